@@ -1,0 +1,52 @@
+# Helpers shared by every folder of the suite.
+
+# suite_library(<name> SOURCES <files...> [DEPS <targets...>])
+# One static library per folder: target talvanor_<name>, alias talvanor::<name>.
+# Headers are included as "<folder>/<header>.h" from library/ or the top level.
+function(suite_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(talvanor_${name} STATIC ${ARG_SOURCES})
+  add_library(talvanor::${name} ALIAS talvanor_${name})
+  target_include_directories(talvanor_${name} PUBLIC ${PROJECT_SOURCE_DIR}/library ${PROJECT_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(talvanor_${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# suite_tests(<name> SOURCES <files...> DEPS <targets...>)
+# One GoogleTest executable per folder; each test case is its own CTest test.
+function(suite_tests name)
+  if(NOT SUITE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name}_tests ${ARG_SOURCES})
+  target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name}_tests PRIVATE
+    SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    SUITE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       PROPERTIES LABELS ${name})
+endfunction()
+
+# suite_oracle_test(<test-name> <script> [args...])
+# A Python check against an independent library of the field, run with the
+# system interpreter (where Debian's python3-cctbx, -gemmi, -spglib, -numpy and
+# -scipy import). A missing oracle fails the test.
+function(suite_oracle_test name script)
+  if(NOT SUITE_TESTS)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${SYSTEM_PYTHON} ${script} ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS oracle)
+endfunction()
+
+# suite_program(<name> SOURCES <files...> DEPS <targets...>)
+function(suite_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/library ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()

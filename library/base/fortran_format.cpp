@@ -1,0 +1,1 @@
+#include "base/fortran_format.h"

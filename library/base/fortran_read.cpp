@@ -1,0 +1,1 @@
+#include "base/fortran_read.h"

@@ -1,0 +1,108 @@
+#include "base/paths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::size_t last_separator(std::string_view p) {
+  const std::size_t a = p.find_last_of("/\\");
+  return a;
+}
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+}  // namespace
+
+std::string normal_path(std::string_view path) {
+  std::string r(path);
+  std::replace(r.begin(), r.end(), '\\', '/');
+  return r;
+}
+
+std::string path_folder(std::string_view path) {
+  const std::size_t s = last_separator(path);
+  return s == std::string_view::npos ? std::string() : normal_path(path.substr(0, s + 1));
+}
+
+std::string path_file_name(std::string_view path) {
+  const std::size_t s = last_separator(path);
+  return std::string(s == std::string_view::npos ? path : path.substr(s + 1));
+}
+
+std::string path_stem(std::string_view path) {
+  const std::size_t s = last_separator(path);
+  const std::size_t start = s == std::string_view::npos ? 0 : s + 1;
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string_view::npos || dot < start) return std::string(path);
+  return std::string(path.substr(0, dot));
+}
+
+std::string path_extension(std::string_view path) {
+  const std::size_t s = last_separator(path);
+  const std::size_t start = s == std::string_view::npos ? 0 : s + 1;
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string_view::npos || dot < start) return std::string();
+  return std::string(path.substr(dot));
+}
+
+std::string path_join(std::string_view folder, std::string_view name) {
+  std::string f = normal_path(folder);
+  if (f.empty()) return std::string(name);
+  if (f.back() != '/') f.push_back('/');
+  return f + std::string(name);
+}
+
+bool file_exists(std::string_view path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::path(normal_path(path)), ec);
+}
+
+std::optional<std::string> find_file_any_case(std::string_view path) {
+  const std::string p = normal_path(path);
+  if (file_exists(p)) return p;
+  const std::string folder = path_folder(p);
+  const std::string name = path_file_name(p);
+  std::error_code ec;
+  const fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
+  std::optional<std::string> found;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (same_ignoring_case(n, name) && it->is_regular_file(ec)) {
+      // Several candidates differing only in case: take the first in name order,
+      // so that the choice does not depend on the directory's order.
+      if (!found || folder + n < *found) found = folder + n;
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t e = text.find('\n', pos);
+    if (e == std::string_view::npos) e = text.size();
+    std::string_view l = text.substr(pos, e - pos);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    lines.emplace_back(l);
+    pos = e + 1;
+  }
+  return lines;
+}
+
+std::optional<std::vector<std::string>> read_text_lines(std::string_view path) {
+  std::ifstream in(normal_path(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return split_lines(s.str());
+}

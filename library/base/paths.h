@@ -1,0 +1,35 @@
+// paths: file names as the suite's users write them, and whole text files.
+//
+// Users' files come from Windows habits: "\" or "/" between folders, extensions
+// in either letter case, CR LF line ends. These helpers hide the differences.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The path with every "\" turned into "/" (a drive prefix "C:" is kept as is).
+std::string normal_path(std::string_view path);
+// Folder part of a path, with its trailing separator ("" when there is none).
+std::string path_folder(std::string_view path);
+// File name part of a path (after the last separator).
+std::string path_file_name(std::string_view path);
+// The path without its extension (the part after the last "." of the file name).
+std::string path_stem(std::string_view path);
+// The extension with its dot (".pcr"), "" when there is none.
+std::string path_extension(std::string_view path);
+// Joins a folder and a name with one "/".
+std::string path_join(std::string_view folder, std::string_view name);
+// True when a file (not a folder) exists at the path.
+bool file_exists(std::string_view path);
+
+// Finds the file at path whatever the letter case of its file name ("job.PRF"
+// finds "job.prf" or "JOB.Prf"); the exact name wins when it exists. Returns the
+// name found, or nothing.
+std::optional<std::string> find_file_any_case(std::string_view path);
+
+// Reads a whole text file into lines without their line ends (LF or CR LF; a
+// last line without a line end counts). Nothing when the file cannot be read.
+std::optional<std::vector<std::string>> read_text_lines(std::string_view path);
+// Splits a text into lines the same way.
+std::vector<std::string> split_lines(std::string_view text);

@@ -1,0 +1,48 @@
+// units: Fortran-style integer units mapped to open files and the console.
+//
+// Unit 6 (and the pseudo-unit -1, "*") is standard output, unit 5 standard
+// input, unit 0 standard error; they are always connected. Units 1 to 499 may be
+// connected to files by unit_open. Text read through a unit has its line ends
+// removed, whether LF or CR LF.
+#pragma once
+#include <string>
+#include <string_view>
+
+inline constexpr int unit_stdout = 6;
+inline constexpr int unit_stdin = 5;
+inline constexpr int unit_stderr = 0;
+inline constexpr int unit_max = 499;
+
+enum class unit_mode { read, write, append };
+
+// Connects unit (1..499, not 0, 5 or 6) to the file at path. A unit already
+// connected is closed first. Returns false when the file cannot be opened.
+bool unit_open(int unit, const std::string& path, unit_mode mode);
+// Disconnects a unit; closing an unconnected unit does nothing.
+void unit_close(int unit);
+// True when the unit is connected (the console units always are).
+bool unit_connected(int unit);
+// Path of a connected file unit, empty for the console units.
+std::string unit_path(int unit);
+// Lowest unit >= first (and <= unit_max) that is not connected, or -1.
+int unit_find_free(int first = 1);
+
+// Writes text as it is (the formatter's lines carry their "\n").
+// Returns false when the unit is not connected for writing.
+bool unit_write(int unit, std::string_view s);
+// Writes s followed by a line end.
+bool unit_write_line(int unit, std::string_view s);
+// Reads the next line, without its line end. False at end of file or when
+// the unit is not connected for reading.
+bool unit_read_line(int unit, std::string& line);
+// Back to the start of a file unit (Fortran REWIND).
+void unit_rewind(int unit);
+// Flushes a unit.
+void unit_flush(int unit);
+
+// When set, everything written to unit 6 goes to this string instead of the
+// console (for tests of console output); nullptr restores the console.
+void unit_capture_stdout(std::string* sink);
+// When set, lines read from unit 5 come from this text (for tests of prompts);
+// nullptr restores the console.
+void unit_feed_stdin(const std::string* text);
