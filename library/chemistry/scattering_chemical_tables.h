@@ -1,0 +1,2 @@
+// scattering_chemical_tables
+#pragma once

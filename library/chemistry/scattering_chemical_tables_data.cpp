@@ -1,0 +1,1 @@
+#include "chemistry/scattering_chemical_tables.h"

@@ -1,0 +1,1 @@
+#include "numerics/fft_harm.h"

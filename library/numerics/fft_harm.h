@@ -1,0 +1,2 @@
+// fft_harm
+#pragma once

@@ -1,0 +1,2 @@
+// math_3d
+#pragma once

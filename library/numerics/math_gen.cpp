@@ -1,0 +1,1 @@
+#include "numerics/math_gen.h"

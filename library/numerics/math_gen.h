@@ -1,0 +1,2 @@
+// math_gen
+#pragma once

@@ -1,0 +1,1 @@
+#include "numerics/optimization_lsq.h"

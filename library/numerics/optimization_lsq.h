@@ -1,0 +1,2 @@
+// optimization_lsq
+#pragma once

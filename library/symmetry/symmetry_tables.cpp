@@ -1,0 +1,1 @@
+#include "symmetry/symmetry_tables.h"

@@ -1,0 +1,2 @@
+// symmetry_tables
+#pragma once

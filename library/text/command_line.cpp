@@ -1,0 +1,1 @@
+#include "text/command_line.h"

@@ -1,0 +1,2 @@
+// command_line
+#pragma once

@@ -1,0 +1,1 @@
+#include "text/crystal_types.h"

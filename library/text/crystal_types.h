@@ -1,0 +1,2 @@
+// crystal_types
+#pragma once

@@ -1,0 +1,2 @@
+// io_messages
+#pragma once

@@ -1,0 +1,1 @@
+#include "text/io_messages.h"

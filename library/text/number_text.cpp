@@ -1,0 +1,1 @@
+#include "text/string_utilities.h"
