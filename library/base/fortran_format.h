@@ -13,15 +13,32 @@
 //   - when items remain at the end of the layout, a new line starts and the
 //     layout is taken again from the last top-level group (or from its start);
 //   - every line ends with "\n"; "/" ends the current line.
-// Reals are formatted from their exact binary value, rounded to nearest
-// (ties away from zero), as gfortran does; a float item keeps its single
-// precision (G and list-directed output use its own digits).
+// Reals are formatted from their exact binary value, rounded to nearest with
+// ties to even (0.125 in F5.2 is " 0.12", 2.5 in F3.0 is " 2.", 0.375 in F5.2
+// is " 0.38"), as gfortran does; a float item keeps its single precision. The
+// sign of a negative value (or negative zero) is written even when it rounds to
+// zero ("  -0.0"). The zero before the point is left out when the field has no
+// room for it (-.5000) and in F0.d. Gw.d (Gw.dEe) writes N = |x| in fixed point
+// with d significant digits in the first w - n columns followed by n blanks
+// (n = 4, or e + 2) when N is 0 (d - 1 decimals) or 0.1 - 0.5*10**(-d-1) <= N
+// < 10**d - 0.5, the bounds taken in the item's own precision (so 9.9995 is in
+// the range of 10.00); else it writes Ew.d (Ew.dEe). Infinity and NaN are
+// written as gfortran does ("Infinity", "-Inf", "NaN", right-aligned).
+// Positioning follows the language: T and TL may move left into any column of
+// the record, later output overwrites; skipped columns at the end of a record
+// are not written. An item of the wrong kind for its descriptor is written as
+// asterisks, except an integer in a real field (converted) and any item under G.
+// Also accepted: EN, Bw/Ow/Zw, nH texts, a repeat count on a quoted text.
 //
 // List-directed ("free format") output, the suite's dialect: a line is one blank
 // followed by the items separated by one blank; integers as decimal digits,
 // reals in the shortest form that reads back to the same value of their own
-// precision (fixed point for 1e-4 <= |x| < 1e9, else exponent form "1.5E-07"),
-// texts as they are (trailing blanks kept), logicals as T or F.
+// precision: when that shortest decimal d.ddd*10**x has -4 <= x <= 8, in fixed
+// point with at least one digit on each side of the point ("0.0001", "3.5",
+// "100.0", "123456790.0" for the float 123456789), else as d.ddd, "E", the
+// exponent's sign and at least two digits ("1.5E-07", "1.0E+09", "2.5E-300");
+// negative zero "-0.0", "Infinity", "-Infinity", "NaN"; texts as they are
+// (trailing blanks kept), logicals as T or F. No items: a line of one blank.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -56,7 +73,7 @@ struct fitem {
 };
 
 // Formats the items with the layout. Returns the lines, each ending with "\n".
-// A malformed layout gives the text "<bad layout: ...>" in place of the output,
+// A malformed layout gives the line "<bad layout: LAYOUT>" in place of the output,
 // so that a programming error shows in the listing instead of passing silently.
 std::string format_items(std::string_view layout, std::span<const fitem> items);
 
@@ -67,6 +84,35 @@ std::string format_free(std::span<const fitem> items);
 std::string shortest_real(double v, bool single);
 
 namespace base_detail {
+// One step of a parsed layout, shared by the formatted writer and reader.
+struct layout_op {
+  enum code_t : unsigned char {
+    I, B, O, Z, F, E, ES, EN, D, G, L, A,  // data descriptors (rep = repeat count)
+    X, T, TL, TR, P, S, SP, SS, BN, BZ, slash, colon, literal, group_begin, group_end
+  } code = I;
+  int rep = 1;   // repeat count of a data descriptor, literal, "/" or group
+  int w = -1;    // field width, -1 when absent
+  int d = -1;    // decimals, or minimum digits m of Iw.m; -1 when absent
+  int e = -1;    // exponent digits of Ew.dEe / Gw.dEe; -1 when absent
+  int n = 0;     // count of nX/Tn/TLn/TRn, factor of kP, literal offset, index of the matching group end/begin
+  int len = 0;   // literal length
+  bool is_data() const { return code <= A; }
+};
+
+// A layout as parsed once and kept in a small per-thread cache.
+struct parsed_layout {
+  std::vector<layout_op> ops;
+  std::string literals;   // texts of the quoted literals
+  int reversion = 0;      // index of the op where reversion starts
+  bool data_after_reversion = false;
+  bool ok = true;
+  int bad_column = 0;     // 1-based column of a malformed layout
+};
+
+// The parsed form of a layout (cached; valid until the next call on this thread
+// that misses the cache more than the cache size times).
+const parsed_layout& parse_layout_cached(std::string_view layout);
+
 template <class T>
 void push_items(std::vector<fitem>& out, const T& v) {
   if constexpr (std::is_convertible_v<const T&, std::string_view> || std::is_convertible_v<const T&, fitem>) {

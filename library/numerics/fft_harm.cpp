@@ -1,1 +1,630 @@
+// fft_harm: power-of-two FFTs and the convolution of peak functions.
+//
+// One engine serves every transform: a batch of B lines of one length N is
+// gathered into a small work block (row r holds element r of every line, real
+// and imaginary parts apart), transformed there by radix-4 decimation-in-
+// frequency passes (one radix-2 pass closes an odd power of two) with the
+// arithmetic running across the B lines at once, and scattered back in natural
+// order (the passes leave the rows bit-reversed). The radix-4 butterfly is the
+// radix-2^2 form (He and Torkelson, 1996), which keeps the plain bit-reversed
+// order of radix-2 decimation in frequency.
+//   3-D: one batch pass per dimension, in place when the grid is contiguous.
+//   1-D: n = n1*n2 split of the four-step method (Bailey, 1990): n1-strided
+//        transforms of length n2, the twiddle w_n^(k1*j2), then transforms of
+//        length n1 written straight to their natural positions.
+// Tables of roots of unity are built once per length and thread and kept; they
+// hold values only, so results never depend on earlier calls.
 #include "numerics/fft_harm.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// FIXED VALUES
+constexpr int hfft_min_log2 = 3;
+constexpr int max_log2 = 20;
+constexpr int sfft_min_log2 = 1;
+constexpr int direct_max_log2 = 8;  // 1-D lengths up to 256 run as one line
+
+// Exponent m with n = 2^m and lo <= m <= hi, else -1.
+int power_of_two(long long n, int lo, int hi) {
+  for (int m = lo; m <= hi; ++m)
+    if (n == (1LL << m)) return m;
+  return -1;
+}
+
+// ROOTS OF UNITY AND BIT REVERSAL
+struct roots {
+  int n = 0;
+  std::vector<float> re, im;  // exp(-2 pi i k/n), k = 0..n-1
+  std::vector<int> rev;       // bit reversal of k in log2(n) bits
+};
+
+std::unique_ptr<roots> make_roots(int n, int m) {
+  auto w = std::make_unique<roots>();
+  w->n = n;
+  w->re.resize(n);
+  w->im.resize(n);
+  w->rev.resize(n);
+  // One octant from the library functions in double precision, the rest by
+  // exact symmetries, so equal angles give equal factors.
+  if (n >= 8) {
+    const double step = 2.0 * 3.14159265358979323846 / n;
+    for (int k = 0; k <= n / 8; ++k) {
+      const double c = std::cos(step * k), s = std::sin(step * k);
+      w->re[k] = static_cast<float>(c);
+      w->im[k] = static_cast<float>(-s);
+      w->re[n / 4 - k] = static_cast<float>(s);
+      w->im[n / 4 - k] = static_cast<float>(-c);
+    }
+  } else {
+    w->re[0] = 1;
+    w->im[0] = 0;
+    if (n == 4) {
+      w->re[1] = 0;
+      w->im[1] = -1;
+    }
+  }
+  if (n >= 4) {
+    for (int k = n / 4; k < n; ++k) {  // w^(k) = w^(k - n/4) * (-i)
+      w->re[k] = w->im[k - n / 4];
+      w->im[k] = -w->re[k - n / 4];
+    }
+  } else if (n == 2) {
+    w->re[1] = -1;
+    w->im[1] = 0;
+  }
+  for (int k = 0; k < n; ++k) {
+    int r = 0;
+    for (int b = 0; b < m; ++b) r |= ((k >> b) & 1) << (m - 1 - b);
+    w->rev[k] = r;
+  }
+  return w;
+}
+
+// Tables of one length, built on first use by this thread.
+const roots& roots_of(int m) {
+  thread_local std::array<std::unique_ptr<roots>, max_log2 + 1> cache;
+  if (!cache[m]) cache[m] = make_roots(1 << m, m);
+  return *cache[m];
+}
+
+// WORK BLOCKS
+using v4sf = float __attribute__((vector_size(16)));
+
+// Aligned, uninitialised float storage released at scope exit.
+struct float_block {
+  float* p = nullptr;
+  explicit float_block(std::size_t count)
+      : p(static_cast<float*>(::operator new(count * sizeof(float), std::align_val_t{64}))) {}
+  ~float_block() { ::operator delete(p, std::align_val_t{64}); }
+  float_block(const float_block&) = delete;
+  float_block& operator=(const float_block&) = delete;
+};
+
+// Transforms the N rows of a block in place, each row being K values of type V
+// (one float, or K vectors of four lines). Pos selects the exponent's sign
+// (true: exp(+2 pi i jk/N)). Rows are left in bit-reversed order.
+template <class V, int K, bool Pos>
+[[gnu::always_inline]] inline void fft_rows(V* __restrict re, V* __restrict im, const roots& w) {
+  const int n = w.n;
+  const float* wr = w.re.data();
+  const float* wi = w.im.data();
+  int len = n;
+  for (; len >= 4; len /= 4) {
+    const int q = len / 4, st = n / len;
+    for (int base = 0; base < n; base += len) {
+      for (int j = 0; j < q; ++j) {
+        V* r0 = re + static_cast<std::ptrdiff_t>(base + j) * K;
+        V* i0 = im + static_cast<std::ptrdiff_t>(base + j) * K;
+        V* r1 = r0 + q * K;
+        V* i1 = i0 + q * K;
+        V* r2 = r1 + q * K;
+        V* i2 = i1 + q * K;
+        V* r3 = r2 + q * K;
+        V* i3 = i2 + q * K;
+        if (j == 0) {
+          for (int k = 0; k < K; ++k) {
+            const V t0r = r0[k] + r2[k], t0i = i0[k] + i2[k];
+            const V t1r = r0[k] - r2[k], t1i = i0[k] - i2[k];
+            const V t2r = r1[k] + r3[k], t2i = i1[k] + i3[k];
+            const V t3r = r1[k] - r3[k], t3i = i1[k] - i3[k];
+            r0[k] = t0r + t2r;
+            i0[k] = t0i + t2i;
+            r1[k] = t0r - t2r;
+            i1[k] = t0i - t2i;
+            if constexpr (Pos) {
+              r2[k] = t1r - t3i;
+              i2[k] = t1i + t3r;
+              r3[k] = t1r + t3i;
+              i3[k] = t1i - t3r;
+            } else {
+              r2[k] = t1r + t3i;
+              i2[k] = t1i - t3r;
+              r3[k] = t1r - t3i;
+              i3[k] = t1i + t3r;
+            }
+          }
+          continue;
+        }
+        const float w1r = wr[j * st], w2r = wr[2 * j * st], w3r = wr[3 * j * st];
+        const float w1i = Pos ? -wi[j * st] : wi[j * st];
+        const float w2i = Pos ? -wi[2 * j * st] : wi[2 * j * st];
+        const float w3i = Pos ? -wi[3 * j * st] : wi[3 * j * st];
+        for (int k = 0; k < K; ++k) {
+          const V t0r = r0[k] + r2[k], t0i = i0[k] + i2[k];
+          const V t1r = r0[k] - r2[k], t1i = i0[k] - i2[k];
+          const V t2r = r1[k] + r3[k], t2i = i1[k] + i3[k];
+          const V t3r = r1[k] - r3[k], t3i = i1[k] - i3[k];
+          r0[k] = t0r + t2r;
+          i0[k] = t0i + t2i;
+          const V u1r = t0r - t2r, u1i = t0i - t2i;
+          V u2r, u2i, u3r, u3i;
+          if constexpr (Pos) {
+            u2r = t1r - t3i;
+            u2i = t1i + t3r;
+            u3r = t1r + t3i;
+            u3i = t1i - t3r;
+          } else {
+            u2r = t1r + t3i;
+            u2i = t1i - t3r;
+            u3r = t1r - t3i;
+            u3i = t1i + t3r;
+          }
+          r1[k] = u1r * w2r - u1i * w2i;
+          i1[k] = u1r * w2i + u1i * w2r;
+          r2[k] = u2r * w1r - u2i * w1i;
+          i2[k] = u2r * w1i + u2i * w1r;
+          r3[k] = u3r * w3r - u3i * w3i;
+          i3[k] = u3r * w3i + u3i * w3r;
+        }
+      }
+    }
+  }
+  if (len == 2) {
+    for (int r = 0; r < n; r += 2) {
+      V* r0 = re + static_cast<std::ptrdiff_t>(r) * K;
+      V* i0 = im + static_cast<std::ptrdiff_t>(r) * K;
+      for (int k = 0; k < K; ++k) {
+        const V ar = r0[k], ai = i0[k], br = r0[k + K], bi = i0[k + K];
+        r0[k] = ar + br;
+        i0[k] = ai + bi;
+        r0[k + K] = ar - br;
+        i0[k + K] = ai - bi;
+      }
+    }
+  }
+}
+
+// A batch of lines in complex storage: element r of lane b is at
+// p[r*row + b*lane] (strides in complex elements).
+struct lines {
+  float* p;  // interleaved real and imaginary parts
+  std::ptrdiff_t row, lane;
+};
+
+// Block of B lanes in rows of B floats: re[r*B + b], im[r*B + b].
+template <int B>
+void gather(const lines& src, int n, float* re, float* im) {
+#if defined(__SSE2__)
+  if constexpr (B % 4 == 0) {
+    if (src.row == 1 && n % 2 == 0) {
+      // Four lines at a time, two elements each: a 4x4 transpose.
+      for (int b = 0; b < B; b += 4) {
+        const float* s0 = src.p + 2 * b * src.lane;
+        const float* s1 = s0 + 2 * src.lane;
+        const float* s2 = s1 + 2 * src.lane;
+        const float* s3 = s2 + 2 * src.lane;
+        for (int r = 0; r < n; r += 2) {
+          __m128 v0 = _mm_loadu_ps(s0 + 2 * r), v1 = _mm_loadu_ps(s1 + 2 * r);
+          __m128 v2 = _mm_loadu_ps(s2 + 2 * r), v3 = _mm_loadu_ps(s3 + 2 * r);
+          _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+          _mm_store_ps(re + r * B + b, v0);
+          _mm_store_ps(im + r * B + b, v1);
+          _mm_store_ps(re + (r + 1) * B + b, v2);
+          _mm_store_ps(im + (r + 1) * B + b, v3);
+        }
+      }
+      return;
+    }
+    if (src.lane == 1) {
+      // Neighbouring lines: split real and imaginary parts of each row.
+      for (int r = 0; r < n; ++r) {
+        const float* s = src.p + 2 * r * src.row;
+        for (int b = 0; b < B; b += 4) {
+          const __m128 v0 = _mm_loadu_ps(s + 2 * b), v1 = _mm_loadu_ps(s + 2 * b + 4);
+          _mm_store_ps(re + r * B + b, _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0)));
+          _mm_store_ps(im + r * B + b, _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+      }
+      return;
+    }
+  }
+#endif
+  if (std::abs(src.row) <= std::abs(src.lane)) {
+    for (int b = 0; b < B; ++b) {
+      const float* s = src.p + 2 * b * src.lane;
+      for (int r = 0; r < n; ++r) {
+        re[r * B + b] = s[2 * r * src.row];
+        im[r * B + b] = s[2 * r * src.row + 1];
+      }
+    }
+  } else {
+    for (int r = 0; r < n; ++r) {
+      const float* s = src.p + 2 * r * src.row;
+      for (int b = 0; b < B; ++b) {
+        re[r * B + b] = s[2 * b * src.lane];
+        im[r * B + b] = s[2 * b * src.lane + 1];
+      }
+    }
+  }
+}
+
+// Writes buffer row rev[d] to position d of every lane, times scale.
+template <int B>
+void scatter(const float* re, const float* im, int n, const int* rev, float scale, const lines& dst) {
+#if defined(__SSE2__)
+  if constexpr (B % 4 == 0) {
+    const __m128 sc = _mm_set1_ps(scale);
+    if (dst.row == 1 && n % 2 == 0) {
+      for (int b = 0; b < B; b += 4) {
+        float* s0 = dst.p + 2 * b * dst.lane;
+        float* s1 = s0 + 2 * dst.lane;
+        float* s2 = s1 + 2 * dst.lane;
+        float* s3 = s2 + 2 * dst.lane;
+        for (int d = 0; d < n; d += 2) {
+          const int r0 = rev[d], r1 = rev[d + 1];
+          __m128 v0 = _mm_mul_ps(_mm_load_ps(re + r0 * B + b), sc);
+          __m128 v1 = _mm_mul_ps(_mm_load_ps(im + r0 * B + b), sc);
+          __m128 v2 = _mm_mul_ps(_mm_load_ps(re + r1 * B + b), sc);
+          __m128 v3 = _mm_mul_ps(_mm_load_ps(im + r1 * B + b), sc);
+          _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+          _mm_storeu_ps(s0 + 2 * d, v0);
+          _mm_storeu_ps(s1 + 2 * d, v1);
+          _mm_storeu_ps(s2 + 2 * d, v2);
+          _mm_storeu_ps(s3 + 2 * d, v3);
+        }
+      }
+      return;
+    }
+    if (dst.lane == 1) {
+      for (int d = 0; d < n; ++d) {
+        const int r = rev[d];
+        float* s = dst.p + 2 * d * dst.row;
+        for (int b = 0; b < B; b += 4) {
+          const __m128 vr = _mm_mul_ps(_mm_load_ps(re + r * B + b), sc);
+          const __m128 vi = _mm_mul_ps(_mm_load_ps(im + r * B + b), sc);
+          _mm_storeu_ps(s + 2 * b, _mm_unpacklo_ps(vr, vi));
+          _mm_storeu_ps(s + 2 * b + 4, _mm_unpackhi_ps(vr, vi));
+        }
+      }
+      return;
+    }
+  }
+#endif
+  if (std::abs(dst.row) <= std::abs(dst.lane)) {
+    for (int b = 0; b < B; ++b) {
+      float* s = dst.p + 2 * b * dst.lane;
+      for (int d = 0; d < n; ++d) {
+        const int r = rev[d];
+        s[2 * d * dst.row] = re[r * B + b] * scale;
+        s[2 * d * dst.row + 1] = im[r * B + b] * scale;
+      }
+    }
+  } else {
+    for (int d = 0; d < n; ++d) {
+      const int r = rev[d];
+      float* s = dst.p + 2 * d * dst.row;
+      for (int b = 0; b < B; ++b) {
+        s[2 * b * dst.lane] = re[r * B + b] * scale;
+        s[2 * b * dst.lane + 1] = im[r * B + b] * scale;
+      }
+    }
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same passes eight lines at a time where the processor has AVX; the
+// operations are the same IEEE additions and multiplications, so the results
+// are bit for bit those of the four-line form.
+using v8sf = float __attribute__((vector_size(32)));
+
+template <int K, bool Pos>
+__attribute__((target("avx"))) void fft_rows_avx(v8sf* re, v8sf* im, const roots& w) {
+  fft_rows<v8sf, K, Pos>(re, im, w);
+}
+
+bool have_avx() {
+  static const bool yes = __builtin_cpu_supports("avx");
+  return yes;
+}
+#endif
+
+template <int B, bool Pos>
+void transform_block(float* re, float* im, const roots& w) {
+  if constexpr (B == 1) {
+    fft_rows<float, 1, Pos>(re, im, w);
+  } else {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (B % 8 == 0) {
+      if (have_avx()) {
+        fft_rows_avx<B / 8, Pos>(reinterpret_cast<v8sf*>(re), reinterpret_cast<v8sf*>(im), w);
+        return;
+      }
+    }
+#endif
+    fft_rows<v4sf, B / 4, Pos>(reinterpret_cast<v4sf*>(re), reinterpret_cast<v4sf*>(im), w);
+  }
+}
+
+// GRID TRANSFORM
+// Geometry of a grid in complex elements.
+struct grid {
+  float* p;
+  std::array<std::ptrdiff_t, 3> s;
+};
+
+// Transforms dimension ax of the grid src (extents n) into dst, which may be
+// the same storage; every block reads its lines before writing them.
+template <int B, bool Pos>
+void grid_axis(const grid& src, const grid& dst, const std::array<int, 3>& n, int ax, int la, int oa,
+               const roots& w, float scale) {
+  const int len = n[ax];
+  float_block block(2 * static_cast<std::size_t>(len) * B);
+  float* re = block.p;
+  float* im = block.p + static_cast<std::size_t>(len) * B;
+  for (int io = 0; io < n[oa]; ++io) {
+    for (int l0 = 0; l0 < n[la]; l0 += B) {
+      const lines s{src.p + 2 * (io * src.s[oa] + l0 * src.s[la]), src.s[ax], src.s[la]};
+      const lines d{dst.p + 2 * (io * dst.s[oa] + l0 * dst.s[la]), dst.s[ax], dst.s[la]};
+      gather<B>(s, len, re, im);
+      transform_block<B, Pos>(re, im, w);
+      scatter<B>(re, im, len, w.rev.data(), scale, d);
+    }
+  }
+}
+
+template <bool Pos>
+void grid_transform(const grid& view, const grid& work, const std::array<int, 3>& n, const std::array<int, 3>& m,
+                    float scale) {
+  for (int ax = 0; ax < 3; ++ax) {
+    // Lines of one batch are neighbours along the lane dimension.
+    const int la = ax == 0 ? 1 : 0;
+    const int oa = 3 - ax - la;
+    const grid& src = ax == 0 ? view : work;
+    const grid& dst = ax == 2 ? view : work;
+    const float sc = ax == 2 ? scale : 1.0f;
+    const roots& w = roots_of(m[ax]);
+    if (n[la] >= 16 && n[ax] <= 4096)
+      grid_axis<16, Pos>(src, dst, n, ax, la, oa, w, sc);
+    else
+      grid_axis<8, Pos>(src, dst, n, ax, la, oa, w, sc);
+  }
+}
+
+// LINE TRANSFORM
+// Transforms n = 2^m values at x (stride in complex elements) in place.
+template <bool Pos>
+void line_transform(float* x, std::ptrdiff_t stride, int m, float scale) {
+  const int n = 1 << m;
+  if (m <= direct_max_log2) {
+    const roots& w = roots_of(m);
+    float_block block(2 * static_cast<std::size_t>(n));
+    float* re = block.p;
+    float* im = block.p + n;
+    gather<1>(lines{x, stride, 0}, n, re, im);
+    transform_block<1, Pos>(re, im, w);
+    scatter<1>(re, im, n, w.rev.data(), scale, lines{x, stride, 0});
+    return;
+  }
+  constexpr int B = 16;
+  const int m1 = m / 2, m2 = m - m1;
+  const int n1 = 1 << m1, n2 = 1 << m2;
+  const roots& w = roots_of(m);
+  const roots& w1 = roots_of(m1);
+  const roots& w2 = roots_of(m2);
+  float_block work(2 * static_cast<std::size_t>(n));
+  float_block block(2 * static_cast<std::size_t>(n2) * B);
+  float* re = block.p;
+  float* im = block.p + static_cast<std::size_t>(n2) * B;
+  // Position k = k1 + n1*k2: transforms over k2, then the factor w_n^(k1*j2).
+  for (int k1 = 0; k1 < n1; k1 += B) {
+    gather<B>(lines{x + 2 * k1 * stride, n1 * stride, stride}, n2, re, im);
+    transform_block<B, Pos>(re, im, w2);
+    for (int r = 0; r < n2; ++r) {
+      const int j2 = w2.rev[r];
+      for (int b = 0; b < B; ++b) {
+        const int e = (k1 + b) * j2;
+        const float cr = w.re[e], ci = Pos ? -w.im[e] : w.im[e];
+        const float vr = re[r * B + b], vi = im[r * B + b];
+        re[r * B + b] = vr * cr - vi * ci;
+        im[r * B + b] = vr * ci + vi * cr;
+      }
+    }
+    scatter<B>(re, im, n2, w2.rev.data(), 1.0f, lines{work.p + 2 * k1, n1, 1});
+  }
+  // Transforms over k1 of each j2; result j1 goes to position j2 + n2*j1.
+  for (int j2 = 0; j2 < n2; j2 += B) {
+    gather<B>(lines{work.p + 2 * static_cast<std::ptrdiff_t>(j2) * n1, 1, n1}, n1, re, im);
+    transform_block<B, Pos>(re, im, w1);
+    scatter<B>(re, im, n1, w1.rev.data(), scale, lines{x + 2 * j2 * stride, n2 * stride, stride});
+  }
+}
+
+// "INV", trailing blanks ignored, capitals only.
+bool inverse_mode(std::string_view mode) { return trim_right(mode) == "INV"; }
+
+}  // namespace
+
+void init_err_fft_harm() { clear_error(fft_harm_error, fft_harm_error_message); }
+
+void hfft(grid_view_c a, int option, int& ierr) {
+  init_err_fft_harm();
+  ierr = 0;
+  const std::array<int, 3> n{a.n1, a.n2, a.n3};
+  std::array<int, 3> m{};
+  for (int d = 0; d < 3; ++d) {
+    m[d] = power_of_two(n[d], hfft_min_log2, max_log2);
+    if (m[d] < 0) {
+      ierr = 1;
+      set_error(fft_harm_error, fft_harm_error_message, " hfft: extent ", n[d], " of dimension ", d + 1,
+                " is not a power of two from 8 to 1048576");
+      return;
+    }
+  }
+  if (option < -1 || option > 1) {
+    ierr = 2;
+    set_error(fft_harm_error, fft_harm_error_message, " hfft: option ", option, " is not -1, 0 or 1");
+    return;
+  }
+  if (option == 0) return;
+  const std::size_t total = static_cast<std::size_t>(n[0]) * n[1] * n[2];
+  const grid view{reinterpret_cast<float*>(a.p), {a.s1, a.s2, a.s3}};
+  const bool contiguous = a.s1 == 1 && a.s2 == n[0] && a.s3 == static_cast<std::ptrdiff_t>(n[0]) * n[1];
+  std::unique_ptr<float_block> copy;
+  grid work = view;
+  if (!contiguous) {
+    copy = std::make_unique<float_block>(2 * total);
+    work = grid{copy->p, {1, n[0], static_cast<std::ptrdiff_t>(n[0]) * n[1]}};
+  }
+  if (option == 1)
+    grid_transform<true>(view, work, n, m, 1.0f);
+  else
+    grid_transform<false>(view, work, n, m, 1.0f / static_cast<float>(total));
+}
+
+void sfft(vec_view<complex_sp> a, std::string_view mode, int* ierr) {
+  init_err_fft_harm();
+  if (ierr) *ierr = 0;
+  const int m = power_of_two(a.n, sfft_min_log2, max_log2);
+  if (m < 0) {
+    if (ierr) *ierr = 1;
+    set_error(fft_harm_error, fft_harm_error_message, " sfft: length ", a.n,
+              " is not a power of two from 2 to 1048576");
+    return;
+  }
+  float* x = reinterpret_cast<float*>(a.p);
+  if (inverse_mode(mode))
+    line_transform<true>(x, a.stride, m, 1.0f / static_cast<float>(a.n));
+  else
+    line_transform<false>(x, a.stride, m, 1.0f);
+}
+
+void sfft(vec_view<complex_sp> a, std::string_view mode, int& ierr) { sfft(a, mode, &ierr); }
+
+std::vector<complex_sp> f_fft(vec_view<const complex_sp> a, std::string_view mode) {
+  init_err_fft_harm();
+  if (power_of_two(a.n, sfft_min_log2, max_log2) < 0) {
+    set_error(fft_harm_error, fft_harm_error_message, " f_fft: length ", a.n,
+              " is not a power of two from 2 to 1048576");
+    return {};
+  }
+  std::vector<complex_sp> r(static_cast<std::size_t>(a.n));
+  for (int i = 1; i <= a.n; ++i) r[i - 1] = a(i);
+  sfft(vec_view<complex_sp>(r), mode);
+  return r;
+}
+
+namespace {
+
+// Samples f (rotated by half the length, so that the middle sample comes
+// first) and g at the abscissae x, and returns the inverse transform of the
+// product of their forward transforms.
+std::vector<complex_sp> convolve_samples(peak_function f, vec_view<const float> f_params, peak_function g,
+                                         vec_view<const float> g_params, const std::vector<float>& x) {
+  const int n = static_cast<int>(x.size());
+  const int nh = n / 2;
+  std::vector<complex_sp> fs(n), gs(n);
+  for (int i = 1; i <= n; ++i) {
+    const float fv = f(x[i - 1], f_params);
+    const float gv = g(x[i - 1], g_params);
+    if (i <= nh)
+      fs[nh + i - 1] = complex_sp(fv, 0.0f);
+    else
+      fs[i - nh - 1] = complex_sp(fv, 0.0f);
+    gs[i - 1] = complex_sp(gv, 0.0f);
+  }
+  sfft(vec_view<complex_sp>(fs));
+  sfft(vec_view<complex_sp>(gs));
+  for (int i = 0; i < n; ++i) fs[i] *= gs[i];
+  sfft(vec_view<complex_sp>(fs), "INV");
+  return fs;
+}
+
+}  // namespace
+
+std::vector<float> convol(peak_function f, vec_view<const float> f_params, peak_function g,
+                          vec_view<const float> g_params, const sampling_interval& interval) {
+  init_err_fft_harm();
+  const int n = interval.point_count;
+  if (power_of_two(n, sfft_min_log2, max_log2) < 0) {
+    set_error(fft_harm_error, fft_harm_error_message, " convol: point count ", n,
+              " is not a power of two from 2 to 1048576");
+    return {};
+  }
+  const float h = (interval.last_x - interval.first_x) / static_cast<float>(n - 1);
+  std::vector<float> x(n);
+  for (int i = 1; i <= n; ++i) x[i - 1] = interval.first_x + h * static_cast<float>(i - 1);
+  const std::vector<complex_sp> c = convolve_samples(f, f_params, g, g_params, x);
+  std::vector<float> y(n);
+  y[0] = c[0].real();
+  for (int i = 1; i < n; ++i) y[i] = 0.5f * (c[i].real() + c[i - 1].real());
+  float s = 0;
+  for (float v : y) s += v;
+  const float factor = 1.0f / (h * s);
+  for (float& v : y) v *= factor;
+  return y;
+}
+
+std::vector<float> convol_peaks(peak_function f, vec_view<const float> f_params, peak_function g,
+                                vec_view<const float> g_params, float half_widths, int point_count) {
+  init_err_fft_harm();
+  if (point_count < 1 || f_params.n < 1) {
+    set_error(fft_harm_error, fft_harm_error_message, " convol_peaks: point count ", point_count,
+              " below 1 or no width in the first parameter array");
+    return {};
+  }
+  int n = 2;
+  while (n < point_count && n < (1 << max_log2)) n *= 2;
+  const float first_x = -f_params(1) * half_widths;
+  const float last_x = f_params(1) * half_widths;
+  const float h = (last_x - first_x) / static_cast<float>(n - 1);
+  std::vector<float> x(n);
+  for (int i = 1; i <= n; ++i) x[i - 1] = first_x + h * static_cast<float>(i - 1);
+  const std::vector<complex_sp> c = convolve_samples(f, f_params, g, g_params, x);
+  std::vector<complex_sp> v(n);
+  v[0] = c[0];
+  for (int i = 1; i < n; ++i) v[i] = 0.5f * (c[i] + c[i - 1]);
+  float s = 0;
+  for (const complex_sp& e : v) s += e.real();
+  const float factor = 1.0f / (h * s);
+  for (complex_sp& e : v) e *= factor;
+
+  std::vector<float> y(point_count);
+  if (n == point_count) {
+    for (int i = 0; i < n; ++i) y[i] = v[i].real();
+    return y;
+  }
+  y[point_count - 1] = v[n - 1].real();
+  const float step = point_count > 1 ? (last_x - first_x) / static_cast<float>(point_count - 1) : 0.0f;
+  int i = 0;  // samples i and i+1 bracket the abscissa
+  for (int j = 1; j < point_count; ++j) {
+    const float xj = first_x + static_cast<float>(j - 1) * step;
+    while (i + 2 < n && x[i + 1] <= xj) ++i;
+    if (xj == x[i]) {
+      y[j - 1] = v[i].real();
+    } else {
+      const float t = (xj - x[i]) / (x[i + 1] - x[i]);
+      y[j - 1] = v[i].real() + t * (v[i + 1].real() - v[i].real());
+    }
+  }
+  return y;
+}

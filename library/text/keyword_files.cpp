@@ -1,1 +1,99 @@
+// keyword_files: whole text files loaded into arrays of lines and searched by
+// keyword.
+#include <string>
+
+#include "base/paths.h"  // find_file_any_case, normal_path, read_text_lines
+#include "base/units.h"  // files already connected to a unit
 #include "text/string_utilities.h"
+
+namespace {
+
+// The unit to which the file at path is connected, or 0.
+int connected_unit(const std::string& path) {
+  const std::string want = normal_path(path);
+  for (int u = 1; u <= unit_max; ++u) {
+    if (u == unit_stdin || u == unit_stdout) continue;
+    if (unit_connected(u) && !unit_path(u).empty() && normal_path(unit_path(u)) == want) return u;
+  }
+  return 0;
+}
+
+// Reads up to limit lines (all when limit < 0) of an existing file into out
+// (or only counts them when out is null). False when the file does not exist.
+bool read_file_lines(std::string_view filename, int limit, std::vector<std::string>* out, int& count) {
+  count = 0;
+  const std::optional<std::string> found = find_file_any_case(normal_path(filename));
+  if (!found) return false;
+  if (const int u = connected_unit(*found)) {
+    // A file the caller holds open is read on its own unit and left rewound.
+    unit_rewind(u);
+    std::string line;
+    while ((limit < 0 || count < limit) && unit_read_line(u, line)) {
+      if (out) out->push_back(line);
+      ++count;
+    }
+    unit_rewind(u);
+    return true;
+  }
+  std::optional<std::vector<std::string>> all = read_text_lines(*found);
+  if (!all) return true;  // unreadable: no line could be read
+  if (limit >= 0 && all->size() > static_cast<std::size_t>(limit)) all->resize(static_cast<std::size_t>(limit));
+  count = static_cast<int>(all->size());
+  if (out) *out = std::move(*all);
+  return true;
+}
+
+}  // namespace
+
+void number_lines(std::string_view filename, int& count) { read_file_lines(filename, -1, nullptr, count); }
+
+bool string_detail::load_lines(std::string_view filename, int count, std::vector<std::string>& out) {
+  out.clear();
+  int n = 0;
+  return read_file_lines(filename, count, &out, n);
+}
+
+int string_detail::find_key_line(const line_source& lines, int first, int last, std::string_view keyword,
+                                 std::string& rest) {
+  rest.clear();
+  // Leading blanks of the keyword are dropped; its trailing blanks must meet
+  // blanks of the line ('cell ' asks for the whole word).
+  std::size_t lead = 0;
+  while (lead < keyword.size() && keyword[lead] == ' ') ++lead;
+  if (lead == keyword.size()) return 0;  // a blank keyword names nothing
+  const std::string key = l_case(keyword.substr(lead));
+  const int top = std::min(last, lines.n);
+  for (int i = std::max(first, 1); i <= top; ++i) {
+    const std::string_view raw = lines(i);
+    std::size_t b = 0;
+    while (b < raw.size() && raw[b] == ' ') ++b;
+    const std::string_view line = trim_right(raw.substr(b));
+    if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+    bool match = true;
+    for (std::size_t k = 0; k < key.size() && match; ++k) {
+      const char ch = k < line.size() ? line[k] : ' ';
+      const char lc = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+      match = lc == key[k];
+    }
+    if (!match) continue;
+    std::size_t e = 0;
+    while (e < line.size() && line[e] != ' ') ++e;
+    while (e < line.size() && line[e] == ' ') ++e;
+    rest = std::string(line.substr(e));
+    return i;
+  }
+  return 0;
+}
+
+void string_detail::read_key_strval_numbers(std::string& text, std::span<float> reals, std::span<int> ints,
+                                            int& count) {
+  std::string word;
+  cutst(text, nullptr, &word, nullptr);
+  const std::string numbers = text;
+  text = word;
+  getnum(numbers, reals, ints, count);
+  if (count == 0) {
+    std::fill(reals.begin(), reals.end(), 0.0f);
+    std::fill(ints.begin(), ints.end(), 0);
+  }
+}

@@ -1,0 +1,100 @@
+// backend: what the kit asks of a back end (the scripted model or Qt), and the
+// one write path through which a back end reports what the user did.
+//
+// The kit owns the state; a back end shows it. The kit tells the back end what
+// changed (so it can refresh its widgets) and asks it for events when no message
+// is waiting. A back end reports the user's edits through the user_* procedures
+// below, which write the kit's records and queue the messages the program sees,
+// so every value lives in one place.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/gui/gui.h"
+
+namespace kit::gui {
+
+enum class window_change { title, menu, toolbars, status, cursor, editor, geometry };
+
+class backend {
+ public:
+  virtual ~backend() = default;
+  virtual void started() {}
+  virtual void stopping() {}
+  virtual size screen() = 0;
+
+  // No message is waiting: deliver events (block: until one was queued, or the
+  // timers say so). A back end that can deliver nothing more must not return
+  // with an empty queue when blocking; the model fails the test instead.
+  virtual void wait_events(bool block) = 0;
+  // Repaint only; user input that arrives meanwhile is dropped.
+  virtual void pump_paint() {}
+
+  virtual void window_opened(int /*win*/) {}
+  virtual void window_changed(int /*win*/, window_change /*what*/) {}
+  virtual void window_closed(int /*win*/) {}
+  virtual void command_changed(int /*cmd*/) {}
+  virtual void menu_changed(int /*menu*/) {}
+
+  virtual void dialog_loaded(int /*dlg*/) {}
+  virtual void dialog_shown(int /*dlg*/) {}
+  virtual void dialog_hidden(int /*dlg*/) {}
+  virtual void dialog_unloaded(int /*dlg*/) {}
+  // A field's value, items, state or look changed (ctl 0: the title).
+  virtual void field_changed(int /*dlg*/, int /*ctl*/) {}
+
+  virtual void timer_changed(int /*id*/) {}
+
+  // Kit-internal modal things.
+  virtual int message_box(const box_request& request) = 0;
+  virtual std::optional<std::vector<std::string>> choose_files(const file_request& request) = 0;
+  virtual std::optional<std::string> choose_folder(const std::string& title, const std::string& initial) = 0;
+  virtual std::optional<int> choose_colour(int rgb, const std::string& title) = 0;
+  virtual void show_help(const std::string& path) = 0;
+};
+
+// USER ACTIONS (back ends only). Each updates the kit's records and queues the
+// message the program would see, if its kind is enabled.
+void post(const msg& m);   // queues as it is (kind enabled or not: checked here)
+void user_command(int win, int cmd);
+void user_button(int dlg, int button);
+void user_text(int dlg, int ctl, std::string_view s, bool notify = true);
+void user_check(int dlg, int ctl, bool on);
+void user_radio(int dlg, int ctl);
+void user_choice(int dlg, int ctl, int position);
+void user_chosen(int dlg, int ctl, std::vector<int> positions);
+void user_tab(int dlg, int ctl, int page);
+void user_bar(int dlg, int ctl, int v);
+void user_tree_select(int dlg, int ctl, int id);
+// A cell edited as text (every kind but check; options by their 1-based number).
+void user_cell_text(int dlg, int ctl, int col, int row, std::string_view s);
+void user_cell_check(int dlg, int ctl, int col, int row, bool on);
+void user_cell_option(int dlg, int ctl, int col, int row, int option);
+void user_cell_enter(int dlg, int ctl, int col, int row);
+// Focus moved from field `left` to field `entered` of a dialog.
+void user_focus(int dlg, int left, int entered);
+void user_close(int win);
+void user_resize(int win, int width, int height);
+void user_expose(int win);
+void user_mouse(int win, msg_kind kind, int button, int px, int py);
+void user_key(int win, int code);
+void user_editor_text(int win, std::string_view s);
+// A timer's period has passed: queues its message and stops a one-shot timer.
+void timer_fired(int id);
+
+// Timers as the kit holds them, for back ends that run them.
+struct timer_rec {
+  int id = 0, ms = 0;
+  bool repeat = true;
+  bool running = false;
+};
+const timer_rec* timer(int id);
+std::vector<int> timers_running();
+
+// The message queue, read-only (tests and back ends).
+const std::vector<msg>& queued();
+// The last messages handed to the program, newest last (at most 20).
+const std::vector<msg>& history();
+
+}  // namespace kit::gui

@@ -1,0 +1,88 @@
+// model_backend: the in-memory back end. No window is drawn; the user's actions
+// come from a script of steps, taken in order whenever the program waits, and
+// the program's own modal questions (boxes, choosers) are answered by steps of
+// the same script. When the program needs a step the script does not have, the
+// run stops with script_failure (a report of the last messages), never a hang.
+//
+// Tests use it through kit::model::script (kit/gui/script.h).
+#pragma once
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kit/gui/backend.h"
+#include "kit/os/os.h"
+
+namespace kit::model {
+
+// Thrown out of the program's wait when the script cannot go on.
+struct script_failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct box_record {
+  gui::box_request request;
+  int answer = 0;
+};
+struct chooser_record {
+  enum kind_t { files, folder, colour } kind = files;
+  gui::file_request request;     // files
+  std::string title, initial;    // folder and colour
+  bool confirmed = false;
+};
+struct start_record {
+  std::vector<std::string> argv;
+  std::string dir;
+  bool wait = false, hidden = false, started = false;
+};
+using fake_program = std::function<int(const std::vector<std::string>& argv, const std::string& dir)>;
+
+struct step {
+  enum kind_t { action, idle, box, files, folder, colour } kind = action;
+  std::string label;                       // for reports
+  std::function<void()> act;               // action: applies the user's action
+  int count = 1;                           // idle: polls that find nothing
+  int answer = 1;                          // box
+  std::string expect;                      // box: part of its title or text
+  std::optional<std::vector<std::string>> paths;  // files / folder (first); nullopt = cancel
+  std::optional<int> rgb;                  // colour; nullopt = cancel
+};
+
+class model_backend : public gui::backend {
+ public:
+  std::deque<step> steps;
+  std::vector<box_record> boxes;
+  std::vector<chooser_record> choosers;
+  std::vector<start_record> starts;
+  std::vector<std::string> helps;
+  std::map<std::string, fake_program> programs;  // by lower-case base name
+  gui::size screen_px{1600, 1200};
+  long long clock_ms = 0;                        // the virtual clock of timers
+
+  // Stops the run with a report: why, the last messages, the steps left.
+  [[noreturn]] void fail(const std::string& why) const;
+  // Moves the virtual clock, firing due timers in time order.
+  void advance(int ms);
+  // The runner that stands in for real programs.
+  os::start_result run_program(const std::vector<std::string>& argv, const os::start_options& o);
+
+  gui::size screen() override { return screen_px; }
+  void stopping() override { due_.clear(); }
+  void wait_events(bool block) override;
+  void timer_changed(int id) override;
+  int message_box(const gui::box_request& request) override;
+  std::optional<std::vector<std::string>> choose_files(const gui::file_request& request) override;
+  std::optional<std::string> choose_folder(const std::string& title, const std::string& initial) override;
+  std::optional<int> choose_colour(int rgb, const std::string& title) override;
+  void show_help(const std::string& path) override { helps.push_back(path); }
+
+ private:
+  std::map<int, long long> due_;  // timer id -> virtual time of its next tick
+  const step& expect_step(step::kind_t kind, const std::string& what);
+};
+
+}  // namespace kit::model

@@ -1,0 +1,279 @@
+#include "kit/os/os.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "base/paths.h"  // normal_path: "\" read as "/"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace kit::os {
+namespace {
+std::vector<std::string> g_args;
+process_runner g_runner;
+std::function<void(wait_phase)> g_wait_hook;
+std::vector<pid_t> g_unwaited;  // children started without waiting, reaped later
+
+fs::path native(std::string_view p) { return fs::path(normal_path(p)); }
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// Glob match of one pattern, case-insensitive, iterative with backtracking on "*".
+bool match_one(std::string_view p, std::string_view s) {
+  std::size_t pi = 0, si = 0, star = std::string_view::npos, mark = 0;
+  while (si < s.size()) {
+    if (pi < p.size() && (p[pi] == '?' || lower(p[pi]) == lower(s[si]))) {
+      ++pi;
+      ++si;
+    } else if (pi < p.size() && p[pi] == '*') {
+      star = pi++;
+      mark = si;
+    } else if (star != std::string_view::npos) {
+      pi = star + 1;
+      si = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+void reap_unwaited() {
+  std::erase_if(g_unwaited, [](pid_t pid) {
+    int st = 0;
+    return waitpid(pid, &st, WNOHANG) != 0;  // ended (or no longer ours)
+  });
+}
+
+start_result real_start(const std::vector<std::string>& argv, const start_options& o) {
+  start_result r;
+  if (argv.empty() || argv[0].empty()) {
+    r.error = "no program named";
+    return r;
+  }
+  reap_unwaited();
+  std::vector<char*> cargv;
+  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  std::string dir = o.dir.empty() ? std::string() : normal_path(o.dir);
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  const std::string prog = argv[0].find('\\') != std::string::npos ? normal_path(argv[0]) : argv[0];
+  pid_t pid = 0;
+  const int e = posix_spawnp(&pid, prog.c_str(), &fa, nullptr, cargv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (e != 0) {
+    r.error = std::strerror(e);
+    return r;
+  }
+  r.started = true;
+  if (!o.wait) {
+    g_unwaited.push_back(pid);
+    return r;
+  }
+  call_wait_hook(wait_phase::begin);
+  for (;;) {
+    int st = 0;
+    const pid_t w = waitpid(pid, &st, WNOHANG);
+    if (w == pid) {
+      r.exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      break;
+    }
+    if (w < 0 && errno != EINTR) break;  // lost the child: count it ended
+    call_wait_hook(wait_phase::tick);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  call_wait_hook(wait_phase::end);
+  return r;
+}
+}  // namespace
+
+void init(int argc, const char* const* argv) {
+  g_args.clear();
+  for (int i = 0; i < argc; ++i) g_args.emplace_back(argv[i] ? argv[i] : "");
+}
+int arg_count() { return g_args.empty() ? 0 : static_cast<int>(g_args.size()) - 1; }
+std::string arg(int n) {
+  return n >= 0 && n < static_cast<int>(g_args.size()) ? g_args[static_cast<std::size_t>(n)] : std::string();
+}
+std::string command_line() {
+  std::string s;
+  for (std::size_t i = 1; i < g_args.size(); ++i) {
+    if (i > 1) s += ' ';
+    s += g_args[i];
+  }
+  return s;
+}
+
+std::string env(std::string_view name) {
+  const char* v = std::getenv(std::string(name).c_str());
+  return v ? std::string(v) : std::string();
+}
+void set_env(std::string_view name, std::string_view value) {
+  if (value.empty())
+    ::unsetenv(std::string(name).c_str());
+  else
+    ::setenv(std::string(name).c_str(), std::string(value).c_str(), 1);
+}
+os_kind kind() { return os_kind::unix_like; }
+char dir_separator() { return '/'; }
+
+std::string cwd() {
+  std::error_code ec;
+  std::string s = fs::current_path(ec).string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+bool change_dir(std::string_view dir) {
+  std::error_code ec;
+  fs::current_path(native(dir), ec);
+  return !ec;
+}
+bool dir_exists(std::string_view dir) {
+  std::error_code ec;
+  return !dir.empty() && fs::is_directory(native(dir), ec);
+}
+bool file_exists(std::string_view path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(native(path), ec);
+}
+bool make_dir(std::string_view dir) {
+  std::error_code ec;
+  fs::create_directories(native(dir), ec);
+  return dir_exists(dir);
+}
+
+file_stamp stamp(std::string_view path) {
+  file_stamp st;
+  std::error_code ec;
+  const fs::path p = native(path);
+  if (!fs::is_regular_file(p, ec)) return st;
+  const auto size = fs::file_size(p, ec);
+  if (ec) return st;
+  const auto ft = fs::last_write_time(p, ec);
+  if (ec) return st;
+  const auto sys = std::chrono::file_clock::to_sys(ft);
+  const std::time_t t = std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  st.size = static_cast<std::int64_t>(size);
+  st.year = tm.tm_year + 1900;
+  st.month = tm.tm_mon + 1;
+  st.day = tm.tm_mday;
+  st.hour = tm.tm_hour;
+  st.minute = tm.tm_min;
+  st.second = tm.tm_sec;
+  return st;
+}
+
+bool pattern_match(std::string_view patterns, std::string_view name) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = patterns.find(';', start);
+    std::string_view p = patterns.substr(start, end == std::string_view::npos ? patterns.npos : end - start);
+    while (!p.empty() && p.front() == ' ') p.remove_prefix(1);
+    while (!p.empty() && p.back() == ' ') p.remove_suffix(1);
+    if (!p.empty() && match_one(p, name)) return true;
+    if (end == std::string_view::npos) return false;
+    start = end + 1;
+  }
+}
+
+std::vector<std::string> list(std::string_view dir, std::string_view patterns, entry_kind kind) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  fs::directory_iterator it(native(dir.empty() ? std::string_view(".") : dir), ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    const bool want = kind == entry_kind::files ? it->is_regular_file(e2) : it->is_directory(e2);
+    if (!want) continue;
+    std::string name = it->path().filename().string();
+    if (pattern_match(patterns, name)) out.push_back(std::move(name));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool copy_file(std::string_view from, std::string_view to, bool overwrite) {
+  std::error_code ec;
+  if (!file_exists(from)) return false;
+  const auto opt = overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none;
+  return fs::copy_file(native(from), native(to), opt, ec) && !ec;
+}
+bool remove_file(std::string_view path) {
+  std::error_code ec;
+  if (!file_exists(path)) return false;
+  return fs::remove(native(path), ec);
+}
+bool rename_file(std::string_view from, std::string_view to) {
+  std::error_code ec;
+  fs::rename(native(from), native(to), ec);
+  return !ec;
+}
+
+date_time now() {
+  const auto t = std::chrono::system_clock::now();
+  const std::time_t tt = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms / 10)};
+}
+std::int64_t clock_centis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+             .count() /
+         10;
+}
+double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+std::vector<std::string> split_command_line(std::string_view line) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool in_arg = false, quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_arg = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (in_arg) out.push_back(std::move(cur));
+      cur.clear();
+      in_arg = false;
+    } else {
+      cur += c;
+      in_arg = true;
+    }
+  }
+  if (in_arg) out.push_back(std::move(cur));
+  return out;
+}
+
+start_result start(const std::vector<std::string>& argv, const start_options& options) {
+  return g_runner ? g_runner(argv, options) : real_start(argv, options);
+}
+start_result start_command(std::string_view line, const start_options& options) {
+  return start(split_command_line(line), options);
+}
+void set_process_runner(process_runner runner) { g_runner = std::move(runner); }
+void set_wait_hook(std::function<void(wait_phase)> hook) { g_wait_hook = std::move(hook); }
+void call_wait_hook(wait_phase phase) {
+  if (g_wait_hook) g_wait_hook(phase);
+}
+
+}  // namespace kit::os

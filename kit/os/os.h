@@ -1,0 +1,112 @@
+// os: the operating-system services of the suite's programs, console and GUI alike.
+//
+// Paths may use "\" or "/" between folders (users' files come from Windows
+// habits); every procedure here accepts both. File patterns match without regard
+// to letter case. Programs are started from an argument vector, never through a
+// command interpreter, so no file name can change what runs.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit::os {
+
+// COMMAND LINE
+// Stores main's arguments (argument 0 is the program name). Until called the
+// program has no arguments.
+void init(int argc, const char* const* argv);
+// Number of arguments after the program name.
+int arg_count();
+// Argument n (0: the program name); "" when n is out of range.
+std::string arg(int n);
+// Arguments 1 to n joined by single blanks.
+std::string command_line();
+
+// ENVIRONMENT AND SYSTEM
+// Value of an environment variable, "" when it is unset.
+std::string env(std::string_view name);
+// Sets (or with an empty value removes) an environment variable of this process.
+void set_env(std::string_view name, std::string_view value);
+enum class os_kind { unix_like = 4, windows = 6 };  // the numbers programs branch on
+os_kind kind();
+char dir_separator();
+
+// DIRECTORIES AND FILES
+// Current directory, without a trailing separator.
+std::string cwd();
+// Makes dir current; false (and nothing changed) when it cannot.
+bool change_dir(std::string_view dir);
+bool dir_exists(std::string_view dir);
+bool file_exists(std::string_view path);  // a file, not a folder
+// Creates a folder and the missing ones above it; true when it exists afterwards.
+bool make_dir(std::string_view dir);
+
+// Size and local modification time of a file; size -1 (and the time zero) when
+// the file is missing.
+struct file_stamp {
+  std::int64_t size = -1;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  bool operator==(const file_stamp&) const = default;
+};
+file_stamp stamp(std::string_view path);
+
+// True when name matches one of the patterns, separated by ";" ("*.prf;*.new"):
+// "*" any run of characters, "?" one character, letter case ignored.
+bool pattern_match(std::string_view patterns, std::string_view name);
+enum class entry_kind { files, folders };
+// Names (not paths) in dir that match the patterns, sorted; empty when dir cannot
+// be read.
+std::vector<std::string> list(std::string_view dir, std::string_view patterns,
+                              entry_kind kind = entry_kind::files);
+
+// Copies a file; false (destination untouched) when the source is missing or
+// the destination exists and overwrite is false.
+bool copy_file(std::string_view from, std::string_view to, bool overwrite = true);
+// Removes a file; false when there was none to remove.
+bool remove_file(std::string_view path);
+bool rename_file(std::string_view from, std::string_view to);
+
+// CLOCK
+struct date_time {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, centisecond = 0;
+};
+date_time now();                 // local time
+std::int64_t clock_centis();     // a steady clock in 1/100 s, for elapsed times
+double cpu_seconds();            // processor time of this process
+
+// PROGRAMS
+struct start_options {
+  bool wait = false;     // return when the program has ended; the windows keep being repainted
+  bool hidden = false;   // no console window of its own (nothing to hide on Unix)
+  std::string dir;       // working directory of the program; "" = the current one
+};
+struct start_result {
+  bool started = false;  // false: the program could not be started (see error)
+  int exit_code = -1;    // with wait: the exit status, or -1 when killed by a signal
+  std::string error;
+};
+// Starts argv[0] (searched on PATH when it holds no separator) with the
+// arguments argv[1..]. Never through a shell.
+start_result start(const std::vector<std::string>& argv, const start_options& options = {});
+// Splits a command line into an argument vector: blanks separate arguments,
+// double quotes group blanks into one argument and are removed; nothing else is
+// special (no variables, redirections or pipes).
+std::vector<std::string> split_command_line(std::string_view line);
+// start(split_command_line(line), options).
+start_result start_command(std::string_view line, const start_options& options = {});
+
+// Replaces the way programs are started (tests fake outside programs);
+// an empty function restores the real one.
+using process_runner = std::function<start_result(const std::vector<std::string>&, const start_options&)>;
+void set_process_runner(process_runner runner);
+// Called while start() waits for a program: once at the start, about every
+// 100 ms, and once after the end (the GUI layer repaints its windows there and
+// drops the user's input); empty: no call.
+enum class wait_phase { begin, tick, end };
+void set_wait_hook(std::function<void(wait_phase)> hook);
+// The hook installed, for runners that wait themselves.
+void call_wait_hook(wait_phase phase);
+
+}  // namespace kit::os

@@ -1,0 +1,49 @@
+// qt_internal: the Qt back end's own classes. Only the back end and its tests
+// include this; nothing of it reaches the kit's headers or the programs.
+#pragma once
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "kit/gui/backend.h"
+
+class QAction;
+class QButtonGroup;
+class QTimer;
+
+namespace kit::qt {
+
+class grid_model;
+
+// The widgets of one loaded dialog. Its content is built from the kit's record
+// on first use, and then shown in a window of its own, as a window's client
+// area, or as a page of its parent's tab control.
+struct dialog_view {
+  int id = 0;
+  QPointer<QWidget> content;
+  QPointer<QDialog> window;                  // while shown as a dialog
+  std::map<int, QWidget*> widgets;           // by control
+  std::map<int, grid_model*> grids;
+  std::vector<QButtonGroup*> radio_groups;
+  bool refreshing = false;                   // the kit is writing into the widgets
+};
+
+// Builds the content of a dialog from the kit's record.
+void build_dialog(dialog_view& v);
+// Writes the kit's value of one control (0: every control and the title) into its widget.
+void refresh_field(dialog_view& v, int ctl);
+// The view of a dialog, built on first use; nullptr when the dialog is not loaded.
+dialog_view* view_of(int dlg);
+// The control and dialog a widget stands for (0, 0 for none).
+std::pair<int, int> field_of_widget(QWidget* w);
+
+// Test access.
+QWidget* dialog_widget(int dlg);
+QWidget* field_widget(int dlg, int ctl);
+QMainWindow* window_widget(int win);
+
+}  // namespace kit::qt

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "kit/os/os.h"
+
+namespace fs = std::filesystem;
+namespace os = kit::os;
+
+namespace {
+fs::path scratch(const char* name) {
+  fs::path d = fs::temp_directory_path() / (std::string("kit_os_") + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+void write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+// Restores the working directory a test changes.
+struct keep_cwd {
+  std::string was = os::cwd();
+  ~keep_cwd() { os::change_dir(was); }
+};
+}  // namespace
+
+TEST(kit_os, command_line) {
+  const char* argv[] = {"/usr/bin/pilot", "job.pcr", "x"};
+  os::init(3, argv);
+  EXPECT_EQ(os::arg_count(), 2);
+  EXPECT_EQ(os::arg(0), "/usr/bin/pilot");
+  EXPECT_EQ(os::arg(2), "x");
+  EXPECT_EQ(os::arg(3), "");
+  EXPECT_EQ(os::arg(-1), "");
+  EXPECT_EQ(os::command_line(), "job.pcr x");
+  os::init(0, nullptr);
+  EXPECT_EQ(os::arg_count(), 0);
+  EXPECT_EQ(os::command_line(), "");
+}
+
+TEST(kit_os, environment) {
+  os::set_env("KIT_OS_TEST_VAR", "/data/q");
+  EXPECT_EQ(os::env("KIT_OS_TEST_VAR"), "/data/q");
+  os::set_env("KIT_OS_TEST_VAR", "");
+  EXPECT_EQ(os::env("KIT_OS_TEST_VAR"), "");  // unset reads as blank
+  EXPECT_EQ(os::kind(), os::os_kind::unix_like);
+  EXPECT_EQ(static_cast<int>(os::kind()), 4);
+}
+
+TEST(kit_os, patterns_match_without_letter_case) {
+  struct row { const char* patterns; const char* name; bool match; };
+  const row rows[] = {
+      {"*.prf", "JOB.PRF", true},      {"*.prf;*.new", "a.NEW", true}, {"*.prf; *.new", "a.new", true},
+      {"job*.out", "Job_1.out", true}, {"?b.c", "ab.c", true},         {"?b.c", "b.c", false},
+      {"*", "", true},                 {"a*b*c", "aXbYbZc", true},     {"a*b*c", "aXbYbZ", false},
+      {"*.prf", "x.prf.bak", false},   {"", "x", false},               {"*.*", "noext", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.patterns) + " ~ " + r.name);
+    EXPECT_EQ(os::pattern_match(r.patterns, r.name), r.match);
+  }
+}
+
+TEST(kit_os, listings_files_and_stamps) {
+  const fs::path d = scratch("list");
+  write(d / "b.prf", "12345");
+  write(d / "a.PRF", "");
+  write(d / "c.txt", "");
+  fs::create_directories(d / "sub.prf");
+  EXPECT_EQ(os::list(d.string(), "*.prf"), (std::vector<std::string>{"a.PRF", "b.prf"}));
+  EXPECT_EQ(os::list(d.string(), "*.prf", os::entry_kind::folders), (std::vector<std::string>{"sub.prf"}));
+  EXPECT_TRUE(os::list((d / "missing").string(), "*").empty());
+
+  // Backslashes separate folders as slashes do.
+  std::string back = (d / "b.prf").string();
+  std::replace(back.begin(), back.end(), '/', '\\');
+  EXPECT_TRUE(os::file_exists(back));
+  const os::file_stamp s = os::stamp(back);
+  EXPECT_EQ(s.size, 5);
+  EXPECT_EQ(s.year, os::now().year);
+  EXPECT_GE(s.month, 1);
+  EXPECT_EQ(os::stamp((d / "none").string()), os::file_stamp{});
+  EXPECT_EQ(os::stamp(d.string()).size, -1);  // a folder is no file
+
+  EXPECT_TRUE(os::copy_file((d / "b.prf").string(), (d / "copy.prf").string(), false));
+  EXPECT_FALSE(os::copy_file((d / "c.txt").string(), (d / "copy.prf").string(), false));
+  EXPECT_EQ(os::stamp((d / "copy.prf").string()).size, 5);  // not overwritten
+  EXPECT_TRUE(os::copy_file((d / "c.txt").string(), (d / "copy.prf").string(), true));
+  EXPECT_EQ(os::stamp((d / "copy.prf").string()).size, 0);
+  EXPECT_FALSE(os::copy_file((d / "none").string(), (d / "x").string()));
+  EXPECT_TRUE(os::rename_file((d / "copy.prf").string(), (d / "moved.prf").string()));
+  EXPECT_TRUE(os::remove_file((d / "moved.prf").string()));
+  EXPECT_FALSE(os::remove_file((d / "moved.prf").string()));
+  EXPECT_FALSE(os::remove_file(d.string()));  // folders are not removed here
+  EXPECT_TRUE(os::make_dir((d / "x/y").string()));
+  EXPECT_TRUE(os::dir_exists((d / "x\\y").string()));
+}
+
+TEST(kit_os, working_directory) {
+  keep_cwd keep;
+  const fs::path d = scratch("cwd");
+  fs::create_directories(d / "inner");
+  std::string back = (d / "inner").string();
+  std::replace(back.begin(), back.end(), '/', '\\');
+  ASSERT_TRUE(os::change_dir(back));
+  EXPECT_EQ(os::cwd(), fs::canonical(d / "inner").string());
+  EXPECT_FALSE(os::change_dir((d / "missing").string()));
+  EXPECT_EQ(os::cwd(), fs::canonical(d / "inner").string());  // unchanged on failure
+}
+
+TEST(kit_os, clock) {
+  const auto t0 = os::clock_centis();
+  const auto n = os::now();
+  EXPECT_GE(n.year, 2024);
+  EXPECT_TRUE(n.month >= 1 && n.month <= 12 && n.day >= 1 && n.day <= 31);
+  EXPECT_TRUE(n.centisecond >= 0 && n.centisecond < 100);
+  volatile double x = 0;
+  for (int i = 0; i < 2000000; ++i) x = x + 1e-9 * i;
+  EXPECT_GT(os::cpu_seconds(), 0.0);
+  EXPECT_GE(os::clock_centis(), t0);
+}
+
+TEST(kit_os, command_lines_split_without_a_shell) {
+  struct row { const char* line; std::vector<std::string> argv; };
+  const row rows[] = {
+      {"wquorvex job", {"wquorvex", "job"}},
+      {"  x   y  ", {"x", "y"}},
+      {"prog \"a b\" c", {"prog", "a b", "c"}},
+      {"a\"\"b", {"ab"}},
+      {"\"\"", {""}},
+      {"lumbrix job;rm -rf /", {"lumbrix", "job;rm", "-rf", "/"}},
+      {"view $HOME >out", {"view", "$HOME", ">out"}},
+      {"", {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    EXPECT_EQ(os::split_command_line(r.line), r.argv);
+  }
+}
+
+TEST(kit_os, programs_start_from_an_argument_vector) {
+  const fs::path d = scratch("start");
+  int begins = 0, ticks = 0, ends = 0;
+  os::set_wait_hook([&](os::wait_phase p) {
+    if (p == os::wait_phase::begin) ++begins;
+    if (p == os::wait_phase::tick) ++ticks;
+    if (p == os::wait_phase::end) ++ends;
+  });
+  os::start_options o;
+  o.wait = true;
+  o.dir = d.string();
+  // A name with shell syntax is one argument: one file of that name, nothing run.
+  auto r = os::start({"touch", "a;touch b"}, o);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(fs::exists(d / "a;touch b"));
+  EXPECT_FALSE(fs::exists(d / "b"));
+  EXPECT_EQ(os::start({"false"}, o).exit_code, 1);
+
+  r = os::start({"sleep", "0.35"}, o);  // the hook keeps being called while waiting
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_GE(ticks, 2);
+  EXPECT_EQ(begins, 3);
+  EXPECT_EQ(ends, 3);
+
+  r = os::start({"no-such-program-kit-test"}, o);
+  EXPECT_FALSE(r.started);
+  EXPECT_FALSE(r.error.empty());
+  EXPECT_FALSE(os::start({}, o).started);
+
+  os::start_options now;  // without waiting: returns at once
+  const auto t0 = os::clock_centis();
+  EXPECT_TRUE(os::start_command("sleep 0.5", now).started);
+  EXPECT_LT(os::clock_centis() - t0, 40);
+  os::set_wait_hook({});
+}
+
+TEST(kit_os, a_runner_stands_in_for_programs) {
+  std::vector<std::string> seen;
+  os::set_process_runner([&](const std::vector<std::string>& argv, const os::start_options&) {
+    seen = argv;
+    return os::start_result{true, 7, ""};
+  });
+  EXPECT_EQ(os::start_command("irvanta \"my job\"", {true, false, ""}).exit_code, 7);
+  EXPECT_EQ(seen, (std::vector<std::string>{"irvanta", "my job"}));
+  os::set_process_runner({});
+}

@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "base/paths.h"
+#include "base/units.h"
+#include "superstructure/zandrel_files.h"
+#include "superstructure/zandrel_var.h"
+
+namespace fs = std::filesystem;
+using namespace zandrel_var;
+
+namespace {
+
+// A satellite job made from a known structure: the parent cell, a known k,
+// and the lowest satellite positions |H +- k| (and |H +- n k| for a harmonic)
+// that fall on no parent reflection.
+struct job {
+  std::array<double, 6> cell{4, 5, 6, 90, 90, 90};
+  char lattice = 'P';
+  std::array<double, 3> k{0.275, 0, 0.35};
+  int harmonic = 0;
+  int n_sat = 10;
+  bool tof = false;
+  double lambda = 1.5406, tol = 0.03;     // CW: degrees
+  double dtt1 = 6000, tof_tol = 4.0;      // TOF: microseconds
+  int k_div = 40;
+  std::string extra;                      // further keyword lines
+};
+
+bool allowed(char lat, int h, int k, int l) {
+  switch (lat) {
+    case 'C': return (h + k) % 2 == 0;
+    case 'I': return (h + k + l) % 2 == 0;
+    case 'F': return (h + k) % 2 == 0 && (k + l) % 2 == 0;
+    default: return true;
+  }
+}
+
+double dstar(const std::array<double, 6>& c, double x, double y, double z) {
+  const double d2r = M_PI / 180;
+  const double ca = std::cos(c[3] * d2r), cb = std::cos(c[4] * d2r), cg = std::cos(c[5] * d2r);
+  const double sa = std::sin(c[3] * d2r), sb = std::sin(c[4] * d2r), sg = std::sin(c[5] * d2r);
+  const double f = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
+  const double q = sa * sa / (c[0] * c[0] * f) * x * x + sb * sb / (c[1] * c[1] * f) * y * y +
+                   sg * sg / (c[2] * c[2] * f) * z * z + 2 * (ca * cb - cg) / (c[0] * c[1] * f) * x * y +
+                   2 * (ca * cg - cb) / (c[0] * c[2] * f) * x * z + 2 * (cb * cg - ca) / (c[1] * c[2] * f) * y * z;
+  return std::sqrt(q);
+}
+
+std::vector<double> satellites(const job& j) {
+  std::vector<double> parents, sats;
+  for (int h = -6; h <= 6; ++h)
+    for (int k = -6; k <= 6; ++k)
+      for (int l = -6; l <= 6; ++l) {
+        if (!allowed(j.lattice, h, k, l)) continue;
+        parents.push_back(dstar(j.cell, h, k, l));
+        for (int n : {1, j.harmonic})
+          if (n != 0)
+            for (int s : {1, -1})
+              sats.push_back(dstar(j.cell, h + s * n * j.k[0], k + s * n * j.k[1], l + s * n * j.k[2]));
+      }
+  std::sort(sats.begin(), sats.end());
+  std::vector<double> out;
+  for (double s : sats) {
+    if (s < 0.05) continue;
+    bool on_parent = false;
+    for (double p : parents) on_parent = on_parent || std::fabs(p - s) < 0.02;
+    bool seen = false;
+    for (double o : out) seen = seen || std::fabs(o - s) < 0.01;
+    if (on_parent || seen) continue;
+    out.push_back(s);
+    if (static_cast<int>(out.size()) == j.n_sat) break;
+  }
+  return out;
+}
+
+std::string sat_file(const job& j) {
+  std::ostringstream o;
+  o.precision(8);
+  o << "! satellite job made from a known k\r\n";
+  o << "TITLE known k " << j.k[0] << " " << j.k[1] << " " << j.k[2] << "\n";
+  o << "SPGR " << j.lattice << " 1\n";
+  o << "CELL " << j.cell[0] << " " << j.cell[1] << " " << j.cell[2] << " " << j.cell[3] << " " << j.cell[4] << " "
+    << j.cell[5] << "\n";
+  if (j.tof)
+    o << "TOFTOL " << j.dtt1 << " " << j.tof_tol << "\n";
+  else
+    o << "CWTOL " << j.lambda << " " << j.tol << "\n";
+  o << "K_DIV " << j.k_div << " " << j.k_div << " " << j.k_div << "\n";
+  if (j.harmonic) o << "HARMONIC " << j.harmonic << "\n";
+  o << j.extra;
+  const auto s = satellites(j);
+  o << (j.tof ? "TOF_LIST " : "2THETA_LIST ") << s.size() << "\n";
+  for (double d : s) {
+    if (j.tof)
+      o << j.dtt1 / d << "  1000.0\n";
+    else
+      o << 2 * std::asin(j.lambda * d / 2) * 180 / M_PI << ", 1000.0\n";
+  }
+  return o.str();
+}
+
+struct run_output {
+  bool read_ok = false;
+  std::string console, listing;
+};
+
+fs::path scratch() {
+  static int n = 0;
+  fs::path d = fs::temp_directory_path() / ("zandrel_test_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+  fs::create_directories(d);
+  return d;
+}
+
+run_output run(const std::string& content, int threads = 0, bool search = true) {
+  const fs::path d = scratch();
+  const std::string f = (d / "job.sat").string();
+  std::ofstream(f, std::ios::binary) << content;
+  run_output r;
+  unit_capture_stdout(&r.console);
+  std::string header;
+  r.read_ok = read_inputfile(f, header);
+  if (r.read_ok && search) {
+    const std::string l = (d / "job.kup").string();
+    const int lun = unit_find_free(20);
+    EXPECT_TRUE(unit_open(lun, l, unit_mode::write));
+    unit_write(lun, header);
+    set_threads(threads);
+    zandrel(lun);
+    set_threads(0);
+    unit_close(lun);
+    std::ifstream in(l, std::ios::binary);
+    r.listing.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  unit_capture_stdout(nullptr);
+  fs::remove_all(d);
+  return r;
+}
+
+// k and k' describe the same satellites when k' = +-k + G (G integral) under
+// the mmm symmetry of an orthogonal parent cell.
+bool equivalent(const std::array<float, 3>& a, const std::array<double, 3>& k, double step) {
+  for (int sx : {1, -1})
+    for (int sy : {1, -1})
+      for (int sz : {1, -1}) {
+        const double d[3] = {a[0] - sx * k[0], a[1] - sy * k[1], a[2] - sz * k[2]};
+        bool ok = true;
+        for (double x : d) ok = ok && std::fabs(x - std::round(x)) <= step + 1e-6;
+        if (ok) return true;
+      }
+  return false;
+}
+
+}  // namespace
+
+TEST(zandrel, file_names_from_the_argument) {
+  const struct { const char* arg; const char* in; const char* out; } cases[] = {
+      {"sample", "sample.zkf", "sample.kup"},
+      {"sample.sat", "sample.sat", "sample.kup"},
+      {"a.b.sat", "a.b.sat", "a.kup"},
+      {"../runs/x.sat", "../runs/x.sat", "../runs/x.kup"},  // dots of the folder do not count
+      {"..\\runs\\x", "..\\runs\\x.zkf", "..\\runs\\x.kup"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    const auto n = zandrel_file_names(c.arg);
+    EXPECT_EQ(n.first, c.in);
+    EXPECT_EQ(n.second, c.out);
+  }
+}
+
+TEST(zandrel, special_vector_table) {
+  std::set<std::array<float, 3>> rows(special_k_table.begin(), special_k_table.end());
+  EXPECT_EQ(rows.size(), 84u);
+  EXPECT_EQ(special_k_table[0], (std::array<float, 3>{0, 0, 0}));
+  EXPECT_EQ(special_k_table[83], (std::array<float, 3>{0.5f, 0.33333f, 0.33333f}));
+}
+
+// Known propagation vectors must come back as the best solution.
+TEST(zandrel, known_k_is_the_best_solution) {
+  struct known { const char* what; job j; };
+  std::vector<known> cases;
+  cases.push_back({"incommensurate CW", job{}});
+  job c;
+  c.lattice = 'C';
+  c.cell = {5.1, 6.3, 4.2, 90, 90, 90};
+  c.k = {0.0, 0.425, 0.15};
+  cases.push_back({"C-centred CW", c});
+  job t;
+  t.tof = true;
+  t.k = {0.2, 0.3, 0.05};
+  cases.push_back({"incommensurate TOF", t});
+  job h;
+  h.k = {0.3, 0.0, 0.1};
+  h.harmonic = 2;
+  h.n_sat = 14;
+  cases.push_back({"with its second harmonic", h});
+  for (const auto& kc : cases) {
+    SCOPED_TRACE(kc.what);
+    const auto r = run(sat_file(kc.j));
+    ASSERT_TRUE(r.read_ok) << r.console;
+    ASSERT_GT(result.accepted, 0) << r.listing;
+    const auto& best = result.solution_table[0];
+    EXPECT_TRUE(equivalent(best.k, kc.j.k, 1.0 / kc.j.k_div / 2)) << best.k[0] << " " << best.k[1] << " " << best.k[2];
+    EXPECT_LT(best.r, 0.5f);
+    EXPECT_NE(r.listing.find(" =>  Best R-factor:"), std::string::npos);
+    if (kc.j.harmonic) {
+      EXPECT_NE(r.listing.find("     and its harmonic of order  2, kn = ("), std::string::npos);
+    }
+  }
+}
+
+TEST(zandrel, commensurate_search_stops_after_the_special_vectors) {
+  job j;
+  j.k = {0.5, 0.0, 0.5};
+  j.extra = "K_COMMENSURATE\n";
+  const auto r = run(sat_file(j));
+  ASSERT_TRUE(r.read_ok) << r.console;
+  EXPECT_EQ(result.grid_points, 0);
+  EXPECT_EQ(result.probable_special, 6);
+  EXPECT_NE(r.listing.find(" => Special k-vector solutions found! \n"), std::string::npos);
+  EXPECT_EQ(r.listing.find("Try these solutions"), std::string::npos);
+  EXPECT_NE(r.listing.find(" => A probable solution is the special kvector ks =(  0.5000  0.0000  0.5000)"),
+            std::string::npos);
+  EXPECT_EQ(r.listing.find("Total number of points in the grid"), std::string::npos);
+  // With a k that is no special vector the commensurate search finds nothing.
+  job g;
+  g.extra = "K_COMMENSURATE\n";
+  const auto r2 = run(sat_file(g));
+  EXPECT_NE(r2.listing.find(" => No solutions found! for commensurate special k-vectors\n"
+                            "    Remove the keyword K_COMMENSURATE in the input file and give k_range & k_ndiv!\n"),
+            std::string::npos);
+  EXPECT_EQ(r2.listing.find("List of the best"), std::string::npos);
+}
+
+// The parallel grid phase gives, character for character, what one thread gives.
+TEST(zandrel, listing_is_identical_on_any_number_of_threads) {
+  job j;
+  j.tol = 0.08;  // many candidates: progress lines and table updates
+  j.extra = "LONG-OUTPUT\nNSOL 25\n";
+  const std::string f = sat_file(j);
+  const auto one = run(f, 1);
+  const auto many = run(f, 7);
+  ASSERT_TRUE(one.read_ok);
+  EXPECT_GT(result.solutions_found, 100);
+  EXPECT_EQ(one.listing, many.listing);
+  EXPECT_EQ(one.console, many.console);
+}
+
+// The quick squared-modulus test must take and reject exactly what the plain
+// matching on the moduli does: a plain scan of the special vectors and the
+// grid gives the same counters and the same solution table.
+TEST(zandrel, fast_matching_agrees_with_the_plain_rule) {
+  job j;
+  j.tol = 0.1;
+  j.k_div = 12;
+  const auto r = run(sat_file(j));
+  ASSERT_TRUE(r.read_ok);
+  const auto& in = input;
+  const float d2r = 0.017453292f;
+  const float ca = std::cos(in.cell[3] * d2r), cb = std::cos(in.cell[4] * d2r), cg = std::cos(in.cell[5] * d2r);
+  const float sa = std::sin(in.cell[3] * d2r), sb = std::sin(in.cell[4] * d2r), sg = std::sin(in.cell[5] * d2r);
+  const float f = 1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg;
+  const float g11 = sa * sa / (in.cell[0] * in.cell[0] * f), g22 = sb * sb / (in.cell[1] * in.cell[1] * f),
+              g33 = sg * sg / (in.cell[2] * in.cell[2] * f);
+  const float t12 = 2.0f * ((ca * cb - cg) / (in.cell[0] * in.cell[1] * f)),
+              t13 = 2.0f * ((ca * cg - cb) / (in.cell[0] * in.cell[2] * f)),
+              t23 = 2.0f * ((cb * cg - ca) / (in.cell[1] * in.cell[2] * f));
+  std::vector<solution_row> table(static_cast<std::size_t>(in.nsol));
+  float best = 30.0f;
+  int found = 0, accepted = 0;
+  std::vector<float> s(result.parent_list.size());
+  candidate_copy mt;
+  auto trial = [&](const std::array<float, 3>& k, bool grid_rule) {
+    for (std::size_t p = 0; p < s.size(); ++p) {
+      const float x = static_cast<float>(result.parent_list[p][0]) - k[0];
+      const float y = static_cast<float>(result.parent_list[p][1]) - k[1];
+      const float z = static_cast<float>(result.parent_list[p][2]) - k[2];
+      s[p] = std::sqrt(g11 * x * x + g22 * y * y + g33 * z * z + t12 * x * y + t13 * x * z + t23 * y * z);
+    }
+    if (!is_solution(static_cast<int>(s.size()), in.n_obs, s.data(), mt)) return;
+    ++found;
+    const float rf = calc_rfactor(in.n_obs, s.data(), mt);
+    if (rf > in.r_limit) return;
+    ++accepted;
+    if (grid_rule ? rf <= best : rf < best) {
+      best = rf;
+      table.insert(table.begin(), {k, rf});
+    } else {
+      for (std::size_t p = 1; p < table.size(); ++p)
+        if (rf < table[p].r) {
+          table.insert(table.begin() + static_cast<long>(p), {k, rf});
+          break;
+        }
+    }
+    table.resize(static_cast<std::size_t>(in.nsol));
+  };
+  for (const auto& k : special_k_table) trial(k, false);
+  for (int i = 0; i <= j.k_div; ++i)
+    for (int jj = 0; jj <= j.k_div; ++jj)
+      for (int l = 0; l <= j.k_div; ++l)
+        trial({1.0f * static_cast<float>(i) / static_cast<float>(j.k_div),
+               1.0f * static_cast<float>(jj) / static_cast<float>(j.k_div),
+               1.0f * static_cast<float>(l) / static_cast<float>(j.k_div)},
+              true);
+  EXPECT_GT(found, 10);
+  EXPECT_EQ(result.solutions_found, found);
+  EXPECT_EQ(result.accepted, accepted);
+  EXPECT_EQ(result.best_r, best);
+  ASSERT_EQ(result.solution_table.size(), table.size());
+  for (std::size_t p = 0; p < table.size(); ++p) {
+    SCOPED_TRACE(p + 1);
+    EXPECT_EQ(result.solution_table[p].k, table[p].k);
+    EXPECT_EQ(result.solution_table[p].r, table[p].r);
+  }
+}
+
+TEST(zandrel, listing_layouts) {
+  job j;
+  const auto r = run(sat_file(j));
+  ASSERT_TRUE(r.read_ok);
+  const auto lines = split_lines(r.listing);
+  ASSERT_GT(lines.size(), 40u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "   *********************************************");
+  EXPECT_EQ(lines[3], "   *            PROGRAM ZANDREL               *");
+  EXPECT_EQ(lines[6].substr(0, 11), " => Title: ");
+  EXPECT_EQ(lines[6].size(), 11u + 132u);
+  EXPECT_EQ(lines[7], " => NO. of observations:   10");
+  EXPECT_EQ(lines[8], " => Angular tolerance (degrees 2theta):  0.0300");
+  EXPECT_EQ(lines[9], " => Cell parameters");
+  EXPECT_EQ(lines[10], "              a=    4.0000    b=    5.0000      c=    6.0000");
+  EXPECT_EQ(lines[11], "          alpha=   90.0000 beta=   90.0000  gamma=   90.0000");
+  EXPECT_EQ(lines[12], "     Wavelength= 1.54060");
+  EXPECT_NE(r.listing.find("\n => Number of solutions to be retained: 10\n => Input superstructure reflections:\n\n"
+                           "     2*Theta      Dstar      Error(Dstar)\n"),
+            std::string::npos);
+  EXPECT_NE(r.listing.find("\n => Lattice =  1 => Harmonic index =  0\n => Primitive lattice\n"), std::string::npos);
+  EXPECT_NE(r.listing.find("     (Kzmin, Kzmax) =  (  0.0000  1.0000)\n\n\n => Writing partial results ...\n\n"),
+            std::string::npos);
+  EXPECT_NE(r.listing.find("\n     I from    0 to       40  for (Kxmin, Kxmax) = (  0.0000  1.0000)\n"),
+            std::string::npos);
+  EXPECT_NE(r.listing.find("       Kx          Ky          Kz         R-factor \n"), std::string::npos);
+  EXPECT_NE(r.listing.find("     H  K  L   n     D*(cal)     D*(obs)    2Th(cal)    2Th(obs)  2Th(obs-cal) \n     " +
+                           std::string(73, '-') + " \n"),
+            std::string::npos);
+  // Each observation line of the satellite list: (3X,3I3,I4,5(4X,F8.4)).
+  const auto at = r.listing.find(std::string(73, '-'));
+  const auto sat_lines = split_lines(r.listing.substr(at));
+  EXPECT_EQ(sat_lines[1].size(), 3u + 9 + 4 + 5 * 12);
+}
+
+TEST(zandrel, input_errors_give_their_message_and_no_listing) {
+  const std::string cell = "CELL 4 5 6 90 90 90\n";
+  const std::string list = "2THETA_LIST 2\n20.0\n30.0\n";
+  const struct { const char* what; std::string content; const char* message; } cases[] = {
+      {"empty file", "", "contains nothing"},
+      {"no cell", list, " => No unit cell parameters have been provided!"},
+      {"no list", cell, " => No list of satellite peak positions has been provided!"},
+      {"a Q list is not read", cell + "Q_LIST 1\n0.5\n", " => No list of satellite peak positions has been provided!"},
+      {"bad cell", "CELL 4 5 x\n" + list, " => Error reading the cell parameters"},
+      {"bad harmonic", cell + "HARMONIC two\n" + list, " => Error reading the HARMONIC value"},
+      {"bad range", cell + "K_RANGE 0 1 0\n" + list, " => Error reading the k-vectors range values"},
+      {"bad divisions", cell + "K_DIV 10 10\n" + list, " => Error reading number of divisions of k-vector ranges"},
+      {"bad count", cell + "D_LIST many\n1.0\n", " => Error reading the number of observation in D*_LIST"},
+      {"bad tof count", cell + "TOF_LIST x\n1.0\n", " => Error reading the number of observation in TOF_LIST"},
+      {"list too short", cell + "2THETA_LIST 3\n20.0\n", " => The list 2THETA_LIST ends before its 3 positions"},
+      {"bad position", cell + "2THETA_LIST 2\n20.0\nabc\n", " => Error reading the position in line 4"},
+      {"too many observations", cell + "2THETA_LIST 41\n", "at most 40 satellite positions"},
+      {"zero divisions", cell + "K_DIV 0 10 10\n" + list, "must be positive"},
+      {"too many solutions", cell + "NSOL 7000\n" + list, "between 1 and 6000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = run(c.content, 0, false);
+    EXPECT_FALSE(r.read_ok);
+    EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;
+  }
+  std::string console;
+  unit_capture_stdout(&console);
+  std::string header;
+  EXPECT_FALSE(read_inputfile("/nonexistent/job.sat", header));
+  unit_capture_stdout(nullptr);
+  EXPECT_NE(console.find(" => Warning! ... File not found! "), std::string::npos);
+}
+
+TEST(zandrel, keyword_rules) {
+  const std::string cell = "cell 4 5 6 90 90 90\n";
+  // Lower case is read; the later of CWTOL and TOFTOL decides; a CWTOL after
+  // the list leaves the converted positions alone; CWTOL with lambda only
+  // sets the tolerance to 0.3.
+  auto r = run(cell + "spgr f m -3 m\ncwtol 1.0\n2theta_list 1\n60.0\ncwtol 2.0 0.1\n", 0, false);
+  ASSERT_TRUE(r.read_ok) << r.console;
+  EXPECT_EQ(input.lattice, 3);
+  EXPECT_FLOAT_EQ(input.wavelength, 2.0f);
+  EXPECT_NEAR(input.dstar_obs[0], 1.0f, 1e-6f);  // 2 sin 30 / 1.0
+  r = run(cell + "TOFTOL 5000\nSPGR Z 1\nD_LIST 1\n2.0\n", 0, false);
+  ASSERT_TRUE(r.read_ok);
+  EXPECT_FLOAT_EQ(input.tolerance, 20.0f);
+  EXPECT_EQ(input.lattice, 1);
+  EXPECT_TRUE(input.tof);
+  EXPECT_FLOAT_EQ(input.x_obs[0], 10000.0f);
+  EXPECT_FLOAT_EQ(input.dstar_obs[0], 0.5f);
+}

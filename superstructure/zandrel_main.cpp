@@ -1,0 +1,84 @@
+// Zandrel: finds the propagation vectors that explain satellite peak positions.
+#include <ctime>
+#include <string>
+
+#include "base/fortran_format.h"
+#include "base/paths.h"
+#include "base/units.h"
+#include "superstructure/zandrel_files.h"
+#include "superstructure/zandrel_var.h"
+#include "text/command_line.h"
+
+namespace {
+
+void console(const std::string& s) { unit_write(unit_stdout, s); }
+
+std::string ask(const std::string& prompt) {
+  console(prompt);
+  unit_flush(unit_stdout);
+  std::string line;
+  if (!unit_read_line(unit_stdin, line)) return std::string();
+  return std::string(trim_both(line));
+}
+
+// Ends the run: waits for Enter, or ends at once at the end of input.
+int finish() {
+  console(ffmt("(/,A)", " => Press <enter> to finish "));
+  unit_flush(unit_stdout);
+  std::string line;
+  unit_read_line(unit_stdin, line);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  init_command_line(argc, argv);
+  text<250> arg;
+  int length = 0, status = 0;
+  if (command_argument_count() >= 1) get_command_argument(1, arg, &length, &status);
+
+  console(ffmt("(/,/,A,/,A,/,A,/)", "   *******************************************",
+               "   *            PROGRAM ZANDREL             *", "   *******************************************"));
+
+  std::string input_file, listing_file;
+  if (length > 0) {
+    const auto names = zandrel_file_names(arg.trimmed());
+    input_file = names.first;
+    listing_file = names.second;
+  } else {
+    input_file = ask(" => Name of the  input file: ");
+    if (input_file.empty()) input_file = "zandrel.zkf";
+    listing_file = ask(" => Name of the output file: ");
+    if (listing_file.empty()) listing_file = "zandrel.kup";
+  }
+
+  const std::clock_t start = std::clock();
+  std::string header;
+  // The listing is opened only once the input has been read, so that a run
+  // with a faulty input leaves the results of an earlier run in place.
+  if (!zandrel_var::read_inputfile(input_file, header)) {
+    console(" => Some error has been found \n");
+    return finish();
+  }
+  const int lun = unit_find_free(10);
+  if (lun < 0 || !unit_open(lun, normal_path(listing_file), unit_mode::write)) {
+    console(" => Error opening the output file: " + listing_file + "\n");
+    console(" => Some error has been found \n");
+    return finish();
+  }
+  unit_write(lun, header);
+  zandrel_var::zandrel(lun);
+
+  const float seconds = static_cast<float>(std::clock() - start) / static_cast<float>(CLOCKS_PER_SEC);
+  const float minutes = seconds * 0.016666668f;
+  const float hours = minutes * 0.016666668f;
+  std::string cpu = ffmt("(/,A,/)", "                  Total CPU-Time ");
+  cpu += ffmt("(A,F14.2)", "             CPU-seconds: ", seconds);
+  cpu += ffmt("(A,F14.2)", "             CPU-minutes: ", minutes);
+  cpu += ffmt("(A,F14.2)", "             CPU-hours  : ", hours);
+  console(cpu);
+  unit_write(lun, cpu);
+  unit_close(lun);
+  return finish();
+}

@@ -1,0 +1,97 @@
+// zandrel_var: the propagation-vector search of Zandrel, its input record and
+// the reader of its keyword file.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "base/fixed_text.h"  // text<132>: the title
+
+namespace zandrel_var {
+
+inline constexpr int max_obs = 40;
+inline constexpr int max_parents = 50000;
+inline constexpr int max_matches = 24;
+inline constexpr int max_nsol = 6000;
+
+enum class output_mode { long_output, short_output, no_output };
+
+// What the search is given; filled by read_inputfile.
+struct search_input {
+  text<132> title;
+  float tolerance = 0.3f;   // degrees 2theta (CW) or microseconds (TOF)
+  float wavelength = 1.0f;  // CW
+  float dtt1 = 0.0f;        // TOF = dtt1 * d
+  bool cw = true;
+  bool tof = false;
+  int nsol = 10;
+  int n_obs = 0;
+  int lattice = 1;  // 1 P, 2 R (hexagonal axes), 3 F, 4 I, 5 C, 6 A, 7 B
+  int harmonic = 0;
+  std::array<float, 6> cell{};
+  std::array<float, max_obs> dstar_obs{};  // d* = 1/d of each observation
+  std::array<float, max_obs> raw_obs{};    // the value as given in the file
+  std::array<float, max_obs> x_obs{};      // 2theta (CW) or TOF
+  std::array<float, max_obs> err{};        // tolerance expressed in d*
+  float r_expected = 0;
+  float r_limit = 0;
+  float smax = 0;
+  std::array<float, 6> k_range{0, 1, 0, 1, 0, 1};
+  std::array<int, 3> k_div{200, 200, 200};
+  output_mode mode = output_mode::short_output;
+  bool k_commensurate = false;
+};
+
+inline search_input input;
+
+// One row of the solution table.
+struct solution_row {
+  std::array<float, 3> k{};
+  float r = 30.0f;
+};
+
+// The candidate holding row 1 of the solution table: what the satellite list shows.
+struct candidate_copy {
+  std::array<int, max_obs> match_count{};
+  std::array<std::array<int, max_matches>, max_obs> match_list{};
+  std::vector<float> moduli;  // S_1..S_M
+  bool present = false;
+};
+
+// Everything one search leaves behind, for the tests.
+struct search_result {
+  std::vector<std::array<int, 3>> parent_list;
+  std::vector<solution_row> solution_table;
+  candidate_copy best_candidate;
+  float best_r = 30.0f;
+  int solutions_found = 0;  // S
+  int accepted = 0;         // A
+  long long grid_points = 0;
+  int probable_special = 0;  // row of special_k_table, 0 when none
+  float probable_special_r = 0;
+};
+inline search_result result;
+
+// The 84 special vectors tested before the grid.
+extern const std::array<std::array<float, 3>, 84> special_k_table;
+
+// Reads the keyword file into `input` and returns the listing header (the
+// text the listing starts with). On failure returns false, after writing its
+// message to the console; `input` is then incomplete.
+bool read_inputfile(const std::string& input_file, std::string& header);
+
+// Runs the search on `input`, writing to the console (unit 6) and to the
+// listing unit. Returns false (with a message on both) when a limit is
+// exceeded; the listing then ends there.
+bool zandrel(int listing_unit);
+
+// Number of threads for the grid phase (0: all cores). The results do not
+// depend on it.
+void set_threads(int n);
+
+// Match lists of the current moduli; true when every observation has at least one.
+bool is_solution(int m, int n_obs, const float* moduli, candidate_copy& matches);
+// R factor (percent) of the match lists.
+float calc_rfactor(int n_obs, const float* moduli, const candidate_copy& matches);
+
+}  // namespace zandrel_var

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Writes library/symmetry/crystallographic_symmetry_rotations_data.cpp.
+
+The element texts of the cubic family of reference rotations (symmetry element
+and its location, 48 rows) come from the module's description: the table whose
+header row reads "| symbol index | reference rotation | matrix | element |
+location | Kovalev |" and that follows the line "Cubic family (48 symbol
+indices):". The other columns of that table, and the whole hexagonal family,
+are already in symmetry_tables (cubic_operation_texts, cubic_kovalev_symbols,
+hexagonal_*); this script checks that the doc's matrix and Kovalev columns are
+those of symmetry_tables_data.cpp, so the two sources cannot drift apart.
+
+    python3 tools/gen_symmetry_element_texts.py --doc DESCRIPTION.md \
+        --tables library/symmetry/symmetry_tables_data.cpp \
+        --out library/symmetry/crystallographic_symmetry_rotations_data.cpp
+"""
+import argparse
+import re
+import sys
+
+
+def fail(msg):
+    sys.exit("gen_symmetry_element_texts: " + msg)
+
+
+def table_after(lines, marker):
+    """Rows (lists of cells) of the first Markdown table after the marker line."""
+    try:
+        start = next(i for i, l in enumerate(lines) if l.strip() == marker)
+    except StopIteration:
+        fail("marker not found: " + marker)
+    rows = []
+    i = start + 1
+    while i < len(lines) and not lines[i].startswith("|"):
+        i += 1
+    while i < len(lines) and lines[i].startswith("|"):
+        cells = [c.strip() for c in lines[i].strip().strip("|").split("|")]
+        rows.append(cells)
+        i += 1
+    if len(rows) < 3:
+        fail("no table after " + marker)
+    return rows[0], rows[2:]  # header, body (row 1 is the rule)
+
+
+def element_text(element, location):
+    """Symbol right-justified in 3, a blank, then '(' + components in 2 joined
+    by ',' + ')'; for 1 and -1 the location is blank."""
+    sym = element.rjust(3)
+    if location == "(none)":
+        return sym + " " * 11
+    comps = location.split(",")
+    if len(comps) != 3:
+        fail("bad location " + location)
+    return sym + " (" + ",".join(c.rjust(2) for c in comps) + ")"
+
+
+def cpp_list(path, name):
+    text = open(path, encoding="utf-8").read()
+    m = re.search(r"\b" + re.escape(name) + r"\s*=\s*\{(.*?)\};", text, re.S)
+    if not m:
+        fail(name + " not found in " + path)
+    return re.findall(r'"([^"]*)"', m.group(1))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--doc", required=True)
+    ap.add_argument("--tables", required=True)
+    ap.add_argument("--out", required=True)
+    args = ap.parse_args()
+
+    lines = open(args.doc, encoding="utf-8").read().splitlines()
+    header, body = table_after(lines, "Cubic family (48 symbol indices):")
+    want = ["symbol index", "reference rotation", "matrix", "element", "location", "Kovalev"]
+    if header != want:
+        fail("unexpected header " + repr(header))
+    if len(body) != 48:
+        fail("cubic family: %d rows, expected 48" % len(body))
+
+    ops = cpp_list(args.tables, "cubic_operation_texts")
+    kov = cpp_list(args.tables, "cubic_kovalev_symbols")
+    if len(ops) != 48 or len(kov) != 48:
+        fail("symmetry_tables lists of the cubic family are not 48 long")
+
+    texts = []
+    for k, row in enumerate(body, start=1):
+        index, ref, matrix, element, location, kovalev = row
+        if int(index) != k:
+            fail("row %d numbered %s" % (k, index))
+        expect_ref = str(k) if k <= 24 else "minus %d" % (k - 24)
+        if ref != expect_ref:
+            fail("row %d: reference rotation %s" % (k, ref))
+        packed = ops[k - 1].strip("()").replace(" ", "")
+        if packed != matrix:
+            fail("row %d: matrix %s, symmetry_tables has %s" % (k, matrix, ops[k - 1]))
+        if kovalev.rjust(3) != kov[k - 1]:
+            fail("row %d: Kovalev %s, symmetry_tables has %s" % (k, kovalev, kov[k - 1]))
+        t = element_text(element, location)
+        if len(t) != 14:
+            fail("row %d: element text of %d characters" % (k, len(t)))
+        texts.append(t)
+
+    out = []
+    out.append("// Written by tools/gen_symmetry_element_texts.py; do not edit. Rerun and diff to check.")
+    out.append("// Symmetry element and location of each symbol index of the cubic family")
+    out.append("// (1-24 the proper rotations of m-3m, 25-48 the same times the inversion).")
+    out.append("#include <iterator>")
+    out.append("")
+    out.append('#include "symmetry/crystallographic_symmetry.h"')
+    out.append("")
+    out.append("const text<14> cubic_element_texts_data[] = {")
+    for k, t in enumerate(texts, start=1):
+        out.append('    "%s",  // %2d' % (t, k))
+    out.append("};")
+    out.append('static_assert(std::size(cubic_element_texts_data) == 48, "cubic element texts: 48 rows");')
+    out.append("")
+    with open(args.out, "w", encoding="utf-8") as f:
+        f.write("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
