@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "base/units.h"
@@ -88,7 +89,9 @@ void marquardt_fit_100_parameters(benchmark::State& state) {
     for (int k = 0; k < npar; ++k) {
       r.param_values[k] = start[k];
       r.param_codes[k] = 1;
-      r.param_names[k] = "p" + std::to_string(k + 1);
+      std::string name = "p";
+      name += std::to_string(k + 1);
+      r.param_names[k] = name;
     }
     lsq_conditions c;
     c.cycle_count = 20;

@@ -228,15 +228,22 @@ bool zandrel(int lun) {
   res.solution_table.assign(static_cast<std::size_t>(in.nsol), solution_row{});
   const metric g = reciprocal_metric(in.cell);
 
-  // Index limits. The bound Smax times the cell length holds for every cell;
-  // the sine-ratio bound alone misses parents of oblique cells.
+  // Index limits. A satellite |H - n k| <= Smax needs |h - n kx| <= Smax a, so
+  // parents reach Smax a + n |kx| whatever the cell: the sine-ratio bound
+  // alone misses parents of oblique cells, and those whose satellites fall
+  // inside Smax while they themselves lie outside.
   const float s = in.smax;
+  const float n_eff = static_cast<float>(std::max(1, std::abs(in.harmonic)));
+  auto reach = [&](int axis) {
+    const float kmax_abs = std::max({std::fabs(in.k_range[2 * axis]), std::fabs(in.k_range[2 * axis + 1]), 0.66667f});
+    return static_cast<int>(s * in.cell[axis] + n_eff * kmax_abs);
+  };
   const int hmax = std::max({static_cast<int>(s * g.sin_gamma_s / g.astar), static_cast<int>(s * g.sin_beta_s / g.astar),
-                             static_cast<int>(s * in.cell[0])});
+                             reach(0)});
   const int kmax = std::max({static_cast<int>(s * g.sin_alpha_s / g.bstar), static_cast<int>(s * g.sin_gamma_s / g.bstar),
-                             static_cast<int>(s * in.cell[1])});
+                             reach(1)});
   const int lmax = std::max({static_cast<int>(s * g.sin_alpha_s / g.cstar), static_cast<int>(s * g.sin_beta_s / g.cstar),
-                             static_cast<int>(s * in.cell[2])});
+                             reach(2)});
   out(lun, ffmt("(/,A,3I3)", " => Calculated H,K,L(MAX) =", hmax, kmax, lmax));
 
   parents p;

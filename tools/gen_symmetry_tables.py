@@ -662,7 +662,7 @@ def write_cpp(path, rows, gens, lists, equiv, wyck):
     w("namespace symmetry_tables_data {")
     w("")
     w("// number, hm, hall, laue_code, pg_code, asu (x, y, z lower; x, y, z upper, in 24ths), setting_note")
-    w("extern const spgr_info_row spgr_info_rows[] = {")
+    w("extern constinit const spgr_info_row spgr_info_rows[] = {")
     for r in rows:
         w("    {%d, %s, %s, %d, %d, {%s}, %s},  // %d" % (
             r["number"], cstr(r["hm"]), cstr(r["hall"]), r["laue"], r["pg"], ", ".join(map(str, r["asu"])),
@@ -679,7 +679,7 @@ def write_cpp(path, rows, gens, lists, equiv, wyck):
             first[n] = r["row"]
     check(all(first[1:]), "a number without a default row")
     w("// Row of the default setting of each number (entry 0 unused).")
-    w("extern const short spgr_default_rows[] = {%s};" % ", ".join(map(str, first)))
+    w("extern constinit const short spgr_default_rows[] = {%s};" % ", ".join(map(str, first)))
     w("static_assert(std::size(spgr_default_rows) == 231);")
     w("")
     hm_sorted = sorted(rows, key=lambda r: (r["hm"].ljust(12), r["row"]))
@@ -689,21 +689,21 @@ def write_cpp(path, rows, gens, lists, equiv, wyck):
                               ("spgr_rows_by_hall_upper", hall_sorted, "hall upper-cased"),
                               ("spgr_rows_by_hall", hall_exact, "hall")):
         w("// Rows in the order of their %s (blank-padded, byte order), equal keys by row." % what)
-        w("extern const short %s[] = {" % name)
+        w("extern constinit const short %s[] = {" % name)
         for i in range(0, 612, 20):
             w("    " + ", ".join(str(r["row"]) for r in order[i:i + 20]) + ",")
         w("};")
         w("static_assert(std::size(%s) == spgr_info_rows_count);" % name)
         w("")
     w("// Generator rows: characters 1-10 the symbol, 11 \":\", 12-120 the generator list.")
-    w("extern const text<120> it_gen_rows[] = {")
+    w("extern constinit const text<120> it_gen_rows[] = {")
     for g in gens:
         w("    %s,  // %d" % (cstr(g["hm"].ljust(10) + ": " + g["gens"]), g["number"]))
     w("};")
     w("static_assert(std::size(it_gen_rows) == it_gen_rows_count);")
     w("")
     w("// Wyckoff rows: key, orbit_count, representatives.")
-    w("extern const wyckoff_info_row wyckoff_info_rows[] = {")
+    w("extern constinit const wyckoff_info_row wyckoff_info_rows[] = {")
     for i, r in enumerate(wyck, 1):
         w("    {%s, %d, {%s}},  // %d" % (cstr(r["hm"]), len(r["texts"]), ", ".join(cstr(t) for t in r["texts"]), i))
     w("};")
@@ -717,7 +717,7 @@ def write_cpp(path, rows, gens, lists, equiv, wyck):
                 wmap[x["row"] - 1] = i
     w("// Wyckoff row of each space-group row: the row keyed by the symbol of a row")
     w("// with the same Hall symbol (the same group in the same axes), 0 for none.")
-    w("extern const short wyckoff_rows_of_spgr[] = {")
+    w("extern constinit const short wyckoff_rows_of_spgr[] = {")
     for i in range(0, 612, 20):
         w("    " + ", ".join(map(str, wmap[i:i + 20])) + ",")
     w("};")
@@ -727,14 +727,14 @@ def write_cpp(path, rows, gens, lists, equiv, wyck):
     for i, r in enumerate(wyck, 1):
         keyed[r["spgr_row"] - 1] = i
     w("// Wyckoff row keyed by the hm of each space-group row (first row of that hm), 0 for none.")
-    w("extern const short wyckoff_rows_keyed_by_spgr[] = {")
+    w("extern constinit const short wyckoff_rows_keyed_by_spgr[] = {")
     for i in range(0, 612, 20):
         w("    " + ", ".join(map(str, keyed[i:i + 20])) + ",")
     w("};")
     w("static_assert(std::size(wyckoff_rows_keyed_by_spgr) == spgr_info_rows_count);")
     w("")
     w("// schoenflies, ml, ko, bc, za")
-    w("extern const system_equiv_row system_equiv_rows[] = {")
+    w("extern constinit const system_equiv_row system_equiv_rows[] = {")
     for n, e in enumerate(equiv, 1):
         w("    {%s},  // %d" % (", ".join(cstr(t) for t in e), n))
     w("};")
@@ -744,12 +744,12 @@ def write_cpp(path, rows, gens, lists, equiv, wyck):
     w("")
 
     def text_list(name, n, items):
-        w("const std::array<text<%d>, %d> %s = {%s};" % (n, len(items), name, ", ".join(cstr(t) for t in items)))
+        w("constinit const std::array<text<%d>, %d> %s = {%s};" % (n, len(items), name, ", ".join(cstr(t) for t in items)))
 
     text_list("laue_class_list", 5, lists["laue_class_list"])
     text_list("point_group_list", 5, lists["point_group_list"])
     text_list("crystal_system_list", 12, lists["crystal_system_list"])
-    w("const std::array<text<51>, 8> lattice_centring_texts = {")
+    w("constinit const std::array<text<51>, 8> lattice_centring_texts = {")
     for t in lists["centring"]:
         w("    %s," % cstr(t))
     w("};")
@@ -760,19 +760,19 @@ def write_cpp(path, rows, gens, lists, equiv, wyck):
         def real(f):
             fr = Fraction(f)
             return "0.0f" if fr == 0 else "%d.0f / %d.0f" % (fr.numerator, fr.denominator)
-        w("const std::array<vec3f, %d> %s = {{%s}};" % (
+        w("constinit const std::array<vec3f, %d> %s = {{%s}};" % (
             len(vecs), name, ", ".join("{{%s}}" % ", ".join(real(x) for x in v) for v in vecs)))
-    w("const std::array<text<10>, 48> cubic_operation_texts = {")
+    w("constinit const std::array<text<10>, 48> cubic_operation_texts = {")
     for op, _ in lists["cubic"]:
         w("    %s," % cstr(op))
     w("};")
     text_list("cubic_kovalev_symbols", 3, [k.rjust(3) for _, k in lists["cubic"]])
-    w("const std::array<text<14>, 24> hexagonal_operation_texts = {")
+    w("constinit const std::array<text<14>, 24> hexagonal_operation_texts = {")
     for op, _, _ in lists["hexagonal"]:
         w("    %s," % cstr(op))
     w("};")
     text_list("hexagonal_kovalev_symbols", 3, [k.rjust(3) for _, k, _ in lists["hexagonal"]])
-    w("const std::array<text<14>, 24> hexagonal_element_texts = {")
+    w("constinit const std::array<text<14>, 24> hexagonal_element_texts = {")
     for _, _, el in lists["hexagonal"]:
         w("    %s," % cstr(el))
     w("};")

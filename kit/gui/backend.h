@@ -75,7 +75,8 @@ void user_cell_enter(int dlg, int ctl, int col, int row);
 // Focus moved from field `left` to field `entered` of a dialog.
 void user_focus(int dlg, int left, int entered);
 void user_close(int win);
-void user_resize(int win, int width, int height);
+// notify false: the kit's record only (the first size the window system gives).
+void user_resize(int win, int width, int height, bool notify = true);
 void user_expose(int win);
 void user_mouse(int win, msg_kind kind, int button, int px, int py);
 void user_key(int win, int code);

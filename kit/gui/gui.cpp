@@ -1334,10 +1334,11 @@ void user_close(int win) {
   m.source = win;
   post(m);
 }
-void user_resize(int win, int width, int height) {
+void user_resize(int win, int width, int height, bool notify) {
   auto it = st().windows.find(win);
   if (it == st().windows.end()) return;
   it->second.client = {width, height};
+  if (!notify) return;
   msg m;
   m.kind = msg_kind::resize;
   m.source = win;

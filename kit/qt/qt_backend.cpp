@@ -1,0 +1,642 @@
+// The Qt 6 back end. The kit's loops never run exec(): waiting processes Qt's
+// events until one of them queued a kit message, so a dialog with its own loop
+// is a plain nested call. Qt's own modal dialogs (boxes, choosers) run exec(),
+// being the kit's internal loops.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "kit/qt/qt_internal.h"
+#include "kit/qt/qt_start.h"
+#include "kit/qt/qt_text.h"
+
+namespace kit::qt {
+namespace gui = kit::gui;
+
+namespace {
+
+// Client area of a window that holds neither a dialog nor an editor: reports
+// the mouse, the keys, exposure and size.
+class canvas : public QWidget {
+ public:
+  explicit canvas(int handle) : handle_(handle) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(1, 1);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { mouse(gui::msg_kind::mouse_down, e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { mouse(gui::msg_kind::mouse_up, e); }
+  void mouseMoveEvent(QMouseEvent* e) override { mouse(gui::msg_kind::mouse_move, e); }
+  void wheelEvent(QWheelEvent* e) override {
+    const QPoint p = e->position().toPoint();
+    gui::user_mouse(handle_, gui::msg_kind::mouse_down, e->angleDelta().y() > 0 ? 4 : 5, p.x(), p.y());
+  }
+  void keyPressEvent(QKeyEvent* e) override { gui::user_key(handle_, e->key()); }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    const gui::window_rec* w = gui::window(handle_);
+    // The size the window system first gives is recorded without a message:
+    // the program has not drawn yet and will on the expose that follows.
+    if (w && (w->client.width != width() || w->client.height != height()))
+      gui::user_resize(handle_, width(), height(), shown_);
+    if (shown_) gui::user_expose(handle_);
+  }
+  void showEvent(QShowEvent* e) override {
+    QWidget::showEvent(e);
+    shown_ = true;
+    gui::user_expose(handle_);
+  }
+
+ private:
+  int handle_;
+  bool shown_ = false;
+  void mouse(gui::msg_kind k, QMouseEvent* e) {
+    const int b = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::MiddleButton ? 2 : e->button() == Qt::RightButton ? 3 : 0;
+    const QPoint p = e->position().toPoint();
+    gui::user_mouse(handle_, k, b, p.x(), p.y());
+  }
+};
+
+class main_window : public QMainWindow {
+ public:
+  explicit main_window(int handle) : handle(handle) {}
+  int handle;
+  std::multimap<int, QAction*> menu_actions, tool_actions;
+  std::vector<QToolBar*> toolbars;
+  std::vector<QLabel*> status_labels;
+  int opening_width = 0;
+  QPointer<QPlainTextEdit> editor;
+  std::size_t editor_shown = 0;  // bytes of the kit's text already in the editor
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();  // the program decides
+    gui::user_close(handle);
+  }
+};
+
+class dialog_window : public QDialog {
+ public:
+  explicit dialog_window(int id) : id_(id) {}
+  void reject() override { gui::user_button(id_, 2); }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    gui::user_button(id_, 2);
+  }
+
+ private:
+  int id_;
+};
+
+// Drops the user's input while the kit only repaints.
+class input_filter : public QObject {
+ public:
+  bool dropping = false;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (dropping) {
+      switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+          return true;
+        default:
+          break;
+      }
+    }
+    return QObject::eventFilter(o, e);
+  }
+};
+
+std::string crlf_to_lf(std::string s) {
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s)
+    if (c != '\r') r += c;
+  return r;
+}
+
+QIcon tool_icon(const res::toolbar& tb, const res::tool_button& b) {
+  const auto& bitmaps = gui::resources().bitmaps;
+  QImage img;
+  if (b.bitmap) {
+    auto it = bitmaps.find(b.bitmap);
+    if (it != bitmaps.end()) img.loadFromData(it->second.bytes.data(), static_cast<int>(it->second.bytes.size()));
+  } else if (tb.strip && b.image >= 0) {
+    auto it = bitmaps.find(tb.strip);
+    if (it != bitmaps.end()) {
+      QImage strip;
+      strip.loadFromData(it->second.bytes.data(), static_cast<int>(it->second.bytes.size()));
+      img = strip.copy(b.image * tb.size, 0, tb.size, tb.size);
+    }
+  }
+  return img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img));
+}
+
+void apply_command(QAction* a, int id, bool menu) {
+  const gui::command_state c = gui::command(id);
+  a->setEnabled(c.enabled);
+  if (c.checked || c.pressed) a->setCheckable(true);
+  if (a->isCheckable()) a->setChecked(c.checked || c.pressed);
+  if (menu && !c.label.empty()) a->setText(to_q(c.label));
+}
+
+class qt_backend : public gui::backend {
+ public:
+  std::map<int, main_window*> windows;
+  std::map<int, std::unique_ptr<dialog_view>> views;
+  std::map<int, QTimer*> timers;
+  input_filter filter;
+
+  gui::size screen() override {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return {1024, 768};
+    return {s->geometry().width(), s->geometry().height()};
+  }
+
+  void started() override { qApp->installEventFilter(&filter); }
+
+  void stopping() override {
+    for (auto& [id, t] : timers) delete t;
+    timers.clear();
+    for (auto& [h, w] : windows) delete w;
+    windows.clear();
+    for (auto& [id, v] : views) {
+      delete v->window.data();
+      delete v->content.data();
+    }
+    views.clear();
+    qApp->removeEventFilter(&filter);
+  }
+
+  void wait_events(bool block) override {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(block ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+  }
+
+  void pump_paint() override {
+    filter.dropping = true;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    filter.dropping = false;
+  }
+
+  // WINDOWS
+
+  void window_opened(int win) override {
+    const gui::window_rec* r = gui::window(win);
+    if (!r) return;
+    auto* w = new main_window(win);
+    windows[win] = w;
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (r->spec.on_top) w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    w->setWindowTitle(to_q(r->spec.title));
+    w->opening_width = r->spec.width;
+    if (r->spec.client_dialog) {
+      if (dialog_view* v = view_of(r->spec.client_dialog)) w->setCentralWidget(v->content);
+    } else {
+      w->setCentralWidget(new canvas(win));
+    }
+    build_menu(*w);
+    build_toolbars(*w);
+    build_status(*w);
+    w->resize(r->spec.width, r->spec.height);
+    if (r->spec.x >= 0 && r->spec.y >= 0) w->move(r->spec.x, r->spec.y);
+    w->show();
+  }
+
+  void window_closed(int win) override {
+    auto it = windows.find(win);
+    if (it == windows.end()) return;
+    delete it->second;  // an embedded client dialog goes with it; its view is rebuilt on use
+    windows.erase(it);
+  }
+
+  void window_changed(int win, gui::window_change what) override {
+    auto it = windows.find(win);
+    const gui::window_rec* r = gui::window(win);
+    if (it == windows.end() || !r) return;
+    main_window& w = *it->second;
+    switch (what) {
+      case gui::window_change::title: w.setWindowTitle(to_q(r->spec.title)); break;
+      case gui::window_change::menu: build_menu(w); break;
+      case gui::window_change::toolbars: build_toolbars(w); break;
+      case gui::window_change::status: build_status(w); break;
+      case gui::window_change::cursor: {
+        static const Qt::CursorShape shapes[] = {Qt::ArrowCursor, Qt::WaitCursor, Qt::CrossCursor, Qt::SizeAllCursor};
+        w.setCursor(shapes[static_cast<int>(r->cursor)]);
+        break;
+      }
+      case gui::window_change::editor: show_editor(w, *r); break;
+      case gui::window_change::geometry: break;
+    }
+  }
+
+  void command_changed(int cmd) override {
+    for (auto& [h, w] : windows) {
+      for (auto [a, b] = w->menu_actions.equal_range(cmd); a != b; ++a) apply_command(a->second, cmd, true);
+      for (auto [a, b] = w->tool_actions.equal_range(cmd); a != b; ++a) apply_command(a->second, cmd, false);
+    }
+  }
+
+  void menu_changed(int menu) override {
+    for (auto& [h, w] : windows) {
+      const gui::window_rec* r = gui::window(h);
+      if (r && r->spec.menu == menu) build_menu(*w);
+    }
+  }
+
+  // DIALOGS
+
+  void dialog_shown(int dlg) override {
+    for (const auto& [h, w] : windows) {
+      const gui::window_rec* r = gui::window(h);
+      if (r && r->spec.client_dialog == dlg) return;  // shown as the window's client area
+    }
+    dialog_view* v = view_of(dlg);
+    if (!v) return;
+    const gui::dialog_rec* d = gui::dialog(dlg);
+    if (!v->window) {
+      auto* dw = new dialog_window(dlg);
+      auto* lay = new QVBoxLayout(dw);
+      lay->setContentsMargins(0, 0, 0, 0);
+      lay->addWidget(v->content);
+      v->window = dw;
+    }
+    v->window->setWindowTitle(to_q(d->title));
+    v->window->setWindowModality(d->mode == gui::show_mode::modeless ? Qt::NonModal : Qt::ApplicationModal);
+    v->window->show();
+    v->window->raise();
+    v->window->activateWindow();
+  }
+
+  void dialog_hidden(int dlg) override {
+    auto it = views.find(dlg);
+    if (it != views.end() && it->second->window) it->second->window->hide();
+  }
+
+  void dialog_unloaded(int dlg) override {
+    auto it = views.find(dlg);
+    if (it == views.end()) return;
+    delete it->second->window.data();  // takes the content with it
+    delete it->second->content.data();
+    views.erase(it);
+  }
+
+  void field_changed(int dlg, int ctl) override {
+    auto it = views.find(dlg);
+    if (it == views.end()) return;
+    dialog_view& v = *it->second;
+    if (!v.content) return;
+    refresh_field(v, ctl);
+  }
+
+  void timer_changed(int id) override {
+    const gui::timer_rec* t = gui::timer(id);
+    QTimer*& q = timers[id];
+    if (!q) {
+      q = new QTimer;
+      QObject::connect(q, &QTimer::timeout, q, [id] { gui::timer_fired(id); });
+    }
+    if (t && t->running) {
+      q->setSingleShot(!t->repeat);
+      q->start(t->ms);
+    } else {
+      q->stop();
+    }
+  }
+
+  // KIT-INTERNAL MODAL THINGS
+
+  int message_box(const gui::box_request& r) override {
+    QMessageBox box;
+    box.setWindowTitle(to_q(r.title));
+    box.setText(to_q(crlf_to_lf(r.text)));
+    static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Critical, QMessageBox::Question,
+                                              QMessageBox::Warning, QMessageBox::Information};
+    box.setIcon(icons[static_cast<int>(r.icon)]);
+    QMessageBox::StandardButton first = QMessageBox::Ok, second = QMessageBox::NoButton;
+    if (r.buttons == gui::box_buttons::ok_cancel) second = QMessageBox::Cancel;
+    if (r.buttons == gui::box_buttons::yes_no) {
+      first = QMessageBox::Yes;
+      second = QMessageBox::No;
+    }
+    box.setStandardButtons(first | second);
+    box.setDefaultButton(r.default_button == 2 && second != QMessageBox::NoButton ? second : first);
+    box.exec();
+    return box.clickedButton() == box.button(first) ? 1 : 2;
+  }
+
+  std::optional<std::vector<std::string>> choose_files(const gui::file_request& r) override {
+    QFileDialog d(nullptr, to_q(r.title));
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(r.save ? QFileDialog::AnyFile
+                         : r.multiple ? QFileDialog::ExistingFiles
+                                      : r.must_exist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    QStringList filters;
+    for (const auto& f : r.filters) {
+      QString p = to_q(f.patterns);
+      p.replace(';', ' ');
+      filters << to_q(f.description) + " (" + p + ")";
+    }
+    if (!filters.isEmpty()) d.setNameFilters(filters);
+    if (!r.initial.empty()) {
+      const QString init = to_q(r.initial);
+      if (QFileInfo(init).isDir())
+        d.setDirectory(init);
+      else
+        d.selectFile(init);
+    }
+    if (d.exec() != QDialog::Accepted) return std::nullopt;
+    std::vector<std::string> out;
+    for (const auto& f : d.selectedFiles()) out.push_back(from_q(f));
+    return out;
+  }
+
+  std::optional<std::string> choose_folder(const std::string& title, const std::string& initial) override {
+    const QString dir = QFileDialog::getExistingDirectory(nullptr, to_q(title), to_q(initial),
+                                                          QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (dir.isEmpty()) return std::nullopt;
+    return from_q(dir);
+  }
+
+  std::optional<int> choose_colour(int rgb, const std::string& title) override {
+    const QColor c = QColorDialog::getColor(QColor(rgb & 0xff, (rgb >> 8) & 0xff, (rgb >> 16) & 0xff), nullptr,
+                                            to_q(title), QColorDialog::DontUseNativeDialog);
+    if (!c.isValid()) return std::nullopt;
+    return c.red() + 256 * c.green() + 65536 * c.blue();
+  }
+
+  void show_help(const std::string& path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(to_q(path))); }
+
+ private:
+  void add_items(main_window& w, QMenu* m, const std::vector<res::menu_item>& items) {
+    for (const auto& it : items) {
+      switch (it.kind) {
+        case res::menu_item::separator: m->addSeparator(); break;
+        case res::menu_item::popup: {
+          QMenu* sub = m->addMenu(to_q(it.label));
+          if (it.id) {
+            w.menu_actions.emplace(it.id, sub->menuAction());
+            apply_command(sub->menuAction(), it.id, true);
+          }
+          add_items(w, sub, it.children);
+          break;
+        }
+        case res::menu_item::item: {
+          QAction* a = m->addAction(to_q(it.label));
+          a->setStatusTip(to_q(it.hint));
+          const int id = it.id, h = w.handle;
+          QObject::connect(a, &QAction::triggered, a, [a, id, h] {
+            apply_command(a, id, true);  // the check mark follows the kit, not the click
+            gui::user_command(h, id);
+          });
+          w.menu_actions.emplace(id, a);
+          apply_command(a, id, true);
+          break;
+        }
+      }
+    }
+  }
+
+  void build_menu(main_window& w) {
+    const gui::window_rec* r = gui::window(w.handle);
+    QMenuBar* bar = w.menuBar();
+    bar->clear();
+    w.menu_actions.clear();
+    const res::menu* m = r ? gui::live_menu(r->spec.menu) : nullptr;
+    bar->setVisible(m != nullptr);
+    if (!m) return;
+    for (const auto& it : m->items) {
+      if (it.kind == res::menu_item::popup) {
+        QMenu* sub = bar->addMenu(to_q(it.label));
+        if (it.id) {
+          w.menu_actions.emplace(it.id, sub->menuAction());
+          apply_command(sub->menuAction(), it.id, true);
+        }
+        add_items(w, sub, it.children);
+      } else if (it.kind == res::menu_item::item) {
+        QAction* a = bar->addAction(to_q(it.label));
+        const int id = it.id, h = w.handle;
+        QObject::connect(a, &QAction::triggered, a, [id, h] { gui::user_command(h, id); });
+        w.menu_actions.emplace(id, a);
+        apply_command(a, id, true);
+      }
+    }
+  }
+
+  void build_toolbars(main_window& w) {
+    for (QToolBar* t : w.toolbars) {
+      w.removeToolBar(t);
+      delete t;
+    }
+    w.toolbars.clear();
+    w.tool_actions.clear();
+    const gui::window_rec* r = gui::window(w.handle);
+    if (!r) return;
+    const auto& all = gui::resources().toolbars;
+    for (std::size_t row = 0; row < r->spec.toolbars.size(); ++row) {
+      auto it = all.find(r->spec.toolbars[row]);
+      if (it == all.end()) continue;
+      const res::toolbar& tb = it->second;
+      if (row > 0) w.addToolBarBreak();
+      QToolBar* bar = w.addToolBar(QString::number(tb.id));
+      bar->setIconSize(QSize(tb.size, tb.size));
+      bar->setMovable(false);
+      w.toolbars.push_back(bar);
+      for (const auto& b : tb.buttons) {
+        if (b.separator) {
+          bar->addSeparator();
+          continue;
+        }
+        std::string tip = b.tip;
+        if (tip.empty()) {
+          auto s = gui::resources().strings.find(b.id);
+          if (s != gui::resources().strings.end()) tip = s->second;
+        }
+        QAction* a = bar->addAction(tool_icon(tb, b), to_q(tip.empty() ? std::to_string(b.id) : tip));
+        a->setToolTip(to_q(tip));
+        const int id = b.id, h = w.handle;
+        QObject::connect(a, &QAction::triggered, a, [a, id, h] {
+          apply_command(a, id, false);
+          gui::user_command(h, id);
+        });
+        w.tool_actions.emplace(id, a);
+        apply_command(a, id, false);
+      }
+    }
+  }
+
+  void build_status(main_window& w) {
+    const gui::window_rec* r = gui::window(w.handle);
+    if (!r) return;
+    if (r->status.empty()) {
+      if (w.statusBar()) w.statusBar()->setVisible(false);
+      return;
+    }
+    QStatusBar* bar = w.statusBar();
+    bar->setVisible(true);
+    if (w.status_labels.size() != r->status.size()) {
+      for (QLabel* l : w.status_labels) {
+        bar->removeWidget(l);
+        delete l;
+      }
+      w.status_labels.clear();
+      for (const auto& p : r->status) {
+        auto* l = new QLabel;
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (p.width > 0) {
+          l->setFixedWidth(std::max(8, p.width * w.opening_width / 10000));
+          bar->addWidget(l);
+        } else {
+          bar->addWidget(l, 1);
+        }
+        w.status_labels.push_back(l);
+      }
+    }
+    for (std::size_t i = 0; i < r->status.size(); ++i) w.status_labels[i]->setText(to_q(r->status[i].text));
+  }
+
+  void show_editor(main_window& w, const gui::window_rec& r) {
+    if (!r.view.open) return;
+    if (!w.editor) {
+      auto* box = new QWidget;
+      auto* lay = new QVBoxLayout(box);
+      lay->setContentsMargins(0, 0, 0, 0);
+      if (r.view.input_line) lay->addWidget(new QLineEdit);
+      auto* e = new QPlainTextEdit;
+      e->setReadOnly(r.view.read_only);
+      e->setLineWrapMode(r.view.wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+      QFont mono("Monospace");
+      mono.setStyleHint(QFont::TypeWriter);
+      e->setFont(mono);
+      lay->addWidget(e);
+      const int h = w.handle;
+      if (!r.view.read_only)
+        QObject::connect(e, &QPlainTextEdit::textChanged, e, [e, h, &w] {
+          gui::user_editor_text(h, from_q(e->toPlainText()));
+          w.editor_shown = gui::editor_length(h);
+        });
+      w.setCentralWidget(box);
+      w.editor = e;
+      w.editor_shown = 0;
+    }
+    const std::string& text = r.view.text;
+    const QSignalBlocker block(w.editor.data());
+    if (text.size() >= w.editor_shown && w.editor_shown > 0) {
+      // Appending: only the new part goes in, and the view follows the end.
+      QTextCursor c(w.editor->document());
+      c.movePosition(QTextCursor::End);
+      c.insertText(to_q(crlf_to_lf(text.substr(w.editor_shown))));
+      w.editor->moveCursor(QTextCursor::End);
+      w.editor->ensureCursorVisible();
+    } else {
+      w.editor->setPlainText(to_q(crlf_to_lf(text)));
+    }
+    w.editor_shown = text.size();
+  }
+};
+
+qt_backend& the_backend() {
+  static qt_backend b;
+  return b;
+}
+
+// Made once and never deleted: Qt must outlive every static that holds widgets.
+QApplication* g_app = nullptr;
+
+}  // namespace
+
+dialog_view* view_of(int dlg) {
+  if (!gui::dialog(dlg)) return nullptr;
+  auto& views = the_backend().views;
+  auto& v = views[dlg];
+  if (!v) {
+    v = std::make_unique<dialog_view>();
+    v->id = dlg;
+  }
+  if (!v->content) {
+    v->window.clear();
+    build_dialog(*v);
+  }
+  return v.get();
+}
+
+std::pair<int, int> field_of_widget(QWidget* w) {
+  for (const auto& [id, v] : the_backend().views)
+    for (const auto& [ctl, fw] : v->widgets)
+      if (fw == w && v->content) return {id, ctl};
+  return {0, 0};
+}
+
+QWidget* dialog_widget(int dlg) {
+  dialog_view* v = view_of(dlg);
+  if (!v) return nullptr;
+  return v->window ? static_cast<QWidget*>(v->window.data()) : v->content.data();
+}
+QWidget* field_widget(int dlg, int ctl) {
+  dialog_view* v = view_of(dlg);
+  if (!v) return nullptr;
+  auto it = v->widgets.find(ctl);
+  return it == v->widgets.end() ? nullptr : it->second;
+}
+QMainWindow* window_widget(int win) {
+  auto it = the_backend().windows.find(win);
+  return it == the_backend().windows.end() ? nullptr : it->second;
+}
+
+void install(int& argc, char** argv) {
+  if (!QApplication::instance()) g_app = new QApplication(argc, argv);
+  // Field-changed on leaving a field: focus moving between two fields of one dialog.
+  static bool connected = false;
+  if (!connected) {
+    connected = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
+      const auto [d1, c1] = field_of_widget(old);
+      const auto [d2, c2] = field_of_widget(now);
+      if (d1 != 0 && d1 == d2 && c1 != c2) gui::user_focus(d2, c1, c2);
+    });
+  }
+  gui::install_backend(&the_backend());
+}
+
+void uninstall() {
+  if (gui::current_backend() == &the_backend()) {
+    gui::stop();
+    gui::install_backend(nullptr);
+  }
+}
+
+}  // namespace kit::qt

@@ -1,1 +1,261 @@
+// The Qt back end on the off-screen platform: resource dialogs built and kept
+// in step with the kit both ways, the root window's menu, tool bar and status
+// bar, boxes, the Info Window, timers, and a grab to see that something is drawn.
 #include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <set>
+
+#include "kit/gui/backend.h"
+#include "kit/qt/qt_internal.h"
+#include "kit/qt/qt_start.h"
+#include "text/io_messages.h"
+
+namespace gui = kit::gui;
+const kit::res::embedded& fields_resources();
+
+namespace {
+constexpr int dlg = 110;
+
+int g_argc = 1;
+char g_arg0[] = "kit_qt_tests";
+char* g_argv[] = {g_arg0, nullptr};
+
+class kit_qt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::qt::install(g_argc, g_argv);
+    ASSERT_TRUE(gui::start(fields_resources())) << gui::start_error();
+  }
+  void TearDown() override { kit::qt::uninstall(); }
+};
+
+template <class W>
+W* field(int d, int ctl) {
+  return dynamic_cast<W*>(kit::qt::field_widget(d, ctl));
+}
+
+// Colours in an image: a blank grab has one.
+std::size_t colours(const QImage& img) {
+  std::set<QRgb> seen;
+  for (int y = 0; y < img.height(); y += 2)
+    for (int x = 0; x < img.width(); x += 2) seen.insert(img.pixel(x, y));
+  return seen.size();
+}
+
+// Presses a button of the next modal box as soon as it is up.
+void press_in_next_box(QMessageBox::StandardButton which) {
+  QTimer::singleShot(0, [which] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box && box->button(which)) box->button(which)->click();
+  });
+}
+}  // namespace
+
+TEST_F(kit_qt, dialog_fields_follow_the_kit_and_the_user) {
+  ASSERT_TRUE(gui::load_dialog(dlg));
+  gui::put_text(dlg, 1002, "abc");
+  gui::put_real(dlg, 1004, 1.25);
+  gui::put_check(dlg, 1005, true);
+  gui::put_choice(dlg, 1011, 3);
+  gui::put_tab(dlg, 1013, 202);
+  gui::put_bar(dlg, 1015, 40);
+  gui::put_cell_real(dlg, 1017, 1, 2, 0.5);
+  gui::put_cell_check(dlg, 1017, 4, 1, true);
+  gui::put_state(dlg, 1019, gui::field_state::hidden);
+
+  gui::show_dialog(dlg, gui::show_mode::own_loop);
+  QWidget* w = kit::qt::dialog_widget(dlg);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "All Fields");
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(field<QLineEdit>(dlg, 1002)->text(), "abc");
+  EXPECT_EQ(field<QLineEdit>(dlg, 1002)->maxLength(), 8);
+  EXPECT_EQ(field<QLineEdit>(dlg, 1004)->text(), "1.250");
+  EXPECT_TRUE(field<QCheckBox>(dlg, 1005)->isChecked());
+  EXPECT_EQ(field<QComboBox>(dlg, 1011)->currentText(), "F");
+  EXPECT_EQ(field<QTabWidget>(dlg, 1013)->currentIndex(), 1);
+  EXPECT_EQ(field<QSlider>(dlg, 1015)->value(), 40);
+  EXPECT_FALSE(kit::qt::field_widget(dlg, 1021)->isEnabled());
+  EXPECT_TRUE(kit::qt::field_widget(dlg, 1019)->isHidden());
+  QAbstractItemModel* m = field<QTableView>(dlg, 1017)->model();
+  EXPECT_EQ(m->rowCount(), 3);
+  EXPECT_EQ(m->columnCount(), 5);
+  EXPECT_EQ(m->data(m->index(1, 0)).toString(), "0.5000");
+  EXPECT_EQ(m->data(m->index(0, 3), Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "name");
+
+  // The user's edits reach the kit's records and its messages.
+  gui::enable_messages(gui::msg_kind::field_changed, true);
+  gui::enable_messages(gui::msg_kind::tab_changed, true);
+  QLineEdit* e = field<QLineEdit>(dlg, 1002);
+  e->setText("");
+  emit e->textEdited("xyz");  // as typed: the value only, no message yet
+  EXPECT_TRUE(gui::queued().empty());
+  e->setText("xyz");
+  emit e->textEdited("xyz");
+  EXPECT_EQ(gui::get_text(dlg, 1002), "xyz");
+  field<QCheckBox>(dlg, 1005)->click();
+  EXPECT_FALSE(gui::get_check(dlg, 1005));
+  emit field<QComboBox>(dlg, 1011)->activated(1);
+  EXPECT_EQ(gui::get_choice(dlg, 1011), 2);
+  field<QTabWidget>(dlg, 1013)->setCurrentIndex(0);
+  EXPECT_EQ(gui::get_tab(dlg, 1013), 201);
+  field<QSlider>(dlg, 1015)->setValue(77);
+  EXPECT_EQ(gui::get_bar(dlg, 1015), 77);
+  EXPECT_TRUE(m->setData(m->index(2, 1), "12", Qt::EditRole));
+  EXPECT_EQ(gui::get_cell_integer(dlg, 1017, 2, 3), 12);
+  gui::cell_read_only(dlg, 1017, 2, 3, true);
+  EXPECT_FALSE(m->setData(m->index(2, 1), "13", Qt::EditRole));
+  EXPECT_FALSE(m->flags(m->index(2, 1)) & Qt::ItemIsEditable);
+
+  std::vector<gui::msg_kind> kinds;
+  for (const auto& q : gui::queued()) kinds.push_back(q.kind);
+  EXPECT_EQ(kinds, (std::vector<gui::msg_kind>{gui::msg_kind::field_changed, gui::msg_kind::field_changed,
+                                                gui::msg_kind::tab_changed, gui::msg_kind::field_changed,
+                                                gui::msg_kind::field_changed}));
+  while (gui::poll_message()) {
+  }
+
+  // A push button ends the program's own loop; waiting pumps Qt's events.
+  QTimer::singleShot(0, [] { field<QPushButton>(dlg, 1)->click(); });
+  const gui::msg b = gui::wait_message();
+  EXPECT_EQ(b.kind, gui::msg_kind::button);
+  EXPECT_EQ(b.source, dlg);
+  EXPECT_EQ(b.v1, 1);
+
+  const QImage shot = w->grab().toImage();
+  EXPECT_GT(shot.width(), 50);
+  EXPECT_GT(colours(shot), 3u);  // something was drawn
+  gui::unload_dialog(dlg);
+  EXPECT_EQ(kit::qt::field_widget(dlg, 1002), nullptr);
+}
+
+TEST_F(kit_qt, modal_dialogs_and_the_close_box) {
+  ASSERT_TRUE(gui::load_dialog(dlg));
+  QTimer::singleShot(0, [] { kit::qt::dialog_widget(dlg)->close(); });  // the close box cancels
+  EXPECT_EQ(gui::show_dialog(dlg, gui::show_mode::modal), 2);
+  EXPECT_FALSE(kit::qt::dialog_widget(dlg)->isVisible());
+}
+
+TEST_F(kit_qt, root_window_menu_toolbar_and_status) {
+  gui::window_spec spec;
+  spec.title = "Root";
+  spec.width = 640;
+  spec.height = 480;
+  spec.menu = 30001;
+  spec.toolbars = {30101};
+  spec.status_bar = true;
+  gui::open_root(spec);
+  gui::status_parts(0, {5000, -1});
+  gui::status_text(0, 2, "Profiles: 1");
+  QMainWindow* w = kit::qt::window_widget(0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "Root");
+  const auto labels = w->statusBar()->findChildren<QLabel*>();
+  bool found = false;
+  for (QLabel* l : labels) found = found || l->text() == "Profiles: 1";
+  EXPECT_TRUE(found);
+
+  QMenu* file = w->menuBar()->actions().at(0)->menu();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->actions().size(), 2);
+  QAction* save = file->actions().at(1);
+  EXPECT_EQ(save->text(), "&Save");
+  EXPECT_FALSE(save->isEnabled());  // greyed in the resource
+  gui::command_enable(40002, true);
+  gui::command_label(40002, "&Save job");
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_EQ(save->text(), "&Save job");
+  QToolBar* bar = w->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 3);
+  EXPECT_FALSE(bar->actions().at(0)->icon().isNull());  // cut from the strip
+  EXPECT_EQ(bar->actions().at(2)->toolTip(), "Save it");
+  EXPECT_TRUE(bar->actions().at(2)->isEnabled());  // greying follows the command
+
+  while (gui::poll_message()) {  // the first expose
+  }
+  gui::menu_insert(30001, 40100, 0, 40500, "Tool");
+  file = w->menuBar()->actions().at(0)->menu();
+  EXPECT_EQ(file->actions().size(), 3);
+  file->actions().at(2)->trigger();
+  auto m = gui::poll_message();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->kind, gui::msg_kind::command);
+  EXPECT_EQ(m->v1, 40500);
+
+  gui::set_menu(0, 0);
+  EXPECT_FALSE(w->menuBar()->isVisible());
+  QTimer::singleShot(0, [w] { w->close(); });  // the close box asks the program
+  gui::msg c;
+  do c = gui::wait_message();
+  while (c.kind != gui::msg_kind::close_request);
+  EXPECT_EQ(c.source, 0);
+  EXPECT_TRUE(gui::window_exists(0));
+}
+
+TEST_F(kit_qt, boxes_info_window_timers_and_dropped_input) {
+  press_in_next_box(QMessageBox::No);
+  question_message("Quit?", "Pilot");
+  EXPECT_EQ(gui::box_answer(), 2);
+  press_in_next_box(QMessageBox::Ok);
+  error_message("Bad value");
+  EXPECT_EQ(gui::box_answer(), 1);
+
+  close_scroll_window();
+  write_scroll_text("first");
+  write_scroll_text("second");
+  QMainWindow* info = kit::qt::window_widget(info_window_handle);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->windowTitle(), "Info Window");
+  auto* text = info->findChild<QPlainTextEdit*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->toPlainText(), "first\nsecond\n");
+  EXPECT_TRUE(text->isReadOnly());
+  close_scroll_window();
+  EXPECT_EQ(kit::qt::window_widget(1), nullptr);
+
+  while (gui::poll_message()) {
+  }
+  gui::timer_start(7, 10, false);
+  const gui::msg t = gui::wait_message();
+  EXPECT_EQ(t.kind, gui::msg_kind::timer);
+  EXPECT_EQ(t.v1, 7);
+
+  gui::open_root({});
+  QWidget* canvas = kit::qt::window_widget(0)->centralWidget();
+  while (gui::poll_message()) {
+  }
+  auto click = [canvas] {
+    QCoreApplication::postEvent(canvas, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                                                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  };
+  click();
+  gui::pump();  // repaint only: the click is dropped
+  EXPECT_FALSE(gui::poll_message());
+  click();
+  auto m = gui::poll_message();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->kind, gui::msg_kind::mouse_down);
+  EXPECT_EQ(m->px, 5);
+}

@@ -38,6 +38,7 @@ struct text {
   constexpr text() { c.fill(' '); }
   constexpr text(std::string_view s) { assign(s); }  // NOLINT: implicit like a Fortran assignment
   constexpr text(const char* s) { assign(std::string_view(s)); }
+  text(const std::string& s) { assign(std::string_view(s)); }  // NOLINT
   template <std::size_t M>
   constexpr text(const text<M>& o) { assign(o.view()); }
 
@@ -48,6 +49,7 @@ struct text {
   }
   constexpr text& operator=(std::string_view s) { assign(s); return *this; }
   constexpr text& operator=(const char* s) { assign(std::string_view(s)); return *this; }
+  text& operator=(const std::string& s) { assign(std::string_view(s)); return *this; }
   template <std::size_t M>
   constexpr text& operator=(const text<M>& o) { assign(o.view()); return *this; }
 

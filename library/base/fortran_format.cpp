@@ -145,6 +145,10 @@ struct parser {
       o.rep = rep;
       if (rep == 0) return fail();
       if (!widths(o, need_w, need_d)) return false;
+      // A zero width is the minimal field of I, B, O, Z and F only (G0 and the
+      // like are not provided: better a visible bad layout than a wrong text).
+      if (o.w == 0 && code != op_t::I && code != op_t::B && code != op_t::O && code != op_t::Z && code != op_t::F)
+        return fail();
       out.ops.push_back(o);
       return true;
     };
@@ -327,6 +331,28 @@ void parse_into(std::string_view layout, parsed_layout& p) {
   }
   for (std::size_t k = static_cast<std::size_t>(p.reversion); k < p.ops.size(); ++k)
     if (p.ops[k].is_data()) p.data_after_reversion = true;
+  // Width of one pass, groups repeated, for reserving the output.
+  long mult[64];
+  int lv = 0;
+  long width = 0, m = 1;
+  for (const op_t& o : p.ops) {
+    switch (o.code) {
+      case op_t::group_begin:
+        mult[lv++] = m;
+        m = std::min<long>(m * o.rep, 100000);
+        break;
+      case op_t::group_end: m = mult[--lv]; break;
+      case op_t::literal: width += m * o.rep * o.len; break;
+      case op_t::X:
+      case op_t::TR: width += m * o.n; break;
+      case op_t::slash: width += m * o.rep; break;
+      default:
+        if (o.is_data()) width += m * o.rep * (o.w > 0 ? o.w : 12);
+        break;
+    }
+    if (width > 100000) width = 100000;
+  }
+  p.width = static_cast<int>(width);
 }
 
 struct cache_entry {
@@ -381,6 +407,11 @@ struct record_writer {
 
   void put(const char* p, std::size_t n) {
     const std::size_t len = out.size() - rec;
+    if (pos == len) {  // the common case: appending at the end of the record
+      out.append(p, n);
+      pos += n;
+      return;
+    }
     if (pos > len) out.append(pos - len, ' ');
     const std::size_t at = rec + pos;
     const std::size_t over = std::min(n, out.size() - at);
@@ -390,6 +421,13 @@ struct record_writer {
   }
   void put(std::string_view v) { put(v.data(), v.size()); }
   void fill(char c, std::size_t n) {
+    const std::size_t len = out.size() - rec;
+    if (pos >= len) {
+      if (pos > len) out.append(pos - len, ' ');
+      out.append(n, c);
+      pos += n;
+      return;
+    }
     for (std::size_t k = 0; k < n; ++k) put(&c, 1);
   }
   void stars(int w) { fill('*', static_cast<std::size_t>(w > 0 ? w : 1)); }
@@ -893,7 +931,7 @@ std::string format_items(std::string_view layout, std::span<const fitem> items) 
     out += ">\n";
     return out;
   }
-  out.reserve(80);
+  out.reserve(static_cast<std::size_t>(L.width) + 1);
   interpreter in{L, items, record_writer{out}};
   bool more = in.run(0);
   while (more && in.next < items.size() && L.data_after_reversion) {

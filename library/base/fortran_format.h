@@ -105,6 +105,7 @@ struct parsed_layout {
   std::string literals;   // texts of the quoted literals
   int reversion = 0;      // index of the op where reversion starts
   bool data_after_reversion = false;
+  int width = 0;          // characters of one pass through the layout (estimate for reserving)
   bool ok = true;
   int bad_column = 0;     // 1-based column of a malformed layout
 };
@@ -113,12 +114,24 @@ struct parsed_layout {
 // that misses the cache more than the cache size times).
 const parsed_layout& parse_layout_cached(std::string_view layout);
 
+// Items of an output list, as Fortran writes an array: element by element, a
+// matrix in column-major order. Ranges, vec_view/mat_view/matrix (views.h) and
+// vec3/mat3 (small_matrix.h) are expanded.
 template <class T>
 void push_items(std::vector<fitem>& out, const T& v) {
   if constexpr (std::is_convertible_v<const T&, std::string_view> || std::is_convertible_v<const T&, fitem>) {
     out.emplace_back(v);
-  } else {
+  } else if constexpr (requires { v.rows; v.cols; v(1, 1); }) {
+    for (int j = 1; j <= v.cols; ++j)
+      for (int i = 1; i <= v.rows; ++i) push_items(out, v(i, j));
+  } else if constexpr (requires { v.size(); v(1); } && !requires { v.begin(); }) {
+    for (int i = 1; i <= static_cast<int>(v.size()); ++i) push_items(out, v(i));
+  } else if constexpr (requires { v.begin(); v.end(); }) {
     for (const auto& e : v) push_items(out, e);  // arrays, vectors, spans: item by item
+  } else if constexpr (requires { v.v.begin(); }) {
+    for (const auto& e : v.v) push_items(out, e);  // vec3
+  } else {
+    for (const auto& e : v.a) push_items(out, e);  // mat3, column-major
   }
 }
 }  // namespace base_detail
@@ -127,9 +140,15 @@ void push_items(std::vector<fitem>& out, const T& v) {
 // of them (expanded item by item, as a Fortran array in an output list).
 template <class... Args>
 std::string ffmt(std::string_view layout, const Args&... args) {
-  std::vector<fitem> items;
-  (base_detail::push_items(items, args), ...);
-  return format_items(layout, items);
+  if constexpr ((std::is_convertible_v<const Args&, fitem> && ...)) {
+    // Scalars only: the items stay on the stack (listings call this per line).
+    const fitem items[sizeof...(Args) + 1] = {fitem(args)...};
+    return format_items(layout, std::span<const fitem>(items, sizeof...(Args)));
+  } else {
+    std::vector<fitem> items;
+    (base_detail::push_items(items, args), ...);
+    return format_items(layout, items);
+  }
 }
 
 // free_fmt(a, b, ...): list-directed output line.

@@ -20,15 +20,28 @@ struct ritem {
 };
 
 // Reads one line with a layout of I, F, E, D, G, A, X, Tn, TLn, TRn, BN, BZ
-// descriptors, repeat counts and groups (quoted texts and "/" are not allowed).
-// Rules: blanks inside a numeric field are ignored (BN, the default for the
-// library's readers) or read as zeros (BZ); an all-blank field reads as zero; a
-// real field without a decimal point takes d implied decimals (F8.3 reads
-// "12345" as 12.345); an exponent may be E, D, or a sign after the digits; a
-// line shorter than the layout reads as if padded with blanks. Returns false
-// (and the item left as it was) when a field holds something that is not a
-// number of its kind, or the layout is malformed; *bad_column then gives the
-// 1-based column where the bad field starts (0 for a bad layout).
+// (and kP) descriptors, repeat counts and groups (quoted texts and "/" are not
+// allowed). Rules, as gfortran reads: blanks inside a numeric field are
+// ignored (BN, the default for the library's readers) or read as zeros (BZ,
+// trailing blanks included: "1.5E2 " is 1.5E20); an all-blank field, or a sign
+// alone, reads as zero; a real field without a decimal point takes d implied
+// decimals, also before an exponent (F8.3 reads "12345" as 12.345 and "15E2"
+// as 1.5); an exponent is E, D or Q with an optional sign, or a sign after the
+// digits ("1.5-3"), and needs digits ("1E" is bad); no mantissa digits reads
+// as zero ("E5"); without an exponent a scale factor kP divides by 10**k;
+// "Inf", "Infinity" and "NaN" are read; values are correctly rounded to the
+// item's precision (overflow gives infinity). An I field may fill a real item;
+// an F/E/D field may not fill an integer item (G may: it reads as I). Aw into a
+// std::string gives the w characters as read; A alone gives the rest of the
+// line, or ritem::len characters when len is set (and with len set, Aw keeps
+// the rightmost len characters of a longer field and pads a shorter one). A
+// line shorter than the layout reads as if padded with blanks; reading stops
+// at the first data descriptor with no item left. Returns false when a field
+// holds something that is not a value of its item's kind (that item is left as
+// it was, the items before it are read), when the layout is malformed, or when
+// items remain at the end of the layout (they would need another line);
+// *bad_column then gives the 1-based column where the bad field starts, 0 for
+// the other two cases.
 bool read_layout(std::string_view line, std::string_view layout, std::span<const ritem> items,
                  int* bad_column = nullptr);
 
@@ -45,11 +58,19 @@ using line_source = std::function<bool(std::string&)>;
 // Result of a list-directed read.
 enum class list_status { ok, end_of_input, bad_value };
 
-// List-directed reading of numbers: values separated by blanks, commas or line
-// ends; r*v repeats a value r times; r* or an empty field between two commas
-// leaves the item unchanged; "/" ends the read and leaves the remaining items
-// unchanged. When the first line runs out, further lines are taken from more
-// (if given). Reals accept E or D exponents; integers reject a decimal point.
+// List-directed reading of numbers: values separated by blanks (tabs and CR
+// too), commas or line ends, a comma with blanks or a line end around it being
+// one separator; r*v repeats a value r times (r > 0); r*, an empty field
+// between two commas, or a comma first, leaves the item unchanged (a null);
+// "/" ends the read and leaves the remaining items unchanged (status ok). When
+// the first line runs out, further lines are taken from more (if given); an
+// empty line gives no null. Reals take the forms of F input without implied
+// decimals (E, D or sign exponents, "Inf", "NaN") and need a digit before the
+// exponent; integers reject a decimal point. Text items take a quoted text
+// ('..' or ".." with doubled quotes inside) or the characters up to the next
+// separator. Returns end_of_input when the input ends before every item has
+// been given a value or a null (the items read so far keep their values), and
+// bad_value at the first value that is not of its item's kind.
 list_status read_list(std::string_view first_line, const line_source& more, std::span<const ritem> items);
 
 // Convenience: list-directed read of n numbers from one text (no continuation).

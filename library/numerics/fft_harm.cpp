@@ -8,7 +8,9 @@
 // order (the passes leave the rows bit-reversed). The radix-4 butterfly is the
 // radix-2^2 form (He and Torkelson, 1996), which keeps the plain bit-reversed
 // order of radix-2 decimation in frequency.
-//   3-D: one batch pass per dimension, in place when the grid is contiguous.
+//   3-D: one batch pass per dimension, in place when the grid is contiguous;
+//        a strided section is read by the first pass into one contiguous
+//        work copy and written back by the last (two grids at most).
 //   1-D: n = n1*n2 split of the four-step method (Bailey, 1990): n1-strided
 //        transforms of length n2, the twiddle w_n^(k1*j2), then transforms of
 //        length n1 written straight to their natural positions.
@@ -18,7 +20,7 @@
 
 #include <array>
 #include <cmath>
-#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 

@@ -3,6 +3,7 @@
 // driver with its listings.
 #include "numerics/optimization_lsq.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -45,6 +46,9 @@ void set_too_few(int nobs, int n) {
 void sweep(lsq_model model, vec_view<const float> x, vec_view<const float> a, int nobs, vec_view<float> yc) {
   for (int i = 1; i <= nobs; ++i) model(i, x(i), yc(i), a, nullptr);
 }
+
+// Parameters in use, never beyond the record's arrays.
+int param_count_of(const lsq_state_vector& p) { return std::clamp(p.param_count, 0, lsq_max_params); }
 
 // Relative change of chi-square in percent of the new value; a fit already
 // at zero that stays there has not changed.
@@ -91,8 +95,14 @@ void curfit(lsq_model model, vec_view<const float> x, vec_view<const float> y, v
   ifail = lsq_step_accepted;
   const int nfree = nobs - n;
   st.nfree = nfree;
+  if (n < 0 || n > lsq_max_params) {
+    ifail = lsq_step_not_fitted;
+    st.curv_valid = false;
+    set_error(lsq_error, lsq_error_message, " => Number of refined parameters out of range: ", n);
+    return;
+  }
   if (nfree <= 0) {
-    ifail = lsq_step_too_few;
+    ifail = lsq_step_not_fitted;
     st.curv_valid = false;
     set_too_few(nobs, n);
     return;
@@ -202,7 +212,7 @@ void box_constraints(vec_view<float> a, vec_view<float> sa, bool& restored, cons
   restored = false;
   const float limit = 0.01f * conditions.limit_percent;
   int k = 0;
-  for (int i = 1; i <= parameters.param_count; ++i) {
+  for (int i = 1; i <= param_count_of(parameters); ++i) {
     if (parameters.param_codes[i - 1] == 0) continue;
     ++k;
     const float p = parameters.param_values[i - 1];
@@ -230,7 +240,7 @@ void output_cyc(int cycle, int listing_unit, float chisq, const lsq_state_vector
            "Change/Sigma");
   put_blank(listing_unit);
   int k = 0;
-  for (int i = 1; i <= parameters.param_count; ++i) {
+  for (int i = 1; i <= param_count_of(parameters); ++i) {
     if (parameters.param_codes[i - 1] == 0) continue;
     ++k;
     const float sigma = parameters.param_sigmas[i - 1];
@@ -323,7 +333,7 @@ void output_final(float chisq, float lambda, int nobs, vec_view<const float> x, 
   put_blank(listing_unit);
   put_text(listing_unit, "       Name-Par      No.          Final-Value    Standard Deviation ");
   put_blank(listing_unit);
-  for (int i = 1; i <= parameters.param_count; ++i) {
+  for (int i = 1; i <= param_count_of(parameters); ++i) {
     if (parameters.param_codes[i - 1] == 0) continue;
     put(listing_unit, ffmt("(3x,a,i6,1x,2f20.6)", parameters.param_names[i - 1], i, parameters.param_values[i - 1],
                            parameters.param_sigmas[i - 1]));
@@ -347,7 +357,7 @@ struct summary_writer {
 // refined ones take the free values, shifts and sigmas, and their names again.
 void walk_record(lsq_work& st, lsq_state_vector& p) {
   int k = 0;
-  for (int i = 1; i <= p.param_count; ++i) {
+  for (int i = 1; i <= param_count_of(p); ++i) {
     if (p.param_codes[i - 1] == 0) {
       p.param_sigmas[i - 1] = 0.0f;
       st.new_values[i - 1] = p.param_values[i - 1];
@@ -393,8 +403,20 @@ void marquardt_fit(lsq_model model, vec_view<const float> x, vec_view<const floa
   const vec_view<float> a(st.a.data(), lsq_max_params);
   const vec_view<float> sa(st.sa.data(), lsq_max_params);
 
+  if (parameters.param_count < 0 || parameters.param_count > lsq_max_params) {
+    set_error(lsq_error, lsq_error_message, " => Number of parameters out of range: ", parameters.param_count);
+    chi2 = 0.0f;
+    st.curv_valid = false;
+    put_blank(listing_unit);
+    put_text(listing_unit, lsq_error_message.trimmed());
+    if (!summary.empty()) {
+      for (auto& line : summary) line.clear();
+      summary[0] = lsq_error_message;
+    }
+    return;
+  }
   int nref = 0;
-  for (int i = 1; i <= parameters.param_count; ++i)
+  for (int i = 1; i <= param_count_of(parameters); ++i)
     if (parameters.param_codes[i - 1] != 0) ++nref;
   put_blank(listing_unit);
   put_text(listing_unit, " -------------------------------------------------");
@@ -411,7 +433,7 @@ void marquardt_fit(lsq_model model, vec_view<const float> x, vec_view<const floa
 
   auto gather = [&]() {
     int k = 0;
-    for (int i = 1; i <= parameters.param_count; ++i) {
+    for (int i = 1; i <= param_count_of(parameters); ++i) {
       if (parameters.param_codes[i - 1] == 0) continue;
       st.free_names[k] = parameters.param_names[i - 1];
       st.a[k] = parameters.param_values[i - 1];
@@ -481,7 +503,7 @@ void marquardt_fit(lsq_model model, vec_view<const float> x, vec_view<const floa
     lines.add(one_line(ffmt("(a,i5,a,f14.6,a,f14.6)", " => Cycle No.:", cycle, "  Chi2 =", chi2,
                             "  Marquardt-Lambda: ", st.lambda)));
     if (print_tables) output_cyc(cycle, listing_unit, chi2, parameters);
-    for (int i = 1; i <= parameters.param_count; ++i) parameters.param_values[i - 1] = st.new_values[i - 1];
+    for (int i = 1; i <= param_count_of(parameters); ++i) parameters.param_values[i - 1] = st.new_values[i - 1];
   }
 
   // Restored values in the last cycle: yc and chi2 still describe the step
@@ -498,7 +520,7 @@ void marquardt_fit(lsq_model model, vec_view<const float> x, vec_view<const floa
     if (st.ifail == 0) {
       walk_record(st, parameters);
       int k = 0;
-      for (int i = 1; i <= parameters.param_count; ++i)
+      for (int i = 1; i <= param_count_of(parameters); ++i)
         if (parameters.param_codes[i - 1] != 0) parameters.param_values[i - 1] = st.a[k++];
     }
   }

@@ -15,8 +15,10 @@
 #include "base/views.h"        // vec_view, matrix: observations and work matrices
 
 // ERROR STATE
-// Raised by curfit (singular matrix, too few observations), fchisq and
-// marquardt_fit (too few observations). Nothing in the module clears it.
+// Raised by curfit (singular matrix, too few observations, too many refined
+// parameters), fchisq (no degree of freedom) and marquardt_fit (too few
+// observations, a parameter count outside 0..500). Nothing in the module
+// clears it.
 inline thread_local bool lsq_error = false;
 inline thread_local text<132> lsq_error_message;
 
@@ -51,7 +53,7 @@ using lsq_model = void (*)(int i, float x, float& ycalc, vec_view<const float> a
 inline constexpr int lsq_step_accepted = 0;    // or no step wanted (lambda below 1e-20)
 inline constexpr int lsq_step_no_descent = 1;  // the lambda tries ran out
 inline constexpr int lsq_step_singular = 2;    // singular curvature or scaled matrix
-inline constexpr int lsq_step_too_few = 3;     // nobs <= refined_count: nothing to fit
+inline constexpr int lsq_step_not_fitted = 3;  // nobs <= refined_count, or more than 500 refined: nothing done
 
 // MODULE STATE
 // What the last step and the final listing leave, one instance per thread.
@@ -82,7 +84,8 @@ lsq_work& lsq_work_state();
 // lambda < 1e-20, no step taken (chisq, yc, sa at a). Code 1: no lambda tried
 // lowered chi-square; a is unchanged and yc, chisq are those at a. Code 2:
 // singular matrix, lsq_error set with the parameter named; a, sa unchanged,
-// yc and chisq at a. Code 3: nobs <= n; nothing is computed.
+// yc and chisq at a. Code 3: nobs <= n or n outside 0..500, lsq_error set;
+// nothing is computed.
 void curfit(lsq_model model, vec_view<const float> x, vec_view<const float> y, vec_view<float> w, int nobs,
             lsq_conditions& conditions, lsq_state_vector& parameters, vec_view<float> a, vec_view<float> sa,
             float& lambda, vec_view<float> yc, float& chisq, int& ifail);
@@ -105,7 +108,8 @@ void box_constraints(vec_view<float> a, vec_view<float> sa, bool& restored, cons
 // Summary lines (when summary is not empty) get one line per cycle and the
 // closing remark; lines past its size are dropped. nobs <= refined parameters:
 // lsq_error is raised, the reason listed, yc holds the model at the given
-// values, chi2 = 0, and no cycle runs.
+// values, chi2 = 0, and no cycle runs; so too (without the model) for a
+// param_count outside 0..500.
 void marquardt_fit(lsq_model model, vec_view<const float> x, vec_view<const float> y, vec_view<float> w,
                    vec_view<float> yc, int nobs, lsq_conditions& conditions, lsq_state_vector& parameters,
                    int listing_unit, float& chi2, std::span<text<132>> summary = {});

@@ -201,6 +201,10 @@ void get_symsymbr(const mat3f& matrix, const vec3f& translation, text<N>& out) {
 // (1-48); hexagonal n - 24 and n - 12 for -n (1-24). Magnetic entries: cubic
 // 1-48, then hexagonal 49-72.
 
+// Element and location texts of the cubic symbol indices 1-48 (generated; the
+// hexagonal ones are hexagonal_element_texts of symmetry_tables).
+extern const text<14> cubic_element_texts_data[];
+
 // Reference rotation n (1-36); the zero matrix outside.
 const mat3i& reference_rotation(int n);
 // Clears the error state; number = n of the first reference rotation first..last

@@ -7,7 +7,7 @@
 namespace symmetry_tables_data {
 
 // number, hm, hall, laue_code, pg_code, asu (x, y, z lower; x, y, z upper, in 24ths), setting_note
-extern const spgr_info_row spgr_info_rows[] = {
+extern constinit const spgr_info_row spgr_info_rows[] = {
     {1, "P 1", "P 1", 1, 1, {0, 0, 0, 24, 24, 24}, ""},  // 1
     {1, "A 1", "A 1", 1, 1, {0, 0, 0, 24, 24, 24}, ""},  // 2
     {1, "B 1", "B 1", 1, 1, {0, 0, 0, 24, 24, 24}, ""},  // 3
@@ -624,11 +624,11 @@ extern const spgr_info_row spgr_info_rows[] = {
 static_assert(std::size(spgr_info_rows) == spgr_info_rows_count);
 
 // Row of the default setting of each number (entry 0 unused).
-extern const short spgr_default_rows[] = {0, 1, 8, 15, 19, 23, 35, 39, 51, 63, 87, 91, 97, 111, 125, 139, 163, 164, 167, 170, 171, 174, 177, 178, 179, 180, 183, 189, 192, 198, 204, 210, 216, 219, 225, 228, 231, 237, 240, 246, 252, 258, 264, 267, 270, 273, 276, 282, 283, 285, 288, 294, 300, 306, 312, 318, 321, 324, 330, 333, 339, 345, 347, 356, 363, 370, 373, 376, 382, 394, 395, 397, 398, 402, 404, 410, 411, 412, 413, 414, 415, 416, 417, 418, 419, 420, 422, 424, 425, 427, 428, 430, 431, 432, 433, 434, 435, 436, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 451, 452, 453, 454, 455, 456, 458, 459, 460, 461, 462, 464, 465, 466, 468, 470, 471, 472, 474, 476, 477, 478, 480, 482, 483, 484, 486, 488, 490, 491, 493, 495, 496, 497, 498, 500, 501, 503, 504, 505, 506, 507, 508, 509, 511, 512, 513, 514, 515, 517, 519, 520, 521, 522, 523, 525, 527, 528, 529, 530, 531, 532, 533, 534, 535, 536, 537, 538, 539, 540, 541, 542, 543, 544, 545, 546, 547, 548, 549, 550, 551, 552, 553, 554, 555, 556, 557, 558, 559, 561, 564, 566, 569, 571, 573, 575, 576, 577, 578, 579, 580, 581, 582, 583, 584, 585, 586, 587, 588, 589, 591, 594, 596, 599, 601, 603, 606, 609, 611};
+extern constinit const short spgr_default_rows[] = {0, 1, 8, 15, 19, 23, 35, 39, 51, 63, 87, 91, 97, 111, 125, 139, 163, 164, 167, 170, 171, 174, 177, 178, 179, 180, 183, 189, 192, 198, 204, 210, 216, 219, 225, 228, 231, 237, 240, 246, 252, 258, 264, 267, 270, 273, 276, 282, 283, 285, 288, 294, 300, 306, 312, 318, 321, 324, 330, 333, 339, 345, 347, 356, 363, 370, 373, 376, 382, 394, 395, 397, 398, 402, 404, 410, 411, 412, 413, 414, 415, 416, 417, 418, 419, 420, 422, 424, 425, 427, 428, 430, 431, 432, 433, 434, 435, 436, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 451, 452, 453, 454, 455, 456, 458, 459, 460, 461, 462, 464, 465, 466, 468, 470, 471, 472, 474, 476, 477, 478, 480, 482, 483, 484, 486, 488, 490, 491, 493, 495, 496, 497, 498, 500, 501, 503, 504, 505, 506, 507, 508, 509, 511, 512, 513, 514, 515, 517, 519, 520, 521, 522, 523, 525, 527, 528, 529, 530, 531, 532, 533, 534, 535, 536, 537, 538, 539, 540, 541, 542, 543, 544, 545, 546, 547, 548, 549, 550, 551, 552, 553, 554, 555, 556, 557, 558, 559, 561, 564, 566, 569, 571, 573, 575, 576, 577, 578, 579, 580, 581, 582, 583, 584, 585, 586, 587, 588, 589, 591, 594, 596, 599, 601, 603, 606, 609, 611};
 static_assert(std::size(spgr_default_rows) == 231);
 
 // Rows in the order of their hm (blank-padded, byte order), equal keys by row.
-extern const short spgr_rows_by_hm[] = {
+extern constinit const short spgr_rows_by_hm[] = {
     9, 2, 29, 151, 103, 155, 75, 57, 79, 25, 145, 99, 141, 69, 53, 65, 26, 175, 238, 229,
     146, 100, 142, 172, 234, 233, 70, 258, 387, 386, 246, 366, 378, 263, 251, 389, 388, 367, 379, 54,
     257, 245, 252, 374, 359, 240, 358, 371, 66, 10, 3, 30, 154, 104, 152, 78, 58, 76, 127, 95,
@@ -664,7 +664,7 @@ extern const short spgr_rows_by_hm[] = {
 static_assert(std::size(spgr_rows_by_hm) == spgr_info_rows_count);
 
 // Rows in the order of their hall upper-cased (blank-padded, byte order), equal keys by row.
-extern const short spgr_rows_by_hall_upper[] = {
+extern constinit const short spgr_rows_by_hall_upper[] = {
     9, 103, 371, 359, 367, 379, 151, 374, 358, 387, 155, 366, 389, 378, 99, 100, 145, 146, 141, 142,
     10, 104, 372, 360, 368, 380, 154, 361, 375, 393, 152, 369, 391, 381, 106, 157, 161, 95, 96, 127,
     128, 11, 370, 373, 119, 376, 377, 383, 385, 363, 364, 356, 357, 107, 158, 160, 97, 98, 147, 148,
@@ -700,7 +700,7 @@ extern const short spgr_rows_by_hall_upper[] = {
 static_assert(std::size(spgr_rows_by_hall_upper) == spgr_info_rows_count);
 
 // Rows in the order of their hall (blank-padded, byte order), equal keys by row.
-extern const short spgr_rows_by_hall[] = {
+extern constinit const short spgr_rows_by_hall[] = {
     9, 103, 371, 359, 367, 379, 151, 374, 358, 387, 155, 366, 389, 378, 99, 100, 145, 146, 141, 142,
     10, 104, 372, 360, 368, 380, 154, 361, 375, 393, 152, 369, 391, 381, 106, 157, 161, 95, 96, 127,
     128, 11, 370, 373, 119, 376, 377, 383, 385, 363, 364, 356, 357, 107, 158, 160, 97, 98, 147, 148,
@@ -736,7 +736,7 @@ extern const short spgr_rows_by_hall[] = {
 static_assert(std::size(spgr_rows_by_hall) == spgr_info_rows_count);
 
 // Generator rows: characters 1-10 the symbol, 11 ":", 12-120 the generator list.
-extern const text<120> it_gen_rows[] = {
+extern constinit const text<120> it_gen_rows[] = {
     "P 1       : x,y,z",  // 1
     "P -1      : -x,-y,-z",  // 2
     "P 2       : -x,y,-z",  // 3
@@ -971,7 +971,7 @@ extern const text<120> it_gen_rows[] = {
 static_assert(std::size(it_gen_rows) == it_gen_rows_count);
 
 // Wyckoff rows: key, orbit_count, representatives.
-extern const wyckoff_info_row wyckoff_info_rows[] = {
+extern constinit const wyckoff_info_row wyckoff_info_rows[] = {
     {"P 1", 0, {}},  // 1
     {"P -1", 8, {"0,0,0", "0,0,1/2", "0,1/2,0", "1/2,0,0", "1/2,1/2,0", "1/2,0,1/2", "0,1/2,1/2", "1/2,1/2,1/2"}},  // 2
     {"P 2", 4, {"0,y,0", "0,y,1/2", "1/2,y,0", "1/2,y,1/2"}},  // 3
@@ -1250,7 +1250,7 @@ static_assert(std::size(wyckoff_info_rows) == wyckoff_info_rows_count);
 
 // Wyckoff row of each space-group row: the row keyed by the symbol of a row
 // with the same Hall symbol (the same group in the same axes), 0 for none.
-extern const short wyckoff_rows_of_spgr[] = {
+extern constinit const short wyckoff_rows_of_spgr[] = {
     1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3, 3, 0, 0, 4, 4,
     0, 0, 5, 5, 6, 6, 7, 7, 0, 0, 0, 0, 0, 0, 8, 8, 0, 0, 9, 9,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 10, 11, 11, 12, 12, 0, 0, 0, 0,
@@ -1286,7 +1286,7 @@ extern const short wyckoff_rows_of_spgr[] = {
 static_assert(std::size(wyckoff_rows_of_spgr) == spgr_info_rows_count);
 
 // Wyckoff row keyed by the hm of each space-group row (first row of that hm), 0 for none.
-extern const short wyckoff_rows_keyed_by_spgr[] = {
+extern constinit const short wyckoff_rows_keyed_by_spgr[] = {
     1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 4,
     0, 0, 0, 5, 0, 6, 0, 7, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 9,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 11, 0, 12, 0, 0, 0, 0,
@@ -1322,7 +1322,7 @@ extern const short wyckoff_rows_keyed_by_spgr[] = {
 static_assert(std::size(wyckoff_rows_keyed_by_spgr) == spgr_info_rows_count);
 
 // schoenflies, ml, ko, bc, za
-extern const system_equiv_row system_equiv_rows[] = {
+extern constinit const system_equiv_row system_equiv_rows[] = {
     {"C1_1", "x,y,z", " x,y,z", " x,y,z", " x,y,z"},  // 1
     {"C1_i", "x,y,z", " x,y,z", " x,y,z", " x,y,z"},  // 2
     {"C1_2", "z,x,y", "-z,x,-y", "-x,z,y", " z,x,y"},  // 3
@@ -1558,10 +1558,10 @@ static_assert(std::size(system_equiv_rows) == system_equiv_rows_count);
 
 }  // namespace symmetry_tables_data
 
-const std::array<text<5>, 16> laue_class_list = {"-1", "2/m", "mmm", "4/m", "4/mmm", "-3 R", "-3m R", "-3", "-3m1", "-31m", "6/m", "6/mmm", "m-3", "m-3m", "m3", "m3m"};
-const std::array<text<5>, 39> point_group_list = {"1", "-1", "2", "m", "2/m", "222", "mm2", "m2m", "2mm", "mmm", "4", "-4", "4/m", "422", "4mm", "-42m", "-4m2", "4/mmm", "3", "-3", "32", "3m", "-3m", "312", "31m", "-31m", "6", "-6", "6/m", "622", "6mm", "-62m", "-6m2", "6/mmm", "23", "m-3", "432", "-43m", "m-3m"};
-const std::array<text<12>, 7> crystal_system_list = {"Triclinic", "Monoclinic", "Orthorhombic", "Tetragonal", "Rhombohedral", "Hexagonal", "Cubic"};
-const std::array<text<51>, 8> lattice_centring_texts = {
+constinit const std::array<text<5>, 16> laue_class_list = {"-1", "2/m", "mmm", "4/m", "4/mmm", "-3 R", "-3m R", "-3", "-3m1", "-31m", "6/m", "6/mmm", "m-3", "m-3m", "m3", "m3m"};
+constinit const std::array<text<5>, 39> point_group_list = {"1", "-1", "2", "m", "2/m", "222", "mm2", "m2m", "2mm", "mmm", "4", "-4", "4/m", "422", "4mm", "-42m", "-4m2", "4/mmm", "3", "-3", "32", "3m", "-3m", "312", "31m", "-31m", "6", "-6", "6/m", "622", "6mm", "-62m", "-6m2", "6/mmm", "23", "m-3", "432", "-43m", "m-3m"};
+constinit const std::array<text<12>, 7> crystal_system_list = {"Triclinic", "Monoclinic", "Orthorhombic", "Tetragonal", "Rhombohedral", "Hexagonal", "Cubic"};
+constinit const std::array<text<51>, 8> lattice_centring_texts = {
     "  P: { 000 }",
     "  A: { 000;  0  1/2 1/2 }+",
     "  B: { 000; 1/2  0  1/2 }+",
@@ -1571,13 +1571,13 @@ const std::array<text<51>, 8> lattice_centring_texts = {
     "  F: { 000;  0  1/2 1/2; 1/2  0  1/2; 1/2 1/2  0 }+",
     "  Z: { 000;  Unconventional Z-centering vectors  }+",
 };
-const std::array<vec3f, 2> lattice_vectors_a = {{{{0.0f, 0.0f, 0.0f}}, {{0.0f, 1.0f / 2.0f, 1.0f / 2.0f}}}};
-const std::array<vec3f, 2> lattice_vectors_b = {{{{0.0f, 0.0f, 0.0f}}, {{1.0f / 2.0f, 0.0f, 1.0f / 2.0f}}}};
-const std::array<vec3f, 2> lattice_vectors_c = {{{{0.0f, 0.0f, 0.0f}}, {{1.0f / 2.0f, 1.0f / 2.0f, 0.0f}}}};
-const std::array<vec3f, 2> lattice_vectors_i = {{{{0.0f, 0.0f, 0.0f}}, {{1.0f / 2.0f, 1.0f / 2.0f, 1.0f / 2.0f}}}};
-const std::array<vec3f, 3> lattice_vectors_r = {{{{0.0f, 0.0f, 0.0f}}, {{2.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f}}, {{1.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f}}}};
-const std::array<vec3f, 4> lattice_vectors_f = {{{{0.0f, 0.0f, 0.0f}}, {{0.0f, 1.0f / 2.0f, 1.0f / 2.0f}}, {{1.0f / 2.0f, 0.0f, 1.0f / 2.0f}}, {{1.0f / 2.0f, 1.0f / 2.0f, 0.0f}}}};
-const std::array<text<10>, 48> cubic_operation_texts = {
+constinit const std::array<vec3f, 2> lattice_vectors_a = {{{{0.0f, 0.0f, 0.0f}}, {{0.0f, 1.0f / 2.0f, 1.0f / 2.0f}}}};
+constinit const std::array<vec3f, 2> lattice_vectors_b = {{{{0.0f, 0.0f, 0.0f}}, {{1.0f / 2.0f, 0.0f, 1.0f / 2.0f}}}};
+constinit const std::array<vec3f, 2> lattice_vectors_c = {{{{0.0f, 0.0f, 0.0f}}, {{1.0f / 2.0f, 1.0f / 2.0f, 0.0f}}}};
+constinit const std::array<vec3f, 2> lattice_vectors_i = {{{{0.0f, 0.0f, 0.0f}}, {{1.0f / 2.0f, 1.0f / 2.0f, 1.0f / 2.0f}}}};
+constinit const std::array<vec3f, 3> lattice_vectors_r = {{{{0.0f, 0.0f, 0.0f}}, {{2.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f}}, {{1.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f}}}};
+constinit const std::array<vec3f, 4> lattice_vectors_f = {{{{0.0f, 0.0f, 0.0f}}, {{0.0f, 1.0f / 2.0f, 1.0f / 2.0f}}, {{1.0f / 2.0f, 0.0f, 1.0f / 2.0f}}, {{1.0f / 2.0f, 1.0f / 2.0f, 0.0f}}}};
+constinit const std::array<text<10>, 48> cubic_operation_texts = {
     "( x, y, z)",
     "(-x,-y, z)",
     "(-x, y,-z)",
@@ -1627,8 +1627,8 @@ const std::array<text<10>, 48> cubic_operation_texts = {
     "( z,-y,-x)",
     "( z, y, x)",
 };
-const std::array<text<3>, 48> cubic_kovalev_symbols = {" h1", " h4", " h3", " h2", " h9", "h10", "h12", "h11", " h5", " h7", " h6", " h8", "h16", "h13", "h15", "h14", "h20", "h18", "h17", "h19", "h24", "h23", "h22", "h21", "h25", "h28", "h27", "h26", "h33", "h34", "h36", "h35", "h29", "h31", "h30", "h32", "h40", "h37", "h39", "h38", "h44", "h42", "h41", "h43", "h48", "h47", "h46", "h45"};
-const std::array<text<14>, 24> hexagonal_operation_texts = {
+constinit const std::array<text<3>, 48> cubic_kovalev_symbols = {" h1", " h4", " h3", " h2", " h9", "h10", "h12", "h11", " h5", " h7", " h6", " h8", "h16", "h13", "h15", "h14", "h20", "h18", "h17", "h19", "h24", "h23", "h22", "h21", "h25", "h28", "h27", "h26", "h33", "h34", "h36", "h35", "h29", "h31", "h30", "h32", "h40", "h37", "h39", "h38", "h44", "h42", "h41", "h43", "h48", "h47", "h46", "h45"};
+constinit const std::array<text<14>, 24> hexagonal_operation_texts = {
     "( x  ,   y, z)",
     "(  -y, x-y, z)",
     "(-x+y,-x  , z)",
@@ -1654,8 +1654,8 @@ const std::array<text<14>, 24> hexagonal_operation_texts = {
     "( x-y,  -y, z)",
     "(-x  ,-x+y, z)",
 };
-const std::array<text<3>, 24> hexagonal_kovalev_symbols = {" h1", " h3", " h5", " h4", " h6", " h2", "h11", " h9", " h7", " h8", "h12", "h10", "h13", "h15", "h17", "h16", "h18", "h14", "h23", "h21", "h19", "h20", "h24", "h22"};
-const std::array<text<14>, 24> hexagonal_element_texts = {
+constinit const std::array<text<3>, 24> hexagonal_kovalev_symbols = {" h1", " h3", " h5", " h4", " h6", " h2", "h11", " h9", " h7", " h8", "h12", "h10", "h13", "h15", "h17", "h16", "h18", "h14", "h23", "h21", "h19", "h20", "h24", "h22"};
+constinit const std::array<text<14>, 24> hexagonal_element_texts = {
     "  1",
     " 3+ ( 0, 0, z)",
     " 3- ( 0, 0, z)",

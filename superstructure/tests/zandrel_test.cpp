@@ -70,10 +70,11 @@ std::vector<double> satellites(const job& j) {
   std::vector<double> out;
   for (double s : sats) {
     if (s < 0.05) continue;
+    if (!j.tof && j.lambda * s / 2 > 0.9) break;  // beyond the reach of the wavelength
     bool on_parent = false;
-    for (double p : parents) on_parent = on_parent || std::fabs(p - s) < 0.02;
+    for (double p : parents) on_parent = on_parent || std::fabs(p - s) < 0.003;
     bool seen = false;
-    for (double o : out) seen = seen || std::fabs(o - s) < 0.01;
+    for (double o : out) seen = seen || std::fabs(o - s) < 0.003;
     if (on_parent || seen) continue;
     out.push_back(s);
     if (static_cast<int>(out.size()) == j.n_sat) break;
@@ -243,7 +244,8 @@ TEST(zandrel, commensurate_search_stops_after_the_special_vectors) {
 // The parallel grid phase gives, character for character, what one thread gives.
 TEST(zandrel, listing_is_identical_on_any_number_of_threads) {
   job j;
-  j.tol = 0.08;  // many candidates: progress lines and table updates
+  j.tol = 0.4;  // many candidates: progress lines and table updates
+  j.n_sat = 5;
   j.extra = "LONG-OUTPUT\nNSOL 25\n";
   const std::string f = sat_file(j);
   const auto one = run(f, 1);
@@ -259,8 +261,8 @@ TEST(zandrel, listing_is_identical_on_any_number_of_threads) {
 // grid gives the same counters and the same solution table.
 TEST(zandrel, fast_matching_agrees_with_the_plain_rule) {
   job j;
-  j.tol = 0.1;
-  j.k_div = 12;
+  j.tol = 0.4;
+  j.n_sat = 5;
   const auto r = run(sat_file(j));
   ASSERT_TRUE(r.read_ok);
   const auto& in = input;

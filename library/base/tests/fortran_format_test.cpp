@@ -13,6 +13,8 @@
 
 #include "base/fixed_text.h"
 #include "base/fortran_format.h"
+#include "base/small_matrix.h"
+#include "base/views.h"
 
 namespace {
 
@@ -41,8 +43,22 @@ TEST(FortranFormat, CommonLayouts) {
   for (const row& r : rows) EXPECT_EQ(r.got, r.want);
 }
 
+TEST(FortranFormat, ArraysOfTheLibraryExpandAsFortranArrays) {
+  const vec3f cell{{5.5f, 6.5f, 7.5f}};
+  mat3i m;
+  for (int k = 0; k < 9; ++k) m.a[static_cast<std::size_t>(k)] = k + 1;  // column-major storage
+  matrix<double> x(2, 2);
+  x(1, 2) = 3;
+  std::vector<float> raw{1, 2, 3, 4};
+  const vec_view<float> every_other(raw.data(), 2, 2);
+  EXPECT_EQ(ffmt("(3F5.1)", cell), "  5.5  6.5  7.5\n");
+  EXPECT_EQ(ffmt("(9I2)", m), " 1 2 3 4 5 6 7 8 9\n");
+  EXPECT_EQ(ffmt("(4F4.0)", x), "  0.  0.  3.  0.\n");
+  EXPECT_EQ(ffmt("(2F4.0)", every_other), "  1.  3.\n");
+}
+
 TEST(FortranFormat, MalformedLayoutsShowInTheOutput) {
-  for (const char* layout : {"(I5", "(I5))", "(Q5)", "(F8)", "(E10)", "('abc)", "(0I5)", "(T0)", "(2:)", "(-2I5)"})
+  for (const char* layout : {"(I5", "(I5))", "(Q5)", "(F8)", "(E10)", "('abc)", "(0I5)", "(T0)", "(2:)", "(-2I5)", "(G0)", "(E0.3)", "(A0)"})
     EXPECT_EQ(ffmt(layout, 1), std::string("<bad layout: ") + layout + ">\n") << layout;
 }
 

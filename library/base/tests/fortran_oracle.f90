@@ -398,6 +398,13 @@ program fortran_oracle
   call case_i("(1x,'n=',I0,:,' more')", [integer ::])
   call case_i("(2(I2,/))", [1, 2, 3])
   call case_i("(I2,T1,I1)", [55, 3])
+  call case_i("(SP,I3,(I3,SS,I3))", [1, 2, 3, 4, 5, 6, 7])
+  call case_i("(I3,(I2,:,','))", [1, 2, 3, 4])
+  call case_i("(2(I2,:,'/'),'|')", [1, 2, 3, 4, 5])
+  call case_r8("(1P,E11.3,(E11.3,0P,E11.3))", [1.0d0, 2.0d0, 3.0d0, 4.0d0, 5.0d0])
+  call case_r8("(F6.2,2(1X,F6.2))", [1.0d0, 2.0d0, 3.0d0, 4.0d0])
+  call case_a("(T5,A,T1,A,T9,A)", ['ab', 'cd', 'ef'])
+  call case_a("(A,'''',A,'""')", ['ab', 'cd'])
 
   ! ---- mixed items
   call begin("(1x,'Cell:',3F10.4,2x,A,L2,I4)")

@@ -14,7 +14,7 @@ TEST(FortranRead, LayoutReadsFieldsByColumn) {
   double f = 0;
   float s = 0;
   std::string name;
-  EXPECT_TRUE(read_fields("  1 -2  3  12345   0.5 Fe3+", "(3I3,F8.3,F6.1,1X,A)", h, k, l, f, s, name));
+  EXPECT_TRUE(read_fields("  1 -2  3   12345   0.5 Fe3+", "(3I3,F8.3,F6.1,1X,A)", h, k, l, f, s, name));
   EXPECT_EQ(h, 1);
   EXPECT_EQ(k, -2);
   EXPECT_EQ(l, 3);

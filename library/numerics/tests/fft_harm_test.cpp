@@ -202,7 +202,7 @@ TEST(hfft, strided_sections_transform_like_contiguous_grids) {
 
 TEST(hfft, agrees_with_fftw_on_larger_and_flat_grids) {
   struct shape { int n1, n2, n3; };
-  for (const shape& s : {shape{64, 64, 64}, shape{256, 8, 16}, shape{8, 16, 512}, shape{2048, 8, 8}}) {
+  for (const shape& s : {shape{64, 64, 64}, shape{256, 8, 16}, shape{8, 16, 512}, shape{2048, 8, 8}, shape{8, 8, 8192}}) {
     for (int option : {1, -1}) {
       SCOPED_TRACE(::testing::Message() << s.n1 << "x" << s.n2 << "x" << s.n3 << " option " << option);
       const std::size_t total = std::size_t(s.n1) * s.n2 * s.n3;

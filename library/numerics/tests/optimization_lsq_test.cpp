@@ -524,6 +524,15 @@ TEST(marquardt_fit, too_few_observations_is_an_error_not_a_division_by_zero) {
   EXPECT_EQ(listing.find("Rfact"), std::string::npos);
   EXPECT_NE(listing.find(std::string(lsq_error_message.trimmed()) + "\n"), std::string::npos);
   EXPECT_EQ(summary[0], lsq_error_message);
+
+  // A count beyond the record's 500 entries is refused before anything is read.
+  observations many = line_data();
+  r.param_count = 501;
+  lsq_error = false;
+  const std::string refused = run_fit(record_model<line>, many, c, r, chi2, summary);
+  EXPECT_TRUE(lsq_error);
+  EXPECT_NE(refused.find(" => Number of parameters out of range: 501\n"), std::string::npos);
+  EXPECT_EQ(summary[0], " => Number of parameters out of range: 501");
 }
 
 TEST(marquardt_fit, no_refined_parameter_ends_with_message_b_in_the_second_cycle) {
