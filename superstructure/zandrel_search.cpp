@@ -342,7 +342,7 @@ bool zandrel(int lun) {
     // the table come out as a single pass gives them.
     int nthreads = thread_count > 0 ? thread_count : static_cast<int>(std::thread::hardware_concurrency());
     nthreads = std::max(1, nthreads);
-    const long long batch = std::max<long long>(4096, 1024LL * nthreads);
+    const long long batch = std::max<long long>(65536, 8192LL * nthreads);
     std::vector<std::vector<grid_candidate>> found(static_cast<std::size_t>(nthreads));
     auto scan = [&](int t, long long first, long long last) {
       std::vector<float> qt(static_cast<std::size_t>(2 * n));

@@ -41,7 +41,7 @@ lines = ["! MnWO4, incommensurate magnetic phase (AF1): satellites of k = (-0.21
          "TITLE MnWO4 magnetic satellites, neutrons 2.4 A",
          "SPGR P 2/c",
          "CELL %.3f %.3f %.3f %.2f %.2f %.2f" % cell,
-         "CWTOL %.4f 0.05" % lam,
+         "CWTOL %.4f 0.15" % lam,
          "NSOL 10",
          "SHORT-OUTPUT",
          "2THETA_LIST %d" % len(chosen)]

@@ -264,6 +264,16 @@ std::vector<std::string> split_command_line(std::string_view line) {
   return out;
 }
 
+std::string join_command_line(const std::vector<std::string>& argv) {
+  std::string s;
+  for (const auto& a : argv) {
+    if (!s.empty()) s += ' ';
+    const bool quote = a.empty() || a.find_first_of(" \t") != std::string::npos;
+    s += quote ? '"' + a + '"' : a;
+  }
+  return s;
+}
+
 start_result start(const std::vector<std::string>& argv, const start_options& options) {
   return g_runner ? g_runner(argv, options) : real_start(argv, options);
 }

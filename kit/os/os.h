@@ -94,6 +94,9 @@ start_result start(const std::vector<std::string>& argv, const start_options& op
 // double quotes group blanks into one argument and are removed; nothing else is
 // special (no variables, redirections or pipes).
 std::vector<std::string> split_command_line(std::string_view line);
+// The inverse: arguments joined by blanks, those holding a blank (or empty ones)
+// in double quotes.
+std::string join_command_line(const std::vector<std::string>& argv);
 // start(split_command_line(line), options).
 start_result start_command(std::string_view line, const start_options& options = {});
 

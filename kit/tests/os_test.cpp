@@ -136,7 +136,9 @@ TEST(kit_os, command_lines_split_without_a_shell) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.line);
     EXPECT_EQ(os::split_command_line(r.line), r.argv);
+    EXPECT_EQ(os::split_command_line(os::join_command_line(r.argv)), r.argv);  // joined back, split alike
   }
+  EXPECT_EQ(os::join_command_line({"dunsil", "my map.inp", ""}), "dunsil \"my map.inp\" \"\"");
 }
 
 TEST(kit_os, programs_start_from_an_argument_vector) {

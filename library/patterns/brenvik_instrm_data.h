@@ -181,3 +181,15 @@ void get_single_frame_2d(int frame, int layout, const sxtal_numor& num, mat_view
 // Expands data in the LZW format of compress(1) (".Z" files). False, with the
 // reason in why, for data that are not in that format or are damaged.
 bool uncompress_lzw(std::string_view data, std::string& out, std::string* why = nullptr);
+
+// ==== TABLES (brenvik_instrm_data_tables.cpp, generated) ====
+
+namespace brenvik_detail {
+struct reader_phrase {
+  const char* keyword;
+  const char* phrase;
+};
+extern const float default_ub_rows[];  // 9 values
+extern const reader_phrase reader_phrases[];
+extern const std::size_t reader_phrase_count;
+}  // namespace brenvik_detail

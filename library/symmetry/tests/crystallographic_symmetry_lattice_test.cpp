@@ -264,7 +264,7 @@ const laue_case laue_cases[] = {
     {"x,y,z;-x,-y,z;-x,y,-z;x,-y,-z", 1, false, "mmm", "222"},
     {"x,y,z;-x,-y,z;x,-y,z;-x,y,z", 1, false, "mmm", "mm2"},
     {"x,y,z;-x,y,-z;x,y,-z;-x,y,z", 1, false, "mmm", "m2m"},
-    {"x,y,z;x,-y,-z;-x,y,z;x,y,-z", 1, false, "mmm", "2mm"},
+    {"x,y,z;x,-y,-z;x,-y,z;x,y,-z", 1, false, "mmm", "2mm"},
     {"x,y,z;-x,-y,z;-x,y,-z;x,-y,-z", 2, false, "mmm", "mmm"},
     {"x,y,z;-y,x,z;-x,-y,z;y,-x,z", 1, false, "4/m", "4"},
     {"x,y,z;y,-x,-z;-x,-y,z;-y,x,-z", 1, false, "4/m", "-4"},

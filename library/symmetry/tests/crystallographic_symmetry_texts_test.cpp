@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "symmetry/crystallographic_symmetry.h"
@@ -70,10 +71,13 @@ TEST(operator_texts, read_xsym_cases) {
     symm_error = true;
     read_xsym(c.text, c.start, r, t);
     EXPECT_EQ(symm_error, !c.error.empty()) << symm_error_message.str();
-    if (!c.error.empty()) EXPECT_EQ(symm_error_message, c.error);
+    if (!c.error.empty()) {
+      EXPECT_EQ(symm_error_message, c.error);
+    }
     EXPECT_EQ(r, rows(c.rot));
-    if (c.error.empty())
+    if (c.error.empty()) {
       for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(t[i], c.t[i]);
+    }
   }
 }
 
@@ -120,7 +124,9 @@ TEST(operator_texts, read_msymm_cases) {
     float phase = 7;
     read_msymm(k.text, r, phase);
     EXPECT_EQ(symm_error, !k.error.empty()) << symm_error_message.str();
-    if (!k.error.empty()) EXPECT_EQ(symm_error_message, k.error);
+    if (!k.error.empty()) {
+      EXPECT_EQ(symm_error_message, k.error);
+    }
     EXPECT_EQ(r, rows(k.rot));
     EXPECT_FLOAT_EQ(phase, k.phase);
   }
