@@ -1,6 +1,13 @@
 #!/usr/bin/env python3
 """Writes library/symmetry/crystallographic_symmetry_rotations_data.cpp.
 
+Besides the element texts below it extracts three small tables of the same
+description: the rotation order by trace and determinant (the table whose
+header is "| trace | determinant +1 | determinant −1 |"), the reference centring
+vectors in twelfths (the sentence "Reference centring vectors in twelfths, ...")
+and the 16 translation values of Seitz symbols with their texts (the sentence
+"... is compared with the 16 values ...").
+
 The element texts of the cubic family of reference rotations (symmetry element
 and its location, 48 rows) come from the module's description: the table whose
 header row reads "| symbol index | reference rotation | matrix | element |
@@ -62,6 +69,50 @@ def cpp_list(path, name):
     return re.findall(r'"([^"]*)"', m.group(1))
 
 
+def axes_orders(lines):
+    header = "| trace | determinant +1 | determinant \u22121 |"
+    try:
+        start = next(i for i, l in enumerate(lines) if l.strip() == header)
+    except StopIteration:
+        fail("rotation-order table not found")
+    rows = []
+    for l in lines[start + 2:]:
+        if not l.startswith("|"):
+            break
+        cells = [c.strip().replace("\u2212", "-") for c in l.strip().strip("|").split("|")]
+        rows.append(tuple(int(c) for c in cells))
+    if len(rows) != 7:
+        fail("rotation-order table: %d rows, expected 7" % len(rows))
+    return rows
+
+
+def centring_refs(lines):
+    line = next((l for l in lines if l.startswith("Reference centring vectors in twelfths")), None)
+    if line is None:
+        fail("reference centring vectors not found")
+    refs = [((int(a), int(b), int(c)), letter)
+            for a, b, c, letter in re.findall(r"\((\d+), (\d+), (\d+)\) ([ABCIR])", line)]
+    if len(refs) != 6:
+        fail("reference centring vectors: %d, expected 6" % len(refs))
+    return refs
+
+
+def seitz_values(lines):
+    line = next((l for l in lines if "is compared with the 16 values" in l), None)
+    if line is None:
+        fail("Seitz translation values not found")
+    m = re.search(r"the 16 values (.*?), in that order", line)
+    values = []
+    for v in m.group(1).split(", "):
+        n, _, d = v.partition("/")
+        values.append((int(n), int(d) if d else 1))
+    m = re.search(r"the 3-character text (.*?) respectively", line)
+    texts = re.findall(r'"([^"]{3})"', m.group(1))
+    if len(values) != 16 or len(texts) != 16:
+        fail("Seitz translation values: %d values, %d texts" % (len(values), len(texts)))
+    return list(zip(values, texts))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--doc", required=True)
@@ -100,6 +151,10 @@ def main():
             fail("row %d: element text of %d characters" % (k, len(t)))
         texts.append(t)
 
+    orders = axes_orders(lines)
+    refs = centring_refs(lines)
+    seitz = seitz_values(lines)
+
     out = []
     out.append("// Written by tools/gen_symmetry_element_texts.py; do not edit. Rerun and diff to check.")
     out.append("// Symmetry element and location of each symbol index of the cubic family")
@@ -113,6 +168,31 @@ def main():
         out.append('    "%s",  // %2d' % (t, k))
     out.append("};")
     out.append('static_assert(std::size(cubic_element_texts_data) == 48, "cubic element texts: 48 rows");')
+    out.append("")
+    out.append("namespace symmetry_detail {")
+    out.append("")
+    out.append("// Rotation order by trace, for determinant +1 and -1 (0: none).")
+    out.append("const axes_order_row axes_order_rows[] = {")
+    for tr, p, m in orders:
+        out.append("    {%2d, %2d, %2d}," % (tr, p, m))
+    out.append("};")
+    out.append('static_assert(std::size(axes_order_rows) == 7, "rotation orders: 7 traces");')
+    out.append("")
+    out.append("// Reference centring vectors in twelfths, in the order they are tried.")
+    out.append("const centring_ref_row centring_ref_rows[] = {")
+    for (a, b, c), letter in refs:
+        out.append("    {{%d, %d, %d}, '%s'}," % (a, b, c, letter))
+    out.append("};")
+    out.append('static_assert(std::size(centring_ref_rows) == 6, "reference centring vectors: 6");')
+    out.append("")
+    out.append("// Translation values of Seitz symbols, in the order they are tried, and their texts.")
+    out.append("const seitz_value_row seitz_value_rows[] = {")
+    for (num, den), txt in seitz:
+        out.append('    {%d.0f / %d.0f, "%s"},' % (num, den, txt))
+    out.append("};")
+    out.append('static_assert(std::size(seitz_value_rows) == 16, "Seitz translation values: 16");')
+    out.append("")
+    out.append("}  // namespace symmetry_detail")
     out.append("")
     with open(args.out, "w", encoding="utf-8") as f:
         f.write("\n".join(out))

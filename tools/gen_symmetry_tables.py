@@ -35,12 +35,12 @@ def check(cond, msg):
 # ---------------------------------------------------------------------------
 # Markdown helpers
 
-def section(doc, start, end=None):
-    """Text from the line that starts with `start` up to the next line that
-    starts with `end` (or the next '# ' heading)."""
-    i = doc.find("\n" + start)
-    check(i >= 0, "section not found: " + start)
-    i += 1
+def section(doc, title, end=None):
+    """Text from the '# ' heading whose title (after its ': ') is `title` up to
+    the next line that starts with `end` (or the next '# ' heading)."""
+    m = re.search(r"^# [^\n]*: " + re.escape(title) + r"$", doc, re.M)
+    check(m is not None, "section not found: " + title)
+    i = m.start()
     if end is None:
         j = doc.find("\n# ", i + 1)
     else:
@@ -84,7 +84,7 @@ def quoted(text):
 # Space-group rows
 
 def parse_spgr_rows(doc2):
-    text = section(doc2, "# Part 3.203") + section(doc2, "# Part 3.204")
+    text = section(doc2, "Space-group table rows: numbers 1 to 74") + section(doc2, "Space-group table rows: numbers 75 to 230")
     rows = []
     for cells in table_rows(text):
         if len(cells) != 3 or " = " not in cells[2] or not re.fullmatch(r"\d+(-\d+)?", cells[1]):
@@ -108,7 +108,7 @@ def parse_spgr_rows(doc2):
 
 def check_against_part_3101(rows, doc1):
     """The other description of the same rows: number, hm, note, hall per row."""
-    text = section(doc1, "# Part 3.101", "**State and lifecycle**")
+    text = section(doc1, "Space-group table", "**State and lifecycle**")
     n = 0
     for cells in table_rows(text):
         if len(cells) != 3 or " = " not in cells[2] or not cells[1].isdigit():
@@ -127,7 +127,7 @@ def check_against_part_3101(rows, doc1):
 
 def full_rows_3101(doc1):
     """The rows that the first description lists with all their fields."""
-    text = section(doc1, "# Part 3.101", "**State and lifecycle**")
+    text = section(doc1, "Space-group table", "**State and lifecycle**")
     out = []
     for cells in table_rows(text):
         if len(cells) == 8 and cells[0].isdigit():
@@ -149,8 +149,8 @@ def code_table(text):
 
 
 def assign_codes(rows, doc2):
-    codes = code_table(section(doc2, "# Part 3.203", "*Triclinic settings")) + \
-        code_table(section(doc2, "# Part 3.204", "*The rows.*"))
+    codes = code_table(section(doc2, "Space-group table rows: numbers 1 to 74", "*Triclinic settings")) + \
+        code_table(section(doc2, "Space-group table rows: numbers 75 to 230", "*The rows.*"))
     laue_of, pg_of, seen = {}, {}, set()
     for numbers, laue_cell, pg_cell in codes:
         for n in numbers:
@@ -265,7 +265,7 @@ def split_ortho_note(note):
 
 
 def assign_boxes(rows, doc2):
-    text = section(doc2, "# Part 3.202").replace(MINUS, "-")
+    text = section(doc2, "Asymmetric-unit boxes").replace(MINUS, "-")
     box = {}
 
     def put(r, b, why):
@@ -464,7 +464,7 @@ def parse_generators(path, doc1):
         check(len(gens) + 1 <= 109, "generator list too long: row " + n)
         rows.append({"number": int(n), "hm": hm, "gens": gens})
     check(len(rows) == 230, "generator rows: %d, not 230" % len(rows))
-    text = section(doc1, "# Part 3.102")
+    text = section(doc1, "Generator table")
     printed = 0
     for cells in table_rows(text):
         if len(cells) == 3 and cells[0].isdigit():
@@ -492,8 +492,8 @@ def ordered_list(text, name, count):
 
 
 def parse_lists(doc1):
-    p3101 = section(doc1, "# Part 3.101")
-    p3110 = section(doc1, "# Part 3.110")
+    p3101 = section(doc1, "Space-group table")
+    p3110 = section(doc1, "Symmetry symbol lists")
     lists = {
         "laue_class_list": ordered_list(p3101, "laue_class_list", 16),
         "point_group_list": ordered_list(p3101, "point_group_list", 39),
@@ -530,7 +530,7 @@ def parse_lists(doc1):
 # Equivalent settings
 
 def parse_equiv(doc2):
-    text = section(doc2, "# Part 4.101")
+    text = section(doc2, "Equivalent-settings table")
     keys = {}
     for cells in table_rows(text):
         if len(cells) == 3 and re.fullmatch(r"\d+( to \d+)?", cells[1]) and cells[2].startswith('"'):
@@ -580,7 +580,7 @@ def parse_equiv(doc2):
 # Wyckoff rows
 
 def parse_wyckoff(doc2, spgr_rows):
-    p4102 = section(doc2, "# Part 4.102")
+    p4102 = section(doc2, "Wyckoff table")
     counts = []
     for line in p4102.split("\n"):
         m = re.match(r"- [A-Z][a-z]+, rows (\d+) to (\d+) \(numbers \d+ to \d+\): (.*)\.$", line)
@@ -592,7 +592,7 @@ def parse_wyckoff(doc2, spgr_rows):
         counts.extend((k, int(c)) for k, c in pairs)
     check(len(counts) == 273, "Wyckoff keys: %d" % len(counts))
     rows = []
-    for part in ("# Part 4.103", "# Part 4.104"):
+    for part in ("Wyckoff rows: numbers 1 to 142", "Wyckoff rows: numbers 143 to 230"):
         text = section(doc2, part)
         for line in text.split("\n"):
             m = re.fullmatch(r'- "([^"]+)" \((\d+)\): (.*)\.', line)
@@ -782,7 +782,7 @@ def write_cpp(path, rows, gens, lists, equiv, wyck):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--doc", nargs=2, required=True, help="the two descriptions (tables 3.1xx, then 3.2xx/4.1xx)")
+    ap.add_argument("--doc", nargs=2, required=True, help="the two descriptions: the symbol and generator tables, then the table rows")
     ap.add_argument("--generators", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--json")

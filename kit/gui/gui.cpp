@@ -418,7 +418,15 @@ int open_window(int handle, int parent, const window_spec& spec) {
 }  // namespace
 
 int open_root(const window_spec& spec) {
-  if (window_exists(0)) close_window(0);
+  // Opening the root again replaces it; its children stay open.
+  auto it = st().windows.find(0);
+  if (it != st().windows.end()) {
+    const int client = it->second.spec.client_dialog;
+    be().window_closed(0);
+    st().windows.erase(it);
+    auto d = st().dialogs.find(client);
+    if (client != 0 && d != st().dialogs.end()) d->second.shown = false;
+  }
   return open_window(0, -1, spec);
 }
 

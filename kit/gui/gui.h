@@ -120,7 +120,8 @@ struct window_rec {
   cursor_shape cursor = cursor_shape::arrow;
   text_view view;
 };
-// Opens the root window (handle 0); a second call re-opens it with the new spec.
+// Opens the root window (handle 0); a second call replaces it with the new spec
+// and keeps the child windows.
 int open_root(const window_spec& spec);
 // Opens a child window; returns its handle (1..99), or -1 when all are in use.
 int open_child(const window_spec& spec);

@@ -404,6 +404,10 @@ TEST_F(kit_gui, windows_status_and_menus) {
   EXPECT_EQ(items[3].id, 40501);
   EXPECT_EQ(gui::resources().menus.at(30001).items[0].children.size(), 2u);  // the resource stays
 
+  spec.title = "Root again";
+  gui::open_root(spec);  // replaced: the children stay
+  EXPECT_EQ(gui::windows(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(gui::window(0)->spec.title, "Root again");
   gui::close_window(0);  // the children go with the root
   EXPECT_TRUE(gui::windows().empty());
 }

@@ -23,11 +23,14 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <functional>
 #include <set>
 
 #include "kit/gui/backend.h"
+#include "kit/os/os.h"
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
+#include "pilot.h"
 #include "text/io_messages.h"
 
 namespace gui = kit::gui;
@@ -258,4 +261,122 @@ TEST_F(kit_qt, boxes_info_window_timers_and_dropped_input) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->kind, gui::msg_kind::mouse_down);
   EXPECT_EQ(m->px, 5);
+
+  // A waited-for program: windows are served, the click meanwhile is dropped.
+  QTimer::singleShot(50, click);
+  kit::os::start_options o;
+  o.wait = true;
+  const auto r = kit::os::start({"sleep", "0.3"}, o);
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(gui::poll_message());
+}
+
+namespace {
+// Acts on the widgets step by step from Qt's own event loop turns, while the
+// program under test sits in its kit loops; a step returns false until what it
+// acts on is there.
+class driver {
+ public:
+  std::vector<std::function<bool()>> steps;
+  void start() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+      if (next_ < steps.size() && steps[next_]()) ++next_;
+    });
+    timer_.start();
+  }
+  bool done() const { return next_ == steps.size(); }
+
+ private:
+  QTimer timer_;
+  std::size_t next_ = 0;
+};
+
+QAction* menu_action(const QString& text) {
+  QMainWindow* w = kit::qt::window_widget(0);
+  if (!w) return nullptr;
+  for (QAction* top : w->menuBar()->actions())
+    if (top->menu())
+      for (QAction* a : top->menu()->actions())
+        if (a->text() == text) return a;
+  return nullptr;
+}
+bool visible(int d, int ctl) {
+  QWidget* w = gui::dialog_loaded(d) ? kit::qt::field_widget(d, ctl) : nullptr;
+  return w && w->isVisible();
+}
+void type(int d, int ctl, const char* text) {
+  auto* e = field<QLineEdit>(d, ctl);
+  e->setText(text);
+  emit e->textEdited(text);
+}
+bool click_box(const QString& title, QMessageBox::StandardButton which) {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (!box || box->windowTitle() != title) return false;
+  box->button(which)->click();
+  return true;
+}
+}  // namespace
+
+TEST_F(kit_qt, the_pilot_runs_on_screen_from_start_to_exit) {
+  kit::qt::uninstall();  // the pilot starts the kit itself
+  kit::qt::install(g_argc, g_argv);
+  close_scroll_window();
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
+    ADD_FAILURE() << "the pilot did not finish";
+    std::_Exit(1);
+  });
+  watchdog.start(20000);
+  driver d;
+  d.steps = {
+      [] {
+        QAction* a = menu_action("&Check symbol...");
+        if (!a) return false;
+        a->trigger();
+        return true;
+      },
+      [] {
+        if (!visible(102, 1002)) return false;
+        EXPECT_EQ(field<QLineEdit>(102, 1002)->text(), "P 1");
+        type(102, 1002, "P 21/c");
+        type(102, 1003, "231");
+        field<QCheckBox>(102, 1004)->click();
+        field<QPushButton>(102, 1)->click();
+        return true;
+      },
+      [] { return click_box("Error Message", QMessageBox::Ok); },
+      [] {
+        if (QApplication::activeModalWidget() && qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+          return false;
+        type(102, 1003, "14");
+        field<QPushButton>(102, 1)->click();
+        return true;
+      },
+      [] {
+        if (gui::dialog_loaded(102) || info_window_handle <= 0) return false;
+        auto* text = kit::qt::window_widget(info_window_handle)->findChild<QPlainTextEdit*>();
+        EXPECT_EQ(text->toPlainText(), " Symbol: P 21/c   Number: 14\n");
+        EXPECT_EQ(gui::status_text(0, 2), "Checks: 1");
+        menu_action("&About...")->trigger();
+        return true;
+      },
+      [] {
+        if (!visible(103, 1)) return false;
+        field<QPushButton>(103, 1)->click();
+        return true;
+      },
+      [] {
+        if (gui::dialog_loaded(103)) return false;
+        menu_action("E&xit")->trigger();
+        return true;
+      },
+      [] { return click_box("Pilot", QMessageBox::Yes); },
+  };
+  d.start();
+  EXPECT_EQ(pilot_run(), 0);
+  EXPECT_TRUE(d.done());
+  EXPECT_EQ(info_window_handle, -1);
+  EXPECT_EQ(kit::qt::window_widget(0), nullptr);
 }

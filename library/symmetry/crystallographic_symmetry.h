@@ -205,6 +205,25 @@ void get_symsymbr(const mat3f& matrix, const vec3f& translation, text<N>& out) {
 // hexagonal ones are hexagonal_element_texts of symmetry_tables).
 extern const text<14> cubic_element_texts_data[];
 
+// Generated tables read by the module's sources
+// (crystallographic_symmetry_rotations_data.cpp).
+namespace symmetry_detail {
+struct axes_order_row {
+  int trace, proper, improper;  // rotation order for determinant +1 and -1
+};
+struct centring_ref_row {
+  int twelfths[3];
+  char letter;
+};
+struct seitz_value_row {
+  float value;
+  const char* text;  // 3 characters
+};
+extern const axes_order_row axes_order_rows[7];
+extern const centring_ref_row centring_ref_rows[6];
+extern const seitz_value_row seitz_value_rows[16];
+}  // namespace symmetry_detail
+
 // Reference rotation n (1-36); the zero matrix outside.
 const mat3i& reference_rotation(int n);
 // Clears the error state; number = n of the first reference rotation first..last
@@ -253,10 +272,12 @@ bool equiv_symop(const sym_oper& a, const sym_oper& b, std::string_view letter);
 void get_lattice_type(int count, std::span<const vec3f> vectors, text<1>& letter);
 // The most centred conventional letter the translations point to (no Z).
 void max_conv_lattice_type(int count, std::span<const vec3f> vectors, text<1>& letter);
-// Completes count translations (zero vector not listed) into their closure
-// modulo the cell, within the capacity of vectors.
+// Completes count translations (zero vector not listed) with the multiples and
+// sums of the first three, reduced into the cell, up to the capacity of
+// vectors; count becomes the number listed.
 void get_centring_vectors(int& count, std::span<vec3f> vectors);
-// Crystal-system code 1-7 and family letter (a m o t h h c) of a reduced set.
+// Crystal-system code 1-7 and family letter (a m o t h h c) of a reduced set
+// (rotations equal up to sign count once, so a full list gives the same).
 // A rotation of no known order: " Axes rotation wrong", outputs unset.
 void get_crystal_system_r_op(int n, std::span<const mat3i> rotations, int& code, text<1>& letter);
 // The same from operator texts (rotations read with read_xsym). A text that
@@ -269,9 +290,10 @@ void get_crystal_system_r_st(int n, const Texts& texts, int& code, text<1>& lett
   for (const auto& t : texts) v.push_back(std::string_view(t.data(), t.size()));
   get_crystal_system_r_st_views(n, std::span<const std::string_view>(v), code, letter);
 }
-// Clears the error state; Laue class and point group of the reduced set of g
-// (its centric_code and hexagonal flag are read). Blank outputs when no branch
-// applies; on failure the error state is set and the outputs are blank.
+// Clears the error state; Laue class and point group of ops 1..num_ops of g
+// (a reduced set; rotations equal up to sign count once), read with its
+// centric_code and hexagonal flag. Blank outputs when the operators are no
+// point group it knows; on failure the error state is set and both are blank.
 void get_laue_pg(const space_group& g, text<5>& laue, text<5>& point_group);
 // Number 1-14 of a Laue-class symbol ("m3" 13, "m3m" 14); 0 when unknown.
 int get_laue_num(std::string_view symbol);
@@ -290,3 +312,115 @@ template <std::size_t N>
 void get_setting_info(const mat3f& matrix, const vec3f& origin, text<N>& out, std::string_view kind = {}) {
   out = get_setting_info(matrix, origin, kind);
 }
+
+// ==== ORBITS, SITE SYMMETRY, SETTINGS AND SUBGROUPS ====
+// Orbits, site symmetry, symmetry-element symbols, displacement constraints,
+// changes of setting, t-subgroups and the Hall symbol of a group. They read a
+// complete space_group; loops over its operators stop at min(multiplicity, 192).
+
+// Which points of an orbit count as one: conventional keeps images that differ
+// by a centring translation apart, primitive identifies them.
+enum class orbit_cell { conventional, primitive };
+
+// Orbit of point: orbit[0] = point unreduced, later images reduced into [0, 1),
+// in the order of the first operator producing each. generators (when given)
+// receives the operator number (1-based) of each orbit point, site_ops the
+// site-symmetry operators modulo the group's centring (identity first); both
+// are zeroed over their extent first. When an output is shorter than the
+// orbit or the site group needs, the error state gets " Orbit array too small"
+// and count is the number of points stored.
+void get_orbit(const vec3f& point, const space_group& g, int& count, std::span<vec3f> orbit,
+               std::span<int> generators = {}, std::span<int> site_ops = {},
+               orbit_cell cell = orbit_cell::conventional);
+// Positions of the site in the conventional cell (multiplicity for a general point).
+int get_multip_pos(const vec3f& point, const space_group& g);
+// get_multip_pos / multiplicity (0 for a group without operators).
+float get_occ_site(const vec3f& point, const space_group& g);
+// Site-symmetry operators among the operators of the cell modulo centring
+// (numbers, identity first), order their count; ops is zeroed first. An ops
+// too short: " Orbit array too small", order = entries stored.
+void get_stabilizer(const vec3f& point, const space_group& g, int& order, std::span<int> ops);
+// Orbit of point (cell as for get_orbit, primitive by default) split into the
+// suborbits of the subgroup whose operator numbers sub_ops lists (up to its
+// first 0): suborbit[i] numbers the suborbit of orbit point i from 1, 0 for a
+// point no subgroup operator reaches. Short outputs as get_orbit.
+void get_suborbits(const vec3f& point, const space_group& g, std::span<const int> sub_ops, int& count,
+                   std::span<vec3f> orbit, std::span<int> suborbit, orbit_cell cell = orbit_cell::primitive);
+
+// Symbol of the symmetry element of (rotation, translation): "1", "t (1/2,1/2,0)",
+// "-1 1/4,1/4,1/4", "m x,y,1/4", "c x,0,z", "n (1/2,1/2,0) x,y,1/4",
+// "2 (0,0,1/2) 1/4,0,z", "4+ 0,0,z", "-4+ 0,0,z; 0,0,0". Blank for a matrix that
+// is no crystallographic rotation. Never sets the error state.
+std::string symmetry_symbol_str(const mat3i& rotation, const vec3f& translation);
+inline std::string symmetry_symbol_op(const sym_oper& op) { return symmetry_symbol_str(op.rotation, op.translation); }
+// The same of an "x,y,z" text; a text that does not read leaves the error
+// state of read_xsym and gives a blank symbol.
+std::string symmetry_symbol_xyz(std::string_view op_text);
+template <std::size_t N>
+void symmetry_symbol_str(const mat3i& rotation, const vec3f& translation, text<N>& out) {
+  out = symmetry_symbol_str(rotation, translation);
+}
+template <std::size_t N>
+void symmetry_symbol_op(const sym_oper& op, text<N>& out) { out = symmetry_symbol_op(op); }
+template <std::size_t N>
+void symmetry_symbol_xyz(std::string_view op_text, text<N>& out) { out = symmetry_symbol_xyz(op_text); }
+// Element text (" 4+ ( 0, 0, z)") of a rotation in the family of
+// current_hexagonal; blank, with the error state of searchop, when not found.
+std::string get_symel(const mat3i& rotation);
+template <std::size_t N>
+void get_symel(const mat3i& rotation, text<N>& out) { out = get_symel(rotation); }
+
+// Displacement constraints, components 1-6 = B11, B22, B33, B12, B13, B23 (the
+// tensor of exp(-h B h^T), invariant as R B R^T = B). Component i (element
+// i-1): codes = i and multiplier 1 free; codes = i and multiplier 0 zero;
+// codes = j < i and multiplier m: B_i = m B_j, B_j free. The lowest-numbered
+// components of each tie are the free ones.
+using b_relation_codes = std::array<int, 6>;
+using b_relation_factors = std::array<float, 6>;
+// Clears the error state; the whole constraint of one rotation. A constraint
+// that ties a component to two free ones: "Symmetry relations in B Factors are
+// wrong!", code -1 for those components.
+void sym_b_relations_op(const mat3i& rotation, b_relation_codes& codes, b_relation_factors& multipliers);
+// The same of an "x,y,z" text (translation not used). A text that does not read
+// keeps the error state of read_xsym, codes -1 and multipliers 0.
+void sym_b_relations_st(std::string_view op_text, b_relation_codes& codes, b_relation_factors& multipliers);
+// The joint constraint of all rotations (a site's symmetry), as above.
+void sym_b_relations_set(std::span<const mat3i> rotations, b_relation_codes& codes, b_relation_factors& multipliers);
+// The joint constraint of the site symmetry of point in g (get_stabilizer).
+void get_site_b_relations(const vec3f& point, const space_group& g, b_relation_codes& codes,
+                          b_relation_factors& multipliers);
+
+// Hall symbol of a complete group (reduced set, centring, centre) into
+// hall_symbol (a leading blank unless it begins with "-"); when it is a table
+// Hall symbol, number, hm_symbol, laue_class, point_group, table_setting and
+// asym_unit come from that row. The symbol is read back and must give the
+// group's operators; otherwise, and for more than four generators (" Error in
+// generators"), the error state is set and g and out are unchanged. out, when
+// given, receives the 20-character working text.
+void get_hallsymb_from_gener(space_group& g, std::string* out = nullptr);
+template <std::size_t N>
+void get_hallsymb_from_gener(space_group& g, text<N>& out) {
+  std::string s;
+  get_hallsymb_from_gener(g, &s);
+  if (!symm_error) out = s;
+}
+
+// Clears the error state; re-expresses the group (number 1-230, in the default
+// setting of its number) between the settings "IT", "ML", "KO", "BC", "ZA"
+// (case ignored): every operator and its text, the centring and the inversion
+// centre; setting_text "Changed from IT to ML". first and second receive the
+// transformation texts. Blank, unknown or unavailable options, a group in
+// another setting, or a singular transformation: error, g unchanged.
+void setting_change(std::string_view from, std::string_view to, space_group& g, text<35>& first, text<35>& second);
+// The group in the basis and origin x = P x' + p (P = M for kind "IT"/"it",
+// its transpose otherwise), built with set_spacegroup from the transformed
+// generators; lattice, when given, names the new centring letter. A singular
+// P: "Inversion Matrix Failed on: similar_SG", out unchanged.
+void similar_transf_sg(const mat3f& m, const vec3f& origin, const space_group& g, space_group& out,
+                       std::string_view kind = {}, std::string_view lattice = {});
+// t-subgroups generated by the centring, one or two operators and, for a
+// centric group, the centre; each distinct and successfully built, with its
+// Hall symbol. More than subgroups.size(): " Subgroup list full", count = size.
+void get_t_subgroups(const space_group& g, std::span<space_group> subgroups, int& count);
+
+// ==== END OF ORBITS, SITE SYMMETRY, SETTINGS AND SUBGROUPS ====

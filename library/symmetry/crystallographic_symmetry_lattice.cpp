@@ -11,24 +11,14 @@
 
 namespace {
 
-// Reference centring vectors in twelfths and the lattice each names.
-struct centring_ref {
-  int t[3];
-  char letter;
-};
-constexpr centring_ref centring_refs[] = {
-    {{0, 6, 6}, 'A'}, {{6, 0, 6}, 'B'}, {{6, 6, 0}, 'C'}, {{6, 6, 6}, 'I'}, {{8, 4, 4}, 'R'}, {{4, 8, 8}, 'R'},
-};
-static_assert(std::size(centring_refs) == 6, "six reference centring vectors");
-
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The letter of the first reference vector equal to v in twelfths; 0 for none.
 char reference_letter(const vec3f& v) {
   int t[3];
   for (int i = 0; i < 3; ++i) t[i] = static_cast<int>(std::lround(12.0f * v[static_cast<std::size_t>(i)]));
-  for (const auto& r : centring_refs)
-    if (t[0] == r.t[0] && t[1] == r.t[1] && t[2] == r.t[2]) return r.letter;
+  for (const auto& r : symmetry_detail::centring_ref_rows)
+    if (t[0] == r.twelfths[0] && t[1] == r.twelfths[1] && t[2] == r.twelfths[2]) return r.letter;
   return 0;
 }
 

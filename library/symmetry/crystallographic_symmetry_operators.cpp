@@ -37,27 +37,10 @@ vec3f applyso(const sym_oper& op, const vec3f& point) {
 
 int axes_rotation(const mat3i& rotation) {
   const int det = determ_a_i(rotation);
+  if (det != 1 && det != -1) return 0;
   const int tr = traza_i(rotation);
-  if (det == 1) {
-    switch (tr) {
-      case 3: return 1;
-      case 2: return 6;
-      case 1: return 4;
-      case 0: return 3;
-      case -1: return 2;
-      default: return 0;
-    }
-  }
-  if (det == -1) {
-    switch (tr) {
-      case -3: return -1;
-      case -2: return -6;
-      case -1: return -4;
-      case 0: return -3;
-      case 1: return -2;
-      default: return 0;
-    }
-  }
+  for (const auto& row : symmetry_detail::axes_order_rows)
+    if (row.trace == tr) return det == 1 ? row.proper : row.improper;
   return 0;
 }
 

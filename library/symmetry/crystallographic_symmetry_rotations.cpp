@@ -166,19 +166,13 @@ std::string get_symkov(const mat3i& rotation) {
 }
 
 std::string get_seitz(int symbol_index, const vec3f& translation) {
-  // The known components and their texts, in the order they are tried.
-  static constexpr float values[16] = {0.0f,        0.5f,        1.0f / 3.0f, 2.0f / 3.0f, 0.25f,  0.75f,
-                                       1.0f / 6.0f, 5.0f / 6.0f, 0.125f,      0.375f,      0.625f, 0.875f,
-                                       1.0f,        2.0f,        3.0f,        4.0f};
-  static constexpr const char* texts[16] = {" 0 ", "1/2", "1/3", "2/3", "1/4", "3/4", "1/6", "5/6",
-                                            "1/8", "3/8", "5/8", "7/8", "1  ", "2  ", "3  ", "4  "};
   std::string s = "{" + std::string(seitz_rotation_text(current_hexagonal, symbol_index)) + "|";
   for (int i = 1; i <= 3; ++i) {
     const float t = translation(i);
-    for (int k = 0; k < 16; ++k)
-      if (std::fabs(std::fabs(t) - values[k]) < 0.0002f) {
+    for (const auto& v : symmetry_detail::seitz_value_rows)
+      if (std::fabs(std::fabs(t) - v.value) < 0.0002f) {
         s += t < 0.0f ? '-' : ' ';
-        s += texts[k];
+        s += v.text;
         break;
       }
   }

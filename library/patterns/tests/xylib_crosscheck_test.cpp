@@ -1,0 +1,97 @@
+// The pattern readers against xylib (an independent reader of the same
+// formats) on measured sample files and small fixtures: same number of
+// points, same abscissae and intensities.
+#include <gtest/gtest.h>
+#include <xylib/xylib.h>
+
+#include <cmath>
+#include <string>
+
+#include "patterns/diffraction_patterns_mod.h"
+
+namespace {
+
+const std::string data_dir = std::string(SUITE_TEST_DIR) + "/data/";
+
+struct xy_points {
+  bool ok = false;
+  std::vector<double> x, y;
+};
+
+// Block 0 of the file as xylib reads it (column 1 the abscissa, 2 the counts).
+xy_points xylib_read(const std::string& path, const char* format) {
+  xy_points r;
+  void* ds = xylib_load_file(path.c_str(), format, nullptr);
+  if (!ds) return r;
+  void* b = xylib_get_block(ds, 0);
+  const int n = b ? xylib_count_rows(b, 2) : 0;
+  for (int i = 0; i < n; ++i) {
+    r.x.push_back(xylib_get_data(b, 1, i));
+    r.y.push_back(xylib_get_data(b, 2, i));
+  }
+  xylib_free_dataset(ds);
+  r.ok = n > 0;
+  return r;
+}
+
+struct cross_case {
+  const char* file;
+  const char* mode;
+  const char* xylib_format;
+  double x_tolerance;  // our grids are start + (i-1) step in single precision
+};
+
+class XylibCross : public ::testing::TestWithParam<cross_case> {};
+
+TEST_P(XylibCross, SamePoints) {
+  const cross_case& c = GetParam();
+  const std::string path = data_dir + c.file;
+  const xy_points ref = xylib_read(path, c.xylib_format);
+  ASSERT_TRUE(ref.ok) << "xylib cannot read " << path;
+  diffraction_pattern pat;
+  read_pattern_one(path, pat, c.mode);
+  ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();
+  ASSERT_EQ(pat.npts, static_cast<int>(ref.x.size()));
+  for (int i = 0; i < pat.npts; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    ASSERT_NEAR(pat.x[u], ref.x[u], c.x_tolerance) << "point " << i + 1;
+    ASSERT_NEAR(pat.y[u], ref.y[u], 1e-6 * std::fabs(ref.y[u]) + 1e-6) << "point " << i + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, XylibCross,
+    ::testing::Values(
+        // Measured files (xylib's own samples, see data/README.md).
+        cross_case{"BT86_.UXD", "SOCABIM", "uxd", 2e-3},  // UXD angles rounded to 3 decimals
+        cross_case{"empyrean.xrdml", "PANALYTICAL", "xrdml", 1e-4},
+        cross_case{"PSI_DMC.dat", "DMC", "riet7", 1e-3},
+        cross_case{"xy_text.txt", "XYSIGMA", "text", 1e-5},
+        cross_case{"with_sigma.txt", "XYSIGMA", "text", 1e-5},
+        // Small fixtures written for the readers.
+        cross_case{"small.udf", "PANALYTICAL", "philips_udf", 1e-5},
+        cross_case{"counts_tab.uxd", "SOCABIM", "uxd", 2e-3}),
+    [](const ::testing::TestParamInfo<cross_case>& i) {
+      std::string s = i.param.file;
+      for (char& ch : s)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return s;
+    });
+
+// The standard deviations of a three-column file are the square roots of the
+// stored variances.
+TEST(XylibCrossSigma, ThirdColumnIsDeviation) {
+  const std::string path = data_dir + "with_sigma.txt";
+  void* ds = xylib_load_file(path.c_str(), "text", nullptr);
+  ASSERT_NE(ds, nullptr);
+  void* b = xylib_get_block(ds, 0);
+  ASSERT_EQ(xylib_count_columns(b), 3);
+  diffraction_pattern pat;
+  read_pattern_one(path, pat, "XYSIGMA");
+  ASSERT_FALSE(diffpatt_error);
+  for (int i = 0; i < pat.npts; ++i)
+    EXPECT_NEAR(std::sqrt(pat.sigma[static_cast<std::size_t>(i)]), xylib_get_data(b, 3, i), 1e-6);
+  xylib_free_dataset(ds);
+}
+
+}  // namespace
