@@ -187,7 +187,7 @@ solution solve_1x3(const row3& w, float t, bool two_params) {
     s.f[2] = -(static_cast<float>(w[0]) / w3);
     s.f2[2] = -(static_cast<float>(w[1]) / w3);
   } else {
-    fail("Plane needs two free parameters (1x3)");
+    fail("Inconsistent case ax+by+cz=t (1x3)");
   }
   return s;
 }

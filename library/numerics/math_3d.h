@@ -96,8 +96,8 @@ void matrix_diageigen(const mat3f& a, vec3f& values, mat3f& vectors);
 // solvers that can meet such a plane take sol_factor2, the factor of u_q where
 // q is the higher-numbered free unknown (0 for every other unknown and every
 // other solution); without it (an empty view) such a plane is reported as
-// "Plane needs two free parameters (1x3)" and the outputs keep their initial
-// values.
+// "Inconsistent case ax+by+cz=t (1x3)" (the case the one-parameter form
+// cannot write) and the outputs keep their initial values.
 //
 // Every solver first sets sol_const = 0, sol_factor = 1, sol_free = 0
 // (sol_factor2 = 0) and clears the error state. Equations whose coefficients

@@ -186,15 +186,17 @@ void curfit(lsq_model model, vec_view<const float> x, vec_view<const float> y, v
     sweep(model, x, vec_view<const float>(b.data(), n), nobs, yc);
     chisq = fchisq(nfree, nobs, y, w, yc);
     st.trial_chisq = chisq;
-    // An improving trial is taken even on the last try.
-    if (chisq <= chisq1) {
-      accepted = true;
-      break;
-    }
+    // The last try, or a lambda past the ceiling, ends the step unaccepted
+    // whatever its chi-square: the driver then judges convergence from the
+    // trial's chi-square (message A) or lists the failure.
     if (attempt == tries || lambda > lambda_ceiling) {
       ifail = lsq_step_no_descent;
       for (int i = 1; i <= nobs; ++i) yc(i) = yc_at_a[i - 1];
       chisq = chisq1;
+      break;
+    }
+    if (chisq <= chisq1) {
+      accepted = true;
       break;
     }
     lambda *= 10.0f;

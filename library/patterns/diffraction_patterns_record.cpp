@@ -252,13 +252,18 @@ void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::
         fail(with_name(" Unknown extension of a PANalytical file (.csv, .udf, .jcp or .xrdml expected): ", name));
       return;
     }
-    case reader_id::gsas:
+    case reader_id::gsas: {
       read_pattern_gsas(f, pat);
+      // Constant-wavelength banks (centidegree binning) are not time of
+      // flight; their radiation is not written in the file.
+      const bool two_theta = pat.scat_var == "2theta";
       label();
-      // Constant-wavelength banks (2theta binning) are not time of flight.
-      if (pat.scat_var == "2theta") pat.kind = "unknown";
-      else pat.scat_var = "TOF";
+      if (two_theta) {
+        pat.kind = "unknown";
+        pat.scat_var = "2theta";
+      }
       return;
+    }
     case reader_id::j5e: read_pattern_j5e_j62(f, pat); break;
     case reader_id::nls: read_pattern_nls(f, pat); break;
     case reader_id::h73: read_pattern_h73(f, pat); break;

@@ -267,7 +267,7 @@ void read_pattern_panalytical_xrdml(pattern_file& f, diffraction_pattern& pat) {
   for (;;) {
     if (!next_line(f, line, whole)) return fail(x);
     if (line.find("<positions axis=\"2Theta\" unit=\"deg\">") != std::string::npos) break;
-    if (line.find("<sample") != std::string::npos) in_sample = true;
+    if (line.find("<sample>") != std::string::npos || line.find("<sample ") != std::string::npos) in_sample = true;
     if (line.find("</sample>") != std::string::npos) in_sample = false;
     if (in_sample && between(line, "<id>", "</id>", t)) id = trim_both(t);
     if (in_sample && between(line, "<name>", "</name>", t)) name = trim_both(t);

@@ -154,8 +154,8 @@ bool is_hexa(int n, std::span<const sym_oper> ops);
 // position start (1-based): rotation and, when translation is given, the
 // translation as written (not reduced). On failure the error state is set
 // (" Invalid character... c in Sym. Op.", " Blank operator field", " The above
-// operator is wrong: " + text, " Fraction with a zero denominator", " Number
-// too long in Sym. Op.") and the outputs hold what was read before it.
+// operator is wrong: " + text, " Zero denominator in Sym. Op.: " + text) and
+// the outputs hold what was read before it; callers must test symm_error.
 void read_xsym(std::string_view text, int start, mat3i& rotation, vec3f* translation = nullptr);
 inline void read_xsym(std::string_view text, int start, mat3i& rotation, vec3f& translation) {
   read_xsym(text, start, rotation, &translation);
@@ -324,8 +324,8 @@ enum class orbit_cell { conventional, primitive };
 
 // Orbit of point: orbit[0] = point unreduced, later images reduced into [0, 1),
 // in the order of the first operator producing each. generators (when given)
-// receives the operator number (1-based) of each orbit point, site_ops the
-// site-symmetry operators modulo the group's centring (identity first); both
+// receives the operator number (1-based) of each orbit point, site_ops every
+// operator fixing point modulo the group's centring (identity first); both
 // are zeroed over their extent first. When an output is shorter than the
 // orbit or the site group needs, the error state gets " Orbit array too small"
 // and count is the number of points stored.

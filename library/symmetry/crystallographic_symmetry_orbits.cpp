@@ -26,6 +26,10 @@ bool group_translation(const vec3f& d, const space_group& g, orbit_cell cell) {
   return false;
 }
 
+// An entry that no build filled (a zero rotation), as behind a record whose
+// multiplicity counts more centring copies than are stored.
+bool unfilled(const sym_oper& op) { return op.rotation == mat3i{}; }
+
 void too_small() { set_error(symm_error, symm_error_message, " Orbit array too small"); }
 
 // The orbit of point under every operator of the cell. site receives, when not
@@ -47,7 +51,9 @@ void build_orbit(const vec3f& point, const space_group& g, orbit_cell cell, orbi
   b.site_count = 1;
   const int m = usable_ops(g);
   for (int j = 2; j <= m; ++j) {
-    const vec3f image = modulo_lat(applyso(g.ops[static_cast<std::size_t>(j - 1)], point));
+    const sym_oper& op = g.ops[static_cast<std::size_t>(j - 1)];
+    if (unfilled(op)) continue;
+    const vec3f image = modulo_lat(applyso(op, point));
     if (group_translation(image - point, g, orbit_cell::primitive)) b.site[static_cast<std::size_t>(b.site_count++)] = j;
     bool seen = false;
     for (int i = 0; i < b.count && !seen; ++i) seen = group_translation(image - b.points[static_cast<std::size_t>(i)], g, cell);
@@ -105,6 +111,7 @@ void get_stabilizer(const vec3f& point, const space_group& g, int& order, std::s
   // behind the reduced set) is read no further than it is filled.
   const int n = std::min(g.centric_code == 1 ? g.num_ops : 2 * g.num_ops, usable_ops(g));
   for (int j = 2; j <= n; ++j) {
+    if (unfilled(g.ops[static_cast<std::size_t>(j - 1)])) continue;
     const vec3f y = applyso(g.ops[static_cast<std::size_t>(j - 1)], point);
     if (!group_translation(y - point, g, orbit_cell::primitive)) continue;
     if (static_cast<std::size_t>(order) >= ops.size()) {
@@ -131,7 +138,7 @@ void get_suborbits(const vec3f& point, const space_group& g, std::span<const int
     for (std::size_t k = 0; k < sub_ops.size() && k < static_cast<std::size_t>(m); ++k) {
       const int p = sub_ops[k];
       if (p == 0) break;
-      if (p < 1 || p > m) continue;
+      if (p < 1 || p > m || unfilled(g.ops[static_cast<std::size_t>(p - 1)])) continue;
       const vec3f image = modulo_lat(applyso(g.ops[static_cast<std::size_t>(p - 1)], orbit[i]));
       for (std::size_t q = 0; q < stored; ++q) {
         if (suborbit[q] == 0 && group_translation(image - orbit[q], g, cell)) {

@@ -421,7 +421,7 @@ TEST(integer_systems, planes_without_zero_coefficient) {
   // wrong line.
   resolv_sist_1x3(vec_view<const int>(w, 3), 1.0f, {c, 3}, {f, 3}, {v, 3});
   EXPECT_TRUE(math3d_error);
-  EXPECT_EQ(math3d_error_message, "Plane needs two free parameters (1x3)");
+  EXPECT_EQ(math3d_error_message, "Inconsistent case ax+by+cz=t (1x3)");
   EXPECT_EQ(v[0], 0);
   // The same plane as a rank-one 3x3 system (a mirror in an unusual setting).
   result3 r = solve3(rows_i({1, 1, 1, 2, 2, 2, -1, -1, -1}), {{0.5f, 1.0f, -0.5f}});

@@ -251,6 +251,25 @@ TEST(curfit, step_outcomes) {
     EXPECT_TRUE(std::isnan(st.trial_chisq));  // the rejected trial's value is kept apart
     EXPECT_GT(lambda, 1e19f);                 // ten times the ceiling, then 0.1 times
   }
+  {  // A lambda past the ceiling ends the step unaccepted even when the
+     // trial does not raise chi-square; a and yc stay at a.
+    SCOPED_TRACE("lambda past the ceiling");
+    lsq_state_vector r = record_of({{"Intercept", 1.0f}, {"Slope", 1.0f}}, {1, 1});
+    g_record = &r;
+    lsq_conditions c;
+    gather_free(r, c);
+    lsq_work& st = lsq_work_state();
+    float lambda = 1.0e21f, chisq = 0;
+    int ifail = -1;
+    curfit(record_model<line>, o.x, o.y, o.w, n, c, r, vec_view<float>(st.a.data(), 2),
+           vec_view<float>(st.sa.data(), 2), lambda, o.yc, chisq, ifail);
+    EXPECT_EQ(ifail, 1);
+    EXPECT_EQ(st.a[0], 1.0f);
+    EXPECT_EQ(st.a[1], 1.0f);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(o.yc[i], 1.0f + o.x[i]);
+    EXPECT_LE(st.trial_chisq, chisq);  // the trial did not do worse
+    EXPECT_FLOAT_EQ(lambda, 1.0e20f);  // no factor 10, then 0.1 times
+  }
   {  // A parameter the model ignores: singular, named in the message.
     SCOPED_TRACE("singular");
     lsq_state_vector r = record_of({{"Intercept", 1.0f}, {"Slope", 1.0f}, {"Idle", 4.0f}}, {1, 1, 1});

@@ -63,14 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
     Samples, XylibCross,
     ::testing::Values(
         // Measured files (xylib's own samples, see data/README.md).
-        cross_case{"BT86_.UXD", "SOCABIM", "uxd", 2e-3},  // UXD angles rounded to 3 decimals
+        // UXD: our grid from _2THETA and _STEPSIZE against the angles as written
+        // (2 or 3 decimals, from a step known to 6): within half a step.
+        cross_case{"BT86_.UXD", "SOCABIM", "uxd", 0.0078},
         cross_case{"empyrean.xrdml", "PANALYTICAL", "xrdml", 1e-4},
         cross_case{"PSI_DMC.dat", "DMC", "riet7", 1e-3},
         cross_case{"xy_text.txt", "XYSIGMA", "text", 1e-5},
         cross_case{"with_sigma.txt", "XYSIGMA", "text", 1e-5},
         // Small fixtures written for the readers.
         cross_case{"small.udf", "PANALYTICAL", "philips_udf", 1e-5},
-        cross_case{"counts_tab.uxd", "SOCABIM", "uxd", 2e-3}),
+        cross_case{"counts_blank.uxd", "SOCABIM", "uxd", 2e-3}),
     [](const ::testing::TestParamInfo<cross_case>& i) {
       std::string s = i.param.file;
       for (char& ch : s)

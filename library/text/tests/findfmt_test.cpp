@@ -137,7 +137,9 @@ class FindfmtFile : public ::testing::Test {
  protected:
   int unit = 31;
   void open(const std::string& content) {
-    const std::string path = ::testing::TempDir() + "findfmt_input.txt";
+    // One file per test: CTest runs the tests of this fixture in parallel.
+    const std::string path = ::testing::TempDir() + "findfmt_input_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
     std::ofstream(path, std::ios::binary) << content;
     ASSERT_TRUE(unit_open(unit, path, unit_mode::read));
   }

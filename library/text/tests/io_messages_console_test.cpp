@@ -17,7 +17,9 @@ class ConsoleMessages : public ::testing::Test {
  protected:
   void SetUp() override {
     unit_capture_stdout(&out_);
-    path_ = ::testing::TempDir() + "io_messages_console_test.txt";
+    // One file per test: CTest runs the tests of this fixture in parallel.
+    path_ = ::testing::TempDir() + "io_messages_console_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
     ASSERT_TRUE(unit_open(unit_, path_, unit_mode::write));
   }
   void TearDown() override {
