@@ -87,9 +87,10 @@ inline void backspace_file(pattern_file& f) {
 // ==== DISPATCH ====
 
 // Reads the file into pat with the reader of the mode word and labels it. The
-// points, arrays, title and header values are cleared first, so that a failed
-// read never shows the previous pattern under the new name (conv_coef is kept
-// unless the file gives it). A missing or unreadable file fails before the record is
+// points, arrays, texts and header values are cleared first, so that a failed
+// read never shows the previous pattern under the new name (conv_coef, the
+// caller's conversion constants, is kept unless the file gives it). After a
+// failure the record holds what the reader set before it failed. A missing or unreadable file fails before the record is
 // touched. Mode words: "J5E", "J62", "NLS", "H73", "J5C", "J7E", "8R5", "H75",
 // "J5COLD", "J5EOLD", "OLDJ5C", "OLDJ7E", "DMC", "HRPT", "SOCABIM", "XYSIGMA",
 // "GSAS", "PANALYTICAL" (by extension .csv, .udf, .jcp, .xrdml), "TIMEVARIABLE";
@@ -160,7 +161,7 @@ void fail(const Parts&... parts) {
 // " text" + name, the name cut so that the whole fits in 150 characters.
 std::string with_name(std::string_view before, std::string_view name, std::string_view after = {});
 // Free-format (list-directed) read of the values, starting with first_line and
-// continuing on the following lines of the file (cut to 132 characters).
+// continuing on the following lines of the file (whole lines).
 // Returns 0 on success, -1 at end of file, 1 for a value that is not a number.
 int read_free_values(pattern_file& f, std::string_view first_line, std::span<float> values);
 // The same starting at the next line of the file.
@@ -175,6 +176,6 @@ bool read_text_values(std::string_view text, std::span<float> values);
 void set_y_limits(diffraction_pattern& pat);
 // True when s begins with prefix (case counts).
 bool starts_with(std::string_view s, std::string_view prefix);
-// Resets the points, arrays, title and header values of a record before a read.
+// Resets everything of a record but conv_coef and file_name before a read.
 void clear_for_read(diffraction_pattern& pat);
 }  // namespace diffpatt_detail

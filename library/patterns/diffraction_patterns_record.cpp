@@ -103,8 +103,9 @@ int read_free_values(pattern_file& f, std::string_view first_line, std::span<flo
   items.reserve(values.size());
   for (float& v : values) items.emplace_back(v);
   std::string held;
+  // Numbers are read from whole lines: a long line of values is not cut.
   const line_source more = [&f, &held](std::string& s) {
-    if (!next_line(f, held)) return false;
+    if (!next_line(f, held, std::string::npos)) return false;
     s = held;
     return true;
   };
@@ -117,7 +118,7 @@ int read_free_values(pattern_file& f, std::string_view first_line, std::span<flo
 
 int read_free_values(pattern_file& f, std::span<float> values) {
   std::string first;
-  if (!next_line(f, first)) return values.empty() ? 0 : -1;
+  if (!next_line(f, first, std::string::npos)) return values.empty() ? 0 : -1;
   return read_free_values(f, first, values);
 }
 
@@ -140,13 +141,9 @@ bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(
 
 void clear_for_read(diffraction_pattern& pat) {
   const auto coef = pat.conv_coef;
-  const auto kind = pat.kind, scat = pat.scat_var, fmt = pat.format_id;
   const auto name = pat.file_name;
   pat = diffraction_pattern{};
   pat.conv_coef = coef;
-  pat.kind = kind;
-  pat.scat_var = scat;
-  pat.format_id = fmt;
   pat.file_name = name;
 }
 

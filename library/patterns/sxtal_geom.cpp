@@ -330,7 +330,10 @@ void fixdnu(float wave, const vec3f& z1, float nu, float& ch, float& ph, float& 
 }
 
 namespace {
+// |magnitude| with the sign of of (Fortran SIGN, of = 0 counting as positive).
 float with_sign(float magnitude, float of) { return of >= 0 ? std::fabs(magnitude) : -std::fabs(magnitude); }
+// +1 or -1 (for 0: +1).
+float sign_of(float x) { return x >= 0 ? 1.0f : -1.0f; }
 }  // namespace
 
 void s4cnb(std::span<const float> fourc, std::span<float> nb, int& ierr) {
@@ -358,7 +361,7 @@ void s4cnb(std::span<const float> fourc, std::span<float> nb, int& ierr) {
     ierr = 3;
     return;
   }
-  const float d = with_sign(acosd(x) - 90.0f, tth);
+  const float d = (acosd(x) - 90.0f) * sign_of(tth);
   nb[1] = ph - d;
 }
 
@@ -370,6 +373,6 @@ void snb4c(std::span<const float> nb, std::span<float> fourc) {
   fourc[1] = th;
   const float st = sind(th), sn = sind(nu);
   fourc[2] = with_sign(asind(sn / (2.0f * st)), nu);
-  const float d = with_sign(acosd(2.0f * st * st / std::sqrt(4.0f * st * st - sn * sn)) - 90.0f, ga);
+  const float d = (acosd(2.0f * st * st / std::sqrt(4.0f * st * st - sn * sn)) - 90.0f) * sign_of(ga);
   fourc[3] = d + om;
 }

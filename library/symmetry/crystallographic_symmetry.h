@@ -10,6 +10,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -424,3 +425,148 @@ void similar_transf_sg(const mat3f& m, const vec3f& origin, const space_group& g
 void get_t_subgroups(const space_group& g, std::span<space_group> subgroups, int& count);
 
 // ==== END OF ORBITS, SITE SYMMETRY, SETTINGS AND SUBGROUPS ====
+
+// ==== SPACE-GROUP CONSTRUCTION ====
+// The constructor set_spacegroup, the four interpreters it hands a symbol or
+// operator list to, the multiplication table, Wyckoff positions and the
+// report of a group. The interpreters fill reduced-set arrays of at least
+// max_reduced_ops entries (rotations and translations) and set the current
+// lattice through latsym.
+
+// Closure tables hold at most this many operators (one per coset of the
+// centring and, when the inversion is a generator, of the inversion).
+inline constexpr int max_closure_ops = 24;
+
+namespace symmetry_detail {
+// An operator with its translation in twelfths of the cell, 0 to 11.
+struct op12 {
+  mat3i r{};
+  vec3i t{};
+};
+// nint(12 u), halves away from zero, of the single-precision product.
+int twelfths_of(float u);
+// (k + 48) mod 12, in 0 to 11 for every k.
+int reduce_twelfths(int k);
+float fraction_of_twelfths(int k);
+mat3i negative_identity();
+op12 op12_of(const mat3i& rotation, const vec3f& translation);
+// a.b (b first), translation reduced into 0 to 11.
+op12 op12_product(const op12& a, const op12& b);
+// Subtracts a centring vector of lattice type 1-8 when every component allows it.
+void reduce_by_centring(vec3i& t, int lattice_type);
+// Equal, or same rotation with translations equivalent under the centring of
+// the type (for Z, the vectors listed in twelfths).
+bool op12_equivalent(const op12& a, const op12& b, int lattice_type, const std::vector<vec3i>& z_vectors);
+// The current lattice's translations in twelfths, the zero vector first.
+std::vector<vec3i> current_lattice_twelfths();
+// Appends products, pass by pass, until the table is closed modulo the
+// centring. More than max_closure_ops: " Dimension of Table exceeded (II)" and false.
+bool close_by_products(std::vector<op12>& table, int lattice_type);
+// When the table holds the negative identity, reorders it so that its first
+// half holds one member of each {g, -1.g} pair (table order kept) and the
+// second half their partners; returns the size of that half, -1 without an
+// inversion.
+int split_by_inversion(std::vector<op12>& table, int lattice_type);
+}  // namespace symmetry_detail
+
+// Validates a Hermann-Mauguin symbol grid (3 fields x 4 positions, character
+// of field i at position j in element (j-1)*3 + i-1). Clears the error state;
+// the first violation sets it (" The symbol: c is not allowed", " The fivefold
+// axis is not allowed", repetitions, axis/plane adjacency, " There is more
+// than one plane within the same symmetry direction", " Screw axis: a b not allowed").
+void check_symbol_hm(const std::array<char, 12>& grid);
+
+// Reduced set of a Hermann-Mauguin symbol ("P 1 21/c 1", "I 41/a m d",
+// "P 63/m m c"), built from its letters by fixed rules (conventional origin,
+// inversion at the origin for centric groups). Clears the error state. On
+// failure (" Wrong space-group symbol: ...", a check_symbol_hm message, or " The
+// symbol does not describe a space group: ..." when the operators are not
+// closed) the outputs are partly filled.
+void get_so_from_hms(int& crystal_system, int& centric_code, int& lattice_type, int& num_ops,
+                     std::span<mat3i> rotations, std::span<vec3f> translations, text<2>& lattice_symbol,
+                     std::string_view symbol);
+
+// Reduced set of a Hall symbol ("-P 2ac 2n", "P 61 2 (0 0 -1)", "F 4d 2 3 -1d").
+// Clears the error state. inversion_centre is set for a centre off the origin;
+// num_gen counts the generator tokens. Errors: " IBRAVL is Equal Zero", " Wrong
+// rotation order in Hall symbol: ...", " Wrong axis in Hall symbol: ...",
+// " Dimension of Table exceeded (II)"; outputs partly filled.
+void get_so_from_hall(int& crystal_system, int& centric_code, int& lattice_type, int& num_ops,
+                      std::span<mat3i> rotations, std::span<vec3f> translations, text<2>& lattice_symbol,
+                      vec3f& inversion_centre, int& num_gen, std::string_view symbol);
+
+// Closure of num_ops generators (in: the generators; out: the reduced set, one
+// operator per coset of the centring and of the inversion). Pure translations
+// become the lattice, inversions the centre. On failure (" Dimension of Table
+// exceeded (I)" / "(II)", " Too many centring translations among the
+// generators") num_ops is unchanged and the arrays hold the cleaned generators.
+void get_so_from_gener(int& crystal_system, int& centric_code, int& lattice_type, int& num_ops,
+                       std::span<mat3i> rotations, std::span<vec3f> translations, text<2>& lattice_symbol,
+                       vec3f& inversion_centre, int& num_gen, text<1>& lattice_letter);
+
+// Lattice, centre and crystal system of a complete list of n operators, kept
+// as given. More than 11 pure translations: " Too many centring translations
+// in the operator list" and the lattice is left P.
+void get_so_from_fix(int& crystal_system, int& centric_code, int& lattice_type, int num_ops,
+                     std::span<const mat3i> rotations, std::span<const vec3f> translations,
+                     text<2>& lattice_symbol, vec3f& inversion_centre, text<1>& lattice_letter);
+
+// The one constructor of a space_group. symbol: a number, a Hermann-Mauguin or
+// a Hall symbol, or a free label with generators. mode ("HMS", "ITC", "HAL",
+// "GEN", "FIX", any case) says how to read it; absent, the constructor decides.
+// force_hall: build a table row from its Hall symbol. Clears the error state
+// first; on failure the error state is set and g holds the reset values in
+// every field the build did not reach (not meaningful: test symm_error).
+void set_spacegroup_views(std::string_view symbol, space_group& g, const std::span<const std::string_view>* generators,
+                          const int* count, std::optional<std::string_view> mode, bool force_hall);
+inline void set_spacegroup(std::string_view symbol, space_group& g) {
+  set_spacegroup_views(symbol, g, nullptr, nullptr, std::nullopt, false);
+}
+inline void set_spacegroup(std::string_view symbol, space_group& g, std::string_view mode) {
+  set_spacegroup_views(symbol, g, nullptr, nullptr, mode, false);
+}
+// The Hall flag of the space-group checker: only its presence counts.
+struct force_hall_t {};
+inline constexpr force_hall_t force_hall{};
+inline void set_spacegroup(std::string_view symbol, space_group& g, force_hall_t) {
+  set_spacegroup_views(symbol, g, nullptr, nullptr, std::nullopt, true);
+}
+// With generator texts (text<N>, std::string or string_view) and their count.
+template <class Texts>
+void set_spacegroup(std::string_view symbol, space_group& g, const Texts& generators, int count,
+                    std::optional<std::string_view> mode = std::nullopt) {
+  std::vector<std::string_view> v;
+  for (const auto& t : generators) v.push_back(std::string_view(t.data(), t.size()));
+  const std::span<const std::string_view> s(v);
+  set_spacegroup_views(symbol, g, &s, &count, mode, false);
+}
+
+// table(i, j) = k with ops(k) = ops(i).ops(j) up to a centring translation, for
+// the reduced set with its inverted half (full: every operator of the cell,
+// compared modulo whole cells only). table(i, j) is 1-based; every entry is
+// zeroed first. A product
+// found nowhere, or a table smaller than the operators: the error state is set
+// (" Problems constructing the multiplication Table of the space group: ...").
+void set_spg_mult_table(const space_group& g, mat_view<int> table, bool full = false);
+
+// Texts of the orbit of a Wyckoff representative ("x,1/4,z") under g, centring
+// copies left out: positions[0] = the representative left-justified, then one
+// text per new image. positions is blanked first; a blank representative gives
+// count 0. Constants are written with the shortest fraction that reads back
+// ("1/12" where one digit does not suffice). No error is reported.
+void wyckoff_orbit(const space_group& g, std::string_view representative, int& count,
+                   std::span<text<40>> positions);
+// The Wyckoff report (" => Special Wyckoff Positions for ...") on unit (6 when
+// not given); sort orders the orbits by number of positions. Nothing for an
+// empty list.
+void write_wyckoff(const wyckoff_list& list, std::string_view symbol, int unit = 6, bool sort = false);
+
+// The report of a group on unit (6 by default); full (presence counts) adds
+// the centring block, every operator with its element symbol and the Wyckoff
+// report.
+void write_spacegroup(const space_group& g, int unit = 6, std::optional<bool> full = std::nullopt);
+// One operator with its element, Kovalev and Seitz symbols; with magnetic,
+// a second line with the action on moments and the phase.
+void write_sym(int unit, int number, const mat3i& rotation, const vec3f& translation, float phase, bool magnetic);
+
+// ==== END OF SPACE-GROUP CONSTRUCTION ====

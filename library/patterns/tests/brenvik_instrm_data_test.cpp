@@ -234,7 +234,12 @@ TEST_F(Instrm, FileFormRoundTrips) {
     ASSERT_TRUE(unit_open(20, file.string(), unit_mode::write));
     write_current_instrm_data(20, true);
     unit_close(20);
-    if (which == 1) EXPECT_NE(slurp(file).find(std::string(8 * 32 - 8, ' ').substr(0, 0) + "DET_ALPHAS\n"), std::string::npos);
+    const std::string written = slurp(file);
+    if (which == 1) {  // efficiency lines of 32 values: 256 characters
+      std::string ones;
+      for (int k = 0; k < 32; ++k) ones += "  1.0000";
+      EXPECT_NE(written.find("DET_ALPHAS\n" + ones + "\n"), std::string::npos);
+    }
 
     Current_Instrm = diffractometer{};
     Current_Orient = crystal_orientation{};
@@ -266,7 +271,12 @@ TEST_F(Instrm, FileFormRoundTrips) {
     EXPECT_EQ(d.alphas.a, first.alphas.a);
     EXPECT_NEAR(Current_Orient.wave, orient.wave, 5e-6f);
     EXPECT_LT(max_diff(Current_Orient.ub, orient.ub), 2e-7f) << which;
-    EXPECT_EQ(Current_Orient.conv, orient.conv == mat3f::identity() ? mat3f::identity() : orient.conv);
+    EXPECT_EQ(Current_Orient.conv, orient.conv);
+    // Writing what was read gives the same file again.
+    ASSERT_TRUE(unit_open(20, file.string(), unit_mode::write));
+    write_current_instrm_data(20, true);
+    unit_close(20);
+    EXPECT_EQ(slurp(file), written) << which;
   }
 }
 
@@ -369,7 +379,7 @@ TEST_F(Instrm, Listing) {
       "        NAME: 4C-Diff   \n",
       "  DIST_SDETR:  488.000 mm  \n",
       "  HORIZ_PXEL:    32\n",
-      "         2Theta         2.000  130.000    0.000\n",
+      "         2Theta          2.000  130.000    0.000\n",
       "   e2_COMPNT:    0.000   1.000   0.000\n",
       "  WAVELENGTH:  0.7100 angstroms\n",
   };
@@ -383,7 +393,7 @@ TEST_F(Instrm, UpdateRewritesWaveAndMatrixOnly) {
   text += "INFO " + std::string(150, 'x') + "\n";  // a line longer than 120 characters stays whole
   spit(file, text);
   update_current_instrm_ub(file.string(), mat3f::identity(), 1.0f);
-  EXPECT_EQ(instrm_message.str(), " Current Instrument not set! (call subroutine: Read_Current_Instrm) ");
+  EXPECT_EQ(instrm_message.str(), " Current Instrument not set! (call subroutine: Read_Current_Instrm)");
 
   read_current_instrm(file.string());
   const mat3f ub = rows({0.11f, 0.01f, 0, 0, 0.12f, -0.02f, 0.03f, 0, 0.13f});
@@ -528,7 +538,7 @@ TEST_F(Instrm, RunFailures) {
   const struct {
     int lines;
     std::string tail;
-  } cases[] = {{61, ", reading counts at frame #   2"},
+  } cases[] = {{62, ", reading counts at frame #   2"},
                {50, ", reading counts at frame #   1"},
                {38, ", reading real control values"},
                {18, ", reading integer control values"}};
@@ -616,7 +626,7 @@ TEST(Lzw, RefusesWhatIsNotCompressData) {
       {"", "not in the compress (.Z) format"},
       {"\x1f\x8b\x08", "not in the compress (.Z) format"},  // gzip
       {std::string("\x1f\x9d\x88", 3), "unsupported largest code width"},
-      {std::string("\x1f\x9d\x90\x41\x06\x0c", 6), "damaged compressed data"},  // 'A', then code 259
+      {std::string("\x1f\x9d\x90\x41\x06\x02", 6), "damaged compressed data"},  // 'A', then code 259
   };
   for (const auto& c : cases) {
     std::string out, why;

@@ -1,0 +1,111 @@
+// Answers the requests of site_symmetry_oracle.py on stdin, one per line:
+//   S <x,y,z text>              -> the symmetry-element symbol
+//   G <L> <code> <cx> <cy> <cz> <n> then n lines of the reduced set
+//                               -> builds the group record ("ok <multiplicity>")
+//   P <x> <y> <z>               -> "<multiplicity> <stabilizer order> <orbit count>"
+//                                  then "<codes...> <factors...>", then the
+//                                  orbit points, one per line
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "numerics/math_gen.h"
+#include "symmetry/crystallographic_symmetry.h"
+#include "symmetry/symmetry_tables.h"
+
+namespace {
+
+space_group build(char letter, int code, const vec3f& centre, const std::vector<std::string>& reduced) {
+  space_group g;
+  g.lattice_letter = std::string(1, letter);
+  g.centric_code = code;
+  g.inversion_centre = centre;
+  std::span<const vec3f> lattice;
+  switch (letter) {
+    case 'A': lattice = lattice_vectors_a; break;
+    case 'B': lattice = lattice_vectors_b; break;
+    case 'C': lattice = lattice_vectors_c; break;
+    case 'I': lattice = lattice_vectors_i; break;
+    case 'R': lattice = lattice_vectors_r; break;
+    case 'F': lattice = lattice_vectors_f; break;
+    default: break;
+  }
+  g.num_lattice = lattice.empty() ? 1 : static_cast<int>(lattice.size());
+  for (std::size_t k = 0; k < lattice.size(); ++k) g.lattice_vectors[k] = lattice[k];
+  int n = 0;
+  for (const std::string& t : reduced) {
+    sym_oper op;
+    read_xsym(t, 1, op.rotation, op.translation);
+    g.ops[static_cast<std::size_t>(n++)] = op;
+  }
+  g.num_ops = n;
+  if (code != 1)
+    for (int i = 0; i < g.num_ops; ++i) {
+      sym_oper op = g.ops[static_cast<std::size_t>(i)];
+      for (auto& x : op.rotation.a) x = -x;
+      op.translation = modulo_lat(code == 0 ? 2.0f * centre - op.translation : -op.translation);
+      g.ops[static_cast<std::size_t>(n++)] = op;
+    }
+  const int block = n;
+  for (int k = 2; k <= g.num_lattice; ++k)
+    for (int i = 0; i < block; ++i) {
+      sym_oper op = g.ops[static_cast<std::size_t>(i)];
+      op.translation = modulo_lat(op.translation + g.lattice_vectors[static_cast<std::size_t>(k - 1)]);
+      g.ops[static_cast<std::size_t>(n++)] = op;
+    }
+  g.multiplicity = n;
+  return g;
+}
+
+}  // namespace
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  space_group g;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.empty()) continue;
+    const char kind = line[0];
+    std::istringstream in(line.substr(1));
+    if (kind == 'S') {
+      std::string text;
+      in >> text;
+      std::cout << symmetry_symbol_xyz(text) << '\n';
+    } else if (kind == 'G') {
+      char letter = 'P';
+      int code = 1, n = 0;
+      vec3f c;
+      in >> letter >> code >> c(1) >> c(2) >> c(3) >> n;
+      std::vector<std::string> reduced(static_cast<std::size_t>(n));
+      for (auto& t : reduced) std::getline(std::cin, t);
+      g = build(letter, code, c, reduced);
+      std::cout << "ok " << g.multiplicity << '\n';
+    } else if (kind == 'P') {
+      vec3f x;
+      in >> x(1) >> x(2) >> x(3);
+      std::vector<int> stab(max_sym_ops);
+      int order = 0, count = 0;
+      get_stabilizer(x, g, order, stab);
+      std::vector<vec3f> orbit(max_sym_ops);
+      get_orbit(x, g, count, orbit);
+      b_relation_codes codes{};
+      b_relation_factors factors{};
+      get_site_b_relations(x, g, codes, factors);
+      std::cout << get_multip_pos(x, g) << ' ' << order << ' ' << count << ' ' << (symm_error ? 1 : 0) << '\n';
+      for (int v : codes) std::cout << v << ' ';
+      for (float v : factors) std::cout << v << ' ';
+      std::cout << '\n';
+      char buf[80];
+      for (int i = 0; i < count; ++i) {
+        const vec3f& p = orbit[static_cast<std::size_t>(i)];
+        std::snprintf(buf, sizeof buf, "%.7f %.7f %.7f\n", p(1), p(2), p(3));
+        std::cout << buf;
+      }
+    } else {
+      std::cout << "?\n";
+    }
+  }
+  return 0;
+}
