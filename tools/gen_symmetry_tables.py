@@ -424,8 +424,11 @@ def assign_boxes(rows, doc2):
 
 
 # Boxes of the six rows whose tabulated boxes hold images of only half of the
-# cell: each is a smallest box (in 24ths) found by a search over boxes of that
-# unit, checked by the coverage test of the module's oracle tests.
+# cell. Each covers the cell (the module's oracle test checks it) and is a
+# smallest such box among those with limits in whole 24ths and extents of 2, 3,
+# 4, 6, 8, 12, 16, 18 or 24 twenty-fourths: one asymmetric unit for the first
+# four; for "P 42/M C M" no box below twice and for "P 63 2 2" none below 4/3
+# of the asymmetric unit covers.
 CHOSEN_BOXES = {
     "B M M B:1": (362, [0, 0, 0, 6, 6, 24]),
     "I C M A:1": (400, [0, 0, 0, 12, 6, 12]),

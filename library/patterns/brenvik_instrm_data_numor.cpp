@@ -63,7 +63,9 @@ bool uncompress_lzw(std::string_view data, std::string& out, std::string* why) {
     group_start = pos;
   };
   while (true) {
-    if (free_ent > maxcode && width < maxbits) {
+    // As compress does, also when the codes start at the largest width (9):
+    // the codes then grow to 10 bits once the table is full.
+    if (free_ent > maxcode) {
       skip_group();
       ++width;
       maxcode = width == maxbits ? maxmaxcode : (1L << width) - 1;

@@ -36,15 +36,24 @@ struct location {
   vec3i v{};
 };
 
+// Rounding residues (1/3 - 1/3 computed two ways) are written as zero, not as
+// a constant "0" after the letter.
+vec3f snapped(vec3f p) {
+  for (int k = 1; k <= 3; ++k)
+    if (std::fabs(p(k)) <= 1.0e-6f) p(k) = 0.0f;
+  return p;
+}
+
 location solve(const mat3i& w, const vec3f& b) {
   location s;
   resolv_sist_3x3(w, b, s.p, s.c, s.v, &s.c2);
+  s.p = snapped(s.p);
   for (int k = 1; k <= 3; ++k)
     if (s.v(k) == 0 && s.c2(k) == 0.0f) s.c(k) = 0.0f;
   return s;
 }
 
-std::string point_text(const vec3f& p) { return get_string_resolv(p, vec3f{}, vec3i{}); }
+std::string point_text(const vec3f& p) { return get_string_resolv(snapped(p), vec3f{}, vec3i{}); }
 
 std::string fraction(float value) {
   std::string s = get_fraction_2dig(value);

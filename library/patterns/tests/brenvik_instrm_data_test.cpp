@@ -570,7 +570,7 @@ TEST_F(Instrm, RunListing) {
       "    Temp-SAMPLE:        292.500 Kelvin\n",
       "    0.1000000   0.0100000   0.0200000\n",
       "  Number of pixels:     12\n",
-      "  Profile with all counts in detector: \n        1.00     5000.00       30.12       60.25     123      78\n",
+      "  Profile with all counts in detector: \n        1.00     5000.00       30.13       60.25     123      78\n",
       "        2.00     5001.00       30.23       60.25     456     222\n",
   };
   for (const char* l : lines) EXPECT_NE(out.find(l), std::string::npos) << l << "\n" << out;

@@ -1,6 +1,7 @@
 // The facility, institute and vendor readers on small fixtures in their
 // layouts, and on the measured sample files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -14,7 +15,7 @@ namespace {
 const std::string data_dir = std::string(SUITE_TEST_DIR) + "/data/";
 
 diffraction_pattern read_text(const std::string& content, const char* mode, const std::string& name = "f.dat") {
-  const std::string p = ::testing::TempDir() + "/dpf_" + name;
+  const std::string p = ::testing::TempDir() + "/dpf_" + std::to_string(::getpid()) + "_" + name;
   std::ofstream(p, std::ios::binary) << content;
   diffraction_pattern pat;
   read_pattern_one(p, pat, mode);
@@ -122,7 +123,7 @@ TEST(Gsas, Refusals) {
 // ==== ISIS ====
 
 TEST(Isis, BanksIntoRecords) {
-  const std::string path = ::testing::TempDir() + "/dpf_isis.dat";
+  const std::string path = ::testing::TempDir() + "/dpf_" + std::to_string(::getpid()) + "_isis.dat";
   std::ofstream(path) << "Two banks\nfac_y 10\nBANK 1\n1000 1 0.1\n! c\n1010 2 0.2\n1020 3 0.3\n"
                          "BANK 2\n2000 5 0.5\n2020 6 0.6\n";
   std::vector<diffraction_pattern> pats(2);

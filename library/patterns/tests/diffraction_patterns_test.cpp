@@ -1,6 +1,7 @@
 // The pattern record, the reader dispatch, the free-format, XYSIGMA and
 // time-variable readers, background points and the XYSIGMA writer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -12,7 +13,7 @@
 
 namespace {
 
-std::string temp_path(const std::string& name) { return ::testing::TempDir() + "/dp_" + name; }
+std::string temp_path(const std::string& name) { return ::testing::TempDir() + "/dp_" + std::to_string(::getpid()) + "_" + name; }
 
 std::string write_file(const std::string& name, const std::string& content) {
   const std::string p = temp_path(name);

@@ -253,7 +253,9 @@ TEST(SxtalAngles, NormalBeamRoundTripAndBothSenses) {
       float ang[5] = {9, 9, 9, 9, 9};
       int ierr = 0;
       normal_beam_angles(wave, ub, h, sense, ang, ierr);
-      if (sense0 == 0) EXPECT_EQ(sense, 1);
+      if (sense0 == 0) {
+        EXPECT_EQ(sense, 1);
+      }
       EXPECT_EQ(ang[4], 0.0f);
       if (ierr != 0) continue;
       ++checked;

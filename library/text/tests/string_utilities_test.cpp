@@ -2,6 +2,7 @@
 #include "text/string_utilities.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <string>
@@ -261,7 +262,7 @@ TEST(GetLogunit, FirstUnconnectedUnit) {
   int unit = 0;
   get_logunit(unit);
   ASSERT_EQ(unit, 1);
-  const std::string path = ::testing::TempDir() + "get_logunit.txt";
+  const std::string path = ::testing::TempDir() + "get_logunit_" + std::to_string(::getpid()) + ".txt";
   ASSERT_TRUE(unit_open(1, path, unit_mode::write));
   ASSERT_TRUE(unit_open(2, path + "2", unit_mode::write));
   get_logunit(unit);

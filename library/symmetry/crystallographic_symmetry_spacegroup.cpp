@@ -1,0 +1,402 @@
+// crystallographic_symmetry: the space-group constructor and the
+// multiplication table of a group.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "numerics/math_gen.h"  // modulo_lat
+#include "symmetry/crystallographic_symmetry.h"
+#include "symmetry/symmetry_tables.h"  // the space-group, generator and Wyckoff tables
+#include "text/string_utilities.h"     // u_case, getnum
+
+namespace {
+
+// Rows of the table that the Hermann-Mauguin rules put in another origin or
+// setting: P N M 21, P 21 N M, P M 21 N, B A M B, C 4 2 21, C -4 B 2, F -4 D 2.
+constexpr int hall_built_rows[] = {211, 213, 215, 375, 429, 457, 463};
+
+// Generators (inversion and centring excluded) of a standard group by number.
+int generators_of_number(int n) {
+  if (n <= 2) return 0;
+  if (n <= 15) return 1;
+  if (n <= 74) return 2;
+  if (n <= 88) return 1;
+  if (n <= 142) return 2;
+  if (n <= 148) return 1;
+  if (n <= 167) return 2;
+  if (n <= 176) return 1;
+  if (n <= 194) return 2;
+  return 3;
+}
+
+std::string left_adjusted(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return std::string(s.substr(i));
+}
+
+int row_by_hm(const text<20>& work) {
+  const text<12> key(work.view().substr(0, 12));
+  for (int i = 1; i <= spgr_info_rows_count; ++i)
+    if (spgr_info(i).hm == key) return i;
+  return 0;
+}
+
+int row_by_hall(const text<20>& work) {
+  for (int i = 1; i <= spgr_info_rows_count; ++i)
+    if (equal_text(u_case(spgr_info(i).hall.view()), work.view())) return i;
+  return 0;
+}
+
+// The row of a number for a build from the tabulated generators, which are
+// those of origin choice 2 where a group has two origins: an origin-choice-1
+// row is passed over for the next row of the same number.
+int row_for_generators(int number) {
+  int row = find_spgr_number(number);
+  while (row > 0 && row < spgr_info_rows_count && spgr_info(row).setting_note == "1" &&
+         spgr_info(row + 1).number == number)
+    ++row;
+  return row;
+}
+
+// A number in free format at the start of the text ("14", " 14,3"); false
+// when the first word is not an integer.
+bool read_free_integer(std::string_view s, int& n) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  std::size_t j = i;
+  if (j < s.size() && (s[j] == '-' || s[j] == '+')) ++j;
+  const std::size_t digits = j;
+  while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+  if (j == digits || j - digits > 6) return false;
+  if (j < s.size() && s[j] != ' ' && s[j] != ',') return false;
+  n = std::stoi(std::string(s.substr(i, j - i)));
+  return true;
+}
+
+void fill_from_row(space_group& g, int row) {
+  const spgr_info_row& r = spgr_info(row);
+  g.number = r.number;
+  g.hm_symbol = r.hm;
+  g.hall_symbol = r.hall;
+  get_laue_str(r.laue_code, g.laue_class);
+  get_pointgroup_str(r.pg_code, g.point_group);
+  g.table_setting = r.setting_note;
+  for (int i = 0; i < 3; ++i) {
+    g.asym_unit[0][static_cast<std::size_t>(i)] = static_cast<float>(r.asu[static_cast<std::size_t>(i)]) / 24.0f;
+    g.asym_unit[1][static_cast<std::size_t>(i)] = static_cast<float>(r.asu[static_cast<std::size_t>(i + 3)]) / 24.0f;
+  }
+}
+
+// What every interpreter gives back.
+struct interpretation {
+  int crystal_system = 0, centric_code = 1, lattice_type = 0, num_ops = 0, num_gen = 0;
+  text<2> lattice_symbol;
+  vec3f centre{};
+  std::array<mat3i, max_reduced_ops> rotations{};
+  std::array<vec3f, max_reduced_ops> translations{};
+};
+
+void fill_common(space_group& g, const interpretation& it) {
+  g.crystal_system = (it.crystal_system >= 1 && it.crystal_system <= 7)
+                         ? crystal_system_list[static_cast<std::size_t>(it.crystal_system - 1)]
+                         : text<12>("unknown");
+  g.lattice_letter = current_lattice_letter;
+  g.lattice_symbol = it.lattice_symbol;
+  g.num_lattice = current_num_lattice;
+  g.lattice_vectors = current_lattice_vectors;
+  g.bravais_text = bravais_text_of(it.lattice_type);
+  switch (it.centric_code) {
+    case 0: g.centre_text = "Centric (-1 not at origin)"; break;
+    case 1: g.centre_text = "Acentric"; break;
+    case 2: g.centre_text = "Centric (-1 at origin)"; break;
+    default: break;
+  }
+  g.centric_code = it.centric_code;
+  g.inversion_centre = it.centre;
+  g.num_ops = it.num_ops;
+}
+
+// Reads generator texts 1..count into the reduced-set arrays; the first text
+// that does not read fails the build with its message.
+bool read_generators(std::span<const std::string_view> texts, int count, interpretation& it) {
+  for (int k = 0; k < count; ++k) {
+    const std::string_view t = k < static_cast<int>(texts.size()) ? texts[static_cast<std::size_t>(k)] : std::string_view();
+    read_xsym(t, 1, it.rotations[static_cast<std::size_t>(k)], it.translations[static_cast<std::size_t>(k)]);
+    if (symm_error) return false;
+  }
+  return true;
+}
+
+void run_hall(interpretation& it, std::string_view symbol) {
+  get_so_from_hall(it.crystal_system, it.centric_code, it.lattice_type, it.num_ops, it.rotations, it.translations,
+                   it.lattice_symbol, it.centre, it.num_gen, symbol);
+}
+
+void run_gener(interpretation& it, int count) {
+  text<1> letter;
+  it.num_ops = count;
+  get_so_from_gener(it.crystal_system, it.centric_code, it.lattice_type, it.num_ops, it.rotations, it.translations,
+                    it.lattice_symbol, it.centre, it.num_gen, letter);
+}
+
+}  // namespace
+
+void set_spacegroup_views(std::string_view symbol, space_group& g, const std::span<const std::string_view>* generators,
+                          const int* count, std::optional<std::string_view> mode_text, bool force_hall) {
+  init_err_symm();
+  g = space_group{};
+  set_spgr_info();
+  set_wyckoff_info();
+
+  text<20> work(u_case(left_adjusted(symbol)));
+  std::string mode;
+  int row = -1;
+
+  if (mode_text.has_value()) {
+    mode = u_case(left_adjusted(*mode_text)).substr(0, 3);
+    if (mode == "HMS") {
+      row = row_by_hm(work);
+    } else if (mode == "ITC") {
+      int n = 0;
+      if (read_free_integer(work.view().substr(0, 12), n)) row = row_for_generators(n);
+      else row = row_by_hm(work);
+    } else if (mode == "HAL") {
+      row = row_by_hall(work);
+    }
+    if (row == 0) row = -1;
+  } else {
+    std::array<float, 10> reals{};
+    std::array<int, 10> ints{};
+    int n = 0;
+    getnum(work.view(), reals, ints, n);
+    if (n == 1) {
+      const int number = ints[0];
+      if (number < 1 || number > 230) {
+        set_error(symm_error, symm_error_message, " Number of Space Group out of limits");
+        return;
+      }
+      row = find_spgr_number(number);
+      mode = "HAL";
+      work = spgr_info(row).hall;
+    } else {
+      row = row_by_hm(work);
+      if (row > 0) {
+        mode = "HMS";
+        if (force_hall) {
+          mode = "HAL";
+          work = spgr_info(row).hall;
+        }
+        if (mode == "HMS" && std::find(std::begin(hall_built_rows), std::end(hall_built_rows), row) != std::end(hall_built_rows)) {
+          mode = "HAL";
+          work = spgr_info(row).hall;
+        }
+      } else {
+        row = row_by_hall(work);
+        if (row > 0) mode = "HAL";
+        else mode = generators != nullptr ? "GEN" : "HAL";
+        if (row == 0) row = -1;
+      }
+    }
+  }
+
+  // The rows whose Hermann-Mauguin rules give another origin are built from
+  // their Hall symbols whichever way the Hermann-Mauguin symbol came in.
+  if (mode == "HMS" && row > 0 &&
+      std::find(std::begin(hall_built_rows), std::end(hall_built_rows), row) != std::end(hall_built_rows)) {
+    mode = "HAL";
+    work = spgr_info(row).hall;
+  }
+
+  interpretation it;
+  auto with_generators = [&](const char* message) {
+    if (generators == nullptr || count == nullptr) {
+      set_error(symm_error, symm_error_message, message);
+      return false;
+    }
+    if (*count > max_reduced_ops || *count < 0) {
+      set_error(symm_error, symm_error_message, " Number of generators out of limits (0 to 48)");
+      return false;
+    }
+    return read_generators(*generators, *count, it);
+  };
+
+  if (mode == "FIX") {
+    if (!with_generators(" Generators should be provided if FIX option is Used")) return;
+    it.num_ops = *count;
+    text<1> letter;
+    get_so_from_fix(it.crystal_system, it.centric_code, it.lattice_type, it.num_ops, it.rotations, it.translations,
+                    it.lattice_symbol, it.centre, letter);
+    if (symm_error) return;
+    g.num_gen = std::max(*count - 1, 0);
+    g.setting_text = "Non-Conventional (user-given operators)";
+  } else if (mode == "GEN") {
+    if (!with_generators(" Generators should be provided in GEN calling Set_SpaceGroup")) return;
+    run_gener(it, *count);
+    if (symm_error) return;
+    g.num_gen = std::max(it.num_gen, 0);
+  } else if (mode == "HAL") {
+    run_hall(it, work.view());
+    if (symm_error) return;
+    if (row > 0) fill_from_row(g, row);
+    else g.hall_symbol = work.view().substr(0, 16);
+    g.setting_text = "Generated from Hall symbol";
+    g.num_gen = std::max(it.num_gen, 0);
+  } else if (mode == "HMS") {
+    const std::size_t colon = symbol.find(':');
+    if (colon != std::string_view::npos && row > 0) {
+      run_hall(it, spgr_info(row).hall.view());
+    } else if (colon != std::string_view::npos) {
+      get_so_from_hms(it.crystal_system, it.centric_code, it.lattice_type, it.num_ops, it.rotations, it.translations,
+                      it.lattice_symbol, symbol.substr(0, colon));
+    } else {
+      get_so_from_hms(it.crystal_system, it.centric_code, it.lattice_type, it.num_ops, it.rotations, it.translations,
+                      it.lattice_symbol, symbol);
+    }
+    if (symm_error) return;
+    if (row > 0) {
+      fill_from_row(g, row);
+    } else {
+      g.hm_symbol = symbol;
+      g.num_gen = 0;
+    }
+    if (colon != std::string_view::npos && row > 0) {
+      g.setting_text = "Generated from Hall symbol";
+      g.num_gen = std::max(it.num_gen, 0);
+    } else {
+      g.setting_text = "IT (Generated from Hermann-Mauguin symbol)";
+      if (row > 0) g.num_gen = generators_of_number(g.number);
+    }
+  } else if (mode == "ITC") {
+    std::string list(130, ' ');
+    get_generators(work.view(), list.data(), list.size());
+    if (symmetry_tables_error) {
+      set_error(symm_error, symm_error_message, " Problems in SpaceGroup: ", work.trimmed(),
+                " => the HM symbol or the number is incorrect");
+      return;
+    }
+    const std::string_view l = trim_right(list);
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t semi = l.find(';', start);
+      std::string piece(l.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start));
+      pieces.push_back(left_adjusted(piece).substr(0, 20));
+      if (semi == std::string_view::npos) break;
+      start = semi + 1;
+    }
+    if (pieces.size() > static_cast<std::size_t>(max_reduced_ops)) pieces.resize(max_reduced_ops);
+    std::vector<std::string_view> views(pieces.begin(), pieces.end());
+    if (!read_generators(views, static_cast<int>(views.size()), it)) return;
+    run_gener(it, static_cast<int>(views.size()));
+    if (symm_error) return;
+    if (row > 0) {
+      fill_from_row(g, row);
+      g.setting_text = "Generated from explicit IT generators";
+    } else {
+      g.hm_symbol = symbol;
+    }
+    g.num_gen = std::max(it.num_gen, 0);
+  } else {
+    set_error(symm_error, symm_error_message, " Problems in SpaceGroup");
+    return;
+  }
+  // The row's Laue class and point group were looked up after the interpreter
+  // (they reset the error state); the interpreter's failure was tested before.
+  fill_common(g, it);
+
+  g.hexagonal = is_hexa(g.num_ops, std::span<const mat3i>(it.rotations.data(), static_cast<std::size_t>(g.num_ops)));
+  current_hexagonal = g.hexagonal;
+
+  for (int i = 0; i < g.num_ops; ++i)
+    g.ops[static_cast<std::size_t>(i)] = sym_oper{it.rotations[static_cast<std::size_t>(i)], it.translations[static_cast<std::size_t>(i)]};
+
+  if (mode == "FIX") {
+    g.multiplicity = g.num_ops;
+  } else {
+    const int centric_factor = g.centric_code == 1 ? 1 : 2;
+    const int n_lat = std::max(g.num_lattice, 1);
+    const long total = static_cast<long>(g.num_ops) * centric_factor * n_lat;
+    if (total > max_sym_ops) {
+      // Every centring translation is combined, so the record must hold them all.
+      set_error(symm_error, symm_error_message, " Too many operators in the cell: ", total, " (at most 192)");
+      return;
+    }
+    int n = g.num_ops;
+    if (g.centric_code != 1) {
+      for (int i = 0; i < g.num_ops; ++i) {
+        const sym_oper& o = g.ops[static_cast<std::size_t>(i)];
+        sym_oper& v = g.ops[static_cast<std::size_t>(g.num_ops + i)];
+        for (int e = 0; e < 9; ++e) v.rotation.a[static_cast<std::size_t>(e)] = -o.rotation.a[static_cast<std::size_t>(e)];
+        v.translation = g.centric_code == 0 ? modulo_lat(2.0f * g.inversion_centre - o.translation) : modulo_lat(-o.translation);
+      }
+      n = 2 * g.num_ops;
+    }
+    for (int k = 2; k <= n_lat; ++k) {
+      const vec3f& lk = g.lattice_vectors[static_cast<std::size_t>(k - 1)];
+      for (int i = 0; i < n; ++i) {
+        const sym_oper& o = g.ops[static_cast<std::size_t>(i)];
+        sym_oper& c = g.ops[static_cast<std::size_t>((k - 1) * n + i)];
+        c.rotation = o.rotation;
+        c.translation = modulo_lat(lk + o.translation);
+      }
+    }
+    g.multiplicity = static_cast<int>(total);
+  }
+
+  for (int i = 0; i < std::min(g.multiplicity, max_sym_ops); ++i)
+    g.op_texts[static_cast<std::size_t>(i)] =
+        get_symsymbi(g.ops[static_cast<std::size_t>(i)].rotation, g.ops[static_cast<std::size_t>(i)].translation);
+
+  if (row <= 0) get_laue_pg(g, g.laue_class, g.point_group);
+
+  if (g.centric_code == 0) {
+    g.centre_text = std::string(g.centre_text.trimmed()) + "  Gen(-1):" +
+                    std::string(g.op_texts[static_cast<std::size_t>(g.num_ops)].trimmed());
+  }
+
+  // Special positions: the Wyckoff row of the table row (settings with the
+  // same Hall symbol share one), else the row keyed by the symbol.
+  if (!g.hm_symbol.blank()) {
+    const int wrow = row > 0 ? find_wyckoff_of_spgr(row) : find_wyckoff_hm(g.hm_symbol.view().substr(0, 12));
+    if (wrow > 0) {
+      const wyckoff_info_row& w = wyckoff_info(wrow);
+      g.wyckoff.num_orbits = std::clamp(w.orbit_count, 0, max_wyckoff_orbits);
+      for (int k = 0; k < g.wyckoff.num_orbits; ++k) {
+        wyckoff_site& s = g.wyckoff.orbits[static_cast<std::size_t>(k)];
+        wyckoff_orbit(g, w.orbit_rep[static_cast<std::size_t>(k)].view(), s.num_positions, s.positions);
+        s.multiplicity = s.num_positions * g.num_lattice;
+      }
+    }
+  }
+}
+
+void set_spg_mult_table(const space_group& g, mat_view<int> table, bool full) {
+  for (int j = 1; j <= table.cols; ++j)
+    for (int i = 1; i <= table.rows; ++i) table(i, j) = 0;
+  int n = g.centric_code == 1 ? g.num_ops : 2 * g.num_ops;
+  std::string letter(g.lattice_letter.trimmed());
+  if (full) {
+    n = g.multiplicity;
+    letter = "P";
+  }
+  n = std::min(n, max_sym_ops);
+  if (table.rows < n || table.cols < n) {
+    set_error(symm_error, symm_error_message, " Multiplication table too small for the group: ", g.hm_symbol.trimmed());
+    return;
+  }
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      const sym_oper p = product_symop(g.ops[static_cast<std::size_t>(i - 1)], g.ops[static_cast<std::size_t>(j - 1)]);
+      int found = 0;
+      for (int k = 1; k <= n && found == 0; ++k)
+        if (equiv_symop(p, g.ops[static_cast<std::size_t>(k - 1)], letter)) found = k;
+      if (found == 0) {
+        set_error(symm_error, symm_error_message,
+                  " Problems constructing the multiplication Table of the space group: ", g.hm_symbol.trimmed());
+        return;
+      }
+      table(i, j) = found;
+    }
+}
