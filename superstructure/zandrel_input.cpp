@@ -124,7 +124,7 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
   int nlines = 0;
   number_lines(input_file, nlines);
   if (nlines == 0) {
-    if (!file_exists(input_file))
+    if (!find_file_any_case(normal_path(input_file)))  // found as number_lines finds it
       console(" => Warning! ... File not found! \n");
     else
       console(" => The file " + std::string(trim_right(input_file)) + " contains nothing \n");

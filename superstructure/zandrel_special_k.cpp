@@ -1,10 +1,14 @@
 // Written by tools/gen_zandrel_special_k.py; do not edit. Rerun and diff to check.
 #include "superstructure/zandrel_var.h"
 
+#include <iterator>
+
 namespace zandrel_var {
 
+namespace {
+
 // Tested in this order; 0.33333 and 0.66667 stand for the thirds.
-const std::array<std::array<float, 3>, 84> special_k_table = {{
+constexpr std::array<float, 3> rows[] = {
     {0.0f, 0.0f, 0.0f},  // 1
     {0.5f, 0.0f, 0.0f},  // 2
     {0.0f, 0.5f, 0.0f},  // 3
@@ -89,6 +93,11 @@ const std::array<std::array<float, 3>, 84> special_k_table = {{
     {0.33333f, 0.5f, 0.33333f},  // 82
     {0.33333f, 0.33333f, 0.5f},  // 83
     {0.5f, 0.33333f, 0.33333f},  // 84
-}};
+};
+static_assert(std::size(rows) == 84, "special vectors: 84 rows");
+
+}  // namespace
+
+const std::array<std::array<float, 3>, 84> special_k_table = std::to_array(rows);
 
 }  // namespace zandrel_var

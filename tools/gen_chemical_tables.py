@@ -216,6 +216,7 @@ def main():
     for m in missing:
         o.append("// Missing from the sources: " + m + ".")
     o.append('#include "chemistry/scattering_chemical_tables.h"\n')
+    o.append("#include <iterator>\n")
     o.append("namespace chemistry_data {\n")
     o.append("// symbol, name, z, weight, covalent, vdW, volume, oxidation states, ionic radii, b, incoherent, absorption")
     o.append("const chem_info_row chem_info_rows[] = {")
@@ -225,28 +226,28 @@ def main():
             ", ".join(str(x) for x in r[7]), ", ".join(creal(x) for x in r[8]),
             creal(r[9]), creal(r[10]), creal(r[11]), n))
     o.append("};")
-    o.append("static_assert(std::size(chem_info_rows) == %d, \"element table: %d rows\");\n" % (COUNTS["chem"], COUNTS["chem"]))
+    o.append("static_assert(std::size(chem_info_rows) == %d && %d == chem_info_rows_count, \"element table: %d rows\");\n" % ((COUNTS["chem"],) * 3))
     o.append("// symbol, z, a1..a4, b1..b4, c")
     o.append("const xray_form_row xray_form_rows[] = {")
     for n, r in enumerate(out_xray, 1):
         o.append("    {%s, %d, {%s}, {%s}, %s},  // %d" % (cstr(r[0]), r[1], ", ".join(creal(x) for x in r[2]),
                                                         ", ".join(creal(x) for x in r[3]), creal(r[4]), n))
     o.append("};")
-    o.append("static_assert(std::size(xray_form_rows) == %d, \"X-ray table: %d rows\");\n" % (COUNTS["xray"], COUNTS["xray"]))
+    o.append("static_assert(std::size(xray_form_rows) == %d && %d == xray_form_rows_count, \"X-ray table: %d rows\");\n" % ((COUNTS["xray"],) * 3))
     o.append("// symbol, f' at Cr Fe Cu Mo Ag K-alpha, f'' at the same")
     o.append("const anomalous_scfac_row anomalous_scfac_rows[] = {")
     for n, r in enumerate(out_anom, 1):
         o.append("    {%s, {%s}, {%s}},  // %d" % (cstr(r[0]), ", ".join(creal(x) for x in r[1]),
                                                  ", ".join(creal(x) for x in r[2]), n))
     o.append("};")
-    o.append("static_assert(std::size(anomalous_scfac_rows) == %d, \"anomalous table: %d rows\");\n" % (COUNTS["anom"], COUNTS["anom"]))
+    o.append("static_assert(std::size(anomalous_scfac_rows) == %d && %d == anomalous_scfac_rows_count, \"anomalous table: %d rows\");\n" % ((COUNTS["anom"],) * 3))
     for name, cname in (("j0", "magnetic_j0_rows"), ("j2", "magnetic_j2_rows"), ("j4", "magnetic_j4_rows"), ("j6", "magnetic_j6_rows")):
         o.append("// symbol, A a B b C c D")
         o.append("const magnetic_form_row %s[] = {" % cname)
         for n, (k, co) in enumerate(mag[name], 1):
             o.append("    {%s, {%s}},  // %d" % (cstr(k), ", ".join(creal(x) for x in co), n))
         o.append("};")
-        o.append("static_assert(std::size(%s) == %d, \"magnetic table: %d rows\");\n" % (cname, COUNTS[name], COUNTS[name]))
+        o.append("static_assert(std::size(%s) == %d && %d == %s_count, \"magnetic table: %d rows\");\n" % (cname, COUNTS[name], COUNTS[name], cname, COUNTS[name]))
     o.append("}  // namespace chemistry_data")
     open(a.out, "w", encoding="utf-8").write("\n".join(o) + "\n")
     for m in missing:

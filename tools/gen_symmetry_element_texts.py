@@ -1,21 +1,20 @@
 #!/usr/bin/env python3
 """Writes library/symmetry/crystallographic_symmetry_rotations_data.cpp.
 
-Besides the element texts below it extracts three small tables of the same
-description: the rotation order by trace and determinant (the table whose
-header is "| trace | determinant +1 | determinant −1 |"), the reference centring
-vectors in twelfths (the sentence "Reference centring vectors in twelfths, ...")
-and the 16 translation values of Seitz symbols with their texts (the sentence
-"... is compared with the 16 values ...").
+It extracts three small tables of the module's description: the rotation
+order by trace and determinant (the table whose header is "| trace |
+determinant +1 | determinant −1 |"), the reference centring vectors in
+twelfths (the sentence "Reference centring vectors in twelfths, ...") and the
+16 translation values of Seitz symbols with their texts (the sentence "... is
+compared with the 16 values ...").
 
-The element texts of the cubic family of reference rotations (symmetry element
-and its location, 48 rows) come from the module's description: the table whose
-header row reads "| symbol index | reference rotation | matrix | element |
-location | Kovalev |" and that follows the line "Cubic family (48 symbol
-indices):". The other columns of that table, and the whole hexagonal family,
-are already in symmetry_tables (cubic_operation_texts, cubic_kovalev_symbols,
-hexagonal_*); this script checks that the doc's matrix and Kovalev columns are
-those of symmetry_tables_data.cpp, so the two sources cannot drift apart.
+The symbols of the reference rotations (operation, element and Kovalev texts
+of both families) live in symmetry_tables, written by gen_symmetry_tables.py.
+This script checks that the cubic family's table of the description (header
+"| symbol index | reference rotation | matrix | element | location | Kovalev |",
+after the line "Cubic family (48 symbol indices):") agrees with
+cubic_operation_texts, cubic_kovalev_symbols and cubic_element_texts of
+symmetry_tables_data.cpp, so the two sources cannot drift apart.
 
     python3 tools/gen_symmetry_element_texts.py --doc DESCRIPTION.md \
         --tables library/symmetry/symmetry_tables_data.cpp \
@@ -130,10 +129,10 @@ def main():
 
     ops = cpp_list(args.tables, "cubic_operation_texts")
     kov = cpp_list(args.tables, "cubic_kovalev_symbols")
-    if len(ops) != 48 or len(kov) != 48:
+    els = cpp_list(args.tables, "cubic_element_texts")
+    if len(ops) != 48 or len(kov) != 48 or len(els) != 48:
         fail("symmetry_tables lists of the cubic family are not 48 long")
 
-    texts = []
     for k, row in enumerate(body, start=1):
         index, ref, matrix, element, location, kovalev = row
         if int(index) != k:
@@ -149,7 +148,8 @@ def main():
         t = element_text(element, location)
         if len(t) != 14:
             fail("row %d: element text of %d characters" % (k, len(t)))
-        texts.append(t)
+        if t.rstrip() != els[k - 1].rstrip():
+            fail("row %d: element %r, symmetry_tables has %r" % (k, t, els[k - 1]))
 
     orders = axes_orders(lines)
     refs = centring_refs(lines)
@@ -157,17 +157,10 @@ def main():
 
     out = []
     out.append("// Written by tools/gen_symmetry_element_texts.py; do not edit. Rerun and diff to check.")
-    out.append("// Symmetry element and location of each symbol index of the cubic family")
-    out.append("// (1-24 the proper rotations of m-3m, 25-48 the same times the inversion).")
+    out.append("// Rotation orders, reference centring vectors and Seitz translation values.")
     out.append("#include <iterator>")
     out.append("")
     out.append('#include "symmetry/crystallographic_symmetry.h"')
-    out.append("")
-    out.append("const text<14> cubic_element_texts_data[] = {")
-    for k, t in enumerate(texts, start=1):
-        out.append('    "%s",  // %2d' % (t, k))
-    out.append("};")
-    out.append('static_assert(std::size(cubic_element_texts_data) == 48, "cubic element texts: 48 rows");')
     out.append("")
     out.append("namespace symmetry_detail {")
     out.append("")

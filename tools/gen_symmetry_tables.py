@@ -9,7 +9,7 @@ of each point-group orientation, the box permutations) and the mended values
 listed under MENDS and CHOSEN_BOXES, each with its reason. Every count that the
 description states is checked; a mismatch stops the script.
 
-    python3 tools/gen_symmetry_tables.py --doc DESCRIPTION1.md DESCRIPTION2.md \
+    python3 tools/gen_symmetry_tables.py --doc DESCRIPTION1.md DESCRIPTION2.md DESCRIPTION3.md \
         --generators it_generators.tsv --out library/symmetry/symmetry_tables_data.cpp
 
 With --json FILE the extracted tables are also written as JSON (for checks).
@@ -530,6 +530,64 @@ def parse_lists(doc1):
 
 
 # ---------------------------------------------------------------------------
+# Element texts of the reference rotations
+
+def family_table(doc3, marker, count):
+    """Body rows of the Markdown table that follows the marker line."""
+    lines = doc3.split("\n")
+    starts = [i for i, l in enumerate(lines) if l.strip() == marker]
+    check(len(starts) == 1, "family table not found: " + marker)
+    i = starts[0] + 1
+    while i < len(lines) and not lines[i].startswith("|"):
+        i += 1
+    rows = []
+    while i < len(lines) and lines[i].startswith("|"):
+        rows.append([c.strip() for c in lines[i].strip().strip("|").split("|")])
+        i += 1
+    check(rows and rows[0] == ["symbol index", "reference rotation", "matrix", "element", "location", "Kovalev"],
+          "family table header: " + marker)
+    body = rows[2:]
+    check(len(body) == count, "%s %d rows, not %d" % (marker, len(body), count))
+    return body
+
+
+def element_text(element, location):
+    """The symbol right-justified in 3, a blank, then "(" + the three components
+    right-justified in 2 and joined by "," + ")"; no location for 1 and -1."""
+    if location == "(none)":
+        return element.rjust(3)
+    comps = location.split(",")
+    check(len(comps) == 3, "location " + location)
+    return element.rjust(3) + " (" + ",".join(c.rjust(2) for c in comps) + ")"
+
+
+def parse_element_texts(doc3, lists):
+    """Cubic element texts from the reference-rotation description; its matrix
+    and Kovalev columns, and the whole hexagonal family, must agree with the
+    symbol lists, so that the two descriptions of one table cannot drift apart."""
+    families = (("Cubic family (48 symbol indices):", 48, lists["cubic"], 24),
+                ("Hexagonal family (24 symbol indices):", 24, lists["hexagonal"], 12))
+    cubic_texts = []
+    for marker, count, listed, proper in families:
+        for k, cells in enumerate(family_table(doc3, marker, count), start=1):
+            index, ref, matrix, element, location, kovalev = cells
+            check(int(index) == k, "%s row %d numbered %s" % (marker, k, index))
+            base = k if k <= proper else k - proper
+            if count == 24:
+                base += 24
+            check(ref == (str(base) if k <= proper else "minus %d" % base), "%s row %d: %s" % (marker, k, ref))
+            check(listed[k - 1][0].strip("()").replace(" ", "") == matrix, "%s row %d: matrix %s" % (marker, k, matrix))
+            check(listed[k - 1][1] == kovalev, "%s row %d: Kovalev %s" % (marker, k, kovalev))
+            t = element_text(element, location)
+            check(len(t) <= 14, "%s row %d: element text width" % (marker, k))
+            if count == 48:
+                cubic_texts.append(t)
+            else:
+                check(listed[k - 1][2] == t, "%s row %d: element %r, symbol list %r" % (marker, k, t, listed[k - 1][2]))
+    return cubic_texts
+
+
+# ---------------------------------------------------------------------------
 # Equivalent settings
 
 def parse_equiv(doc2):
@@ -770,6 +828,10 @@ def write_cpp(path, rows, gens, lists, equiv, wyck):
         w("    %s," % cstr(op))
     w("};")
     text_list("cubic_kovalev_symbols", 3, [k.rjust(3) for _, k in lists["cubic"]])
+    w("constinit const std::array<text<14>, 48> cubic_element_texts = {")
+    for el in lists["cubic_elements"]:
+        w("    %s," % cstr(el))
+    w("};")
     w("constinit const std::array<text<14>, 24> hexagonal_operation_texts = {")
     for op, _, _ in lists["hexagonal"]:
         w("    %s," % cstr(op))
@@ -785,13 +847,15 @@ def write_cpp(path, rows, gens, lists, equiv, wyck):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--doc", nargs=2, required=True, help="the two descriptions: the symbol and generator tables, then the table rows")
+    ap.add_argument("--doc", nargs=3, required=True,
+                    help="the three descriptions: the symbol and generator tables, the table rows, the reference rotations")
     ap.add_argument("--generators", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--json")
     a = ap.parse_args()
     doc1 = open(a.doc[0], encoding="utf-8").read()
     doc2 = open(a.doc[1], encoding="utf-8").read()
+    doc3 = open(a.doc[2], encoding="utf-8").read()
 
     rows = parse_spgr_rows(doc2)
     check_against_part_3101(rows, doc1)
@@ -823,6 +887,7 @@ def main():
 
     gens = parse_generators(a.generators, doc1)
     lists = parse_lists(doc1)
+    lists["cubic_elements"] = parse_element_texts(doc3, lists)
     equiv = parse_equiv(doc2)
     wyck = parse_wyckoff(doc2, rows)
     write_cpp(a.out, rows, gens, lists, equiv, wyck)

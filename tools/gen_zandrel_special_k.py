@@ -26,12 +26,16 @@ if sorted(rows) != list(range(1, 85)):
 if len(set(rows.values())) != 84:
     sys.exit("special vectors: rows are not distinct")
 out = ["// Written by tools/gen_zandrel_special_k.py; do not edit. Rerun and diff to check.",
-       '#include "superstructure/zandrel_var.h"', "",
+       '#include "superstructure/zandrel_var.h"', "", "#include <iterator>", "",
        "namespace zandrel_var {", "",
+       "namespace {", "",
        "// Tested in this order; 0.33333 and 0.66667 stand for the thirds.",
-       "const std::array<std::array<float, 3>, 84> special_k_table = {{"]
+       "constexpr std::array<float, 3> rows[] = {"]
 for n in range(1, 85):
     out.append("    {%sf, %sf, %sf},  // %d" % (rows[n] + (n,)))
-out += ["}};", "", "}  // namespace zandrel_var", ""]
+out += ["};", 'static_assert(std::size(rows) == 84, "special vectors: 84 rows");', "",
+        "}  // namespace", "",
+        "const std::array<std::array<float, 3>, 84> special_k_table = std::to_array(rows);", "",
+        "}  // namespace zandrel_var", ""]
 open(sys.argv[2], "w").write("\n".join(out))
 print("84 rows")

@@ -9,9 +9,9 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Fills a table from its constants: created when absent, every row rewritten.
-template <class Row, std::size_t N>
-void fill(std::vector<Row>& table, const Row (&rows)[N]) {
-  table.assign(std::begin(rows), std::end(rows));
+template <class Row>
+void fill(std::vector<Row>& table, const Row* rows, int count) {
+  table.assign(rows, rows + count);
 }
 template <class Row>
 void release(std::vector<Row>& table) {
@@ -42,7 +42,7 @@ std::array<char, 2> element_key(std::string_view symbol) {
 
 }  // namespace
 
-void set_chem_info() { fill(Chem_Info, chemistry_data::chem_info_rows); }
+void set_chem_info() { fill(Chem_Info, chemistry_data::chem_info_rows, chem_info_rows_count); }
 void remove_chem_info() { release(Chem_Info); }
 
 void get_chemsymb(std::string_view label, char* chem_symbol, std::size_t chem_symbol_len, int* z) {
@@ -85,17 +85,17 @@ void get_ionic_radius(std::string_view symbol, int valence, float& radius) {
     }
 }
 
-void set_xray_form() { fill(Xray_Form, chemistry_data::xray_form_rows); }
+void set_xray_form() { fill(Xray_Form, chemistry_data::xray_form_rows, xray_form_rows_count); }
 void remove_xray_form() { release(Xray_Form); }
 
-void set_delta_fp_fpp() { fill(Anomalous_ScFac, chemistry_data::anomalous_scfac_rows); }
+void set_delta_fp_fpp() { fill(Anomalous_ScFac, chemistry_data::anomalous_scfac_rows, anomalous_scfac_rows_count); }
 void remove_delta_fp_fpp() { release(Anomalous_ScFac); }
 
 void set_magnetic_form() {
-  fill(Magnetic_Form, chemistry_data::magnetic_j0_rows);
-  fill(Magnetic_j2, chemistry_data::magnetic_j2_rows);
-  fill(Magnetic_j4, chemistry_data::magnetic_j4_rows);
-  fill(Magnetic_j6, chemistry_data::magnetic_j6_rows);
+  fill(Magnetic_Form, chemistry_data::magnetic_j0_rows, magnetic_j0_rows_count);
+  fill(Magnetic_j2, chemistry_data::magnetic_j2_rows, magnetic_j2_rows_count);
+  fill(Magnetic_j4, chemistry_data::magnetic_j4_rows, magnetic_j4_rows_count);
+  fill(Magnetic_j6, chemistry_data::magnetic_j6_rows, magnetic_j6_rows_count);
 }
 
 void remove_magnetic_form() {

@@ -97,22 +97,28 @@ struct magnetic_form_row {
   std::array<float, 7> coefficients{};  // A, a, B, b, C, c, D
 };
 
-inline std::vector<magnetic_form_row> Magnetic_Form;  // <j0>, 116 rows
-inline std::vector<magnetic_form_row> Magnetic_j2;    // 95 rows
-inline std::vector<magnetic_form_row> Magnetic_j4;    // 95 rows
-inline std::vector<magnetic_form_row> Magnetic_j6;    // 38 rows
+inline constexpr int magnetic_j0_rows_count = 116;
+inline constexpr int magnetic_j2_rows_count = 95;
+inline constexpr int magnetic_j4_rows_count = 95;
+inline constexpr int magnetic_j6_rows_count = 38;
+inline std::vector<magnetic_form_row> Magnetic_Form;  // <j0>
+inline std::vector<magnetic_form_row> Magnetic_j2;
+inline std::vector<magnetic_form_row> Magnetic_j4;
+inline std::vector<magnetic_form_row> Magnetic_j6;
 
 // Creates the four tables when absent and fills all their rows.
 void set_magnetic_form();
 // Frees the four tables.
 void remove_magnetic_form();
 
+// The generated constants. Their bounds are left open here so that the
+// generated source deduces each from its rows and checks it against the count.
 namespace chemistry_data {
-extern const chem_info_row chem_info_rows[108];
-extern const xray_form_row xray_form_rows[214];
-extern const anomalous_scfac_row anomalous_scfac_rows[98];
-extern const magnetic_form_row magnetic_j0_rows[116];
-extern const magnetic_form_row magnetic_j2_rows[95];
-extern const magnetic_form_row magnetic_j4_rows[95];
-extern const magnetic_form_row magnetic_j6_rows[38];
+extern const chem_info_row chem_info_rows[];
+extern const xray_form_row xray_form_rows[];
+extern const anomalous_scfac_row anomalous_scfac_rows[];
+extern const magnetic_form_row magnetic_j0_rows[];
+extern const magnetic_form_row magnetic_j2_rows[];
+extern const magnetic_form_row magnetic_j4_rows[];
+extern const magnetic_form_row magnetic_j6_rows[];
 }  // namespace chemistry_data

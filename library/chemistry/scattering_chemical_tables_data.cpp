@@ -15,6 +15,8 @@
 // Missing from the sources: Anomalous_ScFac row 96 (cm): no data; zeros.
 #include "chemistry/scattering_chemical_tables.h"
 
+#include <iterator>
+
 namespace chemistry_data {
 
 // symbol, name, z, weight, covalent, vdW, volume, oxidation states, ionic radii, b, incoherent, absorption
@@ -128,7 +130,7 @@ const chem_info_row chem_info_rows[] = {
     {"ZE", "Zero-scatter", 1, 0.0f, 0.82f, 1.93f, 4.6f, {0, 0, 0, 0, 0}, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f},  // 107
     {"D", "Deuterium", 1, 2.00797f, 0.32f, 1.33f, 14.1f, {-1, 1, 0, 0, 0}, {2.08f, 0.0f, 0.0f, 0.0f, 0.0f}, 0.6671f, 0.0f, 0.0f},  // 108
 };
-static_assert(std::size(chem_info_rows) == 108, "element table: 108 rows");
+static_assert(std::size(chem_info_rows) == 108 && 108 == chem_info_rows_count, "element table: 108 rows");
 
 // symbol, z, a1..a4, b1..b4, c
 const xray_form_row xray_form_rows[] = {
@@ -347,7 +349,7 @@ const xray_form_row xray_form_rows[] = {
     {"ze", 1, {0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f},  // 213
     {"d", 1, {0.493002f, 0.322912f, 0.140191f, 0.04081f}, {10.5109f, 26.1257f, 3.14236f, 57.7997f}, 0.003038f},  // 214
 };
-static_assert(std::size(xray_form_rows) == 214, "X-ray table: 214 rows");
+static_assert(std::size(xray_form_rows) == 214 && 214 == xray_form_rows_count, "X-ray table: 214 rows");
 
 // symbol, f' at Cr Fe Cu Mo Ag K-alpha, f'' at the same
 const anomalous_scfac_row anomalous_scfac_rows[] = {
@@ -450,7 +452,7 @@ const anomalous_scfac_row anomalous_scfac_rows[] = {
     {"bk", {-14.827f, -10.539f, -6.498f, -7.99f, -7.485f}, {26.801f, 21.942f, 16.317f, 4.908f, 7.931f}},  // 97
     {"ze", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},  // 98
 };
-static_assert(std::size(anomalous_scfac_rows) == 98, "anomalous table: 98 rows");
+static_assert(std::size(anomalous_scfac_rows) == 98 && 98 == anomalous_scfac_rows_count, "anomalous table: 98 rows");
 
 // symbol, A a B b C c D
 const magnetic_form_row magnetic_j0_rows[] = {
@@ -571,7 +573,7 @@ const magnetic_form_row magnetic_j0_rows[] = {
     {"JYB3", {0.09238f, 2.046342f, 0.258408f, 7.471918f, 0.609716f, 1.913869f, 0.038824f}},  // 115
     {"JO1", {0.115285f, 85.1973f, 0.556229f, 25.2522f, 0.332476f, 6.36207f, -0.00460676f}},  // 116
 };
-static_assert(std::size(magnetic_j0_rows) == 116, "magnetic table: 116 rows");
+static_assert(std::size(magnetic_j0_rows) == 116 && 116 == magnetic_j0_rows_count, "magnetic table: 116 rows");
 
 // symbol, A a B b C c D
 const magnetic_form_row magnetic_j2_rows[] = {
@@ -671,7 +673,7 @@ const magnetic_form_row magnetic_j2_rows[] = {
     {"AM6", {1.6778f, 11.337f, 2.4531f, 4.725f, -0.2043f, 0.034f, 0.1892f}},  // 94
     {"AM7", {1.8845f, 9.161f, 2.0746f, 4.042f, -0.1318f, 1.723f, 0.002f}},  // 95
 };
-static_assert(std::size(magnetic_j2_rows) == 95, "magnetic table: 95 rows");
+static_assert(std::size(magnetic_j2_rows) == 95 && 95 == magnetic_j2_rows_count, "magnetic table: 95 rows");
 
 // symbol, A a B b C c D
 const magnetic_form_row magnetic_j4_rows[] = {
@@ -771,7 +773,7 @@ const magnetic_form_row magnetic_j4_rows[] = {
     {"AM6", {-0.539f, 15.449f, -0.2689f, 6.017f, 0.7711f, 2.297f, 0.0002f}},  // 94
     {"AM7", {-0.4688f, 12.019f, -0.2692f, 7.042f, 0.7297f, 2.164f, -0.0011f}},  // 95
 };
-static_assert(std::size(magnetic_j4_rows) == 95, "magnetic table: 95 rows");
+static_assert(std::size(magnetic_j4_rows) == 95 && 95 == magnetic_j4_rows_count, "magnetic table: 95 rows");
 
 // symbol, A a B b C c D
 const magnetic_form_row magnetic_j6_rows[] = {
@@ -814,6 +816,6 @@ const magnetic_form_row magnetic_j6_rows[] = {
     {"AM6", {0.0152f, 6.079f, -0.3549f, 3.861f, 0.3125f, 1.403f, 0.0036f}},  // 37
     {"AM7", {0.1292f, 6.082f, -0.4689f, 3.879f, 0.3234f, 1.393f, 0.0042f}},  // 38
 };
-static_assert(std::size(magnetic_j6_rows) == 38, "magnetic table: 38 rows");
+static_assert(std::size(magnetic_j6_rows) == 38 && 38 == magnetic_j6_rows_count, "magnetic table: 38 rows");
 
 }  // namespace chemistry_data

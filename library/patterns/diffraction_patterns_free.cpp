@@ -61,7 +61,7 @@ void read_pattern_free(pattern_file& f, diffraction_pattern& pat) {
         fail(msg_instr);
         return;
       }
-      pat.npts = static_cast<int>(nb[1]);
+      pat.npts = diffpatt_detail::point_count(nb[1]);
       pat.xmin = xs[0];
       pat.step = xs[1];
       pat.xmax = pat.xmin + static_cast<float>(pat.npts - 1) * pat.step;
@@ -90,7 +90,7 @@ void read_pattern_free(pattern_file& f, diffraction_pattern& pat) {
       float t[1] = {0};
       pat.t_sample = read_text_values(std::string_view(line).substr(k + 5), t) ? t[0] : 0.0f;
     }
-    pat.npts = static_cast<int>((pat.xmax - pat.xmin) / pat.step + 1.5f);
+    pat.npts = diffpatt_detail::point_count((pat.xmax - pat.xmin) / pat.step + 1.5f);
   }
   if (pat.npts <= 10 || pat.xmax < pat.xmin || pat.step > pat.xmax) {
     fail(msg_instr);
@@ -225,7 +225,7 @@ void read_pattern_xysigma(pattern_file& f, diffraction_pattern& pat) {
     fail(" Interpolation impossible: fewer than two points in profile DATA file");
     return;
   }
-  if (m > capacity) {
+  if (!(m <= capacity)) {
     pat.step = r / static_cast<float>(n - 1);
     npts = n;
   } else {
@@ -276,7 +276,7 @@ void read_pattern_time_variable(pattern_file& f, diffraction_pattern& pat) {
   pat.xmin = range[0];
   pat.step = range[1];
   pat.xmax = range[2];
-  pat.npts = static_cast<int>((pat.xmax - pat.xmin) / pat.step + 1.5f);
+  pat.npts = diffpatt_detail::point_count((pat.xmax - pat.xmin) / pat.step + 1.5f);
   if (pat.npts < 1) {
     fail(msg);
     return;

@@ -87,7 +87,7 @@ void read_pattern_gsas(pattern_file& f, diffraction_pattern& pat) {
     fail(" => Unknown data type in the GSAS-file: ", dtype);
     return;
   }
-  pat.npts = static_cast<int>(npts_v);
+  pat.npts = diffpatt_detail::point_count(npts_v);
   if (pat.npts < 1) {
     fail(" Error in Intensity file, check your instr parameter!");
     return;

@@ -123,7 +123,7 @@ void read_pattern_j5c_j7e_old(pattern_file& f, diffraction_pattern& pat) {
   pat.title = " No title: data format -> old J5C";
   pat.monitor = pat.t_sample = pat.t_set = 0;
   const float span = pat.step > 0 ? (pat.xmax - pat.xmin) / pat.step + 1.5f : 0.0f;
-  pat.npts = span > 1.0e8f ? 0 : static_cast<int>(span);
+  pat.npts = diffpatt_detail::point_count(span);
   if (pat.npts <= 0) {
     fail(msg_b);
     return;
@@ -268,7 +268,7 @@ void read_pattern_dmc(pattern_file& f, diffraction_pattern& pat) {
   pat.step = r[1];
   pat.xmax = r[2];
   const float span = (pat.xmax - pat.xmin) / pat.step + 1.005f;
-  pat.npts = span > 1.0e8f ? -1 : static_cast<int>(span);
+  pat.npts = diffpatt_detail::point_count(span);
   if (pat.npts < 20) {
     fail(" Number of points too low! check your instr parameter!");
     return;
@@ -334,7 +334,7 @@ void read_pattern_nls(pattern_file& f, diffraction_pattern& pat) {
   pat.step = r[1];
   pat.xmax = r[2];
   const float span = (pat.xmax - pat.xmin) / pat.step + 1.5f;
-  pat.npts = span > 1.0e8f ? -1 : static_cast<int>(span);
+  pat.npts = diffpatt_detail::point_count(span);
   if (pat.npts <= 0) {
     fail(msg_b);
     return;

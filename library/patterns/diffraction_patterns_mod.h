@@ -172,6 +172,10 @@ int read_free_values(pattern_file& f, std::span<float> values);
 int read_fixed_block(pattern_file& f, std::string_view layout, int per_line, std::span<const ritem> items);
 // Free-format read of the leading values of one text (no continuation).
 bool read_text_values(std::string_view text, std::span<float> values);
+// The integer part (toward zero) of a point count computed from a file's
+// numbers; -1 for a value that is not a number or beyond 1.0E8 in size (no
+// pattern has that many points), so that every check of the count refuses it.
+int point_count(float v);
 // ymin and ymax over points 1..npts (largest float and its negative when npts <= 0).
 void set_y_limits(diffraction_pattern& pat);
 // True when s begins with prefix (case counts).

@@ -137,6 +137,11 @@ void set_y_limits(diffraction_pattern& pat) {
   pat.ymax = hi;
 }
 
+int point_count(float v) {
+  if (!(v >= -1.0e8f && v <= 1.0e8f)) return -1;
+  return static_cast<int>(v);
+}
+
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 void clear_for_read(diffraction_pattern& pat) {

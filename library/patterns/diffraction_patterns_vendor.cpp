@@ -172,7 +172,7 @@ void read_pattern_panalytical_udf(pattern_file& f, diffraction_pattern& pat) {
     } else if (starts_with(line, "ScanStepSize,")) {
       value_of(columns(line, 14, end), pat.step);
       const float span = pat.step > 0 ? (pat.xmax - pat.xmin) / pat.step + 1.2f : 0.0f;
-      pat.npts = span > 1.0e8f ? 0 : static_cast<int>(span);
+      pat.npts = diffpatt_detail::point_count(span);
       if (pat.npts <= 0) {
         fail(u);
         return;

@@ -202,10 +202,6 @@ void get_symsymbr(const mat3f& matrix, const vec3f& translation, text<N>& out) {
 // (1-48); hexagonal n - 24 and n - 12 for -n (1-24). Magnetic entries: cubic
 // 1-48, then hexagonal 49-72.
 
-// Element and location texts of the cubic symbol indices 1-48 (generated; the
-// hexagonal ones are hexagonal_element_texts of symmetry_tables).
-extern const text<14> cubic_element_texts_data[];
-
 // Generated tables read by the module's sources
 // (crystallographic_symmetry_rotations_data.cpp).
 namespace symmetry_detail {

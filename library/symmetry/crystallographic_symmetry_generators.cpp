@@ -112,6 +112,21 @@ void get_so_from_gener(int& crystal_system, int& centric_code, int& lattice_type
     }
   }
 
+  // Two inversions imply the pure translation between them.
+  for (int i = 0; i < n; ++i) {
+    if (!(rot[static_cast<std::size_t>(i)] == inv)) continue;
+    for (int j = i + 1; j < n; ++j) {
+      if (!(rot[static_cast<std::size_t>(j)] == inv)) continue;
+      const vec3i a = twelfths(tra[static_cast<std::size_t>(i)]), b = twelfths(tra[static_cast<std::size_t>(j)]);
+      if (zero_mod_cell(b - a)) {
+        remove(j);
+      } else {
+        rot[static_cast<std::size_t>(j)] = id;
+        tra[static_cast<std::size_t>(j)] = from_twelfths(reduced(b - a));
+      }
+    }
+  }
+
   // Pure translations become the centring.
   std::array<bool, 9> mark{};
   mark[1] = true;

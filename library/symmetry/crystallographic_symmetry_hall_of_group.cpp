@@ -190,17 +190,41 @@ bool rebuilds(const std::string& symbol, const space_group& g) {
   return ok;
 }
 
-}  // namespace
+// What the symbol is derived from: centring, centre and the reduced set.
+struct hall_input {
+  char letter = 'P';
+  int centric_code = 1;
+  vec3f inversion_centre{};
+  std::vector<sym_oper> ops;
+};
 
-void get_hallsymb_from_gener(space_group& g, std::string* out) {
-  const char letter = g.lattice_letter[0];
-  std::string text = g.centric_code == 2 ? std::string("-") + letter : std::string(1, letter);
+// The input with its origin moved by v: (R, t) becomes (R, t - (I - R) v), the
+// group that the reader's shift (v) brings back.
+hall_input shifted(const hall_input& in, const vec3f& v) {
+  hall_input s = in;
+  for (sym_oper& op : s.ops) op.translation = modulo_lat(op.translation - (v - applyso(sym_oper{op.rotation, {}}, v)));
+  if (in.centric_code != 1) {
+    const vec3f c = modulo_lat(in.centric_code == 0 ? in.inversion_centre - v : -v);
+    const vec3f twice = 2.0f * c;
+    bool at_origin = true;
+    for (int k = 1; k <= 3; ++k) at_origin = at_origin && std::fabs(twice(k) - std::round(twice(k))) < 1.0e-4f;
+    s.centric_code = at_origin ? 2 : 0;
+    s.inversion_centre = at_origin ? vec3f{} : c;
+  }
+  return s;
+}
+
+// The 20-character symbol, or false with " Error in generators" when more than
+// four generators are selected.
+bool derive(const hall_input& in, std::string& text) {
+  const char letter = in.letter;
+  text = in.centric_code == 2 ? std::string("-") + letter : std::string(1, letter);
   std::vector<hall_generator> list;
 
   // An inversion centre away from the origin: "-1" with the letters of 2c.
-  if (g.centric_code == 0) {
+  if (in.centric_code == 0) {
     vec3i t;
-    for (int k = 1; k <= 3; ++k) t(k) = static_cast<int>(std::lround(24.0f * g.inversion_centre(k)));
+    for (int k = 1; k <= 3; ++k) t(k) = static_cast<int>(std::lround(24.0f * in.inversion_centre(k)));
     hall_generator inv;
     inv.order = -1;
     inv.axis_symbol = 'z';
@@ -211,16 +235,16 @@ void get_hallsymb_from_gener(space_group& g, std::string* out) {
   // Usable operators. In a centric group an improper operator is written as
   // its proper partner (times the inversion), so that the centre is written
   // once, as the leading "-" or the "-1" generator.
-  const int n = std::clamp(g.num_ops, 0, max_sym_ops);
-  std::vector<sym_oper> work(g.ops.begin(), g.ops.begin() + n);
+  std::vector<sym_oper> work = in.ops;
+  const int n = static_cast<int>(work.size());
   for (sym_oper& op : work) {
     if (!usable(op.rotation)) {
       op.rotation = mat3i{};
       continue;
     }
-    if (g.centric_code != 1 && axes_rotation(op.rotation) < 0) {
+    if (in.centric_code != 1 && axes_rotation(op.rotation) < 0) {
       op.rotation = negated(op.rotation);
-      op.translation = (g.centric_code == 0 ? 2.0f * g.inversion_centre : vec3f{}) - op.translation;
+      op.translation = (in.centric_code == 0 ? 2.0f * in.inversion_centre : vec3f{}) - op.translation;
     }
   }
   // Sorted by absolute order: 6-folds, 4-folds, 3-folds, 2-folds.
@@ -241,6 +265,18 @@ void get_hallsymb_from_gener(space_group& g, std::string* out) {
   std::array<int, 7> count{};
   for (int i = 0; i < k; ++i) ++count[static_cast<std::size_t>(std::abs(axes_rotation(work[static_cast<std::size_t>(i)].rotation)))];
   if (count[6] > 0) count[3] = 0;
+  // Rhombohedral axes (a 3-fold along [111], no twofold along z): the reader
+  // takes the twofold after "3*" as the prime one about z, so only that one is
+  // written.
+  bool star = false, twofold_z = false;
+  for (int i = 0; i < k; ++i) {
+    const sym_oper& op = work[static_cast<std::size_t>(i)];
+    const axis_row* row = axis_of(op.rotation, axes_rotation(op.rotation));
+    if (row == nullptr) continue;
+    star = star || (row->order == 3 && row->axis == '*');
+    twofold_z = twofold_z || (row->order == 2 && row->axis == 'z');
+  }
+  const bool rhombohedral = star && !twofold_z;
 
   for (int i = 0; i < k; ++i) {
     const sym_oper& op = work[static_cast<std::size_t>(i)];
@@ -273,17 +309,15 @@ void get_hallsymb_from_gener(space_group& g, std::string* out) {
     } else if (count[4] > 0) {
       take = (o == 4 && a == 'z') || (o == 3 && a == '*') || (o == 2 && a == 'x');
     } else if (count[3] > 0) {
-      take = (o == 3 && (a == 'z' || a == '*')) || (o == 2 && (a == 'z' || a == 'x' || prime));
+      take = (o == 3 && (a == 'z' || a == '*')) ||
+             (o == 2 && (rhombohedral ? (a == '\'' && row->reference == 'z') : (a == 'z' || a == 'x' || prime)));
       with_reference = o == 2;
     } else if (count[2] > 0 && o == 2) {
       take = a == 'z' || a == 'x';
     }
     if (!take) continue;
     if (with_reference) gen.reference_axis = row->reference;
-    if (list.size() >= 4) {
-      set_error(symm_error, symm_error_message, " Error in generators");
-      return;
-    }
+    if (list.size() >= 4) return false;
     list.push_back(gen);
   }
 
@@ -354,15 +388,56 @@ void get_hallsymb_from_gener(space_group& g, std::string* out) {
     text += gen.translation_symbols;
   }
   text = padded(text, 20);
+  return true;
+}
 
-  // The symbol must give the group back: otherwise it names another group.
-  if (!rebuilds(text, g)) {
-    set_error(symm_error, symm_error_message, " Hall symbol does not describe the group: ", trim_right(text));
+}  // namespace
+
+void get_hallsymb_from_gener(space_group& g, std::string* out) {
+  hall_input in;
+  in.letter = g.lattice_letter[0];
+  in.centric_code = g.centric_code;
+  in.inversion_centre = g.inversion_centre;
+  in.ops.assign(g.ops.begin(), g.ops.begin() + std::clamp(g.num_ops, 0, max_sym_ops));
+  std::string text;
+  if (!derive(in, text)) {
+    set_error(symm_error, symm_error_message, " Error in generators");
     return;
+  }
+  // The symbol must give the group back: otherwise it names another group.
+  // A group whose origin the plain notation cannot reach gets an origin shift
+  // in twelfths, "(0 0 1)", the smallest that works.
+  if (!rebuilds(text, g)) {
+    bool found = false;
+    std::vector<vec3i> shifts;
+    for (int a = -3; a <= 3; ++a)
+      for (int b = -3; b <= 3; ++b)
+        for (int c = -3; c <= 3; ++c)
+          if (a != 0 || b != 0 || c != 0) shifts.push_back(vec3i{{a, b, c}});
+    std::stable_sort(shifts.begin(), shifts.end(), [](const vec3i& x, const vec3i& y) {
+      return std::abs(x(1)) + std::abs(x(2)) + std::abs(x(3)) < std::abs(y(1)) + std::abs(y(2)) + std::abs(y(3));
+    });
+    for (const vec3i& v : shifts) {
+      const vec3f vf{{static_cast<float>(v(1)) / 12.0f, static_cast<float>(v(2)) / 12.0f, static_cast<float>(v(3)) / 12.0f}};
+      std::string candidate;
+      if (!derive(shifted(in, vf), candidate)) continue;
+      candidate = std::string(trim_right(candidate)) + " (" + std::to_string(v(1)) + " " + std::to_string(v(2)) + " " +
+                  std::to_string(v(3)) + ")";
+      if (candidate.size() > 20 || !rebuilds(candidate, g)) continue;
+      text = padded(candidate, 20);
+      found = true;
+      break;
+    }
+    if (!found) {
+      set_error(symm_error, symm_error_message, " Hall symbol does not describe the group: ", trim_right(text));
+      return;
+    }
   }
 
   const int row = find_spgr_hall_exact(std::string_view(text).substr(0, 16));
-  if (text[0] != '-') text = padded(" " + text, 20);
+  // A leading blank unless the symbol begins with "-", as long as the symbol
+  // still fits the 16 characters of hall_symbol ("P 32 2c (0 0 -1)" does not).
+  if (text[0] != '-' && len_trim(text) < 16) text = padded(" " + text, 20);
   g.hall_symbol = text;
   if (row > 0) {
     const spgr_info_row& r = spgr_table_row(row);

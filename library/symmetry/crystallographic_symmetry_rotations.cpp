@@ -3,7 +3,8 @@
 //
 // The rotations and the Seitz and magnetic texts are derived from the
 // operation lists of symmetry_tables (cubic_operation_texts for 1-24,
-// hexagonal_operation_texts for 25-36), so that the symbols live in one table.
+// hexagonal_operation_texts for 25-36); the element and Kovalev texts are the
+// lists of symmetry_tables too, so that the symbols live in one table.
 #include <cmath>
 #include <string>
 
@@ -124,8 +125,9 @@ int symbol_index_of(int number) {
 
 std::string_view element_text(bool hexagonal, int symbol_index) {
   if (!hexagonal)
-    return (symbol_index >= 1 && symbol_index <= 48) ? cubic_element_texts_data[symbol_index - 1].view()
-                                                     : std::string_view();
+    return (symbol_index >= 1 && symbol_index <= 48)
+               ? cubic_element_texts[static_cast<std::size_t>(symbol_index - 1)].view()
+               : std::string_view();
   return (symbol_index >= 1 && symbol_index <= 24)
              ? hexagonal_element_texts[static_cast<std::size_t>(symbol_index - 1)].view()
              : std::string_view();

@@ -252,11 +252,12 @@ void similar_transf_sg(const mat3f& m, const vec3f& origin, const space_group& g
     set_error(symm_error, symm_error_message, "Inversion Matrix Failed on: similar_SG");
     return;
   }
-  const std::string packed = pack_string(g.hm_symbol.view());
+  const std::string packed(trim_right(pack_string(g.hm_symbol.view())));
   const int n = static_cast<int>(std::lround(determ_a_r(m)));
 
   // Lattice of the new cell.
   char letter = 'P';
+  std::vector<vec3f> new_vectors;
   if (!trim_both(lattice).empty()) {
     letter = trim_both(lattice)[0];
   } else {
@@ -292,11 +293,15 @@ void similar_transf_sg(const mat3f& m, const vec3f& origin, const space_group& g
       text<1> l;
       max_conv_lattice_type(static_cast<int>(vectors.size()), vectors, l);
       letter = l[0];
+      new_vectors = vectors;
     }
   }
 
   std::vector<std::string> centring;
-  switch (letter) {
+  if (trim_both(lattice).empty() && !new_vectors.empty()) {
+    // The translations found are the centring, whatever letter they make.
+    for (const vec3f& v : new_vectors) centring.push_back(get_symsymbi(mat3i::identity(), v));
+  } else switch (letter) {
     case 'A': centring = {"x,y+1/2,z+1/2"}; break;
     case 'B': centring = {"x+1/2,y,z+1/2"}; break;
     case 'C': centring = {"x+1/2,y+1/2,z"}; break;
@@ -376,15 +381,17 @@ void similar_transf_sg(const mat3f& m, const vec3f& origin, const space_group& g
   }
   if (symm_error) return;
 
-  std::string hm = "From(" + packed.substr(0, std::min<std::size_t>(15, packed.size())) + ")";
-  if (!trim_both(lattice).empty()) hm += " Lat:" + std::string(trim_both(lattice));
-  tmp->hm_symbol = hm;
   {
     // The Hall symbol names the new group when one fits; without it the group
     // is still complete, so its failure is not the operation's.
     get_hallsymb_from_gener(*tmp);
     init_err_symm();
   }
+  // After the Hall symbol, whose table match would overwrite it: the symbol
+  // tells where the group came from.
+  std::string hm = "From(" + packed.substr(0, std::min<std::size_t>(15, packed.size())) + ")";
+  if (!trim_both(lattice).empty()) hm += " Lat:" + std::string(trim_both(lattice));
+  tmp->hm_symbol = hm;
   tmp->setting_text = info;
   out = *tmp;
 }

@@ -198,6 +198,7 @@ extern const std::array<vec3f, 4> lattice_vectors_f;
 // positions in International Tables Vol. A (rotations first, then times -1).
 extern const std::array<text<10>, 48> cubic_operation_texts;     // "(-x,-y, z)"
 extern const std::array<text<3>, 48> cubic_kovalev_symbols;      // " h1", "h10"
+extern const std::array<text<14>, 48> cubic_element_texts;       // " 4+ ( 0, 0, z)", " -1"
 extern const std::array<text<14>, 24> hexagonal_operation_texts; // "(  -y, x-y, z)"
 extern const std::array<text<3>, 24> hexagonal_kovalev_symbols;
 extern const std::array<text<14>, 24> hexagonal_element_texts;   // " 3+ ( 0, 0, z)"

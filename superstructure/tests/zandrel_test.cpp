@@ -392,6 +392,15 @@ TEST(zandrel, input_errors_give_their_message_and_no_listing) {
   EXPECT_FALSE(read_inputfile("/nonexistent/job.sat", header));
   unit_capture_stdout(nullptr);
   EXPECT_NE(console.find(" => Warning! ... File not found! "), std::string::npos);
+  // An empty file found under another letter case is empty, not missing.
+  const fs::path d = scratch();
+  std::ofstream((d / "EMPTY.SAT").string()) << "";
+  console.clear();
+  unit_capture_stdout(&console);
+  EXPECT_FALSE(read_inputfile((d / "empty.sat").string(), header));
+  unit_capture_stdout(nullptr);
+  EXPECT_NE(console.find(" contains nothing "), std::string::npos) << console;
+  fs::remove_all(d);
 }
 
 TEST(zandrel, keyword_rules) {
@@ -411,4 +420,43 @@ TEST(zandrel, keyword_rules) {
   EXPECT_TRUE(input.tof);
   EXPECT_FLOAT_EQ(input.x_obs[0], 10000.0f);
   EXPECT_FLOAT_EQ(input.dstar_obs[0], 0.5f);
+}
+
+// Console texts of the search, and the short-mode rule: a progress line with
+// every 100th grid candidate, a "  Solution: " listing line only with the 99th
+// of each hundred.
+TEST(zandrel, console_lines_and_the_short_mode_rule) {
+  job j;
+  j.tol = 0.4;
+  j.n_sat = 5;
+  const auto r = run(sat_file(j));
+  ASSERT_TRUE(r.read_ok);
+  EXPECT_NE(r.console.find(" => Testing 84 internal k-vectors\n"), std::string::npos);
+  EXPECT_NE(r.console.find(" => End special k-vectors test ... continuing with general k-vectors\n"
+                           " =>  Total number of points in the grid :   68921\n"),
+            std::string::npos);
+  int special = 0, progress = 0;
+  for (const auto& l : split_lines(r.console)) {
+    if (l.rfind("     Solution:", 0) == 0) {
+      ++special;
+      EXPECT_EQ(l.size(), 14u + 8 + 5 + 21 + 8 + 8) << l;  // (A,I8,A,3F7.4,A,F8.4)
+      EXPECT_EQ(std::stoi(l.substr(14, 8)), special);
+      EXPECT_EQ(l.substr(22, 5), " k =(");
+    } else if (l.find("%  S:") == 7) {
+      ++progress;
+      EXPECT_EQ(l.size(), 7u + 5 + 8 + 5 + 21 + 8 + 8 + 10 + 8) << l;  // (F7.2,A,I8,A,3F7.4,2(A,F8.4))
+      EXPECT_EQ(l.substr(62, 10), "   R-best:");
+      EXPECT_EQ((std::stoi(l.substr(12, 8)) - special) % 100, 0) << l;
+    }
+  }
+  const int grid = result.solutions_found - special;
+  EXPECT_GE(grid, 100);
+  EXPECT_EQ(progress, grid / 100);
+  int listed = 0;
+  for (const auto& l : split_lines(r.listing))
+    if (l.rfind("  Solution: ", 0) == 0) {
+      ++listed;
+      EXPECT_EQ((std::stoi(l.substr(12, 8)) - special) % 100, 99) << l;
+    }
+  EXPECT_LE(listed, (grid + 1) / 100);
 }

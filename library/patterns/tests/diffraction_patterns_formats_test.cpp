@@ -421,3 +421,43 @@ TEST(Socabim, FirstRangeOnly) {
 }
 
 }  // namespace
+
+// ==== ABSURD POINT COUNTS ====
+
+// A count computed from a file's numbers that is not a number or beyond any
+// pattern's size is refused: converting it to an integer is undefined (and
+// saturates on some processors, asking for billions of points).
+TEST(PointCounts, ComputedCountsOutsideAnyPatternAreRefused) {
+  const struct {
+    float v;
+    int want;
+  } counts[] = {{11.7f, 11}, {0.5f, 0}, {-3.9f, -3}, {1.0e8f, 100000000}, {1.5e8f, -1},
+                {3.0e9f, -1}, {-1.0e12f, -1}, {NAN, -1}, {INFINITY, -1}};
+  for (const auto& c : counts) EXPECT_EQ(diffpatt_detail::point_count(c.v), c.want) << c.v;
+
+  const struct {
+    std::string text;
+    const char* mode;
+    const char* name;
+    const char* message;
+  } rows[] = {
+      {"t\n0 0.001 1e9\n1 2 3\n", "", "f.dat", " Error in Intensity file, check your instr parameter!"},
+      {"t\nBANK 1       3000000000 0     0   0.1\n", "", "f.dat", " Error in Intensity file, check your instr parameter!"},
+      {"t\nl2\nl3\nl4\n10 1e-30 20\n", "TIMEVARIABLE", "f.dat", " Error in  Intensity file, check your instr parameter!"},
+      {"t\nBANK 1 1e20 3 CONST 100 5 0 0 ESD\n", "GSAS", "f.dat", " Error in Intensity file, check your instr parameter!"},
+      {"t\nl2\n0 1e-7 1e12\n", "DMC", "f.dat", " Number of points too low! check your instr parameter!"},
+      {"t\nl2\n0 1e-7 -1e12\n", "DMC", "f.dat", " Number of points too low! check your instr parameter!"},
+      {"! t\n0 1e-7 1e12\n", "NLS", "f.dat", " Error in Intensity file, Number of points negative or zero!"},
+      {"0 1e-7 1e12\n", "J5COLD", "f.dat", " Error in Intensity file, Number of points negative or zero!"},
+      {"t\n                -1e-30\n   10.000\n 1000.0  500.0\n", "J5C", "f.dat",
+       " Error in Intensity file, Number of points negative or zero!"},
+      {"S,x,/\nDataAngleRange, 1e30, -1e30,/\nScanStepSize, 1e-30,/\nRawScan\n", "PANALYTICAL", "f.udf",
+       " Error reading a profile UDF-DATA file: end of file"},
+  };
+  for (const auto& r : rows) {
+    const diffraction_pattern p = read_text(r.text, r.mode, r.name);
+    EXPECT_TRUE(diffpatt_error) << r.text;
+    EXPECT_EQ(diffpatt_message, r.message) << r.text;
+    EXPECT_TRUE(p.y.empty()) << r.text;
+  }
+}

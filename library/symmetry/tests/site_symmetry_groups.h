@@ -4,6 +4,7 @@
 #pragma once
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "numerics/math_gen.h"  // modulo_lat
 #include "symmetry/crystallographic_symmetry.h"
@@ -11,7 +12,7 @@
 
 namespace site_test {
 
-inline space_group make_group(char letter, int centric_code, std::initializer_list<std::string_view> reduced,
+inline space_group make_group(char letter, int centric_code, const std::vector<std::string_view>& reduced,
                               vec3f centre = {}) {
   space_group g;
   g.lattice_letter = std::string(1, letter);

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks the site-symmetry layer against cctbx (an independent library).
 
-usage: site_symmetry_oracle.py <site_symmetry_dump> elements|sites
+usage: site_symmetry_oracle.py <site_symmetry_dump> elements|sites|hall|basis|setting
 
 elements: the symmetry-element symbol of every operator of the 530 Hall
   settings: order, sense, screw or glide vector, glide letter, and the location
@@ -13,6 +13,12 @@ sites: for every Wyckoff position of every setting, a point on it: multiplicity,
   sym_equiv_sites; the displacement constraints of the site must be invariant
   under the site group (average_u_star) and leave as many free parameters as
   adp_constraints.
+hall: each of the 612 table groups, rebuilt from its generators, is named by
+  its derived Hall symbol, which cctbx must read as the same group.
+basis: changes of basis and origin of a set of groups against
+  space_group.change_basis.
+setting: the table conventions of every number against change_basis of the
+  transformation text (cell-changing ones must be refused).
 """
 import re
 import subprocess
@@ -294,12 +300,142 @@ def sites(dump):
     return 1 if bad else 0
 
 
+def op_set(texts):
+    out = set()
+    for t in texts:
+        out.add(str(sgtbx.rt_mx(t, r_den=1, t_den=24).mod_positive()))
+    return out
+
+
+def cctbx_set(sg):
+    return set(str(sgtbx.rt_mx(str(op), r_den=1, t_den=24).mod_positive()) for op in sg.all_ops())
+
+
+def table_rows():
+    import re as _re
+    import os
+    src = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'symmetry_tables_data.cpp')).read()
+    start = src.index('{1, "P 1"')
+    return _re.findall(r'\{(\d+), "([^"]*)", "([^"]*)"', src[start:])[:612]
+
+
+def hall(dump):
+    rows = table_rows()
+    out = run(dump, ''.join('R %d\n' % (i + 1) for i in range(len(rows))))
+    bad = 0
+    for i, (row, line) in enumerate(zip(rows, out)):
+        symbol, err, number = line.split('|')
+        ok = not err
+        if ok:
+            try:
+                ok = cctbx_set(sgtbx.space_group(symbol.strip())) == cctbx_set(sgtbx.space_group(row[2]))
+            except RuntimeError:
+                ok = False
+        if not ok:
+            bad += 1
+            if bad <= 25:
+                print('FAIL row %d %s: %s %s' % (i + 1, row[2], symbol, err))
+    print('%d rows, %d wrong' % (len(rows), bad))
+    return 1 if bad else 0
+
+
+BASIS_GROUPS = ['P 1', '-P 2ybc', '-P 2ac 2n', 'C 2y', '-I 4ad 2', 'P 61 2 (0 0 -1)', '-R 3 2"', '-F 4 2 3', 'P 4n 2 3 -1n']
+BASIS_CHANGES = [
+    ((1, 0, 0, 0, 1, 0, 0, 0, 1), (0, 0, 0)),
+    ((1, 0, 0, 0, 1, 0, 0, 0, 1), (0.25, 0, 0.5)),
+    ((0, 1, 0, 0, 0, 1, 1, 0, 0), (0, 0, 0)),
+    ((2, 0, 0, 0, 1, 0, 0, 0, 1), (0, 0, 0)),
+    ((1, 1, 0, -1, 1, 0, 0, 0, 1), (0, 0.5, 0)),
+    ((1, 0, 1, 0, 1, 0, 0, 0, 1), (0, 0, 0)),
+]
+
+
+def basis(dump):
+    from scitbx import matrix
+    request, cases = [], []
+    for h in BASIS_GROUPS:
+        for m, p in BASIS_CHANGES:
+            request.append('B %s|%s %s\n' % (h, ' '.join(str(x) for x in m), ' '.join(repr(float(x)) for x in p)))
+            cases.append((h, m, p))
+    out = run(dump, ''.join(request))
+    k = bad = 0
+    for h, m, p in cases:
+        line = out[k]
+        k += 1
+        name = '%s M=%s p=%s' % (h, m, p)
+        sg = sgtbx.space_group(h)
+        # x = P x' + p: the change of basis takes x to x' = (P, p)^-1 x.
+        c_inv = sgtbx.rt_mx(sgtbx.rot_mx(m), sgtbx.tr_vec([int(round(24 * x)) for x in p], 24))
+        cb = sgtbx.change_of_basis_op(c_inv.inverse().new_denominators(1, 24), c_inv.new_denominators(1, 24))
+        ref = cctbx_set(sg.change_basis(cb))
+        if line.startswith('error'):
+            bad += 1
+            print('FAIL %s: %s' % (name, line))
+            continue
+        n = int(line)
+        mine = op_set(out[k:k + n])
+        k += n
+        if mine != ref:
+            bad += 1
+            if bad <= 25:
+                print('FAIL %s: %d operators (%d distinct), cctbx %d' % (name, n, len(mine), len(ref)))
+    print('%d changes of basis, %d wrong' % (len(cases), bad))
+    return 1 if bad else 0
+
+
+def setting(dump):
+    import os
+    import re as _re
+    src = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'symmetry_tables_data.cpp')).read()
+    start = src.index('system_equiv_rows[] = {')
+    eq = _re.findall(r'\{"([^"]*)", "([^"]*)", "([^"]*)", "([^"]*)", "([^"]*)"\},\s*// (\d+)', src[start:])
+    rows = table_rows()
+    default_hall = {}
+    for r in rows:
+        default_hall.setdefault(int(r[0]), r[2])
+    default_hall[13] = rows[110][2]
+    default_hall[15] = rows[138][2]
+    request, cases = [], []
+    for e in eq:
+        number = int(e[5])
+        for code, text in zip(['ML', 'KO', 'BC', 'ZA'], e[1:5]):
+            request.append('C %d IT %s\n' % (number, code))
+            cases.append((number, code, text.strip()))
+    out = run(dump, ''.join(request))
+    k = bad = 0
+    for number, code, text in cases:
+        line = out[k]
+        k += 1
+        c = sgtbx.rt_mx(text.replace(' ', ''), r_den=1, t_den=24)
+        unimodular = abs(c.r().determinant()) == 1
+        if line.startswith('error'):
+            if unimodular:
+                bad += 1
+                print('FAIL %d %s: %s' % (number, code, line))
+            continue
+        n = int(line)
+        mine = op_set(out[k:k + n])
+        k += n
+        if not unimodular:
+            bad += 1
+            print('FAIL %d %s: a cell-changing transformation was applied' % (number, code))
+            continue
+        cb = sgtbx.change_of_basis_op(c, c.inverse())
+        ref = cctbx_set(sgtbx.space_group(default_hall[number]).change_basis(cb))
+        if mine != ref:
+            bad += 1
+            if bad <= 25:
+                print('FAIL %d %s (%s): operators differ' % (number, code, text))
+    print('%d settings, %d wrong' % (len(cases), bad))
+    return 1 if bad else 0
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
         return 2
     dump, part = sys.argv[1], sys.argv[2]
-    return {'elements': elements, 'sites': sites}[part](dump)
+    return {'elements': elements, 'sites': sites, 'hall': hall, 'basis': basis, 'setting': setting}[part](dump)
 
 
 if __name__ == '__main__':
