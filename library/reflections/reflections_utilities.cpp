@@ -106,11 +106,20 @@ vec3f unit_cart_hklr(const vec3f& h, const crystal_cell& cell) { return unit_car
 
 // ---- absence, equivalence, multiplicity ----
 
+namespace {
+// h.R == h, component by component (most operators fail on the first).
+bool invariant(const vec3i& h, const mat3i& r) {
+  for (int j = 1; j <= 3; ++j)
+    if (h(1) * r(1, j) + h(2) * r(2, j) + h(3) * r(3, j) != h(j)) return false;
+  return true;
+}
+}  // namespace
+
 bool hkl_absenti(const vec3i& h, const space_group& g) {
   const int n = full_count(g);
   for (int i = 0; i < n; ++i) {
     const sym_oper& op = g.ops[static_cast<std::size_t>(i)];
-    if (hr_i(h, op.rotation) == h && phase_not_integral(h, op.translation)) return true;
+    if (invariant(h, op.rotation) && phase_not_integral(h, op.translation)) return true;
   }
   return false;
 }
@@ -196,9 +205,36 @@ void rp(const V& h, float phase, const sym_oper& op, V& h_out, float& phase_out)
 }
 }  // namespace
 
+// The count of distinct_images by sorting packed keys of the images (each
+// made sign-normalised when h' and -h' count once); the same number.
+int distinct_image_count(const vec3i& h, const space_group& g, bool friedel) {
+  constexpr int lim = 1 << 18;  // images stay within 3 * lim: 21-bit fields
+  for (int j = 0; j < 3; ++j)
+    if (h[j] <= -lim || h[j] >= lim) {
+      std::array<vec3i, max_sym_ops> work;
+      return distinct_images(h, g, friedel, work);
+    }
+  const bool pairs = friedel || is_centric(g);
+  const int n = std::max(reduced_count(g), 1);
+  std::array<long long, max_sym_ops> key;
+  for (int i = 0; i < n; ++i) {
+    vec3i k = i == 0 ? h : hr_i(h, g.ops[static_cast<std::size_t>(i)].rotation);
+    if (pairs && (k[0] < 0 || (k[0] == 0 && (k[1] < 0 || (k[1] == 0 && k[2] < 0))))) k = -k;
+    constexpr int offset = 4 * lim;
+    key[static_cast<std::size_t>(i)] = (static_cast<long long>(k[0] + offset) << 42) |
+                                       (static_cast<long long>(k[1] + offset) << 21) |
+                                       static_cast<long long>(k[2] + offset);
+  }
+  std::sort(key.begin(), key.begin() + n);
+  return static_cast<int>(std::unique(key.begin(), key.begin() + n) - key.begin());
+}
+
 bool hkl_equivi(const vec3i& h, const vec3i& k, const space_group& g, bool friedel) { return equiv(h, k, g, friedel); }
 bool hkl_equivr(const vec3f& h, const vec3f& k, const space_group& g, bool friedel) { return equiv(h, k, g, friedel); }
-int hkl_multi(const vec3i& h, const space_group& g, bool friedel) { return mult(h, g, friedel); }
+int hkl_multi(const vec3i& h, const space_group& g, bool friedel) {
+  const int n = distinct_image_count(h, g, friedel);
+  return (friedel || is_centric(g)) ? 2 * n : n;
+}
 int hkl_multr(const vec3f& h, const space_group& g, bool friedel) { return mult(h, g, friedel); }
 
 void hkl_equiv_listi(const vec3i& h, const space_group& g, bool friedel, int& m, std::span<vec3i> list) {

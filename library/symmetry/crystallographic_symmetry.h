@@ -302,7 +302,7 @@ int get_pointgroup_num(std::string_view symbol);
 // Clears the error state; the symbol of point group 1-39, or " Point Group
 // Number Incorrect" with out unchanged.
 void get_pointgroup_str(int number, text<5>& out);
-// "a'=a, b'=b, c'=c -> Origin: (0,0,0)": the matrix (transposed when kind
+// "a'=a, b'=b, c'=c  -> Origin: (0,0,0)": the matrix (transposed when kind
 // begins with "it" or "IT") and the origin shift as text.
 std::string get_setting_info(const mat3f& matrix, const vec3f& origin, std::string_view kind = {});
 template <std::size_t N>
@@ -456,8 +456,12 @@ bool op12_equivalent(const op12& a, const op12& b, int lattice_type, const std::
 // The current lattice's translations in twelfths, the zero vector first.
 std::vector<vec3i> current_lattice_twelfths();
 // Appends products, pass by pass, until the table is closed modulo the
-// centring. More than max_closure_ops: " Dimension of Table exceeded (II)" and false.
-bool close_by_products(std::vector<op12>& table, int lattice_type);
+// centring. More than capacity entries: " Dimension of Table exceeded (II)"
+// and false. With translation given, stops (true) at the first product that
+// is a pure translation outside the centring and stores it there (zero when
+// none was met).
+bool close_by_products(std::vector<op12>& table, int lattice_type, int capacity = max_closure_ops,
+                       vec3i* translation = nullptr);
 // When the table holds the negative identity, reorders it so that its first
 // half holds one member of each {g, -1.g} pair (table order kept) and the
 // second half their partners; returns the size of that half, -1 without an

@@ -125,8 +125,9 @@ std::vector<vec3i> current_lattice_twelfths() {
   return v;
 }
 
-bool close_by_products(std::vector<op12>& table, int lattice_type) {
+bool close_by_products(std::vector<op12>& table, int lattice_type, int capacity, vec3i* translation) {
   const std::vector<vec3i> z = lattice_type == 8 ? current_lattice_twelfths() : std::vector<vec3i>{};
+  if (translation != nullptr) *translation = vec3i{};
   if (table.size() <= 1) return true;
   for (;;) {
     const std::size_t old = table.size();
@@ -142,7 +143,11 @@ bool close_by_products(std::vector<op12>& table, int lattice_type) {
             break;
           }
         if (found) continue;
-        if (table.size() >= static_cast<std::size_t>(max_closure_ops)) {
+        if (translation != nullptr && p.r == mat3i::identity()) {
+          *translation = p.t;
+          return true;
+        }
+        if (table.size() >= static_cast<std::size_t>(capacity)) {
           set_error(symm_error, symm_error_message, " Dimension of Table exceeded (II)");
           return false;
         }

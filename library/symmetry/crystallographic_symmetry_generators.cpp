@@ -128,8 +128,6 @@ void get_so_from_gener(int& crystal_system, int& centric_code, int& lattice_type
   }
 
   // Pure translations become the centring.
-  std::array<bool, 9> mark{};
-  mark[1] = true;
   std::array<vec3f, max_centring> list{};
   int count = 0;
   for (int i = 0; i < n; ++i) {
@@ -149,16 +147,24 @@ void get_so_from_gener(int& crystal_system, int& centric_code, int& lattice_type
       }
       list[static_cast<std::size_t>(count++)] = t;
     }
-    const int row = centring_row(k);
-    mark[static_cast<std::size_t>(row >= 0 ? centring_types[row] : 8)] = true;
     remove(i);
   }
-  lattice_type = checked_lattice(lattice_from_marks(mark), count, list);
-  lattice_letter = std::string(1, lattice_letters[lattice_type - 1]);
-  if (lattice_type == 8) get_centring_vectors(count, std::span<vec3f>(list));
-  latsym(lattice_letter.view(), count, std::span<const vec3f>(list.data(), static_cast<std::size_t>(count)));
+  auto set_lattice = [&]() {
+    std::array<bool, 9> m{};
+    m[1] = true;
+    for (int c = 0; c < count; ++c) {
+      const int row = centring_row(twelfths(list[static_cast<std::size_t>(c)]));
+      m[static_cast<std::size_t>(row >= 0 ? centring_types[row] : 8)] = true;
+    }
+    lattice_type = checked_lattice(lattice_from_marks(m), count, list);
+    lattice_letter = std::string(1, lattice_letters[lattice_type - 1]);
+    if (lattice_type == 8) get_centring_vectors(count, std::span<vec3f>(list));
+    latsym(lattice_letter.view(), count, std::span<const vec3f>(list.data(), static_cast<std::size_t>(count)));
+  };
+  set_lattice();
 
   // Inversions become the centre.
+  vec3i tau{};
   for (int i = 0; i < n; ++i) {
     if (!(rot[static_cast<std::size_t>(i)] == inv)) continue;
     const vec3f& t = tra[static_cast<std::size_t>(i)];
@@ -168,6 +174,7 @@ void get_so_from_gener(int& crystal_system, int& centric_code, int& lattice_type
       centric_code = 0;
       inversion_centre = 0.5f * t;
     }
+    tau = reduced(twelfths(t));
     remove(i);
   }
 
@@ -190,10 +197,57 @@ void get_so_from_gener(int& crystal_system, int& centric_code, int& lattice_type
     return;
   }
 
+  // Products of the generators can imply centring translations that none of
+  // them gives (three twofold screws of a B-centred group): each one found
+  // joins the lattice and the closure starts again. The search may hold
+  // every operator of a 12-fold lattice before the translation shows.
   std::vector<op12> table;
-  table.push_back(op12{id, vec3i{}});
-  table.insert(table.end(), kept.begin(), kept.end());
-  if (!symmetry_detail::close_by_products(table, lattice_type)) return;
+  for (;;) {
+    table.assign(1, op12{id, vec3i{}});
+    table.insert(table.end(), kept.begin(), kept.end());
+    vec3i extra;
+    if (!symmetry_detail::close_by_products(table, lattice_type, max_closure_ops * max_lattice_vectors, &extra))
+      return;
+    if (extra == vec3i{} && centric_code != 1) {
+      // The inversion (-1, tau) given as a generator and an operator (R, t)
+      // imply the pure translation (R - 1) tau + 2 t.
+      const std::vector<vec3i> z = lattice_type == 8 ? symmetry_detail::current_lattice_twelfths() : std::vector<vec3i>{};
+      for (const op12& e : table) {
+        op12 d{id, vec3i{}};
+        const vec3i rt = e.r * tau;
+        for (int i = 1; i <= 3; ++i) d.t(i) = reduce_twelfths(rt(i) - tau(i) + 2 * e.t(i));
+        if (!symmetry_detail::op12_equivalent(op12{id, vec3i{}}, d, lattice_type, z)) {
+          extra = d.t;
+          break;
+        }
+        // An operator f of the table with the rotation -R must be (-1, tau).e
+        // up to the centring: otherwise their quotient is a translation too.
+        mat3i neg = e.r;
+        for (int& v : neg.a) v = -v;
+        for (const op12& f : table) {
+          if (!(f.r == neg)) continue;
+          for (int i = 1; i <= 3; ++i) d.t(i) = reduce_twelfths(f.t(i) - tau(i) + e.t(i));
+          if (!symmetry_detail::op12_equivalent(op12{id, vec3i{}}, d, lattice_type, z)) extra = d.t;
+        }
+        if (!(extra == vec3i{})) break;
+      }
+    }
+    if (extra == vec3i{}) break;
+    if (count >= max_centring) {
+      set_error(symm_error, symm_error_message, " Too many centring translations among the generators");
+      return;
+    }
+    list[static_cast<std::size_t>(count++)] = from_twelfths(extra);
+    set_lattice();
+  }
+  // When the inversion arises from the products, only the half kept after the
+  // split below is the reduced set, and that half must fit.
+  bool implied_inversion = false;
+  for (const op12& e : table) implied_inversion = implied_inversion || e.r == inv;
+  if (static_cast<int>(table.size()) > (implied_inversion ? 2 : 1) * max_closure_ops) {
+    set_error(symm_error, symm_error_message, " Dimension of Table exceeded (II)");
+    return;
+  }
 
   int result = static_cast<int>(table.size());
   const int half = symmetry_detail::split_by_inversion(table, lattice_type);

@@ -318,12 +318,14 @@ void similar_transf_sg(const mat3f& m, const vec3f& origin, const space_group& g
     mat3f r2;
     vec3f t2;
     transformed(p, pinv, origin, g.ops[static_cast<std::size_t>(j - 1)], r2, t2);
+    if (!zbelongm(r2)) continue;
     bool big = false;
     for (float x : r2.a) big = big || std::abs(std::lround(x)) >= 2;
-    if (big || !zbelongm(r2)) continue;
     const std::string t = get_symsymbi(rounded(r2), t2);
+    // Elements of 2 or more are operators of the group too (sheared cells):
+    // they are kept for the complete build below.
     all_candidates.push_back(t);
-    if (in_window(t2, w1)) windowed.push_back(t);
+    if (!big && in_window(t2, w1)) windowed.push_back(t);
   }
   std::vector<std::string> gens = centring;
   gens.insert(gens.end(), windowed.begin(), windowed.end());

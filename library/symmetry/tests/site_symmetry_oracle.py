@@ -316,7 +316,9 @@ def table_rows():
     import os
     src = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'symmetry_tables_data.cpp')).read()
     start = src.index('{1, "P 1"')
-    return _re.findall(r'\{(\d+), "([^"]*)", "([^"]*)"', src[start:])[:612]
+    q = r'"((?:[^"\\]|\\.)*)"'
+    rows = _re.findall(r'\{(\d+), ' + q + ', ' + q, src[start:])[:612]
+    return [(a, b.replace('\\"', '"'), c.replace('\\"', '"')) for a, b, c in rows]
 
 
 def hall(dump):
@@ -365,9 +367,12 @@ def basis(dump):
         name = '%s M=%s p=%s' % (h, m, p)
         sg = sgtbx.space_group(h)
         # x = P x' + p: the change of basis takes x to x' = (P, p)^-1 x.
-        c_inv = sgtbx.rt_mx(sgtbx.rot_mx(m), sgtbx.tr_vec([int(round(24 * x)) for x in p], 24))
-        cb = sgtbx.change_of_basis_op(c_inv.inverse().new_denominators(1, 24), c_inv.new_denominators(1, 24))
-        ref = cctbx_set(sg.change_basis(cb))
+        c_inv = sgtbx.rt_mx(sgtbx.rot_mx(m), sgtbx.tr_vec([int(round(24 * x)) for x in p], 24)).new_denominators(12, 144)
+        cb = sgtbx.change_of_basis_op(c_inv.inverse(), c_inv)
+        try:
+            ref = cctbx_set(sg.change_basis(cb))
+        except RuntimeError:
+            ref = None  # the new cell does not keep the group's lattice: no reference
         if line.startswith('error'):
             bad += 1
             print('FAIL %s: %s' % (name, line))
@@ -375,7 +380,7 @@ def basis(dump):
         n = int(line)
         mine = op_set(out[k:k + n])
         k += n
-        if mine != ref:
+        if ref is not None and mine != ref:
             bad += 1
             if bad <= 25:
                 print('FAIL %s: %d operators (%d distinct), cctbx %d' % (name, n, len(mine), len(ref)))

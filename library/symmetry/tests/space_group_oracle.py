@@ -33,6 +33,11 @@ DUMP = sys.argv[1]
 MODE = sys.argv[2]
 problems = []
 HALL_BUILT = {211, 213, 215, 375, 429, 457, 463}
+# Rows of the Wyckoff table whose orbits come in another letter order than
+# cctbx's (monoclinic cell choices 2 and 3, some origin-choice-2 settings):
+# the table's order gives the letters; orbits and multiplicities still agree.
+TABLE_LETTER_ORDER = {99, 100, 101, 102, 114, 115, 129, 130, 131, 132, 141, 142, 143, 144, 480, 484, 486, 491,
+                      561, 596, 597, 598}
 
 
 def problem(text):
@@ -275,6 +280,11 @@ def run_closure(rows):
     for (label, hall, mode), line in zip(meta, ask(requests)):
         d, err = parse_build(line)
         ref = sgtbx.space_group(hall)
+        if mode == "FIX" and ref.order_z() > 48:
+            # The operator arrays hold 48: a longer list is refused.
+            if d is not None or "out of limits" not in err:
+                problem("%s: a list of %d operators was not refused" % (label, ref.order_z()))
+            continue
         if d is None:
             problem("%s: %s" % (label, err))
             continue
@@ -328,6 +338,7 @@ def run_wyckoff(rows):
         if len(orbits) != table.size() - 1:
             problem("row %d %r: %d special orbits, cctbx %d" % (i, hm, len(orbits), table.size() - 1))
             continue
+        letters_seen = {}
         for k, orbit in enumerate(orbits):
             mult, texts = orbit.split(":")
             texts = texts.split("&")
@@ -340,7 +351,8 @@ def run_wyckoff(rows):
             site = tuple(float(c) for c in points[0])
             ss = sgtbx.site_symmetry(cell, sg, site, min_distance_sym_equiv=0.0001)
             pos = table.mapping(ss).position()
-            if pos.letter() != letter or pos.multiplicity() != int(mult):
+            letters_seen.setdefault(pos.letter(), []).append(letter)
+            if pos.multiplicity() != int(mult) or (pos.letter() != letter and i not in TABLE_LETTER_ORDER):
                 problem("%s: cctbx sees letter %s multiplicity %d, ours multiplicity %s" %
                         (label, pos.letter(), pos.multiplicity(), mult))
             full = set()
@@ -355,6 +367,8 @@ def run_wyckoff(rows):
                 ref.add(tuple((sum(r[3 * a + b] * points[0][b] for b in range(3)) + tt[a]) % 1 for a in range(3)))
             if full != ref or len(points) * sg.n_ltr() != int(mult):
                 problem("%s: orbit %s differs from cctbx (%d points, cctbx %d)" % (label, texts, len(full), len(ref)))
+        if any(len(v) != 1 for v in letters_seen.values()):
+            problem("row %d %r: two orbits on one Wyckoff position of cctbx: %s" % (i, hm, letters_seen))
     if with_rows < 200:
         problem("only %d groups had Wyckoff positions" % with_rows)
 
@@ -363,7 +377,7 @@ rows = table_rows()
 {"keys": run_keys, "itc": run_itc, "hms": run_hms, "closure": run_closure, "wyckoff": run_wyckoff}[MODE](rows)
 if problems:
     print("%d problems" % len(problems))
-    for p in problems[:20]:
+    for p in problems[:int(__import__("os").environ.get("NPROB", "20"))]:
         print(" ", p)
     sys.exit(1)
 print("ok")

@@ -348,6 +348,10 @@ TEST(SymbolLists, TextsAndVectors) {
   EXPECT_EQ(hexagonal_operation_texts[12], "(-x  ,  -y,-z)");
   EXPECT_EQ(std::string(hexagonal_element_texts[0].view()), "  1           ");
   EXPECT_EQ(std::string(hexagonal_element_texts[1].view()), " 3+ ( 0, 0, z)");
+  EXPECT_EQ(std::string(cubic_element_texts[0].view()), "  1           ");
+  EXPECT_EQ(std::string(cubic_element_texts[24].view()), " -1           ");
+  EXPECT_EQ(std::string(cubic_element_texts[15].view()), " 4+ ( 0, 0, z)");
+  EXPECT_EQ(std::string(cubic_element_texts[47].view()), "  m ( x, y, x)");
   std::set<std::string> cubic, hexa;
   for (const auto& k : cubic_kovalev_symbols) cubic.insert(trimmed(k.view()));
   for (const auto& k : hexagonal_kovalev_symbols) hexa.insert(trimmed(k.view()));
