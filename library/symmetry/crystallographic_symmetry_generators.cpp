@@ -313,15 +313,22 @@ void get_so_from_fix(int& crystal_system, int& centric_code, int& lattice_type, 
   lattice_letter = std::string(1, lattice_letters[lattice_type - 1]);
   latsym(lattice_letter.view(), count, std::span<const vec3f>(list.data(), static_cast<std::size_t>(count)));
 
+  // A centre at the origin, when the list has one, is named whatever other
+  // inversions (its centring copies) follow it; otherwise the last one decides.
+  bool at_origin = false;
   for (int k = 0; k < n; ++k) {
     if (!(rotations[static_cast<std::size_t>(k)] == inv)) continue;
     const vec3f& t = translations[static_cast<std::size_t>(k)];
-    if (twelfths(t) == vec3i{}) {
-      centric_code = 2;
-    } else {
+    if (zero_mod_cell(twelfths(t))) {
+      at_origin = true;
+    } else if (!at_origin) {
       centric_code = 0;
       inversion_centre = 0.5f * t;
     }
+  }
+  if (at_origin) {
+    centric_code = 2;
+    inversion_centre = vec3f{};
   }
   text<1> family;
   get_crystal_system_r_op(n, rotations.first(static_cast<std::size_t>(n)), crystal_system, family);

@@ -1,7 +1,8 @@
-// Test fixture: space_group records made from operator texts, laid out as the
-// group constructor lays them out (reduced set, inverted half, centring
-// copies), so that the reflection operations can be tested on any setting.
-// The closure is a plain product closure modulo lattice translations.
+// Test fixture: table groups from the constructor, and space_group records of
+// no table row made from operator texts, laid out as the constructor lays
+// them out (reduced set, inverted half, centring copies). The closure is a
+// plain product closure modulo lattice translations; the oracle script also
+// uses it to build every table row from cctbx's operators.
 #pragma once
 #include <cmath>
 #include <stdexcept>
@@ -204,14 +205,15 @@ inline space_group from_operators(std::string_view texts, int table_row = 0, std
   return g;
 }
 
-// The standard setting of a space-group number, from the generator table.
-inline space_group standard(int number) {
-  text<120> gens;
-  get_generators(std::to_string(number), gens);
-  return from_operators(gens.trimmed(), find_spgr_number(number));
+// A table group built by the constructor from its number or symbol.
+inline space_group table(std::string_view symbol) {
+  space_group g;
+  set_spacegroup(symbol, g);
+  if (symm_error) throw std::runtime_error("set_spacegroup " + std::string(symbol) + ": " + symm_error_message.str());
+  return g;
 }
 
-// A table row (1-612) from the given operators.
-inline space_group row(std::string_view hm, std::string_view ops) { return from_operators(ops, find_spgr_hm(hm)); }
+// The default setting of a space-group number.
+inline space_group standard(int number) { return table(std::to_string(number)); }
 
 }  // namespace fixture

@@ -61,12 +61,8 @@ int main() {
           std::getline(in, ops);
           g = fixture::from_operators(ops, row);
         } else {
-#ifdef REFLECTIONS_DUMP_CONSTRUCTOR
           set_spacegroup(spgr_table_row(row).hm.trimmed(), g);
           if (symm_error) out << "error " << symm_error_message.trimmed() << '\n';
-#else
-          out << "error the symmetry library has no constructor yet\n";
-#endif
         }
         out << "ok " << g.number << ' ' << g.num_ops << ' ' << g.multiplicity << ' ' << g.centric_code << '\n';
       } catch (const std::exception& e) {

@@ -98,8 +98,8 @@ TEST(IndexOperations, MultiplicityAndListOfEquivalents) {
 // The inversion maps h onto -h wherever the centre lies: both origin choices
 // of Pnnn give the same multiplicities and equivalences.
 TEST(IndexOperations, MultiplicityDoesNotDependOnTheOriginChoice) {
-  const space_group origin1 = fixture::row("P N N N:1", "-x,-y,z; -x,y,-z; -x+1/2,-y+1/2,-z+1/2");
-  const space_group origin2 = fixture::standard(48);
+  const space_group origin1 = fixture::table("P N N N:1");
+  const space_group origin2 = fixture::table("P N N N");
   ASSERT_EQ(origin1.centric_code, 0);
   ASSERT_EQ(origin2.centric_code, 2);
   for (const vec3i& h : {H(1, 2, 3), H(1, 0, 3), H(0, 0, 2), H(2, 2, 0)}) {
@@ -252,16 +252,16 @@ space_group number0(const char* ops) { return fixture::from_operators(ops); }
 const asu_group asu_groups[] = {
     {"P-1", [] { return fixture::standard(2); }},
     {"P2/m", [] { return fixture::standard(10); }},
-    {"P 1 1 2/m", [] { return fixture::row("P 1 1 2/M", "-x,-y,z; -x,-y,-z"); }},
-    {"P 2/m 1 1", [] { return fixture::row("P 2/M 1 1", "x,-y,-z; -x,-y,-z"); }},
-    {"B 2/b 1 1", [] { return fixture::row("B 2/B 1 1", "x+1/2,y,z+1/2; x,-y+1/2,-z; -x,-y,-z"); }},
+    {"P 1 1 2/m", [] { return fixture::table("P 1 1 2/M"); }},
+    {"P 2/m 1 1", [] { return fixture::table("P 2/M 1 1"); }},
+    {"B 2/b 1 1", [] { return fixture::table("B 2/B 1 1"); }},
     {"Pnma", [] { return fixture::standard(62); }},
     {"P4/m", [] { return fixture::standard(83); }},
     {"I41/amd", [] { return fixture::standard(141); }},
     {"R-3", [] { return fixture::standard(148); }},
-    {"R-3:R", [] { return fixture::row("R -3:R", "z,x,y; -x,-y,-z"); }},
-    {"R-3m:R", [] { return fixture::row("R -3 M:R", "z,x,y; -y,-x,-z; -x,-y,-z"); }},
-    {"R3m:R", [] { return fixture::row("R 3 M:R", "z,x,y; y,x,z"); }},
+    {"R-3:R", [] { return fixture::table("R -3:R"); }},
+    {"R-3m:R", [] { return fixture::table("R -3 M:R"); }},
+    {"R3m:R", [] { return fixture::table("R 3 M:R"); }},
     {"P-3m1", [] { return fixture::standard(164); }},
     {"P321", [] { return fixture::standard(150); }},
     {"P-31m", [] { return fixture::standard(162); }},

@@ -1,2 +1,197 @@
-// placeholder
+// The space-group constructor: routes by mode, fields of the record, the
+// completed operator list, failures, and the multiplication table.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/views.h"
+#include "symmetry/crystallographic_symmetry.h"
+
+namespace {
+
+std::unique_ptr<space_group> build(std::string_view symbol) {
+  auto g = std::make_unique<space_group>();
+  set_spacegroup(symbol, *g);
+  return g;
+}
+
+TEST(space_group_constructor, routes_without_mode) {
+  struct c {
+    std::string_view symbol;
+    int number;
+    std::string_view hall;
+    std::string_view setting;
+    int num_gen;
+  } cases[] = {
+      {"62", 62, "-P 2ac 2n", "Generated from Hall symbol", 2},
+      {"P n m a", 62, "-P 2ac 2n", "IT (Generated from Hermann-Mauguin symbol)", 2},
+      {"p 21/c", 14, "-P 2ybc", "IT (Generated from Hermann-Mauguin symbol)", 1},
+      {"-p 2ac 2n", 62, "-P 2ac 2n", "Generated from Hall symbol", 2},   // Hall symbol in lower case
+      {"P N M 21", 31, "P 2bc -2bc", "Generated from Hall symbol", 2},  // one of the seven rows built from Hall
+      {"P N N N:1", 48, "P 2 2 -1n", "IT (Generated from Hermann-Mauguin symbol)", 2},
+      {"F m -3 m", 225, "-F 4 2 3", "IT (Generated from Hermann-Mauguin symbol)", 3},
+  };
+  for (const c& k : cases) {
+    SCOPED_TRACE(k.symbol);
+    auto g = build(k.symbol);
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    EXPECT_EQ(g->number, k.number);
+    EXPECT_EQ(g->hall_symbol.str(), k.hall);
+    if (k.symbol != "P N N N:1") EXPECT_EQ(g->setting_text.str(), k.setting);
+    EXPECT_EQ(g->num_gen, k.num_gen);
+  }
+  // A ":" symbol of the table goes through the row's Hall symbol.
+  EXPECT_EQ(build("P N N N:1")->setting_text.str(), "Generated from Hall symbol");
+}
+
+TEST(space_group_constructor, hall_flag_and_unknown_hall_symbol) {
+  auto g = std::make_unique<space_group>();
+  set_spacegroup("P n m a", *g, force_hall);
+  EXPECT_EQ(g->setting_text.str(), "Generated from Hall symbol");
+  // A Hall symbol outside the table: no row, the symbol read upper-cased.
+  set_spacegroup("p 2 -2z", *g);
+  ASSERT_FALSE(symm_error) << symm_error_message.str();
+  EXPECT_EQ(g->number, 0);
+  EXPECT_EQ(g->hm_symbol.str(), "unknown");
+  EXPECT_EQ(g->hall_symbol.str(), "P 2 -2Z");
+  EXPECT_EQ(g->centric_code, 2);  // the generators imply the inversion
+  EXPECT_EQ(g->multiplicity, 4);
+  EXPECT_EQ(g->laue_class.str(), "2/m");
+}
+
+TEST(space_group_constructor, failures_report_their_message) {
+  struct c {
+    std::string_view symbol;
+    std::optional<std::string_view> mode;
+    std::string_view message;
+  } cases[] = {
+      {"0", std::nullopt, " Number of Space Group out of limits"},
+      {"231", std::nullopt, " Number of Space Group out of limits"},
+      {"P 21/c", "XYZ", " Problems in SpaceGroup"},
+      {"", "FIX", " Generators should be provided if FIX option is Used"},
+      {"", "GEN", " Generators should be provided in GEN calling Set_SpaceGroup"},
+      {"Q 1", "ITC", " Problems in SpaceGroup: Q 1 => the HM symbol or the number is incorrect"},
+      {"P 5", std::nullopt, " Wrong rotation order in Hall symbol: P 5"},
+  };
+  for (const c& k : cases) {
+    SCOPED_TRACE(k.symbol);
+    auto g = std::make_unique<space_group>();
+    if (k.mode) set_spacegroup(k.symbol, *g, *k.mode);
+    else set_spacegroup(k.symbol, *g);
+    EXPECT_TRUE(symm_error);
+    EXPECT_EQ(symm_error_message.str(), k.message);
+    EXPECT_EQ(g->multiplicity, 0);
+  }
+  // "1 2" holds two numbers: not a number, and no symbol either.
+  build("1 2");
+  EXPECT_TRUE(symm_error);
+}
+
+TEST(space_group_constructor, unreadable_generator_fails_the_build) {
+  // The text is not used as far as it was read: the build fails with the
+  // reader's message, and nothing after the reading clears it.
+  auto g = std::make_unique<space_group>();
+  const std::vector<std::string> gens = {"-x,-y,z", "-x,y,-z+1/2}"};
+  set_spacegroup("", *g, gens, 2, "GEN");
+  EXPECT_TRUE(symm_error);
+  EXPECT_EQ(symm_error_message.str(), " Invalid character... } in Sym. Op.");
+  EXPECT_EQ(g->multiplicity, 0);
+  set_spacegroup("", *g, gens, 2, "FIX");
+  EXPECT_TRUE(symm_error);
+}
+
+TEST(space_group_constructor, gen_and_fix_modes) {
+  auto g = std::make_unique<space_group>();
+  const std::vector<std::string> gens = {"x+1/2,y+1/2,z", "-x,y,-z", "-x,-y,-z"};
+  set_spacegroup("", *g, gens, 3, "gen");
+  ASSERT_FALSE(symm_error) << symm_error_message.str();
+  EXPECT_EQ(g->number, 0);
+  EXPECT_EQ(g->hm_symbol.str(), "unknown");
+  EXPECT_EQ(g->lattice_symbol.str(), "mC");
+  EXPECT_EQ(g->multiplicity, 8);
+  EXPECT_EQ(g->num_gen, 1);
+  EXPECT_EQ(g->laue_class.str(), "2/m");
+  EXPECT_EQ(g->wyckoff.num_orbits, 0);
+  EXPECT_EQ(g->setting_text.str(), "?");
+
+  // FIX lists exactly what it is given, even when it is no group.
+  const std::vector<std::string> ops = {"x,y,z", "-x,-y,z", "x+1/2,y+1/2,z"};
+  set_spacegroup("", *g, ops, 3, "FIX");
+  ASSERT_FALSE(symm_error) << symm_error_message.str();
+  EXPECT_EQ(g->multiplicity, 3);
+  EXPECT_EQ(g->num_ops, 3);
+  EXPECT_EQ(g->lattice_letter.str(), "C");
+  EXPECT_EQ(g->op_texts[2].str(), "x+1/2,y+1/2,z");
+  EXPECT_EQ(g->setting_text.str(), "Non-Conventional (user-given operators)");
+}
+
+TEST(space_group_constructor, completed_operator_list) {
+  // I 4/m m m: 8 reduced, the inverted 8, then all 16 moved by (1/2,1/2,1/2).
+  auto g = build("I 4/m m m");
+  ASSERT_FALSE(symm_error) << symm_error_message.str();
+  ASSERT_EQ(g->num_ops, 8);
+  ASSERT_EQ(g->multiplicity, 32);
+  for (int i = 0; i < 8; ++i) {
+    const sym_oper& o = g->ops[static_cast<std::size_t>(i)];
+    const sym_oper& v = g->ops[static_cast<std::size_t>(8 + i)];
+    for (int e = 0; e < 9; ++e) EXPECT_EQ(v.rotation.a[static_cast<std::size_t>(e)], -o.rotation.a[static_cast<std::size_t>(e)]);
+  }
+  for (int i = 0; i < 16; ++i) {
+    const sym_oper& o = g->ops[static_cast<std::size_t>(i)];
+    const sym_oper& c = g->ops[static_cast<std::size_t>(16 + i)];
+    EXPECT_EQ(c.rotation, o.rotation);
+    for (int k = 1; k <= 3; ++k) {
+      float expect = o.translation(k) + 0.5f;
+      if (expect >= 1.0f) expect -= 1.0f;
+      EXPECT_FLOAT_EQ(c.translation(k), expect);
+      EXPECT_LT(c.translation(k), 1.0f);  // 1/2 + 1/2 is stored as 0
+    }
+  }
+  // The largest group fills every entry.
+  g = build("F m -3 m");
+  EXPECT_EQ(g->num_ops, 24);
+  EXPECT_EQ(g->multiplicity, 192);
+  EXPECT_NE(g->op_texts[191].str(), "?");
+}
+
+TEST(space_group_constructor, centre_away_from_origin) {
+  auto g = build("P N N N:1");
+  ASSERT_FALSE(symm_error) << symm_error_message.str();
+  EXPECT_EQ(g->centric_code, 0);
+  EXPECT_FLOAT_EQ(g->inversion_centre(1), 0.25f);
+  EXPECT_EQ(g->centre_text.str(), "Centric (-1 not at origin)  Gen(-1):-x+1/2,-y+1/2,-z+1/2");
+  EXPECT_EQ(g->op_texts[static_cast<std::size_t>(g->num_ops)].str(), "-x+1/2,-y+1/2,-z+1/2");
+}
+
+TEST(space_group_constructor, more_centring_translations_than_four) {
+  // Six centring translations along a: every one is combined into ops.
+  auto g = std::make_unique<space_group>();
+  const std::vector<std::string> gens = {"x+1/6,y,z", "-x,-y,z"};
+  set_spacegroup("", *g, gens, 2, "GEN");
+  ASSERT_FALSE(symm_error) << symm_error_message.str();
+  EXPECT_EQ(g->lattice_letter.str(), "Z");
+  EXPECT_EQ(g->num_lattice, 6);
+  EXPECT_EQ(g->multiplicity, 12);
+  EXPECT_EQ(g->op_texts[11].str(), "-x+5/6,-y,z");
+}
+
+TEST(space_group_constructor, multiplication_table) {
+  auto g = build("P 1 21/c 1");
+  matrix<int> t(4, 4);
+  set_spg_mult_table(*g, t);
+  ASSERT_FALSE(symm_error) << symm_error_message.str();
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(t(1, i), i);
+    EXPECT_EQ(t(i, 1), i);
+  }
+  EXPECT_EQ(t(2, 2), 1);  // the screw twice is a lattice translation
+  EXPECT_EQ(t(2, 3), 4);
+  matrix<int> small(2, 2);
+  set_spg_mult_table(*g, small);
+  EXPECT_TRUE(symm_error);
+}
+
+}  // namespace
