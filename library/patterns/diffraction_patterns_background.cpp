@@ -16,15 +16,8 @@ using diffpatt_detail::with_name;
 void read_background_file(std::string_view filename, std::string_view mode, diffraction_pattern& pat) {
   init_err_diffpatt();
   const std::string_view name = trim_right(filename);
-  if (!file_exists(name)) {
-    fail(with_name(" The file ", name, " doesn't exist"));
-    return;
-  }
   pattern_file f;
-  if (!open_pattern_file(name, f)) {
-    fail(with_name(" Error opening the file: ", name));
-    return;
-  }
+  if (!diffpatt_detail::open_named_file(name, f, " Error opening the file: ")) return;
   // Point lines: after the two header lines, those that are not empty and hold
   // no "!" (so every place of the lists is set).
   std::vector<float> c1, c2;

@@ -20,20 +20,6 @@ constexpr const char* msg_instr = " Error in Intensity file, check your instr pa
 
 bool comment_line(std::string_view s) { return !s.empty() && (s[0] == '!' || s[0] == '#'); }
 
-// Text of columns a..b (1-based) of a line, empty beyond its end.
-std::string_view columns(std::string_view s, std::size_t a, std::size_t b) {
-  if (a > s.size()) return {};
-  return s.substr(a - 1, std::min(b, s.size()) - a + 1);
-}
-
-// All arrays cut to the first n points (readers that size by an upper bound).
-void shrink_to(diffraction_pattern& pat, int n) {
-  const auto un = static_cast<std::size_t>(n < 0 ? 0 : n);
-  pat.npts = n;
-  for (auto* a : {&pat.x, &pat.y, &pat.sigma, &pat.ycalc, &pat.bgr})
-    if (a->size() > un) a->resize(un);
-  if (pat.istat.size() > un) pat.istat.resize(un);
-}
 
 }  // namespace
 

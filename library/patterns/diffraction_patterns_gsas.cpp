@@ -27,14 +27,6 @@ bool number_word(std::string_view w, float& v) {
   return true;
 }
 
-void shrink_to(diffraction_pattern& pat, int n) {
-  const auto un = static_cast<std::size_t>(n < 0 ? 0 : n);
-  pat.npts = n;
-  for (auto* a : {&pat.x, &pat.y, &pat.sigma, &pat.ycalc, &pat.bgr})
-    if (a->size() > un) a->resize(un);
-  if (pat.istat.size() > un) pat.istat.resize(un);
-}
-
 }  // namespace
 
 void read_pattern_gsas(pattern_file& f, diffraction_pattern& pat) {

@@ -18,14 +18,6 @@ constexpr const char* msg_a = " Error in Intensity file, check your instr parame
 constexpr const char* msg_a2 = " Error in  Intensity file, check your instr parameter!";
 constexpr const char* msg_b = " Error in Intensity file, Number of points negative or zero!";
 
-void shrink_to(diffraction_pattern& pat, int n) {
-  const auto un = static_cast<std::size_t>(n < 0 ? 0 : n);
-  pat.npts = n;
-  for (auto* a : {&pat.x, &pat.y, &pat.sigma, &pat.ycalc, &pat.bgr})
-    if (a->size() > un) a->resize(un);
-  if (pat.istat.size() > un) pat.istat.resize(un);
-}
-
 // Items (counter, intensity) for points first.. of the record, interleaved.
 std::vector<ritem> pair_items(std::vector<int>& counters, std::vector<float>& y, std::size_t first, std::size_t count) {
   std::vector<ritem> items;

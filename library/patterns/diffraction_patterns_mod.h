@@ -182,4 +182,22 @@ void set_y_limits(diffraction_pattern& pat);
 bool starts_with(std::string_view s, std::string_view prefix);
 // Resets everything of a record but conv_coef and file_name before a read.
 void clear_for_read(diffraction_pattern& pat);
+// Loads the named file (name already trimmed) into f. A missing file raises
+// " The file <name> doesn't exist", an unreadable one open_message + name;
+// false then, with f untouched (missing) or empty (unreadable).
+bool open_named_file(std::string_view name, pattern_file& f, std::string_view open_message);
+// All arrays cut to the first n points (readers that size by an upper bound);
+// npts becomes n.
+void shrink_to(diffraction_pattern& pat, int n);
+// Columns a..b (1-based, inclusive) of a line; empty outside it.
+std::string_view columns(std::string_view s, std::size_t a, std::size_t b);
+// Allocates the record for its npts points; a count of 0 or less raises
+// message instead. False when the record was not allocated.
+bool allocate_points(diffraction_pattern& pat, std::string_view message);
+// Reads count header lines (cut to 132 characters), the first 80 characters
+// of the first one becoming the title; false at end of file (the title may
+// then be set already).
+bool read_title_lines(pattern_file& f, int count, diffraction_pattern& pat);
+// xmin, step and xmax from the three values of a range line.
+void set_range(diffraction_pattern& pat, std::span<const float, 3> r);
 }  // namespace diffpatt_detail

@@ -152,6 +152,57 @@ void clear_for_read(diffraction_pattern& pat) {
   pat.file_name = name;
 }
 
+bool open_named_file(std::string_view name, pattern_file& f, std::string_view open_message) {
+  if (!file_exists(name)) {
+    fail(with_name(" The file ", name, " doesn't exist"));
+    return false;
+  }
+  if (!open_pattern_file(name, f)) {
+    fail(with_name(open_message, name));
+    return false;
+  }
+  return true;
+}
+
+void shrink_to(diffraction_pattern& pat, int n) {
+  const auto un = static_cast<std::size_t>(n < 0 ? 0 : n);
+  pat.npts = n;
+  for (auto* a : {&pat.x, &pat.y, &pat.sigma, &pat.ycalc, &pat.bgr})
+    if (a->size() > un) a->resize(un);
+  if (pat.istat.size() > un) pat.istat.resize(un);
+}
+
+std::string_view columns(std::string_view s, std::size_t a, std::size_t b) {
+  if (a < 1) a = 1;
+  if (b > s.size()) b = s.size();
+  if (a > b) return {};
+  return s.substr(a - 1, b - a + 1);
+}
+
+bool allocate_points(diffraction_pattern& pat, std::string_view message) {
+  if (pat.npts <= 0) {
+    fail(message);
+    return false;
+  }
+  allocate_diffraction_pattern(pat);
+  return !diffpatt_error;
+}
+
+bool read_title_lines(pattern_file& f, int count, diffraction_pattern& pat) {
+  std::string line;
+  for (int k = 1; k <= count; ++k) {
+    if (!next_line(f, line)) return false;
+    if (k == 1) pat.title = line.substr(0, std::min<std::size_t>(80, line.size()));
+  }
+  return true;
+}
+
+void set_range(diffraction_pattern& pat, std::span<const float, 3> r) {
+  pat.xmin = r[0];
+  pat.step = r[1];
+  pat.xmax = r[2];
+}
+
 }  // namespace diffpatt_detail
 
 // ==== DISPATCH ====
@@ -206,15 +257,8 @@ void scat_var_by_last_x(diffraction_pattern& pat) {
 void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::string_view mode) {
   init_err_diffpatt();
   const std::string_view name = trim_right(filename);
-  if (!file_exists(name)) {
-    fail(with_name(" The file ", name, " doesn't exist"));
-    return;
-  }
   pattern_file f;
-  if (!open_pattern_file(name, f)) {
-    fail(with_name(" Error opening the file: ", name));
-    return;
-  }
+  if (!diffpatt_detail::open_named_file(name, f, " Error opening the file: ")) return;
   diffpatt_detail::clear_for_read(pat);
   pat.file_name = name;
 
@@ -282,15 +326,8 @@ void read_pattern_mult(std::string_view filename, std::span<diffraction_pattern>
                        std::string_view mode) {
   init_err_diffpatt();
   const std::string_view name = trim_right(filename);
-  if (!file_exists(name)) {
-    fail(with_name(" The file ", name, " doesn't exist"));
-    return;
-  }
   pattern_file f;
-  if (!open_pattern_file(name, f)) {
-    fail(with_name(" Error opening the file ", name));
-    return;
-  }
+  if (!diffpatt_detail::open_named_file(name, f, " Error opening the file ")) return;
   for (diffraction_pattern& p : pats) p.file_name = name;
   const std::string_view given = trim_right(mode);
   if (given.empty()) return;

@@ -14,13 +14,6 @@ using diffpatt_detail::starts_with;
 
 namespace {
 
-// Columns a..b (1-based, inclusive) of a line; empty outside it.
-std::string_view columns(std::string_view s, std::size_t a, std::size_t b) {
-  if (a < 1) a = 1;
-  if (b > s.size()) b = s.size();
-  if (a > b) return {};
-  return s.substr(a - 1, b - a + 1);
-}
 
 // The first value of a text, left in v when there is none.
 bool value_of(std::string_view t, float& v) {
@@ -47,14 +40,6 @@ void counting_variances(diffraction_pattern& pat) {
 
 void grid(diffraction_pattern& pat) {
   for (int k = 0; k < pat.npts; ++k) pat.x[static_cast<std::size_t>(k)] = pat.xmin + static_cast<float>(k) * pat.step;
-}
-
-void shrink_to(diffraction_pattern& pat, int n) {
-  const auto un = static_cast<std::size_t>(n < 0 ? 0 : n);
-  pat.npts = n;
-  for (auto* a : {&pat.x, &pat.y, &pat.sigma, &pat.ycalc, &pat.bgr})
-    if (a->size() > un) a->resize(un);
-  if (pat.istat.size() > un) pat.istat.resize(un);
 }
 
 // The text between the end of open and the next close on the line, or nothing.
