@@ -27,6 +27,14 @@ void box(kit::gui::box_buttons buttons, kit::gui::box_icon icon, std::string_vie
   kit::gui::message_box(r);
 }
 
+// The copy of a message in the caller's listing: label + message between two
+// " ****" lines.
+void write_framed(int unit, std::string_view label, std::string_view message) {
+  unit_write_line(unit, " ****");
+  unit_write_line(unit, std::string(label).append(message));
+  unit_write_line(unit, " ****");
+}
+
 void open_info_window(std::optional<int> editor_kind) {
   kit::gui::window_spec spec;
   spec.title = "Info Window";
@@ -47,18 +55,14 @@ void open_info_window(std::optional<int> editor_kind) {
 void error_message(std::string_view message, std::optional<int> unit) {
   box(kit::gui::box_buttons::ok, kit::gui::box_icon::exclamation, message, "Error Message");
   if (!unit) return;
-  unit_write_line(*unit, " ****");
-  unit_write_line(*unit, std::string(" **** ERROR: ").append(message));
-  unit_write_line(*unit, " ****");
+  write_framed(*unit, " **** ERROR: ", message);
   unit_write_line(*unit, "  ");
 }
 
 void warning_message(std::string_view message, std::optional<int> unit) {
   box(kit::gui::box_buttons::ok, kit::gui::box_icon::exclamation, message, "Warning Message");
   if (!unit) return;
-  unit_write_line(*unit, " ****");
-  unit_write_line(*unit, std::string(" **** WARNING: ").append(message));
-  unit_write_line(*unit, " ****");
+  write_framed(*unit, " **** WARNING: ", message);
 }
 
 void info_message(std::string_view message, std::optional<int> unit, std::optional<int> /*to_console*/) {

@@ -263,27 +263,24 @@ int ppcm(int a, int b) {
 
 // ---------------------------------------------------------------- hypotenuse, negligibility, rtan
 
-float pythag_sp(float a, float b) {
-  const float aa = std::fabs(a), ab = std::fabs(b);
+namespace {
+// sqrt(a^2 + b^2) scaled by the larger magnitude, so that neither square
+// overflows nor underflows.
+template <class T>
+T pythag_work(T a, T b) {
+  const T aa = std::fabs(a), ab = std::fabs(b);
   if (aa > ab) {
-    const float r = ab / aa;
-    return aa * std::sqrt(1.0f + r * r);
+    const T r = ab / aa;
+    return aa * std::sqrt(T(1) + r * r);
   }
-  if (ab < std::numeric_limits<float>::min()) return 0.0f;
-  const float r = aa / ab;
-  return ab * std::sqrt(1.0f + r * r);
+  if (ab < std::numeric_limits<T>::min()) return T(0);
+  const T r = aa / ab;
+  return ab * std::sqrt(T(1) + r * r);
 }
+}  // namespace
 
-double pythag_dp(double a, double b) {
-  const double aa = std::fabs(a), ab = std::fabs(b);
-  if (aa > ab) {
-    const double r = ab / aa;
-    return aa * std::sqrt(1.0 + r * r);
-  }
-  if (ab < std::numeric_limits<double>::min()) return 0.0;
-  const double r = aa / ab;
-  return ab * std::sqrt(1.0 + r * r);
-}
+float pythag_sp(float a, float b) { return pythag_work(a, b); }
+double pythag_dp(double a, double b) { return pythag_work(a, b); }
 
 bool negligibler(float x) { return std::fabs(x) <= epsg; }
 bool negligiblec(std::complex<float> z) { return modulus(z) <= epsg; }
@@ -429,18 +426,18 @@ int iminloc_r(vec_view<const float> a) {
 
 // ---------------------------------------------------------------- outer product, trace
 
-matrix<float> outerprod_sp(vec_view<const float> a, vec_view<const float> b) {
-  matrix<float> m(a.size(), b.size());
+namespace {
+template <class T>
+matrix<T> outerprod_work(vec_view<const T> a, vec_view<const T> b) {
+  matrix<T> m(a.size(), b.size());
   for (int j = 1; j <= b.size(); ++j)
     for (int i = 1; i <= a.size(); ++i) m(i, j) = a(i) * b(j);
   return m;
 }
-matrix<double> outerprod_dp(vec_view<const double> a, vec_view<const double> b) {
-  matrix<double> m(a.size(), b.size());
-  for (int j = 1; j <= b.size(); ++j)
-    for (int i = 1; i <= a.size(); ++i) m(i, j) = a(i) * b(j);
-  return m;
-}
+}  // namespace
+
+matrix<float> outerprod_sp(vec_view<const float> a, vec_view<const float> b) { return outerprod_work(a, b); }
+matrix<double> outerprod_dp(vec_view<const double> a, vec_view<const double> b) { return outerprod_work(a, b); }
 
 std::complex<float> traza_c(mat_view<const std::complex<float>> a) { return trace(a); }
 int traza_i(mat_view<const int> a) { return trace(a); }

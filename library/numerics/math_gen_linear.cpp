@@ -522,40 +522,51 @@ void herm_vectors(const matrix<float>& w, const std::vector<float>& d, int n, ma
   }
 }
 
-void symm_driver(mat_view<const float> a, int n, vec_view<float> values, mat_view<float>* vectors) {
+// The common start of the drivers: values zeroed, error cleared. False when
+// there is nothing to diagonalise (n < 1) or the matrix is smaller than n
+// (then message is raised).
+bool driver_start(int rows, int cols, int n, vec_view<float> values, const char* message) {
   for (int i = 1; i <= values.size(); ++i) values(i) = 0.0f;
   init_err_mathgen();
-  if (n > a.rows || n > a.cols) {
-    set_error(mathgen_error, mathgen_error_message,
-              " Diagonalize_SYMM: Error in dimension of input matrix: A(m,m) with m < n");
-    return;
+  if (n > rows || n > cols) {
+    set_error(mathgen_error, mathgen_error_message, message);
+    return false;
   }
-  if (n < 1) return;
-  matrix<float> w = copy_block(a, n);
-  std::vector<float> e(static_cast<std::size_t>(n));
-  vec_view<float> ev(e);
+  return n >= 1;
+}
+
+// Eigenvalues of the symmetric m x m w into d, sorted in decreasing order
+// (Householder reduction, then QL iterations); with vectors the eigenvectors
+// are left in the columns of w. e is workspace of m values.
+void symmetric_eigen(mat_view<float> w, int m, vec_view<float> d, vec_view<float> e, bool vectors) {
   if (vectors) {
-    tred_core<true>(w.view(), n, values, ev);
-    tqli_core<true>(values, ev, n, w.view());
-    eigsrt(values, w.view(), n, 1);
-    for (int j = 1; j <= n; ++j)
-      for (int i = 1; i <= n; ++i) (*vectors)(i, j) = w(i, j);
+    tred_core<true>(w, m, d, e);
+    tqli_core<true>(d, e, m, w);
+    eigsrt(d, w, m, 1);
   } else {
-    tred_core<false>(w.view(), n, values, ev);
-    tqli_core<false>(values, ev, n, w.view());
-    eigsrt(values, w.view(), n, 0);
+    tred_core<false>(w, m, d, e);
+    tqli_core<false>(d, e, m, w);
+    eigsrt(d, w, m, 0);
   }
 }
 
-void herm_driver(mat_view<const cfloat> a, int n, vec_view<float> values, mat_view<cfloat>* vectors) {
-  for (int i = 1; i <= values.size(); ++i) values(i) = 0.0f;
-  init_err_mathgen();
-  if (n > a.rows || n > a.cols) {
-    set_error(mathgen_error, mathgen_error_message,
-              " Diagonalize_HERM: Error in dimension of input matrix: A(m,m) with m < n");
+void symm_driver(mat_view<const float> a, int n, vec_view<float> values, mat_view<float>* vectors) {
+  if (!driver_start(a.rows, a.cols, n, values,
+                    " Diagonalize_SYMM: Error in dimension of input matrix: A(m,m) with m < n"))
     return;
-  }
-  if (n < 1) return;
+  matrix<float> w = copy_block(a, n);
+  std::vector<float> e(static_cast<std::size_t>(n));
+  vec_view<float> ev(e);
+  symmetric_eigen(w.view(), n, values, ev, vectors != nullptr);
+  if (vectors)
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) (*vectors)(i, j) = w(i, j);
+}
+
+void herm_driver(mat_view<const cfloat> a, int n, vec_view<float> values, mat_view<cfloat>* vectors) {
+  if (!driver_start(a.rows, a.cols, n, values,
+                    " Diagonalize_HERM: Error in dimension of input matrix: A(m,m) with m < n"))
+    return;
   const int nn = 2 * n;
   matrix<float> w(nn, nn);
   for (int j = 1; j <= n; ++j)
@@ -567,16 +578,8 @@ void herm_driver(mat_view<const cfloat> a, int n, vec_view<float> values, mat_vi
     }
   std::vector<float> d(static_cast<std::size_t>(nn)), e(static_cast<std::size_t>(nn));
   vec_view<float> dv(d), ev(e);
-  if (vectors) {
-    tred_core<true>(w.view(), nn, dv, ev);
-    tqli_core<true>(dv, ev, nn, w.view());
-    eigsrt(dv, w.view(), nn, 1);
-    herm_vectors(w, d, n, *vectors);
-  } else {
-    tred_core<false>(w.view(), nn, dv, ev);
-    tqli_core<false>(dv, ev, nn, w.view());
-    eigsrt(dv, w.view(), nn, 0);
-  }
+  symmetric_eigen(w.view(), nn, dv, ev, vectors != nullptr);
+  if (vectors) herm_vectors(w, d, n, *vectors);
   for (int j = 1; j <= n; ++j) values(j) = d[2 * j - 2];
 }
 

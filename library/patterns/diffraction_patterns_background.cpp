@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "base/fortran_format.h"  // ffmt: the lines of the written file
-#include "base/paths.h"           // file_exists, read_text_lines
 #include "base/units.h"           // unit_open, unit_write: the written file
 #include "numerics/math_gen.h"    // locate_r
 #include "patterns/diffraction_patterns_mod.h"

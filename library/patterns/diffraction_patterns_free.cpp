@@ -8,10 +8,13 @@
 #include "patterns/diffraction_patterns_mod.h"
 #include "text/string_utilities.h"  // findfmt
 
+using diffpatt_detail::columns;
 using diffpatt_detail::fail;
 using diffpatt_detail::read_free_values;
 using diffpatt_detail::read_text_values;
+using diffpatt_detail::set_range;
 using diffpatt_detail::set_y_limits;
+using diffpatt_detail::shrink_to;
 using diffpatt_detail::starts_with;
 
 namespace {
@@ -19,7 +22,6 @@ namespace {
 constexpr const char* msg_instr = " Error in Intensity file, check your instr parameter!";
 
 bool comment_line(std::string_view s) { return !s.empty() && (s[0] == '!' || s[0] == '#'); }
-
 
 }  // namespace
 
@@ -56,9 +58,7 @@ void read_pattern_free(pattern_file& f, diffraction_pattern& pat) {
     }
     float v[3] = {0, 0, 0};
     if (read_text_values(line, v)) {
-      pat.xmin = v[0];
-      pat.step = v[1];
-      pat.xmax = v[2];
+      set_range(pat, v);
       break;
     }
     if (++bad_lines >= 8) {
@@ -246,29 +246,18 @@ void read_pattern_time_variable(pattern_file& f, diffraction_pattern& pat) {
   pat.monitor = pat.t_sample = pat.t_set = 0;
   init_err_diffpatt();
   constexpr const char* msg = " Error in  Intensity file, check your instr parameter!";
-  std::string line;
-  for (int k = 1; k <= 4; ++k) {
-    if (!next_line(f, line)) {
-      fail(msg);
-      return;
-    }
-    if (k == 1) pat.title = line.substr(0, std::min<std::size_t>(80, line.size()));
+  if (!diffpatt_detail::read_title_lines(f, 4, pat)) {
+    fail(msg);
+    return;
   }
   float range[3] = {0, 0, 0};
   if (read_free_values(f, range) != 0 || range[1] <= 0) {
     fail(msg);
     return;
   }
-  pat.xmin = range[0];
-  pat.step = range[1];
-  pat.xmax = range[2];
+  set_range(pat, range);
   pat.npts = diffpatt_detail::point_count((pat.xmax - pat.xmin) / pat.step + 1.5f);
-  if (pat.npts < 1) {
-    fail(msg);
-    return;
-  }
-  allocate_diffraction_pattern(pat);
-  if (diffpatt_error) return;
+  if (!diffpatt_detail::allocate_points(pat, msg)) return;
   std::vector<float> time(static_cast<std::size_t>(pat.npts));
   std::vector<ritem> items;
   items.reserve(2 * time.size());

@@ -10,6 +10,7 @@ using diffpatt_detail::fail;
 using diffpatt_detail::read_fixed_block;
 using diffpatt_detail::read_text_values;
 using diffpatt_detail::set_y_limits;
+using diffpatt_detail::shrink_to;
 using diffpatt_detail::starts_with;
 
 namespace {
@@ -20,12 +21,7 @@ std::string_view left_trimmed(std::string_view s) {
   return s.substr(i);
 }
 
-bool number_word(std::string_view w, float& v) {
-  float a[1] = {0};
-  if (w.empty() || !read_text_values(w, a)) return false;
-  v = a[0];
-  return true;
-}
+bool number_word(std::string_view w, float& v) { return !w.empty() && diffpatt_detail::value_of(w, v); }
 
 }  // namespace
 
@@ -80,12 +76,7 @@ void read_pattern_gsas(pattern_file& f, diffraction_pattern& pat) {
     return;
   }
   pat.npts = diffpatt_detail::point_count(npts_v);
-  if (pat.npts < 1) {
-    fail(" Error in Intensity file, check your instr parameter!");
-    return;
-  }
-  allocate_diffraction_pattern(pat);
-  if (diffpatt_error) return;
+  if (!diffpatt_detail::allocate_points(pat, " Error in Intensity file, check your instr parameter!")) return;
   const int n = pat.npts;
   const auto un = static_cast<std::size_t>(n);
   constexpr const char* msg_data = " => Error reading the data of the GSAS-file (truncated or not numbers)";

@@ -7,10 +7,13 @@
 #include "base/fortran_read.h"  // read_fields: fixed-column header lines
 #include "patterns/diffraction_patterns_mod.h"
 
+using diffpatt_detail::allocate_points;
 using diffpatt_detail::fail;
 using diffpatt_detail::read_fixed_block;
 using diffpatt_detail::read_free_values;
+using diffpatt_detail::set_range;
 using diffpatt_detail::set_y_limits;
+using diffpatt_detail::shrink_to;
 
 namespace {
 
@@ -69,12 +72,7 @@ void read_pattern_j5c_j7e(pattern_file& f, diffraction_pattern& pat) {
   const float lines_f = step > 0 ? 18.0f / step : 0.0f;
   const long lines = lines_f > 1.0e8f ? 0 : std::lround(lines_f);
   pat.npts = static_cast<int>(10 * lines);
-  if (pat.npts <= 0) {
-    fail(msg_b);
-    return;
-  }
-  allocate_diffraction_pattern(pat);
-  if (diffpatt_error) return;
+  if (!allocate_points(pat, msg_b)) return;
   std::vector<int> counters(static_cast<std::size_t>(pat.npts), 0);
   int i = 0;
   for (long l = 0; l < lines; ++l) {
@@ -109,19 +107,12 @@ void read_pattern_j5c_j7e_old(pattern_file& f, diffraction_pattern& pat) {
     fail(msg_a);
     return;
   }
-  pat.xmin = r[0];
-  pat.step = r[1];
-  pat.xmax = r[2];
+  set_range(pat, r);
   pat.title = " No title: data format -> old J5C";
   pat.monitor = pat.t_sample = pat.t_set = 0;
   const float span = pat.step > 0 ? (pat.xmax - pat.xmin) / pat.step + 1.5f : 0.0f;
   pat.npts = diffpatt_detail::point_count(span);
-  if (pat.npts <= 0) {
-    fail(msg_b);
-    return;
-  }
-  allocate_diffraction_pattern(pat);
-  if (diffpatt_error) return;
+  if (!allocate_points(pat, msg_b)) return;
   std::vector<int> counters(static_cast<std::size_t>(pat.npts), 0);
   const auto items = pair_items(counters, pat.y, 0, static_cast<std::size_t>(pat.npts));
   if (read_fixed_block(f, "(10(i2,f6.0))", 20, items) != 0) {
@@ -157,12 +148,7 @@ void read_pattern_j5e_j62(pattern_file& f, diffraction_pattern& pat) {
   pat.t_set = t_set;
   pat.t_sample = t_sample;
   pat.npts = n;
-  if (pat.npts <= 0) {
-    fail(msg_b);
-    return;
-  }
-  allocate_diffraction_pattern(pat);
-  if (diffpatt_error) return;
+  if (!allocate_points(pat, msg_b)) return;
   std::vector<int> counters(static_cast<std::size_t>(pat.npts), 0);
   const auto items = pair_items(counters, pat.y, 0, static_cast<std::size_t>(pat.npts));
   if (read_fixed_block(f, "(10(i2,f8.0))", 20, items) != 0) {
@@ -188,12 +174,9 @@ void read_pattern_j5e_j62(pattern_file& f, diffraction_pattern& pat) {
 void read_pattern_h73(pattern_file& f, diffraction_pattern& pat) {
   init_err_diffpatt();
   std::string line;
-  for (int k = 1; k <= 3; ++k) {
-    if (!read_line(f, line)) {
-      fail(msg_a);
-      return;
-    }
-    if (k == 1) pat.title = line.substr(0, std::min<std::size_t>(80, line.size()));
+  if (!diffpatt_detail::read_title_lines(f, 3, pat)) {
+    fail(msg_a);
+    return;
   }
   int n = 0, flag = 0;
   float t_sample = 0, t_set = 0, m1 = 0, m2 = 0;
@@ -205,12 +188,7 @@ void read_pattern_h73(pattern_file& f, diffraction_pattern& pat) {
   pat.t_sample = t_sample;
   pat.t_set = t_set;
   pat.monitor = m1;
-  if (pat.npts <= 0) {
-    fail(msg_b);
-    return;
-  }
-  allocate_diffraction_pattern(pat);
-  if (diffpatt_error) return;
+  if (!allocate_points(pat, msg_b)) return;
   float xmin = 0, step = 0, xmax = 0;
   if (!read_line(f, line) || !read_fields(line, "(3f10.0)", xmin, step, xmax)) {
     fail(msg_a);
@@ -256,9 +234,7 @@ void read_pattern_dmc(pattern_file& f, diffraction_pattern& pat) {
     fail(" Error reading 2theta_min,step,2theta_max (third line), check your instr parameter!");
     return;
   }
-  pat.xmin = r[0];
-  pat.step = r[1];
-  pat.xmax = r[2];
+  set_range(pat, r);
   const float span = (pat.xmax - pat.xmin) / pat.step + 1.005f;
   pat.npts = diffpatt_detail::point_count(span);
   if (pat.npts < 20) {
@@ -322,17 +298,10 @@ void read_pattern_nls(pattern_file& f, diffraction_pattern& pat) {
     fail(msg_a2);
     return;
   }
-  pat.xmin = r[0];
-  pat.step = r[1];
-  pat.xmax = r[2];
+  set_range(pat, r);
   const float span = (pat.xmax - pat.xmin) / pat.step + 1.5f;
   pat.npts = diffpatt_detail::point_count(span);
-  if (pat.npts <= 0) {
-    fail(msg_b);
-    return;
-  }
-  allocate_diffraction_pattern(pat);
-  if (diffpatt_error) return;
+  if (!allocate_points(pat, msg_b)) return;
   const int n = pat.npts;
   for (int p = 0; 10 * p < n; ++p) {
     const auto first_pt = static_cast<std::size_t>(10 * p);

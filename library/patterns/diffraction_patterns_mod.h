@@ -172,6 +172,8 @@ int read_free_values(pattern_file& f, std::span<float> values);
 int read_fixed_block(pattern_file& f, std::string_view layout, int per_line, std::span<const ritem> items);
 // Free-format read of the leading values of one text (no continuation).
 bool read_text_values(std::string_view text, std::span<float> values);
+// The first value of a text; false, v unchanged, when there is none.
+bool value_of(std::string_view text, float& v);
 // The integer part (toward zero) of a point count computed from a file's
 // numbers; -1 for a value that is not a number or beyond 1.0E8 in size (no
 // pattern has that many points), so that every check of the count refuses it.

@@ -126,6 +126,13 @@ bool read_text_values(std::string_view text, std::span<float> values) {
   return read_list_reals(text, values) == list_status::ok;
 }
 
+bool value_of(std::string_view text, float& v) {
+  float a[1] = {0};
+  if (!read_text_values(text, a)) return false;
+  v = a[0];
+  return true;
+}
+
 void set_y_limits(diffraction_pattern& pat) {
   float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
   const int n = std::min<int>(pat.npts, static_cast<int>(pat.y.size()));

@@ -7,21 +7,15 @@
 #include "patterns/diffraction_patterns_mod.h"
 #include "text/string_utilities.h"  // split_words: blank-separated UXD lines
 
+using diffpatt_detail::columns;
 using diffpatt_detail::fail;
 using diffpatt_detail::read_text_values;
 using diffpatt_detail::set_y_limits;
+using diffpatt_detail::shrink_to;
 using diffpatt_detail::starts_with;
+using diffpatt_detail::value_of;
 
 namespace {
-
-
-// The first value of a text, left in v when there is none.
-bool value_of(std::string_view t, float& v) {
-  float a[1] = {0};
-  if (!read_text_values(t, a)) return false;
-  v = a[0];
-  return true;
-}
 
 bool int_value_of(std::string_view t, int& v) {
   int a[1] = {0};
@@ -95,12 +89,8 @@ void read_pattern_panalytical_csv(pattern_file& f, diffraction_pattern& pat) {
     fail(c1);
     return;
   }
-  if (pat.npts <= 0) {
-    fail(" Error in (Csv)Intensity file, Number of points negative or zero!");
+  if (!diffpatt_detail::allocate_points(pat, " Error in (Csv)Intensity file, Number of points negative or zero!"))
     return;
-  }
-  allocate_diffraction_pattern(pat);
-  if (diffpatt_error) return;
   int k = 0;
   for (; k < pat.npts; ++k) {
     if (!next_line(f, line)) break;

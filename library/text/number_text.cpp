@@ -89,24 +89,30 @@ std::string get_fraction_2dig(float value) {
   return f.empty() ? "***/**" : f;
 }
 
-std::string frac_trans_1dig(const vec3f& v) {
-  std::string r = "(    ,    ,    )";
-  for (int k = 0; k < 3; ++k) {
-    std::string f = padded(get_fraction_1dig(v[static_cast<std::size_t>(k)]), 4);
+namespace {
+
+// "(a,b,c)": the fractions of the three components, each in a field of width
+// characters with its "+" sign blanked.
+template <class Fraction>
+std::string fraction_triplet(const vec3f& v, std::size_t width, Fraction fraction) {
+  const std::string field(width, ' ');
+  std::string r = "(" + field + "," + field + "," + field + ")";
+  for (std::size_t k = 0; k < 3; ++k) {
+    std::string f = padded(fraction(v[k]), width);
     for (char& ch : f)
       if (ch == '+') ch = ' ';
-    r.replace(static_cast<std::size_t>(1 + 5 * k), 4, f);
+    r.replace(1 + (width + 1) * k, width, f);
   }
   return r;
 }
 
+}  // namespace
+
+std::string frac_trans_1dig(const vec3f& v) {
+  return fraction_triplet(v, 4, [](float x) { return get_fraction_1dig(x); });
+}
+
 std::string frac_trans_2dig(const vec3f& v) {
-  std::string r = "(      ,      ,      )";
-  for (int k = 0; k < 3; ++k) {
-    std::string f = padded(get_fraction_2dig(v[static_cast<std::size_t>(k)]), 6);
-    for (char& ch : f)
-      if (ch == '+') ch = ' ';
-    r.replace(static_cast<std::size_t>(1 + 7 * k), 6, f);
-  }
+  const std::string r = fraction_triplet(v, 6, [](float x) { return get_fraction_2dig(x); });
   return std::string(trim_right(pack_string(r)));
 }

@@ -102,6 +102,25 @@ double scale_decades(double x, int k) {
   return k >= 0 ? x * p[k] : x / p[-k];
 }
 
+// The exponent of an upper-cased number word whose 'E' stands at epos: an
+// optional "-" then digits, its size held at 100000. False at a character
+// that is not a digit (expo then holds what came before it).
+bool read_exponent(std::string_view w, std::size_t epos, long long& expo) {
+  expo = 0;
+  std::size_t i = epos + 1;
+  bool negative = false;
+  if (i < w.size() && w[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  for (; i < w.size(); ++i) {
+    if (w[i] < '0' || w[i] > '9') return false;
+    expo = std::min<long long>(expo * 10 + (w[i] - '0'), 100000);
+  }
+  if (negative) expo = -expo;
+  return true;
+}
+
 // Reads one upper-cased word; on failure returns the message, else nullptr.
 const char* read_number_word(std::string_view w, number_word& out) {
   for (char c : w)
@@ -136,19 +155,7 @@ const char* read_number_word(std::string_view w, number_word& out) {
   if (ndigits == 0) return msg_not_number;  // "-", ".", "E5": no mantissa digit
   // Exponent: an optional "-" then digits only.
   long long expo = 0;
-  if (epos != std::string_view::npos) {
-    std::size_t i = epos + 1;
-    bool eneg = false;
-    if (i < w.size() && w[i] == '-') {
-      eneg = true;
-      ++i;
-    }
-    for (; i < w.size(); ++i) {
-      if (w[i] < '0' || w[i] > '9') return msg_limits;
-      expo = std::min<long long>(expo * 10 + (w[i] - '0'), 100000);
-    }
-    if (eneg) expo = -expo;
-  }
+  if (epos != std::string_view::npos && !read_exponent(w, epos, expo)) return msg_limits;
   // Decimal magnitude of the leading significant digit, to tell overflow from
   // underflow when the conversion leaves the range of a double.
   long long lead = 0;
@@ -265,18 +272,10 @@ void getnum_std(std::string_view line, std::span<float> values, std::span<float>
     const std::size_t mant_end = epos == std::string::npos ? vt.size() : epos;
     const std::size_t pt = vt.find('.');
     const int nd = pt == std::string::npos || pt > mant_end ? 0 : static_cast<int>(mant_end - pt - 1);
-    int expo = 0;
-    if (epos != std::string::npos) {
-      std::size_t k = epos + 1;
-      bool neg = false;
-      if (k < vt.size() && vt[k] == '-') {
-        neg = true;
-        ++k;
-      }
-      for (; k < vt.size(); ++k) expo = std::min(expo * 10 + (vt[k] - '0'), 100000);
-      if (neg) expo = -expo;
-    }
-    const double scaled = scale_decades(dev, expo - nd);
+    // The value has been read as a number: its exponent holds digits only.
+    long long expo = 0;
+    if (epos != std::string::npos) read_exponent(vt, epos, expo);
+    const double scaled = scale_decades(dev, static_cast<int>(expo) - nd);
     if (std::fabs(scaled) >= 0x1.ffffffp127) {
       set_error(string_error, string_error_message, "Bad format");
       return;
