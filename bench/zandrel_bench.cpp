@@ -28,13 +28,19 @@ std::string job_file() {
   return path.string();
 }
 
-void grid_phase(benchmark::State& state) {
-  const std::string f = job_file();
-  std::string console, header;
+// Reads the job with the console captured; returns a listing unit on /dev/null.
+int start_job(std::string& console) {
+  std::string header;
   unit_capture_stdout(&console);
-  zandrel_var::read_inputfile(f, header);
+  zandrel_var::read_inputfile(job_file(), header);
   const int lun = unit_find_free(30);
   unit_open(lun, "/dev/null", unit_mode::write);
+  return lun;
+}
+
+void grid_phase(benchmark::State& state) {
+  std::string console;
+  const int lun = start_job(console);
   zandrel_var::set_threads(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     console.clear();
@@ -49,12 +55,8 @@ void grid_phase(benchmark::State& state) {
 // The straightforward single-thread loop: every modulus with its square root,
 // then the plain matching, at every grid point.
 void plain_loop(benchmark::State& state) {
-  const std::string f = job_file();
-  std::string console, header;
-  unit_capture_stdout(&console);
-  zandrel_var::read_inputfile(f, header);
-  const int lun = unit_find_free(30);
-  unit_open(lun, "/dev/null", unit_mode::write);
+  std::string console;
+  const int lun = start_job(console);
   zandrel_var::input.k_commensurate = false;
   zandrel_var::set_threads(1);
   zandrel_var::input.k_div = {1, 1, 1};
