@@ -142,17 +142,21 @@ void check_symbol_hm(const std::array<char, 12>& grid) {
         return;
       }
     }
+  // Every field is searched for a second plane before any is searched for a
+  // wrong screw subscript: "P 23 mc" is refused for its planes.
   for (int i = 1; i <= 3; ++i) {
-    int planes = 0, digits = 0;
-    for (int j = 1; j <= 4; ++j) {
-      const char c = at(i, j);
-      if (std::string_view("ABCDMN").find(c) != std::string_view::npos) ++planes;
-      if (c >= '1' && c <= '6') ++digits;
-    }
+    int planes = 0;
+    for (int j = 1; j <= 4; ++j)
+      if (std::string_view("ABCDMN").find(at(i, j)) != std::string_view::npos) ++planes;
     if (planes > 1) {
       set_error(symm_error, symm_error_message, " There is more than one plane within the same symmetry direction");
       return;
     }
+  }
+  for (int i = 1; i <= 3; ++i) {
+    int digits = 0;
+    for (int j = 1; j <= 4; ++j)
+      if (at(i, j) >= '1' && at(i, j) <= '6') ++digits;
     if (digits > 1 && at(i, 1) < at(i, 2)) {
       set_error(symm_error, symm_error_message, " Screw axis: ", at(i, 1), " ", at(i, 2), " not allowed");
       return;

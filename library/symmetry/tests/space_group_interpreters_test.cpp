@@ -62,6 +62,8 @@ TEST(space_group_hm, symbol_checks) {
       {"P 4m", " A rotation axis cannot be immediately followed by a plane\r within the same symmetry direction"},
       {"P m4", " A mirror plane cannot be immediately followed by a rotation axis\r within the same symmetry direction"},
       {"P mc", " There is more than one plane within the same symmetry direction"},
+      // The planes of every field are checked before any screw subscript.
+      {"P 23 mc", " There is more than one plane within the same symmetry direction"},
       {"P 2/m 2/m 2/2", " The symbol: 2 has been repeated within the same symmetry direction"},
       {"P e", " The symbol: E is not allowed"},
       {"x 2 2 2", " Wrong space-group symbol: x 2 2 2"},
@@ -202,6 +204,11 @@ TEST(space_group_generators, closure_cases) {
       // (R, t) and (-R, t): the inversion (-1, 2t) centred at t; with the
       // twofold it implies the C centring (the glide squared).
       {{"-x+1/4,-y+1/4,z", "x+1/4,y+1/4,-z"}, 2, 0, 4, 1, "mC", {"x,y,z", "-x+1/4,-y+1/4,z"}},
+      // R centring with a generator given as its centred copy (translation
+      // (2/3,1/3,5/6)): products are reduced by subtracting the centring
+      // vector, (8,4,10)/12 -> (0,0,6)/12, not by remainders (0,0,2)/12.
+      {{"x+2/3,y+1/3,z+1/3", "-y,x-y,z", "y+2/3,x+1/3,-z+5/6"}, 6, 1, 6, 2, "hR",
+       {"x,y,z", "-y,x-y,z", "y+2/3,x+1/3,-z+5/6", "-x+y,-x,z", "-x,-x+y,-z+1/2", "x-y,-y,-z+1/2"}},
       // Three twofold screws that imply the B centring.
       {{"-x,y+1/2,-z", "-x+1/2,-y,z+1/2", "x,-y+1/2,-z"}, 4, 1, 3, 3, "oB", {"x,y,z"}},
   };

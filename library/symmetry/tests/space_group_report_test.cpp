@@ -80,6 +80,67 @@ TEST(space_group_report, monoclinic_short_listing) {
   EXPECT_EQ(lines_of(captured([&] { write_spacegroup(*g); })), expect);
 }
 
+TEST(space_group_report, hexagonal_short_listing) {
+  auto g = build("P 63/m m c");
+  std::vector<std::string> expect =
+      head("194", "P 63/M M C", "-P 6c 2c", "", "IT (Generated from Hermann-Mauguin symbol)", "Hexagonal", "6/mmm",
+           "6/mmm", "P", "hP", " 12", " 24", "Centric (-1 at origin)", "  2");
+  auto two = [](const std::string& a, const std::string& b) { return pad(pad(a, 50) + b, 100); };
+  expect.insert(expect.end(), {" =>        Asymmetric unit:  0.000 <= x <=  0.667",
+                               "                             0.000 <= y <=  0.667",
+                               "                             0.000 <= z <=  0.250",
+                               " => List of S.O. without inversion and lattice centring translations",
+                               two(" => SYMM( 1): x,y,z", " => SYMM( 2): x-y,x,z+1/2"),
+                               two(" => SYMM( 3): -y,x-y,z", " => SYMM( 4): -x,-y,z+1/2"),
+                               two(" => SYMM( 5): -x+y,-x,z", " => SYMM( 6): y,-x+y,z+1/2"),
+                               two(" => SYMM( 7): -y,-x,z", " => SYMM( 8): -x,-x+y,z+1/2"),
+                               two(" => SYMM( 9): -x+y,y,z", " => SYMM(10): y,x,z+1/2"),
+                               two(" => SYMM(11): x,x-y,z", " => SYMM(12): x-y,-y,z+1/2"),
+                               std::string(100, ' ')});
+  EXPECT_EQ(lines_of(captured([&] { write_spacegroup(*g); })), expect);
+}
+
+TEST(space_group_report, centred_monoclinic_full_listing) {
+  auto g = build("C 1 2/m 1");
+  std::vector<std::string> expect =
+      head(" 12", "C 1 2/M 1", "-C 2y", "b1", "IT (Generated from Hermann-Mauguin symbol)", "Monoclinic", "2/m", "2/m",
+           "C", "mC", "  2", "  8", "Centric (-1 at origin)", "  1");
+  auto op = [](const std::string& a, const std::string& symbol) { return pad(a, 49) + "Symbol: " + symbol; };
+  expect.insert(expect.end(),
+                {" =>        Asymmetric unit:  0.000 <= x <=  0.500",
+                 "                             0.000 <= y <=  0.250",
+                 "                             0.000 <= z <=  1.000",
+                 " => Centring vectors:  1",
+                 pad(" => Latt( 1): ( 1/2, 1/2, 0  )", 100),
+                 "",
+                 " => List of all Symmetry Operators and Symmetry Symbols",
+                 "",
+                 op(" => SYMM(  1): x,y,z", "1"),
+                 op(" => SYMM(  2): -x,y,-z", "2 0,y,0"),
+                 op(" => SYMM(  3): -x,-y,-z", "-1 0,0,0"),
+                 op(" => SYMM(  4): x,-y,z", "m x,0,z"),
+                 op(" => SYMM(  5): x+1/2,y+1/2,z", "t (1/2,1/2,0)"),
+                 op(" => SYMM(  6): -x+1/2,y+1/2,-z", "2 (0,1/2,0) 1/4,y,0"),
+                 op(" => SYMM(  7): -x+1/2,-y+1/2,-z", "-1 1/4,1/4,0"),
+                 op(" => SYMM(  8): x+1/2,-y+1/2,z", "a x,1/4,z"),
+                 "",
+                 " => Special Wyckoff Positions for C 1 2/M 1",
+                 "",
+                 "    Multp     Site        Representative Coordinates (centring translations excluded)"});
+  const char* orbits[][4] = {{"4", "i", "x,0,z", "-x,0,-z"},         {"4", "h", "0,y,1/2", "0,-y,1/2"},
+                             {"4", "g", "0,y,0", "0,-y,0"},          {"4", "f", "1/4,1/4,1/2", "3/4,1/4,1/2"},
+                             {"4", "e", "1/4,1/4,0", "3/4,1/4,0"},   {"2", "d", "0,1/2,1/2", ""},
+                             {"2", "c", "0,0,1/2", ""},              {"2", "b", "0,1/2,0", ""},
+                             {"2", "a", "0,0,0", ""}};
+  for (const auto& o : orbits) {
+    std::string l = pad(std::string("      ") + o[0], 25) + o[1] + "   " + o[2];
+    if (*o[3] != 0) l = pad(l, 49) + o[3];
+    expect.push_back(l);
+    expect.push_back("");
+  }
+  EXPECT_EQ(lines_of(captured([&] { write_spacegroup(*g, 6, true); })), expect);
+}
+
 TEST(space_group_report, families) {
   // One group of each family: the head, and where the listing starts.
   struct c {
@@ -141,6 +202,22 @@ TEST(space_group_report, centre_centring_block_and_short_pages) {
   l = lines_of(captured([&] { write_spacegroup(five); }));
   ASSERT_EQ(l.size(), 26u);
   EXPECT_EQ(l[25], pad(" => SYMM( 5): x,y,z", 100));
+}
+
+TEST(space_group_report, unconventional_centring_without_full_flag) {
+  // A Z lattice writes its block (counting the zero vector) even in the
+  // short report, which then lists the reduced set.
+  auto g = std::make_unique<space_group>();
+  const std::vector<std::string> gens = {"x+1/2,y,z", "-x,-y,z"};
+  set_spacegroup("", *g, gens, 2, "GEN");
+  ASSERT_FALSE(symm_error) << symm_error_message.str();
+  const std::vector<std::string> l = lines_of(captured([&] { write_spacegroup(*g); }));
+  ASSERT_EQ(l.size(), 27u);
+  EXPECT_EQ(l[22], " => Non-conventional Centring vectors:  2");
+  EXPECT_EQ(l[23], pad(" => Latt( 1): ( 1/2, 0  , 0  )", 100));
+  EXPECT_EQ(l[24], " => List of S.O. without inversion and lattice centring translations");
+  EXPECT_EQ(l[25], pad(pad(" => SYMM( 1): x,y,z", 50) + " => SYMM( 2): -x,-y,z", 100));
+  EXPECT_EQ(l[26], std::string(100, ' '));
 }
 
 TEST(space_group_wyckoff, orbits) {
