@@ -52,6 +52,11 @@ class backend {
   virtual std::optional<std::string> choose_folder(const std::string& title, const std::string& initial) = 0;
   virtual std::optional<int> choose_colour(int rgb, const std::string& title) = 0;
   virtual void show_help(const std::string& path) = 0;
+  // 1-based item chosen, 0 dismissed.
+  virtual int popup_menu(int /*win*/, const std::vector<std::string>& /*items*/, int /*px*/, int /*py*/) { return 0; }
+  // The system clipboard; a back end without one leaves the kit's own copy in use.
+  virtual void clipboard_put(const std::string& /*text*/) {}
+  virtual std::optional<std::string> clipboard_get() { return std::nullopt; }
 };
 
 // USER ACTIONS (back ends only). Each updates the kit's records and queues the
@@ -81,6 +86,11 @@ void user_expose(int win);
 void user_mouse(int win, msg_kind kind, int button, int px, int py);
 void user_key(int win, int code);
 void user_editor_text(int win, std::string_view s);
+// A line entered in a window's input field: kept for take_line, line message.
+void user_line(int win, std::string_view s);
+// Spin arrows of an integer field: clicks (negative: down) of the small step,
+// or of the large one; the value stays inside the field's range.
+void user_spin(int dlg, int ctl, int clicks, bool large = false);
 // A timer's period has passed: queues its message and stops a one-shot timer.
 void timer_fired(int id);
 

@@ -41,6 +41,7 @@ struct state {
   std::map<std::string, std::string> help_viewers;
   int exit_button = 0;
   int box_answer = 0;
+  std::string clipboard;      // the kit's copy, for back ends without a system clipboard
   std::size_t wait_mark = 0;  // queue length when a program wait began
 };
 
@@ -337,6 +338,7 @@ std::string describe(const msg& m) {
     case msg_kind::tab_changed: o << "tab " << m.v1 << " page " << m.page_left << " -> " << m.v2; break;
     case msg_kind::timer: o << "timer " << m.v1; break;
     case msg_kind::key: o << "key " << m.v1; break;
+    case msg_kind::line: o << "line typed"; break;
   }
   o << " (source " << m.source << ")";
   return o.str();
@@ -548,6 +550,34 @@ bool menu_insert(int menu, int popup, int after, int cmd, std::string_view label
 }
 const res::menu* live_menu(int menu) { return live(menu); }
 
+void define_dialog(res::dialog d) {
+  const int id = d.id;
+  st().res.dialogs[id] = std::move(d);
+}
+void define_menu(res::menu m) {
+  const int id = m.id;
+  seed_commands(m.items);
+  st().res.menus[id] = std::move(m);
+  st().menus.erase(id);
+  be().menu_changed(id);
+  for (const auto& [h, w] : st().windows)
+    if (w.spec.menu == id) be().window_changed(h, window_change::menu);
+}
+void define_toolbar(res::toolbar t) {
+  const int id = t.id;
+  for (const auto& b : t.buttons)
+    if (!b.separator) st().commands.emplace(b.id, command_state{});
+  st().res.toolbars[id] = std::move(t);
+  for (const auto& [h, w] : st().windows)
+    if (std::find(w.spec.toolbars.begin(), w.spec.toolbars.end(), id) != w.spec.toolbars.end())
+      be().window_changed(h, window_change::toolbars);
+}
+int popup_menu(int win, const std::vector<std::string>& items, int px, int py) {
+  if (!window_exists(win) || items.empty()) return 0;
+  const int n = be().popup_menu(win, items, px, py);
+  return n >= 1 && n <= static_cast<int>(items.size()) ? n : 0;
+}
+
 // DIALOGS
 
 bool load_dialog(int id) {
@@ -696,6 +726,13 @@ void range_real(int dlg, int ctl, double lo, double hi) {
   f->spec.has_range = true;
   f->spec.lo = std::min(lo, hi);
   f->spec.hi = std::max(lo, hi);
+  changed(dlg, ctl);
+}
+void spin_steps(int dlg, int ctl, long small, long large) {
+  field_rec* f = field_of(dlg, ctl, {ck::integer});
+  if (!f) return;
+  f->spec.line_step = static_cast<int>(std::max(1L, small));
+  f->spec.page_step = static_cast<int>(std::max(1L, large));
   changed(dlg, ctl);
 }
 void put_check(int dlg, int ctl, bool on) {
@@ -1130,6 +1167,31 @@ std::optional<std::string> choose_file(const file_request& request) {
   if (!r) return std::nullopt;
   return r->front();
 }
+file_set split_selection(const std::vector<std::string>& paths) {
+  file_set out;
+  if (paths.empty()) return out;
+  out.folder = path_folder(normal_path(paths.front()));
+  while (out.folder.size() > 1 && out.folder.back() == '/') out.folder.pop_back();
+  for (const auto& p : paths) {
+    const std::string n = normal_path(p);
+    const std::string folder = path_folder(n);
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    out.names.push_back(f == out.folder ? n.substr(folder.size() + (n.size() > folder.size() && n[folder.size()] == '/' ? 1 : 0))
+                                        : n);
+  }
+  return out;
+}
+std::string selection_text(const std::vector<std::string>& paths) {
+  if (paths.size() == 1) return paths.front();
+  const file_set fs = split_selection(paths);
+  std::string t = fs.folder;
+  for (const auto& n : fs.names) {
+    t += '\0';
+    t += n;
+  }
+  return paths.empty() ? std::string() : t;
+}
 std::optional<std::string> choose_folder(std::string_view title, std::string_view initial, bool make_current) {
   auto r = be().choose_folder(std::string(title), std::string(initial));
   st().box_answer = r ? 1 : 0;
@@ -1182,6 +1244,36 @@ bool editor_save(int win) {
   std::ofstream out(normal_path(it->second.view.file), std::ios::binary);
   out << it->second.view.text;
   return static_cast<bool>(out);
+}
+
+std::optional<std::string> take_line(int win) {
+  auto it = st().windows.find(win);
+  if (it == st().windows.end() || it->second.typed.empty()) return std::nullopt;
+  std::string l = std::move(it->second.typed.front());
+  it->second.typed.erase(it->second.typed.begin());
+  return l;
+}
+std::optional<std::string> read_line(int win, const std::function<void(const msg&)>& other) {
+  for (;;) {
+    if (!window_exists(win)) return std::nullopt;
+    if (auto l = take_line(win)) return l;
+    const msg m = wait_message();
+    if (m.kind == msg_kind::line && m.source == win) continue;
+    if (m.kind == msg_kind::close_request && m.source == win) {
+      st().queue.push_front(m);  // the caller's loop decides about the close
+      return std::nullopt;
+    }
+    if (other) other(m);
+  }
+}
+
+void clipboard_put(std::string_view text) {
+  st().clipboard = text;
+  be().clipboard_put(st().clipboard);
+}
+std::string clipboard_get() {
+  if (auto t = be().clipboard_get()) return *t;
+  return st().clipboard;
 }
 
 // HELP
@@ -1389,6 +1481,26 @@ void user_editor_text(int win, std::string_view s) {
   auto it = st().windows.find(win);
   if (it == st().windows.end() || !it->second.view.open) return;
   it->second.view.text = s;
+}
+void user_line(int win, std::string_view s) {
+  auto it = st().windows.find(win);
+  if (it == st().windows.end()) return;
+  it->second.typed.emplace_back(s);
+  msg m;
+  m.kind = msg_kind::line;
+  m.source = win;
+  post(m);
+}
+void user_spin(int dlg, int ctl, int clicks, bool large) {
+  field_rec* f = field_of(dlg, ctl, {ck::integer});
+  if (!f || clicks == 0) return;
+  const long step = std::max(1, large ? f->spec.page_step : f->spec.line_step);
+  // An empty or unreadable field spins from the bottom of its range (or 0).
+  const long from = parse_integer(f->text).value_or(f->spec.has_range ? static_cast<long>(f->spec.lo) : 0L);
+  long v = from + step * clicks;
+  if (f->spec.has_range) v = std::clamp(v, static_cast<long>(std::ceil(f->spec.lo)), static_cast<long>(std::floor(f->spec.hi)));
+  f->text = std::to_string(v);
+  post_field(dlg, ctl, ctl);
 }
 void timer_fired(int id) {
   auto it = st().timers.find(id);

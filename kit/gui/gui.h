@@ -13,6 +13,7 @@
 // List positions (combo choices, grid rows and columns) count from 1; 0 = none.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,7 +51,8 @@ size screen_size();  // pixels
 // MESSAGES
 enum class msg_kind {
   none = 0, command = 2, button = 3, mouse_down = 4, mouse_up = 5, mouse_move = 6, expose = 7,
-  resize = 8, close_request = 9, field_changed = 10, tab_changed = 11, timer = 12, key = 13
+  resize = 8, close_request = 9, field_changed = 10, tab_changed = 11, timer = 12, key = 13,
+  line = 14  // a line typed into a window's input field (take it with take_line)
 };
 struct cell {
   int column = 0, row = 0;
@@ -119,6 +121,7 @@ struct window_rec {
   std::vector<status_part> status;
   cursor_shape cursor = cursor_shape::arrow;
   text_view view;
+  std::vector<std::string> typed;  // lines typed into the input field, not yet taken
 };
 // Opens the root window (handle 0); a second call replaces it with the new spec
 // and keeps the child windows.
@@ -156,6 +159,17 @@ command_state command(int cmd);
 bool menu_insert(int menu, int popup, int after, int cmd, std::string_view label);
 // The live copy of a menu (resource plus inserted items); nullptr when unknown.
 const res::menu* live_menu(int menu);
+
+// Defines (or replaces) a dialog, menu or tool bar at run time, for programs
+// that build them in code; they are then used as if read from the resources.
+// A replaced menu loses its inserted items; windows showing a replaced menu or
+// tool bar show the new one.
+void define_dialog(res::dialog d);
+void define_menu(res::menu m);
+void define_toolbar(res::toolbar t);
+// Shows a pop-up menu at pixel (px, py) of window win's client area; returns the
+// 1-based item chosen, 0 when dismissed (or when win is not open).
+int popup_menu(int win, const std::vector<std::string>& items, int px, int py);
 
 // DIALOGS
 enum class show_mode { modal = 1, modeless = 2, own_loop = 3 };
@@ -236,6 +250,9 @@ void put_real(int dlg, int ctl, float v, std::string_view fmt = {});  // list-di
 std::optional<double> get_real(int dlg, int ctl);
 void range_integer(int dlg, int ctl, long lo, long hi);
 void range_real(int dlg, int ctl, double lo, double hi);
+// Steps of an integer field's spin arrows (small: one click, large: page keys);
+// steps below 1 become 1.
+void spin_steps(int dlg, int ctl, long small, long large);
 void put_check(int dlg, int ctl, bool on);
 bool get_check(int dlg, int ctl);
 // Turns radio button ctl on and the others of its group off.
@@ -332,6 +349,17 @@ struct file_request {
 // Full paths of the chosen files; nullopt when cancelled.
 std::optional<std::vector<std::string>> choose_files(const file_request& request);
 std::optional<std::string> choose_file(const file_request& request);   // the first one
+// A multiple choice as the folder and the names in it.
+struct file_set {
+  std::string folder;            // without a trailing separator
+  std::vector<std::string> names;
+};
+// Splits full paths into their folder (the first path's) and names; a path in
+// another folder keeps its full path as its name. Empty for no paths.
+file_set split_selection(const std::vector<std::string>& paths);
+// The chooser's text form: one path alone, or for several the folder, then each
+// name preceded by a NUL character ("dir\0a.dat\0b.dat").
+std::string selection_text(const std::vector<std::string>& paths);
 std::optional<std::string> choose_folder(std::string_view title, std::string_view initial, bool make_current);
 std::optional<int> choose_colour(int rgb, std::string_view title = {});
 
@@ -346,6 +374,19 @@ std::string editor_text(int win);
 std::size_t editor_length(int win);
 // Writes the text to its file (CR LF line ends kept as given); false on failure.
 bool editor_save(int win);
+
+// Lines typed into a window's input field (text_view.input_line): each arrives
+// as a line message and waits in the window's record until taken.
+// The oldest line not yet taken, removed; nullopt when none waits.
+std::optional<std::string> take_line(int win);
+// Waits for a line typed into win. Other messages go to `other` (when given)
+// or are dropped; nullopt when win is closed or asked to close meanwhile (the
+// close request is then queued again for the caller's loop).
+std::optional<std::string> read_line(int win, const std::function<void(const msg&)>& other = {});
+
+// CLIPBOARD (text)
+void clipboard_put(std::string_view text);
+std::string clipboard_get();   // "" when it holds no text
 
 // HELP
 // Shows a help page (HTML or PDF): with the viewer program registered for its

@@ -24,6 +24,7 @@ const char* kind_name(step::kind_t k) {
     case step::files: return "a file-chooser answer";
     case step::folder: return "a folder-chooser answer";
     case step::colour: return "a colour-chooser answer";
+    case step::popup: return "a pop-up menu choice";
   }
   return "?";
 }
@@ -162,6 +163,14 @@ std::optional<int> model_backend::choose_colour(int /*rgb*/, const std::string& 
   steps.pop_front();
   choosers.back().confirmed = c.has_value();
   return c;
+}
+
+int model_backend::popup_menu(int /*win*/, const std::vector<std::string>& items, int /*px*/, int /*py*/) {
+  popups.push_back(items);
+  const step& s = expect_step(step::popup, "a pop-up menu of " + std::to_string(items.size()) + " items");
+  const int a = s.label == "cancel" ? 0 : s.answer;
+  steps.pop_front();
+  return a;
 }
 
 os::start_result model_backend::run_program(const std::vector<std::string>& argv, const os::start_options& o) {
@@ -341,6 +350,22 @@ script& script::mouse(int win, gui::msg_kind kind, int button, int px, int py) {
 script& script::key(int win, int code) {
   return add("key " + std::to_string(code), [win, code] { gui::user_key(win, code); });
 }
+script& script::type_line(int win, std::string text) {
+  return add("type a line into window " + std::to_string(win), [this, win, text] {
+    const gui::window_rec* w = gui::window(win);
+    if (!w) m_.fail("type a line: window " + std::to_string(win) + " is not open");
+    if (!w->view.open || !w->view.input_line) m_.fail("window " + std::to_string(win) + " has no input field");
+    gui::user_line(win, text);
+  });
+}
+script& script::spin(int dlg, int ctl, int clicks, bool large) {
+  return add("spin " + std::to_string(dlg) + "/" + std::to_string(ctl), [this, dlg, ctl, clicks, large] {
+    reachable(dlg, ctl);
+    if (gui::dialog(dlg)->find(ctl)->spec.kind != res::control_kind::integer)
+      m_.fail("control " + std::to_string(ctl) + " is not an integer field");
+    gui::user_spin(dlg, ctl, clicks, large);
+  });
+}
 script& script::close(int win) {
   return add("close window " + std::to_string(win), [this, win] {
     if (!gui::window_exists(win)) m_.fail("close: window " + std::to_string(win) + " is not open");
@@ -405,6 +430,14 @@ script& script::cancel() {
   step s;
   s.kind = step::files;
   s.label = "cancel";
+  m_.steps.push_back(std::move(s));
+  return *this;
+}
+script& script::pick_popup(int item) {
+  step s;
+  s.kind = step::popup;
+  s.label = "pop-up item " + std::to_string(item);
+  s.answer = item;
   m_.steps.push_back(std::move(s));
   return *this;
 }

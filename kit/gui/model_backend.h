@@ -42,11 +42,11 @@ struct start_record {
 using fake_program = std::function<int(const std::vector<std::string>& argv, const std::string& dir)>;
 
 struct step {
-  enum kind_t { action, idle, box, files, folder, colour } kind = action;
+  enum kind_t { action, idle, box, files, folder, colour, popup } kind = action;
   std::string label;                       // for reports
   std::function<void()> act;               // action: applies the user's action
   int count = 1;                           // idle: polls that find nothing
-  int answer = 1;                          // box
+  int answer = 1;                          // box; popup: the item (0 dismissed)
   std::string expect;                      // box: part of its title or text
   std::optional<std::vector<std::string>> paths;  // files / folder (first); nullopt = cancel
   std::optional<int> rgb;                  // colour; nullopt = cancel
@@ -59,6 +59,7 @@ class model_backend : public gui::backend {
   std::vector<chooser_record> choosers;
   std::vector<start_record> starts;
   std::vector<std::string> helps;
+  std::vector<std::vector<std::string>> popups;  // the items of each pop-up menu shown
   std::map<std::string, fake_program> programs;  // by lower-case base name
   gui::size screen_px{1600, 1200};
   long long clock_ms = 0;                        // the virtual clock of timers
@@ -79,6 +80,7 @@ class model_backend : public gui::backend {
   std::optional<std::string> choose_folder(const std::string& title, const std::string& initial) override;
   std::optional<int> choose_colour(int rgb, const std::string& title) override;
   void show_help(const std::string& path) override { helps.push_back(path); }
+  int popup_menu(int win, const std::vector<std::string>& items, int px, int py) override;
 
  private:
   std::map<int, long long> due_;  // timer id -> virtual time of its next tick

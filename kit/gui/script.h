@@ -51,6 +51,8 @@ class script {
   script& focus(int dlg, int left, int entered);            // the user moves between fields
   script& mouse(int win, gui::msg_kind kind, int button, int px, int py);
   script& key(int win, int code);
+  script& type_line(int win, std::string text);            // a line entered in a window's input field
+  script& spin(int dlg, int ctl, int clicks, bool large = false);  // spin arrows of an integer field
   script& close(int win);
   script& resize(int win, int width, int height);
   script& expose(int win);
@@ -66,7 +68,8 @@ class script {
   script& pick_file(std::string path);
   script& pick_folder(std::string path);
   script& pick_colour(int rgb);
-  script& cancel();                                        // the next chooser is cancelled
+  script& cancel();                                        // the next chooser (or pop-up menu) is cancelled
+  script& pick_popup(int item);                            // the next pop-up menu: item (1-based; 0 dismisses)
 
   // OUTSIDE PROGRAMS: started by name (the argument vector's first item without
   // its folder and ".exe", any letter case); an unknown name fails to start.
@@ -79,6 +82,7 @@ class script {
   const std::vector<chooser_record>& choosers() const { return m_.choosers; }
   const std::vector<start_record>& starts() const { return m_.starts; }
   const std::vector<std::string>& helps() const { return m_.helps; }
+  const std::vector<std::vector<std::string>>& popups() const { return m_.popups; }
   std::size_t steps_left() const { return m_.steps.size(); }
   bool done() const { return m_.steps.empty(); }
   model_backend& model() { return m_; }

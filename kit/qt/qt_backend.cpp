@@ -4,6 +4,7 @@
 // being the kit's internal loops.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -401,6 +402,19 @@ class qt_backend : public gui::backend {
 
   void show_help(const std::string& path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(to_q(path))); }
 
+  int popup_menu(int win, const std::vector<std::string>& items, int px, int py) override {
+    auto it = windows.find(win);
+    if (it == windows.end()) return 0;
+    QWidget* area = it->second->centralWidget() ? it->second->centralWidget() : it->second;
+    QMenu m(it->second);
+    for (std::size_t i = 0; i < items.size(); ++i) m.addAction(to_q(items[i]))->setData(static_cast<int>(i) + 1);
+    const QAction* a = m.exec(area->mapToGlobal(QPoint(px, py)));
+    return a ? a->data().toInt() : 0;
+  }
+
+  void clipboard_put(const std::string& text) override { QGuiApplication::clipboard()->setText(to_q(text)); }
+  std::optional<std::string> clipboard_get() override { return from_q(QGuiApplication::clipboard()->text()); }
+
  private:
   void add_items(main_window& w, QMenu* m, const std::vector<res::menu_item>& items) {
     for (const auto& it : items) {
@@ -531,11 +545,27 @@ class qt_backend : public gui::backend {
 
   void show_editor(main_window& w, const gui::window_rec& r) {
     if (!r.view.open) return;
+    if (w.editor && w.centralWidget() &&
+        (w.centralWidget()->findChild<QLineEdit*>() != nullptr) != r.view.input_line) {
+      // The input field comes or goes: the view is built again around the text.
+      delete w.centralWidget();
+      w.editor = nullptr;
+    }
     if (!w.editor) {
       auto* box = new QWidget;
       auto* lay = new QVBoxLayout(box);
       lay->setContentsMargins(0, 0, 0, 0);
-      if (r.view.input_line) lay->addWidget(new QLineEdit);
+      if (r.view.input_line) {
+        // A line entered goes to the kit, which keeps it for the program's read.
+        auto* in = new QLineEdit;
+        const int hw = w.handle;
+        QObject::connect(in, &QLineEdit::returnPressed, in, [in, hw] {
+          const std::string line = from_q(in->text());
+          in->clear();
+          gui::user_line(hw, line);
+        });
+        lay->addWidget(in);
+      }
       auto* e = new QPlainTextEdit;
       e->setReadOnly(r.view.read_only);
       e->setLineWrapMode(r.view.wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,6 +89,34 @@ bool pairs_with_label(ck k) {
   return k != ck::label && k != ck::button && k != ck::group && k != ck::check && k != ck::radio;
 }
 
+// Up and Down (the small step), Page Up and Page Down (the large one) spin an
+// integer field; the kit holds the value inside the field's range.
+class spin_keys : public QObject {
+ public:
+  spin_keys(dialog_view* v, int dlg, int ctl, QObject* parent) : QObject(parent), v_(v), dlg_(dlg), ctl_(ctl) {}
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return QObject::eventFilter(o, e);
+    int clicks = 0;
+    bool large = false;
+    switch (static_cast<QKeyEvent*>(e)->key()) {
+      case Qt::Key_Up: clicks = 1; break;
+      case Qt::Key_Down: clicks = -1; break;
+      case Qt::Key_PageUp: clicks = 1, large = true; break;
+      case Qt::Key_PageDown: clicks = -1, large = true; break;
+      default: return QObject::eventFilter(o, e);
+    }
+    gui::user_spin(dlg_, ctl_, clicks, large);
+    refresh_field(*v_, ctl_);
+    return true;
+  }
+
+ private:
+  dialog_view* v_;
+  int dlg_, ctl_;
+};
+
 QWidget* make_widget(dialog_view& v, const gui::field_rec& f, QButtonGroup*& group, QWidget* owner) {
   const int dlg = v.id, ctl = f.spec.id;
   dialog_view* vp = &v;
@@ -103,6 +132,7 @@ QWidget* make_widget(dialog_view& v, const gui::field_rec& f, QButtonGroup*& gro
       QObject::connect(e, &QLineEdit::textEdited, e, [vp, dlg, ctl](const QString& s) {
         if (!vp->refreshing) gui::user_text(dlg, ctl, from_q(s), false);
       });
+      if (f.spec.kind == ck::integer && !f.spec.read_only) e->installEventFilter(new spin_keys(vp, dlg, ctl, e));
       return e;
     }
     case ck::text: {

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <set>
 
 #include "kit/gui/backend.h"
+#include "kit/gui/realwin.h"
 #include "kit/os/os.h"
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
@@ -379,4 +381,66 @@ TEST_F(kit_qt, the_pilot_runs_on_screen_from_start_to_exit) {
   EXPECT_TRUE(d.done());
   EXPECT_EQ(info_window_handle, -1);
   EXPECT_EQ(kit::qt::window_widget(0), nullptr);
+}
+
+// The call-back layer on screen: a scrolling window read through its input
+// field, a pop-up menu, and the clipboard.
+TEST_F(kit_qt, realwin_scroll_window_popup_and_clipboard) {
+  kit::rw::reset();
+  kit::rw::window_spec w;
+  w.title = "Muldex";
+  ASSERT_EQ(kit::rw::create_main_window(w), 0);
+  kit::rw::write_scroll_line(0, "   *            PROGRAM MULDEX            *");
+  QMainWindow* mw = kit::qt::window_widget(0);
+  ASSERT_NE(mw, nullptr);
+  auto* text = mw->findChild<QPlainTextEdit*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->toPlainText().contains("PROGRAM MULDEX"));
+
+  QTimer::singleShot(0, [mw] {
+    auto* in = mw->findChild<QLineEdit*>();
+    if (!in) return;
+    in->setText("go on");
+    emit in->returnPressed();
+  });
+  QTimer::singleShot(3000, [] { gui::user_close(0); });  // never a hang: a close ends the read
+  EXPECT_EQ(kit::rw::read_scroll_line(0), "go on");
+  ASSERT_NE(mw->findChild<QLineEdit*>(), nullptr);
+  EXPECT_TRUE(mw->findChild<QPlainTextEdit*>()->toPlainText().contains("PROGRAM MULDEX"));  // text kept
+
+  // The user picks the second line as soon as the menu is up.
+  QTimer pick;
+  QObject::connect(&pick, &QTimer::timeout, [mw, &pick] {
+    for (QMenu* m : mw->findChildren<QMenu*>()) {
+      if (!m->isVisible() || m->actions().size() != 2) continue;
+      pick.stop();
+      m->setActiveAction(m->actions()[1]);
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(m, &enter);
+      return;
+    }
+  });
+  pick.start(20);
+  QTimer::singleShot(3000, [] {
+    if (QWidget* p = QApplication::activePopupWidget()) p->close();
+  });
+  EXPECT_EQ(kit::rw::pop_up_menu(0, {"(1 0 0)", "(1 1 0)"}, 20, 20), 2);
+
+  // Spin keys of an integer field (range 1..10), through the kit's steps.
+  ASSERT_TRUE(gui::load_dialog(dlg));
+  gui::show_dialog(dlg, gui::show_mode::modeless);
+  gui::put_text(dlg, 1003, "3");
+  gui::spin_steps(dlg, 1003, 2, 5);
+  auto* spin = field<QLineEdit>(dlg, 1003);
+  ASSERT_NE(spin, nullptr);
+  for (auto [key, expect] : {std::pair{Qt::Key_Up, "5"}, std::pair{Qt::Key_PageUp, "10"}, std::pair{Qt::Key_Down, "8"}}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(spin, &press);
+    EXPECT_EQ(gui::get_text(dlg, 1003), expect);
+    EXPECT_EQ(spin->text().toStdString(), expect);
+  }
+
+  kit::rw::copy_to_clipboard("10.5  120");
+  EXPECT_EQ(kit::rw::clipboard_text(), "10.5  120");
+  kit::rw::reset();
 }
