@@ -155,6 +155,9 @@ def main():
 
     if [r["number"] for r in out] != list(range(1, 59)):
         fail("conditions are not numbered 1 to 58")
+    sizes = [sum(1 for r in out if r["section"] == s) for s in (1, 2, 3)]
+    if sizes != [6, 33, 19]:
+        fail("%d integral, %d zonal and %d serial conditions; 6, 33 and 19 expected" % tuple(sizes))
     for r in out:
         n = test_set_size(r["zone"], r["free"], r["form"], r["mod"])
         if n != r["count"]:

@@ -205,6 +205,7 @@ void rp(const V& h, float phase, const sym_oper& op, V& h_out, float& phase_out)
 }
 }  // namespace
 
+namespace {
 // The count of distinct_images by sorting packed keys of the images (each
 // made sign-normalised when h' and -h' count once); the same number.
 int distinct_image_count(const vec3i& h, const space_group& g, bool friedel) {
@@ -228,6 +229,7 @@ int distinct_image_count(const vec3i& h, const space_group& g, bool friedel) {
   std::sort(key.begin(), key.begin() + n);
   return static_cast<int>(std::unique(key.begin(), key.begin() + n) - key.begin());
 }
+}  // namespace
 
 bool hkl_equivi(const vec3i& h, const vec3i& k, const space_group& g, bool friedel) { return equiv(h, k, g, friedel); }
 bool hkl_equivr(const vec3f& h, const vec3f& k, const space_group& g, bool friedel) { return equiv(h, k, g, friedel); }

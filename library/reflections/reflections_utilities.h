@@ -216,7 +216,7 @@ void screw_axis_conditions(const space_group& group, std::optional<int> unit = s
 // order, whatever the unit (the report lists exactly these).
 std::vector<int> reflection_conditions_found(const space_group& group);
 
-// One condition of the catalogue (reflections_utilities_conditions_data.cpp).
+// One condition of the catalogue (reflections_utilities_tables_data.cpp).
 struct ref_condition {
   int number;       // 1-58
   int section;      // 1 integral, 2 zonal, 3 serial

@@ -279,7 +279,9 @@ void write_asu(const space_group& g, std::optional<int> unit) {
     case asu_rule::t4mmm: text = asu_texts[6]; break;
     case asu_rule::tri3: text = asu_texts[7]; break;
     case asu_rule::tri31m: text = asu_texts[8]; break;
-    case asu_rule::tri3m: text = asu_texts[9]; break;
+    // The table's text for -3m ("hkl: h >=0  h >=k ...") names another region
+    // than the one rule_3m accepts (the 60-degree sector h, k >= 0 for l > 0).
+    case asu_rule::tri3m: text = "hkl: h >=0, k >=0, l >0   and  hk0: h >=k >=0"; break;
     case asu_rule::h6m: text = asu_texts[10]; break;
     case asu_rule::h6mmm: text = asu_texts[11]; break;
     case asu_rule::c_m3: text = asu_texts[12]; break;

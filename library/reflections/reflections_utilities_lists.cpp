@@ -107,7 +107,9 @@ collected collect_sorted(const crystal_cell& cell, const space_group& g, bool fr
   limits(v1, v2, code, true, smin, smax);
   box b{};
   upper_bounds(cell, smax, 0.0f, b);
-  lower_bounds(g, false, b);
+  // The unique-axis letter with leading blanks removed, as asu_hkl reads it:
+  // a box chosen from the letter as stored could miss the asymmetric unit.
+  lower_bounds(g, true, b);
   capacity = std::max(capacity, 0);
   scan_unique(cell, g, smin, smax, b, [&](const vec3i& h, float s) {
     if (static_cast<int>(c.hkl.size()) >= capacity) {

@@ -4,7 +4,9 @@
 // plain product closure modulo lattice translations; the oracle script also
 // uses it to build every table row from cctbx's operators.
 #pragma once
+#include <array>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -77,14 +79,19 @@ inline sym_oper parse_op(const std::string& text) {
 // The closure of the operators, identity first, in order of discovery.
 inline std::vector<sym_oper> closure(const std::vector<sym_oper>& gens) {
   std::vector<sym_oper> g;
-  sym_oper e;
-  e.rotation = mat3i::identity();
-  g.push_back(e);
+  // Positions in g of the operators found so far, by rotation: a new product
+  // is compared only with those of its own rotation.
+  std::map<std::array<int, 9>, std::vector<std::size_t>> by_rotation;
   auto add = [&](const sym_oper& o) {
-    for (const auto& x : g)
-      if (same_op(x, o)) return;
+    std::vector<std::size_t>& same = by_rotation[o.rotation.a];
+    for (std::size_t i : same)
+      if (same_t(g[i].translation, o.translation)) return;
+    same.push_back(g.size());
     g.push_back(o);
   };
+  sym_oper e;
+  e.rotation = mat3i::identity();
+  add(e);
   for (const auto& o : gens) add(o);
   for (std::size_t i = 0; i < g.size(); ++i)
     for (std::size_t j = 0; j <= i; ++j) {

@@ -157,6 +157,40 @@ TEST(GroupOfK, EquivalenceOfShiftedReflections) {
   EXPECT_TRUE(hk_equiv(h, -img, gk, true));
 }
 
+// The whole report of a centric group, line by line: the coset rows carry the
+// operator texts in the width of the longest text of the group.
+TEST(GroupOfK, WholeReportOfACentricGroup) {
+  group_k gk;
+  k_star(K(0.5f, 0, 0.25f), fixture::standard(14), gk);  // P 1 21/c 1
+  std::string s;
+  unit_capture_stdout(&s);
+  write_group_k(gk, unit_stdout);
+  unit_capture_stdout(nullptr);
+  const std::string pad(49, ' ');
+  EXPECT_EQ(s,
+            "\n"
+            "      PROPAGATION VECTOR GROUP INFORMATION\n"
+            "      ====================================\n"
+            "\n"
+            " => The input propagation vector is: K=(  0.5000  0.0000  0.2500 )\n"
+            " => K .. IS NOT .. equivalent to -K \n"
+            " => The operators following the k-vectors constitute the co-set decomposition G[Gk]\n"
+            "    The list of equivalent k-vectors are also given on the right of operators.\n"
+            " => The star of K is formed by the following   2 vectors:\n"
+            "\n"
+            "\n"
+            "           k_1  = (  0.5000  0.0000  0.2500 )    Op: (  1) x,y,z\n" +
+                pad + "Op: (  4) x,-y+1/2,z+1/2   -> (   0.5000  0.0000  0.2500 )\n"
+            "\n"
+            "  Eqv. -K: k_2  = ( -0.5000  0.0000 -0.2500 )    Op: (  2) -x,y+1/2,-z+1/2\n" +
+                pad + "Op: (  3) -x,-y,-z         -> (  -0.5000  0.0000 -0.2500 )\n"
+            "\n"
+            " => G_k has the following symmetry operators: \n"
+            "\n"
+            "      1 SYMM(  1) = x,y,z\n"
+            "      2 SYMM(  4) = x,-y+1/2,z+1/2\n");
+}
+
 TEST(GroupOfK, Report) {
   const space_group g = fixture::standard(75);
   group_k gk;

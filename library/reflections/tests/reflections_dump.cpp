@@ -6,7 +6,10 @@
 //   box <n>                       h k l absent mult(friedel) mult(no friedel) in_asu rep(3), |h|,|k|,|l| <= n
 //   list a b c al be ga smax      hkl_uni_reflect with friedel: h k l mult s
 //   cond                          the gate fields and the conditions found
-//   est a b c al be ga smax       get_maxnumref with and without mult, and the real counts
+//   est a b c al be ga smax       get_maxnumref with the group's multiplicity, and the
+//                                 number of classes that hkl_gen lists
+//   count a b c al be ga smax     get_maxnumref without multiplicity, and the number of
+//                                 reflections of the cell (group P1) up to smax
 // Each answer ends with a line "end".
 #include <iostream>
 #include <sstream>
@@ -99,11 +102,15 @@ int main() {
     } else if (cmd == "est") {
       float smax = 0;
       const crystal_cell cell = cell_of(in, smax);
-      int unique = 0, total = 0;
+      int unique = 0;
       hkl_gen(cell, g, true, 0.0f, smax, unique, refs);
-      hkl_gen_sxtal_reflection(cell, g, smax, total, refs);
-      out << get_maxnumref(smax, cell.direct_volume, std::nullopt, g.multiplicity) << ' ' << unique << ' '
-          << get_maxnumref(smax, cell.direct_volume) << ' ' << total << '\n';
+      out << get_maxnumref(smax, cell.direct_volume, std::nullopt, g.multiplicity) << ' ' << unique << '\n';
+    } else if (cmd == "count") {
+      float smax = 0;
+      const crystal_cell cell = cell_of(in, smax);
+      int total = 0;
+      hkl_gen_sxtal_reflection(cell, fixture::from_operators("x,y,z"), smax, total, refs);
+      out << get_maxnumref(smax, cell.direct_volume) << ' ' << total << '\n';
     } else {
       out << "error unknown request " << cmd << '\n';
     }

@@ -10,7 +10,8 @@ group and what is checked:
           absences, multiplicities (with and without the Friedel law), one member
           of each class in the asymmetric unit and get_hequiv_asu inside the class,
           the sorted list against miller.build_set, the reflection conditions
-          against the absences, and the size estimate against the real counts;
+          against the absences, and the size estimate against the real counts
+          (of the classes of the group, and of all reflections of the cell);
   nonum   the same operators as a group of no table row (number 0): the
           asymmetric-unit checks;
   sg      built by set_spacegroup from the row's symbol: the same as fix.
@@ -20,8 +21,12 @@ import subprocess
 import sys
 
 from cctbx import crystal, miller, sgtbx
+from cctbx.array_family import flex
 
 BOX = 5
+# Rows whose Hall symbol an earlier row already has differ from it only in
+# their symbols and setting note: their box is smaller.
+BOX_REPEATED = 3
 SMAX = 0.45
 
 
@@ -68,43 +73,49 @@ def cell_for(number, setting):
     return (7.13, 7.13, 7.13, 90, 90, 90)
 
 
-def class_key(sg, h):
-    eq = miller.sym_equiv_indices(sg, h)
-    members = set()
-    for i in range(eq.multiplicity(False)):
-        m = eq(i).h()
-        members.add(tuple(m))
-        members.add(tuple(-x for x in m))
-    return min(members), members
+def class_keys(sg, indices):
+    """One key per class of equivalent reflections, Friedel mates together: the
+    member that cctbx maps into its asymmetric unit."""
+    keys = flex.miller_index(indices)
+    miller.map_to_asu(sg.type(), False, keys)
+    return list(keys)
 
 
 def check_box(name, sg, lines, asu_only):
     rows = [list(map(int, l.split())) for l in lines]
-    index = {tuple(r[:3]): r for r in rows}
-    seen = set()
-    for r in rows:
-        h = tuple(r[:3])
-        absent, m_f, m_a, in_asu = r[3], r[4], r[5], r[6]
-        rep = tuple(r[7:10])
-        key, members = class_key(sg, h)
-        if not asu_only:
-            if bool(absent) != sg.is_sys_absent(h):
-                fail("%s %s: absent %d, cctbx %s" % (name, h, absent, sg.is_sys_absent(h)))
-            if m_f != sg.multiplicity(h, False):
-                fail("%s %s: multiplicity %d, cctbx %d (Friedel)" % (name, h, m_f, sg.multiplicity(h, False)))
-            if m_a != sg.multiplicity(h, True):
-                fail("%s %s: multiplicity %d, cctbx %d (no Friedel)" % (name, h, m_a, sg.multiplicity(h, True)))
-        if rep not in members:
-            fail("%s %s: get_hequiv_asu gives %s, not in the class" % (name, h, rep))
-        if key in seen:
+    hkl = [tuple(r[:3]) for r in rows]
+    index = flex.miller_index(hkl)
+    keys = class_keys(sg, hkl)
+    rep_keys = class_keys(sg, [tuple(r[7:10]) for r in rows])
+    size = sg.multiplicity(index, False)  # members of the class, Friedel mates included
+    if not asu_only:
+        absent = sg.is_sys_absent(index)
+        mult_anomalous = sg.multiplicity(index, True)
+        for i, r in enumerate(rows):
+            h = hkl[i]
+            if bool(r[3]) != absent[i]:
+                fail("%s %s: absent %d, cctbx %s" % (name, h, r[3], absent[i]))
+            if r[4] != size[i]:
+                fail("%s %s: multiplicity %d, cctbx %d (Friedel)" % (name, h, r[4], size[i]))
+            if r[5] != mult_anomalous[i]:
+                fail("%s %s: multiplicity %d, cctbx %d (no Friedel)" % (name, h, r[5], mult_anomalous[i]))
+    classes = {}
+    for i, k in enumerate(keys):
+        classes.setdefault(k, []).append(i)
+        if rep_keys[i] != k:
+            fail("%s %s: get_hequiv_asu gives %s, not in the class" % (name, hkl[i], tuple(rows[i][7:10])))
+    for k, members in classes.items():
+        if len(members) != size[members[0]]:
+            continue  # the class leaves the box
+        accepted = [hkl[i] for i in members if rows[i][6]]
+        if len(accepted) != 1:
+            fail("%s: class of %s has %d members in the asymmetric unit: %s" % (name, hkl[members[0]],
+                                                                               len(accepted), accepted))
             continue
-        seen.add(key)
-        if all(m in index for m in members):
-            accepted = [m for m in members if index[m][6]]
-            if len(accepted) != 1:
-                fail("%s: class of %s has %d members in the asymmetric unit: %s" % (name, h, len(accepted), accepted))
-            elif rep != accepted[0]:
-                fail("%s %s: get_hequiv_asu gives %s, the unit holds %s" % (name, h, rep, accepted[0]))
+        for i in members:
+            if tuple(rows[i][7:10]) != accepted[0]:
+                fail("%s %s: get_hequiv_asu gives %s, the unit holds %s" % (name, hkl[i], tuple(rows[i][7:10]),
+                                                                            accepted[0]))
 
 
 def check_list(name, sg, cell, lines):
@@ -114,20 +125,19 @@ def check_list(name, sg, cell, lines):
     got = [l.split() for l in lines]
     cs = crystal.symmetry(unit_cell=cell, space_group=sg)
     ms = miller.build_set(cs, anomalous_flag=False, d_min=1.0 / (2.0 * SMAX))
+    absent = sg.is_sys_absent(ms.indices())
     want = {}
-    for h, m in zip(ms.indices(), ms.multiplicities().data()):
-        if sg.is_sys_absent(h):
-            continue
-        want[class_key(sg, h)[0]] = m
+    for k, m, a in zip(class_keys(sg, ms.indices()), ms.multiplicities().data(), absent):
+        if not a:
+            want[k] = m
     have = {}
     last = -1.0
-    for g in got:
-        h = tuple(map(int, g[:3]))
+    listed = [tuple(map(int, g[:3])) for g in got]
+    for g, h, k in zip(got, listed, class_keys(sg, listed)):
         s = float(g[4])
         if s < last:
             fail("%s: list not sorted at %s" % (name, h))
         last = s
-        k = class_key(sg, h)[0]
         if k in have:
             fail("%s: class of %s listed twice" % (name, h))
         have[k] = int(g[3])
@@ -205,6 +215,8 @@ def main():
         if not c[20] and len(sets[c[0]]) != c[19]:
             fail("condition %d: test set of %d, catalogue %d" % (c[0], len(sets[c[0]]), c[19]))
     groups = 0
+    halls = set()
+    counts = {}  # (cell, smax): estimate and number of all reflections of the cell
     for index, number, hm, hall, setting in rows:
         name = "row %s (%s)" % (index, hm)
         sg = sgtbx.space_group_info(symbol="Hall: " + hall).group()
@@ -221,14 +233,20 @@ def main():
             fail("%s: multiplicity %d, cctbx %d" % (name, multiplicity, sg.order_z()))
             continue
         groups += 1
-        check_box(name, sg, dump.ask("box %d" % BOX), mode == "nonum")
+        box = BOX_REPEATED if hall in halls else BOX
+        halls.add(hall)
+        check_box(name, sg, dump.ask("box %d" % box), mode == "nonum")
         if mode == "nonum":
             continue
         cell = cell_for(int(number), setting)
         check_list(name, sg, cell, dump.ask("list %s %s %s %s %s %s %s" % (cell + (SMAX,))))
         check_conditions(name, sg, catalogue, sets, dump.ask("cond"))
         for smax in (0.08, 0.2, 0.45):
-            est, unique, est_all, total = map(int, dump.ask("est %s %s %s %s %s %s %s" % (cell + (smax,)))[0].split())
+            request = "%s %s %s %s %s %s %s" % (cell + (smax,))
+            est, unique = map(int, dump.ask("est " + request)[0].split())
+            if request not in counts:
+                counts[request] = tuple(map(int, dump.ask("count " + request)[0].split()))
+            est_all, total = counts[request]
             if est < unique or est_all < total:
                 fail("%s smax %s: estimate %d for %d classes, %d for %d reflections" % (name, smax, est, unique,
                                                                                          est_all, total))

@@ -313,8 +313,9 @@ TEST_P(AsymmetricUnitClasses, OneMemberPerClassInsideTheScannedBox) {
         ++classes;
         ASSERT_EQ(accepted, 1) << GetParam().name << " class of " << h << " " << k << " " << l;
         EXPECT_EQ(get_hequiv_asu(t, g), member) << GetParam().name;
-        if (hs_i(member, cell) <= 1.0f && !hkl_absenti(member, g))
+        if (hs_i(member, cell) <= 1.0f && !hkl_absenti(member, g)) {
           EXPECT_TRUE(listed.count(member.v)) << GetParam().name << " " << member(1) << member(2) << member(3);
+        }
       }
   EXPECT_GT(classes, 50);
 }
@@ -339,6 +340,41 @@ TEST(AsymmetricUnit, Report) {
   init_err_refl();
   EXPECT_FALSE(refl_error);
   EXPECT_EQ(refl_error_message.view(), std::string(150, ' '));
+}
+
+// The second line of the report for each rule: the Laue class as stored and
+// the description of the unit, blank-padded to 110 columns.
+TEST(AsymmetricUnit, ReportTextOfEachRule) {
+  struct row {
+    const char* symbol;
+    const char* line;
+  };
+  const row rows[] = {
+      {"P -1", "[-1   ]  hkl: l >=0    hk0: h >=0    0k0: k >=0"},
+      {"P 1 2/m 1", "[2/m  ]  hkl: k >=0, l >=0   hk0: h >=0"},
+      {"P 1 1 2/m", "[2/m  ]  hkl: k >=0, l >=0   h0l: h >=0"},
+      {"P 2/m 1 1", "[2/m  ]  hkl: h >=0, l >=0   hk0: k >=0"},
+      {"P m m m", "[mmm  ]  hkl: h >=0, k >=0, l >=0"},
+      {"P 4/m", "[4/m  ]  hkl: h >=0, l >=0 with k >=0 if h =0 and k >0 if h >0"},
+      {"P 4/m m m", "[4/mmm]  hkl: h >=0, k >=0, l >=0 and h >=k"},
+      {"P -3", "[-3   ]  hkl: h+k>0, l>0    hk0: h>0, k>=0"},
+      {"P -3 1 m", "[-31m ]  hkl: h >=0, h >=k >0   and  h0l: h >=0, l >=0"},
+      {"P -3 m 1", "[-3m1 ]  hkl: h >=0, k >=0, l >0   and  hk0: h >=k >=0"},
+      {"P 6/m", "[6/m  ]  hkl: h > 0, k > 0, l >=0   and  0kl: k >=0, l >=0"},
+      {"P 6/m m m", "[6/mmm]  hkl: h >=0, k >=0, l >=0 with h >=k"},
+      {"P m -3", "[m-3  ]  hkl: h > l, k > l, l >=0  and   hkk: k >=0, h >=k"},
+      {"P m -3 m", "[m-3m ]  hkl: h >=0, k >=0, l >=0 with h >=k  and k >=l"},
+      {"R -3:R", "[-3 R ]  hkl: l >=0, the member of its class first in decreasing (l, h, k)"},
+  };
+  for (const row& r : rows) {
+    const space_group g = fixture::table(r.symbol);
+    init_err_refl();
+    const std::string s = captured([&] { write_asu(g, unit_stdout); });
+    const std::string line = std::string(r.line);
+    EXPECT_EQ(s, " => Reciprocal Asymmetric Unit \n         " + line.substr(0, 9) + padded(line.substr(9), 110) + "\n")
+        << r.symbol;
+    EXPECT_FALSE(refl_error) << r.symbol;
+  }
 }
 
 // ---- reflection lists ----
@@ -368,6 +404,25 @@ TEST(ReflectionLists, LimitsInEitherOrderInclusive) {
   }
   hkl_uni_reflect(cell, g, true, 0.0f, 1.0f, "r", na, a);  // d of 0: nothing
   EXPECT_EQ(na, 0);
+}
+
+// The unique axis is read from the setting note with leading blanks removed,
+// for the box as for the asymmetric unit: a note " a" lists what "a" lists.
+TEST(ReflectionLists, SettingNoteWithLeadingBlanksKeepsTheWholeUnit) {
+  const crystal_cell cell = make_cell(5, 6, 7, 100, 90, 90);
+  const space_group a = fixture::table("P 2/M 1 1");
+  ASSERT_EQ(a.table_setting.trimmed(), "a");
+  space_group blank = a;
+  blank.table_setting = " a";
+  std::vector<reflect> ra(5000), rb(5000);
+  int na = 0, nb = 0;
+  hkl_uni_reflect(cell, a, true, 0.0f, 0.4f, "s", na, ra);
+  hkl_uni_reflect(cell, blank, true, 0.0f, 0.4f, "s", nb, rb);
+  ASSERT_GT(na, 50);
+  ASSERT_EQ(nb, na);
+  for (int i = 0; i < na; ++i) EXPECT_EQ(rb[static_cast<std::size_t>(i)].hkl, ra[static_cast<std::size_t>(i)].hkl);
+  hkl_gen(cell, blank, true, 0.0f, 0.4f, nb, rb);
+  EXPECT_EQ(nb, na);
 }
 
 TEST(ReflectionLists, TriclinicListsOneMemberOfEachFriedelPair) {
@@ -474,6 +529,50 @@ TEST(ReflectionLists, ReportOfAZeroList) {
   EXPECT_EQ(nuc.substr(0, 58), "\n\n    LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)\n");
 }
 
+// A list with structure factors, written with each kind of mode: the title,
+// the rows with Delta = |Fobs| - |Fc|, and the extremes over the records.
+TEST(ReflectionLists, ReportOfAListWithStructureFactors) {
+  reflection_list list;
+  init_reflist(list, 2);
+  list.refs[0].hkl = H(1, -2, 3);
+  list.refs[0].mult = 4;
+  list.refs[0].s = 0.25f;
+  list.refs[0].fobs = 12.5f;
+  list.refs[0].sigma_fobs = 0.5f;
+  list.refs[0].fcalc = 11.25f;
+  list.refs[1].hkl = H(-10, 0, 12);
+  list.refs[1].mult = 2;
+  list.refs[1].s = 1.03125f;
+  list.refs[1].fobs = 1.0f;
+  list.refs[1].sigma_fobs = 0.25f;
+  list.refs[1].fcalc = 3.0f;
+  const std::string body =
+      "\n   H   K   L   Mult  SinTh/Lda    |Fobs|      SFobs        |Fc|       Delta\n\n"
+      "   1  -2   3    4     0.25000    12.50000     0.50000    11.25000     1.25000\n"
+      " -10   0  12    2     1.03125     1.00000     0.25000     3.00000    -2.00000\n"
+      " \n \n => Number of Reflections:      2\n"
+      " => H_max:    1    K_max:    0    L_max:   12\n"
+      " => H_min:  -10    K_min:   -2    L_min:    3\n \n";
+  const std::string xray = "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)\n"
+                           "    =================================================\n";
+  const std::string neutron = "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)\n"
+                              "    ===================================================\n";
+  struct row {
+    std::optional<std::string_view> mode;
+    std::string want;
+  };
+  const row rows[] = {{std::nullopt, xray + body},
+                      {"NUC", "\n\n" + neutron + body},
+                      {"nuc", "\n\n" + neutron + body},
+                      {"Nuc", "\n\n" + xray + body},
+                      {"XRAY", "\n\n" + xray + body},
+                      {"", "\n\n" + xray + body}};
+  for (const row& r : rows) {
+    const std::string s = captured([&] { write_reflist_info(list, unit_stdout, r.mode); });
+    EXPECT_EQ(s, r.want) << (r.mode ? std::string(*r.mode) : std::string("absent"));
+  }
+}
+
 // ---- reflection conditions ----
 
 TEST(ReflectionConditions, CatalogueMatchesItsTestSetSizes) {
@@ -520,6 +619,35 @@ TEST(ReflectionConditions, ConditionRecordsAndRepeatedCalls) {
   EXPECT_NE(a.find("     #44: (0 k 0)"), std::string::npos);
   EXPECT_TRUE(ref_cond_ready);
   EXPECT_EQ(ref_cond_texts[57].trimmed(), "(0 0 0 l)    l=6n : screw axis // [00l] axis with 5c/6 translation (65)");
+}
+
+// The whole report of P21/c and of P6122, record by record: the heads, the
+// condition records with their 80-column texts, the closing records.
+TEST(ReflectionConditions, WholeReportOfAMonoclinicAndAHexagonalGroup) {
+  auto head = [](const char* title, int underline) {
+    return "  \n  >>> " + std::string(title) + "\n " + std::string(static_cast<std::size_t>(underline), '-') + "\n  \n";
+  };
+  auto rec = [](const char* text) { return padded(text, 80) + "\n"; };
+  const std::string integral = head("Integral reflections conditions for centred lattices:", 58);
+  const std::string zonal = head("Zonal reflections conditions for glide planes:", 51);
+  const std::string serial = head("Serial reflections conditions for screw axes:", 51);
+  const std::string p21c =
+      integral + "      =====>>> no general reflection condition\n" + zonal +
+      "     #12: " + rec("(  h  0  l)     l=2n : (010) glide plane with c/2 translation (c)") + serial +
+      "     #44: " + rec("(0 k 0)      k=2n : screw axis // [010] with  b/2 translation (21)") +
+      "     #48: " + rec("(0 0 l)      l=2n : screw axis // [00l] with  c/2 translation (21)");
+  EXPECT_EQ(captured([] { search_extinctions(fixture::standard(14), unit_stdout); }), p21c);
+  const std::string p6122 =
+      integral + "      =====>>> no general reflection condition\n" + zonal +
+      "      =====>>> no zonal reflection condition\n" + serial +
+      "     #52: " + rec("(0 0 0 l)    l=2n : screw axis // [00l] axis with 3c/6 translation (63)") +
+      "     #53: " + rec("(0 0 0 l)    l=3n : screw axis // [00l] axis with  c/3 translation (31)") +
+      "     #54: " + rec("(0 0 0 l)    l=3n : screw axis // [00l] axis with 2c/3 translation (32)") +
+      "     #55: " + rec("(0 0 0 l)    l=3n : screw axis // [00l] axis with 2c/6 translation (62)") +
+      "     #56: " + rec("(0 0 0 l)    l=3n : screw axis // [00l] axis with 4c/6 translation (64)") +
+      "     #57: " + rec("(0 0 0 l)    l=6n : screw axis // [00l] axis with  c/6 translation (61)") +
+      "     #58: " + rec("(0 0 0 l)    l=6n : screw axis // [00l] axis with 5c/6 translation (65)");
+  EXPECT_EQ(captured([] { search_extinctions(fixture::standard(178), unit_stdout); }), p6122);
 }
 
 }  // namespace
