@@ -99,7 +99,7 @@ int create_window(const window_spec& spec);
 bool window_exists(int win);
 // Closes a window (the main window: every window) and forgets its procedures.
 void destroy_window(int win);
-// The pixel rectangle the spec's fractions give on the screen.
+// The pixel rectangle that a placement's screen fractions give.
 struct rect {
   int x = 0, y = 0, width = 0, height = 0;
   bool operator==(const rect&) const = default;
