@@ -18,54 +18,10 @@
 #include "numerics/math_gen.h"
 #include "symmetry/crystallographic_symmetry.h"
 #include "symmetry/symmetry_tables.h"
+#include "site_symmetry_groups.h"  // make_group: a record laid out as the constructor does
 
 #include <memory>
 
-namespace {
-
-space_group build(char letter, int code, const vec3f& centre, const std::vector<std::string>& reduced) {
-  space_group g;
-  g.lattice_letter = std::string(1, letter);
-  g.centric_code = code;
-  g.inversion_centre = centre;
-  std::span<const vec3f> lattice;
-  switch (letter) {
-    case 'A': lattice = lattice_vectors_a; break;
-    case 'B': lattice = lattice_vectors_b; break;
-    case 'C': lattice = lattice_vectors_c; break;
-    case 'I': lattice = lattice_vectors_i; break;
-    case 'R': lattice = lattice_vectors_r; break;
-    case 'F': lattice = lattice_vectors_f; break;
-    default: break;
-  }
-  g.num_lattice = lattice.empty() ? 1 : static_cast<int>(lattice.size());
-  for (std::size_t k = 0; k < lattice.size(); ++k) g.lattice_vectors[k] = lattice[k];
-  int n = 0;
-  for (const std::string& t : reduced) {
-    sym_oper op;
-    read_xsym(t, 1, op.rotation, op.translation);
-    g.ops[static_cast<std::size_t>(n++)] = op;
-  }
-  g.num_ops = n;
-  if (code != 1)
-    for (int i = 0; i < g.num_ops; ++i) {
-      sym_oper op = g.ops[static_cast<std::size_t>(i)];
-      for (auto& x : op.rotation.a) x = -x;
-      op.translation = modulo_lat(code == 0 ? 2.0f * centre - op.translation : -op.translation);
-      g.ops[static_cast<std::size_t>(n++)] = op;
-    }
-  const int block = n;
-  for (int k = 2; k <= g.num_lattice; ++k)
-    for (int i = 0; i < block; ++i) {
-      sym_oper op = g.ops[static_cast<std::size_t>(i)];
-      op.translation = modulo_lat(op.translation + g.lattice_vectors[static_cast<std::size_t>(k - 1)]);
-      g.ops[static_cast<std::size_t>(n++)] = op;
-    }
-  g.multiplicity = n;
-  return g;
-}
-
-}  // namespace
 
 int main() {
   std::ios::sync_with_stdio(false);
@@ -86,7 +42,7 @@ int main() {
       in >> letter >> code >> c(1) >> c(2) >> c(3) >> n;
       std::vector<std::string> reduced(static_cast<std::size_t>(n));
       for (auto& t : reduced) std::getline(std::cin, t);
-      g = build(letter, code, c, reduced);
+      g = site_test::make_group(letter, code, std::vector<std::string_view>(reduced.begin(), reduced.end()), c);
       std::cout << "ok " << g.multiplicity << '\n';
     } else if (kind == 'P') {
       vec3f x;
