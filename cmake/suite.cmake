@@ -50,3 +50,18 @@ function(suite_program name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/library ${PROJECT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
+
+# suite_oracle_dump(<name> DUMP <source> DEPS <targets...> SCRIPT <script> MODES <modes...>)
+# A small program <name>_dump that answers an oracle script, and one oracle test
+# <name>_oracle_<mode> per mode, each running the script on the program.
+function(suite_oracle_dump name)
+  if(NOT SUITE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "DUMP;SCRIPT" "DEPS;MODES" ${ARGN})
+  add_executable(${name}_dump ${ARG_DUMP})
+  target_link_libraries(${name}_dump PRIVATE ${ARG_DEPS})
+  foreach(mode ${ARG_MODES})
+    suite_oracle_test(${name}_oracle_${mode} ${ARG_SCRIPT} $<TARGET_FILE:${name}_dump> ${mode})
+  endforeach()
+endfunction()
