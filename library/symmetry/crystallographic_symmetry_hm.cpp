@@ -90,6 +90,20 @@ bool closed_group(const builder& b, int n, bool centric, int lattice_type) {
       all.push_back(o);
     }
   const std::vector<vec3i> none;
+  // The rotations must keep the centring: "R 6" or "C 3" names no group.
+  // The lattice is compared vector by vector (type 8), not by the patterns.
+  const op12 origin = symmetry_detail::op12_of(mat3i::identity(), vec3f{});
+  const std::vector<vec3i> lattice = symmetry_detail::current_lattice_twelfths();
+  for (int k = 1; k <= n; ++k)
+    for (const vec3i& v : lattice) {
+      op12 moved = origin;
+      for (int i = 1; i <= 3; ++i) {
+        int sum = 0;
+        for (int j = 1; j <= 3; ++j) sum += b.r[static_cast<std::size_t>(k)](i, j) * v(j);
+        moved.t(i) = symmetry_detail::reduce_twelfths(sum);
+      }
+      if (!symmetry_detail::op12_equivalent(origin, moved, 8, lattice)) return false;
+    }
   for (const op12& x : all)
     for (const op12& y : all) {
       const op12 p = symmetry_detail::op12_product(x, y);
@@ -227,6 +241,9 @@ void get_so_from_hms(int& crystal_system, int& centric_code, int& lattice_type, 
 
   // Crystal system from the principal axes, position by position.
   char family = ' ';
+  // A threefold second field is cubic wherever it stands: in "P 4/m -3 2/m"
+  // the 4 of the first field comes a position earlier than the 3.
+  if (gr.holds(2, '3')) crystal_system = 7, family = 'c';
   for (int p = 1; p <= 4 && crystal_system == 0; ++p) {
     if (gr.at(2, p) == '3') crystal_system = 7, family = 'c';
     else if (gr.at(1, p) == '3') crystal_system = 5, family = 'h';
@@ -259,6 +276,18 @@ void get_so_from_hms(int& crystal_system, int& centric_code, int& lattice_type, 
   check_symbol_hm(gr.packed());
   if (symm_error) return;
   latsym(std::string(1, letter));
+
+  // A full symbol names the group of its short symbol, which is what the
+  // rules below read: from the symmetry directions other than the principal
+  // axis (tetragonal, trigonal, hexagonal) or the threefold one (cubic), an
+  // axis written before a plane ("2/c", "21/m", "4/m") is dropped.
+  if (crystal_system >= 4)
+    for (int f = crystal_system == 7 ? 1 : 2; f <= 3; f += crystal_system == 7 ? 2 : 1)
+      for (int p = 2; p <= 3; ++p)
+        if (gr.at(f, p) == '/' && plane_char(gr.at(f, p + 1))) {
+          for (int q = 1; q <= 4; ++q) gr.at(f, q) = q + p <= 4 ? gr.at(f, q + p) : ' ';
+          break;
+        }
 
   auto subscript = [&](int f) { return (gr.at(f, 2) >= '1' && gr.at(f, 2) <= '6') ? gr.at(f, 2) - '0' : 0; };
   int n = 1;
@@ -439,9 +468,14 @@ void get_so_from_hms(int& crystal_system, int& centric_code, int& lattice_type, 
         break;
       }
       close_n = 4;
+      // In an F cell (the I cell on axes a-b, a+b) a c glide across the
+      // diagonals with a mirror across a ("F 4 m c", "F 4/m m c") puts that
+      // mirror at x = 1/4: it is the reflection across a moved by c/2, whose
+      // product with the centring (1/2, 0, 1/2) is the mirror.
+      const bool f_diagonal_c = lattice_type == 7 && !bar && sub == 0 && gr.starts(2, 'M') && gr.starts(3, 'C');
       if (flag == 0) {
         close_r = diag(-1, 1, 1);
-        if (gr.starts(2, 'C') || gr.starts(2, 'N')) close_t(3) = half;
+        if (gr.starts(2, 'C') || gr.starts(2, 'N') || f_diagonal_c) close_t(3) = half;
         if (gr.starts(2, 'B') || gr.starts(2, 'N')) close_t(1) = close_t(2) = half;
         if (gr.at(1, 3) == 'N' || gr.at(1, 4) == 'N') close_t(1) += half;
       } else if (gr.starts(2, '2') && gr.starts(3, '2')) {
@@ -454,7 +488,7 @@ void get_so_from_hms(int& crystal_system, int& centric_code, int& lattice_type, 
         if (gr.at(2, 2) == '1') close_t(1) = close_t(2) = half;
       } else {
         close_r = diag(-1, 1, 1);
-        if (gr.starts(2, 'C') || gr.starts(2, 'N')) close_t(3) = half;
+        if (gr.starts(2, 'C') || gr.starts(2, 'N') || f_diagonal_c) close_t(3) = half;
         if (gr.starts(2, 'B') || gr.starts(2, 'N')) close_t(1) = close_t(2) = half;
       }
       break;

@@ -121,6 +121,49 @@ TEST(space_group_hm, rules) {
   EXPECT_EQ(hms("P 43 3 2").op(12), "y+1/4,x+3/4,-z+3/4");
 }
 
+// Settings that the table does not list: full symbols read as their short
+// symbols, the F cell of I 4 c m, and centrings that a rotation does not keep.
+TEST(space_group_hm, settings_outside_the_table) {
+  struct same {
+    std::string_view full, short_symbol;
+    int crystal;
+  } pairs[] = {
+      {"P 4/m 2/c 2/c", "P 4/m c c", 4},   {"P 42/n 21/m 2/c", "P 42/n m c", 4}, {"I 41/a 2/c 2/d", "I 41/a c d", 4},
+      {"P -3 1 2/c", "P -3 1 c", 5},       {"R -3 2/c", "R -3 c", 5},            {"P 63/m 2/c 2/m", "P 63/m c m", 6},
+      {"P 2/n -3", "P n -3", 7},           {"I 21/a 3", "I a -3", 7},
+      // The 4 of the first field stands a position before the 3.
+      {"P 4/m -3 2/m", "P m -3 m", 7},     {"F 41/d -3 2/c", "F d -3 c", 7},     {"P 42/m -3 2/n", "P m -3 n", 7},
+  };
+  for (const same& k : pairs) {
+    SCOPED_TRACE(k.full);
+    const result f = hms(k.full);
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    const result s = hms(k.short_symbol);
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    EXPECT_EQ(f.crystal, k.crystal);
+    EXPECT_EQ(f.centric, 2);
+    EXPECT_EQ(f.texts(), s.texts());
+  }
+  // F 4 m c: the mirror across a lies at x = 1/4 (reflection moved by c/2 with
+  // the centring 1/2, 0, 1/2); without the c the diagonals would be mirrors.
+  for (std::string_view symbol : {"F 4 m c", "F 4/m m c"}) {
+    SCOPED_TRACE(symbol);
+    const result x = hms(symbol);
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    EXPECT_EQ(x.n, 8);
+    EXPECT_EQ(x.op(4), "-x,y,z+1/2");
+    EXPECT_EQ(x.op(7), "-y,-x,z+1/2");
+  }
+  for (std::string_view symbol : {"R 6", "R 6/m m m", "R 3 1 2", "C 3", "F 3 2 1", "I 6/m"}) {
+    SCOPED_TRACE(symbol);
+    hms(symbol);
+    EXPECT_TRUE(symm_error);
+    EXPECT_EQ(symm_error_message.str(), " The symbol does not describe a space group: " + std::string(symbol));
+  }
+  hms("H 3");
+  EXPECT_EQ(symm_error_message.str(), " Wrong space-group symbol: H 3");
+}
+
 TEST(space_group_hall, symbols) {
   struct c {
     std::string_view symbol;

@@ -13,14 +13,19 @@ cctbx.sgtbx.space_group(hall of the row).
            multiplicity, no duplicate operators.
   itc:     the 230 groups built from the tabulated generators (mode ITC).
   hms:     the Hermann-Mauguin rules alone on every table symbol without an
-           origin or axes choice (seven known rows excepted), and on the
-           settings cctbx knows that the table does not list.
+           origin or axes choice (seven known rows excepted), and on settings
+           the table does not list: the monoclinic and orthorhombic rows with
+           their axes permuted; full symbols of the centrosymmetric
+           tetragonal, trigonal, hexagonal and cubic rows; the P and I
+           tetragonal rows in the C and F cells of axes a-b, a+b, c; R symbols
+           ending in 1. Symbols naming no group must be refused.
   closure: every group from random generating subsets of its operators (mode
            GEN, three seeds), and from its full operator list (mode FIX).
   wyckoff: the special positions of every group with a Wyckoff row: number of
            orbits, letters, multiplicities and orbits.
 Exits non-zero when anything disagrees, listing up to 20 problems.
 """
+import itertools
 import random
 import re
 import subprocess
@@ -177,7 +182,7 @@ def run_itc(rows):
             problem("ITC %d: setting text %r" % (n, d["setting"]))
 
 
-def hms_check(symbol, ref, label, lines):
+def hms_check(symbol, ref, label, lines, shift=None):
     n, centric, lsymbol, ops = lines.split("|") if lines.count("|") == 3 else (None, None, None, None)
     if n is None:
         problem("%s: %s" % (label, lines))
@@ -185,7 +190,10 @@ def hms_check(symbol, ref, label, lines):
     ours = sgtbx.space_group()
     for text in ops.split(";"):
         ours.expand_smx(sgtbx.rt_mx(text))
-    if cell_set(ours) != cell_set(ref):
+    if shift is not None:
+        if cell_set(ours) == cell_set(ref) or cell_set(ours) != shifted(ref, shift):
+            problem("%s: not cctbx's %s moved by %s" % (label, ref.type().hall_symbol(), shift))
+    elif cell_set(ours) != cell_set(ref):
         problem("%s: the rules give another group than cctbx's %s" % (label, ref.type().hall_symbol()))
         return
     expected = ref.order_z() // ref.n_ltr() // (2 if ref.is_centric() else 1)
@@ -238,11 +246,173 @@ def run_hms(rows):
             extra += 1
     if extra < 10:
         problem("only %d settings outside the table were tried" % extra)
+    counts, shifts_seen = {}, set()
+    for symbol, ref, label, system in high_settings(rows, table_hm):
+        counts[system] = counts.get(system, 0) + 1
+        requests.append("hms|" + symbol)
+        meta.append((label, (ref, ORIGIN_SHIFTED.get(symbol, (None,))[0])))
+        shifts_seen.add(symbol)
+    for symbol in ORIGIN_SHIFTED:
+        if symbol not in shifts_seen:
+            problem("the expected difference %r was not tried" % symbol)
+    for system, least in (("tetragonal", 20), ("trigonal", 5), ("hexagonal", 4), ("cubic", 10)):
+        if counts.get(system, 0) < least:
+            problem("only %d %s settings outside the table were tried" % (counts.get(system, 0), system))
+    for symbol, reason in REFUSED.items():
+        try:
+            sgtbx.space_group_info(symbol)
+            if reason is None:
+                problem("cctbx reads %r, which should name no group" % symbol)
+        except RuntimeError:
+            if reason is not None:
+                problem("cctbx no longer reads %r" % symbol)
+        requests.append("hms|" + symbol)
+        meta.append(("symbol %r naming no group" % symbol, None))
     for (label, hall), line in zip(meta, ask(requests)):
+        if hall is None:
+            if not line.startswith("err|"):
+                problem("%s: accepted" % label)
+            continue
         if line.startswith("err|"):
             problem("%s: %s" % (label, line[4:]))
             continue
-        hms_check(label, hall if isinstance(hall, sgtbx.space_group) else sgtbx.space_group(hall), label, line)
+        if isinstance(hall, tuple):
+            hms_check(label, hall[0], label, line, hall[1])
+        else:
+            hms_check(label, hall if isinstance(hall, sgtbx.space_group) else sgtbx.space_group(hall), label, line)
+
+
+# Symbols the rules refuse, with the reason when cctbx reads them. R centring
+# is not kept by a sixfold axis, by the 3 1 2 or 3 1 m orientation, nor C
+# centring by a threefold axis.
+REFUSED = {"H 3": "cctbx's H is R on hexagonal axes; the rules know R, not H",
+           "H 3 2": "cctbx's H is R on hexagonal axes; the rules know R, not H",
+           "H 6": None, "R 6": None, "R 6 2 2": None, "R 6/M M M": None, "R -6": None, "R 3 1 2": None,
+           "R 3 1 M": None, "C 3": None, "C 6": None, "I 6/M": None, "F 3 2 1": None}
+
+# Settings outside the table where the rules give cctbx's group moved by an
+# origin shift s (the rules' operators are cctbx's (R, t + s - R s)): the C
+# and F cells have no tabulated origin.
+ORIGIN_SHIFTED = {
+    "F 41": ((Fraction(1, 4), 0, 0), "the rules put the 41 axis through the origin, as P 41 does"),
+    "C 41 2 2": ((0, 0, Fraction(1, 8)), "the rules put the twofold axes along a of the C cell at z = 0"),
+    "C 42 2 2": ((0, 0, Fraction(1, 4)), "the rules put the twofold axes along a of the C cell at z = 0"),
+    "C 43 2 2": ((0, 0, Fraction(3, 8)), "the rules put the twofold axes along a of the C cell at z = 0"),
+    "F 41 2 2": ((Fraction(1, 4), 0, Fraction(1, 4)), "the rules put the 41 axis through the origin, as P 41 2 2 does"),
+}
+
+
+def shifted(group, shift):
+    """The operators of group, as a set in the cell, with the origin moved by -shift."""
+    out = set()
+    for r, t in cell_set(group):
+        rs = [sum(r[3 * a + b] * shift[b] for b in range(3)) for a in range(3)]
+        out.add((r, tuple((t[a] + shift[a] - rs[a]) % 1 for a in range(3))))
+    return out
+
+# (rotation, axis) of the twofold or fourfold axes of the symmetry directions
+# that full symbols name, per crystal system and field.
+TWOFOLD = {("tetragonal", 2): ("x,-y,-z", (1, 0, 0)), ("tetragonal", 3): ("y,x,-z", (1, 1, 0)),
+           ("hexagonal", 2): ("x-y,-y,-z", (1, 0, 0)), ("hexagonal", 3): ("-y,-x,-z", (1, -1, 0)),
+           ("cubic", 1): ("x,-y,-z", (1, 0, 0)), ("cubic", 3): ("y,x,-z", (1, 1, 0))}
+FOURFOLD_A = "x,-z,y"
+
+
+def screws(group, rtext, order, axis):
+    """The screw parts, in units of the axis vector, of the operators of group
+    with the rotation rtext (of the given order) along axis."""
+    r = tuple(sgtbx.rt_mx(rtext).r().num())
+    found = set()
+    comp = [i for i in range(3) if axis[i] != 0][0]
+    for op in group.all_ops():
+        m = op.r().num()
+        if tuple(m) != r:
+            continue
+        # Parallel axes of one operator class alternate between kinds (the
+        # twofold and 21 axes along [110] of a P cell): every lattice shift.
+        for shift in itertools.product((-1, 0, 1), repeat=3):
+            cur = [Fraction(x, op.t().den()) + shift[i] for i, x in enumerate(op.t().num())]
+            total = [Fraction(0)] * 3
+            for _ in range(order):
+                total = [total[i] + cur[i] for i in range(3)]
+                cur = [sum(m[3 * i + j] * cur[j] for j in range(3)) for i in range(3)]
+            found.add((total[comp] / order / axis[comp]) % 1)
+    return found
+
+
+def axis_prefix(group, system, field):
+    """The rotation part of the full symbol of a direction field: "2", "21",
+    "4", "42", "41" or "43"; None when the direction has no such axis."""
+    if system == "cubic" and field == 1:
+        s = screws(group, FOURFOLD_A, 4, (1, 0, 0))
+        for value, name in ((Fraction(0), "4"), (Fraction(1, 2), "42"), (Fraction(1, 4), "41"),
+                            (Fraction(3, 4), "43")):
+            if value in s:
+                return name
+    rtext, axis = TWOFOLD[(system, field)]
+    s = screws(group, rtext, 2, axis)
+    if Fraction(0) in s:
+        return "2"
+    return "21" if s else None
+
+
+def full_symbols(fields, group, system):
+    """The full symbols of a centrosymmetric short symbol (letter + fields):
+    each plane of a secondary or tertiary direction (and the first field of a
+    cubic symbol) with the axis along its normal written before it."""
+    out = list(fields)
+    for f in range(1, len(fields)):
+        text = fields[f]
+        if (system == "cubic" and f == 2) or (system != "cubic" and f == 1) or not text.isalpha():
+            continue
+        prefix = axis_prefix(group, system, f)
+        if prefix is None:
+            return []
+        out[f] = prefix + "/" + text
+    symbols = [" ".join(out)]
+    if system == "cubic" and out[2] == "-3":
+        symbols.append(" ".join(out[:2] + ["3"] + out[3:]))
+    return symbols
+
+
+def high_settings(rows, table_hm):
+    """Tetragonal, trigonal, hexagonal and cubic settings that the table does
+    not list, with the group cctbx reads for them: (symbol, group, label,
+    system). Full symbols of the centrosymmetric rows (cctbx group of the short
+    symbol); the P and I tetragonal rows in the C and F cells of axes a-b, a+b,
+    c (cctbx reading the short symbol with that change of basis), where the
+    symmetry directions 2 and 3 swap and the letters 2, m, c keep their
+    meaning; R symbols with the third direction written as 1."""
+    out, seen = [], set()
+
+    def add(symbol, group, label, system):
+        if symbol.upper() in table_hm or symbol.upper() in seen:
+            return
+        seen.add(symbol.upper())
+        out.append((symbol, group, label, system))
+
+    for i, number, hm, hall, note in rows:
+        if number < 75 or ":" in hm or i in HALL_BUILT:
+            continue
+        fields = hm.upper().split()
+        system = ("tetragonal" if number <= 142 else "trigonal" if number <= 167 else
+                  "hexagonal" if number <= 194 else "cubic")
+        group = sgtbx.space_group(hall)
+        if group.is_centric():
+            for symbol in full_symbols(fields, group, "hexagonal" if system == "trigonal" else system):
+                add(symbol, group, "full symbol %r of row %d %r" % (symbol, i, hm), system)
+        if system == "tetragonal" and fields[0] in "PI" and not any(c in "ABND" for c in fields[1]) and \
+                all(f in ("2", "M", "C") for f in fields[2:]):
+            symbol = " ".join(["C" if fields[0] == "P" else "F", fields[1]] + fields[2:][::-1])
+            cb = sgtbx.space_group_info(hm + " (a-b,a+b,c)").group()
+            if cb.conventional_centring_type_symbol() != symbol[0]:
+                problem("row %d %r in the cell a-b,a+b,c: centring %s" % (i, hm, cb.conventional_centring_type_symbol()))
+                continue
+            add(symbol, cb, "setting %r (row %d %r in the cell a-b,a+b,c)" % (symbol, i, hm), system)
+        if fields[0] == "R" and len(fields) == 3:
+            for symbol in [" ".join(fields + ["1"])] + [s + " 1" for s in full_symbols(fields, group, "hexagonal")]:
+                add(symbol, group, "setting %r of row %d %r" % (symbol, i, hm), system)
+    return out
 
 
 def generating_subset(ref, rng):
