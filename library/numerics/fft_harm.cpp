@@ -18,6 +18,9 @@
 // hold values only, so results never depend on earlier calls.
 #include "numerics/fft_harm.h"
 
+#include "base/parallel_runner.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -96,6 +99,31 @@ std::unique_ptr<roots> make_roots(int n, int m) {
 const roots& roots_of(int m) {
   thread_local std::array<std::unique_ptr<roots>, max_log2 + 1> cache;
   if (!cache[m]) cache[m] = make_roots(1 << m, m);
+  return *cache[m];
+}
+
+// Factors w_n^(k1*j2) of the four-step split of n = 2^m = n1*n2, at
+// [j2*n1 + k1], so that a block of neighbouring k1 reads them contiguously.
+struct step_factors {
+  std::vector<float> re, im;
+};
+
+const step_factors& step_factors_of(int m) {
+  thread_local std::array<std::unique_ptr<step_factors>, max_log2 + 1> cache;
+  if (!cache[m]) {
+    const roots& w = roots_of(m);
+    const int n1 = 1 << (m / 2), n2 = 1 << (m - m / 2);
+    auto f = std::make_unique<step_factors>();
+    f->re.resize(static_cast<std::size_t>(n1) * n2);
+    f->im.resize(static_cast<std::size_t>(n1) * n2);
+    for (int j2 = 0; j2 < n2; ++j2)
+      for (int k1 = 0; k1 < n1; ++k1) {
+        const std::size_t at = static_cast<std::size_t>(j2) * n1 + k1;
+        f->re[at] = w.re[static_cast<std::size_t>(k1) * j2];
+        f->im[at] = w.im[static_cast<std::size_t>(k1) * j2];
+      }
+    cache[m] = std::move(f);
+  }
   return *cache[m];
 }
 
@@ -375,23 +403,38 @@ struct grid {
 };
 
 // Transforms dimension ax of the grid src (extents n) into dst, which may be
-// the same storage; every block reads its lines before writing them.
+// the same storage; every block reads its lines before writing them. The
+// blocks of B lines are independent: they are spread over the runner's
+// threads, each computed exactly as on one thread.
 template <int B, bool Pos>
 void grid_axis(const grid& src, const grid& dst, const std::array<int, 3>& n, int ax, int la, int oa,
                const roots& w, float scale) {
   const int len = n[ax];
-  float_block block(2 * static_cast<std::size_t>(len) * B);
-  float* re = block.p;
-  float* im = block.p + static_cast<std::size_t>(len) * B;
-  for (int io = 0; io < n[oa]; ++io) {
-    for (int l0 = 0; l0 < n[la]; l0 += B) {
-      const lines s{src.p + 2 * (io * src.s[oa] + l0 * src.s[la]), src.s[ax], src.s[la]};
-      const lines d{dst.p + 2 * (io * dst.s[oa] + l0 * dst.s[la]), dst.s[ax], dst.s[la]};
-      gather<B>(s, len, re, im);
-      transform_block<B, Pos>(re, im, w);
-      scatter<B>(re, im, len, w.rev.data(), scale, d);
-    }
-  }
+  const long long per_plane = n[la] / B;
+  const long long blocks = per_plane * n[oa];
+  const int threads = runner_threads();
+  // Chunks of at least 16384 values where the pass has enough of them, and
+  // about eight chunks per thread otherwise.
+  const long long chunk =
+      std::max<long long>(1, std::min<long long>(16384 / (static_cast<long long>(len) * B), blocks / (8LL * threads)));
+  std::vector<std::unique_ptr<float_block>> scratch(static_cast<std::size_t>(threads));
+  parallel_for(
+      blocks, chunk,
+      [&](long long first, long long last, int worker) {
+        auto& mine = scratch[static_cast<std::size_t>(worker)];
+        if (!mine) mine = std::make_unique<float_block>(2 * static_cast<std::size_t>(len) * B);
+        float* re = mine->p;
+        float* im = mine->p + static_cast<std::size_t>(len) * B;
+        for (long long b = first; b < last; ++b) {
+          const std::ptrdiff_t io = b / per_plane, l0 = (b % per_plane) * B;
+          const lines s{src.p + 2 * (io * src.s[oa] + l0 * src.s[la]), src.s[ax], src.s[la]};
+          const lines d{dst.p + 2 * (io * dst.s[oa] + l0 * dst.s[la]), dst.s[ax], dst.s[la]};
+          gather<B>(s, len, re, im);
+          transform_block<B, Pos>(re, im, w);
+          scatter<B>(re, im, len, w.rev.data(), scale, d);
+        }
+      },
+      threads);
 }
 
 template <bool Pos>
@@ -414,10 +457,23 @@ void grid_transform(const grid& view, const grid& work, const std::array<int, 3>
 
 // LINE TRANSFORM
 // Transforms n = 2^m values at x (stride in complex elements) in place.
+// The four-step passes with blocks of B lines (the lines of length n2 are
+// n1-strided in x, those of length n1 are the rows of the work copy).
+template <int B, bool Pos>
+void four_step(float* x, std::ptrdiff_t stride, int m, float scale);
+
 template <bool Pos>
 void line_transform(float* x, std::ptrdiff_t stride, int m, float scale) {
   const int n = 1 << m;
-  if (m <= direct_max_log2) {
+  if (m > direct_max_log2) {
+    // Blocks of at most 32 KB: 16 lines up to 256 values, else 8.
+    if (m - m / 2 <= 8)
+      four_step<16, Pos>(x, stride, m, scale);
+    else
+      four_step<8, Pos>(x, stride, m, scale);
+    return;
+  }
+  {
     const roots& w = roots_of(m);
     float_block block(2 * static_cast<std::size_t>(n));
     float* re = block.p;
@@ -425,12 +481,15 @@ void line_transform(float* x, std::ptrdiff_t stride, int m, float scale) {
     gather<1>(lines{x, stride, 0}, n, re, im);
     transform_block<1, Pos>(re, im, w);
     scatter<1>(re, im, n, w.rev.data(), scale, lines{x, stride, 0});
-    return;
   }
-  constexpr int B = 16;
+}
+
+template <int B, bool Pos>
+void four_step(float* x, std::ptrdiff_t stride, int m, float scale) {
+  const int n = 1 << m;
   const int m1 = m / 2, m2 = m - m1;
   const int n1 = 1 << m1, n2 = 1 << m2;
-  const roots& w = roots_of(m);
+  const step_factors& f = step_factors_of(m);
   const roots& w1 = roots_of(m1);
   const roots& w2 = roots_of(m2);
   float_block work(2 * static_cast<std::size_t>(n));
@@ -442,13 +501,16 @@ void line_transform(float* x, std::ptrdiff_t stride, int m, float scale) {
     gather<B>(lines{x + 2 * k1 * stride, n1 * stride, stride}, n2, re, im);
     transform_block<B, Pos>(re, im, w2);
     for (int r = 0; r < n2; ++r) {
-      const int j2 = w2.rev[r];
+      const std::size_t at = static_cast<std::size_t>(w2.rev[r]) * n1 + k1;
+      const float* __restrict fr = f.re.data() + at;
+      const float* __restrict fi = f.im.data() + at;
+      float* __restrict pr = re + r * B;
+      float* __restrict pi = im + r * B;
       for (int b = 0; b < B; ++b) {
-        const int e = (k1 + b) * j2;
-        const float cr = w.re[e], ci = Pos ? -w.im[e] : w.im[e];
-        const float vr = re[r * B + b], vi = im[r * B + b];
-        re[r * B + b] = vr * cr - vi * ci;
-        im[r * B + b] = vr * ci + vi * cr;
+        const float cr = fr[b], ci = Pos ? -fi[b] : fi[b];
+        const float vr = pr[b], vi = pi[b];
+        pr[b] = vr * cr - vi * ci;
+        pi[b] = vr * ci + vi * cr;
       }
     }
     scatter<B>(re, im, n2, w2.rev.data(), 1.0f, lines{work.p + 2 * k1, n1, 1});
