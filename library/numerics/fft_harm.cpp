@@ -38,6 +38,9 @@ constexpr int hfft_min_log2 = 3;
 constexpr int max_log2 = 20;
 constexpr int sfft_min_log2 = 1;
 constexpr int direct_max_log2 = 8;  // 1-D lengths up to 256 run as one line
+// Planes of the first two dimensions up to this size are transformed whole
+// while they stay in a core's cache.
+constexpr std::size_t plane_cache_bytes = 512 * 1024;
 
 // Exponent m with n = 2^m and lo <= m <= hi, else -1.
 int power_of_two(long long n, int lo, int hi) {
@@ -402,56 +405,111 @@ struct grid {
   std::array<std::ptrdiff_t, 3> s;
 };
 
-// Transforms dimension ax of the grid src (extents n) into dst, which may be
-// the same storage; every block reads its lines before writing them. The
-// blocks of B lines are independent: they are spread over the runner's
-// threads, each computed exactly as on one thread.
+// One pass of a grid transform: dimension ax of src (extents n) into dst,
+// which may be the same storage, in blocks of B lines that are neighbours
+// along dimension la; oa is the third dimension.
+struct axis_pass {
+  grid src, dst;
+  std::array<int, 3> n;
+  int ax, la, oa;
+  const roots* w;
+  float scale;
+  bool wide;  // blocks of 16 lines, else 8
+
+  long long per_plane() const { return n[la] / (wide ? 16 : 8); }
+  long long blocks() const { return per_plane() * n[oa]; }
+};
+
+axis_pass make_pass(const grid& src, const grid& dst, const std::array<int, 3>& n, int ax, const roots& w,
+                    float scale) {
+  const int la = ax == 0 ? 1 : 0;
+  return axis_pass{src, dst, n, ax, la, 3 - ax - la, &w, scale, n[la] >= 16 && n[ax] <= 4096};
+}
+
+// Blocks first .. last-1 of the pass (block b: plane b / per_plane of
+// dimension oa). Every block reads its lines before writing them; re and im
+// hold n[ax] * 16 values each.
 template <int B, bool Pos>
-void grid_axis(const grid& src, const grid& dst, const std::array<int, 3>& n, int ax, int la, int oa,
-               const roots& w, float scale) {
-  const int len = n[ax];
-  const long long per_plane = n[la] / B;
-  const long long blocks = per_plane * n[oa];
-  const int threads = runner_threads();
-  // Chunks of at least 16384 values where the pass has enough of them, and
-  // about eight chunks per thread otherwise.
-  const long long chunk =
-      std::max<long long>(1, std::min<long long>(16384 / (static_cast<long long>(len) * B), blocks / (8LL * threads)));
-  std::vector<std::unique_ptr<float_block>> scratch(static_cast<std::size_t>(threads));
-  parallel_for(
-      blocks, chunk,
-      [&](long long first, long long last, int worker) {
-        auto& mine = scratch[static_cast<std::size_t>(worker)];
-        if (!mine) mine = std::make_unique<float_block>(2 * static_cast<std::size_t>(len) * B);
-        float* re = mine->p;
-        float* im = mine->p + static_cast<std::size_t>(len) * B;
-        for (long long b = first; b < last; ++b) {
-          const std::ptrdiff_t io = b / per_plane, l0 = (b % per_plane) * B;
-          const lines s{src.p + 2 * (io * src.s[oa] + l0 * src.s[la]), src.s[ax], src.s[la]};
-          const lines d{dst.p + 2 * (io * dst.s[oa] + l0 * dst.s[la]), dst.s[ax], dst.s[la]};
-          gather<B>(s, len, re, im);
-          transform_block<B, Pos>(re, im, w);
-          scatter<B>(re, im, len, w.rev.data(), scale, d);
-        }
-      },
-      threads);
+void pass_blocks(const axis_pass& p, long long first, long long last, float* re, float* im) {
+  const int len = p.n[p.ax];
+  const long long per_plane = p.n[p.la] / B;
+  for (long long b = first; b < last; ++b) {
+    const std::ptrdiff_t io = b / per_plane, l0 = (b % per_plane) * B;
+    const lines s{p.src.p + 2 * (io * p.src.s[p.oa] + l0 * p.src.s[p.la]), p.src.s[p.ax], p.src.s[p.la]};
+    const lines d{p.dst.p + 2 * (io * p.dst.s[p.oa] + l0 * p.dst.s[p.la]), p.dst.s[p.ax], p.dst.s[p.la]};
+    gather<B>(s, len, re, im);
+    transform_block<B, Pos>(re, im, *p.w);
+    scatter<B>(re, im, len, p.w->rev.data(), p.scale, d);
+  }
 }
 
 template <bool Pos>
+void run_blocks(const axis_pass& p, long long first, long long last, float* re, float* im) {
+  if (p.wide)
+    pass_blocks<16, Pos>(p, first, last, re, im);
+  else
+    pass_blocks<8, Pos>(p, first, last, re, im);
+}
+
+// Per-thread work blocks of a transform, made on first use by each worker.
+struct scratch_blocks {
+  std::size_t size;
+  std::vector<std::unique_ptr<float_block>> of;
+  float* get(int worker) {
+    auto& b = of[static_cast<std::size_t>(worker)];
+    if (!b) b = std::make_unique<float_block>(size);
+    return b->p;
+  }
+};
+
+// The whole transform. The blocks of a pass are independent and are spread
+// over the runner's threads, each computed exactly as on one thread, so the
+// result does not depend on their number. Where a plane of the first two
+// dimensions fits in a core's cache, each thread takes whole planes and runs
+// both of their passes while the plane is there (the passes of one plane
+// read only that plane), and the third pass follows: two sweeps through
+// memory instead of three.
+template <bool Pos>
 void grid_transform(const grid& view, const grid& work, const std::array<int, 3>& n, const std::array<int, 3>& m,
                     float scale) {
-  for (int ax = 0; ax < 3; ++ax) {
-    // Lines of one batch are neighbours along the lane dimension.
-    const int la = ax == 0 ? 1 : 0;
-    const int oa = 3 - ax - la;
-    const grid& src = ax == 0 ? view : work;
-    const grid& dst = ax == 2 ? view : work;
-    const float sc = ax == 2 ? scale : 1.0f;
-    const roots& w = roots_of(m[ax]);
-    if (n[la] >= 16 && n[ax] <= 4096)
-      grid_axis<16, Pos>(src, dst, n, ax, la, oa, w, sc);
-    else
-      grid_axis<8, Pos>(src, dst, n, ax, la, oa, w, sc);
+  const std::array<axis_pass, 3> pass{make_pass(view, work, n, 0, roots_of(m[0]), 1.0f),
+                                      make_pass(work, work, n, 1, roots_of(m[1]), 1.0f),
+                                      make_pass(work, view, n, 2, roots_of(m[2]), scale)};
+  const int threads = runner_threads();
+  const int longest = std::max({n[0], n[1], n[2]});
+  scratch_blocks scratch{2 * static_cast<std::size_t>(longest) * 16,
+                         std::vector<std::unique_ptr<float_block>>(static_cast<std::size_t>(threads))};
+  const std::size_t plane_bytes = static_cast<std::size_t>(n[0]) * n[1] * sizeof(complex_sp);
+  int first_pass = 0;
+  if (plane_bytes <= plane_cache_bytes) {
+    const long long b0 = pass[0].per_plane(), b1 = pass[1].per_plane();
+    parallel_for(
+        n[2], 1,
+        [&](long long first, long long last, int worker) {
+          float* re = scratch.get(worker);
+          float* im = re + static_cast<std::size_t>(longest) * 16;
+          for (long long k = first; k < last; ++k) {
+            run_blocks<Pos>(pass[0], k * b0, (k + 1) * b0, re, im);
+            run_blocks<Pos>(pass[1], k * b1, (k + 1) * b1, re, im);
+          }
+        },
+        threads);
+    first_pass = 2;
+  }
+  for (int ax = first_pass; ax < 3; ++ax) {
+    const axis_pass& p = pass[static_cast<std::size_t>(ax)];
+    const long long blocks = p.blocks();
+    const long long values = static_cast<long long>(n[ax]) * (p.wide ? 16 : 8);
+    // Chunks of at least 16384 values where the pass has enough of them, and
+    // about eight chunks per thread otherwise.
+    const long long chunk = std::max<long long>(1, std::min<long long>(16384 / values, blocks / (8LL * threads)));
+    parallel_for(
+        blocks, chunk,
+        [&](long long first, long long last, int worker) {
+          float* re = scratch.get(worker);
+          run_blocks<Pos>(p, first, last, re, re + static_cast<std::size_t>(longest) * 16);
+        },
+        threads);
   }
 }
 
