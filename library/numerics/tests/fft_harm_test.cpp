@@ -207,7 +207,7 @@ TEST(hfft, strided_sections_transform_like_contiguous_grids) {
 // for shapes where the blocks of lines divide unevenly among the threads.
 TEST(hfft, results_are_bit_identical_on_any_number_of_threads) {
   struct shape { int n1, n2, n3; };
-  for (const shape& s : {shape{32, 16, 64}, shape{128, 8, 8}, shape{8, 128, 32}, shape{16, 8, 1024}}) {
+  for (const shape& s : {shape{32, 16, 64}, shape{128, 8, 8}, shape{8, 128, 32}, shape{16, 8, 1024}, shape{1024, 128, 8}}) {
     const std::size_t total = std::size_t(s.n1) * s.n2 * s.n3;
     const cvec start = random_values(total, 21);
     for (int option : {1, -1}) {
@@ -241,7 +241,8 @@ TEST(hfft, results_are_bit_identical_on_any_number_of_threads) {
 
 TEST(hfft, agrees_with_fftw_on_larger_and_flat_grids) {
   struct shape { int n1, n2, n3; };
-  for (const shape& s : {shape{64, 64, 64}, shape{256, 8, 16}, shape{8, 16, 512}, shape{2048, 8, 8}, shape{8, 8, 8192}}) {
+  for (const shape& s : {shape{64, 64, 64}, shape{256, 8, 16}, shape{8, 16, 512}, shape{2048, 8, 8}, shape{8, 8, 8192},
+                         shape{1024, 128, 8}}) {  // the last: planes too large to be kept in cache
     for (int option : {1, -1}) {
       SCOPED_TRACE(::testing::Message() << s.n1 << "x" << s.n2 << "x" << s.n3 << " option " << option);
       const std::size_t total = std::size_t(s.n1) * s.n2 * s.n3;
