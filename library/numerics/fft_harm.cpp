@@ -364,6 +364,44 @@ void scatter(const float* re, const float* im, int n, const int* rev, float scal
   }
 }
 
+// Writes buffer row rev[d], times the factors fr[d*n1 + b] + i fi[d*n1 + b]
+// (conjugated when Pos), to row d of dst: B neighbouring complex values at
+// dst + 2*d*n1.
+template <int B, bool Pos>
+void scatter_factors(const float* re, const float* im, int n, const int* rev, const float* fr, const float* fi,
+                     int n1, float* dst) {
+#if defined(__SSE2__)
+  if constexpr (B % 4 == 0) {
+    const __m128 sign = _mm_set1_ps(Pos ? -0.0f : 0.0f);
+    for (int d = 0; d < n; ++d) {
+      const int r = rev[d];
+      const std::size_t at = static_cast<std::size_t>(d) * n1;
+      float* s = dst + 2 * at;
+      for (int b = 0; b < B; b += 4) {
+        const __m128 vr = _mm_load_ps(re + r * B + b), vi = _mm_load_ps(im + r * B + b);
+        const __m128 cr = _mm_loadu_ps(fr + at + b), ci = _mm_xor_ps(_mm_loadu_ps(fi + at + b), sign);
+        const __m128 pr = _mm_sub_ps(_mm_mul_ps(vr, cr), _mm_mul_ps(vi, ci));
+        const __m128 pi = _mm_add_ps(_mm_mul_ps(vr, ci), _mm_mul_ps(vi, cr));
+        _mm_storeu_ps(s + 2 * b, _mm_unpacklo_ps(pr, pi));
+        _mm_storeu_ps(s + 2 * b + 4, _mm_unpackhi_ps(pr, pi));
+      }
+    }
+    return;
+  }
+#endif
+  for (int d = 0; d < n; ++d) {
+    const int r = rev[d];
+    const std::size_t at = static_cast<std::size_t>(d) * n1;
+    float* s = dst + 2 * at;
+    for (int b = 0; b < B; ++b) {
+      const float cr = fr[at + b], ci = Pos ? -fi[at + b] : fi[at + b];
+      const float vr = re[r * B + b], vi = im[r * B + b];
+      s[2 * b] = vr * cr - vi * ci;
+      s[2 * b + 1] = vr * ci + vi * cr;
+    }
+  }
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 // The same passes eight lines at a time where the processor has AVX; the
 // operations are the same IEEE additions and multiplications, so the results
@@ -558,20 +596,7 @@ void four_step(float* x, std::ptrdiff_t stride, int m, float scale) {
   for (int k1 = 0; k1 < n1; k1 += B) {
     gather<B>(lines{x + 2 * k1 * stride, n1 * stride, stride}, n2, re, im);
     transform_block<B, Pos>(re, im, w2);
-    for (int r = 0; r < n2; ++r) {
-      const std::size_t at = static_cast<std::size_t>(w2.rev[r]) * n1 + k1;
-      const float* __restrict fr = f.re.data() + at;
-      const float* __restrict fi = f.im.data() + at;
-      float* __restrict pr = re + r * B;
-      float* __restrict pi = im + r * B;
-      for (int b = 0; b < B; ++b) {
-        const float cr = fr[b], ci = Pos ? -fi[b] : fi[b];
-        const float vr = pr[b], vi = pi[b];
-        pr[b] = vr * cr - vi * ci;
-        pi[b] = vr * ci + vi * cr;
-      }
-    }
-    scatter<B>(re, im, n2, w2.rev.data(), 1.0f, lines{work.p + 2 * k1, n1, 1});
+    scatter_factors<B, Pos>(re, im, n2, w2.rev.data(), f.re.data() + k1, f.im.data() + k1, n1, work.p + 2 * k1);
   }
   // Transforms over k1 of each j2; result j1 goes to position j2 + n2*j1.
   for (int j2 = 0; j2 < n2; j2 += B) {
