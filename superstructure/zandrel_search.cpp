@@ -345,7 +345,9 @@ bool zandrel(int lun) {
     // thread, so that counters, progress lines and the table come out as a
     // single pass gives them.
     const int nthreads = thread_count > 0 ? thread_count : runner_threads();
-    const int slots = 4 * nthreads;
+    // Many slots per thread: a thread that the system stops for a while
+    // holds back the merge, and the others go on as long as slots are free.
+    const int slots = 64 * nthreads;
     std::vector<std::vector<grid_candidate>> found(static_cast<std::size_t>(slots));
     std::vector<std::vector<float>> q_of(static_cast<std::size_t>(nthreads));
     std::vector<candidate_copy> mt_of(static_cast<std::size_t>(nthreads));
