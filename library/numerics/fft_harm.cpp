@@ -562,11 +562,9 @@ template <bool Pos>
 void line_transform(float* x, std::ptrdiff_t stride, int m, float scale) {
   const int n = 1 << m;
   if (m > direct_max_log2) {
-    // Blocks of at most 32 KB: 16 lines up to 256 values, else 8.
-    if (m - m / 2 <= 8)
-      four_step<16, Pos>(x, stride, m, scale);
-    else
-      four_step<8, Pos>(x, stride, m, scale);
+    // Blocks of 16 lines: two whole cache lines of each strided row (blocks
+    // of 8 lines, though smaller, measured slower from 2^17 up).
+    four_step<16, Pos>(x, stride, m, scale);
     return;
   }
   {
