@@ -10,10 +10,17 @@
 // order of radix-2 decimation in frequency.
 //   3-D: one batch pass per dimension, in place when the grid is contiguous;
 //        a strided section is read by the first pass into one contiguous
-//        work copy and written back by the last (two grids at most).
+//        work copy and written back by the last (two grids at most). Planes
+//        of the first two dimensions that fit in a core's cache get both of
+//        their passes at once. The blocks of every pass are spread over the
+//        suite's parallel runner (base/parallel_runner.h); each block is
+//        computed as on one thread, so the result is bit for bit the same for
+//        any number of threads.
 //   1-D: n = n1*n2 split of the four-step method (Bailey, 1990): n1-strided
-//        transforms of length n2, the twiddle w_n^(k1*j2), then transforms of
-//        length n1 written straight to their natural positions.
+//        transforms of length n2, the twiddle w_n^(k1*j2) (from a table laid
+//        out for the blocks, applied as they are written out), then
+//        transforms of length n1 written straight to their natural positions.
+//        One thread.
 // Tables of roots of unity are built once per length and thread and kept; they
 // hold values only, so results never depend on earlier calls.
 #include "numerics/fft_harm.h"
