@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -69,9 +70,9 @@ inline std::vector<double> two_thetas(const cell& x, double wave, int n, double 
   return out;
 }
 
-// A scratch folder of this process.
+// A scratch file of this process.
 inline std::string scratch(const std::string& name) {
-  return std::string(::testing::TempDir()) + "bextral_" + std::to_string(::getpid()) + "_" + name;
+  return (std::filesystem::temp_directory_path() / ("bextral_" + std::to_string(::getpid()) + "_" + name)).string();
 }
 
 inline void write_file(const std::string& path, const std::string& text) {
