@@ -77,15 +77,21 @@ TEST(BextralAffpar, RefinesEveryCrystalSystem) {
     EXPECT_NEAR(ga, k.x.ga, 2e-3) << k.system;
     // A solution lowers the volume limit to its own volume.
     EXPECT_LT(st->c.volmax, 2500.0f);
-    if (k.system == monoclinic || k.system == triclinic) EXPECT_NE(st->ind.find("REDUCED CELL :"), std::string::npos);
+    if (k.system == monoclinic || k.system == triclinic) {
+      EXPECT_NE(st->ind.find("REDUCED CELL :"), std::string::npos);
+    }
     // The window line of the solution.
     bool shown = false;
     for (const auto& l : st->win.lines) shown |= l.rfind("  =====>  CELL VOLUME = ", 0) == 0;
     EXPECT_TRUE(shown);
     // A monoclinic candidate comes back with its edges divided by sin(beta).
-    if (k.system == monoclinic) EXPECT_NEAR(st->c.cpar[1], k.start.a, 1e-4);
+    if (k.system == monoclinic) {
+      EXPECT_NEAR(st->c.cpar[1], k.start.a, 1e-4);
+    }
     // A triclinic solution is handed back refined: A = a*^2 of the cell.
-    if (k.system == triclinic) EXPECT_NEAR(st->c.tcell[1], k.x.a, 2e-4);
+    if (k.system == triclinic) {
+      EXPECT_NEAR(st->c.tcell[1], k.x.a, 2e-4);
+    }
 
     // The same candidate again is a repeat: dropped without a word.
     const std::string before = st->ind;

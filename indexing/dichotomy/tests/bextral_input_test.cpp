@@ -115,7 +115,9 @@ TEST(BextralInput, ErrorLineForms) {
     EXPECT_EQ(r.in.iextra, w.extra);
     EXPECT_EQ(r.st->c.nimp1, std::abs(w.nimp) + 1);
     EXPECT_EQ(r.st->i_optimiz.ioptim, w.nimp < 0 ? 1 : 0);
-    if (w.extra) EXPECT_FLOAT_EQ(r.st->win.obs_val[3], 0.5f);
+    if (w.extra) {
+      EXPECT_FLOAT_EQ(r.st->win.obs_val[3], 0.5f);
+    }
   }
   // Fewer than two values: the listing and the window say so, and the run ends.
   auto r = read_text(std::string("t\n") + body + "0.02\n" + lines5);
