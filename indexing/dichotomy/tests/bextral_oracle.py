@@ -395,7 +395,57 @@ def check_merit():
     print("merit: %d solutions" % runs)
 
 
-{"pasaje": check_pasaje, "reduimai": check_reduimai, "affpar": check_affpar, "merit": check_merit}[MODE]()
+def check_set():
+    """The true cell of every list of the shared set is refined and accepted."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "peak_lists.txt")
+    lists, cur = [], None
+    for line in open(path):
+        f = line.split()
+        if not f or f[0].startswith("#"):
+            continue
+        if f[0] == "LIST":
+            cur = {"name": f[1], "lines": []}
+        elif f[0] in ("LATTICE", "VARIANT", "GROUP"):
+            cur[f[0]] = " ".join(f[1:])
+        elif f[0] in ("CELL", "NIGGLI"):
+            cur[f[0]] = [float(x) for x in f[1:]]
+        elif f[0] in ("WAVE", "ZERO"):
+            cur[f[0]] = float(f[1])
+        elif f[0] == "END":
+            lists.append(cur)
+        elif f[0] != "LINES":
+            cur["lines"].append(float(f[0]))
+    system_of = {"c": 1, "t": 2, "h": 3, "o": 4, "m": 5, "a": 6}
+    done = 0
+    for L in lists:
+        v = L["VARIANT"]
+        n = min(20, len(L["lines"]))
+        err = {"exact": "0.01 5", "errors": "0.04 5", "zero": "0.1 3 0 0 1", "weak": "0.01 5",
+               "impurity": "0.01 3 -2 0 0"}[v]
+        text = "%s\n%d 2 1 1 1 1 1 0\n25 25 25 0 2500 90 125\n%.6f 0 0 0\n%s\n" % (L["name"], n, L["WAVE"], err)
+        text += "".join("%.4f\n" % t for t in L["lines"])
+        system = system_of[L["LATTICE"][0]]
+        with tempfile.NamedTemporaryFile("w", suffix=".bxr", delete=False) as f:
+            f.write(text)
+            p = f.name
+        try:
+            res = parse_dump(run(["affpar", p, str(system)] + ["%.6f" % x for x in L["CELL"]]))
+        finally:
+            os.unlink(p)
+        done += 1
+        if res["fomm"] <= 0:
+            fail("%s: the true cell was rejected" % L["name"])
+            continue
+        u, zero2t = last_report(res["ind"])
+        if v == "zero" and abs(zero2t + L["ZERO"]) > 0.01:
+            fail("%s: zero shift %s refined, %s in the lines" % (L["name"], zero2t, L["ZERO"]))
+        for k, key in enumerate(["A", "B", "C"]):
+            if key in u and abs(u[key] - L["CELL"][k]) > 0.01:
+                fail("%s: %s = %s, true %s" % (L["name"], key, u[key], L["CELL"][k]))
+    print("set: %d lists refined" % done)
+
+
+{"set": check_set, "pasaje": check_pasaje, "reduimai": check_reduimai, "affpar": check_affpar, "merit": check_merit}[MODE]()
 if failures:
     print("%d failures" % len(failures))
     sys.exit(1)
