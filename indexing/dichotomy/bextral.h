@@ -211,6 +211,26 @@ void reduimai(const dichotomy_state& st, float a, float b, float c, float alpha,
 // baf.fomm is the M(N) of an accepted solution or -1000 for a rejected one.
 void affpar(dichotomy_state& st, int system, int npar);
 
+// The edge searches. Each scans its first-level intervals (0.4 A) from the
+// lower bounds given, halves every kept box six times and hands every box kept
+// at the seventh level to affpar; the companions build (level 1) or narrow
+// (levels 2 to 7) the candidate triples of every line for a box, with the Q
+// coefficients INT(qscale/x**2) of its lower and upper edges.
+void cubique(dichotomy_state& st, float amin, float amax, int nint1);
+void cudhkl(dichotomy_state& st, std::int64_t qa1, std::int64_t qa2, int level);
+void cudhkl1(dichotomy_state& st, std::int64_t qa1, std::int64_t qa2, int level);
+// system <= 0 tetragonal, > 0 hexagonal.
+void tethex(dichotomy_state& st, float xmin, int na, int nc, int system);
+void tedhkl(dichotomy_state& st, std::int64_t qa1, std::int64_t qa2, std::int64_t qc1, std::int64_t qc2, int system,
+            int level);
+void tedhkl1(dichotomy_state& st, std::int64_t qa1, std::int64_t qa2, std::int64_t qc1, std::int64_t qc2, int system,
+             int level);
+void orthor(dichotomy_state& st, float astart, float bstart, float cstart, int na, int nb, int nc);
+void ordhkl(dichotomy_state& st, std::int64_t qa1, std::int64_t qa2, std::int64_t qb1, std::int64_t qb2,
+            std::int64_t qc1, std::int64_t qc2, int level);
+void ordhkl1(dichotomy_state& st, std::int64_t qa1, std::int64_t qa2, std::int64_t qb1, std::int64_t qb2,
+             std::int64_t qc1, std::int64_t qc2, int level);
+
 // True once the run has been ended (fatal error, too many solutions): every
 // caller returns to the program entry without further work.
 inline bool run_stopped(const dichotomy_state& st) { return st.win.stopped; }

@@ -93,6 +93,9 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
     rd.line_no = 0;
   }
   write_ucp(st, ffmt("('   . INSTRM:',I3)", w.instrm));
+  write_ucp(st, "    a(A)    b(A)    c(A)    alfa    beta    gama   symmetry   Volume(A3)  zero_shift       M(N)       F(N)"
+                "       N     IMP");
+  write_ucp(st, std::string(125, '-'));
 
   // Title, control integers, limits, physical data.
   ++rd.line_no;

@@ -42,6 +42,13 @@ void hand_over(dichotomy_state& st, int system, const cell& x) {
 
 const int npar_of[7] = {0, 1, 2, 2, 3, 4, 6};
 
+// The .ucp without the three lines the reader writes.
+std::string solution_lines(const std::string& ucp) {
+  std::size_t p = 0;
+  for (int i = 0; i < 3 && p != std::string::npos; ++i) p = ucp.find('\n', p) + 1;
+  return ucp.substr(p);
+}
+
 struct sys_case { int system; cell x; cell start; };
 
 }  // namespace
@@ -65,7 +72,7 @@ TEST(BextralAffpar, RefinesEveryCrystalSystem) {
     EXPECT_EQ(st->jcount.nsol, 1) << k.system;
     ASSERT_EQ(st->solut.nsolst, 1) << k.system;
     // The refined direct cell is printed in the listing and in the .ucp line.
-    const std::string u = st->ucp.substr(st->ucp.find('\n') + 1);
+    const std::string u = solution_lines(st->ucp);
     ASSERT_FALSE(u.empty()) << k.system;
     float a, b, c, al, be, ga;
     ASSERT_EQ(std::sscanf(u.c_str(), "%8f%8f%8f%8f%8f%8f", &a, &b, &c, &al, &be, &ga), 6) << u;
@@ -128,7 +135,7 @@ TEST(BextralAffpar, ZeroShiftRefinedWithTheCell) {
     at = p;
   }
   // The .ucp line carries the zero shift too.
-  const std::string u = st->ucp.substr(st->ucp.find('\n') + 1);
+  const std::string u = solution_lines(st->ucp);
   EXPECT_NEAR(std::stof(u.substr(24 + 24 + 4 + 8 + 11 + 5, 8)), -0.03, 2e-3);
 }
 
@@ -151,7 +158,7 @@ TEST(BextralAffpar, SecondStageIndexesAllLines) {
     EXPECT_NE(s.find("3.- F( 28) ="), std::string::npos) << s;
     // One title (stage 0 only), one .ucp line, one window line.
     EXPECT_EQ(s.find("C U B I C"), s.rfind("C U B I C"));
-    EXPECT_EQ(std::count(st->ucp.begin(), st->ucp.end(), '\n'), 2);  // the instrument line and the solution
+    EXPECT_EQ(std::count(st->ucp.begin(), st->ucp.end(), '\n'), 4);  // three lines of the head and the solution
   }
 }
 

@@ -137,7 +137,9 @@ TEST(BextralCell, VolumeNeverRejectsABoxThatHoldsAnAllowedCell) {
       const bool pd = 4.0 * p[0] * p[1] > double(p[3]) * p[3] && g > 0;
       if (pd && 1 / g >= 100.0 * 100.0 && 1 / g <= 800.0 * 800.0) inside = true;
     }
-    if (inside) EXPECT_EQ(st->vmax.ivok, 0) << t;
+    if (inside) {
+      EXPECT_EQ(st->vmax.ivok, 0) << t;
+    }
     accepted += st->vmax.ivok == 0;
   }
   EXPECT_GT(accepted, 0);
@@ -154,6 +156,7 @@ TEST(BextralCell, CompareCells) {
       {{6.00f, 6.01f, 6.00f, 91, 92, 93}, {6.00f, 6.00f, 6.00f, 93, 91, 92}, 1},  // all three alike
       {{6.00f, 6.01f, 6.00f, 91, 92, 93}, {6.00f, 6.00f, 6.00f, 93, 91, 95}, 0},
       {{5.00f, 6.00f, 7.00f, 90, 100, 90}, {5.00f, 6.00f, 7.00f, 90, 100.2f, 90}, 0},
+      {{6.00f, 6.01f, 6.00f, 91, 92, 93}, {6.00f, 6.00f, 6.50f, 93, 91, 92}, 0},  // two alike, the third not
   };
   auto st = fresh();
   for (const row& r : rows) {
@@ -208,7 +211,9 @@ TEST(BextralCell, ReducedCellFindsTheShortestVectors) {
   auto st = fresh();
   int checked = 0;
   for (int t = 0; t < 400; ++t) {
-    const float x[6] = {e(rng), e(rng), e(rng), a(rng), a(rng), a(rng)};
+    float x[6] = {e(rng), e(rng), e(rng), a(rng), a(rng), a(rng)};
+    if (t % 10 == 0) x[3] = 90;  // one right angle: c is not perpendicular to the ab plane
+    if (t % 10 == 1) x[4] = 90;
     const double d = M_PI / 180;
     const double ca = std::cos(x[3] * d), cb = std::cos(x[4] * d), cg = std::cos(x[5] * d);
     const double g = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
@@ -238,9 +243,11 @@ TEST(BextralCell, CrossTermPairs) {
   auto st = fresh();
   auto& c = st->c;
   const float A = 0.02f, B = 0.03f, D = 0.004f;
-  const float q[] = {0.02f, 0.03f, A + B - D, A + B + D, 0.08f, 0.12f};
-  c.nlines = 6;
-  for (int i = 1; i <= 6; ++i) {
+  // Lines of the cell's (1 0 0), (0 1 0), (1 -1 0), (1 1 0), (2 0 0), (0 2 0),
+  // and two lines no (h k 0) indexes: the second of them bounds the search.
+  const float q[] = {0.02f, 0.03f, A + B - D, A + B + D, 0.0777f, 0.08f, 0.0911f, 0.12f};
+  c.nlines = 8;
+  for (int i = 1; i <= 8; ++i) {
     c.qobs[i] = q[i - 1];
     c.dqobs[i] = 0.0002f;
   }
@@ -260,7 +267,10 @@ TEST(BextralCell, CrossTermPairs) {
   for (int p = 1; p <= st->iidd.npair; ++p) {
     EXPECT_GE(st->iidd.dlow[p], 0.0f);
     EXPECT_LE(st->iidd.dlow[p], st->iidd.dhigh[p]);
-    if (st->iidd.dlow[p] <= D && D <= st->iidd.dhigh[p]) found = true;
+    if (st->iidd.dlow[p] <= D && D <= st->iidd.dhigh[p]) {
+      found = true;
+      EXPECT_FLOAT_EQ(st->iidd.qfirst[p], 0.0911f);
+    }
   }
   EXPECT_TRUE(found);
   EXPECT_EQ(st->iidd.ivd, 0);

@@ -36,7 +36,11 @@ TEST(BextralInput, HeadLinesAndInstrument) {
   auto r = read_text(std::string("my title\n") + body + "0 0\n" + lines5);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.st->win.instrm, -99);
-  EXPECT_EQ(r.st->ucp, "   . INSTRM:-99\n");
+  EXPECT_EQ(r.st->ucp.substr(0, r.st->ucp.find('\n')), "   . INSTRM:-99");
+  // The column head of the solution lines (122 characters) and its rule.
+  const std::string head = r.st->ucp.substr(r.st->ucp.find('\n') + 1);
+  EXPECT_EQ(head.find('\n'), 122u);
+  EXPECT_EQ(head.substr(123), std::string(125, '-') + "\n");
   EXPECT_EQ(r.in.title, "my title");
   EXPECT_EQ(r.st->c.ntot, 5);
 

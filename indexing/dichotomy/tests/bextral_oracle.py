@@ -339,7 +339,7 @@ def check_merit():
         if res["fomm"] <= 0:
             fail("merit system %d: the true cell was rejected" % system)
             continue
-        u = ucp_fields(res["ucp"][1])[0]
+        u = ucp_fields(res["ucp"][3])[0]
         uc = uctbx.unit_cell(u)
         hw = res["wave"] / 2
         nl, nfirst, ntot = res["counts"]

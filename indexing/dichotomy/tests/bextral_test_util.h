@@ -152,3 +152,42 @@ inline std::unique_ptr<bextral::dichotomy_state> state_for(const cell& x, int n,
 }
 
 }  // namespace bextral_test
+
+namespace bextral_test {
+
+// What the driver prepares before the searches of a pass: integer Q values,
+// the Q tolerances, the widths of the levels, the lower edge bounds.
+inline void prepare_pass(bextral::dichotomy_state& st) {
+  auto& c = st.c;
+  for (int i = 1; i <= c.ntot; ++i) {
+    c.iqobs[i] = static_cast<int>(c.qscale * c.qobs[i]);
+    c.idqobs[i] = static_cast<int>(c.qscale * c.dqobs[i]);
+  }
+  auto tol = [&](int n) { return 2 * c.qobs[n] * st.jcount.eps2th * c.dtor / std::tan(c.tthobs[n] / 2 * c.dtor); };
+  st.jcount.dqn = tol(c.nlines);
+  st.jcount.dqall = tol(c.ntot);
+  for (int l = 2; l <= 7; ++l) c.dstep[l] = c.dstep[l - 1] / 2;
+  const int k = st.i_optimiz.nimpmax;
+  st.amaxdd.dlim1 = c.dobs[k] - c.ddobs[k];
+  st.amaxdd.dlim2 = std::fabs(2 * c.dobs[k + 1] - c.dobs[k]) <= 2 * c.ddobs[k + 1] + c.ddobs[k]
+                        ? c.dobs[k + 2] - c.ddobs[k + 2]
+                        : c.dobs[k + 1] - c.ddobs[k + 1];
+}
+
+// The solution lines of a .ucp: every line after the rule under the column head.
+inline std::vector<std::string> ucp_solutions(const std::string& ucp) {
+  std::vector<std::string> out;
+  bool after_rule = false;
+  std::size_t p = 0;
+  while (p < ucp.size()) {
+    const std::size_t e = ucp.find('\n', p);
+    const std::string line = ucp.substr(p, e == std::string::npos ? std::string::npos : e - p);
+    if (after_rule) out.push_back(line);
+    if (line == std::string(125, '-')) after_rule = true;
+    if (e == std::string::npos) break;
+    p = e + 1;
+  }
+  return out;
+}
+
+}  // namespace bextral_test
