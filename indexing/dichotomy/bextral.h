@@ -231,6 +231,21 @@ void ordhkl(dichotomy_state& st, std::int64_t qa1, std::int64_t qa2, std::int64_
 void ordhkl1(dichotomy_state& st, std::int64_t qa1, std::int64_t qa2, std::int64_t qb1, std::int64_t qb2,
              std::int64_t qc1, std::int64_t qc2, int level);
 
+// The monoclinic search on A = a sin(beta), B = b, C = c sin(beta) and beta
+// (radians; note the order betahi, betalo), with its box record: the integer
+// coefficients of the box's edges (1 the smaller, 2 the larger 1/x**2 term),
+// the cross-term coefficients and the cosines v = cos(beta1), u = cos(beta2).
+struct mono_box {
+  std::int64_t qA1 = 0, qA2 = 0, qB1 = 0, qB2 = 0, qC1 = 0, qC2 = 0;
+  std::int64_t x1 = 0, x2 = 0, y1 = 0, y2 = 0, z1 = 0, z2 = 0;
+  float v = 0, u = 0, A1 = 0, A2 = 0, C1 = 0, C2 = 0;
+};
+void mono_qrange(const mono_box& b, int h, int k, int l, float qscale, std::int64_t& qmin, std::int64_t& qmax);
+void modhkl(dichotomy_state& st, const mono_box& b, int level);
+void modhkl1(dichotomy_state& st, const mono_box& b, int level);
+void monoc1(dichotomy_state& st, float astart, int na, int nb, float cstart, int nc, float betahi, float betalo,
+            float bstart);
+
 // True once the run has been ended (fatal error, too many solutions): every
 // caller returns to the program entry without further work.
 inline bool run_stopped(const dichotomy_state& st) { return st.win.stopped; }
