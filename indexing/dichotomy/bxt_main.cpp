@@ -294,6 +294,9 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
     std::reverse(pos.begin(), pos.end());
     std::reverse(err.begin(), err.end());
   }
+  in.pos = pos;
+  in.err = err;
+  if (!own_errors && in.datatype >= 3) in.theta_error = in.eps;
   for (int n = 1; n <= ntot; ++n) {
     const float p = pos[n - 1], e = err[n - 1];
     switch (in.datatype) {

@@ -1,6 +1,7 @@
 // bxt_main: the input file of Bextral (.BXR) and its defaults.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "indexing/dichotomy/bextral.h"
 
@@ -21,6 +22,8 @@ struct bxr_input {
   int iextra = 0;
   float vest = 0;      // estimated triclinic volume
   int lines_dropped = 0;  // observed lines beyond the capacity, not stored
+  std::vector<float> pos, err;  // positions and errors in the input unit (d values turned round)
+  float theta_error = 0;        // the theta error e kept for d and Q inputs with one eps
 };
 
 // Reads the input file into the shared state (observed lines in their forms,
@@ -28,5 +31,30 @@ struct bxr_input {
 // fatal input error the message is shown, the end box follows and the result
 // is false (the run is over).
 bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in);
+
+// The zero-point work of a run: the shifts of its passes (degrees 2-theta).
+struct zero_plan {
+  int passes = 1;
+  float shift[3]{};     // shift of pass 1 and 2
+  bool failed = false;  // the search for a shift found none
+};
+// Estimates (or takes as given) the zero-point shift before the first pass.
+zero_plan zero_estimate(const dichotomy_state& st, const bxr_input& in);
+// Moves every line by the shift (degrees 2-theta) and recomputes d, Q and their errors.
+void apply_zero(dichotomy_state& st, const bxr_input& in, float shift);
+
+// The listing's title block and input echo, written once the input is read.
+void write_listing_title(dichotomy_state& st, const bxr_input& in);
+// Runs the zero-point estimate and the search passes over the crystal systems
+// the input asks for. The triclinic stage is not run by this build.
+void search_driver(dichotomy_state& st, bxr_input& in);
+// The end of a run: total time and references in the listing, the solutions
+// of the .ucp shown in the window.
+void end_of_run(dichotomy_state& st, const std::string& input_path);
+
+// The console run: reads the input file (the path used as given), runs the
+// searches and writes <base>.ind and <base>.ucp beside it; window lines go to
+// standard output. Returns 0, or 1 after a fatal error.
+int bextral_run(const std::string& path);
 
 }  // namespace bextral
