@@ -1,5 +1,7 @@
 // The pattern record, the open file and the reader dispatch.
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <limits>
 
 #include "base/fortran_format.h"  // ffmt: the format number of format_id
@@ -86,6 +88,13 @@ bool next_line(pattern_file& f, std::string& line, std::size_t max_length) {
   return true;
 }
 
+bool next_line(pattern_file& f, std::string_view& line, std::size_t max_length) {
+  if (f.next >= f.lines.size()) return false;
+  const std::string& s = f.lines[f.next++];
+  line = std::string_view(s).substr(0, std::min(max_length, s.size()));
+  return true;
+}
+
 // ==== HELPERS ====
 
 namespace diffpatt_detail {
@@ -122,13 +131,42 @@ int read_free_values(pattern_file& f, std::span<float> values) {
   return read_free_values(f, first, values);
 }
 
+namespace {
+bool list_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool list_separator(char c) { return list_blank(c) || c == ',' || c == '/'; }
+
+// The leading values of a text when they are plain numbers separated by
+// blanks only (the list-directed read gives the same); false otherwise.
+bool plain_values(std::string_view text, std::span<float> values) {
+  float held[16];
+  if (values.size() > std::size(held)) return false;
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    while (i < text.size() && list_blank(text[i])) ++i;
+    const std::size_t b = i;
+    while (i < text.size() && !list_separator(text[i])) ++i;
+    if (i == b || (i < text.size() && !list_blank(text[i]))) return false;
+    if (!plain_real(text.substr(b, i - b), held[k])) return false;
+  }
+  std::copy(held, held + values.size(), values.begin());
+  return true;
+}
+}  // namespace
+
 bool read_text_values(std::string_view text, std::span<float> values) {
+  if (plain_values(text, values)) return true;
   return read_list_reals(text, values) == list_status::ok;
 }
 
 bool value_of(std::string_view text, float& v) {
+  // A plain first value; what follows it is not read.
+  std::size_t i = 0;
+  while (i < text.size() && list_blank(text[i])) ++i;
+  const std::size_t b = i;
+  while (i < text.size() && !list_separator(text[i])) ++i;
+  if (i > b && plain_real(text.substr(b, i - b), v)) return true;
   float a[1] = {0};
-  if (!read_text_values(text, a)) return false;
+  if (read_list_reals(text, a) != list_status::ok) return false;
   v = a[0];
   return true;
 }
@@ -160,6 +198,10 @@ void clear_for_read(diffraction_pattern& pat) {
 }
 
 bool open_named_file(std::string_view name, pattern_file& f, std::string_view open_message) {
+  if (std::error_code ec; std::filesystem::is_directory(std::string(normal_path(name)), ec)) {
+    fail(with_name(" The file ", name, " is a directory, not a pattern file"));
+    return false;
+  }
   if (!file_exists(name)) {
     fail(with_name(" The file ", name, " doesn't exist"));
     return false;
@@ -168,6 +210,27 @@ bool open_named_file(std::string_view name, pattern_file& f, std::string_view op
     fail(with_name(open_message, name));
     return false;
   }
+  if (f.lines.empty()) {
+    fail(with_name(" The file ", name, " is empty: no pattern to read"));
+    return false;
+  }
+  // Pattern files are text: a NUL or another control byte (but tab, form
+  // feed, vertical tab and the DOS end-of-file mark) says that a file is not.
+  // The title line alone may hold some (instruments pad it with NULs or leave
+  // stray bytes in it): they are read as blanks there.
+  auto binary = [](unsigned char b) { return b < 0x20 && b != '\t' && b != '\f' && b != '\v' && b != 0x1a; };
+  for (std::size_t k = f.lines.size() > 1 ? 1 : 0; k < f.lines.size(); ++k) {
+    const std::string& l = f.lines[k];
+    const auto bad = std::find_if(l.begin(), l.end(), [&](char ch) { return binary(static_cast<unsigned char>(ch)); });
+    if (bad == l.end()) continue;
+    const std::string at = " (line " + std::to_string(k + 1) + ")";
+    if (*bad == '\0') fail(with_name(" The file ", name, " holds NUL bytes" + at + ": a binary file, not a text pattern file"));
+    else fail(with_name(" The file ", name, " is binary" + at + ": not a text pattern file"));
+    f = pattern_file{};
+    return false;
+  }
+  for (char& ch : f.lines[0])
+    if (binary(static_cast<unsigned char>(ch))) ch = ' ';
   return true;
 }
 
@@ -354,13 +417,32 @@ void read_pattern_mult(std::string_view filename, std::span<diffraction_pattern>
 
 int diffpatt_detail::read_fixed_block(pattern_file& f, std::string_view layout, int per_line,
                                       std::span<const ritem> items) {
-  std::string line;
+  // The blocks of the DMC and UDF files: fields of 8 columns, with one
+  // separator column after each in UDF. Their plain numbers are read from the
+  // line in place; any other line goes to the layout reader.
+  std::size_t width = 0, skip = 0;
+  if (layout == "(10f8.0)" && per_line == 10) {
+    width = 8;
+  } else if (layout == "(8(f8.0,1x))" && per_line == 8) {
+    width = 8;
+    skip = 1;
+  }
+  std::string_view line;
   std::size_t k = 0;
   const auto step = static_cast<std::size_t>(per_line);
   while (k < items.size()) {
     if (!next_line(f, line)) return -1;
     const std::size_t m = std::min(step, items.size() - k);
-    if (!read_layout(line, layout, items.subspan(k, m))) return 1;
+    const std::span<const ritem> these = items.subspan(k, m);
+    float held[10];
+    bool done = width > 0 && std::all_of(these.begin(), these.end(), [](const ritem& it) {
+      return it.kind == ritem::real_sp;
+    }) && plain_columns(line, width, skip, std::span<float>(held, m));
+    if (done) {
+      for (std::size_t j = 0; j < m; ++j) *static_cast<float*>(these[j].p) = held[j];
+    } else if (!read_layout(line, layout, these)) {
+      return 1;
+    }
     k += m;
   }
   return 0;
