@@ -2,11 +2,13 @@
 // same files, 100,000 and 1,000,000 points of each format: two-column x y
 // text, three-column x y sigma text, PANalytical XRDML, PSI DMC, Bruker UXD
 // (angle and counts) and Philips UDF. Each file is written once to /tmp in the
-// layout the instruments write. After the runs the table of ratios (our time
-// over xylib's, real time) is printed; the goal is every ratio at or below 1.
+// layout the instruments write. After the runs the table of ratios (our
+// shortest time of five repetitions over xylib's, real time) is printed; the
+// goal is every ratio at or below 1.
 #include <benchmark/benchmark.h>
 #include <xylib/xylib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -171,16 +173,20 @@ void theirs(benchmark::State& state, const format_case& c, int n) {
   }
 }
 
-// Keeps the time of every run by name, for the ratio table.
+// Keeps the shortest time of the repetitions of every benchmark (the machine
+// may be shared: the shortest is the least disturbed), for the ratio table.
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (!r.skipped && r.iterations > 0) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
+        seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
 };
+
+double shortest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 }  // namespace
 
@@ -190,10 +196,16 @@ int main(int argc, char** argv) {
     for (int n : sizes) {
       benchmark::RegisterBenchmark((std::string("ours/") + c.name + "/" + std::to_string(n)).c_str(),
                                    [&c, n](benchmark::State& s) { ours(s, c, n); })
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(5)
+          ->ComputeStatistics("min", shortest)
+          ->DisplayAggregatesOnly(true);
       benchmark::RegisterBenchmark((std::string("xylib/") + c.name + "/" + std::to_string(n)).c_str(),
                                    [&c, n](benchmark::State& s) { theirs(s, c, n); })
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(5)
+          ->ComputeStatistics("min", shortest)
+          ->DisplayAggregatesOnly(true);
     }
   benchmark::Initialize(&argc, argv);
   ratio_reporter reporter;

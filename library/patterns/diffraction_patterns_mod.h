@@ -9,6 +9,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,10 +65,12 @@ void purge_diffraction_pattern(diffraction_pattern& pat, std::string_view mode);
 
 // ==== THE OPEN FILE ====
 
-// A pattern file as its lines (line ends removed: LF, CR LF or a lone CR) and
-// the index of the next line to read.
+// A pattern file as its text, its lines (views into the text, line ends
+// removed: LF, CR LF or a lone CR) and the index of the next line to read.
+// Copies share the text.
 struct pattern_file {
-  std::vector<std::string> lines;
+  std::shared_ptr<std::string> text;
+  std::vector<std::string_view> lines;
   std::size_t next = 0;
 };
 
@@ -172,6 +175,8 @@ int read_free_values(pattern_file& f, std::span<float> values);
 // (for example "(10f8.0)"), over as many lines as the items need. Returns 0 on
 // success, -1 at end of file, 1 for a field that is not a number.
 int read_fixed_block(pattern_file& f, std::string_view layout, int per_line, std::span<const ritem> items);
+// The same for real items only.
+int read_fixed_block(pattern_file& f, std::string_view layout, int per_line, std::span<float> values);
 // Free-format read of the leading values of one text (no continuation).
 bool read_text_values(std::string_view text, std::span<float> values);
 // The first value of a text; false, v unchanged, when there is none.

@@ -1,12 +1,16 @@
 // The pattern record, the open file and the reader dispatch.
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <filesystem>
 #include <system_error>
 #include <limits>
 
 #include "base/fortran_format.h"  // ffmt: the format number of format_id
 #include "base/fortran_read.h"    // read_list: free-format numbers
-#include "base/paths.h"           // file_exists, read_text_lines, split_lines
+#include "base/paths.h"           // file_exists, normal_path, path_extension
 #include "patterns/diffraction_patterns_mod.h"
 #include "text/string_utilities.h"  // u_case
 
@@ -67,31 +71,81 @@ void purge_diffraction_pattern(diffraction_pattern& pat, std::string_view mode) 
 
 // ==== OPEN FILE ====
 
+namespace {
+// The lines of the file's text as views into it: a line ends at LF, at CR LF
+// or at a lone CR, as split_lines (base/paths) splits them.
+void split_views(pattern_file& f) {
+  const std::string& t = *f.text;
+  const char* p = t.data();
+  const char* const end = p + t.size();
+  f.lines.clear();
+  f.lines.reserve(static_cast<std::size_t>(std::count(p, end, '\n')) + 1);
+  if (!std::memchr(p, '\r', t.size())) {
+    // No CR in the file: lines end at LF alone.
+    while (p < end) {
+      const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      const char* e = lf ? static_cast<const char*>(lf) : end;
+      f.lines.emplace_back(p, static_cast<std::size_t>(e - p));
+      p = e + 1;
+    }
+    return;
+  }
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* e = lf ? static_cast<const char*>(lf) : end;
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(e - p)));
+    if (cr && cr + 1 != e) {  // a lone CR
+      f.lines.emplace_back(p, static_cast<std::size_t>(cr - p));
+      p = cr + 1;
+      continue;
+    }
+    f.lines.emplace_back(p, static_cast<std::size_t>((cr ? cr : e) - p));  // LF, CR LF or the end
+    p = e + 1;
+  }
+}
+}  // namespace
+
 bool open_pattern_file(std::string_view name, pattern_file& f) {
   f = pattern_file{};
-  auto lines = read_text_lines(name);
-  if (!lines) return false;
-  f.lines = std::move(*lines);
+  std::ifstream in(normal_path(name), std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  auto text = std::make_shared<std::string>();
+  const std::streamoff size = in.tellg();
+  if (size > 0) {
+    text->resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(text->data(), size);
+    if (in.gcount() != size) return false;
+  } else {
+    // No size known (a pipe, a special file): read it to its end.
+    in.clear();
+    in.seekg(0);
+    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+  }
+  f.text = std::move(text);
+  split_views(f);
   return true;
 }
 
 pattern_file pattern_file_from_text(std::string_view text) {
   pattern_file f;
-  f.lines = split_lines(text);
+  f.text = std::make_shared<std::string>(text);
+  split_views(f);
   return f;
 }
 
 bool next_line(pattern_file& f, std::string& line, std::size_t max_length) {
   if (f.next >= f.lines.size()) return false;
-  const std::string& s = f.lines[f.next++];
-  line.assign(s, 0, std::min(max_length, s.size()));
+  const std::string_view s = f.lines[f.next++];
+  line.assign(s.substr(0, std::min(max_length, s.size())));
   return true;
 }
 
 bool next_line(pattern_file& f, std::string_view& line, std::size_t max_length) {
   if (f.next >= f.lines.size()) return false;
-  const std::string& s = f.lines[f.next++];
-  line = std::string_view(s).substr(0, std::min(max_length, s.size()));
+  const std::string_view s = f.lines[f.next++];
+  line = s.substr(0, std::min(max_length, s.size()));
   return true;
 }
 
@@ -219,18 +273,33 @@ bool open_named_file(std::string_view name, pattern_file& f, std::string_view op
   // The title line alone may hold some (instruments pad it with NULs or leave
   // stray bytes in it): they are read as blanks there.
   auto binary = [](unsigned char b) { return b < 0x20 && b != '\t' && b != '\f' && b != '\v' && b != 0x1a; };
-  for (std::size_t k = f.lines.size() > 1 ? 1 : 0; k < f.lines.size(); ++k) {
-    const std::string& l = f.lines[k];
-    const auto bad = std::find_if(l.begin(), l.end(), [&](char ch) { return binary(static_cast<unsigned char>(ch)); });
-    if (bad == l.end()) continue;
-    const std::string at = " (line " + std::to_string(k + 1) + ")";
-    if (*bad == '\0') fail(with_name(" The file ", name, " holds NUL bytes" + at + ": a binary file, not a text pattern file"));
-    else fail(with_name(" The file ", name, " is binary" + at + ": not a text pattern file"));
-    f = pattern_file{};
-    return false;
+  // Most files are printable after their title line: one pass over the text.
+  const std::string& t = *f.text;
+  const std::size_t body = f.lines.size() > 1 ? static_cast<std::size_t>(f.lines[1].data() - t.data()) : 0;
+  unsigned char any = 0;
+  for (std::size_t i = body; i < t.size(); ++i) {
+    const auto b = static_cast<unsigned char>(t[i]);
+    any |= static_cast<unsigned char>((b < 0x20) & (b != '\n') & (b != '\r') & (b != '\t') & (b != '\f') & (b != '\v') &
+                                      (b != 0x1a));
   }
-  for (char& ch : f.lines[0])
-    if (binary(static_cast<unsigned char>(ch))) ch = ' ';
+  if (any) {
+    for (std::size_t k = f.lines.size() > 1 ? 1 : 0; k < f.lines.size(); ++k) {
+      const std::string_view l = f.lines[k];
+      const auto bad = std::find_if(l.begin(), l.end(), [&](char ch) { return binary(static_cast<unsigned char>(ch)); });
+      if (bad == l.end()) continue;
+      const std::string at = " (line " + std::to_string(k + 1) + ")";
+      if (*bad == '\0')
+        fail(with_name(" The file ", name, " holds NUL bytes" + at + ": a binary file, not a text pattern file"));
+      else
+        fail(with_name(" The file ", name, " is binary" + at + ": not a text pattern file"));
+      f = pattern_file{};
+      return false;
+    }
+  }
+  const std::string_view title = f.lines[0];
+  char* const at = f.text->data() + (title.data() - t.data());
+  for (std::size_t i = 0; i < title.size(); ++i)
+    if (binary(static_cast<unsigned char>(at[i]))) at[i] = ' ';
   return true;
 }
 
@@ -415,18 +484,21 @@ void read_pattern_mult(std::string_view filename, std::span<diffraction_pattern>
   }
 }
 
+namespace {
+// The columns of the two block layouts whose plain numbers are read in place:
+// fields of 8 columns, with one separator column after each in UDF.
+bool plain_layout(std::string_view layout, int per_line, std::size_t& width, std::size_t& skip) {
+  width = skip = 0;
+  if (layout == "(10f8.0)" && per_line == 10) width = 8;
+  else if (layout == "(8(f8.0,1x))" && per_line == 8) width = 8, skip = 1;
+  return width > 0;
+}
+}  // namespace
+
 int diffpatt_detail::read_fixed_block(pattern_file& f, std::string_view layout, int per_line,
                                       std::span<const ritem> items) {
-  // The blocks of the DMC and UDF files: fields of 8 columns, with one
-  // separator column after each in UDF. Their plain numbers are read from the
-  // line in place; any other line goes to the layout reader.
   std::size_t width = 0, skip = 0;
-  if (layout == "(10f8.0)" && per_line == 10) {
-    width = 8;
-  } else if (layout == "(8(f8.0,1x))" && per_line == 8) {
-    width = 8;
-    skip = 1;
-  }
+  const bool plain = plain_layout(layout, per_line, width, skip);
   std::string_view line;
   std::size_t k = 0;
   const auto step = static_cast<std::size_t>(per_line);
@@ -435,13 +507,35 @@ int diffpatt_detail::read_fixed_block(pattern_file& f, std::string_view layout, 
     const std::size_t m = std::min(step, items.size() - k);
     const std::span<const ritem> these = items.subspan(k, m);
     float held[10];
-    bool done = width > 0 && std::all_of(these.begin(), these.end(), [](const ritem& it) {
+    const bool done = plain && std::all_of(these.begin(), these.end(), [](const ritem& it) {
       return it.kind == ritem::real_sp;
     }) && plain_columns(line, width, skip, std::span<float>(held, m));
     if (done) {
       for (std::size_t j = 0; j < m; ++j) *static_cast<float*>(these[j].p) = held[j];
     } else if (!read_layout(line, layout, these)) {
       return 1;
+    }
+    k += m;
+  }
+  return 0;
+}
+
+int diffpatt_detail::read_fixed_block(pattern_file& f, std::string_view layout, int per_line,
+                                      std::span<float> values) {
+  std::size_t width = 0, skip = 0;
+  const bool plain = plain_layout(layout, per_line, width, skip);
+  std::string_view line;
+  std::vector<ritem> items;
+  std::size_t k = 0;
+  const auto step = static_cast<std::size_t>(per_line);
+  while (k < values.size()) {
+    if (!next_line(f, line)) return -1;
+    const std::size_t m = std::min(step, values.size() - k);
+    const std::span<float> these = values.subspan(k, m);
+    if (!plain || !plain_columns(line, width, skip, these)) {
+      // The layout reader sets the fields it reads, as on the other lines.
+      items.assign(these.begin(), these.end());
+      if (!read_layout(line, layout, items)) return 1;
     }
     k += m;
   }

@@ -161,8 +161,7 @@ void read_pattern_panalytical_udf(pattern_file& f, diffraction_pattern& pat) {
   }
   allocate_diffraction_pattern(pat);
   if (diffpatt_error) return;
-  std::vector<ritem> items(pat.y.begin(), pat.y.end());
-  if (diffpatt_detail::read_fixed_block(f, "(8(f8.0,1x))", 8, items) != 0) {
+  if (diffpatt_detail::read_fixed_block(f, "(8(f8.0,1x))", 8, std::span<float>(pat.y)) != 0) {
     fail(u);
     return;
   }
