@@ -1,6 +1,7 @@
 // pattern_readers_bench: the pattern readers side by side with xylib on the
 // same files, 100,000 and 1,000,000 points of each format: two-column x y
-// text, three-column x y sigma text, PANalytical XRDML, PSI DMC, Bruker UXD
+// text, three-column x y sigma text, the free format (start, step and end,
+// then the intensities), PANalytical XRDML, PSI DMC, Bruker UXD
 // (angle and counts) and Philips UDF. Each file is written once to /tmp in the
 // layout the instruments write. After the runs the table of ratios (our
 // shortest time of five repetitions over xylib's, real time) is printed; the
@@ -41,6 +42,19 @@ std::string xy_text(int n, bool sigma) {
     const float x = 5.0f + 0.0001f * static_cast<float>(i);
     const float y = intensity(i);
     s += sigma ? ffmt("(f10.4,2f12.3)", x, y, 0.03f * y) : ffmt("(f10.4,f12.3)", x, y);
+  }
+  return s;
+}
+
+// Start, step and end, then ten intensities a line (xylib reads it as RIET7).
+std::string free_format(int n) {
+  std::string s = "Benchmark pattern, free format\n";
+  s += strip_end(ffmt("(3f10.4)", 5.0f, 0.0001f, 5.0f + 0.0001f * static_cast<float>(n - 1))) + "\n";
+  std::vector<float> line;
+  for (int i = 0; i < n; i += 10) {
+    line.clear();
+    for (int k = i; k < std::min(n, i + 10); ++k) line.push_back(intensity(k));
+    s += ffmt("(10f10.2)", line);
   }
   return s;
 }
@@ -128,6 +142,7 @@ struct format_case {
 const format_case cases[] = {
     {"xy_text", "XYSIGMA", "text", ".xy", [](int n) { return xy_text(n, false); }},
     {"xysigma_text", "XYSIGMA", "text", ".xye", [](int n) { return xy_text(n, true); }},
+    {"free_format", "", "riet7", ".dat", free_format},
     {"xrdml", "PANALYTICAL", "xrdml", ".xrdml", xrdml},
     {"dmc", "DMC", "riet7", ".dat", dmc},
     {"uxd", "SOCABIM", "uxd", ".uxd", uxd},

@@ -161,7 +161,68 @@ std::string with_name(std::string_view before, std::string_view name, std::strin
   return s;
 }
 
+namespace {
+bool list_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool list_separator(char c) { return list_blank(c) || c == ',' || c == '/'; }
+
+// The leading values of a text when they are plain numbers separated by
+// blanks only (the list-directed read gives the same); false otherwise.
+bool plain_values(std::string_view text, std::span<float> values) {
+  float held[16];
+  if (values.size() > std::size(held)) return false;
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    while (i < text.size() && list_blank(text[i])) ++i;
+    const std::size_t b = i;
+    while (i < text.size() && !list_separator(text[i])) ++i;
+    if (i == b || (i < text.size() && !list_blank(text[i]))) return false;
+    if (!plain_real(text.substr(b, i - b), held[k])) return false;
+  }
+  std::copy(held, held + values.size(), values.begin());
+  return true;
+}
+}  // namespace
+
+namespace {
+// The plain numbers of a whole line, separated by blanks, into values (as many
+// as it holds, at most values.size()); false at the first token that is not
+// plain (values before it may be set).
+bool plain_line(std::string_view line, std::span<float> values, std::size_t& count) {
+  count = 0;
+  std::size_t i = 0;
+  while (count < values.size()) {
+    while (i < line.size() && list_blank(line[i])) ++i;
+    if (i >= line.size()) return true;
+    const std::size_t b = i;
+    while (i < line.size() && !list_blank(line[i])) ++i;
+    if (!plain_real(line.substr(b, i - b), values[count])) return false;
+    ++count;
+  }
+  return true;
+}
+}  // namespace
+
 int read_free_values(pattern_file& f, std::string_view first_line, std::span<float> values) {
+  // Whole lines of plain numbers are read in place; from the first other line
+  // on, the list-directed reader takes the remaining values. A value ended by
+  // a line end may still be followed by the comma of its separator there.
+  std::size_t k = 0;
+  std::string_view line = first_line;
+  bool after_value = false;
+  for (;;) {
+    std::size_t got = 0;
+    if (!plain_line(line, values.subspan(k), got)) break;
+    k += got;
+    after_value = after_value || got > 0;
+    if (k == values.size()) return 0;
+    if (!next_line(f, line, std::string::npos)) return -1;
+  }
+  if (after_value) {
+    const std::size_t c = line.find_first_not_of(" \t\r\n");
+    if (c != std::string_view::npos && line[c] == ',') line.remove_prefix(c + 1);
+  }
+  values = values.subspan(k);
+  first_line = line;
   std::vector<ritem> items;
   items.reserve(values.size());
   for (float& v : values) items.emplace_back(v);
@@ -185,27 +246,6 @@ int read_free_values(pattern_file& f, std::span<float> values) {
   return read_free_values(f, first, values);
 }
 
-namespace {
-bool list_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool list_separator(char c) { return list_blank(c) || c == ',' || c == '/'; }
-
-// The leading values of a text when they are plain numbers separated by
-// blanks only (the list-directed read gives the same); false otherwise.
-bool plain_values(std::string_view text, std::span<float> values) {
-  float held[16];
-  if (values.size() > std::size(held)) return false;
-  std::size_t i = 0;
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    while (i < text.size() && list_blank(text[i])) ++i;
-    const std::size_t b = i;
-    while (i < text.size() && !list_separator(text[i])) ++i;
-    if (i == b || (i < text.size() && !list_blank(text[i]))) return false;
-    if (!plain_real(text.substr(b, i - b), held[k])) return false;
-  }
-  std::copy(held, held + values.size(), values.begin());
-  return true;
-}
-}  // namespace
 
 bool read_text_values(std::string_view text, std::span<float> values) {
   if (plain_values(text, values)) return true;

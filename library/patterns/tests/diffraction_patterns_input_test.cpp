@@ -246,6 +246,49 @@ TEST(PlainNumbers, ColumnsAndListsAreTheFloatsOfTheGeneralReaders) {
   EXPECT_GT(taken_lists, 100);
 }
 
+// Free-format values over several lines: whole plain lines are read in place
+// and the list-directed reader takes over at the first other line; the values,
+// nulls and the outcome are those of the list-directed read of every line.
+TEST(PlainNumbers, FreeValuesOverLinesAreTheListDirectedRead) {
+  std::mt19937 g(11);
+  std::uniform_int_distribution<int> pick(0, 99);
+  const char* odd[] = {",", ", ", " ,", ",,", "2*3.5", "2*", "/", "'x'", "abc", "1.5D2", "\t"};
+  for (int n = 0; n < 3000; ++n) {
+    std::string text;
+    const int lines = 1 + pick(g) % 6;
+    for (int l = 0; l < lines; ++l) {
+      const int tokens = pick(g) % 6;
+      for (int k = 0; k < tokens; ++k) {
+        text += std::string(1 + pick(g) % 2, ' ');
+        text += pick(g) < 8 ? odd[pick(g) % std::size(odd)] : random_token(g);
+      }
+      text += '\n';
+    }
+    const std::size_t wanted = 1 + static_cast<std::size_t>(pick(g) % 14);
+    std::vector<float> fast(wanted, -7.0f), slow(wanted, -7.0f);
+    pattern_file f = pattern_file_from_text(text);
+    const int got = diffpatt_detail::read_free_values(f, fast);
+    // The same lines through the list-directed reader alone.
+    pattern_file g2 = pattern_file_from_text(text);
+    std::string first;
+    int want = -1;
+    if (next_line(g2, first, std::string::npos)) {
+      std::vector<ritem> items(slow.begin(), slow.end());
+      std::string held;
+      const line_source more = [&](std::string& s) {
+        if (!next_line(g2, held, std::string::npos)) return false;
+        s = held;
+        return true;
+      };
+      const list_status st = read_list(first, more, items);
+      want = st == list_status::ok ? 0 : st == list_status::end_of_input ? -1 : 1;
+    }
+    ASSERT_EQ(got, want) << text;
+    if (want == 0) EXPECT_EQ(f.next, g2.next) << text;  // the next read starts where it would
+    for (std::size_t k = 0; k < wanted; ++k) EXPECT_EQ(bits(fast[k]), bits(slow[k])) << k << " of:\n" << text;
+  }
+}
+
 // Texts the plain reader must leave to the general one.
 TEST(PlainNumbers, OnlyPlainDecimalsAreTaken) {
   float v = -7;
