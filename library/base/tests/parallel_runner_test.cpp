@@ -73,6 +73,32 @@ TEST(parallel_runner, ordered_runs_merge_in_sequence_on_the_caller) {
   }
 }
 
+// While the merge is held up, the workers run ahead only as far as the free
+// slots allow, and no further; a chunk size of 0 counts as 1.
+TEST(parallel_runner, a_slow_merge_holds_the_workers_within_the_slots) {
+  for (const int slots : {1, 3}) {
+    std::atomic<int> inflight{0}, top{0};
+    long long merged = 0;
+    parallel_ordered(
+        40, 0, slots,
+        [&](long long, long long, int, int) {
+          const int now = ++inflight;
+          int t = top.load();
+          while (now > t && !top.compare_exchange_weak(t, now)) {
+          }
+        },
+        [&](long long first, long long last, int) {
+          if (first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          merged += last - first;
+          --inflight;
+        },
+        4);
+    EXPECT_EQ(merged, 40);
+    EXPECT_LE(top.load(), slots);
+    EXPECT_EQ(top.load(), slots);  // the workers did run ahead to the limit
+  }
+}
+
 // Work that takes time is shared: several threads take part, and no thread
 // waits for a fixed share (the slow chunks are all at the start here).
 TEST(parallel_runner, slow_chunks_are_shared_among_threads) {
