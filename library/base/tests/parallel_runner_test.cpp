@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -76,11 +77,12 @@ TEST(parallel_runner, ordered_runs_merge_in_sequence_on_the_caller) {
 // While the merge is held up, the workers run ahead only as far as the free
 // slots allow, and no further; a chunk size of 0 counts as 1.
 TEST(parallel_runner, a_slow_merge_holds_the_workers_within_the_slots) {
-  for (const int slots : {1, 3}) {
+  for (const int given : {0, 1, 3}) {
+    const int slots = std::max(1, given);
     std::atomic<int> inflight{0}, top{0};
     long long merged = 0;
     parallel_ordered(
-        40, 0, slots,
+        40, 0, given,
         [&](long long, long long, int, int) {
           const int now = ++inflight;
           int t = top.load();
@@ -167,12 +169,13 @@ TEST(parallel_runner, set_runner_threads_overrides_and_restores_the_default) {
   set_runner_threads(3);
   EXPECT_EQ(runner_threads(), 3);
   std::atomic<int> top{0};
-  parallel_for(300, 1, [&](long long, long long, int worker) {
+  parallel_for(60, 1, [&](long long, long long, int worker) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     int t = top.load();
     while (worker > t && !top.compare_exchange_weak(t, worker)) {
     }
   });
-  EXPECT_LT(top.load(), 3);
+  EXPECT_EQ(top.load(), 2);  // workers 0, 1 and 2 took part
   set_runner_threads(0);
   EXPECT_EQ(runner_threads(), d);
   set_runner_threads(-5);
