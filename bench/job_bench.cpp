@@ -1,0 +1,84 @@
+// The job constructor: init_val alone (it runs at every New, Open and read,
+// goal under 10 ms) and the work arrays allocated at the default dimensions
+// for 7 patterns followed by init_val (every read, goal under 15 ms). Each
+// stands beside its peer: a plain fill of as many bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "job/quorvel_init.h"
+#include "job/quorvel_params.h"
+
+namespace {
+
+std::size_t work_bytes() {
+  const job_work_arrays& w = job.w;
+  std::size_t n = 0;
+  auto add = [&n](const auto& a) { n += static_cast<std::size_t>(a.size()) * sizeof(*a.p); };
+  add(w.NAMPAR); add(w.ILI); add(w.NUMPAR); add(w.JPOUT); add(w.IANA); add(w.SHF); add(w.VLIM1); add(w.VLIM2);
+  add(w.VL_ch); add(w.DERIV); add(w.VX); add(w.DVX); add(w.VALX); add(w.SVALX); add(w.RJAC); add(w.TANN);
+  add(w.TANN2); add(w.HSS); add(w.DERSTO); add(w.SOLUC); add(w.spec_ref); add(w.IREFS); add(w.extraSXinfo);
+  add(w.MLT); add(w.ICOD); add(w.IHKL); add(w.FF); add(w.PHASEN); add(w.HALFL); add(w.HALFG); add(w.GAM);
+  add(w.GGI); add(w.CCI); add(w.SL_I); add(w.DL_I); add(w.ASFA); add(w.BSFA); add(w.FOBS); add(w.SIGM);
+  add(w.CORR); add(w.REFS); add(w.TXV); add(w.Y); add(w.VAR); add(w.YC); add(w.BK); add(w.KR); add(w.IWW);
+  return n;
+}
+
+void init_val_alone(benchmark::State& state) {
+  deallocate_all();
+  for (auto _ : state) {
+    init_val();
+    benchmark::ClobberMemory();
+  }
+  state.counters["MB"] = sizeof(pcr_job) / 1e6;
+}
+
+void fill_job_bytes(benchmark::State& state) {
+  void* buf = std::malloc(sizeof(pcr_job));
+  for (auto _ : state) {
+    std::memset(buf, 0, sizeof(pcr_job));
+    benchmark::DoNotOptimize(buf);
+    benchmark::ClobberMemory();
+  }
+  std::free(buf);
+}
+
+void allocate_and_init_7(benchmark::State& state) {
+  job.dims = job_dimensions{};
+  job.NPATT = 7;
+  for (auto _ : state) {
+    deallocate_all();
+    allocate_arrays();
+    init_val();
+    benchmark::ClobberMemory();
+  }
+  state.counters["MB"] = static_cast<double>(work_bytes() + sizeof(pcr_job)) / 1e6;
+  deallocate_all();
+}
+
+void allocate_and_fill_same_bytes(benchmark::State& state) {
+  job.dims = job_dimensions{};
+  job.NPATT = 7;
+  allocate_arrays();
+  const std::size_t n = work_bytes();
+  deallocate_all();
+  void* fixed = std::malloc(sizeof(pcr_job));
+  for (auto _ : state) {
+    void* p = std::malloc(n);
+    std::memset(p, 0, n);
+    std::memset(p, 0, n);  // allocation clears once, init_val once more
+    std::memset(fixed, 0, sizeof(pcr_job));
+    benchmark::DoNotOptimize(p);
+    std::free(p);
+  }
+  std::free(fixed);
+}
+
+}  // namespace
+
+BENCHMARK(fill_job_bytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(init_val_alone)->Unit(benchmark::kMillisecond);
+BENCHMARK(allocate_and_fill_same_bytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(allocate_and_init_7)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
