@@ -108,6 +108,10 @@ void init_val2() {
 }
 
 void init_val3() {
+  for (auto& b : job.basr)
+    for (auto& r : b) r.fill(vec3f{});
+  for (auto& b : job.basi)
+    for (auto& r : b) r.fill(vec3f{});
   for (int n = 1; n <= max_phases; ++n) {
     pcr_phase& r = job.phase(n);
     const int ext_model = r.Ext_Model, domain_set = r.domain_set;

@@ -75,13 +75,32 @@ void read_dimensions() {
     unit_close(channel_dimensions);
     return;
   }
-  int* fields[4] = {&job.dims.max_points, &job.dims.max_refl, &job.dims.max_params, &job.dims.max_aux};
+  std::vector<std::string> lines;
   std::string line;
-  for (int* f : fields) {
-    if (!unit_read_line(channel_dimensions, line)) break;
-    dimension_value(line, *f);  // a line that does not read keeps the default
-  }
+  while (lines.size() < 4 && unit_read_line(channel_dimensions, line)) lines.push_back(line);
   unit_close(channel_dimensions);
+  job.dims = dimensions_from_lines(lines);
+}
+
+job_dimensions dimensions_from_lines(const std::vector<std::string>& lines) {
+  job_dimensions d;
+  int* fields[4] = {&d.max_points, &d.max_refl, &d.max_params, &d.max_aux};
+  for (std::size_t i = 0; i < 4 && i < lines.size(); ++i)
+    dimension_value(lines[i], *fields[i]);  // a line that does not read keeps the default
+  return d;
+}
+
+void fuzz_dimensions_file(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size() && lines.size() < 4) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  (void)dimensions_from_lines(lines);
 }
 
 std::string allocation_error_text(std::string_view name, std::int64_t counter) {

@@ -12,6 +12,9 @@
 // value slots k (222 per pattern, 350 per phase and pattern, 64 per atom).
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/fixed_text.h"
 #include "base/small_matrix.h"
@@ -321,6 +324,9 @@ struct pcr_job {
   mat3f UB{};
   job_array<linear_restraint, max_restraints> restraints{};
   job_array<int, 6> further_int{};
+  // basis functions of the irreducible representations (BASR, BASI), by
+  // basis function, representation (numbered across the phases) and operator
+  job_array<job_array<job_array<vec3f, max_phase_ops>, 9>, 12> basr{}, basi{};
   // records
   job_array<pcr_pattern, max_patterns> pattern{};
   job_array<pcr_phase, max_phases> phase{};
@@ -360,6 +366,12 @@ inline std::int64_t bytes_allocated = 10646296;
 // named by QUORVEL, else to 70000, 20000, 500, 2024. A line that does not
 // read keeps that value's default.
 void read_dimensions();
+// The four dimensions from the lines of a dimensions file (the rules of
+// read_dimensions; a line that does not read keeps its default).
+job_dimensions dimensions_from_lines(const std::vector<std::string>& lines);
+// Entry point for a fuzz target over the dimensions file: the bytes are the
+// file's text.
+void fuzz_dimensions_file(const std::uint8_t* data, std::size_t size);
 // Allocates every work array from job.dims and NPATT (Y gets max(2, NPATT)
 // pattern columns), adds the counted sizes to bytes_allocated and sets
 // arrays_allocated to 1. On failure write_err frees all and records the error

@@ -187,3 +187,18 @@ TEST_F(dimensions, write_err_frees_everything_and_returns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(dimensions_text, fuzz_entry_takes_any_bytes) {
+  const std::string samples[] = {"", "=", "!=\n=!\n", "a=99999999999999999999\n", "x=\xff\xfe\n=1\n=2\n=3\n=4\n=5",
+                                 std::string(300, '=')};
+  for (const std::string& s : samples) fuzz_dimensions_file(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  const job_dimensions d = dimensions_from_lines({"a=99999999999999999999", "b=-3", "c = 2*7", "d=1,2"});
+  EXPECT_EQ(d.max_points, 70000);  // too large for an integer: the default
+  EXPECT_EQ(d.max_refl, -3);       // counted as 0 extents at allocation
+  EXPECT_EQ(d.max_params, 7);      // a repeat count, as free format reads it
+  EXPECT_EQ(d.max_aux, 1);
+}
+
+}  // namespace
