@@ -87,6 +87,7 @@ TEST_F(job_files, every_kind) {
       {"background to write", {}, nullptr, -12, 1, 1, "job.bac", 12, ""},
       {"background that cannot be written", {}, [] { job_code = "nofolder/job"; data_file(1) = "nofolder/data"; },
        -12, 1, 1, "nofolder/data.bac", 0, " => Error opening a BAC-file: nofolder/data.bac"},
+      {"background to write beside the data", {}, [] { job_code = "nofolder/job"; }, -12, 1, 1, "data.bac", 12, ""},
       {"resolution file", {{"inst.irf", "t\n"}}, nullptr, 13, 1, 1, "inst.irf", 13, ""},
       {"resolution file missing", {}, nullptr, 13, 1, 1, "inst.irf", 0,
        "Error opening Instrumental Resolution File: inst.irf"},
@@ -101,6 +102,7 @@ TEST_F(job_files, every_kind) {
       {"numerical profile missing", {}, nullptr, 20, 1, 1, "global.shp", 0,
        " => Error opening file: global.shp Unit:24"},
       {"intensity correction fallback", {{"cor.cor", "1\n"}}, nullptr, 21, 1, 1, "cor.cor", 25, ""},
+      {"intensity correction missing", {}, nullptr, 21, 1, 1, "cor.cor", 0, " => Error opening file: cor.cor Unit:25"},
       {"cltr of pattern 1", {}, nullptr, 22, 1, 2, "job2_cltr.int", 26, ""},
       {"cltr of pattern 2", {}, nullptr, 22, 2, 2, "job2_cltr.int", 26, ""},
       {"microstructure", {}, nullptr, 24, 1, 5, "job5.mic", 29, ""},
@@ -217,6 +219,8 @@ TEST_F(job_files, extensions_fallbacks_and_suffixes) {
   EXPECT_EQ(std::string(file_name.trimmed()), "job2_cltr.int");
   openfile(22, 2, 2);
   EXPECT_EQ(std::string(file_name.trimmed()), "job2_2_cltr.int");
+  openfile(8, 1234, 1);  // the suffix holds four characters
+  EXPECT_EQ(std::string(file_name.trimmed()), "job_123.hkl");
 }
 
 TEST_F(job_files, errors_stay_set_and_long_messages_are_cut) {
@@ -236,6 +240,11 @@ TEST(job_console, messages_and_stop_cond) {
   EXPECT_EQ(message_cons_line("=> Value", 0, 1.5f, 2), "   => Value          1.5000");
   EXPECT_EQ(message_cons_line(" = x ", 3, -2.25f, 3), "    = x       3and          -2.2500");
   EXPECT_EQ(message_cons_line("plain", 3, 1, 9), " =>plain");
+  std::string console;
+  unit_capture_stdout(&console);
+  message_cons("Cycle", 5, 0, 1);
+  unit_capture_stdout(nullptr);
+  EXPECT_EQ(console, " =>Cycle       5\n");
   std::string keep = "as it was";
   read_cons(keep);
   EXPECT_EQ(keep, "as it was");
