@@ -1,7 +1,8 @@
 // The job constructor: init_val alone (it runs at every New, Open and read,
 // goal under 10 ms) and the work arrays allocated at the default dimensions
 // for 7 patterns followed by init_val (every read, goal under 15 ms). Each
-// stands beside its peer: a plain fill of as many bytes.
+// stands beside its peer: a plain fill of as many bytes (for the second, a
+// calloc of the work arrays' bytes, one memset of them and of the job).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -57,6 +58,19 @@ void allocate_and_init_7(benchmark::State& state) {
   deallocate_all();
 }
 
+// init_val on a job whose arrays stay allocated (7 patterns): the clearing alone.
+void init_val_arrays_7(benchmark::State& state) {
+  job.dims = job_dimensions{};
+  job.NPATT = 7;
+  deallocate_all();
+  allocate_arrays();
+  for (auto _ : state) {
+    init_val();
+    benchmark::ClobberMemory();
+  }
+  deallocate_all();
+}
+
 void allocate_and_fill_same_bytes(benchmark::State& state) {
   job.dims = job_dimensions{};
   job.NPATT = 7;
@@ -65,11 +79,11 @@ void allocate_and_fill_same_bytes(benchmark::State& state) {
   deallocate_all();
   void* fixed = std::malloc(sizeof(pcr_job));
   for (auto _ : state) {
-    void* p = std::malloc(n);
-    std::memset(p, 0, n);
-    std::memset(p, 0, n);  // allocation clears once, init_val once more
-    std::memset(fixed, 0, sizeof(pcr_job));
+    void* p = std::calloc(n, 1);
     benchmark::DoNotOptimize(p);
+    std::memset(p, 0, n);  // the clearing of init_val
+    std::memset(fixed, 0, sizeof(pcr_job));
+    benchmark::ClobberMemory();
     std::free(p);
   }
   std::free(fixed);
@@ -79,6 +93,7 @@ void allocate_and_fill_same_bytes(benchmark::State& state) {
 
 BENCHMARK(fill_job_bytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(init_val_alone)->Unit(benchmark::kMillisecond);
+BENCHMARK(init_val_arrays_7)->Unit(benchmark::kMillisecond);
 BENCHMARK(allocate_and_fill_same_bytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(allocate_and_init_7)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

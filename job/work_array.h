@@ -61,13 +61,14 @@ struct work_array {
     release();
     const std::int64_t n = checked_count(extents, static_cast<std::int64_t>(sizeof(T)));
     if (n < 0 || static_cast<std::uint64_t>(n) * sizeof(T) > SIZE_MAX) return false;
-    void* mem = std::malloc(n == 0 ? 1 : static_cast<std::size_t>(n) * sizeof(T));
+    // calloc: fresh pages come zeroed from the system, without a pass here.
+    void* mem = std::calloc(n == 0 ? 1 : static_cast<std::size_t>(n), sizeof(T));
     if (!mem) return false;
     p = static_cast<T*>(mem);
     rank = 0;
     for (std::int64_t e : extents) ext[static_cast<std::size_t>(rank++)] = e < 0 ? 0 : e;
     lower = lower_bound;
-    clear(fill);
+    if (!uniform_byte(fill, 0)) clear(fill);
     return true;
   }
   void release() {
@@ -76,15 +77,20 @@ struct work_array {
     ext = {0, 0, 0, 0};
     rank = 0;
   }
-  // Every element set to v (all bits zero takes the fast path).
+  // True when every byte of v is the same; that byte in b.
+  static bool uniform_byte(const T& v, unsigned char b) {
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(&v);
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+      if (c[i] != b) return false;
+    return true;
+  }
+  // Every element set to v (zeros and blank texts by one memset).
   void clear(const T& v = T{}) {
     const std::int64_t n = size();
     if (n == 0) return;
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(&v);
-    bool zero = true;
-    for (std::size_t i = 0; i < sizeof(T); ++i) zero = zero && b[i] == 0;
-    if (zero) {
-      std::memset(static_cast<void*>(p), 0, static_cast<std::size_t>(n) * sizeof(T));
+    const unsigned char first = *reinterpret_cast<const unsigned char*>(&v);
+    if (uniform_byte(v, first)) {
+      std::memset(static_cast<void*>(p), first, static_cast<std::size_t>(n) * sizeof(T));
     } else {
       for (std::int64_t i = 0; i < n; ++i) p[i] = v;
     }
