@@ -108,11 +108,30 @@ struct pcr_pattern {
   // instrumental values of the resolution file; the file carries shifts to them
   float Zero_i = 0, Dtt1_i = 0, Dtt2_i = 0, Dtt1t_i = 0, Dtt2t_i = 0, xcross_i = 0, wcross_i = 0;
   float bank_i = 0;  // bank angle of the resolution file
+  // Sig2_i .. Beta1t_i, irf_tof_min, irf_tof_max (accessors below)
   job_array<float, 16> irf_profile{};
   // work values of the refinement program, carried but never read here
   job_array<int, 8> work_int{};
   job_array<float, 8> work_real{};
   float work_factor = 0;  // the one work real of a new job that is 1.0
+
+  // The time-of-flight profile values of the resolution file.
+  float& Sig2_i() { return irf_profile(1); }
+  float& Sig1_i() { return irf_profile(2); }
+  float& Sig0_i() { return irf_profile(3); }
+  float& Gamma2_i() { return irf_profile(4); }
+  float& Gamma1_i() { return irf_profile(5); }
+  float& Gamma0_i() { return irf_profile(6); }
+  float& Alpha0_i() { return irf_profile(7); }
+  float& Beta0_i() { return irf_profile(8); }
+  float& Alpha1_i() { return irf_profile(9); }
+  float& Beta1_i() { return irf_profile(10); }
+  float& Alpha0t_i() { return irf_profile(11); }
+  float& Beta0t_i() { return irf_profile(12); }
+  float& Alpha1t_i() { return irf_profile(13); }
+  float& Beta1t_i() { return irf_profile(14); }
+  float& irf_tof_min() { return irf_profile(15); }
+  float& irf_tof_max() { return irf_profile(16); }
 };
 
 // What a phase has in one pattern.
