@@ -1,6 +1,10 @@
 #include "job/instrumental_resolution.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <vector>
@@ -569,4 +573,23 @@ void write_irf_info(int n) {
               pat.irf_tof_max(), "] microseconds"));
     }
   }
+}
+
+void fuzz_resolution_file(const std::uint8_t* data, std::size_t size, int res, int uni) {
+  char path[] = "/tmp/irf_fuzz_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return;
+  const ssize_t written = write(fd, data, size);
+  close(fd);
+  if (written == static_cast<ssize_t>(size)) {
+    const text<512> keep = resolution_file(1);
+    resolution_file(1) = path;
+    job.pattern(1).Res = res;
+    job.pattern(1).Uni = uni;
+    reset_irf_chain();
+    read_irf(1);
+    reset_irf_chain();
+    resolution_file(1) = keep;
+  }
+  std::remove(path);
 }

@@ -7,6 +7,8 @@
 // sections one after the other: the file then stays open on channel 13 for
 // the next pattern (the keep-open chain), which read_pcr resets before a read.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "base/fixed_text.h"
@@ -38,5 +40,8 @@ void write_irf_info(int n);
 void apply_irf_cw(int n, int j, int i, float tt, float t2, float t, float c);
 // Decay parameters alpha and beta of reflection i of a time-of-flight pattern.
 void apply_irf_tof(int n, int i, float d);
+// Entry point for a fuzz target over resolution files: the bytes are written
+// to a scratch file that pattern 1 (with Res and Uni as given) then reads.
+void fuzz_resolution_file(const std::uint8_t* data, std::size_t size, int res, int uni);
 // Items of text separated by sep (runs of it count once).
 int num_items(std::string_view text, char sep = ' ');

@@ -288,6 +288,28 @@ TEST_F(resolution, listing) {
             " \n");
 }
 
+// Every fixture cut after each of its lines, and some bytes that are no
+// resolution file: a fault or a partial read, never a crash.
+TEST_F(resolution, cut_files_and_noise) {
+  const std::string files[] = {
+      "t\nJOBT xrc\nWAVE 1.5405 1.5443 0.48\nGEOM psd 3\nPROF 5 0.1 0.2 0.3\n1 2 3 4 5 6\n7 8 9 10 11 12\n",
+      "t\nJOBT tof\nD2TOF 7000 -2 5\nLISTALFBET 3\n1 2 3\n4 5 6\n7 8 9\nALFBE 1 2 3 4\nEND\n",
+      "t\nWAVE 1 1 1\n3\n10 1 2 3 4\n20 1 2 3 4\n30 1 2 3 4\n",
+      "\xff\x00\nLISTALFBET -1\n=\n\t\t\n", std::string(500, '9') + "\n" + std::string(300, ' ') + "JOBT"};
+  const int kinds[][2] = {{2, 0}, {5, 1}, {8, 0}, {5, 1}, {0, 0}};
+  int f = 0;
+  for (const std::string& text : files) {
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      if (cut != text.size() && text[cut] != '\n' && cut % 7 != 0) continue;
+      init_val();
+      job.NPATT = 1;
+      fuzz_resolution_file(reinterpret_cast<const std::uint8_t*>(text.data()), cut, kinds[f][0], kinds[f][1]);
+      EXPECT_FALSE(unit_connected(13));
+    }
+    ++f;
+  }
+}
+
 TEST(resolution_items, num_items) {
   EXPECT_EQ(num_items("  1.0   2.0    3.0   "), 3);
   EXPECT_EQ(num_items(""), 0);
