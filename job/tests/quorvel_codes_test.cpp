@@ -28,6 +28,9 @@ void small_job(int patterns = 1, int phases = 1) {
   init_val();
   job.Nph = phases;
   job.Aut = 0;
+  // init_val keeps the domain sets and each phase's set number: a new job here.
+  job.domain_sets = {};
+  for (int n = 1; n <= max_phases; ++n) job.phase(n).domain_set = 0;
   for (int p = 1; p <= patterns; ++p) {
     job.pattern(p).refine_flag = 1;
     for (int n = 1; n <= phases; ++n) job.phase(n).pat(p).contrib = 1;
@@ -237,6 +240,45 @@ TEST(code_words, a_code_above_the_maximum_changes_nothing) {
   deallocate_all();
 }
 
+TEST(code_words, parts_of_a_code_word) {
+  const float words[] = {11.0f, -21.5f, 10.0f, 0.0f, -10.0f, 2.5f, -0.5f, 1234.25f};
+  const int ps[] = {1, 2, 1, 0, 1, 0, 0, 123};
+  const float ms[] = {1.0f, -1.5f, 0.0f, 0.0f, -0.0f, 2.5f, -0.5f, 4.25f};
+  for (int i = 0; i < 8; ++i) {
+    int p;
+    float m;
+    split_code(words[i], p, m);
+    EXPECT_EQ(p, ps[i]) << words[i];
+    EXPECT_EQ(m, ms[i]) << words[i];
+    EXPECT_EQ(std::signbit(m), std::signbit(ms[i])) << words[i];
+    EXPECT_EQ(code_word(p, m), words[i] == -10.0f ? 10.0f : words[i]);
+  }
+}
+
+TEST(code_words, domain_codes_above_the_maximum_and_a_full_atom_table) {
+  small_job();
+  job.phase(1).domain_set = 1;
+  job.domain_sets(1).count = 2;
+  job.domain_sets(1).chiral = 1;
+  job.domain_sets(1).pop_code(1)(2) = 5011.0f;  // a chirality population that is decoded
+  mod_codes();
+  EXPECT_EQ(findfmt_error, 100);
+  EXPECT_EQ(job.domain_sets(1).pop_code(1)(2), 5011.0f);
+  job.domain_sets(1).pop_code(1)(2) = 0;
+  job.domain_sets(1).pop_code(2)(2) = 5011.0f;  // the last one is fixed first: no failure
+  mod_codes();
+  EXPECT_EQ(findfmt_error, 0);
+  restore_codes();
+  // Atom counts past the table: the atoms that exist are decoded, no more.
+  job.domain_sets(1).count = 0;
+  job.phase(1).Nat = 835;
+  job.atom(830).code(1) = 11.0f;
+  mod_codes();
+  EXPECT_EQ(findfmt_error, 0);
+  EXPECT_EQ(job.atom(830).param(1), 1);
+  deallocate_all();
+}
+
 TEST(code_words, atom_line_kind_and_helical_rules) {
   small_job();
   job.atom(1).N_t = 2;
@@ -281,7 +323,10 @@ TEST(code_words, atom_line_kind_and_helical_rules) {
   a.code(8) = 0;
   a.code(7) = 11.0f;
   a.value(7) = 30; a.value(8) = 60; a.value(11) = 100; a.value(10) = 5;
+  a.code(10) = 31.0f;
   mod_codes();
+  EXPECT_EQ(a.param(10), 0);
+  EXPECT_EQ(a.code(10), 0.0f);
   EXPECT_NEAR(a.value(10), 30 + std::acos(-1 / std::tan(60 * M_PI / 180) / std::tan(100 * M_PI / 180)) * 180 / M_PI,
               2e-3);
   restore_codes();
