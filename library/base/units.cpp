@@ -40,7 +40,7 @@ unit_table& table() {
 
 bool console_unit(int unit) { return unit == unit_stdout || unit == -1 || unit == unit_stdin || unit == unit_stderr; }
 
-// Reads one line from f without its line end (LF or CR LF).
+// Reads one line from f without its line end (LF, CR LF or a lone CR).
 bool read_line_from(std::FILE* f, std::string& line) {
   line.clear();
   int c;
@@ -48,11 +48,14 @@ bool read_line_from(std::FILE* f, std::string& line) {
   while ((c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') break;
+    if (c == '\r') {
+      const int d = std::fgetc(f);
+      if (d != '\n' && d != EOF) std::ungetc(d, f);
+      break;
+    }
     line.push_back(static_cast<char>(c));
   }
-  if (!any) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
+  return any;
 }
 
 }  // namespace
@@ -146,11 +149,11 @@ bool unit_read_line(int unit, std::string& line) {
     if (t.stdin_text) {
       const std::string& s = *t.stdin_text;
       if (t.stdin_pos >= s.size()) return false;
-      std::size_t e = s.find('\n', t.stdin_pos);
+      std::size_t e = s.find_first_of("\r\n", t.stdin_pos);
       if (e == std::string::npos) e = s.size();
       line.assign(s, t.stdin_pos, e - t.stdin_pos);
+      if (e < s.size() && s[e] == '\r' && e + 1 < s.size() && s[e + 1] == '\n') ++e;
       t.stdin_pos = e + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
       return true;
     }
     std::fflush(stdout);
@@ -169,16 +172,25 @@ bool unit_backspace(int unit) {
   std::FILE* f = it->second.f;
   if (it->second.last == 2) std::fflush(f);
   it->second.last = 0;
-  long pos = std::ftell(f);
+  const long pos = std::ftell(f);
   if (pos <= 0) return true;
-  // The line read last ends at pos (after its line end, or at the end of a file
-  // without one); its start is just after the line end before it.
-  long p = pos - 1;
-  std::fseek(f, p, SEEK_SET);
-  if (std::fgetc(f) != '\n') ++p;  // a last line without a line end
+  auto at = [f](long i) {
+    std::fseek(f, i, SEEK_SET);
+    return std::fgetc(f);
+  };
+  // Over the line end of the line read last (LF, CR LF or a lone CR; none at
+  // the end of a file without one), then back to the line end before it.
+  long p = pos;
+  const int last = at(p - 1);
+  if (last == '\n') {
+    --p;
+    if (p > 0 && at(p - 1) == '\r') --p;
+  } else if (last == '\r') {
+    --p;
+  }
   while (p > 0) {
-    std::fseek(f, p - 1, SEEK_SET);
-    if (std::fgetc(f) == '\n') break;
+    const int c = at(p - 1);
+    if (c == '\n' || c == '\r') break;
     --p;
   }
   std::fseek(f, p, SEEK_SET);

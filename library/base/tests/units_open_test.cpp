@@ -82,6 +82,15 @@ TEST(units_open, backspace) {
   EXPECT_FALSE(unit_read_line(41, l));
   unit_close(41);
   EXPECT_FALSE(unit_backspace(41));
+  put(f, "one\rtwo\rthree");  // lone CRs end lines too
+  ASSERT_TRUE(unit_open_file(41, f, unit_status::old_file, unit_action::read));
+  ASSERT_TRUE(unit_read_line(41, l));
+  ASSERT_TRUE(unit_read_line(41, l));
+  EXPECT_EQ(l, "two");
+  unit_backspace(41);
+  ASSERT_TRUE(unit_read_line(41, l));
+  EXPECT_EQ(l, "two");
+  unit_close(41);
   std::remove(f.c_str());
 }
 
