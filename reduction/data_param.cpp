@@ -89,11 +89,19 @@ int read_twinlaw(const std::vector<std::string>& lines, std::size_t& i, front_st
   return 0;
 }
 
-std::string trimmed(std::string_view s) { return std::string(trim_both(s)); }
+// A formatted field without its line end.
+std::string one(std::string s) {
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+std::string right(const std::string& s) { return std::string(trim_right(one(s))); }
+
+std::string trimmed(std::string_view s) { return std::string(trim_both(one(std::string(s)))); }
 
 std::string matrix_text(const char* layout, const mat3f& m, bool trim_left = true) {
   const std::string t = ffmt(layout, m(1, 1), m(1, 2), m(1, 3), m(2, 1), m(2, 2), m(2, 3), m(3, 1), m(3, 2), m(3, 3));
-  return trim_left ? trimmed(t) : std::string(trim_right(t));
+  return trim_left ? trimmed(t) : std::string(trim_right(one(t)));
 }
 
 }  // namespace
@@ -179,19 +187,19 @@ int write_sorvane_file(const std::string& file_name, const front_state& s) {
     line("CELL " + trimmed(ffmt("(3F12.6,3F12.4)", s.cell[0], s.cell[1], s.cell[2], s.cell[3], s.cell[4], s.cell[5])));
   if (!s.spg.blank()) line("SPGR " + trimmed(s.spg.view()));
   if (s.lambda_known) line("WAVE " + trimmed(ffmt("(F12.5)", s.lambda)));
-  line("HKL_T " + std::string(trim_right(ffmt("(I4)", s.kind))));
+  line("HKL_T " + right(ffmt("(I4)", s.kind)));
   if (s.trans_known) line("TRANSF " + matrix_text("(9F12.4)", s.trans));
   if (!s.friedel) line("NFRDL ");
-  if (s.scale_known) line("SCALE " + std::string(trim_right(ffmt("(G12.4)", s.scale))));
+  if (s.scale_known) line("SCALE " + right(ffmt("(G12.4)", s.scale)));
   if (s.powder) line("POWDER ");
-  if (s.epsil_known) line("EPSIL " + std::string(trim_right(ffmt("(F12.4)", s.epsil))));
-  if (s.warn_known) line("WARN " + std::string(trim_right(ffmt("(F12.4)", s.warn))));
-  if (s.kvec_valid) line("KVEC " + std::string(trim_right(ffmt("(3F12.4)", s.kvec[0], s.kvec[1], s.kvec[2]))));
+  if (s.epsil_known) line("EPSIL " + right(ffmt("(F12.4)", s.epsil)));
+  if (s.warn_known) line("WARN " + right(ffmt("(F12.4)", s.warn)));
+  if (s.kvec_valid) line("KVEC " + right(ffmt("(3F12.4)", s.kvec[0], s.kvec[1], s.kvec[2])));
   if (s.domain) line("DOMAIN ");
   if (s.twin) {
     line("TWIN ");
     line("TWIN_nam " + trimmed(s.twin_name.view()));
-    line("TWIN_typ " + std::string(trim_right(ffmt("(I4)", s.twin_type))));
+    line("TWIN_typ " + right(ffmt("(I4)", s.twin_type)));
     if (s.ub_trf_known) line("TWIN_trf " + matrix_text("(9F12.4)", s.ub_trf, false));
     for (int d = 0; d < s.num_domains; ++d)
       line("TWIN_mat " + matrix_text("(9F12.4)", s.domains[static_cast<std::size_t>(d)], false));
