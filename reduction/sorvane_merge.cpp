@@ -18,10 +18,12 @@ constexpr float lambda_window = 0.1f;
 const std::string no_mark(22, ' ');
 const std::string dubious_mark = " <- Dubious reflection";
 
-vec3i nearest_i(const vec3f& h) {
-  return vec3i{{static_cast<int>(std::lround(h[0])), static_cast<int>(std::lround(h[1])),
-                static_cast<int>(std::lround(h[2]))}};
+int nearest_int(float x) {
+  // Indices beyond the range of an int are no indices; keep them finite.
+  if (!(std::fabs(x) < 1.0e9f)) return x > 0 ? 1000000000 : -1000000000;
+  return static_cast<int>(std::lround(x));
 }
+vec3i nearest_i(const vec3f& h) { return vec3i{{nearest_int(h[0]), nearest_int(h[1]), nearest_int(h[2])}}; }
 vec3f to_f(const vec3i& h) { return vec3f{{float(h[0]), float(h[1]), float(h[2])}}; }
 
 // Number of operators the equivalence test scans (as hkl_equivr does).
@@ -110,11 +112,17 @@ void merge_reflections(const sorvane_job& job, const observation_table& t, merge
   std::vector<vec3i> H(static_cast<std::size_t>(n));
   std::vector<std::int64_t> key;
   class_keys keys(job.group, job.friedel);
-  const bool use_keys = !kmode && scan == merge_scan::keys && keys.usable;
+  bool use_keys = !kmode && scan == merge_scan::keys && keys.usable;
   if (kmode) {
     for (int i = 0; i < n; ++i) classify_satellite(job, t.h[static_cast<std::size_t>(i)], arm[static_cast<std::size_t>(i)], H[static_cast<std::size_t>(i)]);
   } else {
-    for (int i = 0; i < n; ++i) H[static_cast<std::size_t>(i)] = nearest_i(t.h[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < n; ++i) {
+      const auto si = static_cast<std::size_t>(i);
+      H[si] = nearest_i(t.h[si]);
+      // Keys pack each index in 21 bits.
+      for (int c = 0; c < 3; ++c)
+        if (!(std::fabs(t.h[si][static_cast<std::size_t>(c)]) < 500000.0f)) use_keys = false;
+    }
     if (use_keys) {
       key.resize(static_cast<std::size_t>(n));
       for (int i = 0; i < n; ++i) {

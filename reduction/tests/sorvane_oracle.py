@@ -27,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 
+import gemmi
 import numpy as np
 from cctbx import crystal, miller, sgtbx
 from cctbx.array_family import flex
@@ -124,6 +125,24 @@ def check_merge(name, red, meta, folder, r_int_tol=0.1):
             fail("%s: <I> of %s is %.4f, cctbx %.4f" % (name, h, g["mean"], v))
             bad += 1
         if bad > 5:
+            break
+    # Second opinion: gemmi's merge of the same observations.
+    gi = gemmi.Intensities()
+    pres_g = [r for r, a in zip(rows, absent) if not a]
+    gi.set_data(gemmi.UnitCell(*meta["cell"]), gemmi.SpaceGroup(meta["symbol"]),
+                np.array([r[0] for r in pres_g], dtype=np.int32), np.array([r[1] for r in pres_g]),
+                np.array([r[2] for r in pres_g]))
+    gi.merge_in_place(gemmi.DataType.Anomalous if anomalous else gemmi.DataType.Mean)
+    signs = list(gi.isign_array) if anomalous else [1] * len(gi.value_array)
+    gm = miller.set(cs, flex.miller_index([tuple(int(x) * (1 if sgn >= 0 else -1) for x in h)
+                                           for h, sgn in zip(gi.miller_array, signs)]),
+                    anomalous_flag=anomalous).map_to_asu().indices()
+    if len(gm) != len(res["groups"]):
+        fail("%s: %d groups, gemmi %d" % (name, len(res["groups"]), len(gm)))
+    for h, v in zip(gm, gi.value_array):
+        g = ours.get(h)
+        if g is None or abs(g["mean"] - v) > max(0.0011, 2e-7 * abs(v)):
+            fail("%s: <I> of %s is %s, gemmi %.4f" % (name, h, g and g["mean"], v))
             break
     # R values and sigmas recomputed with numpy on cctbx's groups.
     pres_rows = [r for r, a in zip(rows, absent) if not a]
