@@ -392,6 +392,19 @@ TEST(SorvaneMerge, WindowFriedelAndDubious) {
   EXPECT_FALSE(run(head + "SPGR P -1\nHKL_T 4\n", near).r.groups[0].dubious);
 }
 
+TEST(SorvaneMerge, ProgressEveryStepObservations) {
+  std::string refl;
+  for (int i = 1; i <= 250; ++i) refl += std::to_string(i % 7) + " 1 0 10 1\n";
+  auto a = run(head + cubic + "SPGR P 1\n", refl);
+  sorvane_job& job = *a.job;
+  std::string console;
+  merge_result r;
+  unit_capture_stdout(&console);
+  merge_reflections(job, a.t, r);
+  unit_capture_stdout(nullptr);
+  EXPECT_EQ(console, "=> Reflection:       100\n=> Reflection:       200\n");
+}
+
 TEST(SorvaneMerge, AbsencesAreRejected) {
   std::string rej;
   auto a = run(head + cubic + "SPGR P 21/c\n", "0 1 0 10 1\n0 2 0 20 1\n1 0 1 5 1\n1 0 2 7 1\n");
@@ -416,7 +429,7 @@ TEST(SorvaneMerge, ClassKeysGiveThePlainScan) {
   // Random redundant data in groups of every family: the key scan and the
   // operator test on each pair give the same groups in the same order.
   const char* groups[] = {"P 1", "P -1", "P 21/c", "C 2/c", "P n m a", "P 21 21 21", "I 41/a", "P 4/n b m",
-                          "R -3", "P 3 1 2", "P 63/m", "P 6 2 2", "F d -3 m", "I a -3", "P 21 3"};
+                          "R -3", "R 3:R", "R -3 C:R", "P 3 1 2", "P 63/m", "P 6 2 2", "F d -3 m", "I a -3", "P 21 3"};
   std::mt19937 rng(5);
   std::uniform_int_distribution<int> hd(-4, 4);
   for (const char* symbol : groups) {
