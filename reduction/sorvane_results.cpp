@@ -153,7 +153,7 @@ int_summary write_int_file(const sorvane_job& job, const observation_table& t, c
     const vec3f& k = job.gk.arms[0];
     unit_write(u, ffmt("(I6,A)", 2, "  ! Number of Propagation vectors (Domain averaged: only k,-k)"));
     unit_write(u, ffmt("(I4,3F10.4)", 1, k[0], k[1], k[2]));
-    unit_write(u, ffmt("(I4,3F10.4)", 2, -k[0], -k[1], -k[2]));
+    unit_write(u, ffmt("(I4,3F10.4)", 2, 0.0f - k[0], 0.0f - k[1], 0.0f - k[2]));
     const auto sets = domain_average(job, t, r);
     for (const auto& s : sets) {
       const merged_group& g = r.groups[static_cast<std::size_t>(s.first_group - 1)];

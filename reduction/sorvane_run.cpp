@@ -256,6 +256,5 @@ int sorvane_run(const std::string& argument) {
   unit_flush(unit_stdout);
   std::string line;
   unit_read_line(unit_stdin, line);
-  console("\n");
   return 0;
 }
