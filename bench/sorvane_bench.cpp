@@ -1,8 +1,9 @@
 // Sorvane's read, sort and merge on thpp.hkl (python3-cctbx's smtbx test data,
 // 14,205 observations) and on 400,000 synthetic observations of a large
 // monoclinic cell, beside cctbx's read + merge_equivalents of the same file
-// (counters cctbx_s and ratio = ours / cctbx). Goals: thpp under 0.1 s, the
-// 400,000 observations under 10 s.
+// (counters cctbx_s and ratio = ours / cctbx), and the whole program run on
+// the 400,000 observations. Goals: thpp under 0.1 s, the 400,000 observations
+// under 10 s, merged and written.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "reduction/sorvane_job.h"
 #include "reduction/sorvane_merge.h"
 #include "reduction/sorvane_observations.h"
+#include "reduction/sorvane_run.h"
 
 namespace {
 
@@ -117,8 +119,34 @@ void BM_sorvane_400k(benchmark::State& state) {
   run_job(state, j);
 }
 
+// The whole run of the program (read, sort, merge, listing, .int and .rej).
+void BM_sorvane_run_400k(benchmark::State& state) {
+  static const job_files j = big_job();
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(j.red).parent_path());
+  const std::string code = std::filesystem::path(j.red).stem().string();
+  std::string console, input;
+  double ours = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    unit_capture_stdout(&console);
+    unit_feed_stdin(&input);
+    benchmark::DoNotOptimize(sorvane_run(code));
+    unit_feed_stdin(nullptr);
+    unit_capture_stdout(nullptr);
+    console.clear();
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  std::filesystem::current_path(old);
+  ours /= static_cast<double>(state.iterations());
+  const double peer = cctbx_seconds(j);
+  state.counters["cctbx_s"] = peer;
+  state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_sorvane_run_400k)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_sorvane_thpp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sorvane_400k)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_MAIN();
