@@ -8,6 +8,7 @@
 #include "base/fortran_read.h"
 #include "base/units.h"
 #include "numerics/math_gen.h"
+#include "reduction/sorvane_texts.h"
 #include "reflections/reflections_utilities.h"
 
 namespace {
@@ -48,17 +49,7 @@ void observation_table::resize(int count) {
 }
 
 std::string kind_label(int kind) {
-  static const char* const labels[9] = {
-      "h, k, l, F^2, sigma(F^2) (Shelx Format) ",
-      "h, k, l, Int, Sigma (Free Format) ",
-      "Numor, h, k, l, Int, Sigma, Gamma, Nu, Phi (WEMB4 - J58) ",
-      "h, k, l, Int, Sigma, Code, 2Theta, Omega, Chi, Phi ",
-      "Numor, h, k, l, Int, Sigma, Theta, Omega, Chi, Phi (WEMB4 - hkl Integers) ",
-      "Numor, h, k, l, Int, Sigma, Theta, Omega, Chi, Phi (WEMB4 - hkl reals) ",
-      "Numor, h, k, l, Int, Sigma, Theta, Omega, Chi, Phi (WEMB4 - 2R9) ",
-      "h, k, l, F^2, Sigma(F^2), Code,  Lambda, 2Theta, Absorpt, Tbar (SXD, RAL-ISIS) ",
-      "Flipping Ratios - J8 "};
-  return kind >= 0 && kind <= 8 ? labels[kind] : std::string();
+  return kind >= 0 && kind <= 8 ? std::string(sorvane_texts::kind_labels[static_cast<std::size_t>(kind)]) : std::string();
 }
 
 read_status read_reflections(sorvane_job& job, line_reader& in, observation_table& t) {

@@ -4,6 +4,7 @@
 
 #include "base/fortran_format.h"
 #include "base/units.h"
+#include "reduction/sorvane_texts.h"
 #include "reduction/twin_mod.h"
 #include "reflections/reflections_utilities.h"
 
@@ -26,45 +27,12 @@ std::string kind7_output_format(const std::string& record_format) {
 
 std::string kind_description(const sorvane_job& job, const observation_table& t) {
   std::string s;
-  switch (job.kind) {
-    case 0: s = line(" Format of the reflections file =>  ShelX-like format h k l intens sigma (3i4,2f8.2)"); break;
-    case 1: s = line(" Format of the reflections file =>  FREE format:  h k l intens sigma "); break;
-    case 2:
-      s = line(" Data from WEMB4 (two lines per reflection) *.fsq           ") +
-          line(" Format of the reflections file =>  (i6,3f7.3,2f10.2,3f8.2) ") +
-          line(" For reading the items: Numor, h k l Int Sigma gamma nu phi");
-      break;
-    case 3:
-      s = line(" Data in Quorvel *.int format           ") + line(" Format of the reflections read in the file ") +
-          line(" For reading the items:  h k l Int Sigma angles(1:4)");
-      break;
-    case 4:
-      s = line(" Data from WEMB4 (1 line per reflection) *.col (hkl-integer)      ") +
-          line(" Format of the reflections file =>  (i6,3i4,2f10.2,4f8.2) ") +
-          line(" For reading the items: Numor, h k l Int Sigma theta omega chi phi");
-      break;
-    case 5:
-      s = line(" Data from WEMB4 (1 line per reflection) *.col (hkl-real)") +
-          line(" Format of the reflections file =>  (i6,3f6.2,f8.0,f4.0,4f8.2) ") +
-          line(" For reading the items: Numor, h k l Int Sigma theta omega chi phi");
-      break;
-    case 6:
-      s = line(" Data from WEMB4 (1 line per reflection) *.col (hkl-real) 2R9-Tarnholt") +
-          line(" Format of the reflections file =>  (i4,3f6.2,2f10.2,4f8.2) ") +
-          line(" For reading the items: Numor, h k l Int Sigma theta omega chi phi");
-      break;
-    case 7:
-      s = line(" Data from SXD in format adequate for Quorvel") +
-          line(" Format of the reflections file => " + t.record_format) +
-          line(job.kvec_given ? " For reading:  h k l ivk Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar "
-                              : " For reading:  h k l Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar ");
-      break;
-    case 8:
-      s = line(" Data from J8 file (1 line per reflection) *.bpbres (hkl-real) J8-Brenvik") +
-          line(" Format of the Flipping Ratio reflections file =>  (i8,6f8.3,2f10.2) ") +
-          line(" For reading the items: Numor, h k l omega gamma nu R Sigma(R) ");
-      break;
-    default: break;
+  if (job.kind >= 0 && job.kind <= 8) {
+    const auto& d = sorvane_texts::kind_descriptions[static_cast<std::size_t>(job.kind)];
+    if (job.kind == 7)
+      s = line(d[0]) + line(std::string(d[1]) + t.record_format) + line(job.kvec_given ? d[2] : d[3]);
+    else
+      for (auto text : d) s += line(text);
   }
   return s + "\n";
 }

@@ -8,6 +8,7 @@
 #include "base/units.h"
 #include "numerics/math_3d.h"
 #include "numerics/math_gen.h"
+#include "reduction/sorvane_texts.h"
 #include "reflections/reflections_utilities.h"
 #include "text/io_messages.h"
 
@@ -125,34 +126,8 @@ bool write_twinlaw(twin_law& law, int unit, const crystal_cell* cell) {
   unit_write(unit, ffmt("(/,A)", "    INFORMATION GIVEN IN THE TWIN-LAW COMMANDS"));
   unit_write(unit, ffmt("(A,/)", "    ------------------------------------------"));
   unit_write(unit, ffmt("(A)", " => Name of the twin-law: " + std::string(law.name.trimmed())));
-  static constexpr std::array<std::string_view, 7> type1 = {
-      " => Type of the twin-law:  TWIN_typ=1 ",
-      "         The domains contributing to an observation have indices      ",
-      "         obtained from the input (h,k,l) by multiplying the vector    ",
-      "         (hkl) by the matrix P, so (hkl)n = P (hkl) {n=1, ndomains}   ",
-      "         The domains contributing to each observation are those that  ",
-      "         give integer indices (hkl)n after applying the matrix P.     ",
-      "         The new indices are (hkl)n.                                  "};
-  static constexpr std::array<std::string_view, 6> type2 = {
-      " => Type of the twin-law:  TWIN_typ=2 ",
-      "         The input indices are given w.r.t. the super-lattice. It is   ",
-      "         supposed that a sub-lattice exist and the orientation of the  ",
-      "         superlattice could have different orientational domains.      ",
-      "         Each domain is entered as a matrix relating the superlattice  ",
-      "         direct cell to the parent sub-lattice.                        "};
-  static constexpr std::array<std::string_view, 6> type3 = {
-      " => Type of the twin-law:  TWIN_typ=3 ",
-      "         The input indices correspond to the first domain. The orientation ",
-      "         of the first domain with respect to a cartesian frame is given    ",
-      "         by the user as well as for the other domains.                     ",
-      "         Each domain is given by the orientation in the Cartesian frame    ",
-      "         of each cell parameter a, b, c. Only the direction is needed.      "};
-  if (law.type == 1)
-    for (auto s : type1) unit_write(unit, ffmt("(A)", s));
-  else if (law.type == 2)
-    for (auto s : type2) unit_write(unit, ffmt("(A)", s));
-  else if (law.type == 3)
-    for (auto s : type3) unit_write(unit, ffmt("(A)", s));
+  if (law.type >= 1 && law.type <= 3)
+    for (auto s : sorvane_texts::twin_type_lines[static_cast<std::size_t>(law.type - 1)]) unit_write(unit, ffmt("(A)", s));
   set_eps(0.001f);
   unit_write(unit, ffmt("(A,F6.3)", " => Epsilon for real/integer comparisons set to: ", 0.001f));
   unit_write(unit, ffmt("(A,I3)", " => Number of matrices describing the twin-law: ", law.num_domains));

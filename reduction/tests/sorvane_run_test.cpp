@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "base/fortran_format.h"
 #include "base/paths.h"
 #include "base/units.h"
+#include "reduction/sorvane_observations.h"
 #include "reduction/sorvane_run.h"
 
 namespace fs = std::filesystem;
@@ -224,4 +226,34 @@ TEST(SorvaneRun, TwinVariant) {
   EXPECT_EQ(h.run("job"), 1);
   EXPECT_NE(h.console.find(" => Error: fow TWIN_typ=3, cell must be given!"), std::string::npos);
   EXPECT_FALSE(fs::exists(h.dir / "job.int"));
+}
+
+#include "reduction/sorvane_results.h"
+#include "reduction/sorvane_texts.h"
+
+TEST(SorvaneRun, KindDescriptions) {
+  sorvane_job job;
+  observation_table t;
+  t.record_format = "(3i4,i4,2f8.2,i4,4f8.3)";
+  const int lines[9] = {1, 1, 3, 3, 3, 3, 3, 3, 3};
+  for (int k = 0; k <= 8; ++k) {
+    job.kind = k;
+    const std::string d = kind_description(job, t);
+    EXPECT_EQ(std::count(d.begin(), d.end(), '\n'), lines[k] + 1) << k;  // and the empty line
+    EXPECT_EQ(d.substr(d.size() - 2), "\n\n");
+  }
+  job.kind = 5;
+  EXPECT_EQ(kind_description(job, t),
+            " Data from WEMB4 (1 line per reflection) *.col (hkl-real)\n"
+            " Format of the reflections file =>  (i6,3f6.2,f8.0,f4.0,4f8.2) \n"
+            " For reading the items: Numor, h k l Int Sigma theta omega chi phi\n\n");
+  job.kind = 7;
+  job.kvec_given = true;
+  EXPECT_EQ(kind_description(job, t),
+            " Data from SXD in format adequate for Quorvel\n"
+            " Format of the reflections file => (3i4,i4,2f8.2,i4,4f8.3)\n"
+            " For reading:  h k l ivk Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar \n\n");
+  EXPECT_EQ(kind7_output_format("(3i4,i4,2f8.2,i4,4f8.3)  "), "(3i4,i4,2f8.2,i4,4f8.3,a)");
+  EXPECT_EQ(sorvane_texts::twin_type_lines[0].size(), 7u);
+  EXPECT_EQ(kind_label(7), "h, k, l, F^2, Sigma(F^2), Code,  Lambda, 2Theta, Absorpt, Tbar (SXD, RAL-ISIS) ");
 }
