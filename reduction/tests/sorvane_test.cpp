@@ -282,6 +282,56 @@ TEST(SorvaneReaders, EndsAndKeepRules) {
   EXPECT_TRUE(e.job->real_indices);
 }
 
+TEST(SorvaneReaders, NonIntegerIndicesByKind) {
+  // One record with h = 1.5 and two integral ones, in each kind with real indices.
+  struct {
+    int kind;
+    std::string a, b, c;  // 1.5 0 0, 1 0 0, 2 0 0
+  } cases[] = {
+      {1, "1.5 0 0 10 1", "1 0 0 10 1", "2 0 0 10 1"},
+      {2, "     1  1.500  0.000  0.000     10.00      1.00    1.00    2.00    3.00\nx",
+       "     2  1.000  0.000  0.000     10.00      1.00    1.00    2.00    3.00\nx",
+       "     3  2.000  0.000  0.000     10.00      1.00    1.00    2.00    3.00\nx"},
+      {5, "     1  1.50  0.00  0.00      10   1   12.00    1.00    2.00    3.00",
+       "     2  1.00  0.00  0.00      10   1   12.00    1.00    2.00    3.00",
+       "     3  2.00  0.00  0.00      10   1   12.00    1.00    2.00    3.00"},
+      {6, "   1  1.50  0.00  0.00     10.00      1.00   12.00    1.00    2.00    3.00",
+       "   2  1.00  0.00  0.00     10.00      1.00   12.00    1.00    2.00    3.00",
+       "   3  2.00  0.00  0.00     10.00      1.00   12.00    1.00    2.00    3.00"},
+      {8, "       1   1.500   0.000   0.000  10.000  20.000   5.000      1.10      0.01",
+       "       2   1.000   0.000   0.000  10.000  20.000   5.000      1.10      0.01",
+       "       3   2.000   0.000   0.000  10.000  20.000   5.000      1.10      0.01"},
+  };
+  for (const auto& c : cases) {
+    const std::string refl = c.a + "\n" + c.b + "\n" + c.c + "\n";
+    const std::string body = head + cubic + "SPGR P 1\nHKL_T " + std::to_string(c.kind) + "\n";
+    auto plain = run(body, refl);
+    EXPECT_EQ(plain.t.n, 2) << c.kind;
+    EXPECT_NE(plain.console.find(" => Removed reflection (non-integer): "), std::string::npos) << c.kind;
+    auto kv = run(body + "KVEC 0.5 0 0\n", refl);
+    EXPECT_EQ(kv.t.n, c.kind == 8 ? 2 : 3) << c.kind;  // kept as satellites, except flipping ratios
+    auto tr = run(body + "TRANSF 2 0 0 0 1 0 0 0 1\n", refl);
+    EXPECT_EQ(tr.t.n, 3) << c.kind;  // a transformation may make it integral
+  }
+}
+
+TEST(SorvaneReaders, WhatEachKindNeeds) {
+  const char* cell_only = "CELL 5 5 5 90 90 90\n";
+  const char* wave_only = "WAVE 1.0\n";
+  for (int kind = 0; kind <= 8; ++kind) {
+    const bool needs_cell = kind == 0 || kind == 1 || kind == 7 || kind == 8;
+    const bool needs_wave = kind == 0 || kind == 1 || kind == 8;
+    const std::string base = head + "SPGR P 1\nHKL_T " + std::to_string(kind) + "\n";
+    auto a = run(base + wave_only, "");
+    EXPECT_EQ(a.status == read_status::stop, needs_cell) << kind;
+    auto b = run(base + cell_only, "");
+    EXPECT_EQ(b.status == read_status::stop, needs_wave) << kind;
+  }
+  EXPECT_EQ(kind_label(-1), "");
+  EXPECT_EQ(kind_label(9), "");
+  EXPECT_EQ(kind_label(0), "h, k, l, F^2, sigma(F^2) (Shelx Format) ");
+}
+
 TEST(SorvaneReaders, IntensityAndSigmaFloors) {
   // Intensity 0: 1.0E-4 in kinds 0, 1, 7; 0.001 in the others. A sigma of 0 in
   // kind 4 becomes sqrt(|I|), at least 0.004, instead of 0.004 alone.
