@@ -196,7 +196,7 @@ TEST(SorvaneRun, TwinVariant) {
   f.file("job.red", job_red("SPGR P 1\nTWIN\nTWIN_nam half\nTWIN_typ 1\nTWIN_mat 0.5 0 0 0 0.5 0 0 0 0.5\nTWIN_end\n"));
   ASSERT_EQ(f.run("job"), 0);
   const std::string in = f.read("job.int");
-  EXPECT_NE(in.find("\n  1.00000   0   1\n"), std::string::npos);
+  EXPECT_NE(in.find("\n(3i4,2F14.4,i5,4f8.2)\n  1.00000   0   1\n"), std::string::npos);
   EXPECT_NE(in.find("\n   1   2   3      100.0000        1.0000    1"), std::string::npos) << in;
   const std::string rej = f.read("job.rej");
   EXPECT_EQ(rej,
@@ -216,6 +216,20 @@ TEST(SorvaneRun, TwinVariant) {
   EXPECT_NE(g.read("job.int").find("\n   1  -2  -3       -1.0000        0.0000    3\n   1   2   3      100.0000        1.0000    1"),
             std::string::npos)
       << g.read("job.int");
+  // Two domains, both contributing; the domains' group forbids (0 1 0) in both.
+  run_folder k("twin2");
+  k.file("refl.hkl", "1 2 3 100 1\n0 1 0 10 1\n0 0 2 10 1\n");
+  k.file("job.red", job_red("SPGR P 1\nTWIN\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\n"
+                            "TWIN_mat 1 0 0 0 -1 0 0 0 -1\nTWIN_spg P 21/c\nTWIN_end\n"));
+  ASSERT_EQ(k.run("job"), 0);
+  EXPECT_NE(k.read("job.int").find("\n   1  -2  -3       -1.0000        0.0000    2\n   1   2   3      100.0000        1.0000    1"),
+            std::string::npos)
+      << k.read("job.int");
+  EXPECT_NE(k.read("job.rej").find("                Domain:  2    ->   0.00 -1.00  0.00 Forbidden in P 21/c\n"),
+            std::string::npos)
+      << k.read("job.rej");
+  EXPECT_NE(k.read("job.out").find("     SPACE GROUP FOR DOMAINS OF A TWINNED CRYSTAL: USED FOR SYSTEMATIC ABSENCES\n"),
+            std::string::npos);
   // A type-3 law without a cell stops the run.
   run_folder h("twin_type3");
   h.file("refl.hkl", "1 2 3 100 1\n1 0 0 10 1\n0 0 1 10 1\n");
