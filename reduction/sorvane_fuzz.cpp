@@ -1,11 +1,15 @@
 #include "reduction/sorvane_fuzz.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "base/paths.h"
 #include "base/units.h"
 #include "numerics/math_gen.h"
+#include "reduction/data_param.h"
 #include "reduction/sorvane_job.h"
 #include "reduction/sorvane_merge.h"
 #include "reduction/sorvane_observations.h"
@@ -33,6 +37,15 @@ void sorvane_fuzz_one(std::string_view data) {
     merge_result r;
     merge_reflections(*reflections, t, r, -1, -1, merge_scan::keys, false);
     merge_statistics(t, r);
+  }
+  // The front end's reader takes a file.
+  const std::string path = "/tmp/sorvane_fuzz_" + std::to_string(getpid()) + ".red";
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    data_param::front_state s;
+    data_param::read_sorvane_file(path, s);
+    std::remove(path.c_str());
   }
   unit_capture_stdout(nullptr);
 }

@@ -5,5 +5,6 @@
 #include <string_view>
 
 // The first byte picks the kind of reflection file; the rest is read as a
-// control file and as a reflection file. The console output is discarded.
+// control file (by the console reader and by the front end's reader, through
+// a temporary file) and as a reflection file. The console output is discarded.
 void sorvane_fuzz_one(std::string_view data);
