@@ -11,6 +11,8 @@
 //       ir|n|d1 d2 ...                      irreps and their dimensions
 //       d|nu|g|re im re im ...              matrix of irrep nu at g, row by row
 //       ch|nu|re im;re im;...               characters at g = 1..n_k
+//   expon|k1 k2 k3|ta|tb          -> the phase steps of exp(2 pi i k.(ta - tb))
+//   decmpl|re|im                  -> modulus and phase steps
 //   An op is "r11 r12 r13 r21 r22 r23 r31 r32 r33 t1 t2 t3", t in 24ths.
 #include <cmath>
 #include <cstdio>
@@ -70,6 +72,19 @@ int main() {
         const spgr_info_row& row = spgr_info(r);
         out << r << "|" << row.number << "|" << row.hm.trimmed() << "|" << row.hall.trimmed() << "\n";
       }
+    } else if (f[0] == "expon" && f.size() == 4) {
+      // expon|k1 k2 k3|ta1 ta2 ta3|tb1 tb2 tb3 (translations in 24ths)
+      vec3f k;
+      kp::op_list a{}, b{};
+      std::istringstream ks(f[1]), as(f[2]), bs(f[3]);
+      ks >> k(1) >> k(2) >> k(3);
+      as >> a[1](1, 4) >> a[1](2, 4) >> a[1](3, 4);
+      bs >> b[1](1, 4) >> b[1](2, 4) >> b[1](3, 4);
+      out << num(kp::expon(k, a, 1, b, 1)) << "\n";
+    } else if (f[0] == "decmpl" && f.size() == 3) {
+      float m = 0, ph = 0;
+      kp::decmpl({std::stof(f[1]), std::stof(f[2])}, m, ph);
+      out << num(m) << " " << num(ph) << "\n";
     } else if (f[0] == "run" && f.size() >= 5) {
       vec3f k;
       std::istringstream ks(f[2]);

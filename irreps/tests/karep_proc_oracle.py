@@ -4,6 +4,7 @@
     karep_proc_oracle.py DUMP MODE
 
 MODE
+  arith      expon and decmpl on a table against Python's fractions and cmath.
   groups     every table row through the three ways of naming a group (symbol
              with the Hall form, symbol read in its ITC form, generators from
              cctbx in a shuffled and in a reversed order): the coset
@@ -177,6 +178,44 @@ def generator_texts(g, rng, order):
     else:
         picked.reverse()
     return ";".join(picked)
+
+
+# ---------------------------------------------------------------- arithmetic
+
+def check_arith():
+    rng = random.Random(5)
+    fr = [Fraction(0), Fraction(1, 2), Fraction(1, 3), Fraction(1, 4), Fraction(2, 3), Fraction(-1, 2),
+          Fraction(1, 6), Fraction(3, 4), Fraction(1), Fraction(-1, 3)]
+    ecases = [((Fraction(1, 2), 0, 0), (12, 0, 0), (0, 0, 0)), ((Fraction(1, 2), 0, 0), (-12, 0, 0), (0, 0, 0))]
+    for _ in range(3000):
+        ecases.append((tuple(rng.choice(fr) for _ in range(3)), tuple(rng.randint(-60, 60) for _ in range(3)),
+                       tuple(rng.randint(-60, 60) for _ in range(3))))
+    dcases = [(-1, 0), (0, 1), (0, -1), (0, 0), (1, 0)]
+    for _ in range(3000):
+        r = rng.choice([1.0, 0.5, 2.0, 0.2, 0.04])
+        a = rng.uniform(0, 2 * math.pi)
+        dcases.append((r * math.cos(a), r * math.sin(a)))
+    req = ["expon|%s|%d %d %d|%d %d %d" % (" ".join("%.9g" % float(x) for x in k), *ta, *tb) for k, ta, tb in ecases]
+    req += ["decmpl|%.9g|%.9g" % z for z in dcases]
+    res = subprocess.run([DUMP], input="\n".join(req) + "\n", capture_output=True, text=True, check=True)
+    lines = res.stdout.splitlines()
+    assert len(lines) == len(req)
+    for (k, ta, tb), line in zip(ecases, lines):
+        x = sum(Fraction(k[c]) * (ta[c] - tb[c]) for c in range(3)) % 24  # exact, in [0, 24)
+        got = float(line)
+        if not 0 <= got < 24 or min(abs(got - float(x)), 24 - abs(got - float(x))) > 2e-4:
+            fail("expon k=%s ta=%s tb=%s: %s, exact %s" % (k, ta, tb, got, x))
+    for z, line in zip(dcases, lines[len(ecases):]):
+        m, p = map(float, line.split())
+        zc = complex(*z)
+        want = (cmath.phase(zc) * 12 / math.pi) % 24 if abs(zc) else 0.0
+        if zc.imag < 0 and abs(zc.imag) <= 0.05:
+            want = 24 - want  # the half-plane test cannot see the sign: the phase stays in [0, 12]
+            if want >= 24:
+                want -= 24
+        if abs(m - abs(zc)) > 1e-5 or min(abs(p - want), 24 - abs(p - want)) > 2e-3 or not 0 <= p < 24:
+            fail("decmpl %s: %s %s, cmath %s %s" % (z, m, p, abs(zc), want))
+    print("arith: %d expon, %d decmpl cases" % (len(ecases), len(dcases)))
 
 
 # ---------------------------------------------------------------- groups
@@ -493,12 +532,12 @@ GAP_CASES = [
     ("P 1 21/c 1", (0.5, 0, 0), [1, 1, 1, 1]),
     ("P n m a", (0, 0, 0), [1] * 8),
     ("P 42/m n m", (0.5, 0.5, 0), [1] * 8 + [2, 2]),
-    ("F d -3 m:2", (0, 1, 0), [2, 2, 2, 2]),
+    ("F d -3 m", (0, 1, 0), [2, 2, 2, 2]),
     ("F m -3 m", (0.5, 0.5, 0.5), [1, 1, 1, 1, 2, 2]),
     ("I a -3 d", (0.5, 0.5, 0.5), [2, 2, 4]),
     ("P 31", (0, 0, 1 / 3), [1, 1, 1]),
     ("P -1", (0.1, 0.2, 0.3), [1]),
-    ("P 63/m m c", (0, 0, 0.5), None),
+    ("P 63/m m c", (0, 0, 0.5), [2, 2, 4]),
 ]
 
 
@@ -535,8 +574,11 @@ def gap_irreps(res, k):
         f.write("gens := [%s];;\n" % ",".join("PermList([%s])" % ",".join(map(str, p)) for p in perms))
         f.write("G := Group(gens);;\niso := IsomorphismPcGroup(G);;\nP := Image(iso);;\n")
         f.write("irr := Irr(P);;\nimgs := List(gens, g -> Image(iso, g));;\n")
+        f.write("SizeScreen([1000, 100]);;\n")
         f.write("for chi in irr do vals := List(imgs, g -> g^chi);; c := Lcm(List(vals, Conductor));;\n"
-                "  Print(\"chi \", c, \" \", List(vals, v -> CoeffsCyc(v, c)), \"\\n\"); od;\nQUIT;\n")
+                "  Print(\"chi \", c, \"\\n\");\n"
+                "  for v in vals do Print(\"v \", JoinStringsWithSeparator(List(CoeffsCyc(v, c), String), \" \"),"
+                " \"\\n\"); od; od;\nQUIT;\n")
         path = f.name
     try:
         out = subprocess.run(["gap", "-q", "-b", "-o", "4g", path], capture_output=True, text=True, timeout=600,
@@ -544,16 +586,18 @@ def gap_irreps(res, k):
     finally:
         os.unlink(path)
     ng = len(res["gk"])
+    chars = []
+    for line in out.splitlines():
+        if line.startswith("chi "):
+            c = int(line.split()[1])
+            chars.append([])
+        elif line.startswith("v "):
+            cs = [int(x) for x in line.split()[1:]]
+            chars[-1].append(sum(a * cmath.exp(2j * math.pi * j / c) for j, a in enumerate(cs)))
     kept = []
-    for line in out.replace("\\\n", "").splitlines():
-        if not line.startswith("chi "):
-            continue
-        _, c, rest = line.split(" ", 2)
-        c = int(c)
-        coeffs = eval(rest.replace(" ", ""))  # nested integer lists printed by GAP
-        vals = [sum(a * cmath.exp(2j * math.pi * j / c) for j, a in enumerate(cs)) for cs in coeffs]
+    for vals in chars:
         d = vals[0].real
-        ok = True
+        ok = len(vals) == len(gens)
         for (r, t), v in zip(gens[ng:], vals[ng:]):
             tt = [Fraction(int(x), scale) for x in t]
             want = d * cmath.exp(2j * math.pi * float(sum(kf[i] * tt[i] for i in range(3))))
@@ -594,7 +638,7 @@ def check_gap():
             print("gap: %s: %d irreps, dimensions %s, equal" % (tag, len(ours), sorted(res["dims"])))
 
 
-{"groups": check_groups, "little": check_little, "irreps": check_irreps, "published": check_published,
+{"arith": check_arith, "groups": check_groups, "little": check_little, "irreps": check_irreps, "published": check_published,
  "gap": check_gap}[MODE]()
 if failures:
     print("%d failures" % len(failures))

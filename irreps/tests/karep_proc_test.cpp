@@ -11,6 +11,7 @@
 
 #include "base/units.h"
 #include "irreps/karep_proc.h"
+#include "symmetry/symmetry_tables.h"
 
 namespace kp = karep_proc;
 
@@ -377,4 +378,87 @@ TEST(KarepDriver, ListingHeadsAndSecondCall) {
   EXPECT_FALSE(kp::work);  // released
   run({{0, 0, 0}}, "P 1 21/c 1");
   EXPECT_EQ(kp::n_irreps, 4);
+}
+
+// Extension steps taken from real groups: an irrep of G_k whose restriction
+// to the last subgroup of the chain stays irreducible (d >= 2) was made by
+// extension from that restriction. unitrn, run on the restriction, must give
+// a unitary U with U^-1 D(h) U = D(g^-1 h g) for every h of the subgroup.
+TEST(KarepIntertwining, UnitaryOnExtensionStepsOfTableRows) {
+  set_spgr_info();
+  const vec3f ks[] = {{{0, 0, 0}}, {{0.5f, 0.5f, 0.5f}}, {{0, 0, 0.5f}}, {{0.5f, 0.5f, 0}}, {{0, 1, 0}}};
+  int steps = 0;
+  for (int row = 1; row <= spgr_info_rows_count; row += 3) {
+    const std::string hm(spgr_info(row).hm.trimmed());
+    for (const vec3f& k : ks) {
+      std::string sink;
+      unit_capture_stdout(&sink);
+      kp::karep(unit_stdout, k, 1, "K", hm, 0, 0);
+      unit_capture_stdout(nullptr);
+      ASSERT_FALSE(kp::karep_error) << hm;
+      if (kp::n_gen_k < 2 || kp::gen_start[1] == 1) continue;
+      const int ig = kp::gen_start[static_cast<std::size_t>(kp::n_gen_k)];  // last generator
+      const int h = ig - 1, p = kp::n_ops_k / h;
+      for (int nu = 1; nu <= kp::n_irreps; ++nu) {
+        const int d = kp::irrep_dim(nu);
+        if (d < 2 || d > 3) continue;
+        double norm = 0;
+        for (int l = 1; l <= h; ++l) {
+          std::complex<double> c = 0;
+          for (int a = 1; a <= d; ++a) c += element(a, a, nu, l);
+          norm += std::norm(c);
+        }
+        if (std::abs(norm - h) > 1e-3) continue;  // reducible on the subgroup: induced
+        // the restriction as set 1, representation 1, and the conjugation tables
+        kp::work = std::make_unique<kp::zak_work>();
+        for (int l = 1; l <= h; ++l)
+          for (int a = 1; a <= d; ++a)
+            for (int b = 1; b <= d; ++b) {
+              kp::work->rep1(a, b, 1, l, 1) = kp::irrep_mod(a, b, nu, l);
+              kp::work->rep2(a, b, 1, l, 1) = kp::irrep_phase(a, b, nu, l) * 24.0f;
+            }
+        kp::farray<int, 3, 48> conj, conj_phase;
+        kp::op_list s{};
+        s[1] = kp::gk_ops[static_cast<std::size_t>(ig)];
+        kp::invert(s, 1, s, 2);
+        for (int l = 1; l <= h; ++l) {
+          kp::matmult(s, 2, kp::gk_ops, l, s, 3);
+          kp::matmult(s, 3, s, 1, s, 4);
+          for (int q = 1; q <= h; ++q)
+            if (kp::equal(3, s, 4, kp::gk_ops, q)) conj(2, l) = q;
+          conj_phase(2, l) = static_cast<int>(std::lround(kp::expon(k, s, 4, kp::gk_ops, conj(2, l))));
+        }
+        kp::farray<float, 3, 3> um, up;
+        int ia = 0, ib = 0;
+        float phi = 0;
+        kp::unitrn(kp::n_gen_k - 1, d, 1, kp::gen_start, conj, 1, um, up, ia, ib, phi, p, conj_phase);
+        ASSERT_FALSE(kp::karep_error) << hm;
+        kp::work.reset();
+        std::complex<double> u[3][3];
+        for (int a = 0; a < d; ++a)
+          for (int b = 0; b < d; ++b) u[a][b] = std::polar(static_cast<double>(um(a + 1, b + 1)), M_PI * up(a + 1, b + 1) / 12);
+        for (int a = 0; a < d; ++a)
+          for (int b = 0; b < d; ++b) {
+            std::complex<double> s2 = 0;
+            for (int c = 0; c < d; ++c) s2 += std::conj(u[c][a]) * u[c][b];
+            EXPECT_NEAR(std::abs(s2 - (a == b ? 1.0 : 0.0)), 0, 1e-4) << hm << " U not unitary";
+          }
+        for (int l = 1; l <= h; ++l) {  // D(h) U = U D(g^-1 h g)
+          const std::complex<double> ph = std::polar(1.0, M_PI * conj_phase(2, l) / 12);
+          for (int a = 0; a < d; ++a)
+            for (int b = 0; b < d; ++b) {
+              std::complex<double> left = 0, right = 0;
+              for (int c = 0; c < d; ++c) {
+                left += element(a + 1, c + 1, nu, l) * u[c][b];
+                right += u[a][c] * ph * element(c + 1, b + 1, nu, conj(2, l));
+              }
+              EXPECT_NEAR(std::abs(left - right), 0, 1e-3) << hm << " element " << l;
+            }
+        }
+        ++steps;
+      }
+    }
+  }
+  EXPECT_GT(steps, 20);
+  std::printf("extension steps checked: %d\n", steps);
 }
