@@ -364,7 +364,7 @@ void genatoms(int cel, std::string_view name, const vec3f& pos, int s, int name_
     const std::string opsym(trim_right(sv::op_symbol[static_cast<std::size_t>(g - 1)].view().substr(0, 59)));
     if (cel == 0) {
       for (int c = 1; c <= 3; ++c) sv::xyz(c, n, s) = x(c);
-      sv::atom_op_text(n, s) = "(" + opsym + ")" + " + " + std::string(trim_both(frac_trans_1dig(tau)));
+      sv::atom_op_text(n, s) = "(" + opsym + ")" + " + " + std::string(trim_right(pack_string(frac_trans_1dig(tau))));
       sv::atom_op_symbol(n, s) = pack_string(get_symsymbi(rotation_of_op(g), tau + translation_of_op(g)));
     } else {
       const vec3f raw = x - tau;
@@ -392,7 +392,7 @@ bool determ_symmops(int s) {
       found[static_cast<std::size_t>(j)] = true;
       ++count;
       sv::atom_op_text(j, s) = "(" + sv::op_symbol[static_cast<std::size_t>(g - 1)].str() + ")" + " + " +
-                               std::string(trim_both(frac_trans_1dig(d)));
+                               std::string(trim_right(pack_string(frac_trans_1dig(d))));
       sv::atom_op_symbol(j, s) = pack_string(get_symsymbi(rotation_of_op(g), d + translation_of_op(g)));
       break;
     }
