@@ -464,3 +464,44 @@ TEST_F(IrvantaRun, IrrepsListingOfPTwoOneOverCAtY) {
   ASSERT_FALSE(golden.empty());
   EXPECT_NE(r.listing.find(golden), std::string::npos) << r.listing;
 }
+
+TEST_F(IrvantaRun, KeywordsOfTheConsoleReader) {
+  // TITLES reads as TITLE, keywords in any case, comments, unknown lines ignored,
+  // options searched as written, the last "." of the code.
+  write("a.b.smb",
+        "TITLES  The title\n"
+        "! SPGR P 1\n"
+        "# KVEC 0 0 0\n"
+        "spgr  P -1\n"
+        "NOISE 1 2 3\n"
+        "kvec 0.3333 0.0 0.5 Y\n"
+        "BASIR axial\n"
+        "atom Fe Fe 0.1 0.2 0.3\n");
+  const run_result r = run("a.b.smb", nullptr, "a.b.ivrs");
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.listing.find(" => Title:S  The title\n"), std::string::npos);  // columns 6 on
+  EXPECT_NE(r.listing.find(" => Propagation vector:   0.3333  0.0000  0.5000\n => BZ-point labelled as  Y\n"),
+            std::string::npos);
+  EXPECT_FLOAT_EQ(sv::kv(1), 1.0f / 3);
+  EXPECT_TRUE(sv::polar);  // "axial" is not "AXI"
+  EXPECT_NE(r.listing.find(" => Calculation for polar vectors\n"), std::string::npos);
+  EXPECT_EQ(sv::nsites, 2);  // G_k = {1}: the atom and its inverse are two sites
+}
+
+TEST_F(IrvantaRun, LimitsOfSitesAndSuborbits) {
+  std::string many = "SPGR  P 1\nKVEC 0 0 0 GM\n";
+  for (int i = 1; i <= 25; ++i) many += "ATOM A" + std::to_string(i) + " X 0." + std::to_string(10 + i) + " 0.2 0.3\n";
+  write("many.smb", many);
+  run_result r = run("many", nullptr, "many.ivrs");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.listing.find(" => No. of sites:   25\n \n => Too many sites! Diminish the input number of atoms!\n"
+                           " => The number of sites is limited to:  24\n"),
+            std::string::npos);
+  EXPECT_NE(r.console.find(" => Calculation of basis functions omitted ... too many atoms given! \n"), std::string::npos);
+
+  // P m -3 m with a general k: G_k = {1}, a general atom splits into 48 orbits
+  write("split.smb", "SPGR  P m -3 m\nKVEC 0.1 0.2 0.3 GP\nATOM Fe Fe 0.11 0.23 0.37\n");
+  r = run("split", nullptr, "split.ivrs");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.listing.find(" => The site splits into more than nine orbits of the little group (line 3"), std::string::npos);
+}
