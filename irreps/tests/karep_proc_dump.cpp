@@ -7,6 +7,7 @@
 //       err|message                         the engine refused
 //       sg|order|op;op;...                  coset representatives
 //       lat|symbol|c1;c2;...                lattice symbol, centring vectors (24ths)
+//       rec|g1;g2;...|inv                   the record's generators, its inversion operator
 //       gk|n_k|n_gen0|gen_start...|op;op;...  G_k in generation order
 //       ir|n|d1 d2 ...                      irreps and their dimensions
 //       d|nu|g|re im re im ...              matrix of irrep nu at g, row by row
@@ -110,6 +111,11 @@ int main() {
       int n_gen0 = 0;
       for (int i = 2; i <= kp::n_gen_k + 1; ++i)
         if (kp::gen_start[static_cast<std::size_t>(i - 1)] > 1) ++n_gen0;
+      out << "\nrec|";
+      const int n_rec = std::max(0, std::min(kp::spg.num_gen, kp::spg.multiplicity - 1));
+      for (int i = 1; i <= n_rec; ++i) out << (i > 1 ? ";" : "") << kp::spg.op_texts[static_cast<std::size_t>(i)].trimmed();
+      out << "|";
+      if (kp::spg.centric_code != 1) out << kp::spg.op_texts[static_cast<std::size_t>(kp::spg.num_ops)].trimmed();
       out << "\ngk|" << kp::n_ops_k << "|" << n_gen0 << "|";
       for (int i = 1; i <= n_gen0 + 1; ++i) out << (i > 1 ? " " : "") << kp::gen_start[static_cast<std::size_t>(i - 1)];
       out << "|";

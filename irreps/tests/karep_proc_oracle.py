@@ -98,6 +98,9 @@ def parse_run(lines):
         elif f[0] == "lat":
             res["lattice_symbol"] = f[1]
             res["centring"] = [np.array([int(x) for x in s.split()]) for s in f[2].split(";")]
+        elif f[0] == "rec":
+            res["rec"] = [x for x in f[1].split(";") if x]
+            res["inv"] = f[2]
         elif f[0] == "gk":
             res["n_k"] = int(f[1])
             res["n_gen0"] = int(f[2])
@@ -256,6 +259,39 @@ def check_groups():
         counts[form] = counts.get(form, 0) + 1
         if form == "I":
             itc_numbers.add(g.type().number())
+    # The record's own generators reversed (with its centring and inversion):
+    # an order in which a generator need not normalise the group before it.
+    second, meta2 = [], []
+    for (r, hall, form, text, g), lines in zip(meta, answers):
+        if form != "S":
+            continue
+        res = parse_run(lines)
+        if res["err"]:
+            continue
+        gens = list(reversed(res["rec"]))
+        gens += [sgtbx.rt_mx(sgtbx.rot_mx(), t).as_xyz() for t in list(g.ltr())[1:3]]
+        if res["inv"]:
+            gens.append(res["inv"])
+        if not gens:
+            gens = ["x,y,z"]
+        second.append("run|G|0 0 0|%s|GM" % ";".join(gens))
+        meta2.append((r, hall, "reversed record", ";".join(gens), g))
+    for (r, hall, form, text, g), lines in zip(meta2, ask(second)):
+        res = parse_run(lines)
+        tag = "row %d (%s) %s %r" % (r, hall, form, text)
+        if res["err"]:
+            fail("%s: %s" % (tag, res["err"]))
+            continue
+        if {rot_key(rr) for rr, t in res["sg"]} != set(cctbx_ops(g)) or len(res["sg"]) != len(cctbx_ops(g)):
+            fail("%s: rotations differ from cctbx's" % tag)
+            continue
+        cent = cctbx_centring(g)
+        ops = cctbx_ops(g)
+        for rr, t in res["sg"]:
+            t = [Fraction(int(x), 24) for x in t]
+            if not in_lattice([t[i] - ops[rot_key(rr)][0][i] for i in range(3)], cent):
+                fail("%s: translation off cctbx's modulo the lattice" % tag)
+        counts["reversed record"] = counts.get("reversed record", 0) + 1
     # The ITC form reads the International Tables setting of each number only;
     # the other settings are refused with the table's message (above).
     if len(itc_numbers) != 230:
