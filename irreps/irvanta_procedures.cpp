@@ -44,10 +44,16 @@ void init_values(irvanta_parameters& p) {
 }
 
 bool read_smb_file(int unit, irvanta_parameters& p, std::string& message) {
-  message.clear();
   std::vector<std::string> lines;
   std::string raw;
-  while (unit_read_line(unit, raw)) lines.push_back(raw.substr(0, 80));
+  while (unit_read_line(unit, raw)) lines.push_back(raw);
+  return read_smb_lines(lines, p, message);
+}
+
+bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p, std::string& message) {
+  message.clear();
+  std::vector<std::string> lines;
+  for (const std::string& l : input) lines.push_back(l.substr(0, std::min<std::size_t>(80, l.size())));
   auto append = [&](std::string_view name, const vec3f& x) {
     if (p.n_atoms >= max_front_atoms) {
       message = " => The front end holds at most 10 atoms: the file has more";

@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <vector>
 
 #include "base/fixed_text.h"
 #include "base/small_matrix.h"
@@ -50,6 +51,8 @@ void init_values(irvanta_parameters& p);
 // characters) is refused: false, with the reason in message, and p holds what
 // was read before.
 bool read_smb_file(int unit, irvanta_parameters& p, std::string& message);
+// The same on the lines of a file (the entry point for a fuzz target).
+bool read_smb_lines(const std::vector<std::string>& lines, irvanta_parameters& p, std::string& message);
 
 // Writes <file> from p (through a temporary renamed over the old file).
 // False with a message when the file cannot be written.

@@ -1,4 +1,5 @@
 // mod_irvanta: the main flow of Irvanta and its input reader.
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -44,6 +45,10 @@ bool refuse(std::size_t i, const std::string& l, const std::string& why) {
   console(" => The program has finished with errors!");
   return false;
 }
+
+// A coordinate or a component of k that the steps can work with (the
+// reduction into the cell counts whole cells one by one).
+bool sane(float x) { return std::isfinite(x) && std::fabs(x) <= 1000.0f; }
 
 void reset_state() {
   sv::kvec_given = sv::basir_given = sv::spgr_given = sv::atoms_ok = sv::gen_given = sv::too_many_sites = false;
@@ -106,7 +111,8 @@ bool read_sym(const std::vector<std::string>& input) {
       gen_line = true;
     } else if (key == "KVEC ") {
       std::array<float, 3> k{};
-      if (split_words(columns(l, 6, 130)).size() < 3 || read_list_reals(columns(l, 6, 130), k) == list_status::bad_value)
+      if (split_words(columns(l, 6, 130)).size() < 3 || read_list_reals(columns(l, 6, 130), k) == list_status::bad_value ||
+          !sane(k[0]) || !sane(k[1]) || !sane(k[2]))
         return refuse(i, l, "The propagation vector cannot be read");
       for (int c = 0; c < 3; ++c) sv::kv[static_cast<std::size_t>(c)] = snap_k(k[static_cast<std::size_t>(c)]);
       const std::string_view t = trim_right(l);
@@ -158,7 +164,8 @@ bool read_sym(const std::vector<std::string>& input) {
       cutst(rest);
       std::string name = name_word.substr(0, std::min<std::size_t>(5, name_word.size()));
       getnum(trim_both(rest), sv::vet, sv::ivet, sv::iv);
-      if (sv::iv < 3) return refuse(i, l, "The position of the atom cannot be read");
+      if (sv::iv < 3 || !sane(sv::vet[0]) || !sane(sv::vet[1]) || !sane(sv::vet[2]))
+        return refuse(i, l, "The position of the atom cannot be read");
       vec3f pos{{sv::vet[0], sv::vet[1], sv::vet[2]}};
       if (cel) pos = modulo_lat(pos);
       std::vector<int> sub(192, 0);
@@ -215,7 +222,8 @@ bool read_sym(const std::vector<std::string>& input) {
       for (int j = 1; j <= nn[0]; ++j) {
         std::array<float, 3> x{};
         const std::size_t li = i + static_cast<std::size_t>(j);
-        if (li >= lines.size() || read_list_reals(columns(lines[li], 5, 130), x) != list_status::ok) {
+        if (li >= lines.size() || read_list_reals(columns(lines[li], 5, 130), x) != list_status::ok || !sane(x[0]) ||
+            !sane(x[1]) || !sane(x[2])) {
           line_out("  ERROR! -> exception occurred when reading sublattice positions ");
           ok = false;
           break;
@@ -359,6 +367,9 @@ int run_irvanta(std::string_view argument) {
   }
   const int in_unit = unit_find_free(30);
   if (in_unit < 0 || !unit_open(in_unit, input, unit_mode::read)) {
+    std::string ier = free_fmt(" IER:", errno == 0 ? 1 : errno);
+    ier.pop_back();
+    console(ier);
     console(" => Error opening the input file of code: " + code);
     return 1;
   }

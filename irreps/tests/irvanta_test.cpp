@@ -300,6 +300,11 @@ TEST_F(IrvantaRun, StopsAndEnds) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.listing.find(" => ATOM given before the first KVEC (line 2: ATOM Fe Fe 0.1 0.2 0.3)\n"), std::string::npos);
 
+  write("hugex.smb", "SPGR  P -1\nKVEC 0 0 0 GM\nATOM Fe Fe 1e30 0 0\n");  // no endless reduction into the cell
+  r = run("hugex", nullptr, "hugex.ivrs");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.listing.find(" => The position of the atom cannot be read (line 3"), std::string::npos);
+
   write("badk.smb", "SPGR  P -1\nKVEC 0.5 x 0 GM\n");
   r = run("badk", nullptr, "badk.ivrs");
   EXPECT_EQ(r.status, 1);
@@ -504,4 +509,38 @@ TEST_F(IrvantaRun, LimitsOfSitesAndSuborbits) {
   r = run("split", nullptr, "split.ivrs");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.listing.find(" => The site splits into more than nine orbits of the little group (line 3"), std::string::npos);
+}
+
+// Both readers on damaged copies of good files: they stop or refuse with a
+// message, never read out of bounds or loop (the sanitizers watch).
+TEST_F(IrvantaRun, ReadersOnDamagedInput) {
+  const std::vector<std::string> good = {"TITLE t", "SPGR  P n m a", "KVEC 0.5 0 0 X", "BASIR AXIAL CEL",
+                                         "ATOM Mn Mn 0.0049 0.25 0.1965", "SUBL Fe 2", "    0.1 0.25 0.2",
+                                         "    0.6 0.25 0.3", "GEN  x,y,z;-x,-y,-z"};
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  std::string sink;
+  unit_open(mi::lun, "damaged.ivrs", unit_mode::write);
+  unit_capture_stdout(&sink);
+  for (int round = 0; round < 60; ++round) {
+    std::vector<std::string> lines;
+    for (int n = 0; n < 6; ++n) {
+      std::string l = good[next() % good.size()];
+      const int cuts = static_cast<int>(next() % 4);
+      for (int c = 0; c < cuts && !l.empty(); ++c) {
+        const std::size_t at = next() % l.size();
+        const char junk[] = " ;,.-x9!eE/";
+        if (next() % 2) l.erase(at, 1 + next() % 3);
+        else l.insert(at, 1, junk[next() % (sizeof junk - 1)]);
+      }
+      lines.push_back(l);
+    }
+    mi::read_sym(lines);
+    ip::irvanta_parameters p;
+    std::string message;
+    ip::read_smb_lines(lines, p, message);
+    EXPECT_LE(p.n_atoms, ip::max_front_atoms);
+  }
+  unit_capture_stdout(nullptr);
+  unit_close(mi::lun);
 }
