@@ -544,3 +544,17 @@ TEST_F(IrvantaRun, ReadersOnDamagedInput) {
   unit_capture_stdout(nullptr);
   unit_close(mi::lun);
 }
+
+// The symbolic table of P 42/m n m at M = (1/2,1/2,0), checked by hand: eight
+// one-dimensional irreps with D(2z) = 1 and D(2y) = +-i (2y squared is the
+// translation (0,1,0), factor -1), two of dimension 2 with D(2z) = -1; one
+// operator takes 14 columns (fields of 12, or 2 x 6, then two blanks), phase
+// symbols " i" and "-i" (1/4 and 3/4), and their exponents.
+TEST_F(IrvantaRun, SymbolicTableOfPFourTwoOverMnmAtM) {
+  write("pmnm.smb", "TITLE rutile\nSPGR  P 42/m n m\nKVEC 0.5 0.5 0 M\nBASIR AXIAL\nATOM Ti Ti 0 0 0\n");
+  const run_result r = run("pmnm", nullptr, "pmnm.ivrs");
+  ASSERT_EQ(r.status, 0);
+  const std::string golden = slurp(std::string(SUITE_TEST_DIR) + "/golden/p42mnm_m_symbolic.txt");
+  ASSERT_FALSE(golden.empty());
+  EXPECT_NE(r.listing.find(golden), std::string::npos);
+}
