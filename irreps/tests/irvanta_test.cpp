@@ -558,3 +558,27 @@ TEST_F(IrvantaRun, SymbolicTableOfPFourTwoOverMnmAtM) {
   ASSERT_FALSE(golden.empty());
   EXPECT_NE(r.listing.find(golden), std::string::npos);
 }
+
+TEST_F(IrvantaRun, BannerHeadAndOrderOfSpaceGroupLines) {
+  write("h.smb", "GEN  x,y,z;-x,-y,-z\nSPGR  P 1\nKVEC 0 0 0 GM\n");  // the later SPGR line wins
+  const run_result r = run("h", nullptr, "h.ivrs");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.console.substr(0, 169),
+            "\n\n\n   +++++++++++++++++++++++++++++++++++++++++++++++++++\n"
+            "   +++ PROGRAM:Irvanta (Version 4.00, August 2007)+++\n"
+            "   +++++++++++++++++++++++++++++++++++++++++++++++++++\n\n\n");
+  EXPECT_EQ(r.listing.substr(0, 300).find("\n\n   +++++++++++++++++++++++++++++++++++++++++++++++++++\n"
+                                           "   +++ PROGRAM:Irvanta (Version 4.00, August 2007)+++\n"
+                                           "   +++++++++++++++++++++++++++++++++++++++++++++++++++\n\n"
+                                           "  The calculation of the IREPS of the little group is based in \n"),
+            0u);
+  EXPECT_NE(r.listing.find(" => Number of elements of G_k:   1\n"), std::string::npos);
+}
+
+TEST_F(IrvantaRun, BlockFileThatCannotBeCreated) {
+  write("z.smb", "SPGR  P -1\nKVEC 0 0 0 GM\n");
+  std::filesystem::create_directories("z.zqp");  // a directory in the way
+  const run_result r = run("z");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" => The file z.zqp cannot be created\n"), std::string::npos);
+}
