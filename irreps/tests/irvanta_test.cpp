@@ -582,3 +582,17 @@ TEST_F(IrvantaRun, BlockFileThatCannotBeCreated) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.console.find(" => The file z.zqp cannot be created\n"), std::string::npos);
 }
+
+TEST_F(IrvantaRun, RepeatedSublatticePositionAndTheSiteTableHead) {
+  // a general first position listed twice: only the identity reaches it, once
+  write("rep.smb", "SPGR  P n m a\nKVEC 0 0 0 GM\nSUBL Fe 2\n    0.1 0.2 0.3\n    1.1 0.2 0.3\n");
+  run_result r = run("rep", nullptr, "rep.ivrs");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.listing.find(" => The atom at (  1.1000  0.2000  0.3000) does not belong"), std::string::npos);
+
+  write("mnp.smb", pnma_4c);
+  r = run("mnp", nullptr, "mnp.ivrs");
+  EXPECT_NE(r.listing.find("      Vector Rep.    Character(V)    Character(Perm)(r,i)  ChM \n" + std::string(80, '=') +
+                           "\n SYMM_K( 1): x,y,z"),
+            std::string::npos);
+}
