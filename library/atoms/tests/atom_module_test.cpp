@@ -203,6 +203,8 @@ TEST(atoms_cell, sizes_and_fresh_arrays_at_every_allocation) {
   ac.noms[3] = "Fe1";
   ac.xyz[3] = vec3f{{1, 2, 3}};
   ac.neighb[3] = 2;
+  ac.neighb_atom[3] = {5, 6};
+  ac.ddist = {1.5f};
   ac.ndist = 5;
   // Asked for more: the arrays are re-created at the new size (they kept the
   // old one, with nat beyond their end).
@@ -213,10 +215,14 @@ TEST(atoms_cell, sizes_and_fresh_arrays_at_every_allocation) {
     EXPECT_TRUE(ac.noms[i].blank());
     EXPECT_EQ(ac.xyz[i], vec3f{});
     EXPECT_EQ(ac.neighb[i], 0);
+    EXPECT_TRUE(ac.neighb_atom[i].empty());
     EXPECT_EQ(ac.charge.size(), 20u);
     EXPECT_EQ(ac.var_free.size(), 20u);
   }
   EXPECT_EQ(ac.ndist, 0);
+  EXPECT_TRUE(ac.ddist.empty());
+  allocate_atoms_cell(0, 4, 0.5f, ac);
+  EXPECT_EQ(ac.max_neighb, 0);
   deallocate_atoms_cell(ac);
   EXPECT_EQ(ac.nat, 0);
   EXPECT_EQ(ac.ndist, 0);
@@ -231,12 +237,12 @@ TEST(atoms_cell, conversions_with_atom_lists_and_their_room) {
   a.charge = 3;  // atom_list_to_cell leaves charge alone
   atom_list l = list_of({a, atom("O1_1", 0.5f, 0.5f, 0.5f)});
   atoms_cell ac;
-  allocate_atoms_cell(1, 2, 1.0f, ac);
+  allocate_atoms_cell(1, 3, 1.0f, ac);
   ac.charge[0] = -1;
   init_err_atmd();
   atom_list_to_cell(l, ac);
   EXPECT_FALSE(err_atmd);
-  EXPECT_EQ(ac.nat, 2);
+  EXPECT_EQ(ac.nat, 2);  // the list's count, not the room (3)
   EXPECT_EQ(ac.noms[0].view(), "Fe1_2     ");
   EXPECT_EQ(ac.xyz[1], l(2).x);
   EXPECT_EQ(ac.var_free[0][9], 7.0f);
@@ -245,6 +251,7 @@ TEST(atoms_cell, conversions_with_atom_lists_and_their_room) {
   atom_list back;
   allocate_atom_list(2, back);
   back(1).biso = 5;
+  back(1).z = 26;
   back(1).u_type = "beta";
   atoms_cell_to_list(ac, back);
   EXPECT_FALSE(err_atmd);
@@ -252,13 +259,14 @@ TEST(atoms_cell, conversions_with_atom_lists_and_their_room) {
   EXPECT_EQ(back(2).chem_symbol.view(), "O1");
   EXPECT_EQ(back(1).occ, 1.0f);
   EXPECT_EQ(back(1).biso, 0.0f);
+  EXPECT_EQ(back(1).z, 0);
   EXPECT_EQ(back(1).charge, -1.0f);
   EXPECT_EQ(back(1).u_type.view(), "beta");  // other fields stay
   EXPECT_EQ(back(1).var_free[9], 7.0f);
 
   // Too little room: an error, and nothing written.
-  atom_list three = list_of({a, a, a});
-  atom_list_to_cell(three, ac);
+  atom_list four = list_of({a, a, a, a});
+  atom_list_to_cell(four, ac);
   EXPECT_TRUE(err_atmd);
   EXPECT_EQ(ac.nat, 2);
   init_err_atmd();
@@ -281,6 +289,7 @@ TEST(atoms_cell, pair_labels) {
   EXPECT_TRUE(equiv_atm("Fe_1", "O2_1", lab));  // Fe is a prefix of the first half
   EXPECT_FALSE(equiv_atm("Fe2_1", "O2_1", lab));
   EXPECT_FALSE(equiv_atm("Fe1_1", "O3_1", lab));
+  EXPECT_TRUE(equiv_atm("Oxygen_1", "Fe1_1", "Fe1 Oxyg"));  // parts are cut to 4 characters
 }
 
 // ---------------------------------------------------------------- expansion
