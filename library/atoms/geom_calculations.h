@@ -20,6 +20,9 @@
 #include "symmetry/crystallographic_symmetry.h"  // space_group, applyso, lattice_trans
 #include "text/crystal_types.h"                  // crystal_cell, orth_derivatives
 
+struct atom_list;   // atoms/atom_module.h
+struct atoms_cell;  // atoms/atom_module.h
+
 // ==== COORDINATION RECORD AND ERROR STATE ====
 
 // Coordination found by the last distance search. Per-atom tables are indexed
@@ -156,3 +159,44 @@ void set_orbits_inlist(const space_group& spg, point_list& pl);
 // the 12 characters). ifail: 0; 1 singular T (out untouched); 2 the output
 // arrays are full (out holds the points stored, np their count).
 void get_transf_list(const mat3f& t, const vec3f& o, const point_list& in, point_list& out, int& ifail);
+
+// ==== DISTANCE AND ANGLE SEARCHES ====
+// Each search visits, around every centre, the images of every parent atom
+// under the operators, lattice translations and centring vectors it uses, in
+// the order parent, operator, t1, t2, t3, centring; an image is kept when its
+// plane-spacing box and its distance (at least 0.001, at most dmax A) pass and
+// it lies farther than 0.001 (sum of fractional differences) from the centre
+// and from the images of the same parent kept before. Every lattice
+// translation that can bring an image within dmax is visited, positions taken
+// as stored. Listings go to lun when it is given and positive.
+
+// Distances (and, for dangl > 0.001, the angles between arms up to dangl)
+// around every atom: the operators of the primitive part with every centring
+// vector. Replaces coord_info (Coord_Num, N_Cooatm, Dist; N_Sym, S_Dist and
+// Tr_coo 0). More than max_coor neighbours: err_geom " => Too many distances
+// around atom: <label>", and the search stops there.
+void calc_dist_angle(float dmax, float dangl, const crystal_cell& cell, const space_group& spg, const atom_list& atoms,
+                     std::optional<int> lun = std::nullopt);
+// The same with every operator of the cell, standard deviations of distances
+// and angles (coordinates' x_sigma and the cell's deviations) and the operator
+// numbers in coord_info. With restraint_unit, the help file
+// "Talv_Restraints.tpcr" of the current directory is created or replaced on
+// that unit and closed at the end on every path; a file that cannot be opened
+// sets err_geom and nothing is searched.
+void calc_dist_angle_sigma(float dmax, float dangl, const crystal_cell& cell, const space_group& spg,
+                           const atom_list& atoms, std::optional<int> lun = std::nullopt,
+                           std::optional<int> restraint_unit = std::nullopt);
+// Neighbours of every atom of a cell's content under lattice translations and
+// centring vectors only: neighb, neighb_atom, distance, trans, the independent
+// distances ddist/ddlab/ndist, and with lun the distances and the connection
+// matrix (24 numbers to a line). More than min(3 nint(0.74048 (dmax/1.1)^3), K)
+// neighbours around one atom: err_geom "Too many connected atoms! in sub. P1_dist".
+void p1_dist(float dmax, const crystal_cell& cell, const space_group& spg, atoms_cell& ac,
+             std::optional<int> lun = std::nullopt);
+// coord_info (created beforehand for the list's atoms) gets Coord_Num,
+// N_Cooatm, N_Sym and Dist from every operator of the cell, no centring loop.
+// More than max_coor neighbours: err_geom as calc_dist_angle, and it stops.
+void set_tdist_coordination(int max_coor, float dmax, const crystal_cell& cell, const space_group& spg,
+                            const atom_list& atoms);
+// The listing of the distances of calc_dist_angle, without angles; stores nothing.
+void print_distances(int lun, float dmax, const crystal_cell& cell, const space_group& spg, const atom_list& atoms);
