@@ -15,6 +15,11 @@
 //                                                    positions of multi in the conventional mode
 //   O <n> then n lines "x y z"                    -> set_orbits_inlist tags with the group of G
 //   T <t 9 row by row> <n> then n lines "x y z"   -> get_transf_list: count, then the points
+//   N <number> <dmax> <frame> <n>, then a line <cell 6> <cell sigmas 6>, then n lines <x y z sx sy sz>
+//        -> the group (as G), then per atom "<count> <distances>" of calc_dist_angle, then per atom
+//           "<count> <distance sigma ...>" of calc_dist_angle_sigma, then per atom "<count> <distances>"
+//           of set_tdist_coordination
+//   Q <dmax> <n>, then a line <cell 6>, then n lines <x y z>  -> p1_dist in P1: per atom "<count> <distances>"
 //   E <cell 6> <beta 6>                           -> write_atom_list of one "beta" atom with the cell
 //                                                    (built with x along a),
 //                                                    then a line "END"
@@ -222,6 +227,71 @@ int main() {
           print_vec(out.x[static_cast<std::size_t>(i)]);
           std::printf(" %s\n", out.nam[static_cast<std::size_t>(i)].str().c_str());
         }
+      }
+    } else if (kind == 'N' || kind == 'Q') {
+      std::string number = "1";
+      float dmax = 0;
+      char frame = 'C';
+      int n = 0;
+      if (kind == 'N')
+        in >> number >> dmax >> frame >> n;
+      else
+        in >> dmax >> n;
+      std::getline(std::cin, line);
+      std::istringstream cl(line);
+      vec3f l = read3(cl), a = read3(cl), sl, sa;
+      if (kind == 'N') {
+        sl = read3(cl);
+        sa = read3(cl);
+      }
+      crystal_cell c;
+      set_crystal_cell(l, a, c, frame, &sl, &sa);
+      set_spacegroup(number, *g);
+      atom_list atoms;
+      allocate_atom_list(n, atoms);
+      for (int i = 1; i <= n; ++i) {
+        std::getline(std::cin, line);
+        std::istringstream p(line);
+        atoms(i).label = "A" + std::to_string(i);
+        atoms(i).x = read3(p);
+        if (kind == 'N') atoms(i).x_sigma = read3(p);
+      }
+      if (kind == 'Q') {
+        atoms_cell ac;
+        allocate_atoms_cell(n, 1, dmax, ac);
+        ac.max_neighb = 1 << 20;  // room beyond the rounded volume: the oracle counts every neighbour
+        atom_list_to_cell(atoms, ac);
+        p1_dist(dmax, c, *g, ac);
+        std::printf("%d\n", err_geom ? 1 : 0);
+        for (int i = 0; i < n; ++i) {
+          std::printf("%d", ac.neighb[static_cast<std::size_t>(i)]);
+          for (float d : ac.distance[static_cast<std::size_t>(i)]) std::printf(" %.7g", d);
+          std::printf("\n");
+        }
+      } else {
+        std::printf("%d %d\n", g->multiplicity, g->num_lattice);
+        for (int k = 1; k <= g->multiplicity; ++k)
+          std::printf("%s\n", g->op_texts[static_cast<std::size_t>(k - 1)].str().c_str());
+        auto dump_coord = [&](bool with_sigma) {
+          for (int i = 0; i < n; ++i) {
+            const std::size_t s = static_cast<std::size_t>(i);
+            std::printf("%d", coord_info.Coord_Num[s]);
+            for (int k = 0; k < coord_info.Coord_Num[s]; ++k) {
+              std::printf(" %.7g", coord_info.Dist[s][static_cast<std::size_t>(k)]);
+              if (with_sigma) std::printf(" %.7g", coord_info.S_Dist[s][static_cast<std::size_t>(k)]);
+            }
+            std::printf("\n");
+          }
+        };
+        calc_dist_angle(dmax, 0.0f, c, *g, atoms);
+        std::printf("%d\n", err_geom ? 1 : 0);
+        dump_coord(false);
+        calc_dist_angle_sigma(dmax, 0.0f, c, *g, atoms);
+        std::printf("%d\n", err_geom ? 1 : 0);
+        dump_coord(true);
+        set_tdist_coordination(coord_info.max_coor, dmax, c, *g, atoms);
+        std::printf("%d\n", err_geom ? 1 : 0);
+        dump_coord(false);
       }
     } else if (kind == 'E') {
       const crystal_cell c = read_cell(in, 'A');

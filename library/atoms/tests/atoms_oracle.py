@@ -18,6 +18,13 @@ expansion: for every one of the 230 groups, random and exact special sites:
 orbits: set_orbits_inlist tags equal exactly when cctbx sym_equiv_sites say so.
 transf: get_transf_list against pymatgen Structure.make_supercell.
 eigen: the principal axes of the listing against adptbx eigensystem (sorted).
+search: per atom, the multiset of distances up to dmax of calc_dist_angle,
+  calc_dist_angle_sigma and set_tdist_coordination against cctbx
+  crystal.pair_asu_table on random structures in P-1, P21/c, C2/c, R-3m
+  (hexagonal axes), Fm-3m and Ia-3d with atoms inside, near faces and outside
+  [0, 1); each distance's deviation against cctbx.geometry.distance(...).variance,
+  cells built in both Cartesian frames.
+p1: p1_dist against ase.neighborlist.neighbor_list('ijdS') on P1 cells.
 """
 import math
 import random
@@ -432,9 +439,134 @@ def check_eigen(dump):
     return len(cases)
 
 
+def asu_distances(uc, sg, sites, dmax):
+    cs = crystal.symmetry(unit_cell=uc, space_group=sg)
+    am = cs.asu_mappings(buffer_thickness=dmax)
+    am.process_sites_frac(original_sites=flex.vec3_double(sites), min_distance_sym_equiv=0.0005)
+    pat = crystal.pair_asu_table(asu_mappings=am)
+    pat.add_all_pairs(distance_cutoff=dmax)
+    out = []
+    for i, dic in enumerate(pat.table()):
+        ds = []
+        rt_i_inv = am.get_rt_mx(i, 0).inverse()
+        for j, groups in dic.items():
+            for grp in groups:
+                for j_sym in grp:
+                    rt = rt_i_inv.multiply(am.get_rt_mx(j, j_sym))
+                    ds.append((uc.distance(sites[i], rt * sites[j]), j, rt))
+        out.append(ds)
+    return out
+
+
+def check_search(dump):
+    rng = random.Random(31)
+    specs = [(2, (5.1, 6.2, 7.3, 80, 95, 105)), (14, (5.5, 6.0, 7.0, 90, 100, 90)),
+             (15, (9.0, 6.0, 7.0, 90, 110, 90)), (166, (5.0, 5.0, 12.0, 90, 90, 120)),
+             (225, (7.0, 7.0, 7.0, 90, 90, 90)), (230, (9.0, 9.0, 9.0, 90, 90, 90))]
+    checked = 0
+    for number, cell in specs:
+        for frame in 'CA':
+            for trial in range(3):
+                n = rng.randint(2, 5)
+                head = group_lines(dump, number)
+                _, sg0 = build_group(head)
+                sites = []
+                while len(sites) < n:
+                    k = len(sites)
+                    x = [rng.uniform(0, 1) for _ in range(3)]
+                    if k % 3 == 1:
+                        x[rng.randint(0, 2)] = rng.choice([0.004, 0.996, 0.998])
+                    # Clear of special positions: images closer than the search's
+                    # duplicate test (0.001) would make the count depend on rounding.
+                    near = False
+                    for op in sg0.all_ops():
+                        y = op * x
+                        d = sum(abs((a - b) - round(a - b)) for a, b in zip(y, x))
+                        near = near or 0 < d < 0.004
+                    if near:
+                        continue
+                    if k % 3 == 2:
+                        x = [v + rng.choice([-1, 1, 2]) for v in x]
+                    sites.append([f32(v) for v in x])
+                sig = [0.002 * (1 + rng.random()) for _ in range(3)] + [0.05 * rng.random() for _ in range(3)]
+                sig = [f32(v) for v in sig]
+                ssig = [[f32(rng.uniform(0, 0.003)) for _ in range(3)] for _ in sites]
+                dmax = f32(rng.uniform(2.5, 4.0))
+                cellf = [f32(v) for v in cell]
+                req = 'N %d %r %s %d\n%s %s\n' % (number, dmax, frame, n, fmt(cellf), fmt(sig)) + ''.join(
+                    '%s %s\n' % (fmt(p), fmt(s)) for p, s in zip(sites, ssig))
+                out = run(dump, req)
+                mult = int(out[0].split()[0])
+                _, sg = build_group(out)
+                rest = out[1 + mult:]
+                uc = uctbx.unit_cell(cellf)
+                want = asu_distances(uc, sg, sites, dmax)
+                tag = 'group %d frame %s sites %s dmax %s' % (number, frame, sites, dmax)
+                blocks = []
+                for b in range(3):
+                    err = rest[b * (n + 1)]
+                    rows = rest[b * (n + 1) + 1: (b + 1) * (n + 1)]
+                    if err != '0':
+                        fail('%s: search %d stopped with an error' % (tag, b))
+                    blocks.append([[float(v) for v in r.split()[1:]] for r in rows])
+                for i in range(n):
+                    w = sorted(d for d, _, _ in want[i] if d <= dmax - 1e-4)
+                    edge = [d for d, _, _ in want[i] if abs(d - dmax) < 1e-4]
+                    for b, name in enumerate(['calc_dist_angle', 'calc_dist_angle_sigma', 'set_tdist_coordination']):
+                        vals = blocks[b][i][::2] if b == 1 else blocks[b][i]
+                        got = sorted(v for v in vals if v <= dmax - 1e-4)
+                        if len(got) != len(w) or any(abs(x - y) > 2e-4 for x, y in zip(got, w)):
+                            fail('%s atom %d: %s %s, cctbx %s' % (tag, i + 1, name, got, w))
+                    # Deviations: each distance of the sigma search against cctbx's variance of the pair.
+                    pairs = blocks[1][i]
+                    for dist, j, rt in want[i]:
+                        x0, x1 = sites[i], rt * sites[j]
+                        dd = geometry.distance((uc.orthogonalize(x0), uc.orthogonalize(x1)))
+                        r = np.array(rt.r().as_double()).reshape(3, 3)
+                        cov = np.zeros((6, 6))
+                        cov[:3, :3] = cart_cov(uc, ssig[i])
+                        # The image's coordinates carry the parent's deviations, as the search takes them.
+                        cov[3:, 3:] = cart_cov(uc, ssig[j])
+                        var = dd.variance(packed_upper(cov), packed_upper(np.diag(np.array(sig) ** 2)), uc, sgtbx.rt_mx())
+                        s_want = math.sqrt(max(var, 0))
+                        near = [pairs[2 * m + 1] for m in range(len(pairs) // 2) if abs(pairs[2 * m] - dist) < 2e-4]
+                        if dist <= dmax - 1e-4 and not any(abs(s - s_want) <= 2e-6 + 2e-3 * s_want for s in near):
+                            fail('%s atom %d distance %s: sigmas %s, cctbx %s' % (tag, i + 1, dist, near, s_want))
+                    checked += 1
+    return checked
+
+
+def check_p1(dump):
+    from ase import Atoms  # a missing oracle fails the test
+    from ase.neighborlist import neighbor_list
+    rng = random.Random(37)
+    checked = 0
+    for trial in range(12):
+        cell = rnd_cell(rng) if trial % 2 else [f32(rng.uniform(3, 9)) for _ in range(3)] + [90.0, 90.0, 90.0]
+        n = rng.randint(1, 12)
+        sites = [[f32(rng.uniform(-0.2, 1.2)) for _ in range(3)] for _ in range(n)]
+        dmax = f32(rng.uniform(2.0, 6.0))
+        out = run(dump, 'Q %r %d\n%s\n' % (dmax, n, fmt(cell)) + ''.join('%s\n' % fmt(p) for p in sites))
+        if out[0] != '0':
+            fail('p1_dist stopped with an error on %s' % sites)
+            continue
+        uc = uctbx.unit_cell(cell)
+        at = Atoms('H%d' % n, scaled_positions=sites, cell=list(uc.parameters()), pbc=True)
+        # ASE's frame puts a along x, as cctbx does; positions as given (not wrapped).
+        at.set_scaled_positions(sites)
+        ii, jj, dd = neighbor_list('ijd', at, float(dmax) + 1e-3)
+        for i in range(n):
+            want = sorted(d for a, d in zip(ii, dd) if a == i and d <= dmax - 1e-4)
+            got = sorted(float(v) for v in out[1 + i].split()[1:] if float(v) <= dmax - 1e-4)
+            if len(got) != len(want) or any(abs(x - y) > 2e-4 for x, y in zip(got, want)):
+                fail('p1 cell %s sites %s dmax %s atom %d: %s, ase %s' % (cell, sites, dmax, i + 1, got, want))
+            checked += 1
+    return checked
+
+
 CHECKS = {'record': check_record, 'uequiv': check_uequiv, 'geometry': check_geometry,
           'rotations': check_rotations, 'expansion': check_expansion, 'orbits': check_orbits,
-          'transf': check_transf, 'eigen': check_eigen}
+          'transf': check_transf, 'eigen': check_eigen, 'search': check_search, 'p1': check_p1}
 
 
 def main():
