@@ -358,6 +358,21 @@ TEST(p1_dist, neighbours_independent_distances_and_matrix) {
   ac.noms[1] = "O2";
   p1_dist(2.5f, k, *p1, ac);
   EXPECT_EQ(ac.ndist, 2);
+  // A shorter name part matches a stored half it is a prefix of: Fe_2 - O1_2
+  // repeats Fe1_1 - O1_1.
+  atoms_cell four;
+  allocate_atoms_cell(4, 1, 2.5f, four);
+  const char* names[] = {"Fe1_1", "O1_1", "Fe_2", "O1_2"};
+  const float xs[] = {0.0f, 0.2f, 0.5f, 0.7f};
+  for (int n = 0; n < 4; ++n) {
+    four.noms[static_cast<std::size_t>(n)] = names[n];
+    four.xyz[static_cast<std::size_t>(n)] = vec3f{{xs[n], 0, 0}};
+  }
+  p1_dist(2.5f, k, *p1, four);
+  EXPECT_EQ(four.ndist, 1);
+  four.noms[2] = "Fe2_2";  // no longer a prefix
+  p1_dist(2.5f, k, *p1, four);
+  EXPECT_EQ(four.ndist, 2);
   // The neighbour limit: 0 at 0.5 A, so the first neighbour is an error.
   ac.xyz[1] = vec3f{{0.04f, 0, 0}};
   p1_dist(0.5f, k, *p1, ac);
