@@ -187,6 +187,52 @@ TEST(calc_dist_angle, plain_loops_and_binned_search_agree) {
         EXPECT_EQ(coord_info.Dist[i][n], all[i][n].d);
       }
     }
+    // The search with deviations visits the same images; its deviations are
+    // those of distance_and_sigma for the parent's x_sigma.
+    calc_dist_angle_sigma(dmax, 0.0f, st.cell, *g, st.atoms);
+    ASSERT_FALSE(err_geom) << err_geom_message.str();
+    orth_derivatives deriv;
+    get_deriv_orth_cell(st.cell, deriv, st.cell.cart_frame);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      ASSERT_EQ(coord_info.Coord_Num[i], static_cast<int>(all[i].size()));
+      for (std::size_t n = 0; n < all[i].size(); ++n) {
+        const found& f = all[i][n];
+        float d = 0, sd = 0;
+        distance_and_sigma(st.cell, deriv, st.atoms(f.i).x, f.x1, st.atoms(f.i).x_sigma, st.atoms(f.k).x_sigma, d, sd);
+        EXPECT_EQ(coord_info.N_Sym[i][n], f.j);
+        EXPECT_EQ(coord_info.N_Cooatm[i][n], f.k);
+        EXPECT_EQ(coord_info.Dist[i][n], d);
+        EXPECT_EQ(coord_info.S_Dist[i][n], sd);
+      }
+    }
+    // p1_dist on the conventional cell's content: lattice translations and
+    // centring vectors only.
+    atom_list content;
+    atlist1_extencell_atlist2(*g, st.atoms, content, true);
+    atoms_cell ac;
+    allocate_atoms_cell(content.natoms, 1, dmax, ac);
+    ac.max_neighb = 100000;
+    for (int i = 1; i <= content.natoms; ++i) {
+      ac.noms[static_cast<std::size_t>(i - 1)] = content(i).label;
+      ac.xyz[static_cast<std::size_t>(i - 1)] = content(i).x;
+    }
+    p1_dist(dmax, st.cell, *g, ac);
+    const auto p1 = literal(positions(content), {sym_oper{mat3i::identity(), vec3f{}}}, centring_of(*g), st.cell,
+                            dmax, 0, stopped);
+    // The neighbour limit min(3 nint(0.74048 (dmax / 1.1)^3), K): a dense cell may pass it.
+    const float r = 0.9090909f * dmax;
+    const int limit = 3 * static_cast<int>(std::lround(0.74048f * (r * r * r)));
+    bool over = false;
+    for (const auto& v : p1) over = over || static_cast<int>(v.size()) > limit;
+    EXPECT_EQ(err_geom, over) << err_geom_message.str();
+    for (std::size_t i = 0; i < p1.size() && !over; ++i) {
+      ASSERT_EQ(ac.neighb[i], static_cast<int>(p1[i].size())) << "cell atom " << i + 1;
+      for (std::size_t n = 0; n < p1[i].size(); ++n) {
+        EXPECT_EQ(ac.neighb_atom[i][n], p1[i][n].k);
+        EXPECT_EQ(ac.distance[i][n], p1[i][n].d);
+        EXPECT_EQ(ac.trans[i][n], p1[i][n].t);
+      }
+    }
     // print_distances lists what calc_dist_angle lists.
     const auto pd = lines_written([&](int u) { print_distances(u, dmax, st.cell, *g, st.atoms); });
     EXPECT_EQ(neighbour_lines(pd), want_lines);
@@ -300,6 +346,15 @@ TEST(calc_dist_angle_sigma, deviations_listing_and_restraint_file) {
     EXPECT_EQ(coord_info.N_Sym[0][n], 1);
   }
   EXPECT_EQ(lines[12], "    1   1   1  (  O  )-(  O  ): 4.000(10)     (-1  , 0  , 0  )   -1.00000  0.00000  0.00000");
+  // The first pair of arms, (-1, 0, 0) and (0, -1, 0): a right angle with
+  // sigma = 57.2958 sqrt(2 (0.01/4)^2 + (5.657 x 0.01 / 16)^2) = 0.29 degrees.
+  const auto pair = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.rfind("     Atm-1   Atm-2   Atm-3", 0) == 0; });
+  ASSERT_NE(pair, lines.end());
+  // Fields of 21 columns and value texts of 12, blank-padded as written.
+  EXPECT_EQ(*pair, "     Atm-1   Atm-2   Atm-3            d12 = 4.000(10)       d23 = 4.000(10)       d13 = 5.657(10)   ");
+  EXPECT_EQ(*(pair + 1), "    (  O  )-(  O  )-(  O  ): 90.0(3)    ");
+  EXPECT_EQ(*(pair + 2), "    (  O  )-(  O  )-(  O  ): 45.0(2)    ");
   std::ifstream in(dir + "/Talv_Restraints.tpcr");
   ASSERT_TRUE(in.good());
   std::vector<std::string> file;
@@ -379,4 +434,29 @@ TEST(p1_dist, neighbours_independent_distances_and_matrix) {
   EXPECT_TRUE(err_geom);
   EXPECT_EQ(err_geom_message.str(), "Too many connected atoms! in sub. P1_dist");
   init_err_geom();
+}
+
+TEST(p1_dist, connection_matrix_of_more_than_24_atoms) {
+  auto p1 = group("P 1");
+  const crystal_cell k = cell(100, 10, 10);
+  atoms_cell ac;
+  allocate_atoms_cell(26, 1, 2.0f, ac);
+  for (int i = 0; i < 26; ++i) {
+    ac.noms[static_cast<std::size_t>(i)] = "C" + std::to_string(i + 1);
+    ac.xyz[static_cast<std::size_t>(i)] = vec3f{{0.03f * static_cast<float>(i), 0.5f, 0.5f}};
+  }
+  const auto lines = lines_written([&](int u) { p1_dist(2.0f, k, *p1, ac, u); });
+  EXPECT_FALSE(err_geom);
+  std::string head = "     ", tail = "     ";
+  for (int n = 1; n <= 24; ++n) head += ffmt("(i3)", n).substr(0, 3);
+  tail += " 25 26";
+  const auto at = std::find(lines.begin(), lines.end(), head);
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*(at + 1), tail);
+  EXPECT_EQ(*(at + 2), "");
+  EXPECT_EQ(*(at + 3), "  1  " + std::string(24 * 3, ' ').replace(0, 0, "").substr(0, 0) +
+                           [] { std::string z; for (int n = 0; n < 24; ++n) z += "  0"; return z; }());
+  EXPECT_EQ(*(at + 4), "       0  0");
+  EXPECT_EQ(lines.back(), "");
+  EXPECT_EQ(lines.size() - static_cast<std::size_t>(at - lines.begin()), 3u + 2u * 26u + 1u);
 }
