@@ -12,6 +12,7 @@
 // sequential search. Listings, result files and window lines are therefore the
 // same for any number of threads.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -77,39 +78,49 @@ inline void load_leaf(dichotomy_state& st, const rec_leaf& leaf) {
   }
 }
 
-// A private state for a thread: the search's inputs, lists of its own.
-inline std::unique_ptr<dichotomy_state> worker_state(const dichotomy_state& st) {
-  auto w = new_dichotomy_state();
-  w->c = st.c;
-  w->jcount = st.jcount;
-  w->amaxdd = st.amaxdd;
-  w->mono = st.mono;
-  w->vpi = st.vpi;
-  return w;
+// The private states of the threads: made once (they are large) and given the
+// search's inputs at every call; their lists are their own.
+inline std::vector<dichotomy_state*> worker_states(const dichotomy_state& st, int threads) {
+  static std::vector<std::unique_ptr<dichotomy_state>> pool;
+  while (static_cast<int>(pool.size()) < threads) pool.push_back(new_dichotomy_state());
+  std::vector<dichotomy_state*> out;
+  for (int t = 0; t < threads; ++t) {
+    dichotomy_state& w = *pool[static_cast<std::size_t>(t)];
+    w.c = st.c;
+    w.jcount = st.jcount;
+    w.amaxdd = st.amaxdd;
+    w.mono = st.mono;
+    w.vpi = st.vpi;
+    out.push_back(&w);
+  }
+  return out;
 }
 
 // Explores rows 0..rows-1 on the runner (explore(ws, row, record)) and replays
-// them in order on this thread (replay(row, record)).
+// them in order on this thread (replay(row, record)). One search at a time:
+// the searches run on the program's one thread.
 template <class Explore, class Replay>
 void run_rows(dichotomy_state& st, long long rows, Explore&& explore, Replay&& replay) {
   if (rows <= 0) return;
   const int threads = runner_threads();
-  std::vector<std::unique_ptr<dichotomy_state>> ws(static_cast<std::size_t>(threads));
-  for (auto& w : ws) w = worker_state(st);
+  const std::vector<dichotomy_state*> ws = worker_states(st, threads);
   const int slots = 4 * threads;
-  std::vector<row_record> recs(static_cast<std::size_t>(slots));
+  // Chunks of rows: most rows end at their first tests, so a chunk holds
+  // enough of them to outweigh the hand-over between threads.
+  const long long chunk = std::max(1LL, std::min(256LL, rows / (16LL * threads)));
+  std::vector<std::vector<row_record>> recs(static_cast<std::size_t>(slots));
   parallel_ordered(
-      rows, 1, slots,
+      rows, chunk, slots,
       [&](long long first, long long last, int worker, int slot) {
-        for (long long r = first; r < last; ++r) {
-          row_record& rec = recs[static_cast<std::size_t>(slot)];
-          rec = row_record{};
-          explore(*ws[static_cast<std::size_t>(worker)], r, rec);
-        }
+        auto& v = recs[static_cast<std::size_t>(slot)];
+        v.assign(static_cast<std::size_t>(last - first), row_record{});
+        for (long long r = first; r < last; ++r)
+          explore(*ws[static_cast<std::size_t>(worker)], r, v[static_cast<std::size_t>(r - first)]);
       },
       [&](long long first, long long last, int slot) {
+        auto& v = recs[static_cast<std::size_t>(slot)];
         for (long long r = first; r < last; ++r)
-          if (!run_stopped(st)) replay(r, recs[static_cast<std::size_t>(slot)]);
+          if (!run_stopped(st)) replay(r, v[static_cast<std::size_t>(r - first)]);
       });
 }
 
