@@ -682,11 +682,11 @@ void print_box(void*, std::string_view text) {
 }
 }  // namespace
 
-int bextral_run(const std::string& path) {
+int bextral_run(const std::string& path, bool show_lines) {
   auto stp = new_dichotomy_state();
   auto& st = *stp;
-  st.win.on_line = print_line;
-  st.win.on_message_box = [](void* c, std::string_view t) { print_box(c, t); return 1; };
+  if (show_lines) st.win.on_line = print_line;
+  if (show_lines) st.win.on_message_box = [](void* c, std::string_view t) { print_box(c, t); return 1; };
   std::string name, dir;
   get_name_directory(path, name, dir);
   std::string base = name, ext;

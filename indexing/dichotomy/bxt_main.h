@@ -55,6 +55,6 @@ void end_of_run(dichotomy_state& st, const std::string& input_path);
 // The console run: reads the input file (the path used as given), runs the
 // searches and writes <base>.ind and <base>.ucp beside it; window lines go to
 // standard output. Returns 0, or 1 after a fatal error.
-int bextral_run(const std::string& path);
+int bextral_run(const std::string& path, bool show_lines = true);
 
 }  // namespace bextral
