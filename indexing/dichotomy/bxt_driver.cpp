@@ -115,6 +115,14 @@ zero_plan zero_estimate(const dichotomy_state& st, const bxr_input& in) {
   float mm = 0, mp = 0;
   cluster(neg, nm, mm);
   cluster(pos, np, mp);
+  z = zero_decision(nm, mm, np, mp);
+  z.shift[1] *= c.rtod;
+  z.shift[2] *= c.rtod;
+  return z;
+}
+
+zero_plan zero_decision(int nm, float mm, int np, float mp) {
+  zero_plan z;
   if (nm < 2 && np < 2) {
     z.failed = true;
   } else if (nm < 2) {
@@ -132,8 +140,6 @@ zero_plan zero_estimate(const dichotomy_state& st, const bxr_input& in) {
       }
     }
   }
-  z.shift[1] *= c.rtod;
-  z.shift[2] *= c.rtod;
   return z;
 }
 

@@ -113,3 +113,23 @@ TEST(BextralDriver, ZeroShiftHeaderAndFailure) {
                  lines_text(two_thetas({7.4512, 7.4512, 7.4512, 90, 90, 90}, 1.540598, 20)));
   EXPECT_NE(f.st->ind.find("THE SEARCH OF A ZERO-POINT SHIFT IS UNSUCCESSFUL."), std::string::npos);
 }
+
+TEST(BextralDriver, OneOrTwoPasses) {
+  struct row { int nm, np; int passes; float first, second; bool failed; };
+  const row rows[] = {
+      {1, 1, 1, 0, 0, true},         // too few pairs on both sides
+      {1, 4, 1, 0.5f, 0, false},     // the positive shift
+      {6, 3, 1, -0.5f, 0, false},    // 6 is more than 3 + 2: the negative one
+      {2, 5, 1, 0.5f, 0, false},     // 2 + 2 is less than 5: the positive one
+      {3, 3, 2, -0.5f, 0.5f, false},  // equal counts: two passes, the negative first
+      {3, 5, 2, 0.5f, -0.5f, false},  // the larger count first
+      {4, 1, 1, -0.5f, 0, false},
+  };
+  for (const row& r : rows) {
+    const zero_plan z = zero_decision(r.nm, -0.5f, r.np, 0.5f);
+    EXPECT_EQ(z.failed, r.failed) << r.nm << "/" << r.np;
+    EXPECT_EQ(z.passes, r.passes) << r.nm << "/" << r.np;
+    EXPECT_EQ(z.shift[1], r.first) << r.nm << "/" << r.np;
+    EXPECT_EQ(z.shift[2], r.second) << r.nm << "/" << r.np;
+  }
+}
