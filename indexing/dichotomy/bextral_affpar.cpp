@@ -13,20 +13,6 @@ namespace bextral {
 
 namespace {
 
-// A line of ffmt without its line end.
-template <class... Args>
-std::string fline(std::string_view layout, const Args&... args) {
-  std::string s = ffmt(layout, args...);
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
-
-int clock_now(const dichotomy_state& st) {
-  if (st.clock) return st.clock();
-  using namespace std::chrono;
-  return static_cast<int>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 10);
-}
-
 struct triple { int h = 0, k = 0, l = 0; };
 bool same_triple(const triple& a, const triple& b) { return a.h == b.h && a.k == b.k && a.l == b.l; }
 
