@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct unit_file {
@@ -55,6 +57,12 @@ bool unit_open(int unit, const std::string& path, unit_mode mode) {
   const char* m = mode == unit_mode::read ? "rb" : mode == unit_mode::write ? "wb" : "ab";
   std::FILE* f = std::fopen(path.c_str(), m);
   if (!f) return false;
+  // A folder opens for reading on some systems and then reads as an empty file.
+  struct stat st {};
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    return false;
+  }
   table().files[unit] = unit_file{f, path, mode};
   return true;
 }

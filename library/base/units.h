@@ -16,7 +16,8 @@ inline constexpr int unit_max = 499;
 enum class unit_mode { read, write, append };
 
 // Connects unit (1..499, not 0, 5 or 6) to the file at path. A unit already
-// connected is closed first. Returns false when the file cannot be opened.
+// connected is closed first. Returns false when the file cannot be opened or
+// is a folder.
 bool unit_open(int unit, const std::string& path, unit_mode mode);
 // Disconnects a unit; closing an unconnected unit does nothing.
 void unit_close(int unit);

@@ -171,6 +171,15 @@ bool open_named_file(std::string_view name, pattern_file& f, std::string_view op
   return true;
 }
 
+bool file_holds(const pattern_file& f, long long count) {
+  std::size_t room = 0;
+  for (std::size_t k = f.next; k < f.lines.size(); ++k) room += f.lines[k].size() + 1;
+  // Small counts are allocated as given: the reader then reports the short file.
+  if (count <= 100000 || static_cast<unsigned long long>(count) <= room) return true;
+  fail(" Error in Intensity file: ", count, " points announced, more than the file holds");
+  return false;
+}
+
 void shrink_to(diffraction_pattern& pat, int n) {
   const auto un = static_cast<std::size_t>(n < 0 ? 0 : n);
   pat.npts = n;
