@@ -563,3 +563,20 @@ TEST(Regressions, ResourceTextOfOneHugeLine) {
   EXPECT_FALSE(kit::res::parse(text, "big.kres", b, error));
   EXPECT_EQ(error, "big.kres:2: line longer than 65536 characters");
 }
+
+TEST(Regressions, ACountIsBoundByTheRestOfTheFile) {
+  // Every point takes a character or a line end of the lines not read yet;
+  // counts up to 100000 are taken as given.
+  std::string text;
+  for (int k = 0; k < 200000; ++k) text += "1\n";
+  pattern_file f = pattern_file_from_text(text);
+  EXPECT_TRUE(diffpatt_detail::file_holds(f, 400000));
+  EXPECT_FALSE(diffpatt_detail::file_holds(f, 400001));
+  EXPECT_EQ(diffpatt_message.trimmed(), " Error in Intensity file: 400001 points announced, more than the file holds");
+  f.next = 100000;
+  EXPECT_TRUE(diffpatt_detail::file_holds(f, 200000));
+  EXPECT_FALSE(diffpatt_detail::file_holds(f, 200001));
+  const pattern_file empty = pattern_file_from_text("");
+  EXPECT_TRUE(diffpatt_detail::file_holds(empty, 100000));
+  EXPECT_FALSE(diffpatt_detail::file_holds(empty, 100001));
+}
