@@ -156,8 +156,7 @@ struct reader {
 
 // The fixture run with one of its integer control values replaced (5 the
 // number of angles, 7 of frames, 24 of pixels).
-std::string numor_with(int field, int value) {
-  std::string text = slurp(numor_fixture);
+std::string numor_with(int field, int value, const std::string& text = slurp(numor_fixture)) {
   std::vector<std::string> lines = split_lines(text);
   // The values are read free-format: written again one blank apart, so that
   // a wide value keeps the line within its 80 columns.
@@ -422,9 +421,14 @@ TEST(Regressions, NumorCountsBeyondTheFile) {
   ASSERT_FALSE(path.empty());
   const struct {
     int field, value;
-  } cases[] = {{5, 2147483646}, {7, 2147483646}, {24, 2000000000}, {7, 100000}};
+    int frames = 0;  // with this number of frames, when not 0
+  } cases[] = {{5, 2147483646}, {7, 2147483646}, {24, 2000000000}, {7, 100000},
+               // Each within its own bound, too many together.
+               {5, 200, 50}, {24, 500, 50}};
   for (const auto& c : cases) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << numor_with(c.field, c.value);
+    std::string text = numor_with(c.field, c.value);
+    if (c.frames > 0) text = numor_with(7, c.frames, text);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     sxtal_numor num;
     read_sxtal_numor(4521, "j31", num);
     EXPECT_TRUE(instrm_error) << c.field;
