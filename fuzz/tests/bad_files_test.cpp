@@ -546,6 +546,14 @@ TEST(Regressions, ZandrelInputWithoutAUsableCell) {
       {"CELL 5 5 5 90 90 90\nCWTOL 0 0.15\n", " => The wavelength (CWTOL) must be positive\n"},
       {"CELL 5 5 5 90 190 90\nCWTOL 2.4 0.15\n",
        " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+      {"CELL 5 5 5 190 90 90\nCWTOL 2.4 0.15\n",
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+      {"CELL 5 -5 5 90 90 90\nCWTOL 2.4 0.15\n",
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+      {"CELL 5 5 2e6 90 90 90\nCWTOL 2.4 0.15\n",
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+      {"CELL 5 5 5 90 90 0\nCWTOL 2.4 0.15\n",
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
       {"CELL 5 5 5 90 90 90\nTOFTOL 0 10\n", " => The constant DTT1 (TOFTOL) must be positive\n"},
   };
   for (const auto& c : cases) {
