@@ -407,6 +407,12 @@ TEST(Regressions, GeneratorThatIsNoRotation) {
     EXPECT_TRUE(symm_error) << op;
     EXPECT_EQ(symm_error_message.trimmed(), " Dimension of Table exceeded (II)") << op;
   }
+  // Generators of finite order whose products have none: the entries of
+  // their powers (Fibonacci numbers) overflowed in the closure.
+  const std::vector<std::string> pair = {"x,y,z", "-x,y+2/4+-z-2/2/2,-z+1/2", "-x,-y,y-+z1z+2,-"};
+  set_spacegroup("fuzz", g, pair, 3, "GEN");
+  EXPECT_TRUE(symm_error);
+  EXPECT_EQ(symm_error_message.trimmed(), " Dimension of Table exceeded (II)");
   const std::vector<std::string> sound = {"-x,y+1/2,-z+1/2", "-x,-y,-z"};
   set_spacegroup("P 21/c", g, sound, 2, "GEN");
   EXPECT_FALSE(symm_error) << symm_error_message.view();

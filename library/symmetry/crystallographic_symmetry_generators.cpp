@@ -65,7 +65,7 @@ namespace {
 // order its trace gives, (det R)^order = I.
 bool finite_rotation(const mat3i& r) {
   for (int v : r.a)
-    if (v > 1000 || v < -1000) return false;  // no setting of a group comes near
+    if (v > symmetry_detail::max_rotation_entry || v < -symmetry_detail::max_rotation_entry) return false;
   const int order = std::abs(axes_rotation(r));
   if (order == 0) return false;
   const long long det = determ_a_i(r);
