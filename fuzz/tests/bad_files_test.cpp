@@ -598,3 +598,16 @@ TEST(Regressions, ACountIsBoundByTheRestOfTheFile) {
   EXPECT_TRUE(diffpatt_detail::file_holds(empty, 100000));
   EXPECT_FALSE(diffpatt_detail::file_holds(empty, 100001));
 }
+
+TEST(Regressions, FolderReadAsAWholeFile) {
+  // A folder opened as a stream tells a size of 2^63 - 1: making room for it
+  // ended the program with std::bad_alloc.
+  const fs::path d = scratch() / "a_folder";
+  fs::create_directories(d);
+  EXPECT_FALSE(read_text_lines(d.string()).has_value());
+  pattern_file f;
+  EXPECT_FALSE(open_pattern_file(d.string(), f));
+  read_current_instrm(d.string());
+  EXPECT_TRUE(instrm_error);
+  EXPECT_EQ(instrm_message.trimmed(), "Error opening the file: " + d.string());
+}
