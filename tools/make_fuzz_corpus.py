@@ -120,6 +120,20 @@ for target, files in seeds.items():
     for name, text in files.items():
         (d / name).write_bytes(text.encode("latin-1") if isinstance(text, str) else text)
 
+# Seeds from the bundled examples: Sorvane's control file (first byte: the
+# kind of reflection file, 0 the examples' kind) and the head of its
+# reflections, Bextral's input.
+sorvane = out / "sorvane"
+shutil.rmtree(sorvane, ignore_errors=True)
+sorvane.mkdir(parents=True)
+(sorvane / "control").write_bytes(b"\x00" + (top / "examples" / "sorvane" / "p21n.red").read_bytes())
+hkl = (top / "examples" / "sorvane" / "p21n.hkl").read_bytes().splitlines(keepends=True)
+(sorvane / "reflections").write_bytes(b"\x00" + b"".join(hkl[:40]))
+bextral = out / "bextral"
+shutil.rmtree(bextral, ignore_errors=True)
+bextral.mkdir(parents=True)
+(bextral / "ortho").write_bytes((top / "examples" / "bextral" / "ortho.bxr").read_bytes())
+
 # Binary and file-based seeds.
 inst = out / "instrument"
 shutil.rmtree(inst, ignore_errors=True)
