@@ -238,6 +238,39 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
     console(" => No list of satellite peak positions has been provided!\n");
     return false;
   }
+  // Values no search can use: refused before any is tried.
+  for (int a = 0; a < 6; ++a) {
+    const float v = in.cell[static_cast<std::size_t>(a)];
+    if (!(a < 3 ? v > 0 && v < 1.0e6f : v > 0 && v < 180)) {
+      console(" => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n");
+      return false;
+    }
+  }
+  if (in.cw && !(in.wavelength > 0 && std::isfinite(in.wavelength))) {
+    console(" => The wavelength (CWTOL) must be positive\n");
+    return false;
+  }
+  if (in.tof && !(in.dtt1 > 0 && std::isfinite(in.dtt1))) {
+    console(" => The constant DTT1 (TOFTOL) must be positive\n");
+    return false;
+  }
+  if (!(in.tolerance >= 0 && std::isfinite(in.tolerance))) {
+    console(" => The tolerance must be a positive number\n");
+    return false;
+  }
+  for (int i = 0; i < in.n_obs; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    if (!(in.dstar_obs[u] > 0 && std::isfinite(in.dstar_obs[u]) && std::isfinite(in.err[u]))) {
+      console(" => Observation " + std::to_string(i + 1) +
+              " of the list gives no d-spacing: check its position and the wavelength\n");
+      return false;
+    }
+  }
+  for (float k : in.k_range)
+    if (!std::isfinite(k)) {
+      console(" => Error reading the k-vectors range values\n");
+      return false;
+    }
   for (int a = 0; a < 3; ++a)
     if (in.k_range[2 * a + 1] - in.k_range[2 * a] >= 1.0e-6f && in.k_div[a] <= 0 && !in.k_commensurate) {
       console(" => The number of divisions of a k-vector range wider than 1.0E-6 must be positive\n");

@@ -125,6 +125,8 @@ std::optional<cell_kind> cell_kind_of(std::string_view w) {
   return std::nullopt;
 }
 
+constexpr std::size_t max_line_length = 65536;
+
 class parser {
  public:
   parser(std::string_view text, std::string_view source, bundle& out) : text_(text), source_(source), out_(out) {}
@@ -176,6 +178,13 @@ class parser {
     const std::string_view line = text_.substr(pos_, e == text_.npos ? text_.npos : e - pos_);
     pos_ = e == text_.npos ? text_.size() : e + 1;
     ++line_no_;
+    // No statement comes near this; a longer line is not a resource text (and
+    // its words would take many times its size).
+    if (line.size() > max_line_length) {
+      toks_.clear();
+      err_ = "line longer than " + std::to_string(max_line_length) + " characters";
+      return false;
+    }
     return tokenize(line, toks_, err_);
   }
   // Next non-empty line of a block; false at the end of the text (an error).

@@ -148,7 +148,7 @@ struct embedded {
 
 // Reads one resource text into out (adding to what it holds). On failure returns
 // false with error "<source>:<line>: <what>"; out then holds the statements read
-// before the faulty one.
+// before the faulty one. A line longer than 65536 characters is refused.
 bool parse(std::string_view text, std::string_view source, bundle& out, std::string& error);
 // Parses every ".kres" file of the set in order and fills each bitmap's bytes
 // from the file it names. Same failure rule; a named bitmap file that is missing

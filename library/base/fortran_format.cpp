@@ -331,28 +331,42 @@ void parse_into(std::string_view layout, parsed_layout& p) {
   }
   for (std::size_t k = static_cast<std::size_t>(p.reversion); k < p.ops.size(); ++k)
     if (p.ops[k].is_data()) p.data_after_reversion = true;
-  // Width of one pass, groups repeated, for reserving the output.
-  long mult[64];
+  // Width of one pass, groups repeated, for reserving the output; and the
+  // work of one pass without items (texts, blanks, positions and group turns,
+  // which run whether items are left or not). Real layouts stay far below the
+  // limits; one beyond them (nested repeat counts, a field of millions of
+  // columns) would not end in any useful time, and is refused as malformed.
+  // Fields stay within the formatter's 1200-character field buffer.
+  constexpr double max_work = 1.0e6, max_field = 1000, max_exponent = 100;
+  double mult[64];
   int lv = 0;
-  long width = 0, m = 1;
+  double width = 0, m = 1, work = 0;
   for (const op_t& o : p.ops) {
     switch (o.code) {
       case op_t::group_begin:
         mult[lv++] = m;
-        m = std::min<long>(m * o.rep, 100000);
+        m *= o.rep;
+        work += m;
         break;
       case op_t::group_end: m = mult[--lv]; break;
-      case op_t::literal: width += m * o.rep * o.len; break;
+      case op_t::literal: width += m * o.rep * o.len; work += m * o.rep * std::max(o.len, 1); break;
       case op_t::X:
-      case op_t::TR: width += m * o.n; break;
-      case op_t::slash: width += m * o.rep; break;
+      case op_t::TR: width += m * o.n; work += m * std::max(o.n, 1); break;
+      case op_t::slash: width += m * o.rep; work += m * o.rep; break;
       default:
         if (o.is_data()) width += m * o.rep * (o.w > 0 ? o.w : 12);
+        else work += m * std::max(o.n, 1);
         break;
     }
-    if (width > 100000) width = 100000;
+    if (o.w > max_field || o.d > max_field || o.e > max_exponent || (o.code == op_t::P && std::abs(o.n) > 1000) ||
+        ((o.code == op_t::T || o.code == op_t::TL) && o.n > 100000) || work > max_work) {
+      p.ops.clear();
+      p.ok = false;
+      p.bad_column = 1;
+      return;
+    }
   }
-  p.width = static_cast<int>(width);
+  p.width = static_cast<int>(std::min(width, 100000.0));
 }
 
 struct cache_entry {
@@ -690,31 +704,32 @@ void write_exponent(record_writer& rw, double v, int w, int d, int e, int k, cha
     t.add(digits + k, static_cast<std::size_t>(sig - k));
   }
   const int ax = shown < 0 ? -shown : shown;
-  char ex[12];
-  std::size_t en = 0;
+  // The exponent field: its letter, sign and e digits (e may exceed the ten
+  // digits of any exponent: the field is then padded with zeros).
+  std::string ex;
   if (e > 0) {
     int lim = 1;
     for (int j = 0; j < e && lim < 1000000000; ++j) lim *= 10;
     if (ax >= lim) return rw.stars(w);
-    ex[en++] = letter == 'D' ? 'D' : 'E';
-    ex[en++] = shown < 0 ? '-' : '+';
+    ex += letter == 'D' ? 'D' : 'E';
+    ex += shown < 0 ? '-' : '+';
     char tmp[12];
     auto r = std::to_chars(tmp, tmp + sizeof tmp, ax);
     const int nd = static_cast<int>(r.ptr - tmp);
-    for (int j = nd; j < e; ++j) ex[en++] = '0';
-    for (int j = 0; j < nd; ++j) ex[en++] = tmp[j];
+    for (int j = nd; j < e; ++j) ex += '0';
+    for (int j = 0; j < nd; ++j) ex += tmp[j];
   } else {
     if (ax > 999) return rw.stars(w);
-    if (ax <= 99) ex[en++] = letter;
-    ex[en++] = shown < 0 ? '-' : '+';
+    if (ax <= 99) ex += letter;
+    ex += shown < 0 ? '-' : '+';
     char tmp[12];
     auto r = std::to_chars(tmp, tmp + sizeof tmp, ax);
     const int nd = static_cast<int>(r.ptr - tmp);
-    for (int j = nd; j < 2; ++j) ex[en++] = '0';
-    for (int j = 0; j < nd; ++j) ex[en++] = tmp[j];
+    for (int j = nd; j < 2; ++j) ex += '0';
+    for (int j = 0; j < nd; ++j) ex += tmp[j];
   }
-  t.add(ex, en);
-  if (lead_zero_possible && (w == 0 || t.n < static_cast<std::size_t>(w))) {
+  t.add(ex.data(), ex.size());
+  if (lead_zero_possible && (w == 0 || t.n < static_cast<std::size_t>(w)) && t.n < sizeof t.c) {
     std::memmove(t.c + lead_at + 1, t.c + lead_at, t.n - lead_at);
     t.c[lead_at] = '0';
     ++t.n;

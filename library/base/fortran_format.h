@@ -29,6 +29,11 @@
 // are not written. An item of the wrong kind for its descriptor is written as
 // asterisks, except an integer in a real field (converted) and any item under G.
 // Also accepted: EN, Bw/Ow/Zw, nH texts, a repeat count on a quoted text.
+// Refused as malformed (no real layout comes near): a width or a number of
+// decimals above 1000, more than 100 exponent digits, a position beyond
+// column 100000, a scale factor beyond 1000, and a layout one pass of which, items
+// aside, would write more than a million texts, blanks and positions (nested
+// repeat counts such as "(100000000(100000000('x')))").
 //
 // List-directed ("free format") output, the suite's dialect: a line is one blank
 // followed by the items separated by one blank; integers as decimal digits,

@@ -109,6 +109,9 @@ std::vector<std::string> split_lines(std::string_view text) {
 }
 
 std::optional<std::vector<std::string>> read_text_lines(std::string_view path) {
+  // A folder opens as a stream here, and tells a size of 2^63 - 1.
+  std::error_code ec;
+  if (fs::is_directory(normal_path(path), ec)) return std::nullopt;
   std::ifstream in(normal_path(path), std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
   std::string all;

@@ -31,7 +31,7 @@ std::optional<std::string> find_file_any_case(std::string_view path);
 
 // Reads a whole text file into lines without their line ends (LF, CR LF or a
 // lone CR; a last line without a line end counts). Nothing when the file
-// cannot be read.
+// cannot be read or is a folder.
 std::optional<std::vector<std::string>> read_text_lines(std::string_view path);
 // Splits a text into lines the same way.
 std::vector<std::string> split_lines(std::string_view text);

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct unit_file {
@@ -58,6 +60,12 @@ bool read_line_from(std::FILE* f, std::string& line) {
   return any;
 }
 
+// True when the stream is a folder (opened as a file by some systems).
+bool is_folder(std::FILE* f) {
+  struct stat st {};
+  return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 bool unit_open(int unit, const std::string& path, unit_mode mode) {
@@ -66,6 +74,11 @@ bool unit_open(int unit, const std::string& path, unit_mode mode) {
   const char* m = mode == unit_mode::read ? "rb" : mode == unit_mode::write ? "wb" : "ab";
   std::FILE* f = std::fopen(path.c_str(), m);
   if (!f) return false;
+  // A folder opens for reading on some systems and then reads as an empty file.
+  if (is_folder(f)) {
+    std::fclose(f);
+    return false;
+  }
   table().files[unit] = unit_file{f, path, mode == unit_mode::read, mode != unit_mode::read, 0};
   return true;
 }
@@ -91,6 +104,10 @@ bool unit_open_file(int unit, const std::string& path, unit_status status, unit_
     f = std::fopen(path.c_str(), "rb");
   }
   if (!f) return false;
+  if (is_folder(f)) {
+    std::fclose(f);
+    return false;
+  }
   if (append) std::fseek(f, 0, SEEK_END);
   table().files[unit] = unit_file{f, path, rd, wr, 0};
   return true;

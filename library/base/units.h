@@ -25,7 +25,8 @@ enum class unit_status { old_file, replace, unknown };
 enum class unit_action { read, write, readwrite };
 
 // Connects unit (1..499, not 0, 5 or 6) to the file at path. A unit already
-// connected is closed first. Returns false when the file cannot be opened.
+// connected is closed first. Returns false when the file cannot be opened or
+// is a folder.
 bool unit_open(int unit, const std::string& path, unit_mode mode);
 // Connects unit to path with a status, an action and a position. A unit already
 // connected is closed first. Returns false when the file cannot be opened so

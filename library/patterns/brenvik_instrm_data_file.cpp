@@ -73,6 +73,9 @@ bool read_motors(const std::vector<std::string>& lines, std::size_t& i, int coun
   return true;
 }
 
+constexpr int max_detector_side = 16384;
+constexpr long long max_detector_pixels = 16777216;
+
 std::string line_tail(int i) {
   std::string t = ffmt("(a,i4)", " at line:", i);
   t.pop_back();  // the formatter's line end
@@ -98,10 +101,11 @@ void read_current_instrm(std::string_view filename) {
   const std::vector<std::string>& lines = *file;
   const auto bad = [&](std::string_view tail) { fail_with("Error in file: ", filename, tail); };
 
+  // Each read starts from a blank instrument: nothing of an earlier file
+  // passes for this one's, and a failed read leaves no instrument set.
+  Current_Instrm = diffractometer{};
+  current_instrm_set = false;
   diffractometer& d = Current_Instrm;
-  d.det_offsets = vec3f{};
-  for (auto& l : d.ang_limits) l = {0, 0};
-  for (auto& l : d.disp_limits) l = {0, 0};
   d.e1 = vec3f{{1, 0, 0}};
   d.e2 = vec3f{{0, 1, 0}};
   d.e3 = vec3f{{0, 0, 1}};
@@ -114,9 +118,11 @@ void read_current_instrm(std::string_view filename) {
 
   std::string key;
   std::string_view value;
+  int keywords = 0;  // lines with a keyword of the file
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!classify(lines[i], key, value)) continue;
     const std::string_view text = left_adjusted(value);
+    ++keywords;
     if (key == "INFO") {
       d.info = text;
     } else if (key == "NAME") {
@@ -156,6 +162,10 @@ void read_current_instrm(std::string_view filename) {
       int ph = 0, pv = 0;
       if (!read_values(text, hs, vs, ph, pv) || ph < 1 || pv < 1)
         return bad(", reading the dimensions of the detector (DIM_XY)");
+      // Beyond any detector built: a listing or a frame of that size would not end.
+      if (ph > max_detector_side || pv > max_detector_side ||
+          static_cast<long long>(ph) * pv > max_detector_pixels)
+        return bad(", detector dimensions (DIM_XY) beyond 16384 pixels a side or 16777216 pixels");
       d.horiz_size = hs;
       d.vert_size = vs;
       d.np_horiz = nh = ph;
@@ -203,6 +213,7 @@ void read_current_instrm(std::string_view filename) {
       if (!read_reals(text, v)) return bad(phrase("DET_OFF"));
       d.det_offsets = vec3f{{v[0], v[1], v[2]}};
     } else if (key == "DET_ALPHAS") {
+      if (static_cast<std::size_t>(nv) > lines.size() - i - 1) return bad(phrase("DET_ALPHAS"));
       // Line j is detector row j (vertical pixel), value k its horizontal pixel k.
       d.alphas = matrix<float>(nh, nv, 0.0f);
       std::vector<float> row(static_cast<std::size_t>(nh));
@@ -211,8 +222,11 @@ void read_current_instrm(std::string_view filename) {
         for (int k = 1; k <= nh; ++k) d.alphas(k, j) = row[static_cast<std::size_t>(k - 1)];
       }
       alphas_read = true;
+    } else {
+      --keywords;
     }
   }
+  if (keywords == 0) return bad(", no keyword of an instrument file in it");
 
   if (ub_read) {
     const mat3f e = setting_matrix(d);

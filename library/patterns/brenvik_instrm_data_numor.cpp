@@ -288,6 +288,13 @@ void read_sxtal_numor(int numor, std::string_view instrm, sxtal_numor& num) {
   num.cpl_fact = R(43);
   for (int k = 0; k < 5; ++k) num.conditions[static_cast<std::size_t>(k)] = R(46 + k);
   if (num.npix < 0 || num.nframes < 0 || num.nangles < 0) return bad_ints();
+  // The tables are sized by the header's counts: no more than the file can
+  // fill (a line holds at most 10 counts or 40 free-format values).
+  const long long file_lines = static_cast<long long>(src.lines.size());
+  if (num.nframes > file_lines || num.nangles > 40 * file_lines || num.npix > 10 * file_lines ||
+      (static_cast<long long>(num.nangles) + 3) * num.nframes > 40 * file_lines ||
+      static_cast<long long>(num.npix) * num.nframes > 10 * file_lines)
+    return fail_path("Error in file: ", ", more frames, angles or pixels declared than the file holds");
 
   const int ntmc = num.nangles + 3;
   num.counts = matrix<float>(num.npix, num.nframes, 0.0f);
@@ -297,7 +304,8 @@ void read_sxtal_numor(int numor, std::string_view instrm, sxtal_numor& num) {
     const auto bad_frame = [&] { fail_path("Error in file: ", frame_tail(f)); };
     int n = 0, m = 0;
     const ritem n_item(n), m_item(m);
-    if (!src.skip(3) || !src.read_free(std::span<const ritem>(&n_item, 1)) || n < 0) return bad_frame();
+    if (!src.skip(3) || !src.read_free(std::span<const ritem>(&n_item, 1)) || n < 0 || n > 40 * file_lines)
+      return bad_frame();
     values.assign(static_cast<std::size_t>(n), 0.0f);
     {
       std::vector<ritem> items(values.begin(), values.end());

@@ -69,7 +69,9 @@ void set_background_inter(diffraction_pattern& pat, std::span<float> bkg, std::s
   int j1 = 1;
   if (pat.xmin <= p[0]) {
     if (pat.const_step && pat.step > 0) {
-      j1 = static_cast<int>((p[0] - pat.xmin) / pat.step + 1.5f);
+      // In floating point first: a point far beyond the pattern has no int index.
+      const float at = (p[0] - pat.xmin) / pat.step + 1.5f;
+      j1 = at < static_cast<float>(np) ? static_cast<int>(at) : np;
     } else {
       j1 = locate_r(vec_view<const float>(pat.x.data(), np), np, p[0]);
     }

@@ -82,6 +82,7 @@ void read_pattern_free(pattern_file& f, diffraction_pattern& pat) {
     fail(msg_instr);
     return;
   }
+  if (!diffpatt_detail::file_holds(f, pat.npts)) return;
   allocate_diffraction_pattern(pat);
   if (diffpatt_error) return;
   if (read_free_values(f, pat.y) != 0) {
@@ -224,6 +225,10 @@ void read_pattern_xysigma(pattern_file& f, diffraction_pattern& pat) {
     fail(" Interpolation impossible: fewer than two points in profile DATA file");
     return;
   }
+  if (!(r > 0)) {
+    fail(" Interpolation impossible: abscissae not increasing in profile DATA file");
+    return;
+  }
   if (!(m <= capacity)) {
     pat.step = r / static_cast<float>(n - 1);
     npts = n;
@@ -270,7 +275,7 @@ void read_pattern_time_variable(pattern_file& f, diffraction_pattern& pat) {
   }
   set_range(pat, range);
   pat.npts = diffpatt_detail::point_count((pat.xmax - pat.xmin) / pat.step + 1.5f);
-  if (!diffpatt_detail::allocate_points(pat, msg)) return;
+  if (!diffpatt_detail::file_holds(f, pat.npts) || !diffpatt_detail::allocate_points(pat, msg)) return;
   std::vector<float> time(static_cast<std::size_t>(pat.npts));
   std::vector<ritem> items;
   items.reserve(2 * time.size());

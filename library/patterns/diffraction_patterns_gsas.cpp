@@ -76,6 +76,7 @@ void read_pattern_gsas(pattern_file& f, diffraction_pattern& pat) {
     return;
   }
   pat.npts = diffpatt_detail::point_count(npts_v);
+  if (!diffpatt_detail::file_holds(f, pat.npts)) return;
   if (!diffpatt_detail::allocate_points(pat, " Error in Intensity file, check your instr parameter!")) return;
   const int n = pat.npts;
   const auto un = static_cast<std::size_t>(n);
@@ -204,6 +205,10 @@ void read_pattern_isis_m(pattern_file& f, std::span<diffraction_pattern> pats, i
     p.monitor = p.t_sample = p.t_set = 0;
   }
   const int banks = static_cast<int>(counts.size());
+  if (banks == 0) {
+    fail(" Error in Intensity file: no BANK line in the ISIS file");
+    return;
+  }
   if (expected_patterns < 1 || expected_patterns < banks) {
     fail(" Error in Intensity file, wrong number of patterns !");
     return;

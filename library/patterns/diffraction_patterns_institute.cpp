@@ -1,5 +1,6 @@
 // Institute instrument readers (fixed-column counter/intensity pairs), and the
 // PSI DMC/HRPT and NLS readers (blocks of ten 8-column values).
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -70,7 +71,10 @@ void read_pattern_j5c_j7e(pattern_file& f, diffraction_pattern& pat) {
   const float c = m2 >= 1.0f ? m1 / m2 : 1.0f;
   // Room for 180 degrees: L lines of 10 points.
   const float lines_f = step > 0 ? 18.0f / step : 0.0f;
-  const long lines = lines_f > 1.0e8f ? 0 : std::lround(lines_f);
+  long lines = lines_f > 1.0e8f ? 0 : std::lround(lines_f);
+  // No more data lines than the file has left (one more, so that a file
+  // without its end line still ends in the error of a short file).
+  lines = std::min(lines, static_cast<long>(f.lines.size() - std::min(f.next, f.lines.size())) + 1);
   pat.npts = static_cast<int>(10 * lines);
   if (!allocate_points(pat, msg_b)) return;
   std::vector<int> counters(static_cast<std::size_t>(pat.npts), 0);
@@ -112,7 +116,7 @@ void read_pattern_j5c_j7e_old(pattern_file& f, diffraction_pattern& pat) {
   pat.monitor = pat.t_sample = pat.t_set = 0;
   const float span = pat.step > 0 ? (pat.xmax - pat.xmin) / pat.step + 1.5f : 0.0f;
   pat.npts = diffpatt_detail::point_count(span);
-  if (!allocate_points(pat, msg_b)) return;
+  if (!diffpatt_detail::file_holds(f, pat.npts) || !allocate_points(pat, msg_b)) return;
   std::vector<int> counters(static_cast<std::size_t>(pat.npts), 0);
   const auto items = pair_items(counters, pat.y, 0, static_cast<std::size_t>(pat.npts));
   if (read_fixed_block(f, "(10(i2,f6.0))", 20, items) != 0) {
@@ -148,7 +152,7 @@ void read_pattern_j5e_j62(pattern_file& f, diffraction_pattern& pat) {
   pat.t_set = t_set;
   pat.t_sample = t_sample;
   pat.npts = n;
-  if (!allocate_points(pat, msg_b)) return;
+  if (!diffpatt_detail::file_holds(f, pat.npts) || !allocate_points(pat, msg_b)) return;
   std::vector<int> counters(static_cast<std::size_t>(pat.npts), 0);
   const auto items = pair_items(counters, pat.y, 0, static_cast<std::size_t>(pat.npts));
   if (read_fixed_block(f, "(10(i2,f8.0))", 20, items) != 0) {
@@ -188,7 +192,7 @@ void read_pattern_h73(pattern_file& f, diffraction_pattern& pat) {
   pat.t_sample = t_sample;
   pat.t_set = t_set;
   pat.monitor = m1;
-  if (!allocate_points(pat, msg_b)) return;
+  if (!diffpatt_detail::file_holds(f, pat.npts) || !allocate_points(pat, msg_b)) return;
   float xmin = 0, step = 0, xmax = 0;
   if (!read_line(f, line) || !read_fields(line, "(3f10.0)", xmin, step, xmax)) {
     fail(msg_a);
@@ -241,6 +245,7 @@ void read_pattern_dmc(pattern_file& f, diffraction_pattern& pat) {
     fail(" Number of points too low! check your instr parameter!");
     return;
   }
+  if (!diffpatt_detail::file_holds(f, pat.npts)) return;
   allocate_diffraction_pattern(pat);
   if (diffpatt_error) return;
   const int n = pat.npts;
@@ -300,7 +305,7 @@ void read_pattern_nls(pattern_file& f, diffraction_pattern& pat) {
   set_range(pat, r);
   const float span = (pat.xmax - pat.xmin) / pat.step + 1.5f;
   pat.npts = diffpatt_detail::point_count(span);
-  if (!allocate_points(pat, msg_b)) return;
+  if (!diffpatt_detail::file_holds(f, pat.npts) || !allocate_points(pat, msg_b)) return;
   const int n = pat.npts;
   for (int p = 0; 10 * p < n; ++p) {
     const auto first_pt = static_cast<std::size_t>(10 * p);

@@ -199,6 +199,12 @@ void clear_for_read(diffraction_pattern& pat);
 // line of the first binary byte); false then, with f untouched (missing,
 // directory) or empty. Such bytes in the title line are made blanks.
 bool open_named_file(std::string_view name, pattern_file& f, std::string_view open_message);
+// True when the lines of the file not read yet can hold count points (each
+// takes at least one character or line end), or the count is at most 100000;
+// otherwise raises " Error in Intensity file: <count> points announced, more
+// than the file holds" and returns false, so that a count in a header never
+// sizes the arrays far beyond what the file can fill.
+bool file_holds(const pattern_file& f, long long count);
 // All arrays cut to the first n points (readers that size by an upper bound);
 // npts becomes n.
 void shrink_to(diffraction_pattern& pat, int n);

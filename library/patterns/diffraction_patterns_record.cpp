@@ -107,6 +107,9 @@ void split_views(pattern_file& f) {
 
 bool open_pattern_file(std::string_view name, pattern_file& f) {
   f = pattern_file{};
+  // A folder opens as a stream here, and tells a size of 2^63 - 1.
+  std::error_code ec;
+  if (std::filesystem::is_directory(normal_path(name), ec)) return false;
   std::ifstream in(normal_path(name), std::ios::binary | std::ios::ate);
   if (!in) return false;
   auto text = std::make_shared<std::string>();
@@ -341,6 +344,15 @@ bool open_named_file(std::string_view name, pattern_file& f, std::string_view op
   for (std::size_t i = 0; i < title.size(); ++i)
     if (binary(static_cast<unsigned char>(at[i]))) at[i] = ' ';
   return true;
+}
+
+bool file_holds(const pattern_file& f, long long count) {
+  std::size_t room = 0;
+  for (std::size_t k = f.next; k < f.lines.size(); ++k) room += f.lines[k].size() + 1;
+  // Small counts are allocated as given: the reader then reports the short file.
+  if (count <= 100000 || static_cast<unsigned long long>(count) <= room) return true;
+  fail(" Error in Intensity file: ", count, " points announced, more than the file holds");
+  return false;
 }
 
 void shrink_to(diffraction_pattern& pat, int n) {

@@ -92,6 +92,7 @@ void read_pattern_panalytical_csv(pattern_file& f, diffraction_pattern& pat) {
     fail(c1);
     return;
   }
+  if (!diffpatt_detail::file_holds(f, pat.npts)) return;
   if (!diffpatt_detail::allocate_points(pat, " Error in (Csv)Intensity file, Number of points negative or zero!"))
     return;
   int k = 0;
@@ -105,7 +106,12 @@ void read_pattern_panalytical_csv(pattern_file& f, diffraction_pattern& pat) {
     } else {
       ok = read_text_values(line, xy);
     }
-    if (!ok) break;
+    if (!ok) {
+      // A blank line ends the points; anything else is a damaged point.
+      if (trim_both(line).empty()) break;
+      fail(" Error reading a profile CSV-DATA file: bad point at line ", f.next);
+      return;
+    }
     pat.x[static_cast<std::size_t>(k)] = xy[0];
     pat.y[static_cast<std::size_t>(k)] = xy[1];
   }
@@ -159,6 +165,7 @@ void read_pattern_panalytical_udf(pattern_file& f, diffraction_pattern& pat) {
       break;
     }
   }
+  if (!diffpatt_detail::file_holds(f, pat.npts)) return;
   allocate_diffraction_pattern(pat);
   if (diffpatt_error) return;
   if (diffpatt_detail::read_fixed_block(f, "(8(f8.0,1x))", 8, std::span<float>(pat.y)) != 0) {
@@ -204,8 +211,13 @@ void read_pattern_panalytical_jcp(pattern_file& f, diffraction_pattern& pat) {
     } else if (starts_with(line, "## DELTAX=")) {
       if (!value_of(columns(line, 11, n), pat.step)) return fail(j);
     } else if (starts_with(line, "## NPOINTS=")) {
+      // The arrays are sized by the count before the data: a count after them
+      // cannot change it.
+      if (have_data) return fail(" Error reading a profile JCP-DATA file: NPOINTS after the data");
       if (!int_value_of(columns(line, 12, n), pat.npts) || pat.npts <= 0) return fail(j);
     } else if (starts_with(line, "## XYDATA= X++")) {
+      if (have_data) return fail(" Error reading a profile JCP-DATA file: a second XYDATA block");
+      if (!diffpatt_detail::file_holds(f, pat.npts / 5)) return;
       allocate_diffraction_pattern(pat);
       if (diffpatt_error) return;
       const int np = pat.npts;
@@ -373,12 +385,16 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
   std::vector<float> values;
   const std::size_t limit = step_count > 0 ? static_cast<std::size_t>(step_count) : std::string::npos;
   bool done = false;
+  std::size_t bad_line = 0;  // the line that ended the values when it is not one of them
   while (!done && values.size() < limit && next_line(f, line)) {
     if (sep == ' ') {
       const std::vector<std::string> w = split_words(line);
       if (w.empty()) break;  // an empty line after the data ends them
       std::vector<float> v(w.size());
-      if (!read_text_values(line, v)) break;
+      if (!read_text_values(line, v)) {
+        bad_line = f.next;
+        break;
+      }
       for (std::size_t k = angle ? 1 : 0; k < v.size() && values.size() < limit; ++k) values.push_back(v[k]);
       continue;
     }
@@ -388,7 +404,10 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
     if (angle) {
       const std::size_t c = rest.find(sep);
       float a = 0;
-      if (!value_of(rest.substr(0, c), a)) break;
+      if (!value_of(rest.substr(0, c), a)) {
+        bad_line = f.next;
+        break;
+      }
       rest = c == std::string_view::npos ? std::string_view() : rest.substr(c + 1);
       if (c == std::string_view::npos) continue;
     }
@@ -401,6 +420,7 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
       } else {
         float v = 0;
         if (!value_of(fld, v)) {
+          bad_line = f.next;
           done = true;
           break;
         }
@@ -412,6 +432,10 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
     }
   }
   if (values.empty()) return fail(" Error in Intensity file, Number of points negative or zero!");
+  // The header's count not reached because a line is not values: a damaged
+  // line, not the end of the range.
+  if (step_count > 0 && bad_line > 0 && values.size() < limit)
+    return fail(" Error on Socabim UXD Intensity file: bad value at line ", bad_line);
   allocate_diffraction_pattern(pat, static_cast<int>(values.size()));
   if (diffpatt_error) return;
   std::copy(values.begin(), values.end(), pat.y.begin());

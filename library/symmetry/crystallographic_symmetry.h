@@ -455,9 +455,13 @@ void reduce_by_centring(vec3i& t, int lattice_type);
 bool op12_equivalent(const op12& a, const op12& b, int lattice_type, const std::vector<vec3i>& z_vectors);
 // The current lattice's translations in twelfths, the zero vector first.
 std::vector<vec3i> current_lattice_twelfths();
+// Largest entry of a rotation in a table: no setting of a group comes near, and
+// products of such rotations stay far from the int range.
+inline constexpr int max_rotation_entry = 1000;
 // Appends products, pass by pass, until the table is closed modulo the
-// centring. More than capacity entries: " Dimension of Table exceeded (II)"
-// and false. With translation given, stops (true) at the first product that
+// centring. More than capacity entries, or a rotation with an entry beyond
+// max_rotation_entry (the group is not finite): " Dimension of Table exceeded
+// (II)" and false. With translation given, stops (true) at the first product that
 // is a pure translation outside the centring and stores it there (zero when
 // none was met).
 bool close_by_products(std::vector<op12>& table, int lattice_type, int capacity = max_closure_ops,

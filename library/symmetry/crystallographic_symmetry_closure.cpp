@@ -126,6 +126,12 @@ std::vector<vec3i> current_lattice_twelfths() {
 }
 
 bool close_by_products(std::vector<op12>& table, int lattice_type, int capacity, vec3i* translation) {
+  for (const op12& o : table)
+    for (int v : o.r.a)
+      if (v > max_rotation_entry || v < -max_rotation_entry) {
+        set_error(symm_error, symm_error_message, " Dimension of Table exceeded (II)");
+        return false;
+      }
   const std::vector<vec3i> z = lattice_type == 8 ? current_lattice_twelfths() : std::vector<vec3i>{};
   if (translation != nullptr) *translation = vec3i{};
   if (table.size() <= 1) return true;
@@ -135,6 +141,14 @@ bool close_by_products(std::vector<op12>& table, int lattice_type, int capacity,
     for (std::size_t i = 0; i < old; ++i)
       for (std::size_t j = i; j < old; ++j) {
         op12 p = op12_product(table[i], table[j]);
+        // Products of rotations that generate no finite group grow without
+        // end (each generator may still have a finite order): stopped while
+        // their entries are small enough that the next product cannot overflow.
+        for (int v : p.r.a)
+          if (v > max_rotation_entry || v < -max_rotation_entry) {
+            set_error(symm_error, symm_error_message, " Dimension of Table exceeded (II)");
+            return false;
+          }
         reduce_by_centring(p.t, lattice_type);
         bool found = false;
         for (const op12& e : table)

@@ -1,7 +1,10 @@
 // crystallographic_symmetry: space groups from generators (closure) and from a
 // complete list of operators (kept as given).
+#include <array>
+#include <cstdlib>
 #include <vector>
 
+#include "numerics/math_3d.h"   // determ_a_i
 #include "numerics/math_gen.h"  // modulo_lat
 #include "symmetry/crystallographic_symmetry.h"
 
@@ -56,6 +59,32 @@ int checked_lattice(int type, int count, const std::array<vec3f, max_centring>& 
 
 }  // namespace
 
+namespace {
+
+// True for a crystallographic rotation: determinant +1 or -1 and, for the
+// order its trace gives, (det R)^order = I.
+bool finite_rotation(const mat3i& r) {
+  for (int v : r.a)
+    if (v > symmetry_detail::max_rotation_entry || v < -symmetry_detail::max_rotation_entry) return false;
+  const int order = std::abs(axes_rotation(r));
+  if (order == 0) return false;
+  const long long det = determ_a_i(r);
+  std::array<long long, 9> p{1, 0, 0, 0, 1, 0, 0, 0, 1}, q{};
+  for (int k = 0; k < order; ++k) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        long long sum = 0;
+        for (int m = 0; m < 3; ++m) sum += p[static_cast<std::size_t>(i + 3 * m)] * det * r(m + 1, j + 1);
+        if (sum > 1000000 || sum < -1000000) return false;
+        q[static_cast<std::size_t>(i + 3 * j)] = sum;
+      }
+    p = q;
+  }
+  return p == std::array<long long, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1};
+}
+
+}  // namespace
+
 void get_so_from_gener(int& crystal_system, int& centric_code, int& lattice_type, int& num_ops,
                        std::span<mat3i> rotations, std::span<vec3f> translations, text<2>& lattice_symbol,
                        vec3f& inversion_centre, int& num_gen, text<1>& lattice_letter) {
@@ -71,6 +100,14 @@ void get_so_from_gener(int& crystal_system, int& centric_code, int& lattice_type
   const int n = std::max(0, std::min(num_ops, cap));
   std::vector<mat3i> rot(rotations.begin(), rotations.begin() + n);
   std::vector<vec3f> tra(translations.begin(), translations.begin() + n);
+  // Only rotations of finite order generate a finite group: the table of any
+  // other matrix (x,y,8z; x+y,y,z) never closes, and its powers grow until
+  // their products overflow. Refused before the closure, as such a table.
+  for (int i = 0; i < n; ++i)
+    if (!finite_rotation(rot[static_cast<std::size_t>(i)])) {
+      set_error(symm_error, symm_error_message, " Dimension of Table exceeded (II)");
+      return;
+    }
   const mat3i id = mat3i::identity(), inv = symmetry_detail::negative_identity(), zero{};
   auto removed = [&](int i) { return rot[static_cast<std::size_t>(i)] == zero; };
   auto remove = [&](int i) {

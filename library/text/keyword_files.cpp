@@ -1,5 +1,6 @@
 // keyword_files: whole text files loaded into arrays of lines and searched by
 // keyword.
+#include <filesystem>
 #include <string>
 
 #include "base/paths.h"  // find_file_any_case, normal_path, read_text_lines
@@ -19,11 +20,20 @@ int connected_unit(const std::string& path) {
 }
 
 // Reads up to limit lines (all when limit < 0) of an existing file into out
-// (or only counts them when out is null). False when the file does not exist.
+// (or only counts them when out is null). False, with the error raised, when
+// the file does not exist, is a folder or cannot be read: none of them passes
+// for an empty file.
 bool read_file_lines(std::string_view filename, int limit, std::vector<std::string>* out, int& count) {
   count = 0;
   const std::optional<std::string> found = find_file_any_case(normal_path(filename));
-  if (!found) return false;
+  if (!found) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(normal_path(filename), ec))
+      set_error(string_error, string_error_message, "Not a file but a folder: ", trim_both(filename));
+    else
+      set_error(string_error, string_error_message, "Not exist the file: ", trim_both(filename));
+    return false;
+  }
   if (const int u = connected_unit(*found)) {
     // A file the caller holds open is read on its own unit and left rewound.
     unit_rewind(u);
@@ -36,7 +46,10 @@ bool read_file_lines(std::string_view filename, int limit, std::vector<std::stri
     return true;
   }
   std::optional<std::vector<std::string>> all = read_text_lines(*found);
-  if (!all) return true;  // unreadable: no line could be read
+  if (!all) {
+    set_error(string_error, string_error_message, "Error reading the file: ", *found);
+    return false;
+  }
   if (limit >= 0 && all->size() > static_cast<std::size_t>(limit)) all->resize(static_cast<std::size_t>(limit));
   count = static_cast<int>(all->size());
   if (out) *out = std::move(*all);

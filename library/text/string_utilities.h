@@ -212,14 +212,16 @@ void numcol_from_numfmt(std::string_view layout, int& width);
 // to case); blank lines and lines with "!" or "#" first are skipped. Ranges are
 // 1-based line indices; on success the first index becomes the line found.
 
-// Number of lines of the file (0 when it does not exist; the error state is
-// not touched). A file already connected to a unit is read there and left
-// rewound.
+// Number of lines of the file. A file already connected to a unit is read
+// there and left rewound. A missing file, a folder or an unreadable file give
+// 0 with string_error set ("Not exist the file: <name>", "Not a file but a
+// folder: <name>", "Error reading the file: <name>"); otherwise the error
+// state is not touched.
 void number_lines(std::string_view filename, int& count);
 
 namespace string_detail {
-// The first count lines of the file (fewer when it is shorter), or false when
-// it does not exist.
+// The first count lines of the file (fewer when it is shorter), or false, with
+// string_error set as number_lines sets it, when it cannot be read.
 bool load_lines(std::string_view filename, int count, std::vector<std::string>& out);
 
 // The lines of a caller's array, reached by a 1-based index.
@@ -243,18 +245,15 @@ void read_key_strval_numbers(std::string& text, std::span<float> reals, std::spa
 
 // Reads the first count lines of the file into elements 1..count of lines (each
 // cut or padded to the element length; elements past the file's end are
-// blanked). A missing file sets "Not exist the file" and leaves the array
-// untouched; more lines than the array holds fill it and set "Dimension of the
+// blanked). A missing file sets "Not exist the file: <name>" (a folder or an
+// unreadable file as number_lines says) and leaves the array untouched; more lines than the array holds fill it and set "Dimension of the
 // line array exceeded in READING_LINES".
 template <class R>
 void reading_lines(std::string_view filename, int count, R&& lines) {
   init_err_string();
   if (count <= 0) return;
   std::vector<std::string> got;
-  if (!string_detail::load_lines(filename, count, got)) {
-    set_error(string_error, string_error_message, "Not exist the file");
-    return;
-  }
+  if (!string_detail::load_lines(filename, count, got)) return;
   const std::size_t n = std::min(static_cast<std::size_t>(count), std::size(lines));
   auto it = std::begin(lines);
   for (std::size_t i = 0; i < n; ++i, ++it) *it = i < got.size() ? got[i] : std::string();

@@ -344,8 +344,8 @@ TEST_F(Instrm, DetectorTypeCode) {
 }
 
 TEST_F(Instrm, FileWithoutOrientationKeepsTheCurrentOne) {
-  const fs::path file = root / "comments.geom";
-  spit(file, "! nothing but comments\n\n# and blanks\n");
+  const fs::path file = root / "no_ub.geom";
+  spit(file, "! no matrix\n\n# and blanks\nNAME D19\n");
   read_current_instrm(file.string());
   EXPECT_TRUE(instrm_error);  // no orientation was ever set
   EXPECT_EQ(instrm_message.str(), "Singular UB or Setting Matrix");

@@ -39,11 +39,19 @@ TEST(NumberLines, CountsLinesOfAnyEnding) {
     number_lines(write_file(r.name, r.content), n);
     EXPECT_EQ(n, r.count) << r.name;
   }
+  // A missing file and a folder are errors naming them, not empty files.
   init_err_string();
   int n = -1;
   number_lines(::testing::TempDir() + "no_such_file.txt", n);
   EXPECT_EQ(n, 0);
-  EXPECT_FALSE(string_error);
+  EXPECT_TRUE(string_error);
+  EXPECT_EQ(string_error_message.trimmed(), "Not exist the file: " + ::testing::TempDir() + "no_such_file.txt");
+  init_err_string();
+  n = -1;
+  number_lines(::testing::TempDir(), n);
+  EXPECT_EQ(n, 0);
+  EXPECT_TRUE(string_error);
+  EXPECT_EQ(string_error_message.view().substr(0, 24), "Not a file but a folder:");
 }
 
 TEST(NumberLines, ConnectedFileIsLeftRewound) {
@@ -104,7 +112,10 @@ TEST(ReadingLines, LoadsCutsAndReportsMissingFile) {
   std::vector<std::string> untouched(2, "keep");
   reading_lines(::testing::TempDir() + "no_such_file.txt", 2, untouched);
   EXPECT_TRUE(string_error);
-  EXPECT_EQ(string_error_message, "Not exist the file");
+  EXPECT_EQ(string_error_message.trimmed(), "Not exist the file: " + ::testing::TempDir() + "no_such_file.txt");
+  EXPECT_EQ(untouched[0], "keep");
+  reading_lines(::testing::TempDir(), 2, untouched);
+  EXPECT_TRUE(string_error);
   EXPECT_EQ(untouched[0], "keep");
 }
 

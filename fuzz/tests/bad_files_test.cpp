@@ -1,0 +1,613 @@
+// Bad files handed to every reader of outside input, and the faults the fuzz
+// targets found, each with the smallest input that showed it.
+//
+// Every reader must refuse a file it cannot read with an error, never end the
+// program, never take a missing file or a folder for an empty one, and never
+// size its arrays by a header count beyond what the file holds.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/fortran_format.h"
+#include "base/fortran_read.h"
+#include "base/paths.h"
+#include "base/units.h"
+#include "kit/gui/resources.h"
+#include "patterns/brenvik_instrm_data.h"
+#include "patterns/diffraction_patterns_mod.h"
+#include "superstructure/zandrel_var.h"
+#include "symmetry/crystallographic_symmetry.h"
+#include "text/string_utilities.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path numor_fixture = fs::path(SUITE_SOURCE_DIR) / "library/patterns/tests/data/instrument/004521";
+
+// A scratch folder of the test program, removed at its end.
+const fs::path& scratch() {
+  struct folder {
+    fs::path path = fs::temp_directory_path() / ("bad_files_" + std::to_string(getpid()));
+    folder() { fs::create_directories(path); }
+    ~folder() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  };
+  static const folder dir;
+  return dir.path;
+}
+
+std::string write_file(const std::string& name, const std::string& bytes) {
+  const fs::path p = scratch() / name;
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+  return p.string();
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string block_of_ten(int n, float v0) {
+  std::vector<float> v;
+  for (int k = 0; k < n; ++k) v.push_back(v0 + static_cast<float>(k));
+  return ffmt("(10f8.1)", v);
+}
+
+// ==== THE KINDS OF BAD FILE ====
+
+enum class bad { empty, binary, nul, utf16, folder, missing, long_line, truncated, overcount };
+const char* name_of(bad b) {
+  static const char* const names[] = {"empty",  "binary",    "NUL bytes", "UTF-16",    "a folder",
+                                      "missing", "50 MB line", "truncated last line", "count above the data"};
+  return names[static_cast<int>(b)];
+}
+
+// The text of a sound file in UTF-16 (little-endian, with its byte-order mark).
+std::string utf16(const std::string& s) {
+  std::string out = "\xff\xfe";
+  for (char c : s) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+// Bytes without a line structure (a fixed pseudo-random sequence).
+std::string binary_bytes() {
+  std::string s;
+  unsigned v = 12345;
+  for (int k = 0; k < 4096; ++k) {
+    v = v * 1103515245u + 12345u;
+    s += static_cast<char>((v >> 16) & 0xff);
+  }
+  return s;
+}
+
+// One line of 50 MB, made at test time (words, so that word splitters are tried too).
+const std::string& long_line() {
+  static const std::string path = [] {
+    std::string s;
+    s.reserve(50u << 20);
+    while (s.size() < (50u << 20)) s += "ab ";
+    return write_file("long_line.txt", s);
+  }();
+  return path;
+}
+
+// The sound file with its last line cut in the middle (and no line end).
+std::string truncate_last_line(std::string s) {
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  const std::size_t start = s.rfind('\n') + 1;  // 0 when there is one line
+  s.resize(start + (s.size() - start) / 2);
+  return s;
+}
+
+// The path at which the reader finds a file of this kind.
+std::string bad_file(bad kind, std::string stem, const std::string& good, const std::string& overcount,
+                     const std::string& ext = {}) {
+  stem += "_" + std::to_string(static_cast<int>(kind));
+  const std::string name = stem + ext;
+  switch (kind) {
+    case bad::empty: return write_file(name, "");
+    case bad::binary: return write_file(name, binary_bytes());
+    case bad::nul: return write_file(name, std::string(1000, '\0') + "\n" + std::string(100, '\0'));
+    case bad::utf16: return write_file(name, utf16(good));
+    case bad::folder: {
+      const fs::path d = scratch() / name;
+      fs::create_directories(d);
+      return d.string();
+    }
+    case bad::missing: return (scratch() / name).string();
+    case bad::long_line: {
+      if (ext.empty()) return long_line();
+      const fs::path link = scratch() / name;  // the reader asks for its extension
+      fs::remove(link);
+      fs::create_symlink(long_line(), link);
+      return link.string();
+    }
+    case bad::truncated: return write_file(name, truncate_last_line(good));
+    case bad::overcount: return write_file(name, overcount);
+  }
+  return {};
+}
+
+// One reader: reads the file at the path and says whether it reported an error.
+struct reader {
+  std::string name;
+  std::function<bool(const std::string& path)> fails;
+  std::string good;       // a sound file, which must read
+  std::string overcount;  // a header count far above the data ("" when the format has no count)
+  bool sees_truncation;   // false where a cut last line is still a valid (shorter) file
+  std::string ext = {};   // the extension the reader asks of its files
+};
+
+// The fixture run with one of its integer control values replaced (5 the
+// number of angles, 7 of frames, 24 of pixels).
+std::string numor_with(int field, int value, const std::string& text = slurp(numor_fixture)) {
+  std::vector<std::string> lines = split_lines(text);
+  // The values are read free-format: written again one blank apart, so that
+  // a wide value keeps the line within its 80 columns.
+  std::string& l = lines.at(static_cast<std::size_t>(16 + (field - 1) / 10));
+  std::vector<std::string> words = split_words(l);
+  words.at(static_cast<std::size_t>((field - 1) % 10)) = std::to_string(value);
+  l.clear();
+  for (const std::string& w : words) l += " " + w;
+  std::string out;
+  for (const std::string& s : lines) out += s + "\n";
+  return out;
+}
+
+// Reads the file at path as run 4521 of j31 (as its compressed copy when
+// packed): the run reader finds its files in the data tree by number.
+bool numor_fails(const std::string& path, bool packed) {
+  set_brenvik_data_directory(scratch().string());
+  fs::create_directories(scratch() / "j31");
+  set_instrm_directory("j31");
+  const std::string at = numor_path(4521, "j31");
+  fs::remove_all(at);
+  fs::remove_all(at + ".Z");
+  const std::string target = packed ? at + ".Z" : at;
+  if (fs::is_directory(path)) fs::create_directories(target);
+  else if (fs::exists(path)) fs::copy_file(path, target);
+  sxtal_numor num;
+  read_sxtal_numor(4521, "j31", num);
+  const bool failed = instrm_error;
+  fs::remove_all(target);
+  return failed;
+}
+
+bool pattern_fails(const std::string& path, const char* mode) {
+  diffraction_pattern p;
+  read_pattern_one(path, p, mode);
+  return diffpatt_error;
+}
+
+std::vector<reader> readers() {
+  const auto pattern = [](const char* mode) {
+    return [mode](const std::string& path) { return pattern_fails(path, mode); };
+  };
+  const std::string csv_head =
+      "[Measurement conditions]\nTitle 1,Quartz\nK-Alpha1 wavelength,1.54060\nData angle range,10.0000,10.0400\n"
+      "Scan step size,0.02\n";
+  const std::string jcp_head = "JCP title\n##$WAVELENGTH ALPHA1=1.5406\n## FIRSTX=10.0\n## LASTX= 10.06\n## DELTAX=0.02\n";
+  const std::string instrument =
+      "NAME D19\nWAVE 1.2\nDIM_XY 100 100 4 2\nUBMAT\n0.1 0 0\n0 0.1 0\n0 0 0.1\nDET_ALPHAS\n1 1 1 1\n1 1 1 1\n";
+  std::vector<reader> r = {
+      {"free format", pattern(""), "free title\n10.0 0.5 15.0\n" + block_of_ten(11, 100),
+       "t\n10.0 0.0001 15000.0\n" + block_of_ten(11, 100), false},
+      {"XYSIGMA", pattern("XYSIGMA"), "XYDATA\nTITLE t\nl3\nl4\nl5\nl6\n1.0 10 1\n1.2 12 1\n1.4 14 1\n", "", false},
+      {"TIMEVARIABLE", pattern("TIMEVARIABLE"), "Time title\nl2\nl3\nl4\n10.0 1.0 12.0\n" +
+           ffmt("(3(f6.1,f10.0))", 1.0f, 100.0f, 2.0f, 100.0f, 1.0f, 50.0f),
+       "Time title\nl2\nl3\nl4\n10.0 0.000001 12.0\n   1.0     100.0\n", true},
+      {"GSAS", pattern("GSAS"), "ESD title\nBANK 1 4 1 CONST 202.500 5.000 0 0 ESD\n" + block_of_ten(8, 100),
+       "t\nBANK 1 100000000 10000000 CONST 100 5 0 0 ESD\n" + block_of_ten(8, 100), false},
+      {"ISIS", [](const std::string& path) {
+         std::array<diffraction_pattern, 2> p;
+         read_pattern_mult(path, p, 2, "ISIS");
+         return diffpatt_error;
+       },
+       "Two banks\nBANK 1\n1000 1 0.1\n1010 2 0.2\nBANK 2\n2000 5 0.5\n2020 6 0.6\n", "", true},
+      {"J5C", pattern("J5C"), "J5C title\n" + std::string(16, ' ') + "   0.500\n  10.000\n   1000    500\n" +
+           ffmt("(10(i2,f6.0))", 1, 10.0f, 1, 11.0f, 1, 12.0f) + ffmt("(i2,f6.0)", 0, -1000.0f),
+       "", true},
+      {"J5E", pattern("J5E"), "line1\nABC\nDEF\n" + ffmt("(f13.0,10x,f8.3,45x,4f9.3)", 1000.0f, 10.0f, 0.1f, 0.0f, 0.0f, 0.0f) +
+           "   3\n" + ffmt("(10(i2,f8.0))", 1, 10.0f, 1, 11.0f, 1, 12.0f) + "end\n",
+       "line1\nABC\nDEF\n" + ffmt("(f13.0,10x,f8.3,45x,4f9.3)", 1000.0f, 10.0f, 0.1f, 0.0f, 0.0f, 0.0f) +
+           "9999\n" + ffmt("(10(i2,f8.0))", 1, 10.0f, 1, 11.0f, 1, 12.0f) + "end\n",
+       false},
+      {"H73", pattern("H73"), "H73 title\nl2\nl3\n" + ffmt("(i6,1x,2i10,i5,2i10)", 3, 295, 296, 0, 1000, 500) +
+           ffmt("(3f10.1)", 10.0f, 0.5f, 11.0f) + "10 20 30\n",
+       "H73 title\nl2\nl3\n" + ffmt("(i6,1x,2i10,i5,2i10)", 999999, 295, 296, 0, 1000, 500) +
+           ffmt("(3f10.1)", 10.0f, 0.5f, 11.0f) + "10 20 30\n",
+       true},
+      {"DMC", pattern("DMC"), "DMC title\nline 2\n10.0 0.1 11.9\n" + block_of_ten(20, 100),
+       "DMC title\nline 2\n0.0 0.000001 100.0\n" + block_of_ten(20, 100), false},
+      {"NLS", pattern("NLS"), "! NLS title\n1.0 0.5 3.0\n" + block_of_ten(5, 1) + block_of_ten(5, 1),
+       "! t\n1.0 0.0000001 30.0\n" + block_of_ten(5, 1) + block_of_ten(5, 1), false},
+      {"PANalytical CSV", pattern("PANALYTICAL"), csv_head + "No. of points,3\n[Scan points]\nAngle,Intensity\n10.00,5\n10.02,0\n10.04,7\n",
+       csv_head + "No. of points,100000000\n[Scan points]\nAngle,Intensity\n10.00,5\n10.02,0\n10.04,7\n", true, ".csv"},
+      {"PANalytical UDF", pattern("PANALYTICAL"), "SampleIdent,x,/\nDataAngleRange, 10.0, 10.14,/\nScanStepSize, 0.02,/\nRawScan\n"
+           "     100,     101,     102,     103,     104,     105,     106,     107\n",
+       "SampleIdent,x,/\nDataAngleRange, 0.0, 900000.0,/\nScanStepSize, 0.01,/\nRawScan\n     100,     101\n", false, ".udf"},
+      {"PANalytical JCP", pattern("PANALYTICAL"), jcp_head + "## NPOINTS=4\n## XYDATA= X++<Y..Y>\n    10000      5000      5001      5002      5003\n## END=\n",
+       jcp_head + "## NPOINTS=100000000\n## XYDATA= X++<Y..Y>\n    10000      5000      5001      5002      5003\n## END=\n", true,
+       ".jcp"},
+      {"PANalytical XRDML", pattern("PANALYTICAL"),
+       "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10.0</startPosition>\n<endPosition>11.0</endPosition>\n"
+       "</positions>\n<intensities unit=\"counts\">  5 7 9  </intensities>\n",
+       "", true, ".xrdml"},
+      {"SOCABIM UXD", pattern("SOCABIM"), "_2THETA=10.0\n_STEPSIZE=0.02\n_STEPCOUNT=8\n_COUNTS\n   1   2   3   4   5   6   7   8\n", "",
+       false},
+      {"background points", [](const std::string& path) {
+         diffraction_pattern p;
+         allocate_diffraction_pattern(p, 20);
+         for (int i = 0; i < 20; ++i) p.x[static_cast<std::size_t>(i)] = 10.0f + static_cast<float>(i);
+         p.xmin = 10;
+         p.xmax = 29;
+         read_background_file(path, "INT", p);
+         return diffpatt_error;
+       },
+       "background\nline 2\n10 50\n20 60\n30 40\n", "", true},
+      {"instrument file", [](const std::string& path) {
+         read_current_instrm(path);
+         return instrm_error;
+       },
+       instrument, "NAME D19\nDIM_XY 100 100 4 30000000\n", true},
+      {"numor file", [](const std::string& path) { return numor_fails(path, false); }, slurp(numor_fixture),
+       numor_with(7, 100000), false},
+      {"numor .Z copy", [](const std::string& path) { return numor_fails(path, true); },
+       slurp(numor_fixture.string() + ".Z"), "", true},
+      {"Zandrel input", [](const std::string& path) {
+         std::string console, header;
+         unit_capture_stdout(&console);
+         const bool ok = zandrel_var::read_inputfile(path, header);
+         unit_capture_stdout(nullptr);
+         return !ok;
+       },
+       "TITLE t\nCELL 5 5 5 90 90 90\nCWTOL 2.4 0.15\n2THETA_LIST 2\n 18.382\n 20.269\n",
+       "TITLE t\nCELL 5 5 5 90 90 90\nCWTOL 2.4 0.15\n2THETA_LIST 40\n 18.382\n 20.269\n", false},
+      {"resource text", [](const std::string& path) {
+         if (!fs::is_regular_file(path)) return true;  // the resource compiler takes only files
+         kit::res::bundle b;
+         std::string error;
+         return !kit::res::parse(slurp(path), path, b, error);
+       },
+       "strings\n  40001 \"Open a control file\"\nend\n", "", true},
+  };
+  return r;
+}
+
+}  // namespace
+
+// ==== EVERY READER AGAINST EVERY KIND OF BAD FILE ====
+
+TEST(BadFiles, EveryReaderRefusesThem) {
+  for (const reader& r : readers()) {
+    set_default_instrument();
+    EXPECT_FALSE(r.fails(write_file("good" + r.ext, r.good))) << r.name << ": the sound file does not read";
+    for (bad kind : {bad::empty, bad::binary, bad::nul, bad::utf16, bad::folder, bad::missing, bad::long_line,
+                     bad::truncated, bad::overcount}) {
+      if (kind == bad::truncated && !r.sees_truncation) continue;
+      if (kind == bad::overcount && r.overcount.empty()) continue;
+      // An empty resource text declares nothing, and is sound.
+      if (kind == bad::empty && r.name == "resource text") continue;
+      const std::string path = bad_file(kind, "f", r.good, r.overcount, r.ext);
+      EXPECT_TRUE(r.fails(path)) << r.name << " accepts " << name_of(kind);
+    }
+  }
+}
+
+// A cut last line that still reads: fixed columns read a short line as if
+// padded with blanks (zeros), and a free-format list or a format without a
+// count of its points cannot tell it from a shorter file.
+TEST(BadFiles, TruncationThatStaysValid) {
+  for (const reader& r : readers()) {
+    if (r.sees_truncation) continue;
+    set_default_instrument();
+    EXPECT_FALSE(r.fails(bad_file(bad::truncated, "t", r.good, "", r.ext))) << r.name;
+  }
+}
+
+// The line loaders of keyword files and the unit files of findfmt: an empty
+// file is a file of no lines, but a missing file or a folder is an error.
+TEST(BadFiles, KeywordFilesAndFindfmt) {
+  for (bad kind : {bad::folder, bad::missing}) {
+    const std::string path = bad_file(kind, "k", "", "");
+    int n = -1;
+    init_err_string();
+    number_lines(path, n);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(string_error) << name_of(kind);
+    EXPECT_NE(string_error_message.view().find(path), std::string_view::npos) << string_error_message.view();
+    std::vector<std::string> lines(3, "keep");
+    reading_lines(path, 3, lines);
+    EXPECT_TRUE(string_error) << name_of(kind);
+    EXPECT_EQ(lines[0], "keep");
+    EXPECT_FALSE(unit_open(30, path, unit_mode::read)) << name_of(kind);
+  }
+  int n = -1;
+  init_err_string();
+  number_lines(write_file("k_empty", ""), n);
+  EXPECT_EQ(n, 0);
+  EXPECT_FALSE(string_error);
+
+  // findfmt on units that read: bad lines are refused, the empty file ends.
+  for (bad kind : {bad::empty, bad::binary, bad::nul, bad::utf16, bad::long_line}) {
+    const std::string path = bad_file(kind, "ff", "1 2.5\n", "");
+    ASSERT_TRUE(unit_open(30, path, unit_mode::read));
+    init_findfmt();
+    std::string line, layout;
+    findfmt(30, line, "IF", layout);
+    EXPECT_NE(findfmt_error, 0) << name_of(kind);
+    if (kind == bad::empty) {
+      EXPECT_EQ(findfmt_error, -1);
+    }
+    unit_close(30);
+  }
+}
+
+// ==== THE FAULTS FOUND, EACH WITH ITS SMALLEST INPUT ====
+
+TEST(Regressions, JcpCountAfterTheData) {
+  // The arrays were sized by the first count; a second one after the data
+  // made the variances run past them.
+  diffraction_pattern p;
+  read_pattern_one(write_file("two_counts.jcp",
+                              "t\n## FIRSTX=10\n## DELTAX=0.02\n## NPOINTS=1\n## XYDATA= X++<Y..Y>\n    10000      5000\n"
+                              "## NPOINTS=100000\n## END=\n"),
+                   p, "PANALYTICAL");
+  EXPECT_TRUE(diffpatt_error);
+  EXPECT_EQ(diffpatt_message.trimmed(), " Error reading a profile JCP-DATA file: NPOINTS after the data");
+}
+
+TEST(Regressions, BackgroundPointFarBeyondThePattern) {
+  // Its index along a constant step does not fit an int.
+  diffraction_pattern p;
+  allocate_diffraction_pattern(p, 5);
+  for (int i = 0; i < 5; ++i) p.x[static_cast<std::size_t>(i)] = 10.0f + static_cast<float>(i);
+  p.xmin = 10;
+  p.xmax = 14;
+  p.step = 1;
+  p.const_step = true;
+  read_background_file(write_file("far.bgr", "t\nl2\n1e30 5\n2e30 6\n"), "INT", p);
+  ASSERT_FALSE(diffpatt_error) << diffpatt_message.view();
+  EXPECT_EQ(p.bgr[0], 5.0f);
+  for (float b : p.bgr) EXPECT_TRUE(std::isfinite(b));
+}
+
+TEST(Regressions, XysigmaInterpolationWithDecreasingAbscissae) {
+  diffraction_pattern p;
+  read_pattern_one(write_file("down.xys", "XYDATA\nINTER   1.0000  1.0000  1 0.10000\nl3\nl4\nl5\nl6\n3 1 1\n2 1 1\n1e-30 1 1\n"),
+                   p, "XYSIGMA");
+  EXPECT_TRUE(diffpatt_error);
+  EXPECT_EQ(diffpatt_message.trimmed(), " Interpolation impossible: abscissae not increasing in profile DATA file");
+}
+
+TEST(Regressions, GeneratorThatIsNoRotation) {
+  // x,y,8z has determinant 8, -y,-x+y,z-y (determinant 1) no finite order:
+  // the powers of either grew until the products overflowed int. Refused
+  // before the closure, as a table that never closes.
+  space_group g;
+  for (const char* op : {"x,y,8z", "-y,-xy,z-y,x-y,-y,-xx", "x+y,y,z"}) {
+    const std::vector<std::string> gens = {op};
+    set_spacegroup("fuzz", g, gens, 1, "GEN");
+    EXPECT_TRUE(symm_error) << op;
+    EXPECT_EQ(symm_error_message.trimmed(), " Dimension of Table exceeded (II)") << op;
+  }
+  // Generators of finite order whose products have none: the entries of
+  // their powers (Fibonacci numbers) overflowed in the closure.
+  const std::vector<std::string> pair = {"x,y,z", "-x,y+2/4+-z-2/2/2,-z+1/2", "-x,-y,y-+z1z+2,-"};
+  set_spacegroup("fuzz", g, pair, 3, "GEN");
+  EXPECT_TRUE(symm_error);
+  EXPECT_EQ(symm_error_message.trimmed(), " Dimension of Table exceeded (II)");
+  const std::vector<std::string> sound = {"-x,y+1/2,-z+1/2", "-x,-y,-z"};
+  set_spacegroup("P 21/c", g, sound, 2, "GEN");
+  EXPECT_FALSE(symm_error) << symm_error_message.view();
+  EXPECT_EQ(g.multiplicity, 4);
+}
+
+TEST(Regressions, NumorCountsBeyondTheFile) {
+  set_brenvik_data_directory(scratch().string());
+  fs::create_directories(scratch() / "j31");
+  set_instrm_directory("j31");
+  const std::string path = numor_path(4521, "j31");
+  ASSERT_FALSE(path.empty());
+  const struct {
+    int field, value;
+    int frames = 0;  // with this number of frames, when not 0
+  } cases[] = {{5, 2147483646}, {7, 2147483646}, {24, 2000000000}, {7, 100000},
+               // Each within its own bound, too many together.
+               {5, 200, 50}, {24, 500, 50}};
+  for (const auto& c : cases) {
+    std::string text = numor_with(c.field, c.value);
+    if (c.frames > 0) text = numor_with(7, c.frames, text);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    sxtal_numor num;
+    read_sxtal_numor(4521, "j31", num);
+    EXPECT_TRUE(instrm_error) << c.field;
+    EXPECT_NE(instrm_message.view().find("more frames, angles or pixels declared than the file holds"),
+              std::string_view::npos)
+        << instrm_message.view();
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << slurp(numor_fixture);
+  sxtal_numor num;
+  read_sxtal_numor(4521, "j31", num);
+  EXPECT_FALSE(instrm_error) << instrm_message.view();
+}
+
+TEST(Regressions, HeaderCountsSizeNothingBeyondTheFile) {
+  // Three lines announcing a hundred million points: refused before any
+  // array is made (it took gigabytes and seconds).
+  const struct {
+    const char* mode;
+    std::string text;
+  } cases[] = {
+      {"GSAS", "t\nBANK 1 100000000 10000000 CONST 100 5 0 0 ESD\n   100.0    10.0\n"},
+      {"TIMEVARIABLE", "t\nl2\nl3\nl4\n0 0.00001 100\n   1.0     100.0\n"},
+      {"", "t\n0 0.00001 100\n1 2 3 4 5 6 7 8 9 10 11 12\n"},
+      {"DMC", "t\nl2\n0 0.00001 100\n" + block_of_ten(20, 1)},
+  };
+  for (const auto& c : cases) {
+    diffraction_pattern p;
+    read_pattern_one(write_file("big_count.dat", c.text), p, c.mode);
+    EXPECT_TRUE(diffpatt_error) << c.mode;
+    EXPECT_NE(diffpatt_message.view().find("points announced, more than the file holds"), std::string_view::npos)
+        << c.mode << ": " << diffpatt_message.view();
+    EXPECT_TRUE(p.y.empty()) << c.mode;
+  }
+}
+
+TEST(Regressions, LimitsNoRealFileReaches) {
+  // A detector of 120 million pixels: its listing would not end.
+  read_current_instrm(write_file("huge.geom", "NAME D19\nDIM_XY 40 30 4 30000000\n"));
+  EXPECT_TRUE(instrm_error);
+  EXPECT_NE(instrm_message.view().find("detector dimensions (DIM_XY) beyond"), std::string_view::npos)
+      << instrm_message.view();
+  // Nested repeat counts, or a field of millions of columns, in a layout (as
+  // resource files hand them in): refused as malformed, at once.
+  for (const char* layout : {"(100000000(100000000('x')))", "(i2000000)", "(99999999(99999999(tl1)))"}) {
+    EXPECT_EQ(format_items(layout, {}).substr(0, 12), "<bad layout:") << layout;
+    int v = 0;
+    EXPECT_FALSE(read_fields("1", layout, v)) << layout;
+  }
+  EXPECT_EQ(ffmt("(3(i2,1x))", 1, 2, 3), " 1  2  3\n");
+  // More exponent digits than any exponent has: zeros, within the field (they ran past a buffer).
+  const std::string wide = ffmt("(es30.3e20)", 1.5f);
+  EXPECT_EQ(wide.size(), 31u);
+  EXPECT_EQ(wide.substr(wide.size() - 23), "E+00000000000000000000\n");
+  EXPECT_EQ(format_items("(1000('x'))", {}).size(), 1001u);
+}
+
+TEST(Regressions, IsisFileWithoutBanks) {
+  std::array<diffraction_pattern, 2> p;
+  read_pattern_mult(write_file("nobank.dat", "just a title\n1 2 3\n"), p, 2, "ISIS");
+  EXPECT_TRUE(diffpatt_error);
+  EXPECT_EQ(diffpatt_message.trimmed(), " Error in Intensity file: no BANK line in the ISIS file");
+}
+
+TEST(Regressions, InstrumentReReadOfADamagedFile) {
+  // A sound file, then a damaged one: the second read fails and keeps
+  // nothing of the first as if it were its own.
+  const std::string good = write_file("good.geom", "NAME D19\nDIST_DET 100\nUBMAT\n0.1 0 0\n0 0.1 0\n0 0 0.1\n");
+  read_current_instrm(good);
+  ASSERT_FALSE(instrm_error) << instrm_message.view();
+  ASSERT_TRUE(current_instrm_set);
+  for (const std::string& damaged : {binary_bytes(), std::string(), std::string("! only a comment\n")}) {
+    read_current_instrm(write_file("damaged.geom", damaged));
+    EXPECT_TRUE(instrm_error);
+    EXPECT_EQ(instrm_message.trimmed(),
+              "Error in file: " + (scratch() / "damaged.geom").string() + ", no keyword of an instrument file in it");
+    EXPECT_FALSE(current_instrm_set);
+    EXPECT_TRUE(Current_Instrm.name.blank());
+  }
+  // A file that gives some keywords: what it does not give is not the earlier file's.
+  read_current_instrm(good);
+  read_current_instrm(write_file("partial.geom", "DIST_DET 50\nUBMAT\n0.1 0 0\n0 0.1 0\n0 0 0.1\n"));
+  EXPECT_FALSE(instrm_error) << instrm_message.view();
+  EXPECT_TRUE(Current_Instrm.name.blank());
+  EXPECT_EQ(Current_Instrm.dist_samp_detr, 50.0f);
+}
+
+TEST(Regressions, DamagedLastPointOfCsvAndUxd) {
+  // The header announces 3 points; the third line is damaged.
+  const std::string csv = "[Measurement conditions]\nNo. of points,3\n[Scan points]\nAngle,Intensity\n10.00,5\n10.02,0\n10.0#,x7\n";
+  diffraction_pattern p;
+  read_pattern_one(write_file("damaged.csv", csv), p, "PANALYTICAL");
+  EXPECT_TRUE(diffpatt_error);
+  EXPECT_EQ(diffpatt_message.trimmed(), " Error reading a profile CSV-DATA file: bad point at line 7");
+  read_pattern_one(write_file("damaged.uxd", "_2THETA=10\n_STEPSIZE=0.02\n_STEPCOUNT=3\n_2THETACOUNTS\n10.00 5\n10.02 6\n10.0x 7\n"),
+                   p, "SOCABIM");
+  EXPECT_TRUE(diffpatt_error);
+  EXPECT_EQ(diffpatt_message.trimmed(), " Error on Socabim UXD Intensity file: bad value at line 7");
+  // A file that ends before the count, or a range followed by the next one's header, still reads.
+  read_pattern_one(write_file("short.uxd", "_2THETA=10\n_STEPSIZE=0.02\n_STEPCOUNT=3\n_2THETACOUNTS\n10.00 5\n10.02 6\n"), p,
+                   "SOCABIM");
+  EXPECT_FALSE(diffpatt_error) << diffpatt_message.view();
+  EXPECT_EQ(p.npts, 2);
+  read_pattern_one(write_file("two.uxd", "_2THETA=10\n_STEPSIZE=0.02\n_2THETACOUNTS\n10.00 5\n10.02 6\n; range 2\n"), p,
+                   "SOCABIM");
+  EXPECT_FALSE(diffpatt_error) << diffpatt_message.view();
+  EXPECT_EQ(p.npts, 2);
+}
+
+TEST(Regressions, ZandrelInputWithoutAUsableCell) {
+  const struct {
+    std::string lines, message;
+  } cases[] = {
+      {"CELL -5 0 nan 90 90 90\nCWTOL 2.4 0.15\n",
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+      {"CELL 5 5 5 90 90 90\nCWTOL 0 0.15\n", " => The wavelength (CWTOL) must be positive\n"},
+      {"CELL 5 5 5 90 190 90\nCWTOL 2.4 0.15\n",
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+      {"CELL 5 5 5 190 90 90\nCWTOL 2.4 0.15\n",
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+      {"CELL 5 -5 5 90 90 90\nCWTOL 2.4 0.15\n",
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+      {"CELL 5 5 2e6 90 90 90\nCWTOL 2.4 0.15\n",
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+      {"CELL 5 5 5 90 90 0\nCWTOL 2.4 0.15\n",
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+      {"CELL 5 5 5 90 90 90\nTOFTOL 0 10\n", " => The constant DTT1 (TOFTOL) must be positive\n"},
+  };
+  for (const auto& c : cases) {
+    std::string console, header;
+    unit_capture_stdout(&console);
+    const bool ok = zandrel_var::read_inputfile(write_file("z.zkf", "TITLE t\n" + c.lines + "2THETA_LIST 1\n 18.4\n"), header);
+    unit_capture_stdout(nullptr);
+    EXPECT_FALSE(ok) << c.lines;
+    EXPECT_EQ(console, c.message) << c.lines;
+  }
+}
+
+TEST(Regressions, ResourceTextOfOneHugeLine) {
+  // Its words took 25 times the file's size before the first was refused.
+  std::string text = "strings\n";
+  text += std::string(70000, 'a') + "\nend\n";
+  kit::res::bundle b;
+  std::string error;
+  EXPECT_FALSE(kit::res::parse(text, "big.kres", b, error));
+  EXPECT_EQ(error, "big.kres:2: line longer than 65536 characters");
+}
+
+TEST(Regressions, ACountIsBoundByTheRestOfTheFile) {
+  // Every point takes a character or a line end of the lines not read yet;
+  // counts up to 100000 are taken as given.
+  std::string text;
+  for (int k = 0; k < 200000; ++k) text += "1\n";
+  pattern_file f = pattern_file_from_text(text);
+  EXPECT_TRUE(diffpatt_detail::file_holds(f, 400000));
+  EXPECT_FALSE(diffpatt_detail::file_holds(f, 400001));
+  EXPECT_EQ(diffpatt_message.trimmed(), " Error in Intensity file: 400001 points announced, more than the file holds");
+  f.next = 100000;
+  EXPECT_TRUE(diffpatt_detail::file_holds(f, 200000));
+  EXPECT_FALSE(diffpatt_detail::file_holds(f, 200001));
+  const pattern_file empty = pattern_file_from_text("");
+  EXPECT_TRUE(diffpatt_detail::file_holds(empty, 100000));
+  EXPECT_FALSE(diffpatt_detail::file_holds(empty, 100001));
+}
+
+TEST(Regressions, FolderReadAsAWholeFile) {
+  // A folder opened as a stream tells a size of 2^63 - 1: making room for it
+  // ended the program with std::bad_alloc.
+  const fs::path d = scratch() / "a_folder";
+  fs::create_directories(d);
+  EXPECT_FALSE(read_text_lines(d.string()).has_value());
+  pattern_file f;
+  EXPECT_FALSE(open_pattern_file(d.string(), f));
+  read_current_instrm(d.string());
+  EXPECT_TRUE(instrm_error);
+  EXPECT_EQ(instrm_message.trimmed(), "Error opening the file: " + d.string());
+}

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (fuzz/corpus/<target>/).
+
+Every seed is a small input in the layout its reader expects, written here so
+that the fuzzers start from files that reach deep into the readers. Run from
+anywhere; it rewrites the folders it owns.
+"""
+import pathlib
+import shutil
+
+top = pathlib.Path(__file__).resolve().parent.parent
+out = top / "fuzz" / "corpus"
+fixtures = top / "library" / "patterns" / "tests" / "data"
+
+
+def block_of_ten(values):
+    lines = []
+    for k in range(0, len(values), 10):
+        lines.append("".join("%8.1f" % v for v in values[k:k + 10]))
+    return "\n".join(lines) + "\n"
+
+
+seeds = {
+    "numbers": {
+        "plain": "1 2.5 -3 4E2 -5.5e-3\n",
+        "deviations": "1.234(5) 12(3) -0.5(12) 3.1415926(2)\n5.4309(1) 90 120.0(1)\n",
+        "lists": "1,2,,3*4.5 'text' / 9\n2*1.0, -7 1e38 nan inf\n",
+        "words": "  cell   5.43 5.43 5.43   90 90 90  \n",
+    },
+    "keywords": {
+        "cfl": "TITLE silicon\n! a comment\n# another\nCELL 5.4309 5.4309 5.4309 90 90 90\n"
+               "SPGR F d -3 m\nWAVE 1.5406(2) 1.5444(3)\nATOM Si 0.125 0.125 0.125 0.5\n"
+               "KVEC  0.5 0 0.5\n",
+        "blank": "\n\n   \n",
+        "values": "cell 1.0(1) 2.0(2) 3 90 90 120\nc 1 2 3\n",
+    },
+    "findfmt": {
+        "atoms": "1IFFF\n  1 0.125 0.25 0.5\n  2 -.5 1E-2 3\n! comment\n\n  3 1 2 3\n",
+        "texts": "4FF\nSi1 0.1 0.2\nO  0.3 0.4\n",
+        "ints": "II\n1 2\n-3 +4\n",
+    },
+    "fortran_read": {
+        "ints": "(2i5,f8.3)\n   12   -3  12.345\n1 2 3\n4 5\n",
+        "reals": "(f8.3,a4,e12.4,bz,i3)\n  12345 abc  1.5E2       1 \n1.5 'a b' 2*3\n",
+        "tabs": "(t10,i3,tl5,f4.1,tr2,a,3x)\n123456789012345678901234567890\n1,,2/\n",
+        "group": "(2(i3,1x),2p,f6.2)\n  1   2 123456\n",
+    },
+    "fortran_format": {
+        "cell": "(1x,'Cell:',3F10.4,2x,A)\n\x01\x00\x00\xa0\x40\x01\x00\x00\xb0\x40\x04\x03abc",
+        "repeat": "(3(i5,1x),/,2es12.4e3,g10.3,l2)\n\x00\x07\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00\x00\x00\x00\xf0\x3f\x03\x01",
+        "text": "(78('+'),t5,'x',tl2,a3,sp,f8.2)\n\x04\x02ab\x01\x00\x00\x80\xbf",
+    },
+    "operators": {
+        "p21c": "x,y,z\n-x,y+1/2,-z+1/2\n-x,-y,-z\nx,-y+1/2,z+1/2\n",
+        "magnetic": "msym -x,-y,z,+1\nu,v,w,-1\n_2.556\n",
+        "hexagonal": "-y,x-y,z+1/3\nx-y,x,z+1/6\n-x+1/2,y,-z\n",
+    },
+    "spacegroup": {
+        "hm": "P 21/c\nF d -3 m\nR -3 c:H\nI 41/a m d\nP 63/m m c\n",
+        "hall": "-P 2ybc\nF 4d 2 3 -1d\n-R 3 2\"c\nP 61 2 (0 0 -1)\n",
+        "numbers": "1\n14\n230\n227:2\n",
+    },
+    "patterns": {
+        "free": "FREE\nfree title\n10.0 0.5 12.0\n100 200 300 400 500\n",
+        "free_bank": "FREE\nt\nBANK 1 5 1 CONST 1000 5 0 0\n1 2 3 4 5\n",
+        "xysigma": "XYSIGMA\nXYDATA\nTITLE xys\nINTER   1.0000  1.0000  2 0.10000\nTEMP 300\nl5\nl6\n"
+                   "1.0 10 1\n1.2 12 1\n1.4 14 1\n1.6 16 1\n",
+        "xy": "XYSIGMA\n1 2\n2 3\n3 4\n",
+        "time": "TIMEVARIABLE\nTime title\nl2\nl3\nl4\n10.0 1.0 14.0\n"
+                "   1.0     100.0   2.0     100.0   1.0      50.0   4.0     400.0   2.0     200.0\n",
+        "gsas_esd": "GSAS\nESD title\nBANK 1 4 1 CONST 202.500 5.000 0 0 ESD\n"
+                    "   100.0    10.0   110.0    11.0   120.0    12.0   130.0    13.0\n",
+        "gsas_std": "GSAS\nSTD\nBANK 1 4 1 CONS 1000 5 0 0\n  2  100  3  200  1  300  2  400\n",
+        "gsas_fxye": "GSAS\nt\nBANK 1 3 3 CONS 50.0 0.1 0 0 FXYE\n50.0 120.0 11.0\n50.1 130.0 12.0\n50.2 140.0 13.0\n",
+        "gsas_alt": "GSAS\nALT\nBANK 1 2 1 RALF 32000 64 32000 0.0006 ALT\n   32000.0     100.0      10.0   32064.0     120.0      11.0\n",
+        "isis": "ISIS\nTwo banks\nfac_y 10\nBANK 1\n1000 1 0.1\n! c\n1010 2 0.2\n1020 3 0.3\nBANK 2\n2000 5 0.5\n2020 6 0.6\n",
+        "j5c": "J5C\nJ5C title\n" + " " * 16 + "      50\n   10000\n  110.0 120.0 130.0\n 0 -1000\n",
+        "j5cold": "J5COLD\n10.0 0.1 10.4\n  1 100.0  2 110.0  3 120.0\n  4 130.0  5 140.0\n",
+        "j5e": "J5E\nline1\nABC\nDEF\n        12345          15000                                                   50   300000        0   301500\n"
+               "  12\n" + block_of_ten([100 + k for k in range(12)]) + "end\n",
+        "h73": "H73\nH73 title\nl2\nl3\n     3     295000    296000    0     10000      5000\n"
+               "      10.0       0.5      11.0\n10 20 0\n",
+        "h73_sigma": "H73\nH73 title\nl2\nl3\n     3     295000    296000    1     10000      5000\n"
+                     "      10.0       0.5      11.0\n10 20 30\n1 2 3\n",
+        "dmc": "DMC\nDMC title\nline 2\n10.0 0.1 11.9\n" + block_of_ten([100 + k for k in range(20)]),
+        "dmc_sigma": "HRPT\nDMC title\nline 2\n10.0 0.1 10.9\n" + block_of_ten([100 + k for k in range(10)])
+                     + block_of_ten([3.0] * 10),
+        "nls": "NLS\n  ! NLS title\n! comment\n1.0 0.5 3.0\n" + block_of_ten([1, 2, 3, 4, 5]) + block_of_ten([1, 1, 1, 1, 1]),
+        "csv": "PANALYTICAL.csv\n[Measurement conditions]\nTitle 1,Quartz\nK-Alpha1 wavelength,1.54060\n"
+               "K-Alpha2 wavelength,1.54443\nRatio K-Alpha2/K-Alpha1,0.5\nData angle range,10.0000,10.0400\n"
+               "Scan step size,0.02\nNo. of points,3\n[Scan points]\nAngle,Intensity\n10.00,5\n10.02,0\n10.04,7\n",
+        "jcp": "PANALYTICAL.jcp\nJCP title\n##$WAVELENGTH ALPHA1=1.5406\n## FIRSTX=10.0\n## LASTX= 10.06\n"
+               "## DELTAX=0.02\n## NPOINTS=4\n## XYDATA= X++<Y..Y>\n    10000      5000      5001      5002      5003\n## END=\n",
+        "xrdml": "PANALYTICAL.xrdml\n<sample>\n<id>S1</id>\n</sample>\n<kAlpha1 unit=\"Angstrom\">1.5405980</kAlpha1>\n"
+                 "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10.0</startPosition>\n"
+                 "<endPosition>11.0</endPosition>\n</positions>\n<intensities unit=\"counts\">  5 7 9  </intensities>\n",
+        "uxd": "SOCABIM\n_2THETA=10.0\n_STEPSIZE=0.02\n_COUNTS\n   1   2   3   4   5   6   7   8\n",
+        "uxd_pairs": "SOCABIM\n_STEPTIME=2.0\n_2THETA=5\n_STEPSIZE=0.1\n_2THETACPS\n5.0\t10.0\n5.1\t0\n",
+    },
+    "background": {
+        "pol": "POL\nbackground title\nline 2\n100\n-2.5\n0.01\n",
+        "inter": "INT\nbackground title\nline 2\n10 50\n40.5 60\n! comment\n80 55\n110 40\n",
+        "inter_step": "INTC\nt\nl2\n5 20\n60 30\n120 10\n",
+    },
+    "kres": {
+        "pilot": (top / "kit" / "tests" / "pilot" / "pilot.kres").read_text(),
+        "fields": (top / "kit" / "tests" / "fields" / "fields.kres").read_text(),
+    },
+    "zandrel": {
+        "mnwo4": (top / "examples" / "zandrel" / "mnwo4.sat").read_text(),
+        "dlist": "TITLE d list\nSPGR I\nCELL 5 5 5 90 90 90\nTOFTOL 10000 20\nK_RANGE 0 0.5 0 0.5 0 0.5\n"
+                 "K_DIV 10 10 10\nD_LIST 3\n 4.1\n 3.2\n 2.5\nNSOL 5\nHARMONIC 1\nLONG-OUTPUT\n",
+    },
+}
+
+for target, files in seeds.items():
+    d = out / target
+    shutil.rmtree(d, ignore_errors=True)
+    d.mkdir(parents=True)
+    for name, text in files.items():
+        (d / name).write_bytes(text.encode("latin-1") if isinstance(text, str) else text)
+
+# Seeds from the bundled examples: Sorvane's control file (first byte: the
+# kind of reflection file, 0 the examples' kind) and the head of its
+# reflections, Bextral's input.
+sorvane = out / "sorvane"
+shutil.rmtree(sorvane, ignore_errors=True)
+sorvane.mkdir(parents=True)
+(sorvane / "control").write_bytes(b"\x00" + (top / "examples" / "sorvane" / "p21n.red").read_bytes())
+hkl = (top / "examples" / "sorvane" / "p21n.hkl").read_bytes().splitlines(keepends=True)
+(sorvane / "reflections").write_bytes(b"\x00" + b"".join(hkl[:40]))
+bextral = out / "bextral"
+shutil.rmtree(bextral, ignore_errors=True)
+bextral.mkdir(parents=True)
+(bextral / "ortho").write_bytes((top / "examples" / "bextral" / "ortho.bxr").read_bytes())
+
+# Binary and file-based seeds.
+inst = out / "instrument"
+shutil.rmtree(inst, ignore_errors=True)
+inst.mkdir(parents=True)
+shutil.copy(fixtures / "instrument" / "test_4circle.geom", inst / "four_circle")
+(inst / "minimal").write_text("NAME D19\nWAVE 1.2\nDIM_XY 100 100 2 2\nUBMAT\n0.1 0 0\n0 0.1 0\n0 0 0.1\n"
+                              "DET_ALPHAS\n1 1\n1 1\n")
+numor = out / "numor"
+shutil.rmtree(numor, ignore_errors=True)
+numor.mkdir(parents=True)
+(numor / "plain").write_bytes(b"j31\n" + (fixtures / "instrument" / "004521").read_bytes())
+(numor / "j2").write_bytes(b"j2\n" + (fixtures / "instrument" / "004521").read_bytes())
+(numor / "packed").write_bytes(b"Z\n" + (fixtures / "instrument" / "004521.Z").read_bytes())
+for d in sorted(out.iterdir()):
+    print(d.name, len(list(d.iterdir())))
