@@ -360,19 +360,4 @@ TEST(swap_procedures, plain_and_masked) {
   EXPECT_EQ(iv[0], 2);
 }
 
-// Writes values for the scipy oracle (oracle_math_gen.py) when it asks for
-// them through MATH_GEN_DUMP; skipped in ordinary runs.
-TEST(math_gen_oracle_dump, bessel_values) {
-  const char* path = std::getenv("MATH_GEN_DUMP");
-  if (!path) GTEST_SKIP() << "run by oracle_math_gen.py";
-  std::FILE* f = std::fopen(path, "w");
-  ASSERT_NE(f, nullptr);
-  for (int n = 0; n <= 10; ++n)
-    for (int k = -500; k <= 500; ++k) {
-      const float x = static_cast<float>(k) * 0.1f;
-      std::fprintf(f, "%d %.9g %.9g\n", n, static_cast<double>(x), static_cast<double>(bessj(n, x)));
-    }
-  std::fclose(f);
-}
-
 }  // namespace

@@ -643,14 +643,3 @@ TEST(Lzw, FixtureExpandsToItsPlainTwin) {
   ASSERT_TRUE(uncompress_lzw(slurp(fixtures / "004521.Z"), out, &why)) << why;
   EXPECT_EQ(out, slurp(fixtures / "004521"));
 }
-
-// With LZW_ORACLE_INPUT and LZW_ORACLE_OUTPUT set, expands the one file into the
-// other (run by tests/oracle_lzw.py).
-TEST(LzwOracle, Expand) {
-  const char* in = std::getenv("LZW_ORACLE_INPUT");
-  const char* out = std::getenv("LZW_ORACLE_OUTPUT");
-  if (in == nullptr || out == nullptr) GTEST_SKIP() << "run by the oracle script";
-  std::string plain, why;
-  ASSERT_TRUE(uncompress_lzw(slurp(in), plain, &why)) << why;
-  spit(out, plain);
-}

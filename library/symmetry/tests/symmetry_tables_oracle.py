@@ -99,17 +99,30 @@ def expected_pg_code(g, r):
     return code
 
 
-def cctbx_symbol(r):
-    """The row's setting as a cctbx symbol, or None when it has no such name."""
+def cctbx_symbols(r):
+    """The row's setting as cctbx names it, or None when it has no such name."""
     hm = r["hm"]
     if r["note"].startswith("2") and not hm.endswith(":1"):
         hm += ":2"
     elif r["note"] == "H":
         hm += ":H"
     try:
-        return sgtbx.space_group_symbols(hm).hall()
+        return sgtbx.space_group_symbols(hm)
     except RuntimeError:
         return None
+
+
+def cctbx_symbol(r):
+    """The Hall symbol cctbx gives the row's setting, or None."""
+    s = cctbx_symbols(r)
+    return None if s is None else s.hall()
+
+
+def cctbx_note(s):
+    """The setting note of a cctbx setting: its origin or axes choice ("1",
+    "2", "H", "R") followed by its cell choice and axes ("b1", "-b3", "cab")."""
+    e = s.extension()
+    return (e if e != "\x00" else "") + s.qualifier()
 
 
 def check_spgr(spgr):
@@ -132,11 +145,14 @@ def check_spgr(spgr):
         lattice = "P" if r["hm"].endswith(":R") else r["hm"][0]
         if r["hall"].lstrip("-")[0] != lattice:
             fail("row %d %s: lattice letter" % (r["row"], r["hm"]))
-        hall = cctbx_symbol(r)
-        if hall is not None:
+        symbols = cctbx_symbols(r)
+        if symbols is not None:
             named += 1
-            if op_set(sgtbx.space_group(hall)) != op_set(g):
+            if op_set(sgtbx.space_group(symbols.hall())) != op_set(g):
                 fail("row %d %s: the symbol names another group than the Hall symbol" % (r["row"], r["hm"]))
+            # Row 113 stands among the rows of number 13 with their note.
+            if cctbx_note(symbols) != r["note"] and r["row"] != 113:
+                fail("row %d %s: setting note %r, cctbx %r" % (r["row"], r["hm"], r["note"], cctbx_note(symbols)))
     if named < 580:
         fail("only %d rows compared with the oracle's symbols" % named)
     # Rows of one number describe one type; two numbers never share a type.
