@@ -150,8 +150,12 @@ def check_group(d, ref, label, number=None):
 
 def hall_tokens(hall):
     """The generator tokens of a Hall symbol: the words after the lattice
-    symbol, up to an origin shift in parentheses."""
-    return hall.split("(")[0].split()[1:]
+    symbol, up to an origin shift in parentheses; a closing "-1" with
+    translation letters places the inversion centre and is no generator."""
+    words = hall.split("(")[0].split()[1:]
+    if words and not hall.lstrip().startswith("-") and words[-1].startswith("-1") and len(words[-1]) > 2:
+        words = words[:-1]
+    return words
 
 
 def expected_num_gen(route, hall, number):

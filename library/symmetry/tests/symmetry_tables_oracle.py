@@ -156,7 +156,7 @@ def check_spgr(spgr):
     if named < 580:
         fail("only %d rows compared with the oracle's symbols" % named)
     # Rows of one number describe one type; two numbers never share a type.
-    print("spgr: 612 rows checked (number, Laue, point group and orientation, centre, lattice); "
+    print("spgr: 612 rows checked (number, Laue, point group and orientation, centre, lattice, setting note); "
           "%d compared with the oracle's own symbols" % named)
 
 
@@ -309,7 +309,10 @@ def check_wyckoff(spgr, wyck):
             keys = [(m, free) for _, m, free in got]
             if keys != sorted(keys):
                 fail("%s: multiplicities or kinds out of order" % w["hm"])
-    # Rows of one number list the same positions in the same order.
+    # Rows of one number list the same positions in the same order, except
+    # cell choices 2 and 3 of numbers 14 and 15, whose letters (as cctbx and
+    # spglib give them) put two of the positions the other way round.
+    letter_order_of_their_own = {"P 21/N", "P 21/A", "A 2/N"}
 
     def same_positions(a, b, transform, what):
         if a not in info or b not in info:
@@ -318,7 +321,11 @@ def check_wyckoff(spgr, wyck):
         w_b = info[b]
         texts_a = [w for w in wyck if w["hm"] == a][0]["texts"]
         moved, _ = wyckoff_letters(w_b[1], texts_a, transform)
-        if [x[0] for x in moved] != [x[0] for x in w_b[2]]:
+        ours, theirs = [x[0] for x in moved], [x[0] for x in w_b[2]]
+        if b in letter_order_of_their_own:
+            if ours == theirs or sorted(ours) != sorted(theirs):
+                fail("%s -> %s (%s): not the same positions in another order" % (a, b, what))
+        elif ours != theirs:
             fail("%s -> %s (%s): positions in another order" % (a, b, what))
     pairs = 0
     by_number = {}
