@@ -449,11 +449,16 @@ MENDS = {
     463: {"pg": 17},
 }
 
-# Wyckoff rows whose letters are mended here: the orbits are right, but two of
-# them stand in each other's places, so that they get each other's letters.
+# Wyckoff rows whose letters are mended here: the orbits are right, but pairs
+# of them stand in each other's places, so that they get each other's letters.
 # The order given is the one that cctbx and spglib agree on (cell choices 2
-# and 3 of numbers 14 and 15; the space-group rows 129-132 and 141-142).
+# and 3 of numbers 12 to 15: the space-group rows 99-102, 114-115, 129-132 and
+# 141-142).
 WYCKOFF_MENDS = {
+    "I 2/M": (["0,0,0", "0,1/2,0", "1/2,0,0", "1/2,1/2,0", "3/4,1/4,3/4", "1/4,1/4,3/4", "0,y,0", "1/2,y,0", "x,0,z"],
+              ["0,0,0", "0,1/2,0", "1/2,1/2,0", "1/2,0,0", "1/4,1/4,3/4", "3/4,1/4,3/4", "0,y,0", "1/2,y,0", "x,0,z"]),
+    "P 2/N": (["0,0,0", "0,1/2,1/2", "0,1/2,0", "0,0,1/2", "3/4,y,3/4", "3/4,y,1/4"],
+              ["0,0,0", "0,1/2,1/2", "0,1/2,0", "0,0,1/2", "3/4,y,1/4", "3/4,y,3/4"]),
     "P 21/N": (["0,0,0", "0,0,1/2", "1/2,0,1/2", "1/2,0,0"], ["0,0,0", "1/2,0,0", "1/2,0,1/2", "0,0,1/2"]),
     "P 21/A": (["0,0,0", "1/2,0,1/2", "1/2,0,0", "0,0,1/2"], ["0,0,0", "0,0,1/2", "1/2,0,0", "1/2,0,1/2"]),
     "A 2/N": (["0,0,0", "0,1/2,0", "0,1/4,1/4", "1/2,1/4,3/4", "3/4,y,3/4"],

@@ -234,6 +234,14 @@ TEST(lattice_tests, zbelong) {
   m(1, 3) = 0.5f;
   EXPECT_FALSE(zbelongm(m));
   EXPECT_TRUE(zbelongm(mat_view<const float>()));
+  // Every element counts, those of the last row and column too.
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      mat3f one = mat3f::identity();
+      one(i, j) += 0.25f;
+      EXPECT_FALSE(zbelongm(one)) << i << " " << j;
+    }
+  EXPECT_FALSE(zbelongv(vec3f{{1.0f, 2.0f, 0.25f}}));
 }
 
 TEST(lattice_tests, modulo_lat_reduces_into_the_cell) {

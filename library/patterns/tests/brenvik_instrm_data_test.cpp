@@ -380,7 +380,10 @@ TEST_F(Instrm, Listing) {
       "  DIST_SDETR:  488.000 mm  \n",
       "  HORIZ_PXEL:    32\n",
       "         2Theta          2.000  130.000    0.000\n",
+      "  DET_OFFSET:     0.00    0.00    0.00\n",
+      "   e1_COMPNT:    1.000   0.000   0.000\n",
       "   e2_COMPNT:    0.000   1.000   0.000\n",
+      "   e3_COMPNT:    0.000   0.000   1.000\n",
       "  WAVELENGTH:  0.7100 angstroms\n",
   };
   for (const char* l : lines) EXPECT_NE(out.find(l), std::string::npos) << l << "\n" << out;

@@ -41,11 +41,15 @@ MODE = sys.argv[2]
 problems = []
 HALL_BUILT = {211, 213, 215, 375, 429, 457, 463}
 # Rows of the Wyckoff table whose orbits come in another letter order than
-# cctbx's, where spglib has no setting to compare with: the table's order gives
-# the letters; orbits and multiplicities still agree. Where spglib has the
-# setting, a letter must be the one both oracles give when they agree, and one
-# of theirs when they do not.
-TABLE_LETTER_ORDER = {99, 100, 101, 102, 114, 115, 143, 144, 480, 484, 486, 491, 561, 596, 597, 598}
+# cctbx's: the table's order gives the letters; orbits and multiplicities still
+# agree. Where spglib gives the letter that cctbx gives, ours must be that one,
+# these rows included; where the two differ (spglib may take another of the
+# equivalent origins), cctbx's is asked for outside these rows.
+TABLE_LETTER_ORDER = {143, 144, 480, 484, 486, 491, 561, 596, 597, 598}
+# The rows compared with spglib too (its analysis of a structure is slow on
+# the large cells): every monoclinic row, with its cell choices, and the rows
+# above.
+SPGLIB_ROWS = set(range(15, 163)) | TABLE_LETTER_ORDER
 
 
 def problem(text):
@@ -531,12 +535,13 @@ def spglib_letter(sg, hall_number, cell, point):
     a structure of a general orbit and the point's orbit, analysed in that
     setting."""
     general = (0.1234, 0.2345, 0.3579)
-    positions, types = [], []
+    positions, types, seen = [], [], set()
     for p, kind in ((general, 1), (point, 2)):
         for op in sg.all_ops():
-            v = np.array([float(x) % 1.0 for x in op * p])
-            if not any(k == kind and np.allclose((v - q + 0.5) % 1.0 - 0.5, 0, atol=1e-6)
-                       for q, k in zip(positions, types)):
+            v = [float(x) % 1.0 for x in op * p]
+            key = (kind,) + tuple(int(round(x * 1e5)) % 100000 for x in v)
+            if key not in seen:
+                seen.add(key)
                 positions.append(v)
                 types.append(kind)
     lattice = np.array(cell.orthogonalization_matrix()).reshape(3, 3).T
@@ -569,7 +574,7 @@ def run_wyckoff(rows):
         table = sgi.wyckoff_table()
         cell = sgi.any_compatible_unit_cell(volume=1000)
         orbits = d["wyckoff"].split(";")
-        hall_number = settings.get(frozenset(cell_set(sg)))
+        hall_number = settings.get(frozenset(cell_set(sg))) if i in SPGLIB_ROWS else None
         if len(orbits) != table.size() - 1:
             problem("row %d %r: %d special orbits, cctbx %d" % (i, hm, len(orbits), table.size() - 1))
             continue
@@ -590,7 +595,8 @@ def run_wyckoff(rows):
             other = spglib_letter(sg, hall_number, cell, site) if hall_number is not None else None
             if other is not None:
                 compared_with_spglib += 1
-                wrong = letter != pos.letter() if other == pos.letter() else letter not in (other, pos.letter())
+            if other is not None and other == pos.letter():
+                wrong = letter != pos.letter()
             else:
                 wrong = pos.letter() != letter and i not in TABLE_LETTER_ORDER
             if pos.multiplicity() != int(mult) or wrong:
@@ -612,7 +618,7 @@ def run_wyckoff(rows):
             problem("row %d %r: two orbits on one Wyckoff position of cctbx: %s" % (i, hm, letters_seen))
     if with_rows < 200:
         problem("only %d groups had Wyckoff positions" % with_rows)
-    if compared_with_spglib < 1000:
+    if compared_with_spglib < 200:
         problem("only %d orbits compared with spglib" % compared_with_spglib)
 
 

@@ -310,9 +310,9 @@ def check_wyckoff(spgr, wyck):
             if keys != sorted(keys):
                 fail("%s: multiplicities or kinds out of order" % w["hm"])
     # Rows of one number list the same positions in the same order, except
-    # cell choices 2 and 3 of numbers 14 and 15, whose letters (as cctbx and
-    # spglib give them) put two of the positions the other way round.
-    letter_order_of_their_own = {"P 21/N", "P 21/A", "A 2/N"}
+    # cell choices 2 and 3 of numbers 12 to 15, whose letters (as cctbx and
+    # spglib give them) put pairs of the positions the other way round.
+    letter_order_of_their_own = {"I 2/M", "P 2/N", "P 21/N", "P 21/A", "A 2/N"}
 
     def same_positions(a, b, transform, what):
         if a not in info or b not in info:
