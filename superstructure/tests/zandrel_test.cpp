@@ -198,6 +198,10 @@ TEST(zandrel, known_k_is_the_best_solution) {
   t.tof = true;
   t.k = {0.2, 0.3, 0.05};
   cases.push_back({"incommensurate TOF", t});
+  job a;
+  a.cell = {4.3, 5.1, 6.2, 80, 95, 105};  // every term of the reciprocal metric counts
+  a.k = {0.3, 0.2, 0.1};
+  cases.push_back({"triclinic cell", a});
   job h;
   h.k = {0.3, 0.0, 0.1};
   h.harmonic = 2;

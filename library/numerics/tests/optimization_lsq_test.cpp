@@ -270,7 +270,7 @@ TEST(curfit, step_outcomes) {
          EXPECT_EQ(x.st.a[2], 4.0f);
          EXPECT_EQ(x.st.sa[2], 7.0f);
          EXPECT_FALSE(x.st.curv_valid);
-         EXPECT_EQ(x.o.yc[0], 2.0f);  // at a
+         for (int i = 0; i < x.o.nobs(); ++i) EXPECT_EQ(x.o.yc[i], 1.0f + x.o.x[i]) << i;  // at a
        }},
       {"too few: as many refined parameters as observations",
        {{"Intercept", 1.0f}, {"Slope", 1.0f}}, {1, 1}, record_model<line>, 0.001f, 2, 3,

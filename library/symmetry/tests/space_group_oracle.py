@@ -45,7 +45,7 @@ HALL_BUILT = {211, 213, 215, 375, 429, 457, 463}
 # agree. Where spglib gives the letter that cctbx gives, ours must be that one,
 # these rows included; where the two differ (spglib may take another of the
 # equivalent origins), cctbx's is asked for outside these rows.
-TABLE_LETTER_ORDER = {143, 144, 480, 484, 486, 491, 561, 596, 597, 598}
+TABLE_LETTER_ORDER = {99, 100, 143, 144, 480, 484, 486, 491, 561, 596, 597, 598}
 # The rows compared with spglib too (its analysis of a structure is slow on
 # the large cells): every monoclinic row, with its cell choices, and the rows
 # above.
