@@ -1,8 +1,8 @@
 // patterns_bench: loading 100,000-point powder patterns through read_pattern_one
 // in the free format (start, step, end, then ten intensities a line) and in the
-// XYSIGMA layout (x, y and deviation a line, each read against a field
-// template), and a 60,000-point DMC file (blocks of ten 8-column fields, with
-// its deviation block). The files are written once to /tmp.
+// XYSIGMA layout (x, y and deviation a line), and a 60,000-point DMC file
+// (blocks of ten 8-column fields, with its deviation block). The files are
+// written once to /tmp. pattern_readers_bench sets every format beside xylib.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

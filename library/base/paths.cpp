@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -86,23 +87,45 @@ std::optional<std::string> find_file_any_case(std::string_view path) {
 
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t e = text.find('\n', pos);
-    if (e == std::string_view::npos) e = text.size();
-    std::string_view l = text.substr(pos, e - pos);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    lines.emplace_back(l);
-    pos = e + 1;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  lines.reserve(static_cast<std::size_t>(std::count(begin, end, '\n')) + 1);
+  const char* p = begin;
+  while (p < end) {
+    // A line ends at LF, at CR LF, or at a CR alone (older Macintosh files).
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* e = lf ? static_cast<const char*>(lf) : end;
+    const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(e - p));
+    if (cr && static_cast<const char*>(cr) + 1 != e) {
+      e = static_cast<const char*>(cr);  // a lone CR
+      lines.emplace_back(p, e);
+      p = e + 1;
+      continue;
+    }
+    lines.emplace_back(p, cr ? e - 1 : e);
+    p = e + 1;
   }
   return lines;
 }
 
 std::optional<std::vector<std::string>> read_text_lines(std::string_view path) {
-  std::ifstream in(normal_path(path), std::ios::binary);
+  std::ifstream in(normal_path(path), std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return split_lines(s.str());
+  std::string all;
+  const std::streamoff size = in.tellg();
+  if (size > 0) {
+    all.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(all.data(), size);
+    if (in.gcount() != size) return std::nullopt;
+  } else {
+    // No size known (a pipe, a special file): read it to its end.
+    in.clear();
+    in.seekg(0);
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    all = s.str();
+  }
+  return split_lines(all);
 }

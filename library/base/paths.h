@@ -1,7 +1,8 @@
 // paths: file names as the suite's users write them, and whole text files.
 //
 // Users' files come from Windows habits: "\" or "/" between folders, extensions
-// in either letter case, CR LF line ends. These helpers hide the differences.
+// in either letter case, CR LF line ends (and lone CRs from older Macintosh
+// programs). These helpers hide the differences.
 #pragma once
 #include <optional>
 #include <string>
@@ -28,8 +29,9 @@ bool file_exists(std::string_view path);
 // name found, or nothing.
 std::optional<std::string> find_file_any_case(std::string_view path);
 
-// Reads a whole text file into lines without their line ends (LF or CR LF; a
-// last line without a line end counts). Nothing when the file cannot be read.
+// Reads a whole text file into lines without their line ends (LF, CR LF or a
+// lone CR; a last line without a line end counts). Nothing when the file
+// cannot be read.
 std::optional<std::vector<std::string>> read_text_lines(std::string_view path);
 // Splits a text into lines the same way.
 std::vector<std::string> split_lines(std::string_view text);

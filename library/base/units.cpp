@@ -32,7 +32,7 @@ unit_table& table() {
 
 bool console_unit(int unit) { return unit == unit_stdout || unit == -1 || unit == unit_stdin || unit == unit_stderr; }
 
-// Reads one line from f without its line end (LF or CR LF).
+// Reads one line from f without its line end (LF, CR LF or a lone CR).
 bool read_line_from(std::FILE* f, std::string& line) {
   line.clear();
   int c;
@@ -40,11 +40,14 @@ bool read_line_from(std::FILE* f, std::string& line) {
   while ((c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') break;
+    if (c == '\r') {
+      const int d = std::fgetc(f);
+      if (d != '\n' && d != EOF) std::ungetc(d, f);
+      break;
+    }
     line.push_back(static_cast<char>(c));
   }
-  if (!any) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
+  return any;
 }
 
 }  // namespace
@@ -111,11 +114,11 @@ bool unit_read_line(int unit, std::string& line) {
     if (t.stdin_text) {
       const std::string& s = *t.stdin_text;
       if (t.stdin_pos >= s.size()) return false;
-      std::size_t e = s.find('\n', t.stdin_pos);
+      std::size_t e = s.find_first_of("\r\n", t.stdin_pos);
       if (e == std::string::npos) e = s.size();
       line.assign(s, t.stdin_pos, e - t.stdin_pos);
+      if (e < s.size() && s[e] == '\r' && e + 1 < s.size() && s[e + 1] == '\n') ++e;
       t.stdin_pos = e + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
       return true;
     }
     std::fflush(stdout);

@@ -157,18 +157,31 @@ void read_pattern_xysigma(pattern_file& f, diffraction_pattern& pat) {
 
   int n = 0;
   double step_sum = 0, var_sum = 0;
-  while (n < capacity && next_line(f, line)) {
-    if (trim_right(line).empty() || comment_line(line)) continue;
-    init_findfmt();
-    findfmt(0, line, "fff", layout);
-    if (findfmt_error != 0) {
-      fail(" Error reading X,Y, Sigma in profile DATA file");
-      return;
-    }
+  std::string_view view;
+  while (n < capacity && next_line(f, view)) {
+    if (trim_right(view).empty() || comment_line(view)) continue;
     float xv = 0, yv = 0, sd = 0;
-    if (!read_fields(line, layout, xv, yv, sd)) {
-      fail(msg_instr);
-      return;
+    float plain[3];
+    if (diffpatt_detail::plain_fields(view, plain)) {
+      // Blank-separated plain numbers: the values the field template gives.
+      xv = plain[0];
+      yv = plain[1];
+      sd = plain[2];
+    } else {
+      line.assign(view);
+      init_findfmt();
+      findfmt(0, line, "fff", layout);
+      if (findfmt_error != 0) {
+        // The line and the file, for the user to find what is not a number.
+        fail(diffpatt_detail::with_name(" Error reading X,Y, Sigma in profile DATA file: line " +
+                                            std::to_string(f.next) + " is not x y [sigma] of ",
+                                        pat.file_name.trimmed()));
+        return;
+      }
+      if (!read_fields(line, layout, xv, yv, sd)) {
+        fail(msg_instr);
+        return;
+      }
     }
     if (n >= 10 && std::fabs(xv) < 1.0e-6f && yv < 1.0e-6f && sd < 1.0e-6f) break;
     const auto i = static_cast<std::size_t>(n);

@@ -245,8 +245,7 @@ void read_pattern_dmc(pattern_file& f, diffraction_pattern& pat) {
   if (diffpatt_error) return;
   const int n = pat.npts;
   auto block = [&](std::vector<float>& v) {
-    std::vector<ritem> items(v.begin(), v.begin() + n);
-    return read_fixed_block(f, "(10f8.0)", 10, items);
+    return read_fixed_block(f, "(10f8.0)", 10, std::span<float>(v.data(), static_cast<std::size_t>(n)));
   };
   // A file that ends inside the intensities is truncated, not a pattern of zeros.
   if (block(pat.y) != 0) {

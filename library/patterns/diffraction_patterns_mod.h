@@ -9,6 +9,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,10 +65,12 @@ void purge_diffraction_pattern(diffraction_pattern& pat, std::string_view mode);
 
 // ==== THE OPEN FILE ====
 
-// A pattern file as its lines (line ends removed, LF or CR LF) and the index
-// of the next line to read.
+// A pattern file as its text, its lines (views into the text, line ends
+// removed: LF, CR LF or a lone CR) and the index of the next line to read.
+// Copies share the text.
 struct pattern_file {
-  std::vector<std::string> lines;
+  std::shared_ptr<std::string> text;
+  std::vector<std::string_view> lines;
   std::size_t next = 0;
 };
 
@@ -77,6 +80,8 @@ bool open_pattern_file(std::string_view name, pattern_file& f);
 pattern_file pattern_file_from_text(std::string_view text);
 // The next line, cut to max_length characters; false at end of file.
 bool next_line(pattern_file& f, std::string& line, std::size_t max_length = 132);
+// The same as a view into the file (valid while the file is).
+bool next_line(pattern_file& f, std::string_view& line, std::size_t max_length = 132);
 // Back to the first line.
 inline void rewind_file(pattern_file& f) { f.next = 0; }
 // Back one line (Fortran BACKSPACE); nothing at the first line.
@@ -170,6 +175,8 @@ int read_free_values(pattern_file& f, std::span<float> values);
 // (for example "(10f8.0)"), over as many lines as the items need. Returns 0 on
 // success, -1 at end of file, 1 for a field that is not a number.
 int read_fixed_block(pattern_file& f, std::string_view layout, int per_line, std::span<const ritem> items);
+// The same for real items only.
+int read_fixed_block(pattern_file& f, std::string_view layout, int per_line, std::span<float> values);
 // Free-format read of the leading values of one text (no continuation).
 bool read_text_values(std::string_view text, std::span<float> values);
 // The first value of a text; false, v unchanged, when there is none.
@@ -185,8 +192,12 @@ bool starts_with(std::string_view s, std::string_view prefix);
 // Resets everything of a record but conv_coef and file_name before a read.
 void clear_for_read(diffraction_pattern& pat);
 // Loads the named file (name already trimmed) into f. A missing file raises
-// " The file <name> doesn't exist", an unreadable one open_message + name;
-// false then, with f untouched (missing) or empty (unreadable).
+// " The file <name> doesn't exist", an unreadable one open_message + name, a
+// directory, an empty file and a binary one (a NUL or another control byte
+// but tab, form feed, vertical tab and ^Z, in a line after the title line or
+// in a file of one line) a message that says so, naming the file (and the
+// line of the first binary byte); false then, with f untouched (missing,
+// directory) or empty. Such bytes in the title line are made blanks.
 bool open_named_file(std::string_view name, pattern_file& f, std::string_view open_message);
 // All arrays cut to the first n points (readers that size by an upper bound);
 // npts becomes n.
@@ -202,4 +213,22 @@ bool allocate_points(diffraction_pattern& pat, std::string_view message);
 bool read_title_lines(pattern_file& f, int count, diffraction_pattern& pat);
 // xmin, step and xmax from the three values of a range line.
 void set_range(diffraction_pattern& pat, std::span<const float, 3> r);
+
+// Plain numbers read straight from a line. Each gives the very float that the
+// general readers (fortran_read) give for the same text, or returns false for
+// any text it does not take, with the caller then reading the line the
+// general way.
+// [sign] digits [. digits] [E [sign] digits], or a point first, and nothing else.
+bool plain_real(std::string_view t, float& v);
+// Fields separated by blanks or tabs, as a field template of out.size() reals
+// reads a line: the first field must be there, missing ones are zero, the rest
+// of the line after the last one is not read.
+bool plain_fields(std::string_view line, std::span<float> out);
+// Fixed fields of width columns with skip columns after each, as
+// (n(fW.0,Sx)) reads them: an all-blank field, or one past the end of the
+// line, is zero.
+bool plain_columns(std::string_view line, std::size_t width, std::size_t skip, std::span<float> out);
+// Leading numbers separated by single or repeated spaces: how many were read
+// (up to out.size()), stopping at the first token that is not plain.
+std::size_t plain_list(std::string_view text, std::span<float> out);
 }  // namespace diffpatt_detail

@@ -1,10 +1,16 @@
 // The pattern record, the open file and the reader dispatch.
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <filesystem>
+#include <system_error>
 #include <limits>
 
 #include "base/fortran_format.h"  // ffmt: the format number of format_id
 #include "base/fortran_read.h"    // read_list: free-format numbers
-#include "base/paths.h"           // file_exists, read_text_lines, split_lines
+#include "base/paths.h"           // file_exists, normal_path, path_extension
 #include "patterns/diffraction_patterns_mod.h"
 #include "text/string_utilities.h"  // u_case
 
@@ -65,24 +71,81 @@ void purge_diffraction_pattern(diffraction_pattern& pat, std::string_view mode) 
 
 // ==== OPEN FILE ====
 
+namespace {
+// The lines of the file's text as views into it: a line ends at LF, at CR LF
+// or at a lone CR, as split_lines (base/paths) splits them.
+void split_views(pattern_file& f) {
+  const std::string& t = *f.text;
+  const char* p = t.data();
+  const char* const end = p + t.size();
+  f.lines.clear();
+  f.lines.reserve(static_cast<std::size_t>(std::count(p, end, '\n')) + 1);
+  if (!std::memchr(p, '\r', t.size())) {
+    // No CR in the file: lines end at LF alone.
+    while (p < end) {
+      const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      const char* e = lf ? static_cast<const char*>(lf) : end;
+      f.lines.emplace_back(p, static_cast<std::size_t>(e - p));
+      p = e + 1;
+    }
+    return;
+  }
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* e = lf ? static_cast<const char*>(lf) : end;
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(e - p)));
+    if (cr && cr + 1 != e) {  // a lone CR
+      f.lines.emplace_back(p, static_cast<std::size_t>(cr - p));
+      p = cr + 1;
+      continue;
+    }
+    f.lines.emplace_back(p, static_cast<std::size_t>((cr ? cr : e) - p));  // LF, CR LF or the end
+    p = e + 1;
+  }
+}
+}  // namespace
+
 bool open_pattern_file(std::string_view name, pattern_file& f) {
   f = pattern_file{};
-  auto lines = read_text_lines(name);
-  if (!lines) return false;
-  f.lines = std::move(*lines);
+  std::ifstream in(normal_path(name), std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  auto text = std::make_shared<std::string>();
+  const std::streamoff size = in.tellg();
+  if (size > 0) {
+    text->resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(text->data(), size);
+    if (in.gcount() != size) return false;
+  } else {
+    // No size known (a pipe, a special file): read it to its end.
+    in.clear();
+    in.seekg(0);
+    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+  }
+  f.text = std::move(text);
+  split_views(f);
   return true;
 }
 
 pattern_file pattern_file_from_text(std::string_view text) {
   pattern_file f;
-  f.lines = split_lines(text);
+  f.text = std::make_shared<std::string>(text);
+  split_views(f);
   return f;
 }
 
 bool next_line(pattern_file& f, std::string& line, std::size_t max_length) {
   if (f.next >= f.lines.size()) return false;
-  const std::string& s = f.lines[f.next++];
-  line.assign(s, 0, std::min(max_length, s.size()));
+  const std::string_view s = f.lines[f.next++];
+  line.assign(s.substr(0, std::min(max_length, s.size())));
+  return true;
+}
+
+bool next_line(pattern_file& f, std::string_view& line, std::size_t max_length) {
+  if (f.next >= f.lines.size()) return false;
+  const std::string_view s = f.lines[f.next++];
+  line = s.substr(0, std::min(max_length, s.size()));
   return true;
 }
 
@@ -98,7 +161,68 @@ std::string with_name(std::string_view before, std::string_view name, std::strin
   return s;
 }
 
+namespace {
+bool list_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool list_separator(char c) { return list_blank(c) || c == ',' || c == '/'; }
+
+// The leading values of a text when they are plain numbers separated by
+// blanks only (the list-directed read gives the same); false otherwise.
+bool plain_values(std::string_view text, std::span<float> values) {
+  float held[16];
+  if (values.size() > std::size(held)) return false;
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    while (i < text.size() && list_blank(text[i])) ++i;
+    const std::size_t b = i;
+    while (i < text.size() && !list_separator(text[i])) ++i;
+    if (i == b || (i < text.size() && !list_blank(text[i]))) return false;
+    if (!plain_real(text.substr(b, i - b), held[k])) return false;
+  }
+  std::copy(held, held + values.size(), values.begin());
+  return true;
+}
+}  // namespace
+
+namespace {
+// The plain numbers of a whole line, separated by blanks, into values (as many
+// as it holds, at most values.size()); false at the first token that is not
+// plain (values before it may be set).
+bool plain_line(std::string_view line, std::span<float> values, std::size_t& count) {
+  count = 0;
+  std::size_t i = 0;
+  while (count < values.size()) {
+    while (i < line.size() && list_blank(line[i])) ++i;
+    if (i >= line.size()) return true;
+    const std::size_t b = i;
+    while (i < line.size() && !list_blank(line[i])) ++i;
+    if (!plain_real(line.substr(b, i - b), values[count])) return false;
+    ++count;
+  }
+  return true;
+}
+}  // namespace
+
 int read_free_values(pattern_file& f, std::string_view first_line, std::span<float> values) {
+  // Whole lines of plain numbers are read in place; from the first other line
+  // on, the list-directed reader takes the remaining values. A value ended by
+  // a line end may still be followed by the comma of its separator there.
+  std::size_t k = 0;
+  std::string_view line = first_line;
+  bool after_value = false;
+  for (;;) {
+    std::size_t got = 0;
+    if (!plain_line(line, values.subspan(k), got)) break;
+    k += got;
+    after_value = after_value || got > 0;
+    if (k == values.size()) return 0;
+    if (!next_line(f, line, std::string::npos)) return -1;
+  }
+  if (after_value) {
+    const std::size_t c = line.find_first_not_of(" \t\r\n");
+    if (c != std::string_view::npos && line[c] == ',') line.remove_prefix(c + 1);
+  }
+  values = values.subspan(k);
+  first_line = line;
   std::vector<ritem> items;
   items.reserve(values.size());
   for (float& v : values) items.emplace_back(v);
@@ -122,13 +246,21 @@ int read_free_values(pattern_file& f, std::span<float> values) {
   return read_free_values(f, first, values);
 }
 
+
 bool read_text_values(std::string_view text, std::span<float> values) {
+  if (plain_values(text, values)) return true;
   return read_list_reals(text, values) == list_status::ok;
 }
 
 bool value_of(std::string_view text, float& v) {
+  // A plain first value; what follows it is not read.
+  std::size_t i = 0;
+  while (i < text.size() && list_blank(text[i])) ++i;
+  const std::size_t b = i;
+  while (i < text.size() && !list_separator(text[i])) ++i;
+  if (i > b && plain_real(text.substr(b, i - b), v)) return true;
   float a[1] = {0};
-  if (!read_text_values(text, a)) return false;
+  if (read_list_reals(text, a) != list_status::ok) return false;
   v = a[0];
   return true;
 }
@@ -160,6 +292,10 @@ void clear_for_read(diffraction_pattern& pat) {
 }
 
 bool open_named_file(std::string_view name, pattern_file& f, std::string_view open_message) {
+  if (std::error_code ec; std::filesystem::is_directory(std::string(normal_path(name)), ec)) {
+    fail(with_name(" The file ", name, " is a directory, not a pattern file"));
+    return false;
+  }
   if (!file_exists(name)) {
     fail(with_name(" The file ", name, " doesn't exist"));
     return false;
@@ -168,6 +304,42 @@ bool open_named_file(std::string_view name, pattern_file& f, std::string_view op
     fail(with_name(open_message, name));
     return false;
   }
+  if (f.lines.empty()) {
+    fail(with_name(" The file ", name, " is empty: no pattern to read"));
+    return false;
+  }
+  // Pattern files are text: a NUL or another control byte (but tab, form
+  // feed, vertical tab and the DOS end-of-file mark) says that a file is not.
+  // The title line alone may hold some (instruments pad it with NULs or leave
+  // stray bytes in it): they are read as blanks there.
+  auto binary = [](unsigned char b) { return b < 0x20 && b != '\t' && b != '\f' && b != '\v' && b != 0x1a; };
+  // Most files are printable after their title line: one pass over the text.
+  const std::string& t = *f.text;
+  const std::size_t body = f.lines.size() > 1 ? static_cast<std::size_t>(f.lines[1].data() - t.data()) : 0;
+  unsigned char any = 0;
+  for (std::size_t i = body; i < t.size(); ++i) {
+    const auto b = static_cast<unsigned char>(t[i]);
+    any |= static_cast<unsigned char>((b < 0x20) & (b != '\n') & (b != '\r') & (b != '\t') & (b != '\f') & (b != '\v') &
+                                      (b != 0x1a));
+  }
+  if (any) {
+    for (std::size_t k = f.lines.size() > 1 ? 1 : 0; k < f.lines.size(); ++k) {
+      const std::string_view l = f.lines[k];
+      const auto bad = std::find_if(l.begin(), l.end(), [&](char ch) { return binary(static_cast<unsigned char>(ch)); });
+      if (bad == l.end()) continue;
+      const std::string at = " (line " + std::to_string(k + 1) + ")";
+      if (*bad == '\0')
+        fail(with_name(" The file ", name, " holds NUL bytes" + at + ": a binary file, not a text pattern file"));
+      else
+        fail(with_name(" The file ", name, " is binary" + at + ": not a text pattern file"));
+      f = pattern_file{};
+      return false;
+    }
+  }
+  const std::string_view title = f.lines[0];
+  char* const at = f.text->data() + (title.data() - t.data());
+  for (std::size_t i = 0; i < title.size(); ++i)
+    if (binary(static_cast<unsigned char>(at[i]))) at[i] = ' ';
   return true;
 }
 
@@ -352,15 +524,59 @@ void read_pattern_mult(std::string_view filename, std::span<diffraction_pattern>
   }
 }
 
+namespace {
+// The columns of the two block layouts whose plain numbers are read in place:
+// fields of 8 columns, with one separator column after each in UDF.
+bool plain_layout(std::string_view layout, int per_line, std::size_t& width, std::size_t& skip) {
+  width = skip = 0;
+  if (layout == "(10f8.0)" && per_line == 10) width = 8;
+  else if (layout == "(8(f8.0,1x))" && per_line == 8) width = 8, skip = 1;
+  return width > 0;
+}
+}  // namespace
+
 int diffpatt_detail::read_fixed_block(pattern_file& f, std::string_view layout, int per_line,
                                       std::span<const ritem> items) {
-  std::string line;
+  std::size_t width = 0, skip = 0;
+  const bool plain = plain_layout(layout, per_line, width, skip);
+  std::string_view line;
   std::size_t k = 0;
   const auto step = static_cast<std::size_t>(per_line);
   while (k < items.size()) {
     if (!next_line(f, line)) return -1;
     const std::size_t m = std::min(step, items.size() - k);
-    if (!read_layout(line, layout, items.subspan(k, m))) return 1;
+    const std::span<const ritem> these = items.subspan(k, m);
+    float held[10];
+    const bool done = plain && std::all_of(these.begin(), these.end(), [](const ritem& it) {
+      return it.kind == ritem::real_sp;
+    }) && plain_columns(line, width, skip, std::span<float>(held, m));
+    if (done) {
+      for (std::size_t j = 0; j < m; ++j) *static_cast<float*>(these[j].p) = held[j];
+    } else if (!read_layout(line, layout, these)) {
+      return 1;
+    }
+    k += m;
+  }
+  return 0;
+}
+
+int diffpatt_detail::read_fixed_block(pattern_file& f, std::string_view layout, int per_line,
+                                      std::span<float> values) {
+  std::size_t width = 0, skip = 0;
+  const bool plain = plain_layout(layout, per_line, width, skip);
+  std::string_view line;
+  std::vector<ritem> items;
+  std::size_t k = 0;
+  const auto step = static_cast<std::size_t>(per_line);
+  while (k < values.size()) {
+    if (!next_line(f, line)) return -1;
+    const std::size_t m = std::min(step, values.size() - k);
+    const std::span<float> these = values.subspan(k, m);
+    if (!plain || !plain_columns(line, width, skip, these)) {
+      // The layout reader sets the fields it reads, as on the other lines.
+      items.assign(these.begin(), these.end());
+      if (!read_layout(line, layout, items)) return 1;
+    }
     k += m;
   }
   return 0;

@@ -14,6 +14,7 @@ using diffpatt_detail::set_y_limits;
 using diffpatt_detail::shrink_to;
 using diffpatt_detail::starts_with;
 using diffpatt_detail::value_of;
+using diffpatt_detail::with_name;
 
 namespace {
 
@@ -59,7 +60,9 @@ void read_pattern_panalytical_csv(pattern_file& f, diffraction_pattern& pat) {
   std::string line;
   for (;;) {
     if (!next_line(f, line)) {
-      fail(c1);
+      // A file of bare x,y lines is not the instrument's export.
+      fail(with_name(" PANalytical CSV file without its \"[Scan points]\" line (the header of the export): ",
+                     pat.file_name.trimmed()));
       return;
     }
     const std::size_t n = trim_right(line).size();
@@ -158,8 +161,7 @@ void read_pattern_panalytical_udf(pattern_file& f, diffraction_pattern& pat) {
   }
   allocate_diffraction_pattern(pat);
   if (diffpatt_error) return;
-  std::vector<ritem> items(pat.y.begin(), pat.y.end());
-  if (diffpatt_detail::read_fixed_block(f, "(8(f8.0,1x))", 8, items) != 0) {
+  if (diffpatt_detail::read_fixed_block(f, "(8(f8.0,1x))", 8, std::span<float>(pat.y)) != 0) {
     fail(u);
     return;
   }
@@ -253,14 +255,26 @@ void read_pattern_panalytical_xrdml(pattern_file& f, diffraction_pattern& pat) {
     if (between(line, "<ratioKAlpha2KAlpha1>", "</ratioKAlpha2KAlpha1>", t)) value_of(t, pat.conv_coef[2]);
   }
   pat.title = !name.blank() ? name : id;
-  do {
+  // The 2Theta range as its start and end, inside the 2Theta positions.
+  const std::string_view file = pat.file_name.trimmed();
+  bool have_start = false, have_end = false;
+  while (!have_start || !have_end) {
     if (!next_line(f, line, whole)) return fail(x);
-  } while (!between(line, "<startPosition>", "</startPosition>", t));
-  value_of(t, pat.xmin);
-  do {
-    if (!next_line(f, line, whole)) return fail(x);
-  } while (!between(line, "<endPosition>", "</endPosition>", t));
-  value_of(t, pat.xmax);
+    if (line.find("<listPositions>") != std::string::npos)
+      return fail(with_name("XRDML positions given as a list are not read: ", file));
+    if (between(line, "<startPosition>", "</startPosition>", t)) {
+      value_of(t, pat.xmin);
+      have_start = true;
+    }
+    if (between(line, "<endPosition>", "</endPosition>", t)) {
+      value_of(t, pat.xmax);
+      have_end = true;
+    }
+    if (line.find("</positions>") != std::string::npos && (!have_start || !have_end))
+      return fail(with_name(" XRDML 2Theta positions without <startPosition> and <endPosition> (line " +
+                                std::to_string(f.next) + "): ",
+                            file));
+  }
   for (;;) {
     if (!next_line(f, line, whole)) return fail(x);
     if (line.find("<intensities unit=\"counts\">") != std::string::npos) {
@@ -283,7 +297,10 @@ void read_pattern_panalytical_xrdml(pattern_file& f, diffraction_pattern& pat) {
   allocate_diffraction_pattern(pat);
   if (diffpatt_error) return;
   pat.step = n > 1 ? (pat.xmax - pat.xmin) / static_cast<float>(n - 1) : 0.0f;
-  if (read_list_reals(t, pat.y) != list_status::ok) return fail(x);
+  // Counts separated by spaces are read in place; any other list the general way.
+  if (diffpatt_detail::plain_list(t, pat.y) != static_cast<std::size_t>(n) &&
+      read_list_reals(t, pat.y) != list_status::ok)
+    return fail(x);
   pat.const_step = true;
   grid(pat);
   counting_variances(pat);

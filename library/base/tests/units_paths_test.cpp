@@ -93,3 +93,52 @@ TEST(paths, derived_file_found_whatever_its_case) {
   EXPECT_EQ(split_lines("a\r\n\r\nb"), (std::vector<std::string>{"a", "", "b"}));
   fs::remove_all(d);
 }
+
+// Every line end a text file may carry: LF (Unix), CR LF (Windows) and a lone
+// CR (older Macintosh programs), mixed in one file too; a last line without
+// its line end counts, an empty text has no lines.
+TEST(paths, lines_split_at_every_line_end) {
+  using lines = std::vector<std::string>;
+  const struct {
+    const char* text;
+    lines expected;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\r\n\nb", {"a", "", "b"}},
+      {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+      {"\r", {""}},
+      {"\r\n", {""}},
+      {" 1.0 2.0\r 3.0\t4.0\r", {" 1.0 2.0", " 3.0\t4.0"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_lines(c.text), c.expected) << "text: " << c.text;
+  // The same through a file.
+  const fs::path d = scratch_dir("cr");
+  std::ofstream(d / "mac.txt", std::ios::binary) << "TITLE\r1 2\r3 4\r";
+  auto read = read_text_lines((d / "mac.txt").string());
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(*read, (lines{"TITLE", "1 2", "3 4"}));
+  // And line by line, on a unit and on the console input.
+  for (const char* text : {"TITLE\r1 2\r3 4\r", "TITLE\r\n1 2\n3 4", "TITLE\n1 2\r\n3 4\r\n"}) {
+    std::ofstream(d / "unit.txt", std::ios::binary) << text;
+    const int u = unit_find_free(20);
+    ASSERT_TRUE(unit_open(u, (d / "unit.txt").string(), unit_mode::read));
+    lines got;
+    for (std::string l; unit_read_line(u, l);) got.push_back(l);
+    unit_close(u);
+    EXPECT_EQ(got, (lines{"TITLE", "1 2", "3 4"})) << "file: " << text;
+    const std::string in = text;
+    unit_feed_stdin(&in);
+    got.clear();
+    for (std::string l; unit_read_line(unit_stdin, l);) got.push_back(l);
+    unit_feed_stdin(nullptr);
+    EXPECT_EQ(got, (lines{"TITLE", "1 2", "3 4"})) << "console: " << text;
+  }
+  fs::remove_all(d);
+}

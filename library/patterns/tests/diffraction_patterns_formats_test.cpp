@@ -10,6 +10,7 @@
 
 #include "base/fortran_format.h"
 #include "patterns/diffraction_patterns_mod.h"
+#include "shared_data.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ TEST(Dmc, BlocksOfTen) {
 
 TEST(Dmc, PsiSample) {
   diffraction_pattern p;
-  read_pattern_one(data_dir + "PSI_DMC.dat", p, "HRPT");
+  read_pattern_one(shared_data::sample("PSI_DMC.dat"), p, "HRPT");
   ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();
   EXPECT_EQ(p.npts, 3200);
   EXPECT_EQ(p.y[0], 7444.0f);
@@ -408,7 +409,7 @@ TEST(Panalytical, Xrdml) {
   read_text(head + "<intensities unit=\"counts\">1 2\n", "PANALYTICAL", "c.xrdml");
   EXPECT_EQ(diffpatt_message, " Error reading a profile XRDML-DATA file: end of file");
 
-  read_pattern_one(data_dir + "empyrean.xrdml", p, "PANALYTICAL");
+  read_pattern_one(shared_data::sample("empyrean.xrdml"), p, "PANALYTICAL");
   ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();
   EXPECT_EQ(p.npts, 196);
   EXPECT_FLOAT_EQ(p.conv_coef[1], 1.544426f);
@@ -455,7 +456,7 @@ TEST(Socabim, FirstRangeOnly) {
   ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();
   EXPECT_EQ(p.npts, 6);
   EXPECT_EQ(p.sigma[2], 1.0f);
-  read_pattern_one(data_dir + "BT86_.UXD", p, "SOCABIM");
+  read_pattern_one(shared_data::sample("BT86_.UXD"), p, "SOCABIM");
   ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();
   EXPECT_EQ(p.npts, 2374);
   EXPECT_FLOAT_EQ(p.step, 0.015592f);

@@ -231,7 +231,7 @@ TEST(FreeFormat, RefusedHeaders) {
       {"t\n1 0 10\n" + ok, " Error in Intensity file, check your instr parameter!"},  // step 0
       {"t\nA\nB\nC\nD\nE\nF\nG\n1 1 11\n" + ok, " Error on Intensity file, check your instr parameter"},
       {"t\n1 1 20\n1 2 3\n", " Error in Intensity file, check your instr parameter"},  // short data
-      {"", " End of file *.dat"},
+      {"\n", " End of file *.dat"},  // (an empty file is refused as empty before)
   };
   for (const row& r : rows) {
     read_text(r.text, "");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "patterns/diffraction_patterns_mod.h"
+#include "shared_data.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ xy_points xylib_read(const std::string& path, const char* format) {
 }
 
 struct cross_case {
-  const char* file;
+  const char* file;  // a measured sample (shared/data/samples) or a fixture of ours (data/)
+  bool sample;
   const char* mode;
   const char* xylib_format;
   double x_tolerance;  // our grids are start + (i-1) step in single precision
@@ -45,7 +47,7 @@ class XylibCross : public ::testing::TestWithParam<cross_case> {};
 
 TEST_P(XylibCross, SamePoints) {
   const cross_case& c = GetParam();
-  const std::string path = data_dir + c.file;
+  const std::string path = c.sample ? shared_data::sample(c.file) : data_dir + c.file;
   const xy_points ref = xylib_read(path, c.xylib_format);
   ASSERT_TRUE(ref.ok) << "xylib cannot read " << path;
   diffraction_pattern pat;
@@ -62,17 +64,17 @@ TEST_P(XylibCross, SamePoints) {
 INSTANTIATE_TEST_SUITE_P(
     Samples, XylibCross,
     ::testing::Values(
-        // Measured files (xylib's own samples, see data/README.md).
+        // Measured files (xylib's own samples).
         // UXD: our grid from _2THETA and _STEPSIZE against the angles as written
         // (2 or 3 decimals, from a step known to 6): within half a step.
-        cross_case{"BT86_.UXD", "SOCABIM", "uxd", 0.0078},
-        cross_case{"empyrean.xrdml", "PANALYTICAL", "xrdml", 1e-4},
-        cross_case{"PSI_DMC.dat", "DMC", "riet7", 1e-3},
-        cross_case{"xy_text.txt", "XYSIGMA", "text", 1e-5},
-        cross_case{"with_sigma.txt", "XYSIGMA", "text", 1e-5},
+        cross_case{"BT86_.UXD", true, "SOCABIM", "uxd", 0.0078},
+        cross_case{"empyrean.xrdml", true, "PANALYTICAL", "xrdml", 1e-4},
+        cross_case{"PSI_DMC.dat", true, "DMC", "riet7", 1e-3},
+        cross_case{"xy_text.txt", true, "XYSIGMA", "text", 1e-5},
+        cross_case{"with_sigma.txt", true, "XYSIGMA", "text", 1e-5},
         // Small fixtures written for the readers.
-        cross_case{"small.udf", "PANALYTICAL", "philips_udf", 1e-5},
-        cross_case{"counts_blank.uxd", "SOCABIM", "uxd", 2e-3}),
+        cross_case{"small.udf", false, "PANALYTICAL", "philips_udf", 1e-5},
+        cross_case{"counts_blank.uxd", false, "SOCABIM", "uxd", 2e-3}),
     [](const ::testing::TestParamInfo<cross_case>& i) {
       std::string s = i.param.file;
       for (char& ch : s)
@@ -83,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The standard deviations of a three-column file are the square roots of the
 // stored variances.
 TEST(XylibCrossSigma, ThirdColumnIsDeviation) {
-  const std::string path = data_dir + "with_sigma.txt";
+  const std::string path = shared_data::sample("with_sigma.txt");
   void* ds = xylib_load_file(path.c_str(), "text", nullptr);
   ASSERT_NE(ds, nullptr);
   void* b = xylib_get_block(ds, 0);

@@ -30,6 +30,9 @@ TEST(NumberLines, CountsLinesOfAnyEnding) {
       {"no_end.txt", "a\nb", 2},
       {"empty.txt", "", 0},
       {"blank_lines.txt", "\n\n", 2},
+      {"cr.txt", "a\rb\rc\r", 3},  // older Macintosh programs
+      {"cr_no_end.txt", "a\rb", 2},
+      {"mixed.txt", "a\rb\r\nc\nd", 4},
   };
   for (const row& r : rows) {
     int n = -1;
@@ -83,6 +86,20 @@ TEST(ReadingLines, LoadsCutsAndReportsMissingFile) {
   EXPECT_TRUE(string_error);
   EXPECT_EQ(string_error_message, "Dimension of the line array exceeded in READING_LINES");
   EXPECT_EQ(two[1], "spgr P 1");
+
+  // Lines ended by a lone CR are lines too, and a keyword is found on them.
+  const std::string mac = write_file("load_cr.txt", "TITLE Mac file\rCELL 5 6 7 90 90 90\rspgr P 1\r");
+  std::vector<std::string> m(3);
+  reading_lines(mac, 3, m);
+  EXPECT_FALSE(string_error);
+  EXPECT_EQ(m, (std::vector<std::string>{"TITLE Mac file", "CELL 5 6 7 90 90 90", "spgr P 1"}));
+  std::array<float, 8> r;
+  std::array<int, 8> iv;
+  int n = 0, first = 1;
+  read_key_value(m, first, 3, "cell", r, iv, n);
+  EXPECT_EQ(first, 2);
+  ASSERT_EQ(n, 6);
+  EXPECT_EQ(r[2], 7.0f);
 
   std::vector<std::string> untouched(2, "keep");
   reading_lines(::testing::TempDir() + "no_such_file.txt", 2, untouched);

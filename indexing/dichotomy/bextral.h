@@ -1,0 +1,253 @@
+// bextral: the dichotomy indexing core of Bextral: the search state shared by
+// every search and by the refinement, the cell conversions, the comparison of
+// solutions, the reduced cell and the refinement, scoring and report of a
+// candidate cell (affpar).
+//
+// All reals are single precision and every real-to-integer conversion of the
+// searches truncates toward zero, as the program has always computed them.
+// Arrays are indexed from 1 (slot 0 is unused), so that the procedures read as
+// their algorithms are written.
+//
+// The records of the search state keep their historical names; they live in
+// one context object, `dichotomy_state`, that every procedure takes.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "indexing/dichotomy/bextral_mods.h"
+
+namespace bextral {
+
+constexpr int max_lines = 150;  // capacity of every per-line array
+constexpr int max_cand = 200;   // candidate triples per line and level
+constexpr int n_levels = 8;     // dichotomy levels 1..7, refinement level 8
+constexpr int max_solut = 100;  // stored solutions
+constexpr int max_solutions = 30;  // solutions counted before the run stops
+constexpr float rejected = -1000.0f;  // fomm of a rejected candidate
+
+// Crystal-system codes of the searches and of affpar.
+enum system_code : int { cubic = 1, tetragonal = 2, hexagonal = 3, orthorhombic = 4, monoclinic = 5, triclinic = 6 };
+
+// The main record: observed lines in their four forms, limits and constants.
+struct dichotomy_common_t {
+  float dobs[max_lines + 1]{};
+  float qobs[max_lines + 1]{};
+  int iqobs[max_lines + 1]{};
+  float tthobs[max_lines + 1]{};
+  float ddobs[max_lines + 1]{};
+  float dqobs[max_lines + 1]{};
+  int idqobs[max_lines + 1]{};
+  float volmax = 0, vshlow = 0, vshhigh = 0;
+  float dstep[8]{};
+  float qscale = 0;
+  float vmolfac = 0;
+  float halfwave = 0;
+  float rtod = 0, dtor = 0;
+  int nlines = 0;
+  int hmax5 = 0, hmax = 0, kmax5 = 0, kmax = 0, lmax5 = 0, lmax = 0;
+  int idens = 0, ishell = 0;
+  int hmaxall = 0, kmaxall = 0, lmaxall = 0;
+  int iuin = 0, iulst = 0;
+  int nimp1 = 0;
+  int ntot = 0;
+  float cpar[5]{};
+  float tcell[7]{};
+};
+
+struct amaxdd_t { float amax = 0, dlim1 = 0, dlim2 = 0; };
+struct jcount_t {
+  int nsol = 0;
+  float eps2th = 0;
+  int nfirst = 0;
+  float fommin = 0;
+  float zero = 0;
+  int izeroref = 0;
+  float dqn = 0, dqall = 0;
+  int inoref = 0;
+};
+struct i_optimiz_t { int ioptim = 0, nimpmax = 0; };
+struct nbre_en_t { int tstart = 0; };
+struct nkl_t { int nkl = 0; };
+struct rec_t {
+  float rcell[7]{};
+  float dpar[8]{};
+  int istage = 0;
+};
+struct solut_t {
+  float sola[max_solut + 1]{}, solb[max_solut + 1]{}, solc[max_solut + 1]{};
+  float solal[max_solut + 1]{}, solbe[max_solut + 1]{}, solga[max_solut + 1]{};
+  int nsolst = 0;
+};
+struct err_t { float tolang = 0, tollen = 0; };
+struct ddeeff_t { float dcross[4]{}; };
+struct vmax_t { float v2max = 0, v2min = 0, v2lim = 0; int ivok = 0; };
+struct vpi_t { float pi = 0; };
+struct mono_t { float monoa = 0, monob = 0, monoc = 0; int monoflag = 0; float monolim = 0; };
+struct monoc12_t { float dbeta7 = 0, lastbeta = 0; float corner6[5]{}; };
+
+// Candidate index lists of the dichotomy levels.
+struct baf_t {
+  int nunind[n_levels + 1]{};
+  int ncand[max_lines + 1][n_levels + 1]{};
+  int hklc[max_lines + 1][max_cand + 1][n_levels + 1][4]{};  // line, candidate, level, component 1..3
+  int ncalc = 0;
+  float fomm = 0;
+};
+
+// Triclinic records (the triclinic search's own working state).
+struct level_box { float lo[6]{}, hi[6]{}; int ilo[6]{}, ihi[6]{}; };  // A, B, C, E, F in 1..5
+struct a1a3_t { level_box box1, box2, box3; };
+struct a5a7_t { level_box box5, box6, box7; };
+struct dmoi_t { float dlo[8]{}, dhi[8]{}; int idlo[8]{}, idhi[8]{}; };
+struct amax_t {
+  float alo = 0, bhi = 0, blo = 0;
+  int iahi = 0, ialo = 0, ibhi = 0, iblo = 0;
+  float dlo = 0, dhi = 0, amid = 0, bmid = 0;
+  int idlo = 0, idhi = 0;
+};
+struct iidd_t {
+  int ivd = 0;
+  float chi = 0;
+  int npair = 0;
+  float dlow[max_lines + 1]{}, dhigh[max_lines + 1]{}, qfirst[max_lines + 1]{};
+};
+struct tr_t {
+  float tcross = 1.9829607f;
+  int nsto = 0, nstored = 0;
+  int ifin[7]{};
+  int iva = 0, ivb = 0, ivc = 0, ive = 0, ivf = 0;
+  float qrdb = 0, qrda = 0, qrdab = 0, qsab = 0, qrebc = 0;
+  int irba = 0, irdb = 0, irda = 0, irdab = 0, irebc = 0;
+  float ere = 0, erd = 0, esab = 0;
+  float emax = 0, fmax = 0, cmin = 0, emin = 0, fmin = 0;
+  int ichi = 0, icmin = 0;
+  level_box box4;
+};
+struct aas_t {
+  float stq[101][7]{};
+  float stcell[151][7]{};
+  float tolst[7]{};
+  float step1[7]{};
+  int nlev[9]{};
+  float stepl[7][7]{};
+};
+struct mt_t { int mtflag = 0; int nmt[max_lines + 1]{}; int hklmt[max_lines + 1][max_cand + 1][4]{}; };
+struct n5_t { int n5a = 5, n5b = 6; };
+struct bidon_t { float boxf[3][7]{}; };
+struct bidon3_t { int ifound = 0; };
+
+// What the refinement keeps between its calls.
+struct affpar_memory { int ncalls = 0; };
+
+// The whole search state of one run, with the window and the two result files.
+struct dichotomy_state {
+  dichotomy_common_t c;
+  amaxdd_t amaxdd;
+  jcount_t jcount;
+  i_optimiz_t i_optimiz;
+  nbre_en_t nbre_en;
+  nkl_t nkl_;
+  rec_t rec;
+  solut_t solut;
+  err_t err;
+  ddeeff_t ddeeff;
+  vmax_t vmax;
+  vpi_t vpi;
+  mono_t mono;
+  monoc12_t monoc12;
+  baf_t baf;
+  mt_t mt;
+  aas_t aas;
+  amax_t amax;
+  iidd_t iidd;
+  dmoi_t dmoi;
+  a1a3_t a1a3;
+  a5a7_t a5a7;
+  tr_t tr;
+  n5_t n5;
+  bidon_t bidon;
+  bidon3_t bidon3;
+  affpar_memory affpar_mem;
+
+  windows_module win;  // the window lines, the end box and the copies of the input
+  std::string ind;     // listing .ind, as written so far
+  std::string ucp;     // condensed results .ucp, as written so far
+  // Clock in hundredths of a second (the program's own; tests fix it).
+  int (*clock)() = nullptr;
+};
+
+// A fresh state: every record zero, as at program start.
+std::unique_ptr<dichotomy_state> new_dichotomy_state();
+
+// Listing and condensed-result writers: one line each (the text, then "\n").
+void write_ind(dichotomy_state& st, std::string_view line);
+void write_ucp(dichotomy_state& st, std::string_view line);
+
+// Cell conversions. `pasaje` converts rec.dpar into rec.rcell for the system
+// (a direct cell into the reciprocal one, and reciprocal values back); an
+// impossible cell sets fom = -1000, nsol -= 1 and ierr = 1.
+void pasaje(dichotomy_state& st, int system, int npar, float& fom, int& nsol, int& ierr);
+// Arc cosine (radians) that snaps arguments within 1e-4 of +1 or -1; arguments
+// further outside [-1, 1] are clamped.
+float acosr(const dichotomy_state& st, float x);
+// Whether a box of the six quadratic-form coefficients may hold a cell inside
+// the volume limits of st.vmax: result in st.vmax.ivok (0 may, -1 reject).
+void volume(dichotomy_state& st, float alo, float blo, float clo, float dlo, float elo, float flo,
+            float ahi, float bhi, float chi, float dhi, float ehi, float fhi);
+// Pairs of lines that can be (h k 0) and (h -k 0): candidate D ranges in st.iidd.
+void relspe(dichotomy_state& st);
+
+// Whether two cells are one lattice with edges in another order (same = 1).
+void cmp_cel(const dichotomy_state& st, float a1, float b1, float c1, float alpha1, float beta1, float gamma1,
+             float a2, float b2, float c2, float alpha2, float beta2, float gamma2, int& same);
+
+// The reduced cell of a refined monoclinic or triclinic cell, with its volume.
+void reduimai(const dichotomy_state& st, float a, float b, float c, float alpha, float beta, float gamma,
+              float& ar, float& br, float& cr, float& alphar, float& betar, float& gammar, float& vr);
+
+// Refines the candidate cell of a search, scores it, compares it with the
+// solutions already found and reports it (listing, .ucp, window). On return
+// baf.fomm is the M(N) of an accepted solution or -1000 for a rejected one.
+void affpar(dichotomy_state& st, int system, int npar);
+
+// The edge searches. Each scans its first-level intervals (0.4 A) from the
+// lower bounds given, halves every kept box six times and hands every box kept
+// at the seventh level to affpar; the companions build (level 1) or narrow
+// (levels 2 to 7) the candidate triples of every line for a box, with the Q
+// coefficients INT(qscale/x**2) of its lower and upper edges.
+void cubique(dichotomy_state& st, float amin, float amax, int nint1);
+void cudhkl(dichotomy_state& st, std::int64_t qa1, std::int64_t qa2, int level);
+void cudhkl1(dichotomy_state& st, std::int64_t qa1, std::int64_t qa2, int level);
+// system <= 0 tetragonal, > 0 hexagonal.
+void tethex(dichotomy_state& st, float xmin, int na, int nc, int system);
+void tedhkl(dichotomy_state& st, std::int64_t qa1, std::int64_t qa2, std::int64_t qc1, std::int64_t qc2, int system,
+            int level);
+void tedhkl1(dichotomy_state& st, std::int64_t qa1, std::int64_t qa2, std::int64_t qc1, std::int64_t qc2, int system,
+             int level);
+void orthor(dichotomy_state& st, float astart, float bstart, float cstart, int na, int nb, int nc);
+void ordhkl(dichotomy_state& st, std::int64_t qa1, std::int64_t qa2, std::int64_t qb1, std::int64_t qb2,
+            std::int64_t qc1, std::int64_t qc2, int level);
+void ordhkl1(dichotomy_state& st, std::int64_t qa1, std::int64_t qa2, std::int64_t qb1, std::int64_t qb2,
+             std::int64_t qc1, std::int64_t qc2, int level);
+
+// The monoclinic search on A = a sin(beta), B = b, C = c sin(beta) and beta
+// (radians; note the order betahi, betalo), with its box record: the integer
+// coefficients of the box's edges (1 the smaller, 2 the larger 1/x**2 term),
+// the cross-term coefficients and the cosines v = cos(beta1), u = cos(beta2).
+struct mono_box {
+  std::int64_t qA1 = 0, qA2 = 0, qB1 = 0, qB2 = 0, qC1 = 0, qC2 = 0;
+  std::int64_t x1 = 0, x2 = 0, y1 = 0, y2 = 0, z1 = 0, z2 = 0;
+  float v = 0, u = 0, A1 = 0, A2 = 0, C1 = 0, C2 = 0;
+};
+void mono_qrange(const mono_box& b, int h, int k, int l, float qscale, std::int64_t& qmin, std::int64_t& qmax);
+void modhkl(dichotomy_state& st, const mono_box& b, int level);
+void modhkl1(dichotomy_state& st, const mono_box& b, int level);
+void monoc1(dichotomy_state& st, float astart, int na, int nb, float cstart, int nc, float betahi, float betalo,
+            float bstart);
+
+// True once the run has been ended (fatal error, too many solutions): every
+// caller returns to the program entry without further work.
+inline bool run_stopped(const dichotomy_state& st) { return st.win.stopped; }
+
+}  // namespace bextral

@@ -1,0 +1,60 @@
+// bxt_main: the input file of Bextral (.BXR) and its defaults.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "indexing/dichotomy/bextral.h"
+
+namespace bextral {
+
+// The run's parameters that the input gives besides the shared search state.
+struct bxr_input {
+  std::string title;  // 64 characters at most
+  int datatype = 0;   // 1 theta, 2 2-theta, 3 d, 4 Q = 1E4/d**2
+  int flagcub = 0, flagtet = 0, flaghex = 0, flagort = 0, flagmon = 0, flagtri = 0;
+  float bmax = 0, cmax = 0, volmin = 0, volmax = 0, betamin = 0, betamax = 0;
+  float wave = 0, molwt = 0, dens = 0, ddens = 0;
+  float eps = 0;
+  int nimp = 0;
+  float zeroin = 0;
+  int zero_mode = 0;   // 0 none, 1 or -1 search for the shift; a known shift when `zero_given`
+  bool zero_given = false;
+  int iextra = 0;
+  float vest = 0;      // estimated triclinic volume
+  int lines_dropped = 0;  // observed lines beyond the capacity, not stored
+  std::vector<float> pos, err;  // positions and errors in the input unit (d values turned round)
+  float theta_error = 0;        // the theta error e kept for d and Q inputs with one eps
+};
+
+// Reads the input file into the shared state (observed lines in their forms,
+// limits, constants) and the window module's copies for the exports. On a
+// fatal input error the message is shown, the end box follows and the result
+// is false (the run is over).
+bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in);
+
+// The zero-point work of a run: the shifts of its passes (degrees 2-theta).
+struct zero_plan {
+  int passes = 1;
+  float shift[3]{};     // shift of pass 1 and 2
+  bool failed = false;  // the search for a shift found none
+};
+// Estimates (or takes as given) the zero-point shift before the first pass.
+zero_plan zero_estimate(const dichotomy_state& st, const bxr_input& in);
+// Moves every line by the shift (degrees 2-theta) and recomputes d, Q and their errors.
+void apply_zero(dichotomy_state& st, const bxr_input& in, float shift);
+
+// The listing's title block and input echo, written once the input is read.
+void write_listing_title(dichotomy_state& st, const bxr_input& in);
+// Runs the zero-point estimate and the search passes over the crystal systems
+// the input asks for. The triclinic stage is not run by this build.
+void search_driver(dichotomy_state& st, bxr_input& in);
+// The end of a run: total time and references in the listing, the solutions
+// of the .ucp shown in the window.
+void end_of_run(dichotomy_state& st, const std::string& input_path);
+
+// The console run: reads the input file (the path used as given), runs the
+// searches and writes <base>.ind and <base>.ucp beside it; window lines go to
+// standard output. Returns 0, or 1 after a fatal error.
+int bextral_run(const std::string& path);
+
+}  // namespace bextral

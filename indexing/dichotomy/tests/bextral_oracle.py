@@ -1,0 +1,452 @@
+"""Checks of the dichotomy core against cctbx, spglib, numpy and scipy.
+
+    bextral_oracle.py <dump program> pasaje|reduimai|affpar|merit
+"""
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+import scipy.optimize
+import spglib
+from cctbx import crystal, miller, sgtbx, uctbx
+
+DUMP = sys.argv[1]
+MODE = sys.argv[2]
+failures = []
+
+
+def fail(msg):
+    failures.append(msg)
+    if len(failures) <= 20:
+        print("FAIL:", msg)
+
+
+def run(args, text=""):
+    r = subprocess.run([DUMP] + args, input=text, capture_output=True, text=True, check=False)
+    if r.returncode != 0:
+        raise SystemExit("dump program failed: %s %s" % (r.returncode, r.stderr))
+    return r.stdout
+
+
+def gram_ok(p):
+    a, b, c, al, be, ga = p
+    ca, cb, cg = (math.cos(math.radians(x)) for x in (al, be, ga))
+    return 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg > 0
+
+
+def check_pasaje():
+    rng = np.random.default_rng(20)
+    cells = []
+    for _ in range(2000):
+        e = rng.uniform(3, 15, 3)
+        # angles on a grid offset by 0.3 degree: no cell on the boundary
+        ang = np.round(rng.uniform(40, 140, 3) / 5) * 5 + 0.3
+        cells.append(list(e) + list(ang))
+    text = "".join("%.6f %.6f %.6f %.4f %.4f %.4f\n" % tuple(c) for c in cells)
+    out = run(["pasaje"], text).split("\n")
+    refused = 0
+    for c, line in zip(cells, out):
+        f = line.split()
+        ierr = int(f[0])
+        ok = gram_ok(c)
+        try:
+            uc = uctbx.unit_cell(c)
+        except (RuntimeError, ValueError):
+            uc = None
+            ok = False
+        if ierr == 1:
+            refused += 1
+            if ok:
+                fail("pasaje refused a cell that exists: %s" % c)
+            continue
+        if not ok:
+            fail("pasaje accepted an impossible cell: %s" % c)
+            continue
+        want = uc.reciprocal_parameters()
+        got = [float(x) for x in f[1:7]]
+        for k in range(3):
+            # single precision on cells as oblique as 40 and 140 degrees
+            if abs(got[k] - want[k]) > 3e-5 * want[k]:
+                fail("reciprocal edge %d of %s: %s, cctbx %s" % (k, c, got[k], want[k]))
+        for k in range(3, 6):
+            if abs(got[k] - want[k]) > 2e-3:
+                fail("reciprocal angle %d of %s: %s, cctbx %s" % (k, c, got[k], want[k]))
+    if refused == 0 or refused == len(cells):
+        fail("the sample does not cover both outcomes (%d refused)" % refused)
+    print("pasaje: %d cells, %d refused" % (len(cells), refused))
+
+
+def check_reduimai():
+    rng = np.random.default_rng(21)
+    cells = []
+    while len(cells) < 3000:
+        e = rng.uniform(3, 15, 3)
+        if len(cells) % 2 == 0:
+            c = [e[0], e[1], e[2], 90.0, rng.uniform(91, 130), 90.0]
+        else:
+            c = list(e) + list(rng.uniform(60, 120, 3))
+        if gram_ok(c):
+            v = uctbx.unit_cell(c).volume()
+            if v > 0.2 * c[0] * c[1] * c[2]:
+                cells.append(c)
+    text = "".join("%.6f %.6f %.6f %.5f %.5f %.5f\n" % tuple(c) for c in cells)
+    out = run(["reduimai"], text).split("\n")
+    for c, line in zip(cells, out):
+        got = [float(x) for x in line.split()]
+        uc = uctbx.unit_cell(c)
+        nig = uc.niggli_cell()
+        want = sorted(nig.parameters()[:3])
+        edges = sorted(got[:3])
+        for k in range(3):
+            if abs(edges[k] - want[k]) > 1e-4 * want[k]:
+                fail("reduced edges of %s: %s, Niggli %s" % (c, edges, want))
+                break
+        if abs(got[6] - uc.volume()) > 2e-4 * uc.volume():
+            fail("reduced volume of %s: %s, cctbx %s" % (c, got[6], uc.volume()))
+        try:
+            red = uctbx.unit_cell(got[:6])
+        except RuntimeError:
+            fail("reduced cell of %s is no cell: %s" % (c, got))
+            continue
+        if not red.niggli_cell().is_similar_to(nig, 1e-4, 0.02):
+            fail("reduced cell of %s is another lattice: %s" % (c, got))
+        # spglib's reduction, a second opinion on the lengths
+        lat = np.array(uc.orthogonalization_matrix()).reshape(3, 3).T
+        sp = spglib.niggli_reduce(lat)
+        lens = sorted(np.linalg.norm(sp, axis=1))
+        if any(abs(edges[k] - lens[k]) > 1e-4 * lens[k] for k in range(3)):
+            fail("reduced edges of %s: %s, spglib %s" % (c, edges, lens))
+    print("reduimai: %d cells" % len(cells))
+
+
+SYSTEMS = {
+    1: ("P m -3 m", (5.4309, 5.4309, 5.4309, 90, 90, 90)),
+    2: ("P 4/m m m", (4.5937, 4.5937, 2.9587, 90, 90, 90)),
+    3: ("P 6/m m m", (4.7589, 4.7589, 12.991, 90, 90, 120)),
+    4: ("P m m m", (5.2, 6.1, 7.3, 90, 90, 90)),
+    5: ("P 1 2/m 1", (6.0, 7.1, 8.2, 90, 104.5, 90)),
+    6: ("P -1", (5.1, 6.2, 7.3, 85, 97, 102)),
+}
+
+
+def make_job(system, seed, shift, nfirst, ntot, izr, wave=1.540598):
+    """Lines of a known cell (cctbx d-spacings), with 2-theta noise and a zero shift."""
+    sg, cell = SYSTEMS[system]
+    rng = np.random.default_rng(seed)
+    cs = crystal.symmetry(unit_cell=cell, space_group_symbol=sg)
+    ms = miller.build_set(cs, anomalous_flag=False, d_min=wave / 2 / math.sin(math.radians(60)))
+    tth = sorted(2 * math.degrees(math.asin(wave / (2 * d))) for d in ms.d_spacings().data())
+    lines = []
+    for t in tth:
+        if not lines or t - lines[-1] > 0.06:
+            lines.append(t)
+    lines = lines[:ntot]
+    obs = [t + shift + rng.normal(0, 0.008) for t in lines]
+    text = "oracle job\n%d 2 1 1 1 1 1 0\n25 25 25 0 2500 90 125\n%.6f 0 0 0\n0.03 3 0 0 %d\n" % (nfirst, wave, izr)
+    text += "".join("%.5f\n" % t for t in obs)
+    return cell, text
+
+
+def parse_dump(out):
+    res = {"lines": []}
+    part = None
+    ucp, ind = [], []
+    for line in out.split("\n"):
+        if line == "UCP":
+            part = ucp
+            continue
+        if line == "IND":
+            part = ind
+            continue
+        if part is not None:
+            part.append(line)
+            continue
+        f = line.split()
+        if not f:
+            continue
+        if f[0] == "FOMM":
+            res["fomm"] = float(f[1])
+        elif f[0] == "WAVE":
+            res["wave"] = float(f[1])
+        elif f[0] == "EPS2TH":
+            res["eps2th"] = float(f[1])
+        elif f[0] == "LIMITS":
+            res["limits"] = [int(x) for x in f[1:]]
+        elif f[0] == "COUNTS":
+            res["counts"] = [int(x) for x in f[1:]]
+        elif f[0] == "LINE":
+            n = int(f[5])
+            hkl = [tuple(int(x) for x in f[6 + 3 * k:9 + 3 * k]) for k in range(n)]
+            res["lines"].append((float(f[2]), float(f[3]), float(f[4]), hkl))
+    res["ucp"] = ucp
+    res["ind"] = ind
+    return res
+
+
+def last_report(ind):
+    """The direct cell and the zero shift of the last report block of the listing."""
+    import re
+    idx = [i for i, l in enumerate(ind) if "DIRECT PARAMETERS" in l][-1]
+    text = ind[idx] + " " + (ind[idx + 1] if "AND THEIR" in ind[idx] else "")
+    vals = {k: float(v) for k, v in re.findall(r"(A|B|C|BETA|ALP|BET|GAM)=\s*([-0-9.]+)", text)}
+    zl = [l for l in ind[idx:] if "REFINED ZERO-POINT SHIFT :" in l]
+    zero = float(zl[0].split(":")[1].split()[0]) if zl else 0.0
+    return vals, zero
+
+
+def ucp_fields(line):
+    """The cell and the zero shift of a .ucp solution line, by its columns."""
+    cell = [float(line[8 * k:8 * k + 8]) for k in range(6)]
+    return cell, float(line[76:84])
+
+
+def recip_form(system, p):
+    """Reciprocal parameters of the fit -> (a*, b*, c*, alpha*, beta*, gamma*)."""
+    if system == 1:
+        return p[0], p[0], p[0], 90, 90, 90
+    if system == 2:
+        return p[0], p[0], p[1], 90, 90, 90
+    if system == 3:
+        return p[0], p[0], p[1], 90, 90, 60
+    if system == 4:
+        return p[0], p[1], p[2], 90, 90, 90
+    if system == 5:
+        return p[0], p[1], p[2], 90, p[3], 90
+    return tuple(p[:6])
+
+
+def qcalc(system, p, hkl):
+    h, k, l = hkl
+    if system == 1:
+        return p[0] ** 2 * (h * h + k * k + l * l)
+    if system == 2:
+        return p[0] ** 2 * (h * h + k * k) + p[1] ** 2 * l * l
+    if system == 3:
+        return p[0] ** 2 * (h * h + k * k + h * k) + p[1] ** 2 * l * l
+    if system == 4:
+        return (p[0] * h) ** 2 + (p[1] * k) ** 2 + (p[2] * l) ** 2
+    if system == 5:
+        return (p[0] * h) ** 2 + (p[1] * k) ** 2 + (p[2] * l) ** 2 + 2 * p[0] * p[2] * h * l * math.cos(math.radians(p[3]))
+    a, b, c, al, be, ga = p[:6]
+    return ((a * h) ** 2 + (b * k) ** 2 + (c * l) ** 2 + 2 * b * c * k * l * math.cos(math.radians(al))
+            + 2 * a * c * h * l * math.cos(math.radians(be)) + 2 * a * b * h * k * math.cos(math.radians(ga)))
+
+
+def direct_of(system, p):
+    r = recip_form(system, p)
+    uc = uctbx.unit_cell(r).reciprocal()
+    a, b, c, al, be, ga = uc.parameters()
+    return {1: [a], 2: [a, c], 3: [a, c], 4: [a, b, c], 5: [a, b, c, be], 6: [a, b, c, al, be, ga]}[system]
+
+
+def check_affpar():
+    npar = {1: 1, 2: 2, 3: 2, 4: 3, 5: 4, 6: 6}
+    runs = 0
+    for system in range(1, 7):
+        for seed, (shift, izr) in enumerate([(0.0, 0), (0.025, 1)]):
+            cell, text = make_job(system, 100 * system + seed, shift, 20, 25, izr)
+            start = [x * (1 + 2e-4) if k < 3 else x + (0.02 if x != 90 and x != 120 else 0) for k, x in enumerate(cell)]
+            with tempfile.NamedTemporaryFile("w", suffix=".bxr", delete=False) as f:
+                f.write(text)
+                path = f.name
+            try:
+                res = parse_dump(run(["affpar", path, str(system)] + ["%.6f" % x for x in start]))
+            finally:
+                os.unlink(path)
+            runs += 1
+            if res["fomm"] <= 0:
+                fail("system %d seed %d: the true cell was rejected" % (system, seed))
+                continue
+            wave = res["wave"]
+            hw = wave / 2
+            obs = [(t, q, dq, h[0]) for (t, q, dq, h) in res["lines"] if len(h) == 1]
+            m = npar[system]
+            r0 = uctbx.unit_cell(cell).reciprocal().parameters()
+            p0 = {1: [r0[0]], 2: [r0[0], r0[2]], 3: [r0[0], r0[2]], 4: list(r0[:3]),
+                  5: [r0[0], r0[1], r0[2], r0[4]], 6: list(r0)}[system]
+
+            def resid(x, z=None):
+                zz = x[m] if z is None else z
+                out = []
+                for t, _, dq, hkl in obs:
+                    th = (math.radians(t) + 2 * zz) / 2
+                    qo = (math.sin(th) / hw) ** 2
+                    out.append((qo - qcalc(system, x, hkl)) / dq)
+                return np.array(out)
+
+            if izr:
+                sol = scipy.optimize.least_squares(lambda x: resid(x), p0 + [0.0], method="lm", xtol=1e-15, ftol=1e-15)
+                z = sol.x[m]
+                sol = scipy.optimize.least_squares(lambda x: resid(x, z), sol.x[:m], method="lm", xtol=1e-15, ftol=1e-15)
+            else:
+                z = 0.0
+                sol = scipy.optimize.least_squares(lambda x: resid(x, 0.0), p0, method="lm", xtol=1e-15, ftol=1e-15)
+            d = direct_of(system, sol.x)
+            # The refined cell of the last report block (the second stage).
+            u, zero2t = last_report(res["ind"])
+            keys = {1: ["A"], 2: ["A", "C"], 3: ["A", "C"], 4: ["A", "B", "C"], 5: ["A", "B", "C", "BETA"],
+                    6: ["A", "B", "C", "ALP", "BET", "GAM"]}[system]
+            got = [u[k] for k in keys]
+            for k, (g, w) in enumerate(zip(got, d)):
+                tol = 1.2e-4 if k < 3 else 1.2e-3
+                if abs(g - w) > tol:
+                    fail("system %d seed %d parameter %d: %s, scipy %s" % (system, seed, k, g, w))
+            if abs(zero2t - 2 * math.degrees(z)) > 1.5e-4:
+                fail("system %d seed %d zero shift: %s, scipy %s" % (system, seed, zero2t, 2 * math.degrees(z)))
+            # Standard deviations propagated as the program does, at the scipy solution.
+            jr = []
+            for k in range(m):
+                e = np.zeros(m)
+                e[k] = 1e-7 * max(abs(sol.x[k]), 1)
+                jr.append((resid(sol.x + e, z) - resid(sol.x - e, z)) / (2 * e[k]))
+            jr = -np.array(jr).T
+            s = float(np.sum(resid(sol.x, z) ** 2))
+            dof = len(obs) - m
+            cov = np.linalg.inv(jr.T @ jr) * s / dof
+            jd = []
+            for k in range(m):
+                e = np.zeros(m)
+                e[k] = 1e-6 * max(abs(sol.x[k]), 1)
+                jd.append((np.array(direct_of(system, sol.x + e)) - np.array(direct_of(system, sol.x - e))) / (2 * e[k]))
+            jd = np.array(jd).T
+            sig = np.sqrt(np.diag(jd @ cov @ jd.T))
+            sd = [l for l in res["ind"] if "STANDARD DEVIATIONS :" in l]
+            if system == 6:
+                idx = [i for i, l in enumerate(res["ind"]) if "DIRECT PARAMETERS AND THEIR" in l][-1]
+                sd = [res["ind"][idx + 2]]
+            vals = [float(x) for x in sd[-1].split(":")[-1].split()] if system != 6 else [float(x) for x in sd[-1].split()]
+            for k, (g, w) in enumerate(zip(vals, sig)):
+                if abs(g - w) > 0.05 * w + (6e-5 if k < 3 else 6e-4):
+                    fail("system %d seed %d sigma %d: %s, propagated %s" % (system, seed, k, g, w))
+    print("affpar: %d refinements" % runs)
+
+
+def check_merit():
+    runs = 0
+    for system in range(1, 7):
+        cell, text = make_job(system, 300 + system, 0.0, 20, 20, 0)
+        with tempfile.NamedTemporaryFile("w", suffix=".bxr", delete=False) as f:
+            f.write(text)
+            path = f.name
+        try:
+            res = parse_dump(run(["affpar", path, str(system)] + ["%.6f" % x for x in cell]))
+        finally:
+            os.unlink(path)
+        runs += 1
+        if res["fomm"] <= 0:
+            fail("merit system %d: the true cell was rejected" % system)
+            continue
+        u = ucp_fields(res["ucp"][3])[0]
+        uc = uctbx.unit_cell(u)
+        hw = res["wave"] / 2
+        nl, nfirst, ntot = res["counts"]
+        hmax, kmax, lmax = res["limits"][:3]
+        lines = res["lines"]
+        # The line that defines N and the count of the enumerated triples below it.
+        L = max(i for i in range(2, nl + 1) if lines[i - 1][3])
+        qlim = lines[L - 1][1] + lines[L - 1][2]
+        trip = []
+        for h in range(1 if system == 1 else 0, hmax + 1):
+            for k in range(-kmax if (system == 6 and h > 0) else 0, (h if system <= 3 else kmax) + 1):
+                l0 = -lmax if ((system == 5 and h > 0) or (system == 6 and (h or k))) else 0
+                for l in range(l0, (k if system == 1 else lmax) + 1):
+                    if (h, k, l) != (0, 0, 0):
+                        trip.append((h, k, l))
+        qs = [uc.d_star_sq((h, k, l)) for (h, k, l) in trip]
+        ncalc = sum(1 for q in qs if q <= qlim)
+        distinct = len(set(round(q, 7) for q in qs if q <= qlim))
+        sq = s2 = 0.0
+        nind = 0
+        for t, q, dq, hkl in lines:
+            if not hkl:
+                continue
+            best = None
+            for h in hkl:
+                qc = uc.d_star_sq(h)
+                t2 = 2 * math.degrees(math.asin(hw * math.sqrt(qc)))
+                dcal = hw / math.sin(math.radians(t2) / 2)
+                qo = (math.sin(math.radians(t) / 2) / hw) ** 2
+                dqv = abs(qo - 1 / dcal ** 2)
+                if best is None or dqv < best[0]:
+                    best = (dqv, abs(t - t2))
+            sq += best[0]
+            s2 += best[1]
+            nind += 1
+        m_n = lines[L - 1][1] / (2 * ncalc * sq / nind)
+        f_n = nind / ((s2 / nind) * ncalc)
+        ind = res["ind"]
+        ml = [l for l in ind if "1.- M(" in l][-1]
+        fl = [l for l in ind if "2.- F(" in l][-1]
+        got_m = float(ml.split("=")[1].split()[0])
+        got_f = float(fl.split("=")[1].split("(")[0])
+        if abs(got_m - m_n) > 0.01 * m_n:
+            fail("merit system %d: M(N) %s, recomputed %s" % (system, got_m, m_n))
+        if abs(got_f - f_n) > 0.01 * f_n:
+            fail("merit system %d: F(N) %s, recomputed %s" % (system, got_f, f_n))
+        lc = [l for l in ind if ".- LINES CALCULATED" in l][-1]
+        if int(lc.split("=")[1]) != ncalc:
+            fail("merit system %d: %s triples counted, recomputed %d" % (system, lc.split("=")[1], ncalc))
+        # de Wolff's count of distinct lines can only raise M.
+        if lines[L - 1][1] / (2 * distinct * sq / nind) < m_n * 0.999:
+            fail("merit system %d: the textbook M is below the one of the triple count" % system)
+    print("merit: %d solutions" % runs)
+
+
+def check_set():
+    """The true cell of every list of the shared set is refined and accepted."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "peak_lists.txt")
+    lists, cur = [], None
+    for line in open(path):
+        f = line.split()
+        if not f or f[0].startswith("#"):
+            continue
+        if f[0] == "LIST":
+            cur = {"name": f[1], "lines": []}
+        elif f[0] in ("LATTICE", "VARIANT", "GROUP"):
+            cur[f[0]] = " ".join(f[1:])
+        elif f[0] in ("CELL", "NIGGLI"):
+            cur[f[0]] = [float(x) for x in f[1:]]
+        elif f[0] in ("WAVE", "ZERO"):
+            cur[f[0]] = float(f[1])
+        elif f[0] == "END":
+            lists.append(cur)
+        elif f[0] != "LINES":
+            cur["lines"].append(float(f[0]))
+    system_of = {"c": 1, "t": 2, "h": 3, "o": 4, "m": 5, "a": 6}
+    done = 0
+    for L in lists:
+        v = L["VARIANT"]
+        n = min(20, len(L["lines"]))
+        err = {"exact": "0.01 5", "errors": "0.04 5", "zero": "0.1 3 0 0 1", "weak": "0.01 5",
+               "impurity": "0.01 3 -2 0 0"}[v]
+        text = "%s\n%d 2 1 1 1 1 1 0\n25 25 25 0 2500 90 125\n%.6f 0 0 0\n%s\n" % (L["name"], n, L["WAVE"], err)
+        text += "".join("%.4f\n" % t for t in L["lines"])
+        system = system_of[L["LATTICE"][0]]
+        with tempfile.NamedTemporaryFile("w", suffix=".bxr", delete=False) as f:
+            f.write(text)
+            p = f.name
+        try:
+            res = parse_dump(run(["affpar", p, str(system)] + ["%.6f" % x for x in L["CELL"]]))
+        finally:
+            os.unlink(p)
+        done += 1
+        if res["fomm"] <= 0:
+            fail("%s: the true cell was rejected" % L["name"])
+            continue
+        u, zero2t = last_report(res["ind"])
+        if v == "zero" and abs(zero2t + L["ZERO"]) > 0.01:
+            fail("%s: zero shift %s refined, %s in the lines" % (L["name"], zero2t, L["ZERO"]))
+        for k, key in enumerate(["A", "B", "C"]):
+            if key in u and abs(u[key] - L["CELL"][k]) > 0.01:
+                fail("%s: %s = %s, true %s" % (L["name"], key, u[key], L["CELL"][k]))
+    print("set: %d lists refined" % done)
+
+
+{"set": check_set, "pasaje": check_pasaje, "reduimai": check_reduimai, "affpar": check_affpar, "merit": check_merit}[MODE]()
+if failures:
+    print("%d failures" % len(failures))
+    sys.exit(1)
+print("ok")

@@ -1,0 +1,129 @@
+// The console run end to end on lists of the shared set: the true cell is the
+// first solution of its system; the result files and the exit status.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "indexing/dichotomy/tests/bextral_test_util.h"
+
+using namespace bextral;
+using namespace bextral_test;
+
+namespace {
+
+std::map<std::string, std::vector<double>> lines_of_set() {
+  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/indexing/data/peak_lists.txt");
+  std::map<std::string, std::vector<double>> out;
+  std::string line, name;
+  while (std::getline(f, line)) {
+    std::istringstream in(line);
+    std::string key;
+    in >> key;
+    if (key == "LIST") in >> name;
+    else if (!key.empty() && std::isdigit(static_cast<unsigned char>(key[0]))) out[name].push_back(std::stod(key));
+  }
+  return out;
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(BextralRun, TheTrueCellComesFirstInItsSystem) {
+  const auto set = lines_of_set();
+  // The list, the systems searched (cubic .. monoclinic flags), the error
+  // line, and the expected first solution of the expected system.
+  struct row { const char* list; const char* flags; const char* error; const char* system; double a, b, c, beta; };
+  const row rows[] = {
+      {"cP_2_exact", "1 1 1 1 1", "0.03 5", "Cubic   ", 7.4512, 7.4512, 7.4512, 90},
+      {"cF_2_errors", "1 1 1 0 0", "0.05 5", "Cubic   ", 10.782, 10.782, 10.782, 90},
+      {"tP_2_exact", "0 1 1 1 0", "0.03 5", "Tetrag. ", 6.881, 6.881, 9.1204, 90},
+      {"hP_2_exact", "0 1 1 0 0", "0.03 5", "Hexag.  ", 9.4215, 9.4215, 3.885, 90},
+      {"oP_1_errors", "0 0 0 1 1", "0.04 5", "Orthorh.", 7.3018, 6.1044, 5.2031, 90},
+      {"mP_1_exact", "0 0 0 0 1", "0.03 5", "Monocl. ", 8.2031, 7.1044, 6.0123, 104.52},
+      {"tP_1_zero", "0 1 0 0 0", "0.03 5 0 1 1", "Tetrag. ", 4.5937, 4.5937, 2.9587, 90},
+  };
+  for (const row& r : rows) {
+    const auto& t = set.at(r.list);
+    std::string text = std::string(r.list) + "\n" + std::to_string(std::min<std::size_t>(20, t.size())) + " 2 " + r.flags +
+                       " 0\n25 25 25 0 1500 90 125\n1.540598 0 0 0\n" + r.error + "\n";
+    for (double v : t) text += std::to_string(v) + "\n";
+    const std::string path = scratch(std::string(r.list) + ".bxr");
+    write_file(path, text);
+    EXPECT_EQ(bextral_run(path), 0) << r.list;
+    const std::string stem = path.substr(0, path.size() - 4);
+    const std::string ucp = read_all(stem + ".ucp");
+    bool found = false;
+    for (const std::string& l : ucp_solutions(ucp)) {
+      if (l.empty()) continue;
+      EXPECT_EQ(l.size(), 122u) << l;
+      if (l.substr(52, 8) != r.system) continue;
+      const double a = std::stod(l.substr(0, 8)), b = std::stod(l.substr(8, 8)), c = std::stod(l.substr(16, 8)),
+                   beta = std::stod(l.substr(32, 8));
+      EXPECT_NEAR(a, r.a, 0.01) << r.list << "\n" << ucp;
+      EXPECT_NEAR(b, r.b, 0.01) << r.list;
+      EXPECT_NEAR(c, r.c, 0.01) << r.list;
+      EXPECT_NEAR(beta, r.beta, 0.05) << r.list;
+      found = true;
+      break;  // the first solution of the system
+    }
+    EXPECT_TRUE(found) << r.list << "\n" << ucp;
+    const std::string ind = read_all(stem + ".ind");
+    EXPECT_NE(ind.find("--- T O T A L   CALCULATION TIME :"), std::string::npos);
+    std::remove(path.c_str());
+    std::remove((stem + ".ind").c_str());
+    std::remove((stem + ".ucp").c_str());
+  }
+}
+
+TEST(BextralRun, NoSolutionAndFatalErrors) {
+  // Lines that no cubic cell indexes: the .ucp keeps its six head lines.
+  const std::string path = scratch("none.bxr");
+  write_file(path, "none\n6 2 1 0 0 0 0 0\n8 8 8 0 600 90 125\n1.540598 0 0 0\n0.01 5\n10.1\n13.37\n17.9\n23.3\n29.71\n31.07\n");
+  EXPECT_EQ(bextral_run(path), 0);
+  const std::string stem = path.substr(0, path.size() - 4);
+  const std::string ucp = read_all(stem + ".ucp");
+  EXPECT_EQ(std::count(ucp.begin(), ucp.end(), '\n'), 6) << ucp;
+  // A bad error line: status 1, the listing says why.
+  write_file(path, "bad\n6 2 1 0 0 0 0 0\n8 8 8 0 600 90 125\n1.540598 0 0 0\n0.01\n10.1\n");
+  EXPECT_EQ(bextral_run(path), 1);
+  EXPECT_NE(read_all(stem + ".ind").find(" ERROR IN READING !"), std::string::npos);
+  std::remove((stem + ".ind").c_str());
+  std::remove((stem + ".ucp").c_str());
+  std::remove(path.c_str());
+  // A missing input: status 1 and no file created.
+  EXPECT_EQ(bextral_run(scratch("missing.bxr")), 1);
+  EXPECT_FALSE(std::ifstream(scratch("missing.ind")).good());
+}
+
+TEST(BextralRun, ZeroShiftEstimate) {
+  // The lines of a tetragonal cell moved by +0.05 degree: orders of the same
+  // reflections give a shift of -0.05 to apply.
+  const auto set = lines_of_set();
+  const auto& t = set.at("tP_1_exact");
+  auto st = new_dichotomy_state();
+  std::string text = "zero\n20 2 0 1 0 0 0 0\n25 25 25 0 1500 90 125\n1.540598 0 0 0\n0.01 5 0 1 0\n";
+  for (double v : t) text += std::to_string(v + 0.05) + "\n";
+  const std::string path = scratch("zero.bxr");
+  write_file(path, text);
+  bxr_input in;
+  ASSERT_TRUE(read_input(*st, path, in));
+  std::remove(path.c_str());
+  const zero_plan z = zero_estimate(*st, in);
+  EXPECT_FALSE(z.failed);
+  EXPECT_NEAR(z.shift[1], -0.05, 0.01);
+  // Given: one pass with that shift; none: no pass correction.
+  in.zero_given = true;
+  in.zeroin = 0.02f;
+  EXPECT_FLOAT_EQ(zero_estimate(*st, in).shift[1], 0.02f);
+  in.zero_given = false;
+  in.zero_mode = 0;
+  EXPECT_EQ(zero_estimate(*st, in).shift[1], 0.0f);
+}
