@@ -559,6 +559,12 @@ void set_spg_mult_table(const space_group& g, mat_view<int> table, bool full = f
 // ("1/12" where one digit does not suffice). No error is reported.
 void wyckoff_orbit(const space_group& g, std::string_view representative, int& count,
                    std::span<text<40>> positions);
+namespace symmetry_detail {
+// wyckoff_orbit for a text of the Wyckoff table into positions that are blank
+// already (the constructor's freshly reset record).
+void wyckoff_orbit_of_table_text(const space_group& g, std::string_view representative, int& count,
+                                 std::span<text<40>> positions);
+}  // namespace symmetry_detail
 // The Wyckoff report (" => Special Wyckoff Positions for ...") on unit (6 when
 // not given); sort orders the orbits by number of positions. Nothing for an
 // empty list.

@@ -402,7 +402,8 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
       g.wyckoff.num_orbits = std::clamp(w.orbit_count, 0, max_wyckoff_orbits);
       for (int k = 0; k < g.wyckoff.num_orbits; ++k) {
         wyckoff_site& s = g.wyckoff.orbits[static_cast<std::size_t>(k)];
-        wyckoff_orbit(g, w.orbit_rep[static_cast<std::size_t>(k)].view(), s.num_positions, s.positions);
+        symmetry_detail::wyckoff_orbit_of_table_text(g, w.orbit_rep[static_cast<std::size_t>(k)].view(), s.num_positions,
+                                                     s.positions);
         s.multiplicity = s.num_positions * g.num_lattice;
       }
     }

@@ -90,8 +90,15 @@ bool listed(const std::vector<family_key>& keys, family_key k) {
 
 }  // namespace
 
-void wyckoff_orbit(const space_group& g, std::string_view representative, int& count, std::span<text<40>> positions) {
-  for (text<40>& p : positions) p.clear();
+namespace {
+
+// table_text: the representative is a text of the Wyckoff table (written as
+// an image would be, as the table's generator checks) and the positions are
+// blank already (a record just reset).
+void orbit_of(const space_group& g, std::string_view representative, int& count, std::span<text<40>> positions,
+              bool table_text) {
+  if (!table_text)
+    for (text<40>& p : positions) p.clear();
   count = 0;
   if (len_trim(representative) == 0 || positions.empty()) return;
   count = 1;
@@ -127,7 +134,7 @@ void wyckoff_orbit(const space_group& g, std::string_view representative, int& c
     for (int e = 0; e < 9; ++e) m0f.a[static_cast<std::size_t>(e)] = static_cast<float>(m0.a[static_cast<std::size_t>(e)]);
     vec3f r0 = t0;
     for (int i = 1; i <= 3; ++i) r0(i) = reduce_into_cell(r0(i));
-    if (positions[0] == text<40>(position_text(m0f, r0))) keys.push_back(key_of(m0, t0_240));
+    if (table_text || positions[0] == text<40>(position_text(m0f, r0))) keys.push_back(key_of(m0, t0_240));
   }
   const int last = std::min(g.multiplicity / nl, max_sym_ops);
   for (int j = 2; j <= last; ++j) {
@@ -153,6 +160,17 @@ void wyckoff_orbit(const space_group& g, std::string_view representative, int& c
     keys.push_back(key);
     ++count;
   }
+}
+
+}  // namespace
+
+void wyckoff_orbit(const space_group& g, std::string_view representative, int& count, std::span<text<40>> positions) {
+  orbit_of(g, representative, count, positions, false);
+}
+
+void symmetry_detail::wyckoff_orbit_of_table_text(const space_group& g, std::string_view representative, int& count,
+                                                  std::span<text<40>> positions) {
+  orbit_of(g, representative, count, positions, true);
 }
 
 void write_wyckoff(const wyckoff_list& list, std::string_view symbol, int unit, bool sort) {
