@@ -156,27 +156,6 @@ void both(int listing, const std::string& s) {
   out(listing, s);
 }
 
-// Inserts a candidate into the solution table. A new best (strict in the
-// special phase, ties included in the grid phase) takes row 1 and the copy.
-// Returns true when the candidate became the best.
-bool table_update(std::vector<solution_row>& table, float& best_r, const std::array<float, 3>& k, float r,
-                  bool grid_rule) {
-  const int nsol = static_cast<int>(table.size());
-  if (grid_rule ? r <= best_r : r < best_r) {
-    best_r = r;
-    for (int i = nsol - 1; i >= 1; --i) table[i] = table[i - 1];
-    table[0] = {k, r};
-    return true;
-  }
-  for (int p = 1; p < nsol; ++p)
-    if (r < table[p].r) {
-      for (int i = nsol - 1; i > p; --i) table[i] = table[i - 1];
-      table[p] = {k, r};
-      return false;
-    }
-  return false;
-}
-
 void take_copy(const trial_context& c, float kx, float ky, float kz, int harmonic, candidate_copy& best) {
   best.moduli.resize(static_cast<std::size_t>(2 * c.p.n));
   const int m = trial_moduli(c, kx, ky, kz, harmonic, best.moduli.data());
@@ -194,6 +173,24 @@ struct grid_candidate {
 };
 
 }  // namespace
+
+bool sol_re_arrange(float r, float& best_r, const std::array<float, 3>& k, std::vector<solution_row>& table,
+                    bool grid_rule) {
+  const int nsol = static_cast<int>(table.size());
+  if (grid_rule ? r <= best_r : r < best_r) {
+    best_r = r;
+    for (int i = nsol - 1; i >= 1; --i) table[i] = table[i - 1];
+    table[0] = {k, r};
+    return true;
+  }
+  for (int p = 1; p < nsol; ++p)
+    if (r < table[p].r) {
+      for (int i = nsol - 1; i > p; --i) table[i] = table[i - 1];
+      table[p] = {k, r};
+      return false;
+    }
+  return false;
+}
 
 void set_threads(int n) { thread_count = n; }
 
@@ -288,7 +285,7 @@ bool zandrel(int lun) {
         res.probable_special = j + 1;
         res.probable_special_r = r;
       }
-      if (table_update(res.solution_table, res.best_r, k, r, false)) take_copy(ctx, k[0], k[1], k[2], 0, res.best_candidate);
+      if (sol_re_arrange(r, res.best_r, k, res.solution_table)) take_copy(ctx, k[0], k[1], k[2], 0, res.best_candidate);
     }
   }
   if (res.solutions_found > 0) {
@@ -381,7 +378,7 @@ bool zandrel(int lun) {
             out(lun, ffmt("(A,I8,A,3F7.4,A,F8.4)", "  Solution: ", res.solutions_found, "   k =(", cand.k,
                           ")    R-Factor: ", cand.r));
           ++res.accepted;
-          if (table_update(res.solution_table, res.best_r, cand.k, cand.r, true))
+          if (sol_re_arrange(cand.r, res.best_r, cand.k, res.solution_table, true))
             take_copy(ctx, cand.k[0], cand.k[1], cand.k[2], in.harmonic, res.best_candidate);
         }
       }

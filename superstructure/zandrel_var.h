@@ -93,5 +93,14 @@ void set_threads(int n);
 bool is_solution(int m, int n_obs, const float* moduli, candidate_copy& matches);
 // R factor (percent) of the match lists.
 float calc_rfactor(int n_obs, const float* moduli, const candidate_copy& matches);
+// Puts a candidate k with R factor r into the solution table. A new best
+// (r < best_r; with grid_rule, r <= best_r, as the grid phase has it) lowers
+// best_r, moves every row down one place (the last is dropped) and takes row
+// 1; otherwise the candidate takes the first row p >= 2 with r < R_p, the
+// rows from p down moving one place, or is dropped. Returns true when the
+// candidate became the best: the caller then keeps its match lists and moduli
+// as best_candidate.
+bool sol_re_arrange(float r, float& best_r, const std::array<float, 3>& k, std::vector<solution_row>& table,
+                    bool grid_rule = false);
 
 }  // namespace zandrel_var

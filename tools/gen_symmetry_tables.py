@@ -6,7 +6,7 @@ Every row comes from the module's description (the Markdown files given with
 (--generators, tab-separated: number, symbol, generator list). Nothing is
 retyped here except the rules that the description states in words (the code
 of each point-group orientation, the box permutations) and the mended values
-listed under MENDS and CHOSEN_BOXES, each with its reason. Every count that the
+listed under MENDS, WYCKOFF_MENDS and CHOSEN_BOXES, each with its reason. Every count that the
 description states is checked; a mismatch stops the script.
 
     python3 tools/gen_symmetry_tables.py --doc DESCRIPTION1.md DESCRIPTION2.md DESCRIPTION3.md \
@@ -449,6 +449,22 @@ MENDS = {
     463: {"pg": 17},
 }
 
+# Wyckoff rows whose letters are mended here: the orbits are right, but pairs
+# of them stand in each other's places, so that they get each other's letters.
+# The order given is the one that cctbx and spglib agree on (cell choices 2
+# and 3 of numbers 12 to 15: the space-group rows 99-102, 114-115, 129-132 and
+# 141-142).
+WYCKOFF_MENDS = {
+    "I 2/M": (["0,0,0", "0,1/2,0", "1/2,0,0", "1/2,1/2,0", "3/4,1/4,3/4", "1/4,1/4,3/4", "0,y,0", "1/2,y,0", "x,0,z"],
+              ["0,0,0", "0,1/2,0", "1/2,1/2,0", "1/2,0,0", "1/4,1/4,3/4", "3/4,1/4,3/4", "0,y,0", "1/2,y,0", "x,0,z"]),
+    "P 2/N": (["0,0,0", "0,1/2,1/2", "0,1/2,0", "0,0,1/2", "3/4,y,3/4", "3/4,y,1/4"],
+              ["0,0,0", "0,1/2,1/2", "0,1/2,0", "0,0,1/2", "3/4,y,1/4", "3/4,y,3/4"]),
+    "P 21/N": (["0,0,0", "0,0,1/2", "1/2,0,1/2", "1/2,0,0"], ["0,0,0", "1/2,0,0", "1/2,0,1/2", "0,0,1/2"]),
+    "P 21/A": (["0,0,0", "1/2,0,1/2", "1/2,0,0", "0,0,1/2"], ["0,0,0", "0,0,1/2", "1/2,0,0", "1/2,0,1/2"]),
+    "A 2/N": (["0,0,0", "0,1/2,0", "0,1/4,1/4", "1/2,1/4,3/4", "3/4,y,3/4"],
+              ["0,0,0", "0,1/2,0", "1/2,1/4,3/4", "0,1/4,1/4", "3/4,y,3/4"]),
+}
+
 
 # ---------------------------------------------------------------------------
 # Generators
@@ -681,6 +697,14 @@ def parse_wyckoff(doc2, spgr_rows):
         for t in r["texts"]:
             check(len(t) <= 15 and canonical(t), "Wyckoff text %s of %s" % (t, r["hm"]))
         check(len(set(r["texts"])) == len(r["texts"]), "repeated Wyckoff text in " + r["hm"])
+    mended = 0
+    for r in rows:
+        if r["hm"] in WYCKOFF_MENDS:
+            was, now = WYCKOFF_MENDS[r["hm"]]
+            check(r["texts"] == was and sorted(was) == sorted(now), "Wyckoff mend of " + r["hm"])
+            r["texts"] = now
+            mended += 1
+    check(mended == len(WYCKOFF_MENDS), "Wyckoff mends applied: %d" % mended)
     return rows
 
 

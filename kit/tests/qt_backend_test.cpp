@@ -3,6 +3,9 @@
 // bar, boxes, the Info Window, timers, and a grab to see that something is drawn.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
@@ -271,6 +274,45 @@ TEST_F(kit_qt, boxes_info_window_timers_and_dropped_input) {
   const auto r = kit::os::start({"sleep", "0.3"}, o);
   EXPECT_TRUE(r.started);
   EXPECT_FALSE(gui::poll_message());
+}
+
+TEST_F(kit_qt, info_window_options_by_editor_kind) {
+  // The editor kind of the first line decides the window's text view: read
+  // only, lines not wrapped, no menu or tool bar; kind 1 adds the input line,
+  // a kind other than 0 and 1 opens no editor. Half the screen high.
+  const struct {
+    const char* what;
+    std::optional<int> kind;
+    bool editor, input_line;
+  } cases[] = {
+      {"no kind", std::nullopt, true, false},
+      {"kind 0", 0, true, false},
+      {"kind 1", 1, true, true},
+      {"kind 2", 2, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    close_scroll_window();
+    write_scroll_text("first  ", c.kind);
+    write_scroll_text("second", 0);  // a later kind changes nothing
+    ASSERT_GT(info_window_handle, 0);
+    const gui::window_rec* rec = gui::window(info_window_handle);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->spec.height, static_cast<int>(std::lround(gui::screen_size().height / 2.0)));
+    QMainWindow* info = kit::qt::window_widget(info_window_handle);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->windowTitle(), "Info Window");
+    EXPECT_TRUE(info->findChildren<QToolBar*>().isEmpty());
+    EXPECT_TRUE(info->menuWidget() == nullptr || info->menuBar()->actions().isEmpty());
+    auto* text = info->findChild<QPlainTextEdit*>();
+    ASSERT_EQ(text != nullptr, c.editor);
+    EXPECT_EQ(info->findChild<QLineEdit*>() != nullptr, c.input_line);
+    if (!c.editor) continue;
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(text->toPlainText(), "first\nsecond\n");
+  }
+  close_scroll_window();
 }
 
 namespace {

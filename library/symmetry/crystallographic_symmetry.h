@@ -388,9 +388,10 @@ void get_site_b_relations(const vec3f& point, const space_group& g, b_relation_c
                           b_relation_factors& multipliers);
 
 // Hall symbol of a complete group (reduced set, centring, centre) into
-// hall_symbol (a leading blank unless it begins with "-"); when it is a table
-// Hall symbol, number, hm_symbol, laue_class, point_group, table_setting and
-// asym_unit come from that row. The symbol is read back and must give the
+// hall_symbol (a leading blank unless it begins with "-"); when the group is
+// that of a table row (the same operators, however the row's Hall symbol is
+// spelled: "A 2 -2b" is the row "A 2 -2c"), number, hm_symbol, laue_class,
+// point_group, table_setting and asym_unit come from the first such row. The symbol is read back and must give the
 // group's operators; otherwise, and for more than four generators (" Error in
 // generators"), the error state is set and g and out are unchanged. out, when
 // given, receives the 20-character working text.
@@ -517,7 +518,9 @@ void get_so_from_fix(int& crystal_system, int& centric_code, int& lattice_type, 
 
 // The one constructor of a space_group. symbol: a number, a Hermann-Mauguin or
 // a Hall symbol, or a free label with generators. mode ("HMS", "ITC", "HAL",
-// "GEN", "FIX", any case) says how to read it; absent, the constructor decides.
+// "GEN", "FIX", any case) says how to read it; absent, the constructor decides
+// (and builds seven table rows whose Hermann-Mauguin rules give another origin
+// from their Hall symbols; an explicit "HMS" keeps the rules for them).
 // force_hall: build a table row from its Hall symbol. Clears the error state
 // first; on failure the error state is set and g holds the reset values in
 // every field the build did not reach (not meaningful: test symm_error).
@@ -560,6 +563,12 @@ void set_spg_mult_table(const space_group& g, mat_view<int> table, bool full = f
 // ("1/12" where one digit does not suffice). No error is reported.
 void wyckoff_orbit(const space_group& g, std::string_view representative, int& count,
                    std::span<text<40>> positions);
+namespace symmetry_detail {
+// wyckoff_orbit for a text of the Wyckoff table into positions that are blank
+// already (the constructor's freshly reset record).
+void wyckoff_orbit_of_table_text(const space_group& g, std::string_view representative, int& count,
+                                 std::span<text<40>> positions);
+}  // namespace symmetry_detail
 // The Wyckoff report (" => Special Wyckoff Positions for ...") on unit (6 when
 // not given); sort orders the orbits by number of positions. Nothing for an
 // empty list.

@@ -2,7 +2,9 @@
 // translations counted in twelfths of the cell so that every comparison is exact.
 // Shared by the Hall-symbol reader and the generator closure.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "symmetry/crystallographic_symmetry.h"
 
@@ -125,6 +127,18 @@ std::vector<vec3i> current_lattice_twelfths() {
   return v;
 }
 
+namespace {
+
+// A number of a rotation matrix: equal matrices have equal numbers, so an
+// entry whose number differs cannot be equivalent and is passed over.
+std::uint32_t rotation_code(const mat3i& r) {
+  std::uint32_t h = 0;
+  for (int v : r.a) h = h * 31u + static_cast<std::uint32_t>(v + 8);
+  return h;
+}
+
+}  // namespace
+
 bool close_by_products(std::vector<op12>& table, int lattice_type, int capacity, vec3i* translation) {
   for (const op12& o : table)
     for (int v : o.r.a)
@@ -135,6 +149,9 @@ bool close_by_products(std::vector<op12>& table, int lattice_type, int capacity,
   const std::vector<vec3i> z = lattice_type == 8 ? current_lattice_twelfths() : std::vector<vec3i>{};
   if (translation != nullptr) *translation = vec3i{};
   if (table.size() <= 1) return true;
+  std::vector<std::uint32_t> codes;
+  codes.reserve(table.size() * 4);
+  for (const op12& e : table) codes.push_back(rotation_code(e.r));
   for (;;) {
     const std::size_t old = table.size();
     bool added = false;
@@ -150,9 +167,10 @@ bool close_by_products(std::vector<op12>& table, int lattice_type, int capacity,
             return false;
           }
         reduce_by_centring(p.t, lattice_type);
+        const std::uint32_t code = rotation_code(p.r);
         bool found = false;
-        for (const op12& e : table)
-          if (op12_equivalent(e, p, lattice_type, z)) {
+        for (std::size_t e = 0; e < table.size(); ++e)
+          if (codes[e] == code && op12_equivalent(table[e], p, lattice_type, z)) {
             found = true;
             break;
           }
@@ -166,6 +184,7 @@ bool close_by_products(std::vector<op12>& table, int lattice_type, int capacity,
           return false;
         }
         table.push_back(p);
+        codes.push_back(code);
         added = true;
       }
     if (!added) return true;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <tuple>
@@ -150,9 +151,10 @@ std::set<op_key> cell_ops(const space_group& g) {
   return s;
 }
 
-// Whether the Hall symbol gives the operators of g. The reader's side effects
-// on the module state (error state, current lattice) are undone.
-bool rebuilds(const std::string& symbol, const space_group& g) {
+// The operators of the cell that a Hall symbol gives, as cell_ops writes
+// them; false when the symbol does not read. The reader's side effects on the
+// module state (error state, current lattice) are undone.
+bool hall_cell_ops(std::string_view symbol, std::set<op_key>& built) {
   const bool saved_error = symm_error;
   const text<150> saved_message = symm_error_message;
   const int saved_type = current_lattice_type;
@@ -166,8 +168,8 @@ bool rebuilds(const std::string& symbol, const space_group& g) {
   text<2> lattice_symbol;
   vec3f centre{};
   get_so_from_hall(system, code, type, n, rot, tr, lattice_symbol, centre, num_gen, symbol);
-  bool ok = !symm_error && n >= 1 && n <= max_reduced_ops;
-  std::set<op_key> built;
+  const bool ok = !symm_error && n >= 1 && n <= max_reduced_ops;
+  built.clear();
   if (ok) {
     std::vector<sym_oper> ops;
     for (int i = 0; i < n; ++i) ops.push_back(sym_oper{rot[static_cast<std::size_t>(i)], tr[static_cast<std::size_t>(i)]});
@@ -179,7 +181,6 @@ bool rebuilds(const std::string& symbol, const space_group& g) {
     for (int k = 0; k < lattice_count; ++k)
       for (const sym_oper& op : ops)
         built.insert(key_of(op.rotation, op.translation + current_lattice_vectors[static_cast<std::size_t>(k)]));
-    ok = built == cell_ops(g);
   }
   symm_error = saved_error;
   symm_error_message = saved_message;
@@ -188,6 +189,51 @@ bool rebuilds(const std::string& symbol, const space_group& g) {
   current_lattice_vectors = saved_vectors;
   current_num_lattice = saved_count;
   return ok;
+}
+
+// Whether the Hall symbol gives the operators of g.
+bool rebuilds(std::string_view symbol, const space_group& g) {
+  std::set<op_key> built;
+  return hall_cell_ops(symbol, built) && built == cell_ops(g);
+}
+
+// A fingerprint of a set of cell operators (order-free, as the set is sorted).
+std::uint64_t fingerprint(const std::set<op_key>& s) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](int v) {
+    h ^= static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
+    h *= 1099511628211ull;
+  };
+  for (const op_key& k : s) {
+    for (int v : std::get<0>(k)) mix(v);
+    mix(std::get<1>(k));
+    mix(std::get<2>(k));
+    mix(std::get<3>(k));
+  }
+  mix(static_cast<int>(s.size()));
+  return h;
+}
+
+// The first row of the space-group table whose Hall symbol gives exactly the
+// operators of g (the same group in the same axes and origin), 0 for none.
+// Two spellings of one Hall symbol ("A 2 -2b" and "A 2 -2c") name one group:
+// the group is known by its operators, not by the text of its symbol.
+int row_of_operators(const space_group& g) {
+  static const std::vector<std::uint64_t> row_fingerprints = [] {
+    std::vector<std::uint64_t> f(static_cast<std::size_t>(spgr_info_rows_count) + 1, 0);
+    std::set<op_key> built;
+    for (int i = 1; i <= spgr_info_rows_count; ++i)
+      if (hall_cell_ops(spgr_table_row(i).hall.view(), built)) f[static_cast<std::size_t>(i)] = fingerprint(built);
+    return f;
+  }();
+  const std::set<op_key> ops = cell_ops(g);
+  const std::uint64_t f = fingerprint(ops);
+  std::set<op_key> built;
+  for (int i = 1; i <= spgr_info_rows_count; ++i)
+    if (row_fingerprints[static_cast<std::size_t>(i)] == f && hall_cell_ops(spgr_table_row(i).hall.view(), built) &&
+        built == ops)
+      return i;
+  return 0;
 }
 
 // What the symbol is derived from: centring, centre and the reduced set.
@@ -434,7 +480,8 @@ void get_hallsymb_from_gener(space_group& g, std::string* out) {
     }
   }
 
-  const int row = find_spgr_hall_exact(std::string_view(text).substr(0, 16));
+  int row = find_spgr_hall_exact(std::string_view(text).substr(0, 16));
+  if (row == 0) row = row_of_operators(g);
   // A leading blank unless the symbol begins with "-", as long as the symbol
   // still fits the 16 characters of hall_symbol ("P 32 2c (0 0 -1)" does not).
   if (text[0] != '-' && len_trim(text) < 16) text = padded(" " + text, 20);

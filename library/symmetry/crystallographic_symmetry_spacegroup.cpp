@@ -36,26 +36,25 @@ std::string left_adjusted(std::string_view s) {
   return std::string(s.substr(i));
 }
 
+// The first row whose symbol is the first 12 characters of the working
+// symbol (left-adjusted and upper-cased already). The table was just filled
+// from the built-in rows, so their sorted index answers.
 int row_by_hm(const text<20>& work) {
-  const text<12> key(work.view().substr(0, 12));
-  for (int i = 1; i <= spgr_info_rows_count; ++i)
-    if (spgr_info(i).hm == key) return i;
-  return 0;
+  const std::string_view key = work.view().substr(0, 12);
+  if (trim_right(key).empty()) return 0;
+  return find_spgr_hm(key);
 }
 
-int row_by_hall(const text<20>& work) {
-  for (int i = 1; i <= spgr_info_rows_count; ++i)
-    if (equal_text(u_case(spgr_info(i).hall.view()), work.view())) return i;
-  return 0;
-}
+// The first row whose Hall symbol, upper-cased, is the working symbol.
+int row_by_hall(const text<20>& work) { return find_spgr_hall(work.view()); }
 
 // The row of a number for a build from the tabulated generators, which are
 // those of origin choice 2 where a group has two origins: an origin-choice-1
 // row is passed over for the next row of the same number.
 int row_for_generators(int number) {
   int row = find_spgr_number(number);
-  while (row > 0 && row < spgr_info_rows_count && spgr_info(row).setting_note == "1" &&
-         spgr_info(row + 1).number == number)
+  while (row > 0 && row < spgr_info_rows_count && spgr_table_row(row).setting_note == "1" &&
+         spgr_table_row(row + 1).number == number)
     ++row;
   return row;
 }
@@ -76,7 +75,7 @@ bool read_free_integer(std::string_view s, int& n) {
 }
 
 void fill_from_row(space_group& g, int row) {
-  const spgr_info_row& r = spgr_info(row);
+  const spgr_info_row& r = spgr_table_row(row);
   g.number = r.number;
   g.hm_symbol = r.hm;
   g.hall_symbol = r.hall;
@@ -86,6 +85,48 @@ void fill_from_row(space_group& g, int row) {
   for (int i = 0; i < 3; ++i) {
     g.asym_unit[0][static_cast<std::size_t>(i)] = static_cast<float>(r.asu[static_cast<std::size_t>(i)]) / 24.0f;
     g.asym_unit[1][static_cast<std::size_t>(i)] = static_cast<float>(r.asu[static_cast<std::size_t>(i + 3)]) / 24.0f;
+  }
+}
+
+// Writes the reset values into every field. The Wyckoff list, 50 of the 68 KB
+// of the record, is cleared as far as it was filled: the positions of an orbit
+// are filled from the first one on, so they are blank after the first blank.
+void reset_record(space_group& g) {
+  static const space_group blank{};
+  g.number = blank.number;
+  g.hm_symbol = blank.hm_symbol;
+  g.hall_symbol = blank.hall_symbol;
+  g.crystal_system = blank.crystal_system;
+  g.laue_class = blank.laue_class;
+  g.point_group = blank.point_group;
+  g.table_setting = blank.table_setting;
+  g.setting_text = blank.setting_text;
+  g.hexagonal = blank.hexagonal;
+  g.lattice_letter = blank.lattice_letter;
+  g.lattice_symbol = blank.lattice_symbol;
+  g.num_lattice = blank.num_lattice;
+  g.lattice_vectors = blank.lattice_vectors;
+  g.bravais_text = blank.bravais_text;
+  g.centre_text = blank.centre_text;
+  g.centric_code = blank.centric_code;
+  g.inversion_centre = blank.inversion_centre;
+  g.num_ops = blank.num_ops;
+  g.multiplicity = blank.multiplicity;
+  g.num_gen = blank.num_gen;
+  g.ops = blank.ops;
+  g.op_texts = blank.op_texts;
+  g.asym_unit = blank.asym_unit;
+  g.wyckoff.num_orbits = 0;
+  const text<40> no_text;
+  for (wyckoff_site& w : g.wyckoff.orbits) {
+    w.multiplicity = 0;
+    w.site_label = text<6>();
+    w.num_positions = 0;
+    w.representative = no_text;
+    for (text<40>& p : w.positions) {
+      if (p.blank()) break;
+      p = no_text;
+    }
   }
 }
 
@@ -146,9 +187,12 @@ void run_gener(interpretation& it, int count) {
 void set_spacegroup_views(std::string_view symbol, space_group& g, const std::span<const std::string_view>* generators,
                           const int* count, std::optional<std::string_view> mode_text, bool force_hall) {
   init_err_symm();
-  g = space_group{};
-  set_spgr_info();
-  set_wyckoff_info();
+  reset_record(g);
+  // The tables are made available to the callers; the build itself reads the
+  // built-in rows, so refilling 150 KB of rows at every build (to undo a
+  // caller's change to a row) is not needed.
+  if (Spgr_Info.empty()) set_spgr_info();
+  if (Wyckoff_Info.empty()) set_wyckoff_info();
 
   text<20> work(u_case(left_adjusted(symbol)));
   std::string mode;
@@ -179,18 +223,18 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
       }
       row = find_spgr_number(number);
       mode = "HAL";
-      work = spgr_info(row).hall;
+      work = spgr_table_row(row).hall;
     } else {
       row = row_by_hm(work);
       if (row > 0) {
         mode = "HMS";
         if (force_hall) {
           mode = "HAL";
-          work = spgr_info(row).hall;
+          work = spgr_table_row(row).hall;
         }
         if (mode == "HMS" && std::find(std::begin(hall_built_rows), std::end(hall_built_rows), row) != std::end(hall_built_rows)) {
           mode = "HAL";
-          work = spgr_info(row).hall;
+          work = spgr_table_row(row).hall;
         }
       } else {
         row = row_by_hall(work);
@@ -199,14 +243,6 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
         if (row == 0) row = -1;
       }
     }
-  }
-
-  // The rows whose Hermann-Mauguin rules give another origin are built from
-  // their Hall symbols whichever way the Hermann-Mauguin symbol came in.
-  if (mode == "HMS" && row > 0 &&
-      std::find(std::begin(hall_built_rows), std::end(hall_built_rows), row) != std::end(hall_built_rows)) {
-    mode = "HAL";
-    work = spgr_info(row).hall;
   }
 
   interpretation it;
@@ -236,6 +272,7 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
     run_gener(it, *count);
     if (symm_error) return;
     g.num_gen = std::max(it.num_gen, 0);
+    g.setting_text = "Non-Conventional (user-given operators)";
   } else if (mode == "HAL") {
     run_hall(it, work.view());
     if (symm_error) return;
@@ -246,7 +283,7 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
   } else if (mode == "HMS") {
     const std::size_t colon = symbol.find(':');
     if (colon != std::string_view::npos && row > 0) {
-      run_hall(it, spgr_info(row).hall.view());
+      run_hall(it, spgr_table_row(row).hall.view());
     } else if (colon != std::string_view::npos) {
       get_so_from_hms(it.crystal_system, it.centric_code, it.lattice_type, it.num_ops, it.rotations, it.translations,
                       it.lattice_symbol, symbol.substr(0, colon));
@@ -361,11 +398,12 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
   if (!g.hm_symbol.blank()) {
     const int wrow = row > 0 ? find_wyckoff_of_spgr(row) : find_wyckoff_hm(g.hm_symbol.view().substr(0, 12));
     if (wrow > 0) {
-      const wyckoff_info_row& w = wyckoff_info(wrow);
+      const wyckoff_info_row& w = wyckoff_table_row(wrow);
       g.wyckoff.num_orbits = std::clamp(w.orbit_count, 0, max_wyckoff_orbits);
       for (int k = 0; k < g.wyckoff.num_orbits; ++k) {
         wyckoff_site& s = g.wyckoff.orbits[static_cast<std::size_t>(k)];
-        wyckoff_orbit(g, w.orbit_rep[static_cast<std::size_t>(k)].view(), s.num_positions, s.positions);
+        symmetry_detail::wyckoff_orbit_of_table_text(g, w.orbit_rep[static_cast<std::size_t>(k)].view(), s.num_positions,
+                                                     s.positions);
         s.multiplicity = s.num_positions * g.num_lattice;
       }
     }

@@ -212,9 +212,77 @@ void read_symtrans_code(std::string_view code, int& number, vec3f& translation) 
 
 // ==== WRITING ====
 
+namespace {
+
+// get_fraction_2dig's text of a translation component, written at out[n]:
+// "+k" or "-k" for a whole number k of one digit, else the signed fraction
+// i/j with i and j up to 24. False (nothing written) for what only the general
+// writer spells (wider numbers, no such fraction, a tolerance that lets two
+// fractions match).
+bool append_translation(float v, char* out, int& n) {
+  if (zbelongn(v)) {
+    const long k = std::lround(v);
+    if (k == 0 || k < -9 || k > 9) return false;
+    out[n++] = k < 0 ? '-' : '+';
+    out[n++] = static_cast<char>('0' + (k < 0 ? -k : k));
+    return true;
+  }
+  if (!(epsg >= 0.0f && epsg <= 1.0e-4f)) return false;
+  const float a = std::fabs(v);
+  for (int j = 2; j <= 24; ++j) {
+    const float aj = a * static_cast<float>(j);
+    if (!(aj < 25.0f)) return false;
+    const int i = static_cast<int>(aj + 0.5f);
+    if (i >= 1 && i <= 24 && negligibler(static_cast<float>(i) / static_cast<float>(j) - a)) {
+      out[n++] = v > 0.0f ? '+' : '-';
+      if (i >= 10) out[n++] = static_cast<char>('0' + i / 10);
+      out[n++] = static_cast<char>('0' + i % 10);
+      out[n++] = '/';
+      if (j >= 10) out[n++] = static_cast<char>('0' + j / 10);
+      out[n++] = static_cast<char>('0' + j % 10);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The text of an operator whose rotation holds only -1, 0 and 1, written as
+// get_symsymbi's general form writes it; false when another form is needed.
+bool symsymbi_unit_rotation(const mat3i& rotation, const vec3f& translation, std::string& text) {
+  static constexpr char letters[] = {'x', 'y', 'z'};
+  char out[64];
+  int n = 0;
+  for (int i = 1; i <= 3; ++i) {
+    if (i > 1) out[n++] = ',';
+    const int row = n;
+    for (int j = 1; j <= 3; ++j) {
+      const int m = rotation(i, j);
+      if (m == 0) continue;
+      if (m != 1 && m != -1) return false;
+      if (m == -1) out[n++] = '-';
+      else if (n > row) out[n++] = '+';
+      out[n++] = letters[j - 1];
+    }
+    if (std::fabs(translation(i)) > 0.0002f) {
+      const int at = n;
+      if (!append_translation(translation(i), out, n)) return false;
+      // A row that is only a constant loses the constant's "+".
+      if (at == row && out[row] == '+') {
+        for (int k = row; k + 1 < n; ++k) out[k] = out[k + 1];
+        --n;
+      }
+    }
+  }
+  text.assign(out, static_cast<std::size_t>(n));
+  return true;
+}
+
+}  // namespace
+
 std::string get_symsymbi(const mat3i& rotation, const vec3f& translation) {
   static constexpr char letters[] = {'x', 'y', 'z'};
   std::string out;
+  if (symsymbi_unit_rotation(rotation, translation, out)) return out;
   for (int i = 1; i <= 3; ++i) {
     std::string row;
     for (int j = 1; j <= 3; ++j) {

@@ -1,6 +1,8 @@
 // crystallographic_symmetry: special Wyckoff positions, expanded from their
 // representative texts over a group, and their report.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -61,16 +63,42 @@ std::string position_text(const mat3f& m, const vec3f& t) {
   return written[0] + "," + written[1] + "," + written[2];
 }
 
-bool listed(std::span<const text<40>> positions, int count, const std::string& t) {
-  for (int k = 0; k < count; ++k)
-    if (positions[static_cast<std::size_t>(k)] == t) return true;
-  return false;
+// A point family as one number: the coefficients (whole numbers, as those of
+// the representative and of the rotation are, each within -8..7) in four bits
+// each, and the constants in 240ths of the cell edge (every fraction of a
+// position, 1/8, 1/6 or 1/12, is a whole number of 240ths) in eight bits each.
+// Two images are the same position when their keys are equal.
+using family_key = std::uint64_t;
+
+int nearest(float v) { return static_cast<int>(v >= 0.0f ? v + 0.5f : v - 0.5f); }
+int in_240ths(float u) { return nearest(240.0f * u); }
+int reduced_240(int v) {
+  v %= 240;
+  return v < 0 ? v + 240 : v;
+}
+
+family_key key_of(const mat3i& m, const vec3i& t) {
+  family_key k = 0;
+  for (int v : m.a) k = (k << 4) | static_cast<family_key>((v + 8) & 15);
+  for (int i = 1; i <= 3; ++i) k = (k << 8) | static_cast<family_key>(reduced_240(t(i)));
+  return k;
+}
+
+bool listed(const std::vector<family_key>& keys, family_key k) {
+  return std::find(keys.begin(), keys.end(), k) != keys.end();
 }
 
 }  // namespace
 
-void wyckoff_orbit(const space_group& g, std::string_view representative, int& count, std::span<text<40>> positions) {
-  for (text<40>& p : positions) p.clear();
+namespace {
+
+// table_text: the representative is a text of the Wyckoff table (written as
+// an image would be, as the table's generator checks) and the positions are
+// blank already (a record just reset).
+void orbit_of(const space_group& g, std::string_view representative, int& count, std::span<text<40>> positions,
+              bool table_text) {
+  if (!table_text)
+    for (text<40>& p : positions) p.clear();
   count = 0;
   if (len_trim(representative) == 0 || positions.empty()) return;
   count = 1;
@@ -86,30 +114,63 @@ void wyckoff_orbit(const space_group& g, std::string_view representative, int& c
   symm_error = saved_error;
   symm_error_message = saved_message;
 
-  mat3f m0f;
-  for (int e = 0; e < 9; ++e) m0f.a[static_cast<std::size_t>(e)] = static_cast<float>(m0.a[static_cast<std::size_t>(e)]);
+  // The images are compared as numbers (translations in 240ths), which is
+  // comparing their texts without writing them: the texts are written only
+  // for the positions kept.
+  vec3i t0_240;
+  for (int i = 1; i <= 3; ++i) t0_240(i) = in_240ths(t0(i));
   const int nl = std::max(g.num_lattice, 1);
+  const int nlat = std::min(nl, max_lattice_vectors);
+  std::array<vec3i, max_lattice_vectors> lattice_240{};
+  for (int l = 2; l <= nlat; ++l)
+    for (int i = 1; i <= 3; ++i) lattice_240[static_cast<std::size_t>(l - 1)](i) = in_240ths(g.lattice_vectors[static_cast<std::size_t>(l - 1)](i));
+  thread_local std::vector<family_key> keys;
+  keys.clear();
+  // The representative stands for its numbers only when it is written as an
+  // image would be; otherwise ("0, 0, 0") an image equal to it in numbers is
+  // another text, and listed.
+  {
+    mat3f m0f;
+    for (int e = 0; e < 9; ++e) m0f.a[static_cast<std::size_t>(e)] = static_cast<float>(m0.a[static_cast<std::size_t>(e)]);
+    vec3f r0 = t0;
+    for (int i = 1; i <= 3; ++i) r0(i) = reduce_into_cell(r0(i));
+    if (table_text || positions[0] == text<40>(position_text(m0f, r0))) keys.push_back(key_of(m0, t0_240));
+  }
   const int last = std::min(g.multiplicity / nl, max_sym_ops);
   for (int j = 2; j <= last; ++j) {
     const sym_oper& op = g.ops[static_cast<std::size_t>(j - 1)];
-    mat3f r;
-    for (int e = 0; e < 9; ++e) r.a[static_cast<std::size_t>(e)] = static_cast<float>(op.rotation.a[static_cast<std::size_t>(e)]);
-    const mat3f m = r * m0f;
-    vec3f t = applyso(op, t0);
-    for (int i = 1; i <= 3; ++i) t(i) = reduce_into_cell(t(i));
-    const std::string text = position_text(m, t);
-    if (listed(positions, count, text)) continue;
-    bool seen = false;
-    for (int l = 2; l <= std::min(nl, max_lattice_vectors) && !seen; ++l) {
-      vec3f tl = g.lattice_vectors[static_cast<std::size_t>(l - 1)] + t;
-      for (int i = 1; i <= 3; ++i) tl(i) = reduce_into_cell(tl(i));
-      seen = listed(positions, count, position_text(m, tl));
+    const mat3i m = op.rotation * m0;
+    vec3i t;
+    for (int i = 1; i <= 3; ++i) {
+      int v = in_240ths(op.translation(i));
+      for (int k = 1; k <= 3; ++k) v += op.rotation(i, k) * t0_240(k);
+      t(i) = v;
     }
+    const family_key key = key_of(m, t);
+    if (listed(keys, key)) continue;
+    bool seen = false;
+    for (int l = 2; l <= nlat && !seen; ++l) seen = listed(keys, key_of(m, t + lattice_240[static_cast<std::size_t>(l - 1)]));
     if (seen) continue;
     if (count >= static_cast<int>(positions.size())) return;  // the orbit fills the array
-    positions[static_cast<std::size_t>(count)] = text;
+    mat3f mf;
+    for (int e = 0; e < 9; ++e) mf.a[static_cast<std::size_t>(e)] = static_cast<float>(m.a[static_cast<std::size_t>(e)]);
+    vec3f tf = applyso(op, t0);
+    for (int i = 1; i <= 3; ++i) tf(i) = reduce_into_cell(tf(i));
+    positions[static_cast<std::size_t>(count)] = position_text(mf, tf);
+    keys.push_back(key);
     ++count;
   }
+}
+
+}  // namespace
+
+void wyckoff_orbit(const space_group& g, std::string_view representative, int& count, std::span<text<40>> positions) {
+  orbit_of(g, representative, count, positions, false);
+}
+
+void symmetry_detail::wyckoff_orbit_of_table_text(const space_group& g, std::string_view representative, int& count,
+                                                  std::span<text<40>> positions) {
+  orbit_of(g, representative, count, positions, true);
 }
 
 void write_wyckoff(const wyckoff_list& list, std::string_view symbol, int unit, bool sort) {

@@ -23,7 +23,11 @@
 //   rows 457 "C -4 B 2" and 463 "F -4 D 2" carry the point-group orientation of
 //     their own operators, 16 (-42m) and 17 (-4m2);
 //   the boxes of rows 362 "B M M B:1", 400 "I C M A:1", 429 "C 4 2 21",
-//     458 "P -4 N 2", 477 "P 42/M C M" and 541 "P 63 2 2" cover the cell.
+//     458 "P -4 N 2", 477 "P 42/M C M" and 541 "P 63 2 2" cover the cell;
+//   the Wyckoff rows "I 2/M", "P 2/N", "P 21/N", "P 21/A" and "A 2/N"
+//     (space-group rows 99-102, 114-115, 129-132 and 141-142) list their
+//     orbits in letter order: pairs of orbits stood in each other's places and
+//     so got each other's letters.
 #pragma once
 #include <array>
 #include <cstddef>

@@ -117,7 +117,6 @@ int treatnumerfield(scan_state& s, bool real_field, int& w) {
   if (c0 > 1 && w == 1) return code_no_separator;
   const char first = s.at(s.c);
   bool point = false, exponent = false, exponent_digit = false;
-  int mantissa_digits = 0;
   if (first == '.') {
     if (!real_field) return code_integer_real;
     point = true;
@@ -125,8 +124,6 @@ int treatnumerfield(scan_state& s, bool real_field, int& w) {
     return real_field ? code_incomplete_exponent : code_bad_integer_char;
   } else if (!is_digit(first)) {
     return code_bad_numeric_char;
-  } else {
-    ++mantissa_digits;
   }
   char p = first;
   for (;;) {
@@ -169,11 +166,7 @@ int treatnumerfield(scan_state& s, bool real_field, int& w) {
       exponent = true;
     } else if (is_digit(ch)) {
       s.c = col;
-      if (exponent) {
-        exponent_digit = true;
-      } else {
-        ++mantissa_digits;
-      }
+      if (exponent) exponent_digit = true;
     } else {
       s.c = col;
       return code_bad_numeric_char;
@@ -181,9 +174,9 @@ int treatnumerfield(scan_state& s, bool real_field, int& w) {
     p = ch;
     ++w;
   }
-  // A number must be whole for the reader: digits in the mantissa, digits
-  // after an exponent letter.
-  if (mantissa_digits == 0) return code_incomplete_number;
+  // A point without digits ("." or "-.") reads as zero. An exponent letter
+  // needs digits after it: the reader refuses "1E" and "1E+", so a line that
+  // passed here would fail there.
   if (exponent && !exponent_digit) return code_incomplete_exponent;
   return 0;
 }
@@ -194,17 +187,22 @@ int treatmcharfield(scan_state& s, int d, int& skipped, int& width) {
   skipped = 0;
   width = d;
   if (s.c >= s.L) return 0;  // nothing left: read as blanks
-  if (s.c > 1) {
+  // The column after the previous field separates: a blank or a tab. The rule
+  // is waived after a field that ended in column 1 or earlier, but a tab there
+  // still separates ("5<tab>abc" as "12<tab>abc").
+  if (s.c >= 1) {
     const char ch = s.at(s.c + 1);
-    if (ch != ' ' && ch != '\t') {
+    if (ch == ' ' || ch == '\t') {
+      ++s.c;
+      ++skipped;
+    } else if (s.c > 1) {
       ++s.c;
       return code_no_separator;
     }
-    ++s.c;
-    ++skipped;
   }
-  // Tabs before the text separate as blanks do (the reader skips them).
-  while (s.c < s.L && (s.at(s.c + 1) == ' ' || s.at(s.c + 1) == '\t')) {
+  // Blanks before the text are skipped; a tab after them ends the field
+  // before any character is taken.
+  while (s.c < s.L && s.at(s.c + 1) == ' ') {
     ++s.c;
     ++skipped;
   }

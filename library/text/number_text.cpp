@@ -35,10 +35,22 @@ long nint_of(float v) { return std::lround(v); }
 // equal to |value| within epsg, written with its sign; empty when none.
 std::string fraction_text(float value, int top) {
   const float a = std::fabs(value);
+  auto text = [&](int i, int j) { return (value > 0.0f ? "+" : "-") + std::to_string(i) + "/" + std::to_string(j); };
+  // Within a tolerance below 1/(2 top^2) at most one fraction i/j, with its
+  // multiples, lies near a, and i is then the nearest integer to a j: the first
+  // j that matches gives the smallest i, as the full walk below would.
+  if (epsg >= 0.0f && epsg <= 1.0e-4f && top <= 24) {
+    for (int j = 2; j <= top; ++j) {
+      const float aj = a * static_cast<float>(j);
+      if (!(aj < static_cast<float>(top) + 1.0f)) break;
+      const int i = static_cast<int>(aj + 0.5f);
+      if (i >= 1 && i <= top && negligibler(static_cast<float>(i) / static_cast<float>(j) - a)) return text(i, j);
+    }
+    return {};
+  }
   for (int i = 1; i <= top; ++i)
     for (int j = 2; j <= top; ++j)
-      if (negligibler(static_cast<float>(i) / static_cast<float>(j) - a))
-        return (value > 0.0f ? "+" : "-") + std::to_string(i) + "/" + std::to_string(j);
+      if (negligibler(static_cast<float>(i) / static_cast<float>(j) - a)) return text(i, j);
   return {};
 }
 

@@ -198,6 +198,10 @@ TEST(zandrel, known_k_is_the_best_solution) {
   t.tof = true;
   t.k = {0.2, 0.3, 0.05};
   cases.push_back({"incommensurate TOF", t});
+  job a;
+  a.cell = {4.3, 5.1, 6.2, 80, 95, 105};  // every term of the reciprocal metric counts
+  a.k = {0.3, 0.2, 0.1};
+  cases.push_back({"triclinic cell", a});
   job h;
   h.k = {0.3, 0.0, 0.1};
   h.harmonic = 2;
@@ -460,3 +464,94 @@ TEST(zandrel, console_lines_and_the_short_mode_rule) {
     }
   EXPECT_LE(listed, (grid + 1) / 100);
 }
+
+namespace {
+
+TEST(zandrel, sol_re_arrange_keeps_the_table_in_order) {
+  // A table of four rows after a first best of 5 (rows 2-4 still at 30).
+  const std::array<float, 3> k1{0.1f, 0, 0}, k2{0.2f, 0, 0}, k3{0.3f, 0, 0}, k4{0.4f, 0, 0};
+  auto start = [&] {
+    std::vector<solution_row> t(4);
+    t[0] = {k1, 5.0f};
+    t[1] = {k2, 8.0f};
+    t[2] = {k3, 12.0f};
+    return t;
+  };
+  const struct {
+    const char* what;
+    float r;
+    bool grid_rule;
+    bool best;
+    std::array<float, 4> rs;  // R of rows 1-4 afterwards
+    float best_r;
+  } cases[] = {
+      {"a new best moves every row down", 4.0f, false, true, {4, 5, 8, 12}, 4.0f},
+      {"a tie with the best is no new best", 5.0f, false, false, {5, 5, 8, 12}, 5.0f},
+      {"a tie makes a new best by the grid rule", 5.0f, true, true, {5, 5, 8, 12}, 5.0f},
+      {"between rows 2 and 3", 10.0f, false, false, {5, 8, 10, 12}, 5.0f},
+      {"a tie with a row goes after it", 8.0f, false, false, {5, 8, 8, 12}, 5.0f},
+      {"below the last row filled", 20.0f, false, false, {5, 8, 12, 20}, 5.0f},
+      {"not below any row: dropped", 30.0f, false, false, {5, 8, 12, 30}, 5.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<solution_row> t = start();
+    float best_r = 5.0f;
+    EXPECT_EQ(sol_re_arrange(c.r, best_r, k4, t, c.grid_rule), c.best);
+    EXPECT_EQ(best_r, c.best_r);
+    ASSERT_EQ(t.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(t[static_cast<std::size_t>(i)].r, c.rs[static_cast<std::size_t>(i)]) << i;
+    // The candidate's k stands where its R went in.
+    const auto it = std::find_if(t.begin(), t.end(), [&](const solution_row& s) { return s.k == k4; });
+    EXPECT_EQ(it != t.end(), c.r < 30.0f);
+  }
+  // A new best takes row 1; the former row 4 is dropped.
+  std::vector<solution_row> t = start();
+  t[3] = {k3, 13.0f};
+  float best_r = 5.0f;
+  sol_re_arrange(1.0f, best_r, k4, t);
+  EXPECT_EQ(t[0].k, k4);
+  EXPECT_EQ(t[1].k, k1);
+  EXPECT_EQ(t[3].r, 12.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(zandrel, every_list_kind_in_both_scattering_kinds) {
+  // One position of each kind, converted with the settings in force: CW with
+  // lambda 1.5 and 0.2 degrees, TOF with dtt1 5000 and 8 microseconds.
+  const double lam = 1.5, tol_r = 0.2 * M_PI / 180, dtt1 = 5000, tol = 8;
+  const double ds_2t = 2 * std::sin(0.5 * 40.0 * M_PI / 180) / lam;
+  const struct {
+    const char* list;
+    bool cw;
+    double value;
+    double dstar, x, err;
+  } cases[] = {
+      {"2THETA_LIST", true, 40.0, ds_2t, 40.0, tol_r * std::cos(0.5 * 40.0 * M_PI / 180) / lam},
+      {"D*_LIST", true, 0.5, 0.5, 2 * std::asin(lam * 0.5 / 2) * 180 / M_PI,
+       tol_r * std::sqrt(4 - (lam * 0.5) * (lam * 0.5)) / (2 * lam)},
+      {"D_LIST", true, 2.5, 0.4, 2 * std::asin(lam * 0.4 / 2) * 180 / M_PI,
+       tol_r * std::sqrt(4 - (lam * 0.4) * (lam * 0.4)) / (2 * lam)},
+      {"D*_LIST", false, 0.5, 0.5, dtt1 / 0.5, tol * 0.25 / dtt1},
+      {"D_LIST", false, 2.5, 0.4, dtt1 * 2.5, tol * 0.16 / dtt1},
+      {"TOF_LIST", false, 10000.0, 0.5, 10000.0, tol * dtt1 / (10000.0 * 10000.0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + (c.cw ? " CW" : " TOF"));
+    const std::string settings = c.cw ? "CWTOL 1.5 0.2\n" : "TOFTOL 5000 8\n";
+    std::ostringstream value;
+    value << c.value;
+    const auto r = run("CELL 4 5 6 90 90 90\n" + settings + c.list + " 1\n" + value.str() + "\n", 0, false);
+    ASSERT_TRUE(r.read_ok) << r.console;
+    EXPECT_EQ(input.cw, c.cw);
+    EXPECT_NEAR(input.dstar_obs[0], c.dstar, 1e-6 * c.dstar);
+    EXPECT_NEAR(input.x_obs[0], c.x, 1e-5 * c.x);
+    EXPECT_NEAR(input.err[0], c.err, 1e-5 * c.err);
+    EXPECT_FLOAT_EQ(input.raw_obs[0], static_cast<float>(c.value));
+  }
+}
+
+}  // namespace

@@ -234,6 +234,14 @@ TEST(lattice_tests, zbelong) {
   m(1, 3) = 0.5f;
   EXPECT_FALSE(zbelongm(m));
   EXPECT_TRUE(zbelongm(mat_view<const float>()));
+  // Every element counts, those of the last row and column too.
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      mat3f one = mat3f::identity();
+      one(i, j) += 0.25f;
+      EXPECT_FALSE(zbelongm(one)) << i << " " << j;
+    }
+  EXPECT_FALSE(zbelongv(vec3f{{1.0f, 2.0f, 0.25f}}));
 }
 
 TEST(lattice_tests, modulo_lat_reduces_into_the_cell) {
@@ -358,21 +366,6 @@ TEST(swap_procedures, plain_and_masked) {
   std::vector<int> iv{1}, iw{2};
   swap_iv(iv, iw);
   EXPECT_EQ(iv[0], 2);
-}
-
-// Writes values for the scipy oracle (oracle_math_gen.py) when it asks for
-// them through MATH_GEN_DUMP; skipped in ordinary runs.
-TEST(math_gen_oracle_dump, bessel_values) {
-  const char* path = std::getenv("MATH_GEN_DUMP");
-  if (!path) GTEST_SKIP() << "run by oracle_math_gen.py";
-  std::FILE* f = std::fopen(path, "w");
-  ASSERT_NE(f, nullptr);
-  for (int n = 0; n <= 10; ++n)
-    for (int k = -500; k <= 500; ++k) {
-      const float x = static_cast<float>(k) * 0.1f;
-      std::fprintf(f, "%d %.9g %.9g\n", n, static_cast<double>(x), static_cast<double>(bessj(n, x)));
-    }
-  std::fclose(f);
 }
 
 }  // namespace

@@ -51,6 +51,27 @@ void line_failing_trials(int /*i*/, float x, float& ycalc, vec_view<const float>
   (*der)(1) = 1.0f;
   (*der)(2) = x;
 }
+// p1 + p2 x whose trials, from the second derivative sweep on, give the
+// values at the point of that sweep moved by 1E-4: the first step descends,
+// every later trial is rejected at a chi-square about 1E-6 above it.
+int g_sweeps = 0;
+float g_swept[2] = {0, 0};
+void line_stuck_after_one_step(int i, float x, float& ycalc, vec_view<const float> a, vec_view<float>* der) {
+  if (der != nullptr && i == 1) {
+    ++g_sweeps;
+    g_swept[0] = a(1);
+    g_swept[1] = a(2);
+  }
+  if (der == nullptr && g_sweeps >= 2) {
+    ycalc = g_swept[0] + g_swept[1] * x + 1.0e-4f;
+    return;
+  }
+  ycalc = a(1) + a(2) * x;
+  if (der != nullptr) {
+    (*der)(1) = 1.0f;
+    (*der)(2) = x;
+  }
+}
 // p1 + p2 x with p3 taking no part.
 double line_and_idle(double x, const std::vector<double>& p, std::vector<double>& dp) {
   dp[2] = 0;
@@ -175,139 +196,108 @@ TEST(box_constraints, limits_steps_relative_to_the_magnitude_of_the_value) {
 }
 
 TEST(curfit, step_outcomes) {
-  observations o = line_data();
-  const int n = o.nobs();
-
-  {  // A plain step from (1, 1) lowers chi-square and moves towards (2, 3).
-    SCOPED_TRACE("descent");
-    lsq_state_vector r = record_of({{"Intercept", 1.0f}, {"Slope", 1.0f}}, {1, 1});
+  // One step of curfit from a record, a model and a lambda; what each outcome
+  // leaves in a, sa, yc, chisq and lambda.
+  struct after {
+    const lsq_work& st;
+    const observations& o;
+    float lambda, chisq;
+  };
+  struct step_case {
+    const char* what;
+    std::vector<std::pair<const char*, float>> params;
+    std::vector<int> codes;
+    lsq_model model;
+    float lambda;
+    int nobs;  // observations of line_data kept
+    int ifail;
+    void (*check)(const after&);
+  };
+  // yc at (1, 1) and chisq with 3 degrees of freedom there: the step was not taken.
+  static constexpr auto stays_at_start = [](const after& x) {
+    EXPECT_EQ(x.st.a[0], 1.0f);
+    EXPECT_EQ(x.st.a[1], 1.0f);
+    for (int i = 0; i < x.o.nobs(); ++i) EXPECT_EQ(x.o.yc[i], 1.0f + x.o.x[i]);
+  };
+  const step_case cases[] = {
+      {"descent: a plain step from (1, 1) lowers chi-square and moves towards (2, 3)",
+       {{"Intercept", 1.0f}, {"Slope", 1.0f}}, {1, 1}, record_model<line>, 0.001f, 5, 0,
+       [](const after& x) {
+         EXPECT_NEAR(x.st.a[0], 2.0f, 0.05f);
+         EXPECT_NEAR(x.st.a[1], 3.0f, 0.05f);
+         EXPECT_FLOAT_EQ(x.lambda, 0.0001f);
+         for (int i = 0; i < x.o.nobs(); ++i) EXPECT_FLOAT_EQ(x.o.yc[i], x.st.a[0] + x.st.a[1] * x.o.x[i]);
+       }},
+      {"lambda 0: no step; chisq, sigmas at a from the plain normal matrix",
+       {{"Intercept", 2.0f}, {"Slope", 3.0f}}, {1, 1}, record_model<line>, 0.0f, 5, 0,
+       [](const after& x) {
+         EXPECT_EQ(x.st.a[0], 2.0f);
+         EXPECT_EQ(x.st.a[1], 3.0f);
+         EXPECT_EQ(x.lambda, 0.0f);
+         EXPECT_NEAR(x.chisq, 0.04f / 3, 1e-6f);
+         EXPECT_NEAR(x.st.sa[0], std::sqrt(1.1f), 1e-5f);
+         EXPECT_NEAR(x.st.sa[1], std::sqrt(0.1f), 1e-5f);
+         EXPECT_TRUE(x.st.curv_valid);
+       }},
+      {"nothing refined: the model is evaluated and the step accepted",
+       {{"Intercept", 2.0f}, {"Slope", 3.0f}}, {0, 0}, record_model<line>, 0.001f, 5, 0,
+       [](const after& x) {
+         EXPECT_NEAR(x.chisq, 0.04f / 5, 1e-6f);
+         EXPECT_EQ(x.o.yc[2], 11.0f);
+       }},
+      {"no descent: wrong derivatives; a, yc and chisq stay at a",
+       {{"Intercept", 1.0f}, {"Slope", 1.0f}}, {1, 1}, line_failing_trials, 0.001f, 5, 1,
+       [](const after& x) {
+         stays_at_start(x);
+         float sum = 0;
+         for (int i = 0; i < x.o.nobs(); ++i) sum += (x.o.y[i] - x.o.yc[i]) * (x.o.y[i] - x.o.yc[i]);
+         EXPECT_NEAR(x.chisq, sum / 3, 1e-4f);
+         EXPECT_TRUE(std::isnan(x.st.trial_chisq));  // the rejected trial's value is kept apart
+         EXPECT_GT(x.lambda, 1e19f);                 // ten times the ceiling, then 0.1 times
+       }},
+      {"lambda past the ceiling ends the step unaccepted even when the trial does not raise chi-square",
+       {{"Intercept", 1.0f}, {"Slope", 1.0f}}, {1, 1}, record_model<line>, 1.0e21f, 5, 1,
+       [](const after& x) {
+         stays_at_start(x);
+         EXPECT_LE(x.st.trial_chisq, x.chisq);  // the trial did not do worse
+         EXPECT_FLOAT_EQ(x.lambda, 1.0e20f);    // no factor 10, then 0.1 times
+       }},
+      {"singular: a parameter the model ignores, named in the message",
+       {{"Intercept", 1.0f}, {"Slope", 1.0f}, {"Idle", 4.0f}}, {1, 1, 1}, record_model<line_and_idle>, 0.001f, 5, 2,
+       [](const after& x) {
+         EXPECT_TRUE(lsq_error);
+         EXPECT_EQ(lsq_error_message, " => Singular matrix!!, problem with parameter no.:    3 -> Idle");
+         EXPECT_EQ(x.st.a[2], 4.0f);
+         EXPECT_EQ(x.st.sa[2], 7.0f);
+         EXPECT_FALSE(x.st.curv_valid);
+         for (int i = 0; i < x.o.nobs(); ++i) EXPECT_EQ(x.o.yc[i], 1.0f + x.o.x[i]) << i;  // at a
+       }},
+      {"too few: as many refined parameters as observations",
+       {{"Intercept", 1.0f}, {"Slope", 1.0f}}, {1, 1}, record_model<line>, 0.001f, 2, 3,
+       [](const after& x) {
+         EXPECT_TRUE(lsq_error);
+         EXPECT_EQ(x.chisq, -1.0f);
+       }},
+  };
+  for (const step_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    observations o = line_data();
+    const auto n = static_cast<std::size_t>(k.nobs);
+    o.x.resize(n), o.y.resize(n), o.w.resize(n), o.yc.resize(n);
+    lsq_state_vector r = record_of(k.params, k.codes);
     g_record = &r;
     lsq_conditions c;
     gather_free(r, c);
     lsq_work& st = lsq_work_state();
-    float lambda = 0.001f, chisq = 0;
-    int ifail = -1;
-    curfit(record_model<line>, o.x, o.y, o.w, n, c, r, vec_view<float>(st.a.data(), 2),
-           vec_view<float>(st.sa.data(), 2), lambda, o.yc, chisq, ifail);
-    EXPECT_EQ(ifail, 0);
-    EXPECT_NEAR(st.a[0], 2.0f, 0.05f);
-    EXPECT_NEAR(st.a[1], 3.0f, 0.05f);
-    EXPECT_FLOAT_EQ(lambda, 0.0001f);
-    for (int i = 0; i < n; ++i) EXPECT_FLOAT_EQ(o.yc[i], st.a[0] + st.a[1] * o.x[i]);  // yc at the new values
-  }
-  {  // lambda 0: no step; chisq, sigmas at a from the plain normal matrix.
-    SCOPED_TRACE("lambda 0");
-    lsq_state_vector r = record_of({{"Intercept", 2.0f}, {"Slope", 3.0f}}, {1, 1});
-    g_record = &r;
-    lsq_conditions c;
-    gather_free(r, c);
-    lsq_work& st = lsq_work_state();
-    float lambda = 0.0f, chisq = 0;
-    int ifail = -1;
-    curfit(record_model<line>, o.x, o.y, o.w, n, c, r, vec_view<float>(st.a.data(), 2),
-           vec_view<float>(st.sa.data(), 2), lambda, o.yc, chisq, ifail);
-    EXPECT_EQ(ifail, 0);
-    EXPECT_EQ(st.a[0], 2.0f);
-    EXPECT_EQ(st.a[1], 3.0f);
-    EXPECT_EQ(lambda, 0.0f);
-    EXPECT_NEAR(chisq, 0.04f / 3, 1e-6f);
-    EXPECT_NEAR(st.sa[0], std::sqrt(1.1f), 1e-5f);
-    EXPECT_NEAR(st.sa[1], std::sqrt(0.1f), 1e-5f);
-    EXPECT_TRUE(st.curv_valid);
-  }
-  {  // No refined parameter: the model is evaluated and the step accepted.
-    SCOPED_TRACE("nothing refined");
-    lsq_state_vector r = record_of({{"Intercept", 2.0f}, {"Slope", 3.0f}}, {0, 0});
-    g_record = &r;
-    lsq_conditions c;
-    gather_free(r, c);
-    lsq_work& st = lsq_work_state();
-    float lambda = 0.001f, chisq = 0;
-    int ifail = -1;
-    curfit(record_model<line>, o.x, o.y, o.w, n, c, r, vec_view<float>(st.a.data(), 0),
-           vec_view<float>(st.sa.data(), 0), lambda, o.yc, chisq, ifail);
-    EXPECT_EQ(ifail, 0);
-    EXPECT_NEAR(chisq, 0.04f / 5, 1e-6f);
-    EXPECT_EQ(o.yc[2], 11.0f);
-  }
-  {  // Wrong derivatives: no lambda descends; a, yc and chisq stay at a.
-    SCOPED_TRACE("no descent");
-    lsq_state_vector r = record_of({{"Intercept", 1.0f}, {"Slope", 1.0f}}, {1, 1});
-    g_record = &r;
-    lsq_conditions c;
-    gather_free(r, c);
-    lsq_work& st = lsq_work_state();
-    float lambda = 0.001f, chisq = 0;
-    int ifail = -1;
-    curfit(line_failing_trials, o.x, o.y, o.w, n, c, r, vec_view<float>(st.a.data(), 2),
-           vec_view<float>(st.sa.data(), 2), lambda, o.yc, chisq, ifail);
-    EXPECT_EQ(ifail, 1);
-    EXPECT_EQ(st.a[0], 1.0f);
-    EXPECT_EQ(st.a[1], 1.0f);
-    for (int i = 0; i < n; ++i) EXPECT_EQ(o.yc[i], 1.0f + o.x[i]);
-    float sum = 0;
-    for (int i = 0; i < n; ++i) sum += (o.y[i] - o.yc[i]) * (o.y[i] - o.yc[i]);
-    EXPECT_NEAR(chisq, sum / 3, 1e-4f);
-    EXPECT_TRUE(std::isnan(st.trial_chisq));  // the rejected trial's value is kept apart
-    EXPECT_GT(lambda, 1e19f);                 // ten times the ceiling, then 0.1 times
-  }
-  {  // A lambda past the ceiling ends the step unaccepted even when the
-     // trial does not raise chi-square; a and yc stay at a.
-    SCOPED_TRACE("lambda past the ceiling");
-    lsq_state_vector r = record_of({{"Intercept", 1.0f}, {"Slope", 1.0f}}, {1, 1});
-    g_record = &r;
-    lsq_conditions c;
-    gather_free(r, c);
-    lsq_work& st = lsq_work_state();
-    float lambda = 1.0e21f, chisq = 0;
-    int ifail = -1;
-    curfit(record_model<line>, o.x, o.y, o.w, n, c, r, vec_view<float>(st.a.data(), 2),
-           vec_view<float>(st.sa.data(), 2), lambda, o.yc, chisq, ifail);
-    EXPECT_EQ(ifail, 1);
-    EXPECT_EQ(st.a[0], 1.0f);
-    EXPECT_EQ(st.a[1], 1.0f);
-    for (int i = 0; i < n; ++i) EXPECT_EQ(o.yc[i], 1.0f + o.x[i]);
-    EXPECT_LE(st.trial_chisq, chisq);  // the trial did not do worse
-    EXPECT_FLOAT_EQ(lambda, 1.0e20f);  // no factor 10, then 0.1 times
-  }
-  {  // A parameter the model ignores: singular, named in the message.
-    SCOPED_TRACE("singular");
-    lsq_state_vector r = record_of({{"Intercept", 1.0f}, {"Slope", 1.0f}, {"Idle", 4.0f}}, {1, 1, 1});
-    g_record = &r;
-    lsq_conditions c;
-    gather_free(r, c);
-    lsq_work& st = lsq_work_state();
-    st.sa[0] = st.sa[1] = st.sa[2] = 7.0f;
+    for (std::size_t i = 0; i < k.params.size(); ++i) st.sa[i] = 7.0f;
     lsq_error = false;
-    float lambda = 0.001f, chisq = 0;
+    float lambda = k.lambda, chisq = -1;
     int ifail = -1;
-    curfit(record_model<line_and_idle>, o.x, o.y, o.w, n, c, r, vec_view<float>(st.a.data(), 3),
-           vec_view<float>(st.sa.data(), 3), lambda, o.yc, chisq, ifail);
-    EXPECT_EQ(ifail, 2);
-    EXPECT_TRUE(lsq_error);
-    EXPECT_EQ(lsq_error_message, " => Singular matrix!!, problem with parameter no.:    3 -> Idle");
-    EXPECT_EQ(st.a[2], 4.0f);
-    EXPECT_EQ(st.sa[2], 7.0f);
-    EXPECT_FALSE(st.curv_valid);
-    EXPECT_EQ(o.yc[0], 2.0f);  // at a
-  }
-  {  // As many refined parameters as observations: nothing to fit.
-    SCOPED_TRACE("too few");
-    observations two = line_data();
-    two.x.resize(2), two.y.resize(2), two.w.resize(2), two.yc.resize(2);
-    lsq_state_vector r = record_of({{"Intercept", 1.0f}, {"Slope", 1.0f}}, {1, 1});
-    g_record = &r;
-    lsq_conditions c;
-    gather_free(r, c);
-    lsq_work& st = lsq_work_state();
-    lsq_error = false;
-    float lambda = 0.001f, chisq = -1;
-    int ifail = -1;
-    curfit(record_model<line>, two.x, two.y, two.w, 2, c, r, vec_view<float>(st.a.data(), 2),
-           vec_view<float>(st.sa.data(), 2), lambda, two.yc, chisq, ifail);
-    EXPECT_EQ(ifail, 3);
-    EXPECT_TRUE(lsq_error);
-    EXPECT_EQ(chisq, -1.0f);
+    const int free = c.refined_count;
+    curfit(k.model, o.x, o.y, o.w, k.nobs, c, r, vec_view<float>(st.a.data(), free),
+           vec_view<float>(st.sa.data(), free), lambda, o.yc, chisq, ifail);
+    EXPECT_EQ(ifail, k.ifail);
+    k.check(after{st, o, lambda, chisq});
   }
 }
 
@@ -523,6 +513,32 @@ TEST(marquardt_fit, failed_steps_list_no_correlations_from_a_non_inverse) {
               singular);
     EXPECT_EQ(listing.find(" => There is no correlations greater than 10% \n") != std::string::npos, !singular);
   }
+}
+
+TEST(marquardt_fit, failed_step_at_an_unchanged_chi_square_is_convergence_a) {
+  // Cycle 1 descends; cycle 2 cannot (code 1), its rejected trials within
+  // 1E-5 of the chi-square of cycle 1: message A, converged, and the final
+  // step at the unchanged values.
+  observations o = line_data();
+  lsq_state_vector r = record_of({{"Intercept", 1.9f}, {"Slope", 3.1f}}, {1, 1});
+  lsq_conditions c;
+  c.cycle_count = 10;
+  c.corr_limit = 95;
+  float chi2 = 0;
+  std::vector<text<132>> summary(6);
+  g_sweeps = 0;
+  const std::string listing = run_fit(line_stuck_after_one_step, o, c, r, chi2, summary);
+  EXPECT_TRUE(c.converged);
+  EXPECT_EQ(summary[1], " => IFAIL /= 0 :   1");
+  EXPECT_EQ(summary[2], " => Convergence reached! : Chi2(old)-Chi2(new) < 0.00001 * Chi2(old)");
+  EXPECT_NE(listing.find("\n => Convergence reached! : Chi2(old)-Chi2(new) < 0.00001 * Chi2(old)\n\n"),
+            std::string::npos);
+  EXPECT_EQ(listing.find("Marquardt convergence not reached"), std::string::npos);
+  EXPECT_EQ(listing.find(" => IFAIL"), std::string::npos);  // the code goes to the summary only
+  EXPECT_NEAR(r.param_values[0], 2.0f, 5e-3f);
+  EXPECT_NEAR(r.param_values[1], 3.0f, 5e-3f);
+  EXPECT_NEAR(r.param_sigmas[0], std::sqrt(1.1f), 1e-3f);
+  EXPECT_EQ(g_sweeps, 3) << listing;  // two cycles and the final step
 }
 
 TEST(marquardt_fit, too_few_observations_is_an_error_not_a_division_by_zero) {

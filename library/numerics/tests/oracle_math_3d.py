@@ -1,8 +1,8 @@
 """math_3d against numpy (3x3 algebra, Jacobi eigen) and cctbx (integer systems).
 
-Usage: oracle_math_3d.py <math_3d_tests executable> matrices|systems
+Usage: oracle_math_3d.py <math_3d_dump executable> matrices|systems
 
-matrices: the test executable writes seeded random matrices with their
+matrices: the dump program writes seeded random matrices with their
   determinant, inverse and eigen-decomposition; they must agree with numpy.
 systems: for every operator (R, t) of the 530 settings that cctbx's
   space-group symbol iterator yields, the executable solves (R - I) x = -t_loc
@@ -23,7 +23,7 @@ from cctbx import sgtbx
 
 def run_dump(exe, test, env_extra):
     env = dict(os.environ, **env_extra)
-    subprocess.run([exe, f"--gtest_filter=math_3d_oracle_dump.{test}"], env=env, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([exe, test], env=env, check=True, stdout=subprocess.DEVNULL)
 
 
 def check_matrices(exe):

@@ -1,7 +1,7 @@
 """Bessel functions of math_gen against scipy.special.jv.
 
-Usage: oracle_math_gen.py <math_gen_tests executable>
-The test executable writes n, x, Jn(x) for n = 0..10 and x in [-50, 50]
+Usage: oracle_math_gen.py <math_gen_dump executable>
+The dump program writes n, x, Jn(x) for n = 0..10 and x in [-50, 50]
 (step 0.1) when MATH_GEN_DUMP names a file; every value must agree with
 scipy within the accuracy of the rational approximations.
 """
@@ -21,8 +21,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "bessel.txt")
         env = dict(os.environ, MATH_GEN_DUMP=path)
-        subprocess.run([exe, "--gtest_filter=math_gen_oracle_dump.bessel_values"], env=env, check=True,
-                       stdout=subprocess.DEVNULL)
+        subprocess.run([exe], env=env, check=True, stdout=subprocess.DEVNULL)
         data = np.loadtxt(path)
     if data.shape[0] != 11 * 1001:
         print(f"expected {11 * 1001} rows, got {data.shape[0]}")

@@ -380,7 +380,10 @@ TEST_F(Instrm, Listing) {
       "  DIST_SDETR:  488.000 mm  \n",
       "  HORIZ_PXEL:    32\n",
       "         2Theta          2.000  130.000    0.000\n",
+      "  DET_OFFSET:     0.00    0.00    0.00\n",
+      "   e1_COMPNT:    1.000   0.000   0.000\n",
       "   e2_COMPNT:    0.000   1.000   0.000\n",
+      "   e3_COMPNT:    0.000   0.000   1.000\n",
       "  WAVELENGTH:  0.7100 angstroms\n",
   };
   for (const char* l : lines) EXPECT_NE(out.find(l), std::string::npos) << l << "\n" << out;
@@ -642,15 +645,4 @@ TEST(Lzw, FixtureExpandsToItsPlainTwin) {
   std::string out, why;
   ASSERT_TRUE(uncompress_lzw(slurp(fixtures / "004521.Z"), out, &why)) << why;
   EXPECT_EQ(out, slurp(fixtures / "004521"));
-}
-
-// With LZW_ORACLE_INPUT and LZW_ORACLE_OUTPUT set, expands the one file into the
-// other (run by tests/oracle_lzw.py).
-TEST(LzwOracle, Expand) {
-  const char* in = std::getenv("LZW_ORACLE_INPUT");
-  const char* out = std::getenv("LZW_ORACLE_OUTPUT");
-  if (in == nullptr || out == nullptr) GTEST_SKIP() << "run by the oracle script";
-  std::string plain, why;
-  ASSERT_TRUE(uncompress_lzw(slurp(in), plain, &why)) << why;
-  spit(out, plain);
 }

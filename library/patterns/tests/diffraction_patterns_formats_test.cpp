@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -92,6 +93,21 @@ TEST(Gsas, TimeOfFlightLayouts) {
   EXPECT_EQ(p.kind, "neutrons_tof");
   EXPECT_FALSE(p.const_step);
 
+  // ALT with CONST: abscissae divided by 32, not normalised, every point kept;
+  // the coefficients of the BANK line are taken as they stand.
+  alt = "ALT title\nBANK 1 3 1 CONST 1000 64 0 0 ALT\n" +
+        ffmt("(4(f8.0,i7,i5))", 32000.0f, 10000, 1000, 32064.0f, 20000, 2000, 32128.0f, 30000, 3000);
+  p = read_text(alt, "GSAS");
+  ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();
+  ASSERT_EQ(p.npts, 3);
+  EXPECT_TRUE(p.const_step);
+  EXPECT_EQ(p.xmin, 1000.0f);
+  EXPECT_EQ(p.step, 64.0f);
+  EXPECT_EQ(p.x[1], 1002.0f);
+  EXPECT_EQ(p.xmax, 1004.0f);
+  EXPECT_FLOAT_EQ(p.y[2], 3.0f);
+  EXPECT_FLOAT_EQ(p.sigma[1], 0.2f * 0.2f);
+
   // FXYE with SLOG binning: times as written.
   p = read_text("POWGEN\nBANK 1 2 2 SLOG 5000.0 20000.0 0.002 0 FXYE\n5000.0 3.0 1.0\n5010.0 4.0 2.0\n", "GSAS");
   ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();
@@ -143,6 +159,31 @@ TEST(Isis, BanksIntoRecords) {
   read_pattern_mult(path, one, 2, "ISIS");
   EXPECT_TRUE(diffpatt_error);
   EXPECT_EQ(one[0].npts, 0);
+}
+
+TEST(Isis, RalfBanksAreNormalisedByTheirBinWidths) {
+  // The first BANK line says RALF: each point is divided by the width of its
+  // bin (its variance by the square), the last point is dropped, and an empty
+  // line ends a bank.
+  const std::string path = ::testing::TempDir() + "/dpf_" + std::to_string(::getpid()) + "_ralf.dat";
+  std::ofstream(path) << "# RALF banks\nfac_y 1\nBANK 1 RALF\n1000 10 1\n1002 20 2\n1006 30 3\n\n"
+                         "BANK 2\n2000 8 4\n2008 16 2\n2016 1 1\n";
+  std::vector<diffraction_pattern> pats(2);
+  read_pattern_mult(path, pats, 2, "ISIS");
+  ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();
+  ASSERT_EQ(pats[0].npts, 2);
+  EXPECT_FLOAT_EQ(pats[0].y[0], 10.0f / 2.0f);
+  EXPECT_FLOAT_EQ(pats[0].sigma[0], 1.0f / 4.0f);
+  EXPECT_FLOAT_EQ(pats[0].y[1], 20.0f / 4.0f);
+  EXPECT_FLOAT_EQ(pats[0].sigma[1], 4.0f / 16.0f);
+  EXPECT_EQ(pats[0].xmin, 1000.0f);
+  EXPECT_EQ(pats[0].xmax, 1002.0f);
+  // The second bank is RALF too: the first BANK line decides for the file.
+  ASSERT_EQ(pats[1].npts, 2);
+  EXPECT_FLOAT_EQ(pats[1].y[0], 1.0f);
+  EXPECT_FLOAT_EQ(pats[1].sigma[1], 4.0f / 64.0f);
+  EXPECT_EQ(pats[1].kind, "neutrons_tof");
+  std::remove(path.c_str());
 }
 
 // ==== INSTITUTE LAYOUTS ====

@@ -208,6 +208,8 @@ TEST(FreeFormat, HeaderAndIntensities) {
   p = read_text("t\n1,1,11 TSAMP 295.5\n" + lines_of_values(11, 5, 0), "");
   EXPECT_EQ(p.t_sample, 295.5f);
   EXPECT_EQ(p.npts, 11);
+  p = read_text("t\n1,1,11 TSAMP4.2\n" + lines_of_values(11, 5, 0), "");  // the value right after the word
+  EXPECT_EQ(p.t_sample, 4.2f);
 
   // The BANK form: count and start/step in their columns.
   const std::string bank = std::string("BANK 1 12") + std::string(46 - 9, ' ') + "5000.0 10.0\n";

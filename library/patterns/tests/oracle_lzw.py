@@ -1,6 +1,6 @@
 """Checks the in-memory expansion of ".Z" run files against gzip.
 
-Usage: oracle_lzw.py <brenvik_instrm_data_tests executable> <fixture folder>
+Usage: oracle_lzw.py <brenvik_instrm_data_dump executable> <fixture folder>
 
 gzip -d reads the LZW format of compress(1) and serves as the independent
 decoder. The script encodes several payloads with its own LZW encoder (block
@@ -122,7 +122,7 @@ def main():
                     continue
             out = os.path.join(tmp, "payload.out")
             env = dict(os.environ, LZW_ORACLE_INPUT=zpath, LZW_ORACLE_OUTPUT=out)
-            subprocess.run([exe, "--gtest_filter=LzwOracle.Expand"], env=env, check=True, stdout=subprocess.DEVNULL)
+            subprocess.run([exe], env=env, check=True, stdout=subprocess.DEVNULL)
             got = open(out, "rb").read()
             if got != data:
                 failures.append(f"{name}: decoded {len(got)} bytes, want {len(data)}")

@@ -1,6 +1,6 @@
 """Checks d-spacings, B matrices and cells from UB of sxtal_geom against cctbx.
 
-Usage: oracle_sxtal_geom.py <sxtal_geom_tests executable>
+Usage: oracle_sxtal_geom.py <sxtal_geom_dump executable>
 
 For a table of cells (fixed ones of every crystal family and random triclinic
 ones) with one reflection each, the executable's SxtalOracle.Dump case writes
@@ -56,7 +56,7 @@ def main():
             for p, h in table:
                 f.write(" ".join(repr(float(x)) for x in p + h) + "\n")
         env = dict(os.environ, SXTAL_GEOM_INPUT=inp, SXTAL_GEOM_DUMP=out)
-        subprocess.run([exe, "--gtest_filter=SxtalOracle.Dump"], env=env, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([exe], env=env, check=True, stdout=subprocess.DEVNULL)
         rows = [list(map(float, line.split())) for line in open(out)]
     if len(rows) != len(table):
         sys.exit(f"dump has {len(rows)} rows for {len(table)} cells")

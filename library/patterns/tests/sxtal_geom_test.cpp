@@ -457,6 +457,31 @@ TEST_F(SxtalDetector, CylindricalFixedColumnDetector) {
   EXPECT_EQ(ierr, -1);
 }
 
+TEST_F(SxtalDetector, PixelsAwayFromTheCentreColumnTurnGammaByTheirSide) {
+  // Ten pixels of pitch 2 to the left of the centre column (px < cx) lie at
+  // +20 along x: gamma grows by atan2d(20, distance) on every detector type,
+  // and ten to the right lower it as much.
+  const struct {
+    const char* what;
+    int ipsd;
+    bool fixed_column;  // j47psd, else j47amd
+  } cases[] = {{"flat", 2, false}, {"cylindrical", 1, false}, {"cylindrical, fixed column", 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    psd.ipsd = c.ipsd;
+    for (const float side : {-1.0f, 1.0f}) {
+      float ga = 30.0f, nu = 5.0f, x = 0, z = 0, px = 15.5f + 10.0f * side, pz = 15.5f;
+      int ierr = 0;
+      if (c.fixed_column) j47psd(0, ga, nu, px, pz, ierr);
+      else j47amd(0, 30.0f, ga, nu, x, z, px, pz, ierr);
+      EXPECT_EQ(ierr, 0);
+      EXPECT_NEAR(ga, 30.0f - side * atan2d(20.0f, 488.0f), 1e-4f) << side;
+      EXPECT_NEAR(nu, 0.0f, 1e-5f);
+      if (!c.fixed_column) EXPECT_NEAR(x, -20.0f * side, 1e-4f);
+    }
+  }
+}
+
 TEST_F(SxtalDetector, TimeOfFlightDetector) {
   tof_detector = tof_detector_parameters{10000, 400, 200, 150, 1, -2, 3, 5, 3.956f, 7, 8};
   float wave = 0, nu = 0, ga = 0, x = 0, z = 0, xpix = 2, tof = 5000, zpix = -3;
@@ -814,39 +839,4 @@ TEST(SxtalPsi, FlatConeMeetsTheDiffractionCondition) {
   flat_cone(1.0f, ub * v3(1, 0, 1), ub, axis, psi, ch, ph, ga, om, nu, ierr);
   EXPECT_EQ(axis, v3(0, 0, 1));
   EXPECT_NEAR(ga, asind(0.2f), 1e-4f);
-}
-
-// ==== ORACLE DUMP ====
-// With SXTAL_GEOM_DUMP set, writes d-spacings, B matrices and cells from UB for
-// the cells and reflections of the oracle script (tests/oracle_sxtal_geom.py).
-TEST(SxtalOracle, Dump) {
-  const char* in_path = std::getenv("SXTAL_GEOM_INPUT");
-  const char* out_path = std::getenv("SXTAL_GEOM_DUMP");
-  if (in_path == nullptr || out_path == nullptr) GTEST_SKIP() << "run by the oracle script";
-  std::ifstream in(in_path);
-  std::ofstream out(out_path);
-  out.precision(9);
-  std::array<float, 6> c{};
-  float h = 0, k = 0, l = 0;
-  while (in >> c[0] >> c[1] >> c[2] >> c[3] >> c[4] >> c[5] >> h >> k >> l) {
-    float ds = 0, th = 0;
-    int ierr = 0;
-    dspace(1.5406f, v3(h, k, l), c, ds, th, ierr);
-    crystal_cell cell;
-    set_crystal_cell(v3(c[0], c[1], c[2]), v3(c[3], c[4], c[5]), cell);
-    mat3f b;
-    genb(cell, b);
-    random_crystal rc;
-    const mat3f ub = rc.rotation() * b;
-    std::array<float, 6> d{}, r{};
-    std::string report;
-    unit_capture_stdout(&report);
-    cell_fr_ub(ub, 6, &d, &r);
-    unit_capture_stdout(nullptr);
-    out << ds << ' ' << th << ' ' << ierr;
-    for (float x : b.a) out << ' ' << x;
-    for (float x : d) out << ' ' << x;
-    for (float x : r) out << ' ' << x;
-    out << '\n';
-  }
 }

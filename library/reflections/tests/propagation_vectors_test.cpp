@@ -29,6 +29,19 @@ TEST(KEquivalence, CentringConditions) {
   EXPECT_TRUE(k_equiv_minus_k(K(0.5f, 0, 0), "Z"));
   EXPECT_TRUE(k_equiv(K(1.000005f, 0, 0), K(0, 0, 0), "P"));
   EXPECT_FALSE(k_equiv(K(1.00002f, 0, 0), K(0, 0, 0), "P"));
+  // The reciprocal lattice of each centring: which integral differences count.
+  const vec3f d[] = {K(1, 0, 0), K(0, 1, 1), K(1, 0, 1), K(1, 1, 0), K(1, 1, 1), K(0, 1, 2)};
+  const struct {
+    const char* letter;
+    bool lattice[6];
+  } conditions[] = {
+      {"P", {true, true, true, true, true, true}},      {"A", {true, true, false, false, true, false}},
+      {"B", {false, false, true, false, true, true}},   {"C", {false, false, false, true, true, false}},
+      {"I", {false, true, true, true, false, false}},   {"R", {false, false, true, true, false, true}},
+      {"F", {false, false, false, false, true, false}},
+  };
+  for (const auto& c : conditions)
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(k_equiv(d[i], K(0, 0, 0), c.letter), c.lattice[i]) << c.letter << " " << i;
   // By translations: the C centring (1/2, 1/2, 0).
   const vec3f c_vectors[] = {K(0, 0, 0), K(0.5f, 0.5f, 0)};
   EXPECT_TRUE(k_equiv(K(1, 1, 0), K(0, 0, 0), c_vectors));

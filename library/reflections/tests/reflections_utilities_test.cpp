@@ -237,6 +237,13 @@ TEST(AsymmetricUnit, RulesOfTheVariants) {
   EXPECT_EQ(asu_hkl_monoclinic(H(1, 2, 0)), H(1, 2, 0));
   EXPECT_EQ(asu_hkl_hexagonal(H(1, 1, 0), "6/mmm"), H(1, 1, 0));
   EXPECT_EQ(get_hequiv_asu(H(1, 2, 3), fixture::standard(225)), H(3, 2, 1));
+  // A group outside the table (P -1 from its operators): the member of the
+  // class greatest in (l, h, k), so k decides when l and h are equal.
+  const space_group p1bar = fixture::from_operators("x,y,z;-x,-y,-z");
+  const struct {
+    vec3i h, want;
+  } general[] = {{H(0, -2, 0), H(0, 2, 0)}, {H(0, 2, 0), H(0, 2, 0)}, {H(-1, 5, 0), H(1, -5, 0)}, {H(3, 1, -1), H(-3, -1, 1)}};
+  for (const auto& c : general) EXPECT_EQ(get_hequiv_asu(c.h, p1bar), c.want) << c.h(1) << c.h(2) << c.h(3);
 }
 
 // Groups in which every class of equivalent reflections (Laue classes, in

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "symmetry/crystallographic_symmetry.h"
 #include "site_symmetry_groups.h"
+#include "symmetry/symmetry_tables.h"  // get_generators
 
 namespace {
 
@@ -76,6 +78,35 @@ TEST(HallSymbolOfGroup, TableRowFillsTheRecord) {
   EXPECT_EQ(h.hall_symbol, " P 1 -1a");
   EXPECT_EQ(h.number, 0);
   EXPECT_EQ(h.hm_symbol, "unknown");
+}
+
+TEST(HallSymbolOfGroup, GroupsFromTheTabulatedGeneratorsAreKnownByTheirOperators) {
+  // Every standard group built from its tabulated generators is found in the
+  // table, also where the derived symbol is spelled otherwise than the row's
+  // ("A 2 -2b" for the row "A 2 -2c" of number 39; likewise 41, 68, 219, 226, 228).
+  for (int n = 1; n <= 230; ++n) {
+    SCOPED_TRACE(n);
+    text<130> list;
+    get_generators(std::to_string(n), list);
+    std::vector<std::string> gens;
+    std::string piece;
+    for (char ch : std::string(list.trimmed()) + ";") {
+      if (ch == ';') {
+        gens.push_back(std::string(trim_both(piece)));
+        piece.clear();
+      } else {
+        piece += ch;
+      }
+    }
+    space_group g;
+    set_spacegroup("", g, gens, static_cast<int>(gens.size()), "GEN");
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    ASSERT_EQ(g.number, 0);
+    get_hallsymb_from_gener(g);
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    EXPECT_EQ(g.number, n) << g.hall_symbol.str();
+    EXPECT_FALSE(g.hm_symbol.trimmed() == "unknown") << g.hall_symbol.str();
+  }
 }
 
 TEST(HallSymbolOfGroup, FifthGeneratorIsAnErrorAndChangesNothing) {

@@ -47,6 +47,57 @@ TEST(space_group_constructor, routes_without_mode) {
   EXPECT_EQ(build("P N N N:1")->setting_text.str(), "Generated from Hall symbol");
 }
 
+TEST(space_group_constructor, explicit_hms_mode_follows_the_rules_for_the_seven_rows) {
+  // Without a mode these rows are built from their Hall symbols (another
+  // origin than the rules give); an explicit HMS mode keeps the rules.
+  for (std::string_view symbol : {"P N M 21", "P 21 N M", "P M 21 N", "B A M B", "C 4 2 21", "C -4 B 2", "F -4 D 2"}) {
+    SCOPED_TRACE(symbol);
+    auto g = std::make_unique<space_group>();
+    set_spacegroup(symbol, *g, "HMS");
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    EXPECT_EQ(g->setting_text.str(), "IT (Generated from Hermann-Mauguin symbol)");
+    EXPECT_EQ(g->hm_symbol.str(), symbol);
+    int cs = 0, cc = 0, lt = 0, n = 0;
+    std::array<mat3i, max_reduced_ops> r{};
+    std::array<vec3f, max_reduced_ops> t{};
+    text<2> ls;
+    get_so_from_hms(cs, cc, lt, n, r, t, ls, symbol);
+    ASSERT_EQ(g->num_ops, n);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(g->ops[static_cast<std::size_t>(i)].rotation, r[static_cast<std::size_t>(i)]) << i;
+      EXPECT_EQ(g->ops[static_cast<std::size_t>(i)].translation, t[static_cast<std::size_t>(i)]) << i;
+    }
+    EXPECT_EQ(build(symbol)->setting_text.str(), "Generated from Hall symbol");
+  }
+}
+
+TEST(space_group_constructor, a_second_build_leaves_nothing_of_the_first) {
+  // A group with many Wyckoff orbits, then one with none, in the same record:
+  // every field as in a record built fresh.
+  auto g = build("F m -3 m");
+  ASSERT_GT(g->wyckoff.num_orbits, 10);
+  for (std::string_view second : {"P 1", "P 21/c"}) {
+    SCOPED_TRACE(second);
+    set_spacegroup(second, *g);
+    auto fresh = build(second);
+    EXPECT_EQ(g->multiplicity, fresh->multiplicity);
+    EXPECT_EQ(g->centre_text, fresh->centre_text);
+    EXPECT_EQ(g->wyckoff.num_orbits, fresh->wyckoff.num_orbits);
+    for (int i = 0; i < max_sym_ops; ++i) {
+      EXPECT_EQ(g->op_texts[static_cast<std::size_t>(i)], fresh->op_texts[static_cast<std::size_t>(i)]) << i;
+      EXPECT_EQ(g->ops[static_cast<std::size_t>(i)].rotation, fresh->ops[static_cast<std::size_t>(i)].rotation) << i;
+    }
+    for (int k = 0; k < max_wyckoff_orbits; ++k) {
+      const wyckoff_site& a = g->wyckoff.orbits[static_cast<std::size_t>(k)];
+      const wyckoff_site& b = fresh->wyckoff.orbits[static_cast<std::size_t>(k)];
+      EXPECT_EQ(a.multiplicity, b.multiplicity) << k;
+      EXPECT_EQ(a.num_positions, b.num_positions) << k;
+      for (int p = 0; p < max_orbit_positions; ++p)
+        EXPECT_EQ(a.positions[static_cast<std::size_t>(p)], b.positions[static_cast<std::size_t>(p)]) << k << " " << p;
+    }
+  }
+}
+
 TEST(space_group_constructor, hall_flag_and_unknown_hall_symbol) {
   auto g = std::make_unique<space_group>();
   set_spacegroup("P n m a", *g, force_hall);
@@ -115,7 +166,7 @@ TEST(space_group_constructor, gen_and_fix_modes) {
   EXPECT_EQ(g->num_gen, 1);
   EXPECT_EQ(g->laue_class.str(), "2/m");
   EXPECT_EQ(g->wyckoff.num_orbits, 0);
-  EXPECT_EQ(g->setting_text.str(), "?");
+  EXPECT_EQ(g->setting_text.str(), "Non-Conventional (user-given operators)");
 
   // FIX lists exactly what it is given, even when it is no group.
   const std::vector<std::string> ops = {"x,y,z", "-x,-y,z", "x+1/2,y+1/2,z"};

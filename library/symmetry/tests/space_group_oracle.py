@@ -10,7 +10,7 @@ cctbx.sgtbx.space_group(hall of the row).
   keys:    every row built by its Hermann-Mauguin symbol and by its Hall symbol,
            the default row of every number by the number: operators, number,
            crystal system, centring, centre, Laue class, point group,
-           multiplicity, no duplicate operators.
+           multiplicity, number of generators, no duplicate operators.
   itc:     the 230 groups built from the tabulated generators (mode ITC).
   hms:     the Hermann-Mauguin rules alone on every table symbol without an
            origin or axes choice (seven known rows excepted), and on settings
@@ -22,7 +22,7 @@ cctbx.sgtbx.space_group(hall of the row).
   closure: every group from random generating subsets of its operators (mode
            GEN, three seeds), and from its full operator list (mode FIX).
   wyckoff: the special positions of every group with a Wyckoff row: number of
-           orbits, letters, multiplicities and orbits.
+           orbits, letters (against cctbx and spglib), multiplicities and orbits.
 Exits non-zero when anything disagrees, listing up to 20 problems.
 """
 import itertools
@@ -32,6 +32,8 @@ import subprocess
 import sys
 from fractions import Fraction
 
+import numpy as np
+import spglib
 from cctbx import sgtbx, uctbx  # a missing oracle must fail the test
 
 DUMP = sys.argv[1]
@@ -39,10 +41,15 @@ MODE = sys.argv[2]
 problems = []
 HALL_BUILT = {211, 213, 215, 375, 429, 457, 463}
 # Rows of the Wyckoff table whose orbits come in another letter order than
-# cctbx's (monoclinic cell choices 2 and 3, some origin-choice-2 settings):
-# the table's order gives the letters; orbits and multiplicities still agree.
-TABLE_LETTER_ORDER = {99, 100, 101, 102, 114, 115, 129, 130, 131, 132, 141, 142, 143, 144, 480, 484, 486, 491,
-                      561, 596, 597, 598}
+# cctbx's: the table's order gives the letters; orbits and multiplicities still
+# agree. Where spglib gives the letter that cctbx gives, ours must be that one,
+# these rows included; where the two differ (spglib may take another of the
+# equivalent origins), cctbx's is asked for outside these rows.
+TABLE_LETTER_ORDER = {99, 100, 143, 144, 480, 484, 486, 491, 561, 596, 597, 598}
+# The rows compared with spglib too (its analysis of a structure is slow on
+# the large cells): every monoclinic row, with its cell choices, and the rows
+# above.
+SPGLIB_ROWS = set(range(15, 163)) | TABLE_LETTER_ORDER
 
 
 def problem(text):
@@ -145,27 +152,54 @@ def check_group(d, ref, label, number=None):
         problem("%s: Laue class %r, cctbx %s" % (label, d["laue"], ref.laue_group_type()))
 
 
+def hall_tokens(hall):
+    """The generator tokens of a Hall symbol: the words after the lattice
+    symbol, up to an origin shift in parentheses; a closing "-1" with
+    translation letters places the inversion centre and is no generator."""
+    words = hall.split("(")[0].split()[1:]
+    if words and not hall.lstrip().startswith("-") and words[-1].startswith("-1") and len(words[-1]) > 2:
+        words = words[:-1]
+    return words
+
+
+def expected_num_gen(route, hall, number):
+    """num_gen by route, counted independently of our readers: a Hall build
+    counts the generator tokens of the symbol it read; a Hermann-Mauguin build
+    of a table row the rotation generators (tokens other than 1 and -1) of
+    cctbx's Hall symbol of the standard setting of its number."""
+    if route == "hall":
+        return len(hall_tokens(hall))
+    std = sgtbx.space_group_info(number=number).type().hall_symbol()
+    return sum(1 for t in hall_tokens(std) if not t.lstrip("-").startswith("1"))
+
+
 def run_keys(rows):
     requests, meta = [], []
     for i, number, hm, hall, note in rows:
         requests.append("build|-|%s|" % hm)
-        meta.append(("row %d by HM %r" % (i, hm), hall, number))
+        # Without a mode, a table symbol with ":" and the seven known rows go
+        # through the row's Hall symbol.
+        route = "hall" if (":" in hm or i in HALL_BUILT) else "hm"
+        meta.append(("row %d by HM %r" % (i, hm), hall, number, route))
         requests.append("build|HAL|%s|" % hall)
-        meta.append(("row %d by Hall %r" % (i, hall), hall, number))
+        meta.append(("row %d by Hall %r" % (i, hall), hall, number, "hall"))
     first = {}
     for i, number, hm, hall, note in rows:
         first.setdefault(number, (i, hall))
     for number in range(1, 231):
         requests.append("build|-|%d|" % number)
-        meta.append(("number %d" % number, None, number))
+        meta.append(("number %d" % number, None, number, "hall"))
     default_hall = {}
-    for (label, hall, number), line in zip(meta, ask(requests)):
+    for (label, hall, number, route), line in zip(meta, ask(requests)):
         d, err = parse_build(line)
         if d is None:
             problem("%s: %s" % (label, err))
             continue
         ref = sgtbx.space_group(hall if hall is not None else d["hall"])
         check_group(d, ref, label, number)
+        want = expected_num_gen(route, hall if hall is not None else d["hall"], number)
+        if d["num_gen"] != want:
+            problem("%s: %d generators, counted %d" % (label, d["num_gen"], want))
         if hall is None and d["hall"] != first[number][1] and number not in (13, 15):
             problem("%s: built row with Hall %r, first row has %r" % (label, d["hall"], first[number][1]))
 
@@ -485,6 +519,39 @@ def linear_point(text, xyz):
     return tuple(out)
 
 
+def spglib_settings():
+    """spglib's Hall number of each operator set in the cell (cctbx reads
+    spglib's Hall symbols)."""
+    out = {}
+    for h in range(1, 531):
+        t = spglib.get_spacegroup_type(h)
+        hall = t["hall_symbol"] if isinstance(t, dict) else t.hall_symbol
+        out.setdefault(frozenset(cell_set(sgtbx.space_group(hall))), h)
+    return out
+
+
+def spglib_letter(sg, hall_number, cell, point):
+    """The letter spglib gives a point of group sg in the setting hall_number:
+    a structure of a general orbit and the point's orbit, analysed in that
+    setting."""
+    general = (0.1234, 0.2345, 0.3579)
+    positions, types, seen = [], [], set()
+    for p, kind in ((general, 1), (point, 2)):
+        for op in sg.all_ops():
+            v = [float(x) % 1.0 for x in op * p]
+            key = (kind,) + tuple(int(round(x * 1e5)) % 100000 for x in v)
+            if key not in seen:
+                seen.add(key)
+                positions.append(v)
+                types.append(kind)
+    lattice = np.array(cell.orthogonalization_matrix()).reshape(3, 3).T
+    ds = spglib.get_symmetry_dataset((lattice, positions, types), symprec=1e-4, hall_number=hall_number)
+    if ds is None:
+        return None
+    wyckoffs = ds["wyckoffs"] if isinstance(ds, dict) else ds.wyckoffs
+    return wyckoffs[types.index(2)]
+
+
 def run_wyckoff(rows):
     requests, meta = [], []
     for i, number, hm, hall, note in rows:
@@ -492,6 +559,8 @@ def run_wyckoff(rows):
         meta.append((i, hm, hall))
     xyz = (Fraction(1234, 10000), Fraction(2345, 10000), Fraction(3579, 10000))
     with_rows = 0
+    settings = spglib_settings()
+    compared_with_spglib = 0
     for (i, hm, hall), line in zip(meta, ask(requests)):
         d, err = parse_build(line)
         if d is None:
@@ -505,6 +574,7 @@ def run_wyckoff(rows):
         table = sgi.wyckoff_table()
         cell = sgi.any_compatible_unit_cell(volume=1000)
         orbits = d["wyckoff"].split(";")
+        hall_number = settings.get(frozenset(cell_set(sg))) if i in SPGLIB_ROWS else None
         if len(orbits) != table.size() - 1:
             problem("row %d %r: %d special orbits, cctbx %d" % (i, hm, len(orbits), table.size() - 1))
             continue
@@ -522,9 +592,16 @@ def run_wyckoff(rows):
             ss = sgtbx.site_symmetry(cell, sg, site, min_distance_sym_equiv=0.0001)
             pos = table.mapping(ss).position()
             letters_seen.setdefault(pos.letter(), []).append(letter)
-            if pos.multiplicity() != int(mult) or (pos.letter() != letter and i not in TABLE_LETTER_ORDER):
-                problem("%s: cctbx sees letter %s multiplicity %d, ours multiplicity %s" %
-                        (label, pos.letter(), pos.multiplicity(), mult))
+            other = spglib_letter(sg, hall_number, cell, site) if hall_number is not None else None
+            if other is not None:
+                compared_with_spglib += 1
+            if other is not None and other == pos.letter():
+                wrong = letter != pos.letter()
+            else:
+                wrong = pos.letter() != letter and i not in TABLE_LETTER_ORDER
+            if pos.multiplicity() != int(mult) or wrong:
+                problem("%s: cctbx sees letter %s, spglib %s, multiplicity %d; ours multiplicity %s" %
+                        (label, pos.letter(), other, pos.multiplicity(), mult))
             full = set()
             for p in points:
                 for ltr in sg.ltr():
@@ -541,6 +618,8 @@ def run_wyckoff(rows):
             problem("row %d %r: two orbits on one Wyckoff position of cctbx: %s" % (i, hm, letters_seen))
     if with_rows < 200:
         problem("only %d groups had Wyckoff positions" % with_rows)
+    if compared_with_spglib < 200:
+        problem("only %d orbits compared with spglib" % compared_with_spglib)
 
 
 rows = table_rows()

@@ -294,6 +294,35 @@ TEST(space_group_wyckoff, report) {
   EXPECT_EQ(lines_of(captured([&] { write_wyckoff(w, "P 2/m   "); })), expect);
 }
 
+TEST(space_group_report, operator_lines_of_improper_operations_in_both_families) {
+  // Element, Kovalev symbol and Seitz symbol come from the operation's number
+  // in the family: the improper ones stand after the proper ones.
+  const struct {
+    const char* op;
+    bool hexagonal;
+    const char* line;
+  } cases[] = {
+      {"-x,-y,-z", false, "   2 ::  -1 :: h25 :: -x,-y,-z :: {-x,-y,-z|  0   0   0 }"},
+      {"-x,-y,-z", true, "   2 ::  -1 :: h13 :: -x,-y,-z :: {-x  ,  -y,-z|  0   0   0 }"},
+      {"x,y,-z+1/2", false, "   2 ::   m ( x, y, 0) :: h28 :: x,y,-z+1/2 :: { x, y,-z|  0   0  1/2}"},
+      {"x,y,-z+1/2", true, "   2 ::   m ( x, y, 0) :: h16 :: x,y,-z+1/2 :: { x  ,   y,-z|  0   0  1/2}"},
+      {"y,-x,-z", false, "   2 :: -4+ ( 0, 0, z) :: h38 :: y,-x,-z :: { y,-x,-z|  0   0   0 }"},
+      {"-x,-y,z+1/2", true, "   2 ::   2 ( 0, 0, z) ::  h4 :: -x,-y,z+1/2 :: {-x  ,  -y, z|  0   0  1/2}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    current_hexagonal = c.hexagonal;
+    const std::string s = captured([&] {
+      mat3i r;
+      vec3f t;
+      read_xsym(c.op, 1, r, t);
+      write_sym(6, 2, r, t, 0.0f, false);
+    });
+    EXPECT_EQ(s, std::string(c.line) + "\n");
+  }
+  current_hexagonal = false;
+}
+
 TEST(space_group_report, one_operator_line) {
   current_hexagonal = false;
   const std::string s = captured([&] {

@@ -99,17 +99,30 @@ def expected_pg_code(g, r):
     return code
 
 
-def cctbx_symbol(r):
-    """The row's setting as a cctbx symbol, or None when it has no such name."""
+def cctbx_symbols(r):
+    """The row's setting as cctbx names it, or None when it has no such name."""
     hm = r["hm"]
     if r["note"].startswith("2") and not hm.endswith(":1"):
         hm += ":2"
     elif r["note"] == "H":
         hm += ":H"
     try:
-        return sgtbx.space_group_symbols(hm).hall()
+        return sgtbx.space_group_symbols(hm)
     except RuntimeError:
         return None
+
+
+def cctbx_symbol(r):
+    """The Hall symbol cctbx gives the row's setting, or None."""
+    s = cctbx_symbols(r)
+    return None if s is None else s.hall()
+
+
+def cctbx_note(s):
+    """The setting note of a cctbx setting: its origin or axes choice ("1",
+    "2", "H", "R") followed by its cell choice and axes ("b1", "-b3", "cab")."""
+    e = s.extension()
+    return (e if e != "\x00" else "") + s.qualifier()
 
 
 def check_spgr(spgr):
@@ -132,15 +145,18 @@ def check_spgr(spgr):
         lattice = "P" if r["hm"].endswith(":R") else r["hm"][0]
         if r["hall"].lstrip("-")[0] != lattice:
             fail("row %d %s: lattice letter" % (r["row"], r["hm"]))
-        hall = cctbx_symbol(r)
-        if hall is not None:
+        symbols = cctbx_symbols(r)
+        if symbols is not None:
             named += 1
-            if op_set(sgtbx.space_group(hall)) != op_set(g):
+            if op_set(sgtbx.space_group(symbols.hall())) != op_set(g):
                 fail("row %d %s: the symbol names another group than the Hall symbol" % (r["row"], r["hm"]))
+            # Row 113 stands among the rows of number 13 with their note.
+            if cctbx_note(symbols) != r["note"] and r["row"] != 113:
+                fail("row %d %s: setting note %r, cctbx %r" % (r["row"], r["hm"], r["note"], cctbx_note(symbols)))
     if named < 580:
         fail("only %d rows compared with the oracle's symbols" % named)
     # Rows of one number describe one type; two numbers never share a type.
-    print("spgr: 612 rows checked (number, Laue, point group and orientation, centre, lattice); "
+    print("spgr: 612 rows checked (number, Laue, point group and orientation, centre, lattice, setting note); "
           "%d compared with the oracle's own symbols" % named)
 
 
@@ -293,7 +309,10 @@ def check_wyckoff(spgr, wyck):
             keys = [(m, free) for _, m, free in got]
             if keys != sorted(keys):
                 fail("%s: multiplicities or kinds out of order" % w["hm"])
-    # Rows of one number list the same positions in the same order.
+    # Rows of one number list the same positions in the same order, except
+    # cell choices 2 and 3 of numbers 12 to 15, whose letters (as cctbx and
+    # spglib give them) put pairs of the positions the other way round.
+    letter_order_of_their_own = {"I 2/M", "P 2/N", "P 21/N", "P 21/A", "A 2/N"}
 
     def same_positions(a, b, transform, what):
         if a not in info or b not in info:
@@ -302,7 +321,11 @@ def check_wyckoff(spgr, wyck):
         w_b = info[b]
         texts_a = [w for w in wyck if w["hm"] == a][0]["texts"]
         moved, _ = wyckoff_letters(w_b[1], texts_a, transform)
-        if [x[0] for x in moved] != [x[0] for x in w_b[2]]:
+        ours, theirs = [x[0] for x in moved], [x[0] for x in w_b[2]]
+        if b in letter_order_of_their_own:
+            if ours == theirs or sorted(ours) != sorted(theirs):
+                fail("%s -> %s (%s): not the same positions in another order" % (a, b, what))
+        elif ours != theirs:
             fail("%s -> %s (%s): positions in another order" % (a, b, what))
     pairs = 0
     by_number = {}

@@ -212,6 +212,12 @@ TEST(DisplacementParameters, ConversionsAndEquivalentU) {
   EXPECT_NEAR(convert_u_b(u)[0], 78.956833f * 0.011f, 1e-6f);
 
   EXPECT_NEAR(u_equiv(cubic, {0.02f, 0.02f, 0.02f, 0, 0, 0}), 0.02f, 1e-8f);
+  // Monoclinic, beta 100: a* = 1/(a sin beta), b* = 1/b, c* = 1/(c sin beta),
+  // so Ueq = (U11 / sin^2 beta + U22 + U33 / sin^2 beta) / 3 for a diagonal U.
+  crystal_cell mono;
+  set_crystal_cell(vec3f{{4, 5, 6}}, vec3f{{90, 100, 90}}, mono);
+  const double s2 = std::pow(std::sin(100.0 * M_PI / 180.0), 2);
+  EXPECT_NEAR(u_equiv(mono, {0.01f, 0.02f, 0.03f, 0, 0, 0}), (0.01 / s2 + 0.02 + 0.03 / s2) / 3, 1e-6);
 }
 
 // The description of a cell, record by record.

@@ -56,11 +56,21 @@ TEST(Findfmt, TableOfLines) {
       {"I3", "12ab", 7, nullptr},
       {"F", "E5", 11, nullptr},
       {"F", "-E5", 11, nullptr},
-      {"F", "1E", 11, nullptr},              // an exponent without digits
+      {"F", "1E", 11, nullptr},              // an exponent without digits: the reader refuses it
+      {"F", "1E+", 12, nullptr},
       {"F", "1.5E- ", 12, nullptr},
       {"F", "- 1", 12, nullptr},
       {"I", "-", 12, nullptr},               // a sign alone at the end of the line
-      {"F", ".", 12, nullptr},               // a number without digits
+      {"F", ".", 0, "(f1.0)"},               // a point alone reads as zero
+      {"F", " -.", 0, "(f3.0)"},
+      {"FF", ".E5 .5", 0, "(f3.0,f3.0)"},
+      {"I", ".", 3, nullptr},
+      {"I3", "1  \tab", 8, nullptr},          // a tab after the blanks ends the text field
+      {"I3", "12 \tab", 8, nullptr},
+      {"I3", "12\tab", 0, "(i2,tr1,a2)"},     // a tab as the separator
+      {"I3", "5\tab", 0, "(i1,tr1,a2)"},
+      {"I3", "5\t", 8, nullptr},              // a separator and no text
+      {"I3", "12 ab\tcd", 0, "(i2,tr1,a2)"},  // a tab ends the text
       {"I", "", 8, nullptr},
   };
   for (const fmt_row& r : rows) {
@@ -75,6 +85,17 @@ TEST(Findfmt, TableOfLines) {
       EXPECT_GE(findfmt_message.line_count, 3);
     }
   }
+}
+
+TEST(Findfmt, AcceptedPointsReadAndRefusedExponentsDoNot) {
+  // What the check lets through reads with its layout; "1E" would not.
+  float x = -1.0f, y = -1.0f;
+  EXPECT_TRUE(read_fields(" -.", "(f3.0)", x));
+  EXPECT_EQ(x, 0.0f);
+  EXPECT_TRUE(read_fields(".E5 .5", "(f3.0,f3.0)", x, y));
+  EXPECT_EQ(x, 0.0f);
+  EXPECT_EQ(y, 0.5f);
+  EXPECT_FALSE(read_fields("1E", "(f2.0)", x));
 }
 
 TEST(Findfmt, MessageOfABadCharacter) {

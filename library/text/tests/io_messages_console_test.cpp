@@ -76,6 +76,8 @@ TEST_F(ConsoleMessages, PrintMessPrefixes) {
       {"Reading", " =>Reading\n"},  // the prefix is glued to the text
       {" Reading   ", " => Reading\n"},
       {"== Title ==  ", "== Title ==\n"},
+      {"=> done", "=> done\n"},  // "=" first, whatever follows
+      {"=", "=\n"},
       {" = note", " = note\n"},
       {"a=b", "a=b\n"},
       {"ab=c", " =>ab=c\n"},  // "=" counts only as the first or second character

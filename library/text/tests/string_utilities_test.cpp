@@ -111,6 +111,7 @@ TEST(Getnum, TableOfLines) {
       {"1E 1E-", 2, {1.0f, 1.0f}, {1, 1}, nullptr},  // no exponent digits: exponent 0
       {"0E999 0.000", 2, {0.0f, 0.0f}, {0, 0}, nullptr},
       {"1E-99", 1, {0.0f}, {1}, nullptr},  // below the smallest real: zero
+      {"1E-400", 1, {0.0f}, {1}, nullptr},  // below the smallest double too
       {"", 0, {}, {}, nullptr},
       {"   ", 0, {}, {}, nullptr},
       {"+1", 0, {}, {}, not_number},
