@@ -387,7 +387,7 @@ def check_structures(dump, tmp):
                     fail('%s: peak %s outside the asymmetric-unit box %s' % (tag, r[:3], asu))
             # cctbx's own peak search on the same map, symmetry flags on.
             ps = fm.peak_search(parameters=maptbx.peak_search_parameters(
-                peak_search_level=1, max_peaks=n_at + 10, interpolate=True))
+                peak_search_level=3, max_peaks=n_at + 10, interpolate=True))
             theirs = []  # cctbx lists both grid points of a flat top: keep the first within 0.25 A
             for t in ps.sites():
                 if all(met.sym_distance(t, q) > 0.25 for q in theirs):

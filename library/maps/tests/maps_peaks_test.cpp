@@ -263,6 +263,88 @@ TEST(PeakList, ImageInTheAsymmetricUnit) {
     }
 }
 
+// The search as its steps read: 101 falling levels over the box, every local
+// maximum offered again at each lower level, the public peak_list.
+int literal_search(const test_map& map, const space_group& g, const crystal_cell& c, int wanted, bool use_abs,
+                   matrix<float>& table) {
+  table = matrix<float>(4, wanted);
+  float top = 0;
+  for (float v : map.v) top = std::max(top, std::fabs(v));
+  std::vector<int> s(map.v.size());
+  for (std::size_t n = 0; n < s.size(); ++n) {
+    s[n] = static_cast<int>(std::lround(map.v[n] * (1000.0f / top)));
+    if (use_abs) s[n] = std::abs(s[n]);
+  }
+  const grid_view<const int> m(s.data(), map.nx, map.ny, map.nz);
+  auto bounds = [&](int axis, int n) {
+    const float lo = g.asym_unit[0][static_cast<std::size_t>(axis)] * n;
+    const float hi = g.asym_unit[1][static_cast<std::size_t>(axis)] * n;
+    const int l = lo < 0 ? static_cast<int>(std::lround(lo)) : static_cast<int>(std::lround(lo)) + 1;
+    return std::pair<int, int>(l, std::min(static_cast<int>(std::lround(hi)) + 1, n));
+  };
+  const auto [il, iu] = bounds(0, map.nx);
+  const auto [jl, ju] = bounds(1, map.ny);
+  const auto [kl, ku] = bounds(2, map.nz);
+  auto w = [](int i, int n) { return i <= 0 ? i + n : i > n ? i - n : i; };
+  int count = 0;
+  for (int level = 1000; level >= 0; level -= 10)
+    for (int kk = kl; kk <= ku; ++kk)
+      for (int jj = jl; jj <= ju; ++jj)
+        for (int ii = il; ii <= iu; ++ii) {
+          const int i = w(ii, map.nx), j = w(jj, map.ny), k = w(kk, map.nz);
+          const int v = m(i, j, k);
+          if (v <= level) continue;
+          auto at = [&](int a, int b, int cc) { return m(w(i + a, map.nx), w(j + b, map.ny), w(k + cc, map.nz)); };
+          bool ok = v > at(-1, 0, 0) && v >= at(1, 0, 0);
+          for (int a = -1; a <= 1; ++a) ok = ok && v > at(a, -1, 0) && v >= at(a, 1, 0);
+          const int cross[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+          for (const auto& x : cross) ok = ok && v > at(x[0], x[1], -1) && v >= at(x[0], x[1], 1);
+          if (!ok) continue;
+          const vec3f p = peak_position(m, i, j, k);
+          peak_list({{p[0], p[1], p[2], map(i, j, k)}}, g, c, count, table.view());
+          if (count == wanted) return count;
+        }
+  return count;
+}
+
+TEST(SearchPeaks, SameAsTheLevelByLevelSearch) {
+  struct {
+    const char* symbol;
+    std::array<float, 6> cell;
+    std::array<int, 3> grid;
+  } cases[] = {
+      {"P 1", {7, 8, 9, 80, 95, 100}, {20, 24, 28}},
+      {"P -1", {7, 8, 9, 80, 95, 100}, {20, 24, 28}},
+      {"P 1 21/c 1", {6, 7, 8, 90, 104, 90}, {24, 24, 30}},
+      {"F m -3 m", {8, 8, 8, 90, 90, 90}, {32, 32, 32}},
+      {"R -3 m", {5, 5, 13, 90, 90, 120}, {24, 24, 60}},
+      {"I a -3 d", {9, 9, 9, 90, 90, 90}, {24, 24, 24}},  // a box below 0: layers that wrap
+  };
+  unsigned seed = 99;
+  auto rnd = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) & 0xffff) / 65536.0;
+  };
+  for (const auto& cs : cases) {
+    const space_group g = group(cs.symbol);
+    const crystal_cell c = cell(cs.cell[0], cs.cell[1], cs.cell[2], cs.cell[3], cs.cell[4], cs.cell[5]);
+    test_map m(cs.grid[0], cs.grid[1], cs.grid[2]);
+    for (int b = 0; b < 40; ++b)
+      m.add_gaussian({rnd() * cs.grid[0], rnd() * cs.grid[1], rnd() * cs.grid[2]}, rnd() * 2 - 0.6, {1.2, 1.0, 1.1});
+    for (float& v : m.v) v += static_cast<float>(0.05 * rnd());
+    for (int use_abs = 0; use_abs <= 1; ++use_abs)
+      for (int wanted : {1, 7, 30, 400}) {
+        matrix<float> want;
+        const int n = literal_search(m, g, c, wanted, use_abs != 0, want);
+        const auto r = search(m, g, c, wanted, 4, use_abs);
+        ASSERT_EQ(r.found, n) << cs.symbol << " wanted " << wanted << " abs " << use_abs;
+        for (int q = 1; q <= n; ++q)
+          for (int row = 1; row <= 4; ++row)
+            ASSERT_EQ(r.table(row, q), want(row, q)) << cs.symbol << " peak " << q << " row " << row;
+      }
+  }
+}
+
 TEST(MapsErrorState, ResetByTheSearch) {
   err_maps = true;
   err_maps_message.assign("old");
