@@ -291,10 +291,12 @@ def check_blobs(dump, tmp):
     for symbol, cell in GROUPS:
         ops, sg = our_group(dump, symbol)
         met = Metric(cell, ops)
-        for step in (0.3, 0.15, 0.08):
+        grids = 0
+        for step in (0.3, 0.2, 0.15, 0.1, 0.08):
             shape = grid_for(met.uc, sg, step)
-            if max(shape) > 96 or min(shape) < 24 and max(shape) < 24:
+            if max(shape) > 96 or min(shape) < 24:
                 continue
+            grids += 1
             gstep = max(cell[a] / shape[a] for a in range(3))
             w = 1.2 * gstep
             centres = [SPECIAL[symbol]]
@@ -305,6 +307,8 @@ def check_blobs(dump, tmp):
                 c = rng.uniform(0, 1, 3)
                 imgs = met.distinct_images(c)
                 if len(imgs) != len(ops):  # general positions only, apart from the special one
+                    continue
+                if np.min(np.abs(imgs - np.round(imgs))) < 0.0015:  # refined positions snap to a face within 0.001
                     continue
                 own = imgs[:, None, :] - imgs[None, :, :]
                 own -= np.round(own)
@@ -339,6 +343,8 @@ def check_blobs(dump, tmp):
                 if not in_box(r, asu):
                     fail('%s: peak %s outside the asymmetric-unit box %s' % (tag, r[:3], asu))
             checked += 1
+        if grids < 2:
+            fail('%s: %d grids of 24 to 96 points' % (symbol, grids))
     print('blobs: %d maps' % checked)
 
 
