@@ -15,6 +15,7 @@
 // image within the limit is visited, whatever the coordinates as stored.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -563,6 +564,81 @@ void calc_dist_angle_sigma(float dmax, float dangl, const crystal_cell& cell, co
 
 // ---------------------------------------------------------------- p1_dist
 
+namespace {
+
+bool has_us(std::string_view name) { return name.find('_') != std::string_view::npos; }
+
+// A name part the prefix index serves: not empty and without blanks.
+bool plain_part(std::string_view p) { return !p.empty() && p.find(' ') == std::string_view::npos; }
+
+// The part of a name before its first "_", cut to 4 characters (as equiv_atm takes it).
+std::string_view part4(std::string_view name) {
+  const std::size_t u = name.find('_');
+  return name.substr(0, std::min<std::size_t>(u == std::string_view::npos ? name.size() : u, 4));
+}
+
+// (distance bucket, first part, second part), the parts packed 4 bytes each.
+struct pair_key_t {
+  long bucket;
+  std::uint64_t parts;
+  bool operator==(const pair_key_t&) const = default;
+};
+struct pair_key_hash {
+  std::size_t operator()(const pair_key_t& k) const {
+    // splitmix64's finaliser: every bit of the key reaches the low bits the table uses.
+    std::uint64_t z = k.parts ^ (static_cast<std::uint64_t>(k.bucket) * 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<std::size_t>(z ^ (z >> 31));
+  }
+};
+
+// Open-addressing table from pair keys to the last entry of each key.
+class pair_heads {
+ public:
+  int* find(const pair_key_t& k) {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = pair_key_hash()(k) & mask_;; i = (i + 1) & mask_) {
+      if (!slots_[i].used) return nullptr;
+      if (slots_[i].key == k) return &slots_[i].head;
+    }
+  }
+  // The head of k, created as -1 when absent.
+  int& at(const pair_key_t& k) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    std::size_t i = pair_key_hash()(k) & mask_;
+    for (; slots_[i].used; i = (i + 1) & mask_)
+      if (slots_[i].key == k) return slots_[i].head;
+    slots_[i] = {k, -1, true};
+    ++count_;
+    return slots_[i].head;
+  }
+
+ private:
+  struct slot {
+    pair_key_t key{};
+    int head = -1;
+    bool used = false;
+  };
+  void grow() {
+    std::vector<slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : 2 * old.size(), slot{});
+    mask_ = slots_.size() - 1;
+    count_ = 0;
+    for (const slot& e : old)
+      if (e.used) at(e.key) = e.head;
+  }
+  std::vector<slot> slots_;
+  std::size_t mask_ = 0, count_ = 0;
+};
+
+pair_key_t pair_key_ids(long bucket, int a, int b) {
+  return {bucket, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b)};
+}
+
+
+}  // namespace
+
 void p1_dist(float dmax, const crystal_cell& cell, const space_group& spg, atoms_cell& ac, std::optional<int> lun) {
   init_err_geom();
   const bool print = lun && *lun > 0;
@@ -584,7 +660,41 @@ void p1_dist(float dmax, const crystal_cell& cell, const space_group& spg, atoms
   ac.ddlab.clear();
   // Independent distances by distance to 0.001: a repeat is looked for among
   // the stored distances of the neighbouring buckets only.
-  std::unordered_map<long, std::vector<int>> by_distance;
+  // Chains of entries through next_*: the map holds the last entry of each key.
+  std::vector<int> by_distance(static_cast<std::size_t>(std::max(0.0f, dmax) / 0.001f) + 4, -1);
+  pair_heads by_pair;
+  std::vector<int> next_distance, next_pair;
+  // The distinct name parts of the cell (-1: a name without "_"), and for
+  // each part the parts it is a prefix of.
+  std::vector<int> part_id(static_cast<std::size_t>(nat), -1);
+  std::vector<std::string> parts;
+  {
+    std::unordered_map<std::string, int> ids;
+    for (int j = 0; j < nat; ++j) {
+      const std::string lab = padded(ac.noms[static_cast<std::size_t>(j)].sub(1, 6), 6);
+      if (!has_us(lab)) continue;
+      const std::string p(part4(lab));
+      const auto it = ids.try_emplace(p, static_cast<int>(parts.size())).first;
+      if (it->second == static_cast<int>(parts.size())) parts.push_back(p);
+      part_id[static_cast<std::size_t>(j)] = it->second;
+    }
+  }
+  std::vector<bool> plain(parts.size());
+  std::vector<std::vector<int>> prefix_of(parts.size());
+  {
+    std::unordered_map<std::string, int> ids;
+    for (std::size_t q = 0; q < parts.size(); ++q) ids.emplace(parts[q], static_cast<int>(q));
+    for (std::size_t q = 0; q < parts.size(); ++q) {
+      plain[q] = plain_part(parts[q]);
+      prefix_of[q].push_back(static_cast<int>(q));
+    }
+    // Each part is a prefix of itself; a longer part also extends each of its prefixes.
+    for (std::size_t q = 0; q < parts.size(); ++q)
+      for (std::size_t len = 1; len < parts[q].size(); ++len) {
+        const auto it = ids.find(parts[q].substr(0, len));
+        if (it != ids.end()) prefix_of[static_cast<std::size_t>(it->second)].push_back(static_cast<int>(q));
+      }
+  }
   std::vector<std::vector<std::pair<int, int>>> matrix(print ? static_cast<std::size_t>(nat) : 0);
   for (int i = 1; i <= nat; ++i) {
     const std::size_t s = static_cast<std::size_t>(i - 1);
@@ -621,20 +731,47 @@ void p1_dist(float dmax, const crystal_cell& cell, const space_group& spg, atoms
       ac.neighb_atom[s].push_back(j);
       ac.distance[s].push_back(c.d);
       ac.trans[s].push_back(t);
+      // A repeat has a stored distance within 0.001 and pair-label halves of
+      // which the two name parts are prefixes (equiv_atm). Entries are indexed
+      // by (distance bucket, part of i, part of j); a part is looked up under
+      // every part of the cell it is a prefix of. Parts that are empty or hold
+      // a blank are compared entry by entry.
       const long bucket = static_cast<long>(std::floor(c.d / 0.001f));
+      const int qi = part_id[static_cast<std::size_t>(i - 1)], qj = part_id[static_cast<std::size_t>(j - 1)];
       bool known = false;
-      for (long b = bucket - 1; b <= bucket + 1 && !known; ++b) {
-        const auto it = by_distance.find(b);
-        if (it == by_distance.end()) continue;
-        for (int k : it->second)
-          if (std::fabs(c.d - ac.ddist[static_cast<std::size_t>(k)]) <= 0.001f &&
-              equiv_atm(li, lj, ac.ddlab[static_cast<std::size_t>(k)].view())) {
-            known = true;
-            break;
+      if (qi >= 0 && qj >= 0) {
+        if (plain[static_cast<std::size_t>(qi)] && plain[static_cast<std::size_t>(qj)]) {
+          for (long b = bucket - 1; b <= bucket + 1 && !known; ++b)
+            for (int order = 0; order < 2 && !known; ++order) {
+              const auto& first = prefix_of[static_cast<std::size_t>(order == 0 ? qi : qj)];
+              const auto& second = prefix_of[static_cast<std::size_t>(order == 0 ? qj : qi)];
+              for (std::size_t x = 0; x < first.size() && !known; ++x)
+                for (std::size_t y = 0; y < second.size() && !known; ++y) {
+                  const int* head = by_pair.find(pair_key_ids(b, first[x], second[y]));
+                  for (int k = head ? *head : -1; k >= 0 && !known; k = next_pair[static_cast<std::size_t>(k)])
+                    known = std::fabs(c.d - ac.ddist[static_cast<std::size_t>(k)]) <= 0.001f;
+                }
+            }
+        } else {
+          for (long b = bucket - 1; b <= bucket + 1 && !known; ++b) {
+            if (b < 0 || b >= static_cast<long>(by_distance.size())) continue;
+            for (int k = by_distance[static_cast<std::size_t>(b)]; k >= 0; k = next_distance[static_cast<std::size_t>(k)])
+              if (std::fabs(c.d - ac.ddist[static_cast<std::size_t>(k)]) <= 0.001f &&
+                  equiv_atm(li, lj, ac.ddlab[static_cast<std::size_t>(k)].view())) {
+                known = true;
+                break;
+              }
           }
+        }
       }
       if (!known) {
-        by_distance[bucket].push_back(static_cast<int>(ac.ddist.size()));
+        const int k = static_cast<int>(ac.ddist.size());
+        int& dh = by_distance[static_cast<std::size_t>(std::clamp<long>(bucket, 0, static_cast<long>(by_distance.size()) - 1))];
+        next_distance.push_back(dh);
+        dh = k;
+        int& ph = by_pair.at(pair_key_ids(bucket, std::max(qi, 0), std::max(qj, 0)));
+        next_pair.push_back(ph);
+        ph = k;
         ac.ddist.push_back(c.d);
         ac.ddlab.push_back(wrt_lab(li, lj));
       }

@@ -187,6 +187,52 @@ TEST(calc_dist_angle, plain_loops_and_binned_search_agree) {
         EXPECT_EQ(coord_info.Dist[i][n], all[i][n].d);
       }
     }
+    // The search with deviations visits the same images; its deviations are
+    // those of distance_and_sigma for the parent's x_sigma.
+    calc_dist_angle_sigma(dmax, 0.0f, st.cell, *g, st.atoms);
+    ASSERT_FALSE(err_geom) << err_geom_message.str();
+    orth_derivatives deriv;
+    get_deriv_orth_cell(st.cell, deriv, st.cell.cart_frame);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      ASSERT_EQ(coord_info.Coord_Num[i], static_cast<int>(all[i].size()));
+      for (std::size_t n = 0; n < all[i].size(); ++n) {
+        const found& f = all[i][n];
+        float d = 0, sd = 0;
+        distance_and_sigma(st.cell, deriv, st.atoms(f.i).x, f.x1, st.atoms(f.i).x_sigma, st.atoms(f.k).x_sigma, d, sd);
+        EXPECT_EQ(coord_info.N_Sym[i][n], f.j);
+        EXPECT_EQ(coord_info.N_Cooatm[i][n], f.k);
+        EXPECT_EQ(coord_info.Dist[i][n], d);
+        EXPECT_EQ(coord_info.S_Dist[i][n], sd);
+      }
+    }
+    // p1_dist on the conventional cell's content: lattice translations and
+    // centring vectors only.
+    atom_list content;
+    atlist1_extencell_atlist2(*g, st.atoms, content, true);
+    atoms_cell ac;
+    allocate_atoms_cell(content.natoms, 1, dmax, ac);
+    ac.max_neighb = 100000;
+    for (int i = 1; i <= content.natoms; ++i) {
+      ac.noms[static_cast<std::size_t>(i - 1)] = content(i).label;
+      ac.xyz[static_cast<std::size_t>(i - 1)] = content(i).x;
+    }
+    p1_dist(dmax, st.cell, *g, ac);
+    const auto p1 = literal(positions(content), {sym_oper{mat3i::identity(), vec3f{}}}, centring_of(*g), st.cell,
+                            dmax, 0, stopped);
+    // The neighbour limit min(3 nint(0.74048 (dmax / 1.1)^3), K): a dense cell may pass it.
+    const float r = 0.9090909f * dmax;
+    const int limit = 3 * static_cast<int>(std::lround(0.74048f * (r * r * r)));
+    bool over = false;
+    for (const auto& v : p1) over = over || static_cast<int>(v.size()) > limit;
+    EXPECT_EQ(err_geom, over) << err_geom_message.str();
+    for (std::size_t i = 0; i < p1.size() && !over; ++i) {
+      ASSERT_EQ(ac.neighb[i], static_cast<int>(p1[i].size())) << "cell atom " << i + 1;
+      for (std::size_t n = 0; n < p1[i].size(); ++n) {
+        EXPECT_EQ(ac.neighb_atom[i][n], p1[i][n].k);
+        EXPECT_EQ(ac.distance[i][n], p1[i][n].d);
+        EXPECT_EQ(ac.trans[i][n], p1[i][n].t);
+      }
+    }
     // print_distances lists what calc_dist_angle lists.
     const auto pd = lines_written([&](int u) { print_distances(u, dmax, st.cell, *g, st.atoms); });
     EXPECT_EQ(neighbour_lines(pd), want_lines);
@@ -300,6 +346,15 @@ TEST(calc_dist_angle_sigma, deviations_listing_and_restraint_file) {
     EXPECT_EQ(coord_info.N_Sym[0][n], 1);
   }
   EXPECT_EQ(lines[12], "    1   1   1  (  O  )-(  O  ): 4.000(10)     (-1  , 0  , 0  )   -1.00000  0.00000  0.00000");
+  // The first pair of arms, (-1, 0, 0) and (0, -1, 0): a right angle with
+  // sigma = 57.2958 sqrt(2 (0.01/4)^2 + (5.657 x 0.01 / 16)^2) = 0.29 degrees.
+  const auto pair = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.rfind("     Atm-1   Atm-2   Atm-3", 0) == 0; });
+  ASSERT_NE(pair, lines.end());
+  // Fields of 21 columns and value texts of 12, blank-padded as written.
+  EXPECT_EQ(*pair, "     Atm-1   Atm-2   Atm-3            d12 = 4.000(10)       d23 = 4.000(10)       d13 = 5.657(10)   ");
+  EXPECT_EQ(*(pair + 1), "    (  O  )-(  O  )-(  O  ): 90.0(3)    ");
+  EXPECT_EQ(*(pair + 2), "    (  O  )-(  O  )-(  O  ): 45.0(2)    ");
   std::ifstream in(dir + "/Talv_Restraints.tpcr");
   ASSERT_TRUE(in.good());
   std::vector<std::string> file;
@@ -358,10 +413,90 @@ TEST(p1_dist, neighbours_independent_distances_and_matrix) {
   ac.noms[1] = "O2";
   p1_dist(2.5f, k, *p1, ac);
   EXPECT_EQ(ac.ndist, 2);
+  // A shorter name part matches a stored half it is a prefix of: Fe_2 - O1_2
+  // repeats Fe1_1 - O1_1.
+  atoms_cell four;
+  allocate_atoms_cell(4, 1, 2.5f, four);
+  const char* names[] = {"Fe1_1", "O1_1", "Fe_2", "O1_2"};
+  const float xs[] = {0.0f, 0.2f, 0.5f, 0.7f};
+  for (int n = 0; n < 4; ++n) {
+    four.noms[static_cast<std::size_t>(n)] = names[n];
+    four.xyz[static_cast<std::size_t>(n)] = vec3f{{xs[n], 0, 0}};
+  }
+  p1_dist(2.5f, k, *p1, four);
+  EXPECT_EQ(four.ndist, 1);
+  four.noms[2] = "Fe2_2";  // no longer a prefix
+  p1_dist(2.5f, k, *p1, four);
+  EXPECT_EQ(four.ndist, 2);
   // The neighbour limit: 0 at 0.5 A, so the first neighbour is an error.
   ac.xyz[1] = vec3f{{0.04f, 0, 0}};
   p1_dist(0.5f, k, *p1, ac);
   EXPECT_TRUE(err_geom);
   EXPECT_EQ(err_geom_message.str(), "Too many connected atoms! in sub. P1_dist");
   init_err_geom();
+}
+
+TEST(p1_dist, connection_matrix_of_more_than_24_atoms) {
+  auto p1 = group("P 1");
+  const crystal_cell k = cell(100, 10, 10);
+  atoms_cell ac;
+  allocate_atoms_cell(26, 1, 2.0f, ac);
+  for (int i = 0; i < 26; ++i) {
+    ac.noms[static_cast<std::size_t>(i)] = "C" + std::to_string(i + 1);
+    ac.xyz[static_cast<std::size_t>(i)] = vec3f{{0.03f * static_cast<float>(i), 0.5f, 0.5f}};
+  }
+  const auto lines = lines_written([&](int u) { p1_dist(2.0f, k, *p1, ac, u); });
+  EXPECT_FALSE(err_geom);
+  std::string head = "     ", tail = "     ";
+  for (int n = 1; n <= 24; ++n) head += ffmt("(i3)", n).substr(0, 3);
+  tail += " 25 26";
+  const auto at = std::find(lines.begin(), lines.end(), head);
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*(at + 1), tail);
+  EXPECT_EQ(*(at + 2), "");
+  EXPECT_EQ(*(at + 3), "  1  " + std::string(24 * 3, ' ').replace(0, 0, "").substr(0, 0) +
+                           [] { std::string z; for (int n = 0; n < 24; ++n) z += "  0"; return z; }());
+  EXPECT_EQ(*(at + 4), "       0  0");
+  EXPECT_EQ(lines.back(), "");
+  EXPECT_EQ(lines.size() - static_cast<std::size_t>(at - lines.begin()), 3u + 2u * 26u + 1u);
+}
+
+TEST(calc_dist_angle_sigma, arms_longer_than_the_angle_limit_and_hexagonal_operator_indices) {
+  // a = b = 4, c = 5: the four neighbours at 4 A are arms, the two at 5 A are not.
+  auto p1 = group("P 1");
+  const crystal_cell k = cell(4, 4, 5);
+  const atom_list one = list_of({atom("O", 0, 0, 0)});
+  const auto lines = lines_written([&](int u) { calc_dist_angle_sigma(5.1f, 4.5f, k, *p1, one, u); });
+  ASSERT_EQ(coord_info.Coord_Num[0], 6);
+  const auto pairs = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("     Atm-1   Atm-2   Atm-3", 0) == 0;
+  });
+  EXPECT_EQ(pairs, 6);
+  const auto plain = lines_written([&](int u) { calc_dist_angle(5.1f, 4.5f, k, *p1, one, u); });
+  EXPECT_EQ(std::count_if(plain.begin(), plain.end(),
+                          [](const std::string& l) { return l.rfind("     Atm-1   Atm-2   Atm-3", 0) == 0; }),
+            6);
+  // In a group on hexagonal axes the operator index comes from the hexagonal
+  // reference rotations (25 to 36): the threefold axis of P 3 is not 0 there.
+  auto p3 = group("P 3");
+  const crystal_cell hex = cell(5, 5, 6, 90, 90, 120);
+  const atom_list a = list_of({atom("Si", 0.2f, 0.1f, 0.0f)});
+  const std::string dir = ::testing::TempDir() + "atoms_hex_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  calc_dist_angle_sigma(3.0f, 0.0f, hex, *p3, a, std::nullopt, 43);
+  std::filesystem::current_path(here);
+  EXPECT_FALSE(err_geom) << err_geom_message.str();
+  std::ifstream in(dir + "/Talv_Restraints.tpcr");
+  std::vector<std::string> list_lines;
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("  Si    Si  ", 0) == 0) list_lines.push_back(l);
+  ASSERT_FALSE(list_lines.empty());
+  for (const std::string& l : list_lines) {
+    const int index = std::stoi(l.substr(12, 5));
+    EXPECT_GE(std::abs(index), 25) << l;
+    EXPECT_LE(std::abs(index), 36) << l;
+  }
+  std::filesystem::remove_all(dir);
 }

@@ -1,0 +1,229 @@
+#include "reduction/data_param.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "base/fortran_format.h"
+#include "base/fortran_read.h"
+#include "base/paths.h"
+#include "text/io_messages.h"
+#include "text/string_utilities.h"
+
+namespace data_param {
+namespace {
+
+std::string_view left_adjusted(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  return s.substr(i);
+}
+
+std::string_view from_column(std::string_view line, std::size_t column) {
+  return line.size() >= column ? line.substr(column - 1) : std::string_view();
+}
+
+std::string_view after_blank(std::string_view line) {
+  const std::size_t p = line.find(' ');
+  return p == std::string_view::npos ? std::string_view() : left_adjusted(line.substr(p + 1));
+}
+
+bool reals(std::string_view text, std::span<float> out) {
+  return read_list_reals(text, out) == list_status::ok;
+}
+
+bool matrix(std::string_view text, mat3f& m) {
+  std::array<float, 9> v{};
+  if (!reals(text, v)) return false;
+  m = mat3f::from_rows(v);
+  return true;
+}
+
+int twin_error(const char* item) {
+  error_message(std::string("Error reading the TWIN law file, item: ") + item);
+  return -1;
+}
+
+int read_twinlaw(const std::vector<std::string>& lines, std::size_t& i, front_state& s) {
+  s.num_domains = 0;
+  for (; i < lines.size(); ++i) {
+    const std::string_view line = left_adjusted(lines[i]);
+    if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+    const std::string key = padded(line, 8);
+    const std::string_view value = from_column(line, 9);
+    if (key == "TWIN_nam") {
+      s.twin_name = left_adjusted(value);
+    } else if (key == "TWIN_typ") {
+      std::array<int, 1> t{};
+      if (read_list_ints(value, t) != list_status::ok) return twin_error("TWIN_typ");
+      if (t[0] < 1 || t[0] > 3) {
+        error_message("Illegal TWIN_typ: It should be 1,2 or 3!");
+        return -1;
+      }
+      s.twin_type = t[0];
+    } else if (key == "TWIN_trf") {
+      if (!matrix(value, s.ub_trf)) return twin_error("TWIN_trf");
+      s.ub_trf_known = true;
+    } else if (key == "TWIN_mat") {
+      if (s.num_domains >= 24) {
+        error_message("Too many domains in the TWIN law file (at most 24 TWIN_mat lines)");
+        return -1;
+      }
+      if (!matrix(value, s.domains[static_cast<std::size_t>(s.num_domains)])) return twin_error("TWIN_mat");
+      ++s.num_domains;
+    } else if (key == "TWIN_ubm") {
+      if (!matrix(value, s.ub)) return twin_error("TWIN_ubm");
+      s.ub_known = true;
+    } else if (key == "TWIN_mac") {
+      s.machine = left_adjusted(value);
+    } else if (key == "TWIN_spg") {
+      std::string_view v = left_adjusted(value);
+      const std::size_t bang = v.find('!');
+      if (bang != std::string_view::npos) v = v.substr(0, bang);
+      s.domain_spg = trim_right(v);
+      s.domain_spg_known = !s.domain_spg.blank();
+    } else if (key == "TWIN_end") {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+// A formatted field without its line end.
+std::string one(std::string s) {
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+std::string right(const std::string& s) { return std::string(trim_right(one(s))); }
+
+std::string trimmed(std::string_view s) { return std::string(trim_both(one(std::string(s)))); }
+
+std::string matrix_text(const char* layout, const mat3f& m, bool trim_left = true) {
+  const std::string t = ffmt(layout, m(1, 1), m(1, 2), m(1, 3), m(2, 1), m(2, 2), m(2, 3), m(3, 1), m(3, 2), m(3, 3));
+  return trim_left ? trimmed(t) : std::string(trim_right(one(t)));
+}
+
+}  // namespace
+
+void init_variables(front_state& s) { s = front_state{}; }
+
+int read_sorvane_file(const std::string& file_name, front_state& s) {
+  const std::string path = normal_path(file_name);
+  if (!file_exists(path)) {
+    error_message("Cannot Found the Input Sorvane File!");
+    return -1;
+  }
+  auto lines = read_text_lines(path);
+  if (!lines) {
+    error_message("Open procedure was impossible for the Input Sorvane File!");
+    return -1;
+  }
+  for (std::size_t i = 0; i < lines->size(); ++i) {
+    const std::string_view line = left_adjusted((*lines)[i]);
+    if (line.empty() || line[0] == '!') continue;
+    const std::string key = u_case(padded(line, 5));
+    if (key == "TITLE") {
+      s.title = left_adjusted(from_column(line, 6));
+    } else if (key == "INPFI") {
+      s.reflection_file = after_blank(line);
+    } else if (key == "OUTFI") {
+      s.code = after_blank(line);
+    } else if (key == "KVEC ") {
+      std::array<float, 3> k{};
+      if (!reals(from_column(line, 6), k)) {
+        error_message("Error reading the propagation vector!");
+        return -1;
+      }
+      s.kvec = vec3f{{k[0], k[1], k[2]}};
+      s.kvec_valid = true;
+    } else if (key == "TRANS") {
+      s.trans_known = matrix(after_blank(line), s.trans);
+    } else if (key == "SCALE") {
+      std::array<float, 1> v{};
+      s.scale_known = reals(from_column(line, 7), v);
+      s.scale = v[0];
+    } else if (key == "SPGR ") {
+      s.spg = left_adjusted(from_column(line, 6));
+    } else if (key == "EPSIL") {
+      std::array<float, 1> v{};
+      s.epsil_known = reals(from_column(line, 7), v);
+      s.epsil = v[0];
+    } else if (key == "NFRDL") {
+      s.friedel = false;
+    } else if (key == "CELL ") {
+      s.cell_known = reals(from_column(line, 6), s.cell);
+    } else if (key == "WAVE ") {
+      std::array<float, 1> v{};
+      s.lambda_known = reals(from_column(line, 6), v);
+      s.lambda = v[0];
+    } else if (key == "HKL_T") {
+      std::array<int, 1> v{};
+      if (read_list_ints(from_column(line, 6), v) == list_status::ok) s.kind = v[0];
+    } else if (key == "WARN ") {
+      std::array<float, 1> v{};
+      s.warn_known = reals(from_column(line, 6), v);
+      s.warn = v[0];
+    } else if (key == "POWDE") {
+      s.powder = true;
+    } else if (key == "DOMAI") {
+      s.domain = true;
+    } else if (key == "TWIN ") {
+      s.twin = true;
+      ++i;
+      if (read_twinlaw(*lines, i, s) != 0) return -1;
+    }
+  }
+  return 0;
+}
+
+int write_sorvane_file(const std::string& file_name, const front_state& s) {
+  std::string o;
+  auto line = [&](const std::string& l) { o += l + "\n"; };
+  line("TITLE " + trimmed(s.title.view()));
+  line("INPFIL " + trimmed(s.reflection_file.view()));
+  line("OUTFIL " + trimmed(s.code.view()));
+  if (s.cell_known)
+    line("CELL " + trimmed(ffmt("(3F12.6,3F12.4)", s.cell[0], s.cell[1], s.cell[2], s.cell[3], s.cell[4], s.cell[5])));
+  if (!s.spg.blank()) line("SPGR " + trimmed(s.spg.view()));
+  if (s.lambda_known) line("WAVE " + trimmed(ffmt("(F12.5)", s.lambda)));
+  line("HKL_T " + right(ffmt("(I4)", s.kind)));
+  if (s.trans_known) line("TRANSF " + matrix_text("(9F12.4)", s.trans));
+  if (!s.friedel) line("NFRDL ");
+  if (s.scale_known) line("SCALE " + right(ffmt("(G12.4)", s.scale)));
+  if (s.powder) line("POWDER ");
+  if (s.epsil_known) line("EPSIL " + right(ffmt("(F12.4)", s.epsil)));
+  if (s.warn_known) line("WARN " + right(ffmt("(F12.4)", s.warn)));
+  if (s.kvec_valid) line("KVEC " + right(ffmt("(3F12.4)", s.kvec[0], s.kvec[1], s.kvec[2])));
+  if (s.domain) line("DOMAIN ");
+  if (s.twin) {
+    line("TWIN ");
+    line("TWIN_nam " + trimmed(s.twin_name.view()));
+    line("TWIN_typ " + right(ffmt("(I4)", s.twin_type)));
+    if (s.ub_trf_known) line("TWIN_trf " + matrix_text("(9F12.4)", s.ub_trf, false));
+    for (int d = 0; d < s.num_domains; ++d)
+      line("TWIN_mat " + matrix_text("(9F12.4)", s.domains[static_cast<std::size_t>(d)], false));
+    if (s.ub_known) line("TWIN_ubm " + matrix_text("(9F12.4)", s.ub, false));
+    line("TWIN_mac " + trimmed(s.machine.view()));
+    if (s.domain_spg_known) line("TWIN_spg " + trimmed(s.domain_spg.view()));
+    line("TWIN_end ");
+  }
+  const std::string path = normal_path(file_name);
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    if (!f || !(f << o) || !f.flush()) {
+      std::remove(tmp.c_str());
+      error_message("Save procedure was impossible for the Input Sorvane File!");
+      return -1;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    error_message("Save procedure was impossible for the Input Sorvane File!");
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace data_param

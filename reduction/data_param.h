@@ -1,0 +1,62 @@
+// data_param: the state of the data-reduction front end and its own reader and
+// writer of the control file (.red).
+#pragma once
+#include <array>
+#include <string>
+
+#include "base/fixed_text.h"
+#include "base/small_matrix.h"
+
+namespace data_param {
+
+struct front_state {
+  text<80> title;
+  text<40> code;
+  text<256> reflection_file;
+  std::array<float, 6> cell{};
+  bool cell_known = false;
+  text<60> spg;
+  float lambda = 0;
+  bool lambda_known = false;
+  int kind = 0;
+  mat3f trans{};
+  bool trans_known = false;
+  bool friedel = true;
+  float scale = 0;
+  bool scale_known = false;
+  bool powder = false;
+  float epsil = 0;
+  bool epsil_known = false;
+  float warn = 0;
+  bool warn_known = false;
+  vec3f kvec{};
+  bool kvec_valid = false;
+  bool domain = false;
+  bool twin = false;
+  text<80> twin_name;
+  int twin_type = 1;
+  text<20> machine;
+  text<40> domain_spg;
+  bool domain_spg_known = false;
+  int num_domains = 0;
+  std::array<mat3f, 24> domains{};
+  mat3f ub{};
+  bool ub_known = false;
+  mat3f ub_trf{};
+  bool ub_trf_known = false;
+};
+
+// Every value blank or zero, Friedel law obeyed, kind 0, no flags.
+void init_variables(front_state& s);
+
+// Reads the control file into the state. 0 on success, -1 (after an error box
+// through error_message) when the file is missing, cannot be opened, or holds
+// an unreadable propagation vector or twin item.
+int read_sorvane_file(const std::string& file_name, front_state& s);
+
+// Writes the state as a control file (through a temporary file renamed over the
+// old one). 0 on success, -1 after "Save procedure was impossible for the
+// Input Sorvane File!".
+int write_sorvane_file(const std::string& file_name, const front_state& s);
+
+}  // namespace data_param
