@@ -1,0 +1,884 @@
+// geom_calculations: the distance and angle searches with symmetry, with
+// standard deviations and the restraint help file, the P1 search of a cell's
+// atoms, the coordination tables and the distance listing.
+//
+// Every search visits, around each centre, the images of each parent atom
+// under each operator, lattice translation and centring vector, and keeps an
+// image when it passes, in order, the plane-spacing box test, the duplicate
+// test against the centre and the images of the same parent kept so far, and
+// the distance test. Which images are visited and in which order is the whole
+// contract. The images are binned on a grid over the cell once per call; a
+// centre visits only the bins within the box, the candidates found there are
+// sorted into the visiting order (parent, operator, t1, t2, t3, centring) and
+// only then go through the duplicate and capacity tests, so the result is the
+// one of the plain nested loops. Every lattice translation that can bring an
+// image within the limit is visited, whatever the coordinates as stored.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "atoms/atom_module.h"         // atom_list, atoms_cell, wrt_lab, equiv_atm
+#include "atoms/geom_calculations.h"
+#include "base/fortran_format.h"       // ffmt: every listing line
+#include "base/units.h"                // unit_open, unit_write, unit_close
+#include "numerics/math_gen.h"         // acosd_sp
+#include "text/string_utilities.h"     // frac_trans_1dig, setnum_std
+
+namespace {
+
+// ---------------------------------------------------------------- the candidate search
+
+struct image {
+  int parent;  // 1-based position of the parent in its list
+  int op;      // 1-based operator number
+  int c;       // 0-based centring vector
+  vec3f y;     // image of the parent under the operator, not reduced
+  vec3i shift; // floor of y + centring: y + centring = reduced + shift
+};
+
+struct candidate {
+  int parent, op;
+  vec3i l;
+  int c;
+  vec3f x1;
+  float d;
+};
+
+bool visit_order(const candidate& a, const candidate& b) {
+  if (a.parent != b.parent) return a.parent < b.parent;
+  if (a.op != b.op) return a.op < b.op;
+  if (a.l[0] != b.l[0]) return a.l[0] < b.l[0];
+  if (a.l[1] != b.l[1]) return a.l[1] < b.l[1];
+  if (a.l[2] != b.l[2]) return a.l[2] < b.l[2];
+  return a.c < b.c;
+}
+
+long floor_div(long a, long b) {
+  long q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// The images of a search, binned by their reduced position.
+class image_grid {
+ public:
+  // half[m]: the half-width of the box along axis m, in cell fractions.
+  image_grid(std::vector<image> images, const std::vector<vec3f>& centring, const std::array<double, 3>& half)
+      : images_(std::move(images)), centring_(centring) {
+    for (int m = 0; m < 3; ++m) {
+      const double w = std::max(half[static_cast<std::size_t>(m)], 1.0e-6);
+      nb_[m] = static_cast<long>(std::clamp(std::floor(1.0 / w), 1.0, 64.0));
+    }
+    std::vector<long> bin_of(images_.size());
+    start_.assign(static_cast<std::size_t>(nb_[0] * nb_[1] * nb_[2] + 1), 0);
+    for (std::size_t n = 0; n < images_.size(); ++n) {
+      image& im = images_[n];
+      const vec3f yc = im.y + centring_[static_cast<std::size_t>(im.c)];
+      long b[3];
+      for (int m = 0; m < 3; ++m) {
+        const double v = yc[static_cast<std::size_t>(m)];
+        const double f = std::floor(v);
+        im.shift[static_cast<std::size_t>(m)] = static_cast<int>(f);
+        b[m] = std::min(static_cast<long>((v - f) * static_cast<double>(nb_[m])), nb_[m] - 1);
+      }
+      bin_of[n] = (b[0] * nb_[1] + b[1]) * nb_[2] + b[2];
+      ++start_[static_cast<std::size_t>(bin_of[n]) + 1];
+    }
+    for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+    order_.resize(images_.size());
+    std::vector<long> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t n = 0; n < images_.size(); ++n)
+      order_[static_cast<std::size_t>(fill[static_cast<std::size_t>(bin_of[n])]++)] = static_cast<int>(n);
+  }
+
+  // Calls fn(image, l) for every image and lattice translation l whose
+  // translated position y + l + centring may lie in the box around x0
+  // (a margin beyond the half-width covers rounding).
+  template <class Fn>
+  void around(const vec3f& x0, const std::array<double, 3>& half, Fn&& fn) const {
+    long lo[3], hi[3];
+    for (int m = 0; m < 3; ++m) {
+      const double w = half[static_cast<std::size_t>(m)] + 1.0e-4;
+      lo[m] = static_cast<long>(std::floor((x0[static_cast<std::size_t>(m)] - w) * static_cast<double>(nb_[m])));
+      hi[m] = static_cast<long>(std::floor((x0[static_cast<std::size_t>(m)] + w) * static_cast<double>(nb_[m])));
+    }
+    for (long b1 = lo[0]; b1 <= hi[0]; ++b1)
+      for (long b2 = lo[1]; b2 <= hi[1]; ++b2)
+        for (long b3 = lo[2]; b3 <= hi[2]; ++b3) {
+          const long w1 = b1 - floor_div(b1, nb_[0]) * nb_[0], w2 = b2 - floor_div(b2, nb_[1]) * nb_[1],
+                     w3 = b3 - floor_div(b3, nb_[2]) * nb_[2];
+          const vec3i u{{static_cast<int>(floor_div(b1, nb_[0])), static_cast<int>(floor_div(b2, nb_[1])),
+                         static_cast<int>(floor_div(b3, nb_[2]))}};
+          const std::size_t bin = static_cast<std::size_t>((w1 * nb_[1] + w2) * nb_[2] + w3);
+          for (long q = start_[bin]; q < start_[bin + 1]; ++q) {
+            const image& im = images_[static_cast<std::size_t>(order_[static_cast<std::size_t>(q)])];
+            fn(im, u - im.shift);
+          }
+        }
+  }
+
+  const vec3f& centring(int c) const { return centring_[static_cast<std::size_t>(c)]; }
+
+ private:
+  std::vector<image> images_;
+  std::vector<vec3f> centring_;
+  long nb_[3] = {1, 1, 1};
+  std::vector<long> start_;
+  std::vector<int> order_;
+};
+
+// Half-widths of the box test |x1 - x0| * (1 / a*) <= dmax, in cell fractions.
+std::array<double, 3> box_half(const crystal_cell& cell, float dmax) {
+  std::array<double, 3> h{};
+  for (int m = 0; m < 3; ++m)
+    h[static_cast<std::size_t>(m)] = static_cast<double>(dmax) * cell.recip_lengths[static_cast<std::size_t>(m)];
+  return h;
+}
+
+vec3f as_real(const vec3i& l) {
+  return {{static_cast<float>(l[0]), static_cast<float>(l[1]), static_cast<float>(l[2])}};
+}
+
+// The search around one centre: the candidates that pass the box and the
+// distance tests, in the visiting order. dist(x1) gives the distance.
+template <class Dist>
+std::vector<candidate> candidates_around(const image_grid& grid, const vec3f& x0, const crystal_cell& cell,
+                                         float dmax, const std::array<double, 3>& half, Dist&& dist) {
+  float qd[3];
+  for (int m = 0; m < 3; ++m) qd[m] = 1.0f / cell.recip_lengths[static_cast<std::size_t>(m)];
+  std::vector<candidate> out;
+  grid.around(x0, half, [&](const image& im, const vec3i& l) {
+    const vec3f t = as_real(l) + grid.centring(im.c);
+    const vec3f x1 = im.y + t;
+    for (int m = 0; m < 3; ++m)
+      if (std::fabs(x1[static_cast<std::size_t>(m)] - x0[static_cast<std::size_t>(m)]) * qd[m] > dmax) return;
+    const float d = dist(x1);
+    if (d > dmax || d < 0.001f) return;
+    out.push_back({im.parent, im.op, l, im.c, x1, d});
+  });
+  std::sort(out.begin(), out.end(), visit_order);
+  return out;
+}
+
+// Duplicate test against the centre and the images of the current parent kept so far.
+struct pair_list {
+  int parent = 0;
+  std::vector<vec3f> kept;
+
+  bool duplicate(const candidate& c, const vec3f& x0) {
+    if (c.parent != parent) {
+      parent = c.parent;
+      kept.assign(1, x0);
+    }
+    for (const vec3f& u : kept)
+      if (std::fabs(c.x1[0] - u[0]) + std::fabs(c.x1[1] - u[1]) + std::fabs(c.x1[2] - u[2]) <= 0.001f) return true;
+    return false;
+  }
+};
+
+std::vector<vec3f> centring_of(const space_group& spg, bool loop) {
+  std::vector<vec3f> c;
+  const int n = loop ? std::clamp(spg.num_lattice, 1, max_lattice_vectors) : 1;
+  for (int k = 0; k < n; ++k) c.push_back(loop ? spg.lattice_vectors[static_cast<std::size_t>(k)] : vec3f{});
+  return c;
+}
+
+std::vector<image> images_of(const atom_list& atoms, const space_group& spg, int nops, int ncentring) {
+  std::vector<image> v;
+  const int n = std::min(atoms.natoms, static_cast<int>(atoms.atom.size()));
+  v.reserve(static_cast<std::size_t>(std::max(n, 0)) * static_cast<std::size_t>(nops * ncentring));
+  for (int k = 1; k <= n; ++k)
+    for (int j = 1; j <= nops; ++j) {
+      const vec3f y = applyso(spg.ops[static_cast<std::size_t>(j - 1)], atoms(k).x);
+      for (int c = 0; c < ncentring; ++c) v.push_back({k, j, c, y, {}});
+    }
+  return v;
+}
+
+int list_count(const atom_list& atoms) { return std::max(0, std::min(atoms.natoms, static_cast<int>(atoms.atom.size()))); }
+
+// Operators of the primitive part: the reduced set and, for a centric group,
+// its inverted half (the first multiplicity / centrings operators).
+int primitive_ops(const space_group& spg) {
+  return std::clamp(spg.multiplicity / std::max(spg.num_lattice, 1), 0, max_sym_ops);
+}
+
+// ---------------------------------------------------------------- listing pieces
+
+void put(int lun, const std::string& s) { unit_write(lun, s); }
+
+std::string lab5(const text<10>& label) { return padded(label.sub(1, 5), 5); }
+
+// 5-character label form of the search with deviations: a 1-character label
+// centred, a 2- or 3-character one after one blank.
+std::string label_form(const text<10>& label) {
+  const std::string_view s = trim_right(label.sub(1, 5));
+  if (s.size() == 1) return "  " + std::string(s) + "  ";
+  if (s.size() == 2 || s.size() == 3) return padded(" " + std::string(s), 5);
+  return padded(label.sub(1, 5), 5);
+}
+
+// The operators combined with the inversion centre, two to a line of 80
+// characters, at most 12 lines.
+void operator_lines(int lun, const space_group& spg) {
+  std::vector<std::string> lines(12, std::string(80, ' '));
+  const int n0 = spg.num_ops;
+  std::size_t cur = 0;
+  for (int i = n0 + 1; i <= 2 * n0 && i <= max_sym_ops; ++i) {
+    const std::string entry = ffmt("(' => SYMM(',i2,'): ',a)", i, spg.op_texts[static_cast<std::size_t>(i - 1)].trimmed());
+    const std::string e = entry.substr(0, entry.size() - 1);  // without the line end
+    if (cur < 12) {
+      if (i % 2 == 1)
+        lines[cur].replace(0, 34, padded(e, 34));
+      else
+        lines[cur].replace(35, 35, padded(e, 35));
+    }
+    if (i % 2 == 0) ++cur;
+  }
+  const std::size_t last = std::min<std::size_t>(cur + 1, 12);
+  for (std::size_t k = 0; k < last; ++k) put(lun, lines[k] + "\n");
+}
+
+void centre_header(int lun, float dmax, const std::string& label, const vec3f& x, std::string_view head,
+                   std::string_view label_layout = "a5") {
+  const std::string rule = "    " + std::string(67, '-') + "\n";
+  put(lun, "\n\n" + rule);
+  put(lun, ffmt("('    Distances less than',f8.4,'  to atom: '," + std::string(label_layout) + ",3f8.4)", dmax, label,
+                x(1), x(2), x(3)));
+  put(lun, rule + "\n\n\n\n" + std::string(head) + "\n\n\n");
+}
+
+void angle_header(int lun, const std::string& label, const vec3f& x) {
+  const std::string rule = "   " + std::string(55, '-') + "\n";
+  put(lun, "\n\n" + rule);
+  put(lun, ffmt("('   -  Angles around atom: ',a5,3f8.4)", label, x(1), x(2), x(3)));
+  put(lun, rule + "\n");
+}
+
+// Angles of the triangle centre - first arm - second arm from its three sides.
+void triangle(float dj, float dk, float djk, float& at_centre, float& at_second, float& at_first) {
+  at_centre = acosd_sp(0.5f * (dj / dk + dk / dj - djk * djk / (dj * dk)));
+  // Coincident arms: no triangle, the angle at the second arm is taken as 0.
+  at_second = djk > 0.0f ? acosd_sp(0.5f * (djk / dk + dk / djk - dj * dj / (dk * djk))) : 0.0f;
+  at_first = 180.0f - at_second - at_centre;
+}
+
+const char* const head_symm =
+    " Orig. extr. p.equiv.           Distance     tx   ty   tz       x_ext   y_ext   z_ext";
+
+void too_many(const text<10>& label_or_form, bool form) {
+  set_error(err_geom, err_geom_message, " => Too many distances around atom: ",
+            form ? label_form(label_or_form) : lab5(label_or_form));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- calc_dist_angle
+
+void calc_dist_angle(float dmax, float dangl, const crystal_cell& cell, const space_group& spg, const atom_list& atoms,
+                     std::optional<int> lun) {
+  init_err_geom();
+  const int n = list_count(atoms);
+  int max_coor = 0;
+  allocate_coordination_type(n, spg.multiplicity, dmax, max_coor);
+  const bool print = lun && *lun > 0;
+  const int u = print ? *lun : 0;
+  if (print && spg.centric_code == 2) {
+    put(u, "\n => Symmetry operators combined with inversion centre:\n");
+    operator_lines(u, spg);
+  }
+  const std::vector<vec3f> centring = centring_of(spg, true);
+  const int nops = primitive_ops(spg);
+  const auto half = box_half(cell, dmax);
+  const image_grid grid(images_of(atoms, spg, nops, static_cast<int>(centring.size())), centring, half);
+  coordination_type& ci = coord_info;
+  for (int i = 1; i <= n; ++i) {
+    const vec3f x0 = atoms(i).x;
+    const std::string li = lab5(atoms(i).label);
+    if (print) centre_header(u, dmax, li, x0, head_symm);
+    const std::size_t s = static_cast<std::size_t>(i - 1);
+    ci.Coord_Num[s] = 0;
+    std::vector<vec3f> bcoo;
+    pair_list pairs;
+    const auto cands = candidates_around(grid, x0, cell, dmax, half,
+                                         [&](const vec3f& x1) { return distance_fr(x0, x1, cell); });
+    for (const candidate& c : cands) {
+      if (pairs.duplicate(c, x0)) continue;
+      if (ci.Coord_Num[s] >= max_coor) {
+        too_many(atoms(i).label, false);
+        return;
+      }
+      pairs.kept.push_back(c.x1);
+      ++ci.Coord_Num[s];
+      ci.Dist[s].push_back(c.d);
+      ci.N_Cooatm[s].push_back(c.parent);
+      ci.N_Sym[s].push_back(0);
+      ci.S_Dist[s].push_back(0.0f);
+      ci.Tr_coo[s].push_back(vec3f{});
+      bcoo.push_back(c.x1);
+      if (print) {
+        const vec3f t = as_real(c.l) + centring[static_cast<std::size_t>(c.c)];
+        put(u, ffmt("(1x,3i4,'  (',a5,')-(',a5,'):',f9.4,3x,a16,2x,3f8.4)", i, c.parent, c.op, li,
+                    lab5(atoms(c.parent).label), c.d, frac_trans_1dig(t), c.x1(1), c.x1(2), c.x1(3)));
+      }
+    }
+    if (!(dangl > 0.001f)) continue;
+    if (print) angle_header(u, li, x0);
+    const int nc = ci.Coord_Num[s];
+    for (int f = 1; f <= nc; ++f) {
+      const float dj = ci.Dist[s][static_cast<std::size_t>(f - 1)];
+      if (dj < 0.001f || dj > dangl) continue;
+      for (int g = f + 1; g <= nc; ++g) {
+        const float dk = ci.Dist[s][static_cast<std::size_t>(g - 1)];
+        if (dk < 0.001f || dk > dangl) continue;
+        const vec3f& bf = bcoo[static_cast<std::size_t>(f - 1)];
+        const vec3f& bg = bcoo[static_cast<std::size_t>(g - 1)];
+        const float djk = distance_fr(bf, bg, cell);
+        float ai, ak, aj;
+        triangle(dj, dk, djk, ai, ak, aj);
+        if (!print) continue;
+        const std::string lj = lab5(atoms(ci.N_Cooatm[s][static_cast<std::size_t>(f - 1)]).label);
+        const std::string lk = lab5(atoms(ci.N_Cooatm[s][static_cast<std::size_t>(g - 1)]).label);
+        put(u, ffmt("(/,'     Atm-1   Atm-2   Atm-3            d12 =',f8.4,'  d23 =',f8.4,'   d13 =',f8.4)", dj, dk,
+                    djk));
+        put(u, ffmt("('    (',a5,')-(',a5,')-(',a5,'):',f8.3)", lj, li, lk, ai));
+        put(u, ffmt("('    (',a5,')-(',a5,')-(',a5,'):',f8.3)", li, lk, lj, ak));
+        put(u, ffmt("('    (',a5,')-(',a5,')-(',a5,'):',f8.3)", li, lj, lk, aj));
+        put(u, ffmt("('         (',a5,') :',3f8.4,'  (',a5,') :',3f8.4)", lj, bf(1), bf(2), bf(3), lk, bg(1), bg(2),
+                    bg(3)));
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- calc_dist_angle_sigma
+
+namespace {
+
+const char* const restraint_file = "Talv_Restraints.tpcr";
+
+std::string line132(std::string s) {
+  s.resize(132, ' ');
+  return s;
+}
+
+std::string sigma_text(float v, float s) {
+  std::string t;
+  setnum_std(v, s, t);
+  return padded(t, 20);
+}
+
+}  // namespace
+
+void calc_dist_angle_sigma(float dmax, float dangl, const crystal_cell& cell, const space_group& spg,
+                           const atom_list& atoms, std::optional<int> lun, std::optional<int> restraint_unit) {
+  init_err_geom();
+  const int n = list_count(atoms);
+  int max_coor = 0;
+  allocate_coordination_type(n, spg.multiplicity, dmax, max_coor);
+  const bool print = lun && *lun > 0;
+  const int u = print ? *lun : 0;
+  orth_derivatives deriv;
+  get_deriv_orth_cell(cell, deriv, cell.cart_frame);  // the frame of the cell's own Cr_Orth_cel
+  const bool file = restraint_unit.has_value();
+  const int ru = file ? *restraint_unit : 0;
+  const int nops = std::clamp(spg.multiplicity, 0, max_sym_ops);
+  std::vector<int> op_index;
+  std::vector<std::string> const_text, dist_text, angl_text;
+  if (file) {
+    if (!unit_open(ru, restraint_file, unit_mode::write)) {
+      set_error(err_geom, err_geom_message, " => The restraint file ", restraint_file, " cannot be written");
+      return;
+    }
+    put(ru,
+        " FILE with lines for soft distance and angle constraints (restraints).\n"
+        " It is intended to help editing PCR files with restraints by pasting, \n"
+        " after correcting the values as wished, to the appropriate lines.  \n"
+        " Lines with repeated identical distances have been excluded because symmetry \n"
+        " already force a hard constraint.\n"
+        " Accidental coincidences have also been excluded, check that in list of distances! \n"
+        "\n"
+        " Warning! \n"
+        " Symmetry constrained angles have not been eliminated,\n"
+        " this has to be performed by hand!\n"
+        "\n");
+    for (int k = 1; k <= nops; ++k) {
+      int idx = 0;
+      if (spg.hexagonal)
+        searchop(spg.ops[static_cast<std::size_t>(k - 1)].rotation, 25, 36, idx);
+      else
+        searchop(spg.ops[static_cast<std::size_t>(k - 1)].rotation, 1, 24, idx);
+      op_index.push_back(idx);
+    }
+  }
+  auto close_file = [&]() {
+    if (file) unit_close(ru);
+  };
+  const std::vector<vec3f> centring = centring_of(spg, false);
+  const auto half = box_half(cell, dmax);
+  const image_grid grid(images_of(atoms, spg, nops, 1), centring, half);
+  coordination_type& ci = coord_info;
+  for (int i = 1; i <= n; ++i) {
+    const atom_type& ai_atom = atoms(i);
+    const vec3f x0 = ai_atom.x, s0 = ai_atom.x_sigma;
+    const std::string fi = label_form(ai_atom.label);
+    if (print)
+      centre_header(u, dmax, fi, x0,
+                    " Orig. extr. p.equiv.           Distance       tx   ty   tz        x_ext    y_ext    z_ext");
+    const std::size_t s = static_cast<std::size_t>(i - 1);
+    ci.Coord_Num[s] = 0;
+    std::vector<vec3f> bcoo, sbcoo, trcoo;
+    pair_list pairs;
+    // The distance of distance_and_sigma is that of distance_fr; its deviation
+    // is taken for the images kept.
+    const auto cands = candidates_around(grid, x0, cell, dmax, half,
+                                         [&](const vec3f& x1) { return distance_fr(x0, x1, cell); });
+    for (const candidate& c : cands) {
+      if (pairs.duplicate(c, x0)) continue;
+      const atom_type& ak = atoms(c.parent);
+      float d = 0, sd = 0;
+      distance_and_sigma(cell, deriv, x0, c.x1, s0, ak.x_sigma, d, sd);
+      if (ci.Coord_Num[s] >= max_coor) {
+        too_many(ai_atom.label, true);
+        close_file();  // with what it has so far: its header and the angle records written
+        return;
+      }
+      pairs.kept.push_back(c.x1);
+      ++ci.Coord_Num[s];
+      ci.Dist[s].push_back(d);
+      ci.S_Dist[s].push_back(sd);
+      ci.N_Cooatm[s].push_back(c.parent);
+      ci.N_Sym[s].push_back(c.op);
+      ci.Tr_coo[s].push_back(vec3f{});
+      bcoo.push_back(c.x1);
+      sbcoo.push_back(ak.x_sigma);
+      const vec3f l = as_real(c.l);
+      trcoo.push_back(l);
+      const std::string fk = label_form(ak.label);
+      if (print)
+        put(u, ffmt("(1x,3i4,'  (',a5,')-(',a5,'):',a12,3x,a16,2x,3f9.5)", i, c.parent, c.op, fi, fk,
+                    sigma_text(d, sd).substr(0, 12), frac_trans_1dig(l), c.x1(1), c.x1(2), c.x1(3)));
+      if (file) {
+        const vec3f t = l + spg.ops[static_cast<std::size_t>(c.op - 1)].translation;
+        const std::string lt = line132(ffmt("(a4,2x,a4,i5,3f10.5,5x,2f7.4)", ai_atom.label.sub(1, 4), ak.label.sub(1, 4),
+                                            op_index[static_cast<std::size_t>(c.op - 1)], t(1), t(2), t(3), d, sd)
+                                           .substr(0, 64));
+        const std::string dt = line132(ffmt("('DFIX ',2f9.5)", d, sd).substr(0, 23) + "  " + std::string(ai_atom.label.trimmed()) +
+                                       "  " + std::string(ak.label.trimmed()) +
+                                       std::string(trim_right(padded(write_symtrans_code(c.op, l), 8))));
+        bool repeat = false;
+        for (const std::string& old : const_text) {
+          const bool same_pair = (old.compare(0, 4, lt, 0, 4) == 0 && old.compare(6, 4, lt, 6, 4) == 0) ||
+                                 (old.compare(0, 4, lt, 6, 4) == 0 && old.compare(6, 4, lt, 0, 4) == 0);
+          if (same_pair && old.compare(50, 82, lt, 50, 82) == 0) {
+            repeat = true;
+            break;
+          }
+        }
+        if (!repeat) {
+          const_text.push_back(lt);
+          dist_text.push_back(dt);
+        }
+      }
+    }
+    if (!(dangl > 0.001f)) continue;
+    if (print) angle_header(u, fi, x0);
+    if (file) put(ru, "=> Help for possible angle restraints around atom " + std::string(ai_atom.label.view()) + "\n");
+    const int nc = ci.Coord_Num[s];
+    for (int f = 1; f <= nc; ++f) {
+      const std::size_t sf = static_cast<std::size_t>(f - 1);
+      const float dj = ci.Dist[s][sf], sj = ci.S_Dist[s][sf];
+      if (dj < 0.001f || dj > dangl) continue;
+      for (int g = f + 1; g <= nc; ++g) {
+        const std::size_t sg = static_cast<std::size_t>(g - 1);
+        const float dk = ci.Dist[s][sg], sk = ci.S_Dist[s][sg];
+        if (dk < 0.001f || dk > dangl) continue;
+        float djk = 0, sjk = 0;
+        distance_and_sigma(cell, deriv, bcoo[sg], bcoo[sf], sbcoo[sg], sbcoo[sf], djk, sjk);
+        if (djk < 0.0001f) continue;
+        float ai, ak, aj;
+        triangle(dj, dk, djk, ai, ak, aj);
+        const auto root = [](double v) { return static_cast<float>(std::sqrt(v)); };
+        const double rj = sj / dj, rk = sk / dk, rjk = sjk / djk;
+        const float si = static_cast<float>(57.29577951308232 *
+                                            root(rj * rj + rk * rk + std::pow(djk * sjk / (dj * dk), 2)));
+        const float sk_ = static_cast<float>(57.29577951308232 *
+                                             root(rk * rk + rjk * rjk + std::pow(dj * sj / (dk * djk), 2)));
+        const float sj_ = static_cast<float>(57.29577951308232 *
+                                             root(rj * rj + rjk * rjk + std::pow(dk * sk / (dj * djk), 2)));
+        const int pf = ci.N_Cooatm[s][sf], pg = ci.N_Cooatm[s][sg];
+        const std::string fj = label_form(atoms(pf).label), fk = label_form(atoms(pg).label);
+        if (print) {
+          put(u, "\n     Atm-1   Atm-2   Atm-3           " + padded(" d12 =" + sigma_text(dj, sj).substr(0, 15), 21) +
+                     padded("  d23 =" + sigma_text(dk, sk).substr(0, 14), 21) +
+                     padded("   d13 =" + sigma_text(djk, sjk).substr(0, 13), 21) + "\n");
+          put(u, "    (" + fj + ")-(" + fi + ")-(" + fk + "):" + sigma_text(ai, si).substr(0, 12) + "\n");
+          put(u, "    (" + fi + ")-(" + fk + ")-(" + fj + "):" + sigma_text(ak, sk_).substr(0, 12) + "\n");
+          put(u, "    (" + fi + ")-(" + fj + ")-(" + fk + "):" + sigma_text(aj, sj_).substr(0, 12) + "\n");
+          put(u, ffmt("('         (',a5,') :',3f9.5,'  (',a5,') :',3f9.5)", fj, bcoo[sf](1), bcoo[sf](2), bcoo[sf](3), fk,
+                      bcoo[sg](1), bcoo[sg](2), bcoo[sg](3)));
+        }
+        if (file) {
+          const int of = ci.N_Sym[s][sf], og = ci.N_Sym[s][sg];
+          const vec3f t1 = trcoo[sf] + spg.ops[static_cast<std::size_t>(of - 1)].translation;
+          const vec3f t2 = trcoo[sg] + spg.ops[static_cast<std::size_t>(og - 1)].translation;
+          put(ru, ffmt("(a4,1x,a4,1x,a4,1x,i3,i4,1x,3f8.4,1x,3f8.4,2f7.2)", ai_atom.label.sub(1, 4), fj.substr(0, 4),
+                       fk.substr(0, 4), op_index[static_cast<std::size_t>(of - 1)],
+                       op_index[static_cast<std::size_t>(og - 1)], t1(1), t1(2), t1(3), t2(1), t2(2), t2(3), aj, sj_));
+          const std::string al =
+              line132(ffmt("('AFIX ',2f9.3)", aj, sj_).substr(0, 23) + "  " + std::string(ai_atom.label.trimmed()) + " " +
+                      std::string(trim_right(fj)) + std::string(trim_right(padded(write_symtrans_code(of, trcoo[sf]), 8))) +
+                      " " + std::string(trim_right(fk)) +
+                      std::string(trim_right(padded(write_symtrans_code(og, trcoo[sg]), 8))));
+          std::size_t p = al.find('_');
+          if (p == std::string::npos) p = len_trim(al);
+          bool repeat = false;
+          for (const std::string& old : angl_text)
+            if (old.compare(0, p, al, 0, p) == 0) {
+              repeat = true;
+              break;
+            }
+          if (!repeat) angl_text.push_back(al);
+        }
+      }
+    }
+  }
+  if (file) {
+    const int d = static_cast<int>(const_text.size()), a = static_cast<int>(angl_text.size());
+    put(ru, ffmt("(/,'=> Total number of independent distances: ',i5)", d));
+    put(ru, "   List of possible restraints: \n\n");
+    put(ru, " At1   At2  ITnum     T1        T2        T3          DIST   SIGMA\n");
+    for (const std::string& l : const_text) put(ru, "  " + l + "\n");
+    put(ru, "\n   ========================================= \n   List of possible restraints in ZKF format \n"
+            "   ========================================= \n\n");
+    put(ru, ffmt("(/,'=> Total number of independent distance restraints: ',i5)", d));
+    for (const std::string& l : dist_text) put(ru, l + "\n");
+    put(ru, ffmt("(/,'=> Total number of possible angle restraints: ',i5)", a));
+    for (const std::string& l : angl_text) put(ru, l + "\n");
+  }
+  close_file();
+}
+
+// ---------------------------------------------------------------- p1_dist
+
+namespace {
+
+bool has_us(std::string_view name) { return name.find('_') != std::string_view::npos; }
+
+// A name part the prefix index serves: not empty and without blanks.
+bool plain_part(std::string_view p) { return !p.empty() && p.find(' ') == std::string_view::npos; }
+
+// The part of a name before its first "_", cut to 4 characters (as equiv_atm takes it).
+std::string_view part4(std::string_view name) {
+  const std::size_t u = name.find('_');
+  return name.substr(0, std::min<std::size_t>(u == std::string_view::npos ? name.size() : u, 4));
+}
+
+// (distance bucket, first part, second part), the parts packed 4 bytes each.
+struct pair_key_t {
+  long bucket;
+  std::uint64_t parts;
+  bool operator==(const pair_key_t&) const = default;
+};
+struct pair_key_hash {
+  std::size_t operator()(const pair_key_t& k) const {
+    // splitmix64's finaliser: every bit of the key reaches the low bits the table uses.
+    std::uint64_t z = k.parts ^ (static_cast<std::uint64_t>(k.bucket) * 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<std::size_t>(z ^ (z >> 31));
+  }
+};
+
+// Open-addressing table from pair keys to the last entry of each key.
+class pair_heads {
+ public:
+  int* find(const pair_key_t& k) {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = pair_key_hash()(k) & mask_;; i = (i + 1) & mask_) {
+      if (!slots_[i].used) return nullptr;
+      if (slots_[i].key == k) return &slots_[i].head;
+    }
+  }
+  // The head of k, created as -1 when absent.
+  int& at(const pair_key_t& k) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    std::size_t i = pair_key_hash()(k) & mask_;
+    for (; slots_[i].used; i = (i + 1) & mask_)
+      if (slots_[i].key == k) return slots_[i].head;
+    slots_[i] = {k, -1, true};
+    ++count_;
+    return slots_[i].head;
+  }
+
+ private:
+  struct slot {
+    pair_key_t key{};
+    int head = -1;
+    bool used = false;
+  };
+  void grow() {
+    std::vector<slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : 2 * old.size(), slot{});
+    mask_ = slots_.size() - 1;
+    count_ = 0;
+    for (const slot& e : old)
+      if (e.used) at(e.key) = e.head;
+  }
+  std::vector<slot> slots_;
+  std::size_t mask_ = 0, count_ = 0;
+};
+
+pair_key_t pair_key_ids(long bucket, int a, int b) {
+  return {bucket, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b)};
+}
+
+[[maybe_unused]] pair_key_t pair_key(long bucket, std::string_view a, std::string_view b) {
+  std::uint64_t p = 0;
+  for (std::size_t i = 0; i < 4; ++i) p = (p << 8) | static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
+  for (std::size_t i = 0; i < 4; ++i) p = (p << 8) | static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
+  return {bucket, p};
+}
+
+}  // namespace
+
+void p1_dist(float dmax, const crystal_cell& cell, const space_group& spg, atoms_cell& ac, std::optional<int> lun) {
+  init_err_geom();
+  const bool print = lun && *lun > 0;
+  const int u = print ? *lun : 0;
+  const float r = 0.9090909f * dmax;
+  const float nv = 0.74048f * (r * r * r);
+  const int nlim = static_cast<int>(std::lround(nv));
+  const int limit = std::min(3 * nlim, ac.max_neighb);
+  const int nat = std::clamp(ac.nat, 0, ac.capacity());
+  const std::vector<vec3f> centring = centring_of(spg, true);
+  std::vector<image> images;
+  images.reserve(static_cast<std::size_t>(nat) * centring.size());
+  for (int j = 1; j <= nat; ++j)
+    for (int c = 0; c < static_cast<int>(centring.size()); ++c)
+      images.push_back({j, 1, c, ac.xyz[static_cast<std::size_t>(j - 1)], {}});
+  const auto half = box_half(cell, dmax);
+  const image_grid grid(std::move(images), centring, half);
+  ac.ddist.clear();
+  ac.ddlab.clear();
+  // Independent distances by distance to 0.001: a repeat is looked for among
+  // the stored distances of the neighbouring buckets only.
+  // Chains of entries through next_*: the map holds the last entry of each key.
+  std::vector<int> by_distance(static_cast<std::size_t>(std::max(0.0f, dmax) / 0.001f) + 4, -1);
+  pair_heads by_pair;
+  std::vector<int> next_distance, next_pair;
+  // The distinct name parts of the cell (-1: a name without "_"), and for
+  // each part the parts it is a prefix of.
+  std::vector<int> part_id(static_cast<std::size_t>(nat), -1);
+  std::vector<std::string> parts;
+  {
+    std::unordered_map<std::string, int> ids;
+    for (int j = 0; j < nat; ++j) {
+      const std::string lab = padded(ac.noms[static_cast<std::size_t>(j)].sub(1, 6), 6);
+      if (!has_us(lab)) continue;
+      const std::string p(part4(lab));
+      const auto it = ids.try_emplace(p, static_cast<int>(parts.size())).first;
+      if (it->second == static_cast<int>(parts.size())) parts.push_back(p);
+      part_id[static_cast<std::size_t>(j)] = it->second;
+    }
+  }
+  std::vector<bool> plain(parts.size());
+  std::vector<std::vector<int>> prefix_of(parts.size());
+  {
+    std::unordered_map<std::string, int> ids;
+    for (std::size_t q = 0; q < parts.size(); ++q) ids.emplace(parts[q], static_cast<int>(q));
+    for (std::size_t q = 0; q < parts.size(); ++q) {
+      plain[q] = plain_part(parts[q]);
+      prefix_of[q].push_back(static_cast<int>(q));
+    }
+    // Each part is a prefix of itself; a longer part also extends each of its prefixes.
+    for (std::size_t q = 0; q < parts.size(); ++q)
+      for (std::size_t len = 1; len < parts[q].size(); ++len) {
+        const auto it = ids.find(parts[q].substr(0, len));
+        if (it != ids.end()) prefix_of[static_cast<std::size_t>(it->second)].push_back(static_cast<int>(q));
+      }
+  }
+  std::vector<std::vector<std::pair<int, int>>> matrix(print ? static_cast<std::size_t>(nat) : 0);
+  for (int i = 1; i <= nat; ++i) {
+    const std::size_t s = static_cast<std::size_t>(i - 1);
+    const vec3f xi = ac.xyz[s];
+    const std::string li = padded(ac.noms[s].sub(1, 6), 6);
+    if (print)
+      centre_header(u, dmax, li, xi,
+                    " Orig. extr.                    Distance     tx   ty   tz       x_ext   y_ext   z_ext", "a6");
+    int ni = 0;
+    ac.neighb_atom[s].clear();
+    ac.distance[s].clear();
+    ac.trans[s].clear();
+    pair_list pairs;
+    const auto cands = candidates_around(grid, xi, cell, dmax, half,
+                                         [&](const vec3f& x1) { return distance_fr(xi, x1, cell); });
+    for (const candidate& c : cands) {
+      if (pairs.duplicate(c, xi)) continue;
+      pairs.kept.push_back(c.x1);
+      const int j = c.parent;
+      const std::string lj = padded(ac.noms[static_cast<std::size_t>(j - 1)].sub(1, 6), 6);
+      const vec3f t = as_real(c.l) + centring[static_cast<std::size_t>(c.c)];
+      if (print) {
+        put(u, ffmt("(1x,2i4,'   (',a6,')-(',a6,'):',f10.4,3x,a16,2x,3f8.4)", i, j, li, lj, c.d, frac_trans_1dig(t),
+                    c.x1(1), c.x1(2), c.x1(3)));
+        auto& row = matrix[s];
+        if (row.empty() || row.back().first != j) row.emplace_back(j, 0);
+        ++row.back().second;
+      }
+      ++ni;
+      if (ni > limit) {
+        set_error(err_geom, err_geom_message, "Too many connected atoms! in sub. P1_dist");
+        return;
+      }
+      ac.neighb_atom[s].push_back(j);
+      ac.distance[s].push_back(c.d);
+      ac.trans[s].push_back(t);
+      // A repeat has a stored distance within 0.001 and pair-label halves of
+      // which the two name parts are prefixes (equiv_atm). Entries are indexed
+      // by (distance bucket, part of i, part of j); a part is looked up under
+      // every part of the cell it is a prefix of. Parts that are empty or hold
+      // a blank are compared entry by entry.
+      const long bucket = static_cast<long>(std::floor(c.d / 0.001f));
+      const int qi = part_id[static_cast<std::size_t>(i - 1)], qj = part_id[static_cast<std::size_t>(j - 1)];
+      bool known = false;
+      if (qi >= 0 && qj >= 0) {
+        if (plain[static_cast<std::size_t>(qi)] && plain[static_cast<std::size_t>(qj)]) {
+          for (long b = bucket - 1; b <= bucket + 1 && !known; ++b)
+            for (int order = 0; order < 2 && !known; ++order) {
+              const auto& first = prefix_of[static_cast<std::size_t>(order == 0 ? qi : qj)];
+              const auto& second = prefix_of[static_cast<std::size_t>(order == 0 ? qj : qi)];
+              for (std::size_t x = 0; x < first.size() && !known; ++x)
+                for (std::size_t y = 0; y < second.size() && !known; ++y) {
+                  const int* head = by_pair.find(pair_key_ids(b, first[x], second[y]));
+                  for (int k = head ? *head : -1; k >= 0 && !known; k = next_pair[static_cast<std::size_t>(k)])
+                    known = std::fabs(c.d - ac.ddist[static_cast<std::size_t>(k)]) <= 0.001f;
+                }
+            }
+        } else {
+          for (long b = bucket - 1; b <= bucket + 1 && !known; ++b) {
+            if (b < 0 || b >= static_cast<long>(by_distance.size())) continue;
+            for (int k = by_distance[static_cast<std::size_t>(b)]; k >= 0; k = next_distance[static_cast<std::size_t>(k)])
+              if (std::fabs(c.d - ac.ddist[static_cast<std::size_t>(k)]) <= 0.001f &&
+                  equiv_atm(li, lj, ac.ddlab[static_cast<std::size_t>(k)].view())) {
+                known = true;
+                break;
+              }
+          }
+        }
+      }
+      if (!known) {
+        const int k = static_cast<int>(ac.ddist.size());
+        int& dh = by_distance[static_cast<std::size_t>(std::clamp<long>(bucket, 0, static_cast<long>(by_distance.size()) - 1))];
+        next_distance.push_back(dh);
+        dh = k;
+        int& ph = by_pair.at(pair_key_ids(bucket, std::max(qi, 0), std::max(qj, 0)));
+        next_pair.push_back(ph);
+        ph = k;
+        ac.ddist.push_back(c.d);
+        ac.ddlab.push_back(wrt_lab(li, lj));
+      }
+    }
+    ac.neighb[s] = ni;
+  }
+  ac.ndist = static_cast<int>(ac.ddist.size());
+  if (!print) return;
+  put(u, "\n\n -------------------\n Neighbouring matrix\n -------------------\n\n");
+  // 24 numbers to a line after the 5-column prefix; longer rows go on below.
+  auto numbers = [&](const std::string& prefix, const std::vector<int>& v) {
+    std::string line = prefix;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      if (k > 0 && k % 24 == 0) {
+        put(u, line + "\n");
+        line = std::string(5, ' ');
+      }
+      line += ffmt("(i3)", v[k]).substr(0, 3);
+    }
+    put(u, line + "\n");
+  };
+  std::vector<int> heading(static_cast<std::size_t>(nat));
+  for (int k = 0; k < nat; ++k) heading[static_cast<std::size_t>(k)] = k + 1;
+  numbers(std::string(5, ' '), heading);
+  put(u, "\n");
+  for (int i = 1; i <= nat; ++i) {
+    std::vector<int> row(static_cast<std::size_t>(nat), 0);
+    for (const auto& [j, count] : matrix[static_cast<std::size_t>(i - 1)]) row[static_cast<std::size_t>(j - 1)] = count;
+    numbers(ffmt("(i3)", i).substr(0, 3) + "  ", row);
+  }
+  put(u, "\n");
+}
+
+// ---------------------------------------------------------------- coordination tables and listing
+
+void set_tdist_coordination(int max_coor, float dmax, const crystal_cell& cell, const space_group& spg,
+                            const atom_list& atoms) {
+  init_err_geom();
+  const int n = list_count(atoms);
+  coordination_type& ci = coord_info;
+  if (static_cast<int>(ci.Coord_Num.size()) < n) {
+    set_error(err_geom, err_geom_message, " => set_tdist_coordination: coord_info holds ",
+              static_cast<int>(ci.Coord_Num.size()), " atoms, the list ", n);
+    return;
+  }
+  const int nops = std::clamp(spg.multiplicity, 0, max_sym_ops);
+  const std::vector<vec3f> centring = centring_of(spg, false);
+  const auto half = box_half(cell, dmax);
+  const image_grid grid(images_of(atoms, spg, nops, 1), centring, half);
+  for (int i = 1; i <= n; ++i) {
+    const std::size_t s = static_cast<std::size_t>(i - 1);
+    const vec3f x0 = atoms(i).x;
+    ci.Coord_Num[s] = 0;
+    ci.N_Cooatm[s].clear();
+    ci.N_Sym[s].clear();
+    ci.Dist[s].clear();
+    pair_list pairs;
+    const auto cands = candidates_around(grid, x0, cell, dmax, half,
+                                         [&](const vec3f& x1) { return distance_fr(x0, x1, cell); });
+    for (const candidate& c : cands) {
+      if (pairs.duplicate(c, x0)) continue;
+      if (ci.Coord_Num[s] >= max_coor) {
+        too_many(atoms(i).label, false);
+        break;
+      }
+      pairs.kept.push_back(c.x1);
+      ++ci.Coord_Num[s];
+      ci.Dist[s].push_back(c.d);
+      ci.N_Cooatm[s].push_back(c.parent);
+      ci.N_Sym[s].push_back(c.op);
+    }
+    // S_Dist and Tr_coo keep their entries; the lists follow the count.
+    ci.S_Dist[s].resize(static_cast<std::size_t>(ci.Coord_Num[s]), 0.0f);
+    ci.Tr_coo[s].resize(static_cast<std::size_t>(ci.Coord_Num[s]), vec3f{});
+    if (err_geom) return;
+  }
+}
+
+void print_distances(int lun, float dmax, const crystal_cell& cell, const space_group& spg, const atom_list& atoms) {
+  const int n = list_count(atoms);
+  if (spg.centric_code == 2) {
+    put(lun, " => Symmetry operators combined with inversion centre:\n");
+    operator_lines(lun, spg);
+  }
+  const std::vector<vec3f> centring = centring_of(spg, true);
+  const int nops = primitive_ops(spg);
+  const auto half = box_half(cell, dmax);
+  const image_grid grid(images_of(atoms, spg, nops, static_cast<int>(centring.size())), centring, half);
+  for (int i = 1; i <= n; ++i) {
+    const vec3f x0 = atoms(i).x;
+    const std::string li = lab5(atoms(i).label);
+    centre_header(lun, dmax, li, x0, head_symm);
+    pair_list pairs;
+    const auto cands = candidates_around(grid, x0, cell, dmax, half,
+                                         [&](const vec3f& x1) { return distance_fr(x0, x1, cell); });
+    for (const candidate& c : cands) {
+      if (pairs.duplicate(c, x0)) continue;
+      pairs.kept.push_back(c.x1);
+      const vec3f t = as_real(c.l) + centring[static_cast<std::size_t>(c.c)];
+      put(lun, ffmt("(1x,3i4,'  (',a5,')-(',a5,'):',f9.4,3x,a16,2x,3f8.4)", i, c.parent, c.op, li,
+                    lab5(atoms(c.parent).label), c.d, frac_trans_1dig(t), c.x1(1), c.x1(2), c.x1(3)));
+    }
+  }
+}
