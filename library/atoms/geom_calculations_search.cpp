@@ -636,12 +636,6 @@ pair_key_t pair_key_ids(long bucket, int a, int b) {
   return {bucket, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b)};
 }
 
-[[maybe_unused]] pair_key_t pair_key(long bucket, std::string_view a, std::string_view b) {
-  std::uint64_t p = 0;
-  for (std::size_t i = 0; i < 4; ++i) p = (p << 8) | static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
-  for (std::size_t i = 0; i < 4; ++i) p = (p << 8) | static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
-  return {bucket, p};
-}
 
 }  // namespace
 

@@ -10,8 +10,16 @@ namespace {
 struct unit_file {
   std::FILE* f = nullptr;
   std::string path;
-  unit_mode mode = unit_mode::read;
+  bool can_read = true;
+  bool can_write = false;
+  int last = 0;  // last transfer: 0 none, 1 read, 2 write (a stream must be repositioned between the two)
 };
+
+// C streams open for update need a positioning call between reading and writing.
+void switch_direction(unit_file& u, int direction) {
+  if (u.last != 0 && u.last != direction) std::fseek(u.f, 0, SEEK_CUR);
+  u.last = direction;
+}
 
 struct unit_table {
   std::map<int, unit_file> files;
@@ -58,7 +66,33 @@ bool unit_open(int unit, const std::string& path, unit_mode mode) {
   const char* m = mode == unit_mode::read ? "rb" : mode == unit_mode::write ? "wb" : "ab";
   std::FILE* f = std::fopen(path.c_str(), m);
   if (!f) return false;
-  table().files[unit] = unit_file{f, path, mode};
+  table().files[unit] = unit_file{f, path, mode == unit_mode::read, mode != unit_mode::read, 0};
+  return true;
+}
+
+bool unit_open_file(int unit, const std::string& path, unit_status status, unit_action action, bool append) {
+  if (unit < 1 || unit > unit_max || console_unit(unit)) return false;
+  unit_close(unit);
+  std::FILE* probe = std::fopen(path.c_str(), "rb");
+  const bool exists = probe != nullptr;
+  if (probe) std::fclose(probe);
+  if (status == unit_status::old_file && !exists) return false;
+  const bool create = status == unit_status::replace || !exists;
+  const bool rd = action != unit_action::write;
+  const bool wr = action != unit_action::read;
+  std::FILE* f = nullptr;
+  if (create) {
+    f = std::fopen(path.c_str(), rd ? "w+b" : "wb");
+  } else if (wr && append && !rd) {
+    f = std::fopen(path.c_str(), "ab");
+  } else if (wr) {
+    f = std::fopen(path.c_str(), "r+b");  // existing file, kept as it is
+  } else {
+    f = std::fopen(path.c_str(), "rb");
+  }
+  if (!f) return false;
+  if (append) std::fseek(f, 0, SEEK_END);
+  table().files[unit] = unit_file{f, path, rd, wr, 0};
   return true;
 }
 
@@ -98,7 +132,8 @@ bool unit_write(int unit, std::string_view s) {
     return true;
   }
   auto it = t.files.find(unit);
-  if (it == t.files.end() || it->second.mode == unit_mode::read) return false;
+  if (it == t.files.end() || !it->second.can_write) return false;
+  switch_direction(it->second, 2);
   return std::fwrite(s.data(), 1, s.size(), it->second.f) == s.size();
 }
 
@@ -125,14 +160,50 @@ bool unit_read_line(int unit, std::string& line) {
     return read_line_from(stdin, line);
   }
   auto it = t.files.find(unit);
-  if (it == t.files.end() || it->second.mode != unit_mode::read) return false;
+  if (it == t.files.end() || !it->second.can_read) return false;
+  switch_direction(it->second, 1);
   return read_line_from(it->second.f, line);
+}
+
+bool unit_backspace(int unit) {
+  auto& t = table();
+  auto it = t.files.find(unit);
+  if (it == t.files.end()) return false;
+  std::FILE* f = it->second.f;
+  if (it->second.last == 2) std::fflush(f);
+  it->second.last = 0;
+  const long pos = std::ftell(f);
+  if (pos <= 0) return true;
+  auto at = [f](long i) {
+    std::fseek(f, i, SEEK_SET);
+    return std::fgetc(f);
+  };
+  // Over the line end of the line read last (LF, CR LF or a lone CR; none at
+  // the end of a file without one), then back to the line end before it.
+  long p = pos;
+  const int last = at(p - 1);
+  if (last == '\n') {
+    --p;
+    if (p > 0 && at(p - 1) == '\r') --p;
+  } else if (last == '\r') {
+    --p;
+  }
+  while (p > 0) {
+    const int c = at(p - 1);
+    if (c == '\n' || c == '\r') break;
+    --p;
+  }
+  std::fseek(f, p, SEEK_SET);
+  return true;
 }
 
 void unit_rewind(int unit) {
   auto& t = table();
   auto it = t.files.find(unit);
-  if (it != t.files.end()) std::rewind(it->second.f);
+  if (it != t.files.end()) {
+    std::rewind(it->second.f);
+    it->second.last = 0;
+  }
 }
 
 void unit_flush(int unit) {

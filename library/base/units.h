@@ -15,9 +15,23 @@ inline constexpr int unit_max = 499;
 
 enum class unit_mode { read, write, append };
 
+// The fuller open of job files, as Fortran's OPEN states it:
+//   status  old      the file must exist (nothing is truncated)
+//           replace  created, or emptied when it exists
+//           unknown  opened when it exists, else created (never emptied)
+//   action  read, write or readwrite
+//   append  position after the last line (else at the first line)
+enum class unit_status { old_file, replace, unknown };
+enum class unit_action { read, write, readwrite };
+
 // Connects unit (1..499, not 0, 5 or 6) to the file at path. A unit already
 // connected is closed first. Returns false when the file cannot be opened.
 bool unit_open(int unit, const std::string& path, unit_mode mode);
+// Connects unit to path with a status, an action and a position. A unit already
+// connected is closed first. Returns false when the file cannot be opened so
+// (missing with old, a folder, no permission); the unit is then not connected.
+bool unit_open_file(int unit, const std::string& path, unit_status status, unit_action action,
+                    bool append = false);
 // Disconnects a unit; closing an unconnected unit does nothing.
 void unit_close(int unit);
 // True when the unit is connected (the console units always are).
@@ -37,6 +51,10 @@ bool unit_write_line(int unit, std::string_view s);
 bool unit_read_line(int unit, std::string& line);
 // Back to the start of a file unit (Fortran REWIND).
 void unit_rewind(int unit);
+// Steps back over the line last read (Fortran BACKSPACE): the next read
+// returns it again. At the start of the file it does nothing. False when the
+// unit is not a connected file.
+bool unit_backspace(int unit);
 // Flushes a unit.
 void unit_flush(int unit);
 

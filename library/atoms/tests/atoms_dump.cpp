@@ -19,6 +19,8 @@
 //        -> the group (as G), then per atom "<count> <distances>" of calc_dist_angle, then per atom
 //           "<count> <distance sigma ...>" of calc_dist_angle_sigma, then per atom "<count> <distances>"
 //           of set_tdist_coordination
+//   W as N                                       -> the listing of calc_dist_angle with angles up to dmax,
+//                                                    then a line "END"
 //   Q <dmax> <n>, then a line <cell 6>, then n lines <x y z>  -> p1_dist in P1: per atom "<count> <distances>"
 //   E <cell 6> <beta 6>                           -> write_atom_list of one "beta" atom with the cell
 //                                                    (built with x along a),
@@ -228,19 +230,19 @@ int main() {
           std::printf(" %s\n", out.nam[static_cast<std::size_t>(i)].str().c_str());
         }
       }
-    } else if (kind == 'N' || kind == 'Q') {
+    } else if (kind == 'N' || kind == 'Q' || kind == 'W') {
       std::string number = "1";
       float dmax = 0;
       char frame = 'C';
       int n = 0;
-      if (kind == 'N')
+      if (kind != 'Q')
         in >> number >> dmax >> frame >> n;
       else
         in >> dmax >> n;
       std::getline(std::cin, line);
       std::istringstream cl(line);
       vec3f l = read3(cl), a = read3(cl), sl, sa;
-      if (kind == 'N') {
+      if (kind != 'Q') {
         sl = read3(cl);
         sa = read3(cl);
       }
@@ -254,9 +256,14 @@ int main() {
         std::istringstream p(line);
         atoms(i).label = "A" + std::to_string(i);
         atoms(i).x = read3(p);
-        if (kind == 'N') atoms(i).x_sigma = read3(p);
+        if (kind != 'Q') atoms(i).x_sigma = read3(p);
       }
-      if (kind == 'Q') {
+      if (kind == 'W') {
+        std::fflush(stdout);
+        calc_dist_angle(dmax, dmax, c, *g, atoms, unit_stdout);
+        unit_write(unit_stdout, "END\n");
+        unit_flush(unit_stdout);
+      } else if (kind == 'Q') {
         atoms_cell ac;
         allocate_atoms_cell(n, 1, dmax, ac);
         ac.max_neighb = 1 << 20;  // room beyond the rounded volume: the oracle counts every neighbour

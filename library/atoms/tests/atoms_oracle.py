@@ -24,7 +24,8 @@ search: per atom, the multiset of distances up to dmax of calc_dist_angle,
   (hexagonal axes), Fm-3m and Ia-3d with atoms inside, near faces and outside
   [0, 1); each distance's deviation against cctbx.geometry.distance(...).variance,
   cells built in both Cartesian frames.
-p1: p1_dist against ase.neighborlist.neighbor_list('ijdS') on P1 cells.
+  The angles of calc_dist_angle's listing against cctbx.geometry.angle.
+p1: p1_dist against ase.neighborlist.neighbor_list('ijd') on P1 cells.
 """
 import math
 import random
@@ -463,7 +464,7 @@ def check_search(dump):
     specs = [(2, (5.1, 6.2, 7.3, 80, 95, 105)), (14, (5.5, 6.0, 7.0, 90, 100, 90)),
              (15, (9.0, 6.0, 7.0, 90, 110, 90)), (166, (5.0, 5.0, 12.0, 90, 90, 120)),
              (225, (7.0, 7.0, 7.0, 90, 90, 90)), (230, (9.0, 9.0, 9.0, 90, 90, 90))]
-    checked = 0
+    checked = angles = 0
     for number, cell in specs:
         for frame in 'CA':
             for trial in range(3):
@@ -533,7 +534,35 @@ def check_search(dump):
                         if dist <= dmax - 1e-4 and not any(abs(s - s_want) <= 2e-6 + 2e-3 * s_want for s in near):
                             fail('%s atom %d distance %s: sigmas %s, cctbx %s' % (tag, i + 1, dist, near, s_want))
                     checked += 1
-    return checked
+                if trial == 0:
+                    angles += check_angles(dump, req.replace('N', 'W', 1), uc, tag)
+    if angles == 0:
+        fail('no angle was checked')
+    return checked + angles
+
+
+def check_angles(dump, req, uc, tag):
+    """The three angles of each pair of arms in the listing against cctbx."""
+    lines = run(dump, req)
+    centre, n = None, 0
+    for k, line in enumerate(lines):
+        if line.startswith('   -  Angles around atom: '):
+            centre = [float(line[31 + 8 * m:39 + 8 * m]) for m in range(3)]
+        elif line.startswith('         (') and centre is not None:
+            j = [float(line[18 + 8 * m:26 + 8 * m]) for m in range(3)]
+            kk = [float(line[53 + 8 * m:61 + 8 * m]) for m in range(3)]
+            got = [float(lines[k - 3 + m][28:36]) for m in range(3)]
+            c, a, b = (uc.orthogonalize(p) for p in (centre, j, kk))
+            want = [geometry.angle((a, c, b)).angle_model, geometry.angle((c, b, a)).angle_model,
+                    geometry.angle((c, a, b)).angle_model]
+            # The listing gives positions to 1e-4 of the cell: the angles carry
+            # that rounding over the shortest side of the triangle.
+            sides = [math.dist(a, c), math.dist(b, c), math.dist(a, b)]
+            tol = 0.05 + math.degrees(4 * 0.5e-4 * max(uc.parameters()[:3]) * math.sqrt(3) / max(min(sides), 1e-6))
+            if any(abs(g - w) > tol for g, w in zip(got, want)):
+                fail('%s: angles %s at %s, %s, %s; cctbx %s' % (tag, got, centre, j, kk, want))
+            n += 1
+    return n
 
 
 def check_p1(dump):

@@ -460,3 +460,43 @@ TEST(p1_dist, connection_matrix_of_more_than_24_atoms) {
   EXPECT_EQ(lines.back(), "");
   EXPECT_EQ(lines.size() - static_cast<std::size_t>(at - lines.begin()), 3u + 2u * 26u + 1u);
 }
+
+TEST(calc_dist_angle_sigma, arms_longer_than_the_angle_limit_and_hexagonal_operator_indices) {
+  // a = b = 4, c = 5: the four neighbours at 4 A are arms, the two at 5 A are not.
+  auto p1 = group("P 1");
+  const crystal_cell k = cell(4, 4, 5);
+  const atom_list one = list_of({atom("O", 0, 0, 0)});
+  const auto lines = lines_written([&](int u) { calc_dist_angle_sigma(5.1f, 4.5f, k, *p1, one, u); });
+  ASSERT_EQ(coord_info.Coord_Num[0], 6);
+  const auto pairs = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("     Atm-1   Atm-2   Atm-3", 0) == 0;
+  });
+  EXPECT_EQ(pairs, 6);
+  const auto plain = lines_written([&](int u) { calc_dist_angle(5.1f, 4.5f, k, *p1, one, u); });
+  EXPECT_EQ(std::count_if(plain.begin(), plain.end(),
+                          [](const std::string& l) { return l.rfind("     Atm-1   Atm-2   Atm-3", 0) == 0; }),
+            6);
+  // In a group on hexagonal axes the operator index comes from the hexagonal
+  // reference rotations (25 to 36): the threefold axis of P 3 is not 0 there.
+  auto p3 = group("P 3");
+  const crystal_cell hex = cell(5, 5, 6, 90, 90, 120);
+  const atom_list a = list_of({atom("Si", 0.2f, 0.1f, 0.0f)});
+  const std::string dir = ::testing::TempDir() + "atoms_hex_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  calc_dist_angle_sigma(3.0f, 0.0f, hex, *p3, a, std::nullopt, 43);
+  std::filesystem::current_path(here);
+  EXPECT_FALSE(err_geom) << err_geom_message.str();
+  std::ifstream in(dir + "/Talv_Restraints.tpcr");
+  std::vector<std::string> list_lines;
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("  Si    Si  ", 0) == 0) list_lines.push_back(l);
+  ASSERT_FALSE(list_lines.empty());
+  for (const std::string& l : list_lines) {
+    const int index = std::stoi(l.substr(12, 5));
+    EXPECT_GE(std::abs(index), 25) << l;
+    EXPECT_LE(std::abs(index), 36) << l;
+  }
+  std::filesystem::remove_all(dir);
+}

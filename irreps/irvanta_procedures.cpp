@@ -1,0 +1,187 @@
+// irvanta_procedures: the front end's reader and writer of the input file.
+#include "irreps/irvanta_procedures.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "base/fortran_format.h"
+#include "base/fortran_read.h"
+#include "base/units.h"
+#include "text/string_utilities.h"
+
+namespace irvanta_procedures {
+
+namespace {
+
+std::string left_adjusted(std::string_view s) { return std::string(trim_both(s)); }
+
+// The line without its first blank-separated word, left-adjusted.
+std::string after_first_word(const std::string& line) {
+  std::string rest = line;
+  cutst(rest);
+  return left_adjusted(rest);
+}
+
+bool three_numbers(std::string_view text, vec3f& v) {
+  const std::vector<std::string> words = split_words(text);
+  if (words.size() != 3) return false;
+  std::array<float, 3> r{};
+  if (read_list_reals(text, r) != list_status::ok) return false;
+  v = vec3f{{r[0], r[1], r[2]}};
+  return true;
+}
+
+std::string index_label(std::string_view name, int j) { return std::string(trim_right(name)) + "_" + std::to_string(j); }
+
+}  // namespace
+
+void init_values(irvanta_parameters& p) {
+  const int mode = p.sublattice_mode;
+  p = irvanta_parameters{};
+  p.sublattice_mode = mode;
+}
+
+bool read_smb_file(int unit, irvanta_parameters& p, std::string& message) {
+  std::vector<std::string> lines;
+  std::string raw;
+  while (unit_read_line(unit, raw)) lines.push_back(raw);
+  return read_smb_lines(lines, p, message);
+}
+
+bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p, std::string& message) {
+  message.clear();
+  std::vector<std::string> lines;
+  for (const std::string& l : input) lines.push_back(l.substr(0, std::min<std::size_t>(80, l.size())));
+  auto append = [&](std::string_view name, const vec3f& x) {
+    if (p.n_atoms >= max_front_atoms) {
+      message = " => The front end holds at most 10 atoms: the file has more";
+      return false;
+    }
+    if (trim_right(name).size() > 4) {
+      message = std::string(" => The front end holds names of at most 4 characters: ") + std::string(trim_right(name));
+      return false;
+    }
+    front_atom& a = p.atoms[static_cast<std::size_t>(p.n_atoms++)];
+    a.name = name;
+    a.x = x(1);
+    a.y = x(2);
+    a.z = x(3);
+    return true;
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string line = left_adjusted(lines[i]);
+    const std::string key = padded(u_case(line.substr(0, std::min<std::size_t>(4, line.size()))), 4);
+    if (key == "TITL") {
+      p.title = after_first_word(line);
+    } else if (key == "SPGR" || key == "GEN ") {
+      p.symmetry = after_first_word(line);
+    } else if (key == "KVEC") {
+      const std::string rest = after_first_word(line);
+      const std::vector<std::string> words = split_words(rest);
+      if (words.empty()) continue;
+      const std::size_t last = rest.rfind(words.back());
+      vec3f k;
+      if (three_numbers(std::string_view(rest).substr(0, last), k)) {
+        p.k = k;
+        p.zone_label = words.back().substr(0, 2);
+      }
+    } else if (key == "BASI") {
+      p.polar = line.find("AXIAL") == std::string::npos ? 1 : 0;
+      p.cell_option = line.find("CEL") == std::string::npos ? 0 : 1;
+    } else if (key == "ATOM") {
+      p.sublattice_mode = 0;
+      const std::vector<std::string> words = split_words(line);
+      if (words.size() < 3) continue;
+      std::string rest = line;
+      cutst(rest);
+      cutst(rest);
+      cutst(rest);
+      vec3f x;
+      if (!three_numbers(trim_both(rest), x)) continue;
+      if (!append(words[1], x)) return false;
+    } else if (key == "SUBL") {
+      p.sublattice_mode = 1;
+      const std::vector<std::string> words = split_words(line);
+      if (words.size() < 3) continue;
+      std::array<int, 1> n{};
+      std::string rest = line;
+      cutst(rest);
+      cutst(rest);
+      if (read_list_ints(split_words(rest)[0], n) != list_status::ok) continue;
+      if (trim_right(words[1]).size() > 4) {
+        message = std::string(" => The front end holds names of at most 4 characters: ") + words[1];
+        return false;
+      }
+      for (int j = 1; j <= n[0]; ++j) {
+        if (i + 1 >= lines.size()) return true;  // the end of the file ends the reading
+        const std::string& pos = lines[++i];
+        std::array<float, 3> r{};
+        if (pos.size() < 5 || read_list_reals(std::string_view(pos).substr(4), r) != list_status::ok) return true;
+        if (!append(index_label(words[1], j), vec3f{{r[0], r[1], r[2]}})) return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool save_smb_file(const std::string& file, const irvanta_parameters& p, std::string& message) {
+  std::string out;
+  out += "TITLE " + p.title.str() + "\n";
+  if (p.symmetry.view().find(',') != std::string_view::npos)
+    out += "GEN  " + p.symmetry.str() + "\n";
+  else
+    out += "SPGR  " + p.symmetry.str() + "\n";
+  out += ffmt("(a,3f8.4,a,a2)", "KVEC ", p.k(1), p.k(2), p.k(3), " ", p.zone_label.view());
+  std::string basir = "BASIR";
+  if (p.polar == 0) basir += " AXIAL";
+  if (p.cell_option == 1) basir += " CEL";
+  out += basir + "\n";
+  const int n = std::min(p.n_atoms, max_front_atoms);
+  if (p.sublattice_mode == 0) {
+    for (int i = 0; i < n; ++i) {
+      const front_atom& a = p.atoms[static_cast<std::size_t>(i)];
+      out += ffmt("(a,a4,a,a4,3f9.5)", "ATOM ", a.name.view(), " ", a.name.view(), a.x, a.y, a.z);
+    }
+  } else {
+    auto group_of = [&](int i) {
+      const std::string_view name = trim_right(p.atoms[static_cast<std::size_t>(i)].name.view());
+      const std::size_t u = name.rfind('_');
+      return std::string(u == std::string_view::npos ? name : name.substr(0, u));
+    };
+    for (int i = 0; i < n;) {
+      int j = i;
+      while (j < n && group_of(j) == group_of(i)) ++j;
+      out += ffmt("(a,a4,i6)", "SUBL ", padded(group_of(i), 4), j - i);
+      for (int q = i; q < j; ++q) {
+        const front_atom& a = p.atoms[static_cast<std::size_t>(q)];
+        out += ffmt("(a,3f9.5)", "At   ", a.x, a.y, a.z);
+      }
+      i = j;
+    }
+  }
+  const std::string temp = file + ".tmp";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (f == nullptr) {
+    message = " => The file " + file + " cannot be written";
+    return false;
+  }
+  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  const bool closed = std::fclose(f) == 0;
+  std::error_code ec;
+  if (!written || !closed) {
+    std::filesystem::remove(temp, ec);
+    message = " => The file " + file + " cannot be written";
+    return false;
+  }
+  std::filesystem::rename(temp, file, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    message = " => The file " + file + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace irvanta_procedures

@@ -1,0 +1,598 @@
+// Irvanta: the front end's reader and writer of the input file, k snapping
+// and Seitz symbols.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/units.h"
+#include "irreps/irvanta_procedures.h"
+#include "irreps/mod_irvanta.h"
+#include "numerics/math_gen.h"
+#include "symmetry/crystallographic_symmetry.h"
+#include <unistd.h>
+
+namespace ip = irvanta_procedures;
+namespace mi = mod_irvanta;
+
+namespace {
+
+std::filesystem::path scratch(const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() / ("irvanta_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir / name;
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Reads text as an input file through the front end's reader.
+bool read_text(const std::string& text, ip::irvanta_parameters& p, std::string& message) {
+  const auto path = scratch("in.smb");
+  std::ofstream(path) << text;
+  const int unit = unit_find_free(30);
+  EXPECT_TRUE(unit_open(unit, path.string(), unit_mode::read));
+  const bool ok = ip::read_smb_file(unit, p, message);
+  unit_close(unit);
+  return ok;
+}
+
+}  // namespace
+
+TEST(IrvantaKvec, SnapsToElevenFractions) {
+  const struct {
+    float in, out;
+  } rows[] = {{0.3333f, 1.0f / 3}, {-0.5f, -0.5f}, {0.5009f, 0.5f}, {0.4985f, 0.4985f}, {0.6667f, 2.0f / 3},
+              {0.125f, 0.125f},    {0.8751f, 0.875f}, {-0.1666f, -1.0f / 6}, {0.0f, 0.0f}, {0.9995f, 0.9995f},
+              {0.2502f, 0.25f},    {0.6240f, 0.625f}, {0.3760f, 0.375f}};
+  for (const auto& r : rows) EXPECT_FLOAT_EQ(mi::snap_k(r.in), r.out) << r.in;
+}
+
+TEST(IrvantaSeitz, SymbolsOfATable) {
+  struct row {
+    const char* op;
+    const char* seitz;      // without the Kovalev text
+    const char* with_kov;   // with it
+  } rows[] = {
+      {"x,y,z", "{ 1 | 0 0 0}", "{1|000}"},
+      {"-x+1/2,-y,z+3/4", "{ 2 | p 0 t}", "{2_00z|p0t}"},
+      {"-x,-y,-z", "{-1 | 0 0 0}", "{-1|000}"},
+      {"x+1/2,-y+1/2,z+1/2", "{ n | p p p}", "{m_x0z|ppp}"},
+      {"-y,x,z+1/4", "{ 4+| 0 0 s}", "{4+_00z|00s}"},
+      {"x,y,z-1/4", "{ t | 0 0-s}", "{1|00-s}"},
+  };
+  for (const auto& r : rows) {
+    text<15> s;
+    text<40> e;
+    mi::seitz_symb(r.op, s, std::nullopt, &e);
+    EXPECT_EQ(s.view(), padded(r.seitz, 15)) << r.op;
+    EXPECT_EQ(e.view(), padded(std::string(trim_both(symmetry_symbol_xyz(r.op))), 40));
+    mat3i rot;
+    vec3f t;
+    read_xsym(r.op, 1, rot, &t);
+    mi::seitz_symb(r.op, s, get_symkov(rot));
+    EXPECT_EQ(s.view(), padded(r.with_kov, 15)) << r.op << " kov " << get_symkov(rot);
+  }
+}
+
+TEST(IrvantaFrontEnd, ReaderOnATableOfLines) {
+  ip::irvanta_parameters p;
+  std::string message;
+  ASSERT_TRUE(read_text("TITLE Example run\n"
+                        "SPGR  P 21/c\n"
+                        "! a comment\n"
+                        "KVEC   0.5000  0.0000  0.5000 Y\n"
+                        "basir axial cel\n"
+                        "ATOM Fe1  Fe1   0.12000  0.25000  0.30000\n"
+                        "ATOM O1 O1 0.1 0.2\n"
+                        "ATOM O2 O2 0.1 0.2 0.3\n",
+                        p, message));
+  EXPECT_EQ(p.title, "Example run");
+  EXPECT_EQ(p.symmetry, "P 21/c");
+  EXPECT_EQ(p.zone_label, "Y");
+  EXPECT_FLOAT_EQ(p.k(1), 0.5f);
+  EXPECT_FLOAT_EQ(p.k(3), 0.5f);
+  EXPECT_EQ(p.polar, 1);  // the option is searched as written: "axial" is not "AXIAL"
+  EXPECT_EQ(p.cell_option, 0);
+  ASSERT_EQ(p.n_atoms, 2);  // the line with two numbers is skipped
+  EXPECT_EQ(p.atoms[1].name, "O2");
+  EXPECT_FLOAT_EQ(p.atoms[1].z, 0.3f);
+
+  ip::irvanta_parameters q;
+  q.k = vec3f{{0.1f, 0.2f, 0.3f}};
+  ASSERT_TRUE(read_text("KVEC 0.5 0 0.5\nBASIR AXIAL CEL\nGEN x,y,z;-x,-y,-z\n", q, message));
+  EXPECT_FLOAT_EQ(q.k(1), 0.1f);  // no label word: k kept
+  EXPECT_EQ(q.polar, 0);
+  EXPECT_EQ(q.cell_option, 1);
+  EXPECT_EQ(q.symmetry, "x,y,z;-x,-y,-z");
+}
+
+TEST(IrvantaFrontEnd, SublatticesAndRefusals) {
+  ip::irvanta_parameters p;
+  std::string message;
+  ASSERT_TRUE(read_text("SUBL Fe 3\nAt   0.1 0.2 0.3\nAt   0.9 0.8 0.7\nAt   0.5 0.5 0.5\n", p, message));
+  EXPECT_EQ(p.sublattice_mode, 1);
+  ASSERT_EQ(p.n_atoms, 3);
+  EXPECT_EQ(p.atoms[0].name, "Fe_1");
+  EXPECT_EQ(p.atoms[2].name, "Fe_3");
+  EXPECT_FLOAT_EQ(p.atoms[1].y, 0.8f);
+
+  ip::irvanta_parameters big;
+  std::string many;
+  for (int i = 1; i <= 11; ++i) many += "ATOM A" + std::to_string(i % 10) + " X 0.1 0.2 0.3\n";
+  EXPECT_FALSE(read_text(many, big, message));
+  EXPECT_NE(message.find("at most 10 atoms"), std::string::npos);
+
+  ip::irvanta_parameters longname;
+  EXPECT_FALSE(read_text("ATOM Fe123 Fe123 0.1 0.2 0.3\n", longname, message));
+  EXPECT_NE(message.find("at most 4 characters: Fe123"), std::string::npos);
+  ip::irvanta_parameters longlabel;
+  EXPECT_FALSE(read_text("SUBL Fe1 1\nAt   0.1 0.2 0.3\n", longlabel, message));  // Fe1_1
+}
+
+TEST(IrvantaFrontEnd, WriterBytesAndRoundTrip) {
+  ip::irvanta_parameters p;
+  p.title = "Example";
+  p.symmetry = "P 21/c";
+  p.k = vec3f{{0.5f, 0.0f, 1.0f / 3}};
+  p.zone_label = "Y";
+  p.polar = 0;
+  p.n_atoms = 1;
+  p.atoms[0] = ip::front_atom{"Fe1", 0.12f, 0.25f, 0.3f};
+  const auto path = scratch("out.smb");
+  std::string message;
+  ASSERT_TRUE(ip::save_smb_file(path.string(), p, message)) << message;
+  EXPECT_EQ(slurp(path),
+            "TITLE Example\n"
+            "SPGR  P 21/c\n"
+            "KVEC   0.5000  0.0000  0.3333 Y \n"
+            "BASIR AXIAL\n"
+            "ATOM Fe1  Fe1   0.12000  0.25000  0.30000\n");
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+
+  p.symmetry = "x,y,z;-x,y+1/2,-z";
+  p.cell_option = 1;
+  p.sublattice_mode = 1;
+  p.n_atoms = 3;
+  p.atoms[0] = ip::front_atom{"Fe_1", 0.1f, 0.2f, 0.3f};
+  p.atoms[1] = ip::front_atom{"Fe_2", 0.9f, 0.7f, 0.7f};
+  p.atoms[2] = ip::front_atom{"O_1", 0.5f, 0.5f, 0.5f};
+  ASSERT_TRUE(ip::save_smb_file(path.string(), p, message));
+  EXPECT_EQ(slurp(path),
+            "TITLE Example\n"
+            "GEN  x,y,z;-x,y+1/2,-z\n"
+            "KVEC   0.5000  0.0000  0.3333 Y \n"
+            "BASIR AXIAL CEL\n"
+            "SUBL Fe       2\n"
+            "At     0.10000  0.20000  0.30000\n"
+            "At     0.90000  0.70000  0.70000\n"
+            "SUBL O        1\n"
+            "At     0.50000  0.50000  0.50000\n");
+  ip::irvanta_parameters back;
+  const int unit = unit_find_free(30);
+  ASSERT_TRUE(unit_open(unit, path.string(), unit_mode::read));
+  ASSERT_TRUE(ip::read_smb_file(unit, back, message)) << message;
+  unit_close(unit);
+  EXPECT_EQ(back.n_atoms, 3);
+  EXPECT_EQ(back.atoms[2].name, "O_1");
+  EXPECT_EQ(back.symmetry, p.symmetry);
+  EXPECT_NEAR(back.k(3), 0.3333f, 1e-6);
+  EXPECT_FLOAT_EQ(mi::snap_k(back.k(3)), 1.0f / 3);  // the console reader's snapping
+
+  EXPECT_FALSE(ip::save_smb_file("/nonexistent-dir/x.smb", p, message));
+  EXPECT_NE(message.find("cannot be written"), std::string::npos);
+  std::filesystem::remove_all(path.parent_path());
+}
+
+// ---- the main flow, in a scratch directory ----
+
+#include "irreps/karep_proc.h"
+#include "irreps/symmetry_var.h"
+
+namespace {
+
+namespace sv = symmetry_var;
+
+struct run_result {
+  int status;
+  std::string console;
+  std::string listing;
+};
+
+class IrvantaRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("irvanta_run_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  static void write(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
+  static run_result run(std::string_view arg, const std::string* input = nullptr, const std::string& listing = "") {
+    run_result r;
+    unit_capture_stdout(&r.console);
+    unit_feed_stdin(input);
+    r.status = mi::run_irvanta(arg);
+    unit_feed_stdin(nullptr);
+    unit_capture_stdout(nullptr);
+    if (!listing.empty()) r.listing = slurp(listing);
+    return r;
+  }
+  std::filesystem::path dir_, old_;
+};
+
+const char* const pnma_4c =
+    "TITLE MnP at 4c\n"
+    "SPGR  P n m a\n"
+    "KVEC   0.0000  0.0000  0.0000 GM\n"
+    "BASIR AXIAL\n"
+    "ATOM Mn   Mn    0.00490  0.25000  0.19650\n";
+
+}  // namespace
+
+TEST_F(IrvantaRun, NamesOfTheFiles) {
+  write("abc.opr", "TITLE from opr\nSPGR  P -1\nKVEC 0 0 0 GM\n");
+  write("abc.smb", "TITLE from smb\nSPGR  P -1\nKVEC 0 0 0 GM\n");
+  run_result r = run("abc", nullptr, "abc.ivrs");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.listing.find(" => Title:from opr\n"), std::string::npos);  // the older form first
+  EXPECT_TRUE(std::filesystem::exists("abc.zqp"));
+  r = run("abc.smb", nullptr, "abc.ivrs");
+  EXPECT_NE(r.listing.find(" => Title:from smb\n"), std::string::npos);
+  EXPECT_NE(r.console.find(" => Normal End ... Results in file: abc.ivrs\n"), std::string::npos);
+
+  const std::string answer = "abc.smb ! a note\n";
+  r = run("", &answer, "abc.ivrs");
+  EXPECT_NE(r.console.find(" => Code of the Input file (XX for XX.opr or XX.smb): "), std::string::npos);
+  EXPECT_NE(r.listing.find(" => Title:from smb\n"), std::string::npos);
+
+  // every name from the whole code: seventeen characters, in a directory
+  std::filesystem::create_directories("jobs");
+  write("jobs/abcdefghijklmnopq.smb", "TITLE long\nSPGR  P -1\nKVEC 0 0 0 GM\n");
+  r = run("jobs/abcdefghijklmnopq");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(std::filesystem::exists("jobs/abcdefghijklmnopq.ivrs"));
+  EXPECT_TRUE(std::filesystem::exists("jobs/abcdefghijklmnopq.zqp"));
+  EXPECT_EQ(slurp("jobs/abcdefghijklmnopq.zqp"),
+            "   -------------------------------\n   Output of Irvanta for Quorvel\n   -------------------------------\n"
+            "   The group of lines starting with the symbol of space groups and \n"
+            "   finishing with the last keyword BASI, may be pasted into the PCR file\n  \n");
+
+  r = run("missing");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find("  => Error opening the input file of code: missing\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("missing.ivrs"));
+}
+
+TEST_F(IrvantaRun, StopsAndEnds) {
+  write("nok.smb", "TITLE x\nSPGR  P -1\n");
+  run_result r = run("nok", nullptr, "nok.ivrs");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" => Calculation of IRreps omitted ... no KVEC keyword given! \n"), std::string::npos);
+  EXPECT_NE(r.listing.find(" => Calculation of IRreps omitted ... no KVEC keyword given! \n"), std::string::npos);
+
+  write("early.smb", "KVEC 0 0 0 GM\nSPGR  P -1\n");
+  r = run("early", nullptr, "early.ivrs");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.listing.find(" => No information on space group is given, please provide SPGR/GEN before KVEC !\n"),
+            std::string::npos);
+  EXPECT_EQ(r.console.find("Normal End"), std::string::npos);
+
+  write("noatom.smb", "SPGR  P 1 21/c 1\nKVEC 0 0.5 0 Y\n");
+  r = run("noatom", nullptr, "noatom.ivrs");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.console.find(" => Calculation of basis functions omitted ... no ATOM keywords given! \n"), std::string::npos);
+  EXPECT_NE(r.listing.find(" => Number of irreducible representations of G_k:   1\n"), std::string::npos);
+
+  write("atomfirst.smb", "SPGR  P -1\nATOM Fe Fe 0.1 0.2 0.3\nKVEC 0 0 0 GM\n");
+  r = run("atomfirst", nullptr, "atomfirst.ivrs");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.listing.find(" => ATOM given before the first KVEC (line 2: ATOM Fe Fe 0.1 0.2 0.3)\n"), std::string::npos);
+
+  write("hugex.smb", "SPGR  P -1\nKVEC 0 0 0 GM\nATOM Fe Fe 1e30 0 0\n");  // no endless reduction into the cell
+  r = run("hugex", nullptr, "hugex.ivrs");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.listing.find(" => The position of the atom cannot be read (line 3"), std::string::npos);
+
+  write("badk.smb", "SPGR  P -1\nKVEC 0.5 x 0 GM\n");
+  r = run("badk", nullptr, "badk.ivrs");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.listing.find(" => The propagation vector cannot be read (line 2"), std::string::npos);
+}
+
+TEST_F(IrvantaRun, SiteOfAnAtomAndItsBlock) {
+  write("mnp.smb", pnma_4c);
+  const run_result r = run("mnp", nullptr, "mnp.ivrs");
+  ASSERT_EQ(r.status, 0) << r.console;
+  // the data about atoms, checked by hand: the four images of (x, 1/4, z)
+  EXPECT_NE(r.listing.find("\n\n      DATA ABOUT ATOMS \n      ================ \n\n\n => No. of sites:    1\n\n"
+                           " => Calculation for axial vectors\n\n => List of atoms within a primitive unit cell: \n"
+                           "                 X       Y       Z           for site:  1\n"
+                           " -> Mn_1    :   0.0049  0.2500  0.1965  : (x,y,z)"),
+            std::string::npos);
+  EXPECT_NE(r.listing.find(" -> Mn_4    :   0.5049  0.2500  0.3035  : (x+1/2,-y+1/2,-z+1/2)"), std::string::npos);
+  EXPECT_NE(r.listing.find("\n\n     CALCULATIONS FOR SITE : 1\n\n" + std::string(80, '=') +
+                           "\n       Sym.Op.     Atoms Numbers, phases and returning Vectors\n"),
+            std::string::npos);
+  // the mirror m at y = 1/4 keeps all four atoms: permutation character 4
+  EXPECT_NE(r.listing.find(" SYMM_K( 7): x,-y+1/2,z                     :   m ( x, 0, z) -> h27         \n"
+                           "       Atoms:          1               2               3               4\n"
+                           "       Phase:          +               +               +               +\n"),
+            std::string::npos);
+  EXPECT_NE(r.listing.find("      Ch(V): -1.0  Chr(P):  4.0  Chr(T): -4.0\n"), std::string::npos);
+  EXPECT_NE(r.listing.find("General information relating the calculated basis functions with the magnetic structure"),
+            std::string::npos);
+  EXPECT_NE(r.listing.find("sublatices (j=1,2,...na) of the current site: Mn_1 Mn_2 Mn_3 Mn_4 \n"), std::string::npos);
+  EXPECT_NE(r.listing.find("       The magnetic moments are equal to the Fourier coefficients Sk(j):  m(L,j) = Sk(j) for all L  \n"),
+            std::string::npos);
+}
+
+TEST_F(IrvantaRun, StatementOnK) {
+  const struct {
+    const char* k;
+    const char* text;
+  } rows[] = {
+      {"0.5 0 0.5", "m(L,j) = Sk(j)(-1)^{1 L1 + 0 L2 + 1 L3 }\n"},
+      {"-0.5 0 0", "m(L,j) = Sk(j)(-1)^{-1 L1 + 0 L2 + 0 L3 }\n"},
+      {"0.25 0 0", "We consider only the propagation vector pair (k,-k) with k = ( 0.25000, 0.00000, 0.00000)\n"},
+  };
+  for (const auto& row : rows) {
+    write("k.smb", std::string("SPGR  P -1\nKVEC ") + row.k + " X\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n");
+    const run_result r = run("k", nullptr, "k.ivrs");
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.listing.find(row.text), std::string::npos) << row.k;
+  }
+}
+
+TEST_F(IrvantaRun, SplitSitesAndSublattices) {
+  // P 63/m m c at K: G_k has 12 of the 24 operators, a general atom splits in two.
+  write("k.smb", "SPGR  P 63/m m c\nKVEC 0.33333 0.33333 0 K\nATOM Fe Fe 0.13 0.27 0.31\n");
+  run_result r = run("k", nullptr, "k.ivrs");
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.listing.find("   -> The atom site: Fe    is split in  2 orbits\n"
+                           "   -> The total number of sites has been increased consequently\n"),
+            std::string::npos);
+  EXPECT_NE(r.listing.find(" => No. of sites:    2\n"), std::string::npos);
+  EXPECT_NE(r.listing.find(" -> Fe1_1   :"), std::string::npos);
+  EXPECT_NE(r.listing.find(" -> Fe2_12  :"), std::string::npos);
+  EXPECT_NE(r.listing.find(" => Warning no BASIR keyword given ... default calculation for polar vectors\n"),
+            std::string::npos);
+
+  write("s.smb", "SPGR  P n m a\nKVEC 0 0 0 GM\nSUBL Fe 4\n    0.1 0.25 0.2\n    0.4 0.75 0.7\n    0.9 0.75 0.8\n"
+                 "    0.6 0.25 0.3\n");
+  r = run("s", nullptr, "s.ivrs");
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.listing.find(" -> Fe_1    :   0.1000  0.2500  0.2000  : (x,y,z) + (0,0,0)"), std::string::npos);
+  EXPECT_NE(r.listing.find(" -> Fe_2    :   0.4000  0.7500  0.7000  : (-x+1/2,-y,z+1/2) + (0,1,0)"), std::string::npos);
+  EXPECT_NE(r.listing.find(" -> Fe_4    :   0.6000  0.2500  0.3000  : (x+1/2,-y+1/2,-z+1/2) + (0,0,0)"),
+            std::string::npos);
+
+  // an unreadable position line drops the block
+  write("bad.smb", "SPGR  P n m a\nKVEC 0 0 0 GM\nSUBL Fe 2\n    0.1 0.25 0.2\n    0.4 abc\n");
+  r = run("bad", nullptr, "bad.ivrs");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.listing.find("  ERROR! -> exception occurred when reading sublattice positions \n"), std::string::npos);
+  EXPECT_NE(r.console.find("no ATOM keywords given!"), std::string::npos);
+
+  // a position that is no image of the first ends the run
+  write("far.smb", "SPGR  P n m a\nKVEC 0 0 0 GM\nSUBL Fe 2\n    0.1 0.25 0.2\n    0.3 0.3 0.3\n");
+  r = run("far", nullptr, "far.ivrs");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.listing.find(" Fatal error: analysis for site  1\n => The atom at (  0.3000  0.3000  0.3000) does not "
+                           "belong to the same sublattice as that of (  0.1000  0.2500  0.2000)\n"),
+            std::string::npos);
+  EXPECT_NE(r.console.find(" => The program has finished with errors!\n"), std::string::npos);
+
+  // limits: more than 48 positions
+  write("many.smb", "SPGR  P n m a\nKVEC 0 0 0 GM\nSUBL Fe 49\n");
+  r = run("many", nullptr, "many.ivrs");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.listing.find(" => More than 48 positions in a sublattice (line 3: SUBL Fe 49)\n"), std::string::npos);
+}
+
+TEST_F(IrvantaRun, GenAfterSpgrIsUsed) {
+  write("g.smb", "SPGR  P 1\nGEN  x,y,z;-x,-y,-z\nKVEC 0 0 0 GM\n");
+  const run_result r = run("g", nullptr, "g.ivrs");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.listing.find(" => Number of elements of G_k:   2\n"), std::string::npos);
+}
+
+TEST_F(IrvantaRun, ReturningVectorNotFound) {
+  sv::nat(1) = 1;
+  sv::xyz(1, 1, 1) = 0.1f;
+  sv::xyz(2, 1, 1) = 0.2f;
+  sv::xyz(3, 1, 1) = 0.3f;
+  karep_proc::spg.lattice_letter = "P";
+  set_epsg(0.001f);
+  int j = 0;
+  vec3f t;
+  std::string console, listing_text;
+  unit_open(mi::lun, "ret.ivrs", unit_mode::write);
+  unit_capture_stdout(&console);
+  EXPECT_TRUE(mi::ret_per(1, vec3f{{1.1f, 0.2f, -0.7f}}, j, t));
+  EXPECT_EQ(j, 1);
+  EXPECT_FLOAT_EQ(t(1), -1.0f);
+  EXPECT_FALSE(mi::ret_per(1, vec3f{{0.5f, 0.2f, 0.3f}}, j, t));
+  unit_capture_stdout(nullptr);
+  unit_close(mi::lun);
+  EXPECT_EQ(console, " => Warning! no returning vector found for atom at:   0.5000  0.2000  0.3000\n");
+  EXPECT_EQ(slurp("ret.ivrs"), console + " subsequent calculations are wrong!!!\n => Check the list of atoms in your input file!\n");
+}
+
+TEST_F(IrvantaRun, BothReadersOnOneFileAndTheWriter) {
+  ip::irvanta_parameters p;
+  p.title = "Round trip";
+  p.symmetry = "P 1 21/c 1";
+  p.k = vec3f{{1.0f / 3, 0.0f, 0.5f}};
+  p.zone_label = "Y";
+  p.polar = 0;
+  p.n_atoms = 2;
+  p.atoms[0] = ip::front_atom{"Fe1", 0.1f, 0.2f, 0.3f};
+  p.atoms[1] = ip::front_atom{"O1", 0.4f, 0.1f, 0.2f};
+  std::string message;
+  ASSERT_TRUE(ip::save_smb_file("rt.smb", p, message));
+  const run_result r = run("rt", nullptr, "rt.ivrs");
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(sv::title, "Round trip");
+  EXPECT_EQ(sv::spgr_symbol, "P 1 21/c 1");
+  EXPECT_FLOAT_EQ(sv::kv(1), 1.0f / 3);  // 0.3333 reads as 1/3
+  EXPECT_FLOAT_EQ(sv::kv(3), 0.5f);
+  EXPECT_NE(r.listing.find(" => BZ-point labelled as  Y\n"), std::string::npos);
+  EXPECT_FALSE(sv::polar);
+  // G_k = {1, c}: each general atom of P 1 21/c 1 splits in two sites
+  EXPECT_EQ(sv::nsites, 4);
+  EXPECT_EQ(sv::atom_label(1, 1), "Fe11_1");
+  EXPECT_EQ(sv::atom_label(2, 2), "Fe12_2");
+  EXPECT_EQ(sv::atom_label(1, 3), "O11_1");
+}
+
+// The irreps listing of P 1 21/c 1 at Y = (0,1/2,0), checked by hand: one
+// irrep of dimension 2; D(2_1) = diag(i,-i) squares to exp(2 pi i k.(0,1,0)) = -1;
+// the glide's translation (0,-1/2,-1/2) is reduced by s = (0,1,1), phase 1/2,
+// and D(-1)D(2_1) = -D(c) as (1|0,-1,-1) requires.
+TEST_F(IrvantaRun, IrrepsListingOfPTwoOneOverCAtY) {
+  write("p21c.smb", "TITLE small\nSPGR  P 1 21/c 1\nKVEC 0 0.5 0 Y\nBASIR AXIAL\nATOM Fe Fe 0 0 0\n");
+  const run_result r = run("p21c", nullptr, "p21c.ivrs");
+  ASSERT_EQ(r.status, 0);
+  const std::string golden = slurp(std::string(SUITE_TEST_DIR) + "/golden/p21c_y_irreps.txt");
+  ASSERT_FALSE(golden.empty());
+  EXPECT_NE(r.listing.find(golden), std::string::npos) << r.listing;
+}
+
+TEST_F(IrvantaRun, KeywordsOfTheConsoleReader) {
+  // TITLES reads as TITLE, keywords in any case, comments, unknown lines ignored,
+  // options searched as written, the last "." of the code.
+  write("a.b.smb",
+        "TITLES  The title\n"
+        "! SPGR P 1\n"
+        "# KVEC 0 0 0\n"
+        "spgr  P -1\n"
+        "NOISE 1 2 3\n"
+        "kvec 0.3333 0.0 0.5 Y\n"
+        "BASIR axial\n"
+        "atom Fe Fe 0.1 0.2 0.3\n");
+  const run_result r = run("a.b.smb", nullptr, "a.b.ivrs");
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.listing.find(" => Title:S  The title\n"), std::string::npos);  // columns 6 on
+  EXPECT_NE(r.listing.find(" => Propagation vector:   0.3333  0.0000  0.5000\n => BZ-point labelled as  Y\n"),
+            std::string::npos);
+  EXPECT_FLOAT_EQ(sv::kv(1), 1.0f / 3);
+  EXPECT_TRUE(sv::polar);  // "axial" is not "AXI"
+  EXPECT_NE(r.listing.find(" => Calculation for polar vectors\n"), std::string::npos);
+  EXPECT_EQ(sv::nsites, 2);  // G_k = {1}: the atom and its inverse are two sites
+}
+
+TEST_F(IrvantaRun, LimitsOfSitesAndSuborbits) {
+  std::string many = "SPGR  P 1\nKVEC 0 0 0 GM\n";
+  for (int i = 1; i <= 25; ++i) many += "ATOM A" + std::to_string(i) + " X 0." + std::to_string(10 + i) + " 0.2 0.3\n";
+  write("many.smb", many);
+  run_result r = run("many", nullptr, "many.ivrs");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.listing.find(" => No. of sites:   25\n \n => Too many sites! Diminish the input number of atoms!\n"
+                           " => The number of sites is limited to:  24\n"),
+            std::string::npos);
+  EXPECT_NE(r.console.find(" => Calculation of basis functions omitted ... too many atoms given! \n"), std::string::npos);
+
+  // P m -3 m with a general k: G_k = {1}, a general atom splits into 48 orbits
+  write("split.smb", "SPGR  P m -3 m\nKVEC 0.1 0.2 0.3 GP\nATOM Fe Fe 0.11 0.23 0.37\n");
+  r = run("split", nullptr, "split.ivrs");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.listing.find(" => The site splits into more than nine orbits of the little group (line 3"), std::string::npos);
+}
+
+// Both readers on damaged copies of good files: they stop or refuse with a
+// message, never read out of bounds or loop (the sanitizers watch).
+TEST_F(IrvantaRun, ReadersOnDamagedInput) {
+  const std::vector<std::string> good = {"TITLE t", "SPGR  P n m a", "KVEC 0.5 0 0 X", "BASIR AXIAL CEL",
+                                         "ATOM Mn Mn 0.0049 0.25 0.1965", "SUBL Fe 2", "    0.1 0.25 0.2",
+                                         "    0.6 0.25 0.3", "GEN  x,y,z;-x,-y,-z"};
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  std::string sink;
+  unit_open(mi::lun, "damaged.ivrs", unit_mode::write);
+  unit_capture_stdout(&sink);
+  for (int round = 0; round < 60; ++round) {
+    std::vector<std::string> lines;
+    for (int n = 0; n < 6; ++n) {
+      std::string l = good[next() % good.size()];
+      const int cuts = static_cast<int>(next() % 4);
+      for (int c = 0; c < cuts && !l.empty(); ++c) {
+        const std::size_t at = next() % l.size();
+        const char junk[] = " ;,.-x9!eE/";
+        if (next() % 2) l.erase(at, 1 + next() % 3);
+        else l.insert(at, 1, junk[next() % (sizeof junk - 1)]);
+      }
+      lines.push_back(l);
+    }
+    mi::read_sym(lines);
+    ip::irvanta_parameters p;
+    std::string message;
+    ip::read_smb_lines(lines, p, message);
+    EXPECT_LE(p.n_atoms, ip::max_front_atoms);
+  }
+  unit_capture_stdout(nullptr);
+  unit_close(mi::lun);
+}
+
+// The symbolic table of P 42/m n m at M = (1/2,1/2,0), checked by hand: eight
+// one-dimensional irreps with D(2z) = 1 and D(2y) = +-i (2y squared is the
+// translation (0,1,0), factor -1), two of dimension 2 with D(2z) = -1; one
+// operator takes 14 columns (fields of 12, or 2 x 6, then two blanks), phase
+// symbols " i" and "-i" (1/4 and 3/4), and their exponents.
+TEST_F(IrvantaRun, SymbolicTableOfPFourTwoOverMnmAtM) {
+  write("pmnm.smb", "TITLE rutile\nSPGR  P 42/m n m\nKVEC 0.5 0.5 0 M\nBASIR AXIAL\nATOM Ti Ti 0 0 0\n");
+  const run_result r = run("pmnm", nullptr, "pmnm.ivrs");
+  ASSERT_EQ(r.status, 0);
+  const std::string golden = slurp(std::string(SUITE_TEST_DIR) + "/golden/p42mnm_m_symbolic.txt");
+  ASSERT_FALSE(golden.empty());
+  EXPECT_NE(r.listing.find(golden), std::string::npos);
+}
+
+TEST_F(IrvantaRun, BannerHeadAndOrderOfSpaceGroupLines) {
+  write("h.smb", "GEN  x,y,z;-x,-y,-z\nSPGR  P 1\nKVEC 0 0 0 GM\n");  // the later SPGR line wins
+  const run_result r = run("h", nullptr, "h.ivrs");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.console.substr(0, 169),
+            "\n\n\n   +++++++++++++++++++++++++++++++++++++++++++++++++++\n"
+            "   +++ PROGRAM:Irvanta (Version 4.00, August 2007)+++\n"
+            "   +++++++++++++++++++++++++++++++++++++++++++++++++++\n\n\n");
+  EXPECT_EQ(r.listing.substr(0, 300).find("\n\n   +++++++++++++++++++++++++++++++++++++++++++++++++++\n"
+                                           "   +++ PROGRAM:Irvanta (Version 4.00, August 2007)+++\n"
+                                           "   +++++++++++++++++++++++++++++++++++++++++++++++++++\n\n"
+                                           "  The calculation of the IREPS of the little group is based in \n"),
+            0u);
+  EXPECT_NE(r.listing.find(" => Number of elements of G_k:   1\n"), std::string::npos);
+}
+
+TEST_F(IrvantaRun, BlockFileThatCannotBeCreated) {
+  write("z.smb", "SPGR  P -1\nKVEC 0 0 0 GM\n");
+  std::filesystem::create_directories("z.zqp");  // a directory in the way
+  const run_result r = run("z");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" => The file z.zqp cannot be created\n"), std::string::npos);
+}
+
+TEST_F(IrvantaRun, RepeatedSublatticePositionAndTheSiteTableHead) {
+  // a general first position listed twice: only the identity reaches it, once
+  write("rep.smb", "SPGR  P n m a\nKVEC 0 0 0 GM\nSUBL Fe 2\n    0.1 0.2 0.3\n    1.1 0.2 0.3\n");
+  run_result r = run("rep", nullptr, "rep.ivrs");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.listing.find(" => The atom at (  1.1000  0.2000  0.3000) does not belong"), std::string::npos);
+
+  write("mnp.smb", pnma_4c);
+  r = run("mnp", nullptr, "mnp.ivrs");
+  EXPECT_NE(r.listing.find("      Vector Rep.    Character(V)    Character(Perm)(r,i)  ChM \n" + std::string(80, '=') +
+                           "\n SYMM_K( 1): x,y,z"),
+            std::string::npos);
+}

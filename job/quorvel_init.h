@@ -1,0 +1,27 @@
+// quorvel_init: the constructor of a refinement job. init_val puts every value
+// of the job back to what a new job has, so that a job read from a file, one
+// made from a structure file and an empty new job start from the same state.
+//
+// Left as they are: NPATT, the pattern refine flags, W_PAT, the single-pattern
+// form flag, Opt, Aut, the title, the global Chi2, the simulated-annealing
+// controls T_ini .. Seed_Random, the single-crystal values, the linear
+// restraints, Ext-Model, the size and shift conditions, the magnetic domain
+// sets (and each phase's set number), Nki of every atom, the dimensions and
+// the least-squares work arrays. Nph becomes 1.
+#pragma once
+
+// Runs init_val1 .. init_val6 in this order.
+void init_val();
+// 1: the error state and the job-level values.
+void init_val1();
+// 2: the seven pattern records and the pattern Int flags.
+void init_val2();
+// 3: the sixteen phase records.
+void init_val3();
+// 4: what each phase has in each pattern, with phase 1 in pattern 1's values.
+void init_val4();
+// 5: the atoms, the SASH and density records, the reflection and profile work
+// arrays that are allocated, the special reflections, the file-name table.
+void init_val5();
+// 6: the work values of the refinement library and the cell being read.
+void init_val6();
