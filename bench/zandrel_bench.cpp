@@ -1,11 +1,17 @@
 // Zandrel's grid phase on a realistic job: a 4 x 5 x 6 A cell, 10 satellites,
-// the default grid of 201^3 points; one thread against all cores.
+// the default grid of 201^3 points.
+//   grid_phase/T      the whole search on T threads (0: the runner's count,
+//                     that is TALVANOR_THREADS or the CPUs of the affinity
+//                     mask: run under `taskset -c 0-7` for a CPU set of 8)
+//   speedup/T         1 thread and T threads alternately in one run; counters
+//                     speedup = t(1)/t(T) and efficiency = speedup/T
+//   plain_loop        the straightforward single-thread loop, for scale
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <chrono>
 
 #include "base/units.h"
 #include "superstructure/zandrel_var.h"
@@ -52,6 +58,32 @@ void grid_phase(benchmark::State& state) {
   state.counters["points"] = static_cast<double>(zandrel_var::result.grid_points);
 }
 
+void speedup(benchmark::State& state) {
+  std::string console;
+  const int lun = start_job(console);
+  const int threads = static_cast<int>(state.range(0));
+  auto timed = [&](int t) {
+    zandrel_var::set_threads(t);
+    console.clear();
+    const auto t0 = std::chrono::steady_clock::now();
+    zandrel_var::zandrel(lun);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  double one = 0, many = 0;
+  for (auto _ : state) {
+    one += timed(1);
+    const double t = timed(threads);
+    many += t;
+    state.SetIterationTime(t);
+  }
+  zandrel_var::set_threads(0);
+  unit_close(lun);
+  unit_capture_stdout(nullptr);
+  state.counters["one_thread_ms"] = 1e3 * one / static_cast<double>(state.iterations());
+  state.counters["speedup"] = one / many;
+  state.counters["efficiency"] = one / many / threads;
+}
+
 // The straightforward single-thread loop: every modulus with its square root,
 // then the plain matching, at every grid point.
 void plain_loop(benchmark::State& state) {
@@ -93,4 +125,5 @@ void plain_loop(benchmark::State& state) {
 
 BENCHMARK(plain_loop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(grid_phase)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(speedup)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_MAIN();

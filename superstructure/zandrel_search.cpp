@@ -1,9 +1,9 @@
 // The propagation-vector search: special vectors, then a grid of k.
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "base/fortran_format.h"
+#include "base/parallel_runner.h"
 #include "base/units.h"
 #include "superstructure/zandrel_var.h"
 
@@ -12,6 +12,9 @@ namespace zandrel_var {
 namespace {
 
 int thread_count = 0;
+
+// Grid points per chunk of the parallel scan.
+constexpr long long grid_chunk = 512;
 
 // The reciprocal metric of the parent cell, single precision as the search
 // is written; the factors 2 of the cross terms are folded in once.
@@ -337,18 +340,22 @@ bool zandrel(int lun) {
       return k;
     };
 
-    // Points are tested in parallel, batch by batch; the candidates of a batch
-    // are then taken in visiting order, so that counters, progress lines and
-    // the table come out as a single pass gives them.
-    int nthreads = thread_count > 0 ? thread_count : static_cast<int>(std::thread::hardware_concurrency());
-    nthreads = std::max(1, nthreads);
-    const long long batch = std::max<long long>(65536, 8192LL * nthreads);
-    std::vector<std::vector<grid_candidate>> found(static_cast<std::size_t>(nthreads));
-    auto scan = [&](int t, long long first, long long last) {
-      std::vector<float> qt(static_cast<std::size_t>(2 * n));
-      candidate_copy mtt;
-      auto& mine = found[static_cast<std::size_t>(t)];
-      mine.clear();
+    // Points are tested in parallel, chunk by chunk, on the suite's runner;
+    // the candidates of each chunk are then taken in visiting order on this
+    // thread, so that counters, progress lines and the table come out as a
+    // single pass gives them.
+    const int nthreads = thread_count > 0 ? thread_count : runner_threads();
+    // Many slots per thread: a thread that the system stops for a while
+    // holds back the merge, and the others go on as long as slots are free.
+    const int slots = 64 * nthreads;
+    std::vector<std::vector<grid_candidate>> found(static_cast<std::size_t>(slots));
+    std::vector<std::vector<float>> q_of(static_cast<std::size_t>(nthreads));
+    std::vector<candidate_copy> mt_of(static_cast<std::size_t>(nthreads));
+    auto scan = [&](long long first, long long last, int worker, int slot) {
+      auto& qt = q_of[static_cast<std::size_t>(worker)];
+      qt.resize(static_cast<std::size_t>(2 * n));
+      candidate_copy& mtt = mt_of[static_cast<std::size_t>(worker)];
+      auto& mine = found[static_cast<std::size_t>(slot)];
       for (long long pt = first; pt < last; ++pt) {
         const auto k = k_of(pt);
         trial_moduli(ctx, k[0], k[1], k[2], in.harmonic, qt.data());
@@ -357,45 +364,30 @@ bool zandrel(int lun) {
       }
     };
     int c_since = 0;
-    for (long long first = 0; first < points; first += batch) {
-      const long long last = std::min(points, first + batch);
-      const long long per = (last - first + nthreads - 1) / nthreads;
-      if (nthreads == 1) {
-        scan(0, first, last);
-      } else {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < nthreads; ++t) {
-          const long long a = first + t * per, b = std::min(last, a + per);
-          if (a >= b) {
-            found[static_cast<std::size_t>(t)].clear();
-            continue;
-          }
-          pool.emplace_back(scan, t, a, b);
+    auto take = [&](long long, long long, int slot) {
+      auto& part = found[static_cast<std::size_t>(slot)];
+      for (const auto& cand : part) {
+        ++c_since;
+        ++res.solutions_found;
+        const float progress = 100.0f * static_cast<float>(cand.point) / static_cast<float>(points);
+        const bool line = in.mode == output_mode::long_output ||
+                          (in.mode == output_mode::short_output && c_since == 100);
+        if (in.mode == output_mode::short_output && c_since == 100) c_since = 0;
+        if (line)
+          out(unit_stdout, ffmt("(F7.2,A,I8,A,3F7.4,2(A,F8.4))", progress, "%  S:", res.solutions_found, " k =(",
+                                cand.k, ")  R-F: ", cand.r, "   R-best:", res.best_r));
+        if (cand.r <= in.r_limit) {
+          if (in.mode == output_mode::long_output || (in.mode == output_mode::short_output && c_since == 99))
+            out(lun, ffmt("(A,I8,A,3F7.4,A,F8.4)", "  Solution: ", res.solutions_found, "   k =(", cand.k,
+                          ")    R-Factor: ", cand.r));
+          ++res.accepted;
+          if (table_update(res.solution_table, res.best_r, cand.k, cand.r, true))
+            take_copy(ctx, cand.k[0], cand.k[1], cand.k[2], in.harmonic, res.best_candidate);
         }
-        for (auto& th : pool) th.join();
       }
-      for (const auto& part : found)
-        for (const auto& cand : part) {
-          ++c_since;
-          ++res.solutions_found;
-          const float progress = 100.0f * static_cast<float>(cand.point) / static_cast<float>(points);
-          const bool line = in.mode == output_mode::long_output ||
-                            (in.mode == output_mode::short_output && c_since == 100);
-          if (in.mode == output_mode::short_output && c_since == 100) c_since = 0;
-          if (line)
-            out(unit_stdout, ffmt("(F7.2,A,I8,A,3F7.4,2(A,F8.4))", progress, "%  S:", res.solutions_found, " k =(",
-                                  cand.k, ")  R-F: ", cand.r, "   R-best:", res.best_r));
-          if (cand.r <= in.r_limit) {
-            if (in.mode == output_mode::long_output || (in.mode == output_mode::short_output && c_since == 99))
-              out(lun, ffmt("(A,I8,A,3F7.4,A,F8.4)", "  Solution: ", res.solutions_found, "   k =(", cand.k,
-                            ")    R-Factor: ", cand.r));
-            ++res.accepted;
-            if (table_update(res.solution_table, res.best_r, cand.k, cand.r, true))
-              take_copy(ctx, cand.k[0], cand.k[1], cand.k[2], in.harmonic, res.best_candidate);
-          }
-        }
-      for (auto& part : found) part.clear();
-    }
+      part.clear();
+    };
+    parallel_ordered(points, grid_chunk, slots, scan, take, nthreads);
     res.grid_points = points;
   }
 

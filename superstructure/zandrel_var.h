@@ -85,8 +85,8 @@ bool read_inputfile(const std::string& input_file, std::string& header);
 // exceeded; the listing then ends there.
 bool zandrel(int listing_unit);
 
-// Number of threads for the grid phase (0: all cores). The results do not
-// depend on it.
+// Number of threads for the grid phase (0: the runner's count, see
+// base/parallel_runner.h). The results do not depend on it.
 void set_threads(int n);
 
 // Match lists of the current moduli; true when every observation has at least one.

@@ -3,12 +3,19 @@
 #include "indexing/dichotomy/bextral.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
 namespace bextral {
 
 std::unique_ptr<dichotomy_state> new_dichotomy_state() { return std::make_unique<dichotomy_state>(); }
+
+int clock_now(const dichotomy_state& st) {
+  if (st.clock) return st.clock();
+  using namespace std::chrono;
+  return static_cast<int>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 10);
+}
 
 namespace {
 void append_line(std::string& out, std::string_view line) {

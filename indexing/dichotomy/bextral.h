@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "base/fortran_format.h"
 #include "indexing/dichotomy/bextral_mods.h"
 
 namespace bextral {
@@ -179,6 +181,17 @@ struct dichotomy_state {
 
 // A fresh state: every record zero, as at program start.
 std::unique_ptr<dichotomy_state> new_dichotomy_state();
+
+// The run's clock in hundredths of a second (the state's own when it has one).
+int clock_now(const dichotomy_state& st);
+
+// One line of the formatter, without its line end.
+template <class... Args>
+std::string fline(std::string_view layout, const Args&... args) {
+  std::string s = ffmt(layout, args...);
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
 
 // Listing and condensed-result writers: one line each (the text, then "\n").
 void write_ind(dichotomy_state& st, std::string_view line);

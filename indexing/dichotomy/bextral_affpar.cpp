@@ -13,20 +13,6 @@ namespace bextral {
 
 namespace {
 
-// A line of ffmt without its line end.
-template <class... Args>
-std::string fline(std::string_view layout, const Args&... args) {
-  std::string s = ffmt(layout, args...);
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
-
-int clock_now(const dichotomy_state& st) {
-  if (st.clock) return st.clock();
-  using namespace std::chrono;
-  return static_cast<int>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 10);
-}
-
 struct triple { int h = 0, k = 0, l = 0; };
 bool same_triple(const triple& a, const triple& b) { return a.h == b.h && a.k == b.k && a.l == b.l; }
 
@@ -668,8 +654,10 @@ void write_report(work& w, const merit& r, const normal_cell& nc) {
       default: for (int k = 1; k <= 6; ++k) cell[k] = d[k]; break;
     }
     const float vu = (w.system == monoclinic || w.system == triclinic) ? nc.vred : v;
+    // The zero column holds the whole correction of the lines: the shift of
+    // the pass and what the refinement added to it.
     w.ucp_line = fline("(3F8.4,3F8.3,4X,A8,F11.2,5X,F8.4)", cell[1], cell[2], cell[3], cell[4], cell[5], cell[6],
-                       system_name8(w.system), vu, zero2t);
+                       system_name8(w.system), vu, st.jcount.zero + zero2t);
   }
   // Standard deviations and zero shift.
   const float* s = w.sigma;

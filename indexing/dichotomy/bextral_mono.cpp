@@ -9,6 +9,8 @@
 
 #include "base/fortran_format.h"
 #include "indexing/dichotomy/bextral.h"
+#include "indexing/dichotomy/bextral_detail.h"
+#include "indexing/dichotomy/bextral_parallel.h"
 
 namespace bextral {
 
@@ -282,8 +284,8 @@ struct mono_search {
 
 }  // namespace
 
-void monoc1(dichotomy_state& st, float astart, int na, int nb, float cstart, int nc, float betahi, float betalo,
-            float bstart) {
+void detail::monoc1_sequential(dichotomy_state& st, float astart, int na, int nb, float cstart, int nc, float betahi,
+                               float betalo, float bstart) {
   auto& c = st.c;
   mono_search s{st};
   c.cpar[1] = c.cpar[2] = c.cpar[3] = 100;
@@ -337,6 +339,163 @@ void monoc1(dichotomy_state& st, float astart, int na, int nb, float cstart, int
   write_ind(st, ffmt("(12X,7I8)", s.counters[1], s.counters[2], s.counters[3], s.counters[4], s.counters[5],
                      s.counters[6], s.counters[7]));
   write_texte_format_10(st.win, s.counters, 1, 7);
+}
+
+// ---------------------------------------------------------------------------
+// The monoclinic search on the runner: a row is one (beta, A, B) first-level
+// triple with its C intervals; explored anywhere, replayed in order.
+
+namespace {
+
+using parallel::rec_node;
+using parallel::row_record;
+
+struct mono_explorer {
+  mono_search s;  // the box arithmetic and the tests that do not depend on the run
+
+  void halves(int level, float beta0, float a0, float b0, float c0, row_record& rec) {
+    auto& c = s.st.c;
+    const float w = c.dstep[level];
+    for (int mbeta = 0; mbeta <= 1; ++mbeta) {
+      const float beta1 = beta0 + static_cast<float>(mbeta) * s.dbeta[level], beta2 = beta1 + s.dbeta[level];
+      for (int ma = 0; ma <= 1; ++ma) {
+        const float a1 = a0 + static_cast<float>(ma) * w;
+        if (level == 2 && a1 / std::sin(beta1) >= s.st.mono.monolim) break;
+        const float a2 = a1 + w;
+        for (int mb = 0; mb <= 1; ++mb) {
+          const float b1 = b0 + static_cast<float>(mb) * w, b2 = b1 + w;
+          for (int mc = 0; mc <= 1; ++mc) {
+            const float c1 = c0 + static_cast<float>(mc) * w;
+            if (c1 >= a2) break;
+            if (a1 * b1 * c1 / std::sin(beta1) > c.vshhigh) break;
+            const float c2 = c1 + w;
+            if (s.extension_skip(a2, b2, c2)) continue;
+            if (a2 * b2 * c2 / std::sin(beta2) < c.vshlow) continue;
+            s.qb1 = s.q(b2);
+            s.qb2 = s.q(b1);
+            modhkl1(s.st, s.box(a1, a2, c1, c2, beta1, beta2), level);
+            if (s.st.baf.nunind[level] == c.nimp1) continue;
+            if (s.repeated_triples_reject(level)) continue;
+            rec_node n;
+            n.level = level;
+            n.e[0] = a1;
+            n.e[1] = b1;
+            n.e[2] = c1;
+            n.e[3] = beta1;
+            if (level < 7) {
+              rec.nodes.push_back(n);
+              halves(level + 1, beta1, a1, b1, c1, rec);
+            } else {
+              parallel::record_leaf(s.st, rec, n);
+              rec.nodes.push_back(n);
+            }
+          }
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void monoc1(dichotomy_state& st, float astart, int na, int nb, float cstart, int nc, float betahi, float betalo,
+            float bstart) {
+  auto& c = st.c;
+  mono_search seq{st};  // the replay's proximity reference and hand-over
+  c.cpar[1] = c.cpar[2] = c.cpar[3] = 100;
+  seq.refbeta = 3.0f;
+  const float halves_of[8] = {0, 1, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f, 0.015625f};
+  for (int l = 1; l <= 7; ++l) seq.dbeta[l] = 5 * c.dtor * halves_of[l];
+  const int nbeta = static_cast<int>((betahi - betalo) / seq.dbeta[1]);
+  const long long per_beta = static_cast<long long>(na + 1) * (nb + 1);
+  const long long rows = static_cast<long long>(nbeta + 1) * per_beta;
+  bool beta_ended = false;
+  parallel::run_rows(
+      st, rows,
+      [&](dichotomy_state& ws, long long row, row_record& rec) {
+        mono_explorer x{mono_search{ws}};
+        for (int l = 1; l <= 7; ++l) x.s.dbeta[l] = seq.dbeta[l];
+        auto& wc = ws.c;
+        const int ib = static_cast<int>(row / per_beta);
+        const int ia = static_cast<int>((row % per_beta) / (nb + 1)), ibb = static_cast<int>(row % (nb + 1));
+        const float beta1 = betalo + static_cast<float>(ib) * x.s.dbeta[1];
+        if (beta1 >= betahi - 1.0e-12f) return;
+        const float beta2 = beta1 + x.s.dbeta[1];
+        const float a1 = astart + static_cast<float>(ia) * wc.dstep[1];
+        if (a1 / std::sin(beta1) >= ws.mono.monolim) return;
+        const float a2 = a1 + wc.dstep[1];
+        mono_limits(ws, a2, wc.hmax5, wc.hmax, wc.hmaxall);
+        const float b1 = bstart + static_cast<float>(ibb) * wc.dstep[1], b2 = b1 + wc.dstep[1];
+        if (!(a2 / std::sin(beta2) >= ws.amaxdd.dlim1 || b2 >= ws.amaxdd.dlim1)) return;
+        mono_limits(ws, b2, wc.kmax5, wc.kmax, wc.kmaxall);
+        for (int ic = 0; ic <= nc; ++ic) {
+          const float c1 = cstart + static_cast<float>(ic) * wc.dstep[1];
+          if (c1 >= a2) break;
+          const float c2 = c1 + wc.dstep[1];
+          if (x.s.extension_skip(a2, b2, c2)) continue;
+          const float v1 = a1 * b1 * c1 / std::sin(beta1);
+          if (v1 > wc.volmax || v1 > wc.vshhigh) break;
+          if (a2 * b2 * c2 / std::sin(beta2) < wc.vshlow) continue;
+          mono_limits(ws, c2, wc.lmax5, wc.lmax, wc.lmaxall);
+          x.s.qb1 = x.s.q(b2);
+          x.s.qb2 = x.s.q(b1);
+          modhkl(ws, x.s.box(a1, a2, c1, c2, beta1, beta2), 1);
+          if (ws.baf.nunind[1] == wc.nimp1) continue;
+          bool rejected_box = false;
+          for (int j = n5_of(wc) + 1; j <= ws.jcount.nfirst && !rejected_box; ++j)
+            if (ws.baf.ncand[j][1] == 0 && ++ws.baf.nunind[1] == wc.nimp1) rejected_box = true;
+          if (rejected_box || x.s.repeated_triples_reject(1)) continue;
+          rec.limits.emplace_back();
+          parallel::save_limits(wc, rec.limits.back());
+          rec_node n;
+          n.level = 1;
+          n.e[0] = a1;
+          n.e[1] = b1;
+          n.e[2] = c1;
+          n.e[3] = beta1;
+          rec.nodes.push_back(n);
+          x.halves(2, beta1, a1, b1, c1, rec);
+        }
+      },
+      [&](long long row, row_record& rec) {
+        const int ib = static_cast<int>(row / per_beta);
+        if (row % per_beta == 0 && !beta_ended) {
+          const float beta1 = betalo + static_cast<float>(ib) * seq.dbeta[1];
+          if (beta1 >= betahi - 1.0e-12f) {
+            beta_ended = true;
+          } else {
+            const float beta2 = beta1 + seq.dbeta[1];
+            write_ind(st, ffmt("(3X,'ANGLE RANGE SCANNED :',2X,'BETA MIN=',F7.3,' Deg.  BETA MAX=',F7.3,' Deg.')",
+                               beta1 * c.rtod, beta2 * c.rtod));
+            write_texte_format_4(st.win, beta1 * c.rtod, beta2 * c.rtod);
+          }
+        }
+        int skip = 0, box = -1;
+        for (const rec_node& n : rec.nodes) {
+          if (run_stopped(st)) return;
+          if (skip && n.level > skip) continue;
+          skip = 0;
+          if (n.level == 1) ++box;
+          if (seq.near(n.e[0], n.e[1], n.e[2], n.e[3])) {
+            skip = n.level;
+            continue;
+          }
+          if (n.level == 1 && n.e[0] * n.e[1] * n.e[2] / std::sin(n.e[3]) > c.volmax) {
+            skip = 1;
+            continue;
+          }
+          ++seq.counters[n.level];
+          if (n.leaf < 0) continue;
+          parallel::load_limits(c, rec.limits[static_cast<std::size_t>(box)]);
+          parallel::load_leaf(st, rec.leaves[static_cast<std::size_t>(n.leaf)]);
+          seq.hand_over(n.e[3], n.e[0], n.e[1], n.e[2]);
+        }
+      });
+  if (run_stopped(st)) return;
+  write_ind(st, std::string(16, ' ') + "ITERATION NUMBER AT EACH DICHOTOMY LEVEL :");
+  write_ind(st, ffmt("(12X,7I8)", seq.counters[1], seq.counters[2], seq.counters[3], seq.counters[4],
+                     seq.counters[5], seq.counters[6], seq.counters[7]));
+  write_texte_format_10(st.win, seq.counters, 1, 7);
 }
 
 }  // namespace bextral

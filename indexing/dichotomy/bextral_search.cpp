@@ -12,6 +12,8 @@
 
 #include "base/fortran_format.h"
 #include "indexing/dichotomy/bextral.h"
+#include "indexing/dichotomy/bextral_detail.h"
+#include "indexing/dichotomy/bextral_parallel.h"
 
 namespace bextral {
 
@@ -184,7 +186,7 @@ struct cubic_search {
 };
 }  // namespace
 
-void cubique(dichotomy_state& st, float amin, float amax, int nint1) {
+void detail::cubique_sequential(dichotomy_state& st, float amin, float amax, int nint1) {
   auto& c = st.c;
   cubic_search s{st};
   c.cpar[1] = 1000;
@@ -299,7 +301,7 @@ struct tethex_search {
 };
 }  // namespace
 
-void tethex(dichotomy_state& st, float xmin, int na, int nc, int system) {
+void detail::tethex_sequential(dichotomy_state& st, float xmin, int na, int nc, int system) {
   auto& c = st.c;
   tethex_search s{st, system, form_of(st, system)};
   c.cpar[1] = 1000;
@@ -418,7 +420,7 @@ struct ortho_search {
 };
 }  // namespace
 
-void orthor(dichotomy_state& st, float astart, float bstart, float cstart, int na, int nb, int nc) {
+void detail::orthor_sequential(dichotomy_state& st, float astart, float bstart, float cstart, int na, int nb, int nc) {
   auto& c = st.c;
   ortho_search s{st};
   c.cpar[1] = c.cpar[2] = c.cpar[3] = 1000;
@@ -447,6 +449,317 @@ void orthor(dichotomy_state& st, float astart, float bstart, float cstart, int n
     }
   }
   if (!run_stopped(st)) iteration_report(st, s.counters);
+}
+
+// ---------------------------------------------------------------------------
+// The same searches on the runner: rows explored anywhere, replayed in order.
+
+namespace {
+
+using parallel::rec_node;
+using parallel::row_record;
+
+void accepted_separator(dichotomy_state& st) { separator(st); }
+
+// Cubic: a row is one first-level interval.
+void explore_cubic(dichotomy_state& ws, int level, float p, row_record& rec) {
+  auto& c = ws.c;
+  for (int m = 1; m <= 2; ++m) {
+    const float a = p + static_cast<float>(m - 1) * c.dstep[level];
+    if (cube(a) > c.vshhigh) return;
+    const float ap = a + c.dstep[level];
+    if (cube(ap) < c.vshlow) continue;
+    cudhkl1(ws, qcoef(c.qscale, a), qcoef(c.qscale, ap), level);
+    if (ws.baf.nunind[level] == c.nimp1) continue;
+    rec_node n;
+    n.level = level;
+    n.e[0] = a;
+    if (level < 7) {
+      rec.nodes.push_back(n);
+      explore_cubic(ws, level + 1, a, rec);
+    } else {
+      parallel::record_leaf(ws, rec, n);
+      rec.nodes.push_back(n);
+    }
+  }
+}
+
+}  // namespace
+
+void cubique(dichotomy_state& st, float amin, float amax, int nint1) {
+  auto& c = st.c;
+  int counters[8]{};
+  c.cpar[1] = 1000;
+  parallel::run_rows(
+      st, nint1,
+      [&](dichotomy_state& ws, long long row, row_record& rec) {
+        auto& wc = ws.c;
+        const float a1 = amin + static_cast<float>(row) * wc.dstep[1];
+        if (a1 > amax) return;
+        const float a2 = a1 + wc.dstep[1];
+        if (!(cube(a2) >= wc.vshlow && cube(a1) <= wc.vshhigh && cube(a1) <= wc.volmax)) return;
+        index_limits(wc.hmax5, wc.hmax, wc.hmaxall, ws, a2);
+        cudhkl(ws, qcoef(wc.qscale, a1), qcoef(wc.qscale, a2), 1);
+        if (ws.baf.nunind[1] == wc.nimp1 || !count_rest(ws)) return;
+        rec.limits.emplace_back();
+        parallel::save_limits(wc, rec.limits.back());
+        rec_node n;
+        n.level = 1;
+        n.e[0] = a1;
+        rec.nodes.push_back(n);
+        explore_cubic(ws, 2, a1, rec);
+      },
+      [&](long long, row_record& rec) {
+        int skip = 0, box = -1;
+        for (const rec_node& n : rec.nodes) {
+          if (run_stopped(st)) return;
+          if (skip && n.level > skip) continue;
+          skip = 0;
+          if (n.level == 1) {
+            ++box;
+            if (!(cube(n.e[0]) <= c.volmax)) {
+              skip = 1;
+              continue;
+            }
+          } else if (std::fabs(n.e[0] - c.cpar[1]) < 0.25f) {
+            skip = n.level;
+            continue;
+          }
+          ++counters[n.level];
+          if (n.leaf < 0) continue;
+          parallel::load_limits(c, rec.limits[static_cast<std::size_t>(box)]);
+          parallel::load_leaf(st, rec.leaves[static_cast<std::size_t>(n.leaf)]);
+          const float kept = c.cpar[1];
+          c.cpar[1] = n.e[0] + c.dstep[7] / 2;
+          affpar(st, cubic, 1);
+          if (st.baf.fomm == rejected) c.cpar[1] = kept;
+          else accepted_separator(st);
+        }
+      });
+  if (!run_stopped(st)) iteration_report(st, counters);
+}
+
+namespace {
+
+// Tetragonal and hexagonal: a row is one first-level a interval.
+void explore_tethex(dichotomy_state& ws, const tethex_form& f, int system, int level, float p, float q,
+                    row_record& rec) {
+  auto& c = ws.c;
+  for (int m = 1; m <= 2; ++m) {
+    const float a = p + static_cast<float>(m - 1) * c.dstep[level], ap = a + c.dstep[level];
+    const i64 qa = qcoef(f.sa, a), qap = qcoef(f.sa, ap);
+    for (int n = 1; n <= 2; ++n) {
+      const float cc = q + static_cast<float>(n - 1) * c.dstep[level];
+      // At level 7 the ceiling is volmax, tested again in the replay.
+      const float bound = level < 7 ? c.vshhigh : c.volmax;
+      if (f.vol(a, cc) > bound) break;
+      const float cp = cc + c.dstep[level];
+      if (f.vol(ap, cp) < c.vshlow) continue;
+      tedhkl1(ws, qa, qap, qcoef(c.qscale, cc), qcoef(c.qscale, cp), system, level);
+      if (ws.baf.nunind[level] == c.nimp1) continue;
+      rec_node node;
+      node.level = level;
+      node.e[0] = a;
+      node.e[1] = cc;
+      if (level < 7) {
+        rec.nodes.push_back(node);
+        explore_tethex(ws, f, system, level + 1, a, cc, rec);
+      } else {
+        parallel::record_leaf(ws, rec, node);
+        rec.nodes.push_back(node);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void tethex(dichotomy_state& st, float xmin, int na, int nc, int system) {
+  auto& c = st.c;
+  const tethex_form f = form_of(st, system);
+  int counters[8]{};
+  c.cpar[1] = 1000;
+  c.cpar[3] = 1000;
+  const float dl = c.dobs[1] - c.ddobs[1];
+  const float ta = (system > 0 ? 1.1547005f : 1.0f) * dl;
+  parallel::run_rows(
+      st, na,
+      [&](dichotomy_state& ws, long long row, row_record& rec) {
+        auto& wc = ws.c;
+        const float a1 = xmin + static_cast<float>(row) * wc.dstep[1], a2 = a1 + wc.dstep[1];
+        index_limits(wc.hmax5, wc.hmax, wc.hmaxall, ws, a2);
+        const i64 qa1 = qcoef(f.sa, a1), qa2 = qcoef(f.sa, a2);
+        for (int j = 1; j <= nc; ++j) {
+          const float c1 = xmin + static_cast<float>(j - 1) * wc.dstep[1], c2 = c1 + wc.dstep[1];
+          if (!(a2 >= ta || c2 >= dl)) continue;
+          if (f.vol(a1, c1) > wc.volmax || f.vol(a1, c1) > wc.vshhigh) break;
+          if (f.vol(a2, c2) < wc.vshlow) continue;
+          index_limits(wc.lmax5, wc.lmax, wc.lmaxall, ws, c2);
+          tedhkl(ws, qa1, qa2, qcoef(wc.qscale, c1), qcoef(wc.qscale, c2), system, 1);
+          if (ws.baf.nunind[1] == wc.nimp1 || !count_rest(ws)) continue;
+          rec.limits.emplace_back();
+          parallel::save_limits(wc, rec.limits.back());
+          rec_node n;
+          n.level = 1;
+          n.e[0] = a1;
+          n.e[1] = c1;
+          rec.nodes.push_back(n);
+          explore_tethex(ws, f, system, 2, a1, c1, rec);
+        }
+      },
+      [&](long long, row_record& rec) {
+        int skip = 0, box = -1;
+        for (const rec_node& n : rec.nodes) {
+          if (run_stopped(st)) return;
+          if (skip && n.level > skip) continue;
+          skip = 0;
+          if (n.level == 1) {
+            ++box;
+            if (f.vol(n.e[0], n.e[1]) > c.volmax) {
+              skip = 1;
+              continue;
+            }
+          } else {
+            if (std::fabs(n.e[0] - c.cpar[1]) < 0.25f && std::fabs(n.e[1] - c.cpar[3]) < 0.25f) {
+              skip = n.level;
+              continue;
+            }
+            if (n.level == 7 && f.vol(n.e[0], n.e[1]) > c.volmax) continue;
+          }
+          ++counters[n.level];
+          if (n.leaf < 0) continue;
+          parallel::load_limits(c, rec.limits[static_cast<std::size_t>(box)]);
+          parallel::load_leaf(st, rec.leaves[static_cast<std::size_t>(n.leaf)]);
+          const float ka = c.cpar[1], kc = c.cpar[3];
+          c.cpar[1] = n.e[0] + c.dstep[7] / 2;
+          c.cpar[3] = n.e[1] + c.dstep[7] / 2;
+          affpar(st, system > 0 ? hexagonal : tetragonal, 2);
+          if (st.baf.fomm == rejected) {
+            c.cpar[1] = ka;
+            c.cpar[3] = kc;
+          } else {
+            accepted_separator(st);
+          }
+        }
+      });
+  if (!run_stopped(st)) iteration_report(st, counters);
+}
+
+namespace {
+
+// Orthorhombic: a row is one first-level (a, b) pair.
+void explore_ortho(dichotomy_state& ws, int level, float pa, float pb, float pc, row_record& rec) {
+  auto& c = ws.c;
+  const float w = c.dstep[level];
+  for (int ma = 1; ma <= 2; ++ma) {
+    const float a = pa + static_cast<float>(ma - 1) * w, ap = a + w;
+    const i64 qa = qcoef(c.qscale, a), qap = qcoef(c.qscale, ap);
+    for (int mb = 1; mb <= 2; ++mb) {
+      const float b = pb + static_cast<float>(mb - 1) * w;
+      if (level == 5 && b > ap) break;
+      const float bp = b + w;
+      const i64 qb = qcoef(c.qscale, b), qbp = qcoef(c.qscale, bp);
+      for (int mc = 1; mc <= 2; ++mc) {
+        const float cc = pc + static_cast<float>(mc - 1) * w;
+        if (level == 5 && cc > bp) break;
+        const float cp = cc + w;
+        if (a * b * cc > c.vshhigh) break;
+        if (ap * bp * cp < c.vshlow) continue;
+        ordhkl1(ws, qa, qap, qb, qbp, qcoef(c.qscale, cc), qcoef(c.qscale, cp), level);
+        if (ws.baf.nunind[level] == c.nimp1) continue;
+        rec_node n;
+        n.level = level;
+        n.e[0] = a;
+        n.e[1] = b;
+        n.e[2] = cc;
+        if (level < 7) {
+          rec.nodes.push_back(n);
+          explore_ortho(ws, level + 1, a, b, cc, rec);
+        } else {
+          parallel::record_leaf(ws, rec, n);
+          rec.nodes.push_back(n);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void orthor(dichotomy_state& st, float astart, float bstart, float cstart, int na, int nb, int nc) {
+  auto& c = st.c;
+  int counters[8]{};
+  c.cpar[1] = c.cpar[2] = c.cpar[3] = 1000;
+  const long long rows = static_cast<long long>(std::max(na, 0)) * std::max(nb, 0);
+  parallel::run_rows(
+      st, rows,
+      [&](dichotomy_state& ws, long long row, row_record& rec) {
+        auto& wc = ws.c;
+        const int i = static_cast<int>(row / nb) + 1, j = static_cast<int>(row % nb) + 1;
+        const float a1 = astart + static_cast<float>(i - 1) * wc.dstep[1], a2 = a1 + wc.dstep[1];
+        const float b1 = bstart + static_cast<float>(j - 1) * wc.dstep[1];
+        // The b loop ends at the first b interval past a (so do all later ones).
+        if (b1 > a2) return;
+        const float b2 = b1 + wc.dstep[1];
+        index_limits(wc.hmax5, wc.hmax, wc.hmaxall, ws, a2);
+        index_limits(wc.kmax5, wc.kmax, wc.kmaxall, ws, b2);
+        const i64 qa1 = qcoef(wc.qscale, a1), qa2 = qcoef(wc.qscale, a2);
+        const i64 qb1 = qcoef(wc.qscale, b1), qb2 = qcoef(wc.qscale, b2);
+        for (int k = 1; k <= nc; ++k) {
+          const float c1 = cstart + static_cast<float>(k - 1) * wc.dstep[1], c2 = c1 + wc.dstep[1];
+          if (c1 > b2) break;
+          if (a1 * b1 * c1 > wc.volmax || a1 * b1 * c1 > wc.vshhigh) break;
+          if (a2 * b2 * c2 < wc.vshlow) continue;
+          index_limits(wc.lmax5, wc.lmax, wc.lmaxall, ws, c2);
+          ordhkl(ws, qa1, qa2, qb1, qb2, qcoef(wc.qscale, c1), qcoef(wc.qscale, c2), 1);
+          if (ws.baf.nunind[1] == wc.nimp1 || !count_rest(ws)) continue;
+          rec.limits.emplace_back();
+          parallel::save_limits(wc, rec.limits.back());
+          rec_node n;
+          n.level = 1;
+          n.e[0] = a1;
+          n.e[1] = b1;
+          n.e[2] = c1;
+          rec.nodes.push_back(n);
+          explore_ortho(ws, 2, a1, b1, c1, rec);
+        }
+      },
+      [&](long long, row_record& rec) {
+        int skip = 0, box = -1;
+        for (const rec_node& n : rec.nodes) {
+          if (run_stopped(st)) return;
+          if (skip && n.level > skip) continue;
+          skip = 0;
+          if (n.level == 1) {
+            ++box;
+            if (n.e[0] * n.e[1] * n.e[2] > c.volmax) {
+              skip = 1;
+              continue;
+            }
+          } else if (std::fabs(n.e[0] - c.cpar[1]) < 0.25f && std::fabs(n.e[1] - c.cpar[2]) < 0.25f &&
+                     std::fabs(n.e[2] - c.cpar[3]) < 0.25f) {
+            skip = n.level;
+            continue;
+          }
+          ++counters[n.level];
+          if (n.leaf < 0) continue;
+          parallel::load_limits(c, rec.limits[static_cast<std::size_t>(box)]);
+          parallel::load_leaf(st, rec.leaves[static_cast<std::size_t>(n.leaf)]);
+          const float k1 = c.cpar[1], k2 = c.cpar[2], k3 = c.cpar[3];
+          c.cpar[1] = n.e[0] + c.dstep[7] / 2;
+          c.cpar[2] = n.e[1] + c.dstep[7] / 2;
+          c.cpar[3] = n.e[2] + c.dstep[7] / 2;
+          affpar(st, orthorhombic, 3);
+          if (st.baf.fomm == rejected) {
+            c.cpar[1] = k1;
+            c.cpar[2] = k2;
+            c.cpar[3] = k3;
+          } else {
+            accepted_separator(st);
+          }
+        }
+      });
+  if (!run_stopped(st)) iteration_report(st, counters);
 }
 
 }  // namespace bextral

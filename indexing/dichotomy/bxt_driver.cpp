@@ -16,19 +16,6 @@ namespace bextral {
 
 namespace {
 
-template <class... Args>
-std::string fl(std::string_view layout, const Args&... args) {
-  std::string s = ffmt(layout, args...);
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
-
-int clock_now(const dichotomy_state& st) {
-  if (st.clock) return st.clock();
-  using namespace std::chrono;
-  return static_cast<int>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 10);
-}
-
 float seconds_since_start(const dichotomy_state& st) {
   return 0.01f * static_cast<float>(clock_now(st) - st.nbre_en.tstart);
 }
@@ -115,6 +102,14 @@ zero_plan zero_estimate(const dichotomy_state& st, const bxr_input& in) {
   float mm = 0, mp = 0;
   cluster(neg, nm, mm);
   cluster(pos, np, mp);
+  z = zero_decision(nm, mm, np, mp);
+  z.shift[1] *= c.rtod;
+  z.shift[2] *= c.rtod;
+  return z;
+}
+
+zero_plan zero_decision(int nm, float mm, int np, float mp) {
+  zero_plan z;
   if (nm < 2 && np < 2) {
     z.failed = true;
   } else if (nm < 2) {
@@ -132,8 +127,6 @@ zero_plan zero_estimate(const dichotomy_state& st, const bxr_input& in) {
       }
     }
   }
-  z.shift[1] *= c.rtod;
-  z.shift[2] *= c.rtod;
   return z;
 }
 
@@ -170,12 +163,12 @@ void write_listing_title(dichotomy_state& st, const bxr_input& in) {
   write_ind(st, std::string(36, ' ') + std::string(10, '*'));
   const char* second[5] = {"", "(15X,'THETA',43X,'ERROR')", "(14X,'2-THETA',42X,'ERROR')", "(14X,'D VALUES',41X,'ERROR')",
                            "(14X,'Q VALUES',41X,'ERROR')"};
-  write_ind(st, fl("(12X,'EXPERIMENTAL',35X,'EXPERIMENTAL')"));
-  write_ind(st, fl(second[in.datatype]));
+  write_ind(st, fline("(12X,'EXPERIMENTAL',35X,'EXPERIMENTAL')"));
+  write_ind(st, fline(second[in.datatype]));
   write_ind(st, "");
   const char* row = in.datatype == 3 ? "(11X,F10.4,37X,F10.4)" : "(11X,F10.3,36X,F10.3)";
   for (int i = 0; i < st.c.nlines && i < static_cast<int>(in.pos.size()); ++i)
-    write_ind(st, fl(row, in.pos[static_cast<std::size_t>(i)], in.err[static_cast<std::size_t>(i)]));
+    write_ind(st, fline(row, in.pos[static_cast<std::size_t>(i)], in.err[static_cast<std::size_t>(i)]));
 }
 
 namespace {
@@ -187,8 +180,8 @@ void limits_block(dichotomy_state& st, const bxr_input& in) {
   if (!edge && !in.flagmon) {
     write_ind(st, "");
     write_ind(st, std::string(22, ' ') + std::string(9, '-') + "---  VOLUME LIMITS  ---" + std::string(8, '-'));
-    write_ind(st, fl("(22X,'|',3X,' VOLUME MINIMUM =',F9.1,' A**3',5X,'|')", in.volmin));
-    write_ind(st, fl("(22X,'|',3X,' VOLUME MAXIMUM =',F9.1,' A**3',5X,'|')", in.volmax));
+    write_ind(st, fline("(22X,'|',3X,' VOLUME MINIMUM =',F9.1,' A**3',5X,'|')", in.volmin));
+    write_ind(st, fline("(22X,'|',3X,' VOLUME MAXIMUM =',F9.1,' A**3',5X,'|')", in.volmax));
     write_ind(st, std::string(22, ' ') + std::string(40, '-'));
     write_ind(st, "");
     return;
@@ -196,8 +189,8 @@ void limits_block(dichotomy_state& st, const bxr_input& in) {
   const std::string head = "    " + std::string(3, '-') + "----  PARAMETER LIMITS  ----" + std::string(4, '-') + "     " +
                            std::string(5, '-') + "---  VOLUME LIMITS  ---" + std::string(6, '-');
   const std::string blank_right = std::string(33, ' ') + "|";
-  const std::string vmin = fl("(2X,'VOLUME MINIMUM =',F9.1,' A**3 |')", in.volmin);
-  const std::string vmax = fl("(2X,'VOLUME MAXIMUM =',F9.1,' A**3 |')", in.volmax);
+  const std::string vmin = fline("(2X,'VOLUME MINIMUM =',F9.1,' A**3 |')", in.volmin);
+  const std::string vmax = fline("(2X,'VOLUME MAXIMUM =',F9.1,' A**3 |')", in.volmax);
   auto frame = [&](std::string left, const std::string& right) {
     left.resize(33, ' ');  // a cell ends in blanks that the formatter does not write
     write_ind(st, "    |" + left + "|     |" + right);
@@ -205,20 +198,20 @@ void limits_block(dichotomy_state& st, const bxr_input& in) {
   const std::string blank_left(33, ' ');
   if (!in.flagmon) {
     write_ind(st, head);
-    frame(fl("(8X,'A MAXIMUM =',F6.2,' A',6X)", st.amaxdd.amax), blank_right);
+    frame(fline("(8X,'A MAXIMUM =',F6.2,' A',6X)", st.amaxdd.amax), blank_right);
     frame(blank_left, vmin);
-    frame(fl("(8X,'B MAXIMUM =',F6.2,' A',6X)", in.bmax), blank_right);
+    frame(fline("(8X,'B MAXIMUM =',F6.2,' A',6X)", in.bmax), blank_right);
     frame(blank_left, vmax);
-    frame(fl("(8X,'C MAXIMUM =',F6.2,' A',6X)", in.cmax), blank_right);
+    frame(fline("(8X,'C MAXIMUM =',F6.2,' A',6X)", in.cmax), blank_right);
   } else {
     write_ind(st, "");
     write_ind(st, head);
     frame(blank_left, blank_right);
-    frame(fl("(4X,'A MAXIMUM    =',F8.2,' A',5X)", st.amaxdd.amax), blank_right);
-    frame(fl("(4X,'B MAXIMUM    =',F8.2,' A',5X)", in.bmax), vmin);
-    frame(fl("(4X,'C MAXIMUM    =',F8.2,' A',5X)", in.cmax), blank_right);
-    frame(fl("(4X,'BETA MINIMUM =',F8.2,' Deg.',2X)", in.betamin), vmax);
-    frame(fl("(4X,'BETA MAXIMUM =',F8.2,' Deg.',2X)", in.betamax), blank_right);
+    frame(fline("(4X,'A MAXIMUM    =',F8.2,' A',5X)", st.amaxdd.amax), blank_right);
+    frame(fline("(4X,'B MAXIMUM    =',F8.2,' A',5X)", in.bmax), vmin);
+    frame(fline("(4X,'C MAXIMUM    =',F8.2,' A',5X)", in.cmax), blank_right);
+    frame(fline("(4X,'BETA MINIMUM =',F8.2,' Deg.',2X)", in.betamin), vmax);
+    frame(fline("(4X,'BETA MAXIMUM =',F8.2,' Deg.',2X)", in.betamax), blank_right);
     frame(blank_left, blank_right);
   }
   write_ind(st, "    " + std::string(35, '-') + "     " + std::string(34, '-'));
@@ -228,11 +221,11 @@ void limits_block(dichotomy_state& st, const bxr_input& in) {
 void pass_head(dichotomy_state& st, const bxr_input& in, int pass, const zero_plan& z) {
   if (pass == 1) {
     limits_block(st, in);
-    write_ind(st, fl("(30X,'WAVELENGTH =',F9.6,' A')", in.wave));
+    write_ind(st, fline("(30X,'WAVELENGTH =',F9.6,' A')", in.wave));
     write_ind(st, "");
-    write_ind(st, fl("(2X,'LOWER FIGURE OF MERIT REQUIRED FOR PRINTED SOLUTION(S) :  M(',I3,') = ',F5.1)",
+    write_ind(st, fline("(2X,'LOWER FIGURE OF MERIT REQUIRED FOR PRINTED SOLUTION(S) :  M(',I3,') = ',F5.1)",
                      st.jcount.nfirst, st.jcount.fommin));
-    const std::string un = fl(in.nimp < 0 ? "(1X,'MAXIMUM NUMBER OF ACCEPTED UNINDEXED LINES AMONG THE FIRST ',I2,"
+    const std::string un = fline(in.nimp < 0 ? "(1X,'MAXIMUM NUMBER OF ACCEPTED UNINDEXED LINES AMONG THE FIRST ',I2,"
                                             "' INPUT LINES: (-)',I2)"
                                           : "(1X,'MAXIMUM NUMBER OF ACCEPTED UNINDEXED LINES AMONG THE FIRST ',I2,"
                                             "' INPUT LINES:',I2)",
@@ -241,7 +234,7 @@ void pass_head(dichotomy_state& st, const bxr_input& in, int pass, const zero_pl
     mess(st.win, un);
   }
   if (in.molwt * in.dens * in.ddens > 0.0001f)
-    write_ind(st, fl("(2X,'MOLECULAR WEIGHT =',F9.4,2X,'MEASURED DENSITY =',F8.4,' +- ',F7.4,' G CM(-3)')", in.molwt,
+    write_ind(st, fline("(2X,'MOLECULAR WEIGHT =',F9.4,2X,'MEASURED DENSITY =',F8.4,' +- ',F7.4,' G CM(-3)')", in.molwt,
                      in.dens, in.ddens));
   if (pass == 1) {
     write_ind(st, "");
@@ -256,10 +249,10 @@ void pass_head(dichotomy_state& st, const bxr_input& in, int pass, const zero_pl
   if (z.shift[pass] != 0) {
     write_ind(st, "");
     write_ind(st, std::string(6, ' ') + std::string(71, '='));
-    write_ind(st, fl("('>>>>  SEARCH OF SOLUTIONS WITH A ZERO ERROR ON INPUT DATA = ',F5.3,' Deg. 2Theta')",
+    write_ind(st, fline("('>>>>  SEARCH OF SOLUTIONS WITH A ZERO ERROR ON INPUT DATA = ',F5.3,' Deg. 2Theta')",
                      z.shift[pass]));
     write_ind(st, "");
-    write_ind(st, fl("('>>>>    ',24X,'Search No. ',I1,' (',I1,'/',I1,')')", pass, pass, z.passes));
+    write_ind(st, fline("('>>>>    ',24X,'Search No. ',I1,' (',I1,'/',I1,')')", pass, pass, z.passes));
     write_ind(st, std::string(6, ' ') + std::string(71, '='));
     write_ind(st, "");
   }
@@ -293,7 +286,7 @@ struct driver {
     write_ind(st, "");
     write_ind(st, "  VOLUME DOMAIN BEING SCANNED :");
     write_ind(st, "  " + std::string(27, '='));
-    write_ind(st, fl("(13X,'LOWER BOUND = ',F10.2,' A**3',5X,'HIGHER BOUND = ',F10.2,' A**3')", lo, hi));
+    write_ind(st, fline("(13X,'LOWER BOUND = ',F10.2,' A**3',5X,'HIGHER BOUND = ',F10.2,' A**3')", lo, hi));
   }
   void no_solution() { write_ind(st, std::string(36, ' ') + "NO SOLUTION"); }
   void end_line(const std::string& text) {
@@ -304,7 +297,7 @@ struct driver {
   void time_line(const std::string& system, bool window) {
     const float s = seconds_since_start(st);
     write_ind(st, "");
-    write_ind(st, fl("(2X,'--- TIME FOR SEARCH DOWN TO ',A,' SYMMETRY:',F10.3,' SEC')", system, s));
+    write_ind(st, fline("(2X,'--- TIME FOR SEARCH DOWN TO ',A,' SYMMETRY:',F10.3,' SEC')", system, s));
     write_ind(st, "");
     if (window) write_time(st.win, s, system, static_cast<int>(system.size()));
   }
@@ -469,7 +462,7 @@ struct driver {
       write_ind(st, "");
       write_ind(st, "   SEARCH OF MONOCLINIC SOLUTION(S) WITHIN THE LIMITS ON LINEAR PARAMETERS");
       write_ind(st, "   " + std::string(71, '*'));
-      write_ind(st, fl("(3X,'(SLIGHT TOLERANCE ACCEPTED):','  AMAX=',F7.3,'   BMAX=',F7.3,'   CMAX=',F7.3)", A, bp, C));
+      write_ind(st, fline("(3X,'(SLIGHT TOLERANCE ACCEPTED):','  AMAX=',F7.3,'   BMAX=',F7.3,'   CMAX=',F7.3)", A, bp, C));
       write_texte_format_808(st.win, A, bp, C);
     };
     float A, C;
@@ -487,7 +480,7 @@ struct driver {
           write_ind(st, "");
           write_ind(st, std::string(12, ' ') + "====> EXTENSION OF THE SEARCH OF MONOCLINIC SOLUTION(S)");
           write_ind(st, std::string(20, ' ') + "WITHIN THE LIMITS ON LINEAR PARAMETERS :");
-          write_ind(st, fl("(14X,'A MAX =',F8.3,6X,'B MAX =',F8.3,6X,'C MAX =',F8.3)", A, bp, C));
+          write_ind(st, fline("(14X,'A MAX =',F8.3,6X,'B MAX =',F8.3,6X,'C MAX =',F8.3)", A, bp, C));
           write_texte_format_809(st.win, A, bp, C);
         }
       }
@@ -619,7 +612,7 @@ void search_driver(dichotomy_state& st, bxr_input& in) {
 
 void end_of_run(dichotomy_state& st, const std::string& input_path) {
   const float s = seconds_since_start(st);
-  const std::string t = fl("(2X,'--- T O T A L   CALCULATION TIME : ',F10.3,' SEC')", s);
+  const std::string t = fline("(2X,'--- T O T A L   CALCULATION TIME : ',F10.3,' SEC')", s);
   write_ind(st, t);
   mess(st.win, "");
   mess(st.win, t);
@@ -682,11 +675,11 @@ void print_box(void*, std::string_view text) {
 }
 }  // namespace
 
-int bextral_run(const std::string& path) {
+int bextral_run(const std::string& path, bool show_lines) {
   auto stp = new_dichotomy_state();
   auto& st = *stp;
-  st.win.on_line = print_line;
-  st.win.on_message_box = [](void* c, std::string_view t) { print_box(c, t); return 1; };
+  if (show_lines) st.win.on_line = print_line;
+  if (show_lines) st.win.on_message_box = [](void* c, std::string_view t) { print_box(c, t); return 1; };
   std::string name, dir;
   get_name_directory(path, name, dir);
   std::string base = name, ext;

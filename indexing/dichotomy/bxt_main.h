@@ -40,6 +40,9 @@ struct zero_plan {
 };
 // Estimates (or takes as given) the zero-point shift before the first pass.
 zero_plan zero_estimate(const dichotomy_state& st, const bxr_input& in);
+// The shifts of the passes from the consistent pairs of lines: nm and np
+// pairs around the mean negative and positive shifts mm and mp.
+zero_plan zero_decision(int nm, float mm, int np, float mp);
 // Moves every line by the shift (degrees 2-theta) and recomputes d, Q and their errors.
 void apply_zero(dichotomy_state& st, const bxr_input& in, float shift);
 
@@ -55,6 +58,6 @@ void end_of_run(dichotomy_state& st, const std::string& input_path);
 // The console run: reads the input file (the path used as given), runs the
 // searches and writes <base>.ind and <base>.ucp beside it; window lines go to
 // standard output. Returns 0, or 1 after a fatal error.
-int bextral_run(const std::string& path);
+int bextral_run(const std::string& path, bool show_lines = true);
 
 }  // namespace bextral

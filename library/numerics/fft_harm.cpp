@@ -10,14 +10,24 @@
 // order of radix-2 decimation in frequency.
 //   3-D: one batch pass per dimension, in place when the grid is contiguous;
 //        a strided section is read by the first pass into one contiguous
-//        work copy and written back by the last (two grids at most).
+//        work copy and written back by the last (two grids at most). Planes
+//        of the first two dimensions that fit in a core's cache get both of
+//        their passes at once. The blocks of every pass are spread over the
+//        suite's parallel runner (base/parallel_runner.h); each block is
+//        computed as on one thread, so the result is bit for bit the same for
+//        any number of threads.
 //   1-D: n = n1*n2 split of the four-step method (Bailey, 1990): n1-strided
-//        transforms of length n2, the twiddle w_n^(k1*j2), then transforms of
-//        length n1 written straight to their natural positions.
+//        transforms of length n2, the twiddle w_n^(k1*j2) (from a table laid
+//        out for the blocks, applied as they are written out), then
+//        transforms of length n1 written straight to their natural positions.
+//        One thread.
 // Tables of roots of unity are built once per length and thread and kept; they
 // hold values only, so results never depend on earlier calls.
 #include "numerics/fft_harm.h"
 
+#include "base/parallel_runner.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +45,9 @@ constexpr int hfft_min_log2 = 3;
 constexpr int max_log2 = 20;
 constexpr int sfft_min_log2 = 1;
 constexpr int direct_max_log2 = 8;  // 1-D lengths up to 256 run as one line
+// Planes of the first two dimensions up to this size are transformed whole
+// while they stay in a core's cache.
+constexpr std::size_t plane_cache_bytes = 512 * 1024;
 
 // Exponent m with n = 2^m and lo <= m <= hi, else -1.
 int power_of_two(long long n, int lo, int hi) {
@@ -96,6 +109,31 @@ std::unique_ptr<roots> make_roots(int n, int m) {
 const roots& roots_of(int m) {
   thread_local std::array<std::unique_ptr<roots>, max_log2 + 1> cache;
   if (!cache[m]) cache[m] = make_roots(1 << m, m);
+  return *cache[m];
+}
+
+// Factors w_n^(k1*j2) of the four-step split of n = 2^m = n1*n2, at
+// [j2*n1 + k1], so that a block of neighbouring k1 reads them contiguously.
+struct step_factors {
+  std::vector<float> re, im;
+};
+
+const step_factors& step_factors_of(int m) {
+  thread_local std::array<std::unique_ptr<step_factors>, max_log2 + 1> cache;
+  if (!cache[m]) {
+    const roots& w = roots_of(m);
+    const int n1 = 1 << (m / 2), n2 = 1 << (m - m / 2);
+    auto f = std::make_unique<step_factors>();
+    f->re.resize(static_cast<std::size_t>(n1) * n2);
+    f->im.resize(static_cast<std::size_t>(n1) * n2);
+    for (int j2 = 0; j2 < n2; ++j2)
+      for (int k1 = 0; k1 < n1; ++k1) {
+        const std::size_t at = static_cast<std::size_t>(j2) * n1 + k1;
+        f->re[at] = w.re[static_cast<std::size_t>(k1) * j2];
+        f->im[at] = w.im[static_cast<std::size_t>(k1) * j2];
+      }
+    cache[m] = std::move(f);
+  }
   return *cache[m];
 }
 
@@ -333,6 +371,44 @@ void scatter(const float* re, const float* im, int n, const int* rev, float scal
   }
 }
 
+// Writes buffer row rev[d], times the factors fr[d*n1 + b] + i fi[d*n1 + b]
+// (conjugated when Pos), to row d of dst: B neighbouring complex values at
+// dst + 2*d*n1.
+template <int B, bool Pos>
+void scatter_factors(const float* re, const float* im, int n, const int* rev, const float* fr, const float* fi,
+                     int n1, float* dst) {
+#if defined(__SSE2__)
+  if constexpr (B % 4 == 0) {
+    const __m128 sign = _mm_set1_ps(Pos ? -0.0f : 0.0f);
+    for (int d = 0; d < n; ++d) {
+      const int r = rev[d];
+      const std::size_t at = static_cast<std::size_t>(d) * n1;
+      float* s = dst + 2 * at;
+      for (int b = 0; b < B; b += 4) {
+        const __m128 vr = _mm_load_ps(re + r * B + b), vi = _mm_load_ps(im + r * B + b);
+        const __m128 cr = _mm_loadu_ps(fr + at + b), ci = _mm_xor_ps(_mm_loadu_ps(fi + at + b), sign);
+        const __m128 pr = _mm_sub_ps(_mm_mul_ps(vr, cr), _mm_mul_ps(vi, ci));
+        const __m128 pi = _mm_add_ps(_mm_mul_ps(vr, ci), _mm_mul_ps(vi, cr));
+        _mm_storeu_ps(s + 2 * b, _mm_unpacklo_ps(pr, pi));
+        _mm_storeu_ps(s + 2 * b + 4, _mm_unpackhi_ps(pr, pi));
+      }
+    }
+    return;
+  }
+#endif
+  for (int d = 0; d < n; ++d) {
+    const int r = rev[d];
+    const std::size_t at = static_cast<std::size_t>(d) * n1;
+    float* s = dst + 2 * at;
+    for (int b = 0; b < B; ++b) {
+      const float cr = fr[at + b], ci = Pos ? -fi[at + b] : fi[at + b];
+      const float vr = re[r * B + b], vi = im[r * B + b];
+      s[2 * b] = vr * cr - vi * ci;
+      s[2 * b + 1] = vr * ci + vi * cr;
+    }
+  }
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 // The same passes eight lines at a time where the processor has AVX; the
 // operations are the same IEEE additions and multiplications, so the results
@@ -374,50 +450,131 @@ struct grid {
   std::array<std::ptrdiff_t, 3> s;
 };
 
-// Transforms dimension ax of the grid src (extents n) into dst, which may be
-// the same storage; every block reads its lines before writing them.
+// One pass of a grid transform: dimension ax of src (extents n) into dst,
+// which may be the same storage, in blocks of B lines that are neighbours
+// along dimension la; oa is the third dimension.
+struct axis_pass {
+  grid src, dst;
+  std::array<int, 3> n;
+  int ax, la, oa;
+  const roots* w;
+  float scale;
+  bool wide;  // blocks of 16 lines, else 8
+
+  long long per_plane() const { return n[la] / (wide ? 16 : 8); }
+  long long blocks() const { return per_plane() * n[oa]; }
+};
+
+axis_pass make_pass(const grid& src, const grid& dst, const std::array<int, 3>& n, int ax, const roots& w,
+                    float scale) {
+  const int la = ax == 0 ? 1 : 0;
+  return axis_pass{src, dst, n, ax, la, 3 - ax - la, &w, scale, n[la] >= 16 && n[ax] <= 4096};
+}
+
+// Blocks first .. last-1 of the pass (block b: plane b / per_plane of
+// dimension oa). Every block reads its lines before writing them; re and im
+// hold n[ax] * 16 values each.
 template <int B, bool Pos>
-void grid_axis(const grid& src, const grid& dst, const std::array<int, 3>& n, int ax, int la, int oa,
-               const roots& w, float scale) {
-  const int len = n[ax];
-  float_block block(2 * static_cast<std::size_t>(len) * B);
-  float* re = block.p;
-  float* im = block.p + static_cast<std::size_t>(len) * B;
-  for (int io = 0; io < n[oa]; ++io) {
-    for (int l0 = 0; l0 < n[la]; l0 += B) {
-      const lines s{src.p + 2 * (io * src.s[oa] + l0 * src.s[la]), src.s[ax], src.s[la]};
-      const lines d{dst.p + 2 * (io * dst.s[oa] + l0 * dst.s[la]), dst.s[ax], dst.s[la]};
-      gather<B>(s, len, re, im);
-      transform_block<B, Pos>(re, im, w);
-      scatter<B>(re, im, len, w.rev.data(), scale, d);
-    }
+void pass_blocks(const axis_pass& p, long long first, long long last, float* re, float* im) {
+  const int len = p.n[p.ax];
+  const long long per_plane = p.n[p.la] / B;
+  for (long long b = first; b < last; ++b) {
+    const std::ptrdiff_t io = b / per_plane, l0 = (b % per_plane) * B;
+    const lines s{p.src.p + 2 * (io * p.src.s[p.oa] + l0 * p.src.s[p.la]), p.src.s[p.ax], p.src.s[p.la]};
+    const lines d{p.dst.p + 2 * (io * p.dst.s[p.oa] + l0 * p.dst.s[p.la]), p.dst.s[p.ax], p.dst.s[p.la]};
+    gather<B>(s, len, re, im);
+    transform_block<B, Pos>(re, im, *p.w);
+    scatter<B>(re, im, len, p.w->rev.data(), p.scale, d);
   }
 }
 
 template <bool Pos>
+void run_blocks(const axis_pass& p, long long first, long long last, float* re, float* im) {
+  if (p.wide)
+    pass_blocks<16, Pos>(p, first, last, re, im);
+  else
+    pass_blocks<8, Pos>(p, first, last, re, im);
+}
+
+// Per-thread work blocks of a transform, made on first use by each worker.
+struct scratch_blocks {
+  std::size_t size;
+  std::vector<std::unique_ptr<float_block>> of;
+  float* get(int worker) {
+    auto& b = of[static_cast<std::size_t>(worker)];
+    if (!b) b = std::make_unique<float_block>(size);
+    return b->p;
+  }
+};
+
+// The whole transform. The blocks of a pass are independent and are spread
+// over the runner's threads, each computed exactly as on one thread, so the
+// result does not depend on their number. Where a plane of the first two
+// dimensions fits in a core's cache, each thread takes whole planes and runs
+// both of their passes while the plane is there (the passes of one plane
+// read only that plane), and the third pass follows: two sweeps through
+// memory instead of three.
+template <bool Pos>
 void grid_transform(const grid& view, const grid& work, const std::array<int, 3>& n, const std::array<int, 3>& m,
                     float scale) {
-  for (int ax = 0; ax < 3; ++ax) {
-    // Lines of one batch are neighbours along the lane dimension.
-    const int la = ax == 0 ? 1 : 0;
-    const int oa = 3 - ax - la;
-    const grid& src = ax == 0 ? view : work;
-    const grid& dst = ax == 2 ? view : work;
-    const float sc = ax == 2 ? scale : 1.0f;
-    const roots& w = roots_of(m[ax]);
-    if (n[la] >= 16 && n[ax] <= 4096)
-      grid_axis<16, Pos>(src, dst, n, ax, la, oa, w, sc);
-    else
-      grid_axis<8, Pos>(src, dst, n, ax, la, oa, w, sc);
+  const std::array<axis_pass, 3> pass{make_pass(view, work, n, 0, roots_of(m[0]), 1.0f),
+                                      make_pass(work, work, n, 1, roots_of(m[1]), 1.0f),
+                                      make_pass(work, view, n, 2, roots_of(m[2]), scale)};
+  const int threads = runner_threads();
+  const int longest = std::max({n[0], n[1], n[2]});
+  scratch_blocks scratch{2 * static_cast<std::size_t>(longest) * 16,
+                         std::vector<std::unique_ptr<float_block>>(static_cast<std::size_t>(threads))};
+  const std::size_t plane_bytes = static_cast<std::size_t>(n[0]) * n[1] * sizeof(complex_sp);
+  int first_pass = 0;
+  if (plane_bytes <= plane_cache_bytes) {
+    const long long b0 = pass[0].per_plane(), b1 = pass[1].per_plane();
+    parallel_for(
+        n[2], 1,
+        [&](long long first, long long last, int worker) {
+          float* re = scratch.get(worker);
+          float* im = re + static_cast<std::size_t>(longest) * 16;
+          for (long long k = first; k < last; ++k) {
+            run_blocks<Pos>(pass[0], k * b0, (k + 1) * b0, re, im);
+            run_blocks<Pos>(pass[1], k * b1, (k + 1) * b1, re, im);
+          }
+        },
+        threads);
+    first_pass = 2;
+  }
+  for (int ax = first_pass; ax < 3; ++ax) {
+    const axis_pass& p = pass[static_cast<std::size_t>(ax)];
+    const long long blocks = p.blocks();
+    const long long values = static_cast<long long>(n[ax]) * (p.wide ? 16 : 8);
+    // Chunks of at least 16384 values where the pass has enough of them, and
+    // about eight chunks per thread otherwise.
+    const long long chunk = std::max<long long>(1, std::min<long long>(16384 / values, blocks / (8LL * threads)));
+    parallel_for(
+        blocks, chunk,
+        [&](long long first, long long last, int worker) {
+          float* re = scratch.get(worker);
+          run_blocks<Pos>(p, first, last, re, re + static_cast<std::size_t>(longest) * 16);
+        },
+        threads);
   }
 }
 
 // LINE TRANSFORM
 // Transforms n = 2^m values at x (stride in complex elements) in place.
+// The four-step passes with blocks of B lines (the lines of length n2 are
+// n1-strided in x, those of length n1 are the rows of the work copy).
+template <int B, bool Pos>
+void four_step(float* x, std::ptrdiff_t stride, int m, float scale);
+
 template <bool Pos>
 void line_transform(float* x, std::ptrdiff_t stride, int m, float scale) {
   const int n = 1 << m;
-  if (m <= direct_max_log2) {
+  if (m > direct_max_log2) {
+    // Blocks of 16 lines: two whole cache lines of each strided row (blocks
+    // of 8 lines, though smaller, measured slower from 2^17 up).
+    four_step<16, Pos>(x, stride, m, scale);
+    return;
+  }
+  {
     const roots& w = roots_of(m);
     float_block block(2 * static_cast<std::size_t>(n));
     float* re = block.p;
@@ -425,12 +582,15 @@ void line_transform(float* x, std::ptrdiff_t stride, int m, float scale) {
     gather<1>(lines{x, stride, 0}, n, re, im);
     transform_block<1, Pos>(re, im, w);
     scatter<1>(re, im, n, w.rev.data(), scale, lines{x, stride, 0});
-    return;
   }
-  constexpr int B = 16;
+}
+
+template <int B, bool Pos>
+void four_step(float* x, std::ptrdiff_t stride, int m, float scale) {
+  const int n = 1 << m;
   const int m1 = m / 2, m2 = m - m1;
   const int n1 = 1 << m1, n2 = 1 << m2;
-  const roots& w = roots_of(m);
+  const step_factors& f = step_factors_of(m);
   const roots& w1 = roots_of(m1);
   const roots& w2 = roots_of(m2);
   float_block work(2 * static_cast<std::size_t>(n));
@@ -441,17 +601,7 @@ void line_transform(float* x, std::ptrdiff_t stride, int m, float scale) {
   for (int k1 = 0; k1 < n1; k1 += B) {
     gather<B>(lines{x + 2 * k1 * stride, n1 * stride, stride}, n2, re, im);
     transform_block<B, Pos>(re, im, w2);
-    for (int r = 0; r < n2; ++r) {
-      const int j2 = w2.rev[r];
-      for (int b = 0; b < B; ++b) {
-        const int e = (k1 + b) * j2;
-        const float cr = w.re[e], ci = Pos ? -w.im[e] : w.im[e];
-        const float vr = re[r * B + b], vi = im[r * B + b];
-        re[r * B + b] = vr * cr - vi * ci;
-        im[r * B + b] = vr * ci + vi * cr;
-      }
-    }
-    scatter<B>(re, im, n2, w2.rev.data(), 1.0f, lines{work.p + 2 * k1, n1, 1});
+    scatter_factors<B, Pos>(re, im, n2, w2.rev.data(), f.re.data() + k1, f.im.data() + k1, n1, work.p + 2 * k1);
   }
   // Transforms over k1 of each j2; result j1 goes to position j2 + n2*j1.
   for (int j2 = 0; j2 < n2; j2 += B) {

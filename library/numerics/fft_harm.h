@@ -7,6 +7,9 @@
 //   sfft forward  : A(j) = sum_k a(k) exp(-2 pi i j k/n), unscaled
 //   sfft "INV"    : A(j) = (1/n) sum_k a(k) exp(+2 pi i j k/n)
 // Positions k, j count from 0 in these formulas; the views index from 1.
+// hfft spreads its passes over the threads of base/parallel_runner.h (see
+// TALVANOR_THREADS in the README); its result is bit for bit the same on any
+// number of threads. sfft, f_fft and the convolutions run on the calling thread.
 #pragma once
 #include <complex>
 #include <cstddef>

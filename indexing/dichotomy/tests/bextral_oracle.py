@@ -445,7 +445,94 @@ def check_set():
     print("set: %d lists refined" % done)
 
 
-{"set": check_set, "pasaje": check_pasaje, "reduimai": check_reduimai, "affpar": check_affpar, "merit": check_merit}[MODE]()
+def check_run():
+    """The console run on the set's lists against cctbx: the true lattice is
+    found (Niggli cells similar), no solution of the true volume has a higher
+    symmetry than the true metric allows, the zero shift is recovered."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "peak_lists.txt")
+    lists, cur = [], None
+    for line in open(path):
+        f = line.split()
+        if not f or f[0].startswith("#"):
+            continue
+        if f[0] == "LIST":
+            cur = {"name": f[1], "lines": []}
+        elif f[0] in ("LATTICE", "VARIANT", "GROUP"):
+            cur[f[0]] = " ".join(f[1:])
+        elif f[0] in ("CELL", "NIGGLI"):
+            cur[f[0]] = [float(x) for x in f[1:]]
+        elif f[0] in ("WAVE", "ZERO"):
+            cur[f[0]] = float(f[1])
+        elif f[0] == "END":
+            lists.append(cur)
+        elif f[0] != "LINES":
+            cur["lines"].append(float(f[0]))
+    # Lists whose outcome is not the true lattice, and why: hP_1 (c = 13 A
+    # with many 00l lines) gives more than 30 solutions of M(20) above 10, which
+    # ends the run; in hR_1 with 2-theta errors a tetragonal cell of M(20) 22
+    # comes first and lowers the volume ceiling below the hexagonal cell.
+    expected_other = {"hP_1_exact": "stop", "hP_1_zero": "stop", "hR_1_errors": "missed", "hR_1_zero": "missed"}
+    rank = {"Cubic   ": 6, "Hexag.  ": 5, "Tetrag. ": 4, "Orthorh.": 3, "Monocl. ": 2, "Tricl.  ": 1}
+    from cctbx.sgtbx import lattice_symmetry
+    runs = 0
+    work = tempfile.mkdtemp()
+    for L in lists:
+        if L["LATTICE"] == "aP" or L["VARIANT"] not in ("exact", "errors", "zero"):
+            continue
+        n = min(20, len(L["lines"]))
+        if n < 8:
+            continue
+        err = {"exact": "0.02 10", "errors": "0.04 10", "zero": "0.1 10 0 1 1"}[L["VARIANT"]]
+        text = "%s\n%d 2 1 1 1 1 1 0\n25 25 25 0 1500 90 125\n%.6f 0 0 0\n%s\n" % (L["name"], n, L["WAVE"], err)
+        text += "".join("%.4f\n" % t for t in L["lines"])
+        bxr = os.path.join(work, L["name"] + ".bxr")
+        open(bxr, "w").write(text)
+        r = subprocess.run([DUMP, bxr], capture_output=True, text=True, check=False)
+        runs += 1
+        other = expected_other.get(L["name"])
+        if other == "stop":
+            if r.returncode != 1 or "IS GREATER THAN 30" not in r.stdout:
+                fail("%s: expected the stop after 30 solutions" % L["name"])
+            continue
+        if r.returncode != 0:
+            fail("%s: the run ended with status %d" % (L["name"], r.returncode))
+            continue
+        ucp = open(bxr[:-4] + ".ucp").read().split("\n")[6:]
+        sols = [l for l in ucp if l.strip()]
+        # The lattice as its conventional cell taken as P, and as its primitive cell.
+        true_uc = uctbx.unit_cell(L["CELL"])
+        true_nig = true_uc.niggli_cell()
+        cs = crystal.symmetry(unit_cell=L["CELL"], space_group_symbol=L["GROUP"])
+        prim_nig = cs.primitive_setting().unit_cell().niggli_cell()
+        true_rank = {"c": 6, "h": 5, "t": 4, "o": 3, "m": 2}[L["LATTICE"][0]]
+        metric = lattice_symmetry.group(true_nig, max_delta=0.5).order_z()
+        found = False
+        best_zero = 1e9
+        for l in sols:
+            if len(l) != 122:
+                fail("%s: a solution line of %d characters" % (L["name"], len(l)))
+            cell = [float(l[8 * k:8 * k + 8]) for k in range(6)]
+            system = l[52:60]
+            try:
+                uc = uctbx.unit_cell(cell)
+            except Exception:
+                fail("%s: a solution that is no cell: %s" % (L["name"], l))
+                continue
+            nig = uc.niggli_cell()
+            if nig.is_similar_to(true_nig, 0.02, 0.5) or nig.is_similar_to(prim_nig, 0.02, 0.5):
+                found = True
+                if rank[system] > true_rank and metric < 48:
+                    fail("%s: %s solution of the true lattice, whose metric allows less" % (L["name"], system))
+                best_zero = min(best_zero, abs(float(l[76:84]) + L["ZERO"]))
+        if found and L["VARIANT"] == "zero" and best_zero > 0.005:
+            fail("%s: no solution of the true lattice corrects the zero shift %s (off by %.4f)"
+                 % (L["name"], L["ZERO"], best_zero))
+        if found == (other == "missed"):
+            fail("%s: the true lattice %s among the %d solutions" % (L["name"], "is" if found else "is not", len(sols)))
+    print("run: %d lists" % runs)
+
+
+{"run": check_run, "set": check_set, "pasaje": check_pasaje, "reduimai": check_reduimai, "affpar": check_affpar, "merit": check_merit}[MODE]()
 if failures:
     print("%d failures" % len(failures))
     sys.exit(1)

@@ -14,55 +14,6 @@ using namespace bextral_test;
 
 namespace {
 
-struct peak_list {
-  std::string name, lattice;
-  double cell[6]{};
-  std::vector<double> tth;
-};
-
-std::map<std::string, peak_list> load_set() {
-  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/indexing/data/peak_lists.txt");
-  std::map<std::string, peak_list> out;
-  peak_list cur;
-  std::string line;
-  while (std::getline(f, line)) {
-    std::istringstream in(line);
-    std::string key;
-    in >> key;
-    if (key == "LIST") {
-      cur = peak_list{};
-      in >> cur.name;
-    } else if (key == "LATTICE") {
-      in >> cur.lattice;
-    } else if (key == "CELL") {
-      for (double& v : cur.cell) in >> v;
-    } else if (key == "END") {
-      out[cur.name] = cur;
-    } else if (!key.empty() && (std::isdigit(static_cast<unsigned char>(key[0])) || key[0] == ' ')) {
-      cur.tth.push_back(std::stod(key));
-    }
-  }
-  return out;
-}
-
-// A state read from the list's first n lines, ready for a search.
-std::unique_ptr<dichotomy_state> state_of(const peak_list& p, int n, const std::string& error_line, float volmax) {
-  auto st = new_dichotomy_state();
-  std::string text = p.name + "\n" + std::to_string(n) + " 2 1 1 1 1 1 0\n25 25 25 0 " + std::to_string(volmax) +
-                     " 90 125\n1.540598 0 0 0\n" + error_line + "\n";
-  for (double t : p.tth) text += std::to_string(t) + "\n";
-  const std::string path = scratch(p.name + ".bxr");
-  write_file(path, text);
-  bxr_input in;
-  EXPECT_TRUE(read_input(*st, path, in));
-  std::remove(path.c_str());
-  st->clock = [] { return 0; };
-  prepare_pass(*st);
-  st->c.vshlow = 0;
-  st->c.vshhigh = volmax;
-  return st;
-}
-
 bool has_solution(const dichotomy_state& st, double a, double b, double c) {
   for (const std::string& l : ucp_solutions(st.ucp)) {
     const double x = std::stod(l.substr(0, 8)), y = std::stod(l.substr(8, 8)), z = std::stod(l.substr(16, 8));

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -189,5 +191,58 @@ inline std::vector<std::string> ucp_solutions(const std::string& ucp) {
   }
   return out;
 }
+
+#ifdef SUITE_SOURCE_DIR
+// The peak lists of known cells of indexing/data/peak_lists.txt.
+struct peak_list {
+  std::string name, lattice;
+  double cell[6]{};
+  std::vector<double> tth;
+};
+
+inline std::map<std::string, peak_list> load_set() {
+  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/indexing/data/peak_lists.txt");
+  std::map<std::string, peak_list> out;
+  peak_list cur;
+  std::string line;
+  while (std::getline(f, line)) {
+    std::istringstream in(line);
+    std::string key;
+    in >> key;
+    if (key == "LIST") {
+      cur = peak_list{};
+      in >> cur.name;
+    } else if (key == "LATTICE") {
+      in >> cur.lattice;
+    } else if (key == "CELL") {
+      for (double& v : cur.cell) in >> v;
+    } else if (key == "END") {
+      out[cur.name] = cur;
+    } else if (!key.empty() && (std::isdigit(static_cast<unsigned char>(key[0])) || key[0] == ' ')) {
+      cur.tth.push_back(std::stod(key));
+    }
+  }
+  return out;
+}
+
+// A state read from the list's first n lines, ready for a search.
+inline std::unique_ptr<bextral::dichotomy_state> state_of(const peak_list& p, int n, const std::string& error_line, float volmax) {
+  auto st = bextral::new_dichotomy_state();
+  std::string text = p.name + "\n" + std::to_string(n) + " 2 1 1 1 1 1 0\n25 25 25 0 " + std::to_string(volmax) +
+                     " 90 125\n1.540598 0 0 0\n" + error_line + "\n";
+  for (double t : p.tth) text += std::to_string(t) + "\n";
+  const std::string path = scratch(p.name + ".bxr");
+  write_file(path, text);
+  bextral::bxr_input in;
+  EXPECT_TRUE(bextral::read_input(*st, path, in));
+  std::remove(path.c_str());
+  st->clock = [] { return 0; };
+  prepare_pass(*st);
+  st->c.vshlow = 0;
+  st->c.vshhigh = volmax;
+  return st;
+}
+
+#endif
 
 }  // namespace bextral_test

@@ -1,5 +1,7 @@
 #include "numerics/fft_harm.h"
 
+#include "base/parallel_runner.h"
+
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
@@ -200,9 +202,47 @@ TEST(hfft, strided_sections_transform_like_contiguous_grids) {
   }
 }
 
+// The lines of each pass are spread over the runner's threads: the grid must
+// come out bit for bit the same on any number of them, contiguous or strided,
+// for shapes where the blocks of lines divide unevenly among the threads.
+TEST(hfft, results_are_bit_identical_on_any_number_of_threads) {
+  struct shape { int n1, n2, n3; };
+  for (const shape& s : {shape{32, 16, 64}, shape{128, 8, 8}, shape{8, 128, 32}, shape{16, 8, 1024}, shape{1024, 128, 8}}) {
+    const std::size_t total = std::size_t(s.n1) * s.n2 * s.n3;
+    const cvec start = random_values(total, 21);
+    for (int option : {1, -1}) {
+      SCOPED_TRACE(testing::Message() << s.n1 << "x" << s.n2 << "x" << s.n3 << " option " << option);
+      set_runner_threads(1);
+      cvec one = start;
+      int ierr = -1;
+      hfft(grid_view_c(one.data(), s.n1, s.n2, s.n3), option, ierr);
+      ASSERT_EQ(ierr, 0);
+      // The same grid as a section of a larger array (one work copy).
+      const int e1 = s.n1 + 3;
+      cvec big_one(std::size_t(e1) * s.n2 * s.n3);
+      for (std::size_t i = 0; i < total; ++i)
+        big_one[(i % s.n1) + e1 * (i / s.n1)] = start[i];
+      const cvec big_start = big_one;
+      hfft(grid_view_c(big_one.data(), s.n1, s.n2, s.n3, 1, e1, std::ptrdiff_t(e1) * s.n2), option, ierr);
+      for (int threads : {2, 3, 8}) {
+        SCOPED_TRACE(threads);
+        set_runner_threads(threads);
+        cvec many = start;
+        hfft(grid_view_c(many.data(), s.n1, s.n2, s.n3), option, ierr);
+        EXPECT_TRUE(same_bits(many, one));
+        cvec big_many = big_start;
+        hfft(grid_view_c(big_many.data(), s.n1, s.n2, s.n3, 1, e1, std::ptrdiff_t(e1) * s.n2), option, ierr);
+        EXPECT_TRUE(same_bits(big_many, big_one));
+      }
+    }
+  }
+  set_runner_threads(0);
+}
+
 TEST(hfft, agrees_with_fftw_on_larger_and_flat_grids) {
   struct shape { int n1, n2, n3; };
-  for (const shape& s : {shape{64, 64, 64}, shape{256, 8, 16}, shape{8, 16, 512}, shape{2048, 8, 8}, shape{8, 8, 8192}}) {
+  for (const shape& s : {shape{64, 64, 64}, shape{256, 8, 16}, shape{8, 16, 512}, shape{2048, 8, 8}, shape{8, 8, 8192},
+                         shape{1024, 128, 8}}) {  // the last: planes too large to be kept in cache
     for (int option : {1, -1}) {
       SCOPED_TRACE(::testing::Message() << s.n1 << "x" << s.n2 << "x" << s.n3 << " option " << option);
       const std::size_t total = std::size_t(s.n1) * s.n2 * s.n3;

@@ -1,0 +1,269 @@
+// parallel_runner: a pool of persistent workers fed from one chunk counter.
+//
+// One job at a time runs on the pool. The caller publishes it (new generation
+// number), works on it itself, and for an ordered job merges the finished
+// chunks in order. A worker joins a job through the job's state word (open
+// flag and count of workers inside) and only then reads it; the caller closes
+// the state when no chunk is left and waits for the workers inside to leave,
+// never for workers that have not woken yet.
+#include "base/parallel_runner.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int max_threads = 1024;
+constexpr unsigned closed_bit = 1u << 31;
+
+int affinity_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const unsigned h = std::thread::hardware_concurrency();
+  return h > 0 ? static_cast<int>(h) : 1;
+}
+
+// A whole number from 1 to max_threads, else 0.
+int parse_count(const char* s) {
+  if (s == nullptr || *s == '\0') return 0;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(s, &end, 10);
+  while (end && (*end == ' ' || *end == '\t')) ++end;
+  if (errno != 0 || end == s || (end && *end != '\0') || v < 1 || v > max_threads) return 0;
+  return static_cast<int>(v);
+}
+
+std::atomic<int> fixed_threads{0};
+
+// Spin a little before sleeping: the passes of one transform follow each
+// other within microseconds.
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+thread_local bool inside_worker = false;
+
+struct job {
+  const runner_task* task = nullptr;
+  long long chunks = 0;
+  std::atomic<long long> next{0};            // next chunk to hand out
+  std::atomic<long long> merged{0};          // chunks merged (ordered jobs)
+  std::unique_ptr<std::atomic<unsigned char>[]> done;  // per chunk, ordered jobs
+  std::atomic<long long> finished{0};        // chunks done (wakes the merger)
+};
+
+struct pool {
+  std::mutex busy;                      // held by the thread that runs a job
+  std::mutex grow;                      // guards threads
+  std::vector<std::thread> threads;     // worker w is threads[w - 1]
+  std::atomic<unsigned> generation{0};  // bumped for every job and at stop
+  std::atomic<unsigned> state{closed_bit};
+  std::atomic<bool> stop{false};
+  job current;
+
+  ~pool() {
+    stop.store(true);
+    generation.fetch_add(1);
+    generation.notify_all();
+    // A job still running at exit (exit called from inside one) cannot be
+    // waited for: its workers are let go.
+    const bool idle = busy.try_lock();
+    for (auto& t : threads)
+      if (idle)
+        t.join();
+      else
+        t.detach();
+    if (idle) busy.unlock();
+  }
+
+  void ensure(int workers) {
+    std::lock_guard<std::mutex> g(grow);
+    while (static_cast<int>(threads.size()) < workers) {
+      const int index = static_cast<int>(threads.size()) + 1;
+      threads.emplace_back([this, index] { worker_loop(index); });
+    }
+  }
+
+  void worker_loop(int index);
+};
+
+pool& the_pool() {
+  static pool p;
+  return p;
+}
+
+// Runs chunk c of the job on this thread as the given worker.
+void run_chunk(job& j, long long c, int worker) {
+  const runner_task& t = *j.task;
+  const long long first = c * t.chunk;
+  const long long last = std::min(t.count, first + t.chunk);
+  const int slot = t.merge ? static_cast<int>(c % t.slots) : 0;
+  if (t.merge) {
+    // The slot is free once chunk c - slots has been merged.
+    const long long need = c - t.slots + 1;
+    for (long long m = j.merged.load(std::memory_order_acquire); m < need; m = j.merged.load(std::memory_order_acquire))
+      j.merged.wait(m, std::memory_order_acquire);
+  }
+  t.work(t.work_ctx, first, last, worker, slot);
+  if (t.merge) {
+    j.done[c].store(1, std::memory_order_release);
+    j.finished.fetch_add(1, std::memory_order_release);
+    j.finished.notify_one();
+  }
+}
+
+void pool::worker_loop(int index) {
+  inside_worker = true;
+  unsigned seen = 0;
+  for (;;) {
+    unsigned g = generation.load(std::memory_order_acquire);
+    for (int spin = 0; g == seen && spin < 1000; ++spin) {
+      cpu_relax();
+      g = generation.load(std::memory_order_acquire);
+    }
+    while (g == seen) {
+      generation.wait(seen, std::memory_order_acquire);
+      g = generation.load(std::memory_order_acquire);
+    }
+    seen = g;
+    if (stop.load()) return;
+    // Join the job unless it is closed already.
+    unsigned s = state.load(std::memory_order_acquire);
+    bool joined = false;
+    while (!(s & closed_bit))
+      if (state.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel)) {
+        joined = true;
+        break;
+      }
+    if (!joined) continue;
+    job& j = current;
+    if (index < j.task->threads)
+      for (long long c = j.next.fetch_add(1, std::memory_order_relaxed); c < j.chunks;
+           c = j.next.fetch_add(1, std::memory_order_relaxed))
+        run_chunk(j, c, index);
+    if (state.fetch_sub(1, std::memory_order_acq_rel) == (closed_bit | 1u)) state.notify_all();
+  }
+}
+
+// Everything on the calling thread, chunk by chunk in order.
+void run_sequential(const runner_task& t) {
+  for (long long first = 0; first < t.count; first += t.chunk) {
+    const long long last = std::min(t.count, first + t.chunk);
+    const int slot = t.merge ? static_cast<int>((first / t.chunk) % t.slots) : 0;
+    t.work(t.work_ctx, first, last, 0, slot);
+    if (t.merge) t.merge(t.merge_ctx, first, last, slot);
+  }
+}
+
+}  // namespace
+
+int runner_default_threads() {
+  static const int n = [] {
+    const int env = parse_count(std::getenv("TALVANOR_THREADS"));
+    return env > 0 ? env : std::min(affinity_cpus(), max_threads);
+  }();
+  return n;
+}
+
+int runner_threads() {
+  const int n = fixed_threads.load(std::memory_order_relaxed);
+  return n > 0 ? n : runner_default_threads();
+}
+
+void set_runner_threads(int n) { fixed_threads.store(n > 0 ? std::min(n, max_threads) : 0); }
+
+void run_task(const runner_task& task) {
+  if (task.count <= 0 || !task.work) return;
+  runner_task t = task;
+  t.chunk = std::clamp<long long>(t.chunk, 1, t.count);
+  t.slots = std::max(1, t.slots);
+  t.threads = std::min(t.threads > 0 ? t.threads : runner_threads(), max_threads);
+  const long long chunks = (t.count + t.chunk - 1) / t.chunk;
+  t.threads = static_cast<int>(std::min<long long>(t.threads, chunks));
+  if (t.merge) t.threads = std::min(t.threads, t.slots);
+  pool& p = the_pool();
+  if (t.threads <= 1 || inside_worker || !p.busy.try_lock()) {
+    run_sequential(t);
+    return;
+  }
+  std::lock_guard<std::mutex> hold(p.busy, std::adopt_lock);
+  p.ensure(t.threads - 1);
+
+  job& j = p.current;
+  j.task = &t;
+  j.chunks = chunks;
+  j.next.store(0, std::memory_order_relaxed);
+  j.merged.store(0, std::memory_order_relaxed);
+  j.finished.store(0, std::memory_order_relaxed);
+  if (t.merge) {
+    j.done = std::make_unique<std::atomic<unsigned char>[]>(static_cast<std::size_t>(chunks));
+    for (long long c = 0; c < chunks; ++c) j.done[c].store(0, std::memory_order_relaxed);
+  }
+  p.state.store(0, std::memory_order_release);  // open, nobody inside
+  p.generation.fetch_add(1, std::memory_order_acq_rel);
+  p.generation.notify_all();
+
+  inside_worker = true;  // nested calls from the caller's own chunks run inline
+  if (!t.merge) {
+    for (long long c = j.next.fetch_add(1, std::memory_order_relaxed); c < chunks;
+         c = j.next.fetch_add(1, std::memory_order_relaxed))
+      run_chunk(j, c, 0);
+  } else {
+    long long merged = 0;
+    auto merge_ready = [&] {
+      while (merged < chunks && j.done[merged].load(std::memory_order_acquire)) {
+        const long long first = merged * t.chunk;
+        t.merge(t.merge_ctx, first, std::min(t.count, first + t.chunk), static_cast<int>(merged % t.slots));
+        ++merged;
+        j.merged.store(merged, std::memory_order_release);
+        j.merged.notify_all();
+      }
+    };
+    while (merged < chunks) {
+      merge_ready();
+      if (merged == chunks) break;
+      // Take a chunk only when its slot is free now, so the merger never
+      // waits on itself; otherwise wait for the next chunk to finish.
+      long long c = j.next.load(std::memory_order_relaxed);
+      if (c < chunks && c - merged < t.slots && j.next.compare_exchange_strong(c, c + 1, std::memory_order_relaxed)) {
+        run_chunk(j, c, 0);
+        continue;
+      }
+      const long long f = j.finished.load(std::memory_order_acquire);
+      if (merged < chunks && !j.done[merged].load(std::memory_order_acquire)) {
+        bool ready = false;
+        for (int spin = 0; spin < 2000 && !ready; ++spin) {
+          cpu_relax();
+          ready = j.done[merged].load(std::memory_order_acquire) || j.finished.load(std::memory_order_acquire) != f;
+        }
+        if (!ready) j.finished.wait(f, std::memory_order_acquire);
+      }
+    }
+  }
+  inside_worker = false;
+
+  // Close the job and wait for the workers inside it to leave.
+  unsigned s = p.state.fetch_or(closed_bit, std::memory_order_acq_rel) | closed_bit;
+  while (s != closed_bit) {
+    p.state.wait(s, std::memory_order_acquire);
+    s = p.state.load(std::memory_order_acquire);
+  }
+  j.task = nullptr;
+  j.done.reset();
+}

@@ -1,0 +1,94 @@
+// parallel_runner: the suite's one way to spread work over the processors.
+//
+// A pool of worker threads, started on the first parallel call and kept until
+// the program ends, takes chunks of an index range [0, count) from a shared
+// counter: every thread that is free takes the next chunk, so no thread waits
+// for a slow neighbour while work is left. The calling thread works too, as
+// worker 0.
+//
+// Two forms:
+//   parallel_for(count, chunk, work)
+//       work(first, last, worker) for every chunk [first, last), in any order
+//       and on any thread. For work whose chunks write disjoint data (the lines
+//       of an FFT pass): the result is the same for any number of threads.
+//   parallel_ordered(count, chunk, slots, work, merge)
+//       work(first, last, worker, slot) as above, writing what it finds into
+//       result slot `slot` (of `slots`, owned by the caller); then
+//       merge(first, last, slot) on the CALLING thread, chunk after chunk in
+//       increasing order, while the workers go on. Counters, tables, progress
+//       and listing lines built in merge are therefore exactly those of one
+//       thread. A chunk is only started when its slot has been merged, so the
+//       slots bound the memory: a few per thread are plenty.
+//
+// Number of threads. By default the number of CPUs the process may run on
+// (its affinity mask, so a process confined to 8 CPUs of a larger machine runs
+// 8 threads); the environment variable TALVANOR_THREADS (a whole number from 1
+// to 1024) replaces it, TALVANOR_THREADS=1 giving strictly sequential runs.
+// set_runner_threads fixes the count from inside the program; every call may
+// also ask for its own count (argument `threads`, 0 meaning the current one).
+//
+// Rules for the work function: it must not throw; it may use the worker index
+// (0 .. threads-1) to pick per-thread scratch. Errors that it raises in the
+// thread_local error state of a module land on the thread that ran it: report
+// failures through the result slots, or check inputs before the run. A
+// parallel call made from inside a work function, or while another thread
+// holds the pool, runs sequentially on its own thread (same results).
+#pragma once
+#include <type_traits>
+#include <utility>
+
+// THREAD COUNT
+// Threads a parallel call uses now: set_runner_threads's value, else the
+// default below.
+int runner_threads();
+// TALVANOR_THREADS when set to a valid count, else the CPUs of the affinity
+// mask (at least 1). Read once.
+int runner_default_threads();
+// n >= 1 fixes the count; n <= 0 returns to the default.
+void set_runner_threads(int n);
+
+// THE TASK
+// The untyped form of a run; parallel_for and parallel_ordered fill it.
+struct runner_task {
+  long long count = 0;  // items 0 .. count-1
+  long long chunk = 1;  // items per chunk (the last one may be shorter)
+  int threads = 0;      // 0: runner_threads()
+  int slots = 1;        // result slots of an ordered run (chunk c uses c % slots)
+  void (*work)(void* ctx, long long first, long long last, int worker, int slot) = nullptr;
+  void* work_ctx = nullptr;
+  void (*merge)(void* ctx, long long first, long long last, int slot) = nullptr;  // null: unordered
+  void* merge_ctx = nullptr;
+};
+
+// Runs the task and returns when every chunk is done (and merged).
+void run_task(const runner_task& task);
+
+template <class Work>
+void parallel_for(long long count, long long chunk, Work&& work, int threads = 0) {
+  using W = std::remove_reference_t<Work>;
+  runner_task t;
+  t.count = count;
+  t.chunk = chunk;
+  t.threads = threads;
+  t.work = [](void* c, long long first, long long last, int worker, int) { (*static_cast<W*>(c))(first, last, worker); };
+  t.work_ctx = const_cast<void*>(static_cast<const void*>(&work));
+  run_task(t);
+}
+
+template <class Work, class Merge>
+void parallel_ordered(long long count, long long chunk, int slots, Work&& work, Merge&& merge, int threads = 0) {
+  using W = std::remove_reference_t<Work>;
+  using M = std::remove_reference_t<Merge>;
+  runner_task t;
+  t.count = count;
+  t.chunk = chunk;
+  t.threads = threads;
+  t.slots = slots;
+  t.work = [](void* c, long long first, long long last, int worker, int slot) {
+    (*static_cast<W*>(c))(first, last, worker, slot);
+  };
+  t.work_ctx = const_cast<void*>(static_cast<const void*>(&work));
+  t.merge = [](void* c, long long first, long long last, int slot) { (*static_cast<M*>(c))(first, last, slot); };
+  t.merge_ctx = const_cast<void*>(static_cast<const void*>(&merge));
+  run_task(t);
+}

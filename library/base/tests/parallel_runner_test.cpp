@@ -1,0 +1,199 @@
+#include "base/parallel_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct shape {
+  long long count, chunk;
+  int threads;
+};
+
+// Counts, chunk sizes and thread counts around the edges: one chunk, a short
+// last chunk, more threads than chunks, a chunk larger than the range.
+const shape shapes[] = {{0, 4, 4},    {1, 1, 4},    {7, 3, 1},      {7, 3, 8},  {100, 1, 3},
+                        {100, 7, 16}, {1000, 1000, 4}, {1000, 5000, 4}, {5003, 64, 6}};
+
+TEST(parallel_runner, every_index_is_worked_exactly_once) {
+  for (const auto& s : shapes) {
+    std::vector<std::atomic<int>> hits(static_cast<std::size_t>(s.count));
+    std::atomic<int> bad_worker{0}, bad_chunk{0};
+    parallel_for(
+        s.count, s.chunk,
+        [&](long long first, long long last, int worker) {
+          if (worker < 0 || worker >= s.threads) ++bad_worker;
+          if (first % s.chunk != 0 || last - first > s.chunk || last <= first) ++bad_chunk;
+          for (long long i = first; i < last; ++i) ++hits[static_cast<std::size_t>(i)];
+        },
+        s.threads);
+    for (long long i = 0; i < s.count; ++i)
+      ASSERT_EQ(hits[static_cast<std::size_t>(i)].load(), 1) << "count " << s.count << " index " << i;
+    EXPECT_EQ(bad_worker.load(), 0) << "count " << s.count;
+    EXPECT_EQ(bad_chunk.load(), 0) << "count " << s.count;
+  }
+}
+
+// Merges come on the calling thread, in chunk order, each after its own work;
+// a slot is never handed to a new chunk before its previous chunk is merged.
+TEST(parallel_runner, ordered_runs_merge_in_sequence_on_the_caller) {
+  for (const int slots : {1, 2, 5, 32}) {
+    for (const auto& s : shapes) {
+      std::vector<std::atomic<int>> busy(static_cast<std::size_t>(slots));
+      std::vector<long long> slot_first(static_cast<std::size_t>(slots), -1);
+      std::atomic<int> clashes{0};
+      std::vector<long long> order;
+      const auto caller = std::this_thread::get_id();
+      int foreign_merges = 0, stale = 0;
+      parallel_ordered(
+          s.count, s.chunk, slots,
+          [&](long long first, long long, int, int slot) {
+            if (busy[static_cast<std::size_t>(slot)].exchange(1) != 0) ++clashes;
+            slot_first[static_cast<std::size_t>(slot)] = first;
+          },
+          [&](long long first, long long last, int slot) {
+            if (std::this_thread::get_id() != caller) ++foreign_merges;
+            if (slot_first[static_cast<std::size_t>(slot)] != first) ++stale;
+            busy[static_cast<std::size_t>(slot)].store(0);
+            for (long long i = first; i < last; ++i) order.push_back(i);
+          },
+          s.threads);
+      ASSERT_EQ(static_cast<long long>(order.size()), s.count) << "slots " << slots << " count " << s.count;
+      for (long long i = 0; i < s.count; ++i) ASSERT_EQ(order[static_cast<std::size_t>(i)], i);
+      EXPECT_EQ(clashes.load(), 0);
+      EXPECT_EQ(foreign_merges, 0);
+      EXPECT_EQ(stale, 0);
+    }
+  }
+}
+
+// While the merge is held up, the workers run ahead only as far as the free
+// slots allow, and no further; a chunk size of 0 counts as 1.
+TEST(parallel_runner, a_slow_merge_holds_the_workers_within_the_slots) {
+  for (const int given : {0, 1, 3}) {
+    const int slots = std::max(1, given);
+    std::atomic<int> inflight{0}, top{0};
+    long long merged = 0;
+    parallel_ordered(
+        40, 0, given,
+        [&](long long, long long, int, int) {
+          const int now = ++inflight;
+          int t = top.load();
+          while (now > t && !top.compare_exchange_weak(t, now)) {
+          }
+        },
+        [&](long long first, long long last, int) {
+          if (first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          merged += last - first;
+          --inflight;
+        },
+        4);
+    EXPECT_EQ(merged, 40);
+    EXPECT_LE(top.load(), slots);
+    EXPECT_EQ(top.load(), slots);  // the workers did run ahead to the limit
+  }
+}
+
+// Work that takes time is shared: several threads take part, and no thread
+// waits for a fixed share (the slow chunks are all at the start here).
+TEST(parallel_runner, slow_chunks_are_shared_among_threads) {
+  std::mutex m;
+  std::set<int> workers;
+  std::set<std::thread::id> ids;
+  parallel_for(
+      64, 1,
+      [&](long long first, long long, int worker) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(first < 8 ? 20 : 1));
+        std::lock_guard<std::mutex> g(m);
+        workers.insert(worker);
+        ids.insert(std::this_thread::get_id());
+      },
+      4);
+  EXPECT_GT(workers.size(), 1u);
+  EXPECT_EQ(workers.size(), ids.size());
+}
+
+// A parallel call from inside a work function runs on that thread, in order.
+TEST(parallel_runner, nested_calls_run_inline) {
+  std::vector<std::atomic<long long>> sums(16);
+  parallel_for(
+      16, 1,
+      [&](long long first, long long, int) {
+        const auto self = std::this_thread::get_id();
+        int elsewhere = 0;
+        parallel_for(
+            100, 3,
+            [&](long long a, long long b, int worker) {
+              if (std::this_thread::get_id() != self || worker != 0) ++elsewhere;
+              for (long long i = a; i < b; ++i) sums[static_cast<std::size_t>(first)] += i;
+            },
+            4);
+        if (elsewhere) sums[static_cast<std::size_t>(first)] = -1;
+      },
+      4);
+  for (auto& s : sums) EXPECT_EQ(s.load(), 4950);
+}
+
+// Two threads of the program using the runner at once both get whole,
+// correct results (one of them runs on its own thread).
+TEST(parallel_runner, concurrent_callers_both_complete) {
+  auto job = [](long long& out) {
+    std::atomic<long long> sum{0};
+    for (int rep = 0; rep < 50; ++rep)
+      parallel_for(
+          1000, 10,
+          [&](long long a, long long b, int) {
+            for (long long i = a; i < b; ++i) sum += i;
+          },
+          4);
+    out = sum.load();
+  };
+  long long a = 0, b = 0;
+  std::thread t1(job, std::ref(a)), t2(job, std::ref(b));
+  t1.join();
+  t2.join();
+  EXPECT_EQ(a, 50 * 499500LL);
+  EXPECT_EQ(b, 50 * 499500LL);
+}
+
+TEST(parallel_runner, set_runner_threads_overrides_and_restores_the_default) {
+  const int d = runner_default_threads();
+  EXPECT_GE(d, 1);
+  set_runner_threads(3);
+  EXPECT_EQ(runner_threads(), 3);
+  std::atomic<int> top{0};
+  parallel_for(60, 1, [&](long long, long long, int worker) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    int t = top.load();
+    while (worker > t && !top.compare_exchange_weak(t, worker)) {
+    }
+  });
+  EXPECT_EQ(top.load(), 2);  // workers 0, 1 and 2 took part
+  set_runner_threads(0);
+  EXPECT_EQ(runner_threads(), d);
+  set_runner_threads(-5);
+  EXPECT_EQ(runner_threads(), d);
+}
+
+// Many short runs back to back (the passes of a transform): no run is lost
+// or overlaps the next.
+TEST(parallel_runner, many_short_runs_in_a_row) {
+  std::vector<int> data(4096, 0);
+  for (int rep = 0; rep < 2000; ++rep)
+    parallel_for(
+        static_cast<long long>(data.size()), 64,
+        [&](long long a, long long b, int) {
+          for (long long i = a; i < b; ++i) ++data[static_cast<std::size_t>(i)];
+        },
+        8);
+  for (int v : data) ASSERT_EQ(v, 2000);
+}
+
+}  // namespace
