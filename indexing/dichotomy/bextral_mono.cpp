@@ -10,6 +10,7 @@
 #include "base/fortran_format.h"
 #include "indexing/dichotomy/bextral.h"
 #include "indexing/dichotomy/bextral_detail.h"
+#include "indexing/dichotomy/bextral_index.h"
 #include "indexing/dichotomy/bextral_parallel.h"
 
 namespace bextral {
@@ -18,20 +19,9 @@ namespace {
 
 using i64 = std::int64_t;
 
-bool accepts(const dichotomy_common_t& c, int j, i64 lo, i64 hi) {
-  return lo - c.idqobs[j] <= c.iqobs[j] && c.iqobs[j] <= hi + c.idqobs[j];
-}
-
-void append(baf_t& b, int j, int level, int h, int k, int l) {
-  int& n = b.ncand[j][level];
-  if (n >= max_cand) return;
-  ++n;
-  b.hklc[j][n][level][1] = h;
-  b.hklc[j][n][level][2] = k;
-  b.hklc[j][n][level][3] = l;
-}
-
-int n5_of(const dichotomy_common_t& c) { return std::min(5, c.nlines); }
+using index::accepts;
+using index::append;
+using index::n5_of;
 
 }  // namespace
 
@@ -134,20 +124,7 @@ void modhkl(dichotomy_state& st, const mono_box& b, int level) {
 }
 
 void modhkl1(dichotomy_state& st, const mono_box& b, int level) {
-  const auto& c = st.c;
-  auto& baf = st.baf;
-  baf.nunind[level] = baf.nunind[level - 1];
-  for (int j = 1; j <= st.jcount.nfirst; ++j) {
-    baf.ncand[j][level] = 0;
-    if (baf.ncand[j][level - 1] == 0) continue;
-    for (int n = 1; n <= baf.ncand[j][level - 1]; ++n) {
-      const int h = baf.hklc[j][n][level - 1][1], k = baf.hklc[j][n][level - 1][2], l = baf.hklc[j][n][level - 1][3];
-      i64 qmin, qmax;
-      mono_qrange(b, h, k, l, c.qscale, qmin, qmax);
-      if (accepts(c, j, qmin, qmax)) append(baf, j, level, h, k, l);
-    }
-    if (baf.ncand[j][level] == 0 && ++baf.nunind[level] == c.nimp1) return;
-  }
+  index::narrow(st, level, [&](int h, int k, int l, i64& lo, i64& hi) { mono_qrange(b, h, k, l, st.c.qscale, lo, hi); });
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "base/fortran_format.h"
 #include "indexing/dichotomy/bextral.h"
 #include "indexing/dichotomy/bextral_detail.h"
+#include "indexing/dichotomy/bextral_index.h"
 #include "indexing/dichotomy/bextral_parallel.h"
 
 namespace bextral {
@@ -24,21 +25,10 @@ using i64 = std::int64_t;
 int itrunc(float x) { return static_cast<int>(x); }  // toward zero, as every search converts
 i64 qcoef(float scale, float x) { return static_cast<i64>(scale / (x * x)); }
 
-bool accepts(const dichotomy_common_t& c, int j, i64 lo, i64 hi) {
-  return lo - c.idqobs[j] <= c.iqobs[j] && c.iqobs[j] <= hi + c.idqobs[j];
-}
-
-void append(baf_t& b, int j, int level, int h, int k, int l) {
-  int& n = b.ncand[j][level];
-  if (n >= max_cand) return;  // a full list takes no more triples
-  ++n;
-  b.hklc[j][n][level][1] = h;
-  b.hklc[j][n][level][2] = k;
-  b.hklc[j][n][level][3] = l;
-}
-
-// The lines of stage 1: 1 to 5, or as many as there are.
-int n5_of(const dichotomy_common_t& c) { return std::min(5, c.nlines); }
+using index::accepts;
+using index::append;
+using index::n5_of;
+using index::narrow;
 
 // Lines 1..n5 that accept the triple.
 void test_first(dichotomy_state& st, int level, int h, int k, int l, i64 lo, i64 hi) {
@@ -77,24 +67,6 @@ bool count_rest(dichotomy_state& st) {
 void clear_level(dichotomy_state& st, int level) {
   st.baf.nunind[level] = 0;
   for (int j = 1; j <= st.jcount.nfirst; ++j) st.baf.ncand[j][level] = 0;
-}
-
-// Narrows the lists of level-1 into level with the Q range of a triple.
-template <class Range>
-void narrow(dichotomy_state& st, int level, Range&& range) {
-  auto& b = st.baf;
-  b.nunind[level] = b.nunind[level - 1];
-  for (int j = 1; j <= st.jcount.nfirst; ++j) {
-    b.ncand[j][level] = 0;
-    if (b.ncand[j][level - 1] == 0) continue;
-    for (int n = 1; n <= b.ncand[j][level - 1]; ++n) {
-      const int h = b.hklc[j][n][level - 1][1], k = b.hklc[j][n][level - 1][2], l = b.hklc[j][n][level - 1][3];
-      i64 lo, hi;
-      range(h, k, l, lo, hi);
-      if (accepts(st.c, j, lo, hi)) append(b, j, level, h, k, l);
-    }
-    if (b.ncand[j][level] == 0 && ++b.nunind[level] == st.c.nimp1) return;
-  }
 }
 
 void index_limits(int& m5, int& m, int& mall, const dichotomy_state& st, float edge) {

@@ -395,8 +395,8 @@ def check_merit():
     print("merit: %d solutions" % runs)
 
 
-def check_set():
-    """The true cell of every list of the shared set is refined and accepted."""
+def load_peak_lists():
+    """The peak lists of known cells of indexing/data/peak_lists.txt."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "peak_lists.txt")
     lists, cur = [], None
     for line in open(path):
@@ -415,6 +415,12 @@ def check_set():
             lists.append(cur)
         elif f[0] != "LINES":
             cur["lines"].append(float(f[0]))
+    return lists
+
+
+def check_set():
+    """The true cell of every list of the shared set is refined and accepted."""
+    lists = load_peak_lists()
     system_of = {"c": 1, "t": 2, "h": 3, "o": 4, "m": 5, "a": 6}
     done = 0
     for L in lists:
@@ -449,24 +455,7 @@ def check_run():
     """The console run on the set's lists against cctbx: the true lattice is
     found (Niggli cells similar), no solution of the true volume has a higher
     symmetry than the true metric allows, the zero shift is recovered."""
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "peak_lists.txt")
-    lists, cur = [], None
-    for line in open(path):
-        f = line.split()
-        if not f or f[0].startswith("#"):
-            continue
-        if f[0] == "LIST":
-            cur = {"name": f[1], "lines": []}
-        elif f[0] in ("LATTICE", "VARIANT", "GROUP"):
-            cur[f[0]] = " ".join(f[1:])
-        elif f[0] in ("CELL", "NIGGLI"):
-            cur[f[0]] = [float(x) for x in f[1:]]
-        elif f[0] in ("WAVE", "ZERO"):
-            cur[f[0]] = float(f[1])
-        elif f[0] == "END":
-            lists.append(cur)
-        elif f[0] != "LINES":
-            cur["lines"].append(float(f[0]))
+    lists = load_peak_lists()
     # Lists whose outcome is not the true lattice, and why: hP_1 (c = 13 A
     # with many 00l lines) gives more than 30 solutions of M(20) above 10, which
     # ends the run; in hR_1 with 2-theta errors a tetragonal cell of M(20) 22
