@@ -524,6 +524,16 @@ TEST(CalculateContour2d, CellCases) {
   for (const auto& p : c.pts) at_corner |= p[0] == 0.0f && p[1] == 1.0f;
   EXPECT_TRUE(at_corner);
 
+  // Corners 1 and 3 and the centre on the level: segments run from corner 1
+  // to the centre and from the centre to corner 3 (cases 1 and 2, each twice).
+  const contour_result through = contour({0.5f, -0.5f, 1.5f, 0.5f}, 2, 2, x, y, {0.5f});
+  ASSERT_EQ(through.n, 8);
+  std::multiset<std::array<float, 4>> segs;
+  for (std::size_t q = 0; q < through.pts.size(); q += 2)
+    segs.insert({through.pts[q][0], through.pts[q][1], through.pts[q + 1][0], through.pts[q + 1][1]});
+  EXPECT_EQ(segs.count({0.0f, 1.0f, 1.0f, 2.0f}), 1u);  // corner 1 to the centre (case 1)
+  EXPECT_EQ(segs.count({1.0f, 2.0f, 2.0f, 3.0f}), 1u);  // centre to corner 3 (case 2)
+
   // The capacity: 149999 points leave no room; 149998 room for one segment.
   const contour_result full = contour(d, 2, 2, x, y, {0.5f}, 149999);
   EXPECT_EQ(full.n, 149999);

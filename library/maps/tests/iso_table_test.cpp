@@ -412,6 +412,22 @@ TEST(CubeHelpers, EdgePoints) {
       {11, {0, 0, 0, 2, 0, 0, 0, 0}, 3.0f, {0, 1, -0.5f}},    // not clamped
       {2, {0, 0, NAN, 0, 0, 0, 0, 0}, 1.0f, {1, 0.5f, 0}},    // no number: the midpoint
   };
+  // Every edge: a quarter of the way from the end where its moving coordinate is 0.
+  for (int e = 1; e <= 12; ++e) {
+    int lo = kFixtureEdges[e - 1][0], hi = kFixtureEdges[e - 1][1];
+    const auto m = midpoint(e);
+    int axis = 0;
+    while (m[static_cast<std::size_t>(axis)] != 0.5) ++axis;
+    if (kFixtureCorners[lo - 1][axis] == 1) std::swap(lo, hi);
+    std::array<float, 8> rho{};
+    for (int k = 0; k < 8; ++k) rho[static_cast<std::size_t>(k)] = 10.0f * static_cast<float>(k + 1);
+    const float a = rho[static_cast<std::size_t>(lo - 1)], b = rho[static_cast<std::size_t>(hi - 1)];
+    const vec3f p = vertice_point_cal(e, a + 0.25f * (b - a), rho);
+    for (int k = 1; k <= 3; ++k) {
+      const float want = k - 1 == axis ? 0.25f : static_cast<float>(m[static_cast<std::size_t>(k - 1)]);
+      EXPECT_FLOAT_EQ(p(k), want) << "edge " << e;
+    }
+  }
   for (const auto& cs : cases) {
     const vec3f p = vertice_point_cal(cs.edge, cs.level, cs.rho);
     for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(p(k), cs.want[static_cast<std::size_t>(k - 1)]) << "edge " << cs.edge;
