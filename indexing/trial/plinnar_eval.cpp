@@ -139,6 +139,14 @@ const char* const f_reference = " G.S. SMITH AND R.L. SNYDER, J. APPL. CRYST. 12
 
 }  // namespace
 
+int de_wolff_m(float q_r, float eps, int n_calc) {
+  return bounded_int(q_r / (2.0f * eps * static_cast<float>(n_calc)) + 0.5f);
+}
+
+float smith_snyder_f(int k, float mean_d2theta, int n_calc) {
+  return static_cast<float>(k) / (mean_d2theta * static_cast<float>(n_calc)) + 0.5f;
+}
+
 void p56w(const float* observed, line_list& list, int n_obs, int n_listed, plinnar_io& io, float D1, float SSQTL,
           float D2, float WAVE, const std::string* labels, int n_calc20, int n_calc30, int n_calc_all, float q20,
           float q30, float q_last, int& merit_m, int& n_unindexed_test, int cnd_flag, int out_flag, int& print_again,
@@ -228,8 +236,8 @@ void p56w(const float* observed, line_list& list, int n_obs, int n_listed, plinn
     const float md2t = sum_d2t[r] / static_cast<float>(n_ind[r]);
     const float product = (r < 2 ? eps : md2t) * static_cast<float>(N_r[r]);
     if (product == 0) continue;
-    const int M = bounded_int(q_r[r] / (2.0f * eps * static_cast<float>(N_r[r])) + 0.5f);
-    const float F = static_cast<float>(K_r[r]) / (md2t * static_cast<float>(N_r[r])) + 0.5f;
+    const int M = de_wolff_m(q_r[r], eps, N_r[r]);
+    const float F = smith_snyder_f(K_r[r], md2t, N_r[r]);
     if (r == 0) merit_m = M;
     if (r == 2 && merit_m == 0) merit_m = M;
     if (r != 1 && M >= 6 && test_count <= 3) print_again = 1;

@@ -51,6 +51,11 @@ struct merit_figures {
   int total_unindexed = 0;
 };
 
+// de Wolff's M = q / (2 eps N) + 0.5, truncated (bounded to the integers).
+int de_wolff_m(float q_r, float eps, int n_calc);
+// Smith and Snyder's F = K / (mean |Δ2θ| N) + 0.5.
+float smith_snyder_f(int k, float mean_d2theta, int n_calc);
+
 // Sorts the list, writes the line listing and the figures of merit; returns
 // the M of the test and the unindexed lines of the test range.
 void p56w(const float* observed, line_list& list, int n_obs, int n_listed, plinnar_io& io, float D1, float SSQTL,
