@@ -138,10 +138,11 @@ void ffccr(std::string& key_table, int* int_key_value, float* real_key_value, in
         restore();
         return;
       }
-      // An item without "=" names no value: refused like an unknown key.
+      // An item without "=" names no value, an empty key no name: both are
+      // refused like an unknown key.
       int k = 0;
       std::size_t found = std::string::npos;
-      if (eq != std::string::npos) {
+      if (eq != std::string::npos && !key.empty()) {
         std::size_t p = 0;
         for (int n = 1; p < key_table.size() && key_table[p] != '.'; ++n) {
           std::size_t e = p + 1;

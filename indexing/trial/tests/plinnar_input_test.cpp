@@ -64,6 +64,8 @@ TEST(PlinnarCards, TableOfCards) {
       {{"MERIT=7,MERIT=8,END*"}, 2, k_merit, 7, 0, 0},                // repeated key
       {{"MERIX=7,END*"}, 2, 0, 0, 0, 0},                              // unknown key
       {{"MERIT,END*"}, 2, 0, 0, 0, 0},                                // no "="
+      {{"=5,END*"}, 2, 0, 0, 0, 0},                                   // no key
+      {{"MOLW=5,=5,END*"}, 2, 0, 0, 0, 0},
       {{"MERIT=+7,END*"}, 3, 0, 0, 0, 0},                             // "+" refused
       {{"D1=2E-4,END*"}, 3, 0, 0, 0, 0},                              // exponent refused
       {{"D1=1.2.3,END*"}, 3, 0, 0, 0, 0},
