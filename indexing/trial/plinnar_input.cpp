@@ -10,6 +10,7 @@
 #include "base/fortran_read.h"
 #include "base/paths.h"
 #include "indexing/dichotomy/bextral_mods.h"
+#include "indexing/trial/plinnar_services.h"
 
 namespace plinnar {
 
@@ -387,8 +388,7 @@ read_status pwinl(plinnar_run& run) {
     if (!in.get(text)) return fail();
     if (text.size() > 256) text.resize(256);
     int words = 0;
-    bextral::macros_options opt;
-    opt.line_length = 132;
+    const bextral::macros_options opt = plinnar_macros();
     std::string counted = text;
     bextral::nombre_de_colonnes(counted, words, static_cast<int>(counted.size()), opt);
     observed_line o;
@@ -575,6 +575,11 @@ read_status pwinl(plinnar_run& run) {
 }
 
 void fuzz_read_input(std::string_view text) {
+  {
+    irf_values v;
+    plinnar_io io;
+    read_irf_file(split_lines(text), v, io);
+  }
   plinnar_run run;
   run.in.path = "fuzz.inp";
   run.in.lines = split_lines(text);

@@ -55,7 +55,8 @@ read_status pwinl(plinnar_run& run);
 // line 0) in a message box; the run ends.
 void reading_error(plinnar_run& run, int line);
 
-// Entry for fuzzing: reads every problem of a text as an input file.
+// Entry for fuzzing: reads every problem of a text as an input file, and the
+// text as a resolution file.
 void fuzz_read_input(std::string_view text);
 
 }  // namespace plinnar
