@@ -80,7 +80,7 @@ def random_cell(rng, system):
     if system == "orthorhombic":
         return (a, b, c, 90, 90, 90)
     if system == "monoclinic":
-        return (a, b, c, 90, rng.uniform(92, 120), 90)
+        return (a, b, c, 90, rng.uniform(100, 125), 90)
     while True:
         ang = rng.uniform(70, 115, 3)
         try:

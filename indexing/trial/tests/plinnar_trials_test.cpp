@@ -178,6 +178,16 @@ TEST(PlinnarCounters, CountStages) {
   EXPECT_EQ(c, 16);
   count(t, cubicish, t[19] + 0.0006f, 0.0002f, 0.0004f, 0.05f, 19, 17, c);
   EXPECT_EQ(c, 12);  // stage 1: 15 - 12 = 3 > 2 allowed: the stage-1 count is returned
+  // n = 12 is the first n with a first stage (m = 11); n = 11 has none (m = 10).
+  float u[13] = {};
+  for (int i = 1; i <= 12; ++i) u[i] = 0.001f * float(i * i) + (i >= 8 && i <= 11 ? 0.0005f : 0.0f);
+  count(u, cubicish, u[12] + 0.0006f, 0.0002f, 0.0004f, 0.05f, 12, 9, c);
+  EXPECT_EQ(c, 7);  // 11 - 7 = 4 unindexed > 12 - 9: the stage-1 count
+  count(u, cubicish, u[11] + 0.0006f, 0.0002f, 0.0004f, 0.05f, 11, 9, c);
+  EXPECT_EQ(c, 7);  // all eleven lines at once
+  u[11] = 0.12105f;
+  count(u, cubicish, u[12] + 0.0006f, 0.0002f, 0.0004f, 0.05f, 12, 9, c);
+  EXPECT_EQ(c, 9);  // 11 - 8 = 3 unindexed: the second stage counts line 12 too
 }
 
 TEST(PlinnarCounters, HklSequence) {
@@ -281,6 +291,13 @@ TEST(PlinnarStores, LagrmAndStore) {
   lagrm(ts, 15, 0.0050f);   // D differs: a new trial with more lines
   EXPECT_EQ(ts.n_stored, 2);
   EXPECT_EQ(ts.store_rec[1][4], 0.005f);
+  // Equal line counts: the larger element 5 (smaller cell) first, ties keep the older first.
+  lagrm(ts, 12, 0.0f);       // larger A B C (1 - D²/4AC) than the row with D = 0.004
+  EXPECT_EQ(ts.store_rec[2][4], 0.0f);
+  EXPECT_EQ(ts.store_rec[3][4], 0.004f);
+  ts.trial_abc[2] = 0.01f;   // a smaller product: behind both rows of 12 lines
+  lagrm(ts, 12, 0.002f);
+  EXPECT_EQ(ts.store_rec[4][4], 0.002f);
 
   // Triclinic: the case table of the axis order.
   struct row {
