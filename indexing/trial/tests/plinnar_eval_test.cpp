@@ -62,6 +62,9 @@ TEST(PlinnarLines, EquivalenceAndMatching) {
   EXPECT_FALSE(equivalent(3, 3, 0, 0, 2, 2, 1));
   EXPECT_FALSE(equivalent(5, 1, 0, 1, -1, 0, 1));
   EXPECT_TRUE(equivalent(6, 1, -1, 1, 1, -1, 1));
+  EXPECT_TRUE(equivalent(6, 0, 2, 2, 0, 2, 2));
+  EXPECT_TRUE(equivalent(6, 0, 1, 1, 0, -1, -1));
+  EXPECT_FALSE(equivalent(6, 0, 1, 1, 0, 1, -1));
   line_list list;
   float q = 0.25f;
   pw53(q, list, 0, 5, 0, 1, 2);
