@@ -225,6 +225,18 @@ TEST(PlinnarInput, HigherOrdersScreened) {
   EXPECT_EQ(run.ts.IQ, 3);
 }
 
+TEST(PlinnarInput, FourthOrderScreened) {
+  // Line 4 is the fourth order (16x) of line 1; nothing else is an order.
+  auto run = run_of("H\n0.0050\n0.0230\n0.0610\n0.0800\n0.1130\n0.1270\n0.1390\n0\nCHOICE=0,END*\n");
+  ASSERT_EQ(pwinl(run), read_status::ok);
+  EXPECT_EQ(run.tp.n_removed, 1);
+  EXPECT_EQ(run.ts.n_lines, 6);
+  EXPECT_NE(run.io.out.find(" LINE NUMBER=  4 SHOULD NOT BE INCLUDED IN THE Plinnar\n BASE LINE SETS. SINE SQUARE "
+                            "THETA FOR THIS LINE = 16\n TIMES SINE SQUARE THETA FOR LINE NUMBER =  1\n"),
+            std::string::npos);
+  EXPECT_FLOAT_EQ(run.ts.sin2_obs[4], 0.113f);
+}
+
 TEST(PlinnarInput, AdjustmentByHigherOrders) {
   // Line 1 at 0.01002 is corrected from its fourth order 0.0400 (0.04008 / 4 = 0.01).
   plinnar_run run;

@@ -529,6 +529,12 @@ def check_cell():
                 break
         if abs(vol - uc.volume()) > 1e-4 * uc.volume():
             fail("stage %d: volume %s, uctbx %s" % (stage, vol, uc.volume()))
+        # the residual sum of the refined form against numpy
+        X = np.array([regressors(stage, h, k, l) for h, k, l, _ in entries], dtype=float)
+        y = np.array([f32(v) for *_, v in entries])
+        r = y - X @ np.array(sol)
+        if abs(float(cl[14]) - r @ r) > 1e-3 * (r @ r) + 1e-12:
+            fail("stage %d: residual sum %s, numpy %s" % (stage, cl[14], r @ r))
         # deviations by numeric propagation: s² (XᵀX)⁻¹ through finite differences
         X = np.array([regressors(stage, h, k, l) for h, k, l, _ in entries], dtype=float)
         y = np.array([f32(v) for *_, v in entries])
@@ -609,7 +615,7 @@ def check_merit():
                                                           " ".join("%.9g" % x for x in f), len(obs),
                                                           " ".join("%.9g" % q for q in obs))
     out = run(["merit"], text).strip().split("\n")
-    compared = lower = 0
+    compared = lower = seen30 = 0
     for i, (L, stage, f, obs) in enumerate(rows):
         head = [int(x) for x in out[4 * i].split()]
         ranges = [out[4 * i + 1 + r].split() for r in range(3)]
@@ -639,7 +645,8 @@ def check_merit():
         if ambiguous:
             continue
         # de Wolff: N = distinct calculated values up to Q_N
-        for key, lim, n_prog, rng_out, K in ((20, q20, n20, ranges[0], 20), ("all", obs[-1], nall, ranges[2], n)):
+        for key, lim, n_prog, rng_out, K in ((20, q20, n20, ranges[0], 20), (30, q30, n30, ranges[1], 30),
+                                             ("all", obs[-1], nall, ranges[2], n)):
             if lim == 0 or not d_q[key]:
                 continue
             n_dw = sum(1 for v in values if v <= lim + 1e-9)
@@ -666,10 +673,13 @@ def check_merit():
             if n_prog > n_dw:
                 lower += 1
             compared += 1
+            seen30 += key == 30
     if compared < 20:
         fail("only %d ranges compared" % compared)
-    print("merit: %d ranges of %d lists; %d with more possible lines than de Wolff's count" %
-          (compared, len(rows), lower))
+    if not seen30:
+        fail("no list with a range of 30 lines")
+    print("merit: %d ranges of %d lists (%d of 30 lines); %d with more possible lines than de Wolff's count" %
+          (compared, len(rows), seen30, lower))
 
 
 {"choice": check_choice, "density": check_density, "amb": check_amb, "count": check_count, "solve": check_solve,
