@@ -2,7 +2,8 @@
 // peak_lists.txt, the lists of 20 lines or more, all 40-line capable): the
 // whole console run per list (reader, line reduction, zone search and its
 // second pass), on one thread and on all, with the ratio of the two.
-//   seraphy_zone_search   s_1: seconds per list on one thread; s_n: on all;
+//   seraphy_zone_search/NQ   (NQ 0: the default line pairs; 12: NQ1 = NQ2 = 12)
+//                         s_1: seconds per list on one thread; s_n: on all;
 //                         ratio: s_1 / s_n; slowest: the slowest list on all
 #include <benchmark/benchmark.h>
 
@@ -38,15 +39,18 @@ std::vector<peak_list> load() {
   return out;
 }
 
-// One folder per list, its SERAPHY_INP.DAT written once (FMAX 40: every line used).
-std::vector<std::filesystem::path> folders(const std::vector<peak_list>& lists) {
+// One folder per list, its SERAPHY_INP.DAT written once (FMAX 40: every line
+// used); nq > 0 sets NQ1 = NQ2 = nq (more line pairs, up to 200 zones).
+std::vector<std::filesystem::path> folders(const std::vector<peak_list>& lists, int nq) {
   std::vector<std::filesystem::path> out;
-  const auto root = std::filesystem::temp_directory_path() / "seraphy_bench";
+  const auto root = std::filesystem::temp_directory_path() / ("seraphy_bench_" + std::to_string(nq));
+  char card1[81];
+  std::snprintf(card1, sizeof card1, "%34s%2d%2d", "", nq, nq);
   for (const auto& p : lists) {
     const auto d = root / p.name;
     std::filesystem::create_directories(d);
     std::ofstream f(d / "SERAPHY_INP.DAT");
-    f << p.name << "\n\n" << std::string(40, ' ') << "      40.0\n";
+    f << p.name << "\n" << (nq > 0 ? card1 : "") << "\n" << std::string(40, ' ') << "      40.0\n";
     for (std::size_t i = 0; i < p.tth.size(); ++i) {
       char b[16];
       std::snprintf(b, sizeof b, "%10.5f", p.tth[i]);
@@ -60,7 +64,7 @@ std::vector<std::filesystem::path> folders(const std::vector<peak_list>& lists) 
 
 void seraphy_zone_search(benchmark::State& state) {
   const auto lists = load();
-  const auto dirs = folders(lists);
+  const auto dirs = folders(lists, static_cast<int>(state.range(0)));
   double s1 = 0, sn = 0, slowest = 0;
   for (auto _ : state) {
     for (int pass = 0; pass < 2; ++pass) {
@@ -85,6 +89,6 @@ void seraphy_zone_search(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(seraphy_zone_search)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(seraphy_zone_search)->Arg(0)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

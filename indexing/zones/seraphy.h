@@ -161,6 +161,8 @@ struct seraphy_state {
   int threads = 0;
   // Rows refused because the roster was full (reported once per problem).
   int roster_refused = 0;
+  // Z of the last cell conversion (kept when no candidate is near enough).
+  int untcel_Z = 0;
 };
 
 // The listing line(s) of one layout, appended to a listing.
@@ -221,6 +223,18 @@ void wissel(seraphy_state& st, int i, int j);
 
 // Appends a row to the roster (columns 1..4); false (and counted) when it is full.
 bool roster_append(seraphy_state& st, float c1, float c2, float c3, float c4);
+
+// NORMALISATION OF LATTICES AND DIRECT CELLS
+// Brings lat(1..6) into the standard form of its crystal family; a lattice that
+// cannot exist, or does not settle within 50 stages, leaves with lat(1) = 0.
+void norm3(seraphy_state& st);
+// Turns lat(1..6) into a, b, c, alpha, beta, gamma and the volume; with report
+// set, the cell and density lines (Z from WMOL and DOBS).
+void untcel(seraphy_state& st, float& WMOL, float& DOBS, float& volume, int report);
+
+// LINE LIST
+// The merged list of observed and calculated lines (linstr, n_use lines).
+void listm(seraphy_state& st);
 
 // DRIVER
 // The lattice stage: builds, refines and reports lattices from the combinations.

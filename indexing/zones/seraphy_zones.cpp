@@ -354,7 +354,8 @@ void screen_of(seraphy_state& st, const std::string& lines) {
   }
 }
 
-// A copy of the records (no input, no listings, no window) for one task.
+// A copy of the records that the evaluation reads (no histograms, no input,
+// no listings, no window) for one task.
 void copy_records(seraphy_state& to, const seraphy_state& from) {
   to.lines = from.lines;
   to.parms = from.parms;
@@ -362,7 +363,6 @@ void copy_records(seraphy_state& to, const seraphy_state& from) {
   to.temres = from.temres;
   to.thetas = from.thetas;
   to.charcm = from.charcm;
-  to.countm = from.countm;
   to.evaln = from.evaln;
   to.hisym = from.hisym;
   to.linstr = from.linstr;
@@ -379,11 +379,13 @@ void copy_records(seraphy_state& to, const seraphy_state& from) {
 // the first rows only (0: for all).
 void evaluate_zones(seraphy_state& st, const std::vector<int>& which, int mode, int test_zones) {
   if (which.empty()) return;
-  const int threads = st.threads > 0 ? st.threads : runner_threads();
+  // A zone costs some ten microseconds: a thread is worth its start for four zones or more.
+  const int n = static_cast<int>(which.size());
+  const int threads = std::max(1, std::min(st.threads > 0 ? st.threads : runner_threads(), n / 4));
   const int print_test = st.parms.print_test;
   auto base = std::make_unique<seraphy_state>();
   copy_records(*base, st);
-  const int slots = std::max(1, 2 * threads);
+  const int slots = std::min(n, 2 * threads);
   std::vector<std::unique_ptr<seraphy_state>> copies(static_cast<std::size_t>(slots));
   for (auto& c : copies) c = std::make_unique<seraphy_state>();
   parallel_ordered(

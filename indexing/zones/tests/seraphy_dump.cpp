@@ -179,6 +179,36 @@ int mode_zones(const char* path) {
   return 0;
 }
 
+// norm3: "q_equal abc_min A B C D E F" per line; prints the six coefficients.
+int mode_norm3() {
+  float qe, am, v[6];
+  while (std::cin >> qe >> am >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5]) {
+    seraphy_state st;
+    st.parms.q_equal = qe;
+    st.parms.abc_min = am;
+    for (int k = 0; k < 6; ++k) st.lines.work[k + 1] = v[k];
+    norm3(st);
+    for (int k = 1; k <= 6; ++k) std::printf("%.9g ", st.lines.work[k]);
+    std::printf("\n");
+  }
+  return 0;
+}
+
+// untcel: "WMOL DOBS A B C D E F" per line; prints the cell, the volume and Z.
+int mode_untcel() {
+  float wm, dob, v[6];
+  seraphy_state st;
+  while (std::cin >> wm >> dob >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5]) {
+    for (int k = 0; k < 6; ++k) st.lines.work[k + 1] = v[k];
+    float vol = 0;
+    st.untcel_Z = 0;
+    untcel(st, wm, dob, vol, 1);
+    for (int k = 1; k <= 6; ++k) std::printf("%.9g ", st.lines.work[k]);
+    std::printf("%.9g %d\n", vol, st.untcel_Z);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,5 +222,7 @@ int main(int argc, char** argv) {
   if (mode == "finzon") return mode_finzon();
   if (mode == "norm") return mode_norm();
   if (mode == "zones" && argc == 3) return mode_zones(argv[2]);
+  if (mode == "norm3") return mode_norm3();
+  if (mode == "untcel") return mode_untcel();
   return 2;
 }

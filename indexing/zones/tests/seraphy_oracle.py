@@ -460,8 +460,126 @@ def check_zones():
         fail("only %d of %d principal zones found" % (found_total, asked))
 
 
+def qform(cell):
+    g = uctbx.unit_cell(cell).reciprocal_metrical_matrix()  # a*a, b*b, c*c, a*b, a*c, b*c
+    return [g[0] * 1e4, g[1] * 1e4, g[2] * 1e4, 2e4 * g[5], 2e4 * g[4], 2e4 * g[3]]
+
+
+def cell_of(q):
+    """The direct cell of a Q-form A..F (D kl, E hl, F hk)."""
+    A, B, C, D, E, F = q
+    rec = uctbx.unit_cell(metrical_matrix=(A / 1e4, B / 1e4, C / 1e4, F / 2e4, E / 2e4, D / 2e4))
+    return rec.reciprocal()
+
+
+def random_cells(rng, n):
+    cells = []
+    while len(cells) < n:
+        kind = len(cells) % 3
+        e = rng.uniform(4, 12, 3)
+        if kind == 0:
+            a = rng.uniform(70, 115, 3)
+        elif kind == 1:
+            a = [90, rng.uniform(95, 120), 90]
+        else:
+            a = [90, 90, 90]
+        try:
+            uc = uctbx.unit_cell(list(e) + list(a))
+        except (RuntimeError, ValueError):
+            continue
+        if uc.volume() < 20:
+            continue
+        cells.append((kind, tuple(e) + tuple(a)))
+    return cells
+
+
+def check_norm3():
+    """norm3 keeps the lattice (the same Niggli cell) and leaves a monoclinic one in its form."""
+    rng = np.random.default_rng(17)
+    cells = random_cells(rng, 300)
+    # random unimodular bases of the same lattices
+    text, inputs = "", []
+    for kind, c in cells:
+        uc = uctbx.unit_cell(c)
+        if kind != 1 or len(inputs) % 2:
+            # the same lattice on a skewed basis
+            for _ in range(20):
+                M = rng.integers(-1, 2, (3, 3))
+                if round(abs(np.linalg.det(M))) == 1:
+                    break
+            try:
+                uc = uc.change_basis(tuple(int(x) for x in M.T.ravel()))
+            except (RuntimeError, ValueError):
+                pass
+        q = qform(uc.parameters())
+        inputs.append((kind, c, q))
+        text += "0.5 2.0 %s\n" % " ".join("%.6f" % v for v in q)
+    out = run(["norm3"], text).split("\n")
+    kept = centred = 0
+    for (kind, c, q), line in zip(inputs, out):
+        v = [float(x) for x in line.split()]
+        if v[0] == 0.0:
+            continue  # thrown out: only for lattices that do not settle or are impossible
+        kept += 1
+        try:
+            got = cell_of(v)
+        except (RuntimeError, ValueError):
+            fail("norm3 %s: no cell from %s" % (c, v))
+            continue
+        ref = uctbx.unit_cell(c)
+        if not got.niggli_cell().is_similar_to(ref.niggli_cell(), 2e-3, 0.2):
+            # Two axes equal within q_equal (or a cross term equal to an axis) are taken as a
+            # centred mesh and written on the conventional cell: 2, 4 (or, twice, 8) times the volume.
+            ratio = got.volume() / ref.volume()
+            if min(abs(ratio - 2), abs(ratio - 4), abs(ratio - 8)) > 0.01 * ratio:
+                fail("norm3 %s: lattice changed to %s" % (c, got.parameters()))
+            centred += 1
+        nonzero = [abs(x) > 0 for x in v[3:]]
+        if kind == 1 and sum(nonzero) <= 1 and abs(c[4] - 90) > 1:
+            # monoclinic: E the only cross term, 0 < E <= A <= C
+            if not (v[3] == 0 and v[5] == 0 and 0 < v[4] <= v[0] + 1e-3 and v[0] <= v[2] + 1e-3):
+                fail("norm3 monoclinic %s: form %s" % (c, v))
+        if kind == 2 and any(nonzero):
+            fail("norm3 orthorhombic %s: cross terms %s" % (c, v))
+    if kept < len(inputs):
+        fail("norm3 threw out %d of %d lattices" % (len(inputs) - kept, len(inputs)))
+    print("norm3: %d lattices, %d written on a centred cell" % (kept, centred))
+    if centred > 0.1 * kept:
+        fail("norm3: %d of %d lattices written on a centred cell" % (centred, kept))
+
+
+def check_untcel():
+    """untcel against uctbx: edges, angles, volume, and Z = round(rho V 0.6025 / M)."""
+    rng = np.random.default_rng(19)
+    cells = random_cells(rng, 150)
+    text = ""
+    rows = []
+    for kind, c in cells:
+        uc = uctbx.unit_cell(c)
+        M = rng.uniform(50, 600)
+        Z = int(rng.integers(1, 9))
+        rho = Z * M / (0.6025 * uc.volume()) * rng.uniform(0.97, 1.03)
+        rows.append((c, uc, M, rho))
+        text += "%.5f %.6f %s\n" % (M, rho, " ".join("%.6f" % v for v in qform(c)))
+    out = run(["untcel"], text).split("\n")
+    for (c, uc, M, rho), line in zip(rows, out):
+        v = [float(x) for x in line.split()]
+        p = uc.parameters()
+        for k in range(6):
+            tol = 2e-4 * p[k] if k < 3 else 0.02
+            if abs(v[k] - p[k]) > tol:
+                fail("untcel %s: %d %.5f vs %.5f" % (c, k, v[k], p[k]))
+                break
+        if abs(v[6] - uc.volume()) > 5e-4 * uc.volume():
+            fail("untcel %s: volume %.3f vs %.3f" % (c, v[6], uc.volume()))
+        z = round(rho * uc.volume() * 0.6025 / M)
+        if int(v[7]) != z:
+            fail("untcel %s: Z %s vs %d" % (c, v[7], z))
+
+
 CHECKS = {"reader": check_reader, "reccel": check_reccel, "minv": check_minv, "ls": check_ls,
-          "criter": check_criter, "finzon": check_finzon, "zones": check_zones}
+          "criter": check_criter, "finzon": check_finzon, "zones": check_zones, "norm3": check_norm3,
+          "untcel": check_untcel}
 CHECKS[MODE]()
 if failures:
     print("%d failures" % len(failures))
