@@ -236,6 +236,19 @@ void untcel(seraphy_state& st, float& WMOL, float& DOBS, float& volume, int repo
 // The merged list of observed and calculated lines (linstr, n_use lines).
 void listm(seraphy_state& st);
 
+// LATTICE REFINEMENT
+// Indexes the lines with the current lattice and refines it (and, with
+// refine_zero, the zero correction) on theta: `cycles` cycles, the first 20
+// lines or all of them; `table` prints the observed-line table, `listing`
+// stops after the enumeration and lists the calculated lines (listm).
+void refine(seraphy_state& st, int cycles, int all_lines, int table, int layers, int listing);
+// One lattice: its first refinement (5 cycles, silent), the report of a best
+// solution (all_lines 0), or the final refinement on all lines.
+void refpar(seraphy_state& st, int& solution_nr, int& all_lines);
+// The closing disclaimer box and the zero-correction box of the final report (window).
+void format_9959(seraphy_state& st);
+void format_9962(seraphy_state& st);
+
 // DRIVER
 // The lattice stage: builds, refines and reports lattices from the combinations.
 // Until it lands, it leaves `pass` as it is (so the second pass runs).

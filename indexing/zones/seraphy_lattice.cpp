@@ -331,4 +331,321 @@ void listm(seraphy_state& st) {
   }
 }
 
+
+// LATTICE REFINEMENT
+
+namespace {
+
+constexpr int max_cand = 5;
+int cand_at(int i, int j) { return (j - 1) * max_lines + (i - 1); }  // line i, candidate j (column-major 40 x 5)
+
+}  // namespace
+
+void refine(seraphy_state& st, int cycles, int all_lines, int table, int /*layers*/, int listing) {
+  auto& L = st.lines;
+  auto& p = st.parms;
+  auto& c = st.consts;
+  auto& th = st.thetas;
+  auto& ls = st.linstr;
+  auto& n_cand = st.hisym.n_cand;
+  float* lat = L.work;
+  for (int i = 1; i <= L.n_lines; ++i) th.theta_corr[i] = th.theta_obs[i] - th.theta_zero;
+  if (p.print_test)
+    put(st, unit::out, std::string("  \n") + ffmt("(' AT ENTERING REFINE, CEL= ',6F10.3,4F8.2)", lat[1], lat[2], lat[3], lat[4],
+                                      lat[5], lat[6], lat[7], lat[8], lat[9], lat[10]));
+  mess(st, "");
+  const int type = static_cast<int>(std::lround(L.lat_type()));
+  const float q20 = p.q_high[20];
+  ls.n_use = all_lines ? L.n_lines : 20;
+  const float qmax = p.q_high[ls.n_use] + 1.0f;
+  const bool first = L.lat_lines_indexed() <= 0.9f;
+  const bool absences = L.lat_lines_indexed() >= 1.0f;
+  float sumdiff = 0.001f;
+  int centring[6][max_lines + 2];
+  for (int cyc = 1; cyc <= cycles; ++cyc) {
+    for (int k = 4; k <= 6; ++k)
+      if (std::fabs(lat[k]) <= p.q_equal) lat[k] = 0;
+    const int npar = 3 + (lat[4] != 0) + (lat[5] != 0) + (lat[6] != 0);
+    const int nls = npar + (st.hisym.refine_zero ? 1 : 0);
+    for (auto& row : centring)
+      for (int& v : row) v = 0;
+    if (!listing)
+      for (int& v : n_cand) v = 0;
+    const float w = p.TOLG * 0.5f * c.rad_per_deg * static_cast<float>(cycles - cyc + 1);
+    for (int i = 1; i <= ls.n_use; ++i) {
+      th.theta_high[i] = th.theta_corr[i] + w;
+      th.theta_low[i] = th.theta_corr[i] - w;
+    }
+    ls.n_calc = 0;
+    ls.N20 = 0;
+    const int hmax = static_cast<int>(std::lround(std::sqrt(qmax / lat[1])));
+    const int kmax = static_cast<int>(std::lround(std::sqrt(qmax / lat[2])));
+    const int lmax = static_cast<int>(std::lround(std::sqrt(qmax / lat[3])));
+    for (int k = 0; k <= kmax + 1; ++k) {
+      const int hmin = (k == 0 || npar < 5) ? 0 : -(hmax + 1);
+      for (int h = hmin; h <= hmax + 1; ++h) {
+        const int lmin = (npar == 3 || (h == 0 && (k == 0 || npar == 4))) ? 0 : -(lmax + 1);
+        for (int l = lmin; l <= lmax + 1; ++l) {
+          const float fh = static_cast<float>(h), fk = static_cast<float>(k), fl = static_cast<float>(l);
+          const float Q = fh * fh * lat[1] + fk * fk * lat[2] + fl * fl * lat[3] + fk * fl * lat[4] + fh * fl * lat[5] +
+                          fh * fk * lat[6];
+          if (Q < 1.0f || Q >= qmax) continue;
+          if (absences) {
+            bool keep;
+            switch (type) {
+              case 2: keep = (h + l) % 2 == 0; break;
+              case 3: keep = (h + k) % 2 == 0; break;
+              case 4: keep = (h + k + l) % 2 == 0; break;
+              case 5: keep = (h + k) % 2 == 0 && (k + l) % 2 == 0; break;
+              case 6: keep = true; break;
+              case 7: keep = false; break;
+              default: keep = (k + l) % 2 == 0; break;
+            }
+            if (!keep) continue;
+          }
+          if (Q < q20) ++ls.N20;
+          ++ls.n_calc;
+          if (listing) {
+            if (ls.n_calc <= 200) {
+              ls.cand_h[ls.n_calc - 1] = h;
+              ls.cand_k[ls.n_calc - 1] = k;
+              ls.cand_l[ls.n_calc - 1] = l;
+              ls.cand_q[ls.n_calc - 1] = Q;
+            }
+            continue;
+          }
+          const float tc = tetcal(st, Q);
+          bool before = false;
+          for (int i = 1; i <= ls.n_use; ++i) {
+            if (th.theta_high[i] < tc) continue;
+            if (th.theta_low[i] > tc) break;
+            if (first) {
+              const bool cond[6] = {false, (k + l) % 2 == 0, (h + l) % 2 == 0, (h + k) % 2 == 0, (h + k + l) % 2 == 0,
+                                    (h + k) % 2 == 0 && (k + l) % 2 == 0};
+              for (int t = 1; t <= 5; ++t)
+                if (cond[t]) ++centring[t][i];
+            }
+            if (n_cand[i] < max_cand) {
+              const int at = cand_at(i, ++n_cand[i]);
+              ls.cand_h[at] = h;
+              ls.cand_k[at] = k;
+              ls.cand_l[at] = before ? l + 1000 : l;
+              ls.cand_q[at] = Q;
+            }
+            before = true;
+          }
+        }
+      }
+    }
+    if (listing) {
+      const int keep = ls.n_calc;
+      ls.n_calc = std::min(keep, 200);
+      listm(st);
+      ls.n_calc = keep;
+      return;
+    }
+    // Least squares on theta.
+    sumdiff = 0.001f;
+    if (table) put(st, unit::out, "  \n TWOTHETA     D       Q       H    K    L\n");
+    float Nf[49]{}, Rf[7]{};
+    for (int i = 1; i <= ls.n_use; ++i) {
+      const float so = std::sin(th.theta_corr[i]) / c.wave_200;
+      const float Qo = so * so;
+      if (table) {
+        std::string l = ffmt("(1X,F8.2,F8.3,F9.1,'    *OBSERVED**   ',A2)", th.theta_corr[i] * c.deg2t_per_rad,
+                             100.0f / std::sqrt(Qo), Qo, st.charcm.intensity[i]);
+        if (n_cand[i] == 0) {
+          l.pop_back();
+          l += "  NOT INDEXED\n";
+        }
+        put(st, unit::out, "  \n" + l);
+      }
+      if (n_cand[i] == 0) continue;
+      float dmin = 1000.0f, su = 0;
+      float u[max_cand + 1];
+      for (int j = 1; j <= n_cand[i]; ++j) {
+        const float d = std::fabs(Qo - ls.cand_q[cand_at(i, j)]);
+        dmin = std::min(dmin, d);
+        const float m = std::min(d, 9.0f);
+        u[j] = std::exp(-m * m);
+        su += u[j];
+      }
+      if (i <= 20) sumdiff += dmin;
+      for (int j = 1; j <= n_cand[i]; ++j) {
+        const int at = cand_at(i, j);
+        const float Qj = ls.cand_q[at];
+        const float tc = tetcal(st, Qj);
+        const int h = ls.cand_h[at], k = ls.cand_k[at];
+        const bool marked = ls.cand_l[at] > 900;
+        const int l = marked ? ls.cand_l[at] - 1000 : ls.cand_l[at];
+        if (table) {
+          std::string t = ffmt("(1X,F8.2,F8.3,F9.1,3I5)", tc * c.deg2t_per_rad, 100.0f / std::sqrt(Qj), Qj, h, k, l);
+          if (marked) {
+            t.pop_back();
+            t += "   HKL-COMBINATION WAS USED BEFORE\n";
+          }
+          put(st, unit::out, t);
+        }
+        const float g = su > 0 ? u[j] / su : 0.0f;
+        const float r = th.theta_corr[i] - tc;
+        const float f = c.wave_sq_4 / std::sin(2.0f * tc);
+        const float fh = static_cast<float>(h), fk = static_cast<float>(k), fl = static_cast<float>(l);
+        float d[8] = {0, fh * fh * f, fk * fk * f, fl * fl * f, fh * fl * f, fk * fl * f, fh * fk * f, 0};
+        if (st.hisym.refine_zero) d[nls] = 1.0f;
+        for (int m = 1; m <= nls; ++m) {
+          Rf[m - 1] += g * r * d[m];
+          for (int n = 1; n <= nls; ++n) Nf[(n - 1) * 7 + (m - 1)] += g * d[m] * d[n];
+        }
+      }
+    }
+    float det = 0;
+    int Lw[7], Mw[7];
+    array(2, nls, nls, 7, 7, Nf, Nf);
+    minv(Nf, nls, det, Lw, Mw);
+    array(1, nls, nls, 7, 7, Nf, Nf);
+    if (std::fabs(det) >= 1.0e-30f) {
+      float x[8]{};
+      for (int m = 1; m <= nls; ++m)
+        for (int n = 1; n <= nls; ++n) x[m] += Nf[(n - 1) * 7 + (m - 1)] * Rf[n - 1];
+      // Parameters in the order A, B, C, E, D, F.
+      static const int slot[7] = {0, 1, 2, 3, 5, 4, 6};
+      for (int m = 1; m <= npar; ++m) lat[slot[m]] += 10000.0f * x[m];
+      if (st.hisym.refine_zero) {
+        const float dz = x[nls];
+        th.theta_zero += dz;
+        for (int i = 1; i <= L.n_lines; ++i) th.theta_corr[i] -= dz;
+        if (p.print_test)
+          put(st, unit::out, ffmt("(1X,'ZEROSHIFT IS',F10.4,' CELL IS NOW:',/,6F9.2,4F5.0)", dz * c.deg2t_per_rad, lat[1],
+                                  lat[2], lat[3], lat[4], lat[5], lat[6], lat[7], lat[8], lat[9], lat[10]));
+      }
+    } else if (p.print_test) {
+      put(st, unit::out, ffmt("(1X,14X,'MATRIX IS SINGULAR ')"));
+    }
+  }
+  // The zero correction, with the sign it has: enter it with the opposite sign to remove it.
+  if (table && st.hisym.refine_zero) {
+    const std::string l = std::string("  \n") + ffmt("(' ZEROSHIFT IS ',F10.4,'  DEGREES TWOTHETA')", th.theta_zero * c.deg2t_per_rad);
+    put(st, unit::out, l);
+    put(st, unit::sum, l);
+  }
+  int count = 0, i20 = 0;
+  for (int i = 1; i <= ls.n_use; ++i) {
+    i20 = i;
+    if (n_cand[i] > 0 && ++count == 20) break;
+  }
+  ls.X20 = i20 - count;
+  if (first) {
+    int ct[6]{};
+    for (int t = 1; t <= 5; ++t)
+      for (int i = 1; i <= 20; ++i)
+        if (centring[t][i] > 0) ++ct[t];
+    float type_new = 6;
+    for (int t = 1; t <= 5; ++t)
+      if (count <= ct[t]) type_new = static_cast<float>(t);
+    L.lat_type() = type_new;
+  }
+  L.lat_lines_indexed() = static_cast<float>(count);
+  L.lat_merit() = ls.N20 > 0 && i20 > 0
+                      ? static_cast<float>(count) * L.q_obs[i20] / (2.0f * static_cast<float>(ls.N20) * sumdiff)
+                      : 0.0f;
+  if (p.print_test)
+    put(st, unit::out, ffmt("(1X,' AT END OF SUBROUTINE REFINE, CEL =  ',/,6F9.2,F9.0,F9.1,2F9.0)", lat[1], lat[2],
+                            lat[3], lat[4], lat[5], lat[6], lat[7], lat[8], lat[9], lat[10]));
+}
+
+void refpar(seraphy_state& st, int& solution_nr, int& all_lines) {
+  auto& L = st.lines;
+  const float* r = L.work;
+  auto record = [&] {
+    return ffmt("(1X,6F9.2,F9.0,F9.1,2F9.0)", r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10]);
+  };
+  auto block = [&] {
+    put(st, unit::out, ffmt("(2/,' RECIPROCAL LATTICE CONSTANTS AFTER REFINEMENT',/,1X,6F9.2,/,"
+                                     "' LINES INDEXED',F4.0,'   FIGURE OF MERIT',F5.1,'    LATTICE TYPE',F4.0,"
+                                     "'    PEDIGREE',F5.0,/,1X,A80,'   SOLUTION NR',I3)",
+                                     r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], st.charcm.title,
+                                     solution_nr));
+  };
+  if (L.lat_lines_indexed() <= 1.0f) {
+    refine(st, 5, 0, 0, 0, 0);
+    return;
+  }
+  if (all_lines == 0) {
+    refine(st, 2, 0, 0, 0, 0);
+    put(st, unit::out, ffmt("(3/,10X,A80,20X,'SOLUTION NR',I3,/,40('---'))", st.charcm.title, solution_nr));
+    put(st, unit::out, record());
+    refine(st, 2, 0, 1, st.parms.print_test, 0);
+    block();
+    if (solution_nr <= st.parms.LIST) {
+      if (st.linstr.N20 <= 100) {
+        refine(st, 1, 0, 0, 0, 1);
+        block();
+      } else {
+        const std::string t = ffmt("(/,' THE NUMBER OF CALCULATED LINES (N20) IS ',I4,/,"
+                                          "' NO LISTING IS PRINTED WHEN N20 IS MORE THAN 100 ')",
+                                          st.linstr.N20);
+        put(st, unit::out, t);
+        put(st, unit::sum, t);
+      }
+    }
+    return;
+  }
+  put(st, unit::out, ffmt("(3/,20X,A80,/,40('---'),/,' THE BEST SOLUTION IS NOW USED TO TRY AND INDEX AL','L LINES. ')",
+                          st.charcm.title));
+  // Three cycles as the refinement has always been called; the report line is kept as it stands.
+  refine(st, 3, 1, 0, 0, 0);
+  put(st, unit::out, ffmt("(' TWO CYCLES OF REFINEMENT WITH ALL LINES HAVE BEEN',' CARRIED OUT.                      "
+                          "               ',/,' THE FIGURE OF MERIT IS  ',F7.1,/,"
+                          "' THE NUMBER OF UNINDEXED LINES AMONG THE FIRST 20 ',' INDEXED LINES IS ',I3,'=X20',/,"
+                          "' THE NUMBER OF LINES CALCULATED UP TO THE 20ST. IN','DEXED LINE IS  ',I3,'=N20',/,"
+                          "' THE TOTAL NUMBER OF LINES CALCULATED IS  ',I4)",
+                          L.lat_merit(), st.linstr.X20, st.linstr.N20, st.linstr.n_calc));
+  if (st.linstr.n_calc > 4 * st.linstr.n_use) {
+    put(st, unit::sum, ffmt("(/,' THE NUMBER OF CALCULATED LINES IS ',I3,/,"
+                                   "' NO LISTING IS PRINTED IF THIS NUMBER IS GREATER THAN',/,"
+                                   "' 4 * THE NUMBER OF OBSERVED LINES. ')",
+                                   st.linstr.n_calc));
+    refine(st, 1, 1, 1, 0, 0);
+  } else {
+    refine(st, 1, 1, 0, 0, 1);
+  }
+  put(st, unit::sum, ffmt("(/,' THERE ARE ',I2,' UNINDEXED LINES AMONGST THE',' FIRST 20 INDEXED LINES. ')",
+                                 st.linstr.X20));
+}
+
+void format_9959(seraphy_state& st) {
+  static const char* const box[] = {
+      "",
+      " *********************************************************************",
+      " *                                                                   *",
+      " * THIS PROGRAM GIVES A NUMBER OF SUGGESTIONS THAT MAY HELP YOU TO   *",
+      " * FIND THE UNIT CELL THAT EXPLAINS YOUR EXPERIMENTAL DATA. HOWEVER  *",
+      " *                                                                   *",
+      " *     WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW     *",
+      " *     W                                                       W     *",
+      " *     W  IT IS ENTIRELY THE USERS RESPONSIBILITY TO DECIDE    W     *",
+      " *     W  WHETHER ANY OF THE SUGGESTED UNIT CELLS IS THE       W     *",
+      " *     W   CORRECT CELL.                                       W     *",
+      " *     W                                                       W     *",
+      " *     WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW     *",
+      " *                                                                   *",
+      " *********************************************************************",
+  };
+  for (const char* l : box) mess(st, l);
+}
+
+void format_9962(seraphy_state& st) {
+  static const char* const box[] = {
+      "",
+      "",
+      "****************************************************************************",
+      "* THE OBSERVED POSITIONS OF THE DIFFRACTION LINES ARE CORRECTED HERE       *",
+      "* WITH A  *ZERO-CORRECTION*, WHICH STANDS FOR THE SUM OF A REAL            *",
+      "* ZEROPOINT ERROR PLUS A SPECIMEN  DISPLACEMENT ERROR PLUS A TRANSPARENCY  *",
+      "* ERROR. THE CORRECTION IS A CONSTANT OVER THE 2THETA RANGE.               *",
+      "****************************************************************************",
+  };
+  for (const char* l : box) mess(st, l);
+}
+
 }  // namespace seraphy

@@ -104,6 +104,7 @@ TEST(seraphy_zones, norm_reduces_and_rewrites_centred_nets) {
       {100, 100, 40, 40, 60, 0},             // A = B != F: ((2A-F)/4, (2A+F)/4, 0)
       {100, 300, 250, 100, 150, 50},         // an ordinary reduction step: B' = A + B - F, F' = |F - 2A|
       {100, 150, 0.3f, 100, 150, 0},         // F below q_equal becomes 0
+      {100, 150, 0.5f, 100, 150, 0.5f},      // F at q_equal stays
       {1.5f, 150, 40, 1.5f, 150, 40},        // A below abc_min: untouched
   };
   for (const row& r : rows) {
