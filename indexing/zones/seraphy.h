@@ -249,6 +249,13 @@ void refpar(seraphy_state& st, int& solution_nr, int& all_lines);
 void format_9959(seraphy_state& st);
 void format_9962(seraphy_state& st);
 
+// LATTICES FROM ZONE PAIRS
+// Finds D of every zone combination of the roster: up to four lattices each.
+void threed(seraphy_state& st);
+// The lattice stage up to the acceptance: the accepted lattices in roster rows
+// 1 .. NR; false when none is accepted (the problem ends for this pass).
+bool lattice_stage(seraphy_state& st, int& lattices_given, int& NR, float& PRNTMR, float& PRNTLN, int& NTST);
+
 // DRIVER
 // The lattice stage: builds, refines and reports lattices from the combinations.
 // Until it lands, it leaves `pass` as it is (so the second pass runs).

@@ -91,7 +91,9 @@ TEST(seraphy_refine, the_lattice_type_follows_the_centring) {
     // Later refinements keep the type and leave out the absent reflections.
     const int n_all = st.linstr.N20;
     refine(st, 2, 0, 0, 0, 0);
-    if (r.type != 6.0f) EXPECT_LT(st.linstr.N20, n_all) << r.name;
+    if (r.type != 6.0f) {
+      EXPECT_LT(st.linstr.N20, n_all) << r.name;
+    }
   }
 }
 
@@ -115,6 +117,69 @@ TEST(seraphy_refine, refpar_writes_the_solution_report_and_the_all_lines_block) 
   EXPECT_TRUE(contains(st.out, " TWO CYCLES OF REFINEMENT WITH ALL LINES HAVE BEEN CARRIED OUT."));
   EXPECT_TRUE(contains(st.sum, " THERE ARE  0 UNINDEXED LINES AMONGST THE FIRST 20 INDEXED LINES. "));
   EXPECT_EQ(st.linstr.n_use, 30);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(seraphy_threed, the_lattice_stage_accepts_the_true_orthorhombic_lattice) {
+  const peak_list p = find_list("oP_1_exact");
+  const std::string card1 = card_builder().at(21, "  1.540598").at(34, "1").str();
+  auto cards = problem(p.name, card1, "", p.tth);
+  cards.emplace_back("END");
+  fixture f(cards);
+  int NZ1 = 0, NZ2 = 0, NR = 0, NTST = 0, pass = 1, given = 0;
+  ASSERT_TRUE(f.read(NZ1, NZ2, NR));
+  seraphy_state& st = *f.st;
+  aaito1(st, NZ1, NZ2, NR, zone_rows, NTST, pass);
+  ASSERT_GT(st.temres.n_combos, 0);
+  float PRNTMR = 4.0f, PRNTLN = 14.0f;
+  ASSERT_TRUE(lattice_stage(st, given, NR, PRNTMR, PRNTLN, NTST));
+  ASSERT_GT(NR, 0);
+  EXPECT_TRUE(contains(st.out, " POSSIBLE LATTICES BASED ON THE ABOVE COMBINATION OF ZONES"));
+  EXPECT_TRUE(contains(st.out, " LATTICE ACCEPTED.  "));
+  // Among the accepted lattices: the true one (any order of the axes), with a high merit.
+  std::vector<double> q = {1e4 / (p.cell[0] * p.cell[0]), 1e4 / (p.cell[1] * p.cell[1]), 1e4 / (p.cell[2] * p.cell[2])};
+  std::sort(q.begin(), q.end());
+  bool found = false;
+  for (int i = 1; i <= NR; ++i) {
+    std::vector<double> v = {st.temres.ros(i, 1), st.temres.ros(i, 2), st.temres.ros(i, 3)};
+    std::sort(v.begin(), v.end());
+    bool same = std::fabs(st.temres.ros(i, 4)) + std::fabs(st.temres.ros(i, 5)) + std::fabs(st.temres.ros(i, 6)) < 0.5;
+    for (int k = 0; k < 3; ++k) same = same && std::fabs(v[k] - q[k]) < 0.1;
+    if (same) {
+      found = true;
+      EXPECT_GT(st.temres.ros(i, 8), 100.0f);  // merit
+      EXPECT_EQ(st.temres.ros(i, 9), 6.0f);    // P
+      EXPECT_EQ(st.temres.ros(i, 7), 20.0f);   // every line of the first 20 indexed
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(seraphy_threed, a_rectangular_combination_fitting_d_zero_gives_d_zero) {
+  // An orthorhombic lattice: the combination of its hk0 and h0l zones, D = 0.
+  const float A = 268.36f, B = 187.56f, C = 369.38f;
+  seraphy_state st;
+  st.parms.TOL3 = 4.5f;
+  st.parms.q_equal = 0.5f;
+  std::vector<float> q;
+  for (int h = 0; h <= 3; ++h)
+    for (int k = 0; k <= 3; ++k)
+      for (int l = 0; l <= 3; ++l)
+        if (h + k + l > 0) q.push_back(A * h * h + B * k * k + C * l * l);
+  std::sort(q.begin(), q.end());
+  q.erase(std::unique(q.begin(), q.end()), q.end());
+  st.lines.n_lines = std::min<int>(40, static_cast<int>(q.size()));
+  for (int i = 1; i <= st.lines.n_lines; ++i) st.lines.q_obs[i] = q[static_cast<std::size_t>(i - 1)];
+  st.temres.n_combos = 4;
+  st.temres.ros(4, 1) = A, st.temres.ros(4, 2) = B, st.temres.ros(4, 3) = C;
+  st.temres.ros(4, 8) = 12;
+  threed(st);
+  EXPECT_GE(st.temres.ros(4, 7), static_cast<float>(st.lines.n_lines / 10 + 4));
+  EXPECT_NEAR(st.temres.ros(4, 4), 0.0f, 0.5f);
+  EXPECT_EQ(st.temres.ros(4, 8), 121.0f);  // pedigree: 10 x code 12 + the first peak
 }
 
 }  // namespace
