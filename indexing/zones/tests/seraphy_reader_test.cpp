@@ -209,6 +209,47 @@ TEST(seraphy_reader, a_field_that_is_no_number_skips_the_problem_naming_the_card
   EXPECT_TRUE(contains(f.st->out, " ERROR IN CARD   2 (FIRST PARAMETER CARD): A FIELD IS NOT A NUMBER."));
 }
 
+TEST(seraphy_reader, a_bad_zone_or_lattice_card_skips_only_its_problem) {
+  for (const char* kind : {"ZONE", "TRIAL LATTICE"}) {
+    const bool zone = std::string(kind) == "ZONE";
+    const std::string card1 = card_builder().at(zone ? 31 : 43, " 1").str();
+    auto cards = problem("BAD EXTRA CARD", card1, "", oP().tth);
+    cards.push_back(card_builder().at(1, "     1x0.0").str());
+    auto next = problem("NEXT", "", "", oP().tth);
+    cards.insert(cards.end(), next.begin(), next.end());
+    fixture f(with_end(cards));
+    int NZ1 = 0, NZ2 = 0, NR = 0;
+    ASSERT_TRUE(f.read(NZ1, NZ2, NR)) << kind;
+    EXPECT_EQ(f.st->lines.n_lines, 10) << kind;
+    EXPECT_FALSE(f.st->stopped) << kind;
+    EXPECT_TRUE(contains(f.st->out, std::string("(") + kind + "): A FIELD IS NOT A NUMBER.")) << kind;
+  }
+}
+
+TEST(seraphy_reader, the_equality_limit_follows_the_closest_lines) {
+  // Two lines 0.9 Q units apart among the first ones: a warning, and q_equal from their distance.
+  auto v = oP().tth;
+  const double lam = 1.5406;
+  const double s = std::sin(v[5] * M_PI / 360), q6 = 1e4 * s * s / (lam * lam / 4) + 0.9;
+  v.insert(v.begin() + 6, 2 * std::asin(std::sqrt(q6) * lam / 200) * 180 / M_PI);
+  v.pop_back();
+  fixture f(with_end(problem("CLOSE", "", "", v)));
+  ASSERT_TRUE(f.read());
+  const auto& L = f.st->lines;
+  float m = 8.0f * std::max(L.q_obs[20] * 0.0005f, 0.8f);
+  for (int i = 2; i <= L.n_lines; ++i) m = std::min(m, L.q_obs[i] - L.q_obs[i - 1]);
+  EXPECT_NEAR(m, 0.9f, 0.02f);
+  EXPECT_FLOAT_EQ(f.st->parms.q_equal, std::max(m / 8.0f, 0.5f));
+  EXPECT_TRUE(contains(f.st->out, " THE DIFFERENCE IN Q-VALUES BETWEEN LINE   6 AND THE NEXT IS ONLY   0.9"));
+  // Lines far apart: q_equal from the equality limit of Q20.
+  fixture g(with_end(problem("APART", "", "", oP().tth)));
+  ASSERT_TRUE(g.read());
+  const auto& G = g.st->lines;
+  float mg = 8.0f * std::max(G.q_obs[20] * 0.0005f, 0.8f);
+  for (int i = 2; i <= G.n_lines; ++i) mg = std::min(mg, G.q_obs[i] - G.q_obs[i - 1]);
+  EXPECT_FLOAT_EQ(g.st->parms.q_equal, std::max(mg / 8.0f, 0.5f));
+}
+
 TEST(seraphy_reader, blanks_inside_a_field_read_as_zeros) {
   // A zone card with a digit in column 31 only: a high quality figure.
   const std::string card1 = card_builder().at(31, " 1").str();
@@ -225,7 +266,7 @@ TEST(seraphy_reader, blanks_inside_a_field_read_as_zeros) {
   EXPECT_FLOAT_EQ(t.ros(2, 3), 0.0f);    // two values: a line pair
   EXPECT_FLOAT_EQ(t.ros(3, 3), 0.08f);   // a rectangular zone
   EXPECT_TRUE(contains(f.st->out, " ** THE INPUT CONSISTED OF ONLY 3 ZONES."));
-  EXPECT_TRUE(contains(f.st->out, " INPUT ZONE NR.  1   100.0   150.0    40.0"));
+  EXPECT_TRUE(contains(f.st->out, " INPUT ZONE NR.  1   100.0   150.0    40.0********"));
 }
 
 TEST(seraphy_reader, one_given_zone_is_refused) {
