@@ -146,6 +146,50 @@ plinnar.mkdir(parents=True)
 (plinnar / "irf").write_text("! resolution\nJOBT XRAY\nTHRG 5 0.02 120\nGEOM psd 120.5\nPROF 6 0.1 0.2 0.3\n"
                              "WAVE 1.5406 1.5444 0.5\n0.01 -0.02 0.03 0.04 0.05 0.06\n")
 
+# Seraphy's input: card images of problems built from the shared peak lists
+# (2-theta, d and Q lines; given zones; trial lattices), each closed by END.
+def seraphy_lists():
+    lists, cur = {}, None
+    for line in (top / "indexing" / "data" / "peak_lists.txt").read_text().splitlines():
+        w = line.split()
+        if not w or w[0].startswith("#"):
+            continue
+        if w[0] == "LIST":
+            cur = lists.setdefault(w[1], [])
+        elif w[0][0].isdigit() and cur is not None:
+            cur.append(float(w[0]))
+    return lists
+
+
+def seraphy_cards(title, values, card1="", card2="", extra=()):
+    lines = [title, card1, card2]
+    for k in range(0, len(values), 8):
+        lines.append("".join("%10.5f" % v for v in values[k:k + 8]))
+    lines.append("")
+    lines += list(extra)
+    lines.append("END")
+    return "\n".join(lines) + "\n"
+
+
+import math
+sl = seraphy_lists()
+tth = sl["tP_2_exact"]
+d = [1.5406 / (2 * math.sin(math.radians(t / 2))) for t in tth]
+seraphy = out / "seraphy"
+shutil.rmtree(seraphy, ignore_errors=True)
+seraphy.mkdir(parents=True)
+(seraphy / "two_theta").write_text(seraphy_cards("TETRAGONAL", tth))
+(seraphy / "d_values").write_text(seraphy_cards("D SPACINGS", d))
+(seraphy / "q_values").write_text(seraphy_cards("Q VALUES", [1e4 / x / x for x in d],
+                                                card2="%10.5f" % 0.02 + " " * 30 + "%10.5f" % 25))
+(seraphy / "zones").write_text(seraphy_cards("GIVEN ZONES", sl["oP_1_exact"], card1=" " * 30 + " 1",
+                                             extra=["     187.5     268.6       0.1       9.0",
+                                                    "     187.4     369.5      0.08",
+                                                    "     268.4     369.4"]))
+(seraphy / "lattices").write_text(seraphy_cards("TRIAL LATTICES", sl["mP_1_exact"], card1=" " * 42 + " 2",
+                                                extra=["      6.01      7.10      8.20     90.00    104.52     90.00",
+                                                       "    369.38    268.36    187.56"]))
+
 # Binary and file-based seeds.
 inst = out / "instrument"
 shutil.rmtree(inst, ignore_errors=True)
