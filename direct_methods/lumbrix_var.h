@@ -152,10 +152,10 @@ struct cella_record {
   float VOL = 0.0f;
 };
 
-// Reflection arrays of the phase refinement.
+// Reflection arrays of the phase refinement: indices, E and whole-degree phases.
 struct eref_record {
-  std::vector<std::int16_t> IH, IK, IL;
-  std::vector<float> E;
+  std::vector<std::int16_t> IHR, IKR, ILR, IPHR;
+  std::vector<float> ER;
 };
 
 // Peak list.

@@ -2,7 +2,8 @@
 """Writes Lumbrix jobs made from known structures: a control file (.CDR), the
 single-crystal amplitudes (.HKL) with redundant equivalents, Friedel mates and
 a few absent reflections among them, and the true model (.XYZ: one line per
-atom, element x y z), all from cctbx's random structures with fixed seeds.
+atom, element x y z), from cctbx's random structures with fixed seeds and from
+the thpp structure of python3-cctbx's smtbx data.
 
     make_lumbrix_jobs.py OUTDIR [NAME ...]     (no name: every job of JOBS)
 
@@ -44,10 +45,20 @@ JOBS = {
     "pa3": ("P a -3", ["C"] * 4 + ["O"], 1.0, 3.0, 1.0, 30),
     "fm3m": ("F m -3 m", ["Fe", "O"], 1.0, 3.0, 1.0, 31),
     "im3": ("I m -3", ["C"] * 4 + ["O"], 1.0, 3.0, 1.0, 32),
+    "thpp": ("thpp", [], 0.9, 3.0, 1.5, 33),
 }
 
 
+THPP = "/usr/lib/python3/dist-packages/smtbx/regression/test_data/thpp.cif"
+
+
 def structure(sg, elements, b_iso, seed):
+    if sg == "thpp":  # python3-cctbx's thpp structure (P 21/n), read where the package keeps it
+        import iotbx.cif
+        xs = list(iotbx.cif.reader(file_path=THPP).build_crystal_structures().values())[0]
+        xs.convert_to_isotropic()
+        xs.set_b_iso(value=b_iso)
+        return xs
     random.seed(seed)
     flex.set_random_seed(seed)
     sgi = sgtbx.space_group_info(sg)

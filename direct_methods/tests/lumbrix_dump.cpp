@@ -6,6 +6,8 @@
 //   hkl h k l            with the last control file: "hkl s2 amult eps"
 //   fform OPTION S2 Z    "f VALUE"
 //   fprmt N              "grid N P Q" or "error"
+//   otrf P Q x...        the transform of x0r x0i x1r x1i ...: "X r i r i ..."
+//   centre NX NY NZ r... strong reflections "h k l E phase" in a row: "centre CENDEV x y z" and "phase" lines
 //   prepare JOB          the data steps on JOB (in the current folder): "state NAME VALUE" lines and
 //                        "e h k l E eps s2 F" for every record of E.TMP, "s h k l E" for ESORT.TMP, or "error"
 #include <iostream>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "base/fortran_format.h"
+#include "direct_methods/lumbrix_centre.h"
 #include "direct_methods/lumbrix_control.h"
 #include "direct_methods/lumbrix_geometry.h"
 #include "direct_methods/lumbrix_normalise.h"
@@ -20,6 +23,7 @@
 #include "direct_methods/lumbrix_run.h"
 #include "direct_methods/lumbrix_scaling.h"
 #include "direct_methods/lumbrix_symmetry.h"
+#include "direct_methods/lumbrix_transforms.h"
 
 using namespace lumbrix;
 
@@ -96,6 +100,40 @@ int main() {
         std::cout << "grid " << n << " " << p << " " << q << "\n";
       else
         print_error();
+    } else if (cmd == "otrf") {
+      std::istringstream v(rest);
+      int p = 0, q = 0;
+      v >> p >> q;
+      std::vector<float> xr(static_cast<std::size_t>(4 * p * q)), xi(xr.size());
+      for (std::size_t k = 0; k < xr.size(); ++k) v >> xr[k] >> xi[k];
+      fill_sintab();
+      if (!otrf(p, q, xr.data(), xi.data())) {
+        std::cout << "error\n";
+        continue;
+      }
+      std::cout << "X";
+      for (std::size_t k = 0; k < xr.size(); ++k) std::cout << " " << f9(xr[k]) << " " << f9(xi[k]);
+      std::cout << "\n";
+    } else if (cmd == "centre") {
+      std::istringstream v(rest);
+      v >> srch.NX >> srch.NY >> srch.NZ;
+      eref = {};
+      int h, k, l, phi;
+      float e;
+      while (v >> h >> k >> l >> e >> phi) {
+        eref.IHR.push_back(static_cast<std::int16_t>(h));
+        eref.IKR.push_back(static_cast<std::int16_t>(k));
+        eref.ILR.push_back(static_cast<std::int16_t>(l));
+        eref.ER.push_back(e);
+        eref.IPHR.push_back(static_cast<std::int16_t>(phi));
+      }
+      ftag.NLARGE = static_cast<int>(eref.ER.size());
+      fill_sintab();
+      float cendev = 0;
+      centre(cendev);
+      std::cout << "centre " << f9(cendev) << " " << f9(centre_shift[0]) << " " << f9(centre_shift[1]) << " "
+                << f9(centre_shift[2]) << "\n";
+      for (auto ph : eref.IPHR) std::cout << "phase " << ph << "\n";
     } else if (cmd == "prepare") {
       reset_records();
       bool go_on = true;

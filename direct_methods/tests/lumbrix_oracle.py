@@ -19,11 +19,18 @@ DUMP is the lumbrix_dump program, LUMBRIX the program itself. MODE:
              the measured absences of g.is_sys_absent, the means are plain
              means over map_to_asu groups, and every record lands in one file,
              for the jobs of tools/make_lumbrix_jobs.py (all Laue classes,
-             a-, b- and c-unique monoclinic, hexagonal and cubic)
+             a-, b- and c-unique monoclinic, hexagonal and cubic, and thpp)
   normalise  a known B and scale come back (and near cctbx's wilson_plot); E
              against amplitude_normalisations; <|E^2-1|> near 0.968 / 0.736;
              epsilon as g.epsilon; the parity groups and the two sorts
              recomputed with numpy
+  transforms otrf against numpy.fft on the 32 grid lengths: at rounding level
+             for 4, 8, 12, 24, 36, 40, 60, 72, 120, 180, within the whole-degree
+             bound for the others; centre on phase sets of random centric
+             structures moved to a grid point x0: CENDEV near 0, the phases
+             back at 0 / 180, and x0 less the shift found an allowed origin
+             shift (sgtbx's structure seminvariants) or, where the group has
+             inversion centres that no allowed shift relates, the step to one
   run        the whole program: its listing parts, the files left behind and
              the refusals that leave earlier results in place
 Exits non-zero and prints the first failures when anything disagrees.
@@ -373,7 +380,7 @@ def check_reduction(tmp):
 
 # ---------------------------------------------------------------- normalise
 def check_normalise(tmp):
-    for name in ("p21c", "p212121", "p1bar", "p21", "pbca", "p4"):
+    for name in ("p21c", "p212121", "p1bar", "p21", "pbca", "p4", "thpp"):
         spec = jobs.JOBS[name]
         d = os.path.join(tmp, name)
         xs, f, recs = jobs.write_job(d, name, *spec)
@@ -418,6 +425,21 @@ def check_normalise(tmp):
         ratio = np.median(es[ok] / e_ref[ok])
         if corr < 0.97 or abs(ratio - 1) > 0.12:
             fail("%s: E against amplitude_normalisations: correlation %.3f, median ratio %.3f" % (name, corr, ratio))
+        # The zone means over the operators' images, recomputed.
+        rots = [np.array(op.r().num()).reshape(3, 3) for op in g.smx()]
+        zs, zc = np.zeros(4), np.zeros(4)
+        for h, e in zip(hs, es):
+            dev = abs(float(e) ** 2 - 1)
+            for rm in rots:
+                m = np.array(h) @ rm
+                for z, hit in enumerate((m[2] == 0, m[0] == 0, m[1] == 0, np.all(m != 0))):
+                    if hit:
+                        zs[z] += dev
+                        zc[z] += 1
+        for z in range(4):
+            want = zs[z] / zc[z] if zc[z] else 0.0
+            if abs(state["zone%d" % z] - want) > 1e-4 * max(1.0, want):
+                fail("%s: zone %d mean |E^2-1| %.5f, numpy %.5f" % (name, z, state["zone%d" % z], want))
         zone_rest = state["zone3"]
         expect = 0.968 if g.is_centric() else 0.736
         if abs(zone_rest - expect) > 0.12:
@@ -457,6 +479,87 @@ def check_normalise(tmp):
         if nl != int(np.sum(en[order] >= np.float32(1.35))):
             fail("%s: NLARGE %d, numpy %d" % (name, nl, int(np.sum(en[order] >= 1.35))))
     print("normalise: done")
+
+
+# ---------------------------------------------------------------- transforms
+GRID_LENGTHS = [4, 8, 12, 16, 24, 32, 36, 40, 48, 60, 64, 72, 80, 84, 96, 100, 112, 120, 128, 140, 144, 160, 168,
+                180, 192, 196, 216, 224, 252, 256, 288, 324]
+EXACT = {4, 8, 12, 24, 36, 40, 60, 72, 120, 180}
+
+
+def check_transforms(tmp):
+    rnd = np.random.default_rng(3)
+    cmds, cases = [], []
+    for n in GRID_LENGTHS:
+        out = dump(["fprmt %d" % n])[0].split()
+        p, q = int(out[2]), int(out[3])
+        if int(out[1]) != n:
+            fail("%d is not a grid length" % n)
+        x = (rnd.standard_normal(n) + 1j * rnd.standard_normal(n)).astype(np.complex64)
+        cmds.append("otrf %d %d " % (p, q) + " ".join("%.9g %.9g" % (v.real, v.imag) for v in x))
+        cases.append((n, x))
+    if len(GRID_LENGTHS) != 32:
+        fail("32 grid lengths expected")
+    for (n, x), line in zip(cases, dump(cmds)):
+        w = line.split()
+        got = np.array([float(w[1 + 2 * k]) + 1j * float(w[2 + 2 * k]) for k in range(n)])
+        ref = np.fft.fft(x.astype(np.complex128))
+        err = np.max(np.abs(got - ref))
+        scale = np.sum(np.abs(x))
+        bound = 3e-6 * scale if n in EXACT else 2 * 0.5 * math.pi / 180 * scale
+        if err > bound:
+            fail("otrf N=%d: error %.3g, bound %.3g" % (n, err, bound))
+        if n not in EXACT and err < 1e-5 * scale:
+            fail("otrf N=%d: exact although its angles are not whole degrees" % n)
+    # centre: random centric structures, origin moved to x0.
+    from cctbx.development import random_structure
+    n_sets = 0
+    other_centres = []
+    for sg, seed in (("P -1", 1), ("P 1 21/c 1", 2), ("C 1 2/c 1", 3), ("P b c a", 4), ("P -3", 5), ("I 41/a :2", 6),
+                     ("P 4/m m m", 7), ("F m -3 m", 8)):
+        random.seed(seed)
+        flex.set_random_seed(seed)
+        sgi = sgtbx.space_group_info(sg)
+        xs = random_structure.xray_structure(space_group_info=sgi, elements=["C"] * 6, volume_per_atom=20,
+                                             general_positions_only=True)
+        f = xs.structure_factors(d_min=1.2, algorithm="direct").f_calc()
+        strong = sorted(zip(f.indices(), f.data()), key=lambda t: -abs(t[1]))[:60]
+        nx, ny, nz = [4 * max(1, int(round(p / 1.33))) for p in xs.unit_cell().parameters()[:3]]
+        rr = random.Random(seed)
+        x0 = (rr.randrange(nx) / nx, rr.randrange(ny) / ny, rr.randrange(nz) / nz)
+        parts = []
+        for h, F in strong:
+            phi = 0 if F.real >= 0 else 180
+            t = int(math.floor(360 * (h[0] * x0[0] + h[1] * x0[1] + h[2] * x0[2]) + 0.5))
+            parts.append("%d %d %d %.4f %d" % (h + (abs(F) / 10, (phi + t) % 360)))
+        out = dump(["centre %d %d %d " % (nx, ny, nz) + " ".join(parts)])
+        w = out[0].split()
+        cendev, shift = float(w[1]), tuple(float(v) for v in w[2:5])
+        if cendev > 0.05:
+            fail("centre %s: CENDEV %.4f for a centrosymmetric set" % (sg, cendev))
+        d = tuple(a - b for a, b in zip(x0, shift))
+        if not sgi.is_allowed_origin_shift(d, 1e-4):
+            # The search knows no symmetry: it may also stop at another
+            # inversion centre of the structure (2 d = t of an operator -1, t),
+            # which is no allowed origin shift in groups such as P-3 or C2/c.
+            centres = [op.t().as_double() for op in sgi.group().all_ops() if op.r().num() == (-1, 0, 0, 0, -1, 0, 0, 0, -1)]
+            if not any(all(abs(((2 * a - b) + 0.5) % 1 - 0.5) < 1e-4 for a, b in zip(d, t)) for t in centres):
+                fail("centre %s: x0 %s, shift %s: %s is neither an allowed origin shift nor between inversion centres"
+                     % (sg, x0, shift, d))
+            else:
+                other_centres.append(sg)
+        for (h, F), line in zip(strong, out[1:]):
+            ph = int(line.split()[1])
+            want = 0 if F.real >= 0 else 180
+            t = 360 * sum(a * b for a, b in zip(h, d))
+            want = int(round(want - t)) % 360
+            want = 0 if min(want, 360 - want) < 90 else 180
+            if ph != want:
+                fail("centre %s %s: phase %d, expected %d" % (sg, tuple(h), ph, want))
+                break
+        n_sets += 1
+    print("transforms: %d lengths, %d phase sets; centre stopped at another inversion centre in: %s"
+          % (len(GRID_LENGTHS), n_sets, ", ".join(other_centres) or "none"))
 
 
 # ---------------------------------------------------------------- run
@@ -534,6 +637,8 @@ def main():
             check_reduction(tmp)
         elif MODE == "normalise":
             check_normalise(tmp)
+        elif MODE == "transforms":
+            check_transforms(tmp)
         elif MODE == "run":
             check_run(tmp)
         else:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <map>
 #include <unistd.h>
@@ -19,6 +20,8 @@
 #include "direct_methods/lumbrix_run.h"
 #include "direct_methods/lumbrix_scaling.h"
 #include "direct_methods/lumbrix_symmetry.h"
+#include "direct_methods/lumbrix_centre.h"
+#include "direct_methods/lumbrix_transforms.h"
 
 namespace fs = std::filesystem;
 using namespace lumbrix;
@@ -457,6 +460,15 @@ TEST(LumbrixReflections, ReductionCases) {
   write("J.HKL", " 1 2 3 4 x\n");
   EXPECT_FALSE(read_hkl("J.HKL", recs));
   EXPECT_NE(std::string(lumbrix_error_message.trimmed()).find("line 1"), std::string::npos);
+  for (const char* bad : {" 40000 0 0 1 1\n", " 1 0 -32768 1 1\n", " 1 0 0 inf 1\n", " 1 0 0 1 nan\n"}) {
+    write("J.HKL", std::string(" 1 1 1 2 1\n") + bad);
+    EXPECT_FALSE(read_hkl("J.HKL", recs)) << bad;
+    EXPECT_NE(std::string(lumbrix_error_message.trimmed()).find("J.HKL, line 2"), std::string::npos) << bad;
+  }
+  write("J.HKL", " 1 0 -32767 1 1\n");
+  EXPECT_TRUE(read_hkl("J.HKL", recs));
+  EXPECT_FALSE(read_hkl("MISSING.HKL", recs));
+  EXPECT_NE(std::string(lumbrix_error_message.trimmed()).find("MISSING.HKL"), std::string::npos);
   EXPECT_FALSE(xecref("J", 0.9f, 100));
 }
 
@@ -555,7 +567,7 @@ TEST(LumbrixRun, DefaultsOfTheMainProgram) {
 
 TEST(LumbrixNormalise, CountsAndRules) {
   in_temp_dir d("enorm");
-  ASSERT_TRUE(load("T\nCELL\n 10 10 10 90 90 90\nLATT\n 1\nSYMM\nX,Y,Z\n-X,1/2+Y,-Z\nCONT\n 6 20\n&CONTROL /\n"));
+  ASSERT_TRUE(load("T\nCELL\n 10 10 10 90 90 90\nLATT\n 1\nSYMM\nX,Y,Z\n-X,1/2+Y,1/2-Z\nCONT\n 6 20\n&CONTROL ITEST=1 /\n"));
   ASSERT_TRUE(read_namelist());
   // 100 strong reflections exactly: ERATIO 0.9, NWEAK 90, NCICLE 29. The
   // amplitudes are made to give E = 2 for 100 reflections and 0.5 for 300.
@@ -564,7 +576,7 @@ TEST(LumbrixNormalise, CountsAndRules) {
   std::string asi;
   int n = 0;
   for (int h = 1; h <= 12 && n < 400; ++h)
-    for (int k = 1; k <= 12 && n < 400; ++k)
+    for (int k = 0; k <= 11 && n < 400; ++k)
       for (int l = 1; l <= 4 && n < 400; ++l, ++n) {
         const float e = n % 4 == 0 ? 2.0f : 0.5f;
         const float f = e * std::sqrt(expected_intensity(stl2(h, k, l)) * epslon(sca.ICENT, sca.NSYM, h, k, l));
@@ -574,7 +586,29 @@ TEST(LumbrixNormalise, CountsAndRules) {
   write("LUMXASI.HKL", asi);
   enrm.DSDM = enrm.DSFOU = 0.41f;
   ftag.ELIM = 1.35f;
-  ASSERT_TRUE(enorm()) << lumbrix_error_message.trimmed();
+  write("n.txt", "");
+  const int u = unit_find_free(20);
+  unit_open(u, "n.txt", unit_mode::write);
+  lpt_unit = u;
+  std::string console;
+  unit_capture_stdout(&console);
+  const bool ok = enorm();
+  unit_capture_stdout(nullptr);
+  unit_close(u);
+  lpt_unit = 0;
+  ASSERT_TRUE(ok) << lumbrix_error_message.trimmed();
+  const std::string listing = read("n.txt");
+  const auto& st = enorm_last;
+  for (const std::string& line :
+       {ffmt("(5X,A,2X,5I8)", "OBSERVED REFLEXIONS", st.hist_observed[0], st.hist_observed[1], st.hist_observed[2],
+             st.hist_observed[3], st.hist_observed[4]),
+        ffmt("(5X,A,2X,5I8)", "MEASURED REFLEXIONS", st.hist_measured[0], st.hist_measured[1], st.hist_measured[2],
+             st.hist_measured[3], st.hist_measured[4]),
+        ffmt("(5X,A,3X,6F8.3)", "</E2-1/>", 0.968f, 0.736f, st.zone[0], st.zone[1], st.zone[2], st.zone[3]),
+        ffmt("(4X,A,F6.2)", "GRID SPACING IN ANGS.          =", srch.GRID),
+        ffmt("(4X,A,I6)", "NUMBER OF WEAK REFLECTIONS     =", 90), std::string("    SMALLEST WEAK E-VALUE          =")})
+    EXPECT_NE(listing.find(line), std::string::npos) << line << listing;
+  EXPECT_GT(st.hist_measured[1] * st.hist_measured[2], 0);
   EXPECT_EQ(enorm_last.input, 400);
   EXPECT_EQ(ftag.NLARGE, 100);
   EXPECT_FLOAT_EQ(ftag.ERATIO, 0.9f);
@@ -584,10 +618,99 @@ TEST(LumbrixNormalise, CountsAndRules) {
   std::vector<e_record> e;
   ASSERT_TRUE(read_e_file("E.TMP", e));
   ASSERT_EQ(e.size(), 400u);
-  EXPECT_EQ(e[0].l, 1);
-  EXPECT_EQ(e[0].h, -1);
+  EXPECT_EQ(e[4].l, 1);  // given as 1 1 -1
+  EXPECT_EQ(e[4].h, -1);
+  EXPECT_EQ(e[4].k, -1);
   // (h 0 l) is centric in P21 with PR 0; (h k l) with k not 0 is not.
   std::vector<e_record> s;
   ASSERT_TRUE(read_e_file("ESORT.TMP", s));
-  for (std::size_t i = 0; i < s.size(); ++i) EXPECT_EQ(enorm_last.sorted_centric[i], s[i].k == 0 ? 1 : 0);
+  int centric = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    EXPECT_EQ(enorm_last.sorted_centric[i], s[i].k == 0 ? 1 : 0);
+    // The screw's translation 1/2 along z: phases 0/180 (PR 0) for even l, 90/270 (PR 6) for odd l.
+    EXPECT_EQ(enorm_last.sorted_pr[i], s[i].k == 0 && s[i].l % 2 != 0 ? 6 : 0) << s[i].h << s[i].k << s[i].l;
+    centric += s[i].k == 0;
+  }
+  EXPECT_GT(centric, 10);
+  // The ITEST list: four entries a line.
+  EXPECT_NE(listing.find(" CODE  H  K  L   E  PR M  CODE  H  K  L   E  PR M  CODE"), std::string::npos);
+}
+
+TEST(LumbrixTransforms, OneDimensionalTransform) {
+  fill_sintab();
+  // N = 4: the plain four-point transform.
+  float xr[344] = {1, 2, 3, 4}, xi[344] = {0, 1, 0, -1};
+  ASSERT_TRUE(otrf(1, 1, xr, xi));
+  const std::complex<double> x[4] = {{1, 0}, {2, 1}, {3, 0}, {4, -1}};
+  for (int n = 0; n < 4; ++n) {
+    std::complex<double> s = 0;
+    for (int k = 0; k < 4; ++k) s += x[k] * std::polar(1.0, -2 * M_PI * k * n / 4);
+    EXPECT_NEAR(xr[n], s.real(), 1e-6) << n;
+    EXPECT_NEAR(xi[n], s.imag(), 1e-6) << n;
+  }
+  // Every length of the grids against a double-precision transform: at
+  // rounding level where N divides 360, within the whole-degree bound elsewhere.
+  for (int i = 1; i <= 86; ++i) {
+    int n = 4 * i, p = 0, q = 0;
+    ASSERT_TRUE(fprmt(n, p, q));
+    std::vector<float> ar(static_cast<std::size_t>(n)), ai(static_cast<std::size_t>(n));
+    double sum_abs = 0;
+    for (int k = 0; k < n; ++k) {
+      ar[static_cast<std::size_t>(k)] = static_cast<float>(std::sin(0.37 * k * k + 1.0));
+      ai[static_cast<std::size_t>(k)] = static_cast<float>(std::cos(0.11 * k + 0.5 * k * k));
+      sum_abs += std::hypot(ar[static_cast<std::size_t>(k)], ai[static_cast<std::size_t>(k)]);
+    }
+    std::vector<float> br = ar, bi = ai;
+    ASSERT_TRUE(otrf(p, q, br.data(), bi.data()));
+    double worst = 0;
+    for (int m = 0; m < n; ++m) {
+      std::complex<double> s = 0;
+      for (int k = 0; k < n; ++k)
+        s += std::complex<double>(ar[static_cast<std::size_t>(k)], ai[static_cast<std::size_t>(k)]) *
+             std::polar(1.0, -2 * M_PI * double(k) * m / n);
+      worst = std::max(worst, std::abs(s - std::complex<double>(br[static_cast<std::size_t>(m)], bi[static_cast<std::size_t>(m)])));
+    }
+    const double bound = 360 % n == 0 ? 2e-6 * sum_abs : 2 * 0.5 * M_PI / 180 * sum_abs;
+    EXPECT_LE(worst, bound) << "N = " << n;
+  }
+  // A constant gives N times it at 0 and zeros elsewhere (N = 84 = 4 x 7 x 3).
+  std::vector<float> cr(84, 1.5f), ci(84, 0.0f);
+  ASSERT_TRUE(otrf(7, 3, cr.data(), ci.data()));
+  EXPECT_NEAR(cr[0], 126.0f, 1e-4f);
+  for (int m = 1; m < 84; ++m) EXPECT_NEAR(std::hypot(cr[static_cast<std::size_t>(m)], ci[static_cast<std::size_t>(m)]), 0.0f, 2.2f) << m;  // whole-degree bound
+  EXPECT_FALSE(otrf(10, 1, cr.data(), ci.data()));
+}
+
+TEST(LumbrixCentre, OriginAndDeviation) {
+  reset_records();
+  fill_sintab();
+  srch.NX = 16;
+  srch.NY = 12;
+  srch.NZ = 8;
+  // Phases centrosymmetric about (1/4, 1/6, 0): phi = 360 h.x0 + {0, 180}.
+  const int hkl[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {2, 1, 1}, {1, -2, 3}, {3, 0, 1}, {0, 3, 2}, {2, 2, 2}};
+  eref = {};
+  for (const auto& h : hkl) {
+    const int base = nint(360.0f * (h[0] * 0.25f + h[1] * (1.0f / 6.0f)));
+    eref.IHR.push_back(static_cast<std::int16_t>(h[0]));
+    eref.IKR.push_back(static_cast<std::int16_t>(h[1]));
+    eref.ILR.push_back(static_cast<std::int16_t>(h[2]));
+    eref.ER.push_back(1.5f + 0.1f * static_cast<float>(eref.ER.size()));
+    eref.IPHR.push_back(static_cast<std::int16_t>((base + (h[2] % 2 ? 180 : 0)) % 360));
+  }
+  ftag.NLARGE = static_cast<int>(eref.ER.size());
+  float cendev = -1;
+  centre(cendev);
+  EXPECT_NEAR(cendev, 0.0f, 1e-4f);  // the table's sin(180) is not exactly 0
+  EXPECT_FLOAT_EQ(centre_shift[0], 0.25f);
+  EXPECT_FLOAT_EQ(centre_shift[1], 2.0f / 12.0f);
+  for (std::size_t i = 0; i < eref.IPHR.size(); ++i) EXPECT_EQ(eref.IPHR[i], hkl[i][2] % 2 ? 180 : 0) << i;
+  // Already 0 / 180: the zero shift, unchanged phases; cos p = 0 gives 0.
+  eref.IPHR[0] = 90;
+  centre(cendev);
+  EXPECT_GT(cendev, 0.0f);
+  // No strong reflection: deviation 0.
+  ftag.NLARGE = 0;
+  centre(cendev);
+  EXPECT_EQ(cendev, 0.0f);
 }
