@@ -328,9 +328,9 @@ def run_program(cwd, code):
 
 
 def check_reduction(tmp):
-    for name, spec in jobs.JOBS.items():
+    for name, params in jobs.JOBS.items():
         d = os.path.join(tmp, name)
-        xs, f, recs = jobs.write_job(d, name, *spec)
+        xs, f, recs = jobs.write_job(d, name, *params)
         # The measurements as the file holds them (two decimals).
         recs = [((int(w[0]), int(w[1]), int(w[2])), float(w[3]), float(w[4]))
                 for w in (line.split() for line in open(os.path.join(d, name.upper() + ".HKL")))]
@@ -381,10 +381,10 @@ def check_reduction(tmp):
 # ---------------------------------------------------------------- normalise
 def check_normalise(tmp):
     for name in ("p21c", "p212121", "p1bar", "p21", "pbca", "p4", "thpp"):
-        spec = jobs.JOBS[name]
+        params = jobs.JOBS[name]
         d = os.path.join(tmp, name)
-        xs, f, recs = jobs.write_job(d, name, *spec)
-        b_true, scale = spec[3], spec[4]
+        xs, f, recs = jobs.write_job(d, name, *params)
+        b_true, scale = params[3], params[4]
         out = dump(["prepare " + name.upper()], cwd=d)
         if out[0].startswith("error"):
             fail("%s: %s" % (name, out[0]))
