@@ -189,6 +189,16 @@ seraphy.mkdir(parents=True)
 (seraphy / "lattices").write_text(seraphy_cards("TRIAL LATTICES", sl["mP_1_exact"], card1=" " * 42 + " 2",
                                                 extra=["      6.01      7.10      8.20     90.00    104.52     90.00",
                                                        "    369.38    268.36    187.56"]))
+lumbrix = out / "lumbrix"
+shutil.rmtree(lumbrix, ignore_errors=True)
+lumbrix.mkdir(parents=True)
+cdr = (top / "examples" / "lumbrix" / "P21C.CDR").read_text()
+(lumbrix / "control").write_text("cdr\n" + cdr)
+(lumbrix / "blocks").write_text("cdr\n" + cdr.replace("&CONTROL /", "&CONTROL KARLE=1, IFOU=1, NSET=3 /") +
+                                "MODE\n 2\n 1 0.1 0.2 0.3 1.0\n 3 0.5 0.25 0.125 0.5\nMASK\n 2\n 1 0 2 30.5 90\n 0 2 0 12.0 180\n")
+hkl = (top / "examples" / "lumbrix" / "P21C.HKL").read_text().splitlines(keepends=True)
+(lumbrix / "reflections").write_text("hkl\n" + "".join(hkl[:40]))
+(lumbrix / "averaged").write_text("asu\n    1    2    3      100.25        1.50\n   -1    0    4       12.00        0.75\n")
 
 # Binary and file-based seeds.
 inst = out / "instrument"
