@@ -609,6 +609,31 @@ TEST(CartesianZmatrix, RefusedReferencesAndGeometry) {
   }
 }
 
+TEST(ZmatrixCartesian, ValuesThatAreNotNumbersAreRefused) {
+  const char* geom = "Error in Zmatrix_to_Cartesian: coinciding or collinear reference atoms for atom: ";
+  for (int atom : {2, 3, 4}) {
+    for (int component : {0, 1, 2}) {
+      if (atom == 2 && component > 0) continue;  // atom 2 keeps only its distance
+      if (atom == 3 && component == 2) continue;  // nor atom 3 its torsion
+      SCOPED_TRACE(std::to_string(atom) + " " + std::to_string(component));
+      molecule z = four_atoms();
+      cartesian_to_zmatrix(z);
+      z.I_coor[static_cast<std::size_t>(atom - 1)][static_cast<std::size_t>(component)] = std::nanf("");
+      molecule out;
+      init_err_molec();
+      zmatrix_to_cartesian(z, &out);
+      EXPECT_EQ(error_text(), geom + std::string(z.AtName[static_cast<std::size_t>(atom - 1)].trimmed()));
+      EXPECT_EQ(out.N_Atoms, 0);
+    }
+  }
+  // A Cartesian atom that is not a number.
+  molecule c = four_atoms();
+  c.I_coor[3][1] = std::nanf("");
+  init_err_molec();
+  cartesian_to_zmatrix(c);
+  EXPECT_EQ(error_text(), "Error in Cartesian_to_Zmatrix: coinciding or collinear atoms for atom: A4");
+}
+
 TEST(ZmatrixCartesian, OneAndTwoAtomsAndThePlacementKept) {
   molecule one = with_kind(cartesian({"C"}, {vec3f{{3, 4, 5}}}), "Z");
   init_err_molec();
