@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "atoms/geom_calculations.h"
 #include "molecules/molecular_crystals.h"
 #include "molecules_test_support.h"
 
@@ -142,6 +143,18 @@ TEST(CartesianFractional, EarlierFailureStaysAndConversionRuns) {
   cartesian_to_fractional(m, cell);
   EXPECT_EQ(m.Coordinates_Type, "F");
   EXPECT_EQ(error_text(), "earlier");
+}
+
+TEST(CartesianFractional, WithoutCrystalInformationRefused) {
+  const crystal_cell cell = cubic10();
+  molecule m = cartesian({"C"}, {vec3f{{1, 0, 0}}});
+  molecule out = m;
+  init_err_molec();
+  cartesian_to_fractional(m, cell, &out);
+  EXPECT_EQ(error_text(), "Error in Cartesian_to_Fractional: the input molecule haven't crystal information");
+  EXPECT_EQ(m.Coordinates_Type, "C");
+  EXPECT_EQ(m.I_coor[0], (vec3f{{1, 0, 0}}));
+  EXPECT_EQ(out.N_Atoms, 0);
 }
 
 TEST(CartesianFractional, CoincidingFirstAtomsWithoutCrystalAreRefused) {
@@ -544,6 +557,49 @@ TEST(CartesianZmatrix, RefusedConnectivitySearch) {
   EXPECT_EQ(m.Coordinates_Type, "C");
 }
 
+TEST(CartesianZmatrix, CoincidingFirstAtoms) {
+  struct row {
+    vec3f x2, x3;
+    int ref3;
+    const char* atom;
+  };
+  for (const row& r : {row{{{0, 0, 0}}, {{1, 1, 0}}, 2, "A2"}, row{{{1, 0, 0}}, {{1, 0, 0}}, 2, "A3"},
+                       row{{{1, 0, 0}}, {{0, 0, 0}}, 1, "A3"}}) {
+    SCOPED_TRACE(r.atom);
+    molecule m = cartesian({"C"}, {vec3f{}, r.x2, r.x3});
+    m.Conn_Set = true;
+    m.Conn[2] = vec3i{{r.ref3, 0, 0}};
+    init_err_molec();
+    cartesian_to_zmatrix(m);
+    EXPECT_EQ(error_text(), std::string("Error in Cartesian_to_Zmatrix: coinciding or collinear atoms for atom: ") + r.atom);
+    EXPECT_EQ(m.Coordinates_Type, "C");
+  }
+}
+
+TEST(CartesianZmatrix, OrientationOfAMatrixThatIsNotARotation) {
+  // A stored matrix that is not orthogonal: Orient stays, and the geometry
+  // module's error state is left as it was, set or not.
+  for (bool geom_flag : {false, true}) {
+    molecule m = placed(cartesian({"C"}, {vec3f{}, vec3f{{0, 1, 0}}, vec3f{{-1, 1, 0}}}), vec3f{},
+                        mat3f::from_rows({2, 0, 0, 0, 1, 0, 0, 0, 1}));
+    m.Orient = vec3f{{1, 2, 3}};
+    m.Conn_Set = true;
+    err_geom = geom_flag;
+    init_err_molec();
+    cartesian_to_zmatrix(m);
+    EXPECT_FALSE(molec_error) << error_text();
+    EXPECT_EQ(m.Orient, (vec3f{{1, 2, 3}}));
+    EXPECT_EQ(err_geom, geom_flag);
+    // A rotation gives its angles and leaves the flag as well.
+    molecule r = placed(cartesian({"C"}, {vec3f{}, vec3f{{0, 1, 0}}, vec3f{{-1, 1, 0}}}), vec3f{}, mat3f::identity());
+    r.Conn_Set = true;
+    cartesian_to_zmatrix(r);
+    EXPECT_EQ(err_geom, geom_flag);
+    expect_near3(r.Orient, vec3f{{0, 0, 90}}, 1e-4f);
+  }
+  err_geom = false;
+}
+
 TEST(CartesianZmatrix, TooFewAtoms) {
   for (int n : {1, 2}) {
     std::vector<vec3f> xyz(static_cast<std::size_t>(n));
@@ -575,7 +631,7 @@ TEST(CartesianZmatrix, RefusedReferencesAndGeometry) {
       {"beyond the atoms", {{1, 2, 9}}, x5, x4, cz_conn, zc_conn},
       {"not below", {{1, 2, 5}}, x5, x4, cz_conn, zc_conn},
       {"repeated", {{1, 2, 1}}, x5, x4, cz_conn, zc_conn},
-      {"collinear", {{4, 1, 2}}, x5, vec3f{{2, 0, 0}}, cz_geom, zc_geom},
+      {"collinear", {{4, 2, 3}}, x5, vec3f{{1, -1, 0}}, cz_geom, zc_geom},
       {"on its reference", {{4, 1, 2}}, vec3f{{0, 0, 1.5f}}, x4, cz_geom, nullptr},
   };
   for (const row& r : rows) {
@@ -593,14 +649,14 @@ TEST(CartesianZmatrix, RefusedReferencesAndGeometry) {
     EXPECT_EQ(out.N_Atoms, 0);
     EXPECT_EQ(m.I_coor, before.I_coor);
     if (!r.z_to_c) continue;
-    // The same references in a Z-matrix (atom 4 placed on atom 2's line for
-    // the collinear row: d 1, angle 180 from atom 1 through atom 2).
+    // The same references in a Z-matrix (for the collinear row atom 4 at
+    // (1, -1, 0), on the line of atoms 2 and 3 that does not pass the origin).
     molecule z = m;
     z.Coordinates_Type = "Z";
     z.I_coor = {vec3f{}, vec3f{{1, 0, 0}}, vec3f{{1, 90, 0}}, vec3f{{1.5f, 90, 90}}, vec3f{{1.2f, 109.5f, 60}}};
     if (std::string(r.what) == "collinear") {
       z.Conn[3] = vec3i{{2, 1, 3}};
-      z.I_coor[3] = vec3f{{1, 180, 0}};
+      z.I_coor[3] = vec3f{{1, 90, 180}};
     }
     init_err_molec();
     zmatrix_to_cartesian(z, &out);

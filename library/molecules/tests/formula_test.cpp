@@ -244,6 +244,8 @@ TEST(MoleculeAtomList, FieldsOfTheAtoms) {
   EXPECT_EQ(a.x_mul, m.mI_Coor[0]);
   EXPECT_EQ(a.x_refcode, m.lI_coor[0]);
   EXPECT_EQ(a.occ, 0.5f);
+  EXPECT_EQ(a.occ_sigma, 0.0f);
+  EXPECT_EQ(a.biso_sigma, 0.0f);
   EXPECT_EQ(a.occ_mul, 31.0f);
   EXPECT_EQ(a.occ_refcode, 3);
   EXPECT_EQ(a.biso, 1.25f);
