@@ -144,6 +144,33 @@ TEST_F(Trelisk, PromptsTakeTheNames) {
   EXPECT_TRUE(r.output_exists);
 }
 
+TEST_F(Trelisk, TwoArgumentsNameTheOutput) {
+  const std::string in = write("m.zkf", cubic + zmol("one", frame1));
+  const auto r = run({in, (dir / "other.txt").string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(std::string(mol_param::output_file.trimmed()), (dir / "other.tpcr").string());
+  EXPECT_TRUE(r.output_exists);
+  EXPECT_FALSE(fs::exists(dir / "m.tpcr"));
+}
+
+TEST_F(Trelisk, EveryKindGivesItsBlocks) {
+  const std::string sph = "MOLEX 3 ks S\n0.5 0.5 0.5 0 0 0 E NONE\n0 0 0 0 0 0\n"
+                          "C1 C 0 0 0\nC2 C 1.5 90 0 1 0 0\nO3 O 2.0 90 40 2 1 0\n" + frame1;
+  const std::string car = "MOLEX 3 kc C\n0.5 0.5 0.5 0 0 0 P NONE\n0 0 0 0 0 0\n"
+                          "C1 C 0 0 0\nC2 C 1.5 0 0 1 0 0\nO3 O 1.5 1.3 0 2 1 0\n" + frame1;
+  const std::string fra = "MOLE 3 kf F\nC1 C 0.1 0.1 0.1\nC2 C 0.25 0.1 0.1\nO3 O 0.25 0.23 0.1\n" + frame1;
+  const auto r = run({write("kinds.zkf", cubic + sph + car + fra)});
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(r.console.find(" => Molecule #"), std::string::npos) << r.console;
+  for (const std::string& title : {spherical, cartesian, zmatrix}) {
+    EXPECT_EQ(count_of(r.output, title), 3);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(block(r.output, title, k).size(), 12u) << title << k;
+  }
+  // The spherical molecule's Cartesian block: C2 at 1.5 along x.
+  const auto c = block(r.output, cartesian, 1);
+  EXPECT_EQ(c[6], "    1.50000    0.000    0.000");
+}
+
 TEST_F(Trelisk, CommandLineRefusals) {
   // Three arguments: a usage line, nothing read or written.
   const std::string in = write("m.zkf", cubic + zmol("one", frame1));
@@ -374,14 +401,21 @@ TEST_F(Trelisk, ConnectivitySharedByAllForms) {
   // A Cartesian chain numbered out of order: its Z-matrix form needs another
   // order, which all four forms then take, so the blocks pair the same atoms.
   const std::string mol = "MOLEX 4 chain C\n0.5 0.5 0.5 0 0 0 P NONE\n0 0 0 0 0 0\n"
-                          "C1 C 0 0 0\nC2 C 3.9 1.0 0\nC3 C 1.5 0 0\nC4 C -0.6 1.3 0.4\n" +
+                          "C1 C 0 0 0 0 0 0 1.0\nC2 C 3.9 1.0 0 0 0 0 2.0\nC3 C 1.5 0 0 0 0 0 3.0\n"
+                          "C4 C -0.6 1.3 0.4 0 0 0 4.0\n" +
                           frame1;
   const auto r = run({write("chain.zkf", cubic + mol)});
   ASSERT_EQ(r.status, 0) << r.console;
   const auto s = block(r.output, spherical), z = block(r.output, zmatrix);
   ASSERT_EQ(s.size(), 16u);
   ASSERT_EQ(z.size(), 16u);
-  for (std::size_t j = 0; j < 16; j += 4) EXPECT_EQ(s[j].substr(0, 38), z[j].substr(0, 38));
+  for (std::size_t j = 0; j < 16; j += 4) {
+    EXPECT_EQ(s[j].substr(0, 38), z[j].substr(0, 38));
+    // Each atom keeps its own B (the label's digit) through the new order.
+    if (j > 0) {
+      EXPECT_EQ(std::stof(s[j].substr(38, 9)), static_cast<float>(s[j][1] - '0'));
+    }
+  }
   EXPECT_NE(z[4].substr(0, 4), "C2  ");  // C2 moved after C3, its bonded partner
 }
 
