@@ -106,6 +106,14 @@ seeds = {
         "pilot": (top / "kit" / "tests" / "pilot" / "pilot.kres").read_text(),
         "fields": (top / "kit" / "tests" / "fields" / "fields.kres").read_text(),
     },
+    "trelisk": {
+        "example": (top / "examples" / "trelisk" / "rigid_bodies.zkf").read_text(),
+        "cartesian": "CELL 10 10 10 90 90 90\nMOLEX 3 c C\n0.5 0.5 0.5 10 20 30 E TLS\n0 0 0 0 0 0\n"
+                     "0.01 0.01 0.01 0 0 0\n0 0 0 0 0 0\n0.1 0.1 0.1 0 0 0\n0 0 0 0 0 0\n"
+                     "0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\n"
+                     "C1 C 0 0 0\nC2 C 1.5 0 0\nO3 O 2 1.2 0 2 1 0 VARY\n1 1 1\n"
+                     "XYZ_Frame 0.1 0 0 0 0.1 0 0 0 0\nmole 2 s S\nA1 C 0 0 0\nA2 C 1.4 90 45\n",
+    },
     "zandrel": {
         "mnwo4": (top / "examples" / "zandrel" / "mnwo4.sat").read_text(),
         "dlist": "TITLE d list\nSPGR I\nCELL 5 5 5 90 90 90\nTOFTOL 10000 20\nK_RANGE 0 0.5 0 0.5 0 0.5\n"
