@@ -102,6 +102,21 @@ seeds = {
         "inter": "INT\nbackground title\nline 2\n10 50\n40.5 60\n! comment\n80 55\n110 40\n",
         "inter_step": "INTC\nt\nl2\n5 20\n60 30\n120 10\n",
     },
+    "zkf": {
+        "phases": "TITLE two salts\nPATT_1 XRAY_2THE 1.5406 1.5444 0.5 5 150\nPHASE_1 NaCl\n"
+                  "CELL 5.64(1) 5.64 5.64 90 90 90\nSPGR F m -3 m\nATOM Na1 Na+ 0 0 0 0.5(2) 1\n"
+                  "ATOM Cl1 Cl- 0.5 0.5 0.5\nU_IJ 0.01(1) 0.01 0.01 0 0 0\nPHASE_2 Corundum\n"
+                  "CELL 4.759 4.759 12.99 90 90 120\nSPGR R -3 c\nATOM Al1 Al3+ 0 0 0.3523(2)\n"
+                  "B_IJ 0.3 0.3 0.4 0.15 0 0\nCMDL -v\n",
+        "molecules": "CELL 6 7 8 90 90 90\nSPGR P 21 21 21\nATOM Na1 Na 0.1 0.2 0.3 0.5 1 2.5 1\n"
+                     "BETA 0.001 0.002 0.003 0 0 0\nMOLE 3 water C\nO1 O 0 0 0\nH1 H 0.96 0 0\n"
+                     "H2 H -0.24 0.93 0\nXYZ_FRAME 0.2 0 0, 0 0.2 0, 0.1 0.1 0.1\n"
+                     "MOLEX 1 ion C\n 0 0 0 0 0 0 x NON\n 0 0 0 0 0 0\nK1 K 0 0 0\n",
+        "jobs": "Title  Quartz\nNPATT 3\nPATT_1 NEUT_TOF 7476.5 -2.5 5000 20000\n"
+                "PATT_2 XRAY_ENER 6.199 0 20 60\nPATT_3 NEUT_2THE 1.54 0 0 10 150\n"
+                "CELL 4.9 4.9 5.4 90 90 120\nSPGR P 32 2 1\nATOM Si1 Si 0.47 0 0.333 0.4\n"
+                "WAVE 1.54\nRNGSL 0.1 0.6\nTRANS 1 0 0 0 1 0 0 0 1 0 0 0\n",
+    },
     "kres": {
         "pilot": (top / "kit" / "tests" / "pilot" / "pilot.kres").read_text(),
         "fields": (top / "kit" / "tests" / "fields" / "fields.kres").read_text(),
