@@ -11,6 +11,8 @@ namespace {
 // The module's work arrays: the lines of the file being read and the atoms of
 // a crystal of molecules before they are copied.
 thread_local std::vector<file_line> line_buffer;
+thread_local std::vector<std::string> cif_buffer;  // the lines uncut (up to 2,048 characters)
+constexpr std::size_t cif_line_length = 2048;
 thread_local atom_list temp_atoms;
 
 // The lines of the file into the line buffer; false (with the message) when
@@ -21,6 +23,7 @@ bool load_file(std::string_view filename, file_list* file_lines) {
     file_lines->line.clear();
   }
   line_buffer.clear();
+  cif_buffer.clear();
   const std::string name(trim_right(filename));
   int count = 0;
   number_lines(name, count);
@@ -29,8 +32,15 @@ bool load_file(std::string_view filename, file_list* file_lines) {
               " contains nothing");
     return false;
   }
-  line_buffer.assign(static_cast<std::size_t>(count), file_line());
-  reading_lines(name, count, line_buffer);
+  std::vector<std::string> raw;
+  string_detail::load_lines(name, count, raw);
+  raw.resize(static_cast<std::size_t>(count));
+  line_buffer.reserve(raw.size());
+  for (std::string& l : raw) {
+    line_buffer.emplace_back(l);
+    if (l.size() > cif_line_length) l.resize(cif_line_length);
+  }
+  cif_buffer = std::move(raw);
   if (file_lines) {
     file_lines->nlines = count;
     file_lines->line = line_buffer;
@@ -75,7 +85,7 @@ void readn_set_xtal_structure_split(std::string_view filename, crystal_cell& cel
   const std::string w = mode_word(mode);
   const int n = static_cast<int>(line_buffer.size());
   if (w == "cif") {
-    readn_set_xtal_cif(line_buffer, n, cell, spg, atoms, phase);
+    readn_set_xtal_cif(cif_buffer, n, cell, spg, atoms, phase);
   } else if (w == "shx") {
     readn_set_xtal_shx(line_buffer, n, cell, spg, atoms);
   } else {
@@ -97,7 +107,7 @@ void readn_set_xtal_structure_molcr(std::string_view filename, molecular_crystal
   const std::string w = mode_word(mode);
   const int n = static_cast<int>(line_buffer.size());
   if (w == "cif") {
-    readn_set_xtal_cif(line_buffer, n, crystal.cell, crystal.spg, temp_atoms, phase);
+    readn_set_xtal_cif(cif_buffer, n, crystal.cell, crystal.spg, temp_atoms, phase);
   } else if (w == "shx") {
     readn_set_xtal_shx(line_buffer, n, crystal.cell, crystal.spg, temp_atoms);
   } else {

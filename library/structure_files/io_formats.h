@@ -16,6 +16,7 @@
 //     coefficients in u and in u_sigma (u_type "beta").
 #pragma once
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -171,9 +172,107 @@ void readn_set_xtal_zkf_molec(std::span<const file_line> lines, int n, molecular
 // A PATT_ line that does not read sets the module error state naming the line.
 void get_job_info(std::span<const file_line> lines, int n_ini, int n_end, job_info& job);
 
+// ==== CIF PARSER ====
+// CIF 1.1 as other software writes it: data blocks, save frames (passed over),
+// items and loops in any column order, values spanning lines, quoted values
+// (' or ", closed only by a quote before white space), semicolon text fields,
+// comments, "?" and ".", CR LF line ends. Names are compared without regard
+// to case.
+
+// One value: its text (without quotes; a text field without its semicolons
+// and with its lines joined by line ends) and the line it starts on.
+struct cif_value {
+  std::string text;
+  int line = 0;
+  bool quoted = false;      // written in quotes or as a text field
+  bool text_field = false;
+  // "?" or "." unquoted: the value is not known or does not apply.
+  bool is_null() const { return !quoted && (text == "?" || text == "."); }
+};
+
+// A single item (name in lower case).
+struct cif_item {
+  std::string name;
+  cif_value value;
+  int line = 0;
+};
+
+// A loop: its names (lower case) and its values row by row.
+struct cif_loop {
+  std::vector<std::string> names;
+  std::vector<cif_value> values;
+  int line = 0;      // the loop_ line
+  int last_line = 0; // the line of its last value
+  int rows() const { return names.empty() ? 0 : static_cast<int>(values.size() / names.size()); }
+  // Column (0-based) of the name, or -1.
+  int column(std::string_view name) const;
+  const cif_value& at(int row, int col) const {
+    return values[static_cast<std::size_t>(row) * names.size() + static_cast<std::size_t>(col)];
+  }
+};
+
+// A data block: its name (after "data_") and its first line.
+struct cif_block {
+  std::string name;
+  int line = 0;
+};
+
+// A parsed file (or range of lines). Items and loops are kept in file order
+// with their lines; blocks mark where each data block starts. A file without
+// any data_ line is one block from line 1.
+struct cif_document {
+  std::vector<cif_block> blocks;
+  std::vector<cif_item> items;
+  std::vector<cif_loop> loops;
+  bool ok = true;
+  std::string error;  // the first syntax error, naming its line
+  int error_line = 0;
+};
+
+// Parses lines first..last (1-based) of the array. A syntax error (an
+// unterminated quote or text field, a loop whose values are not a multiple of
+// its names, a value where a name is due, a name without a value) ends the
+// parsing: ok false, and what came before it is kept.
+void cif_parse(std::span<const std::string> lines, int first, int last, cif_document& doc);
+
+// ==== CIF ITEM READERS ====
+// Each parses the lines from n_ini to the end of the array and uses the items
+// whose name stands on lines n_ini..n_end; n_ini moves to the line of the item
+// found. Both families of names are known (_symmetry_* and _space_group_*).
+
+// The six cell values (default 1, 1, 1, 90, 90, 90) and their deviations.
+void read_cif_cell(std::span<const std::string> lines, int& n_ini, int n_end, std::array<float, 6>& cell,
+                   std::array<float, 6>* sigma = nullptr);
+// _diffrn_radiation_wavelength (default 0.71073).
+void read_cif_lambda(std::span<const std::string> lines, int& n_ini, int n_end, float& lambda);
+// _cell_formula_units_Z (default 0).
+void read_cif_z(std::span<const std::string> lines, int& n_ini, int n_end, float& z);
+// _publ_section_title (blank when absent, "?" or "#").
+void read_cif_title(std::span<const std::string> lines, int& n_ini, int n_end, std::string& title);
+// The Hall symbol (blank when absent or unknown).
+void read_cif_hall(std::span<const std::string> lines, int& n_ini, int n_end, std::string& hall);
+// The Hermann-Mauguin symbol, its setting suffix rewritten ("F d -3 m Z" gives
+// "F d -3 m", "R -3 m R" "R -3 m :R", "P n n n S1" "P n n n :1").
+void read_cif_hm(std::span<const std::string> lines, int& n_ini, int n_end, std::string& hm);
+// The operators of the symmetry loop (_symmetry_equiv_pos_as_xyz or
+// _space_group_symop_operation_xyz), at most oper.size(); n_oper the number stored.
+void read_cif_symm(std::span<const std::string> lines, int& n_ini, int n_end, int& n_oper,
+                   std::span<std::string> oper);
+// The species of _chemical_formula_sum and their counts (at most elem.size()).
+void read_cif_cont(std::span<const std::string> lines, int& n_ini, int n_end, int& n_elem,
+                   std::span<std::string> elem, std::span<float> counts = {});
+// The atom-site loop (label, type, coordinates, occupancy, U or B iso) and the
+// anisotropic loop (U or B), each record given to the atom of the same label.
+// No loop with the three coordinates: " Error reading atoms".
+void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, int& natoms, atom_list& atoms);
+
 // ==== CIF AND SHELX ASSEMBLIES ====
 
-void readn_set_xtal_cif(std::span<const file_line> lines, int n, crystal_cell& cell, space_group& spg,
+// Data block `block` (default 1; the first block is the first not named
+// "global") of a CIF: cell, group (H-M, else Hall, else operators; operators
+// that differ from the symbol's group build it), atoms with multiplicities,
+// occupancy x multiplicity / general multiplicity and betas.
+void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell& cell, space_group& spg,
                         atom_list& atoms, std::optional<int> block = std::nullopt);
 void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& cell, space_group& spg,
                         atom_list& atoms);
@@ -183,3 +282,6 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
 // Reads the bytes as the lines of a keyword structure file (every phase and
 // the molecules, with the job block). For the fuzz target.
 void fuzz_read_zkf(const std::uint8_t* data, std::size_t size);
+// Reads the bytes as a CIF: the parser, every item reader and the assembly of
+// the first blocks. For the fuzz target.
+void fuzz_read_cif(const std::uint8_t* data, std::size_t size);

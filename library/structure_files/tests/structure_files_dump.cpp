@@ -1,5 +1,6 @@
 // Answers structure_files_oracle.py:
 //   structure_files_dump read <phase> <file.zkf>...      the cell, the group's operators and the atoms
+//   structure_files_dump cif <block> <file.cif>...       the same of a CIF data block
 //   structure_files_dump write <in.zkf> <out.zkf>...     reads each in, writes it again with write_zkf
 //   structure_files_dump job <file.zkf>...               the job block's patterns
 // Each file's answer begins with the line "file <name>".
@@ -12,12 +13,12 @@
 
 namespace {
 
-int read_mode(const char* path, int phase) {
+int read_mode(const char* path, int phase, const char* format = "zkf") {
   std::printf("file %s\n", path);
   crystal_cell cell;
   space_group spg;
   atom_list atoms;
-  readn_set_xtal_structure_split(path, cell, spg, atoms, "zkf", phase);
+  readn_set_xtal_structure_split(path, cell, spg, atoms, format, phase);
   if (err_form) {
     std::printf("error %s\n", std::string(err_form_mess.trimmed()).c_str());
     return 0;
@@ -100,6 +101,10 @@ int main(int argc, char** argv) {
   int rc = 0;
   if (mode == "read") {
     for (int i = 3; i < argc && rc == 0; ++i) rc = read_mode(argv[i], std::atoi(argv[2]));
+    return rc;
+  }
+  if (mode == "cif") {
+    for (int i = 3; i < argc && rc == 0; ++i) rc = read_mode(argv[i], std::atoi(argv[2]), "cif");
     return rc;
   }
   if (mode == "write") {

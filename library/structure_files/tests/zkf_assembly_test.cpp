@@ -334,7 +334,10 @@ TEST(ZkfFront, ModeWordsAndFileLines) {
       EXPECT_FLOAT_EQ(atoms(1).x[2], 0.3f);
     } else {
       EXPECT_TRUE(err_form);
-      EXPECT_NE(message().find(std::string_view(r.branch) == "cif" ? "CIF" : "SHELX"), std::string::npos);
+      // The CIF parser refuses a keyword file at its first line.
+      EXPECT_EQ(message(), std::string_view(r.branch) == "cif"
+                               ? " A value where an item name is due at line 1: CELL"
+                               : " SHELX files cannot be read by this version of the library");
     }
   }
 }
