@@ -177,7 +177,8 @@ void get_job_info(std::span<const file_line> lines, int n_ini, int n_end, job_in
 // items and loops in any column order, values spanning lines, quoted values
 // (' or ", closed only by a quote before white space), semicolon text fields,
 // comments, "?" and ".", CR LF line ends. Names are compared without regard
-// to case.
+// to case, and the dotted names of newer dictionaries ("_cell.length_a") as
+// the classic ones.
 
 // One value: its text (without quotes; a text field without its semicolons
 // and with its lines joined by line ends) and the line it starts on.
@@ -190,7 +191,7 @@ struct cif_value {
   bool is_null() const { return !quoted && (text == "?" || text == "."); }
 };
 
-// A single item (name in lower case).
+// A single item (name in lower case, "." read as "_").
 struct cif_item {
   std::string name;
   cif_value value;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <string>
 
 #include "base/paths.h"        // split_lines
@@ -127,6 +128,14 @@ class cif_lexer {
   std::size_t pos_ = 0;
 };
 
+// A name as the readers compare it: lower case, the dotted form of newer
+// dictionaries ("_cell.length_a") taken as the classic one ("_cell_length_a").
+std::string cif_name(std::string_view tag) {
+  std::string n = l_case(tag);
+  std::replace(n.begin(), n.end(), '.', '_');
+  return n;
+}
+
 }  // namespace
 
 void cif_parse(std::span<const std::string> lines, int first, int last, cif_document& doc) {
@@ -172,7 +181,7 @@ void cif_parse(std::span<const std::string> lines, int first, int last, cif_docu
         return;
       case cif_token::tag: {
         cif_item item;
-        item.name = l_case(t.v.text);
+        item.name = cif_name(t.v.text);
         item.line = t.v.line;
         cif_token v;
         if (!lex.next(v, doc.error, doc.error_line)) {
@@ -196,7 +205,7 @@ void cif_parse(std::span<const std::string> lines, int first, int last, cif_docu
             return;
           }
           if (t.kind != cif_token::tag) break;
-          loop.names.push_back(l_case(t.v.text));
+          loop.names.push_back(cif_name(t.v.text));
         }
         if (loop.names.empty()) {
           fail("The loop at line " + std::to_string(loop.line) + " has no names", loop.line);
@@ -644,21 +653,23 @@ void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, in
 
 namespace {
 
-// True when both groups hold the same operators, translations modulo whole
-// cell translations.
+// The same operator, translations compared modulo whole cell translations.
+bool same_op(const sym_oper& p, const sym_oper& q) {
+  if (!(p.rotation == q.rotation)) return false;
+  for (int k = 0; k < 3; ++k) {
+    const float d = p.translation[k] - q.translation[k];
+    if (std::fabs(d - std::round(d)) > 1.0e-4f) return false;
+  }
+  return true;
+}
+
+// True when both groups hold the same operators.
 bool same_group(const space_group& a, const space_group& b) {
   if (a.multiplicity != b.multiplicity || a.multiplicity <= 0) return false;
   for (int i = 0; i < a.multiplicity; ++i) {
+    const sym_oper& p = a.ops[static_cast<std::size_t>(i)];
     bool found = false;
-    for (int j = 0; j < b.multiplicity && !found; ++j) {
-      const sym_oper &p = a.ops[static_cast<std::size_t>(i)], &q = b.ops[static_cast<std::size_t>(j)];
-      if (!(p.rotation == q.rotation)) continue;
-      found = true;
-      for (int k = 0; k < 3; ++k) {
-        const float d = p.translation[k] - q.translation[k];
-        if (std::fabs(d - std::round(d)) > 1.0e-4f) found = false;
-      }
-    }
+    for (int j = 0; j < b.multiplicity && !found; ++j) found = same_op(p, b.ops[static_cast<std::size_t>(j)]);
     if (!found) return false;
   }
   return true;
@@ -698,9 +709,73 @@ bool group_from_symbol(const std::string& symbol, space_group& g) {
   return !symm_error && g.multiplicity > 0;
 }
 
-bool group_from_operators(const std::vector<std::string>& ops, space_group& g) {
+// True for a rotation of entries -1, 0, 1 with determinant +-1 and a finite
+// translation: only such operators are multiplied here.
+bool crystallographic(const sym_oper& op) {
+  const mat3i& r = op.rotation;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j)
+      if (r(i, j) < -1 || r(i, j) > 1) return false;
+  const int det = r(1, 1) * (r(2, 2) * r(3, 3) - r(2, 3) * r(3, 2)) - r(1, 2) * (r(2, 1) * r(3, 3) - r(2, 3) * r(3, 1)) +
+                  r(1, 3) * (r(2, 1) * r(3, 2) - r(2, 2) * r(3, 1));
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(op.translation[k]) || std::fabs(op.translation[k]) > 1.0e6f) return false;
+  return det == 1 || det == -1;
+}
+
+// The operators of a file's list that generate it: each one that the group of
+// those before it does not hold (a full list of 192 has at most a handful).
+// The list as it is when an operator does not read or the group grows past
+// the largest space group (the builder then reports it).
+std::vector<std::string> generators_of(const std::vector<std::string>& ops) {
+  std::vector<sym_oper> group(1);
+  group[0].rotation = mat3i::identity();
+  std::vector<sym_oper> gens;
+  std::vector<std::string> texts;
+  for (const std::string& t : ops) {
+    sym_oper op;
+    init_err_symm();
+    read_xsym(t, 1, op.rotation, op.translation);
+    if (symm_error || !crystallographic(op)) return ops;
+    if (std::any_of(group.begin(), group.end(), [&](const sym_oper& g) { return same_op(g, op); })) continue;
+    gens.push_back(op);
+    texts.push_back(t);
+    for (std::size_t i = 0; i < group.size(); ++i)
+      for (const sym_oper& g : gens) {
+        const sym_oper p = sym_prod(group[i], g);
+        if (std::none_of(group.begin(), group.end(), [&](const sym_oper& h) { return same_op(h, p); })) {
+          group.push_back(p);
+          if (group.size() > static_cast<std::size_t>(max_sym_ops)) return ops;
+        }
+      }
+  }
+  // Every centring translation of the group as a generator of its own: the
+  // builder takes pure translations as the lattice, all of them.
+  for (const sym_oper& g : group) {
+    if (!(g.rotation == mat3i::identity())) continue;
+    if (std::any_of(gens.begin(), gens.end(), [&](const sym_oper& h) { return same_op(h, g); })) continue;
+    std::string t;
+    for (int k = 0; k < 3; ++k) {
+      t += k == 0 ? "x" : k == 1 ? ",y" : ",z";
+      const int n24 = static_cast<int>(std::lround(g.translation[k] * 24.0f)) % 24;
+      if (n24 == 0) continue;
+      const int d = std::gcd(n24, 24);
+      t += "+" + std::to_string(n24 / d) + "/" + std::to_string(24 / d);
+    }
+    if (t != "x,y,z") texts.push_back(t);
+  }
   init_err_symm();
-  set_spacegroup(" ", g, ops, static_cast<int>(ops.size()), "GEN");
+  return texts;
+}
+
+bool group_from_operators(const std::vector<std::string>& ops, space_group& g) {
+  const std::vector<std::string> gens = generators_of(ops);
+  init_err_symm();
+  if (gens.empty()) {
+    set_spacegroup("P 1", g);  // the identity alone
+  } else {
+    set_spacegroup(" ", g, gens, static_cast<int>(gens.size()), "GEN");
+  }
   return !symm_error && g.multiplicity > 0;
 }
 
@@ -722,11 +797,10 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   std::size_t b0 = 0;
   while (b0 < doc.blocks.size() && l_case(doc.blocks[b0].name) == "global") ++b0;
   for (std::size_t k = b0; k < doc.blocks.size(); ++k) starts.push_back(doc.blocks[k].line);
-  if (doc.blocks.empty()) starts.push_back(1);
-  if (starts.empty()) {
-    set_error(err_form, err_form_mess, " No data block with a structure in this file");
-    return;
-  }
+  // Only global blocks: they are the blocks. No data_ line: one block.
+  if (starts.empty())
+    for (const cif_block& bl : doc.blocks) starts.push_back(bl.line);
+  if (starts.empty()) starts.push_back(1);
   const int nb = static_cast<int>(starts.size());
   const int b = block.value_or(1);
   if (b < 1 || b > nb) {

@@ -349,6 +349,8 @@ TEST(CifAssembly, GroupSources) {
       {"_symmetry_space_group_name_H-M 'P 1'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n", 2, nullptr},
       {"", 0, " => No Space Group/No Symmetry information in this file"},
       {"_symmetry_space_group_name_H-M 'Q 7 7'\n", 0, "cannot be built"},
+      // Operators that are no crystallographic operators are refused, unmultiplied.
+      {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n1977326743x,y,z\n-y,x,z\n", 0, "cannot build a group"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.symmetry);

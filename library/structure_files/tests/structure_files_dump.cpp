@@ -13,6 +13,9 @@
 
 namespace {
 
+// A text field as one word: "-" when blank.
+std::string word(std::string s) { return s.empty() ? "-" : s; }
+
 int read_mode(const char* path, int phase, const char* format = "zkf") {
   std::printf("file %s\n", path);
   crystal_cell cell;
@@ -39,8 +42,8 @@ int read_mode(const char* path, int phase, const char* format = "zkf") {
   }
   for (int i = 1; i <= atoms.natoms; ++i) {
     const atom_type& a = atoms(i);
-    std::printf("atom %s %s %s %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %s %s", a.label.str().c_str(),
-                a.chem_symbol.str().c_str(), a.scatt_symbol.str().c_str(), a.mult, a.x[0], a.x[1], a.x[2],
+    std::printf("atom %s %s %s %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %s %s", word(a.label.str()).c_str(),
+                word(a.chem_symbol.str()).c_str(), word(a.scatt_symbol.str()).c_str(), a.mult, a.x[0], a.x[1], a.x[2],
                 a.x_sigma[0], a.x_sigma[1], a.x_sigma[2], a.biso, a.biso_sigma, a.occ, a.occ_sigma,
                 a.u_type.str().c_str(), a.th_type.str().c_str());
     for (float v : a.u) std::printf(" %.9g", v);

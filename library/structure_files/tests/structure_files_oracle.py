@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks the keyword structure file readers and writer against cctbx and gemmi.
 
-usage: structure_files_oracle.py <structure_files_dump> zkf|roundtrip|job
+usage: structure_files_oracle.py <structure_files_dump> zkf|roundtrip|job|cifgen|cifreal
 
 Every structure is built here with cctbx (space group, Wyckoff positions,
 random cell of the group's crystal system, anisotropic values) and written as
@@ -17,6 +17,18 @@ zkf: each of cctbx's 530 settings, the group given by its Hall symbol, and the
 roundtrip: every file of zkf read, written with write_zkf and read again:
   cell, group, labels, species, coordinates, B, occupancy, moment, charge and
   the betas with their deviations come back.
+cifgen: CIFs written here by gemmi.cif (both name families, operators with and
+  without an id column, quoted and not), cctbx (xray.structure.as_cif_simple),
+  pymatgen (CifWriter) and ase (io.write) from structures of every group
+  family with special positions and anisotropic atoms; read through the
+  front with mode "CIF" and compared with cifcheck below.
+cifreal: the CIFs that Debian packages install (iotbx, smtbx, pyobjcryst) and
+  the real CIF of ../shared/data, read where they are, compared likewise.
+  cifcheck: cell and su against gemmi.cif (find_value, as_number) and PyCifRW
+  (ReadCif); the group as operator sets against cctbx (from the symop loop
+  when there is one, else the Hall or H-M symbol); atoms (labels, xyz,
+  occupancy x site_symmetry multiplicity / order_z, Biso = 8 pi^2 Uiso)
+  against gemmi.read_small_structure, betas against adptbx.
 job: pattern lines of every kind against sin(theta)/lambda, Q = 4 pi sin(theta)/lambda,
   d = lambda / (2 sin theta) and t = dtt1 d + dtt2 d^2, in float64.
 """
@@ -27,8 +39,12 @@ import subprocess
 import sys
 import tempfile
 
+import glob
+
 import gemmi  # a missing oracle fails the test
-from cctbx import adptbx, sgtbx, uctbx
+import CifFile  # PyCifRW
+from cctbx import adptbx, crystal, sgtbx, uctbx, xray
+from cctbx.array_family import flex
 
 FAILS = []
 
@@ -156,6 +172,7 @@ def parse_read(lines):
         elif w[0] == "op":
             d["ops"].append(([int(v) for v in w[1:10]], [float(v) for v in w[10:13]]))
         elif w[0] == "atom":
+            w = [x if x != "-" else "" for x in w]
             d["atoms"].append({"label": w[1], "chem": w[2], "scatt": w[3], "mult": int(w[4]),
                                "x": [float(v) for v in w[5:8]], "xs": [float(v) for v in w[8:11]],
                                "biso": float(w[11]), "bs": float(w[12]), "occ": float(w[13]), "os": float(w[14]),
@@ -369,13 +386,290 @@ def mode_job(dump, tmp):
     return len(want)
 
 
+def su_of(text):
+    """The su written in parentheses after a CIF number, in units of the value."""
+    t = text.strip()
+    if "(" not in t:
+        return 0.0
+    v, d = t.split("(", 1)
+    d = d.rstrip(")")
+    dec = len(v.split(".")[1]) if "." in v else 0
+    if "e" in v.lower():
+        return None
+    return int(d) * 10.0 ** (-dec)
+
+
+def first_block(doc):
+    blocks = [b for b in doc if b.name.lower() != "global"]
+    return blocks[0] if blocks else doc[0]
+
+
+def cif_expect(path):
+    """What the assembly must give for the first block, from gemmi, PyCifRW and cctbx."""
+    doc = gemmi.cif.read(path)
+    blk = first_block(doc)
+    def fv(*names):
+        for n in names:
+            v = blk.find_value(n)
+            if v is not None:
+                return v
+        return None
+    cell, sig = [], []
+    names = ["length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"]
+    for i, n in enumerate(names):
+        v = fv("_cell_" + n, "_cell." + n)
+        num = gemmi.cif.as_number(v) if v is not None else float("nan")
+        if math.isnan(num):
+            num, v = (1.0 if i < 3 else 90.0), None
+        cell.append(num)
+        sig.append(su_of(v) if v is not None else 0.0)
+    # PyCifRW reads the same values.
+    pc = CifFile.ReadCif(path)
+    pblk = pc[blk.name] if blk.name in pc.keys() else pc.first_block()
+    for i, n in enumerate(names):
+        for key in ("_cell_" + n, "_cell." + n):
+            if key in pblk:
+                pv = pblk[key]
+                try:
+                    pnum = float(pv.split("(")[0])
+                except ValueError:
+                    continue
+                if abs(pnum - cell[i]) > 1e-9 * max(1, abs(pnum)):
+                    fail("%s: PyCifRW %s %r != gemmi %r" % (path, key, pv, cell[i]))
+    # The group: from the operators when the file lists them.
+    ops = None
+    for tag in ("_space_group_symop_operation_xyz", "_space_group_symop.operation_xyz",
+                "_symmetry_equiv_pos_as_xyz"):
+        col = blk.find_values(tag)
+        if len(col) > 0:
+            ops = [gemmi.cif.as_string(x) for x in col]
+            break
+    if ops:
+        group = sgtbx.space_group()
+        for o in ops:
+            group.expand_smx(sgtbx.rt_mx(o.replace(" ", "")))
+    else:
+        hall = fv("_symmetry_space_group_name_Hall", "_space_group_name_Hall", "_space_group.name_Hall")
+        hm = fv("_symmetry_space_group_name_H-M", "_space_group_name_H-M_alt", "_space_group.name_H-M_alt")
+        if hm is not None and gemmi.cif.as_string(hm) not in ("?", ""):
+            group = sgtbx.space_group_info(symbol=gemmi.cif.as_string(hm)).group()
+        else:
+            group = sgtbx.space_group("Hall: " + gemmi.cif.as_string(hall))
+    st = gemmi.make_small_structure_from_block(blk)
+    uc = uctbx.unit_cell(cell)
+    # gemmi reads anisotropic U only: B components (B = 8 pi^2 U) from the loop.
+    aniso_b = {}
+    t = blk.find("_atom_site_aniso_", ["label", "B_11", "B_22", "B_33", "B_12", "B_13", "B_23"])
+    for row in t:
+        aniso_b[gemmi.cif.as_string(row[0])] = [gemmi.cif.as_number(row[k]) / (8 * math.pi ** 2) for k in range(1, 7)]
+    atoms = []
+    for site in st.sites:
+        x = [site.fract.x, site.fract.y, site.fract.z]
+        mult = sgtbx.site_symmetry(uc, group, x, min_distance_sym_equiv=0.01).multiplicity()
+        a = {"label": site.label, "x": x, "occ": site.occ * mult / group.order_z(), "mult": mult,
+             "uiso": site.u_iso, "aniso": None}
+        u = None
+        if site.aniso.nonzero():
+            an = site.aniso
+            u = (an.u11, an.u22, an.u33, an.u12, an.u13, an.u23)
+        elif site.label in aniso_b:
+            u = tuple(aniso_b[site.label])
+        if u is not None:
+            a["aniso"] = list(adptbx.u_star_as_beta(adptbx.u_cif_as_u_star(uc, u)))
+        atoms.append(a)
+    return cell, sig, group, atoms
+
+
+def cif_check(path, d):
+    label = os.path.basename(path)
+    blk = first_block(gemmi.cif.read(path))
+    if len(blk.find_values("_atom_site_fract_x")) == 0:
+        # A block without atoms (a file of reflections): the reader says so.
+        if d.get("error") != "error  Error reading atoms":
+            fail("%s: no atom sites, yet %r" % (label, d.get("error", "no error")))
+        return
+    if "error" in d:
+        fail("%s: %s" % (label, d["error"]))
+        return
+    cell, sig, group, atoms = cif_expect(path)
+    for i in range(6):
+        if not close(d["cell"][i], cell[i], 1e-6):
+            fail("%s: cell %d %r != %r" % (label, i, d["cell"][i], cell[i]))
+        if sig[i] is not None and not close(d["sigma"][i], sig[i], 1e-5, 1e-12):
+            fail("%s: su %d %r != %r" % (label, i, d["sigma"][i], sig[i]))
+    if d["mult"] != group.order_z():
+        fail("%s: group multiplicity %d != %d" % (label, d["mult"], group.order_z()))
+    elif op_set_of(d["ops"]) != cctbx_op_set(group):
+        fail("%s: operators differ from cctbx's" % label)
+    if len(d["atoms"]) != len(atoms):
+        fail("%s: %d atoms != gemmi %d" % (label, len(d["atoms"]), len(atoms)))
+        return
+    for got, want in zip(d["atoms"], atoms):
+        al = "%s %s" % (label, want["label"])
+        if got["label"] != want["label"][:10]:
+            fail("%s: label %r" % (al, got["label"]))
+        if any(not close(got["x"][k], want["x"][k], 1e-6, 1e-7) for k in range(3)):
+            fail("%s: x %r != %r" % (al, got["x"], want["x"]))
+        if got["mult"] != want["mult"]:
+            fail("%s: multiplicity %d != site_symmetry %d" % (al, got["mult"], want["mult"]))
+        if not close(got["occ"], want["occ"], 1e-5, 1e-7):
+            fail("%s: occupancy %r != %r" % (al, got["occ"], want["occ"]))
+        if want["aniso"] is None:
+            if not close(got["biso"], 78.95683 * want["uiso"], 1e-5, 1e-6):
+                fail("%s: biso %r != 8 pi^2 %r" % (al, got["biso"], want["uiso"]))
+        else:
+            if got["u_type"] != "beta" or got["th_type"] != "aniso":
+                fail("%s: %s %s" % (al, got["u_type"], got["th_type"]))
+            for k in range(6):
+                if not close(got["u"][k], want["aniso"][k], 1e-5, 1e-9):
+                    fail("%s: beta %d %r != %r" % (al, k, got["u"][k], want["aniso"][k]))
+
+
+def cif_read_all(dump, paths):
+    res = by_file(run(dump, ("cif", paths, ["1"])))
+    for p in paths:
+        if p not in res:
+            fail("%s: no answer" % p)
+            continue
+        try:
+            cif_check(p, parse_read(res[p]))
+        except Exception as e:  # an oracle that cannot read the file fails the file
+            fail("%s: %s: %s" % (p, type(e).__name__, e))
+    return len(paths)
+
+
+def write_gemmi(path, sym_info, cell, atoms, modern, rng):
+    doc = gemmi.cif.Document()
+    b = doc.add_new_block("gen")
+    for n, v in zip(["length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"], cell):
+        b.set_pair("_cell_" + n, "%.4f(3)" % v if n.startswith("length") else "%.3f" % v)
+    ops = [op.as_xyz() for op in sym_info.group().all_ops()]
+    hm = sym_info.type().universal_hermann_mauguin_symbol()
+    if modern:
+        b.set_pair("_space_group_name_Hall", gemmi.cif.quote(sym_info.type().hall_symbol()))
+        loop = b.init_loop("_space_group_symop_", ["id", "operation_xyz"])
+        for k, o in enumerate(ops):
+            loop.add_row([str(k + 1), gemmi.cif.quote(o) if rng.random() < 0.5 else o.replace(" ", "")])
+    else:
+        b.set_pair("_symmetry_space_group_name_H-M", gemmi.cif.quote(hm))
+        loop = b.init_loop("_symmetry_equiv_pos_as_", ["xyz"])
+        for o in ops:
+            loop.add_row([gemmi.cif.quote(o)])
+    loop = b.init_loop("_atom_site_", ["label", "type_symbol", "fract_x", "fract_y", "fract_z",
+                                       "U_iso_or_equiv" if modern else "B_iso_or_equiv", "occupancy"])
+    for a in atoms:
+        u = a["u"]
+        loop.add_row([a["label"], a["el"]] + ["%.5f(2)" % v for v in a["x"]] +
+                     ["%.5f" % (u if modern else u * 78.95683), "%.3f" % a["occ"]])
+    an = [a for a in atoms if a.get("uani")]
+    if an:
+        loop = b.init_loop("_atom_site_aniso_", ["label"] + [("U_" if modern else "B_") + k
+                                                               for k in ("11", "22", "33", "12", "13", "23")])
+        for a in an:
+            f = 1.0 if modern else 78.95683
+            loop.add_row([a["label"]] + ["%.6f" % (v * f) for v in a["uani"]])
+    doc.write_file(path)
+
+
+def gen_structures(rng):
+    """Structures of every family: (space_group_info, cell, atoms)."""
+    numbers = [1, 2, 4, 14, 15, 19, 33, 62, 63, 70, 88, 122, 136, 141, 148, 155, 161, 166, 167, 176, 186,
+               194, 198, 205, 216, 221, 225, 227, 229, 230]
+    out = []
+    for number in numbers:
+        info = sgtbx.space_group_info(number=number)
+        sg = info.group()
+        start = uctbx.unit_cell([rng.uniform(4, 12) for _ in range(3)] + [rng.uniform(85, 95) for _ in range(3)])
+        avg = sg.average_unit_cell(start).parameters()
+        cell = tuple(round(v, 4) for v in avg[:3]) + tuple(round(v, 3) for v in avg[3:])
+        uc = uctbx.unit_cell(cell)
+        table = info.wyckoff_table()
+        atoms = []
+        picks = list(range(table.size()))
+        rng.shuffle(picks)
+        sites = [table.position(k).special_op() * [rng.uniform(0.05, 0.95) for _ in range(3)] for k in picks[:3]]
+        sites.append([rng.uniform(0.05, 0.95) for _ in range(3)])
+        for i, x in enumerate(sites):
+            x = [round(v % 1.0, 5) for v in x]
+            site_sym = sgtbx.site_symmetry(uc, sg, x, min_distance_sym_equiv=0.01)
+            x = [round(v % 1.0, 5) for v in site_sym.exact_site()]
+            el = rng.choice(["Fe", "O", "Na", "Cl", "C", "Si"])
+            a = {"label": "%s%d" % (el, i + 1), "el": el, "x": x, "u": round(rng.uniform(0.005, 0.03), 4),
+                 "occ": round(rng.uniform(0.5, 1.0), 3)}
+            if i % 2 == 0:
+                ustar = site_sym.average_u_star(adptbx.u_cif_as_u_star(uc, tuple(
+                    [rng.uniform(0.01, 0.03) for _ in range(3)] + [rng.uniform(-0.003, 0.003) for _ in range(3)])))
+                a["uani"] = [round(v, 6) for v in adptbx.u_star_as_u_cif(uc, ustar)]
+            atoms.append(a)
+        out.append((info, cell, atoms))
+    return out
+
+
+def mode_cifgen(dump, tmp):
+    rng = random.Random(59)
+    paths = []
+    from pymatgen.core import Lattice, Structure
+    from pymatgen.io.cif import CifWriter
+    import ase
+    import ase.io
+    for k, (info, cell, atoms) in enumerate(gen_structures(rng)):
+        n = info.type().number()
+        for modern in (False, True):
+            p = os.path.join(tmp, "gemmi_%03d_%d.cif" % (n, modern))
+            write_gemmi(p, info, cell, atoms, modern, rng)
+            paths.append(p)
+        cs = crystal.symmetry(unit_cell=cell, space_group_info=info)
+        sc = flex.xray_scatterer()
+        for a in atoms:
+            if a.get("uani"):
+                s = xray.scatterer(label=a["label"], site=tuple(a["x"]),
+                                   u=adptbx.u_cif_as_u_star(cs.unit_cell(), tuple(a["uani"])), occupancy=a["occ"])
+            else:
+                s = xray.scatterer(label=a["label"], site=tuple(a["x"]), u=a["u"], occupancy=a["occ"])
+            s.scattering_type = a["el"]
+            sc.append(s)
+        xs = xray.structure(crystal_symmetry=cs, scatterers=sc)
+        p = os.path.join(tmp, "cctbx_%03d.cif" % n)
+        with open(p, "w") as f:
+            xs.as_cif_simple(out=f)
+        paths.append(p)
+        if k % 3 == 0:
+            lat = Lattice.from_parameters(*cell)
+            st = Structure(lat, [a["el"] for a in atoms], [a["x"] for a in atoms])
+            p = os.path.join(tmp, "pymatgen_%03d.cif" % n)
+            CifWriter(st).write_file(p)
+            paths.append(p)
+            at = ase.Atoms([a["el"] for a in atoms], scaled_positions=[a["x"] for a in atoms], cell=list(cell), pbc=True)
+            p = os.path.join(tmp, "ase_%03d.cif" % n)
+            ase.io.write(p, at, format="cif")
+            paths.append(p)
+    return cif_read_all(dump, paths)
+
+
+def mode_cifreal(dump, tmp):
+    here = os.path.dirname(os.path.abspath(__file__))
+    shared = os.path.normpath(os.path.join(here, "..", "..", "..", "..", "shared", "data", "realfiles"))
+    if not os.path.isdir(shared):
+        fail("no %s beside the project" % shared)
+        return 0
+    paths = sorted(glob.glob(os.path.join(shared, "*.cif")))
+    paths += ["/usr/lib/python3/dist-packages/iotbx/regression/data/cu3182sup1.cif",
+              "/usr/lib/python3/dist-packages/smtbx/regression/test_data/thpp.cif"]
+    paths += sorted(glob.glob("/usr/lib/python3/dist-packages/pyobjcryst/tests/testdata/*.cif"))
+    for p in paths:
+        if not os.path.exists(p):
+            fail("missing %s (its package is not installed)" % p)
+    return cif_read_all(dump, [p for p in paths if os.path.exists(p)])
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
         return 2
     dump, mode = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
-        n = {"zkf": mode_zkf, "roundtrip": mode_roundtrip, "job": mode_job}[mode](dump, tmp)
+        n = {"zkf": mode_zkf, "roundtrip": mode_roundtrip, "job": mode_job, "cifgen": mode_cifgen,
+             "cifreal": mode_cifreal}[mode](dump, tmp)
     print("%s: %d cases, %d failures" % (mode, n, len(FAILS)))
     return 1 if FAILS or n == 0 else 0
 
