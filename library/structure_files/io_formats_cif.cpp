@@ -35,7 +35,9 @@ class cif_lexer {
 
   // The next token; false with the message on a syntax error.
   bool next(cif_token& t, std::string& error, int& error_line) {
-    t = cif_token();
+    t.kind = cif_token::end;
+    t.v.text.clear();
+    t.v.quoted = t.v.text_field = false;
     for (;;) {
       if (i_ > last_) {
         t.kind = cif_token::end;
@@ -61,14 +63,14 @@ class cif_lexer {
           return false;
         }
         t.kind = cif_token::value;
-        t.v.text = line.substr(pos_ + 1, j - pos_ - 1);
+        t.v.text.assign(line, pos_ + 1, j - pos_ - 1);
         t.v.quoted = true;
         pos_ = j + 1;
         return true;
       }
       std::size_t j = pos_;
       while (j < line.size() && !is_white(line[j])) ++j;
-      t.v.text = line.substr(pos_, j - pos_);
+      t.v.text.assign(line, pos_, j - pos_);
       pos_ = j;
       classify(t);
       return true;
@@ -99,26 +101,41 @@ class cif_lexer {
     return false;
   }
 
+  // True when s begins with the lower-case word w, in any case.
+  static bool starts_word(std::string_view s, std::string_view w) {
+    if (s.size() < w.size()) return false;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      const char c = (s[k] >= 'A' && s[k] <= 'Z') ? static_cast<char>(s[k] + 32) : s[k];
+      if (c != w[k]) return false;
+    }
+    return true;
+  }
+
   static void classify(cif_token& t) {
     const std::string& s = t.v.text;
-    if (s[0] == '_') {
-      t.kind = cif_token::tag;
-      return;
-    }
-    const std::string low = l_case(s.substr(0, std::min<std::size_t>(s.size(), 7)));
-    if (low.rfind("data_", 0) == 0) {
-      t.kind = cif_token::data;
-      t.v.text = s.substr(5);
-    } else if (low == "loop_") {
-      t.kind = cif_token::loop;
-    } else if (low == "save_" && s.size() == 5) {
-      t.kind = cif_token::save_end;
-    } else if (low.rfind("save_", 0) == 0) {
-      t.kind = cif_token::save_begin;
-    } else if (low == "global_" || low == "stop_") {
-      t.kind = cif_token::reserved;
-    } else {
-      t.kind = cif_token::value;
+    t.kind = cif_token::value;
+    switch (s[0]) {
+      case '_':
+        t.kind = cif_token::tag;
+        return;
+      case 'd': case 'D':
+        if (starts_word(s, "data_")) {
+          t.kind = cif_token::data;
+          t.v.text = s.substr(5);
+        }
+        return;
+      case 'l': case 'L':
+        if (s.size() == 5 && starts_word(s, "loop_")) t.kind = cif_token::loop;
+        return;
+      case 's': case 'S':
+        if (starts_word(s, "save_")) t.kind = s.size() == 5 ? cif_token::save_end : cif_token::save_begin;
+        else if (s.size() == 5 && starts_word(s, "stop_")) t.kind = cif_token::reserved;
+        return;
+      case 'g': case 'G':
+        if (s.size() == 7 && starts_word(s, "global_")) t.kind = cif_token::reserved;
+        return;
+      default:
+        return;
     }
   }
 

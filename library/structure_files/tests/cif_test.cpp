@@ -147,6 +147,16 @@ TEST(CifReaders, CellLambdaZ) {
   first = 3;
   read_cif_cell(lines, first, n_of(lines), c, &s);
   EXPECT_FLOAT_EQ(c[0], 1.0f);
+  // The first of an item and a loop of the same name wins, whichever it is.
+  const auto both = cif_lines("data_x\n_diffrn_radiation_wavelength 1.54\nloop_\n_diffrn_radiation_wavelength\n0.7\n");
+  first = 1;
+  read_cif_lambda(both, first, n_of(both), lambda);
+  EXPECT_FLOAT_EQ(lambda, 1.54f);
+  const auto loop_first = cif_lines("data_x\nloop_\n_diffrn_radiation_wavelength\n0.7\n_diffrn_radiation_wavelength 1.54\n");
+  first = 1;
+  read_cif_lambda(loop_first, first, n_of(loop_first), lambda);
+  EXPECT_FLOAT_EQ(lambda, 0.7f);
+  EXPECT_EQ(first, 2);
 }
 
 TEST(CifReaders, TitlesAndSymbols) {
@@ -167,6 +177,7 @@ TEST(CifReaders, TitlesAndSymbols) {
       {"data_x\n_symmetry_space_group_name_H-M 'R -3 m H'\n_space_group_name_Hall ?\n", "", "R -3 m H", ""},
       {"data_x\n_space_group_name_H-M_alt 'R 3 2 :R'\n_space_group_name_Hall  \"-P 2ybc\"\n", "", "R 3 2 :R", "-P 2ybc"},
       {"data_x\n_symmetry_space_group_name_H-M ?\n", "", "", ""},
+      {"data_x\n_publ_section_title\n;\n  The 'Quartz' phase\n;\n", "Quartz", "", ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.text);
@@ -214,6 +225,15 @@ TEST(CifReaders, OperatorsAndFormula) {
   EXPECT_FLOAT_EQ(counts[3], 1.0f);
   EXPECT_EQ(elem[4], "Fe");
   EXPECT_FLOAT_EQ(counts[4], 2.5f);
+  // Nothing found: the start line stays.
+  const auto none = cif_lines("data_x\n_cell_length_a 5\n");
+  first = 2;
+  read_cif_symm(none, first, n_of(none), n, ops);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(first, 2);
+  read_cif_cont(none, first, n_of(none), n, elem, counts);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(first, 2);
   const auto old = cif_lines("data_x\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x,-y,-z'\n\nloop_\n_a\n1\n");
   first = 1;
   read_cif_symm(old, first, n_of(old), n, ops);
