@@ -513,6 +513,87 @@ struct driver {
     if (tri_follows) time_line("MONOCLINIC", true);
   }
 
+  // The triclinic stage: the volumes around the estimate first, then those
+  // above it, then those below.
+  void tri_stage() {
+    auto& c = st.c;
+    lower_vcur();
+    title("TRICLINIC");
+    if (!density) mess(st.win, "");
+    write_search_solution(st.win, "TRICLINIC", 9);
+    const float before = c.volmax;
+    auto found = [&] { return std::fabs(c.volmax - before) > (density ? 1e-6f : 1e-12f); };
+    auto shell = [&](float lo, float hi) {
+      volume_domain(lo, hi);
+      write_scanned_volume(st.win, lo, hi);
+      c.vshlow = lo;
+      c.vshhigh = hi;
+      if (st.i_optimiz.ioptim == 0) c.nimp1 = std::abs(in.nimp) + 1;
+      float vh = hi;
+      triclini1(st, lo, vh);
+      if (found()) return true;
+      if (!run_stopped(st)) no_solution();
+      return false;
+    };
+    // [lo, hi] in steps of `step` from lo, the last one cut to hi.
+    auto steps = [&](float lo, float hi, float step) {
+      if (!(hi > lo)) return false;
+      int n = static_cast<int>((hi - lo) / step);
+      if (lo + static_cast<float>(n) * step < hi - 1e-3f) ++n;
+      for (int k = 0; k < std::max(n, 1) && !run_stopped(st); ++k) {
+        const float a = lo + static_cast<float>(k) * step, b = std::min(a + step, hi);
+        if (shell(a, b)) return true;
+      }
+      return false;
+    };
+    const float wlo = 0.7f * in.vest, whi = 1.3f * in.vest;
+    if (!density) {
+      if (whi >= in.volmin && wlo <= in.volmax) {
+        const float lo = std::max(wlo, in.volmin), hi = std::min(whi, vcur);
+        if (!(hi > lo)) {
+          steps(in.volmin, vcur, 200);
+        } else if (!shell(lo, hi) && !run_stopped(st)) {
+          if (!steps(hi, vcur, 400) && !run_stopped(st)) steps(in.volmin, lo, 200);
+        }
+      } else {
+        steps(in.volmin, vcur, 400);
+      }
+    } else {
+      struct one { int k; float lo, hi; bool done; };
+      std::vector<one> list;
+      float upper = in.volmin;
+      for (int k = 1; k <= 50; ++k) {
+        if (std::fabs(upper - vcur) <= 1e-8f) break;
+        float lo = std::max(static_cast<float>(k) * vlow, upper), hi = static_cast<float>(k) * vhigh;
+        if (lo > hi || hi < in.volmin) continue;
+        hi = std::min(hi, vcur);
+        lo = std::max(lo, in.volmin);
+        if (lo >= vcur) break;
+        upper = hi;
+        list.push_back({k, lo, hi, false});
+      }
+      const float lo = std::max(wlo, in.volmin), hi = std::min(whi, vcur);
+      auto run = [&](one& s) {
+        s.done = true;
+        c.ishell = s.k;
+        write_system(st.win, "TRICLINIC", 9);
+        return shell(s.lo, s.hi);
+      };
+      bool f = false;
+      for (one& s : list) {
+        if (f || run_stopped(st) || s.lo > hi) break;
+        if (s.hi >= lo) f = run(s);
+      }
+      if (!f && !(lo <= in.volmin && hi >= vcur))
+        for (one& s : list) {
+          if (run_stopped(st)) break;
+          if (!s.done && run(s)) break;
+        }
+    }
+    if (run_stopped(st)) return;
+    end_line("END OF SEARCH FOR TRICLINIC SOLUTIONS");
+  }
+
   void pass(int p, const zero_plan& z) {
     auto& c = st.c;
     apply_zero(st, in, p == 1 ? z.shift[1] : z.shift[2] - z.shift[1]);
@@ -582,16 +663,7 @@ struct driver {
     if ((in.flagtet || in.flaghex) && !run_stopped(st)) tethex_stage(in.flagort != 0);
     if (in.flagort && !run_stopped(st)) ortho_stage(in.flagmon != 0);
     if (in.flagmon && !run_stopped(st)) mono_stage(in.flagtri != 0);
-    if (in.flagtri && !run_stopped(st)) {
-      lower_vcur();
-      title("TRICLINIC");
-      write_search_solution(st.win, "TRICLINIC", 9);
-      // The triclinic search is not part of this build: say so rather than
-      // report a stage that did not run.
-      write_ind(st, "  THE TRICLINIC SEARCH IS NOT AVAILABLE IN THIS VERSION.");
-      mess(st.win, "  THE TRICLINIC SEARCH IS NOT AVAILABLE IN THIS VERSION.");
-      end_line("END OF SEARCH FOR TRICLINIC SOLUTIONS");
-    }
+    if (in.flagtri && !run_stopped(st)) tri_stage();
   }
 };
 

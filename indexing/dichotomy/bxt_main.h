@@ -49,7 +49,7 @@ void apply_zero(dichotomy_state& st, const bxr_input& in, float shift);
 // The listing's title block and input echo, written once the input is read.
 void write_listing_title(dichotomy_state& st, const bxr_input& in);
 // Runs the zero-point estimate and the search passes over the crystal systems
-// the input asks for. The triclinic stage is not run by this build.
+// the input asks for.
 void search_driver(dichotomy_state& st, bxr_input& in);
 // The end of a run: total time and references in the listing, the solutions
 // of the .ucp shown in the window.
