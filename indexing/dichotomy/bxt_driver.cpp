@@ -149,6 +149,66 @@ void apply_zero(dichotomy_state& st, const bxr_input& in, float shift) {
 }
 
 // ---------------------------------------------------------------------------
+// Volumes of the triclinic stage
+
+std::vector<std::pair<float, float>> triclinic_volume_steps(float vest, float volmin, float volmax, float vcur) {
+  std::vector<std::pair<float, float>> out;
+  // [lo, hi] in steps of `step` from lo, the last one cut to hi.
+  auto steps = [&](float lo, float hi, float step) {
+    if (!(hi > lo)) return;
+    int n = static_cast<int>((hi - lo) / step);
+    if (lo + static_cast<float>(n) * step < hi - 1e-3f) ++n;
+    for (int k = 0; k < std::max(n, 1); ++k) {
+      const float a = lo + static_cast<float>(k) * step;
+      out.emplace_back(a, std::min(a + step, hi));
+    }
+  };
+  const float wlo = 0.7f * vest, whi = 1.3f * vest;
+  if (whi >= volmin && wlo <= volmax) {
+    const float lo = std::max(wlo, volmin), hi = std::min(whi, vcur);
+    if (!(hi > lo)) {
+      steps(volmin, vcur, 200);
+    } else {
+      out.emplace_back(lo, hi);
+      steps(hi, vcur, 400);
+      steps(volmin, lo, 200);
+    }
+  } else {
+    steps(volmin, vcur, 400);
+  }
+  return out;
+}
+
+std::vector<tri_shell> triclinic_density_shells(float vest, float volmin, float vcur, float vlow, float vhigh) {
+  std::vector<tri_shell> list, out;
+  float upper = volmin;
+  for (int k = 1; k <= 50; ++k) {
+    if (std::fabs(upper - vcur) <= 1e-8f) break;
+    float lo = std::max(static_cast<float>(k) * vlow, upper), hi = static_cast<float>(k) * vhigh;
+    if (lo > hi || hi < volmin) continue;
+    hi = std::min(hi, vcur);
+    lo = std::max(lo, volmin);
+    if (lo >= vcur) break;
+    upper = hi;
+    list.push_back({k, lo, hi});
+  }
+  const float wlo = std::max(0.7f * vest, volmin), whi = std::min(1.3f * vest, vcur);
+  std::vector<char> done(list.size(), 0);
+  // The shells that reach into the window, then the others in increasing order.
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].lo > whi) break;
+    if (list[i].hi >= wlo) {
+      out.push_back(list[i]);
+      done[i] = 1;
+    }
+  }
+  if (!(wlo <= volmin && whi >= vcur))
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (!done[i]) out.push_back(list[i]);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
 // Listing head
 
 void write_listing_title(dichotomy_state& st, const bxr_input& in) {
@@ -535,60 +595,16 @@ struct driver {
       if (!run_stopped(st)) no_solution();
       return false;
     };
-    // [lo, hi] in steps of `step` from lo, the last one cut to hi.
-    auto steps = [&](float lo, float hi, float step) {
-      if (!(hi > lo)) return false;
-      int n = static_cast<int>((hi - lo) / step);
-      if (lo + static_cast<float>(n) * step < hi - 1e-3f) ++n;
-      for (int k = 0; k < std::max(n, 1) && !run_stopped(st); ++k) {
-        const float a = lo + static_cast<float>(k) * step, b = std::min(a + step, hi);
-        if (shell(a, b)) return true;
-      }
-      return false;
-    };
-    const float wlo = 0.7f * in.vest, whi = 1.3f * in.vest;
     if (!density) {
-      if (whi >= in.volmin && wlo <= in.volmax) {
-        const float lo = std::max(wlo, in.volmin), hi = std::min(whi, vcur);
-        if (!(hi > lo)) {
-          steps(in.volmin, vcur, 200);
-        } else if (!shell(lo, hi) && !run_stopped(st)) {
-          if (!steps(hi, vcur, 400) && !run_stopped(st)) steps(in.volmin, lo, 200);
-        }
-      } else {
-        steps(in.volmin, vcur, 400);
-      }
+      for (const auto& [lo, hi] : triclinic_volume_steps(in.vest, in.volmin, in.volmax, vcur))
+        if (run_stopped(st) || shell(lo, hi)) break;
     } else {
-      struct one { int k; float lo, hi; bool done; };
-      std::vector<one> list;
-      float upper = in.volmin;
-      for (int k = 1; k <= 50; ++k) {
-        if (std::fabs(upper - vcur) <= 1e-8f) break;
-        float lo = std::max(static_cast<float>(k) * vlow, upper), hi = static_cast<float>(k) * vhigh;
-        if (lo > hi || hi < in.volmin) continue;
-        hi = std::min(hi, vcur);
-        lo = std::max(lo, in.volmin);
-        if (lo >= vcur) break;
-        upper = hi;
-        list.push_back({k, lo, hi, false});
-      }
-      const float lo = std::max(wlo, in.volmin), hi = std::min(whi, vcur);
-      auto run = [&](one& s) {
-        s.done = true;
+      for (const tri_shell& s : triclinic_density_shells(in.vest, in.volmin, vcur, vlow, vhigh)) {
+        if (run_stopped(st)) break;
         c.ishell = s.k;
         write_system(st.win, "TRICLINIC", 9);
-        return shell(s.lo, s.hi);
-      };
-      bool f = false;
-      for (one& s : list) {
-        if (f || run_stopped(st) || s.lo > hi) break;
-        if (s.hi >= lo) f = run(s);
+        if (shell(s.lo, s.hi)) break;
       }
-      if (!f && !(lo <= in.volmin && hi >= vcur))
-        for (one& s : list) {
-          if (run_stopped(st)) break;
-          if (!s.done && run(s)) break;
-        }
     }
     if (run_stopped(st)) return;
     end_line("END OF SEARCH FOR TRICLINIC SOLUTIONS");

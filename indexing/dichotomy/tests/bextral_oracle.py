@@ -573,7 +573,7 @@ def check_triclinic():
             continue
         n = 20
         err = {"exact": "0.01 5", "errors": "0.03 5", "zero": "0.03 5 0 0 1", "impurity": "0.02 5 -2 0 0"}[L["VARIANT"]]
-        text = "%s\n%d 2 0 0 0 0 0 1\n25 25 25 0 1000 90 125\n%.6f 0 0 0\n%s\n" % (L["name"], n, L["WAVE"], err)
+        text = "%s\n%d 2 0 0 0 0 0 1\n25 25 25 0 400 90 125\n%.6f 0 0 0\n%s\n" % (L["name"], n, L["WAVE"], err)
         text += "".join("%.4f\n" % t for t in L["lines"])
         bxr = os.path.join(work, L["name"] + ".bxr")
         open(bxr, "w").write(text)

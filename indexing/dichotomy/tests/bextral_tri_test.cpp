@@ -589,3 +589,79 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
     }
   }
 }
+
+// ---------------------------------------------------------------------------
+// The triclinic stage of the driver
+
+TEST(BextralTriclinic, VolumeStepsWithoutDensity) {
+  using steps = std::vector<std::pair<float, float>>;
+  struct row { float vest, volmin, volmax, vcur; steps want; };
+  const row rows[] = {
+      // The window, the volumes above it by 400, those below it by 200.
+      {500, 0, 2000, 2000, {{350, 650}, {650, 1050}, {1050, 1450}, {1450, 1850}, {1850, 2000}, {0, 200}, {200, 350}}},
+      // The window reaches vcur: nothing above; it starts at volmin: nothing below.
+      {500, 0, 600, 600, {{350, 600}, {0, 200}, {200, 350}}},
+      {100, 50, 2000, 120, {{70, 120}, {50, 70}}},
+      {300, 100, 500, 500, {{210, 390}, {390, 500}, {100, 210}}},
+      // A window outside the limits: the whole range by 400.
+      {5000, 0, 1000, 1000, {{0, 400}, {400, 800}, {800, 1000}}},
+      // A window above vcur (vcur lowered by an earlier stage): all of it by 200.
+      {500, 0, 1000, 300, {{0, 200}, {200, 300}}},
+  };
+  for (const row& r : rows) {
+    const steps got = triclinic_volume_steps(r.vest, r.volmin, r.volmax, r.vcur);
+    ASSERT_EQ(got.size(), r.want.size()) << r.vest << " " << r.vcur;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].first, r.want[i].first, 1e-3) << r.vest << " step " << i;
+      EXPECT_NEAR(got[i].second, r.want[i].second, 1e-3) << r.vest << " step " << i;
+    }
+  }
+  // A range of 1000 in steps of 200 gives 5 steps, 1100 gives 6.
+  EXPECT_EQ(triclinic_volume_steps(10, 0, 1000, 1000).size(), 1u + 3u + 1u);  // window [7, 13], above by 400, below
+  EXPECT_EQ(triclinic_volume_steps(5000, 0, 1000, 1000).size(), 3u);
+}
+
+TEST(BextralTriclinic, DensityShellsAroundTheWindowFirst) {
+  // One formula unit of 100 A**3 (+- 10 %): shells k*[95, 105].
+  const auto got = triclinic_density_shells(310, 0, 1000, 95, 105);
+  ASSERT_GE(got.size(), 4u);
+  // The window [217, 403] meets the shells k = 3 and 4 (285-315, 380-420).
+  EXPECT_EQ(got[0].k, 3);
+  EXPECT_EQ(got[1].k, 4);
+  EXPECT_EQ(got[2].k, 1);
+  EXPECT_EQ(got[3].k, 2);
+  EXPECT_EQ(got[4].k, 5);
+  for (const tri_shell& s : got) EXPECT_LE(s.hi, 1000.0f);
+}
+
+TEST(BextralTriclinic, DriverStartsAroundTheEstimatedVolume) {
+  const auto set = load_set();
+  const peak_list& p = set.at("aP_1_errors");
+  std::string text = "t\n20 2 0 0 0 0 0 1\n25 25 25 0 400 90 125\n1.540598 0 0 0\n0.03 5\n";
+  for (double v : p.tth) text += std::to_string(v) + "\n";
+  auto st = new_dichotomy_state();
+  st->clock = [] { return 0; };
+  const std::string path = scratch("tri.bxr");
+  write_file(path, text);
+  bxr_input in;
+  ASSERT_TRUE(read_input(*st, path, in));
+  std::remove(path.c_str());
+  st->jcount.nfirst = st->c.nlines;
+  search_driver(*st, in);
+  const std::string& s = st->ind;
+  EXPECT_EQ(s.find("SEARCH OF CUBIC"), std::string::npos);
+  EXPECT_EQ(s.find("SEARCH OF MONOCLINIC"), std::string::npos);
+  const std::size_t title = s.find("SEARCH OF TRICLINIC SOLUTION(S)");
+  ASSERT_NE(title, std::string::npos);
+  EXPECT_NE(s.find(std::string(18, ' ') + std::string(31, '*') + "\n", title), std::string::npos);
+  const std::string first = fline("(13X,'LOWER BOUND = ',F10.2,' A**3',5X,'HIGHER BOUND = ',F10.2,' A**3')",
+                                  std::max(0.7f * in.vest, 0.0f), std::min(1.3f * in.vest, 400.0f));
+  EXPECT_NE(s.find(first, title), std::string::npos) << s.substr(title, 400);
+  EXPECT_NE(s.find("ITERATION NUMBER AT EACH DICHOTOMY : "), std::string::npos);
+  EXPECT_NE(s.find("END OF SEARCH FOR TRICLINIC SOLUTIONS"), std::string::npos);
+  // The true cell is the first triclinic solution.
+  const auto sols = ucp_solutions(st->ucp);
+  ASSERT_GE(sols.size(), 1u);
+  EXPECT_NE(sols[0].find("Tricl."), std::string::npos);
+  EXPECT_NEAR(std::stod(sols[0].substr(60, 11)), vol({p.cell[0], p.cell[1], p.cell[2], p.cell[3], p.cell[4], p.cell[5]}), 1.0);
+}
