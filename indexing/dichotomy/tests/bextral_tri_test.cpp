@@ -502,6 +502,32 @@ TEST(BextralTriclinic, FoundCellListLifeCycle) {
   EXPECT_LE(vh, st->c.volmax);
   const std::size_t solutions = ucp_solutions(st->ucp).size();
   EXPECT_GE(solutions, 1u);
+  // The stored entry is the refined form, in the search's setting.
+  double q[7];
+  form_of(x, q);
+  for (int k = 1; k <= 6; ++k) EXPECT_NEAR(st->aas.stq[1][k], q[k], 0.001) << k;
+  // A level-4 box around it again: every half lies near the stored cell.
+  tri_hypothesis(*st, 1);
+  level_box& b4 = tri_box(*st, 4);
+  for (int k = 3; k <= 6; ++k) {
+    b4.lo[k] = static_cast<float>(q[k]) - 0.0003375f / 2;
+    b4.hi[k] = b4.lo[k] + 0.0003375f;
+    b4.ilo[k] = static_cast<std::int64_t>(1e8f * b4.lo[k]);
+    b4.ihi[k] = static_cast<std::int64_t>(1e8f * b4.hi[k]);
+  }
+  trihkl(*st, b4.ilo, b4.ihi);
+  for (int l = 2; l <= 4; ++l) trihkl1(*st, b4.ilo, b4.ihi, l);
+  std::fill(std::begin(st->aas.nlev), std::end(st->aas.nlev), 0);
+  const int nsol = st->jcount.nsol;
+  triclini3(*st);
+  EXPECT_EQ(st->aas.nlev[5], 0);
+  EXPECT_EQ(st->jcount.nsol, nsol);
+  // Without the entries the same box gives level-5 boxes and candidates.
+  st->tr.nsto = 1;
+  for (int k = 1; k <= 6; ++k) st->aas.stq[1][k] = 1000;
+  triclini3(*st);
+  EXPECT_GT(st->aas.nlev[5], 0);
+  EXPECT_GT(st->aas.nlev[8], 0);
   // The next call starts an empty list; a box near a stored cell is skipped.
   float vh2 = 100;
   detail::triclini1_sequential(*st, 0, vh2);
