@@ -441,6 +441,134 @@ int track(const cell& x, int n) {
 
 }  // namespace
 
+namespace {
+
+// The reflections that hypothesis 1..14 reads for lines 1 and 2.
+const int hyp_lines[15][2][3] = {{},
+                                 {{1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 2, 0}}, {{2, 0, 0}, {0, 1, 0}},
+                                 {{2, 0, 0}, {0, 2, 0}}, {{1, 0, 0}, {1, -1, 0}}, {{1, 0, 0}, {0, 1, -1}},
+                                 {{1, -1, 0}, {0, 1, 0}}, {{1, 1, 0}, {0, 0, 1}}, {{2, 0, 0}, {1, -1, 0}},
+                                 {{1, 1, 0}, {0, 0, 2}}, {{2, 0, 0}, {0, 1, -1}}, {{1, -1, 0}, {0, 2, 0}},
+                                 {{1, 1, 0}, {0, 1, -1}}, {{1, -1, 0}, {1, 1, 0}}};
+
+// A form of the cell (D, F >= 0) in which lines 1 and 2 are the reflections
+// of the hypothesis and which lies in its domain; false when there is none.
+bool form_for(dichotomy_state& st, const cell& x, int hyp, double q[7]) {
+  double g[3][3];
+  recip_metric(x, g);
+  const double Q8 = st.c.qobs[8] + st.c.dqobs[8];
+  struct v { int c[3]; };
+  std::vector<v> vs;
+  for (int h = -3; h <= 3; ++h)
+    for (int k = -3; k <= 3; ++k)
+      for (int l = -3; l <= 3; ++l)
+        if ((h || k || l) && qhkl(g, h, k, l) <= 2.2 * Q8) vs.push_back({{h, k, l}});
+  auto dot = [&](const v& a, const v& b) {
+    double s = 0;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) s += a.c[i] * g[i][j] * b.c[j];
+    return s;
+  };
+  const double q1 = st.c.qobs[1], q2 = st.c.qobs[2], e1 = st.c.dqobs[1], e2 = st.c.dqobs[2];
+  const int(*r)[3] = hyp_lines[hyp];
+  for (const v& a : vs)
+    for (const v& b : vs)
+      for (const v& c : vs) {
+        const int det = a.c[0] * (b.c[1] * c.c[2] - b.c[2] * c.c[1]) - a.c[1] * (b.c[0] * c.c[2] - b.c[2] * c.c[0]) +
+                        a.c[2] * (b.c[0] * c.c[1] - b.c[1] * c.c[0]);
+        if (std::abs(det) != 1) continue;
+        const double A = dot(a, a), B = dot(b, b), C = dot(c, c), D = 2 * dot(a, b), E = 2 * dot(b, c), F = 2 * dot(a, c);
+        // D is kept positive where the search cuts or fixes it; a relation may
+        // derive it negative.
+        const bool derived_d = hyp == 5 || hyp == 7 || hyp == 8 || hyp == 9 || hyp == 10 || hyp == 12 || hyp == 13;
+        if ((D < 0 && !derived_d) || F < 0) continue;
+        auto Q = [&](const int* t) {
+          return A * t[0] * t[0] + B * t[1] * t[1] + C * t[2] * t[2] + D * t[0] * t[1] + E * t[1] * t[2] + F * t[0] * t[2];
+        };
+        if (std::fabs(Q(r[0]) - q1) > 0.5 * e1 || std::fabs(Q(r[1]) - q2) > 0.5 * e2) continue;
+        tri_hypothesis(st, hyp);
+        const auto& am = st.amax;
+        const auto& tr = st.tr;
+        const double t = 1.9829607;
+        const bool in = am.alo <= A && A <= st.amaxdd.amax && am.blo <= B && B <= am.bhi && tr.cmin <= C &&
+                        C <= st.iidd.chi && (derived_d ? std::fabs(D) <= am.dhi : am.dlo <= D && D <= am.dhi) && std::fabs(E) <= tr.emax && F <= tr.fmax &&
+                        D * D < t * A * B && F * F < t * A * C && (E >= 0 ? E * E < t * B * C : E * E < 4 * B * C);
+        if (!in) continue;
+        q[1] = A; q[2] = B; q[3] = C; q[4] = D; q[5] = E; q[6] = F;
+        return true;
+      }
+  return false;
+}
+
+// Runs hypothesis hyp in its domain, narrowed around the true form for the
+// coefficients it cuts, and returns the deepest level whose kept box held
+// the form (-2 when the hypothesis does not read this cell).
+int track_hyp(const cell& x, int n, int hyp) {
+  auto st = tri_state(x, n, "0.01 5");
+  if (!st) return -1;
+  st->c.volmax = 1000;
+  st->jcount.fommin = 1e9f;  // nothing accepted: its neighbourhood would be excluded
+  start_call(*st, 0, 1000);
+  double q[7];
+  if (!form_for(*st, x, hyp, q)) return -2;
+  tri_hypothesis(*st, hyp);
+  auto& am = st->amax;
+  auto& tr = st->tr;
+  auto from = [&](float origin, double v) {
+    return origin + 0.0027f * std::max(0.0f, std::floor((float(v) - origin) / 0.0027f) - 1);
+  };
+  if (tr.iva) {
+    am.alo = from(am.alo, q[1]);
+    st->amaxdd.amax = std::min(st->amaxdd.amax, float(q[1]) + 0.004f);
+  }
+  if (tr.ivb) {
+    am.blo = from(am.blo, q[2]);
+    am.bhi = std::min(am.bhi, float(q[2]) + 0.004f);
+  }
+  if (tr.ivc) {
+    tr.cmin = from(tr.cmin, q[3]);
+    st->iidd.chi = std::min(st->iidd.chi, float(q[3]) + 0.004f);
+  }
+  if (st->iidd.ivd) {
+    am.dlo = from(0, q[4]);
+    am.dhi = std::min(am.dhi, float(q[4]) + 0.004f);
+  }
+  if (tr.ive) tr.emax = std::min(tr.emax, float(std::fabs(q[5])) + 0.004f);
+  tr.fmin = from(0, q[6]);
+  tr.fmax = std::min(tr.fmax, float(q[6]) + 0.004f);
+  detail::tri_track w;
+  for (int k = 1; k <= 6; ++k) w.q[k] = static_cast<float>(q[k]);
+  detail::tri_watch = &w;
+  triclini2(*st);
+  detail::tri_watch = nullptr;
+  return w.deepest;
+}
+
+}  // namespace
+
+// Every hypothesis that reads lines of an exact list: the true form's box is
+// kept down to the final stage, through the relations that derive D, B or E.
+TEST(BextralTriclinic, TrueBoxSurvivesEveryHypothesis) {
+  std::mt19937 rng(108);
+  std::uniform_real_distribution<double> edge(4, 10), angle(70, 110);
+  int tracked[15] = {};
+  for (int tries = 0; tries < 300; ++tries) {
+    const cell x{edge(rng), edge(rng), edge(rng), angle(rng), angle(rng), angle(rng)};
+    if (!(vol(x) > 50 && vol(x) <= 1000)) continue;
+    if (two_thetas(x, 1.540598, 21, 0.02).size() < 20) continue;
+    for (int hyp : {5, 6, 7, 8, 13, 14}) {
+      if (tracked[hyp] >= 2) continue;
+      const int d = track_hyp(x, 20, hyp);
+      if (d == -2) continue;
+      EXPECT_EQ(d, 8) << "hypothesis " << hyp << ": " << x.a << " " << x.b << " " << x.c << " " << x.al << " "
+                      << x.be << " " << x.ga;
+      ++tracked[hyp];
+    }
+  }
+  // (Hypotheses 13 and 14 read lines 1 and 2 of few cells; tracked when they do.)
+  for (int hyp : {5, 6, 7, 8}) EXPECT_GE(tracked[hyp], 1) << "no cell read by hypothesis " << hyp;
+}
+
 TEST(BextralTriclinic, TrueBoxSurvivesEveryLevel) {
   const auto set = load_set();
   int done = 0;
