@@ -55,7 +55,8 @@ void new_job(int npatt, const char* title) {
   job.title = title;
   job.single_pattern_form = npatt == 1 && std::string_view(title).substr(0, 4) == "COMM" ? 1 : 0;
   job.Nph = 1;
-  job.Chi2 = 0;
+  job.Chi2 = 0;  // init_val keeps what a read takes before it
+  job.Opt = job.Aut = 0;
   job.Cry = 0;
   job.NCY = 5;
   job.Eps = 0.2f;
