@@ -455,7 +455,7 @@ def reflow(text):
         # reader would take it for the missing fields).
         comment = len(new) == kept and short == 0
         short = max(short - 1, 0)
-        out.append('\t' + '\t '.join(new) + ('    ! edited' if comment else ''))
+        out.append('  ' + '\t'.join(new) + ('    ! edited' if comment else ''))
     return ''.join(l + '\n' for l in out)
 
 
@@ -507,6 +507,21 @@ def run_corpus(dump):
                 if len(have) != len(want):
                     bad += 1
                     print('FAIL %s: %d lines written, %d generated' % (name, len(have), len(want)))
+        # Every cut of some files: an error or the job, never a crash (the
+        # program runs under the sanitizers in the tests).
+        cuts = []
+        for name in ('nba_modes', 'nex_nsc', 'more3', 'multi_uni1'):
+            text, _, _ = write(jobs[name])
+            lines = text.splitlines(True)
+            for k in range(len(lines)):
+                path = os.path.join(d, 'cut_%s_%d.pcr' % (name, k))
+                open(path, 'w').write(''.join(lines[:k]))
+                cuts.append('R %s\n' % path)
+        r = subprocess.run([dump], input=''.join(cuts), capture_output=True, text=True)
+        if r.returncode != 0 or r.stdout.count('\x00\n') != len(cuts):
+            bad += 1
+            print('FAIL cut files: exit %d, %d answers for %d files\n%s' %
+                  (r.returncode, r.stdout.count('\x00\n'), len(cuts), r.stderr[-2000:]))
     print('%d generated files and their edited copies, %d wrong' % (len(jobs), bad))
     return 1 if bad else 0
 
