@@ -720,7 +720,7 @@ void read_pattern_rest() {
     r.code(9) = f.f(7);
     r.MORE = f.i(8);
     if (r.Uni == 1 || r.Uni == 2) {
-      if (r.Res == 5 || r.Res == 6) r.value(9) = r.bank_i;
+      if (r.Res == 5 || r.Res == 6) r.value(9) = r.TwoThetaBank;  // the resolution file's bank angle
       if (r.value(9) <= 2.0f) {
         r.TwoThetaBank = 2.0f * asind_sp(r.value(9) / 2.0f);
       } else {
@@ -899,10 +899,10 @@ void write_pattern_section() {
     if (r.Uni == 1) {
       if (r.Res == 5) {
         put("!    Zero_i+SHF    Dtt1_i+SHF    Dtt2_i+SHF    TwoThetaBank (Only shifts are refined)");
-        put(fl(ffmt("(A,4F14.5)", "!", r.value(1) + r.Zero_i, r.value(2) + r.Dtt1_i, r.value(3) + r.Dtt2_i, r.bank_i)));
+        put(fl(ffmt("(A,4F14.5)", "!", r.value(1) + r.Zero_i, r.value(2) + r.Dtt1_i, r.value(3) + r.Dtt2_i, r.TwoThetaBank)));
       } else if (r.Res == 6) {
         put("! Instrumental       Dtt1_i+SHF     TwoThetaBank (Only shifts are refined)");
-        put(fl(ffmt("(A,2F14.5)", "!             ", r.value(2) + r.Dtt1_i, r.bank_i)));
+        put(fl(ffmt("(A,2F14.5)", "!             ", r.value(2) + r.Dtt1_i, r.TwoThetaBank)));
         put("! Instrumental    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
         put(fl(ffmt("(A,4F14.5)", "!             ", r.value(5) + r.Dtt1t_i, r.value(6) + r.Dtt2t_i,
                     r.value(7) + r.xcross_i, r.value(8) + r.wcross_i)));

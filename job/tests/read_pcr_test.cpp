@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "base/units.h"
+#include "job/instrumental_resolution.h"
 #include "job/quorvel_init.h"
 #include "job/quorvel_inout.h"
 #include "job/quorvel_params.h"
@@ -322,6 +323,49 @@ TEST_F(control_file, resolution_files_are_named_and_read) {
   read_text(first);
   EXPECT_EQ(findfmt_error, 100);
   EXPECT_NE(messages().find("The IRF file: inst.irf does not exist! -> Pattern#  1"), std::string::npos);
+}
+
+// Time-of-flight patterns whose resolution file gives the instrumental
+// constants: the shifted values are shown as comments, the shifts are kept.
+TEST_F(control_file, time_of_flight_resolution_files) {
+  write_file("tof.irf", "TOF bank\nJOBT tofc\nNPROF 9\nD2TOF 7000 -2 5\nTOFRG 1000 5 20000\nTWOTH 145\nEND\n");
+  for (int res : {5, 6}) {
+    SCOPED_TRACE(res);
+    new_job(1, "COMM tof resolution");
+    pcr_pattern& r = job.pattern(1);
+    r.Uni = 1;
+    r.Res = res;
+    r.Job = -3;  // as the resolution file gives them
+    r.Npr = 9;
+    r.Prf = 3;
+    r.Ioc = 1;
+    r.Wdt = 2.0f;
+    r.Thmin = 1000.0f;
+    r.Step = 5.0f;
+    r.Thmax = 20000.0f;
+    r.value(1) = 1.5f;   // shifts
+    r.value(2) = -2.0f;
+    r.value(5) = 0.25f;
+    r.TwoThetaBank = 145.0f;
+    resolution_file(1) = "tof.irf";
+    read_irf(1);  // the job as a read leaves it: the file's constants held
+    ASSERT_EQ(error_flag, 0) << error_text.view();
+    const std::string first = write_text();
+    read_text(first);
+    ASSERT_EQ(findfmt_error, 0) << messages() << first;
+    ASSERT_EQ(error_flag, 0) << error_text.view();
+    EXPECT_EQ(job.pattern(1).value(1), 1.5f);
+    if (res == 5) EXPECT_EQ(job.pattern(1).Dtt1_i, 7000.0f);
+    const std::string second = write_text();
+    EXPECT_EQ(second, first);
+    if (res == 5)
+      EXPECT_NE(second.find("!       6.50000    6998.00000      -2.00000     145.00000\n"), std::string::npos) << second;
+    else
+      EXPECT_NE(second.find("! Instrumental    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF\n"
+                            "!                    0.25000"),
+                std::string::npos)
+          << second;
+  }
 }
 
 // A file edited by hand in the ways the reader tolerates reads as the same job.
