@@ -133,6 +133,18 @@ bextral = out / "bextral"
 shutil.rmtree(bextral, ignore_errors=True)
 bextral.mkdir(parents=True)
 (bextral / "ortho").write_bytes((top / "examples" / "bextral" / "ortho.bxr").read_bytes())
+# Plinnar's input: two problems (the second without header lines), a file
+# without its END* card, and a resolution file (the target reads both kinds).
+plinnar = out / "plinnar"
+shutil.rmtree(plinnar, ignore_errors=True)
+plinnar.mkdir(parents=True)
+(plinnar / "two_problems").write_text(
+    "! DATA FILE: x.dat\n! INSTRM:  1\nTEST CELL\n 21.070 a1\n 29.971\n 36.925 x 1.0 2.0\n 42.899 b 3 4 5\n0\n"
+    "CHOICE=3, WAVE=1.5405981, VOL=-1000,\nDENS=2.1, MOLW=100., CONTINUE=1,\nEND*\n"
+    "SECOND\n0.0148\n0.0296\n-1\nC HOICE = 0, USE=25,END*\n")
+(plinnar / "no_end").write_text("NO END CARD\n10.0\n20.0\n0\nCHOICE=3,\n")
+(plinnar / "irf").write_text("! resolution\nJOBT XRAY\nTHRG 5 0.02 120\nGEOM psd 120.5\nPROF 6 0.1 0.2 0.3\n"
+                             "WAVE 1.5406 1.5444 0.5\n0.01 -0.02 0.03 0.04 0.05 0.06\n")
 
 # Binary and file-based seeds.
 inst = out / "instrument"
