@@ -106,6 +106,14 @@ seeds = {
         "pilot": (top / "kit" / "tests" / "pilot" / "pilot.kres").read_text(),
         "fields": (top / "kit" / "tests" / "fields" / "fields.kres").read_text(),
     },
+    "trelisk": {
+        "example": (top / "examples" / "trelisk" / "rigid_bodies.zkf").read_text(),
+        "cartesian": "CELL 10 10 10 90 90 90\nMOLEX 3 c C\n0.5 0.5 0.5 10 20 30 E TLS\n0 0 0 0 0 0\n"
+                     "0.01 0.01 0.01 0 0 0\n0 0 0 0 0 0\n0.1 0.1 0.1 0 0 0\n0 0 0 0 0 0\n"
+                     "0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\n"
+                     "C1 C 0 0 0\nC2 C 1.5 0 0\nO3 O 2 1.2 0 2 1 0 VARY\n1 1 1\n"
+                     "XYZ_Frame 0.1 0 0 0 0.1 0 0 0 0\nmole 2 s S\nA1 C 0 0 0\nA2 C 1.4 90 45\n",
+    },
     "zandrel": {
         "mnwo4": (top / "examples" / "zandrel" / "mnwo4.sat").read_text(),
         "dlist": "TITLE d list\nSPGR I\nCELL 5 5 5 90 90 90\nTOFTOL 10000 20\nK_RANGE 0 0.5 0 0.5 0 0.5\n"
@@ -145,6 +153,60 @@ plinnar.mkdir(parents=True)
 (plinnar / "no_end").write_text("NO END CARD\n10.0\n20.0\n0\nCHOICE=3,\n")
 (plinnar / "irf").write_text("! resolution\nJOBT XRAY\nTHRG 5 0.02 120\nGEOM psd 120.5\nPROF 6 0.1 0.2 0.3\n"
                              "WAVE 1.5406 1.5444 0.5\n0.01 -0.02 0.03 0.04 0.05 0.06\n")
+
+# Seraphy's input: card images of problems built from the shared peak lists
+# (2-theta, d and Q lines; given zones; trial lattices), each closed by END.
+def seraphy_lists():
+    lists, cur = {}, None
+    for line in (top / "indexing" / "data" / "peak_lists.txt").read_text().splitlines():
+        w = line.split()
+        if not w or w[0].startswith("#"):
+            continue
+        if w[0] == "LIST":
+            cur = lists.setdefault(w[1], [])
+        elif w[0][0].isdigit() and cur is not None:
+            cur.append(float(w[0]))
+    return lists
+
+
+def seraphy_cards(title, values, card1="", card2="", extra=()):
+    lines = [title, card1, card2]
+    for k in range(0, len(values), 8):
+        lines.append("".join("%10.5f" % v for v in values[k:k + 8]))
+    lines.append("")
+    lines += list(extra)
+    lines.append("END")
+    return "\n".join(lines) + "\n"
+
+
+import math
+sl = seraphy_lists()
+tth = sl["tP_2_exact"]
+d = [1.5406 / (2 * math.sin(math.radians(t / 2))) for t in tth]
+seraphy = out / "seraphy"
+shutil.rmtree(seraphy, ignore_errors=True)
+seraphy.mkdir(parents=True)
+(seraphy / "two_theta").write_text(seraphy_cards("TETRAGONAL", tth))
+(seraphy / "d_values").write_text(seraphy_cards("D SPACINGS", d))
+(seraphy / "q_values").write_text(seraphy_cards("Q VALUES", [1e4 / x / x for x in d],
+                                                card2="%10.5f" % 0.02 + " " * 30 + "%10.5f" % 25))
+(seraphy / "zones").write_text(seraphy_cards("GIVEN ZONES", sl["oP_1_exact"], card1=" " * 30 + " 1",
+                                             extra=["     187.5     268.6       0.1       9.0",
+                                                    "     187.4     369.5      0.08",
+                                                    "     268.4     369.4"]))
+(seraphy / "lattices").write_text(seraphy_cards("TRIAL LATTICES", sl["mP_1_exact"], card1=" " * 42 + " 2",
+                                                extra=["      6.01      7.10      8.20     90.00    104.52     90.00",
+                                                       "    369.38    268.36    187.56"]))
+lumbrix = out / "lumbrix"
+shutil.rmtree(lumbrix, ignore_errors=True)
+lumbrix.mkdir(parents=True)
+cdr = (top / "examples" / "lumbrix" / "P21C.CDR").read_text()
+(lumbrix / "control").write_text("cdr\n" + cdr)
+(lumbrix / "blocks").write_text("cdr\n" + cdr.replace("&CONTROL /", "&CONTROL KARLE=1, IFOU=1, NSET=3 /") +
+                                "MODE\n 2\n 1 0.1 0.2 0.3 1.0\n 3 0.5 0.25 0.125 0.5\nMASK\n 2\n 1 0 2 30.5 90\n 0 2 0 12.0 180\n")
+hkl = (top / "examples" / "lumbrix" / "P21C.HKL").read_text().splitlines(keepends=True)
+(lumbrix / "reflections").write_text("hkl\n" + "".join(hkl[:40]))
+(lumbrix / "averaged").write_text("asu\n    1    2    3      100.25        1.50\n   -1    0    4       12.00        0.75\n")
 
 # Binary and file-based seeds.
 inst = out / "instrument"
