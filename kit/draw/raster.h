@@ -1,0 +1,47 @@
+// raster: what kit::draw asks of the code that turns primitives into pixels.
+// The kit has its own (plain pixel buffers, no glyphs: texts stay in the
+// display list only); the Qt back end installs one on QImage with real fonts.
+// Targets are numbered: windows by their handle (0..99), bitmaps 1000 + handle,
+// picture fields from 100000 up.
+#pragma once
+#include <optional>
+#include <string_view>
+
+#include "kit/draw/draw.h"
+
+namespace kit::draw {
+
+constexpr int bitmap_id_base = 1000, picture_id_base = 100000;
+
+class raster {
+ public:
+  virtual ~raster() = default;
+  // Makes the pixels of a target, or resizes them keeping what fits (new
+  // pixels white).
+  virtual void ensure(int id, int width, int height) = 0;
+  virtual void drop(int id) = 0;
+  // Draws one primitive by its device positions.
+  virtual void draw(int id, const primitive& p) = 0;
+  // Copies the pixels of `from` into `to` with the upper left corner at (px, py).
+  virtual void copy(int from, int to, int px, int py) = 0;
+  virtual image read(int id) = 0;
+  // Width and height in pixels of a text in a style whose character height is
+  // height_px (nullopt: the kit's own estimate).
+  virtual std::optional<point> measure(std::string_view utf8, const text_style& s, double height_px) {
+    (void)utf8, (void)s, (void)height_px;
+    return std::nullopt;
+  }
+  // The picture of a window or picture field changed: show it.
+  virtual void changed(int id) { (void)id; }
+};
+
+// nullptr: the kit's own raster. The caller keeps r alive; installing moves no
+// pixels (install before drawing).
+void install_raster(raster* r);
+raster& current_raster();
+// The kit's own raster.
+raster& own_raster();
+// The picture field behind a picture target id (false when id is none).
+bool picture_of(int id, int& dlg, int& ctl);
+
+}  // namespace kit::draw

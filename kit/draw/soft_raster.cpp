@@ -1,0 +1,264 @@
+// The kit's own raster: plain pixel buffers, lines, dashes, scan-line fills and
+// exclusive-or. It draws no glyphs (texts are kept by the display lists, and an
+// opaque text fills its box), which keeps its pictures identical on every machine.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "kit/draw/raster.h"
+
+namespace kit::draw {
+namespace {
+
+class soft_raster : public raster {
+ public:
+  void ensure(int id, int w, int h) override {
+    buf& b = bufs_[id];
+    if (b.w == w && b.h == h && !b.px.empty()) return;
+    std::vector<std::uint32_t> n(static_cast<std::size_t>(w) * h, 0xFFFFFF);
+    for (int y = 0; y < std::min(h, b.h); ++y)
+      for (int x = 0; x < std::min(w, b.w); ++x) n[static_cast<std::size_t>(y) * w + x] = b.px[static_cast<std::size_t>(y) * b.w + x];
+    b.w = w, b.h = h, b.px = std::move(n);
+  }
+  void drop(int id) override { bufs_.erase(id); }
+
+  void draw(int id, const primitive& p) override {
+    auto it = bufs_.find(id);
+    if (it == bufs_.end()) return;
+    b_ = &it->second;
+    xor_ = p.exclusive_or;
+    const auto& d = p.device;
+    switch (p.kind) {
+      case prim_kind::clear:
+        if (d.size() >= 2) {
+          const double x1 = std::min(d[0].x, d[1].x), x2 = std::max(d[0].x, d[1].x);
+          const double y1 = std::min(d[0].y, d[1].y), y2 = std::max(d[0].y, d[1].y);
+          colour_ = static_cast<std::uint32_t>(p.fill);
+          fill_poly({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, false);
+        }
+        break;
+      case prim_kind::line:
+      case prim_kind::polyline:
+        colour_ = static_cast<std::uint32_t>(p.colour);
+        stroke(d, false, p.width_px, p.line_dash);
+        break;
+      case prim_kind::marker:
+        if (p.marker == 225 || p.marker == 226) {
+          colour_ = static_cast<std::uint32_t>(p.colour);
+          stroke({d[0], d[1]}, false, std::max(1.0, p.width_px), dash::solid);
+          stroke({d[3], d[4]}, false, std::max(1.0, p.width_px), dash::solid);
+          break;
+        }
+        [[fallthrough]];
+      case prim_kind::polygon:
+      case prim_kind::rect:
+      case prim_kind::circle:
+      case prim_kind::ellipse:
+      case prim_kind::arc:
+        if (p.filled != fill_kind::outline) {
+          colour_ = static_cast<std::uint32_t>(p.fill);
+          fill_poly(d, p.filled == fill_kind::hatch);
+        } else {
+          colour_ = static_cast<std::uint32_t>(p.colour);
+          stroke(d, p.kind != prim_kind::arc, p.width_px, p.line_dash);
+        }
+        break;
+      case prim_kind::text:
+        if (p.background >= 0 && d.size() == 5) {
+          colour_ = static_cast<std::uint32_t>(p.background);
+          fill_poly({d[1], d[2], d[3], d[4]}, false);
+        }
+        break;
+      case prim_kind::picture:
+        break;
+    }
+    flush_xor();
+  }
+
+  void copy(int from, int to, int px, int py) override {
+    auto f = bufs_.find(from), t = bufs_.find(to);
+    if (f == bufs_.end() || t == bufs_.end()) return;
+    const buf& a = f->second;
+    buf& b = t->second;
+    for (int y = 0; y < a.h; ++y) {
+      const int ty = y + py;
+      if (ty < 0 || ty >= b.h) continue;
+      for (int x = 0; x < a.w; ++x) {
+        const int tx = x + px;
+        if (tx >= 0 && tx < b.w) b.px[static_cast<std::size_t>(ty) * b.w + tx] = a.px[static_cast<std::size_t>(y) * a.w + x];
+      }
+    }
+  }
+
+  image read(int id) override {
+    image im;
+    auto it = bufs_.find(id);
+    if (it == bufs_.end()) return im;
+    im.width = it->second.w, im.height = it->second.h, im.pixels = it->second.px;
+    return im;
+  }
+
+ private:
+  struct buf {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+  };
+  std::map<int, buf> bufs_;
+  buf* b_ = nullptr;
+  bool xor_ = false;
+  std::uint32_t colour_ = 0;
+  std::vector<std::uint8_t> mark_;       // exclusive-or: pixels of this primitive
+  std::vector<std::size_t> touched_;
+
+  void plot(int x, int y) {
+    if (x < 0 || y < 0 || x >= b_->w || y >= b_->h) return;
+    const std::size_t i = static_cast<std::size_t>(y) * b_->w + x;
+    if (!xor_) {
+      b_->px[i] = colour_;
+      return;
+    }
+    // Each pixel is inverted once per primitive, however often it is covered.
+    if (mark_.size() < b_->px.size()) mark_.assign(b_->px.size(), 0);
+    if (!mark_[i]) mark_[i] = 1, touched_.push_back(i);
+  }
+  void flush_xor() {
+    for (std::size_t i : touched_) {
+      b_->px[i] ^= colour_;
+      mark_[i] = 0;
+    }
+    touched_.clear();
+  }
+
+  void span(int y, double xa, double xb) {
+    // Pixels whose centres lie in [xa, xb).
+    const int x0 = std::max(0, static_cast<int>(std::ceil(xa - 0.5)));
+    const int x1 = std::min(b_->w - 1, static_cast<int>(std::ceil(xb - 0.5)) - 1);
+    for (int x = x0; x <= x1; ++x) plot(x, y);
+  }
+
+  // Even-odd fill sampled at the pixel centres; hatch keeps one diagonal in eight.
+  void fill_poly(const std::vector<point>& v, bool hatch) {
+    if (v.size() < 3) return;
+    double ymin = v[0].y, ymax = v[0].y;
+    for (const auto& q : v) ymin = std::min(ymin, q.y), ymax = std::max(ymax, q.y);
+    const int y0 = std::max(0, static_cast<int>(std::floor(ymin))), y1 = std::min(b_->h - 1, static_cast<int>(std::ceil(ymax)));
+    std::vector<double> xs;
+    for (int y = y0; y <= y1; ++y) {
+      const double yc = y + 0.5;
+      xs.clear();
+      for (std::size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
+        const point& a = v[j];
+        const point& b = v[i];
+        if ((a.y <= yc) != (b.y <= yc)) xs.push_back(a.x + (yc - a.y) / (b.y - a.y) * (b.x - a.x));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+        if (!hatch) {
+          span(y, xs[k], xs[k + 1]);
+          continue;
+        }
+        const int x0 = std::max(0, static_cast<int>(std::ceil(xs[k] - 0.5)));
+        const int x1 = std::min(b_->w - 1, static_cast<int>(std::ceil(xs[k + 1] - 0.5)) - 1);
+        for (int x = x0; x <= x1; ++x)
+          if ((x + y) % 8 == 0) plot(x, y);
+      }
+    }
+  }
+
+  void thin(point a, point b) {
+    int x0 = static_cast<int>(std::floor(a.x)), y0 = static_cast<int>(std::floor(a.y));
+    const int x1 = static_cast<int>(std::floor(b.x)), y1 = static_cast<int>(std::floor(b.y));
+    // Far outside the target: clip the run so a wild coordinate costs nothing.
+    const long long lim = 4LL * (b_->w + b_->h) + 16;
+    if (std::abs(static_cast<long long>(x0)) > lim || std::abs(static_cast<long long>(y0)) > lim ||
+        std::abs(static_cast<long long>(x1)) > lim || std::abs(static_cast<long long>(y1)) > lim) {
+      if ((a.x < 0 && b.x < 0) || (a.y < 0 && b.y < 0) || (a.x >= b_->w && b.x >= b_->w) || (a.y >= b_->h && b.y >= b_->h)) return;
+      // Cut the segment to a box around the target, then draw.
+      const double box[4] = {-2.0, -2.0, b_->w + 2.0, b_->h + 2.0};
+      double t0 = 0, t1 = 1;
+      const double dx = b.x - a.x, dy = b.y - a.y;
+      const double p[4] = {-dx, dx, -dy, dy}, q[4] = {a.x - box[0], box[2] - a.x, a.y - box[1], box[3] - a.y};
+      for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+          if (q[i] < 0) return;
+          continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+      }
+      if (t0 > t1) return;
+      thin({a.x + t0 * dx, a.y + t0 * dy}, {a.x + t1 * dx, a.y + t1 * dy});
+      return;
+    }
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+      plot(x0, y0);
+      if (x0 == x1 && y0 == y1) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) err += dy, x0 += sx;
+      if (e2 <= dx) err += dx, y0 += sy;
+    }
+  }
+
+  void piece(point a, point b, double w) {
+    if (w <= 1.5) {
+      thin(a, b);
+      return;
+    }
+    // A thin line at v lights pixel floor(v), whose centre is v + 0.5: wide
+    // lines are centred the same way.
+    a.x += 0.5, a.y += 0.5, b.x += 0.5, b.y += 0.5;
+    const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    const double h = 0.5 * w;
+    if (len == 0) {
+      fill_poly({{a.x - h, a.y - h}, {a.x + h, a.y - h}, {a.x + h, a.y + h}, {a.x - h, a.y + h}}, false);
+      return;
+    }
+    // A quad widened by half the pen at both ends, so joints close.
+    const double ux = dx / len * h, uy = dy / len * h;
+    fill_poly({{a.x - ux - uy, a.y - uy + ux}, {b.x + ux - uy, b.y + uy + ux}, {b.x + ux + uy, b.y + uy - ux}, {a.x - ux + uy, a.y - uy - ux}}, false);
+  }
+
+  void stroke(std::vector<point> v, bool closed, double w, dash d) {
+    if (v.empty() || w <= 0) return;
+    if (closed && v.size() > 2) v.push_back(v.front());
+    static const std::vector<double> patterns[] = {{}, {6, 4}, {1, 3}, {6, 3, 1, 3}, {6, 3, 1, 3, 1, 3}};
+    const std::vector<double>& pat = patterns[static_cast<int>(d)];
+    if (pat.empty()) {
+      for (std::size_t i = 0; i + 1 < v.size(); ++i) piece(v[i], v[i + 1], w);
+      return;
+    }
+    const double scale = std::max(1.0, w);
+    std::size_t k = 0;
+    double left = pat[0] * scale;  // of the current dash or gap
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+      point a = v[i];
+      const point b = v[i + 1];
+      double len = std::hypot(b.x - a.x, b.y - a.y);
+      while (len > 0) {
+        const double step = std::min(left, len);
+        const point e{a.x + (b.x - a.x) * step / len, a.y + (b.y - a.y) * step / len};
+        if (k % 2 == 0) piece(a, e, w);
+        a = e;
+        len -= step;
+        left -= step;
+        if (left <= 0) {
+          k = (k + 1) % pat.size();
+          left = pat[k] * scale;
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+raster& own_raster() {
+  static soft_raster r;
+  return r;
+}
+
+}  // namespace kit::draw
