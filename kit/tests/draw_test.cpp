@@ -412,6 +412,33 @@ TEST_F(drawing, bmp_and_png_files_read_back_the_pixels) {
   fs::remove_all(dir);
 }
 
+// The fuzz seeds (tools/gen_image_seeds.py): every PNG colour type and row
+// filter, and both BMP depths and row orders, give the pixels they were made of.
+TEST_F(drawing, every_png_kind_and_filter_and_both_bmp_depths_read) {
+  const fs::path dir = fs::path(SUITE_SOURCE_DIR) / "fuzz" / "corpus" / "images";
+  int seen = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    const auto im = draw::load_image(e.path().string());
+    ASSERT_TRUE(im) << draw::image_error();
+    ASSERT_EQ(im->width, 5) << name;
+    ASSERT_EQ(im->height, 3) << name;
+    ++seen;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x) {
+        auto v = [&](int c) { return (x * 40 + y * 70 + c * 25) & 255; };
+        draw::rgb want = 0;
+        // BMP rows were written as file rows: bottom-up unless "top_down".
+        const int row = name.find("top_down") != std::string::npos ? y : 2 - y;
+        if (name.starts_with("bmp")) want = draw::colour_of(200, (row * 80) & 255, (x * 50) & 255);
+        else if (name == "png_palette.png" || name.starts_with("png_0") || name.starts_with("png_4")) want = draw::colour_of(v(0), v(0), v(0));
+        else want = draw::colour_of(v(0), v(1), v(2));
+        EXPECT_EQ(im->at(x, y), want) << name << " " << x << "," << y;
+      }
+  }
+  EXPECT_EQ(seen, 23);
+}
+
 TEST_F(drawing, a_picture_field_is_a_target) {
   ASSERT_TRUE(gui::start(fields_resources())) << gui::start_error();
   EXPECT_FALSE(draw::select(draw::picture(110, 1018)));   // not loaded yet
