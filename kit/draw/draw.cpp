@@ -686,6 +686,29 @@ void reset() {
 
 // RASTERS
 
+std::vector<point> column_runs(const std::vector<point>& d) {
+  std::vector<point> out;
+  out.reserve(std::min<std::size_t>(d.size(), 8192));
+  std::size_t i = 0;
+  while (i < d.size()) {
+    const double col = std::floor(d[i].x);
+    std::size_t j = i, lo = i, hi = i;
+    while (j + 1 < d.size() && std::floor(d[j + 1].x) == col) {
+      ++j;
+      if (d[j].y < d[lo].y) lo = j;
+      if (d[j].y > d[hi].y) hi = j;
+    }
+    out.push_back(d[i]);
+    // The extremes in the order they were drawn, then the run's last point.
+    const std::size_t a = std::min(lo, hi), b = std::max(lo, hi);
+    if (a != i && a != j) out.push_back(d[a]);
+    if (b != i && b != j && b != a) out.push_back(d[b]);
+    if (j != i) out.push_back(d[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
 void install_raster(raster* r) { st().installed = r; }
 raster& current_raster() { return st().installed ? *st().installed : own_raster(); }
 bool picture_of(int id, int& dlg, int& ctl) {

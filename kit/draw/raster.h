@@ -35,6 +35,12 @@ class raster {
   virtual void changed(int id) { (void)id; }
 };
 
+// The points of a thin solid polyline that draw the same picture: runs of
+// points inside one pixel column become their first, lowest, highest and last
+// point (a 100,000-point pattern across 1,500 columns keeps about 6,000). The
+// rasters draw long thin polylines so; display lists keep every point.
+std::vector<point> column_runs(const std::vector<point>& device);
+
 // nullptr: the kit's own raster. The caller keeps r alive; installing moves no
 // pixels (install before drawing).
 void install_raster(raster* r);

@@ -40,7 +40,10 @@ class soft_raster : public raster {
       case prim_kind::line:
       case prim_kind::polyline:
         colour_ = static_cast<std::uint32_t>(p.colour);
-        stroke(d, false, p.width_px, p.line_dash);
+        if (p.kind == prim_kind::polyline && p.width_px <= 1.5 && p.line_dash == dash::solid && d.size() > 1000)
+          stroke(column_runs(d), false, p.width_px, p.line_dash);
+        else
+          stroke(d, false, p.width_px, p.line_dash);
         break;
       case prim_kind::marker:
         if (p.marker == 225 || p.marker == 226) {

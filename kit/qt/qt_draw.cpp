@@ -83,8 +83,15 @@ class qt_raster : public draw::raster {
         break;
       case k::line:
       case k::polyline:
-        if (pr.width_px > 0) {
-          p.setPen(pen);
+        if (pr.width_px <= 0) break;
+        p.setPen(pen);
+        if (pr.kind == k::polyline && pr.width_px <= 1 && pr.line_dash == draw::dash::solid && d.size() > 1000) {
+          const std::vector<draw::point> runs = draw::column_runs(d);
+          QPolygonF few;
+          few.reserve(static_cast<qsizetype>(runs.size()));
+          for (const auto& q : runs) few << QPointF(q.x, q.y);
+          p.drawPolyline(few);
+        } else {
           p.drawPolyline(poly);
         }
         break;

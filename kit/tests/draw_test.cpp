@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "kit/draw/draw.h"
+#include "kit/draw/raster.h"
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
 
@@ -235,6 +236,34 @@ TEST_F(drawing, the_kits_raster_draws_the_expected_pixels) {
   EXPECT_EQ(im.at(7, 4), red);
   EXPECT_EQ(im.at(7, 6), red);
   EXPECT_EQ(im.at(7, 7), white);
+}
+
+TEST_F(drawing, a_dense_pattern_keeps_its_look_with_its_column_runs) {
+  // 20,000 points over 400 columns: drawn whole (thinned to column runs) and in
+  // pieces of 1,000 points (drawn point by point) the pixels hardly differ.
+  std::vector<point> pts;
+  for (int i = 0; i < 20000; ++i) pts.push_back({i * 0.02, 150 + 100 * std::sin(i * 0.0031) + (i * 7919 % 13) * 3.0});
+  const int whole = draw::bitmap_create(400, 300), pieces = draw::bitmap_create(400, 300);
+  draw::select(draw::bitmap(whole));
+  draw::units(0, 0, 400, 300);
+  draw::polyline(pts);
+  EXPECT_EQ(draw::recorded(draw::bitmap(whole)).items.back().user.size(), 20000u);  // the list keeps them all
+  draw::select(draw::bitmap(pieces));
+  draw::units(0, 0, 400, 300);
+  for (std::size_t i = 0; i + 1 < pts.size(); i += 999)
+    draw::polyline(std::span<const point>(pts).subspan(i, std::min<std::size_t>(1000, pts.size() - i)));
+  const draw::image a = draw::pixels(draw::bitmap(whole)), b = draw::pixels(draw::bitmap(pieces));
+  int lit = 0, differ = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    lit += b.pixels[i] != white;
+    differ += a.pixels[i] != b.pixels[i];
+  }
+  EXPECT_GT(lit, 4000);
+  EXPECT_LT(differ, lit / 50);
+  const auto runs = draw::column_runs(draw::recorded(draw::bitmap(whole)).items.back().device);
+  EXPECT_LE(runs.size(), 4u * 400);
+  EXPECT_EQ(runs.front(), draw::recorded(draw::bitmap(whole)).items.back().device.front());
+  EXPECT_EQ(runs.back(), draw::recorded(draw::bitmap(whole)).items.back().device.back());
 }
 
 TEST_F(drawing, pen_widths_in_fractions_follow_the_target) {
