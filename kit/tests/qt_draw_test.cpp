@@ -8,7 +8,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <filesystem>
+#include <optional>
 
 #include "kit/draw/draw.h"
 #include "kit/gui/gui.h"
@@ -170,6 +174,35 @@ TEST_F(qt_draw, a_picture_field_shows_what_is_drawn_on_it) {
   const QImage shown = l->pixmap().toImage();
   ASSERT_FALSE(shown.isNull());
   EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(0, 0, 255));
+}
+
+TEST_F(qt_draw, text_marked_with_the_mouse_reaches_the_kit) {
+  gui::window_spec w;
+  w.title = "Info";
+  const int win = gui::open_child(w);
+  gui::text_view v;
+  v.open = true;
+  ASSERT_TRUE(gui::open_editor(win, v));
+  gui::editor_append(win, "  2theta   I\r\n 10.50 \xC5 120\r\n");
+  gui::pump();
+  auto* e = kit::qt::window_widget(win)->findChild<QPlainTextEdit*>();
+  ASSERT_TRUE(e);
+  // The user marks "10.50 \xC5" (the second line's characters 1..7) and lets the button go.
+  QTextCursor c(e->document());
+  c.setPosition(13 + 1);
+  c.setPosition(13 + 8, QTextCursor::KeepAnchor);
+  e->setTextCursor(c);
+  QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(e->viewport(), &up);
+  std::optional<gui::msg> m;
+  while ((m = gui::poll_message()) && m->kind != gui::msg_kind::marked) {
+  }
+  ASSERT_TRUE(m);   // exposes of the new window may come first
+  EXPECT_EQ(m->source, win);
+  EXPECT_EQ(gui::editor_marked(win), "10.50 \xC5");
+  gui::editor_unmark(win);
+  EXPECT_FALSE(e->textCursor().hasSelection());
+  EXPECT_EQ(gui::editor_marked(win), "");
 }
 
 }  // namespace
