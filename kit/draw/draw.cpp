@@ -23,6 +23,7 @@ struct tstate {
   dash pen_dash = dash::solid;
   fill_kind fill = fill_kind::outline;
   plot_mode mode = plot_mode::normal;
+  bool clip = false;
   point cur;
   text_style font;
   rgb text_bg = 0xFFFFFF;
@@ -40,6 +41,7 @@ struct state {
   rgb pal[256];
   bool pal_set = false;
   raster* installed = nullptr;
+  size page;                           // the hard-copy page while open (0 x 0: none)
 };
 state& st() {
   static state s;
@@ -57,6 +59,7 @@ state& st() {
 
 int id_of(target t, bool make) {
   switch (t.kind) {
+    case target_kind::hardcopy: return st().page.width > 0 ? page_id : -1;
     case target_kind::window: return t.a >= 0 && t.a < bitmap_id_base ? t.a : -1;
     case target_kind::bitmap: return st().bitmaps.count(t.a) ? bitmap_id_base + t.a : -1;
     case target_kind::picture: {
@@ -73,6 +76,7 @@ int id_of(target t, bool make) {
 
 bool exists(target t) {
   switch (t.kind) {
+    case target_kind::hardcopy: return st().page.width > 0;
     case target_kind::window: return gui::window_exists(t.a);
     case target_kind::bitmap: return st().bitmaps.count(t.a) != 0;
     case target_kind::picture: {
@@ -93,6 +97,7 @@ size size_of(target t) {
     }
     case target_kind::bitmap: return st().bitmaps[t.a];
     case target_kind::picture: return {picture_width, picture_height};
+    case target_kind::hardcopy: return st().page;
     default: return {};
   }
 }
@@ -135,6 +140,7 @@ bool same_shape(const primitive& a, const primitive& b) { return a == b; }
 void emit(tstate& t, primitive p) {
   for (const point& u : p.user) p.device.push_back(to_pixels(t.m, u));
   p.exclusive_or = t.mode == plot_mode::exclusive_or;
+  if (t.clip) p.clip = {t.m.ax1 * t.m.width, (1 - t.m.ay2) * t.m.height, t.m.ax2 * t.m.width, (1 - t.m.ay1) * t.m.height};
   current_raster().draw(st().sel_id, p);
   current_raster().changed(st().sel_id);
   auto& items = t.list.items;
@@ -199,6 +205,7 @@ target picture(int dlg, int ctl) { return {target_kind::picture, dlg, ctl}; }
 
 bool select(target t) {
   state& s = st();
+  if (s.page.width > 0 && t.kind != target_kind::none) t = page();
   if (!exists(t)) {
     s.sel = {};
     s.sel_id = -1;
@@ -308,6 +315,10 @@ void fill(fill_kind f) {
 void mode(plot_mode m) {
   if (tstate* t = cur()) t->mode = m;
 }
+void clip(bool on) {
+  if (tstate* t = cur()) t->clip = on;
+}
+bool operator==(const box& a, const box& b) { return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2; }
 
 // PRIMITIVES
 
@@ -358,6 +369,19 @@ void polygon(std::span<const point> pts) {
   if (!t || pts.size() < 3) return;
   primitive p = base(*t, prim_kind::polygon);
   p.user.assign(pts.begin(), pts.end());
+  emit(*t, std::move(p));
+}
+void polygons(std::span<const std::vector<point>> rings) {
+  tstate* t = cur();
+  if (!t) return;
+  primitive p = base(*t, prim_kind::polygon);
+  for (const auto& r : rings) {
+    if (r.size() < 3) continue;
+    p.user.insert(p.user.end(), r.begin(), r.end());
+    p.rings.push_back(static_cast<int>(r.size()));
+  }
+  if (p.rings.empty()) return;
+  if (p.rings.size() == 1) p.rings.clear();
   emit(*t, std::move(p));
 }
 void rect(point a, point b) {
@@ -575,6 +599,7 @@ bool bitmap_exists(int bmp) { return st().bitmaps.count(bmp) != 0; }
 
 void bitmap_put(int bmp, target dest, int px, int py) {
   state& s = st();
+  if (s.page.width > 0) return;  // the picture was drawn on the page itself
   if (!s.bitmaps.count(bmp) || !exists(dest)) return;
   const int from = bitmap_id_base + bmp, to = id_of(dest, true);
   if (from == to) return;
@@ -678,11 +703,35 @@ void reset() {
   s.targets.clear();
   s.bitmaps.clear();
   s.pictures.clear();
+  s.page = {};
   s.next_bitmap = 1;
   s.sel = {};
   s.sel_id = -1;
   s.pal_set = false;
 }
+
+// THE PAGE
+
+target page() { return {target_kind::hardcopy, 1, 0}; }
+bool open_page(int width, int height) {
+  state& s = st();
+  if (s.page.width > 0 || width <= 0 || height <= 0 || width > max_bitmap_side || height > max_bitmap_side) return false;
+  s.page = {width, height};
+  tstate& t = s.targets[page_id];
+  t = tstate{};
+  t.m.width = width, t.m.height = height;
+  current_raster().ensure(page_id, width, height);
+  return true;
+}
+void close_page() {
+  state& s = st();
+  if (s.page.width == 0) return;
+  if (s.sel_id == page_id) s.sel = {}, s.sel_id = -1;
+  s.page = {};
+  s.targets.erase(page_id);
+  current_raster().drop(page_id);
+}
+bool page_open() { return st().page.width > 0; }
 
 // RASTERS
 

@@ -108,6 +108,8 @@ void fill(fill_kind f);
 // target as it was.
 enum class plot_mode { normal, exclusive_or };
 void mode(plot_mode m);
+// Clips later primitives to the drawing area (off: to the target).
+void clip(bool on);
 
 // PRIMITIVES (positions in user units)
 // Fills the drawing area with palette entry 0; on the whole target it also
@@ -119,6 +121,8 @@ void line_to(double x, double y);
 void line(point a, point b);
 void polyline(std::span<const point> pts);
 void polygon(std::span<const point> pts);   // filled or outlined as fill() says
+// Several polygons of one colour in one primitive (pieces that do not overlap).
+void polygons(std::span<const std::vector<point>> rings);
 void rect(point a, point b);
 void circle(point centre, double radius);   // radius in x units
 // An ellipse of x radius `radius` and y radius ratio * radius, in pixels.
@@ -202,6 +206,11 @@ std::optional<image> load_image(const std::string& path);
 const std::string& image_error();
 
 // DISPLAY LISTS
+struct box {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool empty() const { return x2 < x1; }
+};
+bool operator==(const box& a, const box& b);
 enum class prim_kind { clear, line, polyline, polygon, rect, circle, ellipse, arc, marker, text, picture };
 struct primitive {
   prim_kind kind = prim_kind::line;
@@ -217,11 +226,9 @@ struct primitive {
   std::string text, utf8;               // texts: as given and as shown
   text_style style;
   rgb background = -1;                  // opaque texts
+  std::vector<int> rings;               // polygons: the points of each ring, when several
+  box clip{1, 1, 0, 0};                 // pixels; empty: none
   bool operator==(const primitive&) const = default;
-};
-struct box {
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  bool empty() const { return x2 < x1; }
 };
 struct display_list {
   std::vector<primitive> items;
@@ -235,6 +242,14 @@ struct display_list {
   box bounds(prim_kind k) const;
 };
 const display_list& recorded(target t);
+
+// THE HARD-COPY PAGE (kit::hardcopy): while a page is open, selecting a
+// window, a bitmap or a picture selects the page instead, and bitmap_put does
+// nothing, so a program's usual redraw lands whole on the page.
+target page();
+bool open_page(int width, int height);   // false: a page is open or the size is not usable
+void close_page();
+bool page_open();
 
 // Forgets every bitmap and every target's state and list (tests; gui::stop
 // does not reach it).

@@ -2,7 +2,7 @@
 // The kit has its own (plain pixel buffers, no glyphs: texts stay in the
 // display list only); the Qt back end installs one on QImage with real fonts.
 // Targets are numbered: windows by their handle (0..99), bitmaps 1000 + handle,
-// picture fields from 100000 up.
+// picture fields from 100000 up, the hard-copy page 900000.
 #pragma once
 #include <optional>
 #include <string_view>
@@ -11,7 +11,7 @@
 
 namespace kit::draw {
 
-constexpr int bitmap_id_base = 1000, picture_id_base = 100000;
+constexpr int bitmap_id_base = 1000, picture_id_base = 100000, page_id = 900000;
 
 class raster {
  public:

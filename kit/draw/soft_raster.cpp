@@ -27,6 +27,11 @@ class soft_raster : public raster {
     if (it == bufs_.end()) return;
     b_ = &it->second;
     xor_ = p.exclusive_or;
+    cx1_ = 0, cy1_ = 0, cx2_ = b_->w, cy2_ = b_->h;
+    if (!p.clip.empty()) {
+      cx1_ = std::max(0, static_cast<int>(std::floor(p.clip.x1))), cy1_ = std::max(0, static_cast<int>(std::floor(p.clip.y1)));
+      cx2_ = std::min(b_->w, static_cast<int>(std::ceil(p.clip.x2))), cy2_ = std::min(b_->h, static_cast<int>(std::ceil(p.clip.y2)));
+    }
     const auto& d = p.device;
     switch (p.kind) {
       case prim_kind::clear:
@@ -58,7 +63,21 @@ class soft_raster : public raster {
       case prim_kind::circle:
       case prim_kind::ellipse:
       case prim_kind::arc:
-        if (p.filled != fill_kind::outline) {
+        if (!p.rings.empty()) {
+          std::size_t at = 0;
+          for (int n : p.rings) {
+            const std::vector<point> ring(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(at + n));
+            at += static_cast<std::size_t>(n);
+            if (p.filled != fill_kind::outline) {
+              colour_ = static_cast<std::uint32_t>(p.fill);
+              fill_poly(ring, p.filled == fill_kind::hatch);
+            } else {
+              colour_ = static_cast<std::uint32_t>(p.colour);
+              stroke(ring, true, p.width_px, p.line_dash);
+            }
+            flush_xor();
+          }
+        } else if (p.filled != fill_kind::outline) {
           colour_ = static_cast<std::uint32_t>(p.fill);
           fill_poly(d, p.filled == fill_kind::hatch);
         } else {
@@ -109,12 +128,13 @@ class soft_raster : public raster {
   std::map<int, buf> bufs_;
   buf* b_ = nullptr;
   bool xor_ = false;
+  int cx1_ = 0, cy1_ = 0, cx2_ = 0, cy2_ = 0;  // the clip box, pixels [x1, x2) x [y1, y2)
   std::uint32_t colour_ = 0;
   std::vector<std::uint8_t> mark_;       // exclusive-or: pixels of this primitive
   std::vector<std::size_t> touched_;
 
   void plot(int x, int y) {
-    if (x < 0 || y < 0 || x >= b_->w || y >= b_->h) return;
+    if (x < cx1_ || y < cy1_ || x >= cx2_ || y >= cy2_) return;
     const std::size_t i = static_cast<std::size_t>(y) * b_->w + x;
     if (!xor_) {
       b_->px[i] = colour_;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QWidget>
 #include <cmath>
@@ -63,6 +64,7 @@ class qt_raster : public draw::raster {
     QPainter p(&im);
     p.setRenderHint(QPainter::Antialiasing, false);
     if (pr.exclusive_or) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    if (!pr.clip.empty()) p.setClipRect(QRectF(QPointF(pr.clip.x1, pr.clip.y1), QPointF(pr.clip.x2, pr.clip.y2)));
     const auto& d = pr.device;
     QPolygonF poly;
     poly.reserve(static_cast<qsizetype>(d.size()));
@@ -109,7 +111,23 @@ class qt_raster : public draw::raster {
       case k::circle:
       case k::ellipse:
       case k::arc:
-        if (pr.filled != draw::fill_kind::outline) {
+        if (!pr.rings.empty()) {
+          QPainterPath path;
+          path.setFillRule(Qt::WindingFill);
+          qsizetype at = 0;
+          for (int n : pr.rings) {
+            path.addPolygon(poly.mid(at, n));
+            path.closeSubpath();
+            at += n;
+          }
+          if (pr.filled != draw::fill_kind::outline) {
+            p.fillPath(path, fill_brush());
+          } else if (pr.width_px > 0) {
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(path);
+          }
+        } else if (pr.filled != draw::fill_kind::outline) {
           p.setPen(Qt::NoPen);
           p.setBrush(fill_brush());
           p.drawPolygon(poly);
