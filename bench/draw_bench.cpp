@@ -2,7 +2,8 @@
 // 100,000-point polyline, a frame with ticks, 200 texts), on Qt's raster and on
 // the kit's own, beside the same picture painted straight with QPainter into a
 // QImage: the peer whose time the layer's cost is measured against. The goal
-// is under 20 ms a redraw on Qt's raster.
+// is under 20 ms a redraw on Qt's raster. Also a filled contour map and the
+// pattern written as PostScript and SVG.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/draw/chart.h"
 #include "kit/draw/draw.h"
+#include "kit/draw/hardcopy.h"
 #include "kit/draw/raster.h"
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
@@ -114,6 +117,85 @@ void BM_qpainter_direct(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_qpainter_direct)->Unit(benchmark::kMillisecond);
+
+// A 256 x 256 map filled at 20 levels into a 1600 x 1200 bitmap (goal: under 50 ms).
+kit::chart::grid map256() {
+  kit::chart::grid g;
+  g.nx = g.ny = 256;
+  g.x0 = g.y0 = 0, g.x1 = g.y1 = 1;
+  for (int j = 0; j < 256; ++j)
+    for (int i = 0; i < 256; ++i) {
+      const double x = i / 255.0, y = j / 255.0;
+      g.z.push_back(std::sin(9 * x) * std::cos(7 * y) + 0.5 * std::exp(-40 * ((x - 0.3) * (x - 0.3) + (y - 0.6) * (y - 0.6))));
+    }
+  return g;
+}
+
+void filled_map(benchmark::State& state) {
+  const kit::chart::grid g = map256();
+  std::vector<double> levels;
+  std::vector<draw::rgb> colours;
+  for (int k = 0; k < 20; ++k) levels.push_back(-1.2 + 2.6 * k / 19);
+  for (int k = 0; k <= 20; ++k) colours.push_back(kit::chart::blend(0x800000, 0x00FFFF, k / 20.0));
+  const int bmp = draw::bitmap_create(width, height);
+  for (auto _ : state) {
+    draw::select(draw::bitmap(bmp));
+    draw::area(0, 0, 1, 1);
+    draw::clear();
+    kit::chart::frame f;
+    kit::chart::begin(f);
+    kit::chart::filled_contour(g, levels, colours, 1);
+  }
+  draw::bitmap_destroy(bmp);
+}
+void BM_filled_contour_on_qt(benchmark::State& state) {
+  init_qt();
+  filled_map(state);
+}
+BENCHMARK(BM_filled_contour_on_qt)->Unit(benchmark::kMillisecond);
+void BM_filled_contour_on_own_raster(benchmark::State& state) {
+  draw::install_raster(nullptr);
+  filled_map(state);
+  init_qt();
+}
+BENCHMARK(BM_filled_contour_on_own_raster)->Unit(benchmark::kMillisecond);
+
+// The geometry alone: the band polygons of the same map.
+void BM_filled_contour_geometry(benchmark::State& state) {
+  const kit::chart::grid g = map256();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    n = 0;
+    for (int k = 0; k <= 20; ++k) n += kit::chart::band_polygons(g, -1.2 + 2.6 * (k - 1) / 19, -1.2 + 2.6 * k / 19).size();
+  }
+  state.counters["polygons"] = static_cast<double>(n);
+}
+BENCHMARK(BM_filled_contour_geometry)->Unit(benchmark::kMillisecond);
+
+// The 100,000-point pattern to PostScript, from its display list (goal: under
+// 100 ms), beside the same list to SVG.
+void BM_pattern_to_postscript(benchmark::State& state) {
+  draw::install_raster(nullptr);
+  const int bmp = draw::bitmap_create(width, height);
+  redraw(bmp, labels());
+  const draw::display_list list = draw::recorded(draw::bitmap(bmp));
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = kit::hardcopy::postscript(list, width, height).size();
+  state.counters["bytes"] = static_cast<double>(bytes);
+  draw::bitmap_destroy(bmp);
+  init_qt();
+}
+BENCHMARK(BM_pattern_to_postscript)->Unit(benchmark::kMillisecond);
+void BM_pattern_to_svg(benchmark::State& state) {
+  draw::install_raster(nullptr);
+  const int bmp = draw::bitmap_create(width, height);
+  redraw(bmp, labels());
+  const draw::display_list list = draw::recorded(draw::bitmap(bmp));
+  for (auto _ : state) benchmark::DoNotOptimize(kit::hardcopy::svg(list, width, height).size());
+  draw::bitmap_destroy(bmp);
+  init_qt();
+}
+BENCHMARK(BM_pattern_to_svg)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

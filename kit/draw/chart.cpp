@@ -409,57 +409,90 @@ struct vz {
   point p;
   double z;
 };
-// Keeps the part of a convex polygon where sign * (z - level) >= 0 (strict when open).
-std::vector<vz> cut(const std::vector<vz>& in, double level, double sign, bool open) {
-  std::vector<vz> out;
+// A convex polygon of at most eight corners (a triangle cut twice has five).
+struct small_poly {
+  vz v[8];
+  int n = 0;
+};
+// Keeps the part where sign * (z - level) >= 0 (strictly when open).
+small_poly cut(const small_poly& in, double level, double sign, bool open) {
+  small_poly out;
   auto inside = [&](const vz& v) { const double f = sign * (v.z - level); return open ? f > 0 : f >= 0; };
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const vz& a = in[i];
-    const vz& b = in[(i + 1) % in.size()];
+  for (int i = 0; i < in.n; ++i) {
+    const vz& a = in.v[i];
+    const vz& b = in.v[(i + 1) % in.n];
     const bool ia = inside(a), ib = inside(b);
-    if (ia) out.push_back(a);
-    if (ia != ib && a.z != b.z) {
+    if (ia && out.n < 8) out.v[out.n++] = a;
+    if (ia != ib && a.z != b.z && out.n < 8) {
       const double t = (level - a.z) / (b.z - a.z);
-      out.push_back({{a.p.x + t * (b.p.x - a.p.x), a.p.y + t * (b.p.y - a.p.y)}, level});
+      out.v[out.n++] = {{a.p.x + t * (b.p.x - a.p.x), a.p.y + t * (b.p.y - a.p.y)}, level};
     }
   }
   return out;
 }
 }  // namespace
 
-std::vector<std::vector<point>> band_polygons(const grid& g, double lo, double hi) {
-  std::vector<std::vector<point>> out;
-  if (g.nx < 2 || g.ny < 2 || g.z.size() < static_cast<std::size_t>(g.nx) * g.ny || !(hi > lo)) return out;
-  auto in_band = [&](double z) { return z >= lo && z < hi; };
+namespace {
+// Every band at once in one pass over the cells: band k is
+// levels[k-1] <= z < levels[k] (the first and last open-ended).
+std::vector<std::vector<std::vector<point>>> all_bands(const grid& g, std::span<const double> levels) {
+  const std::size_t nb = levels.size() + 1;
+  std::vector<std::vector<std::vector<point>>> out(nb);
+  if (g.nx < 2 || g.ny < 2 || g.z.size() < static_cast<std::size_t>(g.nx) * g.ny) return out;
+  auto band_of = [&](double z) { return static_cast<std::size_t>(std::upper_bound(levels.begin(), levels.end(), z) - levels.begin()); };
+  const double inf = std::numeric_limits<double>::infinity();
   for (int j = 0; j + 1 < g.ny; ++j) {
-    int run = -1;  // first cell of a strip of whole cells
+    int run = -1;  // first cell of a strip of whole cells of band run_band
+    std::size_t run_band = 0;
     auto close_run = [&](int end) {
       if (run < 0) return;
       const point a = g.xy(run, j), b = g.xy(end, j + 1);
-      out.push_back({a, {b.x, a.y}, b, {a.x, b.y}});
+      out[run_band].push_back({a, {b.x, a.y}, b, {a.x, b.y}});
       run = -1;
     };
     for (int i = 0; i + 1 < g.nx; ++i) {
       const double a = g.at(i, j), b = g.at(i + 1, j), c = g.at(i + 1, j + 1), d = g.at(i, j + 1);
-      const double zmin = std::min({a, b, c, d}), zmax = std::max({a, b, c, d});
-      if (in_band(zmin) && in_band(zmax)) {
-        if (run < 0) run = i;
+      const std::size_t k0 = band_of(std::min({a, b, c, d})), k1 = band_of(std::max({a, b, c, d}));
+      if (k0 == k1) {
+        if (run >= 0 && run_band != k0) close_run(i);
+        if (run < 0) run = i, run_band = k0;
         continue;
       }
       close_run(i);
-      if (zmax < lo || zmin >= hi) continue;
       const vz p00{g.xy(i, j), a}, p10{g.xy(i + 1, j), b}, p11{g.xy(i + 1, j + 1), c}, p01{g.xy(i, j + 1), d};
-      for (const std::vector<vz>& tri : {std::vector<vz>{p00, p10, p11}, std::vector<vz>{p00, p11, p01}}) {
-        std::vector<vz> poly = cut(cut(tri, lo, 1, false), hi, -1, true);
-        if (poly.size() < 3) continue;
-        std::vector<point> r;
-        for (const vz& v : poly) r.push_back(v.p);
-        if (area(r) > 0) out.push_back(std::move(r));
+      for (std::size_t k = k0; k <= k1; ++k) {
+        const double lo = k == 0 ? -inf : levels[k - 1], hi = k == levels.size() ? inf : levels[k];
+        small_poly tris[2];
+        tris[0].v[0] = p00, tris[0].v[1] = p10, tris[0].v[2] = p11, tris[0].n = 3;
+        tris[1].v[0] = p00, tris[1].v[1] = p11, tris[1].v[2] = p01, tris[1].n = 3;
+        for (const small_poly& tri : tris) {
+          small_poly poly = tri;
+          if (k > 0) poly = cut(poly, lo, 1, false);
+          if (k < levels.size()) poly = cut(poly, hi, -1, true);
+          if (poly.n < 3) continue;
+          double twice = 0;
+          for (int q = 0, r = poly.n - 1; q < poly.n; r = q++) twice += poly.v[r].p.x * poly.v[q].p.y - poly.v[q].p.x * poly.v[r].p.y;
+          if (twice == 0) continue;
+          std::vector<point>& ring = out[k].emplace_back();
+          ring.reserve(static_cast<std::size_t>(poly.n));
+          for (int q = 0; q < poly.n; ++q) ring.push_back(poly.v[q].p);
+        }
       }
     }
     close_run(g.nx - 1);
   }
   return out;
+}
+}  // namespace
+
+std::vector<std::vector<point>> band_polygons(const grid& g, double lo, double hi) {
+  if (!(hi > lo)) return {};
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> levels;
+  if (lo > -inf) levels.push_back(lo);
+  if (hi < inf) levels.push_back(hi);
+  auto bands = all_bands(g, levels);
+  return std::move(bands[lo > -inf ? 1 : 0]);
 }
 
 double area(const std::vector<point>& p) {
@@ -509,13 +542,13 @@ void filled_contour(const grid& g0, std::span<const double> levels, std::span<co
   in_frame();
   draw::clip(st().f.clip);
   draw::fill(draw::fill_kind::solid);
-  const double inf = std::numeric_limits<double>::infinity();
-  for (std::size_t k = 0; k <= levels.size() && k < colours.size(); ++k) {
-    const double lo = k == 0 ? -inf : levels[k - 1], hi = k == levels.size() ? inf : levels[k];
-    const auto rings = band_polygons(g, lo, hi);
-    if (rings.empty()) continue;
+  std::vector<double> sorted(levels.begin(), levels.end());
+  std::sort(sorted.begin(), sorted.end());
+  const auto bands = all_bands(g, sorted);
+  for (std::size_t k = 0; k < bands.size() && k < colours.size(); ++k) {
+    if (bands[k].empty()) continue;
     draw::colour(colours[k]);
-    draw::polygons(rings);
+    draw::polygons(bands[k]);
   }
   draw::fill(draw::fill_kind::outline);
   draw::clip(false);

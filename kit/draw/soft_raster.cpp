@@ -154,8 +154,14 @@ class soft_raster : public raster {
 
   void span(int y, double xa, double xb) {
     // Pixels whose centres lie in [xa, xb).
-    const int x0 = std::max(0, static_cast<int>(std::ceil(xa - 0.5)));
-    const int x1 = std::min(b_->w - 1, static_cast<int>(std::ceil(xb - 0.5)) - 1);
+    const int x0 = std::max(cx1_, static_cast<int>(std::ceil(xa - 0.5)));
+    const int x1 = std::min(cx2_ - 1, static_cast<int>(std::ceil(xb - 0.5)) - 1);
+    if (x1 < x0 || y < cy1_ || y >= cy2_) return;
+    if (!xor_) {
+      std::uint32_t* row = b_->px.data() + static_cast<std::size_t>(y) * b_->w;
+      std::fill(row + x0, row + x1 + 1, colour_);
+      return;
+    }
     for (int x = x0; x <= x1; ++x) plot(x, y);
   }
 
