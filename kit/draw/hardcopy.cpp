@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "kit/draw/raster.h"
 #include "kit/gui/gui.h"
 
 namespace kit::hardcopy {
@@ -450,6 +451,14 @@ bool end() {
       if (!ok) s.message = draw::image_error();
       break;
     }
+    case driver::printer:
+      if (s.path.ends_with(".pdf") || s.path.ends_with(".PDF")) {
+        // The system printer's own form: PDF through the back end's printer.
+        ok = draw::current_raster().print_pdf(list, z.width, z.height, s.path);
+        if (!ok) s.message = "PDF output is not available on this system";
+        break;
+      }
+      [[fallthrough]];
     default: ok = write_text(s.path, postscript(list, z.width, z.height, s.light)); break;
   }
   cancel();

@@ -32,8 +32,9 @@ struct options {
 };
 // Opens the page; false (nothing open, the reason in message()) for a driver
 // without a writer, an empty file name, or a hard copy already open. The
-// bitmap driver writes BMP for a ".bmp" file, else PNG. The printer writes
-// PostScript to the file given (the system's print queue takes files).
+// bitmap driver writes BMP for a ".bmp" file, else PNG. The printer writes a
+// PDF page for a ".pdf" file where the back end can (Qt), else PostScript to
+// the file given (the system's print queue takes files).
 bool begin(driver d, std::string_view path, const options& o = {});
 bool active();
 // Writes the file and closes the page; false (with message()) when it cannot be written.

@@ -5,6 +5,7 @@
 // picture fields from 100000 up, the hard-copy page 900000.
 #pragma once
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "kit/draw/draw.h"
@@ -30,6 +31,12 @@ class raster {
   virtual std::optional<point> measure(std::string_view utf8, const text_style& s, double height_px) {
     (void)utf8, (void)s, (void)height_px;
     return std::nullopt;
+  }
+  // Writes a display list as a one-page PDF file; false when this raster
+  // cannot (the kit's own has no PDF writer).
+  virtual bool print_pdf(const display_list& list, int w, int h, const std::string& path) {
+    (void)list, (void)w, (void)h, (void)path;
+    return false;
   }
   // The picture of a window or picture field changed: show it.
   virtual void changed(int id) { (void)id; }

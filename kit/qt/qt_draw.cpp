@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPdfWriter>
+#include <QPageSize>
+#include <string>
 #include <QPolygonF>
 #include <QWidget>
 #include <cmath>
@@ -63,6 +66,27 @@ class qt_raster : public draw::raster {
     QImage& im = it->second;
     QPainter p(&im);
     p.setRenderHint(QPainter::Antialiasing, false);
+    paint(p, pr, im.height());
+  }
+
+  // A picture's display list as a PDF page of its size (96 pixels to the inch).
+  bool print_pdf(const draw::display_list& list, int w, int h, const std::string& path) override {
+    QPdfWriter pdf(QString::fromStdString(path));
+    pdf.setResolution(96);
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setPageSize(QPageSize(QSizeF(w * 72.0 / 96, h * 72.0 / 96), QPageSize::Point));
+    QPainter p;
+    if (!p.begin(&pdf)) return false;
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const auto& pr : list.items) {
+      p.save();
+      paint(p, pr, h);
+      p.restore();
+    }
+    return p.end();
+  }
+
+  void paint(QPainter& p, const draw::primitive& pr, int target_height) {
     if (pr.exclusive_or) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     if (!pr.clip.empty()) p.setClipRect(QRectF(QPointF(pr.clip.x1, pr.clip.y1), QPointF(pr.clip.x2, pr.clip.y2)));
     const auto& d = pr.device;
@@ -140,7 +164,7 @@ class qt_raster : public draw::raster {
         break;
       case k::text: {
         if (d.empty()) break;
-        const double h = text_height_px(pr.style, im.height());
+        const double h = text_height_px(pr.style, target_height);
         const QFont f = qfont(pr.style, h);
         const QFontMetricsF fm(f);
         const QString s = QString::fromUtf8(pr.utf8.data(), static_cast<qsizetype>(pr.utf8.size()));

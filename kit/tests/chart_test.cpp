@@ -432,6 +432,10 @@ TEST_F(charts, drivers_without_a_writer_and_blank_names_are_refused) {
   EXPECT_FALSE(hc::end());
   EXPECT_NE(hc::message().find("cannot write"), std::string::npos);
   EXPECT_FALSE(draw::page_open());
+  // PDF needs the back end's printer; the model has none.
+  ASSERT_TRUE(hc::begin(hc::driver::printer, file("printer.pdf")));
+  EXPECT_FALSE(hc::end());
+  EXPECT_EQ(hc::message(), "PDF output is not available on this system");
   // The printer writes PostScript to the file it is given.
   ASSERT_TRUE(hc::begin(hc::driver::printer, file("printer.ps")));
   ASSERT_TRUE(hc::end());

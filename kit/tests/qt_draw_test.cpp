@@ -12,9 +12,11 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "kit/draw/draw.h"
+#include "kit/draw/hardcopy.h"
 #include "kit/gui/gui.h"
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
@@ -174,6 +176,21 @@ TEST_F(qt_draw, a_picture_field_shows_what_is_drawn_on_it) {
   const QImage shown = l->pixmap().toImage();
   ASSERT_FALSE(shown.isNull());
   EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(0, 0, 255));
+}
+
+TEST_F(qt_draw, the_printer_writes_a_pdf_page_of_the_picture) {
+  const fs::path dir = fs::temp_directory_path() / ("kit_qt_pdf_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "plot.pdf").string();
+  ASSERT_TRUE(kit::hardcopy::begin(kit::hardcopy::driver::printer, path));
+  draw_picture();
+  ASSERT_TRUE(kit::hardcopy::end()) << kit::hardcopy::message();
+  std::ifstream f(path, std::ios::binary);
+  std::string head(5, ' ');
+  f.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-");
+  EXPECT_GT(fs::file_size(path), 500u);
+  fs::remove_all(dir);
 }
 
 TEST_F(qt_draw, text_marked_with_the_mouse_reaches_the_kit) {
