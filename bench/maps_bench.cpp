@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "maps/iso_surfaces.h"
 #include "maps/maps_calculations.h"
 
 extern char** environ;
@@ -90,22 +91,14 @@ const bench_map& the_map() {
   return m;
 }
 
-// Runs the peer script with an argument vector; its first number is the time in seconds.
-double cctbx_seconds(int wanted, int& peer_count, double& list_seconds) {
-  const std::string path = "/tmp/maps_bench_" + std::to_string(getpid()) + ".bin";
-  {
-    const auto& v = the_map().v;
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(float)));
-  }
-  const std::string script = std::string(SUITE_BENCH_DIR) + "/maps_peak_search_peer.py";
-  const std::string nn = std::to_string(n), np = std::to_string(wanted);
-  std::vector<std::string> args = {"/usr/bin/python3", script, path, nn, nn, nn, np, "F m -3 m"};
+// Runs a peer script under the system Python with an argument vector; its output.
+bool run_peer(std::vector<std::string> args, std::string& out) {
+  args.insert(args.begin(), "/usr/bin/python3");
   std::vector<char*> argv;
   for (auto& s : args) argv.push_back(s.data());
   argv.push_back(nullptr);
   int fd[2];
-  if (pipe(fd) != 0) return -1;
+  if (pipe(fd) != 0) return false;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, fd[1], 1);
@@ -114,16 +107,30 @@ double cctbx_seconds(int wanted, int& peer_count, double& list_seconds) {
   const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   close(fd[1]);
-  std::string out;
   char buf[256];
   for (ssize_t r; (r = read(fd[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(r));
   close(fd[0]);
   int status = 0;
   if (rc == 0) waitpid(pid, &status, 0);
+  return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string write_grid(const std::vector<float>& v, const char* tag) {
+  const std::string path = "/tmp/maps_bench_" + std::string(tag) + "_" + std::to_string(getpid()) + ".bin";
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(float)));
+  return path;
+}
+
+// cctbx's peak search on the map; its first number is the time in seconds.
+double cctbx_seconds(int wanted, int& peer_count, double& list_seconds) {
+  const std::string path = write_grid(the_map().v, "peaks");
+  const std::string nn = std::to_string(n), np = std::to_string(wanted);
+  std::string out;
+  const bool ok = run_peer({std::string(SUITE_BENCH_DIR) + "/maps_peak_search_peer.py", path, nn, nn, nn, np, "F m -3 m"}, out);
   if (!std::getenv("MAPS_BENCH_KEEP")) std::remove(path.c_str());
   double t = -1;
-  if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(out.c_str(), "%lf %d %lf", &t, &peer_count, &list_seconds) != 3)
-    return -1;
+  if (!ok || std::sscanf(out.c_str(), "%lf %d %lf", &t, &peer_count, &list_seconds) != 3) return -1;
   return t;
 }
 
@@ -172,6 +179,59 @@ void BM_load_extendedmap_box_128(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_load_extendedmap_box_128)->Unit(benchmark::kMillisecond);
+
+// calculate_mesh on a 128^3 grid holding a sphere of radius 34 steps (about
+// 130000 points in the triangle form), the whole cell with its margin, in
+// both forms. Its peer in the same run is skimage.measure.marching_cubes on
+// the same grid at the same level (iso_mesh_peer.py, system Python); the
+// counters give skimage's time and the ratio ours / skimage. Goal: under 100 ms.
+const std::vector<float>& sphere_grid() {
+  static const std::vector<float> v = [] {
+    std::vector<float> g(static_cast<std::size_t>(n) * n * n);
+    for (int k = 0; k < n; ++k)
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+          const double dx = i - 63.3, dy = j - 64.6, dz = k - 62.8;
+          g[static_cast<std::size_t>(i) + static_cast<std::size_t>(n) * (j + static_cast<std::size_t>(n) * k)] =
+              static_cast<float>(34.0 - std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+    return g;
+  }();
+  return v;
+}
+
+void BM_calculate_mesh_128(benchmark::State& state) {
+  const bool triangles = state.range(0) != 0;
+  const std::vector<float>& g = sphere_grid();
+  std::vector<float> xyz(4 * static_cast<std::size_t>(iso_max_points));
+  std::vector<float> levels = {0.0f};
+  std::vector<int> np = {0};
+  bool truncated = false;
+  double best = 1e30;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    calculate_mesh(density_grid(g.data(), n, n, n), {n, n, n}, 1, vec_view<const float>(levels), triangles ? "TR" : "TT",
+                   vec_view<int>(np), mat_view<float>(xyz.data(), 4, iso_max_points), nullptr, nullptr, &truncated);
+    benchmark::DoNotOptimize(xyz.data());
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  const std::string path = write_grid(g, "mesh");
+  const std::string nn = std::to_string(n);
+  std::string out;
+  const bool ok = run_peer({std::string(SUITE_BENCH_DIR) + "/iso_mesh_peer.py", path, nn, nn, nn, "0"}, out);
+  std::remove(path.c_str());
+  double peer = -1;
+  int peer_triangles = 0;
+  if (!ok || std::sscanf(out.c_str(), "%lf %d", &peer, &peer_triangles) != 2) peer = -1;
+  state.counters["points"] = np[0];
+  state.counters["truncated"] = truncated ? 1 : 0;
+  state.counters["ours_s"] = best;
+  state.counters["skimage_s"] = peer;
+  state.counters["skimage_triangles"] = peer_triangles;
+  state.counters["ratio"] = peer > 0 ? best / peer : -1;
+  if (peer < 0) state.SetLabel("skimage peer failed");
+}
+BENCHMARK(BM_calculate_mesh_128)->Arg(0)->Arg(1)->ArgName("triangles")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
