@@ -549,6 +549,7 @@ void end_autopaint() {
 
 void rubber_band(int win, int x1, int y1, int x2, int y2) {
   state& s = st();
+  if (s.page.width > 0) return;  // a hard copy is being drawn: no band on it
   const target keep_sel = s.sel;
   const int keep_id = s.sel_id;
   if (!select(window(win))) {

@@ -419,6 +419,7 @@ bool begin(driver d, std::string_view path, const options& o) {
   else if (w <= 0) w = static_cast<int>(std::lround(static_cast<double>(h) * ww / wh));
   else if (h <= 0) h = static_cast<int>(std::lround(static_cast<double>(w) * wh / ww));
   if (!draw::open_page(w, h)) return fail("the output size " + std::to_string(w) + " x " + std::to_string(h) + " is not usable");
+  draw::select(draw::page());
   s.open = true;
   s.d = d;
   s.path = name;

@@ -4,6 +4,7 @@
 // Targets are numbered: windows by their handle (0..99), bitmaps 1000 + handle,
 // picture fields from 100000 up, the hard-copy page 900000.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ class raster {
 // point (a 100,000-point pattern across 1,500 columns keeps about 6,000). The
 // rasters draw long thin polylines so; display lists keep every point.
 std::vector<point> column_runs(const std::vector<point>& device);
+
+// Fills a polygon (even-odd, pixel centres inside) with one value in a buffer
+// of w x h pixels (rows of `stride` values), inside the clip box [x1, x2) x [y1, y2).
+void scan_fill(std::uint32_t* pixels, int w, int h, std::size_t stride, const point* v, std::size_t n,
+               int x1, int y1, int x2, int y2, std::uint32_t value);
 
 // nullptr: the kit's own raster. The caller keeps r alive; installing moves no
 // pixels (install before drawing).

@@ -66,6 +66,12 @@ class soft_raster : public raster {
         if (!p.rings.empty()) {
           std::size_t at = 0;
           for (int n : p.rings) {
+            if (p.filled == fill_kind::solid && !xor_) {
+              scan_fill(b_->px.data(), b_->w, b_->h, static_cast<std::size_t>(b_->w), d.data() + at, static_cast<std::size_t>(n), cx1_,
+                        cy1_, cx2_, cy2_, static_cast<std::uint32_t>(p.fill));
+              at += static_cast<std::size_t>(n);
+              continue;
+            }
             const std::vector<point> ring(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(at + n));
             at += static_cast<std::size_t>(n);
             if (p.filled != fill_kind::outline) {
@@ -168,6 +174,10 @@ class soft_raster : public raster {
   // Even-odd fill sampled at the pixel centres; hatch keeps one diagonal in eight.
   void fill_poly(const std::vector<point>& v, bool hatch) {
     if (v.size() < 3) return;
+    if (!hatch && !xor_) {
+      scan_fill(b_->px.data(), b_->w, b_->h, static_cast<std::size_t>(b_->w), v.data(), v.size(), cx1_, cy1_, cx2_, cy2_, colour_);
+      return;
+    }
     double ymin = v[0].y, ymax = v[0].y;
     for (const auto& q : v) ymin = std::min(ymin, q.y), ymax = std::max(ymax, q.y);
     const int y0 = std::max(0, static_cast<int>(std::floor(ymin))), y1 = std::min(b_->h - 1, static_cast<int>(std::ceil(ymax)));
@@ -284,6 +294,44 @@ class soft_raster : public raster {
 };
 
 }  // namespace
+
+void scan_fill(std::uint32_t* pixels, int w, int h, std::size_t stride, const point* v, std::size_t n, int x1, int y1,
+               int x2, int y2, std::uint32_t value) {
+  if (n < 3) return;
+  x1 = std::max(0, x1), y1 = std::max(0, y1), x2 = std::min(w, x2), y2 = std::min(h, y2);
+  double ymin = v[0].y, ymax = v[0].y;
+  for (std::size_t i = 1; i < n; ++i) ymin = std::min(ymin, v[i].y), ymax = std::max(ymax, v[i].y);
+  const int r0 = std::max(y1, static_cast<int>(std::floor(ymin))), r1 = std::min(y2 - 1, static_cast<int>(std::ceil(ymax)));
+  double xs[64];
+  std::vector<double> many;
+  for (int y = r0; y <= r1; ++y) {
+    const double yc = y + 0.5;
+    std::size_t k = 0;
+    many.clear();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+      const point& a = v[j];
+      const point& b = v[i];
+      if ((a.y <= yc) != (b.y <= yc)) {
+        const double x = a.x + (yc - a.y) / (b.y - a.y) * (b.x - a.x);
+        if (k < 64) xs[k++] = x;
+        else many.push_back(x);
+      }
+    }
+    double* list = xs;
+    if (!many.empty()) {
+      many.insert(many.begin(), xs, xs + k);
+      list = many.data();
+      k = many.size();
+    }
+    std::sort(list, list + k);
+    std::uint32_t* row = pixels + static_cast<std::size_t>(y) * stride;
+    for (std::size_t q = 0; q + 1 < k; q += 2) {
+      const int a = std::max(x1, static_cast<int>(std::ceil(list[q] - 0.5)));
+      const int b = std::min(x2 - 1, static_cast<int>(std::ceil(list[q + 1] - 0.5)) - 1);
+      if (b >= a) std::fill(row + a, row + b + 1, value);
+    }
+  }
+}
 
 raster& own_raster() {
   static soft_raster r;

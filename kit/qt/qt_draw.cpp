@@ -46,6 +46,7 @@ double text_height_px(const draw::text_style& s, double target_height) {
 class qt_raster : public draw::raster {
  public:
   std::map<int, QImage> images;
+  QImage* image_ = nullptr;  // the image being painted, when it is one of ours
 
   void ensure(int id, int w, int h) override {
     QImage& im = images[id];
@@ -66,7 +67,9 @@ class qt_raster : public draw::raster {
     QImage& im = it->second;
     QPainter p(&im);
     p.setRenderHint(QPainter::Antialiasing, false);
+    image_ = &im;
     paint(p, pr, im.height());
+    image_ = nullptr;
   }
 
   // A picture's display list as a PDF page of its size (96 pixels to the inch).
@@ -135,7 +138,26 @@ class qt_raster : public draw::raster {
       case k::circle:
       case k::ellipse:
       case k::arc:
-        if (!pr.rings.empty()) {
+        if (!pr.rings.empty() && pr.filled == draw::fill_kind::solid && !pr.exclusive_or && image_ &&
+            image_->format() == QImage::Format_RGB32) {
+          // Many pieces of one colour straight into the pixels, as QPainter
+          // fills them without antialiasing, at a fraction of the cost.
+          p.end();
+          QImage& im = *image_;
+          int cx1 = 0, cy1 = 0, cx2 = im.width(), cy2 = im.height();
+          if (!pr.clip.empty()) {
+            cx1 = static_cast<int>(std::floor(pr.clip.x1)), cy1 = static_cast<int>(std::floor(pr.clip.y1));
+            cx2 = static_cast<int>(std::ceil(pr.clip.x2)), cy2 = static_cast<int>(std::ceil(pr.clip.y2));
+          }
+          const QRgb value = qRgb(draw::red_of(pr.fill), draw::green_of(pr.fill), draw::blue_of(pr.fill));
+          auto* bits = reinterpret_cast<std::uint32_t*>(im.bits());
+          const std::size_t stride = static_cast<std::size_t>(im.bytesPerLine()) / 4;
+          std::size_t at = 0;
+          for (int n : pr.rings) {
+            draw::scan_fill(bits, im.width(), im.height(), stride, d.data() + at, static_cast<std::size_t>(n), cx1, cy1, cx2, cy2, value);
+            at += static_cast<std::size_t>(n);
+          }
+        } else if (!pr.rings.empty()) {
           QPainterPath path;
           path.setFillRule(Qt::WindingFill);
           qsizetype at = 0;

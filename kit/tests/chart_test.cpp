@@ -338,6 +338,9 @@ TEST_F(charts, a_redraw_through_a_bitmap_lands_whole_in_the_hard_copy) {
   ASSERT_TRUE(hc::begin(hc::driver::postscript, file("plot.ps"), o)) << hc::message();
   EXPECT_FALSE(hc::begin(hc::driver::svg, file("x.svg")));
   EXPECT_EQ(draw::target_size(draw::page()), (draw::size{1000, 500}));  // the window's aspect
+  EXPECT_EQ(draw::selected(), draw::page());
+  draw::rubber_band(0, 1, 1, 50, 50);   // the kit's band never lands on the page
+  EXPECT_TRUE(draw::recorded(draw::page()).items.empty());
   redraw_through_a_bitmap();
   EXPECT_EQ(draw::recorded(draw::page()).texts(), draw::recorded(draw::window(0)).texts());
   ASSERT_TRUE(hc::end()) << hc::message();
