@@ -161,6 +161,58 @@ TEST_F(drawing, every_primitive_is_recorded_in_user_units_and_pixels) {
   EXPECT_EQ(draw::pixels(draw::bitmap(bmp)).at(60, 40), blue);
 }
 
+double shoelace(const std::vector<point>& v) {
+  double a = 0;
+  for (std::size_t i = 0, k = v.size() - 1; i < v.size(); k = i++) a += v[k].x * v[i].y - v[i].x * v[k].y;
+  return std::abs(0.5 * a);
+}
+
+TEST_F(drawing, markers_squares_and_curves_keep_their_shape_on_the_device) {
+  const int bmp = draw::bitmap_create(200, 100);
+  draw::select(draw::bitmap(bmp));
+  draw::units(0, 0, 100, 10);   // x and y units of different pixel sizes
+  // Markers of size 0.2: a radius of 10 pixels whatever the units.
+  struct row { int kind; double width, area; };
+  const double r = 10;
+  const row rows[] = {
+      {221, 2 * r, 4 * r * r},
+      {222, 2 * r, 3.1058 * r * r},                       // a 24-gon
+      {223, std::sqrt(3.0) * r, 3 * std::sqrt(3.0) / 4 * r * r},
+      {224, 2 * r, 2 * r * r},
+      {227, 2 * std::cos(18 * 3.14159265358979 / 180) * r, 2 * std::sin(36 * 3.14159265358979 / 180) * r * r},  // inner radius 0.4
+  };
+  for (const row& q : rows) {
+    draw::marker({50, 5}, q.kind, 0.2);
+    const draw::primitive& p = draw::recorded(draw::bitmap(bmp)).items.back();
+    const draw::box b = draw::display_list{{p}}.bounds();
+    EXPECT_NEAR(b.x2 - b.x1, q.width, 1e-6) << q.kind;
+    EXPECT_NEAR(shoelace(p.device), q.area, 0.01 * q.area) << q.kind;
+    EXPECT_NEAR(0.5 * (b.x1 + b.x2), 100, 1e-6) << q.kind;
+  }
+  for (int kind : {225, 226}) {
+    draw::marker({50, 5}, kind, 0.2);
+    const draw::box b = draw::display_list{{draw::recorded(draw::bitmap(bmp)).items.back()}}.bounds();
+    EXPECT_NEAR(b.x2 - b.x1, 2 * r, 1e-6) << kind;
+    EXPECT_NEAR(b.y2 - b.y1, 2 * r, 1e-6) << kind;
+  }
+  // A square's width follows its height on the device: 2 units of y are 20 pixels.
+  draw::square({50, 5}, 1);
+  const draw::box sq = draw::display_list{{draw::recorded(draw::bitmap(bmp)).items.back()}}.bounds();
+  EXPECT_NEAR(sq.x2 - sq.x1, 20, 1e-9);
+  EXPECT_NEAR(sq.y2 - sq.y1, 20, 1e-9);
+  const std::size_t n = draw::recorded(draw::bitmap(bmp)).items.size();
+  draw::square({50, 5}, 0);
+  draw::circle({50, 5}, -1);
+  EXPECT_EQ(draw::recorded(draw::bitmap(bmp)).items.size(), n);
+  // A circle of 50 pixels is drawn in pieces of about 3 pixels.
+  draw::circle({50, 5}, 25);
+  const auto& c = draw::recorded(draw::bitmap(bmp)).items.back().device;
+  double longest = 0;
+  for (std::size_t i = 1; i < c.size(); ++i) longest = std::max(longest, std::hypot(c[i].x - c[i - 1].x, c[i].y - c[i - 1].y));
+  EXPECT_LT(longest, 3.2);
+  EXPECT_GT(longest, 2.5);
+}
+
 TEST_F(drawing, nothing_is_drawn_without_a_target) {
   EXPECT_FALSE(draw::select(draw::window(0)));  // no window open
   EXPECT_FALSE(draw::select(draw::bitmap(7)));
@@ -168,6 +220,8 @@ TEST_F(drawing, nothing_is_drawn_without_a_target) {
   EXPECT_EQ(draw::selected().kind, draw::target_kind::none);
   EXPECT_EQ(draw::bitmap_create(0, 10), 0);
   EXPECT_EQ(draw::bitmap_create(10, 100000), 0);
+  EXPECT_EQ(draw::bitmap_create(10, 0), 0);
+  EXPECT_EQ(draw::bitmap_create(100000, 10), 0);
   const int bmp = draw::bitmap_create(10, 10);
   draw::select(draw::bitmap(bmp));
   draw::bitmap_destroy(bmp);
@@ -196,10 +250,18 @@ TEST_F(drawing, exclusive_or_drawn_twice_leaves_nothing) {
   EXPECT_EQ(draw::pixels(draw::bitmap(bmp)).pixels, before.pixels);
   ASSERT_EQ(draw::recorded(draw::bitmap(bmp)).items.size(), 1u);
   EXPECT_FALSE(draw::recorded(draw::bitmap(bmp)).items[0].exclusive_or);
+  // A clear keeps the plot mode: the next shape is still exclusive-or.
+  draw::area(0, 0, 0.5, 0.5);
+  draw::clear();
+  draw::area(0, 0, 1, 1);
+  draw::line({0, 0}, {10, 10});
+  EXPECT_TRUE(draw::recorded(draw::bitmap(bmp)).items.back().exclusive_or);
+  EXPECT_FALSE(draw::recorded(draw::bitmap(bmp)).items[draw::recorded(draw::bitmap(bmp)).items.size() - 2].exclusive_or);
+  draw::line({0, 0}, {10, 10});
   // A different shape does not take the first one away.
   draw::rect({0, 0}, {300, 300});
   draw::rect({0, 0}, {310, 300});
-  EXPECT_EQ(draw::recorded(draw::bitmap(bmp)).items.size(), 3u);
+  EXPECT_EQ(draw::recorded(draw::bitmap(bmp)).items.size(), 4u);   // with the area's clear
 }
 
 TEST_F(drawing, the_kits_raster_draws_the_expected_pixels) {
