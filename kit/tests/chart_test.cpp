@@ -130,6 +130,14 @@ TEST(chart_contours, circles_of_the_right_radius_closed_at_each_level) {
   saddle.z = {1, 0, 0, 1};
   EXPECT_EQ(chart::contour_lines(saddle, 0.5).size(), 2u);
   EXPECT_EQ(chart::contour_lines(saddle, 0.7).size(), 2u);
+  // The cell's mean decides: above it the high corners are cut off, below it the low ones.
+  for (const auto& [level, near_low] : {std::pair{0.4, true}, std::pair{0.6, false}}) {
+    for (const auto& l : chart::contour_lines(saddle, level)) {
+      ASSERT_EQ(l.size(), 2u);
+      const point mid{0.5 * (l[0].x + l[1].x), 0.5 * (l[0].y + l[1].y)};
+      EXPECT_EQ(std::abs(mid.x - mid.y) > 0.5, near_low) << level;
+    }
+  }
 }
 
 TEST(chart_contours, filled_bands_have_the_analytic_areas) {
@@ -186,6 +194,27 @@ TEST_F(charts, axes_labels_and_keys_reach_the_display_list) {
   // The Y label reads upwards; the data set is clipped to the plot area.
   for (const auto& p : list.items)
     if (p.kind == draw::prim_kind::text && p.text == "Intensity") EXPECT_EQ(p.style.angle, 90);
+  // Plot units and fractions of the target convert both ways.
+  for (const point& q : {point{10, 0}, point{100, 5000}, point{37.5, 1234}}) {
+    const point back = chart::from_fractions(chart::to_fractions(q));
+    EXPECT_NEAR(back.x, q.x, 1e-9);
+    EXPECT_NEAR(back.y, q.y, 1e-6);
+  }
+  EXPECT_NEAR(chart::to_fractions({100, 5000}).x, 0.85, 1e-12);
+  // Ticks are 1 % of the mean size long (7 pixels here); Y numbers stand right-justified just left of the frame.
+  bool tick_seen = false;
+  for (const auto& p : list.items)
+    if (p.kind == draw::prim_kind::line && p.device[0].x == p.device[1].x && std::abs(p.device[0].y - 0.85 * 600) < 1e-9) {
+      EXPECT_NEAR(std::abs(p.device[1].y - p.device[0].y), 7, 1e-9);
+      tick_seen = true;
+    }
+  EXPECT_TRUE(tick_seen);
+  for (const auto& p : list.items)
+    if (p.kind == draw::prim_kind::text && p.text == chart::tick_text(ty.values.back(), ty)) {
+      EXPECT_EQ(p.style.justify, 'R');
+      EXPECT_LT(p.device[0].x, 0.15 * 800);
+      EXPECT_GT(p.device[0].x, 0.15 * 800 - 20);
+    }
   const auto red = list.lines_of(draw::colour_of(255, 0, 0));
   ASSERT_FALSE(red.empty());
   EXPECT_FALSE(red[0]->clip.empty());
