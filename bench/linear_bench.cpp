@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "numerics/incremental_dependence.h"
 #include "numerics/math_gen.h"
 
 namespace {
@@ -108,6 +109,60 @@ void BM_linear_dependentc(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_linear_dependentc)->Args({600, 20})->Args({600, 100})->Args({600, 300})->Unit(benchmark::kMillisecond);
+
+// A candidate sequence as the projection loop makes it for `nat` atoms (3 nat
+// components): every third candidate new (unit length), the others
+// combinations of three vectors kept so far, until the space is full. Arg 1 = 0: linear_dependentc
+// on every candidate; 1: the incremental test.
+std::vector<std::vector<std::complex<float>>> candidate_sequence(int dim) {
+  std::mt19937 g(21);
+  std::normal_distribution<float> n(0, 1);
+  std::vector<std::vector<std::complex<float>>> seq, fresh;
+  while (static_cast<int>(fresh.size()) < dim) {
+    std::vector<std::complex<float>> v(static_cast<std::size_t>(dim));
+    if (seq.size() % 3 == 0 || fresh.empty()) {
+      float norm = 0;
+      for (auto& x : v) x = {n(g), n(g)}, norm += std::norm(x);
+      for (auto& x : v) x /= std::sqrt(norm);
+      fresh.push_back(v);
+    } else {
+      for (int t = 0; t < 3; ++t) {
+        const auto& f = fresh[g() % fresh.size()];
+        const std::complex<float> a(n(g), n(g));
+        for (int i = 0; i < dim; ++i) v[static_cast<std::size_t>(i)] += a * f[static_cast<std::size_t>(i)];
+      }
+    }
+    seq.push_back(v);
+  }
+  return seq;
+}
+
+void BM_dependence_loop(benchmark::State& st) {
+  const int dim = 3 * static_cast<int>(st.range(0));
+  const bool incremental = st.range(1) != 0;
+  const auto seq = candidate_sequence(dim);
+  for (auto _ : st) {
+    int kept_n = 0;
+    if (incremental) {
+      incremental_dependence d;
+      dependence_start(d, dim);
+      for (const auto& v : seq) kept_n += dependence_test(d, vec_view<const std::complex<float>>(v.data(), dim)) ? 0 : 1;
+    } else {
+      std::vector<std::complex<float>> kept;
+      for (const auto& v : seq) {
+        bool dep = true;
+        linear_dependentc(vec_view<const std::complex<float>>(v.data(), dim), dim,
+                          mat_view<const std::complex<float>>(kept.data(), dim, kept_n), dim, kept_n, dep);
+        if (!dep) {
+          kept.insert(kept.end(), v.begin(), v.end());
+          ++kept_n;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(kept_n);
+  }
+}
+BENCHMARK(BM_dependence_loop)->Args({16, 0})->Args({16, 1})->Args({48, 0})->Args({48, 1})->Unit(benchmark::kMillisecond);
 
 void BM_diagonalize_symm(benchmark::State& st) {
   const int n = static_cast<int>(st.range(0));

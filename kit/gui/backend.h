@@ -54,6 +54,8 @@ class backend {
   virtual void show_help(const std::string& path) = 0;
   // 1-based item chosen, 0 dismissed.
   virtual int popup_menu(int /*win*/, const std::vector<std::string>& /*items*/, int /*px*/, int /*py*/) { return 0; }
+  // Caps Lock and Num Lock, when the back end can tell (for the status bar).
+  virtual std::optional<lock_keys_state> lock_keys() { return std::nullopt; }
   // The system clipboard; a back end without one leaves the kit's own copy in use.
   virtual void clipboard_put(const std::string& /*text*/) {}
   virtual std::optional<std::string> clipboard_get() { return std::nullopt; }

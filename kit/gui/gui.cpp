@@ -149,6 +149,9 @@ void init_field(field_rec& f) {
   using k = res::control_kind;
   const auto& c = f.spec;
   f.text = c.text;
+  // A real field's default shows through its format, as a value put there would.
+  if (c.kind == k::real && !c.format.empty())
+    if (const auto v = parse_real(c.text)) f.text = real_text(*v, false, c.format);
   f.state = c.hidden ? field_state::hidden : c.disabled ? field_state::disabled : field_state::enabled;
   switch (c.kind) {
     case k::combo:
@@ -892,6 +895,32 @@ void tree_insert(int dlg, int ctl, int id, int parent, std::string_view text) {
   f->tree.push_back(tree_item{id, parent, std::string(text)});
   changed(dlg, ctl);
 }
+void tree_insert_after(int dlg, int ctl, int id, int after, std::string_view text) {
+  field_rec* f = field_of(dlg, ctl, {ck::tree});
+  if (!f || id == after) return;
+  auto& t = f->tree;
+  auto find = [&t](int which) {
+    return std::find_if(t.begin(), t.end(), [which](const tree_item& x) { return x.id == which; });
+  };
+  if (find(after) == t.end()) return;
+  if (auto old = find(id); old != t.end()) t.erase(old);
+  auto at = find(after);
+  const int parent = at->parent;
+  // Past the sub-items of `after`: items whose chain of parents reaches it.
+  auto below = [&t, after](const tree_item& x) {
+    for (int p = x.parent, guard = 0; p != 0 && guard < 100000; ++guard) {
+      if (p == after) return true;
+      auto up = std::find_if(t.begin(), t.end(), [p](const tree_item& y) { return y.id == p; });
+      if (up == t.end()) break;
+      p = up->parent;
+    }
+    return false;
+  };
+  ++at;
+  while (at != t.end() && below(*at)) ++at;
+  t.insert(at, tree_item{id, parent, std::string(text)});
+  changed(dlg, ctl);
+}
 void tree_text(int dlg, int ctl, int id, std::string_view text) {
   field_rec* f = field_of(dlg, ctl, {ck::tree});
   if (!f) return;
@@ -1288,6 +1317,7 @@ void show_help(std::string_view path) {
   }
   be().show_help(p);
 }
+std::optional<lock_keys_state> lock_keys() { return be().lock_keys(); }
 void help_viewer(std::string_view extension, std::string_view program) {
   std::string e = lower(std::string(extension));
   if (!e.empty() && e.front() == '.') e.erase(0, 1);

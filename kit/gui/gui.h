@@ -42,6 +42,11 @@ void install_backend(backend* b);
 backend* current_backend();
 const res::bundle& resources();
 
+// The keyboard's Caps Lock and Num Lock.
+struct lock_keys_state {
+  bool caps = false, num = false;
+};
+
 struct size {
   int width = 0, height = 0;
   bool operator==(const size&) const = default;
@@ -290,6 +295,9 @@ void put_tab(int dlg, int ctl, int page);
 void tab_state(int dlg, int ctl, int page, bool enabled);
 // Trees. parent 0: a top item. An id used twice replaces the item's text.
 void tree_insert(int dlg, int ctl, int id, int parent, std::string_view text);
+// Inserts item id right after item `after` and its sub-items, under the same
+// parent (an id already there is moved); nothing when `after` is not in the tree.
+void tree_insert_after(int dlg, int ctl, int id, int after, std::string_view text);
 void tree_text(int dlg, int ctl, int id, std::string_view text);
 int tree_selected(int dlg, int ctl);               // 0 none
 std::string tree_selected_text(int dlg, int ctl);
@@ -411,6 +419,8 @@ std::string clipboard_get();   // "" when it holds no text
 // Shows a help page (HTML or PDF): with the viewer program registered for its
 // extension, else the back end's own viewer.
 void show_help(std::string_view path);
+// Caps Lock and Num Lock as the back end reads them (nullopt: it cannot).
+std::optional<lock_keys_state> lock_keys();
 void help_viewer(std::string_view extension, std::string_view program);
 
 }  // namespace kit::gui

@@ -80,6 +80,8 @@ class model_backend : public gui::backend {
   std::optional<std::string> choose_folder(const std::string& title, const std::string& initial) override;
   std::optional<int> choose_colour(int rgb, const std::string& title) override;
   void show_help(const std::string& path) override { helps.push_back(path); }
+  std::optional<gui::lock_keys_state> locks;  // what the keyboard's lock lights say (none: unknown)
+  std::optional<gui::lock_keys_state> lock_keys() override { return locks; }
   int popup_menu(int win, const std::vector<std::string>& items, int px, int py) override;
 
  private:

@@ -122,6 +122,11 @@ void refresh_status(int win) {
       gui::status_text(win, part, two(t.day) + "/" + two(t.month) + "/" + std::to_string(t.year));
     else if (fields[i].kind == status_entry::time)
       gui::status_text(win, part, two(t.hour) + ":" + two(t.minute));
+    else if (fields[i].kind == status_entry::num_lock || fields[i].kind == status_entry::caps_lock) {
+      const auto locks = gui::lock_keys();
+      const bool on = locks && (fields[i].kind == status_entry::num_lock ? locks->num : locks->caps);
+      gui::status_text(win, part, on ? (fields[i].kind == status_entry::num_lock ? "NUM" : "CAPS") : "");
+    }
   }
 }
 

@@ -75,8 +75,10 @@ struct status_entry {
   double width = 0;              // fraction of the window width; 0: the rest
   std::string text;
 };
-// The date ("dd/mm/yyyy") and time ("hh:mm") fields are filled by the kit, and
-// brought up to date at every message loop() handles.
+// The date ("dd/mm/yyyy"), time ("hh:mm"), Num Lock ("NUM" while on) and Caps
+// Lock ("CAPS") fields are filled by the kit, and brought up to date at every
+// message loop() handles; a lock field stays empty where the keyboard's state
+// cannot be read.
 void set_status_bar(int win, const std::vector<status_entry>& fields);
 void set_status_text(int win, int field, std::string_view text);   // 1-based
 

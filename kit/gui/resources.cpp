@@ -234,20 +234,55 @@ class parser {
         if (!w || !h) return fail("size=" + t.value + ": expected <width>x<height>");
         d.width = *w;
         d.height = *h;
+      } else if (t.key == "columns") {
+        if (!columns_value(t, d.columns)) return false;
       } else {
         return fail("dialog: unknown item \"" + (t.key.empty() ? t.value : t.key) + "\"");
       }
     }
     if (out_.dialogs.count(d.id)) return fail("dialog " + std::to_string(d.id) + " defined twice");
+    // A group holds the controls after it up to "endgroup", the next group or
+    // the dialog's end; a "row" block puts its controls on one line.
+    int group = 0, row = 0, rows = 0;
     for (;;) {
-      if (!block_line("dialog")) return false;
-      if (is_end()) break;
+      if (!block_line(row ? "row" : "dialog")) return false;
+      if (is_end()) {
+        if (row) {
+          row = 0;
+          continue;
+        }
+        break;
+      }
+      if (toks_.size() == 1 && toks_[0].key.empty() && !toks_[0].quoted && toks_[0].value == "endgroup") {
+        if (!group) return fail("endgroup without a group");
+        if (row) return fail("endgroup inside a row");
+        group = 0;
+        continue;
+      }
+      if (toks_.size() == 1 && toks_[0].key.empty() && !toks_[0].quoted && toks_[0].value == "row") {
+        if (row) return fail("a row inside a row");
+        row = ++rows;
+        continue;
+      }
       control c;
       if (!control_line(c)) return false;
       if (d.find(c.id)) return fail("control " + std::to_string(c.id) + " twice in dialog " + std::to_string(d.id));
+      if (c.kind == control_kind::group) {
+        if (row) return fail("a group inside a row");
+        group = c.id;
+      } else {
+        c.in_group = group;
+        c.row = row;
+      }
       d.controls.push_back(std::move(c));
     }
     out_.dialogs.emplace(d.id, std::move(d));
+    return true;
+  }
+
+  bool columns_value(const token& t, int& v) {
+    if (!int_value(t, v)) return false;
+    if (v < 1 || v > 8) return fail("columns=" + t.value + ": expected 1 to 8");
     return true;
   }
 
@@ -291,6 +326,8 @@ class parser {
         if (!int_value(t, c.bitmap)) return false;
       } else if (t.key == "rows") {
         if (!int_value(t, c.rows)) return false;
+      } else if (t.key == "columns" && c.kind == control_kind::group) {
+        if (!columns_value(t, c.flow_columns)) return false;
       } else if (t.key == "ticks") {
         if (!int_value(t, c.ticks)) return false;
       } else if (t.key == "step") {

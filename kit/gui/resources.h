@@ -25,7 +25,14 @@
 //       column option "kind" items="x|y"
 //     end
 //     picture  1015 bitmap=1287
-//     group    1016 "Frame"
+//     group    1016 "Frame" columns=2      # holds what follows, up to endgroup
+//       label 1020 "x"                      # or the next group
+//       real  1021 ""
+//     endgroup
+//     row                                  # controls side by side on one line
+//       label 1022 "y"
+//       real  1023 ""
+//     end
 //     text     1017 ""                     # multi-line text
 //     button   1 "OK" default
 //     button   2 "Cancel"
@@ -84,6 +91,9 @@ struct control {
   int rows = 0;                     // grid
   std::vector<grid_column> columns; // grid
   int ticks = 0, line_step = 1, page_step = 0;  // trackbar
+  int flow_columns = 0;             // group: label-field columns asked for; 0 = as the size needs
+  int in_group = 0;                 // the group box holding the control; 0 none
+  int row = 0;                      // controls of one "row" block share its number (from 1); 0 none
   bool default_button = false, group_start = false, multi = false;
   bool disabled = false, hidden = false, read_only = false;
 };
@@ -92,6 +102,7 @@ struct dialog {
   int id = 0;
   std::string title;
   int width = 0, height = 0;        // dialog units, a size hint only
+  int columns = 0;                  // label-field columns asked for; 0 = as the size needs
   std::vector<control> controls;
   const control* find(int ctl) const;
 };

@@ -8,6 +8,13 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTextBrowser>
+#include <QtGui/qguiapplication_platform.h>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -34,6 +41,45 @@
 
 namespace kit::qt {
 namespace gui = kit::gui;
+
+bool x11_lock_state(void* display, bool& caps, bool& num);  // x11_locks.cpp
+
+namespace {
+bool own_help_only = false;  // tests: never hand pages to the desktop
+QPointer<QDialog> help_window_;
+
+// Our own help window: an HTML page in a text browser (its links followed),
+// other text as it is.
+void show_own_help(const std::string& path) {
+  if (!help_window_) {
+    auto* d = new QDialog;
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto* lay = new QVBoxLayout(d);
+    auto* b = new QTextBrowser;
+    b->setObjectName("help");
+    b->setOpenLinks(true);
+    lay->addWidget(b);
+    d->resize(720, 640);
+    help_window_ = d;
+  }
+  auto* b = help_window_->findChild<QTextBrowser*>("help");
+  const QString file = to_q(path);
+  const QString ext = QFileInfo(file).suffix().toLower();
+  QFile f(file);
+  if (!f.exists()) {
+    b->setPlainText("The help page " + file + " does not exist.");
+  } else if (ext == "htm" || ext == "html") {
+    b->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+  } else if (ext == "pdf" || !f.open(QIODevice::ReadOnly)) {
+    b->setPlainText("No program to show " + file + " is installed.");
+  } else {
+    b->setPlainText(QString::fromUtf8(f.readAll()));
+  }
+  help_window_->setWindowTitle("Help - " + QFileInfo(file).fileName());
+  help_window_->show();
+  help_window_->raise();
+}
+}  // namespace
 
 namespace {
 
@@ -350,6 +396,7 @@ class qt_backend : public gui::backend {
       lay->setContentsMargins(0, 0, 0, 0);
       lay->addWidget(v->content);
       v->window = dw;
+      if (v->start_size.isValid()) dw->resize(v->start_size);
     }
     v->window->setWindowTitle(to_q(d->title));
     v->window->setWindowModality(d->mode == gui::show_mode::modeless ? Qt::NonModal : Qt::ApplicationModal);
@@ -456,7 +503,20 @@ class qt_backend : public gui::backend {
     return c.red() + 256 * c.green() + 65536 * c.blue();
   }
 
-  void show_help(const std::string& path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(to_q(path))); }
+  // The desktop's viewer for the page; where there is none, our own window.
+  void show_help(const std::string& path) override {
+    const bool launcher = !own_help_only && !QStandardPaths::findExecutable("xdg-open").isEmpty();
+    if (launcher && QDesktopServices::openUrl(QUrl::fromLocalFile(to_q(path)))) return;
+    show_own_help(path);
+  }
+
+  std::optional<gui::lock_keys_state> lock_keys() override {
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+      gui::lock_keys_state s;
+      if (x11_lock_state(x11->display(), s.caps, s.num)) return s;
+    }
+    return std::nullopt;
+  }
 
   int popup_menu(int win, const std::vector<std::string>& items, int px, int py) override {
     auto it = windows.find(win);
@@ -706,6 +766,9 @@ QWidget* canvas_widget(int win) {
   QWidget* c = it->second->centralWidget();
   return dynamic_cast<canvas*>(c);
 }
+void use_own_help_viewer(bool on) { own_help_only = on; }
+QWidget* help_viewer_window() { return help_window_.data(); }
+
 QMainWindow* window_widget(int win) {
   auto it = the_backend().windows.find(win);
   return it == the_backend().windows.end() ? nullptr : it->second;

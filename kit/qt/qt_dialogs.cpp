@@ -1,7 +1,16 @@
 // Dialog content built from the kit's records: one widget per control, laid out
-// in resource order (labels pair with the field that follows them, group boxes
-// gather what follows them, push buttons go to a row at the bottom).
+// in resource order by the rule of resources/README.md: labels pair with the
+// field that follows them and the pairs flow into as many columns as the
+// dialog's size (or its columns=N) asks, group boxes are blocks laid out by the
+// same rule, "row" blocks sit on one line, grids and trees are sized to show
+// their rows and columns up to the screen, a scroll area takes what the screen
+// cannot hold, and OK, Cancel and Help stay visible in the button row.
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,10 +32,13 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
 
 #include "kit/qt/grid_model.h"
 #include "kit/qt/qt_internal.h"
@@ -89,27 +101,22 @@ bool pairs_with_label(ck k) {
   return k != ck::label && k != ck::button && k != ck::group && k != ck::check && k != ck::radio;
 }
 
-// Up and Down (the small step), Page Up and Page Down (the large one) spin an
-// integer field; the kit holds the value inside the field's range.
-class spin_keys : public QObject {
+// An integer field with spin arrows: the arrows, Up and Down step by the
+// small step, Page Up and Page Down by the large one; the kit holds the value
+// inside the field's range and writes it back.
+class spin_field : public QAbstractSpinBox {
  public:
-  spin_keys(dialog_view* v, int dlg, int ctl, QObject* parent) : QObject(parent), v_(v), dlg_(dlg), ctl_(ctl) {}
+  spin_field(dialog_view* v, int dlg, int ctl) : v_(v), dlg_(dlg), ctl_(ctl) {}
+  void stepBy(int steps) override {
+    if (steps == 0 || isReadOnly()) return;
+    gui::user_spin(dlg_, ctl_, steps > 0 ? 1 : -1, std::abs(steps) >= 10);
+    refresh_field(*v_, ctl_);
+  }
+  QLineEdit* edit() const { return lineEdit(); }
 
  protected:
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return QObject::eventFilter(o, e);
-    int clicks = 0;
-    bool large = false;
-    switch (static_cast<QKeyEvent*>(e)->key()) {
-      case Qt::Key_Up: clicks = 1; break;
-      case Qt::Key_Down: clicks = -1; break;
-      case Qt::Key_PageUp: clicks = 1, large = true; break;
-      case Qt::Key_PageDown: clicks = -1, large = true; break;
-      default: return QObject::eventFilter(o, e);
-    }
-    gui::user_spin(dlg_, ctl_, clicks, large);
-    refresh_field(*v_, ctl_);
-    return true;
+  StepEnabled stepEnabled() const override {
+    return isReadOnly() ? StepEnabled(StepNone) : StepEnabled(StepUpEnabled | StepDownEnabled);
   }
 
  private:
@@ -117,22 +124,48 @@ class spin_keys : public QObject {
   int dlg_, ctl_;
 };
 
+// Characters a field of this kind shows: the edit length, the real format's width.
+int field_chars(const res::control& c) {
+  switch (c.kind) {
+    case ck::edit: return c.length > 0 ? std::min(c.length, 48) : 20;
+    case ck::integer: return 8;
+    case ck::real: {
+      int w = 0;
+      for (char ch : c.format)
+        if (ch >= '0' && ch <= '9') w = w * 10 + (ch - '0');
+        else if (w > 0) break;
+      return w > 0 ? std::min(std::max(w, 6), 30) : 12;
+    }
+    default: return 0;
+  }
+}
+
 QWidget* make_widget(dialog_view& v, const gui::field_rec& f, QButtonGroup*& group, QWidget* owner) {
   const int dlg = v.id, ctl = f.spec.id;
   dialog_view* vp = &v;
   switch (f.spec.kind) {
     case ck::label:
       return new QLabel(to_q(f.text));
+    case ck::integer: {
+      auto* sp = new spin_field(vp, dlg, ctl);
+      sp->setReadOnly(f.spec.read_only);
+      sp->setButtonSymbols(f.spec.read_only ? QAbstractSpinBox::NoButtons : QAbstractSpinBox::UpDownArrows);
+      sp->setAccelerated(false);
+      QObject::connect(sp->edit(), &QLineEdit::textEdited, sp, [vp, dlg, ctl](const QString& s) {
+        if (!vp->refreshing) gui::user_text(dlg, ctl, from_q(s), false);
+      });
+      sp->setMinimumWidth(sp->fontMetrics().horizontalAdvance(QLatin1Char('0')) * field_chars(f.spec) + 40);
+      return sp;
+    }
     case ck::edit:
-    case ck::integer:
     case ck::real: {
       auto* e = new QLineEdit;
+      e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * field_chars(f.spec) + 12);
       if (f.spec.kind == ck::edit) e->setMaxLength(f.spec.length > 0 ? f.spec.length : 256);
       e->setReadOnly(f.spec.read_only);
       QObject::connect(e, &QLineEdit::textEdited, e, [vp, dlg, ctl](const QString& s) {
         if (!vp->refreshing) gui::user_text(dlg, ctl, from_q(s), false);
       });
-      if (f.spec.kind == ck::integer && !f.spec.read_only) e->installEventFilter(new spin_keys(vp, dlg, ctl, e));
       return e;
     }
     case ck::text: {
@@ -260,9 +293,13 @@ void refresh_one(dialog_view& v, const gui::field_rec& f) {
       static_cast<QLabel*>(w)->setText(to_q(f.text));
       break;
     case ck::edit:
-    case ck::integer:
     case ck::real: {
       auto* e = static_cast<QLineEdit*>(w);
+      if (e->text() != to_q(f.text)) e->setText(to_q(f.text));
+      break;
+    }
+    case ck::integer: {
+      QLineEdit* e = static_cast<spin_field*>(w)->edit();
       if (e->text() != to_q(f.text)) e->setText(to_q(f.text));
       break;
     }
@@ -376,6 +413,166 @@ void refresh_one(dialog_view& v, const gui::field_rec& f) {
 
 }  // namespace
 
+namespace {
+
+// One thing the layout places: a label-field pair, a control alone (a check,
+// a radio, a lone label or field), a row block, or a block of full width (a
+// group box with its own controls, a grid, tree, text, tab control, picture or
+// drawing surface).
+struct item {
+  enum kind_t { pair, single, row, block } kind = single;
+  QWidget* label = nullptr;
+  QWidget* widget = nullptr;     // the field, the control, the row's holder or the block
+};
+
+bool wide(ck k) {
+  return k == ck::grid || k == ck::tree || k == ck::text || k == ck::tabs || k == ck::picture || k == ck::gl;
+}
+
+// Pixels of the screen the dialogs may use.
+QSize screen_room() {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  const QRect r = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+  return {r.width() * 95 / 100, r.height() * 90 / 100};
+}
+
+// Dialog units: a quarter of the average character width, an eighth of its height.
+QSize dialog_units(const QWidget* w, int du_x, int du_y) {
+  const QFontMetrics fm = w->fontMetrics();
+  return {du_x * fm.averageCharWidth() / 4, du_y * fm.height() / 8};
+}
+
+// Grids show their rows and columns, trees a dozen lines, up to the screen.
+void size_wide(QWidget* w, const gui::field_rec& f) {
+  const QSize room = screen_room();
+  const QFontMetrics fm = w->fontMetrics();
+  if (auto* t = dynamic_cast<QTableView*>(w)) {
+    int width = t->verticalHeader()->sizeHint().width() + 2 * t->frameWidth() + 4;
+    const auto& cols = f.spec.columns;
+    for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
+      const auto& col = cols[static_cast<std::size_t>(c)];
+      int chars = col.width > 0 ? col.width : col.kind == res::cell_kind::check ? 3 : 8;
+      const int px = std::max(fm.horizontalAdvance(QLatin1Char('0')) * chars + 12,
+                              fm.horizontalAdvance(to_q(col.label)) + 16);
+      t->setColumnWidth(c, px);
+      width += px;
+    }
+    const int rows = std::max(1, f.spec.rows);
+    const int height = t->horizontalHeader()->sizeHint().height() + rows * t->verticalHeader()->defaultSectionSize() +
+                       2 * t->frameWidth() + 4;
+    t->setMinimumSize(std::min(width, room.width() - 60), std::min(height, room.height() - 220));
+  } else if (auto* tabs = dynamic_cast<QTabWidget*>(w)) {
+    tabs->setMinimumWidth(std::min(tabs->tabBar()->sizeHint().width() + 24, room.width() - 60));
+  } else if (dynamic_cast<QTreeWidget*>(w) || dynamic_cast<QPlainTextEdit*>(w)) {
+    w->setMinimumSize(fm.averageCharWidth() * 32, std::min(fm.height() * 8, room.height() / 4));
+  }
+}
+
+// Lays the items of a dialog or a group box out by the rule: runs of pairs
+// and single controls go into a grid of as many label-field columns as their
+// height needs, and the runs and blocks, in order, fill columns of sections
+// side by side when one column would be taller than the budget.
+class flow {
+ public:
+  flow(QWidget* host, int columns, int budget) : host_(host), columns_(columns), budget_(budget) {}
+  void add(const item& it) {
+    if (it.kind == item::block) {
+      close_run();
+      sections_.push_back(it.widget);
+    } else {
+      run_.push_back(it);
+    }
+  }
+  void finish(bool stretch) {
+    close_run();
+    auto* box = new QHBoxLayout(host_);
+    const QSize room = screen_room();
+    // Columns of sections, each no taller than the height allowed, as few as
+    // fit the screen's width: the allowed height grows from the budget until
+    // they fit; else one column, and the scroll area decides.
+    std::vector<std::vector<QWidget*>> cols;
+    for (int allowed = budget_;; allowed += std::max(40, budget_ / 8)) {
+      cols.assign(1, {});
+      int h = 0, col_w = 0, total_w = 0;
+      for (QWidget* w : sections_) {
+        const QSize sz = w->sizeHint().expandedTo(w->minimumSize());
+        if (!cols.back().empty() && h + sz.height() > allowed) {
+          total_w += col_w + 12;
+          cols.emplace_back();
+          h = 0;
+          col_w = 0;
+        }
+        cols.back().push_back(w);
+        h += sz.height() + 6;
+        col_w = std::max(col_w, sz.width());
+      }
+      total_w += col_w;
+      if (total_w <= room.width() - 40) break;
+      if (allowed >= room.height() - 120) {
+        cols.assign(1, sections_);
+        break;
+      }
+    }
+    for (const auto& c : cols) {
+      auto* v = new QVBoxLayout;
+      for (QWidget* w : c) v->addWidget(w);
+      if (stretch || cols.size() > 1) v->addStretch(1);
+      box->addLayout(v, 1);
+    }
+    const int m = stretch ? 9 : 6;
+    box->setContentsMargins(m, m, m, m);
+  }
+
+ private:
+  void close_run() {
+    if (run_.empty()) return;
+    int total_h = 0, row_h = 0, pair_w = 0;
+    for (const item& it : run_) {
+      const int h = std::max(it.widget->sizeHint().height(), it.label ? it.label->sizeHint().height() : 0);
+      total_h += h + 6;
+      row_h = std::max(row_h, h);
+      const int w = it.kind == item::pair ? it.label->sizeHint().width() + 8 + it.widget->sizeHint().width()
+                                          : it.widget->sizeHint().width();
+      pair_w = std::max(pair_w, w);
+    }
+    const int n = static_cast<int>(run_.size());
+    int cols = columns_;
+    if (cols <= 0) {
+      cols = std::max(1, (total_h + budget_ - 1) / std::max(budget_, row_h));
+      const int fit = std::max(1, screen_room().width() / std::max(1, pair_w + 24));
+      cols = std::min(cols, fit);
+    }
+    cols = std::min(cols, n);
+    const int per = (n + cols - 1) / cols;
+    auto* holder = new QWidget;
+    auto* g = new QGridLayout(holder);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(10);
+    for (int k = 0; k < n; ++k) {
+      const item& it = run_[static_cast<std::size_t>(k)];
+      const int r = k % per, c = 2 * (k / per);
+      if (it.kind == item::pair) {
+        g->addWidget(it.label, r, c);
+        g->addWidget(it.widget, r, c + 1);
+      } else {
+        g->addWidget(it.widget, r, c, 1, 2);
+      }
+    }
+    for (int c = 0; c < cols; ++c) g->setColumnStretch(2 * c + 1, 1);
+    sections_.push_back(holder);
+    run_.clear();
+  }
+
+  QWidget* host_;
+  int columns_, budget_;
+  std::vector<item> run_;
+  std::vector<QWidget*> sections_;
+};
+
+bool bottom_button(const gui::field_rec& f) { return f.spec.kind == ck::button && f.spec.row == 0; }
+
+}  // namespace
+
 void build_dialog(dialog_view& v) {
   const gui::dialog_rec* d = gui::dialog(v.id);
   v.widgets.clear();
@@ -384,50 +581,112 @@ void build_dialog(dialog_view& v) {
   auto* content = new QWidget;
   v.content = content;
   if (!d) return;
-  auto* top = new QVBoxLayout(content);
-  auto* form = new QFormLayout;
-  top->addLayout(form);
-  QHBoxLayout* buttons = nullptr;
-  QButtonGroup* group = nullptr;
-  QLabel* pending = nullptr;  // a label waiting for its field
+  const auto& all = gui::resources().dialogs;
+  const auto r = all.find(v.id);
+  const int du_w = r != all.end() ? r->second.width : 0, du_h = r != all.end() ? r->second.height : 0;
+  const int want_columns = r != all.end() ? r->second.columns : 0;
+
+  // Widgets first, in resource order.
+  QButtonGroup* radios = nullptr;
+  std::vector<QWidget*> made(d->fields.size());
   for (std::size_t i = 0; i < d->fields.size(); ++i) {
     const auto& f = d->fields[i];
-    if (f.spec.kind != ck::radio) group = nullptr;
-    QWidget* w = make_widget(v, f, group, content);
+    if (f.spec.kind != ck::radio) radios = nullptr;
+    QWidget* w = make_widget(v, f, radios, content);
     w->setObjectName(QString::number(f.spec.id));
     v.widgets[f.spec.id] = w;
-    switch (f.spec.kind) {
-      case ck::label: {
-        if (pending) form->addRow(pending);
-        const bool pairs = i + 1 < d->fields.size() && pairs_with_label(d->fields[i + 1].spec.kind);
-        pending = pairs ? static_cast<QLabel*>(w) : nullptr;
-        if (!pairs) form->addRow(w);
+    made[i] = w;
+    if (wide(f.spec.kind)) size_wide(w, f);
+  }
+
+  // Height the label-field pairs may take before they flow into more columns:
+  // the dialog's own size, at least half the screen, at most the screen.
+  const QSize room = screen_room();
+  const QSize hint = dialog_units(content, du_w, du_h);
+  const int budget = std::min(room.height() - 120, std::max(hint.height(), room.height() / 2));
+
+  // Items of each group box and of the dialog itself.
+  std::map<int, std::vector<item>> group_items;   // by group id; 0 the dialog
+  std::vector<int> group_order;
+  std::map<int, QWidget*> row_holder;
+  std::map<int, QHBoxLayout*> row_layout;
+  QHBoxLayout* buttons = nullptr;
+  auto place = [&](int group, const item& it) { group_items[group].push_back(it); };
+  for (std::size_t i = 0; i < d->fields.size(); ++i) {
+    const auto& f = d->fields[i];
+    QWidget* w = made[i];
+    const int grp = f.spec.kind == ck::group ? 0 : f.spec.in_group;
+    if (bottom_button(f)) {
+      if (!buttons) {
+        buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+      }
+      buttons->addWidget(w);
+      continue;
+    }
+    if (f.spec.row != 0) {  // side by side on one line
+      auto h = row_layout.find(f.spec.row);
+      if (h == row_layout.end()) {
+        auto* holder = new QWidget;
+        auto* lay = new QHBoxLayout(holder);
+        lay->setContentsMargins(0, 0, 0, 0);
+        h = row_layout.emplace(f.spec.row, lay).first;
+        row_holder[f.spec.row] = holder;
+        place(f.spec.in_group, item{item::row, nullptr, holder});
+      }
+      h->second->addWidget(w, f.spec.kind == ck::label ? 0 : 1);
+      continue;
+    }
+    if (f.spec.kind == ck::group) {
+      group_order.push_back(f.spec.id);
+      group_items[f.spec.id];
+      place(0, item{item::block, nullptr, w});
+      continue;
+    }
+    if (f.spec.kind == ck::label) {
+      const bool pairs = i + 1 < d->fields.size() && pairs_with_label(d->fields[i + 1].spec.kind) &&
+                         !wide(d->fields[i + 1].spec.kind) && d->fields[i + 1].spec.in_group == f.spec.in_group &&
+                         d->fields[i + 1].spec.row == 0 && !bottom_button(d->fields[i + 1]);
+      if (pairs) {
+        place(grp, item{item::pair, w, made[i + 1]});
+        ++i;
         continue;
       }
-      case ck::button:
-        if (!buttons) {
-          buttons = new QHBoxLayout;
-          buttons->addStretch(1);
-        }
-        buttons->addWidget(w);
-        break;
-      case ck::group: {
-        auto* box = static_cast<QGroupBox*>(w);
-        form = new QFormLayout(box);
-        top->addWidget(box);
-        break;
-      }
-      default:
-        if (pending)
-          form->addRow(pending, w);
-        else
-          form->addRow(w);
-        break;
     }
-    pending = nullptr;
+    place(grp, item{wide(f.spec.kind) ? item::block : item::single, nullptr, w});
   }
-  if (pending) form->addRow(pending);
-  if (buttons) top->addLayout(buttons);
+
+  for (int g : group_order) {
+    auto* box = static_cast<QGroupBox*>(v.widgets[g]);
+    const res::control* spec = r != all.end() ? r->second.find(g) : nullptr;
+    flow inner(box, spec ? spec->flow_columns : 0, budget);
+    for (const item& it : group_items[g]) inner.add(it);
+    inner.finish(false);
+  }
+
+  auto* outer = new QVBoxLayout(content);
+  auto* body = new QWidget;
+  flow top(body, want_columns, budget);
+  for (const item& it : group_items[0]) top.add(it);
+  top.finish(true);
+
+  // What the screen cannot hold scrolls; the button row stays outside.
+  const int buttons_h = buttons ? 48 : 0;
+  const QSize need = body->sizeHint();
+  if (need.height() > room.height() - buttons_h - 40 || need.width() > room.width() - 20) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumSize(std::min(need.width() + 24, room.width() - 20),
+                           std::min(need.height() + 4, room.height() - buttons_h - 40));
+    outer->addWidget(scroll, 1);
+  } else {
+    outer->addWidget(body, 1);
+  }
+  if (buttons) outer->addLayout(buttons);
+  // The starting size: the dialog's own size in dialog units, or what it needs.
+  v.start_size = content->sizeHint().expandedTo(hint).boundedTo(room);
   refresh_field(v, 0);
 }
 

@@ -31,6 +31,7 @@ struct dialog_view {
   std::map<int, grid_model*> grids;
   std::vector<QButtonGroup*> radio_groups;
   bool refreshing = false;                   // the kit is writing into the widgets
+  QSize start_size;                          // the size a dialog window opens with
 };
 
 // Builds the content of a dialog from the kit's record.
@@ -54,5 +55,8 @@ QWidget* canvas_widget(int win);
 QWidget* dialog_widget(int dlg);
 QWidget* field_widget(int dlg, int ctl);
 QMainWindow* window_widget(int win);
+// Help pages go to our own viewer even where the desktop has one.
+void use_own_help_viewer(bool on);
+QWidget* help_viewer_window();               // nullptr before the first page
 
 }  // namespace kit::qt

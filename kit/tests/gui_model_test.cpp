@@ -68,6 +68,16 @@ TEST_F(kit_gui, resource_defaults_on_load) {
   EXPECT_EQ(gui::show_dialog(999, gui::show_mode::modeless), -1);
 }
 
+TEST_F(kit_gui, real_defaults_show_through_their_format) {
+  ASSERT_TRUE(gui::load_dialog(120));
+  EXPECT_EQ(gui::get_text(120, 1201), "2.500");
+  EXPECT_EQ(gui::get_text(120, 1202), "abc");    // not a number: as written
+  EXPECT_EQ(gui::get_text(120, 1203), "0.125");  // no format: as written
+  EXPECT_EQ(gui::get_text(120, 1204), "-0.100E-02");
+  EXPECT_DOUBLE_EQ(*gui::get_real(120, 1201), 2.5);
+  gui::unload_dialog(120);
+}
+
 TEST_F(kit_gui, number_fields_read_back_or_refuse) {
   struct row { int ctl; const char* typed; bool ok; double value; };
   const row rows[] = {
@@ -138,6 +148,23 @@ TEST_F(kit_gui, choices_tabs_trees_bars) {
   EXPECT_EQ(gui::tree_selected_text(dlg, 1014), "Atom Fe1");
   gui::clear_field(dlg, 1014);
   EXPECT_EQ(gui::tree_selected(dlg, 1014), 0);
+
+  // Inserting after an item: past its sub-items, under its parent; an id
+  // already there moves; an unknown `after` changes nothing.
+  gui::tree_insert(dlg, 1014, 1, 0, "Phase 1");
+  gui::tree_insert(dlg, 1014, 11, 1, "Fe");
+  gui::tree_insert(dlg, 1014, 111, 11, "Fe x");
+  gui::tree_insert(dlg, 1014, 12, 1, "O");
+  gui::tree_insert(dlg, 1014, 2, 0, "Phase 2");
+  gui::tree_insert_after(dlg, 1014, 13, 11, "Ni");
+  gui::tree_insert_after(dlg, 1014, 3, 1, "Phase 1b");
+  gui::tree_insert_after(dlg, 1014, 12, 2, "O moved");
+  gui::tree_insert_after(dlg, 1014, 99, 77, "lost");
+  std::vector<std::pair<int, int>> order;
+  for (const auto& t : gui::dialog(dlg)->find(1014)->tree) order.push_back({t.id, t.parent});
+  const std::vector<std::pair<int, int>> want = {{1, 0}, {11, 1}, {111, 11}, {13, 1}, {3, 0}, {2, 0}, {12, 0}};
+  EXPECT_EQ(order, want);
+  gui::clear_field(dlg, 1014);
 
   gui::put_bar(dlg, 1015, 500);
   EXPECT_EQ(gui::get_bar(dlg, 1015), 100);  // held in the range

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include <QAbstractItemModel>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,8 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBrowser>
+#include <cstdio>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -60,6 +63,13 @@ class kit_qt : public ::testing::Test {
 template <class W>
 W* field(int d, int ctl) {
   return dynamic_cast<W*>(kit::qt::field_widget(d, ctl));
+}
+
+// The line a field is typed into: the edit itself, or an integer field's spin box line.
+QLineEdit* line_edit(int d, int ctl) {
+  QWidget* w = kit::qt::field_widget(d, ctl);
+  if (auto* e = dynamic_cast<QLineEdit*>(w)) return e;
+  return w ? w->findChild<QLineEdit*>() : nullptr;
 }
 
 // Colours in an image: a blank grab has one.
@@ -350,7 +360,7 @@ bool visible(int d, int ctl) {
   return w && w->isVisible();
 }
 void type(int d, int ctl, const char* text) {
-  auto* e = field<QLineEdit>(d, ctl);
+  auto* e = line_edit(d, ctl);
   e->setText(text);
   emit e->textEdited(text);
 }
@@ -473,14 +483,41 @@ TEST_F(kit_qt, realwin_scroll_window_popup_and_clipboard) {
   gui::show_dialog(dlg, gui::show_mode::modeless);
   gui::put_text(dlg, 1003, "3");
   gui::spin_steps(dlg, 1003, 2, 5);
-  auto* spin = field<QLineEdit>(dlg, 1003);
+  auto* spin = field<QAbstractSpinBox>(dlg, 1003);
   ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->buttonSymbols(), QAbstractSpinBox::UpDownArrows);
   for (auto [key, expect] : {std::pair{Qt::Key_Up, "5"}, std::pair{Qt::Key_PageUp, "10"}, std::pair{Qt::Key_Down, "8"}}) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(spin, &press);
     EXPECT_EQ(gui::get_text(dlg, 1003), expect);
-    EXPECT_EQ(spin->text().toStdString(), expect);
+    EXPECT_EQ(line_edit(dlg, 1003)->text().toStdString(), expect);
   }
+  spin->stepUp();  // the arrows: one small step, held in the range
+  EXPECT_EQ(gui::get_text(dlg, 1003), "10");
+  spin->stepDown();
+  EXPECT_EQ(gui::get_text(dlg, 1003), "8");
+
+  // Help pages: our own viewer where the desktop has none (forced here).
+  kit::qt::use_own_help_viewer(true);
+  const std::string page = std::string(::testing::TempDir()) + "kit_help_page.html";
+  {
+    std::FILE* f = std::fopen(page.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<html><body><h1>Indexing</h1><p>The zone search in short.</p></body></html>", f);
+    std::fclose(f);
+  }
+  gui::show_help(page);
+  QWidget* help = kit::qt::help_viewer_window();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  auto* browser = help->findChild<QTextBrowser*>();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_NE(browser->toPlainText().indexOf("The zone search in short."), -1);
+  gui::show_help("/no/such/page.html");
+  EXPECT_NE(browser->toPlainText().indexOf("does not exist"), -1);
+  std::remove(page.c_str());
+  help->close();
+  kit::qt::use_own_help_viewer(false);
 
   kit::rw::copy_to_clipboard("10.5  120");
   EXPECT_EQ(kit::rw::clipboard_text(), "10.5  120");

@@ -191,6 +191,23 @@ TEST_F(realwin, status_fields_hold_texts_and_the_date) {
   EXPECT_EQ(gui::status_text(0, 3), "X = 12.5");
 }
 
+// Num Lock and Caps Lock fields show "NUM" and "CAPS" while on, nothing while
+// off or where the keyboard cannot be read; brought up to date by the loop.
+TEST_F(realwin, lock_key_status_fields) {
+  rw::window_spec w = main_spec();
+  w.status = {{rw::status_entry::num_lock, 0.1, ""}, {rw::status_entry::caps_lock, 0.1, ""}, {rw::status_entry::plain, 0, ""}};
+  rw::create_main_window(w);
+  EXPECT_EQ(gui::status_text(0, 1), "");
+  EXPECT_EQ(gui::status_text(0, 2), "");
+  struct row { bool caps, num; const char* num_text; const char* caps_text; };
+  for (const row& r : {row{true, false, "", "CAPS"}, row{false, true, "NUM", ""}, row{true, true, "NUM", "CAPS"}, row{false, false, "", ""}}) {
+    s.model().locks = gui::lock_keys_state{r.caps, r.num};
+    rw::dispatch(gui::msg{});  // any message brings the fields up to date
+    EXPECT_EQ(gui::status_text(0, 1), r.num_text);
+    EXPECT_EQ(gui::status_text(0, 2), r.caps_text);
+  }
+}
+
 TEST_F(realwin, paint_and_mouse_procedures) {
   std::vector<std::string> log;
   rw::window_spec w = main_spec();

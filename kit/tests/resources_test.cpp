@@ -20,7 +20,7 @@ TEST(kit_resources, every_kind_of_statement_reads) {
   bundle b;
   std::string err;
   ASSERT_TRUE(parse(read(SUITE_TEST_DIR "/fields/fields.kres"), "fields.kres", b, err)) << err;
-  ASSERT_EQ(b.dialogs.size(), 3u);
+  ASSERT_EQ(b.dialogs.size(), 4u);
   const dialog& d = b.dialogs.at(110);
   EXPECT_EQ(d.title, "All Fields");
   EXPECT_EQ(d.width, 300);
@@ -106,6 +106,15 @@ TEST(kit_resources, faults_name_their_line) {
       {"toolbar 3 size=big\nend\n", "t:1: size=big: not an integer"},
       {"bitmap 4 picture.png\n", "bitmap: expected"},
       {"window 1\n", "t:1: unknown statement \"window\""},
+      {"dialog 1\n  endgroup\nend\n", "t:2: endgroup without a group"},
+      {"dialog 1\n  row\n    row\n  end\nend\n", "t:3: a row inside a row"},
+      {"dialog 1\n  row\n    group 2 \"g\"\n  end\nend\n", "t:3: a group inside a row"},
+      {"dialog 1\n  group 2 \"g\"\n  row\n    endgroup\n  end\nend\n", "t:4: endgroup inside a row"},
+      {"dialog 1 columns=9\nend\n", "t:1: columns=9: expected 1 to 8"},
+      {"dialog 1\n  group 2 \"g\" columns=0\nend\n", "t:2: columns=0: expected 1 to 8"},
+      {"dialog 1\n  edit 2 columns=2\nend\n", "t:2: unknown item \"columns\""},
+      {"dialog 1\n  row\n    edit 2\n", "row block without its \"end\""},
+      {"dialog 1\n  row\n    edit 2\nend\n", "dialog block without its \"end\""},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.text);
@@ -114,6 +123,52 @@ TEST(kit_resources, faults_name_their_line) {
     EXPECT_FALSE(parse(r.text, "t", b, err));
     EXPECT_NE(err.find(r.where), std::string::npos) << err;
   }
+}
+
+// A group holds what follows it up to "endgroup", the next group or the end;
+// "row" blocks number their controls; old files without endgroup read as before.
+TEST(kit_resources, groups_rows_and_columns) {
+  const char* text =
+      "dialog 1 \"D\" size=200x100 columns=2\n"
+      "  edit 10\n"
+      "  group 20 \"A\" columns=3\n"
+      "    edit 21\n"
+      "    row\n"
+      "      label 22 \"x\"\n"
+      "      real 23\n"
+      "    end\n"
+      "  group 30 \"B\"\n"
+      "    check 31 \"c\"\n"
+      "  endgroup\n"
+      "  row\n"
+      "    edit 40\n"
+      "    button 41 \"Go\"\n"
+      "  end\n"
+      "  button 1 \"OK\"\n"
+      "end\n"
+      "dialog 2\n"
+      "  group 50 \"Old\"\n"
+      "  edit 51\n"
+      "  button 1 \"OK\"\n"
+      "end\n";
+  bundle b;
+  std::string err;
+  ASSERT_TRUE(parse(text, "t", b, err)) << err;
+  const dialog& d = b.dialogs.at(1);
+  EXPECT_EQ(d.columns, 2);
+  EXPECT_EQ(d.find(20)->flow_columns, 3);
+  EXPECT_EQ(d.find(30)->flow_columns, 0);
+  struct want { int id, group, row; };
+  for (const want& w : {want{10, 0, 0}, {21, 20, 0}, {22, 20, 1}, {23, 20, 1}, {31, 30, 0}, {40, 0, 2}, {41, 0, 2}, {1, 0, 0}}) {
+    SCOPED_TRACE(w.id);
+    ASSERT_NE(d.find(w.id), nullptr);
+    EXPECT_EQ(d.find(w.id)->in_group, w.group);
+    EXPECT_EQ(d.find(w.id)->row, w.row);
+  }
+  EXPECT_EQ(d.find(20)->in_group, 0);
+  const dialog& old = b.dialogs.at(2);
+  EXPECT_EQ(old.find(51)->in_group, 50);
+  EXPECT_EQ(old.find(1)->in_group, 50);  // as before: everything after the group
 }
 
 TEST(kit_resources, load_attaches_bitmaps_and_misses_none) {

@@ -1,0 +1,276 @@
+// The evaluation's line bookkeeping, the line listing with its figures of
+// merit and the cell arithmetic.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/fortran_format.h"
+#include "indexing/trial/plinnar_eval.h"
+
+using namespace plinnar;
+
+namespace {
+
+using triple = std::array<int, 3>;
+
+std::vector<triple> enumerate(int stage, int hm, int km, int lm) {
+  quad_form f{0.01f, 0.02f, 0.03f, 0.001f, 0.002f, 0.003f};
+  std::vector<triple> out;
+  int h = 0, k = 0, l = 0, more = 1;
+  float q = -1;
+  for (int guard = 0; guard < 100000; ++guard) {
+    const float before = q;
+    pw50(f, stage, hm, km, lm, h, k, l, q, more);
+    if (!more) {
+      EXPECT_EQ(q, before);
+      break;
+    }
+    EXPECT_FLOAT_EQ(q, calc_sin2(f, stage, h, k, l));
+    out.push_back({h, k, l});
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(PlinnarLines, EnumerationOrders) {
+  EXPECT_EQ(enumerate(1, 2, 2, 2), (std::vector<triple>{{1, 0, 0}, {2, 0, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0},
+                                                        {1, 1, 1}, {2, 1, 1}, {2, 2, 1}, {2, 2, 2}}));
+  EXPECT_EQ(enumerate(5, 1, 0, 1), (std::vector<triple>{{1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {-1, 0, 1}}));
+  EXPECT_EQ(enumerate(2, 1, 1, 1), (std::vector<triple>{{1, 0, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}}));
+  EXPECT_EQ(enumerate(3, 1, 1, 1).size(), 7u);
+  // Triclinic: one of each Friedel pair of the box, none twice.
+  const auto tri = enumerate(6, 2, 2, 2);
+  std::set<triple> seen;
+  for (const auto& t : tri) {
+    EXPECT_TRUE(seen.insert(t).second);
+    EXPECT_EQ(seen.count({-t[0], -t[1], -t[2]}), 0u);
+  }
+  EXPECT_EQ(tri.size(), (5u * 5u * 5u - 1u) / 2u);
+  // Monoclinic: both signs of h when l > 0, only h >= 0 when l = 0.
+  const auto mono = enumerate(5, 2, 1, 2);
+  EXPECT_EQ(mono.size(), 5u + 2u * (2u * 5u));
+}
+
+TEST(PlinnarLines, EquivalenceAndMatching) {
+  EXPECT_TRUE(equivalent(2, 5, 0, 1, 4, 3, 1));
+  EXPECT_TRUE(equivalent(1, 3, 0, 0, 2, 2, 1));
+  EXPECT_FALSE(equivalent(3, 3, 0, 0, 2, 2, 1));
+  EXPECT_FALSE(equivalent(5, 1, 0, 1, -1, 0, 1));
+  EXPECT_TRUE(equivalent(6, 1, -1, 1, 1, -1, 1));
+  EXPECT_TRUE(equivalent(6, 0, 2, 2, 0, 2, 2));
+  EXPECT_TRUE(equivalent(6, 0, 1, 1, 0, -1, -1));
+  EXPECT_FALSE(equivalent(6, 0, 1, 1, 0, 1, -1));
+  line_list list;
+  float q = 0.25f;
+  pw53(q, list, 0, 5, 0, 1, 2);
+  EXPECT_EQ(q, -0.25f);  // a new entry comes back negated
+  EXPECT_EQ(list.single[1], 1);
+  q = 0.25f;
+  pw53(q, list, 1, 4, 3, 1, 2);  // same value, equivalent: stays single
+  EXPECT_EQ(q, 0.25f);
+  EXPECT_EQ(list.single[1], 1);
+  pw53(q, list, 1, 5, 0, 0, 3);  // same value, not equivalent for orthorhombic
+  EXPECT_EQ(list.single[1], 0);
+  int same = -1;
+  pw80(0.25f, list, 1, 4, 3, 1, 2, same);
+  EXPECT_EQ(same, 1);
+  pw80(0.25f, list, 1, 1, 0, 0, 2, same);
+  EXPECT_EQ(same, 0);
+  pw80(0.26f, list, 1, 5, 0, 1, 2, same);
+  EXPECT_EQ(same, 0);
+  // pw51: the first line in index order within the tolerance; q at SSQTL uses D2.
+  const float obs[4] = {0, 0.0497f, 0.0503f, 0.0500f};
+  float m = -1;
+  int found = -1;
+  pw51(0.05f, obs, 3, 0.05f, 0.0001f, 0.0004f, m, found);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(m, 0.0497f);
+  pw51(0.04995f, obs, 3, 0.05f, 0.0001f, 0.0004f, m, found);
+  EXPECT_EQ(m, 0.05f);
+  pw51(0.2f, obs, 3, 0.05f, 0.0001f, 0.0004f, m, found);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(m, 0.05f);
+}
+
+TEST(PlinnarMerit, FiguresOfThePublishedDefinitions) {
+  EXPECT_EQ(de_wolff_m(0.1f, 0.00005f, 37), 27);
+  EXPECT_NEAR(smith_snyder_f(20, 0.03f, 37), 18.518f, 0.0005f);
+  EXPECT_EQ(ffmt("(F5.0)", smith_snyder_f(20, 0.03f, 37)), "  19.\n");
+  EXPECT_EQ(ffmt("(F5.0)", 35.2f + 0.5f), "  36.\n");
+}
+
+namespace {
+
+struct listing {
+  plinnar_io io;
+  int merit = -1, unindexed = -1, again = -1;
+  merit_figures fig;
+};
+
+listing run_p56w(const std::vector<float>& obs, const std::vector<std::array<float, 4>>& entries, int n20, int n30,
+                 int nall, int cnd_flag = 0, int out_flag = 1) {
+  listing r;
+  float o[101] = {};
+  std::string labels[101];
+  for (std::size_t i = 0; i < obs.size(); ++i) o[i + 1] = obs[i], labels[i + 1] = "    ";
+  line_list list;
+  for (std::size_t j = 0; j < entries.size(); ++j) {
+    list.value[j + 1] = entries[j][0];
+    list.h[j + 1] = int(entries[j][1]), list.k[j + 1] = int(entries[j][2]), list.l[j + 1] = int(entries[j][3]);
+    list.single[j + 1] = 1;
+  }
+  const int n = int(obs.size());
+  const float q20 = n >= 20 ? o[20] : 0, q30 = n >= 30 ? o[30] : 0, q_last = o[n];
+  p56w(o, list, n, int(entries.size()), r.io, 0.0002f, 0.05f, 0.0004f, 1.5406f, labels, n20, n30, nall, q20, q30,
+       q_last, r.merit, r.unindexed, cnd_flag, out_flag, r.again, &r.fig);
+  return r;
+}
+
+}  // namespace
+
+TEST(PlinnarMerit, ListingFewLines) {
+  // Cubic A = 0.01: 100, 110, 111 observed; 0.035 unindexed; 200 observed;
+  // the list comes unsorted.
+  const auto r = run_p56w({0.0101f, 0.0199f, 0.0300f, 0.0350f, 0.0400f},
+                          {{0.04f, 2, 0, 0}, {0.01f, 1, 0, 0}, {0.03f, 1, 1, 1}, {0.02f, 1, 1, 0}, {0.05f, 2, 1, 0}}, 0,
+                          0, 4);
+  const std::string& out = r.io.out;
+  EXPECT_NE(out.find("    H   K   L SST-OBS  SST-CALC   DELTA   2TH-OBS 2TH-CALC D-OBS   FREE PARAM.\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("    1   0   0 0.010100 0.010000  0.000100  11.536  11.478  7.6648            \n"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("    1   1   0 0.019900 0.020000 -0.000100  16.219  16.260  5.4605"), std::string::npos);
+  EXPECT_NE(out.find("              0.035000                     21.565          4.1174            \n"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("    2   1   0          0.050000                    25.842\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" NUMBER OF OBS. LINES =    5\n NUMBER OF CALC. LINES =    5\n"), std::string::npos);
+  EXPECT_EQ(out.find(" M( 20)"), std::string::npos);  // fewer than 20 lines: the range of all only
+  EXPECT_NE(out.find(" M(  5)="), std::string::npos);
+  EXPECT_NE(out.find(ffmt("(' M-TEST=',I5,' UNINDEXED IN THE TEST=',I5)", r.merit, 1) + "\n\n"), std::string::npos);
+  EXPECT_NE(out.find("  M  CF.  P.M. DE WOLFF"), std::string::npos);
+  EXPECT_NE(out.find("     1  LINES ARE UNINDEXED \n"), std::string::npos);
+  EXPECT_TRUE(r.fig.all.evaluated);
+  EXPECT_FALSE(r.fig.r20.evaluated);
+  EXPECT_EQ(r.fig.all.n_indexed, 4);
+  EXPECT_NEAR(r.fig.all.eps, (0.0001f + 0.0001f) / 4, 1e-7);
+  EXPECT_EQ(r.merit, de_wolff_m(0.04f, r.fig.all.eps, 4));
+  EXPECT_EQ(r.unindexed, 1);
+  EXPECT_EQ(r.fig.total_unindexed, 1);
+  EXPECT_TRUE(r.io.cnd.empty());
+  EXPECT_TRUE(r.io.info_window.empty());
+}
+
+TEST(PlinnarMerit, MergeRules) {
+  // Two entries near one observed line: the farther one is unobserved.
+  const auto r = run_p56w({0.0200f, 0.0400f}, {{0.0199f, 1, 1, 0}, {0.02005f, 0, 1, 1}, {0.04f, 2, 0, 0}}, 0, 0, 3);
+  EXPECT_NE(r.io.out.find("    1   1   0          0.019900"), std::string::npos) << r.io.out;
+  EXPECT_NE(r.io.out.find("    0   1   1 0.020000 0.020050"), std::string::npos);
+  // An observed line exactly at SSQTL takes D1 here: 0.0003 off is unindexed.
+  const auto s = run_p56w({0.0200f, 0.0500f}, {{0.0201f, 1, 1, 0}, {0.0503f, 2, 1, 0}}, 0, 0, 2);
+  EXPECT_EQ(s.fig.all.n_indexed, 1);
+  EXPECT_EQ(s.unindexed, 1);
+  // An empty list: every observed line unindexed, no figure.
+  const auto e = run_p56w({0.01f, 0.02f}, {}, 0, 0, 0);
+  EXPECT_EQ(e.fig.total_unindexed, 2);
+  EXPECT_EQ(e.merit, 0);
+  EXPECT_EQ(e.io.out.find(" M("), std::string::npos);
+}
+
+TEST(PlinnarMerit, RangesAndPrintAgain) {
+  // 25 lines of a cubic cell (A = 0.001), each off by 0.00004: ranges 20 and all.
+  std::vector<float> obs;
+  std::vector<std::array<float, 4>> list;
+  const int sums[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 29};
+  for (int s : sums) {
+    obs.push_back(0.001f * float(s) + 0.00004f);
+    list.push_back({0.001f * float(s), float(s), 0, 0});
+  }
+  auto r = run_p56w(obs, list, 20, 0, 25, 0, 1);
+  EXPECT_TRUE(r.fig.r20.evaluated);
+  EXPECT_FALSE(r.fig.r30.evaluated);
+  EXPECT_TRUE(r.fig.all.evaluated);
+  EXPECT_EQ(r.merit, r.fig.r20.M);
+  EXPECT_EQ(r.fig.r20.M, de_wolff_m(obs[19], r.fig.r20.eps, 20));
+  EXPECT_NEAR(r.fig.r20.eps, 0.00004f, 1e-7);
+  EXPECT_EQ(r.again, 1);  // M >= 6, no unindexed line
+  EXPECT_NE(r.io.out.find(" M( 20)="), std::string::npos);
+  EXPECT_NE(r.io.out.find(" M( 25)="), std::string::npos);
+  EXPECT_NE(r.io.out.find(" F 25 ="), std::string::npos);
+  // With the condensed listing on, the flag is cleared and the blocks go there too.
+  auto c = run_p56w(obs, list, 20, 0, 25, 1, 1);
+  EXPECT_EQ(c.again, 0);
+  EXPECT_FALSE(c.io.cnd.empty());
+  EXPECT_FALSE(c.io.info_window.empty());
+  // Many possible lines: M20 below 6 and no print-again.
+  auto low = run_p56w(obs, list, 20000, 0, 25000, 0, 1);
+  EXPECT_LT(low.fig.r20.M, 6);
+  EXPECT_EQ(low.again, 0);
+}
+
+TEST(PlinnarCell, Pw83EdgeCases) {
+  float a = 0, b = 0, c = 0, al = 0, be = 0, ga = 0, v = 0;
+  int ok = 0;
+  pw83(quad_form{0.0148f}, 1.5406f, 1, a, b, c, al, be, ga, 25, 2000, ok, v);
+  EXPECT_EQ(ok, 1);
+  EXPECT_NEAR(a, 6.3318f, 0.0001f);
+  pw83(quad_form{0.02f, 0.03f, 0.04f, 0.0f}, 1.5406f, 5, a, b, c, al, be, ga, 25, 2000, ok, v);
+  EXPECT_EQ(be, 1.570796f);
+  float J[36] = {}, Cinv[36] = {};
+  float sa, sb, sc, sal, sbe, sga, vol;
+  pw52(4, 10, 5, 0, 1.5406f, Cinv, J, a, b, c, al, be, ga, sa, sb, sc, sal, sbe, sga, vol);
+  EXPECT_EQ(ffmt("(F10.6)", be), " 90.000015\n");
+  EXPECT_EQ(al, 90.0f);
+  // cos alpha* = 1.0001 fails; cos gamma* alone is not tested against 1.
+  const float B = 0.02f, C = 0.03f;
+  quad_form bad{0.01f, B, C, 0, 0, 2.0f * 1.0001f * std::sqrt(B * C)};
+  pw83(bad, 1.5406f, 6, a, b, c, al, be, ga, 25, 2000, ok, v);
+  EXPECT_EQ(ok, 0);
+  // Limits: volume over VOL (the volume is still stored), an edge over CEM.
+  quad_form tri{0.01f, 0.02f, 0.03f, 0.001f, 0.002f, 0.003f};
+  pw83(tri, 1.5406f, 6, a, b, c, al, be, ga, 25, 2000, ok, v);
+  EXPECT_EQ(ok, 1);
+  const float volume = v;
+  pw83(tri, 1.5406f, 6, a, b, c, al, be, ga, 25, volume * 0.99f, ok, v);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(v, volume);
+  pw83(tri, 1.5406f, 6, a, b, c, al, be, ga, 6.0f, 2000, ok, v);
+  EXPECT_EQ(ok, 0);
+  // Hexagonal volume.
+  a = 3, c = 5;
+  pw52(2, 10, 4, 0, 1.5406f, Cinv, J, a, b, c, al, be, ga, sa, sb, sc, sal, sbe, sga, vol);
+  EXPECT_NEAR(vol, 38.97f, 0.005f);
+  EXPECT_EQ(ga, 120.0f);
+  EXPECT_EQ(b, 3.0f);
+}
+
+TEST(PlinnarCell, NormalEquationsCount) {
+  line_list list;
+  const int idx[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+  for (int e = 1; e <= 4; ++e) {
+    list.h[e] = idx[e - 1][0], list.k[e] = idx[e - 1][1], list.l[e] = idx[e - 1][2];
+    list.value[e] = 0.01f * e;
+    list.single[e] = 1;
+  }
+  float m[36], rhs[7];
+  int n_eq = -1;
+  pw55(list, 3, 3, m, rhs, n_eq);
+  EXPECT_EQ(n_eq, 0);  // three equations, three parameters
+  pw55(list, 4, 3, m, rhs, n_eq);
+  EXPECT_EQ(n_eq, 4);
+  EXPECT_EQ(at6(m, 1, 1), 2.0f);
+  EXPECT_EQ(at6(m, 1, 2), 1.0f);
+  EXPECT_EQ(at6(m, 2, 1), 1.0f);
+  list.single[4] = 0;
+  pw55(list, 4, 3, m, rhs, n_eq);
+  EXPECT_EQ(n_eq, 0);
+  float ss = -1;
+  int ns = -1;
+  pw71(list, 3, 4, quad_form{0.01f, 0.02f, 0.02f}, ss, ns);
+  EXPECT_EQ(ns, 3);
+  EXPECT_NEAR(ss, 0.0001f, 1e-9);
+}

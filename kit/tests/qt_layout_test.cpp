@@ -1,0 +1,249 @@
+// Dialog layout on the Qt back end: on the screen the test runs with, every
+// control of the kit's test dialogs and of the large layout dialogs lies inside
+// the screen, no two controls overlap, every label shows its whole text, group
+// boxes hold exactly their own controls and OK and Cancel are visible. On a
+// 1280 x 1024 screen the large dialogs fit without scrolling.
+//
+// With --shots <folder> the program instead writes a picture of each large
+// dialog there (for the comparison under Xvfb).
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kit/gui/backend.h"
+#include "kit/qt/qt_internal.h"
+#include "kit/qt/qt_start.h"
+
+namespace gui = kit::gui;
+const kit::res::embedded& fields_resources();
+const kit::res::embedded& layout_resources();
+
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "kit_qt_layout_tests";
+char* g_argv[] = {g_arg0, nullptr};
+
+QRect rect_in(QWidget* w, QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
+
+// The part of a widget its ancestors let show (a scroll area's viewport clips).
+QRect visible_rect(QWidget* w, QWidget* top) {
+  QRect r = rect_in(w, top);
+  for (QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget()) r &= rect_in(a, top);
+  return r;
+}
+
+bool shown(QWidget* w, QWidget* top) { return w && w->isVisibleTo(top) && !w->visibleRegion().isEmpty(); }
+
+// Opens a dialog and checks the rules on what it shows.
+void check_dialog(int id, bool big_screen, bool must_fit) {
+  SCOPED_TRACE("dialog " + std::to_string(id));
+  ASSERT_TRUE(gui::load_dialog(id));
+  gui::show_dialog(id, gui::show_mode::modeless);
+  QApplication::processEvents();
+  QWidget* top = kit::qt::dialog_widget(id);
+  ASSERT_NE(top, nullptr);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(top->width(), screen.width());
+  EXPECT_LE(top->height(), screen.height());
+  const bool scrolls = top->findChild<QScrollArea*>() != nullptr;
+  if (must_fit && big_screen) EXPECT_FALSE(scrolls) << "scrolls on a 1280 x 1024 screen: " << top->width() << " x " << top->height();
+
+  const gui::dialog_rec* d = gui::dialog(id);
+  ASSERT_NE(d, nullptr);
+  const auto& spec = gui::resources().dialogs.at(id);
+  struct placed {
+    int id;
+    QWidget* w;
+    QRect r;
+    const kit::res::control* c;
+  };
+  std::vector<placed> seen;
+  for (const auto& f : d->fields) {
+    QWidget* w = kit::qt::field_widget(id, f.spec.id);
+    if (!shown(w, top)) continue;
+    seen.push_back({f.spec.id, w, visible_rect(w, top), spec.find(f.spec.id)});
+  }
+  ASSERT_FALSE(seen.empty());
+  for (const placed& p : seen) {
+    SCOPED_TRACE("control " + std::to_string(p.id));
+    // Inside the window (what a scroll area holds: inside its content).
+    QScrollArea* area = nullptr;
+    for (QWidget* a = p.w->parentWidget(); a && a != top; a = a->parentWidget())
+      if (auto* s = qobject_cast<QScrollArea*>(a)) area = s;
+    if (!area) {
+      EXPECT_TRUE(QRect(QPoint(0, 0), top->size()).contains(p.r)) << "outside the window";
+    } else {
+      EXPECT_TRUE(QRect(QPoint(0, 0), area->widget()->size()).contains(QRect(p.w->mapTo(area->widget(), QPoint(0, 0)), p.w->size())));
+    }
+    if (auto* l = qobject_cast<QLabel*>(p.w); l && !l->text().isEmpty()) {
+      EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << "label cut: " << l->text().toStdString();
+      EXPECT_GE(l->height(), l->fontMetrics().height());
+    }
+  }
+  // No two overlap, group boxes and tab controls apart from what they hold.
+  for (std::size_t a = 0; a < seen.size(); ++a)
+    for (std::size_t b = a + 1; b < seen.size(); ++b) {
+      const placed &p = seen[a], &q = seen[b];
+      if (p.w->isAncestorOf(q.w) || q.w->isAncestorOf(p.w)) continue;
+      EXPECT_FALSE(p.r.intersects(q.r)) << "controls " << p.id << " and " << q.id << " overlap";
+    }
+  // Group boxes hold exactly their own controls.
+  for (const placed& g : seen) {
+    if (!qobject_cast<QGroupBox*>(g.w)) continue;
+    for (const placed& p : seen) {
+      if (p.id == g.id || !p.c) continue;
+      const bool bottom_button = p.c->kind == kit::res::control_kind::button && p.c->row == 0;
+      if (p.c->in_group == g.id && !bottom_button)
+        EXPECT_TRUE(g.w->isAncestorOf(p.w) && g.r.contains(p.r)) << p.id << " outside its group " << g.id;
+      else
+        EXPECT_FALSE(g.w->isAncestorOf(p.w) || g.r.intersects(p.r)) << p.id << " inside group " << g.id;
+    }
+  }
+  // OK and Cancel: there, whole and outside any scroll area.
+  for (int button : {1, 2}) {
+    if (!spec.find(button)) continue;
+    QWidget* w = kit::qt::field_widget(id, button);
+    ASSERT_TRUE(shown(w, top)) << "button " << button;
+    EXPECT_TRUE(QRect(QPoint(0, 0), top->size()).contains(rect_in(w, top)));
+    for (QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget())
+      EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(a), nullptr) << "button " << button << " scrolls";
+  }
+  // Tab pages: each page by the same rules, in turn.
+  for (const auto& f : d->fields) {
+    if (f.spec.kind != kit::res::control_kind::tabs) continue;
+    auto* tabs = qobject_cast<QTabWidget*>(kit::qt::field_widget(id, f.spec.id));
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i) {
+      tabs->setCurrentIndex(i);
+      QApplication::processEvents();
+      const int page = f.spec.pages[static_cast<std::size_t>(i)];
+      const gui::dialog_rec* pd = gui::dialog(page);
+      for (const auto& pf : pd->fields) {
+        QWidget* w = kit::qt::field_widget(page, pf.spec.id);
+        ASSERT_TRUE(shown(w, top)) << "page " << page << " control " << pf.spec.id << " not visible";
+        EXPECT_TRUE(QRect(QPoint(0, 0), top->size()).contains(rect_in(w, top)))
+            << "page " << page << " control " << pf.spec.id << " outside the window";
+        if (auto* l = qobject_cast<QLabel*>(w)) EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
+      }
+    }
+  }
+  gui::unload_dialog(id);
+}
+
+bool big_screen() {
+  const QRect s = QGuiApplication::primaryScreen()->geometry();
+  return s.width() >= 1280 && s.height() >= 1024;
+}
+
+TEST(kit_qt_layout, the_kit_test_dialogs) {
+  kit::qt::install(g_argc, g_argv);
+  ASSERT_TRUE(gui::start(fields_resources())) << gui::start_error();
+  check_dialog(110, big_screen(), true);
+  kit::qt::uninstall();
+}
+
+TEST(kit_qt_layout, large_dialogs) {
+  kit::qt::install(g_argc, g_argv);
+  ASSERT_TRUE(gui::start(layout_resources())) << gui::start_error();
+  for (int id : {301, 302, 303, 304, 305}) check_dialog(id, big_screen(), true);
+  kit::qt::uninstall();
+}
+
+// A dialog that asks for three columns gets them; pairs fill a column
+// downwards before the next.
+TEST(kit_qt_layout, columns_asked_for) {
+  kit::qt::install(g_argc, g_argv);
+  ASSERT_TRUE(gui::start(layout_resources())) << gui::start_error();
+  ASSERT_TRUE(gui::load_dialog(305));
+  gui::show_dialog(305, gui::show_mode::modeless);
+  QApplication::processEvents();
+  QWidget* top = kit::qt::dialog_widget(305);
+  std::vector<int> xs;
+  for (int k = 0; k < 9; ++k) xs.push_back(rect_in(kit::qt::field_widget(305, 1001 + 2 * k), top).x());
+  EXPECT_EQ(xs[0], xs[1]);
+  EXPECT_EQ(xs[0], xs[2]);
+  EXPECT_LT(xs[2], xs[3]);
+  EXPECT_EQ(xs[3], xs[5]);
+  EXPECT_LT(xs[5], xs[6]);
+  // A row block: its controls on one line, left to right.
+  ASSERT_TRUE(gui::load_dialog(304));
+  gui::show_dialog(304, gui::show_mode::modeless);
+  QApplication::processEvents();
+  QWidget* t4 = kit::qt::dialog_widget(304);
+  int last_x = -1;
+  const int y = rect_in(kit::qt::field_widget(304, 1022), t4).center().y();
+  for (int c : {1021, 1022, 1023, 1024, 1025}) {
+    const QRect r = rect_in(kit::qt::field_widget(304, c), t4);
+    EXPECT_GT(r.x(), last_x) << c;
+    EXPECT_NEAR(r.center().y(), y, 6) << c;
+    last_x = r.x();
+  }
+  kit::qt::uninstall();
+}
+
+}  // namespace
+
+// Pictures of the large dialogs: --shots <folder> writes them, --compare
+// <folder> compares them with the reviewed ones there (under Xvfb): sizes
+// within 8 pixels, and the grey levels of the two, scaled to one size, apart
+// by less than 6 % on average with under 4 % of the pixels off by a quarter.
+int pictures(bool write, const std::string& folder) {
+  kit::qt::install(g_argc, g_argv);
+  if (!gui::start(layout_resources())) return 2;
+  int bad = 0;
+  for (int id : {301, 302, 303}) {
+    gui::load_dialog(id);
+    gui::show_dialog(id, gui::show_mode::modeless);
+    for (int k = 0; k < 5; ++k) QApplication::processEvents();
+    const QImage img = kit::qt::dialog_widget(id)->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    const QString path = QString::fromStdString(folder + "/dialog-" + std::to_string(id) + ".png");
+    if (write) {
+      if (!img.save(path)) return 3;
+      continue;
+    }
+    const QImage ref = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+    if (ref.isNull()) {
+      std::fprintf(stderr, "no reviewed picture %s\n", path.toStdString().c_str());
+      return 3;
+    }
+    if (std::abs(ref.width() - img.width()) > 8 || std::abs(ref.height() - img.height()) > 8) {
+      std::fprintf(stderr, "dialog %d: %d x %d, reviewed %d x %d\n", id, img.width(), img.height(), ref.width(), ref.height());
+      ++bad;
+      continue;
+    }
+    const QImage a = img.scaled(ref.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double sum = 0;
+    long off = 0;
+    for (int y = 0; y < ref.height(); ++y)
+      for (int x = 0; x < ref.width(); ++x) {
+        const int d = std::abs(qGray(a.pixel(x, y)) - qGray(ref.pixel(x, y)));
+        sum += d;
+        off += d > 64;
+      }
+    const double n = static_cast<double>(ref.width()) * ref.height();
+    std::printf("dialog %d: mean difference %.4f, pixels off %.4f\n", id, sum / n / 255.0, off / n);
+    if (sum / n / 255.0 > 0.06 || off / n > 0.04) ++bad;
+  }
+  kit::qt::uninstall();
+  return bad ? 1 : 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && (std::strcmp(argv[1], "--shots") == 0 || std::strcmp(argv[1], "--compare") == 0))
+    return pictures(std::strcmp(argv[1], "--shots") == 0, argv[2]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
