@@ -48,6 +48,12 @@ std::string no_blanks(std::string_view s) {
   return r;
 }
 
+double norm2(const std::vector<std::complex<double>>& x) {
+  double s = 0;
+  for (const auto& z : x) s += std::norm(z);
+  return std::sqrt(s);
+}
+
 int nint(float x) { return static_cast<int>(std::lround(x)); }
 
 // A magnitude in one column: 10 and more do not fit.
@@ -172,6 +178,7 @@ void project_irrep(int s, int nu, irrep_basis& b, bool full_test) {
   dependence_start(dep, n);
   std::vector<std::complex<double>> psi(static_cast<std::size_t>(n));
   std::vector<std::complex<float>> v(static_cast<std::size_t>(n));
+  std::vector<std::vector<std::complex<double>>> ortho;  // the kept vectors, orthonormalised
   for (int lam = 1; lam <= d && !b.too_many_vectors; ++lam)
     for (int mu = 1; mu <= d && !b.too_many_vectors; ++mu)
       for (int alpha = 1; alpha <= 3 && !b.too_many_vectors; ++alpha) {
@@ -194,6 +201,20 @@ void project_irrep(int s, int nu, irrep_basis& b, bool full_test) {
         if (!(sum > 0.002 || sum_im > 0.002)) continue;
         const bool flag = sum_im > 0.002;
         for (int c = 0; c < n; ++c) v[static_cast<std::size_t>(c)] = std::complex<float>(psi[static_cast<std::size_t>(c)]);
+        // Dependent within the rounding of single-precision data: the exact
+        // test alone (a singular value at 1.0E-6) keeps complex multiples
+        // such as exp(2 pi i/3) v of a kept v as new vectors.
+        std::vector<std::complex<double>> r(psi.size());
+        for (int c = 0; c < n; ++c) r[static_cast<std::size_t>(c)] = std::complex<double>(v[static_cast<std::size_t>(c)]);
+        const double vnorm = norm2(r);
+        for (int pass = 0; pass < 2; ++pass)
+          for (const auto& q : ortho) {
+            std::complex<double> h = 0;
+            for (int c = 0; c < n; ++c) h += std::conj(q[static_cast<std::size_t>(c)]) * r[static_cast<std::size_t>(c)];
+            for (int c = 0; c < n; ++c) r[static_cast<std::size_t>(c)] -= h * q[static_cast<std::size_t>(c)];
+          }
+        const double rnorm = norm2(r);
+        if (rnorm <= 1.0e-4 * vnorm) continue;
         bool dependent = false;
         if (b.nbas > 0) {
           if (full_test) {
@@ -215,6 +236,8 @@ void project_irrep(int s, int nu, irrep_basis& b, bool full_test) {
           b.too_many_vectors = true;
           break;
         }
+        for (auto& z : r) z /= rnorm;
+        ortho.push_back(std::move(r));
         ++b.nbas;
         b.raw.insert(b.raw.end(), v.begin(), v.end());
         b.imag_flag.push_back(flag);
