@@ -23,7 +23,14 @@ MODE
            annihilated by P_mu (mu != nu); the union has rank 3 nat; the normal
            form and the real constants follow from the raw projections; the
            BASR/BASI lines read back to the vectors (F8.4 within 5e-5, I3
-           exactly).
+           exactly); the spaces of different irreps are orthogonal in the
+           cell metric (cctbx metrical_matrix; Gamma is unitary in that form,
+           not in the plain a, b, c components of oblique cells).
+  magnetic for real one-dimensional irreps with k = -k (P lattices, axial
+           vectors): moments from one basis vector on the cell, doubled along
+           the axes with k_i = 1/2, have by spglib's magnetic symmetry the
+           operators of G_k without time reversal where chi = +1 and with it
+           where chi = -1 (times the phase of the lattice translation).
 """
 import cmath
 import math
@@ -35,6 +42,7 @@ import tempfile
 from fractions import Fraction
 
 import numpy as np
+import spglib
 from cctbx import sgtbx
 
 DUMP, MODE = sys.argv[1], sys.argv[2]
@@ -354,6 +362,61 @@ def normal_form(v):
 
 
 MULTS = {}
+MAGNETIC_CASES = [0]
+
+
+def check_magnetic(res, job, tag):
+    group, k0, x0, axial, cel = job
+    k = np.array(k0, float)
+    if not axial or res["latt"] != "P" or not all(abs(2 * x - round(2 * x)) < 1e-9 for x in k):
+        return
+    sc = np.array([2 if abs(x - round(x)) > 0.25 else 1 for x in k])
+    uc = sgtbx.space_group_info(group).any_compatible_unit_cell(volume=500)
+    O = np.array(uc.orthogonalization_matrix()).reshape(3, 3)
+    unit = O / np.linalg.norm(O, axis=0)  # columns: unit vectors along a, b, c
+    lattice = (O @ np.diag(sc)).T
+    N = len(res["ops"])
+    for s, (spos, _syms) in enumerate(res["sites"], 1):
+        na = len(spos)
+        for (ss, nu), (nb, flags, raw, V, consts) in res["basis"].items():
+            if ss != s or res["dims"][nu - 1] != 1:
+                continue
+            chi = res["chi"][nu - 1]
+            if np.abs(chi.imag).max() > 1e-4 or np.abs(V.imag).max() > 1e-4:
+                continue
+            v = V[:, 0].real
+            pos, mag = [], []
+            for cell in np.ndindex(*sc):
+                L = np.array(cell, float)
+                ph = math.cos(2 * math.pi * float(k @ L))  # exp(-2 pi i k.L), real for k = -k
+                for j in range(na):
+                    pos.append((spos[j] + L) / sc)
+                    mag.append(unit @ (ph * v[3 * j:3 * j + 3]))
+            d = spglib.get_magnetic_symmetry_dataset((lattice, np.mod(pos, 1.0), [1] * len(pos), np.array(mag)),
+                                                     symprec=1e-3)
+            if d is None:
+                fail("%s: spglib finds no magnetic group for irrep %d" % (tag, nu))
+                continue
+            S = np.diag(sc.astype(float))
+            found = {}
+            for R, t, tr in zip(d["rotations"], d["translations"], d["time_reversals"]):
+                Ro = S @ R @ np.linalg.inv(S)
+                to = S @ t
+                found.setdefault(tuple(np.round(Ro).astype(int).ravel()), []).append((to, bool(tr)))
+            MAGNETIC_CASES[0] += 1
+            for g, (r, t, *_x) in enumerate(res["ops"]):
+                want = chi[g].real
+                hits = [tr for to, tr in found.get(tuple(r.ravel()), []) if in_lattice(to - t, [np.zeros(3)])]
+                ok = False
+                for to, tr in found.get(tuple(r.ravel()), []):
+                    L = to - t
+                    if np.all(np.abs(L - np.round(L)) < 2e-3):
+                        sign = want * math.cos(2 * math.pi * float(k @ np.round(L)))
+                        ok = ok or (tr == (sign < 0))
+                        if tr != (sign < 0):
+                            fail("%s: irrep %d op %d: spglib time reversal %s, chi %s" % (tag, nu, g + 1, tr, sign))
+                if not ok and not hits:
+                    fail("%s: irrep %d: op %d not in spglib's magnetic group" % (tag, nu, g + 1))
 
 
 def check_basis(res, job, tag, index):
@@ -447,6 +510,15 @@ def check_basis(res, job, tag, index):
                             if not np.allclose(vals, x, atol=5e-5):
                                 fail("%s: %s of atom %d vector %d: %s for %s" % (tag, key, j, i + 1, vals, x))
                             p += 25
+        uc = sgtbx.space_group_info(group).any_compatible_unit_cell(volume=500)
+        g6 = uc.metrical_matrix()
+        metric = np.array([[g6[0], g6[3], g6[4]], [g6[3], g6[1], g6[5]], [g6[4], g6[5], g6[2]]])
+        form = np.kron(np.eye(na), metric)
+        for a in range(len(union)):
+            for b in range(a):
+                h = union[a].conj().T @ form @ union[b]
+                if np.abs(h).max() > 2e-3 * max(1.0, np.abs(union[a]).max() * np.abs(union[b]).max() * np.abs(metric).max()):
+                    fail("%s: spaces of two contained irreps not orthogonal in the cell metric" % tag)
         if union and rank(np.hstack(union)) != n:
             fail("%s: the basis vectors of all irreps have rank %d, 3 nat = %d" % (tag, rank(np.hstack(union)), n))
 
@@ -464,6 +536,8 @@ for index, (job, lines) in enumerate(zip(JOBS, answers)):
         check_listing(res, tag)
     elif MODE == "basis":
         check_basis(res, job, tag, index)
+    elif MODE == "magnetic":
+        check_magnetic(res, job, tag)
     else:
         check_orbits(res, job, tag)
 if MODE == "basis":
@@ -471,6 +545,10 @@ if MODE == "basis":
     ax, po = MULTS.get(3), MULTS.get(20)
     if ax is None or po is None or [3 - m for m in ax] != po:
         fail("Pnma 4c: axial %s and polar %s are not swapped" % (ax, po))
+if MODE == "magnetic":
+    print("magnetic: %d irreps checked" % MAGNETIC_CASES[0])
+    if MAGNETIC_CASES[0] < 20:
+        fail("only %d magnetic cases" % MAGNETIC_CASES[0])
 print("%s: %d jobs" % (MODE, len(JOBS)))
 if failures:
     print("%d failures" % len(failures))

@@ -735,3 +735,96 @@ TEST_F(IrvantaRun, LatticeLetterOfTheBlockAndOrderOfSites) {
   EXPECT_EQ(ab[0], ba[1]);
   EXPECT_EQ(ab[1], ba[0]);
 }
+
+// -- refusals and warnings on made-up group data ------------------------------------
+
+namespace {
+
+namespace kp = karep_proc;
+
+// A made-up G_k of n operators sending atom 1 onto atom g, one irrep of
+// dimension d with matrix elements of modulus 1 and scattered phases.
+void made_up_site(int n, int d) {
+  kp::n_ops_k = n;
+  kp::n_irreps = 1;
+  kp::irrep_dim(1) = d;
+  sv::nsites = 1;
+  sv::nat(1) = n;
+  for (int g = 1; g <= n; ++g) {
+    sv::atom_perm(g, 1) = g;
+    sv::atom_phase(g, 1) = 0;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) sv::rot_vec(i, j, g) = i == j ? 1 : 0;
+    for (int a = 1; a <= d; ++a)
+      for (int b = 1; b <= d; ++b) {
+        kp::irrep_mod(a, b, 1, g) = 1;
+        kp::irrep_phase(a, b, 1, g) = std::fmod(0.137f * static_cast<float>(g * 7 + a * 3 + b * 11) + 0.01f * g * a * b, 1.0f);
+      }
+  }
+}
+
+}  // namespace
+
+TEST_F(IrvantaRun, IrrepRefusedWhenItsVectorsHaveNoRoom) {
+  made_up_site(48, 6);
+  mi::irrep_basis b;
+  set_epsg(0.002f);
+  mi::project_irrep(1, 1, b);
+  EXPECT_TRUE(b.too_many_vectors);
+  EXPECT_EQ(b.nbas, 36);
+  // the incremental test and linear_dependentc keep the same vectors
+  mi::irrep_basis full;
+  made_up_site(8, 2);
+  mi::project_irrep(1, 1, b);
+  mi::project_irrep(1, 1, full, true);
+  EXPECT_GT(b.nbas, 3);
+  EXPECT_EQ(b.nbas, full.nbas);
+  EXPECT_EQ(b.raw, full.raw);
+
+  made_up_site(48, 6);
+  sv::irrep_mult(1) = 1;
+  std::string console;
+  unit_capture_stdout(&console);
+  ASSERT_TRUE(unit_open(mi::lun, "refused.ivrs", unit_mode::write));
+  ASSERT_TRUE(unit_open(mi::block_unit, "refused.zqp", unit_mode::write));
+  mi::projection_operators(1);
+  unit_close(mi::lun);
+  unit_close(mi::block_unit);
+  unit_capture_stdout(nullptr);
+  const std::string m = " => The basis functions of IRrep( 1) are not written: more than 36 independent basis vectors\n";
+  EXPECT_NE(console.find(m), std::string::npos);
+  EXPECT_NE(slurp("refused.ivrs").find(m), std::string::npos);
+  const std::string block = slurp("refused.zqp");
+  EXPECT_NE(block.find(m), std::string::npos);
+  EXPECT_EQ(block.find("BASR"), std::string::npos);
+}
+
+TEST_F(IrvantaRun, NonIntegerMultiplicityWarnedInTheListing) {
+  // two operators, one irrep: the representation's characters 1 and 0 give 1/2
+  kp::n_ops_k = 2;
+  kp::n_irreps = 1;
+  kp::irrep_dim(1) = 1;
+  for (int g = 1; g <= 2; ++g) {
+    kp::chi_re(1, g) = 1;
+    kp::chi_im(1, g) = 0;
+    sv::perm_chi_re(g) = g == 1 ? 1.0f : 0.0f;
+    sv::perm_chi_im(g) = g == 1 ? 0.0f : 0.5f;
+    sv::vec_chi(g) = 1;
+  }
+  sv::polar = true;
+  set_epsg(0.002f);
+  std::string console;
+  unit_capture_stdout(&console);
+  ASSERT_TRUE(unit_open(mi::lun, "warn.ivrs", unit_mode::write));
+  mi::decomp(1);
+  unit_close(mi::lun);
+  unit_capture_stdout(nullptr);
+  const std::string listing = slurp("warn.ivrs");
+  for (const char* w : {" => Warning! Non-integer N_nu! -> 0.50000\n", " => Warning! Imaginary N_nu! -> 0.25000\n",
+                        " => Warning! Non-integer N_nu!(Perm) -> 0.50000\n"}) {
+    EXPECT_NE(console.find(w), std::string::npos) << w;
+    EXPECT_NE(listing.find(w), std::string::npos) << w;
+  }
+  EXPECT_EQ(sv::irrep_mult(1), 1);  // 0.5 rounds away from zero
+  EXPECT_NE(listing.find(" -> GAMMA(Mechanic):   1 Irep_k( 1)\n"), std::string::npos);
+}
