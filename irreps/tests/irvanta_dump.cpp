@@ -136,6 +136,9 @@ int main() {
           if (sv::irrep_mult(nu) == 0) continue;
           mi::irrep_basis b;
           mi::project_irrep(s, nu, b);
+          mi::irrep_basis full;  // linear_dependentc on every candidate decides alike
+          mi::project_irrep(s, nu, full, true);
+          if (full.raw != b.raw) out << "err|site " << s << " irrep " << nu << ": the incremental test keeps other vectors\n";
           auto vectors = [&](const std::vector<std::complex<float>>& v) {
             for (int i = 0; i < b.nbas; ++i) {
               out << (i ? ";" : "");
