@@ -691,6 +691,18 @@ TEST_F(IrvantaRun, BasisFunctionsAndBlockOfMnP) {
             std::string::npos);
   EXPECT_NE(r.listing.find("    Representation Irep_k( 1) x Axial:   1 Irep_k( 3) + 1 Irep_k( 5) + 1 Irep_k( 7)\n"),
             std::string::npos);
+  // the section's frame, and the characters of Gamma: 12 for E, -4 for the mirror at y = 1/4
+  const std::string dash(80, '-');
+  EXPECT_NE(r.listing.find("\n\n => Decomposition of the Magnetic/Mechanic representation:\n\n -> Characters of GAMMA and IRreps:\n\n"
+                           "  GAMMA       G( 1)    G( 2)"),
+            std::string::npos);
+  EXPECT_NE(r.listing.find("\n           12.0 0.0"), std::string::npos);
+  EXPECT_NE(r.listing.find(" -4.0-0.0 -0.0-0.0\n\nIrep_k( 1)    G( 1)"), std::string::npos);
+  EXPECT_NE(r.listing.find("+ 1 Irep_k( 8)\n  \n" + dash + "\n\n => Decomposition of the Permutational Representation:\n\n"
+                           " -> GAMMA(Permutation):"),
+            std::string::npos);
+  EXPECT_NE(r.listing.find("\n\n => Exchange multiplets: \n\n    Representation Irep_k( 1) x Axial:"), std::string::npos);
+  EXPECT_NE(r.listing.find("x Axial:   1 Irep_k( 2) + 1 Irep_k( 4) + 1 Irep_k( 6)\n  \n" + dash + "\n"), std::string::npos);
   // Gamma_1 on 4c: the moments along b, + - + -
   EXPECT_NE(r.listing.find(" BsV( 1, 1: 4):Re (    0    1    0) (    0   -1    0) (    0    1    0) (    0   -1    0) \n"),
             std::string::npos);
