@@ -26,6 +26,9 @@ MODE
            exactly); the spaces of different irreps are orthogonal in the
            cell metric (cctbx metrical_matrix; Gamma is unitary in that form,
            not in the plain a, b, c components of oblique cells).
+  sweep    the checks of basis and magnetic over every sixth space-group
+           type (Hall symbols from cctbx) x four k x a general position
+           (axial) and the origin (polar).
   magnetic for real one-dimensional irreps with k = -k (P lattices, axial
            vectors): moments from one basis vector on the cell, doubled along
            the axes with k_i = 1/2, have by spglib's magnetic symmetry the
@@ -87,9 +90,22 @@ JOBS = [
 PUBLISHED = {3: [1, 1, 1, 1, 2, 2, 2, 2], 20: [1, 1, 1, 1, 2, 2, 2, 2], 1: [3, 3, 3, 3]}
 
 
+if MODE == "sweep":
+    JOBS = []
+    for number in range(1, 231, 6):
+        hall = sgtbx.space_group_info(number).type().hall_symbol()
+        if "(" in hall:
+            continue  # a change of basis: not a symbol of the input files
+        for k in ((0, 0, 0), (0.5, 0, 0), (0, 0, 0.5), (0.5, 0.5, 0.5)):
+            JOBS.append(("Hall: " + hall, k, (0.1234, 0.2345, 0.3456), True, False))
+            JOBS.append(("Hall: " + hall, k, (0, 0, 0), False, False))
+    PUBLISHED = {}
+
+
 def write_jobs(tmp):
     paths = []
     for i, (g, k, x, axial, cel) in enumerate(JOBS):
+        g = g.replace("Hall: ", "")
         p = os.path.join(tmp, "job%02d.smb" % i)
         with open(p, "w") as f:
             f.write("TITLE job %d\nSPGR  %s\n" % (i, g))
@@ -455,7 +471,7 @@ def check_basis(res, job, tag, index):
             fail("%s: counts %s, published %s" % (tag, mult, PUBLISHED[index]))
         MULTS[index] = mult
         proj = [dims[nu] / N * sum(np.conj(chis[nu][g]) * gam[g] for g in range(N)) for nu in range(len(chis))]
-        union = []
+        union, refused = [], False
         for nu in range(1, len(chis) + 1):
             if mult[nu - 1] == 0:
                 if (s, nu) in res["basis"]:
@@ -465,8 +481,14 @@ def check_basis(res, job, tag, index):
             if nb == 0:
                 fail("%s: irrep %d contained but no vectors" % (tag, nu))
                 continue
-            union.append(V)
             d = dims[nu - 1]
+            if d * mult[nu - 1] > 36:
+                # no room for the vectors: the irrep is refused
+                if nb != 36:
+                    fail("%s: irrep %d needs %d vectors, %d kept" % (tag, nu, d * mult[nu - 1], nb))
+                refused = True
+                continue
+            union.append(V)
             if rank(V) != d * mult[nu - 1] or nb != d * mult[nu - 1]:
                 fail("%s: irrep %d: %d vectors of rank %d, d m = %d" % (tag, nu, nb, rank(V), d * mult[nu - 1]))
             for g, G in enumerate(gam, 1):
@@ -519,7 +541,7 @@ def check_basis(res, job, tag, index):
                 h = union[a].conj().T @ form @ union[b]
                 if np.abs(h).max() > 2e-3 * max(1.0, np.abs(union[a]).max() * np.abs(union[b]).max() * np.abs(metric).max()):
                     fail("%s: spaces of two contained irreps not orthogonal in the cell metric" % tag)
-        if union and rank(np.hstack(union)) != n:
+        if union and not refused and rank(np.hstack(union)) != n:
             fail("%s: the basis vectors of all irreps have rank %d, 3 nat = %d" % (tag, rank(np.hstack(union)), n))
 
 
@@ -538,8 +560,13 @@ for index, (job, lines) in enumerate(zip(JOBS, answers)):
         check_basis(res, job, tag, index)
     elif MODE == "magnetic":
         check_magnetic(res, job, tag)
+    elif MODE == "sweep":
+        check_basis(res, job, tag, index)
+        check_magnetic(res, job, tag)
     else:
         check_orbits(res, job, tag)
+if MODE == "sweep" and MAGNETIC_CASES[0] < 100:
+    fail("sweep: only %d magnetic cases" % MAGNETIC_CASES[0])
 if MODE == "basis":
     # Pnma 4c: the irreps once for axial vectors are those twice for polar ones
     ax, po = MULTS.get(3), MULTS.get(20)

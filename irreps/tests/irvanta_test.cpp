@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/fortran_format.h"
 #include "base/units.h"
 #include "irreps/irvanta_procedures.h"
 #include "irreps/mod_irvanta.h"
@@ -839,4 +840,34 @@ TEST_F(IrvantaRun, NonIntegerMultiplicityWarnedInTheListing) {
   }
   EXPECT_EQ(sv::irrep_mult(1), 1);  // 0.5 rounds away from zero
   EXPECT_NE(listing.find(" -> GAMMA(Mechanic):   1 Irep_k( 1)\n"), std::string::npos);
+}
+
+TEST_F(IrvantaRun, TableOfRealConstants) {
+  made_up_site(8, 2);
+  sv::irrep_mult(1) = 1;
+  mi::irrep_basis b;
+  set_epsg(0.002f);
+  mi::project_irrep(1, 1, b);
+  ASSERT_GT(b.real_const.size(), 10u);
+  ASSERT_LE(b.real_const.size(), 50u);
+  std::string console;
+  unit_capture_stdout(&console);
+  ASSERT_TRUE(unit_open(mi::lun, "c.ivrs", unit_mode::write));
+  ASSERT_TRUE(unit_open(mi::block_unit, "c.zqp", unit_mode::write));
+  mi::projection_operators(1);
+  unit_close(mi::lun);
+  unit_close(mi::block_unit);
+  unit_capture_stdout(nullptr);
+  const std::string l = slurp("c.ivrs");
+  // ten constants a line, the margin on the first line only
+  const std::string first = ffmt("(a,f10.6)", "\n\n\n        Values of real constants r0,r1,...\n              r0 = ", b.real_const[0]);
+  EXPECT_NE(l.find(first.substr(0, first.size() - 1)), std::string::npos);
+  const std::string tenth = ffmt("(a,f10.6)", "    r9 = ", b.real_const[9]);
+  EXPECT_NE(l.find(tenth.substr(0, tenth.size() - 1) + "\n    p0 = "), std::string::npos);
+  EXPECT_EQ(l.find("\n          " + std::string("    p0")), std::string::npos);
+  // the head of the irrep, and the atom list once in the block
+  EXPECT_NE(l.find("\n   " + std::string(87, '+') + "\n => Basis functions of Representation IRrep( 1) of dimension  2 contained 1 times"),
+            std::string::npos);
+  const std::string block = slurp("c.zqp");
+  EXPECT_EQ(block.find("                 X       Y       Z           for site:  1\n -> "), 0u);
 }
