@@ -102,9 +102,54 @@ seeds = {
         "inter": "INT\nbackground title\nline 2\n10 50\n40.5 60\n! comment\n80 55\n110 40\n",
         "inter_step": "INTC\nt\nl2\n5 20\n60 30\n120 10\n",
     },
+    "zkf": {
+        "phases": "TITLE two salts\nPATT_1 XRAY_2THE 1.5406 1.5444 0.5 5 150\nPHASE_1 NaCl\n"
+                  "CELL 5.64(1) 5.64 5.64 90 90 90\nSPGR F m -3 m\nATOM Na1 Na+ 0 0 0 0.5(2) 1\n"
+                  "ATOM Cl1 Cl- 0.5 0.5 0.5\nU_IJ 0.01(1) 0.01 0.01 0 0 0\nPHASE_2 Corundum\n"
+                  "CELL 4.759 4.759 12.99 90 90 120\nSPGR R -3 c\nATOM Al1 Al3+ 0 0 0.3523(2)\n"
+                  "B_IJ 0.3 0.3 0.4 0.15 0 0\nCMDL -v\n",
+        "molecules": "CELL 6 7 8 90 90 90\nSPGR P 21 21 21\nATOM Na1 Na 0.1 0.2 0.3 0.5 1 2.5 1\n"
+                     "BETA 0.001 0.002 0.003 0 0 0\nMOLE 3 water C\nO1 O 0 0 0\nH1 H 0.96 0 0\n"
+                     "H2 H -0.24 0.93 0\nXYZ_FRAME 0.2 0 0, 0 0.2 0, 0.1 0.1 0.1\n"
+                     "MOLEX 1 ion C\n 0 0 0 0 0 0 x NON\n 0 0 0 0 0 0\nK1 K 0 0 0\n",
+        "jobs": "Title  Quartz\nNPATT 3\nPATT_1 NEUT_TOF 7476.5 -2.5 5000 20000\n"
+                "PATT_2 XRAY_ENER 6.199 0 20 60\nPATT_3 NEUT_2THE 1.54 0 0 10 150\n"
+                "CELL 4.9 4.9 5.4 90 90 120\nSPGR P 32 2 1\nATOM Si1 Si 0.47 0 0.333 0.4\n"
+                "WAVE 1.54\nRNGSL 0.1 0.6\nTRANS 1 0 0 0 1 0 0 0 1 0 0 0\n",
+    },
+    "cif": {
+        "rutile": "data_global\n_publ_section_title\n;\n'Rutile'\n;\ndata_rutile\n_cell_length_a 4.5937(2)\n"
+                  "_cell_length_b 4.5937(2)\n_cell_length_c 2.9587(3)\n_cell_angle_alpha 90\n"
+                  "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 42/m n m'\n"
+                  "_chemical_formula_sum 'Ti O2'\n_diffrn_radiation_wavelength 0.71073\n_cell_formula_units_Z 2\n"
+                  "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                  "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n"
+                  "Ti1 Ti4+ 0 0 0 0.0063(2) 1\nO1 O2- 0.3048(4) 0.3048(4) 0 0.0075 1.0\n"
+                  "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
+                  "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n"
+                  "O1 0.0075(3) 0.0075(3) 0.0045(4) -0.0025(3) 0 0\n",
+        "modern": "data_x\r\n_cell_length_a 5\r\n_cell_length_b 6\r\n_cell_length_c 7\r\n_cell_angle_beta 100(1)\r\n"
+                  "_space_group_name_H-M_alt 'P 1 21/c 1'\r\n_space_group_name_Hall '-P 2ybc'\r\n"
+                  "loop_\r\n_space_group_symop_id\r\n_space_group_symop_operation_xyz\r\n1 x,y,z\r\n"
+                  "2 \"-x, y+1/2, -z+1/2\"\r\n3 -x,-y,-z\r\n4 x,-y+1/2,z+1/2\r\nsave_frame\r\n_a 1\r\nsave_\r\n"
+                  "loop_\r\n_atom_site_label\r\n_atom_site_fract_x\r\n_atom_site_fract_y\r\n_atom_site_fract_z\r\n"
+                  "_atom_site_B_iso_or_equiv\r\nC1 0.1 0.2 0.3 1.5\r\nC2 0 0 0 ?\r\n",
+        "syntax": "data_a\n_title 'it''s' # comment\n_text\n;line one\nline two\n;\nloop_ _p _q 1 2 3 4\n"
+                  "data_b\n_cell_length_a 3\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x,-y,-z'\n"
+                  "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                  "Na1 0.3333 0.6667 0\n",
+    },
     "kres": {
         "pilot": (top / "kit" / "tests" / "pilot" / "pilot.kres").read_text(),
         "fields": (top / "kit" / "tests" / "fields" / "fields.kres").read_text(),
+    },
+    "trelisk": {
+        "example": (top / "examples" / "trelisk" / "rigid_bodies.zkf").read_text(),
+        "cartesian": "CELL 10 10 10 90 90 90\nMOLEX 3 c C\n0.5 0.5 0.5 10 20 30 E TLS\n0 0 0 0 0 0\n"
+                     "0.01 0.01 0.01 0 0 0\n0 0 0 0 0 0\n0.1 0.1 0.1 0 0 0\n0 0 0 0 0 0\n"
+                     "0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\n"
+                     "C1 C 0 0 0\nC2 C 1.5 0 0\nO3 O 2 1.2 0 2 1 0 VARY\n1 1 1\n"
+                     "XYZ_Frame 0.1 0 0 0 0.1 0 0 0 0\nmole 2 s S\nA1 C 0 0 0\nA2 C 1.4 90 45\n",
     },
     "zandrel": {
         "mnwo4": (top / "examples" / "zandrel" / "mnwo4.sat").read_text(),
@@ -145,6 +190,60 @@ plinnar.mkdir(parents=True)
 (plinnar / "no_end").write_text("NO END CARD\n10.0\n20.0\n0\nCHOICE=3,\n")
 (plinnar / "irf").write_text("! resolution\nJOBT XRAY\nTHRG 5 0.02 120\nGEOM psd 120.5\nPROF 6 0.1 0.2 0.3\n"
                              "WAVE 1.5406 1.5444 0.5\n0.01 -0.02 0.03 0.04 0.05 0.06\n")
+
+# Seraphy's input: card images of problems built from the shared peak lists
+# (2-theta, d and Q lines; given zones; trial lattices), each closed by END.
+def seraphy_lists():
+    lists, cur = {}, None
+    for line in (top / "indexing" / "data" / "peak_lists.txt").read_text().splitlines():
+        w = line.split()
+        if not w or w[0].startswith("#"):
+            continue
+        if w[0] == "LIST":
+            cur = lists.setdefault(w[1], [])
+        elif w[0][0].isdigit() and cur is not None:
+            cur.append(float(w[0]))
+    return lists
+
+
+def seraphy_cards(title, values, card1="", card2="", extra=()):
+    lines = [title, card1, card2]
+    for k in range(0, len(values), 8):
+        lines.append("".join("%10.5f" % v for v in values[k:k + 8]))
+    lines.append("")
+    lines += list(extra)
+    lines.append("END")
+    return "\n".join(lines) + "\n"
+
+
+import math
+sl = seraphy_lists()
+tth = sl["tP_2_exact"]
+d = [1.5406 / (2 * math.sin(math.radians(t / 2))) for t in tth]
+seraphy = out / "seraphy"
+shutil.rmtree(seraphy, ignore_errors=True)
+seraphy.mkdir(parents=True)
+(seraphy / "two_theta").write_text(seraphy_cards("TETRAGONAL", tth))
+(seraphy / "d_values").write_text(seraphy_cards("D SPACINGS", d))
+(seraphy / "q_values").write_text(seraphy_cards("Q VALUES", [1e4 / x / x for x in d],
+                                                card2="%10.5f" % 0.02 + " " * 30 + "%10.5f" % 25))
+(seraphy / "zones").write_text(seraphy_cards("GIVEN ZONES", sl["oP_1_exact"], card1=" " * 30 + " 1",
+                                             extra=["     187.5     268.6       0.1       9.0",
+                                                    "     187.4     369.5      0.08",
+                                                    "     268.4     369.4"]))
+(seraphy / "lattices").write_text(seraphy_cards("TRIAL LATTICES", sl["mP_1_exact"], card1=" " * 42 + " 2",
+                                                extra=["      6.01      7.10      8.20     90.00    104.52     90.00",
+                                                       "    369.38    268.36    187.56"]))
+lumbrix = out / "lumbrix"
+shutil.rmtree(lumbrix, ignore_errors=True)
+lumbrix.mkdir(parents=True)
+cdr = (top / "examples" / "lumbrix" / "P21C.CDR").read_text()
+(lumbrix / "control").write_text("cdr\n" + cdr)
+(lumbrix / "blocks").write_text("cdr\n" + cdr.replace("&CONTROL /", "&CONTROL KARLE=1, IFOU=1, NSET=3 /") +
+                                "MODE\n 2\n 1 0.1 0.2 0.3 1.0\n 3 0.5 0.25 0.125 0.5\nMASK\n 2\n 1 0 2 30.5 90\n 0 2 0 12.0 180\n")
+hkl = (top / "examples" / "lumbrix" / "P21C.HKL").read_text().splitlines(keepends=True)
+(lumbrix / "reflections").write_text("hkl\n" + "".join(hkl[:40]))
+(lumbrix / "averaged").write_text("asu\n    1    2    3      100.25        1.50\n   -1    0    4       12.00        0.75\n")
 
 # Binary and file-based seeds.
 inst = out / "instrument"

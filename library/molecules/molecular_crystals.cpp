@@ -189,9 +189,9 @@ vec3f scaled(const vec3f& v, float len) {
 
 float dot_sp(const vec3f& a, const vec3f& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// A unit vector perpendicular to the unit vector x: the coordinate axis least
-// along x, with its part along x taken off.
-vec3f fixed_perpendicular(const vec3f& x) {
+}  // namespace
+
+vec3f molecular_crystals_detail::fixed_perpendicular(const vec3f& x) {
   int k = 0;
   for (int j = 1; j < 3; ++j)
     if (std::fabs(x[static_cast<std::size_t>(j)]) < std::fabs(x[static_cast<std::size_t>(k)])) k = j;
@@ -201,8 +201,6 @@ vec3f fixed_perpendicular(const vec3f& x) {
   vec3f y{{e[0] - p * x[0], e[1] - p * x[1], e[2] - p * x[2]}};
   return scaled(y, length_sp(y));
 }
-
-}  // namespace
 
 void fix_orient_cartesian(molecule& Molecule, molecule* NewMolecule, std::optional<int> N1, std::optional<int> N2,
                           std::optional<int> N3, mat3f* Axes_Mat) {
@@ -232,7 +230,7 @@ void fix_orient_cartesian(molecule& Molecule, molecule* NewMolecule, std::option
     if (on_line) {
       // Atoms 1 to 3 on one line (or fewer than three atoms): y is a fixed
       // perpendicular to x.
-      y = fixed_perpendicular(x);
+      y = molecular_crystals_detail::fixed_perpendicular(x);
       z = cross_product_sp(x, y);
     } else {
       y = cross_product_sp(z, x);

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "atoms/atom_module.h"                   // atom_type: free atoms
+#include "atoms/atom_module.h"                   // atom_type, atom_list: free atoms and atom lists
 #include "base/fixed_text.h"                     // text<N>
 #include "base/small_matrix.h"                   // vec3f, vec3i, mat3f, mat3i
 #include "symmetry/crystallographic_symmetry.h"  // space_group
@@ -175,6 +175,104 @@ void fix_orient_cartesian(molecule& Molecule, molecule* NewMolecule = nullptr, s
 // given, else replaces Molecule.
 void fix_order(molecule& Molecule, molecule* NewMolecule = nullptr, std::optional<int> N1 = std::nullopt,
                std::optional<int> N2 = std::nullopt, std::optional<int> N3 = std::nullopt);
+
+// ==== COORDINATE CONVERSIONS ====
+// Twelve converters, one for each ordered pair of the kinds C, F, S and Z.
+// Each checks the input's Coordinates_Type (the capital letter only) and its
+// atoms, converts a private copy and delivers it into NewMolecule when one is
+// given (Molecule then stays as it was), else over Molecule. NewMolecule loses
+// its atoms on entry (N_Atoms 0), so a refused call leaves it empty; a
+// refused call never changes Molecule. No converter clears the error state:
+// a caller that needs to know about one call clears it first (init_err_molec).
+// A converter that goes through Cartesian coordinates reports a refused step
+// with its own message (I) or (II).
+//
+// Placement in the crystal: the fractional position of an atom of Cartesian
+// coordinates r is Centre + Orth_Cr_cel (Euler_Mat r); Euler_Mat is built
+// from Angles_Type and Orient (and Euler_Set raised) when Euler_Set is false.
+
+// "C" to "F"; needs In_Crystal.
+void cartesian_to_fractional(molecule& Molecule, const crystal_cell& Cell, molecule* NewMolecule = nullptr);
+// "F" to "C". With In_Crystal: Euler_Mat^T Cr_Orth_cel (x - Centre). Without:
+// Cr_Orth_cel x, then the molecule is put into its own frame (atom 1 at the
+// origin, atom 2 on +x, atom 3 in the xy plane); its place in the cell is lost.
+void fractional_to_cartesian(molecule& Molecule, const crystal_cell& Cell, molecule* NewMolecule = nullptr);
+
+// "C" to "Z", at least three atoms. Without Conn_Set the connectivity is built
+// first (Dmin, Dmax as create_connectivity_cartesian takes them); on success
+// Molecule keeps it, with Conn_Set and the atom order the search chose, even
+// when NewMolecule is given. Every reference of atom i >= 4 must lie in
+// 1..i-1, the three distinct, and the atoms must not coincide nor lie on one
+// line. With In_Crystal the orientation becomes Euler_Mat (E M, M the frame of
+// atoms 1 to 3) with Orient in the molecule's Angles_Type convention, and the
+// centre moves to atom 1: with Cell, Centre + Orth_Cr_cel (E r1); without, atom 1
+// must lie at the origin. So every atom keeps its fractional position.
+void cartesian_to_zmatrix(molecule& Molecule, molecule* NewMolecule = nullptr, const crystal_cell* Cell = nullptr,
+                          std::optional<float> Dmin = std::nullopt, std::optional<float> Dmax = std::nullopt);
+// "Z" to "C": atom 1 at the origin, atom 2 on +x, atom 3 in the xy plane, the
+// others from their references (which must precede them, distinct and not on
+// one line). One or two atoms convert as far as they go. Centre and the
+// orientation stay.
+void zmatrix_to_cartesian(molecule& Molecule, molecule* NewMolecule = nullptr);
+
+// "C" to "S": r, theta from +z, phi from +x towards +y (degrees); phi = 0 on
+// the z axis, theta = phi = 0 at the origin.
+void cartesian_to_spherical(molecule& Molecule, molecule* NewMolecule = nullptr);
+// "S" to "C": (r sin theta cos phi, r sin theta sin phi, r cos theta); no range test.
+void spherical_to_cartesian(molecule& Molecule, molecule* NewMolecule = nullptr);
+// Through Cartesian coordinates.
+void spherical_to_fractional(molecule& Molecule, const crystal_cell& Cell, molecule* NewMolecule = nullptr);
+void fractional_to_spherical(molecule& Molecule, const crystal_cell& Cell, molecule* NewMolecule = nullptr);
+void fractional_to_zmatrix(molecule& Molecule, const crystal_cell& Cell, molecule* NewMolecule = nullptr);
+void spherical_to_zmatrix(molecule& Molecule, molecule* NewMolecule = nullptr, const crystal_cell* Cell = nullptr);
+void zmatrix_to_fractional(molecule& Molecule, const crystal_cell& Cell, molecule* NewMolecule = nullptr);
+void zmatrix_to_spherical(molecule& Molecule, molecule* NewMolecule = nullptr);
+
+// Z-matrix values (d, theta, phi) of the atom at x with the references at a, b,
+// c: d = |x - a|, theta the angle at a towards b, phi the torsion of x, a, b, c
+// as angle_dihedral_ijkn gives it (in (-180, 180]: -180 is given as 180).
+// No check: coinciding or collinear points are the caller's to refuse.
+void get_z_from_cartesian(vec3f& zmat, const vec3f& x, const vec3f& a, const vec3f& b, const vec3f& c);
+// The inverse: places the atom from (d, theta, phi) and its references; the
+// side of the plane (a, b, c) follows the sign of sin(phi). No check.
+void get_cartesian_from_z(const vec3f& zmat, vec3f& x, const vec3f& a, const vec3f& b, const vec3f& c);
+
+// ==== FORMULAE AND ATOM LISTS ====
+// A formula counts the atoms of each element, in the order of the element
+// table with every count written (H2O1); the text is blanked, then filled and
+// cut to its length. Form_Weight, when given, receives the formula weight (0
+// without atoms). Symbols that are not elements are not counted. The element
+// table is loaded for the call and freed again only when it was absent.
+
+void empiric_formula_fatom(const atom_list& Atm, char* Formula, std::size_t Formula_len, float* Form_Weight = nullptr);
+void empiric_formula_molec(const molecule& Molecule, char* Formula, std::size_t Formula_len,
+                           float* Form_Weight = nullptr);
+void empiric_formula_molcrys(const molecular_crystal& Molcrys, char* Formula, std::size_t Formula_len,
+                             float* Form_Weight = nullptr);
+template <std::size_t N>
+void empiric_formula_fatom(const atom_list& Atm, text<N>& Formula, float* Form_Weight = nullptr) {
+  empiric_formula_fatom(Atm, Formula.data(), N, Form_Weight);
+}
+template <std::size_t N>
+void empiric_formula_molec(const molecule& Molecule, text<N>& Formula, float* Form_Weight = nullptr) {
+  empiric_formula_molec(Molecule, Formula.data(), N, Form_Weight);
+}
+template <std::size_t N>
+void empiric_formula_molcrys(const molecular_crystal& Molcrys, text<N>& Formula, float* Form_Weight = nullptr) {
+  empiric_formula_molcrys(Molcrys, Formula.data(), N, Form_Weight);
+}
+
+// The atoms of a molecule as an atom list in the kind Type (its first letter
+// after leading blanks: C, F, S or Z; F when absent), in the molecule's order.
+// Any other letter, lower case included, or a molecule whose own kind is not
+// one of them, is refused. A conversion that needs a cell refuses without one.
+// On failure the list is empty; the molecule is never changed.
+void molec_to_atomlist(const molecule& Molecule, atom_list& Atm, std::optional<std::string_view> Type = std::nullopt,
+                       const crystal_cell* Cell = nullptr);
+// The free atoms of the crystal, then the atoms of its molecules placed in
+// the crystal, in fractional coordinates. Molecules not placed add nothing.
+// A refused molecule ends the list with the atoms filled before it.
+void molcrys_to_atomlist(const molecular_crystal& Molcrys, atom_list& Atm);
 
 // ==== ENTRY POINTS FOR FUZZING ====
 

@@ -22,4 +22,8 @@ void permute_atoms(molecule& m, const std::vector<int>& order);
 // dmin <= d <= dmax, H-H pairs left out: what the connectivity search uses.
 std::vector<std::pair<int, int>> bonded_pairs(const molecule& m, float dmin, float dmax);
 
+// A unit vector perpendicular to the unit vector x: the coordinate axis least
+// along x, with its part along x taken off.
+vec3f fixed_perpendicular(const vec3f& x);
+
 }  // namespace molecular_crystals_detail

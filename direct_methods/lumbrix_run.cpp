@@ -1,0 +1,291 @@
+// The run sequence of Lumbrix.
+#include "direct_methods/lumbrix_run.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "base/fortran_format.h"
+#include "base/paths.h"
+#include "base/units.h"
+#include "direct_methods/lumbrix_control.h"
+#include "direct_methods/lumbrix_geometry.h"
+#include "direct_methods/lumbrix_model.h"
+#include "direct_methods/lumbrix_normalise.h"
+#include "direct_methods/lumbrix_reflections.h"
+#include "direct_methods/lumbrix_scaling.h"
+#include "direct_methods/lumbrix_var.h"
+
+namespace lumbrix {
+
+namespace {
+
+const char* const lock_name = "LUMBRIX.LCK";
+
+void console(const std::string& s) { unit_write(unit_stdout, s); }
+
+// Minutes of a clock reading, counted from a fixed day.
+long clock_minutes(const std::tm& t) {
+  std::tm day = t;
+  day.tm_hour = day.tm_min = day.tm_sec = 0;
+  const long days = static_cast<long>(timegm(&day) / 86400);
+  return days * 1440 + 60L * t.tm_hour + t.tm_min + nint(static_cast<float>(t.tm_sec) / 60.0f);
+}
+
+std::tm now_local() {
+  const std::time_t t = std::time(nullptr);
+  std::tm out{};
+  localtime_r(&t, &out);
+  return out;
+}
+
+std::string job_file(const std::string& job, const char* ext) {
+  return find_file_any_case(job + ext).value_or(job + ext);
+}
+
+// Reads the control file to the end of its namelist (the listing, when open, gets the crystal data).
+bool read_control(const std::string& cdr_path) {
+  if (!open_cdr(cdr_path)) return false;
+  return infile(1) && read_namelist();
+}
+
+}  // namespace
+
+void neteja(int mode, const std::string& job) {
+  if (mode == 1) {
+    for (const char* ext : {".LPT", ".FAS", ".MAP", ".PKS", ".ZVT"}) std::remove((job + ext).c_str());
+    for (const char* f : {"LUMXASI.HKL", "LUMXEXT.HKL", "LUMXASI.POW"}) std::remove(f);
+  }
+  for (const char* f : {"E.TMP", "ESORT.TMP", "RO.TMP", "SOL.TMP", "FOU.TMP", "PKS.TMP"}) std::remove(f);
+}
+
+directory_lock lock_directory() {
+  directory_lock lock;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const int fd = ::open(lock_name, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return lock;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return lock;
+    }
+    // The file may have been removed by the run that held it: the lock
+    // counts only on the file that is still there.
+    struct stat a {}, b {};
+    if (::fstat(fd, &a) == 0 && ::stat(lock_name, &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
+      lock.fd = fd;
+      return lock;
+    }
+    ::close(fd);
+  }
+  return lock;
+}
+
+void unlock_directory(directory_lock& lock) {
+  if (lock.fd < 0) return;
+  ::unlink(lock_name);
+  ::close(lock.fd);
+  lock.fd = -1;
+}
+
+namespace {
+
+void wait_for_enter() {
+  console(" => Press <CR> to finish ... ");
+  unit_flush(unit_stdout);
+  std::string line;
+  unit_read_line(unit_stdin, line);
+}
+
+}  // namespace
+
+bool run_data_steps(const std::string& job, bool& go_on) {
+  go_on = true;
+  if (!read_control(job_file(job, ".CDR"))) return false;
+  const std::string data_path = job_file(job, powd.IPOW == 1 ? ".POW" : ".HKL");
+  // Atoms sought: the cell content without hydrogen.
+  if (srch.NCELL < 0) {
+    srch.NCELL = 0;
+    for (int t = 0; t < sca.NTYPE; ++t)
+      if (sca.IZAT[static_cast<std::size_t>(t)] != 1) srch.NCELL += sca.NZCELL[static_cast<std::size_t>(t)];
+  }
+  mainp.IHEAVY = 1;
+  for (int t = 2; t <= sca.NTYPE; ++t)
+    if (sca.IZAT[static_cast<std::size_t>(t - 1)] > sca.IZAT[static_cast<std::size_t>(mainp.IHEAVY - 1)])
+      mainp.IHEAVY = t;
+  if (mainp.KARLE == 1) {
+    if (!model()) return false;
+    if (ftag.FKARLE < 0) ftag.FKARLE = powd.IPOW == 0 ? 0.3333f : 0.95f;
+  }
+  if (mainp.IFOU == 1) {
+    if (powd.IPOW == 1) {
+      console(free_fmt("IFOU=1 is only active in SC mode !!"));
+      go_on = false;
+    } else {
+      if (!model()) return false;
+      posi.NAT = atom.NATOM;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(atom.NATOM); ++i) {
+        posi.IPTYP[i] = atom.IATYP[i];
+        posi.XP[i] = atom.XA[i];
+        posi.YP[i] = atom.YA[i];
+        posi.ZP[i] = atom.ZA[i];
+        posi.OCP[i] = atom.OCA[i];
+      }
+      ftag.NSET = 1;
+      mainp.CCTLV = 0;
+      mainp.CC = 0;
+    }
+  }
+  cdr = {};
+  if (go_on) {
+    const bool sc = powd.IPOW == 0;
+    if (mainp.IPROJ == 1) {
+      mainp.NITER = 1;
+      mainp.RVMIN = 0.5f;
+    }
+    if (mainp.NITER == 0) mainp.NITER = 1;
+    if (mainp.NITER == -1) mainp.NITER = sc ? 10 : 1;
+    if (srch.EXFAC == -1.0f) srch.EXFAC = sc ? 1.2f : 1.0f;
+    if (ftag.NSET < 1) ftag.NSET = sc ? 25 : 50;
+    if (ftag.ELIM < 0) ftag.ELIM = sc ? 1.35f : 1.15f;
+    if (enrm.IHKL == 1) enrm.FACDF *= 2.0f;
+    if (!sc) {
+      console(free_fmt(" => The powder path (IPOW=1) is not available in this version"));
+      go_on = false;
+    }
+  }
+  if (go_on) {
+    std::vector<hkl_record> data;
+    if (!read_hkl(data_path, data)) return false;
+    if (data.empty()) {
+      set_error(lumbrix_error, lumbrix_error_message, "The reflection file ", data_path, " holds no reflection");
+      return false;
+    }
+    float s2max = 0;
+    for (const auto& r : data) s2max = std::max(s2max, stl2(r.h, r.k, r.l));
+    if (!(s2max > 0)) {
+      set_error(lumbrix_error, lumbrix_error_message, "The reflection file ", data_path, " holds only (0 0 0)");
+      return false;
+    }
+    enrm.DMIN = 0.5f / std::sqrt(s2max);
+    if (!xecref(job, s2max, static_cast<int>(data.size()) + 5000)) return false;
+    if (enrm.DSDM == 0 && enrm.DSFOU == 0) {
+      enrm.DSDM = enrm.DSFOU = enrm.DMIN;
+    } else if (enrm.DSDM == 0) {
+      enrm.DSDM = enrm.DSFOU;
+    } else if (enrm.DSFOU == 0) {
+      enrm.DSFOU = enrm.DMIN;
+    }
+    if (enrm.DSFOU < enrm.DMIN) enrm.DSFOU = enrm.DMIN;
+    if (enrm.DSDM < enrm.DMIN) enrm.DSDM = enrm.DMIN;
+    const float d = enrm.DSFOU;
+    if (!scala(d)) return false;
+    if (!enorm()) return false;
+    if (ftag.BINIT == 0) ftag.BINIT = 1.0f / static_cast<float>(ftag.NSET + 1);
+  }
+  return true;
+}
+
+namespace {
+
+// The run after the lock is taken; returns 0 or 1 and leaves the listing closed.
+int run_locked(const std::string& job, const std::tm& start) {
+  auto refuse = [&]() {
+    const std::string message(lumbrix_error_message.trimmed());
+    console(ffmt("(A)", " => " + message));
+    if (lpt_unit > 0) {
+      lpt(ffmt("(/,1X,78('*'),/,A,/,1X,78('*'))", " => " + message));
+      unit_close(lpt_unit);
+      lpt_unit = 0;
+    }
+    return 1;
+  };
+
+  // Everything is checked before anything is removed: the control file must
+  // read to the end of its namelist and the data file must exist.
+  reset_records();
+  lpt_unit = 0;
+  const std::string cdr_path = job_file(job, ".CDR");
+  if (!file_exists(cdr_path)) {
+    set_error(lumbrix_error, lumbrix_error_message, "The control file ", job, ".CDR does not exist");
+    return refuse();
+  }
+  if (!read_control(cdr_path)) return refuse();
+  const char* data_ext = powd.IPOW == 1 ? ".POW" : ".HKL";
+  const std::string data_path = job_file(job, data_ext);
+  if (!file_exists(data_path)) {
+    set_error(lumbrix_error, lumbrix_error_message, "The data file ", job, data_ext, " does not exist");
+    return refuse();
+  }
+
+  neteja(1, job);
+  reset_records();
+  const int lun = unit_find_free(10);
+  if (lun < 0 || !unit_open_file(lun, job + ".LPT", unit_status::replace, unit_action::write)) {
+    set_error(lumbrix_error, lumbrix_error_message, "Cannot create the listing ", job, ".LPT");
+    return refuse();
+  }
+  lpt_unit = lun;
+  lpt(ffmt("(1X,78('+'),/,12X,A)", " LUMBRIX:CRYSTAL STRUCTURE SOLUTION WITH S-FFT FROM XRD"));
+  lpt(ffmt("(13X,A)", "direct methods with the origin-free modulus sum function and S-FFT"));
+  lpt(ffmt("(33X,A,I2,A,I2,A,I4,A,I2,A,I2,A,I2)", "date is ", start.tm_mday, "-", start.tm_mon + 1, "-",
+           start.tm_year + 1900, " at ", start.tm_hour, ":", start.tm_min, ":", start.tm_sec));
+  lpt(ffmt("(1X,78('+'),/)"));
+
+  bool go_on = true;
+  if (!run_data_steps(job, go_on)) return refuse();
+  if (go_on) {
+    std::string s = ffmt("(78('-'),/,/,4X,A,A,/)", "PHASE REFINEMENT WITH THE ORIGIN-FREE ", "MODULUS SUM FUNCTION:");
+    s += ffmt("(3X,A,5X,A,5X,A,4X,A,4X,A,3X,A)", "SET", "CC", "R_INI", "R_END   NPKS NCYCLE NITER", "SEED",
+              "NEG.-RO CENDEV");
+    lpt(s);
+  }
+  const std::tm end = now_local();
+  lpt(ffmt("(/,78('+'),/,5X,A,I10,A,/,78('+'))", "END OF LUMBRIX -- elapsed time:",
+           static_cast<int>(clock_minutes(end) - clock_minutes(start)), "min."));
+  unit_close(lpt_unit);
+  lpt_unit = 0;
+  return 0;
+}
+
+}  // namespace
+
+int lumbrix_run(std::string job) {
+  if (job.empty()) {
+    console(" => Please enter the code of file (<CR>='LUMX'):");
+    unit_flush(unit_stdout);
+    std::string answer;
+    unit_read_line(unit_stdin, answer);
+    job = std::string(trim_both(answer));
+    if (job.empty()) job = "LUMX";
+  }
+  if (job.size() > 256) job.resize(256);
+  job = normal_path(job);
+  const std::tm start = now_local();
+
+  console(free_fmt(" " + std::string(53, '=')));
+  console(free_fmt(" LUMBRIX:CRYSTAL STRUCTURE SOLUTION WITH S-FFT FROM XRD "));
+  console(free_fmt("   direct methods with the origin-free modulus sum function"));
+  console(free_fmt(" " + std::string(53, '=')));
+  console(free_fmt("    "));
+
+  directory_lock lock = lock_directory();
+  if (!lock.held()) {
+    // Nothing is removed: the work files belong to the other run.
+    console(ffmt("(A)", " => Another Lumbrix run is working in this directory (" + std::string(lock_name) +
+                            " is locked); nothing was changed"));
+    wait_for_enter();
+    return 1;
+  }
+  const int status = run_locked(job, start);
+  neteja(2, job);
+  unlock_directory(lock);
+  wait_for_enter();
+  return status;
+}
+
+}  // namespace lumbrix

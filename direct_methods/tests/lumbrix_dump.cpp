@@ -1,0 +1,171 @@
+// Answers the oracle script: reads commands from standard input, one a line,
+// and prints what the script compares, one record a line.
+//   op TEXT              the operator: "rot r11..r33 trans t1 t2 t3" or "refused MESSAGE"
+//   cdr PATH             control file to its namelist: "gstar g1..g6 vol V nlat N" and "tlat x y z" lines, or "error"
+//   namelist PATH        the control file, then every namelist item: "item NAME VALUE", or "error MESSAGE"
+//   hkl h k l            with the last control file: "hkl s2 amult eps"
+//   fform OPTION S2 Z    "f VALUE"
+//   fprmt N              "grid N P Q" or "error"
+//   otrf P Q x...        the transform of x0r x0i x1r x1i ...: "X r i r i ..."
+//   centre NX NY NZ r... strong reflections "h k l E phase" in a row: "centre CENDEV x y z" and "phase" lines
+//   prepare JOB          the data steps on JOB (in the current folder): "state NAME VALUE" lines and
+//                        "e h k l E eps s2 F" for every record of E.TMP, "s h k l E" for ESORT.TMP, or "error"
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "base/fortran_format.h"
+#include "direct_methods/lumbrix_centre.h"
+#include "direct_methods/lumbrix_control.h"
+#include "direct_methods/lumbrix_geometry.h"
+#include "direct_methods/lumbrix_normalise.h"
+#include "direct_methods/lumbrix_reflections.h"
+#include "direct_methods/lumbrix_run.h"
+#include "direct_methods/lumbrix_scaling.h"
+#include "direct_methods/lumbrix_symmetry.h"
+#include "direct_methods/lumbrix_transforms.h"
+
+using namespace lumbrix;
+
+namespace {
+
+std::string f9(double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.9g", v);
+  return b;
+}
+
+void print_error() { std::cout << "error " << lumbrix_error_message.trimmed() << "\n"; }
+
+}  // namespace
+
+int main() {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    std::string rest;
+    std::getline(in, rest);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    if (cmd == "op") {
+      clear_error(lumbrix_error, lumbrix_error_message);
+      sca.NSYM = 0;
+      if (!symmat(rest, "input, line 1")) {
+        std::cout << "refused " << lumbrix_error_message.trimmed() << "\n";
+        continue;
+      }
+      std::cout << "rot";
+      for (const auto& row : sca.IROT[0])
+        for (int v : row) std::cout << " " << v;
+      std::cout << " trans";
+      for (float t : sca.TRANS[0]) std::cout << " " << f9(t);
+      std::cout << "\n";
+    } else if (cmd == "cdr" || cmd == "namelist") {
+      reset_records();
+      if (!open_cdr(rest) || !infile(1) || (cmd == "namelist" && !read_namelist())) {
+        print_error();
+        continue;
+      }
+      if (cmd == "cdr") {
+        std::cout << "gstar";
+        for (float g : sca.GSTAR) std::cout << " " << f9(g);
+        std::cout << " vol " << f9(cella.VOL) << " nlat " << xarxa.NLAT << " nsym " << sca.NSYM << " icent "
+                  << sca.ICENT << "\n";
+        for (int k = 0; k < xarxa.NLAT; ++k) {
+          const auto& t = xarxa.TLAT[static_cast<std::size_t>(k)];
+          std::cout << "tlat " << f9(t[0]) << " " << f9(t[1]) << " " << f9(t[2]) << "\n";
+        }
+      } else {
+        for (const auto& row : namelist_item_rows) {
+          const namelist_target t = namelist_item(row.name);
+          std::cout << "item " << row.name << " " << (t.i ? std::to_string(*t.i) : f9(*t.r)) << "\n";
+        }
+      }
+    } else if (cmd == "hkl") {
+      int h = 0, k = 0, l = 0;
+      std::istringstream(rest) >> h >> k >> l;
+      std::cout << "hkl " << f9(stl2(h, k, l)) << " " << amult(h, k, l) << " "
+                << f9(epslon(sca.ICENT, sca.NSYM, h, k, l)) << "\n";
+    } else if (cmd == "fform") {
+      int option = 0, z = 0;
+      float s2 = 0, f = 0;
+      std::istringstream(rest) >> option >> s2 >> z;
+      fform(1, s2, option, &z, &f);
+      std::cout << "f " << f9(f) << "\n";
+    } else if (cmd == "fprmt") {
+      int n = 0, p = 0, q = 0;
+      std::istringstream(rest) >> n;
+      if (fprmt(n, p, q))
+        std::cout << "grid " << n << " " << p << " " << q << "\n";
+      else
+        print_error();
+    } else if (cmd == "otrf") {
+      std::istringstream v(rest);
+      int p = 0, q = 0;
+      v >> p >> q;
+      std::vector<float> xr(static_cast<std::size_t>(4 * p * q)), xi(xr.size());
+      for (std::size_t k = 0; k < xr.size(); ++k) v >> xr[k] >> xi[k];
+      fill_sintab();
+      if (!otrf(p, q, xr.data(), xi.data())) {
+        std::cout << "error\n";
+        continue;
+      }
+      std::cout << "X";
+      for (std::size_t k = 0; k < xr.size(); ++k) std::cout << " " << f9(xr[k]) << " " << f9(xi[k]);
+      std::cout << "\n";
+    } else if (cmd == "centre") {
+      std::istringstream v(rest);
+      v >> srch.NX >> srch.NY >> srch.NZ;
+      eref = {};
+      int h, k, l, phi;
+      float e;
+      while (v >> h >> k >> l >> e >> phi) {
+        eref.IHR.push_back(static_cast<std::int16_t>(h));
+        eref.IKR.push_back(static_cast<std::int16_t>(k));
+        eref.ILR.push_back(static_cast<std::int16_t>(l));
+        eref.ER.push_back(e);
+        eref.IPHR.push_back(static_cast<std::int16_t>(phi));
+      }
+      ftag.NLARGE = static_cast<int>(eref.ER.size());
+      fill_sintab();
+      float cendev = 0;
+      centre(cendev);
+      std::cout << "centre " << f9(cendev) << " " << f9(centre_shift[0]) << " " << f9(centre_shift[1]) << " "
+                << f9(centre_shift[2]) << "\n";
+      for (auto ph : eref.IPHR) std::cout << "phase " << ph << "\n";
+    } else if (cmd == "prepare") {
+      reset_records();
+      bool go_on = true;
+      if (!run_data_steps(rest, go_on)) {
+        print_error();
+        continue;
+      }
+      std::cout << "state SK " << f9(sca.SK) << "\nstate BO " << f9(sca.BO) << "\nstate E2DM " << f9(enrm.E2DM)
+                << "\nstate NLARGE " << ftag.NLARGE << "\nstate NWEAK " << ftag.NWEAK << "\nstate NX " << srch.NX
+                << "\nstate NY " << srch.NY << "\nstate NZ " << srch.NZ << "\nstate DSDM " << f9(enrm.DSDM)
+                << "\nstate DSFOU " << f9(enrm.DSFOU) << "\nstate ICENT " << sca.ICENT << "\n";
+      for (int z = 0; z < 4; ++z) std::cout << "state zone" << z << " " << f9(enorm_last.zone[static_cast<std::size_t>(z)]) << "\n";
+      for (int p = 0; p < 8; ++p)
+        std::cout << "parity " << p << " " << f9(enorm_last.parity[static_cast<std::size_t>(p)]) << " "
+                  << enorm_last.parity_count[static_cast<std::size_t>(p)] << "\n";
+      for (std::size_t i = 0; i < scala_last.rat.size(); ++i)
+        std::cout << "shell " << f9(scala_last.smid2[i]) << " " << f9(scala_last.rat[i]) << " " << scala_last.nref[i]
+                  << "\n";
+      std::vector<e_record> e;
+      if (read_e_file("E.TMP", e))
+        for (const auto& r : e)
+          std::cout << "e " << r.h << " " << r.k << " " << r.l << " " << f9(r.e) << " " << f9(r.eps) << " " << f9(r.s2)
+                    << " " << f9(r.f) << "\n";
+      if (read_e_file("ESORT.TMP", e))
+        for (const auto& r : e) std::cout << "s " << r.h << " " << r.k << " " << r.l << " " << f9(r.e) << "\n";
+      std::cout << "counts " << xecref_last.read << " " << xecref_last.binned << " " << xecref_last.used << " "
+                << xecref_last.unique << " " << xecref_last.absent << " " << xecref_last.laue_class << " "
+                << xecref_last.unique_axis << "\n";
+    } else if (!cmd.empty()) {
+      std::cout << "unknown " << cmd << "\n";
+    }
+    std::cout.flush();
+  }
+  return 0;
+}

@@ -1,0 +1,657 @@
+#!/usr/bin/python3
+"""Checks Lumbrix's data steps against cctbx, gemmi, numpy and gfortran.
+
+    lumbrix_oracle.py DUMP MODE LUMBRIX
+
+DUMP is the lumbrix_dump program, LUMBRIX the program itself. MODE:
+  operators  every operator of cctbx's 530 settings (translations within the
+             cell, as a control file writes them) reads back to rt_mx r() and
+             t(); a table of refused forms
+  geometry   GSTAR against uc.d_star_sq and VOL against uc.volume() on random
+             triclinic cells; TLAT against g.ltr(), amult against
+             multiplicity(h, False) / 2 and epslon against g.epsilon(h) in
+             every setting the control file can express; fform = Z at s = 0,
+             near it1992 where a row is meant for its element, electron
+             factors near gemmi's Mott-Bethe; fprmt for N = 4..345
+  namelist   the namelist CONTROL against gfortran's NAMELIST read on a table
+             of inputs (values, and which inputs are refused)
+  reduction  LUMXASI.HKL holds one member of every measured orbit, LUMXEXT.HKL
+             the measured absences of g.is_sys_absent, the means are plain
+             means over map_to_asu groups, and every record lands in one file,
+             for the jobs of tools/make_lumbrix_jobs.py (all Laue classes,
+             a-, b- and c-unique monoclinic, hexagonal and cubic, and thpp)
+  normalise  a known B and scale come back (and near cctbx's wilson_plot); E
+             against amplitude_normalisations; <|E^2-1|> near 0.968 / 0.736;
+             epsilon as g.epsilon; the parity groups and the two sorts
+             recomputed with numpy
+  transforms otrf against numpy.fft on the 32 grid lengths: at rounding level
+             for 4, 8, 12, 24, 36, 40, 60, 72, 120, 180, within the whole-degree
+             bound for the others; centre on phase sets of random centric
+             structures moved to a grid point x0: CENDEV near 0, the phases
+             back at 0 / 180, and x0 less the shift found an allowed origin
+             shift (sgtbx's structure seminvariants) or, where the group has
+             inversion centres that no allowed shift relates, the step to one
+  run        the whole program: its listing parts, the files left behind and
+             the refusals that leave earlier results in place
+Exits non-zero and prints the first failures when anything disagrees.
+"""
+import fcntl
+import math
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import gemmi
+import numpy as np
+from cctbx import crystal, miller, sgtbx, uctbx
+from cctbx.array_family import flex
+from cctbx.eltbx import tiny_pse, xray_scattering
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import make_lumbrix_jobs as jobs  # noqa: E402
+
+DUMP, MODE, PROGRAM = sys.argv[1], sys.argv[2], sys.argv[3]
+failures = []
+
+
+def fail(msg):
+    failures.append(msg)
+
+
+def dump(commands, cwd=None):
+    out = subprocess.run([DUMP], input="\n".join(commands) + "\n", capture_output=True, text=True, cwd=cwd)
+    if out.returncode != 0:
+        raise RuntimeError("dump failed: " + out.stdout[-2000:] + out.stderr[-2000:])
+    return out.stdout.splitlines()
+
+
+def cdr_for(g, cell, content=" 6 4"):
+    latt = jobs.CENTRING[g.conventional_centring_type_symbol()]
+    if g.is_centric():
+        latt = -latt
+    lines = ["T", "CELL", " " + " ".join("%.6f" % p for p in cell), "LATT", " %d" % latt, "SYMM"]
+    lines += jobs.operator_lines(g)
+    lines += ["CONT", content, "&CONTROL /"]
+    return "\n".join(lines) + "\n"
+
+
+def cell_for(g):
+    """A cell that fits the group's metric (a general one reduced by symmetrisation)."""
+    uc = uctbx.unit_cell((7.1, 8.3, 9.7, 81, 97, 104))
+    return g.average_unit_cell(uc).parameters()
+
+
+# ---------------------------------------------------------------- operators
+def check_operators():
+    cmds, expected = [], []
+    n_settings = 0
+    for s in sgtbx.space_group_symbol_iterator():
+        n_settings += 1
+        g = sgtbx.space_group(s.hall())
+        for op in g.all_ops():
+            op = op.mod_positive()  # translations within the cell, as a control file writes them
+            cmds.append("op " + op.as_xyz().upper())
+            expected.append((s.universal_hermann_mauguin(), op))
+    if n_settings != 530:
+        fail("expected 530 settings, cctbx has %d" % n_settings)
+    out = dump(cmds)
+    for (name, op), line in zip(expected, out):
+        w = line.split()
+        if w[0] != "rot":
+            fail("%s %s refused: %s" % (name, op.as_xyz(), line))
+            continue
+        rot = [int(x) for x in w[1:10]]
+        t = [float(x) for x in w[11:14]]
+        if rot != list(op.r().num()) or any(abs(a - b) > 1e-6 for a, b in zip(t, op.t().as_double())):
+            fail("%s %s read as %s" % (name, op.as_xyz(), line))
+    refused = ["-x,y+1/2,-z", "X+0.5,Y,Z", "X,Y,Z,X", "X,Y", "X+1/23,Y,Z", "X,Y,Y", "x,Y,Z", "X,Y,Z+.5", "X*2,Y,Z"]
+    for text, line in zip(refused, dump(["op " + r for r in refused])):
+        if not line.startswith("refused") or "line 1" not in line:
+            fail("operator %r not refused with its line: %s" % (text, line))
+    print("operators: %d operators of %d settings" % (len(cmds), n_settings))
+
+
+# ---------------------------------------------------------------- geometry
+def check_geometry(tmp):
+    rnd = random.Random(5)
+    # GSTAR and VOL on triclinic cells.
+    for i in range(20):
+        cell = (rnd.uniform(3, 20), rnd.uniform(3, 20), rnd.uniform(3, 20), rnd.uniform(60, 120),
+                rnd.uniform(60, 120), rnd.uniform(60, 120))
+        try:
+            uc = uctbx.unit_cell(cell)
+        except Exception:
+            continue
+        path = os.path.join(tmp, "tri%d.CDR" % i)
+        open(path, "w").write(cdr_for(sgtbx.space_group("P 1"), cell))
+        hs = [(rnd.randint(-9, 9), rnd.randint(-9, 9), rnd.randint(-9, 9)) for _ in range(30)]
+        out = dump(["cdr " + path] + ["hkl %d %d %d" % h for h in hs])
+        w = out[0].split()
+        if w[0] != "gstar":
+            fail("triclinic cell %s: %s" % (cell, out[0]))
+            continue
+        vol = float(w[w.index("vol") + 1])
+        if abs(vol / uc.volume() - 1) > 2e-5:
+            fail("VOL %g, cctbx %g for %s" % (vol, uc.volume(), cell))
+        for h, line in zip(hs, out[-len(hs):]):
+            s2 = float(line.split()[1])
+            ref = 0.25 * uc.d_star_sq(h)
+            if abs(s2 - ref) > 2e-5 * max(ref, 0.01):
+                fail("(sin/l)^2 of %s in %s: %g, cctbx %g" % (h, cell, s2, ref))
+    # Lattice points, multiplicity and epsilon in every setting.
+    n_checked = 0
+    for s in sgtbx.space_group_symbol_iterator():
+        g = sgtbx.space_group(s.hall())
+        if g.conventional_centring_type_symbol() not in jobs.CENTRING:
+            continue
+        if g.is_centric() and not g.is_origin_centric():
+            continue
+        cell = cell_for(g)
+        uc = uctbx.unit_cell(cell)
+        path = os.path.join(tmp, "g.CDR")
+        open(path, "w").write(cdr_for(g, cell))
+        hs = set()
+        for h in range(-3, 4):
+            for k in range(-3, 4):
+                for l in range(-3, 4):
+                    if (h, k, l) != (0, 0, 0) and (h == 0 or k == 0 or l == 0 or abs(h) == abs(k) or rnd.random() < 0.1):
+                        hs.add((h, k, l))
+        hs = sorted(hs)
+        out = dump(["cdr " + path] + ["hkl %d %d %d" % h for h in hs])
+        if not out[0].startswith("gstar"):
+            fail("%s: %s" % (s.universal_hermann_mauguin(), out[0]))
+            continue
+        n_checked += 1
+        tl = [tuple(float(x) for x in l.split()[1:]) for l in out if l.startswith("tlat")]
+        ref = [tuple(float(x) for x in t.as_double()) for t in g.ltr()]
+        if len(tl) != len(ref) or any(min(max(abs(((a - b) + 0.5) % 1 - 0.5) for a, b in zip(t, r)) for r in ref) > 1e-5
+                                      for t in tl):
+            fail("%s: lattice points %s, cctbx %s" % (s.universal_hermann_mauguin(), tl, ref))
+        for h, line in zip(hs, out[-len(hs):]):
+            w = line.split()
+            m, eps = int(w[2]), float(w[3])
+            if 2 * m != g.multiplicity(h, False):
+                fail("%s %s: amult %d, cctbx multiplicity %d" % (s.universal_hermann_mauguin(), h, m,
+                                                                g.multiplicity(h, False)))
+            if eps != g.epsilon(h):
+                fail("%s %s: epsilon %g, cctbx %d" % (s.universal_hermann_mauguin(), h, eps, g.epsilon(h)))
+    # Scattering factors.
+    cmds = ["fform 0 0 %d" % z for z in range(1, 93)]
+    stols = [0.05 * i for i in range(13)]
+    for z in range(1, 93):
+        cmds += ["fform 0 %.6f %d" % (s * s, z) for s in stols]
+    out = [float(l.split()[1]) for l in dump(cmds)]
+    for z in range(1, 93):
+        if abs(out[z - 1] - z) > 1e-4 * z:
+            fail("fform Z=%d at s=0: %g" % (z, out[z - 1]))
+    devs = []
+    skip_rows = {1, 2, 3, 10, 11}  # rows 1, 2 and 9 serve H, He/Li and Ne/Na far off their fit
+    for z in range(1, 93):
+        if z in skip_rows:
+            continue
+        sym = tiny_pse.table(z).symbol()
+        try:
+            it = xray_scattering.it1992(sym, True).fetch()
+        except Exception:
+            continue
+        vals = out[92 + (z - 1) * len(stols): 92 + z * len(stols)]
+        for s, v in zip(stols, vals):
+            ref = it.at_stol(s)
+            devs.append(abs(v - ref) / ref)
+    devs = np.array(devs)
+    if np.median(devs) > 0.03 or devs.max() > 0.12:
+        fail("fform against it1992: median %.3f, max %.3f" % (np.median(devs), devs.max()))
+    # Electron factors for light elements against gemmi's Mott-Bethe of its X-ray factors.
+    for z, sym in ((6, "C"), (7, "N"), (8, "O")):
+        for s in (0.2, 0.25, 0.3):
+            e = float(dump(["fform 1 %.6f %d" % (s * s, z)])[0].split()[1])
+            fx = float(dump(["fform 0 %.6f %d" % (s * s, z)])[0].split()[1])
+            mott = 0.023934 * (z - fx) / (s * s)
+            if abs(e - mott) > 1e-4 * mott:
+                fail("electron factor of %s at %g: %g, Mott-Bethe %g" % (sym, s, e, mott))
+            ref = gemmi.Element(sym).c4322.calculate_sf(s * s)
+            if abs(e / ref - 1) > 0.1:
+                fail("electron factor of %s at s=%g: %g, gemmi %g" % (sym, s, e, ref))
+    # Grid lengths.
+    ns = list(range(4, 346))
+    for n, line in zip(ns, dump(["fprmt %d" % n for n in ns])):
+        w = line.split()
+        if w[0] != "grid":
+            fail("fprmt %d: %s" % (n, line))
+            continue
+        m, p, q = int(w[1]), int(w[2]), int(w[3])
+        if m != 4 * p * q or not (1 <= p <= 9 and 1 <= q <= 9) or abs(m - n) > 0.15 * n + 4:
+            fail("fprmt %d gives %d = 4 x %d x %d" % (n, m, p, q))
+    for line in dump(["fprmt 346", "fprmt 1"]):
+        if not line.startswith("error"):
+            fail("fprmt beyond the table not refused: " + line)
+    print("geometry: %d settings" % n_checked)
+
+
+# ---------------------------------------------------------------- namelist
+FORTRAN = """
+program nl
+  implicit none
+  integer :: IPOW=0, IHKL=0, IBFOU=0, ISK=1, IBO=1, NSHELL=5, IFFORM=0, NFREQ=0, ITEST=0, NCICLE=-1
+  integer :: NSET=-25, KARLE=0, IFOU=0, NITER=-1, IRVOUT=0, IPROJ=0, NMAP=1, METAL=0, MEDIUM=0, NCELL=-1
+  integer :: IDIST=0, IANG=0, ICONN=0, IFIRST=1, ILAST=0, IRODM=1, ICMIN=0, IPICUP=2, NFOCUS=0, IZEO=0
+  integer :: IPRIM=1, IDARR=-1, IPARI=1, ios
+  real :: DSDM=0.0, DSFOU=0.0, SK=0.0, BO=3.0, FACDF=2.0, ELIM=-1.35, ERATIO=-1.0, DELSF=0.0003, BINIT=0.0
+  real :: FKARLE=-1.0, DSMSK=0.25, CCTLV=0.0, ETRUNC=0.7, RVMIN=30.0, GRID=0.3333, EXFAC=-1.0, PEQ=0.3333
+  real :: SEPMIN=1.2, SEPMAX=1.75, ROCUTL=0.5, ROCUTH=15.0, BNDMIN=2.5, BNDMAX=3.4
+  real :: RMETMIN=0.0, RMETMAX=0.0, RMEDMIN=0.0, RMEDMAX=0.0, RLIGMIN=0.0, RLIGMAX=0.0
+  namelist /CONTROL/ IPOW, IHKL, DSDM, DSFOU, IBFOU, SK, ISK, BO, IBO, NSHELL, IFFORM, FACDF, ELIM, ERATIO, &
+    NFREQ, ITEST, NCICLE, DELSF, NSET, BINIT, KARLE, FKARLE, DSMSK, IFOU, CCTLV, NITER, ETRUNC, RVMIN, IRVOUT, &
+    IPROJ, NMAP, METAL, MEDIUM, GRID, NCELL, EXFAC, PEQ, IDIST, IANG, ICONN, SEPMIN, SEPMAX, IFIRST, ILAST, &
+    IRODM, ROCUTL, ROCUTH, ICMIN, IPICUP, NFOCUS, IZEO, BNDMIN, BNDMAX, IPRIM, IDARR, IPARI, RMETMIN, RMETMAX, &
+    RMEDMIN, RMEDMAX, RLIGMIN, RLIGMAX
+  open(10, file='nl.txt', status='old')
+  read(10, nml=CONTROL, iostat=ios)
+  if (ios /= 0) then
+    print '(A)', 'error'
+    stop
+  end if
+  print '(A,I0)', 'NSET ', NSET
+  print '(A,I0)', 'NITER ', NITER
+  print '(A,I0)', 'IHKL ', IHKL
+  print '(A,ES17.9)', 'ELIM ', ELIM
+  print '(A,ES17.9)', 'GRID ', GRID
+  print '(A,ES17.9)', 'DSFOU ', DSFOU
+  print '(A,ES17.9)', 'RLIGMAX ', RLIGMAX
+end program
+"""
+
+NAMELISTS = [
+    ("ok", "&CONTROL NSET=10, ELIM=1.4 /"),
+    ("ok", "&CONTROL\n nset = 7\n elim=2 /"),
+    ("ok", "&CONTROL NSET=3, ! three sets\n ELIM=1.5E0\n/"),
+    ("ok", "&CONTROL NSET=, ELIM=1.4 /"),
+    ("ok", "&CONTROL NSET=1*4 /"),
+    ("ok", "&CONTROL ELIM=.5D0, NSET=-2/"),
+    ("ok", "&CONTROL GRID=0.25 DSFOU=1 NITER=3 IHKL=1 RLIGMAX=-2.5e-3 /"),
+    ("ok", "&CONTROL NSET=4 &END"),
+    ("ok", "&CONTROL /"),
+    ("ok", "&CONTROL ELIM = +1.25 , NSET = +8 /"),
+    ("ok", "&CONTROL NSET=2, NSET=5 /"),
+    ("bad", "&CONTROL NSET=10 ELIMX=1 /"),
+    ("bad", "&CONTROL NSET=1.5 /"),
+    ("bad", "&CONTROL NSET=4 5 /"),
+    ("bad", "&CONTROL NSET=4"),
+    ("bad", "&CONTROL ELIM=abc /"),
+    ("bad", "&CONTROL NSET=2*4 /"),
+]
+
+
+def check_namelist(tmp):
+    src = os.path.join(tmp, "nl.f90")
+    exe = os.path.join(tmp, "nl")
+    open(src, "w").write(FORTRAN)
+    subprocess.run(["gfortran", "-o", exe, src], check=True)
+    head = "T\nCELL\n 5 5 5 90 90 90\nLATT\n 1\nSYMM\nX,Y,Z\nCONT\n 6 4\n"
+    for kind, text in NAMELISTS:
+        open(os.path.join(tmp, "nl.txt"), "w").write(text + "\n")
+        ref = subprocess.run([exe], capture_output=True, text=True, cwd=tmp).stdout.split("\n")
+        open(os.path.join(tmp, "N.CDR"), "w").write(head + text + "\n")
+        ours = dump(["namelist " + os.path.join(tmp, "N.CDR")])
+        fortran_ok = ref[0] != "error"
+        ours_ok = not ours[0].startswith("error")
+        if fortran_ok != ours_ok or fortran_ok != (kind == "ok"):
+            fail("namelist %r: gfortran %s, ours %s" % (text, "reads" if fortran_ok else "refuses", ours[0]))
+            continue
+        if not fortran_ok:
+            continue
+        values = dict(l.split()[1:3] for l in ours)
+        for line in ref:
+            if not line.strip():
+                continue
+            name, v = line.split()
+            if abs(float(values[name]) - float(v)) > 1e-6 * max(1, abs(float(v))):
+                fail("namelist %r: %s = %s, gfortran %s" % (text, name, values[name], v))
+    print("namelist: %d inputs" % len(NAMELISTS))
+
+
+# ---------------------------------------------------------------- reduction
+def read_out(path):
+    rows = []
+    for line in open(path):
+        if line.strip():
+            rows.append(((int(line[0:5]), int(line[5:10]), int(line[10:15])), float(line[15:27]), float(line[27:39])))
+    return rows
+
+
+def run_program(cwd, code):
+    return subprocess.run([PROGRAM, code], input="\n", capture_output=True, text=True, cwd=cwd)
+
+
+def check_reduction(tmp):
+    for name, params in jobs.JOBS.items():
+        d = os.path.join(tmp, name)
+        xs, f, recs = jobs.write_job(d, name, *params)
+        # The measurements as the file holds them (two decimals).
+        recs = [((int(w[0]), int(w[1]), int(w[2])), float(w[3]), float(w[4]))
+                for w in (line.split() for line in open(os.path.join(d, name.upper() + ".HKL")))]
+        g = xs.space_group()
+        run = run_program(d, name.upper())
+        asi = read_out(os.path.join(d, "LUMXASI.HKL"))
+        ext = read_out(os.path.join(d, "LUMXEXT.HKL"))
+        cs = xs.crystal_symmetry()
+
+        def to_asu(hs):
+            ms = miller.set(cs, flex.miller_index(hs), anomalous_flag=False).map_to_asu()
+            return [tuple(h) for h in ms.indices()]
+
+        measured = [h for h, F, s in recs]
+        asu_of = to_asu(measured)
+        groups = {}
+        for a, (h, F, s) in zip(asu_of, recs):
+            groups.setdefault(a, []).append((F, s))
+        asi_asu = to_asu([h for h, F, s in asi]) if asi else []
+        ext_asu = to_asu([h for h, F, s in ext]) if ext else []
+        if len(set(asi_asu)) != len(asi_asu):
+            fail("%s: LUMXASI.HKL holds an orbit twice" % name)
+        if len(set(ext_asu)) != len(ext_asu):
+            fail("%s: LUMXEXT.HKL holds an orbit twice" % name)
+        absent = {a for a in groups if g.is_sys_absent(a)}
+        present = set(groups) - absent
+        if set(asi_asu) != present:
+            fail("%s: LUMXASI.HKL misses %d and adds %d orbits" % (name, len(present - set(asi_asu)),
+                                                                 len(set(asi_asu) - present)))
+        if set(ext_asu) != absent:
+            fail("%s: LUMXEXT.HKL %d orbits, cctbx absent %d" % (name, len(set(ext_asu)), len(absent)))
+        for rows, asus in ((asi, asi_asu), (ext, ext_asu)):
+            for (h, F, s), a in zip(rows, asus):
+                fs = [x[0] for x in groups.get(a, [])]
+                ss = [x[1] for x in groups.get(a, [])]
+                if not fs or abs(F - np.mean(fs)) > 0.0051 + 1e-5 * F or abs(s - np.mean(ss)) > 0.0051 + 1e-5 * s:
+                    fail("%s %s: mean %.2f %.2f, expected %.3f %.3f" % (name, h, F, s, np.mean(fs) if fs else 0,
+                                                                        np.mean(ss) if ss else 0))
+                    break
+        used = sum(len(groups[a]) for a in set(asi_asu) | set(ext_asu))
+        if used != len(recs):
+            fail("%s: %d of %d records in the two files" % (name, used, len(recs)))
+        if run.returncode != 0:
+            fail("%s: the run ended with %d: %s" % (name, run.returncode, run.stdout[-400:]))
+    print("reduction: %d jobs" % len(jobs.JOBS))
+
+
+# ---------------------------------------------------------------- normalise
+def check_normalise(tmp):
+    for name in ("p21c", "p212121", "p1bar", "p21", "pbca", "p4", "thpp"):
+        params = jobs.JOBS[name]
+        d = os.path.join(tmp, name)
+        xs, f, recs = jobs.write_job(d, name, *params)
+        b_true, scale = params[3], params[4]
+        out = dump(["prepare " + name.upper()], cwd=d)
+        if out[0].startswith("error"):
+            fail("%s: %s" % (name, out[0]))
+            continue
+        state = {l.split()[1]: float(l.split()[2]) for l in out if l.startswith("state")}
+        if abs(state["BO"] - b_true) > 0.6:
+            fail("%s: BO %.3f, true %.2f" % (name, state["BO"], b_true))
+        if abs(state["SK"] / scale - 1) > 0.12:
+            fail("%s: SK %.3f, true %.2f" % (name, state["SK"], scale))
+        # cctbx's Wilson plot on the same amplitudes (unscaled).
+        from cctbx import statistics
+        f_obs = f.customized_copy(data=f.data() / scale).set_observation_type_xray_amplitude()
+        f_obs.setup_binner(n_bins=10)
+        content = xs.unit_cell_content()
+        asu_contents = {k: v / xs.space_group().order_z() for k, v in content.items()}
+        wb = statistics.wilson_plot(f_obs, asu_contents).wilson_b
+        if abs(state["BO"] - wb) > 1.0:
+            fail("%s: BO %.3f, cctbx wilson_b %.3f" % (name, state["BO"], wb))
+        g = xs.space_group()
+        e_rows = [l.split() for l in out if l.startswith("e ")]
+        hs = [tuple(int(x) for x in w[1:4]) for w in e_rows]
+        es = np.array([float(w[4]) for w in e_rows], dtype=np.float32)
+        eps = [float(w[5]) for w in e_rows]
+        for h, e in zip(hs, eps):
+            if e != g.epsilon(h):
+                fail("%s %s: epsilon %g, cctbx %d" % (name, h, e, g.epsilon(h)))
+                break
+        # E against cctbx's normalisation of the same F (after the same scale).
+        fo = miller.array(miller.set(xs.crystal_symmetry(), flex.miller_index(hs), anomalous_flag=False),
+                          data=flex.double([float(w[7]) for w in e_rows]) / state["SK"])
+        fo.set_observation_type_xray_amplitude()
+        fo.setup_binner(n_bins=10)
+        wp = statistics.wilson_plot(fo, asu_contents)
+        norm = fo.amplitude_normalisations(asu_contents, wp).data()
+        e_ref = np.array(fo.data() / norm)
+        corr = np.corrcoef(es, e_ref)[0, 1]
+        ok = e_ref > 0
+        ratio = np.median(es[ok] / e_ref[ok])
+        if corr < 0.97 or abs(ratio - 1) > 0.12:
+            fail("%s: E against amplitude_normalisations: correlation %.3f, median ratio %.3f" % (name, corr, ratio))
+        # The zone means over the operators' images, recomputed.
+        rots = [np.array(op.r().num()).reshape(3, 3) for op in g.smx()]
+        zs, zc = np.zeros(4), np.zeros(4)
+        for h, e in zip(hs, es):
+            dev = abs(float(e) ** 2 - 1)
+            for rm in rots:
+                m = np.array(h) @ rm
+                for z, hit in enumerate((m[2] == 0, m[0] == 0, m[1] == 0, np.all(m != 0))):
+                    if hit:
+                        zs[z] += dev
+                        zc[z] += 1
+        for z in range(4):
+            want = zs[z] / zc[z] if zc[z] else 0.0
+            if abs(state["zone%d" % z] - want) > 1e-4 * max(1.0, want):
+                fail("%s: zone %d mean |E^2-1| %.5f, numpy %.5f" % (name, z, state["zone%d" % z], want))
+        zone_rest = state["zone3"]
+        expect = 0.968 if g.is_centric() else 0.736
+        if abs(zone_rest - expect) > 0.12:
+            fail("%s: <|E^2-1|> %.3f, expected near %.3f" % (name, zone_rest, expect))
+        # Parity groups recomputed.
+        s2 = np.array([float(w[6]) for w in e_rows], dtype=np.float32)
+        dsdm = state["DSDM"]
+        inside = s2 <= np.float32(1.0) / (np.float32(4.0) * np.float32(dsdm) * np.float32(dsdm))
+        e2dm = np.mean(es[inside] ** 2)
+        if abs(e2dm / state["E2DM"] - 1) > 1e-4:
+            fail("%s: E2DM %.6f, numpy %.6f" % (name, state["E2DM"], e2dm))
+        par = {int(l.split()[1]): (float(l.split()[2]), int(l.split()[3])) for l in out if l.startswith("parity")}
+        pidx = np.array([abs(h[0]) % 2 + 2 * (abs(h[1]) % 2) + 4 * (abs(h[2]) % 2) for h in hs])
+        for p in range(8):
+            sel = inside & (pidx == p)
+            if sel.sum() != par[p][1]:
+                fail("%s parity %d: count %d, numpy %d" % (name, p, par[p][1], sel.sum()))
+            elif sel.sum() and abs(np.mean(es[sel] ** 2) / e2dm - par[p][0]) > 1e-4:
+                fail("%s parity %d: %.5f, numpy %.5f" % (name, p, par[p][0], np.mean(es[sel] ** 2) / e2dm))
+        # The two sorts.
+        s_rows = [l.split() for l in out if l.startswith("s ")]
+        nl, nw = int(state["NLARGE"]), int(state["NWEAK"])
+        if len(s_rows) != nl + nw:
+            fail("%s: ESORT.TMP %d records, NLARGE+NWEAK %d" % (name, len(s_rows), nl + nw))
+            continue
+        order = np.nonzero(inside)[0]
+        en = (es / np.sqrt(state["E2DM"])).astype(np.float32)
+        strong_cls = np.clip(701 - np.floor(100 * en[order] + 0.5), 1, 700)
+        strong_ref = order[np.argsort(strong_cls, kind="stable")][:nl]
+        weak_cls = np.clip(np.floor(1000 * en[order] + 0.5) + 1, 1, 1800)
+        weak_all = order[np.argsort(weak_cls, kind="stable")]
+        taken = set(strong_ref.tolist())
+        weak_ref = [j for j in weak_all if j not in taken][:nw]
+        got = [tuple(int(x) for x in w[1:4]) for w in s_rows]
+        if got != [hs[j] for j in strong_ref] + [hs[j] for j in weak_ref]:
+            fail("%s: the strong and weak lists differ from the numpy sorts" % name)
+        if nl != int(np.sum(en[order] >= np.float32(1.35))):
+            fail("%s: NLARGE %d, numpy %d" % (name, nl, int(np.sum(en[order] >= 1.35))))
+    print("normalise: done")
+
+
+# ---------------------------------------------------------------- transforms
+GRID_LENGTHS = [4, 8, 12, 16, 24, 32, 36, 40, 48, 60, 64, 72, 80, 84, 96, 100, 112, 120, 128, 140, 144, 160, 168,
+                180, 192, 196, 216, 224, 252, 256, 288, 324]
+EXACT = {4, 8, 12, 24, 36, 40, 60, 72, 120, 180}
+
+
+def check_transforms(tmp):
+    rnd = np.random.default_rng(3)
+    cmds, cases = [], []
+    for n in GRID_LENGTHS:
+        out = dump(["fprmt %d" % n])[0].split()
+        p, q = int(out[2]), int(out[3])
+        if int(out[1]) != n:
+            fail("%d is not a grid length" % n)
+        x = (rnd.standard_normal(n) + 1j * rnd.standard_normal(n)).astype(np.complex64)
+        cmds.append("otrf %d %d " % (p, q) + " ".join("%.9g %.9g" % (v.real, v.imag) for v in x))
+        cases.append((n, x))
+    if len(GRID_LENGTHS) != 32:
+        fail("32 grid lengths expected")
+    for (n, x), line in zip(cases, dump(cmds)):
+        w = line.split()
+        got = np.array([float(w[1 + 2 * k]) + 1j * float(w[2 + 2 * k]) for k in range(n)])
+        ref = np.fft.fft(x.astype(np.complex128))
+        err = np.max(np.abs(got - ref))
+        scale = np.sum(np.abs(x))
+        bound = 3e-6 * scale if n in EXACT else 2 * 0.5 * math.pi / 180 * scale
+        if err > bound:
+            fail("otrf N=%d: error %.3g, bound %.3g" % (n, err, bound))
+        if n not in EXACT and err < 1e-5 * scale:
+            fail("otrf N=%d: exact although its angles are not whole degrees" % n)
+    # centre: random centric structures, origin moved to x0.
+    from cctbx.development import random_structure
+    n_sets = 0
+    other_centres = []
+    for sg, seed in (("P -1", 1), ("P 1 21/c 1", 2), ("C 1 2/c 1", 3), ("P b c a", 4), ("P -3", 5), ("I 41/a :2", 6),
+                     ("P 4/m m m", 7), ("F m -3 m", 8)):
+        random.seed(seed)
+        flex.set_random_seed(seed)
+        sgi = sgtbx.space_group_info(sg)
+        xs = random_structure.xray_structure(space_group_info=sgi, elements=["C"] * 6, volume_per_atom=20,
+                                             general_positions_only=True)
+        f = xs.structure_factors(d_min=1.2, algorithm="direct").f_calc()
+        strong = sorted(zip(f.indices(), f.data()), key=lambda t: -abs(t[1]))[:60]
+        nx, ny, nz = [4 * max(1, int(round(p / 1.33))) for p in xs.unit_cell().parameters()[:3]]
+        rr = random.Random(seed)
+        x0 = (rr.randrange(nx) / nx, rr.randrange(ny) / ny, rr.randrange(nz) / nz)
+        parts = []
+        for h, F in strong:
+            phi = 0 if F.real >= 0 else 180
+            t = int(math.floor(360 * (h[0] * x0[0] + h[1] * x0[1] + h[2] * x0[2]) + 0.5))
+            parts.append("%d %d %d %.4f %d" % (h + (abs(F) / 10, (phi + t) % 360)))
+        out = dump(["centre %d %d %d " % (nx, ny, nz) + " ".join(parts)])
+        w = out[0].split()
+        cendev, shift = float(w[1]), tuple(float(v) for v in w[2:5])
+        if cendev > 0.05:
+            fail("centre %s: CENDEV %.4f for a centrosymmetric set" % (sg, cendev))
+        d = tuple(a - b for a, b in zip(x0, shift))
+        if not sgi.is_allowed_origin_shift(d, 1e-4):
+            # The search knows no symmetry: it may also stop at another
+            # inversion centre of the structure (2 d = t of an operator -1, t),
+            # which is no allowed origin shift in groups such as P-3 or C2/c.
+            centres = [op.t().as_double() for op in sgi.group().all_ops() if op.r().num() == (-1, 0, 0, 0, -1, 0, 0, 0, -1)]
+            if not any(all(abs(((2 * a - b) + 0.5) % 1 - 0.5) < 1e-4 for a, b in zip(d, t)) for t in centres):
+                fail("centre %s: x0 %s, shift %s: %s is neither an allowed origin shift nor between inversion centres"
+                     % (sg, x0, shift, d))
+            else:
+                other_centres.append(sg)
+        for (h, F), line in zip(strong, out[1:]):
+            ph = int(line.split()[1])
+            want = 0 if F.real >= 0 else 180
+            t = 360 * sum(a * b for a, b in zip(h, d))
+            want = int(round(want - t)) % 360
+            want = 0 if min(want, 360 - want) < 90 else 180
+            if ph != want:
+                fail("centre %s %s: phase %d, expected %d" % (sg, tuple(h), ph, want))
+                break
+        n_sets += 1
+    print("transforms: %d lengths, %d phase sets; centre stopped at another inversion centre in: %s"
+          % (len(GRID_LENGTHS), n_sets, ", ".join(other_centres) or "none"))
+
+
+# ---------------------------------------------------------------- run
+def check_run(tmp):
+    d = os.path.join(tmp, "run")
+    jobs.write_job(d, "p21c", *jobs.JOBS["p21c"])
+    r = run_program(d, "P21C")
+    lpt = open(os.path.join(d, "P21C.LPT")).read()
+    for part in ("CRYSTAL DATA:", "SYMMETRY OPERATIONS:", "DATA SCALING:", "DATA NORMALIZATION:",
+                 "PHASE REFINEMENT DETAILS:", "PHASE REFINEMENT WITH THE ORIGIN-FREE MODULUS SUM FUNCTION:",
+                 "END OF LUMBRIX -- elapsed time:"):
+        if part not in lpt:
+            fail("run: the listing lacks %r" % part)
+    if r.returncode != 0 or " => Press <CR> to finish ... " not in r.stdout:
+        fail("run: ended %d: %s" % (r.returncode, r.stdout[-300:]))
+    left = set(os.listdir(d))
+    for f in ("E.TMP", "ESORT.TMP", "LUMBRIX.LCK"):
+        if f in left:
+            fail("run: %s left behind" % f)
+    for f in ("LUMXASI.HKL", "LUMXEXT.HKL", "P21C.LPT"):
+        if f not in left:
+            fail("run: %s missing" % f)
+    # Refusals keep the earlier results.
+    cdr = open(os.path.join(d, "P21C.CDR")).read()
+    cases = [
+        ("no cell", cdr.replace("CELL\n", "XELL\n"), None, "gives no cell"),
+        ("lower case", cdr.replace("X,Y,Z", "x,y,z"), None, "P21C.CDR, line 7"),
+        ("no data", cdr, "remove", "P21C.HKL does not exist"),
+        ("bad namelist", cdr.replace("&CONTROL /", "&CONTROL NSETS=3 /"), None, "NSETS"),
+    ]
+    hkl = open(os.path.join(d, "P21C.HKL")).read()
+    for label, text, action, message in cases:
+        open(os.path.join(d, "P21C.CDR"), "w").write(text)
+        if action == "remove":
+            os.remove(os.path.join(d, "P21C.HKL"))
+        r = run_program(d, "P21C")
+        if r.returncode == 0 or message not in r.stdout:
+            fail("run, %s: not refused with %r: %s" % (label, message, r.stdout[-300:]))
+        if open(os.path.join(d, "P21C.LPT")).read() != lpt:
+            fail("run, %s: the earlier listing was changed" % label)
+        open(os.path.join(d, "P21C.HKL"), "w").write(hkl)
+    open(os.path.join(d, "P21C.CDR"), "w").write(cdr)
+    # Data beyond 0.54 A and an empty file are refused with a message.
+    open(os.path.join(d, "P21C.HKL"), "w").write(hkl + "  20   0   0  10.0 1.0\n")
+    r = run_program(d, "P21C")
+    if r.returncode == 0 or "0.54" not in r.stdout:
+        fail("run: data beyond 0.54 A not refused: " + r.stdout[-300:])
+    open(os.path.join(d, "P21C.HKL"), "w").write("")
+    r = run_program(d, "P21C")
+    if r.returncode == 0 or "no reflection" not in r.stdout:
+        fail("run: an empty .HKL not refused: " + r.stdout[-300:])
+    # A second run while the first holds the directory.
+    open(os.path.join(d, "P21C.HKL"), "w").write(hkl)
+    open(os.path.join(d, "E.TMP"), "w").write("first run")
+    with open(os.path.join(d, "LUMBRIX.LCK"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        r = run_program(d, "P21C")
+    if r.returncode == 0 or "Another Lumbrix run" not in r.stdout:
+        fail("run: a second run was not refused: " + r.stdout[-300:])
+    if open(os.path.join(d, "E.TMP")).read() != "first run":
+        fail("run: the second run touched the first run's work files")
+    print("run: done")
+
+
+def main():
+    tmp = tempfile.mkdtemp(prefix="lumbrix_oracle_")
+    try:
+        if MODE == "operators":
+            check_operators()
+        elif MODE == "geometry":
+            check_geometry(tmp)
+        elif MODE == "namelist":
+            check_namelist(tmp)
+        elif MODE == "reduction":
+            check_reduction(tmp)
+        elif MODE == "normalise":
+            check_normalise(tmp)
+        elif MODE == "transforms":
+            check_transforms(tmp)
+        elif MODE == "run":
+            check_run(tmp)
+        else:
+            sys.exit("unknown mode " + MODE)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    if failures:
+        print("%d failures:" % len(failures))
+        for f in failures[:40]:
+            print("  " + f)
+        sys.exit(1)
+    print("all checks passed")
+
+
+if __name__ == "__main__":
+    main()

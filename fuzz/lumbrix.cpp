@@ -1,0 +1,35 @@
+// Fuzz target: Lumbrix's control file (the reader to the namelist, the
+// namelist, two MODE or MASK blocks) and its reflection files (first line
+// "cdr", "hkl" or "asu").
+#include <string>
+
+#include "base/paths.h"
+#include "base/units.h"
+#include "direct_methods/lumbrix_control.h"
+#include "direct_methods/lumbrix_model.h"
+#include "direct_methods/lumbrix_reflections.h"
+#include "direct_methods/lumbrix_scaling.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace lumbrix;
+  std::string_view text = fuzz::as_text(data, size);
+  const std::string_view kind = fuzz::first_line(text);
+  if (kind == "cdr") {
+    reset_records();
+    cdr.name = "FUZZ.CDR";
+    cdr.lines = split_lines(text);
+    cdr.next = 0;
+    if (infile(1) && read_namelist() && model()) (void)model();
+    cdr = {};
+  } else if (kind == "hkl") {
+    const std::string file = fuzz::write_file(fuzz::scratch() / "FUZZ.HKL", text);
+    std::vector<hkl_record> recs;
+    (void)read_hkl(file, recs);
+  } else if (kind == "asu") {
+    const std::string file = fuzz::write_file(fuzz::scratch() / "ASU.HKL", text);
+    std::vector<asu_line> lines;
+    (void)read_asu_file(file, lines);
+  }
+  return 0;
+}

@@ -1,0 +1,187 @@
+// The driver of Seraphy: banner, the wait for RETURN, the four files of the
+// working folder, the problems of the input with their second pass, the end.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "indexing/zones/seraphy.h"
+
+namespace seraphy {
+
+namespace fs = std::filesystem;
+
+void anito2(seraphy_state& st, int& lattices_given, int& NR, int& /*NSOLMX*/, float& /*WMOL*/, float& /*DOBS*/,
+            float& PRNTMR, float& PRNTLN, int& NTST, int& /*pass*/) {
+  // The ranking, the symmetry tests and the final report follow the accepted
+  // lattices in a later build; until then the pass ends without its report.
+  (void)lattice_stage(st, lattices_given, NR, PRNTMR, PRNTLN, NTST);
+}
+
+std::vector<std::string> banner() {
+  auto box = [](std::string content) {
+    content.resize(58, ' ');
+    return " **" + content + "**";
+  };
+  auto centred = [&](const std::string& s) {
+    const std::size_t left = (58 - s.size()) / 2;
+    return box(std::string(left, ' ') + s);
+  };
+  const std::string stars = " " + std::string(62, '*');
+  return {stars,
+          box(""),
+          centred("Program Seraphy - version 15"),
+          box(""),
+          box(" This version gives very little ouput on the screen."),
+          box(" The ouput is only meant to let you know that the program"),
+          box(" is working, and give some indication what it is doing."),
+          box(""),
+          box(" The results are written in the output files !!"),
+          box(""),
+          box("   ==> Input file name       = \"SERAPHY_INP.DAT\""),
+          box("   ==> Condensed output file = \"SERAPHY_SUM.LST\""),
+          box("   ==> Output file name      = \"SERAPHY_OUT.LST\""),
+          box(""),
+          stars};
+}
+
+std::string find_case_insensitive(const std::string& dir, const std::string& name) {
+  std::error_code ec;
+  const fs::path exact = fs::path(dir) / name;
+  if (fs::is_regular_file(exact, ec)) return exact.string();
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string want = lower(name);
+  std::vector<std::string> found;
+  for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && lower(it->path().filename().string()) == want) found.push_back(it->path().string());
+  if (found.empty()) return {};
+  std::sort(found.begin(), found.end());  // the same choice every time when several spellings exist
+  return found.front();
+}
+
+namespace {
+
+struct listing_files {
+  std::FILE* doc = nullptr;
+  std::FILE* out = nullptr;
+  std::FILE* sum = nullptr;
+  ~listing_files() {
+    for (std::FILE* f : {doc, out, sum})
+      if (f) std::fclose(f);
+  }
+  void flush(seraphy_state& st) {
+    auto move = [](std::FILE* f, std::string& s) {
+      if (f && !s.empty()) {
+        std::fwrite(s.data(), 1, s.size(), f);
+        std::fflush(f);
+      }
+      s.clear();
+    };
+    move(doc, st.doc);
+    move(out, st.out);
+    move(sum, st.sum);
+  }
+};
+
+bool wait(seraphy_state& st) { return st.wait_return ? st.wait_return() : true; }
+
+}  // namespace
+
+int seraphy_program(seraphy_state& st, const std::string& dir) {
+  for (const std::string& l : banner()) mess(st, l, 63);
+  mess(st, "");
+  mess(st, "");
+  mess(st, " Please press RETURN or ENTER when you have read these messages");
+  if (!wait(st)) return 0;
+  auto& L = st.lines;
+  L.doc_unit = 14;
+  L.input_unit = 15;
+  L.listing_unit = 16;
+  L.screen_unit = 6;
+  st.consts.summary_unit = 66;
+  // The input, whatever the letter case of its name.
+  const std::string input = find_case_insensitive(dir, "SERAPHY_INP.DAT");
+  std::ifstream in;
+  if (!input.empty()) in.open(input, std::ios::binary);
+  if (input.empty() || !in) {
+    mess(st, " ERROR. DOES THIS FILE EXIST ?? ");
+    mess(st, "");
+    mess(st, " CHECK SPELLING!! (EXTENSION !!)    PROGRAM STOPS");
+    wait(st);
+    return 1;
+  }
+  st.cards.clear();
+  for (std::string line; std::getline(in, line);) st.cards.push_back(line);
+  st.next_card = 0;
+  listing_files files;
+  const fs::path d(dir.empty() ? "." : dir);
+  files.sum = std::fopen((d / "SERAPHY_SUM.LST").string().c_str(), "wb");
+  if (!files.sum) {
+    mess(st, " ERROR. SOMETHING WRONG WITH YOUR OUTPUT FILE.");
+    mess(st, " PROGRAM STOPS");
+    wait(st);
+    return 1;
+  }
+  files.doc = std::fopen((d / "SERAPHY_DOC.LST").string().c_str(), "wb");
+  files.out = std::fopen((d / "SERAPHY_OUT.LST").string().c_str(), "wb");
+  st.evaln.eval_range = 4;
+  int zones_capacity = zone_rows;
+
+  int NZ1 = 0, NZ2 = 0, NR = 0, NSOLMX = 0, NTST = 0, pass = 0, lattices_given = 0;
+  float WMOL = 0, DOBS = 0, PRNTMR = 0, PRNTLN = 0;
+  while (!st.stopped) {
+    pass = 0;
+    for (float& v : st.temres.roster_store) v = 0;
+    const bool ready = reader(st, NZ1, NZ2, NR, NSOLMX, WMOL, DOBS, PRNTMR, PRNTLN, NTST);
+    files.flush(st);
+    if (!ready) break;
+    if (L.n_lines < 11) continue;
+    for (;;) {
+      lattices_given = 1;
+      if (NR == 0) {
+        ++pass;
+        lattices_given = 0;
+        aaito1(st, NZ1, NZ2, NR, zones_capacity, NTST, pass);
+        if (st.temres.n_combos == 0) {
+          mess(st, "");
+          mess(st, "");
+          mess(st, " THE PROGRAM COULD NOT FIND A COMBINATION OF ZONES");
+          mess(st, "");
+          mess(st, " END OF PROGRAM");
+          mess(st, "");
+          const std::string text = ffmt("(3/,' THE PROGRAM COULD NOT FIND A COMBINATION OF ZONES ',2/,' END OF PROGRAM ')");
+          put(st, unit::out, text);
+          put(st, unit::sum, text);
+          st.stopped = true;
+          break;
+        }
+      }
+      anito2(st, lattices_given, NR, NSOLMX, WMOL, DOBS, PRNTMR, PRNTLN, NTST, pass);
+      files.flush(st);
+      if (pass != 1) break;
+      NR = 0;
+    }
+    files.flush(st);
+  }
+  files.flush(st);
+  wait(st);
+  return 0;
+}
+
+int seraphy_run(const std::string& dir, bool show_lines, int threads) {
+  auto st = std::make_unique<seraphy_state>();
+  st->threads = threads;
+  if (show_lines) st->screen = [](std::string_view l) { std::cout << l << '\n'; };
+  st->wait_return = [] { return true; };
+  const int rc = seraphy_program(*st, dir);
+  std::cout.flush();
+  return rc;
+}
+
+}  // namespace seraphy

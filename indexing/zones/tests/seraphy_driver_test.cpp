@@ -1,0 +1,122 @@
+// The program in its window on the scripted model: title and place, the
+// banner, the two RETURN waits, one empty line per card, the end texts, the
+// input found whatever its letter case, and the files when the input is missing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "indexing/zones/seraphy_window.h"
+#include "indexing/zones/tests/seraphy_test_util.h"
+#include "kit/gui/realwin.h"
+#include "kit/gui/script.h"
+
+using namespace seraphy;
+using namespace seraphy::testing;
+namespace fs = std::filesystem;
+namespace rw = kit::rw;
+namespace gui = kit::gui;
+
+namespace {
+
+class seraphy_window : public ::testing::Test {
+ protected:
+  kit::model::script s;
+  fs::path dir;
+  void SetUp() override {
+    rw::reset();
+    dir = fs::temp_directory_path() / ("seraphy_window_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    rw::reset();
+    fs::remove_all(dir);
+  }
+  void write_input(const std::string& name, const std::vector<std::string>& cards) {
+    std::ofstream f(dir / name);
+    for (auto& c : cards) f << c << "\n";
+  }
+};
+
+TEST_F(seraphy_window, banner_waits_and_end_of_a_run) {
+  const peak_list p = find_list("tP_2_exact");
+  auto cards = problem("TETRAGONAL", "", "", p.tth);
+  cards.emplace_back("END");
+  write_input("SERAPHY_INP.DAT", cards);
+  std::vector<std::string> at_first_wait;
+  s.then([&] { at_first_wait = rw::scroll_lines(0); }).type_line(0, "").type_line(0, "");
+  EXPECT_EQ(seraphy_window_main(dir.string(), 1), 0);
+  EXPECT_TRUE(s.done());  // exactly two reads: a third would have stopped the script
+  const gui::window_rec* w = gui::window(0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->spec.title, "Seraphy");
+  EXPECT_EQ(w->spec.x, 320);  // 0.2 and 0.05 of the model's 1600 x 1200 screen, 0.6 by 0.45
+  EXPECT_EQ(w->spec.y, 60);
+  EXPECT_EQ(w->spec.width, 960);
+  EXPECT_EQ(w->spec.height, 540);
+  ASSERT_EQ(at_first_wait.size(), 18u);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(at_first_wait[static_cast<std::size_t>(i)].size(), 63u) << i;
+  EXPECT_EQ(at_first_wait[0], " " + std::string(62, '*'));
+  EXPECT_EQ(at_first_wait[2], " **               Program Seraphy - version 15               **");
+  EXPECT_EQ(at_first_wait[10], " **   ==> Input file name       = \"SERAPHY_INP.DAT\"          **");
+  EXPECT_EQ(at_first_wait[17], " Please press RETURN or ENTER when you have read these messages");
+  const auto lines = rw::scroll_lines(0);
+  EXPECT_EQ(lines.back(), " END OF INPUT,  NORMAL END OF PROGRAM");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " NAME OF THE PROBLEM:"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " ZONES AFTER EVALUATION AND REFINEMENT ON TWOTHETA"), lines.end());
+  // The three listings, and every card on the DOC listing.
+  EXPECT_TRUE(fs::exists(dir / "SERAPHY_SUM.LST"));
+  EXPECT_TRUE(fs::exists(dir / "SERAPHY_OUT.LST"));
+  std::ifstream doc(dir / "SERAPHY_DOC.LST");
+  const std::string d((std::istreambuf_iterator<char>(doc)), std::istreambuf_iterator<char>());
+  int numbered = 0;
+  for (std::size_t at = d.find("\n\n"); at != std::string::npos; at = d.find("\n\n", at + 1)) ++numbered;
+  EXPECT_GE(numbered, static_cast<int>(cards.size()));
+}
+
+TEST_F(seraphy_window, one_empty_screen_line_per_card) {
+  write_input("SERAPHY_INP.DAT", {"A TITLE", "END"});
+  s.type_line(0, "").type_line(0, "");
+  EXPECT_EQ(seraphy_window_main(dir.string(), 1), 0);
+  const auto lines = rw::scroll_lines(0);
+  // After the banner block: card 1 (empty line, title lines), card 2 (empty line, the end texts).
+  const std::vector<std::string> tail(lines.begin() + 18, lines.end());
+  const std::vector<std::string> want = {"", " NAME OF THE PROBLEM:", " A TITLE", "", " " + std::string(60, '-'),
+                                         "", "", " END OF INPUT,  NORMAL END OF PROGRAM"};
+  EXPECT_EQ(tail, want);
+}
+
+TEST_F(seraphy_window, the_input_is_found_whatever_its_letter_case) {
+  write_input("seraphy_inp.dat", {"LOWER CASE NAME"});
+  s.type_line(0, "").type_line(0, "");
+  EXPECT_EQ(seraphy_window_main(dir.string(), 1), 0);
+  const auto lines = rw::scroll_lines(0);
+  EXPECT_EQ(lines.back(), " OF THE INPUT ???");
+  EXPECT_TRUE(fs::exists(dir / "SERAPHY_OUT.LST"));  // the listings keep their names
+  std::ifstream out(dir / "SERAPHY_OUT.LST");
+  const std::string o((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  EXPECT_NE(o.find(" UNEXPECTED END OF INPUT, PROGRAM STOPS"), std::string::npos);
+}
+
+TEST_F(seraphy_window, a_missing_input_gives_three_lines_and_no_listing) {
+  s.type_line(0, "").type_line(0, "");
+  EXPECT_EQ(seraphy_window_main(dir.string(), 1), 1);
+  EXPECT_TRUE(s.done());
+  const auto lines = rw::scroll_lines(0);
+  const std::vector<std::string> tail(lines.end() - 3, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{" ERROR. DOES THIS FILE EXIST ??", "",
+                                            " CHECK SPELLING!! (EXTENSION !!)    PROGRAM STOPS"}));
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(seraphy_window, closing_the_window_at_the_first_wait_ends_the_program) {
+  write_input("SERAPHY_INP.DAT", {"TITLE", "END"});
+  s.close(0);
+  EXPECT_EQ(seraphy_window_main(dir.string(), 1), 0);
+  EXPECT_TRUE(fs::is_empty(dir) || !fs::exists(dir / "SERAPHY_OUT.LST"));
+}
+
+}  // namespace
