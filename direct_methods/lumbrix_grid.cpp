@@ -4,6 +4,7 @@
 // sum x exp(-i ...) = conj(sum conj(x) exp(+i ...)).
 #include "direct_methods/lumbrix_grid.h"
 
+#include "direct_methods/lumbrix_geometry.h"
 #include "numerics/fft_harm.h"
 
 #include <cstdlib>
@@ -44,6 +45,21 @@ bool make_grid(coef_grid& g, int nx, int ny, int nz) {
   return true;
 }
 
+bool map_grid(int& nx, int& ny, int& nz) {
+  int* axis[3] = {&nx, &ny, &nz};
+  for (int d = 0; d < 3; ++d) {
+    const float edge = cella.CELPAR[static_cast<std::size_t>(d)];
+    int n = nint(edge / srch.GRID), p = 0, q = 0;
+    if (!fprmt(n, p, q)) {
+      set_error(lumbrix_error, lumbrix_error_message, " Cell edge ", edge, " A with GRID ", srch.GRID,
+                " needs more than the largest map grid of 324 points");
+      return false;
+    }
+    *axis[d] = n;
+  }
+  return true;
+}
+
 int equivalents(int h, int k, int l, std::array<equivalent, max_operators>& list) {
   int count = 0;
   for (int n = 0; n < sca.NSYM; ++n) {
@@ -71,7 +87,8 @@ int expand_reflection(coef_grid& g, int h, int k, int l, float f, int phi, bool 
   int stored = 0;
   for (int e = 0; e < count; ++e) {
     const equivalent& q = list[static_cast<std::size_t>(e)];
-    if (skip_outside && (std::abs(q.h) >= g.NX / 2 || std::abs(q.k) >= g.NY / 2 || std::abs(q.l) >= g.NZ / 2))
+    if (skip_outside && (q.h < -g.NX / 2 || q.h >= g.NX / 2 || q.k < -g.NY / 2 || q.k >= g.NY / 2 ||
+                         q.l < -g.NZ / 2 || q.l >= g.NZ / 2))
       continue;
     const float cs = sctab.cos_deg(q.shift), sn = sctab.sin_deg(q.shift);
     g(q.h + g.NX / 2, q.k + g.NY / 2, q.l + g.NZ / 2) = {a * cs + b * sn, b * cs - a * sn};

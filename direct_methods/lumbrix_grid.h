@@ -33,6 +33,11 @@ inline constexpr int max_grid_axis = 324;
 // left empty) when an axis is not a grid length 4 P Q (P, Q in 1..9).
 bool make_grid(coef_grid& g, int nx, int ny, int nz);
 
+// The map grid of the cell: nint(edge / GRID) rounded by fprmt to 4 P Q for
+// each of a, b, c. False (lumbrix_error raised) when an edge needs more than
+// the largest grid.
+bool map_grid(int& nx, int& ny, int& nz);
+
 // An equivalent of the expansion: its index and its phase shift in whole
 // degrees (-359..359).
 struct equivalent {
@@ -47,7 +52,7 @@ int equivalents(int h, int k, int l, std::array<equivalent, max_operators>& list
 
 // Stores F at phase phi - s (whole degrees, from sctab) at the grid point of
 // every equivalent of (h, k, l); the Friedel mates get nothing. With
-// skip_outside, equivalents with |h'| >= NX/2 (or k', l') are left out
+// skip_outside, equivalents outside -NX/2 .. NX/2 - 1 (or k', l') are left out
 // (without, the caller guarantees they fit). Returns the entries stored.
 int expand_reflection(coef_grid& g, int h, int k, int l, float f, int phi, bool skip_outside);
 
