@@ -13,10 +13,10 @@ namespace lumbrix {
 
 namespace {
 
+// One of the lengths the grid rounding gives.
 bool grid_length(int n) {
-  for (int p = 1; p <= 9; ++p)
-    for (int q = 1; q <= 9; ++q)
-      if (n == 4 * p * q) return true;
+  for (const grid_length_row& r : grid_length_rows)
+    if (n == 4 * r.v) return true;
   return false;
 }
 
@@ -35,7 +35,7 @@ bool make_grid(coef_grid& g, int nx, int ny, int nz) {
   for (int n : {nx, ny, nz})
     if (!grid_length(n)) {
       set_error(lumbrix_error, lumbrix_error_message, " Grid axis of ", n,
-                " points: the map grid takes 4 P Q points with P and Q from 1 to 9 (at most 324)");
+                " points: not one of the map grid lengths 4 P Q from 4 to 324");
       return false;
     }
   g.NX = nx;

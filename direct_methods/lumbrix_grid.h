@@ -30,7 +30,7 @@ struct coef_grid {
 inline constexpr int max_grid_axis = 324;
 
 // A cleared grid of nx x ny x nz points. False (lumbrix_error raised, grid
-// left empty) when an axis is not a grid length 4 P Q (P, Q in 1..9).
+// left empty) when an axis is not one of the 32 grid lengths of fprmt.
 bool make_grid(coef_grid& g, int nx, int ny, int nz);
 
 // The map grid of the cell: nint(edge / GRID) rounded by fprmt to 4 P Q for

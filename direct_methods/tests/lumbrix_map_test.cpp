@@ -11,6 +11,11 @@
 #include "direct_methods/lumbrix_control.h"
 #include "direct_methods/lumbrix_grid.h"
 #include "direct_methods/lumbrix_map.h"
+#include "direct_methods/lumbrix_normalise.h"
+#include "direct_methods/lumbrix_refine.h"
+
+#include <algorithm>
+#include <array>
 
 namespace fs = std::filesystem;
 using namespace lumbrix;
@@ -112,6 +117,7 @@ TEST(LumbrixGrid, EquivalentsShiftsAndExpansion) {
   // Grid axes that are no 4 P Q are refused.
   lumbrix_error = false;
   EXPECT_FALSE(make_grid(g, 44, 8, 4));  // 4 * 11
+  EXPECT_FALSE(make_grid(g, 12, 20, 4));  // 4 * 5 is no rounded length
   EXPECT_TRUE(lumbrix_error);
   EXPECT_FALSE(make_grid(g, 12, 328, 4));
   EXPECT_TRUE(make_grid(g, 324, 4, 4));
@@ -227,4 +233,188 @@ TEST(LumbrixMap, EmptyMissingAndBadFiles) {
   ASSERT_TRUE(fft3d("P"));
   const auto s0 = fou_section(fou_file, srch.NX, srch.NY, srch.NZ, 0);
   EXPECT_NEAR(s0[1 + (srch.NX + 2)], 2 * std::cos(two_pi * 30 / 360), 1e-5);
+}
+
+// PHASE REFINEMENT
+
+namespace {
+
+struct p1_structure {
+  std::vector<std::array<double, 3>> atoms;
+  std::vector<std::array<int, 3>> hkl;  // strong first (decreasing E), then weak
+  std::vector<double> e, phase;         // true E and phase (degrees)
+  int nlarge = 0, nweak = 0;
+};
+
+// Six equal atoms in an 8 A cubic P1 cell; the reflections to 1 A, one of
+// each Friedel pair.
+p1_structure make_p1_structure() {
+  p1_structure s;
+  s.atoms = {{0.11, 0.23, 0.37}, {0.52, 0.08, 0.71}, {0.83, 0.64, 0.19},
+             {0.31, 0.77, 0.58}, {0.67, 0.41, 0.92}, {0.05, 0.93, 0.81}};
+  struct r { std::array<int, 3> h; double e, ph; };
+  std::vector<r> all;
+  for (int h = -8; h <= 8; ++h)
+    for (int k = -8; k <= 8; ++k)
+      for (int l = -8; l <= 8; ++l) {
+        if (h * h + k * k + l * l > 64 || h * h + k * k + l * l == 0) continue;
+        if (h < 0 || (h == 0 && (k < 0 || (k == 0 && l < 0)))) continue;
+        std::complex<double> f = 0;
+        for (const auto& a : s.atoms) f += std::polar(1.0, two_pi * (h * a[0] + k * a[1] + l * a[2]));
+        all.push_back({{h, k, l}, std::abs(f) / std::sqrt(6.0), std::arg(f) * 360 / two_pi});
+      }
+  std::sort(all.begin(), all.end(), [](const r& a, const r& b) { return a.e > b.e; });
+  s.nlarge = 90;
+  s.nweak = 60;
+  for (int i = 0; i < s.nlarge; ++i) {
+    s.hkl.push_back(all[i].h);
+    s.e.push_back(all[i].e);
+    s.phase.push_back(all[i].ph);
+  }
+  for (int i = 0; i < s.nweak; ++i) {
+    const r& w = all[all.size() - 1 - i];
+    s.hkl.push_back(w.h);
+    s.e.push_back(w.e);
+    s.phase.push_back(w.ph);
+  }
+  return s;
+}
+
+void set_up_refinement(const p1_structure& s) {
+  set_p1();
+  cella.CELPAR = {8, 8, 8, 90, 90, 90};
+  srch.GRID = 0.3333f;
+  xarxa.NLAT = 1;
+  ftag.NLARGE = s.nlarge;
+  ftag.NWEAK = s.nweak;
+  ftag.NCICLE = 40;
+  ftag.DELSF = 0.0003f;
+  std::vector<e_record> recs;
+  double sum = 0;
+  for (std::size_t i = 0; i < s.hkl.size(); ++i) {
+    recs.push_back({std::int16_t(s.hkl[i][0]), std::int16_t(s.hkl[i][1]), std::int16_t(s.hkl[i][2]),
+                    float(s.e[i]), 1.0f, 0.1f, float(s.e[i])});
+    sum += s.e[i];
+  }
+  enrm.EAVE = float(sum / double(s.hkl.size()));
+  ASSERT_TRUE(write_e_file("ESORT.TMP", recs));
+}
+
+// E-weighted mean phase error of the strong phases in eref, after the best
+// origin shift on a 24-point grid and the better hand.
+double best_phase_error(const p1_structure& s) {
+  double best = 1e9;
+  for (int hand : {1, -1})
+    for (int a = 0; a < 24; ++a)
+      for (int b = 0; b < 24; ++b)
+        for (int c = 0; c < 24; ++c) {
+          double num = 0, den = 0;
+          for (int i = 0; i < s.nlarge; ++i) {
+            const auto& h = s.hkl[i];
+            const double shift = 360.0 * (h[0] * a + h[1] * b + h[2] * c) / 24.0;
+            double d = std::fmod(std::fabs(hand * eref.IPHR[i] + shift - s.phase[i]), 360.0);
+            if (d > 180) d = 360 - d;
+            num += s.e[i] * d;
+            den += s.e[i];
+          }
+          best = std::min(best, num / den);
+        }
+  return best;
+}
+
+}  // namespace
+
+TEST(LumbrixRefine, StartPhasesFromTheExtendedGenerator) {
+  // The generator against the formula in long double (the fifth power as
+  // (t^2)^2 t: the chain is chaotic, so the order of the products shows), and
+  // its range; the seed's sign is dropped.
+  static_assert(sizeof(long double) > sizeof(double));
+  phase_generator g(-0.2f);
+  long double x = static_cast<long double>(0.2f);
+  for (int i = 0; i < 200; ++i) {
+    const long double t = x + static_cast<long double>(3.14159274101257324f);
+    const long double t2 = t * t;
+    x = t2 * t2 * t;
+    x -= std::trunc(x);
+    const int p = g.next();
+    ASSERT_EQ(p, static_cast<int>(std::lround(static_cast<float>(360.0L * x)))) << i;
+    ASSERT_GE(p, 0);
+    ASSERT_LE(p, 360);
+  }
+}
+
+TEST(LumbrixRefine, SolvesASmallP1Structure) {
+  in_temp_dir tmp("refine");
+  const p1_structure s = make_p1_structure();
+  set_up_refinement(s);
+  double best_cc = -1, error_of_best = 0;
+  for (float seed : {0.2f, 0.04f, 0.37f, 0.61f, 0.83f, 0.15f}) {
+    float cc = -5, negd = -5, cendev = -5;
+    int ncycle = 0;
+    ASSERT_TRUE(refsc("JOB ", seed, cc, ncycle, 1, negd, cendev)) << lumbrix_error_message.str();
+    ASSERT_FALSE(refsc_history.empty());
+    EXPECT_GE(ncycle, 4);  // the history starts at zero
+    EXPECT_LE(ncycle, ftag.NCICLE + 1);
+    EXPECT_GE(negd, 0.0f);
+    EXPECT_LE(negd, 1.0f);
+    EXPECT_EQ(cendev, -5.0f);  // P1: no centre search
+    EXPECT_FALSE(fs::exists(ro_file));
+    if (cc > best_cc) {
+      best_cc = cc;
+      error_of_best = best_phase_error(s);
+    }
+  }
+  EXPECT_LT(error_of_best, 30.0) << "best CC " << best_cc;
+  // The .FAS file: the strong reflections with E and phase.
+  std::ifstream f("JOB.FAS");
+  std::string line;
+  int lines = 0;
+  while (std::getline(f, line)) {
+    ASSERT_EQ(line.size(), 27u);
+    ++lines;
+  }
+  EXPECT_EQ(lines, s.nlarge);
+}
+
+TEST(LumbrixRefine, NoCyclesMaskAndRefusals) {
+  in_temp_dir tmp("refine_edges");
+  const p1_structure s = make_p1_structure();
+  set_up_refinement(s);
+  // No cycle: start phases to the file, CC and NEG-D as passed.
+  ftag.NCICLE = 0;
+  msk.NMASK = 3;
+  msk.IHMSK[0] = s.hkl[2][0], msk.IKMSK[0] = s.hkl[2][1], msk.ILMSK[0] = s.hkl[2][2], msk.IPMSK[0] = 10;
+  msk.IHMSK[1] = s.hkl[2][0], msk.IKMSK[1] = s.hkl[2][1], msk.ILMSK[1] = s.hkl[2][2], msk.IPMSK[1] = 725;
+  msk.IHMSK[2] = s.hkl[100][0], msk.IKMSK[2] = s.hkl[100][1], msk.ILMSK[2] = s.hkl[100][2], msk.IPMSK[2] = 90;
+  float cc = 0.5f, negd = 0.25f, cendev = 0;
+  int ncycle = 0;
+  ASSERT_TRUE(refsc("JOB", 0.2f, cc, ncycle, 1, negd, cendev));
+  EXPECT_EQ(cc, 0.5f);
+  EXPECT_EQ(negd, 0.25f);
+  EXPECT_EQ(ncycle, 1);
+  EXPECT_EQ(eref.IPHR[2], 5);  // the later entry, reduced into 0..359
+  phase_generator g(0.2f);
+  for (int i = 0; i < s.nlarge; ++i) {
+    const int p = g.next();
+    if (i != 2) {
+      EXPECT_EQ(eref.IPHR[i], p) << i;
+    }
+  }
+  // With cycles the fixed phase stays, through the sign test as well.
+  ftag.NCICLE = 6;
+  ASSERT_TRUE(refsc("JOB", 0.2f, cc, ncycle, 1, negd, cendev));
+  EXPECT_EQ(eref.IPHR[2], 5);
+  EXPECT_EQ(ncycle, 7);  // no convergence within 6 cycles of a rising CC? at most NCICLE + 1
+  // Too many reflections, a missing ESORT.TMP.
+  ftag.NLARGE = 7000;
+  ftag.NWEAK = 1001;
+  lumbrix_error = false;
+  EXPECT_FALSE(refsc("JOB", 0.2f, cc, ncycle, 1, negd, cendev));
+  EXPECT_NE(lumbrix_error_message.str().find("8000"), std::string::npos);
+  ftag.NLARGE = s.nlarge;
+  ftag.NWEAK = s.nweak;
+  fs::remove("ESORT.TMP");
+  lumbrix_error = false;
+  EXPECT_FALSE(refsc("JOB", 0.2f, cc, ncycle, 1, negd, cendev));
+  EXPECT_TRUE(lumbrix_error);
 }
