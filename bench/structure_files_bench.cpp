@@ -3,8 +3,6 @@
 // their multiplicities), beside gemmi.cif.read on the same file
 // (structure_files_peer.py, system Python) in the same run.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,9 +14,9 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "bench_peer.h"
 #include "structure_files/io_formats.h"
 
-extern char** environ;
 
 namespace {
 
@@ -61,29 +59,10 @@ const std::string& cif_path() {
 // The peer's seconds, or -1.
 double gemmi_seconds(int& rows_read) {
   const std::string script = std::string(SUITE_BENCH_DIR) + "/structure_files_peer.py";
-  std::vector<std::string> args = {"/usr/bin/python3", script, cif_path()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int fd[2];
-  if (pipe(fd) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fd[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fd[0]);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fd[1]);
   std::string out;
-  char buf[256];
-  for (ssize_t r; (r = read(fd[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(r));
-  close(fd[0]);
-  int status = 0;
-  if (rc == 0) waitpid(pid, &status, 0);
+  const bool ok = run_peer({script, cif_path()}, out);
   double t = -1;
-  if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(out.c_str(), "%lf %d", &t, &rows_read) != 2)
-    return -1;
+  if (!ok || std::sscanf(out.c_str(), "%lf %d", &t, &rows_read) != 2) return -1;
   return t;
 }
 

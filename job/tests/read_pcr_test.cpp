@@ -5,6 +5,7 @@
 // whole; the trace of a read.
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -293,6 +294,61 @@ TEST_F(control_file, written_read_and_written_again_byte_for_byte) {
     read_text(second);
     EXPECT_EQ(write_text(), first);
   }
+}
+
+// Every written line with its positive real values pushed to the full width
+// of their fields (the whole part all 9s, the exponent kept): the line still
+// passes its template, and the job read from it writes the same line again.
+std::string widened(const std::string& line) {
+  std::string out = line;
+  // Comment lines carry no values; the weights are renormalised after reading.
+  if ((!line.empty() && line[0] == '!') || line.rfind("W_PAT", 0) == 0) return out;
+  for (std::size_t i = 0; i < out.size();) {
+    // Negative values are left alone: they stand for switches and end marks.
+    const bool starts = (std::isdigit(static_cast<unsigned char>(out[i])) || out[i] == '.') &&
+                        (i == 0 || out[i - 1] == ' ');
+    if (!starts) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    bool point = false;
+    while (j < out.size() && (std::isdigit(static_cast<unsigned char>(out[j])) || out[j] == '.')) point |= out[j++] == '.';
+    const bool exponent = j < out.size() && (out[j] == 'E' || out[j] == 'e');
+    // The whole part all 9s, the fraction 0s (a value a single-precision real holds exactly).
+    if (point && (j == out.size() || out[j] == ' ' || exponent)) {
+      bool fraction = false;
+      for (std::size_t k = i; k < j; ++k) {
+        if (out[k] == '.') fraction = true;
+        else if (exponent) out[k] = k == i ? '0' : (fraction && k > i + 2 ? '0' : '9');
+        else out[k] = fraction ? '0' : '9';
+      }
+    }
+    while (j < out.size() && out[j] != ' ') ++j;  // the exponent stays as written
+    i = j;
+  }
+  return out;
+}
+
+TEST_F(control_file, values_that_fill_their_fields_read_and_write_back) {
+  int lines_widened = 0;
+  for (const layout_case& c : layout_cases()) {
+    SCOPED_TRACE(c.what);
+    new_job(c.npatt, c.title);
+    if (c.setup) c.setup();
+    std::istringstream in(write_text());
+    std::string text, line;
+    while (std::getline(in, line)) {
+      const std::string w = widened(line);
+      lines_widened += w != line;
+      text += w + "\n";
+    }
+    read_text(text);
+    ASSERT_EQ(findfmt_error, 0) << messages() << text;
+    ASSERT_EQ(error_flag, 0) << error_text.view();
+    EXPECT_EQ(write_text(), text);
+  }
+  EXPECT_GT(lines_widened, 20);
 }
 
 TEST_F(control_file, resolution_files_are_named_and_read) {
