@@ -256,9 +256,28 @@ void threed(seraphy_state& st);
 // 1 .. NR; false when none is accepted (the problem ends for this pass).
 bool lattice_stage(seraphy_state& st, int& lattices_given, int& NR, float& PRNTMR, float& PRNTLN, int& NTST);
 
+// SYMMETRY TESTS
+// Tests the current lattice (roster row sym_slot) for cubic, tetragonal,
+// hexagonal and rhombohedral metrics; a candidate is refined at once (refsym).
+void symtst(seraphy_state& st);
+// Refines QX, QZ (and the zero shift) of candidate sym_slot on all lines and
+// completes its row of sym_cand; a candidate whose equations were singular in
+// every cycle is withdrawn (code 0).
+void refsym(seraphy_state& st);
+// Copies the best candidate (most lines, then the smaller volume) into row 1.
+void srtsym(seraphy_state& st);
+// Reports the candidate of row 1 with the line list.
+void symprt(seraphy_state& st);
+
+// RANKING AND FINAL REPORT
+// The letter of a lattice type 1..6 ("ABCIFP"), a NUL character otherwise.
+std::string lattice_letter(float type);
+// The ranking score of a solution: merit / (21 - lines indexed).
+float solution_score(float merit, float lines_indexed);
+
 // DRIVER
-// The lattice stage: builds, refines and reports lattices from the combinations.
-// Until it lands, it leaves `pass` as it is (so the second pass runs).
+// The lattice stage: builds, refines and reports lattices from the combinations;
+// `pass` becomes 2 when the final report is complete.
 void anito2(seraphy_state& st, int& lattices_given, int& NR, int& NSOLMX, float& WMOL, float& DOBS, float& PRNTMR,
             float& PRNTLN, int& NTST, int& pass);
 
