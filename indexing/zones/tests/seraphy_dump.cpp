@@ -278,6 +278,39 @@ int mode_solve(const char* path) {
   return 0;
 }
 
+// merit <problem>: "A B C D E F" on input; the form is refined (2 cycles) with
+// the observed-line table; prints the lines indexed, the merit, N20, the zero
+// shift and wavelength/200, the form the last cycle started from, the observed
+// Q values and theta values, then the table of the last cycle.
+int mode_merit(const char* path) {
+  auto st = from_file(path);
+  int NZ1 = 0, NZ2 = 0, NR = 0, NSOLMX = 0, NTST = 0;
+  float WMOL = 0, DOBS = 0, PRNTMR = 0, PRNTLN = 0;
+  if (!reader(*st, NZ1, NZ2, NR, NSOLMX, WMOL, DOBS, PRNTMR, PRNTLN, NTST)) return 1;
+  st->parms.print_test = 0;
+  float v[6];
+  if (!(std::cin >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5])) return 1;
+  for (int k = 0; k < 6; ++k) st->lines.work[k + 1] = v[k];
+  st->lines.lat_type() = 6;
+  st->lines.lat_lines_indexed() = 0;
+  refine(*st, 5, 0, 0, 0, 0);
+  refine(*st, 1, 0, 0, 0, 0);
+  st->out.clear();
+  float before[7];
+  for (int k = 1; k <= 6; ++k) before[k] = st->lines.work[k];
+  const float theta_zero = st->thetas.theta_zero;
+  refine(*st, 1, 0, 1, 0, 0);
+  std::printf("%.0f %.9g %d %.9g %.9g\n", st->lines.lat_lines_indexed(), st->lines.lat_merit(), st->linstr.N20,
+              theta_zero, st->consts.wave_200);
+  for (int k = 1; k <= 6; ++k) std::printf("%.9g ", before[k]);
+  std::printf("\n");
+  for (int i = 1; i <= st->lines.n_lines; ++i) std::printf("%.9g ", st->lines.q_obs[i]);
+  std::printf("\n");
+  for (int i = 1; i <= st->lines.n_lines; ++i) std::printf("%.9g ", st->thetas.theta_obs[i]);
+  std::printf("\n%s", st->out.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -294,6 +327,7 @@ int main(int argc, char** argv) {
   if (mode == "norm3") return mode_norm3();
   if (mode == "untcel") return mode_untcel();
   if (mode == "symtst" && argc == 3) return mode_symtst(argv[2]);
+  if (mode == "merit" && argc == 3) return mode_merit(argv[2]);
   if (mode == "solve" && argc == 3) return mode_solve(argv[2]);
   return 2;
 }

@@ -755,9 +755,76 @@ def check_symtst():
         print("symtst %s: %d bases, code %d" % (name, len(out), code))
 
 
+def check_merit():
+    """The figure of merit recomputed from the observed-line table of the listing,
+    count * Q(i20) / (2 * N20 * sum of the smallest differences), and de Wolff's M20
+    (J. Appl. Cryst. 1 (1968) 108: Q20 / (2 * mean |dQ| * N20), N20 the distinct
+    calculated lines up to Q20) beside it, on primitive lattices of the set."""
+    lists = peak_lists()
+    for name in ["oP_1_errors", "oP_2_errors", "mP_1_errors", "mP_2_errors", "aP_1_errors", "aP_2_errors",
+                 "tP_1_errors", "oP_1_exact", "mP_1_exact"]:
+        lst = lists[name]
+        form = qform(lst["cell"])
+        path = problem_file(cards(name, lst["tth"][:40], seraphy_card1(WAVE_OF_SET)))
+        try:
+            out = run(["merit", path], " ".join("%.6f" % v for v in form) + "\n").split("\n")
+        finally:
+            os.unlink(path)
+        count, merit, n20, t0, w200 = [float(x) for x in out[0].split()]
+        lat = [float(x) for x in out[1].split()]
+        qobs = [float(x) for x in out[2].split()]
+        theta = [float(x) for x in out[3].split()]
+        blocks, cur = [], None
+        for l in out[4:]:
+            if "*OBSERVED**" in l:
+                cur = []
+                blocks.append(cur)
+            elif cur is not None and len(l.split()) >= 6 and "NOT" not in l:
+                h, k, m = (int(x) for x in l.split()[3:6])
+                cur.append(h * h * lat[0] + k * k * lat[1] + m * m * lat[2] + k * m * lat[3] + h * m * lat[4]
+                           + h * k * lat[5])
+        n_ind, i20, s = 0, 0, 0.001
+        for i, cands in enumerate(blocks[:len(qobs)], start=1):
+            qo = (math.sin(theta[i - 1] - t0) / w200) ** 2
+            if cands:
+                if i <= 20:
+                    s += min(abs(qo - q) for q in cands)
+                n_ind += 1
+                i20 = i
+                if n_ind == 20:
+                    break
+        mine = n_ind * qobs[i20 - 1] / (2 * n20 * s)
+        if n_ind != int(count) or abs(mine - merit) > 0.01 * merit:
+            fail("merit %s: %.2f printed, %.2f recomputed (%d lines, %d)" % (name, merit, mine, count, n_ind))
+        # de Wolff's M20 of the refined form on the zero-corrected lines.
+        form = lat
+        qobs = [(math.sin(t - t0) / w200) ** 2 for t in theta]
+        q20 = qobs[19]
+        hmax = [int(math.sqrt(q20 / max(form[j], 1e-3)) * 2) + 2 for j in range(3)]
+        calc = set()
+        for h in range(-hmax[0], hmax[0] + 1):
+            for k in range(-hmax[1], hmax[1] + 1):
+                for m in range(0, hmax[2] + 1):
+                    q = h * h * form[0] + k * k * form[1] + m * m * form[2] + k * m * form[3] + h * m * form[4] \
+                        + h * k * form[5]
+                    if 1.0 <= q <= q20 * 1.1:
+                        calc.add(round(q, 1))
+        calc = sorted(calc)
+        eps = np.mean([min(abs(qo - q) for q in calc) for qo in qobs[:20]])
+        n20_dw = len([q for q in calc if q <= q20])
+        m20 = q20 / (2 * eps * n20_dw)
+        print("merit %-12s printed %8.1f recomputed %8.1f  de Wolff M20 %8.1f  (N20 %d and %d)"
+              % (name, merit, mine, m20, n20, n20_dw))
+        # The same figure but for N20, which counts every index triple (equivalent ones of a
+        # tetragonal lattice too) where de Wolff counts distinct lines; exact lists are left
+        # out (their differences are rounding).
+        if "errors" in name and abs(merit * n20 / n20_dw - m20) > 0.1 * m20:
+            fail("merit %s: %.1f (for %d lines %.1f) against M20 %.1f" % (name, merit, n20_dw, merit * n20 / n20_dw, m20))
+
+
 CHECKS = {"reader": check_reader, "reccel": check_reccel, "minv": check_minv, "ls": check_ls,
           "criter": check_criter, "finzon": check_finzon, "zones": check_zones, "norm3": check_norm3,
-          "untcel": check_untcel, "solve": check_solve, "symtst": check_symtst}
+          "untcel": check_untcel, "solve": check_solve, "symtst": check_symtst, "merit": check_merit}
 CHECKS[MODE]()
 if failures:
     print("%d failures" % len(failures))
