@@ -221,6 +221,17 @@ void rear(seraphy_state& st);
 void text1(seraphy_state& st, int used, const float* quality, const int* n_obs, const int* n_calc);
 void wissel(seraphy_state& st, int i, int j);
 
+// A copy of the records (no histograms, no input, no listings, no window) for
+// one task of a parallel stage.
+void copy_records(seraphy_state& to, const seraphy_state& from);
+// Runs work(copy, row) for the rows on all threads, each on its own copy of the
+// records, and merges in the order of `rows`: merge(st, copy, row) takes what the
+// row wrote, then the copy's listing and window lines are appended; the records
+// are left as the last row left them. The result is that of one thread.
+void for_rows_in_order(seraphy_state& st, const std::vector<int>& rows,
+                       const std::function<void(seraphy_state&, int)>& work,
+                       const std::function<void(seraphy_state&, seraphy_state&, int)>& merge);
+
 // Appends a row to the roster (columns 1..4); false (and counted) when it is full.
 bool roster_append(seraphy_state& st, float c1, float c2, float c3, float c4);
 

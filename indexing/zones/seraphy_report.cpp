@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "indexing/zones/seraphy.h"
 
@@ -300,11 +301,19 @@ void anito2(seraphy_state& st, int& lattices_given, int& NR, int& NSOLMX, float&
     mess(st, l);
   // 12. The symmetry tests of the solutions shown (the candidate table has 12 rows).
   for (int k = 1; k <= 12; ++k) cand(st, k, 3) = 0;
-  for (int k = 1; k <= std::min(n_show, 12); ++k) {
-    st.hisym.sym_slot = k;
-    load_row(st, k);
-    symtst(st);
-  }
+  // Each test reads its own roster row and writes its own candidate row.
+  std::vector<int> tested;
+  for (int k = 1; k <= std::min(n_show, 12); ++k) tested.push_back(k);
+  for_rows_in_order(
+      st, tested,
+      [](seraphy_state& c, int k) {
+        c.hisym.sym_slot = k;
+        load_row(c, k);
+        symtst(c);
+      },
+      [](seraphy_state& to, seraphy_state& from, int k) {
+        for (int col = 1; col <= 6; ++col) cand(to, k, col) = cand(from, k, col);
+      });
   // 13. The advice and the disclaimer in the listings.
   put(st, unit::out,
       ffmt("(3/,40X,' ****   ATTENTION   ****',/,"

@@ -124,11 +124,15 @@ TEST(seraphy_report, a_first_pass_without_report_runs_the_problem_again) {
 }
 
 TEST(seraphy_report, the_listings_do_not_depend_on_the_thread_count) {
-  auto one = solve("hP_1_errors", 1);
-  auto many = solve("hP_1_errors", 6);
-  EXPECT_EQ(one.f->st->out, many.f->st->out);
-  EXPECT_EQ(one.f->st->sum, many.f->st->sum);
-  EXPECT_EQ(one.f->screen, many.f->screen);
+  // The lattices are refined on several threads (four or more per thread).
+  for (const char* name : {"hP_1_errors", "aP_2_errors", "oC_1_impurity"}) {
+    auto one = solve(name, 1);
+    auto many = solve(name, 6);
+    EXPECT_EQ(one.f->st->out, many.f->st->out) << name;
+    EXPECT_EQ(one.f->st->sum, many.f->st->sum) << name;
+    EXPECT_EQ(one.f->screen, many.f->screen) << name;
+    for (int i = 1; i <= 12; ++i) EXPECT_EQ(one.f->st->temres.ros(i, 12), many.f->st->temres.ros(i, 12)) << name;
+  }
 }
 
 // A refinement-only run on the orthorhombic list with given trial lattices.
