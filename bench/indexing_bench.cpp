@@ -7,6 +7,10 @@
 //               problem loop with its second pass) on every list of 20 lines or
 //               more; found: a most probable solution or the selected
 //               high-symmetry lattice of the true volume
+//   bextral_triclinic/T   the triclinic search alone on the aP lists (every
+//               variant, 20 lines, cells to 1000 A**3), 1 thread and T threads in
+//               one run: seconds per list on each, speedup = t(1)/t(T), and the
+//               share of lists whose true cell is the first solution
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -162,11 +166,62 @@ void seraphy_lists(benchmark::State& state) {
   state.counters["success"] = runs ? static_cast<double>(found) / runs : 0;
   state.counters["s_per_list"] = runs ? seconds / runs : 0;
   state.counters["slowest"] = slowest;
+// One run of the triclinic search alone on an aP list; true when its first
+// solution has the true volume.
+bool triclinic_run(const peak_list& p, const std::filesystem::path& dir) {
+  const std::string err = p.name.find("zero") != std::string::npos       ? "0.03 5 0 0 1"
+                          : p.name.find("impurity") != std::string::npos ? "0.02 5 -2 0 0"
+                          : p.name.find("errors") != std::string::npos   ? "0.03 5"
+                                                                         : "0.01 5";
+  std::ostringstream t;
+  t << p.name << "\n20 2 0 0 0 0 0 1\n25 25 25 0 1000 90 125\n1.540598 0 0 0\n" << err << "\n";
+  for (double v : p.tth) t << v << "\n";
+  const std::string path = (dir / (p.name + ".bxr")).string();
+  std::ofstream(path) << t.str();
+  bextral::bextral_run(path, false);
+  std::ifstream u((dir / (p.name + ".ucp")).string());
+  std::string line;
+  int k = 0;
+  while (std::getline(u, line))
+    if (++k > 6 && line.size() >= 71) return std::fabs(std::stod(line.substr(60, 11)) - volume_of(p.cell)) < 0.005 * volume_of(p.cell);
+  return false;
+}
+
+void bextral_triclinic(benchmark::State& state) {
+  const auto lists = load();
+  const auto dir = std::filesystem::temp_directory_path() / "indexing_bench";
+  std::filesystem::create_directories(dir);
+  const int threads = static_cast<int>(state.range(0));
+  double one = 0, many = 0;
+  int runs = 0, found = 0;
+  for (auto _ : state) {
+    runs = found = 0;
+    for (const auto& p : lists) {
+      if (p.lattice != "aP") continue;
+      set_runner_threads(1);
+      auto t0 = std::chrono::steady_clock::now();
+      found += triclinic_run(p, dir);
+      one += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      set_runner_threads(threads);
+      t0 = std::chrono::steady_clock::now();
+      triclinic_run(p, dir);
+      many += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      ++runs;
+    }
+  }
+  set_runner_threads(0);
+  const double n = runs * static_cast<double>(state.iterations());
+  state.counters["lists"] = runs;
+  state.counters["success"] = runs ? static_cast<double>(found) / runs : 0;
+  state.counters["s_per_list_1"] = n > 0 ? one / n : 0;
+  state.counters["s_per_list_T"] = n > 0 ? many / n : 0;
+  state.counters["speedup"] = many > 0 ? one / many : 0;
 }
 
 }  // namespace
 
 BENCHMARK(seraphy_lists)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bextral_triclinic)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(bextral_lists)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

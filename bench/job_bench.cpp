@@ -6,12 +6,16 @@
 // stands beside its peer: a plain fill of as many bytes (for the second, a
 // calloc of the work arrays' bytes, one memset of them and of the job). The
 // numbering at every Save (mod_codes and restore_codes; goal under 20 ms at 500
-// parameters, 50 ms at 5000) beside two plain sweeps over the code slots.
+// parameters, 50 ms at 5000) beside two plain sweeps over the code slots. The
+// symmetry constraints of a Save (set_symmetryconstraints on 830 atoms in 16
+// phases, goal under 50 ms) beside the symmetry library's own analysis of the
+// same sites (get_stabilizer and get_site_b_relations per atom).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "job/quorvel_codes.h"
 #include "job/quorvel_init.h"
@@ -150,8 +154,87 @@ void sweep_codes(benchmark::State& state) {
   deallocate_all();
 }
 
+// A full job for the symmetry constraints: 16 phases of five groups, 830 atoms
+// on general and special positions, every coordinate and beta coded 1.0.
+void symmetry_job() {
+  deallocate_all();
+  job.dims = {10, 10, 5000, 10};
+  job.NPATT = 1;
+  allocate_arrays();
+  init_val();
+  job.Nph = 16;
+  job.Aut = 1;
+  job.pattern(1).refine_flag = 1;
+  const char* groups[] = {"-P 4n 2n", "-R 3 2\"c", "-F 4vw 2vw 3", "-P 2ybc", " P 2ac 2ab 3"};
+  const float cells[][6] = {{4.6f, 4.6f, 3.0f, 90, 90, 90}, {4.8f, 4.8f, 13.0f, 90, 90, 120},
+                            {8.1f, 8.1f, 8.1f, 90, 90, 90}, {5.1f, 7.2f, 8.3f, 90, 103.5f, 90},
+                            {6.0f, 6.0f, 6.0f, 90, 90, 90}};
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  int a = 0;
+  for (int i = 1; i <= 16; ++i) {
+    pcr_phase& ph = job.phase(i);
+    const int g = (i - 1) % 5;
+    set_spacegroup(groups[g], ph.spg, std::string_view("HAL"));
+    for (int k = 1; k <= 6; ++k) cellx.cell(k) = cells[g][k - 1];
+    ph.pat(1).contrib = 1;
+    cell_const(i, 1);
+    for (int k = 6; k <= 11; ++k) ph.pat(1).profile_code(k) = 1.0f;
+    ph.Nat = i <= 14 ? 52 : 51;
+    for (int j = 0; j < ph.Nat; ++j) {
+      pcr_atom& at = job.atom(++a);
+      at.Atom = "A" + std::to_string(j);
+      const float x = u(rng), y = u(rng), z = u(rng);
+      // one in three on x,x,x, one in three on x,0,0, the rest general
+      const vec3f p = j % 3 == 0 ? vec3f{{x, x, x}} : j % 3 == 1 ? vec3f{{x, 0, 0}} : vec3f{{x, y, z}};
+      for (int k = 1; k <= 3; ++k) {
+        at.value(k) = p(k);
+        at.code(k) = 1.0f;
+      }
+      at.N_t = 2;
+      for (int k = 13; k <= 18; ++k) {
+        at.value(k) = 0.001f;
+        at.code(k) = 1.0f;
+      }
+    }
+  }
+}
+
+void symmetry_constraints(benchmark::State& state) {
+  symmetry_job();
+  for (auto _ : state) {
+    set_symmetryconstraints();
+    benchmark::ClobberMemory();
+  }
+  state.counters["params"] = highest_param;
+  deallocate_all();
+}
+
+// Its peer: the site symmetry and displacement relations of every atom.
+void site_analysis(benchmark::State& state) {
+  symmetry_job();
+  for (auto _ : state) {
+    int a = 0;
+    for (int i = 1; i <= 16; ++i)
+      for (int j = 0; j < job.phase(i).Nat; ++j) {
+        const pcr_atom& at = job.atom(++a);
+        const vec3f x{{at.value(1), at.value(2), at.value(3)}};
+        std::array<int, 48> ops{};
+        int order = 0;
+        get_stabilizer(x, job.phase(i).spg, order, ops);
+        b_relation_codes c{};
+        b_relation_factors f{};
+        get_site_b_relations(x, job.phase(i).spg, c, f);
+        benchmark::DoNotOptimize(c);
+      }
+  }
+  deallocate_all();
+}
+
 }  // namespace
 
+BENCHMARK(site_analysis)->Unit(benchmark::kMillisecond);
+BENCHMARK(symmetry_constraints)->Unit(benchmark::kMillisecond);
 BENCHMARK(sweep_codes)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(numbering)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(fill_job_bytes)->Unit(benchmark::kMillisecond);

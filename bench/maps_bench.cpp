@@ -7,8 +7,6 @@
 // system Python; the counters give cctbx's time and the ratio ours / cctbx.
 // Goal: under a second. statistic_map and load_extendedmap run on the same map.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_peer.h"
 #include "maps/iso_surfaces.h"
 #include "maps/maps_calculations.h"
 
-extern char** environ;
 
 namespace {
 
@@ -89,30 +87,6 @@ const bench_map& the_map() {
     return b;
   }();
   return m;
-}
-
-// Runs a peer script under the system Python with an argument vector; its output.
-bool run_peer(std::vector<std::string> args, std::string& out) {
-  args.insert(args.begin(), "/usr/bin/python3");
-  std::vector<char*> argv;
-  for (auto& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  int fd[2];
-  if (pipe(fd) != 0) return false;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fd[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fd[0]);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fd[1]);
-  char buf[256];
-  for (ssize_t r; (r = read(fd[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(r));
-  close(fd[0]);
-  int status = 0;
-  if (rc == 0) waitpid(pid, &status, 0);
-  return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string write_grid(const std::vector<float>& v, const char* tag) {

@@ -145,6 +145,7 @@ struct pcr_phase_pattern {
   job_array<float, profile_slots> profile_code{};
   job_array<int, profile_slots> profile_param{};
   float R_Bragg = 0;
+  float DLIM = 0;  // the limit a DLIM command gives the phase in this pattern
   int Num_ScaleFact = 0, naxes = 0, N_Int_steps = 0;
   float Lambda = 0;  // single-crystal wavelength line
   int ipow = 0;
@@ -246,6 +247,9 @@ struct pcr_phase {
   job_array<moment_constraint, max_soft_constraints> moment_constraints{};
   // per pattern
   job_array<pcr_phase_pattern, max_patterns> pat{};
+  // the phase's unit cell, kept by cell_const from the first cell read for it
+  crystal_cell cell{};
+  int cell_kept = 0;  // 1 once cell holds that cell
 };
 
 // One atom of the job's atom table.
@@ -295,7 +299,11 @@ struct linear_restraint {
   job_array<int, 10> par{};
 };
 
-// The cell of the phase being read: a, b, c, alpha, beta, gamma and derived values.
+// The cell of the phase being read: a, b, c, alpha, beta, gamma and derived
+// values. cell_const without a counter leaves in derived(1..6) the reciprocal
+// metric coefficients A = G*11, B = G*22, C = G*33, D = 2G*23, E = 2G*13,
+// F = 2G*12 of the constrained cell (1/d^2 = Ah^2 + Bk^2 + Cl^2 + Dkl + Ehl +
+// Fhk); derived(7..9) are not used.
 struct cellx_store {
   job_array<float, 6> cell{};
   job_array<float, 9> derived{};

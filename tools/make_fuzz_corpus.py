@@ -102,6 +102,43 @@ seeds = {
         "inter": "INT\nbackground title\nline 2\n10 50\n40.5 60\n! comment\n80 55\n110 40\n",
         "inter_step": "INTC\nt\nl2\n5 20\n60 30\n120 10\n",
     },
+    "zkf": {
+        "phases": "TITLE two salts\nPATT_1 XRAY_2THE 1.5406 1.5444 0.5 5 150\nPHASE_1 NaCl\n"
+                  "CELL 5.64(1) 5.64 5.64 90 90 90\nSPGR F m -3 m\nATOM Na1 Na+ 0 0 0 0.5(2) 1\n"
+                  "ATOM Cl1 Cl- 0.5 0.5 0.5\nU_IJ 0.01(1) 0.01 0.01 0 0 0\nPHASE_2 Corundum\n"
+                  "CELL 4.759 4.759 12.99 90 90 120\nSPGR R -3 c\nATOM Al1 Al3+ 0 0 0.3523(2)\n"
+                  "B_IJ 0.3 0.3 0.4 0.15 0 0\nCMDL -v\n",
+        "molecules": "CELL 6 7 8 90 90 90\nSPGR P 21 21 21\nATOM Na1 Na 0.1 0.2 0.3 0.5 1 2.5 1\n"
+                     "BETA 0.001 0.002 0.003 0 0 0\nMOLE 3 water C\nO1 O 0 0 0\nH1 H 0.96 0 0\n"
+                     "H2 H -0.24 0.93 0\nXYZ_FRAME 0.2 0 0, 0 0.2 0, 0.1 0.1 0.1\n"
+                     "MOLEX 1 ion C\n 0 0 0 0 0 0 x NON\n 0 0 0 0 0 0\nK1 K 0 0 0\n",
+        "jobs": "Title  Quartz\nNPATT 3\nPATT_1 NEUT_TOF 7476.5 -2.5 5000 20000\n"
+                "PATT_2 XRAY_ENER 6.199 0 20 60\nPATT_3 NEUT_2THE 1.54 0 0 10 150\n"
+                "CELL 4.9 4.9 5.4 90 90 120\nSPGR P 32 2 1\nATOM Si1 Si 0.47 0 0.333 0.4\n"
+                "WAVE 1.54\nRNGSL 0.1 0.6\nTRANS 1 0 0 0 1 0 0 0 1 0 0 0\n",
+    },
+    "cif": {
+        "rutile": "data_global\n_publ_section_title\n;\n'Rutile'\n;\ndata_rutile\n_cell_length_a 4.5937(2)\n"
+                  "_cell_length_b 4.5937(2)\n_cell_length_c 2.9587(3)\n_cell_angle_alpha 90\n"
+                  "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 42/m n m'\n"
+                  "_chemical_formula_sum 'Ti O2'\n_diffrn_radiation_wavelength 0.71073\n_cell_formula_units_Z 2\n"
+                  "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                  "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n"
+                  "Ti1 Ti4+ 0 0 0 0.0063(2) 1\nO1 O2- 0.3048(4) 0.3048(4) 0 0.0075 1.0\n"
+                  "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
+                  "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n"
+                  "O1 0.0075(3) 0.0075(3) 0.0045(4) -0.0025(3) 0 0\n",
+        "modern": "data_x\r\n_cell_length_a 5\r\n_cell_length_b 6\r\n_cell_length_c 7\r\n_cell_angle_beta 100(1)\r\n"
+                  "_space_group_name_H-M_alt 'P 1 21/c 1'\r\n_space_group_name_Hall '-P 2ybc'\r\n"
+                  "loop_\r\n_space_group_symop_id\r\n_space_group_symop_operation_xyz\r\n1 x,y,z\r\n"
+                  "2 \"-x, y+1/2, -z+1/2\"\r\n3 -x,-y,-z\r\n4 x,-y+1/2,z+1/2\r\nsave_frame\r\n_a 1\r\nsave_\r\n"
+                  "loop_\r\n_atom_site_label\r\n_atom_site_fract_x\r\n_atom_site_fract_y\r\n_atom_site_fract_z\r\n"
+                  "_atom_site_B_iso_or_equiv\r\nC1 0.1 0.2 0.3 1.5\r\nC2 0 0 0 ?\r\n",
+        "syntax": "data_a\n_title 'it''s' # comment\n_text\n;line one\nline two\n;\nloop_ _p _q 1 2 3 4\n"
+                  "data_b\n_cell_length_a 3\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x,-y,-z'\n"
+                  "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                  "Na1 0.3333 0.6667 0\n",
+    },
     "kres": {
         "pilot": (top / "kit" / "tests" / "pilot" / "pilot.kres").read_text(),
         "fields": (top / "kit" / "tests" / "fields" / "fields.kres").read_text(),

@@ -337,7 +337,7 @@ TEST(LumbrixModel, ModeMaskAndScatteringPower) {
   EXPECT_EQ(msk.IPMSK[1], 180);
   EXPECT_NE(listing.find("        1        1   0   0     10.00   90"), std::string::npos) << listing;
 
-  // The Part's own case: one O atom alone gives 47 %.
+  // The documented case: one O atom alone gives 47 %.
   ASSERT_TRUE(load(head + "MODE\n 1\n 2 0.1 0.2 0.3 1.0\n"));
   ASSERT_TRUE(read_namelist());
   write("m.txt", "");

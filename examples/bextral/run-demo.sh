@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Bextral's console run on 25 lines of an orthorhombic cell (7.3018 x 6.1044 x 5.2031 A).
+# Bextral's console run on 25 lines of an orthorhombic cell (7.3018 x 6.1044 x 5.2031 A)
+# and the triclinic search alone on 20 lines of a triclinic cell.
 set -euo pipefail
 bin=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out/bextral"
-cp "$here/ortho.bxr" "$out/bextral/"
+cp "$here/ortho.bxr" "$here/tricl.bxr" "$out/bextral/"
 cd "$out/bextral"
 "$bin/bextral_run" ortho.bxr >bextral.console
 sed -n '7,$p' ortho.ucp | head -3
-echo "bextral: listing in $out/bextral/ortho.ind, solutions in $out/bextral/ortho.ucp"
+"$bin/bextral_run" tricl.bxr >>bextral.console
+sed -n '7,$p' tricl.ucp | head -1
+echo "bextral: listings in $out/bextral/ortho.ind and tricl.ind, solutions in ortho.ucp and tricl.ucp"

@@ -97,16 +97,16 @@ struct baf_t {
   float fomm = 0;
 };
 
-// Triclinic records (the triclinic search's own working state).
-struct level_box { float lo[6]{}, hi[6]{}; int ilo[6]{}, ihi[6]{}; };  // A, B, C, E, F in 1..5
-struct a1a3_t { level_box box1, box2, box3; };
-struct a5a7_t { level_box box5, box6, box7; };
-struct dmoi_t { float dlo[8]{}, dhi[8]{}; int idlo[8]{}, idhi[8]{}; };
+// Triclinic records (the triclinic search's own working state). A level box
+// holds the six coefficients A..F (1..6) of the quadratic form as intervals,
+// with their integer images INT(qscale*x); the D interval lives in the box too.
+// The images are 64-bit: 64*INT(1e8*C) of (0 0 8) passes 2**31 for C > 0.336.
+struct level_box { float lo[7]{}, hi[7]{}; std::int64_t ilo[7]{}, ihi[7]{}; };
+struct a1a3_t { level_box box1, box2, box3; };  // levels 1, 2, 3
+struct a5a7_t { level_box box5, box6, box7; };  // levels 5, 6, 7
 struct amax_t {
   float alo = 0, bhi = 0, blo = 0;
-  int iahi = 0, ialo = 0, ibhi = 0, iblo = 0;
   float dlo = 0, dhi = 0, amid = 0, bmid = 0;
-  int idlo = 0, idhi = 0;
 };
 struct iidd_t {
   int ivd = 0;
@@ -123,20 +123,20 @@ struct tr_t {
   int irba = 0, irdb = 0, irda = 0, irdab = 0, irebc = 0;
   float ere = 0, erd = 0, esab = 0;
   float emax = 0, fmax = 0, cmin = 0, emin = 0, fmin = 0;
-  int ichi = 0, icmin = 0;
-  level_box box4;
+  level_box box4;  // level 4
 };
+constexpr int max_found = 100;  // entries of the found-cell list
 struct aas_t {
-  float stq[101][7]{};
-  float stcell[151][7]{};
+  float stq[max_found + 1][7]{};
+  float stcell[max_found + 1][7]{};
   float tolst[7]{};
   float step1[7]{};
   int nlev[9]{};
-  float stepl[7][7]{};
+  float stepl[8][7]{};  // widths of levels 2..7
 };
 struct mt_t { int mtflag = 0; int nmt[max_lines + 1]{}; int hklmt[max_lines + 1][max_cand + 1][4]{}; };
 struct n5_t { int n5a = 5, n5b = 6; };
-struct bidon_t { float boxf[3][7]{}; };
+struct bidon_t { level_box boxf; };  // the final box (level 8)
 struct bidon3_t { int ifound = 0; };
 
 // What the refinement keeps between its calls.
@@ -163,7 +163,6 @@ struct dichotomy_state {
   aas_t aas;
   amax_t amax;
   iidd_t iidd;
-  dmoi_t dmoi;
   a1a3_t a1a3;
   a5a7_t a5a7;
   tr_t tr;
@@ -258,6 +257,37 @@ void modhkl(dichotomy_state& st, const mono_box& b, int level);
 void modhkl1(dichotomy_state& st, const mono_box& b, int level);
 void monoc1(dichotomy_state& st, float astart, int na, int nb, float cstart, int nc, float betahi, float betalo,
             float bstart);
+
+// The triclinic search on the six coefficients A..F of the quadratic form,
+// for one volume shell [vlow, vhigh] (vhigh is lowered to volmax after each
+// attempt). Fourteen hypotheses on the first two lines set the domain; each
+// is searched by dichotomy: levels 1 to 4 (triclini2), levels 5 to 7, the
+// final subdivision of the coefficients not halved and the hand-over of the
+// candidates to affpar (triclini3). The index tests take the integer images of
+// a box (1..6 = A..F): trihkl generates every triple of a first-level box and
+// keeps those with h*l = 0 for the next boxes of the same F scan, which
+// trihklb completes with the triples with h >= 1 and l != 0; trihkl1 narrows
+// the lists of level - 1 into level.
+void triclini1(dichotomy_state& st, float vlow, float& vhigh);
+void triclini2(dichotomy_state& st);
+void triclini3(dichotomy_state& st);
+void trihkl(dichotomy_state& st, const std::int64_t* ilo, const std::int64_t* ihi);
+void trihklb(dichotomy_state& st, const std::int64_t* ilo, const std::int64_t* ihi);
+void trihkl1(dichotomy_state& st, const std::int64_t* ilo, const std::int64_t* ihi, int level);
+// Bounds of Q(hkl) over a box of integer images (1..6 = A..F).
+void tri_qrange(const std::int64_t* ilo, const std::int64_t* ihi, int h, int k, int l, std::int64_t& qmin,
+                std::int64_t& qmax);
+// The level box of level 1..7, and the final box as level 8.
+level_box& tri_box(dichotomy_state& st, int level);
+// The domain of hypothesis hyp (1..14) for the current attempt: the generic
+// bounds, then the hypothesis's windows, relations and flags (no search).
+void tri_hypothesis(dichotomy_state& st, int hyp);
+// The hypothesis tried at position 1..14 of the loop: lines kept in the order
+// read (nkl 1), or a harmonic first line moved (nkl 0: the (200) readings first).
+int tri_hypothesis_at(int nkl, int position);
+// The direct cell a, b, c, alpha, beta, gamma (1..6) of the form q (1..6 =
+// A..F); false when q is no positive form.
+bool tri_direct_cell(const dichotomy_state& st, const float* q, float* cell);
 
 // True once the run has been ended (fatal error, too many solutions): every
 // caller returns to the program entry without further work.

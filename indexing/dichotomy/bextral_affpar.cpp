@@ -65,8 +65,20 @@ float cell_volume(int system, const float* d) {
   }
 }
 
+// cos and sin of an angle in degrees, kept for the angle last asked: the
+// refinement asks for the same angles for every triple of a cycle.
+struct trig { float deg = -1.0e30f, dtor = 0, c = 1, s = 0; };
+inline void trig_of(trig& t, float deg, float dtor) {
+  if (deg == t.deg && dtor == t.dtor) return;
+  t.deg = deg;
+  t.dtor = dtor;
+  t.c = std::cos(deg * dtor);
+  t.s = std::sin(deg * dtor);
+}
+
 // Qcalc and its derivatives with respect to the reciprocal parameters.
 float qcalc(const work& w, const float* p, const triple& t, float* g) {
+  thread_local trig t4, t5, t6;
   const float dtor = w.st.c.dtor;
   const float h = static_cast<float>(t.h), k = static_cast<float>(t.k), l = static_cast<float>(t.l);
   switch (w.system) {
@@ -88,25 +100,28 @@ float qcalc(const work& w, const float* p, const triple& t, float* g) {
       return (p[1] * h) * (p[1] * h) + (p[2] * k) * (p[2] * k) + (p[3] * l) * (p[3] * l);
     }
     case monoclinic: {
-      const float u = 2 * h * l * std::cos(p[4] * dtor);
+      trig_of(t4, p[4], dtor);
+      const float u = 2 * h * l * t4.c;
       if (g) {
         g[1] = 2 * p[1] * h * h + p[3] * u;
         g[2] = 2 * p[2] * k * k;
         g[3] = 2 * p[3] * l * l + p[1] * u;
-        g[4] = -dtor * p[1] * p[3] * 2 * h * l * std::sin(p[4] * dtor);
+        g[4] = -dtor * p[1] * p[3] * 2 * h * l * t4.s;
       }
       return (p[1] * h) * (p[1] * h) + (p[2] * k) * (p[2] * k) + (p[3] * l) * (p[3] * l) + p[1] * p[3] * u;
     }
     default: {
-      const float u = 2 * k * l * std::cos(p[4] * dtor), v = 2 * h * l * std::cos(p[5] * dtor),
-                  tt = 2 * h * k * std::cos(p[6] * dtor);
+      trig_of(t4, p[4], dtor);
+      trig_of(t5, p[5], dtor);
+      trig_of(t6, p[6], dtor);
+      const float u = 2 * k * l * t4.c, v = 2 * h * l * t5.c, tt = 2 * h * k * t6.c;
       if (g) {
         g[1] = 2 * p[1] * h * h + p[3] * v + p[2] * tt;
         g[2] = 2 * p[2] * k * k + p[3] * u + p[1] * tt;
         g[3] = 2 * p[3] * l * l + p[2] * u + p[1] * v;
-        g[4] = -dtor * p[2] * p[3] * 2 * k * l * std::sin(p[4] * dtor);
-        g[5] = -dtor * p[1] * p[3] * 2 * h * l * std::sin(p[5] * dtor);
-        g[6] = -dtor * p[1] * p[2] * 2 * h * k * std::sin(p[6] * dtor);
+        g[4] = -dtor * p[2] * p[3] * 2 * k * l * t4.s;
+        g[5] = -dtor * p[1] * p[3] * 2 * h * l * t5.s;
+        g[6] = -dtor * p[1] * p[2] * 2 * h * k * t6.s;
       }
       return (p[1] * h) * (p[1] * h) + (p[2] * k) * (p[2] * k) + (p[3] * l) * (p[3] * l) + p[2] * p[3] * u +
              p[1] * p[3] * v + p[1] * p[2] * tt;

@@ -11,4 +11,13 @@ void orthor_sequential(dichotomy_state& st, float astart, float bstart, float cs
 void monoc1_sequential(dichotomy_state& st, float astart, int na, int nb, float cstart, int nc, float betahi,
                        float betalo, float bstart);
 
+// Tests follow one form through the triclinic search: the deepest level
+// (1..8) of a kept box that holds it, while `tri_watch` points at it (the
+// one-thread search only).
+struct tri_track { float q[7]{}; int deepest = 0; };
+extern tri_track* tri_watch;
+
+// The triclinic search with every first-level F scan run in order on this thread.
+void triclini1_sequential(dichotomy_state& st, float vlow, float& vhigh);
+
 }  // namespace bextral::detail

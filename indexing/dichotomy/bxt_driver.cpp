@@ -149,6 +149,66 @@ void apply_zero(dichotomy_state& st, const bxr_input& in, float shift) {
 }
 
 // ---------------------------------------------------------------------------
+// Volumes of the triclinic stage
+
+std::vector<std::pair<float, float>> triclinic_volume_steps(float vest, float volmin, float volmax, float vcur) {
+  std::vector<std::pair<float, float>> out;
+  // [lo, hi] in steps of `step` from lo, the last one cut to hi.
+  auto steps = [&](float lo, float hi, float step) {
+    if (!(hi > lo)) return;
+    int n = static_cast<int>((hi - lo) / step);
+    if (lo + static_cast<float>(n) * step < hi - 1e-3f) ++n;
+    for (int k = 0; k < std::max(n, 1); ++k) {
+      const float a = lo + static_cast<float>(k) * step;
+      out.emplace_back(a, std::min(a + step, hi));
+    }
+  };
+  const float wlo = 0.7f * vest, whi = 1.3f * vest;
+  if (whi >= volmin && wlo <= volmax) {
+    const float lo = std::max(wlo, volmin), hi = std::min(whi, vcur);
+    if (!(hi > lo)) {
+      steps(volmin, vcur, 200);
+    } else {
+      out.emplace_back(lo, hi);
+      steps(hi, vcur, 400);
+      steps(volmin, lo, 200);
+    }
+  } else {
+    steps(volmin, vcur, 400);
+  }
+  return out;
+}
+
+std::vector<tri_shell> triclinic_density_shells(float vest, float volmin, float vcur, float vlow, float vhigh) {
+  std::vector<tri_shell> list, out;
+  float upper = volmin;
+  for (int k = 1; k <= 50; ++k) {
+    if (std::fabs(upper - vcur) <= 1e-8f) break;
+    float lo = std::max(static_cast<float>(k) * vlow, upper), hi = static_cast<float>(k) * vhigh;
+    if (lo > hi || hi < volmin) continue;
+    hi = std::min(hi, vcur);
+    lo = std::max(lo, volmin);
+    if (lo >= vcur) break;
+    upper = hi;
+    list.push_back({k, lo, hi});
+  }
+  const float wlo = std::max(0.7f * vest, volmin), whi = std::min(1.3f * vest, vcur);
+  std::vector<char> done(list.size(), 0);
+  // The shells that reach into the window, then the others in increasing order.
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].lo > whi) break;
+    if (list[i].hi >= wlo) {
+      out.push_back(list[i]);
+      done[i] = 1;
+    }
+  }
+  if (!(wlo <= volmin && whi >= vcur))
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (!done[i]) out.push_back(list[i]);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
 // Listing head
 
 void write_listing_title(dichotomy_state& st, const bxr_input& in) {
@@ -513,6 +573,43 @@ struct driver {
     if (tri_follows) time_line("MONOCLINIC", true);
   }
 
+  // The triclinic stage: the volumes around the estimate first, then those
+  // above it, then those below.
+  void tri_stage() {
+    auto& c = st.c;
+    lower_vcur();
+    title("TRICLINIC");
+    if (!density) mess(st.win, "");
+    write_search_solution(st.win, "TRICLINIC", 9);
+    const float before = c.volmax;
+    auto found = [&] { return std::fabs(c.volmax - before) > (density ? 1e-6f : 1e-12f); };
+    auto shell = [&](float lo, float hi) {
+      volume_domain(lo, hi);
+      write_scanned_volume(st.win, lo, hi);
+      c.vshlow = lo;
+      c.vshhigh = hi;
+      if (st.i_optimiz.ioptim == 0) c.nimp1 = std::abs(in.nimp) + 1;
+      float vh = hi;
+      triclini1(st, lo, vh);
+      if (found()) return true;
+      if (!run_stopped(st)) no_solution();
+      return false;
+    };
+    if (!density) {
+      for (const auto& [lo, hi] : triclinic_volume_steps(in.vest, in.volmin, in.volmax, vcur))
+        if (run_stopped(st) || shell(lo, hi)) break;
+    } else {
+      for (const tri_shell& s : triclinic_density_shells(in.vest, in.volmin, vcur, vlow, vhigh)) {
+        if (run_stopped(st)) break;
+        c.ishell = s.k;
+        write_system(st.win, "TRICLINIC", 9);
+        if (shell(s.lo, s.hi)) break;
+      }
+    }
+    if (run_stopped(st)) return;
+    end_line("END OF SEARCH FOR TRICLINIC SOLUTIONS");
+  }
+
   void pass(int p, const zero_plan& z) {
     auto& c = st.c;
     apply_zero(st, in, p == 1 ? z.shift[1] : z.shift[2] - z.shift[1]);
@@ -582,16 +679,7 @@ struct driver {
     if ((in.flagtet || in.flaghex) && !run_stopped(st)) tethex_stage(in.flagort != 0);
     if (in.flagort && !run_stopped(st)) ortho_stage(in.flagmon != 0);
     if (in.flagmon && !run_stopped(st)) mono_stage(in.flagtri != 0);
-    if (in.flagtri && !run_stopped(st)) {
-      lower_vcur();
-      title("TRICLINIC");
-      write_search_solution(st.win, "TRICLINIC", 9);
-      // The triclinic search is not part of this build: say so rather than
-      // report a stage that did not run.
-      write_ind(st, "  THE TRICLINIC SEARCH IS NOT AVAILABLE IN THIS VERSION.");
-      mess(st.win, "  THE TRICLINIC SEARCH IS NOT AVAILABLE IN THIS VERSION.");
-      end_line("END OF SEARCH FOR TRICLINIC SOLUTIONS");
-    }
+    if (in.flagtri && !run_stopped(st)) tri_stage();
   }
 };
 

@@ -1,6 +1,7 @@
 // bxt_main: the input file of Bextral (.BXR) and its defaults.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "indexing/dichotomy/bextral.h"
@@ -48,8 +49,18 @@ void apply_zero(dichotomy_state& st, const bxr_input& in, float shift);
 
 // The listing's title block and input echo, written once the input is read.
 void write_listing_title(dichotomy_state& st, const bxr_input& in);
+// The volume steps of the triclinic stage without density data: the window
+// 0.7 to 1.3 times the estimated volume (cut to volmin and vcur) in one step,
+// then the volumes above it to vcur in steps of 400, then those below it from
+// volmin in steps of 200; a window outside [volmin, volmax] gives volmin to
+// vcur in steps of 400.
+std::vector<std::pair<float, float>> triclinic_volume_steps(float vest, float volmin, float volmax, float vcur);
+// With density data: the formula-unit shells (k molecules) that reach into
+// the window, then the others in increasing order.
+struct tri_shell { int k; float lo, hi; };
+std::vector<tri_shell> triclinic_density_shells(float vest, float volmin, float vcur, float vlow, float vhigh);
 // Runs the zero-point estimate and the search passes over the crystal systems
-// the input asks for. The triclinic stage is not run by this build.
+// the input asks for.
 void search_driver(dichotomy_state& st, bxr_input& in);
 // The end of a run: total time and references in the listing, the solutions
 // of the .ucp shown in the window.

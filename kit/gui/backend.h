@@ -15,7 +15,7 @@
 
 namespace kit::gui {
 
-enum class window_change { title, menu, toolbars, status, cursor, editor, geometry };
+enum class window_change { title, menu, toolbars, status, cursor, editor, geometry, mark };
 
 class backend {
  public:
@@ -59,6 +59,8 @@ class backend {
   // The system clipboard; a back end without one leaves the kit's own copy in use.
   virtual void clipboard_put(const std::string& /*text*/) {}
   virtual std::optional<std::string> clipboard_get() { return std::nullopt; }
+  // Pixels the pointer moves with a button held before a press is a drag.
+  virtual int drag_distance() { return 4; }
 };
 
 // USER ACTIONS (back ends only). Each updates the kit's records and queues the
@@ -86,6 +88,8 @@ void user_close(int win);
 void user_resize(int win, int width, int height, bool notify = true);
 void user_expose(int win);
 void user_mouse(int win, msg_kind kind, int button, int px, int py);
+// The user marked bytes [from, to) of a window's text view with the mouse.
+void user_mark(int win, std::size_t from, std::size_t to);
 void user_key(int win, int code);
 void user_editor_text(int win, std::string_view s);
 // A line entered in a window's input field: kept for take_line, line message.

@@ -20,16 +20,12 @@ namespace {
 
 constexpr std::size_t history_size = 20;
 
-struct units_rec {  // a window's drawing units: x1..x2 left to right, y1..y2 bottom to top
-  double x1 = 0, y1 = 0, x2 = 1200, y2 = 800;
-};
-
 struct state {
   bool started = false;
   std::string start_error;
   res::bundle res;
   std::map<int, window_rec> windows;
-  std::map<int, units_rec> units;
+  std::map<int, pointer_units> units;
   std::map<int, dialog_rec> dialogs;
   std::map<int, command_state> commands;
   std::map<int, res::menu> menus;  // live copies
@@ -80,6 +76,7 @@ bool is_input(msg_kind k) {
     case msg_kind::field_changed:
     case msg_kind::tab_changed:
     case msg_kind::key:
+    case msg_kind::marked:
       return true;
     default:
       return false;
@@ -342,6 +339,7 @@ std::string describe(const msg& m) {
     case msg_kind::timer: o << "timer " << m.v1; break;
     case msg_kind::key: o << "key " << m.v1; break;
     case msg_kind::line: o << "line typed"; break;
+    case msg_kind::marked: o << "text marked " << m.v1 << ".." << m.v2; break;
   }
   o << " (source " << m.source << ")";
   return o.str();
@@ -411,7 +409,7 @@ int open_window(int handle, int parent, const window_spec& spec) {
   w.client = {w.spec.width, w.spec.height};
   if (spec.status_bar) w.status.push_back(status_part{});
   st().windows[handle] = w;
-  st().units[handle] = units_rec{};
+  st().units[handle] = pointer_units{};
   if (spec.client_dialog != 0 && load_dialog(spec.client_dialog)) {
     auto& d = st().dialogs[spec.client_dialog];
     d.shown = true;
@@ -1260,6 +1258,7 @@ void editor_put(int win, std::string_view s) {
   auto it = st().windows.find(win);
   if (it == st().windows.end() || !it->second.view.open) return;
   it->second.view.text = s;
+  it->second.view.mark_from = it->second.view.mark_to = 0;
   be().window_changed(win, window_change::editor);
 }
 std::string editor_text(int win) {
@@ -1488,7 +1487,7 @@ void user_expose(int win) {
 void user_mouse(int win, msg_kind kind, int button, int px, int py) {
   auto it = st().windows.find(win);
   if (it == st().windows.end()) return;
-  const units_rec& u = st().units[win];
+  const pointer_units& u = st().units[win];
   const double w = std::max(1, it->second.client.width), h = std::max(1, it->second.client.height);
   msg m;
   m.kind = kind;
@@ -1496,9 +1495,49 @@ void user_mouse(int win, msg_kind kind, int button, int px, int py) {
   m.v1 = button;
   m.px = px;
   m.py = py;
-  m.x = u.x1 + (u.x2 - u.x1) * px / w;
-  m.y = u.y2 - (u.y2 - u.y1) * py / h;
+  const double fx = px / w, fy_top = py / h;
+  const double aw = u.ax2 - u.ax1, ah = u.ay2 - u.ay1;
+  m.x = aw != 0 ? u.ux1 + (fx - u.ax1) / aw * (u.ux2 - u.ux1) : u.ux1;
+  if (ah == 0) m.y = u.uy1;
+  else if (u.y_up) m.y = u.uy1 + ((1 - fy_top) - u.ay1) / ah * (u.uy2 - u.uy1);
+  else m.y = u.uy1 + (fy_top - (1 - u.ay2)) / ah * (u.uy2 - u.uy1);
   post(m);
+}
+void user_mark(int win, std::size_t from, std::size_t to) {
+  auto it = st().windows.find(win);
+  if (it == st().windows.end() || !it->second.view.open) return;
+  text_view& v = it->second.view;
+  if (from > to) std::swap(from, to);
+  from = std::min(from, v.text.size());
+  to = std::min(to, v.text.size());
+  v.mark_from = from;
+  v.mark_to = to;
+  if (from == to) return;
+  msg m;
+  m.kind = msg_kind::marked;
+  m.source = win;
+  m.v1 = static_cast<int>(from);
+  m.v2 = static_cast<int>(to);
+  post(m);
+}
+void set_pointer_units(int win, const pointer_units& u) {
+  if (window_exists(win)) st().units[win] = u;
+}
+pointer_units get_pointer_units(int win) {
+  auto it = st().units.find(win);
+  return it == st().units.end() ? pointer_units{} : it->second;
+}
+int drag_distance() { return std::max(1, be().drag_distance()); }
+std::string editor_marked(int win) {
+  const window_rec* w = window(win);
+  if (!w || !w->view.open || w->view.mark_to <= w->view.mark_from || w->view.mark_to > w->view.text.size()) return {};
+  return w->view.text.substr(w->view.mark_from, w->view.mark_to - w->view.mark_from);
+}
+void editor_unmark(int win) {
+  auto it = st().windows.find(win);
+  if (it == st().windows.end()) return;
+  it->second.view.mark_from = it->second.view.mark_to = 0;
+  be().window_changed(win, window_change::mark);
 }
 void user_key(int win, int code) {
   msg m;

@@ -57,7 +57,8 @@ size screen_size();  // pixels
 enum class msg_kind {
   none = 0, command = 2, button = 3, mouse_down = 4, mouse_up = 5, mouse_move = 6, expose = 7,
   resize = 8, close_request = 9, field_changed = 10, tab_changed = 11, timer = 12, key = 13,
-  line = 14  // a line typed into a window's input field (take it with take_line)
+  line = 14,  // a line typed into a window's input field (take it with take_line)
+  marked = 15  // text marked with the mouse in a window's text view (v1, v2: its byte range)
 };
 struct cell {
   int column = 0, row = 0;
@@ -117,6 +118,7 @@ struct text_view {               // the kit's text editor in a window
   bool wrap = false;
   std::string file;              // the file it shows ("" none)
   std::string text;              // lines end with "\r\n"
+  std::size_t mark_from = 0, mark_to = 0;  // bytes of text marked with the mouse (equal: none)
 };
 struct window_rec {
   int handle = -1;
@@ -147,6 +149,20 @@ void status_parts(int win, const std::vector<int>& widths);
 // Text of part (1-based); parts that do not exist are ignored.
 void status_text(int win, int part, std::string_view text);
 std::string status_text(int win, int part);   // "" when the part does not exist
+
+// POINTER UNITS: how a window's mouse messages give x and y. The drawing
+// layer sets them with its area and units: the area as fractions of the client
+// area (x1, y1 lower left, y from the bottom), user units over it, y up or down.
+struct pointer_units {
+  double ax1 = 0, ay1 = 0, ax2 = 1, ay2 = 1;
+  double ux1 = 0, uy1 = 0, ux2 = 1200, uy2 = 800;
+  bool y_up = true;
+};
+void set_pointer_units(int win, const pointer_units& u);
+pointer_units get_pointer_units(int win);
+// The distance in pixels the pointer must move with a button held before a
+// press becomes a drag (shorter: a click).
+int drag_distance();
 
 // COMMANDS (menu items and tool-bar buttons share the number)
 struct command_state {
@@ -380,6 +396,9 @@ void editor_append(int win, std::string_view s);
 void editor_put(int win, std::string_view s);   // replaces the whole text
 std::string editor_text(int win);
 std::size_t editor_length(int win);
+// The text marked with the mouse ("" none), and removing the mark.
+std::string editor_marked(int win);
+void editor_unmark(int win);
 // Writes the text to its file (CR LF line ends kept as given); false on failure.
 bool editor_save(int win);
 

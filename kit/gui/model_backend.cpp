@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "kit/gui/script.h"
+#include "kit/draw/draw.h"
 
 namespace kit::model {
 
@@ -201,6 +202,7 @@ os::start_result model_backend::run_program(const std::vector<std::string>& argv
 
 script::script() {
   gui::stop();
+  draw::reset();
   gui::install_backend(&m_);
   os::set_process_runner([this](const std::vector<std::string>& a, const os::start_options& o) {
     return m_.run_program(a, o);
@@ -209,6 +211,7 @@ script::script() {
 
 script::~script() {
   gui::stop();
+  draw::reset();
   gui::install_backend(nullptr);
   os::set_process_runner({});
 }
@@ -345,6 +348,23 @@ script& script::mouse(int win, gui::msg_kind kind, int button, int px, int py) {
   return add("mouse", [this, win, kind, button, px, py] {
     if (!gui::window_exists(win)) m_.fail("mouse: window " + std::to_string(win) + " is not open");
     gui::user_mouse(win, kind, button, px, py);
+  });
+}
+script& script::drag(int win, int x1, int y1, int x2, int y2, int moves) {
+  return add("drag", [this, win, x1, y1, x2, y2, moves] {
+    if (!gui::window_exists(win)) m_.fail("drag: window " + std::to_string(win) + " is not open");
+    gui::user_mouse(win, gui::msg_kind::mouse_down, 1, x1, y1);
+    const int n = std::max(1, moves);
+    for (int i = 1; i <= n; ++i)
+      gui::user_mouse(win, gui::msg_kind::mouse_move, 0, x1 + (x2 - x1) * i / n, y1 + (y2 - y1) * i / n);
+    gui::user_mouse(win, gui::msg_kind::mouse_up, 1, x2, y2);
+  });
+}
+script& script::mark_text(int win, std::size_t from, std::size_t to) {
+  return add("mark text", [this, win, from, to] {
+    const gui::window_rec* w = gui::window(win);
+    if (!w || !w->view.open) m_.fail("mark text: window " + std::to_string(win) + " shows no text");
+    gui::user_mark(win, from, to);
   });
 }
 script& script::key(int win, int code) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "kit/draw/draw.h"
 #include "kit/os/os.h"
 
 namespace kit::rw {
@@ -16,8 +17,12 @@ constexpr int menu_base = 60000, toolbar_base = 61000;
 struct window_procs {
   std::function<void(int)> paint;
   std::function<bool(int)> close;
-  mouse_procedure mouse;
+  mouse_handler mouse;
   int mouse_mask = 0;
+  // A left press being followed: where it went down, whether it became a box
+  // drag, and the band on the window now.
+  bool pressed = false, dragging = false, band = false;
+  int down_x = 0, down_y = 0, band_x = 0, band_y = 0;
   std::vector<tool_entry> toolbar;
   std::vector<status_entry> status;
   std::vector<int> menu_cmds, tool_cmds;  // commands whose procedures this window installed
@@ -323,18 +328,101 @@ std::optional<std::string> read_scroll_line(int win) {
 
 // MOUSE
 
-void capture_mouse_events(int win, mouse_procedure proc, int mask) {
+void capture_mouse(int win, mouse_handler proc, int mask) {
   auto& p = st().windows[win];
   p.mouse = std::move(proc);
   p.mouse_mask = mask;
-  if (mask & mouse_move) gui::enable_messages(gui::msg_kind::mouse_move, true);
+  p.pressed = p.dragging = p.band = false;
+  if (mask & (mouse_move | mouse_box_drag)) gui::enable_messages(gui::msg_kind::mouse_move, true);
+  if (mask & mouse_box_drag) gui::enable_messages(gui::msg_kind::mouse_up, true);
+}
+void capture_mouse_events(int win, mouse_procedure proc, int mask) {
+  capture_mouse(win, proc ? mouse_handler([proc](const mouse_event& e) { proc(e.event, e.x1, e.y1, e.win); }) : mouse_handler(), mask);
 }
 void release_mouse_events(int win) {
   auto it = st().windows.find(win);
   if (it == st().windows.end()) return;
-  it->second.mouse = {};
-  it->second.mouse_mask = 0;
+  window_procs& p = it->second;
+  if (p.band) draw::rubber_band(win, p.down_x, p.down_y, p.band_x, p.band_y);
+  p.mouse = {};
+  p.mouse_mask = 0;
+  p.pressed = p.dragging = p.band = false;
 }
+std::string marked_text(int win) { return gui::editor_marked(win); }
+void cancel_drag_mark(int win) { gui::editor_unmark(win); }
+
+namespace {
+// Calls the window's procedure when the event is in its mask.
+bool report(window_procs& p, const mouse_event& e) {
+  if ((p.mouse_mask & e.event) == 0 || !p.mouse) return false;
+  const mouse_handler proc = p.mouse;  // the procedure may capture anew
+  proc(e);
+  return true;
+}
+bool mouse_message(const gui::msg& m) {
+  using k = gui::msg_kind;
+  auto w = st().windows.find(m.source);
+  if (w == st().windows.end() || !w->second.mouse) return false;
+  window_procs& p = w->second;
+  mouse_event e;
+  e.win = m.source;
+  e.x1 = e.x2 = m.px;
+  e.y1 = e.y2 = m.py;
+  const bool boxes = p.mouse_mask & mouse_box_drag;
+  switch (m.kind) {
+    case k::mouse_down:
+      if (m.v1 == 1) {
+        p.pressed = true, p.dragging = false;
+        p.down_x = m.px, p.down_y = m.py;
+        if (boxes) return true;  // click or drag: the release decides
+        e.event = mouse_left_click;
+      } else if (m.v1 == 3) {
+        e.event = mouse_right_click;
+      } else {
+        return false;
+      }
+      return report(p, e);
+    case k::mouse_move: {
+      if (p.pressed && boxes) {
+        const int d = gui::drag_distance();
+        if (!p.dragging && (std::abs(m.px - p.down_x) >= d || std::abs(m.py - p.down_y) >= d)) p.dragging = true;
+        if (p.dragging) {
+          if (p.band) draw::rubber_band(m.source, p.down_x, p.down_y, p.band_x, p.band_y);
+          draw::rubber_band(m.source, p.down_x, p.down_y, m.px, m.py);
+          p.band = true, p.band_x = m.px, p.band_y = m.py;
+        }
+      }
+      e.event = mouse_move;
+      return report(p, e);
+    }
+    case k::mouse_up: {
+      if (m.v1 != 1 || !p.pressed) return false;
+      p.pressed = false;
+      e.x1 = p.down_x, e.y1 = p.down_y;
+      if (p.band) draw::rubber_band(m.source, p.down_x, p.down_y, p.band_x, p.band_y);
+      p.band = false;
+      const int d = gui::drag_distance();
+      if (!p.dragging && (std::abs(m.px - p.down_x) >= d || std::abs(m.py - p.down_y) >= d)) p.dragging = true;
+      if (boxes && p.dragging) {
+        e.event = mouse_box_drag;
+        e.left = std::min(p.down_x, m.px), e.right = std::max(p.down_x, m.px);
+        e.top = std::min(p.down_y, m.py), e.bottom = std::max(p.down_y, m.py);
+      } else if (boxes) {
+        e.event = mouse_left_click;
+      } else {
+        return false;  // the click went out on the press
+      }
+      p.dragging = false;
+      return report(p, e);
+    }
+    case k::marked:
+      e.event = mouse_text_mark;
+      return report(p, e);
+    default:
+      return false;
+  }
+}
+}  // namespace
 
 // THE LOOP
 
@@ -379,18 +467,10 @@ bool dispatch(const gui::msg& m) {
       return true;
     }
     case k::mouse_down:
-    case k::mouse_move: {
-      auto w = st().windows.find(m.source);
-      if (w == st().windows.end() || !w->second.mouse) return false;
-      int event = 0;
-      if (m.kind == k::mouse_move) event = mouse_move;
-      else if (m.v1 == 1) event = mouse_left_click;
-      else if (m.v1 == 3) event = mouse_right_click;
-      if ((w->second.mouse_mask & event) == 0) return false;
-      const auto proc = w->second.mouse;
-      proc(event, m.px, m.py, m.source);
-      return true;
-    }
+    case k::mouse_move:
+    case k::mouse_up:
+    case k::marked:
+      return mouse_message(m);
     default:
       return false;
   }

@@ -121,11 +121,29 @@ std::optional<std::string> read_scroll_line(int win);
 
 // MOUSE
 constexpr int mouse_left_click = 512, mouse_right_click = 2048, mouse_move = 4096;
+// A left-button drag of a box: the kit draws the rubber band while the button
+// is held and reports the box when it is released. A press that moves less than
+// the system's drag distance is a left click instead (reported on release).
+constexpr int mouse_box_drag = 32768;
+// Text marked with the left button in a scrolling text window.
+constexpr int mouse_text_mark = 131072;
+struct mouse_event {
+  int event = 0;
+  int x1 = 0, y1 = 0;            // point 1, pixels: the cursor, or where the button went down
+  int x2 = 0, y2 = 0;            // point 2: where the button came up (point 1 for moves)
+  int win = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;  // box drag: the box, pixels
+};
+using mouse_handler = std::function<void(const mouse_event& e)>;
 using mouse_procedure = std::function<void(int event, int px, int py, int win)>;
 // One procedure per window receives the events of the mask (sum of the codes
 // above); a second capture replaces the first.
+void capture_mouse(int win, mouse_handler proc, int mask);
 void capture_mouse_events(int win, mouse_procedure proc, int mask);
 void release_mouse_events(int win);
+// The text marked in a scrolling text window, and removing the mark.
+std::string marked_text(int win);
+void cancel_drag_mark(int win);
 
 // THE LOOP
 // Handles one message: commands to their procedure or the command handler,

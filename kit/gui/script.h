@@ -50,6 +50,10 @@ class script {
   script& enter_cell(int dlg, int ctl, int col, int row);
   script& focus(int dlg, int left, int entered);            // the user moves between fields
   script& mouse(int win, gui::msg_kind kind, int button, int px, int py);
+  // A left-button drag from (x1, y1) to (x2, y2): press, `moves` moves, release.
+  script& drag(int win, int x1, int y1, int x2, int y2, int moves = 4);
+  // The user marks bytes [from, to) of a window's text with the mouse.
+  script& mark_text(int win, std::size_t from, std::size_t to);
   script& key(int win, int code);
   script& type_line(int win, std::string text);            // a line entered in a window's input field
   script& spin(int dlg, int ctl, int clicks, bool large = false);  // spin arrows of an integer field

@@ -23,6 +23,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -100,6 +102,12 @@ class canvas : public QWidget {
     gui::user_mouse(handle_, gui::msg_kind::mouse_down, e->angleDelta().y() > 0 ? 4 : 5, p.x(), p.y());
   }
   void keyPressEvent(QKeyEvent* e) override { gui::user_key(handle_, e->key()); }
+  // The picture the program last drew or put here, without asking it again.
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    if (const QImage* im = target_image(handle_)) p.drawImage(0, 0, *im);
+    else p.fillRect(rect(), Qt::white);
+  }
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
     const gui::window_rec* w = gui::window(handle_);
@@ -123,6 +131,47 @@ class canvas : public QWidget {
     const QPoint p = e->position().toPoint();
     gui::user_mouse(handle_, k, b, p.x(), p.y());
   }
+};
+
+// Byte offset in the kit's text (CR LF line ends; UTF-8 or Latin-1 as a
+// whole) of a character position in the editor's document.
+std::size_t byte_of(const std::string& text, int pos) {
+  const bool utf8 = valid_utf8(text);
+  std::size_t i = 0;
+  int n = 0;
+  while (i < text.size() && n < pos) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\r') {
+      ++i;
+      continue;
+    }
+    std::size_t len = 1;
+    if (utf8) len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+    n += len == 4 ? 2 : 1;  // four bytes: a surrogate pair
+    i += len;
+  }
+  return std::min(i, text.size());
+}
+
+// Marking text with the mouse in an editor: the marked bytes go to the kit
+// when the button is released.
+class mark_filter : public QObject {
+ public:
+  mark_filter(QPlainTextEdit* e, int win) : QObject(e), e_(e), win_(win) {}
+  bool eventFilter(QObject* o, QEvent* ev) override {
+    if (ev->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(ev)->button() == Qt::LeftButton) {
+      const QTextCursor c = e_->textCursor();
+      if (c.hasSelection()) {
+        const std::string text = gui::editor_text(win_);
+        gui::user_mark(win_, byte_of(text, c.selectionStart()), byte_of(text, c.selectionEnd()));
+      }
+    }
+    return QObject::eventFilter(o, ev);
+  }
+
+ private:
+  QPlainTextEdit* e_;
+  int win_;
 };
 
 class main_window : public QMainWindow {
@@ -297,6 +346,13 @@ class qt_backend : public gui::backend {
     main_window& w = *it->second;
     switch (what) {
       case gui::window_change::title: w.setWindowTitle(to_q(r->spec.title)); break;
+      case gui::window_change::mark:
+        if (w.editor) {
+          QTextCursor c = w.editor->textCursor();
+          c.clearSelection();
+          w.editor->setTextCursor(c);
+        }
+        break;
       case gui::window_change::menu: build_menu(w); break;
       case gui::window_change::toolbars: build_toolbars(w); break;
       case gui::window_change::status: build_status(w); break;
@@ -472,6 +528,7 @@ class qt_backend : public gui::backend {
     return a ? a->data().toInt() : 0;
   }
 
+  int drag_distance() override { return QGuiApplication::styleHints()->startDragDistance(); }
   void clipboard_put(const std::string& text) override { QGuiApplication::clipboard()->setText(to_q(text)); }
   std::optional<std::string> clipboard_get() override { return from_q(QGuiApplication::clipboard()->text()); }
 
@@ -634,6 +691,7 @@ class qt_backend : public gui::backend {
       e->setFont(mono);
       lay->addWidget(e);
       const int h = w.handle;
+      e->viewport()->installEventFilter(new mark_filter(e, h));
       if (!r.view.read_only)
         QObject::connect(e, &QPlainTextEdit::textChanged, e, [e, h, &w] {
           gui::user_editor_text(h, from_q(e->toPlainText()));
@@ -702,6 +760,12 @@ QWidget* field_widget(int dlg, int ctl) {
   auto it = v->widgets.find(ctl);
   return it == v->widgets.end() ? nullptr : it->second;
 }
+QWidget* canvas_widget(int win) {
+  auto it = the_backend().windows.find(win);
+  if (it == the_backend().windows.end()) return nullptr;
+  QWidget* c = it->second->centralWidget();
+  return dynamic_cast<canvas*>(c);
+}
 void use_own_help_viewer(bool on) { own_help_only = on; }
 QWidget* help_viewer_window() { return help_window_.data(); }
 
@@ -723,12 +787,14 @@ void install(int& argc, char** argv) {
     });
   }
   gui::install_backend(&the_backend());
+  install_raster();
 }
 
 void uninstall() {
   if (gui::current_backend() == &the_backend()) {
     gui::stop();
     gui::install_backend(nullptr);
+    uninstall_raster();
   }
 }
 

@@ -12,6 +12,7 @@
 #include "kit/gui/backend.h"
 
 class QAction;
+class QImage;
 class QButtonGroup;
 class QTimer;
 
@@ -41,6 +42,14 @@ void refresh_field(dialog_view& v, int ctl);
 dialog_view* view_of(int dlg);
 // The control and dialog a widget stands for (0, 0 for none).
 std::pair<int, int> field_of_widget(QWidget* w);
+
+// The drawing layer's raster on QImage (installed with the back end).
+void install_raster();
+void uninstall_raster();
+// The image of a drawing target (a window's handle), nullptr when none yet.
+const QImage* target_image(int id);
+// The canvas of a window, nullptr when its client area is a dialog or an editor.
+QWidget* canvas_widget(int win);
 
 // Test access.
 QWidget* dialog_widget(int dlg);

@@ -237,3 +237,19 @@ void merge_atoms_peaks(const crystal_cell& cell, const atom_list& atoms, int pea
 // absent.
 void write_atom_list(const atom_list& atoms, std::optional<int> level = std::nullopt,
                      std::optional<int> lun = std::nullopt, const crystal_cell* cell = nullptr);
+
+// ==== KEYWORD STRUCTURE FILE WRITER ====
+// Each value is written with its deviation (setnum_std) in a field of fixed
+// width; a text that does not fit widens its field (nothing is cut) and is
+// followed by a blank, so the reader still sees every word.
+
+// Two comment lines, "Cell" with a, b, c, alpha, beta, gamma and their
+// deviations, "Spgr" with the Hermann-Mauguin symbol, then write_atoms_zkf.
+void write_zkf(int lun, const crystal_cell& cell, const space_group& spg, const atom_list& atoms);
+// The header comment and one "Atom" line per atom (label, species: the
+// scattering symbol when set, else the chemical symbol; x, y, z, Biso, occ,
+// and moment and charge when either is not 0), then the anisotropic line of an
+// "aniso" atom: "Beta", "U_ij" or "B_ij" by its u_type, and with a cell the
+// values in the other form as a comment. On lun (standard output when absent).
+void write_atoms_zkf(const atom_list& atoms, std::optional<int> lun = std::nullopt,
+                     const crystal_cell* cell = nullptr);

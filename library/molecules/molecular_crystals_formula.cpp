@@ -63,7 +63,7 @@ struct element_counts {
       if (n[r] == 0) continue;
       f += Chem_Info[r].symbol[0];
       if (Chem_Info[r].symbol[1] != ' ') f += lower(Chem_Info[r].symbol[1]);
-      char count[8];
+      char count[16];
       if (n[r] > 99999)
         std::snprintf(count, sizeof count, "*****");
       else

@@ -97,6 +97,22 @@ int mode_affpar(int argc, char** argv) {
   return 0;
 }
 
+// Forms A..F on standard input, the candidate's direct cell (or "none") out.
+int mode_tricell() {
+  auto st = fresh();
+  st->c.rtod = 180.0f / (4.0f * std::atan(1.0f));
+  float q[7];
+  while (std::cin >> q[1] >> q[2] >> q[3] >> q[4] >> q[5] >> q[6]) {
+    float cell[7];
+    if (!tri_direct_cell(*st, q, cell)) {
+      std::printf("none\n");
+      continue;
+    }
+    std::printf("%.9g %.9g %.9g %.9g %.9g %.9g\n", cell[1], cell[2], cell[3], cell[4], cell[5], cell[6]);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,5 +120,6 @@ int main(int argc, char** argv) {
   if (!std::strcmp(argv[1], "pasaje")) return mode_pasaje();
   if (!std::strcmp(argv[1], "reduimai")) return mode_reduimai();
   if (!std::strcmp(argv[1], "affpar")) return mode_affpar(argc, argv);
+  if (!std::strcmp(argv[1], "tricell")) return mode_tricell();
   return 2;
 }

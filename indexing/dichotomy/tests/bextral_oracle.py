@@ -521,7 +521,92 @@ def check_run():
     print("run: %d lists" % runs)
 
 
-{"run": check_run, "set": check_set, "pasaje": check_pasaje, "reduimai": check_reduimai, "affpar": check_affpar, "merit": check_merit}[MODE]()
+def check_tricell():
+    """The direct cell of a triclinic candidate against cctbx: the form of a
+    random cell's reciprocal metric back to the cell; forms that are not
+    positive give no cell."""
+    rng = np.random.default_rng(45)
+    forms, cells = [], []
+    while len(forms) < 2000:
+        e = rng.uniform(3, 15, 3)
+        ang = rng.uniform(60, 120, 3)
+        try:
+            uc = uctbx.unit_cell(list(e) + list(ang))
+        except (RuntimeError, ValueError):
+            continue
+        g = uc.reciprocal_metrical_matrix()  # a*2, b*2, c*2, a*.b*, a*.c*, b*.c*
+        forms.append((g[0], g[1], g[2], 2 * g[3], 2 * g[5], 2 * g[4]))
+        cells.append(uc.parameters())
+    bad = [(0.01, 0.01, 0.01, 0.03, 0.0, 0.0), (0.02, 0.03, 0.04, 0.0, 0.0, 0.06), (0.01, 0.01, 0.01, 0.02, 0.02, -0.02)]
+    text = "".join("%.9e %.9e %.9e %.9e %.9e %.9e\n" % f for f in forms + bad)
+    out = run(["tricell"], text).split("\n")
+    for f, want, line in zip(forms, cells, out):
+        if line == "none":
+            fail("no cell for the form %s of %s" % (f, want))
+            continue
+        got = [float(x) for x in line.split()]
+        # cctbx's own reciprocal of the form's reciprocal cell
+        back = uctbx.unit_cell(metrical_matrix=(f[0], f[1], f[2], f[3] / 2, f[5] / 2, f[4] / 2)).reciprocal().parameters()
+        for k in range(3):
+            if abs(got[k] - back[k]) > 5e-5 * back[k]:
+                fail("edge %d of %s: %s, cctbx %s" % (k, want, got[k], back[k]))
+        for k in range(3, 6):
+            if abs(got[k] - back[k]) > 5e-3:
+                fail("angle %d of %s: %s, cctbx %s" % (k, want, got[k], back[k]))
+    for f, line in zip(bad, out[len(forms):]):
+        if line != "none":
+            fail("a cell for the form %s, which is not positive: %s" % (f, line))
+    print("tricell: %d forms" % len(forms))
+
+
+def check_triclinic():
+    """The triclinic search alone on the set's aP lists (cells to 400 A**3):
+    the true lattice found (Niggli cells similar) and first among the
+    triclinic solutions; exact lines, 2-theta errors, a zero shift, an
+    impurity line tolerated by nimp -2."""
+    runs = 0
+    work = tempfile.mkdtemp()
+    for L in load_peak_lists():
+        if L["LATTICE"] != "aP" or L["VARIANT"] == "weak":
+            continue
+        if uctbx.unit_cell(L["CELL"]).volume() > 400:
+            continue
+        n = 20
+        err = {"exact": "0.01 5", "errors": "0.03 5", "zero": "0.03 5 0 0 1", "impurity": "0.02 5 -2 0 0"}[L["VARIANT"]]
+        text = "%s\n%d 2 0 0 0 0 0 1\n25 25 25 0 400 90 125\n%.6f 0 0 0\n%s\n" % (L["name"], n, L["WAVE"], err)
+        text += "".join("%.4f\n" % t for t in L["lines"])
+        bxr = os.path.join(work, L["name"] + ".bxr")
+        open(bxr, "w").write(text)
+        r = subprocess.run([DUMP, bxr], capture_output=True, text=True, check=False)
+        runs += 1
+        if r.returncode != 0:
+            fail("%s: the run ended with status %d" % (L["name"], r.returncode))
+            continue
+        ind = open(bxr[:-4] + ".ind").read()
+        if "SEARCH OF TRICLINIC SOLUTION(S)" not in ind or "VOLUME DOMAIN BEING SCANNED" not in ind:
+            fail("%s: no triclinic stage in the listing" % L["name"])
+        ucp = open(bxr[:-4] + ".ucp").read().split("\n")[6:]
+        sols = [l for l in ucp if l.strip()]
+        true_nig = uctbx.unit_cell(L["CELL"]).niggli_cell()
+        best, best_true = -1.0, -1.0
+        for l in sols:
+            if len(l) != 122:
+                fail("%s: a solution line of %d characters" % (L["name"], len(l)))
+            cell = [float(l[8 * k:8 * k + 8]) for k in range(6)]
+            m = float(l.split()[9])
+            best = max(best, m)
+            if uctbx.unit_cell(cell).niggli_cell().is_similar_to(true_nig, 0.02, 0.5):
+                best_true = max(best_true, m)
+        if best_true < 0:
+            fail("%s: the true cell is not among the %d solutions" % (L["name"], len(sols)))
+        elif best_true < best:
+            fail("%s: the true cell has M %.1f, another solution %.1f" % (L["name"], best_true, best))
+    if runs == 0:
+        fail("no aP list in the set")
+    print("triclinic: %d lists" % runs)
+
+
+{"tricell": check_tricell, "triclinic": check_triclinic, "run": check_run, "set": check_set, "pasaje": check_pasaje, "reduimai": check_reduimai, "affpar": check_affpar, "merit": check_merit}[MODE]()
 if failures:
     print("%d failures" % len(failures))
     sys.exit(1)

@@ -1,0 +1,1172 @@
+// The triclinic search: hypotheses on the first two lines, the dichotomy of
+// the six coefficients of Q(hkl) = A h2 + B k2 + C l2 + D hk + E kl + F hl,
+// the index tests of its boxes, the final subdivision and the candidates.
+//
+// The first-level boxes of a run are cut into F scans (rows). On more than one
+// thread, batches of rows are explored on the runner in private states with
+// the found-cell list and the volume ceiling as the replay last published
+// them; the replay on the calling thread takes a row's counters as found when
+// that list was still the same and the row met no candidate, and runs the row
+// itself otherwise. The candidates therefore reach the refinement in the order
+// of one thread, with the list and the ceiling that one thread would have.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/fortran_format.h"
+#include "base/parallel_runner.h"
+#include "indexing/dichotomy/bextral.h"
+#include "indexing/dichotomy/bextral_detail.h"
+#include "indexing/dichotomy/bextral_index.h"
+#include "indexing/dichotomy/bextral_parallel.h"
+
+namespace bextral {
+
+namespace {
+
+using i64 = std::int64_t;
+constexpr float eps = 1.0e-8f;
+constexpr float w1 = 0.0027f;
+constexpr float w7 = 0.0000421875f;
+enum { cA = 1, cB, cC, cD, cE, cF };
+
+i64 img(const dichotomy_state& st, float x) { return static_cast<i64>(st.c.qscale * x); }
+
+void setc(const dichotomy_state& st, level_box& b, int x, float lo, float hi) {
+  b.lo[x] = lo;
+  b.hi[x] = hi;
+  b.ilo[x] = img(st, lo);
+  b.ihi[x] = img(st, hi);
+}
+
+// The lists of the triclinic tests: count min(n + 1, 200), a full list's last
+// place taking every further triple.
+void append1(dichotomy_state& st, int j, int h, int k, int l) {
+  auto& b = st.baf;
+  int& n = b.ncand[j][1];
+  n = std::min(n + 1, max_cand);
+  b.hklc[j][n][1][1] = h;
+  b.hklc[j][n][1][2] = k;
+  b.hklc[j][n][1][3] = l;
+}
+
+void append_mt(dichotomy_state& st, int j, int h, int k, int l) {
+  auto& m = st.mt;
+  int& n = m.nmt[j];
+  n = std::min(n + 1, max_cand);
+  m.hklmt[j][n][1] = h;
+  m.hklmt[j][n][2] = k;
+  m.hklmt[j][n][3] = l;
+}
+
+// The reflection sets, h outermost, one triple of every Friedel pair.
+template <class Fn>
+void full_set(int hmax, int kmax, int lmax, int sum, Fn&& fn) {
+  for (int h = 0; h <= hmax; ++h)
+    for (int k = h >= 1 ? -kmax : 0; k <= kmax; ++k) {
+      if (h + std::abs(k) > sum) continue;
+      for (int l = (h == 0 && k == 0) ? 0 : -lmax; l <= lmax; ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        if (h + std::abs(k) + std::abs(l) > sum) continue;
+        fn(h, k, l);
+      }
+    }
+}
+
+template <class Fn>
+void f_part(int hmax, int kmax, int lmax, Fn&& fn) {
+  for (int h = 1; h <= hmax; ++h)
+    for (int k = -kmax; k <= kmax; ++k) {
+      if (h + std::abs(k) > 8) continue;
+      for (int l = -lmax; l <= lmax; ++l) {
+        if (l == 0 || h + std::abs(k) + std::abs(l) > 9) continue;
+        fn(h, k, l);
+      }
+    }
+}
+
+int n5_lines(const dichotomy_state& st) { return std::min(st.n5.n5a, st.c.nlines); }
+
+// Short pass of a level-1 test: lines 1..5.
+template <class Set>
+void short_pass(dichotomy_state& st, const i64* lo, const i64* hi, bool reusable, Set&& set) {
+  const auto& c = st.c;
+  const int n5 = n5_lines(st);
+  set([&](int h, int k, int l) {
+    i64 qmin, qmax;
+    tri_qrange(lo, hi, h, k, l, qmin, qmax);
+    if (!(qmin - c.idqobs[n5] <= c.iqobs[n5] && c.iqobs[1] <= c.idqobs[1] + qmax)) return;
+    for (int j = 1; j <= n5; ++j)
+      if (index::accepts(c, j, qmin, qmax)) {
+        append1(st, j, h, k, l);
+        if (reusable && h * l == 0) append_mt(st, j, h, k, l);
+      }
+  });
+}
+
+template <class Set>
+void long_pass(dichotomy_state& st, const i64* lo, const i64* hi, bool reusable, Set&& set) {
+  const auto& c = st.c;
+  const int nl = c.nlines, nfirst = st.jcount.nfirst, n5b = st.n5.n5b;
+  set([&](int h, int k, int l) {
+    i64 qmin, qmax;
+    tri_qrange(lo, hi, h, k, l, qmin, qmax);
+    if (!(qmin - c.idqobs[nl] <= c.iqobs[nl] && (nfirst <= nl || c.iqobs[nfirst] <= c.idqobs[nfirst] + qmax))) return;
+    auto test = [&](int j) {
+      if (index::accepts(c, j, qmin, qmax)) {
+        append1(st, j, h, k, l);
+        if (reusable && h * l == 0) append_mt(st, j, h, k, l);
+      }
+    };
+    if (nl >= n5b && c.iqobs[n5b] <= c.idqobs[n5b] + qmax)
+      for (int j = n5b; j <= nl; ++j) test(j);
+    if (nfirst > nl)
+      for (int j = nfirst; j >= nl + 1; --j) test(j);
+  });
+}
+
+void count_short(dichotomy_state& st) {
+  auto& b = st.baf;
+  for (int j = 1; j <= n5_lines(st); ++j)
+    if (b.ncand[j][1] == 0 && ++b.nunind[1] == st.c.nimp1) return;
+}
+
+}  // namespace
+
+void tri_qrange(const std::int64_t* lo, const std::int64_t* hi, int h, int k, int l, std::int64_t& qmin,
+                std::int64_t& qmax) {
+  const i64 hh = i64(h) * h, kk = i64(k) * k, ll = i64(l) * l, hk = i64(h) * k, kl = i64(k) * l, hl = i64(h) * l;
+  qmin = hh * lo[cA] + kk * lo[cB] + ll * lo[cC] + hk * (hk < 0 ? hi[cD] : lo[cD]) + kl * (kl < 0 ? hi[cE] : lo[cE]) +
+         hl * (hl < 0 ? hi[cF] : lo[cF]);
+  qmax = hh * hi[cA] + kk * hi[cB] + ll * hi[cC] + hk * (hk < 0 ? lo[cD] : hi[cD]) + kl * (kl < 0 ? lo[cE] : hi[cE]) +
+         hl * (hl < 0 ? lo[cF] : hi[cF]);
+}
+
+void trihkl(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi) {
+  auto& c = st.c;
+  auto& b = st.baf;
+  st.mt.mtflag = 0;
+  b.nunind[1] = 0;
+  for (int j = 1; j <= st.jcount.nfirst; ++j) {
+    b.ncand[j][1] = 0;
+    st.mt.nmt[j] = 0;
+  }
+  short_pass(st, lo, hi, true, [&](auto&& fn) { full_set(c.hmax5, c.kmax5, c.lmax5, 6, fn); });
+  count_short(st);
+  // Always to the end: the next boxes of the F scan start from these lists.
+  long_pass(st, lo, hi, true, [&](auto&& fn) { full_set(c.hmax, c.kmax, c.lmax, 9, fn); });
+}
+
+void trihklb(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi) {
+  auto& c = st.c;
+  auto& b = st.baf;
+  b.nunind[1] = 0;
+  for (int j = 1; j <= st.jcount.nfirst; ++j) b.ncand[j][1] = st.mt.nmt[j];
+  short_pass(st, lo, hi, false, [&](auto&& fn) { f_part(c.hmax5, c.kmax5, c.lmax5, fn); });
+  count_short(st);
+  if (b.nunind[1] == c.nimp1) return;
+  long_pass(st, lo, hi, false, [&](auto&& fn) { f_part(c.hmax, c.kmax, c.lmax, fn); });
+}
+
+void trihkl1(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi, int level) {
+  index::narrow(st, level, [&](int h, int k, int l, i64& qmin, i64& qmax) { tri_qrange(lo, hi, h, k, l, qmin, qmax); });
+}
+
+level_box& tri_box(dichotomy_state& st, int level) {
+  switch (level) {
+    case 1: return st.a1a3.box1;
+    case 2: return st.a1a3.box2;
+    case 3: return st.a1a3.box3;
+    case 4: return st.tr.box4;
+    case 5: return st.a5a7.box5;
+    case 6: return st.a5a7.box6;
+    case 7: return st.a5a7.box7;
+    default: return st.bidon.boxf;
+  }
+}
+
+namespace {
+
+// What the found-cell list and the volume ceiling are, as the replay last left
+// them (parallel runs only).
+struct tri_shared {
+  std::mutex m;
+  int gen = 0;
+  int nsto = 0;
+  float stq[max_found + 1][7]{};
+  float v2lim = 0;
+
+  void publish(const dichotomy_state& st) {
+    std::lock_guard<std::mutex> lock(m);
+    nsto = st.tr.nsto;
+    for (int i = 1; i <= nsto; ++i)
+      for (int x = 1; x <= 6; ++x) stq[i][x] = st.aas.stq[i][x];
+    v2lim = st.vmax.v2lim;
+    ++gen;
+  }
+  // Brings a worker's copy up to date; returns the generation it holds.
+  int take(dichotomy_state& ws, int have) {
+    std::lock_guard<std::mutex> lock(m);
+    if (have != gen) {
+      ws.tr.nsto = nsto;
+      for (int i = 1; i <= nsto; ++i)
+        for (int x = 1; x <= 6; ++x) ws.aas.stq[i][x] = stq[i][x];
+      ws.vmax.v2lim = v2lim;
+    }
+    return gen;
+  }
+};
+
+struct tri_run {
+  dichotomy_state& st;
+  bool explore = false;           // stop at the first candidate instead of refining it
+  bool abort = false;             // set when an exploration met a candidate
+  tri_shared* shared = nullptr;   // told of every change of the list (parallel runs)
+};
+
+enum class act { go, next, leave, end_level };
+
+void watch(const tri_run& R, const level_box& x, int level) {
+  detail::tri_track* w = detail::tri_watch;
+  if (!w || R.explore) return;
+  for (int k = 1; k <= 6; ++k)
+    if (!(x.lo[k] <= w->q[k] && w->q[k] <= x.hi[k])) return;
+  w->deepest = std::max(w->deepest, level);
+}
+
+// Relations worked out in the A sweep: D from A, or B from A.
+act rel_a(const dichotomy_state& st, level_box& x) {
+  const auto& tr = st.tr;
+  const float t = tr.tcross, dhi = st.amax.dhi;
+  if (tr.irda == 1) {
+    float dl = x.lo[cA] - tr.qrda - tr.erd, dh = x.hi[cA] - tr.qrda + tr.erd;
+    const float m = std::min(std::fabs(dl), std::fabs(dh));
+    if (m > dhi) return dl >= 0 ? act::end_level : act::next;
+    dl = std::max(dl, -dhi);
+    dh = std::min(dh, dhi);
+    if (m * m >= t * x.hi[cA] * x.hi[cB]) return dl >= 0 ? act::end_level : act::next;
+    setc(st, x, cD, dl, dh);
+  } else if (tr.irba == 1) {
+    float bl = tr.qsab - x.hi[cA] - tr.esab;
+    if (bl > st.amax.bhi) return act::next;
+    const float bh = tr.qsab - x.lo[cA] + tr.esab;
+    if (bl > x.hi[cA]) return act::next;
+    if (bh <= 0) return act::end_level;
+    if (bl <= 0) bl = st.amax.blo;
+    const float d = x.lo[cD] - eps;
+    if (d * d >= t * x.hi[cA] * bh) return act::next;
+    setc(st, x, cB, bl, bh);
+  }
+  return act::go;
+}
+
+// Relations worked out in the B sweep: D from B, or D from A and B.
+act rel_b(const dichotomy_state& st, level_box& x) {
+  const auto& tr = st.tr;
+  const float t = tr.tcross, dhi = st.amax.dhi;
+  float dl, dh;
+  const float wd = t * x.hi[cA] * x.hi[cB];
+  if (tr.irdb == 1) {
+    dl = x.lo[cB] - tr.qrdb - tr.erd;
+    dh = x.hi[cB] - tr.qrdb + tr.erd;
+    const float m = std::min(std::fabs(dl), std::fabs(dh));
+    if ((m > dhi || m * m >= wd) && dl >= 0) return act::end_level;
+  } else if (tr.irdab == 1) {
+    dl = tr.qrdab - x.hi[cA] - x.hi[cB] - tr.erd;
+    dh = tr.qrdab - x.lo[cA] - x.lo[cB] + tr.erd;
+    const float m = std::min(std::fabs(dl), std::fabs(dh));
+    if ((m > dhi || m * m >= wd) && dh <= 0) return act::leave;
+  } else {
+    return act::go;
+  }
+  const float m = std::min(std::fabs(dl), std::fabs(dh));
+  if (m > dhi) return act::next;
+  dl = std::max(dl, -dhi);
+  dh = std::min(dh, dhi);
+  if (m * m >= wd) return act::next;
+  setc(st, x, cD, dl, dh);
+  return act::go;
+}
+
+// E from B and C, in the C sweep. The first level leaves the sweep from E = 0
+// on, the halving levels only above it.
+act rel_c(const dichotomy_state& st, level_box& x, bool first_level) {
+  const auto& tr = st.tr;
+  if (tr.irebc != 1) return act::go;
+  float el = x.lo[cC] + x.lo[cB] - tr.qrebc - tr.ere, eh = x.hi[cC] + x.hi[cB] - tr.qrebc + tr.ere;
+  auto upward = [&] { return first_level ? el >= 0 : el > 0; };
+  const float mu = std::min(std::fabs(el), std::fabs(eh));
+  if (mu > tr.emax) return upward() ? act::leave : act::next;
+  el = std::max(el, -tr.emax);
+  eh = std::min(eh, tr.emax);
+  const float f = el < 0 ? 4.0f : tr.tcross;
+  const float mu2 = std::min(std::fabs(el), std::fabs(eh));
+  if (mu2 * mu2 >= f * x.hi[cB] * x.hi[cC]) return upward() ? act::leave : act::next;
+  setc(st, x, cE, el, eh);
+  return act::go;
+}
+
+bool near_found(const dichotomy_state& st, const float* lo) {
+  const auto& a = st.aas;
+  for (int i = 1; i <= st.tr.nsto; ++i) {
+    bool all = true;
+    for (int x = 1; x <= 6 && all; ++x) all = std::fabs(lo[x] - a.stq[i][x]) < a.tolst[x];
+    if (all) return true;
+  }
+  return false;
+}
+
+bool volume_rejects(dichotomy_state& st, const level_box& x) {
+  volume(st, x.lo[1], x.lo[2], x.lo[3], x.lo[4], x.lo[5], x.lo[6], x.hi[1], x.hi[2], x.hi[3], x.hi[4], x.hi[5],
+         x.hi[6]);
+  return st.vmax.ivok == -1;
+}
+
+// Two neighbouring lines indexed only by the same triple cost one more line.
+bool repeated_reject(const dichotomy_state& st, int level) {
+  const auto& b = st.baf;
+  int count = b.nunind[level];
+  for (int j = 1; j <= st.c.nlines - 1; ++j) {
+    if (b.ncand[j][level] == 1 && b.ncand[j + 1][level] == 1 && b.hklc[j][1][level][1] == b.hklc[j + 1][1][level][1] &&
+        b.hklc[j][1][level][2] == b.hklc[j + 1][1][level][2] && b.hklc[j][1][level][3] == b.hklc[j + 1][1][level][3])
+      if (++count >= st.c.nimp1) return true;
+  }
+  return false;
+}
+
+enum class shape { pass, next, leave };
+
+// Whether some E of the first-level box can still make the form positive.
+shape shape_test(const level_box& x, float t) {
+  const float alo = x.lo[cA], ahi = x.hi[cA], blo = x.lo[cB], bhi = x.hi[cB], clo = x.lo[cC], chi = x.hi[cC];
+  const float dlo = x.lo[cD], dhi = x.hi[cD], elo = x.lo[cE], ehi = x.hi[cE], flo = x.lo[cF], fhi = x.hi[cF];
+  (void)t;
+  const float mlo = std::min(std::fabs(dlo), std::fabs(dhi)), mhi = std::max(std::fabs(dlo), std::fabs(dhi));
+  const float S = 16 * ahi * ahi * bhi * chi;
+  if (4 * alo * clo <= fhi * fhi || 4 * alo * blo < mhi * mhi) {
+    const float R = std::sqrt((mhi * fhi) * (mhi * fhi) + S - 4 * alo * blo * flo * flo - 4 * alo * clo * mlo * mlo);
+    if (std::isnan(R)) return shape::pass;
+    if (2 * ehi * ahi - dlo * flo + R < 0) return shape::next;
+    if (R + fhi * dhi - 2 * elo * alo < 0) return shape::leave;
+    return shape::pass;
+  }
+  const float g10 = 4 * ahi * bhi, g8 = flo * flo * g10, g7 = 4 * chi * ahi, g6 = mlo * mlo * g7, g4 = mhi * flo;
+  const float r0 = std::sqrt(S - g8 - g6 + g4 * g4);
+  if (!std::isnan(r0) && 2 * ahi * ehi - dlo * flo + r0 < eps) return shape::next;
+  const float r = std::sqrt(bhi / chi);
+  float U;
+  bool nan = false;
+  if (fhi * r < dlo || dhi < flo * r) {
+    const float g11 = 2 * elo * alo, g13 = g4 - g11;
+    float p = std::sqrt(g4 * g4 + S - g8 - g6);
+    const float u1 = g13 + p;
+    const float q = g7 < fhi * fhi ? 0.0f : std::sqrt((mhi * fhi) * (mhi * fhi) + S - g10 * fhi * fhi - g6);
+    const float g5 = mhi * fhi;
+    float u4 = g5 - g11;
+    const float u2 = u4 + q;
+    if (mhi * mhi <= g10) p = 0;
+    const float u3 = p + g13;
+    if (p * q != 0) u4 += std::sqrt(g5 * g5 + S - g10 * fhi * fhi - g6);
+    nan = std::isnan(u1) || std::isnan(u2) || std::isnan(u3) || std::isnan(u4);
+    U = std::max(std::max(u2, u1), std::max(u3, u4));
+  } else {
+    U = 4 * std::sqrt(chi * bhi) * ahi - 2 * elo * ahi;
+    nan = std::isnan(U);
+  }
+  return nan || U >= eps ? shape::pass : shape::next;
+}
+
+void final_stage(tri_run& R);
+
+// One halving level (2..7) of the box of level - 1.
+void halve(tri_run& R, int level) {
+  dichotomy_state& st = R.st;
+  const auto& tr = st.tr;
+  const float t = tr.tcross;
+  const level_box& P = tri_box(st, level - 1);
+  level_box& X = tri_box(st, level);
+  const float w = st.aas.stepl[level][1];
+  const int nD = st.iidd.ivd == 1 ? 1 : 0;
+  for (int ia = 0; ia <= (tr.iva ? 1 : 0); ++ia) {
+    if (tr.iva) setc(st, X, cA, P.lo[cA] + w * static_cast<float>(ia), P.lo[cA] + w * static_cast<float>(ia) + w);
+    if (tr.iva) {
+      const act a = rel_a(st, X);
+      if (a == act::end_level) return;
+      if (a == act::next) continue;
+    }
+    for (int ib = 0; ib <= (tr.ivb ? 1 : 0); ++ib) {
+      if (tr.ivb) {
+        setc(st, X, cB, P.lo[cB] + w * static_cast<float>(ib), P.lo[cB] + w * static_cast<float>(ib) + w);
+        const act a = rel_b(st, X);
+        if (a == act::end_level) return;
+        if (a == act::leave) break;
+        if (a == act::next) continue;
+      }
+      for (int ic = 0; ic <= (tr.ivc ? 1 : 0); ++ic) {
+        if (tr.ivc) {
+          setc(st, X, cC, P.lo[cC] + w * static_cast<float>(ic), P.lo[cC] + w * static_cast<float>(ic) + w);
+          const act a = rel_c(st, X, false);
+          if (a == act::leave) break;
+          if (a == act::next) continue;
+        }
+        for (int id = 0; id <= nD; ++id) {
+          if (nD) {
+            const float dl = P.lo[cD] + w * static_cast<float>(id);
+            const float d = dl - eps;
+            if (d * d > t * X.hi[cA] * X.hi[cB]) break;
+            setc(st, X, cD, dl, dl + w);
+          }
+          for (int ie = 0; ie <= (tr.ive ? 1 : 0); ++ie) {
+            if (tr.ive) {
+              const float el = P.lo[cE] + w * static_cast<float>(ie), eh = el + w;
+              if (el >= 0) {
+                if (el - eps > std::sqrt(t * X.hi[cB] * X.hi[cC])) break;
+              } else if (std::fabs(eh - eps) > std::sqrt(4.0f * X.hi[cB] * X.hi[cC])) {
+                continue;
+              }
+              setc(st, X, cE, el, eh);
+            }
+            for (int jf = 0; jf <= 1; ++jf) {
+              if (R.abort || run_stopped(st)) return;
+              const float fl = P.lo[cF] + w * static_cast<float>(jf);
+              X.lo[cF] = fl;
+              if (near_found(st, X.lo)) continue;
+              const float f = fl - eps;
+              if (f * f > t * X.hi[cA] * X.hi[cC]) break;
+              setc(st, X, cF, fl, fl + w);
+              if (volume_rejects(st, X)) continue;
+              trihkl1(st, X.ilo, X.ihi, level);
+              if (st.baf.nunind[level] == st.c.nimp1) continue;
+              if (repeated_reject(st, level)) continue;
+              ++st.aas.nlev[level];
+              watch(R, X, level);
+              if (level < 7) {
+                halve(R, level + 1);
+              } else {
+                final_stage(R);
+              }
+              if (R.abort || run_stopped(st)) return;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The candidate of a final box: its direct cell, the duplicate test, the refinement.
+void candidate(tri_run& R) {
+  dichotomy_state& st = R.st;
+  auto& c = st.c;
+  auto& tr = st.tr;
+  auto& aas = st.aas;
+  const level_box& X = st.bidon.boxf;
+  float q[7];
+  for (int x = 1; x <= 6; ++x) q[x] = (X.lo[x] + X.hi[x]) * 0.5f;
+  float cell[7];
+  // A midpoint that is no positive form has no direct cell: dropped here.
+  if (!tri_direct_cell(st, q, cell)) return;
+  c.cpar[1] = q[1];
+  c.cpar[2] = q[2];
+  c.cpar[3] = q[3];
+  st.ddeeff.dcross[1] = q[4];
+  st.ddeeff.dcross[2] = q[5];
+  st.ddeeff.dcross[3] = q[6];
+  // A full list takes no more entries; the search goes on without storing.
+  const bool full = tr.nstored >= 1 && tr.nsto >= max_found;
+  if (!full) {
+    ++tr.nstored;
+    tr.nsto = tr.nstored == 1 ? 1 : tr.nsto + 1;
+    for (int x = 1; x <= 6; ++x) aas.stq[tr.nsto][x] = q[x];
+  }
+  for (int k = 1; k <= 6; ++k) c.tcell[k] = cell[k];
+  const float a = cell[1], b = cell[2], cc = cell[3];
+  const int last = full ? tr.nsto : tr.nsto - 1;
+  if (full || tr.nsto != 1) {
+    for (int i = 1; i <= last; ++i) {
+      const float* s = aas.stcell[i];
+      bool same = std::fabs(a - s[1]) < 0.1f && std::fabs(b - s[2]) < 0.1f && std::fabs(cc - s[3]) < 0.1f;
+      for (int k = 4; k <= 6 && same; ++k)
+        same = std::fabs(c.tcell[k] - s[k]) < 0.5f || std::fabs(180 - c.tcell[k] - s[k]) < 0.5f;
+      if (same) {
+        // A repeat keeps its entry and stands for its cell in later tests.
+        if (!full) {
+          for (int k = 1; k <= 6; ++k) aas.stcell[tr.nsto][k] = c.tcell[k];
+          if (R.shared) R.shared->publish(st);
+        }
+        return;
+      }
+    }
+  }
+  affpar(st, triclinic, 6);
+  if (st.baf.fomm == rejected) {
+    if (!full) {
+      --tr.nstored;
+      if (tr.nsto == 1) {
+        for (int x = 1; x <= 6; ++x) aas.stq[1][x] = 1000.0f;
+      } else {
+        --tr.nsto;
+      }
+    }
+    return;
+  }
+  if (!full) {
+    for (int k = 1; k <= 3; ++k) aas.stq[tr.nsto][k] = c.cpar[k];
+    for (int k = 1; k <= 3; ++k) aas.stq[tr.nsto][3 + k] = st.ddeeff.dcross[k];
+    for (int k = 1; k <= 6; ++k) aas.stcell[tr.nsto][k] = c.tcell[k];
+  }
+  st.bidon3.ifound = 1;
+  st.vmax.v2lim = std::min(st.vmax.v2lim, c.volmax * c.volmax);
+  if (R.shared) R.shared->publish(st);
+}
+
+// The last stage: the coefficients not halved cut to the level-7 width.
+void final_stage(tri_run& R) {
+  dichotomy_state& st = R.st;
+  const level_box& P = st.a5a7.box7;
+  level_box& X = st.bidon.boxf;
+  X = P;
+  int cnt[7];
+  for (int x = 1; x <= 6; ++x) {
+    const float width = P.hi[x] - P.lo[x];
+    cnt[x] = (st.tr.ifin[x] == 1 || width < w7) ? 1 : static_cast<int>(std::lround(width / w7)) + 1;
+  }
+  int idx[7] = {0, 0, 0, 0, 0, 0, 0};
+  auto place = [&](int x) {
+    if (cnt[x] == 1) {
+      X.lo[x] = P.lo[x];
+      X.hi[x] = P.hi[x];
+      X.ilo[x] = P.ilo[x];
+      X.ihi[x] = P.ihi[x];
+    } else {
+      const float lo = P.lo[x] + static_cast<float>(idx[x]) * w7;
+      setc(st, X, x, lo, lo + w7);
+    }
+  };
+  for (int x = 1; x <= 6; ++x) place(x);
+  while (true) {
+    if (R.abort || run_stopped(st)) return;
+    trihkl1(st, X.ilo, X.ihi, 8);
+    if (st.baf.nunind[8] < st.c.nimp1 && !repeated_reject(st, 8)) {
+      ++st.aas.nlev[8];
+      watch(R, X, 8);
+      if (R.explore) {
+        R.abort = true;
+        return;
+      }
+      candidate(R);
+      if (run_stopped(st)) return;
+    }
+    int x = 6;
+    while (x >= 1 && ++idx[x] == cnt[x]) {
+      idx[x] = 0;
+      place(x);
+      --x;
+    }
+    if (x < 1) return;
+    place(x);
+  }
+}
+
+// One F scan of the first level: the box of level 1 holds A..E.
+void f_scan(tri_run& R) {
+  dichotomy_state& st = R.st;
+  auto& c = st.c;
+  auto& tr = st.tr;
+  auto& b = st.baf;
+  level_box& X = st.a1a3.box1;
+  const float t = tr.tcross;
+  const int nF = static_cast<int>((tr.fmax - tr.fmin) / w1);
+  st.mt.mtflag = -1;
+  for (int i = 0; i <= nF; ++i) {
+    if (R.abort || run_stopped(st)) return;
+    const float fl = tr.fmin + w1 * static_cast<float>(i);
+    const float f = fl - eps;
+    if (fl > tr.fmax - eps || f * f > t * X.hi[cA] * X.hi[cC]) break;
+    setc(st, X, cF, fl, fl + w1);
+    const shape sh = shape_test(X, t);
+    if (sh == shape::next) continue;
+    if (sh == shape::leave) break;
+    if (near_found(st, X.lo)) continue;
+    if (volume_rejects(st, X)) continue;
+    const bool reuse = st.mt.mtflag == 0;
+    if (reuse) {
+      trihklb(st, X.ilo, X.ihi);
+    } else {
+      trihkl(st, X.ilo, X.ihi);
+    }
+    if (b.nunind[1] == c.nimp1) continue;
+    bool out = false;
+    for (int j = st.n5.n5b; j <= st.jcount.nfirst && !out; ++j)
+      if (b.ncand[j][1] == 0 && ++b.nunind[1] == c.nimp1) out = true;
+    if (out) continue;
+    if (reuse)
+      for (int j = 1; j <= st.jcount.nfirst; ++j)
+        for (int m = 1; m <= st.mt.nmt[j]; ++m)
+          for (int k = 1; k <= 3; ++k) b.hklc[j][m][1][k] = st.mt.hklmt[j][m][k];
+    if (repeated_reject(st, 1)) continue;
+    ++st.aas.nlev[1];
+    watch(R, X, 1);
+    halve(R, 2);
+    if (R.abort || run_stopped(st)) return;
+  }
+}
+
+// The first level without its F loop: every (A, B, C, D, E) box that starts
+// an F scan goes to row(), in the order of the nest.
+template <class Row>
+void level1_rows(dichotomy_state& st, Row&& row) {
+  const auto& tr = st.tr;
+  const auto& am = st.amax;
+  const float t = tr.tcross;
+  const float amaxv = st.amaxdd.amax;
+  const int nA = static_cast<int>((amaxv - am.alo) / w1), nB = static_cast<int>((am.bhi - am.blo) / w1),
+            nC = static_cast<int>((st.iidd.chi - tr.cmin) / w1), nD = static_cast<int>((am.dhi - am.dlo) / w1),
+            nE = static_cast<int>((tr.emax - tr.emin) / w1), nF = static_cast<int>((tr.fmax - tr.fmin) / w1);
+  if (nA < 0 || nB < 0 || nC < 0 || nD < 0 || nE < 0 || nF < 0) return;
+  level_box& X = st.a1a3.box1;
+  for (int ia = 0; ia <= (tr.iva ? nA : 0); ++ia) {
+    if (tr.iva) {
+      const float lo = am.alo + w1 * static_cast<float>(ia);
+      setc(st, X, cA, lo, lo + w1);
+      const act a = rel_a(st, X);
+      if (a == act::end_level) return;
+      if (a == act::next) continue;
+    }
+    for (int ib = 0; ib <= (tr.ivb ? nB : 0); ++ib) {
+      if (tr.ivb) {
+        const float lo = am.blo + w1 * static_cast<float>(ib);
+        setc(st, X, cB, lo, lo + w1);
+        const act a = rel_b(st, X);
+        if (a == act::end_level) return;
+        if (a == act::leave) break;
+        if (a == act::next) continue;
+      }
+      for (int ic = 0; ic <= (tr.ivc ? nC : 0); ++ic) {
+        if (tr.ivc) {
+          const float lo = tr.cmin + w1 * static_cast<float>(ic);
+          if (lo > st.iidd.chi + eps) break;
+          setc(st, X, cC, lo, lo + w1);
+          const act a = rel_c(st, X, true);
+          if (a == act::leave) break;
+          if (a == act::next) continue;
+        }
+        for (int id = 0; id <= (st.iidd.ivd ? nD : 0); ++id) {
+          if (st.iidd.ivd) {
+            const float lo = am.dlo + w1 * static_cast<float>(id);
+            const float d = lo - eps;
+            if (lo > am.dhi + eps || d * d > t * X.hi[cA] * X.hi[cB]) break;
+            setc(st, X, cD, lo, lo + w1);
+          }
+          for (int ie = tr.ive ? -nE : 0; ie <= (tr.ive ? nE : 0); ++ie) {
+            if (tr.ive) {
+              const float lo = tr.emin + w1 * static_cast<float>(ie), hi = lo + w1;
+              if (lo >= 0) {
+                if (lo > tr.emax + eps || lo - eps > std::sqrt(t * X.hi[cB] * X.hi[cC])) break;
+              } else {
+                const float m = std::fabs(hi - eps);
+                if (!(m <= tr.emax && m <= std::sqrt(4.0f * X.hi[cB] * X.hi[cC]))) continue;
+              }
+              setc(st, X, cE, lo, hi);
+            }
+            if (!row(X) || run_stopped(st)) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+struct row_rec {
+  int gen = 0;
+  bool cand = false;
+  int nlev[9]{};
+};
+
+// The rows of a batch on the runner, replayed in order on this thread.
+void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& shared) {
+  const int threads = runner_threads();
+  const std::vector<dichotomy_state*> ws = parallel::worker_states(st, threads);
+  for (dichotomy_state* w : ws) {
+    w->tr = st.tr;
+    w->amax = st.amax;
+    w->iidd = st.iidd;
+    w->aas = st.aas;
+    w->a1a3 = st.a1a3;
+    w->a5a7 = st.a5a7;
+    w->n5 = st.n5;
+    w->vmax = st.vmax;
+    w->nkl_ = st.nkl_;
+    w->win.stopped = false;
+  }
+  std::vector<int> have(static_cast<std::size_t>(threads), -1);
+  std::vector<row_rec> recs(rows.size());
+  const long long n = static_cast<long long>(rows.size());
+  const long long chunk = std::max(1LL, std::min(32LL, n / (16LL * threads)));
+  parallel_ordered(
+      n, chunk, 4 * threads,
+      [&](long long first, long long last, int worker, int) {
+        dichotomy_state& w = *ws[static_cast<std::size_t>(worker)];
+        int& g = have[static_cast<std::size_t>(worker)];
+        for (long long r = first; r < last; ++r) {
+          g = shared.take(w, g);
+          row_rec& rec = recs[static_cast<std::size_t>(r)];
+          rec.gen = g;
+          std::fill(std::begin(w.aas.nlev), std::end(w.aas.nlev), 0);
+          w.a1a3.box1 = rows[static_cast<std::size_t>(r)];
+          tri_run R{w, true, false, nullptr};
+          f_scan(R);
+          rec.cand = R.abort;
+          for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
+        }
+      },
+      [&](long long first, long long last, int) {
+        for (long long r = first; r < last; ++r) {
+          if (run_stopped(st)) return;
+          const row_rec& rec = recs[static_cast<std::size_t>(r)];
+          int now;
+          {
+            std::lock_guard<std::mutex> lock(shared.m);
+            now = shared.gen;
+          }
+          if (!rec.cand && rec.gen == now) {
+            for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += rec.nlev[l];
+            continue;
+          }
+          st.a1a3.box1 = rows[static_cast<std::size_t>(r)];
+          tri_run R{st, false, false, &shared};
+          f_scan(R);
+        }
+      });
+  rows.clear();
+}
+
+void triclini2_impl(dichotomy_state& st, bool parallel_run) {
+  if (!parallel_run || runner_threads() <= 1) {
+    level1_rows(st, [&](level_box&) {
+      tri_run R{st};
+      f_scan(R);
+      // f_scan wrote F into the first-level box; the nest does not read it.
+      return true;
+    });
+    return;
+  }
+  tri_shared shared;
+  shared.publish(st);
+  std::vector<level_box> rows;
+  const std::size_t batch = 4096;
+  level1_rows(st, [&](level_box& x) {
+    rows.push_back(x);
+    if (rows.size() >= batch) {
+      const level_box keep = x;
+      run_batch(st, rows, shared);
+      st.a1a3.box1 = keep;  // the replay's F scans used the same box
+    }
+    return !run_stopped(st);
+  });
+  if (!rows.empty() && !run_stopped(st)) run_batch(st, rows, shared);
+}
+
+// The coefficient x fixed to [lo, hi] at every level.
+void preset(dichotomy_state& st, int x, float lo, float hi) {
+  for (int l = 1; l <= 7; ++l) setc(st, tri_box(st, l), x, lo, hi);
+}
+
+struct hyp_values {
+  float q1, q2, e1, e2, Q8, a0, t, s;
+};
+
+hyp_values values_of(const dichotomy_state& st) {
+  const auto& c = st.c;
+  hyp_values v{};
+  v.q1 = c.qobs[1];
+  v.q2 = c.qobs[2];
+  v.e1 = c.dqobs[1];
+  v.e2 = c.dqobs[2];
+  v.Q8 = c.qobs[8] + c.dqobs[8];
+  v.a0 = (c.qobs[1] - c.dqobs[1]) * 0.25f;
+  v.t = st.tr.tcross;
+  v.s = std::sqrt(v.t);
+  return v;
+}
+
+// The generic domain of every attempt: all six coefficients cut, no relation.
+void generic_domain(dichotomy_state& st, const hyp_values& v) {
+  auto& tr = st.tr;
+  auto& am = st.amax;
+  am.alo = v.a0;
+  st.amaxdd.amax = v.Q8;
+  am.blo = v.a0;
+  am.bhi = v.Q8;
+  tr.cmin = v.a0;
+  st.iidd.chi = 2 * v.Q8;
+  am.dlo = 0;
+  am.dhi = v.s * v.Q8;
+  tr.emin = 0;
+  tr.emax = 2 * v.Q8;
+  tr.fmin = 0;
+  tr.fmax = v.s * v.Q8;
+  tr.irda = tr.irdb = tr.irdab = tr.irba = tr.irebc = 0;
+  tr.iva = tr.ivb = tr.ivc = tr.ive = tr.ivf = 1;
+  st.iidd.ivd = 1;
+  for (int x = 1; x <= 6; ++x) tr.ifin[x] = 1;
+}
+
+}  // namespace
+
+void tri_hypothesis(dichotomy_state& st, int hyp) {
+  auto& tr = st.tr;
+  auto& am = st.amax;
+  float& ahi = st.amaxdd.amax;
+  float& chi = st.iidd.chi;
+  const hyp_values v = values_of(st);
+  const float q1 = v.q1, q2 = v.q2, e1 = v.e1, e2 = v.e2, Q8 = v.Q8, a0 = v.a0, t = v.t, s = v.s;
+  generic_domain(st, v);
+  const float X = 4 * Q8;  // twice the larger of the generic upper bounds of B and C
+  auto fixA = [&](float lo, float hi) {
+    am.alo = lo;
+    ahi = hi;
+    tr.iva = 0;
+    tr.ifin[cA] = 0;
+    preset(st, cA, lo, hi);
+  };
+  auto fixB = [&](float lo, float hi) {
+    am.blo = lo;
+    am.bhi = hi;
+    tr.ivb = 0;
+    tr.ifin[cB] = 0;
+    preset(st, cB, lo, hi);
+  };
+  auto fixC = [&](float lo, float hi) {
+    tr.cmin = lo;
+    chi = hi;
+    tr.ivc = 0;
+    tr.ifin[cC] = 0;
+    preset(st, cC, lo, hi);
+  };
+  auto deriveD = [&] {
+    st.iidd.ivd = 0;
+    tr.ifin[cD] = 0;
+  };
+  auto deriveE = [&] {
+    tr.ive = 0;
+    tr.ifin[cE] = 0;
+  };
+  // Rows 1 to 4: lines 1 and 2 as (100) or (200) and (010) or (020).
+  auto pair_bounds = [&] {
+    tr.cmin = std::max(0.0f, a0);
+    am.dhi = std::min(std::sqrt(t * ahi * am.bhi), s * Q8);
+    tr.fmax = std::min(std::sqrt(t * ahi * chi), s * Q8);
+    tr.emax = std::min(2 * std::sqrt(am.bhi * chi), 2 * Q8);
+  };
+  // Rows 6 and 11: line 2 as (01-1), E from B and C.
+  auto ebc_bounds = [&] {
+    tr.irebc = 1;
+    tr.qrebc = q2;
+    tr.ere = e2;
+    deriveE();
+    tr.cmin = std::max(q2 - Q8 - e2 - X, a0);
+    am.blo = std::max(q2 - 2 * Q8 - e2 - X, a0);
+    chi = std::min(X + q2 - am.blo + e2, 2 * Q8);
+    am.bhi = std::min(X + q2 - tr.cmin + e2, Q8);
+    am.dhi = std::min({std::sqrt(t * ahi * am.bhi), std::sqrt(t * ahi * Q8), s * Q8});
+    tr.fmax = std::min({std::sqrt(t * ahi * chi), std::sqrt(t * ahi * 2 * Q8), s * Q8});
+    tr.emax = std::min(2 * std::sqrt(am.bhi * chi), 2 * Q8);
+  };
+  // Rows 8 and 10: line 1 as (110), D from A and B.
+  auto dab_bounds = [&] {
+    tr.irdab = 1;
+    tr.qrdab = q1;
+    tr.erd = e1;
+    deriveD();
+    ahi = std::min(q1 + e1 - a0 + s * Q8, Q8);
+    am.bhi = ahi;
+    const float m = std::max(ahi, am.bhi);
+    am.alo = std::max(q1 - e1 - am.bhi - 2 * m, a0);
+    am.blo = std::max(q1 - e1 - ahi - 2 * m, a0);
+    am.dhi = std::min(std::sqrt(t * ahi * am.bhi), s * Q8);
+    tr.fmax = std::min(std::sqrt(t * ahi * chi), s * Q8);
+    tr.emax = std::min(2 * std::sqrt(am.bhi * chi), 2 * Q8);
+  };
+  switch (hyp) {
+    case 1:
+      fixA(q1 - e1, q1 + e1);
+      fixB(q2 - e2, q2 + e2);
+      pair_bounds();
+      break;
+    case 2:
+      fixA(q1 - e1, q1 + e1);
+      fixB((q2 - e2) / 4, (q2 + e2) / 4);
+      pair_bounds();
+      break;
+    case 3:
+      fixA((q1 - e1) / 4, (q1 + e1) / 4);
+      fixB(q2 - e2, q2 + e2);
+      pair_bounds();
+      break;
+    case 4:
+      fixA((q1 - e1) / 4, (q1 + e1) / 4);
+      fixB((q2 - e2) / 4, (q2 + e2) / 4);
+      pair_bounds();
+      break;
+    case 5:
+      fixA(q1 - e1, q1 + e1);
+      tr.irdb = 1;
+      tr.qrdb = q2 - q1;
+      tr.erd = e1 + e2;
+      deriveD();
+      am.dhi = std::min(std::sqrt(ahi * t * Q8), s * Q8);
+      am.blo = std::max(q2 - q1 - (e1 + e2) - am.dhi, a0);
+      tr.fmax = std::min(std::sqrt(ahi * t * 2 * Q8), s * Q8);
+      break;
+    case 6:
+      fixA(q1 - e1, q1 + e1);
+      ebc_bounds();
+      break;
+    case 7:
+      fixB(q2 - e2, q2 + e2);
+      tr.irda = 1;
+      tr.qrda = q1 - q2;
+      tr.erd = e1 + e2;
+      deriveD();
+      am.dhi = std::min(std::sqrt(Q8 * t * am.bhi), s * Q8);
+      am.alo = std::max(q1 - q2 - (e1 + e2) - am.dhi, a0);
+      tr.emax = std::min(2 * std::sqrt(am.bhi * 2 * Q8), 2 * Q8);
+      tr.cmin = std::max(0.0f, a0);
+      break;
+    case 8:
+      fixC(q2 - e2, q2 + e2);
+      dab_bounds();
+      break;
+    case 9:
+      fixA((q1 - e1) / 4, (q1 + e1) / 4);
+      tr.irdb = 1;
+      tr.qrdb = q2 - q1 / 4;
+      tr.erd = e1 / 4 + e2;
+      deriveD();
+      am.blo = std::max(q2 - q1 / 4 - (e1 / 4 + e2) - ahi - s * Q8, a0);
+      am.dhi = std::min(std::sqrt(t * ahi * Q8), s * Q8);
+      tr.fmax = std::sqrt(t * ahi * 2 * Q8);
+      tr.cmin = std::max(0.0f, a0);
+      break;
+    case 10:
+      fixC(q2 / 4 - e2, q2 / 4 + e2);
+      dab_bounds();
+      break;
+    case 11:
+      fixA(q1 / 4 - e1, q1 / 4 + e1);
+      ebc_bounds();
+      break;
+    case 12:
+      fixB((q2 - e2) / 4, (q2 + e2) / 4);
+      tr.irda = 1;
+      tr.qrda = q1 - q2 / 4;
+      tr.erd = e2 / 4 + e1;
+      deriveD();
+      am.dhi = std::min(std::sqrt(am.bhi * Q8 * t), s * Q8);
+      am.alo = std::max(q1 - q2 / 4 - (e2 / 4 + e1) - am.dhi, a0);
+      tr.emax = std::min(2 * std::sqrt(am.bhi * 2 * Q8), 2 * Q8);
+      tr.fmax = std::min(std::sqrt(Q8 * t * 2 * Q8), s * Q8);
+      tr.cmin = a0;
+      break;
+    case 13: {
+      tr.irdab = 1;
+      tr.qrdab = q1;
+      tr.erd = e1;
+      deriveD();
+      tr.irebc = 1;
+      tr.qrebc = q2;
+      tr.ere = e2;
+      deriveE();
+      tr.cmin = std::max(q2 - Q8 - e2 - X, a0);
+      const float g = std::max(q2 - 2 * Q8 - e2 - X, a0);
+      chi = std::min(X + q2 - g + e2, 2 * Q8);
+      const float bp = std::min(X + q2 - tr.cmin + e2, Q8);
+      ahi = std::min(q1 + e1 - g + s * Q8, Q8);
+      am.bhi = std::min(q1 + e1 - a0 + s * Q8, bp);
+      const float m = std::max(ahi, am.bhi);
+      am.alo = std::max(q1 - e1 - am.bhi - 2 * m, a0);
+      am.blo = std::max(q1 - e1 - ahi - 2 * m, g);
+      am.dhi = std::min(std::sqrt(t * ahi * am.bhi), s * Q8);
+      tr.fmax = std::min(std::sqrt(t * ahi * chi), s * Q8);
+      tr.emax = std::min(2 * std::sqrt(am.bhi * chi), 2 * Q8);
+      break;
+    }
+    case 14: {
+      const float dl = (q2 - q1) / 2 - (e1 + e2) / 2, dh = (q2 - q1) / 2 + (e1 + e2) / 2;
+      am.dlo = dl;
+      am.dhi = dh;
+      deriveD();
+      preset(st, cD, dl, dh);
+      tr.irba = 1;
+      tr.qsab = (q1 + q2) / 2;
+      tr.esab = (e1 + e2) / 2;
+      tr.ivb = 0;
+      tr.ifin[cB] = 0;
+      ahi = std::min(tr.qsab + tr.esab - a0, Q8);
+      am.bhi = ahi;
+      am.alo = std::max(tr.qsab - tr.esab - am.bhi, a0);
+      am.blo = std::max(tr.qsab - tr.esab - ahi, a0);
+      tr.emax = std::min(2 * std::sqrt(am.bhi * 2 * Q8), 2 * Q8);
+      tr.fmax = std::min(std::sqrt(ahi * t * 2 * Q8), s * Q8);
+      break;
+    }
+    default:
+      break;
+  }
+  if (hyp >= 1 && hyp <= 4) {
+    am.amid = (am.alo + ahi) / 2;
+    am.bmid = (am.blo + am.bhi) / 2;
+  }
+}
+
+void triclini2(dichotomy_state& st) { triclini2_impl(st, false); }
+
+detail::tri_track* detail::tri_watch = nullptr;
+
+int tri_hypothesis_at(int nkl, int position) {
+  static const int order1[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  static const int order0[15] = {0, 3, 4, 9, 11, 1, 2, 5, 6, 7, 8, 10, 12, 13, 14};
+  if (position < 1 || position > 14) return 0;
+  return nkl == 0 ? order0[position] : order1[position];
+}
+
+bool tri_direct_cell(const dichotomy_state& st, const float* q, float* cell) {
+  const float A = q[1], B = q[2], C = q[3], D = q[4], E = q[5], F = q[6];
+  const float S = 4 * A * B * C + D * E * F - A * E * E - B * F * F - C * D * D;
+  const float sa2 = 1 - E * E / (4 * B * C), sb2 = 1 - F * F / (4 * A * C), sg2 = 1 - D * D / (4 * A * B);
+  if (!(A > 0) || !(B > 0) || !(C > 0) || !(S > 0) || !(sa2 > 0) || !(sb2 > 0) || !(sg2 > 0)) return false;
+  const float vs = 0.5f * std::sqrt(S);
+  const float sa = std::sqrt(sa2), sb = std::sqrt(sb2), sg = std::sqrt(sg2);
+  cell[1] = sa * std::sqrt(B * C) / vs;
+  cell[2] = sb * std::sqrt(A * C) / vs;
+  cell[3] = sg * std::sqrt(A * B) / vs;
+  const float cal = (D * F / (4 * A) - E / 2) / (sb * sg * std::sqrt(B * C));
+  const float cbe = (D * E / (4 * B) - F / 2) / (sa * sg * std::sqrt(A * C));
+  const float cga = (E * F / (4 * C) - D / 2) / (sa * sb * std::sqrt(A * B));
+  cell[4] = acosr(st, cal) * st.c.rtod;
+  cell[5] = acosr(st, cbe) * st.c.rtod;
+  cell[6] = acosr(st, cga) * st.c.rtod;
+  return true;
+}
+
+void triclini3(dichotomy_state& st) {
+  tri_run R{st};
+  halve(R, 5);
+}
+
+namespace {
+
+void triclini1_impl(dichotomy_state& st, float vlow, float& vhigh, bool parallel_run) {
+  auto& c = st.c;
+  auto& tr = st.tr;
+  auto& aas = st.aas;
+  auto& am = st.amax;
+  auto& iidd = st.iidd;
+  st.bidon3.ifound = 0;
+  static const float widths[8] = {0, 0.0027f, 0.00135f, 0.000675f, 0.0003375f, 0.00016875f, 0.000084375f, 0.0000421875f};
+  for (int x = 1; x <= 6; ++x) {
+    aas.tolst[x] = 0.005f;
+    aas.step1[x] = w1;
+    for (int l = 2; l <= 7; ++l) aas.stepl[l][x] = widths[l];
+  }
+  st.n5.n5a = 5;
+  st.n5.n5b = 6;
+  tr.tcross = 1.9829607f;
+  tr.nsto = 1;
+  tr.nstored = 0;
+  for (int x = 1; x <= 6; ++x) aas.stq[1][x] = 1000.0f;
+  st.vmax.v2max = vhigh * vhigh;
+  st.vmax.v2min = vlow * vlow;
+  st.vmax.v2lim = c.volmax * c.volmax;
+  c.hmax5 = c.hmax = c.kmax5 = c.kmax = c.lmax5 = c.lmax = 8;
+  c.hmaxall = c.kmaxall = c.lmaxall = 8;
+  const float edge_limit = st.amaxdd.amax;
+  const bool stepped = st.i_optimiz.ioptim == 1;
+  auto run = [&] { triclini2_impl(st, parallel_run); };
+  for (int p = 1; p <= 17 && !run_stopped(st); ++p) {
+    const int hyp = tri_hypothesis_at(st.nkl_.nkl, p);
+    const int attempts = (stepped && hyp != 0) ? st.i_optimiz.nimpmax : 1;
+    for (int n = 1; n <= attempts && !run_stopped(st); ++n) {
+      if (stepped) c.nimp1 = n;
+      std::fill(std::begin(aas.nlev), std::end(aas.nlev), 0);
+      am.dlo = 0;
+      tr.emin = 0;
+      tr.fmin = 0;
+      iidd.npair = 0;
+      if (hyp == 0) {
+        generic_domain(st, values_of(st));
+        if (p == 15) {
+          am.alo = c.qobs[1] - c.dqobs[1];
+          st.amaxdd.amax = c.qobs[1] + c.dqobs[1];
+        }
+        continue;
+      }
+      tri_hypothesis(st, hyp);
+      if (hyp <= 4) {
+        const float sdlo = am.dlo, sdhi = am.dhi, schi = iidd.chi, scmin = tr.cmin, sfmax = tr.fmax,
+                    semax = tr.emax;
+        relspe(st);
+        if (iidd.npair == 0) {
+          run();
+        } else {
+          tr.ifin[cD] = 0;
+          const float ahi = st.amaxdd.amax, bhi = am.bhi, t = tr.tcross;
+          for (int r = 1; r <= iidd.npair && !run_stopped(st); ++r) {
+            const bool first = hyp == 1;
+            am.dlo = std::max(iidd.dlow[r], first ? sdlo : am.dlo);
+            am.dhi = std::min({iidd.dhigh[r], first ? sdhi : am.dhi, std::sqrt(t * ahi * bhi)});
+            iidd.chi = std::min(iidd.qfirst[r], schi);
+            tr.emax = std::min(2 * std::sqrt(bhi * iidd.chi), first ? semax : tr.emax);
+            tr.fmax = std::min(std::sqrt(ahi * t * iidd.chi), first ? sfmax : tr.fmax);
+            preset(st, cD, am.dlo, am.dhi);
+            if (am.dlo > am.dhi + 0.000001f || tr.cmin > iidd.chi + 0.000001f) continue;
+            run();
+          }
+          if (st.bidon3.ifound == 0 && !run_stopped(st)) {
+            am.dlo = sdlo;
+            am.dhi = sdhi;
+            iidd.chi = schi;
+            tr.cmin = scmin;
+            tr.fmax = sfmax;
+            tr.emax = semax;
+            iidd.npair = 0;
+            tr.ifin[cD] = 1;
+            iidd.ivd = 1;
+            run();
+          }
+        }
+      } else {
+        run();
+      }
+      vhigh = std::min(vhigh, c.volmax);
+    }
+    if (st.bidon3.ifound == 1) break;
+  }
+  if (stepped && st.bidon3.ifound == 0) c.nimp1 = 1;
+  st.amaxdd.amax = edge_limit;
+  if (run_stopped(st)) return;
+  const std::string head = std::string(16, ' ') + "ITERATION NUMBER AT EACH DICHOTOMY : ";
+  const std::string counts = fline("(1X,8I8)", aas.nlev[1], aas.nlev[2], aas.nlev[3], aas.nlev[4], aas.nlev[5],
+                                   aas.nlev[6], aas.nlev[7], aas.nlev[8]);
+  write_ind(st, head);
+  write_ind(st, counts);
+  write_ind(st, "");
+  mess(st.win, head);
+  mess(st.win, "");
+  mess(st.win, counts);
+}
+
+}  // namespace
+
+void triclini1(dichotomy_state& st, float vlow, float& vhigh) { triclini1_impl(st, vlow, vhigh, true); }
+
+void detail::triclini1_sequential(dichotomy_state& st, float vlow, float& vhigh) {
+  triclini1_impl(st, vlow, vhigh, false);
+}
+
+}  // namespace bextral

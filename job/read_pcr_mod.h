@@ -1,0 +1,103 @@
+// read_pcr_mod: the refinement control file (.pcr) read into the job model
+// and written back, section by section in file order.
+//
+// The frame: read_pcr reads the title, the job section and the pattern
+// section up to the additional scattering factors, then read_phases reads the
+// rest of the pattern section, every phase and the closing sections, and the
+// automatic symmetry constraints end the read. write_pcr writes the same
+// sections in the same order, each data line under the comment line that
+// names its fields, into a temporary file beside the target that is renamed
+// over it only when every byte was written.
+//
+// Lines are read in two ways: directly (the title, NPATT, W_PAT, file names,
+// pattern ranges) and through findfmt against a template of field letters.
+// Failures go to the text utilities' error state (findfmt_error,
+// findfmt_message): findfmt's own codes, -2 for an unreadable title, 100 for
+// the reader's checks. A templated line that does not fit gets, after
+// findfmt's lines, one naming the fields expected.
+//
+// The phase sections and the closing sections are read and written by the
+// section procedures declared at the end (read_phcond ... write_closing);
+// each section's reader and writer live in one source file.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ==== MODULE STATE ====
+inline std::string pcr_line;      // the line findfmt returned last
+inline std::string pcr_template;  // the template of the next findfmt call
+inline std::string pcr_format;    // the layout findfmt built for pcr_line
+inline int pcr_trace_unit = 0;    // 111 while the trace file "debug_PCR.lst" is written
+inline int pcr_line_count = 0;    // lines read directly and not yet passed to the line counter
+inline std::string pcr_direct;    // the line read directly last
+inline int pcr_read_mode = 0;     // the mode read_pcr was called with
+
+inline constexpr int channel_pcr_trace = 111;
+
+// ==== DRIVERS ====
+
+// Reads the control file open on channel 1 (from its first line) into a new
+// job. mode 1 sets Ls2 of pattern 1 to 4 after the output flags. On return
+// the caller tests error_flag, then findfmt_error; the job holds what was
+// read up to a failure.
+void read_pcr(int mode = 0);
+// The rest of the pattern section, every phase, the closing sections.
+void read_phases();
+// Writes the job: over the file open on channel 1 when Pcr is 1 (else over
+// "<job code>.pcr"), otherwise into "<job code>.new"; a temporary beside the
+// target is renamed over it when complete. A failure (open, write, rename)
+// leaves the old file whole: findfmt_error 100 and one message line.
+void write_pcr(int iscale, int idif);
+// The text write_pcr writes (every line with its line end).
+std::string pcr_text(int iscale, int idif);
+
+// ==== LINES ====
+
+// Reads the next line of channel 1 directly (132 characters kept), copies it
+// to the trace, removes its leading blanks and, with skip_comments, goes on
+// while it begins with '!'. False at the end of the file.
+bool read_direct(std::string& line, bool skip_comments);
+// Steps back over the line read directly last (on the trace too).
+void step_back();
+// The next templated line: findfmt with the template; false (the error state
+// set, with a line naming the fields expected) when it does not fit.
+bool read_templated(std::string_view templ, std::string_view expected);
+// Values of the current templated line, read with the built layout.
+std::vector<double> templated_values();
+// Records a failure of the reader's own checks: code 100 and the lines.
+void pcr_fail(const std::vector<std::string>& lines);
+// Appends a line to the text being written.
+void pcr_put(std::string_view line);
+// The number of the last line consumed.
+int pcr_current_line();
+
+// ==== JOB AND PATTERN SECTIONS ====
+
+// Job section: title and header comments, the job lines, data-file and
+// resolution-file names with their checks and resolution files, output flags.
+void read_job_title();
+void read_job_lines();
+void read_job_files_and_flags();
+void write_job_section();
+// Pattern section: P1 to P5 (read_pcr) and P6 to P11 (read_phases).
+void read_pattern_lines();
+void read_pattern_rest();
+void write_pattern_section();
+
+// ==== PHASE AND CLOSING SECTIONS ====
+// One phase k: header and symmetry (s: a value handed to the atom reader),
+// atoms, profile blocks, soft constraints; then what follows the last phase.
+void read_phcond(int k, int& s);
+void read_phatom(int k, int& s);
+void read_phprof(int k);
+void read_constraint(int k);
+void read_closing_sections();
+// The pattern ranges and final corrections after the symmetry constraints.
+void read_pattern_ranges();
+void write_phase_sections(int k);
+void write_closing_sections(int iscale, int idif);
+
+// Entry point for a fuzz target over control files: the bytes are written to
+// a scratch file that read_pcr then reads.
+void fuzz_control_file(const unsigned char* data, std::size_t size);

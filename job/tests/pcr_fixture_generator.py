@@ -1,0 +1,541 @@
+#!/usr/bin/python3
+"""Control files from small JSON jobs, written from the column tables of the
+file's layout (not from the program's writer), and the check that the
+program reads each of them and writes it back byte for byte, section by
+section.
+
+usage: pcr_fixture_generator.py <control_file_dump> corpus
+       pcr_fixture_generator.py write <job.json> <out.pcr>
+
+The fixed texts (comment lines, keywords, layouts) come from
+data/pcr_texts.txt, extracted from the layout's description by
+tools/gen_pcr_texts.py; T(prefix) takes the one text that starts with prefix.
+Numbers follow the Fortran edit descriptors: Iw right-aligned, Fw.d rounded
+to nearest, Ew.d as 0.12345E+01.
+"""
+import copy
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def load_texts():
+    texts = []
+    for line in open(os.path.join(HERE, 'data', 'pcr_texts.txt'), encoding='utf-8'):
+        if line.startswith('#'):
+            continue
+        sid, t = line.rstrip('\n').split('\t', 1)
+        texts.append(t.replace('\\t', '\t').replace('\\\\', '\\'))
+    return texts
+
+
+TEXTS = load_texts()
+
+
+def T(prefix, exact=False):
+    if exact:
+        if prefix not in TEXTS:
+            raise SystemExit('FAIL: no text "%s" in data/pcr_texts.txt' % prefix)
+        return prefix
+    found = sorted(set(t for t in TEXTS if t.startswith(prefix)))
+    if len(found) != 1:
+        raise SystemExit('FAIL: %d texts start with "%s": %s' % (len(found), prefix, found))
+    return found[0]
+
+
+# ---- Fortran edit descriptors ----
+
+def I(v, w):
+    s = '%d' % v
+    return s.rjust(w) if len(s) <= w else '*' * w
+
+
+def F(x, w, d):
+    s = '%.*f' % (d, x)
+    if s.startswith('-') and float(s) == 0.0:
+        s = s  # the sign of a negative value stays
+    if len(s) > w and s.startswith('0.'):
+        s = s[1:]
+    if len(s) > w and s.startswith('-0.'):
+        s = '-' + s[2:]
+    return s.rjust(w) if len(s) <= w else '*' * w
+
+
+def E(x, w, d):
+    if x == 0:
+        body = '0.' + '0' * d + 'E+00'
+    else:
+        m, e = ('%.*e' % (d - 1, abs(x))).split('e')
+        digits = m.replace('.', '')
+        exp = int(e) + 1
+        body = '0.' + digits + 'E' + ('+' if exp >= 0 else '-') + '%02d' % abs(exp)
+    if x < 0:
+        body = '-' + body
+    return body.rjust(w) if len(body) <= w else '*' * w
+
+
+def f32(x):
+    """The single-precision value the program holds."""
+    import struct
+    return struct.unpack('f', struct.pack('f', x))[0]
+
+
+# ---- The job section and the pattern section ----
+
+def write(job):
+    out = []
+    put = out.append
+    pats = job['patterns']
+    npatt = len(pats)
+    single = job.get('single', False) and npatt == 1 and job['title'].startswith('COMM')
+    put(job['title'])
+    if job.get('chi2', 0) > 0:
+        put(T('! Current global Chi2') + E(f32(job['chi2']), 14, 4))
+    if single:
+        # the data file of a single-pattern job is the job code (the reader's rule)
+        put(T('! Files => DAT-file: ', True) + job['code'] + ',  PCR-file: ' + job['code'])
+    aut = 1 if job.get('aut', 0) else 0
+    opt = 1 if job.get('opt', 0) else 0
+    if single:
+        p = pats[0]
+        put(T('!Job Npr Nph Nba Nex Nsc Nor Dum'))
+        put(''.join(I(v, 4) for v in [p['job'], p['npr'], job['nph'], p['nba'], p['nex'], p['nsc'], p['nor'],
+                                        job['dum'], p['iwg'], p['ilo'], job['ias'], p['res'], p['ste'], job['nre'],
+                                        job['cry'], p['uni'], p['cor'], opt, aut]))
+    else:
+        values = (T('NPATT  ', True) + I(npatt, 5) + ' ' * 6 + ''.join(I(p['flag'], 2) for p in pats)).rstrip()
+        put(values + T(' <- Flags for patterns', False))
+        put(T('W_PAT  ', True) + ''.join(F(f32(p['wpat']), 6, 3) for p in pats))
+        put(T('!Nph Dum Ias Nre Cry Opt Aut'))
+        put(''.join(I(v, 4) for v in [job['nph'], job['dum'], job['ias'], job['nre'], job['cry'], opt, aut]))
+        put(T('!Job Npr Nba Nex Nsc Nor Iwg'))
+        for i, p in enumerate(pats, 1):
+            put(''.join(I(v, 4) for v in [p['job'], p['npr'], p['nba'], p['nex'], p['nsc'], p['nor'], p['iwg'], p['ilo'],
+                                          p['res'], p['ste'], p['uni'], p['cor'], p['anm'], 1 if p['int'] else 0])
+                + '  ' + T('!-> Patt#:') + I(i, 2))
+        put(T('!File names of data'))
+        for p in pats:
+            put(p['file'])
+    put(T('!', True))
+    for i, p in enumerate(pats, 1):
+        if p['res']:
+            put(T('!  Resolution file for Pattern# ') + I(i, 3))
+            put(p['irf'])
+    if single:
+        p = pats[0]
+        o = p['out']
+        put(T('!Ipr Ppl Ioc Mat Pcr'))
+        put(''.join(I(v, 4) for v in [o[0], o[1], o[2], job['mat'], job['pcr'], o[3], o[4], o[5], job['nli'], o[6],
+                                        o[7], job['rpa'], job['sym'], o[8], o[9], job['sho'], o[10]]))
+    else:
+        put(T('!Mat Pcr NLI Rpa Sym Sho'))
+        put(''.join(I(job[k], 4) for k in ['mat', 'pcr', 'nli', 'rpa', 'sym', 'sho']))
+        put(T('!Ipr Ppl Ioc Ls1'))
+        for i, p in enumerate(pats, 1):
+            put(''.join(I(v, 4) for v in p['out']) + '  ' + T('!-> Patt#:') + I(i, 2))
+    job_section = len(out)
+    # P1
+    put('!')
+    cry = job['cry']
+    for i, p in enumerate(pats, 1):
+        if cry != 0 or p['int']:
+            continue
+        if p['uni'] > 0:
+            put(T('!  Bkpos      Wdt    Iabscor for Pattern#') + I(i, 3))
+            put(F(f32(p['bkpos']), 12, 3) + F(f32(p['wdt']), 8, 4) + I(p['iabscor'], 6))
+        else:
+            put(T('! lambda1 Lambda2    Ratio') + T('    Bkpos    Wdt    Cthm') + I(i, 2))
+            l1, l2, ratio = p['lambda']
+            mur = -p['mur'] if p['iabscor'] == 4 else p['mur']
+            put(F(f32(l1), 9, 6) + F(f32(l2), 9, 6) + F(f32(ratio), 8, 4) + F(f32(p['bkpos']), 9, 3) +
+                F(f32(p['wdt']), 8, 4) + F(f32(p['cthm']), 8, 4) + F(f32(mur), 8, 4) + F(f32(p['asylim']), 8, 2) +
+                ' ' + F(f32(p['rpolarz']), 9, 4))
+            put('!')
+    # P2
+    head = T('!NCY  Eps  R_at  R_an  R_pr  R_gl', True)
+    cyc = I(job['ncy'], 3) + ' ' + ''.join(F(f32(v), 5, 2) + ' ' for v in [job['eps']] + job['r'])
+    if single:
+        p = pats[0]
+        rg = p['range']
+        if p['uni'] == 1:
+            put(head + T('    TOF-min'))
+            put(cyc + ''.join(F(f32(v), 12, 4) for v in rg[:3]))
+        elif p['uni'] == 0:
+            put(head + T('     Thmin       Step       Thmax    PSD    Sent0', True))
+            put(cyc + F(f32(rg[0]), 11, 4) + F(f32(rg[1]), 11, 6) + F(f32(rg[2]), 11, 4) + F(f32(rg[3]), 8, 3) +
+                F(f32(rg[4]), 8, 3))
+        else:
+            put(head + T('      Emin       <Step>'))
+            put(cyc + F(f32(rg[0]), 11, 4) + F(f32(rg[1]), 11, 6) + F(f32(rg[2]), 11, 4))
+    else:
+        put(head)
+        put(cyc.rstrip())
+        for i, p in enumerate(pats, 1):
+            if p['int']:
+                continue
+            rg = p['range']
+            if p['uni'] == 1:
+                put(T('!    TOF-min') + I(i, 2))
+                put(''.join(F(f32(v), 12, 4) for v in rg[:3]))
+            elif p['uni'] == 2:
+                put(T('!      Emin      <Step>') + I(i, 2))
+                put(F(f32(rg[0]), 11, 4) + F(f32(rg[1]), 11, 6) + F(f32(rg[2]), 11, 4))
+            else:
+                put(T('!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:') + I(i, 2))
+                put(F(f32(rg[0]), 11, 4) + F(f32(rg[1]), 11, 6) + F(f32(rg[2]), 11, 4) + F(f32(rg[3]), 8, 3) +
+                    F(f32(rg[4]), 8, 3))
+    put('!')
+    # P3, P4
+    for i, p in enumerate(pats, 1):
+        if cry != 0 or p['int']:
+            continue
+        nba = p['nba']
+        if nba >= 2 or nba <= -5:
+            put(T('!2Theta/TOF/E(Kev)') + I(i, 3))
+            for pos, h, c in p['bkg']:
+                line = ' ' + F(f32(pos), 12, 3) + ' ' + F(f32(h), 12, 3)
+                if nba > 0:
+                    line += ' ' + F(f32(c), 12, 3)
+                put(line)
+            put('! ')
+        if p['nex'] > 0:
+            put(T('! Excluded regions') + I(i, 3))
+            for lo, hi in p['excl']:
+                put(F(f32(lo), 12, 2) + F(f32(hi), 12, 2))
+            put('! ')
+    # P5
+    for i, p in enumerate(pats, 1):
+        if p['nsc'] == 0:
+            continue
+        put(T('! Additional scattering factors') + I(i, 3))
+        for s in p['scat']:
+            put(s['name'].ljust(4)[:4] + ' ' + F(f32(s['dfp']), 10, 5) + ' ' + F(f32(s['dfpp']), 10, 5) +
+                I(s['type'], 4))
+            if s['type'] == 2 or (s['type'] == 0 and abs(p['job']) in (1, 3)):
+                continue
+            if p['nsc'] > 0:
+                put(' '.join(F(f32(v), 12, 5) for v in s['coef']))
+            else:
+                for x, f in s['table']:
+                    put(F(f32(x), 8, 3) + ' ' + F(f32(f), 12, 5))
+                put(T('  -100.0', True))
+    # P6
+    put('!')
+    put(I(job['nrefined'], 8) + T('    !Number of refined parameters', True))
+    if cry == 0:
+        for i, p in enumerate(pats, 1):
+            if p['int']:
+                continue
+            v = {int(k): x for k, x in p.get('values', {}).items()}
+
+            def val(k):
+                return f32(v.get(k, [0, 0])[0])
+
+            def code(k):
+                return f32(v.get(k, [0, 0])[1])
+            put('!')
+            uni = p['uni']
+            if uni == 1 or uni == 2:
+                words = ('!    Zero    Code      Dtt1    Code' if uni == 1 else '!    Zero    Code      StE1    Code')
+                tail = ('      Dtt2    Code   2ThetaBank  -> Patt#' if uni == 1 else '      StE2    Code    2sinTh  -> Patt#')
+                put(T(words, True) + T(tail, True) + I(i, 2))
+                put(F(val(1), 10, 3) + F(code(1), 8, 2) + F(val(2), 10, 3) + F(code(2), 8, 2) + F(val(3), 10, 3) +
+                    F(code(3), 8, 2) + F(f32(p['bank']), 10, 3))
+                if uni == 1 and p['npr'] == 10:
+                    put(T('!   Zerot/Code'))
+                    put(''.join(F(val(k), 14, 4) for k in range(4, 9)))
+                    put(''.join(F(code(k), 14, 2) for k in range(4, 9)))
+            else:
+                put(T('!  Zero    Code    SyCos    Code   SySin', True) + T('    Code  Lambda     Code MORE ->Patt#', True) +
+                    I(i, 2))
+                put(F(val(1), 9, 5) + F(code(1), 7, 1) + F(val(2), 9, 5) + F(code(2), 7, 1) + F(val(3), 9, 5) +
+                    F(code(3), 7, 1) + F(val(9), 9, 6) + F(code(9), 8, 2) + I(p['more'], 4))
+            more = p['more'] if uni == 0 else 0
+            if more in (1, 3):
+                put('!')
+                put(T('! Microabsorption coefficients') + I(i, 3))
+                put(T('!   P0    Cod_P0'))
+                put(''.join(F(val(k), 8, 4) + F(code(k), 8, 2) for k in (10, 11, 12)))
+            if more in (2, 3):
+                pr = p['profiles']
+                n = len(pr['scales'])
+                put('!')
+                put(T('! Number and coefficients of profiles') + I(i, 3))
+                put(I(n, 4) + ''.join(F(f32(x), 12, 4) for x in pr['scales']))
+                put('    ' + ''.join(F(f32(x), 12, 4) for x in pr['codes']))
+                if pr.get('files'):
+                    put(T('! Codes of files'))
+                    put('    ' + ''.join(c + '  ' for c in pr['files']))
+            nba = p['nba']
+            if nba == -2:
+                put('!')
+                put(F(f32(p['window']), 10, 2) + T('    Window for Fourier filtering', False) + I(i, 3))
+            if nba in (0, -1, -3, -4):
+                put(T('!   Background coefficients/codes  for Pattern#', True) + I(i, 3))
+                rows = [13] + ([19] if nba in (-3, -4) else [])
+                for first in rows:
+                    put(''.join(E(val(k), 12, 5) for k in range(first, first + 6)))
+                    put(''.join(F(code(k), 12, 3) for k in range(first, first + 6)))
+                if nba == -1:
+                    put(T('!  Additional background') + I(i, 3))
+                    for first in (25, 31):
+                        put(''.join(E(val(k), 12, 5) for k in range(first, first + 6)))
+                        put(''.join(F(code(k), 12, 3) for k in range(first, first + 6)))
+            elif nba == 1:
+                put(T('!   Background Tranf_coefficients') + I(i, 3))
+                put(''.join(F(val(k), 14, 5) for k in range(13, 17)))
+                put(''.join(F(code(k), 14, 5) for k in range(13, 17)))
+    pattern_section = len(out)
+    for _ in range(job['nph']):
+        put('!' + '-' * 79)
+    text = ''.join(l.rstrip() + '\n' for l in out)
+    return text, job_section, pattern_section
+
+
+# ---- The corpus: one job per branch ----
+
+def pattern(**kw):
+    p = {'job': 0, 'npr': 7, 'nba': 0, 'nex': 0, 'nsc': 0, 'nor': 0, 'iwg': 0, 'ilo': 0, 'res': 0, 'ste': 0, 'uni': 0,
+         'cor': 0, 'anm': 0, 'int': 0, 'flag': 1, 'wpat': 1.0, 'file': 'p1.dat', 'irf': '',
+         'out': [0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0], 'lambda': [1.54056, 1.54439, 0.5], 'bkpos': 40.0, 'wdt': 8.0,
+         'cthm': 0.91, 'mur': 0.0, 'asylim': 0.0, 'rpolarz': 0.0, 'iabscor': 0, 'range': [10.0, 0.02, 120.0, 0, 0],
+         'bkg': [], 'excl': [], 'scat': [], 'values': {}, 'more': 0, 'bank': 0.0, 'window': 0.0}
+    p.update(kw)
+    return p
+
+
+def base(n, **kw):
+    j = {'title': 'corpus job', 'code': 'job', 'single': False, 'nph': 1, 'dum': 0, 'ias': 0, 'nre': 0, 'cry': 0,
+         'opt': 0, 'aut': 0, 'mat': 0, 'pcr': 1, 'nli': 0, 'rpa': 0, 'sym': 0, 'sho': 0, 'ncy': 5, 'eps': 0.2,
+         'r': [1.0, 1.0, 1.0, 1.0], 'nrefined': 0, 'chi2': 0,
+         'patterns': [pattern(file='p%d.dat' % (i + 1), wpat=round(1.0 / n, 3)) for i in range(n)]}
+    j.update(kw)
+    if n > 1:
+        s = sum(p['wpat'] for p in j['patterns'])
+        for p in j['patterns']:
+            p['wpat'] = round(p['wpat'] / s, 3)
+    return j
+
+
+def corpus():
+    jobs = {}
+    for n in range(1, 8):
+        jobs['npatt%d' % n] = base(n)
+    for uni in (0, 1, 2):
+        j = base(1, title='COMM uni %d' % uni, single=True)
+        p = j['patterns'][0]
+        p['uni'] = uni
+        if uni:
+            p.update(npr=9 if uni == 1 else 7, bank=145.0, range=[1000.0, 5.0, 20000.0, 0, 0], wdt=2.0)
+            p['values'] = {'2': [5.0, 21.0]}  # StE1 0 would be derived from the bank
+            p['out'][6] = 3 if uni == 1 else 1
+        jobs['single_uni%d' % uni] = j
+        m = base(2)
+        m['patterns'][1]['uni'] = uni
+        if uni:
+            m['patterns'][1].update(npr=10 if uni == 1 else 7, bank=90.0,
+                                    values={'2': [5.0, 0.0], '4': [2.0, 41.0], '8': [4.0, 81.0]})
+            m['patterns'][1]['out'][6] = 3 if uni == 1 else 1
+        jobs['multi_uni%d' % uni] = m
+    for cry in range(0, 5):
+        j = base(1, title='COMM cry %d' % cry, single=True, cry=cry)
+        p = j['patterns'][0]
+        p['npr'] = 0 if cry else 7
+        if abs(cry) > 1:
+            p['out'] = [0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0]
+        if cry == 4:
+            p['job'] = 2
+        jobs['cry%d' % cry] = j
+    modes = [0, 1, -1, -2, -3, -4, 5, -5]
+    j = base(7)
+    for k, p in enumerate(j['patterns']):
+        nba = modes[k]
+        p['nba'] = nba
+        if abs(nba) >= 5:
+            p['bkg'] = [[10.0 + 5 * i, 100.0 + i, 10 * i + 1.0 if nba > 0 else 0.0] for i in range(1, abs(nba) + 1)]
+        p['values'] = {str(k2): [1.0 + 0.25 * k2, 0.0 if k2 % 2 else 10 * k2 + 1.0] for k2 in range(13, 37)}
+        p['window'] = 3.5
+    jobs['nba_modes'] = j
+    j2 = base(2)
+    j2['patterns'][0]['nba'] = 5
+    j2['patterns'][0]['bkg'] = [[10.0 + 5 * i, 100.0 + i, 10 * i + 1.0] for i in range(1, 6)]
+    jobs['nba_positive'] = j2
+    j = base(2, title='regions and factors', chi2=12.5)
+    p = j['patterns'][0]
+    p.update(nex=2, excl=[[0.0, 10.0], [118.5, 180.0]], nsc=2,
+             scat=[{'name': 'fe+3', 'dfp': -1.17, 'dfpp': 0.0, 'type': 0, 'coef': [0.5 * c for c in range(1, 10)]},
+                   {'name': 'O', 'dfp': 0.0, 'dfpp': 0.0, 'type': 2}])
+    q = j['patterns'][1]
+    q.update(nsc=-2, scat=[{'name': 'Mn', 'dfp': 0.1, 'dfpp': 0.2, 'type': 1, 'table': [[0.1, 9.0], [0.2, 8.0], [0.3, 7.0]]},
+                           {'name': 'Cr', 'dfp': 0.0, 'dfpp': 0.0, 'type': 2}])
+    jobs['nex_nsc'] = j
+    for more in range(4):
+        j = base(1, title='COMM more %d' % more, single=True)
+        p = j['patterns'][0]
+        p['more'] = more
+        p['values'] = {'10': [0.25, 31.0], '12': [0.75, 0.0], '213': [1.5, 0.0], '214': [2.5, 51.0]}
+        p['profiles'] = {'scales': [1.5, 2.5], 'codes': [0.0, 51.0], 'files': ['bkg1', 'bkg2'] if more == 3 else []}
+        jobs['more%d' % more] = j
+    j = base(1, title='COMM absorption', single=True)
+    p = j['patterns'][0]
+    p.update(mur=0.5, iabscor=4, lambda_=None)
+    p['lambda'] = [1.54056, 1.54439, -0.5]
+    del p['lambda_']
+    jobs['negative_ratio_mur'] = j
+    for res in (1, 2):
+        j = base(1, title='COMM resolution %d' % res, single=True)
+        p = j['patterns'][0]
+        p.update(res=res, irf='inst.irf', job=2, lambda_=None)
+        del p['lambda_']
+        p['lambda'] = [1.5405, 1.5443, 0.48]
+        p['cthm'] = 0.8
+        p['range'][2] = 150.0
+        jobs['res%d' % res] = j
+    return jobs
+
+
+def reflow(text):
+    """The same file as a hand-edited one the reader tolerates: every templated
+    line with tabs between its fields, D exponents, reals without decimals
+    where they are whole, and either the trailing zero fields left out or a
+    "!" comment after the values. Comments and the lines read directly stay."""
+    out = []
+    direct_next = 0
+    short = 0  # lines that hold fewer fields than their template
+    for n, line in enumerate(text.splitlines()):
+        if line.startswith('!NCY') and ('TOF-min' in line or 'Emin' in line):
+            short = 1
+        elif line.startswith('! Number and coefficients of profiles'):
+            short = 2
+        elif (line.startswith('!    Zero    Code      Dtt1') or line.startswith('!    Zero    Code      StE1') or
+              line.startswith('! Codes of files')):
+            short = 1
+        if n == 0 or line.startswith('!') or line.startswith('NPATT') or line.startswith('W_PAT'):
+            if line.startswith('!File names of data'):
+                direct_next = -1
+            elif line.startswith('!  Resolution file'):
+                direct_next = 1
+            elif line.startswith('!'):
+                pass
+            out.append(line)
+            continue
+        if direct_next:
+            out.append(line)
+            if direct_next > 0:
+                direct_next = 0
+            continue
+        tokens = line.split()
+        new = []
+        for t in tokens:
+            try:
+                v = float(t)
+            except ValueError:
+                new.append(t)
+                continue
+            if 'E' in t:
+                t = t.replace('E', 'D')
+            elif '.' in t and v == int(v) and abs(v) < 1e6:
+                t = str(int(v))
+            new.append(t)
+        kept = len(new)
+        while len(new) > 1:
+            try:
+                if float(new[-1].replace('D', 'E')) == 0.0:
+                    new.pop()
+                    continue
+            except ValueError:
+                pass
+            break
+        # A comment after the values only where no field was left out (the
+        # reader would take it for the missing fields).
+        comment = len(new) == kept and short == 0
+        short = max(short - 1, 0)
+        out.append('  ' + '\t'.join(new) + ('    ! edited' if comment else ''))
+    return ''.join(l + '\n' for l in out)
+
+
+IRF = 'Diffractometer ireso 2\nJOBT xrc\nWAVE 1.5405 1.5443 0.48\nCTHM 0.8\n'
+
+
+def run_corpus(dump):
+    jobs = corpus()
+    bad = 0
+    with tempfile.TemporaryDirectory() as d:
+        for i in range(1, 8):
+            open(os.path.join(d, 'p%d.dat' % i), 'w').close()
+        open(os.path.join(d, 'inst.irf'), 'w').write(IRF)
+        e = os.path.join(d, 'edited')
+        os.mkdir(e)
+        for i in range(1, 8):
+            open(os.path.join(e, 'p%d.dat' % i), 'w').close()
+        open(os.path.join(e, 'inst.irf'), 'w').write(IRF)
+        request = []
+        expected = []
+        for name, job in sorted(jobs.items()):
+            job['code'] = name  # the job code is the file's name
+            text, js, ps = write(job)
+            path = os.path.join(d, name + '.pcr')
+            open(path, 'w').write(text)
+            request.append('R %s\n' % path)
+            expected.append((name, text, js, ps))
+            path = os.path.join(e, name + '.pcr')
+            open(path, 'w').write(reflow(text))
+            request.append('R %s\n' % path)
+            expected.append((name + ' (edited)', text, js, ps))
+        r = subprocess.run([dump], input=''.join(request), capture_output=True, text=True, check=True)
+        answers = r.stdout.split('\x00\n')
+        for (name, text, js, ps), got in zip(expected, answers):
+            if got.startswith('error'):
+                bad += 1
+                print('FAIL %s: %s' % (name, got.strip()))
+                continue
+            want = text.splitlines()
+            have = got.splitlines()
+            for what, lo, hi in (('job section', 0, js), ('pattern section', js, ps), ('phases', ps, len(want))):
+                if want[lo:hi] != have[lo:hi]:
+                    bad += 1
+                    k = next((k for k in range(lo, hi) if k >= len(have) or want[k] != have[k]), hi)
+                    print('FAIL %s, %s, line %d:\n  generator: %r\n  program:   %r' %
+                          (name, what, k + 1, want[k] if k < len(want) else '', have[k] if k < len(have) else ''))
+                    break
+            else:
+                if len(have) != len(want):
+                    bad += 1
+                    print('FAIL %s: %d lines written, %d generated' % (name, len(have), len(want)))
+        # Every cut of some files: an error or the job, never a crash (the
+        # program runs under the sanitizers in the tests).
+        cuts = []
+        for name in ('nba_modes', 'nex_nsc', 'more3', 'multi_uni1'):
+            text, _, _ = write(jobs[name])
+            lines = text.splitlines(True)
+            for k in range(len(lines)):
+                path = os.path.join(d, 'cut_%s_%d.pcr' % (name, k))
+                open(path, 'w').write(''.join(lines[:k]))
+                cuts.append('R %s\n' % path)
+        r = subprocess.run([dump], input=''.join(cuts), capture_output=True, text=True)
+        if r.returncode != 0 or r.stdout.count('\x00\n') != len(cuts):
+            bad += 1
+            print('FAIL cut files: exit %d, %d answers for %d files\n%s' %
+                  (r.returncode, r.stdout.count('\x00\n'), len(cuts), r.stderr[-2000:]))
+    print('%d generated files and their edited copies, %d wrong' % (len(jobs), bad))
+    return 1 if bad else 0
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[2] == 'corpus':
+        return run_corpus(sys.argv[1])
+    if len(sys.argv) == 4 and sys.argv[1] == 'write':
+        job = json.load(open(sys.argv[2]))
+        open(sys.argv[3], 'w').write(write(job)[0])
+        return 0
+    print(__doc__)
+    return 2
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,66 @@
+// raster: what kit::draw asks of the code that turns primitives into pixels.
+// The kit has its own (plain pixel buffers, no glyphs: texts stay in the
+// display list only); the Qt back end installs one on QImage with real fonts.
+// Targets are numbered: windows by their handle (0..99), bitmaps 1000 + handle,
+// picture fields from 100000 up, the hard-copy page 900000.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/draw/draw.h"
+
+namespace kit::draw {
+
+constexpr int bitmap_id_base = 1000, picture_id_base = 100000, page_id = 900000;
+
+class raster {
+ public:
+  virtual ~raster() = default;
+  // Makes the pixels of a target, or resizes them keeping what fits (new
+  // pixels white).
+  virtual void ensure(int id, int width, int height) = 0;
+  virtual void drop(int id) = 0;
+  // Draws one primitive by its device positions.
+  virtual void draw(int id, const primitive& p) = 0;
+  // Copies the pixels of `from` into `to` with the upper left corner at (px, py).
+  virtual void copy(int from, int to, int px, int py) = 0;
+  virtual image read(int id) = 0;
+  // Width and height in pixels of a text in a style whose character height is
+  // height_px (nullopt: the kit's own estimate).
+  virtual std::optional<point> measure(std::string_view utf8, const text_style& s, double height_px) {
+    (void)utf8, (void)s, (void)height_px;
+    return std::nullopt;
+  }
+  // Writes a display list as a one-page PDF file; false when this raster
+  // cannot (the kit's own has no PDF writer).
+  virtual bool print_pdf(const display_list& list, int w, int h, const std::string& path) {
+    (void)list, (void)w, (void)h, (void)path;
+    return false;
+  }
+  // The picture of a window or picture field changed: show it.
+  virtual void changed(int id) { (void)id; }
+};
+
+// The points of a thin solid polyline that draw the same picture: runs of
+// points inside one pixel column become their first, lowest, highest and last
+// point (a 100,000-point pattern across 1,500 columns keeps about 6,000). The
+// rasters draw long thin polylines so; display lists keep every point.
+std::vector<point> column_runs(const std::vector<point>& device);
+
+// Fills a polygon (even-odd, pixel centres inside) with one value in a buffer
+// of w x h pixels (rows of `stride` values), inside the clip box [x1, x2) x [y1, y2).
+void scan_fill(std::uint32_t* pixels, int w, int h, std::size_t stride, const point* v, std::size_t n,
+               int x1, int y1, int x2, int y2, std::uint32_t value);
+
+// nullptr: the kit's own raster. The caller keeps r alive; installing moves no
+// pixels (install before drawing).
+void install_raster(raster* r);
+raster& current_raster();
+// The kit's own raster.
+raster& own_raster();
+// The picture field behind a picture target id (false when id is none).
+bool picture_of(int id, int& dlg, int& ctl);
+
+}  // namespace kit::draw

@@ -1,0 +1,341 @@
+// The kit's own raster: plain pixel buffers, lines, dashes, scan-line fills and
+// exclusive-or. It draws no glyphs (texts are kept by the display lists, and an
+// opaque text fills its box), which keeps its pictures identical on every machine.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "kit/draw/raster.h"
+
+namespace kit::draw {
+namespace {
+
+class soft_raster : public raster {
+ public:
+  void ensure(int id, int w, int h) override {
+    buf& b = bufs_[id];
+    if (b.w == w && b.h == h && !b.px.empty()) return;
+    std::vector<std::uint32_t> n(static_cast<std::size_t>(w) * h, 0xFFFFFF);
+    for (int y = 0; y < std::min(h, b.h); ++y)
+      for (int x = 0; x < std::min(w, b.w); ++x) n[static_cast<std::size_t>(y) * w + x] = b.px[static_cast<std::size_t>(y) * b.w + x];
+    b.w = w, b.h = h, b.px = std::move(n);
+  }
+  void drop(int id) override { bufs_.erase(id); }
+
+  void draw(int id, const primitive& p) override {
+    auto it = bufs_.find(id);
+    if (it == bufs_.end()) return;
+    b_ = &it->second;
+    xor_ = p.exclusive_or;
+    cx1_ = 0, cy1_ = 0, cx2_ = b_->w, cy2_ = b_->h;
+    if (!p.clip.empty()) {
+      cx1_ = std::max(0, static_cast<int>(std::floor(p.clip.x1))), cy1_ = std::max(0, static_cast<int>(std::floor(p.clip.y1)));
+      cx2_ = std::min(b_->w, static_cast<int>(std::ceil(p.clip.x2))), cy2_ = std::min(b_->h, static_cast<int>(std::ceil(p.clip.y2)));
+    }
+    const auto& d = p.device;
+    switch (p.kind) {
+      case prim_kind::clear:
+        if (d.size() >= 2) {
+          const double x1 = std::min(d[0].x, d[1].x), x2 = std::max(d[0].x, d[1].x);
+          const double y1 = std::min(d[0].y, d[1].y), y2 = std::max(d[0].y, d[1].y);
+          colour_ = static_cast<std::uint32_t>(p.fill);
+          fill_poly({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, false);
+        }
+        break;
+      case prim_kind::line:
+      case prim_kind::polyline:
+        colour_ = static_cast<std::uint32_t>(p.colour);
+        if (p.kind == prim_kind::polyline && p.width_px <= 1.5 && p.line_dash == dash::solid && d.size() > 1000)
+          stroke(column_runs(d), false, p.width_px, p.line_dash);
+        else
+          stroke(d, false, p.width_px, p.line_dash);
+        break;
+      case prim_kind::marker:
+        if (p.marker == 225 || p.marker == 226) {
+          colour_ = static_cast<std::uint32_t>(p.colour);
+          stroke({d[0], d[1]}, false, std::max(1.0, p.width_px), dash::solid);
+          stroke({d[3], d[4]}, false, std::max(1.0, p.width_px), dash::solid);
+          break;
+        }
+        [[fallthrough]];
+      case prim_kind::polygon:
+      case prim_kind::rect:
+      case prim_kind::circle:
+      case prim_kind::ellipse:
+      case prim_kind::arc:
+        if (!p.rings.empty()) {
+          std::size_t at = 0;
+          for (int n : p.rings) {
+            if (p.filled == fill_kind::solid && !xor_) {
+              scan_fill(b_->px.data(), b_->w, b_->h, static_cast<std::size_t>(b_->w), d.data() + at, static_cast<std::size_t>(n), cx1_,
+                        cy1_, cx2_, cy2_, static_cast<std::uint32_t>(p.fill));
+              at += static_cast<std::size_t>(n);
+              continue;
+            }
+            const std::vector<point> ring(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(at + n));
+            at += static_cast<std::size_t>(n);
+            if (p.filled != fill_kind::outline) {
+              colour_ = static_cast<std::uint32_t>(p.fill);
+              fill_poly(ring, p.filled == fill_kind::hatch);
+            } else {
+              colour_ = static_cast<std::uint32_t>(p.colour);
+              stroke(ring, true, p.width_px, p.line_dash);
+            }
+            flush_xor();
+          }
+        } else if (p.filled != fill_kind::outline) {
+          colour_ = static_cast<std::uint32_t>(p.fill);
+          fill_poly(d, p.filled == fill_kind::hatch);
+        } else {
+          colour_ = static_cast<std::uint32_t>(p.colour);
+          stroke(d, p.kind != prim_kind::arc, p.width_px, p.line_dash);
+        }
+        break;
+      case prim_kind::text:
+        if (p.background >= 0 && d.size() == 5) {
+          colour_ = static_cast<std::uint32_t>(p.background);
+          fill_poly({d[1], d[2], d[3], d[4]}, false);
+        }
+        break;
+      case prim_kind::picture:
+        break;
+    }
+    flush_xor();
+  }
+
+  void copy(int from, int to, int px, int py) override {
+    auto f = bufs_.find(from), t = bufs_.find(to);
+    if (f == bufs_.end() || t == bufs_.end()) return;
+    const buf& a = f->second;
+    buf& b = t->second;
+    for (int y = 0; y < a.h; ++y) {
+      const int ty = y + py;
+      if (ty < 0 || ty >= b.h) continue;
+      for (int x = 0; x < a.w; ++x) {
+        const int tx = x + px;
+        if (tx >= 0 && tx < b.w) b.px[static_cast<std::size_t>(ty) * b.w + tx] = a.px[static_cast<std::size_t>(y) * a.w + x];
+      }
+    }
+  }
+
+  image read(int id) override {
+    image im;
+    auto it = bufs_.find(id);
+    if (it == bufs_.end()) return im;
+    im.width = it->second.w, im.height = it->second.h, im.pixels = it->second.px;
+    return im;
+  }
+
+ private:
+  struct buf {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+  };
+  std::map<int, buf> bufs_;
+  buf* b_ = nullptr;
+  bool xor_ = false;
+  int cx1_ = 0, cy1_ = 0, cx2_ = 0, cy2_ = 0;  // the clip box, pixels [x1, x2) x [y1, y2)
+  std::uint32_t colour_ = 0;
+  std::vector<std::uint8_t> mark_;       // exclusive-or: pixels of this primitive
+  std::vector<std::size_t> touched_;
+
+  void plot(int x, int y) {
+    if (x < cx1_ || y < cy1_ || x >= cx2_ || y >= cy2_) return;
+    const std::size_t i = static_cast<std::size_t>(y) * b_->w + x;
+    if (!xor_) {
+      b_->px[i] = colour_;
+      return;
+    }
+    // Each pixel is inverted once per primitive, however often it is covered.
+    if (mark_.size() < b_->px.size()) mark_.assign(b_->px.size(), 0);
+    if (!mark_[i]) mark_[i] = 1, touched_.push_back(i);
+  }
+  void flush_xor() {
+    for (std::size_t i : touched_) {
+      b_->px[i] ^= colour_;
+      mark_[i] = 0;
+    }
+    touched_.clear();
+  }
+
+  void span(int y, double xa, double xb) {
+    // Pixels whose centres lie in [xa, xb).
+    const int x0 = std::max(cx1_, static_cast<int>(std::ceil(xa - 0.5)));
+    const int x1 = std::min(cx2_ - 1, static_cast<int>(std::ceil(xb - 0.5)) - 1);
+    if (x1 < x0 || y < cy1_ || y >= cy2_) return;
+    if (!xor_) {
+      std::uint32_t* row = b_->px.data() + static_cast<std::size_t>(y) * b_->w;
+      std::fill(row + x0, row + x1 + 1, colour_);
+      return;
+    }
+    for (int x = x0; x <= x1; ++x) plot(x, y);
+  }
+
+  // Even-odd fill sampled at the pixel centres; hatch keeps one diagonal in eight.
+  void fill_poly(const std::vector<point>& v, bool hatch) {
+    if (v.size() < 3) return;
+    if (!hatch && !xor_) {
+      scan_fill(b_->px.data(), b_->w, b_->h, static_cast<std::size_t>(b_->w), v.data(), v.size(), cx1_, cy1_, cx2_, cy2_, colour_);
+      return;
+    }
+    double ymin = v[0].y, ymax = v[0].y;
+    for (const auto& q : v) ymin = std::min(ymin, q.y), ymax = std::max(ymax, q.y);
+    const int y0 = std::max(0, static_cast<int>(std::floor(ymin))), y1 = std::min(b_->h - 1, static_cast<int>(std::ceil(ymax)));
+    std::vector<double> xs;
+    for (int y = y0; y <= y1; ++y) {
+      const double yc = y + 0.5;
+      xs.clear();
+      for (std::size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
+        const point& a = v[j];
+        const point& b = v[i];
+        if ((a.y <= yc) != (b.y <= yc)) xs.push_back(a.x + (yc - a.y) / (b.y - a.y) * (b.x - a.x));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+        if (!hatch) {
+          span(y, xs[k], xs[k + 1]);
+          continue;
+        }
+        const int x0 = std::max(0, static_cast<int>(std::ceil(xs[k] - 0.5)));
+        const int x1 = std::min(b_->w - 1, static_cast<int>(std::ceil(xs[k + 1] - 0.5)) - 1);
+        for (int x = x0; x <= x1; ++x)
+          if ((x + y) % 8 == 0) plot(x, y);
+      }
+    }
+  }
+
+  void thin(point a, point b) {
+    int x0 = static_cast<int>(std::floor(a.x)), y0 = static_cast<int>(std::floor(a.y));
+    const int x1 = static_cast<int>(std::floor(b.x)), y1 = static_cast<int>(std::floor(b.y));
+    // Far outside the target: clip the run so a wild coordinate costs nothing.
+    const long long lim = 4LL * (b_->w + b_->h) + 16;
+    if (std::abs(static_cast<long long>(x0)) > lim || std::abs(static_cast<long long>(y0)) > lim ||
+        std::abs(static_cast<long long>(x1)) > lim || std::abs(static_cast<long long>(y1)) > lim) {
+      if ((a.x < 0 && b.x < 0) || (a.y < 0 && b.y < 0) || (a.x >= b_->w && b.x >= b_->w) || (a.y >= b_->h && b.y >= b_->h)) return;
+      // Cut the segment to a box around the target, then draw.
+      const double box[4] = {-2.0, -2.0, b_->w + 2.0, b_->h + 2.0};
+      double t0 = 0, t1 = 1;
+      const double dx = b.x - a.x, dy = b.y - a.y;
+      const double p[4] = {-dx, dx, -dy, dy}, q[4] = {a.x - box[0], box[2] - a.x, a.y - box[1], box[3] - a.y};
+      for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+          if (q[i] < 0) return;
+          continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+      }
+      if (t0 > t1) return;
+      thin({a.x + t0 * dx, a.y + t0 * dy}, {a.x + t1 * dx, a.y + t1 * dy});
+      return;
+    }
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+      plot(x0, y0);
+      if (x0 == x1 && y0 == y1) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) err += dy, x0 += sx;
+      if (e2 <= dx) err += dx, y0 += sy;
+    }
+  }
+
+  void piece(point a, point b, double w) {
+    if (w <= 1.5) {
+      thin(a, b);
+      return;
+    }
+    // A thin line at v lights pixel floor(v), whose centre is v + 0.5: wide
+    // lines are centred the same way.
+    a.x += 0.5, a.y += 0.5, b.x += 0.5, b.y += 0.5;
+    const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    const double h = 0.5 * w;
+    if (len == 0) {
+      fill_poly({{a.x - h, a.y - h}, {a.x + h, a.y - h}, {a.x + h, a.y + h}, {a.x - h, a.y + h}}, false);
+      return;
+    }
+    // A quad widened by half the pen at both ends, so joints close.
+    const double ux = dx / len * h, uy = dy / len * h;
+    fill_poly({{a.x - ux - uy, a.y - uy + ux}, {b.x + ux - uy, b.y + uy + ux}, {b.x + ux + uy, b.y + uy - ux}, {a.x - ux + uy, a.y - uy - ux}}, false);
+  }
+
+  void stroke(std::vector<point> v, bool closed, double w, dash d) {
+    if (v.empty() || w <= 0) return;
+    if (closed && v.size() > 2) v.push_back(v.front());
+    static const std::vector<double> patterns[] = {{}, {6, 4}, {1, 3}, {6, 3, 1, 3}, {6, 3, 1, 3, 1, 3}};
+    const std::vector<double>& pat = patterns[static_cast<int>(d)];
+    if (pat.empty()) {
+      for (std::size_t i = 0; i + 1 < v.size(); ++i) piece(v[i], v[i + 1], w);
+      return;
+    }
+    const double scale = std::max(1.0, w);
+    std::size_t k = 0;
+    double left = pat[0] * scale;  // of the current dash or gap
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+      point a = v[i];
+      const point b = v[i + 1];
+      double len = std::hypot(b.x - a.x, b.y - a.y);
+      while (len > 0) {
+        const double step = std::min(left, len);
+        const point e{a.x + (b.x - a.x) * step / len, a.y + (b.y - a.y) * step / len};
+        if (k % 2 == 0) piece(a, e, w);
+        a = e;
+        len -= step;
+        left -= step;
+        if (left <= 0) {
+          k = (k + 1) % pat.size();
+          left = pat[k] * scale;
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void scan_fill(std::uint32_t* pixels, int w, int h, std::size_t stride, const point* v, std::size_t n, int x1, int y1,
+               int x2, int y2, std::uint32_t value) {
+  if (n < 3) return;
+  x1 = std::max(0, x1), y1 = std::max(0, y1), x2 = std::min(w, x2), y2 = std::min(h, y2);
+  double ymin = v[0].y, ymax = v[0].y;
+  for (std::size_t i = 1; i < n; ++i) ymin = std::min(ymin, v[i].y), ymax = std::max(ymax, v[i].y);
+  const int r0 = std::max(y1, static_cast<int>(std::floor(ymin))), r1 = std::min(y2 - 1, static_cast<int>(std::ceil(ymax)));
+  double xs[64];
+  std::vector<double> many;
+  for (int y = r0; y <= r1; ++y) {
+    const double yc = y + 0.5;
+    std::size_t k = 0;
+    many.clear();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+      const point& a = v[j];
+      const point& b = v[i];
+      if ((a.y <= yc) != (b.y <= yc)) {
+        const double x = a.x + (yc - a.y) / (b.y - a.y) * (b.x - a.x);
+        if (k < 64) xs[k++] = x;
+        else many.push_back(x);
+      }
+    }
+    double* list = xs;
+    if (!many.empty()) {
+      many.insert(many.begin(), xs, xs + k);
+      list = many.data();
+      k = many.size();
+    }
+    std::sort(list, list + k);
+    std::uint32_t* row = pixels + static_cast<std::size_t>(y) * stride;
+    for (std::size_t q = 0; q + 1 < k; q += 2) {
+      const int a = std::max(x1, static_cast<int>(std::ceil(list[q] - 0.5)));
+      const int b = std::min(x2 - 1, static_cast<int>(std::ceil(list[q + 1] - 0.5)) - 1);
+      if (b >= a) std::fill(row + a, row + b + 1, value);
+    }
+  }
+}
+
+raster& own_raster() {
+  static soft_raster r;
+  return r;
+}
+
+}  // namespace kit::draw

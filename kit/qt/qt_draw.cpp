@@ -1,0 +1,265 @@
+// The Qt raster of kit::draw: one QImage per target, drawn with QPainter
+// without antialiasing (exclusive-or needs whole pixels), texts in the system's
+// fonts. Windows show their image on every paint; picture fields as a pixmap.
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QPageSize>
+#include <string>
+#include <QPolygonF>
+#include <QWidget>
+#include <cmath>
+#include <map>
+
+#include "kit/draw/raster.h"
+#include "kit/qt/qt_internal.h"
+
+namespace kit::qt {
+namespace draw = kit::draw;
+
+namespace {
+
+QColor qcolour(draw::rgb c) { return QColor(draw::red_of(c), draw::green_of(c), draw::blue_of(c)); }
+
+QFont qfont(const draw::text_style& s, double height_px) {
+  QFont f;
+  switch (s.family) {
+    case 101: f.setFamily("DejaVu Sans Mono"); f.setStyleHint(QFont::TypeWriter); break;
+    case 103: f.setFamily("DejaVu Serif"); f.setStyleHint(QFont::Serif); break;
+    default: f.setFamily("DejaVu Sans"); f.setStyleHint(QFont::SansSerif); break;
+  }
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(height_px))));
+  f.setBold(s.flags & draw::style_bold);
+  f.setItalic(s.flags & draw::style_italic);
+  f.setUnderline(s.flags & draw::style_underline);
+  return f;
+}
+
+double text_height_px(const draw::text_style& s, double target_height) {
+  return s.points > 0 ? s.points * 96.0 / 72.0 : s.height * target_height;
+}
+
+class qt_raster : public draw::raster {
+ public:
+  std::map<int, QImage> images;
+  QImage* image_ = nullptr;  // the image being painted, when it is one of ours
+
+  void ensure(int id, int w, int h) override {
+    QImage& im = images[id];
+    if (im.width() == w && im.height() == h) return;
+    QImage n(w, h, QImage::Format_RGB32);
+    n.fill(Qt::white);
+    if (!im.isNull()) {
+      QPainter p(&n);
+      p.drawImage(0, 0, im);
+    }
+    im = std::move(n);
+  }
+  void drop(int id) override { images.erase(id); }
+
+  void draw(int id, const draw::primitive& pr) override {
+    auto it = images.find(id);
+    if (it == images.end()) return;
+    QImage& im = it->second;
+    QPainter p(&im);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    image_ = &im;
+    paint(p, pr, im.height());
+    image_ = nullptr;
+  }
+
+  // A picture's display list as a PDF page of its size (96 pixels to the inch).
+  bool print_pdf(const draw::display_list& list, int w, int h, const std::string& path) override {
+    QPdfWriter pdf(QString::fromStdString(path));
+    pdf.setResolution(96);
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setPageSize(QPageSize(QSizeF(w * 72.0 / 96, h * 72.0 / 96), QPageSize::Point));
+    QPainter p;
+    if (!p.begin(&pdf)) return false;
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const auto& pr : list.items) {
+      p.save();
+      paint(p, pr, h);
+      p.restore();
+    }
+    return p.end();
+  }
+
+  void paint(QPainter& p, const draw::primitive& pr, int target_height) {
+    if (pr.exclusive_or) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    if (!pr.clip.empty()) p.setClipRect(QRectF(QPointF(pr.clip.x1, pr.clip.y1), QPointF(pr.clip.x2, pr.clip.y2)));
+    const auto& d = pr.device;
+    QPolygonF poly;
+    poly.reserve(static_cast<qsizetype>(d.size()));
+    for (const auto& q : d) poly << QPointF(q.x, q.y);
+    QPen pen(qcolour(pr.colour));
+    pen.setWidthF(pr.width_px <= 1 ? 0 : pr.width_px);  // 0: one pixel, whatever the scale
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    pen.setStyle(styles[static_cast<int>(pr.line_dash)]);
+    auto fill_brush = [&] {
+      return pr.filled == draw::fill_kind::hatch ? QBrush(qcolour(pr.fill), Qt::BDiagPattern) : QBrush(qcolour(pr.fill));
+    };
+    using k = draw::prim_kind;
+    switch (pr.kind) {
+      case k::clear:
+        if (d.size() >= 2) p.fillRect(QRectF(QPointF(d[0].x, d[0].y), QPointF(d[1].x, d[1].y)).normalized(), qcolour(pr.fill));
+        break;
+      case k::line:
+      case k::polyline:
+        if (pr.width_px <= 0) break;
+        p.setPen(pen);
+        if (pr.kind == k::polyline && pr.width_px <= 1 && pr.line_dash == draw::dash::solid && d.size() > 1000) {
+          const std::vector<draw::point> runs = draw::column_runs(d);
+          QPolygonF few;
+          few.reserve(static_cast<qsizetype>(runs.size()));
+          for (const auto& q : runs) few << QPointF(q.x, q.y);
+          p.drawPolyline(few);
+        } else {
+          p.drawPolyline(poly);
+        }
+        break;
+      case k::marker:
+        if (pr.marker == 225 || pr.marker == 226) {
+          pen.setStyle(Qt::SolidLine);
+          p.setPen(pen);
+          p.drawLine(poly[0], poly[1]);
+          p.drawLine(poly[3], poly[4]);
+          break;
+        }
+        [[fallthrough]];
+      case k::polygon:
+      case k::rect:
+      case k::circle:
+      case k::ellipse:
+      case k::arc:
+        if (!pr.rings.empty() && pr.filled == draw::fill_kind::solid && !pr.exclusive_or && image_ &&
+            image_->format() == QImage::Format_RGB32) {
+          // Many pieces of one colour straight into the pixels, as QPainter
+          // fills them without antialiasing, at a fraction of the cost.
+          p.end();
+          QImage& im = *image_;
+          int cx1 = 0, cy1 = 0, cx2 = im.width(), cy2 = im.height();
+          if (!pr.clip.empty()) {
+            cx1 = static_cast<int>(std::floor(pr.clip.x1)), cy1 = static_cast<int>(std::floor(pr.clip.y1));
+            cx2 = static_cast<int>(std::ceil(pr.clip.x2)), cy2 = static_cast<int>(std::ceil(pr.clip.y2));
+          }
+          const QRgb value = qRgb(draw::red_of(pr.fill), draw::green_of(pr.fill), draw::blue_of(pr.fill));
+          auto* bits = reinterpret_cast<std::uint32_t*>(im.bits());
+          const std::size_t stride = static_cast<std::size_t>(im.bytesPerLine()) / 4;
+          std::size_t at = 0;
+          for (int n : pr.rings) {
+            draw::scan_fill(bits, im.width(), im.height(), stride, d.data() + at, static_cast<std::size_t>(n), cx1, cy1, cx2, cy2, value);
+            at += static_cast<std::size_t>(n);
+          }
+        } else if (!pr.rings.empty()) {
+          QPainterPath path;
+          path.setFillRule(Qt::WindingFill);
+          qsizetype at = 0;
+          for (int n : pr.rings) {
+            path.addPolygon(poly.mid(at, n));
+            path.closeSubpath();
+            at += n;
+          }
+          if (pr.filled != draw::fill_kind::outline) {
+            p.fillPath(path, fill_brush());
+          } else if (pr.width_px > 0) {
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(path);
+          }
+        } else if (pr.filled != draw::fill_kind::outline) {
+          p.setPen(Qt::NoPen);
+          p.setBrush(fill_brush());
+          p.drawPolygon(poly);
+        } else if (pr.width_px > 0) {
+          p.setPen(pen);
+          p.setBrush(Qt::NoBrush);
+          if (pr.kind == k::arc) p.drawPolyline(poly);
+          else p.drawPolygon(poly);
+        }
+        break;
+      case k::text: {
+        if (d.empty()) break;
+        const double h = text_height_px(pr.style, target_height);
+        const QFont f = qfont(pr.style, h);
+        const QFontMetricsF fm(f);
+        const QString s = QString::fromUtf8(pr.utf8.data(), static_cast<qsizetype>(pr.utf8.size()));
+        const double w = fm.horizontalAdvance(s), th = fm.height();
+        const double dx = pr.style.justify == 'C' ? -0.5 * w : pr.style.justify == 'R' ? -w : 0;
+        const double dy = pr.style.vertical == 'T' ? 0 : pr.style.vertical == 'M' ? -0.5 * th : -th;
+        p.translate(d[0].x, d[0].y);
+        p.rotate(-pr.style.angle);
+        if (pr.background >= 0) p.fillRect(QRectF(dx, dy, w, th), qcolour(pr.background));
+        p.setFont(f);
+        p.setPen(qcolour(pr.colour));
+        p.drawText(QPointF(dx, dy + fm.ascent()), s);
+        break;
+      }
+      case k::picture:
+        break;
+    }
+  }
+
+  void copy(int from, int to, int px, int py) override {
+    auto f = images.find(from), t = images.find(to);
+    if (f == images.end() || t == images.end()) return;
+    QPainter p(&t->second);
+    p.drawImage(px, py, f->second);
+  }
+
+  draw::image read(int id) override {
+    draw::image r;
+    auto it = images.find(id);
+    if (it == images.end()) return r;
+    const QImage& im = it->second;
+    r.width = im.width(), r.height = im.height();
+    r.pixels.resize(static_cast<std::size_t>(r.width) * r.height);
+    for (int y = 0; y < r.height; ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(im.constScanLine(y));
+      for (int x = 0; x < r.width; ++x)
+        r.pixels[static_cast<std::size_t>(y) * r.width + x] = draw::colour_of(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+    }
+    return r;
+  }
+
+  std::optional<draw::point> measure(std::string_view utf8, const draw::text_style& s, double height_px) override {
+    const QFontMetricsF fm(qfont(s, height_px));
+    return draw::point{fm.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))), fm.height()};
+  }
+
+  void changed(int id) override {
+    if (id < draw::bitmap_id_base) {
+      if (QWidget* c = canvas_widget(id)) c->update();
+      return;
+    }
+    int dlg = 0, ctl = 0;
+    if (id >= draw::picture_id_base && draw::picture_of(id, dlg, ctl))
+      if (auto* l = qobject_cast<QLabel*>(field_widget(dlg, ctl))) l->setPixmap(QPixmap::fromImage(images[id]));
+  }
+};
+
+qt_raster& the_raster() {
+  static qt_raster r;
+  return r;
+}
+
+}  // namespace
+
+void install_raster() { draw::install_raster(&the_raster()); }
+void uninstall_raster() {
+  draw::reset();
+  draw::install_raster(nullptr);
+  the_raster().images.clear();
+}
+const QImage* target_image(int id) {
+  auto it = the_raster().images.find(id);
+  return it == the_raster().images.end() ? nullptr : &it->second;
+}
+
+}  // namespace kit::qt

@@ -1,0 +1,128 @@
+// io_formats: the error state and the two whole-file entry points.
+#include "structure_files/io_formats.h"
+
+#include <algorithm>
+#include <string>
+
+#include "text/string_utilities.h"  // number_lines, reading_lines, l_case
+
+namespace {
+
+// The module's work arrays: the lines of the file being read and the atoms of
+// a crystal of molecules before they are copied.
+thread_local std::vector<file_line> line_buffer;
+thread_local std::vector<std::string> cif_buffer;  // the lines uncut (up to 2,048 characters)
+constexpr std::size_t cif_line_length = 2048;
+thread_local atom_list temp_atoms;
+
+// The lines of the file into the line buffer; false (with the message) when
+// the file is missing or empty.
+bool load_file(std::string_view filename, file_list* file_lines) {
+  if (file_lines) {
+    file_lines->nlines = 0;
+    file_lines->line.clear();
+  }
+  line_buffer.clear();
+  cif_buffer.clear();
+  const std::string name(trim_right(filename));
+  int count = 0;
+  number_lines(name, count);
+  if (count <= 0) {
+    set_error(err_form, err_form_mess, "The file ", name.substr(0, std::min<std::size_t>(name.size(), 141)),
+              " contains nothing");
+    return false;
+  }
+  std::vector<std::string> raw;
+  string_detail::load_lines(name, count, raw);
+  raw.resize(static_cast<std::size_t>(count));
+  line_buffer.reserve(raw.size());
+  for (std::string& l : raw) {
+    line_buffer.emplace_back(l);
+    if (l.size() > cif_line_length) l.resize(cif_line_length);
+  }
+  cif_buffer = std::move(raw);
+  if (file_lines) {
+    file_lines->nlines = count;
+    file_lines->line = line_buffer;
+  }
+  return true;
+}
+
+// The first three characters of the mode text, lower-cased, blank-padded.
+std::string mode_word(std::optional<std::string_view> mode) {
+  std::string w = mode ? std::string(mode->substr(0, std::min<std::size_t>(3, mode->size()))) : std::string();
+  w.resize(3, ' ');
+  return l_case(w);
+}
+
+}  // namespace
+
+void init_err_form() { clear_error(err_form, err_form_mess); }
+
+void clear_job_info(job_info& job) {
+  job.Patt_typ.clear();
+  job.Phas_nam.clear();
+  job.cmd.clear();
+  job.range_stl.clear();
+  job.range_q.clear();
+  job.range_d.clear();
+  job.range_2theta.clear();
+  job.range_Energy.clear();
+  job.range_tof.clear();
+  job.Lambda.clear();
+  job.ratio.clear();
+  job.dtt1.clear();
+  job.dtt2.clear();
+}
+
+void readn_set_xtal_structure_split(std::string_view filename, crystal_cell& cell, space_group& spg,
+                                    atom_list& atoms, std::optional<std::string_view> mode,
+                                    std::optional<int> phase, job_info* job, file_list* file_lines) {
+  deallocate_atom_list(atoms);
+  if (job) clear_job_info(*job);
+  init_err_form();
+  if (!load_file(filename, file_lines)) return;
+  const std::string w = mode_word(mode);
+  const int n = static_cast<int>(line_buffer.size());
+  if (w == "cif") {
+    readn_set_xtal_cif(cif_buffer, n, cell, spg, atoms, phase);
+  } else if (w == "shx") {
+    readn_set_xtal_shx(line_buffer, n, cell, spg, atoms);
+  } else {
+    readn_set_xtal_zkf(line_buffer, n, cell, spg, atoms, phase, job);
+  }
+}
+
+void readn_set_xtal_structure_molcr(std::string_view filename, molecular_crystal& crystal,
+                                    std::optional<std::string_view> mode, std::optional<int> phase,
+                                    job_info* job, file_list* file_lines) {
+  crystal.Atm.clear();
+  crystal.atm_count = 0;
+  crystal.Mol.clear();
+  crystal.mol_count = 0;
+  if (job) clear_job_info(*job);
+  deallocate_atom_list(temp_atoms);
+  init_err_form();
+  if (!load_file(filename, file_lines)) return;
+  const std::string w = mode_word(mode);
+  const int n = static_cast<int>(line_buffer.size());
+  if (w == "cif") {
+    readn_set_xtal_cif(cif_buffer, n, crystal.cell, crystal.spg, temp_atoms, phase);
+  } else if (w == "shx") {
+    readn_set_xtal_shx(line_buffer, n, crystal.cell, crystal.spg, temp_atoms);
+  } else {
+    readn_set_xtal_zkf(line_buffer, n, crystal.cell, crystal.spg, temp_atoms, phase, job);
+    // The molecules only after a crystal pass that succeeded: a failure of the
+    // cell, the group or an atom is not to be replaced by the molecules' result.
+    if (!err_form) readn_set_xtal_zkf_molec(line_buffer, n, crystal);
+  }
+  if (!err_form) {
+    crystal.atm_count = temp_atoms.natoms;
+    if (crystal.atm_count > 0)
+      crystal.Atm.assign(temp_atoms.atom.begin(), temp_atoms.atom.begin() + crystal.atm_count);
+    if (crystal.cell.cell_lengths[0] > 0.0f && crystal.cell.cell_lengths[1] > 0.0f &&
+        crystal.cell.cell_lengths[2] > 0.0f)
+      for (int k = 0; k < crystal.mol_count; ++k) crystal.Mol[static_cast<std::size_t>(k)].In_Crystal = true;
+  }
+  deallocate_atom_list(temp_atoms);
+}

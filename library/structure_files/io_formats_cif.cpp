@@ -1,0 +1,930 @@
+// io_formats: the CIF parser, the CIF item readers and the assembly of one
+// data block.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <string>
+
+#include "base/paths.h"        // split_lines
+#include "structure_files/io_formats.h"
+#include "text/string_utilities.h"  // getnum_std, getnum, getword, l_case
+
+// ==== PARSER ====
+
+int cif_loop::column(std::string_view name) const {
+  for (std::size_t k = 0; k < names.size(); ++k)
+    if (names[k] == name) return static_cast<int>(k);
+  return -1;
+}
+
+namespace {
+
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n'; }
+
+// One token of the file.
+struct cif_token {
+  enum kind_t { value, tag, loop, data, save_begin, save_end, reserved, end } kind = end;
+  cif_value v;  // for values; text also holds the tag or block name
+};
+
+// Reads tokens line by line; text fields and quotes as CIF 1.1 has them.
+class cif_lexer {
+ public:
+  cif_lexer(std::span<const std::string> lines, int first, int last) : lines_(lines), i_(first), last_(last) {}
+
+  // The next token; false with the message on a syntax error.
+  bool next(cif_token& t, std::string& error, int& error_line) {
+    t.kind = cif_token::end;
+    t.v.text.clear();
+    t.v.quoted = t.v.text_field = false;
+    for (;;) {
+      if (i_ > last_) {
+        t.kind = cif_token::end;
+        return true;
+      }
+      const std::string& line = lines_[static_cast<std::size_t>(i_ - 1)];
+      if (pos_ == 0 && !line.empty() && line[0] == ';') return text_field(t, error, error_line);
+      while (pos_ < line.size() && is_white(line[pos_])) ++pos_;
+      if (pos_ >= line.size() || line[pos_] == '#') {
+        ++i_;
+        pos_ = 0;
+        continue;
+      }
+      const char c = line[pos_];
+      t.v.line = i_;
+      if (c == '\'' || c == '"') {
+        // A quote closes only before white space or the line's end.
+        std::size_t j = pos_ + 1;
+        while (j < line.size() && !(line[j] == c && (j + 1 == line.size() || is_white(line[j + 1])))) ++j;
+        if (j >= line.size()) {
+          error = "Unterminated quoted value at line " + std::to_string(i_);
+          error_line = i_;
+          return false;
+        }
+        t.kind = cif_token::value;
+        t.v.text.assign(line, pos_ + 1, j - pos_ - 1);
+        t.v.quoted = true;
+        pos_ = j + 1;
+        return true;
+      }
+      std::size_t j = pos_;
+      while (j < line.size() && !is_white(line[j])) ++j;
+      t.v.text.assign(line, pos_, j - pos_);
+      pos_ = j;
+      classify(t);
+      return true;
+    }
+  }
+
+ private:
+  bool text_field(cif_token& t, std::string& error, int& error_line) {
+    const int start = i_;
+    std::string text = lines_[static_cast<std::size_t>(i_ - 1)].substr(1);
+    while (!text.empty() && (text.back() == '\r')) text.pop_back();
+    for (++i_; i_ <= last_; ++i_) {
+      const std::string& line = lines_[static_cast<std::size_t>(i_ - 1)];
+      if (!line.empty() && line[0] == ';') {
+        t.kind = cif_token::value;
+        t.v.text = std::move(text);
+        t.v.line = start;
+        t.v.quoted = t.v.text_field = true;
+        pos_ = 1;  // the rest of the closing line is read on
+        return true;
+      }
+      text += '\n';
+      text += line;
+      while (!text.empty() && text.back() == '\r') text.pop_back();
+    }
+    error = "Unterminated text field starting at line " + std::to_string(start);
+    error_line = start;
+    return false;
+  }
+
+  // True when s begins with the lower-case word w, in any case.
+  static bool starts_word(std::string_view s, std::string_view w) {
+    if (s.size() < w.size()) return false;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      const char c = (s[k] >= 'A' && s[k] <= 'Z') ? static_cast<char>(s[k] + 32) : s[k];
+      if (c != w[k]) return false;
+    }
+    return true;
+  }
+
+  static void classify(cif_token& t) {
+    const std::string& s = t.v.text;
+    t.kind = cif_token::value;
+    switch (s[0]) {
+      case '_':
+        t.kind = cif_token::tag;
+        return;
+      case 'd': case 'D':
+        if (starts_word(s, "data_")) {
+          t.kind = cif_token::data;
+          t.v.text = s.substr(5);
+        }
+        return;
+      case 'l': case 'L':
+        if (s.size() == 5 && starts_word(s, "loop_")) t.kind = cif_token::loop;
+        return;
+      case 's': case 'S':
+        if (starts_word(s, "save_")) t.kind = s.size() == 5 ? cif_token::save_end : cif_token::save_begin;
+        else if (s.size() == 5 && starts_word(s, "stop_")) t.kind = cif_token::reserved;
+        return;
+      case 'g': case 'G':
+        if (s.size() == 7 && starts_word(s, "global_")) t.kind = cif_token::reserved;
+        return;
+      default:
+        return;
+    }
+  }
+
+  std::span<const std::string> lines_;
+  int i_;
+  int last_;
+  std::size_t pos_ = 0;
+};
+
+// A name as the readers compare it: lower case, the dotted form of newer
+// dictionaries ("_cell.length_a") taken as the classic one ("_cell_length_a").
+std::string cif_name(std::string_view tag) {
+  std::string n = l_case(tag);
+  std::replace(n.begin(), n.end(), '.', '_');
+  return n;
+}
+
+}  // namespace
+
+void cif_parse(std::span<const std::string> lines, int first, int last, cif_document& doc) {
+  doc = cif_document();
+  first = std::max(first, 1);
+  last = std::min(last, static_cast<int>(lines.size()));
+  cif_lexer lex(lines, first, last);
+  cif_token t;
+  auto fail = [&](const std::string& m, int line) {
+    doc.ok = false;
+    doc.error = m;
+    doc.error_line = line;
+  };
+  bool have = false;   // a token read ahead
+  int save_depth = 0;  // inside a save frame: everything passed over
+  for (;;) {
+    if (!have && !lex.next(t, doc.error, doc.error_line)) {
+      doc.ok = false;
+      break;
+    }
+    have = false;
+    if (t.kind == cif_token::end) break;
+    if (save_depth > 0) {
+      if (t.kind == cif_token::save_end) --save_depth;
+      continue;
+    }
+    switch (t.kind) {
+      case cif_token::data:
+        doc.blocks.push_back({t.v.text, t.v.line});
+        break;
+      case cif_token::save_begin:
+        save_depth = 1;
+        break;
+      case cif_token::save_end:
+        break;
+      case cif_token::reserved:
+        fail("Reserved word " + t.v.text + " at line " + std::to_string(t.v.line), t.v.line);
+        return;
+      case cif_token::value:
+        fail("A value where an item name is due at line " + std::to_string(t.v.line) + ": " +
+                 t.v.text.substr(0, std::min<std::size_t>(t.v.text.size(), 40)),
+             t.v.line);
+        return;
+      case cif_token::tag: {
+        cif_item item;
+        item.name = cif_name(t.v.text);
+        item.line = t.v.line;
+        cif_token v;
+        if (!lex.next(v, doc.error, doc.error_line)) {
+          doc.ok = false;
+          return;
+        }
+        if (v.kind != cif_token::value) {
+          fail("The item " + t.v.text + " at line " + std::to_string(t.v.line) + " has no value", t.v.line);
+          return;
+        }
+        item.value = std::move(v.v);
+        doc.items.push_back(std::move(item));
+        break;
+      }
+      case cif_token::loop: {
+        cif_loop loop;
+        loop.line = t.v.line;
+        for (;;) {
+          if (!lex.next(t, doc.error, doc.error_line)) {
+            doc.ok = false;
+            return;
+          }
+          if (t.kind != cif_token::tag) break;
+          loop.names.push_back(cif_name(t.v.text));
+        }
+        if (loop.names.empty()) {
+          fail("The loop at line " + std::to_string(loop.line) + " has no names", loop.line);
+          return;
+        }
+        loop.last_line = loop.line;
+        while (t.kind == cif_token::value) {
+          loop.last_line = t.v.line;
+          loop.values.push_back(std::move(t.v));
+          if (!lex.next(t, doc.error, doc.error_line)) {
+            doc.ok = false;
+            return;
+          }
+        }
+        if (loop.values.size() % loop.names.size() != 0) {
+          fail("The loop at line " + std::to_string(loop.line) + " has " + std::to_string(loop.values.size()) +
+                   " values for " + std::to_string(loop.names.size()) + " names",
+               loop.line);
+          return;
+        }
+        doc.loops.push_back(std::move(loop));
+        have = true;  // t is the token after the loop
+        break;
+      }
+      case cif_token::end:
+        break;
+    }
+  }
+}
+
+// ==== LOOKUPS ====
+
+namespace {
+
+// A value found for a name: the value and the line of its name.
+struct found_value {
+  const cif_value* v = nullptr;
+  int line = 0;
+};
+
+// The first value of any of the names (a single item, or the first row of a
+// loop) whose name stands on lines lo..hi; the earliest in the file wins.
+found_value find_value(const cif_document& doc, int lo, int hi, std::initializer_list<std::string_view> names) {
+  found_value best;
+  for (const cif_item& it : doc.items) {
+    if (it.line < lo || it.line > hi) continue;
+    if (std::find(names.begin(), names.end(), it.name) != names.end()) {
+      best = {&it.value, it.line};
+      break;
+    }
+  }
+  for (const cif_loop& lp : doc.loops) {
+    if (lp.line < lo || lp.line > hi || lp.rows() == 0) continue;
+    if (best.v && lp.line > best.line) break;
+    for (std::string_view n : names) {
+      const int c = lp.column(n);
+      if (c >= 0) return {&lp.at(0, c), lp.line};
+    }
+  }
+  return best;
+}
+
+// The first loop on lines lo..hi holding the name.
+const cif_loop* find_loop(const cif_document& doc, int lo, int hi, std::initializer_list<std::string_view> names) {
+  for (const cif_loop& lp : doc.loops) {
+    if (lp.line < lo || lp.line > hi) continue;
+    for (std::string_view n : names)
+      if (lp.column(n) >= 0) return &lp;
+  }
+  return nullptr;
+}
+
+// The value as one number with its deviation; false when it is not exactly one.
+bool number_of(const cif_value& v, float& value, float& sigma) {
+  if (v.is_null()) return false;
+  std::array<float, 2> x{}, s{};
+  int n = 0;
+  getnum_std(v.text, std::span<float>(x), std::span<float>(s), n);
+  if (n != 1) return false;
+  value = x[0];
+  sigma = s[0];
+  return true;
+}
+
+// The number, or 0 with sigma 0 when the value is not one.
+void number_or_zero(const cif_value& v, float& value, float& sigma) {
+  if (!number_of(v, value, sigma)) value = sigma = 0.0f;
+}
+
+// A text value, blank when unknown or not applicable.
+std::string text_of(const cif_value& v) {
+  if (v.is_null()) return std::string();
+  return std::string(trim_both(v.text));
+}
+
+// The setting suffix of a Hermann-Mauguin symbol as the readers rewrite it.
+std::string rewrite_hm_suffix(std::string s) {
+  s = std::string(trim_right(s));
+  const std::size_t n = s.size();
+  if (n < 2) return s;
+  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[n - 1])));
+  const char p = static_cast<char>(std::toupper(static_cast<unsigned char>(s[n - 2])));
+  if (p == ':') return s;  // a setting written the modern way (":1", ":R", ":H")
+  if (c == '1') {
+    if (p == 'Z' || p == 'S') return s.substr(0, n - 2) + ":1";
+    return s;
+  }
+  if (c == 'S' || c == 'Z') {
+    if (p == 'H') return s.substr(0, n - 2);
+    if (p == 'R') return s.substr(0, n - 2) + ":R";
+    return s.substr(0, n - 1);
+  }
+  if (c == 'R') {
+    if (p == 'H') return s.substr(0, n - 2);
+    return s.substr(0, n - 1) + ":R";
+  }
+  return s;
+}
+
+constexpr float eight_pi2 = 78.95683f;
+
+// The readers on a parsed document; each returns the line of its item, 0 when absent.
+
+int cif_cell(const cif_document& doc, int lo, int hi, std::array<float, 6>& cell, std::array<float, 6>& sigma) {
+  cell = {1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f};
+  sigma = {};
+  static constexpr std::array<std::string_view, 6> names = {"_cell_length_a",    "_cell_length_b",
+                                                            "_cell_length_c",    "_cell_angle_alpha",
+                                                            "_cell_angle_beta",  "_cell_angle_gamma"};
+  int line = 0;
+  for (std::size_t k = 0; k < 6; ++k) {
+    const found_value f = find_value(doc, lo, hi, {names[k]});
+    float v = 0, s = 0;
+    if (f.v && number_of(*f.v, v, s)) {
+      cell[k] = v;
+      sigma[k] = s;
+      if (k == 5) line = f.line;
+    }
+  }
+  return line;
+}
+
+int cif_hm(const cif_document& doc, int lo, int hi, std::string& hm) {
+  hm.clear();
+  const found_value f = find_value(doc, lo, hi, {"_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt"});
+  if (!f.v) return 0;
+  const std::string t = text_of(*f.v);
+  if (t != "#") hm = std::string(trim_right(rewrite_hm_suffix(t)));
+  return f.line;
+}
+
+int cif_hall(const cif_document& doc, int lo, int hi, std::string& hall) {
+  hall.clear();
+  const found_value f = find_value(doc, lo, hi, {"_symmetry_space_group_name_hall", "_space_group_name_hall"});
+  if (!f.v) return 0;
+  const std::string t = text_of(*f.v);
+  if (t != "#") hall = t;
+  return f.line;
+}
+
+int cif_symm(const cif_document& doc, int lo, int hi, std::vector<std::string>& ops) {
+  ops.clear();
+  if (const cif_loop* lp =
+          find_loop(doc, lo, hi, {"_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz"})) {
+    int c = lp->column("_symmetry_equiv_pos_as_xyz");
+    if (c < 0) c = lp->column("_space_group_symop_operation_xyz");
+    for (int r = 0; r < lp->rows(); ++r) {
+      const std::string t = text_of(lp->at(r, c));
+      if (!t.empty()) ops.push_back(t);
+    }
+    return lp->line;
+  }
+  const found_value f = find_value(doc, lo, hi, {"_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz"});
+  if (!f.v) return 0;
+  const std::string t = text_of(*f.v);
+  if (!t.empty()) ops.push_back(t);
+  return f.line;
+}
+
+// True when the text begins with a digit or a point and reads as one number.
+bool formula_number(std::string_view t, float& value) {
+  if (t.empty() || !((t[0] >= '0' && t[0] <= '9') || t[0] == '.')) return false;
+  std::array<float, 2> v{};
+  std::array<int, 2> iv{};
+  int n = 0;
+  getnum(t, std::span<float>(v), std::span<int>(iv), n);
+  if (n != 1 || string_error) return false;
+  value = v[0];
+  return true;
+}
+
+int cif_cont(const cif_document& doc, int lo, int hi, std::vector<std::pair<std::string, float>>& species) {
+  species.clear();
+  const found_value f = find_value(doc, lo, hi, {"_chemical_formula_sum"});
+  if (!f.v) return 0;
+  const std::string t = text_of(*f.v);
+  if (t.empty() || t[0] == '?') return f.line;
+  for (const std::string& w : split_words(t)) {
+    float count = 1.0f, x = 0;
+    std::string sym;
+    if (w.size() == 1) {
+      sym = w;
+    } else if (w.size() == 2) {
+      if (formula_number(w.substr(1), x)) {
+        sym = w.substr(0, 1);
+        count = x;
+      } else {
+        sym = w;
+      }
+    } else if (formula_number(std::string_view(w).substr(1), x)) {
+      sym = w.substr(0, 1);
+      count = x;
+    } else if (formula_number(std::string_view(w).substr(2), x)) {
+      sym = w.substr(0, 2);
+      count = x;
+    } else {
+      sym = w.substr(0, 2);
+    }
+    species.emplace_back(sym, count);
+  }
+  return f.line;
+}
+
+// The chemical symbol of a species or label word: its first character when the
+// second is a digit or a sign, else its first two.
+text<2> chem_of(std::string_view w) {
+  if (w.size() < 2 || std::string_view("0123456789+-").find(w[1]) != std::string_view::npos)
+    return text<2>(w.substr(0, std::min<std::size_t>(1, w.size())));
+  return text<2>(w.substr(0, 2));
+}
+
+int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms) {
+  deallocate_atom_list(atoms);
+  const cif_loop* lp = find_loop(doc, lo, hi, {"_atom_site_fract_x"});
+  if (!lp || lp->column("_atom_site_fract_y") < 0 || lp->column("_atom_site_fract_z") < 0) {
+    set_error(err_form, err_form_mess, " Error reading atoms");
+    return 0;
+  }
+  const int c_label = lp->column("_atom_site_label"), c_type = lp->column("_atom_site_type_symbol");
+  const int c_x[3] = {lp->column("_atom_site_fract_x"), lp->column("_atom_site_fract_y"),
+                      lp->column("_atom_site_fract_z")};
+  const int c_occ = lp->column("_atom_site_occupancy"), c_u = lp->column("_atom_site_u_iso_or_equiv");
+  const int c_b = lp->column("_atom_site_b_iso_or_equiv");
+  // The list is sized from the loop's rows.
+  allocate_atom_list(lp->rows(), atoms);
+  for (int r = 0; r < lp->rows(); ++r) {
+    atom_type& a = atoms(r + 1);
+    const std::string label = c_label >= 0 ? text_of(lp->at(r, c_label)) : "";
+    a.label = label;
+    a.chem_symbol = c_type >= 0 ? chem_of(text_of(lp->at(r, c_type))) : chem_of(label);
+    for (int k = 0; k < 3; ++k) number_or_zero(lp->at(r, c_x[k]), a.x[k], a.x_sigma[k]);
+    if (c_occ >= 0) {
+      number_or_zero(lp->at(r, c_occ), a.occ, a.occ_sigma);
+    } else {
+      a.occ = 1.0f;
+      a.occ_sigma = 0.0f;
+    }
+    float u = 0, su = 0;
+    if (c_u >= 0) {
+      number_or_zero(lp->at(r, c_u), u, su);
+    } else if (c_b >= 0) {
+      float b = 0, sb = 0;
+      number_or_zero(lp->at(r, c_b), b, sb);
+      u = b / eight_pi2;
+      su = sb / eight_pi2;
+    }
+    a.u_eq = u;
+    a.biso = eight_pi2 * u;
+    a.biso_sigma = eight_pi2 * su;
+    a.u_type = "u_ij";
+  }
+  int line = lp->line;
+  // The anisotropic loop: U or B components, each record given to the atom
+  // whose label equals its own.
+  const cif_loop* an = find_loop(doc, lo, hi, {"_atom_site_aniso_label"});
+  if (an) {
+    static constexpr std::array<std::string_view, 6> un = {"_atom_site_aniso_u_11", "_atom_site_aniso_u_22",
+                                                           "_atom_site_aniso_u_33", "_atom_site_aniso_u_12",
+                                                           "_atom_site_aniso_u_13", "_atom_site_aniso_u_23"};
+    static constexpr std::array<std::string_view, 6> bn = {"_atom_site_aniso_b_11", "_atom_site_aniso_b_22",
+                                                           "_atom_site_aniso_b_33", "_atom_site_aniso_b_12",
+                                                           "_atom_site_aniso_b_13", "_atom_site_aniso_b_23"};
+    std::array<int, 6> cu{}, cb{};
+    bool all_u = true, all_b = true;
+    for (std::size_t k = 0; k < 6; ++k) {
+      cu[k] = an->column(un[k]);
+      cb[k] = an->column(bn[k]);
+      all_u = all_u && cu[k] >= 0;
+      all_b = all_b && cb[k] >= 0;
+    }
+    const int cl = an->column("_atom_site_aniso_label");
+    if (all_u || all_b) {
+      const std::array<int, 6>& c = all_u ? cu : cb;
+      for (int r = 0; r < an->rows(); ++r) {
+        const std::string label = text_of(an->at(r, cl));
+        for (int i = 1; i <= atoms.natoms; ++i) {
+          atom_type& a = atoms(i);
+          if (a.label.trimmed() != std::string_view(label).substr(0, std::min<std::size_t>(label.size(), 10)))
+            continue;
+          for (std::size_t k = 0; k < 6; ++k) number_or_zero(an->at(r, c[k]), a.u[k], a.u_sigma[k]);
+          a.u_type = all_u ? "u_ij" : "b_ij";
+          a.th_type = "aniso";
+          a.biso = 0.0f;
+          a.biso_sigma = 0.0f;
+          break;
+        }
+      }
+      line = an->line;
+    }
+  }
+  return line;
+}
+
+// Parses the lines from n_ini to the end of the array; a syntax error on the
+// reader's lines sets the module error state.
+bool parse_range(std::span<const std::string> lines, int n_ini, int n_end, cif_document& doc) {
+  cif_parse(lines, n_ini, static_cast<int>(lines.size()), doc);
+  if (!doc.ok && doc.error_line <= n_end) {
+    set_error(err_form, err_form_mess, " ", doc.error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ==== ITEM READERS ====
+
+void read_cif_cell(std::span<const std::string> lines, int& n_ini, int n_end, std::array<float, 6>& cell,
+                   std::array<float, 6>* sigma) {
+  cif_document doc;
+  parse_range(lines, n_ini, n_end, doc);
+  std::array<float, 6> s{};
+  const int line = cif_cell(doc, n_ini, n_end, cell, s);
+  if (sigma) *sigma = s;
+  if (line > 0) n_ini = line;
+}
+
+void read_cif_lambda(std::span<const std::string> lines, int& n_ini, int n_end, float& lambda) {
+  cif_document doc;
+  parse_range(lines, n_ini, n_end, doc);
+  lambda = 0.71073f;
+  const found_value f = find_value(doc, n_ini, n_end, {"_diffrn_radiation_wavelength"});
+  float v = 0, s = 0;
+  if (f.v && number_of(*f.v, v, s)) {
+    lambda = v;
+    n_ini = f.line;
+  }
+}
+
+void read_cif_z(std::span<const std::string> lines, int& n_ini, int n_end, float& z) {
+  cif_document doc;
+  parse_range(lines, n_ini, n_end, doc);
+  z = 0.0f;
+  const found_value f = find_value(doc, n_ini, n_end, {"_cell_formula_units_z"});
+  float v = 0, s = 0;
+  if (f.v && number_of(*f.v, v, s)) {
+    z = v;
+    n_ini = f.line;
+  }
+}
+
+void read_cif_title(std::span<const std::string> lines, int& n_ini, int n_end, std::string& title) {
+  cif_document doc;
+  parse_range(lines, n_ini, n_end, doc);
+  title.clear();
+  const found_value f = find_value(doc, n_ini, n_end, {"_publ_section_title"});
+  if (!f.v) return;
+  n_ini = f.line;
+  std::string t = f.v->text;
+  if (f.v->text_field) {
+    // The first line of the text that holds something.
+    std::string first;
+    for (const std::string& l : split_lines(t))
+      if (!trim_both(l).empty()) {
+        first = std::string(trim_both(l));
+        break;
+      }
+    t = first;
+  }
+  t = std::string(trim_both(t));
+  if (t == "?" || t == "." || t == "#") return;
+  // A text field may hold its title in apostrophes.
+  if (f.v->text_field) {
+    const std::size_t a = t.find('\''), b = t.rfind('\'');
+    if (a != std::string::npos && b != a) t = t.substr(a + 1, b - a - 1);
+  }
+  title = t;
+}
+
+void read_cif_hall(std::span<const std::string> lines, int& n_ini, int n_end, std::string& hall) {
+  cif_document doc;
+  parse_range(lines, n_ini, n_end, doc);
+  const int line = cif_hall(doc, n_ini, n_end, hall);
+  if (line > 0) n_ini = line;
+}
+
+void read_cif_hm(std::span<const std::string> lines, int& n_ini, int n_end, std::string& hm) {
+  cif_document doc;
+  parse_range(lines, n_ini, n_end, doc);
+  const int line = cif_hm(doc, n_ini, n_end, hm);
+  if (line > 0) n_ini = line;
+}
+
+void read_cif_symm(std::span<const std::string> lines, int& n_ini, int n_end, int& n_oper,
+                   std::span<std::string> oper) {
+  cif_document doc;
+  parse_range(lines, n_ini, n_end, doc);
+  std::vector<std::string> ops;
+  const int line = cif_symm(doc, n_ini, n_end, ops);
+  for (std::string& o : oper) o.clear();
+  n_oper = static_cast<int>(std::min(ops.size(), oper.size()));
+  for (int k = 0; k < n_oper; ++k) oper[static_cast<std::size_t>(k)] = ops[static_cast<std::size_t>(k)];
+  if (line > 0) n_ini = line;
+}
+
+void read_cif_cont(std::span<const std::string> lines, int& n_ini, int n_end, int& n_elem,
+                   std::span<std::string> elem, std::span<float> counts) {
+  cif_document doc;
+  parse_range(lines, n_ini, n_end, doc);
+  std::vector<std::pair<std::string, float>> species;
+  const int line = cif_cont(doc, n_ini, n_end, species);
+  for (std::string& e : elem) e.clear();
+  std::fill(counts.begin(), counts.end(), 0.0f);
+  n_elem = static_cast<int>(std::min(species.size(), elem.size()));
+  for (int k = 0; k < n_elem; ++k) {
+    elem[static_cast<std::size_t>(k)] = species[static_cast<std::size_t>(k)].first;
+    if (static_cast<std::size_t>(k) < counts.size())
+      counts[static_cast<std::size_t>(k)] = species[static_cast<std::size_t>(k)].second;
+  }
+  if (line > 0) n_ini = line;
+}
+
+void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, int& natoms, atom_list& atoms) {
+  cif_document doc;
+  natoms = 0;
+  deallocate_atom_list(atoms);
+  if (!parse_range(lines, n_ini, n_end, doc)) return;
+  const int line = cif_atoms(doc, n_ini, n_end, atoms);
+  natoms = atoms.natoms;
+  if (line > 0) n_ini = line;
+}
+
+// ==== ASSEMBLY ====
+
+namespace {
+
+// The same operator, translations compared modulo whole cell translations.
+bool same_op(const sym_oper& p, const sym_oper& q) {
+  if (!(p.rotation == q.rotation)) return false;
+  for (int k = 0; k < 3; ++k) {
+    const float d = p.translation[k] - q.translation[k];
+    if (std::fabs(d - std::round(d)) > 1.0e-4f) return false;
+  }
+  return true;
+}
+
+// True when both groups hold the same operators.
+bool same_group(const space_group& a, const space_group& b) {
+  if (a.multiplicity != b.multiplicity || a.multiplicity <= 0) return false;
+  for (int i = 0; i < a.multiplicity; ++i) {
+    const sym_oper& p = a.ops[static_cast<std::size_t>(i)];
+    bool found = false;
+    for (int j = 0; j < b.multiplicity && !found; ++j) found = same_op(p, b.ops[static_cast<std::size_t>(j)]);
+    if (!found) return false;
+  }
+  return true;
+}
+
+// Positions written with four decimals (0.3333, 0.6667) still count as their
+// special position: images closer than this on every axis are one.
+constexpr float site_tolerance = 5.0e-4f;
+
+// The number of distinct images of the point under the group's operators.
+int site_multiplicity(const vec3f& x, const space_group& g) {
+  std::vector<vec3f> images;
+  for (int k = 0; k < g.multiplicity; ++k) {
+    vec3f y = applyso(g.ops[static_cast<std::size_t>(k)], x);
+    for (int i = 0; i < 3; ++i) y[i] -= std::floor(y[i]);
+    bool seen = false;
+    for (const vec3f& z : images) {
+      bool same = true;
+      for (int i = 0; i < 3 && same; ++i) {
+        const float d = y[i] - z[i];
+        same = std::fabs(d - std::round(d)) <= site_tolerance;
+      }
+      if (same) {
+        seen = true;
+        break;
+      }
+    }
+    if (!seen) images.push_back(y);
+  }
+  return static_cast<int>(images.size());
+}
+
+// Builds the group from the symbol; false with the symmetry module's message.
+bool group_from_symbol(const std::string& symbol, space_group& g) {
+  init_err_symm();
+  set_spacegroup(symbol, g);
+  return !symm_error && g.multiplicity > 0;
+}
+
+// True for a rotation of entries -1, 0, 1 with determinant +-1 and a finite
+// translation: only such operators are multiplied here.
+bool crystallographic(const sym_oper& op) {
+  const mat3i& r = op.rotation;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j)
+      if (r(i, j) < -1 || r(i, j) > 1) return false;
+  const int det = r(1, 1) * (r(2, 2) * r(3, 3) - r(2, 3) * r(3, 2)) - r(1, 2) * (r(2, 1) * r(3, 3) - r(2, 3) * r(3, 1)) +
+                  r(1, 3) * (r(2, 1) * r(3, 2) - r(2, 2) * r(3, 1));
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(op.translation[k]) || std::fabs(op.translation[k]) > 1.0e6f) return false;
+  return det == 1 || det == -1;
+}
+
+// The operators of a file's list that generate it: each one that the group of
+// those before it does not hold (a full list of 192 has at most a handful).
+// The list as it is when an operator does not read or the group grows past
+// the largest space group (the builder then reports it).
+std::vector<std::string> generators_of(const std::vector<std::string>& ops) {
+  std::vector<sym_oper> group(1);
+  group[0].rotation = mat3i::identity();
+  std::vector<sym_oper> gens;
+  std::vector<std::string> texts;
+  for (const std::string& t : ops) {
+    sym_oper op;
+    init_err_symm();
+    read_xsym(t, 1, op.rotation, op.translation);
+    if (symm_error || !crystallographic(op)) return ops;
+    if (std::any_of(group.begin(), group.end(), [&](const sym_oper& g) { return same_op(g, op); })) continue;
+    gens.push_back(op);
+    texts.push_back(t);
+    for (std::size_t i = 0; i < group.size(); ++i)
+      for (const sym_oper& g : gens) {
+        const sym_oper p = sym_prod(group[i], g);
+        if (std::none_of(group.begin(), group.end(), [&](const sym_oper& h) { return same_op(h, p); })) {
+          group.push_back(p);
+          if (group.size() > static_cast<std::size_t>(max_sym_ops)) return ops;
+        }
+      }
+  }
+  // Every centring translation of the group as a generator of its own: the
+  // builder takes pure translations as the lattice, all of them.
+  for (const sym_oper& g : group) {
+    if (!(g.rotation == mat3i::identity())) continue;
+    if (std::any_of(gens.begin(), gens.end(), [&](const sym_oper& h) { return same_op(h, g); })) continue;
+    std::string t;
+    for (int k = 0; k < 3; ++k) {
+      t += k == 0 ? "x" : k == 1 ? ",y" : ",z";
+      const int n24 = static_cast<int>(std::lround(g.translation[k] * 24.0f)) % 24;
+      if (n24 == 0) continue;
+      const int d = std::gcd(n24, 24);
+      t += "+" + std::to_string(n24 / d) + "/" + std::to_string(24 / d);
+    }
+    if (t != "x,y,z") texts.push_back(t);
+  }
+  init_err_symm();
+  return texts;
+}
+
+bool group_from_operators(const std::vector<std::string>& ops, space_group& g) {
+  const std::vector<std::string> gens = generators_of(ops);
+  init_err_symm();
+  if (gens.empty()) {
+    set_spacegroup("P 1", g);  // the identity alone
+  } else {
+    set_spacegroup(" ", g, gens, static_cast<int>(gens.size()), "GEN");
+  }
+  return !symm_error && g.multiplicity > 0;
+}
+
+}  // namespace
+
+void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell& cell, space_group& spg,
+                        atom_list& atoms, std::optional<int> block) {
+  deallocate_atom_list(atoms);
+  n = std::clamp(n, 0, static_cast<int>(lines.size()));
+  // One parse for every reader.
+  cif_document doc;
+  cif_parse(lines, 1, n, doc);
+  if (!doc.ok) {
+    set_error(err_form, err_form_mess, " ", doc.error);
+    return;
+  }
+  // Block 1 is the first block not named "global"; any number of blocks.
+  std::vector<int> starts;
+  std::size_t b0 = 0;
+  while (b0 < doc.blocks.size() && l_case(doc.blocks[b0].name) == "global") ++b0;
+  for (std::size_t k = b0; k < doc.blocks.size(); ++k) starts.push_back(doc.blocks[k].line);
+  // Only global blocks: they are the blocks. No data_ line: one block.
+  if (starts.empty())
+    for (const cif_block& bl : doc.blocks) starts.push_back(bl.line);
+  if (starts.empty()) starts.push_back(1);
+  const int nb = static_cast<int>(starts.size());
+  const int b = block.value_or(1);
+  if (b < 1 || b > nb) {
+    set_error(err_form, err_form_mess, " The block number ", b, " is outside the ", nb, " data block",
+              nb == 1 ? "" : "s", " of this file");
+    return;
+  }
+  const int lo = starts[static_cast<std::size_t>(b - 1)];
+  const int hi = b < nb ? starts[static_cast<std::size_t>(b)] - 1 : n;
+  std::array<float, 6> c{}, s{};
+  cif_cell(doc, lo, hi, c, s);
+  const vec3f len{{c[0], c[1], c[2]}}, ang{{c[3], c[4], c[5]}}, slen{{s[0], s[1], s[2]}}, sang{{s[3], s[4], s[5]}};
+  set_crystal_cell(len, ang, cell, 'A', &slen, &sang);
+  cif_atoms(doc, lo, hi, atoms);
+  if (err_form) return;
+  // The group: H-M, else Hall, else the operators; a symbol that does not
+  // build a group gives way to the next source, and operators that differ
+  // from the symbol's group build it, since they define the coordinates.
+  std::string hm, hall;
+  cif_hm(doc, lo, hi, hm);
+  cif_hall(doc, lo, hi, hall);
+  std::vector<std::string> ops;
+  cif_symm(doc, lo, hi, ops);
+  if (hm.empty() && hall.empty() && ops.empty()) {
+    set_error(err_form, err_form_mess, " => No Space Group/No Symmetry information in this file");
+    return;
+  }
+  space_group from_symbol, from_ops;
+  std::string failed_symbol, failed_message;
+  bool sym_ok = false;
+  for (const std::string* symbol : {&hm, &hall}) {
+    if (symbol->empty() || sym_ok) continue;
+    sym_ok = group_from_symbol(*symbol, from_symbol);
+    if (!sym_ok && failed_symbol.empty()) {
+      failed_symbol = *symbol;
+      failed_message = std::string(symm_error_message.trimmed());
+    }
+  }
+  const bool ops_ok = !ops.empty() && group_from_operators(ops, from_ops);
+  if (ops_ok && (!sym_ok || !same_group(from_symbol, from_ops))) {
+    spg = from_ops;
+  } else if (sym_ok) {
+    spg = from_symbol;
+  } else if (!failed_symbol.empty()) {
+    set_error(err_form, err_form_mess, " The space group ", failed_symbol, " cannot be built: ", failed_message);
+    return;
+  } else {
+    set_error(err_form, err_form_mess, " The symmetry operators cannot build a group: ", symm_error_message);
+    return;
+  }
+  init_err_symm();
+  for (int i = 1; i <= atoms.natoms; ++i) {
+    atom_type& a = atoms(i);
+    a.mult = site_multiplicity(a.x, spg);
+    a.occ = a.occ * static_cast<float>(a.mult) / static_cast<float>(spg.multiplicity);
+    if (a.th_type == "isotr") {
+      a.biso = eight_pi2 * a.u_eq;
+    } else if (a.th_type == "aniso") {
+      if (a.u_type == "u_ij") {
+        a.u = convert_u_betas(a.u, cell);
+        a.u_sigma = convert_u_betas(a.u_sigma, cell);
+      } else if (a.u_type == "b_ij") {
+        a.u = convert_b_betas(a.u, cell);
+        a.u_sigma = convert_b_betas(a.u_sigma, cell);
+      }
+      a.u_type = "beta";
+    }
+  }
+}
+
+// ==== FUZZ ENTRY POINT ====
+
+void fuzz_read_cif(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> lines = split_lines(std::string_view(reinterpret_cast<const char*>(data), size));
+  const int n = static_cast<int>(lines.size());
+  for (int b = 1; b <= 2; ++b) {
+    crystal_cell cell;
+    space_group spg;
+    atom_list atoms;
+    init_err_form();
+    readn_set_xtal_cif(lines, n, cell, spg, atoms, b);
+  }
+  init_err_form();
+  int first = 1;
+  std::array<float, 6> c{}, s{};
+  read_cif_cell(lines, first, n, c, &s);
+  float x = 0;
+  first = 1;
+  read_cif_lambda(lines, first, n, x);
+  first = 1;
+  read_cif_z(lines, first, n, x);
+  std::string t;
+  first = 1;
+  read_cif_title(lines, first, n, t);
+  first = 1;
+  read_cif_hm(lines, first, n, t);
+  first = 1;
+  read_cif_hall(lines, first, n, t);
+  std::array<std::string, 8> ops;
+  int count = 0;
+  first = 1;
+  read_cif_symm(lines, first, n, count, ops);
+  std::array<std::string, 4> elem;
+  std::array<float, 4> counts{};
+  first = 1;
+  read_cif_cont(lines, first, n, count, elem, counts);
+  atom_list atoms;
+  first = 1;
+  read_cif_atom(lines, first, n, count, atoms);
+}

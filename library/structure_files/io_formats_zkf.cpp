@@ -1,0 +1,458 @@
+// io_formats: keyword structure files, their line readers, the assembly of one
+// phase and the molecule blocks.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "base/fortran_read.h"     // read_list_reals: the frame line
+#include "structure_files/io_formats.h"
+#include "text/string_utilities.h" // read_key_*, getnum, getnum_std, cutst
+
+namespace {
+
+// The line without its leading blanks.
+std::string_view left_adjusted(std::string_view s) {
+  std::size_t b = 0;
+  while (b < s.size() && s[b] == ' ') ++b;
+  return s.substr(b);
+}
+
+// The first n characters of s (blank-padded) in upper case.
+std::string head_upper(std::string_view s, std::size_t n) {
+  std::string h(s.substr(0, std::min(n, s.size())));
+  h.resize(n, ' ');
+  return u_case(h);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The charge written in a species word (its first five characters): the sign
+// and one digit beside it, a sign alone meaning 1 ("Fe3+" 3, "O2-" -2,
+// "Fe+3" 3, "Na+" 1, "Cl-" -1). A sign first, or beyond the fourth place, or a
+// neighbour that is neither a digit nor a blank, gives 0.
+float charge_of_species(std::string_view species) {
+  std::string s(species.substr(0, std::min<std::size_t>(5, species.size())));
+  s.resize(5, ' ');
+  std::size_t pos = s.find('+');
+  float sign = 1.0f;
+  if (pos == std::string::npos) {
+    pos = s.find('-');
+    sign = -1.0f;
+  }
+  if (pos == std::string::npos || pos == 0 || pos >= 4) return 0.0f;
+  // Places counted from 1: sign at 2 or 4 reads place 3; at 3 place 2, else 4.
+  auto digit_at = [&](std::size_t place) -> int {  // -1 not a digit, -2 blank
+    const char c = s[place - 1];
+    if (c == ' ') return -2;
+    return is_digit(c) ? c - '0' : -1;
+  };
+  int d;
+  if (pos + 1 == 3) {
+    d = digit_at(2);
+    if (d < 0) d = digit_at(4);
+  } else {
+    d = digit_at(3);
+  }
+  if (d == -2) return sign;  // a sign without a digit
+  if (d < 0) return 0.0f;
+  return sign * static_cast<float>(d);
+}
+
+// Cuts the first blank-separated word off rest and returns it.
+std::string take_word(std::string& rest) {
+  std::string word;
+  cutst(rest, nullptr, &word, nullptr);
+  return word;
+}
+
+}  // namespace
+
+// ==== RANGE READERS ====
+
+void read_file_cellt(std::span<const file_line> lines, int n_ini, int n_end, crystal_cell& cell) {
+  init_err_form();
+  std::array<float, 7> v{}, s{};  // one more than a cell needs: a seventh number is refused
+  int count = 0, first = n_ini;
+  read_key_valuest(lines, first, n_end, "cell", std::span<float>(v), std::span<float>(s), count);
+  if (count != 6) {
+    set_error(err_form, err_form_mess, " Bad Cell Parameters...");
+    return;
+  }
+  const vec3f len{{v[0], v[1], v[2]}}, ang{{v[3], v[4], v[5]}};
+  const vec3f slen{{s[0], s[1], s[2]}}, sang{{s[3], s[4], s[5]}};
+  set_crystal_cell(len, ang, cell, 'A', &slen, &sang);
+}
+
+void read_file_cellc(std::span<const file_line> lines, int n_ini, int n_end, std::array<float, 6>& celda) {
+  init_err_form();
+  std::array<float, 7> v{};
+  std::array<int, 7> iv{};
+  int count = 0, first = n_ini;
+  read_key_value(lines, first, n_end, "cell", std::span<float>(v), std::span<int>(iv), count);
+  if (count != 6) {
+    set_error(err_form, err_form_mess, " Bad Cell Parameters...");
+    return;
+  }
+  std::copy_n(v.begin(), 6, celda.begin());
+}
+
+void read_file_spg(std::span<const file_line> lines, int n_ini, int n_end, std::string& spg_symb, bool sub) {
+  init_err_form();
+  int first = n_ini;
+  std::string t;
+  read_key_strval(lines, first, n_end, sub ? "subg" : "spgr", t);
+  spg_symb = std::string(trim_right(t));
+  if (spg_symb.empty()) set_error(err_form, err_form_mess, " Problems reading the Space Group symbol/number");
+}
+
+void read_file_lambda(std::span<const file_line> lines, int n_ini, int n_end, float& v1, float& v2, float& v3) {
+  init_err_form();
+  std::array<float, 4> v{};
+  std::array<int, 4> iv{};
+  int count = 0, first = n_ini;
+  read_key_value(lines, first, n_end, "wave", std::span<float>(v), std::span<int>(iv), count);
+  switch (std::min(count, 3)) {
+    case 0: v1 = v2 = 1.54056f; v3 = 0.0f; break;
+    case 1: v1 = v2 = v[0]; v3 = 0.0f; break;
+    case 2: v1 = v[0]; v2 = v[1]; v3 = 0.5f; break;
+    default: v1 = v[0]; v2 = v[1]; v3 = v[2]; break;
+  }
+}
+
+void read_file_rngsintl(std::span<const file_line> lines, int n_ini, int n_end, float& v1, float& v2) {
+  init_err_form();
+  std::array<float, 3> v{};
+  std::array<int, 3> iv{};
+  int count = 0, first = n_ini;
+  read_key_value(lines, first, n_end, "rngsl", std::span<float>(v), std::span<int>(iv), count);
+  switch (std::min(count, 2)) {
+    case 0: v1 = 0.0f; v2 = 1.0f; break;
+    case 1: v1 = 0.0f; v2 = v[0]; break;
+    default: v1 = v[0]; v2 = v[1]; break;
+  }
+}
+
+void read_file_transf(std::span<const file_line> lines, int n_ini, int n_end, mat3f& matrix, vec3f& origin) {
+  init_err_form();
+  std::array<float, 13> v{};
+  std::array<int, 13> iv{};
+  int count = 0, first = n_ini;
+  read_key_value(lines, first, n_end, "trans", std::span<float>(v), std::span<int>(iv), count);
+  if (count != 12) {
+    set_error(err_form, err_form_mess, " Bad matrix/origin setting...");
+    return;
+  }
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) matrix(i, j) = v[static_cast<std::size_t>(3 * (i - 1) + j - 1)];
+  origin = vec3f{{v[9], v[10], v[11]}};
+}
+
+namespace {
+
+// True when the stored line begins with ATOM (columns 1 to 4, any case).
+bool is_atom_line(std::string_view line) { return head_upper(line, 4) == "ATOM"; }
+
+// The U type named by an anisotropic line, or empty when the line is none.
+std::string_view aniso_kind(std::string_view line) {
+  const std::string h = head_upper(left_adjusted(line), 4);
+  if (h == "U_IJ") return "u_ij";
+  if (h == "B_IJ") return "b_ij";
+  if (h == "BETA") return "beta";
+  return {};
+}
+
+// Reads the atom of line i and its anisotropic line; false when either fails.
+bool read_atom_at(std::span<const file_line> lines, int i, atom_type& atom) {
+  read_atom(left_adjusted(lines[static_cast<std::size_t>(i - 1)].view()), atom);
+  if (err_form) return false;
+  if (i < static_cast<int>(lines.size())) {
+    const std::string_view next = lines[static_cast<std::size_t>(i)].view();
+    const std::string_view kind = aniso_kind(next);
+    if (!kind.empty()) {
+      read_uvals(left_adjusted(next), atom, kind);
+      if (err_form) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void read_file_atomlist(std::span<const file_line> lines, int n_ini, int n_end, atom_list& atoms) {
+  atoms.natoms = 0;
+  const int top = std::min(n_end, static_cast<int>(lines.size()));
+  for (int i = std::max(n_ini, 1); i <= top; ++i) {
+    if (!is_atom_line(lines[static_cast<std::size_t>(i - 1)].view())) continue;
+    if (static_cast<std::size_t>(atoms.natoms) >= atoms.atom.size()) {
+      set_error(err_form, err_form_mess, " No room for the atom of line ", i, " in the atom list");
+      return;
+    }
+    atom_type atom;
+    // The first atom that does not read ends the list with its message: an
+    // atom is never dropped in silence.
+    if (!read_atom_at(lines, i, atom)) return;
+    atoms.atom[static_cast<std::size_t>(atoms.natoms)] = atom;
+    ++atoms.natoms;
+  }
+}
+
+void read_file_pointlist(std::span<const file_line> lines, int n_ini, int n_end, point_list& pl) {
+  pl.np = 0;
+  const int top = std::min(n_end, static_cast<int>(lines.size()));
+  for (int i = std::max(n_ini, 1); i <= top; ++i) {
+    const std::string_view line = lines[static_cast<std::size_t>(i - 1)].view();
+    if (!is_atom_line(line)) continue;
+    if (pl.np >= pl.capacity() || pl.nam.size() < pl.x.size() || pl.p.size() < pl.x.size()) {
+      set_error(err_form, err_form_mess, " No room for the point of line ", i, " in the point list");
+      return;
+    }
+    atom_type atom;
+    read_atom(left_adjusted(line), atom);
+    if (err_form) return;
+    const std::size_t k = static_cast<std::size_t>(pl.np);
+    pl.nam[k] = atom.label;
+    pl.x[k] = atom.x;
+    pl.p[k] = 0;
+    ++pl.np;
+  }
+}
+
+// ==== LINE READERS ====
+
+void read_atom(std::string_view line, atom_type& atom) {
+  init_err_form();
+  init_atom_type(atom);
+  std::string rest(line);
+  const std::string key = head_upper(take_word(rest), 4);
+  if (key != "ATOM") {
+    set_error(err_form, err_form_mess, " Error reading the ATOM keyword");
+    return;
+  }
+  // Labels keep their ten characters ("Fe1_10" and "Fe1_11" stay two atoms).
+  atom.label = take_word(rest);
+  std::string species = take_word(rest);
+  species = species.substr(0, std::min<std::size_t>(5, species.size()));
+  std::string s2 = species;
+  s2.resize(2, ' ');
+  if (std::string_view("0123456789+-").find(s2[1]) != std::string_view::npos) s2[1] = ' ';
+  atom.chem_symbol = s2;
+  atom.scatt_symbol = species;
+  std::array<float, 10> v{}, s{};
+  int n = 0;
+  getnum_std(rest, std::span<float>(v), std::span<float>(s), n);
+  if (n == 0) {
+    set_error(err_form, err_form_mess, "Error reading parameters of atom:", atom.label.view());
+    return;
+  }
+  if (n < 3) {
+    set_error(err_form, err_form_mess, "Error reading Coordinates of atom:", atom.label.view());
+    return;
+  }
+  atom.x = vec3f{{v[0], v[1], v[2]}};
+  atom.x_sigma = vec3f{{s[0], s[1], s[2]}};
+  if (n > 3) {
+    atom.biso = v[3];
+    atom.biso_sigma = s[3];
+  }
+  if (n > 4) {
+    atom.occ = v[4];
+    atom.occ_sigma = s[4];
+  }
+  if (n > 5) atom.moment = v[5];
+  if (n > 6) atom.charge = v[6];
+  if (std::fabs(atom.charge) < 1.0e-5f) atom.charge = charge_of_species(species);
+}
+
+void read_uvals(std::string_view line, atom_type& atom, std::string_view ulabel) {
+  init_err_form();
+  atom.u_type = ulabel;
+  std::string rest(line);
+  take_word(rest);
+  std::array<float, 7> v{}, s{};  // a seventh number is refused
+  int n = 0;
+  getnum_std(rest, std::span<float>(v), std::span<float>(s), n);
+  if (n != 6) {
+    set_error(err_form, err_form_mess, "  Error reading the anisotropic thermal parameters of atom:",
+              atom.label.view());
+    return;
+  }
+  std::copy_n(v.begin(), 6, atom.u.begin());
+  std::copy_n(s.begin(), 6, atom.u_sigma.begin());
+  atom.th_type = "aniso";
+}
+
+void read_cell(std::string_view line, std::array<float, 6>& celda) {
+  init_err_form();
+  std::string rest(line);
+  if (head_upper(take_word(rest), 4) != "CELL") {
+    set_error(err_form, err_form_mess, " Error reading the CELL keyword");
+    return;
+  }
+  std::array<float, 7> v{};
+  std::array<int, 7> iv{};
+  int n = 0;
+  getnum(rest, std::span<float>(v), std::span<int>(iv), n);
+  if (n != 6) {
+    set_error(err_form, err_form_mess, " Error reading the Cell Parameters");
+    return;
+  }
+  std::copy_n(v.begin(), 6, celda.begin());
+}
+
+// ==== ASSEMBLY ====
+
+namespace {
+constexpr int phase_table_size = 21;
+constexpr int max_phase = phase_table_size - 1;
+}  // namespace
+
+void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& cell, space_group& spg,
+                        atom_list& atoms, std::optional<int> phase, job_info* job) {
+  deallocate_atom_list(atoms);
+  if (job) clear_job_info(*job);
+  n = std::clamp(n, 0, static_cast<int>(lines.size()));
+  std::array<int, phase_table_size> table;
+  table.fill(n);
+  int n_phase = 0, n_atom_lines = 0;
+  for (int i = 1; i <= n; ++i) {
+    const std::string_view l = left_adjusted(lines[static_cast<std::size_t>(i - 1)].view());
+    if (l_case(head_upper(l, 4)) == "atom") ++n_atom_lines;
+    if (l_case(head_upper(l, 6)) == "phase_") {
+      // Lines past the table's room are not phases that can be read.
+      if (n_phase < phase_table_size) table[static_cast<std::size_t>(n_phase)] = i;
+      ++n_phase;
+    }
+  }
+  if (n_phase == 0) table[0] = std::min(1, n);
+  const int j = phase.value_or(1);
+  if (j < 1 || j > max_phase) {
+    set_error(err_form, err_form_mess, " The phase number ", j, " is outside the range 1 to ", max_phase);
+    return;
+  }
+  if (n_atom_lines > 0) allocate_atom_list(n_atom_lines, atoms);
+  const int n_ini = table[static_cast<std::size_t>(j - 1)], n_end = table[static_cast<std::size_t>(j)];
+  if (job) {
+    get_job_info(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, *job);
+    if (err_form) return;
+  }
+  read_file_cellt(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, cell);
+  if (err_form) return;
+  text<20> symbol;
+  read_file_spg(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, symbol);
+  if (err_form) return;
+  set_spacegroup(symbol.view(), spg);
+  if (n_atom_lines == 0) return;
+  read_file_atomlist(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, atoms);
+  if (err_form) return;
+  for (int i = 1; i <= atoms.natoms; ++i) {
+    atom_type& a = atoms(i);
+    a.mult = get_multip_pos(a.x, spg);
+    if (a.th_type == "aniso") {
+      // Deviations go through the same factors as their values, so both are
+      // betas afterwards.
+      if (a.u_type == "u_ij") {
+        a.u = convert_u_betas(a.u, cell);
+        a.u_sigma = convert_u_betas(a.u_sigma, cell);
+      } else if (a.u_type == "b_ij") {
+        a.u = convert_b_betas(a.u, cell);
+        a.u_sigma = convert_b_betas(a.u_sigma, cell);
+      }
+      a.u_type = "beta";
+    }
+  }
+}
+
+// ==== MOLECULES ====
+
+namespace {
+
+// A molecule header: the line, left-adjusted and upper-cased, begins with MOLE
+// (MOLE, MOLEX), as the block reader wants it.
+bool is_molecule_header(std::string_view line) { return head_upper(left_adjusted(line), 4) == "MOLE"; }
+
+}  // namespace
+
+void readn_set_xtal_zkf_molec(std::span<const file_line> lines, int n, molecular_crystal& crystal) {
+  n = std::clamp(n, 0, static_cast<int>(lines.size()));
+  int count = 0;
+  for (int i = 1; i <= n; ++i)
+    if (is_molecule_header(lines[static_cast<std::size_t>(i - 1)].view())) ++count;
+  if (count == 0) return;
+  crystal.Mol.clear();
+  crystal.mol_count = 0;
+  crystal.Mol.resize(static_cast<std::size_t>(count));
+  std::vector<std::string> text_lines;
+  text_lines.reserve(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) text_lines.emplace_back(lines[static_cast<std::size_t>(i - 1)].view());
+  int s = 1, read = 0;
+  for (int k = 1; k <= count; ++k) {
+    while (s <= n && !is_molecule_header(text_lines[static_cast<std::size_t>(s - 1)])) ++s;
+    if (s > n) break;
+    molecule& m = crystal.Mol[static_cast<std::size_t>(k - 1)];
+    read_molecule_in_var(text_lines, s, n, m);
+    err_form = molec_error;
+    err_form_mess = molec_error ? molec_error_text.view().substr(0, 150) : std::string_view();
+    if (err_form) break;
+    read = k;
+    // The first frame line after the block, before the next header, places it.
+    while (s <= n) {
+      const std::string_view l = left_adjusted(text_lines[static_cast<std::size_t>(s - 1)]);
+      if (head_upper(l, 9) == "XYZ_FRAME") {
+        std::array<float, 9> f{};
+        if (read_list_reals(l.substr(std::min<std::size_t>(9, l.size())), std::span<float>(f)) ==
+            list_status::ok) {
+          const vec3f x1{{f[0], f[1], f[2]}}, x3{{f[3], f[4], f[5]}}, xo{{f[6], f[7], f[8]}};
+          float phi = 0, theta = 0, chi = 0;
+          mat3f frame{};
+          init_err_geom();
+          get_euler_from_fract(x1, x3, xo, crystal.cell.Cr_Orth_cel, phi, theta, chi, &frame, 'D');
+          if (!err_geom) {
+            m.Orient = vec3f{{phi, theta, chi}};
+            m.Centre = xo;
+            set_euler_matrix(m.Angles_Type, phi, theta, chi, m.Euler_Mat);
+            m.Euler_Set = true;
+          }
+        }
+        ++s;
+        break;
+      }
+      if (head_upper(l, 4) == "MOLE") break;
+      ++s;
+    }
+  }
+  // Only the molecules read count; a header that did not read ends the list.
+  crystal.Mol.resize(static_cast<std::size_t>(read));
+  crystal.mol_count = read;
+}
+
+// ==== FUZZ ENTRY POINT ====
+
+void fuzz_read_zkf(const std::uint8_t* data, std::size_t size) {
+  std::vector<file_line> lines;
+  std::string cur;
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = static_cast<char>(data[i]);
+    if (c == '\n') {
+      lines.emplace_back(cur);
+      cur.clear();
+    } else if (c != '\r') {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) lines.emplace_back(cur);
+  const int n = static_cast<int>(lines.size());
+  for (int phase = 0; phase <= 3; ++phase) {
+    crystal_cell cell;
+    space_group spg;
+    atom_list atoms;
+    job_info job;
+    init_err_form();
+    readn_set_xtal_zkf(lines, n, cell, spg, atoms, phase, &job);
+  }
+  molecular_crystal mc;
+  atom_list atoms;
+  init_err_form();
+  readn_set_xtal_zkf(lines, n, mc.cell, mc.spg, atoms, 1);
+  if (!err_form) readn_set_xtal_zkf_molec(lines, n, mc);
+}

@@ -1,0 +1,441 @@
+// The CIF parser, the CIF item readers and the assembly of a data block.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "structure_files_test_support.h"
+
+using sf_test::message;
+
+namespace {
+
+std::vector<std::string> cif_lines(const std::string& s) {
+  std::vector<std::string> r;
+  std::istringstream in(s);
+  std::string l;
+  while (std::getline(in, l)) r.push_back(l);
+  return r;
+}
+
+int n_of(const std::vector<std::string>& l) { return static_cast<int>(l.size()); }
+
+struct block_result {
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  bool failed = false;
+  std::string error;
+};
+
+block_result read_block(const std::string& text, std::optional<int> block = std::nullopt) {
+  const auto lines = cif_lines(text);
+  block_result r;
+  init_err_form();
+  readn_set_xtal_cif(lines, n_of(lines), r.cell, r.spg, r.atoms, block);
+  r.failed = err_form;
+  r.error = message();
+  return r;
+}
+
+const char* const rutile =
+    "data_rutile\n"
+    "_cell_length_a 4.5937(2)\n"
+    "_cell_length_b 4.5937(2)\n"
+    "_cell_length_c 2.9587(3)\n"
+    "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+    "_symmetry_space_group_name_H-M 'P 42/m n m'\n"
+    "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+    "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n"
+    "Ti1 Ti4+ 0 0 0 0.0063(2) 1\n"
+    "O1 O2- 0.3048(4) 0.3048(4) 0 0.0075 1.0\n";
+
+}  // namespace
+
+TEST(CifParser, SyntaxOfValues) {
+  const auto lines = cif_lines(
+      "# a comment\r\n"
+      "data_one\r\n"
+      "_a 'it''s'  # quote closes only before white space\n"
+      "_b \"say \"hi\"now\"\n"
+      "_c\n"
+      ";first line\n"
+      " second line\n"
+      ";\n"
+      "_d ?  _e .  _f '?'\n"
+      "save_frame\n_g 1\nloop_ _h 1 2\nsave_\n"
+      "loop_ _x _y\n 1 2\n 3\n 4\n"
+      "_z\tvalue\n");
+  cif_document doc;
+  cif_parse(lines, 1, n_of(lines), doc);
+  ASSERT_TRUE(doc.ok) << doc.error;
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  EXPECT_EQ(doc.blocks[0].name, "one");
+  EXPECT_EQ(doc.blocks[0].line, 2);
+  ASSERT_EQ(doc.items.size(), 7u);  // the save frame is passed over
+  EXPECT_EQ(doc.items[0].value.text, "it''s");
+  EXPECT_EQ(doc.items[1].value.text, "say \"hi\"now");
+  EXPECT_EQ(doc.items[2].value.text, "first line\n second line");
+  EXPECT_TRUE(doc.items[2].value.text_field);
+  EXPECT_EQ(doc.items[2].value.line, 6);
+  EXPECT_TRUE(doc.items[3].value.is_null());
+  EXPECT_TRUE(doc.items[4].value.is_null());
+  EXPECT_FALSE(doc.items[5].value.is_null());  // quoted: a text
+  EXPECT_EQ(doc.items[6].name, "_z");
+  EXPECT_EQ(doc.items[6].value.text, "value");
+  ASSERT_EQ(doc.loops.size(), 1u);
+  EXPECT_EQ(doc.loops[0].rows(), 2);
+  EXPECT_EQ(doc.loops[0].at(1, 1).text, "4");
+  EXPECT_EQ(doc.loops[0].last_line, 17);
+}
+
+TEST(CifParser, SyntaxErrorsNameTheLine) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"data_x\n_a 'open\n", "Unterminated quoted value at line 2"},
+      {"data_x\n_a 'it's\n", "Unterminated quoted value at line 2"},
+      {"data_x\n_a\n;text\nmore\n", "Unterminated text field starting at line 3"},
+      {"data_x\nloop_\n_p\n_q\n1 2 3\n_r 1\n", "The loop at line 2 has 3 values for 2 names"},
+      {"data_x\n_a 1\nstray\n", "A value where an item name is due at line 3: stray"},
+      {"data_x\n_a\n_b 1\n", "The item _a at line 2 has no value"},
+      {"data_x\n_a 1\n_b\n", "The item _b at line 3 has no value"},
+      {"data_x\nloop_\n1 2\n", "The loop at line 2 has no names"},
+  };
+  for (const auto& [text, error] : rows) {
+    SCOPED_TRACE(text);
+    const auto lines = cif_lines(text);
+    cif_document doc;
+    cif_parse(lines, 1, n_of(lines), doc);
+    EXPECT_FALSE(doc.ok);
+    EXPECT_EQ(doc.error, error);
+    block_result r = read_block(text);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.error, std::string(" ") + error);
+  }
+}
+
+TEST(CifReaders, CellLambdaZ) {
+  const auto lines = cif_lines(
+      "data_x\n_cell_length_a 5.4309(2)\n_cell_length_b 5.4309x\n_cell_length_c ?\n"
+      "_cell_angle_beta 101.25(3)\n_cell_angle_gamma 90\n_diffrn_radiation_wavelength 1.5406\n"
+      "_cell_formula_units_Z 4\n");
+  int first = 1;
+  std::array<float, 6> c{}, s{};
+  read_cif_cell(lines, first, n_of(lines), c, &s);
+  EXPECT_FLOAT_EQ(c[0], 5.4309f);
+  EXPECT_NEAR(s[0], 0.0002f, 1e-9f);
+  EXPECT_FLOAT_EQ(c[1], 1.0f);  // no number: the default stays
+  EXPECT_FLOAT_EQ(c[2], 1.0f);  // "?"
+  EXPECT_FLOAT_EQ(c[3], 90.0f);
+  EXPECT_FLOAT_EQ(c[4], 101.25f);
+  EXPECT_NEAR(s[4], 0.03f, 1e-8f);
+  EXPECT_EQ(first, 6);  // the line of _cell_angle_gamma
+  float lambda = 0, z = 0;
+  first = 1;
+  read_cif_lambda(lines, first, n_of(lines), lambda);
+  EXPECT_FLOAT_EQ(lambda, 1.5406f);
+  EXPECT_EQ(first, 7);
+  first = 1;
+  read_cif_z(lines, first, n_of(lines), z);
+  EXPECT_FLOAT_EQ(z, 4.0f);
+  const auto none = cif_lines("data_x\n_cell_length_a 3\n");
+  first = 1;
+  read_cif_lambda(none, first, 2, lambda);
+  EXPECT_FLOAT_EQ(lambda, 0.71073f);
+  read_cif_z(none, first, 2, z);
+  EXPECT_FLOAT_EQ(z, 0.0f);
+  // The range limits the search.
+  first = 3;
+  read_cif_cell(lines, first, n_of(lines), c, &s);
+  EXPECT_FLOAT_EQ(c[0], 1.0f);
+  // The first of an item and a loop of the same name wins, whichever it is.
+  const auto both = cif_lines("data_x\n_diffrn_radiation_wavelength 1.54\nloop_\n_diffrn_radiation_wavelength\n0.7\n");
+  first = 1;
+  read_cif_lambda(both, first, n_of(both), lambda);
+  EXPECT_FLOAT_EQ(lambda, 1.54f);
+  const auto loop_first = cif_lines("data_x\nloop_\n_diffrn_radiation_wavelength\n0.7\n_diffrn_radiation_wavelength 1.54\n");
+  first = 1;
+  read_cif_lambda(loop_first, first, n_of(loop_first), lambda);
+  EXPECT_FLOAT_EQ(lambda, 0.7f);
+  EXPECT_EQ(first, 2);
+}
+
+TEST(CifReaders, TitlesAndSymbols) {
+  struct row {
+    const char* text;
+    const char* title;
+    const char* hm;
+    const char* hall;
+  };
+  const row rows[] = {
+      {"data_x\n_publ_section_title\n;\n'Quartz at 300 K'\n;\n_symmetry_space_group_name_H-M 'P 21/c'\n", "Quartz at 300 K",
+       "P 21/c", ""},
+      {"data_x\n_publ_section_title 'It''s'\n_symmetry_space_group_name_H-M P21/c\n", "It''s", "P21/c", ""},
+      {"data_x\n_publ_section_title\n;\n?\n;\n_space_group_name_H-M_alt 'F d -3 m Z'\n", "?", "F d -3 m", ""},
+      {"data_x\n_publ_section_title ?\n_symmetry_space_group_name_H-M 'P n n n S1'\n", "", "P n n n :1", ""},
+      {"data_x\n_symmetry_space_group_name_H-M 'R -3 m R'\n_symmetry_space_group_name_Hall '-R 3 2\"'\n", "",
+       "R -3 m :R", "-R 3 2\""},
+      {"data_x\n_symmetry_space_group_name_H-M 'R -3 m H'\n_space_group_name_Hall ?\n", "", "R -3 m H", ""},
+      {"data_x\n_space_group_name_H-M_alt 'R 3 2 :R'\n_space_group_name_Hall  \"-P 2ybc\"\n", "", "R 3 2 :R", "-P 2ybc"},
+      {"data_x\n_symmetry_space_group_name_H-M ?\n", "", "", ""},
+      {"data_x\n_publ_section_title\n;\n  The 'Quartz' phase\n;\n", "Quartz", "", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    const auto lines = cif_lines(r.text);
+    std::string title = "x", hm = "x", hall = "x";
+    int first = 1;
+    read_cif_title(lines, first, n_of(lines), title);
+    first = 1;
+    read_cif_hm(lines, first, n_of(lines), hm);
+    first = 1;
+    read_cif_hall(lines, first, n_of(lines), hall);
+    EXPECT_EQ(title, std::string(r.title) == "?" ? "" : r.title);
+    EXPECT_EQ(hm, r.hm);
+    EXPECT_EQ(hall, r.hall);
+  }
+}
+
+TEST(CifReaders, OperatorsAndFormula) {
+  const auto lines = cif_lines(
+      "data_x\nloop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n"
+      "1 'x, y, z'\n2 -x,-y,-z\n3 \"-x+1/2,y+1/2,-z+1/2\"\n"
+      "_chemical_formula_sum 'C12 H22 O11 Cl Fe2.5'\n");
+  int first = 1, n = 0;
+  std::array<std::string, 192> ops;
+  read_cif_symm(lines, first, n_of(lines), n, ops);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(ops[0], "x, y, z");
+  EXPECT_EQ(ops[1], "-x,-y,-z");
+  EXPECT_EQ(ops[2], "-x+1/2,y+1/2,-z+1/2");
+  EXPECT_EQ(first, 2);
+  std::array<std::string, 2> two;
+  first = 1;
+  read_cif_symm(lines, first, n_of(lines), n, two);
+  EXPECT_EQ(n, 2);  // up to the caller's array
+  std::array<std::string, 15> elem;
+  std::array<float, 15> counts{};
+  first = 1;
+  read_cif_cont(lines, first, n_of(lines), n, elem, counts);
+  ASSERT_EQ(n, 5);
+  EXPECT_EQ(elem[0], "C");
+  EXPECT_FLOAT_EQ(counts[0], 12.0f);
+  EXPECT_EQ(elem[2], "O");
+  EXPECT_FLOAT_EQ(counts[2], 11.0f);
+  EXPECT_EQ(elem[3], "Cl");
+  EXPECT_FLOAT_EQ(counts[3], 1.0f);
+  EXPECT_EQ(elem[4], "Fe");
+  EXPECT_FLOAT_EQ(counts[4], 2.5f);
+  // Nothing found: the start line stays.
+  const auto none = cif_lines("data_x\n_cell_length_a 5\n");
+  first = 2;
+  read_cif_symm(none, first, n_of(none), n, ops);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(first, 2);
+  read_cif_cont(none, first, n_of(none), n, elem, counts);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(first, 2);
+  const auto old = cif_lines("data_x\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x,-y,-z'\n\nloop_\n_a\n1\n");
+  first = 1;
+  read_cif_symm(old, first, n_of(old), n, ops);
+  EXPECT_EQ(n, 2);
+}
+
+TEST(CifReaders, AtomSiteLoops) {
+  const auto lines = cif_lines(
+      "data_x\nloop_\n_atom_site_fract_z\n_atom_site_label\n_atom_site_fract_x\n_atom_site_extra\n"
+      "_atom_site_fract_y\n_atom_site_U_iso_or_equiv\n"
+      "0.3 O1 0.1 junk 0.2 0.0123(4)\n"
+      "# a comment between records\n"
+      "0.5 Cu2\n 0.4 'two words' 0.6 .\n"
+      "0 C101 0 ? 0 0.01\n0 C1011 0.5 ? 0.5 0.02\n"
+      "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
+      "_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n"
+      "C1011 0.011 0.022 0.033(3) 0 0 0\nC101 0.1 0.2 0.3 0 0 0\nZZ9 1 1 1 1 1 1\n");
+  int first = 1, n = 0;
+  atom_list atoms;
+  init_err_form();  // the caller clears the state
+  read_cif_atom(lines, first, n_of(lines), n, atoms);
+  ASSERT_FALSE(err_form) << message();
+  ASSERT_EQ(n, 4);
+  ASSERT_EQ(atoms.natoms, 4);
+  ASSERT_EQ(atoms.atom.size(), 4u);  // sized from the loop
+  const atom_type& o1 = atoms(1);
+  EXPECT_EQ(o1.label, "O1");
+  EXPECT_EQ(o1.chem_symbol, "O");
+  EXPECT_FLOAT_EQ(o1.x[0], 0.1f);
+  EXPECT_FLOAT_EQ(o1.x[1], 0.2f);
+  EXPECT_FLOAT_EQ(o1.x[2], 0.3f);
+  EXPECT_FLOAT_EQ(o1.occ, 1.0f);
+  EXPECT_FLOAT_EQ(o1.u_eq, 0.0123f);
+  EXPECT_FLOAT_EQ(o1.biso, 78.95683f * 0.0123f);
+  EXPECT_NEAR(o1.biso_sigma, 78.95683f * 0.0004f, 1e-6f);
+  EXPECT_EQ(o1.u_type, "u_ij");
+  EXPECT_EQ(atoms(2).label, "Cu2");
+  EXPECT_EQ(atoms(2).chem_symbol, "Cu");
+  EXPECT_FLOAT_EQ(atoms(2).x[0], 0.4f);
+  EXPECT_EQ(atoms(2).u_eq, 0.0f);
+  // Anisotropic records go to the atom of the same label.
+  EXPECT_EQ(atoms(3).label, "C101");
+  EXPECT_EQ(atoms(3).th_type, "aniso");
+  EXPECT_FLOAT_EQ(atoms(3).u[0], 0.1f);
+  EXPECT_EQ(atoms(3).biso, 0.0f);
+  EXPECT_FLOAT_EQ(atoms(4).u[0], 0.011f);
+  EXPECT_NEAR(atoms(4).u_sigma[2], 0.003f, 1e-9f);
+  EXPECT_EQ(first, 15);  // the anisotropic loop's line
+
+  const auto no_y = cif_lines("data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_z\nO1 0 0\n");
+  first = 1;
+  read_cif_atom(no_y, first, n_of(no_y), n, atoms);
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(message(), " Error reading atoms");
+  EXPECT_EQ(n, 0);
+  EXPECT_TRUE(atoms.atom.empty());
+  // B forms beside the U forms.
+  const auto bforms = cif_lines(
+      "data_x\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+      "_atom_site_B_iso_or_equiv\nNa1 0 0 0 1.5\nCl1 0.5 0.5 0.5 1.2\n"
+      "loop_\n_atom_site_aniso_label\n_atom_site_aniso_B_11\n_atom_site_aniso_B_22\n_atom_site_aniso_B_33\n"
+      "_atom_site_aniso_B_12\n_atom_site_aniso_B_13\n_atom_site_aniso_B_23\nCl1 1 1 1 0 0 0\n");
+  first = 1;
+  init_err_form();
+  read_cif_atom(bforms, first, n_of(bforms), n, atoms);
+  ASSERT_FALSE(err_form) << message();
+  ASSERT_EQ(n, 2);
+  EXPECT_FLOAT_EQ(atoms(1).biso, 1.5f);
+  EXPECT_EQ(atoms(2).u_type, "b_ij");
+  EXPECT_EQ(atoms(2).th_type, "aniso");
+}
+
+TEST(CifAssembly, RutileAndItsOccupancies) {
+  block_result r = read_block(rutile);
+  ASSERT_FALSE(r.failed) << r.error;
+  EXPECT_FLOAT_EQ(r.cell.cell_lengths[2], 2.9587f);
+  EXPECT_NEAR(r.cell.sigma_lengths[2], 0.0003f, 1e-9f);
+  EXPECT_EQ(r.spg.multiplicity, 16);
+  ASSERT_EQ(r.atoms.natoms, 2);
+  EXPECT_EQ(r.atoms(1).mult, 2);
+  EXPECT_FLOAT_EQ(r.atoms(1).occ, 2.0f / 16.0f);  // occupancy x multiplicity / general multiplicity
+  EXPECT_EQ(r.atoms(2).mult, 4);
+  EXPECT_FLOAT_EQ(r.atoms(2).occ, 4.0f / 16.0f);
+  EXPECT_FLOAT_EQ(r.atoms(1).biso, 78.95683f * 0.0063f);
+}
+
+TEST(CifAssembly, BlocksAndGlobal) {
+  const std::string two = std::string("data_global\n_publ_section_title 'Two'\n") + rutile +
+                          "data_second\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
+                          "_symmetry_space_group_name_Hall '-P 2ybc'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+                          "_atom_site_fract_y\n_atom_site_fract_z\nC1 0.1 0.2 0.3\n";
+  block_result b1 = read_block(two);
+  ASSERT_FALSE(b1.failed) << b1.error;
+  EXPECT_EQ(b1.spg.multiplicity, 16);  // the first block not named global
+  block_result b2 = read_block(two, 2);
+  ASSERT_FALSE(b2.failed) << b2.error;
+  EXPECT_EQ(b2.spg.multiplicity, 4);
+  EXPECT_FLOAT_EQ(b2.cell.cell_angles[0], 90.0f);
+  for (int b : {0, 3, 50}) {
+    block_result bad = read_block(two, b);
+    EXPECT_TRUE(bad.failed);
+    EXPECT_EQ(bad.error, " The block number " + std::to_string(b) + " is outside the 2 data blocks of this file");
+  }
+  // Without any data_ line the file is one block; many blocks are fine.
+  std::string body = std::string(rutile).substr(std::string(rutile).find('\n') + 1);
+  block_result plain = read_block(body);
+  ASSERT_FALSE(plain.failed) << plain.error;
+  EXPECT_EQ(plain.atoms.natoms, 2);
+  std::string many;
+  for (int k = 1; k <= 25; ++k) many += std::string(rutile);
+  block_result b25 = read_block(many, 25);
+  ASSERT_FALSE(b25.failed) << b25.error;
+  EXPECT_EQ(b25.atoms.natoms, 2);
+}
+
+TEST(CifAssembly, GroupSources) {
+  const std::string cell = "data_x\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_beta 100\n";
+  const std::string atoms = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                            "C1 0.1 0.2 0.3\nC2 0 0 0\n";
+  struct row {
+    std::string symmetry;
+    int mult;
+    const char* error;
+  };
+  const row rows[] = {
+      {"_symmetry_space_group_name_H-M 'P 1 21/c 1'\n", 4, nullptr},
+      {"_symmetry_space_group_name_H-M P21/c\n_symmetry_space_group_name_Hall '-P 2ybc'\n", 4, nullptr},
+      {"_space_group_name_Hall '-P 2yn'\n", 4, nullptr},
+      {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n", 2, nullptr},
+      {"loop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n1 x,y,z\n2 '-x, y+1/2, -z+1/2'\n", 2,
+       nullptr},
+      // The symbol names another group than the operators: the operators hold.
+      {"_symmetry_space_group_name_H-M 'P 1'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n", 2, nullptr},
+      {"", 0, " => No Space Group/No Symmetry information in this file"},
+      {"_symmetry_space_group_name_H-M 'Q 7 7'\n", 0, "cannot be built"},
+      // Operators that are no crystallographic operators are refused, unmultiplied.
+      {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n1977326743x,y,z\n-y,x,z\n", 0, "cannot build a group"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.symmetry);
+    block_result b = read_block(cell + r.symmetry + atoms);
+    if (r.error) {
+      EXPECT_TRUE(b.failed);
+      EXPECT_NE(b.error.find(r.error), std::string::npos) << b.error;
+      continue;
+    }
+    ASSERT_FALSE(b.failed) << b.error;
+    EXPECT_EQ(b.spg.multiplicity, r.mult);
+    EXPECT_EQ(b.atoms(1).mult, r.mult);
+  }
+}
+
+TEST(CifAssembly, FourDecimalPositionsAreSpecial) {
+  // 1/3 and 2/3 written as 0.3333 and 0.6667 stay on the threefold axis.
+  block_result b = read_block(
+      "data_x\n_cell_length_a 3.2\n_cell_length_b 3.2\n_cell_length_c 5.2\n_cell_angle_gamma 120\n"
+      "_symmetry_space_group_name_H-M 'P 63 m c'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+      "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_occupancy\nZn1 0.3333 0.6667 0 1\nO1 0.3333 0.6667 0.3821 1\n"
+      "C1 0.15 0.4 0.3 1\n");
+  ASSERT_FALSE(b.failed) << b.error;
+  EXPECT_EQ(b.spg.multiplicity, 12);
+  EXPECT_EQ(b.atoms(1).mult, 2);
+  EXPECT_FLOAT_EQ(b.atoms(1).occ, 2.0f / 12.0f);
+  EXPECT_EQ(b.atoms(2).mult, 2);
+  EXPECT_EQ(b.atoms(3).mult, 12);
+  EXPECT_FLOAT_EQ(b.atoms(3).occ, 1.0f);
+}
+
+TEST(CifAssembly, AnisotropicBetas) {
+  block_result b = read_block(std::string(rutile) +
+                              "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
+                              "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n"
+                              "_atom_site_aniso_U_23\nO1 0.0075(3) 0.0075(3) 0.0045(4) -0.0025(3) 0 0\n");
+  ASSERT_FALSE(b.failed) << b.error;
+  const atom_type& o = b.atoms(2);
+  EXPECT_EQ(o.u_type, "beta");
+  EXPECT_EQ(o.th_type, "aniso");
+  constexpr double two_pi2 = 2.0 * M_PI * M_PI;
+  EXPECT_NEAR(o.u[0], two_pi2 * 0.0075 / (4.5937 * 4.5937), 1e-7);
+  EXPECT_NEAR(o.u[2], two_pi2 * 0.0045 / (2.9587 * 2.9587), 1e-7);
+  EXPECT_NEAR(o.u[3], two_pi2 * -0.0025 / (4.5937 * 4.5937), 1e-7);
+  EXPECT_NEAR(o.u_sigma[2], two_pi2 * 0.0004 / (2.9587 * 2.9587), 1e-8);
+  EXPECT_EQ(o.biso, 0.0f);
+  EXPECT_EQ(b.atoms(1).u_type, "u_ij");  // isotropic atoms keep their kind
+}
+
+TEST(CifAssembly, ThroughTheFrontWithLongLines) {
+  // A CIF line longer than 132 characters reaches the parser whole.
+  std::string text = rutile;
+  text += "_publ_section_comment '" + std::string(300, 'w') + "'\n";
+  sf_test::temp_file f(text, ".cif");
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  file_list fl;
+  readn_set_xtal_structure_split(f.path, cell, spg, atoms, "CIF", std::nullopt, nullptr, &fl);
+  ASSERT_FALSE(err_form) << message();
+  EXPECT_EQ(atoms.natoms, 2);
+  EXPECT_EQ(fl.line.back().view(), ("_publ_section_comment '" + std::string(300, 'w')).substr(0, 132));
+  molecular_crystal mc;
+  readn_set_xtal_structure_molcr(f.path, mc, "cif");
+  ASSERT_FALSE(err_form) << message();
+  EXPECT_EQ(mc.atm_count, 2);
+  EXPECT_EQ(mc.mol_count, 0);
+}

@@ -1,0 +1,123 @@
+// Answers structure_files_oracle.py:
+//   structure_files_dump read <phase> <file.zkf>...      the cell, the group's operators and the atoms
+//   structure_files_dump cif <block> <file.cif>...       the same of a CIF data block
+//   structure_files_dump write <in.zkf> <out.zkf>...     reads each in, writes it again with write_zkf
+//   structure_files_dump job <file.zkf>...               the job block's patterns
+// Each file's answer begins with the line "file <name>".
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/units.h"
+#include "structure_files/io_formats.h"
+
+namespace {
+
+// A text field as one word: "-" when blank.
+std::string word(std::string s) { return s.empty() ? "-" : s; }
+
+int read_mode(const char* path, int phase, const char* format = "zkf") {
+  std::printf("file %s\n", path);
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  readn_set_xtal_structure_split(path, cell, spg, atoms, format, phase);
+  if (err_form) {
+    std::printf("error %s\n", std::string(err_form_mess.trimmed()).c_str());
+    return 0;
+  }
+  std::printf("cell %.9g %.9g %.9g %.9g %.9g %.9g\n", cell.cell_lengths[0], cell.cell_lengths[1],
+              cell.cell_lengths[2], cell.cell_angles[0], cell.cell_angles[1], cell.cell_angles[2]);
+  std::printf("sigma %.9g %.9g %.9g %.9g %.9g %.9g\n", cell.sigma_lengths[0], cell.sigma_lengths[1],
+              cell.sigma_lengths[2], cell.sigma_angles[0], cell.sigma_angles[1], cell.sigma_angles[2]);
+  std::printf("recip %.9g %.9g %.9g %.9g\n", cell.recip_lengths[0], cell.recip_lengths[1], cell.recip_lengths[2],
+              cell.direct_volume);
+  std::printf("group %d %s\n", spg.multiplicity, symm_error ? "failed" : "ok");
+  for (int k = 0; k < spg.multiplicity; ++k) {
+    const sym_oper& op = spg.ops[static_cast<std::size_t>(k)];
+    std::printf("op");
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) std::printf(" %d", op.rotation(i, j));
+    std::printf(" %.9g %.9g %.9g\n", op.translation[0], op.translation[1], op.translation[2]);
+  }
+  for (int i = 1; i <= atoms.natoms; ++i) {
+    const atom_type& a = atoms(i);
+    std::printf("atom %s %s %s %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %s %s", word(a.label.str()).c_str(),
+                word(a.chem_symbol.str()).c_str(), word(a.scatt_symbol.str()).c_str(), a.mult, a.x[0], a.x[1], a.x[2],
+                a.x_sigma[0], a.x_sigma[1], a.x_sigma[2], a.biso, a.biso_sigma, a.occ, a.occ_sigma,
+                a.u_type.str().c_str(), a.th_type.str().c_str());
+    for (float v : a.u) std::printf(" %.9g", v);
+    for (float v : a.u_sigma) std::printf(" %.9g", v);
+    std::printf(" %.9g %.9g\n", a.moment, a.charge);
+  }
+  return 0;
+}
+
+int write_mode(const char* in, const char* out) {
+  std::printf("file %s\n", in);
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  readn_set_xtal_structure_split(in, cell, spg, atoms);
+  if (err_form) {
+    std::printf("error %s\n", std::string(err_form_mess.trimmed()).c_str());
+    return 0;
+  }
+  const int u = unit_find_free(10);
+  if (!unit_open(u, out, unit_mode::write)) return 2;
+  write_zkf(u, cell, spg, atoms);
+  unit_close(u);
+  std::printf("written %d\n", atoms.natoms);
+  return 0;
+}
+
+int job_mode(const char* path) {
+  std::printf("file %s\n", path);
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  job_info job;
+  readn_set_xtal_structure_split(path, cell, spg, atoms, "zkf", 1, &job);
+  if (err_form) {
+    std::printf("error %s\n", std::string(err_form_mess.trimmed()).c_str());
+    return 0;
+  }
+  for (int k = 0; k < job.n_patt; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    std::printf("patt %s", job.Patt_typ[i].str().c_str());
+    for (const value_range* r : {&job.Lambda[i], &job.range_2theta[i], &job.range_tof[i], &job.range_Energy[i],
+                                 &job.range_stl[i], &job.range_q[i], &job.range_d[i]})
+      std::printf(" %.9g %.9g", r->low, r->high);
+    std::printf(" %.9g %.9g %.9g\n", job.ratio[i], job.dtt1[i], job.dtt2[i]);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s read|write|job <file> [...]\n", argv[0]);
+    return 2;
+  }
+  const std::string mode = argv[1];
+  int rc = 0;
+  if (mode == "read") {
+    for (int i = 3; i < argc && rc == 0; ++i) rc = read_mode(argv[i], std::atoi(argv[2]));
+    return rc;
+  }
+  if (mode == "cif") {
+    for (int i = 3; i < argc && rc == 0; ++i) rc = read_mode(argv[i], std::atoi(argv[2]), "cif");
+    return rc;
+  }
+  if (mode == "write") {
+    for (int i = 2; i + 1 < argc && rc == 0; i += 2) rc = write_mode(argv[i], argv[i + 1]);
+    return rc;
+  }
+  if (mode == "job") {
+    for (int i = 2; i < argc && rc == 0; ++i) rc = job_mode(argv[i]);
+    return rc;
+  }
+  std::fprintf(stderr, "unknown mode %s\n", argv[1]);
+  return 2;
+}

@@ -1,0 +1,678 @@
+#!/usr/bin/python3
+"""Checks the keyword structure file readers and writer against cctbx and gemmi.
+
+usage: structure_files_oracle.py <structure_files_dump> zkf|roundtrip|job|cifgen|cifreal
+
+Every structure is built here with cctbx (space group, Wyckoff positions,
+random cell of the group's crystal system, anisotropic values) and written as
+a keyword structure file in the temporary folder.
+
+zkf: each of cctbx's 530 settings, the group given by its Hall symbol, and the
+  230 reference settings by their Hermann-Mauguin symbol. The cell and its
+  reciprocal lengths and volume against gemmi.UnitCell; the group's operators
+  as a set (rotation, translation mod 1) against
+  sgtbx.space_group_info(symbol).group(); each atom's multiplicity against
+  sgtbx.site_symmetry; U_IJ and B_IJ values and their deviations against
+  adptbx.u_cif_as_u_star -> u_star_as_beta (B through adptbx.b_as_u).
+roundtrip: every file of zkf read, written with write_zkf and read again:
+  cell, group, labels, species, coordinates, B, occupancy, moment, charge and
+  the betas with their deviations come back.
+cifgen: CIFs written here by gemmi.cif (both name families, operators with and
+  without an id column, quoted and not), cctbx (xray.structure.as_cif_simple),
+  pymatgen (CifWriter) and ase (io.write) from structures of every group
+  family with special positions and anisotropic atoms; read through the
+  front with mode "CIF" and compared with cifcheck below.
+cifreal: the CIFs that Debian packages install (iotbx, smtbx, pyobjcryst) and
+  the real CIF of ../shared/data, read where they are, compared likewise.
+  cifcheck: cell and su against gemmi.cif (find_value, as_number) and PyCifRW
+  (ReadCif); the group as operator sets against cctbx (from the symop loop
+  when there is one, else the Hall or H-M symbol); atoms (labels, xyz,
+  occupancy x site_symmetry multiplicity / order_z, Biso = 8 pi^2 Uiso)
+  against gemmi.read_small_structure, betas against adptbx.
+job: pattern lines of every kind against sin(theta)/lambda, Q = 4 pi sin(theta)/lambda,
+  d = lambda / (2 sin theta) and t = dtt1 d + dtt2 d^2, in float64.
+"""
+import math
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+import glob
+
+import gemmi  # a missing oracle fails the test
+import CifFile  # PyCifRW
+from cctbx import adptbx, crystal, sgtbx, uctbx, xray
+from cctbx.array_family import flex
+
+FAILS = []
+
+
+def fail(msg):
+    FAILS.append(msg)
+    if len(FAILS) <= 40:
+        print("FAIL", msg)
+
+
+def run(dump, args):
+    out = []
+    for k in range(0, len(args[1]), 80):
+        r = subprocess.run([dump, args[0]] + args[2] + args[1][k:k + 80], capture_output=True, text=True)
+        if r.returncode != 0:
+            fail("dump exited %d: %s" % (r.returncode, r.stderr[-500:]))
+        out.extend(r.stdout.splitlines())
+    return out
+
+
+def by_file(lines):
+    res, cur = {}, None
+    for l in lines:
+        if l.startswith("file "):
+            cur = l[5:]
+            res[cur] = []
+        elif cur is not None:
+            res[cur].append(l)
+    return res
+
+
+def structure(rng, sym_info, spgr_text):
+    """A zkf text and the expected values of its atoms."""
+    sg = sym_info.group()
+    # A random metric made invariant under the group's rotations (any setting).
+    start = uctbx.unit_cell([rng.uniform(3.5, 15.0) for _ in range(3)] + [rng.uniform(80, 100) for _ in range(3)])
+    avg = sg.average_unit_cell(start).parameters()
+    cell = tuple(round(v, 4) for v in avg[:3]) + tuple(round(v, 3) for v in avg[3:])
+    uc = uctbx.unit_cell(cell)
+    sig = [rng.randint(1, 9) for _ in range(6)]
+    lines = ["TITLE oracle structure", "CELL " + " ".join("%.4f(%d)" % (cell[i], sig[i]) if i < 3 else
+                                                       "%.3f(%d)" % (cell[i], sig[i]) for i in range(6)),
+             "SPGR " + spgr_text]
+    atoms = []
+    sites = []
+    table = sym_info.wyckoff_table()
+    picks = list(range(table.size()))
+    rng.shuffle(picks)
+    for k in picks[:3]:
+        pos = table.position(k)
+        x = [rng.uniform(0.05, 0.95) for _ in range(3)]
+        site = pos.special_op() * x
+        sites.append([float(v) for v in site])
+    sites.append([rng.uniform(0.05, 0.95) for _ in range(3)])  # general
+    kinds = ["u_ij", "b_ij", "beta", "isotr"]
+    for i, x in enumerate(sites):
+        x = [round(v % 1.0, 6) for v in x]
+        label = "At%d_%d" % (i + 1, rng.randint(10, 99))
+        kind = kinds[i % 4]
+        species = rng.choice(["Fe3+", "O2-", "Na+", "Cl-", "C", "Si4+"])
+        biso = round(rng.uniform(0.1, 3), 3)
+        occ = round(rng.uniform(0.2, 1), 3)
+        xs = [rng.randint(1, 9) for _ in range(3)]
+        lines.append("ATOM %s %s %.6f(%d) %.6f(%d) %.6f(%d) %.3f(%d) %.3f(%d)" % (
+            label, species, x[0], xs[0], x[1], xs[1], x[2], xs[2], biso, 7, occ, 3))
+        a = {"label": label, "x": x, "xs": [v * 1e-6 for v in xs], "biso": biso, "occ": occ, "kind": kind,
+             "species": species}
+        if kind != "isotr":
+            if kind == "beta":
+                vals = [rng.uniform(0.001, 0.01) for _ in range(3)] + [rng.uniform(-0.001, 0.001) for _ in range(3)]
+                text = ["%.6f(%d)" % (v, 3) for v in vals]
+                sg_vals = [float("%.6f" % v) for v in vals]
+                sigs = [3e-6] * 6
+                betas, bsig = sg_vals, sigs
+            else:
+                vals = [rng.uniform(0.005, 0.05) for _ in range(3)] + [rng.uniform(-0.004, 0.004) for _ in range(3)]
+                if kind == "b_ij":
+                    vals = [v * 8 * math.pi ** 2 for v in vals]
+                text = ["%.5f(%d)" % (v, 4) for v in vals]
+                rv = [float("%.5f" % v) for v in vals]
+                sigs = [4e-5] * 6
+                u = rv if kind == "u_ij" else [adptbx.b_as_u(v) for v in rv]
+                su = sigs if kind == "u_ij" else [adptbx.b_as_u(v) for v in sigs]
+                betas = adptbx.u_star_as_beta(adptbx.u_cif_as_u_star(uc, tuple(u)))
+                bsig = adptbx.u_star_as_beta(adptbx.u_cif_as_u_star(uc, tuple(su)))
+            lines.append({"u_ij": "U_IJ", "b_ij": "B_IJ", "beta": "BETA"}[kind] + " " + " ".join(text))
+            a["beta"] = list(betas)
+            a["beta_sigma"] = list(bsig)
+        a["mult"] = sgtbx.site_symmetry(uc, sg, x, min_distance_sym_equiv=1e-3).multiplicity()
+        atoms.append(a)
+    return "\n".join(lines) + "\n", cell, sig, atoms
+
+
+def op_set_of(ops):
+    s = set()
+    for rot, tr in ops:
+        s.add((tuple(rot), tuple(round((t % 1.0) * 24) % 24 for t in tr)))
+    return s
+
+
+def cctbx_op_set(group):
+    ops = []
+    for op in group.all_ops():
+        r = op.r().num()
+        t = op.t().as_double()
+        ops.append((r, t))
+    return op_set_of(ops)
+
+
+def parse_read(lines):
+    d = {"ops": [], "atoms": []}
+    for l in lines:
+        w = l.split()
+        if w[0] == "error":
+            d["error"] = l
+        elif w[0] == "cell":
+            d["cell"] = [float(v) for v in w[1:]]
+        elif w[0] == "sigma":
+            d["sigma"] = [float(v) for v in w[1:]]
+        elif w[0] == "recip":
+            d["recip"] = [float(v) for v in w[1:]]
+        elif w[0] == "group":
+            d["mult"] = int(w[1])
+            d["group_ok"] = w[2] == "ok"
+        elif w[0] == "op":
+            d["ops"].append(([int(v) for v in w[1:10]], [float(v) for v in w[10:13]]))
+        elif w[0] == "atom":
+            w = [x if x != "-" else "" for x in w]
+            d["atoms"].append({"label": w[1], "chem": w[2], "scatt": w[3], "mult": int(w[4]),
+                               "x": [float(v) for v in w[5:8]], "xs": [float(v) for v in w[8:11]],
+                               "biso": float(w[11]), "bs": float(w[12]), "occ": float(w[13]), "os": float(w[14]),
+                               "u_type": w[15], "th_type": w[16], "u": [float(v) for v in w[17:23]],
+                               "us": [float(v) for v in w[23:29]], "moment": float(w[29]), "charge": float(w[30])})
+    return d
+
+
+def close(a, b, rel=2e-6, ab=1e-9):
+    return abs(a - b) <= ab + rel * abs(b)
+
+
+def build_cases(tmp):
+    rng = random.Random(2026)
+    cases = []
+    for n, sym in enumerate(sgtbx.space_group_symbol_iterator()):
+        info = sgtbx.space_group_info(symbol="Hall: " + sym.hall())
+        text = sym.hall().strip()
+        try:
+            # A Hall symbol that is also a Hermann-Mauguin symbol of another
+            # group ("P 2") is read as the latter: such settings by their H-M.
+            other = sgtbx.space_group_info(symbol=text)
+            if other.group() != info.group():
+                text = sym.hermann_mauguin()
+        except (RuntimeError, ValueError):
+            pass
+        cases.append(("hall%03d" % n, info, text))
+    for number in range(1, 231):
+        info = sgtbx.space_group_info(number=number)
+        hm = gemmi.find_spacegroup_by_number(number).hm
+        cases.append(("hm%03d" % number, info, hm))
+    files = {}
+    for name, info, text in cases:
+        body, cell, sig, atoms = structure(rng, info, text)
+        path = os.path.join(tmp, name + ".zkf")
+        with open(path, "w") as f:
+            f.write(body)
+        files[path] = (name, info, text, cell, sig, atoms)
+    return files
+
+
+def check_read(path, case, d):
+    name, info, text, cell, sig, atoms = case
+    label = "%s (%s)" % (name, text)
+    if "error" in d:
+        fail("%s: %s" % (label, d["error"]))
+        return
+    gc = gemmi.UnitCell(*cell)
+    for i in range(6):
+        if not close(d["cell"][i], cell[i]):
+            fail("%s: cell %d %r != %r" % (label, i, d["cell"][i], cell[i]))
+        want = sig[i] * (1e-4 if i < 3 else 1e-3)
+        if not close(d["sigma"][i], want, 1e-5):
+            fail("%s: cell sigma %d %r != %r" % (label, i, d["sigma"][i], want))
+    rc = gc.reciprocal()
+    for i, v in enumerate((rc.a, rc.b, rc.c, gc.volume)):
+        if not close(d["recip"][i], v, 2e-5):
+            fail("%s: reciprocal/volume %d %r != %r" % (label, i, d["recip"][i], v))
+    group = info.group()
+    if not d["group_ok"] or d["mult"] != group.order_z():
+        fail("%s: group multiplicity %d (%s) != %d" % (label, d["mult"], d["group_ok"], group.order_z()))
+    elif op_set_of(d["ops"]) != cctbx_op_set(group):
+        fail("%s: operators differ from cctbx's" % label)
+    if len(d["atoms"]) != len(atoms):
+        fail("%s: %d atoms != %d" % (label, len(d["atoms"]), len(atoms)))
+        return
+    for got, want in zip(d["atoms"], atoms):
+        al = "%s %s" % (label, want["label"])
+        if got["label"] != want["label"]:
+            fail("%s: label %r" % (al, got["label"]))
+        if got["mult"] != want["mult"]:
+            fail("%s: multiplicity %d != site_symmetry %d at %r" % (al, got["mult"], want["mult"], want["x"]))
+        for k in range(3):
+            if not close(got["x"][k], want["x"][k], 1e-6, 1e-7) or not close(got["xs"][k], want["xs"][k], 1e-5):
+                fail("%s: x %r(%r) != %r(%r)" % (al, got["x"], got["xs"], want["x"], want["xs"]))
+        if not close(got["biso"], want["biso"]) or not close(got["occ"], want["occ"]):
+            fail("%s: biso/occ %r %r" % (al, got["biso"], got["occ"]))
+        if not close(got["bs"], 0.007, 1e-5) or not close(got["os"], 0.003, 1e-5):
+            fail("%s: biso/occ sigma %r %r" % (al, got["bs"], got["os"]))
+        if want["kind"] == "isotr":
+            if got["th_type"] != "isotr" or got["u_type"] != "none":
+                fail("%s: isotropic atom got %s %s" % (al, got["th_type"], got["u_type"]))
+            continue
+        if got["u_type"] != "beta" or got["th_type"] != "aniso":
+            fail("%s: u_type %s th_type %s" % (al, got["u_type"], got["th_type"]))
+        for k in range(6):
+            if not close(got["u"][k], want["beta"][k], 1e-5, 1e-10):
+                fail("%s: beta %d %r != adptbx %r" % (al, k, got["u"][k], want["beta"][k]))
+            if not close(got["us"][k], want["beta_sigma"][k], 1e-5, 1e-11):
+                fail("%s: beta sigma %d %r != adptbx %r" % (al, k, got["us"][k], want["beta_sigma"][k]))
+
+
+def mode_zkf(dump, tmp):
+    files = build_cases(tmp)
+    res = by_file(run(dump, ("read", list(files), ["1"])))
+    for path, case in files.items():
+        if path not in res:
+            fail("%s: no answer" % case[0])
+            continue
+        check_read(path, case, parse_read(res[path]))
+    return len(files)
+
+
+def mode_roundtrip(dump, tmp):
+    files = build_cases(tmp)
+    pairs = []
+    for path in files:
+        pairs += [path, path + ".out"]
+    wrote = by_file(run(dump, ("write", pairs, [])))
+    first = by_file(run(dump, ("read", list(files), ["1"])))
+    second = by_file(run(dump, ("read", [p + ".out" for p in files], ["1"])))
+    for path, case in files.items():
+        name = case[0]
+        if not any(l.startswith("written") for l in wrote.get(path, [])):
+            fail("%s: not written: %r" % (name, wrote.get(path)))
+            continue
+        a, b = parse_read(first[path]), parse_read(second[path + ".out"])
+        if "error" in a or "error" in b:
+            fail("%s: %r %r" % (name, a.get("error"), b.get("error")))
+            continue
+        for i in range(6):
+            if not close(b["cell"][i], a["cell"][i], 1e-6) or not close(b["sigma"][i], a["sigma"][i], 1e-5, 1e-9):
+                fail("%s: cell %d %r(%r) -> %r(%r)" % (name, i, a["cell"][i], a["sigma"][i], b["cell"][i], b["sigma"][i]))
+        if op_set_of(a["ops"]) != op_set_of(b["ops"]):
+            fail("%s: group changed" % name)
+        if len(a["atoms"]) != len(b["atoms"]):
+            fail("%s: %d atoms -> %d" % (name, len(a["atoms"]), len(b["atoms"])))
+            continue
+        for p, q in zip(a["atoms"], b["atoms"]):
+            al = "%s %s" % (name, p["label"])
+            for key in ("label", "chem", "scatt", "mult", "u_type", "th_type"):
+                if p[key] != q[key]:
+                    fail("%s: %s %r -> %r" % (al, key, p[key], q[key]))
+            for k in range(3):
+                if not close(q["x"][k], p["x"][k], 0, 1e-6) or not close(q["xs"][k], p["xs"][k], 1e-5):
+                    fail("%s: x %r -> %r" % (al, p["x"], q["x"]))
+            for key, skey in (("biso", "bs"), ("occ", "os")):
+                if not close(q[key], p[key], 1e-6) or not close(q[skey], p[skey], 1e-5):
+                    fail("%s: %s %r(%r) -> %r(%r)" % (al, key, p[key], p[skey], q[key], q[skey]))
+            for key in ("moment", "charge"):
+                if not close(q[key], p[key], 1e-6):
+                    fail("%s: %s %r -> %r" % (al, key, p[key], q[key]))
+            for k in range(6):
+                # A beta is written with the decimals its deviation needs.
+                tol = max(p["us"][k], 1e-6)
+                if abs(q["u"][k] - p["u"][k]) > tol or not close(q["us"][k], p["us"][k], 0.3, 1e-7):
+                    fail("%s: beta %d %r(%r) -> %r(%r)" % (al, k, p["u"][k], p["us"][k], q["u"][k], q["us"][k]))
+    return len(files)
+
+
+def mode_job(dump, tmp):
+    rng = random.Random(7)
+    lines, want = ["TITLE ranges"], []
+    for k in range(40):
+        kind = rng.choice(["XRAY_2THE", "NEUT_2THE", "XRAY_SXTA", "NEUT_SXTA", "NEUT_TOF", "XRAY_ENER"])
+        if kind == "NEUT_TOF":
+            dtt1 = round(rng.uniform(2000, 20000), 2)
+            dtt2 = rng.choice([0.0, round(rng.uniform(-5, 5), 3)])
+            t1, t2 = round(rng.uniform(1000, 5000), 1), round(rng.uniform(8000, 60000), 1)
+            lines.append("PATT_%d %s %.2f %.3f %.1f %.1f" % (k + 1, kind, dtt1, dtt2, t1, t2))
+            want.append((kind, dtt1, dtt2, t1, t2))
+        elif kind == "XRAY_ENER":
+            c = round(rng.uniform(5, 13), 3)
+            e1, e2 = round(rng.uniform(5, 20), 2), round(rng.uniform(30, 100), 2)
+            lines.append("PATT_%d %s %.3f 0 %.2f %.2f" % (k + 1, kind, c, e1, e2))
+            want.append((kind, c, e1, e2))
+        else:
+            l1 = round(rng.uniform(0.5, 2.5), 4)
+            l2 = round(l1 * rng.uniform(1.0, 1.003), 4)
+            tt1, tt2 = round(rng.uniform(1, 20), 2), round(rng.uniform(100, 170), 2)
+            lines.append("PATT_%d %s %.4f %.4f 0.5 %.2f %.2f" % (k + 1, kind, l1, l2, tt1, tt2))
+            want.append((kind, l1, l2, tt1, tt2))
+    path = os.path.join(tmp, "job.zkf")
+    with open(path, "w") as f:
+        f.write("\n".join(lines + ["CELL 5 5 5 90 90 90", "SPGR P 1"]) + "\n")
+    res = by_file(run(dump, ("job", [path], [])))[path]
+    if len(res) != len(want):
+        fail("job: %d patterns != %d: %r" % (len(res), len(want), res[:3]))
+        return 0
+    for k, (line, w) in enumerate(zip(res, want)):
+        v = [float(x) for x in line.split()[2:]]
+        lam, tth, tof, ener, stl, q, d = (v[2 * i:2 * i + 2] for i in range(7))
+        kind = w[0]
+        if kind == "NEUT_TOF":
+            _, dtt1, dtt2, t1, t2 = w
+            expect_d = []
+            for t in (t1, t2):
+                dd = t / dtt1 if dtt2 == 0 else (-dtt1 + math.sqrt(dtt1 ** 2 + 4 * dtt2 * t)) / (2 * dtt2)
+                expect_d.append(dd)
+                if abs(dtt1 * dd + dtt2 * dd * dd - t) > 1e-6 * t:
+                    fail("job %d: oracle d does not give t" % k)
+            exp_stl = [0.5 / expect_d[1], 0.5 / expect_d[0]]
+        elif kind == "XRAY_ENER":
+            _, c, e1, e2 = w
+            expect_d = [c / e2, c / e1]
+            exp_stl = [0.5 / expect_d[1], 0.5 / expect_d[0]]
+        else:
+            _, l1, l2, tt1, tt2 = w
+            exp_stl = [math.sin(math.radians(tt1 / 2)) / l1, math.sin(math.radians(tt2 / 2)) / l2]
+            # d = lambda / (2 sin theta) at each end.
+            expect_d = [l2 / (2 * math.sin(math.radians(tt2 / 2))), l1 / (2 * math.sin(math.radians(tt1 / 2)))]
+            if not (close(lam[0], l1) and close(lam[1], l2) and close(tth[0], tt1) and close(tth[1], tt2)):
+                fail("job %d: lambda/2theta %r %r" % (k, lam, tth))
+        for i in range(2):
+            if not close(stl[i], exp_stl[i], 2e-6):
+                fail("job %d %s: stl %d %r != %r" % (k, kind, i, stl[i], exp_stl[i]))
+            if not close(q[i], 4 * math.pi * exp_stl[i], 2e-6):
+                fail("job %d %s: Q %d %r != %r" % (k, kind, i, q[i], 4 * math.pi * exp_stl[i]))
+            if not close(d[i], expect_d[i], 2e-6):
+                fail("job %d %s: d %d %r != %r" % (k, kind, i, d[i], expect_d[i]))
+    return len(want)
+
+
+def su_of(text):
+    """The su written in parentheses after a CIF number, in units of the value."""
+    t = text.strip()
+    if "(" not in t:
+        return 0.0
+    v, d = t.split("(", 1)
+    d = d.rstrip(")")
+    dec = len(v.split(".")[1]) if "." in v else 0
+    if "e" in v.lower():
+        return None
+    return int(d) * 10.0 ** (-dec)
+
+
+def first_block(doc):
+    blocks = [b for b in doc if b.name.lower() != "global"]
+    return blocks[0] if blocks else doc[0]
+
+
+def cif_expect(path):
+    """What the assembly must give for the first block, from gemmi, PyCifRW and cctbx."""
+    doc = gemmi.cif.read(path)
+    blk = first_block(doc)
+    def fv(*names):
+        for n in names:
+            v = blk.find_value(n)
+            if v is not None:
+                return v
+        return None
+    cell, sig = [], []
+    names = ["length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"]
+    for i, n in enumerate(names):
+        v = fv("_cell_" + n, "_cell." + n)
+        num = gemmi.cif.as_number(v) if v is not None else float("nan")
+        if math.isnan(num):
+            num, v = (1.0 if i < 3 else 90.0), None
+        cell.append(num)
+        sig.append(su_of(v) if v is not None else 0.0)
+    # PyCifRW reads the same values.
+    pc = CifFile.ReadCif(path)
+    pblk = pc[blk.name] if blk.name in pc.keys() else pc.first_block()
+    for i, n in enumerate(names):
+        for key in ("_cell_" + n, "_cell." + n):
+            if key in pblk:
+                pv = pblk[key]
+                try:
+                    pnum = float(pv.split("(")[0])
+                except ValueError:
+                    continue
+                if abs(pnum - cell[i]) > 1e-9 * max(1, abs(pnum)):
+                    fail("%s: PyCifRW %s %r != gemmi %r" % (path, key, pv, cell[i]))
+    # The group: from the operators when the file lists them.
+    ops = None
+    for tag in ("_space_group_symop_operation_xyz", "_space_group_symop.operation_xyz",
+                "_symmetry_equiv_pos_as_xyz"):
+        col = blk.find_values(tag)
+        if len(col) > 0:
+            ops = [gemmi.cif.as_string(x) for x in col]
+            break
+    if ops:
+        group = sgtbx.space_group()
+        for o in ops:
+            group.expand_smx(sgtbx.rt_mx(o.replace(" ", "")))
+    else:
+        hall = fv("_symmetry_space_group_name_Hall", "_space_group_name_Hall", "_space_group.name_Hall")
+        hm = fv("_symmetry_space_group_name_H-M", "_space_group_name_H-M_alt", "_space_group.name_H-M_alt")
+        if hm is not None and gemmi.cif.as_string(hm) not in ("?", ""):
+            group = sgtbx.space_group_info(symbol=gemmi.cif.as_string(hm)).group()
+        else:
+            group = sgtbx.space_group("Hall: " + gemmi.cif.as_string(hall))
+    st = gemmi.make_small_structure_from_block(blk)
+    uc = uctbx.unit_cell(cell)
+    # gemmi reads anisotropic U only: B components (B = 8 pi^2 U) from the loop.
+    aniso_b = {}
+    t = blk.find("_atom_site_aniso_", ["label", "B_11", "B_22", "B_33", "B_12", "B_13", "B_23"])
+    for row in t:
+        aniso_b[gemmi.cif.as_string(row[0])] = [gemmi.cif.as_number(row[k]) / (8 * math.pi ** 2) for k in range(1, 7)]
+    atoms = []
+    for site in st.sites:
+        x = [site.fract.x, site.fract.y, site.fract.z]
+        mult = sgtbx.site_symmetry(uc, group, x, min_distance_sym_equiv=0.01).multiplicity()
+        a = {"label": site.label, "x": x, "occ": site.occ * mult / group.order_z(), "mult": mult,
+             "uiso": site.u_iso, "aniso": None}
+        u = None
+        if site.aniso.nonzero():
+            an = site.aniso
+            u = (an.u11, an.u22, an.u33, an.u12, an.u13, an.u23)
+        elif site.label in aniso_b:
+            u = tuple(aniso_b[site.label])
+        if u is not None:
+            a["aniso"] = list(adptbx.u_star_as_beta(adptbx.u_cif_as_u_star(uc, u)))
+        atoms.append(a)
+    return cell, sig, group, atoms
+
+
+def cif_check(path, d):
+    label = os.path.basename(path)
+    blk = first_block(gemmi.cif.read(path))
+    if len(blk.find_values("_atom_site_fract_x")) == 0:
+        # A block without atoms (a file of reflections): the reader says so.
+        if d.get("error") != "error  Error reading atoms":
+            fail("%s: no atom sites, yet %r" % (label, d.get("error", "no error")))
+        return
+    if "error" in d:
+        fail("%s: %s" % (label, d["error"]))
+        return
+    cell, sig, group, atoms = cif_expect(path)
+    for i in range(6):
+        if not close(d["cell"][i], cell[i], 1e-6):
+            fail("%s: cell %d %r != %r" % (label, i, d["cell"][i], cell[i]))
+        if sig[i] is not None and not close(d["sigma"][i], sig[i], 1e-5, 1e-12):
+            fail("%s: su %d %r != %r" % (label, i, d["sigma"][i], sig[i]))
+    if d["mult"] != group.order_z():
+        fail("%s: group multiplicity %d != %d" % (label, d["mult"], group.order_z()))
+    elif op_set_of(d["ops"]) != cctbx_op_set(group):
+        fail("%s: operators differ from cctbx's" % label)
+    if len(d["atoms"]) != len(atoms):
+        fail("%s: %d atoms != gemmi %d" % (label, len(d["atoms"]), len(atoms)))
+        return
+    for got, want in zip(d["atoms"], atoms):
+        al = "%s %s" % (label, want["label"])
+        if got["label"] != want["label"][:10]:
+            fail("%s: label %r" % (al, got["label"]))
+        if any(not close(got["x"][k], want["x"][k], 1e-6, 1e-7) for k in range(3)):
+            fail("%s: x %r != %r" % (al, got["x"], want["x"]))
+        if got["mult"] != want["mult"]:
+            fail("%s: multiplicity %d != site_symmetry %d" % (al, got["mult"], want["mult"]))
+        if not close(got["occ"], want["occ"], 1e-5, 1e-7):
+            fail("%s: occupancy %r != %r" % (al, got["occ"], want["occ"]))
+        if want["aniso"] is None:
+            if not close(got["biso"], 78.95683 * want["uiso"], 1e-5, 1e-6):
+                fail("%s: biso %r != 8 pi^2 %r" % (al, got["biso"], want["uiso"]))
+        else:
+            if got["u_type"] != "beta" or got["th_type"] != "aniso":
+                fail("%s: %s %s" % (al, got["u_type"], got["th_type"]))
+            for k in range(6):
+                if not close(got["u"][k], want["aniso"][k], 1e-5, 1e-9):
+                    fail("%s: beta %d %r != %r" % (al, k, got["u"][k], want["aniso"][k]))
+
+
+def cif_read_all(dump, paths):
+    res = by_file(run(dump, ("cif", paths, ["1"])))
+    for p in paths:
+        if p not in res:
+            fail("%s: no answer" % p)
+            continue
+        try:
+            cif_check(p, parse_read(res[p]))
+        except Exception as e:  # an oracle that cannot read the file fails the file
+            fail("%s: %s: %s" % (p, type(e).__name__, e))
+    return len(paths)
+
+
+def write_gemmi(path, sym_info, cell, atoms, modern, rng):
+    doc = gemmi.cif.Document()
+    b = doc.add_new_block("gen")
+    for n, v in zip(["length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"], cell):
+        b.set_pair("_cell_" + n, "%.4f(3)" % v if n.startswith("length") else "%.3f" % v)
+    ops = [op.as_xyz() for op in sym_info.group().all_ops()]
+    hm = sym_info.type().universal_hermann_mauguin_symbol()
+    if modern:
+        b.set_pair("_space_group_name_Hall", gemmi.cif.quote(sym_info.type().hall_symbol()))
+        loop = b.init_loop("_space_group_symop_", ["id", "operation_xyz"])
+        for k, o in enumerate(ops):
+            loop.add_row([str(k + 1), gemmi.cif.quote(o) if rng.random() < 0.5 else o.replace(" ", "")])
+    else:
+        b.set_pair("_symmetry_space_group_name_H-M", gemmi.cif.quote(hm))
+        loop = b.init_loop("_symmetry_equiv_pos_as_", ["xyz"])
+        for o in ops:
+            loop.add_row([gemmi.cif.quote(o)])
+    loop = b.init_loop("_atom_site_", ["label", "type_symbol", "fract_x", "fract_y", "fract_z",
+                                       "U_iso_or_equiv" if modern else "B_iso_or_equiv", "occupancy"])
+    for a in atoms:
+        u = a["u"]
+        loop.add_row([a["label"], a["el"]] + ["%.5f(2)" % v for v in a["x"]] +
+                     ["%.5f" % (u if modern else u * 78.95683), "%.3f" % a["occ"]])
+    an = [a for a in atoms if a.get("uani")]
+    if an:
+        loop = b.init_loop("_atom_site_aniso_", ["label"] + [("U_" if modern else "B_") + k
+                                                               for k in ("11", "22", "33", "12", "13", "23")])
+        for a in an:
+            f = 1.0 if modern else 78.95683
+            loop.add_row([a["label"]] + ["%.6f" % (v * f) for v in a["uani"]])
+    doc.write_file(path)
+
+
+def gen_structures(rng):
+    """Structures of every family: (space_group_info, cell, atoms)."""
+    numbers = [1, 2, 4, 14, 15, 19, 33, 62, 63, 70, 88, 122, 136, 141, 148, 155, 161, 166, 167, 176, 186,
+               194, 198, 205, 216, 221, 225, 227, 229, 230]
+    out = []
+    for number in numbers:
+        info = sgtbx.space_group_info(number=number)
+        sg = info.group()
+        start = uctbx.unit_cell([rng.uniform(4, 12) for _ in range(3)] + [rng.uniform(85, 95) for _ in range(3)])
+        avg = sg.average_unit_cell(start).parameters()
+        cell = tuple(round(v, 4) for v in avg[:3]) + tuple(round(v, 3) for v in avg[3:])
+        uc = uctbx.unit_cell(cell)
+        table = info.wyckoff_table()
+        atoms = []
+        picks = list(range(table.size()))
+        rng.shuffle(picks)
+        sites = [table.position(k).special_op() * [rng.uniform(0.05, 0.95) for _ in range(3)] for k in picks[:3]]
+        sites.append([rng.uniform(0.05, 0.95) for _ in range(3)])
+        for i, x in enumerate(sites):
+            x = [round(v % 1.0, 5) for v in x]
+            site_sym = sgtbx.site_symmetry(uc, sg, x, min_distance_sym_equiv=0.01)
+            x = [round(v % 1.0, 5) for v in site_sym.exact_site()]
+            el = rng.choice(["Fe", "O", "Na", "Cl", "C", "Si"])
+            a = {"label": "%s%d" % (el, i + 1), "el": el, "x": x, "u": round(rng.uniform(0.005, 0.03), 4),
+                 "occ": round(rng.uniform(0.5, 1.0), 3)}
+            if i % 2 == 0:
+                ustar = site_sym.average_u_star(adptbx.u_cif_as_u_star(uc, tuple(
+                    [rng.uniform(0.01, 0.03) for _ in range(3)] + [rng.uniform(-0.003, 0.003) for _ in range(3)])))
+                a["uani"] = [round(v, 6) for v in adptbx.u_star_as_u_cif(uc, ustar)]
+            atoms.append(a)
+        out.append((info, cell, atoms))
+    return out
+
+
+def mode_cifgen(dump, tmp):
+    rng = random.Random(59)
+    paths = []
+    from pymatgen.core import Lattice, Structure
+    from pymatgen.io.cif import CifWriter
+    import ase
+    import ase.io
+    for k, (info, cell, atoms) in enumerate(gen_structures(rng)):
+        n = info.type().number()
+        for modern in (False, True):
+            p = os.path.join(tmp, "gemmi_%03d_%d.cif" % (n, modern))
+            write_gemmi(p, info, cell, atoms, modern, rng)
+            paths.append(p)
+        cs = crystal.symmetry(unit_cell=cell, space_group_info=info)
+        sc = flex.xray_scatterer()
+        for a in atoms:
+            if a.get("uani"):
+                s = xray.scatterer(label=a["label"], site=tuple(a["x"]),
+                                   u=adptbx.u_cif_as_u_star(cs.unit_cell(), tuple(a["uani"])), occupancy=a["occ"])
+            else:
+                s = xray.scatterer(label=a["label"], site=tuple(a["x"]), u=a["u"], occupancy=a["occ"])
+            s.scattering_type = a["el"]
+            sc.append(s)
+        xs = xray.structure(crystal_symmetry=cs, scatterers=sc)
+        p = os.path.join(tmp, "cctbx_%03d.cif" % n)
+        with open(p, "w") as f:
+            xs.as_cif_simple(out=f)
+        paths.append(p)
+        if k % 3 == 0:
+            lat = Lattice.from_parameters(*cell)
+            st = Structure(lat, [a["el"] for a in atoms], [a["x"] for a in atoms])
+            p = os.path.join(tmp, "pymatgen_%03d.cif" % n)
+            CifWriter(st).write_file(p)
+            paths.append(p)
+            at = ase.Atoms([a["el"] for a in atoms], scaled_positions=[a["x"] for a in atoms], cell=list(cell), pbc=True)
+            p = os.path.join(tmp, "ase_%03d.cif" % n)
+            ase.io.write(p, at, format="cif")
+            paths.append(p)
+    return cif_read_all(dump, paths)
+
+
+def mode_cifreal(dump, tmp):
+    here = os.path.dirname(os.path.abspath(__file__))
+    shared = os.path.normpath(os.path.join(here, "..", "..", "..", "..", "shared", "data", "realfiles"))
+    if not os.path.isdir(shared):
+        fail("no %s beside the project" % shared)
+        return 0
+    paths = sorted(glob.glob(os.path.join(shared, "*.cif")))
+    paths += ["/usr/lib/python3/dist-packages/iotbx/regression/data/cu3182sup1.cif",
+              "/usr/lib/python3/dist-packages/smtbx/regression/test_data/thpp.cif"]
+    paths += sorted(glob.glob("/usr/lib/python3/dist-packages/pyobjcryst/tests/testdata/*.cif"))
+    for p in paths:
+        if not os.path.exists(p):
+            fail("missing %s (its package is not installed)" % p)
+    return cif_read_all(dump, [p for p in paths if os.path.exists(p)])
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    dump, mode = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as tmp:
+        n = {"zkf": mode_zkf, "roundtrip": mode_roundtrip, "job": mode_job, "cifgen": mode_cifgen,
+             "cifreal": mode_cifreal}[mode](dump, tmp)
+    print("%s: %d cases, %d failures" % (mode, n, len(FAILS)))
+    return 1 if FAILS or n == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,358 @@
+// The assembly of a keyword structure file (phases, cell, group, atoms), the
+// molecule blocks and the two whole-file entry points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "structure_files_test_support.h"
+
+using sf_test::lines_of;
+using sf_test::message;
+using sf_test::temp_file;
+
+namespace {
+
+struct phase_result {
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  bool failed = false;
+  std::string error;
+};
+
+phase_result read_phase(const std::string& file, std::optional<int> phase = std::nullopt, job_info* job = nullptr) {
+  phase_result r;
+  const auto lines = lines_of(file);
+  init_err_form();
+  readn_set_xtal_zkf(lines, sf_test::count(lines), r.cell, r.spg, r.atoms, phase, job);
+  r.failed = err_form;
+  r.error = message();
+  return r;
+}
+
+const char* const two_phases =
+    "TITLE two salts\n"
+    "CELL 9 9 9 90 90 90\n"
+    "SPGR P 1\n"
+    "ATOM X0 X 0 0 0\n"
+    "PHASE_1 NaCl\n"
+    "CELL 5.64 5.64 5.64 90 90 90\n"
+    "SPGR F m -3 m\n"
+    "ATOM Na1 Na+ 0 0 0\n"
+    "ATOM Cl1 Cl- 0.5 0.5 0.5\n"
+    "PHASE_2 Corundum\n"
+    "CELL 4.759 4.759 12.99 90 90 120\n"
+    "SPGR R -3 c\n"
+    "ATOM Al1 Al 0 0 0.3523\n"
+    "ATOM O1 O 0.3064 0 0.25\n"
+    "ATOM O2 O 0.1 0.2 0.3\n";
+
+}  // namespace
+
+TEST(ZkfAssembly, PhasesChooseTheirBlocks) {
+  phase_result p1 = read_phase(two_phases, 1);
+  ASSERT_FALSE(p1.failed) << p1.error;
+  EXPECT_FLOAT_EQ(p1.cell.cell_lengths[0], 5.64f);  // the lines before PHASE_1 are no phase
+  EXPECT_EQ(p1.spg.multiplicity, 192);
+  EXPECT_EQ(p1.atoms.natoms, 2);
+  EXPECT_EQ(p1.atoms.atom.size(), 6u);  // room for every atom line of the file
+  EXPECT_EQ(p1.atoms(1).label, "Na1");
+  EXPECT_EQ(p1.atoms(1).mult, 4);  // special positions get their own multiplicity
+  EXPECT_EQ(p1.atoms(2).mult, 4);
+  EXPECT_FLOAT_EQ(p1.atoms(2).charge, -1.0f);
+  EXPECT_FLOAT_EQ(p1.atoms(1).occ, 0.0f);  // occupancies as read
+
+  phase_result p2 = read_phase(two_phases, 2);
+  ASSERT_FALSE(p2.failed) << p2.error;
+  EXPECT_FLOAT_EQ(p2.cell.cell_angles[2], 120.0f);
+  EXPECT_EQ(p2.spg.multiplicity, 36);
+  ASSERT_EQ(p2.atoms.natoms, 3);
+  EXPECT_EQ(p2.atoms(1).mult, 12);
+  EXPECT_EQ(p2.atoms(2).mult, 18);
+  EXPECT_EQ(p2.atoms(3).mult, 36);
+
+  // Beyond the phases: the last line alone, which holds no cell.
+  phase_result p3 = read_phase(two_phases, 3);
+  EXPECT_TRUE(p3.failed);
+  EXPECT_EQ(p3.error, " Bad Cell Parameters...");
+  EXPECT_EQ(p3.atoms.natoms, 6);  // allocated, reset records
+}
+
+TEST(ZkfAssembly, FileWithoutPhaseLines) {
+  const std::string file = "CELL 4 4 4 90 90 90\nSPGR P m -3 m\nATOM Cs1 Cs 0 0 0\n ATOM Cl1 Cl 0.5 0.5 0.5\n";
+  phase_result p = read_phase(file);
+  ASSERT_FALSE(p.failed) << p.error;
+  EXPECT_EQ(p.atoms.natoms, 1);  // the indented ATOM line is counted, not read
+  EXPECT_EQ(p.atoms.atom.size(), 2u);
+  phase_result p2 = read_phase(file, 2);
+  EXPECT_EQ(p2.error, " Bad Cell Parameters...");
+  phase_result no_atoms = read_phase("CELL 4 4 4 90 90 90\nSPGR P 1\n");
+  EXPECT_FALSE(no_atoms.failed);
+  EXPECT_EQ(no_atoms.atoms.natoms, 0);
+  EXPECT_TRUE(no_atoms.atoms.atom.empty());
+  phase_result no_group = read_phase("CELL 4 4 4 90 90 90\nATOM C1 C 0 0 0\n");
+  EXPECT_EQ(no_group.error, " Problems reading the Space Group symbol/number");
+  EXPECT_FLOAT_EQ(no_group.cell.cell_lengths[0], 4.0f);
+  EXPECT_EQ(no_group.atoms.natoms, 1);
+}
+
+TEST(ZkfAssembly, PhaseNumbersOutsideTheTable) {
+  std::string file;
+  for (int k = 1; k <= 25; ++k)
+    file += "PHASE_" + std::to_string(k) + "\nCELL " + std::to_string(k) + " 5 5 90 90 90\nSPGR P 1\n";
+  for (int j : {0, -3, 21, 99}) {
+    SCOPED_TRACE(j);
+    phase_result p = read_phase(file, j);
+    EXPECT_TRUE(p.failed);
+    EXPECT_EQ(p.error, " The phase number " + std::to_string(j) + " is outside the range 1 to 20");
+  }
+  // More phase lines than the table holds: phase 20 still reads its block.
+  phase_result p20 = read_phase(file, 20);
+  ASSERT_FALSE(p20.failed) << p20.error;
+  EXPECT_FLOAT_EQ(p20.cell.cell_lengths[0], 20.0f);
+}
+
+TEST(ZkfAssembly, AnisotropicValuesBecomeBetasWithTheirDeviations) {
+  const std::string file =
+      "CELL 5 6 7 90 90 90\nSPGR P 1\n"
+      "ATOM C1 C 0.1 0.2 0.3\nU_IJ 0.01(1) 0.02(2) 0.03(3) 0.001(1) 0.002(2) 0.003(3)\n"
+      "ATOM C2 C 0.1 0.2 0.3\nB_IJ 0.8(1) 0.8(1) 0.8(1) 0 0 0\n"
+      "ATOM C3 C 0.1 0.2 0.3\nBETA 0.001(1) 0.002 0.003 0 0 0\n";
+  phase_result p = read_phase(file);
+  ASSERT_FALSE(p.failed) << p.error;
+  ASSERT_EQ(p.atoms.natoms, 3);
+  constexpr double two_pi2 = 2.0 * M_PI * M_PI;
+  const double ra[3] = {1.0 / 5, 1.0 / 6, 1.0 / 7};
+  const atom_type& c1 = p.atoms(1);
+  EXPECT_EQ(c1.u_type, "beta");
+  EXPECT_EQ(c1.th_type, "aniso");
+  EXPECT_NEAR(c1.u[0], two_pi2 * 0.01 * ra[0] * ra[0], 1e-7);
+  EXPECT_NEAR(c1.u[3], two_pi2 * 0.001 * ra[0] * ra[1], 1e-7);
+  EXPECT_NEAR(c1.u[5], two_pi2 * 0.003 * ra[1] * ra[2], 1e-7);
+  EXPECT_NEAR(c1.u_sigma[0], two_pi2 * 0.01 * ra[0] * ra[0], 1e-7);
+  EXPECT_NEAR(c1.u_sigma[2], two_pi2 * 0.03 * ra[2] * ra[2], 1e-7);
+  const atom_type& c2 = p.atoms(2);
+  EXPECT_EQ(c2.u_type, "beta");
+  EXPECT_NEAR(c2.u[1], 0.25 * 0.8 * ra[1] * ra[1], 1e-7);
+  EXPECT_NEAR(c2.u_sigma[1], 0.25 * 0.1 * ra[1] * ra[1], 1e-8);
+  const atom_type& c3 = p.atoms(3);
+  EXPECT_EQ(c3.u_type, "beta");
+  EXPECT_FLOAT_EQ(c3.u[0], 0.001f);
+  EXPECT_FLOAT_EQ(c3.u_sigma[0], 0.001f);
+}
+
+TEST(ZkfAssembly, AFailingAtomEndsThePhase) {
+  const std::string file =
+      "CELL 5 5 5 90 90 90\nSPGR P 1\nATOM C1 C 0 0 0\nU_IJ 1 2 3\nATOM C2 C 0.1 0.1 0.1\nATOM C3 C 0.2 0.2 0.2\n";
+  phase_result p = read_phase(file);
+  EXPECT_TRUE(p.failed);
+  EXPECT_EQ(p.error, "  Error reading the anisotropic thermal parameters of atom:C1");
+  EXPECT_EQ(p.atoms.natoms, 0);
+}
+
+TEST(ZkfAssembly, BadPatternLineEndsTheAssembly) {
+  job_info job;
+  phase_result p =
+      read_phase("TITLE x\nPATT_1 XRAY_2THETA 1.54\nCELL 5 5 5 90 90 90\nSPGR P 1\nATOM C1 C 0 0 0\n", 1, &job);
+  EXPECT_TRUE(p.failed);
+  EXPECT_EQ(p.error, " Error reading the pattern of line 2: PATT_1 XRAY_2THETA 1.54");
+  EXPECT_EQ(p.atoms.natoms, 1);  // allocated, not read
+  // Read with the job block, a good file gives both.
+  phase_result q = read_phase(std::string(two_phases), 1, &job);
+  ASSERT_FALSE(q.failed) << q.error;
+  EXPECT_EQ(job.n_phas, 2);  // the range ends on the phase line of phase 2
+  EXPECT_EQ(job.Phas_nam[0].trimmed(), " NaCl");
+  EXPECT_EQ(job.Phas_nam[1].trimmed(), " Corundum");
+  EXPECT_EQ(job.title, " General Job: Talvanor");  // the title before PHASE_1 is not seen
+}
+
+// ---- Molecules ----
+
+namespace {
+
+const char* const water_block =
+    "MOLE 3 water C\n"
+    "O1 O 0 0 0\n"
+    "H1 H 0.96 0 0\n"
+    "H2 H -0.24 0.93 0\n";
+
+struct molcr_result {
+  molecular_crystal mc;
+  bool failed = false;
+  std::string error;
+};
+
+molcr_result read_molcr(const std::string& file) {
+  temp_file f(file);
+  molcr_result r;
+  readn_set_xtal_structure_molcr(f.path, r.mc);
+  r.failed = err_form;
+  r.error = message();
+  return r;
+}
+
+const std::string crystal_head = "CELL 6 7 8 90 90 90\nSPGR P 21 21 21\nATOM Na1 Na 0.1 0.2 0.3\n";
+
+}  // namespace
+
+TEST(ZkfMolecules, FrameLinePlacesTheMolecule) {
+  molcr_result r = read_molcr(crystal_head + water_block + "XYZ_FRAME 0.2 0 0, 0 0.2 0, 0.1 0.1 0.1\n");
+  ASSERT_FALSE(r.failed) << r.error;
+  EXPECT_EQ(r.mc.atm_count, 1);
+  ASSERT_EQ(r.mc.Atm.size(), 1u);
+  EXPECT_EQ(r.mc.Atm[0].label, "Na1");
+  EXPECT_EQ(r.mc.spg.multiplicity, 4);
+  ASSERT_EQ(r.mc.mol_count, 1);
+  const molecule& m = r.mc.Mol[0];
+  EXPECT_EQ(m.N_Atoms, 3);
+  EXPECT_TRUE(m.In_Crystal);
+  EXPECT_TRUE(m.Euler_Set);
+  EXPECT_EQ(m.Centre, (vec3f{{0.1f, 0.1f, 0.1f}}));
+  // The matrix is that of the angles found.
+  mat3f expect{};
+  set_euler_matrix(m.Angles_Type, m.Orient[0], m.Orient[1], m.Orient[2], expect);
+  EXPECT_EQ(m.Euler_Mat, expect);
+}
+
+TEST(ZkfMolecules, FrameLinesThatDoNotCount) {
+  struct row {
+    std::string tail;
+    bool framed;
+  };
+  const row rows[] = {
+      {std::string(water_block) + "XYZ_FRAME 0.2 0 0 0 0.2 0 0.1 0.1\n", false},  // eight numbers
+      {"XYZ_FRAME 0.2 0 0 0 0.2 0 0.1 0.1 0.1\n" + std::string(water_block), false},  // before its block
+      {std::string(water_block) + "XYZ_FRAME 0.2 0 0 0 0.2 0 0.1 0.1 0.1\nXYZ_FRAME 0.3 0 0 0 0.3 0 0.2 0.2 0.2\n",
+       true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.tail);
+    molcr_result m = read_molcr(crystal_head + r.tail);
+    ASSERT_FALSE(m.failed) << m.error;
+    ASSERT_EQ(m.mc.mol_count, 1);
+    EXPECT_EQ(m.mc.Mol[0].Euler_Set, r.framed);
+    if (r.framed) EXPECT_EQ(m.mc.Mol[0].Centre, (vec3f{{0.1f, 0.1f, 0.1f}}));  // only the first frame
+  }
+}
+
+TEST(ZkfMolecules, CountsAndFailures) {
+  // Two blocks, each with its frame; a title naming molecules is no block.
+  molcr_result two = read_molcr("TITLE molecular salt\n" + crystal_head + water_block +
+                                "XYZ_FRAME 0.2 0 0 0 0.2 0 0.1 0.1 0.1\n" +
+                                "MOLEX 1 ion C\n 0 0 0 0 0 0 x NON\n 0 0 0 0 0 0\nK1 K 0 0 0\n" +
+                                "XYZ_FRAME 0.2 0 0 0 0.2 0 0.3 0.3 0.3\n");
+  ASSERT_FALSE(two.failed) << two.error;
+  ASSERT_EQ(two.mc.mol_count, 2);
+  ASSERT_EQ(two.mc.Mol.size(), 2u);
+  EXPECT_EQ(two.mc.Mol[1].Molecule_Name.trimmed(), "ion");
+  EXPECT_EQ(two.mc.Mol[1].Centre, (vec3f{{0.3f, 0.3f, 0.3f}}));
+
+  molcr_result none = read_molcr(crystal_head);
+  EXPECT_FALSE(none.failed);
+  EXPECT_EQ(none.mc.mol_count, 0);
+  EXPECT_EQ(none.mc.atm_count, 1);
+
+  // A block that does not read: its message, the molecules before it.
+  molcr_result bad = read_molcr(crystal_head + water_block + "MOLE 0 x C\n");
+  EXPECT_TRUE(bad.failed);
+  EXPECT_EQ(bad.error, "Error reading the number of atoms in a molecule: MOLE 0 x C");
+  EXPECT_EQ(bad.mc.mol_count, 1);
+  EXPECT_EQ(bad.mc.atm_count, 0);
+
+  // A crystal pass that failed is not replaced by the molecules' success.
+  molcr_result no_cell = read_molcr("SPGR P 1\nATOM Na1 Na 0 0 0\n" + std::string(water_block));
+  EXPECT_TRUE(no_cell.failed);
+  EXPECT_EQ(no_cell.error, " Bad Cell Parameters...");
+  EXPECT_EQ(no_cell.mc.mol_count, 0);
+  EXPECT_EQ(no_cell.mc.atm_count, 0);
+
+  // A cell whose c is 0 leaves the molecules' flags as read.
+  molcr_result flat = read_molcr("CELL 6 7 0 90 90 90\nSPGR P 1\n" + std::string(water_block));
+  ASSERT_EQ(flat.mc.mol_count, 1);
+  EXPECT_FALSE(flat.mc.Mol[0].In_Crystal);
+}
+
+// ---- The entry points ----
+
+TEST(ZkfFront, MissingAndEmptyFiles) {
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  allocate_atom_list(3, atoms);
+  file_list fl;
+  fl.nlines = 4;
+  fl.line.resize(4);
+  readn_set_xtal_structure_split("/nonexistent/dir/none.zkf", cell, spg, atoms, std::nullopt, std::nullopt,
+                                 nullptr, &fl);
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(message(), "The file /nonexistent/dir/none.zkf contains nothing");
+  EXPECT_EQ(atoms.natoms, 0);
+  EXPECT_EQ(fl.nlines, 0);
+  EXPECT_TRUE(fl.line.empty());
+  temp_file empty("");
+  readn_set_xtal_structure_split(empty.path + "   ", cell, spg, atoms);
+  EXPECT_EQ(message(), "The file " + empty.path + " contains nothing");
+  // A long name: the message is cut at 150 characters.
+  const std::string name = "/nonexistent/" + std::string(147, 'x');
+  ASSERT_EQ(name.size(), 160u);
+  readn_set_xtal_structure_split(name, cell, spg, atoms);
+  EXPECT_EQ(err_form_mess.view(), "The file " + name.substr(0, 141));
+  molecular_crystal mc;
+  mc.atm_count = 2;
+  mc.Atm.resize(2);
+  readn_set_xtal_structure_molcr("/nonexistent/none.zkf", mc);
+  EXPECT_EQ(message(), "The file /nonexistent/none.zkf contains nothing");
+  EXPECT_EQ(mc.atm_count, 0);
+  EXPECT_TRUE(mc.Atm.empty());
+}
+
+TEST(ZkfFront, ModeWordsAndFileLines) {
+  const std::string long_tail(200 - 20, 'q');
+  temp_file f("CELL 4 4 4 90 90 90\r\nSPGR P 1\r\nATOM C1 C 0.1 0.2 0.3 " + long_tail + "\r\n");
+  struct row {
+    std::optional<std::string_view> mode;
+    const char* branch;  // "zkf", "cif", "shx"
+  };
+  const row rows[] = {
+      {std::nullopt, "zkf"}, {"ZKF", "zkf"}, {"", "zkf"}, {"SHELX", "zkf"}, {"cif", "cif"},
+      {"CIF", "cif"},        {"CiFile", "cif"}, {"shx", "shx"}, {"ShXl", "shx"}, {"ci", "zkf"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.mode ? std::string(*r.mode) : "none");
+    crystal_cell cell;
+    space_group spg;
+    atom_list atoms;
+    file_list fl;
+    readn_set_xtal_structure_split(f.path, cell, spg, atoms, r.mode, std::nullopt, nullptr, &fl);
+    // The lines come back whatever the branch made of them, cut to 132.
+    ASSERT_EQ(fl.nlines, 3);
+    EXPECT_EQ(fl(1).trimmed(), "CELL 4 4 4 90 90 90");
+    EXPECT_EQ(fl(3).view(), ("ATOM C1 C 0.1 0.2 0.3 " + long_tail).substr(0, 132));
+    if (std::string_view(r.branch) == "zkf") {
+      EXPECT_FALSE(err_form) << message();
+      ASSERT_EQ(atoms.natoms, 1);
+      EXPECT_FLOAT_EQ(atoms(1).x[2], 0.3f);
+    } else {
+      EXPECT_TRUE(err_form);
+      // The CIF parser refuses a keyword file at its first line.
+      EXPECT_EQ(message(), std::string_view(r.branch) == "cif"
+                               ? " A value where an item name is due at line 1: CELL"
+                               : " SHELX files cannot be read by this version of the library");
+    }
+  }
+}
+
+TEST(ZkfFront, JobBlockThroughTheFront) {
+  temp_file f("TITLE Silicon\nPATT_1 NEUT_2THE 1.54 0 0 10 150\nCELL 5.43 5.43 5.43 90 90 90\nSPGR F m -3 m\n"
+              "ATOM Si1 Si 0.25 0.25 0.25 0.4 1\n");
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  job_info job;
+  readn_set_xtal_structure_split(f.path, cell, spg, atoms, "zkf", 1, &job);
+  ASSERT_FALSE(err_form) << message();
+  EXPECT_EQ(job.title.trimmed(), "SILICON");
+  EXPECT_EQ(job.Phas_nam[0].trimmed(), "SILICON");
+  EXPECT_EQ(job.Patt_typ[0].trimmed(), "NEUT_2THE");
+  EXPECT_EQ(atoms(1).mult, 8);
+}

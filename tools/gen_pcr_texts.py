@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Writes job/tests/data/pcr_texts.txt: the fixed texts of the control file.
+
+Every double-quoted text of the named sections of the description (the
+Markdown given with --doc; sections by their headings "# Part <id>:"), in
+document order, one per line as "<section>\\t<text>" with backslashes and tabs
+escaped. A text followed by a length in parentheses, as in "abc" (3), must
+have exactly that length, trailing blanks included; a section without texts,
+or fewer texts than --min, stops the generator.
+
+    python3 tools/gen_pcr_texts.py --doc DESCRIPTION.md --sections 15.103 15.110 \\
+        --out job/tests/data/pcr_texts.txt
+"""
+import argparse
+import re
+import sys
+
+
+def fail(msg):
+    sys.exit("gen_pcr_texts: " + msg)
+
+
+def section(doc, sid):
+    m = re.search(r"^# Part " + re.escape(sid) + r":.*?$(.*?)(?=^# )", doc, re.S | re.M)
+    if not m:
+        fail("no section " + sid)
+    return m.group(1)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--doc", required=True)
+    ap.add_argument("--sections", nargs="+", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--min", type=int, default=20)
+    a = ap.parse_args()
+    doc = open(a.doc, encoding="utf-8").read()
+    rows = []
+    for sid in a.sections:
+        body = section(doc, sid)
+        texts = 0
+        for m in re.finditer(r'"([^"\n]*)"(\s*\((\d+)\))?', body):
+            t = m.group(1)
+            if m.group(3) is not None and len(t) != int(m.group(3)):
+                fail('section %s: "%s" has %d characters, not %s' % (sid, t, len(t), m.group(3)))
+            rows.append((sid, t))
+            texts += 1
+        if texts < a.min:
+            fail("section %s: %d texts" % (sid, texts))
+    with open(a.out, "w", encoding="utf-8") as f:
+        f.write("# The fixed texts of the control file, by section (tools/gen_pcr_texts.py).\n")
+        for sid, t in rows:
+            f.write(sid + "\t" + t.replace("\\", "\\\\").replace("\t", "\\t") + "\n")
+    print("gen_pcr_texts: %d texts" % len(rows))
+
+
+if __name__ == "__main__":
+    main()
