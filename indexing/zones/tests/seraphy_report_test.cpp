@@ -113,6 +113,8 @@ TEST(seraphy_report, a_tetragonal_list_is_settled_by_the_symmetry_tests) {
   EXPECT_NEAR(100.0f / std::sqrt(sc[12]), 9.1204f, 0.015f);
   EXPECT_GT(sc[3 * 12], 0.9f * static_cast<float>(st.lines.n_lines));
   EXPECT_TRUE(has_screen_line(*r.f, " TETRAGONAL INDEXING"));
+  EXPECT_TRUE(contains(st.sum, strip(ffmt("(' THE DIRECT CONSTANTS ARE  A=',F10.4,'  C=',F10.4)", 100.0f / std::sqrt(sc[0]),
+                                          100.0f / std::sqrt(sc[12])))));
 }
 
 TEST(seraphy_report, a_first_pass_without_report_runs_the_problem_again) {

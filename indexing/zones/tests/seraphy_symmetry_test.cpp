@@ -210,3 +210,54 @@ TEST(seraphy_report, score_and_type_letter) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string no_nl(std::string s) {
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+TEST(seraphy_symtst, each_rhombohedral_rule_gives_its_constants) {
+  struct row {
+    float A, B, C, E, QX, QZ;
+  };
+  const row rows[] = {
+      {150, 100, 300, 200, 600.0f / 18, 150 - 600.0f / 18},  // E = 2B, C = 3B
+      {300, 100, 170, 200, 600.0f / 18, 170 - 600.0f / 18},  // E = 2B, A = 3B
+      {100, 150, 250, 100, 50, 50},                          // A + B = C, E = 2|B - A|
+      {100, 120, 280, 160, 40, 60},                          // B + C = 4A, E = |B - C|
+      {60, 130, 150, 100, 130.0f / 6 + (60 - 250.0f / 15) / 2, 250.0f / 15},  // 2C = 3E, 2B + E = 6A
+      {150, 130, 60, 100, 130.0f / 6 + (60 - 250.0f / 15) / 2, 250.0f / 15},  // 2A = 3E, 2B + E = 6C
+  };
+  auto f = problem_of("hR_2_exact");
+  seraphy_state& st = *f->st;
+  st.parms.q_equal = 0.5f;
+  for (const row& r : rows) {
+    load(st, {r.A, r.B, r.C, 0.0f, r.E, 0.0f});
+    st.out.clear();
+    symtst(st);
+    EXPECT_TRUE(contains(st.out, " IS PROBABLY RHOMBOHEDRAL")) << r.A << " " << st.out;
+    EXPECT_TRUE(contains(st.out, no_nl(ffmt("('X=',F9.1,'  Z=',F9.1)", r.QX, r.QZ)))) << r.A << " " << st.out;
+    EXPECT_TRUE(contains(st.out, no_nl(ffmt("('A=',F7.2)", 200.0f / std::sqrt(r.B))))) << r.A;
+  }
+}
+
+TEST(seraphy_refsym, a_hexagonal_start_converges_and_reports_its_zero) {
+  const double a = 4.7589, c = 12.991;
+  const float qx = static_cast<float>(4e4 / (3 * a * a)), qz = static_cast<float>(1e4 / (c * c));
+  auto f = problem_of("hP_1_exact");
+  seraphy_state& st = *f->st;
+  st.hisym.sym_slot = 1;
+  st.temres.ros(1, 11) = 0.0005f;  // the zero shift of the lattice, a start
+  cand(st, 1, 1) = 1.003f * qx, cand(st, 1, 2) = 0.997f * qz, cand(st, 1, 3) = 6.0f, cand(st, 1, 5) = 99.0f;
+  refsym(st);
+  EXPECT_NEAR(cand(st, 1, 1), qx, 2e-4f * qx);
+  EXPECT_NEAR(cand(st, 1, 2), qz, 2e-4f * qz);
+  EXPECT_EQ(cand(st, 1, 4), static_cast<float>(st.lines.n_lines));
+  EXPECT_NEAR(cand(st, 1, 5), 0.0f, 0.003f);  // degrees 2-theta
+  EXPECT_NEAR(cand(st, 1, 5), st.thetas.theta_zero * st.consts.deg2t_per_rad, 1e-6f);
+  EXPECT_NEAR(cand(st, 1, 6), 2.0e6f / std::sqrt(3.0f * qx * qx * qz), 0.5f);
+}
+
+}  // namespace
