@@ -76,6 +76,19 @@ TEST(seraphy_symtst, orthogonal_lattices_give_their_system) {
   EXPECT_TRUE(contains(f->st->out, ffmt("('  A=',F7.2)", 2 * a_h).substr(0, 11))) << f->st->out;
 }
 
+TEST(seraphy_symtst, the_unique_axis_in_any_place) {
+  // Tetragonal with the unique axis first (B and C the multiples) and last.
+  auto f = problem_of("tP_1_exact");
+  seraphy_state& st = *f->st;
+  for (const auto& v : {std::vector<float>{1142.347f, 473.887f, 473.887f}, std::vector<float>{473.887f, 1142.347f, 473.887f}}) {
+    load(st, {v[0], v[1], v[2]});
+    symtst(st);
+    EXPECT_EQ(cand(st, 1, 3), 4.0f);
+    EXPECT_NEAR(cand(st, 1, 1), 473.887f, 0.1f);
+    EXPECT_NEAR(cand(st, 1, 2), 1142.347f, 0.3f);
+  }
+}
+
 TEST(seraphy_symtst, a_ratio_above_three_is_a_freak_without_candidate) {
   auto f = problem_of("oP_1_exact");
   seraphy_state& st = *f->st;
@@ -116,6 +129,7 @@ TEST(seraphy_symtst, a_cubic_lattice_on_a_skewed_cell_is_found_by_the_general_te
   symtst(st);
   EXPECT_EQ(cand(st, 1, 3), 3.0f);
   EXPECT_NEAR(cand(st, 1, 1), X, 0.05f);
+  EXPECT_EQ(cand(st, 1, 4), static_cast<float>(st.lines.n_lines));  // refined at once
   EXPECT_TRUE(contains(st.out, " IS PROBABLY CUBIC"));
   // A lattice of no higher symmetry: no candidate, nothing printed.
   load(st, {268.36f, 187.56f, 369.38f, 30.0f, 0.0f, 12.0f});
@@ -225,7 +239,7 @@ TEST(seraphy_symtst, each_rhombohedral_rule_gives_its_constants) {
   const row rows[] = {
       {150, 100, 300, 200, 600.0f / 18, 150 - 600.0f / 18},  // E = 2B, C = 3B
       {300, 100, 170, 200, 600.0f / 18, 170 - 600.0f / 18},  // E = 2B, A = 3B
-      {100, 150, 250, 100, 50, 50},                          // A + B = C, E = 2|B - A|
+      {100, 130, 230, 60, 260.0f / 6, 170.0f / 3},           // A + B = C, E = 2|B - A|
       {100, 120, 280, 160, 40, 60},                          // B + C = 4A, E = |B - C|
       {60, 130, 150, 100, 130.0f / 6 + (60 - 250.0f / 15) / 2, 250.0f / 15},  // 2C = 3E, 2B + E = 6A
       {150, 130, 60, 100, 130.0f / 6 + (60 - 250.0f / 15) / 2, 250.0f / 15},  // 2A = 3E, 2B + E = 6C
