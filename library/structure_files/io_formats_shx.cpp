@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "base/paths.h"  // split_lines
@@ -17,7 +19,7 @@ constexpr std::size_t shx_line_length = 80;
 
 // The instructions every SHELX program knows (their first four letters): a
 // line beginning with one of them is never an atom.
-constexpr std::array<std::string_view, 96> shx_instructions{
+constexpr std::string_view shx_instructions[] = {
     "TITL", "CELL", "ZERR", "LATT", "SYMM", "SFAC", "DISP", "UNIT", "LAUE", "REM",  "MORE", "TIME",
     "END",  "HKLF", "OMIT", "SHEL", "BASF", "TWIN", "EXTI", "SWAT", "HOPE", "MERG", "SPEC", "RESI",
     "MOVE", "ANIS", "AFIX", "HFIX", "FRAG", "FEND", "EXYZ", "EADP", "EQIV", "CONN", "PART", "BIND",
@@ -25,10 +27,11 @@ constexpr std::array<std::string_view, 96> shx_instructions{
     "NCSY", "SUMP", "L.S.", "CGLS", "BLOC", "DAMP", "STIR", "WGHT", "FVAR", "BOND", "CONF", "MPLA",
     "RTAB", "HTAB", "LIST", "ACTA", "SIZE", "TEMP", "WPDB", "FMAP", "GRID", "PLAN", "MOLE", "ABIN",
     "ANSC", "ANSR", "NEUT", "TWST", "WIGL", "XNPD", "RIGU", "BEDE", "LONE", "REST", "PRIG", "TREF",
-    "PATT", "ESEL", "EGEN", "INIT", "PSEE", "SPIN", "DSUL", "SUMF", "PHAN", "FEND", "CHIV", "SYMM"};
+    "PATT", "ESEL", "EGEN", "INIT", "PSEE", "SPIN", "DSUL", "SUMF", "PHAN", "PATS", "FIND", "MIND",
+    "NTRY", "SEED", "TEST", "SKIP", "PLOP", "WEED", "FRES", "TEXP", "PSMF", "VECT", "DIRE", "ZSCO"};
 
 bool is_instruction(std::string_view key) {
-  return std::find(shx_instructions.begin(), shx_instructions.end(), key) != shx_instructions.end();
+  return std::find(std::begin(shx_instructions), std::end(shx_instructions), key) != std::end(shx_instructions);
 }
 
 // One instruction of the file: the line it starts on, its keyword (the first
@@ -89,8 +92,9 @@ const shx_instruction* find(const std::vector<shx_instruction>& list, std::strin
   return nullptr;
 }
 
-// One word as one number.
-bool number(std::string_view w, float& v) {
+// One word as one number (also in double precision, so that a code such as
+// 10.15587 gives back its p to the last decimal).
+bool number(std::string_view w, float& v, double* wide = nullptr) {
   std::array<float, 2> r{};
   std::array<int, 2> k{};
   int n = 0;
@@ -98,6 +102,15 @@ bool number(std::string_view w, float& v) {
   const bool ok = !string_error && n == 1 && std::isfinite(r[0]);
   init_err_string();
   v = ok ? r[0] : 0.0f;
+  if (wide) {
+    *wide = v;
+    if (ok) {
+      const std::string t(w);
+      char* end = nullptr;
+      const double d = std::strtod(t.c_str(), &end);
+      if (end && *end == '\0' && std::isfinite(d)) *wide = d;
+    }
+  }
   return ok;
 }
 
@@ -119,22 +132,22 @@ void line_error(int line, std::string_view what) {
 // A value written with a free-variable code: 10m + p, |p| < 5. m = 1 fixes
 // p; m >= 2 gives p fv(m) for a positive code, p (1 - fv(m)) for a negative
 // one. False when free variable m is not defined.
-bool decode(float code, int n_fvar, std::span<const float> fvar, float& value) {
-  const float a = std::fabs(code);
-  if (a < 5.0f) {
-    value = code;
+bool decode(double code, int n_fvar, std::span<const float> fvar, float& value) {
+  const double a = std::fabs(code);
+  if (a < 5.0) {
+    value = static_cast<float>(code);
     return true;
   }
-  if (!(a < 1.0e6f)) return false;
-  const int m = static_cast<int>(std::floor((a + 5.0f) / 10.0f));
-  const float p = a - 10.0f * static_cast<float>(m);
+  if (!(a < 1.0e6)) return false;
+  const int m = static_cast<int>(std::floor((a + 5.0) / 10.0));
+  const double p = a - 10.0 * m;
   if (m == 1) {
-    value = code < 0 ? -p : p;
+    value = static_cast<float>(code < 0 ? -p : p);
     return true;
   }
   if (m > n_fvar || m > static_cast<int>(fvar.size())) return false;
-  const float fv = fvar[static_cast<std::size_t>(m - 1)];
-  value = code > 0 ? p * fv : p * (1.0f - fv);
+  const double fv = fvar[static_cast<std::size_t>(m - 1)];
+  value = static_cast<float>(code > 0 ? p * fv : p * (1.0 - fv));
   return true;
 }
 
@@ -296,9 +309,9 @@ void read_shx_atom(std::span<const file_line> lines, int& n_ini, int n_end, int 
       line_error(s.line, "an atom takes a sof and one U or six U values after x, y, z");
       return;
     }
-    std::vector<float> v(nw - 1);
+    std::vector<double> v(nw - 1);
     for (std::size_t k = 1; k < nw; ++k)
-      if (!number(s.words[k], v[k - 1])) {
+      if (float f = 0; !number(s.words[k], f, &v[k - 1])) {
         line_error(s.line, "the atom's values are not all numbers");
         return;
       }
@@ -322,9 +335,9 @@ void read_shx_atom(std::span<const file_line> lines, int& n_ini, int n_end, int 
     a.u_type = "u_ij";
     if (nw == 7 || nw == 8) {
       a.th_type = "isotr";
-      const float u = v[5];
+      const double u = v[5];
       if (u < -0.5f && u >= -5.0f) {
-        a.u_eq = u;  // riding: set below
+        a.u_eq = static_cast<float>(u);  // riding: set below
       } else {
         ok = ok && decode(u, n_fvar, fvar, a.u_eq);
       }

@@ -4,6 +4,7 @@
 //   structure_files_dump write <in.zkf> <out.zkf>...     reads each in, writes it again with write_zkf
 //   structure_files_dump job <file.zkf>...               the job block's patterns
 // Each file's answer begins with the line "file <name>".
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -108,6 +109,24 @@ int main(int argc, char** argv) {
   }
   if (mode == "cif") {
     for (int i = 3; i < argc && rc == 0; ++i) rc = read_mode(argv[i], std::atoi(argv[2]), "cif");
+    return rc;
+  }
+  if (mode == "shx") {
+    for (int i = 2; i < argc && rc == 0; ++i) {
+      rc = read_mode(argv[i], 1, "shx");
+      // The wavelength, Z and sigmas that the assembly does not keep.
+      file_list fl;
+      crystal_cell cell;
+      space_group spg;
+      atom_list atoms;
+      readn_set_xtal_structure_split(argv[i], cell, spg, atoms, "shx", 1, nullptr, &fl);
+      int start = 1;
+      std::array<float, 6> c{}, s{};
+      float lambda = 0;
+      int z = 0;
+      read_shx_cell(fl.line, start, fl.nlines, c, &s, &lambda, &z);
+      std::printf("zerr %.9g %d %.9g %.9g %.9g %.9g %.9g %.9g\n", lambda, z, s[0], s[1], s[2], s[3], s[4], s[5]);
+    }
     return rc;
   }
   if (mode == "write") {

@@ -29,6 +29,15 @@ cifreal: the CIFs that Debian packages install (iotbx, smtbx, pyobjcryst) and
   when there is one, else the Hall or H-M symbol); atoms (labels, xyz,
   occupancy x site_symmetry multiplicity / order_z, Biso = 8 pi^2 Uiso)
   against gemmi.read_small_structure, betas against adptbx.
+shx: SHELX files written here for every setting of sgtbx whose centre (if
+  any) is at the origin (SYMM and LATT, FVAR codes on sof and U, "="
+  continuation lines, riding H with U -1.2 and -1.5, special positions with
+  coordinates of four and five decimals, Q peaks after END), and the
+  Debian-installed thpp.ins, sucrose_p1.res and shelx.ins read in place: cell
+  and the group as operator sets against iotbx.shelx crystal_symmetry_from_ins;
+  atoms (labels, species, xyz, multiplicity, occupancy x multiplicity / order_z,
+  betas, Biso = 8 pi^2 Uiso, riding U) against cctbx.xray.structure.from_shelx;
+  wavelength, Z, sigmas and sof against shelxfile.
 job: pattern lines of every kind against sin(theta)/lambda, Q = 4 pi sin(theta)/lambda,
   d = lambda / (2 sin theta) and t = dtt1 d + dtt2 d^2, in float64.
 """
@@ -662,6 +671,165 @@ def mode_cifreal(dump, tmp):
     return cif_read_all(dump, [p for p in paths if os.path.exists(p)])
 
 
+# ==== SHELX ====
+
+SHX_LATT = {"P": 1, "I": 2, "R": 3, "F": 4, "A": 5, "B": 6, "C": 7}
+
+
+def shx_file(rng, sym_info, decimals):
+    """An .ins text of the group: SYMM/LATT, FVAR codes, continuation lines,
+    riding H, special positions, Q peaks after END."""
+    g = sym_info.group()
+    latt = SHX_LATT[g.conventional_centring_type_symbol()]
+    if not g.is_centric():
+        latt = -latt
+    uc = sym_info.any_compatible_unit_cell(volume=rng.uniform(150, 900) * g.order_z() ** 0.5)
+    p = uc.parameters()
+    fv2, fv3 = round(rng.uniform(0.2, 0.8), 4), round(rng.uniform(0.2, 0.8), 4)
+    out = ["TITL generated %s" % sym_info.type().lookup_symbol(),
+           "CELL 0.71073 %.5f %.5f %.5f %.4f %.4f %.4f" % p,
+           "ZERR %d 0.0012 0.0023 0.0034 0.012 0.023 0.034" % g.order_z(),
+           "LATT %d" % latt]
+    for i in range(1, g.n_smx()):
+        out.append("SYMM " + g(0, 0, i).as_xyz().upper())
+    out += ["SFAC C H O", "UNIT 10 20 5", "L.S. 4", "REM C9 1 0.1 0.1 0.1 is no atom", "WGHT 0.1",
+            "FVAR 1.234 %.4f" % fv2, "FVAR %.4f" % fv3]
+    f = "%%.%df" % decimals
+    # A general atom, anisotropic, its sof a free variable and its U over a continuation line.
+    sps = crystal.symmetry(unit_cell=uc, space_group=g).special_position_settings(min_distance_sym_equiv=0.2)
+
+    def general():
+        while True:
+            v = [rng.uniform(0.05, 0.95) for _ in range(3)]
+            if all(sps.site_symmetry((v[0] + d, v[1] + d, v[2] + d)).is_point_group_1()
+                   for d in (-0.01, 0.0, 0.01)):
+                return v
+    x = general()
+    out.append("O1 3 %s %s %s 21.00000 0.021 0.025 =" % tuple(f % v for v in x))
+    out.append("    0.030 0.002 -0.001 0.003")
+    out.append("H1 2 %s %s %s -21.00000 -1.5" % tuple(f % (v + 0.01) for v in x))
+    out.append("H2 2 %s %s %s 11.00000 -1.2" % tuple(f % (v - 0.01) for v in x))
+    out.append("C1 1 %s %s %s 31.0 10.035" % tuple(f % v for v in general()))
+    # Special positions, their sof the site fraction.
+    wt = sym_info.wyckoff_table()
+    n = 0
+    for i in range(wt.size()):
+        pos = wt.position(i)
+        if pos.multiplicity() == g.order_z() or n >= 3:
+            continue
+        y = pos.special_op() * tuple(rng.uniform(0.05, 0.95) for _ in range(3))
+        y = [v % 1.0 for v in y]
+        frac = pos.multiplicity() / g.order_z()
+        n += 1
+        out.append("C%d 1 %s %s %s %.5f 0.02" % (n + 1, f % y[0], f % (10 + y[1]) if n == 1 else f % y[1],
+                                                 f % y[2], 10 + frac))
+    out += ["HKLF 4", "END", "", "WGHT 0.1", "Q1 1 0.1 0.2 0.3 11.0 0.05 1.23", "Q2 1 0.2 0.2 0.3 11.0 0.05 1.03"]
+    return "\n".join(out) + "\n"
+
+
+def shx_check(path, d, extra):
+    from cctbx import xray as cx
+    from iotbx.shelx import crystal_symmetry_from_ins
+    from shelxfile import Shelxfile
+    label = os.path.basename(path)
+    cs = crystal_symmetry_from_ins.extract_from(path)
+    if "error" in d:
+        fail("%s: %s" % (label, d["error"]))
+        return
+    for i in range(6):
+        if not close(d["cell"][i], cs.unit_cell().parameters()[i], 1e-6):
+            fail("%s: cell %d %r != %r" % (label, i, d["cell"][i], cs.unit_cell().parameters()[i]))
+    g = cs.space_group()
+    if d["mult"] != g.order_z() or op_set_of(d["ops"]) != cctbx_op_set(g):
+        fail("%s: group of %d operators differs from cctbx's %s" % (label, d["mult"], cs.space_group_info()))
+    sx = Shelxfile()
+    sx.read_file(path)
+    lam, z = float(extra[1]), int(extra[2])
+    if not close(lam, sx.cell.wavelen, 1e-6):
+        fail("%s: wavelength %r != shelxfile %r" % (label, lam, sx.cell.wavelen))
+    if sx.zerr is None:
+        if z != 0 or any(d["sigma"]):
+            fail("%s: no ZERR, yet Z %d and sigmas %r" % (label, z, d["sigma"]))
+    elif z != int(sx.zerr.Z) or any(not close(d["sigma"][k], sx.zerr.esd_list[k], 1e-5, 1e-9) for k in range(6)):
+        fail("%s: Z %d sigmas %r != shelxfile %r %r" % (label, z, d["sigma"], sx.zerr.Z, sx.zerr.esd_list))
+    if sx.zerr is not None and any(not close(float(extra[3 + k]), sx.zerr.esd_list[k], 1e-5, 1e-9)
+                                   for k in range(6)):
+        fail("%s: ZERR sigmas differ from shelxfile" % label)
+    try:
+        # A small distance: sites stand where the file puts them (4 decimals still special).
+        xs = cx.structure.from_shelx(filename=path, min_distance_sym_equiv=0.005)
+        scat = list(xs.scatterers())
+    except Exception as e:
+        if d["atoms"]:
+            fail("%s: cctbx cannot read it (%s) but we read %d atoms" % (label, e, len(d["atoms"])))
+        return
+    if len(scat) != len(d["atoms"]):
+        fail("%s: %d atoms != cctbx %d" % (label, len(d["atoms"]), len(scat)))
+        return
+    sxa = {a.name.upper(): a for a in sx.atoms}
+    for got, sc in zip(d["atoms"], scat):
+        al = "%s %s" % (label, sc.label)
+        if got["label"].upper() != sc.label[:4].upper():
+            fail("%s: label %r" % (al, got["label"]))
+        if got["chem"].upper() != sc.scattering_type.upper()[:2]:
+            fail("%s: species %r != %r" % (al, got["chem"], sc.scattering_type))
+        # cctbx moves a special site onto its exact place (1/3 from 0.3333).
+        tol = 6e-5 if sc.multiplicity() < g.order_z() else 2e-7
+        if any(not close(got["x"][k], sc.site[k], 1e-6, tol) for k in range(3)):
+            fail("%s: x %r != %r" % (al, got["x"], sc.site))
+        if got["mult"] != sc.multiplicity():
+            fail("%s: multiplicity %d != %d" % (al, got["mult"], sc.multiplicity()))
+        want = sc.occupancy * sc.multiplicity() / g.order_z()
+        # cctbx's free variables differ in the fifth decimal (its own rounding).
+        if not close(got["occ"], want, 1e-5, 5e-5):
+            fail("%s: occupancy %r != %r" % (al, got["occ"], want))
+        a2 = sxa.get(sc.label.upper())
+        if a2 is not None and not close(got["occ"], a2.occupancy, 1e-5, 1e-6):
+            fail("%s: occupancy %r != shelxfile sof %r" % (al, got["occ"], a2.occupancy))
+        if sc.flags.use_u_aniso():
+            beta = adptbx.u_star_as_beta(sc.u_star)
+            if got["u_type"] != "beta" or any(not close(got["u"][k], beta[k if k < 3 else {3: 3, 4: 4, 5: 5}[k]],
+                                                        1e-4, 1e-8) for k in range(6)):
+                fail("%s: betas %r != %r" % (al, got["u"], beta))
+        else:
+            if not close(got["biso"], 78.95683 * sc.u_iso, 1e-5, 1e-6):
+                fail("%s: biso %r != 8 pi^2 %r" % (al, got["biso"], sc.u_iso))
+
+
+def mode_shx(dump, tmp):
+    rng = random.Random(60)
+    paths = []
+    for k, sym in enumerate(sgtbx.space_group_symbol_iterator()):
+        info = sgtbx.space_group_info(symbol="Hall: " + sym.hall())
+        g = info.group()
+        if g.conventional_centring_type_symbol() not in SHX_LATT:
+            continue
+        if g.is_centric() and not g.is_origin_centric():
+            continue
+        path = os.path.join(tmp, "g%03d.ins" % k)
+        with open(path, "w") as fh:
+            fh.write(shx_file(rng, info, 4 if k % 3 == 0 else 5))
+        paths.append(path)
+    for p in ("/usr/lib/python3/dist-packages/smtbx/regression/test_data/thpp.ins",
+              "/usr/lib/python3/dist-packages/smtbx/regression/test_data/sucrose_p1.res",
+              "/usr/lib/python3/dist-packages/iotbx/regression/data/shelx.ins"):
+        if not os.path.exists(p):
+            fail("missing %s (its package is not installed)" % p)
+        else:
+            paths.append(p)
+    res = by_file(run(dump, ("shx", paths, [])))
+    for p in paths:
+        if p not in res:
+            fail("%s: no answer" % p)
+            continue
+        extra = [l.split() for l in res[p] if l.startswith("zerr ")]
+        try:
+            shx_check(p, parse_read([l for l in res[p] if not l.startswith("zerr ")]), extra[0] if extra else None)
+        except Exception as e:
+            fail("%s: %s: %s" % (p, type(e).__name__, e))
+    return len(paths)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -669,7 +837,7 @@ def main():
     dump, mode = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
         n = {"zkf": mode_zkf, "roundtrip": mode_roundtrip, "job": mode_job, "cifgen": mode_cifgen,
-             "cifreal": mode_cifreal}[mode](dump, tmp)
+             "cifreal": mode_cifreal, "shx": mode_shx}[mode](dump, tmp)
     print("%s: %d cases, %d failures" % (mode, n, len(FAILS)))
     return 1 if FAILS or n == 0 else 0
 
