@@ -323,6 +323,19 @@ void read_shx_atom(std::span<const file_line> lines, int& n_ini, int n_end, int 
 void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& cell, space_group& spg,
                         atom_list& atoms);
 
+// ==== TEMPLATES ====
+
+// A SHELX instruction file to complete: TITL, CELL (wavelength, cell), ZERR
+// (Z, sigmas), LATT (+ centric at the origin, - otherwise, times 1 P, 2 I,
+// 3 R, 4 F, 5 A, 6 B, 7 C), SYMM for each operator but the identity (every
+// operator, the centre's included, when the centre is off the origin), empty
+// SFAC and UNIT, then by kind: 0 PATT, 1 TREF, 2 L.S./FVAR/WGHT/FMAP and one
+// line per atom (label, species 0, x, y, z, 10 + occupancy); HKLF 4 and END.
+// Written through a temporary; a file that cannot be written sets the
+// module error.
+void write_shx_template(std::string_view filename, int kind, std::string_view title, float lambda, int z,
+                        const crystal_cell& cell, const space_group& spg, const atom_list& atoms);
+
 // ==== FUZZ ENTRY POINT ====
 
 // Reads the bytes as the lines of a keyword structure file (every phase and

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
 
+#include "base/fortran_format.h"  // ffmt
 #include "base/paths.h"  // split_lines
 #include "structure_files/io_formats.h"
 #include "structure_files/io_formats_detail.h"
@@ -484,4 +486,94 @@ void fuzz_read_shx(const std::uint8_t* data, std::size_t size) {
   atom_list atoms;
   init_err_form();
   read_shx_atom(lines, start, n, n_fvar, fvar, elem, cell, atoms);
+}
+
+// ==== SHELX TEMPLATE ====
+
+namespace {
+
+// Writes the lines to a temporary beside the file, then renames it over the
+// file; false when either step fails.
+bool save_lines(const std::string& name, const std::vector<std::string>& out) {
+  const std::string tmp = name + ".tmp~";
+  {
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = true;
+    for (const std::string& l : out) ok = ok && std::fputs(l.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), name.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void write_shx_template(std::string_view filename, int kind, std::string_view title, float lambda, int z,
+                        const crystal_cell& cell, const space_group& spg, const atom_list& atoms) {
+  init_err_form();
+  const std::string name(trim_right(filename));
+  std::vector<std::string> out;
+  out.push_back("TITL " + std::string(trim_right(title)));
+  // A value that fills its field (an angle of 100 degrees or more in f7.3)
+  // gets a blank before it, so that no two numbers run together.
+  const auto line = [](std::string t) {
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    return t;
+  };
+  const auto field = [&](std::string_view layout, float v) {
+    std::string t = line(ffmt(layout, v));
+    return t.empty() || t[0] == ' ' ? t : " " + t;
+  };
+  const auto six = [&](const vec3f& l, const vec3f& a) {
+    std::string t;
+    for (int k = 0; k < 3; ++k) t += field("(f8.4)", l[k]);
+    for (int k = 0; k < 3; ++k) t += field("(f7.3)", a[k]);
+    return t;
+  };
+  out.push_back("CELL " + field("(f8.5)", lambda) + six(cell.cell_lengths, cell.cell_angles));
+  out.push_back(line(ffmt("(a,i3)", "ZERR ", z)) + "     " + six(cell.sigma_lengths, cell.sigma_angles));
+  // A centre off the origin cannot be a LATT sign: the group is written
+  // without it (LATT -n) and with every operator, the centre's included.
+  const bool centre_at_origin = spg.centric_code == 2;
+  int latt = centre_at_origin ? 1 : -1;
+  const std::string letter = u_case(spg.lattice_letter.str());
+  static constexpr std::string_view letters = "PIRFABC";
+  const std::size_t at = letter.empty() ? std::string_view::npos : letters.find(letter[0]);
+  latt *= at == std::string_view::npos ? 1 : static_cast<int>(at) + 1;
+  out.push_back(line(ffmt("(a,i2)", "LATT ", latt)));
+  const int nsym = spg.centric_code == 0 ? std::min(2 * spg.num_ops, max_sym_ops) : spg.num_ops;
+  for (int k = 1; k < nsym; ++k)
+    out.push_back("SYMM " + u_case(spg.op_texts[static_cast<std::size_t>(k)].str()));
+  out.emplace_back("SFAC ");
+  out.emplace_back("UNIT ");
+  if (kind == 0) {
+    out.emplace_back("PATT ");
+  } else if (kind == 1) {
+    out.emplace_back("TREF ");
+  } else if (kind == 2) {
+    out.emplace_back("L.S. 10");
+    out.emplace_back("FVAR 1.0");
+    out.emplace_back("WGHT 0.2");
+    out.emplace_back("FMAP 2");
+    for (int i = 1; i <= atoms.natoms; ++i) {
+      const atom_type& a = atoms(i);
+      const std::string lab = a.label.str().substr(0, std::min<std::size_t>(4, a.label.str().size()));
+      std::string l4 = lab;
+      l4.resize(4, ' ');
+      out.push_back(l4 + line(ffmt("(i3,4f11.5)", 0, a.x[0], a.x[1], a.x[2], 10.0f + a.occ)));
+    }
+  }
+  out.emplace_back("HKLF 4");
+  out.emplace_back("END ");
+  if (!save_lines(name, out))
+    set_error(err_form, err_form_mess, " The file ", name.substr(0, std::min<std::size_t>(name.size(), 120)),
+              " cannot be written");
 }

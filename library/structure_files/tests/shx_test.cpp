@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "structure_files_test_support.h"
 
@@ -211,6 +213,57 @@ TEST(ShxReaders, FourDecimalSpecialPositions) {
   ASSERT_FALSE(err_form) << message();
   EXPECT_EQ(r.atoms(1).mult, 1);
   EXPECT_EQ(r.atoms(2).mult, 3);
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(ShxTemplate, LatticeCodesAtomsAndTheCentreOffTheOrigin) {
+  crystal_cell cell;
+  set_crystal_cell(vec3f{{7.5f, 8.25f, 10.1f}}, vec3f{{90.0f, 101.5f, 90.0f}}, cell);
+  atom_list atoms;
+  allocate_atom_list(1, atoms);
+  atoms(1).label = "CARBON";
+  atoms(1).x = vec3f{{0.1f, 0.2f, 0.3f}};
+  atoms(1).occ = 1.0f;
+  atoms.natoms = 1;
+  struct row {
+    const char* symbol;
+    const char* latt;
+  };
+  const row rows[] = {{"C 1 2/c 1", "LATT  7\n"}, {"C 1 c 1", "LATT -7\n"}, {"P n n n:1", "LATT -1\n"}};
+  for (const row& w : rows) {
+    space_group spg;
+    init_err_symm();
+    set_spacegroup(w.symbol, spg);
+    ASSERT_FALSE(symm_error) << w.symbol;
+    sf_test::temp_file f("", ".ins");
+    write_shx_template(f.path, 2, "t  ", 0.71073f, 4, cell, spg, atoms);
+    ASSERT_FALSE(err_form) << message();
+    const std::string text = read_all(f.path);
+    EXPECT_NE(text.find(w.latt), std::string::npos) << text;
+    EXPECT_NE(text.find("TITL t\n"), std::string::npos);
+    EXPECT_NE(text.find("CELL  0.71073  7.5000  8.2500 10.1000 90.000 101.500 90.000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("CARB  0    0.10000    0.20000    0.30000   11.00000\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 12), "HKLF 4\nEND \n");
+    // The file reads back as the group written.
+    const assembled r = assemble(text);
+    ASSERT_FALSE(err_form) << message();
+    EXPECT_EQ(r.spg.multiplicity, spg.multiplicity) << w.symbol;
+  }
+  space_group spg;
+  set_spacegroup("P 1", spg);
+  write_shx_template("/nonexistent-folder/x.ins", 0, "t", 1.0f, 1, cell, spg, atoms);
+  EXPECT_TRUE(err_form);
+  EXPECT_NE(message().find("/nonexistent-folder/x.ins"), std::string::npos);
 }
 
 }  // namespace

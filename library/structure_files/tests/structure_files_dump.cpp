@@ -11,6 +11,7 @@
 
 #include "base/units.h"
 #include "structure_files/io_formats.h"
+#include "structure_files/io_formats_detail.h"
 
 namespace {
 
@@ -126,6 +127,40 @@ int main(int argc, char** argv) {
       int z = 0;
       read_shx_cell(fl.line, start, fl.nlines, c, &s, &lambda, &z);
       std::printf("zerr %.9g %d %.9g %.9g %.9g %.9g %.9g %.9g\n", lambda, z, s[0], s[1], s[2], s[3], s[4], s[5]);
+    }
+    return rc;
+  }
+  if (mode == "shxtpl") {
+    // Each argument "op;op;...|a b c alpha beta gamma|out.ins": the group of the operators.
+    for (int i = 2; i < argc; ++i) {
+      const std::string a = argv[i];
+      const std::size_t p1 = a.find('|'), p2 = a.rfind('|');
+      std::printf("file %s\n", a.substr(p2 + 1).c_str());
+      std::array<float, 6> c{};
+      std::sscanf(a.substr(p1 + 1, p2 - p1 - 1).c_str(), "%f %f %f %f %f %f", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]);
+      crystal_cell cell;
+      set_crystal_cell(vec3f{{c[0], c[1], c[2]}}, vec3f{{c[3], c[4], c[5]}}, cell);
+      space_group spg;
+      std::vector<std::string> ops;
+      for (std::size_t b = 0, e; b <= p1; b = e + 1) {
+        e = a.find(';', b);
+        if (e == std::string::npos || e > p1) e = p1;
+        ops.push_back(a.substr(b, e - b));
+      }
+      init_err_symm();
+      if (!io_formats_detail::group_from_operators(ops, spg)) {
+        std::printf("error %s\n", std::string(symm_error_message.trimmed()).c_str());
+        continue;
+      }
+      atom_list atoms;
+      allocate_atom_list(1, atoms);
+      atoms(1).label = "C1";
+      atoms(1).x = vec3f{{0.1f, 0.2f, 0.3f}};
+      atoms(1).occ = 1.0f;
+      atoms.natoms = 1;
+      write_shx_template(a.substr(p2 + 1), 2, "template", 0.71073f, 4, cell, spg, atoms);
+      if (err_form) std::printf("error %s\n", std::string(err_form_mess.trimmed()).c_str());
+      std::printf("centric %d\n", spg.centric_code);
     }
     return rc;
   }

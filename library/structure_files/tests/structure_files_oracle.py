@@ -38,6 +38,8 @@ shx: SHELX files written here for every setting of sgtbx whose centre (if
   atoms (labels, species, xyz, multiplicity, occupancy x multiplicity / order_z,
   betas, Biso = 8 pi^2 Uiso, riding U) against cctbx.xray.structure.from_shelx;
   wavelength, Z, sigmas and sof against shelxfile.
+shxtpl: write_shx_template for every setting of sgtbx, read back with
+  crystal_symmetry_from_ins (and our reader) as the group written.
 job: pattern lines of every kind against sin(theta)/lambda, Q = 4 pi sin(theta)/lambda,
   d = lambda / (2 sin theta) and t = dtt1 d + dtt2 d^2, in float64.
 """
@@ -830,6 +832,43 @@ def mode_shx(dump, tmp):
     return len(paths)
 
 
+def mode_shxtpl(dump, tmp):
+    """write_shx_template for every setting of sgtbx, read back with
+    crystal_symmetry_from_ins as the group written; the file also reads
+    through our own SHELX assembly as that group."""
+    from iotbx.shelx import crystal_symmetry_from_ins
+    args, groups = [], {}
+    for k, sym in enumerate(sgtbx.space_group_symbol_iterator()):
+        info = sgtbx.space_group_info(symbol="Hall: " + sym.hall())
+        uc = info.any_compatible_unit_cell(volume=1000)
+        path = os.path.join(tmp, "t%03d.ins" % k)
+        ops = ";".join(op.as_xyz() for op in info.group().all_ops())
+        args.append("%s|%s|%s" % (ops, " ".join("%.4f" % v for v in uc.parameters()), path))
+        groups[path] = info.group()
+    res = by_file(run(dump, ("shxtpl", args, [])))
+    back = by_file(run(dump, ("shx", list(groups), [])))
+    for path, g in groups.items():
+        lines = res.get(path, [])
+        errs = [l for l in lines if l.startswith("error")]
+        if errs:
+            fail("%s %s: %s" % (path, g.type().hall_symbol(), errs[0]))
+            continue
+        text = open(path).read()
+        try:
+            cs = crystal_symmetry_from_ins.extract_from(path)
+        except Exception as e:
+            fail("%s: cctbx cannot read the template: %s" % (g.type().hall_symbol(), e))
+            continue
+        if cctbx_op_set(cs.space_group()) != cctbx_op_set(g):
+            fail("%s: the template reads back as %s\n%s" % (g.type().hall_symbol(), cs.space_group_info(), text))
+        d = parse_read(back.get(path, []))
+        if "error" in d or op_set_of(d["ops"]) != cctbx_op_set(g):
+            fail("%s: our reader gives another group (%s)" % (g.type().hall_symbol(), d.get("error", "")))
+        if "C1    0    0.10000    0.20000    0.30000   11.00000" not in text:
+            fail("%s: atom line missing" % g.type().hall_symbol())
+    return len(groups)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -837,7 +876,7 @@ def main():
     dump, mode = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
         n = {"zkf": mode_zkf, "roundtrip": mode_roundtrip, "job": mode_job, "cifgen": mode_cifgen,
-             "cifreal": mode_cifreal, "shx": mode_shx}[mode](dump, tmp)
+             "cifreal": mode_cifreal, "shx": mode_shx, "shxtpl": mode_shxtpl}[mode](dump, tmp)
     print("%s: %d cases, %d failures" % (mode, n, len(FAILS)))
     return 1 if FAILS or n == 0 else 0
 
