@@ -325,6 +325,15 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
 
 // ==== TEMPLATES ====
 
+// A CIF submission form with "?" placeholders: kind 0 single crystal, 1
+// powder (other kinds: the items common to both); the block code names the
+// structure's data block (blank: "data_?"). Written through a temporary; a
+// file that cannot be written sets the module error.
+void write_cif_template(std::string_view filename, int kind, std::string_view code);
+// The data block of a powder profile ("data_profile") with its loop of
+// placeholders; block 0 writes "_pd_block_id ?", else the number.
+void write_cif_powder_profile(std::string_view filename, int block);
+
 // A SHELX instruction file to complete: TITL, CELL (wavelength, cell), ZERR
 // (Z, sigmas), LATT (+ centric at the origin, - otherwise, times 1 P, 2 I,
 // 3 R, 4 F, 5 A, 6 B, 7 C), SYMM for each operator but the identity (every

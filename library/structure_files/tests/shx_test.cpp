@@ -267,3 +267,40 @@ TEST(ShxTemplate, LatticeCodesAtomsAndTheCentreOffTheOrigin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CifTemplate, KindsAndTheProfileBlock) {
+  struct row {
+    int kind;
+    const char* code;
+    std::vector<std::string> has, lacks;
+  };
+  const row rows[] = {
+      {0, "  ", {"data_?\n", "# 6. CRYSTAL DATA\n", "_diffrn_standard_refln_index_h", "_cell_measurement_theta_min"},
+       {"_pd_", "data_abc"}},
+      {1, "abc", {"data_abc\n", "# 6. POWDER SPECIMEN AND CRYSTAL DATA\n", "_pd_spec_size_axial", "_pd_meas_scan_method"},
+       {"_diffrn_reflns_", "# 6. CRYSTAL DATA"}},
+      {2, "x", {"_cell_length_a", "_geom_torsion_atom_site_label_4"}, {"# 6.", "_pd_", "_diffrn_reflns_number"}},
+  };
+  for (const row& w : rows) {
+    sf_test::temp_file f("", ".cif");
+    write_cif_template(f.path, w.kind, w.code);
+    ASSERT_FALSE(err_form) << message();
+    const std::string text = read_all(f.path);
+    for (const std::string& h : w.has) EXPECT_NE(text.find(h), std::string::npos) << w.kind << " " << h;
+    for (const std::string& h : w.lacks) EXPECT_EQ(text.find(h), std::string::npos) << w.kind << " " << h;
+    // The "?" of an item in column 38, of a _chemical_ item in 35.
+    EXPECT_NE(text.find("\n_cell_length_a                       ?"), std::string::npos);
+    EXPECT_NE(text.find("\n_chemical_formula_sum             ?"), std::string::npos);
+  }
+  sf_test::temp_file f("", ".cif");
+  write_cif_powder_profile(f.path, 3);
+  EXPECT_NE(read_all(f.path).find("\n_pd_block_id         3\n"), std::string::npos) << read_all(f.path);
+  write_cif_powder_profile(f.path, 0);
+  EXPECT_NE(read_all(f.path).find("\n_pd_block_id      ?\n"), std::string::npos);
+  write_cif_template("/nonexistent-folder/x.cif", 0, "");
+  EXPECT_TRUE(err_form);
+}
+
+}  // namespace

@@ -164,6 +164,14 @@ int main(int argc, char** argv) {
     }
     return rc;
   }
+  if (mode == "ciftpl") {
+    // ciftpl <kind> <code> <out.cif> <profile.cif>
+    if (argc != 6) return 2;
+    write_cif_template(argv[4], std::atoi(argv[2]), argv[3]);
+    if (!err_form) write_cif_powder_profile(argv[5], 7);
+    if (err_form) std::printf("error %s\n", std::string(err_form_mess.trimmed()).c_str());
+    return 0;
+  }
   if (mode == "write") {
     for (int i = 2; i + 1 < argc && rc == 0; i += 2) rc = write_mode(argv[i], argv[i + 1]);
     return rc;

@@ -40,6 +40,8 @@ shx: SHELX files written here for every setting of sgtbx whose centre (if
   wavelength, Z, sigmas and sof against shelxfile.
 shxtpl: write_shx_template for every setting of sgtbx, read back with
   crystal_symmetry_from_ins (and our reader) as the group written.
+ciftpl: write_cif_template of kinds 0, 1 and 2 and write_cif_powder_profile
+  parse with gemmi.cif.read_string and hold every name of their kind.
 job: pattern lines of every kind against sin(theta)/lambda, Q = 4 pi sin(theta)/lambda,
   d = lambda / (2 sin theta) and t = dtt1 d + dtt2 d^2, in float64.
 """
@@ -51,6 +53,7 @@ import sys
 import tempfile
 
 import glob
+import re
 
 import gemmi  # a missing oracle fails the test
 import CifFile  # PyCifRW
@@ -869,6 +872,52 @@ def mode_shxtpl(dump, tmp):
     return len(groups)
 
 
+def mode_ciftpl(dump, tmp):
+    """write_cif_template of each kind and write_cif_powder_profile parse with
+    gemmi and hold every name of their kind (the form's table)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    table = []
+    for l in open(os.path.join(here, "..", "cif_template_items.inc")):
+        m = re.match(r"\{(\d+), (-?\d+), '(.)', \"(.*)\"\},$", l.strip())
+        if m and m.group(3) in "itne":
+            table.append((int(m.group(2)), m.group(4)))
+    if len(table) != 268:
+        fail("the form's table has %d names" % len(table))
+    n = 0
+    for kind, code in ((0, " "), (1, "abc"), (2, "x")):
+        out, prof = os.path.join(tmp, "t%d.cif" % kind), os.path.join(tmp, "p%d.cif" % kind)
+        r = subprocess.run([dump, "ciftpl", str(kind), code, out, prof], capture_output=True, text=True)
+        if r.returncode != 0 or r.stdout.strip():
+            fail("kind %d: %s %s" % (kind, r.stdout, r.stderr[-300:]))
+            continue
+        try:
+            doc = gemmi.cif.read_string(open(out).read())
+        except Exception as e:
+            fail("kind %d: gemmi: %s" % (kind, e))
+            continue
+        names = set()
+        for b in doc:
+            for item in b:
+                if item.pair is not None:
+                    names.add(item.pair[0].lower())
+                elif item.loop is not None:
+                    names.update(t.lower() for t in item.loop.tags)
+        if [b.name for b in doc] != ["global", "?" if kind == 0 else code]:
+            fail("kind %d: blocks %r" % (kind, [b.name for b in doc]))
+        for k, name in table:
+            want = k < 0 or k == kind
+            if want != (name.lower() in names):
+                fail("kind %d: %s %s" % (kind, name, "missing" if want else "present"))
+            n += 1
+        try:
+            pb = gemmi.cif.read_string(open(prof).read()).sole_block()
+            if pb.find_value("_pd_block_id") != "7" or len(pb.find_loop("_pd_proc_point_id")) != 1:
+                fail("profile block: %r" % pb.find_value("_pd_block_id"))
+        except Exception as e:
+            fail("profile: gemmi: %s" % e)
+    return n
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -876,7 +925,7 @@ def main():
     dump, mode = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
         n = {"zkf": mode_zkf, "roundtrip": mode_roundtrip, "job": mode_job, "cifgen": mode_cifgen,
-             "cifreal": mode_cifreal, "shx": mode_shx, "shxtpl": mode_shxtpl}[mode](dump, tmp)
+             "cifreal": mode_cifreal, "shx": mode_shx, "shxtpl": mode_shxtpl, "ciftpl": mode_ciftpl}[mode](dump, tmp)
     print("%s: %d cases, %d failures" % (mode, n, len(FAILS)))
     return 1 if FAILS or n == 0 else 0
 
