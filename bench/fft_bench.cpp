@@ -203,6 +203,15 @@ BENCHMARK(hfft_vs_fftw)
     ->Args({64, 64, 64, 8})
     ->Args({128, 128, 128, 8})
     ->Args({256, 256, 256, 8})
+    // The mixed grid lengths of the direct-methods maps.
+    ->Args({60, 60, 60, 1})
+    ->Args({72, 72, 72, 1})
+    ->Args({96, 96, 96, 1})
+    ->Args({120, 120, 120, 1})
+    ->Args({60, 60, 60, 8})
+    ->Args({72, 72, 72, 8})
+    ->Args({96, 96, 96, 8})
+    ->Args({120, 120, 120, 8})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(hfft_strided_section)->Arg(128)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -3,15 +3,22 @@
 // share of lists whose true cell is found (a solution of the true volume).
 //   bextral_lists/T   Bextral's console run on the lists of cubic to monoclinic
 //               lattices (every variant), on T threads (0: all)
+//   seraphy_lists/T   Seraphy's zone search and lattice stage (the program's
+//               problem loop with its second pass) on every list of 20 lines or
+//               more; found: a most probable solution or the selected
+//               high-symmetry lattice of the true volume
 //   bextral_triclinic/T   the triclinic search alone on the aP lists (every
 //               variant, 20 lines, cells to 1000 A**3), 1 thread and T threads in
 //               one run: seconds per list on each, speedup = t(1)/t(T), and the
 //               share of lists whose true cell is the first solution
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +26,7 @@
 
 #include "base/parallel_runner.h"
 #include "indexing/dichotomy/bxt_main.h"
+#include "indexing/zones/seraphy.h"
 
 namespace {
 
@@ -88,6 +96,76 @@ void bextral_lists(benchmark::State& state) {
   state.counters["s_per_list"] = runs ? seconds / runs : 0;
 }
 
+bool seraphy_finds(const peak_list& p) {
+  auto st = std::make_unique<seraphy::seraphy_state>();
+  char w[16];
+  std::snprintf(w, sizeof w, "%10.6f", 1.540598);
+  std::string card1(80, ' ');
+  card1[0] = '9';
+  card1.replace(20, 10, w);
+  st->cards = {p.name, card1, ""};
+  std::string card;
+  const std::size_t n = std::min<std::size_t>(40, p.tth.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%10.5f", p.tth[i]);
+    card += b;
+    if (card.size() == 80 || i + 1 == n) st->cards.push_back(card), card.clear();
+  }
+  st->cards.emplace_back("");
+  st->cards.emplace_back("END");
+  st->lines.input_unit = 15;
+  st->evaln.eval_range = 4;
+  int NZ1 = 0, NZ2 = 0, NR = 0, NSOLMX = 0, NTST = 0, pass = 0, given = 0;
+  float WMOL = 0, DOBS = 0, PRNTMR = 0, PRNTLN = 0;
+  if (!seraphy::reader(*st, NZ1, NZ2, NR, NSOLMX, WMOL, DOBS, PRNTMR, PRNTLN, NTST)) return false;
+  for (;;) {
+    if (st->lines.n_lines < 11) return false;
+    ++pass;
+    given = 0;
+    seraphy::aaito1(*st, NZ1, NZ2, NR, seraphy::zone_rows, NTST, pass);
+    if (st->temres.n_combos == 0) break;
+    seraphy::anito2(*st, given, NR, NSOLMX, WMOL, DOBS, PRNTMR, PRNTLN, NTST, pass);
+    if (pass != 1) break;
+    NR = 0;
+  }
+  const double v = volume_of(p.cell);
+  const float* sc = st->hisym.sym_cand;
+  if (sc[2 * 12] > 0.1f && sc[3 * 12] > 0.9f * static_cast<float>(st->lines.n_lines) &&
+      std::fabs(sc[5 * 12] - v) < 0.005 * v)
+    return true;
+  for (int i = 1; i <= seraphy::roster_rows; ++i) {
+    if (st->temres.ros(i, 12) <= 0) continue;
+    for (int c = 1; c <= 10; ++c) st->lines.work[c] = st->temres.ros(i, c);
+    float vol = 0;
+    seraphy::untcel(*st, WMOL, DOBS, vol, 0);
+    if (std::fabs(vol - v) < 0.005 * v) return true;
+  }
+  return false;
+}
+
+void seraphy_lists(benchmark::State& state) {
+  const auto lists = load();
+  set_runner_threads(static_cast<int>(state.range(0)));
+  int runs = 0, found = 0;
+  double seconds = 0, slowest = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    runs = found = 0;
+    for (const auto& p : lists) {
+      if (p.tth.size() < 20) continue;
+      const auto t1 = std::chrono::steady_clock::now();
+      found += seraphy_finds(p);
+      ++runs;
+      slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  set_runner_threads(0);
+  state.counters["lists"] = runs;
+  state.counters["success"] = runs ? static_cast<double>(found) / runs : 0;
+  state.counters["s_per_list"] = runs ? seconds / runs : 0;
+  state.counters["slowest"] = slowest;
 // One run of the triclinic search alone on an aP list; true when its first
 // solution has the true volume.
 bool triclinic_run(const peak_list& p, const std::filesystem::path& dir) {
@@ -142,6 +220,7 @@ void bextral_triclinic(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(seraphy_lists)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bextral_triclinic)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(bextral_lists)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 

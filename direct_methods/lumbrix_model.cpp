@@ -2,6 +2,7 @@
 #include "direct_methods/lumbrix_model.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "base/fortran_format.h"
@@ -75,6 +76,12 @@ bool model() {
       float fh = 0;
       const ritem it[] = {h, k, l, fh, phase};
       if (!cdr_read_items(it, "reflection of the MASK block")) return false;
+      if (std::abs(h) > 999 || std::abs(k) > 999 || std::abs(l) > 999) {
+        set_error(lumbrix_error, lumbrix_error_message, "Index beyond 999 in the MASK block (", cdr_where(), ")");
+        return false;
+      }
+      // A phase beyond the whole-degree table is reduced into 0..359.
+      if (phase < -359 || phase > 360) phase = ((phase % 360) + 360) % 360;
       const float s2 = stl2(h, k, l);
       const float d = 0.5f / std::sqrt(s2);
       if (!(d > msk.DSMSK) || fh < 0) continue;

@@ -110,6 +110,7 @@ struct srch_record {
   int NMAP = 1;
   float EXFAC = -1.0f;
   int NX = 0, NY = 0, NZ = 0;
+  float ROMAX = 0.0f, ROAVE = 0.0f, ROSIG = 0.0f;  // statistics of the last map
 };
 
 // Peak environment and connectivity.

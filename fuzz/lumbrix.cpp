@@ -1,11 +1,13 @@
 // Fuzz target: Lumbrix's control file (the reader to the namelist, the
-// namelist, two MODE or MASK blocks) and its reflection files (first line
-// "cdr", "hkl" or "asu").
+// namelist, two MODE or MASK blocks), its reflection files (first line
+// "cdr", "hkl" or "asu") and the phase file of the map step ("fas").
+#include <cstdio>
 #include <string>
 
 #include "base/paths.h"
 #include "base/units.h"
 #include "direct_methods/lumbrix_control.h"
+#include "direct_methods/lumbrix_map.h"
 #include "direct_methods/lumbrix_model.h"
 #include "direct_methods/lumbrix_reflections.h"
 #include "direct_methods/lumbrix_scaling.h"
@@ -30,6 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file = fuzz::write_file(fuzz::scratch() / "ASU.HKL", text);
     std::vector<asu_line> lines;
     (void)read_asu_file(file, lines);
+  } else if (kind == "fas") {
+    // P1 in a small cell: 12 x 8 x 4 points.
+    reset_records();
+    fill_sintab();
+    sca.NSYM = 1;
+    sca.IROT[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    cella.CELPAR = {4.0f, 2.6667f, 1.3333f, 90, 90, 90};
+    (void)fuzz::write_file(fuzz::scratch() / "FUZZ.FAS", text);
+    const std::string fou = (fuzz::scratch() / "FOU.TMP").string();
+    std::remove(fou.c_str());
+    (void)fft3d((fuzz::scratch() / "FUZZ").string(), fou);
+    std::remove(fou.c_str());
   }
   return 0;
 }

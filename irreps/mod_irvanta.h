@@ -56,3 +56,57 @@ void seitz_symb(std::string_view symbol, text<15>& seitz, std::optional<std::str
                 text<40>* element = nullptr);
 
 }  // namespace mod_irvanta
+
+// -- decomposition, projection operators, basis functions --------------------
+
+#include <array>
+#include <complex>
+
+namespace mod_irvanta {
+
+// Multiplicities of the irreps of G_k in the representation of site s and in
+// its permutation representation (irrep_mult, irrep_mult_perm), with the
+// characters, decompositions and, for axial vectors, exchange multiplets in
+// the listing. Non-integer or complex multiplicities are warned on the screen
+// and in the listing.
+void decomp(int s);
+// " + c Irep_k(nu)" for every non-zero count (counts indexed from 0 for irrep
+// 1), the first "+" blanked; blank when every count is 0. Not trimmed.
+std::string decomposition_text(const std::vector<int>& counts);
+
+// Basis vectors of one contained irrep of a site, after their normal form.
+struct irrep_basis {
+  int n = 0;                                  // components: 3 x atoms of the site
+  int nbas = 0;
+  std::vector<std::complex<float>> basis_list;  // n x nbas, column i = vector i
+  std::vector<std::complex<float>> raw;         // the same before the normal form
+  std::vector<bool> imag_flag;
+  std::vector<float> real_const;
+  bool too_many_vectors = false;   // more than 36 independent projections
+  bool too_many_constants = false; // more than 50 real constants
+  std::complex<float> at(int c, int i) const { return basis_list[static_cast<std::size_t>((i - 1) * n + c - 1)]; }
+};
+inline constexpr int max_basis = 36;
+inline constexpr int max_const = 50;
+
+// Projects unit vectors on the first atom of site s with the operators of
+// irrep nu, keeps the non-null and independent results (by the incremental
+// test, or by linear_dependentc on every candidate when full_test) and brings
+// them to their normal form. Uses the current integer tolerance.
+void project_irrep(int s, int nu, irrep_basis& b, bool full_test = false);
+// Basis functions of site s: the listing section and the site's part of the
+// block file, for every contained irrep. Sets the integer tolerance to 0.002.
+void projection_operators(int s);
+
+// Text routines of the Fourier-coefficient expressions.
+// "(e1,e2,e3)", or "C.(e1,e2,e3)" when the first constant C is in every term.
+std::string common_fact(const std::array<std::string, 3>& expr);
+// Real line and imaginary line joined, with a shared vector taken out.
+std::string phase_fact(std::string_view re, std::string_view im);
+// The whole expression line of atom j of site s (without the seven-blank margin,
+// trailing blanks removed) for the basis b.
+std::string fourier_line(int s, int j, const irrep_basis& b);
+// The BASR (real parts) or BASI line of atom j for the basis b, trailing blanks removed.
+std::string bas_line(const irrep_basis& b, int j, bool imaginary);
+
+}  // namespace mod_irvanta

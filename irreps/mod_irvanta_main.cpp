@@ -408,12 +408,17 @@ int run_irvanta(std::string_view argument) {
     return finish(1);
   }
   if (sv::atoms_ok) {
+    // One tolerance for every site, so that the order of the sites does not
+    // change their multiplicities and normal forms.
+    set_epsg(0.002f);
     for (int s = 1; s <= sv::nsites; ++s) {
       if (!trans(s)) {
         console(" => The program has finished with errors!");
         return finish(1);
       }
+      decomp(s);
       explanatory_block(s);
+      projection_operators(s);
     }
   } else {
     const char* m = sv::too_many_sites ? " => Calculation of basis functions omitted ... too many atoms given! "

@@ -8,6 +8,10 @@
 //   fprmt N              "grid N P Q" or "error"
 //   otrf P Q x...        the transform of x0r x0i x1r x1i ...: "X r i r i ..."
 //   centre NX NY NZ r... strong reflections "h k l E phase" in a row: "centre CENDEV x y z" and "phase" lines
+//   phases SEED N        the first N start phases of the refinement's generator: "phases p1 .. pN"
+//   map JOB              the map step on JOB.FAS with the last control file (FOU.TMP in the current folder,
+//                        removed after): "map NX NY NZ ROMAX ROAVE ROSIG", then "rho" and the values
+//                        i fastest, then j, then k, and "border OK" when every border point is an exact copy
 //   prepare JOB          the data steps on JOB (in the current folder): "state NAME VALUE" lines and
 //                        "e h k l E eps s2 F" for every record of E.TMP, "s h k l E" for ESORT.TMP, or "error"
 #include <iostream>
@@ -18,6 +22,11 @@
 #include "direct_methods/lumbrix_centre.h"
 #include "direct_methods/lumbrix_control.h"
 #include "direct_methods/lumbrix_geometry.h"
+#include "direct_methods/lumbrix_map.h"
+#include "direct_methods/lumbrix_refine.h"
+#include <cstdio>
+#include <cstring>
+#include <vector>
 #include "direct_methods/lumbrix_normalise.h"
 #include "direct_methods/lumbrix_reflections.h"
 #include "direct_methods/lumbrix_run.h"
@@ -100,6 +109,41 @@ int main() {
         std::cout << "grid " << n << " " << p << " " << q << "\n";
       else
         print_error();
+    } else if (cmd == "phases") {
+      float seed = 0;
+      int n = 0;
+      std::istringstream(rest) >> seed >> n;
+      phase_generator g(seed);
+      std::cout << "phases";
+      for (int i = 0; i < n; ++i) std::cout << " " << g.next();
+      std::cout << "\n";
+    } else if (cmd == "map") {
+      fill_sintab();
+      std::remove(fou_file.c_str());
+      if (!fft3d(rest)) {
+        print_error();
+        continue;
+      }
+      const int nx = srch.NX, ny = srch.NY, nz = srch.NZ;
+      std::cout << "map " << nx << " " << ny << " " << nz << " " << f9(srch.ROMAX) << " " << f9(srch.ROAVE) << " "
+                << f9(srch.ROSIG) << "\n";
+      std::vector<std::vector<float>> sec;
+      for (int k = -1; k <= nz; ++k) sec.push_back(fou_section(fou_file, nx, ny, nz, k));
+      std::remove(fou_file.c_str());
+      const auto at = [&](int i, int j, int k) -> const float& {
+        return sec[static_cast<std::size_t>(k + 1)][static_cast<std::size_t>((i + 1) + (nx + 2) * (j + 1))];
+      };
+      std::cout << "rho";
+      for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < ny; ++j)
+          for (int i = 0; i < nx; ++i) std::cout << " " << f9(at(i, j, k));
+      std::cout << "\n";
+      bool same = true;
+      for (int k = -1; k <= nz; ++k)
+        for (int j = -1; j <= ny; ++j)
+          for (int i = -1; i <= nx; ++i)
+            same = same && std::memcmp(&at(i, j, k), &at((i + nx) % nx, (j + ny) % ny, (k + nz) % nz), 4) == 0;
+      std::cout << "border " << (same ? "OK" : "DIFFERENT") << "\n";
     } else if (cmd == "otrf") {
       std::istringstream v(rest);
       int p = 0, q = 0;

@@ -624,6 +624,105 @@ def check_run(tmp):
     print("run: done")
 
 
+# ---------------------------------------------------------------- maps
+def nint(v):
+    return int(math.floor(abs(v) + 0.5)) * (1 if v >= 0 else -1)
+
+
+def check_maps(tmp):
+    # Start phases: the generator in 80-bit long double.
+    if np.finfo(np.longdouble).nmant < 63:
+        fail("numpy.longdouble is not the 80-bit format")
+    pi1 = np.longdouble(np.float32(math.pi))
+    for seed in (0.2, 0.04):
+        x = np.longdouble(np.float32(seed))
+        want = []
+        for _ in range(20):
+            t = x + pi1
+            t2 = t * t
+            x = t2 * t2 * t
+            x = x - np.trunc(x)
+            want.append(nint(float(np.float32(np.longdouble(360) * x))))
+        got = [int(v) for v in dump(["phases %r 20" % seed])[0].split()[1:]]
+        if got != want:
+            fail("start phases for SEED %r: %s, want %s" % (seed, got, want))
+    # The map of a .FAS filled from a known structure against cctbx's map.
+    from cctbx.development import random_structure
+    from cctbx import maptbx
+    for sg, seed in (("P 1", 11), ("P 1 21/c 1", 12), ("P 21 21 21", 13), ("C 1 2/c 1", 14)):
+        random.seed(seed)
+        flex.set_random_seed(seed)
+        g = sgtbx.space_group_info(sg)
+        xs = random_structure.xray_structure(g, elements=["C"] * 6, unit_cell=cell_for(g.group()),
+                                             use_u_iso=True, u_iso=0.02)
+        d = os.path.join(tmp, "map_%d" % seed)
+        os.makedirs(d)
+        with open(os.path.join(d, "M.CDR"), "w") as f:
+            f.write(cdr_for(g.group(), xs.unit_cell().parameters()))
+        out = dump(["cdr M.CDR"], cwd=d)
+        if out[0].startswith("error"):
+            fail("%s: %s" % (sg, out[0]))
+            continue
+        # Grid of the cell as the program rounds it, and the asymmetric unit to a
+        # resolution that keeps every equivalent inside half the grid.
+        grid = []
+        for e in xs.unit_cell().parameters()[:3]:
+            grid.append(int(dump(["fprmt %d" % nint(float(np.float32(e) / np.float32(0.3333)))])[0].split()[1]))
+        fc = xs.structure_factors(d_min=1.2).f_calc()
+        keep = flex.bool([all(abs(ih[a]) < grid[a] // 2 for a in range(3))
+                          for ih in fc.expand_to_p1().indices()])
+        if not keep.all_eq(True):
+            fail("%s: an equivalent outside the grid" % sg)
+        # Amplitudes to two decimals and whole-degree phases, as the file holds them.
+        rows, amps, phs = [], [], []
+        for ih, v in zip(fc.indices(), fc.data()):
+            a = round(abs(v), 2)
+            p = nint(math.degrees(math.atan2(v.imag, v.real)))
+            rows.append("%4d%4d%4d%10.2f%5d" % (ih[0], ih[1], ih[2], a, p))
+            amps.append(a)
+            phs.append(p)
+        with open(os.path.join(d, "M.FAS"), "w") as f:
+            f.write("\n".join(rows) + "\n")
+        out = dump(["cdr M.CDR", "map M"], cwd=d)
+        at = [i for i, l in enumerate(out) if l.startswith("map ") or l.startswith("error")]
+        head = out[at[-1]].split() if at else ["none"]
+        if head[0] != "map":
+            fail("%s: %s" % (sg, " ".join(head)))
+            continue
+        out = out[at[-1] - 1:]
+        nx, ny, nz = int(head[1]), int(head[2]), int(head[3])
+        if [nx, ny, nz] != grid:
+            fail("%s: grid %s, want %s" % (sg, [nx, ny, nz], grid))
+        rho = np.array([float(v) for v in out[2].split()[1:]]).reshape(nz, ny, nx)
+        if out[3] != "border OK":
+            fail("%s: FOU.TMP borders are not exact copies" % sg)
+        # cctbx: F at the rounded amplitudes and phases, the full synthesis on the
+        # same grid (exp(-2 pi i h.x), as ours); ours is half of it. The mirror
+        # image x -> -x must not match (except where the group makes it the same).
+        import cmath
+        data = flex.complex_double([cmath.rect(a, math.radians(p)) for a, p in zip(amps, phs)])
+        m = fc.customized_copy(data=data)
+        fft = m.fft_map(crystal_gridding=maptbx.crystal_gridding(xs.unit_cell(), pre_determined_n_real=(nx, ny, nz),
+                                                                 space_group_info=g))
+        ref = fft.real_map_unpadded().as_numpy_array()  # indexed [i][j][k]
+        ref = ref * 0.5  # unscaled; ours is half the sum
+        flip = ref[(-np.arange(nx)) % nx][:, (-np.arange(ny)) % ny][:, :, (-np.arange(nz)) % nz]
+        ours = np.transpose(rho, (2, 1, 0))
+        big = np.max(np.abs(ref))
+        err = np.max(np.abs(ours - ref))
+        if not g.group().is_centric() and np.max(np.abs(ours - flip)) < 0.1 * big:
+            fail("%s: the map matches its mirror image too" % sg)
+        # The same whole-degree phases on both sides: single-precision rounding.
+        if err > 1e-5 * big:
+            fail("%s: map differs from cctbx by %.3g of %.3g" % (sg, err, big))
+        flat = ours.ravel()
+        for name, want, value in (("ROMAX", flat.max(), float(head[4])), ("ROAVE", flat.mean(), float(head[5])),
+                                  ("ROSIG", flat.std(), float(head[6]))):
+            if abs(value - want) > 1e-4 * max(1.0, big):
+                fail("%s: %s %.6g, numpy %.6g" % (sg, name, value, want))
+    print("maps: start phases and %d maps checked" % 4)
+
+
 def main():
     tmp = tempfile.mkdtemp(prefix="lumbrix_oracle_")
     try:
@@ -639,6 +738,8 @@ def main():
             check_normalise(tmp)
         elif MODE == "transforms":
             check_transforms(tmp)
+        elif MODE == "maps":
+            check_maps(tmp)
         elif MODE == "run":
             check_run(tmp)
         else:

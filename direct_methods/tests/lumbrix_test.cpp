@@ -348,11 +348,19 @@ TEST(LumbrixModel, ModeMaskAndScatteringPower) {
   lpt_unit = 0;
   EXPECT_NE(read("m.txt").find("SCATTERING POWER =   47 %"), std::string::npos);
 
-  for (const char* block : {"MODE\n 1\n 3 0.1 0.2 0.3 1.0\n", "MODE\n 2\n 1 0.1 0.2 0.3 1.0\n", "MASK\n 1\n 1 0 x 1 0\n", ""}) {
+  for (const char* block : {"MODE\n 1\n 3 0.1 0.2 0.3 1.0\n", "MODE\n 2\n 1 0.1 0.2 0.3 1.0\n", "MASK\n 1\n 1 0 x 1 0\n",
+                            "MASK\n 1\n 2147483647 0 0 1 0\n", ""}) {
     ASSERT_TRUE(load(head + block));
     ASSERT_TRUE(read_namelist());
     EXPECT_FALSE(model()) << block;
   }
+  // A fixed phase beyond the whole-degree table is reduced into 0..359.
+  ASSERT_TRUE(load(head + "MASK\n 2\n 1 0 0 100.0 -450\n 1 1 1 49.0 1000\n"));
+  ASSERT_TRUE(read_namelist());
+  ASSERT_TRUE(model());
+  ASSERT_EQ(msk.NMASK, 2);
+  EXPECT_EQ(msk.IPMSK[0], 270);
+  EXPECT_EQ(msk.IPMSK[1], 280);
   // Another key: its two lines are read and nothing else.
   ASSERT_TRUE(load(head + "ATOM\n 2\nMODE\n 1\n 1 0 0 0 1\n"));
   ASSERT_TRUE(read_namelist());

@@ -221,6 +221,17 @@ void rear(seraphy_state& st);
 void text1(seraphy_state& st, int used, const float* quality, const int* n_obs, const int* n_calc);
 void wissel(seraphy_state& st, int i, int j);
 
+// A copy of the records (no histograms, no input, no listings, no window) for
+// one task of a parallel stage.
+void copy_records(seraphy_state& to, const seraphy_state& from);
+// Runs work(copy, row) for the rows on all threads, each on its own copy of the
+// records, and merges in the order of `rows`: merge(st, copy, row) takes what the
+// row wrote, then the copy's listing and window lines are appended; the records
+// are left as the last row left them. The result is that of one thread.
+void for_rows_in_order(seraphy_state& st, const std::vector<int>& rows,
+                       const std::function<void(seraphy_state&, int)>& work,
+                       const std::function<void(seraphy_state&, seraphy_state&, int)>& merge);
+
 // Appends a row to the roster (columns 1..4); false (and counted) when it is full.
 bool roster_append(seraphy_state& st, float c1, float c2, float c3, float c4);
 
@@ -256,9 +267,28 @@ void threed(seraphy_state& st);
 // 1 .. NR; false when none is accepted (the problem ends for this pass).
 bool lattice_stage(seraphy_state& st, int& lattices_given, int& NR, float& PRNTMR, float& PRNTLN, int& NTST);
 
+// SYMMETRY TESTS
+// Tests the current lattice (roster row sym_slot) for cubic, tetragonal,
+// hexagonal and rhombohedral metrics; a candidate is refined at once (refsym).
+void symtst(seraphy_state& st);
+// Refines QX, QZ (and the zero shift) of candidate sym_slot on all lines and
+// completes its row of sym_cand; a candidate whose equations were singular in
+// every cycle is withdrawn (code 0).
+void refsym(seraphy_state& st);
+// Copies the best candidate (most lines, then the smaller volume) into row 1.
+void srtsym(seraphy_state& st);
+// Reports the candidate of row 1 with the line list.
+void symprt(seraphy_state& st);
+
+// RANKING AND FINAL REPORT
+// The letter of a lattice type 1..6 ("ABCIFP"), a NUL character otherwise.
+std::string lattice_letter(float type);
+// The ranking score of a solution: merit / (21 - lines indexed).
+float solution_score(float merit, float lines_indexed);
+
 // DRIVER
-// The lattice stage: builds, refines and reports lattices from the combinations.
-// Until it lands, it leaves `pass` as it is (so the second pass runs).
+// The lattice stage: builds, refines and reports lattices from the combinations;
+// `pass` becomes 2 when the final report is complete.
 void anito2(seraphy_state& st, int& lattices_given, int& NR, int& NSOLMX, float& WMOL, float& DOBS, float& PRNTMR,
             float& PRNTLN, int& NTST, int& pass);
 

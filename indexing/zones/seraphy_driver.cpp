@@ -14,13 +14,6 @@ namespace seraphy {
 
 namespace fs = std::filesystem;
 
-void anito2(seraphy_state& st, int& lattices_given, int& NR, int& /*NSOLMX*/, float& /*WMOL*/, float& /*DOBS*/,
-            float& PRNTMR, float& PRNTLN, int& NTST, int& /*pass*/) {
-  // The ranking, the symmetry tests and the final report follow the accepted
-  // lattices in a later build; until then the pass ends without its report.
-  (void)lattice_stage(st, lattices_given, NR, PRNTMR, PRNTLN, NTST);
-}
-
 std::vector<std::string> banner() {
   auto box = [](std::string content) {
     content.resize(58, ' ');

@@ -341,7 +341,40 @@ int cand_at(int i, int j) { return (j - 1) * max_lines + (i - 1); }  // line i, 
 
 }  // namespace
 
-void refine(seraphy_state& st, int cycles, int all_lines, int table, int /*layers*/, int listing) {
+// The reciprocal lattice in layers of constant l (the test display): h up the
+// page, k across it, Q of each point and an X where it falls in the window of an
+// observed line.
+static void print_layers(seraphy_state& st, const float* lat, float qmax) {
+  const auto& th = st.thetas;
+  const int hmax = std::min(8, static_cast<int>(std::lround(std::sqrt(qmax / lat[1])))),
+            kmax = std::min(13, static_cast<int>(std::lround(std::sqrt(qmax / lat[2])))),
+            lmax = std::min(4, static_cast<int>(std::lround(std::sqrt(qmax / lat[3]))));
+  const bool oblique = lat[4] != 0 || lat[5] != 0 || lat[6] != 0;
+  for (int l = 0; l <= lmax; ++l) {
+    put(st, unit::out, ffmt("(/,' LAYER L =',I3,'   *H* UP THE PAGE,  *K* ACROSS THE PAGE')", l));
+    for (int h = oblique ? -hmax : 0; h <= hmax; ++h) {
+      int pos = 0;
+      for (int k = 0; k <= kmax; ++k) {
+        ++pos;
+        const float fh = static_cast<float>(h), fk = static_cast<float>(k), fl = static_cast<float>(l);
+        const float Q = fh * fh * lat[1] + fk * fk * lat[2] + fl * fl * lat[3] + fk * fl * lat[4] + fh * fl * lat[5] +
+                        fh * fk * lat[6];
+        if (Q > qmax) break;
+        wrisp(st, pos, Q, 0);
+        if (Q < 1.0f) continue;
+        const float tc = tetcal(st, Q);
+        for (int i = 1; i <= st.linstr.n_use; ++i)
+          if (th.theta_low[i] <= tc && tc <= th.theta_high[i]) {
+            wrisp(st, pos, Q, 1);
+            break;
+          }
+      }
+      wrisp(st, pos, 0.0f, 2);
+    }
+  }
+}
+
+void refine(seraphy_state& st, int cycles, int all_lines, int table, int layers, int listing) {
   auto& L = st.lines;
   auto& p = st.parms;
   auto& c = st.consts;
@@ -522,6 +555,7 @@ void refine(seraphy_state& st, int cycles, int all_lines, int table, int /*layer
       put(st, unit::out, ffmt("(1X,14X,'MATRIX IS SINGULAR ')"));
     }
   }
+  if (layers) print_layers(st, lat, qmax);
   // The zero correction, with the sign it has: enter it with the opposite sign to remove it.
   if (table && st.hisym.refine_zero) {
     const std::string l = std::string("  \n") + ffmt("(' ZEROSHIFT IS ',F10.4,'  DEGREES TWOTHETA')", th.theta_zero * c.deg2t_per_rad);

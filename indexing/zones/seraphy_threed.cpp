@@ -3,7 +3,12 @@
 // normalisation, duplicates, the refine/normalise loop and the acceptance.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "base/parallel_runner.h"
 #include "indexing/zones/seraphy.h"
 
 namespace seraphy {
@@ -134,7 +139,103 @@ void load_record(seraphy_state& st, int row, int n) {
   for (int c = 1; c <= n; ++c) st.lines.work[c] = st.temres.ros(row, c);
 }
 
+// The refine/normalise loop of roster row I, stored back in the row.
+void refine_row(seraphy_state& st, int I, float PRNTMR, float PRNTLN, int& lattices_given) {
+  auto& t = st.temres;
+  auto& p = st.parms;
+  auto& L = st.lines;
+  if (p.print_test)
+    put(st, unit::out, ffmt("(2/,' LATTICE NR.',I3,'  WILL NOW BE REFINED AND',' NORMALISED',10('=='))", I));
+  for (int c = 1; c <= 6; ++c) L.work[c] = t.ros(I, c);
+  L.lat_merit() = t.ros(I, 8);
+  L.lat_type() = t.ros(I, 9);
+  L.lat_pedigree() = t.ros(I, 8);
+  int cycles = 0;
+  int solution = I;
+  for (;;) {
+    L.lat_lines_indexed() = 0;
+    st.thetas.theta_zero = 0;
+    refpar(st, solution, lattices_given);
+    if (L.lat_lines_indexed() < PRNTLN || L.lat_merit() < PRNTMR) break;
+    float copy[7];
+    for (int k = 1; k <= 6; ++k) copy[k] = L.work[k];
+    norm3(st);
+    ++cycles;
+    if (L.work[1] < p.abc_min) break;
+    if (cycles > 3) {
+      const std::string text =
+          ffmt("(/,' LATTICE',I3,' SWITCHES BACK AND FORTH BETWEEN NORM3 ','AND REFINE.',/,"
+               "' POSSIBLY REFINE CHANGES THE ORDER OF THE ','CELL CONSTANTS AND NORM3',/,"
+               "' SWITCHES THEM BACK.   THE CELL ','IS ACCEPTED AS:',/,6F10.2,/,4F8.0)",
+               I, L.work[1], L.work[2], L.work[3], L.work[4], L.work[5], L.work[6], L.work[7], L.work[8], L.work[9],
+               L.work[10]);
+      put(st, unit::out, text);
+      put(st, unit::sum, text);
+      break;
+    }
+    float d = 0;
+    for (int k = 1; k <= 6; ++k) d += std::fabs(L.work[k] - copy[k]);
+    if (!(d > 0.1f)) break;
+  }
+  for (int c = 1; c <= 10; ++c) t.ros(I, c) = L.work[c];
+  t.ros(I, 11) = st.thetas.theta_zero;
+  }
+
 }  // namespace
+
+void for_rows_in_order(seraphy_state& st, const std::vector<int>& rows,
+                     const std::function<void(seraphy_state&, int)>& work,
+                     const std::function<void(seraphy_state&, seraphy_state&, int)>& merge) {
+  if (rows.empty()) return;
+  const int n = static_cast<int>(rows.size());
+  // A lattice costs some hundred microseconds: a thread is worth its start for four or more.
+  const int threads = std::max(1, std::min(st.threads > 0 ? st.threads : runner_threads(), n / 4));
+  auto base = std::make_unique<seraphy_state>();
+  copy_records(*base, st);
+  const int slots = std::min(n, 2 * threads);
+  struct slot_t {
+  std::unique_ptr<seraphy_state> st = std::make_unique<seraphy_state>();
+  std::vector<std::string> screen;
+  };
+  std::vector<slot_t> copies(static_cast<std::size_t>(slots));
+  for (auto& c : copies) {
+  auto* lines = &c.screen;
+  c.st->screen = [lines](std::string_view l) { lines->emplace_back(l); };
+  }
+  parallel_ordered(
+    n, 1, slots,
+    [&](long long first, long long, int, int slot) {
+      slot_t& c = copies[static_cast<std::size_t>(slot)];
+      copy_records(*c.st, *base);
+      c.st->sum.clear();
+      c.st->doc.clear();
+      c.screen.clear();
+      work(*c.st, rows[static_cast<std::size_t>(first)]);
+    },
+    [&](long long first, long long, int slot) {
+      slot_t& c = copies[static_cast<std::size_t>(slot)];
+      merge(st, *c.st, rows[static_cast<std::size_t>(first)]);
+      st.out += c.st->out;
+      st.sum += c.st->sum;
+      st.doc += c.st->doc;
+      if (st.screen)
+        for (const auto& l : c.screen) st.screen(l);
+      if (first + 1 == n) {
+        // The working records as the last row left them.
+        const seraphy_state& f = *c.st;
+        st.lines = f.lines;
+        st.thetas = f.thetas;
+        st.linstr = f.linstr;
+        std::copy(std::begin(f.hisym.n_cand), std::end(f.hisym.n_cand), st.hisym.n_cand);
+        st.hisym.sym_slot = f.hisym.sym_slot;
+        st.temres.n_zone_indexed = f.temres.n_zone_indexed;
+        std::copy(std::begin(f.temres.zone_indexed), std::end(f.temres.zone_indexed), st.temres.zone_indexed);
+        std::copy(std::begin(f.wrisp_line), std::end(f.wrisp_line), st.wrisp_line);
+        st.wrisp_ready = f.wrisp_ready;
+      }
+    },
+    threads);
+}
 
 // The first half of the lattice stage: the accepted lattices in roster rows
 // 1 .. NR. Returns false when the problem ends here (no lattice).
@@ -217,44 +318,19 @@ bool lattice_stage(seraphy_state& st, int& lattices_given, int& NR, float& PRNTM
   lattices_given = 0;
   ntest(st, NTST, 7);
   mess(st, " >>    THE LATTICES WILL NOW BE REFINED   ");
-  for (int I = 1; I <= nlat; ++I) {
-    if (t.ros(I, 1) < p.q_equal || t.ros(I, 7) < p.q_equal) continue;
-    if (p.print_test)
-      put(st, unit::out, ffmt("(2/,' LATTICE NR.',I3,'  WILL NOW BE REFINED AND',' NORMALISED',10('=='))", I));
-    for (int c = 1; c <= 6; ++c) L.work[c] = t.ros(I, c);
-    L.lat_merit() = t.ros(I, 8);
-    L.lat_type() = t.ros(I, 9);
-    L.lat_pedigree() = t.ros(I, 8);
-    int cycles = 0;
-    int solution = I;
-    for (;;) {
-      L.lat_lines_indexed() = 0;
-      st.thetas.theta_zero = 0;
-      refpar(st, solution, lattices_given);
-      if (L.lat_lines_indexed() < PRNTLN || L.lat_merit() < PRNTMR) break;
-      float copy[7];
-      for (int k = 1; k <= 6; ++k) copy[k] = L.work[k];
-      norm3(st);
-      ++cycles;
-      if (L.work[1] < p.abc_min) break;
-      if (cycles > 3) {
-        const std::string text =
-            ffmt("(/,' LATTICE',I3,' SWITCHES BACK AND FORTH BETWEEN NORM3 ','AND REFINE.',/,"
-                 "' POSSIBLY REFINE CHANGES THE ORDER OF THE ','CELL CONSTANTS AND NORM3',/,"
-                 "' SWITCHES THEM BACK.   THE CELL ','IS ACCEPTED AS:',/,6F10.2,/,4F8.0)",
-                 I, L.work[1], L.work[2], L.work[3], L.work[4], L.work[5], L.work[6], L.work[7], L.work[8], L.work[9],
-                 L.work[10]);
-        put(st, unit::out, text);
-        put(st, unit::sum, text);
-        break;
-      }
-      float d = 0;
-      for (int k = 1; k <= 6; ++k) d += std::fabs(L.work[k] - copy[k]);
-      if (!(d > 0.1f)) break;
-    }
-    for (int c = 1; c <= 10; ++c) t.ros(I, c) = L.work[c];
-    t.ros(I, 11) = st.thetas.theta_zero;
-  }
+  // Each lattice is refined on its own: its row alone is read and written.
+  std::vector<int> rows;
+  for (int I = 1; I <= nlat; ++I)
+    if (!(t.ros(I, 1) < p.q_equal || t.ros(I, 7) < p.q_equal)) rows.push_back(I);
+  const int given = lattices_given;
+  for_rows_in_order(
+      st, rows, [&](seraphy_state& c, int I) {
+        int lg = given;
+        refine_row(c, I, PRNTMR, PRNTLN, lg);
+      },
+      [](seraphy_state& to, seraphy_state& from, int I) {
+        for (int c = 1; c <= 11; ++c) to.temres.ros(I, c) = from.temres.ros(I, c);
+      });
   // Acceptance.
   NR = 0;
   if (p.print_mid)

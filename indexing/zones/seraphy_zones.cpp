@@ -354,24 +354,6 @@ void screen_of(seraphy_state& st, const std::string& lines) {
   }
 }
 
-// A copy of the records that the evaluation reads (no histograms, no input,
-// no listings, no window) for one task.
-void copy_records(seraphy_state& to, const seraphy_state& from) {
-  to.lines = from.lines;
-  to.parms = from.parms;
-  to.consts = from.consts;
-  to.temres = from.temres;
-  to.thetas = from.thetas;
-  to.charcm = from.charcm;
-  to.evaln = from.evaln;
-  to.hisym = from.hisym;
-  to.linstr = from.linstr;
-  std::copy(std::begin(from.wrisp_line), std::end(from.wrisp_line), to.wrisp_line);
-  to.wrisp_ready = from.wrisp_ready;
-  to.ntest_print_mid = from.ntest_print_mid;
-  to.out.clear();
-}
-
 // Evaluates the zones `which` (rows of the zone table) in `mode`, on all
 // threads: each task works on its own copy of the records and writes only its
 // zone's row; rows and listing lines are merged in the order of `which`, so the
@@ -419,6 +401,24 @@ void evaluate_zones(seraphy_state& st, const std::vector<int>& which, int mode, 
 }
 
 }  // namespace
+
+// A copy of the records that the evaluation reads (no histograms, no input,
+// no listings, no window) for one task.
+void copy_records(seraphy_state& to, const seraphy_state& from) {
+  to.lines = from.lines;
+  to.parms = from.parms;
+  to.consts = from.consts;
+  to.temres = from.temres;
+  to.thetas = from.thetas;
+  to.charcm = from.charcm;
+  to.evaln = from.evaln;
+  to.hisym = from.hisym;
+  to.linstr = from.linstr;
+  std::copy(std::begin(from.wrisp_line), std::end(from.wrisp_line), to.wrisp_line);
+  to.wrisp_ready = from.wrisp_ready;
+  to.ntest_print_mid = from.ntest_print_mid;
+  to.out.clear();
+}
 
 void srtzon(seraphy_state& st, int key, int& n_zones, int NZ2) {
   auto& z = st.consts;

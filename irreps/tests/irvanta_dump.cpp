@@ -9,8 +9,12 @@
 //   ch|nu|re im;re im;...              corrected characters
 //   site|s|n|x y z;x y z;...|sym1;sym2;...   positions and atom_op_symbol
 //   perm|s|g|j'1 j'2 ...|t;t;...|chi_re chi_im|vec_chi|r11 ... r33 (rot_vec)
+//   mult|s|m1 m2 ...|p1 p2 ...          irrep_mult and irrep_mult_perm
+//   basis|s|nu|nbas|flags|raw vectors|normal form|constants   (re im per component, ';' between vectors)
+//   bas|s|nu|j|BASR line|BASI line
 //   end
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -22,6 +26,7 @@
 #include "irreps/karep_proc.h"
 #include "irreps/mod_irvanta.h"
 #include "irreps/symmetry_var.h"
+#include "numerics/math_gen.h"
 
 namespace {
 
@@ -118,6 +123,43 @@ int main() {
           for (int i = 1; i <= 3; ++i)
             for (int j = 1; j <= 3; ++j) out << sv::rot_vec(i, j, g) << (i * j < 9 ? " " : "");
           out << "\n";
+        }
+        // decomposition and basis vectors as the main flow makes them
+        set_epsg(0.002f);
+        mi::decomp(s);
+        out << "mult|" << s << "|";
+        for (int nu = 1; nu <= kp::n_irreps; ++nu) out << (nu > 1 ? " " : "") << sv::irrep_mult(nu);
+        out << "|";
+        for (int nu = 1; nu <= kp::n_irreps; ++nu) out << (nu > 1 ? " " : "") << sv::irrep_mult_perm(nu);
+        out << "\n";
+        for (int nu = 1; nu <= kp::n_irreps; ++nu) {
+          if (sv::irrep_mult(nu) == 0) continue;
+          mi::irrep_basis b;
+          mi::project_irrep(s, nu, b);
+          mi::irrep_basis full;  // linear_dependentc on every candidate decides alike
+          mi::project_irrep(s, nu, full, true);
+          if (full.raw != b.raw) out << "err|site " << s << " irrep " << nu << ": the incremental test keeps other vectors\n";
+          auto vectors = [&](const std::vector<std::complex<float>>& v) {
+            for (int i = 0; i < b.nbas; ++i) {
+              out << (i ? ";" : "");
+              for (int c = 0; c < b.n; ++c) {
+                const auto z = v[static_cast<std::size_t>(i * b.n + c)];
+                out << (c ? " " : "") << num(z.real()) << " " << num(z.imag());
+              }
+            }
+          };
+          out << "basis|" << s << "|" << nu << "|" << b.nbas << "|";
+          for (int i = 0; i < b.nbas; ++i) out << (b.imag_flag[static_cast<std::size_t>(i)] ? "1" : "0");
+          out << "|";
+          vectors(b.raw);
+          out << "|";
+          vectors(b.basis_list);
+          out << "|";
+          for (std::size_t k = 0; k < b.real_const.size(); ++k) out << (k ? " " : "") << num(b.real_const[k]);
+          out << "\n";
+          for (int j = 1; j <= sv::nat(s); ++j)
+            out << "bas|" << s << "|" << nu << "|" << j << "|" << mi::bas_line(b, j, false) << "|" << mi::bas_line(b, j, true)
+                << "\n";
         }
       }
     }

@@ -2,12 +2,15 @@
 // and Seitz symbols.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "base/fortran_format.h"
 #include "base/units.h"
 #include "irreps/irvanta_procedures.h"
 #include "irreps/mod_irvanta.h"
@@ -595,4 +598,276 @@ TEST_F(IrvantaRun, RepeatedSublatticePositionAndTheSiteTableHead) {
   EXPECT_NE(r.listing.find("      Vector Rep.    Character(V)    Character(Perm)(r,i)  ChM \n" + std::string(80, '=') +
                            "\n SYMM_K( 1): x,y,z"),
             std::string::npos);
+}
+
+// -- decomposition texts, expression texts, block lines --------------------------
+
+namespace {
+
+// A basis of one atom from vectors of three complex components.
+mi::irrep_basis basis_of(const std::vector<std::array<std::complex<float>, 3>>& vectors, std::vector<float> consts = {},
+                         int atoms = 1) {
+  mi::irrep_basis b;
+  b.n = 3 * atoms;
+  b.nbas = static_cast<int>(vectors.size());
+  for (const auto& v : vectors) {
+    for (int a = 0; a < atoms; ++a)
+      for (const auto& z : v) b.basis_list.push_back(a == 0 ? z : std::complex<float>());
+    b.imag_flag.push_back(false);
+  }
+  b.real_const = std::move(consts);
+  return b;
+}
+
+}  // namespace
+
+TEST(IrvantaTexts, DecompositionCommonFactorAndPhase) {
+  EXPECT_EQ(mi::decomposition_text({1, 0, 2}), "   1 Irep_k( 1) + 2 Irep_k( 3)");
+  EXPECT_EQ(mi::decomposition_text({0, 0, 3}), "   3 Irep_k( 3)");
+  EXPECT_EQ(mi::decomposition_text({0, 0}), "");
+
+  const struct {
+    std::array<std::string, 3> e;
+    const char* out;
+  } facts[] = {
+      {{" r0.u", "-r0.v", "0"}, "r0.(u,-v,0)"},
+      {{" r0.u+r1.v", "0", "0"}, "( r0.u+r1.v,0,0)"},  // only the first constant decides
+      {{" u", " v", " w"}, "( u, v, w)"},
+      {{" r0.u-r0.v", " 2u", "0"}, "( r0.u-r0.v, 2u,0)"},
+      {{" r1.u-r1.v", "-r1.w", " r1.u"}, "r1.(u-v,-w,u)"},
+  };
+  for (const auto& f : facts) EXPECT_EQ(mi::common_fact(f.e), f.out) << f.e[0];
+
+  EXPECT_EQ(mi::phase_fact("Sk(1):r0.(u,v,w)", "+ir1.(u,v,w)"), "Sk(1): (r0+i.r1).(u,v,w)");
+  EXPECT_EQ(mi::phase_fact("Sk(1):r0.(u,v,w)", "+ir1.(-u,-v,-w)"), "Sk(1): (r0-i.r1).(u,v,w)");
+  EXPECT_EQ(mi::phase_fact("Sk(1):r0.(u,-v,0)", "+ir1.(-u,v,0)"), "Sk(1): (r0-i.r1).(u,-v,0)");
+  EXPECT_EQ(mi::phase_fact("Sk(1):r0.(u,v,0)", "+ir1.(0,0,w)"), "Sk(1):r0.(u,v,0)+ir1.(0,0,w)");
+  EXPECT_EQ(mi::phase_fact("Sk(1):(u,v,w)", ""), "Sk(1):(u,v,w)");
+}
+
+TEST(IrvantaTexts, FourierCoefficientLines) {
+  using c = std::complex<float>;
+  const float r0 = static_cast<float>(std::cos(M_PI / 6)), r1 = 0.5f;
+  const struct {
+    mi::irrep_basis b;
+    int j;
+    const char* line;
+  } rows[] = {
+      {basis_of({{c(1), c(0), c(0)}, {c(0), c(1), c(0)}, {c(0), c(0), c(1)}}), 1, "Sk(1): (u,v,w)"},
+      {basis_of({{c(0, 1), c(0), c(0)}, {c(0), c(0, 1), c(0)}, {c(0), c(0), c(0, 1)}}), 1, "Sk(1): i.(u,v,w)"},
+      {basis_of({{c(r0, r1), c(0), c(0)}, {c(0), c(r0, r1), c(0)}, {c(0), c(0), c(r0, r1)}}, {r0, r1}), 1,
+       "Sk(1): (r0+i.r1).(u,v,w) = (u,v,w) . exp{ 2.pi.i. 0.0833333}"},
+      {basis_of({{c(r0, -r1), c(0), c(0)}, {c(0), c(r0, -r1), c(0)}, {c(0), c(0), c(r0, -r1)}}, {r0, r1}), 1,
+       "Sk(1): (r0-i.r1).(u,v,w) = (u,v,w) . exp{-2.pi.i. 0.0833333}"},
+      {basis_of({{c(0.3f), c(0), c(0)}, {c(0), c(0.3f), c(0)}, {c(0), c(0), c(0, 0.4f)}}, {0.3f, 0.4f}), 1,
+       "Sk(1): r0.(u,v,0)+i.r1.(0,0,w)"},
+      {basis_of({{c(2), c(-1), c(0)}, {c(0), c(12), c(1)}}), 1, "Sk(1): (2u,-u+*v,v)"},
+      {basis_of({{c(1), c(0), c(0)}}, {}, 3), 3, "Sk(3):"},  // no vector touches atom 3
+  };
+  for (const auto& r : rows) EXPECT_EQ(mi::fourier_line(1, r.j, r.b), r.line);
+}
+
+TEST(IrvantaTexts, BasisLinesOfTheBlock) {
+  using c = std::complex<float>;
+  mi::irrep_basis b = basis_of({{c(0.5f), c(0.866f), c(0)}, {c(1), c(0), c(0, 1)}});
+  EXPECT_EQ(mi::bas_line(b, 1, false), "BASR   0.5000  0.8660  0.0000   1  0  0");
+  EXPECT_EQ(mi::bas_line(b, 1, true), "BASI   0  0  0   0  0  1");
+  EXPECT_EQ(mi::bas_line(basis_of({}), 1, false), "BASR");
+  // 30 integer vectors do not fit 256 columns: the line is kept whole
+  std::vector<std::array<c, 3>> many(30, {c(1), c(0), c(0)});
+  const std::string l = mi::bas_line(basis_of(many), 1, false);
+  EXPECT_EQ(l.size(), 5 + 30 * 10 - 1);
+  EXPECT_EQ(l.substr(l.size() - 9), "  1  0  0");
+}
+
+TEST_F(IrvantaRun, BasisFunctionsAndBlockOfMnP) {
+  write("mnp.smb", pnma_4c);
+  const run_result r = run("mnp", nullptr, "mnp.ivrs");
+  ASSERT_EQ(r.status, 0) << r.console;
+  // four irreps once and four twice, checked by hand from the characters
+  EXPECT_NE(r.listing.find(" -> GAMMA(Magnetic):   1 Irep_k( 1) + 2 Irep_k( 2) + 2 Irep_k( 3) + 1 Irep_k( 4) + 1 Irep_k( 5) + "
+                           "2 Irep_k( 6) + 2 Irep_k( 7) + 1 Irep_k( 8)\n"),
+            std::string::npos);
+  EXPECT_NE(r.listing.find(" -> GAMMA(Permutation):   1 Irep_k( 1) + 1 Irep_k( 4) + 1 Irep_k( 5) + 1 Irep_k( 8)\n"),
+            std::string::npos);
+  EXPECT_NE(r.listing.find("    Representation Irep_k( 1) x Axial:   1 Irep_k( 3) + 1 Irep_k( 5) + 1 Irep_k( 7)\n"),
+            std::string::npos);
+  // the section's frame, and the characters of Gamma: 12 for E, -4 for the mirror at y = 1/4
+  const std::string dash(80, '-');
+  EXPECT_NE(r.listing.find("\n\n => Decomposition of the Magnetic/Mechanic representation:\n\n -> Characters of GAMMA and IRreps:\n\n"
+                           "  GAMMA       G( 1)    G( 2)"),
+            std::string::npos);
+  EXPECT_NE(r.listing.find("\n           12.0 0.0"), std::string::npos);
+  EXPECT_NE(r.listing.find(" -4.0-0.0 -0.0-0.0\n\nIrep_k( 1)    G( 1)"), std::string::npos);
+  EXPECT_NE(r.listing.find("+ 1 Irep_k( 8)\n  \n" + dash + "\n\n => Decomposition of the Permutational Representation:\n\n"
+                           " -> GAMMA(Permutation):"),
+            std::string::npos);
+  EXPECT_NE(r.listing.find("\n\n => Exchange multiplets: \n\n    Representation Irep_k( 1) x Axial:"), std::string::npos);
+  EXPECT_NE(r.listing.find("x Axial:   1 Irep_k( 2) + 1 Irep_k( 4) + 1 Irep_k( 6)\n  \n" + dash + "\n"), std::string::npos);
+  // Gamma_1 on 4c: the moments along b, + - + -
+  EXPECT_NE(r.listing.find(" BsV( 1, 1: 4):Re (    0    1    0) (    0   -1    0) (    0    1    0) (    0   -1    0) \n"),
+            std::string::npos);
+  EXPECT_NE(r.listing.find("\n       Sk(1): (0,u,0)" + std::string(256 - 14, ' ') + "\n"), std::string::npos);
+  EXPECT_NE(r.listing.find("\n       Sk(2): (0,-u,0)" + std::string(256 - 15, ' ') + "\n"), std::string::npos);
+  const std::string block = slurp("mnp.zqp");
+  EXPECT_NE(block.find("\n => Basis functions of Representation IRrep( 2) of dimension  1 contained 2 times in GAMMA\n"
+                       "    Representation number    :  2 for Site:  1\n    Number of basis functions:  2\n"),
+            std::string::npos);
+  EXPECT_NE(block.find(" ----- Block-of-lines for PCR start just below this line\n"
+                       "P -1                           <--Space group symbol for hkl generation\n"
+                       "! Nsym   Cen  Laue Ireps N_Bas \n     4     1     1    -1     2\n"
+                       "! Real(0)-Imaginary(1) indicator for Ci\n  0  0\nSYMM x,y,z" +
+                       std::string(55, ' ') + "\nBASR   1  0  0   0  0  1\nBASI   0  0  0   0  0  0\n"),
+            std::string::npos);
+  // the atom list stands once, before the first irrep of the site
+  EXPECT_EQ(block.find("for site:  1"), block.rfind("for site:  1"));
+}
+
+TEST_F(IrvantaRun, LatticeLetterOfTheBlockAndOrderOfSites) {
+  // a Hall symbol on the SPGR line and a centred group: the letter of the group
+  write("h.smb", "SPGR  -C 2y\nKVEC 0 0 0 GM\nBASIR AXIAL\nATOM Fe Fe 0.1 0.2 0.3\n");
+  run_result r = run("h", nullptr, "h.ivrs");
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(slurp("h.zqp").find("\nC -1                           <--Space group symbol for hkl generation\n"), std::string::npos);
+  // the sites give the same results whatever their order
+  const char* a = "ATOM Fe Fe 0.1 0.2 0.3\n";
+  const char* b = "ATOM Co Co 0.0049 0.25 0.1965\n";
+  auto sections = [](const std::string& listing) {
+    std::vector<std::string> v;
+    for (std::size_t p = 0; (p = listing.find(" -> GAMMA(Magnetic):", p)) != std::string::npos; ++p)
+      v.push_back(listing.substr(p, listing.find('\n', p) - p));
+    return v;
+  };
+  const std::string head = "SPGR  P n m a\nKVEC 0 0 0 GM\nBASIR AXIAL\n";
+  write("ab.smb", head + a + b);
+  write("ba.smb", head + b + a);
+  const std::vector<std::string> ab = sections(run("ab", nullptr, "ab.ivrs").listing);
+  const std::vector<std::string> ba = sections(run("ba", nullptr, "ba.ivrs").listing);
+  ASSERT_EQ(ab.size(), 2u);
+  ASSERT_EQ(ba.size(), 2u);
+  EXPECT_EQ(ab[0], ba[1]);
+  EXPECT_EQ(ab[1], ba[0]);
+}
+
+// -- refusals and warnings on made-up group data ------------------------------------
+
+namespace {
+
+namespace kp = karep_proc;
+
+// A made-up G_k of n operators sending atom 1 onto atom g, one irrep of
+// dimension d with matrix elements of modulus 1 and scattered phases.
+void made_up_site(int n, int d) {
+  kp::n_ops_k = n;
+  kp::n_irreps = 1;
+  kp::irrep_dim(1) = d;
+  sv::nsites = 1;
+  sv::nat(1) = n;
+  for (int g = 1; g <= n; ++g) {
+    sv::atom_perm(g, 1) = g;
+    sv::atom_phase(g, 1) = 0;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) sv::rot_vec(i, j, g) = i == j ? 1 : 0;
+    for (int a = 1; a <= d; ++a)
+      for (int b = 1; b <= d; ++b) {
+        kp::irrep_mod(a, b, 1, g) = 1;
+        kp::irrep_phase(a, b, 1, g) = std::fmod(0.137f * static_cast<float>(g * 7 + a * 3 + b * 11) + 0.01f * g * a * b, 1.0f);
+      }
+  }
+}
+
+}  // namespace
+
+TEST_F(IrvantaRun, IrrepRefusedWhenItsVectorsHaveNoRoom) {
+  made_up_site(48, 6);
+  mi::irrep_basis b;
+  set_epsg(0.002f);
+  mi::project_irrep(1, 1, b);
+  EXPECT_TRUE(b.too_many_vectors);
+  EXPECT_EQ(b.nbas, 36);
+  // the incremental test and linear_dependentc keep the same vectors
+  mi::irrep_basis full;
+  made_up_site(8, 2);
+  mi::project_irrep(1, 1, b);
+  mi::project_irrep(1, 1, full, true);
+  EXPECT_GT(b.nbas, 3);
+  EXPECT_EQ(b.nbas, full.nbas);
+  EXPECT_EQ(b.raw, full.raw);
+
+  made_up_site(48, 6);
+  sv::irrep_mult(1) = 1;
+  std::string console;
+  unit_capture_stdout(&console);
+  ASSERT_TRUE(unit_open(mi::lun, "refused.ivrs", unit_mode::write));
+  ASSERT_TRUE(unit_open(mi::block_unit, "refused.zqp", unit_mode::write));
+  mi::projection_operators(1);
+  unit_close(mi::lun);
+  unit_close(mi::block_unit);
+  unit_capture_stdout(nullptr);
+  const std::string m = " => The basis functions of IRrep( 1) are not written: more than 36 independent basis vectors\n";
+  EXPECT_NE(console.find(m), std::string::npos);
+  EXPECT_NE(slurp("refused.ivrs").find(m), std::string::npos);
+  const std::string block = slurp("refused.zqp");
+  EXPECT_NE(block.find(m), std::string::npos);
+  EXPECT_EQ(block.find("BASR"), std::string::npos);
+}
+
+TEST_F(IrvantaRun, NonIntegerMultiplicityWarnedInTheListing) {
+  // two operators, one irrep: the representation's characters 1 and 0 give 1/2
+  kp::n_ops_k = 2;
+  kp::n_irreps = 1;
+  kp::irrep_dim(1) = 1;
+  for (int g = 1; g <= 2; ++g) {
+    kp::chi_re(1, g) = 1;
+    kp::chi_im(1, g) = 0;
+    sv::perm_chi_re(g) = g == 1 ? 1.0f : 0.0f;
+    sv::perm_chi_im(g) = g == 1 ? 0.0f : 0.5f;
+    sv::vec_chi(g) = 1;
+  }
+  sv::polar = true;
+  set_epsg(0.002f);
+  std::string console;
+  unit_capture_stdout(&console);
+  ASSERT_TRUE(unit_open(mi::lun, "warn.ivrs", unit_mode::write));
+  mi::decomp(1);
+  unit_close(mi::lun);
+  unit_capture_stdout(nullptr);
+  const std::string listing = slurp("warn.ivrs");
+  for (const char* w : {" => Warning! Non-integer N_nu! -> 0.50000\n", " => Warning! Imaginary N_nu! -> 0.25000\n",
+                        " => Warning! Non-integer N_nu!(Perm) -> 0.50000\n"}) {
+    EXPECT_NE(console.find(w), std::string::npos) << w;
+    EXPECT_NE(listing.find(w), std::string::npos) << w;
+  }
+  EXPECT_EQ(sv::irrep_mult(1), 1);  // 0.5 rounds away from zero
+  EXPECT_NE(listing.find(" -> GAMMA(Mechanic):   1 Irep_k( 1)\n"), std::string::npos);
+}
+
+TEST_F(IrvantaRun, TableOfRealConstants) {
+  made_up_site(8, 2);
+  sv::irrep_mult(1) = 1;
+  mi::irrep_basis b;
+  set_epsg(0.002f);
+  mi::project_irrep(1, 1, b);
+  ASSERT_GT(b.real_const.size(), 10u);
+  ASSERT_LE(b.real_const.size(), 50u);
+  std::string console;
+  unit_capture_stdout(&console);
+  ASSERT_TRUE(unit_open(mi::lun, "c.ivrs", unit_mode::write));
+  ASSERT_TRUE(unit_open(mi::block_unit, "c.zqp", unit_mode::write));
+  mi::projection_operators(1);
+  unit_close(mi::lun);
+  unit_close(mi::block_unit);
+  unit_capture_stdout(nullptr);
+  const std::string l = slurp("c.ivrs");
+  // ten constants a line, the margin on the first line only
+  const std::string first = ffmt("(a,f10.6)", "\n\n\n        Values of real constants r0,r1,...\n              r0 = ", b.real_const[0]);
+  EXPECT_NE(l.find(first.substr(0, first.size() - 1)), std::string::npos);
+  const std::string tenth = ffmt("(a,f10.6)", "    r9 = ", b.real_const[9]);
+  EXPECT_NE(l.find(tenth.substr(0, tenth.size() - 1) + "\n    p0 = "), std::string::npos);
+  EXPECT_EQ(l.find("\n          " + std::string("    p0")), std::string::npos);
+  // the head of the irrep, and the atom list once in the block
+  EXPECT_NE(l.find("\n   " + std::string(87, '+') + "\n => Basis functions of Representation IRrep( 1) of dimension  2 contained 1 times"),
+            std::string::npos);
+  const std::string block = slurp("c.zqp");
+  EXPECT_EQ(block.find("                 X       Y       Z           for site:  1\n -> "), 0u);
 }

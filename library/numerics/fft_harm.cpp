@@ -60,7 +60,8 @@ int power_of_two(long long n, int lo, int hi) {
 struct roots {
   int n = 0;
   std::vector<float> re, im;  // exp(-2 pi i k/n), k = 0..n-1
-  std::vector<int> rev;       // bit reversal of k in log2(n) bits
+  std::vector<int> rev;       // bit reversal of k in log2(n) bits (identity for mixed lengths)
+  std::vector<int> radices;   // the passes of a mixed length; empty for powers of two
 };
 
 std::unique_ptr<roots> make_roots(int n, int m) {
@@ -110,6 +111,56 @@ const roots& roots_of(int m) {
   thread_local std::array<std::unique_ptr<roots>, max_log2 + 1> cache;
   if (!cache[m]) cache[m] = make_roots(1 << m, m);
   return *cache[m];
+}
+
+// Radices of n (4s first, then 2, 3, 5, 7), or empty when n has another factor.
+std::vector<int> radices_of(int n) {
+  std::vector<int> r;
+  while (n % 4 == 0) {
+    r.push_back(4);
+    n /= 4;
+  }
+  for (int p : {2, 3, 5, 7})
+    while (n % p == 0) {
+      r.push_back(p);
+      n /= p;
+    }
+  if (n != 1) r.clear();
+  return r;
+}
+
+// Whether hfft takes extent n: a power of two from 8 to 2^20 (the radix-4
+// engine), or a product of the primes 2, 3, 5 and 7 from 4 to 2^20 (the
+// mixed-radix passes).
+bool mixed_length(long long n) {
+  return n >= 4 && n <= (1LL << max_log2) && power_of_two(n, hfft_min_log2, max_log2) < 0 &&
+         !radices_of(static_cast<int>(n)).empty();
+}
+
+// Tables of a mixed length, built on first use by this thread: every root from
+// the library functions in double precision.
+const roots& roots_of_length(int n) {
+  struct entry {
+    int n;
+    std::unique_ptr<roots> w;
+  };
+  thread_local std::vector<entry> cache;
+  for (const entry& e : cache)
+    if (e.n == n) return *e.w;
+  auto w = std::make_unique<roots>();
+  w->n = n;
+  w->re.resize(n);
+  w->im.resize(n);
+  w->rev.resize(n);
+  const double step = 2.0 * 3.14159265358979323846 / n;
+  for (int k = 0; k < n; ++k) {
+    w->re[k] = static_cast<float>(std::cos(step * k));
+    w->im[k] = static_cast<float>(-std::sin(step * k));
+    w->rev[k] = k;
+  }
+  w->radices = radices_of(n);
+  cache.push_back(entry{n, std::move(w)});
+  return *cache.back().w;
 }
 
 // Factors w_n^(k1*j2) of the four-step split of n = 2^m = n1*n2, at
@@ -241,6 +292,130 @@ template <class V, int K, bool Pos>
         i0[k + K] = ai - bi;
       }
     }
+  }
+}
+
+// MIXED-RADIX PASSES
+// Self-sorting (Stockham) decimation in frequency over the radices of w: a
+// pass of radix P on the current length L = P*m with stride s reads element
+// q + s*(j + t*m) and writes element q + s*(P*j + u), times w_L^(j*u); the
+// passes alternate between (re, im) and (ar, ai) and the result ends in
+// natural order, copied back into (re, im). Rows hold K values of type V.
+template <class V, int K, bool Pos, int P>
+[[gnu::always_inline]] inline void radix_pass(const V* __restrict xr, const V* __restrict xi, V* __restrict yr,
+                                              V* __restrict yi, int len, int s, const roots& w) {
+  const int m = len / P, n = w.n;
+  // cos and sin of 2 pi t u/P for the odd radices.
+  constexpr int h = (P - 1) / 2;
+  float c[h + 1][h + 1] = {}, sn[h + 1][h + 1] = {};
+  if constexpr (P == 3 || P == 5 || P == 7) {
+    for (int t = 1; t <= h; ++t)
+      for (int u = 1; u <= h; ++u) {
+        const int at = (t * u % P) * (n / P);
+        c[t][u] = w.re[at];
+        sn[t][u] = -w.im[at];  // sin(2 pi t u/P)
+      }
+  }
+  for (int j = 0; j < m; ++j) {
+    float tr[P], ti[P];
+    for (int u = 0; u < P; ++u) {
+      const long long at = static_cast<long long>(j) * u * s % n;
+      tr[u] = w.re[at];
+      ti[u] = Pos ? -w.im[at] : w.im[at];
+    }
+    for (int q = 0; q < s; ++q) {
+      const V* ar = xr + static_cast<std::ptrdiff_t>(q + s * j) * K;
+      const V* ai = xi + static_cast<std::ptrdiff_t>(q + s * j) * K;
+      const std::ptrdiff_t in = static_cast<std::ptrdiff_t>(s) * m * K;
+      V* br = yr + static_cast<std::ptrdiff_t>(q + s * P * j) * K;
+      V* bi = yi + static_cast<std::ptrdiff_t>(q + s * P * j) * K;
+      const std::ptrdiff_t out = static_cast<std::ptrdiff_t>(s) * K;
+      for (int k = 0; k < K; ++k) {
+        V zr[P], zi[P];
+        if constexpr (P == 2) {
+          zr[0] = ar[k] + ar[k + in];
+          zi[0] = ai[k] + ai[k + in];
+          zr[1] = ar[k] - ar[k + in];
+          zi[1] = ai[k] - ai[k + in];
+        } else if constexpr (P == 4) {
+          const V t0r = ar[k] + ar[k + 2 * in], t0i = ai[k] + ai[k + 2 * in];
+          const V t1r = ar[k] - ar[k + 2 * in], t1i = ai[k] - ai[k + 2 * in];
+          const V t2r = ar[k + in] + ar[k + 3 * in], t2i = ai[k + in] + ai[k + 3 * in];
+          const V t3r = ar[k + in] - ar[k + 3 * in], t3i = ai[k + in] - ai[k + 3 * in];
+          zr[0] = t0r + t2r;
+          zi[0] = t0i + t2i;
+          zr[2] = t0r - t2r;
+          zi[2] = t0i - t2i;
+          const int a = Pos ? 3 : 1, b = Pos ? 1 : 3;
+          zr[a] = t1r + t3i;
+          zi[a] = t1i - t3r;
+          zr[b] = t1r - t3i;
+          zi[b] = t1i + t3r;
+        } else {
+          // Pairs t, P-t: sums and differences.
+          V sr[h + 1], si[h + 1], dr[h + 1], di[h + 1];
+          const V a0r = ar[k], a0i = ai[k];
+          V totr = a0r, toti = a0i;
+          for (int t = 1; t <= h; ++t) {
+            sr[t] = ar[k + t * in] + ar[k + (P - t) * in];
+            si[t] = ai[k + t * in] + ai[k + (P - t) * in];
+            dr[t] = ar[k + t * in] - ar[k + (P - t) * in];
+            di[t] = ai[k + t * in] - ai[k + (P - t) * in];
+            totr += sr[t];
+            toti += si[t];
+          }
+          zr[0] = totr;
+          zi[0] = toti;
+          for (int u = 1; u <= h; ++u) {
+            V cr = a0r, ci = a0i, er = dr[1] * sn[1][u], ei = di[1] * sn[1][u];
+            cr += sr[1] * c[1][u];
+            ci += si[1] * c[1][u];
+            for (int t = 2; t <= h; ++t) {
+              cr += sr[t] * c[t][u];
+              ci += si[t] * c[t][u];
+              er += dr[t] * sn[t][u];
+              ei += di[t] * sn[t][u];
+            }
+            // exp(-i theta): C - i E at u, C + i E at P-u (swapped for the + sign).
+            const int a = Pos ? P - u : u, b = Pos ? u : P - u;
+            zr[a] = cr + ei;
+            zi[a] = ci - er;
+            zr[b] = cr - ei;
+            zi[b] = ci + er;
+          }
+        }
+        br[k] = zr[0];
+        bi[k] = zi[0];
+        for (int u = 1; u < P; ++u) {
+          br[k + u * out] = zr[u] * tr[u] - zi[u] * ti[u];
+          bi[k + u * out] = zr[u] * ti[u] + zi[u] * tr[u];
+        }
+      }
+    }
+  }
+}
+
+template <class V, int K, bool Pos>
+[[gnu::always_inline]] inline void mixed_rows(V* re, V* im, V* ar, V* ai, const roots& w) {
+  V *xr = re, *xi = im, *yr = ar, *yi = ai;
+  int len = w.n, s = 1;
+  for (int p : w.radices) {
+    switch (p) {
+      case 2: radix_pass<V, K, Pos, 2>(xr, xi, yr, yi, len, s, w); break;
+      case 3: radix_pass<V, K, Pos, 3>(xr, xi, yr, yi, len, s, w); break;
+      case 4: radix_pass<V, K, Pos, 4>(xr, xi, yr, yi, len, s, w); break;
+      case 5: radix_pass<V, K, Pos, 5>(xr, xi, yr, yi, len, s, w); break;
+      default: radix_pass<V, K, Pos, 7>(xr, xi, yr, yi, len, s, w); break;
+    }
+    len /= p;
+    s *= p;
+    std::swap(xr, yr);
+    std::swap(xi, yi);
+  }
+  if (xr != re) {
+    const std::size_t count = static_cast<std::size_t>(w.n) * K;
+    std::copy(xr, xr + count, re);
+    std::copy(xi, xi + count, im);
   }
 }
 
@@ -420,14 +595,40 @@ __attribute__((target("avx"))) void fft_rows_avx(v8sf* re, v8sf* im, const roots
   fft_rows<v8sf, K, Pos>(re, im, w);
 }
 
+template <int K, bool Pos>
+__attribute__((target("avx"))) void mixed_rows_avx(v8sf* re, v8sf* im, v8sf* ar, v8sf* ai, const roots& w) {
+  mixed_rows<v8sf, K, Pos>(re, im, ar, ai, w);
+}
+
 bool have_avx() {
   static const bool yes = __builtin_cpu_supports("avx");
   return yes;
 }
 #endif
 
+// Mixed lengths need alt: room for two more rows of n*B values.
 template <int B, bool Pos>
-void transform_block(float* re, float* im, const roots& w) {
+void transform_block(float* re, float* im, const roots& w, float* alt = nullptr) {
+  if (!w.radices.empty()) {
+    float* ar = alt;
+    float* ai = alt + static_cast<std::size_t>(w.n) * B;
+    if constexpr (B == 1) {
+      mixed_rows<float, 1, Pos>(re, im, ar, ai, w);
+    } else {
+#if defined(__x86_64__) || defined(__i386__)
+      if constexpr (B % 8 == 0) {
+        if (have_avx()) {
+          mixed_rows_avx<B / 8, Pos>(reinterpret_cast<v8sf*>(re), reinterpret_cast<v8sf*>(im),
+                                     reinterpret_cast<v8sf*>(ar), reinterpret_cast<v8sf*>(ai), w);
+          return;
+        }
+      }
+#endif
+      mixed_rows<v4sf, B / 4, Pos>(reinterpret_cast<v4sf*>(re), reinterpret_cast<v4sf*>(im),
+                                   reinterpret_cast<v4sf*>(ar), reinterpret_cast<v4sf*>(ai), w);
+    }
+    return;
+  }
   if constexpr (B == 1) {
     fft_rows<float, 1, Pos>(re, im, w);
   } else {
@@ -461,7 +662,10 @@ struct axis_pass {
   float scale;
   bool wide;  // blocks of 16 lines, else 8
 
-  long long per_plane() const { return n[la] / (wide ? 16 : 8); }
+  long long per_plane() const {
+    const int b = wide ? 16 : 8;
+    return (n[la] + b - 1) / b;
+  }
   long long blocks() const { return per_plane() * n[oa]; }
 };
 
@@ -471,29 +675,61 @@ axis_pass make_pass(const grid& src, const grid& dst, const std::array<int, 3>& 
   return axis_pass{src, dst, n, ax, la, 3 - ax - la, &w, scale, n[la] >= 16 && n[ax] <= 4096};
 }
 
+// The last block of a plane when the lines do not fill it: nb of B lanes
+// are read (the others set to zero) and written.
+template <int B>
+void gather_part(const lines& src, int n, int nb, float* re, float* im) {
+  for (int r = 0; r < n; ++r) {
+    const float* s = src.p + 2 * r * src.row;
+    for (int b = 0; b < B; ++b) {
+      re[r * B + b] = b < nb ? s[2 * b * src.lane] : 0.0f;
+      im[r * B + b] = b < nb ? s[2 * b * src.lane + 1] : 0.0f;
+    }
+  }
+}
+
+template <int B>
+void scatter_part(const float* re, const float* im, int n, int nb, const int* rev, float scale, const lines& dst) {
+  for (int d = 0; d < n; ++d) {
+    const int r = rev[d];
+    float* s = dst.p + 2 * d * dst.row;
+    for (int b = 0; b < nb; ++b) {
+      s[2 * b * dst.lane] = re[r * B + b] * scale;
+      s[2 * b * dst.lane + 1] = im[r * B + b] * scale;
+    }
+  }
+}
+
 // Blocks first .. last-1 of the pass (block b: plane b / per_plane of
 // dimension oa). Every block reads its lines before writing them; re and im
-// hold n[ax] * 16 values each.
+// hold n[ax] * 16 values each, alt twice as many (mixed lengths).
 template <int B, bool Pos>
-void pass_blocks(const axis_pass& p, long long first, long long last, float* re, float* im) {
+void pass_blocks(const axis_pass& p, long long first, long long last, float* re, float* im, float* alt) {
   const int len = p.n[p.ax];
-  const long long per_plane = p.n[p.la] / B;
+  const long long per_plane = (p.n[p.la] + B - 1) / B;
   for (long long b = first; b < last; ++b) {
     const std::ptrdiff_t io = b / per_plane, l0 = (b % per_plane) * B;
+    const int nb = static_cast<int>(std::min<std::ptrdiff_t>(B, p.n[p.la] - l0));
     const lines s{p.src.p + 2 * (io * p.src.s[p.oa] + l0 * p.src.s[p.la]), p.src.s[p.ax], p.src.s[p.la]};
     const lines d{p.dst.p + 2 * (io * p.dst.s[p.oa] + l0 * p.dst.s[p.la]), p.dst.s[p.ax], p.dst.s[p.la]};
-    gather<B>(s, len, re, im);
-    transform_block<B, Pos>(re, im, *p.w);
-    scatter<B>(re, im, len, p.w->rev.data(), p.scale, d);
+    if (nb == B)
+      gather<B>(s, len, re, im);
+    else
+      gather_part<B>(s, len, nb, re, im);
+    transform_block<B, Pos>(re, im, *p.w, alt);
+    if (nb == B)
+      scatter<B>(re, im, len, p.w->rev.data(), p.scale, d);
+    else
+      scatter_part<B>(re, im, len, nb, p.w->rev.data(), p.scale, d);
   }
 }
 
 template <bool Pos>
-void run_blocks(const axis_pass& p, long long first, long long last, float* re, float* im) {
+void run_blocks(const axis_pass& p, long long first, long long last, float* re, float* im, float* alt) {
   if (p.wide)
-    pass_blocks<16, Pos>(p, first, last, re, im);
+    pass_blocks<16, Pos>(p, first, last, re, im, alt);
   else
-    pass_blocks<8, Pos>(p, first, last, re, im);
+    pass_blocks<8, Pos>(p, first, last, re, im, alt);
 }
 
 // Per-thread work blocks of a transform, made on first use by each worker.
@@ -517,12 +753,14 @@ struct scratch_blocks {
 template <bool Pos>
 void grid_transform(const grid& view, const grid& work, const std::array<int, 3>& n, const std::array<int, 3>& m,
                     float scale) {
-  const std::array<axis_pass, 3> pass{make_pass(view, work, n, 0, roots_of(m[0]), 1.0f),
-                                      make_pass(work, work, n, 1, roots_of(m[1]), 1.0f),
-                                      make_pass(work, view, n, 2, roots_of(m[2]), scale)};
+  const auto table = [&](int d) -> const roots& { return m[d] < 0 ? roots_of_length(n[d]) : roots_of(m[d]); };
+  const std::array<axis_pass, 3> pass{make_pass(view, work, n, 0, table(0), 1.0f),
+                                      make_pass(work, work, n, 1, table(1), 1.0f),
+                                      make_pass(work, view, n, 2, table(2), scale)};
   const int threads = runner_threads();
   const int longest = std::max({n[0], n[1], n[2]});
-  scratch_blocks scratch{2 * static_cast<std::size_t>(longest) * 16,
+  const std::size_t half = static_cast<std::size_t>(longest) * 16;
+  scratch_blocks scratch{(m[0] < 0 || m[1] < 0 || m[2] < 0 ? 4 : 2) * half,
                          std::vector<std::unique_ptr<float_block>>(static_cast<std::size_t>(threads))};
   const std::size_t plane_bytes = static_cast<std::size_t>(n[0]) * n[1] * sizeof(complex_sp);
   int first_pass = 0;
@@ -532,10 +770,9 @@ void grid_transform(const grid& view, const grid& work, const std::array<int, 3>
         n[2], 1,
         [&](long long first, long long last, int worker) {
           float* re = scratch.get(worker);
-          float* im = re + static_cast<std::size_t>(longest) * 16;
           for (long long k = first; k < last; ++k) {
-            run_blocks<Pos>(pass[0], k * b0, (k + 1) * b0, re, im);
-            run_blocks<Pos>(pass[1], k * b1, (k + 1) * b1, re, im);
+            run_blocks<Pos>(pass[0], k * b0, (k + 1) * b0, re, re + half, re + 2 * half);
+            run_blocks<Pos>(pass[1], k * b1, (k + 1) * b1, re, re + half, re + 2 * half);
           }
         },
         threads);
@@ -552,7 +789,7 @@ void grid_transform(const grid& view, const grid& work, const std::array<int, 3>
         blocks, chunk,
         [&](long long first, long long last, int worker) {
           float* re = scratch.get(worker);
-          run_blocks<Pos>(p, first, last, re, re + static_cast<std::size_t>(longest) * 16);
+          run_blocks<Pos>(p, first, last, re, re + half, re + 2 * half);
         },
         threads);
   }
@@ -625,10 +862,10 @@ void hfft(grid_view_c a, int option, int& ierr) {
   std::array<int, 3> m{};
   for (int d = 0; d < 3; ++d) {
     m[d] = power_of_two(n[d], hfft_min_log2, max_log2);
-    if (m[d] < 0) {
+    if (m[d] < 0 && !mixed_length(n[d])) {
       ierr = 1;
       set_error(fft_harm_error, fft_harm_error_message, " hfft: extent ", n[d], " of dimension ", d + 1,
-                " is not a power of two from 8 to 1048576");
+                " is not a product of 2, 3, 5 and 7 from 4 to 1048576");
       return;
     }
   }

@@ -1,5 +1,5 @@
-// fft_harm: fast Fourier transforms of complex single-precision arrays (3-D and
-// 1-D, power-of-two extents) and the numerical convolution of two peak functions.
+// fft_harm: fast Fourier transforms of complex single-precision arrays (3-D on
+// extents with the prime factors 2, 3, 5 and 7; 1-D on powers of two) and the numerical convolution of two peak functions.
 //
 // Sign conventions differ between the two families, on purpose:
 //   hfft option  1: A(j) = sum_k a(k) exp(+2 pi i j.k/N), unscaled
@@ -53,7 +53,8 @@ struct grid_view_c {
 
 // TRANSFORMS
 // Transforms a in place (conventions above; option 0 transforms nothing).
-// ierr = 0 on success; 1 when an extent is not 2^m with 3 <= m <= 20; 2 when
+// ierr = 0 on success; 1 when an extent is not a product of the primes 2, 3,
+// 5 and 7 from 4 to 2^20 (powers of two from 8 take the radix-4 engine); 2 when
 // |option| >= 2. On failure a is unchanged.
 void hfft(grid_view_c a, int option, int& ierr);
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,107 @@ int mode_untcel() {
   return 0;
 }
 
+// symtst <problem>: the lines of the problem; then "A B C D E F type" per line
+// on input, each normalised (norm3) and tested; prints the code, QX, QZ and the
+// lines indexed of the candidate (code 0 when none), or "out" when norm3 threw
+// the lattice out.
+int mode_symtst(const char* path) {
+  auto st = from_file(path);
+  int NZ1 = 0, NZ2 = 0, NR = 0, NSOLMX = 0, NTST = 0;
+  float WMOL = 0, DOBS = 0, PRNTMR = 0, PRNTLN = 0;
+  if (!reader(*st, NZ1, NZ2, NR, NSOLMX, WMOL, DOBS, PRNTMR, PRNTLN, NTST)) return 1;
+  float v[7];
+  while (std::cin >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5] >> v[6]) {
+    for (int k = 0; k < 6; ++k) st->lines.work[k + 1] = v[k];
+    st->lines.lat_type() = v[6];
+    norm3(*st);
+    if (st->lines.work[1] < st->parms.abc_min) {
+      std::printf("out\n");
+      continue;
+    }
+    st->hisym.sym_slot = 1;
+    for (int c = 1; c <= 6; ++c) st->temres.ros(1, c) = st->lines.work[c];
+    st->temres.ros(1, 11) = 0;
+    symtst(*st);
+    const float* sc = st->hisym.sym_cand;
+    std::printf("%.0f %.9g %.9g %.0f  %.9g %.9g %.9g %.9g %.9g %.9g\n", sc[2 * 12], sc[0], sc[12], sc[3 * 12],
+                st->lines.work[1], st->lines.work[2], st->lines.work[3], st->lines.work[4], st->lines.work[5],
+                st->lines.work[6]);
+  }
+  return 0;
+}
+
+// solve <problem>: one problem of the file through the zone search and the
+// lattice stage as the program runs it (with its second pass); prints the pass,
+// the number of zone searches run, the most probable solutions (the rows with a score): A .. F, lines indexed,
+// merit, type, zero shift (degrees 2-theta), score; then the selected symmetry
+// candidate: code, QX, QZ, lines, zero shift, volume.
+int mode_solve(const char* path) {
+  auto st = from_file(path);
+  int NZ1 = 0, NZ2 = 0, NR = 0, NSOLMX = 0, NTST = 0, pass = 0, given = 0, runs = 0;
+  float WMOL = 0, DOBS = 0, PRNTMR = 0, PRNTLN = 0;
+  if (!reader(*st, NZ1, NZ2, NR, NSOLMX, WMOL, DOBS, PRNTMR, PRNTLN, NTST)) {
+    std::printf("PASS 0\n");  // too few lines: the problem is skipped
+    return 0;
+  }
+  for (;;) {
+    if (st->lines.n_lines < 11) break;
+    given = 1;
+    if (NR == 0) {
+      ++pass;
+      ++runs;
+      given = 0;
+      aaito1(*st, NZ1, NZ2, NR, zone_rows, NTST, pass);
+      if (st->temres.n_combos == 0) break;
+    }
+    anito2(*st, given, NR, NSOLMX, WMOL, DOBS, PRNTMR, PRNTLN, NTST, pass);
+    if (pass != 1) break;
+    NR = 0;
+  }
+  std::printf("PASS %d %d\n", pass, runs);
+  for (int i = 1; i <= roster_rows; ++i) {
+    if (st->temres.ros(i, 12) <= 0) continue;
+    for (int c = 1; c <= 9; ++c) std::printf("%.9g ", st->temres.ros(i, c));
+    std::printf("%.9g %.9g\n", st->temres.ros(i, 11) * st->consts.deg2t_per_rad, st->temres.ros(i, 12));
+  }
+  const float* sc = st->hisym.sym_cand;
+  std::printf("SYM %.0f %.9g %.9g %.0f %.9g %.9g\n", sc[2 * 12], sc[0], sc[12], sc[3 * 12], sc[4 * 12], sc[5 * 12]);
+  return 0;
+}
+
+// merit <problem>: "A B C D E F" on input; the form is refined (2 cycles) with
+// the observed-line table; prints the lines indexed, the merit, N20, the zero
+// shift and wavelength/200, the form the last cycle started from, the observed
+// Q values and theta values, then the table of the last cycle.
+int mode_merit(const char* path) {
+  auto st = from_file(path);
+  int NZ1 = 0, NZ2 = 0, NR = 0, NSOLMX = 0, NTST = 0;
+  float WMOL = 0, DOBS = 0, PRNTMR = 0, PRNTLN = 0;
+  if (!reader(*st, NZ1, NZ2, NR, NSOLMX, WMOL, DOBS, PRNTMR, PRNTLN, NTST)) return 1;
+  st->parms.print_test = 0;
+  float v[6];
+  if (!(std::cin >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5])) return 1;
+  for (int k = 0; k < 6; ++k) st->lines.work[k + 1] = v[k];
+  st->lines.lat_type() = 6;
+  st->lines.lat_lines_indexed() = 0;
+  refine(*st, 5, 0, 0, 0, 0);
+  refine(*st, 1, 0, 0, 0, 0);
+  st->out.clear();
+  float before[7];
+  for (int k = 1; k <= 6; ++k) before[k] = st->lines.work[k];
+  const float theta_zero = st->thetas.theta_zero;
+  refine(*st, 1, 0, 1, 0, 0);
+  std::printf("%.0f %.9g %d %.9g %.9g\n", st->lines.lat_lines_indexed(), st->lines.lat_merit(), st->linstr.N20,
+              theta_zero, st->consts.wave_200);
+  for (int k = 1; k <= 6; ++k) std::printf("%.9g ", before[k]);
+  std::printf("\n");
+  for (int i = 1; i <= st->lines.n_lines; ++i) std::printf("%.9g ", st->lines.q_obs[i]);
+  std::printf("\n");
+  for (int i = 1; i <= st->lines.n_lines; ++i) std::printf("%.9g ", st->thetas.theta_obs[i]);
+  std::printf("\n%s", st->out.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,5 +326,8 @@ int main(int argc, char** argv) {
   if (mode == "zones" && argc == 3) return mode_zones(argv[2]);
   if (mode == "norm3") return mode_norm3();
   if (mode == "untcel") return mode_untcel();
+  if (mode == "symtst" && argc == 3) return mode_symtst(argv[2]);
+  if (mode == "merit" && argc == 3) return mode_merit(argv[2]);
+  if (mode == "solve" && argc == 3) return mode_solve(argv[2]);
   return 2;
 }

@@ -577,9 +577,254 @@ def check_untcel():
             fail("untcel %s: Z %s vs %d" % (c, v[7], z))
 
 
+CENTRING = {"cP": "P", "cI": "I", "cF": "F", "tP": "P", "tI": "I", "hP": "P", "hR": "R", "oP": "P", "oC": "C",
+            "oI": "I", "mP": "P", "mC": "C", "aP": "P"}
+
+
+def primitive_niggli(cell, letter):
+    """The Niggli cell of the primitive lattice of a cell with a centring letter."""
+    from cctbx import sgtbx
+    sym = crystal.symmetry(unit_cell=cell, space_group_info=sgtbx.space_group_info("Hall: %s 1" % letter))
+    return sym.primitive_setting().unit_cell().niggli_cell()
+
+
+def same_lattice(a, b):
+    return a.is_similar_to(b, 0.01, 1.0)
+
+
+def seraphy_card1(wave):
+    return "9" + " " * 19 + "%10.6f" % wave
+
+
+def solve(lst):
+    """Runs a list through the program: the pass, the most probable solutions, the symmetry candidate."""
+    path = problem_file(cards(lst["name"], lst["tth"][:40], seraphy_card1(WAVE_OF_SET)))
+    try:
+        out = run(["solve", path]).split("\n")
+    finally:
+        os.unlink(path)
+    pas, runs, rows, sym = 0, 0, [], None
+    for l in out:
+        w = l.split()
+        if not w:
+            continue
+        if w[0] == "PASS":
+            pas = int(w[1])
+            runs = int(w[2]) if len(w) > 2 else 0
+        elif w[0] == "SYM":
+            sym = [float(x) for x in w[1:]]
+        else:
+            rows.append([float(x) for x in w])
+    return pas, runs, rows, sym
+
+
+WAVE_OF_SET = 1.540598
+LETTERS = "ABCIFP"
+
+
+def sym_cell(sym):
+    code, QX, QZ = int(sym[0]), sym[1], sym[2]
+    if code == 3:
+        a = 100 / math.sqrt(QX)
+        return (a, a, a, 90, 90, 90), "P"
+    if code == 4:
+        return (100 / math.sqrt(QX), 100 / math.sqrt(QX), 100 / math.sqrt(QZ), 90, 90, 90), "P"
+    a = 200 / math.sqrt(3 * QX)
+    return (a, a, 100 / math.sqrt(QZ), 90, 90, 120), "R" if code == 5 else "P"
+
+
+def check_solve():
+    """End to end on the shared set: the true lattice among the most probable solutions,
+    first or selected by the symmetry tests, on exact lists, lists with 2-theta errors,
+    zero shifts, weak lines and an impurity line."""
+    lists = peak_lists()
+    stats = {}
+    failures_by_kind, skipped, rerun = [], [], []
+    for name, lst in sorted(lists.items()):
+        if len(lst["tth"]) < 11:
+            continue
+        variant = name.split("_")[-1]
+        true = primitive_niggli(lst["cell"], CENTRING[lst["lattice"]])
+        pas, runs, rows, sym = solve(lst)
+        if pas == 0:
+            skipped.append(name)
+            continue
+        if runs == 2:
+            rerun.append(name)
+        found = first = False
+        for i, r in enumerate(rows):
+            try:
+                uc = cell_of(r[0:6])
+                letter = LETTERS[int(r[8]) - 1] if 1 <= int(r[8]) <= 6 else "P"
+                ok = same_lattice(primitive_niggli(uc.parameters(), letter), true)
+            except (RuntimeError, ValueError, ZeroDivisionError):
+                ok = False
+            if ok:
+                found = True
+                first = first or i == 0
+        sym_ok = False
+        if sym and sym[0] > 0.1 and sym[3] > 0.9 * min(len(lst["tth"]), 40):
+            cell, letter = sym_cell(sym)
+            try:
+                sym_ok = same_lattice(primitive_niggli(cell, letter), true) or \
+                    uctbx.unit_cell(cell).is_similar_to(uctbx.unit_cell(lst["cell"]), 0.01, 1.0)
+            except (RuntimeError, ValueError):
+                sym_ok = False
+        s = stats.setdefault(variant, [0, 0, 0, 0])
+        s[0] += 1
+        s[1] += found or sym_ok
+        s[2] += first or sym_ok
+        s[3] += pas == 2
+        if not (found or sym_ok):
+            failures_by_kind.append(name)
+    for v, s in sorted(stats.items()):
+        print("solve %-9s: %2d lists, true lattice among the most probable %2d, first or selected %2d, report %2d"
+              % (v, s[0], s[1], s[2], s[3]))
+    print("not found:", " ".join(failures_by_kind))
+    print("skipped (too few lines):", " ".join(skipped))
+    print("run twice (no report on the first pass):", " ".join(rerun))
+    total = sum(s[0] for s in stats.values())
+    found = sum(s[1] for s in stats.values())
+    first = sum(s[2] for s in stats.values())
+    if found < MIN_FOUND * total:
+        fail("solve: the true lattice found on %d of %d lists" % (found, total))
+    if first < MIN_FIRST * total:
+        fail("solve: the true lattice first or selected on %d of %d lists" % (first, total))
+
+
+MIN_FOUND, MIN_FIRST = 0.9, 0.9
+
+
+def check_symtst():
+    """cP, tP, hP and hR lattices on skewed bases (random unimodular matrices), normalised
+    and tested: codes 3, 4, 6, 5, the system the metric subgroups allow as the highest, and
+    QX, QZ those of the reference setting (QX of a cell that norm3 writes centred, or the
+    edge-2a hexagonal description of a ratio-3 lattice, by a factor 2, 4 or 8)."""
+    from cctbx import sgtbx
+    from cctbx.sgtbx import lattice_symmetry
+    rng = np.random.default_rng(23)
+    lists = peak_lists()
+    want = {"cP": (3, "Cubic"), "tP": (4, "Tetragonal"), "hP": (6, "Hexagonal"), "hR": (5, "Trigonal")}
+    for name in ["cP_2_exact", "cP_2_errors", "tP_1_exact", "tP_2_errors", "hP_1_exact", "hP_2_errors",
+                 "hR_1_exact", "hR_2_errors"]:
+        lst = lists[name]
+        code, system = want[lst["lattice"]]
+        uc = uctbx.unit_cell(lst["cell"])
+        sym = crystal.symmetry(unit_cell=uc, space_group_info=sgtbx.space_group_info(
+            "Hall: %s 1" % CENTRING[lst["lattice"]]))
+        prim = sym.primitive_setting().unit_cell()
+        groups = lattice_symmetry.metric_subgroups(crystal.symmetry(unit_cell=prim, space_group_symbol="P 1"),
+                                                   max_delta=1.0).result_groups
+        systems = [g["ref_subsym"].space_group().crystal_system() for g in groups]
+        if systems[0] != system:
+            fail("symtst %s: the highest metric subgroup is %s" % (name, systems[0]))
+        qx_ref = 1e4 * uc.reciprocal_parameters()[0] ** 2
+        qz_ref = 1e4 * uc.reciprocal_parameters()[2] ** 2
+        text = ""
+        for t in range(12):
+            while True:
+                M = rng.integers(-1, 2, (3, 3))
+                if round(abs(np.linalg.det(M))) == 1:
+                    break
+            u = prim.change_basis(tuple(int(x) for x in M.T.ravel())) if t else prim
+            text += " ".join("%.5f" % v for v in qform(u.parameters())) + " 6\n"
+        path = problem_file(cards(name, lst["tth"][:40], seraphy_card1(WAVE_OF_SET)))
+        try:
+            out = [l.split() for l in run(["symtst", path], text).split("\n") if l.strip()]
+        finally:
+            os.unlink(path)
+        tol = 5e-3 if "errors" in name or code == 5 else 2e-3
+        for w in out:
+            if w[0] == "out":
+                fail("symtst %s: norm3 threw the lattice out" % name)
+                continue
+            got, QX, QZ, n = int(w[0]), float(w[1]), float(w[2]), int(w[3])
+            if got != code:
+                fail("symtst %s: code %d, not %d (%s)" % (name, got, code, " ".join(w[4:])))
+                continue
+            if code == 3 and n < 0.9 * min(40, len(lst["tth"])) and abs(QX * 8 - qx_ref) < 0.01 * qx_ref:
+                # The cubic form on a cell eight times as large: the candidate stays, but it
+                # indexes too few lines to be selected.
+                continue
+            if not any(abs(QX * m - qx_ref) <= tol * qx_ref for m in (1, 2, 4, 8)):
+                fail("symtst %s: QX %.3f against %.3f" % (name, QX, qx_ref))
+            if code != 3 and abs(QZ - qz_ref) > tol * qz_ref:
+                fail("symtst %s: QZ %.3f against %.3f" % (name, QZ, qz_ref))
+            if n < 0.9 * min(40, len(lst["tth"])):
+                fail("symtst %s: only %d lines indexed" % (name, n))
+        print("symtst %s: %d bases, code %d" % (name, len(out), code))
+
+
+def check_merit():
+    """The figure of merit recomputed from the observed-line table of the listing,
+    count * Q(i20) / (2 * N20 * sum of the smallest differences), and de Wolff's M20
+    (J. Appl. Cryst. 1 (1968) 108: Q20 / (2 * mean |dQ| * N20), N20 the distinct
+    calculated lines up to Q20) beside it, on primitive lattices of the set."""
+    lists = peak_lists()
+    for name in ["oP_1_errors", "oP_2_errors", "mP_1_errors", "mP_2_errors", "aP_1_errors", "aP_2_errors",
+                 "tP_1_errors", "oP_1_exact", "mP_1_exact"]:
+        lst = lists[name]
+        form = qform(lst["cell"])
+        path = problem_file(cards(name, lst["tth"][:40], seraphy_card1(WAVE_OF_SET)))
+        try:
+            out = run(["merit", path], " ".join("%.6f" % v for v in form) + "\n").split("\n")
+        finally:
+            os.unlink(path)
+        count, merit, n20, t0, w200 = [float(x) for x in out[0].split()]
+        lat = [float(x) for x in out[1].split()]
+        qobs = [float(x) for x in out[2].split()]
+        theta = [float(x) for x in out[3].split()]
+        blocks, cur = [], None
+        for l in out[4:]:
+            if "*OBSERVED**" in l:
+                cur = []
+                blocks.append(cur)
+            elif cur is not None and len(l.split()) >= 6 and "NOT" not in l:
+                h, k, m = (int(x) for x in l.split()[3:6])
+                cur.append(h * h * lat[0] + k * k * lat[1] + m * m * lat[2] + k * m * lat[3] + h * m * lat[4]
+                           + h * k * lat[5])
+        n_ind, i20, s = 0, 0, 0.001
+        for i, cands in enumerate(blocks[:len(qobs)], start=1):
+            qo = (math.sin(theta[i - 1] - t0) / w200) ** 2
+            if cands:
+                if i <= 20:
+                    s += min(abs(qo - q) for q in cands)
+                n_ind += 1
+                i20 = i
+                if n_ind == 20:
+                    break
+        mine = n_ind * qobs[i20 - 1] / (2 * n20 * s)
+        if n_ind != int(count) or abs(mine - merit) > 0.01 * merit:
+            fail("merit %s: %.2f printed, %.2f recomputed (%d lines, %d)" % (name, merit, mine, count, n_ind))
+        # de Wolff's M20 of the refined form on the zero-corrected lines.
+        form = lat
+        qobs = [(math.sin(t - t0) / w200) ** 2 for t in theta]
+        q20 = qobs[19]
+        hmax = [int(math.sqrt(q20 / max(form[j], 1e-3)) * 2) + 2 for j in range(3)]
+        calc = set()
+        for h in range(-hmax[0], hmax[0] + 1):
+            for k in range(-hmax[1], hmax[1] + 1):
+                for m in range(0, hmax[2] + 1):
+                    q = h * h * form[0] + k * k * form[1] + m * m * form[2] + k * m * form[3] + h * m * form[4] \
+                        + h * k * form[5]
+                    if 1.0 <= q <= q20 * 1.1:
+                        calc.add(round(q, 1))
+        calc = sorted(calc)
+        eps = np.mean([min(abs(qo - q) for q in calc) for qo in qobs[:20]])
+        n20_dw = len([q for q in calc if q <= q20])
+        m20 = q20 / (2 * eps * n20_dw)
+        print("merit %-12s printed %8.1f recomputed %8.1f  de Wolff M20 %8.1f  (N20 %d and %d)"
+              % (name, merit, mine, m20, n20, n20_dw))
+        # The same figure but for N20, which counts every index triple (equivalent ones of a
+        # tetragonal lattice too) where de Wolff counts distinct lines; exact lists are left
+        # out (their differences are rounding).
+        if "errors" in name and abs(merit * n20 / n20_dw - m20) > 0.1 * m20:
+            fail("merit %s: %.1f (for %d lines %.1f) against M20 %.1f" % (name, merit, n20_dw, merit * n20 / n20_dw, m20))
+
+
 CHECKS = {"reader": check_reader, "reccel": check_reccel, "minv": check_minv, "ls": check_ls,
           "criter": check_criter, "finzon": check_finzon, "zones": check_zones, "norm3": check_norm3,
-          "untcel": check_untcel}
+          "untcel": check_untcel, "solve": check_solve, "symtst": check_symtst, "merit": check_merit}
 CHECKS[MODE]()
 if failures:
     print("%d failures" % len(failures))

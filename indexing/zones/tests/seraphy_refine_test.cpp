@@ -183,3 +183,28 @@ TEST(seraphy_threed, a_rectangular_combination_fitting_d_zero_gives_d_zero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(seraphy_refine, the_layer_display_marks_the_indexed_points) {
+  const peak_list p = find_list("oP_1_exact");
+  auto f = problem_of(p);
+  seraphy_state& st = *f->st;
+  load_orthogonal(st, p.cell, 0.0f);
+  refine(st, 2, 0, 0, 0, 0);
+  EXPECT_FALSE(contains(st.out, " LAYER L ="));
+  refine(st, 2, 0, 0, 1, 0);
+  EXPECT_TRUE(contains(st.out, " LAYER L =  0   *H* UP THE PAGE,  *K* ACROSS THE PAGE"));
+  EXPECT_TRUE(contains(st.out, " LAYER L =  1"));
+  // Row h = 0 of layer 0: the origin, then (010) with its X (Q = 1e4/b^2 is line 1 or so).
+  const std::size_t at = st.out.find(" LAYER L =  0");
+  const std::size_t row = st.out.find('\n', at) + 1;
+  const std::string line = st.out.substr(row, st.out.find('\n', row) - row);
+  EXPECT_EQ(line.substr(0, 9), "0 ***0***") << line;
+  EXPECT_EQ(line[17], 'X') << line;
+  char q[16];
+  std::snprintf(q, sizeof q, "%6.1f", 1e4 / (p.cell[1] * p.cell[1]));
+  EXPECT_NE(line.find(q), std::string::npos) << line << " " << q;
+}
+
+}  // namespace

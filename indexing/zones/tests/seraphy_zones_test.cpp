@@ -286,8 +286,9 @@ TEST(seraphy_zones, a_zone_search_lists_zones_and_combinations) {
   EXPECT_TRUE(contains(r.out, " ZONES AFTER REFINEMENT ON TWOTHETA, ONLY THE ZEROSHIFT IS USED"));
   EXPECT_TRUE(contains(r.out, "0ZONES SELECTED FOR FURTHER REFINEMENT"));
   EXPECT_TRUE(contains(r.sum, " ZONES AFTER EVALUATION AND REFINEMENT ON TWOTHETA"));
-  // The lattice stage is not part of this build: the problem is run a second time.
-  EXPECT_TRUE(contains(r.out, " **  NO REALLY SATISFACTORY LATTICE HAS BEEN FOUND"));
+  // The first pass ends with its report: the problem is not run a second time.
+  EXPECT_FALSE(contains(r.out, " **  NO REALLY SATISFACTORY LATTICE HAS BEEN FOUND"));
+  EXPECT_TRUE(contains(r.sum, "  THE BEST SOLUTION IS NOW USED TO TRY AND INDEX ALL GIVEN LINES"));
   EXPECT_TRUE(contains(r.out, " END OF INPUT,  NORMAL END OF PROGRAM"));
 }
 

@@ -132,8 +132,9 @@ TEST(hfft, delta_roundtrip_and_sign_convention) {
 TEST(hfft, rejected_extents_and_options_leave_the_grid_unchanged) {
   struct bad { int n1, n2, n3, option, ierr; };
   const bad cases[] = {
-      {4, 8, 8, 1, 1},     // below 2^3
-      {8, 12, 8, -1, 1},   // not a power of two
+      {2, 8, 8, 1, 1},     // below 4
+      {8, 22, 8, -1, 1},   // a factor 11
+      {8, 8, 13, 1, 1},    // prime
       {8, 8, 0, 1, 1},     // empty
       {8, 8, 8, 2, 2},     // would skip its tables
       {8, 8, 8, -3, 2},
@@ -207,7 +208,8 @@ TEST(hfft, strided_sections_transform_like_contiguous_grids) {
 // for shapes where the blocks of lines divide unevenly among the threads.
 TEST(hfft, results_are_bit_identical_on_any_number_of_threads) {
   struct shape { int n1, n2, n3; };
-  for (const shape& s : {shape{32, 16, 64}, shape{128, 8, 8}, shape{8, 128, 32}, shape{16, 8, 1024}, shape{1024, 128, 8}}) {
+  for (const shape& s : {shape{32, 16, 64}, shape{128, 8, 8}, shape{8, 128, 32}, shape{16, 8, 1024}, shape{1024, 128, 8},
+                         shape{60, 36, 20}, shape{21, 100, 12}, shape{324, 6, 10}}) {
     const std::size_t total = std::size_t(s.n1) * s.n2 * s.n3;
     const cvec start = random_values(total, 21);
     for (int option : {1, -1}) {
@@ -262,6 +264,68 @@ TEST(hfft, agrees_with_fftw_on_larger_and_flat_grids) {
       EXPECT_LT(relative_error(a, ref), 2e-6);
     }
   }
+}
+
+// The grid lengths of the direct-methods maps (4 p q, p and q up to 9) along
+// each dimension in turn, beside small mixed extents that leave the blocks of
+// lines partly filled, against FFTW and a double-precision DFT.
+TEST(hfft, mixed_lengths_agree_with_fftw_along_every_dimension) {
+  const int lengths[] = {4,   8,   12,  16,  24,  32,  36,  40,  48,  60,  64,  72,  80,  84,  96,  100,
+                         112, 120, 128, 140, 144, 160, 168, 180, 192, 196, 216, 224, 252, 256, 288, 324};
+  ASSERT_EQ(std::size(lengths), 32u);
+  for (int n : lengths) {
+    struct shape { int n1, n2, n3; };
+    for (const shape& s : {shape{n, 12, 5}, shape{6, n, 9}, shape{20, 7, n}}) {
+      for (int option : {1, -1}) {
+        SCOPED_TRACE(::testing::Message() << s.n1 << "x" << s.n2 << "x" << s.n3 << " option " << option);
+        const std::size_t total = std::size_t(s.n1) * s.n2 * s.n3;
+        cvec a = random_values(total, 31 + n);
+        cvec ref(total);
+        fftwf_plan p = fftwf_plan_dft_3d(s.n3, s.n2, s.n1, reinterpret_cast<fftwf_complex*>(a.data()),
+                                         reinterpret_cast<fftwf_complex*>(ref.data()),
+                                         option == 1 ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_ESTIMATE);
+        fftwf_execute(p);
+        fftwf_destroy_plan(p);
+        if (option == -1)
+          for (auto& e : ref) e /= float(total);
+        int ierr = -1;
+        hfft(grid_view_c(a.data(), s.n1, s.n2, s.n3), option, ierr);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_FALSE(fft_harm_error);
+        EXPECT_LT(relative_error(a, ref), 3e-6);
+      }
+    }
+  }
+  // Every radix and a prime extent of each, against the double DFT.
+  struct shape { int n1, n2, n3; };
+  for (const shape& s : {shape{7, 5, 6}, shape{49, 4, 25}, shape{27, 14, 6}, shape{4, 4, 4}}) {
+    for (int option : {1, -1}) {
+      SCOPED_TRACE(::testing::Message() << s.n1 << "x" << s.n2 << "x" << s.n3 << " option " << option);
+      const std::size_t total = std::size_t(s.n1) * s.n2 * s.n3;
+      cvec a = random_values(total, 41 + s.n1);
+      const auto ref = naive_dft3(a, s.n1, s.n2, s.n3, option, option == 1 ? 1.0 : 1.0 / double(total));
+      int ierr = -1;
+      hfft(grid_view_c(a.data(), s.n1, s.n2, s.n3), option, ierr);
+      ASSERT_EQ(ierr, 0);
+      EXPECT_LT(relative_error(a, ref), 2e-6);
+    }
+  }
+  // A mixed grid as a strided section: the same bits as contiguous.
+  const int n1 = 12, n2 = 20, n3 = 9, e1 = 15;
+  const cvec dense = random_values(n1 * n2 * n3, 9);
+  cvec want = dense;
+  int ierr = -1;
+  hfft(grid_view_c(want.data(), n1, n2, n3), -1, ierr);
+  cvec big(std::size_t(e1) * n2 * n3, complex_sp(5.0f, 5.0f));
+  for (int i = 0; i < n1 * n2 * n3; ++i) big[(i % n1) + e1 * (i / n1)] = dense[i];
+  hfft(grid_view_c(big.data(), n1, n2, n3, 1, e1, std::ptrdiff_t(e1) * n2), -1, ierr);
+  cvec got(n1 * n2 * n3);
+  for (int i = 0; i < n1 * n2 * n3; ++i) got[i] = big[(i % n1) + e1 * (i / n1)];
+  EXPECT_TRUE(same_bits(got, want));
+  for (std::size_t i = 0; i < big.size(); ++i)
+    if (int(i % e1) >= n1) {
+      EXPECT_EQ(big[i], complex_sp(5.0f, 5.0f));
+    }
 }
 
 // ONE-DIMENSIONAL TRANSFORMS

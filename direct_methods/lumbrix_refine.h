@@ -1,0 +1,39 @@
+// lumbrix_refine: the phase refinement of one trial set of single-crystal
+// data, from random start phases through the squared-map cycles to the .FAS
+// file of the set.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "direct_methods/lumbrix_var.h"
+
+namespace lumbrix {
+
+// The work file of a cycle: the centring-averaged E-map.
+inline const std::string ro_file = "RO.TMP";
+
+// The start-phase generator: x := |seed| before the first draw; each draw
+// makes x := frac((x + pi_sp)^5) in 80-bit precision and gives nint(360 x),
+// the product rounded to single precision first (0..360).
+struct phase_generator {
+  long double x = 0.0L;
+  explicit phase_generator(float seed) : x(static_cast<long double>(std::fabs(seed))) {}
+  int next();
+};
+
+// What refsc leaves for the tests: the CC of every cycle run.
+inline std::vector<float> refsc_history;
+
+// Refines one set: reads ESORT.TMP (NLARGE strong then NWEAK weak
+// reflections), gives the strong ones start phases from seed (a mask phase
+// replaces the draw and stays fixed through the cycles and the sign test),
+// runs up to NCICLE cycles, shifts the set by 180 degrees when more than 0.6
+// of the product map is negative, finds the centre in a centrosymmetric group
+// and writes code + ".FAS". cc and negd keep their values when no cycle runs;
+// cc is 0 when the sums of a cycle vanish. False (lumbrix_error raised) on a
+// missing or short ESORT.TMP, more than 8000 reflections, a grid axis over 324
+// points, or a work file that cannot be written.
+bool refsc(const std::string& code, float seed, float& cc, int& ncycle, int set_number, float& negd,
+           float& cendev);
+
+}  // namespace lumbrix
