@@ -139,6 +139,16 @@ seeds = {
                   "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
                   "Na1 0.3333 0.6667 0\n",
     },
+    "shx": {
+        "ins": "TITL test in P2(1)/c\nCELL 0.71073 7.5 8.25 10.1 90 101.5 90\nZERR 4 0.001 0.002 0.003 0 0.01 0\n"
+               "LATT 1\nSYMM -X, 0.5+Y, 0.5-Z\nSFAC C H N O\nUNIT 24 40 4 8\nL.S. 10\nFVAR 1.0 0.6\n"
+               "REM a remark\nO1 4 0.1 0.2 0.3 11.0 0.02 0.03 0.04 =\n   0.001 0.002 0.003\n"
+               "C1 1 10.5 0.25 0.3 21.0 0.025\nH1 2 0.6 0.7 0.8 -21.0 -1.2 ! riding\nN1 3 0.5 0.0 0.5 10.5\n"
+               "HKLF 4\nEND\nQ1 1 0.1 0.1 0.1 11.0 0.05 1.2\n",
+        "res": "TITL r\nCELL 1.54178 12 12 12 90 90 90\nZERR 8 0 0 0 0 0 0\nLATT -4\nSYMM -X,-Y,Z\n"
+               "SYMM -X,Y,-Z\nSFAC C 2.31 20.84 1.02 10.21 1.59 0.57 0.87 51.65 0.22 0.0 0.0 0.0 1.0 12.0\n"
+               "SFAC O\nUNIT 8 8\nFVAR 0.5 0.3 0.7\nFVAR 0.2\nC1 1 0 0 0 10.5 0.1\nO1 2 31.0 -41 0.3333 0.5 0.02\nEND\n",
+    },
     "kres": {
         "pilot": (top / "kit" / "tests" / "pilot" / "pilot.kres").read_text(),
         "fields": (top / "kit" / "tests" / "fields" / "fields.kres").read_text(),

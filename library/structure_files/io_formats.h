@@ -275,8 +275,75 @@ void read_cif_atom(std::span<const std::string> lines, int& n_ini, int n_end, in
 // occupancy x multiplicity / general multiplicity and betas.
 void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell& cell, space_group& spg,
                         atom_list& atoms, std::optional<int> block = std::nullopt);
+
+// ==== SHELX ITEM READERS ====
+// Instruction and result files (.ins, .res) as the SHELX programs write
+// them: lines read to 80 characters, instructions known by the first four
+// letters of their first word, "=" at the end of a line continues it on the
+// next, REM lines and "!" comments passed over. Each reader looks from line
+// n_ini to n_end and moves n_ini to the line it used, so that a chain of
+// readers takes the instructions in the SHELX order (TITL, CELL, ZERR, LATT,
+// SYMM, SFAC, UNIT, FVAR, atoms). Bad values set the module error naming
+// the line.
+
+// The text after TITL (blank when there is none).
+void read_shx_titl(std::span<const file_line> lines, int& n_ini, int n_end, std::string& title);
+// CELL lambda a b c alpha beta gamma (any other count is ignored: the cell
+// stays zero), then from that line ZERR Z and six sigmas.
+void read_shx_cell(std::span<const file_line> lines, int& n_ini, int n_end, std::array<float, 6>& cell,
+                   std::array<float, 6>* sigma = nullptr, float* lambda = nullptr, int* z = nullptr);
+// The lattice code of LATT (1 without one): sign + centric, magnitude 1 P,
+// 2 I, 3 R, 4 F, 5 A, 6 B, 7 C.
+void read_shx_latt(std::span<const file_line> lines, int& n_ini, int n_end, int& latt);
+// Every SYMM operator from n_ini on; n_ini the line after the last one.
+void read_shx_symm(std::span<const file_line> lines, int& n_ini, int n_end, int& n_oper,
+                   std::vector<std::string>& oper);
+// The species of every SFAC line (the long form, a species with its
+// coefficients, gives one), then the numbers of UNIT when counts is given.
+void read_shx_cont(std::span<const file_line> lines, int& n_ini, int n_end, int& n_elem,
+                   std::vector<std::string>& elem, std::vector<float>* counts = nullptr);
+// The values of every FVAR line before HKLF or END (one value 1.0 without).
+void read_shx_fvar(std::span<const file_line> lines, int& n_ini, int n_end, int& n_fvar, std::vector<float>& fvar);
+// The atom lines from n_ini to HKLF or END: label (cut to four characters),
+// species number (0 to the number of species; 0 a blank symbol), x, y, z,
+// then sof, then Uiso or U11 U22 U33 U23 U13 U12. Free-variable codes
+// 10m + p decode (m = 1 fixed p; m >= 2 p fv(m), negative p (1 - fv(m)));
+// a Uiso from -5 to -0.5 is that multiple of the Ueq of the last non-hydrogen
+// atom before it. Occupancy 1 and U 0.05 when not given; n_ini is not moved.
+void read_shx_atom(std::span<const file_line> lines, int& n_ini, int n_end, int n_fvar, std::span<const float> fvar,
+                   std::span<const std::string> elem, const crystal_cell& cell, atom_list& atoms);
+
+// ==== SHELX ASSEMBLY ====
+
+// The cell (with its sigmas), the group (SYMM with the LATT centring and
+// inversion) and the atoms of a SHELX file held in lines(1..n): multiplicities
+// from the group, occupancies as the sof stands (it already carries the site's
+// multiplicity), anisotropic values as betas. No cell, a bad LATT or a group
+// that does not build set the module error.
 void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& cell, space_group& spg,
                         atom_list& atoms);
+
+// ==== TEMPLATES ====
+
+// A CIF submission form with "?" placeholders: kind 0 single crystal, 1
+// powder (other kinds: the items common to both); the block code names the
+// structure's data block (blank: "data_?"). Written through a temporary; a
+// file that cannot be written sets the module error.
+void write_cif_template(std::string_view filename, int kind, std::string_view code);
+// The data block of a powder profile ("data_profile") with its loop of
+// placeholders; block 0 writes "_pd_block_id ?", else the number.
+void write_cif_powder_profile(std::string_view filename, int block);
+
+// A SHELX instruction file to complete: TITL, CELL (wavelength, cell), ZERR
+// (Z, sigmas), LATT (+ centric at the origin, - otherwise, times 1 P, 2 I,
+// 3 R, 4 F, 5 A, 6 B, 7 C), SYMM for each operator but the identity (every
+// operator, the centre's included, when the centre is off the origin), empty
+// SFAC and UNIT, then by kind: 0 PATT, 1 TREF, 2 L.S./FVAR/WGHT/FMAP and one
+// line per atom (label, species 0, x, y, z, 10 + occupancy); HKLF 4 and END.
+// Written through a temporary; a file that cannot be written sets the
+// module error.
+void write_shx_template(std::string_view filename, int kind, std::string_view title, float lambda, int z,
+                        const crystal_cell& cell, const space_group& spg, const atom_list& atoms);
 
 // ==== FUZZ ENTRY POINT ====
 
@@ -286,3 +353,5 @@ void fuzz_read_zkf(const std::uint8_t* data, std::size_t size);
 // Reads the bytes as a CIF: the parser, every item reader and the assembly of
 // the first blocks. For the fuzz target.
 void fuzz_read_cif(const std::uint8_t* data, std::size_t size);
+// Reads the bytes as a SHELX file: the assembly and every reader in a chain.
+void fuzz_read_shx(const std::uint8_t* data, std::size_t size);

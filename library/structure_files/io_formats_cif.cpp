@@ -8,6 +8,7 @@
 
 #include "base/paths.h"        // split_lines
 #include "structure_files/io_formats.h"
+#include "structure_files/io_formats_detail.h"
 #include "text/string_utilities.h"  // getnum_std, getnum, getword, l_case
 
 // ==== PARSER ====
@@ -696,8 +697,10 @@ bool same_group(const space_group& a, const space_group& b) {
 // special position: images closer than this on every axis are one.
 constexpr float site_tolerance = 5.0e-4f;
 
+}  // namespace
+
 // The number of distinct images of the point under the group's operators.
-int site_multiplicity(const vec3f& x, const space_group& g) {
+int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g) {
   std::vector<vec3f> images;
   for (int k = 0; k < g.multiplicity; ++k) {
     vec3f y = applyso(g.ops[static_cast<std::size_t>(k)], x);
@@ -718,6 +721,8 @@ int site_multiplicity(const vec3f& x, const space_group& g) {
   }
   return static_cast<int>(images.size());
 }
+
+namespace {
 
 // Builds the group from the symbol; false with the symmetry module's message.
 bool group_from_symbol(const std::string& symbol, space_group& g) {
@@ -785,7 +790,9 @@ std::vector<std::string> generators_of(const std::vector<std::string>& ops) {
   return texts;
 }
 
-bool group_from_operators(const std::vector<std::string>& ops, space_group& g) {
+}  // namespace
+
+bool io_formats_detail::group_from_operators(const std::vector<std::string>& ops, space_group& g) {
   const std::vector<std::string> gens = generators_of(ops);
   init_err_symm();
   if (gens.empty()) {
@@ -796,7 +803,8 @@ bool group_from_operators(const std::vector<std::string>& ops, space_group& g) {
   return !symm_error && g.multiplicity > 0;
 }
 
-}  // namespace
+using io_formats_detail::group_from_operators;
+using io_formats_detail::site_multiplicity;
 
 void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell& cell, space_group& spg,
                         atom_list& atoms, std::optional<int> block) {

@@ -4,12 +4,14 @@
 //   structure_files_dump write <in.zkf> <out.zkf>...     reads each in, writes it again with write_zkf
 //   structure_files_dump job <file.zkf>...               the job block's patterns
 // Each file's answer begins with the line "file <name>".
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "base/units.h"
 #include "structure_files/io_formats.h"
+#include "structure_files/io_formats_detail.h"
 
 namespace {
 
@@ -109,6 +111,66 @@ int main(int argc, char** argv) {
   if (mode == "cif") {
     for (int i = 3; i < argc && rc == 0; ++i) rc = read_mode(argv[i], std::atoi(argv[2]), "cif");
     return rc;
+  }
+  if (mode == "shx") {
+    for (int i = 2; i < argc && rc == 0; ++i) {
+      rc = read_mode(argv[i], 1, "shx");
+      // The wavelength, Z and sigmas that the assembly does not keep.
+      file_list fl;
+      crystal_cell cell;
+      space_group spg;
+      atom_list atoms;
+      readn_set_xtal_structure_split(argv[i], cell, spg, atoms, "shx", 1, nullptr, &fl);
+      int start = 1;
+      std::array<float, 6> c{}, s{};
+      float lambda = 0;
+      int z = 0;
+      read_shx_cell(fl.line, start, fl.nlines, c, &s, &lambda, &z);
+      std::printf("zerr %.9g %d %.9g %.9g %.9g %.9g %.9g %.9g\n", lambda, z, s[0], s[1], s[2], s[3], s[4], s[5]);
+    }
+    return rc;
+  }
+  if (mode == "shxtpl") {
+    // Each argument "op;op;...|a b c alpha beta gamma|out.ins": the group of the operators.
+    for (int i = 2; i < argc; ++i) {
+      const std::string a = argv[i];
+      const std::size_t p1 = a.find('|'), p2 = a.rfind('|');
+      std::printf("file %s\n", a.substr(p2 + 1).c_str());
+      std::array<float, 6> c{};
+      std::sscanf(a.substr(p1 + 1, p2 - p1 - 1).c_str(), "%f %f %f %f %f %f", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]);
+      crystal_cell cell;
+      set_crystal_cell(vec3f{{c[0], c[1], c[2]}}, vec3f{{c[3], c[4], c[5]}}, cell);
+      space_group spg;
+      std::vector<std::string> ops;
+      for (std::size_t b = 0, e; b <= p1; b = e + 1) {
+        e = a.find(';', b);
+        if (e == std::string::npos || e > p1) e = p1;
+        ops.push_back(a.substr(b, e - b));
+      }
+      init_err_symm();
+      if (!io_formats_detail::group_from_operators(ops, spg)) {
+        std::printf("error %s\n", std::string(symm_error_message.trimmed()).c_str());
+        continue;
+      }
+      atom_list atoms;
+      allocate_atom_list(1, atoms);
+      atoms(1).label = "C1";
+      atoms(1).x = vec3f{{0.1f, 0.2f, 0.3f}};
+      atoms(1).occ = 1.0f;
+      atoms.natoms = 1;
+      write_shx_template(a.substr(p2 + 1), 2, "template", 0.71073f, 4, cell, spg, atoms);
+      if (err_form) std::printf("error %s\n", std::string(err_form_mess.trimmed()).c_str());
+      std::printf("centric %d\n", spg.centric_code);
+    }
+    return rc;
+  }
+  if (mode == "ciftpl") {
+    // ciftpl <kind> <code> <out.cif> <profile.cif>
+    if (argc != 6) return 2;
+    write_cif_template(argv[4], std::atoi(argv[2]), argv[3]);
+    if (!err_form) write_cif_powder_profile(argv[5], 7);
+    if (err_form) std::printf("error %s\n", std::string(err_form_mess.trimmed()).c_str());
+    return 0;
   }
   if (mode == "write") {
     for (int i = 2; i + 1 < argc && rc == 0; i += 2) rc = write_mode(argv[i], argv[i + 1]);

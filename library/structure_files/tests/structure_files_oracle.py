@@ -29,6 +29,19 @@ cifreal: the CIFs that Debian packages install (iotbx, smtbx, pyobjcryst) and
   when there is one, else the Hall or H-M symbol); atoms (labels, xyz,
   occupancy x site_symmetry multiplicity / order_z, Biso = 8 pi^2 Uiso)
   against gemmi.read_small_structure, betas against adptbx.
+shx: SHELX files written here for every setting of sgtbx whose centre (if
+  any) is at the origin (SYMM and LATT, FVAR codes on sof and U, "="
+  continuation lines, riding H with U -1.2 and -1.5, special positions with
+  coordinates of four and five decimals, Q peaks after END), and the
+  Debian-installed thpp.ins, sucrose_p1.res and shelx.ins read in place: cell
+  and the group as operator sets against iotbx.shelx crystal_symmetry_from_ins;
+  atoms (labels, species, xyz, multiplicity, occupancy x multiplicity / order_z,
+  betas, Biso = 8 pi^2 Uiso, riding U) against cctbx.xray.structure.from_shelx;
+  wavelength, Z, sigmas and sof against shelxfile.
+shxtpl: write_shx_template for every setting of sgtbx, read back with
+  crystal_symmetry_from_ins (and our reader) as the group written.
+ciftpl: write_cif_template of kinds 0, 1 and 2 and write_cif_powder_profile
+  parse with gemmi.cif.read_string and hold every name of their kind.
 job: pattern lines of every kind against sin(theta)/lambda, Q = 4 pi sin(theta)/lambda,
   d = lambda / (2 sin theta) and t = dtt1 d + dtt2 d^2, in float64.
 """
@@ -40,6 +53,7 @@ import sys
 import tempfile
 
 import glob
+import re
 
 import gemmi  # a missing oracle fails the test
 import CifFile  # PyCifRW
@@ -662,6 +676,248 @@ def mode_cifreal(dump, tmp):
     return cif_read_all(dump, [p for p in paths if os.path.exists(p)])
 
 
+# ==== SHELX ====
+
+SHX_LATT = {"P": 1, "I": 2, "R": 3, "F": 4, "A": 5, "B": 6, "C": 7}
+
+
+def shx_file(rng, sym_info, decimals):
+    """An .ins text of the group: SYMM/LATT, FVAR codes, continuation lines,
+    riding H, special positions, Q peaks after END."""
+    g = sym_info.group()
+    latt = SHX_LATT[g.conventional_centring_type_symbol()]
+    if not g.is_centric():
+        latt = -latt
+    uc = sym_info.any_compatible_unit_cell(volume=rng.uniform(150, 900) * g.order_z() ** 0.5)
+    p = uc.parameters()
+    fv2, fv3 = round(rng.uniform(0.2, 0.8), 4), round(rng.uniform(0.2, 0.8), 4)
+    out = ["TITL generated %s" % sym_info.type().lookup_symbol(),
+           "CELL 0.71073 %.5f %.5f %.5f %.4f %.4f %.4f" % p,
+           "ZERR %d 0.0012 0.0023 0.0034 0.012 0.023 0.034" % g.order_z(),
+           "LATT %d" % latt]
+    for i in range(1, g.n_smx()):
+        out.append("SYMM " + g(0, 0, i).as_xyz().upper())
+    out += ["SFAC C H O", "UNIT 10 20 5", "L.S. 4", "REM C9 1 0.1 0.1 0.1 is no atom", "WGHT 0.1",
+            "FVAR 1.234 %.4f" % fv2, "FVAR %.4f" % fv3]
+    f = "%%.%df" % decimals
+    # A general atom, anisotropic, its sof a free variable and its U over a continuation line.
+    sps = crystal.symmetry(unit_cell=uc, space_group=g).special_position_settings(min_distance_sym_equiv=0.2)
+
+    def general():
+        while True:
+            v = [rng.uniform(0.05, 0.95) for _ in range(3)]
+            if all(sps.site_symmetry((v[0] + d, v[1] + d, v[2] + d)).is_point_group_1()
+                   for d in (-0.01, 0.0, 0.01)):
+                return v
+    x = general()
+    out.append("O1 3 %s %s %s 21.00000 0.021 0.025 =" % tuple(f % v for v in x))
+    out.append("    0.030 0.002 -0.001 0.003")
+    out.append("H1 2 %s %s %s -21.00000 -1.5" % tuple(f % (v + 0.01) for v in x))
+    out.append("H2 2 %s %s %s 11.00000 -1.2" % tuple(f % (v - 0.01) for v in x))
+    out.append("C1 1 %s %s %s 31.0 10.035" % tuple(f % v for v in general()))
+    # Special positions, their sof the site fraction.
+    wt = sym_info.wyckoff_table()
+    n = 0
+    for i in range(wt.size()):
+        pos = wt.position(i)
+        if pos.multiplicity() == g.order_z() or n >= 3:
+            continue
+        y = pos.special_op() * tuple(rng.uniform(0.05, 0.95) for _ in range(3))
+        y = [v % 1.0 for v in y]
+        frac = pos.multiplicity() / g.order_z()
+        n += 1
+        out.append("C%d 1 %s %s %s %.5f 0.02" % (n + 1, f % y[0], f % (10 + y[1]) if n == 1 else f % y[1],
+                                                 f % y[2], 10 + frac))
+    out += ["HKLF 4", "END", "", "WGHT 0.1", "Q1 1 0.1 0.2 0.3 11.0 0.05 1.23", "Q2 1 0.2 0.2 0.3 11.0 0.05 1.03"]
+    return "\n".join(out) + "\n"
+
+
+def shx_check(path, d, extra):
+    from cctbx import xray as cx
+    from iotbx.shelx import crystal_symmetry_from_ins
+    from shelxfile import Shelxfile
+    label = os.path.basename(path)
+    cs = crystal_symmetry_from_ins.extract_from(path)
+    if "error" in d:
+        fail("%s: %s" % (label, d["error"]))
+        return
+    for i in range(6):
+        if not close(d["cell"][i], cs.unit_cell().parameters()[i], 1e-6):
+            fail("%s: cell %d %r != %r" % (label, i, d["cell"][i], cs.unit_cell().parameters()[i]))
+    g = cs.space_group()
+    if d["mult"] != g.order_z() or op_set_of(d["ops"]) != cctbx_op_set(g):
+        fail("%s: group of %d operators differs from cctbx's %s" % (label, d["mult"], cs.space_group_info()))
+    sx = Shelxfile()
+    sx.read_file(path)
+    lam, z = float(extra[1]), int(extra[2])
+    if not close(lam, sx.cell.wavelen, 1e-6):
+        fail("%s: wavelength %r != shelxfile %r" % (label, lam, sx.cell.wavelen))
+    if sx.zerr is None:
+        if z != 0 or any(d["sigma"]):
+            fail("%s: no ZERR, yet Z %d and sigmas %r" % (label, z, d["sigma"]))
+    elif z != int(sx.zerr.Z) or any(not close(d["sigma"][k], sx.zerr.esd_list[k], 1e-5, 1e-9) for k in range(6)):
+        fail("%s: Z %d sigmas %r != shelxfile %r %r" % (label, z, d["sigma"], sx.zerr.Z, sx.zerr.esd_list))
+    if sx.zerr is not None and any(not close(float(extra[3 + k]), sx.zerr.esd_list[k], 1e-5, 1e-9)
+                                   for k in range(6)):
+        fail("%s: ZERR sigmas differ from shelxfile" % label)
+    try:
+        # A small distance: sites stand where the file puts them (4 decimals still special).
+        xs = cx.structure.from_shelx(filename=path, min_distance_sym_equiv=0.005)
+        scat = list(xs.scatterers())
+    except Exception as e:
+        if d["atoms"]:
+            fail("%s: cctbx cannot read it (%s) but we read %d atoms" % (label, e, len(d["atoms"])))
+        return
+    if len(scat) != len(d["atoms"]):
+        fail("%s: %d atoms != cctbx %d" % (label, len(d["atoms"]), len(scat)))
+        return
+    sxa = {a.name.upper(): a for a in sx.atoms}
+    for got, sc in zip(d["atoms"], scat):
+        al = "%s %s" % (label, sc.label)
+        if got["label"].upper() != sc.label[:4].upper():
+            fail("%s: label %r" % (al, got["label"]))
+        if got["chem"].upper() != sc.scattering_type.upper()[:2]:
+            fail("%s: species %r != %r" % (al, got["chem"], sc.scattering_type))
+        # cctbx moves a special site onto its exact place (1/3 from 0.3333).
+        tol = 6e-5 if sc.multiplicity() < g.order_z() else 2e-7
+        if any(not close(got["x"][k], sc.site[k], 1e-6, tol) for k in range(3)):
+            fail("%s: x %r != %r" % (al, got["x"], sc.site))
+        if got["mult"] != sc.multiplicity():
+            fail("%s: multiplicity %d != %d" % (al, got["mult"], sc.multiplicity()))
+        want = sc.occupancy * sc.multiplicity() / g.order_z()
+        # cctbx's free variables differ in the fifth decimal (its own rounding).
+        if not close(got["occ"], want, 1e-5, 5e-5):
+            fail("%s: occupancy %r != %r" % (al, got["occ"], want))
+        a2 = sxa.get(sc.label.upper())
+        if a2 is not None and not close(got["occ"], a2.occupancy, 1e-5, 1e-6):
+            fail("%s: occupancy %r != shelxfile sof %r" % (al, got["occ"], a2.occupancy))
+        if sc.flags.use_u_aniso():
+            beta = adptbx.u_star_as_beta(sc.u_star)
+            if got["u_type"] != "beta" or any(not close(got["u"][k], beta[k if k < 3 else {3: 3, 4: 4, 5: 5}[k]],
+                                                        1e-4, 1e-8) for k in range(6)):
+                fail("%s: betas %r != %r" % (al, got["u"], beta))
+        else:
+            if not close(got["biso"], 78.95683 * sc.u_iso, 1e-5, 1e-6):
+                fail("%s: biso %r != 8 pi^2 %r" % (al, got["biso"], sc.u_iso))
+
+
+def mode_shx(dump, tmp):
+    rng = random.Random(60)
+    paths = []
+    for k, sym in enumerate(sgtbx.space_group_symbol_iterator()):
+        info = sgtbx.space_group_info(symbol="Hall: " + sym.hall())
+        g = info.group()
+        if g.conventional_centring_type_symbol() not in SHX_LATT:
+            continue
+        if g.is_centric() and not g.is_origin_centric():
+            continue
+        path = os.path.join(tmp, "g%03d.ins" % k)
+        with open(path, "w") as fh:
+            fh.write(shx_file(rng, info, 4 if k % 3 == 0 else 5))
+        paths.append(path)
+    for p in ("/usr/lib/python3/dist-packages/smtbx/regression/test_data/thpp.ins",
+              "/usr/lib/python3/dist-packages/smtbx/regression/test_data/sucrose_p1.res",
+              "/usr/lib/python3/dist-packages/iotbx/regression/data/shelx.ins"):
+        if not os.path.exists(p):
+            fail("missing %s (its package is not installed)" % p)
+        else:
+            paths.append(p)
+    res = by_file(run(dump, ("shx", paths, [])))
+    for p in paths:
+        if p not in res:
+            fail("%s: no answer" % p)
+            continue
+        extra = [l.split() for l in res[p] if l.startswith("zerr ")]
+        try:
+            shx_check(p, parse_read([l for l in res[p] if not l.startswith("zerr ")]), extra[0] if extra else None)
+        except Exception as e:
+            fail("%s: %s: %s" % (p, type(e).__name__, e))
+    return len(paths)
+
+
+def mode_shxtpl(dump, tmp):
+    """write_shx_template for every setting of sgtbx, read back with
+    crystal_symmetry_from_ins as the group written; the file also reads
+    through our own SHELX assembly as that group."""
+    from iotbx.shelx import crystal_symmetry_from_ins
+    args, groups = [], {}
+    for k, sym in enumerate(sgtbx.space_group_symbol_iterator()):
+        info = sgtbx.space_group_info(symbol="Hall: " + sym.hall())
+        uc = info.any_compatible_unit_cell(volume=1000)
+        path = os.path.join(tmp, "t%03d.ins" % k)
+        ops = ";".join(op.as_xyz() for op in info.group().all_ops())
+        args.append("%s|%s|%s" % (ops, " ".join("%.4f" % v for v in uc.parameters()), path))
+        groups[path] = info.group()
+    res = by_file(run(dump, ("shxtpl", args, [])))
+    back = by_file(run(dump, ("shx", list(groups), [])))
+    for path, g in groups.items():
+        lines = res.get(path, [])
+        errs = [l for l in lines if l.startswith("error")]
+        if errs:
+            fail("%s %s: %s" % (path, g.type().hall_symbol(), errs[0]))
+            continue
+        text = open(path).read()
+        try:
+            cs = crystal_symmetry_from_ins.extract_from(path)
+        except Exception as e:
+            fail("%s: cctbx cannot read the template: %s" % (g.type().hall_symbol(), e))
+            continue
+        if cctbx_op_set(cs.space_group()) != cctbx_op_set(g):
+            fail("%s: the template reads back as %s\n%s" % (g.type().hall_symbol(), cs.space_group_info(), text))
+        d = parse_read(back.get(path, []))
+        if "error" in d or op_set_of(d["ops"]) != cctbx_op_set(g):
+            fail("%s: our reader gives another group (%s)" % (g.type().hall_symbol(), d.get("error", "")))
+        if "C1    0    0.10000    0.20000    0.30000   11.00000" not in text:
+            fail("%s: atom line missing" % g.type().hall_symbol())
+    return len(groups)
+
+
+def mode_ciftpl(dump, tmp):
+    """write_cif_template of each kind and write_cif_powder_profile parse with
+    gemmi and hold every name of their kind (the form's table)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    table = []
+    for l in open(os.path.join(here, "..", "cif_template_items.inc")):
+        m = re.match(r"\{(\d+), (-?\d+), '(.)', \"(.*)\"\},$", l.strip())
+        if m and m.group(3) in "itne":
+            table.append((int(m.group(2)), m.group(4)))
+    if len(table) != 268:
+        fail("the form's table has %d names" % len(table))
+    n = 0
+    for kind, code in ((0, " "), (1, "abc"), (2, "x")):
+        out, prof = os.path.join(tmp, "t%d.cif" % kind), os.path.join(tmp, "p%d.cif" % kind)
+        r = subprocess.run([dump, "ciftpl", str(kind), code, out, prof], capture_output=True, text=True)
+        if r.returncode != 0 or r.stdout.strip():
+            fail("kind %d: %s %s" % (kind, r.stdout, r.stderr[-300:]))
+            continue
+        try:
+            doc = gemmi.cif.read_string(open(out).read())
+        except Exception as e:
+            fail("kind %d: gemmi: %s" % (kind, e))
+            continue
+        names = set()
+        for b in doc:
+            for item in b:
+                if item.pair is not None:
+                    names.add(item.pair[0].lower())
+                elif item.loop is not None:
+                    names.update(t.lower() for t in item.loop.tags)
+        if [b.name for b in doc] != ["global", "?" if kind == 0 else code]:
+            fail("kind %d: blocks %r" % (kind, [b.name for b in doc]))
+        for k, name in table:
+            want = k < 0 or k == kind
+            if want != (name.lower() in names):
+                fail("kind %d: %s %s" % (kind, name, "missing" if want else "present"))
+            n += 1
+        try:
+            pb = gemmi.cif.read_string(open(prof).read()).sole_block()
+            if pb.find_value("_pd_block_id") != "7" or len(pb.find_loop("_pd_proc_point_id")) != 1:
+                fail("profile block: %r" % pb.find_value("_pd_block_id"))
+        except Exception as e:
+            fail("profile: gemmi: %s" % e)
+    return n
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -669,7 +925,7 @@ def main():
     dump, mode = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
         n = {"zkf": mode_zkf, "roundtrip": mode_roundtrip, "job": mode_job, "cifgen": mode_cifgen,
-             "cifreal": mode_cifreal}[mode](dump, tmp)
+             "cifreal": mode_cifreal, "shx": mode_shx, "shxtpl": mode_shxtpl, "ciftpl": mode_ciftpl}[mode](dump, tmp)
     print("%s: %d cases, %d failures" % (mode, n, len(FAILS)))
     return 1 if FAILS or n == 0 else 0
 

@@ -334,10 +334,11 @@ TEST(ZkfFront, ModeWordsAndFileLines) {
       EXPECT_FLOAT_EQ(atoms(1).x[2], 0.3f);
     } else {
       EXPECT_TRUE(err_form);
-      // The CIF parser refuses a keyword file at its first line.
+      // The CIF parser refuses a keyword file at its first line; the SHELX
+      // reader finds no CELL with a wavelength.
       EXPECT_EQ(message(), std::string_view(r.branch) == "cif"
                                ? " A value where an item name is due at line 1: CELL"
-                               : " SHELX files cannot be read by this version of the library");
+                               : " The SHELX file has no CELL instruction with a wavelength and six cell values");
     }
   }
 }
