@@ -395,27 +395,8 @@ def check_merit():
     print("merit: %d solutions" % runs)
 
 
-def load_peak_lists():
-    """The peak lists of known cells of indexing/data/peak_lists.txt."""
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "peak_lists.txt")
-    lists, cur = [], None
-    for line in open(path):
-        f = line.split()
-        if not f or f[0].startswith("#"):
-            continue
-        if f[0] == "LIST":
-            cur = {"name": f[1], "lines": []}
-        elif f[0] in ("LATTICE", "VARIANT", "GROUP"):
-            cur[f[0]] = " ".join(f[1:])
-        elif f[0] in ("CELL", "NIGGLI"):
-            cur[f[0]] = [float(x) for x in f[1:]]
-        elif f[0] in ("WAVE", "ZERO"):
-            cur[f[0]] = float(f[1])
-        elif f[0] == "END":
-            lists.append(cur)
-        elif f[0] != "LINES":
-            cur["lines"].append(float(f[0]))
-    return lists
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data"))
+from peak_lists import load_peak_lists  # noqa: E402  (the shared set's one reader)
 
 
 def check_set():
