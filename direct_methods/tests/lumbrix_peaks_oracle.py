@@ -1,0 +1,289 @@
+#!/usr/bin/python3
+"""Checks Lumbrix's peak search, peak environment and result files against
+cctbx and numpy.
+
+    lumbrix_peaks_oracle.py DUMP MODE
+
+DUMP is the lumbrix_peaks_dump program. MODE:
+  peaks        maps of known structures (atoms on special positions among
+               them) made by the map step: the candidate maxima are the
+               grid maxima of cctbx's peak_list (all 26 neighbours) on the same
+               FOU.TMP grid, ranked and placed as numpy recomputes them, and
+               near cctbx's interpolated sites (median within 0.1 grid step);
+               the peaks are unique under the group and their multiplicity is
+               order_z / site_symmetry(PEQ).multiplicity()
+  environment  neighbours of every peak between SEPMIN and SEPMAX against the
+               images that pair_asu_table(distance_cutoff=SEPMAX) finds, in
+               orthogonal, monoclinic, hexagonal and triclinic cells; the
+               listing holds the same; connec leaves every peak on an image of
+               itself and joins a molecule
+  files        .ZVT: its GENR lines expand (expand_smx) to the input group,
+               the ATOM lines label the peaks heaviest type first; .MAP: its
+               G10.4 fields are FOU.TMP's core to four digits; the element
+               symbols against tiny_pse
+Exits non-zero and prints the first failures when anything disagrees.
+"""
+import cmath
+import math
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+from cctbx import crystal, maptbx, sgtbx, uctbx, xray
+from cctbx.array_family import flex
+from cctbx.development import random_structure
+from cctbx.eltbx import tiny_pse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import make_lumbrix_jobs as jobs  # noqa: E402
+
+DUMP, MODE = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def fail(msg):
+    failures.append(msg)
+
+
+def dump(commands, cwd=None):
+    out = subprocess.run([DUMP], input="\n".join(commands) + "\n", capture_output=True, text=True, cwd=cwd)
+    if out.returncode != 0:
+        raise RuntimeError("dump failed: " + out.stdout[-2000:] + out.stderr[-2000:])
+    return out.stdout.splitlines()
+
+
+def nint(v):
+    return int(math.floor(abs(v) + 0.5)) * (1 if v >= 0 else -1)
+
+
+def structure(sg, elements, seed, special=(), volume_per_atom=18):
+    """A random structure of general positions plus atoms on the given special sites."""
+    random.seed(seed)
+    flex.set_random_seed(seed)
+    sgi = sgtbx.space_group_info(sg)
+    xs = random_structure.xray_structure(space_group_info=sgi, elements=elements, volume_per_atom=volume_per_atom,
+                                         min_distance=1.5, general_positions_only=True, use_u_iso=True,
+                                         random_u_iso=False, u_iso=0.025)
+    for k, (el, site) in enumerate(special):
+        xs.add_scatterer(xray.scatterer(label="S%d" % k, site=site, u=0.025, scattering_type=el))
+    return xs
+
+
+def write_fas(path, xs, d_min=1.0):
+    fc = xs.structure_factors(d_min=d_min, algorithm="direct").f_calc()
+    with open(path, "w") as f:
+        for ih, v in zip(fc.indices(), fc.data()):
+            f.write("%4d%4d%4d%10.2f%5d\n" % (ih[0], ih[1], ih[2], round(abs(v), 2),
+                                              nint(math.degrees(math.atan2(v.imag, v.real)))))
+
+
+def write_cdr(path, xs, title="oracle job"):
+    with open(path, "w") as f:
+        f.write(jobs.cdr_text(title, xs))
+
+
+def read_fou(path, nx, ny, nz):
+    a = np.fromfile(path, dtype=np.float32)
+    if a.size != (nx + 2) * (ny + 2) * (nz + 2):
+        raise RuntimeError("FOU.TMP holds %d values" % a.size)
+    return a.reshape(nz + 2, ny + 2, nx + 2)
+
+
+def parse_peaks(out):
+    peaks = [tuple(float(v) for v in l.split()[2:7]) for l in out if l.startswith("peak ")]
+    cands = [tuple(float(v) for v in l.split()[1:5]) for l in out if l.startswith("cand ")]
+    return peaks, cands
+
+
+def frac_diff(a, b):
+    return [((x - y) + 0.5) % 1.0 - 0.5 for x, y in zip(a, b)]
+
+
+# ---------------------------------------------------------------- peaks
+PEAK_CASES = [
+    # space group, elements of general positions, seed, special sites (element, site), PEQ
+    ("P 1", ["C"] * 8, 41, [], 0.3333),
+    ("P -1", ["C"] * 6 + ["O"], 42, [("N", (0.5, 0.5, 0.0))], 0.3333),
+    ("P 1 21/c 1", ["C"] * 6 + ["N"], 43, [("O", (0.0, 0.0, 0.0))], 0.3333),
+    ("C 1 2/c 1", ["C"] * 5 + ["O"], 44, [("N", (0.0, 0.23, 0.25)), ("S", (0.0, 0.0, 0.0))], 0.3333),
+    ("P 21 21 21", ["C"] * 8 + ["O"], 45, [], 0.3333),
+    ("P b c a", ["C"] * 5 + ["N"], 46, [("O", (0.0, 0.0, 0.0))], 0.3333),
+    ("R -3 :H", ["C"] * 4 + ["O"], 47, [("N", (0.0, 0.0, 0.21)), ("S", (0.0, 0.0, 0.5))], 0.3333),
+    ("I 41/a :2", ["C"] * 4 + ["O"], 48, [("N", (0.0, 0.25, 0.1)), ("S", (0.0, 0.25, 0.625))], 0.3333),
+    ("P 4 m m", ["C"] * 3, 49, [("O", (0.0, 0.0, 0.3)), ("N", (0.5, 0.0, 0.6)), ("C", (0.27, 0.27, 0.1))], 0.3333),
+    ("P n a 21", ["C"] * 6 + ["O"], 50, [], 0.6),
+]
+
+
+def cctbx_peaks(xs, rho_xyz, interpolate, cutoff):
+    uc = xs.unit_cell()
+    nx, ny, nz = rho_xyz.shape
+    cg = maptbx.crystal_gridding(uc, space_group_info=sgtbx.space_group_info("P 1"),
+                                 symmetry_flags=maptbx.use_space_group_symmetry,
+                                 pre_determined_n_real=(nx, ny, nz))
+    tags = cg.tags()
+    data = flex.double(rho_xyz.astype(np.float64).ravel())
+    data.resize(flex.grid(nx, ny, nz))
+    pl = maptbx.peak_list(data=data, tags=tags.tags().tag_array(), peak_search_level=3, max_peaks=0, peak_cutoff=cutoff,
+                          interpolate=interpolate)
+    return list(pl.sites()), list(pl.heights()), [pl.grid_indices(i) for i in range(pl.size())]
+
+
+def numpy_candidates(rho, romax, roave, rosig, n):
+    """The candidate list recomputed: the 26-neighbour maxima above ROSIG in
+    height classes, scan order (k, then i, then j) within a class, placed by the
+    three-point parabola along each axis, in single precision."""
+    f = np.float32
+    nx, ny, nz = rho.shape
+    is_max = rho > f(rosig)
+    for a in (-1, 0, 1):
+        for b in (-1, 0, 1):
+            for c in (-1, 0, 1):
+                if (a, b, c) != (0, 0, 0):
+                    is_max &= rho >= np.roll(rho, (-a, -b, -c), axis=(0, 1, 2))
+    w = f(0.001) * (f(romax) - f(roave))
+    rows = []
+    for i, j, k in zip(*np.nonzero(is_max)):
+        v = rho[i, j, k]
+        q = (v - f(roave)) / w
+        cls = 0 if q >= 1001 else (1000 if q < 1 else 1000 - int(q))
+
+        def off(m, p):
+            den = f(2) * (m - f(2) * v + p)
+            return f(0) if den == 0 else (m - p) / den
+
+        def wrap(x):
+            x = f(x + f(1))
+            x = f(x - f(np.trunc(x)))
+            x = f(x + f(40))
+            return f(x - f(np.trunc(x)))
+
+        dx = off(rho[(i - 1) % nx, j, k], rho[(i + 1) % nx, j, k])
+        dy = off(rho[i, (j - 1) % ny, k], rho[i, (j + 1) % ny, k])
+        dz = off(rho[i, j, (k - 1) % nz], rho[i, j, (k + 1) % nz])
+        pos = (wrap((f(i) + dx) / f(nx)), wrap((f(j) + dy) / f(ny)), wrap((f(k) + dz) / f(nz)))
+        rows.append(((cls, k, i, j), f(1000) * v / f(romax), pos, (i, j, k)))
+    rows.sort(key=lambda r: r[0])
+    return rows[:n], len(rows)
+
+
+def check_peaks(tmp):
+    n_cases = 0
+    for sg, elements, seed, special, peq in PEAK_CASES:
+        xs = structure(sg, elements, seed, special)
+        g = xs.space_group()
+        uc = xs.unit_cell()
+        special_sites = [sc.site for sc in xs.scatterers()[len(xs.scatterers()) - len(special):]]
+        d = os.path.join(tmp, "peaks%d" % seed)
+        os.makedirs(d)
+        write_cdr(os.path.join(d, "P.CDR"), xs)
+        write_fas(os.path.join(d, "P.FAS"), xs)
+        ncell = int(round(sum(xs.unit_cell_content().values())))
+        out = dump(["cdr P.CDR", "set NCELL %d" % ncell, "set EXFAC 1.2", "set PEQ %r" % peq, "map P", "search 1"],
+                   cwd=d)
+        heads = [l for l in out if l.startswith("map ") or l.startswith("error")]
+        if not heads or not heads[0].startswith("map"):
+            fail("%s: %s" % (sg, heads))
+            continue
+        w = heads[0].split()
+        nx, ny, nz = int(w[1]), int(w[2]), int(w[3])
+        romax, roave, rosig = float(w[4]), float(w[5]), float(w[6])
+        found = [l for l in out if l.startswith("found")][0].split()
+        nfound, nat = int(found[1]), int(found[2])
+        peaks, cands = parse_peaks(out)
+        fou = read_fou(os.path.join(d, "FOU.TMP"), nx, ny, nz)
+        rho = np.ascontiguousarray(np.transpose(fou[1:-1, 1:-1, 1:-1], (2, 1, 0)))  # [i][j][k]
+        # The grid maxima: cctbx's peak_list over all 26 neighbours (level 3) on
+        # the same grid, without and with its interpolation.
+        sites_i, heights_i, _ = cctbx_peaks(xs, rho, True, rosig)
+        sites_g, heights_g, grid_g = cctbx_peaks(xs, rho, False, rosig)
+        ref_max = {tuple(int(v) for v in gi) for gi, h in zip(grid_g, heights_g) if h > np.float32(rosig)}
+        want, n_max = numpy_candidates(rho, romax, roave, rosig, int(np.float32(1.2) * np.float32(ncell)))
+        ours_max = {r[3] for r in numpy_candidates(rho, romax, roave, rosig, 10 ** 9)[0]}
+        if ours_max != ref_max:
+            fail("%s: %d grid maxima, cctbx peak_list %d (%d differ)" % (sg, len(ours_max), len(ref_max),
+                                                                      len(ours_max ^ ref_max)))
+        if nfound != len(want) or len(cands) != nfound:
+            fail("%s: NFOUND %d (%d candidates), expected min(%d, %d maxima)" % (sg, nfound, len(cands),
+                                                                             int(1.2 * ncell), n_max))
+            continue
+        for r, c in zip(want, cands):
+            if abs(c[0] - r[1]) > 1e-4 * abs(r[1]) or max(abs(a - b) for a, b in zip(c[1:4], r[2])) > 2e-6:
+                fail("%s: candidate %s, numpy %s %s" % (sg, c, r[1], r[2]))
+                break
+        # Against cctbx's interpolated sites. cctbx fits the cross terms as
+        # well, the program's parabola runs along each axis alone: the two
+        # agree within 0.1 grid step for the typical peak, within 0.3 for all.
+        grid = np.array([nx, ny, nz], dtype=float)
+        steps = []
+        for c in cands:
+            steps.append(min(max(abs(v) for v in np.array(frac_diff(c[1:4], s)) * grid) for s in sites_i))
+        if steps and (np.median(steps) > 0.1 or max(steps) > 0.3):
+            fail("%s: candidates from cctbx's interpolated peaks: median %.3f, worst %.3f grid steps"
+                 % (sg, np.median(steps), max(steps)))
+        # The peaks: unique under the group, positions in [0, 1), HP(1) = 1,
+        # multiplicity as cctbx's site symmetry counts it.
+        if nat == 0 or abs(peaks[0][4] - 1) > 1e-6:
+            fail("%s: %d peaks, first height %s" % (sg, nat, peaks[0][4] if peaks else None))
+            continue
+        tol = [peq / p for p in uc.parameters()[:3]]
+        ops = list(g.all_ops())
+        for a in range(len(peaks)):
+            pa = peaks[a][:3]
+            if not all(0 <= v < 1 for v in pa):
+                fail("%s: peak %d at %s is outside [0, 1)" % (sg, a + 1, pa))
+            for b in range(a):
+                pb = peaks[b][:3]
+                for op in ops:
+                    dd = frac_diff(pa, op * pb)
+                    if all(abs(v) < t * 0.999 for v, t in zip(dd, tol)):
+                        fail("%s: peaks %d and %d are equivalent" % (sg, b + 1, a + 1))
+                        break
+            m = round(1 / peaks[a][3])
+            m_in = g.order_z() // sgtbx.site_symmetry(uc, g, pa, peq, True).multiplicity()
+            m_out = g.order_z() // sgtbx.site_symmetry(uc, g, pa, peq * math.sqrt(3), True).multiplicity()
+            if m_in == m_out and m != m_in:
+                fail("%s: peak %d at %s has m %d, cctbx order_z/multiplicity %d" % (sg, a + 1, pa, m, m_in))
+        # The atoms on special positions come out with their site symmetry.
+        for site in special_sites:
+            hits = [p for p in peaks if any(max(abs(v) for v in frac_diff(p[:3], op * site)) < 0.02 for op in ops)]
+            want_m = g.order_z() // sgtbx.site_symmetry(uc, g, site, 0.1, True).multiplicity()
+            if not hits:
+                fail("%s: no peak at the special site %s" % (sg, site))
+            elif round(1 / hits[0][3]) != want_m:
+                fail("%s: the peak at the special site %s has m %d, cctbx %d" % (sg, site, round(1 / hits[0][3]),
+                                                                               want_m))
+        n_cases += 1
+        print("peaks %-12s grid %3d %3d %3d: %3d maxima, NFOUND %3d, %2d peaks; from cctbx's sites median %.3f, "
+              "worst %.3f grid steps" % (sg, nx, ny, nz, n_max, nfound, nat, np.median(steps), max(steps)))
+    print("peaks: %d maps" % n_cases)
+
+
+def main():
+    tmp = tempfile.mkdtemp(prefix="lumbrix_peaks_oracle_")
+    try:
+        if MODE == "peaks":
+            check_peaks(tmp)
+        elif MODE == "environment":
+            check_environment(tmp)
+        elif MODE == "files":
+            check_files(tmp)
+        else:
+            sys.exit("unknown mode " + MODE)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    if failures:
+        print("%d failures:" % len(failures))
+        for f in failures[:40]:
+            print("  " + f)
+        sys.exit(1)
+    print("all checks passed")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,304 @@
+// The peak search, the peak environment and the result files of a solution.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/units.h"
+#include "direct_methods/lumbrix_cdrplot.h"
+#include "direct_methods/lumbrix_connec.h"
+#include "direct_methods/lumbrix_control.h"
+#include "direct_methods/lumbrix_entorn.h"
+#include "direct_methods/lumbrix_output.h"
+#include "direct_methods/lumbrix_search.h"
+#include "direct_methods/lumbrix_vistalon.h"
+
+namespace fs = std::filesystem;
+using namespace lumbrix;
+
+namespace {
+
+struct in_temp_dir {
+  fs::path old, dir;
+  explicit in_temp_dir(const std::string& name) {
+    old = fs::current_path();
+    dir = fs::temp_directory_path() / ("lumbrix_peaks_test_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+  }
+  ~in_temp_dir() {
+    fs::current_path(old);
+    fs::remove_all(dir);
+  }
+};
+
+using op = std::pair<std::array<std::array<int, 3>, 3>, std::array<float, 3>>;
+const std::array<std::array<int, 3>, 3> identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+
+// A cell with the given operators (the identity first), lattice type and centring.
+void set_cell(std::array<float, 6> cell, const std::vector<op>& ops, int latt = 1, int icent = 1) {
+  reset_records();
+  cella.CELPAR = cell;
+  sca.NSYM = static_cast<int>(ops.size());
+  for (std::size_t n = 0; n < ops.size(); ++n) {
+    sca.IROT[n] = ops[n].first;
+    sca.TRANS[n] = ops[n].second;
+  }
+  sca.ICENT = icent;
+  xarxa.LATT = latt;
+  xarxa.NLAT = 1;
+  xarxa.TLAT = {};
+  if (latt == 4) {  // C
+    xarxa.NLAT = 2;
+    xarxa.TLAT[1] = {0.5f, 0.5f, 0.0f};
+  }
+}
+
+// FOU.TMP of an nx x ny x nz map rho(i, j, k) with its periodic border, and
+// the map's statistics in srch.
+void write_map(int nx, int ny, int nz, const std::function<float(int, int, int)>& rho) {
+  srch.NX = nx;
+  srch.NY = ny;
+  srch.NZ = nz;
+  std::vector<float> v;
+  double sum = 0, sum2 = 0;
+  float top = -1e30f;
+  for (int k = -1; k <= nz; ++k)
+    for (int j = -1; j <= ny; ++j)
+      for (int i = -1; i <= nx; ++i) {
+        const float r = rho((i + nx) % nx, (j + ny) % ny, (k + nz) % nz);
+        v.push_back(r);
+        if (i >= 0 && i < nx && j >= 0 && j < ny && k >= 0 && k < nz) {
+          sum += r;
+          sum2 += static_cast<double>(r) * r;
+          top = std::max(top, r);
+        }
+      }
+  const double n = static_cast<double>(nx) * ny * nz;
+  srch.ROMAX = top;
+  srch.ROAVE = static_cast<float>(sum / n);
+  srch.ROSIG = static_cast<float>(std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n))));
+  std::FILE* f = std::fopen(fou_file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(v.data(), sizeof(float), v.size(), f), v.size());
+  std::fclose(f);
+}
+
+// Gaussian peaks of height h at fractional positions (periodic, in grid units).
+struct blob {
+  float x, y, z, h;
+};
+std::function<float(int, int, int)> blobs(int nx, int ny, int nz, std::vector<blob> b, float width = 1.2f) {
+  return [=](int i, int j, int k) {
+    float r = 0;
+    for (const blob& p : b) {
+      auto d = [](float a, int n) {
+        float t = a * static_cast<float>(n);
+        t -= static_cast<float>(n) * std::round(t / static_cast<float>(n));
+        return t;
+      };
+      const float dx = d(static_cast<float>(i) / static_cast<float>(nx) - p.x, nx);
+      const float dy = d(static_cast<float>(j) / static_cast<float>(ny) - p.y, ny);
+      const float dz = d(static_cast<float>(k) / static_cast<float>(nz) - p.z, nz);
+      r += p.h * std::exp(-(dx * dx + dy * dy + dz * dz) / (width * width));
+    }
+    return r;
+  };
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- search
+
+TEST(LumbrixSearch, RanksPlacesAndMergesPeaks) {
+  in_temp_dir t("rank");
+  set_cell({10, 10, 10, 90, 90, 90}, {{identity, {0, 0, 0}}});
+  srch.NCELL = 4;
+  srch.EXFAC = 1.0f;
+  srch.PEQ = 0.3333f;
+  // Three peaks between grid points and one on the cell face (x = 0.02: its
+  // neighbours come from the border, its position wraps below 1).
+  write_map(20, 20, 20, blobs(20, 20, 20, {{0.31f, 0.42f, 0.53f, 100}, {0.71f, 0.22f, 0.13f, 80},
+                                           {0.02f, 0.62f, 0.83f, 60}, {0.98f, 0.1f, 0.4f, 40}}));
+  int found = -1;
+  ASSERT_TRUE(search(3, found));
+  EXPECT_EQ(found, 4);
+  ASSERT_EQ(posi.NAT, 4);
+  const float want[4][3] = {{0.31f, 0.42f, 0.53f}, {0.71f, 0.22f, 0.13f}, {0.02f, 0.62f, 0.83f}, {0.98f, 0.1f, 0.4f}};
+  for (int p = 0; p < 4; ++p) {
+    const auto u = static_cast<std::size_t>(p);
+    EXPECT_NEAR(posi.XP[u], want[p][0], 0.004) << p;
+    EXPECT_NEAR(posi.YP[u], want[p][1], 0.004) << p;
+    EXPECT_NEAR(posi.ZP[u], want[p][2], 0.004) << p;
+    EXPECT_EQ(posi.IPTYP[u], 3);
+    EXPECT_FLOAT_EQ(posi.OCP[u], 1.0f);
+    EXPECT_GE(posi.XP[u], 0.0f);
+    EXPECT_LT(posi.XP[u], 1.0f);
+  }
+  EXPECT_FLOAT_EQ(posi.HP[0], 1.0f);
+  EXPECT_NEAR(posi.HP[1], 0.8f, 1e-5f);  // both at the same offset from their grid points
+  EXPECT_NEAR(posi.HP[3], 0.4597f, 0.002f);  // grid values: 40 exp(-0.16/1.44) against 100 exp(-0.36/1.44)
+  // The file stays for the map output.
+  EXPECT_TRUE(fs::exists(fou_file));
+
+  // Fewer maxima than sought: NFOUND is the number of maxima.
+  srch.NCELL = 10;
+  srch.EXFAC = 1.5f;
+  ASSERT_TRUE(search(1, found));
+  EXPECT_EQ(found, 4);
+  // Fewer sought than maxima: only the highest.
+  srch.NCELL = 2;
+  srch.EXFAC = 1.0f;
+  ASSERT_TRUE(search(1, found));
+  EXPECT_EQ(found, 2);
+  EXPECT_EQ(posi.NAT, 2);
+  EXPECT_NEAR(posi.XP[1], 0.71f, 0.004);
+  // Nothing above ROSIG: nothing found.
+  srch.NCELL = 4;
+  srch.ROSIG = 1000.0f;
+  ASSERT_TRUE(search(1, found));
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(posi.NAT, 0);
+}
+
+TEST(LumbrixSearch, FlatTopsEqualNeighboursAndClasses) {
+  in_temp_dir t("flat");
+  set_cell({10, 10, 10, 90, 90, 90}, {{identity, {0, 0, 0}}});
+  srch.NCELL = 10;
+  srch.EXFAC = 1.0f;
+  // Three equal points in a row along x are three candidates: the middle one
+  // (a straight line through its neighbours) keeps its grid point, the outer
+  // ones move half a step inwards. PEQ decides which of them are one peak.
+  auto rho = [](int i, int j, int k) {
+    float r = 0;
+    if (i >= 4 && i <= 6 && j == 5 && k == 5) r = 10;
+    if (i == 15 && j == 15 && k == 15) r = 9;
+    return r;
+  };
+  write_map(20, 20, 20, rho);
+  srch.PEQ = 0.6f;  // 0.06 of the edge: all three are one peak
+  // (positions pass through x + 40 on their way into [0, 1): about 2e-6 off)
+  int found = 0;
+  ASSERT_TRUE(search(1, found));
+  EXPECT_EQ(found, 4);
+  ASSERT_EQ(search_candidates.size(), 4u);
+  EXPECT_NEAR(search_candidates[0].x[0], 0.225f, 4e-6f);
+  EXPECT_NEAR(search_candidates[1].x[0], 0.25f, 4e-6f);
+  EXPECT_NEAR(search_candidates[2].x[0], 0.275f, 4e-6f);
+  EXPECT_NEAR(search_candidates[0].x[1], 0.25f, 4e-6f);
+  EXPECT_EQ(posi.NAT, 2);
+  srch.PEQ = 0.3f;  // 0.03: the middle one joins the first, the last stays apart
+  ASSERT_TRUE(search(1, found));
+  ASSERT_EQ(posi.NAT, 3);
+  EXPECT_NEAR(posi.XP[1], 0.275f, 4e-6f);
+  EXPECT_NEAR(posi.XP[2], 0.75f, 4e-6f);
+  EXPECT_FLOAT_EQ(posi.HP[2], 0.9f);
+  // Within a height class the scan order holds (i outer, then j), not the
+  // exact height.
+  auto close = [](int i, int j, int k) {
+    if (i == 10 && j == 10 && k == 10) return 11.0f;
+    if (i == 4 && j == 14 && k == 4) return 10.0f;
+    if (i == 14 && j == 4 && k == 4) return 10.004f;  // the same class, later in the scan
+    if (i == 2 && j == 2 && k == 2) return 5.0f;
+    return 0.0f;
+  };
+  write_map(20, 20, 20, close);
+  ASSERT_TRUE(search(1, found));
+  ASSERT_EQ(posi.NAT, 4);
+  EXPECT_NEAR(posi.XP[1], 0.2f, 4e-6f);
+  EXPECT_NEAR(posi.XP[2], 0.7f, 4e-6f);
+  EXPECT_LT(posi.HP[1], posi.HP[2]);
+  EXPECT_NEAR(posi.XP[3], 0.1f, 4e-6f);
+}
+
+TEST(LumbrixSearch, SymmetryMergingAndMultiplicity) {
+  in_temp_dir t("sym");
+  // P 2 (b unique): x,y,z and -x,y,-z. A peak on the 2-fold axis (0, y, 0)
+  // has m = 2, one within PEQ/edge of it along every axis too.
+  const std::array<std::array<int, 3>, 3> two = {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
+  set_cell({8, 9, 10, 90, 95, 90}, {{identity, {0, 0, 0}}, {two, {0, 0, 0}}});
+  srch.PEQ = 0.3333f;
+  srch.NCELL = 6;
+  srch.EXFAC = 1.0f;
+  write_map(24, 24, 24, blobs(24, 24, 24, {{0.0f, 0.3f, 0.0f, 100}, {0.3f, 0.6f, 0.2f, 80}, {0.7f, 0.6f, 0.8f, 80},
+                                           {0.51f, 0.1f, 0.49f, 60}}));
+  int found = 0;
+  ASSERT_TRUE(search(1, found));
+  // The image of the second peak is dropped; the axis peaks count twice.
+  ASSERT_EQ(posi.NAT, 3);
+  EXPECT_FLOAT_EQ(posi.OCP[0], 0.5f);
+  EXPECT_FLOAT_EQ(posi.OCP[1], 1.0f);
+  EXPECT_FLOAT_EQ(posi.OCP[2], 0.5f);
+  EXPECT_EQ(peak_multiplicity({0.51f, 0.1f, 0.49f}, {0.3333f / 8, 0.3333f / 9, 0.3333f / 10}), 2);
+  EXPECT_EQ(peak_multiplicity({0.55f, 0.1f, 0.49f}, {0.3333f / 8, 0.3333f / 9, 0.3333f / 10}), 1);
+  // The test is a box per axis, modulo whole cells, with the centring too.
+  const std::array<float, 3> tol = {0.04f, 0.04f, 0.04f};
+  EXPECT_TRUE(peaks_equivalent({0.98f, 0.5f, 0.5f}, {0.01f, 0.5f, 0.5f}, tol));
+  EXPECT_TRUE(peaks_equivalent({0.03f, 0.03f, 0.03f}, {0.0f, 0.0f, 0.0f}, tol));   // the box's corner
+  EXPECT_FALSE(peaks_equivalent({0.05f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, tol));
+  EXPECT_TRUE(peaks_equivalent({0.8f, 0.3f, 0.6f}, {0.2f, 0.3f, 0.4f}, tol));      // through the 2-fold
+  EXPECT_FALSE(peaks_equivalent({0.8f, 0.3f, 0.6f}, {0.2f, 0.7f, 0.4f}, tol));
+  sca.ICENT = 2;  // with the inversion: -x, -y, -z
+  EXPECT_TRUE(peaks_equivalent({0.8f, 0.7f, 0.6f}, {0.2f, 0.3f, 0.4f}, tol));
+  xarxa.LATT = 4;
+  xarxa.NLAT = 2;
+  xarxa.TLAT[1] = {0.5f, 0.5f, 0.0f};
+  EXPECT_TRUE(peaks_equivalent({0.7f, 0.8f, 0.4f}, {0.2f, 0.3f, 0.4f}, tol));
+  EXPECT_EQ(peak_multiplicity({0.0f, 0.0f, 0.0f}, tol), 4);  // 1, 2, -1, -2 without the centring
+  EXPECT_EQ(peak_multiplicity({0.25f, 0.25f, 0.0f}, tol), 2);  // the identity, and -1 with the centring
+  // PEQ = 0 leaves the identity outside the box: the peak still counts once.
+  EXPECT_EQ(peak_multiplicity({0.1f, 0.2f, 0.3f}, {0, 0, 0}), 0);
+}
+
+TEST(LumbrixSearch, RefusesWhatItCannotHold) {
+  in_temp_dir t("refuse");
+  set_cell({10, 10, 10, 90, 90, 90}, {{identity, {0, 0, 0}}});
+  srch.NCELL = 2600;
+  srch.EXFAC = 1.2f;
+  write_map(8, 8, 8, [](int, int, int) { return 0.0f; });
+  int found = 0;
+  EXPECT_FALSE(search(1, found));
+  EXPECT_NE(std::string(lumbrix_error_message.trimmed()).find("3000"), std::string::npos);
+  clear_error(lumbrix_error, lumbrix_error_message);
+  srch.NCELL = 10;
+  std::remove(fou_file.c_str());
+  EXPECT_FALSE(search(1, found));
+  EXPECT_NE(std::string(lumbrix_error_message.trimmed()).find("FOU.TMP"), std::string::npos);
+  // A map shorter than its grid.
+  clear_error(lumbrix_error, lumbrix_error_message);
+  write_map(8, 8, 8, [](int i, int, int) { return static_cast<float>(i); });
+  srch.NZ = 9;
+  EXPECT_FALSE(search(1, found));
+  EXPECT_EQ(posi.NAT, 0);
+  EXPECT_EQ(found, 0);
+  // A constant map (no spread): every point is a maximum, all in one class.
+  clear_error(lumbrix_error, lumbrix_error_message);
+  write_map(8, 8, 8, [](int, int, int) { return 1.0f; });
+  srch.PEQ = 20.0f;
+  ASSERT_TRUE(search(1, found));
+  EXPECT_EQ(found, 12);
+  EXPECT_EQ(posi.NAT, 1);
+}
