@@ -20,7 +20,9 @@
 #include <string>
 
 #include "base/units.h"
+#include "direct_methods/lumbrix_connec.h"
 #include "direct_methods/lumbrix_control.h"
+#include "direct_methods/lumbrix_entorn.h"
 #include "direct_methods/lumbrix_map.h"
 #include "direct_methods/lumbrix_search.h"
 
@@ -117,6 +119,26 @@ int main() {
         posi.HP[u] = h;
       }
       std::cout << "ok\n";
+    } else if (cmd == "connec") {
+      connec();
+      print_peaks();
+    } else if (cmd == "neighbours") {
+      int n = 0;
+      in >> n;
+      for (const neighbour& e : peak_neighbours(n))
+        std::cout << "nb " << e.j << " " << f9(e.dist) << " " << e.code << " " << f9(e.d[0]) << " " << f9(e.d[1])
+                  << " " << f9(e.d[2]) << " " << f9(e.t[0]) << " " << f9(e.t[1]) << " " << f9(e.t[2]) << "\n";
+      std::cout << "end\n";
+    } else if (cmd == "entorn") {
+      std::string path;
+      in >> path;
+      if (with_listing(path, [] {
+            entorn();
+            return true;
+          }))
+        std::cout << "ok " << geom.ILAST << "\n";
+      else
+        std::cout << "error listing\n";
     } else if (!cmd.empty()) {
       std::cout << "unknown " << cmd << "\n";
     }

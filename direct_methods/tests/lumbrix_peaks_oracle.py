@@ -264,6 +264,191 @@ def check_peaks(tmp):
     print("peaks: %d maps" % n_cases)
 
 
+# ---------------------------------------------------------------- environment
+ENV_CASES = [
+    # name, structure, SEPMIN, SEPMAX
+    ("thpp", None, 1.2, 1.75),
+    ("P21/c", ("P 1 21/c 1", ["C"] * 8, 61), 1.0, 3.0),
+    ("P-1", ("P -1", ["C"] * 8, 62), 1.0, 3.0),
+    ("R-3", ("R -3 :H", ["C"] * 4 + ["O"], 63), 1.0, 2.9),
+    ("P6", ("P 6", ["C"] * 5, 64), 1.0, 3.0),
+    ("C2/c", ("C 1 2/c 1", ["C"] * 5, 65), 1.2, 3.0),
+    ("P212121", ("P 21 21 21", ["C"] * 6, 66), 1.0, 3.2),
+    ("Fm-3m", ("F m -3 m", ["C"], 67), 0.5, 3.0),
+]
+
+
+def env_structure(spec):
+    if spec is None:
+        xs = jobs.structure("thpp", [], 3.0, 0)
+        return xs.select(~xs.hd_selection())
+    sg, elements, seed = spec
+    return structure(sg, elements, seed)
+
+
+def cctbx_images(xs, sepmin, sepmax):
+    """Per site: the distinct images within (SEPMIN, SEPMAX) as (j, distance, position)."""
+    uc = xs.unit_cell()
+    pat = xs.pair_asu_table(distance_cutoff=sepmax + 0.01)
+    am = pat.asu_mappings()
+    sites = xs.sites_frac()
+    out = []
+    for i, asu_dict in enumerate(pat.table()):
+        rt_i_inv = am.get_rt_mx(i, 0).inverse()
+        found = []
+        for j, groups in asu_dict.items():
+            for group in groups:
+                for j_sym in group:
+                    pos = rt_i_inv.multiply(am.get_rt_mx(j, j_sym)) * sites[j]
+                    dist = uc.distance(sites[i], pos)
+                    # One position once, whichever site reaches it (thpp's
+                    # disordered N3 and C3 share one).
+                    if sepmin < dist < sepmax and not any(uc.distance(pos, f[2]) < 0.05 for f in found):
+                        found.append((j, dist, pos))
+        out.append(found)
+    return out
+
+
+def connec_numpy(uc, g, sites, sepmax):
+    """The moves of connec, recomputed: for each peak i and each peak j from
+    i - 1 on, the last image c + s (R p_j + t) + (u, v, w) of each operator
+    within SEPMAX of peak i becomes peak j."""
+    p = [list(s) for s in sites]
+    ltr = [t.as_double() for t in g.ltr()]
+    signs = (1, -1) if g.is_centric() else (1,)
+    smx = list(g.smx())
+    n = len(p)
+    for i in range(n):
+        for j in range(max(i - 1, 0), n):
+            for op in smx:
+                rp = op * tuple(p[j])
+                for c in ltr:
+                    for sg in signs:
+                        d = [c[a] + sg * rp[a] - p[i][a] for a in range(3)]
+                        for u in range(-2, 3):
+                            for v in range(-2, 3):
+                                for w in range(-2, 3):
+                                    e = (d[0] + u, d[1] + v, d[2] + w)
+                                    if uc.length(e) < sepmax:
+                                        p[j] = [p[i][a] + e[a] for a in range(3)]
+    return p
+
+
+def check_environment(tmp):
+    ops_checked = 0
+    for name, spec, sepmin, sepmax in ENV_CASES:
+        xs = env_structure(spec)
+        g = xs.space_group()
+        uc = xs.unit_cell()
+        d = os.path.join(tmp, "env_" + name.replace("/", ""))
+        os.makedirs(d)
+        write_cdr(os.path.join(d, "E.CDR"), xs)
+        sites = [tuple(v % 1.0 for v in sc.site) for sc in xs.scatterers()]
+        n = len(sites)
+        peaks = "peaks " + " ".join("%.7f %.7f %.7f 1 1" % s for s in sites)
+        cmds = ["cdr E.CDR", "set SEPMIN %r" % sepmin, "set SEPMAX %r" % sepmax, peaks]
+        cmds += ["neighbours %d" % (i + 1) for i in range(n)]
+        cmds += ["set IDIST 1", "set IANG 1", "set ILAST 0", "entorn E.LPT", "connec"]
+        out = dump(cmds, cwd=d)
+        if out[0] != "ok":
+            fail("%s: %s" % (name, out[0]))
+            continue
+        ours, cur = [], None
+        for l in out:
+            if l.startswith("nb "):
+                w = l.split()
+                cur.append((int(w[1]) - 1, float(w[2]), int(w[3]), tuple(float(v) for v in w[4:7]),
+                            tuple(float(v) for v in w[7:10])))
+            elif l == "end":
+                ours.append(cur)
+                cur = []
+            elif cur is None and l == "ok":
+                cur = []
+        ref = cctbx_images(xs, sepmin, sepmax)
+        rts = {op.r().num(): op for op in g.smx()}
+        smx = list(g.smx())
+        n_pairs = 0
+        for i in range(n):
+            got = sorted(round(e[1], 3) for e in ours[i])
+            want = sorted(round(r[1], 3) for r in ref[i])
+            if len(want) >= 50:
+                if len(got) != 50:
+                    fail("%s peak %d: %d neighbours listed, cctbx has %d (the table holds 50)" % (name, i + 1,
+                                                                                              len(got), len(want)))
+                continue
+            if len(got) != len(want) or any(abs(a - b) > 2e-3 for a, b in zip(got, want)):
+                fail("%s peak %d: distances %s, cctbx pair_asu_table %s" % (name, i + 1, got, want))
+                continue
+            n_pairs += len(got)
+            # Each neighbour: the position from its symmetry code and whole-cell translation.
+            for j, dist, code, dvec, t in ours[i]:
+                if not any(all(abs(((v - c) + 0.5) % 1 - 0.5) < 2e-4 for v, c in zip(t, ltr.as_double()))
+                           for ltr in g.ltr()):
+                    fail("%s peak %d: translation %s is no lattice translation" % (name, i + 1, t))
+                    break
+                op = smx[abs(code) - 1]
+                img = [v * (1 if code > 0 else -1) for v in (op * sites[j])]
+                pos = [a + b for a, b in zip(sites[i], dvec)]
+                if max(abs(a - (b + c)) for a, b, c in zip(pos, img, t)) > 2e-4:
+                    fail("%s peak %d: neighbour %d at %s is not s (R p + t) + %s (code %d)" % (name, i + 1, j + 1,
+                                                                                          pos, t, code))
+                    break
+                if abs(uc.distance(sites[i], pos) - dist) > 2e-3:
+                    fail("%s peak %d: distance %.4f, cctbx %.4f" % (name, i + 1, dist, uc.distance(sites[i], pos)))
+                    break
+        # The listing: the same neighbours, and angles as cctbx's unit cell gives them.
+        lpt = open(os.path.join(d, "E.LPT")).read().splitlines()
+        dist_lines = [l for l in lpt if len(l) == 66 and l[5:8] != "  -"]
+        if len(dist_lines) != sum(len(o) for o in ours):
+            fail("%s: %d distance lines in the listing, %d neighbours" % (name, len(dist_lines),
+                                                                       sum(len(o) for o in ours)))
+        ang_lines = [l for l in lpt if l[5:8] == "  -"]
+        want_angles = sum(len(o) * (len(o) - 1) // 2 for o in ours)
+        if len(ang_lines) != want_angles:
+            fail("%s: %d angle lines, expected %d" % (name, len(ang_lines), want_angles))
+        centre, k_line = -1, 0
+        for l in lpt:
+            if l.startswith(" CODE"):
+                centre += 1
+                pairs = [(a, b) for a in range(len(ours[centre])) for b in range(a + 1, len(ours[centre]))]
+                k_line = 0
+            elif l[5:8] == "  -" and centre >= 0:
+                a, b = pairs[k_line]
+                k_line += 1
+                pa = [x + y for x, y in zip(sites[centre], ours[centre][a][3])]
+                pb = [x + y for x, y in zip(sites[centre], ours[centre][b][3])]
+                ang = uc.angle(pa, sites[centre], pb)
+                if abs(float(l[13:21]) - ang) > 0.02 or abs(float(l[21:29]) - uc.distance(pa, pb)) > 2e-3:
+                    fail("%s: angle line %r, cctbx %.2f %.3f" % (name, l, ang, uc.distance(pa, pb)))
+                    break
+        # connec: the moves recomputed, and every peak on an image of itself.
+        moved = [tuple(float(v) for v in l.split()[2:5]) for l in out if l.startswith("peak ")]
+        want = connec_numpy(uc, g, sites, sepmax)
+        for i, (p, q, s0) in enumerate(zip(moved, want, sites)):
+            if max(abs(a - b) for a, b in zip(p, q)) > 1e-4:
+                fail("%s: connec moved peak %d to %s, numpy %s" % (name, i + 1, p, q))
+                break
+            if not any(all(abs(v - round(v)) < 2e-4 for v in (a - b for a, b in zip(p, op * s0)))
+                       for op in g.all_ops()):
+                fail("%s: connec moved peak %d to %s, no image of %s" % (name, i + 1, p, s0))
+                break
+        parent = list(range(n))
+
+        def find(a):
+            while parent[a] != a:
+                a = parent[a]
+            return a
+        for a in range(n):
+            for b in range(a):
+                if uc.distance(moved[a], moved[b]) < sepmax:
+                    parent[find(a)] = find(b)
+        fragments = len({find(a) for a in range(n)})
+        ops_checked += 1
+        print("environment %-8s %3d peaks, %4d neighbours as cctbx; %d fragments after connec" % (name, n, n_pairs,
+                                                                                            fragments))
+    print("environment: %d structures" % ops_checked)
+
+
 def main():
     tmp = tempfile.mkdtemp(prefix="lumbrix_peaks_oracle_")
     try:

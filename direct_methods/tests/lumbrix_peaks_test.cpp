@@ -302,3 +302,182 @@ TEST(LumbrixSearch, RefusesWhatItCannotHold) {
   EXPECT_EQ(found, 12);
   EXPECT_EQ(posi.NAT, 1);
 }
+
+// ---------------------------------------------------------------- connec, entorn
+
+namespace {
+
+void set_peaks(const std::vector<std::array<float, 3>>& p) {
+  posi.NAT = static_cast<int>(p.size());
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    posi.IPTYP[i] = 1;
+    posi.XP[i] = p[i][0];
+    posi.YP[i] = p[i][1];
+    posi.ZP[i] = p[i][2];
+    posi.OCP[i] = 1;
+    posi.HP[i] = 1;
+  }
+}
+
+// Runs a listing step into a file and returns what it wrote.
+std::string listing_of(const std::function<void()>& step) {
+  const int lun = unit_find_free(10);
+  EXPECT_TRUE(unit_open_file(lun, "T.LPT", unit_status::replace, unit_action::write));
+  lpt_unit = lun;
+  step();
+  unit_close(lun);
+  lpt_unit = 0;
+  return read_file("T.LPT");
+}
+
+}  // namespace
+
+TEST(LumbrixConnec, MovesBondedPeaksTogether) {
+  // P 21 (b unique): x,y,z and -x,y+1/2,-z; a = b = c = 10, so 0.1 is 1 A.
+  const std::array<std::array<int, 3>, 3> two = {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
+  set_cell({10, 10, 10, 90, 90, 90}, {{identity, {0, 0, 0}}, {two, {0, 0.5f, 0}}});
+  geom.SEPMAX = 1.75f;
+  // Peak 2 bonds to peak 1 through the screw axis and a cell shift; peak 3
+  // bonds to nothing and stays where it is.
+  set_peaks({{0.2f, 0.2f, 0.2f}, {0.9f, 0.75f, 0.85f}, {0.5f, 0.5f, 0.6f}});
+  connec();
+  // -x, y+1/2, -z of (0.9, 0.75, 0.85) is (-0.9, 1.25, -0.85); + (1, -1, 1): (0.1, 0.25, 0.15).
+  EXPECT_NEAR(posi.XP[1], 0.1f, 1e-6);
+  EXPECT_NEAR(posi.YP[1], 0.25f, 1e-6);
+  EXPECT_NEAR(posi.ZP[1], 0.15f, 1e-6);
+  EXPECT_FLOAT_EQ(posi.XP[2], 0.5f);
+  EXPECT_FLOAT_EQ(posi.ZP[2], 0.6f);
+  EXPECT_FLOAT_EQ(posi.XP[0], 0.2f);
+  // Not brought back into the cell: a bond across the face keeps its peak outside.
+  set_peaks({{0.02f, 0.5f, 0.5f}, {0.95f, 0.5f, 0.5f}});
+  connec();
+  EXPECT_NEAR(posi.XP[1], -0.05f, 1e-6);
+  // Exactly SEPMAX is not within it.
+  set_cell({8, 8, 8, 90, 90, 90}, {{identity, {0, 0, 0}}});
+  geom.SEPMAX = 2.0f;
+  set_peaks({{0.0f, 0.5f, 0.5f}, {0.75f, 0.5f, 0.5f}});
+  connec();
+  EXPECT_FLOAT_EQ(posi.XP[1], 0.75f);
+  geom.SEPMAX = 2.01f;
+  connec();
+  EXPECT_FLOAT_EQ(posi.XP[1], -0.25f);
+}
+
+TEST(LumbrixEntorn, ListsNeighboursWithTheirSymmetry) {
+  in_temp_dir t("entorn");
+  const std::array<std::array<int, 3>, 3> two = {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
+  set_cell({10, 10, 10, 90, 90, 90}, {{identity, {0, 0, 0}}, {two, {0, 0.5f, 0}}});
+  geom.SEPMIN = 1.2f;
+  geom.SEPMAX = 1.75f;
+  geom.IDIST = 1;
+  geom.IANG = 1;
+  set_peaks({{0.2f, 0.2f, 0.2f}, {0.9f, 0.75f, 0.85f}, {0.34f, 0.2f, 0.2f}});
+  const std::string text = listing_of(entorn);
+  const std::vector<std::string> l = lines_of(text);
+  ASSERT_GE(l.size(), 8u);
+  EXPECT_EQ(l[0], " " + std::string(60, '-'));
+  EXPECT_EQ(l[1], " DISTANCES (AND ANGLES):");
+  EXPECT_EQ(l[2], " " + std::string(23, '='));
+  EXPECT_EQ(l[3], "");
+  EXPECT_EQ(l[4], " CODE  DISTANCE   X         Y         Z    so   ta     tb     tc");
+  EXPECT_EQ(l[5], "    1          0.20000   0.20000   0.20000");
+  // Peak 2 through the screw and the shift (1, -1, 1); peak 3 directly.
+  EXPECT_EQ(l[6], "    2  1.225   0.10000   0.25000   0.15000  2  1.000 -1.000  1.000");
+  EXPECT_EQ(l[7], "    3  1.400   0.34000   0.20000   0.20000  1  0.000  0.000  0.000");
+  // The angle at peak 1 between them: cos = (-0.1*0.14) / (0.1225*0.14) ... in A.
+  ASSERT_GE(l.size(), 9u);
+  EXPECT_EQ(l[8].substr(0, 13), "    2  -    3");
+  const float cphi = (-1.0f * 1.4f) / (1.2247449f * 1.4f);
+  char want[32];
+  std::snprintf(want, sizeof want, "%8.2f", std::acos(cphi) * 57.29578f);
+  EXPECT_EQ(l[8].substr(13, 8), want);
+  const float e = std::sqrt(0.24f * 0.24f + 0.05f * 0.05f + 0.05f * 0.05f) * 10.0f;
+  std::snprintf(want, sizeof want, "%8.3f", e);
+  EXPECT_EQ(l[8].substr(21, 8), want);
+  EXPECT_EQ(l[8].substr(29), "  2  1.000 -1.000  1.000  1  0.000  0.000  0.000");
+  EXPECT_EQ(geom.ILAST, 3);  // 0 became NAT
+
+  // IDIST = 0: nothing; IFIRST beyond ILAST: the heading alone.
+  geom.IDIST = 0;
+  EXPECT_EQ(listing_of(entorn), "");
+  geom.IDIST = 1;
+  geom.IFIRST = 3;
+  geom.ILAST = 2;
+  EXPECT_EQ(lines_of(listing_of(entorn)).size(), 3u);
+  geom.IFIRST = 1;
+  geom.ILAST = 7;  // beyond NAT: every peak, and the corrected ILAST stays
+  listing_of(entorn);
+  EXPECT_EQ(geom.ILAST, 3);
+}
+
+TEST(LumbrixEntorn, LimitsDuplicatesAndCapacity) {
+  // P 1 in a cubic cell of 3 A: peak 2 at 1.5 A along x is reached at +x and
+  // at -x (1.5 A too): two neighbours; the same position twice is listed once.
+  set_cell({3, 3, 3, 90, 90, 90}, {{identity, {0, 0, 0}}});
+  geom.SEPMIN = 1.2f;
+  geom.SEPMAX = 1.75f;
+  set_peaks({{0.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f}});
+  std::vector<neighbour> nb = peak_neighbours(1);
+  ASSERT_EQ(nb.size(), 2u);
+  EXPECT_FLOAT_EQ(nb[0].d[0], -0.5f);
+  EXPECT_FLOAT_EQ(nb[1].d[0], 0.5f);
+  EXPECT_FLOAT_EQ(nb[0].dist, 1.5f);
+  // The same position through a second operator (here the identity again,
+  // as a second line): once, under the first operator met.
+  set_cell({3, 3, 3, 90, 90, 90}, {{identity, {0, 0, 0}}, {identity, {0, 0, 0}}});
+  geom.SEPMIN = 1.2f;
+  geom.SEPMAX = 1.75f;
+  set_peaks({{0.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f}});
+  nb = peak_neighbours(1);
+  ASSERT_EQ(nb.size(), 2u);
+  EXPECT_EQ(nb[0].code, 1);
+  // Exactly SEPMIN and SEPMAX are out (1.5 A here).
+  geom.SEPMAX = 1.5f;
+  EXPECT_TRUE(peak_neighbours(1).empty());
+  geom.SEPMAX = 1.75f;
+  geom.SEPMIN = 1.5f;
+  EXPECT_TRUE(peak_neighbours(1).empty());
+  // A peak on an inversion centre is not its own neighbour (distance 0), one
+  // off it is (its image lies at twice the offset).
+  set_cell({10, 10, 10, 90, 90, 90}, {{identity, {0, 0, 0}}}, 1, 2);
+  geom.SEPMIN = 1.2f;
+  set_peaks({{0.0f, 0.0f, 0.0f}});
+  EXPECT_TRUE(peak_neighbours(1).empty());
+  set_peaks({{0.07f, 0.0f, 0.0f}});
+  nb = peak_neighbours(1);
+  ASSERT_EQ(nb.size(), 1u);
+  EXPECT_EQ(nb[0].code, -1);
+  EXPECT_NEAR(nb[0].dist, 1.4f, 1e-5);
+  // More than 50 within the limits: the first 50.
+  set_cell({10, 10, 10, 90, 90, 90}, {{identity, {0, 0, 0}}});
+  geom.SEPMIN = 0.5f;
+  geom.SEPMAX = 3.0f;
+  std::vector<std::array<float, 3>> many = {{0.5f, 0.5f, 0.5f}};
+  for (int i = 0; i < 60; ++i)
+    many.push_back({0.5f + 0.2f * std::cos(0.3f * static_cast<float>(i)), 0.5f + 0.2f * std::sin(0.3f * static_cast<float>(i)),
+                    0.5f + 0.003f * static_cast<float>(i)});
+  set_peaks(many);
+  EXPECT_EQ(peak_neighbours(1).size(), 50u);
+  // A peak moved out of the cell (connec leaves such) still finds its
+  // neighbours, at positions next to it.
+  set_peaks({{2.3f, -0.8f, 0.4f}, {0.43f, 0.2f, 0.4f}});
+  geom.SEPMIN = 1.0f;
+  nb = peak_neighbours(1);
+  ASSERT_EQ(nb.size(), 1u);
+  EXPECT_NEAR(nb[0].dist, 1.3f, 1e-5);
+  EXPECT_NEAR(nb[0].t[0], 2.0f, 1e-5);
+  EXPECT_NEAR(nb[0].t[1], -1.0f, 1e-5);
+}
+
+TEST(LumbrixEntorn, ObliqueCellsKeepTheirNeighbours) {
+  // gamma = 120: a neighbour 1.7 A away along a* differs by 1.7 |a*| = 0.196
+  // in x, more than SEPMAX / a = 0.175: the box must follow the reciprocal axes.
+  set_cell({10, 10, 10, 90, 90, 120}, {{identity, {0, 0, 0}}});
+  geom.SEPMIN = 1.2f;
+  geom.SEPMAX = 1.75f;
+  // Along a* (perpendicular to b): the fractional step (dx, dy) = (0.196, 0.098).
+  set_peaks({{0.3f, 0.3f, 0.3f}, {0.3f + 0.19630f, 0.3f + 0.09815f, 0.3f}});
+  const std::vector<neighbour> nb = peak_neighbours(1);
+  ASSERT_EQ(nb.size(), 1u);
+  EXPECT_NEAR(nb[0].dist, 1.7f, 1e-3);
+}
