@@ -20,11 +20,14 @@
 #include <string>
 
 #include "base/units.h"
+#include "direct_methods/lumbrix_cdrplot.h"
 #include "direct_methods/lumbrix_connec.h"
 #include "direct_methods/lumbrix_control.h"
 #include "direct_methods/lumbrix_entorn.h"
 #include "direct_methods/lumbrix_map.h"
+#include "direct_methods/lumbrix_output.h"
 #include "direct_methods/lumbrix_search.h"
+#include "direct_methods/lumbrix_vistalon.h"
 
 using namespace lumbrix;
 
@@ -139,6 +142,24 @@ int main() {
         std::cout << "ok " << geom.ILAST << "\n";
       else
         std::cout << "error listing\n";
+    } else if (cmd == "cdrplot") {
+      std::string job, path;
+      in >> job >> path;
+      if (with_listing(path, [&] { return cdrplot(job); }))
+        std::cout << "ok\n";
+      else
+        print_error();
+    } else if (cmd == "output" || cmd == "vistalon") {
+      std::string job;
+      in >> job;
+      if (cmd == "output" ? output(job) : vistalon(job))
+        std::cout << "ok\n";
+      else
+        print_error();
+    } else if (cmd == "symbol") {
+      int z = 0;
+      in >> z;
+      std::cout << "symbol [" << element_symbol(z) << "]\n";
     } else if (!cmd.empty()) {
       std::cout << "unknown " << cmd << "\n";
     }
