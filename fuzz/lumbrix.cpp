@@ -1,6 +1,6 @@
 // Fuzz target: Lumbrix's control file (the reader to the namelist, the
 // namelist, two MODE or MASK blocks), its reflection files (first line
-// "cdr", "hkl" or "asu"), the phase file of the map step ("fas") and the map
+// "cdr", "hkl", "asu" or "pow"), the phase file of the map step ("fas") and the map
 // file of the peak search and the E-map ("fou").
 #include <cstdio>
 #include <string>
@@ -13,6 +13,7 @@
 #include "direct_methods/lumbrix_output.h"
 #include "direct_methods/lumbrix_search.h"
 #include "direct_methods/lumbrix_vistalon.h"
+#include "direct_methods/lumbrix_xecpow.h"
 #include "direct_methods/lumbrix_reflections.h"
 #include "direct_methods/lumbrix_scaling.h"
 #include "fuzz_input.h"
@@ -41,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file = fuzz::write_file(fuzz::scratch() / "ASU.HKL", text);
     std::vector<asu_line> lines;
     (void)read_asu_file(file, lines);
+  } else if (kind == "pow") {
+    const std::string file = fuzz::write_file(fuzz::scratch() / "FUZZ.POW", text);
+    std::vector<pow_record> recs;
+    (void)read_pow(file, recs);
   } else if (kind == "fas") {
     // P1 in a small cell: 12 x 8 x 4 points.
     reset_records();

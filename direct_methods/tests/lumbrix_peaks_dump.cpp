@@ -14,6 +14,7 @@
 //   output JOB           JOB.MAP from FOU.TMP: "ok" or "error MESSAGE"
 //   vistalon JOB         JOB.ZVT: "ok" or "error MESSAGE"
 //   symbol Z             "symbol [XX]"
+//   xecpow JOB           the powder input of JOB.POW to LUMXASI.POW: "dmin D LAUE" or "error MESSAGE"
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -28,6 +29,8 @@
 #include "direct_methods/lumbrix_output.h"
 #include "direct_methods/lumbrix_search.h"
 #include "direct_methods/lumbrix_vistalon.h"
+#include "direct_methods/lumbrix_reflections.h"
+#include "direct_methods/lumbrix_xecpow.h"
 
 using namespace lumbrix;
 
@@ -160,6 +163,15 @@ int main() {
       int z = 0;
       in >> z;
       std::cout << "symbol [" << element_symbol(z) << "]\n";
+    } else if (cmd == "xecpow") {
+      std::string job;
+      in >> job;
+      float dmin = 0;
+      int lc = 0, h0 = 0, k0 = 0, l0 = 0;
+      if (xecpow(job, dmin) && laue(lc, 10, 10, 10, h0, k0, l0))
+        std::cout << "dmin " << f9(dmin) << " " << lc << "\n";
+      else
+        print_error();
     } else if (!cmd.empty()) {
       std::cout << "unknown " << cmd << "\n";
     }

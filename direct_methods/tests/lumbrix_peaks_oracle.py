@@ -17,6 +17,10 @@ DUMP is the lumbrix_peaks_dump program. MODE:
                orthogonal, monoclinic, hexagonal and triclinic cells; the
                listing holds the same; connec leaves every peak on an image of
                itself and joins a molecule
+  powder       .POW files of structures in every Laue class with systematic
+               overlap: LUMXASI.POW marks a group exactly when its members are
+               related by the metric holohedry (lattice_symmetry.group) and not
+               by the Laue group; DMIN and the Laue class
   files        .ZVT: its GENR lines expand (expand_smx) to the input group,
                the ATOM lines label the peaks heaviest type first; .MAP: its
                G10.4 fields are FOU.TMP's core to four digits; the element
@@ -608,6 +612,82 @@ def check_files(tmp):
     print("files: 106 symbols, %d scene files, %d E-maps" % (n_groups, n_maps))
 
 
+# ---------------------------------------------------------------- powder
+POWDER_CASES = [
+    # space group, Laue class number, elements, seed
+    ("P 4", 4, ["C"] * 6 + ["O"], 91),
+    ("I 41/a :2", 4, ["C"] * 5 + ["O"], 92),
+    ("P 4/m m m", 5, ["C"] * 4, 93),
+    ("P -3", 6, ["C"] * 6, 94),
+    ("R -3 :H", 6, ["C"] * 5 + ["O"], 95),
+    ("P -3 1 m", 7, ["C"] * 5, 96),
+    ("P -3 m 1", 8, ["C"] * 5, 97),
+    ("P 6", 9, ["C"] * 5, 98),
+    ("P a -3", 11, ["C"] * 4 + ["O"], 99),
+    ("P 21 21 21", 3, ["C"] * 6, 100),
+]
+
+
+def check_powder(tmp):
+    from cctbx.sgtbx import lattice_symmetry
+    n_marked_total = 0
+    for sg, laue_class, elements, seed in POWDER_CASES:
+        xs = structure(sg, elements, seed)
+        uc = xs.unit_cell()
+        g = xs.space_group()
+        d = os.path.join(tmp, "pow%d" % seed)
+        os.makedirs(d)
+        write_cdr(os.path.join(d, "W.CDR"), xs)
+        recs = jobs.pow_records(xs, 1.0)
+        jobs.write_pow(os.path.join(d, "W.POW"), recs)
+        out = dump(["cdr W.CDR", "xecpow W"], cwd=d)
+        w = out[-1].split()
+        if w[0] != "dmin":
+            fail("%s: %s" % (sg, out[-1]))
+            continue
+        dmin, lc = float(w[1]), int(w[2])
+        if lc != laue_class:
+            fail("%s: Laue class %d, expected %d" % (sg, lc, laue_class))
+        if abs(dmin - min(r[6] for r in recs)) > 1e-5:
+            fail("%s: DMIN %.5f, the file's smallest d %.5f" % (sg, dmin, min(r[6] for r in recs)))
+        lines = open(os.path.join(d, "LUMXASI.POW")).read().splitlines()
+        if len(lines) != len(recs):
+            fail("%s: %d lines in LUMXASI.POW for %d reflections" % (sg, len(lines), len(recs)))
+            continue
+        # The metric holohedry, its rotations acting on the indices.
+        holo = lattice_symmetry.group(uc, max_delta=0.01)
+        rots = [np.array(op.r().num()).reshape(3, 3) for op in holo.all_ops()]
+
+        def orbit(h):
+            out = set()
+            for r in rots:
+                t = tuple(int(v) for v in np.array(h) @ r)
+                out.add(t)
+                out.add(tuple(-v for v in t))
+            return out
+        groups = {}
+        for r in recs:
+            groups.setdefault(r[4], []).append(r)
+        n_marked = 0
+        for (h, fg, m, n, grp, tt, dd), line in zip(recs, lines):
+            members = groups[grp]
+            systematic = n > 1 and all(mm[0] in orbit(members[0][0]) for mm in members)
+            want_n = -n if systematic and laue_class in (4, 6, 7, 8, 9, 11) else n
+            f32 = lambda v: float(np.float32(float(v)))
+            want = "%4d%4d%4d%16.4f%3d%3d%5d%8.3f%11.5f" % (h + (f32("%.3f" % fg), m, want_n, grp, f32("%.4f" % tt),
+                                                              f32("%.5f" % dd)))
+            if line != want:
+                fail("%s: %r, expected %r%s" % (sg, line, want, " (systematic overlap)" if systematic else ""))
+                break
+            n_marked += want_n < 0
+        n_marked_total += n_marked
+        print("powder %-10s class %2d: %4d lines, %4d groups, %3d lines marked" % (sg, lc, len(recs), len(groups),
+                                                                                    n_marked))
+    if n_marked_total == 0:
+        fail("no systematic overlap in the table")
+    print("powder: %d structures" % len(POWDER_CASES))
+
+
 def main():
     tmp = tempfile.mkdtemp(prefix="lumbrix_peaks_oracle_")
     try:
@@ -617,6 +697,8 @@ def main():
             check_environment(tmp)
         elif MODE == "files":
             check_files(tmp)
+        elif MODE == "powder":
+            check_powder(tmp)
         else:
             sys.exit("unknown mode " + MODE)
     finally:

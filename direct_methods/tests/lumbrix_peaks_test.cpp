@@ -20,7 +20,9 @@
 #include "direct_methods/lumbrix_entorn.h"
 #include "direct_methods/lumbrix_output.h"
 #include "direct_methods/lumbrix_search.h"
+#include "direct_methods/lumbrix_systov.h"
 #include "direct_methods/lumbrix_vistalon.h"
+#include "direct_methods/lumbrix_xecpow.h"
 
 namespace fs = std::filesystem;
 using namespace lumbrix;
@@ -632,4 +634,126 @@ TEST(LumbrixCdrplot, EchoesTheHeadOfTheControlFile) {
   clear_error(lumbrix_error, lumbrix_error_message);
   EXPECT_FALSE(cdrplot("JOB"));
   EXPECT_TRUE(lumbrix_error);
+}
+
+// ---------------------------------------------------------------- powder input
+
+namespace {
+
+// P 4: x,y,z; -y,x,z; -x,-y,z; y,-x,z (Laue class 4/m).
+void set_p4() {
+  set_cell({10, 10, 7, 90, 90, 90},
+           {{identity, {0, 0, 0}},
+            {{{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}}, {0, 0, 0}},
+            {{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, {0, 0, 0}},
+            {{{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}, {0, 0, 0}}});
+}
+
+// P -3: x,y,z; -y,x-y,z; -x+y,-x,z with the inversion (Laue class -3).
+void set_p3bar() {
+  set_cell({10, 10, 7, 90, 90, 120},
+           {{identity, {0, 0, 0}},
+            {{{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}}, {0, 0, 0}},
+            {{{{-1, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}, {0, 0, 0}}},
+           1, 2);
+}
+
+}  // namespace
+
+TEST(LumbrixSystov, MarksSystematicOverlap) {
+  set_p4();
+  int n = 2;
+  systov(1, 2, 3, 4, n);  // (2, 1, 3) is no equivalent in 4/m
+  EXPECT_EQ(n, -2);
+  n = 3;
+  systov(1, 2, 3, 4, n);  // a third, accidental member
+  EXPECT_EQ(n, 3);
+  n = 2;
+  systov(1, 1, 3, 4, n);  // (1, 1, 3) is its own partner
+  EXPECT_EQ(n, 2);
+  n = 2;
+  systov(2, 0, 1, 4, n);  // (0, 2, 1) is an equivalent: h 0 l has no partner
+  EXPECT_EQ(n, 2);
+  set_p3bar();
+  n = 4;
+  systov(1, 2, 3, 6, n);  // three distinct partners
+  EXPECT_EQ(n, -4);
+  n = 2;
+  systov(1, 2, 0, 6, n);  // l = 0: (k, h, l) and (k, h, -l) are one partner
+  EXPECT_EQ(n, -2);
+  n = 2;
+  systov(0, 1, 1, 6, n);  // 0 k l: (k, h, -l) is an equivalent, (k, h, l) and (h, k, -l) one partner
+  EXPECT_EQ(n, -2);
+  n = 3;
+  systov(0, 1, 1, 6, n);
+  EXPECT_EQ(n, 3);
+  // -31m: (h, k, -l) alone.
+  n = 2;
+  systov(1, 2, 3, 7, n);
+  EXPECT_EQ(n, -2);
+  EXPECT_TRUE(systematic_overlap_class(11));
+  EXPECT_FALSE(systematic_overlap_class(5));
+  EXPECT_FALSE(systematic_overlap_class(10));
+}
+
+TEST(LumbrixXecpow, WorkFileAndGroups) {
+  in_temp_dir t("xecpow");
+  set_p4();
+  {
+    std::ofstream o("JOB.POW");
+    o << "1 0 0  50.5 4 1 1  8.8  10.0\n"
+         "1 2 3, 30.25, 8, 2, 2, 20.1, 2.1\n"   // a systematic pair
+         "2 1 3  30.25 8 2 2  20.1  2.1\n"
+         "1 2 4  20.0 8 2 3  22.0 1.9\n"        // an accidental pair of the same size
+         "0 0 5  20.0 2 2 3  22.0 1.9\n"
+         "3 1 2  10.0 8 3 4  25.0 1.5\n"        // a pair and an accidental third
+         "1 3 2  10.0 8 3 4  25.0 1.5\n"
+         "2 2 2  10.0 8 3 4  25.0 1.6\n"
+         "1 1 1  5.0 8 1 5  30.0 1.8\n";        // not the last line, the smallest d
+  }
+  float dmin = 0;
+  const std::string text = listing_of([&] { EXPECT_TRUE(xecpow("JOB", dmin)); });
+  EXPECT_EQ(text, "\n    THERE IS SYSTEMATIC OVERLAP :   4\n\n");
+  EXPECT_FLOAT_EQ(dmin, 1.5f);
+  const std::vector<std::string> l = lines_of(read_file("LUMXASI.POW"));
+  ASSERT_EQ(l.size(), 9u);
+  EXPECT_EQ(l[0], "   1   0   0         50.5000  4  1    1   8.800   10.00000");
+  EXPECT_EQ(l[1], "   1   2   3         30.2500  8 -2    2  20.100    2.10000");
+  EXPECT_EQ(l[2], "   2   1   3         30.2500  8 -2    2  20.100    2.10000");
+  EXPECT_EQ(l[3].substr(28, 6), "  8  2");  // (0, 0, 5) is no partner of (1, 2, 4)
+  EXPECT_EQ(l[4].substr(28, 6), "  2  2");
+  EXPECT_EQ(l[5].substr(28, 6), "  8  3");
+  EXPECT_EQ(l[7].substr(28, 6), "  8  3");
+  // 4/mmm makes the pair equivalent: no test, no listing line.
+  set_cell({10, 10, 7, 90, 90, 90},
+           {{identity, {0, 0, 0}},
+            {{{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}}, {0, 0, 0}},
+            {{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, {0, 0, 0}},
+            {{{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}, {0, 0, 0}},
+            {{{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {0, 0, 0}},
+            {{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0, 0, 0}},
+            {{{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}, {0, 0, 0}},
+            {{{{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}}, {0, 0, 0}}});
+  EXPECT_EQ(listing_of([&] { EXPECT_TRUE(xecpow("JOB", dmin)); }), "");
+  EXPECT_EQ(lines_of(read_file("LUMXASI.POW"))[1].substr(28, 6), "  8  2");
+  // Refusals name the file and line; the work file is left as it was.
+  const std::string before = read_file("LUMXASI.POW");
+  const std::pair<const char*, const char*> bad[] = {
+      {"1 0 0 50.5 4 1 1 8.8\n", "ends inside"},
+      {"1 0 0 50.5 4 1 1 8.8 x\n", "line 1"},
+      {"1 0 0 50.5 4 1 2 8.8 5\n1 1 0 50.5 4 1 1 8.8 4\n", "increasing"},
+      {"1 0 0 50.5 4 1 8001 8.8 5\n", "8000"},
+      {"1 0 0 50.5 4 0 1 8.8 5\n", "out of range"},
+      {"1 0 0 50.5 4 1 1 8.8 0\n", "out of range"},
+  };
+  for (const auto& [file, message] : bad) {
+    { std::ofstream("JOB.POW") << file; }
+    clear_error(lumbrix_error, lumbrix_error_message);
+    EXPECT_FALSE(xecpow("JOB", dmin)) << file;
+    EXPECT_NE(std::string(lumbrix_error_message.trimmed()).find(message), std::string::npos)
+        << file << ": " << lumbrix_error_message.trimmed();
+    EXPECT_EQ(read_file("LUMXASI.POW"), before);
+  }
+  fs::remove("JOB.POW");
+  EXPECT_FALSE(xecpow("JOB", dmin));
 }
