@@ -14,6 +14,8 @@
 //   output JOB           JOB.MAP from FOU.TMP: "ok" or "error MESSAGE"
 //   vistalon JOB         JOB.ZVT: "ok" or "error MESSAGE"
 //   symbol Z             "symbol [XX]"
+//   scapow DMIN          the Wilson plot of LUMXASI.POW: "shell slo shi x C O N Nov" per shell and
+//                        "wilson SK BO", or "error MESSAGE"
 //   xecpow JOB           the powder input of JOB.POW to LUMXASI.POW: "dmin D LAUE" or "error MESSAGE"
 #include <cstdio>
 #include <iostream>
@@ -30,6 +32,7 @@
 #include "direct_methods/lumbrix_search.h"
 #include "direct_methods/lumbrix_vistalon.h"
 #include "direct_methods/lumbrix_reflections.h"
+#include "direct_methods/lumbrix_scapow.h"
 #include "direct_methods/lumbrix_xecpow.h"
 
 using namespace lumbrix;
@@ -172,6 +175,18 @@ int main() {
         std::cout << "dmin " << f9(dmin) << " " << lc << "\n";
       else
         print_error();
+    } else if (cmd == "scapow") {
+      float dmin = 0;
+      in >> dmin;
+      if (!scapow(dmin)) {
+        print_error();
+        continue;
+      }
+      const auto& sh = scapow_last;
+      for (std::size_t j = 0; j < sh.x.size(); ++j)
+        std::cout << "shell " << f9(sh.slo[j]) << " " << f9(sh.shi[j]) << " " << f9(sh.x[j]) << " " << f9(sh.sumc[j])
+                  << " " << f9(sh.sumo[j]) << " " << sh.nref[j] << " " << sh.nover[j] << "\n";
+      std::cout << "wilson " << f9(sca.SK) << " " << f9(sca.BO) << "\n";
     } else if (!cmd.empty()) {
       std::cout << "unknown " << cmd << "\n";
     }

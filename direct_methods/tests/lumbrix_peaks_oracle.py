@@ -20,7 +20,9 @@ DUMP is the lumbrix_peaks_dump program. MODE:
   powder       .POW files of structures in every Laue class with systematic
                overlap: LUMXASI.POW marks a group exactly when its members are
                related by the metric holohedry (lattice_symmetry.group) and not
-               by the Laue group; DMIN and the Laue class
+               by the Laue group; DMIN and the Laue class; the Wilson plot of
+               scapow gives back the structure's B and scale, its shells as
+               numpy counts them
   files        .ZVT: its GENR lines expand (expand_smx) to the input group,
                the ATOM lines label the peaks heaviest type first; .MAP: its
                G10.4 fields are FOU.TMP's core to four digits; the element
@@ -688,6 +690,53 @@ def check_powder(tmp):
     print("powder: %d structures" % len(POWDER_CASES))
 
 
+def check_scapow(tmp):
+    from cctbx import adptbx
+    for sg, elements, seed, b_iso, scale in (("P 1 21/c 1", ["C"] * 14 + ["O"] * 2, 111, 3.0, 2.0),
+                                             ("P 4", ["C"] * 14 + ["N"] * 2, 112, 2.0, 1.0),
+                                             ("P b c a", ["C"] * 10 + ["O"] * 2, 113, 4.0, 0.5)):
+        random.seed(seed)
+        flex.set_random_seed(seed)
+        xs = random_structure.xray_structure(space_group_info=sgtbx.space_group_info(sg), elements=elements,
+                                             volume_per_atom=18, min_distance=1.3, general_positions_only=True,
+                                             use_u_iso=True, random_u_iso=False, u_iso=adptbx.b_as_u(b_iso))
+        d = os.path.join(tmp, "scapow%d" % seed)
+        os.makedirs(d)
+        write_cdr(os.path.join(d, "W.CDR"), xs)
+        recs = jobs.pow_records(xs, 0.9, scale=scale)
+        jobs.write_pow(os.path.join(d, "W.POW"), recs)
+        out = dump(["cdr W.CDR", "xecpow W", "scapow %r" % min(r[6] for r in recs)], cwd=d)
+        if not out[-1].startswith("wilson"):
+            fail("%s: %s" % (sg, out[-1]))
+            continue
+        sk, bo = (float(v) for v in out[-1].split()[1:3])
+        if abs(bo - b_iso) > 0.6 or abs(sk / scale - 1) > 0.12:
+            fail("%s: BO %.3f SK %.3f, the structure's B %.2f and scale %.2f" % (sg, bo, sk, b_iso, scale))
+        # The shells recomputed: counts, overlapped counts and the observed sums.
+        shells = [[float(v) for v in l.split()[1:]] for l in out if l.startswith("shell")]
+        lines = [l for l in open(os.path.join(d, "LUMXASI.POW")).read().splitlines()]
+        n_ref = [0] * len(shells)
+        n_ov = [0] * len(shells)
+        o_sum = [0.0] * len(shells)
+        c = 0
+        for l in lines:
+            m, n, dd, f = int(l[28:31]), int(l[31:34]), float(l[50:61]), float(l[12:28])
+            c += 1
+            s = np.float32(1) / (np.float32(2) * np.float32(dd))
+            j = next((t for t, sh in enumerate(shells) if np.float32(sh[0]) < s <= np.float32(sh[1])), len(shells) - 1)
+            n_ref[j] += m
+            n_ov[j] += m if abs(n) > 1 else 0
+            if c == abs(n):
+                o_sum[j] += f * f
+                c = 0
+        for j, sh in enumerate(shells):
+            if int(sh[5]) != n_ref[j] or int(sh[6]) != n_ov[j] or abs(sh[4] / o_sum[j] - 1) > 1e-4:
+                fail("%s shell %d: N %d Nov %d O %.6g, numpy %d %d %.6g" % (sg, j + 1, sh[5], sh[6], sh[4], n_ref[j],
+                                                                         n_ov[j], o_sum[j]))
+        print("scapow %-10s BO %.3f (B %.1f), SK %.3f (scale %.2f), %d shells" % (sg, bo, b_iso, sk, scale,
+                                                                                len(shells)))
+
+
 def main():
     tmp = tempfile.mkdtemp(prefix="lumbrix_peaks_oracle_")
     try:
@@ -699,6 +748,7 @@ def main():
             check_files(tmp)
         elif MODE == "powder":
             check_powder(tmp)
+            check_scapow(tmp)
         else:
             sys.exit("unknown mode " + MODE)
     finally:

@@ -19,6 +19,8 @@
 #include "direct_methods/lumbrix_control.h"
 #include "direct_methods/lumbrix_entorn.h"
 #include "direct_methods/lumbrix_output.h"
+#include "base/fortran_format.h"
+#include "direct_methods/lumbrix_scapow.h"
 #include "direct_methods/lumbrix_search.h"
 #include "direct_methods/lumbrix_systov.h"
 #include "direct_methods/lumbrix_vistalon.h"
@@ -756,4 +758,47 @@ TEST(LumbrixXecpow, WorkFileAndGroups) {
   }
   fs::remove("JOB.POW");
   EXPECT_FALSE(xecpow("JOB", dmin));
+}
+
+TEST(LumbrixScapow, WilsonPlotOfPowderGroups) {
+  in_temp_dir t("scapow");
+  set_cell({10, 10, 10, 90, 90, 90}, {{identity, {0, 0, 0}}}, 1, 2);
+  sca.NTYPE = 1;
+  sca.IZAT[0] = 6;
+  sca.NZCELL[0] = 20;
+  sca.NSHELL = 2;
+  // Two shells to s = 0.5 (d = 1): the edge lies at s = 0.397. A group of two
+  // (its F once, in the shell of its last line), and a line at d = 0.9 beyond
+  // the outermost shell, which counts in it.
+  const auto line = [](int h, float f, int m, int n, int g, float d) {
+    return ffmt("(3I4,F16.4,2I3,I5,F8.3,F11.5)", h, 0, 0, f, m, n, g, 0.0f, d);
+  };
+  {
+    std::ofstream o(lumxasi_pow);
+    o << line(1, 100, 2, 1, 1, 5.0f) << line(2, 80, 2, 2, 2, 1.6f) << line(3, 80, 4, 2, 2, 1.5f)
+      << line(4, 20, 2, 1, 3, 1.1f) << line(5, 15, 2, 1, 4, 0.9f);
+  }
+  ASSERT_TRUE(scapow(1.0f));
+  const auto& sh = scapow_last;
+  ASSERT_EQ(sh.x.size(), 2u);
+  EXPECT_NEAR(sh.shi[0], std::pow(0.5f * 0.125f, 0.3333f), 1e-6);
+  EXPECT_EQ(sh.nref[0], 8);
+  EXPECT_EQ(sh.nover[0], 6);
+  EXPECT_FLOAT_EQ(sh.sumo[0], 100.0f * 100.0f + 80.0f * 80.0f);
+  EXPECT_EQ(sh.nref[1], 4);
+  EXPECT_FLOAT_EQ(sh.sumo[1], 20.0f * 20.0f + 15.0f * 15.0f);
+  // The line through the two points.
+  const float y0 = std::log(sh.sumc[0] / sh.sumo[0]), y1 = std::log(sh.sumc[1] / sh.sumo[1]);
+  const float b = (y1 - y0) / (sh.x[1] - sh.x[0]);
+  EXPECT_NEAR(sca.BO, b / 2, 1e-3 * std::fabs(b));
+  EXPECT_NEAR(sca.SK, std::sqrt(1.0f / std::exp(y0 - b * sh.x[0])), 1e-3 * sca.SK);
+  // A shell without a group is refused, as NSHELL below 2.
+  { std::ofstream o(lumxasi_pow); o << line(1, 100, 2, 1, 1, 5.0f) << line(2, 80, 2, 1, 2, 4.0f); }
+  EXPECT_FALSE(scapow(1.0f));
+  EXPECT_NE(std::string(lumbrix_error_message.trimmed()).find("shell 2"), std::string::npos);
+  sca.NSHELL = 1;
+  EXPECT_FALSE(scapow(1.0f));
+  fs::remove(lumxasi_pow);
+  sca.NSHELL = 2;
+  EXPECT_FALSE(scapow(1.0f));
 }
