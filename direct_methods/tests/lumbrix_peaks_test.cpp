@@ -238,6 +238,20 @@ TEST(LumbrixSearch, FlatTopsEqualNeighboursAndClasses) {
   EXPECT_NEAR(posi.XP[2], 0.7f, 4e-6f);
   EXPECT_LT(posi.HP[1], posi.HP[2]);
   EXPECT_NEAR(posi.XP[3], 0.1f, 4e-6f);
+  // The lowest classes: a maximum a little above the average (class 999)
+  // ranks before one at it (class 1000), though scanned later.
+  auto low = [](int i, int j, int k) {
+    if (i == 10 && j == 10 && k == 10) return 11.0f;
+    if (i == 2 && j == 2 && k == 2) return 0.005f;
+    if (i == 12 && j == 2 && k == 2) return 0.015f;
+    return 0.0f;
+  };
+  write_map(20, 20, 20, low);
+  srch.ROSIG = 0.001f;
+  ASSERT_TRUE(search(1, found));
+  ASSERT_EQ(search_candidates.size(), 3u);
+  EXPECT_NEAR(search_candidates[1].x[0], 0.6f, 4e-6f);
+  EXPECT_NEAR(search_candidates[2].x[0], 0.1f, 4e-6f);
 }
 
 TEST(LumbrixSearch, SymmetryMergingAndMultiplicity) {
