@@ -424,10 +424,12 @@ TEST(LumbrixEntorn, ListsNeighboursWithTheirSymmetry) {
   geom.IFIRST = 3;
   geom.ILAST = 2;
   EXPECT_EQ(lines_of(listing_of(entorn)).size(), 3u);
-  geom.IFIRST = 1;
-  geom.ILAST = 7;  // beyond NAT: every peak, and the corrected ILAST stays
-  listing_of(entorn);
+  geom.IFIRST = 0;  // from the first peak
+  geom.ILAST = 7;   // beyond NAT: every peak, and the corrected ILAST stays
+  const std::vector<std::string> all = lines_of(listing_of(entorn));
   EXPECT_EQ(geom.ILAST, 3);
+  EXPECT_EQ(std::count(all.begin(), all.end(), " CODE  DISTANCE   X         Y         Z    so   ta     tb     tc"), 3);
+  EXPECT_EQ(all[5], "    1          0.20000   0.20000   0.20000");
 }
 
 TEST(LumbrixEntorn, LimitsDuplicatesAndCapacity) {
@@ -451,6 +453,11 @@ TEST(LumbrixEntorn, LimitsDuplicatesAndCapacity) {
   nb = peak_neighbours(1);
   ASSERT_EQ(nb.size(), 2u);
   EXPECT_EQ(nb[0].code, 1);
+  // Two positions 0.2 A apart along x are two neighbours (the same position
+  // means within 0.1 A on every axis).
+  set_peaks({{0.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, {0.0667f, 0.0f, 0.5f}});
+  EXPECT_EQ(peak_neighbours(1).size(), 6u);  // each of the three at +1/2 and -1/2
+  set_peaks({{0.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f}});
   // Exactly SEPMIN and SEPMAX are out (1.5 A here).
   geom.SEPMAX = 1.5f;
   EXPECT_TRUE(peak_neighbours(1).empty());
