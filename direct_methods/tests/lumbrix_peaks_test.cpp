@@ -577,6 +577,13 @@ TEST(LumbrixVistalon, SceneFileOfASolution) {
   const auto lines = read_text_lines("JOB.CDR");
   ASSERT_TRUE(lines.has_value());
   EXPECT_EQ(symm_lines(*lines), (std::vector<std::string>{"X,Y,Z", "-X,Y,-Z", "X,-Y,Z+1/2", "-X,-Y,-Z+1/2"}));
+  // Only the head counts (a SYMM line after the namelist is none), and a file
+  // may end inside its block.
+  std::vector<std::string> more = *lines;
+  more.insert(more.end(), {"SYMM", "X+1/2,Y,Z"});
+  EXPECT_EQ(symm_lines(more).size(), 4u);
+  EXPECT_EQ(symm_lines({"T", "SYMM", "X,Y,Z"}), (std::vector<std::string>{"X,Y,Z"}));
+  EXPECT_EQ(symm_lines({"SYMM", "X,Y,Z"}), (std::vector<std::string>{}));  // the first line is the title
   // G = 2 x 4 x 4 = 32 positions; the types heaviest first: Fe 8, O 8, C 16.
   // The peaks account for 8, 8, 16 and 4 atoms: the last is beyond the cell
   // content (H).
