@@ -151,6 +151,60 @@ TEST_F(gl_surfaces, an_offscreen_context_draws_lit_quadrics_and_display_lists) {
   expect_colour(at(px, side, px_of(5), py_of(-5)), {0, 0, 255}, 4, "second call");
 }
 
+TEST_F(gl_surfaces, the_fixed_function_calls_of_opengl_1_1_work_unchanged) {
+  const gl::surface s = gl::offscreen(side, side);
+  ASSERT_TRUE(s) << gl::error();
+  ASSERT_TRUE(gl::make_current(s));
+  GLint profile = 0;
+  glGetIntegerv(0x9126 /* GL_CONTEXT_PROFILE_MASK */, &profile);
+  glGetError();  // a context before 3.2 has no profile to tell
+  EXPECT_EQ(profile & 1 /* core */, 0);
+  ortho_scene();
+  // Blending, source alpha over one minus it: half red over blue.
+  glDisable(GL_DEPTH_TEST);
+  glColor3f(0, 0, 1);
+  glRectf(-10, -10, 0, 0);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(1, 0, 0, 0.5f);
+  glRectf(-10, -10, 0, 0);
+  glDisable(GL_BLEND);
+  // The lighting bit saved and given back around unlit lines.
+  one_light_from_the_viewer();
+  glPushAttrib(GL_LIGHTING_BIT);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_LINE_SMOOTH);
+  glLineWidth(3);
+  glColor3f(0, 0, 0);
+  glBegin(GL_LINES);
+  glVertex3f(2, -5, 0), glVertex3f(8, -5, 0);
+  glEnd();
+  glPopAttrib();
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  // A cone through glMultMatrixf in column order (a move to (5, 5), then the
+  // cone along +z toward the viewer, seen as a disc lit at its centre).
+  glEnable(GL_DEPTH_TEST);
+  const GLfloat m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 5, 0, 1};
+  glPushMatrix();
+  glMultMatrixf(m);
+  diffuse(1, 1, 0);
+  GLUquadric* q = gluNewQuadric();
+  gluQuadricNormals(q, GLU_SMOOTH);
+  gluCylinder(q, 3, 0, 3, 32, 4);
+  gluDeleteQuadric(q);
+  glPopMatrix();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  const auto px = gl::read_rgba(s);
+  expect_colour(at(px, side, px_of(-5), py_of(-5)), {128, 0, 128}, 2, "half red over blue");
+  const rgba line = at(px, side, px_of(5), py_of(-5));
+  EXPECT_LT(line.r + line.g + line.b, 60);
+  const rgba tip = at(px, side, px_of(5.3), py_of(5.3)), side_of_cone = at(px, side, px_of(7.6), py_of(5));
+  // The slope is 45 degrees everywhere: cos 45 of full yellow.
+  expect_colour(tip, {180, 180, 0}, 6, "cone near its tip");
+  expect_colour(side_of_cone, {180, 180, 0}, 6, "cone near its rim");
+  expect_colour(at(px, side, px_of(5), py_of(9.5)), {26, 51, 77}, 2, "above the cone");
+}
+
 TEST_F(gl_surfaces, depth_keeps_the_nearer_of_two_squares_in_either_order) {
   const gl::surface s = gl::offscreen(side, side);
   ASSERT_TRUE(s) << gl::error();
