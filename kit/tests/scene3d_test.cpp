@@ -79,6 +79,15 @@ TEST(scene3d, the_last_transformation_given_acts_first) {
     ASSERT_TRUE(s3::vertices(vx, vy, vz));
     expect_vertex(s3::scene_vertices().back(), t.x, t.y, t.z);
   }
+  // A composite against the matrix product written out: T(1, 2, 3) Rx(90) S(2, 3, 4) applied to (1, 1, 1)
+  // is (2, 3, 4) turned about x to (2, -4, 3), then moved to (3, -2, 6).
+  s3::identity();
+  s3::translate(1, 2, 3);
+  s3::rotate(90, 1);
+  s3::scale(2, 3, 4);
+  const float ones[] = {1};
+  ASSERT_TRUE(s3::vertices(ones, ones, ones));
+  expect_vertex(s3::scene_vertices().back(), 3, -2, 6);
   s3::rotate(30, 4);  // no such axis: nothing changes
   s3::identity();
   const auto m = s3::transformation();
@@ -107,10 +116,19 @@ TEST(scene3d, a_rod_on_the_floor_as_a_solid_of_revolution) {
   EXPECT_NEAR((y0 + y1) / 2, -floor, 1e-5);
   EXPECT_NEAR(y1 - y0, 0.05, 1e-5);
   EXPECT_NEAR((z0 + z1) / 2, 1.1, 1e-5);
-  for (const auto& f : s3::scene_facets()) {
+  // Facet i x 8 + k joins ring i to ring i + 1 between steps k and k + 1.
+  for (std::size_t n = 0; n < s3::scene_facets().size(); ++n) {
+    const auto& f = s3::scene_facets()[n];
     EXPECT_EQ(f.material, 6);
-    EXPECT_EQ(f.corners.size(), 4u);
+    const int i = static_cast<int>(n) / 8, k = static_cast<int>(n) % 8;
+    EXPECT_EQ(f.corners, (std::vector<int>{8 * i + k, 8 * i + (k + 1) % 8, 8 * (i + 1) + (k + 1) % 8, 8 * (i + 1) + k})) << n;
   }
+  // A profile that fills the capacities exactly still fits; one step more does not.
+  ASSERT_TRUE(s3::reset(2 * 8, 8));
+  const float rr[] = {1, 1}, pp[] = {0, 1};
+  EXPECT_TRUE(s3::revolve(rr, pp, 8)) << s3::error();
+  ASSERT_TRUE(s3::reset(2 * 9, 8));
+  EXPECT_FALSE(s3::revolve(rr, pp, 9));
 }
 
 TEST(scene3d, capacities_and_bad_facets_are_refused_leaving_the_scene_as_it_was) {
@@ -149,6 +167,10 @@ TEST(scene3d, capacities_and_bad_facets_are_refused_leaving_the_scene_as_it_was)
 
 TEST(scene3d, texts_keep_their_font_justification_material_and_place) {
   ASSERT_TRUE(s3::reset(10, 10));
+  s3::material(0, 0x123456);    // materials count from 1
+  s3::material(256, 0x123456);
+  EXPECT_EQ(s3::material_colour(0), 0x808080);
+  EXPECT_EQ(s3::material_colour(256), 0x808080);
   s3::use_material(6);
   s3::text_font(102);
   s3::text_justify(1);
@@ -226,6 +248,14 @@ TEST_F(rendering, a_cube_in_each_method) {
   EXPECT_GT(draw::red_of(im.at(c + 15, c)), draw::red_of(im.at(c - 15, c)));
 }
 
+TEST_F(rendering, an_eye_straight_above_sees_the_top_face) {
+  s3::eye(0, 10, 0);
+  const draw::image im = shown(render_method::solid);
+  EXPECT_EQ(im.at(side / 2, side / 2), purple);
+  s3::eye(0, -10, 0);
+  EXPECT_EQ(shown(render_method::solid).at(side / 2, side / 2), purple);
+}
+
 TEST_F(rendering, hidden_lines_and_phong_stay_disabled) {
   ASSERT_TRUE(s3::show(surf, render_method::solid));
   const draw::image before = gl::read_image(surf);
@@ -274,6 +304,10 @@ TEST_F(rendering, a_farther_eye_shows_a_smaller_cube_and_texts_draw_centred) {
   s3::material(2, draw::colour_of(0, 0, 255));
   s3::use_material(2);
   s3::text_justify(1);
+  // The first text lies above the view: its transformation must not reach the second.
+  s3::translate(0, 50, 0);
+  s3::text("I");
+  s3::identity();
   s3::scale(0.3, 0.3, 0.3);
   s3::text("HH");
   s3::eye(0, 0, 10);
