@@ -309,9 +309,10 @@ TEST_F(gl_surfaces, surfaces_that_cannot_be_made_say_why) {
   EXPECT_EQ(gl::size_px(gl::surface{999}), (draw::size{0, 0}));
   const gl::surface s = gl::offscreen(8, 8);
   ASSERT_TRUE(s);
-  gl::release(s);
-  EXPECT_FALSE(gl::make_current(s));
+  ASSERT_TRUE(gl::make_current(s));
+  gl::release(s);  // the current one: none is current afterwards
   EXPECT_EQ(gl::current(), gl::surface{});
+  EXPECT_FALSE(gl::make_current(s));
 }
 
 TEST_F(gl_surfaces, an_offscreen_surface_takes_a_new_size_and_keeps_its_lists) {
@@ -414,15 +415,15 @@ TEST_F(model_surfaces, a_window_surface_follows_the_client_size_and_keeps_the_sh
   ASSERT_EQ(px.size(), 320u * 240 * 4);
   expect_colour(at(px, 320, 319, 239), {255, 0, 0}, 0, "shown frame");
 
-  gui::user_resize(0, 200, 100);
-  EXPECT_EQ(gl::size_px(s), (draw::size{200, 100}));
+  gui::user_resize(0, 480, 360);
+  EXPECT_EQ(gl::size_px(s), (draw::size{480, 360}));
   ASSERT_TRUE(gl::make_current(s));
-  glViewport(0, 0, 200, 100);
+  glViewport(0, 0, 480, 360);
   glClearColor(0, 0, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  px = gl::read_rgba(s);  // the frame being drawn
-  ASSERT_EQ(px.size(), 200u * 100 * 4);
-  expect_colour(at(px, 200, 199, 99), {0, 0, 255}, 0, "frame being drawn");
+  px = gl::read_rgba(s);  // the frame being drawn, on the larger buffer
+  ASSERT_EQ(px.size(), 480u * 360 * 4);
+  expect_colour(at(px, 480, 479, 0), {0, 0, 255}, 0, "frame being drawn");
   gl::swap(s);
   gl::release(s);
   EXPECT_FALSE(gl::make_current(s));
