@@ -63,7 +63,7 @@ class own_provider : public provider {
     return offscreen_context::make_current(it->second.context);
   }
   void done_current() override { offscreen_context::done_current(); }
-  void swap(int) override {}
+  void swap(int, const draw::image&) override {}
   void close(int id) override {
     auto it = recs.find(id);
     if (it == recs.end()) return;
@@ -264,7 +264,7 @@ void swap(surface s) {
   if (was != s.id) enter(s.id);
   const draw::size z = r->by->size(s.id);
   r->shown = to_image(read_current(z), z);
-  r->by->swap(s.id);
+  r->by->swap(s.id, r->shown);
   if (was != s.id) {
     if (was) enter(was);
     else leave_all();

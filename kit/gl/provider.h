@@ -21,7 +21,9 @@ class provider {
   virtual bool make_current(int id) = 0;
   // No surface of this provider is current any more.
   virtual void done_current() = 0;
-  virtual void swap(int id) = 0;
+  // Shows the frame drawn; `frame` is that frame as read back (rows from the
+  // top), for a provider that shows it itself.
+  virtual void swap(int id, const draw::image& frame) = 0;
   virtual void close(int id) = 0;
   virtual draw::size size(int id) = 0;
 };

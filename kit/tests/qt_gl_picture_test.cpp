@@ -146,4 +146,51 @@ TEST_F(qt_gl, a_dialog_field_holds_a_gl_surface) {
   gui::unload_dialog(120);
 }
 
+// Run on the off-screen platform, which has no OpenGL: the surface draws in
+// an off-screen Mesa context and the window shows each frame swapped.
+TEST_F(qt_gl, without_opengl_the_surface_draws_offscreen_and_shows_its_frames) {
+  ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+  gui::window_spec w;
+  w.width = 400, w.height = 300;
+  gui::open_root(w);
+  settle();
+  const gl::surface s = gl::in_window(0);
+  ASSERT_TRUE(s) << gl::error();
+  settle();
+  const kit::draw::size z = gl::size_px(s);
+  QWidget* face = kit::qt::window_widget(0)->centralWidget();
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(z.width, face->width());
+  EXPECT_EQ(z.height, face->height());
+  ASSERT_TRUE(gl::make_current(s));
+  ex::draw_scene(z.width, z.height);
+  gl::swap(s);
+  settle();
+  const QImage shown = face->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const kit::draw::image frame = gl::read_image(s);
+  ASSERT_EQ(frame.width, z.width);
+  for (const auto& [x, y] : {std::pair{2.8, 2.8}, {-1.1, 0.5}, {0.3, 0.3}, {1.2, 0.6}}) {
+    int px = 0, py = 0;
+    ex::to_pixel(z.width, z.height, x, y, px, py);
+    const QRgb c = shown.pixel(px, py);
+    EXPECT_EQ(kit::draw::colour_of(qRed(c), qGreen(c), qBlue(c)), frame.at(px, py)) << x << "," << y;
+  }
+  int px = 0, py = 0;
+  ex::to_pixel(z.width, z.height, 0.3, 0.3, px, py);
+  EXPECT_GT(kit::draw::red_of(frame.at(px, py)), kit::draw::blue_of(frame.at(px, py)) + 40);  // depth: the near red atom
+  // A larger window: the next frame has its size.
+  kit::qt::window_widget(0)->resize(600, 450);
+  settle();
+  const kit::draw::size z2 = gl::size_px(s);
+  EXPECT_GT(z2.width, z.width);
+  ASSERT_TRUE(gl::make_current(s));
+  ex::draw_scene(z2.width, z2.height);
+  gl::swap(s);
+  EXPECT_EQ(gl::read_image(s).width, z2.width);
+  gl::release(s);
+  settle();
+  EXPECT_NE(kit::qt::canvas_widget(0), nullptr);
+  gui::close_window(0);
+}
+
 }  // namespace
