@@ -14,6 +14,7 @@
 #include "kit/draw/hardcopy.h"
 #include "kit/gl/scene3d.h"
 #include "kit/gui/script.h"
+#include "kit/os/os.h"
 
 namespace gl = kit::gl;
 namespace draw = kit::draw;
@@ -256,6 +257,24 @@ TEST_F(rendering, an_eye_straight_above_sees_the_top_face) {
   EXPECT_EQ(shown(render_method::solid).at(side / 2, side / 2), purple);
 }
 
+TEST_F(rendering, a_surface_whose_normals_point_down_is_lit_from_above) {
+  // A 2 x 2 floor at y = 0 given with corners that make its right-hand normal
+  // -y, as a profile surface's grid cells are; the light and the eye above.
+  ASSERT_TRUE(s3::reset(10, 10));
+  const float x[] = {-1, 1, 1, -1}, y[] = {0, 0, 0, 0}, z[] = {-1, -1, 1, 1};
+  ASSERT_TRUE(s3::vertices(x, y, z));
+  s3::material(1, purple);
+  ASSERT_TRUE(s3::facet({1, 2, 3, 4, 1}));
+  s3::eye(0, 10, 1);
+  s3::light(0, 10, 0);
+  for (render_method m : {render_method::flat, render_method::gouraud}) {
+    const draw::rgb c = shown(m).at(side / 2, side / 2);
+    // Ambient 0.25 and diffuse 0.85 straight on: near the material's full colour.
+    EXPECT_GT(draw::red_of(c), 140) << static_cast<int>(m);
+    EXPECT_GT(draw::blue_of(c), 170) << static_cast<int>(m);
+  }
+}
+
 TEST_F(rendering, hidden_lines_and_phong_stay_disabled) {
   ASSERT_TRUE(s3::show(surf, render_method::solid));
   const draw::image before = gl::read_image(surf);
@@ -348,6 +367,30 @@ TEST_F(rendering, the_scene_goes_into_a_hard_copy_as_a_picture) {
   EXPECT_EQ(png->width, 200);
   EXPECT_EQ(png->at(100, 75), purple);
   EXPECT_EQ(png->at(2, 2), white);
+  // Ghostscript draws the PostScript picture as the PNG has it, the right way up.
+  kit::os::set_process_runner({});
+  kit::os::start_options so;
+  so.wait = true;
+  const auto r = kit::os::start({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=png16m", "-r96", "-dEPSCrop",
+                                 "-sOutputFile=" + (d / "gs.png").string(), (d / "model.ps").string()},
+                                so);
+  ASSERT_TRUE(r.started) << r.error;
+  ASSERT_EQ(r.exit_code, 0);
+  const auto gs = draw::load_image((d / "gs.png").string());
+  ASSERT_TRUE(gs) << draw::image_error();
+  ASSERT_GE(gs->width, 199);
+  ASSERT_GE(gs->height, 149);
+  // Every pixel covered or not as in the PNG, save a few on the cube's edges;
+  // turned upside down the picture would differ along the top and bottom faces.
+  // (The page is a whole number of points high: the picture sits on its bottom edge.)
+  const int dy = gs->height - 150;
+  int differ = 0, differ_flipped = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) {
+      differ += (gs->at(x, y + dy) == white) != (png->at(x, y) == white);
+      differ_flipped += (gs->at(x, y + dy) == white) != (png->at(x, 149 - y) == white);
+    }
+  EXPECT_LT(differ * 5, differ_flipped) << differ << " " << differ_flipped;
   // Without a hard copy open there is nothing to put the picture on.
   EXPECT_FALSE(s3::show_hardcopy(render_method::solid));
   fs::remove_all(d);
