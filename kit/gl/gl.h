@@ -18,9 +18,11 @@
 // valid until it is released. Off-screen surfaces are Mesa contexts made
 // directly (EGL, the surfaceless platform, software rendering where there is
 // no hardware), so they work without a display. Window and field surfaces come
-// from the back end: Qt embeds an OpenGL window; the scripted model records
-// the calls and draws into an off-screen context of the field's size, so
-// tests read the frames back.
+// from the back end: Qt embeds an OpenGL window (on a platform without
+// OpenGL it draws off-screen and shows each frame swapped); the scripted
+// model records the calls and draws into an off-screen context of the
+// field's size, so tests read the frames back. A swap of a window or field
+// surface reads its frame back first (the back buffer is gone after it).
 #pragma once
 #include <cstdint>
 #include <string>
