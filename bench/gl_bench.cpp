@@ -191,6 +191,90 @@ void BM_display_lists(benchmark::State& state, resolution r) {
 BENCHMARK_CAPTURE(BM_display_lists, full_resolution, full)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(BM_display_lists, low_resolution, low)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// The same scene as one display list of world-space triangles: every object's
+// template geometry transformed on the CPU once, colours through
+// GL_COLOR_MATERIAL, so a redraw is a single call and Mesa can keep the whole
+// scene in one vertex buffer.
+struct mesh {
+  std::vector<float> v, n;  // triangles, three floats a vertex
+};
+
+mesh sphere_mesh(int slices, int stacks) {
+  mesh m;
+  auto at = [&](int i, int j, float* p) {
+    const double th = M_PI * j / stacks, ph = 2 * M_PI * i / slices;
+    p[0] = static_cast<float>(std::sin(th) * std::cos(ph));
+    p[1] = static_cast<float>(std::sin(th) * std::sin(ph));
+    p[2] = static_cast<float>(std::cos(th));
+  };
+  for (int j = 0; j < stacks; ++j)
+    for (int i = 0; i < slices; ++i) {
+      float a[3], b[3], c[3], d[3];
+      at(i, j, a), at(i + 1, j, b), at(i + 1, j + 1, c), at(i, j + 1, d);
+      for (const float* p : {a, d, c, a, c, b})
+        for (int k = 0; k < 3; ++k) m.v.push_back(p[k]), m.n.push_back(p[k]);
+    }
+  return m;
+}
+
+mesh cylinder_mesh(int slices) {
+  mesh m;
+  for (int i = 0; i < slices; ++i) {
+    const double p0 = 2 * M_PI * i / slices, p1 = 2 * M_PI * (i + 1) / slices;
+    const float c0 = static_cast<float>(std::cos(p0)), s0 = static_cast<float>(std::sin(p0));
+    const float c1 = static_cast<float>(std::cos(p1)), s1 = static_cast<float>(std::sin(p1));
+    const float q[6][3] = {{c0, s0, 0}, {c1, s1, 0}, {c1, s1, 1}, {c0, s0, 0}, {c1, s1, 1}, {c0, s0, 1}};
+    for (const auto& p : q) {
+      m.v.insert(m.v.end(), {p[0], p[1], p[2]});
+      m.n.insert(m.n.end(), {p[0], p[1], 0});
+    }
+  }
+  return m;
+}
+
+void put_mesh(const mesh& t, const object& o) {
+  glColor4fv(o.colour);
+  const float* m = o.m;
+  for (std::size_t i = 0; i < t.v.size(); i += 3) {
+    const float x = t.v[i], y = t.v[i + 1], z = t.v[i + 2];
+    const float nx = t.n[i], ny = t.n[i + 1], nz = t.n[i + 2];
+    glNormal3f(m[0] * nx + m[4] * ny + m[8] * nz, m[1] * nx + m[5] * ny + m[9] * nz, m[2] * nx + m[6] * ny + m[10] * nz);
+    glVertex3f(m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13], m[2] * x + m[6] * y + m[10] * z + m[14]);
+  }
+}
+
+void BM_one_list(benchmark::State& state, resolution r) {
+  gl::surface s = gl::offscreen(side, side);
+  if (!s || !gl::make_current(s)) {
+    state.SkipWithError(gl::error().c_str());
+    return;
+  }
+  const mesh sm = sphere_mesh(r.slices, r.stacks), cm = cylinder_mesh(r.cyl_slices);
+  const GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  glEnable(GL_COLOR_MATERIAL);
+  glBegin(GL_TRIANGLES);
+  for (const object& o : sphere_objects()) put_mesh(sm, o);
+  for (const object& o : cylinder_objects()) put_mesh(cm, o);
+  glEnd();
+  glDisable(GL_COLOR_MATERIAL);
+  glEndList();
+  auto redraw = [&] {
+    frame_setup();
+    glCallList(list);
+    glFinish();
+  };
+  redraw();
+  for (auto _ : state) redraw();
+  state.counters["frame_ms"] = time_frames(redraw, 3);
+  state.counters["over_goal_100ms"] = state.counters["frame_ms"] / 100;
+  gl::release(s);
+}
+
+BENCHMARK_CAPTURE(BM_one_list, full_resolution, full)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_one_list, low_resolution, low)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();
