@@ -513,6 +513,59 @@ TEST_F(bextral_window, cell_files_and_summary) {
   EXPECT_TRUE(fs::exists(dir / "h_100.cry"));
   EXPECT_EQ(lines_of(read_all(dir / "h_101.cry"))[0], "Bextral solution: 101 (Automatic generated CRY file)");
   EXPECT_EQ(lines_of(read_all(dir / "h_bextral_cell.sum")).size(), 101u);
+  // A head whose fifth line holds a number in parentheses gives the first field.
+  std::string head = ucp_with({solution("Cubic", 4, 4, 4, 90, 90, 90, 0)});
+  head.replace(head.find("    a(A)"), 8, "  (12)  ");
+  put(dir / "h.ucp", head);
+  creation_fichiers_cry(*f, base, static_cast<int>(base.size()));
+  EXPECT_EQ(read_all(dir / "h_bextral_cell.sum").substr(0, 2), "12");
+  // No solution line: an empty summary, no error.
+  put(dir / "h.ucp", ucp_with({}));
+  creation_fichiers_cry(*f, base, static_cast<int>(base.size()));
+  EXPECT_FALSE(f->st->win.stopped);
+  EXPECT_EQ(read_all(dir / "h_bextral_cell.sum"), "");
+  // A solution line that is none is reported with its line number.
+  put(dir / "h.ucp", ucp_with({solution("Cubic", 4, 4, 4, 90, 90, 90, 0), "  garbage"}));
+  creation_fichiers_cry(*f, base, static_cast<int>(base.size()));
+  EXPECT_TRUE(f->st->win.stopped);
+  EXPECT_EQ(f->st->win.boxes.back(), " ! ERROR READING THE " + base + ".ucp FILE AT LINE  8!");
+}
+
+TEST_F(bextral_window, control_files_from_the_ucp) {
+  put(dir / "h.ucp", ucp_with({solution("Tetrag.", 4.5937f, 4.5937f, 2.9587f, 90, 90, 90, 0.02f),
+                               solution("Orthorh.", 4, 5, 6, 90, 90, 90, 0)}, 3));
+  auto f = front();
+  f->pcr_question_answered = 1;
+  f->sv.create_pcr = 1;
+  f->st->win.obs_wave = 1.540598f;
+  const std::string base = (dir / "h").string();
+  s.radio(dlg, 1004).button(dlg, 1);  // synchrotron
+  creation_fichiers_pcr(*f, base, static_cast<int>(base.size()));
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(f->st->win.instrm, 3);
+  const auto p1 = lines_of(read_all(dir / "h_1.pcr"));
+  const auto z = std::find(p1.begin(), p1.end(), "!  Zero   Code   Sycos    Code   Sysin    Code  Lambda     Code");
+  ASSERT_NE(z, p1.end());
+  EXPECT_EQ((z + 1)->substr(0, 8), " -0.0200");
+  EXPECT_EQ(p1[5].substr(40, 4), "   3");  // Ins: the instrument code of the .ucp
+  std::string laue2;
+  for (const auto& l2 : lines_of(read_all(dir / "h_2.pcr")))
+    if (l2.find("<--Space group symbol") != std::string::npos) laue2 = l2;
+  EXPECT_EQ(laue2, "P M M M" + std::string(25 + 10, ' ') + "<--Space group symbol");
+  const auto& l = f->st->win.lines;
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[0], "");
+  EXPECT_EQ(l[1], " ==> h_1.pcr file has been created (Quorvel input file)");
+  EXPECT_EQ(l[2], "");
+  // A line that is no solution: its number in the box, the run is over.
+  put(dir / "h.ucp", ucp_with({"x y z"}));
+  auto g = front();
+  g->pcr_question_answered = 1;
+  g->sv.create_pcr = 1;
+  s.radio(dlg, 1004).button(dlg, 1);
+  creation_fichiers_pcr(*g, base, static_cast<int>(base.size()));
+  EXPECT_TRUE(g->st->win.stopped);
+  EXPECT_EQ(g->st->win.boxes.back(), " ! ERROR READING THE " + base + ".ucp FILE AT LINE  7!");
 }
 
 TEST_F(bextral_window, control_file_layouts_by_instrument_and_background) {
@@ -552,6 +605,26 @@ TEST_F(bextral_window, control_file_layouts_by_instrument_and_background) {
   const auto sc = std::find_if(p.begin(), p.end(), [](const std::string& l) { return l.rfind("!  Scale", 0) == 0; });
   EXPECT_EQ((sc + 1)->substr(0, 18), "1.0000        0.00");
   EXPECT_EQ((sc + 4)->substr(0, 24), "  0.8100 -0.2800  0.0800");
+  // U, V, W of every choice (the user's own values for the own choices).
+  f->sv.user_u = 0.5f, f->sv.user_v = -0.25f, f->sv.user_w = 0.125f;
+  struct uvw_row { int radiation, choice; const char* line; };
+  const uvw_row uvw_rows[] = {{0, 1, "  0.0080 -0.0080  0.0090"}, {0, 2, "  0.0000  0.0000  0.0020"},
+                              {0, 3, "  0.5000 -0.2500  0.1250"}, {1, 1, "  0.1130 -0.2080  0.2230"},
+                              {1, 2, "  0.8100 -0.2800  0.0800"}, {1, 3, "  0.3060 -0.4680  0.2360"},
+                              {1, 4, "  0.0860 -0.2290  0.2540"}, {1, 5, "  0.5000 -0.2500  0.1250"}};
+  for (const uvw_row& r : uvw_rows) {
+    const auto q = lines_of(fichier_pcr_text(*f, r.radiation, r.choice));
+    const auto u = std::find(q.begin(), q.end(), "!      U       V       W         X         Y     GauSiz   LorSiz Size-Model");
+    ASSERT_NE(u, q.end());
+    EXPECT_EQ((u + 1)->substr(0, 24), r.line) << r.radiation << " " << r.choice;
+  }
+  // The first excluded region ends at 0.1 when it would end at 0 or below.
+  w.obs_pos[1] = 10, w.obs_pos[2] = 60, w.obs_pos[3] = 110;
+  p = lines_of(fichier_pcr_text(*f, 0, 1));
+  const auto ex = std::find(p.begin(), p.end(), "! Excluded regions (LowT  HighT)");
+  ASSERT_NE(ex, p.end());
+  EXPECT_EQ(*(ex + 1), "        0.00        0.10");
+  EXPECT_EQ(*(ex + 2), "      120.00      180.00");
   // A points file: its points; a bad line is a reading error.
   put(dir / "x_background.xy", "! 2theta  y\n 10.0 55.5\n\n 170 60\n");
   get_background_points(*f, base, static_cast<int>(base.size()));
