@@ -1,6 +1,8 @@
 // dnslpeaks: peak search and peak file.
 #include "map_calc/dnslpeaks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 #include <string>
 
@@ -14,6 +16,28 @@
 namespace dnslpeaks {
 
 using namespace dnslparametros;
+
+// Site occupancy of a peak: 1 / the order of its site symmetry, an operator
+// counting when it maps the peak within tolerance (angstroms) of itself,
+// nearest lattice image taken. A peak found half a grid step off a symmetry
+// element is on it.
+float peak_occupancy(const vec3f& x, float tolerance) {
+  if (spg.multiplicity <= 0) return 0.0f;
+  int order = 0;
+  for (int k = 0; k < spg.multiplicity; ++k) {
+    const vec3f y = applyso(spg.ops[static_cast<std::size_t>(k)], x);
+    vec3f d{};
+    for (int i = 0; i < 3; ++i) d[i] = y[i] - x[i] - std::round(y[i] - x[i]);
+    float len2 = 0;
+    for (int i = 1; i <= 3; ++i) {
+      float c = 0;
+      for (int j = 1; j <= 3; ++j) c += cell.Cr_Orth_cel(i, j) * d(j);
+      len2 += c * c;
+    }
+    if (len2 <= tolerance * tolerance) ++order;
+  }
+  return order > 0 ? 1.0f / static_cast<float>(order) : 1.0f;
+}
 
 void searching_peaks() {
   err_dnsl = false;
@@ -38,9 +62,12 @@ void searching_peaks() {
   npeaks_req = found;
   npeaks = found;
   pks.resize(static_cast<std::size_t>(found));
+  float grid_step = 0;
+  for (int i = 0; i < 3; ++i)
+    grid_step = std::max(grid_step, cell.cell_lengths[i] / static_cast<float>(ngrid[i]));
   for (int p = 0; p < found; ++p) {
     const float* c = &table[static_cast<std::size_t>(p) * 4];
-    pks[p] = {c[0], c[1], c[2], get_occ_site(vec3f{{c[0], c[1], c[2]}}, spg), c[3]};
+    pks[p] = {c[0], c[1], c[2], peak_occupancy(vec3f{{c[0], c[1], c[2]}}, 0.5f * grid_step), c[3]};
   }
   const std::string name(file_pks.trimmed());
   if (!unit_open_file(lun_pks, normal_path(name), unit_status::replace, unit_action::write)) {
