@@ -397,10 +397,11 @@ void read_reflections_file() {
   const int needed = std::min(5, last_col);
   int line_no = 0, short_lines = 0;
   std::string line;
-  while (unit_read_line(lun_fou, line)) {
+  bool more = true;
+  while ((more = unit_read_line(lun_fou, line))) {
     ++line_no;
     line = cut80(line);
-    if (line_no >= 6 && line.find("Phase") != std::string::npos) return;  // the next phase's block
+    if (line_no >= 6 && line.find("Phase") != std::string::npos) break;  // the next phase's block: left open
     const numbers v = read_numbers(trim_both(line));
     if (v.n < needed) {
       if (++short_lines > 3) {
@@ -422,6 +423,7 @@ void read_reflections_file() {
     r.h = vec3i{{icol(0), icol(1), icol(2)}};
     if (r.h[0] == 0 && r.h[1] == 0 && r.h[2] == 0) {
       unit_close(lun_fou);
+      more = true;
       break;
     }
     r.fo = col(3);
@@ -437,7 +439,7 @@ void read_reflections_file() {
     r.s = hs_i(r.h, cell);
     reflections.push_back(r);
   }
-  if (unit_connected(lun_fou)) unit_close(lun_fou);
+  if (!more) unit_close(lun_fou);  // the end of the file
   nref = static_cast<int>(reflections.size());
 }
 
