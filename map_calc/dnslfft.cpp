@@ -2,6 +2,8 @@
 #include "map_calc/dnslfft.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <complex>
 #include <new>
@@ -52,8 +54,58 @@ namespace {
 // One image of a reflection: its place on the grid and its value.
 struct image {
   std::size_t index;
-  std::complex<double> value;
+  std::complex<float> value;
 };
+
+// exp(-2 pi i x), the argument reduced into [0, 1) first (in double, so that
+// large indices keep their phase); multiples of 1/24, which every translation
+// of a space group gives, come from a table.
+std::complex<float> phase_factor(double x) {
+  static const std::array<std::complex<float>, 24> table = [] {
+    std::array<std::complex<float>, 24> t{};
+    for (int k = 0; k < 24; ++k) {
+      const double a = -2.0 * M_PI * k / 24.0;
+      t[static_cast<std::size_t>(k)] = std::complex<float>(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
+    }
+    return t;
+  }();
+  x -= std::floor(x);
+  const double k = x * 24.0;
+  const double kr = std::round(k);
+  if (std::abs(k - kr) < 1e-9) return table[static_cast<std::size_t>(static_cast<int>(kr) % 24)];
+  const double a = -2.0 * M_PI * x;
+  return std::complex<float>(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
+}
+
+// Stores the images of one reflection: an index reached more than once takes
+// the mean of the values that reach it.
+void store_images(std::vector<image>& images, std::vector<complex_sp>& w) {
+  const std::size_t n = images.size();
+  if (n <= 32) {
+    // Few images: group them by a direct comparison.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (images[i].index == SIZE_MAX) continue;
+      std::complex<float> sum = images[i].value;
+      int count = 1;
+      for (std::size_t j = i + 1; j < n; ++j)
+        if (images[j].index == images[i].index) {
+          sum += images[j].value;
+          images[j].index = SIZE_MAX;
+          ++count;
+        }
+      w[images[i].index] = count == 1 ? sum : sum / static_cast<float>(count);
+    }
+    return;
+  }
+  std::sort(images.begin(), images.end(), [](const image& a, const image& b) { return a.index < b.index; });
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i;
+    std::complex<float> sum(0, 0);
+    while (j < n && images[j].index == images[i].index) sum += images[j++].value;
+    w[images[i].index] = sum / static_cast<float>(j - i);
+    i = j;
+  }
+}
 
 }  // namespace
 
@@ -67,7 +119,11 @@ void do_fft() {
 
   const std::size_t n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz);
   rho.clear();
+  // More points than an index of the transform can address are refused as
+  // memory that cannot be had.
+  constexpr std::size_t max_points = std::size_t{1} << 31;
   try {
+    if (n > max_points) throw std::bad_alloc();
     rho.assign(n, 0.0f);
   } catch (const std::bad_alloc&) {
     rho.clear();
@@ -87,23 +143,27 @@ void do_fft() {
   const float volume = cell.direct_volume;
   const bool patterson = fou_type == 4 || fou_type == 5;
   const int nops = std::max(1, spg.multiplicity);
-  const double two_pi = 2.0 * M_PI;
   std::vector<image> images;
   images.reserve(2 * static_cast<std::size_t>(nops));
+  // Indices are stored in one half of the grid (l > 0, or l = 0 and k > 0, or
+  // l = k = 0 and h >= 0), an image in the other half as its Friedel mate's
+  // conjugate; the other half is filled from the first afterwards. The grid
+  // holds every image (2 |h'| < n), so an index folds by one addition.
+  auto fold = [](int v, int n) { return v >= 0 ? (v < n ? v : lmod(v, n)) : (v >= -n ? v + n : lmod(v, n)); };
   auto place = [&](int h, int k, int l) {
-    return static_cast<std::size_t>(lmod(h, nx)) +
+    return static_cast<std::size_t>(fold(h, nx)) +
            static_cast<std::size_t>(nx) *
-               (static_cast<std::size_t>(lmod(k, ny)) + static_cast<std::size_t>(ny) * static_cast<std::size_t>(lmod(l, nz)));
+               (static_cast<std::size_t>(fold(k, ny)) + static_cast<std::size_t>(ny) * static_cast<std::size_t>(fold(l, nz)));
   };
 
   for (const map_reflection& r : reflections) {
     if (r.s < smin || r.s > smax || r.fo < r.sigma * sig_cut) continue;
     ++n_used;
-    const std::complex<double> c(static_cast<double>(r.aa) / volume, static_cast<double>(r.bb) / volume);
+    const std::complex<float> c(r.aa / volume, r.bb / volume);
     images.clear();
     for (int op = 0; op < nops; ++op) {
       int hp[3];
-      std::complex<double> cp = c;
+      std::complex<float> cp = c;
       if (spg.multiplicity == 0) {
         hp[0] = r.h[0]; hp[1] = r.h[1]; hp[2] = r.h[2];
       } else {
@@ -114,35 +174,74 @@ void do_fft() {
           const double ht = r.h[0] * static_cast<double>(so.translation[0]) +
                             r.h[1] * static_cast<double>(so.translation[1]) +
                             r.h[2] * static_cast<double>(so.translation[2]);
-          const double psi = -two_pi * ht;
-          cp = c * std::complex<double>(std::cos(psi), std::sin(psi));
+          if (ht != 0.0) cp = c * phase_factor(ht);
         }
       }
-      images.push_back({place(hp[0], hp[1], hp[2]), cp});
-      images.push_back({place(-hp[0], -hp[1], -hp[2]), std::conj(cp)});
+      if (hp[2] < 0 || (hp[2] == 0 && (hp[1] < 0 || (hp[1] == 0 && hp[0] < 0)))) {
+        images.push_back({place(-hp[0], -hp[1], -hp[2]), std::conj(cp)});
+      } else {
+        images.push_back({place(hp[0], hp[1], hp[2]), cp});
+      }
     }
-    // Images on one index: their mean.
-    std::sort(images.begin(), images.end(), [](const image& a, const image& b) { return a.index < b.index; });
-    for (std::size_t i = 0; i < images.size();) {
-      std::size_t j = i;
-      std::complex<double> sum(0, 0);
-      while (j < images.size() && images[j].index == images[i].index) sum += images[j++].value;
-      sum /= static_cast<double>(j - i);
-      w[images[i].index] = complex_sp(static_cast<float>(sum.real()), static_cast<float>(sum.imag()));
-      i = j;
-    }
+    store_images(images, w);
   }
 
+  // The other half: W(-h) = conj W(h). Indices at n/2 along an axis are never
+  // reached and stay 0.
+  {
+    auto at = [&](int i, int j, int k) -> complex_sp& {
+      return w[static_cast<std::size_t>(i) +
+               static_cast<std::size_t>(nx) * (static_cast<std::size_t>(j) + static_cast<std::size_t>(ny) * static_cast<std::size_t>(k))];
+    };
+    auto mirror = [](int v, int n) { return v == 0 ? 0 : n - v; };
+    for (int k = nz / 2 + 1; k < nz; ++k)
+      for (int j = 0; j < ny; ++j) {
+        if (2 * j == ny) continue;
+        for (int i = 0; i < nx; ++i)
+          if (2 * i != nx) at(i, j, k) = std::conj(at(mirror(i, nx), mirror(j, ny), nz - k));
+      }
+    for (int j = ny / 2 + 1; j < ny; ++j)
+      for (int i = 0; i < nx; ++i)
+        if (2 * i != nx) at(i, j, 0) = std::conj(at(mirror(i, nx), ny - j, 0));
+    for (int i = nx / 2 + 1; i < nx; ++i) at(i, 0, 0) = std::conj(at(nx - i, 0, 0));
+  }
+
+  // The map is real: the even and the odd planes along x come out of one
+  // transform of half the length, as its real and imaginary parts. Row (k, l)
+  // of W becomes, in its first half, Z(h) = E(h) + i O(h) with
+  // E(h) = W(h) + W(h + nx/2) and O(h) = (W(h) - W(h + nx/2)) exp(-2 pi i h/nx).
+  const int half = nx / 2;
+  std::vector<std::complex<float>> twiddle(static_cast<std::size_t>(half));
+  for (int h = 0; h < half; ++h) {
+    const double a = -2.0 * M_PI * h / nx;
+    twiddle[static_cast<std::size_t>(h)] = std::complex<float>(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
+  }
+  const std::complex<float> i_unit(0, 1);
+  const std::size_t rows = static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz);
+  for (std::size_t row = 0; row < rows; ++row) {
+    complex_sp* p = w.data() + row * static_cast<std::size_t>(nx);
+    for (int h = 0; h < half; ++h) {
+      const complex_sp a = p[h], b = p[h + half];
+      p[h] = (a + b) + i_unit * ((a - b) * twiddle[static_cast<std::size_t>(h)]);
+    }
+  }
   int ierr = 0;
-  hfft(grid_view_c(w.data(), nx, ny, nz), -1, ierr);
+  hfft(grid_view_c(w.data(), half, ny, nz, 1, nx, static_cast<std::ptrdiff_t>(nx) * ny), -1, ierr);
   if (ierr != 0) {
     error_message("Grid dimensions not allowed by the FFT", lun_out);
     err_dnsl = true;
     return;
   }
-  const float fn = static_cast<float>(n);
+  const float fn = static_cast<float>(n / 2);
   const float f0 = f000 / volume;
-  for (std::size_t i = 0; i < n; ++i) rho[i] = (fn * w[i].real() + f0) * scale;
+  for (std::size_t row = 0; row < rows; ++row) {
+    const complex_sp* p = w.data() + row * static_cast<std::size_t>(nx);
+    float* out = rho.data() + row * static_cast<std::size_t>(nx);
+    for (int h = 0; h < half; ++h) {
+      out[2 * h] = (fn * p[h].real() + f0) * scale;
+      out[2 * h + 1] = (fn * p[h].imag() + f0) * scale;
+    }
+  }
   std::vector<complex_sp>().swap(w);
 
   init_err_maps();

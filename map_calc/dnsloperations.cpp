@@ -106,6 +106,10 @@ std::string cut80(std::string line) {
   return line;
 }
 
+// Indices of a reflection stay below this in size (far above any measured
+// index; 2 h k stays within an int).
+constexpr int max_index = 1 << 15;
+
 // ---- control-file directives ----
 
 // Reads one row of the transformation matrix from the next line.
@@ -291,6 +295,12 @@ bool directive(const std::string& line) {
       fail("In Grid values");
       return false;
     }
+    // The transform takes at most 2^20 points along an axis.
+    for (int i = 0; i < 3; ++i)
+      if (v.i[i] > (1 << 20)) {
+        fail("In Grid values");
+        return false;
+      }
     grid_req = {v.i[0], v.i[1], v.i[2]};
     got_grid = 1;
   } else if (dir == "form") {
@@ -415,12 +425,24 @@ void read_reflections_file() {
       const int c = col_pos[meaning];
       return (c > 0 && c <= v.n) ? v.r[c - 1] : 0.0f;
     };
+    // Indices beyond what any grid can hold are not data.
+    bool bad_index = false;
     auto icol = [&](int meaning) -> int {
       const int c = col_pos[meaning];
-      return (c > 0 && c <= v.n) ? static_cast<int>(std::lround(v.r[c - 1])) : 0;
+      const float x = (c > 0 && c <= v.n) ? v.r[c - 1] : 0.0f;
+      if (!(std::abs(x) < static_cast<float>(max_index))) {
+        bad_index = true;
+        return 0;
+      }
+      return static_cast<int>(std::lround(x));
     };
     map_reflection r;
     r.h = vec3i{{icol(0), icol(1), icol(2)}};
+    if (bad_index) {
+      fail("In the Reflections File");
+      unit_close(lun_fou);
+      return;
+    }
     if (r.h[0] == 0 && r.h[1] == 0 && r.h[2] == 0) {
       unit_close(lun_fou);
       more = true;
@@ -662,7 +684,8 @@ int raise_power2(int n) {
 }
 
 int auto_grid(int hm, float a) {
-  const int n = static_cast<int>(std::trunc(4.0f * a + 0.5f));
+  const float points = std::trunc(4.0f * a + 0.5f);
+  const int n = points < static_cast<float>(1 << 30) ? static_cast<int>(points) : (1 << 30);
   return raise_power2(n > 2 * hm ? n : 2 * hm + 1);
 }
 

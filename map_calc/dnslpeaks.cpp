@@ -48,6 +48,9 @@ void searching_peaks() {
     err_dnsl = true;
     return;
   }
+  // No more peaks than grid points.
+  const long long points = static_cast<long long>(ngrid[0]) * ngrid[1] * ngrid[2];
+  if (npeaks_req > points) npeaks_req = static_cast<int>(points);
   std::vector<float> table;
   try {
     table.assign(static_cast<std::size_t>(npeaks_req) * 4, 0.0f);
