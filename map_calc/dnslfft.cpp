@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "base/parallel_runner.h"
 #include "maps/maps_calculations.h"
 #include "map_calc/dnslparametros.h"
 #include "numerics/fft_harm.h"
@@ -194,12 +195,22 @@ void do_fft() {
                static_cast<std::size_t>(nx) * (static_cast<std::size_t>(j) + static_cast<std::size_t>(ny) * static_cast<std::size_t>(k))];
     };
     auto mirror = [](int v, int n) { return v == 0 ? 0 : n - v; };
-    for (int k = nz / 2 + 1; k < nz; ++k)
-      for (int j = 0; j < ny; ++j) {
-        if (2 * j == ny) continue;
-        for (int i = 0; i < nx; ++i)
-          if (2 * i != nx) at(i, j, k) = std::conj(at(mirror(i, nx), mirror(j, ny), nz - k));
+    // Planes k > nz/2 are written, planes below nz/2 read: the planes are
+    // independent work.
+    const int first_plane = nz / 2 + 1;
+    parallel_for(nz - first_plane, 1, [&](long long a, long long b, int) {
+      for (long long kk = a; kk < b; ++kk) {
+        const int k = first_plane + static_cast<int>(kk);
+        for (int j = 0; j < ny; ++j) {
+          if (2 * j == ny) continue;
+          complex_sp* dst = &at(0, j, k);
+          const complex_sp* src = &at(0, mirror(j, ny), nz - k);
+          dst[0] = std::conj(src[0]);
+          for (int i = 1; i < nx; ++i)
+            if (2 * i != nx) dst[i] = std::conj(src[nx - i]);
+        }
       }
+    });
     for (int j = ny / 2 + 1; j < ny; ++j)
       for (int i = 0; i < nx; ++i)
         if (2 * i != nx) at(i, j, 0) = std::conj(at(mirror(i, nx), ny - j, 0));
@@ -216,15 +227,20 @@ void do_fft() {
     const double a = -2.0 * M_PI * h / nx;
     twiddle[static_cast<std::size_t>(h)] = std::complex<float>(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
   }
-  const std::complex<float> i_unit(0, 1);
-  const std::size_t rows = static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz);
-  for (std::size_t row = 0; row < rows; ++row) {
-    complex_sp* p = w.data() + row * static_cast<std::size_t>(nx);
-    for (int h = 0; h < half; ++h) {
-      const complex_sp a = p[h], b = p[h + half];
-      p[h] = (a + b) + i_unit * ((a - b) * twiddle[static_cast<std::size_t>(h)]);
+  const long long rows = static_cast<long long>(ny) * nz;
+  parallel_for(rows, 256, [&](long long a, long long b, int) {
+    for (long long row = a; row < b; ++row) {
+      complex_sp* p = w.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(nx);
+      for (int h = 0; h < half; ++h) {
+        const float ar = p[h].real(), ai = p[h].imag();
+        const float br = p[h + half].real(), bi = p[h + half].imag();
+        const float tr = twiddle[static_cast<std::size_t>(h)].real(), ti = twiddle[static_cast<std::size_t>(h)].imag();
+        const float dr = ar - br, di = ai - bi;
+        const float orr = dr * tr - di * ti, oi = dr * ti + di * tr;  // O = (a - b) t
+        p[h] = complex_sp((ar + br) - oi, (ai + bi) + orr);          // E + i O
+      }
     }
-  }
+  });
   int ierr = 0;
   hfft(grid_view_c(w.data(), half, ny, nz, 1, nx, static_cast<std::ptrdiff_t>(nx) * ny), -1, ierr);
   if (ierr != 0) {
@@ -234,14 +250,17 @@ void do_fft() {
   }
   const float fn = static_cast<float>(n / 2);
   const float f0 = f000 / volume;
-  for (std::size_t row = 0; row < rows; ++row) {
-    const complex_sp* p = w.data() + row * static_cast<std::size_t>(nx);
-    float* out = rho.data() + row * static_cast<std::size_t>(nx);
-    for (int h = 0; h < half; ++h) {
-      out[2 * h] = (fn * p[h].real() + f0) * scale;
-      out[2 * h + 1] = (fn * p[h].imag() + f0) * scale;
+  const float sc = scale;
+  parallel_for(rows, 256, [&](long long a, long long b, int) {
+    for (long long row = a; row < b; ++row) {
+      const complex_sp* p = w.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(nx);
+      float* out = rho.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(nx);
+      for (int h = 0; h < half; ++h) {
+        out[2 * h] = (fn * p[h].real() + f0) * sc;
+        out[2 * h + 1] = (fn * p[h].imag() + f0) * sc;
+      }
     }
-  }
+  });
   std::vector<complex_sp>().swap(w);
 
   init_err_maps();
