@@ -483,6 +483,15 @@ def check_binary(tmp):
             fail("atom record %d: %r %s %g" % (k + 1, label, x, occ))
         if struct.unpack("<i", a[16:20])[0] != 1 or a[117:120] != b"\0\0\0":
             fail("atom record %d: active flag or padding" % (k + 1))
+    # The whole record of the first atom, byte for byte, from the layout.
+    ti = xs.scatterers()[0]
+    want = (b"ti".ljust(10) + b"Ti" + b"    " + struct.pack("<3i", 1, 0, 2) + struct.pack("<3f", *ti.site) +
+            bytes(24) + bytes(12) + struct.pack("<f", 0.125) + bytes(8) + bytes(4) + bytes(12) + bytes(4) +
+            b"none" + b"isotr" + bytes(3) + bytes(24 * 2) + bytes(4) + bytes(24) + bytes(24) + bytes(8) +
+            bytes(24) + bytes(40))
+    if len(want) != 292 or b["atoms"][:292] != want:
+        diff = [k for k in range(min(len(want), 292)) if want[k] != b["atoms"][k]]
+        fail("atom record 1 differs from the layout at bytes %s" % diff[:12])
     # Records 7-10.
     names = b["names"]
     if names[0:150].rstrip() != b"job.inp" or names[150:300].rstrip() != b"job.bin" or \

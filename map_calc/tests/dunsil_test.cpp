@@ -314,6 +314,27 @@ TEST_F(Dunsil, EveryFailureWritesItsMessageAndEndsInError) {
   }
 }
 
+TEST_F(Dunsil, FilesThatCannotBeCreated) {
+  write("job.fou", reflections_p1bar());
+  write("job.inp", std::string(kBaseInp) + "end\n");
+  std::string console;
+  // The listing: a folder of that name.
+  fs::create_directory("taken.fout");
+  EXPECT_EQ(run({"job.inp", "taken"}, &console), 1);
+  EXPECT_TRUE(contains(console, " **** ERROR: Opening the Output File\n"));
+  // The binary map in a folder that does not exist.
+  write("job.inp", std::string(kBaseInp) + "file bin nowhere/map\nend\n");
+  EXPECT_EQ(run({"job.inp"}), 1);
+  EXPECT_TRUE(contains(read("job.fout"), " **** ERROR: Opening the Binary File\n"));
+  // A map larger than memory can hold is refused before it is tried.
+  write("job.inp", std::string(kBaseInp) + "grid 1048576 1048576 8\nend\n");
+  EXPECT_EQ(run({"job.inp"}), 1);
+  EXPECT_TRUE(contains(read("job.fout"), " **** ERROR: Allocating memory for RHO array\n"));
+  write("job.inp", std::string(kBaseInp) + "grid 1048577 8 8\nend\n");
+  EXPECT_EQ(run({"job.inp"}), 1);
+  EXPECT_TRUE(contains(read("job.fout"), " **** ERROR: In Grid values\n"));
+}
+
 TEST_F(Dunsil, PeakFileThatCannotBeCreated) {
   write("job.inp", std::string(kBaseInp) + "scan 3\nend\n");
   write("job.fou", reflections_p1bar());
