@@ -569,6 +569,12 @@ TEST_F(Dunsil, MapFigures) {
   EXPECT_NEAR(P::rho_max, 0.5f * (2000.0f + 100.0f) / 1000.0f, 1e-5f);
   EXPECT_NEAR(P::rho_min, 0.5f * (-2000.0f + 100.0f) / 1000.0f, 1e-5f);
   EXPECT_NEAR(P::rho_mean, 0.05f, 1e-6f);
+
+  // Given as (-1 0 0): the same wave, stored through its Friedel mate.
+  write("one.fou", "-1 0 0 1000 1000 0\n");
+  EXPECT_EQ(run({"job.inp"}), 0);
+  EXPECT_NEAR(P::rho_max, 0.5f * (2000.0f + 100.0f) / 1000.0f, 1e-5f);
+  EXPECT_NEAR(P::rho_min, 0.5f * (-2000.0f + 100.0f) / 1000.0f, 1e-5f);
 }
 
 // A reflection present in the data though absent by symmetry: the operators
