@@ -196,6 +196,8 @@ TEST_F(Dunsil, PromptsForTheNamesWithoutArguments) {
   EXPECT_TRUE(fs::exists("listing.fout"));
   const std::string empty = "\n";
   EXPECT_EQ(run({}, &console, &empty), 1);
+  const std::string no_listing = "job\n\n";
+  EXPECT_EQ(run({}, &console, &no_listing), 1);
 }
 
 TEST_F(Dunsil, BannerAndClosingBlockColumns) {
@@ -350,7 +352,7 @@ TEST_F(Dunsil, DirectivesAsStored) {
         "! comment\n"
         "   \n"
         "TITLE Mixed Case Title\n"
-        "Cell 10 10 10 90 90 90 ! six numbers then a comment\n"
+        "Cell 10 11 12 80 95 110 ! six numbers then a comment\n"
         "SPGR p 1 21/c 1   cut here\n"
         "four patt fosq\n"
         "refl sran 0.5 0.1\n"
@@ -375,6 +377,8 @@ TEST_F(Dunsil, DirectivesAsStored) {
   dnsloperations::load_data();
   EXPECT_FALSE(P::err_dnsl);
   EXPECT_EQ(P::title.trimmed(), "mixed case title");
+  EXPECT_EQ(P::cell.cell_lengths, (vec3f{{10, 11, 12}}));
+  EXPECT_EQ(P::cell.cell_angles, (vec3f{{80, 95, 110}}));
   EXPECT_EQ(P::spg_symbol.trimmed(), "P 1 21/C 1");
   EXPECT_EQ(P::fou_type, 4);
   EXPECT_FLOAT_EQ(P::smin, 0.1f);
@@ -435,6 +439,19 @@ TEST_F(Dunsil, SmallDirectiveCases) {
   }
 }
 
+TEST_F(Dunsil, RangeInEitherOrder) {
+  for (const char* line : {"refl sran 0.1 0.5\n", "refl sran 0.5 0.1\n"}) {
+    write("job.inp", std::string(line) + "end\n");
+    dnsloperations::init_var();
+    dnsloperations::derive_names("job.inp", "");
+    dnsloperations::open_files();
+    dnsloperations::load_data();
+    EXPECT_FLOAT_EQ(P::smin, 0.1f) << line;
+    EXPECT_FLOAT_EQ(P::smax, 0.5f) << line;
+    dnsloperations::close_files();
+  }
+}
+
 TEST_F(Dunsil, AtomLimitIsAnInformationOnly) {
   std::string inp = kBaseInp;
   for (int i = 0; i < 801; ++i) inp += "atom c" + std::to_string(i % 100) + " 0.1 0.2 0.3\n";
@@ -453,6 +470,8 @@ TEST_F(Dunsil, ReflectionFileLayouts) {
   write("ab.fou", "1 0 0 0 -3\n0 1 0 3 4\n0 0 1 -1 0\n");
   // Phases reduced into [0, 360); two header lines and a title; 000 ends.
   write("ph.fou", "title\nheader one\nheader two\n1 0 0 5 5 -90\n0 1 0 5 5 725\n0 0 0 1 1 0\n1 1 1 5 5 0\n");
+  // Five numbers in the default layout: no phase column in the line, not short.
+  write("five.fou", "1 0 0 5 5\n0 1 0 5 5\n0 0 1 5 5\n1 1 0 5 5\n1 1 1 5 5\n");
   // A second phase's block from the sixth line on.
   write("two.fou",
         "1 0 0 5 5 0\n0 1 0 5 5 0\nPhase 1\n0 0 1 5 5 0\n1 1 0 5 5 0\n1 1 1 5 5 0\nPhase 2\n2 0 0 5 5 0\n");
@@ -466,6 +485,7 @@ TEST_F(Dunsil, ReflectionFileLayouts) {
       {"form h k l a b\n", "ab.fou", 3},
       {"", "ph.fou", 2},
       {"", "two.fou", 5},
+      {"", "five.fou", 5},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.file);
@@ -487,6 +507,8 @@ TEST_F(Dunsil, ReflectionFileLayouts) {
     }
     if (std::string(r.file) == "ph.fou") {
       EXPECT_FLOAT_EQ(P::reflections[0].phase, 270.0f);
+      EXPECT_FLOAT_EQ(P::reflections[0].fo, 5.0f);
+      EXPECT_FLOAT_EQ(P::reflections[0].fc, 5.0f);
       EXPECT_FLOAT_EQ(P::reflections[1].phase, 5.0f);
     }
     dnsloperations::close_files();
