@@ -51,9 +51,9 @@ def write_job(folder, xs, name="rutile", d_min=0.6, seed=7):
         f.write("FILE ATOM %s.atm\n" % name)
         f.write("FILE FOU %s.fou\n" % name)
         f.write("FILE BIN\n")
-        f.write("SCAN 10\n")
+        f.write("SCAN 6\n")
         f.write("LIST ATOM\n")
-        f.write("LIST DIST 1.0 3.0\n")
+        f.write("LIST DIST 1.0 2.2\n")
         f.write("END\n")
 
 
