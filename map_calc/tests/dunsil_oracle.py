@@ -343,14 +343,40 @@ def site_distance(uc, sg, a, b):
     return best
 
 
+def check_cell_list(symbol, xs, listing):
+    """The listing's atoms of the unit cell against cctbx's expansion to P 1."""
+    part = listing.split("Atoms List in the Unit Cell", 1)
+    if len(part) < 2:
+        fail("%s: no atoms-in-the-cell section" % symbol)
+        return
+    body = part[1].split(" !----\n !----  DUNSIL", 1)[0]
+    got = []
+    for line in body.splitlines():
+        m = re.match(r"^    (\S+)\s+(\S+)\s+(-?\d+\.\d{4})\s+(-?\d+\.\d{4})\s+(-?\d+\.\d{4})\s", line)
+        if m:
+            got.append(tuple(float(m.group(k)) for k in (3, 4, 5)))
+    want = [tuple(v) for v in xs.expand_to_p1(sites_mod_positive=True).sites_frac()]
+
+    def near(a, b):
+        return all(abs((x - y + 0.5) % 1.0 - 0.5) < 2e-4 for x, y in zip(a, b))
+
+    if len(got) != len(want):
+        fail("%s: %d atoms in the cell, cctbx %d" % (symbol, len(got), len(want)))
+    for w in want:
+        if not any(near(w, g) for g in got):
+            fail("%s: cctbx site %s not in the cell list" % (symbol, w))
+            break
+
+
 def check_peaks(tmp):
     for gi, (symbol, xs) in enumerate(structures()):
         folder = os.path.join(tmp, "p%d" % gi)
         os.makedirs(folder)
         nat = xs.scatterers().size()
-        j = job(folder, symbol, xs, d_min=0.6, kind="fcal", atoms=True, scan=nat + 4)
+        j = job(folder, symbol, xs, d_min=0.6, kind="fcal", atoms=True, scan=nat + 4, extra=["list atom"])
         if not j.run():
             continue
+        check_cell_list(symbol, xs, j.listing)
         uc, sg = xs.unit_cell(), xs.space_group()
         n = j.bin["grid"]
         step = max(uc.parameters()[i] / n[i] for i in range(3))
