@@ -1,12 +1,14 @@
 // dunsil: a 128^3 map from about 50,000 reflections in P 1 21/c 1 and in
 // P 21 21 21 (spreading over the images and hfft), beside gemmi's map FFT on
 // the same data and grid (get_f_phi_on_grid with half_l, then
-// transform_f_phi_grid_to_map: pocketfft, real output); and the whole run of
+// transform_f_phi_grid_to_map: pocketfft, real output; then its map statistics,
+// as Dunsil's map step ends with its own); and the whole run of
 // the program on the same job (reading the files, the map, the statistics, 50
 // peaks, the listing and the binary map file of 16,384 records).
 #include <benchmark/benchmark.h>
 
 #include <gemmi/fourier.hpp>
+#include <gemmi/math.hpp>
 #include <gemmi/symmetry.hpp>
 #include <gemmi/unitcell.hpp>
 
@@ -127,7 +129,9 @@ void BM_gemmi_map(benchmark::State& state) {
   for (auto _ : state) {
     gemmi::FPhiGrid<float> grid = gemmi::get_f_phi_on_grid<float>(src, {{128, 128, 128}}, true);
     gemmi::Grid<float> map = gemmi::transform_f_phi_grid_to_map(std::move(grid));
+    const gemmi::DataStats stats = gemmi::calculate_data_statistics(map.data);
     benchmark::DoNotOptimize(map.data.data());
+    benchmark::DoNotOptimize(stats.rms);
   }
   state.SetLabel(d.symbol + ", " + std::to_string(d.h.size()) + " reflections, 128^3");
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -132,29 +133,37 @@ void do_fft() {
     err_dnsl = true;
     return;
   }
+  // The coefficients of one half of reciprocal space, l = 0 .. nz/2 (the
+  // other half are their Friedel mates), and the work array of the transform.
+  const int nl = nz / 2 + 1;
+  const int half = nx / 2;
+  const std::size_t row_len = static_cast<std::size_t>(nx);
   std::vector<complex_sp> w;
+  std::unique_ptr<float[]> z_store;  // every value is written before it is read
   try {
-    w.assign(n, complex_sp(0, 0));
+    w.assign(row_len * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nl), complex_sp(0, 0));
+    z_store.reset(new float[n]);
   } catch (const std::bad_alloc&) {
     error_message("Allocating memory for Re[RHO]", lun_out);
     err_dnsl = true;
     return;
   }
 
+  // std::complex<float> is laid out as two floats.
+  complex_sp* const z = reinterpret_cast<complex_sp*>(z_store.get());
+
   const float volume = cell.direct_volume;
   const bool patterson = fou_type == 4 || fou_type == 5;
   const int nops = std::max(1, spg.multiplicity);
   std::vector<image> images;
   images.reserve(2 * static_cast<std::size_t>(nops));
-  // Indices are stored in one half of the grid (l > 0, or l = 0 and k > 0, or
-  // l = k = 0 and h >= 0), an image in the other half as its Friedel mate's
-  // conjugate; the other half is filled from the first afterwards. The grid
-  // holds every image (2 |h'| < n), so an index folds by one addition.
+  // Indices are stored in one half (l > 0, or l = 0 and k > 0, or l = k = 0
+  // and h >= 0), an image in the other half as its Friedel mate's conjugate.
+  // The grid holds every image (2 |h'| < n), so an index folds by one addition.
   auto fold = [](int v, int n) { return v >= 0 ? (v < n ? v : lmod(v, n)) : (v >= -n ? v + n : lmod(v, n)); };
   auto place = [&](int h, int k, int l) {
     return static_cast<std::size_t>(fold(h, nx)) +
-           static_cast<std::size_t>(nx) *
-               (static_cast<std::size_t>(fold(k, ny)) + static_cast<std::size_t>(ny) * static_cast<std::size_t>(fold(l, nz)));
+           row_len * (static_cast<std::size_t>(fold(k, ny)) + static_cast<std::size_t>(ny) * static_cast<std::size_t>(l));
   };
 
   for (const map_reflection& r : reflections) {
@@ -180,69 +189,73 @@ void do_fft() {
       }
       if (hp[2] < 0 || (hp[2] == 0 && (hp[1] < 0 || (hp[1] == 0 && hp[0] < 0)))) {
         images.push_back({place(-hp[0], -hp[1], -hp[2]), std::conj(cp)});
-      } else {
+      } else if (hp[2] < nl) {
         images.push_back({place(hp[0], hp[1], hp[2]), cp});
-      }
+      }  // the grid holds every image (testing_data), so nothing is left out here
     }
     store_images(images, w);
   }
 
-  // The other half: W(-h) = conj W(h). Indices at n/2 along an axis are never
-  // reached and stay 0.
-  {
-    auto at = [&](int i, int j, int k) -> complex_sp& {
-      return w[static_cast<std::size_t>(i) +
-               static_cast<std::size_t>(nx) * (static_cast<std::size_t>(j) + static_cast<std::size_t>(ny) * static_cast<std::size_t>(k))];
-    };
-    auto mirror = [](int v, int n) { return v == 0 ? 0 : n - v; };
-    // Planes k > nz/2 are written, planes below nz/2 read: the planes are
-    // independent work.
-    const int first_plane = nz / 2 + 1;
-    parallel_for(nz - first_plane, 1, [&](long long a, long long b, int) {
-      for (long long kk = a; kk < b; ++kk) {
-        const int k = first_plane + static_cast<int>(kk);
-        for (int j = 0; j < ny; ++j) {
-          if (2 * j == ny) continue;
-          complex_sp* dst = &at(0, j, k);
-          const complex_sp* src = &at(0, mirror(j, ny), nz - k);
-          dst[0] = std::conj(src[0]);
-          for (int i = 1; i < nx; ++i)
-            if (2 * i != nx) dst[i] = std::conj(src[nx - i]);
-        }
-      }
-    });
-    for (int j = ny / 2 + 1; j < ny; ++j)
-      for (int i = 0; i < nx; ++i)
-        if (2 * i != nx) at(i, j, 0) = std::conj(at(mirror(i, nx), ny - j, 0));
-    for (int i = nx / 2 + 1; i < nx; ++i) at(i, 0, 0) = std::conj(at(nx - i, 0, 0));
-  }
-
   // The map is real: the even and the odd planes along x come out of one
   // transform of half the length, as its real and imaginary parts. Row (k, l)
-  // of W becomes, in its first half, Z(h) = E(h) + i O(h) with
-  // E(h) = W(h) + W(h + nx/2) and O(h) = (W(h) - W(h + nx/2)) exp(-2 pi i h/nx).
-  const int half = nx / 2;
+  // of the full coefficient array W gives Z(h) = E(h) + i O(h), h < nx/2, with
+  // E(h) = W(h) + W(h + nx/2) and O(h) = (W(h) - W(h + nx/2)) exp(-2 pi i h/nx);
+  // a row of the other half is the conjugate of its mirror row, reversed.
   std::vector<std::complex<float>> twiddle(static_cast<std::size_t>(half));
   for (int h = 0; h < half; ++h) {
     const double a = -2.0 * M_PI * h / nx;
     twiddle[static_cast<std::size_t>(h)] = std::complex<float>(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
   }
+  auto mirror = [](int v, int m) { return v == 0 ? 0 : m - v; };
   const long long rows = static_cast<long long>(ny) * nz;
-  parallel_for(rows, 256, [&](long long a, long long b, int) {
-    for (long long row = a; row < b; ++row) {
-      complex_sp* p = w.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(nx);
+  parallel_for(rows, 64, [&](long long first, long long last, int) {
+    std::vector<complex_sp> full(row_len);
+    for (long long row = first; row < last; ++row) {
+      const int j = static_cast<int>(row % ny), l = static_cast<int>(row / ny);
+      // Which stored row gives this one, and whether through its mirror.
+      int src_j = j, src_l = l;
+      bool mirrored = false, zero = false, mixed = false;
+      if (2 * l == nz || 2 * j == ny) {
+        zero = true;  // never reached
+      } else if (l > nz / 2) {
+        src_j = mirror(j, ny);
+        src_l = nz - l;
+        mirrored = true;
+      } else if (l == 0) {
+        if (j > ny / 2) {
+          src_j = ny - j;
+          mirrored = true;
+        } else if (j == 0) {
+          mixed = true;  // h >= 0 stored, h < 0 through the mirror
+        }
+      }
+      const complex_sp* src = w.data() + row_len * (static_cast<std::size_t>(src_j) + static_cast<std::size_t>(ny) * static_cast<std::size_t>(src_l));
+      if (zero) {
+        std::fill(full.begin(), full.end(), complex_sp(0, 0));
+      } else if (mirrored) {
+        full[0] = std::conj(src[0]);
+        for (int i = 1; i < nx; ++i) full[static_cast<std::size_t>(i)] = std::conj(src[nx - i]);
+      } else {
+        std::copy(src, src + nx, full.begin());
+        if (mixed)
+          for (int i = half + 1; i < nx; ++i) full[static_cast<std::size_t>(i)] = std::conj(src[nx - i]);
+      }
+      if (!zero) full[static_cast<std::size_t>(half)] = complex_sp(0, 0);  // h = nx/2: never reached
+      complex_sp* out = z + static_cast<std::size_t>(half) * static_cast<std::size_t>(row);
       for (int h = 0; h < half; ++h) {
-        const float ar = p[h].real(), ai = p[h].imag();
-        const float br = p[h + half].real(), bi = p[h + half].imag();
+        const float ar = full[static_cast<std::size_t>(h)].real(), ai = full[static_cast<std::size_t>(h)].imag();
+        const float br = full[static_cast<std::size_t>(h + half)].real(), bi = full[static_cast<std::size_t>(h + half)].imag();
         const float tr = twiddle[static_cast<std::size_t>(h)].real(), ti = twiddle[static_cast<std::size_t>(h)].imag();
         const float dr = ar - br, di = ai - bi;
         const float orr = dr * tr - di * ti, oi = dr * ti + di * tr;  // O = (a - b) t
-        p[h] = complex_sp((ar + br) - oi, (ai + bi) + orr);          // E + i O
+        out[h] = complex_sp((ar + br) - oi, (ai + bi) + orr);        // E + i O
       }
     }
   });
+  std::vector<complex_sp>().swap(w);
+
   int ierr = 0;
-  hfft(grid_view_c(w.data(), half, ny, nz, 1, nx, static_cast<std::ptrdiff_t>(nx) * ny), -1, ierr);
+  hfft(grid_view_c(z, half, ny, nz), -1, ierr);
   if (ierr != 0) {
     error_message("Grid dimensions not allowed by the FFT", lun_out);
     err_dnsl = true;
@@ -251,17 +264,17 @@ void do_fft() {
   const float fn = static_cast<float>(n / 2);
   const float f0 = f000 / volume;
   const float sc = scale;
-  parallel_for(rows, 256, [&](long long a, long long b, int) {
-    for (long long row = a; row < b; ++row) {
-      const complex_sp* p = w.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(nx);
-      float* out = rho.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(nx);
+  parallel_for(rows, 256, [&](long long first, long long last, int) {
+    for (long long row = first; row < last; ++row) {
+      const complex_sp* p = z + static_cast<std::size_t>(row) * static_cast<std::size_t>(half);
+      float* out = rho.data() + static_cast<std::size_t>(row) * row_len;
       for (int h = 0; h < half; ++h) {
         out[2 * h] = (fn * p[h].real() + f0) * sc;
         out[2 * h + 1] = (fn * p[h].imag() + f0) * sc;
       }
     }
   });
-  std::vector<complex_sp>().swap(w);
+  z_store.reset();
 
   init_err_maps();
   statistic_map(density_grid(rho.data(), nx, ny, nz), rho_max, rho_min, rho_mean, rho_sigma);
