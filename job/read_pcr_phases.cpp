@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/fortran_format.h"
+#include "job/quorvel_params.h"
 #include "job/read_pcr_mod.h"
 #include "text/string_utilities.h"
 
@@ -44,6 +45,8 @@ void read_closing_sections() {}
 void read_pattern_ranges() {}
 
 void write_phase_sections(int k) {
+  // The SASH and density records are numbered again as the atoms are met.
+  if (k == 1) job.n_sash = job.n_density = 0;
   write_phcond(k);
   write_symmetry(k);
   write_phatom(k);

@@ -514,6 +514,13 @@ TEST_F(phase_file, atoms_of_the_crystal_structure_form) {
   EXPECT_NE(w.find("! Transpose of IT convention : (a',b',c')t = M . (a, b, c)t\n   0.0   1.0   0.0   0.5000\n"),
             std::string::npos)
       << w;
+  // Each SASH atom is written with the record it names (a copied or moved
+  // atom keeps its own), and the writer counts the records again.
+  job.atom(3).Spc = 2;
+  job.atom(4).Spc = 1;
+  const std::string swapped = written();
+  EXPECT_LT(swapped.find("\nklj   1"), swapped.find("\nylmp  2")) << swapped;
+  EXPECT_EQ(job.n_sash, 2);
 }
 
 TEST_F(phase_file, multiple_cell_lines_of_a_phase_without_atoms_are_written) {
