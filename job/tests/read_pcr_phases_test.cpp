@@ -360,13 +360,17 @@ TEST_F(phase_file, space_group_lines_and_symbol_forms) {
     EXPECT_EQ(ph.Nsym, c.nsym);
     for (int j = 1; j <= ph.Nsym; ++j) {
       EXPECT_NE(ph.ops(j).rot, 0);
-      if (c.cen == 2) EXPECT_GT(ph.ops(j).rot, 0);
+      if (c.cen == 2) {
+        EXPECT_GT(ph.ops(j).rot, 0);
+      }
       // Every kept rotation is in the part of the table its class uses.
       const int r = std::abs(ph.ops(j).rot);
       EXPECT_EQ(r > 24, ph.Laue >= 8 && ph.Laue <= 12) << j;
     }
     const std::string w = written();
-    if (c.kind == 1) EXPECT_NE(w.find(std::string("\nHALL ") + c.symbol + "\n"), std::string::npos) << w;
+    if (c.kind == 1) {
+      EXPECT_NE(w.find(std::string("\nHALL ") + c.symbol + "\n"), std::string::npos) << w;
+    }
   }
 }
 
@@ -554,7 +558,9 @@ TEST_F(phase_file, every_cut_of_a_phase_reads_to_an_error_or_the_job) {
   for (std::size_t pos = full.find('\n', start); pos != std::string::npos; pos = full.find('\n', pos + 1)) {
     const std::string cut = full.substr(0, pos + 1);
     const bool ok = read(cut);
-    if (ok) EXPECT_EQ(full.substr(pos + 1).find_first_not_of("!- \n"), std::string::npos) << cut;
+    if (ok) {
+      EXPECT_EQ(full.substr(pos + 1).find_first_not_of("!- \n"), std::string::npos) << cut;
+    }
   }
 }
 
