@@ -23,7 +23,6 @@ void read_phcond(int, int&) {
 }
 
 void read_phatom(int, int&) {}
-void read_phprof(int) {}
 void read_constraint(int) {}
 void read_closing_sections() {}
 void read_pattern_ranges() {}
