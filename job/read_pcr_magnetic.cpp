@@ -61,9 +61,9 @@ void take_comment(pcr_atom& a) {
 
 bool read_slots(pcr_atom& a, int first, int n, std::string_view tv, std::string_view tc, std::string_view what) {
   pcr_fields f;
-  if (!pcr_read_line(tv, what, f)) return false;
+  if (!read_fields_line(tv, what, f)) return false;
   for (int j = 0; j < n; ++j) a.value(first + j) = f.f(static_cast<std::size_t>(j));
-  if (!pcr_read_line(tc, std::string("codes of ") + std::string(what), f)) return false;
+  if (!read_fields_line(tc, std::string("codes of ") + std::string(what), f)) return false;
   for (int j = 0; j < n; ++j) a.code(first + j) = f.f(static_cast<std::size_t>(j));
   return true;
 }
@@ -104,7 +104,7 @@ bool read_sash(pcr_atom& a) {
   sash_record& s = job.sash(++job.n_sash);
   a.Spc = job.n_sash;
   pcr_fields f;
-  if (!pcr_read_line("4ifffffffff", "type count and the nine matrix elements", f)) return false;
+  if (!read_fields_line("4ifffffffff", "type count and the nine matrix elements", f)) return false;
   s.type = f.s(0);
   s.count = f.i(0);
   float sum = 0;
@@ -128,7 +128,7 @@ bool read_sash(pcr_atom& a) {
   // triples or eleven pairs a line); a record without entries has no line.
   const int per_line = ylmp ? 12 : 11;
   for (int done = 0; done < s.count;) {
-    if (!pcr_read_line(std::string(36, 'i'), ylmp ? "the ylmp triples" : "the klj pairs", f)) return false;
+    if (!read_fields_line(std::string(36, 'i'), ylmp ? "the ylmp triples" : "the klj pairs", f)) return false;
     const int n = std::min(per_line, s.count - done);
     for (int e = 0; e < n; ++e) {
       vec3i& t = s.entries(done + e + 1);
@@ -159,7 +159,7 @@ void write_sash(const sash_record& s) {
 
 bool read_full_atom(int k, pcr_atom& a) {
   pcr_fields f;
-  if (!pcr_read_line("44iifffffii", "Atom Typ Mag Vek X Y Z Biso Occ N_type Spc", f)) return false;
+  if (!read_fields_line("44iifffffii", "Atom Typ Mag Vek X Y Z Biso Occ N_type Spc", f)) return false;
   a.Atom = f.s(0);
   a.Typ = f.s(1);
   a.Mag(1) = f.i(0);
@@ -170,7 +170,7 @@ bool read_full_atom(int k, pcr_atom& a) {
   take_comment(a);
   if (!vector_number(a.Vek(1), "Vek")) return false;
   common_warnings(a, true, " Warning!!, Fractional coordinate of atom ");
-  if (!pcr_read_line("fffff", "codes of X Y Z Biso Occ", f)) return false;
+  if (!read_fields_line("fffff", "codes of X Y Z Biso Occ", f)) return false;
   for (int j = 1; j <= 5; ++j) a.code(j) = f.f(static_cast<std::size_t>(j - 1));
   const int nt = a.N_t;
   if ((nt == 1 || nt == 3) && !read_slots(a, 6, 7, "fffffff", "fffffff", "the magnetic parameters")) return false;
@@ -191,9 +191,9 @@ bool read_full_atom(int k, pcr_atom& a) {
       }
       density_record& d = job.density(++job.n_density);
       a.Spc = job.n_density;
-      if (!pcr_read_line("iiiiii", "the six exponents", f)) return false;
+      if (!read_fields_line("iiiiii", "the six exponents", f)) return false;
       for (int j = 1; j <= 6; ++j) d.n(j) = f.i(static_cast<std::size_t>(j - 1));
-      if (!pcr_read_line("ffff", "angle and axis", f)) return false;
+      if (!read_fields_line("ffff", "angle and axis", f)) return false;
       d.angle = f.f(0);
       d.axis = vec3f{f.f(1), f.f(2), f.f(3)};
       if (std::fabs(d.axis[0]) + std::fabs(d.axis[1]) + std::fabs(d.axis[2]) <= 1.0e-7f) d.axis = vec3f{0, 0, 1};
@@ -274,7 +274,10 @@ void write_full_atom(const pcr_atom& a) {
     slot_pair(a, 26, 7);
   }
   if (special) {
-    const density_record& d = job.density(std::min(++job.n_density, max_density));
+    // The record the atom names (copies and deletions of phases keep it);
+    // an atom that names none takes the next one in turn.
+    ++job.n_density;
+    const density_record& d = job.density(a.Spc >= 1 && a.Spc <= max_density ? a.Spc : std::min(job.n_density, max_density));
     const int n = a.Typ == "MULT" ? 6 : a.Typ == "DISP" ? 3 : 2;
     std::string ints;
     for (int j = 1; j <= n; ++j) ints += pcr_fl(ffmt("(I3)", d.n(j)));
@@ -282,7 +285,10 @@ void write_full_atom(const pcr_atom& a) {
     put("! Angle and axis of rotation matrix to local orthogonal frame");
     put(pcr_fl(ffmt("(F8.4,2X,3F8.4)", d.angle, d.axis[0], d.axis[1], d.axis[2])));
   }
-  if (a.Typ == "SASH") write_sash(job.sash(std::min(++job.n_sash, max_sash)));
+  if (a.Typ == "SASH") {
+    ++job.n_sash;
+    write_sash(job.sash(a.Spc >= 1 && a.Spc <= max_sash ? a.Spc : std::min(job.n_sash, max_sash)));
+  }
   if (nt == 5) {
     put("! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)");
     slot_pair(a, 13, 6, " <-Betas");
@@ -294,7 +300,7 @@ void write_full_atom(const pcr_atom& a) {
 bool read_subline_atom(int k, pcr_atom& a) {
   pcr_phase& ph = job.phase(k);
   pcr_fields f;
-  if (!pcr_read_line("44iifffffii", "Atom Typ Mag Vek X Y Z Biso Occ N_type Nki", f)) return false;
+  if (!read_fields_line("44iifffffii", "Atom Typ Mag Vek X Y Z Biso Occ N_type Nki", f)) return false;
   a.Atom = f.s(0);
   a.Typ = f.s(1);
   a.Mag(1) = f.i(0);
@@ -316,7 +322,7 @@ bool read_subline_atom(int k, pcr_atom& a) {
     return false;
   }
   common_warnings(a, ph.layer_axis == 0, " Warning!!, Fractional coordidate of atom ");
-  if (!pcr_read_line("fffff", "codes of X Y Z Biso Occ", f)) return false;
+  if (!read_fields_line("fffff", "codes of X Y Z Biso Occ", f)) return false;
   for (int j = 1; j <= 5; ++j) a.code(j) = f.f(static_cast<std::size_t>(j - 1));
   use_vector(k, a);
   if (a.N_t == 2) {
@@ -328,12 +334,12 @@ bool read_subline_atom(int k, pcr_atom& a) {
   }
   for (int m = 1; m <= a.Nki; ++m) {
     const int first = 19 + 7 * (m - 1);
-    if (!pcr_read_line("fffffffii", "seven sub-line values, Dep and Dvek", f)) return false;
+    if (!read_fields_line("fffffffii", "seven sub-line values, Dep and Dvek", f)) return false;
     for (int j = 0; j < 7; ++j) a.value(first + j) = f.f(static_cast<std::size_t>(j));
     a.Mag(m + 1) = f.i(7);
     a.Vek(m + 1) = f.i(8);
     if (!vector_number(a.Vek(m + 1), "Dvek")) return false;
-    if (!pcr_read_line("fffffff", "codes of the sub-line", f)) return false;
+    if (!read_fields_line("fffffff", "codes of the sub-line", f)) return false;
     for (int j = 0; j < 7; ++j) a.code(first + j) = f.f(static_cast<std::size_t>(j));
     if (a.Mag(m + 1) != 0) ph.subline_use(a.Vek(m + 1)) = 1;
   }
@@ -373,7 +379,7 @@ bool read_compact_atom(int k, pcr_atom& a) {
   const pcr_phase& ph = job.phase(k);
   pcr_fields f;
   a.N_t = 1;
-  if (!pcr_read_line("44iiffffffff", "Atom Typ Mag Vek X Y Z Biso Occ and three moment values", f)) return false;
+  if (!read_fields_line("44iiffffffff", "Atom Typ Mag Vek X Y Z Biso Occ and three moment values", f)) return false;
   a.Atom = f.s(0);
   a.Typ = f.s(1);
   a.Mag(1) = f.i(0);
@@ -381,11 +387,11 @@ bool read_compact_atom(int k, pcr_atom& a) {
   for (int j = 1; j <= 8; ++j) a.value(j) = f.f(static_cast<std::size_t>(j + 1));
   take_comment(a);
   if (!vector_number(a.Vek(1), "Vek")) return false;
-  if (!pcr_read_line("ffffffff", "codes of the atom line", f)) return false;
+  if (!read_fields_line("ffffffff", "codes of the atom line", f)) return false;
   for (int j = 1; j <= 8; ++j) a.code(j) = f.f(static_cast<std::size_t>(j - 1));
-  if (!pcr_read_line("fffffff", "the second moment line", f)) return false;
+  if (!read_fields_line("fffffff", "the second moment line", f)) return false;
   for (int j = 0; j < 7; ++j) a.value(compact_third[j]) = f.f(static_cast<std::size_t>(j));
-  if (!pcr_read_line("fffffff", "codes of the second moment line", f)) return false;
+  if (!read_fields_line("fffffff", "codes of the second moment line", f)) return false;
   for (int j = 0; j < 7; ++j) a.code(compact_third[j]) = f.f(static_cast<std::size_t>(j));
   use_vector(k, a);
   common_warnings(a, ph.layer_axis == 0, " Warning!!, Fractional coordidate of atom ");

@@ -85,9 +85,9 @@ std::vector<int> run(int first, int n) {
 bool read_pair(pcr_phase_pattern& pp, const std::vector<int>& slots, std::string_view tv, std::string_view tc,
                std::string_view what) {
   pcr_fields f;
-  if (!pcr_read_line(tv, what, f)) return false;
+  if (!read_fields_line(tv, what, f)) return false;
   for (std::size_t j = 0; j < slots.size(); ++j) pp.profile_value(slots[j]) = f.f(j);
-  if (!pcr_read_line(tc, std::string("codes of ") + std::string(what), f)) return false;
+  if (!read_fields_line(tc, std::string("codes of ") + std::string(what), f)) return false;
   for (std::size_t j = 0; j < slots.size(); ++j) pp.profile_code(slots[j]) = f.f(j);
   return true;
 }
@@ -158,14 +158,14 @@ bool read_micro(int k, int p) {
   pcr_fields f;
   // M1-M4: shifts.
   if (ph.Sol == 1) {
-    if (!pcr_read_line("fffi", "Shift1 Shift2 Shift3 ModS", f)) return false;
+    if (!read_fields_line("fffi", "Shift1 Shift2 Shift3 ModS", f)) return false;
     for (int j = 0; j < 3; ++j) pp.profile_value(38 + j) = f.f(static_cast<std::size_t>(j));
     ph.ModS = f.i(3);
-    if (!pcr_read_line("fff", "codes of Shift1 Shift2 Shift3", f)) return false;
+    if (!read_fields_line("fff", "codes of Shift1 Shift2 Shift3", f)) return false;
     for (int j = 0; j < 3; ++j) pp.profile_code(38 + j) = f.f(static_cast<std::size_t>(j));
     const int mods = ph.ModS;
     if (mods == 1 || mods == -1) {
-      if (!pcr_read_line("fff", "the shift axis", f)) return false;
+      if (!read_fields_line("fff", "the shift axis", f)) return false;
       for (int j = 1; j <= 3; ++j) ph.shift_axis(j) = f.f(static_cast<std::size_t>(j - 1));
     } else if (mods < -1 && mods != -102) {
       if (-mods > 10) {
@@ -173,7 +173,7 @@ bool read_micro(int k, int p) {
         return false;
       }
       for (int i = 1; i <= -mods; ++i) {
-        if (!pcr_read_line("iiiiiff", "n1 n2 n3 n4 n5 Shift-par Code", f)) return false;
+        if (!read_fields_line("iiiiiff", "n1 n2 n3 n4 n5 Shift-par Code", f)) return false;
         for (int j = 1; j <= 5; ++j) ph.shift_conditions(i)(j) = f.i(static_cast<std::size_t>(j - 1));
         pp.profile_value(63 + i) = f.f(5);
         pp.profile_code(63 + i) = f.f(6);
@@ -191,12 +191,12 @@ bool read_micro(int k, int p) {
   const int sm = ph.Size_Model;
   if (ph.Str < 2 || ph.Str == 4) {
     if (sm == 1 || sm == -1) {
-      if (!pcr_read_line("fff", "the platelet-needle vector", f)) return false;
+      if (!read_fields_line("fff", "the platelet-needle vector", f)) return false;
       for (int j = 1; j <= 3; ++j) ph.size_vector(j) = f.f(static_cast<std::size_t>(j - 1));
     } else if (sm >= -9 && sm <= -2) {
       ph.n_size_conditions = 0;
       for (int i = 1; i <= -sm; ++i) {
-        if (!pcr_read_line("iiiiiiiiff", "h k l n1 n2 n3 n4 n5 Size-par Code", f)) return false;
+        if (!read_fields_line("iiiiiiiiff", "h k l n1 n2 n3 n4 n5 Size-par Code", f)) return false;
         for (int j = 1; j <= 8; ++j) ph.size_conditions(i)(j) = f.i(static_cast<std::size_t>(j - 1));
         pp.profile_value(50 + i) = f.f(8);
         pp.profile_code(50 + i) = f.f(9);
@@ -213,7 +213,7 @@ bool read_micro(int k, int p) {
   const int stm = ph.Strain_Model;
   const int str = ph.Str;
   if (stm == 7 && str == 0) {
-    if (!pcr_read_line("fff", "the axial strain vector", f)) return false;
+    if (!read_fields_line("fff", "the axial strain vector", f)) return false;
     for (int j = 1; j <= 3; ++j) ph.strain_axis(j) = f.f(static_cast<std::size_t>(j - 1));
   }
   if (stm > 8 && str == 0 && !read_pair(pp, run(21, 5), "fffff", "fffff", "additional strain parameters"))
@@ -246,7 +246,7 @@ bool read_micro(int k, int p) {
   }
   // M15.
   if (pp.Npr >= 7 && stm != 0) {
-    if (!pcr_read_line("ff", "Lorentzian strain and its code", f)) return false;
+    if (!read_fields_line("ff", "Lorentzian strain and its code", f)) return false;
     pp.profile_value(33) = f.f(0);
     pp.profile_code(33) = f.f(1);
   }
@@ -257,7 +257,7 @@ bool read_micro(int k, int p) {
       return false;
     }
     for (int i = 1; i <= ph.Furth; ++i) {
-      if (!pcr_read_line("9ff", "name value code", f)) return false;
+      if (!read_fields_line("9ff", "name value code", f)) return false;
       ph.furth_names(i) = f.s(0);
       pp.profile_value(97 + i) = f.f(0);
       pp.profile_code(97 + i) = f.f(1);
@@ -389,10 +389,10 @@ bool read_scale_lines(int k, int p) {
     return s;
   };
   if (nd == 0) {
-    if (!pcr_read_line("ffffffi", "Sc1 Sc2 Sc3 Sc4 Sc5 Sc6 Num_ScaleFact", f)) return false;
+    if (!read_fields_line("ffffffi", "Sc1 Sc2 Sc3 Sc4 Sc5 Sc6 Num_ScaleFact", f)) return false;
     for (int j = 0; j < 6; ++j) pp.profile_value(scale_slots[static_cast<std::size_t>(j)]) = f.f(static_cast<std::size_t>(j));
     pp.Num_ScaleFact = f.i(6);
-    if (!pcr_read_line("ffffff", "codes of Sc1 Sc2 Sc3 Sc4 Sc5 Sc6", f)) return false;
+    if (!read_fields_line("ffffff", "codes of Sc1 Sc2 Sc3 Sc4 Sc5 Sc6", f)) return false;
     for (int j = 0; j < 6; ++j) pp.profile_code(scale_slots[static_cast<std::size_t>(j)]) = f.f(static_cast<std::size_t>(j));
     for (int g = 1; g <= 3; ++g)
       if (pp.Num_ScaleFact > 6 * g && !read_pair(pp, slots_from(6 * g, 6), "ffffff", "ffffff", "scale factors"))
@@ -485,14 +485,14 @@ bool read_block(int k, int p) {
     ph.Strain_Model = 0;
     if (!read_scale_lines(k, p)) return false;
   } else {
-    if (!pcr_read_line("ffffffi", r.Uni == 1 ? "Scale Extinc Bov Str1 Str2 Str3 Strain-Model"
+    if (!read_fields_line("ffffffi", r.Uni == 1 ? "Scale Extinc Bov Str1 Str2 Str3 Strain-Model"
                                         : "Scale Shape1 Bov Str1 Str2 Str3 Strain-Model",
                   f))
       return false;
     static constexpr int first[6] = {1, 17, 2, 18, 19, 20};
     for (int j = 0; j < 6; ++j) pp.profile_value(first[j]) = f.f(static_cast<std::size_t>(j));
     ph.Strain_Model = f.i(6);
-    if (!pcr_read_line("ffffff", "codes of the scale line", f)) return false;
+    if (!read_fields_line("ffffff", "codes of the scale line", f)) return false;
     for (int j = 0; j < 6; ++j) pp.profile_code(first[j]) = f.f(static_cast<std::size_t>(j));
     if (npr < 4)
       for (int j = 17; j <= 20; ++j) pp.profile_code(j) = 0;
@@ -500,21 +500,21 @@ bool read_block(int k, int p) {
   if (std::abs(ph.Jbt) == 2 && r.Uni == 1) pp.profile_value(17) = pp.profile_code(17) = 0;
   if (integrated) {
     ph.Size_Model = 0;
-    if (!pcr_read_line("fffffffi", "Ext1 Ext2 Ext3 Ext4 Ext5 Ext6 Ext7 Ext-Model", f)) return false;
+    if (!read_fields_line("fffffffi", "Ext1 Ext2 Ext3 Ext4 Ext5 Ext6 Ext7 Ext-Model", f)) return false;
     for (int j = 0; j < 7; ++j) pp.profile_value(13 + j) = f.f(static_cast<std::size_t>(j));
     ph.Ext_Model = f.i(7);
-    if (!pcr_read_line("fffffff", "codes of Ext1 ... Ext7", f)) return false;
+    if (!read_fields_line("fffffff", "codes of Ext1 ... Ext7", f)) return false;
     for (int j = 0; j < 7; ++j) pp.profile_code(13 + j) = f.f(static_cast<std::size_t>(j));
     if (std::fabs(pp.profile_code(13)) > 0.001f && ph.Ext_Model == 0) ph.Ext_Model = 1;
   } else {
     static constexpr int second[7] = {3, 4, 5, 15, 16, 34, 51};
-    if (!pcr_read_line("fffffffi", r.Uni == 1 ? "Sig-2 Sig-1 Sig-0 Xt Yt Z1 Z0 Size-Model"
+    if (!read_fields_line("fffffffi", r.Uni == 1 ? "Sig-2 Sig-1 Sig-0 Xt Yt Z1 Z0 Size-Model"
                                          : "U V W X Y GauSiz LorSiz Size-Model",
                   f))
       return false;
     for (int j = 0; j < 7; ++j) pp.profile_value(second[j]) = f.f(static_cast<std::size_t>(j));
     ph.Size_Model = f.i(7);
-    if (!pcr_read_line("fffffff", "codes of the width line", f)) return false;
+    if (!read_fields_line("fffffff", "codes of the width line", f)) return false;
     for (int j = 0; j < 7; ++j) pp.profile_code(second[j]) = f.f(static_cast<std::size_t>(j));
     if ((r.Uni == 1 || npr == 11) &&
         !read_pair(pp, run(46, 5), "fffff", "fffff",
@@ -522,14 +522,14 @@ bool read_block(int k, int p) {
       return false;
   }
   // D: the cell.
-  if (!pcr_read_line("ffffff", "a b c alpha beta gamma", f)) return false;
+  if (!read_fields_line("ffffff", "a b c alpha beta gamma", f)) return false;
   for (int j = 0; j < 6; ++j) pp.profile_value(6 + j) = f.f(static_cast<std::size_t>(j));
   if (p == 1) {
     const std::size_t hash = pcr_line.find('#');
     if (hash != std::string::npos) ph.cell_info = std::string(trim_right(pcr_line.substr(hash, 80)));
   }
   if (std::abs(ph.Jbt) == 3 && !hkl_file(k)(p).blank() && !check_cell_file(k, p)) return false;
-  if (!pcr_read_line("ffffff", "codes of a b c alpha beta gamma", f)) return false;
+  if (!read_fields_line("ffffff", "codes of a b c alpha beta gamma", f)) return false;
   for (int j = 0; j < 6; ++j) pp.profile_code(6 + j) = integrated ? 0.0f : f.f(static_cast<std::size_t>(j));
   // E, F, G.
   if (integrated) {
@@ -548,7 +548,7 @@ bool read_block(int k, int p) {
   if (!integrated) {
     if (pp.Ph_Shift != 0 && !read_pair(pp, {95, 96, 97}, "fff", "fff", "Zero_ph SyCos_ph SySin_ph")) return false;
     if (r.Nor == 2 || r.Nor == 3) {
-      if (!pcr_read_line("ii", "naxes N_Int_steps", f)) return false;
+      if (!read_fields_line("ii", "naxes N_Int_steps", f)) return false;
       pp.naxes = f.i(0);
       pp.N_Int_steps = f.i(1);
       if (pp.N_Int_steps == 0 && r.Nor == 3) pp.N_Int_steps = 20;
@@ -560,7 +560,7 @@ bool read_block(int k, int p) {
         return false;
       }
       for (int a = 1; a <= pp.naxes; ++a) {
-        if (!pcr_read_line("fffffff", "h k l MD-r Code Fraction Code", f)) return false;
+        if (!read_fields_line("fffffff", "h k l MD-r Code Fraction Code", f)) return false;
         for (int j = 1; j <= 3; ++j) pp.pref_axes(4 * (a - 1) + j) = f.f(static_cast<std::size_t>(j - 1));
         pp.profile_value(83 + 2 * a) = f.f(3) < 1.0e-5f ? 1.0f : f.f(3);
         pp.profile_code(83 + 2 * a) = f.f(4);
@@ -574,7 +574,7 @@ bool read_block(int k, int p) {
   }
   if (r.Ratio_sign == 1 && !read_pair(pp, {43, 44, 45}, "fff", "fff", "U2 V2 W2")) return false;
   if (npr == 4 || npr > 7) {
-    if (!pcr_read_line("ffff", "value, code, value, code", f)) return false;
+    if (!read_fields_line("ffff", "value, code, value, code", f)) return false;
     pp.profile_value(41) = f.f(0);
     pp.profile_code(41) = f.f(1);
     pp.profile_value(42) = f.f(2);

@@ -144,7 +144,7 @@ void read_rigid_atoms(int k) {
   for (int i = 1; i <= ph.Nat; ++i) {
     pcr_atom& a = job.atom(base + i);
     a.N_t = 0;
-    if (!pcr_read_line("44ffffffffi", "Atom Typ x y z B Occ P6 THETA PHI Spc", f)) return;
+    if (!read_fields_line("44ffffffffi", "Atom Typ x y z B Occ P6 THETA PHI Spc", f)) return;
     a.Atom = f.s(0);
     a.Typ = f.s(1);
     const bool first = is_first(a.Atom.view()), free = is_free(a.Atom.view());
@@ -161,16 +161,16 @@ void read_rigid_atoms(int k) {
       }
       a.Vek(1) = job.atom(head).Vek(1);
       a.Mag(1) = job.atom(head).Mag(1);
-      if (!pcr_read_line("ffffffff", "codes of x y z B Occ", f)) return;
+      if (!read_fields_line("ffffffff", "codes of x y z B Occ", f)) return;
       for (int j = 1; j <= 5; ++j) a.code(j) = f.f(static_cast<std::size_t>(j - 1));
-      if (!pcr_read_line("ffffffff", "the three internal coordinates", f)) return;
+      if (!read_fields_line("ffffffff", "the three internal coordinates", f)) return;
       for (int j = 9; j <= 11; ++j) a.value(j) = f.f(static_cast<std::size_t>(j - 9));
-      if (!pcr_read_line("fffffff", "codes of the three internal coordinates", f)) return;
+      if (!read_fields_line("fffffff", "codes of the three internal coordinates", f)) return;
       for (int j = 9; j <= 11; ++j) a.code(j) = f.f(static_cast<std::size_t>(j - 9));
     } else {
-      if (!pcr_read_line("ffffffff", "codes of x y z B Occ P6 THETA PHI", f)) return;
+      if (!read_fields_line("ffffffff", "codes of x y z B Occ P6 THETA PHI", f)) return;
       for (int j = 1; j <= 8; ++j) a.code(j) = f.f(static_cast<std::size_t>(j - 1));
-      if (!pcr_read_line("ffffffffii", "three internal coordinates, X0 Y0 Z0 CHI Connectiv DEG KIND", f)) return;
+      if (!read_fields_line("ffffffffii", "three internal coordinates, X0 Y0 Z0 CHI Connectiv DEG KIND", f)) return;
       for (int j = 9; j <= 16; ++j) a.value(j) = f.f(static_cast<std::size_t>(j - 9));
       a.Vek(1) = f.i(8);
       a.Mag(1) = f.i(9);
@@ -182,7 +182,7 @@ void read_rigid_atoms(int k) {
         return;
       }
       head = base + i;
-      if (!pcr_read_line("fffffff", "codes of the internal coordinates, X0 Y0 Z0 CHI", f)) return;
+      if (!read_fields_line("fffffff", "codes of the internal coordinates, X0 Y0 Z0 CHI", f)) return;
       for (int j = 9; j <= 15; ++j) a.code(j) = f.f(static_cast<std::size_t>(j - 9));
     }
     atom_warnings(k, a);

@@ -32,6 +32,12 @@ class phase_lines : public scratch_folder {
     job.NPATT = 1;
     allocate_arrays();
     init_val();
+    for (int n = 1; n <= max_phases; ++n) {  // what init_val keeps from job to job
+      job.phase(n).Ext_Model = 0;
+      job.phase(n).domain_set = 0;
+      job.phase(n).size_conditions = {};
+      job.phase(n).shift_conditions = {};
+    }
     job.NPATT = 1;
     job.Nph = 1;
     job.Cry = 0;
@@ -41,6 +47,7 @@ class phase_lines : public scratch_folder {
     pcr_phase& ph = job.phase(1);
     ph.pat(1).contrib = 1;
     ph.pat(1).Npr = 5;
+    pcr_take_output();  // what another writer left
   }
   void TearDown() override {
     unit_close(channel_pcr);
