@@ -418,6 +418,7 @@ def corpus():
         p['range'][2] = 150.0
         jobs['res%d' % res] = j
     jobs.update(phases.corpus_phases(base, pattern))
+    jobs.update(profile.corpus_profiles(base, pattern, phases))
     return jobs
 
 

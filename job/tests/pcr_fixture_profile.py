@@ -304,3 +304,357 @@ def write_micro(ph, mi, npr, st, sm, stm, v, c, put):
         put(T('! TLS parameters: ', True).rstrip())
         for i in range(1, ph['furth'] + 1):
             put(mi['furth_names'][i - 1].ljust(9)[:9] + F(v(97 + i), 14, 6) + F(c(97 + i), 14, 6))
+
+
+# ---- Rigid-body and magnetic atoms ----
+
+def rigid(label, v, deg=1, kind=0, spc=1, codes=None, comment=''):
+    """A rigid-body atom: v holds slots 1-16 (as far as given)."""
+    v = list(v) + [0.0] * (16 - len(v))
+    return {'label': label, 'typ': 'C', 'v': v, 'c': codes or [0.0] * 16, 'deg': deg, 'kind': kind, 'spc': spc,
+            'comment': comment}
+
+
+def _digit(ch):
+    return '1' <= ch <= '9'
+
+
+def _reads_one(t):
+    try:
+        return int(t.strip()) == 1
+    except ValueError:
+        return False
+
+
+def is_first(label):
+    l = label[:4]
+    return ((len(l) >= 2 and _digit(l[1]) and _reads_one(l[1:])) or
+            (len(l) >= 3 and _digit(l[2]) and _reads_one(l[2:])))
+
+
+def is_free(label):
+    return not any(_digit(ch) for ch in label[:4])
+
+
+def write_rigid(ph, put):
+    atoms = ph['atoms']
+    put(T('!Atom Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc', True))
+    bonds = any(round(abs(a['v'][5])) == 4 for a in atoms)
+    put(T('!   dist   Bond-ang  Torsion-ang  X0') if bonds else T('!  r/xc/rho the/yc/phi phi/zc/z   X0'))
+    for a in atoms:
+        v = [f32(x) for x in a['v']]
+        c = [f32(x) for x in a['c']]
+        deg, kind = a['deg'], a['kind']
+        head = a['label'].ljust(4)[:4] + ' ' + a['typ'].ljust(4)[:4] + '  '
+        if deg < 1 or kind == 1:
+            internal = '  ' + ''.join(F(x, 9, 5) for x in v[8:11])
+        elif kind == 2:
+            internal = '  ' + F(v[8], 9, 5) + F(v[9], 9, 3) + F(v[10], 9, 5)
+        else:
+            internal = '  ' + F(v[8], 9, 5) + F(v[9], 9, 3) + F(v[10], 9, 3)
+        if is_first(a['label']):
+            ang = (lambda x: F(x, 9, 5)) if deg < 1 else (lambda x: F(x, 9, 3))
+            put(head + ''.join(F(x, 9, 5) for x in v[:6]) + ang(v[6]) + ang(v[7]) + I(a['spc'], 3) + '  ' + a['comment'])
+            put(' ' * 11 + ''.join(F(x, 9, 2) for x in c[:8]))
+            put(internal + ''.join(F(x, 9, 5) for x in v[11:14]) + ang(v[14]) + ang(v[15]) + I(deg, 6) + I(kind, 6))
+            put('  ' + ''.join(F(x, 9, 2) for x in c[8:15]))
+        elif is_free(a['label']):
+            put(head + ''.join(F(x, 9, 5) for x in v[:5]) + ' ' * 20 + ' 0 0 0 ' + I(a['spc'], 3) + '  ' + a['comment'])
+            put(' ' * 11 + ''.join(F(x, 9, 2) for x in c[:5]))
+            put('  ' + ''.join(F(x, 9, 5) for x in v[8:14]))
+            put('  ' + ''.join(F(x, 9, 2) for x in c[8:14]))
+        else:
+            put(head + ''.join(F(x, 9, 5) for x in v[:5]) + ' ' * 8 + ''.join(I(int(round(x)), 4) for x in v[5:8]) +
+                ' ' * 7 + I(a['spc'], 3) + '  ' + a['comment'])
+            put(' ' * 11 + ''.join(F(x, 9, 2) for x in c[:5]))
+            put(internal)
+            put('  ' + ''.join(F(x, 9, 2) for x in c[8:11]))
+
+
+def magnetic(label, typ, n_t=0, mag=1, vek=1, spc=0, nki=0, deps=None, record=None, sash=None):
+    """A magnetic atom: values 0.125 (slot mod 11), codes 10 slot + 1 on
+    slots not divisible by 4."""
+    return {'label': label, 'typ': typ, 'n_t': n_t, 'mag': mag, 'vek': vek, 'spc': spc, 'nki': nki,
+            'deps': deps or [], 'record': record, 'sash': sash,
+            'v': [0.125 * (s % 11) for s in range(61)], 'c': [0.0 if s % 4 == 0 else 10.0 * s + 1 for s in range(61)]}
+
+
+def write_magnetic(ph, put):
+    jbt = ph['jbt']
+    if abs(jbt) == 3:
+        return
+    atoms = ph['atoms']
+
+    def vals(a, first, n, codes=False):
+        src = a['c'] if codes else a['v']
+        return ''.join(F(f32(src[s]), 10, 2 if codes else 5) for s in range(first, first + n))
+
+    def pair(a, first, n, tag=''):
+        put(vals(a, first, n) + tag)
+        put(vals(a, first, n, True))
+
+    def atom_line(a, last):
+        put(a['label'].ljust(4)[:4] + ' ' + a['typ'].ljust(4)[:4] + '   ' + I(a['mag'], 4) + ' ' + I(a['vek'], 2) + ' ' +
+            ''.join(F(f32(a['v'][s]), 10, 5) for s in range(1, 6)) + I(a['n_t'], 5) + I(last, 5))
+        put(' ' * 20 + ''.join(F(f32(a['c'][s]), 10, 2) for s in range(1, 6)))
+
+    if abs(jbt) == 10:
+        put(T('!Atom Typ    Mag Vek      X         Y    ' + '     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes', True))
+        if jbt < 0:
+            put(T('!     Mr       Mi        Chi        Phi   ' + '   Theta   unused      MagPh  / Line below:Codes', True)
+                if ph['hel'] == 2 else
+                T('!     Rm      Rphi   Rtheta        Im   ' + '    Rphi     Rtheta      MagPh  / Line below:Codes', True))
+        else:
+            put(T('!     C1       C2        C3        C4   ' + '     C5        C6      MagPh  / Line below:Codes', True)
+                if ph['isy'] == -2 else
+                T('!     Rx       Ry        Rz        Ix   ' + '     Iy        Iz      MagPh  / Line below:Codes', True))
+        put(T('!    beta11   beta22   beta33   beta12' + '   beta13   beta23  / Line below:Codes', True))
+        for a in atoms:
+            atom_line(a, a['spc'])
+            nt = a['n_t']
+            if nt in (1, 3):
+                pair(a, 6, 7, ' <-MagPar')
+            if nt in (2, 3):
+                pair(a, 13, 6, ' <-Betas')
+            if nt not in (4, 5, -5):
+                continue
+            typ = a['typ']
+            if typ == 'MULT':
+                put(T('!   A(00+)   Zed(s1)'))
+                pair(a, 19, 7, ' <-Multipole')
+                put(T('!   Zed(1)    A(22-)'))
+                pair(a, 26, 7)
+                put(T('!   A(33-)    A(32-)'))
+                pair(a, 33, 7)
+                put(T('!   Zed(3)    A(44-)'))
+                pair(a, 40, 7)
+                put(T('!   A(42+)    A(43+)    A(44+)    Zed(4)', True))
+                pair(a, 47, 4)
+                put(T('! Exponents of Slater Functions (ns1,ns2,n1,n2,n3,n4):', True))
+                n = 6
+            elif typ == 'DIPO':
+                put(T('!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)      Zeff', True))
+                pair(a, 19, 7, ' <- p-orbital')
+                pair(a, 26, 7)
+                put(T('! Exponent(n) & Radial Model :', True))
+                n = 2
+            elif typ == 'QUAD':
+                put(T('!      Occ    A(22+)'))
+                pair(a, 19, 7, ' <- d-orbital')
+                put(T('! Phi(21-)    A(20+)  Phi(20+)      Zeff', True))
+                pair(a, 26, 4)
+                put(T('! Exponent(n) & Radial Model :', True))
+                n = 2
+            elif typ == 'HXAP':
+                put(T('!      Occ    A(33+)'))
+                pair(a, 19, 7, ' <- f-orbital')
+                put(T('! Phi(32-)    A(31+)'))
+                pair(a, 26, 7)
+                put(T('!     Zeff', True))
+                pair(a, 33, 1)
+                put(T('! Exponent(n) & Radial Model :', True))
+                n = 2
+            elif typ == 'DISP':
+                put(T('!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)    A(00+)'))
+                pair(a, 19, 7, ' <- sp-hybrid orbital')
+                put(T('! Phi(00+)   Zeff(p)   Zeff(s)', True))
+                pair(a, 26, 3)
+                put(T('! Exponents(np, ns) & Radial Model :', True))
+                n = 3
+            else:
+                pair(a, 19, 7, ' <-FormFactor')
+                pair(a, 26, 7)
+                n = 0
+            if n:
+                r = a['record']
+                put(''.join(I(x, 3) for x in r['n'][:n]))
+                put(T('! Angle and axis of rotation matrix to local orthogonal frame', True))
+                put(F(f32(r['angle']), 8, 4) + '  ' + ''.join(F(f32(x), 8, 4) for x in r['axis']))
+            if typ == 'SASH':
+                s = a['sash']
+                put(s['type'].ljust(4)[:4] + I(len(s['entries']), 3) + ''.join(F(f32(x), 8, 4) for x in s['matrix']))
+                per = 12 if s['type'] == 'ylmp' else 11
+                es = s['entries']
+                for i in range(0, len(es), per):
+                    put(''.join((' ' + ''.join(I(x, 3) for x in e)) if per == 12 else ('  ' + I(e[0], 3) + I(e[1], 3))
+                                for e in es[i:i + per]))
+            if nt == 5:
+                put(T('! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)', True))
+                pair(a, 13, 6, ' <-Betas')
+    elif abs(jbt) == 15:
+        put(T('!Atom Typ    Mag Vek      X         Y    ' + '     Z       Biso      Occ    N_type' + ' Nki', True))
+        put(T('!Line below:Codes', True))
+        if jbt < 0:
+            put(T('!     Rm      Rphi   Rtheta        Im   ' + '    Rphi     Rtheta      MagPh' + '  Dep  Dvek', True))
+            put(T('!Line below:Codes', True))
+        else:
+            put(T('!     Rx       Ry        Rz        Ix   ' + '     Iy        Iz      MagPh' + '  Dep  Dvek', True))
+            put(T('!Line below:Codes ', True))
+        put(T('!    beta11   beta22   beta33   beta12' + '   beta13   beta23  /Line below:Codes', True))
+        for a in atoms:
+            atom_line(a, a['nki'])
+            if a['n_t'] == 2:
+                pair(a, 13, 6, ' <-Betas')
+            elif a['n_t'] != 0:
+                pair(a, 6, 7, ' <-MagPar')
+            for m, (dep, dvek) in enumerate(a['deps'], 1):
+                first = 19 + 7 * (m - 1)
+                put(vals(a, first, 7) + I(dep, 5) + I(dvek, 5) + T(' <-DepPar', True))
+                put(vals(a, first, 7, True))
+    else:
+        if jbt == 1:
+            if ph['isy'] == -2:
+                put(T('!Atom Typ  Mag Vek    X      Y      Z    ' + '   Biso   Occ      C1      C2      C3', True))
+                put(T('!     C4     C5     C6      C7      C8      C9     MagPh', True))
+            else:
+                put(T('!Atom Typ  Mag Vek    X      Y      Z    ' + '   Biso   Occ      Rx      Ry      Rz', True))
+                put(T('!     Ix     Iy     Iz    beta11  beta22  ' + 'beta33   MagPh', True))
+        elif jbt == -1:
+            if ph['hel'] == 2:
+                put(T('!Atom Typ  Mag Vek    X      Y      Z    ' + '   Biso   Occ      Mr       Mi     Chi', True))
+                put(T('!   Phi    Theta  unused  beta11  beta22  beta33   MagPh', True))
+            else:
+                put(T('!Atom Typ  Mag Vek    X      Y      Z    ' + '   Biso   Occ      Rm      Rphi  Rtheta', True))
+                put(T('!     Im   Iphi   Itheta  beta11  beta22  beta33   MagPh', True))
+        else:
+            put(T('!Atom Typ  Mag Vek    X      Y      Z    ' + '   Biso   Occ      Mom     Phic   Phase', True))
+            put(T('!   Phi & Theta  of Cone-axis + unused params', True))
+        order = (9, 10, 11, 13, 14, 15, 12)
+        for a in atoms:
+            v = [f32(x) for x in a['v']]
+            c = [f32(x) for x in a['c']]
+            put(a['label'].ljust(4)[:4] + ' ' + a['typ'].ljust(4)[:4] + I(a['mag'], 3) + ' ' + I(a['vek'], 2) + ' ' +
+                ''.join(F(x, 8, 5) for x in v[1:6]) + ''.join(F(x, 8, 3) for x in v[6:9]))
+            put(' ' * 16 + ''.join(F(x, 8, 2) for x in c[1:9]))
+            put(''.join(F(v[s], 8, 3) for s in order[:6]) + F(v[12], 8, 5))
+            put(''.join(F(c[s], 8, 2) for s in order))
+
+
+def write_atoms(ph, put):
+    """The atom lines of a rigid-body or magnetic phase (None for the others)."""
+    if ph['nat'] <= 0:
+        return
+    if abs(ph['jbt']) == 4:
+        write_rigid(ph, put)
+    elif ph['jbt'] not in (0, 2, -2):
+        write_magnetic(ph, put)
+
+
+# ---- Corpus jobs ----
+
+def corpus_profiles(base, pattern, phases):
+    """Jobs whose phases cover the branches of the profile block, the
+    microstructure lines and the rigid-body and magnetic atoms."""
+    jobs = {}
+    P = phases.phase
+
+    def job_with(n, phs, **kw):
+        j = base(n, **kw)
+        j['nph'] = len(phs)
+        j['phases'] = phs
+        return j
+
+    def ph(name, npr=7, irf=0, micro_kw=None, prof_kw=None, **kw):
+        q = phases.pattern_part(npr=npr, irf=irf, rmu=[1.0 if abs(irf) == 4 else 0.0, 0.0, 0.0])
+        for k in ('ph_shift',):
+            if k in kw:
+                q[k] = kw.pop(k)
+        return P(1, name=name, pats=[q], micro=micro(**(micro_kw or {})), prof=[prof(**(prof_kw or {}))], **kw)
+
+    # Peak shapes and the lines that follow them, constant wavelength.
+    shapes = [ph('Npr %d' % n, npr=n) for n in (5, 7, 11, 12, 4, 8)]
+    shapes.append(ph('Phase shift', ph_shift=1))
+    shapes.append(ph('Cell information', micro_kw={'cell_info': '# from the indexing'}))
+    shapes.append(ph('Further parameters', furth=3, micro_kw={'furth_names': ['TLS_T11', 'TLS_L22', 'Lx_123456']}))
+    jobs['profile_shapes'] = job_with(1, shapes)
+    # Second wavelength U2, V2, W2 (negative Ratio) and the absorption line (Job -1).
+    j = job_with(1, [ph('Lambda2 and absorption', npr=8)])
+    j['patterns'][0]['lambda'] = [1.54056, 1.54439, -0.5]
+    j['patterns'][0]['job'] = -1
+    j['phases'][0]['pats'][0]['jtyp'] = -1  # Jtyp follows the pattern's Job
+    jobs['profile_lambda2'] = j
+    # Time of flight.
+    j = job_with(1, [ph('TOF Npr %d' % n, npr=n) for n in (9, 10, 13, 7)])
+    j['patterns'][0].update(uni=1, npr=9, lambda_=None, range=[1000.0, 5.0, 20000.0, 0, 0], bank=150.0)
+    j['patterns'][0]['out'][6] = 3  # Prf 3 for time of flight
+    jobs['profile_tof'] = j
+    # Preferred orientation: Nor 1, March-Dollase and March-Dollase-Wright.
+    for nor in (1, 2, 3):
+        axes = [[1.0, 0.0, 0.0], [0.0, 1.0, 1.0], [1.0, 1.0, 1.0], [0.5, 0.0, 1.0], [2.0, 1.0, 0.0]]
+        j = job_with(1, [ph('Nor %d, %d axes' % (nor, n), prof_kw={'naxes': n, 'steps': 15, 'axes': axes[:n]})
+                         for n in (0, 1, 5)])
+        j['patterns'][0]['nor'] = nor
+        for p in j['phases']:  # the first axis read is Pr1, Pr2, Pr3
+            if p['prof'][0]['naxes']:
+                p['pats'][0]['pr'] = list(p['prof'][0]['axes'][0])
+        jobs['profile_nor%d' % nor] = j
+    # Integrated intensities: scale factors and domain fractions.
+    scale = [ph('Scale factors %d' % n, irf=4, micro_kw={'ext_model': 1}, prof_kw={'nsf': n})
+             for n in (0, 6, 7, 13, 19, 24)]
+    fractions = {s: 0.03125 for s in SCALE_SLOTS[1:]}
+    domains = [ph('Domains %d' % n, irf=4, n_domains=n, more=1, micro_kw={'ext_model': 2}, prof_kw={'v': fractions})
+               for n in (1, 6, 7, 12, 13, 18, 19, 24)]
+    jobs['profile_integrated'] = job_with(1, scale + domains)
+    # Shifts: axis, conditions, Laue classes.
+    mods = [1, -1, -2, -10] + list(range(101, 115)) + [-102]
+    for part, chunk in enumerate((mods[:10], mods[10:]), 1):
+        jobs['profile_shifts%d' % part] = job_with(1, [ph('ModS %d' % m, sol=1, more=1, micro_kw={'mods': m})
+                                                       for m in chunk])
+    # Size models with Str 0 and 4, the quadratic form.
+    sizes = [ph('Size-Model %d' % m, micro_kw={'size_model': m}) for m in (1, -1, -2, -9, 15, 16, 17, 18, 19, 20, 21, 22,
+                                                                           -15, 30)]
+    jobs['profile_sizes'] = job_with(1, sizes)
+    jobs['profile_sizes_str4'] = job_with(1, [ph('Str 4, Size-Model %d' % m, str=4,
+                                                 micro_kw={'size_model': m, 'strain_model': 1}) for m in (1, -5, 16, 21)])
+    # Strain models, both forms of every Laue class, and the other Str values.
+    models = [1, 2, -2] + list(range(3, 15))
+    jobs['profile_strain_s'] = job_with(1, [ph('S form %d' % m, str=1, micro_kw={'strain_model': m}) for m in models])
+    jobs['profile_strain_harmonic'] = job_with(1, [ph('Harmonic %d' % m, str=4, micro_kw={'strain_model': m})
+                                                   for m in models])
+    others = [ph('Str 0, axial vector', micro_kw={'strain_model': 7}),
+              ph('Str 0, additional parameters', micro_kw={'strain_model': 9}),
+              ph('Str 2', str=2), ph('Str 3', str=3, micro_kw={'strain_model': 2}),
+              ph('Str 1, general strain', str=1), ph('Str -1', str=-1, micro_kw={'strain_model': 4}),
+              ph('Str -1, no model', str=-1), ph('Npr 5 without Lorentzian strain', npr=5, str=1,
+                                                 micro_kw={'strain_model': 3})]
+    jobs['profile_strain_other'] = job_with(1, others)
+    # Rigid bodies: heads of every kind, members, free atoms; DEG 0 and 1.
+    rb = [rigid('C1', [0.125, 0.25, 0.5, 1.5, 1.0, 4, 30.5, 120.25, 1.5, 109.5, 60.25, 0.5, 0.25, 0.125, 15.5, 2],
+                codes=[11.0, 21.0] + [0.0] * 14, comment='# ring'),
+          rigid('C2', [0.2, 0.3, 0.4, 1.0, 1.0, 1, 2, 3, 1.54, 109.47, 180]),
+          rigid('N1', [0.25, 0.5, 0.75, 1.0, 1.0, 0, 45.5, 90.25, 1.25, 2.5, 3.75, 0.1, 0.2, 0.3, 10.5, 0], kind=1),
+          rigid('N2', [0, 0, 0, 1.0, 1.0, 1, 0, 0, 1.25, 30.5, 2.75], kind=1),
+          rigid('S1', [0.25, 0.5, 0.75, 1.0, 1.0, 0, 45.5, 90.25, 1.25, 20.5, 3.75, 0.1, 0.2, 0.3, 10.5, 0], kind=2),
+          rigid('S2', [0, 0, 0, 1.0, 1.0, 1, 0, 0, 1.25, 30.5, 2.75], kind=2),
+          rigid('P1', [0.25, 0.5, 0.75, 1.0, 1.0, 0, 0.5, 0.25, 1.25, 0.5, 0.75, 0.1, 0.2, 0.3, 0.5, 0], deg=0, kind=3),
+          rigid('P2', [0, 0, 0, 1.0, 1.0, 1, 0, 0, 1.25, 0.5, 0.75], deg=0, kind=3),
+          rigid('O', [0.1, 0.2, 0.3, 0.5, 0.75, 0, 0, 0, 0.5, 0.25, 0.125, 0.375, 0.625, 0.875], deg=0, kind=0),
+          rigid('O2', [0.1, 0.2, 0.3, 0.5, 0.75, 7, 8, 9, 0.5, 0.25, 0.125], deg=0, kind=0)]
+    for a in rb:
+        if is_free(a['label']):
+            a['deg'] = a['kind'] = 0
+    jobs['atoms_rigid'] = job_with(1, [ph('Rigid bodies', jbt=4, nat=len(rb), atoms=rb),
+                                       ph('Rigid bodies, Jbt -4', jbt=-4, nat=2, atoms=rb[:2])])
+    # Magnetic atoms: Jbt 10 with every form-factor type, 15 with sub-lines, the compact form.
+    rec = lambda i: {'n': [i + j for j in range(1, 7)], 'angle': 12.5 * i, 'axis': [0.0, 1.0, 0.0]}
+    klj = {'type': 'klj', 'matrix': [1.0, 0, 0, 0, 1.0, 0, 0, 0, 1.0], 'entries': [[e, e + 1, 0] for e in range(1, 13)]}
+    full = [magnetic('M1', 'FE3', 0), magnetic('M2', 'FE3', 1), magnetic('M3', 'FE3', 2), magnetic('M4', 'FE3', 3),
+            magnetic('M5', 'FE3', 4), magnetic('M6', 'MULT', 4, spc=1, record=rec(1)),
+            magnetic('M7', 'DIPO', 5, spc=2, record=rec(2)), magnetic('M8', 'QUAD', 4, spc=3, record=rec(3)),
+            magnetic('M9', 'HXAP', 4, spc=4, record=rec(4)), magnetic('M10', 'DISP', 5, spc=5, record=rec(5)),
+            magnetic('M11', 'FE3', -5), magnetic('M12', 'SASH', 4, spc=1, sash=klj)]
+    for a in full:
+        r = a['record']
+        if r:  # the orbital forms write the first two or three integers only
+            keep = {'MULT': 6, 'DISP': 3}.get(a['typ'], 2)
+            r['n'] = r['n'][:keep] + [0] * (6 - keep)
+    sub = [magnetic('D1', 'FE3', 0, nki=1, deps=[(1, 2)]), magnetic('D2', 'FE3', 1, nki=2, deps=[(0, 3), (1, 4)]),
+           magnetic('D3', 'FE3', 2, nki=0), magnetic('D4', 'FE3', 3, nki=3, deps=[(1, 1), (1, 2), (0, 48)])]
+    compact = [magnetic('C1', 'FE3'), magnetic('C2', 'CO2', mag=0, vek=0)]
+    mph = [ph('Jbt 10', jbt=10, nat=len(full), atoms=full), ph('Jbt -10', jbt=-10, nat=2, atoms=full[1:3]),
+           ph('Jbt 15', jbt=15, nat=len(sub), atoms=sub), ph('Jbt -15', jbt=-15, nat=2, atoms=sub[:2]),
+           ph('Jbt 1', jbt=1, nat=2, atoms=compact), ph('Jbt -1', jbt=-1, nat=1, atoms=compact[:1]),
+           ph('Jbt 5', jbt=5, nat=1, atoms=compact[:1]), ph('Jbt -1 helix', jbt=-1, more=1, hel=2, nat=1,
+                                                             atoms=compact[:1])]
+    jobs['atoms_magnetic'] = job_with(1, mph)
+    return jobs
