@@ -111,9 +111,9 @@ struct profile_case {
 
 std::vector<profile_case> profile_cases() {
   std::vector<profile_case> c;
-  auto ph = [] -> pcr_phase& { return job.phase(1); };
-  auto pp = [] -> pcr_phase_pattern& { return job.phase(1).pat(1); };
-  auto pat = [] -> pcr_pattern& { return job.pattern(1); };
+  auto ph = []() -> pcr_phase& { return job.phase(1); };
+  auto pp = []() -> pcr_phase_pattern& { return job.phase(1).pat(1); };
+  auto pat = []() -> pcr_pattern& { return job.pattern(1); };
   c.push_back({"constant wavelength, Npr 5", [] {}});
   c.push_back({"constant wavelength, Npr 7 with S_L and D_L", [=] { pp().Npr = 7; }});
   c.push_back({"constant wavelength, Npr 11 with the Ur..Xr pair", [=] { pp().Npr = 11; }});
@@ -234,6 +234,42 @@ TEST_F(phase_lines, profile_blocks_read_and_write_back_byte_for_byte) {
   SetUp();
 }
 
+// A block cut after any line reads to an error (end of file), never past
+// the end or into a crash; the whole block reads.
+TEST_F(phase_lines, every_cut_of_a_block_stops_at_its_end) {
+  for (const char* what : {"integrated, N_Domains 24", "Sol 1, ModS 101", "Str 4, Strain-Model 2",
+                           "time of flight with a resolution file (comment lines of instrumental values)",
+                           "March-Dollase-Wright, five axes and 12 steps", "further parameters"}) {
+    SCOPED_TRACE(what);
+    for (const profile_case& pc : profile_cases()) {
+      if (pc.what != what) continue;
+      SetUp();
+      fill_profile(1, 1);
+      pc.setup();
+      const std::vector<std::string> l = lines_of(write_profile());
+      int data_lines = 0;
+      for (std::size_t n = 0; n <= l.size(); ++n) {
+        std::string cut;
+        for (std::size_t i = 0; i < n; ++i) cut += l[i] + "\n";
+        read_section(cut, [] { read_phprof(1); });
+        if (n < l.size() && findfmt_error == 0) {
+          // Only comment lines may be left out at the end.
+          for (std::size_t i = n; i < l.size(); ++i) EXPECT_EQ(l[i][0], '!') << n;
+        }
+        if (n == l.size()) {
+          EXPECT_EQ(findfmt_error, 0) << messages();
+        } else if (findfmt_error != 0) {
+          EXPECT_EQ(findfmt_error, -1) << n << messages();
+        }
+        data_lines += n < l.size() && l[n][0] != '!';
+      }
+      EXPECT_GT(data_lines, 4);
+      TearDown();
+    }
+  }
+  SetUp();
+}
+
 TEST_F(phase_lines, two_patterns_and_a_pattern_without_the_phase) {
   job.NPATT = 3;
   for (int p = 1; p <= 3; ++p) {
@@ -335,7 +371,7 @@ struct edit_case {
 
 TEST_F(phase_lines, values_the_reader_changes) {
   auto& ph = job.phase(1);
-  auto pp = [] -> pcr_phase_pattern& { return job.phase(1).pat(1); };
+  auto pp = []() -> pcr_phase_pattern& { return job.phase(1).pat(1); };
   auto replace_line = [](std::string t, const std::string& after, const std::string& with) {
     const std::size_t c = t.find(after);
     const std::size_t a = t.find('\n', c) + 1;
@@ -432,7 +468,7 @@ TEST_F(phase_lines, lines_the_reader_refuses) {
     int code;
     std::string message;
   };
-  auto pp = [] -> pcr_phase_pattern& { return job.phase(1).pat(1); };
+  auto pp = []() -> pcr_phase_pattern& { return job.phase(1).pat(1); };
   const std::vector<refusal> cases = {
       {"six preferred-orientation axes", [&] { job.pattern(1).Nor = 2; pp().naxes = 1; },
        [](std::string t) {
