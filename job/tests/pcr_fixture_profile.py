@@ -42,8 +42,9 @@ SCALE_SLOTS = [1, 2, 3, 4, 5, 12] + list(range(20, 35)) + [36, 37, 38]
 
 def prof(**kw):
     """One pattern's profile values: v and c map slots to values and codes
-    (unlisted slots: value 0.25 (slot mod 13 + 1), code 0)."""
-    p = {'v': {}, 'c': {1: 11.0}, 'cell': None, 'naxes': 0, 'steps': 0, 'axes': [], 'nsf': 0}
+    (unlisted slots: value 0.25 (slot mod 13 + 1), code 10 slot + 1, but 0
+    for the cell, whose codes the Laue class ties)."""
+    p = {'v': {}, 'c': {}, 'cell': None, 'naxes': 0, 'steps': 0, 'axes': [], 'nsf': 0}
     p.update(kw)
     return p
 
@@ -84,7 +85,9 @@ def write_block(job, j, p, q, ph, mi, pr, put):
         return f32(x)
 
     def c(s):
-        return f32(pr['c'].get(s, 0.0))
+        if s == 17 and abs(ph['jbt']) == 2 and p['uni'] == 1:
+            return 0.0
+        return f32(pr['c'].get(s, 0.0 if 6 <= s <= 11 else 10.0 * s + 1))
 
     integrated = abs(q['irf']) == 4 or job['cry'] == 4
     npr, uni, res = q['npr'], p['uni'], p['res']
@@ -137,7 +140,8 @@ def write_block(job, j, p, q, ph, mi, pr, put):
                 put(' ' + ''.join(F(x, 12, 2) for x in fc[a - 1:hi]))
         put(T('!  Extinction Parameters ', True).rstrip())
         put(T('! Ext1       Ext2       Ext3       Ext4' + '       Ext5       Ext6       Ext7   Ext-Model', True))
-        put(''.join(E(v(s), 11, 4) for s in range(13, 20)) + I(mi['ext_model'], 4))
+        ext = mi['ext_model'] or (1 if abs(c(13)) > 0.001 else 0)  # a refined Ext1 names model 1
+        put(''.join(E(v(s), 11, 4) for s in range(13, 20)) + I(ext, 4))
         put(''.join(F(c(s), 11, 2) for s in range(13, 20)))
     else:
         put(T('!-------> Profile Parameters for Pattern #', True) + I(j, 3))

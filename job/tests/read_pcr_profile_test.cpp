@@ -270,6 +270,39 @@ TEST_F(phase_lines, every_cut_of_a_block_stops_at_its_end) {
   SetUp();
 }
 
+// Every data line of a block that does not fit its template stops the reader
+// at that line with findfmt's code; nothing after it is taken for success.
+TEST_F(phase_lines, a_bad_line_anywhere_stops_the_block_at_that_line) {
+  for (const char* what : {"integrated, N_Domains 13", "Sol 1, ModS 101", "Sol 1, ModS -5", "Str 4, Strain-Model 2",
+                           "Str 0, Size-Model -5", "Str 0, Size-Model 15", "March-Dollase-Wright, five axes and 12 steps",
+                           "time of flight, Npr 10 with the t-parameters", "further parameters", "Str 3, Strain-Model 1",
+                           "Str 0, Strain-Model 9", "Str 2, Size-Model 1"}) {
+    SCOPED_TRACE(what);
+    bool found = false;
+    for (const profile_case& pc : profile_cases()) {
+      if (pc.what != what) continue;
+      found = true;
+      SetUp();
+      fill_profile(1, 1);
+      pc.setup();
+      const std::vector<std::string> l = lines_of(write_profile());
+      for (std::size_t n = 0; n < l.size(); ++n) {
+        if (l[n].empty() || l[n][0] == '!') continue;
+        std::string bad;
+        for (std::size_t i = 0; i < l.size(); ++i) bad += (i == n ? "  1.0x " + l[i] : l[i]) + "\n";
+        read_section(bad, [] { read_phprof(1); });
+        EXPECT_TRUE(findfmt_error == 7 || findfmt_error == 3) << findfmt_error << " at line " << n + 1 << ": " << l[n];
+        char at[16];
+        std::snprintf(at, sizeof at, "line: %4d", static_cast<int>(n + 1));
+        EXPECT_NE(messages().find(at), std::string::npos) << messages();
+      }
+      TearDown();
+    }
+    EXPECT_TRUE(found);
+  }
+  SetUp();
+}
+
 TEST_F(phase_lines, two_patterns_and_a_pattern_without_the_phase) {
   job.NPATT = 3;
   for (int p = 1; p <= 3; ++p) {
