@@ -45,7 +45,7 @@ void read_closing_sections() {}
 void read_pattern_ranges() {}
 
 void write_phase_sections(int k) {
-  // The records of special atoms are numbered again from the first phase.
+  // The SASH and density records are numbered again as the atoms are met.
   if (k == 1) job.n_sash = job.n_density = 0;
   write_phcond(k);
   write_symmetry(k);

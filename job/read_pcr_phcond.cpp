@@ -51,6 +51,10 @@ bool read_domain(int k, int n, int d, const std::string& t, std::size_t i) {
   magnetic_domain_set& set = job.domain_sets(n);
   set.count = d;
   const std::size_t c = t.find(':');
+  if (c == std::string::npos) {
+    fail_phase(" Error reading population of magnetic domains. Phase: ", k);
+    return false;
+  }
   std::string op;
   if (c != std::string::npos && c > i + 7) op = t.substr(i + 7, std::min<std::size_t>(c - (i + 7), 30));
   mat3i m{};

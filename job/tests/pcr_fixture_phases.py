@@ -283,8 +283,9 @@ def corpus_phases(base, pattern):
                mcell=([[1.0, 0.0, 0.0], [0.0, 2.0, 0.0], [0.0, 0.0, -1.0]], [0.5, 0.0, 0.25]),
                pats=[pattern_part(irf=0, jtyp=2), pattern_part(irf=1, npr=5, jtyp=-1, pr=[1.0, 1.0, 0.0])],
                symbol='F m -3 m')
-    a5 = atom('S3', 'SASH', [0.0, 0.0, 0.0], n_t=4, spc=3, ff=ff, sash=klj)
-    p2 = phase(2, name='Second', more=1, jdi=2, nat=2, atoms=[a4, a5],
+    a5 = atom('S3', 'SASH', [0.0, 0.0, 0.0], n_t=-4, spc=3, ff=ff, sash=klj)
+    a6 = atom('Fe2', 'FE', [0.5, 0.0, 0.0], n_t=5, ff=ff, betas=betas, beta_codes=bcodes)
+    p2 = phase(2, name='Second', more=1, jdi=2, nat=3, atoms=[a4, a5, a6],
                mcell=([[0.0, 1.0, 0.0], [1.0, 0.0, 0.0], [0.0, 0.0, 1.0]], [0.0, 0.0, 0.0]),
                pats=[pattern_part(contrib=0), pattern_part(jtyp=0)], hall=True, symbol='-P 2ac 2n')
     jobs['phase_atoms'] = job_with(2, [p1, p2])
