@@ -1,8 +1,9 @@
 // read_pcr_mod: the special reflections that close a phase's profile block
 // for one pattern, and the propagation vectors that follow all the blocks of
 // a phase. Until their readers and writers are built, a phase with special
-// reflections or propagation vectors is refused at its first such line
-// (nothing is dropped silently), and nothing is written for them.
+// reflections is refused at the end of its block, and propagation-vector lines
+// are refused with the other lines after the blocks (nothing is dropped
+// silently); nothing is written for them.
 #include <string>
 
 #include "base/fortran_format.h"
@@ -19,10 +20,8 @@ void read_special_refl(int k, int pattern) {
 
 void write_special_refl(int, int) {}
 
-void read_phase_vectors(int k) {
-  if (job.phase(k).Nvk <= 0) return;
-  pcr_fail({pcr_fl(ffmt("(A,I3)", " The propagation vectors of a phase cannot be read by this version. Phase:", k)),
-            pcr_at_line()});
-}
+// The vector lines follow all the blocks of the phase: the reader of the
+// lines after the blocks refuses them.
+void read_phase_vectors(int) {}
 
 void write_phase_vectors(int) {}
