@@ -404,13 +404,17 @@ TEST_F(phase_file, space_group_lines_and_symbol_forms) {
     EXPECT_EQ(ph.Nsym, c.nsym);
     for (int j = 1; j <= ph.Nsym; ++j) {
       EXPECT_NE(ph.ops(j).rot, 0);
-      if (c.cen == 2) EXPECT_GT(ph.ops(j).rot, 0);
+      if (c.cen == 2) {
+        EXPECT_GT(ph.ops(j).rot, 0);
+      }
       // Every kept rotation is in the part of the table its class uses.
       const int r = std::abs(ph.ops(j).rot);
       EXPECT_EQ(r > 24, ph.Laue >= 8 && ph.Laue <= 12) << j;
     }
     const std::string w = written();
-    if (c.kind == 1) EXPECT_NE(w.find(std::string("\nHALL ") + c.symbol + "\n"), std::string::npos) << w;
+    if (c.kind == 1) {
+      EXPECT_NE(w.find(std::string("\nHALL ") + c.symbol + "\n"), std::string::npos) << w;
+    }
   }
 }
 
