@@ -166,6 +166,17 @@ seeds = {
         "dlist": "TITLE d list\nSPGR I\nCELL 5 5 5 90 90 90\nTOFTOL 10000 20\nK_RANGE 0 0.5 0 0.5 0 0.5\n"
                  "K_DIV 10 10 10\nD_LIST 3\n 4.1\n 3.2\n 2.5\nNSOL 5\nHARMONIC 1\nLONG-OUTPUT\n",
     },
+    # Dunsil: control file, reflections file and atoms file, separated by "====".
+    "dunsil": {
+        "rutile": (top / "examples" / "dunsil" / "rutile.inp").read_text().replace("rutile.", "job.") + "====\n" +
+                  "".join((top / "examples" / "dunsil" / "rutile.fou").read_text().splitlines(keepends=True)[:30]) +
+                  "====\n" + (top / "examples" / "dunsil" / "rutile.atm").read_text(),
+        "layouts": "titl\ncell 5 6 7 80 95 110\nspgr p -1\nfour aabb\nform h k l a b\ntran matr 1 0 0\n0 1 0\n"
+                   "0 0 1\nrefl sran 0.1 0.6\nrefl sigm 2\ngrid 16 16 16\nf000 10 2\natom c1 0.1 0.2 0.3 0.5\n"
+                   "list dist 1 3\nlist atom\nscan 5\nfile bin x\nfile fou job.fou\nend\n====\n"
+                   "title\n1 0 0 3 4\n0 1 0 -1 2\n0 0 1 5 0\nPhase\n1 1 1 2 2\n2 0 0 1 1\nPhase 2\n0 0 0 0 0\n"
+                   "====\n",
+    },
 }
 
 for target, files in seeds.items():
