@@ -31,8 +31,9 @@ def load_lists(path):
 
 
 def plinnar_input(p, n_lines=25, keys=''):
-    out = ['%s  %s  %s' % (p['name'], p['LATTICE'], p['CELL'])]
-    out += ['%12.5f' % t for t in p['tth'][:n_lines]]
+    cell = p['CELL'] if isinstance(p['CELL'], str) else ' '.join('%.4f' % x for x in p['CELL'])
+    out = ['%s  %s  %s' % (p['name'], p['LATTICE'], cell)]
+    out += ['%12.5f' % t for t in p.get('tth', p.get('lines'))[:n_lines]]
     out.append('%12.5f' % 0.0)
     out.append('CHOICE=3,WAVE=%.6f,' % float(p['WAVE']))
     out.append('VOL=2000.,CEM=25.,%sEND*' % keys)
