@@ -21,7 +21,7 @@ void difference_analysis(plinnar_run& run) {
   auto& io = run.io;
   const int nu = std::max(0, std::min(ts.USE, max_test));
   emit(io, to_out, " PROGRAM FOR DIFFERENCE ANALYSIS\n");
-  emit(io, to_out, " DIFFERENCES OF THE TEST LINES AND THEIR MULTIPLES (PLINNAR)\n");
+  emit(io, to_out, " DIFFERENCE ANALYSIS (P.-E. WERNER, Z.KRISTALLOGR. 1964) \n");
   emit(io, to_out,
        ffmt("(' NUMBER OF SINE SQUARE(THETA) USED=',I5/'  DELTA=X/16 IF THIS IS LESS THAN',F10.5,' OTHERWISE DELTA=',"
             "F10.5)",
