@@ -90,7 +90,10 @@ void recherche(const std::vector<std::string>& lines, std::size_t& pos, std::str
 void lecture_plinnar_ini(plinnar_settings& s) {
   bool ok = false;
   const auto lines = read_lines(s.settings_path, ok);
-  if (!ok) return;
+  if (ok) settings_from_lines(s, lines);
+}
+
+void settings_from_lines(plinnar_settings& s, const std::vector<std::string>& lines) {
   auto search = [&](std::string_view key, std::string& line) {
     std::size_t pos = 0;  // every key from the start of the file
     int found = 0;

@@ -51,6 +51,8 @@ void recherche(const std::vector<std::string>& lines, std::size_t& pos, std::str
                std::string& line);
 // Reads the settings file at settings_path (nothing when it cannot be read).
 void lecture_plinnar_ini(plinnar_settings& s);
+// The same on the file's lines.
+void settings_from_lines(plinnar_settings& s, const std::vector<std::string>& lines);
 // Finds the settings file (current directory, then VEXMIRA, else the bare
 // name) and reads it, or sets the defaults.
 void get_setting_file_name(plinnar_settings& s);
