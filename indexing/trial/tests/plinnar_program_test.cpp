@@ -486,3 +486,87 @@ TEST(PlinnarNames, ResultNamesFromTheFileNameOnly) {
   }
   EXPECT_EQ(result_names("\"q.inp\"").input_path, "q.inp");
 }
+
+TEST(PlinnarForms, SpecialConditionsTable) {
+  struct row {
+    cell_metric in;
+    int type;
+    float D, E, F;
+    int type_after;
+  };
+  const row rows[] = {
+      {{10, 6, 12, 1, 15, 4}, 1, 6, 3, 4, 1},         // |D| = B/2: E := F - E
+      {{10, 1, 12, 5, 15, 4}, 1, 3, 5, 4, 1},         // |E| = A/2: D := F - D
+      {{10, 1, 12, 4, 15, 5}, 1, 3, 4, 5, 1},         // |F| = A/2: D := E - D
+      {{10, -6, 12, -1, 15, -2}, 2, 6, 3, 2, 1},      // type 2, |D| = B/2
+      {{10, -1, 12, -5, 15, -2}, 2, 3, 5, 2, 1},      // type 2, |E| = A/2
+      {{10, -1, 12, -2, 15, -5}, 2, 3, 2, 5, 1},      // type 2, |F| = A/2
+      {{10, -7, 12, -2, 15, -2}, 2, -3, -6, -2, 2},   // |D| + |E| + |F| = (A + B)/2
+      {{10, -3, 10, -1, 15, -2}, 2, -1, -3, -2, 2},   // A = B: |D| <= |E|
+      {{10, -1, 12, -3, 12, -2}, 2, -1, -2, -3, 2},   // B = C: |E| <= |F|
+  };
+  for (const auto& r : rows) {
+    cell_metric m = r.in;
+    int type = r.type;
+    scond(m, reduction_tolerance, type);
+    EXPECT_FLOAT_EQ(m.D, r.D) << r.in.D << " " << r.in.E << " " << r.in.F;
+    EXPECT_FLOAT_EQ(m.E, r.E) << r.in.D << " " << r.in.E << " " << r.in.F;
+    EXPECT_FLOAT_EQ(m.F, r.F) << r.in.D << " " << r.in.E << " " << r.in.F;
+    EXPECT_EQ(type, r.type_after);
+  }
+}
+
+TEST(PlinnarForms, TransintAxisOrders) {
+  const cell_metric m{1, 2, 3, 4, 5, 6};  // A 1, D 2, B 3, E 4, C 5, F 6
+  struct row {
+    int cls, type, k;
+    cell_metric out;
+  };
+  const row rows[] = {
+      {11, 1, 1, {3, -4, 5, -6, 1, 2}},  // (b, c, a) with two signs
+      {11, 2, 2, {3, 4, 5, 6, 1, 2}},
+      {14, 2, 3, {5, 6, 3, 4, 1, 2}},    // (c, b, a)
+      {6, 2, 4, {3, 4, 5, 6, 1, 2}},
+      {12, 2, 4, {3, 4, 5, 6, 1, 2}},
+      {13, 2, 4, {3, 4, 5, 6, 1, 2}},
+      {7, 2, 0, {1, 2, 3, 4, 5, 6}},
+  };
+  for (const auto& r : rows) {
+    cell_metric out;
+    int k = -1;
+    transint(m, out, r.cls, r.type, k);
+    EXPECT_EQ(k, r.k) << r.cls;
+    EXPECT_FLOAT_EQ(out.A, r.out.A) << r.cls;
+    EXPECT_FLOAT_EQ(out.D, r.out.D) << r.cls;
+    EXPECT_FLOAT_EQ(out.B, r.out.B) << r.cls;
+    EXPECT_FLOAT_EQ(out.E, r.out.E) << r.cls;
+    EXPECT_FLOAT_EQ(out.C, r.out.C) << r.cls;
+    EXPECT_FLOAT_EQ(out.F, r.out.F) << r.cls;
+  }
+}
+
+TEST(PlinnarReduction, OrthorhombicIConventionalCellInItsAxisOrder) {
+  // An orthorhombic I lattice (the metric of form 8): the final cell takes the
+  // conventional axes in the order (b, c, a).
+  plinnar_io io;
+  float a, b, c, al, be, ga;
+  const cell_metric m{10, -2, 10, -3, 10, -5};
+  // a, b, c and the angles of the metric itself
+  auto to_cell = [](const cell_metric& g, float* p) {
+    p[0] = std::sqrt(g.A), p[1] = std::sqrt(g.B), p[2] = std::sqrt(g.C);
+    p[3] = std::acos(g.D / (p[1] * p[2])) * 57.29578f;
+    p[4] = std::acos(g.E / (p[0] * p[2])) * 57.29578f;
+    p[5] = std::acos(g.F / (p[0] * p[1])) * 57.29578f;
+  };
+  float p[6];
+  to_cell(m, p);
+  a = p[0], b = p[1], c = p[2], al = p[3], be = p[4], ga = p[5];
+  reduction_result r;
+  reduct(io, a, b, c, al, be, ga, &r);
+  EXPECT_EQ(r.lattice_class, 6);
+  EXPECT_NEAR(a * a, r.conventional.B, 0.01f);
+  EXPECT_NEAR(b * b, r.conventional.C, 0.01f);
+  EXPECT_NEAR(c * c, r.conventional.A, 0.01f);
+  EXPECT_NE(r.conventional.A, r.conventional.B);
+  EXPECT_EQ(count_of(io.cnd, "      ORTHORHOMBIC I"), 1);
+}
