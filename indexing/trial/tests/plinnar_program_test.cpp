@@ -570,3 +570,55 @@ TEST(PlinnarReduction, OrthorhombicIConventionalCellInItsAxisOrder) {
   EXPECT_NE(r.conventional.A, r.conventional.B);
   EXPECT_EQ(count_of(io.cnd, "      ORTHORHOMBIC I"), 1);
 }
+
+TEST(PlinnarEvaluation, OrthorhombicCandidatesReRunInHigherSymmetry) {
+  const float wave = 1.5405981f, s = wave * wave / 4;
+  struct row {
+    const char* heading;
+    int stage;
+    float a, c;                 // the cell reported
+    quad_form trial;            // the orthorhombic candidate
+    quad_form lines;            // the orthorhombic form of the observed lines
+    const char* hint;
+  };
+  const float At = s / 25, Ct = s / 49, Ac = s / 36;
+  const row rows[] = {
+      // B = C: A := (B + C)/2, B := the old A.
+      {" TEST OF TETRAGONAL SYMMETRY", 2, 5, 7, {Ct, At, At}, {At, At, Ct}, " SET KS=0 AND THS=0"},
+      // A = B = C: cubic.
+      {" TEST OF CUBIC SYMMETRY", 1, 6, 6, {Ac, Ac, Ac}, {Ac, Ac, Ac}, " SET KS=0 TO CHECK THE SOLUTION..... "},
+  };
+  for (const auto& r : rows) {
+    auto run = read_run(
+        sin2_input("SYM", form_lines(3, r.lines.A, r.lines.B, r.lines.C, 0.3f, 40), "MERIT=1,NIX=5,IDIV=0,"));
+    run.ts.stage = 3;
+    run.ts.final_mode = 3;
+    run.ts.trial_form = r.trial;
+    cell_result cr;
+    treod(run, &cr);
+    EXPECT_EQ(count_of(run.io.out, r.heading), 1) << r.heading;
+    EXPECT_EQ(run.ts.stage, r.stage);
+    EXPECT_EQ(run.ts.final_action, 2);
+    EXPECT_NEAR(cr.a, r.a, 1e-3f) << r.heading;
+    EXPECT_NEAR(cr.c, r.c, 1e-3f) << r.heading;
+    EXPECT_EQ(count_of(run.io.cnd, r.hint), 1) << r.heading;
+    EXPECT_EQ(count_of(run.io.cnd, " AND RUN Plinnar ONCE MORE. "), 1);
+  }
+}
+
+TEST_F(PlinnarProgram, TheCondensedListingGetsOnlyTheAcceptedCandidate) {
+  const std::string path = write("one.inp", cubic_text("ONE", "VOL=-800.,"));
+  plinnar_run run;
+  EXPECT_EQ(run_file(path, run), plinnar_end::normal);
+  // Accepted once, refined again with all 17 lines: one refined block, one
+  // line listing of 17 calculated lines, after the acceptance.
+  EXPECT_EQ(count_of(run.io.cnd, "NUMBER OF SINGLE INDEXED LINES"), 1);
+  EXPECT_LT(run.io.cnd.find(" THIS MAY BE THE SOLUTION !!! "), run.io.cnd.find("NUMBER OF SINGLE INDEXED LINES"));
+  EXPECT_EQ(count_of(run.io.cnd, " NUMBER OF CALC. LINES =   17"), 1);
+  EXPECT_EQ(count_of(run.io.cnd, " NUMBER OF OBS. LINES =   17"), 1);
+  // A reported solution ends the problem: no second volume phase, no
+  // triclinic step of the negative-volume mode.
+  EXPECT_EQ(count_of(run.io.out, " ** CUBIC TEST "), 1);
+  EXPECT_EQ(count_of(run.io.out, "TRICLINIC TEST"), 1);  // the summary line only
+  EXPECT_EQ(count_of(run.io.out, " END OF TRICLINIC"), 0);
+}
