@@ -622,3 +622,105 @@ TEST_F(PlinnarProgram, TheCondensedListingGetsOnlyTheAcceptedCandidate) {
   EXPECT_EQ(count_of(run.io.out, "TRICLINIC TEST"), 1);  // the summary line only
   EXPECT_EQ(count_of(run.io.out, " END OF TRICLINIC"), 0);
 }
+
+// ---------------------------------------------------------------------------
+// The search.
+
+namespace {
+
+// A run whose observed lines are exactly these (no higher-order screening),
+// with the test lines and limits the reader derives.
+plinnar_run search_run(const std::vector<float>& q, const std::string& keys) {
+  auto run = read_run(sin2_input("SEARCH", {0.01f, 0.02f, 0.03f}, keys));
+  auto& ts = run.ts;
+  ts.n_lines = static_cast<int>(q.size());
+  for (int i = 1; i <= ts.n_lines; ++i) ts.sin2_obs[i] = q[static_cast<std::size_t>(i - 1)];
+  ts.USE = std::min(ts.n_lines, 19);
+  ts.IQ = ts.USE - 3;
+  for (int i = 1; i <= ts.USE; ++i) ts.isq_test[i] = static_cast<int>(ts.sin2_obs[i] * 100000.0f + 0.5f);
+  ts.isq_limit = ts.isq_test[ts.USE] + 60;
+  return run;
+}
+
+bool stored(const trial_state& ts, float w1, float w2, float w3) {
+  for (int r = 1; r <= ts.n_stored; ++r)
+    if (std::fabs(ts.store_rec[r][1] - w1) < 2e-6f && std::fabs(ts.store_rec[r][2] - w2) < 2e-6f &&
+        std::fabs(ts.store_rec[r][3] - w3) < 2e-6f)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(PlinnarSearch, CubicTestStoresTheCellAndListsItsTrials) {
+  const float A = 1.5405981f * 1.5405981f / 144;
+  std::vector<float> q;
+  for (int n : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19}) q.push_back(A * float(n));
+  for (int list : {0, 1}) {
+    auto run = search_run(q, "VOL=800.,LIST=" + std::to_string(list) + ",");
+    run.ts.stage = 1;
+    treob(run);
+    EXPECT_GE(run.ts.n_stored, 1);
+    EXPECT_EQ(run.ts.MRESONE, run.ts.n_stored);
+    EXPECT_EQ(run.ts.stage_saved, 0);
+    EXPECT_NEAR(run.ts.store_rec[1][1], A, 1e-6f);  // all lines indexed, the smallest such cell first
+    int listed = 0;
+    for (const auto& l : run.io.main_window) listed += l.rfind(" CUBIC TEST.K=", 0) == 0;
+    for (const auto& l : run.io.info_window) EXPECT_NE(l.rfind(" CUBIC TEST.K=", 0), 0u);
+    if (list == 0) {
+      EXPECT_EQ(listed, 0);
+    } else {
+      EXPECT_GE(listed, run.ts.n_stored);
+      const auto& m = run.io.main_window;
+      const auto head = std::find(m.begin(), m.end(), " ** CUBIC TEST ********************* MAX. VOLUME=  800.");
+      ASSERT_NE(head, m.end());
+      EXPECT_EQ(*(head + 1), " CUBIC TEST.K= 17 X=  0.016482");  // the first trial: line 1 as (1 0 0)
+    }
+    EXPECT_EQ(count_of(run.io.cnd, " SELECTED BASE LINES (1) (2)"), 1);
+    EXPECT_EQ(count_of(run.io.cnd, " BASE LINE ONE.(HKL)-MAX=    4    4    4 MAX H+K+L=    6"), 1);
+  }
+}
+
+TEST(PlinnarSearch, TetragonalAndOrthorhombicTestsStoreTheirCells) {
+  const float At = 0.0131f, Ct = 0.0077f;
+  auto tet = search_run(form_lines(3, At, At, Ct, 0.3f, 25), "VOL=2000.,");
+  tet.ts.stage = 2;
+  treob(tet);
+  EXPECT_TRUE(stored(tet.ts, At, Ct, At));
+  const float A = 0.0133f, B = 0.0171f, C = 0.0229f;
+  // The true volume bounds the orthorhombic test: the cell is stored with
+  // VOL above its volume, not with VOL below it.
+  const float V = 1.5405981f * 1.5405981f * 1.5405981f / (8 * std::sqrt(A * B * C));
+  for (float vol : {1.1f * V, 0.9f * V}) {
+    auto run = search_run(form_lines(3, A, B, C, 0.3f, 25), "VOL=" + std::to_string(vol) + ",");
+    run.ts.stage = 3;
+    treob(run);
+    EXPECT_EQ(stored(run.ts, C, B, A), vol > V) << vol;
+    EXPECT_EQ(count_of(run.io.cnd, " SELECTED BASE LINES (1,2,3) (1,2,4) (1,2,5) (1,3,4) (2,3,4) (1,2,6) "), 1);
+  }
+}
+
+TEST(PlinnarSearch, OrthorhombicDominantZone) {
+  // Lines 1 to 5 in the hk0 zone, line 6 the first with l != 0; the base-line
+  // sets find nothing (their first limits are zero): the zone part alone
+  // stores the cell.
+  const float A = 0.01f, B = 0.0137f, C = 0.061f;
+  const std::vector<float> q = {A, B, A + B, A + 4 * B, 4 * A + B, C, A + C, B + C, 4 * A + 4 * B, A + B + C,
+                                9 * A, 4 * A + C, 9 * B, A + 9 * B, 4 * B + C, 9 * A + B};
+  auto run = search_run(q, "VOL=3000.,OH1=0,OK1=0,OL1=0,");
+  run.ts.stage = 3;
+  treob(run);
+  EXPECT_TRUE(stored(run.ts, C, B, A));
+  auto& m = run.io.main_window;
+  const auto start = std::find(m.begin(), m.end(), " ORTHORHOMBIC DOMINANT ZONE TEST");
+  ASSERT_NE(start, m.end());
+  EXPECT_EQ(*(start + 1), " END OF ORTHORHOMBIC DOMINANT ZONE TEST");
+  // OS1 = 0: the header lines, nothing else.
+  auto none = search_run(q, "VOL=3000.,OS1=0,");
+  none.ts.stage = 3;
+  treob(none);
+  EXPECT_EQ(none.ts.n_stored, 0);
+  EXPECT_EQ(std::find(none.io.main_window.begin(), none.io.main_window.end(), " ORTHORHOMBIC DOMINANT ZONE TEST"),
+            none.io.main_window.end());
+  EXPECT_EQ(count_of(none.io.out, " BASE LINE THREE.(HKL)-MAX="), 1);
+}
