@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "base/fortran_format.h"
 #include "base/paths.h"
 #include "indexing/trial/plinnar_driver.h"
 #include "indexing/trial/plinnar_input.h"
@@ -723,4 +724,63 @@ TEST(PlinnarSearch, OrthorhombicDominantZone) {
   EXPECT_EQ(std::find(none.io.main_window.begin(), none.io.main_window.end(), " ORTHORHOMBIC DOMINANT ZONE TEST"),
             none.io.main_window.end());
   EXPECT_EQ(count_of(none.io.out, " BASE LINE THREE.(HKL)-MAX="), 1);
+}
+
+TEST_F(PlinnarProgram, TheCondensedListingKeepsItsLinePlaces) {
+  // What the export reads back: the eighth line after " CYCLE RESULTS" is the
+  // "  A =" line of the refined block, and the nearest line before it with
+  // "** " in columns 2 to 4 is the stage heading.
+  const std::string path = write("places.inp", cubic_text("PLACES", "VOL=800.,"));
+  plinnar_run run;
+  EXPECT_EQ(run_file(path, run), plinnar_end::normal);
+  const auto l = lines_of(run.io.cnd);
+  const auto c = std::find(l.begin(), l.end(), " CYCLE RESULTS");
+  ASSERT_NE(c, l.end());
+  ASSERT_LT(c + 10, l.end());
+  EXPECT_EQ((c + 8)->substr(0, 6), "   A =");
+  EXPECT_EQ((c + 9)->substr(0, 6), "   B =");
+  EXPECT_EQ((c + 10)->substr(0, 6), "   C =");
+  auto h = c;
+  while (h != l.begin() && !(h->size() >= 4 && h->compare(1, 3, "** ") == 0)) --h;
+  EXPECT_EQ(h->substr(0, 17), " ** CUBIC TEST **");
+}
+
+TEST(PlinnarEvaluation, PossibleLinesAreCountedPastAFullLineList) {
+  // A large orthorhombic cell with wide tolerances: more than 270 calculated
+  // lines match. The list stops at 270 entries; the possible lines of the
+  // figures of merit still count every triple up to the last line.
+  const float A = 0.001f, B = 0.0013f, C = 0.0017f;
+  std::vector<float> all;
+  for (int h = 0; h <= 12; ++h)
+    for (int k = 0; k <= 12; ++k)
+      for (int l = 0; l <= 12; ++l)
+        if (h + k + l > 0) all.push_back(A * float(h * h) + B * float(k * k) + C * float(l * l));
+  std::sort(all.begin(), all.end());
+  std::vector<float> q;  // 100 lines spread over the first 0.1 of sin²θ
+  for (float v : all)
+    if (v <= 0.1f && (q.empty() || v - q.back() > 0.0009f)) q.push_back(v);
+  ASSERT_GE(q.size(), 60u);
+  auto run = read_run(sin2_input("BIG", q, "D1=0.0005,D2=0.0005,MERIT=1,NIX=100,IDIV=0,VOL=20000.,CEM=30.,"));
+  run.ts.stage = 3;
+  run.ts.final_mode = 3;
+  run.ts.trial_form = quad_form{A, B, C, 0, 0, 0};
+  treod(run);
+  ASSERT_EQ(run.ts.final_action, 2);
+  ASSERT_EQ(run.ts.stage, 3);
+  // The possible lines up to the last observed line, by enumeration: every
+  // triple of the refined form (an orthorhombic form has no equivalent pairs).
+  const auto& f = run.ts.trial_form;
+  const float q_last = run.ts.sin2_obs[run.ts.n_lines];
+  int n_possible = 0;
+  for (int h = 0; h <= 40; ++h)
+    for (int k = 0; k <= 40; ++k)
+      for (int l = 0; l <= 40; ++l)
+        if (h + k + l > 0 && f.A * float(h * h) + f.B * float(k * k) + f.C * float(l * l) <= q_last) ++n_possible;
+  ASSERT_GT(n_possible, 270);
+  EXPECT_EQ(count_of(run.io.cnd, " NUMBER OF CALC. LINES =  270"), 1);
+  const std::string label = ffmt("(1X,'F',I3,' =')", run.ts.n_lines);
+  const auto at = run.io.cnd.rfind(label.substr(0, label.size() - 1));
+  ASSERT_NE(at, std::string::npos);
+  const auto comma = run.io.cnd.find(',', at);
+  EXPECT_EQ(std::stoi(run.io.cnd.substr(comma + 1, 5)), n_possible);
 }
