@@ -301,6 +301,39 @@ TEST(PlinnarStages, DifferenceAnalysisTable) {
   EXPECT_EQ(run.io.info_window, std::vector<std::string>{" NO SOLUTION ACCEPTED.....THINK!"});
 }
 
+TEST(PlinnarStages, DifferenceAnalysisLevelsAndOneTestLine) {
+  plinnar_run run;
+  run.ts.USE = 3;
+  run.ts.id2 = 40;
+  run.ts.isq_test[1] = 1000, run.ts.isq_test[2] = 1130, run.ts.isq_test[3] = 4000;
+  difference_analysis(run);
+  // 130 lies between 0.66667**9 and 0.66667**8 of 4000: level 9, a gap of 9.
+  EXPECT_EQ(count_of(run.io.out, "    0" + std::string(9, ' ') + " 0.001300\n"), 1);
+  plinnar_run one;
+  one.ts.USE = 1;
+  one.ts.isq_test[1] = 2500;
+  difference_analysis(one);
+  const auto l = lines_of(one.io.out);
+  ASSERT_EQ(l.size(), 8u);  // the line's own value is the only entry
+  EXPECT_EQ(l[5], "    1    0" + std::string(81, ' ') + " 0.025000");
+}
+
+TEST(PlinnarStages, TreocTriclinicWords) {
+  plinnar_run run;
+  run.ts.stage = 6;
+  run.ts.n_stored = run.ts.MRESONE = 1;
+  for (int w = 1; w <= 7; ++w) run.ts.store_rec[1][w] = 0.01f * float(w);
+  int next = 0;
+  treoc(run, next);
+  const quad_form& f = run.ts.trial_form;
+  EXPECT_FLOAT_EQ(f.A, 0.01f);
+  EXPECT_FLOAT_EQ(f.B, 0.02f);
+  EXPECT_FLOAT_EQ(f.C, 0.03f);
+  EXPECT_FLOAT_EQ(f.hk, 0.04f);
+  EXPECT_FLOAT_EQ(f.hl, 0.05f);
+  EXPECT_FLOAT_EQ(f.kl, 0.06f);
+}
+
 TEST(PlinnarStages, DifferenceAnalysisSkipsAZeroDifference) {
   plinnar_run run;
   run.ts.USE = 3;
@@ -419,6 +452,9 @@ TEST_F(PlinnarProgram, NegativeVolumeRunsEachStageTwice) {
       " ** ORTHORHOMBIC TEST ************** MAX. VOLUME=  400.", " ** ORTHORHOMBIC TEST ************** MAX. VOLUME=  800."};
   EXPECT_EQ(heads, want);
   EXPECT_EQ(count_of(run.io.out, "DIFFERENCE ANALYSIS"), 0);
+  // The monoclinic stage over, the negative-volume mode asks for the triclinic step.
+  EXPECT_EQ(count_of(run.io.out, " END OF TRICLINIC TEST "), 1);
+  EXPECT_EQ(count_of(run.io.cnd, " END OF TRICLINIC TEST "), 1);
   EXPECT_EQ(count_of(run.io.out, " NUMBER OF CELLS WITH "), 1);
   // The listings on disk hold what the run wrote.
   EXPECT_EQ(read(dir / "neg.out"), run.io.out);
