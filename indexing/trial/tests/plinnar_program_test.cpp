@@ -384,8 +384,14 @@ TEST(PlinnarEvaluation, SingularNormalEquationsEndTheRefinement) {
 
 TEST(PlinnarEvaluation, ANonPositiveCoefficientRejectsTheCandidate) {
   auto run = read_run(sin2_input("NEG", {0.01f, 0.02f, 0.03f, 0.04f, 0.05f}, "IDIV=0,"));
-  for (const quad_form f : {quad_form{-0.01f, 0.02f, 0.03f}, quad_form{0.01f, 0, 0.03f}, quad_form{0.01f, 0.02f, -1}}) {
-    run.ts.stage = 3;
+  struct row {
+    int stage;
+    quad_form f;
+  };
+  for (const row& r : {row{3, {-0.01f, 0.02f, 0.03f}}, row{3, {0.01f, 0, 0.03f}}, row{3, {0.01f, 0.02f, -1}},
+                       row{2, {0.01f, -0.02f, 0}}, row{4, {0.01f, 0, 0}}, row{1, {0, 0, 0}}}) {
+    const quad_form& f = r.f;
+    run.ts.stage = r.stage;
     run.ts.final_mode = 3;
     run.ts.trial_form = f;
     const std::string before = run.io.out;
@@ -760,6 +766,20 @@ TEST(PlinnarSearch, OrthorhombicDominantZone) {
   EXPECT_EQ(std::find(none.io.main_window.begin(), none.io.main_window.end(), " ORTHORHOMBIC DOMINANT ZONE TEST"),
             none.io.main_window.end());
   EXPECT_EQ(count_of(none.io.out, " BASE LINE THREE.(HKL)-MAX="), 1);
+}
+
+TEST_F(PlinnarProgram, OneRemovedLineGetsTheSingularReminder) {
+  const float A = 1.5405981f * 1.5405981f / 144;
+  std::vector<float> q;
+  for (int n : {1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 17, 18, 19}) q.push_back(A * float(n));
+  const std::string path = write("rem.inp", sin2_input("REM", q, "VOL=800.,"));
+  plinnar_run run;
+  EXPECT_EQ(run_file(path, run), plinnar_end::normal);
+  EXPECT_EQ(run.tp.n_removed, 1);
+  for (const std::string* t : {&run.io.out, &run.io.cnd})
+    EXPECT_EQ(count_of(*t, " DO NOT FORGET TO ADD THE DELETED LINE IN THE FINAL REFINEMENTS\n\n"), 1);
+  EXPECT_EQ(count_of(run.io.cnd, "DELETED LINES"), 0);
+  EXPECT_EQ(count_of(run.io.cnd, " SET KS=0 TO CHECK THE SOLUTION..... \n AND RUN Plinnar ONCE MORE. \n"), 1);
 }
 
 TEST_F(PlinnarProgram, TheCondensedListingKeepsItsLinePlaces) {
