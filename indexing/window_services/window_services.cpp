@@ -175,7 +175,13 @@ bool end_box(const end_box_texts& t) {
   return rw::dialog_box(items, t.title) == 1;
 }
 
-void message(const services& s, std::string_view text) { rw::message_box(text, s.opt.title); }
+void message(const services& s, std::string_view text) {
+  if (s.on_message) {
+    s.on_message(s.message_ctx, text);
+    return;
+  }
+  rw::message_box(text, s.opt.title);
+}
 
 void dialog_box_quorvel_files(services& s) {
   std::vector<item> items{label(" Create PCR input files for Quorvel ?"), closing(item::yes, "Yes"),

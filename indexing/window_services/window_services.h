@@ -67,6 +67,10 @@ struct services {
   // EXPO values and the Laue symbol of the solution being exported.
   std::string structure, space_group, cell_content, laue_symbol;
   int expo_accepted = 0;
+  // Where the program's own message boxes go instead of the kit (a console
+  // run prints them); null: kit::rw::message_box.
+  void (*on_message)(void* ctx, std::string_view text) = nullptr;
+  void* message_ctx = nullptr;
 };
 
 // TEXT HELPERS

@@ -301,6 +301,39 @@ TEST(PlinnarStages, DifferenceAnalysisTable) {
   EXPECT_EQ(run.io.info_window, std::vector<std::string>{" NO SOLUTION ACCEPTED.....THINK!"});
 }
 
+TEST(PlinnarStages, DifferenceAnalysisLevelsAndOneTestLine) {
+  plinnar_run run;
+  run.ts.USE = 3;
+  run.ts.id2 = 40;
+  run.ts.isq_test[1] = 1000, run.ts.isq_test[2] = 1130, run.ts.isq_test[3] = 4000;
+  difference_analysis(run);
+  // 130 lies between 0.66667**9 and 0.66667**8 of 4000: level 9, a gap of 9.
+  EXPECT_EQ(count_of(run.io.out, "    0" + std::string(9, ' ') + " 0.001300\n"), 1);
+  plinnar_run one;
+  one.ts.USE = 1;
+  one.ts.isq_test[1] = 2500;
+  difference_analysis(one);
+  const auto l = lines_of(one.io.out);
+  ASSERT_EQ(l.size(), 8u);  // the line's own value is the only entry
+  EXPECT_EQ(l[5], "    1    0" + std::string(81, ' ') + " 0.025000");
+}
+
+TEST(PlinnarStages, TreocTriclinicWords) {
+  plinnar_run run;
+  run.ts.stage = 6;
+  run.ts.n_stored = run.ts.MRESONE = 1;
+  for (int w = 1; w <= 7; ++w) run.ts.store_rec[1][w] = 0.01f * float(w);
+  int next = 0;
+  treoc(run, next);
+  const quad_form& f = run.ts.trial_form;
+  EXPECT_FLOAT_EQ(f.A, 0.01f);
+  EXPECT_FLOAT_EQ(f.B, 0.02f);
+  EXPECT_FLOAT_EQ(f.C, 0.03f);
+  EXPECT_FLOAT_EQ(f.hk, 0.04f);
+  EXPECT_FLOAT_EQ(f.hl, 0.05f);
+  EXPECT_FLOAT_EQ(f.kl, 0.06f);
+}
+
 TEST(PlinnarStages, DifferenceAnalysisSkipsAZeroDifference) {
   plinnar_run run;
   run.ts.USE = 3;
@@ -351,8 +384,14 @@ TEST(PlinnarEvaluation, SingularNormalEquationsEndTheRefinement) {
 
 TEST(PlinnarEvaluation, ANonPositiveCoefficientRejectsTheCandidate) {
   auto run = read_run(sin2_input("NEG", {0.01f, 0.02f, 0.03f, 0.04f, 0.05f}, "IDIV=0,"));
-  for (const quad_form f : {quad_form{-0.01f, 0.02f, 0.03f}, quad_form{0.01f, 0, 0.03f}, quad_form{0.01f, 0.02f, -1}}) {
-    run.ts.stage = 3;
+  struct row {
+    int stage;
+    quad_form f;
+  };
+  for (const row& r : {row{3, {-0.01f, 0.02f, 0.03f}}, row{3, {0.01f, 0, 0.03f}}, row{3, {0.01f, 0.02f, -1}},
+                       row{2, {0.01f, -0.02f, 0}}, row{4, {0.01f, 0, 0}}, row{1, {0, 0, 0}}}) {
+    const quad_form& f = r.f;
+    run.ts.stage = r.stage;
     run.ts.final_mode = 3;
     run.ts.trial_form = f;
     const std::string before = run.io.out;
@@ -420,6 +459,9 @@ TEST_F(PlinnarProgram, NegativeVolumeRunsEachStageTwice) {
       " ** TRICLINIC TEST ***************** MAX. VOLUME=  400."};
   EXPECT_EQ(heads, want);
   EXPECT_EQ(count_of(run.io.out, "DIFFERENCE ANALYSIS"), 0);
+  // The monoclinic stage over, the negative-volume mode asks for the triclinic step.
+  EXPECT_EQ(count_of(run.io.out, " END OF TRICLINIC TEST "), 1);
+  EXPECT_EQ(count_of(run.io.cnd, " END OF TRICLINIC TEST "), 1);
   EXPECT_EQ(count_of(run.io.out, " NUMBER OF CELLS WITH "), 1);
   // The listings on disk hold what the run wrote.
   EXPECT_EQ(read(dir / "neg.out"), run.io.out);
@@ -725,6 +767,20 @@ TEST(PlinnarSearch, OrthorhombicDominantZone) {
   EXPECT_EQ(std::find(none.io.main_window.begin(), none.io.main_window.end(), " ORTHORHOMBIC DOMINANT ZONE TEST"),
             none.io.main_window.end());
   EXPECT_EQ(count_of(none.io.out, " BASE LINE THREE.(HKL)-MAX="), 1);
+}
+
+TEST_F(PlinnarProgram, OneRemovedLineGetsTheSingularReminder) {
+  const float A = 1.5405981f * 1.5405981f / 144;
+  std::vector<float> q;
+  for (int n : {1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 17, 18, 19}) q.push_back(A * float(n));
+  const std::string path = write("rem.inp", sin2_input("REM", q, "VOL=800.,"));
+  plinnar_run run;
+  EXPECT_EQ(run_file(path, run), plinnar_end::normal);
+  EXPECT_EQ(run.tp.n_removed, 1);
+  for (const std::string* t : {&run.io.out, &run.io.cnd})
+    EXPECT_EQ(count_of(*t, " DO NOT FORGET TO ADD THE DELETED LINE IN THE FINAL REFINEMENTS\n\n"), 1);
+  EXPECT_EQ(count_of(run.io.cnd, "DELETED LINES"), 0);
+  EXPECT_EQ(count_of(run.io.cnd, " SET KS=0 TO CHECK THE SOLUTION..... \n AND RUN Plinnar ONCE MORE. \n"), 1);
 }
 
 TEST_F(PlinnarProgram, TheCondensedListingKeepsItsLinePlaces) {

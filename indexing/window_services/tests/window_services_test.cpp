@@ -91,6 +91,7 @@ TEST(services_text, settings_lines_match_blind_to_case_and_keep_their_values) {
   EXPECT_EQ(h.found, 1);
   EXPECT_FALSE(h.has_value);
   EXPECT_EQ(ws::find_setting(lines, "structure").found, 0);
+  EXPECT_EQ(ws::find_setting({"ZERO = 1"}, "zero").value, " 1");  // every capital, Z too
 }
 
 TEST(services_text, reading_error_texts_and_joined_names) {
@@ -307,7 +308,13 @@ TEST_F(services, resolution_files) {
   EXPECT_FLOAT_EQ(sv.irf.wave[0], 1.594f);
   EXPECT_FLOAT_EQ(sv.irf.wave[1], 1.595f);  // the WAVE line after the values is not read
   EXPECT_FLOAT_EQ(sv.irf.u, 0.1f);
+  EXPECT_FLOAT_EQ(sv.irf.v, -0.2f);
+  EXPECT_FLOAT_EQ(sv.irf.w, 0.3f);
+  EXPECT_FLOAT_EQ(sv.irf.x, 0.01f);  // profile 0: X and Y as read
+  EXPECT_FLOAT_EQ(sv.irf.y, 0.02f);
   EXPECT_FLOAT_EQ(sv.irf.z, 0.03f);
+  EXPECT_TRUE(sv.irf.seen_wave);
+  EXPECT_EQ(sv.irf.job_text, " neutrons");
 
   ws::services g;
   ws::read_irf_lines(g, {"t", "JOBT xrays", "THRG 5 0.02 120", "CTHM 26.6", "RKK 0.8", "GEOM psd 0.5",
@@ -319,7 +326,13 @@ TEST_F(services, resolution_files) {
   EXPECT_EQ(g.irf.geometry, 1);
   EXPECT_FLOAT_EQ(g.irf.psd, 0.5f);
   EXPECT_EQ(g.irf.prof, 5);
+  EXPECT_FLOAT_EQ(g.irf.asym[0], 0.01f);
+  EXPECT_FLOAT_EQ(g.irf.asym[1], 0.02f);
   EXPECT_FLOAT_EQ(g.irf.asym[2], 0.03f);
+  EXPECT_EQ(g.irf.geometry_word, "psd");
+  EXPECT_TRUE(g.irf.seen_jobt && g.irf.seen_thrg && g.irf.seen_cthm && g.irf.seen_rkk && g.irf.seen_geom &&
+              g.irf.seen_prof && g.irf.seen_asym);
+  EXPECT_FALSE(g.irf.seen_wave);
   EXPECT_FLOAT_EQ(g.irf.x, 0.7f);  // profile 5: X is the second shape value
   EXPECT_FLOAT_EQ(g.irf.y, 5);
 
