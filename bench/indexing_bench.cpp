@@ -13,11 +13,12 @@
 //               2-theta errors and zero shifts); found: the last refined cell of the
 //               condensed listing has the true (conventional) volume; slowest: the
 //               longest run of one list (goal: under 1 s)
-//   plinnar_triclinic/T   Plinnar's console program with the triclinic test
+//   plinnar_triclinic/T/F   Plinnar's console program with the triclinic test
 //               (TRIC=1, MONO=0, VOL=-1000) on the aP lists, 1 thread and T threads
 //               in one run: seconds per list on each, speedup = t(1)/t(T), the
 //               slowest one-thread run (goal: under 2 s) and the share of lists
-//               whose last refined cell has the true volume
+//               whose last refined cell has the true volume; F = 1 makes IQ
+//               unreachable so that every assignment is tried
 //   bextral_triclinic/T   the triclinic search alone on the aP lists (every
 //               variant, 20 lines, cells to 1000 A**3), 1 thread and T threads in
 //               one run: seconds per list on each, speedup = t(1)/t(T), and the
@@ -295,7 +296,9 @@ void plinnar_triclinic(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   double one = 0, many = 0, slowest = 0;
   int runs = 0, found = 0;
-  const char* keys = "TRIC=1,MONO=0,VOL=-1000.,";
+  // Second argument 1: IQ out of reach, so every assignment is tried (the
+  // throughput of the search itself, no list stops at a first solution).
+  const char* keys = state.range(1) ? "TRIC=1,MONO=0,VOL=-1000.,IQ=30," : "TRIC=1,MONO=0,VOL=-1000.,";
   for (auto _ : state) {
     runs = found = 0;
     for (const auto& p : lists) {
@@ -325,7 +328,7 @@ void plinnar_triclinic(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(plinnar_triclinic)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(plinnar_triclinic)->Args({8, 0})->Args({8, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(plinnar_lists)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(seraphy_lists)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bextral_triclinic)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
