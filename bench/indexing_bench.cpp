@@ -13,6 +13,12 @@
 //               2-theta errors and zero shifts); found: the last refined cell of the
 //               condensed listing has the true (conventional) volume; slowest: the
 //               longest run of one list (goal: under 1 s)
+//   plinnar_triclinic/T/F   Plinnar's console program with the triclinic test
+//               (TRIC=1, MONO=0, VOL=-1000) on the aP lists, 1 thread and T threads
+//               in one run: seconds per list on each, speedup = t(1)/t(T), the
+//               slowest one-thread run (goal: under 2 s) and the share of lists
+//               whose last refined cell has the true volume; F = 1 makes IQ
+//               unreachable so that every assignment is tried
 //   bextral_triclinic/T   the triclinic search alone on the aP lists (every
 //               variant, 20 lines, cells to 1000 A**3), 1 thread and T threads in
 //               one run: seconds per list on each, speedup = t(1)/t(T), and the
@@ -230,7 +236,7 @@ void bextral_triclinic(benchmark::State& state) {
 }
 
 // One Plinnar run of a list; true when its last refined cell has the true volume.
-bool plinnar_finds(const peak_list& p, const std::filesystem::path& dir) {
+bool plinnar_finds(const peak_list& p, const std::filesystem::path& dir, const char* extra = "") {
   std::ostringstream t;
   t << p.name << "\n";
   char b[32];
@@ -239,7 +245,10 @@ bool plinnar_finds(const peak_list& p, const std::filesystem::path& dir) {
     t << b;
   }
   const char* tol = p.variant == "zero" ? "D1=0.0005,D2=0.0010," : p.variant == "errors" ? "D1=0.0003,D2=0.0006," : "";
-  t << "0.0\nCHOICE=3,WAVE=" << p.wave << ",\nVOL=2000.,CEM=25.," << tol << "END*\n";
+  if (*extra)
+    t << "0.0\nCHOICE=3,WAVE=" << p.wave << ",\n" << extra << "CEM=25.," << tol << "END*\n";
+  else
+    t << "0.0\nCHOICE=3,WAVE=" << p.wave << ",\nVOL=2000.,CEM=25.," << tol << "END*\n";
   const std::string path = (dir / (p.name + ".inp")).string();
   std::ofstream(path) << t.str();
   plinnar::plinnar_front front;
@@ -277,8 +286,49 @@ void plinnar_lists(benchmark::State& state) {
   state.counters["slowest"] = slowest;
 }
 
+// Plinnar's triclinic stage on the aP lists (TRIC=1, MONO=0, negative VOL:
+// the cells to 1000 A**3, halved first), each list on 1 thread and on T
+// threads in one run.
+void plinnar_triclinic(benchmark::State& state) {
+  const auto lists = load();
+  const auto dir = std::filesystem::temp_directory_path() / "indexing_bench";
+  std::filesystem::create_directories(dir);
+  const int threads = static_cast<int>(state.range(0));
+  double one = 0, many = 0, slowest = 0;
+  int runs = 0, found = 0;
+  // Second argument 1: IQ out of reach, so every assignment is tried (the
+  // throughput of the search itself, no list stops at a first solution).
+  const char* keys = state.range(1) ? "TRIC=1,MONO=0,VOL=-1000.,IQ=30," : "TRIC=1,MONO=0,VOL=-1000.,";
+  for (auto _ : state) {
+    runs = found = 0;
+    for (const auto& p : lists) {
+      if (p.lattice != "aP") continue;
+      set_runner_threads(1);
+      auto t0 = std::chrono::steady_clock::now();
+      found += plinnar_finds(p, dir, keys);
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      one += t;
+      slowest = std::max(slowest, t);
+      set_runner_threads(threads);
+      t0 = std::chrono::steady_clock::now();
+      plinnar_finds(p, dir, keys);
+      many += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      ++runs;
+    }
+  }
+  set_runner_threads(0);
+  const double n = runs * static_cast<double>(state.iterations());
+  state.counters["lists"] = runs;
+  state.counters["success"] = runs ? static_cast<double>(found) / runs : 0;
+  state.counters["s_per_list_1"] = n > 0 ? one / n : 0;
+  state.counters["s_per_list_T"] = n > 0 ? many / n : 0;
+  state.counters["slowest_1"] = slowest;
+  state.counters["speedup"] = many > 0 ? one / many : 0;
+}
+
 }  // namespace
 
+BENCHMARK(plinnar_triclinic)->Args({8, 0})->Args({8, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(plinnar_lists)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(seraphy_lists)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bextral_triclinic)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

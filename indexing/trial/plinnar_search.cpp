@@ -6,6 +6,7 @@
 #include "base/fortran_format.h"
 #include "indexing/trial/plinnar_enum.h"
 #include "indexing/trial/plinnar_trials.h"
+#include "indexing/trial/plinnar_triclinic.h"
 
 namespace plinnar {
 
@@ -230,20 +231,15 @@ void orthorhombic_test(plinnar_run& run, const call_values& cv) {
   }
 }
 
-// The monoclinic and triclinic steps are not part of this search yet: each
-// ends its stage at once with an empty store.
+// The monoclinic steps are not part of this search yet: the stage ends at
+// once with an empty store.
 void monoclinic_stage(plinnar_run& run) {
   run.ts.n_stored = 0;
   run.ts.mono_pass = 3;
   run.ts.MONOGAM = 0;
 }
 
-void triclinic_stage(plinnar_run& run) {
-  run.ts.n_stored = 0;
-  run.ts.stage = 6;
-  run.ts.tric_mode = 3;
-  run.ts.rerun_flag = 0;
-}
+void triclinic_stage(plinnar_run& run) { triclinic_search(run); }
 
 }  // namespace
 

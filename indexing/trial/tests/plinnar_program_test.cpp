@@ -455,7 +455,8 @@ TEST_F(PlinnarProgram, NegativeVolumeRunsEachStageTwice) {
       " ** CUBIC TEST ********************* MAX. VOLUME=  400.", " ** CUBIC TEST ********************* MAX. VOLUME=  800.",
       " ** TETRAGONAL TEST **************** MAX. VOLUME=  400.", " ** TETRAGONAL TEST **************** MAX. VOLUME=  800.",
       " ** HEXAGONAL TEST ***************** MAX. VOLUME=  400.", " ** HEXAGONAL TEST ***************** MAX. VOLUME=  800.",
-      " ** ORTHORHOMBIC TEST ************** MAX. VOLUME=  400.", " ** ORTHORHOMBIC TEST ************** MAX. VOLUME=  800."};
+      " ** ORTHORHOMBIC TEST ************** MAX. VOLUME=  400.", " ** ORTHORHOMBIC TEST ************** MAX. VOLUME=  800.",
+      " ** TRICLINIC TEST ***************** MAX. VOLUME=  400."};
   EXPECT_EQ(heads, want);
   EXPECT_EQ(count_of(run.io.out, "DIFFERENCE ANALYSIS"), 0);
   // The monoclinic stage over, the negative-volume mode asks for the triclinic step.
