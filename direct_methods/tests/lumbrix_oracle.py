@@ -665,7 +665,85 @@ def check_run(tmp):
         fail("run: a second run was not refused: " + r.stdout[-300:])
     if open(os.path.join(d, "E.TMP")).read() != "first run":
         fail("run: the second run touched the first run's work files")
+    check_set_loop(tmp)
     print("run: done")
+
+
+def listing_rows(lpt):
+    """The rows of the refinement table: (KSET, CC, R_INI, R_END, NPKS, NCYCLE, NITER, SEED, NEG, CENDEV)."""
+    lines = lpt.splitlines()
+    at = [i for i, l in enumerate(lines) if l.startswith("   SET     CC     R_INI")][0]
+    rows = []
+    for l in lines[at + 1:]:
+        if not l.strip() or l.startswith("---") or l.startswith("+++"):
+            break
+        rows.append((int(l[0:6]), float(l[6:14]), float(l[14:23]), float(l[23:32]), int(l[32:38]), int(l[38:44]),
+                     int(l[44:50]), float(l[50:62]), float(l[62:70]), float(l[70:77])))
+    return rows
+
+
+def check_set_loop(tmp):
+    d = os.path.join(tmp, "sets")
+    xs, _, _ = jobs.write_job(d, "p21c", *jobs.JOBS["p21c"])
+    cdr_path = os.path.join(d, "P21C.CDR")
+    cdr = open(cdr_path).read()
+
+    def run_with(namelist):
+        open(cdr_path, "w").write(cdr.replace("&CONTROL /", namelist))
+        r = run_program(d, "P21C")
+        return r, open(os.path.join(d, "P21C.LPT")).read()
+    # A solution: its listing block, .PKS in its layout, the table row.
+    r, lpt = run_with("&CONTROL /")
+    rows = listing_rows(lpt)
+    pks = read_pks(os.path.join(d, "P21C.PKS"))
+    text = open(os.path.join(d, "P21C.PKS")).read().splitlines()
+    if text[0] != "%-80s" % xs_title(cdr) or int(text[1]) != len(pks) or any(len(l) != 45 for l in text[2:]):
+        fail("run: .PKS head or layout: %r" % text[:3])
+    if not rows or rows[-1][3] >= 30 or any(row[3] < 30 for row in rows[:-1]):
+        fail("run: the loop does not stop at the first set with R below RVMIN: %s" % rows)
+    for part in ("    PEAK SEARCH:", "     SOLUTION N. %6d  R =" % rows[-1][0], "NUMBER OF E AND CUT-OFF VALUE",
+                 "     N.ATOMS IN ASYMMETRIC UNIT:%7d" % len(pks), "  COPY OF FILE.CDR:", "           NR HEIGHT"):
+        if part not in lpt:
+            fail("run: the solution listing lacks %r" % part)
+    if [p[5] for p in pks][0] != 1000 or any(p[0] != 3 for p in pks):
+        fail("run: peak heights or types: %s" % pks[:3])
+    if "SET NUMBER =  1" not in r.stdout or "  FOURIER RECYCLING:" not in r.stdout or "ITER= 1  R[%]=" not in r.stdout:
+        fail("run: console lines of the set loop: %s" % r.stdout[-500:])
+    # No set recycled (CC below CCTLV): four rows, seeds 0.2 .. 0.8, R 10000 in
+    # both columns, NITER 0; no peak file or scene (the start of the run took
+    # the earlier ones away, so none is left looking like this run's).
+    r, lpt = run_with("&CONTROL NSET=4, CCTLV=2.0 /")
+    rows = listing_rows(lpt)
+    if [row[7] for row in rows] != [0.2, 0.4, 0.6, 0.8] or any(row[2:4] != (10000.0, 10000.0) or row[6] != 0 for row in rows):
+        fail("run: sets that are not recycled: %s" % rows)
+    if os.path.exists(os.path.join(d, "P21C.PKS")) or os.path.exists(os.path.join(d, "P21C.ZVT")) or "PEAK SEARCH:" in lpt:
+        fail("run: a run without a solution left a peak file or a scene, or listed peaks")
+    # IRVOUT=1 stops the recycling at the first R below RVMIN and writes the map.
+    r, lpt = run_with("&CONTROL IRVOUT=1, NMAP=0 /")
+    rows = listing_rows(lpt)
+    its = [l.split() for l in r.stdout.splitlines() if l.strip().startswith("ITER=")]
+    last = float(its[-1][3]) if its else 1e9
+    if not rows or rows[-1][6] >= 10 or last >= 30 or not os.path.exists(os.path.join(d, "P21C.MAP")):
+        fail("run: IRVOUT=1: %s, last R %s" % (rows[-1:] or None, last))
+    # METAL + MEDIUM keeps the first peaks of the first iteration.
+    r, lpt = run_with("&CONTROL NSET=1, NITER=1, METAL=2, MEDIUM=1 /")
+    rows = listing_rows(lpt)
+    if not rows or rows[0][4] != 3:
+        fail("run: METAL + MEDIUM = 3 leaves %s peaks" % (rows[0][4] if rows else None))
+    # EXFAC x NCELL beyond the 3000 peaks of the list: refused before anything is removed.
+    before = open(os.path.join(d, "P21C.LPT")).read()
+    r, _ = run_with("&CONTROL EXFAC=100.0 /")
+    if r.returncode == 0 or "3000" not in r.stdout or open(os.path.join(d, "P21C.LPT")).read() != before:
+        fail("run: EXFAC x NCELL over 3000 not refused at the start: " + r.stdout[-300:])
+    # At the end of input the final prompt ends the program at once.
+    open(cdr_path, "w").write(cdr)
+    r = subprocess.run([PROGRAM, "P21C"], stdin=subprocess.DEVNULL, capture_output=True, text=True, cwd=d, timeout=60)
+    if r.returncode != 0 or not r.stdout.endswith(" => Press <CR> to finish ... "):
+        fail("run: end of input at the prompt: %d %r" % (r.returncode, r.stdout[-80:]))
+
+
+def xs_title(cdr):
+    return cdr.splitlines()[0][:80]
 
 
 # ---------------------------------------------------------------- maps
