@@ -1165,101 +1165,31 @@ def check_refine(tmp):
 
 
 # ---------------------------------------------------------------- solve
-def read_pks(path):
-    lines = open(path).read().splitlines()
-    n = int(lines[1])
-    return [(int(l[0:5]), float(l[5:13]), float(l[13:21]), float(l[21:29]), float(l[29:37]), int(l[37:45]))
-            for l in lines[2:2 + n]]
-
-
-def emma_score(xs, peaks):
-    """Pairs of the true non-H atoms with peaks (emma, allowed origin shifts,
-    the inverted model too in acentric groups): (paired within 0.5 A, atoms,
-    rms of those pairs)."""
-    from cctbx import euclidean_model_matching as emma
-    sel = xs.scatterers().extract_scattering_types() != "H"
-    ref = xs.select(sel).as_emma_model()
-    def model(sign):
-        return emma.model(xs.crystal_symmetry().special_position_settings(),
-                          positions=[emma.position("Q%d" % i, tuple(sign * v for v in p[1:4]))
-                                     for i, p in enumerate(peaks)])
-    models = [model(1)] if xs.space_group().is_centric() else [model(1), model(-1)]
-    best = (0, ref.size(), 9.9)
-    for m in models:
-        matches = emma.model_matches(ref, m, tolerance=1.0, break_if_match_with_no_singles=False)
-        if not matches.refined_matches:
-            continue
-        d = [x for x in matches.refined_matches[0].shortest_distances if x < 0.5]
-        rms = math.sqrt(sum(x * x for x in d) / len(d)) if d else 9.9
-        if (len(d), -rms) > (best[0], -best[2]):
-            best = (len(d), ref.size(), rms)
-    return best
-
-
-def solve_cases():
-    """name, job, namelist, the block after the namelist (a function of the
-    structure and the job folder, or None)."""
-    def mode_block(count):
-        def block(xs, d, code):
-            cdr = open(os.path.join(d, code + ".CDR")).read().splitlines()
-            cont = [int(l.split()[0]) for l in cdr[cdr.index("CONT") + 1:] if not l.startswith("&")]
-            z = {"C": 6, "N": 7, "O": 8, "Fe": 26}
-            rows = ["MODE", " %d" % count]
-            for sc in list(xs.scatterers())[:count]:
-                rows.append(" %d %.5f %.5f %.5f 1.0" % ((cont.index(z[sc.element_symbol()]) + 1,) + tuple(sc.site)))
-            return rows
-        return block
-
-    def mask_block(xs, d, code):
-        # The ten strongest reflections as the data steps list them, at the
-        # structure's phases.
-        out = dump(["prepare " + code], cwd=d)
-        strong = [tuple(int(v) for v in l.split()[1:4]) for l in out if l.startswith("s ")][:10]
-        ph = true_phases(xs, strong)
-        return ["MASK", " %d" % len(strong)] + [" %d %d %d 100.0 %d" % (h + (nint(p),)) for h, p in zip(strong, ph)]
-    return [
-        ("p1bar", "p1bar", "&CONTROL /", None),
-        ("p21c", "p21c", "&CONTROL /", None),
-        ("pbca", "pbca", "&CONTROL /", None),
-        ("i41a", "i41a", "&CONTROL /", None),
-        ("r3bar", "r3bar", "&CONTROL /", None),
-        ("p212121", "p212121", "&CONTROL /", None),
-        ("c2c", "c2c", "&CONTROL /", None),
-        ("p1", "p1", "&CONTROL /", None),
-        ("p21", "p21", "&CONTROL /", None),
-        ("pna21", "pna21", "&CONTROL /", None),
-        ("thpp", "thpp", "&CONTROL /", None),
-        ("heavy", "heavy", "&CONTROL /", None),
-        ("karle", "p212121x14", "&CONTROL KARLE=1 /", mode_block(3)),
-        ("ifou", "p212121x14", "&CONTROL IFOU=1 /", mode_block(8)),
-        ("mask", "p212121x14", "&CONTROL KARLE=1 /", mask_block),
-    ]
+from lumbrix_cases import CASES, emma_score, read_pks, solved, write_case  # noqa: E402
 
 
 def check_solve(tmp):
     import time
     print("case     group        atoms  solved  set  pairs  rms    time")
-    for case, job, namelist, block in solve_cases():
-        spec = jobs.JOBS.get(job) or jobs.SOLVE_JOBS[job]
-        d = os.path.join(tmp, "solve_" + case)
-        xs, _, _ = jobs.write_job(d, job, *spec, namelist=namelist)
-        code = job.upper()
-        if block:
-            rows = block(xs, d, code)
-            with open(os.path.join(d, code + ".CDR"), "a") as f:
-                f.write("\n".join(rows) + "\n")
+    for case in CASES:
+        name = case[0]
+        d = os.path.join(tmp, "solve_" + name)
+        xs, code = write_case(d, case, PROGRAM)
+        spec = jobs.JOBS.get(case[1]) or jobs.SOLVE_JOBS[case[1]]
         t0 = time.time()
         r = run_program(d, code)
         dt = time.time() - t0
         pks = os.path.join(d, code + ".PKS")
         lpt = open(os.path.join(d, code + ".LPT")).read()
         if r.returncode != 0 or not os.path.exists(pks):
-            fail("solve %s: no solution (%d): %s" % (case, r.returncode, r.stdout[-400:]))
+            fail("solve %s: no solution (%d): %s" % (name, r.returncode, r.stdout[-400:]))
             continue
         sol = [l for l in lpt.splitlines() if "SOLUTION N." in l]
         kset = int(sol[0].split()[2]) if sol else 0
-        n, atoms, rms = emma_score(xs, read_pks(pks))
-        ok = n >= 0.8 * atoms and rms < 0.3
+        score = emma_score(xs, [p[1:4] for p in read_pks(pks)])
+        n, atoms, rms = score
+        ok = solved(score)
+        case = name
         print("%-8s %-12s %5d  %-6s  %3d  %5d  %.3f  %.1fs" % (case, spec[0], atoms, "yes" if ok else "NO", kset, n,
                                                                rms, dt))
         if not ok:
