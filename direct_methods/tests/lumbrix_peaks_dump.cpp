@@ -16,6 +16,8 @@
 //   symbol Z             "symbol [XX]"
 //   scapow DMIN          the Wilson plot of LUMXASI.POW: "shell slo shi x C O N Nov" per shell and
 //                        "wilson SK BO", or "error MESSAGE"
+//   epow                 the powder normalisation: "epow NLARGE NWEAK NOVL NMED NGROUP SK DMIN EW ERATIO",
+//                        then "e h k l E eps m n g Fabs s2 fj2" per record of E.TMP and "s ..." of ESORT.TMP
 //   xecpow JOB           the powder input of JOB.POW to LUMXASI.POW: "dmin D LAUE" or "error MESSAGE"
 #include <cstdio>
 #include <iostream>
@@ -32,6 +34,7 @@
 #include "direct_methods/lumbrix_search.h"
 #include "direct_methods/lumbrix_vistalon.h"
 #include "direct_methods/lumbrix_reflections.h"
+#include "direct_methods/lumbrix_epow.h"
 #include "direct_methods/lumbrix_scapow.h"
 #include "direct_methods/lumbrix_xecpow.h"
 
@@ -187,6 +190,26 @@ int main() {
         std::cout << "shell " << f9(sh.slo[j]) << " " << f9(sh.shi[j]) << " " << f9(sh.x[j]) << " " << f9(sh.sumc[j])
                   << " " << f9(sh.sumo[j]) << " " << sh.nref[j] << " " << sh.nover[j] << "\n";
       std::cout << "wilson " << f9(sca.SK) << " " << f9(sca.BO) << "\n";
+    } else if (cmd == "epow") {
+      if (!epow()) {
+        print_error();
+        continue;
+      }
+      std::cout << "epow " << ftag.NLARGE << " " << ftag.NWEAK << " " << powd.NOVL << " " << powd.NMED << " "
+                << powd.NGROUP << " " << f9(sca.SK) << " " << f9(enrm.DMIN) << " " << f9(epow_last.ew) << " "
+                << f9(ftag.ERATIO) << "\n";
+      for (const char* file : {"E.TMP", "ESORT.TMP"}) {
+        std::vector<epow_record> recs;
+        const bool sorted = file[1] == 'S';
+        if (!read_epow_file(file, recs, sorted)) {
+          print_error();
+          continue;
+        }
+        for (const auto& r : recs)
+          std::cout << (sorted ? "s " : "e ") << r.h << " " << r.k << " " << r.l << " " << f9(r.e) << " " << f9(r.eps)
+                    << " " << r.m << " " << r.n << " " << r.g << " " << f9(r.fabs) << " " << f9(r.s2) << " "
+                    << f9(r.fj2) << "\n";
+      }
     } else if (!cmd.empty()) {
       std::cout << "unknown " << cmd << "\n";
     }

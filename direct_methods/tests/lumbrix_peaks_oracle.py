@@ -22,7 +22,8 @@ DUMP is the lumbrix_peaks_dump program. MODE:
                related by the metric holohedry (lattice_symmetry.group) and not
                by the Laue group; DMIN and the Laue class; the Wilson plot of
                scapow gives back the structure's B and scale, its shells as
-               numpy counts them
+               numpy counts them; epow's E.TMP (shares of the groups, epsilon
+               as cctbx's) and its four class lists recomputed with numpy
   files        .ZVT: its GENR lines expand (expand_smx) to the input group,
                the ATOM lines label the peaks heaviest type first; .MAP: its
                G10.4 fields are FOU.TMP's core to four digits; the element
@@ -737,6 +738,130 @@ def check_scapow(tmp):
                                                                                 len(shells)))
 
 
+def check_epow(tmp):
+    f = np.float32
+    for sg, elements, seed, dsfou in (("P 1 21/c 1", ["C"] * 14 + ["O"] * 2, 121, 0.0), ("P 4", ["C"] * 12, 122, 1.2),
+                                      ("P -3", ["C"] * 10, 123, 0.0), ("P 21 21 21", ["C"] * 12, 124, 1.1)):
+        xs = structure(sg, elements, seed)
+        g = xs.space_group()
+        d = os.path.join(tmp, "epow%d" % seed)
+        os.makedirs(d)
+        write_cdr(os.path.join(d, "W.CDR"), xs)
+        recs = jobs.pow_records(xs, 0.95)
+        jobs.write_pow(os.path.join(d, "W.POW"), recs)
+        cmds = ["cdr W.CDR", "set DSFOU %r" % dsfou, "set ELIM 1.15", "xecpow W", "scapow %r" % min(r[6] for r in recs),
+                "epow"]
+        out = dump(cmds, cwd=d)
+        head = [l for l in out if l.startswith("epow") or l.startswith("error")]
+        if not head or not head[0].startswith("epow"):
+            fail("%s: %s" % (sg, head or out[-1]))
+            continue
+        w = head[0].split()
+        nlarge, nweak, novl, nmed, ngroup = (int(v) for v in w[1:6])
+        sk, dmin, ew, eratio = (float(v) for v in w[6:10])
+        erec = [l.split() for l in out if l.startswith("e ")]
+        srec = [l.split() for l in out if l.startswith("s ")]
+        lines = open(os.path.join(d, "LUMXASI.POW")).read().splitlines()
+        pl = [(int(l[0:4]), int(l[4:8]), int(l[8:12]), f(float(l[12:28])), int(l[28:31]), int(l[31:34]),
+               int(l[34:39]), f(float(l[50:61]))) for l in lines]
+        bo = f(float([l for l in out if l.startswith("epow")][0] and 0) or 0)
+        # The groups kept: every line within DSFOU of a group whole within it.
+        kept_groups = {}
+        for h, k, l, F, m, n, grp, dd in pl:
+            if dd >= f(dsfou):
+                kept_groups.setdefault(grp, []).append((h, k, l, F, m, n, dd))
+        whole = [grp for grp, mem in kept_groups.items() if len(mem) == abs(mem[0][5])]
+        want_ngroup = max(grp for grp in kept_groups if all(g2 in whole for g2 in kept_groups if g2 <= grp))
+        if ngroup != want_ngroup:
+            fail("%s: NGROUP %d, expected %d" % (sg, ngroup, want_ngroup))
+        if len(erec) != sum(1 for r in pl if r[6] <= ngroup):
+            fail("%s: E.TMP holds %d records" % (sg, len(erec)))
+            continue
+        # Shares: W(g) from the records' eps m sum f^2; every member of a group the same E.
+        wgs = {}
+        for r in erec:
+            wgs[int(r[8])] = wgs.get(int(r[8]), 0.0) + float(r[5]) * int(r[6]) * float(r[11])
+        by_group = {}
+        for r, p in zip(erec, (q for q in pl if q[6] <= ngroup)):
+            h = tuple(int(v) for v in r[1:4])
+            want_h = tuple(-v for v in p[:3]) if p[2] < 0 else p[:3]
+            if h != want_h:
+                fail("%s: E.TMP %s for the line %s" % (sg, h, p[:3]))
+                break
+            if float(r[5]) != g.epsilon(h):
+                fail("%s %s: epsilon %s, cctbx %d" % (sg, h, r[5], g.epsilon(h)))
+                break
+            e_want = float(r[9]) / math.sqrt(wgs[int(r[8])])
+            if abs(float(r[4]) - e_want) > 2e-4 * max(1, e_want):
+                fail("%s %s: E %s, F_abs / sqrt(W(g)) %.6f" % (sg, h, r[4], e_want))
+                break
+            by_group.setdefault(int(r[8]), set()).add(r[4])
+        # Each member's own s^2 in its temperature factor: the members of a
+        # group differ by the factor's change across the group's lines.
+        # The scale: F_abs = F exp(BO s^2) / SK with SK^2 = sum of the groups' F^2 exp(2 BO s^2) over the
+        # sum of eps m sum f^2 (every line kept when no group is cut).
+        bo = [float(l.split()[2]) for l in out if l.startswith("wilson")][0]
+        kept = [q for q in pl if q[6] <= ngroup]
+        if dsfou == 0:
+            o_sum, c = 0.0, 0
+            for q in kept:
+                c += 1
+                if c == abs(q[5]):
+                    o_sum += float(q[3]) ** 2 * math.exp(2 * bo * 0.25 / float(q[7]) ** 2)
+                    c = 0
+            sk_want = math.sqrt(o_sum / sum(wgs.values()))
+            if abs(sk / sk_want - 1) > 2e-4:
+                fail("%s: SK %.6f, numpy %.6f" % (sg, sk, sk_want))
+        for r, q in zip(erec, kept):
+            want = float(q[3]) * math.exp(bo * float(r[10])) / sk
+            if abs(float(r[9]) / want - 1) > 2e-5:
+                fail("%s %s: F_abs %s, numpy %.6f" % (sg, q[:3], r[9], want))
+                break
+        if any(max(float(v) for v in vals) > 1.02 * min(float(v) for v in vals) for vals in by_group.values()):
+            fail("%s: members of a group with E more than 2 %% apart" % sg)
+        # The class lists recomputed.
+        es = [f(float(r[4])) for r in erec]
+        ns = [int(r[7]) for r in erec]
+        elim = f(1.15)
+
+        def nint_(v):
+            return int(math.floor(abs(v) + 0.5)) * (1 if v >= 0 else -1)
+
+        def desc(i):
+            return min(700, max(1, 701 - nint_(float(f(100) * es[i]))))
+
+        def asc(i):
+            return min(1000, max(1, nint_(float(f(1000) * es[i])) + 1))
+        idx = range(len(erec))
+        strong = sorted([i for i in idx if es[i] >= elim and ns[i] < 2], key=desc)
+        rest = [i for i in idx if not (es[i] >= elim and ns[i] < 2)]
+        n_w = min(nint_(float(f(1.05) * f(len(strong)))), len(rest))
+        weak = sorted(rest, key=asc)[:n_w]
+        lim = es[weak[-1]]
+        # Stage 2: as many as lie at or below the limit, ranked again among all.
+        weak = sorted(rest, key=asc)[:sum(1 for i in rest if es[i] <= lim)]
+        lim = es[weak[-1]]
+        wset = set(weak)
+        over = sorted([i for i in idx if es[i] > lim and ns[i] > 1 and i not in wset], key=desc)
+        med = sorted([i for i in idx if lim < es[i] < elim and ns[i] < 2 and i not in wset], key=desc)
+        if (nlarge, nweak, novl, nmed) != (len(strong), len(weak), len(over), len(med)):
+            fail("%s: lists %s, numpy %s; EW %r, numpy %r" % (sg, (nlarge, nweak, novl, nmed), (len(strong), len(weak),
+                                                                                          len(over), len(med)), ew,
+                                                               float(lim)))
+            continue
+        want = [tuple(erec[i][1:4]) for i in strong + weak + over + med]
+        got = [tuple(r[1:4]) for r in srec]
+        if want != got:
+            first = next(k for k, (a, b) in enumerate(zip(want, got)) if a != b) if len(want) == len(got) else -1
+            fail("%s: ESORT.TMP order differs from numpy's (first at slot %d)" % (sg, first + 1))
+        if abs(ew - float(lim)) > 1e-6 or abs(eratio - len(weak) / len(strong)) > 1e-5:
+            fail("%s: EW %.6f ERATIO %.5f, numpy %.6f %.5f" % (sg, ew, eratio, lim, len(weak) / len(strong)))
+        if len(set(strong + weak + over + med)) != len(strong + weak + over + med):
+            fail("%s: a reflection in two lists" % sg)
+        print("epow %-10s %4d records, %3d groups: %3d strong, %3d weak, %3d overlapped, %3d medium"
+              % (sg, len(erec), ngroup, nlarge, nweak, novl, nmed))
+
+
 def main():
     tmp = tempfile.mkdtemp(prefix="lumbrix_peaks_oracle_")
     try:
@@ -749,6 +874,7 @@ def main():
         elif MODE == "powder":
             check_powder(tmp)
             check_scapow(tmp)
+            check_epow(tmp)
         else:
             sys.exit("unknown mode " + MODE)
     finally:

@@ -18,6 +18,7 @@
 #include "direct_methods/lumbrix_connec.h"
 #include "direct_methods/lumbrix_control.h"
 #include "direct_methods/lumbrix_entorn.h"
+#include "direct_methods/lumbrix_epow.h"
 #include "direct_methods/lumbrix_output.h"
 #include "base/fortran_format.h"
 #include "direct_methods/lumbrix_scapow.h"
@@ -801,4 +802,107 @@ TEST(LumbrixScapow, WilsonPlotOfPowderGroups) {
   fs::remove(lumxasi_pow);
   sca.NSHELL = 2;
   EXPECT_FALSE(scapow(1.0f));
+}
+
+TEST(LumbrixEpow, SharesClassesAndLimits) {
+  in_temp_dir t("epow");
+  set_cell({10, 10, 10, 90, 90, 90}, {{identity, {0, 0, 0}}});
+  sca.NTYPE = 1;
+  sca.IZAT[0] = 6;
+  sca.NZCELL[0] = 20;
+  sca.BO = 0.0f;
+  srch.GRID = 0.5f;
+  ftag.ELIM = 1.1f;
+  ftag.ERATIO = -3.0f;  // any negative value: 1.05
+  const auto line = [](int h, int k, int l, float f, int m, int n, int g, float d) {
+    return ffmt("(3I4,F16.4,2I3,I5,F8.3,F11.5)", h, k, l, f, m, n, g, 0.0f, d);
+  };
+  {
+    std::ofstream o(lumxasi_pow);
+    o << line(1, 0, 0, 800, 2, 1, 1, 5.0f)      // strong
+      << line(0, 1, -1, 900, 2, 1, 2, 4.0f)     // strong, l < 0: written as 0 -1 1
+      << line(1, 1, 0, 300, 2, 2, 3, 3.5f)      // an accidental pair: never strong
+      << line(1, -1, 0, 300, 2, 2, 3, 3.5f)
+      << line(2, 0, 0, 1200, 2, -2, 4, 2.5f)    // a systematic pair: may be strong
+      << line(0, 2, 0, 1200, 2, -2, 4, 2.5f)
+      << line(2, 1, 0, 2, 2, 1, 5, 2.2f)        // weak ones
+      << line(1, 2, 0, 2, 2, 1, 6, 2.2f)
+      << line(2, 1, 1, 3, 2, 1, 7, 2.0f)
+      << line(2, 2, 0, 150, 2, 1, 8, 1.8f)      // medium
+      << line(3, 0, 0, 60, 2, 2, 9, 1.6f)       // a group cut by DSFOU: left out with what follows
+      << line(0, 3, 0, 60, 2, 2, 9, 1.4f)
+      << line(3, 1, 0, 60, 2, 1, 10, 1.3f);
+  }
+  enrm.DSFOU = 1.5f;
+  ASSERT_TRUE(epow()) << lumbrix_error_message.trimmed();
+  EXPECT_EQ(powd.NGROUP, 8);
+  EXPECT_FLOAT_EQ(enrm.DMIN, 1.3f);  // the last line of the file
+  std::vector<epow_record> e, s;
+  ASSERT_TRUE(read_epow_file("E.TMP", e, false));
+  ASSERT_TRUE(read_epow_file("ESORT.TMP", s, true));
+  EXPECT_EQ(fs::file_size("E.TMP"), 10u * 44u);
+  ASSERT_EQ(e.size(), 10u);
+  EXPECT_EQ(e[1].k, -1);
+  EXPECT_EQ(e[1].l, 1);
+  // Both members of a group share its intensity: the same E (one d here).
+  EXPECT_FLOAT_EQ(e[2].e, e[3].e);
+  EXPECT_FLOAT_EQ(e[2].e * e[2].e * 2.0f * e[2].fj2 * e[2].eps, e[2].fabs * e[2].fabs / 2.0f);
+  const auto& L = epow_last;
+  ASSERT_EQ(L.sorted.size(), static_cast<std::size_t>(ftag.NLARGE + ftag.NWEAK + powd.NOVL + powd.NMED));
+  // Strong: the resolved and the systematic ones above ELIM, highest first.
+  for (int i = 0; i < ftag.NLARGE; ++i) {
+    EXPECT_GE(L.sorted[static_cast<std::size_t>(i)].e, 1.1f);
+    EXPECT_LT(L.sorted[static_cast<std::size_t>(i)].n, 2);
+  }
+  ASSERT_EQ(ftag.NLARGE, 4);
+  EXPECT_EQ(L.sorted[0].h, 2);  // the systematic pair first, then the 900 line
+  EXPECT_EQ(L.sorted[2].k, -1);
+  // Weak: nint(1.05 x 4) = 4 by increasing E among those not strong; the
+  // fourth is a member of the accidental pair, whose twin ties with it: 5.
+  EXPECT_EQ(ftag.NWEAK, 5);
+  EXPECT_EQ(L.sorted[7].n, 2);
+  EXPECT_EQ(L.sorted[8].n, 2);
+  EXPECT_EQ(powd.NOVL, 0);  // the pair is weak, not overlapped as well
+  EXPECT_EQ(powd.NMED, 1);
+  EXPECT_EQ(L.sorted[9].h, 2);  // the medium one
+  EXPECT_EQ(L.sorted[9].k, 2);
+  bool systematic_strong = false;
+  for (int i = 0; i < ftag.NLARGE; ++i) systematic_strong |= L.sorted[static_cast<std::size_t>(i)].n == -2;
+  EXPECT_TRUE(systematic_strong);
+  // Weak: 1.05 x NLARGE rounded, ascending, none of them strong; ERATIO from the counts.
+  EXPECT_FLOAT_EQ(ftag.ERATIO, static_cast<float>(ftag.NWEAK) / static_cast<float>(ftag.NLARGE));
+  for (int i = ftag.NLARGE + 1; i < ftag.NLARGE + ftag.NWEAK; ++i)
+    EXPECT_LE(L.sorted[static_cast<std::size_t>(i - 1)].e, L.sorted[static_cast<std::size_t>(i)].e + 0.001f);
+  EXPECT_EQ(L.ew, L.sorted[static_cast<std::size_t>(ftag.NLARGE + ftag.NWEAK - 1)].e);
+  for (std::size_t i = 0; i < s.size(); ++i) EXPECT_EQ(s[i].h, L.sorted[i].h);
+  EXPECT_EQ(fs::file_size("ESORT.TMP"), s.size() * 38u);
+  EXPECT_GT(ftag.NCICLE, 0);
+  EXPECT_EQ(ftag.NFREQ, ftag.NLARGE);
+
+  // Ties at the weak limit: all of them weak.
+  {
+    std::ofstream o(lumxasi_pow);
+    o << line(1, 0, 0, 900, 2, 1, 1, 5.0f);
+    for (int i = 0; i < 4; ++i) o << line(i + 2, 0, 0, 1, 2, 1, i + 2, 4.0f);
+  }
+  ftag.ERATIO = 1.0f;
+  ftag.NCICLE = -1;
+  enrm.DSFOU = 0.0f;
+  ftag.ITEST = 1;
+  const std::vector<std::string> lst = lines_of(listing_of([] { EXPECT_TRUE(epow()); }));
+  const auto has = [&](const std::string& want) {
+    return std::find(lst.begin(), lst.end(), want) != lst.end();
+  };
+  EXPECT_TRUE(has(" CODE  H  K  L   E  PR M  CODE  H  K  L   E  PR M  CODE  H  K  L   E  PR M  CODE  H  K  L   E  PR M "));
+  EXPECT_TRUE(has("     LIST OF MULTIPLETS:"));
+  EXPECT_TRUE(has("    LARGE REFLECTIONS (PHASES)     =     1"));
+  EXPECT_TRUE(has("    WEAK REFLECTIONS               =     4"));
+  EXPECT_TRUE(has(std::string(62, '-')));
+  EXPECT_EQ(ftag.NLARGE, 1);
+  EXPECT_EQ(ftag.NWEAK, 4);
+  EXPECT_FLOAT_EQ(ftag.ERATIO, 4.0f);
+  // Nothing strong: refused.
+  ftag.ELIM = 100.0f;
+  EXPECT_FALSE(epow());
+  EXPECT_NE(std::string(lumbrix_error_message.trimmed()).find("ELIM"), std::string::npos);
 }
