@@ -11,6 +11,13 @@
 
 namespace lumbrix {
 
+namespace {
+
+// The scattering power of a peak's type; a type outside 1..7 scatters nothing.
+float type_power(const float* f, int type) { return type >= 1 && type <= max_types ? f[type - 1] : 0.0f; }
+
+}  // namespace
+
 void gcalc(int h, int k, int l, const float* f, int& phase, float& f2, int& centric) {
   centric = 0;
   std::array<std::array<int, 3>, max_operators> eq{};
@@ -34,8 +41,7 @@ void gcalc(int h, int k, int l, const float* f, int& phase, float& f2, int& cent
       c += sctab.cos_deg(d);
       s += sctab.sin_deg(d);
     }
-    const int type = posi.IPTYP[u];
-    const float w = type >= 1 && type <= max_types ? posi.OCP[u] * f[type - 1] : 0.0f;
+    const float w = posi.OCP[u] * type_power(f, posi.IPTYP[u]);
     a += c * w;
     b += s * w;
   }
@@ -102,8 +108,7 @@ bool wfc012(float& rval, float etrunc, int& nref, const std::string& code) {
     sum_f *= 1.0f / static_cast<float>(std::max(xarxa.NLAT, 1));
     for (int i = 0; i < posi.NAT; ++i) {
       const auto v = static_cast<std::size_t>(i);
-      const int type = posi.IPTYP[v];
-      const float fp = type >= 1 && type <= max_types ? f[static_cast<std::size_t>(type - 1)] : 0.0f;
+      const float fp = type_power(f.data(), posi.IPTYP[v]);
       sum_p += posi.OCP[v] * fp * fp;
     }
     sum_p *= static_cast<float>(sca.NSYM * sca.ICENT);

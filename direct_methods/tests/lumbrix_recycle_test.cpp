@@ -90,6 +90,22 @@ TEST(LumbrixGcalc, EmptyModelCentricGroupsAndTheFriedelOperator) {
   float f2o = 0;
   gcalc(1, 1, 1, f, phase, f2o, centric);
   EXPECT_NEAR(f2o, f2 * (4.0f / 6) * (4.0f / 6), 1e-3f * f2);
+  // Only the first NAT peaks count; a peak of no type (0) scatters nothing,
+  // the last type (7) is read from f[6].
+  set_atoms({{1, 0.1f, 0.2f, 0.3f, 1.0f}, {2, 0.4f, 0.1f, 0.7f, 1.0f}, {0, 0.3f, 0.3f, 0.3f, 1.0f}});
+  float f2n = 0;
+  posi.NAT = 1;
+  gcalc(1, 1, 1, f, phase, f2n, centric);
+  EXPECT_EQ(f2n, f2);
+  posi.NAT = 3;
+  posi.IPTYP[1] = 0;
+  gcalc(1, 1, 1, f, phase, f2n, centric);
+  EXPECT_EQ(f2n, f2);
+  float f7[max_types] = {6, 8, 0, 0, 0, 0, 6};
+  posi.NAT = 1;
+  posi.IPTYP[0] = 7;
+  gcalc(1, 1, 1, f7, phase, f2n, centric);
+  EXPECT_EQ(f2n, f2);
   // Centrosymmetric: A doubled, B dropped, phases 0 or 180 only.
   sca.ICENT = 2;
   set_atoms({{1, 0.1f, 0.2f, 0.3f, 1.0f}, {2, 0.37f, 0.61f, 0.05f, 1.0f}});
@@ -134,6 +150,7 @@ TEST(LumbrixWfc012, ZeroModelReflectionsAreLeftOutAndNoCoefficientGivesR1000) {
   ASSERT_TRUE(wfc012(r, 0.7f, nref, "JOB "));
   EXPECT_EQ(nref, 1);  // (2 0 0) alone; (0 1 0) is below ETRUNC
   EXPECT_EQ(wfc012_last.zero, 2);
+  EXPECT_EQ(wfc012_last.read, 4);
   std::ifstream fas("JOB.FAS");
   std::string line, all;
   while (std::getline(fas, line)) all += line + "\n";
