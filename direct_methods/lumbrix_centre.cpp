@@ -34,7 +34,7 @@ bool lattice_vector(const std::array<double, 3>& v) {
     const auto& t = xarxa.TLAT[static_cast<std::size_t>(m)];
     bool on = true;
     for (int a = 0; a < 3 && on; ++a) {
-      const double r = v[static_cast<std::size_t>(a)] - (xarxa.NLAT > 0 ? t[static_cast<std::size_t>(a)] : 0.0f);
+      const double r = v[static_cast<std::size_t>(a)] - t[static_cast<std::size_t>(a)];  // TLAT[0] is 0,0,0
       on = std::fabs(r - std::round(r)) < 1e-4;
     }
     if (on) return true;
