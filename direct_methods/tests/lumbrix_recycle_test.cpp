@@ -241,9 +241,22 @@ TEST(LumbrixRefine, PartialStructurePhasesForTheFirstReflections) {
     else
       EXPECT_EQ(eref.IPHR[u], draw) << i;
   }
-  // No partial structure: every phase is a draw.
+  // No partial structure: every phase is a draw, except the mask's (the
+  // first entry, and the later of two for one reflection).
   atom.NATOM = 0;
+  msk.NMASK = 3;
+  const int mask[3][4] = {{recs[2].h, recs[2].k, recs[2].l, 45}, {recs[6].h, recs[6].k, recs[6].l, 10},
+                          {recs[6].h, recs[6].k, recs[6].l, -20}};
+  for (std::size_t j = 0; j < 3; ++j) {
+    msk.IHMSK[j] = static_cast<std::int16_t>(mask[j][0]);
+    msk.IKMSK[j] = static_cast<std::int16_t>(mask[j][1]);
+    msk.ILMSK[j] = static_cast<std::int16_t>(mask[j][2]);
+    msk.IPMSK[j] = static_cast<std::int16_t>(mask[j][3]);
+  }
   ASSERT_TRUE(refsc("J", 0.2f, cc, ncycle, 1, negd, cendev));
   g = phase_generator(0.2f);
-  for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(eref.IPHR[i], g.next()) << i;
+  for (std::size_t i = 0; i < 12; ++i) {
+    const int draw = g.next();
+    EXPECT_EQ(eref.IPHR[i], i == 2 ? 45 : i == 6 ? -20 : draw) << i;
+  }
 }
