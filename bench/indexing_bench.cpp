@@ -166,6 +166,8 @@ void seraphy_lists(benchmark::State& state) {
   state.counters["success"] = runs ? static_cast<double>(found) / runs : 0;
   state.counters["s_per_list"] = runs ? seconds / runs : 0;
   state.counters["slowest"] = slowest;
+}
+
 // One run of the triclinic search alone on an aP list; true when its first
 // solution has the true volume.
 bool triclinic_run(const peak_list& p, const std::filesystem::path& dir) {

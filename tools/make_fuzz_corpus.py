@@ -166,6 +166,17 @@ seeds = {
         "dlist": "TITLE d list\nSPGR I\nCELL 5 5 5 90 90 90\nTOFTOL 10000 20\nK_RANGE 0 0.5 0 0.5 0 0.5\n"
                  "K_DIV 10 10 10\nD_LIST 3\n 4.1\n 3.2\n 2.5\nNSOL 5\nHARMONIC 1\nLONG-OUTPUT\n",
     },
+    # Dunsil: control file, reflections file and atoms file, separated by "====".
+    "dunsil": {
+        "rutile": (top / "examples" / "dunsil" / "rutile.inp").read_text().replace("rutile.", "job.") + "====\n" +
+                  "".join((top / "examples" / "dunsil" / "rutile.fou").read_text().splitlines(keepends=True)[:30]) +
+                  "====\n" + (top / "examples" / "dunsil" / "rutile.atm").read_text(),
+        "layouts": "titl\ncell 5 6 7 80 95 110\nspgr p -1\nfour aabb\nform h k l a b\ntran matr 1 0 0\n0 1 0\n"
+                   "0 0 1\nrefl sran 0.1 0.6\nrefl sigm 2\ngrid 16 16 16\nf000 10 2\natom c1 0.1 0.2 0.3 0.5\n"
+                   "list dist 1 3\nlist atom\nscan 5\nfile bin x\nfile fou job.fou\nend\n====\n"
+                   "title\n1 0 0 3 4\n0 1 0 -1 2\n0 0 1 5 0\nPhase\n1 1 1 2 2\n2 0 0 1 1\nPhase 2\n0 0 0 0 0\n"
+                   "====\n",
+    },
 }
 
 for target, files in seeds.items():
@@ -188,6 +199,25 @@ bextral = out / "bextral"
 shutil.rmtree(bextral, ignore_errors=True)
 bextral.mkdir(parents=True)
 (bextral / "ortho").write_bytes((top / "examples" / "bextral" / "ortho.bxr").read_bytes())
+# The files Bextral's program reads besides its input (the first line names the reader).
+bextral_exports = out / "bextral_exports"
+shutil.rmtree(bextral_exports, ignore_errors=True)
+bextral_exports.mkdir(parents=True)
+(bextral_exports / "ini").write_text(
+    "ini\n! Setting file for BEXTRAL\n \n[BEXTRAL WINDOW]\nx_pos = 0.15\ny_pos = 0.05\nwidth = 0.70\nheight = 0.45\n \n"
+    "[QUORVEL]\ncreate_PCR_input_file=y\nirf_file=/tmp/My Runs/D2B.IRF\n \n[CRYSFIRE]\ncreate_CRY_input_file=y\n\n[EXPO]\n"
+    "create_expo_input_file=y\nspace_group= P 21/c\nstructure=quartz\ncell_content=Si3 O6\n")
+(bextral_exports / "irf").write_text("irf\nD2B\nJOBT neutrons\nTHRG 5 0.05 160\nCTHM 0\nRKK 0.8\nGEOM SYNC 0.95\n"
+                                     "PROF 5 0.1 0.7 0.2\nASYM 0.01 0.02 0.03\nWAVE 1.594 1.594 0.0\n0.1 -0.2 0.3 0 0 0\n")
+(bextral_exports / "background").write_text("background\n! 2theta y\n 10.0 55.5\n# none\n 170 60\n 20\n")
+(bextral_exports / "ucp").write_text(
+    "ucp\n BEXTRAL CONDENSED RESULTS: \n   . input  file: x.BXR\n   . output file: x.ind\n   . INSTRM:  0\n"
+    "    a(A)    b(A)    c(A)    alfa    beta    gama   symmetry   Volume(A3)  zero_shift       M(N)       F(N)"
+    "       N     IMP\n" + "-" * 125 + "\n"
+    "  3.2498  3.2498  5.2066  90.000  90.000 120.000    Hexag.        47.62       0.0200       46.3       67.5"
+    "      20       0\n"
+    "  7.1000  9.3000  8.2000  90.000 104.500  90.000    Monocl.      523.10      -0.0100       20.0       30.0"
+    "      20       0\n")
 # Plinnar's input: two problems (the second without header lines), a file
 # without its END* card, and a resolution file (the target reads both kinds).
 plinnar = out / "plinnar"

@@ -1,6 +1,7 @@
 #include "indexing/dichotomy/bextral_mods.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "base/fixed_text.h"
@@ -28,13 +29,31 @@ std::string_view name_part(std::string_view name, int length) {
 
 }  // namespace
 
+namespace {
+long long steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void keep_alive(windows_module& w) {
+  if (!w.on_idle) return;
+  const long long now = steady_ms();
+  if (now - w.last_shown_ms < 25) return;
+  w.last_shown_ms = now;
+  w.on_idle(w.ctx);
+}
+
 void mess(windows_module& w, std::string_view text, int length) {
   if (length < 0) length = 0;
   std::string_view t = text.substr(0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(length)));
   t = trim_right(t);
   if (t.size() > 256) t = t.substr(0, 256);
   w.lines.emplace_back(t);
-  if (w.on_line) w.on_line(w.ctx, t);
+  if (w.on_line) {
+    w.on_line(w.ctx, t);
+    if (w.on_idle) w.last_shown_ms = steady_ms();
+  }
 }
 
 void write_search_solution(windows_module& w, std::string_view name, int length) {

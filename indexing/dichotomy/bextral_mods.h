@@ -24,7 +24,10 @@ struct windows_module {
   int (*on_message_box)(void* ctx, std::string_view text) = nullptr;
   // Shows the modal end box; returns true when its button was pressed.
   bool (*on_end_box)(void* ctx) = nullptr;
+  // Lets the window repaint during long searches that show no line (see keep_alive).
+  void (*on_idle)(void* ctx) = nullptr;
   void* ctx = nullptr;
+  long long last_shown_ms = 0;           // steady clock of the last line or repaint
 
   std::vector<std::string> lines;        // every window line, in order
   std::vector<std::string> boxes;        // the texts of the message boxes shown
@@ -46,6 +49,11 @@ struct windows_module {
 // (an empty line when nothing is left).
 void mess(windows_module& w, std::string_view text, int length);
 inline void mess(windows_module& w, std::string_view text) { mess(w, text, static_cast<int>(text.size())); }
+
+// Called by the searches between boxes on the program's own thread: lets the
+// window repaint (on_idle) when 25 ms have passed since the last line or
+// repaint, so it never stays frozen for more than a moment.
+void keep_alive(windows_module& w);
 
 void write_search_solution(windows_module& w, std::string_view name, int length);
 void write_system(windows_module& w, std::string_view name, int length);

@@ -80,9 +80,12 @@ inline void load_leaf(dichotomy_state& st, const rec_leaf& leaf) {
 
 // The private states of the threads: made once (they are large) and given the
 // search's inputs at every call; their lists are their own.
-inline std::vector<dichotomy_state*> worker_states(const dichotomy_state& st, int threads) {
+inline std::vector<dichotomy_state*> worker_states(dichotomy_state& st, int threads) {
   static std::vector<std::unique_ptr<dichotomy_state>> pool;
-  while (static_cast<int>(pool.size()) < threads) pool.push_back(new_dichotomy_state());
+  while (static_cast<int>(pool.size()) < threads) {
+    keep_alive(st.win);  // each state is large: the first call takes a moment
+    pool.push_back(new_dichotomy_state());
+  }
   std::vector<dichotomy_state*> out;
   for (int t = 0; t < threads; ++t) {
     dichotomy_state& w = *pool[static_cast<std::size_t>(t)];
@@ -91,10 +94,27 @@ inline std::vector<dichotomy_state*> worker_states(const dichotomy_state& st, in
     w.amaxdd = st.amaxdd;
     w.mono = st.mono;
     w.vpi = st.vpi;
+    w.win.on_idle = nullptr;
+    w.win.ctx = nullptr;
     out.push_back(&w);
   }
   return out;
 }
+
+// Worker 0 runs on the calling thread: while its chunks run, the program's
+// window repaints through it (see keep_alive). Cleared again at the end.
+struct calling_thread_repaints {
+  dichotomy_state& w;
+  calling_thread_repaints(dichotomy_state& worker0, const dichotomy_state& st) : w(worker0) {
+    w.win.on_idle = st.win.on_idle;
+    w.win.ctx = st.win.ctx;
+    w.win.last_shown_ms = 0;
+  }
+  ~calling_thread_repaints() {
+    w.win.on_idle = nullptr;
+    w.win.ctx = nullptr;
+  }
+};
 
 // Explores rows 0..rows-1 on the runner (explore(ws, row, record)) and replays
 // them in order on this thread (replay(row, record)). One search at a time:
@@ -104,6 +124,7 @@ void run_rows(dichotomy_state& st, long long rows, Explore&& explore, Replay&& r
   if (rows <= 0) return;
   const int threads = runner_threads();
   const std::vector<dichotomy_state*> ws = worker_states(st, threads);
+  const calling_thread_repaints repaint(*ws[0], st);
   const int slots = 4 * threads;
   // Chunks of rows: most rows end at their first tests, so a chunk holds
   // enough of them to outweigh the hand-over between threads.
@@ -114,13 +135,17 @@ void run_rows(dichotomy_state& st, long long rows, Explore&& explore, Replay&& r
       [&](long long first, long long last, int worker, int slot) {
         auto& v = recs[static_cast<std::size_t>(slot)];
         v.assign(static_cast<std::size_t>(last - first), row_record{});
-        for (long long r = first; r < last; ++r)
+        for (long long r = first; r < last; ++r) {
+          keep_alive(ws[static_cast<std::size_t>(worker)]->win);  // worker 0: the calling thread
           explore(*ws[static_cast<std::size_t>(worker)], r, v[static_cast<std::size_t>(r - first)]);
+        }
       },
       [&](long long first, long long last, int slot) {
         auto& v = recs[static_cast<std::size_t>(slot)];
-        for (long long r = first; r < last; ++r)
+        for (long long r = first; r < last; ++r) {
+          keep_alive(st.win);
           if (!run_stopped(st)) replay(r, v[static_cast<std::size_t>(r - first)]);
+        }
       });
 }
 

@@ -385,6 +385,7 @@ void final_stage(tri_run& R);
 // One halving level (2..7) of the box of level - 1.
 void halve(tri_run& R, int level) {
   dichotomy_state& st = R.st;
+  keep_alive(st.win);
   const auto& tr = st.tr;
   const float t = tr.tcross;
   const level_box& P = tri_box(st, level - 1);
@@ -527,6 +528,7 @@ void candidate(tri_run& R) {
 // The last stage: the coefficients not halved cut to the level-7 width.
 void final_stage(tri_run& R) {
   dichotomy_state& st = R.st;
+  keep_alive(st.win);
   const level_box& P = st.a5a7.box7;
   level_box& X = st.bidon.boxf;
   X = P;
@@ -584,6 +586,7 @@ void f_scan(tri_run& R) {
   st.mt.mtflag = -1;
   for (int i = 0; i <= nF; ++i) {
     if (R.abort || run_stopped(st)) return;
+    keep_alive(st.win);  // the window of the program's own state repaints
     const float fl = tr.fmin + w1 * static_cast<float>(i);
     const float f = fl - eps;
     if (fl > tr.fmax - eps || f * f > t * X.hi[cA] * X.hi[cC]) break;
@@ -673,6 +676,7 @@ void level1_rows(dichotomy_state& st, Row&& row) {
               }
               setc(st, X, cE, lo, hi);
             }
+            keep_alive(st.win);
             if (!row(X) || run_stopped(st)) return;
           }
         }
@@ -691,6 +695,7 @@ struct row_rec {
 void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& shared) {
   const int threads = runner_threads();
   const std::vector<dichotomy_state*> ws = parallel::worker_states(st, threads);
+  const parallel::calling_thread_repaints repaint(*ws[0], st);
   for (dichotomy_state* w : ws) {
     w->tr = st.tr;
     w->amax = st.amax;
@@ -727,6 +732,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
       [&](long long first, long long last, int) {
         for (long long r = first; r < last; ++r) {
           if (run_stopped(st)) return;
+          keep_alive(st.win);
           const row_rec& rec = recs[static_cast<std::size_t>(r)];
           int now;
           {

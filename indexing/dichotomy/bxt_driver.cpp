@@ -698,7 +698,7 @@ void search_driver(dichotomy_state& st, bxr_input& in) {
   for (int p = 1; p <= z.passes && !run_stopped(st); ++p) d.pass(p, z);
 }
 
-void end_of_run(dichotomy_state& st, const std::string& input_path) {
+void end_of_run_listing(dichotomy_state& st) {
   const float s = seconds_since_start(st);
   const std::string t = fline("(2X,'--- T O T A L   CALCULATION TIME : ',F10.3,' SEC')", s);
   write_ind(st, t);
@@ -710,121 +710,32 @@ void end_of_run(dichotomy_state& st, const std::string& input_path) {
   write_ind(st, std::string(10, ' ') + "* D. Louer and M. Louer, J. Appl. Cryst. 5 (1972) 271-275.");
   write_ind(st, std::string(10, ' ') + "* D. Louer and R. Vargas, J. Appl. Cryst. 15 (1982) 542-545.");
   write_ind(st, std::string(10, ' ') + "* A. Boultif and D. Louer, J. Appl. Cryst. 24 (1991) 987-993.");
-  std::string name, dir;
-  get_name_directory(input_path, name, dir);
-  mess(st.win, "");
-  mess(st.win, "");
-  mess(st.win, std::string(10, ' ') + " >>>>> PLEASE READ THE BEXTRAL OUTPUT FILE: " + name.substr(0, name.find('.')) +
-                   ".ind <<<<<");
-  mess(st.win, "");
-  mess(st.win, "");
-  mess(st.win, "");
-  std::vector<std::string> lines;
-  std::size_t p = 0;
-  while (p < st.ucp.size()) {
-    const std::size_t e = st.ucp.find('\n', p);
-    lines.push_back(st.ucp.substr(p, e == std::string::npos ? std::string::npos : e - p));
-    if (e == std::string::npos) break;
-    p = e + 1;
-  }
+}
+
+int show_ucp_solutions(windows_module& w, const std::vector<std::string>& lines) {
   int shown = 0;
   for (std::size_t i = 6; i < lines.size(); ++i) {
     if (shown++ == 0) {
-      mess(st.win, std::string(125, '='));
-      mess(st.win, "");
-      mess(st.win, std::string(20, ' ') + " B E X T R A L    S O L U T I O N (S)");
-      mess(st.win, "");
-      mess(st.win, "    a(A)    b(A)    c(A)    alfa    beta    gama   symmetry  Volume(A3)   zero_shift       M(N)"
-                   "       F(N)       N     IMP");
-      mess(st.win, "");
+      mess(w, std::string(125, '='));
+      mess(w, "");
+      mess(w, std::string(20, ' ') + " B E X T R A L    S O L U T I O N (S)");
+      mess(w, "");
+      mess(w, "    a(A)    b(A)    c(A)    alfa    beta    gama   symmetry  Volume(A3)   zero_shift       M(N)"
+              "       F(N)       N     IMP");
+      mess(w, "");
     }
-    mess(st.win, lines[i]);
+    mess(w, lines[i]);
   }
   if (shown == 0) {
-    mess(st.win, std::string(16, ' ') + "! N O   S O L U T I O N !");
-    mess(st.win, "");
+    mess(w, std::string(16, ' ') + "! N O   S O L U T I O N !");
+    mess(w, "");
   } else {
-    mess(st.win, "");
-    mess(st.win, "");
-    mess(st.win, std::string(125, '='));
-    mess(st.win, "");
+    mess(w, "");
+    mess(w, "");
+    mess(w, std::string(125, '='));
+    mess(w, "");
   }
-}
-
-namespace {
-void print_line(void*, std::string_view l) {
-  std::fwrite(l.data(), 1, l.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-void print_box(void*, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-}
-}  // namespace
-
-int bextral_run(const std::string& path, bool show_lines) {
-  auto stp = new_dichotomy_state();
-  auto& st = *stp;
-  if (show_lines) st.win.on_line = print_line;
-  if (show_lines) st.win.on_message_box = [](void* c, std::string_view t) { print_box(c, t); return 1; };
-  std::string name, dir;
-  get_name_directory(path, name, dir);
-  std::string base = name, ext;
-  if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
-    base = name.substr(0, dot);
-    ext = name.substr(dot + 1);
-  }
-  st.win.work_dir = dir;
-  st.win.base_name = base;
-  st.win.file_ext = ext;
-  const std::string stem = dir + base;
-  write_ucp(st, " BEXTRAL CONDENSED RESULTS: ");
-  write_ucp(st, "   . input  file: " + std::string(trim_right(path)));
-  write_ucp(st, "   . output file: " + stem + ".ind");
-  mess(st.win, "");
-  mess(st.win, " . Working directory : " + dir);
-  mess(st.win, " . input file        : " + base + "." + ext);
-  mess(st.win, " . output file       : " + base + ".ind");
-  mess(st.win, "");
-  mess(st.win, std::string(80, '-'));
-  mess(st.win, "");
-  mess(st.win, "");
-  if (!file_exists(path)) {
-    // Nothing is created when the input cannot be opened.
-    reading_error(st.win, path, 0, static_cast<int>(path.size()));
-    return 1;
-  }
-  bxr_input in;
-  st.solut.nsolst = 0;
-  st.jcount.inoref = 0;
-  const bool ok = read_input(st, path, in);
-  if (ok) {
-    st.jcount.nsol = 0;
-    st.jcount.nfirst = st.c.nlines;
-    write_listing_title(st, in);
-    st.nbre_en.tstart = clock_now(st);
-    search_driver(st, in);
-  }
-  const bool fatal = !ok || st.win.stopped;
-  if (!fatal) end_of_run(st, path);
-  // The files as far as they were written, fatal error or not.
-  bool written = true;
-  for (const auto& [suffix, text] : {std::pair<std::string, const std::string*>{".ind", &st.ind}, {".ucp", &st.ucp}}) {
-    const std::string out = stem + suffix, tmp = out + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    bool good = f != nullptr;
-    if (f) {
-      good = std::fwrite(text->data(), 1, text->size(), f) == text->size();
-      good = std::fclose(f) == 0 && good;
-    }
-    if (!good || std::rename(tmp.c_str(), out.c_str()) != 0) {
-      std::remove(tmp.c_str());
-      std::fprintf(stderr, "bextral: cannot write %s\n", out.c_str());
-      written = false;
-    }
-  }
-  return fatal || !written ? 1 : 0;
+  return shown;
 }
 
 }  // namespace bextral

@@ -62,13 +62,17 @@ std::vector<tri_shell> triclinic_density_shells(float vest, float volmin, float 
 // Runs the zero-point estimate and the search passes over the crystal systems
 // the input asks for.
 void search_driver(dichotomy_state& st, bxr_input& in);
-// The end of a run: total time and references in the listing, the solutions
-// of the .ucp shown in the window.
-void end_of_run(dichotomy_state& st, const std::string& input_path);
+// The end of a run in the listing: the total time (also in the window) and
+// the references.
+void end_of_run_listing(dichotomy_state& st);
+// The solution lines of the .ucp (the lines after its six head lines) shown in
+// the window under their head, or the "no solution" line; the count shown.
+int show_ucp_solutions(windows_module& w, const std::vector<std::string>& ucp_lines);
 
-// The console run: reads the input file (the path used as given), runs the
-// searches and writes <base>.ind and <base>.ucp beside it; window lines go to
-// standard output. Returns 0, or 1 after a fatal error.
+// The console run (defined with the program, bextral_subs): reads the input
+// file (the path used as given), runs the searches and writes <base>.ind and
+// <base>.ucp beside it, with the exports the settings allow without a dialog;
+// window lines go to standard output. Returns 0, or 1 after a fatal error.
 int bextral_run(const std::string& path, bool show_lines = true);
 
 }  // namespace bextral

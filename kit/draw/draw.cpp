@@ -698,6 +698,21 @@ const display_list& recorded(target t) {
   return it == st().targets.end() ? none : it->second.list;
 }
 
+void put_image(const image& im, int px, int py) {
+  tstate* t = cur();
+  if (!t || im.width < 1 || im.height < 1 || im.pixels.size() != static_cast<std::size_t>(im.width) * im.height) return;
+  primitive p = base(*t, prim_kind::picture);
+  p.pixels = std::make_shared<const image>(im);
+  // The corners in pixels, and in user units for the list's readers.
+  const point a{static_cast<double>(px), static_cast<double>(py)};
+  const point b{static_cast<double>(px + im.width), static_cast<double>(py + im.height)};
+  p.user = {from_pixels(t->m, a.x, a.y), from_pixels(t->m, b.x, b.y)};
+  const plot_mode keep = t->mode;
+  t->mode = plot_mode::normal;
+  emit(*t, std::move(p));
+  t->mode = keep;
+}
+
 void reset() {
   state& s = st();
   for (const auto& [id, t] : s.targets) current_raster().drop(id);

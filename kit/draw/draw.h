@@ -16,6 +16,7 @@
 // Single-threaded, like the rest of the kit.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -185,7 +186,7 @@ bool bitmap_exists(int bmp);
 // again on every expose without the program redrawing.
 void bitmap_put(int bmp, target dest, int px = 0, int py = 0);
 
-// IMAGES
+// IMAGES (put_image below, with the display lists)
 struct image {
   int width = 0, height = 0;
   std::vector<std::uint32_t> pixels;    // packed rgb, rows from the top
@@ -202,6 +203,8 @@ bool save_png(int bmp, const std::string& path);
 // alpha, RGB, RGBA, palette; no interlace); nullopt with the reason in
 // image_error() otherwise.
 std::optional<image> read_image(std::span<const std::uint8_t> bytes);
+// The PNG file's bytes of a picture (empty when it has no pixels).
+std::vector<std::uint8_t> png_bytes(const image& im);
 std::optional<image> load_image(const std::string& path);
 const std::string& image_error();
 
@@ -228,6 +231,7 @@ struct primitive {
   rgb background = -1;                  // opaque texts
   std::vector<int> rings;               // polygons: the points of each ring, when several
   box clip{1, 1, 0, 0};                 // pixels; empty: none
+  std::shared_ptr<const image> pixels;  // pictures: the pixels put (device: upper left, lower right)
   bool operator==(const primitive&) const = default;
 };
 struct display_list {
@@ -242,6 +246,10 @@ struct display_list {
   box bounds(prim_kind k) const;
 };
 const display_list& recorded(target t);
+// Puts a picture's pixels on the selected target with its upper left corner
+// at pixel (px, py): drawn by the raster and recorded as a picture primitive
+// that holds them (hard copies embed it as an image).
+void put_image(const image& im, int px = 0, int py = 0);
 
 // THE HARD-COPY PAGE (kit::hardcopy): while a page is open, selecting a
 // window, a bitmap or a picture selects the page instead, and bitmap_put does

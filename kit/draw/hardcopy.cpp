@@ -121,6 +121,19 @@ std::string xml(std::string_view s) {
   return o;
 }
 
+std::string base64(const std::vector<std::uint8_t>& b) {
+  static const char t[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string o;
+  o.reserve((b.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < b.size(); i += 3) {
+    const unsigned v = (b[i] << 16) | (i + 1 < b.size() ? b[i + 1] << 8 : 0) | (i + 2 < b.size() ? b[i + 2] : 0);
+    o += t[(v >> 18) & 63], o += t[(v >> 12) & 63];
+    o += i + 1 < b.size() ? t[(v >> 6) & 63] : '=';
+    o += i + 2 < b.size() ? t[v & 63] : '=';
+  }
+  return o;
+}
+
 std::string hex(draw::rgb c) {
   char b[8];
   std::snprintf(b, sizeof b, "#%02x%02x%02x", draw::red_of(c), draw::green_of(c), draw::blue_of(c));
@@ -253,6 +266,27 @@ std::string postscript(const draw::display_list& list, int w, int h, bool light)
         break;
       }
       case pk::picture:
+        if (p.pixels && p.pixels->width > 0) {
+          // The pixels as an RGB image, rows from the top, hex-coded.
+          const draw::image& im = *p.pixels;
+          X(d[0].x), Y(d[0].y + im.height);
+          o += "translate ";
+          num(o, im.width * k), o += ' ', num(o, im.height * k);
+          o += " scale\n/picrow " + std::to_string(im.width * 3) + " string def\n";
+          o += std::to_string(im.width) + " " + std::to_string(im.height) + " 8 [" + std::to_string(im.width) + " 0 0 -" +
+               std::to_string(im.height) + " 0 " + std::to_string(im.height) + "]\n";
+          o += "{currentfile picrow readhexstring pop} false 3 colorimage\n";
+          static const char digits[] = "0123456789abcdef";
+          std::size_t col = 0;
+          for (std::uint32_t px : im.pixels) {
+            for (int sh = 0; sh < 24; sh += 8) {
+              const unsigned b = (px >> sh) & 255u;
+              o += digits[b >> 4], o += digits[b & 15];
+            }
+            if (++col == 12) o += '\n', col = 0;
+          }
+          o += "\n";
+        }
         break;
     }
     o += "grestore\n";
@@ -390,6 +424,12 @@ std::string svg(const draw::display_list& list, int w, int h, bool light) {
         break;
       }
       case pk::picture:
+        if (p.pixels && p.pixels->width > 0) {
+          body += "<image x=\"";
+          num(body, d[0].x), body += "\" y=\"", num(body, d[0].y);
+          body += "\" width=\"" + std::to_string(p.pixels->width) + "\" height=\"" + std::to_string(p.pixels->height) + "\"";
+          body += clip + " href=\"data:image/png;base64," + base64(draw::png_bytes(*p.pixels)) + "\"/>\n";
+        }
         break;
     }
   }

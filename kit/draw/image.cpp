@@ -223,6 +223,13 @@ bool save_bmp(const image& im, const std::string& path) {
 
 bool save_png(const image& im, const std::string& path) {
   if (!sane(im)) return fail("no picture to write");
+  const std::vector<std::uint8_t> out = png_bytes(im);
+  if (out.empty()) return fail("cannot compress the picture");
+  return write_file(path, out);
+}
+
+std::vector<std::uint8_t> png_bytes(const image& im) {
+  if (!sane(im)) return {};
   const std::size_t stride = static_cast<std::size_t>(im.width) * 3;
   std::vector<std::uint8_t> raw;
   raw.reserve((stride + 1) * im.height);
@@ -240,7 +247,7 @@ bool save_png(const image& im, const std::string& path) {
   }
   uLongf n = compressBound(static_cast<uLong>(raw.size()));
   std::vector<std::uint8_t> z(n);
-  if (compress2(z.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return fail("cannot compress the picture");
+  if (compress2(z.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return {};
   z.resize(n);
   std::vector<std::uint8_t> out(png_signature, png_signature + 8);
   std::vector<std::uint8_t> hdr;
@@ -250,7 +257,7 @@ bool save_png(const image& im, const std::string& path) {
   chunk(out, "IHDR", hdr);
   chunk(out, "IDAT", z);
   chunk(out, "IEND", {});
-  return write_file(path, out);
+  return out;
 }
 
 std::optional<image> read_image(std::span<const std::uint8_t> bytes) {

@@ -98,6 +98,13 @@ class soft_raster : public raster {
         }
         break;
       case prim_kind::picture:
+        if (p.pixels && !d.empty()) {
+          const image& im = *p.pixels;
+          const int x0 = static_cast<int>(std::lround(d[0].x)), y0 = static_cast<int>(std::lround(d[0].y));
+          for (int y = std::max(cy1_, y0); y < std::min(cy2_, y0 + im.height); ++y)
+            for (int x = std::max(cx1_, x0); x < std::min(cx2_, x0 + im.width); ++x)
+              b_->px[static_cast<std::size_t>(y) * b_->w + x] = im.pixels[static_cast<std::size_t>(y - y0) * im.width + (x - x0)];
+        }
         break;
     }
     flush_xor();

@@ -769,6 +769,11 @@ QWidget* canvas_widget(int win) {
 void use_own_help_viewer(bool on) { own_help_only = on; }
 QWidget* help_viewer_window() { return help_window_.data(); }
 
+void restore_canvas(int win) {
+  auto it = the_backend().windows.find(win);
+  if (it != the_backend().windows.end()) it->second->setCentralWidget(new canvas(win));
+}
+
 QMainWindow* window_widget(int win) {
   auto it = the_backend().windows.find(win);
   return it == the_backend().windows.end() ? nullptr : it->second;
@@ -788,10 +793,12 @@ void install(int& argc, char** argv) {
   }
   gui::install_backend(&the_backend());
   install_raster();
+  install_gl();
 }
 
 void uninstall() {
   if (gui::current_backend() == &the_backend()) {
+    uninstall_gl();
     gui::stop();
     gui::install_backend(nullptr);
     uninstall_raster();

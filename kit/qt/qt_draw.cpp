@@ -11,6 +11,7 @@
 #include <QPageSize>
 #include <string>
 #include <QPolygonF>
+#include <cmath>
 #include <QWidget>
 #include <cmath>
 #include <map>
@@ -202,6 +203,11 @@ class qt_raster : public draw::raster {
         break;
       }
       case k::picture:
+        if (pr.pixels && !d.empty()) {
+          const draw::image& im = *pr.pixels;
+          const QImage q(reinterpret_cast<const uchar*>(im.pixels.data()), im.width, im.height, im.width * 4, QImage::Format_RGBX8888);
+          p.drawImage(QPointF(std::round(d[0].x), std::round(d[0].y)), q);
+        }
         break;
     }
   }

@@ -51,6 +51,12 @@ const QImage* target_image(int id);
 // The canvas of a window, nullptr when its client area is a dialog or an editor.
 QWidget* canvas_widget(int win);
 
+// The OpenGL surfaces (kit::gl) in windows and dialog fields.
+void install_gl();
+void uninstall_gl();
+// A window's client area becomes its drawing canvas again (the GL window goes).
+void restore_canvas(int win);
+
 // Test access.
 QWidget* dialog_widget(int dlg);
 QWidget* field_widget(int dlg, int ctl);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "indexing/dichotomy/bextral_subs.h"
 #include "indexing/dichotomy/tests/bextral_test_util.h"
 
 using namespace bextral;
@@ -113,6 +114,16 @@ int mode_tricell() {
   return 0;
 }
 
+// The Laue symbol of the control files for each crystal-system word of the .ucp.
+int mode_laue() {
+  for (const char* word : {"Cubic", "Tetrag.", "Hexag.", "Orthorh.", "Monocl.", "Tricl."}) {
+    std::string symbol;
+    laue_class(word, symbol);
+    std::printf("%s|%s\n", word, symbol.c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,5 +132,6 @@ int main(int argc, char** argv) {
   if (!std::strcmp(argv[1], "reduimai")) return mode_reduimai();
   if (!std::strcmp(argv[1], "affpar")) return mode_affpar(argc, argv);
   if (!std::strcmp(argv[1], "tricell")) return mode_tricell();
+  if (!std::strcmp(argv[1], "laue")) return mode_laue();
   return 2;
 }

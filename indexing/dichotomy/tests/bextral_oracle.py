@@ -587,7 +587,27 @@ def check_triclinic():
     print("triclinic: %d lists" % runs)
 
 
-{"tricell": check_tricell, "triclinic": check_triclinic, "run": check_run, "set": check_set, "pasaje": check_pasaje, "reduimai": check_reduimai, "affpar": check_affpar, "merit": check_merit}[MODE]()
+def check_laue():
+    """The space groups of the control files are centric groups of the crystal
+    system found (cctbx reads the symbols as written)."""
+    systems = {"Cubic": "cubic", "Tetrag.": "tetragonal", "Hexag.": "hexagonal",
+               "Orthorh.": "orthorhombic", "Monocl.": "monoclinic", "Tricl.": "triclinic"}
+    rows = [l.split("|") for l in run(["laue"]).splitlines() if l]
+    if len(rows) != 6:
+        fail("%d Laue symbols, 6 expected" % len(rows))
+    for word, symbol in rows:
+        info = sgtbx.space_group_info(symbol)
+        g = info.group()
+        if not g.is_centric():
+            fail("%s: %s is not centric" % (word, symbol))
+        if g.crystal_system().lower() != systems[word]:
+            fail("%s: %s is %s" % (word, symbol, g.crystal_system()))
+        if g.order_p() != g.build_derived_laue_group().order_p() or g.conventional_centring_type_symbol() != "P":
+            fail("%s: %s is no primitive Laue group" % (word, symbol))
+    print("laue: %d symbols" % len(rows))
+
+
+{"laue": check_laue, "tricell": check_tricell, "triclinic": check_triclinic, "run": check_run, "set": check_set, "pasaje": check_pasaje, "reduimai": check_reduimai, "affpar": check_affpar, "merit": check_merit}[MODE]()
 if failures:
     print("%d failures" % len(failures))
     sys.exit(1)

@@ -1,0 +1,268 @@
+// Bextral's start-up, end of the run and end box, for the window program and
+// the console run alike.
+#include <algorithm>
+#include <cstdio>
+
+#include "base/fixed_text.h"
+#include "base/paths.h"
+#include "indexing/dichotomy/bextral_subs.h"
+#include "kit/gui/gui.h"
+#include "kit/gui/realwin.h"
+#include "kit/os/os.h"
+
+namespace bextral {
+
+namespace ws = window_services;
+namespace rw = kit::rw;
+
+std::vector<std::string> bextral_banner() {
+  auto framed = [](std::string_view text) {
+    const std::size_t inner = 42;
+    const std::size_t left = (inner - std::min(inner, text.size())) / 2;
+    std::string t = std::string(left, ' ') + std::string(text);
+    t.resize(inner, ' ');
+    return std::string(7, ' ') + "**" + t + "**";
+  };
+  const std::string stars = std::string(7, ' ') + std::string(46, '*');
+  return {"",
+          stars,
+          framed("Program Bextral (ver. 12 june 2004)"),
+          framed("POWDER PATTERN INDEXING WITH THE"),
+          framed("DICHOTOMY METHOD"),
+          framed(""),
+          framed("Authors of the method: see the listing"),
+          framed("J. Appl. Cryst. 24 (1991) 987-993"),
+          framed(""),
+          stars,
+          "",
+          "  First author of the method",
+          "     Laboratory of solid-state chemistry",
+          "     University department of chemistry",
+          "     Campus of the sciences",
+          "     France",
+          "",
+          "  Second author of the method",
+          "     Department of physics",
+          "     University of the sciences",
+          "",
+          "  Window version: the Talvanor suite",
+          "  Release: june 2004",
+          ""};
+}
+
+namespace {
+
+// Window lines, boxes and the end box of the window program.
+void window_line(void*, std::string_view l) { rw::write_scroll_line(0, l); }
+int window_box(void*, std::string_view text) { return rw::message_box(text); }
+void window_idle(void*) { kit::gui::pump(); }
+// ... and of the console run.
+void console_line(void* ctx, std::string_view l) {
+  if (!static_cast<bextral_front*>(ctx)->show_lines) return;
+  std::fwrite(l.data(), 1, l.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+int console_box(void*, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  return 1;
+}
+void console_message(void*, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+bool end_box_hook(void* ctx) {
+  auto& f = *static_cast<bextral_front*>(ctx);
+  // The files as far as the run has got, before the box waits.
+  if (f.files_open) write_result_files(f);
+  bool pressed = false;
+  if (f.interactive) {
+    pressed = ws::end_box({"BEXTRAL program", "Normal end of BEXTRAL", "Kenavo !"});
+    if (pressed) click_on_bye(f);
+  }
+  f.ended = true;
+  return pressed;
+}
+
+std::string base_path(const bextral_front& f) {
+  return f.input_path.substr(0, std::min<std::size_t>(f.input_path.size(), static_cast<std::size_t>(f.base_length)));
+}
+
+// An argument as the command line gives it: enclosing double quotes removed,
+// "\" read as a folder separator here, relative to the current directory.
+std::string argument_path(std::string arg) {
+  arg = std::string(trim_both(arg));
+  if (!arg.empty() && arg.front() == '"') arg.erase(0, 1);
+  if (!arg.empty() && arg.back() == '"') arg.pop_back();
+  if (kit::os::dir_separator() == '/') std::replace(arg.begin(), arg.end(), '\\', '/');
+  if (arg.empty() || arg.front() == '/' || (arg.size() > 1 && arg[1] == ':')) return arg;
+  return ws::join_dir(kit::os::cwd(), arg);
+}
+
+}  // namespace
+
+bool write_result_files(bextral_front& f) {
+  const std::string base = base_path(f);
+  dichotomy_state& st = *f.st;
+  bool good = true;
+  for (const auto& [suffix, text] : {std::pair<const char*, const std::string*>{".ind", &st.ind}, {".ucp", &st.ucp}}) {
+    const std::string out = base + suffix;
+    if (!ws::save_text_file(out, *text)) {
+      good = false;
+      // Fatal: the run's results are lost. The box says which file.
+      const std::string msg = " ! ERROR WRITING THE " + out + " FILE !";
+      st.win.boxes.push_back(msg);
+      st.win.box_answer = st.win.on_message_box ? st.win.on_message_box(st.win.ctx, msg) : 1;
+    }
+  }
+  if (!good) f.results_written = false;
+  return good;
+}
+
+void show_end_box(bextral_front& f) { stop_box(f.st->win); }
+
+void end_of_the_run(bextral_front& f) {
+  dichotomy_state& st = *f.st;
+  windows_module& w = st.win;
+  end_of_run_listing(st);
+  if (!write_result_files(f)) {
+    show_end_box(f);
+    return;
+  }
+  std::string name, dir;
+  get_name_directory(f.input_path, name, dir);
+  mess(w, "");
+  mess(w, "");
+  mess(w, std::string(10, ' ') + " >>>>> PLEASE READ THE BEXTRAL OUTPUT FILE: " + name.substr(0, name.find('.')) +
+              ".ind <<<<<");
+  mess(w, "");
+  mess(w, "");
+  const std::string ucp_name = base_path(f) + ".ucp";
+  mess(w, "");
+  const auto lines = read_text_lines(ucp_name);
+  if (!lines || lines->size() < 6) {
+    w.boxes.push_back("ERROR IN READING THE " + ucp_name + " FILE !");
+    w.box_answer = w.on_message_box ? w.on_message_box(w.ctx, w.boxes.back()) : 1;
+    show_end_box(f);
+    return;
+  }
+  std::vector<std::string> shown;
+  for (const auto& l : *lines)
+    if (&l - lines->data() < 6 || !trim_both(l).empty()) shown.push_back(l);
+  const int solutions = show_ucp_solutions(w, shown);
+  if (solutions > 0) {
+    if (w.instrm >= 0) creation_fichiers_pcr(f, f.input_path, f.base_length);
+    if (!w.stopped) creation_fichiers_cry(f, f.input_path, f.base_length);
+  }
+  if (!w.stopped) show_end_box(f);
+}
+
+int bextral_program(bextral_front& f, const std::vector<std::string>& args) {
+  dichotomy_state& st = *f.st;
+  windows_module& w = st.win;
+  const std::string arg = args.empty() ? std::string() : std::string(trim_both(args[0]));
+  get_setting_file_name(f);
+  w.ctx = &f;
+  w.on_end_box = end_box_hook;
+  f.sv.message_ctx = &f;
+  if (f.interactive) {
+    rw::initialize();
+    rw::font_spec font;
+    font.face = "courier";
+    font.size = 8;
+    rw::window_spec spec;
+    spec.title = "BEXTRAL";
+    spec.left = f.win_x, spec.top = f.win_y, spec.width = f.win_w, spec.height = f.win_h;
+    spec.font = rw::select_font(font);
+    spec.scroll_text = true;
+    rw::create_main_window(spec);
+    w.on_line = window_line;
+    w.on_message_box = window_box;
+    w.on_idle = window_idle;
+  } else {
+    w.on_line = console_line;
+    w.on_message_box = console_box;
+    f.sv.on_message = console_message;
+  }
+  for (const std::string& l : bextral_banner()) mess(w, l);
+  st.c.iuin = 7;
+  st.c.iulst = 8;
+
+  std::string path;
+  if (arg.empty()) {
+    if (!f.interactive) {
+      mess(w, " ! NO INPUT FILE GIVEN !");
+      return 1;
+    }
+    const auto chosen =
+        rw::get_open_file_name("Select input BXR file:", w.work_dir, {{"BXR FILES", "*.BXR;*.BXR04;*.in"}});
+    if (!chosen) {
+      stop_box(w);  // nothing is created
+      return 0;
+    }
+    path = *chosen;
+  } else {
+    path = argument_path(arg);
+  }
+  std::string name, dir;
+  get_name_directory(path, name, dir);
+  std::string base = name, ext;
+  if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
+    base = name.substr(0, dot);
+    ext = name.substr(dot + 1);
+  }
+  w.work_dir = dir;
+  w.base_name = base;
+  w.file_ext = ext;
+  f.input_path = path;
+  f.base_length = static_cast<int>(dir.size() + base.size());
+
+  if (!file_exists(path)) {
+    reading_error(w, path, 0, static_cast<int>(path.size()));
+    return 1;
+  }
+  // The listing and the condensed results are created now, as the run starts.
+  for (const char* suffix : {".ind", ".ucp"}) {
+    const std::string out = base_path(f) + suffix;
+    if (!ws::save_text_file(out, "")) {
+      reading_error(w, out, 0, static_cast<int>(out.size()));
+      return 1;
+    }
+  }
+  f.files_open = true;
+  write_ucp(st, " BEXTRAL CONDENSED RESULTS: ");
+  write_ucp(st, "   . input  file: " + std::string(trim_right(path)));
+  write_ucp(st, "   . output file: " + base_path(f) + ".ind");
+  mess(w, "");
+  mess(w, " . Working directory : " + dir);
+  mess(w, " . input file        : " + base + "." + ext);
+  mess(w, " . output file       : " + base + ".ind");
+  mess(w, "");
+  mess(w, std::string(80, '-'));
+  mess(w, "");
+  mess(w, "");
+  bxr_input in;
+  st.solut.nsolst = 0;
+  st.jcount.inoref = 0;
+  if (read_input(st, path, in)) {
+    st.jcount.nsol = 0;
+    st.jcount.nfirst = st.c.nlines;
+    write_listing_title(st, in);
+    st.nbre_en.tstart = clock_now(st);
+    search_driver(st, in);
+  }
+  if (w.stopped) return 1;  // a fatal error: its box and the end box were shown
+  end_of_the_run(f);
+  return f.results_written ? 0 : 1;
+}
+
+int bextral_run(const std::string& path, bool show_lines) {
+  auto f = new_bextral_front();
+  f->interactive = false;
+  f->show_lines = show_lines;
+  return bextral_program(*f, {path});
+}
+
+}  // namespace bextral

@@ -1,0 +1,221 @@
+// dnsloperations: the binary map file and the stored forms of its records.
+//
+// Records are framed as Fortran's unformatted sequential files frame them: a
+// 4-byte little-endian byte count before and after each record.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "atoms/atom_module.h"
+#include "base/paths.h"
+#include "map_calc/dnsloperations.h"
+#include "map_calc/dnslparametros.h"
+#include "map_calc/dnslpeaks.h"
+#include "text/io_messages.h"
+
+namespace dnsloperations {
+
+using namespace dnslparametros;
+
+namespace {
+
+// A record under construction: little-endian values appended in order.
+struct bytes {
+  std::vector<std::uint8_t> b;
+  void raw(const void* p, std::size_t n) {
+    const auto* c = static_cast<const std::uint8_t*>(p);
+    b.insert(b.end(), c, c + n);
+  }
+  void i32(std::int32_t v) {
+    for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xff));
+  }
+  void f32(float v) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, 4);
+    i32(static_cast<std::int32_t>(u));
+  }
+  void txt(std::string_view s, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) b.push_back(static_cast<std::uint8_t>(k < s.size() ? s[k] : ' '));
+  }
+  void pad(std::size_t n) { b.insert(b.end(), n, 0); }
+  void v3(const vec3f& v) {
+    for (int k = 0; k < 3; ++k) f32(v[k]);
+  }
+  void m3(const mat3f& m) {
+    for (float x : m.a) f32(x);
+  }
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> write_cell_record(const crystal_cell& c) {
+  bytes r;
+  r.v3(c.cell_lengths);
+  r.v3(c.cell_angles);
+  r.v3(c.sigma_lengths);
+  r.v3(c.sigma_angles);
+  r.v3(c.recip_lengths);
+  r.v3(c.recip_angles);
+  r.m3(c.GD);
+  r.m3(c.GR);
+  r.m3(c.Cr_Orth_cel);
+  r.m3(c.Orth_Cr_cel);
+  r.f32(c.direct_volume);
+  r.f32(c.recip_volume);
+  r.txt(std::string_view(&c.cart_frame, 1), 1);
+  r.pad(3);
+  return r.b;
+}
+
+std::vector<std::uint8_t> write_space_group_record(const space_group& g) {
+  bytes r;
+  r.i32(g.number);
+  r.txt(g.hm_symbol.view(), 20);
+  r.txt(g.hall_symbol.view(), 16);
+  r.txt(g.crystal_system.view(), 12);
+  r.txt(g.laue_class.view(), 5);
+  r.txt(g.point_group.view(), 5);
+  r.txt(g.table_setting.view(), 5);
+  r.txt(g.setting_text.view(), 80);
+  r.pad(1);
+  r.i32(g.hexagonal ? 1 : 0);
+  r.txt(g.lattice_letter.view(), 1);
+  r.txt(g.lattice_symbol.view(), 2);
+  r.pad(1);
+  r.i32(g.num_lattice);
+  for (const vec3f& v : g.lattice_vectors) r.v3(v);
+  r.txt(g.bravais_text.view(), 51);
+  r.txt(g.centre_text.view(), 80);
+  r.pad(1);
+  r.i32(g.centric_code);
+  r.v3(g.inversion_centre);
+  r.i32(g.num_ops);
+  r.i32(g.multiplicity);
+  r.i32(g.num_gen);
+  for (const sym_oper& op : g.ops) {
+    for (int v : op.rotation.a) r.i32(v);
+    r.v3(op.translation);
+  }
+  for (const text<40>& t : g.op_texts) r.txt(t.view(), 40);
+  r.i32(g.wyckoff.num_orbits);
+  for (const wyckoff_site& w : g.wyckoff.orbits) {
+    r.i32(w.multiplicity);
+    r.txt(w.site_label.view(), 6);
+    r.pad(2);
+    r.i32(w.num_positions);
+    r.txt(w.representative.view(), 40);
+    for (const text<40>& t : w.positions) r.txt(t.view(), 40);
+  }
+  r.v3(g.asym_unit[0]);
+  r.v3(g.asym_unit[1]);
+  return r.b;
+}
+
+void generate_filebin() {
+  err_dnsl = false;
+  const std::string name(file_bin.trimmed());
+  const std::string temporary = name + ".tmp";
+  std::ofstream f(normal_path(temporary), std::ios::binary | std::ios::trunc);
+  if (!f) {
+    error_message("Opening the Binary File", lun_out);
+    err_dnsl = true;
+    return;
+  }
+  auto record = [&](const std::vector<std::uint8_t>& b) {
+    bytes m;
+    m.i32(static_cast<std::int32_t>(b.size()));
+    f.write(reinterpret_cast<const char*>(m.b.data()), 4);
+    if (!b.empty()) f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    f.write(reinterpret_cast<const char*>(m.b.data()), 4);
+  };
+  auto atom_records = [](const atom_list& list) {
+    bytes r;
+    for (int i = 1; i <= list.natoms; ++i) {
+      const atom_record a = write_atom_record(list(i));
+      r.raw(a.data(), a.size());
+    }
+    return r.b;
+  };
+
+  bytes r1;
+  r1.txt(title.view(), 80);
+  record(r1.b);
+  bytes r2;
+  r2.txt(version_text.view(), 5);
+  record(r2.b);
+  record(write_cell_record(cell));
+  bytes r4;
+  r4.txt(spg_symbol.view(), 20);
+  const std::vector<std::uint8_t> g = write_space_group_record(spg);
+  r4.raw(g.data(), g.size());
+  record(r4.b);
+  bytes r5;
+  r5.i32(atoms.natoms);
+  record(r5.b);
+  record(atom_records(atoms));
+  bytes r7;
+  r7.txt(file_inp.view(), 150);
+  r7.txt(file_bin.view(), 150);
+  r7.txt(file_fou.view(), 150);
+  r7.txt(file_atm.view(), 150);
+  for (int c : col_pos) r7.i32(c);
+  r7.i32(list_mode);
+  r7.f32(dmin);
+  r7.f32(dmax);
+  record(r7.b);
+  bytes r8;
+  r8.f32(f000);
+  r8.f32(scale);
+  r8.i32(fou_type);
+  r8.f32(smin);
+  r8.f32(smax);
+  r8.f32(sig_cut);
+  r8.i32(npeaks > 0 ? npeaks_req : 0);
+  record(r8.b);
+  bytes r9;
+  for (int n : ngrid) r9.i32(n);
+  r9.f32(rho_min);
+  r9.f32(rho_max);
+  for (float v : xlim) r9.f32(v);
+  for (float v : ylim) r9.f32(v);
+  for (float v : zlim) r9.f32(v);
+  for (float v : step) r9.f32(v);
+  record(r9.b);
+  bytes r10;
+  r10.f32(rho_mean);
+  r10.f32(rho_sigma);
+  record(r10.b);
+
+  const int nx = ngrid[0], ny = ngrid[1], nz = ngrid[2];
+  std::vector<std::uint8_t> column(static_cast<std::size_t>(nz) * 4);
+  const std::size_t plane = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+  for (int i = 0; i < nx; ++i)
+    for (int j = 0; j < ny; ++j) {
+      for (int k = 0; k < nz; ++k) {
+        const float v = rho[static_cast<std::size_t>(i) + static_cast<std::size_t>(nx) * static_cast<std::size_t>(j) +
+                            plane * static_cast<std::size_t>(k)];
+        std::memcpy(&column[4 * static_cast<std::size_t>(k)], &v, 4);
+      }
+      record(column);
+    }
+
+  if (npeaks > 0) {
+    const std::vector<float> cols = dnslpeaks::peak_columns();
+    atom_list merged;
+    merge_atoms_peaks(cell, atoms, npeaks, mat_view<const float>(cols.data(), 4, npeaks), spg, merged);
+    bytes n;
+    n.i32(merged.natoms);
+    record(n.b);
+    record(atom_records(merged));
+  }
+  f.close();
+  if (!f || std::rename(normal_path(temporary).c_str(), normal_path(name).c_str()) != 0) {
+    std::remove(normal_path(temporary).c_str());
+    error_message("Writing the Binary File", lun_out);
+    err_dnsl = true;
+  }
+}
+
+}  // namespace dnsloperations

@@ -1,0 +1,9 @@
+// Dunsil: computes a Fourier, difference or Patterson map of one unit cell
+// from a Fourier control file; writes a listing, a peak file and a binary map.
+#include "map_calc/dnsloperations.h"
+#include "text/command_line.h"
+
+int main(int argc, char** argv) {
+  init_command_line(argc, argv);
+  return dnsloperations::run_dunsil();
+}
