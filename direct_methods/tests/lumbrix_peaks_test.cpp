@@ -238,6 +238,20 @@ TEST(LumbrixSearch, FlatTopsEqualNeighboursAndClasses) {
   EXPECT_NEAR(posi.XP[2], 0.7f, 4e-6f);
   EXPECT_LT(posi.HP[1], posi.HP[2]);
   EXPECT_NEAR(posi.XP[3], 0.1f, 4e-6f);
+  // The lowest classes: a maximum a little above the average (class 999)
+  // ranks before one at it (class 1000), though scanned later.
+  auto low = [](int i, int j, int k) {
+    if (i == 10 && j == 10 && k == 10) return 11.0f;
+    if (i == 2 && j == 2 && k == 2) return 0.005f;
+    if (i == 12 && j == 2 && k == 2) return 0.015f;
+    return 0.0f;
+  };
+  write_map(20, 20, 20, low);
+  srch.ROSIG = 0.001f;
+  ASSERT_TRUE(search(1, found));
+  ASSERT_EQ(search_candidates.size(), 3u);
+  EXPECT_NEAR(search_candidates[1].x[0], 0.6f, 4e-6f);
+  EXPECT_NEAR(search_candidates[2].x[0], 0.1f, 4e-6f);
 }
 
 TEST(LumbrixSearch, SymmetryMergingAndMultiplicity) {
@@ -410,10 +424,12 @@ TEST(LumbrixEntorn, ListsNeighboursWithTheirSymmetry) {
   geom.IFIRST = 3;
   geom.ILAST = 2;
   EXPECT_EQ(lines_of(listing_of(entorn)).size(), 3u);
-  geom.IFIRST = 1;
-  geom.ILAST = 7;  // beyond NAT: every peak, and the corrected ILAST stays
-  listing_of(entorn);
+  geom.IFIRST = 0;  // from the first peak
+  geom.ILAST = 7;   // beyond NAT: every peak, and the corrected ILAST stays
+  const std::vector<std::string> all = lines_of(listing_of(entorn));
   EXPECT_EQ(geom.ILAST, 3);
+  EXPECT_EQ(std::count(all.begin(), all.end(), " CODE  DISTANCE   X         Y         Z    so   ta     tb     tc"), 3);
+  EXPECT_EQ(all[5], "    1          0.20000   0.20000   0.20000");
 }
 
 TEST(LumbrixEntorn, LimitsDuplicatesAndCapacity) {
@@ -437,6 +453,11 @@ TEST(LumbrixEntorn, LimitsDuplicatesAndCapacity) {
   nb = peak_neighbours(1);
   ASSERT_EQ(nb.size(), 2u);
   EXPECT_EQ(nb[0].code, 1);
+  // Two positions 0.2 A apart along x are two neighbours (the same position
+  // means within 0.1 A on every axis).
+  set_peaks({{0.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, {0.0667f, 0.0f, 0.5f}});
+  EXPECT_EQ(peak_neighbours(1).size(), 6u);  // each of the three at +1/2 and -1/2
+  set_peaks({{0.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f}});
   // Exactly SEPMIN and SEPMAX are out (1.5 A here).
   geom.SEPMAX = 1.5f;
   EXPECT_TRUE(peak_neighbours(1).empty());
@@ -556,6 +577,13 @@ TEST(LumbrixVistalon, SceneFileOfASolution) {
   const auto lines = read_text_lines("JOB.CDR");
   ASSERT_TRUE(lines.has_value());
   EXPECT_EQ(symm_lines(*lines), (std::vector<std::string>{"X,Y,Z", "-X,Y,-Z", "X,-Y,Z+1/2", "-X,-Y,-Z+1/2"}));
+  // Only the head counts (a SYMM line after the namelist is none), and a file
+  // may end inside its block.
+  std::vector<std::string> more = *lines;
+  more.insert(more.end(), {"SYMM", "X+1/2,Y,Z"});
+  EXPECT_EQ(symm_lines(more).size(), 4u);
+  EXPECT_EQ(symm_lines({"T", "SYMM", "X,Y,Z"}), (std::vector<std::string>{"X,Y,Z"}));
+  EXPECT_EQ(symm_lines({"SYMM", "X,Y,Z"}), (std::vector<std::string>{}));  // the first line is the title
   // G = 2 x 4 x 4 = 32 positions; the types heaviest first: Fe 8, O 8, C 16.
   // The peaks account for 8, 8, 16 and 4 atoms: the last is beyond the cell
   // content (H).
