@@ -412,5 +412,15 @@ void deallocate_all();
 void write_err(std::string_view name, std::int64_t counter);
 // Gives Y the shape (P, 2), as a simulated-annealing job needs.
 void reallocate_y();
+// The pattern extent of the 28 arrays whose last index is the pattern, NPATT
+// (n) being the count before the change: increase_arrays_pattern appends an
+// unfilled slice n + 1, decrease_arrays_pattern(k) removes the slice of
+// pattern k and closes the gap (Y keeps at least two slices, and both of them
+// when n is 2). Each keeps at most two copies of the data at a time, moves
+// bytes_allocated, and returns false after a refusal or a failed allocation
+// (its text to mess_cons; the arrays are then not to be used with the new
+// extent). NPATT is not changed.
+bool increase_arrays_pattern();
+bool decrease_arrays_pattern(int k);
 // The three texts that write_err records.
 std::string allocation_error_text(std::string_view name, std::int64_t counter);

@@ -193,6 +193,37 @@ bool read_templated(std::string_view templ, std::string_view expected) {
 
 std::vector<double> templated_values() { return read_fields_of_line().v; }
 
+int pcr_fields::i(std::size_t k) const { return k < v.size() ? static_cast<int>(std::lround(v[k])) : 0; }
+float pcr_fields::f(std::size_t k) const { return k < v.size() ? static_cast<float>(v[k]) : 0.0f; }
+std::string pcr_fields::s(std::size_t k) const { return k < t.size() ? t[k] : std::string(); }
+
+pcr_fields templated_fields() {
+  fields f = read_fields_of_line();
+  return pcr_fields{std::move(f.v), std::move(f.t)};
+}
+
+bool read_fields_line(std::string_view templ, std::string_view expected, pcr_fields& f) {
+  if (!read_templated(templ, expected)) return false;
+  f = templated_fields();
+  return true;
+}
+
+bool read_raw_line(std::string& line, std::size_t keep) {
+  std::string raw;
+  if (!unit_read_line(channel_pcr, raw)) return false;
+  ++pcr_line_count;
+  if (raw.size() > keep) raw.resize(keep);
+  trace_line(raw);
+  line = raw;
+  pcr_direct = raw;
+  return true;
+}
+
+void pass_line_count() {
+  inc_linenum(pcr_line_count);
+  pcr_line_count = 0;
+}
+
 void pcr_fail(const std::vector<std::string>& lines) {
   findfmt_error = 100;
   findfmt_message = findfmt_message_type{};

@@ -20,6 +20,7 @@
 // section procedures declared at the end (read_phcond ... write_closing);
 // each section's reader and writer live in one source file.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,24 @@ void step_back();
 bool read_templated(std::string_view templ, std::string_view expected);
 // Values of the current templated line, read with the built layout.
 std::vector<double> templated_values();
+// The same with its text fields, each kind in line order.
+struct pcr_fields {
+  std::vector<double> v;         // numbers
+  std::vector<std::string> t;    // texts
+  int i(std::size_t k) const;    // number k as an integer, 0 beyond the line
+  float f(std::size_t k) const;  // number k as a real, 0 beyond the line
+  std::string s(std::size_t k) const;  // text k, empty beyond the line
+};
+pcr_fields templated_fields();
+// A templated line into its values; false (the error state set) when it does
+// not fit.
+bool read_fields_line(std::string_view templ, std::string_view expected, pcr_fields& f);
+// Reads the next line of channel 1 as it stands (keep characters kept),
+// copies it to the trace and counts it as read directly. False at the end of
+// the file.
+bool read_raw_line(std::string& line, std::size_t keep);
+// Passes the lines read directly to the findfmt line counter.
+void pass_line_count();
 // Records a failure of the reader's own checks: code 100 and the lines.
 void pcr_fail(const std::vector<std::string>& lines);
 // Appends a line to the text being written.
@@ -97,6 +116,31 @@ void read_closing_sections();
 void read_pattern_ranges();
 void write_phase_sections(int k);
 void write_closing_sections(int iscale, int idif);
+
+// The phase header ends with the space-group line; read_symmetry reads the
+// symmetry block that follows it (symbol: the phase's symbol as read, n: the
+// room for magnetic and displacement matrices of one operator, 8).
+void read_symmetry(int k, std::string_view symbol, int n);
+// The writer's parts of one phase, in file order (write_phase_sections calls
+// them): header lines, space-group line and symmetry block, atoms with the
+// multiple-cell lines, profile blocks, soft constraints.
+void write_phcond(int k);
+void write_symmetry(int k);
+void write_phatom(int k);
+void write_phprof(int k);
+void write_constraint(int k);
+// The part of the table of 36 reference rotations searched for the operators
+// of a phase of Laue class laue (1-14): 25-36 for the trigonal and hexagonal
+// classes in hexagonal axes (8-12), 1-24 for every other class, the
+// rhombohedral axes (6, 7) included.
+void phase_rotation_range(int laue, int& first, int& last);
+// Whether the atom block of phase k is read (and its multiple-cell lines
+// written): every phase but those of Jbt +-3 and those of Jbt +-2 without
+// atoms.
+bool phase_has_atom_block(int k);
+// The line naming the line last consumed, for the reader's own failures:
+// " => Please check your input file at line: " + n (I4) + " !".
+std::string pcr_at_line();
 
 // Entry point for a fuzz target over control files: the bytes are written to
 // a scratch file that read_pcr then reads.

@@ -1,31 +1,59 @@
-// read_pcr_mod: the phase sections and the closing sections of the control
-// file. Until their readers and writers are built, a phase holds no lines: a
-// file whose job and pattern sections are followed by nothing but comment
-// lines reads, and one that holds more data lines is refused at the first of
-// them (nothing is dropped silently). The writer writes no phase lines.
+// read_pcr_mod: the sections of a phase in file order, and the sections not
+// read by this version yet. The header and symmetry (read_pcr_phcond.cpp,
+// read_pcr_symmetry.cpp) and the atoms (read_pcr_atoms.cpp) are read and
+// written; the profile blocks, the soft constraints and the closing sections
+// are not: a phase whose atoms are followed by nothing but comment lines up
+// to the next phase or the end of the file reads, and one that holds more
+// data lines there is refused at the first of them (nothing is dropped
+// silently). The writer writes no lines for them.
 #include <string>
 
 #include "base/fortran_format.h"
+#include "job/quorvel_params.h"
 #include "job/read_pcr_mod.h"
 #include "text/string_utilities.h"
 
-void read_phcond(int, int&) {
-  if (!read_templated("1", "the phase name")) {
-    if (findfmt_error == -1) {  // the file ends: a phase of no lines
-      findfmt_error = 0;
-      findfmt_message = findfmt_message_type{};
+namespace {
+
+// Comment lines up to the next phase's separator line or the end of the
+// file; a data line there is refused.
+void refuse_unread_lines(int k) {
+  const std::string separator = "!" + std::string(79, '-');
+  std::string line;
+  for (;;) {
+    if (!read_raw_line(line, 256)) break;
+    const std::string_view t = trim_both(line);
+    if (t == separator) {
+      step_back();
+      break;
     }
+    if (t.empty() || t[0] == '!' || t[0] == '#') continue;
+    pass_line_count();
+    std::string what = ffmt("(A,I3,A)", " The profile block of Phase:", k, " cannot be read by this version");
+    while (!what.empty() && what.back() == '\n') what.pop_back();
+    pcr_fail({what, pcr_at_line()});
     return;
   }
-  std::string at = ffmt("(A,I4,A)", " => Please check your input file at line: ", pcr_current_line(), " !");
-  at.pop_back();
-  pcr_fail({" The phase sections of a control file cannot be read by this version", at});
+  pass_line_count();
 }
 
-void read_phatom(int, int&) {}
-void read_phprof(int) {}
+}  // namespace
+
+void read_phprof(int k) { refuse_unread_lines(k); }
 void read_constraint(int) {}
 void read_closing_sections() {}
 void read_pattern_ranges() {}
-void write_phase_sections(int) {}
+
+void write_phase_sections(int k) {
+  // The SASH and density records are numbered again as the atoms are met.
+  if (k == 1) job.n_sash = job.n_density = 0;
+  write_phcond(k);
+  write_symmetry(k);
+  write_phatom(k);
+  write_phprof(k);
+  write_constraint(k);
+}
+
+void write_phprof(int) {}
+void write_constraint(int) {}
 void write_closing_sections(int, int) {}

@@ -16,7 +16,8 @@
 //   symbol Z             "symbol [XX]"
 //   scapow DMIN          the Wilson plot of LUMXASI.POW: "shell slo shi x C O N Nov" per shell and
 //                        "wilson SK BO", or "error MESSAGE"
-//   epow                 the powder normalisation: "epow NLARGE NWEAK NOVL NMED NGROUP SK DMIN EW ERATIO",
+//   epow                 the powder normalisation: "epow NLARGE NWEAK NOVL NMED NGROUP SK DMIN EW ERATIO
+//                        EAVE E2AVE IHMAX IKMAX ILMAX NCICLE",
 //                        then "e h k l E eps m n g Fabs s2 fj2" per record of E.TMP and "s ..." of ESORT.TMP
 //   xecpow JOB           the powder input of JOB.POW to LUMXASI.POW: "dmin D LAUE" or "error MESSAGE"
 #include <cstdio>
@@ -197,7 +198,8 @@ int main() {
       }
       std::cout << "epow " << ftag.NLARGE << " " << ftag.NWEAK << " " << powd.NOVL << " " << powd.NMED << " "
                 << powd.NGROUP << " " << f9(sca.SK) << " " << f9(enrm.DMIN) << " " << f9(epow_last.ew) << " "
-                << f9(ftag.ERATIO) << "\n";
+                << f9(ftag.ERATIO) << " " << f9(enrm.EAVE) << " " << f9(enrm.E2AVE) << " " << enrm.IHMAX << " "
+                << enrm.IKMAX << " " << enrm.ILMAX << " " << ftag.NCICLE << "\n";
       for (const char* file : {"E.TMP", "ESORT.TMP"}) {
         std::vector<epow_record> recs;
         const bool sorted = file[1] == 'S';

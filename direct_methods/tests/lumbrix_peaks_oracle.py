@@ -856,6 +856,19 @@ def check_epow(tmp):
             fail("%s: ESORT.TMP order differs from numpy's (first at slot %d)" % (sg, first + 1))
         if abs(ew - float(lim)) > 1e-6 or abs(eratio - len(weak) / len(strong)) > 1e-5:
             fail("%s: EW %.6f ERATIO %.5f, numpy %.6f %.5f" % (sg, ew, eratio, lim, len(weak) / len(strong)))
+        eave, e2ave = float(w[10]), float(w[11])
+        ms = [int(erec[i][6]) for i in strong + weak]
+        want_e = sum(m * float(es[i]) for m, i in zip(ms, strong + weak)) / sum(ms)
+        want_e2 = sum(m * float(es[i]) ** 2 for m, i in zip(ms, strong + weak)) / sum(ms)
+        if abs(eave - want_e) > 1e-4 * want_e or abs(e2ave - want_e2) > 1e-4 * want_e2:
+            fail("%s: EAVE %.6f E2AVE %.6f, numpy %.6f %.6f" % (sg, eave, e2ave, want_e, want_e2))
+        if int(w[15]) != nint_(2.9 * math.sqrt(nlarge)):
+            fail("%s: NCICLE %s for %d strong" % (sg, w[15], nlarge))
+        rots = [np.array(op.r().num()).reshape(3, 3) for op in g.smx()]
+        within = [q[:3] for q in pl if q[7] >= f(dsfou)]
+        want_max = [max(abs(int(v)) for h in within for r in rots for v in [(np.array(h) @ r)[a]]) for a in range(3)]
+        if [int(v) for v in w[12:15]] != want_max:
+            fail("%s: maximum indices %s, numpy %s" % (sg, w[12:15], want_max))
         if len(set(strong + weak + over + med)) != len(strong + weak + over + med):
             fail("%s: a reflection in two lists" % sg)
         print("epow %-10s %4d records, %3d groups: %3d strong, %3d weak, %3d overlapped, %3d medium"

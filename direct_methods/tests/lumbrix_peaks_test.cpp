@@ -862,7 +862,16 @@ TEST(LumbrixEpow, SharesClassesAndLimits) {
       << line(3, 1, 0, 60, 2, 1, 10, 1.3f);
   }
   enrm.DSFOU = 1.5f;
-  ASSERT_TRUE(epow()) << lumbrix_error_message.trimmed();
+  const std::vector<std::string> first = lines_of(listing_of([] { EXPECT_TRUE(epow()) << lumbrix_error_message.trimmed(); }));
+  const auto in_first = [&](const std::string& want) {
+    return std::find(first.begin(), first.end(), want) != first.end();
+  };
+  // Within DSFOU: 11 lines, 8 of them resolved (the systematic pair among them).
+  EXPECT_TRUE(in_first("    TOTAL NUMBER OF REFLEXIONS    =    11"));
+  EXPECT_TRUE(in_first("    NUMBER OF RESOLVED REFLEXIONS =     8"));
+  EXPECT_TRUE(in_first("    NUMBER OF ACC. OVERL. REFL.   =     3"));
+  EXPECT_TRUE(in_first("               INDICES         3         2         1"));  // (0, 3, 0) lies beyond DSFOU
+  EXPECT_EQ(std::count(first.begin(), first.end(), std::string(62, '-')), 2);
   EXPECT_EQ(powd.NGROUP, 8);
   EXPECT_FLOAT_EQ(enrm.DMIN, 1.3f);  // the last line of the file
   std::vector<epow_record> e, s;
@@ -904,6 +913,7 @@ TEST(LumbrixEpow, SharesClassesAndLimits) {
   EXPECT_EQ(L.ew, L.sorted[static_cast<std::size_t>(ftag.NLARGE + ftag.NWEAK - 1)].e);
   for (std::size_t i = 0; i < s.size(); ++i) EXPECT_EQ(s[i].h, L.sorted[i].h);
   EXPECT_EQ(fs::file_size("ESORT.TMP"), s.size() * 38u);
+  EXPECT_FALSE(read_epow_file("ESORT.TMP", s, false));  // 38-byte records are no 44-byte ones
   EXPECT_GT(ftag.NCICLE, 0);
   EXPECT_EQ(ftag.NFREQ, ftag.NLARGE);
 

@@ -22,6 +22,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import pcr_fixture_phases as phases  # noqa: E402
 
 
 def load_texts():
@@ -83,6 +85,9 @@ def f32(x):
     """The single-precision value the program holds."""
     import struct
     return struct.unpack('f', struct.pack('f', x))[0]
+
+
+phases.use(globals())
 
 
 # ---- The job section and the pattern section ----
@@ -291,10 +296,24 @@ def write(job):
                 put(''.join(F(val(k), 14, 5) for k in range(13, 17)))
                 put(''.join(F(code(k), 14, 5) for k in range(13, 17)))
     pattern_section = len(out)
-    for _ in range(job['nph']):
+    for k, ph in enumerate(job_phases(job), 1):
         put('!' + '-' * 79)
+        phases.write_phase(job, k, ph, put)
     text = ''.join(l.rstrip() + '\n' for l in out)
     return text, job_section, pattern_section
+
+
+def job_phases(job):
+    """The phases of a job: those given, else one plain phase as a read
+    completes it from the patterns."""
+    if 'phases' in job:
+        return job['phases']
+    pats = []
+    for p in job['patterns']:
+        four = p['int'] or job['cry'] not in (0, 4)
+        pats.append(phases.pattern_part(irf=4 if four else 0, rmu=[1.0 if four else 0.0, 0.0, 0.0], npr=p['npr'],
+                                        jtyp=p['job']))
+    return [phases.phase(len(pats), pats=pats) for _ in range(job['nph'])]
 
 
 # ---- The corpus: one job per branch ----
@@ -396,6 +415,7 @@ def corpus():
         p['cthm'] = 0.8
         p['range'][2] = 150.0
         jobs['res%d' % res] = j
+    jobs.update(phases.corpus_phases(base, pattern))
     return jobs
 
 
@@ -407,7 +427,11 @@ def reflow(text):
     out = []
     direct_next = 0
     short = 0  # lines that hold fewer fields than their template
-    for n, line in enumerate(text.splitlines()):
+    lines = text.splitlines()
+    for n, line in enumerate(lines):
+        if line.startswith('!' + '-' * 79):  # the phase lines stay as written
+            out.extend(lines[n:])
+            break
         if line.startswith('!NCY') and ('TOF-min' in line or 'Emin' in line):
             short = 1
         elif line.startswith('! Number and coefficients of profiles'):
@@ -474,6 +498,9 @@ def run_corpus(dump):
         for i in range(1, 8):
             open(os.path.join(e, 'p%d.dat' % i), 'w').close()
         open(os.path.join(e, 'inst.irf'), 'w').write(IRF)
+        for folder in (d, e):
+            for name, text in phases.HKL_FILES.items():
+                open(os.path.join(folder, name), 'w').write(text)
         request = []
         expected = []
         for name, job in sorted(jobs.items()):

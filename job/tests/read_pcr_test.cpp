@@ -57,6 +57,7 @@ void new_job(int npatt, const char* title) {
   job.title = title;
   job.single_pattern_form = npatt == 1 && std::string_view(title).substr(0, 4) == "COMM" ? 1 : 0;
   job.Nph = 1;
+  job.phase(1).spg_symbol = "P 1";
   job.Chi2 = 0;  // init_val keeps what a read takes before it
   job.Opt = job.Aut = 0;
   job.Cry = 0;
@@ -85,7 +86,24 @@ void unsign_nba() {
   for (int p = 1; p <= 7; ++p) job.pattern(p).Nba = std::abs(job.pattern(p).Nba);
 }
 
+// The phase of these jobs as a read completes it from the patterns (they
+// test the job and pattern sections; the phase tests are elsewhere).
+void complete_phase() {
+  pcr_phase& ph = job.phase(1);
+  for (int p = 1; p <= job.NPATT; ++p) {
+    pcr_phase_pattern& q = ph.pat(p);
+    if (p == 1 || job.single_pattern_form == 0) q.contrib = 1;
+    if (Int(p) != 0 || (job.Cry != 0 && job.Cry != 4)) q.Irf = 4;
+    if (std::fabs(q.Pr1()) + std::fabs(q.Pr2()) + std::fabs(q.Pr3()) < 0.01f) q.Pr3() = 1.0f;
+    if (q.Brind < 1.0e-15f) q.Brind = 1.0f;
+    if (std::abs(q.Irf) == 4 && q.RMua < 1.0e-5f) q.RMua = 1.0f;
+    if (q.Npr == 0) q.Npr = job.pattern(p).Npr;
+    if (q.Jtyp == 0) q.Jtyp = job.pattern(p).Job;
+  }
+}
+
 std::string write_text() {
+  complete_phase();
   const std::string t = pcr_text(0, 0);
   unsign_nba();
   return t;
@@ -433,9 +451,11 @@ TEST_F(control_file, tolerated_variants_read_as_the_same_job) {
   std::istringstream in(first);
   std::string line, edited;
   int n = 0;
+  bool phase = false;  // the phase lines stay as written
   while (std::getline(in, line)) {
     ++n;
-    const bool direct = n == 1 || line.rfind("NPATT", 0) == 0 || line.rfind("W_PAT", 0) == 0 || line.rfind("p", 0) == 0;
+    phase = phase || line.rfind("!---", 0) == 0;
+    const bool direct = phase || n == 1 || line.rfind("NPATT", 0) == 0 || line.rfind("W_PAT", 0) == 0 || line.rfind("p", 0) == 0;
     if (!direct && !line.empty() && line[0] != '!') {
       std::string t;
       for (char ch : line) t += ch == ' ' ? '\t' : ch;  // tabs for blanks

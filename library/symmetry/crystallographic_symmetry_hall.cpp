@@ -182,6 +182,9 @@ void get_so_from_hall(int& crystal_system, int& centric_code, int& lattice_type,
     vec3i sum{};
     for (std::size_t k = 2; k < tokens.back().size(); ++k) sum = sum + translation_letter(tokens.back()[k]);
     for (int i = 1; i <= 3; ++i) sum(i) %= 12;
+    // A centring translation away from the origin leaves the centre there
+    // ("B 2ab 2c -1ac").
+    symmetry_detail::reduce_by_centring(sum, lattice_type);
     const bool at_origin = sum == vec3i{};
     if (at_origin) {
       centric_code = 2;

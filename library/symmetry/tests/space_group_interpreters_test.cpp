@@ -197,6 +197,13 @@ TEST(space_group_hall, symbols) {
   EXPECT_FLOAT_EQ(hall("F 4d 2 3 -1d").centre(3), 0.125f);
   EXPECT_FLOAT_EQ(hall("-P 2 2 (1 1 1)").centre(2), 1.0f / 12.0f);
   EXPECT_EQ(hall("R 3 2\"").symbol.str(), "hR");
+  // A centre whose translation is a centring vector is at the origin.
+  for (std::string_view s : {"B 2ab 2c -1ac", "C 2bc 2n -1ab"}) {
+    SCOPED_TRACE(s);
+    const result x = hall(s);
+    EXPECT_EQ(x.centric, 2);
+    EXPECT_EQ(x.n, 4);
+  }
 
   struct e {
     std::string_view symbol, message;
