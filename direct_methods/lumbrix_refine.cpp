@@ -6,6 +6,7 @@
 #include "direct_methods/lumbrix_centre.h"
 #include "direct_methods/lumbrix_grid.h"
 #include "direct_methods/lumbrix_normalise.h"
+#include "direct_methods/lumbrix_recycle.h"
 
 #include <cmath>
 #include <cstdio>
@@ -102,9 +103,19 @@ bool refsc(const std::string& code, float seed, float& cc, int& ncycle, int /*se
 
   // Start phases of the strong reflections.
   phase_generator gen(seed);
+  // Partial-structure phases for the first reflections: their scattering
+  // powers are the atomic numbers.
+  std::array<float, max_types> zf{};
+  for (int t = 0; t < sca.NTYPE; ++t) zf[static_cast<std::size_t>(t)] = static_cast<float>(sca.IZAT[static_cast<std::size_t>(t)]);
+  const int karle = static_cast<int>(std::trunc(ftag.FKARLE * static_cast<float>(nl)));
   for (int i = 0; i < nl; ++i) {
     const auto u = static_cast<std::size_t>(i);
     int p = gen.next();
+    if (posi.NAT != 0 && i + 1 < karle) {
+      float f2 = 0;
+      int centric = 0;
+      gcalc(eref.IHR[u], eref.IKR[u], eref.ILR[u], zf.data(), p, f2, centric);
+    }
     for (int j = 0; j < msk.NMASK; ++j) {
       const auto v = static_cast<std::size_t>(j);
       if (msk.IHMSK[v] == eref.IHR[u] && msk.IKMSK[v] == eref.IKR[u] && msk.ILMSK[v] == eref.ILR[u]) {
@@ -203,6 +214,7 @@ bool refsc(const std::string& code, float seed, float& cc, int& ncycle, int /*se
     ++ncycle;
   }
 
+  refsc_cycle_phases.assign(eref.IPHR.begin(), eref.IPHR.begin() + nl);
   // Sign of the set; fixed phases stay.
   if (negd > 0.6f)
     for (int i = 0; i < nl; ++i) {

@@ -2,6 +2,7 @@
 // data, from random start phases through the squared-map cycles to the .FAS
 // file of the set.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct phase_generator {
 
 // What refsc leaves for the tests: the CC of every cycle run.
 inline std::vector<float> refsc_history;
+// ... and the strong phases as the last cycle left them (before the sign test
+// and the centre).
+inline std::vector<std::int16_t> refsc_cycle_phases;
 
 // Refines one set: reads ESORT.TMP (NLARGE strong then NWEAK weak
 // reflections), gives the strong ones start phases from seed (a mask phase

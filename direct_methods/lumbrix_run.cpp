@@ -13,13 +13,22 @@
 #include "base/fortran_format.h"
 #include "base/paths.h"
 #include "base/units.h"
+#include "direct_methods/lumbrix_cdrplot.h"
+#include "direct_methods/lumbrix_connec.h"
 #include "direct_methods/lumbrix_control.h"
+#include "direct_methods/lumbrix_entorn.h"
 #include "direct_methods/lumbrix_geometry.h"
+#include "direct_methods/lumbrix_map.h"
 #include "direct_methods/lumbrix_model.h"
 #include "direct_methods/lumbrix_normalise.h"
+#include "direct_methods/lumbrix_output.h"
+#include "direct_methods/lumbrix_recycle.h"
 #include "direct_methods/lumbrix_reflections.h"
+#include "direct_methods/lumbrix_refine.h"
 #include "direct_methods/lumbrix_scaling.h"
+#include "direct_methods/lumbrix_search.h"
 #include "direct_methods/lumbrix_var.h"
+#include "direct_methods/lumbrix_vistalon.h"
 
 namespace lumbrix {
 
@@ -52,6 +61,26 @@ std::string job_file(const std::string& job, const char* ext) {
 bool read_control(const std::string& cdr_path) {
   if (!open_cdr(cdr_path)) return false;
   return infile(1) && read_namelist();
+}
+
+// The atoms sought and the peak-list share of them as the run will set them:
+// the peak search keeps trunc(EXFAC NCELL) maxima, at most the 3000 of the
+// peak list.
+bool peak_capacity_ok() {
+  int ncell = srch.NCELL;
+  if (ncell < 0) {
+    ncell = 0;
+    for (int t = 0; t < sca.NTYPE; ++t)
+      if (sca.IZAT[static_cast<std::size_t>(t)] != 1) ncell += sca.NZCELL[static_cast<std::size_t>(t)];
+  }
+  const float exfac = srch.EXFAC == -1.0f ? (powd.IPOW == 0 ? 1.2f : 1.0f) : srch.EXFAC;
+  const float wanted = exfac * static_cast<float>(ncell);
+  if (wanted > static_cast<float>(max_peaks)) {
+    set_error(lumbrix_error, lumbrix_error_message, "EXFAC x NCELL = ", static_cast<long>(wanted),
+              " peaks: the peak list holds at most ", max_peaks);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -134,6 +163,7 @@ bool run_data_steps(const std::string& job, bool& go_on) {
         posi.YP[i] = atom.YA[i];
         posi.ZP[i] = atom.ZA[i];
         posi.OCP[i] = atom.OCA[i];
+        posi.HP[i] = 1.0f;  // the solution output divides the heights out again
       }
       ftag.NSET = 1;
       mainp.CCTLV = 0;
@@ -153,6 +183,7 @@ bool run_data_steps(const std::string& job, bool& go_on) {
     if (ftag.NSET < 1) ftag.NSET = sc ? 25 : 50;
     if (ftag.ELIM < 0) ftag.ELIM = sc ? 1.35f : 1.15f;
     if (enrm.IHKL == 1) enrm.FACDF *= 2.0f;
+    if (!peak_capacity_ok()) return false;
     if (!sc) {
       console(free_fmt(" => The powder path (IPOW=1) is not available in this version"));
       go_on = false;
@@ -190,6 +221,103 @@ bool run_data_steps(const std::string& job, bool& go_on) {
   return true;
 }
 
+bool set_loop(const std::string& job, set_result& out) {
+  out = set_result{};
+  const float step = 1.0f / static_cast<float>(ftag.NSET + 1);
+  float x = ftag.BINIT;
+  const bool fourier_mode = mainp.IFOU == 1;
+  float seed = 0, cc = mainp.CC, negd = 0, cendev = 0;
+  int ncycle = 0;
+  for (int kset = 1; kset <= ftag.NSET; ++kset, x += step) {
+    if (!fourier_mode) {
+      console(free_fmt(std::string(54, '-')));
+      console(free_fmt("  "));
+      console(free_fmt(" SET NUMBER = ", kset));
+      seed = static_cast<float>(nint(x * 1000000.0f)) * 0.000001f;
+      if (!refsc(job, seed, cc, ncycle, kset, negd, cendev)) return false;
+      console(ffmt("(A)", "      NSET      CC       SEED   NCYCLE NEG-D CENDEV"));
+      console(ffmt("(I10,F11.3,F12.7,I5,F7.3,F7.1)", kset, cc, seed, ncycle, negd, cendev));
+    }
+    mainp.CC = cc;
+    mainp.SEED = seed;
+    int iter = 0, ne = 0;
+    float r = 10000.0f, r1 = 10000.0f;  // a set that is not recycled shows 10000 in both columns
+    if (cc >= mainp.CCTLV) {
+      console(free_fmt(" "));
+      console(free_fmt("  FOURIER RECYCLING:"));
+      for (iter = 1; iter <= mainp.NITER; ++iter) {
+        if (!(fourier_mode && iter == 1)) {
+          if (!fft3d(job)) return false;
+          if (kset == srch.NMAP && iter == mainp.NITER && !output(job)) return false;
+          if (!search(mainp.IHEAVY, out.NFOUND)) return false;
+          for (int i = 0; i < posi.NAT; ++i) posi.OCP[static_cast<std::size_t>(i)] *= posi.HP[static_cast<std::size_t>(i)];
+          const int keep = mainp.METAL + mainp.MEDIUM;
+          if (keep > 0 && iter == 1) posi.NAT = std::min(posi.NAT, keep);
+        }
+        if (!wfc012(r, mainp.ETRUNC, ne, job)) return false;
+        if (iter == 1) r1 = r;
+        console(free_fmt(" ITER=", iter, " R[%]=", r, " NAT=", posi.NAT));
+        // Only a set that gave coefficients can be a solution.
+        const bool below = ne > 0 && r < mainp.RVMIN;
+        if (mainp.IRVOUT == 1 && below && !output(job)) return false;
+        std::remove(fou_file.c_str());
+        if (mainp.IRVOUT == 1 && below) break;
+      }
+      if (iter > mainp.NITER) iter = mainp.NITER;
+    }
+    lpt(ffmt("(I6,F8.3,2F9.2,3I6,F12.7,F8.3,F7.3)", kset, cc, r1, r, posi.NAT, ncycle, iter, seed, negd, cendev));
+    out.sets = kset;
+    if (ne > 0 && r < mainp.RVMIN) {
+      out.solved = true;
+      out.KSET = kset;
+      out.R = r;
+      out.ITER = iter;
+      out.NE = ne;
+      return true;
+    }
+  }
+  return true;
+}
+
+bool solution_output(const std::string& job, const set_result& found) {
+  const std::string pks = job + ".PKS", tmp = pks + ".new";
+  if (geom.ICONN == 1) connec();
+  std::string text = ffmt("(A80)", std::string(cella.TITLE.view())) + ffmt("(I8)", posi.NAT);
+  std::string s = ffmt("(78('-'),/,A,/)", "    PEAK SEARCH:");
+  s += ffmt("(/,5X,A,I6,A,F12.6,A,I8,/)", "SOLUTION N. ", found.KSET, "  R =", found.R, "  ITERATIONS=", found.ITER);
+  s += ffmt("(5X,A,I8,F10.2)", "NUMBER OF E AND CUT-OFF VALUE", found.NE, mainp.ETRUNC);
+  s += ffmt("(5X,A,I4,A,I4,A,I4)", "NUMBER OF GRID POINTS   NX=", srch.NX, " NY=", srch.NY, " NZ=", srch.NZ);
+  s += ffmt("(5X,A,F6.2)", "GRID SPACING IS APPROXIMATELY (ANGS.) ", srch.GRID);
+  s += ffmt("(5X,A,I7,A,I7,/,5X,A,I7)", "ATOMS IN THE UNIT CELL SOUGHT: ", srch.NCELL, "; FOUND:", found.NFOUND,
+            "N.ATOMS IN ASYMMETRIC UNIT:", posi.NAT);
+  s += ffmt("(5X,A,E12.5,/,5X,A,E12.5)", "RO MAX IN FOURIER-SYNTHESIS ", srch.ROMAX, "RO STANDARD DEVIATION       ",
+            srch.ROSIG);
+  s += ffmt("(5X,A,E12.5)", "RO AVERAGE ", srch.ROAVE);
+  s += ffmt("(5X,A,F6.2)", "MINIMUM INTERPEAK DISTANCE (Angs): ", srch.PEQ);
+  s += ffmt("(/,5X,A,/,24X,A,/,9X,A,4X,A,8X,A,8X,A,7X,A)", " ATOMS FOUND ", "FRACTIONAL COORDINATES ", "  NR HEIGHT",
+            "X", "Y", "Z", "MULT  ");
+  for (int i = 0; i < posi.NAT; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    const int height = nint(1000.0f * posi.HP[u]);
+    if (posi.HP[u] != 0.0f) posi.OCP[u] /= posi.HP[u];
+    text += ffmt("(I5,4F8.4,I8)", posi.IPTYP[u], posi.XP[u], posi.YP[u], posi.ZP[u], posi.OCP[u], height);
+    s += ffmt("(9X,I4,I7,4F9.4)", i + 1, height, posi.XP[u], posi.YP[u], posi.ZP[u], posi.OCP[u]);
+  }
+  lpt(s);
+  // The peak file is replaced only now, through a temporary.
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  const bool written = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f != nullptr && std::fclose(f) != 0) f = nullptr;
+  if (!written || f == nullptr || std::rename(tmp.c_str(), pks.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    set_error(lumbrix_error, lumbrix_error_message, "Cannot write the peak file ", pks);
+    return false;
+  }
+  if (!vistalon(job)) return false;
+  entorn();
+  return true;
+}
+
 namespace {
 
 // The run after the lock is taken; returns 0 or 1 and leaves the listing closed.
@@ -214,7 +342,7 @@ int run_locked(const std::string& job, const std::tm& start) {
     set_error(lumbrix_error, lumbrix_error_message, "The control file ", job, ".CDR does not exist");
     return refuse();
   }
-  if (!read_control(cdr_path)) return refuse();
+  if (!read_control(cdr_path) || !peak_capacity_ok()) return refuse();
   const char* data_ext = powd.IPOW == 1 ? ".POW" : ".HKL";
   const std::string data_path = job_file(job, data_ext);
   if (!file_exists(data_path)) {
@@ -243,7 +371,12 @@ int run_locked(const std::string& job, const std::tm& start) {
     s += ffmt("(3X,A,5X,A,5X,A,4X,A,4X,A,3X,A)", "SET", "CC", "R_INI", "R_END   NPKS NCYCLE NITER", "SEED",
               "NEG.-RO CENDEV");
     lpt(s);
+    set_result found;
+    if (!set_loop(job, found)) return refuse();
+    if (found.solved && !solution_output(job, found)) return refuse();
   }
+  // Every path of the run ends with the copy of the control file.
+  if (!cdrplot(job)) return refuse();
   const std::tm end = now_local();
   lpt(ffmt("(/,78('+'),/,5X,A,I10,A,/,78('+'))", "END OF LUMBRIX -- elapsed time:",
            static_cast<int>(clock_minutes(end) - clock_minutes(start)), "min."));

@@ -1,6 +1,7 @@
-// lumbrix_run: the run sequence of Lumbrix from the job code to the
-// normalised single-crystal data, the work files and the guard against a
-// second run in the same directory.
+// lumbrix_run: the run sequence of Lumbrix from the job code through the
+// normalised single-crystal data, the set loop with its recycling and the
+// solution files to the end of the run, the work files and the guard against
+// a second run in the same directory.
 #pragma once
 #include <string>
 
@@ -27,6 +28,31 @@ void unlock_directory(directory_lock& lock);
 // when the run ends before the data (IFOU=1 with powder data; the powder
 // path). False (error state) when a step refuses.
 bool run_data_steps(const std::string& job, bool& go_on);
+
+// What the set loop leaves: the sets run, and the solution when one was found.
+struct set_result {
+  int sets = 0;       // sets listed
+  bool solved = false;
+  int KSET = 0;       // the solving set, its R, its recycling iteration and
+  float R = 0;        // the number of coefficients of its last iteration
+  int ITER = 0;
+  int NE = 0;
+  int NFOUND = 0;     // maxima of the last peak search
+};
+
+// The sets KSET = 1 .. NSET with seeds from BINIT in steps of 1/(NSET + 1):
+// the phase refinement of each set (none with IFOU = 1, whose one set starts
+// from the partial structure in the peak list), then, when CC reaches CCTLV,
+// up to NITER recycling iterations (map, E-map output for set NMAP, peak
+// search, coefficients and R); one listing row per set. Stops at the first
+// set with coefficients and R below RVMIN. False (lumbrix_error raised) when
+// a step fails.
+bool set_loop(const std::string& job, set_result& out);
+
+// The solution: the connectivity (ICONN = 1), the peak file code + ".PKS"
+// (replaced through a temporary), the peak listing, the scene file and the
+// peak environment. The heights are divided out of the peaks' occupancies.
+bool solution_output(const std::string& job, const set_result& found);
 
 // One run for the job code (empty: asked on the console, default LUMX).
 // Returns 0 after a normal run, 1 after a refused one.

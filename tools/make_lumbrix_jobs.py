@@ -49,6 +49,15 @@ JOBS = {
 }
 
 
+# Jobs of the end-to-end cases beside those of JOBS: a heavy-atom structure
+# and a 14-atom one for the partial-structure, Fourier-recycling and
+# fixed-phase runs.
+SOLVE_JOBS = {
+    "heavy": ("P -1", ["Fe"] + ["C"] * 20, 0.9, 3.0, 1.0, 40),
+    "p212121x14": ("P 21 21 21", ["C"] * 12 + ["O"] * 2, 0.9, 3.0, 1.0, 41),
+}
+
+
 THPP = "/usr/lib/python3/dist-packages/smtbx/regression/test_data/thpp.cif"
 
 
@@ -154,7 +163,7 @@ def main():
     outdir = sys.argv[1]
     names = sys.argv[2:] or list(JOBS)
     for n in names:
-        write_job(outdir, n, *JOBS[n])
+        write_job(outdir, n, *(JOBS.get(n) or SOLVE_JOBS[n]))
 
 
 if __name__ == "__main__":

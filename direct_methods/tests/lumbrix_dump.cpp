@@ -12,6 +12,12 @@
 //   map JOB              the map step on JOB.FAS with the last control file (FOU.TMP in the current folder,
 //                        removed after): "map NX NY NZ ROMAX ROAVE ROSIG", then "rho" and the values
 //                        i fastest, then j, then k, and "border OK" when every border point is an exact copy
+//   refine JOB NSET      the data steps, then NSET sets refined with the run's seeds: "set K CC NCYCLE
+//                        NEGD CENDEV SEED" and "phase h k l E phi phi0" for each strong reflection (phi0 before the sign test and the centre)
+//   peaks t x y z occ .. the peak list (type, position, weight; height 1): "peaks NAT"
+//   gcalc h k l f1..f7   the peak list's structure factor: "gcalc F2 PHASE CENTRIC" (PHASE 999 when left)
+//   weight FC FO T SF SP A   the recycling weight (A 1 acentric): "weight W"
+//   wfc012 ETRUNC JOB    the recycling step on E.TMP: "wfc R NREF NZERO" and "fas ROW" per line of JOB.FAS
 //   prepare JOB          the data steps on JOB (in the current folder): "state NAME VALUE" lines and
 //                        "e h k l E eps s2 F" for every record of E.TMP, "s h k l E" for ESORT.TMP, or "error"
 #include <iostream>
@@ -23,7 +29,9 @@
 #include "direct_methods/lumbrix_control.h"
 #include "direct_methods/lumbrix_geometry.h"
 #include "direct_methods/lumbrix_map.h"
+#include "direct_methods/lumbrix_recycle.h"
 #include "direct_methods/lumbrix_refine.h"
+#include <fstream>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -206,6 +214,81 @@ int main() {
       std::cout << "counts " << xecref_last.read << " " << xecref_last.binned << " " << xecref_last.used << " "
                 << xecref_last.unique << " " << xecref_last.absent << " " << xecref_last.laue_class << " "
                 << xecref_last.unique_axis << "\n";
+    } else if (cmd == "refine") {
+      // The data steps, then NSET phase sets as the run sequence seeds them.
+      std::istringstream v(rest);
+      std::string job;
+      int nset = 0;
+      v >> job >> nset;
+      reset_records();
+      bool go_on = true;
+      if (!run_data_steps(job, go_on) || !go_on) {
+        print_error();
+        continue;
+      }
+      ftag.NSET = nset;
+      float x = ftag.BINIT == 0 ? 1.0f / static_cast<float>(nset + 1) : ftag.BINIT;
+      for (int kset = 1; kset <= nset; ++kset, x += 1.0f / static_cast<float>(nset + 1)) {
+        const float seed = static_cast<float>(nint(x * 1000000.0f)) * 0.000001f;
+        float cc = 0, negd = 0, cendev = 0;
+        int ncycle = 0;
+        if (!refsc(job, seed, cc, ncycle, kset, negd, cendev)) {
+          print_error();
+          break;
+        }
+        std::cout << "set " << kset << " " << f9(cc) << " " << ncycle << " " << f9(negd) << " " << f9(cendev) << " "
+                  << f9(seed) << "\n";
+        for (int i = 0; i < ftag.NLARGE; ++i) {
+          const auto u = static_cast<std::size_t>(i);
+          std::cout << "phase " << eref.IHR[u] << " " << eref.IKR[u] << " " << eref.ILR[u] << " " << f9(eref.ER[u])
+                    << " " << eref.IPHR[u] << " " << refsc_cycle_phases[u] << "\n";
+        }
+      }
+    } else if (cmd == "peaks") {
+      std::istringstream v(rest);
+      posi.NAT = 0;
+      int t = 0;
+      float x, y, z, occ;
+      while (v >> t >> x >> y >> z >> occ) {
+        const auto u = static_cast<std::size_t>(posi.NAT++);
+        posi.IPTYP[u] = t;
+        posi.XP[u] = x;
+        posi.YP[u] = y;
+        posi.ZP[u] = z;
+        posi.OCP[u] = occ;
+        posi.HP[u] = 1.0f;
+      }
+      std::cout << "peaks " << posi.NAT << "\n";
+    } else if (cmd == "gcalc") {
+      std::istringstream v(rest);
+      int h = 0, k = 0, l = 0;
+      v >> h >> k >> l;
+      std::array<float, max_types> f{};
+      for (auto& x : f) v >> x;
+      int phase = 999, centric = -1;
+      float f2 = -1;
+      gcalc(h, k, l, f.data(), phase, f2, centric);
+      std::cout << "gcalc " << f9(f2) << " " << phase << " " << centric << "\n";
+    } else if (cmd == "weight") {
+      std::istringstream v(rest);
+      float fc, fo, t, sf, sp;
+      int acentric = 0;
+      v >> fc >> fo >> t >> sf >> sp >> acentric;
+      std::cout << "weight " << f9(recycling_weight(fc, fo, t, sf, sp, acentric != 0)) << "\n";
+    } else if (cmd == "wfc012") {
+      std::istringstream v(rest);
+      float etrunc = 0;
+      std::string job;
+      v >> etrunc >> job;
+      float r = 0;
+      int nref = 0;
+      if (!wfc012(r, etrunc, nref, job)) {
+        print_error();
+        continue;
+      }
+      std::cout << "wfc " << f9(r) << " " << nref << " " << wfc012_last.zero << "\n";
+      std::ifstream fas(job + ".FAS");
+      for (std::string row; std::getline(fas, row);) std::cout << "fas " << row << "\n";
     } else if (!cmd.empty()) {
       std::cout << "unknown " << cmd << "\n";
     }

@@ -27,15 +27,30 @@ DUMP is the lumbrix_dump program, LUMBRIX the program itself. MODE:
   transforms otrf against numpy.fft on the 32 grid lengths: at rounding level
              for 4, 8, 12, 24, 36, 40, 60, 72, 120, 180, within the whole-degree
              bound for the others; centre on phase sets of random centric
-             structures moved to a grid point x0: CENDEV near 0, the phases
-             back at 0 / 180, and x0 less the shift found an allowed origin
-             shift (sgtbx's structure seminvariants) or, where the group has
-             inversion centres that no allowed shift relates, the step to one
+             structures moved to an origin x0 of the group's proper half
+             (outside the eighth of the cell where there is one): CENDEV near
+             0, x0 less the shift found an allowed origin shift of the group
+             (is_allowed_origin_shift), the phases those of the structure
+  recycle    gcalc against a direct sum over expand_to_p1() sites (within 1 %),
+             the first Friedel-mapping operator; the recycling weights from
+             their formulas; wfc012's coefficients, phases and R recomputed
+             with numpy on fixture jobs with their true structures (R below
+             RVMIN); start phases from a partial structure (KARLE=1)
+  refine     25 phase sets on every fixture job of make_lumbrix_jobs.py: the
+             best reaches an E-weighted mean phase error below 30 degrees
+             against the true phases after the best allowed origin shift
+             (and the enantiomorph in acentric groups); prints the table
+  solve      the whole program on fixture jobs (P-1, P21/c, Pbca, I41/a, R-3,
+             P212121, C2/c, P1, P21, Pna21, thpp), a heavy-atom one, KARLE=1 with 3 of 14 atoms, IFOU=1 with 8 of 14
+             and fixed phases (MASK): the peaks of .PKS scored by cctbx emma
+             (allowed origin shifts, the inverted model in acentric groups):
+             80 % of the atoms within 0.5 A at rms below 0.3 A
   run        the whole program: its listing parts, the files left behind and
              the refusals that leave earlier results in place
 Exits non-zero and prints the first failures when anything disagrees.
 """
 import fcntl
+import cmath
 import math
 import os
 import random
@@ -511,12 +526,16 @@ def check_transforms(tmp):
             fail("otrf N=%d: error %.3g, bound %.3g" % (n, err, bound))
         if n not in EXACT and err < 1e-5 * scale:
             fail("otrf N=%d: exact although its angles are not whole degrees" % n)
-    # centre: random centric structures, origin moved to x0.
+    # centre: random centric structures with the origin moved to x0, an
+    # origin the proper half of the group allows (a refined set has that
+    # half's symmetry about the stored operators); the shift found must be x0
+    # up to an allowed origin shift of the whole group.
     from cctbx.development import random_structure
     n_sets = 0
-    other_centres = []
-    for sg, seed in (("P -1", 1), ("P 1 21/c 1", 2), ("C 1 2/c 1", 3), ("P b c a", 4), ("P -3", 5), ("I 41/a :2", 6),
-                     ("P 4/m m m", 7), ("F m -3 m", 8)):
+    for sg, seed, grid in (("P -1", 1, None), ("P 1 21/c 1", 2, None), ("C 1 2/c 1", 3, None), ("P b c a", 4, None),
+                           ("P -3", 5, None), ("P -3", 9, (20, 20, 16)), ("R -3 :H", 10, (20, 20, 28)),
+                           ("I 41/a :2", 6, None), ("P 4/m m m", 7, None), ("F m -3 m", 8, None),
+                           ("P a -3", 11, None), ("C 1 2/c 1", 12, None), ("I m -3", 13, None)):
         random.seed(seed)
         flex.set_random_seed(seed)
         sgi = sgtbx.space_group_info(sg)
@@ -524,42 +543,67 @@ def check_transforms(tmp):
                                              general_positions_only=True)
         f = xs.structure_factors(d_min=1.2, algorithm="direct").f_calc()
         strong = sorted(zip(f.indices(), f.data()), key=lambda t: -abs(t[1]))[:60]
-        nx, ny, nz = [4 * max(1, int(round(p / 1.33))) for p in xs.unit_cell().parameters()[:3]]
-        rr = random.Random(seed)
-        x0 = (rr.randrange(nx) / nx, rr.randrange(ny) / ny, rr.randrange(nz) / nz)
+        nx, ny, nz = grid or [4 * max(1, int(round(p / 1.33))) for p in xs.unit_cell().parameters()[:3]]
+        # Origins of the proper half H: shifts d with (R - I) d a lattice
+        # vector for every R of H (H maps onto itself), on the grid, or at
+        # twelfths along axes where H allows no small shift.
+        rots = [np.array(op.r().num(), dtype=float).reshape(3, 3) - np.eye(3) for op in sgi.group().smx()]
+        ltr = np.array([t.as_double() for t in sgi.group().ltr()])
+
+        def keeps(dv):
+            for r in rots:
+                v = r @ np.asarray(dv)
+                if not np.any(np.all(np.abs((v - ltr + 0.5) % 1.0 - 0.5) < 1e-6, axis=1)):
+                    return False
+            return True
+        axes = []
+        for a, n in enumerate((nx, ny, nz)):
+            small = [0.0, 0.0, 0.0]
+            small[a] = 1e-3
+            vals = {i / n for i in range(n)}
+            if not keeps(small):
+                vals |= {k / 12 for k in range(12)}
+            axes.append(sorted(vals))
+        origins = [(x, y, z) for x in axes[0] for y in axes[1] for z in axes[2] if keeps((x, y, z))]
+        # Prefer an origin that no allowed shift of the group takes into the
+        # eighth of the cell, where there is one.
+        allowed = np.array([e for e in ((i / 12, j / 12, k / 12) for i in range(12) for j in range(12)
+                                        for k in range(12)) if sgi.is_allowed_origin_shift(e, 1e-6)])
+        outside = [o for o in origins
+                   if not np.any(np.all((np.asarray(o) + allowed) % 1.0 < 0.5 - 1e-6, axis=1))]
+        x0 = random.Random(seed).choice(outside or origins)
+        cdr = os.path.join(tmp, "centre_%d.CDR" % seed)
+        with open(cdr, "w") as fh:
+            fh.write(cdr_for(sgi.group(), xs.unit_cell().parameters()))
         parts = []
         for h, F in strong:
             phi = 0 if F.real >= 0 else 180
-            t = int(math.floor(360 * (h[0] * x0[0] + h[1] * x0[1] + h[2] * x0[2]) + 0.5))
+            # nint(360 h.x0) as the program forms it, in single precision
+            f32 = np.float32
+            dot = f32(f32(f32(h[0]) * f32(x0[0])) + f32(f32(h[1]) * f32(x0[1])))
+            dot = f32(dot + f32(f32(h[2]) * f32(x0[2])))
+            t = nint(float(f32(f32(360) * dot)))
             parts.append("%d %d %d %.4f %d" % (h + (abs(F) / 10, (phi + t) % 360)))
-        out = dump(["centre %d %d %d " % (nx, ny, nz) + " ".join(parts)])
+        out = dump(["cdr " + cdr, "centre %d %d %d " % (nx, ny, nz) + " ".join(parts)])
+        out = out[[i for i, l in enumerate(out) if l.startswith("centre")][0]:]
         w = out[0].split()
         cendev, shift = float(w[1]), tuple(float(v) for v in w[2:5])
-        if cendev > 0.05:
-            fail("centre %s: CENDEV %.4f for a centrosymmetric set" % (sg, cendev))
+        # Half degrees (z = 13/16) may round either way in single precision:
+        # a degree on one reflection of 60 gives about 0.05.
+        if cendev > 0.1:
+            fail("centre %s: CENDEV %.4f for a centrosymmetric set about %s" % (sg, cendev, x0))
         d = tuple(a - b for a, b in zip(x0, shift))
         if not sgi.is_allowed_origin_shift(d, 1e-4):
-            # The search knows no symmetry: it may also stop at another
-            # inversion centre of the structure (2 d = t of an operator -1, t),
-            # which is no allowed origin shift in groups such as P-3 or C2/c.
-            centres = [op.t().as_double() for op in sgi.group().all_ops() if op.r().num() == (-1, 0, 0, 0, -1, 0, 0, 0, -1)]
-            if not any(all(abs(((2 * a - b) + 0.5) % 1 - 0.5) < 1e-4 for a, b in zip(d, t)) for t in centres):
-                fail("centre %s: x0 %s, shift %s: %s is neither an allowed origin shift nor between inversion centres"
-                     % (sg, x0, shift, d))
-            else:
-                other_centres.append(sg)
+            fail("centre %s: x0 %s, shift %s: %s is not an allowed origin shift" % (sg, x0, shift, d))
         for (h, F), line in zip(strong, out[1:]):
             ph = int(line.split()[1])
-            want = 0 if F.real >= 0 else 180
-            t = 360 * sum(a * b for a, b in zip(h, d))
-            want = int(round(want - t)) % 360
-            want = 0 if min(want, 360 - want) < 90 else 180
+            want = (0 if F.real >= 0 else 180) - 360 * sum(a * b for a, b in zip(h, d))
+            want = 0 if abs((want + 180) % 360 - 180) < 90 else 180
             if ph != want:
-                fail("centre %s %s: phase %d, expected %d" % (sg, tuple(h), ph, want))
+                fail("centre %s %s: phase %d, the structure's %d (shift %s)" % (sg, tuple(h), ph, want, shift))
                 break
         n_sets += 1
-    print("transforms: %d lengths, %d phase sets; centre stopped at another inversion centre in: %s"
-          % (len(GRID_LENGTHS), n_sets, ", ".join(other_centres) or "none"))
+    print("transforms: %d lengths, %d phase sets" % (len(GRID_LENGTHS), n_sets))
 
 
 # ---------------------------------------------------------------- run
@@ -621,7 +665,85 @@ def check_run(tmp):
         fail("run: a second run was not refused: " + r.stdout[-300:])
     if open(os.path.join(d, "E.TMP")).read() != "first run":
         fail("run: the second run touched the first run's work files")
+    check_set_loop(tmp)
     print("run: done")
+
+
+def listing_rows(lpt):
+    """The rows of the refinement table: (KSET, CC, R_INI, R_END, NPKS, NCYCLE, NITER, SEED, NEG, CENDEV)."""
+    lines = lpt.splitlines()
+    at = [i for i, l in enumerate(lines) if l.startswith("   SET     CC     R_INI")][0]
+    rows = []
+    for l in lines[at + 1:]:
+        if not l.strip() or l.startswith("---") or l.startswith("+++"):
+            break
+        rows.append((int(l[0:6]), float(l[6:14]), float(l[14:23]), float(l[23:32]), int(l[32:38]), int(l[38:44]),
+                     int(l[44:50]), float(l[50:62]), float(l[62:70]), float(l[70:77])))
+    return rows
+
+
+def check_set_loop(tmp):
+    d = os.path.join(tmp, "sets")
+    xs, _, _ = jobs.write_job(d, "p21c", *jobs.JOBS["p21c"])
+    cdr_path = os.path.join(d, "P21C.CDR")
+    cdr = open(cdr_path).read()
+
+    def run_with(namelist):
+        open(cdr_path, "w").write(cdr.replace("&CONTROL /", namelist))
+        r = run_program(d, "P21C")
+        return r, open(os.path.join(d, "P21C.LPT")).read()
+    # A solution: its listing block, .PKS in its layout, the table row.
+    r, lpt = run_with("&CONTROL /")
+    rows = listing_rows(lpt)
+    pks = read_pks(os.path.join(d, "P21C.PKS"))
+    text = open(os.path.join(d, "P21C.PKS")).read().splitlines()
+    if text[0] != "%-80s" % xs_title(cdr) or int(text[1]) != len(pks) or any(len(l) != 45 for l in text[2:]):
+        fail("run: .PKS head or layout: %r" % text[:3])
+    if not rows or rows[-1][3] >= 30 or any(row[3] < 30 for row in rows[:-1]):
+        fail("run: the loop does not stop at the first set with R below RVMIN: %s" % rows)
+    for part in ("    PEAK SEARCH:", "     SOLUTION N. %6d  R =" % rows[-1][0], "NUMBER OF E AND CUT-OFF VALUE",
+                 "     N.ATOMS IN ASYMMETRIC UNIT:%7d" % len(pks), "  COPY OF FILE.CDR:", "           NR HEIGHT"):
+        if part not in lpt:
+            fail("run: the solution listing lacks %r" % part)
+    if [p[5] for p in pks][0] != 1000 or any(p[0] != 3 for p in pks):
+        fail("run: peak heights or types: %s" % pks[:3])
+    if "SET NUMBER =  1" not in r.stdout or "  FOURIER RECYCLING:" not in r.stdout or "ITER= 1  R[%]=" not in r.stdout:
+        fail("run: console lines of the set loop: %s" % r.stdout[-500:])
+    # No set recycled (CC below CCTLV): four rows, seeds 0.2 .. 0.8, R 10000 in
+    # both columns, NITER 0; no peak file or scene (the start of the run took
+    # the earlier ones away, so none is left looking like this run's).
+    r, lpt = run_with("&CONTROL NSET=4, CCTLV=2.0 /")
+    rows = listing_rows(lpt)
+    if [row[7] for row in rows] != [0.2, 0.4, 0.6, 0.8] or any(row[2:4] != (10000.0, 10000.0) or row[6] != 0 for row in rows):
+        fail("run: sets that are not recycled: %s" % rows)
+    if os.path.exists(os.path.join(d, "P21C.PKS")) or os.path.exists(os.path.join(d, "P21C.ZVT")) or "PEAK SEARCH:" in lpt:
+        fail("run: a run without a solution left a peak file or a scene, or listed peaks")
+    # IRVOUT=1 stops the recycling at the first R below RVMIN and writes the map.
+    r, lpt = run_with("&CONTROL IRVOUT=1, NMAP=0 /")
+    rows = listing_rows(lpt)
+    its = [l.split() for l in r.stdout.splitlines() if l.strip().startswith("ITER=")]
+    last = float(its[-1][3]) if its else 1e9
+    if not rows or rows[-1][6] >= 10 or last >= 30 or not os.path.exists(os.path.join(d, "P21C.MAP")):
+        fail("run: IRVOUT=1: %s, last R %s" % (rows[-1:] or None, last))
+    # METAL + MEDIUM keeps the first peaks of the first iteration.
+    r, lpt = run_with("&CONTROL NSET=1, NITER=1, METAL=2, MEDIUM=1 /")
+    rows = listing_rows(lpt)
+    if not rows or rows[0][4] != 3:
+        fail("run: METAL + MEDIUM = 3 leaves %s peaks" % (rows[0][4] if rows else None))
+    # EXFAC x NCELL beyond the 3000 peaks of the list: refused before anything is removed.
+    before = open(os.path.join(d, "P21C.LPT")).read()
+    r, _ = run_with("&CONTROL EXFAC=100.0 /")
+    if r.returncode == 0 or "3000" not in r.stdout or open(os.path.join(d, "P21C.LPT")).read() != before:
+        fail("run: EXFAC x NCELL over 3000 not refused at the start: " + r.stdout[-300:])
+    # At the end of input the final prompt ends the program at once.
+    open(cdr_path, "w").write(cdr)
+    r = subprocess.run([PROGRAM, "P21C"], stdin=subprocess.DEVNULL, capture_output=True, text=True, cwd=d, timeout=60)
+    if r.returncode != 0 or not r.stdout.endswith(" => Press <CR> to finish ... "):
+        fail("run: end of input at the prompt: %d %r" % (r.returncode, r.stdout[-80:]))
+
+
+def xs_title(cdr):
+    return cdr.splitlines()[0][:80]
 
 
 # ---------------------------------------------------------------- maps
@@ -723,6 +845,365 @@ def check_maps(tmp):
     print("maps: start phases and %d maps checked" % 4)
 
 
+# ---------------------------------------------------------------- recycle
+def operators_of(g):
+    """The operators in the order of the control file: (R, t) with R row-major."""
+    out = []
+    for op in g.smx():
+        out.append((np.array(op.r().num(), dtype=float).reshape(3, 3) / op.r().den(),
+                    np.array(op.t().num(), dtype=float) / op.t().den()))
+    return out
+
+
+def p1_structure_factor(sites, fs, hkl, nlat):
+    """F(h) = sum f exp(2 pi i h.x) over the P1 sites, divided by the lattice points."""
+    ph = 2 * math.pi * (np.asarray(hkl, dtype=float) @ np.asarray(sites, dtype=float).T)
+    return (np.exp(1j * ph) @ np.asarray(fs, dtype=float)) / nlat
+
+
+def weight_formula(fc, fo, t, sf, sp, acentric):
+    f32 = np.float32
+    if not f32(t) * f32(sf) > f32(sp):
+        return 1.0
+    x = float(f32(fc) * f32(fo) / (f32(t) * f32(sf) - f32(sp)))
+    if acentric:
+        x *= 2
+        return 0.5658 * x - 0.1304 * x * x + 0.0106 * x ** 3 if x < 6 else 1.0
+    return math.tanh(x) if x < 4 else 1.0
+
+
+def check_recycle(tmp):
+    from cctbx.development import random_structure
+    zs = {"C": 6, "O": 8}
+    # gcalc against a direct sum over the sites of the expanded structure.
+    for sg, seed in (("P 1", 41), ("P -1", 42), ("P 1 21/c 1", 43), ("C 1 2/c 1", 44), ("P 21 21 21", 45),
+                     ("R -3 :H", 46), ("I 41/a :2", 47), ("P 6 2 2", 48), ("P n a 21", 49), ("F m -3 m", 50)):
+        random.seed(seed)
+        flex.set_random_seed(seed)
+        sgi = sgtbx.space_group_info(sg)
+        g = sgi.group()
+        xs = random_structure.xray_structure(sgi, elements=["C", "C", "O"], volume_per_atom=15, min_distance=0.5,
+                                             general_positions_only=True)
+        d = os.path.join(tmp, "gcalc_%d" % seed)
+        os.makedirs(d)
+        with open(os.path.join(d, "G.CDR"), "w") as f:
+            f.write(cdr_for(g, xs.unit_cell().parameters(), " 6 8\n 8 4"))
+        types = [1 if sc.element_symbol() == "C" else 2 for sc in xs.scatterers()]
+        peaks = " ".join("%d %.7f %.7f %.7f 1.0" % ((t,) + tuple(sc.site)) for t, sc in zip(types, xs.scatterers()))
+        rr = random.Random(seed)
+        hkl = []
+        while len(hkl) < 60:
+            h = tuple(rr.randint(-6, 6) for _ in range(3))
+            # gcalc sums over the operators without the centring: reflections
+            # the centring extinguishes never reach it.
+            ltr = [np.array(t.as_double()) for t in g.ltr()]
+            if h != (0, 0, 0) and abs(sum(cmath.exp(2j * math.pi * np.dot(h, t)) for t in ltr)) > 0.5:
+                hkl.append(h)
+        cmds = ["cdr G.CDR", "gcalc 1 0 0 6 8 0 0 0 0 0", "peaks " + peaks]
+        cmds += ["gcalc %d %d %d 6 8 0 0 0 0 0" % h for h in hkl]
+        out = [l for l in dump(cmds, cwd=d) if l.startswith("gcalc") or l.startswith("error")]
+        if out[0].split()[1:3] != ["0", "999"]:
+            fail("gcalc %s: an empty peak list gives %s, not F2 0 with the phase left" % (sg, out[0]))
+        p1 = xs.expand_to_p1()
+        fs = [zs[sc.element_symbol()] for sc in p1.scatterers()]
+        ref = p1_structure_factor(p1.sites_frac(), fs, hkl, g.n_ltr())
+        f000 = sum(fs) / g.n_ltr()
+        ops = operators_of(g)
+        dev = 0.0
+        for h, line, want in zip(hkl, out[1:], ref):
+            w = line.split()
+            f2, phase, centric = float(w[1]), int(w[2]), int(w[3])
+            got = math.sqrt(f2) * cmath.exp(1j * math.radians(phase)) if f2 > 0 else 0
+            dev += abs(got - want)
+            if abs(got - want) > 0.01 * f000:
+                fail("gcalc %s %s: %s, direct sum %s" % (sg, h, got, want))
+            if g.is_centric() and phase not in (0, 180, -180) and f2 > 0:
+                fail("gcalc %s %s: phase %d in a centrosymmetric group" % (sg, h, phase))
+            first = 0
+            for n, (r, t) in enumerate(ops[1:], start=2):
+                if tuple(np.rint(np.array(h) @ r).astype(int)) == tuple(-v for v in h):
+                    first = n
+                    break
+            if centric != first:
+                fail("gcalc %s %s: centric %d, want %d" % (sg, h, centric, first))
+        if dev > 0.01 * float(np.sum(np.abs(ref))):
+            fail("gcalc %s: mean deviation %.3g of the mean |F| %.3g" % (sg, dev / len(hkl), np.mean(np.abs(ref))))
+    # The weights from their formulas (x = Fc Fo / (T sum_F - sum_P); 2x for acentric).
+    cases = [(10, 20, 1.0, 1000, 0, 1), (10, 20, 1.0, 1000, 0, 0), (0, 20, 0.5, 100, 10, 1),
+             (2.999, 100, 1, 100, 0, 1), (3, 100, 1, 100, 0, 1), (3.999, 100, 1, 100, 0, 0),
+             (4, 100, 1, 100, 0, 0), (5, 5, 0.9, 100, 95, 1), (5, 5, 0.9, 100, 90, 0), (1, 1, 1, 50, 10, 1),
+             (7.5, 2.5, 0.8, 300, 20, 0), (1, 2, 0.7, 10, 30, 1)]
+    out = dump(["weight %r %r %r %r %r %d" % c for c in cases])
+    for c, line in zip(cases, out):
+        got, want = float(line.split()[1]), weight_formula(*c)
+        if abs(got - want) > 2e-5 * max(1, abs(want)):
+            fail("weight %s: %.7g, formula %.7g" % (c, got, want))
+    # wfc012 on fixture jobs, with their true structures and with half of them
+    # as the peak list (the weights then fall below 1).
+    for name, part in (("p21c", 1.0), ("p21c", 0.5), ("p212121", 1.0), ("p212121", 0.5), ("c2c", 0.6)):
+        d = os.path.join(tmp, "wfc_%s_%d" % (name, int(part * 10)))
+        xs, _, _ = jobs.write_job(d, name, *jobs.JOBS[name])
+        if part < 1:
+            xs = xs.select(flex.size_t(range(int(part * xs.scatterers().size()))))
+        code = name.upper()
+        cdr = open(os.path.join(d, code + ".CDR")).read().splitlines()
+        cont = [tuple(int(v) for v in l.split()) for l in cdr[cdr.index("CONT") + 1:] if not l.startswith("&")]
+        ztype = {z: i + 1 for i, (z, _) in enumerate(cont)}
+        zs2 = {"C": 6, "N": 7, "O": 8}
+        peaks = " ".join("%d %.7f %.7f %.7f 1.0" % ((ztype[zs2[sc.element_symbol()]],) + tuple(sc.site))
+                         for sc in xs.scatterers())
+        out = dump(["prepare " + code, "peaks " + peaks, "wfc012 0.7 " + code], cwd=d)
+        state = {l.split()[1]: float(l.split()[2]) for l in out if l.startswith("state ")}
+        recs = [l.split()[1:] for l in out if l.startswith("e ")]
+        head = [l for l in out if l.startswith("wfc ") or l.startswith("error")]
+        if not head or not head[0].startswith("wfc "):
+            fail("wfc012 %s: %s" % (name, head))
+            continue
+        r_got, nref = float(head[0].split()[1]), int(head[0].split()[2])
+        fas = [l[4:] for l in out if l.startswith("fas ")]
+        g = xs.space_group()
+        icent = 2 if g.is_centric() else 1
+        nsym, nlat = len(list(g.smx())), g.n_ltr()
+        keep = [r for r in recs if float(r[3]) * math.sqrt(float(r[4])) >= 0.7]
+        s2s = sorted(set(r[5] for r in keep))
+        fcmds = ["fform 0 %s %d" % (s2, z) for s2 in s2s for z, _ in cont]
+        fvals = [float(l.split()[1]) for l in dump(fcmds)]
+        ftab = {s2: fvals[i * len(cont):(i + 1) * len(cont)] for i, s2 in enumerate(s2s)}
+        p1 = xs.expand_to_p1()
+        sites = np.array(p1.sites_frac())
+        ptype = [ztype[zs2[sc.element_symbol()]] - 1 for sc in p1.scatterers()]
+        atype = [ztype[zs2[sc.element_symbol()]] - 1 for sc in xs.scatterers()]
+        # The model's F of every coefficient from gcalc (checked above against
+        # the direct sum), so that the weights and R are checked exactly.
+        gcmds = ["gcalc %s %s %s " % tuple(r[:3]) + " ".join(["%r" % v for v in ftab[r[5]]] + ["0"] * (7 - len(cont)))
+                 for r in keep]
+        gout = [l.split() for l in dump(["cdr %s.CDR" % code, "peaks " + peaks] + gcmds, cwd=d) if l.startswith("gcalc")]
+        s1 = s2sum = s3 = 0.0
+        r_direct = [0.0, 0.0, 0.0]
+        rows = []
+        for r, gl in zip(keep, gout):
+            h = tuple(int(v) for v in r[:3])
+            s2, F = float(r[5]), float(r[6])
+            f = ftab[r[5]]
+            fo = float(np.float32(F) / np.float32(state["SK"]))
+            fmod = p1_structure_factor(sites, [f[t] for t in ptype], [h], nlat)[0]
+            t = float(np.float32(math.exp(-state["BO"] * s2)))
+            fc = math.sqrt(float(gl[1])) * t
+            s1 += math.sqrt(fc * fo)
+            s2sum += fo
+            s3 += fc
+            fcd = abs(fmod) * t
+            r_direct = [r_direct[0] + math.sqrt(fcd * fo), r_direct[1] + fo, r_direct[2] + fcd]
+            sf = sum(n * f[i] ** 2 for i, (_, n) in enumerate(cont)) / nlat
+            sp = nsym * icent * sum(f[t] ** 2 for t in atype)
+            acentric = icent == 1 and not g.is_centric(h)
+            w = weight_formula(fc, fo, t, sf, sp, acentric)
+            coef = 2 * w * fo - fc if icent == 1 else w * fo
+            rows.append((h, coef, math.degrees(cmath.phase(fmod)), fo, w))
+        r_want = 1000 * (1 - s1 * s1 / (s2sum * s3))
+        r_dir = 1000 * (1 - r_direct[0] ** 2 / (r_direct[1] * r_direct[2]))
+        if abs(r_dir - r_want) > 0.02 * max(r_dir, 5):
+            fail("wfc012 %s: R %.3f from gcalc's F, %.3f from the direct sum" % (name, r_want, r_dir))
+        if nref != len(rows) or len(fas) != len(rows):
+            fail("wfc012 %s: %d coefficients, want %d" % (name, nref, len(rows)))
+            continue
+        worst = max(r[3] for r in rows)
+        for (h, coef, ph, fo, _), line in zip(rows, fas):
+            got = (int(line[0:4]), int(line[4:8]), int(line[8:12]))
+            c, p = float(line[12:22]), int(line[22:27])
+            if got != h:
+                fail("wfc012 %s: row %s, want %s" % (name, got, h))
+                break
+            if abs(c - coef) > 0.006 + 1e-5 * abs(coef):
+                fail("wfc012 %s %s: coefficient %.2f, want %.2f" % (name, h, c, coef))
+            if abs(coef) > 0.05 * worst and abs((p - ph + 180) % 360 - 180) > 3:
+                fail("wfc012 %s %s: phase %d, want %.1f" % (name, h, p, ph))
+        if abs(r_got - r_want) > 1e-4 * max(r_want, 1):
+            fail("wfc012 %s: R %.3f, direct %.3f" % (name, r_got, r_want))
+        # The true structure fits its own data; half of it does not.
+        if part == 1 and not r_want < 30 or part < 1 and not r_want > 30:
+            fail("wfc012 %s, %d%% of the structure: R %.2f against RVMIN 30" % (name, 100 * part, r_want))
+        below = sum(1 for r in rows if r[4] < 1)
+        print("wfc012 %s, %d%% of the structure: R %.3f (recomputed %.3f, direct sum %.3f), %d coefficients, %d weights below 1"
+              % (name, 100 * part, r_got, r_want, r_dir, nref, below))
+    # Start phases from a partial structure: the first trunc(FKARLE NLARGE) - 1
+    # strong reflections take the model's phase, the rest the generator's.
+    name = "p212121"
+    d = os.path.join(tmp, "karle")
+    xs, _, _ = jobs.write_job(d, name, *jobs.JOBS[name], namelist="&CONTROL KARLE=1, FKARLE=0.5, NCICLE=0 /")
+    part = list(xs.scatterers())[:4]
+    with open(os.path.join(d, "P212121.CDR"), "a") as f:
+        f.write("MODE\n %d\n" % len(part))
+        for sc in part:
+            f.write(" %d %.6f %.6f %.6f 1.0\n" % ((1 if sc.element_symbol() == "C" else 2,) + tuple(sc.site)))
+    out = dump(["refine P212121 1"], cwd=d)
+    sets = [l for l in out if l.startswith("set ")]
+    ph = [l.split() for l in out if l.startswith("phase ")]
+    if not sets:
+        fail("partial-structure start: %s" % [l for l in out if l.startswith("error")])
+    else:
+        seed = float(sets[0].split()[6])
+        draws = [int(v) for v in dump(["phases %r %d" % (seed, len(ph))])[0].split()[1:]]
+        nl = len(ph)
+        karle = int(np.float32(0.5) * np.float32(nl))
+        sub = xs.select(flex.size_t(range(4)))
+        p1 = sub.expand_to_p1()
+        fs = [6 if sc.element_symbol() == "C" else 8 for sc in p1.scatterers()]
+        hkl = [tuple(int(v) for v in p[1:4]) for p in ph]
+        ref = p1_structure_factor(p1.sites_frac(), fs, hkl, 1)
+        for i, (p, want, draw) in enumerate(zip(ph, ref, draws)):
+            got = int(p[5]) % 360
+            if i + 1 < karle:
+                if abs((got - math.degrees(cmath.phase(want)) + 180) % 360 - 180) > 2:
+                    fail("partial-structure start %s: phase %d, model %.1f" % (hkl[i], got, math.degrees(cmath.phase(want))))
+            elif got != draw % 360:
+                fail("partial-structure start %s (reflection %d of %d): phase %d, the draw %d" % (hkl[i], i + 1, nl, got, draw))
+        print("partial-structure start: %d model phases, %d draws" % (karle - 1, nl - karle + 1))
+
+
+# ---------------------------------------------------------------- refine
+def allowed_shifts(sgi):
+    """Allowed origin shifts on the 1/24 grid (continuous directions at 0) and
+    the axes along which every shift is allowed."""
+    cont = [a for a in range(3)
+            if sgi.is_allowed_origin_shift(tuple(0.0137 if b == a else 0.0 for b in range(3)), 1e-6)]
+    rng = [range(24) if a not in cont else [0] for a in range(3)]
+    pts = [(i / 24.0, j / 24.0, k / 24.0) for i in rng[0] for j in rng[1] for k in rng[2]
+           if sgi.is_allowed_origin_shift((i / 24.0, j / 24.0, k / 24.0), 1e-6)]
+    return pts, cont
+
+
+def true_phases(xs, hkl):
+    ms = miller.set(xs.crystal_symmetry(), flex.miller_index(hkl), anomalous_flag=False)
+    f = ms.structure_factors_from_scatterers(xray_structure=xs, algorithm="direct").f_calc().data()
+    return np.array([math.degrees(math.atan2(v.imag, v.real)) for v in f])
+
+
+def mean_error(hkl, e, ours, ref, d):
+    delta = (ours - ref - 360.0 * (hkl @ np.asarray(d)) + 180.0) % 360.0 - 180.0
+    return float(np.sum(e * np.abs(delta)) / np.sum(e))
+
+
+def best_phase_error(sgi, hkl, e, ours, ref, shifts):
+    """The smallest E-weighted mean |phase difference| over the allowed origin
+    shifts and, in acentric groups, the enantiomorph (phases negated).
+    Continuous shifts start from the maxima of the cosine score on a 96 grid
+    and are refined by Nelder-Mead."""
+    from scipy.optimize import minimize
+    pts, cont = shifts
+    best = 1e9
+    for sign in ((1,) if sgi.group().is_centric() else (1, -1)):
+        r = sign * ref
+        if not cont:
+            best = min([best] + [mean_error(hkl, e, ours, r, d) for d in pts])
+            continue
+        m = 96
+        grid = np.zeros((m, m, m), complex)
+        for (h, k, l), v in zip(hkl.astype(int), e * np.exp(1j * np.radians(ours - r))):
+            grid[h % m, k % m, l % m] += v
+        score = np.real(np.fft.fftn(grid))
+        for p in pts:
+            sl = tuple(slice(None) if a in cont else int(round(p[a] * m)) % m for a in range(3))
+            sub = score[sl]
+            for flat in np.argsort(sub.ravel())[-3:]:
+                un = np.unravel_index(flat, sub.shape)
+                start = [u / m for u in un]
+
+                def fun(x, p=p):
+                    dd = list(p)
+                    for a, v in zip(cont, x):
+                        dd[a] = v
+                    return mean_error(hkl, e, ours, r, dd)
+                res = minimize(fun, start, method="Nelder-Mead", options={"xatol": 1e-5, "fatol": 1e-3})
+                best = min(best, float(res.fun))
+    return best
+
+
+def check_refine(tmp):
+    from concurrent.futures import ThreadPoolExecutor
+    names = list(jobs.JOBS)
+    xss = {}
+    for name in names:
+        xss[name] = jobs.write_job(os.path.join(tmp, name), name, *jobs.JOBS[name])[0]
+
+    def run(name):
+        # 25 sets, the run's default for single-crystal data
+        return dump(["refine %s 25" % name.upper()], cwd=os.path.join(tmp, name))
+    with ThreadPoolExecutor(4) as ex:
+        outs = dict(zip(names, ex.map(run, names)))
+    print("job      group        NLARGE  best set: error  CC     highest CC: error  CC     sets below 30")
+    for name in names:
+        sets = []
+        for line in outs[name]:
+            w = line.split()
+            if w and w[0] == "set":
+                sets.append((int(w[1]), float(w[2]), []))
+            elif w and w[0] == "phase" and sets:
+                sets[-1][2].append((int(w[1]), int(w[2]), int(w[3]), float(w[4]), int(w[5])))
+            elif w and w[0] == "error":
+                fail("refine %s: %s" % (name, line))
+        if len(sets) != 25:
+            fail("refine %s: %d sets refined" % (name, len(sets)))
+            continue
+        xs = xss[name]
+        sgi = xs.space_group_info()
+        hkl = np.array([p[:3] for p in sets[0][2]], dtype=float)
+        ref = true_phases(xs, [tuple(int(v) for v in h) for h in hkl])
+        shifts = allowed_shifts(sgi)
+        res = []
+        for k, cc, ph in sets:
+            e = np.array([p[3] for p in ph])
+            ours = np.array([p[4] for p in ph], dtype=float)
+            res.append((best_phase_error(sgi, hkl, e, ours, ref, shifts), cc, k))
+        best = min(res)
+        top = max(res, key=lambda t: t[1])
+        print("%-8s %-12s %6d  %8d: %5.1f  %.3f  %11d: %5.1f  %.3f  %2d" % (
+            name, jobs.JOBS[name][0], len(hkl), best[2], best[0], best[1], top[2], top[0], top[1],
+            sum(r[0] < 30 for r in res)))
+        if not best[0] < 30:
+            fail("refine %s: the best of 25 sets has a mean phase error of %.1f degrees" % (name, best[0]))
+
+
+# ---------------------------------------------------------------- solve
+from lumbrix_cases import CASES, emma_score, read_pks, solved, write_case  # noqa: E402
+
+
+def check_solve(tmp):
+    import time
+    print("case     group        atoms  solved  set  pairs  rms    time")
+    for case in CASES:
+        name = case[0]
+        d = os.path.join(tmp, "solve_" + name)
+        xs, code = write_case(d, case, PROGRAM)
+        spec = jobs.JOBS.get(case[1]) or jobs.SOLVE_JOBS[case[1]]
+        t0 = time.time()
+        r = run_program(d, code)
+        dt = time.time() - t0
+        pks = os.path.join(d, code + ".PKS")
+        lpt = open(os.path.join(d, code + ".LPT")).read()
+        if r.returncode != 0 or not os.path.exists(pks):
+            fail("solve %s: no solution (%d): %s" % (name, r.returncode, r.stdout[-400:]))
+            continue
+        sol = [l for l in lpt.splitlines() if "SOLUTION N." in l]
+        kset = int(sol[0].split()[2]) if sol else 0
+        score = emma_score(xs, [p[1:4] for p in read_pks(pks)])
+        n, atoms, rms = score
+        ok = solved(score)
+        case = name
+        print("%-8s %-12s %5d  %-6s  %3d  %5d  %.3f  %.1fs" % (case, spec[0], atoms, "yes" if ok else "NO", kset, n,
+                                                               rms, dt))
+        if not ok:
+            fail("solve %s: %d of %d atoms paired within 0.5 A, rms %.3f" % (case, n, atoms, rms))
+        if case == "ifou" and ("SET NUMBER" in r.stdout or kset != 1):
+            fail("solve ifou: a phase set was refined, or the solution is not set 1")
+        for f in ("E.TMP", "ESORT.TMP", "RO.TMP", "FOU.TMP", "LUMBRIX.LCK"):
+            if os.path.exists(os.path.join(d, f)):
+                fail("solve %s: %s left behind" % (case, f))
+        for f in (".ZVT", ".MAP", ".FAS"):
+            if not os.path.exists(os.path.join(d, code + f)):
+                fail("solve %s: no %s" % (case, f))
+
+
 def main():
     tmp = tempfile.mkdtemp(prefix="lumbrix_oracle_")
     try:
@@ -740,6 +1221,12 @@ def main():
             check_transforms(tmp)
         elif MODE == "maps":
             check_maps(tmp)
+        elif MODE == "recycle":
+            check_recycle(tmp)
+        elif MODE == "refine":
+            check_refine(tmp)
+        elif MODE == "solve":
+            check_solve(tmp)
         elif MODE == "run":
             check_run(tmp)
         else:

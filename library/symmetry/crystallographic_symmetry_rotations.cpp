@@ -104,7 +104,9 @@ void searchop(const mat3i& rotation, int first, int last, int& number) {
       return;
     }
   mat3i neg;
-  for (std::size_t k = 0; k < 9; ++k) neg.a[k] = -rotation.a[k];
+  // Negated in unsigned arithmetic: an entry of INT_MIN (from any integers
+  // read) stays itself and matches nothing, without overflow.
+  for (std::size_t k = 0; k < 9; ++k) neg.a[k] = static_cast<int>(0u - static_cast<unsigned>(rotation.a[k]));
   for (int n = lo; n <= hi; ++n)
     if (reference_rotation(n) == neg) {
       number = -n;
