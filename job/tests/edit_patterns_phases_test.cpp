@@ -121,9 +121,9 @@ void pattern_job(int n) {
   for (int p = 1; p <= n; ++p)
     for (int i = 1; i <= P; ++i) w.IWW(i, p) = 100 * p + i;
   job.hkl_sp.release();
-  ASSERT_TRUE(job.hkl_sp.allocate({4, 80, 2, n}));
+  ASSERT_TRUE(job.hkl_sp.allocate({4, 80, 3, n}));
   for (int p = 1; p <= n; ++p)
-    for (int q = 1; q <= 2; ++q) {
+    for (int q = 1; q <= 3; ++q) {
       job.hkl_sp(1, 1, q, p) = 100 * p + q;
       job.hkl_sp(4, 80, q, p) = -(100 * p + q);
     }
@@ -155,7 +155,7 @@ void expect_slices(const std::vector<int>& from, const std::vector<int>& y_from)
 
 void expect_hkl_sp(int slot, int p) {
   ASSERT_GE(job.hkl_sp.extent(4), slot);
-  for (int q = 1; q <= 2; ++q) {
+  for (int q = 1; q <= 3; ++q) {
     EXPECT_EQ(job.hkl_sp(1, 1, q, slot), 100 * p + q) << "special reflections of slot " << slot;
     EXPECT_EQ(job.hkl_sp(4, 80, q, slot), -(100 * p + q));
   }
@@ -213,7 +213,7 @@ void mark_phase(int q, const phase_model& m) {
   r.op_lines(max_op_lines) = tag_text("o", t, 0);
   r.ops(max_phase_ops).rot = t;
   r.dist_constraints(max_soft_constraints).dist = static_cast<float>(t);
-  r.angle_constraints(max_soft_constraints).atom3 = tag_text("a", t, 0);
+  r.angle_constraints(max_soft_constraints).atom3 = "a" + std::to_string(t);
   r.moment_constraints(max_soft_constraints).moment = static_cast<float>(t);
   r.furth_names(profile_slots) = tag_text("f", t, 0);
   r.kvec_param(max_prop_vectors) = vec3i{{t, t, t}};
@@ -238,7 +238,7 @@ void expect_phase(int q, const phase_model& m) {
   EXPECT_EQ(r.op_lines(max_op_lines).str(), tag_text("o", t, 0));
   EXPECT_EQ(r.ops(max_phase_ops).rot, t);
   EXPECT_EQ(r.dist_constraints(max_soft_constraints).dist, static_cast<float>(t));
-  EXPECT_EQ(r.angle_constraints(max_soft_constraints).atom3.str(), tag_text("a", t, 0));
+  EXPECT_EQ(r.angle_constraints(max_soft_constraints).atom3.str(), "a" + std::to_string(t));
   EXPECT_EQ(r.moment_constraints(max_soft_constraints).moment, static_cast<float>(t));
   EXPECT_EQ(r.furth_names(profile_slots).str(), tag_text("f", t, 0));
   EXPECT_EQ(r.kvec_param(max_prop_vectors)[0], t);
@@ -284,6 +284,7 @@ void phase_job(const std::vector<phase_model>& phases) {
   job.NPATT = 2;
   int a = 0, col = 0, ns = 0;
   job.sash.fill(sash_record{});
+  for (int c = 1; c <= 9; ++c) job.basr(1)(c)(max_phase_ops) = vec3f{{-1.0f, -1.0f, -1.0f}};
   for (std::size_t q = 0; q < phases.size(); ++q) {
     mark_phase(static_cast<int>(q) + 1, phases[q]);
     for (int i = 1; i <= phases[q].nat; ++i) {
@@ -337,6 +338,8 @@ void expect_job(const std::vector<phase_model>& phases) {
 
 TEST(edit_phases, delete_and_copy_move_whole_phases_and_their_atoms) {
   using list = std::vector<phase_model>;
+  list fifteen;
+  for (int t = 1; t <= 15; ++t) fifteen.push_back({t, 1, 0});
   struct c {
     list before;
     int phase;
@@ -349,6 +352,7 @@ TEST(edit_phases, delete_and_copy_move_whole_phases_and_their_atoms) {
       {{{1, 3, 0}, {2, 2, 3}, {3, 4, 1}}, 2, true},
       {{{1, 2, 0}, {2, 0, 0}}, 2, true},  // without atoms
       {{{1, 800, 0}, {2, 15, 0}}, 2, true},  // exactly 830 atoms
+      {fifteen, 15, true},                   // the 16th phase
   };
   for (const c& x : cases) {
     SCOPED_TRACE(testing::Message() << (x.copy ? "copy" : "delete") << " phase " << x.phase << " of "
@@ -376,7 +380,13 @@ TEST(edit_phases, delete_and_copy_move_whole_phases_and_their_atoms) {
       if (total + nat < max_atoms) {
         EXPECT_EQ(job.atom(total + nat + 1).value(atom_slots), behind);
       }
-      EXPECT_EQ(job.phase(nph + 2).name.str(), tag_text("phase ", 50 + nph + 2, 0));  // untouched
+      if (nph + 2 <= max_phases) {
+        EXPECT_EQ(job.phase(nph + 2).name.str(), tag_text("phase ", 50 + nph + 2, 0));  // untouched
+      }
+      // no basis column behind the copy's is written
+      int used = 0;
+      for (const phase_model& m : after) used += m.magmat;
+      for (int col = used + 1; col <= 9; ++col) EXPECT_EQ(job.basr(1)(col)(max_phase_ops)[0], -1.0f) << col;
     } else {
       expect_phase(nph, old_last);  // the slot that falls out of use keeps its content
       // the records behind the atoms in use: the filler moved down
