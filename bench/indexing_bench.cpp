@@ -7,6 +7,18 @@
 //               problem loop with its second pass) on every list of 20 lines or
 //               more; found: a most probable solution or the selected
 //               high-symmetry lattice of the true volume
+//   plinnar_lists   Plinnar's console program (cubic to orthorhombic tests, the
+//               evaluation, the repeated refinement) on the lists of cubic to
+//               orthorhombic lattices (every variant, 25 lines, wider tolerances for
+//               2-theta errors and zero shifts); found: the last refined cell of the
+//               condensed listing has the true (conventional) volume; slowest: the
+//               longest run of one list (goal: under 1 s)
+//   plinnar_triclinic/T/F   Plinnar's console program with the triclinic test
+//               (TRIC=1, MONO=0, VOL=-1000) on the aP lists, 1 thread and T threads
+//               in one run: seconds per list on each, speedup = t(1)/t(T), the
+//               slowest one-thread run (goal: under 2 s) and the share of lists
+//               whose last refined cell has the true volume; F = 1 makes IQ
+//               unreachable so that every assignment is tried
 //   bextral_triclinic/T   the triclinic search alone on the aP lists (every
 //               variant, 20 lines, cells to 1000 A**3), 1 thread and T threads in
 //               one run: seconds per list on each, speedup = t(1)/t(T), and the
@@ -26,11 +38,12 @@
 
 #include "base/parallel_runner.h"
 #include "indexing/dichotomy/bxt_main.h"
+#include "indexing/trial/plinnar_driver.h"
 #include "indexing/zones/seraphy.h"
 
 namespace {
 
-struct peak_list { std::string name, lattice; double cell[6]{}; std::vector<double> tth; };
+struct peak_list { std::string name, lattice, variant; double cell[6]{}; double wave = 1.540598; std::vector<double> tth; };
 
 std::vector<peak_list> load() {
   std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/indexing/data/peak_lists.txt");
@@ -43,6 +56,8 @@ std::vector<peak_list> load() {
     in >> key;
     if (key == "LIST") { cur = peak_list{}; in >> cur.name; }
     else if (key == "LATTICE") in >> cur.lattice;
+    else if (key == "VARIANT") in >> cur.variant;
+    else if (key == "WAVE") in >> cur.wave;
     else if (key == "CELL") for (double& v : cur.cell) in >> v;
     else if (key == "END") out.push_back(cur);
     else if (!key.empty() && std::isdigit(static_cast<unsigned char>(key[0]))) cur.tth.push_back(std::stod(key));
@@ -220,8 +235,101 @@ void bextral_triclinic(benchmark::State& state) {
   state.counters["speedup"] = many > 0 ? one / many : 0;
 }
 
+// One Plinnar run of a list; true when its last refined cell has the true volume.
+bool plinnar_finds(const peak_list& p, const std::filesystem::path& dir, const char* extra = "") {
+  std::ostringstream t;
+  t << p.name << "\n";
+  char b[32];
+  for (std::size_t i = 0; i < std::min<std::size_t>(25, p.tth.size()); ++i) {
+    std::snprintf(b, sizeof b, "%12.5f\n", p.tth[i]);
+    t << b;
+  }
+  const char* tol = p.variant == "zero" ? "D1=0.0005,D2=0.0010," : p.variant == "errors" ? "D1=0.0003,D2=0.0006," : "";
+  if (*extra)
+    t << "0.0\nCHOICE=3,WAVE=" << p.wave << ",\n" << extra << "CEM=25.," << tol << "END*\n";
+  else
+    t << "0.0\nCHOICE=3,WAVE=" << p.wave << ",\nVOL=2000.,CEM=25.," << tol << "END*\n";
+  const std::string path = (dir / (p.name + ".inp")).string();
+  std::ofstream(path) << t.str();
+  plinnar::plinnar_front front;
+  plinnar::plinnar_run run;
+  plinnar::plinnar_program(front, path, &run);
+  const std::string& cnd = run.io.cnd;
+  const auto at = cnd.rfind("  UNIT CELL VOLUME =");
+  if (at == std::string::npos) return false;
+  const double v = std::stod(cnd.substr(at + 20, 10)), want = volume_of(p.cell);
+  return std::fabs(v - want) < 0.005 * want;
+}
+
+void plinnar_lists(benchmark::State& state) {
+  const auto lists = load();
+  const auto dir = std::filesystem::temp_directory_path() / "indexing_bench";
+  std::filesystem::create_directories(dir);
+  static const std::string lattices = " cP cI cF tP tI hP hR oP oC oI ";
+  int runs = 0, found = 0;
+  double seconds = 0, slowest = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    runs = found = 0;
+    for (const auto& p : lists) {
+      if (lattices.find(" " + p.lattice + " ") == std::string::npos) continue;
+      const auto t1 = std::chrono::steady_clock::now();
+      found += plinnar_finds(p, dir);
+      ++runs;
+      slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.counters["lists"] = runs;
+  state.counters["success"] = runs ? static_cast<double>(found) / runs : 0;
+  state.counters["s_per_list"] = runs ? seconds / runs : 0;
+  state.counters["slowest"] = slowest;
+}
+
+// Plinnar's triclinic stage on the aP lists (TRIC=1, MONO=0, negative VOL:
+// the cells to 1000 A**3, halved first), each list on 1 thread and on T
+// threads in one run.
+void plinnar_triclinic(benchmark::State& state) {
+  const auto lists = load();
+  const auto dir = std::filesystem::temp_directory_path() / "indexing_bench";
+  std::filesystem::create_directories(dir);
+  const int threads = static_cast<int>(state.range(0));
+  double one = 0, many = 0, slowest = 0;
+  int runs = 0, found = 0;
+  // Second argument 1: IQ out of reach, so every assignment is tried (the
+  // throughput of the search itself, no list stops at a first solution).
+  const char* keys = state.range(1) ? "TRIC=1,MONO=0,VOL=-1000.,IQ=30," : "TRIC=1,MONO=0,VOL=-1000.,";
+  for (auto _ : state) {
+    runs = found = 0;
+    for (const auto& p : lists) {
+      if (p.lattice != "aP") continue;
+      set_runner_threads(1);
+      auto t0 = std::chrono::steady_clock::now();
+      found += plinnar_finds(p, dir, keys);
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      one += t;
+      slowest = std::max(slowest, t);
+      set_runner_threads(threads);
+      t0 = std::chrono::steady_clock::now();
+      plinnar_finds(p, dir, keys);
+      many += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      ++runs;
+    }
+  }
+  set_runner_threads(0);
+  const double n = runs * static_cast<double>(state.iterations());
+  state.counters["lists"] = runs;
+  state.counters["success"] = runs ? static_cast<double>(found) / runs : 0;
+  state.counters["s_per_list_1"] = n > 0 ? one / n : 0;
+  state.counters["s_per_list_T"] = n > 0 ? many / n : 0;
+  state.counters["slowest_1"] = slowest;
+  state.counters["speedup"] = many > 0 ? one / many : 0;
+}
+
 }  // namespace
 
+BENCHMARK(plinnar_triclinic)->Args({8, 0})->Args({8, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(plinnar_lists)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(seraphy_lists)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bextral_triclinic)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(bextral_lists)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);

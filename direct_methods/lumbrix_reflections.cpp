@@ -44,8 +44,9 @@ bool read_hkl(const std::string& path, std::vector<hkl_record>& out) {
                 " (h, k, l, F, sigma are needed)");
       return false;
     }
-    if (std::abs(r.h) > 32767 || std::abs(r.k) > 32767 || std::abs(r.l) > 32767 || !std::isfinite(r.f) ||
-        !std::isfinite(r.sigma)) {
+    // (compared without std::abs, which cannot negate the most negative integer)
+    if (r.h < -32767 || r.h > 32767 || r.k < -32767 || r.k > 32767 || r.l < -32767 || r.l > 32767 ||
+        !std::isfinite(r.f) || !std::isfinite(r.sigma)) {
       set_error(lumbrix_error, lumbrix_error_message, "Reflection out of range in ", path, ", line ", first_line + 1);
       return false;
     }

@@ -134,6 +134,11 @@ struct powd_record {
   int ICMIN = 0;
   int IPICUP = 2;
   int NFOCUS = 0;
+  // What the powder normalisation finds: overlapped and medium reflections of
+  // the class lists, and the last group kept whole within DSFOU.
+  int NOVL = 0;
+  int NMED = 0;
+  int NGROUP = 0;
 };
 
 // Partial structure of the MODE block.

@@ -52,7 +52,9 @@ void cell_rules(int phase, int pattern, int* n) {
   auto& w = ph.pat(pattern).profile_code;  // 6..11: a, b, c, alpha, beta, gamma
   auto& c = cellx.cell;
   if (n) number_cell_code(w(6), *n);
-  switch (get_laue_num(ph.spg.laue_class.view())) {
+  // The phase's Laue class as read (a phase given by its operators states it),
+  // else the one of its space group.
+  switch (ph.Laue >= 1 && ph.Laue <= 14 ? ph.Laue : get_laue_num(ph.spg.laue_class.view())) {
     case 2:
       switch (unique_axis(ph.spg)) {
         case 'b': c(4) = 90.0f; c(6) = 90.0f; w(9) = 0; w(11) = 0; break;

@@ -143,12 +143,6 @@ void read_crystal_atoms(int k, int nat) {
   }
 }
 
-void refuse_atom_kind(int k) {
-  pcr_fail({fl(ffmt("(A,I6,A,I3)", " The atoms of phases with Jbt =", job.phase(k).Jbt,
-                    " are not read by this version. Phase: ", k)),
-            " File: " + unit_path(channel_pcr).substr(0, 120), pcr_at_line()});
-}
-
 void read_multiple_cell(int k) {
   pcr_phase& ph = job.phase(k);
   ph.mcell_matrix = mat3f::identity();
@@ -259,9 +253,11 @@ void read_phatom(int k, int& s) {
       read_crystal_atoms(k, s);
       break;
     case 4:
-    case -4:  // rigid-body atoms
+    case -4:
+      read_rigid_atoms(k);
+      break;
     default:  // magnetic atoms: Jbt 1, 5, 10, 15 and every other value
-      refuse_atom_kind(k);
+      read_magnetic_atoms(k);
       break;
   }
   if (findfmt_error != 0) return;
@@ -278,8 +274,11 @@ void write_phatom(int k) {
         write_crystal_atoms(k);
         break;
       case 4:
-      case -4:  // rigid-body atoms
+      case -4:
+        write_rigid_atoms(k);
+        break;
       default:  // magnetic atoms
+        write_magnetic_atoms(k);
         break;
     }
   }

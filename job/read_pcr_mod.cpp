@@ -156,6 +156,12 @@ void pcr_put(std::string_view line) {
   out_text += '\n';
 }
 
+std::string pcr_take_output() {
+  std::string t;
+  t.swap(out_text);
+  return t;
+}
+
 int pcr_current_line() { return get_linenumber() + pcr_line_count; }
 
 bool read_direct(std::string& line, bool skip_comments) {

@@ -88,6 +88,9 @@ void pass_line_count();
 void pcr_fail(const std::vector<std::string>& lines);
 // Appends a line to the text being written.
 void pcr_put(std::string_view line);
+// The text the section writers gave pcr_put since the last pcr_text or
+// pcr_take_output, which empties it (a section written on its own).
+std::string pcr_take_output();
 // The number of the last line consumed.
 int pcr_current_line();
 
@@ -141,6 +144,34 @@ bool phase_has_atom_block(int k);
 // The line naming the line last consumed, for the reader's own failures:
 // " => Please check your input file at line: " + n (I4) + " !".
 std::string pcr_at_line();
+
+// ==== PHASE PARTS ====
+// The special reflections that close the profile block of phase k for a
+// pattern, and the phase's propagation vectors after all its blocks.
+void read_special_refl(int k, int pattern);
+void write_special_refl(int k, int pattern);
+void read_phase_vectors(int k);
+void write_phase_vectors(int k);
+// Rigid-body labels (the first four characters count): a first atom of a
+// group (C1, Ca1, O01), a free atom (no digit 1-9: O, Ca, C0); any other
+// label is a member of the latest group head.
+bool is_first(std::string_view label);
+bool is_free(std::string_view label);
+// The internal coordinates (slots 9-11) of a rigid-body atom turned by a
+// negative KIND (-1, -2, -10, -12, -20, -21) into those of the kind it names,
+// angles in degrees when deg is at least 1, else in radians.
+void rigid_kind_convert(int kind, int deg, float& c1, float& c2, float& c3);
+// The atom lines of phase k (its Nat atoms after those of the phases before
+// it) in the rigid-body form (Jbt +-4) and in the magnetic forms (Jbt +-10,
+// +-15, and every Jbt other than 0, +-2, +-4); the readers stop at the first
+// failure with the text utilities' error state set.
+void read_rigid_atoms(int k);
+void write_rigid_atoms(int k);
+void read_magnetic_atoms(int k);
+void write_magnetic_atoms(int k);
+// The five factors the atom writers multiply slots 1-5 by: 1, except that
+// the layer axis (1, 2 or 3) of a layer phase takes the cell length a, b or c.
+float layer_factor(int k, int slot);
 
 // Entry point for a fuzz target over control files: the bytes are written to
 // a scratch file that read_pcr then reads.

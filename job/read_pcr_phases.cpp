@@ -1,11 +1,12 @@
 // read_pcr_mod: the sections of a phase in file order, and the sections not
 // read by this version yet. The header and symmetry (read_pcr_phcond.cpp,
-// read_pcr_symmetry.cpp) and the atoms (read_pcr_atoms.cpp) are read and
-// written; the profile blocks, the soft constraints and the closing sections
-// are not: a phase whose atoms are followed by nothing but comment lines up
-// to the next phase or the end of the file reads, and one that holds more
-// data lines there is refused at the first of them (nothing is dropped
-// silently). The writer writes no lines for them.
+// read_pcr_symmetry.cpp), the atoms (read_pcr_atoms.cpp, read_pcr_rigid.cpp,
+// read_pcr_magnetic.cpp) and the profile blocks (read_pcr_profile.cpp) are
+// read and written; the soft constraints and the closing sections are not: a
+// phase whose profile blocks are followed by nothing but comment lines up to
+// the next phase or the end of the file reads, and one that holds more data
+// lines there is refused at the first of them (nothing is dropped silently).
+// The writer writes no lines for them.
 #include <string>
 
 #include "base/fortran_format.h"
@@ -29,7 +30,7 @@ void refuse_unread_lines(int k) {
     }
     if (t.empty() || t[0] == '!' || t[0] == '#') continue;
     pass_line_count();
-    std::string what = ffmt("(A,I3,A)", " The profile block of Phase:", k, " cannot be read by this version");
+    std::string what = ffmt("(A,I3,A)", " The lines after the profile blocks of Phase:", k, " cannot be read by this version");
     while (!what.empty() && what.back() == '\n') what.pop_back();
     pcr_fail({what, pcr_at_line()});
     return;
@@ -39,8 +40,7 @@ void refuse_unread_lines(int k) {
 
 }  // namespace
 
-void read_phprof(int k) { refuse_unread_lines(k); }
-void read_constraint(int) {}
+void read_constraint(int k) { refuse_unread_lines(k); }
 void read_closing_sections() {}
 void read_pattern_ranges() {}
 
@@ -54,6 +54,5 @@ void write_phase_sections(int k) {
   write_constraint(k);
 }
 
-void write_phprof(int) {}
 void write_constraint(int) {}
 void write_closing_sections(int, int) {}

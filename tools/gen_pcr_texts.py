@@ -4,7 +4,8 @@
 Every double-quoted text of the named sections of the description (the
 Markdown given with --doc; sections by their headings "# Part <id>:"), in
 document order, one per line as "<section>\\t<text>" with backslashes and tabs
-escaped. A text followed by a length in parentheses, as in "abc" (3), must
+escaped. Texts joined by plus signs ("ab" + "cd", or "ab" directly followed by "cd")
+give their parts and then the whole text, to which a length applies. A text followed by a length in parentheses, as in "abc" (3), must
 have exactly that length, trailing blanks included; a section without texts,
 or fewer texts than --min, stops the generator.
 
@@ -39,10 +40,15 @@ def main():
     for sid in a.sections:
         body = section(doc, sid)
         texts = 0
-        for m in re.finditer(r'"([^"\n]*)"(\s*\((\d+)\))?', body):
-            t = m.group(1)
-            if m.group(3) is not None and len(t) != int(m.group(3)):
-                fail('section %s: "%s" has %d characters, not %s' % (sid, t, len(t), m.group(3)))
+        for m in re.finditer(r'"([^"\n]*)"((?:(?:\s*\+\s*|\s+directly followed by\s+)"[^"\n]*")*)(\s*\((\d+)\))?', body):
+            t = m.group(1) + "".join(re.findall(r'"([^"\n]*)"', m.group(2)))
+            # "the same with "x" in place of "y" (n)": n is the length of the line described
+            replaced = body[max(0, m.start() - 12):m.start()] == "in place of "
+            if m.group(4) is not None and not replaced and len(t) != int(m.group(4)):
+                fail('section %s: "%s" has %d characters, not %s' % (sid, t, len(t), m.group(4)))
+            parts = [m.group(1)] + re.findall(r'"([^"\n]*)"', m.group(2))
+            if len(parts) > 1:
+                rows.extend((sid, x) for x in parts)
             rows.append((sid, t))
             texts += 1
         if texts < a.min:

@@ -230,6 +230,17 @@ plinnar.mkdir(parents=True)
 (plinnar / "no_end").write_text("NO END CARD\n10.0\n20.0\n0\nCHOICE=3,\n")
 (plinnar / "irf").write_text("! resolution\nJOBT XRAY\nTHRG 5 0.02 120\nGEOM psd 120.5\nPROF 6 0.1 0.2 0.3\n"
                              "WAVE 1.5406 1.5444 0.5\n0.01 -0.02 0.03 0.04 0.05 0.06\n")
+# Plinnar's settings file: as the end dialog writes it, with the EXPO values,
+# and with keys in other cases and values out of their ranges.
+plinnar_ini = out / "plinnar_ini"
+shutil.rmtree(plinnar_ini, ignore_errors=True)
+plinnar_ini.mkdir(parents=True)
+(plinnar_ini / "written").write_text(
+    "! Setting file for PLINNAR\n \n[PLINNAR_Window]\nx_pos = 0.15\ny_pos = 0.05\nwidth = 0.70\nheight = 0.45\n \n"
+    "[QUORVEL]\ncreate_PCR_input_file=y\nIRF_file=none.irf\n \n[CRYSFIRE]\ncreate_CRY_input_file=y\n[EXPO]\n"
+    "create_expo_input_file=y\nspace_group=P 21 21 21\nstructure=struct\ncell_content=C4 H9 O6 N1\n")
+(plinnar_ini / "bounds").write_text("X_POS = 0.6\nwidth=-0.5\nY_POS=0.05\nHeight = 0.99\n!structure=abc\n"
+                                    "Create_Pcr_Input_File=\ncreate_EXPO_input_file = yes\ncell_content=\n")
 
 # Seraphy's input: card images of problems built from the shared peak lists
 # (2-theta, d and Q lines; given zones; trial lattices), each closed by END.

@@ -159,3 +159,36 @@ def main():
 
 if __name__ == "__main__":
     main()
+
+
+def pow_records(xs, d_min, scale=1.0, wavelength=1.54, delta=0.03):
+    """Powder lines of a structure: the unique reflections by decreasing d in
+    overlap groups (2-theta within delta degrees of the previous line's), each
+    line with its group's F = sqrt(sum m |F|^2), its multiplicity, the group's
+    size and number, 2-theta and d."""
+    ms = miller.build_set(xs, anomalous_flag=False, d_min=d_min)
+    f = ms.structure_factors_from_scatterers(xray_structure=xs, algorithm="direct").f_calc().amplitudes()
+    mult = f.multiplicities().data()
+    rows = []
+    for h, F, m, d in zip(f.indices(), f.data(), mult, f.d_spacings().data()):
+        tt = 2 * math.degrees(math.asin(wavelength / (2 * d)))
+        rows.append((tt, tuple(h), F * scale, m, d))
+    rows.sort(key=lambda r: (r[0], r[1]))
+    groups = []
+    for r in rows:
+        if groups and r[0] - groups[-1][-1][0] < delta:
+            groups[-1].append(r)
+        else:
+            groups.append([r])
+    out = []
+    for g, members in enumerate(groups, 1):
+        fg = math.sqrt(sum(m * F * F for _, _, F, m, _ in members))
+        for tt, h, F, m, d in members:
+            out.append((h, fg, m, len(members), g, tt, d))
+    return out
+
+
+def write_pow(path, recs):
+    with open(path, "w") as fh:
+        for h, fg, m, n, g, tt, d in recs:
+            fh.write("%4d %4d %4d %12.3f %3d %3d %5d %9.4f %10.5f\n" % (h + (fg, m, n, g, tt, d)))

@@ -10,6 +10,7 @@
 // letters D, E, F of other texts mean hl, hk and kl here; the record names its
 // cross terms so that no argument order can swap them.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,9 +120,13 @@ struct plinnar_io {
   std::vector<std::string> info_window;
   std::vector<std::string> boxes;        // message boxes shown
   bool stopped = false;                  // the run has ended (fatal input error)
+  int last_window = 1;                   // the window written last
+  // Called with every window line as it is written (the program's windows).
+  std::function<void(int kind, std::string_view line)> window_sink;
 };
 
-// One line to a window: 1 the main window, 2 the info window.
+// One line to a window: 1 the main window, 2 the info window, any other kind
+// the window written last.
 void mess(plinnar_io& io, int kind, std::string_view text);
 
 // Where a formatted text goes; the text may hold several lines ("\n" ends each).

@@ -20,7 +20,13 @@ const char* const key_table_text =
     "*MRESTWO*VCRIT*IDIV*SHORT*TRIC*D1*SSQTL*D2*CEM*VOL*WAVE*DENS*EDENS*MOLW*.";
 
 void mess(plinnar_io& io, int kind, std::string_view text) {
-  (kind == 1 ? io.main_window : io.info_window).emplace_back(trim_right(text));
+  if (kind != 1 && kind != 2) kind = io.last_window;
+  io.last_window = kind;
+  // A formatted line comes with its line end.
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  const std::string_view line = trim_right(text);
+  (kind == 1 ? io.main_window : io.info_window).emplace_back(line);
+  if (io.window_sink) io.window_sink(kind, line);
 }
 
 void emit(plinnar_io& io, unsigned sinks, std::string_view text) {

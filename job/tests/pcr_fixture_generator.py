@@ -24,6 +24,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import pcr_fixture_phases as phases  # noqa: E402
+import pcr_fixture_profile as profile  # noqa: E402
 
 
 def load_texts():
@@ -88,6 +89,7 @@ def f32(x):
 
 
 phases.use(globals())
+profile.use(globals())
 
 
 # ---- The job section and the pattern section ----
@@ -154,7 +156,7 @@ def write(job):
             put(T('!  Bkpos      Wdt    Iabscor for Pattern#') + I(i, 3))
             put(F(f32(p['bkpos']), 12, 3) + F(f32(p['wdt']), 8, 4) + I(p['iabscor'], 6))
         else:
-            put(T('! lambda1 Lambda2    Ratio') + T('    Bkpos    Wdt    Cthm') + I(i, 2))
+            put(T('! lambda1 Lambda2    Ratio    Bkpos    Wdt    Cthm') + I(i, 2))
             l1, l2, ratio = p['lambda']
             mur = -p['mur'] if p['iabscor'] == 4 else p['mur']
             put(F(f32(l1), 9, 6) + F(f32(l2), 9, 6) + F(f32(ratio), 8, 4) + F(f32(p['bkpos']), 9, 3) +
@@ -248,7 +250,7 @@ def write(job):
             if uni == 1 or uni == 2:
                 words = ('!    Zero    Code      Dtt1    Code' if uni == 1 else '!    Zero    Code      StE1    Code')
                 tail = ('      Dtt2    Code   2ThetaBank  -> Patt#' if uni == 1 else '      StE2    Code    2sinTh  -> Patt#')
-                put(T(words, True) + T(tail, True) + I(i, 2))
+                put(T(words + tail, True) + I(i, 2))
                 put(F(val(1), 10, 3) + F(code(1), 8, 2) + F(val(2), 10, 3) + F(code(2), 8, 2) + F(val(3), 10, 3) +
                     F(code(3), 8, 2) + F(f32(p['bank']), 10, 3))
                 if uni == 1 and p['npr'] == 10:
@@ -256,8 +258,7 @@ def write(job):
                     put(''.join(F(val(k), 14, 4) for k in range(4, 9)))
                     put(''.join(F(code(k), 14, 2) for k in range(4, 9)))
             else:
-                put(T('!  Zero    Code    SyCos    Code   SySin', True) + T('    Code  Lambda     Code MORE ->Patt#', True) +
-                    I(i, 2))
+                put(T('!  Zero    Code    SyCos    Code   SySin' + '    Code  Lambda     Code MORE ->Patt#', True) + I(i, 2))
                 put(F(val(1), 9, 5) + F(code(1), 7, 1) + F(val(2), 9, 5) + F(code(2), 7, 1) + F(val(3), 9, 5) +
                     F(code(3), 7, 1) + F(val(9), 9, 6) + F(code(9), 8, 2) + I(p['more'], 4))
             more = p['more'] if uni == 0 else 0
@@ -299,6 +300,7 @@ def write(job):
     for k, ph in enumerate(job_phases(job), 1):
         put('!' + '-' * 79)
         phases.write_phase(job, k, ph, put)
+        profile.write_profiles(job, k, ph, put)
     text = ''.join(l.rstrip() + '\n' for l in out)
     return text, job_section, pattern_section
 
@@ -416,6 +418,7 @@ def corpus():
         p['range'][2] = 150.0
         jobs['res%d' % res] = j
     jobs.update(phases.corpus_phases(base, pattern))
+    jobs.update(profile.corpus_profiles(base, pattern, phases))
     return jobs
 
 

@@ -147,6 +147,9 @@ def write_atoms(ph, put):
                         put(''.join(fmt(e) for e in es[i:i + per]))
                 if nt == 5:
                     betas(True)
+    elif ph['nat'] > 0:  # rigid-body and magnetic atoms
+        import pcr_fixture_profile
+        pcr_fixture_profile.write_atoms(ph, put)
     if ph['jdi'] in (2, -2) and not (abs(ph['jbt']) == 3 or (abs(ph['jbt']) == 2 and ph['nat'] == 0)):
         put(T('! Multiple Cell Transformation (origin in old cell)', True))
         put(T("! IT convention : (a',b',c') = (a, b, c) . M ", True) if ph['jdi'] == 2 else

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,15 @@ std::string job_sections(int npatt, int nph, bool single, int cry = 0) {
   job.NPATT = npatt;
   allocate_arrays();
   init_val();
+  // What init_val keeps from job to job (the domain sets and the phases'
+  // extinction models and conditions): a job of its own for each test.
+  job.domain_sets = {};
+  for (int n = 1; n <= max_phases; ++n) {
+    job.phase(n).domain_set = 0;
+    job.phase(n).Ext_Model = 0;
+    job.phase(n).size_conditions = {};
+    job.phase(n).shift_conditions = {};
+  }
   job.title = single ? "COMM phases" : "phases";
   job.single_pattern_form = single ? 1 : 0;
   job.Nph = nph;
@@ -96,13 +107,44 @@ class phase_file : public scratch_folder {
     for (int p = 1; p <= 7; ++p) data_file(p) = "";
     scratch_folder::TearDown();
   }
-  // Reads the text; true when it read without error.
-  bool read(const std::string& text) {
+  bool read_once(const std::string& text) {
     write_file("job.pcr", text);
     EXPECT_TRUE(unit_open_file(channel_pcr, "job.pcr", unit_status::old_file, unit_action::read));
     read_pcr();
     unit_close(channel_pcr);
     return findfmt_error == 0 && error_flag == 0;
+  }
+  // Reads the text; true when it read without error. A phase written here
+  // without its profile blocks gets them as the writer writes them for the
+  // phase as read (these tests are about the lines before them).
+  bool read(const std::string& text) {
+    std::string t = text;
+    for (int round = 0; round <= max_phases; ++round) {
+      if (read_once(t)) return true;
+      const std::string m = messages();
+      if (m.find("Fields expected: Scale") == std::string::npos && m.find("Fields expected: Sc1") == std::string::npos)
+        return false;
+      // The phase whose blocks are missing ends before the separator line
+      // that precedes the line reached (or at the end of the file).
+      std::size_t at = t.size();
+      const std::size_t mark = m.find("at line:");
+      if (mark != std::string::npos && m.find("End of file") == std::string::npos) {
+        const int line = std::atoi(m.c_str() + mark + 8);
+        std::size_t pos = 0;
+        for (int n = 1; n < line && pos != std::string::npos; ++n) pos = t.find('\n', pos) + 1;
+        const std::size_t s = t.rfind(sep, pos);
+        if (s == std::string::npos) return false;
+        at = s;
+      }
+      int k = 0;
+      for (std::size_t s = t.find(sep); s != std::string::npos && s < at; s = t.find(sep, s + 1))
+        if (t.compare(s + std::strlen(sep), 9, "!  Data f") != 0) ++k;
+      if (k < 1 || k > job.Nph) return false;
+      pcr_take_output();
+      write_phprof(k);
+      t.insert(at, pcr_take_output());
+    }
+    return false;
   }
   static std::string messages() {
     std::string s;
@@ -318,11 +360,13 @@ TEST_F(phase_file, bad_phase_lines_are_refused_with_their_message) {
        phase_lines(control(1), std::string("P 1\n") + "S    SASH   0.0 0.0 0.0 0.0 1.0 0 0 4 0\n0 0 0 0 0\n" +
                                    "1 2 3 4 5 6 7\n0 0 0 0 0 0 0\n1 2 3 4 5 6 7\n0 0 0 0 0 0 0\nklj 13\n"),
        100, "Number of SASH entries:    13 # limited to: 12"},
-      {"rigid-body atoms", phase_lines(control(1, 4), "P 1\n" + atom_line), 100,
-       " The atoms of phases with Jbt =     4 are not read by this version. Phase:   1"},
-      {"magnetic atoms", phase_lines(control(1, 1), "P 1\n" + atom_line), 100, "File: job.pcr"},
-      {"a profile block", phase_lines(control(0), "P 1\n   1.0  0.0\n"), 100,
-       " The profile block of Phase:  1 cannot be read by this version"},
+      {"a rigid-body member before any head", phase_lines(control(1, 4), "P 1\nC2   C  0.1 0.2 0.3 1.0 1.0 1 0 0 1\n"),
+       100, " A member of a rigid group comes before any group head (first or free atom) of its phase: C2"},
+      {"seven sub-lines of a magnetic atom",
+       phase_lines(control(1, 15), "P 1\nM1   FE3     1  1 0.1 0.2 0.3 0.5 1.0 1 7\n"), 100,
+       " Too many sub-lines (Nki      7); the largest number is 6"},
+      {"a profile block cut short", phase_lines(control(0), "P 1\n   1.0  0.0\n"), -1,
+       " => Fields expected: codes of the scale line"},
   };
   for (const bad_phase& c : cases) {
     SCOPED_TRACE(c.what);

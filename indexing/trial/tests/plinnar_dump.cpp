@@ -4,6 +4,7 @@
 // standard input.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -14,6 +15,8 @@
 #include "indexing/trial/plinnar_enum.h"
 #include "indexing/trial/plinnar_eval.h"
 #include "indexing/trial/plinnar_input.h"
+#include "indexing/trial/plinnar_reduction.h"
+#include "indexing/trial/plinnar_reduction_tables.h"
 #include "indexing/trial/plinnar_trials.h"
 
 using namespace plinnar;
@@ -258,6 +261,51 @@ int mode_merit() {
   return 0;
 }
 
+// forms: "A B C D E F type" -> form, class, |det| of the form's conventional
+// matrix, then the conventional cell (after centr, with the class's axis
+// conventions) and its volume.
+int mode_forms() {
+  cell_metric m;
+  int type;
+  while (std::cin >> m.A >> m.B >> m.C >> m.D >> m.E >> m.F >> type) {
+    int form_no = 0, cls = 0;
+    form(m, type, form_no, cls, reduction_tolerance);
+    const auto& P = conventional_matrix[form_no];
+    const int det = P[0][0] * (P[1][1] * P[2][2] - P[1][2] * P[2][1]) - P[0][1] * (P[1][0] * P[2][2] - P[1][2] * P[2][0]) +
+                    P[0][2] * (P[1][0] * P[2][1] - P[1][1] * P[2][0]);
+    cell_metric conv, fin;
+    tcell(m, conv, P);
+    centr(form_no, conv);
+    int ty = 0, k = 0;
+    trans(conv, ty);
+    transint(conv, fin, cls, ty, k);
+    float a, b, c, al, be, ga, v;
+    cell(fin, a, b, c, al, be, ga, 57.29576f, cls);
+    vol(conv, v);
+    std::printf("%d %d %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", form_no, cls, std::abs(det), a, b, c, al, be, ga, v);
+  }
+  return 0;
+}
+
+// reduct: "a b c alpha beta gamma" -> the reduced metric (A B C D E F), its
+// type, form, class, found, the reduced volume, the conventional cell and the
+// space-diagonal and impossible-data lines of the listing (0 or 1 each).
+int mode_reduct() {
+  float p[6];
+  while (std::cin >> p[0] >> p[1] >> p[2] >> p[3] >> p[4] >> p[5]) {
+    plinnar_io io;
+    reduction_result r;
+    reduct(io, p[0], p[1], p[2], p[3], p[4], p[5], &r);
+    const auto& m = r.reduced;
+    std::printf("%.9g %.9g %.9g %.9g %.9g %.9g %d %d %d %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %d %d\n", m.A, m.B,
+                m.C, m.D, m.E, m.F, r.reduced_type, r.reduced_form, r.lattice_class, r.found, r.reduced_volume, p[0],
+                p[1], p[2], p[3], p[4], p[5], r.conventional_volume,
+                io.out.find("SPACE DIAGONAL TEST") != std::string::npos ? 1 : 0,
+                io.out.find("IMPOSSIBLE DATA") != std::string::npos ? 1 : 0);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -270,5 +318,7 @@ int main(int argc, char** argv) {
   if (mode == "solve") return mode_solve();
   if (mode == "lstsq" || mode == "cell") return mode_lstsq_cell();
   if (mode == "merit") return mode_merit();
+  if (mode == "forms") return mode_forms();
+  if (mode == "reduct") return mode_reduct();
   return 2;
 }

@@ -1,0 +1,33 @@
+// plinnar_run: Plinnar from the console, for scripts and tests:
+// `plinnar_run input.inp` runs every problem of the file, writes the listings
+// beside it (<prefix>.out, <prefix>.cnd) and shows the main window's lines on
+// standard output; message boxes go to standard output as "<title>: <text>".
+#include <cstdio>
+#include <string>
+
+#include "base/fixed_text.h"
+#include "indexing/trial/plinnar_driver.h"
+#include "text/command_line.h"
+
+int main(int argc, char** argv) {
+  init_command_line(argc, argv);
+  if (command_argument_count() != 1) {
+    std::fputs("usage: plinnar_run input.inp\n", stderr);
+    return 2;
+  }
+  text<1024> arg;
+  int length = 0, status = 0;
+  get_command_argument(1, arg, &length, &status);
+  plinnar::plinnar_front front;
+  front.window = [](int kind, std::string_view line) {
+    if (kind == 1) std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+  };
+  front.box = [](std::string_view text, std::string_view title) {
+    std::printf("%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
+                text.data());
+  };
+  front.end_dialog = [] { std::puts("Normal end of Plinnar"); };
+  const auto end = plinnar::plinnar_program(front, std::string(arg.trimmed()));
+  std::fflush(stdout);
+  return end == plinnar::plinnar_end::normal ? 0 : 1;
+}

@@ -1,0 +1,338 @@
+// The dominant-zone tests: the monoclinic one (twodim with its cell test and
+// zone table) and the triclinic one (short with its zone table, index
+// generator and partial-form line search), on small synthetic problems.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+#include "indexing/trial/plinnar_eval.h"
+#include "indexing/trial/plinnar_short.h"
+#include "indexing/trial/plinnar_twodim.h"
+
+using namespace plinnar;
+
+namespace {
+
+// A problem whose lines are the lowest distinct calculated lines of form f.
+void problem_from_form(trial_state& ts, transp& tp, const quad_form& f, int n_lines = 25, int use = 20) {
+  std::vector<float> q;
+  for (int h = -4; h <= 4; ++h)
+    for (int k = -4; k <= 4; ++k)
+      for (int l = 0; l <= 4; ++l) {
+        if (l == 0 && (k < 0 || (k == 0 && h <= 0))) continue;  // one of each Friedel pair
+        const float v = f.A * h * h + f.B * k * k + f.C * l * l + f.hl * h * l + f.hk * h * k + f.kl * k * l;
+        q.push_back(v);
+      }
+  std::sort(q.begin(), q.end());
+  std::vector<float> lines;
+  for (float v : q)
+    if (lines.empty() || v - lines.back() > 0.00002f) lines.push_back(v);
+  ts = trial_state{};
+  tp = transp{};
+  ts.n_lines = n_lines;
+  for (int i = 1; i <= n_lines; ++i) ts.sin2_obs[i] = lines[i - 1];
+  ts.USE = use;
+  ts.IQ = use - 1;
+  ts.D1 = 0.0002f, ts.D2 = 0.0004f, ts.SSQTL = 0.05f;
+  ts.WAVE = 1.5406f, ts.CEM = 25.0f, ts.VOL = 2000.0f;
+  ts.MONO = 130;
+  ts.cos2_beta_x4 = 4.0f * std::cos(130.0f * 0.017453299f) * std::cos(130.0f * 0.017453299f);
+  tp.wave6_64 = std::pow(ts.WAVE, 6.0f) / 64.0f;
+  ts.det_min_cur = tp.wave6_64 / (ts.VOL * ts.VOL);
+  ts.sin2_min = ts.WAVE * ts.WAVE / (4.0f * ts.CEM * ts.CEM);
+  ts.id1 = static_cast<int>(ts.D1 * 100000.0f + 0.5f);
+  ts.id2 = static_cast<int>(ts.D2 * 100000.0f + 0.5f);
+  for (int i = 1; i <= use; ++i) ts.isq_test[i] = static_cast<int>(ts.sin2_obs[i] * 100000.0f + 0.5f);
+  ts.isq_limit = ts.isq_test[use] + 60;
+  ts.stage = 6;
+}
+
+std::vector<std::array<int, 3>> triples(int H, int K, int L, int mode, int S) {
+  std::vector<std::array<int, 3>> out;
+  int more = 0, h = 0, k = 0, l = 0;
+  while (true) {
+    gthkl(H, K, L, mode, S, more, h, k, l);
+    if (!more) break;
+    out.push_back({h, k, l});
+    if (out.size() > 10000) break;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(PlinnarZones, Determinants) {
+  EXPECT_FLOAT_EQ(det(1, 0, 0, 0, 2, 0, 0, 0, 3), 6.0f);
+  EXPECT_FLOAT_EQ(det(0, 1, 0, 1, 0, 0, 0, 0, 1), -1.0f);  // a row exchange changes the sign
+  EXPECT_FLOAT_EQ(det(1, 2, 3, 4, 5, 6, 7, 8, 10), -3.0f);
+  EXPECT_EQ(idet(1, 2, 3, 4, 5, 6, 7, 8, 10), -3);
+  EXPECT_EQ(idet(1, 2, 3, 2, 4, 6, 0, 1, 1), 0);
+}
+
+TEST(PlinnarZones, IokayEachTest) {
+  const float lo[3] = {0, 1e-5f, 1e-8f}, hi[3] = {0, 1e-4f, 2e-7f};
+  const float W = 1.5406f, CEM = 25.0f, smin = W * W / (4 * CEM * CEM);
+  struct row {
+    float A, B, C, D, t_max, det_min, DENS;
+    int n_windows, expect;
+    const char* what;
+  };
+  const row rows[] = {
+      {0.02f, 0.05f, 0.03f, 0.01f, 1.65f, 1e-9f, 0, 0, 1, "a plain cell"},
+      {0.02f, 0.05f, 0.03f, 0.0f, 1.65f, 1e-9f, 0, 0, 0, "D = 0"},
+      {0.02f, 0.05f, 0.03f, -0.01f, 1.65f, 1e-9f, 0, 0, 0, "D < 0"},
+      {-0.02f, 0.05f, 0.03f, 0.01f, 1.65f, 1e-9f, 0, 0, 0, "A < 0"},
+      {0.02f, -0.05f, 0.03f, 0.01f, 1.65f, 1e-9f, 0, 0, 0, "B < 0"},
+      {0.0f, 0.05f, 0.03f, 0.01f, 1.65f, 1e-9f, 0, 0, 0, "A = 0: t infinite"},
+      {0.02f, 0.05f, 0.03f, 0.04f, 1.65f, 1e-9f, 0, 0, 0, "t = 2.67 above t_max"},
+      {0.02f, 0.05f, 0.03f, 0.01f, 1.65f, 3e-5f, 0, 0, 0, "P below det_min (volume too large)"},
+      {0.02f, 0.05f, 0.03f, 0.01f, 1.65f, 1e-9f, 1.0f, 2, 1, "P in the first window"},
+      {0.02f, 0.05f, 0.03f, 0.01f, 1.65f, 1e-9f, 1.0f, 0, 0, "no window: rejected"},
+      {0.002f, 0.005f, 0.003f, 0.001f, 1.65f, 1e-12f, 1.0f, 2, 1, "P in the second window"},
+      {0.002f, 0.005f, 0.003f, 0.001f, 1.65f, 1e-12f, 1.0f, 1, 0, "P below the only window"},
+      {0.001f, 0.002f, 0.001f, 0.0001f, 1.65f, 1e-12f, 1.0f, 2, 0, "P below every window"},
+      {0.2f, 0.5f, 0.3f, 0.1f, 1.65f, 1e-12f, 1.0f, 2, 0, "P above the first window"},
+      {0.0009f, 0.05f, 0.03f, 0.0001f, 1.65f, 1e-12f, 0, 0, 0, "a beyond CEM"},
+      {0.02f, 0.0009f, 0.03f, 0.01f, 1.65f, 1e-12f, 0, 0, 0, "b beyond CEM"},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(iokay(r.A, r.B, r.C, r.D, r.t_max, r.det_min, CEM, W, smin, lo, hi, r.DENS, r.n_windows), r.expect)
+        << r.what;
+  // b exactly at CEM passes (4B / WAVE² = 1 / CEM²).
+  const float B_edge = W * W / (4 * CEM * CEM) * 1.0001f;
+  EXPECT_EQ(iokay(0.02f, B_edge, 0.03f, 0.01f, 1.65f, 1e-12f, CEM, W, smin, lo, hi, 0, 0), 1);
+}
+
+TEST(PlinnarZones, SaveTableOrderDuplicatesAndOverflow) {
+  zone_rows t{};
+  int n = 0, stored = -1;
+  float X = 0.02f, Y = 0.03f;
+  save(X, Y, 0.01f, t, n, stored);
+  EXPECT_EQ(stored, 1);
+  EXPECT_FLOAT_EQ(X, 0.03f);  // exchanged: X >= Y
+  EXPECT_FLOAT_EQ(Y, 0.02f);
+  EXPECT_EQ(n, 1);
+  EXPECT_FLOAT_EQ(t[2][3], 1.0f);  // the empty rows
+  float a = 0.05f, b = 0.01f;
+  save(a, b, 0.0f, t, n, stored);  // smaller Z first
+  float c = 0.06f, d = 0.01f;
+  save(c, d, 0.0f, t, n, stored);  // equal Z, larger X before
+  float e = 0.06f, f = 0.02f;
+  save(e, f, 0.0f, t, n, stored);  // equal Z and X, larger Y before
+  ASSERT_EQ(n, 4);
+  const float want[4][4] = {{0.06f, 0.02f, 0, 0.0012f}, {0.06f, 0.01f, 0, 0.0006f}, {0.05f, 0.01f, 0, 0.0005f},
+                            {0.03f, 0.02f, 0.01f, 0.0006f}};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_FLOAT_EQ(t[i + 1][j + 1], want[i][j]) << i << " " << j;
+  float g = 0.02f, h = 0.06f;  // the same zone, given the other way round
+  save(g, h, 0.0f, t, n, stored);
+  EXPECT_EQ(stored, 0);
+  EXPECT_EQ(n, 4);
+  // 30 distinct zones: the 25 smallest Z remain.
+  zone_rows u{};
+  int m = 0;
+  for (int i = 30; i >= 1; --i) {
+    float x = 0.05f, y = 0.01f;
+    save(x, y, 0.001f * static_cast<float>(i), u, m, stored);
+  }
+  EXPECT_EQ(m, 25);
+  EXPECT_FLOAT_EQ(u[1][3], 0.001f);
+  EXPECT_FLOAT_EQ(u[25][3], 0.025f);
+}
+
+TEST(PlinnarZones, GthklOrders) {
+  const std::vector<std::array<int, 3>> want = {
+      {0, 0, 1},   {1, 0, 1},  {-1, 0, 1},  {2, 0, 1},   {-2, 0, 1}, {0, 1, 1},  {1, 1, 1},
+      {-1, 1, 1},  {2, 1, 1},  {-2, 1, 1},  {0, -1, 1},  {1, -1, 1}, {-1, -1, 1}, {2, -1, 1},
+      {-2, -1, 1}, {0, 2, 1},  {1, 2, 1},   {-1, 2, 1},  {0, -2, 1}, {1, -2, 1}, {-1, -2, 1}};
+  EXPECT_EQ(triples(2, 2, 1, 0, 6), want);
+  // Mode 1 starts from (0, 0, 0): l = 0 first, only one of each Friedel pair.
+  const auto m1 = triples(3, 3, 1, 1, 10);
+  ASSERT_GE(m1.size(), 5u);
+  EXPECT_EQ(m1[0], (std::array<int, 3>{1, 0, 0}));
+  EXPECT_EQ(m1[3], (std::array<int, 3>{0, 1, 0}));
+  EXPECT_EQ(m1[4], (std::array<int, 3>{1, 1, 0}));
+  EXPECT_EQ(m1[5], (std::array<int, 3>{-1, 1, 0}));
+  for (const auto& t : m1) {
+    EXPECT_LE(t[0] * t[0] + t[1] * t[1] + t[2] * t[2], 10);
+    const std::array<int, 3> twin{-t[0], -t[1], -t[2]};
+    EXPECT_EQ(std::count(m1.begin(), m1.end(), twin), 0) << t[0] << t[1] << t[2];
+    EXPECT_EQ(std::count(m1.begin(), m1.end(), t), 1);
+  }
+  // Every triple of the box with |h|,|k| <= 3, l <= 1 and h²+k²+l² <= 10, up to Friedel.
+  // (l = 1 has no twin in the box, l = 0 has one for each triple).
+  int plane0 = 0, plane1 = 0;
+  for (int h = -3; h <= 3; ++h)
+    for (int k = -3; k <= 3; ++k) {
+      if (h * h + k * k <= 10 && (h || k)) ++plane0;
+      if (h * h + k * k + 1 <= 10) ++plane1;
+    }
+  EXPECT_EQ(static_cast<int>(m1.size()), plane0 / 2 + plane1);
+}
+
+TEST(PlinnarZones, SavaRanksByZoneArea) {
+  zone_rows t{};
+  int n = 0, stored = 0;
+  float X = 0.02f, Y = 0.03f;
+  sava(X, Y, 0.01f, t, n, stored);  // W = 0.0023
+  EXPECT_EQ(stored, 1);
+  EXPECT_FLOAT_EQ(t[1][1], 0.03f);
+  EXPECT_FLOAT_EQ(t[1][4], 4 * 0.02f * 0.03f - 0.0001f);
+  float a = 0.02f, b = 0.03f;
+  sava(a, b, -0.01f, t, n, stored);  // same W, X and Y: a duplicate
+  EXPECT_EQ(stored, 0);
+  EXPECT_EQ(n, 1);
+  float c = 0.01f, d = 0.02f;
+  sava(c, d, 0.0f, t, n, stored);  // W = 0.0008: first
+  float e = 0.05f, f = 0.04f;
+  sava(e, f, 0.0f, t, n, stored);  // W = 0.008: last
+  ASSERT_EQ(n, 3);
+  EXPECT_FLOAT_EQ(t[1][4], 0.0008f);
+  EXPECT_FLOAT_EQ(t[2][4], 0.0023f);
+  EXPECT_FLOAT_EQ(t[3][4], 0.008f);
+  EXPECT_FLOAT_EQ(t[4][3], 1.0f);  // still empty
+}
+
+TEST(PlinnarZones, IlocLeavesTheUnknownTermOut) {
+  // Form with A = 0.021, B = 0.03, C = 0.05, hk = 0; lines: (1 0 1) with hl
+  // unknown is not usable in case 1, (0 1 1) with kl unknown not in case 2.
+  float sin2[5] = {0, 0.021f, 0.071f, 0.08f, 0.1234f};
+  // Case 1 (hl unknown, kl = 0): 0.07 = (1 0 1) is not usable, but 0.08 = (0 1 1) is.
+  EXPECT_EQ(iloc(sin2, 0.021f, 0.03f, 0.05f, 0, 0, 0, 1, 4, 0.0002f, 0.0004f, 0.05f, 1), 2);
+  EXPECT_EQ(iloc(sin2, 0.021f, 0.03f, 0.05f, 0, 0, 0, 3, 4, 0.0002f, 0.0004f, 0.05f, 1), 4);
+  // Case 2 (kl unknown): 0.07 = (1 0 1) counts, 0.08 = (0 1 1) does not.
+  EXPECT_EQ(iloc(sin2, 0.021f, 0.03f, 0.05f, 0, 0, 0, 1, 4, 0.0002f, 0.0004f, 0.05f, 2), 3);
+  EXPECT_EQ(iloc(sin2, 0.021f, 0.03f, 0.05f, 0, 0, 0, 1, 2, 0.0002f, 0.0004f, 0.05f, 2), 0);
+  EXPECT_EQ(iloc(sin2, 0.021f, 0.03f, 0.05f, 0, 0, 0, 4, 3, 0.0002f, 0.0004f, 0.05f, 2), 0);  // empty range
+}
+
+TEST(PlinnarZones, TwodimFindsTheMonoclinicCell) {
+  trial_state ts;
+  transp tp;
+  quad_form f;
+  // Lines 1 to 6 in hk0: a rectangular zone, completed with C and hl.
+  f.A = 0.03f, f.B = 0.02f, f.C = 0.15f, f.hl = 0.01f;
+  problem_from_form(ts, tp, f);
+  plinnar_io io;
+  twodim(ts, io);
+  ASSERT_GE(io.main_window.size(), 2u);
+  EXPECT_EQ(io.main_window.front(), " MONOCLINIC DOMINANT ZONE TEST");
+  EXPECT_EQ(io.main_window.back(), "  END OF MONOCLINIC DOMINANT ZONE TEST");
+  EXPECT_TRUE(io.out.empty());
+  EXPECT_TRUE(io.cnd.empty());
+  ASSERT_GE(ts.n_stored, 1);
+  EXPECT_GE(ts.n_sol_mono_zone, ts.n_stored);
+  EXPECT_EQ(ts.store_nind[1], ts.USE);
+  // The true cell is among the stored ones (supercells index every line too;
+  // the evaluation tells them apart), with all test lines.
+  bool found = false;
+  for (int i = 1; i <= ts.n_stored; ++i)
+    found = found || (std::fabs(ts.store_rec[i][1] - 0.15f) < 2e-5f && std::fabs(ts.store_rec[i][2] - 0.02f) < 2e-5f &&
+                      std::fabs(ts.store_rec[i][3] - 0.03f) < 2e-5f && std::fabs(ts.store_rec[i][4] - 0.01f) < 2e-5f &&
+                      ts.store_nind[i] == ts.USE);
+  EXPECT_TRUE(found);
+  for (int i = 1; i <= ts.n_stored && !found; ++i)
+    ADD_FAILURE() << ts.store_nind[i] << " " << ts.store_rec[i][1] << " " << ts.store_rec[i][2] << " "
+                  << ts.store_rec[i][3] << " " << ts.store_rec[i][4] << " " << ts.store_rec[i][5];
+  // LIST = 0: no per-cell lines; LIST = 1: one per counted cell.
+  const auto quiet = io.main_window.size();
+  trial_state ts2;
+  problem_from_form(ts2, tp, f);
+  ts2.LIST = 1;
+  plinnar_io io2;
+  twodim(ts2, io2);
+  EXPECT_EQ(io2.main_window.size(), quiet + static_cast<std::size_t>(ts2.n_sol_mono_zone));
+  EXPECT_EQ(std::count_if(io2.main_window.begin(), io2.main_window.end(),
+                          [](const std::string& s) { return s.rfind(" DOMINANT ZONE TEST. K=", 0) == 0; }),
+            ts2.n_sol_mono_zone);
+}
+
+TEST(PlinnarZones, TwodimWithoutTestLinesGivesUpEachZone) {
+  trial_state ts;
+  transp tp;
+  quad_form f;
+  f.A = 0.02f, f.B = 0.09f, f.C = 0.03f, f.hl = 0.01f;
+  problem_from_form(ts, tp, f, 25, 6);  // USE below 7
+  plinnar_io io;
+  twodim(ts, io);
+  EXPECT_EQ(ts.n_stored, 0);
+  ASSERT_GE(io.main_window.size(), 3u);
+  for (std::size_t i = 1; i + 1 < io.main_window.size(); ++i)
+    EXPECT_EQ(io.main_window[i], " INDEX RETURNED AS ZERO.");
+  // Lines 1 to 3 that no positive X, Y fits: only the start and end texts.
+  trial_state none;
+  problem_from_form(none, tp, f);
+  none.sin2_obs[1] = 0.03f, none.sin2_obs[2] = 0.0301f, none.sin2_obs[3] = 0.5f;
+  plinnar_io io2;
+  twodim(none, io2);
+  EXPECT_EQ(io2.main_window.size(), 2u);
+}
+
+TEST(PlinnarZones, ShortFindsTheTriclinicCell) {
+  trial_state ts;
+  transp tp;
+  quad_form f;
+  f.A = 0.02f, f.B = 0.03f, f.hk = 0.01f, f.C = 0.09f, f.hl = 0.012f, f.kl = 0.007f;
+  problem_from_form(ts, tp, f);
+  // The first three lines lie in the hk0 zone.
+  float a, b, c, al, be, ga, V = 0;
+  int ok = 0;
+  pw83(f, ts.WAVE, 6, a, b, c, al, be, ga, ts.CEM, ts.VOL, ok, V);
+  ASSERT_EQ(ok, 1);
+  plinnar_io io;
+  short_test(ts, tp, io);
+  EXPECT_EQ(io.out, " TRICLINIC DOMINANT ZONE TEST \n");
+  EXPECT_EQ(io.cnd, io.out);
+  ASSERT_FALSE(io.info_window.empty());
+  EXPECT_EQ(io.info_window[0], " TRICLINIC DOMINANT ZONE TEST");
+  EXPECT_EQ(io.main_window[0], " TRICLINIC DOMINANT ZONE TEST");
+  ASSERT_GE(ts.n_stored, 1);
+  EXPECT_EQ(ts.store_nind[1], ts.USE);
+  // The zone table keeps the 25 zones of smallest area: zones of the true
+  // lattice's sublattices, so the cells found are supercells of the true one.
+  // Each indexes every line and its volume is a whole multiple of the true one.
+  for (int i = 1; i <= ts.n_stored; ++i) {
+    EXPECT_EQ(ts.store_nind[i], ts.USE);
+    const float ratio = ts.store_rec[i][7] / V;
+    EXPECT_NEAR(ratio, std::round(ratio), 0.001f) << i;
+    EXPECT_GE(std::round(ratio), 1.0f);
+  }
+  EXPECT_GE(ts.n_sol_triclinic, ts.n_stored);
+  EXPECT_FLOAT_EQ(tp.adapt_limit, ts.VOL);  // not negative-VOL: the limit stays
+}
+
+TEST(PlinnarZones, ShortNegativeVolumeLimitAndList) {
+  trial_state ts;
+  transp tp;
+  quad_form f;
+  f.A = 0.02f, f.B = 0.03f, f.hk = 0.01f, f.C = 0.09f, f.hl = 0.012f, f.kl = 0.007f;
+  problem_from_form(ts, tp, f);
+  ts.IQ = 8;  // many cells: the adaptive limit moves
+  tp.neg_vol = 1;
+  ts.LIST = 1;
+  plinnar_io io;
+  short_test(ts, tp, io);
+  const auto limits = std::count_if(io.main_window.begin(), io.main_window.end(), [](const std::string& s) {
+    return s.rfind(" NEW TRICLINIC VOLUME LIMIT=", 0) == 0;
+  });
+  EXPECT_EQ(limits, ts.n_sol_triclinic / 25);
+  ASSERT_GE(limits, 1);
+  EXPECT_LT(tp.adapt_limit, ts.VOL);
+  EXPECT_NE(io.out.find(" NEW TRICLINIC VOLUME LIMIT="), std::string::npos);
+  const auto cells = std::count_if(io.main_window.begin(), io.main_window.end(),
+                                   [](const std::string& s) { return s.rfind("K=", 0) == 0; });
+  EXPECT_EQ(cells, ts.n_sol_triclinic);
+  // USE below 6: every zone is given up.
+  trial_state few;
+  transp tp2;
+  problem_from_form(few, tp2, f, 25, 5);
+  plinnar_io io2;
+  short_test(few, tp2, io2);
+  EXPECT_EQ(few.n_stored, 0);
+  ASSERT_GE(io2.main_window.size(), 2u);
+  for (std::size_t i = 1; i < io2.main_window.size(); ++i) EXPECT_EQ(io2.main_window[i], " INDEX RETURNED AS ZERO");
+}
