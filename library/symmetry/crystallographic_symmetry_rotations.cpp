@@ -5,6 +5,7 @@
 // operation lists of symmetry_tables (cubic_operation_texts for 1-24,
 // hexagonal_operation_texts for 25-36); the element and Kovalev texts are the
 // lists of symmetry_tables too, so that the symbols live in one table.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -104,7 +105,8 @@ void searchop(const mat3i& rotation, int first, int last, int& number) {
       return;
     }
   mat3i neg;
-  for (std::size_t k = 0; k < 9; ++k) neg.a[k] = -rotation.a[k];
+  // Entries beyond +-1 match no rotation; clamped, the most negative one negates too.
+  for (std::size_t k = 0; k < 9; ++k) neg.a[k] = -std::clamp(rotation.a[k], -2, 2);
   for (int n = lo; n <= hi; ++n)
     if (reference_rotation(n) == neg) {
       number = -n;
