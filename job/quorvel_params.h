@@ -422,5 +422,21 @@ void reallocate_y();
 // extent). NPATT is not changed.
 bool increase_arrays_pattern();
 bool decrease_arrays_pattern(int k);
+// Whole patterns and phases. delete_pattern(k) moves every value of the
+// patterns behind k down one slot (their records, their rows in all 16
+// phases, file names, resolution records, special reflections) and removes
+// slice k of the work arrays; copy_pattern(k) appends a copy of pattern k as
+// slot NPATT + 1 with its slices. delete_phase(p) moves the later phases down
+// one slot (their records in all 7 patterns, reflection-file names, special
+// reflections, basis functions) and closes the gap in the atom table;
+// copy_phase(p) appends a copy of phase p as slot Nph + 1 with its atoms
+// behind the last atom. SASH records follow their atoms, numbered again in
+// atom order. Each returns false, changing nothing, after a refusal (its
+// text to mess_cons); the caller then changes NPATT or Nph by one only on
+// true. The values of the slot that falls out of use are left behind.
+bool delete_pattern(int k);
+bool copy_pattern(int k);
+bool copy_phase(int phase);
+bool delete_phase(int phase);
 // The three texts that write_err records.
 std::string allocation_error_text(std::string_view name, std::int64_t counter);

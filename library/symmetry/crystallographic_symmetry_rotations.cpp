@@ -5,6 +5,7 @@
 // operation lists of symmetry_tables (cubic_operation_texts for 1-24,
 // hexagonal_operation_texts for 25-36); the element and Kovalev texts are the
 // lists of symmetry_tables too, so that the symbols live in one table.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
