@@ -11,8 +11,9 @@ import re
 import sys
 
 doc = open(sys.argv[1], encoding="utf-8").read().replace("\u2212", "-").replace("\\|", "!")
-start = doc.index("# Part 37.114")
-end = doc.index("# Part 37.116")
+# From the heading of the reduced forms to the heading of the evaluation.
+start = re.search(r"^#[^\n]*: Reduced forms and conventional cell$", doc, re.M).start()
+end = re.search(r"^#[^\n]*: Evaluation and final refinement of a solution$", doc, re.M).start()
 part = doc[start:end]
 
 # Classification rows: | group | form | rows for | conditions | class |
