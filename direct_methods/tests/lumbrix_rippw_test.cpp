@@ -185,25 +185,49 @@ TEST(LumbrixRippw, BridgeBetweenFrameworkPeaks) {
 }
 
 TEST(LumbrixRippw, BridgeUsesTheCellAngles) {
-  // a = b = 15.5, gamma = 60: (0.2, 0) and (0, 0.2) are 3.1 A apart; with
-  // gamma = 90 they are 4.38 A apart.
-  rippw_setup s(8, 10);
-  cella.CELPAR = {15.5f, 15.5f, 20.0f, 90.0f, 90.0f, 60.0f};
-  peak_model m;
-  m.XPK = {0.2f, 0.0f};
-  m.YPK = {0.0f, 0.2f};
-  m.ZPK = {0.5f, 0.5f};
-  m.HPK = {2.0f, 2.0f};
-  m.nmax = 2;
-  rippw_bridges(m);
-  EXPECT_EQ(m.npk(), 3);
-  cella.CELPAR[5] = 90.0f;
-  m.XPK.resize(2);
-  m.YPK.resize(2);
-  m.ZPK.resize(2);
-  m.HPK.resize(2);
-  rippw_bridges(m);
-  EXPECT_EQ(m.npk(), 2);
+  // Edges of 15.5 A and one angle of 60 degrees: two peaks 0.2 apart along
+  // each of the two edges that angle lies between are 3.1 A apart; with all
+  // angles 90 they are 4.38 A apart.
+  struct kase {
+    int angle;           // index in CELPAR: 3 alpha, 4 beta, 5 gamma
+    int first, second;   // the axes of the two peaks
+  };
+  for (const kase c : {kase{5, 0, 1}, kase{4, 0, 2}, kase{3, 1, 2}}) {
+    for (const float angle : {60.0f, 90.0f}) {
+      rippw_setup s(8, 10);
+      cella.CELPAR = {15.5f, 15.5f, 15.5f, 90.0f, 90.0f, 90.0f};
+      cella.CELPAR[static_cast<std::size_t>(c.angle)] = angle;
+      std::array<std::array<float, 3>, 2> at{};
+      at[0][static_cast<std::size_t>(c.first)] = 0.2f;
+      at[1][static_cast<std::size_t>(c.second)] = 0.2f;
+      peak_model m;
+      for (const auto& p : at) {
+        m.XPK.push_back(p[0]);
+        m.YPK.push_back(p[1]);
+        m.ZPK.push_back(p[2]);
+        m.HPK.push_back(2.0f);
+      }
+      m.nmax = 2;
+      rippw_bridges(m);
+      EXPECT_EQ(m.npk(), angle == 60.0f ? 3 : 2) << c.angle << " " << angle;
+    }
+  }
+}
+
+TEST(LumbrixRippw, MapStatisticsAndTheNeighbourTest) {
+  rippw_setup s(8, 5);
+  s.set(2, 3, 0, 4.0f);
+  s.set(1, 1, 1, -2.0f);
+  // A lower point just below a higher one along z is no peak.
+  s.set(6, 6, 4, 3.0f);
+  s.set(6, 6, 5, 3.5f);
+  const peak_model m = rippw_peaks(s.g);
+  EXPECT_FLOAT_EQ(srch.ROMAX, 4.0f);
+  EXPECT_FLOAT_EQ(srch.ROAVE, 8.5f / 512.0f);
+  EXPECT_NEAR(srch.ROSIG, std::sqrt(41.25f / 512.0f - std::pow(8.5f / 512.0f, 2.0f)), 1e-6f);
+  ASSERT_EQ(m.nmax, 2);
+  EXPECT_FLOAT_EQ(m.HPK[0], 4.0f);
+  EXPECT_FLOAT_EQ(m.HPK[1], 3.5f);
 }
 
 TEST(LumbrixRippw, FrameworkRangeAndTheLimitOfFourNcell) {
