@@ -129,7 +129,8 @@ TEST(LumbrixWfoupw, TheTrueModelGivesNearZeroAndAWrongOneDoesNot) {
   in_temp_dir d("true");
   const std::vector<std::array<float, 3>> atoms = {{0.1f, 0.2f, 0.3f}, {0.45f, 0.15f, 0.7f}, {0.8f, 0.6f, 0.05f}};
   set_model(atoms);
-  sca.BO = 2.0f;
+  // A large B, so that the temperature factors differ much between reflections.
+  sca.BO = 20.0f;
   // Reflections of a 10 A cubic cell with observed amplitudes from the model
   // itself in double precision (scaled by 3): the resolved ones first, then
   // overlap groups of two.
@@ -229,7 +230,18 @@ TEST(LumbrixWfoupw, RefusesMissingShortOrOutOfRangeInput) {
   EXPECT_FALSE(wfoupw(rval, 0.7f, rall, "JOB")) << "NGROUP over 8000";
   set_counts(8000, 1, 0, 0, 5);
   EXPECT_FALSE(wfoupw(rval, 0.7f, rall, "JOB")) << "NTOT over 8000";
+  EXPECT_NE(lumbrix_error_message.str().find("1..8000"), std::string::npos) << lumbrix_error_message.str();
+  set_counts(0, 0, 0, 0, 5);
+  EXPECT_FALSE(wfoupw(rval, 0.7f, rall, "JOB")) << "no reflection";
   set_counts(3, 1, 2, 0, 5);
   lumbrix_error = false;
   EXPECT_TRUE(wfoupw(rval, 0.7f, rall, "JOB"));
+  // Group 8000 is the last one allowed; the group sums are those of group 5.
+  const float rall5 = rall;
+  recs = hand_records();
+  recs[4].ngrup = recs[5].ngrup = 8000;
+  ASSERT_TRUE(write_refpw_file("E.TMP", recs));
+  set_counts(3, 1, 2, 0, 8000);
+  ASSERT_TRUE(wfoupw(rval, 0.7f, rall, "JOB")) << lumbrix_error_message.str();
+  EXPECT_NEAR(rall, rall5, 1e-4f);
 }
