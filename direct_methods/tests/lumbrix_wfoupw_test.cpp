@@ -233,6 +233,8 @@ TEST(LumbrixWfoupw, RefusesMissingShortOrOutOfRangeInput) {
   EXPECT_NE(lumbrix_error_message.str().find("1..8000"), std::string::npos) << lumbrix_error_message.str();
   set_counts(0, 0, 0, 0, 5);
   EXPECT_FALSE(wfoupw(rval, 0.7f, rall, "JOB")) << "no reflection";
+  set_counts(3, 1, 2, 1, 5);
+  EXPECT_FALSE(wfoupw(rval, 0.7f, rall, "JOB")) << "a medium reflection beyond the six records";
   set_counts(3, 1, 2, 0, 5);
   lumbrix_error = false;
   EXPECT_TRUE(wfoupw(rval, 0.7f, rall, "JOB"));
