@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/fortran_format.h"
+#include "direct_methods/lumbrix_files.h"
 #include "direct_methods/lumbrix_geometry.h"
 #include "direct_methods/lumbrix_grid.h"
 #include "direct_methods/lumbrix_scaling.h"
@@ -17,26 +18,7 @@ namespace lumbrix {
 
 namespace {
 
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
 constexpr int max_list = 8000;
-
-template <class T>
-void put(std::vector<char>& b, T v) {
-  const auto at = b.size();
-  b.resize(at + sizeof v);
-  std::memcpy(b.data() + at, &v, sizeof v);
-}
-template <class T>
-T get(const char*& p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  p += sizeof v;
-  return v;
-}
 
 // Descending classes 0.01 wide (1 holds E >= 6.995), ascending ones 0.001 wide.
 int descending_class(float e) { return std::clamp(701 - nint(100.0f * e), 1, 700); }
@@ -67,22 +49,22 @@ bool write_epow_file(const std::string& path, const std::vector<epow_record>& re
   std::vector<char> b;
   for (const epow_record& r : records) {
     if (short_indices) {
-      put(b, static_cast<std::int16_t>(r.h));
-      put(b, static_cast<std::int16_t>(r.k));
-      put(b, static_cast<std::int16_t>(r.l));
+      put_bytes(b, static_cast<std::int16_t>(r.h));
+      put_bytes(b, static_cast<std::int16_t>(r.k));
+      put_bytes(b, static_cast<std::int16_t>(r.l));
     } else {
-      put(b, static_cast<std::int32_t>(r.h));
-      put(b, static_cast<std::int32_t>(r.k));
-      put(b, static_cast<std::int32_t>(r.l));
+      put_bytes(b, static_cast<std::int32_t>(r.h));
+      put_bytes(b, static_cast<std::int32_t>(r.k));
+      put_bytes(b, static_cast<std::int32_t>(r.l));
     }
-    put(b, r.e);
-    put(b, r.eps);
-    put(b, static_cast<std::int32_t>(r.m));
-    put(b, static_cast<std::int32_t>(r.n));
-    put(b, static_cast<std::int32_t>(r.g));
-    put(b, r.fabs);
-    put(b, r.s2);
-    put(b, r.fj2);
+    put_bytes(b, r.e);
+    put_bytes(b, r.eps);
+    put_bytes(b, static_cast<std::int32_t>(r.m));
+    put_bytes(b, static_cast<std::int32_t>(r.n));
+    put_bytes(b, static_cast<std::int32_t>(r.g));
+    put_bytes(b, r.fabs);
+    put_bytes(b, r.s2);
+    put_bytes(b, r.fj2);
   }
   file_ptr f(std::fopen(path.c_str(), "wb"));
   if (!f || std::fwrite(b.data(), 1, b.size(), f.get()) != b.size() || std::fclose(f.release()) != 0) {
@@ -108,22 +90,22 @@ bool read_epow_file(const std::string& path, std::vector<epow_record>& records, 
   for (const char* p = b.data(); p < b.data() + b.size();) {
     epow_record r;
     if (short_indices) {
-      r.h = get<std::int16_t>(p);
-      r.k = get<std::int16_t>(p);
-      r.l = get<std::int16_t>(p);
+      r.h = get_bytes<std::int16_t>(p);
+      r.k = get_bytes<std::int16_t>(p);
+      r.l = get_bytes<std::int16_t>(p);
     } else {
-      r.h = get<std::int32_t>(p);
-      r.k = get<std::int32_t>(p);
-      r.l = get<std::int32_t>(p);
+      r.h = get_bytes<std::int32_t>(p);
+      r.k = get_bytes<std::int32_t>(p);
+      r.l = get_bytes<std::int32_t>(p);
     }
-    r.e = get<float>(p);
-    r.eps = get<float>(p);
-    r.m = get<std::int32_t>(p);
-    r.n = get<std::int32_t>(p);
-    r.g = get<std::int32_t>(p);
-    r.fabs = get<float>(p);
-    r.s2 = get<float>(p);
-    r.fj2 = get<float>(p);
+    r.e = get_bytes<float>(p);
+    r.eps = get_bytes<float>(p);
+    r.m = get_bytes<std::int32_t>(p);
+    r.n = get_bytes<std::int32_t>(p);
+    r.g = get_bytes<std::int32_t>(p);
+    r.fabs = get_bytes<float>(p);
+    r.s2 = get_bytes<float>(p);
+    r.fj2 = get_bytes<float>(p);
     records.push_back(r);
   }
   return true;

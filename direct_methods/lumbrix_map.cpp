@@ -2,6 +2,7 @@
 #include "direct_methods/lumbrix_map.h"
 
 #include "base/fortran_read.h"
+#include "direct_methods/lumbrix_files.h"
 #include "direct_methods/lumbrix_grid.h"
 
 #include <cmath>
@@ -12,11 +13,6 @@
 namespace lumbrix {
 
 namespace {
-
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 std::string trim(const std::string& s) {
   std::size_t e = s.size();

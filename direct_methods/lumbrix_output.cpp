@@ -1,5 +1,6 @@
 // The E-map file.
 #include "direct_methods/lumbrix_output.h"
+#include "direct_methods/lumbrix_files.h"
 
 #include <cstdio>
 #include <memory>
@@ -10,11 +11,6 @@
 namespace lumbrix {
 
 namespace {
-
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 std::string trim(const std::string& s) {
   std::size_t e = s.size();

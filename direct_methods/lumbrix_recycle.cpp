@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/fortran_format.h"
+#include "direct_methods/lumbrix_files.h"
 #include "direct_methods/lumbrix_geometry.h"
 #include "direct_methods/lumbrix_normalise.h"
 
@@ -65,10 +66,6 @@ float recycling_weight(float fc, float fo, float t, float sum_f, float sum_p, bo
 
 namespace {
 
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 std::string trim(const std::string& s) {
   std::size_t e = s.size();
   while (e > 0 && s[e - 1] == ' ') --e;
@@ -123,11 +120,8 @@ bool wfc012(float& rval, float etrunc, int& nref, const std::string& code) {
     text += ffmt("(3I4,F10.2,I5)", int(r.h), int(r.k), int(r.l), coef, phase);
   }
   rval = s2 * s3 > 0 ? static_cast<float>(1000.0L * (1.0L - s1 * s1 / (s3 * s2))) : 1000.0f;
-  const std::string fas = trim(code) + ".FAS", tmp = fas + ".new";
-  std::unique_ptr<std::FILE, file_closer> out(std::fopen(tmp.c_str(), "wb"));
-  if (!out || std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() ||
-      std::fclose(out.release()) != 0 || std::rename(tmp.c_str(), fas.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  const std::string fas = trim(code) + ".FAS";
+  if (!replace_file(fas, text)) {
     set_error(lumbrix_error, lumbrix_error_message, " Cannot write the phase file ", fas);
     return false;
   }

@@ -3,6 +3,7 @@
 
 #include "base/fortran_format.h"
 #include "base/units.h"
+#include "direct_methods/lumbrix_files.h"
 #include "direct_methods/lumbrix_centre.h"
 #include "direct_methods/lumbrix_grid.h"
 #include "direct_methods/lumbrix_normalise.h"
@@ -15,11 +16,6 @@
 namespace lumbrix {
 
 namespace {
-
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 // pi rounded to single precision (40490FDB).
 constexpr long double pi_sp = static_cast<long double>(3.14159274101257324f);
@@ -224,17 +220,14 @@ bool refsc(const std::string& code, float seed, float& cc, int& ncycle, int /*se
   if (sca.ICENT == 2) centre(cendev);
 
   // The phase file of the set: written to a temporary and renamed.
-  const std::string fas = trim(code) + ".FAS", tmp = fas + ".new";
+  const std::string fas = trim(code) + ".FAS";
   std::string text;
   for (int i = 0; i < nl; ++i) {
     const auto u = static_cast<std::size_t>(i);
     text += ffmt("(3I4,F10.2,I5)", int(eref.IHR[u]), int(eref.IKR[u]), int(eref.ILR[u]), eref.ER[u],
                  int(eref.IPHR[u]));
   }
-  file_ptr out(std::fopen(tmp.c_str(), "wb"));
-  if (!out || std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() ||
-      std::fclose(out.release()) != 0 || std::rename(tmp.c_str(), fas.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  if (!replace_file(fas, text)) {
     set_error(lumbrix_error, lumbrix_error_message, " Cannot write the phase file ", fas);
     return false;
   }

@@ -1,5 +1,6 @@
 // The peak search of a Fourier map: FOU.TMP to the peak list.
 #include "direct_methods/lumbrix_search.h"
+#include "direct_methods/lumbrix_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +11,6 @@
 namespace lumbrix {
 
 namespace {
-
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 constexpr int n_classes = 1001;  // height classes 0 (highest) .. 1000
 

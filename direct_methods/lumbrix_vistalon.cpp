@@ -1,5 +1,6 @@
 // The scene file of a solution.
 #include "direct_methods/lumbrix_vistalon.h"
+#include "direct_methods/lumbrix_files.h"
 
 #include <algorithm>
 #include <array>
@@ -14,11 +15,6 @@
 namespace lumbrix {
 
 namespace {
-
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 constexpr std::array<std::string_view, 104> symbols = {
     "H ", "HE", "LI", "BE", "B ", "C ", "N ", "O ", "F ", "NE", "NA", "MG", "AL", "SI", "P ", "S ", "CL", "AR",
@@ -142,12 +138,8 @@ bool vistalon(const std::string& code) {
                  nint(1000.0f * posi.HP[u]), posi.OCP[u]);
   }
 
-  const std::string path = base + ".ZVT", tmp = path + ".new";
-  file_ptr out(std::fopen(tmp.c_str(), "wb"));
-  if (!out || std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() ||
-      std::fclose(out.release()) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    out.reset();
-    std::remove(tmp.c_str());
+  const std::string path = base + ".ZVT";
+  if (!replace_file(path, text)) {
     set_error(lumbrix_error, lumbrix_error_message, " Cannot write the scene file ", path);
     return false;
   }

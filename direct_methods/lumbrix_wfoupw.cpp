@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "direct_methods/lumbrix_files.h"
 #include "direct_methods/lumbrix_geometry.h"
 #include "direct_methods/lumbrix_recycle.h"
 
@@ -16,50 +17,27 @@ namespace lumbrix {
 
 namespace {
 
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
 constexpr int max_groups = 8000;
 constexpr std::size_t record_size = 38;
-
-template <class T>
-void put(std::vector<char>& b, T v) {
-  const auto at = b.size();
-  b.resize(at + sizeof v);
-  std::memcpy(b.data() + at, &v, sizeof v);
-}
-template <class T>
-T get(const char*& p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  p += sizeof v;
-  return v;
-}
 
 }  // namespace
 
 bool write_refpw_file(const std::string& path, const std::vector<refpw_record>& records) {
   std::vector<char> b;
   for (const refpw_record& r : records) {
-    put(b, static_cast<std::int16_t>(r.h));
-    put(b, static_cast<std::int16_t>(r.k));
-    put(b, static_cast<std::int16_t>(r.l));
-    put(b, r.ep);
-    put(b, r.wu);
-    put(b, r.dobs);
-    put(b, static_cast<std::int32_t>(r.nvei));
-    put(b, static_cast<std::int32_t>(r.ngrup));
-    put(b, static_cast<std::int32_t>(r.nmult));
-    put(b, r.fj2);
-    put(b, r.heps);
+    put_bytes(b, static_cast<std::int16_t>(r.h));
+    put_bytes(b, static_cast<std::int16_t>(r.k));
+    put_bytes(b, static_cast<std::int16_t>(r.l));
+    put_bytes(b, r.ep);
+    put_bytes(b, r.wu);
+    put_bytes(b, r.dobs);
+    put_bytes(b, static_cast<std::int32_t>(r.nvei));
+    put_bytes(b, static_cast<std::int32_t>(r.ngrup));
+    put_bytes(b, static_cast<std::int32_t>(r.nmult));
+    put_bytes(b, r.fj2);
+    put_bytes(b, r.heps);
   }
-  const std::string temp = path + ".new";
-  file_ptr f(std::fopen(temp.c_str(), "wb"));
-  if (!f || std::fwrite(b.data(), 1, b.size(), f.get()) != b.size() || std::fclose(f.release()) != 0 ||
-      std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
+  if (!replace_file(path, std::string_view(b.data(), b.size()))) {
     set_error(lumbrix_error, lumbrix_error_message, " Cannot write the work file ", path);
     return false;
   }
@@ -80,17 +58,17 @@ bool read_refpw_file(const std::string& path, std::vector<refpw_record>& records
   }
   for (const char* p = b.data(); p < b.data() + b.size();) {
     refpw_record r;
-    r.h = get<std::int16_t>(p);
-    r.k = get<std::int16_t>(p);
-    r.l = get<std::int16_t>(p);
-    r.ep = get<float>(p);
-    r.wu = get<float>(p);
-    r.dobs = get<float>(p);
-    r.nvei = get<std::int32_t>(p);
-    r.ngrup = get<std::int32_t>(p);
-    r.nmult = get<std::int32_t>(p);
-    r.fj2 = get<float>(p);
-    r.heps = get<float>(p);
+    r.h = get_bytes<std::int16_t>(p);
+    r.k = get_bytes<std::int16_t>(p);
+    r.l = get_bytes<std::int16_t>(p);
+    r.ep = get_bytes<float>(p);
+    r.wu = get_bytes<float>(p);
+    r.dobs = get_bytes<float>(p);
+    r.nvei = get_bytes<std::int32_t>(p);
+    r.ngrup = get_bytes<std::int32_t>(p);
+    r.nmult = get_bytes<std::int32_t>(p);
+    r.fj2 = get_bytes<float>(p);
+    r.heps = get_bytes<float>(p);
     records.push_back(r);
   }
   return true;

@@ -8,6 +8,7 @@
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
+#include "direct_methods/lumbrix_files.h"
 #include "direct_methods/lumbrix_reflections.h"
 #include "direct_methods/lumbrix_systov.h"
 #include "text/string_utilities.h"
@@ -15,11 +16,6 @@
 namespace lumbrix {
 
 namespace {
-
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 constexpr int max_groups = 8000;
 
@@ -111,12 +107,7 @@ bool xecpow(const std::string& code, float& DMIN, int /*length*/) {
 
   std::string text;
   for (const pow_record& r : recs) text += ffmt("(3I4,F16.4,2I3,I5,F8.3,F11.5)", r.h, r.k, r.l, r.f, r.m, r.n, r.g, r.x, r.d);
-  const std::string tmp = lumxasi_pow + ".new";
-  file_ptr out(std::fopen(tmp.c_str(), "wb"));
-  if (!out || std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() ||
-      std::fclose(out.release()) != 0 || std::rename(tmp.c_str(), lumxasi_pow.c_str()) != 0) {
-    out.reset();
-    std::remove(tmp.c_str());
+  if (!replace_file(lumxasi_pow, text)) {
     set_error(lumbrix_error, lumbrix_error_message, " Cannot write the work file ", lumxasi_pow);
     return false;
   }
