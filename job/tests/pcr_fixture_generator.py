@@ -6,6 +6,11 @@ section.
 
 usage: pcr_fixture_generator.py <control_file_dump> corpus
        pcr_fixture_generator.py write <job.json> <out.pcr>
+       pcr_fixture_generator.py pairs <folder>
+
+"pairs" writes, for every corpus job of several phases and each of its
+phases k, <name>.pcr and <name>_without<k>.pcr: the same job made without
+phase k (see without_phase).
 
 The fixed texts (comment lines, keywords, layouts) come from
 data/pcr_texts.txt, extracted from the layout's description by
@@ -422,6 +427,56 @@ def corpus():
     return jobs
 
 
+# ---- A corpus job without one of its phases ----
+
+DENSITY_TYPES = ('MULT', 'DIPO', 'QUAD', 'HXAP', 'DISP')
+
+
+def record_kind(ph, a):
+    """The job-level record the atom's Spc numbers: 'sash', 'density' or
+    None (Spc is then the line's own number)."""
+    jbt = ph['jbt']
+    if jbt in (0, 2, -2):
+        return 'sash' if abs(a.get('n_t', 0)) in (4, 5) and a['typ'] == 'SASH' else None
+    if abs(jbt) == 10 and a.get('n_t', 0) in (4, 5, -5):
+        if a['typ'] == 'SASH':
+            return 'sash'
+        return 'density' if a['typ'] in DENSITY_TYPES else None
+    return None
+
+
+def without_phase(job, k):
+    """The job as it would have been written without phase k: the phases
+    after it move up, and the records numbered across the phases (SASH and
+    density records, in atom order) are numbered again."""
+    j = copy.deepcopy(job)
+    phs = job_phases(j)
+    del phs[k - 1]
+    j['phases'] = phs
+    j['nph'] = len(phs)
+    count = {'sash': 0, 'density': 0}
+    for ph in phs:
+        for a in ph['atoms']:
+            kind = record_kind(ph, a)
+            if kind:
+                count[kind] += 1
+                a['spc'] = count[kind]
+    return j
+
+
+def phase_pairs():
+    """(name, job, k, job without phase k) for every corpus job of several
+    phases that are all given."""
+    out = []
+    for name, job in sorted(corpus().items()):
+        if 'phases' not in job or len(job['phases']) < 2:
+            continue
+        job['code'] = name
+        for k in range(1, len(job['phases']) + 1):
+            out.append((name, job, k, without_phase(job, k)))
+    return out
+
+
 def reflow(text):
     """The same file as a hand-edited one the reader tolerates: every templated
     line with tabs between its fields, D exponents, reals without decimals
@@ -559,6 +614,11 @@ def run_corpus(dump):
 def main():
     if len(sys.argv) == 3 and sys.argv[2] == 'corpus':
         return run_corpus(sys.argv[1])
+    if len(sys.argv) == 3 and sys.argv[1] == 'pairs':
+        for name, job, k, less in phase_pairs():
+            open(os.path.join(sys.argv[2], name + '.pcr'), 'w').write(write(job)[0])
+            open(os.path.join(sys.argv[2], '%s_without%d.pcr' % (name, k)), 'w').write(write(less)[0])
+        return 0
     if len(sys.argv) == 4 and sys.argv[1] == 'write':
         job = json.load(open(sys.argv[2]))
         open(sys.argv[3], 'w').write(write(job)[0])
