@@ -409,6 +409,12 @@ void read_phcond(int k, int& s) {
                        " atoms in all")));
     return;
   }
+  // Vectors with a negative Nvk have their opposites added behind them.
+  if (ph.Nvk > max_prop_vectors || ph.Nvk < -max_prop_vectors / 2) {
+    fail_limit(fl(ffmt("(A,I6,A,I3,A,I3,A,I3,A)", " Nvk =", ph.Nvk, " for Phase: ", k, ": a phase holds ",
+                       max_prop_vectors, " propagation vectors (", max_prop_vectors / 2, " with a negative Nvk)")));
+    return;
+  }
   // 7. Reflection files.
   if (std::abs(ph.Jbt) == 3 && !read_reflection_files(k)) return;
   // 8.
