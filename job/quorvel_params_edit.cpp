@@ -18,6 +18,7 @@
 #include "job/instrumental_resolution.h"
 #include "job/quorvel_inout.h"
 #include "job/quorvel_params.h"
+#include "job/read_pcr_mod.h"  // grow_hkl_sp
 
 namespace {
 
@@ -43,20 +44,13 @@ void copy_last_slice(work_array<T>& a, std::int64_t from, std::int64_t to) {
 }
 
 // hkl_sp (component, reflection, phase, pattern) with room for at least the
-// given phases and patterns, its contents kept. False when it cannot grow.
+// given phases and patterns, its contents kept (and counted). False when it
+// cannot grow; nothing to do when no special reflection is held.
 bool hkl_sp_room(std::int64_t phases, std::int64_t patterns) {
-  work_array<int>& h = job.hkl_sp;
-  if (!h.allocated() || h.rank != 4) return true;  // no special reflections held
-  if (h.ext[2] >= phases && h.ext[3] >= patterns) return true;
-  work_array<int> g;
-  const std::int64_t e3 = std::max(h.ext[2], phases), e4 = std::max(h.ext[3], patterns);
-  if (!g.allocate({h.ext[0], h.ext[1], e3, e4})) return false;
-  for (std::int64_t l = 1; l <= h.ext[3]; ++l)
-    for (std::int64_t k = 1; k <= h.ext[2]; ++k)
-      std::memcpy(static_cast<void*>(&g(1, 1, k, l)), static_cast<const void*>(&h(1, 1, k, l)),
-                  static_cast<std::size_t>(h.ext[0] * h.ext[1]) * sizeof(int));
-  h = static_cast<work_array<int>&&>(g);
-  return true;
+  const work_array<int>& h = job.hkl_sp;
+  if (!h.allocated() || h.rank != 4) return true;
+  return grow_hkl_sp(static_cast<int>(h.ext[1]), static_cast<int>(std::max(phases, h.ext[2])),
+                     static_cast<int>(std::max(patterns, h.ext[3])));
 }
 
 // The special reflections of (phase pf, pattern lf) into (phase pt, pattern lt).
@@ -181,6 +175,13 @@ int special_below(int p, int q) {
   return s;
 }
 
+// The special reflections of phase ph in pattern q fit after s others: below
+// slot 350 and behind the phase's further parameters (the reader's rules).
+bool special_fits(const pcr_phase& ph, int q, int s) {
+  const int n = std::max(0, ph.pat(q).Nsp_Ref);
+  return n == 0 || (97 + 3 * (s + n) <= profile_slots && ph.Furth <= 3 * s);
+}
+
 // The 3n slots of special reflections of one block move from base s_from to
 // base s_to; the slots they leave are cleared.
 void rebase_special(pcr_phase_pattern& pp, int s_from, int s_to) {
@@ -291,9 +292,8 @@ bool copy_phase(int phase) {
     mess_cons(" => Error copying the Phase. Too many irreducible representations!");
     return false;
   }
-  for (int q = 1; q <= max_patterns; ++q)
-    if (97 + 3 * (special_below(nph + 1, q) + std::max(0, src.pat(q).Nsp_Ref)) > profile_slots &&
-        src.pat(q).Nsp_Ref > 0) {
+  for (int q = 1; q <= std::clamp(job.NPATT, 0, max_patterns); ++q)
+    if (!special_fits(src, q, special_below(nph + 1, q))) {
       mess_cons(" => Error copying the Phase. Too many special reflections!");
       return false;
     }
@@ -340,6 +340,15 @@ bool delete_phase(int phase) {
     for (int j = 1; j <= max_patterns; ++j) below(q)(j) = special_below(q, j);
   job_array<int, max_patterns> gone{};
   for (int j = 1; j <= max_patterns; ++j) gone(j) = std::max(0, job.phase(phase).pat(j).Nsp_Ref);
+  // A later phase whose special reflections would come to overlap its
+  // further parameters would not read again.
+  for (int q = phase + 1; q <= nph; ++q)
+    for (int j = 1; j <= std::clamp(job.NPATT, 0, max_patterns); ++j)
+      if (!special_fits(job.phase(q), j, below(q)(j) - gone(j))) {
+        mess_cons(" => Error deleting Phase. The special reflections of a later phase would overlap its further "
+                  "parameters!");
+        return false;
+      }
 
   for (int q = phase; q <= nph - 1; ++q) {
     job.phase(q) = job.phase(q + 1);

@@ -175,9 +175,10 @@ TEST(edit_patterns, delete_and_copy_move_whole_patterns) {
       {3, 3, false, {1, 2, 3, 4, 5, 6, 7}, {1, 2}, {1, 2}, -(121 * R + 28 * P)},  // the last: nothing moves
       {2, 1, false, {2, 2, 3, 4, 5, 6, 7}, {2}, {1, 2}, -(121 * R + 24 * P)},     // Y keeps both slices
       {7, 4, false, {1, 2, 3, 5, 6, 7, 7}, {1, 2, 3, 5, 6, 7}, {1, 2, 3, 5, 6, 7}, -(121 * R + 28 * P)},
-      {1, 1, true, {1, 1, 3, 4, 5, 6, 7}, {1, 1}, {1, 1}, 121 * R + 24 * P},
-      {3, 2, true, {1, 2, 3, 2, 5, 6, 7}, {1, 2, 3, 2}, {1, 2, 3, 2}, 121 * R + 28 * P},
-      {6, 6, true, {1, 2, 3, 4, 5, 6, 6}, {1, 2, 3, 4, 5, 6, 6}, {1, 2, 3, 4, 5, 6, 6}, 121 * R + 28 * P},
+      // a copy also grows the special reflections by one pattern (4 x 80 x 3 values)
+      {1, 1, true, {1, 1, 3, 4, 5, 6, 7}, {1, 1}, {1, 1}, 121 * R + 24 * P + 16 * 80 * 3},
+      {3, 2, true, {1, 2, 3, 2, 5, 6, 7}, {1, 2, 3, 2}, {1, 2, 3, 2}, 121 * R + 28 * P + 16 * 80 * 3},
+      {6, 6, true, {1, 2, 3, 4, 5, 6, 6}, {1, 2, 3, 4, 5, 6, 6}, {1, 2, 3, 4, 5, 6, 6}, 121 * R + 28 * P + 16 * 80 * 3},
   };
   for (const c& x : cases) {
     SCOPED_TRACE(testing::Message() << (x.copy ? "copy" : "delete") << " pattern " << x.k << " of " << x.n);
@@ -220,6 +221,7 @@ void mark_phase(int q, const phase_model& m) {
   r.furth_names(profile_slots) = tag_text("f", t, 0);
   r.kvec_param(max_prop_vectors) = vec3i{{t, t, t}};
   r.mag_merge = r.cell_kept = t;
+  r.Furth = 0;
   r.domain_set = 0;
   r.Nvk_sign = t % 2 ? "Y" : " ";
   for (int j = 1; j <= max_patterns; ++j) {
@@ -528,12 +530,15 @@ TEST(edit_refusals, a_refused_call_changes_nothing) {
       {"delete phase beyond Nph", 2, {{1, 1, 0}, {2, 1, 0}}, delete_phase, 3},
       {"copy past 50 SASH records", 2, {{1, 40, 0}, {2, 58, 0}, {3, 2, 0}}, copy_phase, 3},
       {"copy past slot 350", 2, {{1, 1, 0, false, 40}}, copy_phase, 1},  // 97 + 3 (80 + 80) in pattern 2
+      {"delete: special reflections onto further parameters", 2, {{1, 1, 0, false, 2}, {2, 1, 0, false, 1}},
+       delete_phase, 1},  // phase 2 has Furth 6 (below)
   };
   for (const c& x : cases) {
     SCOPED_TRACE(x.what);
     pattern_job(x.npatt);
     phase_job(x.phases);
     job.NPATT = x.npatt;
+    if (std::string(x.what).rfind("delete: special", 0) == 0) job.phase(2).Furth = 6;  // slots 98 to 103
     const std::vector<unsigned char> before = snapshot();
     EXPECT_FALSE(x.op(x.arg));
     EXPECT_TRUE(snapshot() == before);
