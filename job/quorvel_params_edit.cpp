@@ -11,10 +11,14 @@
 // None of these operations changes NPATT or Nph: the caller does, and only
 // after a call that returned true.
 #include <algorithm>
+#include <cctype>
+#include <span>
+#include <string>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "base/fortran_read.h"
 #include "job/instrumental_resolution.h"
 #include "job/quorvel_inout.h"
 #include "job/quorvel_params.h"
@@ -89,6 +93,58 @@ void copy_pattern_values(int from, int to) {
   irf_list(to) = irf_list(from);
   if (job.hkl_sp.allocated() && job.hkl_sp.rank == 4)
     for (std::int64_t q = 1; q <= job.hkl_sp.ext[2]; ++q) copy_hkl_sp(q, from, q, to);
+}
+
+// ---- FILE_HKL commands: the pattern they name follows its pattern ----
+
+// The pattern a FILE_HKL command of a phase with |Jbt| 3 names, by the
+// reader's rule (no number: 1); 0 for any other command line.
+int file_hkl_pattern(const pcr_phase& ph, int c) {
+  if (std::abs(ph.Jbt) != 3) return 0;
+  const std::string_view line = ph.commands(c).view();
+  std::size_t b = 0;
+  while (b < line.size() && line[b] == ' ') ++b;
+  std::string head(line.substr(b, 8));
+  for (char& ch : head) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  if (head != "FILE_HKL") return 0;
+  int j = 1;
+  if (read_list_ints(line.size() > 8 ? line.substr(8) : std::string_view(), std::span<int>(&j, 1)) != list_status::ok)
+    j = 1;
+  return j;
+}
+
+// The file a FILE_HKL command names: the text after its last blank.
+std::string file_hkl_name(const pcr_phase& ph, int c) {
+  std::string t(ph.commands(c).trimmed());
+  const std::size_t b = t.find_last_of(' ');
+  return b == std::string::npos ? t : t.substr(b + 1);
+}
+
+// The command lines of phase q with FILE_HKL commands of pattern k removed
+// (delete) or added for pattern to (copy), those of later patterns numbered
+// down on a deletion. False, changing nothing, when the copy's lines do not
+// fit in the command block.
+bool edit_file_hkl(int q, int k, bool deleting, int to, bool apply) {
+  pcr_phase& ph = job.phase(q);
+  const int n = std::clamp(ph.n_commands, 0, max_command_lines);
+  std::vector<std::string> out;
+  for (int c = 1; c <= n; ++c) {
+    const int j = file_hkl_pattern(ph, c);
+    std::string line(ph.commands(c).view());
+    if (deleting && j == k) continue;
+    if (deleting && j > k) {
+      line = "FILE_HKL " + std::to_string(j - 1) + " " + file_hkl_name(ph, c);
+    }
+    out.push_back(line);
+    if (!deleting && j == k) out.push_back("FILE_HKL " + std::to_string(to) + " " + file_hkl_name(ph, c));
+  }
+  if (out.size() > static_cast<std::size_t>(max_command_lines)) return false;
+  if (!apply) return true;
+  for (int c = 1; c <= max_command_lines; ++c)
+    if (c <= static_cast<int>(out.size())) ph.commands(c) = out[static_cast<std::size_t>(c - 1)];
+    else if (c <= n) ph.commands(c).clear();
+  ph.n_commands = ph.n_commands <= max_command_lines ? static_cast<int>(out.size()) : ph.n_commands;
+  return true;
 }
 
 int atoms_of_phases(int first, int last) {
@@ -236,6 +292,7 @@ bool delete_pattern(int k) {
   // The work arrays first: when they cannot shrink nothing else has moved.
   if (!decrease_arrays_pattern(k)) return false;
   for (int j = k; j <= n - 1; ++j) copy_pattern_values(j + 1, j);
+  for (int q = 1; q <= std::clamp(job.Nph, 0, max_phases); ++q) edit_file_hkl(q, k, true, 0, true);
   return true;
 }
 
@@ -249,12 +306,19 @@ bool copy_pattern(int k) {
     mess_cons(" => Error copying the Pattern. There is no such pattern!");
     return false;
   }
+  const int nph = std::clamp(job.Nph, 0, max_phases);
+  for (int q = 1; q <= nph; ++q)
+    if (!edit_file_hkl(q, k, false, n + 1, false)) {
+      mess_cons(" => Error copying the Pattern. Too many command lines in a phase!");
+      return false;
+    }
   if (!hkl_sp_room(0, n + 1)) {
     mess_cons(" => Error allocating Temporal Arrays");
     return false;
   }
   if (!increase_arrays_pattern()) return false;  // no slice n + 1 to fill
   copy_pattern_values(k, n + 1);
+  for (int q = 1; q <= nph; ++q) edit_file_hkl(q, k, false, n + 1, true);
   for_each_pattern_array([&](auto& a) { copy_last_slice(a, k, n + 1); });
   return true;
 }

@@ -14,6 +14,7 @@
 //                "phases ...", "atoms ..." (0: a record of no tag)
 //   R <path>     read the control file and write it again (text, or "error")
 //   X <path> k   read it, delete phase k, lower Nph and write it again
+//   Y <path> k   read it, delete pattern k, lower NPATT and write it again
 //   H <path>     read it: a digest of everything a read fills
 #include <cstdint>
 #include <cstring>
@@ -316,7 +317,7 @@ int main() {
       std::cout << "ok " << ok << '\n';
     } else if (op == "T") {
       write_tags();
-    } else if (op == "R" || op == "X") {
+    } else if (op == "R" || op == "X" || op == "Y") {
       std::string path;
       int k = 0;
       in >> path >> k;
@@ -325,9 +326,13 @@ int main() {
         if (op == "X") {
           ok = delete_phase(k);
           if (ok) --job.Nph;
+        } else if (op == "Y") {
+          // also the last pattern: its FILE_HKL commands and its slices go
+          ok = delete_pattern(k);
+          if (ok) --job.NPATT;
         }
         if (ok) write_file();
-        else std::cout << "error delete_phase refused\n";
+        else std::cout << "error the deletion was refused\n";
       }
     } else if (op == "H") {
       std::string path;

@@ -10,8 +10,8 @@ resize: the 28 pattern-indexed work arrays after decrease_arrays_pattern(k)
         gains or loses a slice.
 lists:  delete and copy of patterns and phases equal the erase and append of
         whole records in a list of records (atoms included).
-corpus: deleting phase k of a corpus file read, then writing, gives the file
-        the generator makes without phase k; reading a file after another one
+corpus: deleting phase or pattern k of a corpus file read, then writing,
+        gives the file the generator makes without it; reading a file after another one
         gives the job that reading it alone gives.
 """
 import os
@@ -200,13 +200,14 @@ def corpus(dump):
             open(os.path.join(d, name), 'w').write(text)
         requests, expected = [], []
         written = set()
-        for name, job, k, less in pairs:
-            path = os.path.join(d, name + '.pcr')
-            if name not in written:
-                open(path, 'w').write(gen.write(job)[0])
-                written.add(name)
-            requests.append('X %s %d' % (path, k))
-            expected.append(('%s without phase %d' % (name, k), gen.write(less)[0]))
+        for what, op, some in (('phase', 'X', pairs), ('pattern', 'Y', gen.pattern_pairs())):
+            for name, job, k, less in some:
+                path = os.path.join(d, name + '.pcr')
+                if name not in written:
+                    open(path, 'w').write(gen.write(job)[0])
+                    written.add(name)
+                requests.append('%s %s %d' % (op, path, k))
+                expected.append(('%s without %s %d' % (name, what, k), gen.write(less)[0]))
         answers = ask(dump, requests)
         for (what, want), got in zip(expected, answers):
             if got and got[0].startswith('error'):
@@ -219,7 +220,7 @@ def corpus(dump):
                 i = next((i for i in range(max(len(w), len(got))) if i >= len(w) or i >= len(got) or w[i] != got[i]))
                 fail('%s, line %d:\n  generator: %r\n  program:   %r' %
                      (what, i + 1, w[i] if i < len(w) else '', got[i] if i < len(got) else ''))
-        print('corpus: %d phases deleted from %d files' % (len(pairs), len(written)))
+        print('corpus: %d phases and patterns deleted from %d files' % (len(expected), len(written)))
         # Two reads in a row: every file after each of a few others gives the
         # job it gives alone.
         jobs = gen.corpus()

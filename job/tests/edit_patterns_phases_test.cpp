@@ -627,3 +627,44 @@ TEST(edit_phases, a_copy_past_nine_representations_is_refused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A phase of integrated intensities names its reflection files by pattern:
+// the commands follow their patterns as the names do.
+TEST(edit_patterns, file_hkl_commands_follow_their_patterns) {
+  pattern_job(3);
+  for (int q = 1; q <= 2; ++q) {
+    pcr_phase& ph = job.phase(q);
+    ph.Jbt = q == 1 ? 3 : 0;  // the second reads no reflection files: its text stays
+    ph.n_commands = 4;
+    ph.commands(1) = "FILE_HKL a.hkl";
+    ph.commands(2) = "file_hkl 2 b.hkl";
+    ph.commands(3) = "FILE_HKL 3 c.hkl";
+    ph.commands(4) = "MAGDOM x:";
+  }
+  ASSERT_TRUE(delete_pattern(2));
+  EXPECT_EQ(job.phase(1).n_commands, 3);
+  EXPECT_EQ(job.phase(1).commands(1).str(), "FILE_HKL a.hkl");
+  EXPECT_EQ(job.phase(1).commands(2).str(), "FILE_HKL 2 c.hkl");
+  EXPECT_EQ(job.phase(1).commands(3).str(), "MAGDOM x:");
+  EXPECT_EQ(job.phase(1).commands(4).str(), "");
+  EXPECT_EQ(job.phase(2).n_commands, 4);
+  EXPECT_EQ(job.phase(2).commands(2).str(), "file_hkl 2 b.hkl");
+  job.NPATT = 2;
+  ASSERT_TRUE(copy_pattern(1));
+  EXPECT_EQ(job.phase(1).n_commands, 4);
+  EXPECT_EQ(job.phase(1).commands(1).str(), "FILE_HKL a.hkl");
+  EXPECT_EQ(job.phase(1).commands(2).str(), "FILE_HKL 3 a.hkl");
+  EXPECT_EQ(job.phase(1).commands(3).str(), "FILE_HKL 2 c.hkl");
+  // a full command block takes no further line: the copy is refused
+  job.NPATT = 3;
+  job.phase(1).n_commands = max_command_lines;
+  for (int c = 5; c <= max_command_lines; ++c) job.phase(1).commands(c) = "FILE_HKL 3 d.hkl";
+  const std::vector<unsigned char> before = snapshot();
+  EXPECT_FALSE(copy_pattern(3));
+  EXPECT_TRUE(snapshot() == before);
+  deallocate_all();
+}
+
+}  // namespace

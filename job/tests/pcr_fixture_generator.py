@@ -10,7 +10,8 @@ usage: pcr_fixture_generator.py <control_file_dump> corpus
 
 "pairs" writes, for every corpus job of several phases and each of its
 phases k, <name>.pcr and <name>_without<k>.pcr: the same job made without
-phase k (see without_phase).
+phase k (see without_phase); likewise <name>_without_pattern<k>.pcr for the
+jobs of several patterns (see without_pattern).
 
 The fixed texts (comment lines, keywords, layouts) come from
 data/pcr_texts.txt, extracted from the layout's description by
@@ -464,6 +465,53 @@ def without_phase(job, k):
     return j
 
 
+def file_hkl_pattern(ph, line):
+    """The pattern a FILE_HKL command names (no number: 1), 0 for another
+    command or a phase that reads no reflection files."""
+    if abs(ph['jbt']) != 3 or not line.lstrip().upper().startswith('FILE_HKL'):
+        return 0
+    words = line[8:].replace(',', ' ').split()
+    try:
+        return int(words[0]) if words else 1
+    except ValueError:
+        return 1
+
+
+def without_pattern(job, k):
+    """The job as it would have been written without pattern k: the patterns
+    after it and their rows in every phase move up, and the FILE_HKL commands
+    of pattern k go while those of later patterns are numbered down."""
+    j = copy.deepcopy(job)
+    phs = job_phases(j)
+    del j['patterns'][k - 1]
+    for ph in phs:
+        del ph['pats'][k - 1]
+        cmds = []
+        for line in ph['commands']:
+            n = file_hkl_pattern(ph, line)
+            if n == k:
+                continue
+            if n > k:
+                line = 'FILE_HKL %d %s' % (n - 1, line.rstrip().split(' ')[-1])
+            cmds.append(line)
+        ph['commands'] = cmds
+    j['phases'] = phs
+    return j
+
+
+def pattern_pairs():
+    """(name, job, k, job without pattern k) for every corpus job of several
+    patterns in the multi-pattern form."""
+    out = []
+    for name, job in sorted(corpus().items()):
+        if len(job['patterns']) < 2:
+            continue
+        job['code'] = name
+        for k in range(1, len(job['patterns']) + 1):
+            out.append((name, job, k, without_pattern(job, k)))
+    return out
+
+
 def phase_pairs():
     """(name, job, k, job without phase k) for every corpus job of several
     phases that are all given."""
@@ -618,6 +666,9 @@ def main():
         for name, job, k, less in phase_pairs():
             open(os.path.join(sys.argv[2], name + '.pcr'), 'w').write(write(job)[0])
             open(os.path.join(sys.argv[2], '%s_without%d.pcr' % (name, k)), 'w').write(write(less)[0])
+        for name, job, k, less in pattern_pairs():
+            open(os.path.join(sys.argv[2], name + '.pcr'), 'w').write(write(job)[0])
+            open(os.path.join(sys.argv[2], '%s_without_pattern%d.pcr' % (name, k)), 'w').write(write(less)[0])
         return 0
     if len(sys.argv) == 4 and sys.argv[1] == 'write':
         job = json.load(open(sys.argv[2]))
