@@ -225,7 +225,7 @@ def corpus_closing(base, pattern, phases):
     for n in (1, 5):
         j = cry_job(3, 'cry 3 switches %d' % n)
         j['sa'] = {'temps': [2.5, 0.95, 0.01], 'cycles': [20, 1, 1], 'counts': [1, 1, 1, 1, 0],
-                   'switches': [(i % 2) for i in range(n)]}
+                   'switches': [i + 1 for i in range(n)]}
         j['nph'] = 1
         j['phases'] = [dict(basis, pats=[phases.pattern_part(irf=4, rmu=[1.0, 0.0, 0.0], npr=0)])]
         jobs['cry3_switches%d' % n] = j
