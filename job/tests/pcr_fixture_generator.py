@@ -31,6 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import pcr_fixture_phases as phases  # noqa: E402
 import pcr_fixture_profile as profile  # noqa: E402
+import pcr_fixture_closing as closing  # noqa: E402
 
 
 def load_texts():
@@ -96,6 +97,7 @@ def f32(x):
 
 phases.use(globals())
 profile.use(globals())
+closing.use(globals())
 
 
 # ---- The job section and the pattern section ----
@@ -307,6 +309,8 @@ def write(job):
         put('!' + '-' * 79)
         phases.write_phase(job, k, ph, put)
         profile.write_profiles(job, k, ph, put)
+        closing.write_constraints(ph, put)
+    closing.write_closing(job, put)
     text = ''.join(l.rstrip() + '\n' for l in out)
     return text, job_section, pattern_section
 
@@ -322,6 +326,9 @@ def job_phases(job):
         pats.append(phases.pattern_part(irf=4 if four else 0, rmu=[1.0 if four else 0.0, 0.0, 0.0], npr=p['npr'],
                                         jtyp=p['job']))
     return [phases.phase(len(pats), pats=pats) for _ in range(job['nph'])]
+
+
+closing.use_phases(job_phases)
 
 
 # ---- The corpus: one job per branch ----
@@ -425,6 +432,7 @@ def corpus():
         jobs['res%d' % res] = j
     jobs.update(phases.corpus_phases(base, pattern))
     jobs.update(profile.corpus_profiles(base, pattern, phases))
+    jobs.update(closing.corpus_closing(base, pattern, phases))
     return jobs
 
 
