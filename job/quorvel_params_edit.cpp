@@ -231,6 +231,24 @@ int special_below(int p, int q) {
   return s;
 }
 
+// The atom numbers a phase's soft constraints resolved their labels to (atom
+// table records) follow the phase's atoms when these move by delta records.
+void rebase_constraint_atoms(pcr_phase& ph, int delta) {
+  if (delta == 0) return;
+  auto move = [delta](int& n) {
+    if (n != 0) n += delta;
+  };
+  for (distance_constraint& c : ph.dist_constraints) {
+    move(c.n1);
+    move(c.n2);
+  }
+  for (angle_constraint& c : ph.angle_constraints) {
+    move(c.n1);
+    move(c.n2);
+    move(c.n3);
+  }
+}
+
 // The special reflections of phase ph in pattern q fit after s others: below
 // slot 350 and behind the phase's further parameters (the reader's rules).
 bool special_fits(const pcr_phase& ph, int q, int s) {
@@ -367,6 +385,7 @@ bool copy_phase(int phase) {
   }
 
   job.phase(nph + 1) = job.phase(phase);
+  rebase_constraint_atoms(job.phase(nph + 1), atoms_total - atoms_before);
   for (int j = 1; j <= max_patterns; ++j) {
     hkl_file(nph + 1)(j) = hkl_file(phase)(j);
     copy_hkl_sp(phase, j, nph + 1, j);
@@ -416,6 +435,7 @@ bool delete_phase(int phase) {
 
   for (int q = phase; q <= nph - 1; ++q) {
     job.phase(q) = job.phase(q + 1);
+    rebase_constraint_atoms(job.phase(q), -removed);
     for (int j = 1; j <= max_patterns; ++j) {
       hkl_file(q)(j) = hkl_file(q + 1)(j);
       copy_hkl_sp(q + 1, j, q, j);

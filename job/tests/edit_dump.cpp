@@ -121,6 +121,8 @@ void make_phase(pcr_phase& r, int t) {
   r.MagMat = 0;
   r.Isy = 0;
   r.domain_set = 0;
+  for (auto& c : r.dist_constraints) c.n1 = c.n2 = 0;  // atom numbers follow the atoms
+  for (auto& c : r.angle_constraints) c.n1 = c.n2 = c.n3 = 0;
   for (auto& p : r.pat) {
     fill_tag(p, 2000 + t);
     p.Nsp_Ref = 0;

@@ -615,6 +615,27 @@ TEST(edit_phases, density_records_follow_their_atoms_and_other_spc_stay) {
   EXPECT_EQ(job.sash(2).count, 3);
 }
 
+// The atoms a phase's soft constraints resolved to move with its atoms.
+TEST(edit_phases, constraint_atoms_follow_the_phase_atoms) {
+  phase_job({{1, 3, 0}, {2, 2, 0}, {3, 4, 0}});
+  job.phase(2).dist_constraints(1).n1 = 4;
+  job.phase(2).dist_constraints(1).n2 = 5;
+  job.phase(2).dist_constraints(max_soft_constraints).n2 = 0;  // unresolved stays 0
+  job.phase(3).angle_constraints(2).n1 = 6;
+  job.phase(3).angle_constraints(2).n3 = 9;
+  ASSERT_TRUE(copy_phase(2));  // the copy's atoms are records 10 and 11
+  EXPECT_EQ(job.phase(4).dist_constraints(1).n1, 10);
+  EXPECT_EQ(job.phase(4).dist_constraints(1).n2, 11);
+  EXPECT_EQ(job.phase(4).dist_constraints(max_soft_constraints).n2, 0);
+  EXPECT_EQ(job.phase(2).dist_constraints(1).n1, 4);
+  job.Nph = 4;
+  ASSERT_TRUE(delete_phase(1));  // three atoms fewer before every later phase
+  EXPECT_EQ(job.phase(1).dist_constraints(1).n1, 1);
+  EXPECT_EQ(job.phase(2).angle_constraints(2).n1, 3);
+  EXPECT_EQ(job.phase(2).angle_constraints(2).n3, 6);
+  EXPECT_EQ(job.phase(3).dist_constraints(1).n2, 8);
+}
+
 // A phase whose representations would pass the nine the table holds is not
 // copied: the written file would not read.
 TEST(edit_phases, a_copy_past_nine_representations_is_refused) {
