@@ -6,6 +6,7 @@ section.
 
 usage: pcr_fixture_generator.py <control_file_dump> corpus
        pcr_fixture_generator.py write <job.json> <out.pcr>
+       pcr_fixture_generator.py file <corpus job name> <out.pcr>
 
 The fixed texts (comment lines, keywords, layouts) come from
 data/pcr_texts.txt, extracted from the layout's description by
@@ -25,6 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import pcr_fixture_phases as phases  # noqa: E402
 import pcr_fixture_profile as profile  # noqa: E402
+import pcr_fixture_vectors as vectors  # noqa: E402
 
 
 def load_texts():
@@ -90,6 +92,7 @@ def f32(x):
 
 phases.use(globals())
 profile.use(globals())
+vectors.use(globals())
 
 
 # ---- The job section and the pattern section ----
@@ -419,6 +422,7 @@ def corpus():
         jobs['res%d' % res] = j
     jobs.update(phases.corpus_phases(base, pattern))
     jobs.update(profile.corpus_profiles(base, pattern, phases))
+    jobs.update(vectors.corpus_vectors(base, pattern, phases, profile))
     return jobs
 
 
@@ -537,6 +541,18 @@ def run_corpus(dump):
                 if len(have) != len(want):
                     bad += 1
                     print('FAIL %s: %d lines written, %d generated' % (name, len(have), len(want)))
+        # Read, written over itself and read again: the same job. (With
+        # another file read in between, what the job constructor keeps from
+        # job to job by design would differ: the weights of patterns beyond
+        # NPATT, extinction models and size and shift conditions, domain
+        # sets, file names.)
+        names = sorted(jobs)
+        again = ''.join('J %s\n' % os.path.join(d, name + '.pcr') for name in names)
+        r = subprocess.run([dump], input=again, capture_output=True, text=True, check=True)
+        for name, got in zip(sorted(jobs), r.stdout.split('\x00\n')):
+            if got.strip() != 'same':
+                bad += 1
+                print('FAIL %s, read, written and read again: %s' % (name, got.strip()))
         # Every cut of some files: an error or the job, never a crash (the
         # program runs under the sanitizers in the tests).
         cuts = []
@@ -561,6 +577,11 @@ def main():
         return run_corpus(sys.argv[1])
     if len(sys.argv) == 4 and sys.argv[1] == 'write':
         job = json.load(open(sys.argv[2]))
+        open(sys.argv[3], 'w').write(write(job)[0])
+        return 0
+    if len(sys.argv) == 4 and sys.argv[1] == 'file':
+        job = corpus()[sys.argv[2]]
+        job['code'] = sys.argv[2]
         open(sys.argv[3], 'w').write(write(job)[0])
         return 0
     print(__doc__)
