@@ -13,7 +13,9 @@
 //
 // A magnetic phase (|Jbt| 1) with a vector not equivalent to its opposite
 // carries one chiral fraction per pattern in slot 39, which a shift line
-// (Sol 1) also uses: such a phase is refused for the same reason.
+// (Sol 1) and the x-Lambda/2 line of integrated intensities also hold: a
+// chiral fraction that differs from the value its block gave slot 39 is
+// refused for the same reason.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -65,6 +67,16 @@ bool has_chiral_vector(const pcr_phase& ph, int n) {
   for (int i = 1; i <= n && i <= max_prop_vectors; ++i)
     if (!k_equiv_minus_k(ph.kvec(i), ph.spg.lattice_letter.view())) return true;
   return false;
+}
+
+// Whether the profile block of phase k in pattern p holds a value in slot 39
+// (Shift2 with Sol 1; the last of the x-Lambda/2 line of integrated
+// intensities), which the chiral fraction of the pattern shares.
+bool block_holds_slot_39(int k, int p) {
+  const pcr_phase& ph = job.phase(k);
+  const pcr_phase_pattern& pp = ph.pat(p);
+  if (pp.contrib == 0) return false;
+  return ph.Sol == 1 || std::abs(pp.Irf) == 4 || job.Cry == 4;
 }
 
 }  // namespace
@@ -178,18 +190,20 @@ void read_phase_vectors(int k) {
     } else if (line.find("Chiral") == std::string::npos) {
       ph.chiral_flag = 0;
       step_back();
-    } else if (ph.Sol == 1) {
-      pass_line_count();
-      pcr_fail({pcr_fl(ffmt("(A,I3,A)", " The chiral fractions of Phase:", k,
-                            " take slot 39, which holds Shift2 of its shift lines (Sol 1)")),
-                pcr_at_line()});
-      return;
     } else {
       pass_line_count();
       for (int p = 1; p <= npatt(); ++p) {
         if (!read_fields_line("ff", "Chiral fraction and its code", f)) return;
-        ph.pat(p).profile_value(39) = f.f(0);
-        ph.pat(p).profile_code(39) = f.f(1);
+        pcr_phase_pattern& pp = ph.pat(p);
+        if (block_holds_slot_39(k, p) && (pp.profile_value(39) != f.f(0) || pp.profile_code(39) != f.f(1))) {
+          pcr_fail({pcr_fl(ffmt("(A,I3,A,I2,A)", " The chiral fraction of Phase:", k, " in Pattern#", p,
+                                " differs from slot 39 of its profile block, which it shares")),
+                    ph.Sol == 1 ? " (Shift2 of the shift line)" : " (the last value of the x-Lambda/2 line)",
+                    pcr_at_line()});
+          return;
+        }
+        pp.profile_value(39) = f.f(0);
+        pp.profile_code(39) = f.f(1);
       }
     }
     pass_line_count();
