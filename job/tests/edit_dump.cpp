@@ -15,6 +15,7 @@
 //   R <path>     read the control file and write it again (text, or "error")
 //   X <path> k   read it, delete phase k, lower Nph and write it again
 //   Y <path> k   read it, delete pattern k, lower NPATT and write it again
+//   C <path> k | Z <path> k   the same with a copy of phase | pattern k
 //   H <path>     read it: a digest of everything a read fills
 #include <cstdint>
 #include <cstring>
@@ -319,7 +320,7 @@ int main() {
       std::cout << "ok " << ok << '\n';
     } else if (op == "T") {
       write_tags();
-    } else if (op == "R" || op == "X" || op == "Y") {
+    } else if (op == "R" || op == "X" || op == "Y" || op == "C" || op == "Z") {
       std::string path;
       int k = 0;
       in >> path >> k;
@@ -332,9 +333,18 @@ int main() {
           // also the last pattern: its FILE_HKL commands and its slices go
           ok = delete_pattern(k);
           if (ok) --job.NPATT;
+        } else if (op == "C") {
+          ok = copy_phase(k);
+          if (ok) ++job.Nph;
+        } else if (op == "Z") {
+          ok = copy_pattern(k);
+          if (ok) {
+            ++job.NPATT;
+            job.single_pattern_form = 0;  // the editor's pattern dialog: more than one pattern
+          }
         }
         if (ok) write_file();
-        else std::cout << "error the deletion was refused\n";
+        else std::cout << "error the operation was refused\n";
       }
     } else if (op == "H") {
       std::string path;

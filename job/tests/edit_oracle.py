@@ -11,7 +11,8 @@ resize: the 28 pattern-indexed work arrays after decrease_arrays_pattern(k)
 lists:  delete and copy of patterns and phases equal the erase and append of
         whole records in a list of records (atoms included).
 corpus: deleting phase or pattern k of a corpus file read, then writing,
-        gives the file the generator makes without it; reading a file after another one
+        gives the file the generator makes without it, and copying it the
+        file the generator makes with a copy of it; reading a file after another one
         gives the job that reading it alone gives.
 """
 import os
@@ -198,18 +199,33 @@ def corpus(dump):
         open(os.path.join(d, 'inst.irf'), 'w').write(gen.IRF)
         for name, text in gen.phases.HKL_FILES.items():
             open(os.path.join(d, name), 'w').write(text)
-        requests, expected = [], []
+        requests, expected, checks = [], [], []
         written = set()
-        for what, op, some in (('phase', 'X', pairs), ('pattern', 'Y', gen.pattern_pairs())):
+        copies_ph, copies_pat = gen.copy_pairs()
+        for what, op, some in (('phase', 'X', pairs), ('pattern', 'Y', gen.pattern_pairs()),
+                               ('a copy of phase', 'C', copies_ph), ('a copy of pattern', 'Z', copies_pat)):
             for name, job, k, less in some:
                 path = os.path.join(d, name + '.pcr')
                 if name not in written:
                     open(path, 'w').write(gen.write(job)[0])
                     written.add(name)
                 requests.append('%s %s %d' % (op, path, k))
-                expected.append(('%s without %s %d' % (name, what, k), gen.write(less)[0]))
+                text = gen.write(less)[0]
+                expected.append(('%s %s %s %d' % (name, 'with' if op in 'CZ' else 'without', what, k), text))
+                # A file that would not read (special reflections onto the
+                # further parameters) is one the deletion may refuse to make.
+                other = os.path.join(d, 'made_%s_%s%d.pcr' % (name, op, k))
+                open(other, 'w').write(text)
+                checks.append('R %s' % other)
+        readable = [not (a and a[0].startswith('error')) for a in ask(dump, checks)]
+        refused = 0
         answers = ask(dump, requests)
-        for (what, want), got in zip(expected, answers):
+        for (what, want), got, ok in zip(expected, answers, readable):
+            if not ok and got == ['error the operation was refused']:
+                refused += 1
+                if os.environ.get('EDIT_ORACLE_VERBOSE'):
+                    print('refused: ' + what)
+                continue
             if got and got[0].startswith('error'):
                 fail('%s: %s' % (what, ' / '.join(got)))
                 continue
@@ -220,7 +236,8 @@ def corpus(dump):
                 i = next((i for i in range(max(len(w), len(got))) if i >= len(w) or i >= len(got) or w[i] != got[i]))
                 fail('%s, line %d:\n  generator: %r\n  program:   %r' %
                      (what, i + 1, w[i] if i < len(w) else '', got[i] if i < len(got) else ''))
-        print('corpus: %d phases and patterns deleted from %d files' % (len(expected), len(written)))
+        print('corpus: %d phases and patterns deleted or copied in %d files (%d refused: their files would not read)' %
+              (len(expected), len(written), refused))
         # Two reads in a row: every file after each of a few others gives the
         # job it gives alone.
         jobs = gen.corpus()

@@ -458,6 +458,53 @@ def record_kind(ph, a):
     return None
 
 
+def renumber_records(phs):
+    """Spc of the atoms that own SASH and density records, numbered in atom
+    order as a read numbers them."""
+    count = {'sash': 0, 'density': 0}
+    for ph in phs:
+        for a in ph['atoms']:
+            kind = record_kind(ph, a)
+            if kind:
+                count[kind] += 1
+                a['spc'] = count[kind]
+
+
+def with_phase_copy(job, k):
+    """The job as it would have been written with a copy of phase k after
+    its last phase."""
+    j = copy.deepcopy(job)
+    phs = job_phases(j)
+    phs.append(copy.deepcopy(phs[k - 1]))
+    j['phases'] = phs
+    j['nph'] = len(phs)
+    renumber_records(phs)
+    return j
+
+
+def with_pattern_copy(job, k):
+    """The job as it would have been written with a copy of pattern k after
+    its last pattern: its rows in every phase copied too, and a FILE_HKL
+    command for the copy after each of pattern k's."""
+    j = copy.deepcopy(job)
+    phs = job_phases(j)
+    n = len(j['patterns'])
+    j['patterns'].append(copy.deepcopy(j['patterns'][k - 1]))
+    for ph in phs:
+        ph['pats'].append(copy.deepcopy(ph['pats'][k - 1]))
+        for key in ('prof', 'special'):
+            if ph.get(key):
+                ph[key].append(copy.deepcopy(ph[key][k - 1]))
+        cmds = []
+        for line in ph['commands']:
+            cmds.append(line)
+            if file_hkl_pattern(ph, line) == k:
+                cmds.append('FILE_HKL %d %s' % (n + 1, line.rstrip().split(' ')[-1]))
+        ph['commands'] = cmds
+    j['phases'] = phs
+    return j
+
+
 def without_phase(job, k):
     """The job as it would have been written without phase k: the phases
     after it move up, and the records numbered across the phases (SASH and
@@ -467,13 +514,7 @@ def without_phase(job, k):
     del phs[k - 1]
     j['phases'] = phs
     j['nph'] = len(phs)
-    count = {'sash': 0, 'density': 0}
-    for ph in phs:
-        for a in ph['atoms']:
-            kind = record_kind(ph, a)
-            if kind:
-                count[kind] += 1
-                a['spc'] = count[kind]
+    renumber_records(phs)
     return j
 
 
@@ -498,6 +539,9 @@ def without_pattern(job, k):
     del j['patterns'][k - 1]
     for ph in phs:
         del ph['pats'][k - 1]
+        for key in ('prof', 'special'):  # the pattern's profile block and its special reflections
+            if ph.get(key):
+                del ph[key][k - 1]
         cmds = []
         for line in ph['commands']:
             n = file_hkl_pattern(ph, line)
@@ -524,17 +568,31 @@ def pattern_pairs():
     return out
 
 
-def phase_pairs():
+def phase_pairs(make=None, least=2):
     """(name, job, k, job without phase k) for every corpus job of several
-    phases that are all given."""
+    phases that are all given (with make, make(job, k) instead)."""
     out = []
     for name, job in sorted(corpus().items()):
-        if 'phases' not in job or len(job['phases']) < 2:
+        if 'phases' not in job or len(job['phases']) < least:
             continue
         job['code'] = name
         for k in range(1, len(job['phases']) + 1):
-            out.append((name, job, k, without_phase(job, k)))
+            out.append((name, job, k, (make or without_phase)(job, k)))
     return out
+
+
+def copy_pairs():
+    """(name, job, k, job with a copy of phase k), then (..., job with a copy
+    of pattern k) for the jobs in the multi-pattern form."""
+    phs = [(n, j, k, less) for n, j, k, less in phase_pairs(with_phase_copy, 1)]
+    pats = []
+    for name, job in sorted(corpus().items()):
+        if job.get('single') and len(job['patterns']) == 1 and job['title'].startswith('COMM'):
+            continue
+        job['code'] = name
+        for k in range(1, len(job['patterns']) + 1):
+            pats.append((name, job, k, with_pattern_copy(job, k)))
+    return phs, pats
 
 
 def reflow(text):
