@@ -689,3 +689,23 @@ TEST(edit_patterns, file_hkl_commands_follow_their_patterns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A job without special reflections gets no table of them from a copy.
+TEST(edit_patterns, a_copy_makes_no_special_reflection_table) {
+  pattern_job(2);
+  job.hkl_sp.release();
+  const std::int64_t before = bytes_allocated;
+  ASSERT_TRUE(copy_pattern(1));
+  EXPECT_FALSE(job.hkl_sp.allocated());
+  EXPECT_EQ(bytes_allocated - before, 121 * R + 28 * P);
+  job.NPATT = 3;
+  phase_job({{1, 1, 0}, {2, 1, 0}});
+  job.hkl_sp.release();
+  ASSERT_TRUE(copy_phase(1));
+  EXPECT_FALSE(job.hkl_sp.allocated());
+  deallocate_all();
+}
+
+}  // namespace
