@@ -303,9 +303,9 @@ void mark_sets_and_special(const std::vector<phase_model>& phases) {
       job.domain_sets(n).count = m.tag;
       job.domain_sets(n).population(max_domains)(2) = static_cast<float>(m.tag);
     }
-    for (int j = 1; j <= 2; ++j) {
+    for (int j : {1, 2, 7}) {  // pattern 7 beyond NPATT moves too
       pcr_phase_pattern& pp = r.pat(j);
-      pp.Nsp_Ref = m.nsp * j;
+      pp.Nsp_Ref = m.nsp * (j == 2 ? 2 : 1);
       for (int k = 0; k < 3 * pp.Nsp_Ref; ++k) {
         pp.profile_value(98 + 3 * s(j) + k) = special_value(m.tag, j, k);
         pp.profile_code(98 + 3 * s(j) + k) = -special_value(m.tag, j, k);
@@ -333,9 +333,9 @@ void expect_sets_and_special(const std::vector<phase_model>& phases) {
     } else {
       EXPECT_EQ(r.domain_set, 0);
     }
-    for (int j = 1; j <= 2; ++j) {
+    for (int j : {1, 2, 7}) {
       pcr_phase_pattern& pp = r.pat(j);
-      EXPECT_EQ(pp.Nsp_Ref, m.nsp * j);
+      EXPECT_EQ(pp.Nsp_Ref, m.nsp * (j == 2 ? 2 : 1));
       for (int k = 0; k < 3 * pp.Nsp_Ref; ++k) {
         EXPECT_EQ(pp.profile_value(98 + 3 * s(j) + k), special_value(m.tag, j, k)) << "pattern " << j << " " << k;
         EXPECT_EQ(pp.profile_code(98 + 3 * s(j) + k), -special_value(m.tag, j, k));
@@ -435,6 +435,9 @@ TEST(edit_phases, delete_and_copy_move_whole_phases_and_their_atoms) {
       {{{1, 1, 0, true, 2}, {2, 1, 0, true, 3}}, 1, true},     // the copy takes set 3
       {{{1, 1, 0, true, 2}, {2, 1, 0, true, 3}, {3, 1, 0, true, 0}}, 2, true},  // no fourth set
       {{{1, 1, 0, false, 4}, {2, 1, 0, false, 0}, {3, 1, 0, false, 5}}, 1, true},
+      // the last slots: 84 reflections of pattern 2 end at slot 349, slot 350 is another value's
+      {{{1, 1, 0, false, 21}}, 1, true},
+      {{{1, 1, 0, false, 21}, {2, 1, 0, false, 21}}, 1, false},
   };
   for (const c& x : cases) {
     SCOPED_TRACE(testing::Message() << (x.copy ? "copy" : "delete") << " phase " << x.phase << " of "
@@ -580,6 +583,8 @@ TEST(edit_phases, density_records_follow_their_atoms_and_other_spc_stay) {
     }
   }
   job.n_density = nd;  // atoms 1, 2, 4
+  job.atom(2).Spc = 0;   // an atom that names no record gets a blank one
+  job.density(2) = density_record{};
   job.atom(5).Spc = 7;
   job.atom(7).Typ = job.atom(8).Typ = "SASH";
   job.atom(7).N_t = job.atom(8).N_t = 4;
@@ -595,10 +600,10 @@ TEST(edit_phases, density_records_follow_their_atoms_and_other_spc_stay) {
   EXPECT_EQ(job.n_density, 5);
   EXPECT_EQ(job.n_sash, 3);
   const int spc[] = {1, 2, 1, 3, 7, 2, 9, 3, 4, 5, 3};
-  const int rec[] = {101, 102, 0, 104, 0, 0, 0, 0, 101, 102, 0};
+  const int rec[] = {101, -1, 0, 104, 0, 0, 0, 0, 101, -1, 0};
   for (int a = 1; a <= 11; ++a) {
     EXPECT_EQ(job.atom(a).Spc, spc[a - 1]) << "atom " << a;
-    if (rec[a - 1]) EXPECT_EQ(job.density(job.atom(a).Spc).n(1), rec[a - 1]) << "atom " << a;
+    if (rec[a - 1]) EXPECT_EQ(job.density(job.atom(a).Spc).n(1), std::max(0, rec[a - 1])) << "atom " << a;
   }
   EXPECT_EQ(job.sash(3).count, 3);  // the copy of atom 3
   job.Nph = 4;
@@ -606,10 +611,10 @@ TEST(edit_phases, density_records_follow_their_atoms_and_other_spc_stay) {
   EXPECT_EQ(job.n_density, 3);
   EXPECT_EQ(job.n_sash, 2);
   const int spc2[] = {1, 7, 1, 9, 3, 2, 3, 2};
-  const int rec2[] = {104, 0, 0, 0, 0, 101, 102, 0};
+  const int rec2[] = {104, 0, 0, 0, 0, 101, -1, 0};
   for (int a = 1; a <= 8; ++a) {
     EXPECT_EQ(job.atom(a).Spc, spc2[a - 1]) << "atom " << a;
-    if (rec2[a - 1]) EXPECT_EQ(job.density(job.atom(a).Spc).n(1), rec2[a - 1]) << "atom " << a;
+    if (rec2[a - 1]) EXPECT_EQ(job.density(job.atom(a).Spc).n(1), std::max(0, rec2[a - 1])) << "atom " << a;
   }
   EXPECT_EQ(job.sash(1).count, 6);
   EXPECT_EQ(job.sash(2).count, 3);
@@ -685,6 +690,15 @@ TEST(edit_patterns, file_hkl_commands_follow_their_patterns) {
   const std::vector<unsigned char> before = snapshot();
   EXPECT_FALSE(copy_pattern(3));
   EXPECT_TRUE(snapshot() == before);
+  // pattern 1 goes: its commands of a phase that reads reflection files
+  // only; the other phase's lines stay as they are
+  job.phase(1).n_commands = 2;
+  ASSERT_TRUE(delete_pattern(1));
+  EXPECT_EQ(job.phase(1).n_commands, 1);
+  EXPECT_EQ(job.phase(1).commands(1).str(), "FILE_HKL 2 a.hkl");
+  EXPECT_EQ(job.phase(2).n_commands, 4);
+  EXPECT_EQ(job.phase(2).commands(1).str(), "FILE_HKL a.hkl");
+  EXPECT_EQ(job.phase(2).commands(4).str(), "MAGDOM x:");
   deallocate_all();
 }
 
