@@ -38,9 +38,9 @@ struct refpw_arrays {
 };
 
 // Reads ESORT.TMP into eref and a: NTOT = NLARGE + NWEAK + NOVL + NMED
-// records, EHINI = E. False (lumbrix_error raised, nothing read) when NTOT
-// is not within 1..8000, no reflection is strong, the file is missing or
-// holds fewer records, or a group number lies outside 1..8000.
+// records, EHINI = E. False (lumbrix_error raised) when NTOT is not within
+// 1..8000, the file is missing or holds fewer records, or a group number
+// lies outside 1..8000.
 bool refpw_read(refpw_arrays& a);
 
 // Start phases of the first NLARGE + NWEAK + NOVL reflections (one draw of
