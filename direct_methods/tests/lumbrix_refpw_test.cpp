@@ -426,12 +426,30 @@ TEST(LumbrixRefpw, PeakModelCyclesReachTheTruePhasesOfAFewAtomPowderCase) {
   set_up(c);
   double best_cc = -1, error_of_best = 1e9;
   std::vector<refpw_record> best_records;
+  int converged = 0;
   for (float seed : {0.2f, 0.04f, 0.37f, 0.61f, 0.83f, 0.15f}) {
     float cc = -5, negd = -5, cendev = -5;
     int ncycle = 0;
     ASSERT_TRUE(refpw("JOB ", seed, cc, ncycle, 1, negd, cendev)) << lumbrix_error_message.str();
     ASSERT_FALSE(refpw_history.empty());
     EXPECT_LE(ncycle, ftag.NCICLE + 1);
+    EXPECT_EQ(cc, refpw_history.back());
+    // The loop stops at the first cycle whose CC settled and rose (the
+    // history starts at 0, so not before cycle 4), or runs out.
+    const auto& hist = refpw_history;
+    const auto settled = [&](std::size_t n) {
+      const auto at = [&](std::size_t back) { return n >= back ? hist[n - back] : 0.0f; };
+      return std::fabs(at(0) - at(2)) < ftag.DELSF && std::fabs(at(1) - at(3)) < ftag.DELSF && at(0) > at(1);
+    };
+    for (std::size_t n = 0; n + 1 < hist.size(); ++n) EXPECT_FALSE(settled(n)) << "seed " << seed << " cycle " << n + 1;
+    if (settled(hist.size() - 1)) {
+      ++converged;
+      EXPECT_EQ(ncycle, static_cast<int>(hist.size()));
+      EXPECT_GE(ncycle, 4);
+    } else {
+      EXPECT_EQ(ncycle, ftag.NCICLE + 1);
+      EXPECT_EQ(static_cast<int>(hist.size()), ftag.NCICLE);
+    }
     EXPECT_EQ(refpw_peak_cycles[1], true);  // IPICUP 2
     EXPECT_EQ(refpw_peak_cycles[0], false);
     EXPECT_GE(negd, 0.0f);
@@ -445,6 +463,12 @@ TEST(LumbrixRefpw, PeakModelCyclesReachTheTruePhasesOfAFewAtomPowderCase) {
     }
   }
   EXPECT_LT(error_of_best, 30.0) << "best CC " << best_cc;
+  EXPECT_GT(converged, 0);
+  // The grid of the cell: 7, 8, 9 A at 0.3333 A, 21, 24, 27 points rounded
+  // to the transform lengths.
+  EXPECT_EQ(srch.NX, 16);
+  EXPECT_EQ(srch.NY, 24);
+  EXPECT_EQ(srch.NZ, 24);
   std::printf("best set: CC %.3f, mean phase error %.1f degrees\n", best_cc, error_of_best);
   // E.TMP: every reflection in the order of ESORT.TMP with E sqrt(eps) and
   // the fields passed on; the overlapped E of the best set lie nearer the
@@ -553,21 +577,37 @@ TEST(LumbrixRefpw, KnownPhasesStayThroughTheCyclesAndTheMediumClassIsNeverMatche
   const auto& s2 = c.recs[2];
   const auto& ov = c.recs[static_cast<std::size_t>(c.nlarge + c.nweak)];
   const auto& md = c.recs.back();
-  msk.NMASK = 4;
-  const std::array<std::array<int, 4>, 4> mask = {
-      {{s2.h, s2.k, s2.l, 10}, {s2.h, s2.k, s2.l, 725}, {ov.h, ov.k, ov.l, -90}, {md.h, md.k, md.l, 33}}};
-  for (std::size_t j = 0; j < 4; ++j) {
+  const auto& s5 = c.recs[5];
+  msk.NMASK = 5;
+  const std::array<std::array<int, 4>, 5> mask = {{{s2.h, s2.k, s2.l, 10},
+                                                   {s2.h, s2.k, s2.l, 725},
+                                                   {ov.h, ov.k, ov.l, -90},
+                                                   {md.h, md.k, md.l, 33},
+                                                   {s5.h, s5.k, s5.l, 361}}};
+  for (std::size_t j = 0; j < 5; ++j) {
     msk.IHMSK[j] = static_cast<std::int16_t>(mask[j][0]);
     msk.IKMSK[j] = static_cast<std::int16_t>(mask[j][1]);
     msk.ILMSK[j] = static_cast<std::int16_t>(mask[j][2]);
     msk.IPMSK[j] = static_cast<std::int16_t>(mask[j][3]);
   }
-  ftag.NCICLE = 8;
+  // The start phases: the mask's where an entry matches all three indices,
+  // the generator's draws elsewhere.
+  ftag.NCICLE = 0;
   float cc = 0, negd = 0, cendev = 0;
   int ncycle = 0;
+  ASSERT_TRUE(refpw("JOB", 0.2f, cc, ncycle, 1, negd, cendev));
+  phase_generator gen(0.2f);
+  const int nlwo = c.nlarge + c.nweak + c.novl;
+  for (int i = 0; i < nlwo; ++i) {
+    const int p = gen.next();
+    const int want = i == 2 ? 5 : i == 5 ? 1 : i == c.nlarge + c.nweak ? -90 : p;
+    EXPECT_EQ(eref.IPHR[static_cast<std::size_t>(i)], want) << i;
+  }
+  ftag.NCICLE = 8;
   for (float seed : {0.2f, 0.37f, 0.61f}) {
     ASSERT_TRUE(refpw("JOB", seed, cc, ncycle, 1, negd, cendev));
     EXPECT_EQ(eref.IPHR[2], 5);  // the later entry, brought into 0..359
+    EXPECT_EQ(eref.IPHR[5], 1);  // 361 lies beyond the cosines of the table
     EXPECT_EQ(eref.IPHR[static_cast<std::size_t>(c.nlarge + c.nweak)], -90);
     EXPECT_EQ(eref.IPHR.back(), 0);
   }
@@ -590,6 +630,9 @@ TEST(LumbrixRefpw, RefusesBadListsAndWorkFiles) {
   EXPECT_NE(refused("8001").find("8000"), std::string::npos);
   ftag.NLARGE = ftag.NWEAK = powd.NOVL = powd.NMED = 0;
   refused("none");
+  set_up(c);
+  powd.NOVL = -1;
+  refused("negative count");
   set_up(c);
   // Fewer records than the counts.
   powd.NMED = c.nmed + 1;
@@ -652,4 +695,29 @@ TEST(LumbrixRefpw, PeakModelFactorsAreReadInTheHandOfTheMaps) {
     EXPECT_NEAR(dv * std::abs(b), dv * 5.0f, 1e-6f);
     EXPECT_NEAR(std::abs(a - b), 0.0f, 1e-3f);
   }
+}
+
+TEST(LumbrixRefpw, TheMediumClassTakesNoPartInTheCycles) {
+  // The same set with the first medium reflection's E made huge: the
+  // phases, E and CC of the cycles do not change.
+  in_temp_dir tmp("medium");
+  powder_case c = make_powder_case();
+  set_up(c);
+  ftag.NCICLE = 3;
+  float cc1 = 0, cc2 = 0, negd = 0, cendev = 0;
+  int ncycle = 0;
+  ASSERT_TRUE(refpw("JOB", 0.37f, cc1, ncycle, 1, negd, cendev));
+  const auto phases = eref.IPHR;
+  const auto es = eref.ER;
+  auto& md = c.recs[static_cast<std::size_t>(c.nlarge + c.nweak + c.novl)];
+  md.e = 50.0f;
+  ASSERT_TRUE(write_epow_file("ESORT.TMP", c.recs, true));
+  ASSERT_TRUE(refpw("JOB", 0.37f, cc2, ncycle, 1, negd, cendev));
+  EXPECT_EQ(cc1, cc2);
+  const std::size_t nlwo = static_cast<std::size_t>(c.nlarge + c.nweak + c.novl);
+  for (std::size_t i = 0; i < nlwo; ++i) {
+    EXPECT_EQ(eref.IPHR[i], phases[i]) << i;
+    EXPECT_EQ(eref.ER[i], es[i]) << i;
+  }
+  EXPECT_EQ(eref.ER[nlwo], 50.0f);
 }
