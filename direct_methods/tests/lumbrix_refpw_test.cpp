@@ -645,6 +645,22 @@ TEST(LumbrixRefpw, RefusesBadListsAndWorkFiles) {
   clear_error(lumbrix_error, lumbrix_error_message);
   ftag.NCICLE = 2;
   EXPECT_TRUE(refpw("JOB", 0.2f, cc, ncycle, 1, negd, cendev)) << lumbrix_error_message.str();
+  // The edges that pass: one reflection, no strong one, group number 8000.
+  ftag.NCICLE = 0;
+  for (const auto& [nl, nw] : {std::pair{1, 0}, std::pair{0, 1}}) {
+    ftag.NLARGE = nl;
+    ftag.NWEAK = nw;
+    EXPECT_TRUE(refpw("JOB", 0.2f, cc, ncycle, 1, negd, cendev)) << nl << " " << nw;
+  }
+  {
+    auto recs = c.recs;
+    recs[3].g = 8000;
+    ASSERT_TRUE(write_epow_file("ESORT.TMP", recs, true));
+    set_up(c);
+    ASSERT_TRUE(write_epow_file("ESORT.TMP", recs, true));
+    ftag.NCICLE = 2;
+    EXPECT_TRUE(refpw("JOB", 0.2f, cc, ncycle, 1, negd, cendev)) << lumbrix_error_message.str();
+  }
   fs::remove("JOB.FAS");
   fs::remove("E.TMP");
   set_up(c);
