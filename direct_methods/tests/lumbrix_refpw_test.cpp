@@ -393,6 +393,11 @@ TEST(LumbrixRefpw, RepartitionSharesEachGroupByTheModelsSquaredModuli) {
     s1 += std::sqrt(g2) * eref.ER[i], s2 += eref.ER[i] * eref.ER[i], s3 += g2;
   }
   EXPECT_NEAR(cc, std::sqrt(s1 * s1 / (s2 * s3)), 1e-5);
+  // A strong reflection with the count 0 (which the input never writes)
+  // counts as a group of one: CC stays finite.
+  a.NVEI[0] = 0;
+  EXPECT_TRUE(std::isfinite(refpw_update(g, a, 3, 1.0L)));
+  a.NVEI[0] = 1;
   // A structure factor of zero everywhere: CC 0, no stale value.
   std::fill(g.c.begin(), g.c.end(), std::complex<float>(0, 0));
   EXPECT_EQ(refpw_update(g, a, 3, 1.0L), 0.0f);
