@@ -7,11 +7,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/fortran_format.h"
 #include "base/parallel_runner.h"
+#include "indexing/trial/plinnar_driver.h"
 #include "indexing/trial/plinnar_enum.h"
 #include "indexing/trial/plinnar_monoclinic.h"
 #include "indexing/trial/plinnar_search.h"
@@ -404,4 +411,65 @@ TEST(PlinnarMonoclinic, TreobDispatchesTheStageAndHandsOverItsStore) {
   EXPECT_GT(run.ts.n_stored, 0);
   EXPECT_EQ(run.ts.MRESONE, run.ts.n_stored);
   EXPECT_EQ(run.ts.base_set_no, 2);
+}
+
+TEST(PlinnarMonoclinic, WholeRunSameListingsAndWindowsOnOneAndManyThreads) {
+  // The lines of the mP form as sin²θ; the negative-VOL mode with every
+  // trial listed: the monoclinic stage at both volumes, its adaptive limits,
+  // the evaluations after each base-line set (MERIT out of reach: none is
+  // accepted, the run goes on to the triclinic tests).
+  std::vector<float> q;
+  const quad_form f = mp_form();
+  for (int h = -5; h <= 5; ++h)
+    for (int k = 0; k <= 5; ++k)
+      for (int l = 0; l <= 5; ++l) {
+        if (l == 0 && (h < 0 || (h == 0 && k == 0))) continue;
+        q.push_back(f.A * h * h + f.B * k * k + f.C * l * l + f.hl * h * l);
+      }
+  std::sort(q.begin(), q.end());
+  std::string text = "MONOCLINIC THREADS\n";
+  float last = -1;
+  int n = 0;
+  for (float v : q) {
+    if (v - last <= 0.00002f || n == 25) continue;
+    char b[32];
+    std::snprintf(b, sizeof b, "%12.7f\n", static_cast<double>(v));
+    text += b;
+    last = v, ++n;
+  }
+  text += "0.0\nCHOICE=0,VOL=-1000.,LIST=1,IQ=14,MERIT=99999,\nEND*\n";
+  const auto dir = std::filesystem::temp_directory_path() / ("plinnar_mono_threads_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  struct result {
+    std::string out, cnd;
+    std::vector<std::string> windows;
+  };
+  auto run_with = [&](int threads) {
+    set_runner_threads(threads);
+    const auto path = dir / "mono.inp";
+    std::ofstream(path) << text;
+    result r;
+    plinnar_front front;
+    front.window = [&r](int kind, std::string_view line) { r.windows.push_back(std::to_string(kind) + std::string(line)); };
+    front.end_dialog = [] {};
+    plinnar_run run;
+    EXPECT_EQ(plinnar_program(front, path.string(), &run), plinnar_end::normal);
+    auto read = [](const std::filesystem::path& p) {
+      std::ifstream in(p);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      return ss.str();
+    };
+    r.out = read(dir / "mono.out");
+    r.cnd = read(dir / "mono.cnd");
+    return r;
+  };
+  const result one = run_with(1), many = run_with(8);
+  set_runner_threads(0);
+  std::filesystem::remove_all(dir);
+  EXPECT_GT(count_of(one.out, " NEW MONOCLINIC VOLUME LIMIT="), 0);
+  EXPECT_GT(count_of(one.windows, "1 MONOCLINIC TEST. K="), 100);
+  EXPECT_EQ(one.out, many.out);
+  EXPECT_EQ(one.cnd, many.cnd);
+  EXPECT_EQ(one.windows, many.windows);
 }
