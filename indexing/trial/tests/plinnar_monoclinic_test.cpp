@@ -204,8 +204,14 @@ TEST(PlinnarMonoclinic, PassesByMonoAndShort) {
     EXPECT_EQ(count_of(io.main_window, " END OF (020)-SEARCH"), r.search020 ? 1 : 0);
     EXPECT_EQ(count_of(io.main_window, " MONOCLINIC DOMINANT ZONE TEST"), r.zone_test ? 1 : 0);
     EXPECT_EQ(count_of(io.out, " SELECTED BASE LINES (1,2,3,4) (1,2,3,5) (1,2,4,5)\n"), r.general_test ? 1 : 0);
-    EXPECT_EQ(count_of(io.out, " BASE LINE FOUR.(HKL)-MAX=    2    2    2 MAX H+K+L=    4\n"),
-              r.general_test ? 1 : 0);
+    const std::string limits =
+        " BASE LINE ONE.(HKL)-MAX=    2    2    2 MAX H+K+L=    2\n"
+        " BASE LINE TWO.(HKL)-MAX=    2    2    2 MAX H+K+L=    3\n"
+        " BASE LINE THREE.(HKL)-MAX=    2    2    2 MAX H+K+L=    3\n"
+        " BASE LINE FOUR.(HKL)-MAX=    2    2    2 MAX H+K+L=    4\n";
+    EXPECT_EQ(count_of(io.out, limits), r.general_test ? 1 : 0);
+    EXPECT_EQ(count_of(io.cnd, limits), r.general_test ? 1 : 0);
+    EXPECT_EQ(count_of(io.info_window, " BASE LINE THREE.(HKL)-MAX="), r.general_test ? 1 : 0);
     EXPECT_EQ(run.ts.MONO, r.mono_after);
     EXPECT_EQ(run.ts.MONOGAM, 0);
     EXPECT_GE(run.ts.mono_pass, 3);
@@ -351,6 +357,23 @@ TEST(PlinnarMonoclinic, Search020FindsTheCellAndEndsTheCallWhenNearlyComplete) {
   EXPECT_EQ(count_of(run.io.main_window, " MONOCLINIC DOMINANT ZONE TEST"), 0);
   EXPECT_GT(run.ts.n_sol_mono020, 0);
   EXPECT_EQ(count_of(run.io.main_window, " MONOCLINIC (-20) K="), run.ts.n_sol_mono020);
+  // Every (020) trial takes some line as 020 (B = Q/4) and another as n10
+  // (A = (Q - B)/n², n = 1 to 3) of a triple with Q(n30) = 2 Q(020) + Q(n10).
+  const float* Q = run.ts.sin2_obs;
+  for (const auto& line : run.io.main_window) {
+    if (line.rfind(" MONOCLINIC (-20) K=", 0) != 0) continue;
+    const float A = std::stof(line.substr(29, 10)), B = std::stof(line.substr(39, 10));
+    bool explained = false;
+    for (int i1 = 1; i1 <= run.ts.USE && !explained; ++i1)
+      for (int i2 = 1; i2 <= run.ts.USE && !explained; ++i2)
+        for (int i3 = 1; i3 <= run.ts.USE && !explained; ++i3) {
+          if (i1 == i2 || i3 == i1 || i3 == i2 || std::fabs(2 * Q[i1] + Q[i2] - Q[i3]) > run.ts.D2) continue;
+          if (std::fabs(0.25f * Q[i1] - B) > 1e-6f) continue;
+          for (int m = 1; m <= 3; ++m)
+            explained = explained || std::fabs((Q[i2] - 0.25f * Q[i1]) / static_cast<float>(m * m) - A) <= 1e-6f;
+        }
+    EXPECT_TRUE(explained) << line;
+  }
   ASSERT_GE(run.ts.n_stored, 1);
   EXPECT_GE(run.ts.store_nind[1], run.ts.USE - 1);
   bool found = false;
