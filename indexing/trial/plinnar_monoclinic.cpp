@@ -1,5 +1,6 @@
 #include "indexing/trial/plinnar_monoclinic.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -18,8 +19,6 @@ namespace {
 
 constexpr unsigned all4 = to_out | to_cnd | to_main | to_info;
 constexpr unsigned files_info = to_out | to_cnd | to_info;
-constexpr int batch_size = 8192;  // systems generated, then solved in parallel
-constexpr int chunk_size = 128;
 
 float fl(int i) { return static_cast<float>(i); }
 
@@ -47,66 +46,67 @@ struct mono_result {
   float limit = 0;
 };
 
-// The four nested index loops of the general test with their ordering
-// tests, resumable: each call of next gives the following system.
-struct system_generator {
-  const trial_state& ts;
-  bool ordered;
-  int t[4][3] = {};
-  int more[4] = {1, 1, 1, 1};
-  int level = 0;
+// The index triples of base lines 1 and 2 (the outer loops of the general
+// test); the systems of a pair are found and solved together.
+struct mono_pair {
+  int t1[3], t2[3];
+};
 
-  bool step(int i) {
-    const int* lim[4][4] = {{&ts.MH1, &ts.MK1, &ts.ML1, &ts.MS1},
-                            {&ts.MH2, &ts.MK2, &ts.ML2, &ts.MS2},
-                            {&ts.MH3, &ts.MK3, &ts.ML3, &ts.MS3},
-                            {&ts.MH4, &ts.MK4, &ts.ML4, &ts.MS4}};
-    gehkl(*lim[i][0], *lim[i][1], *lim[i][2], *lim[i][3], 2, more[i], t[i][0], t[i][1], t[i][2]);
-    return more[i] != 0;
-  }
+int lim_of(const trial_state& ts, int line, int what) {
+  const int* lim[4][4] = {{&ts.MH1, &ts.MK1, &ts.ML1, &ts.MS1},
+                          {&ts.MH2, &ts.MK2, &ts.ML2, &ts.MS2},
+                          {&ts.MH3, &ts.MK3, &ts.ML3, &ts.MS3},
+                          {&ts.MH4, &ts.MK4, &ts.ML4, &ts.MS4}};
+  return *lim[line][what];
+}
 
-  void restart(int i) { t[i][0] = t[i][1] = t[i][2] = 0; }
+bool next_triple(const trial_state& ts, int line, int& more, int* t) {
+  gehkl(lim_of(ts, line, 0), lim_of(ts, line, 1), lim_of(ts, line, 2), lim_of(ts, line, 3), 2, more, t[0], t[1],
+        t[2]);
+  return more != 0;
+}
 
-  bool next(mono_system& out) {
-    while (true) {
-      switch (level) {
-        case 0:
-          if (!step(0)) return false;
-          if (t[0][0] >= 0 && t[0][0] < t[0][2]) continue;
-          restart(1);
-          level = 1;
-          continue;
-        case 1:
-          if (!step(1)) {
-            level = 0;
-            continue;
-          }
-          if (ordered && !imp_ok(t[0], t[1])) continue;
-          restart(2);
-          level = 2;
-          continue;
-        case 2:
-          if (!step(2)) {
-            level = 1;
-            continue;
-          }
-          if (!imp_ok(t[1], t[2])) continue;
-          if (ordered && !imp_ok(t[0], t[2])) continue;
-          restart(3);
-          level = 3;
-          continue;
-        default:
-          if (!step(3)) {
-            level = 2;
-            continue;
-          }
-          if (!imp_ok(t[2], t[3]) || !imp_ok(t[1], t[3]) || (ordered && !imp_ok(t[0], t[3]))) continue;
-          for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 3; ++j) out.t[i][j] = t[i][j];
-          return true;
-      }
+// The pairs of the outer two loops in their order, with their ordering tests.
+std::vector<mono_pair> pairs_of(const trial_state& ts, bool ordered) {
+  std::vector<mono_pair> out;
+  mono_pair p{};
+  int m1 = 1;
+  while (next_triple(ts, 0, m1, p.t1)) {
+    if (p.t1[0] >= 0 && p.t1[0] < p.t1[2]) continue;
+    int m2 = 1;
+    p.t2[0] = p.t2[1] = p.t2[2] = 0;
+    while (next_triple(ts, 1, m2, p.t2)) {
+      if (ordered && !imp_ok(p.t1, p.t2)) continue;
+      out.push_back(p);
     }
   }
+  return out;
+}
+
+// Each system of a pair (the inner two loops with their ordering tests), in
+// order.
+template <class F>
+void for_each_system(const trial_state& ts, bool ordered, const mono_pair& p, F&& f) {
+  mono_system s{};
+  for (int j = 0; j < 3; ++j) s.t[0][j] = p.t1[j], s.t[1][j] = p.t2[j];
+  int m3 = 1;
+  while (next_triple(ts, 2, m3, s.t[2])) {
+    if (!imp_ok(s.t[1], s.t[2]) || (ordered && !imp_ok(s.t[0], s.t[2]))) continue;
+    int m4 = 1;
+    s.t[3][0] = s.t[3][1] = s.t[3][2] = 0;
+    while (next_triple(ts, 3, m4, s.t[3])) {
+      if (!imp_ok(s.t[2], s.t[3]) || !imp_ok(s.t[1], s.t[3]) || (ordered && !imp_ok(s.t[0], s.t[3]))) continue;
+      f(s);
+    }
+  }
+}
+
+// What a pair gave: the systems that met moc's conditions with the bound
+// `limit`, counted, in their order.
+struct pair_result {
+  float limit = 0;
+  std::vector<mono_system> systems;
+  std::vector<mono_result> results;
 };
 
 // Solves one system with the volume bound `limit` and counts its lines.
@@ -234,33 +234,54 @@ bool search_020(plinnar_run& run, int split_isq) {
 
 void general_set(plinnar_run& run, int split_isq, int threads) {
   auto& ts = run.ts;
+  auto& tp = run.tp;
   for (int i = 1; i <= 3; ++i) ts.base_line[i] = ts.sin2_obs[ts.base_no[i]];
-  system_generator gen{ts, ts.base_line[1] < ts.base_line[2]};
-  std::vector<mono_system> systems;
-  std::vector<mono_result> results(static_cast<std::size_t>(batch_size));
-  systems.reserve(batch_size);
-  while (true) {
-    systems.clear();
-    mono_system s;
-    while (static_cast<int>(systems.size()) < batch_size && gen.next(s)) systems.push_back(s);
-    if (systems.empty()) return;
-    const float limit = run.tp.adapt_limit;
-    const long long n = static_cast<long long>(systems.size());
-    const int slots = static_cast<int>((n + chunk_size - 1) / chunk_size);
-    parallel_ordered(
-        n, chunk_size, slots,
-        [&](long long first, long long last, int, int) {
-          for (long long i = first; i < last; ++i)
-            solve_system(ts, systems[static_cast<std::size_t>(i)], limit, split_isq,
-                         results[static_cast<std::size_t>(i)]);
-        },
-        [&](long long first, long long last, int) {
-          for (long long i = first; i < last; ++i)
-            take(run, systems[static_cast<std::size_t>(i)], results[static_cast<std::size_t>(i)], split_isq);
-        },
-        threads);
-    if (static_cast<int>(systems.size()) < batch_size) return;
-  }
+  const bool ordered = ts.base_line[1] < ts.base_line[2];
+  const std::vector<mono_pair> pairs = pairs_of(ts, ordered);
+  const long long n = static_cast<long long>(pairs.size());
+  if (n == 0) return;
+  // The bound as the trials taken so far left it; it only rises, so a pair
+  // solved with an earlier value keeps every trial that the current bound
+  // admits, and the hand-over drops those below it.
+  std::atomic<float> bound{tp.adapt_limit};
+  std::vector<pair_result> results(static_cast<std::size_t>(n));
+  parallel_ordered(
+      n, 1, static_cast<int>(n),
+      [&](long long first, long long last, int, int) {
+        for (long long i = first; i < last; ++i) {
+          pair_result& r = results[static_cast<std::size_t>(i)];
+          r.limit = bound.load(std::memory_order_acquire);
+          r.systems.clear();
+          r.results.clear();
+          for_each_system(ts, ordered, pairs[static_cast<std::size_t>(i)], [&](const mono_system& s) {
+            mono_result m;
+            solve_system(ts, s, r.limit, split_isq, m);
+            if (!m.ok) return;
+            r.systems.push_back(s);
+            r.results.push_back(m);
+          });
+        }
+      },
+      [&](long long first, long long last, int) {
+        for (long long i = first; i < last; ++i) {
+          pair_result& r = results[static_cast<std::size_t>(i)];
+          if (tp.adapt_limit < r.limit) {
+            // The bound fell below the one the pair was solved with (it
+            // cannot but by rounding): the pair again, system by system.
+            for_each_system(ts, ordered, pairs[static_cast<std::size_t>(i)], [&](const mono_system& s) {
+              mono_result m;
+              solve_system(ts, s, tp.adapt_limit, split_isq, m);
+              take(run, s, m, split_isq);
+            });
+          } else {
+            for (std::size_t k = 0; k < r.systems.size(); ++k) take(run, r.systems[k], r.results[k], split_isq);
+          }
+          std::vector<mono_system>().swap(r.systems);
+          std::vector<mono_result>().swap(r.results);
+          bound.store(tp.adapt_limit, std::memory_order_release);
+        }
+      },
+      threads);
 }
 
 void monoclinic_search(plinnar_run& run, int split_isq, int short_at_entry, int threads) {
