@@ -9,10 +9,11 @@
 // keeps trials, and the end of the stage asks the driver for the full-volume
 // repetition.
 //
-// The general test's four-line systems are solved and counted in parallel
-// batches on the suite's runner and handed to the counters, the window lines
-// and the store in the sequential order, so a run gives the same output on
-// any number of threads.
+// The general test's four-line systems are found, solved and counted on the
+// suite's runner, one pair of outer index triples (base lines 1 and 2) at a
+// time on each thread, and handed to the counters, the window lines and the
+// store in the sequential order, so a run gives the same output on any number
+// of threads.
 #pragma once
 #include "indexing/trial/plinnar.h"
 
