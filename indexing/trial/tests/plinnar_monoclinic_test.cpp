@@ -281,6 +281,8 @@ TEST(PlinnarMonoclinic, GeneralTestTrialsInTheSequentialOrder) {
     run.ts.MONO = -130;  // straight to the general test
     transp tp0 = run.tp;
     tp0.adapt_limit = tp0.wave6_64 / (run.ts.VOL * run.ts.VOL);
+    // What an earlier run of the stage left is not carried into this one.
+    run.tp.adapt_sum = 5000, run.tp.adapt_count = 20, run.tp.adapt_limit = 1;
     const auto want = reference_set(run.ts, tp0, 1, 2, 3, 4);
     ASSERT_GT(want.size(), 60u);
     call(run, 3);
