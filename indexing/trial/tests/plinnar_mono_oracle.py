@@ -41,7 +41,7 @@ mP_2 (a = 5.33, c = 7.22, beta = 97.1) defeats the monoclinic tests: its lines
 1, 2, 3 are 010, 001, 011 (dependent), 5 is 020 and its 130 is line 23, beyond
 the 20 test lines, so no base-line set, zone or (020) triple solves it; and it
 has an orthorhombic cell of three times its volume (2a - c, b, a + c, at right
-angles within 0.01 deg) that indexes all of its lines with M20 = 127. At the
+angles within 0.03 deg) that indexes all of its lines with M20 = 127. At the
 default volume the orthorhombic stage, which runs first, accepts that cell; in
 the negative mode the volume bound keeps it out and the triclinic dominant-zone
 test finds the true cell.
