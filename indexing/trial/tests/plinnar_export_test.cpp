@@ -116,6 +116,8 @@ TEST(PlinnarExport, CondensedListingWithoutASolution) {
   auto no_labels = listing(true, true, 0);
   for (auto& l : no_labels)
     if (l.find(" =  ") == 4) l[3] = 'X';
+  auto short_c = listing(true, true, 0);
+  short_c[9] = "   C =  6.345678  0.000345";  // the line ends before its angle
   auto apart = listing(true, true, 0);
   apart.insert(apart.begin() + 8, " a line between the A and B lines");
   const row rows[] = {
@@ -126,6 +128,7 @@ TEST(PlinnarExport, CondensedListingWithoutASolution) {
       {listing(false, true, 0), true, "no stage heading before the block: the search stops at the start"},
       {bad_number, true, "a number that does not read"},
       {stars, true, "an edge too wide for its field"},
+      {short_c, true, "a C line without its angle"},
       {{}, false, "an empty listing"},
   };
   for (const auto& r : rows) {
@@ -308,10 +311,11 @@ TEST(PlinnarExport, ExcludedRegions) {
       {{10, 40, 100}, 0.0f, 1.0f, 109.0f, 180.0f},      // margin 9
       {{100, 5, 60}, 0.0f, 0.1f, 109.5f, 180.0f},       // 5 - 9.5 < 0: 0.1; order does not matter
       {{20, 170}, 0.0f, 5.0f, 179.9f, 180.0f},          // 170 + 15 >= 180: 179.9
+      {{70, 170}, 0.0f, 60.0f, 179.9f, 180.0f},         // 170 + 10 = 180 exactly: 179.9
       {{0.2f, 0.2f}, 0.0f, 0.2f, 0.2f, 180.0f},         // one position: no margin
   };
   for (const auto& r : rows) {
-    float lo[2], hi[2];
+    float lo[2] = {7, 7}, hi[2] = {7, 7};
     excluded_regions(r.pos.data(), static_cast<int>(r.pos.size()), lo, hi);
     EXPECT_FLOAT_EQ(lo[0], r.lo1);
     EXPECT_NEAR(hi[0], r.hi1, 1e-5f);
