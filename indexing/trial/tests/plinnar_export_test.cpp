@@ -1003,3 +1003,38 @@ TEST_F(export_road, AWholeRunFromThePlotterInItsWindows) {
   // The answer is kept in the settings file written by "Bye !".
   EXPECT_NE(read(dir / "plinnar.ini").find("create_PCR_input_file=y\n"), std::string::npos);
 }
+
+TEST_F(export_road, NamesFromThePrefixInADottedFolder) {
+  // data.v2/x.y.inp: the background file and the summary lie beside the input
+  // (x_background.xy, x_plinnar_cell.sum), not cut at the folder's dot.
+  fs::create_directories(dir / "data.v2");
+  const fs::path sub = dir / "data.v2";
+  fs::rename(dir / "sol.cnd", sub / "x.cnd");
+  fs::rename(dir / "sol.out", sub / "x.out");
+  std::ofstream(sub / "x_background.xy") << "11.0 5.0\n12.0 6.0\n";
+  std::ofstream(dir / "data_background.xy") << "99.0 9.0\n";  // what a cut at the first dot would find
+  run.in.path = (sub / "x.y.inp").string();
+  s.button(dlg, 1).answer(1, "x_plinnar.pcr").answer(1, "x_plinnar.cry").answer(1, "x_plinnar_cell.sum");
+  export_solution(fe, run);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(fe.exports.n_points, 2);
+  EXPECT_FLOAT_EQ(fe.exports.background_x[0], 11.0f);
+  EXPECT_TRUE(fs::exists(sub / "x_plinnar_cell.sum"));
+  EXPECT_TRUE(fs::exists(sub / "x_plinnar.pcr"));
+  EXPECT_FALSE(fs::exists(dir / "data_plinnar_cell.sum"));
+}
+
+TEST_F(export_road, AResolutionLineReadIsNoSolution) {
+  // The two meanings of one flag are two flags: reading the resolution file
+  // does not make a listing without a solution export one.
+  put("x.irf", "X\nJOBT XRAY\nWAVE 1.5406 1.5444 0.5\n 0.004 -0.003 0.002 0 0 0\n");
+  fe.settings.irf_file = p("x.irf");
+  fs::remove(dir / "sol.cnd");
+  s.answer(1, "No solution has been found !");
+  export_solution(fe, run);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(fe.services.irf_read, 1);
+  EXPECT_EQ(fe.exports.solution.solution_found, 0);
+  EXPECT_FALSE(fs::exists(dir / "sol_plinnar.pcr"));
+  EXPECT_FALSE(fs::exists(dir / "sol_plinnar.cry"));
+}
