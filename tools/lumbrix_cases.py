@@ -144,3 +144,30 @@ def write_powder_case(d, case, extra=""):
         namelist = namelist.replace(" /", ", " + extra + " /")
     xs, f, _ = jobs.write_job(d, job, *job_spec(job), namelist=namelist)
     return xs, job.upper(), jobs.pow_lines(f)
+
+
+def flipping_solved(xs, f_obs, seed):
+    """One smtbx charge-flipping run on the amplitudes f_obs (random seed
+    seed): the peak search of its first solution scored by the emma rule;
+    False when it finds none or fails."""
+    import random
+    from cctbx import maptbx
+    from cctbx.array_family import flex
+    from smtbx.ab_initio import charge_flipping
+    f_obs = f_obs.customized_copy(sigmas=f_obs.data() * 0.02 + 0.5).set_observation_type_xray_amplitude()
+    n = xs.scatterers().size()
+    flex.set_random_seed(seed)
+    random.seed(seed)
+    try:
+        flipping = charge_flipping.weak_reflection_improved_iterator(delta=None)
+        solving = charge_flipping.solving_iterator(flipping, f_obs, yield_during_delta_guessing=True,
+                                                   yield_solving_interval=1)
+        charge_flipping.loop(solving, verbose=False)
+        if not solving.f_calc_solutions:
+            return False
+        fm = solving.f_calc_solutions[0][0].fft_map(symmetry_flags=maptbx.use_space_group_symmetry)
+        peaks = fm.peak_search(maptbx.peak_search_parameters(interpolate=True, min_distance_sym_equiv=1.,
+                                                             max_clusters=n + 5)).all(max_clusters=n + 5)
+        return solved(emma_score(xs, list(peaks.sites())[:n + 2]))
+    except Exception:  # a failed flipping run counts as not solved
+        return False

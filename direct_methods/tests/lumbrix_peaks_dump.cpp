@@ -20,6 +20,12 @@
 //                        EAVE E2AVE IHMAX IKMAX ILMAX NCICLE",
 //                        then "e h k l E eps m n g Fabs s2 fj2" per record of E.TMP and "s ..." of ESORT.TMP
 //   xecpow JOB           the powder input of JOB.POW to LUMXASI.POW: "dmin D LAUE" or "error MESSAGE"
+//   refpw JOB SEED       the powder phase refinement of one set on ESORT.TMP (JOB.FAS and E.TMP):
+//                        "refpw CC NCYCLE NEGD" or "error MESSAGE"
+//   atoms t x y z o ...  the peak list from groups of five numbers (type, coordinates,
+//                        occupancy; height 1): "ok"
+//   wfoupw ETRUNC        the R values of the peak list against E.TMP: "wfoupw RVAL RALL NSTRONG
+//                        DEFINED" (DEFINED 1 when both had a denominator) or "error MESSAGE"
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -36,6 +42,8 @@
 #include "direct_methods/lumbrix_vistalon.h"
 #include "direct_methods/lumbrix_reflections.h"
 #include "direct_methods/lumbrix_epow.h"
+#include "direct_methods/lumbrix_refpw.h"
+#include "direct_methods/lumbrix_wfoupw.h"
 #include "direct_methods/lumbrix_scapow.h"
 #include "direct_methods/lumbrix_xecpow.h"
 
@@ -212,6 +220,41 @@ int main() {
                     << " " << r.m << " " << r.n << " " << r.g << " " << f9(r.fabs) << " " << f9(r.s2) << " "
                     << f9(r.fj2) << "\n";
       }
+    } else if (cmd == "refpw") {
+      std::string job;
+      float seed = 0, cc = 0, negd = 0, cendev = 0;
+      int ncycle = 0;
+      in >> job >> seed;
+      std::string console;
+      unit_capture_stdout(&console);
+      const bool ok = refpw(job, seed, cc, ncycle, 1, negd, cendev);
+      unit_capture_stdout(nullptr);
+      if (ok)
+        std::cout << "refpw " << f9(cc) << " " << ncycle << " " << f9(negd) << "\n";
+      else
+        print_error();
+    } else if (cmd == "atoms") {
+      posi.NAT = 0;
+      int t = 0;
+      float x, y, z, o;
+      while (in >> t >> x >> y >> z >> o && posi.NAT < max_peaks) {
+        const auto u = static_cast<std::size_t>(posi.NAT++);
+        posi.IPTYP[u] = t;
+        posi.XP[u] = x;
+        posi.YP[u] = y;
+        posi.ZP[u] = z;
+        posi.OCP[u] = o;
+        posi.HP[u] = 1.0f;
+      }
+      std::cout << "ok\n";
+    } else if (cmd == "wfoupw") {
+      float etrunc = 0, rval = 0, rall = 0;
+      in >> etrunc;
+      if (wfoupw(rval, etrunc, rall, "JOB"))
+        std::cout << "wfoupw " << f9(rval) << " " << f9(rall) << " " << wfoupw_last.nstrong << " "
+                  << (wfoupw_last.rval_defined && wfoupw_last.rall_defined ? 1 : 0) << "\n";
+      else
+        print_error();
     } else if (!cmd.empty()) {
       std::cout << "unknown " << cmd << "\n";
     }
