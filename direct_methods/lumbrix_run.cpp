@@ -195,6 +195,10 @@ bool run_data_steps(const std::string& job, bool& go_on) {
     enrm.DSDM = enrm.DSFOU;
     float dmin = 0;
     if (!xecpow(job, dmin)) return false;
+    if (!(dmin < 10000.0f)) {  // no line
+      set_error(lumbrix_error, lumbrix_error_message, "The reflection file ", data_path, " holds no reflection");
+      return false;
+    }
     enrm.DMIN = dmin;
     if (powd.IBFOU == 1 && enrm.DSFOU != 0 && enrm.DMIN < enrm.DSFOU) enrm.DMIN = enrm.DSFOU;
     if (enrm.DSFOU < enrm.DMIN) enrm.DSFOU = enrm.DMIN;

@@ -16,6 +16,7 @@
 #include "base/fortran_format.h"
 #include "base/units.h"
 #include "direct_methods/lumbrix_control.h"
+#include "direct_methods/lumbrix_epow.h"
 #include "direct_methods/lumbrix_geometry.h"
 #include "direct_methods/lumbrix_run.h"
 #include "direct_methods/lumbrix_scapow.h"
@@ -150,9 +151,21 @@ TEST(LumbrixPowderRun, DataStepsTakeThePowderPath) {
   bool ok = false;
   {
     console_capture c;
+    const int u = unit_find_free(20);
+    ASSERT_TRUE(unit_open_file(u, "J.LPT", unit_status::replace, unit_action::write));
+    lpt_unit = u;
     ok = run_data_steps("J", go_on);
+    unit_close(u);
+    lpt_unit = 0;
   }
   ASSERT_TRUE(ok) << lumbrix_error_message.trimmed();
+  // The smallest E of the class lists, not the weak limit.
+  float smallest = 1e9f;
+  for (const auto& r : epow_last.sorted) smallest = std::min(smallest, r.e);
+  const std::string lpt = read("J.LPT");
+  EXPECT_NE(lpt.find(ffmt("(4X,A,F6.2)", "SMALLEST E-VALUE               =", smallest)), std::string::npos) << lpt;
+  EXPECT_LT(smallest, epow_last.ew);
+  EXPECT_EQ(lpt.find("THERE IS SYSTEMATIC OVERLAP"), std::string::npos);  // none in P1
   EXPECT_TRUE(go_on);
   // The powder defaults of the main program.
   EXPECT_EQ(mainp.NITER, 1);
@@ -179,16 +192,19 @@ TEST(LumbrixPowderRun, DataStepsTakeThePowderPath) {
 TEST(LumbrixPowderRun, IbfouLimitsTheWilsonPlotAndIboZeroSkipsIt) {
   struct kase {
     const char* namelist;
+    double dmin;  // of the .POW
     bool wilson;
     float outer;  // the outer shell's limit 1 / (2 DMIN)
     float bo;
   };
-  for (const kase c : {kase{"&CONTROL IPOW=1, IBFOU=1, DSFOU=1.25 /", true, 0.4f, 0},
-                       kase{"&CONTROL IPOW=1, IBFOU=1 /", true, 0.5f, 0},
-                       kase{"&CONTROL IPOW=1, IBO=0, BO=1.5 /", false, 0, 1.5f}}) {
+  for (const kase c : {kase{"&CONTROL IPOW=1, IBFOU=1, DSFOU=1.25 /", 1.0, true, 0.4f, 0},
+                       kase{"&CONTROL IPOW=1, IBFOU=1, DSFOU=1.0 /", 0.9, true, 0.5f, 0},
+                       kase{"&CONTROL IPOW=1, DSFOU=1.25 /", 1.0, true, 0.5f, 0},
+                       kase{"&CONTROL IPOW=1, IBFOU=1 /", 1.0, true, 0.5f, 0},
+                       kase{"&CONTROL IPOW=1, IBO=0, BO=1.5 /", 1.0, false, 0, 1.5f}}) {
     in_temp_dir d("ibfou");
     write("J.CDR", control(c.namelist));
-    write("J.POW", powder_file(1.0));
+    write("J.POW", powder_file(c.dmin));
     reset_records();
     scapow_last = {};
     bool go_on = false, ok = false;
@@ -309,15 +325,53 @@ TEST(LumbrixPowderRun, RefusalsOfThePowderPath) {
   EXPECT_NE(lpt.find("COPY OF FILE.CDR"), std::string::npos);
   EXPECT_EQ(lpt.find("R_LARGE"), std::string::npos);
   EXPECT_FALSE(fs::exists("LUMXASI.POW"));
-  // A .POW whose lines cannot be read, and one without lines: refused with a
-  // message in the listing.
-  for (const char* bad : {"   1    0    0   10.0   2   1   1   10.0\n", ""}) {
-    write("J.CDR", control("&CONTROL IPOW=1 /"));
-    write("J.POW", bad);
+  // A .POW whose lines cannot be read, one without lines, and data without a
+  // strong reflection: refused with a message in the listing.
+  struct refusal {
+    std::string namelist, pow, message;
+  };
+  for (const refusal& r : {refusal{"&CONTROL IPOW=1 /", "   1    0    0   10.0   2   1   1   10.0\n", "J.POW ends inside the reflection of line 1"},
+                           refusal{"&CONTROL IPOW=1 /", "", "J.POW holds no reflection"},
+                           refusal{"&CONTROL IPOW=1, ELIM=100.0 /", powder_file(1.0), "ELIM"}}) {
+    write("J.CDR", control(r.namelist));
+    write("J.POW", r.pow);
     console_capture c;
-    EXPECT_EQ(lumbrix_run("J"), 1) << bad;
+    EXPECT_EQ(lumbrix_run("J"), 1) << r.message;
     lpt = read("J.LPT");
-    EXPECT_NE(lpt.find(" => "), std::string::npos) << bad << lpt;
-    EXPECT_EQ(lpt.find("R_LARGE"), std::string::npos) << bad;
+    EXPECT_NE(lpt.find(" => "), std::string::npos) << r.message << lpt;
+    EXPECT_NE(lpt.find(r.message), std::string::npos) << r.message << lpt;
+    EXPECT_EQ(lpt.find("R_LARGE"), std::string::npos) << r.message;
   }
+}
+
+TEST(LumbrixPowderRun, MoreThan8000ReflectionsInTheClassListsAreRefused) {
+  // 7000 resolved lines and 550 pairs: 8100 reflections in 7550 groups, every
+  // one of them in some class list.
+  in_temp_dir d("8000");
+  write("J.CDR", control("&CONTROL IPOW=1, IBO=0, BO=0 /"));
+  std::string pow;
+  unsigned seed = 12345;
+  for (int i = 0, g = 1; i < 8100; ++g) {
+    const int n = g <= 7000 ? 1 : 2;
+    seed = seed * 1103515245u + 12345u;
+    const double f = 5.0 + static_cast<double>((seed >> 8) % 1000) / 10.0;
+    for (int j = 0; j < n; ++j, ++i) {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "%4d %4d %4d %12.3f %3d %3d %5d %9.4f %10.5f\n", i % 20 + 1, (i / 20) % 20,
+                    i / 400, f, 2, n, g, 10.0, 6.0 - 5.0 * g / 7550.0);
+      pow += buf;
+    }
+  }
+  write("J.POW", pow);
+  reset_records();
+  bool go_on = false;
+  bool ok = true;
+  {
+    console_capture c;
+    ok = run_data_steps("J", go_on);
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_NE(std::string(lumbrix_error_message.trimmed()).find("more than 8000"), std::string::npos)
+      << lumbrix_error_message.trimmed();
+  EXPECT_FALSE(fs::exists("ESORT.TMP"));
 }
