@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/fortran_format.h"
 #include "base/units.h"
@@ -172,6 +171,10 @@ float refpw_truncate(coef_grid& g) {
   return sigma;
 }
 
+void refpw_model_hand(coef_grid& g) {
+  for (auto& v : g.c) v.imag(-v.imag());
+}
+
 bool refpw_peak_cycle(int ncycle) {
   return powd.IPICUP != 0 && (ncycle >= ftag.NCICLE || ncycle % powd.IPICUP == 0);
 }
@@ -210,6 +213,16 @@ float refpw_update(const coef_grid& g, refpw_arrays& a, int ncycle, long double 
   }
   // Vanishing sums leave CC undefined: 0, so the set is not recycled.
   return s2 * s3 > 0.0f ? std::sqrt(s1 * s1 / (s2 * s3)) : 0.0f;
+}
+
+void refpw_sign(const refpw_arrays& a, float negd) {
+  if (!(negd > 0.6f)) return;
+  const int nlwo = class_counts().nlwo;
+  for (int i = 0; i < nlwo; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    // A known phase stays as the user gave it.
+    if (!a.IFIX[u]) eref.IPHR[u] = static_cast<std::int16_t>((eref.IPHR[u] + 180) % 360);
+  }
 }
 
 bool refpw(const std::string& code, float seed, float& cc, int& ncycle, int /*set_number*/, float& negd,
@@ -305,7 +318,10 @@ bool refpw(const std::string& code, float seed, float& cc, int& ncycle, int /*se
     // New structure factors: the peak model of the product map, or its transform.
     const bool peak = refpw_peak_cycle(ncycle);
     if (peak)
+    {
       rippw(g, c.nlwo);
+      refpw_model_hand(g);
+    }
     else
       ifftpw(g);
     cc = refpw_update(g, a, ncycle, dv);
@@ -317,12 +333,7 @@ bool refpw(const std::string& code, float seed, float& cc, int& ncycle, int /*se
     ++ncycle;
   }
 
-  // Sign of the set over the strong, weak and overlapped classes; known phases stay.
-  if (negd > 0.6f)
-    for (int i = 0; i < c.nlwo; ++i) {
-      const auto u = static_cast<std::size_t>(i);
-      if (!a.IFIX[u]) eref.IPHR[u] = static_cast<std::int16_t>((eref.IPHR[u] + 180) % 360);
-    }
+  refpw_sign(a, negd);
   if (sca.ICENT == 2) centre(cendev);
 
   // The phase file of the set and E.TMP, each written to a temporary and renamed.

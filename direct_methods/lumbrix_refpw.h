@@ -62,6 +62,14 @@ float refpw_truncate(coef_grid& g);
 // IPICUP is not 0 and ncycle is at least NCICLE or a multiple of IPICUP.
 bool refpw_peak_cycle(int ncycle);
 
+// rippw leaves A + iB of its point atoms (A = sum w cos 360 h.x, B = sum w
+// sin 360 h.x) where a back-transform leaves the conjugate sum, so read like
+// a back-transform its phases would be those of the inverted model (-360
+// h.x). This negates the imaginary parts, so that the model's phases come
+// out in the hand of the maps it was found in (+360 h.x, as a back-transform
+// of the same point atoms gives).
+void refpw_model_hand(coef_grid& g);
+
 // From the structure factors DV (A, -B) in g at the reflections 1..NLWO:
 // the group sums DCALC2 = sum eps m sum f^2 |G|^2, new phases of the
 // unfixed reflections, from cycle ICMIN + 1 on the E of every overlapped
@@ -70,6 +78,11 @@ bool refpw_peak_cycle(int ncycle);
 // systematically coincident strong reflection through its group's sums).
 // Returns CC, 0 when its sums vanish.
 float refpw_update(const coef_grid& g, refpw_arrays& a, int ncycle, long double dv);
+
+// The sign of the set: when more than 0.6 of the product map is negative
+// (negd), every phase of the first NLARGE + NWEAK + NOVL reflections but the
+// known ones moves by 180 degrees into 0..359.
+void refpw_sign(const refpw_arrays& a, float negd);
 
 // What refpw leaves for the tests: the CC of every cycle run, and the kind of
 // each (true: peak model).

@@ -906,7 +906,7 @@ def check_rvalues(tmp):
                                                          + 1,) + tuple(site)))
             return "atoms " + " ".join(rows)
         cmds = ["cdr W.CDR", "set ELIM 1.15", "set NCICLE 0", "set NFOCUS 0", "xecpow W",
-                "scapow %r" % min(r[6] for r in recs), "epow", "refpw W 0.2", atoms(0.0), "wfoupw 0.7", atoms(0.6),
+                "scapow %r" % min(r[6] for r in recs), "epow", "refpw 0.2", atoms(0.0), "wfoupw 0.7", atoms(0.6),
                 "wfoupw 0.7", "atoms", "wfoupw 0.7"]
         out = [l for l in dump(cmds, cwd=d) if l.startswith("wfoupw") or l.startswith("error")]
         if len(out) != 3 or any(l.startswith("error") for l in out):
