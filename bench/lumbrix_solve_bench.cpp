@@ -38,8 +38,9 @@ void BM_lumbrix_cases_beside_charge_flipping(benchmark::State& state) {
 }
 BENCHMARK(BM_lumbrix_cases_beside_charge_flipping)->Unit(benchmark::kSecond)->Iterations(1);
 
-// The powder cases from their .POW, beside charge flipping on the same
-// intensities shared equally among each group's members (no powder peer).
+// The powder cases from their .POW, beside Lumbrix on the same structures'
+// single-crystal data and charge flipping on the .POW's intensities shared
+// equally among each group's members (no powder peer).
 void BM_lumbrix_powder_cases(benchmark::State& state) {
   std::string out;
   bool ok = false;
@@ -59,6 +60,12 @@ void BM_lumbrix_powder_cases(benchmark::State& state) {
   state.counters["cf_equipartitioned_rate"] = cr;
   state.counters["cf_equipartitioned_median_s"] = ct;
   state.counters["time_ratio"] = ct > 0 ? pt / ct : -1;
+  double sr = -1, st = -1;
+  const char* sc = std::strstr(out.c_str(), "\nsingle crystal ");  // the summary line, not the heading
+  if (sc != nullptr && std::sscanf(sc + 1, "single crystal %lf %lf", &sr, &st) == 2) {
+    state.counters["single_crystal_rate"] = sr;
+    state.counters["single_crystal_median_s"] = st;
+  }
 }
 BENCHMARK(BM_lumbrix_powder_cases)->Unit(benchmark::kSecond)->Iterations(1);
 

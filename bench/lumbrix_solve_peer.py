@@ -12,9 +12,10 @@ case (success rate and median wall time of both) and a summary line:
 "total lumbrix RATE MEDIAN cf RATE MEDIAN".
 
 With --powder the powder cases instead: Lumbrix on each structure's .POW five
-times, beside charge flipping on the .POW's intensities shared equally among
-the members of each group (there is no powder peer), and the summary line
-"total powder RATE MEDIAN cf RATE MEDIAN".
+times, beside Lumbrix on the same structure's single-crystal data and charge
+flipping on the .POW's intensities shared equally among the members of each
+group (there is no powder peer), and the summary lines "single crystal RATE
+MEDIAN" and "total powder RATE MEDIAN cf RATE MEDIAN".
 """
 import os
 import random
@@ -93,6 +94,22 @@ def powder_runs(program, case, tmp):
     return out
 
 
+def single_crystal_runs(program, case, tmp):
+    """Lumbrix on the powder case's structure from its single-crystal data."""
+    out = []
+    for k, b in enumerate(BINITS):
+        d = os.path.join(tmp, "sc_%s_%d" % (case[0], k))
+        xs, _, _ = jobs.write_job(d, case[1], *lc.job_spec(case[1]), namelist="&CONTROL BINIT=%g /" % b)
+        code = case[1].upper()
+        t0 = time.time()
+        subprocess.run([program, code], input="\n", capture_output=True, text=True, cwd=d)
+        dt = time.time() - t0
+        pks = os.path.join(d, code + ".PKS")
+        ok = os.path.exists(pks) and lc.solved(lc.emma_score(xs, [p[1:4] for p in lc.read_pks(pks)]))
+        out.append((ok, dt))
+    return out
+
+
 def flipping_powder_runs(case):
     spec = lc.job_spec(case[1])
     sg, elements, d_min, b_iso, scale, seed = spec
@@ -137,16 +154,20 @@ def main():
 def main_powder(program, names):
     cases = [c for c in lc.POWDER_CASES if not names or c[0] in names]
     tmp = tempfile.mkdtemp(prefix="lumbrix_bench_powder_")
-    totals = {"powder": [], "cf": []}
+    totals = {"powder": [], "cf": [], "sc": []}
     try:
-        print("case      powder: solved  median s   charge flipping (equipartitioned): solved  median s")
+        print("case      powder: solved  median s   single crystal: solved  median s   "
+              "charge flipping (equipartitioned): solved  median s")
         for case in cases:
             pw = powder_runs(program, case, tmp)
+            sc = single_crystal_runs(program, case, tmp)
             cf = flipping_powder_runs(case)
             totals["powder"] += pw
+            totals["sc"] += sc
             totals["cf"] += cf
-            print("%-9s %13d/5 %9.2f %42d/5 %9.2f" % (case[0], sum(o for o, _ in pw), statistics.median(t for _, t in pw),
-                                                     sum(o for o, _ in cf), statistics.median(t for _, t in cf)),
+            print("%-9s %13d/5 %9.2f %21d/5 %9.2f %42d/5 %9.2f"
+                  % (case[0], sum(o for o, _ in pw), statistics.median(t for _, t in pw), sum(o for o, _ in sc),
+                     statistics.median(t for _, t in sc), sum(o for o, _ in cf), statistics.median(t for _, t in cf)),
                   flush=True)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
@@ -154,7 +175,9 @@ def main_powder(program, names):
     def summary(runs):
         return sum(o for o, _ in runs) / len(runs), statistics.median(t for _, t in runs)
     pr, pt = summary(totals["powder"])
+    sr, st = summary(totals["sc"])
     cr, ct = summary(totals["cf"])
+    print("single crystal %.3f %.4f" % (sr, st))
     print("total powder %.3f %.4f cf %.3f %.4f" % (pr, pt, cr, ct))
 
 
