@@ -625,23 +625,38 @@ TEST(LumbrixRefpw, RefusesBadListsAndWorkFiles) {
     EXPECT_TRUE(lumbrix_error) << what;
     return lumbrix_error_message.str();
   };
-  // More than 8000 reflections in the lists, or none.
+  // More than 8000 reflections in the lists, none, or a negative count; 8000
+  // pass the count and are then more than the file holds.
   powd.NMED = 8001 - c.nlarge - c.nweak - c.novl;
-  EXPECT_NE(refused("8001").find("8000"), std::string::npos);
+  EXPECT_NE(refused("8001").find("takes 1 to 8000"), std::string::npos);
+  powd.NMED = 8000 - c.nlarge - c.nweak - c.novl;
+  EXPECT_NE(refused("8000").find("ESORT.TMP holds"), std::string::npos);
   ftag.NLARGE = ftag.NWEAK = powd.NOVL = powd.NMED = 0;
   refused("none");
+  for (int* count : {&ftag.NLARGE, &ftag.NWEAK, &powd.NOVL, &powd.NMED}) {
+    set_up(c);
+    *count = -1;
+    EXPECT_NE(refused("negative count").find("takes 1 to 8000"), std::string::npos);
+  }
+  // Empty weak and medium lists are no error (the file may hold more records).
   set_up(c);
-  powd.NOVL = -1;
-  refused("negative count");
+  ftag.NWEAK = powd.NMED = 0;
+  powd.NOVL = 0;
+  clear_error(lumbrix_error, lumbrix_error_message);
+  ftag.NCICLE = 2;
+  EXPECT_TRUE(refpw("JOB", 0.2f, cc, ncycle, 1, negd, cendev)) << lumbrix_error_message.str();
+  fs::remove("JOB.FAS");
+  fs::remove("E.TMP");
+  set_up(c);
   set_up(c);
   // Fewer records than the counts.
   powd.NMED = c.nmed + 1;
   EXPECT_NE(refused("short").find("ESORT.TMP"), std::string::npos);
   powd.NMED = c.nmed;
   // Group numbers outside 1..8000.
-  for (int bad : {0, 8001}) {
+  for (const auto& [at, bad] : {std::pair{0, 0}, std::pair{5, 8001}, std::pair{7, 0}}) {
     auto recs = c.recs;
-    recs[5].g = bad;
+    recs[static_cast<std::size_t>(at)].g = bad;
     ASSERT_TRUE(write_epow_file("ESORT.TMP", recs, true));
     EXPECT_NE(refused("group").find("group number"), std::string::npos);
   }
@@ -720,4 +735,37 @@ TEST(LumbrixRefpw, TheMediumClassTakesNoPartInTheCycles) {
     EXPECT_EQ(eref.ER[i], es[i]) << i;
   }
   EXPECT_EQ(eref.ER[nlwo], 50.0f);
+}
+
+TEST(LumbrixRefpw, TheFirstMapTakesOverlappedReflectionsAboveElimUnlessAPartialStructureIsGiven) {
+  // An overlapped reflection's E as read enters cycle 1 only through the first
+  // map (its repartition starts from its group amplitude): raising it above
+  // ELIM changes the cycle without a partial structure and not with one.
+  in_temp_dir tmp("first_map");
+  powder_case c = make_powder_case();
+  const auto strong_phases = [&](bool partial, float e_overlapped) {
+    set_up(c);
+    auto recs = c.recs;
+    recs[static_cast<std::size_t>(c.nlarge + c.nweak + c.novl - 1)].e = e_overlapped;
+    EXPECT_TRUE(write_epow_file("ESORT.TMP", recs, true));
+    if (partial) {
+      atom.NATOM = 1;
+      atom.IATYP[0] = 1;
+      atom.XA[0] = static_cast<float>(c.atoms[0][0]);
+      atom.YA[0] = static_cast<float>(c.atoms[0][1]);
+      atom.ZA[0] = static_cast<float>(c.atoms[0][2]);
+      atom.OCA[0] = 1.0f;
+      ftag.FKARLE = 0.5f;
+    }
+    ftag.NCICLE = 1;
+    powd.IPICUP = 0;
+    float cc = 0, negd = 0, cendev = 0;
+    int ncycle = 0;
+    EXPECT_TRUE(refpw("JOB", 0.61f, cc, ncycle, 1, negd, cendev));
+    return std::vector<std::int16_t>(eref.IPHR.begin(), eref.IPHR.begin() + c.nlarge);
+  };
+  const float e0 = c.recs[static_cast<std::size_t>(c.nlarge + c.nweak + c.novl - 1)].e;  // the smallest
+  ASSERT_LT(e0, 1.15f);
+  EXPECT_NE(strong_phases(false, e0), strong_phases(false, 4.0f));
+  EXPECT_EQ(strong_phases(true, e0), strong_phases(true, 4.0f));
 }
