@@ -393,6 +393,11 @@ TEST(LumbrixRefpw, RepartitionSharesEachGroupByTheModelsSquaredModuli) {
     s1 += std::sqrt(g2) * eref.ER[i], s2 += eref.ER[i] * eref.ER[i], s3 += g2;
   }
   EXPECT_NEAR(cc, std::sqrt(s1 * s1 / (s2 * s3)), 1e-5);
+  // A strong reflection with the count 0 (which the input never writes)
+  // counts as a group of one: CC stays finite.
+  a.NVEI[0] = 0;
+  EXPECT_TRUE(std::isfinite(refpw_update(g, a, 3, 1.0L)));
+  a.NVEI[0] = 1;
   // A structure factor of zero everywhere: CC 0, no stale value.
   std::fill(g.c.begin(), g.c.end(), std::complex<float>(0, 0));
   EXPECT_EQ(refpw_update(g, a, 3, 1.0L), 0.0f);
@@ -645,6 +650,22 @@ TEST(LumbrixRefpw, RefusesBadListsAndWorkFiles) {
   clear_error(lumbrix_error, lumbrix_error_message);
   ftag.NCICLE = 2;
   EXPECT_TRUE(refpw("JOB", 0.2f, cc, ncycle, 1, negd, cendev)) << lumbrix_error_message.str();
+  // The edges that pass: one reflection, no strong one, group number 8000.
+  ftag.NCICLE = 0;
+  for (const auto& [nl, nw] : {std::pair{1, 0}, std::pair{0, 1}}) {
+    ftag.NLARGE = nl;
+    ftag.NWEAK = nw;
+    EXPECT_TRUE(refpw("JOB", 0.2f, cc, ncycle, 1, negd, cendev)) << nl << " " << nw;
+  }
+  {
+    auto recs = c.recs;
+    recs[3].g = 8000;
+    ASSERT_TRUE(write_epow_file("ESORT.TMP", recs, true));
+    set_up(c);
+    ASSERT_TRUE(write_epow_file("ESORT.TMP", recs, true));
+    ftag.NCICLE = 2;
+    EXPECT_TRUE(refpw("JOB", 0.2f, cc, ncycle, 1, negd, cendev)) << lumbrix_error_message.str();
+  }
   fs::remove("JOB.FAS");
   fs::remove("E.TMP");
   set_up(c);
