@@ -26,6 +26,10 @@
 //   refpw_model NCYCLE x y z w ...  one update of the powder refinement from the point atoms (groups of
 //                        four numbers) after reading ESORT.TMP: "f h k l A B E phase" per reflection of
 //                        the first three lists as the refinement reads it, then "cc CC DV"
+//   atoms t x y z o ...  the peak list from groups of five numbers (type, coordinates,
+//                        occupancy; height 1): "ok"
+//   wfoupw ETRUNC        the R values of the peak list against E.TMP: "wfoupw RVAL RALL NSTRONG
+//                        DEFINED" (DEFINED 1 when both had a denominator) or "error MESSAGE"
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -273,6 +277,28 @@ int main() {
                   << f9(eref.ER[u]) << " " << eref.IPHR[u] << "\n";
       }
       std::cout << "cc " << f9(cc) << " " << f9(static_cast<double>(dv)) << "\n";
+    } else if (cmd == "atoms") {
+      posi.NAT = 0;
+      int t = 0;
+      float x, y, z, o;
+      while (in >> t >> x >> y >> z >> o && posi.NAT < max_peaks) {
+        const auto u = static_cast<std::size_t>(posi.NAT++);
+        posi.IPTYP[u] = t;
+        posi.XP[u] = x;
+        posi.YP[u] = y;
+        posi.ZP[u] = z;
+        posi.OCP[u] = o;
+        posi.HP[u] = 1.0f;
+      }
+      std::cout << "ok\n";
+    } else if (cmd == "wfoupw") {
+      float etrunc = 0, rval = 0, rall = 0;
+      in >> etrunc;
+      if (wfoupw(rval, etrunc, rall, "JOB"))
+        std::cout << "wfoupw " << f9(rval) << " " << f9(rall) << " " << wfoupw_last.nstrong << " "
+                  << (wfoupw_last.rval_defined && wfoupw_last.rall_defined ? 1 : 0) << "\n";
+      else
+        print_error();
     } else if (!cmd.empty()) {
       std::cout << "unknown " << cmd << "\n";
     }
