@@ -525,6 +525,12 @@ def run_corpus(dump):
             open(path, 'w').write(reflow(text))
             request.append('R %s\n' % path)
             expected.append((name + ' (edited)', text, js, ps))
+        # The files of the closing sections once more, in the opposite order:
+        # what one file leaves in the job does not reach the next.
+        for name in sorted(closing.corpus_closing(base, pattern, phases), reverse=True):
+            path = os.path.join(d, name + '.pcr')
+            request.append('R %s\n' % path)
+            expected.append((name + ' (read after another)',) + next(x for x in expected if x[0] == name)[1:])
         r = subprocess.run([dump], input=''.join(request), capture_output=True, text=True, check=True)
         answers = r.stdout.split('\x00\n')
         for (name, text, js, ps), got in zip(expected, answers):
