@@ -554,7 +554,8 @@ def run_corpus(dump):
         # Every cut of some files: an error or the job, never a crash (the
         # program runs under the sanitizers in the tests).
         cuts = []
-        for name in ('nba_modes', 'nex_nsc', 'more3', 'multi_uni1'):
+        for name in ('nba_modes', 'nex_nsc', 'more3', 'multi_uni1', 'limits_restraints', 'cry3_switches5',
+                     'constraints'):
             text, _, _ = write(jobs[name])
             lines = text.splitlines(True)
             for k in range(len(lines)):
