@@ -6,6 +6,7 @@ section.
 
 usage: pcr_fixture_generator.py <control_file_dump> corpus
        pcr_fixture_generator.py write <job.json> <out.pcr>
+       pcr_fixture_generator.py file <corpus job name> <out.pcr>
 
 The fixed texts (comment lines, keywords, layouts) come from
 data/pcr_texts.txt, extracted from the layout's description by
@@ -26,6 +27,7 @@ sys.path.insert(0, HERE)
 import pcr_fixture_phases as phases  # noqa: E402
 import pcr_fixture_profile as profile  # noqa: E402
 import pcr_fixture_closing as closing  # noqa: E402
+import pcr_fixture_vectors as vectors  # noqa: E402
 
 
 def load_texts():
@@ -92,6 +94,7 @@ def f32(x):
 phases.use(globals())
 profile.use(globals())
 closing.use(globals())
+vectors.use(globals())
 
 
 # ---- The job section and the pattern section ----
@@ -427,6 +430,7 @@ def corpus():
     jobs.update(phases.corpus_phases(base, pattern))
     jobs.update(profile.corpus_profiles(base, pattern, phases))
     jobs.update(closing.corpus_closing(base, pattern, phases))
+    jobs.update(vectors.corpus_vectors(base, pattern, phases, profile))
     return jobs
 
 
@@ -551,6 +555,18 @@ def run_corpus(dump):
                 if len(have) != len(want):
                     bad += 1
                     print('FAIL %s: %d lines written, %d generated' % (name, len(have), len(want)))
+        # Read, written over itself and read again: the same job. (With
+        # another file read in between, what the job constructor keeps from
+        # job to job by design would differ: the weights of patterns beyond
+        # NPATT, extinction models and size and shift conditions, domain
+        # sets, file names.)
+        names = sorted(jobs)
+        again = ''.join('J %s\n' % os.path.join(d, name + '.pcr') for name in names)
+        r = subprocess.run([dump], input=again, capture_output=True, text=True, check=True)
+        for name, got in zip(sorted(jobs), r.stdout.split('\x00\n')):
+            if got.strip() != 'same':
+                bad += 1
+                print('FAIL %s, read, written and read again: %s' % (name, got.strip()))
         # Every cut of some files: an error or the job, never a crash (the
         # program runs under the sanitizers in the tests).
         cuts = []
@@ -576,6 +592,11 @@ def main():
         return run_corpus(sys.argv[1])
     if len(sys.argv) == 4 and sys.argv[1] == 'write':
         job = json.load(open(sys.argv[2]))
+        open(sys.argv[3], 'w').write(write(job)[0])
+        return 0
+    if len(sys.argv) == 4 and sys.argv[1] == 'file':
+        job = corpus()[sys.argv[2]]
+        job['code'] = sys.argv[2]
         open(sys.argv[3], 'w').write(write(job)[0])
         return 0
     print(__doc__)

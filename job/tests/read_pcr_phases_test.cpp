@@ -153,6 +153,9 @@ class phase_file : public scratch_folder {
         if (t.compare(s + std::strlen(sep), 9, "!  Data f") != 0) ++k;
       if (k < 1 || k > job.Nph) return false;
       pcr_take_output();
+      // The vectors of a negative Nvk as the writer has them once their
+      // opposites are added.
+      if (job.phase(k).Nvk_sign == "Y") job.phase(k).Nvk *= 2;
       write_phprof(k);
       t.insert(at, pcr_take_output());
     }
