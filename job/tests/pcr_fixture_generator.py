@@ -431,6 +431,30 @@ def corpus():
     jobs.update(profile.corpus_profiles(base, pattern, phases))
     jobs.update(closing.corpus_closing(base, pattern, phases))
     jobs.update(vectors.corpus_vectors(base, pattern, phases, profile))
+    # Constraints behind propagation vectors and special reflections, and the
+    # closing sections after them.
+    j = copy.deepcopy(jobs['vectors_magnetic'])
+    for ph in j['phases']:
+        labels = [a['label'] for a in ph['atoms']] or ['Mn1', 'Mn2']
+        ph['dis'] = 1
+        ph['distances'] = [closing.dist(labels[0], labels[-1], 1, [0.0, 0.0, 1.0], 3.5, 0.02)]
+        ph['third'] = 1
+        if abs(ph['jbt']) in (1, 5):
+            ph['moments'] = [(labels[0][:2], 3.9, 0.05)]
+        else:
+            ph['angles'] = [closing.angle(labels[0], labels[-1], labels[0], [1, 2], [0, 0, 0], [0, 0, 1], 120.0, 1.0)]
+    j['nre'] = 1
+    j['limits'] = [{'p': 1, 'low': 0.0, 'high': 1.0, 'step': 0.0, 'bound': 0, 'name': 'Scale'}]
+    j['nli'] = 1
+    j['restraints'] = [{'id': 'Moment', 'value': 4.0, 'sigma': 0.1, 'pairs': [(1.0, 1), (-1.0, 2)]}]
+    jobs['vectors_constraints'] = j
+    j = copy.deepcopy(jobs['special_refl'])
+    for ph in j['phases']:
+        ph['dis'] = 2
+        ph['distances'] = [closing.dist('Ca1', 'O1', 1, [0, 0, 0], 2.4, 0.01), closing.dist('O1', 'O1', 2, [1, 0, 0], 2.9, 0.0)]
+        for d in ph['distances']:
+            d['sigma'] = d['sigma'] or 0.00001  # the floor of a sigma 0
+    jobs['special_refl_constraints'] = j
     return jobs
 
 
