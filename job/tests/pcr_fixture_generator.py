@@ -458,6 +458,14 @@ def corpus():
     return jobs
 
 
+# The comment lines that begin the soft constraints of a phase and the closing
+# sections (the lines after them are templated, the ranges read free-format).
+CLOSING_HEADINGS = tuple(T(t, t.endswith('InitConf')) for t in ('! Soft distance', '! Soft angle', '! Soft moment',
+                                          '! Limits for selected parameters :', '! Limits for selected parameters (',
+                                          '! Nconfg', '! T_ini   Anneal  Accept NumTemps NumThCyc InitConf',
+                                          '! Parameters for Single', '!  Set of ', '!  2Th1/TOF1', '! Iscale'))
+
+
 def reflow(text):
     """The same file as a hand-edited one the reader tolerates: every templated
     line with tabs between its fields, D exponents, reals without decimals
@@ -466,25 +474,44 @@ def reflow(text):
     out = []
     direct_next = 0
     short = 0  # lines that hold fewer fields than their template
+    restraints = False
     lines = text.splitlines()
+    phase = False
     for n, line in enumerate(lines):
-        if line.startswith('!' + '-' * 79):  # the phase lines stay as written
-            out.extend(lines[n:])
-            break
+        # The phase lines stay as written, up to the soft constraints of a
+        # phase or the closing sections after the last one.
+        if line.startswith('!' + '-' * 79):
+            phase = True
+        elif phase and line.startswith(CLOSING_HEADINGS):
+            phase = False
+        if phase:
+            out.append(line)
+            continue
         if line.startswith('!NCY') and ('TOF-min' in line or 'Emin' in line):
             short = 1
+        elif line.startswith('!    TOF-min') or line.startswith('!      Emin'):
+            short = 1  # three of the five range fields
         elif line.startswith('! Number and coefficients of profiles'):
             short = 2
         elif (line.startswith('!    Zero    Code      Dtt1') or line.startswith('!    Zero    Code      StE1') or
               line.startswith('! Codes of files')):
             short = 1
+        if line.startswith('!'):
+            # the lines of pairs after each restraint hold fewer than their 20 fields
+            restraints = line.startswith(T('!  Identifier, number of coeff.').rstrip())
         if n == 0 or line.startswith('!') or line.startswith('NPATT') or line.startswith('W_PAT'):
             if line.startswith('!File names of data'):
                 direct_next = -1
             elif line.startswith('!  Resolution file'):
                 direct_next = 1
-            elif line.startswith('!'):
-                pass
+            elif line.startswith('!') and direct_next < 0:
+                direct_next = 0  # the data-file names end at the next comment
+            if line.startswith(T('! T_ini   Anneal  Accept NumTemps NumThCyc InitConf', True)) and 'Seed' not in line:
+                short = 1  # six of its seven fields
+            elif line.startswith(T('! ISwap     Var-Real/Imag', True)):
+                short = 1  # two of five
+            elif line.startswith(T('! Coefficients for Real/Imag switch', True)):
+                short = 6  # the last line may hold one of two
             out.append(line)
             continue
         if direct_next:
@@ -516,7 +543,7 @@ def reflow(text):
             break
         # A comment after the values only where no field was left out (the
         # reader would take it for the missing fields).
-        comment = len(new) == kept and short == 0
+        comment = len(new) == kept and short == 0 and line.strip() != '-100.0' and (not restraints or '->' in line)
         short = max(short - 1, 0)
         out.append('  ' + '\t'.join(new) + ('    ! edited' if comment else ''))
     return ''.join(l + '\n' for l in out)
