@@ -268,6 +268,27 @@ TEST_F(closing, labels_resolve_to_the_atom_table) {
   }
 }
 
+TEST_F(closing, labels_of_other_phases_and_the_last_atom_of_the_table) {
+  // A label that only a later phase has does not resolve.
+  new_job(1, 2);
+  set_atoms(1, {"Fe1", "O1"});
+  set_atoms(2, {"Mn1"});
+  add_distance(1, "Fe1", "Mn1");
+  read_text(write_text());
+  ASSERT_EQ(findfmt_error, 0) << messages();
+  EXPECT_EQ(job.phase(1).dist_constraints(1).n1, 1);
+  EXPECT_EQ(job.phase(1).dist_constraints(1).n2, 0);
+  // The last record of the atom table resolves.
+  new_job(1, 2);
+  set_atoms(1, std::vector<const char*>(829, "O1"));
+  set_atoms(2, {"Fe1"});
+  add_distance(2, "Fe1", "Fe1");
+  read_text(write_text());
+  ASSERT_EQ(findfmt_error, 0) << messages();
+  EXPECT_EQ(job.phase(2).dist_constraints(1).n1, max_atoms);
+  EXPECT_EQ(job.phase(2).dist_constraints(1).n2, max_atoms);
+}
+
 TEST_F(closing, sigma_floors_and_written_lines_of_the_constraints) {
   new_job(1);
   set_atoms(1, {"Fe1", "O1"});
