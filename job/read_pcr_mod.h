@@ -152,6 +152,12 @@ void read_special_refl(int k, int pattern);
 void write_special_refl(int k, int pattern);
 void read_phase_vectors(int k);
 void write_phase_vectors(int k);
+// Gives hkl_sp (h, k, l, nvk by reflection, phase and pattern) room for at
+// least the reflections, phases and patterns given, keeping what it holds: at
+// first use max(80, reflections) per phase and pattern. The job's count of
+// allocated bytes follows (16 bytes a reflection). False when the memory is
+// not there (hkl_sp is then as it was).
+bool grow_hkl_sp(int reflections, int phases, int patterns);
 // Rigid-body labels (the first four characters count): a first atom of a
 // group (C1, Ca1, O01), a free atom (no digit 1-9: O, Ca, C0); any other
 // label is a member of the latest group head.

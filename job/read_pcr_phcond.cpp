@@ -165,6 +165,16 @@ bool read_commands(int k, int set) {
   return true;
 }
 
+// The count of propagation vectors on the control line just read: vectors
+// given with a negative Nvk have their opposites added behind them.
+bool nvk_within_limits(int k) {
+  const int nvk = job.phase(k).Nvk;
+  if (nvk <= max_prop_vectors && nvk >= -max_prop_vectors / 2) return true;
+  fail_limit(fl(ffmt("(A,I6,A,I3,A,I3,A,I3,A)", " Nvk =", nvk, " for Phase: ", k, ": a phase holds ", max_prop_vectors,
+                     " propagation vectors (", max_prop_vectors / 2, " with a negative Nvk)")));
+  return false;
+}
+
 bool read_control_lines(int k) {
   pcr_phase& ph = job.phase(k);
   pcr_fields f;
@@ -177,6 +187,7 @@ bool read_control_lines(int k) {
     q.Pr1() = f.f(3); q.Pr2() = f.f(4); q.Pr3() = f.f(5);
     ph.Jbt = f.i(6); q.Irf = f.i(7); ph.Isy = f.i(8); ph.Str = f.i(9); ph.Furth = f.i(10);
     ph.ATZ = f.f(11); ph.Nvk = f.i(12); q.Npr = f.i(13); ph.More = f.i(14);
+    if (!nvk_within_limits(k)) return false;
     q.Jtyp = job.pattern(1).Job;
     if (ph.More != 0) {
       if (!read_fields_line("iiiiiiffffiiii",
@@ -191,6 +202,7 @@ bool read_control_lines(int k) {
     if (!read_fields_line("iiiiiiifii", "Nat Dis Mom/Ang Jbt Isy Str Furth ATZ Nvk More", f)) return false;
     ph.Nat = f.i(0); ph.Dis = f.i(1); third = f.i(2); ph.Jbt = f.i(3); ph.Isy = f.i(4); ph.Str = f.i(5);
     ph.Furth = f.i(6); ph.ATZ = f.f(7); ph.Nvk = f.i(8); ph.More = f.i(9);
+    if (!nvk_within_limits(k)) return false;
     if (ph.More != 0) {
       if (!read_fields_line("iiiiiii", "Jvi Jdi Hel Sol Mom Ter N_Domains", f)) return false;
       ph.Jvi = f.i(0); ph.Jdi = f.i(1); ph.Hel = f.i(2); ph.Sol = f.i(3); ph.Mom2 = f.i(4); ph.Ter = f.i(5);

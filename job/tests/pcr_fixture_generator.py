@@ -6,6 +6,7 @@ section.
 
 usage: pcr_fixture_generator.py <control_file_dump> corpus
        pcr_fixture_generator.py write <job.json> <out.pcr>
+       pcr_fixture_generator.py file <corpus job name> <out.pcr>
 
 The fixed texts (comment lines, keywords, layouts) come from
 data/pcr_texts.txt, extracted from the layout's description by
@@ -25,6 +26,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import pcr_fixture_phases as phases  # noqa: E402
 import pcr_fixture_profile as profile  # noqa: E402
+import pcr_fixture_closing as closing  # noqa: E402
+import pcr_fixture_vectors as vectors  # noqa: E402
 
 
 def load_texts():
@@ -90,6 +93,8 @@ def f32(x):
 
 phases.use(globals())
 profile.use(globals())
+closing.use(globals())
+vectors.use(globals())
 
 
 # ---- The job section and the pattern section ----
@@ -301,6 +306,8 @@ def write(job):
         put('!' + '-' * 79)
         phases.write_phase(job, k, ph, put)
         profile.write_profiles(job, k, ph, put)
+        closing.write_constraints(ph, put)
+    closing.write_closing(job, put)
     text = ''.join(l.rstrip() + '\n' for l in out)
     return text, job_section, pattern_section
 
@@ -316,6 +323,9 @@ def job_phases(job):
         pats.append(phases.pattern_part(irf=4 if four else 0, rmu=[1.0 if four else 0.0, 0.0, 0.0], npr=p['npr'],
                                         jtyp=p['job']))
     return [phases.phase(len(pats), pats=pats) for _ in range(job['nph'])]
+
+
+closing.use_phases(job_phases)
 
 
 # ---- The corpus: one job per branch ----
@@ -419,7 +429,41 @@ def corpus():
         jobs['res%d' % res] = j
     jobs.update(phases.corpus_phases(base, pattern))
     jobs.update(profile.corpus_profiles(base, pattern, phases))
+    jobs.update(closing.corpus_closing(base, pattern, phases))
+    jobs.update(vectors.corpus_vectors(base, pattern, phases, profile))
+    # Constraints behind propagation vectors and special reflections, and the
+    # closing sections after them.
+    j = copy.deepcopy(jobs['vectors_magnetic'])
+    for ph in j['phases']:
+        labels = [a['label'] for a in ph['atoms']] or ['Mn1', 'Mn2']
+        ph['dis'] = 1
+        ph['distances'] = [closing.dist(labels[0], labels[-1], 1, [0.0, 0.0, 1.0], 3.5, 0.02)]
+        ph['third'] = 1
+        if abs(ph['jbt']) in (1, 5):
+            ph['moments'] = [(labels[0][:2], 3.9, 0.05)]
+        else:
+            ph['angles'] = [closing.angle(labels[0], labels[-1], labels[0], [1, 2], [0, 0, 0], [0, 0, 1], 120.0, 1.0)]
+    j['nre'] = 1
+    j['limits'] = [{'p': 1, 'low': 0.0, 'high': 1.0, 'step': 0.0, 'bound': 0, 'name': 'Scale'}]
+    j['nli'] = 1
+    j['restraints'] = [{'id': 'Moment', 'value': 4.0, 'sigma': 0.1, 'pairs': [(1.0, 1), (-1.0, 2)]}]
+    jobs['vectors_constraints'] = j
+    j = copy.deepcopy(jobs['special_refl'])
+    for ph in j['phases']:
+        ph['dis'] = 2
+        ph['distances'] = [closing.dist('Ca1', 'O1', 1, [0, 0, 0], 2.4, 0.01), closing.dist('O1', 'O1', 2, [1, 0, 0], 2.9, 0.0)]
+        for d in ph['distances']:
+            d['sigma'] = d['sigma'] or 0.00001  # the floor of a sigma 0
+    jobs['special_refl_constraints'] = j
     return jobs
+
+
+# The comment lines that begin the soft constraints of a phase and the closing
+# sections (the lines after them are templated, the ranges read free-format).
+CLOSING_HEADINGS = tuple(T(t, t.endswith('InitConf')) for t in ('! Soft distance', '! Soft angle', '! Soft moment',
+                                          '! Limits for selected parameters :', '! Limits for selected parameters (',
+                                          '! Nconfg', '! T_ini   Anneal  Accept NumTemps NumThCyc InitConf',
+                                          '! Parameters for Single', '!  Set of ', '!  2Th1/TOF1', '! Iscale'))
 
 
 def reflow(text):
@@ -430,25 +474,44 @@ def reflow(text):
     out = []
     direct_next = 0
     short = 0  # lines that hold fewer fields than their template
+    restraints = False
     lines = text.splitlines()
+    phase = False
     for n, line in enumerate(lines):
-        if line.startswith('!' + '-' * 79):  # the phase lines stay as written
-            out.extend(lines[n:])
-            break
+        # The phase lines stay as written, up to the soft constraints of a
+        # phase or the closing sections after the last one.
+        if line.startswith('!' + '-' * 79):
+            phase = True
+        elif phase and line.startswith(CLOSING_HEADINGS):
+            phase = False
+        if phase:
+            out.append(line)
+            continue
         if line.startswith('!NCY') and ('TOF-min' in line or 'Emin' in line):
             short = 1
+        elif line.startswith('!    TOF-min') or line.startswith('!      Emin'):
+            short = 1  # three of the five range fields
         elif line.startswith('! Number and coefficients of profiles'):
             short = 2
         elif (line.startswith('!    Zero    Code      Dtt1') or line.startswith('!    Zero    Code      StE1') or
               line.startswith('! Codes of files')):
             short = 1
+        if line.startswith('!'):
+            # the lines of pairs after each restraint hold fewer than their 20 fields
+            restraints = line.startswith(T('!  Identifier, number of coeff.').rstrip())
         if n == 0 or line.startswith('!') or line.startswith('NPATT') or line.startswith('W_PAT'):
             if line.startswith('!File names of data'):
                 direct_next = -1
             elif line.startswith('!  Resolution file'):
                 direct_next = 1
-            elif line.startswith('!'):
-                pass
+            elif line.startswith('!') and direct_next < 0:
+                direct_next = 0  # the data-file names end at the next comment
+            if line.startswith(T('! T_ini   Anneal  Accept NumTemps NumThCyc InitConf', True)) and 'Seed' not in line:
+                short = 1  # six of its seven fields
+            elif line.startswith(T('! ISwap     Var-Real/Imag', True)):
+                short = 1  # two of five
+            elif line.startswith(T('! Coefficients for Real/Imag switch', True)):
+                short = 6  # the last line may hold one of two
             out.append(line)
             continue
         if direct_next:
@@ -480,7 +543,7 @@ def reflow(text):
             break
         # A comment after the values only where no field was left out (the
         # reader would take it for the missing fields).
-        comment = len(new) == kept and short == 0
+        comment = len(new) == kept and short == 0 and line.strip() != '-100.0' and (not restraints or '->' in line)
         short = max(short - 1, 0)
         out.append('  ' + '\t'.join(new) + ('    ! edited' if comment else ''))
     return ''.join(l + '\n' for l in out)
@@ -517,6 +580,12 @@ def run_corpus(dump):
             open(path, 'w').write(reflow(text))
             request.append('R %s\n' % path)
             expected.append((name + ' (edited)', text, js, ps))
+        # The files of the closing sections once more, in the opposite order:
+        # what one file leaves in the job does not reach the next.
+        for name in sorted(closing.corpus_closing(base, pattern, phases), reverse=True):
+            path = os.path.join(d, name + '.pcr')
+            request.append('R %s\n' % path)
+            expected.append((name + ' (read after another)',) + next(x for x in expected if x[0] == name)[1:])
         r = subprocess.run([dump], input=''.join(request), capture_output=True, text=True, check=True)
         answers = r.stdout.split('\x00\n')
         for (name, text, js, ps), got in zip(expected, answers):
@@ -537,10 +606,23 @@ def run_corpus(dump):
                 if len(have) != len(want):
                     bad += 1
                     print('FAIL %s: %d lines written, %d generated' % (name, len(have), len(want)))
+        # Read, written over itself and read again: the same job. (With
+        # another file read in between, what the job constructor keeps from
+        # job to job by design would differ: the weights of patterns beyond
+        # NPATT, extinction models and size and shift conditions, domain
+        # sets, file names.)
+        names = sorted(jobs)
+        again = ''.join('J %s\n' % os.path.join(d, name + '.pcr') for name in names)
+        r = subprocess.run([dump], input=again, capture_output=True, text=True, check=True)
+        for name, got in zip(sorted(jobs), r.stdout.split('\x00\n')):
+            if got.strip() != 'same':
+                bad += 1
+                print('FAIL %s, read, written and read again: %s' % (name, got.strip()))
         # Every cut of some files: an error or the job, never a crash (the
         # program runs under the sanitizers in the tests).
         cuts = []
-        for name in ('nba_modes', 'nex_nsc', 'more3', 'multi_uni1'):
+        for name in ('nba_modes', 'nex_nsc', 'more3', 'multi_uni1', 'limits_restraints', 'cry3_switches5',
+                     'constraints'):
             text, _, _ = write(jobs[name])
             lines = text.splitlines(True)
             for k in range(len(lines)):
@@ -561,6 +643,11 @@ def main():
         return run_corpus(sys.argv[1])
     if len(sys.argv) == 4 and sys.argv[1] == 'write':
         job = json.load(open(sys.argv[2]))
+        open(sys.argv[3], 'w').write(write(job)[0])
+        return 0
+    if len(sys.argv) == 4 and sys.argv[1] == 'file':
+        job = corpus()[sys.argv[2]]
+        job['code'] = sys.argv[2]
         open(sys.argv[3], 'w').write(write(job)[0])
         return 0
     print(__doc__)

@@ -68,13 +68,23 @@ def hexagonal(ph):
 
 
 def write_profiles(job, k, ph, put):
-    """The profile blocks of phase k, for each pattern it contributes to."""
+    """The profile blocks of phase k, for each pattern it contributes to,
+    each closed by its special reflections; then the propagation vectors."""
+    import pcr_fixture_vectors as vectors
     mi = ph.get('micro') or micro()
+
+    def pr_of(j):
+        return (ph.get('prof') or [None] * len(ph['pats']))[j - 1] or prof()
     for j, (p, q) in enumerate(zip(job['patterns'], ph['pats']), 1):
         if not q['contrib']:
             continue
-        pr = (ph.get('prof') or [None] * len(ph['pats']))[j - 1] or prof()
-        write_block(job, j, p, q, ph, mi, pr, put)
+        write_block(job, j, p, q, ph, mi, pr_of(j), put)
+        vectors.write_special(p, ph, j, put)
+
+    def slot39(j):  # as write_block writes slot 39
+        pr = pr_of(j)
+        return f32(pr['v'].get(39, 0.25 * (39 % 13 + 1))), f32(pr['c'].get(39, 10.0 * 39 + 1))
+    vectors.write_vectors(job, ph, slot39, put)
 
 
 def write_block(job, j, p, q, ph, mi, pr, put):

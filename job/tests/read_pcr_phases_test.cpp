@@ -43,6 +43,9 @@ std::string job_sections(int npatt, int nph, bool single, int cry = 0) {
     job.phase(n).size_conditions = {};
     job.phase(n).shift_conditions = {};
   }
+  // and the calculation-mode values of the closing sections
+  job.T_ini = job.Anneal = job.Accept = job.Polarp = job.Polarm = 0;
+  job.NumTemps = job.NumThCyc = job.InitConf = job.Seed_Random = job.NAlgor = job.itypd = job.ub_given = 0;
   job.title = single ? "COMM phases" : "phases";
   job.single_pattern_form = single ? 1 : 0;
   job.Nph = nph;
@@ -122,6 +125,15 @@ class phase_file : public scratch_folder {
     for (int round = 0; round <= max_phases; ++round) {
       if (read_once(t)) return true;
       const std::string m = messages();
+      // The block of a calculation mode that follows the last phase, as the
+      // writer writes it for the job as read.
+      if (m.find("Fields expected: Nconfg") != std::string::npos ||
+          m.find("Fields expected: Lambda itypd") != std::string::npos) {
+        pcr_take_output();
+        write_closing_sections(0, 0);
+        t += pcr_take_output();
+        continue;
+      }
       if (m.find("Fields expected: Scale") == std::string::npos && m.find("Fields expected: Sc1") == std::string::npos)
         return false;
       // The phase whose blocks are missing ends before the separator line
@@ -141,6 +153,9 @@ class phase_file : public scratch_folder {
         if (t.compare(s + std::strlen(sep), 9, "!  Data f") != 0) ++k;
       if (k < 1 || k > job.Nph) return false;
       pcr_take_output();
+      // The vectors of a negative Nvk as the writer has them once their
+      // opposites are added.
+      if (job.phase(k).Nvk_sign == "Y") job.phase(k).Nvk *= 2;
       write_phprof(k);
       t.insert(at, pcr_take_output());
     }

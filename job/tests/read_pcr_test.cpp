@@ -529,8 +529,9 @@ TEST_F(control_file, bad_files_name_the_line_and_what_was_expected) {
        }, 100, "Too many excluded regions", 0},
       {"a missing data file", [](std::string t) { return replace_line(t, 11, "nofile.xy"); }, 100,
        "The data file: nofile.xy does not exist! -> Pattern#  2", 11},
-      {"a phase line this version cannot read", [](std::string t) { return t + "Phase one\n"; }, 100,
-       "cannot be read", 0},
+      {"a limits line the file does not hold", [](std::string t) {
+         return replace_line(t, 5, "   1   0   0   1   0   0   0");
+       }, -1, "Fields expected: Parameter Low High Step BoundCond Name", 0},
       {"an empty file", [](std::string) { return std::string(); }, -2, "Error reading the *.PCR at the first line", 0},
   };
   for (const bad_case& c : cases) {
