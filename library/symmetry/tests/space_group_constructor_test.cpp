@@ -9,6 +9,7 @@
 
 #include "base/views.h"
 #include "symmetry/crystallographic_symmetry.h"
+#include "text/string_utilities.h"
 
 namespace {
 
@@ -111,6 +112,34 @@ TEST(space_group_constructor, hall_flag_and_unknown_hall_symbol) {
   EXPECT_EQ(g->centric_code, 2);  // the generators imply the inversion
   EXPECT_EQ(g->multiplicity, 4);
   EXPECT_EQ(g->laue_class.str(), "2/m");
+}
+
+// Hall symbols whose generators do not fit their lattice name no group in the
+// cell: refused, never read as another group (the closure's lattice patterns
+// would drop or keep the misfits). Names with a trailing origin letter, as some
+// programs write shifted settings, fall here.
+TEST(space_group_constructor, hall_symbols_that_name_no_group) {
+  for (std::string_view s :
+       {"C 2 2 2a", "F 2 2 2a", "I 2 2 2a", "P 2 2 2a", "A 2 2 2a", "R 3 2", "-P 41", "P 41 -1c"}) {
+    SCOPED_TRACE(s);
+    auto g = std::make_unique<space_group>();
+    set_spacegroup(s, *g, "HAL");
+    EXPECT_TRUE(symm_error);
+    EXPECT_EQ(symm_error_message.str(), " The Hall symbol does not describe a space group: " + u_case(s));
+    EXPECT_EQ(g->multiplicity, 0);
+    if (s.back() == 'a') {  // not in the table: read as a Hall symbol without a mode too
+      set_spacegroup(s, *g);
+      EXPECT_TRUE(symm_error);
+    }
+  }
+  // Their neighbours that do: settings with a shifted origin, a screw with a
+  // centre away from it, the twofold axes of R 3 2 along a + b.
+  for (std::string_view s : {"C 2ab 2b", "F 2 2c", "P 2 2 (1 1 1)", "-I 4ad", "P 4n -1n", "R 3 2\""}) {
+    SCOPED_TRACE(s);
+    auto g = std::make_unique<space_group>();
+    set_spacegroup(s, *g, "HAL");
+    EXPECT_FALSE(symm_error) << symm_error_message.str();
+  }
 }
 
 TEST(space_group_constructor, failures_report_their_message) {
