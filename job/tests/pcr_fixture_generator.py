@@ -427,6 +427,22 @@ def corpus():
         p['cthm'] = 0.8
         p['range'][2] = 150.0
         jobs['res%d' % res] = j
+    # Job kinds: neutrons (1), time of flight with neutrons (3, -3), single
+    # crystal (4, -4). Type-0 scattering factors of |Job| 1 or 3 have no
+    # coefficient line and keep their capitals; the number of refined
+    # parameters is kept only while every |Job| is 0, 1 or 4.
+    for name, kinds, nrefined in (('job_kinds', [1, 4, -4, 0], 12), ('job_kinds_tof', [3, -3, 1], 0)):
+        j = base(len(kinds), title='job kinds', nrefined=nrefined)
+        for p, kind in zip(j['patterns'], kinds):
+            p['job'] = kind
+            if abs(kind) == 3:
+                p.update(uni=1, npr=9, bank=145.0, range=[1000.0, 5.0, 20000.0, 0, 0], wdt=2.0,
+                         values={'2': [5.0, 0.0]})
+                p['out'][6] = 3
+        q = j['patterns'][0]
+        q.update(nsc=2, scat=[{'name': 'FE3', 'dfp': 0.5, 'dfpp': 0.25, 'type': 0},
+                              {'name': 'Mn', 'dfp': 0.0, 'dfpp': 0.0, 'type': 2}])
+        jobs[name] = j
     jobs.update(phases.corpus_phases(base, pattern))
     jobs.update(profile.corpus_profiles(base, pattern, phases))
     jobs.update(closing.corpus_closing(base, pattern, phases))
@@ -455,6 +471,12 @@ def corpus():
         for d in ph['distances']:
             d['sigma'] = d['sigma'] or 0.00001  # the floor of a sigma 0
     jobs['special_refl_constraints'] = j
+    # The negative kinds of integrated-intensity and magnetic phases.
+    j = base(1)
+    j['phases'] = [phases.phase(1, name='Jbt -3', jbt=-3),
+                   phases.phase(1, name='Jbt -5', jbt=-5, nat=1, atoms=[profile.magnetic('M1', 'MFE3')])]
+    j['nph'] = len(j['phases'])
+    jobs['phase_jbt_negative'] = j
     return jobs
 
 
