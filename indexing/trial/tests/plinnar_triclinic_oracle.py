@@ -9,17 +9,21 @@ tolerances for 2-theta errors and zero shifts) and run by the console
 program. Judged from the condensed listing:
 - the FIRST refined cell (the "  A =", "  B =", "  C =" lines of the first
   refined block) is the true lattice: its Niggli cell and the true Niggli cell
-  are similar (uctbx is_similar_to, 0.5 % and 0.5 deg);
+  are similar (uctbx is_similar_to, 0.5 % and 0.5 deg; 1 % and 1 deg for the
+  zero-shift lists, since the program refines no zero shift and the shifted
+  lines bias the cell);
 - the lattice class of the reduction (the conventional cell's heading, e.g.
   "TRICLINIC P") is cctbx's Bravais type of the reported cell
   (lattice_symmetry.group in the reference setting, the reduction's tolerance
   in degrees);
 - the reduced cell's volume is the refined cell's volume (a primitive cell
   keeps its volume through the reduction).
-Every aP list must give the true lattice first, except the impurity lists,
-where a cell that leaves the impurity line unindexed is also admitted if it is
-the true lattice (the check is the same) and the listing says so.
+Every aP list must give the true lattice first. The one expected exception
+is computed here, not listed: when an impurity line (an observed line that no
+line of the true lattice explains, by cctbx) lies among lines 1 to 9, which
+every line set of the search uses, the list may also end without a solution.
 """
+import itertools
 import math
 import os
 import pathlib
@@ -86,6 +90,19 @@ def first_reduction(cnd):
     return klass, volume, tol
 
 
+def impurity_in_base_lines(p):
+    """True when one of the first nine observed lines is no line of the true
+    lattice (within the run's tolerance)."""
+    d1, d2 = TOLERANCES[p["VARIANT"]]
+    uc, wave = uctbx.unit_cell(p["CELL"]), p["WAVE"]
+    calc = [uc.d_star_sq(h) * wave * wave / 4 for h in itertools.product(range(-4, 5), repeat=3) if any(h)]
+    for t in p["lines"][:9]:
+        q = math.sin(math.radians(t / 2)) ** 2
+        if not any(abs(q - c) <= (d1 if q < 0.05 else d2) for c in calc):
+            return True
+    return False
+
+
 def bravais_of(cell, delta):
     g = lattice_symmetry.group(uctbx.unit_cell(cell), max_delta=delta)
     ref = sgtbx.space_group_info(group=g).reference_setting()
@@ -113,13 +130,15 @@ def main():
                 continue
             cell = first_refined_cell(cnd)
             if cell is None:
-                fail("%s: no refined cell in the condensed listing" % p["name"])
+                if impurity_in_base_lines(p):
+                    print("%-16s no solution (an impurity among lines 1 to 9: admitted)" % p["name"])
+                else:
+                    fail("%s: no refined cell in the condensed listing" % p["name"])
                 continue
             got, true = uctbx.unit_cell(cell), uctbx.unit_cell(p["CELL"])
-            similar = got.niggli_cell().is_similar_to(true.niggli_cell(), 0.005, 0.5)
+            length, angle = (0.01, 1.0) if p["VARIANT"] == "zero" else (0.005, 0.5)
+            similar = got.niggli_cell().is_similar_to(true.niggli_cell(), length, angle)
             klass, volume, tol = first_reduction(cnd)
-            # The reduction's tolerance is in A**2 on the metric; cctbx's in
-            # degrees: 0.05 A**2 on 6 A edges is about 0.1 deg.
             want = bravais_of(cell, 0.5)
             print("%-16s first %s  %s  class %s (cctbx %s)" %
                   (p["name"], "true " if similar else "OTHER", " ".join("%.4f" % x for x in cell), klass, want))

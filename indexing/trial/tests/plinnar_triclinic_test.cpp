@@ -3,13 +3,21 @@
 // and resumption, and the same output on one and on several threads.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/fortran_format.h"
+#include "base/parallel_runner.h"
+#include "indexing/trial/plinnar_driver.h"
 #include "indexing/trial/plinnar_enum.h"
 #include "indexing/trial/plinnar_eval.h"
 #include "indexing/trial/plinnar_search.h"
@@ -205,4 +213,128 @@ TEST(PlinnarTriclinic, FirstStepRunsTheZoneTest) {
   EXPECT_EQ(run.ts.tric_phase, 2);
   EXPECT_EQ(run.ts.rerun_flag, 0);
   EXPECT_FLOAT_EQ(run.tp.adapt_limit, run.ts.VOL);
+}
+
+TEST(PlinnarTriclinic, ResumesFromTheKeptPositionWithoutTheTrialsFoundAhead) {
+  // A copy of the run keeps the records but not the trials found ahead: its
+  // next calls search again from the position kept in the records (the rest of
+  // the suspended assignment, then the following ones) and hand on the same
+  // trials as the original.
+  plinnar_run run;
+  problem(run, 16);
+  run.ts.LIST = 1;
+  run.tp.neg_vol = 1;
+  for (int i = 0; i < 3; ++i) triclinic_search(run, 4);
+  ASSERT_EQ(run.ts.rerun_flag, 1);
+  plinnar_run copy = run;
+  ASSERT_EQ(copy.tric.work, nullptr);
+  ASSERT_NE(run.tric.work, nullptr);
+  run_to_end(run, 4);
+  run_to_end(copy, 3);
+  EXPECT_EQ(copy.io.main_window, run.io.main_window);
+  EXPECT_EQ(copy.io.out, run.io.out);
+  EXPECT_EQ(copy.ts.n_sol_triclinic, run.ts.n_sol_triclinic);
+  EXPECT_EQ(copy.tp.adapt_limit, run.tp.adapt_limit);
+  ASSERT_EQ(copy.ts.n_stored, run.ts.n_stored);
+  for (int i = 1; i <= run.ts.n_stored; ++i)
+    for (int e = 1; e <= 7; ++e) EXPECT_EQ(copy.ts.store_rec[i][e], run.ts.store_rec[i][e]);
+  EXPECT_EQ(run.tric.work, nullptr);  // released at the end
+  // A changed problem is searched again too (the kept trials are not used).
+  plinnar_run a, b;
+  problem(a, 16);
+  problem(b, 16);
+  triclinic_search(a, 2);
+  triclinic_search(b, 2);
+  ASSERT_EQ(a.ts.rerun_flag, 1);
+  b.ts.D2 = 0.0001f;  // fewer lines indexed: no further complete trial
+  a.ts.D2 = 0.0001f;
+  a.tric.work.reset();
+  run_to_end(a, 2);
+  run_to_end(b, 2);
+  EXPECT_EQ(a.io.main_window, b.io.main_window);
+  EXPECT_EQ(a.ts.n_sol_triclinic, b.ts.n_sol_triclinic);
+}
+
+namespace {
+
+struct listed_problem {
+  std::string name, variant;
+  std::vector<double> tth;
+  double wave = 1.540598;
+};
+
+std::vector<listed_problem> triclinic_lists() {
+  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/indexing/data/peak_lists.txt");
+  std::vector<listed_problem> out;
+  listed_problem cur;
+  std::string line, lattice;
+  while (std::getline(f, line)) {
+    std::istringstream in(line);
+    std::string key;
+    in >> key;
+    if (key == "LIST") cur = listed_problem{}, in >> cur.name;
+    else if (key == "LATTICE") in >> lattice;
+    else if (key == "VARIANT") in >> cur.variant;
+    else if (key == "WAVE") in >> cur.wave;
+    else if (key == "END" && lattice == "aP") out.push_back(cur);
+    else if (!key.empty() && std::isdigit(static_cast<unsigned char>(key[0]))) cur.tth.push_back(std::stod(key));
+  }
+  return out;
+}
+
+// The whole program on a list on the given number of threads.
+void run_program(const listed_problem& p, const std::string& keys, int threads, plinnar_run& run) {
+  const auto dir = std::filesystem::temp_directory_path() / ("plinnar_tric_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ostringstream t;
+  t << p.name << "\n";
+  for (std::size_t i = 0; i < std::min<std::size_t>(25, p.tth.size()); ++i)
+    t << ffmt("(F12.5)", static_cast<float>(p.tth[i]));
+  const char* tol = p.variant == "zero" ? "D1=0.0005,D2=0.0010," : p.variant == "errors" ? "D1=0.0003,D2=0.0006," : "";
+  t << "0.0\nCHOICE=3,WAVE=" << p.wave << ",\n" << keys << "CEM=25.," << tol << "END*\n";
+  const std::string path = (dir / (p.name + ".inp")).string();
+  std::ofstream(path) << t.str();
+  plinnar_front front;
+  set_runner_threads(threads);
+  plinnar_program(front, path, &run);
+  set_runner_threads(0);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+// The program on the triclinic lists of the peak-list set with LIST on: the
+// full and the condensed listing and both windows are the same on one thread
+// and on several; the last row (positive volume, IQ 12) gives tens of
+// thousands of window lines and many suspensions of the search.
+TEST(PlinnarTriclinic, SameListingsAndWindowsOnOneAndManyThreadsOnTheTriclinicLists) {
+  const auto lists = triclinic_lists();
+  ASSERT_EQ(lists.size(), 10u) << "indexing/data/peak_lists.txt";
+  struct row {
+    std::string list, keys;
+  };
+  std::vector<row> rows;
+  for (const auto& p : lists) rows.push_back({p.name, "TRIC=1,MONO=0,VOL=-1000.,LIST=1,"});
+  rows.push_back({"aP_1_exact", "TRIC=1,MONO=0,VOL=1000.,LIST=1,IQ=12,"});
+  int lines = 0;
+  for (const auto& r : rows) {
+    const auto& p = *std::find_if(lists.begin(), lists.end(), [&](const listed_problem& q) { return q.name == r.list; });
+    plinnar_run one, many;
+    run_program(p, r.keys, 1, one);
+    run_program(p, r.keys, 8, many);
+    SCOPED_TRACE(r.list + " " + r.keys);
+    ASSERT_NE(one.io.out.find(" ** TRICLINIC TEST "), std::string::npos);
+    EXPECT_EQ(one.io.out, many.io.out);
+    EXPECT_EQ(one.io.cnd, many.io.cnd);
+    EXPECT_EQ(one.io.info_window, many.io.info_window);
+    EXPECT_EQ(one.io.boxes, many.io.boxes);
+    ASSERT_EQ(one.io.main_window.size(), many.io.main_window.size());
+    for (std::size_t i = 0; i < one.io.main_window.size(); ++i)
+      if (one.io.main_window[i] != many.io.main_window[i]) {
+        ADD_FAILURE() << "main window line " << i << ": " << one.io.main_window[i] << " / " << many.io.main_window[i];
+        break;
+      }
+    lines = static_cast<int>(one.io.main_window.size());
+  }
+  EXPECT_GT(lines, 10000);  // the last row
 }
