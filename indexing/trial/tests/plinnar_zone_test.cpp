@@ -346,8 +346,10 @@ namespace {
 // The triclinic dominant-zone test as plain nested loops, one cell after the
 // other (the reference of the parallel test): zones from lines 1 to 3, then
 // per zone the outer, middle and inner reflections, cases 0, 1 and 2 with the
-// fourth line, the volume bound at the moment of each cell.
-void short_reference(trial_state& ts, transp& tp, plinnar_io& io) {
+// fourth line, the volume bound at the moment of each cell. Returns the
+// number of zones given up for want of a fourth line.
+int short_reference(trial_state& ts, transp& tp, plinnar_io& io) {
+  int given_up = 0;
   tp.adapt_sum = 0, tp.adapt_count = 0, tp.adapt_limit = ts.VOL;
   const float q_limit = ts.sin2_obs[ts.USE] + ts.D1 + ts.D2;
   emit(io, to_main | to_out | to_cnd | to_info, " TRICLINIC DOMINANT ZONE TEST \n");
@@ -444,6 +446,7 @@ void short_reference(trial_state& ts, transp& tp, plinnar_io& io) {
           const int i4 = iloc(Q, f.A, f.B, f.C, f.hk, f.hl, f.kl, i3, ts.USE, ts.D1, ts.D2, ts.SSQTL, which);
           if (i4 == 0) {
             mess(io, 1, " INDEX RETURNED AS ZERO");
+            ++given_up;
             zone_over = true;
             break;
           }
@@ -466,6 +469,7 @@ void short_reference(trial_state& ts, transp& tp, plinnar_io& io) {
       if (zone_over) break;
     }
   }
+  return given_up;
 }
 
 }  // namespace
@@ -474,22 +478,26 @@ void short_reference(trial_state& ts, transp& tp, plinnar_io& io) {
 // and handed on in order: the cells, the volume limits, the zones given up
 // and the store are those of the plain loops, on any number of threads.
 TEST(PlinnarZones, ShortInTheOrderOfThePlainLoops) {
-  quad_form f;
-  f.A = 0.02f, f.B = 0.03f, f.hk = 0.01f, f.C = 0.09f, f.hl = 0.012f, f.kl = 0.007f;
+  quad_form f1, f2;
+  f1.A = 0.02f, f1.B = 0.03f, f1.hk = 0.01f, f1.C = 0.09f, f1.hl = 0.012f, f1.kl = 0.007f;
+  f2.A = 0.0167f, f2.B = 0.0117f, f2.hk = 0.0066f, f2.C = 0.0897f, f2.hl = 0, f2.kl = -0.0041f;
   struct row {
-    int use, iq;
-    float dens;  // > 0: density windows
+    int form, use, iq;
+    int dens;  // > 0: density windows
     int list;
+    bool gives_up;  // a zone is given up for want of a fourth line
   };
-  // USE 9 and 10: zones given up after some of their cells; 16: none given
-  // up, thousands of cells and a hundred volume limits; the density rows put
-  // the windows above, across and below the cells.
-  const row rows[] = {{9, 6, 0, 1}, {10, 6, 0, 1}, {16, 12, 0, 1}, {16, 12, 0, 0},
-                      {12, 9, 1, 1}, {12, 9, 2, 1}, {12, 9, 3, 1}};
+  // Form 1: USE 9 and 10 leave zones without three unexplained lines, 16
+  // gives thousands of cells and a hundred volume limits; the density rows put
+  // the windows above, across and below the cells. Form 2: zones given up
+  // after some of their cells when no fourth line is left.
+  const row rows[] = {{1, 9, 6, 0, 1, false},  {1, 10, 6, 0, 1, false}, {1, 16, 12, 0, 1, false},
+                      {1, 16, 12, 0, 0, false}, {1, 12, 9, 1, 1, false}, {1, 12, 9, 2, 1, false},
+                      {1, 12, 9, 3, 1, false},  {2, 7, 5, 0, 1, true},   {2, 8, 6, 0, 1, true}};
   for (const row& r : rows) {
     trial_state ts0;
     transp tp0;
-    problem_from_form(ts0, tp0, f, 25, r.use);
+    problem_from_form(ts0, tp0, r.form == 1 ? f1 : f2, 25, r.use);
     ts0.IQ = r.iq, ts0.LIST = r.list;
     tp0.neg_vol = 1;
     if (r.dens > 0) {
@@ -504,14 +512,15 @@ TEST(PlinnarZones, ShortInTheOrderOfThePlainLoops) {
     trial_state want_ts = ts0;
     transp want_tp = tp0;
     plinnar_io want;
-    short_reference(want_ts, want_tp, want);
+    const int given_up = short_reference(want_ts, want_tp, want);
     ASSERT_GT(want_ts.n_sol_triclinic, 20) << r.use;
     for (int threads : {1, 3, 8}) {
       trial_state ts = ts0;
       transp tp = tp0;
       plinnar_io io;
       short_test(ts, tp, io, threads);
-      SCOPED_TRACE(testing::Message() << "USE " << r.use << " DENS " << r.dens << " threads " << threads);
+      SCOPED_TRACE(testing::Message() << "form " << r.form << " USE " << r.use << " DENS " << r.dens << " threads "
+                                      << threads);
       EXPECT_EQ(io.out, want.out);
       EXPECT_EQ(io.cnd, want.cnd);
       EXPECT_EQ(io.info_window, want.info_window);
@@ -531,13 +540,7 @@ TEST(PlinnarZones, ShortInTheOrderOfThePlainLoops) {
         for (int e = 1; e <= 7; ++e) EXPECT_EQ(ts.store_rec[i][e], want_ts.store_rec[i][e]);
       }
     }
-    // Zones given up after some of their cells (a fourth line missing).
-    int given_up = 0;
-    for (std::size_t i = 1; i < want.main_window.size(); ++i)
-      given_up += want.main_window[i] == " INDEX RETURNED AS ZERO" && want.main_window[i - 1].rfind("K=", 0) == 0;
-    if (r.use <= 10) {
-      EXPECT_GT(given_up, 0) << r.use;
-    }
+    EXPECT_EQ(given_up > 0, r.gives_up) << r.use;
   }
 }
 
