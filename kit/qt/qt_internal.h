@@ -20,6 +20,11 @@ namespace kit::qt {
 
 class grid_model;
 
+// Lines appended to a read-only text view (a scrolling text window) go into its
+// widget at most this often; every line is kept, and the rest goes in when the
+// program waits for the user or opens anything modal.
+constexpr int editor_interval_ms = 50;
+
 // The widgets of one loaded dialog. Its content is built from the kit's record
 // on first use, and then shown in a window of its own, as a window's client
 // area, or as a page of its parent's tab control.

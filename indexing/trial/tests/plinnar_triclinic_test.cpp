@@ -295,9 +295,13 @@ TEST(PlinnarTriclinic, FewerThanSixLinesEndTheStageAtOnce) {
 
 TEST(PlinnarTriclinic, FirstStepRunsTheZoneTest) {
   plinnar_run run;
-  problem(run, 10);
+  problem(run, 16);
   run.ts.tric_phase = 0;
-  run.ts.n_stored = 7;  // left by an earlier stage
+  run.ts.n_stored = 7;  // left by an earlier stage, rows that would rank first
+  for (int i = 1; i <= 7; ++i) {
+    run.ts.store_nind[i] = 99;
+    for (int e = 1; e <= 7; ++e) run.ts.store_rec[i][e] = 0.5f + static_cast<float>(i + e);
+  }
   plinnar_run alone = run;
   triclinic_search(run, 1);
   EXPECT_EQ(run.io.out.rfind(" ** TRICLINIC TEST ***************** MAX. VOLUME= 1500.\n", 0), 0u);
