@@ -142,7 +142,10 @@ struct search_call {
     const long long n = static_cast<long long>(assignments().size()) - from;
     if (n <= 0) return;
     const int t = threads > 0 ? threads : runner_threads();
-    const int slots = std::max(1, 4 * t);
+    // A slot per chunk: no worker waits for the merger (the calling thread,
+    // which may be held up by the load of the machine); the trials of a chunk
+    // are few, most chunks have none.
+    const int slots = static_cast<int>((n + chunk_size - 1) / chunk_size);
     std::vector<std::vector<tric_trial>> part(static_cast<std::size_t>(slots));
     std::atomic<float> bound{tp.adapt_limit};
     parallel_ordered(
