@@ -19,6 +19,13 @@
 //               slowest one-thread run (goal: under 2 s) and the share of lists
 //               whose last refined cell has the true volume; F = 1 makes IQ
 //               unreachable so that every assignment is tried
+//   plinnar_monoclinic/T/F   Plinnar's console program with the monoclinic
+//               test on the mP and mC lists, 1 thread and T threads in one run:
+//               seconds per list on each, speedup = t(1)/t(T), the slowest
+//               one-thread run (goal: under 1 s) and the share of lists whose last
+//               refined cell has the true volume; F = 0 the negative-VOL mode
+//               (VOL=-1000), F = 1 MONO=130 with all seven base-line sets and IQ
+//               out of reach, so that every general-test system is tried
 //   bextral_triclinic/T   the triclinic search alone on the aP lists (every
 //               variant, 20 lines, cells to 1000 A**3), 1 thread and T threads in
 //               one run: seconds per list on each, speedup = t(1)/t(T), and the
@@ -326,9 +333,47 @@ void plinnar_triclinic(benchmark::State& state) {
   state.counters["speedup"] = many > 0 ? one / many : 0;
 }
 
+// Plinnar's monoclinic stage on the mP and mC lists, each list on 1 thread and
+// on T threads in one run.
+void plinnar_monoclinic(benchmark::State& state) {
+  const auto lists = load();
+  const auto dir = std::filesystem::temp_directory_path() / "indexing_bench";
+  std::filesystem::create_directories(dir);
+  const int threads = static_cast<int>(state.range(0));
+  double one = 0, many = 0, slowest = 0;
+  int runs = 0, found = 0;
+  const char* keys = state.range(1) ? "MONO=130,MONOSET=7,IQ=30,VOL=2000.," : "VOL=-1000.,";
+  for (auto _ : state) {
+    runs = found = 0;
+    for (const auto& p : lists) {
+      if (p.lattice != "mP" && p.lattice != "mC") continue;
+      set_runner_threads(1);
+      auto t0 = std::chrono::steady_clock::now();
+      found += plinnar_finds(p, dir, keys);
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      one += t;
+      slowest = std::max(slowest, t);
+      set_runner_threads(threads);
+      t0 = std::chrono::steady_clock::now();
+      plinnar_finds(p, dir, keys);
+      many += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      ++runs;
+    }
+  }
+  set_runner_threads(0);
+  const double n = runs * static_cast<double>(state.iterations());
+  state.counters["lists"] = runs;
+  state.counters["success"] = runs ? static_cast<double>(found) / runs : 0;
+  state.counters["s_per_list_1"] = n > 0 ? one / n : 0;
+  state.counters["s_per_list_T"] = n > 0 ? many / n : 0;
+  state.counters["slowest_1"] = slowest;
+  state.counters["speedup"] = many > 0 ? one / many : 0;
+}
+
 }  // namespace
 
 BENCHMARK(plinnar_triclinic)->Args({8, 0})->Args({8, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(plinnar_monoclinic)->Args({8, 0})->Args({8, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(plinnar_lists)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(seraphy_lists)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bextral_triclinic)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -9,4 +9,4 @@ mkdir -p "$out/plinnar"
 cp "$here/tP_2_errors.inp" "$out/plinnar/"
 (cd "$out/plinnar" && "$bin/plinnar_run" tP_2_errors.inp >plinnar.console)
 grep -A5 "NUMBER OF SINGLE INDEXED LINES" "$out/plinnar/tP_2_errors.cnd" | tail -4
-echo "plinnar: listings in $out/plinnar (tP_2_errors.cnd, tP_2_errors.out)"
+echo "plinnar: listings in $out/plinnar (tP_2_errors.cnd, tP_2_errors.out), solution in tP_2_errors_plinnar.cry"

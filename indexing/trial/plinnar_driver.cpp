@@ -177,11 +177,7 @@ run_names result_names(std::string_view path) {
 }
 
 void stop_box(plinnar_front& front, plinnar_run& run, bool abnormal) {
-  (void)run;
-  if (!abnormal) {
-    // The export of the solution (profile-matching control, CRY and EXPO files)
-    // comes here; this program does not write them yet.
-  }
+  if (!abnormal && front.export_solution) front.export_solution(run);
   if (front.end_dialog) front.end_dialog();
 }
 

@@ -54,6 +54,7 @@ struct plinnar_front {
   std::function<void(std::string_view text, std::string_view title)> box; // a message box
   std::function<std::optional<std::string>()> choose_input;               // the open dialog
   std::function<void()> end_dialog;  // "Normal end of Plinnar" and its "Bye !" button
+  std::function<void(plinnar_run& run)> export_solution;  // the export at a normal end (none: no files)
 };
 
 // How the program ended.
@@ -67,7 +68,7 @@ plinnar_end plinnar_program(plinnar_front& front, const std::optional<std::strin
                             plinnar_run* keep = nullptr);
 
 // The end sequence: with abnormal set only the end dialog; otherwise the
-// export of the solution first (not part of this program yet).
+// export of the solution first.
 void stop_box(plinnar_front& front, plinnar_run& run, bool abnormal);
 
 }  // namespace plinnar

@@ -2,12 +2,25 @@
 // `plinnar_run input.inp` runs every problem of the file, writes the listings
 // beside it (<prefix>.out, <prefix>.cnd) and shows the main window's lines on
 // standard output; message boxes go to standard output as "<title>: <text>".
+// At the end the exports that need no answer are written as the settings file
+// plinnar.ini asks (the CRY file and the cell summary; the profile-matching
+// control file when the settings answer its question and name a resolution
+// file); the settings file is not written.
 #include <cstdio>
 #include <string>
 
 #include "base/fixed_text.h"
-#include "indexing/trial/plinnar_driver.h"
+#include "indexing/trial/plinnar_window.h"
 #include "text/command_line.h"
+
+namespace {
+
+void print_box(std::string_view text, std::string_view title) {
+  std::printf("%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
+              text.data());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   init_command_line(argc, argv);
@@ -18,14 +31,17 @@ int main(int argc, char** argv) {
   text<1024> arg;
   int length = 0, status = 0;
   get_command_argument(1, arg, &length, &status);
+  plinnar::plinnar_front_end fe;
+  plinnar::get_setting_file_name(fe.settings);
+  fe.exports.interactive = false;
+  fe.exports.box = print_box;
+  fe.services.on_message = [](void*, std::string_view text) { print_box(text, "PLINNAR"); };
   plinnar::plinnar_front front;
   front.window = [](int kind, std::string_view line) {
     if (kind == 1) std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
   };
-  front.box = [](std::string_view text, std::string_view title) {
-    std::printf("%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
-                text.data());
-  };
+  front.box = print_box;
+  front.export_solution = [&fe](plinnar::plinnar_run& run) { plinnar::export_solution(fe, run); };
   front.end_dialog = [] { std::puts("Normal end of Plinnar"); };
   const auto end = plinnar::plinnar_program(front, std::string(arg.trimmed()));
   std::fflush(stdout);

@@ -5,6 +5,7 @@
 
 #include "base/fortran_format.h"
 #include "indexing/trial/plinnar_enum.h"
+#include "indexing/trial/plinnar_monoclinic.h"
 #include "indexing/trial/plinnar_trials.h"
 #include "indexing/trial/plinnar_triclinic.h"
 
@@ -231,12 +232,8 @@ void orthorhombic_test(plinnar_run& run, const call_values& cv) {
   }
 }
 
-// The monoclinic steps are not part of this search yet: the stage ends at
-// once with an empty store.
-void monoclinic_stage(plinnar_run& run) {
-  run.ts.n_stored = 0;
-  run.ts.mono_pass = 3;
-  run.ts.MONOGAM = 0;
+void monoclinic_stage(plinnar_run& run, const call_values& cv) {
+  monoclinic_search(run, cv.split_isq, cv.short_at_entry);
 }
 
 void triclinic_stage(plinnar_run& run) { triclinic_search(run); }
@@ -260,7 +257,7 @@ void treob(plinnar_run& run) {
       case 2:
       case 4: tetragonal_hexagonal_test(run, cv); break;
       case 3: orthorhombic_test(run, cv); break;
-      case 5: monoclinic_stage(run); break;
+      case 5: monoclinic_stage(run, cv); break;
       default: cubic_test(run, cv); break;
     }
   }

@@ -13,6 +13,8 @@ namespace {
 
 int units(float x) { return static_cast<int>(x * 100000.0f + 0.5f); }
 
+using i64 = std::int64_t;
+
 // The smallest whole x >= 1 with x² > q_lim / coefficient, stepped in reals.
 float first_beyond(float q_lim, float coefficient) {
   const float r = q_lim / coefficient;
@@ -38,7 +40,19 @@ void maeg(const int* isq, float A, float B, float C, float hl, int n, int isq_li
     while ((x + 1) * (x + 1) <= r) ++x;
     return x;
   };
-  const int h_max = std::max(largest(iA), 1), k_max = largest(iB), l_max = largest(iC);
+  // The h l term lowers Q where h l and hl have opposite signs: over l the
+  // least Q of a given h is h² iA (1 - iD²/(4 iA iC)), so the box of h (and
+  // of l) takes that reduced coefficient; otherwise lines of an oblique cell
+  // beyond the rectangular box would go uncounted.
+  auto largest_oblique = [&](int along, int other) {
+    const i64 m = 4 * static_cast<i64>(along) * other - static_cast<i64>(iD) * iD;
+    if (m <= 0) return largest(along);
+    const i64 r = 4 * static_cast<i64>(other) * isq_lim;
+    int x = 0;
+    while (static_cast<i64>(x + 1) * (x + 1) * m <= r) ++x;
+    return x;
+  };
+  const int h_max = std::max(largest_oblique(iA, iC), 1), k_max = largest(iB), l_max = largest_oblique(iC, iA);
   bool flag[max_test + 1] = {};
   const int m = std::min(n, max_test);
   for (int k = 0; k <= k_max; ++k)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "indexing/trial/plinnar_driver.h"
+#include "indexing/trial/plinnar_export.h"
 #include "indexing/window_services/window_services.h"
 
 namespace plinnar {
@@ -43,6 +44,7 @@ struct plinnar_front_end {
   int main_window = -1, info_window = -1;  // -1: not created
   int font = 0;
   bool bye = false;                        // the end dialog's button was pressed
+  export_values exports;                   // the export of the solution at the end
 };
 
 // The next line from pos on that is not a comment ("!" or "#" first) and holds

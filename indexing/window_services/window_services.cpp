@@ -29,6 +29,7 @@ services_options plinnar_services() {
   o.preselect_irf = true;
   o.blank_uvw_is_zero = true;
   o.jobt_word_check = true;
+  o.jobt_any_case = true;
   return o;
 }
 
@@ -337,7 +338,7 @@ void read_irf_lines(services& s, const std::vector<std::string>& lines) {
       if (readable) {
         r.job_text = text;
         r.seen_jobt = true;
-        const std::string t = left_adjusted(text);
+        const std::string t = s.opt.jobt_any_case ? lowered(left_adjusted(text)) : left_adjusted(text);
         if (t.rfind("neu", 0) == 0 || t.rfind("NEU", 0) == 0) r.job = 1, known = true;
         if (t.rfind("xr", 0) == 0 || t.rfind("XR", 0) == 0) r.job = 0, known = true;
       }

@@ -30,6 +30,9 @@ struct services_options {
   // JOBT: the message when the job word is neither neutrons nor X-rays; else
   // only when the value cannot be read.
   bool jobt_word_check = false;
+  // JOBT words compared blind to case ("Neutrons", "XRC"); else only the
+  // all-lower and all-upper prefixes neu/NEU and xr/XR.
+  bool jobt_any_case = false;
 };
 services_options bextral_services();
 services_options plinnar_services();

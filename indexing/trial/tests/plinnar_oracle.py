@@ -272,12 +272,11 @@ def check_count():
             isq = [int(np.float32(o) * np.float32(100000) + np.float32(0.5)) for o, _ in obs]
             if kind == "maeg":
                 iA, iB, iC, iD = (int(np.float32(100000) * np.float32(x)) for x in (fa[0], fa[1], fa[2], fa[3]))
-                hmax = max(1, math.isqrt(lim // iA))
-                qs = [h * h * iA + k * k * iB + l * l * iC + h * l * iD for h, k, l in ids
-                      if abs(h) <= hmax and abs(k) <= math.isqrt(lim // iB) and abs(l) <= math.isqrt(lim // iC)]
+                # every line of the form within the limit, also those that the
+                # h l term brings below it from beyond the rectangular box
+                qs = [h * h * iA + k * k * iB + l * l * iC + h * l * iD for h, k, l in ids]
                 # cctbx gives one of each Friedel pair; the counter sees both signs of h at l != 0
-                qs += [h * h * iA + k * k * iB + l * l * iC - h * l * iD for h, k, l in ids
-                       if abs(h) <= hmax and abs(k) <= math.isqrt(lim // iB) and abs(l) <= math.isqrt(lim // iC)]
+                qs += [h * h * iA + k * k * iB + l * l * iC - h * l * iD for h, k, l in ids]
                 strict = True
             else:
                 un = lambda x: int(np.float32(x) * np.float32(100000) + np.float32(0.5))

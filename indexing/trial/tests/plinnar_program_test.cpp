@@ -456,8 +456,14 @@ TEST_F(PlinnarProgram, NegativeVolumeRunsEachStageTwice) {
       " ** TETRAGONAL TEST **************** MAX. VOLUME=  400.", " ** TETRAGONAL TEST **************** MAX. VOLUME=  800.",
       " ** HEXAGONAL TEST ***************** MAX. VOLUME=  400.", " ** HEXAGONAL TEST ***************** MAX. VOLUME=  800.",
       " ** ORTHORHOMBIC TEST ************** MAX. VOLUME=  400.", " ** ORTHORHOMBIC TEST ************** MAX. VOLUME=  800.",
-      " ** TRICLINIC TEST ***************** MAX. VOLUME=  400."};
+      " ** MONOCLINIC TEST **************** MAX. VOLUME=  400.", " ** MONOCLINIC TEST **************** MAX. VOLUME=  800.",
+      " ** TRICLINIC TEST ***************** MAX. VOLUME=  800."};
   EXPECT_EQ(heads, want);
+  // The monoclinic stage with beta up to 135 deg and seven base-line sets,
+  // then again with the full volume and the dominant-zone test.
+  EXPECT_EQ(count_of(run.io.out, " MAX BETA ALLOWED=  135 DEG.\n"), 2);
+  EXPECT_EQ(count_of(run.io.out, " SELECTED BASE LINES=  1  2  3  7\n"), 2);
+  EXPECT_EQ(std::count(run.io.main_window.begin(), run.io.main_window.end(), " MONOCLINIC DOMINANT ZONE TEST"), 2);
   EXPECT_EQ(count_of(run.io.out, "DIFFERENCE ANALYSIS"), 0);
   // The monoclinic stage over, the negative-volume mode asks for the triclinic step.
   EXPECT_EQ(count_of(run.io.out, " END OF TRICLINIC TEST "), 1);

@@ -1,7 +1,8 @@
 // Plinnar on the Qt back end (off-screen): the main window opens with the
-// banner, the run's lines show, the info window opens, and "Bye !" of the end
-// dialog ends the program after writing the settings file; tens of thousands
-// of window lines all arrive, in order, with few repaints.
+// banner, the run's lines show, the info window opens, the export's dialogs
+// and boxes are answered, and "Bye !" of the end dialog ends the program after
+// writing the settings file; tens of thousands of window lines all arrive, in
+// order, with few repaints.
 // Plinnar's headers first: Qt defines emit as a word of its own.
 #include "indexing/trial/plinnar_window.h"
 
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <cstdio>
@@ -32,53 +34,102 @@ int g_argc = 1;
 char g_arg0[] = "plinnar_qt_tests";
 char* g_argv[] = {g_arg0, nullptr};
 
-TEST(plinnar_qt, a_cubic_run_in_its_windows) {
+// What the user saw while the program ran.
+struct seen {
+  QString text;                 // the main window's text at the last look
+  QStringList boxes;            // message-box texts, in order
+  QStringList dialogs;          // titles of the dialogs answered, in order
+  bool pressed = false;         // "Bye !" was pressed
+};
+
+// Runs Plinnar on the input lines in a fresh folder; the user answers every
+// box with OK and every dialog with Yes or OK, and ends with "Bye !".
+seen run_in_qt(const std::string& name, const std::string& input, plinnar::plinnar_front_end& fe,
+               std::filesystem::path& dir) {
   kit::rw::reset();
   kit::qt::install(g_argc, g_argv);
-  const auto dir = std::filesystem::temp_directory_path() / ("plinnar_qt_" + std::to_string(::getpid()));
+  dir = std::filesystem::temp_directory_path() / ("plinnar_qt_" + std::to_string(::getpid()) + "_" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  const std::string home = kit::os::cwd();
   kit::os::change_dir(dir.string());
   kit::os::set_env("VEXMIRA", "");
-  {
-    const float A = 1.5405981f * 1.5405981f / 144;
-    std::ofstream f(dir / "cubic.inp");
-    f << "QT CUBIC\n";
-    for (int n : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19}) f << A * float(n) << "\n";
-    f << "0.0\nCHOICE=0,VOL=800.,END*\n";
-  }
-  QString text;
-  bool pressed = false;
-  // The user reads the window and presses "Bye !" when the end dialog is up.
-  QTimer bye;
-  QObject::connect(&bye, &QTimer::timeout, [&] {
+  std::ofstream(dir / (name + ".inp")) << input;
+  seen s;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
     if (QMainWindow* mw = kit::qt::window_widget(0))
-      if (auto* t = mw->findChild<QPlainTextEdit*>()) text = t->toPlainText();
+      if (auto* t = mw->findChild<QPlainTextEdit*>()) t->toPlainText().swap(s.text);
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
-    for (auto* b : modal->findChildren<QAbstractButton*>())
-      if (b->text() == "Bye !") {
-        pressed = true;
-        b->click();
-        return;
-      }
+    if (!modal || !modal->isVisible()) return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      s.boxes << box->text();
+      box->button(QMessageBox::Ok)->click();
+      return;
+    }
+    for (const char* wanted : {"Yes", "OK", "Bye !"})
+      for (auto* b : modal->findChildren<QAbstractButton*>())
+        if (b->text() == wanted) {
+          s.dialogs << modal->windowTitle();
+          if (b->text() == "Bye !") s.pressed = true;
+          b->click();
+          return;
+        }
   });
-  bye.start(50);
+  user.start(50);
   QTimer::singleShot(60000, [] { QApplication::exit(1); });  // never a hang
+  EXPECT_EQ(plinnar::plinnar_window_main((dir / (name + ".inp")).string(), nullptr, &fe), 0);
+  user.stop();
+  return s;
+}
+
+std::string cubic_lines() {
+  const float A = 1.5405981f * 1.5405981f / 144;
+  std::string t;
+  for (int n : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19}) t += std::to_string(A * float(n)) + "\n";
+  return t + "0.0\nCHOICE=0,VOL=800.,END*\n";
+}
+
+TEST(plinnar_qt, a_cubic_run_in_its_windows) {
+  std::filesystem::path dir;
+  const std::string home = kit::os::cwd();
   plinnar::plinnar_front_end fe;
-  EXPECT_EQ(plinnar::plinnar_window_main((dir / "cubic.inp").string(), nullptr, &fe), 0);
-  bye.stop();
-  EXPECT_TRUE(pressed);
+  const seen s = run_in_qt("cubic", "QT CUBIC\n" + cubic_lines(), fe, dir);
+  EXPECT_TRUE(s.pressed);
   EXPECT_TRUE(fe.bye);
   EXPECT_EQ(kit::qt::window_widget(0)->windowTitle(), "Plinnar");
-  EXPECT_TRUE(text.contains("TRIAL AND ERROR PROGRAM FOR INDEXING"));
-  EXPECT_TRUE(text.contains("YOU HAVE GOT AN INTERESTING RESULT"));
+  EXPECT_TRUE(s.text.contains("TRIAL AND ERROR PROGRAM FOR INDEXING"));
+  EXPECT_TRUE(s.text.contains("YOU HAVE GOT AN INTERESTING RESULT"));
   EXPECT_TRUE(kit::rw::window_exists(fe.info_window));
   EXPECT_TRUE(std::filesystem::exists(dir / "plinnar.ini"));
   EXPECT_TRUE(std::filesystem::exists(dir / "cubic.cnd"));
+  // Not written by the plotter: the warning, then the CRY file and the summary.
+  ASSERT_EQ(s.boxes.size(), 3);
+  EXPECT_TRUE(s.boxes[0].contains("A solution has been found but PCR file for Quorvel"));
+  EXPECT_TRUE(s.boxes[1].endsWith("cubic_plinnar.cry file has been created"));
+  EXPECT_TRUE(s.boxes[2].endsWith("cubic_plinnar_cell.sum file has been created"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "cubic_plinnar.cry"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "cubic_plinnar.pcr"));
   kit::os::change_dir(home);
   std::filesystem::remove_all(dir);
+  kit::qt::uninstall();
+}
+
+TEST(plinnar_qt, the_profile_matching_road_through_its_dialogs) {
+  std::filesystem::path dir;
+  const std::string home = kit::os::cwd();
+  plinnar::plinnar_front_end fe;
+  const seen s = run_in_qt("plotted", "! DATA FILE: cubic.dat\n! INSTRM:  0\nQT CUBIC\n" + cubic_lines(), fe, dir);
+  EXPECT_TRUE(s.pressed);
+  // The question, the diffractometer (its first button preselected), the end dialog.
+  EXPECT_EQ(s.dialogs, (QStringList{"Plinnar", "Select your diffractometer:", "Plinnar program"}));
+  ASSERT_EQ(s.boxes.size(), 3);
+  EXPECT_TRUE(s.boxes[0].endsWith("plotted_plinnar.pcr file has been created"));
+  EXPECT_TRUE(s.boxes[1].endsWith("plotted_plinnar.cry file has been created"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "plotted_plinnar.pcr"));
+  EXPECT_EQ(fe.exports.instrument_choice, 1);
+  kit::os::change_dir(home);
+  std::filesystem::remove_all(dir);
+  kit::qt::uninstall();
 }
 
 // Counts the paint events of a widget.
@@ -148,6 +199,7 @@ TEST(plinnar_qt, many_lines_all_shown_in_order_with_few_repaints) {
   kit::os::change_dir(home);
   std::filesystem::remove_all(dir);
   kit::rw::reset();
+  kit::qt::uninstall();
 }
 
 }  // namespace

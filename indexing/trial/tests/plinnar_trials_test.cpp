@@ -134,6 +134,20 @@ TEST(PlinnarCounters, MaegAndCountBoundaries) {
   // A scaled coefficient of 0 indexes nothing.
   maeg(isq, 0.000005f, 0.02f, 0.03f, 0.0f, 2, 5000, n, 20, 40, 3000);
   EXPECT_EQ(n, 0);
+  // An oblique form: lines that the h l term brings below the limit from
+  // beyond the rectangular box, (-1 0 2) for l and (-3 0 1) for h.
+  {
+    const float A = 0.009409f, B = 0.011756f, C = 0.017517f, D = 0.006437f;
+    const int a = static_cast<int>(100000.0f * A), c = static_cast<int>(100000.0f * C),
+              d = static_cast<int>(100000.0f * D);
+    for (const int q : {a + 4 * c - 2 * d, 9 * a + c - 3 * d}) {
+      const int lim = q + 20;
+      ASSERT_TRUE(4 * c > lim || 9 * a > lim);  // outside the rectangular box
+      int ob[21] = {0, q};
+      maeg(ob, A, B, C, D, 1, lim, n, 5, 5, 3000);
+      EXPECT_EQ(n, 1) << q;
+    }
+  }
 
   // count: binary fractions, so that the differences are exact.
   const float A = 1.0f / 64, B = 1.0f / 32, C = 1.0f / 16, D1 = 1.0f / 4096, D2 = 1.0f / 2048, split = C;

@@ -46,6 +46,12 @@ std::string cubic_input() {
   return t + "0.0\nCHOICE=0,VOL=800.,END*\n";
 }
 
+// The boxes of the export after a run whose input has no plotter header: the
+// warning, the CRY file and the cell summary.
+kit::model::script& export_boxes(kit::model::script& s) {
+  return s.answer(1, "A solution has been found").answer(1, "_plinnar.cry").answer(1, "_plinnar_cell.sum");
+}
+
 class plinnar_window : public ::testing::Test {
  protected:
   kit::model::script s;
@@ -84,7 +90,7 @@ TEST_F(plinnar_window, CubicRunWithItsWindowsAndTheEndDialog) {
   const std::string path = write("cubic.inp", cubic_input());
   std::vector<std::string> end_captions;
   std::string end_title;
-  s.then([&] {
+  export_boxes(s).then([&] {
      end_captions = captions(dlg);
      end_title = gui::dialog(dlg)->title;
    }).button(dlg, 1);
@@ -190,7 +196,7 @@ TEST_F(plinnar_window, CubicRunWithItsWindowsAndTheEndDialog) {
 
 TEST_F(plinnar_window, TheOpenDialogAndItsCancel) {
   const std::string path = write("pick.INP", cubic_input());
-  s.pick_file(path).button(dlg, 1);
+  export_boxes(s.pick_file(path)).button(dlg, 1);
   plinnar_run run;
   EXPECT_EQ(plinnar_window_main(std::nullopt, &run), 0);
   ASSERT_EQ(s.choosers().size(), 1u);
@@ -226,7 +232,7 @@ TEST_F(plinnar_window, CancelledDialogOrMissingFileEndWithoutListings) {
 
 TEST_F(plinnar_window, TheEndDialogClosedByItsFrameWritesNoSettings) {
   const std::string path = write("frame.inp", cubic_input());
-  s.then([] { gui::user_button(dlg, 2); });
+  export_boxes(s).then([] { gui::user_button(dlg, 2); });
   plinnar_front_end fe;
   EXPECT_EQ(plinnar_window_main(path, nullptr, &fe), 0);
   EXPECT_FALSE(fe.bye);
