@@ -336,7 +336,7 @@ TEST_F(plinnar_window, TensOfThousandsOfListLinesAllInOrder) {
   ASSERT_EQ(n > 25, true);
   input += "0.0\nCHOICE=3,WAVE=1.540598,\nTRIC=1,MONO=0,VOL=1000.,LIST=1,IQ=12,CEM=25.,END*\n";
   const std::string path = write("many.inp", input);
-  s.button(dlg, 1);
+  export_boxes(s).button(dlg, 1);
   plinnar_run run;
   plinnar_front_end fe;
   EXPECT_EQ(plinnar_window_main(path, &run, &fe), 0);
