@@ -310,6 +310,8 @@ class qt_backend : public gui::backend {
     QCoreApplication::processEvents(block ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
   }
 
+  void show_pending() override { flush_editors(); }
+
   void pump_paint() override {
     filter.dropping = true;
     QCoreApplication::sendPostedEvents();
