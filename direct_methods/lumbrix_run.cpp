@@ -17,6 +17,7 @@
 #include "direct_methods/lumbrix_connec.h"
 #include "direct_methods/lumbrix_control.h"
 #include "direct_methods/lumbrix_entorn.h"
+#include "direct_methods/lumbrix_epow.h"
 #include "direct_methods/lumbrix_geometry.h"
 #include "direct_methods/lumbrix_map.h"
 #include "direct_methods/lumbrix_model.h"
@@ -25,10 +26,14 @@
 #include "direct_methods/lumbrix_recycle.h"
 #include "direct_methods/lumbrix_reflections.h"
 #include "direct_methods/lumbrix_refine.h"
+#include "direct_methods/lumbrix_refpw.h"
 #include "direct_methods/lumbrix_scaling.h"
+#include "direct_methods/lumbrix_scapow.h"
 #include "direct_methods/lumbrix_search.h"
 #include "direct_methods/lumbrix_var.h"
 #include "direct_methods/lumbrix_vistalon.h"
+#include "direct_methods/lumbrix_wfoupw.h"
+#include "direct_methods/lumbrix_xecpow.h"
 
 namespace lumbrix {
 
@@ -184,12 +189,22 @@ bool run_data_steps(const std::string& job, bool& go_on) {
     if (ftag.ELIM < 0) ftag.ELIM = sc ? 1.35f : 1.15f;
     if (enrm.IHKL == 1) enrm.FACDF *= 2.0f;
     if (!peak_capacity_ok()) return false;
-    if (!sc) {
-      console(free_fmt(" => The powder path (IPOW=1) is not available in this version"));
-      go_on = false;
-    }
   }
-  if (go_on) {
+  if (go_on && powd.IPOW == 1) {
+    // Powder: the resolution limit is that of the file, or DSFOU with IBFOU = 1.
+    enrm.DSDM = enrm.DSFOU;
+    float dmin = 0;
+    if (!xecpow(job, dmin)) return false;
+    if (!(dmin < 10000.0f)) {  // no line
+      set_error(lumbrix_error, lumbrix_error_message, "The reflection file ", data_path, " holds no reflection");
+      return false;
+    }
+    enrm.DMIN = dmin;
+    if (powd.IBFOU == 1 && enrm.DSFOU != 0 && enrm.DMIN < enrm.DSFOU) enrm.DMIN = enrm.DSFOU;
+    if (enrm.DSFOU < enrm.DMIN) enrm.DSFOU = enrm.DMIN;
+    if (sca.IBO == 1 && !scapow(enrm.DMIN)) return false;
+    if (!epow()) return false;
+  } else if (go_on) {
     std::vector<hkl_record> data;
     if (!read_hkl(data_path, data)) return false;
     if (data.empty()) {
@@ -216,8 +231,8 @@ bool run_data_steps(const std::string& job, bool& go_on) {
     const float d = enrm.DSFOU;
     if (!scala(d)) return false;
     if (!enorm()) return false;
-    if (ftag.BINIT == 0) ftag.BINIT = 1.0f / static_cast<float>(ftag.NSET + 1);
   }
+  if (go_on && ftag.BINIT == 0) ftag.BINIT = 1.0f / static_cast<float>(ftag.NSET + 1);
   return true;
 }
 
@@ -226,6 +241,7 @@ bool set_loop(const std::string& job, set_result& out) {
   const float step = 1.0f / static_cast<float>(ftag.NSET + 1);
   float x = ftag.BINIT;
   const bool fourier_mode = mainp.IFOU == 1;
+  const bool powder = powd.IPOW == 1;
   float seed = 0, cc = mainp.CC, negd = 0, cendev = 0;
   int ncycle = 0;
   for (int kset = 1; kset <= ftag.NSET; ++kset, x += step) {
@@ -234,14 +250,16 @@ bool set_loop(const std::string& job, set_result& out) {
       console(free_fmt("  "));
       console(free_fmt(" SET NUMBER = ", kset));
       seed = static_cast<float>(nint(x * 1000000.0f)) * 0.000001f;
-      if (!refsc(job, seed, cc, ncycle, kset, negd, cendev)) return false;
+      if (!(powder ? refpw(job, seed, cc, ncycle, kset, negd, cendev) : refsc(job, seed, cc, ncycle, kset, negd, cendev)))
+        return false;
       console(ffmt("(A)", "      NSET      CC       SEED   NCYCLE NEG-D CENDEV"));
       console(ffmt("(I10,F11.3,F12.7,I5,F7.3,F7.1)", kset, cc, seed, ncycle, negd, cendev));
     }
     mainp.CC = cc;
     mainp.SEED = seed;
     int iter = 0, ne = 0;
-    float r = 10000.0f, r1 = 10000.0f;  // a set that is not recycled shows 10000 in both columns
+    // A set that is not recycled shows 10000 in both R columns.
+    float r = 10000.0f, r1 = 10000.0f, rall = 10000.0f;
     if (cc >= mainp.CCTLV) {
       console(free_fmt(" "));
       console(free_fmt("  FOURIER RECYCLING:"));
@@ -254,7 +272,14 @@ bool set_loop(const std::string& job, set_result& out) {
           const int keep = mainp.METAL + mainp.MEDIUM;
           if (keep > 0 && iter == 1) posi.NAT = std::min(posi.NAT, keep);
         }
-        if (!wfc012(r, mainp.ETRUNC, ne, job)) return false;
+        if (powder) {
+          // R over the strong reflections and over the groups; one without
+          // a denominator is the worst value and no solution.
+          if (!wfoupw(r, mainp.ETRUNC, rall, job)) return false;
+          ne = wfoupw_last.rval_defined ? wfoupw_last.nstrong : 0;
+        } else if (!wfc012(r, mainp.ETRUNC, ne, job)) {
+          return false;
+        }
         if (iter == 1) r1 = r;
         console(free_fmt(" ITER=", iter, " R[%]=", r, " NAT=", posi.NAT));
         // Only a set that gave coefficients can be a solution.
@@ -265,7 +290,8 @@ bool set_loop(const std::string& job, set_result& out) {
       }
       if (iter > mainp.NITER) iter = mainp.NITER;
     }
-    lpt(ffmt("(I6,F8.3,2F9.2,3I6,F12.7,F8.3,F7.3)", kset, cc, r1, r, posi.NAT, ncycle, iter, seed, negd, cendev));
+    lpt(ffmt("(I6,F8.3,2F9.2,3I6,F12.7,F8.3,F7.3)", kset, cc, r1, powder ? rall : r, posi.NAT, ncycle, iter, seed,
+             negd, cendev));
     out.sets = kset;
     if (ne > 0 && r < mainp.RVMIN) {
       out.solved = true;
@@ -368,8 +394,12 @@ int run_locked(const std::string& job, const std::tm& start) {
   if (!run_data_steps(job, go_on)) return refuse();
   if (go_on) {
     std::string s = ffmt("(78('-'),/,/,4X,A,A,/)", "PHASE REFINEMENT WITH THE ORIGIN-FREE ", "MODULUS SUM FUNCTION:");
-    s += ffmt("(3X,A,5X,A,5X,A,4X,A,4X,A,3X,A)", "SET", "CC", "R_INI", "R_END   NPKS NCYCLE NITER", "SEED",
-              "NEG.-RO CENDEV");
+    if (powd.IPOW == 1)
+      s += ffmt("(3X,A,5X,A,5X,A,2X,A,4X,A,3X,A)", "SET", "CC", "R_LARGE", "R_ALL   NPKS NCYCLE NITER", "SEED",
+                "NEG.-RO CENDEV");
+    else
+      s += ffmt("(3X,A,5X,A,5X,A,4X,A,4X,A,3X,A)", "SET", "CC", "R_INI", "R_END   NPKS NCYCLE NITER", "SEED",
+                "NEG.-RO CENDEV");
     lpt(s);
     set_result found;
     if (!set_loop(job, found)) return refuse();

@@ -75,6 +75,7 @@ bool read_refpw_file(const std::string& path, std::vector<refpw_record>& records
 }
 
 bool wfoupw(float& rval, float etrunc, float& rall, const std::string& /*code*/) {
+  wfoupw_last = {};
   const int ntot = ftag.NLARGE + ftag.NWEAK + powd.NOVL + powd.NMED;
   if (ntot < 1 || ntot > max_groups || powd.NGROUP < 0 || powd.NGROUP > max_groups) {
     set_error(lumbrix_error, lumbrix_error_message, " The powder reflections (", ntot, ") or groups (", powd.NGROUP,
@@ -128,7 +129,9 @@ bool wfoupw(float& rval, float etrunc, float& rall, const std::string& /*code*/)
     s1 += static_cast<double>(std::sqrt(fo * fc));
     s2 += fo;
     s3 += fc;
+    ++wfoupw_last.nstrong;
   }
+  wfoupw_last.rval_defined = s2 * s3 > 0;
   rval = s2 * s3 > 0 ? static_cast<float>(1000.0 * (1.0 - s1 * s1 / (s2 * s3))) : 1000.0f;
 
   double u1 = 0, u2 = 0, u3 = 0;
@@ -138,6 +141,7 @@ bool wfoupw(float& rval, float etrunc, float& rall, const std::string& /*code*/)
     u2 += dobs2[ug];
     u3 += dcalc2[ug];
   }
+  wfoupw_last.rall_defined = u2 * u3 > 0;
   rall = u2 * u3 > 0 ? static_cast<float>(200.0 * (1.0 - u1 * u1 / (u2 * u3))) : 200.0f;
   return true;
 }

@@ -41,4 +41,14 @@ bool read_refpw_file(const std::string& path, std::vector<refpw_record>& records
 // lies outside 1..8000.
 bool wfoupw(float& rval, float etrunc, float& rall, const std::string& code);
 
+// What the last wfoupw measured: the strong reflections that entered rval,
+// and whether the sums of rval and rall had a denominator (a value without
+// one is the worst value and never a solution).
+struct wfoupw_counts {
+  int nstrong = 0;
+  bool rval_defined = false;
+  bool rall_defined = false;
+};
+inline wfoupw_counts wfoupw_last;
+
 }  // namespace lumbrix

@@ -3,8 +3,9 @@
 tests and the benchmark: fixture jobs of make_lumbrix_jobs.py (one or more per
 crystal family, a heavy-atom one, a partial structure as start phases
 (KARLE=1), Fourier recycling of a partial structure (IFOU=1) and fixed phases
-(MASK)), the peak file reader, and the cctbx emma score of a peak list against
-the true structure. Run with Debian's python3 (cctbx imports only there)."""
+(MASK)), the powder cases (the same structures and tetragonal, trigonal and
+hexagonal ones with systematic overlap, from .POW), the peak file reader, and
+the cctbx emma score of a peak list against the true structure. Run with Debian's python3 (cctbx imports only there)."""
 import math
 import os
 import subprocess
@@ -102,6 +103,18 @@ CASES = [
 ]
 
 
+# The powder cases: the structures of the single-crystal cases from their
+# .POW files, with tetragonal (4/m), trigonal (-3, -31m) and hexagonal (6/m)
+# ones whose groups hold systematically overlapping reflections.
+# name, job (JOBS or SOLVE_JOBS), namelist
+POWDER_CASES = [(name, job, "&CONTROL IPOW=1 /") for name, job, _, block in CASES if block is None] + [
+    ("p4", "p4", "&CONTROL IPOW=1 /"),
+    ("p3", "p3", "&CONTROL IPOW=1 /"),
+    ("p31m", "p31m", "&CONTROL IPOW=1 /"),
+    ("p6", "p6", "&CONTROL IPOW=1 /"),
+]
+
+
 def job_spec(job):
     return jobs.JOBS.get(job) or jobs.SOLVE_JOBS[job]
 
@@ -120,3 +133,41 @@ def write_case(d, case, program, extra=""):
         with open(os.path.join(d, code + ".CDR"), "a") as f:
             f.write("\n".join(rows) + "\n")
     return xs, code
+
+
+def write_powder_case(d, case, extra=""):
+    """Writes the job of a powder case into folder d (IPOW=1 and the extra
+    items in the namelist); returns the structure, the job code and the
+    powder lines of its .POW."""
+    name, job, namelist = case
+    if extra:
+        namelist = namelist.replace(" /", ", " + extra + " /")
+    xs, f, _ = jobs.write_job(d, job, *job_spec(job), namelist=namelist)
+    return xs, job.upper(), jobs.pow_lines(f)
+
+
+def flipping_solved(xs, f_obs, seed):
+    """One smtbx charge-flipping run on the amplitudes f_obs (random seed
+    seed): the peak search of its first solution scored by the emma rule;
+    False when it finds none or fails."""
+    import random
+    from cctbx import maptbx
+    from cctbx.array_family import flex
+    from smtbx.ab_initio import charge_flipping
+    f_obs = f_obs.customized_copy(sigmas=f_obs.data() * 0.02 + 0.5).set_observation_type_xray_amplitude()
+    n = xs.scatterers().size()
+    flex.set_random_seed(seed)
+    random.seed(seed)
+    try:
+        flipping = charge_flipping.weak_reflection_improved_iterator(delta=None)
+        solving = charge_flipping.solving_iterator(flipping, f_obs, yield_during_delta_guessing=True,
+                                                   yield_solving_interval=1)
+        charge_flipping.loop(solving, verbose=False)
+        if not solving.f_calc_solutions:
+            return False
+        fm = solving.f_calc_solutions[0][0].fft_map(symmetry_flags=maptbx.use_space_group_symmetry)
+        peaks = fm.peak_search(maptbx.peak_search_parameters(interpolate=True, min_distance_sym_equiv=1.,
+                                                             max_clusters=n + 5)).all(max_clusters=n + 5)
+        return solved(emma_score(xs, list(peaks.sites())[:n + 2]))
+    except Exception:  # a failed flipping run counts as not solved
+        return False

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Writes Lumbrix jobs made from known structures: a control file (.CDR), the
 single-crystal amplitudes (.HKL) with redundant equivalents, Friedel mates and
-a few absent reflections among them, and the true model (.XYZ: one line per
-atom, element x y z), from cctbx's random structures with fixed seeds and from
-the thpp structure of python3-cctbx's smtbx data.
+a few absent reflections among them, the powder lines of the same amplitudes
+(.POW: d and multiplicities from cctbx, overlap groups of reflections whose
+2-theta at 1.54 A differ by less than 0.03 degrees, each line with its group's
+F = sqrt(sum m |F|^2), in increasing group number), and the true model (.XYZ:
+one line per atom, element x y z), from cctbx's random structures with fixed
+seeds and from the thpp structure of python3-cctbx's smtbx data.
 
     make_lumbrix_jobs.py OUTDIR [NAME ...]     (no name: every job of JOBS)
 
@@ -142,46 +145,18 @@ def hkl_records(xs, f, seed, redundant=True, absents=True):
     return out
 
 
-def write_job(outdir, name, sg, elements, d_min, b_iso, scale, seed, namelist="&CONTROL /"):
-    xs = structure(sg, elements, b_iso, seed)
-    f = amplitudes(xs, d_min, scale)
-    recs = hkl_records(xs, f, seed)
-    os.makedirs(outdir, exist_ok=True)
-    base = os.path.join(outdir, name.upper())
-    with open(base + ".CDR", "w") as fh:
-        fh.write(cdr_text("%s: random %s structure, seed %d" % (name, sg, seed), xs, namelist))
-    with open(base + ".HKL", "w") as fh:
-        for h, F, s in recs:
-            fh.write("%4d %4d %4d %10.2f %8.2f\n" % (h + (F, s)))
-    with open(base + ".XYZ", "w") as fh:
-        for sc in xs.scatterers():
-            fh.write("%s %.6f %.6f %.6f\n" % ((sc.element_symbol(),) + tuple(sc.site)))
-    return xs, f, recs
-
-
-def main():
-    outdir = sys.argv[1]
-    names = sys.argv[2:] or list(JOBS)
-    for n in names:
-        write_job(outdir, n, *(JOBS.get(n) or SOLVE_JOBS[n]))
-
-
-if __name__ == "__main__":
-    main()
-
-
-def pow_records(xs, d_min, scale=1.0, wavelength=1.54, delta=0.03):
-    """Powder lines of a structure: the unique reflections by decreasing d in
-    overlap groups (2-theta within delta degrees of the previous line's), each
-    line with its group's F = sqrt(sum m |F|^2), its multiplicity, the group's
-    size and number, 2-theta and d."""
-    ms = miller.build_set(xs, anomalous_flag=False, d_min=d_min)
-    f = ms.structure_factors_from_scatterers(xray_structure=xs, algorithm="direct").f_calc().amplitudes()
+def pow_lines(f, wavelength=1.54, delta=0.03):
+    """Powder lines of the amplitudes f (a cctbx miller array without anomalous
+    pairs): the unique reflections by decreasing d (increasing 2-theta) in
+    overlap groups, a line joining the group of the line before it when their
+    2-theta differ by less than delta degrees; each line with its group's
+    F = sqrt(sum m |F|^2) over the group's members, its multiplicity, the
+    group's size and number, 2-theta and d."""
     mult = f.multiplicities().data()
     rows = []
     for h, F, m, d in zip(f.indices(), f.data(), mult, f.d_spacings().data()):
         tt = 2 * math.degrees(math.asin(wavelength / (2 * d)))
-        rows.append((tt, tuple(h), F * scale, m, d))
+        rows.append((tt, tuple(h), F, m, d))
     rows.sort(key=lambda r: (r[0], r[1]))
     groups = []
     for r in rows:
@@ -197,7 +172,55 @@ def pow_records(xs, d_min, scale=1.0, wavelength=1.54, delta=0.03):
     return out
 
 
+def pow_records(xs, d_min, scale=1.0, wavelength=1.54, delta=0.03):
+    """Powder lines of a structure to d_min (see pow_lines), amplitudes times scale."""
+    return pow_lines(amplitudes(xs, d_min, scale), wavelength, delta)
+
+
 def write_pow(path, recs):
+    """A .POW file: h k l F m n g 2-theta d, one line a reflection."""
     with open(path, "w") as fh:
         for h, fg, m, n, g, tt, d in recs:
             fh.write("%4d %4d %4d %12.3f %3d %3d %5d %9.4f %10.5f\n" % (h + (fg, m, n, g, tt, d)))
+
+
+def equipartitioned(xs, recs):
+    """The amplitudes of a .POW's lines with each group's intensity shared
+    equally among its members' reflections: |F|^2 = F_group^2 / sum m (a
+    cctbx miller array of the unique reflections)."""
+    total = {}
+    for h, fg, m, n, g, tt, d in recs:
+        total[g] = total.get(g, 0) + m
+    ms = miller.set(xs.crystal_symmetry(), flex.miller_index([r[0] for r in recs]), anomalous_flag=False)
+    data = flex.double([r[1] / math.sqrt(total[r[4]]) for r in recs])
+    return miller.array(ms, data=data)
+
+
+def write_job(outdir, name, sg, elements, d_min, b_iso, scale, seed, namelist="&CONTROL /"):
+    xs = structure(sg, elements, b_iso, seed)
+    f = amplitudes(xs, d_min, scale)
+    recs = hkl_records(xs, f, seed)
+    os.makedirs(outdir, exist_ok=True)
+    base = os.path.join(outdir, name.upper())
+    with open(base + ".CDR", "w") as fh:
+        fh.write(cdr_text("%s: random %s structure, seed %d" % (name, sg, seed), xs, namelist))
+    with open(base + ".HKL", "w") as fh:
+        for h, F, s in recs:
+            fh.write("%4d %4d %4d %10.2f %8.2f\n" % (h + (F, s)))
+    with open(base + ".XYZ", "w") as fh:
+        for sc in xs.scatterers():
+            fh.write("%s %.6f %.6f %.6f\n" % ((sc.element_symbol(),) + tuple(sc.site)))
+    write_pow(base + ".POW", pow_lines(f))
+    return xs, f, recs
+
+
+def main():
+    outdir = sys.argv[1]
+    names = sys.argv[2:] or list(JOBS)
+    for n in names:
+        write_job(outdir, n, *(JOBS.get(n) or SOLVE_JOBS[n]))
+
+
+if __name__ == "__main__":
+    main()
+

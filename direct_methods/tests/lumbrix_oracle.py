@@ -45,6 +45,13 @@ DUMP is the lumbrix_dump program, LUMBRIX the program itself. MODE:
              and fixed phases (MASK): the peaks of .PKS scored by cctbx emma
              (allowed origin shifts, the inverted model in acentric groups):
              80 % of the atoms within 0.5 A at rms below 0.3 A
+  powder     the whole program on the powder cases (the solve structures and
+             tetragonal, trigonal and hexagonal ones with systematic overlap)
+             from their .POW, scored by the same emma rule, beside Lumbrix on
+             the same structure's single-crystal data and charge flipping on
+             the equipartitioned intensities of the .POW: at least 60 % solved,
+             not fewer than charge flipping, and a tetragonal, a trigonal and a
+             hexagonal case with systematic overlap among them
   run        the whole program: its listing parts, the files left behind and
              the refusals that leave earlier results in place
 Exits non-zero and prints the first failures when anything disagrees.
@@ -1204,6 +1211,72 @@ def check_solve(tmp):
                 fail("solve %s: no %s" % (case, f))
 
 
+def check_powder(tmp):
+    """The powder cases: each structure from its .POW, scored by the emma rule,
+    beside Lumbrix on the structure's single-crystal data and charge flipping
+    on the .POW's intensities shared equally among each group's members."""
+    import time
+    from lumbrix_cases import POWDER_CASES, flipping_solved, write_powder_case
+    print("case     group        lines groups sys.  powder: solved set pairs  rms    time   single crystal  "
+          "charge flipping (equipartitioned)")
+    counts = {"powder": 0, "sc": 0, "cf": 0}
+    solved_kinds = set()
+    for case in POWDER_CASES:
+        name = case[0]
+        d = os.path.join(tmp, "powder_" + name)
+        xs, code, lines = write_powder_case(d, case)
+        t0 = time.time()
+        r = run_program(d, code)
+        dt = time.time() - t0
+        lpt = open(os.path.join(d, code + ".LPT")).read()
+        pks = os.path.join(d, code + ".PKS")
+        if r.returncode != 0 or "R_LARGE  R_ALL" not in lpt:
+            fail("powder %s: the run failed (%d): %s" % (name, r.returncode, r.stdout[-400:]))
+            continue
+        asi = open(os.path.join(d, "LUMXASI.POW")).read().splitlines()
+        n_sys = sum(1 for l in asi if int(l[31:34]) < 0)
+        if len(asi) != len(lines):
+            fail("powder %s: %d lines in LUMXASI.POW for %d in .POW" % (name, len(asi), len(lines)))
+        for f in ("E.TMP", "ESORT.TMP", "RO.TMP", "FOU.TMP", "LUMBRIX.LCK", "LUMXASI.HKL"):
+            if os.path.exists(os.path.join(d, f)):
+                fail("powder %s: %s left behind" % (name, f))
+        sol = [l for l in lpt.splitlines() if "SOLUTION N." in l]
+        kset = int(sol[0].split()[2]) if sol else 0
+        score = emma_score(xs, [p[1:4] for p in read_pks(pks)]) if os.path.exists(pks) else (0, 0, 9.9)
+        ok = os.path.exists(pks) and solved(score)
+        if os.path.exists(pks) != bool(sol):
+            fail("powder %s: .PKS and the solution block of the listing disagree" % name)
+        # The same structure from its single-crystal amplitudes.
+        sc_dir = os.path.join(d, "sc")
+        xs_sc, _, _ = jobs.write_job(sc_dir, case[1], *jobs.JOBS.get(case[1], jobs.SOLVE_JOBS.get(case[1])))
+        t1 = time.time()
+        run_program(sc_dir, code)
+        dt_sc = time.time() - t1
+        sc_pks = os.path.join(sc_dir, code + ".PKS")
+        sc_ok = os.path.exists(sc_pks) and solved(emma_score(xs_sc, [p[1:4] for p in read_pks(sc_pks)]))
+        t2 = time.time()
+        cf_ok = flipping_solved(xs, jobs.equipartitioned(xs, lines), 101)
+        dt_cf = time.time() - t2
+        counts["powder"] += ok
+        counts["sc"] += sc_ok
+        counts["cf"] += cf_ok
+        if ok and n_sys:
+            solved_kinds.add(xs.space_group().crystal_system())
+        print("%-8s %-12s %5d %6d %4d  %-6s %3d %5d  %.3f %5.1fs   %-3s %5.1fs      %-3s %5.1fs"
+              % (name, str(xs.space_group_info()), len(lines), max(l[4] for l in lines), n_sys,
+                 "yes" if ok else "no", kset, score[0], score[2], dt, "yes" if sc_ok else "no", dt_sc,
+                 "yes" if cf_ok else "no", dt_cf))
+    n = len(POWDER_CASES)
+    print("powder solved %d of %d; single crystal %d; charge flipping on equipartitioned intensities %d"
+          % (counts["powder"], n, counts["sc"], counts["cf"]))
+    if counts["powder"] < counts["cf"] or counts["powder"] < 0.6 * n:
+        fail("powder: %d of %d solved (charge flipping on equipartitioned intensities %d)"
+             % (counts["powder"], n, counts["cf"]))
+    for kind in ("Tetragonal", "Trigonal", "Hexagonal"):
+        if kind not in solved_kinds:
+            fail("powder: no %s case with systematic overlap solved" % kind.lower())
+
+
 def main():
     tmp = tempfile.mkdtemp(prefix="lumbrix_oracle_")
     try:
@@ -1227,6 +1300,8 @@ def main():
             check_refine(tmp)
         elif MODE == "solve":
             check_solve(tmp)
+        elif MODE == "powder":
+            check_powder(tmp)
         elif MODE == "run":
             check_run(tmp)
         else:

@@ -20,6 +20,16 @@
 //                        EAVE E2AVE IHMAX IKMAX ILMAX NCICLE",
 //                        then "e h k l E eps m n g Fabs s2 fj2" per record of E.TMP and "s ..." of ESORT.TMP
 //   xecpow JOB           the powder input of JOB.POW to LUMXASI.POW: "dmin D LAUE" or "error MESSAGE"
+//   refpw SEED           the powder phase refinement of ESORT.TMP: "refpw CC NCYCLE NEGD CENDEV NX NY NZ",
+//                        "cycle CC PEAK" per cycle, "p h k l E phase" per reflection of the lists and
+//                        "t h k l E' s2 dobs n g m fj2 eps" per record of E.TMP, or "error MESSAGE"
+//   refpw_model NCYCLE x y z w ...  one update of the powder refinement from the point atoms (groups of
+//                        four numbers) after reading ESORT.TMP: "f h k l A B E phase" per reflection of
+//                        the first three lists as the refinement reads it, then "cc CC DV"
+//   atoms t x y z o ...  the peak list from groups of five numbers (type, coordinates,
+//                        occupancy; height 1): "ok"
+//   wfoupw ETRUNC        the R values of the peak list against E.TMP: "wfoupw RVAL RALL NSTRONG
+//                        DEFINED" (DEFINED 1 when both had a denominator) or "error MESSAGE"
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -38,6 +48,9 @@
 #include "direct_methods/lumbrix_epow.h"
 #include "direct_methods/lumbrix_scapow.h"
 #include "direct_methods/lumbrix_xecpow.h"
+#include "direct_methods/lumbrix_refpw.h"
+#include "direct_methods/lumbrix_rippw.h"
+#include "direct_methods/lumbrix_wfoupw.h"
 
 using namespace lumbrix;
 
@@ -212,6 +225,80 @@ int main() {
                     << " " << r.m << " " << r.n << " " << r.g << " " << f9(r.fabs) << " " << f9(r.s2) << " "
                     << f9(r.fj2) << "\n";
       }
+    } else if (cmd == "refpw") {
+      float seed = 0.2f, cc = 0, negd = 0, cendev = 0;
+      int ncycle = 0;
+      in >> seed;
+      std::vector<refpw_record> recs;
+      if (!refpw("W", seed, cc, ncycle, 1, negd, cendev) || !read_refpw_file("E.TMP", recs)) {
+        print_error();
+        continue;
+      }
+      std::cout << "refpw " << f9(cc) << " " << ncycle << " " << f9(negd) << " " << f9(cendev) << " " << srch.NX
+                << " " << srch.NY << " " << srch.NZ << "\n";
+      for (std::size_t i = 0; i < refpw_history.size(); ++i)
+        std::cout << "cycle " << f9(refpw_history[i]) << " " << int(refpw_peak_cycles[i]) << "\n";
+      for (std::size_t i = 0; i < eref.ER.size(); ++i)
+        std::cout << "p " << eref.IHR[i] << " " << eref.IKR[i] << " " << eref.ILR[i] << " " << f9(eref.ER[i]) << " "
+                  << eref.IPHR[i] << "\n";
+      for (const auto& r : recs)
+        std::cout << "t " << r.h << " " << r.k << " " << r.l << " " << f9(r.ep) << " " << f9(r.wu) << " "
+                  << f9(r.dobs) << " " << r.nvei << " " << r.ngrup << " " << r.nmult << " " << f9(r.fj2) << " "
+                  << f9(r.heps) << "\n";
+    } else if (cmd == "refpw_model") {
+      int ncycle = 1;
+      in >> ncycle;
+      peak_model m;
+      float x, y, z, w;
+      while (in >> x >> y >> z >> w) {
+        m.XPK.push_back(x);
+        m.YPK.push_back(y);
+        m.ZPK.push_back(z);
+        m.HPK.push_back(w);
+      }
+      m.nmax = m.npk();
+      int nx = 0, ny = 0, nz = 0;
+      coef_grid g;
+      refpw_arrays a;
+      if (!map_grid(nx, ny, nz) || !make_grid(g, nx, ny, nz) || !refpw_read(a)) {
+        print_error();
+        continue;
+      }
+      const int nlwo = ftag.NLARGE + ftag.NWEAK + powd.NOVL;
+      rippw_factors(g, m, nlwo);
+      refpw_model_hand(g);
+      const long double dv = 2.0L / (static_cast<long double>(nx) * ny * nz);
+      const float cc = refpw_update(g, a, ncycle, dv);
+      for (int i = 0; i < nlwo; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        const auto c = wrapped(g, eref.IHR[u], eref.IKR[u], eref.ILR[u]);
+        std::cout << "f " << eref.IHR[u] << " " << eref.IKR[u] << " " << eref.ILR[u] << " "
+                  << f9(static_cast<double>(dv * c.real())) << " " << f9(static_cast<double>(-dv * c.imag())) << " "
+                  << f9(eref.ER[u]) << " " << eref.IPHR[u] << "\n";
+      }
+      std::cout << "cc " << f9(cc) << " " << f9(static_cast<double>(dv)) << "\n";
+    } else if (cmd == "atoms") {
+      posi.NAT = 0;
+      int t = 0;
+      float x, y, z, o;
+      while (in >> t >> x >> y >> z >> o && posi.NAT < max_peaks) {
+        const auto u = static_cast<std::size_t>(posi.NAT++);
+        posi.IPTYP[u] = t;
+        posi.XP[u] = x;
+        posi.YP[u] = y;
+        posi.ZP[u] = z;
+        posi.OCP[u] = o;
+        posi.HP[u] = 1.0f;
+      }
+      std::cout << "ok\n";
+    } else if (cmd == "wfoupw") {
+      float etrunc = 0, rval = 0, rall = 0;
+      in >> etrunc;
+      if (wfoupw(rval, etrunc, rall, "JOB"))
+        std::cout << "wfoupw " << f9(rval) << " " << f9(rall) << " " << wfoupw_last.nstrong << " "
+                  << (wfoupw_last.rval_defined && wfoupw_last.rall_defined ? 1 : 0) << "\n";
+      else
+        print_error();
     } else if (!cmd.empty()) {
       std::cout << "unknown " << cmd << "\n";
     }

@@ -23,7 +23,9 @@ DUMP is the lumbrix_peaks_dump program. MODE:
                by the Laue group; DMIN and the Laue class; the Wilson plot of
                scapow gives back the structure's B and scale, its shells as
                numpy counts them; epow's E.TMP (shares of the groups, epsilon
-               as cctbx's) and its four class lists recomputed with numpy
+               as cctbx's) and its four class lists recomputed with numpy;
+               RVAL and RALL of the true structure as the peak list near 0,
+               of the atoms moved by 0.6 A well above, of no atom the worst
   files        .ZVT: its GENR lines expand (expand_smx) to the input group,
                the ATOM lines label the peaks heaviest type first; .MAP: its
                G10.4 fields are FOU.TMP's core to four digits; the element
@@ -875,6 +877,54 @@ def check_epow(tmp):
               % (sg, len(erec), ngroup, nlarge, nweak, novl, nmed))
 
 
+def check_rvalues(tmp):
+    """RVAL and RALL of the true structure given as the peak list, against the
+    E.TMP of a refinement without cycles (the E as the normalisation gives
+    them): near 0; the same structure with its atoms moved by 0.6 A: well
+    above; no atom: the worst values and no denominator."""
+    for sg, elements, seed in (("P 21 21 21", ["C"] * 8 + ["O"] * 2, 131), ("P 4", ["C"] * 6 + ["O"], 132),
+                               ("P -3", ["C"] * 6, 133), ("P 6", ["C"] * 5 + ["N"], 134),
+                               ("P 1 21/c 1", ["C"] * 9 + ["O"], 135)):
+        xs = structure(sg, elements, seed)
+        d = os.path.join(tmp, "rval%d" % seed)
+        os.makedirs(d)
+        write_cdr(os.path.join(d, "W.CDR"), xs)
+        recs = jobs.pow_records(xs, 1.0)
+        jobs.write_pow(os.path.join(d, "W.POW"), recs)
+        cont = sorted({tiny_pse.table(sc.scattering_type).atomic_number() for sc in xs.scatterers()})
+
+        def atoms(shift):
+            rnd = random.Random(seed)
+            rows = []
+            uc = xs.unit_cell()
+            for sc in xs.scatterers():
+                v = [rnd.gauss(0, 1) for _ in range(3)]
+                n = math.sqrt(sum(c * c for c in v))
+                dx = uc.fractionalize([shift * c / n for c in v])
+                site = [a + b for a, b in zip(sc.site, dx)]
+                rows.append("%d %.6f %.6f %.6f 1.0" % ((cont.index(tiny_pse.table(sc.scattering_type).atomic_number())
+                                                         + 1,) + tuple(site)))
+            return "atoms " + " ".join(rows)
+        cmds = ["cdr W.CDR", "set ELIM 1.15", "set NCICLE 0", "set NFOCUS 0", "xecpow W",
+                "scapow %r" % min(r[6] for r in recs), "epow", "refpw 0.2", atoms(0.0), "wfoupw 0.7", atoms(0.6),
+                "wfoupw 0.7", "atoms", "wfoupw 0.7"]
+        out = [l for l in dump(cmds, cwd=d) if l.startswith("wfoupw") or l.startswith("error")]
+        if len(out) != 3 or any(l.startswith("error") for l in out):
+            fail("rvalues %s: %s" % (sg, out))
+            continue
+        (rv, ra, ns, ok), (rv2, ra2, _, _), (rv0, ra0, _, ok0) = [
+            (float(w[1]), float(w[2]), int(w[3]), int(w[4])) for w in (l.split() for l in out)]
+        n_sys = sum(1 for l in open(os.path.join(d, "LUMXASI.POW")) if int(l[31:34]) < 0)
+        if not ok or ns == 0 or not (-0.01 <= rv < 2.0) or not (-0.01 <= ra < 1.0):
+            fail("rvalues %s: the true model gives RVAL %.3f RALL %.3f over %d strong" % (sg, rv, ra, ns))
+        if not (rv2 > 4 * max(rv, 1.0) and ra2 > 4 * max(ra, 0.5)):
+            fail("rvalues %s: atoms moved by 0.6 A give RVAL %.3f RALL %.3f (true %.3f %.3f)" % (sg, rv2, ra2, rv, ra))
+        if ok0 or rv0 != 1000.0 or ra0 != 200.0:
+            fail("rvalues %s: no atom gives RVAL %r RALL %r defined %d" % (sg, rv0, ra0, ok0))
+        print("rvalues %-10s %3d strong, %3d lines in systematic overlap: true RVAL %.3f RALL %.3f, moved %.1f %.1f"
+              % (sg, ns, n_sys, rv, ra, rv2, ra2))
+
+
 def main():
     tmp = tempfile.mkdtemp(prefix="lumbrix_peaks_oracle_")
     try:
@@ -888,6 +938,7 @@ def main():
             check_powder(tmp)
             check_scapow(tmp)
             check_epow(tmp)
+            check_rvalues(tmp)
         else:
             sys.exit("unknown mode " + MODE)
     finally:

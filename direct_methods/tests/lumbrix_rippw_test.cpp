@@ -297,3 +297,22 @@ TEST(LumbrixRippw, FrameworkCompletionOnlyWithIzeo) {
     EXPECT_NEAR(b, 12.0f * std::sqrt(0.5f) + (izeo == 1 ? 3.0f : 0.0f), 1e-4f) << izeo;
   }
 }
+
+TEST(LumbrixRippw, ZeroCurvatureAlongAnAxisKeepsTheGridPoint) {
+  rippw_setup s(8, 3);
+  // A plateau of three equal points along x: each is a peak; the middle one
+  // has equal neighbours on both sides along x (a parabola of no curvature)
+  // and stays on its grid point, the ends move half a step inwards.
+  s.set(2, 3, 4, 5.0f);
+  s.set(3, 3, 4, 5.0f);
+  s.set(4, 3, 4, 5.0f);
+  const peak_model m = rippw_peaks(s.g);
+  ASSERT_EQ(m.nmax, 3);
+  EXPECT_FLOAT_EQ(m.XPK[0], 2.5f / 8.0f);
+  EXPECT_FLOAT_EQ(m.XPK[1], 3.0f / 8.0f);
+  EXPECT_FLOAT_EQ(m.XPK[2], 3.5f / 8.0f);
+  for (int p = 0; p < 3; ++p) {
+    EXPECT_FLOAT_EQ(m.YPK[static_cast<std::size_t>(p)], 3.0f / 8.0f);
+    EXPECT_FLOAT_EQ(m.ZPK[static_cast<std::size_t>(p)], 0.5f);
+  }
+}
