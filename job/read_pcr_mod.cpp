@@ -88,39 +88,49 @@ struct fields {
 };
 
 fields read_fields_of_line() {
-  fields out;
-  std::string body = pcr_format;
-  if (!body.empty() && body.front() == '(') body.erase(0, 1);
-  if (!body.empty() && body.back() == ')') body.pop_back();
-  std::vector<char> kinds;
-  std::size_t start = 0;
-  while (start <= body.size()) {
+  // The kinds of the fields, in order, from the built layout ("(i4,tr1,f8.0,a4)"):
+  // the first letter of each piece after its "trN" skip.
+  constexpr std::size_t room = 64;
+  char kinds[room];
+  std::size_t n = 0;
+  std::string_view body = pcr_format;
+  if (!body.empty() && body.front() == '(') body.remove_prefix(1);
+  if (!body.empty() && body.back() == ')') body.remove_suffix(1);
+  std::vector<char> more;  // beyond the room on the stack
+  for (std::size_t start = 0; start <= body.size();) {
     const std::size_t comma = body.find(',', start);
-    std::string piece = body.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::string_view piece = body.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     if (starts_with(piece, "tr")) {
       std::size_t k = 2;
       while (k < piece.size() && piece[k] >= '0' && piece[k] <= '9') ++k;
-      piece = piece.substr(k);
+      piece.remove_prefix(k);
     }
-    if (!piece.empty()) kinds.push_back(piece[0]);
-    if (comma == std::string::npos) break;
+    if (!piece.empty()) {
+      if (n < room) kinds[n] = piece[0];
+      else more.push_back(piece[0]);
+      ++n;
+    }
+    if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
-  std::vector<int> ints(kinds.size());
-  std::vector<double> reals(kinds.size());
-  std::vector<std::string> texts(kinds.size());
+  auto kind = [&](std::size_t k) { return k < room ? kinds[k] : more[k - room]; };
+  std::vector<int> ints(n);
+  std::vector<double> reals(n);
+  std::vector<std::string> texts(n);
   std::vector<ritem> items;
-  items.reserve(kinds.size());
-  for (std::size_t k = 0; k < kinds.size(); ++k) {
-    if (kinds[k] == 'i') items.emplace_back(ints[k]);
-    else if (kinds[k] == 'f') items.emplace_back(reals[k]);
+  items.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (kind(k) == 'i') items.emplace_back(ints[k]);
+    else if (kind(k) == 'f') items.emplace_back(reals[k]);
     else items.emplace_back(texts[k]);
   }
   read_layout(pcr_line, pcr_format, items);
-  for (std::size_t k = 0; k < kinds.size(); ++k) {
-    if (kinds[k] == 'i') out.v.push_back(ints[k]);
-    else if (kinds[k] == 'f') out.v.push_back(reals[k]);
-    else out.t.push_back(texts[k]);
+  fields out;
+  out.v.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (kind(k) == 'i') out.v.push_back(ints[k]);
+    else if (kind(k) == 'f') out.v.push_back(reals[k]);
+    else out.t.push_back(std::move(texts[k]));
   }
   return out;
 }

@@ -9,10 +9,13 @@
 // the line then still reads back through its template. Every other line is
 // written in its columns as they stand.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/fortran_format.h"
@@ -70,10 +73,41 @@ void refuse_line_beyond(std::string_view templ, std::string_view expected, const
   fail_at_line(what);
 }
 
-// Labels: an atom resolves every label of the constraint that equals its own
-// (all four characters), so that a constraint between an atom and its own
-// image resolves both of its atom numbers.
-bool same_label(const text<4>& a, const text<4>& b) { return a.view() == b.view(); }
+// The atoms of a phase by label (all four characters), each with its record
+// numbers in the atom table in phase order.
+using label_table = std::unordered_map<std::string_view, std::vector<int>>;
+
+label_table atoms_by_label(int k, int offset) {
+  label_table t;
+  const pcr_phase& ph = job.phase(k);
+  for (int a = 1; a <= ph.Nat && offset + a <= max_atoms; ++a) t[job.atom(offset + a).Atom.view()].push_back(offset + a);
+  return t;
+}
+
+// The atom numbers of a constraint's labels, as a pass over the phase's atoms
+// in order gives them: each atom sets every label of the constraint that
+// equals its own (so that a constraint between an atom and its own image
+// resolves both of its numbers), until all of its labels have been met. A
+// label met by no atom gives 0.
+template <std::size_t L>
+void resolve_labels(const label_table& t, const std::array<const text<4>*, L>& labels, const std::array<int*, L>& n) {
+  const std::vector<int>* found[L];
+  int complete = 0;  // the atom at which the last label is met first
+  bool all = true;
+  for (std::size_t j = 0; j < L; ++j) {
+    const auto it = t.find(labels[j]->view());
+    found[j] = it == t.end() ? nullptr : &it->second;
+    if (found[j]) complete = std::max(complete, found[j]->front());
+    else all = false;
+  }
+  for (std::size_t j = 0; j < L; ++j) {
+    *n[j] = 0;
+    if (!found[j]) continue;
+    const std::vector<int>& at = *found[j];
+    // the last atom of that label up to the one that completes the constraint
+    *n[j] = all ? *(std::upper_bound(at.begin(), at.end(), complete) - 1) : at.back();
+  }
+}
 
 }  // namespace
 
@@ -104,17 +138,10 @@ void read_constraint(int k) {
     }
   }
   if (ph.Dis > 0) {
-    for (int i = 1; i <= ph.Dis; ++i) ph.dist_constraints(i).n1 = ph.dist_constraints(i).n2 = 0;
-    std::vector<unsigned char> done(static_cast<std::size_t>(ph.Dis) * 2, 0);
-    for (int a = 1; a <= ph.Nat && offset + a <= max_atoms; ++a) {
-      const text<4>& label = job.atom(offset + a).Atom;
-      for (int i = 1; i <= ph.Dis; ++i) {
-        unsigned char* m = &done[static_cast<std::size_t>(i - 1) * 2];
-        if (m[0] && m[1]) continue;
-        distance_constraint& c = ph.dist_constraints(i);
-        if (same_label(label, c.atom1)) { c.n1 = offset + a; m[0] = 1; }
-        if (same_label(label, c.atom2)) { c.n2 = offset + a; m[1] = 1; }
-      }
+    const label_table t = atoms_by_label(k, offset);
+    for (int i = 1; i <= ph.Dis; ++i) {
+      distance_constraint& c = ph.dist_constraints(i);
+      resolve_labels<2>(t, {&c.atom1, &c.atom2}, {&c.n1, &c.n2});
     }
   }
   // Angles.
@@ -143,21 +170,10 @@ void read_constraint(int k) {
     }
   }
   if (ph.Ang > 0) {
+    const label_table t = atoms_by_label(k, offset);
     for (int i = 1; i <= ph.Ang; ++i) {
       angle_constraint& c = ph.angle_constraints(i);
-      c.n1 = c.n2 = c.n3 = 0;
-    }
-    std::vector<unsigned char> done(static_cast<std::size_t>(ph.Ang) * 3, 0);
-    for (int a = 1; a <= ph.Nat && offset + a <= max_atoms; ++a) {
-      const text<4>& label = job.atom(offset + a).Atom;
-      for (int i = 1; i <= ph.Ang; ++i) {
-        unsigned char* m = &done[static_cast<std::size_t>(i - 1) * 3];
-        if (m[0] && m[1] && m[2]) continue;
-        angle_constraint& c = ph.angle_constraints(i);
-        if (same_label(label, c.atom1)) { c.n1 = offset + a; m[0] = 1; }
-        if (same_label(label, c.atom2)) { c.n2 = offset + a; m[1] = 1; }
-        if (same_label(label, c.atom3)) { c.n3 = offset + a; m[2] = 1; }
-      }
+      resolve_labels<3>(t, {&c.atom1, &c.atom2, &c.atom3}, {&c.n1, &c.n2, &c.n3});
     }
   }
   // Moments.

@@ -2,6 +2,7 @@
 // texts, magnetic and displacement matrices, basis functions, time reversal)
 // and its writer. Operators and matrices are held as signed indices into the
 // 36 reference rotations of the symmetry library.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -48,6 +49,68 @@ mat3i matrix_of(int v) {
   if (v < 0)
     for (auto& x : m.a) x = -x;
   return m;
+}
+
+// A fixed operator list takes its centring from the symbol's lattice letter:
+// the list may be written one operator per coset of the centring (its copies
+// are dropped as such when read), so the copies by the centring vectors that
+// it lacks are added to it. A list that would then outgrow the fixed mode's
+// 48 places is handed over as generators, with the centring translations.
+// Returns the mode to build with.
+std::string_view with_symbol_centring(std::string_view symbol, std::vector<std::string>& texts) {
+  latsym(symbol);
+  if (symm_error) {  // no lattice letter: a label
+    init_err_symm();
+    return "FIX";
+  }
+  const int nlat = std::min(current_num_lattice, max_lattice_vectors);
+  if (nlat <= 1) return "FIX";
+  struct op {
+    mat3i r;
+    vec3f t;
+  };
+  auto reduced = [](vec3f t) {
+    for (int i = 1; i <= 3; ++i) {
+      t(i) -= std::floor(t(i));
+      if (t(i) > 0.9999f) t(i) = 0.0f;
+    }
+    return t;
+  };
+  std::vector<op> ops;
+  for (const std::string& x : texts) {
+    op o{};
+    read_xsym(x, 1, o.r, o.t);
+    if (symm_error) {  // the build reports it
+      init_err_symm();
+      return "FIX";
+    }
+    ops.push_back(o);
+  }
+  auto listed = [&](const op& o) {
+    for (const op& e : ops) {
+      if (!(e.r == o.r)) continue;
+      const vec3f d = reduced(o.t - e.t);
+      if (std::fabs(d(1)) + std::fabs(d(2)) + std::fabs(d(3)) < 1.0e-4f) return true;
+    }
+    return false;
+  };
+  const std::size_t given = ops.size();
+  std::vector<std::string> added;
+  for (int c = 2; c <= nlat; ++c)
+    for (std::size_t j = 0; j < given; ++j) {
+      const op o{ops[j].r, reduced(ops[j].t + current_lattice_vectors[static_cast<std::size_t>(c - 1)])};
+      if (listed(o)) continue;
+      ops.push_back(o);
+      added.push_back(get_symsymbi(o.r, o.t));
+    }
+  if (added.empty()) return "FIX";
+  if (texts.size() + added.size() <= static_cast<std::size_t>(max_reduced_ops)) {
+    texts.insert(texts.end(), added.begin(), added.end());
+    return "FIX";
+  }
+  for (int c = 2; c <= nlat; ++c)
+    texts.push_back(get_symsymbi(mat3i::identity(), current_lattice_vectors[static_cast<std::size_t>(c - 1)]));
+  return "GEN";
 }
 
 // Scratch of one read.
@@ -330,7 +393,8 @@ void read_symmetry(int k, std::string_view symbol, int n) {
   // Completion.
   if (ph.Isy != 0) {
     std::vector<std::string> texts(b.texts.begin(), b.texts.begin() + L);
-    set_spacegroup(std::string(trim_right(symbol)), ph.spg, texts, L, b.generators ? "GEN" : "FIX");
+    const std::string_view mode = b.generators ? "GEN" : with_symbol_centring(symbol, texts);
+    set_spacegroup(std::string(trim_right(symbol)), ph.spg, texts, static_cast<int>(texts.size()), mode);
     if (symm_error) {
       pcr_fail({std::string(symm_error_message.trimmed()),
                 fl(ffmt("(A,I3,A)", " The space group of Phase: ", k, " cannot be built from its operators")),

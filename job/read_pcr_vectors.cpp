@@ -158,7 +158,7 @@ void write_special_refl(int k, int pattern) {
   const char* layout = job.pattern(pattern).Uni == 1 ? "(3i4,i5,2f12.3,2(f12.5,f12.3))"
                                                      : "(3i4,i5,g13.5,f12.3,2(f12.5,f12.3))";
   const int s = reflections_before(k, pattern);
-  for (int i = 1; i <= n && first_slot(s, i) + 2 <= profile_slots; ++i) {
+  for (int i = 1; i <= n && first_slot(s, i) >= 98 && first_slot(s, i) + 2 <= profile_slots; ++i) {
     const int slot = first_slot(s, i);
     put(pcr_fl(ffmt(layout, hkl_sp_at(1, i, k, pattern), hkl_sp_at(2, i, k, pattern), hkl_sp_at(3, i, k, pattern),
                     hkl_sp_at(4, i, k, pattern), pp.profile_value(slot), pp.profile_code(slot),

@@ -3,7 +3,7 @@
 microstructure lines of a phase's profile block.
 
 From the description of those lines (the Markdown given with --doc, the
-section "# Part <id>:" named by --section):
+section whose heading's title, the text after its colon, is given by --section):
   - the shift coefficients of a Laue class, one row per ModS
     ("- ModS 101: D2 group "..." (83), 6 values; D4 groups "..." (58), 5 values; ...");
   - the spherical-harmonic size coefficients, one row per |Size-Model|
@@ -16,7 +16,7 @@ K41 ...) as the count of values it is quoted with. The row counts are checked
 (15 shift tables, 8 size tables, 15 strain models of each form); any other
 wording stops the generator.
 
-    python3 tools/gen_pcr_micro_tables.py --doc DESCRIPTION.md --section 15.140 \\
+    python3 tools/gen_pcr_micro_tables.py --doc DESCRIPTION.md --section "Control file microstructure lines" \\
         --out job/read_pcr_micro_tables.inc
 """
 import argparse
@@ -29,7 +29,7 @@ def fail(msg):
 
 
 def section(doc, sid):
-    m = re.search(r"^# Part " + re.escape(sid) + r":.*?$(.*?)(?=^# )", doc, re.S | re.M)
+    m = re.search(r"^# [^\n:]*: " + re.escape(sid) + r"[ \t]*$(.*?)(?=^# )", doc, re.S | re.M)
     if not m:
         fail("no section " + sid)
     return m.group(1)

@@ -2,15 +2,16 @@
 """Writes job/tests/data/pcr_texts.txt: the fixed texts of the control file.
 
 Every double-quoted text of the named sections of the description (the
-Markdown given with --doc; sections by their headings "# Part <id>:"), in
-document order, one per line as "<section>\\t<text>" with backslashes and tabs
-escaped. Texts joined by plus signs ("ab" + "cd", or "ab" directly followed by "cd")
+Markdown given with --doc; a section is named by the title of its heading, the
+text after the heading's colon), in document order, one per line as
+"<section>\\t<text>" with backslashes and tabs escaped; <section> is the title
+without its leading "Control file ". Texts joined by plus signs ("ab" + "cd", or "ab" directly followed by "cd")
 give their parts and then the whole text, to which a length applies. A text followed by a length in parentheses, as in "abc" (3), must
 have exactly that length, trailing blanks included; a section without texts,
 or fewer texts than --min, stops the generator.
 
-    python3 tools/gen_pcr_texts.py --doc DESCRIPTION.md --sections 15.103 15.110 \\
-        --out job/tests/data/pcr_texts.txt
+    python3 tools/gen_pcr_texts.py --doc DESCRIPTION.md --out job/tests/data/pcr_texts.txt \\
+        --min 5 --sections "Control file job section" "Control file pattern section" ...
 """
 import argparse
 import re
@@ -21,11 +22,15 @@ def fail(msg):
     sys.exit("gen_pcr_texts: " + msg)
 
 
-def section(doc, sid):
-    m = re.search(r"^# Part " + re.escape(sid) + r":.*?$(.*?)(?=^# )", doc, re.S | re.M)
+def section(doc, title):
+    m = re.search(r"^# [^\n:]*: " + re.escape(title) + r"[ \t]*$(.*?)(?=^# )", doc, re.S | re.M)
     if not m:
-        fail("no section " + sid)
+        fail("no section " + title)
     return m.group(1)
+
+
+def key(title):
+    return title[len("Control file "):] if title.startswith("Control file ") else title
 
 
 def main():
@@ -48,8 +53,8 @@ def main():
                 fail('section %s: "%s" has %d characters, not %s' % (sid, t, len(t), m.group(4)))
             parts = [m.group(1)] + re.findall(r'"([^"\n]*)"', m.group(2))
             if len(parts) > 1:
-                rows.extend((sid, x) for x in parts)
-            rows.append((sid, t))
+                rows.extend((key(sid), x) for x in parts)
+            rows.append((key(sid), t))
             texts += 1
         if texts < a.min:
             fail("section %s: %d texts" % (sid, texts))

@@ -11,6 +11,7 @@
 // cross terms so that no argument order can swap them.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,6 +162,21 @@ struct input_file {
   }
 };
 
+// What the triclinic stage has worked out ahead of the order in which it hands
+// its trials on, kept from one call of the stage to the next (the stage checks
+// that the problem is unchanged before it uses it). A copy of a run starts
+// without it.
+struct tric_work;
+struct tric_ahead {
+  std::shared_ptr<tric_work> work;
+  tric_ahead() = default;
+  tric_ahead(const tric_ahead&) {}
+  tric_ahead& operator=(const tric_ahead&) {
+    work.reset();
+    return *this;
+  }
+};
+
 // One run: the records, the driver's data, the input and the outputs.
 struct plinnar_run {
   trial_state ts;
@@ -169,6 +185,7 @@ struct plinnar_run {
   driver_data dd;
   input_file in;
   plinnar_io io;
+  tric_ahead tric;
 };
 
 }  // namespace plinnar

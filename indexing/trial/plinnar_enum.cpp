@@ -217,4 +217,8 @@ void amb(float* matrix, float* rhs, const float* q5, int& on, float a_line, int*
   for (int p = changed; p <= 5; ++p) amb_equation(matrix, rhs, q5, a_line, p, assign[p]);
 }
 
+void amb_system(float* matrix, float* rhs, const float* q5, float a_line, const int* assign) {
+  for (int p = 1; p <= 5; ++p) amb_equation(matrix, rhs, q5, a_line, p, assign[p]);
+}
+
 }  // namespace plinnar

@@ -38,5 +38,8 @@ extern const int amb_rows[13][3];
 // 6, columns B, C, hk, hl, kl) and its right-hand side. on = 0 starts; on is 0
 // again when the assignments are exhausted.
 void amb(float* matrix, float* rhs, const float* q5, int& on, float a_line, int* assign);
+// The whole system of one assignment (assign[1..5]) as amb leaves it: the
+// same equations, built at once.
+void amb_system(float* matrix, float* rhs, const float* q5, float a_line, const int* assign);
 
 }  // namespace plinnar

@@ -26,7 +26,9 @@ int iloc(const float* sin2, float A, float B, float C, float hk, float hl, float
          float D2, float SSQTL, int completion_case);
 
 // The test itself on the shared records: header lines to the listings and the
-// windows, cells to the triclinic store.
-void short_test(trial_state& ts, transp& tp, plinnar_io& io);
+// windows, cells to the triclinic store. The zones are solved in parallel
+// (threads: 0 the runner's count) and their cells handed on in the sequential
+// order, so the output is the same on any number of threads.
+void short_test(trial_state& ts, transp& tp, plinnar_io& io, int threads = 0);
 
 }  // namespace plinnar

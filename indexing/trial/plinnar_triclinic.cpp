@@ -1,5 +1,8 @@
 #include "indexing/trial/plinnar_triclinic.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -14,63 +17,105 @@
 
 namespace plinnar {
 
-namespace {
-
-constexpr unsigned all4 = to_out | to_cnd | to_main | to_info;
-constexpr int batch_size = 512;  // assignments generated, then solved in parallel
-constexpr int chunk_size = 16;
-
-// An assignment: its unsolved system as amb built it.
-struct tric_item {
-  float matrix[36];
-  float rhs[7];
-  int assign[6];
-};
-
-// The outcome of one line set of an assignment.
-struct tric_set {
-  int set_no = 0;  // 1..9
-  int ok = 0;      // a cell within the limits and the density window
+// A counted trial: a line set of an assignment whose cell lies within the edge
+// limit and the density window and indexes at least IQ test lines. The volume
+// bound is applied again when the trial is handed on, in order: the bound may
+// only fall while the search goes on (the adaptive limit of the
+// negative-volume mode), so a trial solved against an earlier bound is
+// rejected then if it must be.
+struct tric_trial {
+  int assignment = 0;  // position in the assignment order (0-based)
+  int set_no = 0;      // line set 1..9
   quad_form f;
   float V = 0, a = 0, b = 0, c = 0, al = 0, be = 0, ga = 0;
   int nind = 0;
 };
 
-struct tric_result {
-  int n_sets = 0;
-  tric_set sets[9];
+// The trials of the search in the sequential order, found ahead of the calls
+// that hand them on, and the values of the problem they were found for.
+struct tric_work {
+  std::vector<float> problem;
+  std::vector<tric_trial> found;
+  std::size_t next = 0;  // the next trial to hand on
+  float bound = 0;       // the volume bound when the search was suspended
 };
 
-// Solves an assignment for its line sets after `after_set`. The volume bound
-// is applied later, in order: it may only fall while the search goes on.
-void solve_item(const trial_state& ts, const transp& tp, const tric_item& item, int after_set, float count_limit,
-                tric_result& out) {
-  out.n_sets = 0;
-  float m[36], rhs[7], rhs0[7];
-  std::memcpy(m, item.matrix, sizeof m);
-  std::memcpy(rhs, item.rhs, sizeof rhs);
-  std::memcpy(rhs0, item.rhs, sizeof rhs0);
-  int ok = 0;
-  pw84(m, 5, rhs, ok);
-  if (!ok) return;
+namespace {
+
+constexpr unsigned all4 = to_out | to_cnd | to_main | to_info;
+constexpr int chunk_size = 16;  // assignments per chunk of the parallel pass
+
+// The assignments in the order amb gives them (table rows of the five lines);
+// the order does not depend on the lines.
+const std::vector<std::array<unsigned char, 6>>& assignments() {
+  static const std::vector<std::array<unsigned char, 6>> table = [] {
+    std::vector<std::array<unsigned char, 6>> t;
+    float matrix[36] = {}, rhs[7] = {}, q5[6] = {};
+    int on = 0, assign[6] = {};
+    while (true) {
+      amb(matrix, rhs, q5, on, 0.0f, assign);
+      if (on == 0) break;
+      std::array<unsigned char, 6> row{};
+      for (int p = 1; p <= 5; ++p) row[p] = static_cast<unsigned char>(assign[p]);
+      t.push_back(row);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Everything the trials depend on besides the assignment order.
+std::vector<float> problem_values(const trial_state& ts, const transp& tp) {
+  std::vector<float> v;
+  v.reserve(static_cast<std::size_t>(ts.n_lines + 2 * ts.n_z + 16));
+  auto put = [&v](float x) { v.push_back(x); };
+  put(static_cast<float>(ts.n_lines));
+  for (int i = 1; i <= std::min(ts.n_lines, max_lines); ++i) put(ts.sin2_obs[i]);
+  put(static_cast<float>(ts.USE)), put(static_cast<float>(ts.IQ)), put(static_cast<float>(tp.neg_vol));
+  put(ts.D1), put(ts.D2), put(ts.SSQTL), put(ts.WAVE), put(ts.CEM), put(ts.DENS), put(tp.wave6_64);
+  put(static_cast<float>(ts.n_z));
+  for (int z = 1; z <= std::min(ts.n_z, max_z); ++z) put(ts.det_lo[z]), put(ts.det_hi[z]);
+  return v;
+}
+
+void to_rows(int index, int* assign) {
+  const auto& row = assignments()[static_cast<std::size_t>(index)];
+  assign[0] = 0;
+  for (int p = 1; p <= 5; ++p) assign[p] = row[p];
+}
+
+// The counted trials of one assignment from its line sets after `after_set`,
+// appended to out. One inversion; the other line sets are re-solved with the
+// kept inverse, the right-hand side updated from set to set.
+void solve_assignment(const trial_state& ts, const transp& tp, int index, int after_set, float count_limit,
+                      float bound, std::vector<tric_trial>& out) {
   float a_line = 0, q5[6] = {}, q5p[6] = {};
   int state = 0;
   lines(ts.sin2_obs, a_line, q5, state, q5p, ts.n_lines);
   if (state == 0) return;
+  int assign[6];
+  to_rows(index, assign);
+  float m[36] = {}, rhs[7] = {}, rhs0[7];
+  amb_system(m, rhs, q5, a_line, assign);
+  std::memcpy(rhs0, rhs, sizeof rhs0);
+  int ok = 0;
+  pw84(m, 5, rhs, ok);
+  if (!ok) return;
   quad_form f;
   f.A = a_line, f.B = rhs[1], f.C = rhs[2], f.hk = rhs[3], f.hl = rhs[4], f.kl = rhs[5];
   while (true) {
     if (state > after_set) {
-      tric_set& s = out.sets[out.n_sets++];
-      s = tric_set{};
-      s.set_no = state;
-      s.f = f;
+      tric_trial s;
       int cell_ok = 0;
-      pw83(f, ts.WAVE, 6, s.a, s.b, s.c, s.al, s.be, s.ga, ts.CEM, std::numeric_limits<float>::max(), cell_ok,
-           s.V);
+      pw83(f, ts.WAVE, 6, s.a, s.b, s.c, s.al, s.be, s.ga, ts.CEM, bound, cell_ok, s.V);
       if (cell_ok && density_window(ts, tp.wave6_64 / (s.V * s.V), 0.00001f, true)) {
         count(ts.sin2_obs, f, count_limit, ts.D1, ts.D2, ts.SSQTL, ts.USE, ts.IQ, s.nind);
-        s.ok = s.nind >= ts.IQ ? 1 : 0;
+        if (s.nind >= ts.IQ) {
+          s.assignment = index;
+          s.set_no = state;
+          s.f = f;
+          out.push_back(s);
+        }
       }
     }
     lines(ts.sin2_obs, a_line, q5, state, q5p, ts.n_lines);
@@ -79,24 +124,57 @@ void solve_item(const trial_state& ts, const transp& tp, const tric_item& item, 
   }
 }
 
-void save_position(trial_state& ts, const tric_item& item) {
-  std::memcpy(ts.tric_matrix_saved, item.matrix, sizeof ts.tric_matrix_saved);
-  for (int j = 1; j <= 5; ++j) ts.tric_rhs_saved[j] = item.rhs[j];
-  for (int p = 1; p <= 5; ++p) ts.tric_assign[p] = item.assign[p];
-}
-
 struct search_call {
   plinnar_run& run;
   int threads;
   float count_limit = 0;
 
+  bool suspended = false;
+
+  // The counted trials from assignment `from` (its line sets after
+  // `after_set`) to the last, solved in parallel chunks and gathered in the
+  // sequential order; they are handed on as they come until the search is
+  // suspended, the rest is kept for the next calls. The workers reject cells
+  // above the volume bound of the trials handed on so far.
+  void find(tric_work& w, int from, int after_set) {
+    const auto& ts = run.ts;
+    const auto& tp = run.tp;
+    const long long n = static_cast<long long>(assignments().size()) - from;
+    if (n <= 0) return;
+    const int t = threads > 0 ? threads : runner_threads();
+    // A slot per chunk: no worker waits for the merger (the calling thread,
+    // which may be held up by the load of the machine); the trials of a chunk
+    // are few, most chunks have none.
+    const int slots = static_cast<int>((n + chunk_size - 1) / chunk_size);
+    std::vector<std::vector<tric_trial>> part(static_cast<std::size_t>(slots));
+    std::atomic<float> bound{tp.adapt_limit};
+    parallel_ordered(
+        n, chunk_size, slots,
+        [&](long long first, long long last, int, int slot) {
+          auto& out = part[static_cast<std::size_t>(slot)];
+          out.clear();
+          for (long long i = first; i < last; ++i)
+            solve_assignment(ts, tp, from + static_cast<int>(i), i == 0 ? after_set : 0, count_limit,
+                             bound.load(std::memory_order_relaxed), out);
+        },
+        [&](long long, long long, int slot) {
+          const auto& in = part[static_cast<std::size_t>(slot)];
+          w.found.insert(w.found.end(), in.begin(), in.end());
+          if (!suspended) {
+            suspended = hand_on_some(w);
+            bound.store(run.tp.adapt_limit, std::memory_order_relaxed);
+          }
+        },
+        t);
+  }
+
   // Hands one counted trial to the counters, the listing and the store; true
   // when the search must stop for the driver (every test line indexed).
-  bool take(const tric_set& s) {
+  bool take(const tric_trial& s) {
     auto& ts = run.ts;
     auto& tp = run.tp;
     auto& io = run.io;
-    if (!s.ok || s.V > tp.adapt_limit) return false;
+    if (s.V > tp.adapt_limit) return false;
     ts.n_sol_triclinic += 1;
     if (tp.neg_vol == 1) {
       tp.adapt_sum += s.V;
@@ -121,87 +199,120 @@ struct search_call {
     return s.nind >= ts.USE;
   }
 
-  // Consumes the results of one assignment from its first set; true when
-  // suspended (the position is then saved).
-  bool consume(const tric_item& item, const tric_result& r) {
-    for (int i = 0; i < r.n_sets; ++i)
-      if (take(r.sets[i])) {
-        save_position(run.ts, item);
-        run.tp.tric_lineset = r.sets[i].set_no;
-        run.tp.tric_assign_on = 1;
-        run.ts.rerun_flag = 1;
-        return true;
-      }
-    return false;
-  }
-
-  // From the kept position: the rest of the suspended assignment, then the
-  // next assignments in batches.
-  void go(bool resume) {
+  // Keeps the position of the search (the assignment, its unsolved system and
+  // the line set) in the shared records.
+  void keep_position(int index, int set_no) {
     auto& ts = run.ts;
-    auto& tp = run.tp;
+    int assign[6];
+    to_rows(index, assign);
     float a_line = 0, q5[6] = {}, q5p[6] = {};
     int state = 0;
     lines(ts.sin2_obs, a_line, q5, state, q5p, ts.n_lines);
-    if (state == 0) {  // fewer than six lines: no line set
+    float m[36] = {}, rhs[7] = {};
+    amb_system(m, rhs, q5, a_line, assign);
+    std::memcpy(ts.tric_matrix_saved, m, sizeof ts.tric_matrix_saved);
+    for (int j = 1; j <= 5; ++j) ts.tric_rhs_saved[j] = rhs[j];
+    for (int j = 1; j <= 5; ++j) ts.tric_rhs0[j] = rhs[j];
+    int ok = 0;
+    pw84(m, 5, rhs, ok);  // the kept inverse
+    std::memcpy(ts.tric_matrix, m, sizeof ts.tric_matrix);
+    for (int p = 0; p <= 5; ++p) ts.tric_assign[p] = assign[p];
+    run.tp.tric_lineset = set_no;
+  }
+
+  // Hands on the trials found, in order, up to a complete one: true when
+  // suspended there (the driver evaluates the store and calls again).
+  bool hand_on_some(tric_work& w) {
+    while (w.next < w.found.size()) {
+      const tric_trial& s = w.found[w.next++];
+      if (take(s)) {
+        keep_position(s.assignment, s.set_no);
+        run.tp.tric_assign_on = 1;
+        run.ts.rerun_flag = 1;
+        w.bound = run.tp.adapt_limit;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Every assignment tried: the end of the search.
+  void finish() {
+    keep_position(static_cast<int>(assignments().size()) - 1, 1);
+    run.tp.tric_assign_on = 0;
+    run.ts.rerun_flag = 0;
+    run.tric.work.reset();
+  }
+
+  // True when the line sets exist (six lines at least); sets line 1 as the
+  // base line.
+  bool line_sets() {
+    auto& ts = run.ts;
+    float a_line = 0, q5[6] = {}, q5p[6] = {};
+    int state = 0;
+    lines(ts.sin2_obs, a_line, q5, state, q5p, ts.n_lines);
+    if (state == 0) {
+      run.tp.tric_assign_on = 0;
       ts.rerun_flag = 0;
-      return;
+      run.tric.work.reset();
+      return false;
     }
     ts.base_line[1] = a_line;
-    float matrix[36], rhs[7];
-    std::memcpy(matrix, ts.tric_matrix_saved, sizeof matrix);
-    for (int j = 0; j <= 6; ++j) rhs[j] = j >= 1 && j <= 5 ? ts.tric_rhs_saved[j] : 0;
-    int on = tp.tric_assign_on;
-    int assign[6];
-    for (int p = 0; p <= 5; ++p) assign[p] = ts.tric_assign[p];
-    if (resume && on == 0) {  // the assignments have all been tried
+    for (int p = 1; p <= 5; ++p) ts.tric_q5[p] = q5[p];
+    return true;
+  }
+
+  void start() {
+    if (!line_sets()) return;
+    auto w = std::make_shared<tric_work>();
+    w->problem = problem_values(run.ts, run.tp);
+    run.tric.work = w;
+    find(*w, 0, 0);
+    if (!suspended) finish();
+  }
+
+  // The next call after a suspension: the rest of the trials found, or, when
+  // they are not at hand (or the problem has changed), a new search from the
+  // kept position.
+  void resume() {
+    auto& ts = run.ts;
+    auto& tp = run.tp;
+    if (tp.tric_assign_on == 0) {  // the assignments have all been tried
       ts.rerun_flag = 0;
       return;
     }
-    if (resume) {
-      tric_item item;
-      std::memcpy(item.matrix, matrix, sizeof matrix);
-      std::memcpy(item.rhs, rhs, sizeof rhs);
-      for (int p = 0; p <= 5; ++p) item.assign[p] = assign[p];
-      tric_result r;
-      solve_item(ts, tp, item, tp.tric_lineset, count_limit, r);
-      if (consume(item, r)) return;
-    }
-    std::vector<tric_item> items;
-    std::vector<tric_result> results(static_cast<std::size_t>(batch_size));
-    items.reserve(batch_size);
-    while (true) {
-      items.clear();
-      while (static_cast<int>(items.size()) < batch_size) {
-        amb(matrix, rhs, q5, on, a_line, assign);
-        if (on == 0) break;
-        tric_item item;
-        std::memcpy(item.matrix, matrix, sizeof matrix);
-        std::memcpy(item.rhs, rhs, sizeof rhs);
-        for (int p = 0; p <= 5; ++p) item.assign[p] = assign[p];
-        items.push_back(item);
+    if (!line_sets()) return;
+    auto w = run.tric.work;
+    if (w && w->next > 0 && w->next <= w->found.size() && !(tp.adapt_limit > w->bound) &&
+        w->problem == problem_values(ts, tp)) {
+      const tric_trial& last = w->found[w->next - 1];
+      int assign[6];
+      to_rows(last.assignment, assign);
+      bool same = last.set_no == tp.tric_lineset;
+      for (int p = 1; p <= 5; ++p) same = same && assign[p] == ts.tric_assign[p];
+      if (same) {
+        if (!hand_on_some(*w)) finish();
+        return;
       }
-      if (items.empty()) break;
-      bool suspended = false;
-      const long long n = static_cast<long long>(items.size());
-      const int slots = static_cast<int>((n + chunk_size - 1) / chunk_size);
-      parallel_ordered(
-          n, chunk_size, slots,
-          [&](long long first, long long last, int, int) {
-            for (long long i = first; i < last; ++i)
-              solve_item(ts, tp, items[static_cast<std::size_t>(i)], 0, count_limit,
-                         results[static_cast<std::size_t>(i)]);
-          },
-          [&](long long first, long long last, int) {
-            for (long long i = first; i < last && !suspended; ++i)
-              suspended = consume(items[static_cast<std::size_t>(i)], results[static_cast<std::size_t>(i)]);
-          },
-          threads);
-      if (suspended) return;
-      if (on == 0) break;
     }
-    tp.tric_assign_on = 0;
-    ts.rerun_flag = 0;
+    const auto& table = assignments();
+    int from = -1;
+    for (std::size_t i = 0; i < table.size() && from < 0; ++i) {
+      bool same = true;
+      for (int p = 1; p <= 5; ++p) same = same && table[i][static_cast<std::size_t>(p)] == ts.tric_assign[p];
+      if (same) from = static_cast<int>(i);
+    }
+    if (from < 0) {  // no assignment of the table: nothing to resume
+      tp.tric_assign_on = 0;
+      ts.rerun_flag = 0;
+      run.tric.work.reset();
+      return;
+    }
+    w = std::make_shared<tric_work>();
+    w->problem = problem_values(ts, tp);
+    run.tric.work = w;
+    find(*w, from, tp.tric_lineset);
+    if (!suspended) finish();
   }
 };
 
@@ -214,9 +325,10 @@ void triclinic_search(plinnar_run& run, int threads) {
   const int use = ts.USE < 1 ? 1 : (ts.USE > max_lines ? max_lines : ts.USE);
   call.count_limit = ts.D1 + ts.sin2_obs[use] + ts.D2;
   if (ts.tric_mode == 3 && ts.tric_phase == 3) {
-    call.go(true);
+    call.resume();
     return;
   }
+  run.tric.work.reset();
   if (ts.tric_phase != 2 && ts.tric_phase != 3) {
     emit(run.io, all4, ffmt("(' ** TRICLINIC TEST ***************** MAX. VOLUME=',F6.0)", ts.VOL));
     ts.stage = 6;
@@ -225,7 +337,7 @@ void triclinic_search(plinnar_run& run, int threads) {
     tp.adapt_limit = ts.VOL;
     tp.adapt_sum = 0;
     tp.adapt_count = 0;
-    short_test(ts, tp, run.io);
+    short_test(ts, tp, run.io, threads);
     ts.rerun_flag = 0;
     ts.tric_mode = 2;
     ts.tric_phase = 2;
@@ -243,7 +355,8 @@ void triclinic_search(plinnar_run& run, int threads) {
   std::memset(ts.tric_rhs_saved, 0, sizeof ts.tric_rhs_saved);
   std::memset(ts.tric_matrix, 0, sizeof ts.tric_matrix);
   std::memset(ts.tric_matrix_saved, 0, sizeof ts.tric_matrix_saved);
-  call.go(false);
+  tp.tric_lineset = 1;
+  call.start();
 }
 
 }  // namespace plinnar

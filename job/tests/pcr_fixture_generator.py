@@ -433,10 +433,56 @@ def corpus():
         p['cthm'] = 0.8
         p['range'][2] = 150.0
         jobs['res%d' % res] = j
+    # Job kinds: neutrons (1), time of flight with neutrons (3, -3), single
+    # crystal (4, -4). Type-0 scattering factors of |Job| 1 or 3 have no
+    # coefficient line and keep their capitals; the number of refined
+    # parameters is kept only while every |Job| is 0, 1 or 4.
+    for name, kinds, nrefined in (('job_kinds', [1, 4, -4, 0], 12), ('job_kinds_tof', [3, -3, 1], 0)):
+        j = base(len(kinds), title='job kinds', nrefined=nrefined)
+        for p, kind in zip(j['patterns'], kinds):
+            p['job'] = kind
+            if abs(kind) == 3:
+                p.update(uni=1, npr=9, bank=145.0, range=[1000.0, 5.0, 20000.0, 0, 0], wdt=2.0,
+                         values={'2': [5.0, 0.0]})
+                p['out'][6] = 3
+        q = j['patterns'][0]
+        q.update(nsc=2, scat=[{'name': 'FE3', 'dfp': 0.5, 'dfpp': 0.25, 'type': 0},
+                              {'name': 'Mn', 'dfp': 0.0, 'dfpp': 0.0, 'type': 2}])
+        jobs[name] = j
     jobs.update(phases.corpus_phases(base, pattern))
     jobs.update(profile.corpus_profiles(base, pattern, phases))
     jobs.update(closing.corpus_closing(base, pattern, phases))
     jobs.update(vectors.corpus_vectors(base, pattern, phases, profile))
+    # Constraints behind propagation vectors and special reflections, and the
+    # closing sections after them.
+    j = copy.deepcopy(jobs['vectors_magnetic'])
+    for ph in j['phases']:
+        labels = [a['label'] for a in ph['atoms']] or ['Mn1', 'Mn2']
+        ph['dis'] = 1
+        ph['distances'] = [closing.dist(labels[0], labels[-1], 1, [0.0, 0.0, 1.0], 3.5, 0.02)]
+        ph['third'] = 1
+        if abs(ph['jbt']) in (1, 5):
+            ph['moments'] = [(labels[0][:2], 3.9, 0.05)]
+        else:
+            ph['angles'] = [closing.angle(labels[0], labels[-1], labels[0], [1, 2], [0, 0, 0], [0, 0, 1], 120.0, 1.0)]
+    j['nre'] = 1
+    j['limits'] = [{'p': 1, 'low': 0.0, 'high': 1.0, 'step': 0.0, 'bound': 0, 'name': 'Scale'}]
+    j['nli'] = 1
+    j['restraints'] = [{'id': 'Moment', 'value': 4.0, 'sigma': 0.1, 'pairs': [(1.0, 1), (-1.0, 2)]}]
+    jobs['vectors_constraints'] = j
+    j = copy.deepcopy(jobs['special_refl'])
+    for ph in j['phases']:
+        ph['dis'] = 2
+        ph['distances'] = [closing.dist('Ca1', 'O1', 1, [0, 0, 0], 2.4, 0.01), closing.dist('O1', 'O1', 2, [1, 0, 0], 2.9, 0.0)]
+        for d in ph['distances']:
+            d['sigma'] = d['sigma'] or 0.00001  # the floor of a sigma 0
+    jobs['special_refl_constraints'] = j
+    # The negative kinds of integrated-intensity and magnetic phases.
+    j = base(1)
+    j['phases'] = [phases.phase(1, name='Jbt -3', jbt=-3),
+                   phases.phase(1, name='Jbt -5', jbt=-5, nat=1, atoms=[profile.magnetic('M1', 'MFE3')])]
+    j['nph'] = len(j['phases'])
+    jobs['phase_jbt_negative'] = j
     return jobs
 
 
@@ -595,6 +641,14 @@ def copy_pairs():
     return phs, pats
 
 
+# The comment lines that begin the soft constraints of a phase and the closing
+# sections (the lines after them are templated, the ranges read free-format).
+CLOSING_HEADINGS = tuple(T(t, t.endswith('InitConf')) for t in ('! Soft distance', '! Soft angle', '! Soft moment',
+                                          '! Limits for selected parameters :', '! Limits for selected parameters (',
+                                          '! Nconfg', '! T_ini   Anneal  Accept NumTemps NumThCyc InitConf',
+                                          '! Parameters for Single', '!  Set of ', '!  2Th1/TOF1', '! Iscale'))
+
+
 def reflow(text):
     """The same file as a hand-edited one the reader tolerates: every templated
     line with tabs between its fields, D exponents, reals without decimals
@@ -603,25 +657,44 @@ def reflow(text):
     out = []
     direct_next = 0
     short = 0  # lines that hold fewer fields than their template
+    restraints = False
     lines = text.splitlines()
+    phase = False
     for n, line in enumerate(lines):
-        if line.startswith('!' + '-' * 79):  # the phase lines stay as written
-            out.extend(lines[n:])
-            break
+        # The phase lines stay as written, up to the soft constraints of a
+        # phase or the closing sections after the last one.
+        if line.startswith('!' + '-' * 79):
+            phase = True
+        elif phase and line.startswith(CLOSING_HEADINGS):
+            phase = False
+        if phase:
+            out.append(line)
+            continue
         if line.startswith('!NCY') and ('TOF-min' in line or 'Emin' in line):
             short = 1
+        elif line.startswith('!    TOF-min') or line.startswith('!      Emin'):
+            short = 1  # three of the five range fields
         elif line.startswith('! Number and coefficients of profiles'):
             short = 2
         elif (line.startswith('!    Zero    Code      Dtt1') or line.startswith('!    Zero    Code      StE1') or
               line.startswith('! Codes of files')):
             short = 1
+        if line.startswith('!'):
+            # the lines of pairs after each restraint hold fewer than their 20 fields
+            restraints = line.startswith(T('!  Identifier, number of coeff.').rstrip())
         if n == 0 or line.startswith('!') or line.startswith('NPATT') or line.startswith('W_PAT'):
             if line.startswith('!File names of data'):
                 direct_next = -1
             elif line.startswith('!  Resolution file'):
                 direct_next = 1
-            elif line.startswith('!'):
-                pass
+            elif line.startswith('!') and direct_next < 0:
+                direct_next = 0  # the data-file names end at the next comment
+            if line.startswith(T('! T_ini   Anneal  Accept NumTemps NumThCyc InitConf', True)) and 'Seed' not in line:
+                short = 1  # six of its seven fields
+            elif line.startswith(T('! ISwap     Var-Real/Imag', True)):
+                short = 1  # two of five
+            elif line.startswith(T('! Coefficients for Real/Imag switch', True)):
+                short = 6  # the last line may hold one of two
             out.append(line)
             continue
         if direct_next:
@@ -653,7 +726,7 @@ def reflow(text):
             break
         # A comment after the values only where no field was left out (the
         # reader would take it for the missing fields).
-        comment = len(new) == kept and short == 0
+        comment = len(new) == kept and short == 0 and line.strip() != '-100.0' and (not restraints or '->' in line)
         short = max(short - 1, 0)
         out.append('  ' + '\t'.join(new) + ('    ! edited' if comment else ''))
     return ''.join(l + '\n' for l in out)
@@ -690,6 +763,12 @@ def run_corpus(dump):
             open(path, 'w').write(reflow(text))
             request.append('R %s\n' % path)
             expected.append((name + ' (edited)', text, js, ps))
+        # The files of the closing sections once more, in the opposite order:
+        # what one file leaves in the job does not reach the next.
+        for name in sorted(closing.corpus_closing(base, pattern, phases), reverse=True):
+            path = os.path.join(d, name + '.pcr')
+            request.append('R %s\n' % path)
+            expected.append((name + ' (read after another)',) + next(x for x in expected if x[0] == name)[1:])
         r = subprocess.run([dump], input=''.join(request), capture_output=True, text=True, check=True)
         answers = r.stdout.split('\x00\n')
         for (name, text, js, ps), got in zip(expected, answers):
@@ -725,7 +804,8 @@ def run_corpus(dump):
         # Every cut of some files: an error or the job, never a crash (the
         # program runs under the sanitizers in the tests).
         cuts = []
-        for name in ('nba_modes', 'nex_nsc', 'more3', 'multi_uni1'):
+        for name in ('nba_modes', 'nex_nsc', 'more3', 'multi_uni1', 'limits_restraints', 'cry3_switches5',
+                     'constraints'):
             text, _, _ = write(jobs[name])
             lines = text.splitlines(True)
             for k in range(len(lines)):

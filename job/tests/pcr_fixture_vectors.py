@@ -188,6 +188,8 @@ def corpus_vectors(base, pattern, phases, profile):
         # Jbt 5 and modulated phases: no chiral test, Irf kept.
         mag('Jbt 5 with a vector', 5, [vec([0.25, 0.0, 0.0])], atoms=False),
         mag('Modulated', 0, [vec([0.3333333, 0.0, 0.0], [0.0, 0.0, 0.0])], atoms=False),
+        mag('Jbt 10 with vectors', 10, [vec([0.25, 0.0, 0.0]), vec([0.0, 0.25, 0.0])], atoms=False),
+        mag('Jbt -15 with +-k', -15, [vec([0.125, 0.0, 0.5], [21.0, 0.0, 0.0])], nvk=-1, atoms=False),
     ]
     jobs['vectors_magnetic'] = job_with(1, ms)
     # Two patterns, chiral fractions of both (the phase only in pattern 2):

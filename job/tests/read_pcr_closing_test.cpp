@@ -236,6 +236,10 @@ TEST_F(closing, labels_resolve_to_the_atom_table) {
       {"a repeated label: the last atom while the other is missing", {"O1", "Fe1", "O1"}, {"O1", "Xx"}, {6, 0}},
       {"an angle", {"O1", "Fe1", "O2"}, {"O1", "Fe1", "O2"}, {4, 5, 6}},
       {"an angle round one atom and its images", {"O1", "Fe1"}, {"O1", "Fe1", "O1"}, {4, 5, 4}},
+      {"an angle over a repeated label: the first atom once all are found", {"O1", "Fe1", "O2", "O1"},
+       {"O1", "Fe1", "O2"}, {4, 5, 6}},
+      {"an angle over a repeated label: the last atom while one is missing", {"O1", "Fe1", "O1"},
+       {"O1", "Fe1", "Xx"}, {6, 5, 0}},
   };
   for (const label_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -264,6 +268,27 @@ TEST_F(closing, labels_resolve_to_the_atom_table) {
   }
 }
 
+TEST_F(closing, labels_of_other_phases_and_the_last_atom_of_the_table) {
+  // A label that only a later phase has does not resolve.
+  new_job(1, 2);
+  set_atoms(1, {"Fe1", "O1"});
+  set_atoms(2, {"Mn1"});
+  add_distance(1, "Fe1", "Mn1");
+  read_text(write_text());
+  ASSERT_EQ(findfmt_error, 0) << messages();
+  EXPECT_EQ(job.phase(1).dist_constraints(1).n1, 1);
+  EXPECT_EQ(job.phase(1).dist_constraints(1).n2, 0);
+  // The last record of the atom table resolves.
+  new_job(1, 2);
+  set_atoms(1, std::vector<const char*>(829, "O1"));
+  set_atoms(2, {"Fe1"});
+  add_distance(2, "Fe1", "Fe1");
+  read_text(write_text());
+  ASSERT_EQ(findfmt_error, 0) << messages();
+  EXPECT_EQ(job.phase(2).dist_constraints(1).n1, max_atoms);
+  EXPECT_EQ(job.phase(2).dist_constraints(1).n2, max_atoms);
+}
+
 TEST_F(closing, sigma_floors_and_written_lines_of_the_constraints) {
   new_job(1);
   set_atoms(1, {"Fe1", "O1"});
@@ -289,20 +314,23 @@ TEST_F(closing, sigma_floors_and_written_lines_of_the_constraints) {
   EXPECT_NE(w.find("! Soft angle constraints:\n"
                    "O1   Fe1  O1     1   2  0.5000 -0.5000 0.0000 -1.0000 0.0000 1.0000 109.50 0.00\n"),
             std::string::npos) << w;
-  // A magnetic phase writes its moments, not angles.
-  new_job(1);
-  job.phase(1).Jbt = 1;
-  job.phase(1).Mom = 2;
-  job.phase(1).Ang = 3;
-  job.phase(1).moment_constraints(1) = {"Fe", 4.5f, 0.1f};
-  job.phase(1).moment_constraints(2) = {"Mn", -100.0f, 12.5f};
-  const std::string m = write_text();
-  EXPECT_EQ(m.find("angle"), std::string::npos);
-  EXPECT_NE(m.find("! Soft moment constraints:\nFe   4.500 0.10000\nMn -100.000 12.50000\n"), std::string::npos) << m;
-  read_text(m);
-  ASSERT_EQ(findfmt_error, 0) << messages();
-  EXPECT_EQ(job.phase(1).moment_constraints(2).moment, -100.0f);
-  EXPECT_EQ(job.phase(1).moment_constraints(2).sigma, 12.5f);
+  // A magnetic phase (Jbt +-1, +-5) writes its moments, not angles.
+  for (int jbt : {1, -5}) {
+    SCOPED_TRACE(jbt);
+    new_job(1);
+    job.phase(1).Jbt = jbt;
+    job.phase(1).Mom = 2;
+    job.phase(1).Ang = 3;
+    job.phase(1).moment_constraints(1) = {"Fe", 4.5f, 0.1f};
+    job.phase(1).moment_constraints(2) = {"Mn", -100.0f, 12.5f};
+    const std::string m = write_text();
+    EXPECT_EQ(m.find("angle"), std::string::npos);
+    EXPECT_NE(m.find("! Soft moment constraints:\nFe   4.500 0.10000\nMn -100.000 12.50000\n"), std::string::npos) << m;
+    read_text(m);
+    ASSERT_EQ(findfmt_error, 0) << messages();
+    EXPECT_EQ(job.phase(1).moment_constraints(2).moment, -100.0f);
+    EXPECT_EQ(job.phase(1).moment_constraints(2).sigma, 12.5f);
+  }
 }
 
 TEST_F(closing, limits_keep_their_step_sign) {
@@ -555,6 +583,12 @@ TEST_F(closing, refused_files_name_their_line) {
        },
        [](std::string t) { return replace_first(t, "   1      0.0000", "  21      0.0000"); }, 100,
        "Limits for parameter    21: the parameters are numbered 1 to    20", "  21      0.0000"},
+      {"a limits parameter of the last number reads", 0,
+       [] {
+         job.Nre = 1;
+         job.w.ILI(1) = 1;
+       },
+       [](std::string t) { return replace_first(t, "   1      0.0000", "  20      0.0000"); }, 0, "", nullptr},
       {"a limits parameter 0", 0,
        [] {
          job.Nre = 1;

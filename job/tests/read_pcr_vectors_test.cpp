@@ -234,7 +234,9 @@ TEST(hkl_sp_table, grows_keeping_its_contents) {
   EXPECT_EQ(bytes_allocated - b0, 16 * 80);
   job.hkl_sp(1, 1, 1, 1) = 7;
   job.hkl_sp(4, 80, 1, 1) = -7;
-  ASSERT_TRUE(grow_hkl_sp(80, 1, 1));  // room enough
+  const int* held = job.hkl_sp.data();
+  ASSERT_TRUE(grow_hkl_sp(80, 1, 1));  // room enough: not made again
+  EXPECT_EQ(job.hkl_sp.data(), held);
   EXPECT_EQ(bytes_allocated - b0, 16 * 80);
   ASSERT_TRUE(grow_hkl_sp(84, 1, 1));
   EXPECT_EQ(job.hkl_sp.extent(2), 84);
@@ -250,6 +252,7 @@ TEST(hkl_sp_table, grows_keeping_its_contents) {
   ASSERT_TRUE(grow_hkl_sp(1, 99, 99));  // at most 16 phases and 7 patterns
   EXPECT_EQ(job.hkl_sp.extent(3), max_phases);
   EXPECT_EQ(job.hkl_sp.extent(4), max_patterns);
+  EXPECT_EQ(bytes_allocated - b0, 16 * 84 * max_phases * max_patterns);
   EXPECT_EQ(job.hkl_sp(4, 80, 1, 1), -7);
   job.hkl_sp.release();
   job.hkl_sp.allocate({4, 90});  // not the table's shape: made again
@@ -318,16 +321,17 @@ TEST_F(vector_file, chiral_fractions_and_irf_of_magnetic_phases) {
     bool opposites;
     int flag;          // chiral flag after reading
     bool lines;        // the file holds the chiral lines
-    int irf1, irf2;    // Irf of patterns 1 and 2 after reading (2 was 3 in the file)
+    int file_irf2;     // Irf of pattern 2 in the file (pattern 1: 0)
+    int irf1, irf2;    // Irf of patterns 1 and 2 after reading
   } cases[] = {
-      {"(1/2, 0, 0), primitive: k ~ -k", "P 1", 1, {K(0.5f, 0, 0)}, false, 0, false, -1, 3},
-      {"(1/4, 0, 0): chiral", "P 1", 1, {K(0.25f, 0, 0)}, false, 1, true, -1, 3},
-      {"(1/2, 0, 0), body centred: 2k absent", "I m m m", -1, {K(0.5f, 0, 0)}, false, 1, true, -1, 3},
-      {"(1/2, 1/2, 0), C centred: k ~ -k", "C 2/m", 1, {K(0.5f, 0.5f, 0)}, false, 0, false, -1, 3},
-      {"the second vector decides", "P 1", 1, {K(0, 0, 0.5f), K(0.1f, 0, 0)}, false, 1, true, -1, 3},
-      {"+-k: the vectors given decide", "P 1", 1, {K(0, 0.5f, 0), K(0, 0, 0.25f)}, true, 1, true, -1, 3},
-      {"Jbt 5: no chiral test, Irf kept", "P 1", 5, {K(0.25f, 0, 0)}, false, 0, false, 0, 3},
-      {"modulated (Jbt 0)", "P 1", 0, {K(0.25f, 0, 0)}, false, 0, false, 0, 3},
+      {"(1/2, 0, 0), primitive: k ~ -k", "P 1", 1, {K(0.5f, 0, 0)}, false, 0, false, 0, -1, -1},
+      {"(1/4, 0, 0): chiral", "P 1", 1, {K(0.25f, 0, 0)}, false, 1, true, 3, -1, 3},
+      {"(1/2, 0, 0), body centred: 2k absent", "I m m m", -1, {K(0.5f, 0, 0)}, false, 1, true, 0, -1, -1},
+      {"(1/2, 1/2, 0), C centred: k ~ -k", "C 2/m", 1, {K(0.5f, 0.5f, 0)}, false, 0, false, 3, -1, 3},
+      {"the second vector decides", "P 1", 1, {K(0, 0, 0.5f), K(0.1f, 0, 0)}, false, 1, true, 0, -1, -1},
+      {"+-k: the vectors given decide", "P 1", 1, {K(0, 0.5f, 0), K(0, 0, 0.25f)}, true, 1, true, 3, -1, 3},
+      {"Jbt 5: no chiral test, Irf kept", "P 1", 5, {K(0.25f, 0, 0)}, false, 0, false, 0, 0, 0},
+      {"modulated (Jbt 0)", "P 1", 0, {K(0.25f, 0, 0)}, false, 0, false, 3, 0, 3},
   };
   for (const chiral_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -335,7 +339,7 @@ TEST_F(vector_file, chiral_fractions_and_irf_of_magnetic_phases) {
     pcr_phase& ph = job.phase(1);
     ph.spg_symbol = c.symbol;
     set_spacegroup(c.symbol, ph.spg);  // as a reading leaves it
-    ph.pat(2).Irf = 3;
+    ph.pat(2).Irf = c.file_irf2;
     vectors(1, c.jbt, c.k, c.opposites);
     ph.chiral_flag = 1;  // written where the reader looks for the fractions
     for (int p = 1; p <= 2; ++p) {
@@ -410,6 +414,31 @@ TEST_F(vector_file, the_writer_follows_the_reader) {
   job.phase(1).Nvk = 0;
   write_phase_vectors(1);
   EXPECT_EQ(pcr_take_output(), "");
+}
+
+// The line after the vectors given back: traced once, and counted once by
+// the line numbers of later messages.
+TEST_F(vector_file, a_line_given_back_is_traced_and_counted_once) {
+  new_job(1, 2);
+  job.title = "vectors print_pcr";
+  set_spacegroup("P 1", job.phase(1).spg);
+  vectors(1, 1, {K(0.25f, 0, 0)});
+  job.phase(2).Nat = 1;
+  job.atom(1).Atom = "O1";
+  job.atom(1).Typ = "O";
+  const std::string text = written();
+  ASSERT_EQ(text.find("Chiral"), std::string::npos);  // the flag is 0: the next phase follows the vector
+  ASSERT_TRUE(read(text)) << messages();
+  std::istringstream in(text);
+  std::string line, expected;
+  while (std::getline(in, line)) expected += std::string(trim_right(line)) + "\n";
+  EXPECT_EQ(read_file("debug_PCR.lst"), expected);
+  const int atom = line_of(text, "O1   O");
+  ASSERT_GT(atom, 0);
+  EXPECT_FALSE(read(replace_line(text, atom, "O1   O     x")));
+  char at[64];
+  std::snprintf(at, sizeof at, "at line: %4d !", atom);
+  EXPECT_NE(messages().find(at), std::string::npos) << messages();
 }
 
 struct refused_case {

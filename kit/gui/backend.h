@@ -30,6 +30,10 @@ class backend {
   virtual void wait_events(bool block) = 0;
   // Repaint only; user input that arrives meanwhile is dropped.
   virtual void pump_paint() {}
+  // What the program changed is to be on screen now: the program turns to the
+  // user (a back end that gathers changes, such as lines appended to a text
+  // view, shows them).
+  virtual void show_pending() {}
 
   virtual void window_opened(int /*win*/) {}
   virtual void window_changed(int /*win*/, window_change /*what*/) {}

@@ -1282,6 +1282,7 @@ std::optional<std::string> take_line(int win) {
   return l;
 }
 std::optional<std::string> read_line(int win, const std::function<void(const msg&)>& other) {
+  be().show_pending();  // a line typed ahead is taken at once: the text is shown first
   for (;;) {
     if (!window_exists(win)) return std::nullopt;
     if (auto l = take_line(win)) return l;

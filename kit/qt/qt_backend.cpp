@@ -9,6 +9,7 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -184,6 +185,13 @@ class main_window : public QMainWindow {
   int opening_width = 0;
   QPointer<QPlainTextEdit> editor;
   std::size_t editor_shown = 0;  // bytes of the kit's text already in the editor
+  // Lines appended to a read-only text view go in at most every
+  // editor_interval_ms (a program may write tens of thousands of them): the
+  // first at once, the others gathered until the timer fires, or until the
+  // program waits for the user or opens anything modal.
+  bool editor_pending = false;
+  QTimer* editor_timer = nullptr;
+  QElapsedTimer editor_flushed;
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -297,9 +305,12 @@ class qt_backend : public gui::backend {
   }
 
   void wait_events(bool block) override {
+    flush_editors();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(block ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
   }
+
+  void show_pending() override { flush_editors(); }
 
   void pump_paint() override {
     filter.dropping = true;
@@ -347,6 +358,7 @@ class qt_backend : public gui::backend {
     switch (what) {
       case gui::window_change::title: w.setWindowTitle(to_q(r->spec.title)); break;
       case gui::window_change::mark:
+        flush_editor(w);
         if (w.editor) {
           QTextCursor c = w.editor->textCursor();
           c.clearSelection();
@@ -383,6 +395,7 @@ class qt_backend : public gui::backend {
   // DIALOGS
 
   void dialog_shown(int dlg) override {
+    flush_editors();
     for (const auto& [h, w] : windows) {
       const gui::window_rec* r = gui::window(h);
       if (r && r->spec.client_dialog == dlg) return;  // shown as the window's client area
@@ -444,6 +457,7 @@ class qt_backend : public gui::backend {
   // KIT-INTERNAL MODAL THINGS
 
   int message_box(const gui::box_request& r) override {
+    flush_editors();
     QMessageBox box;
     box.setWindowTitle(to_q(r.title));
     box.setText(to_q(crlf_to_lf(r.text)));
@@ -463,6 +477,7 @@ class qt_backend : public gui::backend {
   }
 
   std::optional<std::vector<std::string>> choose_files(const gui::file_request& r) override {
+    flush_editors();
     QFileDialog d(nullptr, to_q(r.title));
     d.setOption(QFileDialog::DontUseNativeDialog);
     d.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -490,6 +505,7 @@ class qt_backend : public gui::backend {
   }
 
   std::optional<std::string> choose_folder(const std::string& title, const std::string& initial) override {
+    flush_editors();
     const QString dir = QFileDialog::getExistingDirectory(nullptr, to_q(title), to_q(initial),
                                                           QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (dir.isEmpty()) return std::nullopt;
@@ -497,6 +513,7 @@ class qt_backend : public gui::backend {
   }
 
   std::optional<int> choose_colour(int rgb, const std::string& title) override {
+    flush_editors();
     const QColor c = QColorDialog::getColor(QColor(rgb & 0xff, (rgb >> 8) & 0xff, (rgb >> 16) & 0xff), nullptr,
                                             to_q(title), QColorDialog::DontUseNativeDialog);
     if (!c.isValid()) return std::nullopt;
@@ -519,6 +536,7 @@ class qt_backend : public gui::backend {
   }
 
   int popup_menu(int win, const std::vector<std::string>& items, int px, int py) override {
+    flush_editors();
     auto it = windows.find(win);
     if (it == windows.end()) return 0;
     QWidget* area = it->second->centralWidget() ? it->second->centralWidget() : it->second;
@@ -702,18 +720,51 @@ class qt_backend : public gui::backend {
       w.editor_shown = 0;
     }
     const std::string& text = r.view.text;
-    const QSignalBlocker block(w.editor.data());
     if (text.size() >= w.editor_shown && w.editor_shown > 0) {
-      // Appending: only the new part goes in, and the view follows the end.
-      QTextCursor c(w.editor->document());
-      c.movePosition(QTextCursor::End);
-      c.insertText(to_q(crlf_to_lf(text.substr(w.editor_shown))));
-      w.editor->moveCursor(QTextCursor::End);
-      w.editor->ensureCursorVisible();
-    } else {
-      w.editor->setPlainText(to_q(crlf_to_lf(text)));
+      w.editor_pending = true;
+      if (!r.view.read_only || !w.editor_flushed.isValid() || w.editor_flushed.elapsed() >= editor_interval_ms) {
+        flush_editor(w);
+        return;
+      }
+      if (!w.editor_timer) {
+        w.editor_timer = new QTimer(&w);
+        w.editor_timer->setSingleShot(true);
+        const int h = w.handle;
+        QObject::connect(w.editor_timer, &QTimer::timeout, w.editor_timer, [this, h] {
+          auto it = windows.find(h);
+          if (it != windows.end()) flush_editor(*it->second);
+        });
+      }
+      if (!w.editor_timer->isActive())
+        w.editor_timer->start(std::max<int>(1, editor_interval_ms - static_cast<int>(w.editor_flushed.elapsed())));
+      return;
     }
+    const QSignalBlocker block(w.editor.data());
+    w.editor->setPlainText(to_q(crlf_to_lf(text)));
     w.editor_shown = text.size();
+    w.editor_pending = false;
+    if (w.editor_timer) w.editor_timer->stop();
+  }
+
+  // The lines appended since the last time go in, and the view follows the end.
+  void flush_editor(main_window& w) {
+    if (!w.editor_pending) return;
+    w.editor_pending = false;
+    if (w.editor_timer) w.editor_timer->stop();
+    const gui::window_rec* r = gui::window(w.handle);
+    if (!w.editor || !r || !r->view.open || r->view.text.size() < w.editor_shown) return;
+    const QSignalBlocker block(w.editor.data());
+    QTextCursor c(w.editor->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(to_q(crlf_to_lf(r->view.text.substr(w.editor_shown))));
+    w.editor->moveCursor(QTextCursor::End);
+    w.editor->ensureCursorVisible();
+    w.editor_shown = r->view.text.size();
+    w.editor_flushed.restart();
+  }
+
+  void flush_editors() {
+    for (auto& [h, w] : windows) flush_editor(*w);
   }
 };
 

@@ -20,6 +20,13 @@ namespace kit::qt {
 
 class grid_model;
 
+// Lines appended to a read-only text view (a scrolling text window) go into its
+// widget at most this often: a line after a quiet spell at once, the lines of a
+// burst together. Every line is kept; the last of a burst go in with the next
+// line written after the interval, at the next turn of the event loop, or when
+// the program turns to the user (a read, a wait, anything modal).
+constexpr int editor_interval_ms = 50;
+
 // The widgets of one loaded dialog. Its content is built from the kit's record
 // on first use, and then shown in a window of its own, as a window's client
 // area, or as a page of its parent's tab control.

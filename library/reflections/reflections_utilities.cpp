@@ -65,9 +65,11 @@ vec3f hr_r(const vec3f& h, const mat3i& r) {
 
 float hs_i(const vec3i& h, const crystal_cell& cell) {
   const mat3f& g = cell.GR;
-  const double q = static_cast<double>(h(1) * h(1)) * g(1, 1) + static_cast<double>(h(2) * h(2)) * g(2, 2) +
-                   static_cast<double>(h(3) * h(3)) * g(3, 3) + static_cast<double>(2 * h(1) * h(2)) * g(1, 2) +
-                   static_cast<double>(2 * h(1) * h(3)) * g(1, 3) + static_cast<double>(2 * h(2) * h(3)) * g(2, 3);
+  // Index products in 64-bit integers: an int product overflows from |h| = 46341
+  // (and 2 h k from 32768 on).
+  const auto p = [&](int i, int j) { return static_cast<double>(static_cast<long long>(h(i)) * h(j)); };
+  const double q = p(1, 1) * g(1, 1) + p(2, 2) * g(2, 2) + p(3, 3) * g(3, 3) + 2.0 * p(1, 2) * g(1, 2) +
+                   2.0 * p(1, 3) * g(1, 3) + 2.0 * p(2, 3) * g(2, 3);
   return 0.5f * static_cast<float>(std::sqrt(q));
 }
 

@@ -5,8 +5,12 @@
 // symbol with an optional leading "-" for a centre at the origin, up to four
 // rotation generators with their axis and translation symbols, an optional
 // centre suffix "-1t" and an optional origin shift "(a b c)" in twelfths.
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "symmetry/crystallographic_symmetry.h"
@@ -128,6 +132,79 @@ bool read_shift(std::string_view inside, vec3i& v) {
     }
     v(static_cast<int>(k) + 1) = sign * value;
   }
+  return true;
+}
+
+mat3i negated(mat3i m) {
+  for (int& e : m.a) e = -e;
+  return m;
+}
+
+// Whether the reduced set (its first n entries, with their images by the
+// centre when the set leaves the inversion out) and the lattice of the module
+// (latsym) form a space group holding every generator: the closure compares
+// translations by the patterns of the lattice letter, which let through
+// generators that do not fit the lattice ("C 2 2 2a", "F 2 2 2a", or "R 3 2"
+// with the twofold axes of P 3 1 2). Exact: a translation belongs to the
+// lattice only as one of its vectors.
+bool names_a_group(const std::vector<op12>& table, int n, int centric_code, const vec3f& centre,
+                   const std::vector<op12>& generators) {
+  std::vector<vec3i> lattice = symmetry_detail::current_lattice_twelfths();
+  lattice.push_back(vec3i{});
+  auto in_lattice = [&](const vec3i& t) {
+    vec3i r;
+    for (int i = 1; i <= 3; ++i) r(i) = symmetry_detail::reduce_twelfths(t(i));
+    for (const vec3i& v : lattice)
+      if (v == r) return true;
+    return false;
+  };
+  const std::size_t listed = std::min<std::size_t>(static_cast<std::size_t>(n), table.size());
+  std::vector<op12> all(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(listed));
+  // The centre (-1, tau) applied after each operator: (-R, tau - t).
+  op12 centre_op;
+  centre_op.r = negated(mat3i::identity());
+  for (int i = 1; i <= 3; ++i)
+    centre_op.t(i) = symmetry_detail::reduce_twelfths(static_cast<int>(std::lround(centre(i) * 24.0f)));
+  const vec3i& tau = centre_op.t;
+  const bool inversion_listed =
+      std::any_of(all.begin(), all.end(), [&](const op12& o) { return o.r == centre_op.r; });
+  if (centric_code != 1 && !inversion_listed) {
+    const std::size_t m = all.size();
+    for (std::size_t k = 0; k < m; ++k) {
+      op12 o;
+      o.r = negated(all[k].r);
+      for (int i = 1; i <= 3; ++i) o.t(i) = symmetry_detail::reduce_twelfths(tau(i) - all[k].t(i));
+      all.push_back(o);
+    }
+  }
+  // Entries by their rotation, sorted for the lookups of the products.
+  auto code = [](const mat3i& r) {
+    std::uint64_t h = 0;
+    for (int v : r.a) h = h * 64u + static_cast<std::uint64_t>(v + 32);
+    return h;
+  };
+  std::vector<std::pair<std::uint64_t, std::size_t>> index;
+  for (std::size_t a = 0; a < all.size(); ++a) index.emplace_back(code(all[a].r), a);
+  std::sort(index.begin(), index.end());
+  for (std::size_t a = 1; a < index.size(); ++a)
+    if (all[index[a].second].r == all[index[a - 1].second].r) return false;  // two operators of one rotation
+  auto member = [&](const op12& p) {
+    const auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(code(p.r), std::size_t{0}));
+    if (it == index.end() || it->first != code(p.r) || !(all[it->second].r == p.r)) return false;
+    return in_lattice(p.t - all[it->second].t);
+  };
+  for (const op12& e : all)
+    for (const vec3i& v : lattice)
+      if (!in_lattice(e.r * v)) return false;
+  // The set holds the identity and every entry is a product of the
+  // generators (and the centre): closed under multiplication by them, it is
+  // the group they generate.
+  for (const op12& x : all)
+    for (const op12& g : generators)
+      if (!member(symmetry_detail::op12_product(x, g))) return false;
+  if (centric_code != 1)
+    for (const op12& x : all)
+      if (!member(symmetry_detail::op12_product(x, centre_op))) return false;
   return true;
 }
 
@@ -317,6 +394,12 @@ void get_so_from_hall(int& crystal_system, int& centric_code, int& lattice_type,
     }
   }
 
+  latsym(std::string(1, lattice_letter));
+  if (!names_a_group(table, half > 0 ? static_cast<int>(table.size()) : count, centric_code, inversion_centre, gens)) {
+    set_error(symm_error, symm_error_message, " The Hall symbol does not describe a space group: ", trim_right(work));
+    return;
+  }
+
   const std::size_t cap = std::min(rotations.size(), translations.size());
   const int stored = std::min<int>(static_cast<int>(table.size()), static_cast<int>(cap));
   for (int e = 0; e < stored; ++e) {
@@ -329,5 +412,4 @@ void get_so_from_hall(int& crystal_system, int& centric_code, int& lattice_type,
   text<1> family;
   get_crystal_system_r_op(num_ops, rotations.first(static_cast<std::size_t>(num_ops)), crystal_system, family);
   lattice_symbol = std::string(1, family[0]) + lattice_letter;
-  latsym(std::string(1, lattice_letter));
 }

@@ -45,6 +45,25 @@ int row_by_hm(const text<20>& work) {
   return find_spgr_hm(key);
 }
 
+// A symbol outside the table that only the Hermann-Mauguin reading can mean:
+// one with an origin or axes choice ("R 3 2:H", "P N N N:2"; no Hall symbol
+// holds a colon) or with a "1" among its fields ("C 1 1 2"; Hall's notation
+// has no use for a generator of order 1 beside others, and would take the
+// last "2" along a).
+bool hermann_mauguin_form(std::string_view work) {
+  if (work.find(':') != std::string_view::npos) return true;
+  std::size_t i = 0;
+  int field = 0;
+  while (i < work.size()) {
+    while (i < work.size() && work[i] == ' ') ++i;
+    const std::size_t start = i;
+    while (i < work.size() && work[i] != ' ') ++i;
+    if (i == start) break;
+    if (field++ > 0 && work.substr(start, i - start) == "1") return true;
+  }
+  return false;
+}
+
 // The first row whose Hall symbol, upper-cased, is the working symbol.
 int row_by_hall(const text<20>& work) { return find_spgr_hall(work.view()); }
 
@@ -239,7 +258,8 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
       } else {
         row = row_by_hall(work);
         if (row > 0) mode = "HAL";
-        else mode = generators != nullptr ? "GEN" : "HAL";
+        else if (generators != nullptr) mode = "GEN";
+        else mode = hermann_mauguin_form(work.view()) ? "HMS" : "HAL";
         if (row == 0) row = -1;
       }
     }

@@ -1,7 +1,8 @@
 // Plinnar on the Qt back end (off-screen): the main window opens with the
 // banner, the run's lines show, the info window opens, the export's dialogs
 // and boxes are answered, and "Bye !" of the end dialog ends the program after
-// writing the settings file.
+// writing the settings file; tens of thousands of window lines all arrive, in
+// order, with few repaints.
 // Plinnar's headers first: Qt defines emit as a word of its own.
 #include "indexing/trial/plinnar_window.h"
 
@@ -10,12 +11,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "kit/gui/realwin.h"
 #include "kit/os/os.h"
@@ -123,6 +129,76 @@ TEST(plinnar_qt, the_profile_matching_road_through_its_dialogs) {
   EXPECT_EQ(fe.exports.instrument_choice, 1);
   kit::os::change_dir(home);
   std::filesystem::remove_all(dir);
+  kit::qt::uninstall();
+}
+
+// Counts the paint events of a widget.
+class paint_counter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(o, e);
+  }
+};
+
+// LIST on gives a window line per counted trial, tens of thousands in a
+// triclinic run. Every line reaches the main window's view in order, while
+// the view is repainted at most every editor_interval_ms (the lines written
+// meanwhile go in together); the last ones are there when the program turns
+// to the user.
+TEST(plinnar_qt, many_lines_all_shown_in_order_with_few_repaints) {
+  kit::rw::reset();
+  kit::qt::install(g_argc, g_argv);
+  const auto dir = std::filesystem::temp_directory_path() / ("plinnar_qt_lines_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string home = kit::os::cwd();
+  kit::os::change_dir(dir.string());
+  kit::os::set_env("VEXMIRA", "");
+  plinnar::plinnar_front_end fe;
+  plinnar::creation_fenetre_principale(fe);
+  plinnar::window_line(fe, 1, "     **          Program Plinnar:                **");
+  QMainWindow* mw = kit::qt::window_widget(fe.main_window);
+  ASSERT_NE(mw, nullptr);
+  auto* view = mw->findChild<QPlainTextEdit*>();
+  ASSERT_NE(view, nullptr);
+  QApplication::processEvents();
+  paint_counter counter;
+  view->viewport()->installEventFilter(&counter);
+  std::vector<std::string> lines;
+  const int n = 30000;
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < n; ++i) {
+    char b[80];
+    std::snprintf(b, sizeof b, "TRICL. K= %3dA11-A23=  0.%06d", i % 20, i);
+    lines.emplace_back(b);
+    plinnar::window_line(fe, 1, b);  // one repaint turn of the kit after each line
+  }
+  const qint64 ms = clock.elapsed();
+  const int paints_while_writing = counter.paints;
+  // The program turns to the user (the end dialog, a read): the rest goes in.
+  while (kit::gui::poll_message()) {
+  }
+  EXPECT_LE(paints_while_writing, ms / kit::qt::editor_interval_ms + 3) << ms << " ms";
+  EXPECT_GE(paints_while_writing, 1);
+  QApplication::processEvents();
+  const QStringList shown = view->toPlainText().split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(shown.size(), n + 1);
+  EXPECT_EQ(shown[0].toStdString(), "     **          Program Plinnar:                **");
+  int wrong = 0;
+  for (int i = 0; i < n && wrong < 5; ++i)
+    if (shown[i + 1].toStdString() != lines[static_cast<std::size_t>(i)]) {
+      ADD_FAILURE() << "line " << i << ": " << shown[i + 1].toStdString();
+      ++wrong;
+    }
+  // The kit keeps them all too.
+  EXPECT_EQ(kit::rw::scroll_lines(fe.main_window).size(), static_cast<std::size_t>(n + 1));
+  view->viewport()->removeEventFilter(&counter);
+  kit::os::change_dir(home);
+  std::filesystem::remove_all(dir);
+  kit::rw::reset();
   kit::qt::uninstall();
 }
 

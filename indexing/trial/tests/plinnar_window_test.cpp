@@ -315,3 +315,41 @@ TEST_F(plinnar_window, SettingsSwitchesAndValuesKeepTheirCase) {
   EXPECT_FLOAT_EQ(v.win_x, 0.25f);
   EXPECT_EQ(fs::path(v.settings_path), dir / "vx" / "plinnar.ini");
 }
+
+// LIST on in the triclinic stage: a window line per counted trial, here some
+// forty thousand (a triclinic list of the peak-list set, positive volume, IQ
+// 12). Every one reaches the main window, in the order the run wrote it.
+TEST_F(plinnar_window, TensOfThousandsOfListLinesAllInOrder) {
+  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/indexing/data/peak_lists.txt");
+  ASSERT_TRUE(f) << "indexing/data/peak_lists.txt";
+  std::string line, name;
+  std::string input = "aP_1_exact\n";
+  int n = 0;
+  while (std::getline(f, line)) {
+    std::istringstream in(line);
+    std::string key;
+    in >> key;
+    if (key == "LIST") in >> name;
+    if (name != "aP_1_exact" || key.empty() || !std::isdigit(static_cast<unsigned char>(key[0]))) continue;
+    if (++n <= 25) input += key + "\n";
+  }
+  ASSERT_EQ(n > 25, true);
+  input += "0.0\nCHOICE=3,WAVE=1.540598,\nTRIC=1,MONO=0,VOL=1000.,LIST=1,IQ=12,CEM=25.,END*\n";
+  const std::string path = write("many.inp", input);
+  export_boxes(s).button(dlg, 1);
+  plinnar_run run;
+  plinnar_front_end fe;
+  EXPECT_EQ(plinnar_window_main(path, &run, &fe), 0);
+  EXPECT_TRUE(s.done());
+  const auto shown = rw::scroll_lines(0);
+  ASSERT_GT(run.io.main_window.size(), 10000u);
+  ASSERT_EQ(shown.size(), run.io.main_window.size());
+  std::size_t trials = 0;
+  for (std::size_t i = 0; i < run.io.main_window.size(); ++i) {
+    ASSERT_EQ(shown[i], trim_right(run.io.main_window[i])) << "line " << i;
+    // A cell of the dominant-zone test ("K=") or a trial of the search.
+    trials += shown[i].rfind("K=", 0) == 0 || shown[i].rfind("TRICL. K=", 0) == 0;
+  }
+  EXPECT_EQ(static_cast<int>(trials), run.ts.n_sol_triclinic);
+  EXPECT_GT(trials, 10000u);
+}

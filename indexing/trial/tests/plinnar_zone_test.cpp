@@ -9,8 +9,12 @@
 #include <tuple>
 #include <vector>
 
+#include "base/fortran_format.h"
+#include "indexing/trial/plinnar_enum.h"
 #include "indexing/trial/plinnar_eval.h"
+#include "indexing/trial/plinnar_search.h"
 #include "indexing/trial/plinnar_short.h"
+#include "indexing/trial/plinnar_trials.h"
 #include "indexing/trial/plinnar_twodim.h"
 
 using namespace plinnar;
@@ -335,4 +339,229 @@ TEST(PlinnarZones, ShortNegativeVolumeLimitAndList) {
   EXPECT_EQ(few.n_stored, 0);
   ASSERT_GE(io2.main_window.size(), 2u);
   for (std::size_t i = 1; i < io2.main_window.size(); ++i) EXPECT_EQ(io2.main_window[i], " INDEX RETURNED AS ZERO");
+}
+
+namespace {
+
+// The triclinic dominant-zone test as plain nested loops, one cell after the
+// other (the reference of the parallel test): zones from lines 1 to 3, then
+// per zone the outer, middle and inner reflections, cases 0, 1 and 2 with the
+// fourth line, the volume bound at the moment of each cell. Returns the
+// number of zones given up for want of a fourth line.
+int short_reference(trial_state& ts, transp& tp, plinnar_io& io) {
+  int given_up = 0;
+  tp.adapt_sum = 0, tp.adapt_count = 0, tp.adapt_limit = ts.VOL;
+  const float q_limit = ts.sin2_obs[ts.USE] + ts.D1 + ts.D2;
+  emit(io, to_main | to_out | to_cnd | to_info, " TRICLINIC DOMINANT ZONE TEST \n");
+  const float* Q = ts.sin2_obs;
+  zone_rows table{};
+  int n = 0;
+  for (int m1 = 1, h1 = 0, l1 = 0;;) {
+    gmhl(2, 2, 2, 2, m1, h1, l1);
+    if (!m1) break;
+    if (std::abs(h1) < l1) continue;
+    for (int m2 = 1, h2 = 0, l2 = 0;;) {
+      gmhl(2, 2, 3, 2, m2, h2, l2);
+      if (!m2) break;
+      if (h2 == h1 && l2 == l1) continue;
+      for (int m3 = 1, h3 = 0, l3 = 0;;) {
+        gmhl(2, 2, 3, 2, m3, h3, l3);
+        if (!m3) break;
+        if (h3 == h2 && l3 == l2) continue;
+        const int d = idet(h1 * h1, l1 * l1, h1 * l1, h2 * h2, l2 * l2, h2 * l2, h3 * h3, l3 * l3, h3 * l3);
+        if (d == 0) continue;
+        auto F = [](int v) { return static_cast<float>(v); };
+        float X = det(Q[1], F(l1 * l1), F(h1 * l1), Q[2], F(l2 * l2), F(h2 * l2), Q[3], F(l3 * l3), F(h3 * l3)) / F(d);
+        float Y = det(F(h1 * h1), Q[1], F(h1 * l1), F(h2 * h2), Q[2], F(h2 * l2), F(h3 * h3), Q[3], F(h3 * l3)) / F(d);
+        float Z = det(F(h1 * h1), F(l1 * l1), Q[1], F(h2 * h2), F(l2 * l2), Q[2], F(h3 * h3), F(l3 * l3), Q[3]) / F(d);
+        if (X <= 0 || Y <= 0) continue;
+        if (std::fabs(Z) <= ts.D1) Z = 0;
+        int stored = 0;
+        sava(X, Y, Z, table, n, stored);
+      }
+    }
+  }
+  auto evaluate = [&](const quad_form& f) {
+    float a, b, c, al, be, ga, V;
+    int ok = 0;
+    pw83(f, ts.WAVE, ts.stage, a, b, c, al, be, ga, ts.CEM, tp.adapt_limit, ok, V);
+    if (!ok || !density_window(ts, tp.wave6_64 / (V * V), 0.00001f, true)) return;
+    int nind = 0;
+    count(ts.sin2_obs, f, q_limit, ts.D1, ts.D2, ts.SSQTL, ts.USE, ts.IQ, nind);
+    if (nind < ts.IQ) return;
+    if (tp.neg_vol != 0) {
+      tp.adapt_sum += V;
+      if (++tp.adapt_count >= 25) {
+        tp.adapt_limit = 0.5f * (tp.adapt_sum / static_cast<float>(tp.adapt_count) + tp.adapt_limit);
+        emit(io, to_main | to_out, ffmt("(' NEW TRICLINIC VOLUME LIMIT=',F7.0,' A**3')", tp.adapt_limit));
+        tp.adapt_sum = 0, tp.adapt_count = 0;
+      }
+    }
+    ts.n_sol_triclinic += 1;
+    auto deg = [](float x) { return x * 57.29576f <= 0 ? x * 57.29576f + 180.0f : x * 57.29576f; };
+    if (ts.LIST != 0)
+      mess(io, 1, ffmt("('K=',I2,' A,B,C=',3F6.2,' AL,BE,GA=',3F8.2,' VOL=',F7.1,' A**3')", nind, a, b, c, deg(al),
+                       deg(be), deg(ga), V));
+    store(V, f.A, f.B, f.C, f.hk, f.hl, f.kl, ts.n_stored, nind, ts.store_rec, ts.store_nind);
+  };
+  for (int z = 1; z <= n; ++z) {
+    const float X = table[z][1], Y = table[z][2], Z = table[z][3];
+    const int i1 = iserch(Q, X, Y, Z, 4, ts.USE, ts.D1, ts.D2, ts.SSQTL);
+    const int i2 = i1 ? iserch(Q, X, Y, Z, i1 + 1, ts.USE, ts.D1, ts.D2, ts.SSQTL) : 0;
+    const int i3 = i2 ? iserch(Q, X, Y, Z, i2 + 1, ts.USE, ts.D1, ts.D2, ts.SSQTL) : 0;
+    if (i3 == 0) {
+      mess(io, 1, " INDEX RETURNED AS ZERO");
+      continue;
+    }
+    quad_form f;
+    f.A = X, f.B = Y, f.hk = Z;
+    auto u = [&](int line, int h, int k) { return Q[line] - f.A * h * h - f.B * k * k - f.hk * h * k; };
+    bool zone_over = false;
+    for (const auto& t1 : triples(2, 2, 1, 0, 6)) {
+      for (const auto& t2 : triples(2, 2, 1, 0, 6)) {
+        if (t2[0] == t1[0] && t2[1] == t1[1]) continue;
+        for (const auto& t3 : triples(2, 2, 1, 0, 9)) {
+          if ((t3[0] == t1[0] && t3[1] == t1[1]) || (t3[0] == t2[0] && t3[1] == t2[1])) continue;
+          const float h1 = t1[0], k1 = t1[1], h2 = t2[0], k2 = t2[1], h3 = t3[0], k3 = t3[1];
+          const float u1 = u(i1, t1[0], t1[1]), u2 = u(i2, t2[0], t2[1]), u3 = u(i3, t3[0], t3[1]);
+          int which = 0;
+          if (t1[0] == 0 && t2[0] == 0 && t3[0] == 0) {
+            if (k2 < k1) continue;
+            f.C = (k2 * u1 - k1 * u2) / (k2 - k1), f.kl = (u2 - u1) / (k2 - k1), f.hl = 0;
+            which = 1;
+          } else if (t1[1] == 0 && t2[1] == 0 && t3[1] == 0) {
+            if (h2 < h1) continue;
+            f.C = (h2 * u1 - h1 * u2) / (h2 - h1), f.hl = (u2 - u1) / (h2 - h1), f.kl = 0;
+            which = 2;
+          } else {
+            const float delta = det(1, h1, k1, 1, h2, k2, 1, h3, k3);
+            if (delta == 0) continue;
+            f.C = det(u1, h1, k1, u2, h2, k2, u3, h3, k3) / delta;
+            if (f.C < 0) continue;
+            f.hl = det(1, u1, k1, 1, u2, k2, 1, u3, k3) / delta;
+            f.kl = det(1, h1, u1, 1, h2, u2, 1, h3, u3) / delta;
+            evaluate(f);
+            continue;
+          }
+          const int i4 = iloc(Q, f.A, f.B, f.C, f.hk, f.hl, f.kl, i3, ts.USE, ts.D1, ts.D2, ts.SSQTL, which);
+          if (i4 == 0) {
+            mess(io, 1, " INDEX RETURNED AS ZERO");
+            ++given_up;
+            zone_over = true;
+            break;
+          }
+          quad_form g = f;
+          for (const auto& t4 : triples(3, 3, 1, 1, 9)) {
+            const float h = t4[0], k = t4[1], l = t4[2];
+            const float known = g.A * h * h + g.B * k * k + g.C * l * l + g.hk * h * k;
+            if (which == 1) {
+              if (t4[0] * t4[2] == 0) continue;
+              g.hl = (Q[i4] - (known + g.kl * k * l)) / (h * l);
+            } else {
+              if (t4[1] * t4[2] == 0) continue;
+              g.kl = (Q[i4] - (known + g.hl * h * l)) / (k * l);
+            }
+            evaluate(g);
+          }
+        }
+        if (zone_over) break;
+      }
+      if (zone_over) break;
+    }
+  }
+  return given_up;
+}
+
+}  // namespace
+
+// The zones are solved in parallel pieces (a zone with one outer reflection)
+// and handed on in order: the cells, the volume limits, the zones given up
+// and the store are those of the plain loops, on any number of threads.
+TEST(PlinnarZones, ShortInTheOrderOfThePlainLoops) {
+  quad_form f1, f2;
+  f1.A = 0.02f, f1.B = 0.03f, f1.hk = 0.01f, f1.C = 0.09f, f1.hl = 0.012f, f1.kl = 0.007f;
+  f2.A = 0.0167f, f2.B = 0.0117f, f2.hk = 0.0066f, f2.C = 0.0897f, f2.hl = 0, f2.kl = -0.0041f;
+  struct row {
+    int form, use, iq;
+    int dens;  // > 0: density windows
+    int list;
+    bool gives_up;  // a zone is given up for want of a fourth line
+  };
+  // Form 1: USE 9 and 10 leave zones without three unexplained lines, 16
+  // gives thousands of cells and a hundred volume limits; the density rows put
+  // the windows above, across and below the cells. Form 2: zones given up
+  // after some of their cells when no fourth line is left.
+  const row rows[] = {{1, 9, 6, 0, 1, false},  {1, 10, 6, 0, 1, false}, {1, 16, 12, 0, 1, false},
+                      {1, 16, 12, 0, 0, false}, {1, 12, 9, 1, 1, false}, {1, 12, 9, 2, 1, false},
+                      {1, 12, 9, 3, 1, false},  {2, 7, 5, 0, 1, true},   {2, 8, 6, 0, 1, true}};
+  for (const row& r : rows) {
+    trial_state ts0;
+    transp tp0;
+    problem_from_form(ts0, tp0, r.form == 1 ? f1 : f2, 25, r.use);
+    ts0.IQ = r.iq, ts0.LIST = r.list;
+    tp0.neg_vol = 1;
+    if (r.dens > 0) {
+      // x = wave6_64 / V**2: window 1 for cells of 300 to 600 A**3, window 2
+      // for 1200 to 2000 A**3; row 2 leaves a gap, row 3 has one window only.
+      auto x = [&](float V) { return tp0.wave6_64 / (V * V); };
+      ts0.DENS = 1.5f;
+      ts0.n_z = r.dens == 3 ? 1 : 2;
+      ts0.det_lo[1] = x(600), ts0.det_hi[1] = x(300);
+      ts0.det_lo[2] = x(2000), ts0.det_hi[2] = x(r.dens == 2 ? 1500 : 1200);
+    }
+    trial_state want_ts = ts0;
+    transp want_tp = tp0;
+    plinnar_io want;
+    const int given_up = short_reference(want_ts, want_tp, want);
+    ASSERT_GT(want_ts.n_sol_triclinic, 20) << r.use;
+    for (int threads : {1, 3, 8}) {
+      trial_state ts = ts0;
+      transp tp = tp0;
+      plinnar_io io;
+      short_test(ts, tp, io, threads);
+      SCOPED_TRACE(testing::Message() << "form " << r.form << " USE " << r.use << " DENS " << r.dens << " threads "
+                                      << threads);
+      EXPECT_EQ(io.out, want.out);
+      EXPECT_EQ(io.cnd, want.cnd);
+      EXPECT_EQ(io.info_window, want.info_window);
+      ASSERT_EQ(io.main_window.size(), want.main_window.size());
+      for (std::size_t i = 0; i < want.main_window.size(); ++i)
+        if (io.main_window[i] != want.main_window[i]) {
+          ADD_FAILURE() << "line " << i << ": " << io.main_window[i] << " / " << want.main_window[i];
+          break;
+        }
+      EXPECT_EQ(ts.n_sol_triclinic, want_ts.n_sol_triclinic);
+      EXPECT_EQ(tp.adapt_limit, want_tp.adapt_limit);
+      EXPECT_EQ(tp.adapt_sum, want_tp.adapt_sum);
+      EXPECT_EQ(tp.adapt_count, want_tp.adapt_count);
+      ASSERT_EQ(ts.n_stored, want_ts.n_stored);
+      for (int i = 1; i <= ts.n_stored; ++i) {
+        EXPECT_EQ(ts.store_nind[i], want_ts.store_nind[i]);
+        for (int e = 1; e <= 7; ++e) EXPECT_EQ(ts.store_rec[i][e], want_ts.store_rec[i][e]);
+      }
+    }
+    EXPECT_EQ(given_up > 0, r.gives_up) << r.use;
+  }
+}
+
+// The density windows of the triclinic tests: a value below every window
+// passes (the zone test's rule), one inside a window passes, one between two
+// windows or above the first does not; without DENS everything passes.
+TEST(PlinnarZones, DensityWindowsOfTheTriclinicTests) {
+  trial_state ts;
+  ts.DENS = 1.5f;
+  ts.n_z = 2;
+  ts.det_lo[1] = 0.5f, ts.det_hi[1] = 0.6f;
+  ts.det_lo[2] = 0.1f, ts.det_hi[2] = 0.2f;
+  const struct {
+    float P;
+    bool pass, pass_strict;
+  } cases[] = {{0.55f, true, true}, {0.5f, true, true}, {0.6f, true, true}, {0.65f, false, false},
+               {0.3f, false, false}, {0.15f, true, true}, {0.05f, true, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(density_window(ts, c.P, 0.00001f, true), c.pass) << c.P;
+    EXPECT_EQ(density_window(ts, c.P, 0.00001f, false), c.pass_strict) << c.P;
+  }
+  ts.DENS = 0;
+  EXPECT_TRUE(density_window(ts, 0.05f, 0.00001f, false));
 }

@@ -61,6 +61,30 @@ TEST(IndexOperations, SinThetaOverLambdaAndDirection) {
   EXPECT_NEAR(u(1), 0.0f, 1e-6f);
 }
 
+// Large indices (a fine grid or a long superstructure axis): the index
+// products no longer fit an int; integer and real forms agree.
+TEST(IndexOperations, SinThetaOverLambdaOfLargeIndices) {
+  const crystal_cell hex = make_cell(3, 3, 5, 90, 90, 120);
+  const crystal_cell tric = make_cell(5, 6, 7, 80, 95, 105);
+  struct Case {
+    int h, k, l;
+  };
+  const Case cases[] = {{40000, 0, 0},     {-40000, 40000, 0}, {40000, 40000, 40000},
+                        {32768, 32768, 1}, {-32768, 32768, 1}, {1, 2, 3},
+                        {100000, -70000, 50000}};
+  for (const Case& c : cases) {
+    for (const crystal_cell* cell : {&hex, &tric}) {
+      const vec3f r{{static_cast<float>(c.h), static_cast<float>(c.k), static_cast<float>(c.l)}};
+      const float si = hs_i(H(c.h, c.k, c.l), *cell);
+      EXPECT_GT(si, 0.0f);
+      EXPECT_NEAR(si, hs_r(r, *cell), 1e-6f * hs_r(r, *cell)) << c.h << ' ' << c.k << ' ' << c.l;
+    }
+  }
+  // Cubic a = 4: s = |h| / 8 exactly.
+  EXPECT_FLOAT_EQ(hs_i(H(40000, 0, 0), make_cell(4, 4, 4)), 5000.0f);
+  EXPECT_FLOAT_EQ(hs_i(H(0, -40000, 0), make_cell(4, 4, 4)), 5000.0f);
+}
+
 TEST(IndexOperations, AbsencesOfScrewAxisAndCentring) {
   const space_group p21 = fixture::standard(4);
   EXPECT_TRUE(hkl_absenti(H(0, 1, 0), p21));

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/views.h"
 #include "symmetry/crystallographic_symmetry.h"
+#include "text/string_utilities.h"
 
 namespace {
 
@@ -111,6 +113,67 @@ TEST(space_group_constructor, hall_flag_and_unknown_hall_symbol) {
   EXPECT_EQ(g->centric_code, 2);  // the generators imply the inversion
   EXPECT_EQ(g->multiplicity, 4);
   EXPECT_EQ(g->laue_class.str(), "2/m");
+}
+
+// The operators of the cell as texts of one set, to compare two builds.
+std::set<std::string> cell_ops(const space_group& g) {
+  std::set<std::string> out;
+  for (int i = 0; i < std::min(g.multiplicity, max_sym_ops); ++i)
+    out.insert(g.op_texts[static_cast<std::size_t>(i)].str());
+  return out;
+}
+
+// Symbols outside the table, without a mode: a setting suffix that the table
+// leaves out (":2" and ":H" are its plain rows) or a full symbol with its
+// "1" fields are read by the Hermann-Mauguin rules, not as Hall symbols.
+TEST(space_group_constructor, suffix_and_full_symbols_outside_the_table) {
+  struct c {
+    std::string_view symbol, same_as;
+  } cases[] = {
+      {"R 3 2:H", "R 3 2\""},        {"r -3 m:h", "-R 3 2\""},   {"R 3:H", "R 3"},
+      {"P n n n:2", "-P 2ab 2bc"},    {"P 4/n:2", "-P 4a"},        {"I 41/a m d:2", "-I 4bd 2"},
+      {"F d -3 m:2", "-F 4vw 2vw 3"}, {"C 1 1 2", "C 2"},          {"C 1 1 21", "C 2c"},
+      {"I 1 21 1", "I 2yb"},
+  };
+  for (const c& k : cases) {
+    SCOPED_TRACE(k.symbol);
+    auto g = build(k.symbol);
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    EXPECT_EQ(g->setting_text.str(), "IT (Generated from Hermann-Mauguin symbol)");
+    auto ref = std::make_unique<space_group>();
+    set_spacegroup(k.same_as, *ref, "HAL");
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    EXPECT_EQ(cell_ops(*g), cell_ops(*ref));
+    EXPECT_EQ(g->multiplicity, ref->multiplicity);
+  }
+}
+
+// Hall symbols whose generators do not fit their lattice name no group in the
+// cell: refused, never read as another group (the closure's lattice patterns
+// would drop or keep the misfits). Names with a trailing origin letter, as some
+// programs write shifted settings, fall here.
+TEST(space_group_constructor, hall_symbols_that_name_no_group) {
+  for (std::string_view s :
+       {"C 2 2 2a", "F 2 2 2a", "I 2 2 2a", "P 2 2 2a", "A 2 2 2a", "R 3 2", "-P 41", "P 41 -1c"}) {
+    SCOPED_TRACE(s);
+    auto g = std::make_unique<space_group>();
+    set_spacegroup(s, *g, "HAL");
+    EXPECT_TRUE(symm_error);
+    EXPECT_EQ(symm_error_message.str(), " The Hall symbol does not describe a space group: " + u_case(s));
+    EXPECT_EQ(g->multiplicity, 0);
+    if (s.back() == 'a') {  // not in the table: read as a Hall symbol without a mode too
+      set_spacegroup(s, *g);
+      EXPECT_TRUE(symm_error);
+    }
+  }
+  // Their neighbours that do: settings with a shifted origin, a screw with a
+  // centre away from it, the twofold axes of R 3 2 along a + b.
+  for (std::string_view s : {"C 2ab 2b", "F 2 2c", "P 2 2 (1 1 1)", "-I 4ad", "P 4n -1n", "R 3 2\""}) {
+    SCOPED_TRACE(s);
+    auto g = std::make_unique<space_group>();
+    set_spacegroup(s, *g, "HAL");
+    EXPECT_FALSE(symm_error) << symm_error_message.str();
+  }
 }
 
 TEST(space_group_constructor, failures_report_their_message) {
