@@ -48,6 +48,45 @@ int phase_generator::next() {
   return nint(static_cast<float>(360.0L * x));
 }
 
+file_ptr open_work_map(const coef_grid& g, std::vector<float>& ro) {
+  const std::size_t points = g.c.size();
+  ro.resize(points);
+  for (int i = 0, r = 0; i < g.NX; ++i)
+    for (int j = 0; j < g.NY; ++j)
+      for (int k = 0; k < g.NZ; ++k) ro[static_cast<std::size_t>(r++)] = g(i, j, k).imag();
+  file_ptr f(std::fopen(ro_file.c_str(), "w+bx"));
+  if (!f || std::fwrite(ro.data(), sizeof(float), points, f.get()) != points) {
+    set_error(lumbrix_error, lumbrix_error_message, " Cannot create the work file ", ro_file,
+              " (it exists or the folder is not writable)");
+    if (f) {
+      f.reset();
+      std::remove(ro_file.c_str());
+    }
+  }
+  return f;
+}
+
+bool reread_work_map(file_ptr& f, std::vector<float>& ro) {
+  std::rewind(f.get());
+  if (std::fread(ro.data(), sizeof(float), ro.size(), f.get()) == ro.size()) return true;
+  set_error(lumbrix_error, lumbrix_error_message, " Cannot read back the work file ", ro_file);
+  f.reset();
+  std::remove(ro_file.c_str());
+  return false;
+}
+
+float multiply_work_map(coef_grid& g, const std::vector<float>& ro) {
+  long long negative = 0;
+  for (int i = 0, r = 0; i < g.NX; ++i)
+    for (int j = 0; j < g.NY; ++j)
+      for (int k = 0; k < g.NZ; ++k) {
+        const float v = ro[static_cast<std::size_t>(r++)] * g(i, j, k).real();
+        if (v < 0.0f) ++negative;
+        g(i, j, k) = {v, 0.0f};
+      }
+  return static_cast<float>(negative) / static_cast<float>(ro.size());
+}
+
 bool refsc(const std::string& code, float seed, float& cc, int& ncycle, int /*set_number*/, float& negd,
            float& cendev) {
   refsc_history.clear();
@@ -157,17 +196,9 @@ bool refsc(const std::string& code, float seed, float& cc, int& ncycle, int /*se
           g(i, j, k).imag(s);
         }
     // RO.TMP: the averaged map, i outermost, k innermost, in one block.
-    for (int i = 0, r = 0; i < nx; ++i)
-      for (int j = 0; j < ny; ++j)
-        for (int k = 0; k < nz; ++k) ro[static_cast<std::size_t>(r++)] = g(i, j, k).imag();
     {
-      file_ptr f(std::fopen(ro_file.c_str(), "w+bx"));
-      if (!f || std::fwrite(ro.data(), sizeof(float), points, f.get()) != points) {
-        set_error(lumbrix_error, lumbrix_error_message, " Cannot create the work file ", ro_file,
-                  " (it exists or the folder is not writable)");
-        if (f) std::remove(ro_file.c_str());
-        return false;
-      }
+      file_ptr f = open_work_map(g, ro);
+      if (!f) return false;
       for (auto& v : g.c) v = {v.imag() * v.imag(), 0.0f};
       // The squared map back to phases of every reflection.
       ifftsc(g);
@@ -175,24 +206,10 @@ bool refsc(const std::string& code, float seed, float& cc, int& ncycle, int /*se
       // The map of E - <E> with these phases, times the averaged map.
       fill(g, total, enrm.EAVE);
       fftsc(g);
-      std::rewind(f.get());
-      if (std::fread(ro.data(), sizeof(float), points, f.get()) != points) {
-        set_error(lumbrix_error, lumbrix_error_message, " Cannot read back the work file ", ro_file);
-        f.reset();
-        std::remove(ro_file.c_str());
-        return false;
-      }
+      if (!reread_work_map(f, ro)) return false;
     }
     std::remove(ro_file.c_str());
-    long long negative = 0;
-    for (int i = 0, r = 0; i < nx; ++i)
-      for (int j = 0; j < ny; ++j)
-        for (int k = 0; k < nz; ++k) {
-          const float v = ro[static_cast<std::size_t>(r++)] * g(i, j, k).real();
-          if (v < 0.0f) ++negative;
-          g(i, j, k) = {v, 0.0f};
-        }
-    negd = static_cast<float>(negative) / static_cast<float>(points);
+    negd = multiply_work_map(g, ro);
     ifftsc(g);
     float s1 = 0, s2 = 0, s3 = 0;
     for (std::size_t i = 0; i < n; ++i) {

@@ -6,12 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "direct_methods/lumbrix_files.h"
+#include "direct_methods/lumbrix_grid.h"
 #include "direct_methods/lumbrix_var.h"
 
 namespace lumbrix {
 
 // The work file of a cycle: the centring-averaged E-map.
 inline const std::string ro_file = "RO.TMP";
+
+// The work file of both refinements. open_work_map writes the averaged map
+// (the grid's imaginary parts, i outermost, k innermost) to a new RO.TMP and
+// keeps it open; reread_work_map reads it back after the next synthesis;
+// multiply_work_map puts the product of that map and the grid's real parts in
+// the grid and returns the fraction of negative points. A failure removes the
+// file and raises lumbrix_error.
+file_ptr open_work_map(const coef_grid& g, std::vector<float>& ro);
+bool reread_work_map(file_ptr& f, std::vector<float>& ro);
+float multiply_work_map(coef_grid& g, const std::vector<float>& ro);
 
 // The start-phase generator: x := |seed| before the first draw; each draw
 // makes x := frac((x + pi_sp)^5) in 80-bit precision and gives nint(360 x),

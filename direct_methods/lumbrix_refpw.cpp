@@ -274,17 +274,9 @@ bool refpw(const std::string& code, float seed, float& cc, int& ncycle, int /*se
     fftpw(g);
     refpw_truncate(g);
     // RO.TMP: the truncated averaged map, i outermost, k innermost.
-    for (int i = 0, r = 0; i < nx; ++i)
-      for (int j = 0; j < ny; ++j)
-        for (int k = 0; k < nz; ++k) ro[static_cast<std::size_t>(r++)] = g(i, j, k).imag();
     {
-      file_ptr f(std::fopen(ro_file.c_str(), "w+bx"));
-      if (!f || std::fwrite(ro.data(), sizeof(float), points, f.get()) != points) {
-        set_error(lumbrix_error, lumbrix_error_message, " Cannot create the work file ", ro_file,
-                  " (it exists or the folder is not writable)");
-        if (f) std::remove(ro_file.c_str());
-        return false;
-      }
+      file_ptr f = open_work_map(g, ro);
+      if (!f) return false;
       // The squared map back to phases of the strong and weak reflections.
       for (auto& v : g.c) v = {v.imag() * v.imag(), 0.0f};
       ifftpw(g);
@@ -297,24 +289,10 @@ bool refpw(const std::string& code, float seed, float& cc, int& ncycle, int /*se
         expand_reflection(g, eref.IHR[u], eref.IKR[u], eref.ILR[u], eref.ER[u] - enrm.EAVE, eref.IPHR[u], true);
       }
       fftpw(g);
-      std::rewind(f.get());
-      if (std::fread(ro.data(), sizeof(float), points, f.get()) != points) {
-        set_error(lumbrix_error, lumbrix_error_message, " Cannot read back the work file ", ro_file);
-        f.reset();
-        std::remove(ro_file.c_str());
-        return false;
-      }
+      if (!reread_work_map(f, ro)) return false;
     }
     std::remove(ro_file.c_str());
-    long long negative = 0;
-    for (int i = 0, r = 0; i < nx; ++i)
-      for (int j = 0; j < ny; ++j)
-        for (int k = 0; k < nz; ++k) {
-          const float v = ro[static_cast<std::size_t>(r++)] * g(i, j, k).real();
-          if (v < 0.0f) ++negative;
-          g(i, j, k) = {v, 0.0f};
-        }
-    negd = static_cast<float>(negative) / static_cast<float>(points);
+    negd = multiply_work_map(g, ro);
     // New structure factors: the peak model of the product map, or its transform.
     const bool peak = refpw_peak_cycle(ncycle);
     if (peak)

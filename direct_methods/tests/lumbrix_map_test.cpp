@@ -13,6 +13,7 @@
 #include "direct_methods/lumbrix_map.h"
 #include "direct_methods/lumbrix_normalise.h"
 #include "direct_methods/lumbrix_refine.h"
+#include "direct_methods/tests/lumbrix_test_dir.h"
 
 #include <algorithm>
 #include <array>
@@ -24,20 +25,6 @@ namespace {
 
 constexpr double two_pi = 6.283185307179586476925;
 
-struct in_temp_dir {
-  fs::path old, dir;
-  explicit in_temp_dir(const std::string& name) {
-    old = fs::current_path();
-    dir = fs::temp_directory_path() / ("lumbrix_map_test_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::current_path(dir);
-  }
-  ~in_temp_dir() {
-    fs::current_path(old);
-    fs::remove_all(dir);
-  }
-};
 
 void set_p1() {
   reset_records();

@@ -26,26 +26,13 @@
 #include "direct_methods/lumbrix_systov.h"
 #include "direct_methods/lumbrix_vistalon.h"
 #include "direct_methods/lumbrix_xecpow.h"
+#include "direct_methods/tests/lumbrix_test_dir.h"
 
 namespace fs = std::filesystem;
 using namespace lumbrix;
 
 namespace {
 
-struct in_temp_dir {
-  fs::path old, dir;
-  explicit in_temp_dir(const std::string& name) {
-    old = fs::current_path();
-    dir = fs::temp_directory_path() / ("lumbrix_peaks_test_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::current_path(dir);
-  }
-  ~in_temp_dir() {
-    fs::current_path(old);
-    fs::remove_all(dir);
-  }
-};
 
 using op = std::pair<std::array<std::array<int, 3>, 3>, std::array<float, 3>>;
 const std::array<std::array<int, 3>, 3> identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};

@@ -22,26 +22,13 @@
 #include "direct_methods/lumbrix_scapow.h"
 #include "direct_methods/lumbrix_var.h"
 #include "direct_methods/lumbrix_wfoupw.h"
+#include "direct_methods/tests/lumbrix_test_dir.h"
 
 namespace fs = std::filesystem;
 using namespace lumbrix;
 
 namespace {
 
-struct in_temp_dir {
-  fs::path old, dir;
-  explicit in_temp_dir(const std::string& name) {
-    old = fs::current_path();
-    dir = fs::temp_directory_path() / ("lumbrix_powder_run_test_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::current_path(dir);
-  }
-  ~in_temp_dir() {
-    fs::current_path(old);
-    if (!std::getenv("KEEPDIR")) fs::remove_all(dir);
-  }
-};
 
 void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 std::string read(const std::string& path) {

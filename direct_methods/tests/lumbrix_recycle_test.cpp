@@ -11,26 +11,13 @@
 #include "direct_methods/lumbrix_normalise.h"
 #include "direct_methods/lumbrix_recycle.h"
 #include "direct_methods/lumbrix_refine.h"
+#include "direct_methods/tests/lumbrix_test_dir.h"
 
 namespace fs = std::filesystem;
 using namespace lumbrix;
 
 namespace {
 
-struct in_temp_dir {
-  fs::path old, dir;
-  explicit in_temp_dir(const std::string& name) {
-    old = fs::current_path();
-    dir = fs::temp_directory_path() / ("lumbrix_recycle_test_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::current_path(dir);
-  }
-  ~in_temp_dir() {
-    fs::current_path(old);
-    fs::remove_all(dir);
-  }
-};
 
 void set_ops(std::initializer_list<std::pair<std::array<std::array<int, 3>, 3>, std::array<float, 3>>> ops) {
   reset_records();

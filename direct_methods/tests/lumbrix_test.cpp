@@ -22,6 +22,7 @@
 #include "direct_methods/lumbrix_symmetry.h"
 #include "direct_methods/lumbrix_centre.h"
 #include "direct_methods/lumbrix_transforms.h"
+#include "direct_methods/tests/lumbrix_test_dir.h"
 
 namespace fs = std::filesystem;
 using namespace lumbrix;
@@ -29,20 +30,6 @@ using namespace lumbrix;
 namespace {
 
 // Each test works in a folder of its own (the program's work files have fixed names).
-struct in_temp_dir {
-  fs::path old, dir;
-  explicit in_temp_dir(const std::string& name) {
-    old = fs::current_path();
-    dir = fs::temp_directory_path() / ("lumbrix_test_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::current_path(dir);
-  }
-  ~in_temp_dir() {
-    fs::current_path(old);
-    fs::remove_all(dir);
-  }
-};
 
 void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 std::string read(const std::string& path) {

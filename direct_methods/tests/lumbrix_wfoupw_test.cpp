@@ -11,26 +11,13 @@
 #include "direct_methods/lumbrix_control.h"
 #include "direct_methods/lumbrix_geometry.h"
 #include "direct_methods/lumbrix_wfoupw.h"
+#include "direct_methods/tests/lumbrix_test_dir.h"
 
 namespace fs = std::filesystem;
 using namespace lumbrix;
 
 namespace {
 
-struct in_temp_dir {
-  fs::path old, dir;
-  explicit in_temp_dir(const std::string& name) {
-    old = fs::current_path();
-    dir = fs::temp_directory_path() / ("lumbrix_wfoupw_test_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::current_path(dir);
-  }
-  ~in_temp_dir() {
-    fs::current_path(old);
-    fs::remove_all(dir);
-  }
-};
 
 // P1, one carbon type, the given atoms of the peak list.
 void set_model(const std::vector<std::array<float, 3>>& atoms) {
