@@ -222,6 +222,7 @@ void mark_phase(int q, const phase_model& m) {
   r.kvec_param(max_prop_vectors) = vec3i{{t, t, t}};
   r.mag_merge = r.cell_kept = t;
   r.Furth = 0;
+  r.Jbt = 0;  // crystal atoms: an earlier test may have left another kind
   r.domain_set = 0;
   r.Nvk_sign = t % 2 ? "Y" : " ";
   for (int j = 1; j <= max_patterns; ++j) {

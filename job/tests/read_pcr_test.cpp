@@ -22,29 +22,14 @@
 #include "job/quorvel_inout.h"
 #include "job/quorvel_params.h"
 #include "job/read_pcr_mod.h"
+#include "control_file_folder.h"
 #include "job_test_support.h"
 #include "text/string_utilities.h"
 
 namespace {
 
-class control_file : public scratch_folder {
+class control_file : public control_file_folder {
  protected:
-  void SetUp() override {
-    scratch_folder::SetUp();
-    job_code = "job";
-    for (int p = 1; p <= 7; ++p) {
-      data_file(p) = "p" + std::to_string(p);
-      data_ext(p) = ".dat";
-      write_file("p" + std::to_string(p) + ".dat", "");
-      Int(p) = 0;
-    }
-  }
-  void TearDown() override {
-    unit_close(channel_pcr);
-    job_code = "";
-    for (int p = 1; p <= 7; ++p) data_file(p) = "";
-    scratch_folder::TearDown();
-  }
 };
 
 // A new job of n patterns with one phase and nothing refined.

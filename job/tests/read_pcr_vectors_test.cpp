@@ -16,6 +16,7 @@
 #include "job/quorvel_inout.h"
 #include "job/quorvel_params.h"
 #include "job/read_pcr_mod.h"
+#include "control_file_folder.h"
 #include "job_test_support.h"
 #include "symmetry/crystallographic_symmetry.h"
 #include "text/string_utilities.h"
@@ -126,31 +127,10 @@ std::string replace_line(const std::string& text, int n, const std::string& with
   return out;
 }
 
-class vector_file : public scratch_folder {
+class vector_file : public control_file_folder {
  protected:
-  void SetUp() override {
-    scratch_folder::SetUp();
-    job_code = "job";
-    for (int p = 1; p <= 7; ++p) {
-      data_file(p) = "p" + std::to_string(p);
-      data_ext(p) = ".dat";
-      write_file("p" + std::to_string(p) + ".dat", "");
-      Int(p) = 0;
-      for (int k = 1; k <= 16; ++k) hkl_file(k)(p) = "";
-    }
-  }
-  void TearDown() override {
-    unit_close(channel_pcr);
-    job_code = "";
-    for (int p = 1; p <= 7; ++p) data_file(p) = "";
-    scratch_folder::TearDown();
-  }
   static bool read(const std::string& text) {
-    write_file("job.pcr", text);
-    EXPECT_TRUE(unit_open_file(channel_pcr, "job.pcr", unit_status::old_file, unit_action::read));
-    read_pcr();
-    unit_close(channel_pcr);
-    return findfmt_error == 0 && error_flag == 0;
+    return read_job_text(text);
   }
   static std::string written() {
     std::string t = pcr_text(0, 0);

@@ -1,0 +1,41 @@
+// A scratch folder holding the seven empty data files a control file of job
+// "job" names (p1.dat ... p7.dat), with the job's file names set for them and
+// cleared again after the test.
+#pragma once
+#include <string>
+
+#include "base/units.h"
+#include "job/quorvel_inout.h"
+#include "job/quorvel_params.h"
+#include "job/read_pcr_mod.h"
+#include "job_test_support.h"
+#include "text/string_utilities.h"
+
+class control_file_folder : public scratch_folder {
+ protected:
+  void SetUp() override {
+    scratch_folder::SetUp();
+    job_code = "job";
+    for (int p = 1; p <= 7; ++p) {
+      data_file(p) = "p" + std::to_string(p);
+      data_ext(p) = ".dat";
+      write_file("p" + std::to_string(p) + ".dat", "");
+      Int(p) = 0;
+      for (int k = 1; k <= 16; ++k) hkl_file(k)(p) = "";
+    }
+  }
+  void TearDown() override {
+    unit_close(channel_pcr);
+    job_code = "";
+    for (int p = 1; p <= 7; ++p) data_file(p) = "";
+    scratch_folder::TearDown();
+  }
+  // Reads the text as job.pcr; true when it read without error.
+  static bool read_job_text(const std::string& text) {
+    write_file("job.pcr", text);
+    EXPECT_TRUE(unit_open_file(channel_pcr, "job.pcr", unit_status::old_file, unit_action::read));
+    read_pcr();
+    unit_close(channel_pcr);
+    return findfmt_error == 0 && error_flag == 0;
+  }
+};
