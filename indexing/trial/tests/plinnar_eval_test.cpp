@@ -303,7 +303,16 @@ TEST(PlinnarCell, NormalEquationsWithAnEmptyCrossTerm) {
     EXPECT_EQ(at6(m, 4, p), 0.0f);
     EXPECT_EQ(at6(m, p, 6), 0.0f);
   }
-  EXPECT_GT(at6(m, 1, 1), 0.0f);  // the inverse of the solved block
+  // The solved block holds its inverse: N N^-1 = 1 over A, B, C and hk.
+  float n_m[36], n_rhs[7];
+  pw55(list, 8, 6, n_m, n_rhs, n_eq);
+  const int kept[4] = {1, 2, 3, 5};
+  for (int i : kept)
+    for (int j : kept) {
+      float sum = 0;
+      for (int k : kept) sum += at6(n_m, i, k) * at6(m, k, j);
+      EXPECT_NEAR(sum, i == j ? 1.0f : 0.0f, 1e-4f) << i << "," << j;
+    }
   // An empty square term still leaves the system singular.
   for (int e = 1; e <= 8; ++e) list.l[e] = 0;
   pw55(list, 8, 6, m, rhs, n_eq);
