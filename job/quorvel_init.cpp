@@ -172,3 +172,22 @@ void init_val() {
   init_val5();
   init_val6();
 }
+
+void init_val_read() {
+  job.domain_sets.fill(magnetic_domain_set{});
+  for (int n = 1; n <= max_phases; ++n) {
+    pcr_phase& r = job.phase(n);
+    r.domain_set = 0;
+    r.Ext_Model = 0;
+    r.size_conditions = blank_phase().size_conditions;
+    r.shift_conditions = blank_phase().shift_conditions;
+  }
+  for (int a = 1; a <= max_atoms; ++a) job.atom(a).Nki = 0;
+  job.T_ini = job.Anneal = job.Accept = 0;
+  job.NumTemps = job.NumThCyc = job.InitConf = job.NAlgor = job.Seed_Random = 0;
+  job.Polarp = job.Polarm = 0;
+  job.itypd = 0;
+  job.UB = mat3f{};
+  job.ub_given = 0;
+  job.restraints.fill(linear_restraint{});
+}

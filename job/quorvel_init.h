@@ -12,6 +12,13 @@
 
 // Runs init_val1 .. init_val6 in this order.
 void init_val();
+// What init_val leaves as it is but a control file gives anew: cleared by the
+// reader after init_val, so that nothing of the file read before is carried
+// into the next one (the magnetic domain sets and each phase's set number,
+// Ext-Model, the size and shift conditions, Nki of every atom, the
+// simulated-annealing controls T_ini .. Seed_Random, the single-crystal
+// values and the linear restraints).
+void init_val_read();
 // 1: the error state and the job-level values.
 void init_val1();
 // 2: the seven pattern records and the pattern Int flags.

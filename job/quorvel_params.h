@@ -430,10 +430,15 @@ bool decrease_arrays_pattern(int k);
 // one slot (their records in all 7 patterns, reflection-file names, special
 // reflections, basis functions) and closes the gap in the atom table;
 // copy_phase(p) appends a copy of phase p as slot Nph + 1 with its atoms
-// behind the last atom. SASH records follow their atoms, numbered again in
-// atom order. Each returns false, changing nothing, after a refusal (its
-// text to mess_cons); the caller then changes NPATT or Nph by one only on
-// true. The values of the slot that falls out of use are left behind.
+// behind the last atom. Afterwards the job stands as a read of its written
+// file would leave it: the special reflections of each phase sit in the
+// profile slots after those of the phases below it, the atoms its soft
+// constraints name are those of its own atoms, the SASH and density records
+// are numbered in atom order and the magnetic domain sets in phase order
+// (each phase keeping the contents of its own). Each returns false,
+// changing nothing, after a refusal (its text to mess_cons); the caller then
+// changes NPATT or Nph by one only on true. The values of the slot that falls
+// out of use are left behind.
 bool delete_pattern(int k);
 bool copy_pattern(int k);
 bool copy_phase(int phase);

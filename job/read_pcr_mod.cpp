@@ -1076,6 +1076,7 @@ void read_pcr_steps() {
   allocate_arrays();
   if (error_flag != 0) return;
   init_val();
+  init_val_read();
   // 6. Pattern weights (left as read when no pattern is refined).
   double sum = 0;
   for (int p = 1; p <= npatt(); ++p)

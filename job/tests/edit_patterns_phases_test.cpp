@@ -175,9 +175,10 @@ TEST(edit_patterns, delete_and_copy_move_whole_patterns) {
       {3, 3, false, {1, 2, 3, 4, 5, 6, 7}, {1, 2}, {1, 2}, -(121 * R + 28 * P)},  // the last: nothing moves
       {2, 1, false, {2, 2, 3, 4, 5, 6, 7}, {2}, {1, 2}, -(121 * R + 24 * P)},     // Y keeps both slices
       {7, 4, false, {1, 2, 3, 5, 6, 7, 7}, {1, 2, 3, 5, 6, 7}, {1, 2, 3, 5, 6, 7}, -(121 * R + 28 * P)},
-      {1, 1, true, {1, 1, 3, 4, 5, 6, 7}, {1, 1}, {1, 1}, 121 * R + 24 * P},
-      {3, 2, true, {1, 2, 3, 2, 5, 6, 7}, {1, 2, 3, 2}, {1, 2, 3, 2}, 121 * R + 28 * P},
-      {6, 6, true, {1, 2, 3, 4, 5, 6, 6}, {1, 2, 3, 4, 5, 6, 6}, {1, 2, 3, 4, 5, 6, 6}, 121 * R + 28 * P},
+      // a copy also grows the special reflections by one pattern (4 x 80 x 3 values)
+      {1, 1, true, {1, 1, 3, 4, 5, 6, 7}, {1, 1}, {1, 1}, 121 * R + 24 * P + 16 * 80 * 3},
+      {3, 2, true, {1, 2, 3, 2, 5, 6, 7}, {1, 2, 3, 2}, {1, 2, 3, 2}, 121 * R + 28 * P + 16 * 80 * 3},
+      {6, 6, true, {1, 2, 3, 4, 5, 6, 6}, {1, 2, 3, 4, 5, 6, 6}, {1, 2, 3, 4, 5, 6, 6}, 121 * R + 28 * P + 16 * 80 * 3},
   };
   for (const c& x : cases) {
     SCOPED_TRACE(testing::Message() << (x.copy ? "copy" : "delete") << " pattern " << x.k << " of " << x.n);
@@ -199,6 +200,8 @@ TEST(edit_patterns, delete_and_copy_move_whole_patterns) {
 // The phases of a job as a list: the tag of each phase and its atoms.
 struct phase_model {
   int tag, nat, magmat;
+  bool domains = false;  // the phase has a magnetic domain set
+  int nsp = 0;           // special reflections in pattern 1 (twice as many in pattern 2)
 };
 
 std::string atom_label(int t, int i) { return std::string(1, static_cast<char>('A' + t)) + std::to_string(i); }
@@ -217,9 +220,15 @@ void mark_phase(int q, const phase_model& m) {
   r.moment_constraints(max_soft_constraints).moment = static_cast<float>(t);
   r.furth_names(profile_slots) = tag_text("f", t, 0);
   r.kvec_param(max_prop_vectors) = vec3i{{t, t, t}};
-  r.mag_merge = r.domain_set = r.cell_kept = t;
+  r.mag_merge = r.cell_kept = t;
+  r.Furth = 0;
+  r.domain_set = 0;
   r.Nvk_sign = t % 2 ? "Y" : " ";
   for (int j = 1; j <= max_patterns; ++j) {
+    r.pat(j).profile_value.fill(0);
+    r.pat(j).profile_code.fill(0);
+    r.pat(j).profile_param.fill(0);
+    r.pat(j).Nsp_Ref = 0;
     r.pat(j).contrib = 10 * t + j;
     r.pat(j).profile_code(profile_slots) = static_cast<float>(10 * t + j);
     r.pat(j).Num_ScaleFact = 10 * t + j;
@@ -243,7 +252,6 @@ void expect_phase(int q, const phase_model& m) {
   EXPECT_EQ(r.furth_names(profile_slots).str(), tag_text("f", t, 0));
   EXPECT_EQ(r.kvec_param(max_prop_vectors)[0], t);
   EXPECT_EQ(r.mag_merge, t);
-  EXPECT_EQ(r.domain_set, t);
   EXPECT_EQ(r.cell_kept, t);
   for (int j = 1; j <= max_patterns; ++j) {
     EXPECT_EQ(r.pat(j).contrib, 10 * t + j);
@@ -261,6 +269,7 @@ void mark_atom(int a, int t, int i) {
   pcr_atom& r = job.atom(a);
   r.Atom = atom_label(t, i);
   r.Typ = is_sash(i) ? "SASH" : "O";
+  r.N_t = is_sash(i) ? 4 : 0;
   r.value(atom_slots) = static_cast<float>(1000 * t + i);
   r.param(atom_slots) = 1000 * t + i;
   r.Vek(49) = t;
@@ -274,6 +283,70 @@ void expect_atom(int a, int t, int i) {
   EXPECT_EQ(r.param(atom_slots), 1000 * t + i) << a;
   EXPECT_EQ(r.Vek(49), t) << a;
   EXPECT_EQ(r.comment.str(), tag_text("#", t, i)) << a;
+}
+
+// Special reflection i of the phase tagged t in pattern j: its three slots
+// hold 1000 t + 100 j + 3 (i - 1) + 0, 1, 2.
+float special_value(int t, int j, int slot) { return static_cast<float>(1000 * t + 100 * j + slot); }
+
+// The domain sets in phase order, each telling its phase; the special
+// reflections after those of the phases below.
+void mark_sets_and_special(const std::vector<phase_model>& phases) {
+  job.domain_sets.fill(magnetic_domain_set{});
+  int n = 0;
+  job_array<int, max_patterns> s{};
+  for (std::size_t q = 0; q < phases.size(); ++q) {
+    pcr_phase& r = job.phase(static_cast<int>(q) + 1);
+    const phase_model& m = phases[q];
+    if (m.domains && n < 3) {
+      r.domain_set = ++n;
+      job.domain_sets(n).count = m.tag;
+      job.domain_sets(n).population(max_domains)(2) = static_cast<float>(m.tag);
+    }
+    for (int j : {1, 2, 7}) {  // pattern 7 beyond NPATT moves too
+      pcr_phase_pattern& pp = r.pat(j);
+      pp.Nsp_Ref = m.nsp * (j == 2 ? 2 : 1);
+      for (int k = 0; k < 3 * pp.Nsp_Ref; ++k) {
+        pp.profile_value(98 + 3 * s(j) + k) = special_value(m.tag, j, k);
+        pp.profile_code(98 + 3 * s(j) + k) = -special_value(m.tag, j, k);
+        pp.profile_param(98 + 3 * s(j) + k) = 1000 * m.tag + 100 * j + k;
+      }
+      s(j) += pp.Nsp_Ref;
+    }
+  }
+}
+
+void expect_sets_and_special(const std::vector<phase_model>& phases) {
+  int n = 0;
+  job_array<int, max_patterns> s{};
+  for (std::size_t q = 0; q < phases.size(); ++q) {
+    SCOPED_TRACE(testing::Message() << "phase slot " << q + 1);
+    pcr_phase& r = job.phase(static_cast<int>(q) + 1);
+    const phase_model& m = phases[q];
+    if (m.domains) {
+      ++n;
+      EXPECT_EQ(r.domain_set, n <= 3 ? n : 0);
+      if (n <= 3) {
+        EXPECT_EQ(job.domain_sets(n).count, m.tag);
+        EXPECT_EQ(job.domain_sets(n).population(max_domains)(2), static_cast<float>(m.tag));
+      }
+    } else {
+      EXPECT_EQ(r.domain_set, 0);
+    }
+    for (int j : {1, 2, 7}) {
+      pcr_phase_pattern& pp = r.pat(j);
+      EXPECT_EQ(pp.Nsp_Ref, m.nsp * (j == 2 ? 2 : 1));
+      for (int k = 0; k < 3 * pp.Nsp_Ref; ++k) {
+        EXPECT_EQ(pp.profile_value(98 + 3 * s(j) + k), special_value(m.tag, j, k)) << "pattern " << j << " " << k;
+        EXPECT_EQ(pp.profile_code(98 + 3 * s(j) + k), -special_value(m.tag, j, k));
+        EXPECT_EQ(pp.profile_param(98 + 3 * s(j) + k), 1000 * m.tag + 100 * j + k);
+      }
+      // nothing of them is left below their first slot
+      for (int k = 98; k < 98 + 3 * s(j); ++k) EXPECT_EQ(pp.profile_param(k), 0) << "pattern " << j << " slot " << k;
+      s(j) += pp.Nsp_Ref;
+    }
+  }
+  for (int k = n + 1; k <= 3; ++k) EXPECT_EQ(job.domain_sets(k).count, 0) << "domain set " << k;
 }
 
 // Fills the job from the list; atoms behind the last one are marked with tag
@@ -298,6 +371,7 @@ void phase_job(const std::vector<phase_model>& phases) {
         {static_cast<float>(phases[q].tag), static_cast<float>(c), 0.0f}};
   }
   job.n_sash = ns;
+  mark_sets_and_special(phases);
   for (int i = 1; a + i <= max_atoms; ++i) {
     mark_atom(a + i, 99, i);
     job.atom(a + i).Typ = "O";
@@ -330,10 +404,12 @@ void expect_job(const std::vector<phase_model>& phases) {
     }
     for (int j = 1; j <= 2; ++j) {
       ASSERT_GE(job.hkl_sp.extent(3), static_cast<std::int64_t>(q + 1));
+      EXPECT_EQ(job.hkl_sp.extent(4), 2);
       EXPECT_EQ(job.hkl_sp(3, 80, static_cast<int>(q) + 1, j), 10 * phases[q].tag + j) << "phase slot " << q + 1;
     }
   }
   EXPECT_EQ(job.n_sash, ns);
+  expect_sets_and_special(phases);
 }
 
 TEST(edit_phases, delete_and_copy_move_whole_phases_and_their_atoms) {
@@ -353,6 +429,15 @@ TEST(edit_phases, delete_and_copy_move_whole_phases_and_their_atoms) {
       {{{1, 2, 0}, {2, 0, 0}}, 2, true},  // without atoms
       {{{1, 800, 0}, {2, 15, 0}}, 2, true},  // exactly 830 atoms
       {fifteen, 15, true},                   // the 16th phase
+      // domain sets numbered again in phase order; special reflections after those below
+      {{{1, 2, 0, true, 2}, {2, 1, 0, true, 1}, {3, 1, 0, false, 3}, {4, 0, 0, true, 1}}, 1, false},
+      {{{1, 2, 0, false, 2}, {2, 1, 0, true, 1}, {3, 1, 0, true, 3}}, 2, false},
+      {{{1, 1, 0, true, 2}, {2, 1, 0, true, 3}}, 1, true},     // the copy takes set 3
+      {{{1, 1, 0, true, 2}, {2, 1, 0, true, 3}, {3, 1, 0, true, 0}}, 2, true},  // no fourth set
+      {{{1, 1, 0, false, 4}, {2, 1, 0, false, 0}, {3, 1, 0, false, 5}}, 1, true},
+      // the last slots: 84 reflections of pattern 2 end at slot 349, slot 350 is another value's
+      {{{1, 1, 0, false, 21}}, 1, true},
+      {{{1, 1, 0, false, 21}, {2, 1, 0, false, 21}}, 1, false},
   };
   for (const c& x : cases) {
     SCOPED_TRACE(testing::Message() << (x.copy ? "copy" : "delete") << " phase " << x.phase << " of "
@@ -415,6 +500,8 @@ std::vector<unsigned char> snapshot() {
   add(&job.NPATT, sizeof job.NPATT);
   add(&job.Nph, sizeof job.Nph);
   add(&job.n_sash, sizeof job.n_sash);
+  add(&job.density, sizeof job.density);
+  add(&job.domain_sets, sizeof job.domain_sets);
   add(&bytes_allocated, sizeof bytes_allocated);
   for (const work_array<float>* a : {&job.w.FOBS, &job.w.Y, &job.w.REFS}) {
     add(a->ext.data(), sizeof(std::int64_t) * 4);
@@ -445,12 +532,16 @@ TEST(edit_refusals, a_refused_call_changes_nothing) {
       {"delete with no phase", 2, {}, delete_phase, 1},
       {"delete phase beyond Nph", 2, {{1, 1, 0}, {2, 1, 0}}, delete_phase, 3},
       {"copy past 50 SASH records", 2, {{1, 40, 0}, {2, 58, 0}, {3, 2, 0}}, copy_phase, 3},
+      {"copy past slot 350", 2, {{1, 1, 0, false, 40}}, copy_phase, 1},  // 97 + 3 (80 + 80) in pattern 2
+      {"delete: special reflections onto further parameters", 2, {{1, 1, 0, false, 2}, {2, 1, 0, false, 1}},
+       delete_phase, 1},  // phase 2 has Furth 6 (below)
   };
   for (const c& x : cases) {
     SCOPED_TRACE(x.what);
     pattern_job(x.npatt);
     phase_job(x.phases);
     job.NPATT = x.npatt;
+    if (std::string(x.what).rfind("delete: special", 0) == 0) job.phase(2).Furth = 6;  // slots 98 to 103
     const std::vector<unsigned char> before = snapshot();
     EXPECT_FALSE(x.op(x.arg));
     EXPECT_TRUE(snapshot() == before);
@@ -471,6 +562,164 @@ TEST(edit_phases, sash_records_of_a_copy_are_appended_up_to_the_table) {
   const std::vector<unsigned char> before = snapshot();
   EXPECT_FALSE(copy_phase(3));
   EXPECT_TRUE(snapshot() == before);
+}
+
+// Multipole atoms of Jbt 10 own density records, numbered in atom order like
+// the SASH records; atoms that own none keep the Spc of their line.
+TEST(edit_phases, density_records_follow_their_atoms_and_other_spc_stay) {
+  phase_job({{1, 3, 0}, {2, 3, 0}, {3, 2, 0}});
+  job.phase(1).Jbt = job.phase(2).Jbt = 10;
+  job.phase(3).Jbt = 4;  // rigid-body atoms: Spc is the line's number
+  job.density.fill(density_record{});
+  int nd = 0;
+  for (int a = 1; a <= 6; ++a) {
+    pcr_atom& at = job.atom(a);
+    at.Typ = a % 3 == 0 ? "SASH" : "MULT";
+    at.N_t = a == 5 ? 1 : 4;  // atom 5 has no form-factor lines: no record
+    at.Spc = 0;
+    if (at.N_t == 4 && at.Typ == "MULT") {
+      at.Spc = ++nd;
+      job.density(nd).n(1) = 100 + a;
+    }
+  }
+  job.n_density = nd;  // atoms 1, 2, 4
+  job.atom(2).Spc = 0;   // an atom that names no record gets a blank one
+  job.density(2) = density_record{};
+  job.atom(5).Spc = 7;
+  job.atom(7).Typ = job.atom(8).Typ = "SASH";
+  job.atom(7).N_t = job.atom(8).N_t = 4;
+  job.atom(7).Spc = 9;
+  job.atom(8).Spc = 3;
+  job.sash.fill(sash_record{});
+  job.atom(3).Spc = 1;
+  job.atom(6).Spc = 2;
+  job.sash(1).count = 3;
+  job.sash(2).count = 6;
+  job.n_sash = 2;
+  ASSERT_TRUE(copy_phase(1));
+  EXPECT_EQ(job.n_density, 5);
+  EXPECT_EQ(job.n_sash, 3);
+  const int spc[] = {1, 2, 1, 3, 7, 2, 9, 3, 4, 5, 3};
+  const int rec[] = {101, -1, 0, 104, 0, 0, 0, 0, 101, -1, 0};
+  for (int a = 1; a <= 11; ++a) {
+    EXPECT_EQ(job.atom(a).Spc, spc[a - 1]) << "atom " << a;
+    if (rec[a - 1]) EXPECT_EQ(job.density(job.atom(a).Spc).n(1), std::max(0, rec[a - 1])) << "atom " << a;
+  }
+  EXPECT_EQ(job.sash(3).count, 3);  // the copy of atom 3
+  job.Nph = 4;
+  ASSERT_TRUE(delete_phase(1));  // phases 2, 3 and the copy stay
+  EXPECT_EQ(job.n_density, 3);
+  EXPECT_EQ(job.n_sash, 2);
+  const int spc2[] = {1, 7, 1, 9, 3, 2, 3, 2};
+  const int rec2[] = {104, 0, 0, 0, 0, 101, -1, 0};
+  for (int a = 1; a <= 8; ++a) {
+    EXPECT_EQ(job.atom(a).Spc, spc2[a - 1]) << "atom " << a;
+    if (rec2[a - 1]) EXPECT_EQ(job.density(job.atom(a).Spc).n(1), std::max(0, rec2[a - 1])) << "atom " << a;
+  }
+  EXPECT_EQ(job.sash(1).count, 6);
+  EXPECT_EQ(job.sash(2).count, 3);
+}
+
+// The atoms a phase's soft constraints resolved to move with its atoms.
+TEST(edit_phases, constraint_atoms_follow_the_phase_atoms) {
+  phase_job({{1, 3, 0}, {2, 2, 0}, {3, 4, 0}});
+  job.phase(2).dist_constraints(1).n1 = 4;
+  job.phase(2).dist_constraints(1).n2 = 5;
+  job.phase(2).dist_constraints(max_soft_constraints).n2 = 0;  // unresolved stays 0
+  job.phase(3).angle_constraints(2).n1 = 6;
+  job.phase(3).angle_constraints(2).n3 = 9;
+  ASSERT_TRUE(copy_phase(2));  // the copy's atoms are records 10 and 11
+  EXPECT_EQ(job.phase(4).dist_constraints(1).n1, 10);
+  EXPECT_EQ(job.phase(4).dist_constraints(1).n2, 11);
+  EXPECT_EQ(job.phase(4).dist_constraints(max_soft_constraints).n2, 0);
+  EXPECT_EQ(job.phase(2).dist_constraints(1).n1, 4);
+  job.Nph = 4;
+  ASSERT_TRUE(delete_phase(1));  // three atoms fewer before every later phase
+  EXPECT_EQ(job.phase(1).dist_constraints(1).n1, 1);
+  EXPECT_EQ(job.phase(2).angle_constraints(2).n1, 3);
+  EXPECT_EQ(job.phase(2).angle_constraints(2).n3, 6);
+  EXPECT_EQ(job.phase(3).dist_constraints(1).n2, 8);
+}
+
+// A phase whose representations would pass the nine the table holds is not
+// copied: the written file would not read.
+TEST(edit_phases, a_copy_past_nine_representations_is_refused) {
+  phase_job({{1, 1, 4}, {2, 1, 2}});
+  job.phase(1).Isy = job.phase(2).Isy = -2;
+  const std::vector<unsigned char> before = snapshot();
+  EXPECT_FALSE(copy_phase(1));
+  EXPECT_TRUE(snapshot() == before);
+  EXPECT_TRUE(copy_phase(2));  // 4 + 2 + 2 columns fit
+}
+
+}  // namespace
+
+namespace {
+
+// A phase of integrated intensities names its reflection files by pattern:
+// the commands follow their patterns as the names do.
+TEST(edit_patterns, file_hkl_commands_follow_their_patterns) {
+  pattern_job(3);
+  for (int q = 1; q <= 2; ++q) {
+    pcr_phase& ph = job.phase(q);
+    ph.Jbt = q == 1 ? 3 : 0;  // the second reads no reflection files: its text stays
+    ph.n_commands = 4;
+    ph.commands(1) = "FILE_HKL a.hkl";
+    ph.commands(2) = "file_hkl 2 b.hkl";
+    ph.commands(3) = "FILE_HKL 3 c.hkl";
+    ph.commands(4) = "MAGDOM x:";
+  }
+  ASSERT_TRUE(delete_pattern(2));
+  EXPECT_EQ(job.phase(1).n_commands, 3);
+  EXPECT_EQ(job.phase(1).commands(1).str(), "FILE_HKL a.hkl");
+  EXPECT_EQ(job.phase(1).commands(2).str(), "FILE_HKL 2 c.hkl");
+  EXPECT_EQ(job.phase(1).commands(3).str(), "MAGDOM x:");
+  EXPECT_EQ(job.phase(1).commands(4).str(), "");
+  EXPECT_EQ(job.phase(2).n_commands, 4);
+  EXPECT_EQ(job.phase(2).commands(2).str(), "file_hkl 2 b.hkl");
+  job.NPATT = 2;
+  ASSERT_TRUE(copy_pattern(1));
+  EXPECT_EQ(job.phase(1).n_commands, 4);
+  EXPECT_EQ(job.phase(1).commands(1).str(), "FILE_HKL a.hkl");
+  EXPECT_EQ(job.phase(1).commands(2).str(), "FILE_HKL 3 a.hkl");
+  EXPECT_EQ(job.phase(1).commands(3).str(), "FILE_HKL 2 c.hkl");
+  // a full command block takes no further line: the copy is refused
+  job.NPATT = 3;
+  job.phase(1).n_commands = max_command_lines;
+  for (int c = 5; c <= max_command_lines; ++c) job.phase(1).commands(c) = "FILE_HKL 3 d.hkl";
+  const std::vector<unsigned char> before = snapshot();
+  EXPECT_FALSE(copy_pattern(3));
+  EXPECT_TRUE(snapshot() == before);
+  // pattern 1 goes: its commands of a phase that reads reflection files
+  // only; the other phase's lines stay as they are
+  job.phase(1).n_commands = 2;
+  ASSERT_TRUE(delete_pattern(1));
+  EXPECT_EQ(job.phase(1).n_commands, 1);
+  EXPECT_EQ(job.phase(1).commands(1).str(), "FILE_HKL 2 a.hkl");
+  EXPECT_EQ(job.phase(2).n_commands, 4);
+  EXPECT_EQ(job.phase(2).commands(1).str(), "FILE_HKL a.hkl");
+  EXPECT_EQ(job.phase(2).commands(4).str(), "MAGDOM x:");
+  deallocate_all();
+}
+
+}  // namespace
+
+namespace {
+
+// A job without special reflections gets no table of them from a copy.
+TEST(edit_patterns, a_copy_makes_no_special_reflection_table) {
+  pattern_job(2);
+  job.hkl_sp.release();
+  const std::int64_t before = bytes_allocated;
+  ASSERT_TRUE(copy_pattern(1));
+  EXPECT_FALSE(job.hkl_sp.allocated());
+  EXPECT_EQ(bytes_allocated - before, 121 * R + 28 * P);
+  job.NPATT = 3;
+  phase_job({{1, 1, 0}, {2, 1, 0}});
+  job.hkl_sp.release();
+  ASSERT_TRUE(copy_phase(1));
+  EXPECT_FALSE(job.hkl_sp.allocated());
+  deallocate_all();
 }
 
 }  // namespace

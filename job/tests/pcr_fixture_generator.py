@@ -6,7 +6,13 @@ section.
 
 usage: pcr_fixture_generator.py <control_file_dump> corpus
        pcr_fixture_generator.py write <job.json> <out.pcr>
+       pcr_fixture_generator.py pairs <folder>
        pcr_fixture_generator.py file <corpus job name> <out.pcr>
+
+"pairs" writes, for every corpus job of several phases and each of its
+phases k, <name>.pcr and <name>_without<k>.pcr: the same job made without
+phase k (see without_phase); likewise <name>_without_pattern<k>.pcr for the
+jobs of several patterns (see without_pattern).
 
 The fixed texts (comment lines, keywords, layouts) come from
 data/pcr_texts.txt, extracted from the layout's description by
@@ -480,6 +486,161 @@ def corpus():
     return jobs
 
 
+# ---- A corpus job without one of its phases ----
+
+DENSITY_TYPES = ('MULT', 'DIPO', 'QUAD', 'HXAP', 'DISP')
+
+
+def record_kind(ph, a):
+    """The job-level record the atom's Spc numbers: 'sash', 'density' or
+    None (Spc is then the line's own number)."""
+    jbt = ph['jbt']
+    if jbt in (0, 2, -2):
+        return 'sash' if abs(a.get('n_t', 0)) in (4, 5) and a['typ'] == 'SASH' else None
+    if abs(jbt) == 10 and a.get('n_t', 0) in (4, 5, -5):
+        if a['typ'] == 'SASH':
+            return 'sash'
+        return 'density' if a['typ'] in DENSITY_TYPES else None
+    return None
+
+
+def renumber_records(phs):
+    """Spc of the atoms that own SASH and density records, numbered in atom
+    order as a read numbers them."""
+    count = {'sash': 0, 'density': 0}
+    for ph in phs:
+        for a in ph['atoms']:
+            kind = record_kind(ph, a)
+            if kind:
+                count[kind] += 1
+                a['spc'] = count[kind]
+
+
+def with_phase_copy(job, k):
+    """The job as it would have been written with a copy of phase k after
+    its last phase."""
+    j = copy.deepcopy(job)
+    phs = job_phases(j)
+    phs.append(copy.deepcopy(phs[k - 1]))
+    j['phases'] = phs
+    j['nph'] = len(phs)
+    renumber_records(phs)
+    return j
+
+
+def with_pattern_copy(job, k):
+    """The job as it would have been written with a copy of pattern k after
+    its last pattern: its rows in every phase copied too, and a FILE_HKL
+    command for the copy after each of pattern k's."""
+    j = copy.deepcopy(job)
+    phs = job_phases(j)
+    n = len(j['patterns'])
+    j['patterns'].append(copy.deepcopy(j['patterns'][k - 1]))
+    for ph in phs:
+        ph['pats'].append(copy.deepcopy(ph['pats'][k - 1]))
+        for key in ('prof', 'special'):
+            if ph.get(key):
+                ph[key].append(copy.deepcopy(ph[key][k - 1]))
+        cmds = []
+        for line in ph['commands']:
+            cmds.append(line)
+            if file_hkl_pattern(ph, line) == k:
+                cmds.append('FILE_HKL %d %s' % (n + 1, line.rstrip().split(' ')[-1]))
+        ph['commands'] = cmds
+    j['phases'] = phs
+    return j
+
+
+def without_phase(job, k):
+    """The job as it would have been written without phase k: the phases
+    after it move up, and the records numbered across the phases (SASH and
+    density records, in atom order) are numbered again."""
+    j = copy.deepcopy(job)
+    phs = job_phases(j)
+    del phs[k - 1]
+    j['phases'] = phs
+    j['nph'] = len(phs)
+    renumber_records(phs)
+    return j
+
+
+def file_hkl_pattern(ph, line):
+    """The pattern a FILE_HKL command names (no number: 1), 0 for another
+    command or a phase that reads no reflection files."""
+    if abs(ph['jbt']) != 3 or not line.lstrip().upper().startswith('FILE_HKL'):
+        return 0
+    words = line[8:].replace(',', ' ').split()
+    try:
+        return int(words[0]) if words else 1
+    except ValueError:
+        return 1
+
+
+def without_pattern(job, k):
+    """The job as it would have been written without pattern k: the patterns
+    after it and their rows in every phase move up, and the FILE_HKL commands
+    of pattern k go while those of later patterns are numbered down."""
+    j = copy.deepcopy(job)
+    phs = job_phases(j)
+    del j['patterns'][k - 1]
+    for ph in phs:
+        del ph['pats'][k - 1]
+        for key in ('prof', 'special'):  # the pattern's profile block and its special reflections
+            if ph.get(key):
+                del ph[key][k - 1]
+        cmds = []
+        for line in ph['commands']:
+            n = file_hkl_pattern(ph, line)
+            if n == k:
+                continue
+            if n > k:
+                line = 'FILE_HKL %d %s' % (n - 1, line.rstrip().split(' ')[-1])
+            cmds.append(line)
+        ph['commands'] = cmds
+    j['phases'] = phs
+    return j
+
+
+def pattern_pairs():
+    """(name, job, k, job without pattern k) for every corpus job of several
+    patterns in the multi-pattern form."""
+    out = []
+    for name, job in sorted(corpus().items()):
+        if len(job['patterns']) < 2:
+            continue
+        job['code'] = name
+        for k in range(1, len(job['patterns']) + 1):
+            out.append((name, job, k, without_pattern(job, k)))
+    return out
+
+
+def phase_pairs(make=None, least=2):
+    """(name, job, k, job without phase k) for every corpus job of several
+    phases that are all given (with make, make(job, k) instead)."""
+    out = []
+    for name, job in sorted(corpus().items()):
+        if 'phases' not in job or len(job['phases']) < least:
+            continue
+        job['code'] = name
+        for k in range(1, len(job['phases']) + 1):
+            out.append((name, job, k, (make or without_phase)(job, k)))
+    return out
+
+
+def copy_pairs():
+    """(name, job, k, job with a copy of phase k), then (..., job with a copy
+    of pattern k) for the jobs in the multi-pattern form."""
+    phs = [(n, j, k, less) for n, j, k, less in phase_pairs(with_phase_copy, 1)]
+    pats = []
+    for name, job in sorted(corpus().items()):
+        if job.get('single') and len(job['patterns']) == 1 and job['title'].startswith('COMM'):
+            continue
+        job['code'] = name
+        for k in range(1, len(job['patterns']) + 1):
+            pats.append((name, job, k, with_pattern_copy(job, k)))
+    return phs, pats
+
+
 # The comment lines that begin the soft constraints of a phase and the closing
 # sections (the lines after them are templated, the ranges read free-format).
 CLOSING_HEADINGS = tuple(T(t, t.endswith('InitConf')) for t in ('! Soft distance', '! Soft angle', '! Soft moment',
@@ -663,6 +824,14 @@ def run_corpus(dump):
 def main():
     if len(sys.argv) == 3 and sys.argv[2] == 'corpus':
         return run_corpus(sys.argv[1])
+    if len(sys.argv) == 3 and sys.argv[1] == 'pairs':
+        for name, job, k, less in phase_pairs():
+            open(os.path.join(sys.argv[2], name + '.pcr'), 'w').write(write(job)[0])
+            open(os.path.join(sys.argv[2], '%s_without%d.pcr' % (name, k)), 'w').write(write(less)[0])
+        for name, job, k, less in pattern_pairs():
+            open(os.path.join(sys.argv[2], name + '.pcr'), 'w').write(write(job)[0])
+            open(os.path.join(sys.argv[2], '%s_without_pattern%d.pcr' % (name, k)), 'w').write(write(less)[0])
+        return 0
     if len(sys.argv) == 4 and sys.argv[1] == 'write':
         job = json.load(open(sys.argv[2]))
         open(sys.argv[3], 'w').write(write(job)[0])

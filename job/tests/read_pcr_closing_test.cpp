@@ -428,7 +428,7 @@ TEST_F(closing, calculation_mode_blocks) {
   read_text(none);
   ASSERT_EQ(findfmt_error, 0) << messages();
   EXPECT_EQ(job.ub_given, 0);
-  EXPECT_EQ(job.UB(2, 3), -0.25f);  // the matrix stays
+  EXPECT_EQ(job.UB(2, 3), 0.0f);  // a read carries nothing of the file read before
   EXPECT_EQ(write_text(), none);
 }
 
