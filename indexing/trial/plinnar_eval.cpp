@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/fortran_format.h"
+#include "indexing/trial/plinnar_trials.h"
 
 namespace plinnar {
 
@@ -306,6 +307,29 @@ void pw55(const line_list& list, int n_listed, int stage, float* matrix, float* 
   for (int p = 1; p <= n; ++p)
     for (int q = 1; q < p; ++q) at6(matrix, p, q) = at6(matrix, q, p);
   if (n_eq <= n) n_eq = 0;
+}
+
+void solve_normal_equations(float* matrix, int n, float* rhs, int& ok) {
+  int kept[7] = {}, m = 0;
+  for (int p = 1; p <= n; ++p)
+    if (p < 4 || at6(matrix, p, p) != 0) kept[++m] = p;
+  if (m == n) {
+    pw84(matrix, n, rhs, ok);
+    return;
+  }
+  float sub[36] = {}, x[7] = {};
+  for (int i = 1; i <= m; ++i) {
+    for (int j = 1; j <= m; ++j) at6(sub, i, j) = at6(matrix, kept[i], kept[j]);
+    x[i] = rhs[kept[i]];
+  }
+  pw84(sub, m, x, ok);
+  std::fill(matrix, matrix + 36, 0.0f);
+  std::fill(rhs + 1, rhs + 7, 0.0f);
+  if (!ok) return;
+  for (int i = 1; i <= m; ++i) {
+    for (int j = 1; j <= m; ++j) at6(matrix, kept[i], kept[j]) = at6(sub, i, j);
+    rhs[kept[i]] = x[i];
+  }
 }
 
 void pw71(const line_list& list, int stage, int n_listed, const quad_form& f, float& sum_sq, int& n_single) {

@@ -68,6 +68,13 @@ int n_parameters(int stage);
 // Normal equations of the single-indexed entries (matrix 6 x 6 by columns,
 // rhs[1..6]; both zeroed first); n_eq = 0 when not more equations than parameters.
 void pw55(const line_list& list, int n_listed, int stage, float* matrix, float* rhs, int& n_eq);
+// Solves the normal equations of pw55 for n parameters (pw84: the matrix
+// becomes its inverse, rhs the solution). A cross term (hl, hk or kl) that no
+// single-indexed line carries has an empty row: the pairs of lines it would
+// split coincide, so it is taken as 0 and the other parameters are solved
+// without it (its row and column of the inverse stay 0). ok = 0 when the
+// system is still singular.
+void solve_normal_equations(float* matrix, int n, float* rhs, int& ok);
 // Residual sum over the single-indexed entries and their count.
 void pw71(const line_list& list, int stage, int n_listed, const quad_form& f, float& sum_sq, int& n_single);
 // Direct cell from the form (angles in radians); ok = 0 when a triclinic cell

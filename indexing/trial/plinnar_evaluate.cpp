@@ -155,8 +155,8 @@ void treod(plinnar_run& run, cell_result* reported) {
         }
         const int n_par = n_parameters(ts.stage);
         int ok = 0;
-        pw84(matrix, n_par, rhs, ok);
-        // A singular system ends the refinement like a diverging step.
+        solve_normal_equations(matrix, n_par, rhs, ok);
+        // A system that stays singular ends the refinement like a diverging step.
         if (!ok || std::fabs(f.A - rhs[1]) > 0.001f || std::fabs(f.B - rhs[2]) > 0.001f) {
           ts.final_mode = 0;
           continue;

@@ -10,6 +10,7 @@
 
 #include "base/fortran_format.h"
 #include "indexing/trial/plinnar_eval.h"
+#include "indexing/trial/plinnar_trials.h"
 
 using namespace plinnar;
 
@@ -273,4 +274,48 @@ TEST(PlinnarCell, NormalEquationsCount) {
   pw71(list, 3, 4, quad_form{0.01f, 0.02f, 0.02f}, ss, ns);
   EXPECT_EQ(ns, 3);
   EXPECT_NEAR(ss, 0.0001f, 1e-9);
+}
+
+TEST(PlinnarCell, NormalEquationsWithAnEmptyCrossTerm) {
+  // Stage 6 equations where no single-indexed line carries hl or kl (their
+  // rows are empty): those terms are taken as 0, the other four solved.
+  const quad_form t{0.021f, 0.0115f, 0.0062f, 0, -0.0039f, 0};
+  line_list list;
+  const int idx[8][3] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {0, 0, 2}, {1, 1, 0}, {-1, 1, 0}, {0, 2, 0}, {1, 2, 0}};
+  for (int e = 1; e <= 8; ++e) {
+    list.h[e] = idx[e - 1][0], list.k[e] = idx[e - 1][1], list.l[e] = idx[e - 1][2];
+    list.value[e] = calc_sin2(t, 6, list.h[e], list.k[e], list.l[e]);
+    list.single[e] = 1;
+  }
+  float m[36], rhs[7];
+  int n_eq = 0, ok = 0;
+  pw55(list, 8, 6, m, rhs, n_eq);
+  ASSERT_EQ(n_eq, 8);
+  float plain[36], plain_rhs[7];
+  std::copy(m, m + 36, plain), std::copy(rhs, rhs + 7, plain_rhs);
+  pw84(plain, 6, plain_rhs, ok);
+  EXPECT_EQ(ok, 0);  // the full system is singular
+  solve_normal_equations(m, 6, rhs, ok);
+  ASSERT_EQ(ok, 1);
+  const float want[7] = {0, t.A, t.B, t.C, 0, t.hk, 0};
+  for (int p = 1; p <= 6; ++p) EXPECT_NEAR(rhs[p], want[p], 1e-6f) << p;
+  for (int p = 1; p <= 6; ++p) {
+    EXPECT_EQ(at6(m, 4, p), 0.0f);
+    EXPECT_EQ(at6(m, p, 6), 0.0f);
+  }
+  // The solved block holds its inverse: N N^-1 = 1 over A, B, C and hk.
+  float n_m[36], n_rhs[7];
+  pw55(list, 8, 6, n_m, n_rhs, n_eq);
+  const int kept[4] = {1, 2, 3, 5};
+  for (int i : kept)
+    for (int j : kept) {
+      float sum = 0;
+      for (int k : kept) sum += at6(n_m, i, k) * at6(m, k, j);
+      EXPECT_NEAR(sum, i == j ? 1.0f : 0.0f, 1e-4f) << i << "," << j;
+    }
+  // An empty square term still leaves the system singular.
+  for (int e = 1; e <= 8; ++e) list.l[e] = 0;
+  pw55(list, 8, 6, m, rhs, n_eq);
+  solve_normal_equations(m, 6, rhs, ok);
+  EXPECT_EQ(ok, 0);
 }

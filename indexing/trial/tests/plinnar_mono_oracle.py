@@ -44,7 +44,8 @@ has an orthorhombic cell of three times its volume (2a - c, b, a + c, at right
 angles within 0.03 deg) that indexes all of its lines with M20 = 127. At the
 default volume the orthorhombic stage, which runs first, accepts that cell; in
 the negative mode the volume bound keeps it out and the triclinic dominant-zone
-test finds the true cell.
+test finds the true cell and refines it (its hl and kl terms carried by no
+single-indexed line, since the pairs they would split coincide, are 0).
 """
 import math
 import os
@@ -111,8 +112,13 @@ def reported(cnd):
                 cell[angle] = float(line[37:47])
     lines = cnd.splitlines()
     if len(cell) != 6:
-        # A triclinic trial whose refinement did not converge has no refined
-        # block; the reduction still writes the reduced cell of the solution.
+        # A triclinic trial of a monoclinic lattice in a skewed setting (as
+        # mP_2_impurity in the negative mode) leaves a combination of its
+        # coefficients that no single-indexed line determines: the
+        # refinement stops and there is no refined block; the reduction
+        # still writes the reduced cell of the solution. (In the reduced
+        # setting the undetermined cross terms are taken as 0 and the cell
+        # is refined.)
         for i, line in enumerate(lines):
             if "*** REDUCED-CELL ***" in line and i + 2 < len(lines):
                 e = re.findall(r"[-\d.]+", lines[i + 1])
@@ -197,6 +203,8 @@ def main():
                 narrowed += out.count(" NEW MONOCLINIC VOLUME LIMIT=")
                 cell, lattice = reported(cnd)
                 true = uctbx.unit_cell(p["CELL"])
+                if p["name"] == "mP_2_exact" and mode == "negative" and " NOT REFINED UNIT CELL " in cnd:
+                    fail("negative mP_2_exact: the triclinic solution was not refined")
                 if cell is None:
                     outcome = "none"
                 else:

@@ -17,6 +17,7 @@
 #include "base/fortran_format.h"
 #include "base/paths.h"
 #include "indexing/trial/plinnar_driver.h"
+#include "indexing/trial/plinnar_eval.h"
 #include "indexing/trial/plinnar_input.h"
 #include "indexing/trial/plinnar_reduction.h"
 #include "indexing/trial/plinnar_search.h"
@@ -380,6 +381,41 @@ TEST(PlinnarEvaluation, SingularNormalEquationsEndTheRefinement) {
   EXPECT_GE(count_of(run.io.out, " NOT REFINED UNIT CELL "), 1);
   EXPECT_EQ(count_of(run.io.out, "NUMBER OF SINGLE INDEXED LINES"), 0);
   EXPECT_FLOAT_EQ(run.ts.trial_form.C, C);  // no partly eliminated solution taken
+}
+
+TEST(PlinnarEvaluation, AMonoclinicLatticeRefinesInTheTriclinicStage) {
+  // A monoclinic lattice (alpha = beta = 90, gamma = 82.87) as a triclinic
+  // candidate: hkl and h-kl, hkl and -hkl coincide, so no single-indexed line
+  // carries hl or kl. Those terms are 0 and the cell is refined.
+  const float wave = 1.5405981f;
+  const quad_form t{0.021174f, 0.011548f, 0.006163f, 0, -0.003882f, 0};
+  std::vector<float> q;
+  for (int h = -3; h <= 3; ++h)
+    for (int k = -3; k <= 3; ++k)
+      for (int l = 0; l <= 3; ++l) {
+        const float v = calc_sin2(t, 6, h, k, l);
+        if (v <= 0 || v > 0.085f) continue;
+        bool seen = false;
+        for (float w : q) seen = seen || std::fabs(w - v) < 0.0006f;
+        if (!seen) q.push_back(v);
+      }
+  std::sort(q.begin(), q.end());
+  auto run = read_run(sin2_input("MONO", q, "MERIT=1,NIX=5,IDIV=0,"));
+  run.ts.stage = 6;
+  run.ts.final_mode = 3;
+  run.ts.trial_form = quad_form{t.A * 1.0002f, t.B * 0.9998f, t.C * 1.0001f, 0.00001f, t.hk, -0.00001f};
+  cell_result cr;
+  treod(run, &cr);
+  EXPECT_EQ(count_of(run.io.out, " NOT REFINED UNIT CELL "), 0);
+  EXPECT_GE(count_of(run.io.out + run.io.cnd, "NUMBER OF SINGLE INDEXED LINES"), 1);
+  EXPECT_EQ(run.ts.final_action, 2);
+  EXPECT_NEAR(run.ts.trial_form.A, t.A, 2e-6f);
+  EXPECT_EQ(run.ts.trial_form.hl, 0.0f);
+  EXPECT_EQ(run.ts.trial_form.kl, 0.0f);
+  EXPECT_NEAR(cr.a, wave / (2 * std::sqrt(t.A * (1 - t.hk * t.hk / (4 * t.A * t.B)))), 0.001f);
+  EXPECT_NEAR(cr.alpha, 90.0f, 0.001f);
+  EXPECT_NEAR(cr.beta, 90.0f, 0.001f);
+  EXPECT_NEAR(cr.gamma, 82.87f, 0.01f);
 }
 
 TEST(PlinnarEvaluation, ANonPositiveCoefficientRejectsTheCandidate) {
