@@ -19,27 +19,11 @@
 #include "job/quorvel_params.h"
 #include "job/read_pcr_mod.h"
 #include "text/string_utilities.h"
+#include "read_job_file.h"
 
 namespace {
 
-// Reads the file; false (the error written) after a failure.
-bool read_file(const std::filesystem::path& path) {
-  std::filesystem::current_path(path.parent_path());
-  job_code = path.stem().string();
-  for (int p = 1; p <= 7; ++p) data_file(p) = "";
-  if (!unit_open_file(channel_pcr, path.string(), unit_status::old_file, unit_action::read)) {
-    std::cout << "error cannot open\n";
-    return false;
-  }
-  read_pcr();
-  unit_close(channel_pcr);
-  if (findfmt_error != 0 || error_flag != 0) {
-    std::cout << "error " << findfmt_error << ' ' << error_text.trimmed() << '\n';
-    for (int k = 0; k < findfmt_message.line_count; ++k) std::cout << findfmt_message.lines[k].trimmed() << '\n';
-    return false;
-  }
-  return true;
-}
+bool read_file(const std::filesystem::path& path) { return read_job_file(path); }
 
 // The text a save writes (without renumbering the codes), the job left as the
 // editor keeps it.
