@@ -8,7 +8,7 @@ mkdir -p "$out/bextral"
 cp "$here/ortho.bxr" "$here/tricl.bxr" "$out/bextral/"
 cd "$out/bextral"
 "$bin/bextral_run" ortho.bxr >bextral.console
-sed -n '7,$p' ortho.ucp | head -3
+sed -n '7,$p' ortho.ucp | sed -n 1,3p
 "$bin/bextral_run" tricl.bxr >>bextral.console
-sed -n '7,$p' tricl.ucp | head -1
+sed -n '7,$p' tricl.ucp | sed -n 1,1p
 echo "bextral: listings in $out/bextral/ortho.ind and tricl.ind, solutions in ortho.ucp and tricl.ucp"

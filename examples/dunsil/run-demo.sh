@@ -9,5 +9,5 @@ mkdir -p "$out/dunsil"
 cp "$here/rutile.inp" "$here/rutile.fou" "$here/rutile.atm" "$out/dunsil/"
 cd "$out/dunsil"
 "$bin/dunsil" rutile.inp >dunsil.console
-grep -A6 "Number of Peaks" rutile.pks | head -7
+grep -A6 "Number of Peaks" rutile.pks | sed -n 1,7p
 echo "dunsil: listing in $out/dunsil/rutile.fout, peaks in rutile.pks, map in rutile.bin"

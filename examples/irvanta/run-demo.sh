@@ -10,5 +10,5 @@ cd "$out/irvanta"
 "$bin/irvanta" mnp </dev/null >irvanta.console
 tail -1 irvanta.console
 grep -E -e '-> GAMMA\(Magnetic\)' -e '^ => Basis functions of Representation' -e '^ +Sk\([0-9]+\):' mnp.ivrs | sed 's/ *$//'
-sed -n '/Block-of-lines/,/End-of-block/p' mnp.zqp | head -20
+sed -n '/Block-of-lines/,/End-of-block/p' mnp.zqp | sed -n 1,20p
 echo "irvanta: listing in $out/irvanta/mnp.ivrs, block file $out/irvanta/mnp.zqp"

@@ -8,5 +8,5 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out/seraphy"
 cp "$here/SERAPHY_INP.DAT" "$out/seraphy/"
 "$bin/seraphy_run" "$out/seraphy" >"$out/seraphy/seraphy.console"
-grep -A2 " TETRAGONAL INDEXING" "$out/seraphy/SERAPHY_SUM.LST" | head -3
+grep -A2 " TETRAGONAL INDEXING" "$out/seraphy/SERAPHY_SUM.LST" | sed -n 1,3p
 echo "seraphy: listings in $out/seraphy (SERAPHY_SUM.LST, SERAPHY_OUT.LST, SERAPHY_DOC.LST)"

@@ -8,5 +8,5 @@ mkdir -p "$out/trelisk"
 cp "$here/rigid_bodies.zkf" "$out/trelisk/"
 cd "$out/trelisk"
 "$bin/trelisk" rigid_bodies.zkf </dev/null >trelisk.console
-grep -A6 " => Cartesian internal coordinates" rigid_bodies.tpcr | head -7 || true
+grep -A6 " => Cartesian internal coordinates" rigid_bodies.tpcr | sed -n 1,7p || true
 echo "trelisk: blocks in $out/trelisk/rigid_bodies.tpcr, console text in $out/trelisk/trelisk.console"
