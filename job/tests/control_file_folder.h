@@ -2,6 +2,7 @@
 // "job" names (p1.dat ... p7.dat), with the job's file names set for them and
 // cleared again after the test.
 #pragma once
+#include <fstream>
 #include <string>
 
 #include "base/units.h"
@@ -10,6 +11,21 @@
 #include "job/read_pcr_mod.h"
 #include "job_test_support.h"
 #include "text/string_utilities.h"
+
+// The reader's message lines, one a line.
+inline std::string messages() {
+  std::string s;
+  for (int k = 0; k < findfmt_message.line_count; ++k) s += std::string(findfmt_message.lines[k].trimmed()) + "\n";
+  return s;
+}
+
+// Reads the text as job.pcr in the current folder.
+inline void read_text(const std::string& text) {
+  std::ofstream("job.pcr", std::ios::binary) << text;
+  ASSERT_TRUE(unit_open_file(channel_pcr, "job.pcr", unit_status::old_file, unit_action::read));
+  read_pcr();
+  unit_close(channel_pcr);
+}
 
 class control_file_folder : public scratch_folder {
  protected:
@@ -32,10 +48,7 @@ class control_file_folder : public scratch_folder {
   }
   // Reads the text as job.pcr; true when it read without error.
   static bool read_job_text(const std::string& text) {
-    write_file("job.pcr", text);
-    EXPECT_TRUE(unit_open_file(channel_pcr, "job.pcr", unit_status::old_file, unit_action::read));
-    read_pcr();
-    unit_close(channel_pcr);
+    read_text(text);
     return findfmt_error == 0 && error_flag == 0;
   }
 };

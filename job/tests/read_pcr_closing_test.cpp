@@ -111,21 +111,6 @@ std::string write_text() {
   return t;
 }
 
-void read_text(const std::string& text) {
-  {
-    std::ofstream("job.pcr", std::ios::binary) << text;
-  }
-  ASSERT_TRUE(unit_open_file(channel_pcr, "job.pcr", unit_status::old_file, unit_action::read));
-  read_pcr();
-  unit_close(channel_pcr);
-}
-
-std::string messages() {
-  std::string s;
-  for (int k = 0; k < findfmt_message.line_count; ++k) s += std::string(findfmt_message.lines[k].trimmed()) + "\n";
-  return s;
-}
-
 // The 1-based number of the first line of t that begins with prefix.
 int line_of(const std::string& t, const std::string& prefix) {
   int n = 1;

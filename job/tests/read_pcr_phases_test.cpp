@@ -141,11 +141,6 @@ class phase_file : public control_file_folder {
     }
     return false;
   }
-  static std::string messages() {
-    std::string s;
-    for (int k = 0; k < findfmt_message.line_count; ++k) s += std::string(findfmt_message.lines[k].trimmed()) + "\n";
-    return s;
-  }
   static std::string written() {
     std::string t = pcr_text(0, 0);
     return t.substr(t.find(sep));

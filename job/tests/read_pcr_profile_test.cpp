@@ -18,6 +18,7 @@
 #include "job/quorvel_inout.h"
 #include "job/quorvel_params.h"
 #include "job/read_pcr_mod.h"
+#include "control_file_folder.h"
 #include "job_test_support.h"
 #include "text/string_utilities.h"
 
@@ -67,12 +68,6 @@ void read_section(const std::string& text, const std::function<void()>& reader) 
   init_findfmt(0);
   reader();
   unit_close(channel_pcr);
-}
-
-std::string messages() {
-  std::string s;
-  for (int k = 0; k < findfmt_message.line_count; ++k) s += std::string(findfmt_message.lines[k].trimmed()) + "\n";
-  return s;
 }
 
 std::vector<std::string> lines_of(const std::string& t) {

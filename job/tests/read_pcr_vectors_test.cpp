@@ -104,12 +104,6 @@ void vectors(int k, int jbt, const std::vector<vec3f>& v, bool opposites = false
 
 vec3f K(float a, float b, float c) { return vec3f{{a, b, c}}; }
 
-std::string messages() {
-  std::string s;
-  for (int k = 0; k < findfmt_message.line_count; ++k) s += std::string(findfmt_message.lines[k].trimmed()) + "\n";
-  return s;
-}
-
 // The number of the first line that begins with the text (0: none), from
 // line `from` on.
 int line_of(const std::string& text, const std::string& begins, int from = 1) {
