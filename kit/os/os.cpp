@@ -1,5 +1,6 @@
 #include "kit/os/os.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,7 +75,16 @@ start_result real_start(const std::vector<std::string>& argv, const start_option
   posix_spawn_file_actions_init(&fa);
   std::string dir = o.dir.empty() ? std::string() : normal_path(o.dir);
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  const std::string prog = argv[0].find('\\') != std::string::npos ? normal_path(argv[0]) : argv[0];
+  if (o.empty_input) posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  std::string prog = argv[0].find('\\') != std::string::npos ? normal_path(argv[0]) : argv[0];
+  if (prog.find('/') == std::string::npos) {
+    const std::string here = executable_dir();
+    if (!here.empty()) {
+      const std::string beside = here + "/" + prog;
+      std::error_code ec;
+      if (fs::is_regular_file(beside, ec) && ::access(beside.c_str(), X_OK) == 0) prog = beside;
+    }
+  }
   pid_t pid = 0;
   const int e = posix_spawnp(&pid, prog.c_str(), &fa, nullptr, cargv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
@@ -272,6 +282,12 @@ std::string join_command_line(const std::vector<std::string>& argv) {
     s += quote ? '"' + a + '"' : a;
   }
   return s;
+}
+
+std::string executable_dir() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : self.parent_path().string();
 }
 
 start_result start(const std::vector<std::string>& argv, const start_options& options) {

@@ -81,15 +81,20 @@ struct start_options {
   bool wait = false;     // return when the program has ended; the windows keep being repainted
   bool hidden = false;   // no console window of its own (nothing to hide on Unix)
   std::string dir;       // working directory of the program; "" = the current one
+  bool empty_input = false;  // standard input at its end at once (/dev/null): prompts
+                             // and "press Enter" waits of a console program end at once
 };
 struct start_result {
   bool started = false;  // false: the program could not be started (see error)
   int exit_code = -1;    // with wait: the exit status, or -1 when killed by a signal
   std::string error;
 };
-// Starts argv[0] (searched on PATH when it holds no separator) with the
-// arguments argv[1..]. Never through a shell.
+// Starts argv[0] with the arguments argv[1..]. Never through a shell. A bare
+// name (no separator) is looked for beside the running executable first, so the
+// suite's programs find each other where they are installed together, then on PATH.
 start_result start(const std::vector<std::string>& argv, const start_options& options = {});
+// The folder of the running executable ("" when it cannot be told).
+std::string executable_dir();
 // Splits a command line into an argument vector: blanks separate arguments,
 // double quotes group blanks into one argument and are removed; nothing else is
 // special (no variables, redirections or pipes).

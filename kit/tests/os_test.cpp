@@ -178,6 +178,35 @@ TEST(kit_os, programs_start_from_an_argument_vector) {
   os::set_wait_hook({});
 }
 
+TEST(kit_os, bare_names_are_found_beside_the_executable_and_input_can_be_empty) {
+  const fs::path d = scratch("beside");
+  const fs::path here = os::executable_dir();
+  ASSERT_TRUE(fs::is_directory(here));
+  // A program beside this test, on no PATH: found by its bare name.
+  const fs::path stub = here / "kit-os-beside-stub";
+  {
+    std::ofstream f(stub);
+    f << "#!/bin/sh\necho beside > \"$1\"\n";
+  }
+  fs::permissions(stub, fs::perms::owner_all);
+  os::start_options o;
+  o.wait = true;
+  o.dir = d.string();
+  const auto r = os::start({"kit-os-beside-stub", "out.txt"}, o);
+  fs::remove(stub);
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(fs::exists(d / "out.txt"));
+  // A program reading its input finds it ended at once.
+  o.empty_input = true;
+  const auto c = os::start({"sh", "-c", "read x; echo $? > status.txt"}, o);
+  EXPECT_EQ(c.exit_code, 0);
+  std::ifstream in(d / "status.txt");
+  int status = -1;
+  in >> status;
+  EXPECT_EQ(status, 1);  // read met the end of its input
+}
+
 TEST(kit_os, a_runner_stands_in_for_programs) {
   std::vector<std::string> seen;
   os::set_process_runner([&](const std::vector<std::string>& argv, const os::start_options&) {
