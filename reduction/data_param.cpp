@@ -44,6 +44,8 @@ int twin_error(const char* item) {
   return -1;
 }
 
+}  // namespace
+
 int read_twinlaw(const std::vector<std::string>& lines, std::size_t& i, front_state& s) {
   s.num_domains = 0;
   for (; i < lines.size(); ++i) {
@@ -88,6 +90,8 @@ int read_twinlaw(const std::vector<std::string>& lines, std::size_t& i, front_st
   }
   return 0;
 }
+
+namespace {
 
 // A formatted field without its line end.
 std::string one(std::string s) {

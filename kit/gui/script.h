@@ -65,7 +65,8 @@ class script {
   script& then(std::function<void()> fn);                  // runs when the program next waits
 
   // ANSWERS TO THE PROGRAM'S QUESTIONS
-  // The next box: button 1 (OK, Yes) or 2 (Cancel, No); expect, when given,
+  // The next box: button 1 (OK, Yes) or 2 (Cancel, No), or 3 (the Cancel of a
+  // Yes/No/Cancel box); expect, when given,
   // must be part of the box's title or text.
   script& answer(int button = 1, std::string expect = {});
   script& pick_files(std::vector<std::string> paths);
