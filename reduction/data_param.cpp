@@ -1,5 +1,6 @@
 #include "reduction/data_param.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -127,6 +128,16 @@ int read_sorvane_file(const std::string& file_name, front_state& s) {
     const std::string_view line = left_adjusted((*lines)[i]);
     if (line.empty() || line[0] == '!') continue;
     const std::string key = u_case(padded(line, 5));
+    // A first line that is no keyword line is the title, as the console program
+    // reads it (files written by hand or for the console program): kept, so a
+    // save does not lose it.
+    static constexpr std::string_view keys[] = {"TITLE", "INPFI", "OUTFI", "KVEC ", "TRANS", "SCALE",
+                                                "SPGR ", "EPSIL", "NFRDL", "CELL ", "WAVE ", "HKL_T",
+                                                "WARN ", "POWDE", "DOMAI", "TWIN "};
+    if (i == 0 && std::find(std::begin(keys), std::end(keys), key) == std::end(keys)) {
+      s.title = line;
+      continue;
+    }
     if (key == "TITLE") {
       s.title = left_adjusted(from_column(line, 6));
     } else if (key == "INPFI") {

@@ -170,7 +170,7 @@ int read_twinlaw(const std::vector<std::string>& lines, std::size_t& i, data_par
 
 void write_dialog_info(const sorvanex_state& s) {
   const data_param::front_state& j = s.job;
-  gui::put_text(dlg_main, fld_code, j.code.view());
+  gui::put_text(dlg_main, fld_code, j.code.str());
   gui::put_text(dlg_main, fld_title, j.title.str());
   gui::put_text(dlg_main, fld_cell, j.cell_known ? field(ffmt("(3F12.6,2X,3F12.4)", j.cell[0], j.cell[1], j.cell[2],
                                                                 j.cell[3], j.cell[4], j.cell[5]))

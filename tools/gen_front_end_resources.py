@@ -128,10 +128,15 @@ def irvantex():
     emit('dialog 101 %s' % kres(title))
     for key, size in (("1001 / 1002", 150), ("1021 / 1022", 150)):
         (lab, fld), text, _ = pair(key)
+        if fld == 1022:  # the folder's field with its Browse... button on one line
+            emit("  row")
+            emit("    label %d %s" % (lab, kres(text)))
+            emit('    edit %d "" length=%d' % (fld, size))
+            emit("    button 1023 %s" % kres(unq(rows["1023"][1])))
+            emit("  end")
+            continue
         emit("  label %d %s" % (lab, kres(text)))
         emit('  edit %d "" length=%d' % (fld, size))
-        if fld == 1022:
-            emit("  button 1023 %s" % kres(unq(rows["1023"][1])))
     for key in ("1003 / 1004", "1005 / 1006"):
         (lab, fld), text, _ = pair(key)
         emit("  label %d %s" % (lab, kres(text)))
@@ -245,7 +250,11 @@ def sorvanex():
         for c in ctls:
             _, kind, label, _value, into, _out = rows[c]
             label = unq(label)
-            if kind == "text":
+            if c == 1011:  # the reflection file's field with its Browse... button on one line
+                emit("    row")
+                emit("      label %d %s" % (label_ids[c], kres(label)))
+                emit('      edit %d "" length=%d' % (c, text_lengths.get(c, 150)))
+            elif kind == "text":
                 if c in label_ids:
                     emit("    label %d %s" % (label_ids[c], kres(label)))
                 emit('    edit %d "" length=%d' % (c, text_lengths.get(c, 150)))
@@ -255,7 +264,8 @@ def sorvanex():
                 init = scale0 if c == 1045 else ""
                 emit('    real %d %s format=(%s)' % (c, kres(init), fmt.lower()))
             elif kind == "push button":
-                emit("    button %d %s" % (c, kres(label)))
+                emit("      button %d %s" % (c, kres(label)))
+                emit("    end")
             elif kind == "list":
                 items = kinds if c == 1014 else types
                 emit("    label %d %s" % (label_ids[c], kres(label)))

@@ -113,7 +113,9 @@ TEST_F(irvantex, the_command_line_loads_a_file_only_when_its_name_has_an_extensi
     EXPECT_EQ(ip::irvantex_program({r.arg}), 0);
     EXPECT_EQ(!shown_title.empty(), r.loaded);
     EXPECT_EQ(t.boxes().size(), r.arg == "missing.smb" ? 1u : 0u);
-    if (!t.boxes().empty()) EXPECT_EQ(t.boxes()[0].request.text, "File not exists");
+    if (!t.boxes().empty()) {
+      EXPECT_EQ(t.boxes()[0].request.text, "File not exists");
+    }
   }
 }
 
@@ -501,6 +503,7 @@ TEST_F(irvantex_process, a_stub_that_takes_a_second_runs_in_the_working_director
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(s.done());
   EXPECT_EQ(text, "argv: ex.smb\n" + (dir / "work").string() + "\n");
+  EXPECT_GE(s.paints(), 2);  // the window was repainted while the stub slept, and at its end
   EXPECT_EQ(slurp(dir / "work" / "ex.smb"), typed_smb);
 }
 

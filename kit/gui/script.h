@@ -88,6 +88,8 @@ class script {
   const std::vector<start_record>& starts() const { return m_.starts; }
   const std::vector<std::string>& helps() const { return m_.helps; }
   const std::vector<std::vector<std::string>>& popups() const { return m_.popups; }
+  // Repaints the kit asked for (gui::pump, the waits for started programs).
+  int paints() const { return m_.paints; }
   std::size_t steps_left() const { return m_.steps.size(); }
   bool done() const { return m_.steps.empty(); }
   model_backend& model() { return m_; }
