@@ -508,4 +508,30 @@ TEST_F(sorvanex_process, the_real_sorvane_reduces_the_example) {
   EXPECT_TRUE(fs::exists(dir / "p21n.rej"));
 }
 
+TEST_F(sorvanex_process, the_real_sorvane_reads_the_file_sorvanex_saved) {
+  kit::os::set_env("PATH", std::string(SORVANE_BIN_DIR) + ":" + old_path);
+  copy_example(dir);
+  const std::string red = (dir / "p21n.red").string();
+  s.type(D, di::fld_title, "edited")
+      .type(D, di::fld_cell, "7.31 11.70 8.94 90 97.4 90")
+      .type(D, di::fld_lambda, "1.5406")
+      .command(di::cmd_save)
+      .pick_file(red)
+      .command(di::cmd_open)
+      .pick_file(red)
+      .then([] { EXPECT_TRUE(gui::command(di::cmd_run).enabled); })
+      .command(di::cmd_run)
+      .close(1)
+      .close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(s.done());
+  std::istringstream in(slurp(dir / "p21n.int"));
+  std::string title, layout, head;
+  std::getline(in, title);
+  std::getline(in, layout);
+  std::getline(in, head);
+  EXPECT_EQ(title.substr(0, 13), "TITLE edited ");  // the console takes the whole first line
+  EXPECT_EQ(head.substr(0, 9), "  1.54060");
+  EXPECT_NE(slurp(dir / "p21n.out").find("b =      11.7000"), std::string::npos);
+}
 }  // namespace
