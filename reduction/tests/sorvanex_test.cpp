@@ -51,6 +51,8 @@ const char* const twin_red =
     "OUTFIL run1\n"
     "CELL 5.0 5.0 5.0 90 90 90\n"
     "HKL_T 1\n"
+    "TRANSF 1 2 3 0 1 4 5 6 0\n"
+    "POWDER\n"
     "KVEC 0.5 0 0\n"
     "DOMAIN\n"
     "TWIN\n"
@@ -58,6 +60,7 @@ const char* const twin_red =
     "TWIN_typ 2\n"
     "TWIN_mat 1 0 0 0 1 0 0 0 1\n"
     "TWIN_mat 0 1 0 1 0 0 0 0 -1\n"
+    "TWIN_trf 0 0 1 1 0 0 0 1 0\n"
     "TWIN_ubm 0.1 0 0 0 0.1 0 0 0 0.1\n"
     "TWIN_mac D19\n"
     "TWIN_spg P 4\n"
@@ -211,6 +214,7 @@ TEST_F(sorvanex, a_new_state_saves_no_wavelength_and_the_scale_of_one) {
             "SCALE    1.000\n");
   ASSERT_EQ(s.choosers().size(), 1u);
   EXPECT_EQ(s.choosers()[0].request.title, "Save Sorvane Files");
+  EXPECT_TRUE(s.choosers()[0].request.save);
   EXPECT_EQ(s.choosers()[0].request.initial, "new1.red");
 }
 
@@ -255,6 +259,9 @@ TEST_F(sorvanex, a_twin_file_fills_the_twin_fields_and_saves_back_the_same_job) 
      EXPECT_EQ(gui::get_text(D, di::fld_domain_spg), "P 4");
      EXPECT_EQ(gui::get_integer(D, di::fld_domains), 2);
      EXPECT_EQ(gui::get_choice(D, di::fld_kind), 2);
+     EXPECT_EQ(gui::get_text(D, di::fld_trans),
+               "      1.0000      2.0000      3.0000      0.0000      1.0000      4.0000      5.0000      6.0000      0.0000");
+     EXPECT_TRUE(gui::get_check(D, di::chk_powder));
      EXPECT_EQ(gui::get_text(D, di::fld_kvec), "    0.5000    0.0000    0.0000");
      EXPECT_TRUE(gui::get_check(D, di::chk_domain));
      const gui::grid_rec* g = gui::grid(D, di::grid_domains);
@@ -267,7 +274,10 @@ TEST_F(sorvanex, a_twin_file_fills_the_twin_fields_and_saves_back_the_same_job) 
                "    0.0000    1.0000    0.0000    1.0000    0.0000    0.0000    0.0000    0.0000   -1.0000");
      EXPECT_EQ(gui::get_text(D, di::fld_ub),
                "    0.1000    0.0000    0.0000    0.0000    0.1000    0.0000    0.0000    0.0000    0.1000");
+     EXPECT_EQ(gui::get_text(D, di::fld_ub_trf),
+               "    0.0000    0.0000    1.0000    1.0000    0.0000    0.0000    0.0000    1.0000    0.0000");
    })
+      .cell(D, di::grid_domains, 1, 2, "-1 0 0 0 -1 0 0 0 1")
       .command(di::cmd_save)
       .pick_file((dir / "copy.red").string())
       .close(0);
@@ -279,18 +289,42 @@ TEST_F(sorvanex, a_twin_file_fills_the_twin_fields_and_saves_back_the_same_job) 
             "OUTFIL copy\n"
             "CELL 5.000000    5.000000    5.000000     90.0000     90.0000     90.0000\n"
             "HKL_T    1\n"
+            "TRANSF 1.0000      2.0000      3.0000      0.0000      1.0000      4.0000      5.0000      6.0000      0.0000\n"
             "SCALE    1.000\n"
+            "POWDER \n"
             "KVEC       0.5000      0.0000      0.0000\n"
             "DOMAIN \n"
             "TWIN \n"
             "TWIN_nam merohedral\n"
             "TWIN_typ    2\n"
+            "TWIN_trf       0.0000      0.0000      1.0000      1.0000      0.0000      0.0000      0.0000      1.0000      0.0000\n"
             "TWIN_mat       1.0000      0.0000      0.0000      0.0000      1.0000      0.0000      0.0000      0.0000      1.0000\n"
-            "TWIN_mat       0.0000      1.0000      0.0000      1.0000      0.0000      0.0000      0.0000      0.0000     -1.0000\n"
+            "TWIN_mat      -1.0000      0.0000      0.0000      0.0000     -1.0000      0.0000      0.0000      0.0000      1.0000\n"
             "TWIN_ubm       0.1000      0.0000      0.0000      0.0000      0.1000      0.0000      0.0000      0.0000      0.1000\n"
             "TWIN_mac D19\n"
             "TWIN_spg P 4\n"
             "TWIN_end \n");
+}
+
+TEST_F(sorvanex, new_leaves_nothing_of_the_last_job_in_the_dialog) {
+  write("run1.red", twin_red);
+  s.command(di::cmd_new)
+      .then([] {
+        EXPECT_EQ(gui::get_text(D, di::fld_code), "");
+        EXPECT_EQ(gui::get_text(D, di::fld_cell), "");
+        EXPECT_EQ(gui::get_text(D, di::fld_trans), "");
+        EXPECT_EQ(gui::get_text(D, di::fld_kvec), "");
+        EXPECT_FALSE(gui::get_check(D, di::chk_twin));
+        EXPECT_FALSE(gui::get_check(D, di::chk_powder));
+        for (int c : {di::fld_twin_name, di::fld_machine, di::fld_domain_spg, di::fld_ub, di::fld_ub_trf})
+          EXPECT_EQ(gui::get_text(D, c), "") << c;
+        const gui::grid_rec* g = gui::grid(D, di::grid_domains);
+        for (int r = 0; r < g->rows(); ++r) EXPECT_EQ(g->cells[static_cast<std::size_t>(r)][0].text, "") << r;
+        EXPECT_EQ(items(), (items_state{false, false, false}));
+      })
+      .close(0);
+  EXPECT_EQ(run({"run1.red"}), 0);
+  EXPECT_TRUE(s.done());
 }
 
 TEST_F(sorvanex, the_domain_spin_stepped_up_to_four_and_back_to_two) {
@@ -426,7 +460,12 @@ TEST_F(sorvanex, views_print_and_about) {
       .answer(1, "The file p21n.out does not exist!")
       .command(di::cmd_print)
       .command(di::cmd_about)
-      .then([&] { version = gui::get_text(di::dlg_about, di::fld_version); })
+      .then([&] {
+        version = gui::get_text(di::dlg_about, di::fld_version);
+        const gui::field_rec* f = gui::dialog(di::dlg_about)->find(di::fld_version);
+        EXPECT_EQ(f->fg, 255 * 65536);  // blue
+        EXPECT_EQ(f->bg, -1);
+      })
       .button(di::dlg_about, 1)
       .close(0);
   EXPECT_EQ(run({"p21n.red"}), 0);
@@ -451,6 +490,7 @@ TEST_F(sorvanex, open_reads_the_chosen_file_and_its_folder_becomes_current) {
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(s.done());
   EXPECT_EQ(s.choosers()[0].request.title, "Open Sorvane Files");
+  EXPECT_FALSE(s.choosers()[0].request.save);
   EXPECT_EQ(s.choosers()[0].request.filters[0].patterns, "*.red");
 }
 
