@@ -141,7 +141,14 @@ TEST_F(irvantex, a_loaded_file_fills_the_dialog_in_its_formats) {
      EXPECT_EQ(gui::get_cell_text(D, ip::grid_atoms, 4, 1), "0.19650");
      EXPECT_FALSE(gui::get_check(D, ip::chk_cell));
      EXPECT_FALSE(gui::get_check(D, ip::chk_sublattice));
-     EXPECT_EQ(gui::window(0)->status.size(), 3u);
+     const gui::window_rec* w = gui::window(0);
+     EXPECT_EQ(w->spec.menu, 30001);
+     EXPECT_EQ(w->spec.toolbars, std::vector<int>{30101});
+     EXPECT_EQ(w->spec.client_dialog, D);
+     ASSERT_EQ(w->status.size(), 3u);
+     EXPECT_EQ(w->status[0].width, 6000);
+     EXPECT_EQ(w->status[1].width, 3000);
+     EXPECT_EQ(w->status[2].width, -1);
      EXPECT_TRUE(gui::messages_enabled(gui::msg_kind::field_changed));
    })
       .close(0);
@@ -261,6 +268,8 @@ TEST_F(irvantex, a_cancelled_save_as_writes_nothing_and_a_chosen_name_keeps_its_
      EXPECT_FALSE(fs::exists(dir / "ex.smb"));
      EXPECT_EQ(slurp(dir / "old.smb"), "TITLE old\n");
    })
+      .command(ip::cmd_new)  // the edits are still unsaved
+      .answer(3, "Save the changes to ex?")
       .command(ip::cmd_save_as)
       .pick_file((dir / "out" / "job.smb").string());
   fs::create_directories(dir / "out");
@@ -293,6 +302,7 @@ TEST_F(irvantex, open_reads_the_chosen_file_and_save_writes_into_the_working_dir
   EXPECT_TRUE(s.done());
   EXPECT_EQ(slurp(dir / "mnp.smb"), example_smb());
   EXPECT_FALSE(s.choosers()[0].request.save);
+  EXPECT_TRUE(s.choosers()[0].request.must_exist);
   EXPECT_EQ(s.choosers()[0].request.title, "Irvanta Gui Interface");
 }
 
@@ -385,7 +395,8 @@ TEST_F(irvantex, the_views_show_the_result_and_input_files_of_the_code) {
           EXPECT_EQ(w->spec.title, "Irvanta Text Editor");
           shown.push_back(w->view.file);
         })
-        .close(1);
+        .close(1)
+        .then([] { EXPECT_EQ(gui::windows(), std::vector<int>{0}); });  // the editor window is gone
   s.close(0);
   EXPECT_EQ(run({"mnp.smb"}), 0);
   EXPECT_TRUE(s.done());
