@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPixmap>
@@ -57,6 +58,9 @@ void drive(std::vector<step> steps, int timeout_ms) {
     QObject::connect(limit_, &QTimer::timeout, [] {
       if (next_ >= steps_.size()) return;
       std::fprintf(stderr, "demo: step %zu of %zu was not reached in time\n", next_ + 1, steps_.size());
+      if (QWidget* m = QApplication::activeModalWidget())
+        std::fprintf(stderr, "demo: on screen: %s \"%s\" %s\n", m->metaObject()->className(),
+                     from_q(m->windowTitle()).c_str(), box_text().c_str());
       std::fflush(stderr);
       std::_Exit(1);
     });
@@ -109,11 +113,13 @@ bool answer_box(const std::string& text, int which) {
 bool answer_file(const std::string& path) {
   auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
   if (!d || !d->isVisible()) return false;
-  const QFileInfo f(to_q(path));
-  d->setDirectory(f.absolutePath());
-  d->selectFile(f.absoluteFilePath());
-  QMetaObject::invokeMethod(d, "accept");  // the slot the Open or Save button calls
-  return true;
+  // As a user would: the whole name typed into the chooser's name field, then
+  // its Open or Save button (the chooser's own list may still be filling).
+  auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+  if (!name) return false;
+  name->setText(QFileInfo(to_q(path)).absoluteFilePath());
+  QMetaObject::invokeMethod(d, "accept");
+  return !d->isVisible();
 }
 
 }  // namespace kit::qt::demo

@@ -48,7 +48,8 @@ void close(int win);
 // Modal things of the kit on screen. False while none is shown.
 // A box whose text holds `text`: its button 1 (OK or Yes), 2 (No, Cancel) or 3.
 bool answer_box(const std::string& text, int which);
-// The file chooser: the file chosen (a whole path) and accepted.
+// The file chooser: the file chosen (a whole path) and accepted; false until
+// the chooser has closed with it.
 bool answer_file(const std::string& path);
 // The text of the box on screen ("" when none).
 std::string box_text();
