@@ -6,11 +6,16 @@
 set -euo pipefail
 bin=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
+if [ ! -x "$bin/irvantex_demo" ]; then
+  echo "irvantex: built without the Qt back end (SUITE_GUI off): no window demo"
+  exit 0
+fi
 rm -rf "$out/irvantex"
 mkdir -p "$out/irvantex"
 cp "$here/../irvanta/mnp.smb" "$out/irvantex/"
 cd "$out/irvantex"
-[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
+# Off-screen: a screen of 1280 x 1024, where the whole dialog fits.
+[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM="offscreen:configfile=$here/../../kit/tests/screens/screen-1280x1024.json"
 "$bin/irvantex_demo" mnp.smb . >irvantex.console 2>&1 || { cat irvantex.console >&2; exit 1; }
 for f in mnp.ivrs mnp.zqp irvantex_main.png irvantex_listing.png; do
   [ -s "$f" ] || { echo "irvantex: $f was not written" >&2; exit 1; }

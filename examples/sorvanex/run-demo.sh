@@ -6,12 +6,17 @@
 set -euo pipefail
 bin=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
+if [ ! -x "$bin/sorvanex_demo" ]; then
+  echo "sorvanex: built without the Qt back end (SUITE_GUI off): no window demo"
+  exit 0
+fi
 job="$here/../sorvane"
 rm -rf "$out/sorvanex"
 mkdir -p "$out/sorvanex"
 cp "$job/p21n.red" "$job/p21n.hkl" "$out/sorvanex/"
 cd "$out/sorvanex"
-[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
+# Off-screen: a screen of 1280 x 1024, where the whole dialog fits.
+[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM="offscreen:configfile=$here/../../kit/tests/screens/screen-1280x1024.json"
 "$bin/sorvanex_demo" p21n.red . >sorvanex.console 2>&1 || { cat sorvanex.console >&2; exit 1; }
 for f in p21n.out p21n.int p21n.rej sorvanex_main.png sorvanex_listing.png sorvanex_about.png; do
   [ -s "$f" ] || { echo "sorvanex: $f was not written" >&2; exit 1; }
