@@ -441,6 +441,18 @@ TEST_F(sorvanex, an_out_file_this_run_did_not_write_is_not_shown_and_a_missing_p
   EXPECT_TRUE(t.done());
 }
 
+TEST_F(sorvanex, a_code_with_a_blank_reaches_sorvane_as_one_argument) {
+  write("run 1.red", "TITLE blank in the code\nINPFIL run1.hkl\nOUTFIL run 1\nCELL 5 5 5 90 90 90\n");
+  fake_sorvane fake;
+  s.program("sorvane", std::ref(fake));
+  s.command(di::cmd_run).close(1).close(0);
+  EXPECT_EQ(run({"run 1.red"}), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.starts().size(), 1u);
+  EXPECT_EQ(s.starts()[0].argv, (std::vector<std::string>{"sorvane", "run 1"}));
+  EXPECT_TRUE(fs::exists(dir / "run 1.out"));
+}
+
 TEST_F(sorvanex, run_with_a_blank_code_starts_nothing) {
   write("blank.red", "OUTFIL \nCELL 5 5 5 90 90 90\n");
   s.command(di::cmd_run).answer(1, "The input file passed to Sorvane program was empty!").close(0);
