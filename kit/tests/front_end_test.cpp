@@ -100,6 +100,14 @@ TEST_F(front_end, a_result_file_counts_as_written_only_when_it_changed) {
   write(f, "Other\n");
   fs::last_write_time(f, t);
   EXPECT_TRUE(fe::rewritten(m));
+  // A file of one byte, changed in place.
+  const fs::path one = dir / "one.out";
+  write(one, "a");
+  m = fe::mark_file(one.string());
+  const auto t1 = fs::last_write_time(one);
+  write(one, "b");
+  fs::last_write_time(one, t1);
+  EXPECT_TRUE(fe::rewritten(m));
   // A run that did not start shows no second box.
   EXPECT_FALSE(fe::written_by_run(fe::mark_file((dir / "none").string()), fe::run_result{}, "p", "Box"));
   EXPECT_EQ(s.boxes().size(), 1u);
@@ -125,10 +133,11 @@ TEST_F(front_end, a_dialog_changed_since_its_mark_by_any_value_the_user_sees) {
     edit();
     EXPECT_TRUE(marks.changed(dlg));
   }
-  // Labels and colours are no values.
+  // Labels, colours and a progress bar are no values.
   marks.mark(dlg);
   gui::put_text(dlg, 1001, "New title");
   gui::put_colours(dlg, 1002, 255, -1);
+  gui::put_bar(dlg, 1016, 20);
   EXPECT_FALSE(marks.changed(dlg));
   marks.forget(dlg);
   EXPECT_FALSE(marks.changed(dlg));
