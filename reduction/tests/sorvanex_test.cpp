@@ -105,7 +105,13 @@ TEST_F(sorvanex, a_control_file_with_a_folder_makes_the_folder_current_and_fills
      EXPECT_EQ(gui::status_text(0, 4), "p21n");
      EXPECT_EQ(gui::status_text(0, 5), "Date:");
      EXPECT_EQ(gui::status_text(0, 6).size(), 10u);
-     EXPECT_EQ(gui::window(0)->spec.title, "GUI Sorvane Program");
+     const gui::window_rec* w = gui::window(0);
+     EXPECT_EQ(w->spec.title, "GUI Sorvane Program");
+     EXPECT_EQ(w->spec.menu, 30001);
+     EXPECT_EQ(w->spec.client_dialog, D);
+     std::vector<int> widths;
+     for (const auto& part : w->status) widths.push_back(part.width);
+     EXPECT_EQ(widths, (std::vector<int>{1000, 5500, 650, 1400, 420, -1}));
      EXPECT_EQ(gui::get_text(D, di::fld_code), "p21n");
      EXPECT_EQ(gui::get_text(D, di::fld_title), "Random P 21/n structure, synthetic data with absences and redundancy");
      EXPECT_EQ(gui::get_text(D, di::fld_cell), "    7.310000   11.620000    8.940000       90.0000     97.4000     90.0000");
@@ -144,7 +150,10 @@ TEST_F(sorvanex, a_missing_control_file_at_start_ends_the_program_and_a_missing_
 
   script t;
   t.answer(1, "The working directory /no/such/ does not exist")
-      .then([] { EXPECT_EQ(items(), (items_state{false, false, false})); })
+      .then([&] {
+        EXPECT_EQ(items(), (items_state{false, false, false}));
+        EXPECT_EQ(gui::status_text(0, 2), dir.string());  // the folder the program stayed in
+      })
       .close(0);
   EXPECT_EQ(run({"/no/such/x.red"}), 0);
   EXPECT_TRUE(t.done());
