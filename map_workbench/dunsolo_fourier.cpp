@@ -240,6 +240,8 @@ void dialogtab_spacegroup(std::string_view action) {
       on(pg_space, 1017, true);
       on(pg_space, 1020, false);
       on(pg_space, 1018, false);
+      gui::put_choice(pg_space, 1017, 0);
+      gui::put_choice(pg_space, 1018, 0);
       std::string symbol = u_case(j.job_spg_symbol);
       symbol.resize(12, ' ');
       int row = 0;

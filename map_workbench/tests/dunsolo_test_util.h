@@ -85,3 +85,48 @@ inline void fresh_job() {
 inline void start_kit() { ASSERT_TRUE(kit::gui::start(dunsolo_resources())) << kit::gui::start_error(); }
 
 }  // namespace dunsolo_test
+
+namespace dunsolo_test {
+
+// A workbench test's surroundings: a temporary folder that is also HOME (so
+// the settings and directory files land there), QUORVEL and DUNSOLO unset,
+// the state of a program that has not started.
+class workbench : public ::testing::Test {
+ protected:
+  temp_folder dir;
+  scoped_env home{"HOME", dir.path()};
+  scoped_env quorvel{"QUORVEL", ""};
+  scoped_env dunsolo_env{"DUNSOLO", ""};
+  void SetUp() override {
+    fresh_job();
+    dunsolo::job.listing_window = 0;
+    kit::os::change_dir(dir.path());
+  }
+};
+
+// A control file of a small job.
+inline std::string quartz_inp() {
+  return " Title  Quartz test\n"
+         " Cell   4.9130  4.9130  5.4050   90.00   90.00  120.00\n"
+         " Spgr p 31 2 1\n"
+         " Fourier fobs\n"
+         " File fou quartz.fou\n"
+         " File bin\n"
+         " Form h k l fo fc si ph\n"
+         " End\n";
+}
+
+// Stands in for Dunsil: writes the listing and the map beside the control
+// file, named from the first "." of its name, and ends with `status`.
+inline kit::model::fake_program fake_dunsil(int status = 0, std::vector<std::string>* seen_argv = nullptr) {
+  return [status, seen_argv](const std::vector<std::string>& argv, const std::string& d) {
+    if (seen_argv) *seen_argv = argv;
+    const std::string name = argv.size() > 1 ? argv[1] : std::string();
+    const std::string stem = name.substr(0, name.find('.'));
+    write_file(d + "/" + stem + ".fout", status == 0 ? " Listing of the run\n" : " **** ERROR: In Grid values\n");
+    if (status == 0) write_file(d + "/" + stem + ".bin", "map");
+    return status;
+  };
+}
+
+}  // namespace dunsolo_test
