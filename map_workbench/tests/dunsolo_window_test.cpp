@@ -15,6 +15,7 @@ namespace cmd = dunsolo::cmd;
 using dunsolo::job;
 using kit::model::script;
 
+constexpr int dlg_input = 116;
 bool enabled(int c) { return gui::command(c).enabled; }
 
 class window_run : public workbench {};
@@ -327,5 +328,48 @@ TEST_F(window_run, help_opens_the_suite_page_and_about_shows_the_release) {
   EXPECT_TRUE(s.done());
   EXPECT_EQ(s.helps(), std::vector<std::string>{dir / "suite/docs/dunsolo.htm"});
 }
+
+#ifdef DUNSIL_EXE
+// The real Dunsil on the rutile example in a dotted folder: the job is opened,
+// edited, saved by the workbench's writer and run; the listing and the map
+// land beside the control file, under its name.
+TEST_F(window_run, the_real_dunsil_runs_the_saved_rutile_job) {
+  const std::string examples = std::string(SUITE_SOURCE_DIR) + "/examples/dunsil/";
+  const std::string folder = dir / "runs/v1.2";
+  fs::create_directories(folder);
+  for (const char* f : {"rutile.inp", "rutile.fou", "rutile.atm"})
+    fs::copy_file(examples + f, folder + "/" + f);
+  const std::string bin_dir = fs::path(DUNSIL_EXE).parent_path().string();
+  scoped_env path("PATH", bin_dir + ":" + kit::os::env("PATH"));
+  script s;
+  kit::os::set_process_runner({});  // real programs
+  s.command(cmd::file_open)
+      .pick_file(folder + "/rutile.inp")
+      .command(cmd::edit_title)
+      .type(dlg_input, 1147, "Rutile through the workbench")
+      .button(dlg_input, 1)
+      .command(cmd::file_save)
+      .pick_file(folder + "/job.inp")
+      .command(cmd::calc_dunsil)
+      .answer(1, "This dialog is not built yet")
+      .then([] {
+        EXPECT_EQ(job.run_done, 1);
+        EXPECT_EQ(job.job_error, 0);
+        EXPECT_TRUE(dunsolo::maps.map_loaded);
+      })
+      .command(cmd::calc_output)
+      .then([] {
+        ASSERT_GT(job.listing_window, 0);
+        EXPECT_NE(gui::editor_text(job.listing_window).find("rutile through the workbench"), std::string::npos);
+      })
+      .command(cmd::quit);
+  EXPECT_EQ(dunsolo::run_dunsolo(), 0);
+  EXPECT_TRUE(s.done());
+  for (const char* f : {"job.fout", "job.pks", "job.bin"}) EXPECT_TRUE(fs::exists(folder + "/" + f)) << f;
+  EXPECT_FALSE(fs::exists(dir / "runs/v1.fout"));
+  const std::string pks = read_file(folder + "/job.pks");
+  EXPECT_NE(pks.find("Number of Peaks"), std::string::npos) << pks;
+}
+#endif
 
 }  // namespace
