@@ -34,6 +34,21 @@ char action_of(std::string_view a) {
 // The field a "modify" reacts to: the one changed in place, else 0.
 int changed_field() { return main_event.v1 == main_event.v2 ? main_event.v1 : 0; }
 
+// A number typed into an integer field is told when the user leaves the field
+// (its arrows tell it in place). The values last taken, so that leaving a
+// field whose number did not change changes nothing.
+std::optional<long> taken_number, taken_atoms;
+// The integer field ctl changed: in place, or left with a new value.
+bool number_changed(int dlg, int ctl, std::optional<long>& taken) {
+  const bool in_place = changed_field() == ctl;
+  const bool left = main_event.v1 == ctl && main_event.v2 != ctl;
+  if (!in_place && !left) return false;
+  const std::optional<long> now = gui::get_integer(dlg, ctl);
+  if (left && now == taken) return false;
+  taken = now;
+  return true;
+}
+
 void on(int dlg, int ctl, bool enabled) {
   gui::put_state(dlg, ctl, enabled ? gui::field_state::enabled : gui::field_state::disabled);
 }
@@ -91,6 +106,8 @@ const page_entry pages[8] = {{pg_data, dialogtab_datafile},       {pg_cell, dial
 
 void run_dialog(std::optional<int> tab) {
   job_state& j = job;
+  taken_number.reset();
+  taken_atoms.reset();
   gui::load_dialog(dlg_input);
   if (!tab) {
     for (const auto& p : pages) p.handler("init");
@@ -249,6 +266,7 @@ void dialogtab_spacegroup(std::string_view action) {
         if (spgr_info(r).hm.view() == std::string_view(symbol)) row = r;
       if (row > 0) {
         gui::put_integer(pg_space, 1020, spgr_info(row).number);
+        taken_number = spgr_info(row).number;
         gui::put_choice(pg_space, 1017, row);
         gui::put_choice(pg_space, 1018, row);
       } else {
@@ -262,7 +280,8 @@ void dialogtab_spacegroup(std::string_view action) {
         const int row = gui::get_choice(pg_space, f);
         gui::put_choice(pg_space, f == 1017 ? 1018 : 1017, row);
         gui::put_integer(pg_space, 1020, row > 0 ? spgr_info(row).number : 0);
-      } else if (f == 1020) {
+        taken_number = row > 0 ? spgr_info(row).number : 0;
+      } else if (number_changed(pg_space, 1020, taken_number)) {
         const auto n = gui::get_integer(pg_space, 1020);
         const int row = n ? first_row_of_number(*n) : 0;
         gui::put_choice(pg_space, 1017, row);
@@ -376,7 +395,7 @@ void dialogtab_atoms(std::string_view action) {
         on(pg_atoms, 1268, true);
         const auto n = gui::get_integer(pg_atoms, 1268);
         on(pg_atoms, 1007, n && *n > 0);
-      } else if (f == 1268) {
+      } else if (number_changed(pg_atoms, 1268, taken_atoms)) {
         const auto n = gui::get_integer(pg_atoms, 1268);
         if (!n) break;
         on(pg_atoms, 1007, *n > 0);
@@ -403,6 +422,7 @@ void dialogtab_atoms(std::string_view action) {
         on(pg_atoms, 1007, true);
         const int n = j.job_atoms.natoms;
         gui::put_integer(pg_atoms, 1268, n);
+        taken_atoms = n;
         layout_atoms_grid(n);
         for (int r = 1; r <= n; ++r) {
           const atom_type& at = j.job_atoms(r);

@@ -285,6 +285,11 @@ TEST_F(dialog_run, the_space_group_lists_stay_in_step) {
         EXPECT_EQ(gui::get_choice(104, 1017), row_hall);
         EXPECT_EQ(gui::get_text(104, 1020), "14");
       })
+      // Leaving the number field without a change keeps the list's setting.
+      .radio(104, 1021)
+      .focus(104, 1020, 1021)
+      .then([&] { EXPECT_EQ(gui::get_choice(104, 1018), row_hall); })
+      .radio(104, 1023)
       .button(dlg, 1)
       .then([&] {
         EXPECT_EQ(job.job_spg_symbol, hm_hall);
