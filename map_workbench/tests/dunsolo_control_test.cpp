@@ -1,6 +1,7 @@
 // The control file of the workbench: the writer's lines, Dunsil's own reader
 // on what the writer wrote (field by field), the workbench's reader back to
 // the same job, and the reader's refusals.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -258,6 +259,55 @@ TEST(control_writer, golden_lines) {
   EXPECT_EQ(lines[12], " F000  1000000.0000   -1.5000");
   EXPECT_EQ(lines[17], " Form h k l fo fc phase");
   EXPECT_EQ(lines[20], " Scan  123456");
+}
+
+// The atoms file wins over a list of atoms; its block ends with an empty line.
+TEST(control_writer, atoms_file_block) {
+  job_state j = base_job();
+  job_table[2].edit(j);
+  const auto lines = dunsolo::control_lines(j);
+  ASSERT_GT(lines.size(), 13u);
+  EXPECT_EQ(lines[9], " !---- Atoms file ----!");
+  EXPECT_EQ(lines[10], " File atom data.atm" + std::string(150 - 8, ' '));
+  EXPECT_EQ(lines[11], " ");
+  EXPECT_EQ(lines[12], " !---- Fourier Calculations ----!");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), " Atom  Zr    0.1000  0.2000  0.3000   1.000"), 0);
+}
+
+// The names Dunsil gives the listing and the map of a control file (its
+// derive_names), and the workbench's own: the same for every form of name.
+TEST(file_names, the_workbench_names_dunsils_files_as_dunsil_does) {
+  const char* names[] = {"quartz.inp", "quartz", "runs/v1.2/q.inp", "a.b.inp", "./q.inp", "../x/q.inp",
+                         "/tmp/dir.d/job", "Q.INP"};
+  for (const char* n : names) {
+    dnsloperations::derive_names(n, "");
+    EXPECT_EQ(dunsolo::dunsil_listing(n), dnslparametros::file_out.trimmed()) << n;
+    EXPECT_EQ(dunsolo::dunsil_map(n), dnslparametros::file_bin.trimmed()) << n;
+  }
+}
+
+TEST(file_names, parts_of_a_path) {
+  struct row {
+    const char* path;
+    const char* folder;
+    const char* file;
+    const char* stem;
+    const char* ext;
+  };
+  const row rows[] = {{"quartz.inp", "", "quartz.inp", "quartz.", "inp"},
+                      {"quartz", "", "quartz", "quartz.", ""},
+                      {"/q.BIN", "/", "q.BIN", "/q.", "bin"},
+                      {"runs/v1.2/a.b.Inp", "runs/v1.2", "a.b.Inp", "runs/v1.2/a.", "inp"},
+                      {"c:\\work\\quartz.inp", "c:\\work", "quartz.inp", "c:\\work\\quartz.", "inp"},
+                      {"runs/v1.2/job", "runs/v1.2", "job", "runs/v1.2/job.", ""}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(dunsolo::folder_of(r.path), r.folder) << r.path;
+    EXPECT_EQ(dunsolo::file_of(r.path), r.file) << r.path;
+    EXPECT_EQ(dunsolo::stem_first_dot(r.path), r.stem) << r.path;
+    EXPECT_EQ(dunsolo::last_extension(r.path), r.ext) << r.path;
+    EXPECT_EQ(dunsolo::has_dot(r.path), std::string(r.ext) != "" || std::string(r.file).find('.') != std::string::npos)
+        << r.path;
+  }
 }
 
 TEST(control_writer, synthesis_lines_by_kind) {

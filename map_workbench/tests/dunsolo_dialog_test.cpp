@@ -124,6 +124,11 @@ TEST_F(dialog_run, a_new_job_is_built_page_by_page_checked_and_saved) {
   ASSERT_EQ(s.choosers().size(), 2u);
   EXPECT_EQ(s.choosers()[1].request.title, "Save Input Data");
   EXPECT_TRUE(s.choosers()[1].request.save);
+  ASSERT_EQ(s.choosers()[1].request.filters.size(), 1u);
+  EXPECT_EQ(s.choosers()[1].request.filters[0].description, "Fourier Input File");
+  EXPECT_EQ(s.choosers()[1].request.filters[0].patterns, "*.inp");
+  EXPECT_EQ(s.choosers()[0].request.title, "Load Reflections File");
+  EXPECT_EQ(s.choosers()[0].request.filters[0].patterns, "*.fou");
   EXPECT_EQ(fs::path(s.choosers()[1].request.initial).filename(), "rutile.inp");
 
   const auto& j = job;
