@@ -347,11 +347,19 @@ TEST_F(dialog_run, the_atoms_page_by_its_source) {
         EXPECT_EQ(gui::get_tab(dlg, tabs), 118);
         EXPECT_EQ(gui::get_radio(118, 1003), 1004);
         EXPECT_EQ(gui::get_text(118, 1006), "j.atm");
+        EXPECT_EQ(gui::get_state(118, 1006), gui::field_state::enabled);
+        EXPECT_EQ(gui::get_state(118, 1271), gui::field_state::enabled);
         EXPECT_EQ(gui::get_state(118, 1268), gui::field_state::disabled);
         EXPECT_EQ(gui::get_state(118, 1007), gui::field_state::disabled);
       })
+      .button(118, 1271)  // Browse: the chooser starts in the job's folder
+      .cancel()
+      .then([&] { EXPECT_EQ(gui::get_text(118, 1006), "j.atm"); })
       .radio(118, 1005)
-      .then([] { EXPECT_EQ(gui::get_state(118, 1268), gui::field_state::enabled); })
+      .then([] {
+        EXPECT_EQ(gui::get_state(118, 1268), gui::field_state::enabled);
+        EXPECT_EQ(gui::get_state(118, 1006), gui::field_state::disabled);
+      })
       .type(118, 1268, "4")
       .then([] {
         const gui::grid_rec* g = gui::grid(118, 1007);
@@ -372,12 +380,16 @@ TEST_F(dialog_run, the_atoms_page_by_its_source) {
       .answer(2, "Do you want to save the last modifications?");
   EXPECT_EQ(dunsolo::run_dunsolo(), 0);
   EXPECT_TRUE(s.done());
+  const auto& browse = s.choosers().back();
+  EXPECT_EQ(browse.request.title, "Load Atoms File");
+  EXPECT_EQ(browse.request.initial, dir.path() + "/");
+  EXPECT_EQ(browse.request.filters[0].patterns, "*.atm");
 }
 
 // Each Edit command turns the dialog to its page, filled from the job.
 TEST_F(dialog_run, each_edit_command_opens_its_page) {
   write_file(dir / "j.inp",
-             "title My map\ncell 5 6 7 90 100 90\nspgr p 1\natom ti 0 0 0\nfour diff\ngrid 10 12 14\n"
+             "title My map\ncell 5 6 7 90 100 90\nspgr p 1\natom ti 0.1 0.2 0.3 0.5\nfour diff\ngrid 10 12 14\n"
              "f000 3 2\nfile fou j.fou\nform h k l fo fc\nscan 9\nlist dist 1 2\nlist atom\n");
   const std::pair<int, int> rows[] = {{cmd::edit_title, 102},    {cmd::edit_datafile, 102}, {cmd::edit_cell, 103},
                                       {cmd::edit_space, 104},    {cmd::edit_atoms, 118},    {cmd::edit_listinfo, 105},
@@ -396,6 +408,9 @@ TEST_F(dialog_run, each_edit_command_opens_its_page) {
       EXPECT_EQ(gui::get_radio(118, 1003), 1005);
       EXPECT_EQ(gui::get_text(118, 1268), "1");
       EXPECT_EQ(gui::get_cell_text(118, 1007, 1, 1), "ti");
+      for (int c = 2; c <= 5; ++c)
+        EXPECT_NEAR(gui::get_cell_real(118, 1007, c, 1).value_or(-1), 0.1 * (c - 1) + (c == 5 ? 0.1 : 0), 1e-6) << c;
+      EXPECT_EQ(gui::get_state(118, 1006), gui::field_state::disabled);
       EXPECT_EQ(gui::get_text(115, 1050), "j.fou");
       EXPECT_EQ(gui::get_text(115, 1140), "0");
       EXPECT_TRUE(gui::get_check(109, 1031));
@@ -405,7 +420,20 @@ TEST_F(dialog_run, each_edit_command_opens_its_page) {
     });
     s.button(dlg, 2);
   }
-  s.command(cmd::quit);
+  // Search Peaks unchecked: no peaks.
+  s.command(cmd::edit_search)
+      .check(109, 1031, false)
+      .then([] {
+        EXPECT_EQ(gui::get_state(109, 1030), gui::field_state::disabled);
+        EXPECT_EQ(gui::get_text(109, 1123), " ");
+      })
+      .button(dlg, 1)
+      .then([] {
+        EXPECT_EQ(job.n_peaks, 0);
+        EXPECT_EQ(job.scan_on, 0);
+      })
+      .command(cmd::quit)
+      .answer(2, "Do you want to save the last modifications?");
   EXPECT_EQ(dunsolo::run_dunsolo(), 0);
   EXPECT_TRUE(s.done());
 }
@@ -441,8 +469,16 @@ TEST_F(dialog_run, the_plot_stays_after_a_title_edit_only) {
       })
       .command(cmd::edit_cell)
       .button(dlg, 1)
-      .then([] { EXPECT_FALSE(enabled(cmd::plot)); })
-      .command(cmd::quit)
+      .then([] { EXPECT_FALSE(enabled(cmd::plot)); });
+  // Every other Edit command greys it too (the map held stands for a loaded one).
+  for (int c : {cmd::edit_datafile, cmd::edit_space, cmd::edit_atoms, cmd::edit_listinfo, cmd::edit_fourier,
+                cmd::edit_reflec, cmd::edit_search}) {
+    s.then([] { gui::command_enable(cmd::plot, true); })
+        .command(c)
+        .button(dlg, 1)
+        .then([c] { EXPECT_FALSE(enabled(cmd::plot)) << c; });
+  }
+  s.command(cmd::quit)
       .answer(2, "Do you want to save the last modifications?");
   EXPECT_EQ(dunsolo::run_dunsolo(), 0);
   EXPECT_TRUE(s.done());
@@ -477,6 +513,15 @@ TEST_F(dialog_run, open_classifies_the_chosen_file) {
         EXPECT_EQ(job.code_name, "a");
         EXPECT_EQ(job.file_kind, 0);
       })
+      // A name without extension is looked for with ".inp".
+      .command(cmd::file_open)
+      .pick_file(work + "/quartz")
+      .then([] {
+        EXPECT_EQ(job.job_error, 0);
+        EXPECT_EQ(job.inp_name, "quartz.inp");
+        EXPECT_EQ(job.code_name, "quartz");
+        EXPECT_EQ(job.job_title, "quartz test");
+      })
       .command(cmd::file_open)
       .pick_file(work + "/gone.inp")
       .answer(1, "Not Found the Input Control File")
@@ -485,7 +530,7 @@ TEST_F(dialog_run, open_classifies_the_chosen_file) {
         EXPECT_TRUE(job.code_name.empty());
         EXPECT_TRUE(job.refl_name.empty());  // the earlier job's names are gone too
         EXPECT_EQ(job.work_dir, kit::os::cwd());
-        EXPECT_EQ(gui::status_text(0, 2), "File: a.b.INP");  // unchanged
+        EXPECT_EQ(gui::status_text(0, 2), "File: quartz.inp");  // unchanged
       })
       // A cancelled Open keeps the working directory.
       .then([&] { job.work_dir = work; })
