@@ -329,6 +329,32 @@ TEST_F(window_run, help_opens_the_suite_page_and_about_shows_the_release) {
   EXPECT_EQ(s.helps(), std::vector<std::string>{dir / "suite/docs/dunsolo.htm"});
 }
 
+// Print File: a Fourier file chosen, then the printer's options; the text is
+// printed (as PostScript into the file the options name). Cancelling either
+// chooser prints nothing.
+TEST_F(window_run, print_file_prints_the_chosen_text) {
+  write_file(dir / "quartz.inp", quartz_inp());
+  script s;
+  s.command(cmd::file_print)
+      .pick_file(dir / "quartz.inp")
+      .pick_file(dir / "quartz.ps")
+      .command(cmd::file_print)
+      .cancel()
+      .command(cmd::file_print)
+      .pick_file(dir / "quartz.inp")
+      .cancel()
+      .command(cmd::quit);
+  EXPECT_EQ(dunsolo::run_dunsolo(), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.choosers().size(), 5u);
+  EXPECT_EQ(s.choosers()[0].request.title, "Print Fourier Files");
+  EXPECT_EQ(s.choosers()[0].request.filters[0].patterns, "*.inp;*.out;*.fout");
+  const std::string ps = read_file(dir / "quartz.ps");
+  EXPECT_EQ(ps.substr(0, 4), "%!PS");
+  EXPECT_NE(ps.find("Quartz test"), std::string::npos);
+  EXPECT_TRUE(s.boxes().empty());
+}
+
 #ifdef DUNSIL_EXE
 // The real Dunsil on the rutile example in a dotted folder: the job is opened,
 // edited, saved by the workbench's writer and run; the listing and the map
