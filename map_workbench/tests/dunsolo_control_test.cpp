@@ -153,7 +153,9 @@ TEST_P(control_contract, dunsil_reads_what_the_writer_wrote_and_so_does_the_work
   EXPECT_EQ(p::fou_type, j.fou_type);
   const bool grid = j.ngrid[0] > 0 && j.ngrid[1] > 0 && j.ngrid[2] > 0;
   EXPECT_EQ(p::got_grid, grid ? 1 : 0);
-  if (grid) EXPECT_EQ(p::grid_req, j.ngrid);
+  if (grid) {
+    EXPECT_EQ(p::grid_req, j.ngrid);
+  }
   EXPECT_FLOAT_EQ(p::f000, j.f000);
   EXPECT_FLOAT_EQ(p::scale, j.scale);
   EXPECT_FLOAT_EQ(p::smin, j.smin);
@@ -324,8 +326,11 @@ TEST(control_writer, synthesis_lines_by_kind) {
     j.fou_type = k;
     const auto lines = dunsolo::control_lines(j);
     const std::string after = lines[10];  // the line after " !---- Fourier Calculations ----!"
-    if (k >= 1 && k <= 7) EXPECT_EQ(after, want[k]) << k;
-    else EXPECT_EQ(after.substr(0, 6), " F000 ") << k;
+    if (k >= 1 && k <= 7) {
+      EXPECT_EQ(after, want[k]) << k;
+    } else {
+      EXPECT_EQ(after.substr(0, 6), " F000 ") << k;
+    }
   }
 }
 
