@@ -72,7 +72,8 @@ TEST_F(window_run, start_with_a_control_file_runs_dunsil_and_opens_the_plot) {
   script s;
   bool busy_seen = false;
   s.program("dunsil", [&](const std::vector<std::string>& argv, const std::string& d) {
-    busy_seen = gui::dialog(107) && gui::dialog(107)->shown &&
+    busy_seen = gui::dialog(107) && gui::dialog(107)->shown && gui::dialog(107)->find(1001) &&
+                gui::dialog(107)->find(1001)->fg == kit::draw::colour_of(255, 0, 0) &&
                 gui::status_text(0, 1) == "Dunsil Program is running..." &&
                 gui::window(0)->cursor == gui::cursor_shape::busy;
     return fake_dunsil()(argv, d);
@@ -353,6 +354,88 @@ TEST_F(window_run, print_file_prints_the_chosen_text) {
   EXPECT_EQ(ps.substr(0, 4), "%!PS");
   EXPECT_NE(ps.find("Quartz test"), std::string::npos);
   EXPECT_TRUE(s.boxes().empty());
+}
+
+// The initial values: the job state (also after a job had its own), the plot
+// state, the level styles and palette, the status-bar parts.
+TEST_F(window_run, initial_values_of_the_state) {
+  job.dmin = job.dmax = 3;
+  job.n_peaks = 9;
+  job.list_mode = 2;
+  job.col_pos[3] = 4;
+  job.fou_type = 5;
+  job.ngrid = {8, 8, 8};
+  job.refl_name = "old.fou";
+  dunsolo::plot.layer = {4, 5, 6};
+  dunsolo::plot.nlevels = 7;
+  dunsolo::plot.iso_level = 9;
+  script s;
+  s.then([] {
+     const auto& j = job;
+     EXPECT_EQ(j.os_kind, "UNIX");
+     EXPECT_EQ(j.dir_sep, '/');
+     EXPECT_FLOAT_EQ(j.dmin, 0);
+     EXPECT_FLOAT_EQ(j.dmax, 0);
+     EXPECT_EQ(j.n_peaks, 0);
+     EXPECT_EQ(j.list_mode, 0);
+     EXPECT_EQ(j.col_pos, (std::array<int, 9>{}));
+     EXPECT_EQ(j.fou_type, 0);
+     EXPECT_EQ(j.ngrid, (std::array<int, 3>{}));
+     EXPECT_TRUE(j.refl_name.empty());
+     EXPECT_FLOAT_EQ(j.f000, 0);
+     const auto& p = dunsolo::plot;
+     EXPECT_EQ(p.layer, (std::array<int, 3>{1, 1, 1}));
+     EXPECT_EQ(p.plot_kind, 1);
+     EXPECT_EQ(p.view_dir, 1);
+     EXPECT_EQ(p.n_sum, 1);
+     EXPECT_EQ(p.nlevels, 20);
+     EXPECT_FLOAT_EQ(p.iso_level, 1.5f);
+     EXPECT_FLOAT_EQ(p.surf_rotation, -90.0f);
+     EXPECT_FLOAT_EQ(p.surf_elevation, 22.5f);
+     EXPECT_EQ(p.level_colour_set, 1);
+     for (int i = 0; i < 20; ++i) {
+       const auto& st = p.level_style[static_cast<std::size_t>(i)];
+       EXPECT_EQ(st.colour, 197 + i);
+       EXPECT_EQ(st.type, 0);
+       EXPECT_EQ(st.width, 1);
+       EXPECT_EQ(kit::draw::palette(197 + i), dunsolo::colour_set_1[static_cast<std::size_t>(i)]);
+     }
+     const auto& parts = gui::window(0)->status;
+     ASSERT_EQ(parts.size(), 3u);
+     EXPECT_EQ(parts[0].width, 5000);
+     EXPECT_EQ(parts[1].width, 3000);
+     EXPECT_EQ(parts[2].width, -1);
+     // The banner in the window's 0..1 units: the title centred at (0.5, 0.6).
+     for (const auto& item : kit::draw::recorded(kit::draw::window(0)).items)
+       if (item.kind == kit::draw::prim_kind::text && item.text == "Dunsolo Program 04.06") {
+         ASSERT_GE(item.user.size(), 1u);  // the position, then the text's box
+         EXPECT_DOUBLE_EQ(item.user[0].x, 0.5);
+         EXPECT_DOUBLE_EQ(item.user[0].y, 0.6);
+         const gui::size c = gui::window(0)->client;
+         EXPECT_NEAR(item.device[0].x, 0.5 * c.width, 1);
+         EXPECT_NEAR(item.device[0].y, 0.4 * c.height, 1);
+       }
+   })
+      .command(cmd::quit);
+  EXPECT_EQ(dunsolo::run_dunsolo(), 0);
+  EXPECT_TRUE(s.done());
+}
+
+// Yes to the first exit question saves the job through the save chooser.
+TEST_F(window_run, yes_at_the_exit_saves_the_job) {
+  write_file(dir / "quartz.inp", quartz_inp());
+  script s;
+  s.command(cmd::file_open)
+      .pick_file(dir / "quartz.inp")
+      .then([] { job.job_modified = 1; })
+      .command(cmd::quit)
+      .answer(1, "Do you want to save the last modifications?")
+      .pick_file(dir / "kept.inp");
+  EXPECT_EQ(dunsolo::run_dunsolo(), 0);
+  EXPECT_TRUE(s.done());
+  const auto lines = read_lines(dir / "kept.inp");
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(lines[1].substr(0, 19), " Title  quartz test");
 }
 
 #ifdef DUNSIL_EXE
