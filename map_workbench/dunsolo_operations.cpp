@@ -272,9 +272,15 @@ void fourier_filesave() {
 
   // Names as Dunsil reads them: relative to the control file's folder (Dunsil
   // runs there), and within the columns it reads.
+  // A name that is not absolute is the job's: it lies in work_dir (or in the
+  // current folder when there is none), which may not be the folder saved to.
+  auto absolute = [&](const std::string& n) {
+    if (n.empty() || n.front() == '/' || n.front() == '\\') return n;
+    return (j.work_dir.empty() ? kit::os::cwd() : j.work_dir) + "/" + n;
+  };
   job_state written = j;
-  written.refl_name = relative_to(j.refl_name, folder);
-  written.atm_name = relative_to(j.atm_name, folder);
+  written.refl_name = relative_to(absolute(j.refl_name), folder);
+  written.atm_name = relative_to(absolute(j.atm_name), folder);
   if (written.refl_name.size() > max_reflections_name || written.atm_name.size() > max_atoms_name) {
     const bool refl = written.refl_name.size() > max_reflections_name;
     error_message(std::string("The name of the ") + (refl ? "reflections" : "atoms") +
@@ -305,6 +311,8 @@ void fourier_filesave() {
   // The job's folder is the control file's: the names above are relative to it.
   j.work_dir = folder;
   j.inp_name = file_of(inp);
+  j.refl_name = written.refl_name;
+  j.atm_name = written.atm_name;
   if (!folder_of(inp).empty()) kit::os::change_dir(folder);
 }
 

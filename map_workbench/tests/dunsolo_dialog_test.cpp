@@ -575,6 +575,23 @@ TEST_F(dialog_run, save_refuses_what_dunsil_could_not_read) {
   EXPECT_EQ(job.work_dir, dir / "jobs");
   EXPECT_EQ(job.inp_name, "j.inp");
 
+  // The job's own names (relative to its folder) follow it into another one.
+  job.refl_name = "../data/refl.fou";
+  job.atm_name = "model.atm";
+  s.pick_file(dir / "other/j.inp");
+  fs::create_directories(dir / "other/deeper");
+  kit::os::change_dir(dir / "other/deeper");
+  dunsolo::fourier_filesave();
+  EXPECT_EQ(job.job_error, 0);
+  const auto moved = read_lines(dir / "other/j.inp");
+  EXPECT_NE(std::find(moved.begin(), moved.end(), " File fou ../data/refl.fou"), moved.end());
+  EXPECT_NE(std::find(moved.begin(), moved.end(), " File atom ../jobs/model.atm" + std::string(150 - 17, ' ')),
+            moved.end());
+  EXPECT_EQ(job.refl_name, "../data/refl.fou");
+  EXPECT_EQ(job.atm_name, "../jobs/model.atm");
+  EXPECT_EQ(job.work_dir, dir / "other");
+  job.atm_name.clear();
+
   job.refl_name = dir / ("data/" + std::string(80, 'r') + ".fou");
   s.pick_file(dir / "jobs/k.inp").answer(1, "too long");
   dunsolo::fourier_filesave();
