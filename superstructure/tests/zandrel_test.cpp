@@ -554,4 +554,16 @@ TEST(zandrel, every_list_kind_in_both_scattering_kinds) {
   }
 }
 
+// The closing block: CPU time in three units and the wall time on a line of
+// its own, each number in the same column.
+TEST(zandrel_listing, time_block_gives_cpu_and_wall_time) {
+  const std::string block = zandrel_time_block(90.0f, 12.5f);
+  EXPECT_EQ(block,
+            "\n                  Total CPU-Time \n\n"
+            "             CPU-seconds:          90.00\n"
+            "             CPU-minutes:           1.50\n"
+            "             CPU-hours  :           0.03\n"
+            "            Wall-seconds:          12.50\n");
+}
+
 }  // namespace
