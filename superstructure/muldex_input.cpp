@@ -7,6 +7,7 @@
 #include "base/fortran_read.h"
 #include "base/units.h"
 #include "superstructure/muldex.h"
+#include "superstructure/zandrel_var.h"
 #include "text/string_utilities.h"
 
 namespace supercell_var {
@@ -101,6 +102,18 @@ bool input_data(int in_unit, int out_unit) {
          ": the number of observations and of solutions must be at least 1");
     return false;
   }
+  if (in.idat != 1 && in.idat != 2) {
+    mess(counts_msg);
+    mess(" => Line " + std::to_string(r.line_no) + " of " + r.file +
+         ": Idat must be 1 (2theta in degrees) or 2 (d* in 1/angstroms)");
+    return false;
+  }
+  if (in.k_vt == 1 && in.nsol > zandrel_var::max_nsol) {
+    mess(counts_msg);
+    mess(" => Line " + std::to_string(r.line_no) + " of " + r.file +
+         ": the number of solutions of the k search is at most 6000");
+    return false;
+  }
 
   // Step 2: the basic cell and the wavelength.
   static const char* const cell_msg = " => Error reading cell parameters & Wavelength";
@@ -143,6 +156,14 @@ bool input_data(int in_unit, int out_unit) {
       in.dstar[u] = x;
       in.err[u] = in.tol;
       in.tth[u] = 2.0f * std::asin(in.wavelength * x / 2.0f) * 57.29578f;
+    }
+    // A position must give a d* the wavelength reaches: 0 < 2theta < 180.
+    const bool reached = in.idat == 1 ? x > 0.0f && x < 180.0f : x > 0.0f && in.wavelength * x < 2.0f;
+    if (!reached) {
+      mess(list_msg);
+      mess(" => Line " + std::to_string(r.line_no) + " of " + r.file + ": the position " +
+           std::string(trim_both(r.line)) + " lies outside 0 < 2theta < 180 degrees");
+      return false;
     }
   }
   {

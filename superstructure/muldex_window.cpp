@@ -3,7 +3,7 @@
 #include "kit/gui/realwin.h"
 #include "kit/os/os.h"
 
-muldex_io muldex_window_io() {
+muldex_io muldex_window_io(int* window_handle) {
   namespace rw = kit::rw;
   rw::initialize();
   rw::font_spec f;
@@ -18,6 +18,7 @@ muldex_io muldex_window_io() {
   w.font = rw::select_font(f);
   w.scroll_text = true;
   const int win = rw::create_main_window(w);
+  if (window_handle) *window_handle = win;
   muldex_io io;
   io.show = [win](std::string_view l) { rw::write_scroll_line(win, l); };
   io.read_line = [win] { return rw::read_scroll_line(win); };

@@ -6,7 +6,7 @@
 
 // The window's io: lines shown in the scrolling window "Muldex" (a Courier
 // font), lines typed in its input field, the kit's file chooser and the
-// process clock. Opens the main window.
-muldex_io muldex_window_io();
+// process clock. Opens the main window (its handle into window_handle when given).
+muldex_io muldex_window_io(int* window_handle = nullptr);
 // Opens the window and runs the program on the argument (blank: the chooser).
 int muldex_window_main(std::string_view argument);
