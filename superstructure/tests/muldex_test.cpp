@@ -220,6 +220,7 @@ TEST(muldex, window_and_result_texts) {
   EXPECT_TRUE(contains(r.window, " => Writing partial results ..."));
   EXPECT_TRUE(contains(r.window, " => SOLUTION No:    1 (  2  1  3 )  R_factor:"));
   EXPECT_TRUE(contains(r.sup, "   h   k   l   2theta(obs) 2theta(cal)    Sobs        Scal        Diff"));
+  EXPECT_EQ(std::count(r.sup.begin(), r.sup.end(), " => The observed and calculated values are:"), 2);
   EXPECT_TRUE(contains(r.sup, " => The basic cell is:    4.1000    5.3000    3.7000   90.0000   90.0000   90.0000"));
 }
 
@@ -260,34 +261,80 @@ TEST(muldex, random_trial_cells_find_the_true_cell) {
     EXPECT_LE(fb.basic[static_cast<std::size_t>(p)], j.file_cell[static_cast<std::size_t>(p)] + 0.02 + 1e-4);
     EXPECT_NEAR(fb.basic[static_cast<std::size_t>(p)], j.cell[static_cast<std::size_t>(p)], 0.015);
   }
+  // Every trial, the first included, draws its cell: the file's cell is never
+  // tried, and the stored cells come from many trials.
+  std::set<std::array<float, 6>> basics;
+  const std::array<float, 6> file_cell{4.11f, 5.29f, 3.71f, 90, 90, 90};
+  for (const auto& c : res.store) {
+    EXPECT_NE(c.basic, file_cell);
+    basics.insert(c.basic);
+  }
+  EXPECT_GT(basics.size(), 5u);
   EXPECT_TRUE(contains(r1.sup, "   N    Cell indices       R_factor   No.of Reflections   F.O.M.      Basic Cell"));
   const auto r2 = run_lines(sat_lines(j));
   EXPECT_EQ(r1.sup, r2.sup);
 }
 
 TEST(muldex, cell_setup_keeps_each_crystal_system) {
+  // Per system, each parameter is drawn inside its own limits (D), copied
+  // from another ('a' = a, 'A' = alpha) or fixed; the cell before the draw
+  // has none of the fixed values, so a parameter left alone shows.
   auto& in = supercell_var::input;
   in = supercell_var::muldex_input{};
   in.ntrials = 5;
   in.lower = {4, 5, 6, 80, 85, 95};
   in.upper = {4.5, 5.5, 6.5, 82, 87, 97};
+  const struct {
+    int system;
+    std::array<const char*, 6> rule;  // "D", "a", "A" or a fixed value
+  } cases[] = {
+      {1, {"D", "D", "D", "D", "D", "D"}},       {2, {"D", "D", "D", "90", "D", "90"}},
+      {3, {"D", "D", "D", "90", "90", "90"}},    {4, {"D", "a", "D", "90", "90", "90"}},
+      {5, {"D", "a", "a", "D", "A", "A"}},       {6, {"D", "a", "D", "90", "90", "120"}},
+      {7, {"D", "a", "a", "90", "90", "90"}},    {0, {"D", "D", "D", "D", "D", "D"}},
+  };
   supercell_var::reset_random();
-  for (int sys = 1; sys <= 7; ++sys) {
-    in.csystem = sys;
-    supercell_var::cell_setup();
-    const auto& c = in.cell;
-    EXPECT_GE(c[0], 4.0f);
-    EXPECT_LT(c[0], 4.5f);
-    switch (sys) {
-      case 2: EXPECT_TRUE(c[3] == 90 && c[5] == 90 && c[4] >= 85 && c[4] < 87); break;
-      case 3: EXPECT_TRUE(c[3] == 90 && c[4] == 90 && c[5] == 90 && c[1] >= 5 && c[2] >= 6); break;
-      case 4: EXPECT_TRUE(c[1] == c[0] && c[2] >= 6 && c[5] == 90); break;
-      case 5: EXPECT_TRUE(c[1] == c[0] && c[2] == c[0] && c[4] == c[3] && c[5] == c[3] && c[3] >= 80 && c[3] < 82); break;
-      case 6: EXPECT_TRUE(c[1] == c[0] && c[3] == 90 && c[4] == 90 && c[5] == 120); break;
-      case 7: EXPECT_TRUE(c[1] == c[0] && c[2] == c[0] && c[3] == 90); break;
-      default: EXPECT_TRUE(c[3] >= 80 && c[4] >= 85 && c[5] >= 95 && c[5] < 97); break;
+  for (const auto& c : cases) {
+    in.csystem = c.system;
+    for (int trial = 0; trial < 20; ++trial) {
+      in.cell = {1, 2, 3, 10, 20, 30};
+      supercell_var::cell_setup();
+      for (std::size_t p = 0; p < 6; ++p) {
+        const std::string rule = c.rule[p];
+        const float v = in.cell[p];
+        if (rule == "D")
+          EXPECT_TRUE(v >= in.lower[p] && v < in.upper[p]) << "system " << c.system << " parameter " << p << ": " << v;
+        else if (rule == "a")
+          EXPECT_EQ(v, in.cell[0]) << "system " << c.system << " parameter " << p;
+        else if (rule == "A")
+          EXPECT_EQ(v, in.cell[3]) << "system " << c.system << " parameter " << p;
+        else
+          EXPECT_EQ(v, std::stof(rule)) << "system " << c.system << " parameter " << p;
+      }
     }
   }
+  // The draws cover each range: 400 triclinic cells reach both ends.
+  in.csystem = 1;
+  std::array<float, 6> lo{}, hi{};
+  lo.fill(1e9f);
+  hi.fill(-1e9f);
+  for (int trial = 0; trial < 400; ++trial) {
+    supercell_var::cell_setup();
+    for (std::size_t p = 0; p < 6; ++p) {
+      lo[p] = std::min(lo[p], in.cell[p]);
+      hi[p] = std::max(hi[p], in.cell[p]);
+    }
+  }
+  for (std::size_t p = 0; p < 6; ++p) {
+    const float span = in.upper[p] - in.lower[p];
+    EXPECT_LT(lo[p], in.lower[p] + 0.05f * span) << p;
+    EXPECT_GT(hi[p], in.upper[p] - 0.05f * span) << p;
+  }
+  // One trial: the basic cell as read.
+  in.ntrials = 1;
+  in.cell = {1, 2, 3, 10, 20, 30};
+  supercell_var::cell_setup();
+  EXPECT_EQ(in.cell, (std::array<float, 6>{1, 2, 3, 10, 20, 30}));
 }
 
 TEST(muldex, input_errors_end_the_run_with_their_message) {
