@@ -231,6 +231,69 @@ TEST(muldex, an_exact_fit_has_an_infinite_fom) {
   EXPECT_TRUE(contains(r.window, " => SOLUTION No:    1 (  1  1  2 )  F.O.M.:      infinite"));
   EXPECT_TRUE(contains(r.sup, " => Best solution for  F.O.M = infinite"));
   EXPECT_TRUE(contains(r.sup, " => Tolerance in 1/d=2sin(theta)/Lambda (1/angstroms):0.000500"));
+  // d* input: the 2theta column from d*, the same error for every line, and
+  // R_expected = 100 sum(err/d*).
+  for (int i = 1; i <= 3; ++i) {
+    char b[80];
+    const double ds = 0.1 * i;
+    std::snprintf(b, sizeof b, "     %6.2f     %6.4f     %6.4f%5d", 2 * std::asin(1.5406 * ds / 2) * 180 / M_PI, ds,
+                  0.0005, i);
+    EXPECT_TRUE(contains(r.sup, b)) << b;
+  }
+  EXPECT_TRUE(contains(r.window, " => The expected maximum R-factor for a solution is: 0.9167"));
+}
+
+TEST(muldex, lines_are_read_up_to_120_characters) {
+  // The wavelength starts in column 119: "1." is read, the rest is cut.
+  std::string cell = "4.1 5.3 3.7 90 90 90";
+  cell.resize(118, ' ');
+  cell += "1.5406";
+  const auto r = run_lines({"t", "2 0.02 5 1 3 0", cell, "20", "21", "1 1 1"});
+  EXPECT_TRUE(contains(r.sup, "     Wavelength= 1.00000"));
+}
+
+TEST(muldex, k_search_header_lines) {
+  // Each condition that is on gets its line, in the fixed order; the ranges
+  // and the centring as read.
+  satellite_jobs::job j;
+  j.n_sat = 4;
+  const struct {
+    std::string conditions;
+    int code;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"3 1 1 1 1 1 1 1", 4,
+       {" => Lattice =  4 => Harmonic index =  0", " => I-Centered lattice", "",
+        " => Propagation vector to be searched between:", "     (Kxmin, Kxmax) =  (  0.1000  0.4000)",
+        "     (Kymin, Kymax) =  (  0.2000  0.5000)", "     (Kzmin, Kzmax) =  (  0.0000  0.2500)", "", "",
+        " => Propagation vector : // C*", "", " => Propagation vector : Components X & Y equal", "",
+        " => Propagation vector : Components Y & Z equal", "", " => Propagation vector : Components X & Z equal", "",
+        " => Propagation vector : Component X zero ", "", " => Propagation vector : Component Y zero ", "",
+        " => Propagation vector : Component Z zero "}},
+      {"1 0 0 0 0 1 1 1", 2,
+       {" => Lattice =  2 => Harmonic index =  0", " => Rhombohedral lattice on hexagonal indices", "",
+        " => Propagation vector to be searched between:", "     (Kxmin, Kxmax) =  (  0.1000  0.4000)",
+        "     (Kymin, Kymax) =  (  0.2000  0.5000)", "     (Kzmin, Kzmax) =  (  0.0000  0.2500)", "", "",
+        " => Propagation vector : // A*", "", " => Propagation vector : Components X & Z equal", "",
+        " => Propagation vector : Component Y zero "}},
+      {"0 0 1 0 1 0 0 1", 3,
+       {" => Lattice =  3 => Harmonic index =  0", " => F-Centered lattice", "",
+        " => Propagation vector to be searched between:", "     (Kxmin, Kxmax) =  (  0.1000  0.4000)",
+        "     (Kymin, Kymax) =  (  0.2000  0.5000)", "     (Kzmin, Kzmax) =  (  0.0000  0.2500)", "", "",
+        " => Propagation vector : Component X zero ", "", " => Propagation vector : Component Z zero "}},
+  };
+  for (const auto& c : cases) {
+    const auto r = run_lines(k_job_lines(j, c.code, c.conditions, "0.1 0.4 0.2 0.5 0 0.25", "3 3 3", 50.0));
+    const auto at = std::find_if(r.sup.begin(), r.sup.end(),
+                                 [](const std::string& l) { return l.rfind(" => Lattice = ", 0) == 0; });
+    ASSERT_NE(at, r.sup.end()) << c.conditions;
+    const std::vector<std::string> got(at, std::min(r.sup.end(), at + static_cast<long>(c.expected.size())));
+    EXPECT_EQ(got, c.expected) << c.conditions;
+    // The next lines are the R_admis one's successors: the partial results.
+    const auto next = at + static_cast<long>(c.expected.size());
+    ASSERT_LT(next + 1, r.sup.end());
+    EXPECT_EQ(*(next + 1), " => Writing partial results ...") << c.conditions;
+  }
 }
 
 TEST(muldex, no_solution_ends_after_a_line) {
@@ -380,7 +443,22 @@ TEST(muldex, input_errors_end_the_run_with_their_message) {
       {{"t", "2 0.001 5 2 3 0", cell, "0.2", "1.4"},
        {" => Error reading list of input data (2theta/ d*)",
         " => Line 5 of sample.sat: the position 1.4 lies outside 0 < 2theta < 180 degrees"}},
+      {{"t", "2 0.02 5 1 3 0", cell, "20", "180"},
+       {" => Error reading list of input data (2theta/ d*)",
+        " => Line 5 of sample.sat: the position 180 lies outside 0 < 2theta < 180 degrees"}},
+      {{"t", "2 0.001 5 2 3 0", cell, "0.2", "0"},
+       {" => Error reading list of input data (2theta/ d*)",
+        " => Line 5 of sample.sat: the position 0 lies outside 0 < 2theta < 180 degrees"}},
       {{"t", "2 0.02 5 1 3 1", cell, "20", "21"}, {" => Error reading lattice and harmonic index"}},
+      {{"t", "2 0.02 5 1 3 1", cell, "20", "21", "P 0"},
+       {" => Error reading lattice and harmonic index", " => Line 6 of sample.sat cannot be read: P 0"}},
+      {{"t", "2 0.02 5 1 3 1", cell, "20", "21", "1 0", "0 0 x 0 0 0 0 0"},
+       {" => Error reading conditions on k-vector search", " => Line 7 of sample.sat cannot be read: 0 0 x 0 0 0 0 0"}},
+      {{"t", "2 0.02 5 1 3 1", cell, "20", "21", "1 0", "0 0 0 0 0 0 0 1", "0 1 0 1 0 one"},
+       {" => Error reading k-vector ranges", " => Line 8 of sample.sat cannot be read: 0 1 0 1 0 one"}},
+      {{"t", "2 0.02 5 1 3 1", cell, "20", "21", "1 0", "0 0 0 0 0 0 0 1", "0 1 0 1 0 1", "10 10 ten"},
+       {" => Error reading number of divisions of k-vector ranges",
+        " => Line 9 of sample.sat cannot be read: 10 10 ten"}},
       {{"t", "2 0.02 5 1 3 1", cell, "20", "21", "1 0"}, {" => Error reading conditions on k-vector search"}},
       {{"t", "2 0.02 5 1 3 1", cell, "20", "21", "1 0", "0 0 0 0 0 0 0 1"}, {" => Error reading k-vector ranges"}},
       {{"t", "2 0.02 5 1 3 1", cell, "20", "21", "1 0", "0 0 0 0 0 0 0 1", "0 1 0 1 0 1"},
@@ -481,7 +559,63 @@ TEST(muldex, k_search_finds_the_true_k_on_a_given_grid) {
     EXPECT_TRUE(contains(r.sup, " => List of satellites (hkl)+(Kx,Ky,Kz) for the best solution:"));
     EXPECT_TRUE(contains(r.window, "     Kx        Ky        Kz       R-factor"));
     EXPECT_TRUE(contains(r.sup, "     I from    0 to   20  for (Kxmin, Kxmax) = (  0.0000  0.5000)"));
+    char parents[80];
+    std::snprintf(parents, sizeof parents, " => Total number of generated parent reflections: %5d",
+                  static_cast<int>(zandrel_var::result.parent_list.size()));
+    EXPECT_TRUE(contains(r.sup, parents)) << parents;
+    // Each candidate's progress is 100 P / points, P the number of the grid
+    // point (k = 0.5 i / 20 ...; 21 x 21 x 21 points).
+    int candidates = 0;
+    for (const auto& l : r.window) {
+      if (l.find("%  S:") == std::string::npos) continue;
+      float pr = 0, k[3] = {};
+      std::sscanf(l.c_str(), "%7f", &pr);
+      std::sscanf(l.c_str() + l.find(" k =(") + 5, "%7f%7f%7f", &k[0], &k[1], &k[2]);
+      const long p = std::lround(k[0] * 40) * 441 + std::lround(k[1] * 40) * 21 + std::lround(k[2] * 40) + 1;
+      char want[16];
+      std::snprintf(want, sizeof want, "%7.2f", 100.0f * static_cast<float>(p) / 9261.0f);
+      EXPECT_EQ(l.substr(0, 7), want) << l;
+      ++candidates;
+    }
+    EXPECT_GT(candidates, 0);
+    // The satellites of the best solution: one line per observation, its
+    // 2theta(cal) within the tolerance of 2theta(obs).
+    const auto head = std::find(r.sup.begin(), r.sup.end(),
+                                "     H  K  L   n     D*(cal)     D*(obs)    2Th(cal)    2Th(obs)  2Th(obs-cal) ");
+    ASSERT_NE(head, r.sup.end());
+    const int n_obs = static_cast<int>(satellite_jobs::satellites(c.j).size());
+    for (int i = 0; i < n_obs; ++i) {
+      const std::string& l = *(head + 2 + i);
+      float cal = 0, obs = 0;
+      ASSERT_EQ(std::sscanf(l.c_str() + 20, "%*f %*f %f %f", &cal, &obs), 2) << l;
+      EXPECT_NEAR(cal, obs, c.j.tol) << l;
+    }
+    EXPECT_EQ(*(head + 2 + n_obs), "");
   }
+}
+
+TEST(muldex, k_search_with_a_harmonic) {
+  // Satellites of k and of 2k: found with Harmonics 2, and the listing
+  // names the harmonic; some observations are explained by 2k alone.
+  satellite_jobs::job j;
+  j.k = {0.15, 0.0, 0.1};
+  j.harmonic = 2;
+  j.n_sat = 12;
+  const auto r = run_lines(k_job_lines(j, 1, "0 0 0 0 0 0 0 1", "0 0.5 0 0.5 0 0.5", "20 20 20", 100.0, 2));
+  const auto& row = zandrel_var::result.solution_table.at(0);
+  EXPECT_NEAR(row.k[0], 0.15f, 1e-4f);
+  EXPECT_NEAR(row.k[1], 0.0f, 1e-4f);
+  EXPECT_NEAR(row.k[2], 0.1f, 1e-4f);
+  EXPECT_LT(row.r, 1.0f);
+  EXPECT_TRUE(contains(r.sup, " => Lattice =  1 => Harmonic index =  2"));
+  EXPECT_TRUE(contains(r.sup, "     and its harmonic of order  2, kn = (  0.3000  0.0000  0.2000) "));
+  int second_order = 0;
+  for (const auto& l : r.sup)
+    if (l.size() > 16 && l.rfind("   ", 0) == 0 && l.substr(12, 4) == "   2") ++second_order;
+  EXPECT_GT(second_order, 0);
+  // Without the harmonic the same list has no solution of R below 1.
+  const auto plain = run_lines(k_job_lines(j, 1, "0 0 0 0 0 0 0 1", "0 0.5 0 0.5 0 0.5", "20 20 20", 1.0, 0));
+  EXPECT_TRUE(contains(plain.window, " => No solution found within the given tolerance: Error < 0.03000"));
 }
 
 TEST(muldex, k_search_conditions) {
@@ -533,8 +667,16 @@ TEST(muldex, k_search_grid_question) {
   EXPECT_TRUE(contains(r.window, " => Not a number: abc"));
   EXPECT_TRUE(contains(r.window, " => The tolerance must be positive"));
   EXPECT_EQ(std::count(r.window.begin(), r.window.end(), " => Do you want to chage the tolerance? (y/n):"), 3);
-  EXPECT_TRUE(contains(r.window, " for tolerance 0.0050"));
-  EXPECT_TRUE(contains(r.sup, " => Brillouin Zone divided in "));
+  // Cell 4 x 5 x 6, tolerance 0.005: n = nint(a*/tol) + 1 = 51, 41, 34; the
+  // primitive lattice scans n/2 + 1 along each axis.
+  EXPECT_TRUE(contains(r.window, " => The number of points is      11286 for tolerance 0.0050"));
+  EXPECT_TRUE(contains(r.window, " =>  Total number of points in the grid :   11286"));
+  EXPECT_TRUE(contains(r.sup, " =>  Total number of points in the grid :   11286"));
+  EXPECT_TRUE(contains(r.sup, " => Brillouin Zone divided in       51 steps along a*"));
+  EXPECT_TRUE(contains(r.sup, " => Brillouin Zone divided in       41 steps along b*"));
+  EXPECT_TRUE(contains(r.sup, " => Brillouin Zone divided in       34 steps along c*"));
+  EXPECT_TRUE(contains(r.sup, "     I from    0 to   26  for (Kxmin, Kxmax) = (  0.0000  1.0000)"));
+  EXPECT_TRUE(contains(r.sup, "     K from    0 to   18  for (Kzmin, Kzmax) = (  0.0000  1.0000)"));
   // The end of the typed lines during the question ends the run.
   const auto early = run_lines(lines, {});
   EXPECT_FALSE(contains(early.window, " ==> Results stored in the"));
