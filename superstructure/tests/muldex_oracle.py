@@ -7,6 +7,8 @@
   miller.build_set of the supercell in P 1, less those the basic cell indexes,
   the 40 lowest: with maxima 4 the F.O.M.-best is (2,1,3) and every multiple of
   it that explains the peaks has more reflections and a lower F.O.M.
+- trials: NTRIALS > 1 on a perturbed cell (the program's fixed seed): the
+  F.O.M.-best basic cell lies within the tolerances, nearer the true cell.
 - distorted: a perovskite with its B cations displaced in a 2a x b x 3c pattern
   (ase make_supercell); spglib's primitive lattice of it is the multiple of the
   parent lattice; its superstructure peaks with intensity (cctbx structure
@@ -121,6 +123,31 @@ def supercell_case():
     stored = {r[1:4] for r in rows}
     check(all(s[0] % 2 == 0 and s[2] % 3 == 0 for s in stored),
           "supercell: only multiples of (2,1,3) index all 40 peaks")
+
+
+# 1b. Random trial cells around a perturbed cell.
+def trials_case():
+    true, lam, mult = (4.1, 5.3, 3.7, 90.0, 90.0, 90.0), 1.5406, (2, 1, 3)
+    sup = uctbx.unit_cell((true[0] * 2, true[1], true[2] * 3) + true[3:])
+    ms = miller.build_set(crystal.symmetry(sup, "P 1"), anomalous_flag=False, d_min=lam / 2 / math.sin(math.radians(30)))
+    fund, extra = [], []
+    for hkl, d in zip(ms.indices(), ms.d_spacings().data()):
+        (fund if all(hkl[i] % mult[i] == 0 for i in range(3)) else extra).append(1 / d)
+    peaks = distinct_lowest(extra, fund, 12)
+    given = (4.112, 5.288, 3.709, 90.0, 90.0, 90.0)
+    lines = supercell_lines("perturbed cell", given, lam, 0.05, 3, peaks, mult)
+    lines += ["400 3", "0.02 0.02 0.02 0 0 0"]
+    window, sup_text = run(lines)
+    cells = re.findall(r" => The basic cell is:\s+(\S+)\s+(\S+)\s+(\S+)", sup_text)
+    if len(cells) != 2:
+        check(False, "trials: no solution among 400 trial cells")
+        return
+    fom_cell = [float(x) for x in cells[1]]
+    inside = all(abs(fom_cell[i] - given[i]) <= 0.02 + 1e-4 for i in range(3))
+    closer = sum((fom_cell[i] - true[i]) ** 2 for i in range(3)) < sum((given[i] - true[i]) ** 2 for i in range(3))
+    check(fom_best(window) == mult and inside and closer,
+          "trials: NTRIALS 400 on a perturbed cell: the F.O.M.-best basic cell %s lies within the tolerances "
+          "and nearer the true cell than the given one" % fom_cell)
 
 
 # 2. A distorted perovskite supercell.
@@ -264,6 +291,7 @@ def ksearch_case():
 
 
 supercell_case()
+trials_case()
 distorted_case()
 genh_case()
 ksearch_case()
