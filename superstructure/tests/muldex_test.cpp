@@ -281,6 +281,11 @@ TEST(muldex, k_search_header_lines) {
         " => Propagation vector to be searched between:", "     (Kxmin, Kxmax) =  (  0.1000  0.4000)",
         "     (Kymin, Kymax) =  (  0.2000  0.5000)", "     (Kzmin, Kzmax) =  (  0.0000  0.2500)", "", "",
         " => Propagation vector : Component X zero ", "", " => Propagation vector : Component Z zero "}},
+      // Codes outside the tables: no centring line (P), no axis line.
+      {"4 0 0 0 0 0 0 1", 9,
+       {" => Lattice =  9 => Harmonic index =  0", "", " => Propagation vector to be searched between:",
+        "     (Kxmin, Kxmax) =  (  0.1000  0.4000)", "     (Kymin, Kymax) =  (  0.2000  0.5000)",
+        "     (Kzmin, Kzmax) =  (  0.0000  0.2500)", ""}},
   };
   for (const auto& c : cases) {
     const auto r = run_lines(k_job_lines(j, c.code, c.conditions, "0.1 0.4 0.2 0.5 0 0.25", "3 3 3", 50.0));
