@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "base/units.h"
 #include "superstructure/muldex.h"
 #include "superstructure/zandrel_var.h"
 #include "superstructure/tests/muldex_test_util.h"
@@ -29,6 +30,9 @@ run_result run_lines(const std::vector<std::string>& lines, std::vector<std::str
   s.typed = std::move(typed);
   muldex_io io = s.io();
   muldex_program(io, name);
+  // Every way out closes the input and the result file.
+  EXPECT_FALSE(unit_connected(10));
+  EXPECT_FALSE(unit_connected(11));
   run_result r;
   r.window = s.shown;
   r.sup = read_file(name + ".sup");
@@ -90,6 +94,16 @@ TEST(muldex, file_names) {
   window_module::get_name_directory("run3.sat", file, dir);
   EXPECT_EQ(dir, "");
   EXPECT_EQ(file, "run3.sat");
+}
+
+TEST(muldex, window_lines_of_a_text_of_several_lines) {
+  string_io s;
+  muldex_io io = s.io();
+  window_module::io = &io;
+  window_module::mess_lines("first   \n\n  third\n");
+  window_module::mess("   ");
+  window_module::io = nullptr;
+  EXPECT_EQ(s.shown, (std::vector<std::string>{"first", "", "  third", ""}));
 }
 
 TEST(muldex, sort_gives_an_ascending_permutation) {
@@ -193,6 +207,9 @@ TEST(muldex, supercell_two_one_three_is_the_fom_best) {
   EXPECT_TRUE(contains(r.sup, "   N    Cell indices       R_factor   No.of Reflections   F.O.M."));
   // The CPU block (the fixed clock gives 1.25 s), twice, and the last line.
   EXPECT_EQ(std::count(r.window.begin(), r.window.end(), "             CPU-seconds:           1.25"), 2);
+  EXPECT_EQ(std::count(r.window.begin(), r.window.end(), "             CPU-minutes:           0.02"), 2);
+  EXPECT_EQ(std::count(r.window.begin(), r.window.end(), "             CPU-hours  :           0.00"), 2);
+  EXPECT_EQ(std::count(r.window.begin(), r.window.end(), "                  Total CPU-Time"), 2);
   EXPECT_EQ(r.window.back(), " ==> Results stored in the sample.sup file");
 }
 
@@ -204,6 +221,7 @@ TEST(muldex, window_and_result_texts) {
   ASSERT_GE(r.window.size(), 3u);
   EXPECT_EQ(r.window[0], "   *******************************************");
   EXPECT_EQ(r.window[1], "   *            PROGRAM MULDEX            *");
+  EXPECT_EQ(r.window[2], r.window[0]);
   EXPECT_EQ(r.sup[2], "   *********************************************");
   EXPECT_EQ(r.sup[3], "   *            PROGRAM MULDEX              *");
   EXPECT_EQ(r.sup[6], " => Title: " + std::string("Supercell test").append(66, ' '));

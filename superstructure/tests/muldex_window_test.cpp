@@ -54,8 +54,9 @@ TEST(muldex_window, chooser_folder_and_vexmira_dir) {
   env_guard e;
   fs::create_directories("plotter");
   fs::create_directories("data");
-  const std::string data = (d.path / "data").string();
-  write_file("plotter/vexmira.dir", {"  " + data});
+  fs::create_directories("last");
+  const std::string data = (d.path / "data").string(), last = (d.path / "last").string();
+  write_file("plotter/vexmira.dir", {"  " + last});
   kit::os::set_env("VEXMIRA", (d.path / "plotter").string());
   write_file("data/run1.v2.sat", small_job());
   kit::rw::reset();
@@ -65,9 +66,20 @@ TEST(muldex_window, chooser_folder_and_vexmira_dir) {
   EXPECT_TRUE(s.done());
   ASSERT_EQ(s.choosers().size(), 1u);
   EXPECT_EQ(s.choosers()[0].request.title, "Select input Muldex file:");
-  EXPECT_EQ(s.choosers()[0].request.initial, data + "/");
+  EXPECT_EQ(s.choosers()[0].request.initial, last + "/");
   EXPECT_TRUE(fs::exists(d.path / "data" / "run1.sup"));
   EXPECT_EQ(kit::rw::scroll_lines(0).back(), " ==> Results stored in the run1.sup file");
+  EXPECT_EQ(read_file(d.path / "plotter" / "vexmira.dir"), std::vector<std::string>{data + "/"});
+  // A stored folder that ends in its separator, and VEXMIRA ending in one:
+  // neither gets a second.
+  kit::os::set_env("VEXMIRA", (d.path / "plotter").string() + "/");
+  write_file(d.path / "plotter" / "vexmira.dir", {last + "/"});
+  kit::rw::reset();
+  kit::model::script s2;
+  s2.pick_file(data + "/run1.v2.sat").type_line(0, "");
+  muldex_window_main("");
+  ASSERT_EQ(s2.choosers().size(), 1u);
+  EXPECT_EQ(s2.choosers()[0].request.initial, last + "/");
   EXPECT_EQ(read_file(d.path / "plotter" / "vexmira.dir"), std::vector<std::string>{data + "/"});
 }
 
