@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Muldex against cctbx, ase and spglib, through its console run.
 
-    muldex_oracle.py <muldex_run>
+    muldex_oracle.py <muldex_run> <zandrel>
 
 - supercell: peaks of the multiple (2,1,3) of an orthorhombic cell from cctbx
   miller.build_set of the supercell in P 1, less those the basic cell indexes,
@@ -18,7 +18,8 @@
   oblique cells.
 - ksearch: satellites of known k on a given grid; the first row of the table is
   equivalent to the true k under the lattice symmetry (cctbx lattice_symmetry)
-  plus a vector of the centred reciprocal lattice.
+  plus a vector of the centred reciprocal lattice, and so is Zandrel's on the
+  same satellites (its keyword file, the same grid).
 
 Every check prints one line; the exit status is the number of failures.
 """
@@ -38,6 +39,7 @@ from cctbx import crystal, miller, uctbx, xray
 from cctbx.sgtbx import lattice_symmetry
 
 MULDEX = sys.argv[1]
+ZANDREL = sys.argv[2] if len(sys.argv) > 2 else None
 failures = 0
 
 
@@ -277,7 +279,9 @@ def ksearch_case():
              ((5.0, 6.0, 7.0, 90, 90, 90), "C", (0.0, 0.5, 0.0)),
              ((5.0, 6.0, 7.0, 90, 90, 90), "P", (0.5, 0.5, 0.5)),
              ((6.0, 6.0, 8.0, 90, 90, 90), "I", (0.3, 0.3, 0.0)),
-             ((7.0, 7.0, 7.0, 90, 90, 90), "F", (0.0, 0.0, 0.25))]
+             ((7.0, 7.0, 7.0, 90, 90, 90), "F", (0.0, 0.0, 0.25)),
+             ((5.1, 5.9, 6.8, 80, 100, 110), "P", (0.2, 0.35, 0.1)),
+             ((4.6, 5.2, 6.1, 90, 120, 90), "C", (0.25, 0.0, 0.4))]
     for cell, centring, k in cases:
         peaks = satellite_peaks(cell, centring, k, lam, 12)
         lines = ["k search", "%d 0.03 5 1 1 1" % len(peaks), "%.4f %.4f %.4f %.3f %.3f %.3f %.4f" % (cell + (lam,))]
@@ -288,6 +292,24 @@ def ksearch_case():
                           sup.split(" => List of the best")[-1], re.M) if " => List of the best" in sup else []
         ok = bool(rows) and equivalent([float(x) for x in rows[0][:3]], k, cell, centring, 1 / 40)
         check(ok, "ksearch: %s %s k = %s: first row %s" % (centring, cell[:3], k, rows[0][:3] if rows else None))
+        zk = zandrel_first_row(cell, centring, lam, peaks)
+        check(zk is not None and equivalent(zk, k, cell, centring, 1 / 40),
+              "ksearch: Zandrel on the same satellites: first row %s" % (zk,))
+
+
+def zandrel_first_row(cell, centring, lam, peaks):
+    lines = ["TITLE the same satellites", "SPGR %s" % centring, "CELL %.4f %.4f %.4f %.3f %.3f %.3f" % cell,
+             "CWTOL %.4f 0.03" % lam, "K_RANGE 0 1 0 1 0 1", "K_DIV 40 40 40", "NSOL 5",
+             "2THETA_LIST %d" % len(peaks)] + ["%.4f" % tth(p, lam) for p in peaks]
+    with tempfile.TemporaryDirectory() as d:
+        pathlib.Path(d, "job.sat").write_text("\n".join(lines) + "\n")
+        subprocess.run([ZANDREL, "job.sat"], cwd=d, input="", capture_output=True, text=True, timeout=600)
+        kup = pathlib.Path(d, "job.kup")
+        if not kup.exists() or " => List of the best" not in kup.read_text():
+            return None
+        rows = re.findall(r"^\s+(-?\d\.\d+)\s+(-?\d\.\d+)\s+(-?\d\.\d+)\s+(\d+\.\d+)\s*$",
+                          kup.read_text().split(" => List of the best")[1], re.M)
+        return [float(x) for x in rows[0][:3]] if rows else None
 
 
 supercell_case()
