@@ -16,6 +16,8 @@
 - genh: N_ref of the basic cell in the listing equals the build_set size for
   P -1, P 1 2/m 1 and P m m m (Ind 1, 2, 3) to d_min = 1/Smax, on orthogonal and
   oblique cells.
+- console: the console run takes the file name and the typed answers from
+  standard input.
 - ksearch: satellites of known k on a given grid; the first row of the table is
   equivalent to the true k under the lattice symmetry (cctbx lattice_symmetry)
   plus a vector of the centred reciprocal lattice, and so is Zandrel's on the
@@ -312,8 +314,33 @@ def zandrel_first_row(cell, centring, lam, peaks):
         return [float(x) for x in rows[0][:3]] if rows else None
 
 
+# 5. The console run: the input file typed when there is no argument, the
+# k search's grid question answered on standard input.
+def console_case():
+    basic, lam = (4.1, 5.3, 3.7, 90.0, 90.0, 90.0), 1.5406
+    peaks = [math.sqrt(uctbx.unit_cell(basic).d_star_sq((1, 0, 0))), math.sqrt(uctbx.unit_cell(basic).d_star_sq((0, 1, 1)))]
+    with tempfile.TemporaryDirectory() as d:
+        pathlib.Path(d, "run1.sat").write_text("\n".join(supercell_lines("console", basic, lam, 0.02, 3, peaks, (1, 1, 1))) + "\n")
+        p = subprocess.run([MULDEX], cwd=d, input="run1.sat\n\n", capture_output=True, text=True, timeout=60)
+        out = p.stdout.splitlines()
+        check(p.returncode == 0 and "Select input Muldex file:" in out and
+              out[-1] == " ==> Results stored in the run1.sup file" and pathlib.Path(d, "run1.sup").exists(),
+              "console: no argument, the file typed on standard input, run1.sup written")
+    cell, k = (4.0, 5.0, 6.0, 90.0, 90.0, 90.0), (0.25, 0.0, 0.5)
+    sats = satellite_peaks(cell, "P", k, lam, 6)
+    lines = ["grid question", "%d 0.2 3 1 1 1" % len(sats), "%.4f %.4f %.4f %.1f %.1f %.1f %.4f" % (cell + (lam,))]
+    lines += ["%.4f" % tth(x, lam) for x in sats] + ["1 0", "0 0 0 0 0 0 0 0", "50"]
+    window, sup = run(lines, "y\n0.005\nn\n\n")
+    w = window.splitlines()
+    asked = [l for l in w if l.startswith(" => The number of points is ")]
+    check(len(asked) == 2 and w.count(" => Do you want to chage the tolerance? (y/n):") == 2 and
+          asked[1].endswith("for tolerance 0.0050") and w[-1] == " ==> Results stored in the job.sup file",
+          "console: the grid question answered y, 0.005, n on standard input (%s)" % [a.split()[-4] for a in asked])
+
+
 supercell_case()
 trials_case()
+console_case()
 distorted_case()
 genh_case()
 ksearch_case()
