@@ -78,6 +78,8 @@ TEST(muldex, file_names) {
       {"my job", "my job.sat", "my job.sup"},
       {"../data.v2/a.b", "../data.v2/a.b.sat", "../data.v2/a.sup"},
       {"..\\runs\\x", "..\\runs\\x.sat", "..\\runs\\x.sup"},
+      {"ab", "ab.sat", "ab.sup"},
+      {"sat", "sat.sat", "sat.sup"},
   };
   for (const auto& c : cases) {
     const auto n = muldex_file_names(c.arg);
@@ -94,6 +96,18 @@ TEST(muldex, file_names) {
   window_module::get_name_directory("run3.sat", file, dir);
   EXPECT_EQ(dir, "");
   EXPECT_EQ(file, "run3.sat");
+}
+
+TEST(muldex, a_result_file_that_cannot_be_written_ends_the_run) {
+  temp_dir d("no_result");
+  write_file("sample.sat", {"t", "2 0.02 5 1 3 0", "4.1 5.3 3.7 90 90 90 1.5406", "20", "21", "1 1 1"});
+  fs::create_directories("sample.sup");  // a folder in the result file's place
+  string_io s;
+  muldex_io io = s.io();
+  muldex_program(io, "sample");
+  EXPECT_EQ(s.shown.back(), " => Error creating the result file sample.sup");
+  EXPECT_FALSE(unit_connected(10));
+  EXPECT_FALSE(unit_connected(11));
 }
 
 TEST(muldex, window_lines_of_a_text_of_several_lines) {
