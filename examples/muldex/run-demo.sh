@@ -19,6 +19,7 @@ grep -A3 " => List of the best" kvector_mono.sup | sed -n 1,5p
 if [ -x "$bin/muldex_demo" ]; then
   [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
   "$bin/muldex_demo" supercell_213 muldex_window.png 2>/dev/null
-  echo "muldex: the window in $out/muldex/muldex_window.png"
+  "$bin/muldex_demo" kvector_mono muldex_kvector_window.png 2>/dev/null
+  echo "muldex: the window in $out/muldex/muldex_window.png and muldex_kvector_window.png"
 fi
 echo "muldex: results in $out/muldex/supercell_213.sup and kvector_mono.sup, window lines in the .console files"
