@@ -23,6 +23,7 @@
 #include "kit/gui/resources.h"
 #include "patterns/brenvik_instrm_data.h"
 #include "patterns/diffraction_patterns_mod.h"
+#include "superstructure/muldex.h"
 #include "superstructure/zandrel_var.h"
 #include "symmetry/crystallographic_symmetry.h"
 #include "text/string_utilities.h"
@@ -279,6 +280,22 @@ std::vector<reader> readers() {
        },
        "TITLE t\nCELL 5 5 5 90 90 90\nCWTOL 2.4 0.15\n2THETA_LIST 2\n 18.382\n 20.269\n",
        "TITLE t\nCELL 5 5 5 90 90 90\nCWTOL 2.4 0.15\n2THETA_LIST 40\n 18.382\n 20.269\n", false},
+      {"Muldex input", [](const std::string& path) {
+         muldex_io io;
+         io.show = [](std::string_view) {};
+         window_module::io = &io;
+         const int in = unit_find_free(10);
+         if (!fs::is_regular_file(path) || !unit_open(in, path, unit_mode::read)) return true;
+         const int out = unit_find_free(in + 1);
+         const bool opened = unit_open(out, (scratch() / "muldex.sup").string(), unit_mode::write);
+         const bool ok = opened && supercell_var::input_data(in, out);
+         unit_close(in);
+         unit_close(out);
+         window_module::io = nullptr;
+         return !ok;
+       },
+       "t\n2 0.02 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n21.0\n1 1 1\n",
+       "t\n40 0.02 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n21.0\n1 1 1\n", true},
       {"resource text", [](const std::string& path) {
          if (!fs::is_regular_file(path)) return true;  // the resource compiler takes only files
          kit::res::bundle b;

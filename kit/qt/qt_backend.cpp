@@ -18,6 +18,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QFileDialog>
 #include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -853,6 +854,15 @@ void install(int& argc, char** argv) {
   gui::install_backend(&the_backend());
   install_raster();
   install_gl();
+}
+
+bool save_window_picture(int win, const std::string& path) {
+  QMainWindow* w = window_widget(win);
+  if (!w || path.empty()) return false;
+  the_backend().show_pending();  // lines still held back for the text view
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
+  return w->grab().save(QString::fromStdString(path));
 }
 
 void uninstall() {
