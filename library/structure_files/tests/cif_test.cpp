@@ -127,6 +127,11 @@ TEST(CifReaders, CellValuesThatAreNoNumbers) {
       {"_cell_length_b 1e39", "_cell_length_b is not a number: 1e39"},
       {"_cell_length_b -3.2", "_cell_length_b is not a cell length: -3.2"},
       {"_cell_angle_beta 180", "_cell_angle_beta is not a cell angle: 180"},
+      {"_cell_length_b 0", "_cell_length_b is not a cell length: 0"},
+      {"_cell_length_b 20000", "_cell_length_b is not a cell length: 20000"},
+      {"_cell_angle_beta 0", "_cell_angle_beta is not a cell angle: 0"},
+      // The text shown is cut at 24 characters.
+      {"_cell_length_b 1234567890123456789012345678x", "_cell_length_b is not a number: 123456789012345678901234"},
   };
   for (const bad_case& b : cases) {
     SCOPED_TRACE(b.line);

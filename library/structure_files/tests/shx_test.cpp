@@ -241,6 +241,15 @@ TEST(ShxReaders, HostileFilesAreErrors) {
     EXPECT_EQ(message(), w.error);
     EXPECT_EQ(r.atoms.natoms, 0);
   }
+  // Blank lines are passed over; a "=" right after a number still parts it
+  // from the next line's first.
+  {
+    const assembled ok = assemble("\nCELL 1 7 8 9 90 90 90\n\n   \nSFAC C\nC1 1 0.1 0.2=\n0.3\n\nEND\n");
+    ASSERT_FALSE(err_form) << message();
+    ASSERT_EQ(ok.atoms.natoms, 1);
+    EXPECT_FLOAT_EQ(ok.atoms(1).x[1], 0.2f);
+    EXPECT_FLOAT_EQ(ok.atoms(1).x[2], 0.3f);
+  }
   // An atom whose value is no number names its line.
   const assembled r = assemble("CELL 1 7 8 9 90 90 90\nSFAC C\nC1 1 0.1 nan 0.3\nEND\n");
   EXPECT_TRUE(err_form);
