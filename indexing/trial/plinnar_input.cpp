@@ -286,17 +286,16 @@ struct observed_line {
   int line = 0;            // its line in the problem
 };
 
-// What a position read in the given unit (CHOICE) can be: false for a value
-// that is no line's (a 2θ beyond 180°, a d-spacing of 0); the text names the
-// field for the message. A sin²θ above 1 is left to the screening of the
-// lines, which refuses a problem without a line below 0.327.
+// What a position read in the given unit (CHOICE) can be, beyond being
+// finite and above 0 (a line list ends at the first value that is not): a θ
+// below 90°, a 2θ below 180°. The text names the field for the message. A
+// sin²θ above 1 is left to the screening of the lines, which refuses a
+// problem without a line below 0.327.
 bool position_possible(int choice, float x, const char*& field) {
   switch (choice) {
-    case 0: field = "SIN**2(THETA) NOT A NUMBER"; return std::isfinite(x);
-    case 2: field = "THETA OUTSIDE 0 TO 90 DEGREES"; return x > 0 && x < 90;
-    case 3: field = "2THETA OUTSIDE 0 TO 180 DEGREES"; return x > 0 && x < 180;
-    case 4: field = "D-SPACING NOT ABOVE 0"; return x > 0 && std::isfinite(x);
-    default: field = "Q NOT A POSITIVE NUMBER"; return x > 0 && std::isfinite(x);
+    case 2: field = "THETA OUTSIDE 0 TO 90 DEGREES"; return x < 90;
+    case 3: field = "2THETA OUTSIDE 0 TO 180 DEGREES"; return x < 180;
+    default: return true;
   }
 }
 
