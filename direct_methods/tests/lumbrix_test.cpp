@@ -286,7 +286,8 @@ TEST(LumbrixControl, Namelist) {
       {"&CONTROL NSET=2000000000 /", false, 0, 0},
       {"&CONTROL NCICLE=10001 /", false, 0, 0},
       {"&CONTROL NITER=1001 /", false, 0, 0},
-      {"&CONTROL NFOCUS=20000 /", false, 0, 0},
+      {"&CONTROL NFOCUS=10001 /", false, 0, 0},
+      {"&CONTROL NSET=10001 /", false, 0, 0},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(load(head + c.text + "\n"));
