@@ -404,7 +404,8 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
   read_shx_cell(lines, start, n, c, &s);
   if (err_form) return;
   if (!(c[0] > 0.0f && c[1] > 0.0f && c[2] > 0.0f)) {
-    set_error(err_form, err_form_mess, " The SHELX file has no CELL instruction with a wavelength and six cell values");
+    set_error(err_form, err_form_mess, " The ", io_formats_detail::file_of_kind("SHELX"),
+              " has no CELL instruction with a wavelength and six cell values");
     return;
   }
   const vec3f len{{c[0], c[1], c[2]}}, ang{{c[3], c[4], c[5]}}, slen{{s[0], s[1], s[2]}}, sang{{s[3], s[4], s[5]}};

@@ -263,6 +263,10 @@ TEST(ShxReaders, HostileFilesAreErrors) {
   EXPECT_TRUE(err_form);
   EXPECT_EQ(message(), " Line 1 of the SHELX file " + std::filesystem::path(f.path).filename().string() +
                            ": the line ends with \"=\" but no line follows it");
+  sf_test::temp_file no_cell("TITL x\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n", ".res");
+  readn_set_xtal_structure_split(no_cell.path, cell, spg, atoms, "SHX");
+  EXPECT_EQ(message(), " The SHELX file " + std::filesystem::path(no_cell.path).filename().string() +
+                           " has no CELL instruction with a wavelength and six cell values");
   init_err_form();
 }
 
