@@ -92,6 +92,7 @@ TEST(Gsas, TimeOfFlightLayouts) {
   EXPECT_EQ(p.scat_var, "TOF");
   EXPECT_EQ(p.kind, "neutrons_tof");
   EXPECT_FALSE(p.const_step);
+  EXPECT_EQ(p.xmax, 1006.0f);  // the last point kept, not the dropped one
 
   // ALT with CONST: abscissae divided by 32, not normalised, every point kept;
   // the coefficients of the BANK line are taken as they stand.
