@@ -30,7 +30,8 @@ std::string_view after_blank(std::string_view line) {
 }
 
 bool reals(std::string_view text, std::span<float> out) {
-  return read_list_reals(text, out) == list_status::ok;
+  if (read_list_reals(text, out) != list_status::ok) return false;
+  return std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); });
 }
 
 bool matrix(std::string_view text, mat3f& m) {
