@@ -1,6 +1,7 @@
 // qt_start: puts the kit on screen with Qt 6 Widgets. A GUI program's main calls
 // install before its first kit call; tests leave it out and run on the model.
 #pragma once
+#include <string>
 
 namespace kit::qt {
 
@@ -9,5 +10,11 @@ namespace kit::qt {
 void install(int& argc, char** argv);
 // Installs the model again and deletes the windows the back end made.
 void uninstall();
+// A picture of a window (its frame's contents: menu, tool bars, client area,
+// status bar) or of a shown dialog, as the screen has it now, into an image
+// file (PNG for ".png"). False when the window or dialog is not shown or the
+// file cannot be written. For demos and screenshots.
+bool save_window_picture(int win, const std::string& path);
+bool save_dialog_picture(int dlg, const std::string& path);
 
 }  // namespace kit::qt

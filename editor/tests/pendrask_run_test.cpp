@@ -1,0 +1,176 @@
+// Running the refinement program and other programs, viewing the job's files
+// and the job in memory, and the scan of the output files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "editor/pendrask_initialize.h"
+#include "editor/pendrask_par_win.h"
+#include "job/quorvel_inout.h"
+#include "job/quorvel_params.h"
+#include "kit/gui/gui.h"
+#include "kit/gui/script.h"
+#include "kit/os/os.h"
+#include "pendrask_harness.h"
+
+namespace {
+
+namespace gui = kit::gui;
+using namespace pendrask_test;
+
+class runs : public pendrask_session {
+ protected:
+  void job_file(const std::string& name, bool single) {
+    make_job([single] {
+      job.single_pattern_form = single ? 1 : 0;
+      if (single) job.title = "COMM single pattern";
+    });
+    write(name + ".pcr");
+    job_code = "";
+  }
+};
+
+TEST_F(runs, the_refinement_program_gets_the_job_code_and_the_data_argument) {
+  struct row {
+    const char* name;
+    bool single;
+    bool dat_present;
+    const char* data_choice;  // "" cancel; nullptr no data dialog expected
+    std::vector<std::string> argv;
+  };
+  const row rows[] = {
+      {"my job with its .dat", true, true, nullptr, {"quorvex", "my job"}},
+      {"no .dat: the data dialog", true, false, "/data/run 5.xy", {"quorvex", "my job", "run 5"}},
+      {"no .dat, dialog cancelled", true, false, "", {"quorvex", "my job"}},
+      {"multi-pattern layout: no dialog", false, false, nullptr, {"quorvex", "my job"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    job_file("my job", r.single);
+    if (r.dat_present) write_text("my job.dat", "");
+    else kit::os::remove_file("my job.dat");
+    std::string ran_in;
+    kit::model::script s;
+    s.program("quorvex", [&](const std::vector<std::string>&, const std::string& d) {
+      ran_in = d;
+      return 0;
+    });
+    s.command(40013);
+    if (r.data_choice) {
+      if (*r.data_choice) s.pick_file(r.data_choice);
+      else s.cancel();
+    }
+    s.answer(2, "Re-load PCR File?").command(40005);
+    EXPECT_EQ(run(s, {"my job.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    ASSERT_EQ(s.starts().size(), 1u);
+    EXPECT_EQ(s.starts()[0].argv, r.argv);
+    EXPECT_TRUE(s.starts()[0].wait);
+    EXPECT_EQ(ran_in, dir);
+  }
+}
+
+TEST_F(runs, a_refinement_program_that_does_not_start_is_named_with_its_setting_and_no_reload_is_asked) {
+  job_file("job", false);
+  write_text(dir + "/.pendrask_set", "  Quorvel = /nowhere/quorvex_missing\n");
+  kit::model::script s;
+  s.command(40013).answer(1, "could not be started").command(40005);
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 1u);
+  const std::string& t = s.boxes()[0].request.text;
+  EXPECT_NE(t.find("/nowhere/quorvex_missing"), std::string::npos);
+  EXPECT_NE(t.find("\"Quorvel\""), std::string::npos);
+}
+
+TEST_F(runs, absent_programs_are_each_shown_in_a_box) {
+  for (int id : {40039, 40102}) {
+    kit::model::script s;
+    s.command(id).answer(1, "could not be started").command(40005);
+    EXPECT_EQ(run(s), 0);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), 1u);
+    EXPECT_NE(s.boxes()[0].request.text.find(id == 40039 ? "irvantex" : "dunsolo"), std::string::npos);
+  }
+}
+
+TEST_F(runs, run_of_a_never_saved_job_asks_for_its_name_first_and_cancel_stops) {
+  kit::model::script s;
+  s.program("quorvex", [](auto&, auto&) { return 0; });
+  s.command(40006).command(40013).cancel().then([] { EXPECT_TRUE(job_code.blank()); }).command(40005).answer(2);
+  EXPECT_EQ(run(s), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(s.starts().empty());
+}
+
+TEST_F(runs, a_rereading_after_the_run_takes_the_rewritten_file) {
+  job_file("job", false);
+  kit::model::script s;
+  s.program("quorvex", [](const std::vector<std::string>&, const std::string& d) {
+    // The refinement rewrites the job with another cycle count.
+    std::string t = file_text(d + "/job.pcr");
+    write_text(d + "/job.out", "listing\n");
+    write_text(d + "/job.pcr", t);
+    return 0;
+  });
+  s.then([] { EXPECT_FALSE(gui::command(40025).enabled); })
+      .command(40013)
+      .answer(1, "Re-load PCR File?")
+      .then([] { EXPECT_TRUE(gui::command(40025).enabled); })
+      .command(40005);
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(runs, the_scan_enables_the_items_of_the_files_beside_the_job_and_the_job_own_file_is_viewed_first) {
+  job_file("abc", false);
+  write_text("abc1.out", "other job\n");
+  write_text("abc.out", "this job\n");
+  write_text("abc.sum", "");
+  write_text(dir + "/.pendrask_set", "  Editor = myedit\n");
+  kit::model::script s;
+  s.program("myedit", [](auto&, auto&) { return 0; });
+  s.then([] {
+     EXPECT_TRUE(gui::command(40025).enabled);   // out
+     EXPECT_TRUE(gui::command(40024).enabled);   // sum
+     EXPECT_TRUE(gui::command(40023).enabled);   // pcr
+     EXPECT_FALSE(gui::command(40028).enabled);  // hkl
+     EXPECT_FALSE(gui::command(40029).enabled);  // dat
+   })
+      .command(40025)
+      .command(40005);
+  EXPECT_EQ(run(s, {"abc.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.starts().size(), 1u);
+  EXPECT_EQ(s.starts()[0].argv, (std::vector<std::string>{"myedit", dir + "/abc.out"}));
+  EXPECT_TRUE(s.starts()[0].wait);
+}
+
+TEST_F(runs, the_unsaved_job_is_shown_from_a_file_of_its_own_which_is_removed_afterwards) {
+  job_file("job", false);
+  write_text("Unsaved.pcr", "a file of the user's\n");
+  const std::string on_disk = file_text("job.pcr");
+  std::string shown, shown_file;
+  kit::model::script s;
+  s.then([] { job.NCY = 77; })
+      .command(40037)
+      .then([&] {
+        // The kit's own editor in a child window with the job as it would be written.
+        const auto ws = gui::windows();
+        ASSERT_EQ(ws.size(), 2u);
+        EXPECT_EQ(gui::window(ws[1])->spec.title, "External Pendrask Text Editor");
+        shown = gui::editor_text(ws[1]);
+        shown_file = gui::window(ws[1])->view.file;
+      })
+      .close(1)
+      .command(40005)
+      .answer(2, "Save the changes");
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_NE(shown.find("   77"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(shown_file));
+  EXPECT_EQ(file_text("Unsaved.pcr"), "a file of the user's\n");
+  EXPECT_EQ(file_text("job.pcr"), on_disk);
+}
+
+}  // namespace
