@@ -150,8 +150,8 @@ TEST_F(files, a_failed_write_is_shown_and_keeps_the_old_file_and_the_saved_state
   std::array<int, 7> info{};
   s.then([&] {
      info = pendrask::win.pcr_file_info;
-     job.NCY = 9;                    // an edit
-     ::chmod(dir.c_str(), 0555);     // the folder cannot take the temporary
+     job.NCY = 9;  // an edit
+     std::filesystem::create_directory("job.pcr.tmp");  // the temporary cannot be made
    })
       .command(40008)
       .answer(1, "Error opening file")
@@ -159,7 +159,7 @@ TEST_F(files, a_failed_write_is_shown_and_keeps_the_old_file_and_the_saved_state
         EXPECT_EQ(pendrask::win.pcr_saved, 0);
         EXPECT_EQ(pendrask::win.pcr_file_info, info);
         EXPECT_EQ(job.NCY, 9);
-        ::chmod(dir.c_str(), 0755);
+        std::filesystem::remove("job.pcr.tmp");
       })
       .command(40005)
       .answer(2, "Save the changes to");
@@ -191,7 +191,7 @@ TEST_F(files, edits_are_not_dropped_without_a_question) {
     kit::model::script s;
     if (r.edit) s.then([] { job.NCY = 42; });
     s.command(r.command);
-    if (r.answer) s.answer(r.answer, "Save the changes to " + dir + "/job?");
+    if (r.answer) s.answer(r.answer, "Save the changes to job?");
     if (r.command == 40007) s.cancel();
     if (r.command == 40018) s.answer(1, "not built");
     if (r.command != 40005 && r.command != 40012) s.command(40005);

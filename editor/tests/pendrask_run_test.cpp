@@ -20,9 +20,11 @@ using namespace pendrask_test;
 
 class runs : public pendrask_session {
  protected:
-  void job_file(const std::string& name, bool single) {
-    make_job([single] {
+  // kind: Job of the first pattern (0 X-ray data: the data dialog is possible).
+  void job_file(const std::string& name, bool single, int kind = 0) {
+    make_job([single, kind] {
       job.single_pattern_form = single ? 1 : 0;
+      job.pattern(1).Job = kind;
       if (single) job.title = "COMM single pattern";
     });
     write(name + ".pcr");
@@ -34,19 +36,23 @@ TEST_F(runs, the_refinement_program_gets_the_job_code_and_the_data_argument) {
   struct row {
     const char* name;
     bool single;
+    int kind;  // Job of the first pattern
     bool dat_present;
     const char* data_choice;  // "" cancel; nullptr no data dialog expected
     std::vector<std::string> argv;
   };
   const row rows[] = {
-      {"my job with its .dat", true, true, nullptr, {"quorvex", "my job"}},
-      {"no .dat: the data dialog", true, false, "/data/run 5.xy", {"quorvex", "my job", "run 5"}},
-      {"no .dat, dialog cancelled", true, false, "", {"quorvex", "my job"}},
-      {"multi-pattern layout: no dialog", false, false, nullptr, {"quorvex", "my job"}},
+      {"my job with its .dat", true, 0, true, nullptr, {"quorvex", "my job"}},
+      {"no .dat: the data dialog", true, 0, false, "/data/run 5.xy", {"quorvex", "my job", "run 5"}},
+      {"no .dat, neutrons: the data dialog", true, 1, false, "/data/run6", {"quorvex", "my job", "run6"}},
+      {"no .dat, dialog cancelled", true, 0, false, "", {"quorvex", "my job"}},
+      {"multi-pattern layout: no dialog", false, 0, false, nullptr, {"quorvex", "my job"}},
+      {"a calculated pattern: no dialog", true, 2, false, nullptr, {"quorvex", "my job"}},
+      {"time of flight: no dialog", true, -3, false, nullptr, {"quorvex", "my job"}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    job_file("my job", r.single);
+    job_file("my job", r.single, r.kind);
     if (r.dat_present) write_text("my job.dat", "");
     else kit::os::remove_file("my job.dat");
     std::string ran_in;
@@ -54,6 +60,10 @@ TEST_F(runs, the_refinement_program_gets_the_job_code_and_the_data_argument) {
     s.program("quorvex", [&](const std::vector<std::string>&, const std::string& d) {
       ran_in = d;
       return 0;
+    });
+    s.then([&] {
+      EXPECT_EQ(job.single_pattern_form, r.single ? 1 : 0);
+      EXPECT_EQ(job.pattern(1).Job, r.kind);
     });
     s.command(40013);
     if (r.data_choice) {
@@ -97,7 +107,7 @@ TEST_F(runs, absent_programs_are_each_shown_in_a_box) {
 TEST_F(runs, run_of_a_never_saved_job_asks_for_its_name_first_and_cancel_stops) {
   kit::model::script s;
   s.program("quorvex", [](auto&, auto&) { return 0; });
-  s.command(40006).command(40013).cancel().then([] { EXPECT_TRUE(job_code.blank()); }).command(40005).answer(2);
+  s.command(40006).command(40013).cancel().then([] { EXPECT_TRUE(job_code.blank()); }).command(40005);
   EXPECT_EQ(run(s), 0);
   EXPECT_TRUE(s.done());
   EXPECT_TRUE(s.starts().empty());
@@ -167,7 +177,7 @@ TEST_F(runs, the_unsaved_job_is_shown_from_a_file_of_its_own_which_is_removed_af
       .answer(2, "Save the changes");
   EXPECT_EQ(run(s, {"job.pcr"}), 0);
   EXPECT_TRUE(s.done());
-  EXPECT_NE(shown.find("   77"), std::string::npos);
+  EXPECT_NE(shown.find("\n 77  0.10"), std::string::npos) << shown.substr(0, 2000);
   EXPECT_FALSE(std::filesystem::exists(shown_file));
   EXPECT_EQ(file_text("Unsaved.pcr"), "a file of the user's\n");
   EXPECT_EQ(file_text("job.pcr"), on_disk);

@@ -24,10 +24,14 @@ using pendrask_test::write_text;
 
 constexpr std::array<int, 9> job_commands = {40041, 40008, 40009, 40036, 40022, 40002, 40023, 40025, 40013};
 
+// The job buttons and commands; the items of the output-file scan (.pcr and
+// .out views) are enabled by the scan after a read, so they are checked only
+// for greying.
 void expect_job_state(bool on) {
   for (int b : pendrask::job_buttons)
     EXPECT_EQ(gui::get_state(181, b), on ? gui::field_state::enabled : gui::field_state::disabled) << "button " << b;
-  for (int c : job_commands) EXPECT_EQ(gui::command(c).enabled, on) << "command " << c;
+  for (int c : job_commands)
+    if (!on || (c != 40023 && c != 40025)) EXPECT_EQ(gui::command(c).enabled, on) << "command " << c;
 }
 
 class shell : public pendrask_session {
@@ -255,8 +259,9 @@ TEST_F(shell, an_outside_change_is_asked_about_once) {
       if (c.grow) std::ofstream("job.pcr", std::ios::app) << "\n";
       std::filesystem::last_write_time("job.pcr", t0 + std::chrono::seconds(c.seconds));
     });
+    s.expose(0);  // the check runs after each message
     if (c.asked) s.answer(2, "The PCR File was modified by external program");
-    s.expose(0).expose(0);  // two messages: the check runs after each
+    s.expose(0);  // not asked again
     s.command(40005);
     run(s, {"job.pcr"});
     EXPECT_TRUE(s.done());
