@@ -78,6 +78,9 @@ std::string print_file_of(std::string_view path);
 void load_settings();
 void save_settings();
 void adding_menuoptions();
+// The lines of a settings file's text into the settings and the user tools
+// (load_settings clears them first and reads the file through this).
+void read_settings(std::string_view text);
 // The settings file's path ("" on Unix without HOME: no settings file).
 std::string settings_path();
 // Starts user tool with this command id (no wait); its failure is shown.
@@ -90,9 +93,9 @@ void view_editor(std::string_view ext);
 void view_temporal();
 // Starts a program (in dir, "" the current folder); when it does not start,
 // the box naming it, the reason and (when one names it) its setting. True
-// when it started.
+// when it started. empty_input: the program's standard input is at its end.
 bool start_program(const std::vector<std::string>& argv, bool wait, std::string_view setting,
-                   const std::string& dir = {});
+                   const std::string& dir = {}, bool empty_input = false);
 // The files of the job matching <job code>*.<ext>, <job code>.<ext> first.
 std::vector<std::string> job_files(std::string_view ext);
 

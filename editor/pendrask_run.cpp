@@ -79,7 +79,7 @@ void show_file(const std::string& file) {
 }  // namespace
 
 bool start_program(const std::vector<std::string>& argv, bool wait, std::string_view setting,
-                   const std::string& dir) {
+                   const std::string& dir, bool empty_input) {
   std::string reason;
   if (argv.empty() || argv[0].empty()) {
     reason = "no program is named";
@@ -87,6 +87,7 @@ bool start_program(const std::vector<std::string>& argv, bool wait, std::string_
     kit::os::start_options o;
     o.wait = wait;
     o.dir = dir;
+    o.empty_input = empty_input;
     const kit::os::start_result r = kit::os::start(argv, o);
     if (r.started) return true;
     reason = r.error.empty() ? std::string("it was not found") : r.error;
@@ -174,7 +175,9 @@ void run_quorv() {
   std::vector<std::string> argv = {win.Quorvel, base_name(code)};
   if (!data.empty()) argv.push_back(data);
   // A program that did not start is shown, with no question about re-loading.
-  if (!start_program(argv, true, "Quorvel", place_of_job().folder)) return;
+  // The editor waits for it with no console: a question the program would ask
+  // on its standard input meets the end of the input instead of blocking.
+  if (!start_program(argv, true, "Quorvel", place_of_job().folder, true)) return;
   question_message("Re-load PCR File?");
   if (gui::box_answer() == 1) read_pcrfile();
 }

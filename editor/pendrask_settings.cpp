@@ -5,6 +5,7 @@
 // a file without a Quorvel line gives the default program name; on Unix
 // without HOME there is no settings file at all (nothing read or written).
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "editor/pendrask_initialize.h"
@@ -56,6 +57,16 @@ void read_line(const std::string& raw) {
 
 }  // namespace
 
+void read_settings(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    read_line(std::string(text.substr(at, end - at)));
+    at = end + 1;
+  }
+}
+
 std::string settings_path() {
   if (win.os_kind == "WIND")
     return win.quorvel_dir.empty() ? std::string("pendrask.set") : win.quorvel_dir + win.dir_sep + "pendrask.set";
@@ -78,8 +89,9 @@ void load_settings() {
   win.settings_file = settings_path();
   if (!win.settings_file.empty()) {
     std::ifstream in(win.settings_file, std::ios::binary);
-    std::string line;
-    while (in && std::getline(in, line)) read_line(line);
+    std::ostringstream text;
+    text << in.rdbuf();
+    read_settings(text.str());
   }
   if (win.Quorvel.empty()) win.Quorvel = default_quorvel();
   win.help_dir = win.quorvel_dir + win.dir_sep + "pendrask_htman" + win.dir_sep;

@@ -76,6 +76,7 @@ TEST_F(runs, the_refinement_program_gets_the_job_code_and_the_data_argument) {
     ASSERT_EQ(s.starts().size(), 1u);
     EXPECT_EQ(s.starts()[0].argv, r.argv);
     EXPECT_TRUE(s.starts()[0].wait);
+    EXPECT_TRUE(s.starts()[0].empty_input);
     EXPECT_EQ(ran_in, dir);
   }
 }

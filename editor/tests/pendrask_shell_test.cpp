@@ -31,7 +31,9 @@ void expect_job_state(bool on) {
   for (int b : pendrask::job_buttons)
     EXPECT_EQ(gui::get_state(181, b), on ? gui::field_state::enabled : gui::field_state::disabled) << "button " << b;
   for (int c : job_commands)
-    if (!on || (c != 40023 && c != 40025)) EXPECT_EQ(gui::command(c).enabled, on) << "command " << c;
+    if (!on || (c != 40023 && c != 40025)) {
+      EXPECT_EQ(gui::command(c).enabled, on) << "command " << c;
+    }
 }
 
 class shell : public pendrask_session {
@@ -155,7 +157,9 @@ TEST_F(shell, the_tool_bar_carries_the_commands_of_the_menu) {
      EXPECT_EQ(ids, (std::vector<int>{40006, 40036, 40007, 40008, 40009, 40023, 40025, 40022, 40013, 40039, 40040,
                                       40102, 40038, 40015, 40017, 40020, 40005}));
      for (const auto& b : tb.buttons)
-       if (b.id == 40039) EXPECT_EQ(b.tip, "Run Irvanta profram");
+       if (b.id == 40039) {
+         EXPECT_EQ(b.tip, "Run Irvanta profram");
+       }
      EXPECT_EQ(tb.size, 24);
    })
       .command(40005);
@@ -269,7 +273,9 @@ TEST_F(shell, an_outside_change_is_asked_about_once) {
     for (const auto& b : s.boxes())
       if (b.request.text.find("modified by external program") != std::string::npos) ++questions;
     EXPECT_EQ(questions, c.asked ? 1u : 0u);
-    if (c.asked) EXPECT_NE(s.boxes()[0].request.text.find("\r\nRe-load PCR File?"), std::string::npos);
+    if (c.asked) {
+      EXPECT_NE(s.boxes()[0].request.text.find("\r\nRe-load PCR File?"), std::string::npos);
+    }
   }
 }
 

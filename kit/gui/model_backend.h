@@ -37,7 +37,7 @@ struct chooser_record {
 struct start_record {
   std::vector<std::string> argv;
   std::string dir;
-  bool wait = false, hidden = false, started = false;
+  bool wait = false, hidden = false, empty_input = false, started = false;
 };
 using fake_program = std::function<int(const std::vector<std::string>& argv, const std::string& dir)>;
 
