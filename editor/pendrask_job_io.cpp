@@ -60,9 +60,10 @@ job_snapshot take_snapshot() {
   job_snapshot s;
   const ranges r = job_ranges();
   const auto* base = reinterpret_cast<const std::byte*>(&job);
-  s.records.resize(r.head + (sizeof(pcr_job) - r.tail_from));
-  std::memcpy(s.records.data(), base, r.head);
-  std::memcpy(s.records.data() + r.head, base + r.tail_from, sizeof(pcr_job) - r.tail_from);
+  // Copied in one pass (no clearing first): the job is megabytes.
+  s.records.reserve(r.head + (sizeof(pcr_job) - r.tail_from));
+  s.records.assign(base, base + r.head);
+  s.records.insert(s.records.end(), base + r.tail_from, base + sizeof(pcr_job));
   if (job.w.VALX.allocated()) {
     s.valx.assign(job.w.VALX.p, job.w.VALX.p + job.w.VALX.size());
   }
