@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "editor/pendrask_initialize.h"
@@ -210,6 +211,45 @@ TEST_F(files, a_file_that_fails_to_read_is_never_written_over) {
   EXPECT_EQ(run(s, {"bad.pcr"}), 0);
   EXPECT_TRUE(s.done());
   EXPECT_EQ(file_text("bad.pcr"), "COMM a job that stops\n! Job Npr Nph Nba\n   x y z\n");
+}
+
+// A loaded job whose file is then replaced by one that fails to read, re-read
+// by Reload or after the outside-change question: the job code is blanked, so
+// Close and Run can only write the half-read job under a name chosen anew
+// (the Save dialog, cancelled here), never over the file.
+TEST_F(files, a_failed_re_read_leaves_nothing_that_close_or_run_writes_over_the_file) {
+  const std::string bad = "COMM a job that stops\n! Job Npr Nph Nba\n   x y z\n";
+  struct row {
+    const char* name;
+    bool outside;  // re-read after the outside-change question, else Reload
+    int then;      // 40041 Close, 40013 Run
+  };
+  const row rows[] = {{"reload, close", false, 40041},
+                      {"reload, run", false, 40013},
+                      {"outside change, close", true, 40041},
+                      {"outside change, run", true, 40013}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    make_job();
+    write("job.pcr");
+    job_code = "";
+    kit::model::script s;
+    s.program("quorvex", [](auto&, auto&) { return 0; });
+    s.then([&] {
+      const auto t = std::filesystem::last_write_time("job.pcr");
+      write_text("job.pcr", bad);
+      std::filesystem::last_write_time("job.pcr", t + std::chrono::seconds(5));
+    });
+    if (r.outside) s.expose(0).answer(1, "modified by external program");
+    else s.command(40036);
+    s.answer(1).then([] { EXPECT_TRUE(job_code.blank()); });
+    s.command(r.then).cancel();  // the Save dialog
+    s.command(40005);            // the half-read job is not offered for saving
+    EXPECT_EQ(run(s, {"job.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(file_text("job.pcr"), bad);
+    EXPECT_TRUE(s.starts().empty());
+  }
 }
 
 TEST_F(files, new_then_save_asks_for_a_name_and_cancel_writes_nothing) {
