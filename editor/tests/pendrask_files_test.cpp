@@ -252,6 +252,52 @@ TEST_F(files, a_failed_re_read_leaves_nothing_that_close_or_run_writes_over_the_
   }
 }
 
+// Reload re-reads the file (kept: the data-file code) and makes it the job
+// last read: no question at Exit, pcr_saved 0 after a Save, the scan run;
+// Close clears the job and its data-file code.
+TEST_F(files, reload_takes_the_file_as_the_job_last_read_and_close_clears_the_job) {
+  make_job();
+  write("job.pcr");
+  job_code = "";
+  kit::model::script s;
+  s.command(40008)
+      .then([] {
+        EXPECT_EQ(pendrask::win.pcr_saved, 1);
+        // Another program rewrites the file (the question comes and is
+        // answered No) and leaves an output file.
+        std::string t = file_text("job.pcr");
+        t.replace(t.find("Pendrask test job"), 17, "Pendrask test job, rewritten");
+        const auto time = std::filesystem::last_write_time("job.pcr");
+        write_text("job.pcr", t);
+        std::filesystem::last_write_time("job.pcr", time + std::chrono::seconds(5));
+        write_text("job.out", "");
+      })
+      .expose(0)
+      .answer(2, "modified by external program")
+      .command(40036)
+      .then([] {
+        EXPECT_EQ(job.title.view().substr(0, 28), "Pendrask test job, rewritten");
+        EXPECT_EQ(pendrask::win.pcr_saved, 0);
+        EXPECT_TRUE(gui::command(40025).enabled);  // the scan saw job.out
+        EXPECT_EQ(std::string(data_file(1).trimmed()), "p1");
+      })
+      .command(40041)  // Close saves (pcr_saved is 0) and clears
+      .then([] {
+        EXPECT_TRUE(job_code.blank());
+        EXPECT_TRUE(data_file(1).blank());
+        EXPECT_EQ(job.NPATT, 0);
+      })
+      .command(40006)
+      .then([] {
+        EXPECT_EQ(job.Pcr, 1);
+        EXPECT_EQ(job.Aut, 1);
+        EXPECT_EQ(job.single_pattern_form, 1);
+      })
+      .command(40005);  // nothing edited since New: no question
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+}
+
 TEST_F(files, new_then_save_asks_for_a_name_and_cancel_writes_nothing) {
   kit::model::script s;
   s.command(40006)
