@@ -183,6 +183,55 @@ TEST_F(shell, the_job_buttons_and_the_imports_show_that_their_dialogs_are_not_bu
   EXPECT_EQ(s.helps()[0], dir + "/pendrask_htman/dialog_main.htm");
 }
 
+// The import follow-up enables the job commands and buttons only for a job
+// with patterns and phases; otherwise they keep their state.
+TEST_F(shell, the_import_follow_up_enables_a_job_of_patterns_and_phases_only) {
+  struct row {
+    int npatt, nph;
+    bool enabled;
+  };
+  const row rows[] = {{1, 1, true}, {0, 1, false}, {1, 0, false}, {2, 3, true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.npatt) + " patterns, " + std::to_string(r.nph) + " phases");
+    kit::model::script s;
+    s.then([&] {
+       expect_job_state(false);
+       job.NPATT = r.npatt;
+       job.Nph = r.nph;
+       pendrask::import_follow_up();
+       expect_job_state(r.enabled);
+       if (r.enabled) {
+         EXPECT_EQ(gui::status_text(0, 2), "Profiles: " + std::string(r.npatt < 10 ? " " : "") +
+                                               std::to_string(r.npatt) + "   ");
+       }
+       pendrask::active_menuoptions(0);  // no job to save at Exit
+     })
+        .command(40005);
+    EXPECT_EQ(run(s), 0);
+    EXPECT_TRUE(s.done());
+  }
+}
+
+// An import asked about unsaved changes does not run when the Save chosen is
+// cancelled: the job in memory stays.
+TEST_F(shell, an_import_does_not_run_when_the_save_before_it_is_cancelled) {
+  for (int id : {40015, 40017, 40018}) {
+    SCOPED_TRACE(id);
+    kit::model::script s;
+    s.command(40006)
+        .then([] { job.NCY = 42; })
+        .command(id)
+        .answer(1, "Save the changes to the new job?")
+        .cancel()  // the Save dialog
+        .then([] { EXPECT_EQ(job.NCY, 42); })
+        .command(40005)
+        .answer(2, "Save the changes");
+    EXPECT_EQ(run(s), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    for (const auto& b : s.boxes()) EXPECT_EQ(b.request.text.find("not built"), std::string::npos);
+  }
+}
+
 TEST_F(shell, the_about_box_shows_the_version_and_release) {
   kit::model::script s;
   s.command(40021)
@@ -240,6 +289,7 @@ struct change_case {
   bool grow;       // size changed
   bool remove;     // file removed
   bool asked;
+  bool empty = false;  // file emptied (size 0)
 };
 
 TEST_F(shell, an_outside_change_is_asked_about_once) {
@@ -249,6 +299,7 @@ TEST_F(shell, an_outside_change_is_asked_about_once) {
       {"same second, other size", 0, true, false, true},
       {"same second, same size", 0, false, false, false},
       {"removed", 0, false, true, false},
+      {"emptied, newer", 60, false, false, false, true},
   };
   for (const change_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,6 +312,7 @@ TEST_F(shell, an_outside_change_is_asked_about_once) {
         return;
       }
       if (c.grow) std::ofstream("job.pcr", std::ios::app) << "\n";
+      if (c.empty) std::ofstream("job.pcr", std::ios::trunc);
       std::filesystem::last_write_time("job.pcr", t0 + std::chrono::seconds(c.seconds));
     });
     s.expose(0);  // the check runs after each message
