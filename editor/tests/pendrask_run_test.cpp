@@ -157,6 +157,52 @@ TEST_F(runs, the_scan_enables_the_items_of_the_files_beside_the_job_and_the_job_
   EXPECT_TRUE(s.starts()[0].wait);
 }
 
+// Without an Editor setting the kit's editor shows the file in a window of
+// its own; an edited text is written back when the window is closed, and the
+// window is gone afterwards.
+TEST_F(runs, the_built_in_editor_writes_an_edited_file_back_and_closes_its_window) {
+  job_file("abc", false);
+  write_text("abc.out", "this job\n");
+  kit::model::script s;
+  s.command(40025)
+      .then([] {
+        const auto ws = gui::windows();
+        ASSERT_EQ(ws.size(), 2u);
+        EXPECT_EQ(gui::editor_text(ws[1]), "this job\n");
+        gui::editor_put(ws[1], "this job, annotated\n");
+      })
+      .expose(0)  // the editor's loop goes on until its window is closed
+      .then([] { EXPECT_EQ(gui::windows().size(), 2u); })
+      .close(1)
+      .then([] { EXPECT_EQ(gui::windows().size(), 1u); })
+      .command(40005);
+  EXPECT_EQ(run(s, {"abc.pcr"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(file_text("abc.out"), "this job, annotated\n");
+  EXPECT_TRUE(s.starts().empty());
+}
+
+// The run saves the job first while no Save came after the last read; after a
+// Save it runs the file as saved (later edits in memory are not written).
+TEST_F(runs, the_run_saves_first_unless_a_save_came_after_the_read) {
+  for (bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved, then edited" : "edited after the read");
+    job_file("job", false);
+    std::string seen;
+    kit::model::script s;
+    s.program("quorvex", [&](const std::vector<std::string>&, const std::string&) {
+      seen = file_text("job.pcr");
+      return 0;
+    });
+    if (saved) s.command(40008);
+    s.then([] { job.NCY = 77; }).command(40013).answer(2, "Re-load PCR File?").command(40005);
+    if (saved) s.answer(2, "Save the changes");  // the edit was never written
+    EXPECT_EQ(run(s, {"job.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(seen.find("\n 77 ") != std::string::npos, !saved) << seen.substr(0, 800);
+  }
+}
+
 TEST_F(runs, the_unsaved_job_is_shown_from_a_file_of_its_own_which_is_removed_afterwards) {
   job_file("job", false);
   write_text("Unsaved.pcr", "a file of the user's\n");
