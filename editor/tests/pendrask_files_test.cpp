@@ -100,6 +100,7 @@ TEST_F(files, generated_jobs_survive_open_and_save_byte_for_byte) {
     ASSERT_EQ(read.failure, "");
     EXPECT_EQ(read.bytes, generated);  // the reader and the writer agree with the generator
     kit::model::script s;
+    s.then([] { EXPECT_EQ(job.Aut, 1); });  // the generated files have Aut 0; a read makes it 1
     s.command(40008).command(40009).pick_file(dir + "/again.pcr").command(40008).command(40005);
     EXPECT_EQ(run(s, {"job.pcr"}), 0);
     EXPECT_TRUE(s.done());
