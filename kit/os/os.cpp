@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,21 +170,16 @@ bool make_dir(std::string_view dir) {
   return dir_exists(dir);
 }
 
+// One stat: the check for outside changes runs it after every message.
 file_stamp stamp(std::string_view path) {
   file_stamp st;
-  std::error_code ec;
-  const fs::path p = native(path);
-  if (!fs::is_regular_file(p, ec)) return st;
-  const auto size = fs::file_size(p, ec);
-  if (ec) return st;
-  const auto ft = fs::last_write_time(p, ec);
-  if (ec) return st;
-  const auto sys = std::chrono::file_clock::to_sys(ft);
-  const std::time_t t = std::chrono::system_clock::to_time_t(
-      std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
+  if (path.empty()) return st;
+  struct stat sb {};
+  if (::stat(native(path).c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) return st;
+  const std::time_t t = sb.st_mtime;
   std::tm tm{};
   localtime_r(&t, &tm);
-  st.size = static_cast<std::int64_t>(size);
+  st.size = static_cast<std::int64_t>(sb.st_size);
   st.year = tm.tm_year + 1900;
   st.month = tm.tm_mon + 1;
   st.day = tm.tm_mday;

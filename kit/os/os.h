@@ -43,8 +43,8 @@ bool file_exists(std::string_view path);  // a file, not a folder
 // Creates a folder and the missing ones above it; true when it exists afterwards.
 bool make_dir(std::string_view dir);
 
-// Size and local modification time of a file; size -1 (and the time zero) when
-// the file is missing.
+// Size and local modification time of a file, from one status query; size -1
+// (and the time zero) when the file is missing or is no file.
 struct file_stamp {
   std::int64_t size = -1;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

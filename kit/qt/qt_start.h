@@ -14,5 +14,11 @@ void install(int& argc, char** argv);
 bool save_window_picture(int win, const std::string& path);
 // Installs the model again and deletes the windows the back end made.
 void uninstall();
+// A picture of a window (its frame's contents: menu, tool bars, client area,
+// status bar) or of a shown dialog, as the screen has it now, into an image
+// file (PNG for ".png"). False when the window or dialog is not shown or the
+// file cannot be written. For demos and screenshots.
+bool save_window_picture(int win, const std::string& path);
+bool save_dialog_picture(int dlg, const std::string& path);
 
 }  // namespace kit::qt

@@ -1,0 +1,34 @@
+// pendrask_dialogs: the dialogs and imports the shell opens, one procedure
+// each, under their final names. Each runs to its end with its own message
+// loop and returns; the shell then makes the main dialog current again.
+//
+// A procedure whose dialog is not there yet shows the information box
+// not_built_text (pendrask_not_built.cpp holds those bodies: an issue that
+// builds a dialog removes its line there and defines the procedure in its
+// own source).
+#pragma once
+#include <string_view>
+
+namespace pendrask {
+
+inline constexpr std::string_view not_built_text = "This dialog is not built yet";
+// The information box of a dialog not built yet.
+void dialog_not_built();
+
+// Main-dialog buttons.
+void info_general();      // 1002 "General"
+void info_patterns();     // 1004 "Patterns"
+void info_phases();       // 1005 "Phases"
+void info_refinement();   // 1030 "Refinement"
+void info_constraints();  // 1457 "Constraints"
+void info_restraints();   // 1006 "Box/Restraints"
+void info_output();       // 1008 "Output"
+
+// Imports and templates of the "T&ools" and "&Templates" menus. kind: "cif",
+// "shelx", or "" for a template of its own.
+void convert_cif2pcr();
+void convert_ins2pcr();
+void sc_template(std::string_view kind);
+void irf_template();
+
+}  // namespace pendrask

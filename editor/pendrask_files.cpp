@@ -1,0 +1,239 @@
+// The job file commands: the job code from the command line and the file
+// dialogs, Read, Write, New, Open, Save, Save As, Reload, Print and Close.
+#include <filesystem>
+#include <string>
+
+#include "editor/pendrask_initialize.h"
+#include "editor/pendrask_job_io.h"
+#include "editor/pendrask_par_win.h"
+#include "job/quorvel_init.h"
+#include "job/quorvel_inout.h"
+#include "job/quorvel_params.h"
+#include "job/read_pcr_mod.h"
+#include "kit/draw/hardcopy.h"
+#include "kit/gui/gui.h"
+#include "kit/os/os.h"
+#include "text/io_messages.h"
+#include "text/string_utilities.h"
+#include "base/units.h"
+
+namespace pendrask {
+
+namespace gui = kit::gui;
+
+namespace {
+
+constexpr std::string_view pcr_filter = "Quorvel Input File|*.pcr|";
+constexpr std::string_view pcr_title = "Quorvel Files (PCR)";
+
+std::size_t last_separator(std::string_view path) { return path.find_last_of("/\\"); }
+
+void clear_data_file_code() {
+  for (int p = 1; p <= max_patterns; ++p) data_file(p) = "";
+}
+
+void store_file_info() {
+  const kit::os::file_stamp s = kit::os::stamp(std::string(job_code.trimmed()) + ".pcr");
+  win.pcr_file_info = {static_cast<int>(s.size), s.year, s.month, s.day, s.hour, s.minute, s.second};
+}
+
+// The Open and Save dialogs; nullopt when cancelled.
+std::optional<std::string> choose_pcr(bool save) {
+  gui::file_request r;
+  r.save = save;
+  r.filters = gui::parse_filters(pcr_filter);
+  r.title = pcr_title;
+  if (save)
+    r.initial = win.LastDirectory.empty() ? std::string() : win.LastDirectory + win.dir_sep;
+  else
+    r.initial = win.LastDirectory + win.dir_sep + "*.pcr";
+  return gui::choose_file(r);
+}
+
+// Reads <job code>.pcr; the shared part of Read and Reload. A failed read
+// counts as a missing file: the job code is blanked, so the partial job can
+// never be written over the file.
+bool read_job_file() {
+  init_val();
+  openfile(1, 1, 1);
+  if (error_flag == 0) read_pcr();
+  unit_close(channel_pcr);
+  const std::string failure = library_error_text();
+  if (!failure.empty()) {
+    error_message(failure);
+    job_code = "";
+    set_baseline();
+    return false;
+  }
+  after_read();
+  return true;
+}
+
+}  // namespace
+
+std::string code_from_path(std::string_view path) {
+  const std::size_t sep = last_separator(path);
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string_view::npos || (sep != std::string_view::npos && dot < sep)) return std::string(path);
+  return std::string(path.substr(0, dot));
+}
+
+std::string folder_of(std::string_view path) {
+  const std::size_t sep = last_separator(path);
+  return sep == std::string_view::npos ? std::string() : std::string(path.substr(0, sep));
+}
+
+std::string print_file_of(std::string_view path) { return std::string(path) + ".ps"; }
+
+void line_arguments(const std::vector<std::string>& args) {
+  job_code = "";
+  if (args.empty() || args[0].empty()) return;
+  const std::string& a = args[0];
+  const std::string folder = folder_of(a);
+  std::string code = code_from_path(a);
+  if (!folder.empty()) {
+    // The argument keeps its folder, which becomes the current one.
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(folder, ec);
+    if (!ec && kit::os::change_dir(abs.string()))
+      code = (abs / std::filesystem::path(code.substr(folder.size() + 1))).string();
+  }
+  job_code = code;
+}
+
+void read_pcrfile() {
+  win.pcr_saved = 0;
+  win.new_job = 0;
+  win.pcr_file_info = {};
+  const std::string code(job_code.trimmed());
+  if (code.empty()) return;
+  if (!kit::os::file_exists(code + ".pcr")) {
+    error_message("The required input file wasn't found");
+    job_code = "";
+    return;
+  }
+  store_file_info();
+  clear_data_file_code();
+  if (!read_job_file()) return;
+  set_baseline();
+  active_buttonoptions(1);
+  active_menuoptions(1);
+  detect_quorvfiles();
+  writeinfo_statusbar();
+  load_maingraph();
+}
+
+bool write_job() {
+  const job_snapshot before = take_snapshot();
+  unit_close(channel_pcr);
+  before_write();
+  if (findfmt_error == 0) write_pcr(0, 0);
+  if (findfmt_error != 0 || error_flag != 0) {
+    const std::string failure = library_error_text();
+    restore_snapshot(before);
+    error_message(failure);
+    return false;
+  }
+  store_file_info();
+  return true;
+}
+
+void new_pcrfile() {
+  win.pcr_saved = 0;
+  win.new_job = 1;
+  job_code = "";
+  if (arrays_allocated == 0) {
+    read_dimensions();
+    allocate_arrays();
+  }
+  init_val();
+  clear_data_file_code();
+  job.title = "COMM";
+  job.NPATT = 0;
+  job.Nph = 0;
+  job.single_pattern_form = 1;
+  job.Pcr = 1;
+  job.Aut = 1;
+  active_buttonoptions(1);
+  active_menuoptions(1);
+  writeinfo_statusbar();
+  gui::put_picture(dlg_main, fld_picture, bitmap_main);
+  set_baseline();
+}
+
+void select_pcrfile() {
+  const auto path = choose_pcr(false);
+  if (!path) return;
+  win.LastDirectory = folder_of(*path);
+  job_code = code_from_path(*path);
+  read_pcrfile();
+}
+
+void save_pcrfile() {
+  if (job_code.blank()) {
+    const auto path = choose_pcr(true);
+    if (!path) return;
+    job_code = code_from_path(*path);
+  }
+  if (!write_job()) return;
+  win.pcr_saved = 1;
+  set_baseline();
+}
+
+void saveas_pcrfile() {
+  const auto path = choose_pcr(true);
+  if (!path) return;  // a cancelled Save As writes nothing
+  win.LastDirectory = folder_of(*path);
+  job_code = code_from_path(*path);
+  if (write_job()) set_baseline();
+  writeinfo_statusbar();
+}
+
+void reload_pcrfile() {
+  win.pcr_saved = 0;
+  if (job_code.blank()) return;
+  if (!read_job_file()) return;
+  set_baseline();
+  active_menuoptions(1);
+  detect_quorvfiles();
+  writeinfo_statusbar();
+}
+
+void print_pcrfile() {
+  gui::file_request r;
+  r.filters = gui::parse_filters("Quorvel Files|*.pcr;*.out|");
+  r.title = "Print Quorvel Files";
+  r.make_current = false;
+  const auto path = gui::choose_file(r);
+  if (!path) return;
+  if (!kit::hardcopy::print_text_file(*path, print_file_of(*path)))
+    error_message("The file could not be printed: " + *path);
+}
+
+void close_pcrfile() {
+  if (win.pcr_saved == 0) save_pcrfile();
+  win.pcr_saved = 0;
+  job_code = "";
+  init_val();
+  clear_data_file_code();
+  job.NPATT = 0;
+  job.Nph = 0;
+  job.Pcr = 1;
+  job.Aut = 1;
+  active_buttonoptions(0);
+  active_menuoptions(0);
+  writeinfo_statusbar();
+  gui::put_picture(dlg_main, fld_picture, bitmap_main);
+  clear_baseline();
+}
+
+bool confirm_drop_job() {
+  if (!job_changed()) return true;
+  const std::string code(job_code.trimmed());
+  question_message("Save the changes to " + (code.empty() ? std::string("the new job") : code) + "?");
+  if (gui::box_answer() != 1) return true;
+  save_pcrfile();
+  return !job_changed();  // cancelled or failed: the job is kept
+}
+
+}  // namespace pendrask

@@ -1,0 +1,22 @@
+// The dialogs not built yet: each shows not_built_text. Remove a line when its
+// dialog lands in a source of its own.
+#include "editor/pendrask_dialogs.h"
+#include "text/io_messages.h"
+
+namespace pendrask {
+
+void dialog_not_built() { info_message(not_built_text); }
+
+void info_general() { dialog_not_built(); }
+void info_patterns() { dialog_not_built(); }
+void info_phases() { dialog_not_built(); }
+void info_refinement() { dialog_not_built(); }
+void info_constraints() { dialog_not_built(); }
+void info_restraints() { dialog_not_built(); }
+void info_output() { dialog_not_built(); }
+void convert_cif2pcr() { dialog_not_built(); }
+void convert_ins2pcr() { dialog_not_built(); }
+void sc_template(std::string_view) { dialog_not_built(); }
+void irf_template() { dialog_not_built(); }
+
+}  // namespace pendrask

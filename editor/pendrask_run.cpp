@@ -1,0 +1,185 @@
+// Running the refinement program, the "&Editor" menu with its scan of the
+// job's output files, the view of the job in memory, and the starting of
+// programs.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "editor/pendrask_initialize.h"
+#include "editor/pendrask_job_io.h"
+#include "editor/pendrask_par_win.h"
+#include "job/quorvel_inout.h"
+#include "job/quorvel_params.h"
+#include "kit/gui/gui.h"
+#include "kit/os/os.h"
+#include "text/io_messages.h"
+
+namespace pendrask {
+
+namespace gui = kit::gui;
+
+namespace {
+#include "editor/pendrask_shell_tables.inc"
+
+constexpr std::string_view editor_title = "External Pendrask Text Editor";
+
+std::string base_name(std::string_view path) {
+  const std::size_t sep = path.find_last_of("/\\");
+  return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
+}
+
+// The folder the job's files are in, and the name they begin with.
+struct job_place {
+  std::string folder, base;
+};
+job_place place_of_job() {
+  const std::string code(job_code.trimmed());
+  const std::string folder = folder_of(code);
+  return {folder.empty() ? kit::os::cwd() : folder, base_name(code)};
+}
+
+// The kit's text editor on a file in a child window, until it is closed; a
+// changed text is written back to the file.
+void builtin_editor(const std::string& file) {
+  gui::window_spec spec;
+  spec.title = std::string(editor_title);
+  const int w = gui::open_child(spec);
+  if (w < 0) return;
+  gui::text_view v;
+  v.read_only = false;
+  v.file = file;
+  if (!gui::open_editor(w, v)) {
+    v.file.clear();
+    gui::open_editor(w, v);
+  }
+  const std::string original = gui::editor_text(w);
+  for (;;) {
+    const gui::msg m = gui::wait_message();
+    if (!gui::window_exists(w)) return;
+    if (m.kind == gui::msg_kind::close_request && m.source == w) break;
+  }
+  if (!file.empty() && gui::editor_text(w) != original && !gui::editor_save(w))
+    error_message("The file could not be written: " + file);
+  gui::close_window(w);
+}
+
+void show_file(const std::string& file) {
+  if (!win.Editor.empty()) {
+    std::vector<std::string> argv = {win.Editor};
+    if (!file.empty()) argv.push_back(file);
+    start_program(argv, true, "Editor");
+  } else {
+    builtin_editor(file);
+  }
+}
+
+}  // namespace
+
+bool start_program(const std::vector<std::string>& argv, bool wait, std::string_view setting,
+                   const std::string& dir, bool empty_input) {
+  std::string reason;
+  if (argv.empty() || argv[0].empty()) {
+    reason = "no program is named";
+  } else {
+    kit::os::start_options o;
+    o.wait = wait;
+    o.dir = dir;
+    o.empty_input = empty_input;
+    const kit::os::start_result r = kit::os::start(argv, o);
+    if (r.started) return true;
+    reason = r.error.empty() ? std::string("it was not found") : r.error;
+  }
+  std::string text = "The program " + (argv.empty() ? std::string() : argv[0]) + " could not be started: " + reason;
+  if (!setting.empty())
+    text += "\r\nIt is named by the setting \"" + std::string(setting) + "\" of " +
+            (win.settings_file.empty() ? std::string("the settings") : win.settings_file);
+  error_message(text);
+  return false;
+}
+
+std::vector<std::string> job_files(std::string_view ext) {
+  std::vector<std::string> out;
+  const job_place p = place_of_job();
+  if (p.base.empty()) return out;
+  const std::string exact = p.base + "." + std::string(ext);
+  const std::vector<std::string> names = kit::os::list(p.folder, p.base + "*." + std::string(ext));
+  for (const std::string& n : names)
+    if (kit::os::pattern_match(exact, n)) out.push_back(p.folder + win.dir_sep + n);
+  for (const std::string& n : names)
+    if (!kit::os::pattern_match(exact, n)) out.push_back(p.folder + win.dir_sep + n);
+  return out;
+}
+
+void detect_quorvfiles() {
+  const job_place p = place_of_job();
+  const std::vector<std::string> names = p.base.empty() ? std::vector<std::string>{} : kit::os::list(p.folder, "*");
+  for (const scan_entry& e : scan_table) {
+    const std::string pattern = p.base + "*." + std::string(e.ext);
+    bool any = false;
+    for (const std::string& n : names)
+      if (kit::os::pattern_match(pattern, n)) {
+        any = true;
+        break;
+      }
+    gui::command_enable(e.item, any);
+  }
+}
+
+void view_editor(std::string_view ext) {
+  const std::vector<std::string> files = job_files(ext);
+  show_file(files.empty() ? std::string() : files.front());
+}
+
+void view_temporal() {
+  const std::string text = pending_text();
+  if (text.empty()) {
+    error_message("The job cannot be written: " + library_error_text());
+    return;
+  }
+  // A file of our own in the temporary folder: no file of the user's is
+  // overwritten or removed.
+  std::string name = (std::filesystem::temp_directory_path() / "Unsaved_XXXXXX.pcr").string();
+  const int fd = ::mkstemps(name.data(), 4);
+  if (fd < 0) {
+    error_message("The temporary file could not be made: " + name);
+    return;
+  }
+  ::close(fd);
+  {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  show_file(name);
+  kit::os::remove_file(name);
+}
+
+void run_quorv() {
+  // A job never saved is saved first (its Save dialog); Cancel stops the run.
+  if (job_code.blank() || win.pcr_saved == 0) {
+    save_pcrfile();
+    if (win.pcr_saved == 0) return;  // cancelled, or the write failed (shown)
+  }
+  const std::string code(job_code.trimmed());
+  std::string data;
+  if (job.single_pattern_form == 1 && !kit::os::file_exists(code + ".dat") && !kit::os::file_exists(code + ".int") &&
+      !kit::os::file_exists(code + ".csv") && std::abs(job.pattern(1).Job) <= 1) {
+    gui::file_request r;
+    r.filters = gui::parse_filters("Quorvel Data File|*.dat;*.int;*.csv|");
+    r.title = "Quorvel Files (DAT, INT, etc)";
+    r.make_current = false;
+    if (const auto path = gui::choose_file(r)) data = base_name(code_from_path(*path));
+  }
+  std::vector<std::string> argv = {win.Quorvel, base_name(code)};
+  if (!data.empty()) argv.push_back(data);
+  // A program that did not start is shown, with no question about re-loading.
+  // The editor waits for it with no console: a question the program would ask
+  // on its standard input meets the end of the input instead of blocking.
+  if (!start_program(argv, true, "Quorvel", place_of_job().folder, true)) return;
+  question_message("Re-load PCR File?");
+  if (gui::box_answer() == 1) read_pcrfile();
+}
+
+}  // namespace pendrask

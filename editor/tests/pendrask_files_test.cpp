@@ -1,0 +1,354 @@
+// The job file commands on the scripted model: the harness (a script ending in
+// Save, the job read back and compared field by field, the bytes), the job
+// code rules, Save As and its Cancel, write errors, and the question about
+// unsaved changes before a job is dropped.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "editor/pendrask_initialize.h"
+#include "editor/pendrask_job_io.h"
+#include "editor/pendrask_par_win.h"
+#include "job/quorvel_inout.h"
+#include "job/quorvel_params.h"
+#include "kit/gui/gui.h"
+#include "kit/gui/script.h"
+#include "kit/os/os.h"
+#include "pendrask_harness.h"
+
+namespace {
+
+namespace gui = kit::gui;
+using namespace pendrask_test;
+
+class files : public pendrask_session {
+ protected:
+  void data_files() {
+    for (int p = 1; p <= 7; ++p) write_text("p" + std::to_string(p) + ".dat", "");
+  }
+};
+
+TEST_F(files, job_code_rules) {
+  struct row {
+    const char* path;
+    const char* code;
+    const char* folder;
+  };
+  const row rows[] = {
+      {"C:\\jobs\\abc.def.pcr", "C:\\jobs\\abc.def", "C:\\jobs"},
+      {"/data/run.v2/sample", "/data/run.v2/sample", "/data/run.v2"},  // no dot in the file name
+      {"/data/run.v2/sample.pcr", "/data/run.v2/sample", "/data/run.v2"},
+      {"job.pcr", "job", ""},
+      {"job", "job", ""},
+      {"my job.pcr", "my job", ""},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(pendrask::code_from_path(r.path), r.code) << r.path;
+    EXPECT_EQ(pendrask::folder_of(r.path), r.folder) << r.path;
+  }
+}
+
+TEST_F(files, a_job_saved_by_the_editor_reads_back_as_the_same_job_and_saving_twice_writes_the_same_bytes) {
+  make_job([] {
+    job.pattern(1).W_PAT = 1.0f;
+    job.NCY = 7;
+  });
+  write("job.pcr");
+  const saved_job first = read_pcr_file("job.pcr");
+  ASSERT_EQ(first.failure, "");
+  const std::string bytes = file_text("job.pcr");
+  EXPECT_EQ(first.bytes, bytes);
+  EXPECT_EQ(first.editor_bytes, bytes);
+  kit::model::script s;
+  s.command(40008).command(40008).command(40005);
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(s.boxes().empty());
+  EXPECT_EQ(file_text("job.pcr"), bytes);
+  const saved_job again = read_pcr_file("job.pcr");
+  EXPECT_EQ(job_diff(first.job, again.job), std::vector<std::string>{});
+}
+
+TEST_F(files, the_diff_names_exactly_the_fields_that_differ) {
+  make_job();
+  const pendrask::job_snapshot a = pendrask::take_snapshot();
+  job.pattern(1).Nba = 7;
+  job.atom(3).value(5) = 0.5f;
+  job.phase(2).pat(1).Irf = 4;
+  job.phase(1).name = "Other";
+  data_file(2) = "other";
+  const pendrask::job_snapshot b = pendrask::take_snapshot();
+  EXPECT_EQ(job_diff(a, b), (std::vector<std::string>{"pattern(1).Nba", "phase(1).name", "phase(2).pat(1).Irf",
+                                                       "atom(3).value(5)", "data_file(2)"}));
+  pendrask::restore_snapshot(a);
+  EXPECT_EQ(job_diff(a, pendrask::take_snapshot()), std::vector<std::string>{});
+}
+
+// Generated control files (written apart from the program's writer): the
+// editor opens each and saves it; the file keeps its bytes, and the job read
+// back is the job read first. Nba -2 and Nvk -1 survive repeated saves.
+TEST_F(files, generated_jobs_survive_open_and_save_byte_for_byte) {
+  for (const char* name : {"npatt2", "nba_modes", "vectors_magnetic", "nex_nsc"}) {
+    SCOPED_TRACE(name);
+    const std::string generated = generated_job(name);
+    ASSERT_FALSE(generated.empty());
+    data_files();
+    write_text("job.pcr", generated);
+    const saved_job read = read_pcr_file("job.pcr");
+    ASSERT_EQ(read.failure, "");
+    EXPECT_EQ(read.bytes, generated);  // the reader and the writer agree with the generator
+    kit::model::script s;
+    s.then([] { EXPECT_EQ(job.Aut, 1); });  // the generated files have Aut 0; a read makes it 1
+    s.command(40008).command(40009).pick_file(dir + "/again.pcr").command(40008).command(40005);
+    EXPECT_EQ(run(s, {"job.pcr"}), 0);
+    EXPECT_TRUE(s.done());
+    // Save writes what the Write steps give (Aut 1, the codes numbered), the
+    // same bytes however often it saves.
+    EXPECT_EQ(file_text("job.pcr"), read.editor_bytes);
+    EXPECT_EQ(file_text("again.pcr"), read.editor_bytes);
+    const saved_job back = read_pcr_file("again.pcr");
+    EXPECT_EQ(back.bytes, read.editor_bytes);
+    EXPECT_EQ(back.editor_bytes, read.editor_bytes);
+    const saved_job once = read_pcr_file("job.pcr");
+    EXPECT_EQ(job_diff(once.job, back.job), std::vector<std::string>{});
+    if (std::string(name) == "nba_modes") {
+      EXPECT_EQ(pendrask::snapshot_job(back.job).pattern(4).Nba, -2);  // the dialogs' signed value
+    }
+    if (std::string(name) == "vectors_magnetic") {
+      // The phases given with Nvk -2 and -1 hold their vectors and the
+      // opposites, and are written with Nvk -2 and -1 again.
+      const pcr_job& j = pendrask::snapshot_job(back.job);
+      EXPECT_EQ(j.phase(5).Nvk_sign, "Y");
+      EXPECT_EQ(j.phase(5).Nvk, 4);
+      EXPECT_EQ(j.phase(9).Nvk, 2);
+    }
+  }
+}
+
+TEST_F(files, a_cancelled_save_as_writes_nothing) {
+  make_job();
+  write("job.pcr");
+  kit::os::remove_file("job.pcr");
+  make_job();
+  write("job.pcr");
+  const auto before = std::filesystem::last_write_time("job.pcr");
+  kit::model::script s;
+  s.command(40009).cancel().command(40005);
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(std::filesystem::last_write_time("job.pcr"), before);
+  EXPECT_EQ(s.choosers().size(), 1u);
+  EXPECT_EQ(s.choosers()[0].request.title, "Quorvel Files (PCR)");
+  EXPECT_TRUE(s.choosers()[0].request.save);
+}
+
+TEST_F(files, a_failed_write_is_shown_and_keeps_the_old_file_and_the_saved_state) {
+  make_job();
+  write("job.pcr");
+  const std::string bytes = file_text("job.pcr");
+  kit::model::script s;
+  std::array<int, 7> info{};
+  s.then([&] {
+     info = pendrask::win.pcr_file_info;
+     job.NCY = 9;  // an edit
+     std::filesystem::create_directory("job.pcr.tmp");  // the temporary cannot be made
+   })
+      .command(40008)
+      .answer(1, "Error opening file")
+      .then([&] {
+        EXPECT_EQ(pendrask::win.pcr_saved, 0);
+        EXPECT_EQ(pendrask::win.pcr_file_info, info);
+        EXPECT_EQ(job.NCY, 9);
+        std::filesystem::remove("job.pcr.tmp");
+      })
+      .command(40005)
+      .answer(2, "Save the changes to");
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(file_text("job.pcr"), bytes);
+  EXPECT_EQ(s.boxes()[0].request.title, "Error Message");
+}
+
+// Exit, New, Open and the imports ask before they drop edits; an untouched job
+// is dropped without a question.
+TEST_F(files, edits_are_not_dropped_without_a_question) {
+  struct row {
+    const char* name;
+    int command;
+    int answer;        // 1 Yes: saved first; 2 No: dropped
+    bool edit;
+  };
+  const row rows[] = {
+      {"exit, no edit", 40005, 0, false}, {"exit, yes", 40005, 1, true}, {"exit, no", 40012, 2, true},
+      {"new, yes", 40006, 1, true},       {"open, no", 40007, 2, true},  {"template, no", 40018, 2, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    make_job();
+    const int original = job.NCY;
+    write("job.pcr");
+    job_code = "";
+    kit::model::script s;
+    if (r.edit) s.then([] { job.NCY = 42; });
+    s.command(r.command);
+    if (r.answer) s.answer(r.answer, "Save the changes to job?");
+    if (r.command == 40007) s.cancel();
+    if (r.command == 40018) s.answer(1, "not built");
+    if (r.command != 40005 && r.command != 40012) s.command(40005);
+    if (r.command == 40007 || r.command == 40018) s.answer(2, "Save the changes");  // asked again at Exit
+    EXPECT_EQ(run(s, {"job.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    const saved_job back = read_pcr_file("job.pcr");
+    EXPECT_EQ(pendrask::snapshot_job(back.job).NCY, r.answer == 1 ? 42 : original);
+  }
+}
+
+TEST_F(files, a_file_that_fails_to_read_is_never_written_over) {
+  write_text("bad.pcr", "COMM a job that stops\n! Job Npr Nph Nba\n   x y z\n");
+  kit::model::script s;
+  s.answer(1).then([] { EXPECT_TRUE(job_code.blank()); }).command(40005);
+  EXPECT_EQ(run(s, {"bad.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(file_text("bad.pcr"), "COMM a job that stops\n! Job Npr Nph Nba\n   x y z\n");
+}
+
+// A loaded job whose file is then replaced by one that fails to read, re-read
+// by Reload or after the outside-change question: the job code is blanked, so
+// Close and Run can only write the half-read job under a name chosen anew
+// (the Save dialog, cancelled here), never over the file.
+TEST_F(files, a_failed_re_read_leaves_nothing_that_close_or_run_writes_over_the_file) {
+  const std::string bad = "COMM a job that stops\n! Job Npr Nph Nba\n   x y z\n";
+  struct row {
+    const char* name;
+    bool outside;  // re-read after the outside-change question, else Reload
+    int then;      // 40041 Close, 40013 Run
+  };
+  const row rows[] = {{"reload, close", false, 40041},
+                      {"reload, run", false, 40013},
+                      {"outside change, close", true, 40041},
+                      {"outside change, run", true, 40013}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    make_job();
+    write("job.pcr");
+    job_code = "";
+    kit::model::script s;
+    s.program("quorvex", [](auto&, auto&) { return 0; });
+    s.then([&] {
+      const auto t = std::filesystem::last_write_time("job.pcr");
+      write_text("job.pcr", bad);
+      std::filesystem::last_write_time("job.pcr", t + std::chrono::seconds(5));
+    });
+    if (r.outside) s.expose(0).answer(1, "modified by external program");
+    else s.command(40036);
+    s.answer(1).then([] { EXPECT_TRUE(job_code.blank()); });
+    s.command(r.then).cancel();  // the Save dialog
+    s.command(40005);            // the half-read job is not offered for saving
+    EXPECT_EQ(run(s, {"job.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(file_text("job.pcr"), bad);
+    EXPECT_TRUE(s.starts().empty());
+  }
+}
+
+// Reload re-reads the file (kept: the data-file code) and makes it the job
+// last read: no question at Exit, pcr_saved 0 after a Save, the scan run;
+// Close clears the job and its data-file code.
+TEST_F(files, reload_takes_the_file_as_the_job_last_read_and_close_clears_the_job) {
+  make_job();
+  write("job.pcr");
+  job_code = "";
+  kit::model::script s;
+  s.command(40008)
+      .then([] {
+        EXPECT_EQ(pendrask::win.pcr_saved, 1);
+        // Another program rewrites the file (the question comes and is
+        // answered No) and leaves an output file.
+        std::string t = file_text("job.pcr");
+        t.replace(t.find("Pendrask test job"), 17, "Pendrask test job, rewritten");
+        const auto time = std::filesystem::last_write_time("job.pcr");
+        write_text("job.pcr", t);
+        std::filesystem::last_write_time("job.pcr", time + std::chrono::seconds(5));
+        write_text("job.out", "");
+      })
+      .expose(0)
+      .answer(2, "modified by external program")
+      .command(40036)
+      .then([] {
+        EXPECT_EQ(job.title.view().substr(0, 28), "Pendrask test job, rewritten");
+        EXPECT_EQ(pendrask::win.pcr_saved, 0);
+        EXPECT_TRUE(gui::command(40025).enabled);  // the scan saw job.out
+        EXPECT_EQ(std::string(data_file(1).trimmed()), "p1");
+      })
+      .command(40041)  // Close saves (pcr_saved is 0) and clears
+      .then([] {
+        EXPECT_TRUE(job_code.blank());
+        EXPECT_TRUE(data_file(1).blank());
+        EXPECT_EQ(job.NPATT, 0);
+      })
+      .command(40006)
+      .then([] {
+        EXPECT_EQ(job.Pcr, 1);
+        EXPECT_EQ(job.Aut, 1);
+        EXPECT_EQ(job.single_pattern_form, 1);
+      })
+      .command(40005);  // nothing edited since New: no question
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+}
+
+TEST_F(files, new_then_save_asks_for_a_name_and_cancel_writes_nothing) {
+  kit::model::script s;
+  s.command(40006)
+      .then([] {
+        EXPECT_EQ(pendrask::win.new_job, 1);
+        EXPECT_EQ(job.title.view().substr(0, 4), "COMM");
+      })
+      .command(40008)
+      .cancel()
+      .then([] { EXPECT_EQ(pendrask::win.pcr_saved, 0); })
+      .command(40008)
+      .pick_file(dir + "/fresh.pcr")
+      .then([this] {
+        EXPECT_EQ(pendrask::win.pcr_saved, 1);
+        EXPECT_EQ(std::string(job_code.trimmed()), dir + "/fresh");
+      })
+      .command(40005);
+  EXPECT_EQ(run(s), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(std::filesystem::exists("fresh.pcr"));
+}
+
+TEST_F(files, open_sets_the_last_directory_and_reads_the_chosen_job) {
+  std::filesystem::create_directories(dir + "/sub");
+  make_job();
+  write(dir + "/sub/other.pcr");
+  write_text(dir + "/sub/p1.dat", "");
+  kit::model::script s;
+  s.command(40007)
+      .pick_file(dir + "/sub/other.pcr")
+      .then([this] {
+        EXPECT_EQ(pendrask::win.LastDirectory, dir + "/sub");
+        EXPECT_EQ(std::string(job_code.trimmed()), dir + "/sub/other");
+      })
+      .command(40005);
+  EXPECT_EQ(run(s), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.choosers().size(), 1u);
+  EXPECT_EQ(s.choosers()[0].request.initial, "/*.pcr");
+  EXPECT_EQ(s.choosers()[0].request.filters.size(), 1u);
+}
+
+TEST_F(files, print_writes_the_chosen_file_as_postscript) {
+  write_text("job.out", "a listing\nof two lines\n");
+  kit::model::script s;
+  s.command(40006).command(40022).pick_file(dir + "/job.out").command(40005);
+  EXPECT_EQ(run(s), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(s.choosers()[0].request.title, "Print Quorvel Files");
+  EXPECT_EQ(file_text("job.out.ps").substr(0, 4), "%!PS");
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// Running the refinement program and other programs, viewing the job's files
+// and the job in memory, and the scan of the output files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "editor/pendrask_initialize.h"
+#include "editor/pendrask_par_win.h"
+#include "job/quorvel_inout.h"
+#include "job/quorvel_params.h"
+#include "kit/gui/gui.h"
+#include "kit/gui/script.h"
+#include "kit/os/os.h"
+#include "pendrask_harness.h"
+
+namespace {
+
+namespace gui = kit::gui;
+using namespace pendrask_test;
+
+class runs : public pendrask_session {
+ protected:
+  // kind: Job of the first pattern (0 X-ray data: the data dialog is possible).
+  void job_file(const std::string& name, bool single, int kind = 0) {
+    make_job([single, kind] {
+      job.single_pattern_form = single ? 1 : 0;
+      job.pattern(1).Job = kind;
+      if (single) job.title = "COMM single pattern";
+    });
+    write(name + ".pcr");
+    job_code = "";
+  }
+};
+
+TEST_F(runs, the_refinement_program_gets_the_job_code_and_the_data_argument) {
+  struct row {
+    const char* name;
+    bool single;
+    int kind;  // Job of the first pattern
+    bool dat_present;
+    const char* data_choice;  // "" cancel; nullptr no data dialog expected
+    std::vector<std::string> argv;
+  };
+  const row rows[] = {
+      {"my job with its .dat", true, 0, true, nullptr, {"quorvex", "my job"}},
+      {"no .dat: the data dialog", true, 0, false, "/data/run 5.xy", {"quorvex", "my job", "run 5"}},
+      {"no .dat, neutrons: the data dialog", true, 1, false, "/data/run6", {"quorvex", "my job", "run6"}},
+      {"no .dat, dialog cancelled", true, 0, false, "", {"quorvex", "my job"}},
+      {"multi-pattern layout: no dialog", false, 0, false, nullptr, {"quorvex", "my job"}},
+      {"a calculated pattern: no dialog", true, 2, false, nullptr, {"quorvex", "my job"}},
+      {"time of flight: no dialog", true, -3, false, nullptr, {"quorvex", "my job"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    job_file("my job", r.single, r.kind);
+    if (r.dat_present) write_text("my job.dat", "");
+    else kit::os::remove_file("my job.dat");
+    std::string ran_in;
+    kit::model::script s;
+    s.program("quorvex", [&](const std::vector<std::string>&, const std::string& d) {
+      ran_in = d;
+      return 0;
+    });
+    s.then([&] {
+      EXPECT_EQ(job.single_pattern_form, r.single ? 1 : 0);
+      EXPECT_EQ(job.pattern(1).Job, r.kind);
+    });
+    s.command(40013);
+    if (r.data_choice) {
+      if (*r.data_choice) s.pick_file(r.data_choice);
+      else s.cancel();
+    }
+    s.answer(2, "Re-load PCR File?").command(40005);
+    EXPECT_EQ(run(s, {"my job.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    ASSERT_EQ(s.starts().size(), 1u);
+    EXPECT_EQ(s.starts()[0].argv, r.argv);
+    EXPECT_TRUE(s.starts()[0].wait);
+    EXPECT_TRUE(s.starts()[0].empty_input);
+    EXPECT_EQ(ran_in, dir);
+  }
+}
+
+TEST_F(runs, a_refinement_program_that_does_not_start_is_named_with_its_setting_and_no_reload_is_asked) {
+  job_file("job", false);
+  write_text(dir + "/.pendrask_set", "  Quorvel = /nowhere/quorvex_missing\n");
+  kit::model::script s;
+  s.command(40013).answer(1, "could not be started").command(40005);
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 1u);
+  const std::string& t = s.boxes()[0].request.text;
+  EXPECT_NE(t.find("/nowhere/quorvex_missing"), std::string::npos);
+  EXPECT_NE(t.find("\"Quorvel\""), std::string::npos);
+}
+
+TEST_F(runs, absent_programs_are_each_shown_in_a_box) {
+  for (int id : {40039, 40102}) {
+    kit::model::script s;
+    s.command(id).answer(1, "could not be started").command(40005);
+    EXPECT_EQ(run(s), 0);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), 1u);
+    EXPECT_NE(s.boxes()[0].request.text.find(id == 40039 ? "irvantex" : "dunsolo"), std::string::npos);
+  }
+}
+
+TEST_F(runs, run_of_a_never_saved_job_asks_for_its_name_first_and_cancel_stops) {
+  kit::model::script s;
+  s.program("quorvex", [](auto&, auto&) { return 0; });
+  s.command(40006).command(40013).cancel().then([] { EXPECT_TRUE(job_code.blank()); }).command(40005);
+  EXPECT_EQ(run(s), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(s.starts().empty());
+}
+
+TEST_F(runs, a_rereading_after_the_run_takes_the_rewritten_file) {
+  job_file("job", false);
+  kit::model::script s;
+  s.program("quorvex", [](const std::vector<std::string>&, const std::string& d) {
+    // The refinement rewrites the job with another cycle count.
+    std::string t = file_text(d + "/job.pcr");
+    write_text(d + "/job.out", "listing\n");
+    write_text(d + "/job.pcr", t);
+    return 0;
+  });
+  s.then([] { EXPECT_FALSE(gui::command(40025).enabled); })
+      .command(40013)
+      .answer(1, "Re-load PCR File?")
+      .then([] { EXPECT_TRUE(gui::command(40025).enabled); })
+      .command(40005);
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(runs, the_scan_enables_the_items_of_the_files_beside_the_job_and_the_job_own_file_is_viewed_first) {
+  job_file("abc", false);
+  write_text("abc1.out", "other job\n");
+  write_text("abc.out", "this job\n");
+  write_text("abc.sum", "");
+  write_text(dir + "/.pendrask_set", "  Editor = myedit\n");
+  kit::model::script s;
+  s.program("myedit", [](auto&, auto&) { return 0; });
+  s.then([] {
+     EXPECT_TRUE(gui::command(40025).enabled);   // out
+     EXPECT_TRUE(gui::command(40024).enabled);   // sum
+     EXPECT_TRUE(gui::command(40023).enabled);   // pcr
+     EXPECT_FALSE(gui::command(40028).enabled);  // hkl
+     EXPECT_FALSE(gui::command(40029).enabled);  // dat
+   })
+      .command(40025)
+      .command(40005);
+  EXPECT_EQ(run(s, {"abc.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.starts().size(), 1u);
+  EXPECT_EQ(s.starts()[0].argv, (std::vector<std::string>{"myedit", dir + "/abc.out"}));
+  EXPECT_TRUE(s.starts()[0].wait);
+}
+
+// Without an Editor setting the kit's editor shows the file in a window of
+// its own; an edited text is written back when the window is closed, and the
+// window is gone afterwards.
+TEST_F(runs, the_built_in_editor_writes_an_edited_file_back_and_closes_its_window) {
+  job_file("abc", false);
+  write_text("abc.out", "this job\n");
+  kit::model::script s;
+  s.command(40025)
+      .then([] {
+        const auto ws = gui::windows();
+        ASSERT_EQ(ws.size(), 2u);
+        EXPECT_EQ(gui::editor_text(ws[1]), "this job\n");
+        gui::editor_put(ws[1], "this job, annotated\n");
+      })
+      .expose(0)  // the editor's loop goes on until its window is closed
+      .then([] { EXPECT_EQ(gui::windows().size(), 2u); })
+      .close(1)
+      .then([] { EXPECT_EQ(gui::windows().size(), 1u); })
+      .command(40005);
+  EXPECT_EQ(run(s, {"abc.pcr"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(file_text("abc.out"), "this job, annotated\n");
+  EXPECT_TRUE(s.starts().empty());
+}
+
+// The run saves the job first while no Save came after the last read; after a
+// Save it runs the file as saved (later edits in memory are not written).
+TEST_F(runs, the_run_saves_first_unless_a_save_came_after_the_read) {
+  for (bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved, then edited" : "edited after the read");
+    job_file("job", false);
+    std::string seen;
+    kit::model::script s;
+    s.program("quorvex", [&](const std::vector<std::string>&, const std::string&) {
+      seen = file_text("job.pcr");
+      return 0;
+    });
+    if (saved) s.command(40008);
+    s.then([] { job.NCY = 77; }).command(40013).answer(2, "Re-load PCR File?").command(40005);
+    if (saved) s.answer(2, "Save the changes");  // the edit was never written
+    EXPECT_EQ(run(s, {"job.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(seen.find("\n 77 ") != std::string::npos, !saved) << seen.substr(0, 800);
+  }
+}
+
+TEST_F(runs, the_unsaved_job_is_shown_from_a_file_of_its_own_which_is_removed_afterwards) {
+  job_file("job", false);
+  write_text("Unsaved.pcr", "a file of the user's\n");
+  const std::string on_disk = file_text("job.pcr");
+  std::string shown, shown_file;
+  kit::model::script s;
+  s.then([] { job.NCY = 77; })
+      .command(40037)
+      .then([&] {
+        // The kit's own editor in a child window with the job as it would be written.
+        const auto ws = gui::windows();
+        ASSERT_EQ(ws.size(), 2u);
+        EXPECT_EQ(gui::window(ws[1])->spec.title, "External Pendrask Text Editor");
+        shown = gui::editor_text(ws[1]);
+        shown_file = gui::window(ws[1])->view.file;
+      })
+      .close(1)
+      .command(40005)
+      .answer(2, "Save the changes");
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_NE(shown.find("\n 77  0.10"), std::string::npos) << shown.substr(0, 2000);
+  EXPECT_FALSE(std::filesystem::exists(shown_file));
+  EXPECT_EQ(file_text("Unsaved.pcr"), "a file of the user's\n");
+  EXPECT_EQ(file_text("job.pcr"), on_disk);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The settings file as a table: long lines, eleven tools, "Text=", no Quorvel
+// line, no HOME; what load_settings keeps, what save_settings writes, and the
+// "User Defined" menu.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "editor/pendrask_initialize.h"
+#include "editor/pendrask_par_win.h"
+#include "kit/gui/gui.h"
+#include "kit/gui/script.h"
+#include "kit/os/os.h"
+#include "pendrask_harness.h"
+
+namespace {
+
+namespace gui = kit::gui;
+using namespace pendrask_test;
+
+class settings : public pendrask_session {};
+
+std::string tools_lines(int n) {
+  std::string s;
+  for (int k = 1; k <= n; ++k)
+    s += "  Tools Defined = prog" + std::to_string(k) + " --file \"a b\" Text= Tool " + std::to_string(k) + "\n";
+  return s;
+}
+
+TEST_F(settings, load_settings_over_a_table_of_files) {
+  const std::string long_path = "/very/long/" + std::string(120, 'x') + "/editor";
+  struct row {
+    const char* name;
+    std::string text;
+    std::string Editor, Quorvel, LastDirectory;
+    int ntools;
+  };
+  const row rows[] = {
+      {"long lines kept whole", "  Editor = " + long_path + "\n  LastDirectory = " + long_path + "\n", long_path,
+       "quorvex", long_path, 0},
+      {"no Quorvel line: the default", "! comment\n\n  Editor = kwrite\n", "kwrite", "quorvex", "", 0},
+      {"keys are case-sensitive, the last of a key wins",
+       "  editor = x\n  Quorvel = q1\n  Quorvel = q2\n  QuorvelProgram = q3\n", "", "q3", "", 0},
+      {"eleven tools: the eleventh ignored, the reading goes on",
+       tools_lines(11) + "  LastDirectory = /after/the/tools\n", "", "quorvex", "/after/the/tools", 10},
+      {"a tool without Text=", "  Tools = notepad\n", "", "quorvex", "", 1},
+      {"a tool line without = is skipped", "  Tools notepad\n", "", "quorvex", "", 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_text(dir + "/.pendrask_set", r.text);
+    pendrask::load_settings();
+    EXPECT_EQ(pendrask::win.Editor, r.Editor);
+    EXPECT_EQ(pendrask::win.Quorvel, r.Quorvel);
+    EXPECT_EQ(pendrask::win.LastDirectory, r.LastDirectory);
+    EXPECT_EQ(pendrask::win.ntools, r.ntools);
+    EXPECT_EQ(pendrask::win.help_dir, dir + "/pendrask_htman/");
+  }
+  write_text(dir + "/.pendrask_set", "  Tools = notepad\n" + tools_lines(1));
+  pendrask::load_settings();
+  EXPECT_EQ(pendrask::win.tools[0].tool_command, "notepad");
+  EXPECT_EQ(pendrask::win.tools[0].tool_caption, "notepad");
+  EXPECT_EQ(pendrask::win.tools[1].tool_command, "prog1 --file \"a b\"");
+  EXPECT_EQ(pendrask::win.tools[1].tool_caption, "Tool 1");
+}
+
+TEST_F(settings, no_home_means_no_settings_file) {
+  kit::os::set_env("HOME", "");
+  write_text(dir + "/.pendrask_set", "  Quorvel = other\n");
+  pendrask::load_settings();
+  EXPECT_EQ(pendrask::settings_path(), "");
+  EXPECT_EQ(pendrask::win.Quorvel, "quorvex");
+  pendrask::save_settings();  // writes nothing, shows nothing
+  EXPECT_EQ(file_text(dir + "/.pendrask_set"), "  Quorvel = other\n");
+}
+
+TEST_F(settings, the_file_written_at_exit_reads_back_the_same) {
+  const std::string long_editor = "/opt/" + std::string(90, 'e') + "/kwrite";
+  write_text(dir + "/.pendrask_set", "  Editor = " + long_editor + "\n  Browser = firefox\n" + tools_lines(2));
+  kit::model::script s;
+  s.command(40005);
+  EXPECT_EQ(run(s), 0);
+  const std::string expected = "! External ASCII Editor for Pendrask\n  Editor = " + long_editor +
+                               "\n \n! Executable Quorvel program\n  Quorvel = quorvex\n \n"
+                               "! Browser for Linux version\n  Browser = firefox\n \n"
+                               "! Last Directory Worked\n  LastDirectory = " + dir +
+                               "\n \n! External Programs\n"
+                               "  Tools Defined = prog1 --file \"a b\" Text= Tool 1\n"
+                               "  Tools Defined = prog2 --file \"a b\" Text= Tool 2\n \n";
+  EXPECT_EQ(file_text(dir + "/.pendrask_set"), expected);
+  pendrask::load_settings();
+  EXPECT_EQ(pendrask::win.Editor, long_editor);
+  EXPECT_EQ(pendrask::win.ntools, 2);
+}
+
+TEST_F(settings, user_tools_fill_the_user_defined_menu_in_order_and_start_by_their_ids) {
+  write_text(dir + "/.pendrask_set", tools_lines(3));
+  kit::model::script s;
+  s.program("prog1", [](auto&, auto&) { return 0; }).program("prog3", [](auto&, auto&) { return 0; });
+  s.then([] {
+     EXPECT_TRUE(gui::command(40042).enabled);
+     EXPECT_EQ(gui::command(40043).label, "Tool 1");
+     const auto* m = gui::live_menu(30001);
+     ASSERT_NE(m, nullptr);
+     std::vector<int> ids;
+     for (const auto& p : m->items)
+       for (const auto& c : p.children)
+         if (c.id == 40042)
+           for (const auto& t : c.children) ids.push_back(t.id);
+     EXPECT_EQ(ids, (std::vector<int>{40043, 40145, 40146}));
+   })
+      .command(40043)
+      .command(40146)
+      .command(40145)
+      .answer(1, "The program prog2 could not be started")
+      .command(40005);
+  EXPECT_EQ(run(s), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.starts().size(), 3u);
+  EXPECT_EQ(s.starts()[0].argv, (std::vector<std::string>{"prog1", "--file", "a b"}));
+  EXPECT_FALSE(s.starts()[0].wait);
+  EXPECT_EQ(s.starts()[1].argv[0], "prog3");
+  // The box names the program, the reason and the setting.
+  const std::string& text = s.boxes()[0].request.text;
+  EXPECT_NE(text.find("\"Tools\""), std::string::npos);
+  EXPECT_NE(text.find(dir + "/.pendrask_set"), std::string::npos);
+}
+
+}  // namespace
