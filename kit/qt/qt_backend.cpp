@@ -839,12 +839,6 @@ QMainWindow* window_widget(int win) {
   return it == the_backend().windows.end() ? nullptr : it->second;
 }
 
-bool save_window_picture(int win, const std::string& path) {
-  QMainWindow* w = window_widget(win);
-  if (!w) return false;
-  QApplication::processEvents();
-  return w->grab().save(QString::fromStdString(path));
-}
 bool save_dialog_picture(int dlg, const std::string& path) {
   QWidget* w = dialog_widget(dlg);
   if (!w) return false;

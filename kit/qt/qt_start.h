@@ -8,10 +8,6 @@ namespace kit::qt {
 // Creates the application object when there is none (argc and argv as main
 // received them) and installs the Qt back end for kit::gui::start.
 void install(int& argc, char** argv);
-// Writes what a window shows (frame contents, menus and all) as an image
-// file, PNG unless the name asks for another kind; false for a window the
-// back end does not show or a file that cannot be written.
-bool save_window_picture(int win, const std::string& path);
 // Installs the model again and deletes the windows the back end made.
 void uninstall();
 // A picture of a window (its frame's contents: menu, tool bars, client area,
