@@ -39,14 +39,8 @@ bool numbers_of(std::string_view value, Args&... args) {
 
 }  // namespace
 
-void read_inputfile() {
-  const std::string name = trimmed(par.control_file);
-  std::vector<std::string> lines;
-  if (!kit::os::file_exists(name) || !spagorn::load_text_lines(name, lines)) {
-    error_message("Error opening the file: " + name);
-    par.error_flag = 1;
-    return;
-  }
+control_problem read_control_lines(const std::vector<std::string>& lines, const std::string& name,
+                                   program_state& st) {
   char centred = 'Y';
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
@@ -56,53 +50,59 @@ void read_inputfile() {
     const std::string_view value6 = line.size() > 5 ? std::string_view(line).substr(5) : std::string_view();
     bool ok = true;
     if (key == "TITL") {
-      par.job_title = left_adjusted(value6).substr(0, 80);
+      st.job_title = left_adjusted(value6).substr(0, 80);
     } else if (key == "FILE") {
-      par.hkl_file = trimmed(value6);
+      st.hkl_file = trimmed(value6);
     } else if (key == "SYST") {
-      par.crystal_system = first_non_blank(value5);
+      st.crystal_system = first_non_blank(value5);
     } else if (key == "CENT") {
       centred = first_non_blank(value5);
     } else if (key == "THRE") {
-      ok = numbers_of(value5, par.threshold_percent);
+      ok = numbers_of(value5, st.threshold_percent);
     } else if (key == "NSIG") {
-      ok = numbers_of(value5, par.n_sigma);
+      ok = numbers_of(value5, st.n_sigma);
     } else if (key == "HKL_") {
-      ok = numbers_of(value5, par.data_format);
+      ok = numbers_of(value5, st.data_format);
     } else if (key == "LAMB" || key == "WAVE") {
-      ok = numbers_of(value5, par.wavelength);
+      ok = numbers_of(value5, st.wavelength);
     } else if (key == "CELL") {
-      auto& c = par.cell_parameters;
+      auto& c = st.cell_parameters;
       ok = numbers_of(value5, c[0], c[1], c[2], c[3], c[4], c[5]);
     } else if (key == "POWD") {
-      par.powder = true;
+      st.powder = true;
     } else if (key == "ANGM") {
-      ok = numbers_of(value5, par.max_angle);
+      ok = numbers_of(value5, st.max_angle);
     } else if (key == "DFWH") {
-      ok = numbers_of(value5, par.n_fwhm);
+      ok = numbers_of(value5, st.n_fwhm);
     }
-    if (!ok) {
-      error_message("Error reading the number(s) in line " + std::to_string(i + 1) + " of the file " + name +
-                    ": " + trimmed(line));
-      par.error_flag = 1;
-      return;
-    }
+    if (!ok)
+      return {control_problem::error, "Error reading the number(s) in line " + std::to_string(i + 1) +
+                                          " of the file " + name + ": " + trimmed(line)};
   }
-  if (par.crystal_system == ' ') {
-    stop_message("Crystallographic system was undefined!");
-    par.error_flag = 1;
-    return;
-  }
-  par.crystal_system = u_case(std::string(1, par.crystal_system))[0];
-  if (std::string_view("MOTRHC").find(par.crystal_system) == std::string_view::npos) {
-    stop_message("Illegal crystal system: " + std::string(1, par.crystal_system));
-    par.error_flag = 1;
-    return;
-  }
+  if (st.crystal_system == ' ') return {control_problem::stop, "Crystallographic system was undefined!"};
+  st.crystal_system = u_case(std::string(1, st.crystal_system))[0];
+  if (std::string_view("MOTRHC").find(st.crystal_system) == std::string_view::npos)
+    return {control_problem::stop, "Illegal crystal system: " + std::string(1, st.crystal_system)};
   centred = u_case(std::string(1, centred))[0];
-  par.check_centred = centred != 'N';
+  st.check_centred = centred != 'N';
   // FILE keeps its folder: a relative name is found from the control file's
   // folder, which start-up made current.
+  return {};
+}
+
+void read_inputfile() {
+  const std::string name = trimmed(par.control_file);
+  std::vector<std::string> lines;
+  if (!kit::os::file_exists(name) || !spagorn::load_text_lines(name, lines)) {
+    error_message("Error opening the file: " + name);
+    par.error_flag = 1;
+    return;
+  }
+  const control_problem p = read_control_lines(lines, name, par);
+  if (p.kind == control_problem::none) return;
+  if (p.kind == control_problem::error) error_message(p.text);
+  else stop_message(p.text);
+  par.error_flag = 1;
 }
 
 }  // namespace spagorn_param

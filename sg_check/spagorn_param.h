@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <vector>
 
 namespace spagorn_param {
 
@@ -43,6 +44,16 @@ void initializing();
 void line_arguments();
 void main_procedure();
 void read_inputfile();
+
+// What a control file's lines did not allow: an error box or a stop box with
+// its text (kind none: the lines were applied).
+struct control_problem {
+  enum kind_t { none, error, stop } kind = none;
+  std::string text;
+};
+// Applies the keyword lines of the control file `name` to a state; shows nothing.
+control_problem read_control_lines(const std::vector<std::string>& lines, const std::string& name,
+                                   program_state& st);
 void write_dialog();
 void read_dialog();
 void spagorn_procedure();

@@ -2,6 +2,7 @@
 // header values Browse takes, on small line arrays written here.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -238,4 +239,69 @@ TEST(spagorn_header, markers_of_the_first_two_lines) {
   EXPECT_FALSE(h.symbol);   // line 2 without "<-"; line 1 is not searched
   h = read_hkl_header({"Lambda: none here"});
   EXPECT_FALSE(h.lambda);
+}
+
+TEST(spagorn_readers, a_line_that_stops_the_reading_is_named_in_every_layout) {
+  layout_choice powder;
+  powder.powder = true;
+  const struct {
+    const char* what;
+    lines_t lines;
+    bool is_powder;
+    int format;
+    int n_ref, line;
+    const char* text;
+  } cases[] = {
+      {"shelx", {"   1   0   0  100.00    1.00", "   2   0   0  1x0.00    1.00"}, false, 0, 1, 2,
+       "   2   0   0  1x0.00    1.00"},
+      {"free", {"1 0 0 100 1", "2 0 0 1e 1"}, false, 1, 1, 2, "2 0 0 1e 1"},
+      {"cif by names",
+       {"data_x", "loop_", "_refln_index_h", "_refln_index_k", "_refln_index_l", "_refln_F_squared_meas",
+        "_refln_F_squared_sigma", "1 0 0 100 1", "2 0 x 100 1", "3 0 0 100 1"},
+       false, 2, 1, 9, "2 0 x 100 1"},
+      {"powder", {"title", "5", "1 0 0 2 10 1 10.0 0.1", "1 1 0 2 10 1 twelve 0.1"}, true, 0, 1, 4,
+       "1 1 0 2 10 1 twelve 0.1"},
+  };
+  for (const auto& c : cases) {
+    layout_choice lc = c.is_powder ? powder : layout_choice{};
+    lc.data_format = c.format;
+    reflection_set r;
+    const read_result rr = read_reflections(c.lines, lc, r);
+    EXPECT_EQ(r.n_ref, c.n_ref) << c.what;
+    EXPECT_EQ(rr.stopped_line, c.line) << c.what;
+    EXPECT_EQ(rr.stopped_text, c.text) << c.what;
+  }
+}
+
+TEST(spagorn_readers, files_load_with_either_line_end_and_a_missing_one_is_refused) {
+  const std::string path = ::testing::TempDir() + "spagorn_crlf.hkl";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "   1   0   0  100.00    1.00\r\n   2   0   0   50.00    2.00\n   3   0   0   25.00    3.00";
+  }
+  lines_t lines;
+  ASSERT_TRUE(load_text_lines(path, lines));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "   1   0   0  100.00    1.00");
+  const reflection_set r = read(lines, 0);
+  ASSERT_EQ(r.n_ref, 3);
+  EXPECT_FLOAT_EQ(r.sigma[0], 1.0f);  // the CR is not part of a field
+  EXPECT_FALSE(load_text_lines(path + ".missing", lines));
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST(spagorn_readers, cif_names_compared_left_adjusted_and_blind_to_case) {
+  const lines_t file = {"  _DIFFRN_radiation_wavelength  1.5406", "loop_", "   _refln_index_h", "   _refln_index_k",
+                        "   _refln_index_l", "   _REFLN_F_SQUARED_MEAS", "   _Refln_F_squared_Sigma",
+                        "1 1 1 10.5 0.5"};
+  std::string v;
+  read_cif_file(file, "Wave", v);
+  EXPECT_EQ(v, "1.5406");
+  int two_line = 1;
+  EXPECT_EQ(read_lines_before_hkl(file, two_line), 7);
+  EXPECT_EQ(two_line, 0);
+  const reflection_set r = read(file, 2);
+  ASSERT_EQ(r.n_ref, 1);
+  EXPECT_FLOAT_EQ(r.intensity[0], 10.5f);
+  EXPECT_FLOAT_EQ(r.sigma[0], 0.5f);
 }

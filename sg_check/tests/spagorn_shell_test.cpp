@@ -437,3 +437,53 @@ TEST_F(spagorn_shell, a_close_request_ends_without_the_closing_lines) {
   EXPECT_TRUE(s.done());
   EXPECT_TRUE(exists("job.spg"));
 }
+
+TEST(spagorn_control, keyword_rules_on_a_table_of_lines) {
+  using kind = control_problem::kind_t;
+  const struct {
+    std::vector<std::string> lines;
+    kind problem;
+    const char* text;                        // the message, or empty
+    std::function<void(const program_state&)> check;
+  } cases[] = {
+      {{"TITL only a title", "FILE f.hkl"}, kind::none, "", [](const program_state& s) {
+         EXPECT_EQ(s.crystal_system, 'M');  // start values kept
+         EXPECT_TRUE(s.check_centred);
+         EXPECT_FLOAT_EQ(s.threshold_percent, 3.0f);
+         EXPECT_FLOAT_EQ(s.n_fwhm, 1.5f);
+         EXPECT_EQ(s.hkl_file, "f.hkl");
+       }},
+      {{"syst c", "Syst h"}, kind::none, "", [](const program_state& s) { EXPECT_EQ(s.crystal_system, 'H'); }},
+      {{"THRE 1", "thre 2.5, 9"}, kind::none, "",  // the last line wins; the rest of a line is not read
+       [](const program_state& s) { EXPECT_FLOAT_EQ(s.threshold_percent, 2.5f); }},
+      {{"CENT n"}, kind::none, "", [](const program_state& s) { EXPECT_FALSE(s.check_centred); }},
+      {{"CENT", "CENT  "}, kind::none, "", [](const program_state& s) { EXPECT_TRUE(s.check_centred); }},
+      {{"WAVE 1.5406", "HKL_ 2", "POWD anything"}, kind::none, "", [](const program_state& s) {
+         EXPECT_FLOAT_EQ(s.wavelength, 1.5406f);
+         EXPECT_EQ(s.data_format, 2);
+         EXPECT_TRUE(s.powder);
+       }},
+      {{"CELL 5,6,7,90,100,90"}, kind::none, "", [](const program_state& s) {
+         EXPECT_FLOAT_EQ(s.cell_parameters[4], 100.0f);
+       }},
+      {{"TITL", "FILE", "SYS", ""}, kind::none, "", [](const program_state& s) {  // short lines set blanks
+         EXPECT_EQ(s.job_title, "");
+         EXPECT_EQ(s.hkl_file, "");
+       }},
+      // A longer word is its first four letters and a value from column 5.
+      {{"SYSTEM M"}, kind::stop, "Illegal crystal system: E", nullptr},
+      {{"SYST"}, kind::stop, "Crystallographic system was undefined!", nullptr},
+      {{"TITL x", "NSIG three"}, kind::error, "Error reading the number(s) in line 2 of the file job.zkf: NSIG three",
+       nullptr},
+      {{"HKL_ 1.5"}, kind::error, "Error reading the number(s) in line 1 of the file job.zkf: HKL_ 1.5", nullptr},
+      {{"ANGM"}, kind::error, "Error reading the number(s) in line 1 of the file job.zkf: ANGM", nullptr},
+  };
+  for (const auto& c : cases) {
+    program_state s;
+    const control_problem p = read_control_lines(c.lines, "job.zkf", s);
+    const std::string what = c.lines.front();
+    EXPECT_EQ(p.kind, c.problem) << what;
+    EXPECT_EQ(p.text, c.text) << what;
+    if (c.check) c.check(s);
+  }
+}
