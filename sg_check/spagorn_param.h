@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace kit::gui {
+struct msg;
+}
+
 namespace spagorn_param {
 
 // Dialog 102 and its controls.
@@ -57,6 +61,12 @@ control_problem read_control_lines(const std::vector<std::string>& lines, const 
 void write_dialog();
 void read_dialog();
 void spagorn_procedure();
+
+// main_procedure in its two halves: the control file read and the dialog
+// shown and filled (false when the control file was refused: the program
+// ends), then one message of the dialog loop (false when the loop ends).
+bool open_dialog();
+bool dialog_message(const kit::gui::msg& m);
 
 // Handlers of the dialog loop.
 void format_changed();

@@ -224,56 +224,63 @@ void browse_reflections() {
   else browse_hkl_header(lines);
 }
 
-void main_procedure() {
+bool open_dialog() {
   par.error_flag = 0;
   if (!par.control_file.empty()) {
     read_inputfile();
     if (par.error_flag != 0) {
       control_file_refused = true;
       gui::close_window(0);
-      return;
+      return false;
     }
   }
   gui::load_dialog(dlg_spagorn);
   gui::show_dialog(dlg_spagorn, gui::show_mode::modeless);
   write_dialog();
   gui::enable_messages(gui::msg_kind::field_changed, true);
-  for (;;) {
-    const gui::msg m = gui::wait_message();
-    if (m.kind == gui::msg_kind::close_request) {
-      if (m.source > 0 && m.source == info_window_handle) {
-        close_scroll_window();  // the Info Window alone goes; the next run opens it again
-        continue;
+  return true;
+}
+
+bool dialog_message(const gui::msg& m) {
+  if (m.kind == gui::msg_kind::close_request) {
+    if (m.source > 0 && m.source == info_window_handle) {
+      close_scroll_window();  // the Info Window alone goes; the next run opens it again
+      return true;
+    }
+    return false;  // at once: no closing lines, the dialog left as it is
+  }
+  if (m.source != dlg_spagorn) return true;
+  if (m.kind == gui::msg_kind::field_changed) {
+    if (m.v1 == fld_format && m.v2 == fld_format) format_changed();
+    return true;
+  }
+  if (m.kind != gui::msg_kind::button) return true;
+  switch (m.v1) {
+    case btn_browse:
+      browse_reflections();
+      return true;
+    case btn_run:
+      read_dialog();
+      if (par.error_flag == 0) spagorn_procedure();
+      return true;
+    case btn_exit:
+      if (info_window_handle > 0 && gui::window_exists(info_window_handle)) {
+        write_scroll_text("");
+        write_scroll_text(" Program finished OK!");
+        write_scroll_text("");
       }
-      return;  // at once: no closing lines, the dialog left as it is
-    }
-    if (m.source != dlg_spagorn) continue;
-    if (m.kind == gui::msg_kind::field_changed) {
-      if (m.v1 == fld_format && m.v2 == fld_format) format_changed();
-      continue;
-    }
-    if (m.kind != gui::msg_kind::button) continue;
-    switch (m.v1) {
-      case btn_browse:
-        browse_reflections();
-        break;
-      case btn_run:
-        read_dialog();
-        if (par.error_flag == 0) spagorn_procedure();
-        break;
-      case btn_exit:
-        if (info_window_handle > 0 && gui::window_exists(info_window_handle)) {
-          write_scroll_text("");
-          write_scroll_text(" Program finished OK!");
-          write_scroll_text("");
-        }
-        gui::unload_dialog(dlg_spagorn);
-        return;
-      case 2:  // the dialog's close box: a close request
-        return;
-      default:
-        break;
-    }
+      gui::unload_dialog(dlg_spagorn);
+      return false;
+    case 2:  // the dialog's close box: a close request
+      return false;
+    default:
+      return true;
+  }
+}
+
+void main_procedure() {
+  if (!open_dialog()) return;
+  while (dialog_message(gui::wait_message())) {
   }
 }
 

@@ -847,6 +847,18 @@ void install(int& argc, char** argv) {
   install_gl();
 }
 
+namespace {
+bool save_picture(QWidget* w, const std::string& path) {
+  if (!w) return false;
+  the_backend().show_pending();  // lines still on their way to a text view go in first
+  QCoreApplication::processEvents();
+  return w->grab().save(QString::fromStdString(path), "PNG");
+}
+}  // namespace
+
+bool save_dialog_picture(int dlg, const std::string& path) { return save_picture(dialog_widget(dlg), path); }
+bool save_window_picture(int win, const std::string& path) { return save_picture(window_widget(win), path); }
+
 void uninstall() {
   if (gui::current_backend() == &the_backend()) {
     uninstall_gl();
