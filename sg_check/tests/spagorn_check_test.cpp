@@ -74,6 +74,29 @@ TEST_F(spagorn_check, good_powder_lines_stand_clear_of_both_neighbours) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(r.good[static_cast<std::size_t>(i)], expect[i]) << i;
   reflection_set none;
   EXPECT_EQ(mark_good(none, true, 3.0f, 1.5f), 1);
+
+  // The mean width of the three lines: a broad upper neighbour keeps line 2
+  // from being good, though its own and the lower widths would allow it.
+  const struct {
+    float fw_upper;
+    short good2;
+  } widths[] = {{0.1f, 1}, {1.0f, 0}};
+  for (const auto& w : widths) {
+    reflection_set three;
+    three.push(vec3i{{1, 0, 0}}, 10.0f, 1.0f, 10.0f, 0.1f);
+    three.push(vec3i{{1, 1, 0}}, 10.0f, 1.0f, 10.5f, 0.1f);
+    three.push(vec3i{{1, 1, 1}}, 10.0f, 1.0f, 11.0f, w.fw_upper);
+    // delta = (0.1 + 0.1 + w) x 1.5 / 3: 0.15 or 0.6 against the gaps of 0.5.
+    mark_good(three, true, 3.0f, 1.5f);
+    EXPECT_EQ(three.good[1], w.good2) << w.fw_upper;
+  }
+}
+
+TEST_F(spagorn_check, the_powder_listing_has_reflection_1_even_when_none_was_kept) {
+  const std::vector<std::string> l = reflection_listing(reflection_set{}, true);
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_EQ(l[1], "       0   0   0      0.0000      0.0000      0.0000      0.0000   0");
+  EXPECT_EQ(reflection_listing(reflection_set{}, false).size(), 1u);  // the head alone
 }
 
 TEST_F(spagorn_check, absent_reflections_reject_or_count_by_goodness_and_threshold) {
