@@ -305,3 +305,39 @@ TEST(spagorn_readers, cif_names_compared_left_adjusted_and_blind_to_case) {
   EXPECT_FLOAT_EQ(r.intensity[0], 10.5f);
   EXPECT_FLOAT_EQ(r.sigma[0], 0.5f);
 }
+
+TEST(spagorn_readers, the_powder_title_is_cut_at_80_characters) {
+  const std::string title = std::string(80, 'T') + "beyond";
+  layout_choice c;
+  c.powder = true;
+  reflection_set r;
+  const read_result rr = read_reflections({title, "5"}, c, r);
+  EXPECT_EQ(rr.title, std::string(80, 'T'));
+  EXPECT_EQ(r.n_ref, 0);
+}
+
+TEST(spagorn_readers, cif_loops_name_their_stopping_line_also_when_the_file_does_not_parse) {
+  // Sigma as the first data name; the unclosed quote spoils the parse.
+  const lines_t file = {"loop_",
+                        "_refln_F_squared_sigma",
+                        "_refln_index_h",
+                        "_refln_index_k",
+                        "_refln_index_l",
+                        "_refln_F_squared_meas",
+                        "2.0 1 0 0 100.0",
+                        "1.0 x 0 0 50.0",
+                        "_publ_section_title 'unclosed"};
+  read_result rr;
+  const reflection_set r = read(file, 2, &rr);
+  ASSERT_EQ(r.n_ref, 1);
+  EXPECT_FLOAT_EQ(r.sigma[0], 2.0f);
+  EXPECT_FLOAT_EQ(r.intensity[0], 100.0f);
+  EXPECT_EQ(rr.stopped_line, 8);
+  EXPECT_EQ(rr.stopped_text, "1.0 x 0 0 50.0");
+  lines_t parsed = file;
+  parsed.back() = "_publ_section_title 'closed'";  // the same loop through the parser
+  const reflection_set p = read(parsed, 2, &rr);
+  ASSERT_EQ(p.n_ref, 1);
+  EXPECT_FLOAT_EQ(p.sigma[0], 2.0f);
+  EXPECT_EQ(rr.stopped_line, 8);
+}
