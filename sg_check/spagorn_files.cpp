@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -87,7 +88,8 @@ bool real_of(std::string_view s, float& v) {
   }
   if (s.empty() || s.find_first_of(",/*") != std::string_view::npos) return false;
   float out = 0.0f;
-  if (read_list_reals(std::string(s), std::span<float>(&out, 1)) != list_status::ok) return false;
+  if (read_list_reals(std::string(s), std::span<float>(&out, 1)) != list_status::ok || !std::isfinite(out))
+    return false;
   v = out;
   return true;
 }
@@ -110,12 +112,18 @@ void stopped_at(read_result& r, const std::vector<std::string>& lines, std::size
   r.stopped_text = lines[i];
 }
 
+// A value the check can compare: "NaN" and "Inf" read as numbers, but no
+// reflection holds them.
+bool finite(float a, float b, float c = 0.0f, float d = 0.0f) {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
 read_result read_shelx(const std::vector<std::string>& lines, reflection_set& out) {
   read_result r;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     vec3i h{};
     float f = 0.0f, s = 0.0f;
-    if (!read_fields(lines[i], "(3i4,2f8.2)", h[0], h[1], h[2], f, s)) {
+    if (!read_fields(lines[i], "(3i4,2f8.2)", h[0], h[1], h[2], f, s) || !finite(f, s)) {
       stopped_at(r, lines, i);
       break;
     }
@@ -134,7 +142,7 @@ read_result read_free(const std::vector<std::string>& lines, reflection_set& out
     std::size_t next = i + 1;
     const list_status st = read_record(lines, i, items, next);
     if (st == list_status::end_of_input) break;
-    if (st == list_status::bad_value) {
+    if (st == list_status::bad_value || !finite(f, s)) {
       stopped_at(r, lines, i);
       break;
     }
@@ -172,7 +180,7 @@ read_result read_powder(const std::vector<std::string>& lines, const layout_choi
     const ritem items[] = {h[0], h[1], h[2], unused, f, s, tt, fw};
     const list_status st = read_record(lines, i, items, next);
     if (st == list_status::end_of_input) break;
-    if (st == list_status::bad_value) {
+    if (st == list_status::bad_value || !finite(f, s, tt, fw)) {
       stopped_at(r, lines, i);
       break;
     }
@@ -246,7 +254,8 @@ read_result read_cif_lines(const std::vector<std::string>& lines, reflection_set
     if (!ok) {
       h = vec3i{};
       f = s = 0.0f;
-      ok = read_fields(lines[i], two_line ? "(i4,2i5,2f9.5)" : "(i4,2i5,2f9.2)", h[0], h[1], h[2], f, s);
+      ok = read_fields(lines[i], two_line ? "(i4,2i5,2f9.5)" : "(i4,2i5,2f9.2)", h[0], h[1], h[2], f, s) &&
+           finite(f, s);
     }
     if (!ok) {
       stopped_at(r, lines, i);
@@ -379,10 +388,11 @@ hkl_header read_hkl_header(const std::vector<std::string>& lines) {
     const std::string_view l1 = std::string_view(lines[0]).substr(0, 150);
     h.powder = l1.find("Pattern") != std::string_view::npos;
     if (const std::size_t p = l1.find("Lambda:"); p != std::string_view::npos) {
+      // The first word that reads as a number (no "nan", "inf" or hexadecimal).
       const std::string rest(left_adjusted(l1.substr(p + 7)));
-      char* end = nullptr;
-      const float v = std::strtof(rest.c_str(), &end);
-      if (end != rest.c_str()) h.lambda = v;
+      const std::size_t e = rest.find_first_of(" \t,");
+      float v = 0.0f;
+      if (real_of(std::string_view(rest).substr(0, e), v)) h.lambda = v;
     }
     if (const std::size_t p = l1.find("CELL:"); p != std::string_view::npos)
       h.cell_text = std::string(trimmed(l1.substr(p + 5)));

@@ -83,7 +83,10 @@ void browse_hkl_header(const std::vector<std::string>& lines) {
 
 // Cell, crystal system and wavelength of a CIF.
 void browse_cif_header(const std::string& name, const std::vector<std::string>& lines) {
-  select_single_crystal(2);
+  par.powder = false;  // the n-sigma field keeps what it shows
+  par.data_format = 2;
+  gui::put_choice(dlg_spagorn, fld_format, 3);
+  show_format_fields(false);
   const spagorn::cif_header h = spagorn::read_cif_header(name, lines);
   if (h.cell_text) gui::put_text(dlg_spagorn, fld_cell, *h.cell_text);
   if (h.system_entry) par.last_system_entry = h.system_entry;

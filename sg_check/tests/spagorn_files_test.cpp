@@ -237,8 +237,13 @@ TEST(spagorn_header, markers_of_the_first_two_lines) {
   EXPECT_FALSE(h.powder);
   EXPECT_FALSE(h.lambda);   // only line 1 is searched for it
   EXPECT_FALSE(h.symbol);   // line 2 without "<-"; line 1 is not searched
-  h = read_hkl_header({"Lambda: none here"});
-  EXPECT_FALSE(h.lambda);
+  for (const char* no : {"Lambda: none here", "Lambda: nan", "Lambda: inf", "Lambda: 0x1p1", "Lambda:"}) {
+    h = read_hkl_header({no});
+    EXPECT_FALSE(h.lambda) << no;
+  }
+  h = read_hkl_header({"Pattern Lambda:1.5406,CELL: 1 2 3 90 90 90"});
+  ASSERT_TRUE(h.lambda);
+  EXPECT_FLOAT_EQ(*h.lambda, 1.5406f);
 }
 
 TEST(spagorn_readers, a_line_that_stops_the_reading_is_named_in_every_layout) {
@@ -261,6 +266,16 @@ TEST(spagorn_readers, a_line_that_stops_the_reading_is_named_in_every_layout) {
        false, 2, 1, 9, "2 0 x 100 1"},
       {"powder", {"title", "5", "1 0 0 2 10 1 10.0 0.1", "1 1 0 2 10 1 twelve 0.1"}, true, 0, 1, 4,
        "1 1 0 2 10 1 twelve 0.1"},
+      // NaN and Inf read as numbers but are no intensities.
+      {"shelx nan", {"   1   0   0  100.00    1.00", "   2   0   0     nan    1.00"}, false, 0, 1, 2,
+       "   2   0   0     nan    1.00"},
+      {"free inf", {"1 0 0 100 1", "2 0 0 100 Inf"}, false, 1, 1, 2, "2 0 0 100 Inf"},
+      {"cif nan",
+       {"loop_", "_refln_index_h", "_refln_index_k", "_refln_index_l", "_refln_F_squared_meas",
+        "_refln_F_squared_sigma", "1 0 0 100 1", "2 0 0 NaN 1"},
+       false, 2, 1, 8, "2 0 0 NaN 1"},
+      {"powder nan", {"title", "5", "1 0 0 2 10 1 10.0 0.1", "1 1 0 2 10 1 12.0 nan"}, true, 0, 1, 4,
+       "1 1 0 2 10 1 12.0 nan"},
   };
   for (const auto& c : cases) {
     layout_choice lc = c.is_powder ? powder : layout_choice{};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
 #include "sg_check/spagorn_param.h"
+#include "symmetry/symmetry_tables.h"
 #include "text/command_line.h"
 #include "text/io_messages.h"
 
@@ -388,6 +390,7 @@ TEST_F(spagorn_shell, too_few_good_reflections_return_to_the_dialog) {
   EXPECT_EQ(s.boxes()[0].request.text,
             "Too fe GOOD reflections! \r\nHumm..., re-measure your crystal! \r\n"
             "The reading of few.hkl stopped at line 4: END");
+  EXPECT_EQ(s.boxes()[1].request.text, "Too fe GOOD reflections! \r\n... diminish de value of DFW, now DFW=   1.5000");
   const std::string few = read("few.spg");  // head, conditions and the listing only
   EXPECT_NE(few.find("    Goodness(1: good) \n"), std::string::npos);
   EXPECT_EQ(few.find("Number of good reflections"), std::string::npos);
@@ -486,4 +489,83 @@ TEST(spagorn_control, keyword_rules_on_a_table_of_lines) {
     EXPECT_EQ(p.text, c.text) << what;
     if (c.check) c.check(s);
   }
+}
+
+// A cubic I lattice to 60 deg (a = 4 A, Cu): lines N = h^2+k^2+l^2 = 1..6, the
+// odd ones zero; the line N = 8 lies beyond the angle and ends the reading.
+TEST_F(spagorn_shell, a_powder_run_ranks_by_merit) {
+  std::string pow = "Pattern of a cubic I list\n7\n";
+  const int hkl[][3] = {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 2, 0}};
+  for (const auto& h : hkl) {
+    const int n = h[0] * h[0] + h[1] * h[1] + h[2] * h[2];
+    const double tt = 2.0 * std::asin(1.5406 * std::sqrt(n) / 8.0) * 180.0 / 3.14159265358979;
+    pow += ffmt("(3i4,i3,4f10.4)", h[0], h[1], h[2], 6, n % 2 ? 0.0f : 1000.0f, 1.0f, static_cast<float>(tt), 0.1f);
+  }
+  write("cubic.hkl", pow);
+  script s;
+  s.type(d, fld_code, "cubic")
+      .type(d, fld_file, "cubic.hkl")
+      .type(d, fld_cell, "4 4 4 90 90 90")
+      .type(d, fld_lambda, "1.5406")
+      .choose(d, fld_system, 6)
+      .choose(d, fld_format, 4)
+      .type(d, fld_angle, "60")
+      .type(d, fld_fwhm, "1.5")
+      .button(d, btn_run)
+      .button(d, btn_exit);
+  EXPECT_EQ(run_spagorn({}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(s.boxes().empty());
+  const std::string r = read("cubic.spg");
+  EXPECT_NE(r.find("                Maximum angle       :  60.0000\n"), std::string::npos);
+  EXPECT_NE(r.find("                Number of FWHMs     :   1.5000\n"), std::string::npos);
+  EXPECT_NE(r.find(" => Title of the hkl file: Pattern of a cubic I list\n"), std::string::npos);
+  EXPECT_NE(r.find("Hall Symbol         Merit \n"), std::string::npos);
+  EXPECT_NE(r.find(" => Number of good reflections  :     5\n"), std::string::npos);
+  // s_max = sin 30 / 1.5406: P m -3 m allows N = 1..6 (6 positions), I m -3 m
+  // N = 2, 4, 6 (3), so merits 1.00 and 2.00; F m -3 m forbids 110 and 200.
+  const std::size_t im3m = r.find("       229                   I m -3 m");
+  const std::size_t pm3m = r.find("       221                   P m -3 m");
+  ASSERT_NE(im3m, std::string::npos) << r;
+  ASSERT_NE(pm3m, std::string::npos) << r;
+  EXPECT_LT(im3m, pm3m);
+  EXPECT_EQ(r.substr(r.find('\n', im3m) - 8, 8), "    2.00");
+  EXPECT_EQ(r.substr(r.find('\n', pm3m) - 8, 8), "    1.00");
+  EXPECT_EQ(r.find("F m -3 m"), std::string::npos);
+  EXPECT_EQ(r.substr(r.size() - 9), "    1.00\n");  // the group allowing most positions comes last
+}
+
+TEST_F(spagorn_shell, the_free_layout_gives_the_shelx_run_and_unbuilt_rows_and_unwritable_reports_are_named) {
+  // The small P 21/c list in the free layout: the same groups as in the fixture report.
+  std::string free;
+  std::istringstream shelx(p21c_reflections());
+  for (std::string l; std::getline(shelx, l);)
+    free += l.substr(0, 4) + " " + l.substr(4, 4) + ", " + l.substr(8, 4) + "\n" + l.substr(12) + "\n";
+  write("free.hkl", free);
+  script s;
+  s.type(d, fld_code, "free")
+      .type(d, fld_file, "free.hkl")
+      .type(d, fld_cell, "5 6 7 90 100 90")
+      .choose(d, fld_format, 2)
+      .button(d, btn_run)
+      .then([] { spgr_info(15).hall = "Q 9z"; })  // a row that does not build
+      .type(d, fld_code, "unbuilt")
+      .button(d, btn_run)
+      .type(d, fld_code, "no/such/folder/x")
+      .button(d, btn_run)
+      .answer(1, "Error writing the report no/such/folder/x.spg")
+      .button(d, btn_exit);
+  EXPECT_EQ(run_spagorn({}), 0);
+  EXPECT_TRUE(s.done());
+  std::ifstream golden(std::string(SUITE_TEST_DIR) + "/data/p21c_small.spg", std::ios::binary);
+  std::stringstream g;
+  g << golden.rdbuf();
+  const std::string list_head = " => LIST OF POSSIBLE SPACE GROUPS";
+  const std::string want = g.str().substr(g.str().find(list_head));
+  const std::string got = read("free.spg");
+  ASSERT_NE(got.find(list_head), std::string::npos) << got;
+  EXPECT_EQ(got.substr(got.find(list_head)), want);
+  const std::string unbuilt = read("unbuilt.spg");
+  EXPECT_NE(unbuilt.find("\n => Not tested: row 15, Hall symbol \"Q 9z\": "), std::string::npos) << unbuilt;
+  EXPECT_FALSE(exists("no"));  // nothing made on the way
 }
