@@ -456,6 +456,10 @@ TEST(spagorn_control, keyword_rules_on_a_table_of_lines) {
          EXPECT_FLOAT_EQ(s.n_fwhm, 1.5f);
          EXPECT_EQ(s.hkl_file, "f.hkl");
        }},
+      {{"FILE   data/my file.hkl   ", "TITL   a title  "}, kind::none, "", [](const program_state& s) {
+         EXPECT_EQ(s.hkl_file, "data/my file.hkl");  // left-adjusted and trimmed, inner blanks kept
+         EXPECT_EQ(s.job_title, "a title  ");         // left-adjusted
+       }},
       {{"syst c", "Syst h"}, kind::none, "", [](const program_state& s) { EXPECT_EQ(s.crystal_system, 'H'); }},
       {{"THRE 1", "thre 2.5, 9"}, kind::none, "",  // the last line wins; the rest of a line is not read
        [](const program_state& s) { EXPECT_FLOAT_EQ(s.threshold_percent, 2.5f); }},
