@@ -175,12 +175,12 @@ TEST_F(spagorn_shell, the_control_file_presets_the_dialog) {
   EXPECT_EQ(run_spagorn({"job.zkf"}), 0);
   EXPECT_TRUE(s.done());
 
-  write("only.zkf", "TITL t\nFILE f.hkl\nCENT N\nHKL_ 7\n");
+  write("only.zkf", "TITL t\nFILE f.hkl\nCENT N\nHKL_ 3\n");
   script s2;
   s2.then([] {
       EXPECT_EQ(gui::get_choice(d, fld_system), 1);
       EXPECT_FALSE(gui::get_check(d, fld_centred));
-      EXPECT_EQ(gui::get_choice(d, fld_format), 1);  // HKL_ 7: the list keeps its first entry
+      EXPECT_EQ(gui::get_choice(d, fld_format), 1);  // HKL_ 3: the list keeps its first entry
       EXPECT_EQ(gui::get_text(d, fld_threshold), "3.00");
       EXPECT_EQ(gui::get_text(d, fld_sigma), "3.00");
     }).close(0);
@@ -249,6 +249,7 @@ TEST_F(spagorn_shell, browse_takes_the_header_values) {
       .pick_file((dir / "plain.hkl").string())
       .then([] {
         EXPECT_FALSE(par.cif_selected);
+        EXPECT_FALSE(par.powder);
         EXPECT_EQ(gui::get_text(d, fld_code), "sample");  // a code already there stays
         EXPECT_EQ(gui::get_choice(d, fld_format), 1);
         EXPECT_EQ(gui::get_text(d, fld_sigma), "3.00");
@@ -316,6 +317,7 @@ TEST_F(spagorn_shell, a_run_writes_the_report_and_the_info_window_and_a_second_r
         EXPECT_TRUE(w->view.input_line);  // opened by the first line with the mode value 1
       })
       .check(d, fld_centred, false)
+      .type(d, fld_title, "  edited title")
       .button(d, btn_run)
       .button(d, btn_exit);
   EXPECT_EQ(run_spagorn({"job.zkf"}, [&] {
@@ -337,6 +339,7 @@ TEST_F(spagorn_shell, a_run_writes_the_report_and_the_info_window_and_a_second_r
   EXPECT_NE(second, first_report);
   EXPECT_NE(second.find("Check centred cells?: N"), std::string::npos);
   EXPECT_NE(second.find("Number of Space Group tested: 148"), std::string::npos);
+  EXPECT_NE(second.find("\n => Title of the hkl file:   edited title\n"), std::string::npos);  // as typed
 
   // The Info Window: the run's lines without trailing blanks, no reflection listing.
   std::vector<std::string> lines;
@@ -572,4 +575,21 @@ TEST_F(spagorn_shell, the_free_layout_gives_the_shelx_run_and_unbuilt_rows_and_u
   const std::string unbuilt = read("unbuilt.spg");
   EXPECT_NE(unbuilt.find("\n => Not tested: row 15, Hall symbol \"Q 9z\": "), std::string::npos) << unbuilt;
   EXPECT_FALSE(exists("no"));  // nothing made on the way
+}
+
+TEST_F(spagorn_shell, the_whole_program_and_its_exit_codes) {
+  write("job.zkf", "TITL whole\n");
+  script s;
+  s.then([] { EXPECT_EQ(gui::get_text(d, fld_title), "whole"); }).button(d, btn_exit);
+  const char* argv[] = {"spagorn", "job"};
+  init_command_line(2, argv);
+  EXPECT_EQ(spagorn_program(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_FALSE(gui::dialog_loaded(d));  // Exit unloads it
+
+  script refused;
+  refused.answer(1, "Illegal crystal system: Q");
+  write("job.zkf", "SYST Q\n");
+  EXPECT_EQ(spagorn_program(), 1);
+  EXPECT_TRUE(refused.done());
 }
