@@ -309,6 +309,36 @@ hkl = (top / "examples" / "lumbrix" / "P21C.HKL").read_text().splitlines(keepend
 (lumbrix / "reflections").write_text("hkl\n" + "".join(hkl[:40]))
 (lumbrix / "averaged").write_text("asu\n    1    2    3      100.25        1.50\n   -1    0    4       12.00        0.75\n")
 
+# Spagorn: the reflection files (first line: the layout) and the control file.
+spag = out / "spagorn"
+shutil.rmtree(spag, ignore_errors=True)
+spag.mkdir(parents=True)
+spag_hkl = (top / "examples" / "spagorn" / "p21c.hkl").read_text().splitlines(keepends=True)
+(spag / "shelx").write_text("0\n" + "".join(spag_hkl[:30]) + "   0   0   0    0.00    0.00\n")
+(spag / "free").write_text("1\n1 2 3 100.0 2.0\n  -1,0,4,\n55.5 1.5\n2 2 2 7 1\n")
+(spag / "powder").write_text("p\nPattern#1 Lambda: 1.5406 CELL: 5 6 7 90 90 90\n  6   SPGr: P n m a   <- group\n"
+                             "1 0 0 2 100.0 1.0 10.00 0.10\n1 1 0 4 50.0 1.0 14.00 0.10\n1 1 1 8 20.0 1.0 17.00 0.10\n"
+                             "2 0 0 2 30.0 1.0 20.15 0.10\n2 1 0 8 10.0 1.0 21.20 0.10\n2 1 1 8 10.0 1.0 24.00 0.10\n")
+(spag / "cif_loop").write_text("2\ndata_I\n_diffrn_radiation_wavelength 0.71073(2)\n_symmetry_cell_setting Trigonal\n"
+                               "loop_\n _refln_index_h\n _refln_index_k\n _refln_index_l\n _refln_F_squared_calc\n"
+                               " _refln_F_squared_meas\n _refln_F_squared_sigma\n _refln_observed_status\n"
+                               "2 0 0 1505.76 1436.12 41.04 o\n-4 1 0\n 206.70 156.32 19.60 o\n")
+(spag / "cif_two_line").write_text("2\nloop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_refln_F_squared_meas\n"
+                                   "_refln_F_squared_sigma\n_refln_nonius_diffracted_cos_cstar\n"
+                                   "   1    2    3  4550000   25000\n0.1 0.2\n  -2    0    4123456.781234.5678\n0.3 0.4\n"
+                                   "_publ_section_title 'unclosed\n")
+(spag / "cif_header").write_text("cif\ndata_x\n_cell_length_a 5.0\n_cell_length_b 6.0\n_cell_length_c 7.0\n"
+                                 "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 120\n"
+                                 "_symmetry_space_group_name_H-M 'P 63/m m c'\n_diffrn_radiation_wavelength 1.5406\n")
+spag_control = out / "spagorn_control"
+shutil.rmtree(spag_control, ignore_errors=True)
+spag_control.mkdir(parents=True)
+(spag_control / "example").write_text((top / "examples" / "spagorn" / "p21c.zkf").read_text())
+(spag_control / "full").write_text("! comment\nTITL  my crystal\nFILE data/x.hkl\nsyst t\nCENT X\nTHRE 5\nNSIG 2.5\n"
+                                   "LAMB 0.7107\nCELL 5 6 7 90 95.5 90\nHKL_ 1\nPOWD\nANGM 60, rest\nDFWH 2\n")
+(spag_control / "blank_system").write_text("TITL x\nSYST \n")
+(spag_control / "short_cell").write_text("CELL 1 2 3 90\nWAVE 1.54\n")
+
 # Binary and file-based seeds.
 inst = out / "instrument"
 shutil.rmtree(inst, ignore_errors=True)

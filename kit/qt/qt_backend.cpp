@@ -839,12 +839,6 @@ QMainWindow* window_widget(int win) {
   return it == the_backend().windows.end() ? nullptr : it->second;
 }
 
-bool save_dialog_picture(int dlg, const std::string& path) {
-  QWidget* w = dialog_widget(dlg);
-  if (!w) return false;
-  QApplication::processEvents();
-  return w->grab().save(QString::fromStdString(path));
-}
 
 void install(int& argc, char** argv) {
   if (!QApplication::instance()) g_app = new QApplication(argc, argv);
@@ -863,14 +857,18 @@ void install(int& argc, char** argv) {
   install_gl();
 }
 
-bool save_window_picture(int win, const std::string& path) {
-  QMainWindow* w = window_widget(win);
+namespace {
+bool save_picture(QWidget* w, const std::string& path) {
   if (!w || path.empty()) return false;
-  the_backend().show_pending();  // lines still held back for the text view
+  the_backend().show_pending();  // lines still on their way to a text view go in first
   QCoreApplication::sendPostedEvents();
   QApplication::processEvents();
   return w->grab().save(QString::fromStdString(path));
 }
+}  // namespace
+
+bool save_dialog_picture(int dlg, const std::string& path) { return save_picture(dialog_widget(dlg), path); }
+bool save_window_picture(int win, const std::string& path) { return save_picture(window_widget(win), path); }
 
 void uninstall() {
   if (gui::current_backend() == &the_backend()) {

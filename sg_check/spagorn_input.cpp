@@ -1,0 +1,108 @@
+// Spagorn's control file: four-letter keywords that preset the dialog. The
+// file is read once at start-up and never written.
+#include <string>
+#include <vector>
+
+#include "base/fortran_read.h"
+#include "kit/os/os.h"
+#include "sg_check/spagorn_files.h"
+#include "sg_check/spagorn_param.h"
+#include "text/io_messages.h"
+#include "text/string_utilities.h"
+
+namespace spagorn_param {
+namespace {
+
+std::string left_adjusted(std::string_view s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  return a == std::string_view::npos ? std::string() : std::string(s.substr(a));
+}
+
+std::string trimmed(std::string_view s) {
+  std::string t = left_adjusted(s);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+char first_non_blank(std::string_view s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  return a == std::string_view::npos ? ' ' : s[a];
+}
+
+// The numbers a keyword needs, free form from its value; false when the line
+// does not hold them.
+template <class... Args>
+bool numbers_of(std::string_view value, Args&... args) {
+  const ritem items[] = {ritem(args)...};
+  return read_list(value, {}, items) == list_status::ok;
+}
+
+}  // namespace
+
+control_problem read_control_lines(const std::vector<std::string>& lines, const std::string& name,
+                                   program_state& st) {
+  char centred = 'Y';
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.size() < 4) continue;
+    const std::string key = u_case(std::string_view(line).substr(0, 4));
+    const std::string_view value5 = std::string_view(line).substr(4);
+    const std::string_view value6 = line.size() > 5 ? std::string_view(line).substr(5) : std::string_view();
+    bool ok = true;
+    if (key == "TITL") {
+      st.job_title = left_adjusted(value6).substr(0, 80);
+    } else if (key == "FILE") {
+      st.hkl_file = trimmed(value6);
+    } else if (key == "SYST") {
+      st.crystal_system = first_non_blank(value5);
+    } else if (key == "CENT") {
+      centred = first_non_blank(value5);
+    } else if (key == "THRE") {
+      ok = numbers_of(value5, st.threshold_percent);
+    } else if (key == "NSIG") {
+      ok = numbers_of(value5, st.n_sigma);
+    } else if (key == "HKL_") {
+      ok = numbers_of(value5, st.data_format);
+    } else if (key == "LAMB" || key == "WAVE") {
+      ok = numbers_of(value5, st.wavelength);
+    } else if (key == "CELL") {
+      auto& c = st.cell_parameters;
+      ok = numbers_of(value5, c[0], c[1], c[2], c[3], c[4], c[5]);
+    } else if (key == "POWD") {
+      st.powder = true;
+    } else if (key == "ANGM") {
+      ok = numbers_of(value5, st.max_angle);
+    } else if (key == "DFWH") {
+      ok = numbers_of(value5, st.n_fwhm);
+    }
+    if (!ok)
+      return {control_problem::error, "Error reading the number(s) in line " + std::to_string(i + 1) +
+                                          " of the file " + name + ": " + trimmed(line)};
+  }
+  if (st.crystal_system == ' ') return {control_problem::stop, "Crystallographic system was undefined!"};
+  st.crystal_system = u_case(std::string(1, st.crystal_system))[0];
+  if (std::string_view("MOTRHC").find(st.crystal_system) == std::string_view::npos)
+    return {control_problem::stop, "Illegal crystal system: " + std::string(1, st.crystal_system)};
+  centred = u_case(std::string(1, centred))[0];
+  st.check_centred = centred != 'N';
+  // FILE keeps its folder: a relative name is found from the control file's
+  // folder, which start-up made current.
+  return {};
+}
+
+void read_inputfile() {
+  const std::string name = trimmed(par.control_file);
+  std::vector<std::string> lines;
+  if (!kit::os::file_exists(name) || !spagorn::load_text_lines(name, lines)) {
+    error_message("Error opening the file: " + name);
+    par.error_flag = 1;
+    return;
+  }
+  const control_problem p = read_control_lines(lines, name, par);
+  if (p.kind == control_problem::none) return;
+  if (p.kind == control_problem::error) error_message(p.text);
+  else stop_message(p.text);
+  par.error_flag = 1;
+}
+
+}  // namespace spagorn_param
