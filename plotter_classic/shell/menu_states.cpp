@@ -1,0 +1,1 @@
+#include "plotter_classic/shell/shell.h"

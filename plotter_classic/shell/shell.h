@@ -1,0 +1,74 @@
+// The main window of the older plotter: its menus, tool bars, status bar,
+// start screen, the menu and tool-bar states, clearing and quitting, and the
+// start of other programs.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/gui/realwin.h"
+
+namespace vexmira {
+
+// menu_module: everything that belongs to the main window.
+struct menu_module_t {
+  int main_window = 0;
+  int window_brush = 0;              // the background colour painted (screen_background_colour)
+  int status_count = 0;              // 6 or 3 fields
+  std::vector<kit::rw::status_entry> status_fields;
+  std::vector<kit::rw::tool_entry> powder_tools, single_crystal_tools;
+  std::vector<kit::rw::menu_entry> menu_bar;
+  bool single_crystal_bar = false;   // the single-crystal bar is installed
+};
+inline menu_module_t menu_module;
+
+// Every text-window handle of the state that a re-initialisation closes (all
+// but the log window and the dichotomy, trial-and-error and supercell guides).
+std::vector<int*> text_window_handles();
+
+// Menus (menu_definition builds the records once; the states change later).
+void menu_definition();
+void redefinition_menus();
+void modification_menus();
+void modif_toolbar_prf();
+void modif_toolbar_hkl();
+void modif_powder_toolbar();
+// Menu item and tool-bar button states as the kit shows them (tests).
+int menu_state(int cmd);
+int tool_state(int cmd);
+
+// Tool bars.
+void powder_toolbar_definition();
+void single_crystal_toolbar_definition();
+void set_powder_toolbar();
+void set_single_crystal_toolbar();
+
+// Status bar: the idle layout of six fields, and the mouse-mode layout of three.
+void general_status_bar();
+void new_status();
+
+// Start screen, clearing and quitting.
+void introduction_proc(int win);
+void install_start_screen();
+void effacer_ecran();
+// The close call-back: asks "Quit Vexmira ?"; on Yes offers the pending
+// points, writes vexmira.dir and last.vzf, removes the reflection files this
+// run wrote and stops the program. False (window kept) on No.
+bool shutdown_check(int win);
+// Files the run wrote that the quit removes (bragg.hkl and info.hkl are
+// noted here by their writers).
+void note_written_file(std::string_view path);
+
+// The main window and its event loop.
+void rw_main();
+// The window title.
+std::string main_window_title();
+
+// Starts program row `slot` of the settings' program list with an optional
+// file, by argument vector; a window program returns at once, a console
+// program runs in a terminal window and is waited for.
+void execute(int slot, std::string_view program, std::string_view file = {});
+// Opens a file in the editor named in the settings.
+void edition_fichier(std::string_view file);
+
+}  // namespace vexmira
