@@ -11,5 +11,8 @@ void read_vexmira_set(int show_messages);
 // The second half of the reader: programs, applications, web sites, the
 // switches after a refinement run, the user files and the file kinds.
 void read_vexmira_set_suite();
+// The command line (up to three words): a file to load, "last", a command
+// file or a buffer list; nothing without arguments.
+void ligne_commande();
 
 }  // namespace vexmira

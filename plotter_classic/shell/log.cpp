@@ -51,12 +51,18 @@ void write_log_header() {
                        " ******************************************"};
   for (const char* b : box) write_log_file(std::string(6, ' ') + b);
   write_log_file(" ");
+  write_log_file(log_date_line());
+  write_log_file(" ");
+}
+
+std::string log_date_line() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  write_log_file(ffmt("(a,i2.2,a,i2.2,a,i4,a,a,i2.2,a,i2.2,a,i2.2)", " Date: ", tm.tm_mday, "/", tm.tm_mon + 1, "/",
-                      tm.tm_year + 1900, "    ", " Time: ", tm.tm_hour, ":", tm.tm_min, ":", tm.tm_sec));
-  write_log_file(" ");
+  std::string line = ffmt("(a,i2.2,a,i2.2,a,i4,a,a,i2.2,a,i2.2,a,i2.2)", " Date: ", tm.tm_mday, "/", tm.tm_mon + 1, "/",
+              tm.tm_year + 1900, "    ", " Time: ", tm.tm_hour, ":", tm.tm_min, ":", tm.tm_sec);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
 }
 
 void log_message(std::string_view text) {

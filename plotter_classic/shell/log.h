@@ -3,6 +3,7 @@
 // for each command, and a copy of each message shown behind " => ", through
 // write_log_file; callers test the switch themselves.
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace vexmira {
@@ -17,6 +18,8 @@ void write_log_file(std::string_view line);
 // The header written when the main window opens with logging on: two blank
 // lines, the box of the program's name, a blank line, the date line, a blank.
 void write_log_header();
+// " Date: dd/mm/yyyy     Time: hh:mm:ss", now.
+std::string log_date_line();
 // A message copy: " => " + text, then a line holding one blank (only while
 // logging is on).
 void log_message(std::string_view text);

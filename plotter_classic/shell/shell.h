@@ -33,11 +33,23 @@ void modification_menus();
 void modif_toolbar_prf();
 void modif_toolbar_hkl();
 void modif_powder_toolbar();
-// Menu item and tool-bar button states as the kit shows them (tests).
+// One item's state (0 enabled, 1 greyed, 8 checked), by command number; the
+// openers of submenus by menu and position ("14" of menu 1: "save data as ...").
+void set_item_state(int cmd, int state);
+void set_opener_state(int menu, std::string_view pos, int state);
+// The number the kit knows an opener by (0 for a position that opens none).
+int opener_number(int menu, std::string_view pos);
+// A powder button's state (4 shown, 8 hidden) in its record and on the bar installed.
+void set_tool_state(int cmd, int state);
+// Menu item states as the kit shows them, powder button states as recorded.
 int menu_state(int cmd);
 int tool_state(int cmd);
 
-// Tool bars.
+// Tool bars. The pictures are bitmaps of the resources: ours by name, the
+// standard ones (6 delete, 8 open, 9 save, 10 preview, 13 find, 15 print) by number.
+constexpr int first_picture_number = 1, first_standard_picture_number = 100;
+int picture_number(std::string_view name);
+int standard_picture_number(int n);
 void powder_toolbar_definition();
 void single_crystal_toolbar_definition();
 void set_powder_toolbar();
@@ -46,6 +58,9 @@ void set_single_crystal_toolbar();
 // Status bar: the idle layout of six fields, and the mouse-mode layout of three.
 void general_status_bar();
 void new_status();
+void clear_status();
+// Shows the records of the layout in force.
+void show_status_bar();
 
 // Start screen, clearing and quitting.
 void introduction_proc(int win);
@@ -70,5 +85,10 @@ std::string main_window_title();
 void execute(int slot, std::string_view program, std::string_view file = {});
 // Opens a file in the editor named in the settings.
 void edition_fichier(std::string_view file);
+// A terminal window; the two environment variables in a box ("Environment
+// variables:"); the system's family ("OS Information").
+void open_dos_window();
+void get_environment_variables();
+void get_operating_system();
 
 }  // namespace vexmira

@@ -1,29 +1,34 @@
+// The status-bar layouts of the main window.
+#include <string_view>
+
+#include "plotter_classic/shell/menu_tables.h"
 #include "plotter_classic/shell/shell.h"
-#include "plotter_classic/shell/vexmira_params.h"
 
 namespace vexmira {
-std::vector<int*> text_window_handles() { return {}; }
-void menu_definition() {}
-void redefinition_menus() {}
-void modification_menus() {}
-void modif_toolbar_prf() {}
-void modif_toolbar_hkl() {}
-void modif_powder_toolbar() {}
-int menu_state(int) { return 0; }
-int tool_state(int) { return 0; }
-void powder_toolbar_definition() {}
-void single_crystal_toolbar_definition() {}
-void set_powder_toolbar() {}
-void set_single_crystal_toolbar() {}
-void general_status_bar() {}
-void new_status() {}
-void introduction_proc(int) {}
-void install_start_screen() {}
-void effacer_ecran() {}
-bool shutdown_check(int) { return false; }
-void note_written_file(std::string_view) {}
-void rw_main() {}
-std::string main_window_title() { return "Vexmira"; }
-void execute(int, std::string_view, std::string_view) {}
-void edition_fichier(std::string_view) {}
+namespace {
+void layout(std::string_view name, int count) {
+  auto& f = menu_module.status_fields;
+  if (f.size() < 6) f.resize(6);
+  for (const auto& r : tables::status_rows) {
+    if (name != r.layout) continue;
+    auto& e = f[static_cast<std::size_t>(r.field - 1)];
+    e.kind = static_cast<kit::rw::status_entry::kind_t>(r.kind);
+    e.width = r.width;
+    if (std::string_view(r.text) != "\x02") e.text = r.text;
+  }
+  menu_module.status_count = count;
+}
+}  // namespace
+
+void general_status_bar() { layout("general", 6); }
+void new_status() { layout("mouse help", 3); }
+void clear_status() { layout("cleared", 3); }
+
+void show_status_bar() {
+  const auto& f = menu_module.status_fields;
+  const auto n = static_cast<std::size_t>(menu_module.status_count);
+  kit::rw::set_status_bar(menu_module.main_window,
+                          std::vector<kit::rw::status_entry>(f.begin(), f.begin() + static_cast<long>(std::min(n, f.size()))));
+}
+
 }  // namespace vexmira
