@@ -9,15 +9,17 @@
 #include "plotter_classic/shell/log.h"
 
 namespace vexmira::macros {
-namespace {
-std::string line_of(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
+
 std::string left_adjusted(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   return std::string(s.substr(i));
+}
+
+namespace {
+std::string line_of(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
 }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace

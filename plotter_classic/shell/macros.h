@@ -9,6 +9,8 @@
 
 namespace vexmira::macros {
 
+// Without its leading blanks (a TAB is a blank).
+std::string left_adjusted(std::string_view t);
 // Letters changed over the whole text, in place.
 void lower_case(std::string& t);
 void upper_case(std::string& t);

@@ -194,8 +194,8 @@ void allocate_arrays() {
   allocate_one(p.vecteur_k, "vecteur_k", 16, 64);
   allocate_one(p.display_indices, "display_indices", 16);
   allocate_one(p.display_position, "display_position", 16);
-  allocate_one(p.version, "version", 21);
-  allocate_one(p.nb_dos_arg, "nb_dos_arg", 21);
+  allocate_one(p.version, "version", 22);
+  allocate_one(p.nb_dos_arg, "nb_dos_arg", 22);
   allocate_one(p.quorvel_progr, "quorvel_progr", 12);
   allocate_one(p.user_progr_name, "user_prog_name", 12);
   allocate_one(p.user_progr, "user_progr", 12);

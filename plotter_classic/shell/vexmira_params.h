@@ -127,14 +127,6 @@ struct file_kind {
   text filter, type;
 };
 
-// One positioned text item of the plot (X legend, Y legend, title, file names).
-struct text_item {
-  float x = 0, y = 0, angle = 0;
-  text value;
-  int colour = 0;
-  int font = 0;
-};
-
 struct params {
   // BEGIN FIELDS
   // Installation and start-up.
@@ -187,8 +179,8 @@ struct params {
   array<float> angle_min_zone_exclue, angle_max_zone_exclue;  // 100
 
   // Program and web lists (allocate_arrays).
-  array<text> version;                        // 21: kind text of each program entry
-  array<int> nb_dos_arg;                      // 21
+  array<text> version;                        // 22: run mode of each program: named 1-10, user k 10 + k
+  array<int> nb_dos_arg;                      // 22
   array<int> quorvel_progr;                   // 12
   array<::text<16>> user_progr_name;          // 12
   array<text> user_progr, user_progr_help;    // 12
@@ -278,8 +270,8 @@ struct params {
   fixed<text, 6> micro_axis_legend;
   fixed<float, 4> mouse_marks;     // the four mouse marks
 
-  // Text items of the plot.
-  text_item x_legend_item, y_legend_item, title_item, file_names_item;
+  // Fonts of the Greek symbols and of the dialog boxes (the text items' own
+  // positions, colours and fonts are declared with the drawing's fields).
   int symbol_font = 0, dialog_font = 0, dialog_bold_font = 0;
 
   // Colours of the screen.

@@ -248,7 +248,7 @@ TEST_F(state_arrays, SecondAllocationHasTheSecondSizes) {
   EXPECT_EQ(p.H_ref.size(), 7);
   EXPECT_EQ(p.vecteur_k.rows(), 16);
   EXPECT_EQ(p.vecteur_k.columns(), 64);
-  EXPECT_EQ(p.version.size(), 21);
+  EXPECT_EQ(p.version.size(), 22);   // ten named programs, then twelve user programs
   EXPECT_EQ(p.angle_min_zone_exclue.size(), 100);
   // The work copies follow every allocation: a pattern of Max_Points fits.
   EXPECT_EQ(p.tmp_x.size(), 100);
