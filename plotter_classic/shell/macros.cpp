@@ -237,7 +237,10 @@ bool decode_rgb_color(std::string_view t, int& colour) {
                                      t.substr(p3 + 1, p4 - p3 - 1)};
   for (int i = 0; i < 3; ++i) {
     int one[1] = {0};
-    if (trim_both(parts[i]).empty() || read_list_ints(parts[i], one) != list_status::ok) return false;
+    // Each component is 0 to 255: another value names no colour.
+    if (trim_both(parts[i]).empty() || read_list_ints(parts[i], one) != list_status::ok || one[0] < 0 ||
+        one[0] > 255)
+      return false;
     v[i] = one[0];
   }
   colour = v[0] + 256 * v[1] + 65536 * v[2];

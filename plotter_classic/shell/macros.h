@@ -68,7 +68,8 @@ std::string transf_variable_text_formate(float value);
 
 // "RGB(r,g,b)" with each component in three columns.
 std::string get_rgb_color(int colour);
-// Reads "RGB(r,g,b)"; false (colour unchanged) when a component does not read.
+// Reads "RGB(r,g,b)"; false (colour unchanged) when a component does not read
+// or lies outside 0-255.
 bool decode_rgb_color(std::string_view t, int& colour);
 
 // Corrects a requested plot window against the data limits of the state.
