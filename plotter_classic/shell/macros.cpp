@@ -200,6 +200,8 @@ int determ_format(float value, int most) {
   const float scaled = f * static_cast<float>(std::pow(10.0, most));
   const long k = std::lround(static_cast<double>(scaled));
   if (k == 0) return 0;
+  // Written in `most` columns: a k that needs more shows as asterisks, no zero at its end.
+  if (static_cast<double>(k) >= std::pow(10.0, most)) return most;
   std::string s = std::to_string(k);
   int zeros = 0;
   for (auto it = s.rbegin(); it != s.rend() && *it == '0'; ++it) ++zeros;
