@@ -91,4 +91,16 @@ void open_dos_window();
 void get_environment_variables();
 void get_operating_system();
 
+// Fonts of the plot's texts: the font block of a settings file ("set"), a plot
+// file ("vzf") or a plot-list file (anything else), as lines and written to an
+// open unit; a font as the selected target's drawing font, turned by angle.
+std::vector<std::string> text_font_lines(std::string_view kind);
+void write_text_fonts(int unit, std::string_view kind);
+void use_font(int font, float angle);
+// The plot window back to the whole data, graduations automatic.
+void init_grad();
+// Point `point` of the current pattern as point count + 1 of the selected-point
+// curve (column nb_patterns + 1); count is raised even when there is no room.
+void create_selected_hkl_file(int point, int& count);
+
 }  // namespace vexmira

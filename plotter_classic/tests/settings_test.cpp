@@ -8,6 +8,7 @@
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
 #include "plotter_classic/settings/settings.h"
+#include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 
@@ -466,4 +467,56 @@ TEST_F(settings, TheExampleFileReads) {
   vx::get_dimensions_arrays();
   EXPECT_EQ(p.Max_Patterns, 15);
   EXPECT_EQ(p.Max_Points, 50000);
+}
+
+TEST_F(settings, FontBlocksOfTheThreeKindsOfFile) {
+  auto& p = read("[LOG FILE]\n  N\n");
+  kit::rw::font_spec g = kit::rw::font_data(p.y_graduation_font);
+  g.size = -12;
+  p.y_graduation_font = kit::rw::select_font(g);
+  p.x_legend = "2 Theta (deg.)";
+  const auto set = vx::text_font_lines("settings");
+  const auto vzf = vx::text_font_lines("vzf");
+  const auto list = vx::text_font_lines("vmzr");
+  ASSERT_EQ(set.size(), 2u + 8u);
+  ASSERT_EQ(vzf.size(), 1u + 7u);
+  ASSERT_EQ(list.size(), 1u + 7u);
+  EXPECT_EQ(set[2] + "\n", font_line(" main title   :  ", "Times New Roman", 16, "FFFT"));
+  EXPECT_EQ(set[6].substr(42, 3), " 12");   // the Y graduations' size without its sign
+  EXPECT_EQ(vzf[2].substr(0, 38), "#      X LEGEND:  Symbol              ");
+  EXPECT_EQ(list[2].substr(17, 20), "Times New Roman     ");
+  // What is written reads back as the same fonts.
+  std::string text = "";
+  for (const auto& l : set) text += l + "\n";
+  const int before = p.main_title_font;
+  read(text);
+  EXPECT_NE(p.main_title_font, before);
+  EXPECT_EQ(kit::rw::font_data(p.y_legend_font).size, 14);
+  EXPECT_TRUE(kit::rw::font_data(p.y_legend_font).italic);
+  EXPECT_EQ(kit::rw::font_data(p.y_graduation_font).size, 12);
+}
+
+TEST_F(settings, SelectedPointCurve) {
+  auto& p = vexmira_params;
+  p.nb_patterns = 2;
+  p.current_pattern = 1;
+  p.X(4, 1) = 12.5f;
+  p.Y(4, 1) = 300;
+  p.MIC_pattern_features(1) = {7, 3, 2.0f, 1, 4};
+  p.MIC_pattern_features(3).pen_width = 9;
+  int count = 0;
+  p.extra_pattern_room = 0;
+  vx::create_selected_hkl_file(4, count);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(p.X(1, 3), 0.0f);
+  EXPECT_EQ(p.calc_pattern_flag, 0);
+  p.extra_pattern_room = 1;
+  vx::create_selected_hkl_file(4, count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(p.X(2, 3), 12.5f);
+  EXPECT_EQ(p.Y(2, 3), 300.0f);
+  EXPECT_EQ(p.calc_pattern_flag, 1);
+  EXPECT_EQ(p.MIC_pattern_features(3), (vx::plot_features{255, 3, 2.0f, 0, 9}));
+  for (int i = 0; i < 40; ++i) vx::create_selected_hkl_file(4, count);   // past the 20 points: not written
+  EXPECT_EQ(count, 42);
 }

@@ -17,6 +17,8 @@
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 
+const kit::res::embedded& vexmira_resources();
+
 namespace vx = vexmira;
 using vexmira::menu_module;
 using vexmira::vexmira_params;
@@ -176,7 +178,17 @@ TEST_F(shell, ToolBarsFollowTheirTables) {
   // Hidden at start: the profile-fit button and the three groups.
   for (int cmd : {612, 2001, 2007, 2012, 2013, 2014, 2015, 2016}) EXPECT_EQ(vx::tool_state(cmd), 8) << cmd;
   for (int cmd : {101, 127, 213, 214, 917, 2017}) EXPECT_EQ(vx::tool_state(cmd), 4) << cmd;
-  // The buttons shown on the window: 48 records less the hidden ones.
+  // Every picture a button shows is a bitmap of the program's resources.
+  kit::res::bundle b;
+  std::string error;
+  ASSERT_TRUE(kit::res::load(vexmira_resources(), b, error)) << error;
+  EXPECT_EQ(b.bitmaps.size(), 40u);
+  for (const auto* bar : {&pw, &sc})
+    for (const auto& t : *bar)
+      if (!t.separator) {
+        ASSERT_EQ(b.bitmaps.count(t.bitmap), 1u) << t.cmd;
+        EXPECT_TRUE(kit::draw::read_image(b.bitmaps.at(t.bitmap).bytes).has_value()) << t.cmd;
+      }
   const auto* w = kit::gui::window(0);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->spec.title, vx::main_window_title());
