@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -535,4 +536,66 @@ TEST_F(shell, EnvironmentBox) {
   EXPECT_EQ(s.boxes().back().request.title, "Environment variables:");
   EXPECT_EQ(p.vexmira_directory.trimmed(), "/opt/suite");
   EXPECT_EQ(p.quorvel_env_defined, 0);
+}
+
+// Every item's state after the two operations, from a bar where every item
+// has the other state: what each one sets and what it leaves alone.
+namespace {
+std::vector<int> all_commands() {
+  std::vector<int> out;
+  for (const auto& m : menu_module.menu_bar)
+    walk(m.submenu, [&](const kit::rw::menu_entry& e) {
+      if (!e.separator && e.submenu.empty()) out.push_back(e.cmd);
+    });
+  return out;
+}
+std::set<int> numbers(std::initializer_list<std::pair<int, int>> ranges) {
+  std::set<int> s;
+  for (auto [a, b] : ranges)
+    for (int c = a; c <= b; ++c) s.insert(c);
+  return s;
+}
+const std::pair<int, const char*> openers[] = {{1, "4"}, {1, "14"}, {1, "15"}, {1, "22"}, {2, "7"},  {3, "1"},
+                                               {3, "8"}, {4, "11"}, {6, "6"},  {6, "19"}, {6, "21"}};
+}  // namespace
+
+TEST_F(shell, RedefinitionGreysExactlyTheDataItems) {
+  open_window();
+  for (int c : all_commands()) vx::set_item_state(c, 0);
+  for (auto [m, pos] : openers) vx::set_opener_state(m, pos, 0);
+  vx::redefinition_menus();
+  const std::set<int> greyed = numbers({{112, 113}, {115, 116}, {118, 121}, {123, 124}, {128, 128}, {130, 132},
+                                        {201, 204}, {206, 210}, {212, 212}, {215, 218}, {302, 311}, {316, 316},
+                                        {401, 408}, {410, 417}, {501, 511}, {601, 613}, {620, 621}, {625, 625},
+                                        {701, 707}, {800, 820}});
+  for (int c : all_commands()) EXPECT_EQ(vx::menu_state(c), greyed.count(c) ? 1 : 0) << c;
+  const std::set<std::string> greyed_openers = {"1:14", "1:15", "6:6"};
+  for (auto [m, pos] : openers)
+    EXPECT_EQ(vx::menu_state(vx::opener_number(m, pos)), greyed_openers.count(std::to_string(m) + ":" + pos) ? 1 : 0)
+        << m << ":" << pos;
+}
+
+TEST_F(shell, OnePatternInTheMeasuredSpaceEnablesExactlyItsItems) {
+  auto& p = vexmira_params;
+  open_window();
+  for (int c : all_commands()) vx::set_item_state(c, 1);
+  for (auto [m, pos] : openers) vx::set_opener_state(m, pos, 1);
+  p.nb_patterns = p.nb_patterns_shown = 1;
+  p.write_file_names = 1;
+  vx::modification_menus();
+  const std::set<int> enabled =
+      numbers({{114, 116}, {118, 121}, {123, 128}, {130, 132}, {16385, 16385}, {201, 202}, {204, 204}, {212, 212},
+               {215, 218}, {302, 311}, {316, 316}, {401, 408}, {410, 414}, {501, 506}, {511, 511}, {601, 612},
+               {616, 616}, {620, 621}, {626, 626}, {800, 800}, {804, 818}, {820, 820}});
+  for (int c : all_commands()) {
+    if (c == 803) continue;
+    EXPECT_EQ(vx::menu_state(c), enabled.count(c) ? 0 : 1) << c;
+  }
+  EXPECT_EQ(vx::menu_state(803), 8);
+  const std::set<std::string> enabled_openers = {"1:14", "1:15", "1:22", "4:11", "6:6"};
+  for (auto [m, pos] : openers)
+    EXPECT_EQ(vx::menu_state(vx::opener_number(m, pos)), enabled_openers.count(std::to_string(m) + ":" + pos) ? 0 : 1)
+        << m << ":" << pos;
+  EXPECT_EQ(vx::tool_state(612), 4);
+  for (int c = 2001; c <= 2016; ++c) EXPECT_EQ(vx::tool_state(c), 8) << c;   // the groups stay hidden
 }
