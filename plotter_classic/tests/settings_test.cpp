@@ -58,6 +58,7 @@ TEST_F(settings, OnlyTheLogSectionGivesEveryDefault) {
   EXPECT_FLOAT_EQ(p.background_threshold, 0.05f);
   EXPECT_EQ(p.pattern_features_in_setting_file(1), (vx::plot_features{rgb(0, 0, 255), 4, 1.5f, 1, 1}));
   EXPECT_EQ(p.pattern_features_in_setting_file(2).colour, rgb(255, 0, 0));
+  EXPECT_EQ(p.set_PRF_pattern(1), (vx::plot_features{rgb(255, 0, 0), 4, 1.5f, 0, 1}));
   EXPECT_EQ(p.set_PRF_pattern(4), (vx::plot_features{rgb(0, 128, 0), 8, 2.5f, 0, 1}));
   EXPECT_EQ(p.set_OSZ_pattern(5), (vx::plot_features{rgb(0, 128, 0), 8, 2.5f, 0, 1}));
   EXPECT_EQ(p.set_MIC_pattern(3), (vx::plot_features{rgb(0, 128, 0), 5, 2.5f, 0, 1}));
@@ -92,6 +93,8 @@ TEST_F(settings, OnlyTheLogSectionGivesEveryDefault) {
   EXPECT_EQ(kit::rw::font_data(p.main_title_font).face, "Times New Roman");
   EXPECT_EQ(kit::rw::font_data(p.main_title_font).size, 16);
   EXPECT_EQ(kit::rw::font_data(p.file_names_font).face, "Courier");
+  EXPECT_FALSE(kit::rw::font_data(p.x_graduation_font).bold);
+  EXPECT_EQ(kit::rw::font_data(p.hkl_font).angle, 90);
   EXPECT_EQ(kit::rw::font_data(p.symbol_font).face, "Symbol");
   EXPECT_TRUE(kit::rw::font_data(p.dialog_bold_font).bold);
 
@@ -228,6 +231,12 @@ TEST_F(settings, NumbersByFieldCount) {
          EXPECT_EQ(p.prf_command_line_format, 103);
          EXPECT_EQ(p.uxd_command_line_format, 56);
        }},
+      {"a .uxd format alone keeps .prf", "[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n  2 55\n",
+       [](const vx::params& p) {
+         EXPECT_EQ(p.dat_command_line_format, 2);
+         EXPECT_EQ(p.uxd_command_line_format, 55);
+         EXPECT_EQ(p.prf_command_line_format, 103);   // from the row before
+       }},
       {"a format out of range", "[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n  16 101 56\n",
        [](const vx::params& p) { EXPECT_EQ(p.dat_command_line_format, 1); }},
       {"default formats", "[MY DEFAULT FORMAT (1-15)]\n  12 55 103\n",
@@ -254,6 +263,7 @@ TEST_F(settings, NumbersByFieldCount) {
        [](const vx::params& p) {
          EXPECT_FLOAT_EQ(p.z_inst, 0.4f);
          EXPECT_FLOAT_EQ(p.x_inst, 0.0f);
+         EXPECT_FLOAT_EQ(p.y_inst, 0.0f);
          EXPECT_EQ(p.ireso, -2);
          EXPECT_EQ(p.resolution_given, 1);
        }},
@@ -303,6 +313,11 @@ TEST_F(settings, NumbersByFieldCount) {
     SCOPED_TRACE(r.name);
     r.check(read(r.text));
   }
+  // Four fields on the default-format line keep the three values read before.
+  read("[MY DEFAULT FORMAT (1-15)]\n  12 55 103\n");
+  read("[MY DEFAULT FORMAT (1-15)]\n  3 51 102 9\n");
+  EXPECT_EQ(vexmira_params.default_format, 12);
+  EXPECT_EQ(vexmira_params.default_rietveld_format, 103);
   // A blank wavelength line keeps the values read before.
   auto& p = read("[MY WAVELENGTHS (A)]\n  0.7093\n");
   read("[MY WAVELENGTHS (A)]\n\n");
@@ -488,6 +503,7 @@ TEST_F(settings, FontBlocksOfTheThreeKindsOfFile) {
   // What is written reads back as the same fonts.
   std::string text = "";
   for (const auto& l : set) text += l + "\n";
+  text += "\n[LEGENDS POSITIONS AND ROTATION]\n";   // the lines after the block are not fonts
   const int before = p.main_title_font;
   read(text);
   EXPECT_NE(p.main_title_font, before);
