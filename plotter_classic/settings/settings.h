@@ -9,10 +9,6 @@ namespace vexmira {
 // is missing); show_messages 1 lets it warn (start-up), 0 keeps it quiet
 // (re-initialisations).
 void read_vexmira_set(int show_messages);
-// The second half of the reader (colours, legends, fonts, programs,
-// applications, web sites, after-run switches, vexmira.dir) runs inside
-// read_vexmira_set; this name stays for its callers.
-void read_vexmira_set_suite();
 // The log of an earlier run is deleted by the first reading only; tests make
 // the next reading a first one again.
 void forget_log_clearing();

@@ -867,6 +867,19 @@ void last_directory(params& p) {
     move_to(p.vzf_file);
   }
 }
+
+// The second half of the reading: texts, fonts, programs, applications, web
+// sites, after-run switches, then vexmira.dir.
+void read_vexmira_set_suite(settings_text& s, params& p) {
+  text_colours(s, p);
+  legend_positions(s, p);
+  fonts(s, p);
+  run_programs(s, p);
+  system_applications(s, p);
+  web_sites(s, p);
+  after_run(s, p);
+  last_directory(p);
+}
 }  // namespace
 
 void read_vexmira_set(int show_messages) {
@@ -890,17 +903,8 @@ void read_vexmira_set(int show_messages) {
   irf_file(s, p, show_messages);
   frame(s, p);
   graduations_and_grid(s, p);
-  text_colours(s, p);
-  legend_positions(s, p);
-  fonts(s, p);
-  run_programs(s, p);
-  system_applications(s, p);
-  web_sites(s, p);
-  after_run(s, p);
-  last_directory(p);
+  read_vexmira_set_suite(s, p);
 }
-
-void read_vexmira_set_suite() {}
 
 void forget_log_clearing() { log_cleared() = false; }
 

@@ -17,6 +17,7 @@ struct menu_module_t {
   int status_count = 0;              // 6 or 3 fields
   std::vector<kit::rw::status_entry> status_fields;
   std::vector<kit::rw::tool_entry> powder_tools, single_crystal_tools;
+  std::vector<int> tool_bitmaps;     // the resource bitmaps the two bars show, shared by both
   std::vector<kit::rw::menu_entry> menu_bar;
   bool single_crystal_bar = false;   // the single-crystal bar is installed
 };

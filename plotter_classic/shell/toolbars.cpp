@@ -36,7 +36,13 @@ int picture_number(std::string_view name) {
 }
 int standard_picture_number(int n) { return first_standard_picture_number + n; }
 
-void powder_toolbar_definition() { menu_module.powder_tools = fill(powder_rows, std::size(powder_rows)); }
+void powder_toolbar_definition() {
+  auto& b = menu_module.tool_bitmaps;
+  b.clear();
+  for (int n : {6, 8, 9, 10, 13, 15}) b.push_back(standard_picture_number(n));
+  for (std::size_t i = 0; i < std::size(bitmap_names); ++i) b.push_back(first_picture_number + static_cast<int>(i));
+  menu_module.powder_tools = fill(powder_rows, std::size(powder_rows));
+}
 void single_crystal_toolbar_definition() {
   menu_module.single_crystal_tools = fill(single_crystal_rows, std::size(single_crystal_rows));
 }
