@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/units.h"
 #include "kit/gui/script.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/shell/vexmira_params.h"
@@ -405,4 +406,94 @@ TEST_F(state_arrays, VexmiraDirHoldsOneOrThreeLines) {
   p.working_directory = "/data/";
   vx::write_vexmira_dir();
   EXPECT_FALSE(std::filesystem::exists("/vexmira.dir"));
+}
+
+TEST_F(state_arrays, EveryScalarDefault) {
+  auto& p = vexmira_params;
+  dims(3, 10, 5);
+  vx::allocate_arrays();
+  struct int_default {
+    int vx::params::*field;
+    int value;
+  };
+  const int_default ints[] = {
+      {&vx::params::command_line_loading, 0}, {&vx::params::command_file_mode, 0}, {&vx::params::x_space, 1},
+      {&vx::params::nb_patterns, 0},          {&vx::params::nb_patterns_shown, 0}, {&vx::params::current_pattern, 0},
+      {&vx::params::calc_pattern_flag, 0},    {&vx::params::extra_pattern_room, 0}, {&vx::params::error_bars_on, 0},
+      {&vx::params::current_format, 0},       {&vx::params::file_chosen, 0},     {&vx::params::wavelength_known, 0},
+      {&vx::params::coefficient_ok, 0},       {&vx::params::data_file_format, 0}, {&vx::params::data_2theta, 1},
+      {&vx::params::data_in_tof, 0},          {&vx::params::data_in_energy, 0},  {&vx::params::y_scale_linear, 1},
+      {&vx::params::y_scale_sqrt, 0},         {&vx::params::y_scale_log, 0},     {&vx::params::y_scale_iq2, 0},
+      {&vx::params::osz_format_number, 100},  {&vx::params::prf_format_number, 101},
+      {&vx::params::non_pattern_plot, 0},     {&vx::params::fmt_prf, 0},         {&vx::params::write_file_names, 1},
+      {&vx::params::write_indices, 0},        {&vx::params::write_x_graduations, 1},
+      {&vx::params::auto_x_graduations, 1},   {&vx::params::auto_y_graduations, 1},
+      {&vx::params::draw_left_y_line, 1},     {&vx::params::plot_hidden_parts, 1}, {&vx::params::forward_order, 1},
+      {&vx::params::equi_f2_line, 1},         {&vx::params::lines_3d_colour, 0}, {&vx::params::lines_3d_pen_width, 1},
+      {&vx::params::powder_toolbar_state, 0}, {&vx::params::hkl_buttons_shown, 0}, {&vx::params::prf_buttons_shown, 0},
+      {&vx::params::peak_list_shown, 0},      {&vx::params::background_points_pending, 0},
+      {&vx::params::selected_points_pending, 0}, {&vx::params::single_peak_fit, 0}, {&vx::params::peak_kind, 1},
+      {&vx::params::nb_iterations_smoothing, 1}, {&vx::params::i_scratch, 0},
+  };
+  for (const auto& d : ints) p.*d.field = 77;
+  p.GLB8 = 5;
+  p.mean_counters = 5;
+  p.data_xmin = p.plot_y_max = 3;
+  p.mouse_marks(2) = 4;
+  p.hkl_cell(4) = 60;
+  p.cell_volume = 3;
+  p.calc_comment = "x";
+  p.data_file_name = p.current_data_file = p.short_file_name = p.pcr_file = "x";
+  p.x_legend = "x";
+  p.micro_axis_legend(2) = "x";
+  p.eps = 1;
+  for (int i = 1; i <= 3; ++i) {
+    p.data_file_features(i).format = 4;
+    p.data_file_features(i).name = "x";
+    p.MIC_Format_Fichier(i) = p.nombre_de_points(i) = p.my_diffracto(i) = 7;
+    p.Moniteur(i) = p.step_size(i) = p.longueur_d_onde(i) = p.p1(i) = 7;
+  }
+  p.trace_section(7) = 0;
+  vx::init_param();
+  for (const auto& d : ints) EXPECT_NE(p.*d.field, 77) << "a field left at 77";
+  for (const auto& d : ints) EXPECT_EQ(p.*d.field, d.value);
+  EXPECT_EQ(p.GLB8, 0.0f);
+  EXPECT_EQ(p.mean_counters, 1.0f);
+  EXPECT_EQ(p.data_xmin, 1.0e9f);
+  EXPECT_EQ(p.plot_y_max, -1.0e9f);
+  EXPECT_EQ(p.mouse_marks(2), -1.0f);
+  EXPECT_EQ(p.hkl_cell(4), 90.0f);
+  EXPECT_EQ(p.cell_volume, 1000.0f);
+  EXPECT_EQ(p.calc_comment.trimmed(), "");
+  for (const vx::text* t : {&p.data_file_name, &p.current_data_file, &p.short_file_name, &p.pcr_file,
+                            &p.x_legend})
+    EXPECT_EQ(t->trimmed(), "");
+  EXPECT_EQ(p.micro_axis_legend(2).trimmed(), "d* (A-1)");
+  EXPECT_EQ(p.micro_axis_legend(1).trimmed(), "");
+  EXPECT_EQ(p.eps, 1.0e-6f);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(p.data_file_features(i).format, 0);
+    EXPECT_EQ(p.data_file_features(i).name.trimmed(), "");
+    EXPECT_EQ(p.MIC_Format_Fichier(i) + p.nombre_de_points(i) + p.my_diffracto(i), 0);
+    EXPECT_EQ(p.Moniteur(i) + p.step_size(i) + p.longueur_d_onde(i) + p.p1(i), 0.0f);
+  }
+  EXPECT_EQ(p.trace_section(7), 1);
+}
+
+TEST_F(start_paths, QuorvelAndTheIndexingSettingsFiles) {
+  auto& p = vexmira_params;
+  const std::string inst = (dir / "inst").string(), data = (dir / "data").string() + "/";
+  put(dir / "inst/vexmira.dir", data + "\n");
+  put(dir / "data/plinnar.ini", "");
+  kit::os::set_env("VEXMIRA", inst);
+  kit::os::set_env("QUORVEL", "/opt/quorvel");
+  const int free_unit = unit_find_free(20);
+  vx::read_dimensions();
+  EXPECT_EQ(unit_find_free(20), free_unit);   // the settings file was closed
+  EXPECT_EQ(p.quorvel_env_defined, 1);
+  EXPECT_EQ(p.plinnar_ini_file.trimmed(), data + "plinnar.ini");
+  EXPECT_EQ(p.bextral_ini_file.trimmed(), inst + "/bextral.ini");
+  kit::os::set_env("QUORVEL", " ");
+  vx::read_dimensions();
+  EXPECT_EQ(p.quorvel_env_defined, 0);
 }
