@@ -264,6 +264,27 @@ bool nl_fail(const char* what, const std::string& detail = std::string()) {
   return false;
 }
 
+// Counts of the namelist that the run repeats its work by: beyond these a run
+// would not end in any time one waits for (the README states them).
+struct count_limit {
+  const char* name;
+  int most;
+  const char* what;
+};
+constexpr count_limit count_limits[] = {
+    {"NSET", 10000, "sets"},
+    {"NCICLE", 10000, "cycles a set"},
+    {"NITER", 1000, "iterations"},
+    {"NFOCUS", 10000, "focusing cycles"},
+};
+
+const count_limit* limit_of(std::string_view name) {
+  const std::string n = u_case(name);
+  for (const count_limit& l : count_limits)
+    if (n == l.name) return &l;
+  return nullptr;
+}
+
 bool is_separator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
 bool is_name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -336,10 +357,17 @@ bool read_namelist() {
     if (target.i) {
       int v = *target.i;
       st = read_list_ints(value, std::span<int>(&v, 1));
-      if (st == list_status::ok) *target.i = v;
+      if (st == list_status::ok) {
+        if (const count_limit* lim = limit_of(name); lim && v > lim->most)
+          return nl_fail("value above the limit for",
+                         u_case(name) + ": " + value + " (at most " + std::to_string(lim->most) + " " + lim->what + ")");
+        *target.i = v;
+      }
     } else {
       float v = *target.r;
       st = read_list_reals(value, std::span<float>(&v, 1));
+      // NaN or infinity is no value of any item.
+      if (st == list_status::ok && !std::isfinite(v)) st = list_status::bad_value;
       if (st == list_status::ok) *target.r = v;
     }
     if (st != list_status::ok) return nl_fail("bad value for", u_case(name) + ": " + value);

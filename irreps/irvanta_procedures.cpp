@@ -1,6 +1,7 @@
 // irvanta_procedures: the front end's reader and writer of the input file.
 #include "irreps/irvanta_procedures.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -29,6 +30,9 @@ bool three_numbers(std::string_view text, vec3f& v) {
   if (words.size() != 3) return false;
   std::array<float, 3> r{};
   if (read_list_reals(text, r) != list_status::ok) return false;
+  // NaN or infinity is no value: the line is not taken.
+  for (float x : r)
+    if (!std::isfinite(x)) return false;
   v = vec3f{{r[0], r[1], r[2]}};
   return true;
 }
@@ -118,7 +122,9 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
         if (i + 1 >= lines.size()) return true;  // the end of the file ends the reading
         const std::string& pos = lines[++i];
         std::array<float, 3> r{};
-        if (pos.size() < 5 || read_list_reals(std::string_view(pos).substr(4), r) != list_status::ok) return true;
+        if (pos.size() < 5 || read_list_reals(std::string_view(pos).substr(4), r) != list_status::ok ||
+            !std::isfinite(r[0]) || !std::isfinite(r[1]) || !std::isfinite(r[2]))
+          return true;
         if (!append(index_label(words[1], j), vec3f{{r[0], r[1], r[2]}})) return false;
       }
     }

@@ -2,6 +2,7 @@
 #include "map_calc/dnsloperations.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <span>
@@ -30,12 +31,47 @@ struct numbers {
   std::array<float, 64> r{};
   std::array<int, 64> i{};
   int n = 0;
+  bool not_finite = false;  // the run ended at a NaN or an infinity
 };
+
+// A value that is NaN or infinite ends the run: no directive or data line
+// takes it as a number.
+// True for a word meant as a number the reader cannot take: NaN or infinity
+// ("nan", "-Inf") or a number beyond single precision ("1e39"); a word of
+// letters is no number and only ends the values.
+bool not_finite_word(std::string_view w) {
+  if (!w.empty() && (w[0] == '+' || w[0] == '-')) w.remove_prefix(1);
+  if (!w.empty() && (std::isdigit(static_cast<unsigned char>(w[0])) ||
+                     (w[0] == '.' && w.size() > 1 && std::isdigit(static_cast<unsigned char>(w[1])))))
+    return true;
+  if (w.size() < 3) return false;
+  std::string head(w.substr(0, 3));
+  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return head == "nan" || head == "inf";
+}
 
 numbers read_numbers(std::string_view line) {
   numbers v;
   getnum(line, std::span<float>(v.r), std::span<int>(v.i), v.n);
+  const bool stopped = string_error;
   init_err_string();
+  for (int k = 0; k < v.n; ++k)
+    if (!std::isfinite(v.r[static_cast<std::size_t>(k)])) {
+      v.n = k;
+      v.not_finite = true;
+      break;
+    }
+  // The reader stops at the first word that is no number: NaN written out.
+  if (stopped && !v.not_finite) {
+    std::size_t at = 0;
+    for (int k = 0; k <= v.n && at < line.size(); ++k) {
+      at = line.find_first_not_of(" \t,", at);
+      if (at == std::string_view::npos) break;
+      const std::size_t end = std::min(line.find_first_of(" \t,", at), line.size());
+      if (k == v.n) v.not_finite = not_finite_word(line.substr(at, end - at));
+      at = end;
+    }
+  }
   return v;
 }
 
@@ -56,8 +92,11 @@ std::string key4(std::string_view word) {
   return k;
 }
 
+// The error in the listing and on the console, so that a run that ends on
+// its input says why where it was started.
 void fail(std::string_view message) {
-  error_message(message, lun_out);
+  if (unit_connected(lun_out)) error_message(message, lun_out);
+  error_message(message);
   err_dnsl = true;
 }
 
@@ -207,7 +246,7 @@ bool directive(const std::string& line) {
       return false;
     }
     const numbers v = read_numbers(args);
-    if (v.n < 3) {
+    if (v.n < 3 || v.not_finite) {
       fail("Coordinates of the atom are wrong");
       return false;
     }
@@ -339,6 +378,11 @@ bool directive(const std::string& line) {
       fail("You need indicate the number of peaks to found...");
       return false;
     }
+    // The search keeps every peak found in a table it sorts as it goes.
+    if (v.i[0] > max_scan_peaks) {
+      fail("SCAN asks for " + std::to_string(v.i[0]) + " peaks: at most " + std::to_string(max_scan_peaks));
+      return false;
+    }
     npeaks_req = v.i[0];
     do_scan = 1;
   } else if (dir == "list") {
@@ -383,7 +427,7 @@ void read_atoms_file() {
       return;
     }
     const numbers v = read_numbers(args);
-    if (v.n < 3) {
+    if (v.n < 3 || v.not_finite) {
       fail("In coordinates of the atom");
       return;
     }
@@ -413,6 +457,12 @@ void read_reflections_file() {
     line = cut80(line);
     if (line_no >= 6 && line.find("Phase") != std::string::npos) break;  // the next phase's block: left open
     const numbers v = read_numbers(trim_both(line));
+    if (v.not_finite) {
+      fail("In the Reflections File " + std::string(file_fou.trimmed()) + ": a value that is not a number in line " +
+           std::to_string(line_no));
+      unit_close(lun_fou);
+      return;
+    }
     if (v.n < needed) {
       if (++short_lines > 3) {
         fail("In the Reflections File...");

@@ -90,6 +90,8 @@ inline float rho_max = 0, rho_min = 0, rho_mean = 0, rho_sigma = 0;
 
 // Peaks (dnslpeaks): pks[p] = x, y, z, occupancy, density.
 inline int npeaks_req = 0;
+// The most peaks a SCAN directive may ask for.
+inline constexpr int max_scan_peaks = 10000;
 inline int npeaks = 0;
 inline std::vector<std::array<float, 5>> pks;
 

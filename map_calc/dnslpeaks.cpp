@@ -44,7 +44,9 @@ void searching_peaks() {
   pks.clear();
   npeaks = 0;
   if (npeaks_req <= 0) {
+    // An input error: in the listing and on the console.
     error_message("Number of peaks to found is zero", lun_out);
+    error_message("Number of peaks to found is zero");
     err_dnsl = true;
     return;
   }

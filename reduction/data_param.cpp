@@ -1,5 +1,6 @@
 #include "reduction/data_param.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -29,7 +30,8 @@ std::string_view after_blank(std::string_view line) {
 }
 
 bool reals(std::string_view text, std::span<float> out) {
-  return read_list_reals(text, out) == list_status::ok;
+  if (read_list_reals(text, out) != list_status::ok) return false;
+  return std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); });
 }
 
 bool matrix(std::string_view text, mat3f& m) {
@@ -43,6 +45,8 @@ int twin_error(const char* item) {
   error_message(std::string("Error reading the TWIN law file, item: ") + item);
   return -1;
 }
+
+}  // namespace
 
 int read_twinlaw(const std::vector<std::string>& lines, std::size_t& i, front_state& s) {
   s.num_domains = 0;
@@ -89,6 +93,8 @@ int read_twinlaw(const std::vector<std::string>& lines, std::size_t& i, front_st
   return 0;
 }
 
+namespace {
+
 // A formatted field without its line end.
 std::string one(std::string s) {
   while (!s.empty() && s.back() == '\n') s.pop_back();
@@ -123,6 +129,16 @@ int read_sorvane_file(const std::string& file_name, front_state& s) {
     const std::string_view line = left_adjusted((*lines)[i]);
     if (line.empty() || line[0] == '!') continue;
     const std::string key = u_case(padded(line, 5));
+    // A first line that is no keyword line is the title, as the console program
+    // reads it (files written by hand or for the console program): kept, so a
+    // save does not lose it.
+    static constexpr std::string_view keys[] = {"TITLE", "INPFI", "OUTFI", "KVEC ", "TRANS", "SCALE",
+                                                "SPGR ", "EPSIL", "NFRDL", "CELL ", "WAVE ", "HKL_T",
+                                                "WARN ", "POWDE", "DOMAI", "TWIN "};
+    if (i == 0 && std::find(std::begin(keys), std::end(keys), key) == std::end(keys)) {
+      s.title = line;
+      continue;
+    }
     if (key == "TITLE") {
       s.title = left_adjusted(from_column(line, 6));
     } else if (key == "INPFI") {

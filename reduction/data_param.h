@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <vector>
 
 #include "base/fixed_text.h"
 #include "base/small_matrix.h"
@@ -53,6 +54,10 @@ void init_variables(front_state& s);
 // through error_message) when the file is missing, cannot be opened, or holds
 // an unreadable propagation vector or twin item.
 int read_sorvane_file(const std::string& file_name, front_state& s);
+
+// Reads the twin block from line i (the line after "TWIN") up to "TWIN_end" or
+// the end; i is left on the last line read. 0, or -1 after an error box.
+int read_twinlaw(const std::vector<std::string>& lines, std::size_t& i, front_state& s);
 
 // Writes the state as a control file (through a temporary file renamed over the
 // old one). 0 on success, -1 after "Save procedure was impossible for the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 
 #include "base/fortran_format.h"
@@ -29,6 +30,12 @@ struct record {
   float intensity = 0, sigma = 0, slot = 0, a1 = 0, a2 = 0, a3 = 0;
   float lambda = 0, tth = 0, absorption = 0, tbar = 0;
 };
+
+bool finite_record(const record& r) {
+  const float v[] = {r.h[0], r.h[1],   r.h[2],      r.intensity, r.sigma, r.slot, r.a1,
+                     r.a2,   r.a3,     r.lambda,    r.tth,       r.absorption, r.tbar};
+  return std::all_of(std::begin(v), std::end(v), [](float x) { return std::isfinite(x); });
+}
 
 bool starts_comment(const std::string& l) { return !l.empty() && (l[0] == '#' || l[0] == '!'); }
 
@@ -208,6 +215,12 @@ read_status read_reflections(sorvane_job& job, line_reader& in, observation_tabl
         ok = false;
     }
     if (!ok) break;
+    // A value that is NaN or infinite would be merged into every statistic.
+    if (!finite_record(r)) {
+      console(" => A value that is not a number (NaN or infinite) in line " + std::to_string(in.line_number()) +
+              " of the file " + in.name + ": the run stops\n");
+      return read_status::stop;
+    }
     if (kind == 2) {
       std::string second;
       const bool had_second = next(second);

@@ -332,6 +332,14 @@ void getinfo_command() {
   output_file = outname;
 }
 
+namespace {
+// The reader's failure at the end of the file: no MOLE line is left.
+bool no_more_blocks() {
+  constexpr std::string_view end_text = "Molecule not found in file!";
+  return molec_error_text.view().substr(0, end_text.size()) == end_text;
+}
+}  // namespace
+
 bool load_data() {
   const std::string name(input_file.trimmed());
   in_unit = unit_find_free(10);
@@ -353,6 +361,15 @@ bool load_data() {
     read_molecule_in_file(in_unit, m);
     if (molec_error) {
       init_molecule(m);
+      // No further block ends the list; a block that does not read (cut
+      // short, a count it does not hold) ends the run with its message.
+      if (!no_more_blocks()) {
+        console(" => Error in molecule block #" + std::to_string(molecule_count + 1) + " of the file " + name + ": " +
+                std::string(molec_error_text.trimmed()) + "\n");
+        unit_close(in_unit);
+        in_unit = -1;
+        return false;
+      }
       break;
     }
     ++molecule_count;

@@ -1,4 +1,5 @@
 // Zandrel: finds the propagation vectors that explain satellite peak positions.
+#include <chrono>
 #include <ctime>
 #include <string>
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   }
 
   const std::clock_t start = std::clock();
+  const auto wall_start = std::chrono::steady_clock::now();
   std::string header;
   // The listing is opened only once the input has been read, so that a run
   // with a faulty input leaves the results of an earlier run in place.
@@ -70,13 +72,11 @@ int main(int argc, char** argv) {
   unit_write(lun, header);
   zandrel_var::zandrel(lun);
 
+  // std::clock is the CPU time of the whole process, every thread summed.
   const float seconds = static_cast<float>(std::clock() - start) / static_cast<float>(CLOCKS_PER_SEC);
-  const float minutes = seconds * 0.016666668f;
-  const float hours = minutes * 0.016666668f;
-  std::string cpu = ffmt("(/,A,/)", "                  Total CPU-Time ");
-  cpu += ffmt("(A,F14.2)", "             CPU-seconds: ", seconds);
-  cpu += ffmt("(A,F14.2)", "             CPU-minutes: ", minutes);
-  cpu += ffmt("(A,F14.2)", "             CPU-hours  : ", hours);
+  const float wall =
+      std::chrono::duration<float>(std::chrono::steady_clock::now() - wall_start).count();
+  const std::string cpu = zandrel_time_block(seconds, wall);
   console(cpu);
   unit_write(lun, cpu);
   unit_close(lun);

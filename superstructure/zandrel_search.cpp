@@ -9,21 +9,6 @@
 
 namespace zandrel_var {
 
-namespace {
-
-int thread_count = 0;
-
-// Grid points per chunk of the parallel scan.
-constexpr long long grid_chunk = 512;
-
-// The reciprocal metric of the parent cell, single precision as the search
-// is written; the factors 2 of the cross terms are folded in once.
-struct metric {
-  float g11, g22, g33, t12, t13, t23;
-  float astar, bstar, cstar;
-  float sin_alpha_s, sin_beta_s, sin_gamma_s;
-};
-
 metric reciprocal_metric(const std::array<float, 6>& cell) {
   const float a = cell[0], b = cell[1], c = cell[2];
   const float ca = std::cos(cell[3] * 0.017453292f), cb = std::cos(cell[4] * 0.017453292f),
@@ -60,6 +45,13 @@ bool lattice_allows(int lattice, int h, int k, int l) {
     default: return true;
   }
 }
+
+namespace {
+
+int thread_count = 0;
+
+// Grid points per chunk of the parallel scan.
+constexpr long long grid_chunk = 512;
 
 // Parents as floats, laid out for the modulus loop.
 struct parents {
@@ -174,6 +166,65 @@ struct grid_candidate {
 
 }  // namespace
 
+// Index limits. A satellite |H - n k| <= Smax needs |h - n kx| <= Smax a, so
+// parents reach Smax a + n |kx| whatever the cell: the sine-ratio bound
+// alone misses parents of oblique cells, and those whose satellites fall
+// inside Smax while they themselves lie outside.
+std::array<int, 3> index_limits(const metric& g, const std::array<float, 6>& cell, float smax, int harmonic,
+                                const std::array<float, 6>& k_range) {
+  const float s = smax;
+  const float n_eff = static_cast<float>(std::max(1, std::abs(harmonic)));
+  auto reach = [&](int axis) {
+    const float kmax_abs = std::max({std::fabs(k_range[2 * axis]), std::fabs(k_range[2 * axis + 1]), 0.66667f});
+    return static_cast<int>(s * cell[axis] + n_eff * kmax_abs);
+  };
+  const int hmax = std::max({static_cast<int>(s * g.sin_gamma_s / g.astar), static_cast<int>(s * g.sin_beta_s / g.astar),
+                             reach(0)});
+  const int kmax = std::max({static_cast<int>(s * g.sin_alpha_s / g.bstar), static_cast<int>(s * g.sin_gamma_s / g.bstar),
+                             reach(1)});
+  const int lmax = std::max({static_cast<int>(s * g.sin_alpha_s / g.cstar), static_cast<int>(s * g.sin_beta_s / g.cstar),
+                             reach(2)});
+  return {hmax, kmax, lmax};
+}
+
+void satellite_table(int lun, const search_input& in, const search_result& res) {
+  if (!res.best_candidate.present) return;
+  const int n = static_cast<int>(res.parent_list.size());
+  const auto& k1 = res.solution_table[0].k;
+  out(lun, ffmt("(/,A,/)", " => List of satellites (hkl)+(Kx,Ky,Kz) for the best solution:"));
+  out(lun, ffmt("(3(5X,A,F6.4),/)", "       Kx=", k1[0], "Ky=", k1[1], "Kz=", k1[2]));
+  if (in.cw) {
+    out(lun, "     H  K  L   n     D*(cal)     D*(obs)    2Th(cal)    2Th(obs)  2Th(obs-cal) \n");
+    out(lun, "     " + std::string(73, '-') + " \n");
+  } else {
+    out(lun, "     H  K  L   n      D*(cal)     D*(obs)     TOF(cal)      TOF(obs)  TOF(obs-cal) \n");
+    out(lun, "     " + std::string(77, '-') + " \n");
+  }
+  const auto& bc = res.best_candidate;
+  for (int i = 0; i < in.n_obs; ++i) {
+    const int c = bc.match_list[i][bc.match_count[i] - 1];
+    const bool harm = c > n;
+    const auto& hkl = res.parent_list[static_cast<std::size_t>(harm ? c - n - 1 : c - 1)];
+    const int order = harm ? in.harmonic : 1;
+    const float sc = bc.moduli[static_cast<std::size_t>(c - 1)];
+    if (in.cw) {
+      const float tth = 2.0f * std::asin(in.wavelength * sc / 2.0f) * 57.29578f;
+      out(lun, ffmt("(3X,3I3,I4,5(4X,F8.4))", hkl, order, sc, in.dstar_obs[i], tth, in.x_obs[i], in.x_obs[i] - tth));
+    } else {
+      const float tof = in.dtt1 / sc;
+      out(lun, ffmt("(3X,3I3,I4,2(4X,F8.4),3(2X,F12.3))", hkl, order, sc, in.dstar_obs[i], tof, in.x_obs[i],
+                    in.x_obs[i] - tof));
+    }
+  }
+  out(lun, ffmt("(/,A,F8.4,A)", " =>  Best R-factor:", res.best_r, " %  for propagation vector: "));
+  out(lun, ffmt("(A,3F8.4,A)", "                                   k  = (", k1, ") "));
+  if (in.harmonic != 0) {
+    const float hn = static_cast<float>(in.harmonic);
+    const std::array<float, 3> kn{hn * k1[0], hn * k1[1], hn * k1[2]};
+    out(lun, ffmt("(A,I2,A,3F8.4,A)", "     and its harmonic of order ", in.harmonic, ", kn = (", kn, ") "));
+  }
+}
+
 bool sol_re_arrange(float r, float& best_r, const std::array<float, 3>& k, std::vector<solution_row>& table,
                     bool grid_rule) {
   const int nsol = static_cast<int>(table.size());
@@ -228,22 +279,7 @@ bool zandrel(int lun) {
   res.solution_table.assign(static_cast<std::size_t>(in.nsol), solution_row{});
   const metric g = reciprocal_metric(in.cell);
 
-  // Index limits. A satellite |H - n k| <= Smax needs |h - n kx| <= Smax a, so
-  // parents reach Smax a + n |kx| whatever the cell: the sine-ratio bound
-  // alone misses parents of oblique cells, and those whose satellites fall
-  // inside Smax while they themselves lie outside.
-  const float s = in.smax;
-  const float n_eff = static_cast<float>(std::max(1, std::abs(in.harmonic)));
-  auto reach = [&](int axis) {
-    const float kmax_abs = std::max({std::fabs(in.k_range[2 * axis]), std::fabs(in.k_range[2 * axis + 1]), 0.66667f});
-    return static_cast<int>(s * in.cell[axis] + n_eff * kmax_abs);
-  };
-  const int hmax = std::max({static_cast<int>(s * g.sin_gamma_s / g.astar), static_cast<int>(s * g.sin_beta_s / g.astar),
-                             reach(0)});
-  const int kmax = std::max({static_cast<int>(s * g.sin_alpha_s / g.bstar), static_cast<int>(s * g.sin_gamma_s / g.bstar),
-                             reach(1)});
-  const int lmax = std::max({static_cast<int>(s * g.sin_alpha_s / g.cstar), static_cast<int>(s * g.sin_beta_s / g.cstar),
-                             reach(2)});
+  const auto [hmax, kmax, lmax] = index_limits(g, in.cell, in.smax, in.harmonic, in.k_range);
   out(lun, ffmt("(/,A,3I3)", " => Calculated H,K,L(MAX) =", hmax, kmax, lmax));
 
   parents p;
@@ -407,39 +443,7 @@ bool zandrel(int lun) {
   // Accepted candidates that never reached an R below 30 leave row 1 empty:
   // there is no best candidate to list then.
   if (!res.best_candidate.present) return true;
-  const auto& k1 = res.solution_table[0].k;
-  out(lun, ffmt("(/,A,/)", " => List of satellites (hkl)+(Kx,Ky,Kz) for the best solution:"));
-  out(lun, ffmt("(3(5X,A,F6.4),/)", "       Kx=", k1[0], "Ky=", k1[1], "Kz=", k1[2]));
-  if (in.cw) {
-    out(lun, "     H  K  L   n     D*(cal)     D*(obs)    2Th(cal)    2Th(obs)  2Th(obs-cal) \n");
-    out(lun, "     " + std::string(73, '-') + " \n");
-  } else {
-    out(lun, "     H  K  L   n      D*(cal)     D*(obs)     TOF(cal)      TOF(obs)  TOF(obs-cal) \n");
-    out(lun, "     " + std::string(77, '-') + " \n");
-  }
-  const auto& bc = res.best_candidate;
-  for (int i = 0; i < in.n_obs; ++i) {
-    const int c = bc.match_list[i][bc.match_count[i] - 1];
-    const bool harm = c > n;
-    const auto& hkl = res.parent_list[static_cast<std::size_t>(harm ? c - n - 1 : c - 1)];
-    const int order = harm ? in.harmonic : 1;
-    const float sc = bc.moduli[static_cast<std::size_t>(c - 1)];
-    if (in.cw) {
-      const float tth = 2.0f * std::asin(in.wavelength * sc / 2.0f) * 57.29578f;
-      out(lun, ffmt("(3X,3I3,I4,5(4X,F8.4))", hkl, order, sc, in.dstar_obs[i], tth, in.x_obs[i], in.x_obs[i] - tth));
-    } else {
-      const float tof = in.dtt1 / sc;
-      out(lun, ffmt("(3X,3I3,I4,2(4X,F8.4),3(2X,F12.3))", hkl, order, sc, in.dstar_obs[i], tof, in.x_obs[i],
-                    in.x_obs[i] - tof));
-    }
-  }
-  out(lun, ffmt("(/,A,F8.4,A)", " =>  Best R-factor:", res.best_r, " %  for propagation vector: "));
-  out(lun, ffmt("(A,3F8.4,A)", "                                   k  = (", k1, ") "));
-  if (in.harmonic != 0) {
-    const float hn = static_cast<float>(in.harmonic);
-    const std::array<float, 3> kn{hn * k1[0], hn * k1[1], hn * k1[2]};
-    out(lun, ffmt("(A,I2,A,3F8.4,A)", "     and its harmonic of order ", in.harmonic, ", kn = (", kn, ") "));
-  }
+  satellite_table(lun, in, res);
   return true;
 }
 

@@ -72,6 +72,25 @@ struct search_result {
 };
 inline search_result result;
 
+// The reciprocal metric of the parent cell, single precision as the search
+// is written; the factors 2 of the cross terms are folded in once.
+struct metric {
+  float g11, g22, g33, t12, t13, t23;
+  float astar, bstar, cstar;
+  float sin_alpha_s, sin_beta_s, sin_gamma_s;
+};
+metric reciprocal_metric(const std::array<float, 6>& cell);
+// The centring condition of a parent (h, k, l): lattice codes as `lattice`;
+// any other code allows every triple.
+bool lattice_allows(int lattice, int h, int k, int l);
+// hmax, kmax, lmax of the parents whose satellites |H - n k| (k in k_range,
+// n the harmonic order, at least 1) can reach Smax.
+std::array<int, 3> index_limits(const metric& g, const std::array<float, 6>& cell, float smax, int harmonic,
+                                const std::array<float, 6>& k_range);
+// The listing's satellites of the best solution (row 1 and best_candidate),
+// up to the best-R lines; nothing when there is no best candidate.
+void satellite_table(int lun, const search_input& in, const search_result& res);
+
 // The 84 special vectors tested before the grid.
 extern const std::array<std::array<float, 3>, 84> special_k_table;
 

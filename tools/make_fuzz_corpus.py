@@ -166,6 +166,19 @@ seeds = {
         "dlist": "TITLE d list\nSPGR I\nCELL 5 5 5 90 90 90\nTOFTOL 10000 20\nK_RANGE 0 0.5 0 0.5 0 0.5\n"
                  "K_DIV 10 10 10\nD_LIST 3\n 4.1\n 3.2\n 2.5\nNSOL 5\nHARMONIC 1\nLONG-OUTPUT\n",
     },
+    "muldex": {
+        "supercell": (top / "examples" / "muldex" / "supercell_213.sat").read_text(),
+        "kvector": (top / "examples" / "muldex" / "kvector_mono.sat").read_text(),
+        "pic": "# Selected points\n# 2theta intensity\n20.0 100\n21.0 120\n",
+        "trials": "trials\n3 0.02 5 2 1 0\n4.1,5.3,3.7,90,95,90,1.5406\n0.2\n! between\n0.25\n0.31\n2 2 2\n"
+                  "50 2\n0.05 0.05 0.05 0 1 0\n",
+    },
+    # Irvanta: the example and a file with every keyword the reader knows.
+    "irvanta": {
+        "mnp": (top / "examples" / "irvanta" / "mnp.smb").read_text(),
+        "keywords": "TITLE two vectors\nSPGR  I 41/a m d\nKVEC 0.5 0 0.25 X\nKVEC 0 0 0 GM\nBASIR POLAR\n"
+                    "ATOM Fe1 Fe 0 0 0\nATOM O1 O 0 0.25 0.125\n",
+    },
     # Dunsil: control file, reflections file and atoms file, separated by "====".
     "dunsil": {
         "rutile": (top / "examples" / "dunsil" / "rutile.inp").read_text().replace("rutile.", "job.") + "====\n" +
@@ -309,5 +322,8 @@ numor.mkdir(parents=True)
 (numor / "plain").write_bytes(b"j31\n" + (fixtures / "instrument" / "004521").read_bytes())
 (numor / "j2").write_bytes(b"j2\n" + (fixtures / "instrument" / "004521").read_bytes())
 (numor / "packed").write_bytes(b"Z\n" + (fixtures / "instrument" / "004521.Z").read_bytes())
+# Last, the smallest inputs of the faults found (added, never cleared).
+import runpy
+runpy.run_path(str(top / "tools" / "make_fuzz_findings.py"))
 for d in sorted(out.iterdir()):
     print(d.name, len(list(d.iterdir())))

@@ -279,6 +279,15 @@ TEST(LumbrixControl, Namelist) {
       {"&CONTROLS NSET=4 /", false, 0, 0},
       {"&CONTROL NSET 4 /", false, 0, 0},
       {"&CONTROL ELIM=abc /", false, 0, 0},
+      // NaN is no value; a count beyond what a run could finish is refused.
+      {"&CONTROL ELIM=nan /", false, 0, 0},
+      {"&CONTROL ELIM=1E50 /", false, 0, 0},
+      {"&CONTROL NSET=10000 /", true, 10000, -1.35f},
+      {"&CONTROL NSET=2000000000 /", false, 0, 0},
+      {"&CONTROL NCICLE=10001 /", false, 0, 0},
+      {"&CONTROL NITER=1001 /", false, 0, 0},
+      {"&CONTROL NFOCUS=10001 /", false, 0, 0},
+      {"&CONTROL NSET=10001 /", false, 0, 0},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(load(head + c.text + "\n"));
@@ -290,6 +299,12 @@ TEST(LumbrixControl, Namelist) {
       EXPECT_NE(std::string(lumbrix_error_message.trimmed()).find("T.CDR, line"), std::string::npos) << c.text;
     }
   }
+  ASSERT_TRUE(load(head + "&CONTROL NSET=2000000000 /\n"));
+  EXPECT_FALSE(read_namelist());
+  EXPECT_EQ(std::string(lumbrix_error_message.trimmed()).find(
+                "Namelist CONTROL: value above the limit for NSET: 2000000000 (at most 10000 sets) (T.CDR, line"),
+            0u)
+      << lumbrix_error_message.trimmed();
 }
 
 TEST(LumbrixModel, ModeMaskAndScatteringPower) {

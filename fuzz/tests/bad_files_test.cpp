@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -20,9 +21,12 @@
 #include "base/fortran_read.h"
 #include "base/paths.h"
 #include "base/units.h"
+#include "indexing/dichotomy/bextral.h"
+#include "indexing/dichotomy/bxt_main.h"
 #include "kit/gui/resources.h"
 #include "patterns/brenvik_instrm_data.h"
 #include "patterns/diffraction_patterns_mod.h"
+#include "superstructure/muldex.h"
 #include "superstructure/zandrel_var.h"
 #include "symmetry/crystallographic_symmetry.h"
 #include "text/string_utilities.h"
@@ -279,6 +283,22 @@ std::vector<reader> readers() {
        },
        "TITLE t\nCELL 5 5 5 90 90 90\nCWTOL 2.4 0.15\n2THETA_LIST 2\n 18.382\n 20.269\n",
        "TITLE t\nCELL 5 5 5 90 90 90\nCWTOL 2.4 0.15\n2THETA_LIST 40\n 18.382\n 20.269\n", false},
+      {"Muldex input", [](const std::string& path) {
+         muldex_io io;
+         io.show = [](std::string_view) {};
+         window_module::io = &io;
+         const int in = unit_find_free(10);
+         if (!fs::is_regular_file(path) || !unit_open(in, path, unit_mode::read)) return true;
+         const int out = unit_find_free(in + 1);
+         const bool opened = unit_open(out, (scratch() / "muldex.sup").string(), unit_mode::write);
+         const bool ok = opened && supercell_var::input_data(in, out);
+         unit_close(in);
+         unit_close(out);
+         window_module::io = nullptr;
+         return !ok;
+       },
+       "t\n2 0.02 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n21.0\n1 1 1\n",
+       "t\n40 0.02 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n21.0\n1 1 1\n", true},
       {"resource text", [](const std::string& path) {
          if (!fs::is_regular_file(path)) return true;  // the resource compiler takes only files
          kit::res::bundle b;
@@ -610,4 +630,40 @@ TEST(Regressions, FolderReadAsAWholeFile) {
   read_current_instrm(d.string());
   EXPECT_TRUE(instrm_error);
   EXPECT_EQ(instrm_message.trimmed(), "Error opening the file: " + d.string());
+}
+
+TEST(Regressions, BextralValuesNoFieldCanHold) {
+  // A wavelength "nan" once made the search run without end, writing console
+  // lines by the gigabyte: a number that is NaN, infinite or outside what its
+  // field can mean stops the reading at its line, before any search.
+  struct row {
+    std::string text;
+    const char* line;  // the window line naming the field
+    const char* box;
+  };
+  const std::string head = "t\n5 2 1 1 1 1 1 0\n0 0 0 0 0 0 0\n";
+  const std::string lines5 = "20.0\n28.5\n35.1\n40.8\n45.9\n";
+  const row rows[] = {
+      {head + "nan 0 0 0\n0 0\n" + lines5, " ! THE WAVELENGTH ON LINE 4 IS NOT A NUMBER !", "LINE  4!"},
+      {head + "500 0 0 0\n0 0\n" + lines5, " ! THE WAVELENGTH ON LINE 4 IS OUTSIDE 0.01 TO 100 A !", "LINE  4!"},
+      {"t\n5 2 1 1 1 1 1 0\ninf 0 0 0 0 0 0\n0 0 0 0\n0 0\n" + lines5, " ! AMAX ON LINE 3 IS NOT A NUMBER !",
+       "LINE  3!"},
+      {head + "0 0 0 0\nnan 0\n" + lines5, " ! EPS, FOM OR ZERO ON LINE 5 IS NOT A NUMBER !", "LINE  5!"},
+      {head + "0 0 0 0\n0 0\n20.0\n1e39\n35.1\n40.8\n45.9\n", nullptr, "LINE  7!"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    const std::string path = write_file("values.bxr", r.text);
+    auto st = bextral::new_dichotomy_state();
+    bextral::bxr_input in;
+    std::string console;
+    unit_capture_stdout(&console);
+    EXPECT_FALSE(bextral::read_input(*st, path, in));
+    unit_capture_stdout(nullptr);
+    if (r.line) {
+      EXPECT_NE(std::find(st->win.lines.begin(), st->win.lines.end(), std::string(r.line)), st->win.lines.end());
+    }
+    ASSERT_FALSE(st->win.boxes.empty());
+    EXPECT_NE(st->win.boxes.back().find(std::string("FILE AT ") + r.box), std::string::npos) << st->win.boxes.back();
+  }
 }

@@ -29,8 +29,15 @@ struct reader {
     reading_error(st.win, path, line_no, static_cast<int>(path.size()));
     return false;
   }
-  // One list-directed read that may take further lines (each counted).
-  bool read_values(std::span<const ritem> items) {
+  // A value read that its field cannot take: the field named, then the
+  // reading error of its line.
+  bool bad_value(std::string_view field, std::string_view what) {
+    mess(st.win, " ! " + std::string(field) + " ON LINE " + std::to_string(line_no) + " " + std::string(what) + " !");
+    return fail();
+  }
+  // One list-directed read that may take further lines (each counted); every
+  // real must be a finite number (names: the fields, for the message).
+  bool read_values(std::span<const ritem> items, std::span<const char* const> names = {}) {
     ++line_no;
     std::string first;
     if (!get(first)) return fail();
@@ -39,7 +46,11 @@ struct reader {
       ++line_no;
       return true;
     };
-    return read_list(first, more, items) == list_status::ok ? true : fail();
+    if (read_list(first, more, items) != list_status::ok) return fail();
+    if (const int k = first_not_finite(items); k >= 0)
+      return bad_value(static_cast<std::size_t>(k) < names.size() ? names[static_cast<std::size_t>(k)] : "A VALUE",
+                       "IS NOT A NUMBER");
+    return true;
   }
 };
 
@@ -109,11 +120,17 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
   if (in.datatype < 1 || in.datatype > 4) return rd.fail();  // no unit of positions
   {
     const ritem items[] = {st.amaxdd.amax, in.bmax, in.cmax, in.volmin, in.volmax, in.betamin, in.betamax};
-    if (!rd.read_values(items)) return false;
+    static constexpr const char* names[] = {"AMAX", "BMAX", "CMAX", "VOLMIN", "VOLMAX", "BETAMIN", "BETAMAX"};
+    if (!rd.read_values(items, names)) return false;
   }
   {
     const ritem items[] = {in.wave, in.molwt, in.dens, in.ddens};
-    if (!rd.read_values(items)) return false;
+    static constexpr const char* names[] = {"THE WAVELENGTH", "THE MOLECULAR WEIGHT", "THE DENSITY",
+                                            "THE DENSITY ERROR"};
+    if (!rd.read_values(items, names)) return false;
+    // 0 (or less) asks for the default below; anything else is a wavelength.
+    if (in.wave > 0.00001f && !(in.wave >= 0.01f && in.wave <= 100.0f))
+      return rd.bad_value("THE WAVELENGTH", "IS OUTSIDE 0.01 TO 100 A");
   }
   if (nlines > 50) {
     mess(w, " Only the first 50 lines will be considered !");
@@ -164,6 +181,8 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
       ls = read_list(line, nullptr, items);
     }
     if (ls != list_status::ok) return rd.fail();
+    if (!std::isfinite(in.eps) || !std::isfinite(fommin) || !std::isfinite(in.zeroin))
+      return rd.bad_value("EPS, FOM OR ZERO", "IS NOT A NUMBER");
   }
   if (fommin <= 0.00001f) fommin = 10;
   j.fommin = fommin;
@@ -213,7 +232,7 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
     const float e = own_errors ? vals[1] : 0;
     const float extra2 = in.iextra != 0 && vals.size() > need + 1 ? vals[need + 1] : 0;
     // Positions that no diffraction line can have.
-    bool impossible = !(p > 0);
+    bool impossible = !(p > 0) || !std::isfinite(p) || !std::isfinite(e) || !std::isfinite(extra2);
     if (in.datatype == 1 && !(p < 90)) impossible = true;
     if (in.datatype == 2 && !(p < 180)) impossible = true;
     if (in.datatype == 3 && !(p > in.wave / 2)) impossible = true;

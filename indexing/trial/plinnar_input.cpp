@@ -40,12 +40,13 @@ void emit(plinnar_io& io, unsigned sinks, std::string_view text) {
   }
 }
 
-void reading_error(plinnar_run& run, int line) {
+void reading_error(plinnar_run& run, int line, std::string_view field) {
   const std::string path(trim_right(run.in.path));
   std::string text = line == 0 ? " ! ERROR OPENING THE " + path + " FILE !"
                                : " ! ERROR READING THE " + path + " FILE AT LINE " + ffmt("(I2)", line);
   if (line != 0) {
     text.pop_back();  // the line end of the formatted number
+    if (!field.empty()) text += ": " + std::string(field) + " ";
     text += "!";
   }
   run.io.boxes.push_back(text);
@@ -282,7 +283,21 @@ struct observed_line {
   std::string label = "    ";
   float pos = 0, intensity = 0;
   int order = 0;           // input order
+  int line = 0;            // its line in the problem
 };
+
+// What a position read in the given unit (CHOICE) can be, beyond being
+// finite and above 0 (a line list ends at the first value that is not): a θ
+// below 90°, a 2θ below 180°. The text names the field for the message. A
+// sin²θ above 1 is left to the screening of the lines, which refuses a
+// problem without a line below 0.327.
+bool position_possible(int choice, float x, const char*& field) {
+  switch (choice) {
+    case 2: field = "THETA OUTSIDE 0 TO 90 DEGREES"; return x < 90;
+    case 3: field = "2THETA OUTSIDE 0 TO 180 DEGREES"; return x < 180;
+    default: return true;
+  }
+}
 
 // Free-form items of a data line, by its word count. Returns false when no
 // position can be read (the list of lines ends there).
@@ -400,6 +415,17 @@ read_status pwinl(plinnar_run& run) {
     observed_line o;
     int has = 0;
     if (!read_data_line(text, words, o, has) || !(o.value > 0)) break;
+    // A position or an intensity that is no finite number ("2.1E70" in a
+    // float) is an error of its line, not a line.
+    o.line = line_no() - 1;  // the line just read
+    if (!std::isfinite(o.value)) {
+      reading_error(run, o.line, "THE POSITION IS NOT A NUMBER");
+      return read_status::reading_error;
+    }
+    if (has && !std::isfinite(o.intensity)) {
+      reading_error(run, o.line, "THE INTENSITY IS NOT A NUMBER");
+      return read_status::reading_error;
+    }
     dd.has_intensities = has;
     o.order = static_cast<int>(obs.size()) + 1;
     obs.push_back(o);
@@ -463,6 +489,28 @@ read_status pwinl(plinnar_run& run) {
     tp.mono_mode = 0;
   }
   ts.VOL = std::fabs(vol);
+  // The numbers of the cards: finite, and a wavelength one can be (the error
+  // names the last card line, the one with END*).
+  {
+    const float card_values[] = {ts.D1, ts.SSQTL, ts.D2, ts.CEM, vol, ts.DENS, ts.EDENS, ts.MOLW};
+    for (float v : card_values)
+      if (!std::isfinite(v)) {
+        reading_error(run, line_no() - 1, "A CARD VALUE IS NOT A NUMBER");
+        return read_status::reading_error;
+      }
+    if (!(ts.WAVE >= 0.01f && ts.WAVE <= 100.0f)) {
+      reading_error(run, line_no() - 1, "THE WAVELENGTH IS OUTSIDE 0.01 TO 100 A");
+      return read_status::reading_error;
+    }
+  }
+  // Every position must be one in the unit the cards give.
+  for (const observed_line& o : obs) {
+    const char* field = "";
+    if (!position_possible(choice, o.value, field)) {
+      reading_error(run, o.line, std::string("THE POSITION IS A ") + field);
+      return read_status::reading_error;
+    }
+  }
   dd.export_wave = ts.WAVE;
   ts.tric_phase = 1;
   ts.cos2_beta_x4 = 4.0f * std::cos(static_cast<float>(ts.MONO) * 0.017453299f) *

@@ -52,8 +52,9 @@ enum class read_status {
 read_status pwinl(plinnar_run& run);
 
 // " ! ERROR READING THE <path> FILE AT LINE nn!" (or the opening error for
-// line 0) in a message box; the run ends.
-void reading_error(plinnar_run& run, int line);
+// line 0) in a message box; the run ends. A field names what the line holds
+// wrong: " ! ERROR READING THE <path> FILE AT LINE nn: <field> !".
+void reading_error(plinnar_run& run, int line, std::string_view field = {});
 
 // Entry for fuzzing: reads every problem of a text as an input file, and the
 // text as a resolution file.

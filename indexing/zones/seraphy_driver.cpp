@@ -102,8 +102,21 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
   const std::string input = find_case_insensitive(dir, "SERAPHY_INP.DAT");
   std::ifstream in;
   if (!input.empty()) in.open(input, std::ios::binary);
-  if (input.empty() || !in) {
+  if (input.empty() || !in.is_open() || !in) {
+    // The message names the file looked for, or the folder that has its name.
+    std::string shown = input.empty() ? (fs::path(dir.empty() ? "." : dir) / "SERAPHY_INP.DAT").string() : input;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; input.empty() && !ec && it != end;
+         it.increment(ec)) {
+      std::string n = it->path().filename().string();
+      for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (n == "seraphy_inp.dat" && it->is_directory(ec)) {
+        shown = it->path().string() + " IS A FOLDER";
+        break;
+      }
+    }
     mess(st, " ERROR. DOES THIS FILE EXIST ?? ");
+    mess(st, " " + shown);
     mess(st, "");
     mess(st, " CHECK SPELLING!! (EXTENSION !!)    PROGRAM STOPS");
     wait(st);

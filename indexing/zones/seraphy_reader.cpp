@@ -33,19 +33,25 @@ float tetcal(const seraphy_state& st, float q) {
 
 namespace {
 
+// A card read with its layout: false when a field is no number, or holds one
+// that is NaN or infinite ("32.57+600", an exponent beyond a float).
+bool read_card(std::string_view card, std::string_view layout, std::span<const ritem> items) {
+  return read_layout(card, layout, items) && first_not_finite(items) < 0;
+}
+
 // Reads the eight values of a line card (8F10.5, or 8(F7.3,A2,1X) with texts).
 // Blanks inside a field read as zeros. False when a field is no number.
 bool read_eight(std::string_view card, bool with_texts, float* v, std::string* t) {
   if (!with_texts) {
     const ritem items[] = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-    return read_layout(card, "(BZ,8F10.5)", items);
+    return read_card(card, "(BZ,8F10.5)", items);
   }
   std::vector<ritem> items;
   for (int k = 0; k < 8; ++k) {
     items.emplace_back(v[k]);
     items.emplace_back(t[k]);
   }
-  return read_layout(card, "(BZ,8(F7.3,A2,1X))", items);
+  return read_card(card, "(BZ,8(F7.3,A2,1X))", items);
 }
 
 // The line naming a card that holds something other than a number.
@@ -271,7 +277,7 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
     p.NSYST[1] = p.NSYST[2] = p.NSYST[3] = 0;
     p.TOL2 = p.TOL3 = p.WAVEL = WMOL = DOBS = 0;
     p.LIST = 0;
-    if (!read_layout(st.charcm.card.view(), "(BZ,I1,2A1,I1,3I2,2F5.2,F10.5,I2,2I1,8I2,2F10.5,F8.4,I2)", items)) {
+    if (!read_card(st.charcm.card.view(), "(BZ,I1,2A1,I1,3I2,2F5.2,F10.5,I2,2I1,8I2,2F10.5,F8.4,I2)", items)) {
       bad_card(st, "FIRST PARAMETER CARD");
       L.n_lines = 10;
       L.input_unit = unit_at_entry;
@@ -301,6 +307,18 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
     if (p.TOL2 < 0.1f) p.TOL2 = 3.0f;
     if (p.TOL3 < 0.1f) p.TOL3 = 4.5f;
     if (p.WAVEL < 0.1f) p.WAVEL = 1.5406f;
+    if (p.WAVEL > 100.0f) {
+      put(st, unit::out, ffmt("(/,' ERROR IN CARD',I4,' (FIRST PARAMETER CARD): THE WAVELENGTH IS OUTSIDE 0.01 TO "
+                              "100 A.',/,' THIS PROBLEM IS SKIPPED')",
+                              st.card_count));
+      mess(st, "");
+      mess(st, ffmt("(' ERROR IN CARD',I4,' (FIRST PARAMETER CARD): THE WAVELENGTH IS OUTSIDE 0.01 TO 100 A. THIS "
+                    "PROBLEM IS SKIPPED')",
+                    st.card_count));
+      L.n_lines = 10;
+      L.input_unit = unit_at_entry;
+      return true;
+    }
     if (NQ1 == 0) NQ1 = 3;
     if (NQ2 == 0) NQ2 = 6;
     if (NZ1 == 0) NZ1 = 6;
@@ -372,7 +390,7 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
         if (!echo(st)) return false;
         float v[8]{};
         const ritem li[] = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-        if (!read_layout(st.charcm.card.view(), "(BZ,8F10.2)", li)) {
+        if (!read_card(st.charcm.card.view(), "(BZ,8F10.2)", li)) {
           bad_card(st, "TRIAL LATTICE");
           L.n_lines = 10;
           L.input_unit = unit_at_entry;
@@ -409,7 +427,7 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
           if (!echo(st)) return false;
           float v[4]{};
           const ritem zi[] = {v[0], v[1], v[2], v[3]};
-          if (!read_layout(st.charcm.card.view(), "(BZ,3F10.2,F10.1)", zi)) {
+          if (!read_card(st.charcm.card.view(), "(BZ,3F10.2,F10.1)", zi)) {
             bad_card(st, "ZONE");
             L.n_lines = 10;
             L.input_unit = unit_at_entry;
@@ -524,7 +542,7 @@ bool redlin(seraphy_state& st, float& PRNTMR, float& PRNTLN, int INDAT, const st
   {
     float v[8]{};
     const ritem items[] = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-    if (!read_layout(st.charcm.card.view(), "(BZ,8F10.5)", items)) {
+    if (!read_card(st.charcm.card.view(), "(BZ,8F10.5)", items)) {
       bad_card(st, "SECOND PARAMETER CARD");
       L.n_lines = 10;
       L.input_unit = unit_at_entry;

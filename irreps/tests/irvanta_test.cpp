@@ -115,6 +115,15 @@ TEST(IrvantaFrontEnd, ReaderOnATableOfLines) {
   EXPECT_EQ(q.polar, 0);
   EXPECT_EQ(q.cell_option, 1);
   EXPECT_EQ(q.symmetry, "x,y,z;-x,-y,-z");
+
+  // NaN or infinity is never taken as a value: the line is not read.
+  ip::irvanta_parameters n;
+  n.k = vec3f{{0.1f, 0.2f, 0.3f}};
+  ASSERT_TRUE(read_text("KVEC nan 0 0.5 X\nATOM Fe1 Fe1 0.1 inf 0.3\nSUBL Mn 2\nAt   0.1 0.2 0.3\nAt   nan 0 0\n", n,
+                        message));
+  EXPECT_FLOAT_EQ(n.k(1), 0.1f);
+  ASSERT_EQ(n.n_atoms, 1);  // the first sublattice position; the block ends at the second
+  EXPECT_EQ(n.atoms[0].name, "Mn_1");
 }
 
 TEST(IrvantaFrontEnd, SublatticesAndRefusals) {

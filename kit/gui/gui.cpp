@@ -1152,7 +1152,9 @@ const grid_rec* grid(int dlg, int ctl) { return grid_of(dlg, ctl); }
 
 int message_box(const box_request& request) {
   int a = be().message_box(request);
-  if (a != 1 && a != 2) a = request.default_button == 2 && request.buttons != box_buttons::ok ? 2 : 1;
+  const bool three = request.buttons == box_buttons::yes_no_cancel;
+  if (a != 1 && a != 2 && !(three && a == 3))
+    a = three ? 3 : request.default_button == 2 && request.buttons != box_buttons::ok ? 2 : 1;
   if (request.buttons == box_buttons::ok) a = 1;
   st().box_answer = a;
   return a;

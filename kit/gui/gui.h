@@ -339,7 +339,7 @@ bool cell_has_value(int dlg, int ctl, int col, int row);
 const grid_rec* grid(int dlg, int ctl);
 
 // MESSAGE BOXES
-enum class box_buttons { ok = 0, ok_cancel = 1, yes_no = 3 };
+enum class box_buttons { ok = 0, ok_cancel = 1, yes_no = 3, yes_no_cancel = 4 };
 enum class box_icon { none = 0, stop = 1, question = 2, exclamation = 3, information = 4 };
 struct box_request {
   box_buttons buttons = box_buttons::ok;
@@ -348,8 +348,8 @@ struct box_request {
   std::string text;              // lines may be broken by "\r\n" or "\n"
   std::string title;
 };
-// Shows a modal box; returns 1 for OK or Yes, 2 for Cancel or No (also kept for
-// box_answer()).
+// Shows a modal box; returns 1 for OK or Yes, 2 for Cancel or No, and 3 for the
+// Cancel of a Yes/No/Cancel box (also kept for box_answer()).
 int message_box(const box_request& request);
 // 1 when the last box or chooser was confirmed (OK, Yes, or a file chosen).
 int box_answer();

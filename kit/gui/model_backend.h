@@ -37,7 +37,7 @@ struct chooser_record {
 struct start_record {
   std::vector<std::string> argv;
   std::string dir;
-  bool wait = false, hidden = false, started = false;
+  bool wait = false, hidden = false, started = false, empty_input = false;
 };
 using fake_program = std::function<int(const std::vector<std::string>& argv, const std::string& dir)>;
 
@@ -63,6 +63,7 @@ class model_backend : public gui::backend {
   std::map<std::string, fake_program> programs;  // by lower-case base name
   gui::size screen_px{1600, 1200};
   long long clock_ms = 0;                        // the virtual clock of timers
+  int paints = 0;                                // repaints asked for (a pump, a wait for a program)
 
   // Stops the run with a report: why, the last messages, the steps left.
   [[noreturn]] void fail(const std::string& why) const;
@@ -80,6 +81,7 @@ class model_backend : public gui::backend {
   std::optional<std::string> choose_folder(const std::string& title, const std::string& initial) override;
   std::optional<int> choose_colour(int rgb, const std::string& title) override;
   void show_help(const std::string& path) override { helps.push_back(path); }
+  void pump_paint() override { ++paints; }
   std::optional<gui::lock_keys_state> locks;  // what the keyboard's lock lights say (none: unknown)
   std::optional<gui::lock_keys_state> lock_keys() override { return locks; }
   int popup_menu(int win, const std::vector<std::string>& items, int px, int py) override;

@@ -65,7 +65,8 @@ class script {
   script& then(std::function<void()> fn);                  // runs when the program next waits
 
   // ANSWERS TO THE PROGRAM'S QUESTIONS
-  // The next box: button 1 (OK, Yes) or 2 (Cancel, No); expect, when given,
+  // The next box: button 1 (OK, Yes) or 2 (Cancel, No), or 3 (the Cancel of a
+  // Yes/No/Cancel box); expect, when given,
   // must be part of the box's title or text.
   script& answer(int button = 1, std::string expect = {});
   script& pick_files(std::vector<std::string> paths);
@@ -87,6 +88,8 @@ class script {
   const std::vector<start_record>& starts() const { return m_.starts; }
   const std::vector<std::string>& helps() const { return m_.helps; }
   const std::vector<std::vector<std::string>>& popups() const { return m_.popups; }
+  // Repaints the kit asked for (gui::pump, the waits for started programs).
+  int paints() const { return m_.paints; }
   std::size_t steps_left() const { return m_.steps.size(); }
   bool done() const { return m_.steps.empty(); }
   model_backend& model() { return m_; }

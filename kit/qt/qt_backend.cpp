@@ -18,6 +18,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QFileDialog>
 #include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -470,10 +471,18 @@ class qt_backend : public gui::backend {
       first = QMessageBox::Yes;
       second = QMessageBox::No;
     }
-    box.setStandardButtons(first | second);
+    QMessageBox::StandardButton third = QMessageBox::NoButton;
+    if (r.buttons == gui::box_buttons::yes_no_cancel) {
+      first = QMessageBox::Yes;
+      second = QMessageBox::No;
+      third = QMessageBox::Cancel;
+    }
+    box.setStandardButtons(first | second | third);
     box.setDefaultButton(r.default_button == 2 && second != QMessageBox::NoButton ? second : first);
+    if (third != QMessageBox::NoButton) box.setEscapeButton(third);
     box.exec();
-    return box.clickedButton() == box.button(first) ? 1 : 2;
+    if (box.clickedButton() == box.button(first)) return 1;
+    return third != QMessageBox::NoButton && box.clickedButton() != box.button(second) ? 3 : 2;
   }
 
   std::optional<std::vector<std::string>> choose_files(const gui::file_request& r) override {
@@ -845,6 +854,15 @@ void install(int& argc, char** argv) {
   gui::install_backend(&the_backend());
   install_raster();
   install_gl();
+}
+
+bool save_window_picture(int win, const std::string& path) {
+  QMainWindow* w = window_widget(win);
+  if (!w || path.empty()) return false;
+  the_backend().show_pending();  // lines still held back for the text view
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
+  return w->grab().save(QString::fromStdString(path));
 }
 
 void uninstall() {

@@ -320,6 +320,18 @@ TEST_F(kit_gui, boxes_and_their_answers) {
   EXPECT_EQ(s.boxes()[0].answer, 2);
 }
 
+TEST_F(kit_gui, a_yes_no_cancel_box_has_three_answers_and_cancel_when_none_is_given) {
+  s.answer(1).answer(2).answer(3).answer(0).answer(3);
+  const gui::box_request q{gui::box_buttons::yes_no_cancel, gui::box_icon::question, 1, "Save the changes?", "Q"};
+  EXPECT_EQ(gui::message_box(q), 1);
+  EXPECT_EQ(gui::message_box(q), 2);
+  EXPECT_EQ(gui::message_box(q), 3);
+  EXPECT_EQ(gui::box_answer(), 3);
+  EXPECT_EQ(gui::message_box(q), 3);  // closed without a button: Cancel
+  // A two-button box never answers 3.
+  EXPECT_EQ(gui::message_box({gui::box_buttons::yes_no, gui::box_icon::question, 1, "x", "Q"}), 1);
+}
+
 TEST_F(kit_gui, modal_dialogs_run_the_kits_own_loop) {
   gui::open_root({});
   s.command(40001).type(dlg, 1002, "abc").button(dlg, 2).command(40001);

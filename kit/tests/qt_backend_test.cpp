@@ -460,6 +460,25 @@ TEST_F(kit_qt, realwin_scroll_window_popup_and_clipboard) {
   ASSERT_NE(mw->findChild<QLineEdit*>(), nullptr);
   EXPECT_TRUE(mw->findChild<QPlainTextEdit*>()->toPlainText().contains("PROGRAM MULDEX"));  // text kept
 
+  // The window as a picture: lines written just before are in it (the text
+  // view takes held-back lines first), dark text on the light view.
+  for (int i = 0; i < 20; ++i) kit::rw::write_scroll_line(0, " => SOLUTION No:    1 (  2  1  3 )  R_factor:      0.0000");
+  const std::string shot = std::string(::testing::TempDir()) + "kit_window_picture.png";
+  ASSERT_TRUE(kit::qt::save_window_picture(0, shot));
+  EXPECT_TRUE(mw->findChild<QPlainTextEdit*>()->toPlainText().contains("R_factor:"));
+  {
+    QImage img(QString::fromStdString(shot));
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), mw->size() * mw->devicePixelRatio());
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 200);
+  }
+  std::remove(shot.c_str());
+  EXPECT_FALSE(kit::qt::save_window_picture(99, shot));
+  EXPECT_FALSE(kit::qt::save_window_picture(0, ""));
+
   // The user picks the second line as soon as the menu is up.
   QTimer pick;
   QObject::connect(&pick, &QTimer::timeout, [mw, &pick] {

@@ -26,6 +26,19 @@ bool read_file(const fs::path& p, std::vector<unsigned char>& out) {
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
 }
+// True when a line of the text is neither blank nor a comment.
+bool holds_statement(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string_view::npos && line[first] != '#') return true;
+    at = end + 1;
+  }
+  return false;
+}
 std::string c_string(std::string_view s) {
   std::string r = "\"";
   for (char c : s) {
@@ -45,10 +58,21 @@ int main(int argc, char** argv) {
   const fs::path output = argv[3], folder = argv[4];
   std::vector<fs::path> texts;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec))
-    if (e.is_regular_file() && e.path().extension() == ".kres") texts.push_back(e.path());
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    if (e.path().extension() != ".kres") continue;
+    // A folder (or anything else) named as a resource file is no resource file.
+    if (!e.is_regular_file()) {
+      std::cerr << e.path().string() << ": not a file\n";
+      return 1;
+    }
+    texts.push_back(e.path());
+  }
   if (ec) {
     std::cerr << "kit_rc: cannot read " << folder << "\n";
+    return 1;
+  }
+  if (texts.empty()) {
+    std::cerr << "kit_rc: " << folder.string() << " holds no resource file (*.kres)\n";
     return 1;
   }
   std::sort(texts.begin(), texts.end());
@@ -63,6 +87,10 @@ int main(int argc, char** argv) {
     }
     std::string error;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!holds_statement(text)) {
+      std::cerr << p.string() << ": holds no statement\n";
+      return 1;
+    }
     if (!kit::res::parse(text, p.string(), b, error)) {
       std::cerr << error << "\n";
       return 1;

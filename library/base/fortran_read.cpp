@@ -4,6 +4,7 @@
 #include "base/fortran_read.h"
 
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -453,3 +454,12 @@ list_status read_list_of(std::string_view text, std::span<T> out) {
 list_status read_list_ints(std::string_view text, std::span<int> out) { return read_list_of(text, out); }
 list_status read_list_reals(std::string_view text, std::span<float> out) { return read_list_of(text, out); }
 list_status read_list_reals(std::string_view text, std::span<double> out) { return read_list_of(text, out); }
+
+int first_not_finite(std::span<const ritem> items) {
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const ritem& it = items[k];
+    if (it.kind == ritem::real_sp && !std::isfinite(*static_cast<const float*>(it.p))) return static_cast<int>(k);
+    if (it.kind == ritem::real_dp && !std::isfinite(*static_cast<const double*>(it.p))) return static_cast<int>(k);
+  }
+  return -1;
+}

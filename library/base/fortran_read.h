@@ -73,6 +73,11 @@ enum class list_status { ok, end_of_input, bad_value };
 // bad_value at the first value that is not of its item's kind.
 list_status read_list(std::string_view first_line, const line_source& more, std::span<const ritem> items);
 
+// The index of the first real item whose value is NaN or infinite (read as
+// such, or out of range: "1E70" into a float), -1 when every one is finite.
+// Readers of numbers that must be values check their items with it.
+int first_not_finite(std::span<const ritem> items);
+
 // Convenience: list-directed read of n numbers from one text (no continuation).
 list_status read_list_ints(std::string_view text, std::span<int> out);
 list_status read_list_reals(std::string_view text, std::span<float> out);

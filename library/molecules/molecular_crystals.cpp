@@ -1,5 +1,6 @@
 // The molecule record, the error state, the atom reordering and the
 // orientation frame.
+#include <algorithm>
 #include <cmath>
 
 #include "molecules/molecular_crystals.h"
@@ -45,25 +46,29 @@ bool molecule::has_atoms() const {
 void init_molecule(molecule& m, std::optional<int> n) {
   m = molecule{};
   if (!n || *n < 1) return;
-  const auto k = static_cast<std::size_t>(*n);
-  m.N_Atoms = *n;
-  m.AtName.assign(k, text<6>());
-  m.AtSymb.assign(k, text<4>());
-  m.AtZ.assign(k, 0);
-  m.Ptr.assign(k, {});
-  m.I_coor.assign(k, {});
-  m.mI_Coor.assign(k, {});
-  m.lI_coor.assign(k, {});
-  m.biso.assign(k, 0.0f);
-  m.mbiso.assign(k, 0.0f);
-  m.lbiso.assign(k, 0);
-  m.occ.assign(k, 0.0f);
-  m.mocc.assign(k, 0.0f);
-  m.locc.assign(k, 0);
-  m.Nb.assign(k, 0);
-  m.INb.assign(k, {});
-  m.Tb.assign(k, {});
-  m.Conn.assign(k, {});
+  molecular_crystals_detail::resize_atoms(m, *n);
+}
+
+void molecular_crystals_detail::resize_atoms(molecule& m, int n) {
+  const auto k = static_cast<std::size_t>(std::max(n, 0));
+  m.N_Atoms = static_cast<int>(k);
+  m.AtName.resize(k, text<6>());
+  m.AtSymb.resize(k, text<4>());
+  m.AtZ.resize(k, 0);
+  m.Ptr.resize(k, {});
+  m.I_coor.resize(k, {});
+  m.mI_Coor.resize(k, {});
+  m.lI_coor.resize(k, {});
+  m.biso.resize(k, 0.0f);
+  m.mbiso.resize(k, 0.0f);
+  m.lbiso.resize(k, 0);
+  m.occ.resize(k, 0.0f);
+  m.mocc.resize(k, 0.0f);
+  m.locc.resize(k, 0);
+  m.Nb.resize(k, 0);
+  m.INb.resize(k, {});
+  m.Tb.resize(k, {});
+  m.Conn.resize(k, {});
 }
 
 namespace molecular_crystals_detail {

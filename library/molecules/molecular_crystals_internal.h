@@ -14,6 +14,10 @@ void molec_fail(const Parts&... parts) {
   set_error(molec_error, molec_error_text, parts...);
 }
 
+// The 17 per-atom arrays resized to n atoms (N_Atoms = n): entries kept up
+// to n, new ones as init_molecule makes them.
+void resize_atoms(molecule& m, int n);
+
 // Puts the atom of old position order[i - 1] at position i, in all 17 per-atom
 // arrays; order is a permutation of 1..N_Atoms. Conn and INb keep their values.
 void permute_atoms(molecule& m, const std::vector<int>& order);

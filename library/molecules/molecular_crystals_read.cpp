@@ -1,4 +1,5 @@
 // Readers of MOLE/MOLEX molecule blocks and of ATOM blocks of free atoms.
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <sstream>
@@ -15,6 +16,8 @@ namespace {
 // Largest atom count a block may declare: the record's arrays for it take
 // some 200 MB, and a larger count is taken as a damaged header.
 constexpr long long max_block_atoms = 1000000;
+// The atoms a block's arrays first have room for; they double as atoms come.
+constexpr long long first_room = 256;
 
 // The text left-justified and cut (or padded) to n characters, trailing
 // blanks removed.
@@ -141,7 +144,9 @@ void read_molecule(line_source& src, const messages& msg, molecule& m) {
     return molec_fail("Error reading the number of atoms in a molecule: ", header);
   const std::string name(w[2].trimmed());
   const char kind = u_case(w[3].sub(1, 1))[0];
-  init_molecule(m, static_cast<int>(n));
+  // The arrays grow with the atoms read: a header count the block does not
+  // hold sizes nothing.
+  init_molecule(m, static_cast<int>(std::min<long long>(n, first_room)));
   m.Molecule_Name = name;
   if (kind != 'C' && kind != 'F' && kind != 'S' && kind != 'Z') return molec_fail("Coordinates Type for Molecule Unknown! ");
   m.Coordinates_Type = std::string(1, kind);
@@ -219,7 +224,10 @@ void read_molecule(line_source& src, const messages& msg, molecule& m) {
   const bool zmatrix = kind == 'Z';
   for (int i = 1; i <= static_cast<int>(n); ++i) {
     const auto a = static_cast<std::size_t>(i - 1);
+    // A block that ends before its last atom is an error (no shorter molecule).
     if (!take(line)) return;
+    if (a >= m.AtName.size())
+      molecular_crystals_detail::resize_atoms(m, static_cast<int>(std::min<long long>(n, 2 * static_cast<long long>(a))));
     if (line.empty()) return molec_fail("Error reading the atoms in the molecule: ", name, ", blank line for atom ", i);
     std::string rest = line, label, symbol;
     cutst(rest, nullptr, &label);

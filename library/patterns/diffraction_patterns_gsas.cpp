@@ -45,6 +45,7 @@ void read_pattern_gsas(pattern_file& f, diffraction_pattern& pat) {
     fail(" => Error in the input GSAS-file: BANK not found!");
     return;
   }
+  const std::size_t bank_line = f.next;
   const std::vector<std::string> w = split_words(line.size() > 4 ? std::string_view(line).substr(4) : "");
   float npts_v = 0, coef[4] = {0, 0, 0, 0};
   if (w.size() < 4 || !number_word(w[1], npts_v)) {
@@ -146,6 +147,12 @@ void read_pattern_gsas(pattern_file& f, diffraction_pattern& pat) {
         pat.sigma[i] = s * s;
       }
       shrink_to(pat, n - 1);
+      // One channel has no width: the bank gives no point.
+      if (pat.npts <= 0) {
+        fail(" => Error in the input GSAS-file: the bank of line ", static_cast<int>(bank_line),
+             " gives no point (RALF needs two channels)");
+        return;
+      }
       pat.xmin = coef[0] / 32.0f;
       pat.step = coef[1] / 32.0f;
       pat.xmax = pat.npts > 0 ? pat.x[static_cast<std::size_t>(pat.npts - 1)] : pat.xmin;
@@ -223,12 +230,14 @@ void read_pattern_isis_m(pattern_file& f, std::span<diffraction_pattern> pats, i
   // Header.
   text<80> title;
   bool first = true;
+  std::size_t bank_line = 0;  // the line of the BANK line of the bank being read
   while (next_line(f, line, 120)) {
     if (first) title = line;
     first = false;
     const std::string_view t = left_trimmed(line);
     if (starts_with(t, "BANK")) {
       ralf = t.find("RALF") != std::string_view::npos;
+      bank_line = f.next;
       break;
     }
     const std::size_t k = line.find("fac_y");
@@ -245,15 +254,18 @@ void read_pattern_isis_m(pattern_file& f, std::span<diffraction_pattern> pats, i
     if (!at_bank_start) {
       while (next_line(f, line, 132) && !starts_with(left_trimmed(line), "BANK")) {
       }
+      bank_line = f.next;
     }
     at_bank_start = false;
     const int cap = std::min<int>(counts[static_cast<std::size_t>(k)], static_cast<int>(p.y.size()));
     int n = 0, steps = 0;
     double step_sum = 0, var_sum = 0;
+    std::size_t next_bank_line = bank_line;
     while (n < cap && next_line(f, line, 132)) {
       const std::string_view t = left_trimmed(line);
       if (starts_with(t, "BANK")) {
         at_bank_start = true;
+        next_bank_line = f.next;
         break;
       }
       if (starts_with(t, "!") || starts_with(t, "#")) continue;
@@ -299,6 +311,13 @@ void read_pattern_isis_m(pattern_file& f, std::span<diffraction_pattern> pats, i
       --steps;
     }
     if (n < 0) n = 0;
+    // A RALF bank of one channel has no width: it gives no point.
+    if (ralf && n == 0 && counts[static_cast<std::size_t>(k)] > 0) {
+      fail(" Error in Intensity file: the bank of line ", static_cast<int>(bank_line),
+           " gives no point (RALF needs two channels)");
+      return;
+    }
+    bank_line = next_bank_line;
     shrink_to(p, n);
     if (n > 0) {
       p.xmin = p.x[0];

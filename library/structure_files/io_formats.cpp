@@ -1,7 +1,9 @@
 // io_formats: the error state and the two whole-file entry points.
 #include "structure_files/io_formats.h"
+#include "structure_files/io_formats_detail.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "text/string_utilities.h"  // number_lines, reading_lines, l_case
@@ -16,7 +18,7 @@ constexpr std::size_t cif_line_length = 2048;
 thread_local atom_list temp_atoms;
 
 // The lines of the file into the line buffer; false (with the message) when
-// the file is missing or empty.
+// the file is missing, a folder, unreadable or empty.
 bool load_file(std::string_view filename, file_list* file_lines) {
   if (file_lines) {
     file_lines->nlines = 0;
@@ -25,11 +27,21 @@ bool load_file(std::string_view filename, file_list* file_lines) {
   line_buffer.clear();
   cif_buffer.clear();
   const std::string name(trim_right(filename));
+  const std::string shown = name.substr(0, std::min<std::size_t>(name.size(), 141));
   int count = 0;
   number_lines(name, count);
   if (count <= 0) {
-    set_error(err_form, err_form_mess, "The file ", name.substr(0, std::min<std::size_t>(name.size(), 141)),
-              " contains nothing");
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec)) {
+      set_error(err_form, err_form_mess, shown, " is a folder, not a file");
+    } else if (!std::filesystem::exists(name, ec)) {
+      set_error(err_form, err_form_mess, "The file ", shown, " does not exist");
+    } else if (string_error) {
+      set_error(err_form, err_form_mess, "The file ", shown, " cannot be read");
+    } else {
+      set_error(err_form, err_form_mess, "The file ", shown, " contains nothing");
+    }
+    init_err_string();
     return false;
   }
   std::vector<std::string> raw;
@@ -48,6 +60,17 @@ bool load_file(std::string_view filename, file_list* file_lines) {
   return true;
 }
 
+// The file's name for the readers' messages while it is read.
+struct naming_source {
+  explicit naming_source(std::string_view filename) {
+    const std::string name(trim_right(filename));
+    io_formats_detail::source_file = std::filesystem::path(name).filename().string();
+  }
+  ~naming_source() { io_formats_detail::source_file.clear(); }
+  naming_source(const naming_source&) = delete;
+  naming_source& operator=(const naming_source&) = delete;
+};
+
 // The first three characters of the mode text, lower-cased, blank-padded.
 std::string mode_word(std::optional<std::string_view> mode) {
   std::string w = mode ? std::string(mode->substr(0, std::min<std::size_t>(3, mode->size()))) : std::string();
@@ -56,6 +79,12 @@ std::string mode_word(std::optional<std::string_view> mode) {
 }
 
 }  // namespace
+
+std::string io_formats_detail::file_prefix() { return source_file.empty() ? std::string() : " " + source_file + ":"; }
+
+std::string io_formats_detail::file_of_kind(std::string_view kind) {
+  return std::string(kind) + " file" + (source_file.empty() ? std::string() : " " + source_file);
+}
 
 void init_err_form() { clear_error(err_form, err_form_mess); }
 
@@ -82,6 +111,7 @@ void readn_set_xtal_structure_split(std::string_view filename, crystal_cell& cel
   if (job) clear_job_info(*job);
   init_err_form();
   if (!load_file(filename, file_lines)) return;
+  const naming_source named(filename);
   const std::string w = mode_word(mode);
   const int n = static_cast<int>(line_buffer.size());
   if (w == "cif") {
@@ -104,6 +134,7 @@ void readn_set_xtal_structure_molcr(std::string_view filename, molecular_crystal
   deallocate_atom_list(temp_atoms);
   init_err_form();
   if (!load_file(filename, file_lines)) return;
+  const naming_source named(filename);
   const std::string w = mode_word(mode);
   const int n = static_cast<int>(line_buffer.size());
   if (w == "cif") {

@@ -313,6 +313,31 @@ void number_or_zero(const cif_value& v, float& value, float& sigma) {
   if (!number_of(v, value, sigma)) value = sigma = 0.0f;
 }
 
+// The module error for a value of the item that cannot be taken (the first
+// such value keeps the message).
+void value_error(int line, std::string_view item, std::string_view text, std::string_view what) {
+  if (err_form) return;
+  set_error(err_form, err_form_mess, " Line ", line, " of the ", io_formats_detail::file_of_kind("CIF"), ": ", item,
+            " ", what, ": ", text.substr(0, std::min<std::size_t>(text.size(), 24)));
+}
+
+// The value as one finite number with its deviation: false for "?" or ".";
+// a value that is there but is no finite number (nan, 1e39, a word) is false
+// with the module error naming its line and item.
+bool checked_number(const cif_value& v, std::string_view item, float& value, float& sigma) {
+  if (v.is_null()) return false;
+  if (number_of(v, value, sigma) && std::isfinite(value) && std::isfinite(sigma)) return true;
+  value_error(v.line, item, v.text, "is not a number");
+  return false;
+}
+
+// As checked_number, 0 with sigma 0 for "?" or "."; false only on the error.
+bool checked_or_zero(const cif_value& v, std::string_view item, float& value, float& sigma) {
+  if (checked_number(v, item, value, sigma)) return true;
+  value = sigma = 0.0f;
+  return !err_form;
+}
+
 // A text value, blank when unknown or not applicable.
 std::string text_of(const cif_value& v) {
   if (v.is_null()) return std::string();
@@ -357,11 +382,17 @@ int cif_cell(const cif_document& doc, int lo, int hi, std::array<float, 6>& cell
   for (std::size_t k = 0; k < 6; ++k) {
     const found_value f = find_value(doc, lo, hi, {names[k]});
     float v = 0, s = 0;
-    if (f.v && number_of(*f.v, v, s)) {
+    if (f.v && checked_number(*f.v, names[k], v, s)) {
+      // A length is positive, an angle between 0 and 180 degrees.
+      if (k < 3 ? !(v > 0.0f && v < 1.0e4f) : !(v > 0.0f && v < 180.0f)) {
+        value_error(f.v->line, names[k], f.v->text, k < 3 ? "is not a cell length" : "is not a cell angle");
+        return 0;
+      }
       cell[k] = v;
       sigma[k] = s;
       if (k == 5) line = f.line;
     }
+    if (err_form) return 0;
   }
   return line;
 }
@@ -384,22 +415,29 @@ int cif_hall(const cif_document& doc, int lo, int hi, std::string& hall) {
   return f.line;
 }
 
-int cif_symm(const cif_document& doc, int lo, int hi, std::vector<std::string>& ops) {
+int cif_symm(const cif_document& doc, int lo, int hi, std::vector<std::string>& ops,
+             std::vector<int>* op_lines = nullptr) {
   ops.clear();
+  if (op_lines) op_lines->clear();
   if (const cif_loop* lp =
           find_loop(doc, lo, hi, {"_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz"})) {
     int c = lp->column("_symmetry_equiv_pos_as_xyz");
     if (c < 0) c = lp->column("_space_group_symop_operation_xyz");
     for (int r = 0; r < lp->rows(); ++r) {
       const std::string t = text_of(lp->at(r, c));
-      if (!t.empty()) ops.push_back(t);
+      if (t.empty()) continue;
+      ops.push_back(t);
+      if (op_lines) op_lines->push_back(lp->at(r, c).line);
     }
     return lp->line;
   }
   const found_value f = find_value(doc, lo, hi, {"_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz"});
   if (!f.v) return 0;
   const std::string t = text_of(*f.v);
-  if (!t.empty()) ops.push_back(t);
+  if (!t.empty()) {
+    ops.push_back(t);
+    if (op_lines) op_lines->push_back(f.v->line);
+  }
   return f.line;
 }
 
@@ -467,6 +505,14 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms) {
                       lp->column("_atom_site_fract_z")};
   const int c_occ = lp->column("_atom_site_occupancy"), c_u = lp->column("_atom_site_u_iso_or_equiv");
   const int c_b = lp->column("_atom_site_b_iso_or_equiv");
+  // A loop of names without values is a file cut inside them, not a
+  // structure without atoms.
+  if (lp->rows() == 0) {
+    set_error(err_form, err_form_mess, " Line ", lp->line, " of the ", io_formats_detail::file_of_kind("CIF"),
+              ": the atom loop has no values (the file is cut short)");
+    return 0;
+  }
+  static constexpr std::string_view x_names[3] = {"_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z"};
   // The list is sized from the loop's rows.
   allocate_atom_list(lp->rows(), atoms);
   for (int r = 0; r < lp->rows(); ++r) {
@@ -474,19 +520,20 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms) {
     const std::string label = c_label >= 0 ? text_of(lp->at(r, c_label)) : "";
     a.label = label;
     a.chem_symbol = c_type >= 0 ? chem_of(text_of(lp->at(r, c_type))) : chem_of(label);
-    for (int k = 0; k < 3; ++k) number_or_zero(lp->at(r, c_x[k]), a.x[k], a.x_sigma[k]);
+    for (int k = 0; k < 3; ++k)
+      if (!checked_or_zero(lp->at(r, c_x[k]), x_names[k], a.x[k], a.x_sigma[k])) return 0;
     if (c_occ >= 0) {
-      number_or_zero(lp->at(r, c_occ), a.occ, a.occ_sigma);
+      if (!checked_or_zero(lp->at(r, c_occ), "_atom_site_occupancy", a.occ, a.occ_sigma)) return 0;
     } else {
       a.occ = 1.0f;
       a.occ_sigma = 0.0f;
     }
     float u = 0, su = 0;
     if (c_u >= 0) {
-      number_or_zero(lp->at(r, c_u), u, su);
+      if (!checked_or_zero(lp->at(r, c_u), "_atom_site_U_iso_or_equiv", u, su)) return 0;
     } else if (c_b >= 0) {
       float b = 0, sb = 0;
-      number_or_zero(lp->at(r, c_b), b, sb);
+      if (!checked_or_zero(lp->at(r, c_b), "_atom_site_B_iso_or_equiv", b, sb)) return 0;
       u = b / eight_pi2;
       su = sb / eight_pi2;
     }
@@ -523,7 +570,8 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms) {
           atom_type& a = atoms(i);
           if (a.label.trimmed() != std::string_view(label).substr(0, std::min<std::size_t>(label.size(), 10)))
             continue;
-          for (std::size_t k = 0; k < 6; ++k) number_or_zero(an->at(r, c[k]), a.u[k], a.u_sigma[k]);
+          for (std::size_t k = 0; k < 6; ++k)
+            if (!checked_or_zero(an->at(r, c[k]), all_u ? un[k] : bn[k], a.u[k], a.u_sigma[k])) return 0;
           a.u_type = all_u ? "u_ij" : "b_ij";
           a.th_type = "aniso";
           a.biso = 0.0f;
@@ -542,7 +590,7 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms) {
 bool parse_range(std::span<const std::string> lines, int n_ini, int n_end, cif_document& doc) {
   cif_parse(lines, n_ini, static_cast<int>(lines.size()), doc);
   if (!doc.ok && doc.error_line <= n_end) {
-    set_error(err_form, err_form_mess, " ", doc.error);
+    set_error(err_form, err_form_mess, io_formats_detail::file_prefix(), " ", doc.error);
     return false;
   }
   return true;
@@ -792,7 +840,27 @@ std::vector<std::string> generators_of(const std::vector<std::string>& ops) {
 
 }  // namespace
 
-bool io_formats_detail::group_from_operators(const std::vector<std::string>& ops, space_group& g) {
+bool io_formats_detail::operators_of_finite_order(const std::vector<std::string>& ops, std::span<const int> lines) {
+  init_err_symm();
+  for (std::size_t k = 0; k < ops.size(); ++k) {
+    sym_oper op;
+    init_err_symm();
+    read_xsym(ops[k], 1, op.rotation, op.translation);
+    if (symm_error) break;  // the builder names the operator that does not read
+    if (symmetry_detail::finite_rotation(op.rotation)) continue;
+    const std::string where = k < lines.size() && lines[k] > 0 ? " (line " + std::to_string(lines[k]) + ")" : "";
+    set_error(symm_error, symm_error_message, " The operator ", trim_both(ops[k]), where, " is not of finite order");
+    return false;
+  }
+  init_err_symm();
+  return true;
+}
+
+bool io_formats_detail::group_from_operators(const std::vector<std::string>& ops, space_group& g,
+                                             std::span<const int> lines) {
+  // An operator of infinite order ("y,x+y,z", "x+y,y,z") would be multiplied
+  // without end: refused before any product, with its line.
+  if (!operators_of_finite_order(ops, lines)) return false;
   const std::vector<std::string> gens = generators_of(ops);
   init_err_symm();
   if (gens.empty()) {
@@ -814,7 +882,7 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   cif_document doc;
   cif_parse(lines, 1, n, doc);
   if (!doc.ok) {
-    set_error(err_form, err_form_mess, " ", doc.error);
+    set_error(err_form, err_form_mess, io_formats_detail::file_prefix(), " ", doc.error);
     return;
   }
   // Block 1 is the first block not named "global"; any number of blocks.
@@ -837,6 +905,7 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   const int hi = b < nb ? starts[static_cast<std::size_t>(b)] - 1 : n;
   std::array<float, 6> c{}, s{};
   cif_cell(doc, lo, hi, c, s);
+  if (err_form) return;
   const vec3f len{{c[0], c[1], c[2]}}, ang{{c[3], c[4], c[5]}}, slen{{s[0], s[1], s[2]}}, sang{{s[3], s[4], s[5]}};
   set_crystal_cell(len, ang, cell, 'A', &slen, &sang);
   cif_atoms(doc, lo, hi, atoms);
@@ -848,9 +917,15 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   cif_hm(doc, lo, hi, hm);
   cif_hall(doc, lo, hi, hall);
   std::vector<std::string> ops;
-  cif_symm(doc, lo, hi, ops);
+  std::vector<int> op_lines;
+  cif_symm(doc, lo, hi, ops, &op_lines);
   if (hm.empty() && hall.empty() && ops.empty()) {
     set_error(err_form, err_form_mess, " => No Space Group/No Symmetry information in this file");
+    return;
+  }
+  // An operator of infinite order is an error, whatever the symbol says.
+  if (!io_formats_detail::operators_of_finite_order(ops, op_lines)) {
+    set_error(err_form, err_form_mess, " The symmetry operators cannot build a group: ", symm_error_message);
     return;
   }
   space_group from_symbol, from_ops;
@@ -864,7 +939,7 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
       failed_message = std::string(symm_error_message.trimmed());
     }
   }
-  const bool ops_ok = !ops.empty() && group_from_operators(ops, from_ops);
+  const bool ops_ok = !ops.empty() && group_from_operators(ops, from_ops, op_lines);
   if (ops_ok && (!sym_ok || !same_group(from_symbol, from_ops))) {
     spg = from_ops;
   } else if (sym_ok) {

@@ -1,17 +1,30 @@
 // io_formats: services shared by the CIF and SHELX assemblies.
 #pragma once
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "symmetry/crystallographic_symmetry.h"
 
 namespace io_formats_detail {
+// The name of the file being read (without its folder), blank when the lines
+// come from memory; the line messages of the CIF and SHELX readers name it.
+inline thread_local std::string source_file;
+// " <name>:" for a message's start, blank without a file.
+std::string file_prefix();
+// "<kind> file <name>" ("CIF file x.cif"), "<kind> file" without a file.
+std::string file_of_kind(std::string_view kind);
 // The number of distinct images of the point under the group's operators;
 // images within 5e-4 on every axis are one (coordinates written with four
 // decimals land on their special positions).
 int site_multiplicity(const vec3f& x, const space_group& g);
 // The group of a list of operator texts (the identity included or not): the
 // operators that generate it, then set_spacegroup in mode "GEN". False with
-// the symmetry module's message.
-bool group_from_operators(const std::vector<std::string>& ops, space_group& g);
+// the symmetry module's message; an operator not of finite order is refused
+// first, named with its line in the file (lines[k] for ops[k], when given).
+// False, with the symmetry module's message naming it and its line, when an
+// operator that reads has a rotation of infinite order.
+bool operators_of_finite_order(const std::vector<std::string>& ops, std::span<const int> lines = {});
+bool group_from_operators(const std::vector<std::string>& ops, space_group& g, std::span<const int> lines = {});
 }  // namespace io_formats_detail

@@ -58,8 +58,14 @@ std::string shx_line(const file_line& l) {
 
 std::string key_of(const std::string& word) { return u_case(word.substr(0, std::min<std::size_t>(4, word.size()))); }
 
+void line_error(int line, std::string_view what) {
+  set_error(err_form, err_form_mess, " Line ", line, " of the ", io_formats_detail::file_of_kind("SHELX"), ": ", what);
+}
+
 // The instructions of lines first..last (REM lines and blank lines passed
-// over); an instruction whose line ends with "=" takes in the next line.
+// over); an instruction whose line ends with "=" takes in the next line. A
+// last line that ends with "=" continues into nothing: the module error names
+// it.
 std::vector<shx_instruction> instructions(std::span<const file_line> lines, int first, int last) {
   std::vector<shx_instruction> out;
   last = std::min(last, static_cast<int>(lines.size()));
@@ -78,8 +84,12 @@ std::vector<shx_instruction> instructions(std::span<const file_line> lines, int 
       s += shx_line(lines[static_cast<std::size_t>(i)]);
       ++i;
     }
-    if (!is_title && !s.empty() && s.back() == '=') s.pop_back();
+    if (!is_title && !s.empty() && s.back() == '=') {
+      if (!err_form) line_error(i, "the line ends with \"=\" but no line follows it");
+      s.pop_back();
+    }
     ins.words = split_words(s);
+    if (ins.words.empty()) continue;  // "=" alone, joined to a blank line
     const std::size_t at = s.find(ins.words[0]) + ins.words[0].size();
     ins.rest = s.substr(at);
     out.push_back(std::move(ins));
@@ -125,10 +135,6 @@ bool numbers(const shx_instruction& s, std::vector<float>& v) {
     v.push_back(x);
   }
   return true;
-}
-
-void line_error(int line, std::string_view what) {
-  set_error(err_form, err_form_mess, " Line ", line, " of the SHELX file: ", what);
 }
 
 // A value written with a free-variable code: 10m + p, |p| < 5. m = 1 fixes
@@ -384,11 +390,22 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
                         atom_list& atoms) {
   deallocate_atom_list(atoms);
   n = std::clamp(n, 0, static_cast<int>(lines.size()));
+  // A file cut short must not read as a shorter one: every SHELX file ends
+  // with END (after HKLF in an instruction file).
+  const std::vector<shx_instruction> all = instructions(lines, 1, n);
+  if (err_form) return;
+  if (!find(all, "END", 1) && !find(all, "HKLF", 1)) {
+    set_error(err_form, err_form_mess, " The ", io_formats_detail::file_of_kind("SHELX"),
+              " has no END instruction: it is cut short");
+    return;
+  }
   int start = 1;
   std::array<float, 6> c{}, s{};
   read_shx_cell(lines, start, n, c, &s);
-  if (c[0] <= 0.0f || c[1] <= 0.0f || c[2] <= 0.0f) {
-    set_error(err_form, err_form_mess, " The SHELX file has no CELL instruction with a wavelength and six cell values");
+  if (err_form) return;
+  if (!(c[0] > 0.0f && c[1] > 0.0f && c[2] > 0.0f)) {
+    set_error(err_form, err_form_mess, " The ", io_formats_detail::file_of_kind("SHELX"),
+              " has no CELL instruction with a wavelength and six cell values");
     return;
   }
   const vec3f len{{c[0], c[1], c[2]}}, ang{{c[3], c[4], c[5]}}, slen{{s[0], s[1], s[2]}}, sang{{s[3], s[4], s[5]}};
@@ -402,7 +419,15 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
   }
   int n_oper = 0;
   std::vector<std::string> ops;
+  const int symm_from = start;
   read_shx_symm(lines, start, n, n_oper, ops);
+  // The line of each operator, for the message of one that builds no group.
+  std::vector<int> op_lines(1, 0);
+  for (const shx_instruction& ins : all) {
+    if (ins.line < symm_from || ins.key != "SYMM") continue;
+    if (trim(ins.rest).empty()) break;
+    op_lines.push_back(ins.line);
+  }
   ops.insert(ops.begin(), "X,Y,Z");
   if (latt > 0) ops.emplace_back("-X,-Y,-Z");
   switch (std::abs(latt)) {
@@ -421,7 +446,7 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
     case 7: ops.emplace_back("X+1/2,Y+1/2,Z"); break;
     default: break;
   }
-  if (!io_formats_detail::group_from_operators(ops, spg)) {
+  if (!io_formats_detail::group_from_operators(ops, spg, op_lines)) {
     set_error(err_form, err_form_mess, " The SYMM and LATT instructions cannot build a group: ", symm_error_message);
     return;
   }

@@ -1,6 +1,7 @@
 // io_formats: keyword structure files, their line readers, the assembly of one
 // phase and the molecule blocks.
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
 #include <string>
@@ -59,6 +60,32 @@ float charge_of_species(std::string_view species) {
   return sign * static_cast<float>(d);
 }
 
+bool all_finite(std::span<const float> v) {
+  return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
+}
+
+// True when word k (0-based, blank-separated) of the text is meant as a
+// number the readers cannot take: NaN or infinity ("nan", "-Inf") or a
+// number beyond single precision ("1E39"), where a comment or a text would
+// only end the values.
+bool nan_word_at(std::string_view text, int k) {
+  std::size_t at = 0;
+  for (int i = 0;; ++i) {
+    at = text.find_first_not_of(" \t", at);
+    if (at == std::string_view::npos) return false;
+    const std::size_t end = std::min(text.find_first_of(" \t", at), text.size());
+    if (i == k) {
+      std::string w(text.substr(at, end - at));
+      if (!w.empty() && (w[0] == '+' || w[0] == '-')) w.erase(0, 1);
+      for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const bool numeric = !w.empty() && (std::isdigit(static_cast<unsigned char>(w[0])) ||
+                                          (w[0] == '.' && w.size() > 1 && std::isdigit(static_cast<unsigned char>(w[1]))));
+      return numeric || w.rfind("nan", 0) == 0 || w.rfind("inf", 0) == 0;
+    }
+    at = end;
+  }
+}
+
 // Cuts the first blank-separated word off rest and returns it.
 std::string take_word(std::string& rest) {
   std::string word;
@@ -75,7 +102,7 @@ void read_file_cellt(std::span<const file_line> lines, int n_ini, int n_end, cry
   std::array<float, 7> v{}, s{};  // one more than a cell needs: a seventh number is refused
   int count = 0, first = n_ini;
   read_key_valuest(lines, first, n_end, "cell", std::span<float>(v), std::span<float>(s), count);
-  if (count != 6) {
+  if (count != 6 || !all_finite(std::span<const float>(v.data(), 6)) || !all_finite(std::span<const float>(s.data(), 6))) {
     set_error(err_form, err_form_mess, " Bad Cell Parameters...");
     return;
   }
@@ -90,7 +117,7 @@ void read_file_cellc(std::span<const file_line> lines, int n_ini, int n_end, std
   std::array<int, 7> iv{};
   int count = 0, first = n_ini;
   read_key_value(lines, first, n_end, "cell", std::span<float>(v), std::span<int>(iv), count);
-  if (count != 6) {
+  if (count != 6 || !all_finite(std::span<const float>(v.data(), 6))) {
     set_error(err_form, err_form_mess, " Bad Cell Parameters...");
     return;
   }
@@ -241,12 +268,22 @@ void read_atom(std::string_view line, atom_type& atom) {
   std::array<float, 10> v{}, s{};
   int n = 0;
   getnum_std(rest, std::span<float>(v), std::span<float>(s), n);
-  if (n == 0) {
+  // The values end at the first word that is no number (a comment, a text):
+  // NaN or infinity written out there is an error, not that end.
+  const bool bad_word = string_error && n < static_cast<int>(v.size()) && nan_word_at(rest, n);
+  init_err_string();
+  // A value that is no finite number (nan, inf) is no parameter either.
+  if (n == 0 || !all_finite(std::span<const float>(v.data(), static_cast<std::size_t>(std::clamp(n, 0, 10)))) ||
+      !all_finite(std::span<const float>(s.data(), static_cast<std::size_t>(std::clamp(n, 0, 10))))) {
     set_error(err_form, err_form_mess, "Error reading parameters of atom:", atom.label.view());
     return;
   }
   if (n < 3) {
     set_error(err_form, err_form_mess, "Error reading Coordinates of atom:", atom.label.view());
+    return;
+  }
+  if (bad_word) {
+    set_error(err_form, err_form_mess, "Error reading parameters of atom:", atom.label.view());
     return;
   }
   atom.x = vec3f{{v[0], v[1], v[2]}};
@@ -272,7 +309,7 @@ void read_uvals(std::string_view line, atom_type& atom, std::string_view ulabel)
   std::array<float, 7> v{}, s{};  // a seventh number is refused
   int n = 0;
   getnum_std(rest, std::span<float>(v), std::span<float>(s), n);
-  if (n != 6) {
+  if (n != 6 || !all_finite(std::span<const float>(v.data(), 6)) || !all_finite(std::span<const float>(s.data(), 6))) {
     set_error(err_form, err_form_mess, "  Error reading the anisotropic thermal parameters of atom:",
               atom.label.view());
     return;
@@ -293,7 +330,7 @@ void read_cell(std::string_view line, std::array<float, 6>& celda) {
   std::array<int, 7> iv{};
   int n = 0;
   getnum(rest, std::span<float>(v), std::span<int>(iv), n);
-  if (n != 6) {
+  if (n != 6 || !all_finite(std::span<const float>(v.data(), 6))) {
     set_error(err_form, err_form_mess, " Error reading the Cell Parameters");
     return;
   }

@@ -459,6 +459,10 @@ std::vector<vec3i> current_lattice_twelfths();
 // Largest entry of a rotation in a table: no setting of a group comes near, and
 // products of such rotations stay far from the int range.
 inline constexpr int max_rotation_entry = 1000;
+// True for the rotation of an operator of finite order: entries within
+// max_rotation_entry, determinant +1 or -1 and (det R)^order = I for the order
+// its trace gives ("y,x+y,z" in a cubic cell is none).
+bool finite_rotation(const mat3i& r);
 // Appends products, pass by pass, until the table is closed modulo the
 // centring. More than capacity entries, or a rotation with an entry beyond
 // max_rotation_entry (the group is not finite): " Dimension of Table exceeded
@@ -560,7 +564,10 @@ void set_spg_mult_table(const space_group& g, mat_view<int> table, bool full = f
 // copies left out: positions[0] = the representative left-justified, then one
 // text per new image. positions is blanked first; a blank representative gives
 // count 0. Constants are written with the shortest fraction that reads back
-// ("1/12" where one digit does not suffice). No error is reported.
+// ("1/12" where one digit does not suffice). A constant outside -1000 to 1000
+// (or not finite) is no position: count 0 and the symmetry error state set
+// (" The position ... has a constant outside -1000 to 1000"); no other error
+// is reported.
 void wyckoff_orbit(const space_group& g, std::string_view representative, int& count,
                    std::span<text<40>> positions);
 namespace symmetry_detail {

@@ -59,11 +59,9 @@ int checked_lattice(int type, int count, const std::array<vec3f, max_centring>& 
 
 }  // namespace
 
-namespace {
-
 // True for a crystallographic rotation: determinant +1 or -1 and, for the
 // order its trace gives, (det R)^order = I.
-bool finite_rotation(const mat3i& r) {
+bool symmetry_detail::finite_rotation(const mat3i& r) {
   for (int v : r.a)
     if (v > symmetry_detail::max_rotation_entry || v < -symmetry_detail::max_rotation_entry) return false;
   const int order = std::abs(axes_rotation(r));
@@ -82,8 +80,6 @@ bool finite_rotation(const mat3i& r) {
   }
   return p == std::array<long long, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1};
 }
-
-}  // namespace
 
 void get_so_from_gener(int& crystal_system, int& centric_code, int& lattice_type, int& num_ops,
                        std::span<mat3i> rotations, std::span<vec3f> translations, text<2>& lattice_symbol,
@@ -104,7 +100,7 @@ void get_so_from_gener(int& crystal_system, int& centric_code, int& lattice_type
   // other matrix (x,y,8z; x+y,y,z) never closes, and its powers grow until
   // their products overflow. Refused before the closure, as such a table.
   for (int i = 0; i < n; ++i)
-    if (!finite_rotation(rot[static_cast<std::size_t>(i)])) {
+    if (!symmetry_detail::finite_rotation(rot[static_cast<std::size_t>(i)])) {
       set_error(symm_error, symm_error_message, " Dimension of Table exceeded (II)");
       return;
     }

@@ -113,6 +113,16 @@ void orbit_of(const space_group& g, std::string_view representative, int& count,
   read_xsym(representative, 1, m0, t0);
   symm_error = saved_error;
   symm_error_message = saved_message;
+  // A constant no position can have (1e8, nan) is refused: in 240ths of the
+  // cell edge it is no int.
+  for (int i = 1; i <= 3; ++i)
+    if (!(std::fabs(t0(i)) <= 1000.0f)) {
+      count = 0;
+      positions[0].clear();
+      set_error(symm_error, symm_error_message, " The position ", trim_both(representative).substr(0, 40),
+                " has a constant outside -1000 to 1000");
+      return;
+    }
 
   // The images are compared as numbers (translations in 240ths), which is
   // comparing their texts without writing them: the texts are written only

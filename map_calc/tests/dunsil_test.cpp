@@ -293,6 +293,13 @@ TEST_F(Dunsil, EveryFailureWritesItsMessageAndEndsInError) {
        "Name of the atom not found", false},
       {"cell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile fou empty.fou\n",
        "No reflections in the Reflections File", false},
+      // A count beyond what a run can finish, values that are no numbers.
+      {"scan 2000000000\n", "SCAN asks for 2000000000 peaks: at most 10000"},
+      {"atom c1 nan 0 0\n", "Coordinates of the atom are wrong"},
+      {"cell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile fou nan.fou\n",
+       "In the Reflections File nan.fou: a value that is not a number in line 3", false},
+      {"cell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile fou job.fou\nfile atom inf.atm\n",
+       "In coordinates of the atom", false},
   };
   write("job.fou", reflections_p1bar());
   write("job.atm", "c1 0 0 0\n");
@@ -300,13 +307,18 @@ TEST_F(Dunsil, EveryFailureWritesItsMessageAndEndsInError) {
   write("num.atm", "1.5 0 0 0\n");
   write("short.fou", "1 0 0 5\n1 1 0\n2 0 0\n0 1 1\n1 1 1 3 3 0\n");
   write("empty.fou", "title\n");
+  write("nan.fou", "title\n1 0 0 5 5 0\n1 1 0 nan 5 0\n");
+  write("inf.atm", "c1 0 inf 0\n");
   for (const row& r : rows) {
     SCOPED_TRACE(r.lines);
     write("job.inp", std::string(r.base ? kBaseInp : "") + r.lines + (r.end ? "end\n" : ""));
-    EXPECT_EQ(run({"job.inp"}), 1);
+    std::string console;
+    EXPECT_EQ(run({"job.inp"}, &console), 1);
     const std::string listing = read("job.fout");
     if (*r.message) {
       EXPECT_TRUE(contains(listing, std::string(" ****\n **** ERROR: ") + r.message + "\n ****\n  \n"));
+      // Where the run was started too, not in the listing alone.
+      EXPECT_TRUE(contains(console, std::string(" **** ERROR: ") + r.message + "\n")) << console;
     } else {
       EXPECT_TRUE(contains(listing, " **** ERROR: "));
     }

@@ -253,6 +253,15 @@ TEST(SorvaneFrontEnd, Failures) {
   EXPECT_NE(console.find("Error reading the propagation vector!"), std::string::npos);
   EXPECT_NE(console.find("Illegal TWIN_typ: It should be 1,2 or 3!"), std::string::npos);
   EXPECT_NE(console.find("Save procedure was impossible for the Input Sorvane File!"), std::string::npos);
+  // NaN or infinity is no value: the item stays unknown, never a NaN taken in.
+  console.clear();
+  unit_capture_stdout(&console);
+  EXPECT_EQ(data_param::read_sorvane_file(write_file("nan.red", "TITLE x\nCELL 5 nan 5 90 90 90\nWAVE inf\n"), s), 0);
+  EXPECT_FALSE(s.cell_known);
+  EXPECT_FALSE(s.lambda_known);
+  EXPECT_EQ(data_param::read_sorvane_file(write_file("nank.red", "TITLE x\nKVEC 0.5 nan 0\n"), s), -1);
+  unit_capture_stdout(nullptr);
+  EXPECT_NE(console.find("Error reading the propagation vector!"), std::string::npos);
 }
 
 // ---- readers ----
@@ -280,6 +289,21 @@ TEST(SorvaneReaders, EndsAndKeepRules) {
   auto e = run(head + cubic + "SPGR P 1\nKVEC 0.5 0 0\n", "1.5 0 0 10 1\n1 0 0 10 1\n");
   EXPECT_EQ(e.t.n, 2);
   EXPECT_TRUE(e.job->real_indices);
+}
+
+// An intensity or deviation that is NaN or infinite stops the run naming the
+// file and line: never merged into the statistics.
+TEST(SorvaneReaders, ValuesThatAreNoNumbersStopTheRun) {
+  const std::string body = head + cubic + "SPGR P 1\n";
+  for (const char* bad : {"1 1 0 nan 1", "1 1 0 10 inf", "1 1 0 1e39 1", "nan 1 0 10 1"}) {
+    SCOPED_TRACE(bad);
+    auto x = run(body, std::string("1 0 0 10 1\n") + bad + "\n2 0 0 10 1\n");
+    EXPECT_EQ(x.status, read_status::stop);
+    EXPECT_NE(x.console.find(" => A value that is not a number (NaN or infinite) in line 2 of the file refl.hkl: "
+                             "the run stops"),
+              std::string::npos)
+        << x.console;
+  }
 }
 
 TEST(SorvaneReaders, NonIntegerIndicesByKind) {

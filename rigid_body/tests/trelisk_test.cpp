@@ -198,6 +198,31 @@ TEST_F(Trelisk, NoMoleculeLeavesAnEarlierOutput) {
   EXPECT_EQ(r.output, "earlier result\n");
 }
 
+TEST_F(Trelisk, ABlockCutShortEndsTheRunNamingIt) {
+  // A MOLEX block cut after 2 of its 4 atoms is no molecule of 2 atoms, and a
+  // header count far beyond the file sizes nothing.
+  std::string cut = zmol("cut", "");
+  cut = cut.substr(0, cut.find("O3 O"));
+  struct row {
+    std::string text;
+    const char* message;
+  };
+  const row rows[] = {
+      {cubic + zmol("good", frame1) + cut,
+       " => Error in molecule block #2 of the file %s: Error reading Molecule information!\n"},
+      {cubic + "MOLE 999999 huge C\nC1 C 0 0 0\n",
+       " => Error in molecule block #1 of the file %s: Error reading Molecule information!\n"},
+  };
+  for (const row& w : rows) {
+    const std::string in = write("cut.zkf", w.text);
+    const auto r = run({in});
+    EXPECT_EQ(r.status, 1);
+    std::string message = w.message;
+    message.replace(message.find("%s"), 2, in);
+    EXPECT_NE(r.console.find(message), std::string::npos) << r.console;
+  }
+}
+
 TEST_F(Trelisk, HeaderAndConsoleLines) {
   const std::string in = write("h.zkf", cubic + zmol("first", frame1) + zmol("second", frame1));
   const auto r = run({in});

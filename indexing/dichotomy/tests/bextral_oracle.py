@@ -15,6 +15,11 @@ from cctbx import crystal, miller, sgtbx, uctbx
 
 DUMP = sys.argv[1]
 MODE = sys.argv[2]
+# The console run over the peak lists may be split into parallel tests: with
+# K/N, the lists whose place in the set is K modulo N.
+SHARD, SHARDS = (int(x) for x in sys.argv[3].split("/")) if len(sys.argv) > 3 else (0, 1)
+if not 0 <= SHARD < SHARDS or (SHARDS > 1 and MODE != "run"):
+    sys.exit("shard %d/%d: only the run is split, into shards 0 to N-1" % (SHARD, SHARDS))
 failures = []
 
 
@@ -446,7 +451,9 @@ def check_run():
     from cctbx.sgtbx import lattice_symmetry
     runs = 0
     work = tempfile.mkdtemp()
-    for L in lists:
+    for place, L in enumerate(lists):
+        if place % SHARDS != SHARD:
+            continue
         if L["LATTICE"] == "aP" or L["VARIANT"] not in ("exact", "errors", "zero"):
             continue
         n = min(20, len(L["lines"]))
@@ -499,6 +506,8 @@ def check_run():
                  % (L["name"], L["ZERO"], best_zero))
         if found == (other == "missed"):
             fail("%s: the true lattice %s among the %d solutions" % (L["name"], "is" if found else "is not", len(sols)))
+    if runs < 5:
+        fail("only %d lists were run" % runs)
     print("run: %d lists" % runs)
 
 

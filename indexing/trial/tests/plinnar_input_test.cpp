@@ -366,6 +366,49 @@ TEST(PlinnarInput, Faults) {
   }
 }
 
+// A number that is no value (NaN, beyond a float) or none its field can mean
+// is an error naming the line and field, before any search.
+TEST(PlinnarInput, ValuesNoFieldCanHold) {
+  struct row {
+    const char* text;
+    const char* box;
+  };
+  const row rows[] = {
+      {"T\n0.01\n2.1E70\n0.03\n0\nIDIV=0,END*\n",
+       " ! ERROR READING THE test.inp FILE AT LINE  3: THE POSITION IS NOT A NUMBER !"},
+      {"T\n0.01\n0.02 ab 1 nan\n0.03\n0\nIDIV=0,END*\n",
+       " ! ERROR READING THE test.inp FILE AT LINE  3: THE INTENSITY IS NOT A NUMBER !"},
+      {"T\n10\n200\n30\n0\nCHOICE=3,IDIV=0,END*\n",
+       " ! ERROR READING THE test.inp FILE AT LINE  3: THE POSITION IS A 2THETA OUTSIDE 0 TO 180 DEGREES !"},
+      {"T\n10\n95\n30\n0\nCHOICE=2,IDIV=0,END*\n",
+       " ! ERROR READING THE test.inp FILE AT LINE  3: THE POSITION IS A THETA OUTSIDE 0 TO 90 DEGREES !"},
+      {"T\n10\n20\n90\n0\nCHOICE=2,IDIV=0,END*\n",
+       " ! ERROR READING THE test.inp FILE AT LINE  4: THE POSITION IS A THETA OUTSIDE 0 TO 90 DEGREES !"},
+      {"T\n10\n180\n30\n0\nCHOICE=3,IDIV=0,END*\n",
+       " ! ERROR READING THE test.inp FILE AT LINE  3: THE POSITION IS A 2THETA OUTSIDE 0 TO 180 DEGREES !"},
+      {"T\n10\n20\n30\n0\nCHOICE=3,WAVE=500.0,IDIV=0,END*\n",
+       " ! ERROR READING THE test.inp FILE AT LINE  6: THE WAVELENGTH IS OUTSIDE 0.01 TO 100 A !"},
+      {"T\n10\n20\n30\n0\nCHOICE=3,WAVE=0.001,IDIV=0,END*\n",
+       " ! ERROR READING THE test.inp FILE AT LINE  6: THE WAVELENGTH IS OUTSIDE 0.01 TO 100 A !"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    auto run = run_of(r.text);
+    EXPECT_EQ(pwinl(run), read_status::reading_error);
+    ASSERT_EQ(run.io.boxes.size(), 1u);
+    EXPECT_EQ(run.io.boxes[0], r.box);
+    EXPECT_TRUE(run.io.stopped);
+  }
+  // Values just inside the limits, and d-spacings below 1 A, are lines.
+  auto run = run_of("T\n10\n20\n179.9\n0\nCHOICE=3,WAVE=100.0,IDIV=0,END*\n");
+  EXPECT_NE(pwinl(run), read_status::reading_error);
+  run = run_of("T\n89.9\n20\n10\n0\nCHOICE=2,WAVE=0.01,IDIV=0,END*\n");
+  EXPECT_NE(pwinl(run), read_status::reading_error);
+  run = run_of("T\n2.5\n1.2\n0.9\n0.8\n0\nCHOICE=4,WAVE=0.7,IDIV=0,END*\n");
+  EXPECT_NE(pwinl(run), read_status::reading_error);
+  EXPECT_EQ(run.ts.n_lines, 4);
+}
+
 TEST(PlinnarInput, DataLineWords) {
   auto run = run_of("T\n10.5 a1\n12.5 7 800\n13.5 lab 7 900 1\n14.5\n15.5\n0\nIDIV=0,CHOICE=3,END*\n");
   ASSERT_EQ(pwinl(run), read_status::ok);

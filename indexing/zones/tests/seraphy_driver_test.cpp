@@ -106,10 +106,21 @@ TEST_F(seraphy_window, a_missing_input_gives_three_lines_and_no_listing) {
   EXPECT_EQ(seraphy_window_main(dir.string(), 1), 1);
   EXPECT_TRUE(s.done());
   const auto lines = rw::scroll_lines(0);
-  const std::vector<std::string> tail(lines.end() - 3, lines.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{" ERROR. DOES THIS FILE EXIST ??", "",
-                                            " CHECK SPELLING!! (EXTENSION !!)    PROGRAM STOPS"}));
+  const std::vector<std::string> tail(lines.end() - 4, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{" ERROR. DOES THIS FILE EXIST ??", " " + (dir / "SERAPHY_INP.DAT").string(),
+                                            "", " CHECK SPELLING!! (EXTENSION !!)    PROGRAM STOPS"}));
   EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(seraphy_window, an_input_that_is_a_folder_is_named_as_one) {
+  fs::create_directory(dir / "seraphy_inp.dat");
+  s.type_line(0, "").type_line(0, "");
+  EXPECT_EQ(seraphy_window_main(dir.string(), 1), 1);
+  EXPECT_TRUE(s.done());
+  const auto lines = rw::scroll_lines(0);
+  const std::vector<std::string> tail(lines.end() - 4, lines.end());
+  EXPECT_EQ(tail[0], " ERROR. DOES THIS FILE EXIST ??");
+  EXPECT_EQ(tail[1], " " + (dir / "seraphy_inp.dat").string() + " IS A FOLDER");
 }
 
 TEST_F(seraphy_window, closing_the_window_at_the_first_wait_ends_the_program) {

@@ -209,6 +209,35 @@ TEST(seraphy_reader, a_field_that_is_no_number_skips_the_problem_naming_the_card
   EXPECT_TRUE(contains(f.st->out, " ERROR IN CARD   2 (FIRST PARAMETER CARD): A FIELD IS NOT A NUMBER."));
 }
 
+// A number beyond a float ("32.57+600" is 32.57E600) or a wavelength beyond
+// 100 A is no value: the problem is skipped naming its card, before any search.
+TEST(seraphy_reader, a_value_no_field_can_hold_skips_the_problem_naming_the_card) {
+  struct row {
+    std::vector<std::string> cards;
+    const char* message;
+  };
+  std::vector<std::string> huge_line = problem("HUGE LINE", "", "", oP().tth);
+  huge_line[3].replace(10, 10, " 32.57+600");
+  std::vector<std::string> nan_line = problem("NAN LINE", "", "", oP().tth);
+  nan_line[4].replace(0, 10, "       nan");
+  const row rows[] = {
+      {huge_line, " ERROR IN CARD   4 (LINE CARD): A FIELD IS NOT A NUMBER."},
+      {nan_line, " ERROR IN CARD   5 (LINE CARD): A FIELD IS NOT A NUMBER."},
+      {problem("LAMBDA", card_builder().at(24, "1.0E+10").str(), "", oP().tth),
+       " ERROR IN CARD   2 (FIRST PARAMETER CARD): THE WAVELENGTH IS OUTSIDE 0.01 TO 100 A."},
+      {problem("LAMBDA", card_builder().at(21, "  150.0").str(), "", oP().tth),
+       " ERROR IN CARD   2 (FIRST PARAMETER CARD): THE WAVELENGTH IS OUTSIDE 0.01 TO 100 A."},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.cards[0]);
+    fixture f(with_end(r.cards));
+    int NZ1 = 0, NZ2 = 0, NR = 0;
+    ASSERT_TRUE(f.read(NZ1, NZ2, NR));
+    EXPECT_EQ(f.st->lines.n_lines, 10);
+    EXPECT_TRUE(contains(f.st->out, r.message)) << f.st->out;
+  }
+}
+
 TEST(seraphy_reader, a_bad_zone_or_lattice_card_skips_only_its_problem) {
   for (const char* kind : {"ZONE", "TRIAL LATTICE"}) {
     const bool zone = std::string(kind) == "ZONE";

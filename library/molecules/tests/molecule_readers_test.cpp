@@ -304,6 +304,38 @@ TEST(MoleculeReaders, MolexLines) {
   }
 }
 
+// A block holding fewer atoms than its header announces is cut short, and
+// the arrays grow with the atoms read, never sized by the header alone.
+TEST(MoleculeReaders, BlocksCutShortAndHugeHeaders) {
+  std::string four;
+  for (int k = 1; k <= 4; ++k) four += "C" + std::to_string(k) + " C 0." + std::to_string(k) + " 0 0 0 0 0\n";
+  const std::string molex = "MOLEX 12 benzene F\n 0 0 0 0 0 0 E NON\n 0 0 0 0 0 0\n" + four;
+  both r = read_both(molex);
+  EXPECT_TRUE(r.file_failed);
+  EXPECT_TRUE(r.var_failed);
+  EXPECT_EQ(r.file_error, "Error reading Molecule information!");
+  EXPECT_EQ(r.var_error, r.file_error);
+  r = read_both("MOLE 999999 huge C\n" + four);
+  EXPECT_TRUE(r.var_failed);
+  EXPECT_EQ(r.var_error, "Error reading Molecule information!");
+  EXPECT_LE(r.var.AtName.capacity(), 256u);
+  EXPECT_LE(r.file.I_coor.capacity(), 256u);
+  // Past the first room the arrays grow: a block of 600 atoms reads whole.
+  std::string big = "MOLE 600 chain C\n";
+  for (int k = 1; k <= 600; ++k) big += "C" + std::to_string(k) + " C " + std::to_string(k) + " 0 0\n";
+  r = read_both(big);
+  ASSERT_FALSE(r.var_failed) << r.var_error;
+  ASSERT_FALSE(r.file_failed) << r.file_error;
+  expect_same(r.file, r.var);
+  EXPECT_EQ(r.var.N_Atoms, 600);
+  ASSERT_EQ(r.var.AtName.size(), 600u);
+  ASSERT_EQ(r.var.Conn.size(), 600u);
+  EXPECT_EQ(r.var.AtName[599].trimmed(), "C600");
+  EXPECT_EQ(r.var.I_coor[599], (vec3f{{600, 0, 0}}));
+  EXPECT_EQ(r.var.I_coor[256], (vec3f{{257, 0, 0}}));
+  EXPECT_EQ(r.var.occ[300], 1.0f);
+}
+
 TEST(MoleculeReaders, SuccessiveBlocks) {
   const std::string text = "MOLE 1 one C\nC1 C 1 2 3\nnoise\nMOLE 1 two C\nC1 C 4 5 6 VARY\n 1 1 1\n";
   {

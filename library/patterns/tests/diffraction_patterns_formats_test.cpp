@@ -92,6 +92,7 @@ TEST(Gsas, TimeOfFlightLayouts) {
   EXPECT_EQ(p.scat_var, "TOF");
   EXPECT_EQ(p.kind, "neutrons_tof");
   EXPECT_FALSE(p.const_step);
+  EXPECT_EQ(p.xmax, 1006.0f);  // the last point kept, not the dropped one
 
   // ALT with CONST: abscissae divided by 32, not normalised, every point kept;
   // the coefficients of the BANK line are taken as they stand.
@@ -129,6 +130,9 @@ TEST(Gsas, Refusals) {
       {"t\nBANK 1 2 1 CONST 100 5 0 0 XYZ\n", " => Unknown data type in the GSAS-file: XYZ"},
       // Truncated data are an error, not a pattern of zeros.
       {"t\nBANK 1 20 2 CONST 100 5 0 0 ESD\n       1       1\n", " => Error reading the data of the GSAS-file"},
+      // One RALF channel has no width: no point, an error naming the BANK line.
+      {"t\n# c\nBANK 1 1 1 RALF 32000 64 32000 0.0006 ALT\n" + ffmt("(f8.0,i7,i5)", 32000.0f, 10000, 1000),
+       " => Error in the input GSAS-file: the bank of line 3 gives no point (RALF needs two channels)"},
   };
   for (const row& r : rows) {
     read_text(r.text, "GSAS");
@@ -183,6 +187,11 @@ TEST(Isis, RalfBanksAreNormalisedByTheirBinWidths) {
   EXPECT_FLOAT_EQ(pats[1].y[0], 1.0f);
   EXPECT_FLOAT_EQ(pats[1].sigma[1], 4.0f / 64.0f);
   EXPECT_EQ(pats[1].kind, "neutrons_tof");
+  // A RALF bank of one channel gives no point: an error naming its BANK line.
+  std::ofstream(path) << "# RALF banks\nBANK 1 RALF\n1000 10 1\n1002 20 2\n1006 30 3\n\nBANK 2\n2000 8 4\n\n";
+  read_pattern_mult(path, pats, 2, "ISIS");
+  EXPECT_TRUE(diffpatt_error);
+  EXPECT_EQ(diffpatt_message.trimmed(), " Error in Intensity file: the bank of line 7 gives no point (RALF needs two channels)");
   std::remove(path.c_str());
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "structure_files_test_support.h"
@@ -113,9 +114,41 @@ TEST(CifParser, SyntaxErrorsNameTheLine) {
   }
 }
 
+// A cell value that is there but no number, or none a cell can have, is an
+// error naming its line and item: never the default taken in its place.
+TEST(CifReaders, CellValuesThatAreNoNumbers) {
+  struct bad_case {
+    const char* line;
+    const char* message;
+  };
+  const bad_case cases[] = {
+      {"_cell_length_b 5.4309x", "_cell_length_b is not a number: 5.4309x"},
+      {"_cell_length_b nan", "_cell_length_b is not a number: nan"},
+      {"_cell_length_b 1e39", "_cell_length_b is not a number: 1e39"},
+      {"_cell_length_b -3.2", "_cell_length_b is not a cell length: -3.2"},
+      {"_cell_angle_beta 180", "_cell_angle_beta is not a cell angle: 180"},
+      {"_cell_length_b 0", "_cell_length_b is not a cell length: 0"},
+      {"_cell_length_b 20000", "_cell_length_b is not a cell length: 20000"},
+      {"_cell_angle_beta 0", "_cell_angle_beta is not a cell angle: 0"},
+      // The text shown is cut at 24 characters.
+      {"_cell_length_b 1234567890123456789012345678x", "_cell_length_b is not a number: 123456789012345678901234"},
+  };
+  for (const bad_case& b : cases) {
+    SCOPED_TRACE(b.line);
+    const auto lines = cif_lines(std::string("data_x\n_cell_length_a 5.4309(2)\n") + b.line + "\n");
+    int first = 1;
+    std::array<float, 6> c{}, s{};
+    init_err_form();
+    read_cif_cell(lines, first, n_of(lines), c, &s);
+    EXPECT_TRUE(err_form);
+    EXPECT_EQ(message(), std::string(" Line 3 of the CIF file: ") + b.message);
+  }
+  init_err_form();
+}
+
 TEST(CifReaders, CellLambdaZ) {
   const auto lines = cif_lines(
-      "data_x\n_cell_length_a 5.4309(2)\n_cell_length_b 5.4309x\n_cell_length_c ?\n"
+      "data_x\n_cell_length_a 5.4309(2)\n_cell_length_b .\n_cell_length_c ?\n"
       "_cell_angle_beta 101.25(3)\n_cell_angle_gamma 90\n_diffrn_radiation_wavelength 1.5406\n"
       "_cell_formula_units_Z 4\n");
   int first = 1;
@@ -123,7 +156,7 @@ TEST(CifReaders, CellLambdaZ) {
   read_cif_cell(lines, first, n_of(lines), c, &s);
   EXPECT_FLOAT_EQ(c[0], 5.4309f);
   EXPECT_NEAR(s[0], 0.0002f, 1e-9f);
-  EXPECT_FLOAT_EQ(c[1], 1.0f);  // no number: the default stays
+  EXPECT_FLOAT_EQ(c[1], 1.0f);  // ".": the default stays
   EXPECT_FLOAT_EQ(c[2], 1.0f);  // "?"
   EXPECT_FLOAT_EQ(c[3], 90.0f);
   EXPECT_FLOAT_EQ(c[4], 101.25f);
@@ -384,6 +417,67 @@ TEST(CifAssembly, GroupSources) {
     EXPECT_EQ(b.spg.multiplicity, r.mult);
     EXPECT_EQ(b.atoms(1).mult, r.mult);
   }
+}
+
+// Hostile blocks: a value that is no number, a loop cut short, operators that
+// never close. Each is an error naming its line, never a shorter structure.
+TEST(CifAssembly, HostileBlocksAreErrorsOfTheirLine) {
+  const std::string cell = "data_x\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n";  // lines 1-4
+  const std::string loop = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                           "_atom_site_occupancy\n";  // lines 6-11 after one symmetry line
+  struct row {
+    std::string body;
+    const char* error;
+  };
+  const row rows[] = {
+      {"_symmetry_space_group_name_H-M 'P 1'\n" + loop + "C1 nan 0.2 0.3 1\n",
+       " Line 12 of the CIF file: _atom_site_fract_x is not a number: nan"},
+      {"_symmetry_space_group_name_H-M 'P 1'\n" + loop + "C1 0.1 0.2 0.3 1\nC2 0.1 0.2 0.3 nan\n",
+       " Line 13 of the CIF file: _atom_site_occupancy is not a number: nan"},
+      {"_symmetry_space_group_name_H-M 'P 1'\n" + loop + "C1 0.1 1e39 0.3 1\n",
+       " Line 12 of the CIF file: _atom_site_fract_y is not a number: 1e39"},
+      // Cut inside the loop's names: no atom at all is no structure.
+      {"_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+       "_atom_site_fract_z\n",
+       " Line 6 of the CIF file: the atom loop has no values (the file is cut short)"},
+      // Operators of infinite order: refused before any product, named with their line.
+      {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\ny,x+y,z\n" + loop + "C1 0.1 0.2 0.3 1\n",
+       " The symmetry operators cannot build a group:  The operator y,x+y,z (line 8) is not of finite order"},
+      {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nx+y,y,z\n" + loop + "C1 0.1 0.2 0.3 1\n",
+       " The symmetry operators cannot build a group:  The operator x+y,y,z (line 8) is not of finite order"},
+      {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nxy,x,z\n" + loop + "C1 0.1 0.2 0.3 1\n",
+       " The symmetry operators cannot build a group:  The operator xy,x,z (line 8) is not of finite order"},
+      // The symbol does not save a block whose operators cannot be a group.
+      {"_symmetry_space_group_name_H-M 'P m -3 m'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\ny,x+y,z\n" + loop +
+           "C1 0.1 0.2 0.3 1\n",
+       " The symmetry operators cannot build a group:  The operator y,x+y,z (line 9) is not of finite order"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.body);
+    block_result b = read_block(cell + r.body);
+    EXPECT_TRUE(b.failed);
+    EXPECT_EQ(b.error, r.error);
+  }
+  init_err_form();
+}
+
+// Read from a file, the messages name it.
+TEST(CifAssembly, MessagesNameTheFile) {
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  sf_test::temp_file bad_value("data_x\n_cell_length_a nan\n", ".cif");
+  const std::string name = std::filesystem::path(bad_value.path).filename().string();
+  readn_set_xtal_structure_split(bad_value.path, cell, spg, atoms, "CIF");
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(message(), " Line 2 of the CIF file " + name + ": _cell_length_a is not a number: nan");
+  sf_test::temp_file bad_syntax("data_x\n_cell_length_a 'open\n", ".cif");
+  readn_set_xtal_structure_split(bad_syntax.path, cell, spg, atoms, "CIF");
+  EXPECT_TRUE(err_form);
+  const std::string prefix = " " + std::filesystem::path(bad_syntax.path).filename().string() + ": ";
+  EXPECT_EQ(message().substr(0, prefix.size()), prefix) << message();
+  EXPECT_NE(message().find("line 2"), std::string::npos) << message();
+  init_err_form();
 }
 
 TEST(CifAssembly, FourDecimalPositionsAreSpecial) {

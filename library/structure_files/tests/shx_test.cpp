@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -204,6 +205,69 @@ TEST(ShxReaders, BadInputNamesTheLine) {
   ASSERT_FALSE(err_form) << message();
   ASSERT_EQ(r.atoms.natoms, 1);
   EXPECT_EQ(r.atoms(1).chem_symbol.str(), "");
+}
+
+// Hostile files: each an error naming its line (or what is missing), never a
+// crash, a runaway closure or a shorter structure.
+TEST(ShxReaders, HostileFilesAreErrors) {
+  struct row {
+    const char* text;
+    const char* error;
+  };
+  const row rows[] = {
+      // "=" alone continues into nothing (the two bytes of this file once
+      // indexed an empty word list).
+      {"=\n", " Line 1 of the SHELX file: the line ends with \"=\" but no line follows it"},
+      {"CELL 1 7 8 9 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11 =\n",
+       " Line 3 of the SHELX file: the line ends with \"=\" but no line follows it"},
+      // Cut in LATT, or anywhere before END: no shorter file.
+      {"TITL x\nCELL 1 7 8 9 90 90 90\nZERR 4 0 0 0 0 0 0\nLATT",
+       " The SHELX file has no END instruction: it is cut short"},
+      {"TITL x\nCELL 1 7 8 9 90 90 90\nLATT 1\nSFAC C\nC1 1 0.1 0.2 0.3\n",
+       " The SHELX file has no END instruction: it is cut short"},
+      // Operators of infinite order are refused before the closure, with their line.
+      {"CELL 1 7 7 7 90 90 90\nLATT -1\nSYMM Y,X+Y,Z\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
+       " The SYMM and LATT instructions cannot build a group:  The operator Y,X+Y,Z (line 3) is not of finite order"},
+      {"CELL 1 7 7 7 90 90 90\nLATT 1\nSYMM -X,-Y,Z\nSYMM X+Y,Y,Z\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
+       " The SYMM and LATT instructions cannot build a group:  The operator X+Y,Y,Z (line 4) is not of finite order"},
+      // A cell value that is no number is no cell.
+      {"CELL 1 nan 8 9 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
+       " The SHELX file has no CELL instruction with a wavelength and six cell values"},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.text);
+    const assembled r = assemble(w.text);
+    EXPECT_TRUE(err_form);
+    EXPECT_EQ(message(), w.error);
+    EXPECT_EQ(r.atoms.natoms, 0);
+  }
+  // Blank lines are passed over; a "=" right after a number still parts it
+  // from the next line's first.
+  {
+    const assembled ok = assemble("\nCELL 1 7 8 9 90 90 90\n\n   \nSFAC C\nC1 1 0.1 0.2=\n0.3\n\nEND\n");
+    ASSERT_FALSE(err_form) << message();
+    ASSERT_EQ(ok.atoms.natoms, 1);
+    EXPECT_FLOAT_EQ(ok.atoms(1).x[1], 0.2f);
+    EXPECT_FLOAT_EQ(ok.atoms(1).x[2], 0.3f);
+  }
+  // An atom whose value is no number names its line.
+  const assembled r = assemble("CELL 1 7 8 9 90 90 90\nSFAC C\nC1 1 0.1 nan 0.3\nEND\n");
+  EXPECT_TRUE(err_form);
+  EXPECT_NE(message().find("Line 3 of the SHELX file"), std::string::npos) << message();
+  // Through the front end the file is named.
+  sf_test::temp_file f("=\n", ".res");
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  readn_set_xtal_structure_split(f.path, cell, spg, atoms, "SHX");
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(message(), " Line 1 of the SHELX file " + std::filesystem::path(f.path).filename().string() +
+                           ": the line ends with \"=\" but no line follows it");
+  sf_test::temp_file no_cell("TITL x\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n", ".res");
+  readn_set_xtal_structure_split(no_cell.path, cell, spg, atoms, "SHX");
+  EXPECT_EQ(message(), " The SHELX file " + std::filesystem::path(no_cell.path).filename().string() +
+                           " has no CELL instruction with a wavelength and six cell values");
+  init_err_form();
 }
 
 TEST(ShxReaders, FourDecimalSpecialPositions) {

@@ -2,6 +2,8 @@
 // molecule blocks and the two whole-file entry points.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 
 #include "structure_files_test_support.h"
@@ -285,13 +287,19 @@ TEST(ZkfFront, MissingAndEmptyFiles) {
   readn_set_xtal_structure_split("/nonexistent/dir/none.zkf", cell, spg, atoms, std::nullopt, std::nullopt,
                                  nullptr, &fl);
   EXPECT_TRUE(err_form);
-  EXPECT_EQ(message(), "The file /nonexistent/dir/none.zkf contains nothing");
+  EXPECT_EQ(message(), "The file /nonexistent/dir/none.zkf does not exist");
   EXPECT_EQ(atoms.natoms, 0);
   EXPECT_EQ(fl.nlines, 0);
   EXPECT_TRUE(fl.line.empty());
   temp_file empty("");
   readn_set_xtal_structure_split(empty.path + "   ", cell, spg, atoms);
   EXPECT_EQ(message(), "The file " + empty.path + " contains nothing");
+  // A folder is said to be one, not an empty file.
+  const std::string folder = ::testing::TempDir() + "zkf_front_folder.zkf";
+  std::filesystem::create_directories(folder);
+  readn_set_xtal_structure_split(folder, cell, spg, atoms);
+  EXPECT_EQ(message(), folder + " is a folder, not a file");
+  std::filesystem::remove(folder);
   // A long name: the message is cut at 150 characters.
   const std::string name = "/nonexistent/" + std::string(147, 'x');
   ASSERT_EQ(name.size(), 160u);
@@ -301,7 +309,7 @@ TEST(ZkfFront, MissingAndEmptyFiles) {
   mc.atm_count = 2;
   mc.Atm.resize(2);
   readn_set_xtal_structure_molcr("/nonexistent/none.zkf", mc);
-  EXPECT_EQ(message(), "The file /nonexistent/none.zkf contains nothing");
+  EXPECT_EQ(message(), "The file /nonexistent/none.zkf does not exist");
   EXPECT_EQ(mc.atm_count, 0);
   EXPECT_TRUE(mc.Atm.empty());
 }
@@ -335,10 +343,11 @@ TEST(ZkfFront, ModeWordsAndFileLines) {
     } else {
       EXPECT_TRUE(err_form);
       // The CIF parser refuses a keyword file at its first line; the SHELX
-      // reader finds no CELL with a wavelength.
+      // reader finds no END. Both name the file.
+      const std::string name = std::filesystem::path(f.path).filename().string();
       EXPECT_EQ(message(), std::string_view(r.branch) == "cif"
-                               ? " A value where an item name is due at line 1: CELL"
-                               : " The SHELX file has no CELL instruction with a wavelength and six cell values");
+                               ? " " + name + ": A value where an item name is due at line 1: CELL"
+                               : " The SHELX file " + name + " has no END instruction: it is cut short");
     }
   }
 }

@@ -42,6 +42,11 @@ TEST(ZkfReaders, AtomLines) {
       {"ATOM O1 O 0.1 0.2", "Error reading Coordinates of atom:O1", "O1", "O", "O", 0, 0, 0, 0, 0},
       {"ATOM", "Error reading parameters of atom:", "", "", "", 0, 0, 0, 0, 0},
       {"ATMO O1 O 0 0 0", " Error reading the ATOM keyword", "", "", "", 0, 0, 0, 0, 0},
+      // A value that is no finite number is no parameter: never 0 in its place.
+      {"ATOM O1 O nan 0.2 0.3", "Error reading parameters of atom:O1", "O1", "O", "O", 0, 0, 0, 0, 0},
+      {"ATOM O1 O 0.1 0.2 0.3 0.5 nan", "Error reading parameters of atom:O1", "O1", "O", "O", 0, 0, 0, 0, 0},
+      {"ATOM O1 O 0.1 0.2 0.3 inf 1", "Error reading parameters of atom:O1", "O1", "O", "O", 0, 0, 0, 0, 0},
+      {"ATOM O1 O 0.1 0.2 0.3 0.5 1E39", "Error reading parameters of atom:O1", "O1", "O", "O", 0, 0, 0, 0, 0},
   };
   for (const atom_row& r : rows) {
     SCOPED_TRACE(r.line);
@@ -160,6 +165,8 @@ TEST(ZkfReaders, CellLines) {
       {"CELL 1 2 3 90 90\n", false, 0},
       {"CELL 1 2 3 90 90 90 90\n", false, 0},  // a seventh number is refused
       {"CELL 1 2 3 90 1/2 90\n", false, 0},
+      {"CELL nan 2 3 90 90 90\n", false, 0},
+      {"CELL 1 1E39 3 90 90 90\n", false, 0},
       {"SPGR P 1\n", false, 0},
   };
   for (const row& r : rows) {

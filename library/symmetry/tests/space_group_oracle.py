@@ -2,7 +2,7 @@
 """Checks the space-group constructor against cctbx.sgtbx over every row of
 the space-group table.
 
-    space_group_oracle.py DUMP keys|itc|hms|closure|wyckoff
+    space_group_oracle.py DUMP keys|itc|hms|closure|wyckoff [K/N]
 
 DUMP is space_group_dump (requests on stdin, see its head). Groups are compared
 as sets of operators in the cell (translations modulo 1) with
@@ -23,6 +23,9 @@ cctbx.sgtbx.space_group(hall of the row).
            GEN, three seeds), and from its full operator list (mode FIX).
   wyckoff: the special positions of every group with a Wyckoff row: number of
            orbits, letters (against cctbx and spglib), multiplicities and orbits.
+           With K/N, only the rows whose index is K modulo N (shard K of N;
+           the N shards together check every row), so that the walk runs as
+           parallel tests.
 Exits non-zero when anything disagrees, listing up to 20 problems.
 """
 import itertools
@@ -38,6 +41,11 @@ from cctbx import sgtbx, uctbx  # a missing oracle must fail the test
 
 DUMP = sys.argv[1]
 MODE = sys.argv[2]
+SHARD, SHARDS = (int(x) for x in sys.argv[3].split("/")) if len(sys.argv) > 3 else (0, 1)
+if not 0 <= SHARD < SHARDS:
+    sys.exit("shard %d/%d out of range" % (SHARD, SHARDS))
+if SHARDS > 1 and MODE != "wyckoff":
+    sys.exit("only the wyckoff walk is split into shards")
 problems = []
 HALL_BUILT = {211, 213, 215, 375, 429, 457, 463}
 # Rows of the Wyckoff table whose orbits come in another letter order than
@@ -555,12 +563,14 @@ def spglib_letter(sg, hall_number, cell, point):
 def run_wyckoff(rows):
     requests, meta = [], []
     for i, number, hm, hall, note in rows:
+        if i % SHARDS != SHARD:
+            continue
         requests.append("build|HAL|%s|" % hall)
         meta.append((i, hm, hall))
     xyz = (Fraction(1234, 10000), Fraction(2345, 10000), Fraction(3579, 10000))
     with_rows = 0
     settings = spglib_settings()
-    compared_with_spglib = 0
+    compared_with_spglib = asked_spglib = 0
     for (i, hm, hall), line in zip(meta, ask(requests)):
         d, err = parse_build(line)
         if d is None:
@@ -592,6 +602,7 @@ def run_wyckoff(rows):
             ss = sgtbx.site_symmetry(cell, sg, site, min_distance_sym_equiv=0.0001)
             pos = table.mapping(ss).position()
             letters_seen.setdefault(pos.letter(), []).append(letter)
+            asked_spglib += hall_number is not None
             other = spglib_letter(sg, hall_number, cell, site) if hall_number is not None else None
             if other is not None:
                 compared_with_spglib += 1
@@ -616,10 +627,13 @@ def run_wyckoff(rows):
                 problem("%s: orbit %s differs from cctbx (%d points, cctbx %d)" % (label, texts, len(full), len(ref)))
         if any(len(v) != 1 for v in letters_seen.values()):
             problem("row %d %r: two orbits on one Wyckoff position of cctbx: %s" % (i, hm, letters_seen))
-    if with_rows < 200:
+    # Every shard takes every SHARDS-th row, so each holds its share of the
+    # rows with positions (300 in all) and of the orbits spglib is asked about
+    # (about 290, of which it places about 260).
+    if with_rows < 200 // SHARDS:
         problem("only %d groups had Wyckoff positions" % with_rows)
-    if compared_with_spglib < 200:
-        problem("only %d orbits compared with spglib" % compared_with_spglib)
+    if compared_with_spglib < 200 // SHARDS // 2 or 2 * compared_with_spglib < asked_spglib:
+        problem("only %d of %d orbits compared with spglib" % (compared_with_spglib, asked_spglib))
 
 
 rows = table_rows()

@@ -258,6 +258,23 @@ TEST(space_group_wyckoff, orbits) {
       }
     EXPECT_TRUE(twelfths) << symbol;
   }
+  // A constant no position can have (its 240ths are no int) is refused:
+  // count 0 and the error; 1000 is still a position.
+  g = build("P 1 21/c 1");
+  for (std::string_view bad : {"x,100000000,z", "0,0,-1001", "5000/3,y,z", "x,y,-1000.5"}) {
+    SCOPED_TRACE(bad);
+    init_err_symm();
+    n = -1;
+    wyckoff_orbit(*g, bad, n, pos);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(pos[0].blank());
+    EXPECT_TRUE(symm_error);
+    EXPECT_EQ(symm_error_message.str(), " The position " + std::string(bad) + " has a constant outside -1000 to 1000");
+  }
+  init_err_symm();
+  wyckoff_orbit(*g, "0,0,1000", n, pos);
+  EXPECT_FALSE(symm_error);
+  EXPECT_GT(n, 1);
   // The error state of the caller survives the expansion of a representative.
   symm_error = true;
   symm_error_message = " earlier failure";

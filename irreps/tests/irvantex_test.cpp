@@ -1,0 +1,532 @@
+// Irvantex on the scripted model: the command line, every command, the dialog
+// after a fill, the refusals, the saved files, the runs of Irvanta (faked, a
+// stub script and the real program) and the editor windows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "irreps/irvantex.h"
+#include "kit/gui/gui.h"
+#include "kit/gui/script.h"
+#include "kit/os/os.h"
+
+namespace ip = irvanta_procedures;
+namespace gui = kit::gui;
+namespace fs = std::filesystem;
+using kit::model::script;
+
+namespace {
+
+constexpr int D = ip::dlg_main;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string example_smb() { return slurp(fs::path(SUITE_SOURCE_DIR) / "examples" / "irvanta" / "mnp.smb"); }
+
+class irvantex : public ::testing::Test {
+ protected:
+  script s;
+  fs::path home, dir;
+
+  void SetUp() override {
+    home = fs::current_path();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / ("irvantex_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    kit::os::set_env("QUORVEL", "");
+    ip::parameters = ip::irvanta_parameters{};
+  }
+  void TearDown() override {
+    fs::current_path(home);
+    fs::remove_all(dir);
+  }
+  void write(const std::string& name, const std::string& text) {
+    fs::create_directories((dir / name).parent_path());
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
+  int run(std::vector<std::string> args = {}) { return ip::irvantex_program(args); }
+  // Texts of the boxes shown, in order.
+  std::vector<std::string> box_texts() const {
+    std::vector<std::string> t;
+    for (const auto& b : s.boxes()) t.push_back(b.request.text);
+    return t;
+  }
+  // Fills the dialog with a small valid input by typing.
+  void type_input(const std::string& code) {
+    s.type(D, ip::fld_code, code)
+        .type(D, ip::fld_title, "Example")
+        .type(D, ip::fld_symmetry, "P 21/c")
+        .cell(D, ip::grid_k, 1, 1, "0.5")
+        .cell(D, ip::grid_k, 2, 1, "0")
+        .cell(D, ip::grid_k, 3, 1, "0.3333")
+        .type(D, ip::fld_zone, "Y")
+        .radio(D, ip::radio_axial)
+        .type(D, ip::fld_n_atoms, "1")
+        .cell(D, ip::grid_atoms, 1, 1, "Fe1")
+        .cell(D, ip::grid_atoms, 2, 1, "0.12")
+        .cell(D, ip::grid_atoms, 3, 1, "0.25")
+        .cell(D, ip::grid_atoms, 4, 1, "0.3");
+  }
+};
+
+const char* const typed_smb =
+    "TITLE Example\n"
+    "SPGR  P 21/c\n"
+    "KVEC   0.5000  0.0000  0.3333 Y \n"
+    "BASIR AXIAL\n"
+    "ATOM Fe1  Fe1   0.12000  0.25000  0.30000\n";
+
+TEST_F(irvantex, the_command_line_loads_a_file_only_when_its_name_has_an_extension) {
+  write("mnp.smb", example_smb());
+  write("sub/mnp.smb", example_smb());
+  const struct {
+    std::string arg, code, path;
+    bool loaded;
+  } rows[] = {{"mnp.smb", "mnp", "mnp", true},
+              {"mnp", "", "", false},
+              {"sub/mnp.smb", "mnp", "sub/mnp", true},
+              {"sub.d/mnp", "", "", false},  // the dot of a folder is no extension
+              {"missing.smb", "missing", "missing", false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.arg);
+    ip::irvanta_parameters p;
+    ip::line_arguments(p, {r.arg});
+    EXPECT_EQ(p.code.str(), r.code);
+    EXPECT_EQ(p.path.str(), r.path);
+    script t;
+    std::string shown_title;
+    if (r.arg == "missing.smb") t.answer(1, "File not exists");
+    t.then([&] { shown_title = gui::get_text(D, ip::fld_title); }).close(0);
+    ip::parameters = ip::irvanta_parameters{};
+    EXPECT_EQ(ip::irvantex_program({r.arg}), 0);
+    EXPECT_EQ(!shown_title.empty(), r.loaded);
+    EXPECT_EQ(t.boxes().size(), r.arg == "missing.smb" ? 1u : 0u);
+    if (!t.boxes().empty()) {
+      EXPECT_EQ(t.boxes()[0].request.text, "File not exists");
+    }
+  }
+}
+
+TEST_F(irvantex, a_loaded_file_fills_the_dialog_in_its_formats) {
+  write("mnp.smb", example_smb());
+  s.then([&] {
+     EXPECT_EQ(gui::window(0)->spec.title, "Irvanta Gui Interface");
+     EXPECT_EQ(gui::get_text(D, ip::fld_code), "mnp");
+     EXPECT_EQ(gui::get_text(D, ip::fld_workdir), kit::os::cwd());
+     EXPECT_EQ(gui::get_text(D, ip::fld_title), "MnP, Pnma, magnetic Mn on 4c, k = 0");
+     EXPECT_EQ(gui::get_text(D, ip::fld_symmetry), "P n m a");
+     for (int c = 1; c <= 3; ++c) EXPECT_EQ(gui::get_cell_text(D, ip::grid_k, c, 1), "0.00000");
+     EXPECT_EQ(gui::grid(D, ip::grid_k)->row_labels[0], "K-Vector");
+     EXPECT_EQ(gui::get_text(D, ip::fld_zone), "GM");
+     EXPECT_EQ(gui::get_radio(D, ip::radio_polar), ip::radio_axial);
+     EXPECT_EQ(gui::get_integer(D, ip::fld_n_atoms), 1);
+     EXPECT_EQ(gui::get_state(D, ip::grid_atoms), gui::field_state::enabled);
+     EXPECT_EQ(gui::grid_row_count(D, ip::grid_atoms), 1);
+     EXPECT_EQ(gui::grid(D, ip::grid_atoms)->row_labels[0], "Atom # 1");
+     EXPECT_EQ(gui::get_cell_text(D, ip::grid_atoms, 1, 1), "Mn");
+     EXPECT_EQ(gui::get_cell_text(D, ip::grid_atoms, 2, 1), "0.00490");
+     EXPECT_EQ(gui::get_cell_text(D, ip::grid_atoms, 3, 1), "0.25000");
+     EXPECT_EQ(gui::get_cell_text(D, ip::grid_atoms, 4, 1), "0.19650");
+     EXPECT_FALSE(gui::get_check(D, ip::chk_cell));
+     EXPECT_FALSE(gui::get_check(D, ip::chk_sublattice));
+     const gui::window_rec* w = gui::window(0);
+     EXPECT_EQ(w->spec.menu, 30001);
+     EXPECT_EQ(w->spec.toolbars, std::vector<int>{30101});
+     EXPECT_EQ(w->spec.client_dialog, D);
+     ASSERT_EQ(w->status.size(), 3u);
+     EXPECT_EQ(w->status[0].width, 6000);
+     EXPECT_EQ(w->status[1].width, 3000);
+     EXPECT_EQ(w->status[2].width, -1);
+     EXPECT_TRUE(gui::messages_enabled(gui::msg_kind::field_changed));
+   })
+      .close(0);
+  EXPECT_EQ(run({"mnp.smb"}), 0);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(irvantex, the_number_of_atoms_shapes_the_atom_grid) {
+  s.then([] {
+     EXPECT_EQ(gui::get_state(D, ip::grid_atoms), gui::field_state::disabled);
+     EXPECT_EQ(gui::grid_row_count(D, ip::grid_atoms), 3);
+   })
+      .spin(D, ip::fld_n_atoms, 2)
+      .then([] {
+        EXPECT_EQ(gui::get_state(D, ip::grid_atoms), gui::field_state::enabled);
+        ASSERT_EQ(gui::grid_row_count(D, ip::grid_atoms), 2);
+        EXPECT_EQ(gui::grid(D, ip::grid_atoms)->row_labels[1], "Atom # 2");
+      })
+      .type(D, ip::fld_n_atoms, "5")
+      .then([] {
+        ASSERT_EQ(gui::grid_row_count(D, ip::grid_atoms), 5);
+        EXPECT_EQ(gui::grid(D, ip::grid_atoms)->row_labels[4], "Atom # 5");
+      })
+      .type(D, ip::fld_n_atoms, "0")
+      .then([] {
+        EXPECT_EQ(gui::get_state(D, ip::grid_atoms), gui::field_state::disabled);
+        EXPECT_EQ(gui::grid_row_count(D, ip::grid_atoms), 3);
+      })
+      .close(0);  // the dialog shows what it showed at the start: no question
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(irvantex, save_writes_the_dialog_as_the_input_file) {
+  type_input("ex");
+  s.command(ip::cmd_save).close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.boxes().empty()) << box_texts()[0];
+  EXPECT_EQ(slurp(dir / "ex.smb"), typed_smb);
+}
+
+TEST_F(irvantex, explicit_sublattices_and_generators_are_saved_as_subl_blocks_and_gen) {
+  s.type(D, ip::fld_code, "fe")
+      .type(D, ip::fld_symmetry, "x,y,z;-x,y+1/2,-z")
+      .cell(D, ip::grid_k, 1, 1, "0")
+      .cell(D, ip::grid_k, 2, 1, "0")
+      .cell(D, ip::grid_k, 3, 1, "0")
+      .check(D, ip::chk_cell, true)
+      .check(D, ip::chk_sublattice, true)
+      .type(D, ip::fld_n_atoms, "3");
+  const char* names[] = {"Fe_1", "Fe_2", "O_1"};
+  for (int r = 1; r <= 3; ++r) {
+    s.cell(D, ip::grid_atoms, 1, r, names[r - 1]);
+    for (int c = 2; c <= 4; ++c) s.cell(D, ip::grid_atoms, c, r, "0.5");
+  }
+  s.command(ip::cmd_save).close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(slurp(dir / "fe.smb"),
+            "TITLE \n"
+            "GEN  x,y,z;-x,y+1/2,-z\n"
+            "KVEC   0.0000  0.0000  0.0000   \n"
+            "BASIR CEL\n"
+            "SUBL Fe       2\n"
+            "At     0.50000  0.50000  0.50000\n"
+            "At     0.50000  0.50000  0.50000\n"
+            "SUBL O        1\n"
+            "At     0.50000  0.50000  0.50000\n");
+}
+
+TEST_F(irvantex, refused_fields_show_their_box_and_nothing_is_written) {
+  const struct {
+    std::string what;
+    std::function<void(script&)> spoil;
+    std::string box;
+  } rows[] = {
+      {"code", [](script& t) { t.type(D, ip::fld_code, "  "); }, "Codefil isn't defined"},
+      {"symmetry", [](script& t) { t.type(D, ip::fld_symmetry, ""); }, "Space Group isn't defined"},
+      {"k", [](script& t) { t.cell(D, ip::grid_k, 2, 1, "a half"); }, "K-Vector isn't defined"},
+      {"zone", [](script& t) { t.type(D, ip::fld_zone, "GMX"); }, "Brillouin zone isn't defined"},
+      {"atom", [](script& t) { t.cell(D, ip::grid_atoms, 3, 1, ""); }, "Maybe some cells on Atoms informations aren't defined"},
+      {"atom name", [](script& t) { t.cell(D, ip::grid_atoms, 1, 1, " "); }, "Maybe some cells on Atoms informations aren't defined"},
+      {"working directory", [](script& t) { t.type(D, ip::fld_workdir, "/no/such/folder"); },
+       "The working directory /no/such/folder does not exist"},
+  };
+  for (int command : {ip::cmd_save, ip::cmd_save_as, ip::cmd_run})
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.what + " with command " + std::to_string(command));
+      script t;
+      bool started = false;
+      t.program("irvanta", [&](const std::vector<std::string>&, const std::string&) { return started = true, 0; });
+      ip::parameters = ip::irvanta_parameters{};
+      t.type(D, ip::fld_code, "ex")
+          .type(D, ip::fld_symmetry, "P 1")
+          .cell(D, ip::grid_k, 1, 1, "0")
+          .cell(D, ip::grid_k, 2, 1, "0")
+          .cell(D, ip::grid_k, 3, 1, "0")
+          .type(D, ip::fld_n_atoms, "1")
+          .cell(D, ip::grid_atoms, 1, 1, "Fe")
+          .cell(D, ip::grid_atoms, 2, 1, "0")
+          .cell(D, ip::grid_atoms, 3, 1, "0")
+          .cell(D, ip::grid_atoms, 4, 1, "0");
+      r.spoil(t);
+      t.command(command).answer(1, r.box).close(0).answer(2, "Save the changes");
+      EXPECT_EQ(ip::irvantex_program({}), 0);
+      EXPECT_TRUE(t.done());
+      EXPECT_FALSE(started);
+      EXPECT_TRUE(t.choosers().empty());
+      EXPECT_TRUE(fs::is_empty(dir)) << fs::directory_iterator(dir)->path();
+    }
+}
+
+TEST_F(irvantex, a_cancelled_save_as_writes_nothing_and_a_chosen_name_keeps_its_folder_in_the_code) {
+  write("old.smb", "TITLE old\n");
+  type_input("ex");
+  s.command(ip::cmd_save_as).cancel();
+  s.then([&] {
+     EXPECT_FALSE(fs::exists(dir / "ex.smb"));
+     EXPECT_EQ(slurp(dir / "old.smb"), "TITLE old\n");
+   })
+      .command(ip::cmd_new)  // the edits are still unsaved
+      .answer(3, "Save the changes to ex?")
+      .command(ip::cmd_save_as)
+      .pick_file((dir / "out" / "job.smb").string());
+  fs::create_directories(dir / "out");
+  const std::string code = (dir / "out" / "job").string();
+  s.then([&] { EXPECT_EQ(gui::get_text(D, ip::fld_code), code); })
+      .close(0);  // saved: no question
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(slurp(dir / "out" / "job.smb"), typed_smb);
+  EXPECT_FALSE(fs::exists(dir / "ex.smb"));
+  ASSERT_EQ(s.choosers().size(), 2u);
+  EXPECT_EQ(s.choosers()[0].request.title, "Irvanta Gui Interface");
+  EXPECT_TRUE(s.choosers()[0].request.save);
+  ASSERT_EQ(s.choosers()[0].request.filters.size(), 1u);
+  EXPECT_EQ(s.choosers()[0].request.filters[0].patterns, "*.smb");
+}
+
+TEST_F(irvantex, open_reads_the_chosen_file_and_save_writes_into_the_working_directory) {
+  write("elsewhere/mnp.smb", example_smb());
+  s.command(ip::cmd_open)
+      .pick_file((dir / "elsewhere" / "mnp.smb").string())
+      .then([&] {
+        EXPECT_EQ(gui::get_text(D, ip::fld_code), "mnp");
+        EXPECT_EQ(gui::get_text(D, ip::fld_symmetry), "P n m a");
+        EXPECT_EQ(gui::get_text(D, ip::fld_workdir), dir.string());
+      })
+      .command(ip::cmd_save)
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(slurp(dir / "mnp.smb"), example_smb());
+  EXPECT_FALSE(s.choosers()[0].request.save);
+  EXPECT_TRUE(s.choosers()[0].request.must_exist);
+  EXPECT_EQ(s.choosers()[0].request.title, "Irvanta Gui Interface");
+}
+
+// A fake irvanta: records what it saw and writes the listing of its input.
+struct fake_irvanta {
+  std::vector<std::string> argv;
+  std::string dir, input;
+  bool busy = false, writes = true;
+  int exit_code = 0;
+  int operator()(const std::vector<std::string>& a, const std::string& d) {
+    argv = a;
+    dir = d;
+    busy = gui::window(0)->cursor == gui::cursor_shape::busy;
+    input = slurp(fs::path(d) / a.at(1));
+    if (writes) std::ofstream(fs::path(d) / "ex.ivrs") << "listing of this run\n";
+    return exit_code;
+  }
+};
+
+TEST_F(irvantex, run_saves_starts_irvanta_on_the_smb_by_name_and_shows_the_listing) {
+  write("ex.opr", "an older input\n");
+  fake_irvanta fake;
+  s.program("irvanta", std::ref(fake));
+  type_input("ex");
+  s.command(ip::cmd_run)
+      .then([&] {
+        const auto wins = gui::windows();
+        ASSERT_EQ(wins.size(), 2u);
+        const gui::window_rec* w = gui::window(wins[1]);
+        EXPECT_EQ(w->spec.title, "Irvanta Text Editor");
+        EXPECT_EQ(w->view.file, "ex.ivrs");
+        EXPECT_NE(w->view.text.find("listing of this run"), std::string::npos);
+        EXPECT_EQ(gui::window(0)->cursor, gui::cursor_shape::arrow);
+      })
+      .command(ip::cmd_new)  // ignored while the editor is open
+      .close(1)
+      .then([] { EXPECT_EQ(gui::get_text(D, ip::fld_code), "ex"); })
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.starts().size(), 1u);
+  const auto& st = s.starts()[0];
+  EXPECT_EQ(st.argv, (std::vector<std::string>{"irvanta", "ex.smb"}));
+  EXPECT_EQ(st.dir, dir.string());
+  EXPECT_TRUE(st.wait);
+  EXPECT_TRUE(st.empty_input);
+  EXPECT_TRUE(fake.busy);
+  EXPECT_EQ(fake.input, typed_smb);  // the .smb just saved, not the older .opr
+}
+
+TEST_F(irvantex, a_listing_this_run_did_not_write_is_not_shown) {
+  write("ex.ivrs", "an old listing\n");
+  fake_irvanta fake;
+  fake.writes = false;
+  fake.exit_code = 3;
+  s.program("irvanta", std::ref(fake));
+  type_input("ex");
+  s.command(ip::cmd_run).answer(1, "was not written by this run").close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(s.boxes()[0].request.text, "The file ex.ivrs was not written by this run (irvanta ended with exit status 3)");
+  EXPECT_EQ(s.boxes()[0].request.title, "Irvanta Gui Interface");
+}
+
+TEST_F(irvantex, irvanta_not_installed_gets_a_box_naming_it) {
+  type_input("ex");
+  s.command(ip::cmd_run).answer(1, "irvanta is not installed").close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(s.boxes()[0].request.text, "irvanta is not installed or cannot be started: No such file or directory");
+  EXPECT_TRUE(fs::exists(dir / "ex.smb"));  // saved before the run
+}
+
+TEST_F(irvantex, the_views_show_the_result_and_input_files_of_the_code) {
+  write("mnp.smb", example_smb());
+  write("mnp.ivrs", "the listing\n");
+  write("mnp.zqp", "the block\n");
+  const struct {
+    int command;
+    std::string file;
+  } rows[] = {{ip::cmd_ivrs, "mnp.ivrs"}, {ip::cmd_view_results, "mnp.ivrs"}, {ip::cmd_zqp, "mnp.zqp"},
+              {ip::cmd_edit_input, "mnp.smb"}};
+  std::vector<std::string> shown;
+  for (const auto& r : rows)
+    s.command(r.command)
+        .then([&] {
+          const gui::window_rec* w = gui::window(gui::windows().back());
+          EXPECT_EQ(w->spec.title, "Irvanta Text Editor");
+          shown.push_back(w->view.file);
+        })
+        .close(1)
+        .then([] { EXPECT_EQ(gui::windows(), std::vector<int>{0}); });  // the editor window is gone
+  s.close(0);
+  EXPECT_EQ(run({"mnp.smb"}), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(shown.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(shown[i], rows[i].file);
+}
+
+TEST_F(irvantex, a_missing_result_file_gets_a_box) {
+  write("mnp.smb", example_smb());
+  s.command(ip::cmd_zqp).answer(1, "File not exists: mnp.zqp").close(0);
+  EXPECT_EQ(run({"mnp.smb"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(gui::windows().size(), 0u);
+}
+
+TEST_F(irvantex, help_shows_the_help_text_only_with_quorvel) {
+  s.command(ip::cmd_help).then([] { EXPECT_EQ(gui::windows().size(), 1u); }).close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+
+  write("suite/docs/irvanta.inf", "Irvanta help\n");
+  kit::os::set_env("QUORVEL", (dir / "suite").string());
+  script t;
+  std::string file;
+  t.command(ip::cmd_help)
+      .then([&] {
+        ASSERT_EQ(gui::windows().size(), 2u);
+        file = gui::window(gui::windows()[1])->view.file;
+      })
+      .close(1)
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(t.done());
+  EXPECT_EQ(file, (dir / "suite" / "docs" / "irvanta.inf").string());
+  kit::os::set_env("QUORVEL", "");
+}
+
+TEST_F(irvantex, browse_puts_the_chosen_folder_into_the_working_directory_field) {
+  s.button(D, ip::btn_browse).pick_folder("/tmp").then([] {
+     EXPECT_EQ(gui::get_text(D, ip::fld_workdir), "/tmp");
+   })
+      .button(D, ip::btn_browse)
+      .cancel()
+      .then([] { EXPECT_EQ(gui::get_text(D, ip::fld_workdir), "/tmp"); })
+      .close(0)
+      .answer(2, "Save the changes");
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(s.choosers()[0].title, "Select Working Directory");
+}
+
+TEST_F(irvantex, edits_are_not_dropped_without_the_question) {
+  write("mnp.smb", example_smb());
+  s.type(D, ip::fld_title, "changed")
+      .command(ip::cmd_new)
+      .answer(3, "Save the changes to mnp?")  // Cancel: stays
+      .then([] { EXPECT_EQ(gui::get_text(D, ip::fld_title), "changed"); })
+      .command(ip::cmd_new)
+      .answer(2)  // No: goes on
+      .then([] { EXPECT_EQ(gui::get_text(D, ip::fld_title), ""); })
+      .command(ip::cmd_new)  // nothing changed since: no question
+      .command(ip::cmd_open)
+      .pick_file((dir / "mnp.smb").string())
+      .type(D, ip::fld_title, "kept")
+      .command(ip::cmd_exit)
+      .answer(1);  // Yes: saved, then the end
+  EXPECT_EQ(run({"mnp.smb"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_NE(slurp(dir / "mnp.smb").find("TITLE kept\n"), std::string::npos);
+  EXPECT_EQ(s.boxes().size(), 3u);
+  for (const auto& b : s.boxes()) EXPECT_EQ(b.request.buttons, gui::box_buttons::yes_no_cancel);
+}
+
+TEST_F(irvantex, a_refused_save_at_the_question_keeps_the_program_open) {
+  s.type(D, ip::fld_title, "no code yet")
+      .close(0)
+      .answer(1, "Save the changes to the input file?")
+      .answer(1, "Codefil isn't defined")
+      .answer(1, "Space Group isn't defined")
+      .then([] { EXPECT_TRUE(gui::window_exists(0)); })
+      .command(ip::cmd_exit_file)
+      .answer(2);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+}
+
+// Real processes: a stub on PATH, then the real Irvanta on its example.
+class irvantex_process : public irvantex {
+ protected:
+  std::string old_path;
+  void SetUp() override {
+    irvantex::SetUp();
+    kit::os::set_process_runner({});  // real starts
+    old_path = kit::os::env("PATH");
+  }
+  void TearDown() override {
+    kit::os::set_env("PATH", old_path);
+    irvantex::TearDown();
+  }
+};
+
+TEST_F(irvantex_process, a_stub_that_takes_a_second_runs_in_the_working_directory) {
+  write("bin/irvanta",
+        "#!/bin/sh\nsleep 1\nread line || true\necho \"argv: $1\" > ex.ivrs\npwd >> ex.ivrs\n");
+  fs::permissions(dir / "bin" / "irvanta", fs::perms::owner_all);
+  kit::os::set_env("PATH", (dir / "bin").string() + ":" + old_path);
+  write("work/.keep", "");
+  type_input("ex");
+  std::string text;
+  s.type(D, ip::fld_workdir, (dir / "work").string())
+      .command(ip::cmd_run)
+      .then([&] { text = gui::window(gui::windows().back())->view.text; })
+      .close(1)
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(text, "argv: ex.smb\n" + (dir / "work").string() + "\n");
+  EXPECT_GE(s.paints(), 2);  // the window was repainted while the stub slept, and at its end
+  EXPECT_EQ(slurp(dir / "work" / "ex.smb"), typed_smb);
+}
+
+TEST_F(irvantex_process, the_real_irvanta_analyses_the_example) {
+  kit::os::set_env("PATH", std::string(IRVANTA_BIN_DIR) + ":" + old_path);
+  write("mnp.smb", example_smb());
+  std::string text;
+  s.command(ip::cmd_run).then([&] { text = gui::window(gui::windows().back())->view.text; }).close(1).close(0);
+  EXPECT_EQ(run({"mnp.smb"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_NE(text.find("Basis functions of Representation"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "mnp.zqp"));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// front_end: console runs, result files and unsaved changes of the front ends.
+#include "kit/gui/front_end.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "kit/gui/gui.h"
+#include "kit/os/os.h"
+
+namespace kit::front_end {
+
+namespace {
+
+std::string base_name(const std::string& path) {
+  const std::size_t p = path.find_last_of("/\\");
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+void box(const std::string& text, const std::string& title, gui::box_icon icon) {
+  gui::box_request r;
+  r.buttons = gui::box_buttons::ok;
+  r.icon = icon;
+  r.text = text;
+  r.title = title;
+  gui::message_box(r);
+}
+
+// FNV-1a over the file's bytes.
+std::uint64_t digest_of(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::uint64_t h = 1469598103934665603ull;
+  char buf[65536];
+  while (f.read(buf, sizeof buf) || f.gcount() > 0) {
+    for (std::streamsize i = 0; i < f.gcount(); ++i) {
+      h ^= static_cast<unsigned char>(buf[i]);
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+void add(std::string& out, std::string_view s) {
+  out += std::to_string(s.size());
+  out += ':';
+  out += s;
+}
+
+}  // namespace
+
+std::string not_installed_text(const std::string& program, const std::string& reason) {
+  std::string t = base_name(program) + " is not installed or cannot be started";
+  if (!reason.empty()) t += ": " + reason;
+  return t;
+}
+
+run_result run_console_program(const run_request& request) {
+  run_result r;
+  if (request.argv.empty()) return r;
+  os::start_options o;
+  o.wait = true;
+  o.hidden = true;
+  o.empty_input = true;
+  o.dir = request.dir;
+  const bool has_window = gui::window_exists(request.window);
+  const gui::cursor_shape before = has_window ? gui::window(request.window)->cursor : gui::cursor_shape::arrow;
+  if (has_window) gui::set_cursor(request.window, gui::cursor_shape::busy);
+  const os::start_result s = os::start(request.argv, o);
+  if (has_window && gui::window_exists(request.window)) gui::set_cursor(request.window, before);
+  r.started = s.started;
+  r.exit_code = s.exit_code;
+  r.error = s.error;
+  if (!r.started) box(not_installed_text(request.argv[0], r.error), request.box_title, gui::box_icon::stop);
+  return r;
+}
+
+file_mark mark_file(const std::string& path) {
+  namespace fs = std::filesystem;
+  file_mark m;
+  m.path = path;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return m;
+  m.existed = true;
+  m.size = static_cast<std::int64_t>(fs::file_size(path, ec));
+  const auto t = fs::last_write_time(path, ec);
+  if (!ec) m.time_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  m.digest = digest_of(path);
+  return m;
+}
+
+bool rewritten(const file_mark& before) {
+  const file_mark now = mark_file(before.path);
+  if (!now.existed) return false;
+  if (!before.existed) return true;
+  return now.time_ns != before.time_ns || now.size != before.size || now.digest != before.digest;
+}
+
+std::string not_written_text(const std::string& file, const std::string& program, int exit_code) {
+  std::string t = "The file " + base_name(file) + " was not written by this run (" + base_name(program);
+  t += exit_code >= 0 ? " ended with exit status " + std::to_string(exit_code) : std::string(" was stopped");
+  return t + ")";
+}
+
+bool written_by_run(const file_mark& before, const run_result& result, const std::string& program,
+                    const std::string& box_title) {
+  if (!result.started) return false;  // its box is shown already
+  if (rewritten(before)) return true;
+  box(not_written_text(before.path, program, result.exit_code), box_title, gui::box_icon::exclamation);
+  return false;
+}
+
+std::string dialog_values(int dlg) {
+  std::string out;
+  const gui::dialog_rec* d = gui::dialog(dlg);
+  if (!d) return out;
+  for (const gui::field_rec& f : d->fields) {
+    using k = res::control_kind;
+    if (f.spec.kind == k::label || f.spec.kind == k::button || f.spec.kind == k::group ||
+        f.spec.kind == k::picture || f.spec.kind == k::progress || f.spec.kind == k::gl)
+      continue;
+    out += '#' + std::to_string(f.spec.id);
+    add(out, f.text);
+    out += f.checked ? '1' : '0';
+    out += ':' + std::to_string(f.choice);
+    for (int c : f.chosen) out += ',' + std::to_string(c);
+    out += ':' + std::to_string(f.value);
+    if (f.spec.kind == k::grid) {
+      out += 'r' + std::to_string(f.grid.rows());
+      for (const auto& row : f.grid.cells)
+        for (const gui::grid_cell& c : row) {
+          add(out, c.text);
+          out += c.checked ? '1' : '0';
+          out += std::to_string(c.option);
+        }
+    }
+  }
+  return out;
+}
+
+bool dialog_marks::changed(int dlg) const {
+  auto it = marks_.find(dlg);
+  return it != marks_.end() && it->second != dialog_values(dlg);
+}
+
+save_answer ask_save_changes(std::string_view code, std::string_view box_title) {
+  gui::box_request r;
+  r.buttons = gui::box_buttons::yes_no_cancel;
+  r.icon = gui::box_icon::question;
+  r.text = "Save the changes to " + std::string(code) + "?";
+  r.title = box_title;
+  const int a = gui::message_box(r);
+  return a == 1 ? save_answer::yes : a == 2 ? save_answer::no : save_answer::cancel;
+}
+
+}  // namespace kit::front_end

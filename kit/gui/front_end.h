@@ -1,0 +1,87 @@
+// front_end: the rules the suite's front ends share around the console programs
+// they edit jobs for and run (Irvantex, Sorvanex, Kelvarox, Quorbar).
+//
+//   const auto listing = kit::front_end::mark_file(dir + "/job.out");
+//   const auto r = kit::front_end::run_console_program({{"sorvane", "job"}, dir, 0, "GUI Sorvane Program"});
+//   if (r.started && kit::front_end::written_by_run(listing, r, "GUI Sorvane Program")) show(listing.path);
+//
+//   kit::front_end::dialog_marks marks;
+//   marks.mark(102);                      // after a fill from a file, or a save
+//   if (marks.changed(102))
+//     switch (kit::front_end::ask_save_changes("job", "GUI Sorvane Program")) { ... }
+//
+// A program is started from its argument vector (never through a shell), in
+// the working directory given, with standard input at its end (its prompts and
+// "press Enter" waits end at once), and waited for while the windows keep being
+// repainted; the window's cursor is busy meanwhile. A program that cannot be
+// started gets a box naming it as not installed, with the reason. A result file
+// is shown only when this run wrote it; otherwise a box names it with the exit
+// status, so an old file is never taken for the new result.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit::front_end {
+
+// RUNS
+struct run_request {
+  std::vector<std::string> argv;  // argv[0]: the program, a bare name or a path
+  std::string dir;                // working directory; "" the current one
+  int window = 0;                 // the window whose cursor is busy during the run
+  std::string box_title;          // title of the boxes about the run
+};
+struct run_result {
+  bool started = false;
+  int exit_code = -1;             // -1 when it was killed by a signal
+  std::string error;              // why it did not start
+};
+// Starts the program and waits for its end (the window's cursor busy, then
+// restored). When it does not start: the box "<program> is not installed or
+// cannot be started: <reason>" and started = false.
+run_result run_console_program(const run_request& request);
+// The text of that box (the program's own name, without its folder).
+std::string not_installed_text(const std::string& program, const std::string& reason);
+
+// A file as it stood before a run: whether it existed, its size, its time of
+// last change (to the file system's resolution) and a digest of its bytes.
+struct file_mark {
+  std::string path;
+  bool existed = false;
+  std::int64_t size = -1;
+  std::int64_t time_ns = 0;
+  std::uint64_t digest = 0;
+};
+file_mark mark_file(const std::string& path);
+// True when the file exists now and differs from its mark (time, size or bytes).
+bool rewritten(const file_mark& before);
+// After a run: true when the run wrote the file; else the box "The file <name>
+// was not written by this run (<program> ended with exit status <n>)" (or "was
+// stopped" for a program killed by a signal) and false.
+bool written_by_run(const file_mark& before, const run_result& result, const std::string& program,
+                    const std::string& box_title);
+std::string not_written_text(const std::string& file, const std::string& program, int exit_code);
+
+// UNSAVED CHANGES
+// The values a dialog shows (texts, checks, choices, grid cells and rows), as
+// one text; two equal texts mean the user sees the same data.
+std::string dialog_values(int dlg);
+// Remembers what dialogs showed at the last read or save.
+class dialog_marks {
+ public:
+  void mark(int dlg) { marks_[dlg] = dialog_values(dlg); }
+  void forget(int dlg) { marks_.erase(dlg); }
+  // True when the dialog shows other values than at its last mark (false when
+  // it was never marked).
+  bool changed(int dlg) const;
+
+ private:
+  std::map<int, std::string> marks_;
+};
+enum class save_answer { yes = 1, no = 2, cancel = 3 };
+// The question "Save the changes to <code>?" with Yes, No and Cancel.
+save_answer ask_save_changes(std::string_view code, std::string_view box_title);
+
+}  // namespace kit::front_end

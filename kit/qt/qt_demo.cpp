@@ -1,0 +1,125 @@
+// qt_demo: a program driven through steps on the Qt back end, and pictures.
+#include "kit/qt/qt_demo.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kit/gui/backend.h"
+#include "kit/gui/gui.h"
+#include "kit/qt/qt_internal.h"
+#include "kit/qt/qt_text.h"
+
+namespace kit::qt::demo {
+
+namespace {
+
+std::vector<step> steps_;
+std::size_t next_ = 0;
+bool in_step_ = false;
+QTimer* poll_ = nullptr;
+QTimer* limit_ = nullptr;
+
+void poll() {
+  if (in_step_ || next_ >= steps_.size()) return;
+  in_step_ = true;
+  // A step may open something modal; the timer goes on firing inside it.
+  const bool ok = steps_[next_]();
+  in_step_ = false;
+  if (ok) ++next_;
+  if (next_ >= steps_.size() && poll_) poll_->stop();
+}
+
+bool save(QWidget* w, const std::string& png) {
+  if (!w || !w->isVisible()) return false;
+  const QImage img = w->grab().toImage();
+  return !img.isNull() && img.save(to_q(png), "PNG");
+}
+
+}  // namespace
+
+void drive(std::vector<step> steps, int timeout_ms) {
+  steps_ = std::move(steps);
+  next_ = 0;
+  if (!poll_) {
+    poll_ = new QTimer(QApplication::instance());
+    QObject::connect(poll_, &QTimer::timeout, poll);
+    limit_ = new QTimer(QApplication::instance());
+    limit_->setSingleShot(true);
+    QObject::connect(limit_, &QTimer::timeout, [] {
+      if (next_ >= steps_.size()) return;
+      std::fprintf(stderr, "demo: step %zu of %zu was not reached in time\n", next_ + 1, steps_.size());
+      if (QWidget* m = QApplication::activeModalWidget())
+        std::fprintf(stderr, "demo: on screen: %s \"%s\" %s\n", m->metaObject()->className(),
+                     from_q(m->windowTitle()).c_str(), box_text().c_str());
+      std::fflush(stderr);
+      std::_Exit(1);
+    });
+  }
+  poll_->start(50);
+  limit_->start(timeout_ms);
+}
+
+bool done() { return next_ >= steps_.size(); }
+
+bool window_shown(int win) {
+  QMainWindow* w = window_widget(win);
+  return w && w->isVisible();
+}
+
+bool dialog_shown(int dlg) {
+  QWidget* w = dialog_widget(dlg);
+  return w && w->isVisible();
+}
+
+int newest_child() {
+  const std::vector<int> open = gui::windows();
+  return open.empty() || open.back() == 0 ? -1 : open.back();
+}
+
+bool save_window(int win, const std::string& png) { return save(window_widget(win), png); }
+bool save_dialog(int dlg, const std::string& png) { return save(dialog_widget(dlg), png); }
+
+void command(int cmd, int win) { gui::user_command(win, cmd); }
+void button(int dlg, int id) { gui::user_button(dlg, id); }
+void close(int win) { gui::user_close(win); }
+
+std::string box_text() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  return box ? from_q(box->text()) : std::string();
+}
+
+bool answer_box(const std::string& text, int which) {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (!box || !box->isVisible() || from_q(box->text()).find(text) == std::string::npos) return false;
+  QAbstractButton* b = nullptr;
+  if (which == 1) b = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok);
+  else if (which == 2) b = box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->button(QMessageBox::Cancel);
+  else b = box->button(QMessageBox::Cancel);
+  if (!b) return false;
+  b->click();
+  return true;
+}
+
+bool answer_file(const std::string& path) {
+  auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (!d || !d->isVisible()) return false;
+  // As a user would: the whole name typed into the chooser's name field, then
+  // its Open or Save button (the chooser's own list may still be filling).
+  auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+  if (!name) return false;
+  name->setText(QFileInfo(to_q(path)).absoluteFilePath());
+  QMetaObject::invokeMethod(d, "accept");
+  return !d->isVisible();
+}
+
+}  // namespace kit::qt::demo

@@ -1,0 +1,57 @@
+// qt_demo: drives a program on the Qt back end through a list of steps, as a
+// user would, and writes pictures of its windows and dialogs. For the demos and
+// off-screen runs of the window programs; a program itself never calls it.
+//
+//   kit::qt::install(argc, argv);
+//   kit::qt::demo::drive({
+//       [] { return kit::qt::demo::window_shown(0); },
+//       [] { return kit::qt::demo::save_window(0, "main.png"); },
+//       [] { kit::qt::demo::command(40008); return true; },
+//       ...
+//   });
+//   program();                 // its own loop runs the steps
+//   if (!kit::qt::demo::done()) ...
+//
+// Each step is polled in order, about every 50 ms, inside the program's own
+// event processing (also while a box or a chooser waits), until it returns
+// true; then the next one. When the steps are not done within the time given,
+// the process ends at once with status 1, naming the step it waited at.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kit::qt::demo {
+
+using step = std::function<bool()>;
+void drive(std::vector<step> steps, int timeout_ms = 60000);
+// True when every step has returned true.
+bool done();
+
+// A window (handle, 0 the root) is on screen and its pending changes drawn.
+bool window_shown(int win);
+// A dialog is loaded and its widgets are on screen.
+bool dialog_shown(int dlg);
+// The newest open window other than the root, or -1.
+int newest_child();
+// PNG pictures of a window (with its client dialog, menu and status bar) or of
+// a dialog; false when it is not on screen or the file cannot be written.
+bool save_window(int win, const std::string& png);
+bool save_dialog(int dlg, const std::string& png);
+
+// As the user would: a menu or tool-bar command of a window, a push button of
+// a dialog, the close box of a window.
+void command(int cmd, int win = 0);
+void button(int dlg, int id);
+void close(int win);
+
+// Modal things of the kit on screen. False while none is shown.
+// A box whose text holds `text`: its button 1 (OK or Yes), 2 (No, Cancel) or 3.
+bool answer_box(const std::string& text, int which);
+// The file chooser: the file chosen (a whole path) and accepted; false until
+// the chooser has closed with it.
+bool answer_file(const std::string& path);
+// The text of the box on screen ("" when none).
+std::string box_text();
+
+}  // namespace kit::qt::demo

@@ -1,0 +1,156 @@
+// The front ends' shared rules on the scripted model: a console run (its start
+// options, the busy cursor, the box of a program that does not start), the mark
+// of a result file, and the unsaved-changes test of a dialog.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/gui/front_end.h"
+#include "kit/gui/gui.h"
+#include "kit/gui/script.h"
+
+namespace gui = kit::gui;
+namespace fe = kit::front_end;
+namespace fs = std::filesystem;
+using kit::model::script;
+
+const kit::res::embedded& fields_resources();
+
+namespace {
+constexpr int dlg = 110;
+
+class front_end : public ::testing::Test {
+ protected:
+  script s;
+  fs::path dir;
+  void SetUp() override {
+    ASSERT_TRUE(gui::start(fields_resources())) << gui::start_error();
+    ASSERT_TRUE(gui::load_dialog(dlg));
+    dir = fs::temp_directory_path() / ("kit_front_end_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    gui::stop();
+    fs::remove_all(dir);
+  }
+  void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+};
+
+TEST_F(front_end, a_run_starts_the_argument_vector_in_its_folder_and_waits_with_a_busy_cursor) {
+  gui::open_root({});
+  gui::cursor_shape during = gui::cursor_shape::arrow;
+  s.program("tool", [&](const std::vector<std::string>&, const std::string&) {
+    during = gui::window(0)->cursor;
+    return 3;
+  });
+  const fe::run_result r = fe::run_console_program({{"tool", "a b", "c"}, dir.string(), 0, "Box"});
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, 3);
+  ASSERT_EQ(s.starts().size(), 1u);
+  const auto& rec = s.starts()[0];
+  EXPECT_EQ(rec.argv, (std::vector<std::string>{"tool", "a b", "c"}));
+  EXPECT_EQ(rec.dir, dir.string());
+  EXPECT_TRUE(rec.wait);
+  EXPECT_TRUE(rec.hidden);
+  EXPECT_TRUE(rec.empty_input);
+  EXPECT_EQ(during, gui::cursor_shape::busy);
+  EXPECT_EQ(gui::window(0)->cursor, gui::cursor_shape::arrow);
+  EXPECT_TRUE(s.boxes().empty());
+}
+
+TEST_F(front_end, a_program_that_does_not_start_gets_a_box_naming_it_without_its_folder) {
+  s.answer(1, "nothere is not installed or cannot be started");
+  const fe::run_result r = fe::run_console_program({{"/opt/suite/bin/nothere", "x"}, "", 0, "Box"});
+  EXPECT_FALSE(r.started);
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(s.boxes()[0].request.title, "Box");
+  EXPECT_EQ(s.boxes()[0].request.text.rfind("nothere is not installed or cannot be started", 0), 0u);
+  EXPECT_EQ(fe::not_installed_text("C:\\suite\\tool.exe", "no such file"),
+            "tool.exe is not installed or cannot be started: no such file");
+}
+
+TEST_F(front_end, a_result_file_counts_as_written_only_when_it_changed) {
+  const fs::path f = dir / "job.out";
+  const fe::run_result ok{true, 0, ""};
+  // Missing before and after: not written, and the box names the file and the status.
+  fe::file_mark m = fe::mark_file(f.string());
+  EXPECT_FALSE(m.existed);
+  s.answer(1, "The file job.out was not written by this run (prog ended with exit status 0)");
+  EXPECT_FALSE(fe::written_by_run(m, ok, "/usr/bin/prog", "Box"));
+  EXPECT_EQ(fe::not_written_text((dir / "x.lst").string(), "p", -1), "The file x.lst was not written by this run (p was stopped)");
+  // New file: written.
+  write(f, "first\n");
+  EXPECT_TRUE(fe::rewritten(m));
+  m = fe::mark_file(f.string());
+  EXPECT_FALSE(fe::rewritten(m));
+  // Same size and time of change, other bytes: written (the digest tells).
+  const auto t = fs::last_write_time(f);
+  write(f, "other\n");
+  fs::last_write_time(f, t);
+  EXPECT_TRUE(fe::rewritten(m));
+  // Bytes exchanged in place, the first one among them.
+  m = fe::mark_file(f.string());
+  write(f, "Other\n");
+  fs::last_write_time(f, t);
+  EXPECT_TRUE(fe::rewritten(m));
+  // A file of one byte, changed in place.
+  const fs::path one = dir / "one.out";
+  write(one, "a");
+  m = fe::mark_file(one.string());
+  const auto t1 = fs::last_write_time(one);
+  write(one, "b");
+  fs::last_write_time(one, t1);
+  EXPECT_TRUE(fe::rewritten(m));
+  // A run that did not start shows no second box.
+  EXPECT_FALSE(fe::written_by_run(fe::mark_file((dir / "none").string()), fe::run_result{}, "p", "Box"));
+  EXPECT_EQ(s.boxes().size(), 1u);
+}
+
+TEST_F(front_end, a_dialog_changed_since_its_mark_by_any_value_the_user_sees) {
+  fe::dialog_marks marks;
+  EXPECT_FALSE(marks.changed(dlg));  // never marked
+  const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+      {"text", [] { gui::put_text(dlg, 1002, "other"); }},
+      {"check", [] { gui::put_check(dlg, 1005, true); }},
+      {"radio", [] { gui::put_radio(dlg, 1008); }},
+      {"combo", [] { gui::put_choice(dlg, 1011, 3); }},
+      {"integer", [] { gui::put_integer(dlg, 1003, 7); }},
+      {"grid cell", [] { gui::put_cell_text(dlg, 1017, 3, 2, "Fe"); }},
+      {"grid check", [] { gui::put_cell_check(dlg, 1017, 4, 1, true); }},
+      {"grid rows", [] { gui::grid_rows(dlg, 1017, 5); }},
+  };
+  for (const auto& [what, edit] : edits) {
+    SCOPED_TRACE(what);
+    marks.mark(dlg);
+    EXPECT_FALSE(marks.changed(dlg));
+    edit();
+    EXPECT_TRUE(marks.changed(dlg));
+  }
+  // Labels, colours and a progress bar are no values.
+  marks.mark(dlg);
+  gui::put_text(dlg, 1001, "New title");
+  gui::put_colours(dlg, 1002, 255, -1);
+  gui::put_bar(dlg, 1016, 20);
+  EXPECT_FALSE(marks.changed(dlg));
+  marks.forget(dlg);
+  EXPECT_FALSE(marks.changed(dlg));
+}
+
+TEST_F(front_end, the_save_question_has_yes_no_and_cancel) {
+  s.answer(1, "Save the changes to job?").answer(2).answer(3).answer(0);
+  EXPECT_EQ(fe::ask_save_changes("job", "T"), fe::save_answer::yes);
+  EXPECT_EQ(s.boxes()[0].request.buttons, gui::box_buttons::yes_no_cancel);
+  EXPECT_EQ(s.boxes()[0].request.title, "T");
+  EXPECT_EQ(fe::ask_save_changes("job", "T"), fe::save_answer::no);
+  EXPECT_EQ(fe::ask_save_changes("job", "T"), fe::save_answer::cancel);
+  EXPECT_EQ(fe::ask_save_changes("job", "T"), fe::save_answer::cancel);  // closed without a button
+}
+
+}  // namespace

@@ -1,0 +1,598 @@
+// Sorvanex on the scripted model: start-up, every command, the dialog in its
+// formats, the menu states, the refusals, the saved control file, the twin
+// grid, the runs of Sorvane (faked, a stub and the real program), the viewer.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/gui/gui.h"
+#include "kit/gui/script.h"
+#include "kit/os/os.h"
+#include "reduction/data_proc.h"
+
+namespace di = data_init;
+namespace gui = kit::gui;
+namespace fs = std::filesystem;
+using kit::model::script;
+
+namespace {
+
+constexpr int D = di::dlg_main;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+fs::path examples() { return fs::path(SUITE_SOURCE_DIR) / "examples" / "sorvane"; }
+
+struct items_state {
+  bool save, print, run;
+  bool operator==(const items_state&) const = default;
+};
+items_state items() {
+  return {gui::command(di::cmd_save).enabled, gui::command(di::cmd_print).enabled, gui::command(di::cmd_run).enabled};
+}
+std::ostream& operator<<(std::ostream& o, const items_state& s) {
+  return o << "save " << s.save << ", print " << s.print << ", run " << s.run;
+}
+
+const char* const twin_red =
+    "TITLE twinned\n"
+    "INPFIL run1.hkl\n"
+    "OUTFIL run1\n"
+    "CELL 5.0 5.0 5.0 90 90 90\n"
+    "HKL_T 1\n"
+    "TRANSF 1 2 3 0 1 4 5 6 0\n"
+    "POWDER\n"
+    "KVEC 0.5 0 0\n"
+    "DOMAIN\n"
+    "TWIN\n"
+    "TWIN_nam merohedral\n"
+    "TWIN_typ 2\n"
+    "TWIN_mat 1 0 0 0 1 0 0 0 1\n"
+    "TWIN_mat 0 1 0 1 0 0 0 0 -1\n"
+    "TWIN_trf 0 0 1 1 0 0 0 1 0\n"
+    "TWIN_ubm 0.1 0 0 0 0.1 0 0 0 0.1\n"
+    "TWIN_mac D19\n"
+    "TWIN_spg P 4\n"
+    "TWIN_end\n";
+
+class sorvanex : public ::testing::Test {
+ protected:
+  script s;
+  fs::path home, dir;
+
+  void SetUp() override {
+    home = fs::current_path();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / ("sorvanex_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(home);
+    fs::remove_all(dir);
+  }
+  void write(const std::string& name, const std::string& text) {
+    fs::create_directories((dir / name).parent_path());
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
+  void copy_example(const fs::path& to) {
+    fs::create_directories(to);
+    fs::copy_file(examples() / "p21n.red", to / "p21n.red", fs::copy_options::overwrite_existing);
+    fs::copy_file(examples() / "p21n.hkl", to / "p21n.hkl", fs::copy_options::overwrite_existing);
+  }
+  int run(std::vector<std::string> args = {}) { return data_proc::sorvanex_program(args); }
+};
+
+TEST_F(sorvanex, a_control_file_with_a_folder_makes_the_folder_current_and_fills_the_dialog) {
+  copy_example(dir / "jobs");
+  s.then([&] {
+     EXPECT_EQ(kit::os::cwd(), (dir / "jobs").string());
+     EXPECT_EQ(gui::status_text(0, 1), "Work Directory:");
+     EXPECT_EQ(gui::status_text(0, 2), "jobs/");
+     EXPECT_EQ(gui::status_text(0, 3), "Code File:");
+     EXPECT_EQ(gui::status_text(0, 4), "p21n");
+     EXPECT_EQ(gui::status_text(0, 5), "Date:");
+     EXPECT_EQ(gui::status_text(0, 6).size(), 10u);
+     const gui::window_rec* w = gui::window(0);
+     EXPECT_EQ(w->spec.title, "GUI Sorvane Program");
+     EXPECT_EQ(w->spec.menu, 30001);
+     EXPECT_EQ(w->spec.client_dialog, D);
+     std::vector<int> widths;
+     for (const auto& part : w->status) widths.push_back(part.width);
+     EXPECT_EQ(widths, (std::vector<int>{1000, 5500, 650, 1400, 420, -1}));
+     EXPECT_EQ(gui::get_text(D, di::fld_code), "p21n");
+     EXPECT_EQ(gui::get_text(D, di::fld_title), "Random P 21/n structure, synthetic data with absences and redundancy");
+     EXPECT_EQ(gui::get_text(D, di::fld_cell), "    7.310000   11.620000    8.940000       90.0000     97.4000     90.0000");
+     EXPECT_EQ(gui::get_text(D, di::fld_spg), "P 21/n");
+     EXPECT_EQ(gui::get_text(D, di::fld_lambda), "0.71073");
+     EXPECT_EQ(gui::get_text(D, di::fld_file), "p21n.hkl");
+     EXPECT_EQ(gui::get_choice(D, di::fld_kind), 1);
+     EXPECT_EQ(gui::get_text(D, di::fld_trans), "");
+     EXPECT_TRUE(gui::get_check(D, di::chk_friedel));
+     EXPECT_EQ(gui::get_text(D, di::fld_scale), "1.000");
+     EXPECT_EQ(gui::get_text(D, di::fld_kvec), "");
+     EXPECT_FALSE(gui::get_check(D, di::chk_twin));
+     for (int c : di::twin_fields) EXPECT_EQ(gui::get_state(D, c), gui::field_state::disabled) << c;
+     EXPECT_EQ(items(), (items_state{true, true, true}));
+   })
+      .close(0);
+  EXPECT_EQ(run({"jobs/p21n.red"}), 0);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(sorvanex, the_code_is_the_name_up_to_its_last_dot) {
+  EXPECT_EQ(di::code_of("a.b.red"), "a.b");
+  EXPECT_EQ(di::code_of("run1"), "run1");
+  EXPECT_EQ(di::code_of(std::string(50, 'x') + ".red"), std::string(40, 'x'));
+  di::sorvanex_state st;
+  di::line_arguments(st, {"a.b.red"});
+  EXPECT_EQ(st.file_name, "a.b.red");
+  EXPECT_EQ(st.job.code.str(), "a.b");
+  EXPECT_EQ(st.work_dir, dir.string());
+}
+
+TEST_F(sorvanex, a_missing_control_file_at_start_ends_the_program_and_a_missing_folder_is_named) {
+  s.answer(1, "Cannot Found the Input Sorvane File!");
+  EXPECT_EQ(run({"none.red"}), 0);
+  EXPECT_TRUE(s.done());
+
+  script t;
+  t.answer(1, "The working directory /no/such/ does not exist")
+      .then([&] {
+        EXPECT_EQ(items(), (items_state{false, false, false}));
+        EXPECT_EQ(gui::status_text(0, 2), dir.string());  // the folder the program stayed in
+      })
+      .close(0);
+  EXPECT_EQ(run({"/no/such/x.red"}), 0);
+  EXPECT_TRUE(t.done());
+}
+
+TEST_F(sorvanex, the_menu_states_follow_the_table) {
+  copy_example(dir);
+  write("bad.red", "KVEC 1 x\n");
+  using step = std::function<void(script&)>;
+  const struct {
+    std::string event;
+    std::vector<std::string> args;
+    step act;
+    items_state want;
+  } rows[] = {
+      {"start without a control file", {}, [](script&) {}, {false, false, false}},
+      {"start with a control file", {"p21n.red"}, [](script&) {}, {true, true, true}},
+      {"New", {"p21n.red"}, [](script& t) { t.command(di::cmd_new); }, {false, false, false}},
+      {"Open, read", {}, [&](script& t) { t.command(di::cmd_open).pick_file((dir / "p21n.red").string()); }, {true, true, true}},
+      {"Open, failed", {"p21n.red"},
+       [&](script& t) { t.command(di::cmd_open).pick_file((dir / "bad.red").string()).answer(1, "propagation vector"); },
+       {false, false, false}},
+      {"Open, not confirmed", {"p21n.red"}, [](script& t) { t.command(di::cmd_open).cancel(); }, {true, true, true}},
+      {"a field change", {"p21n.red"}, [](script& t) { t.type(D, di::fld_title, "x"); }, {true, true, false}},
+      {"a field change without a file", {}, [](script& t) { t.check(D, di::chk_powder, true); }, {true, false, false}},
+      {"Browse confirmed", {}, [&](script& t) { t.button(D, di::btn_browse).pick_file((dir / "p21n.hkl").string()); },
+       {true, false, false}},
+      {"views and About", {"p21n.red"},
+       [](script& t) {
+         t.command(di::cmd_view_int).answer(1, "does not exist").command(di::cmd_about).button(di::dlg_about, 1).command(di::cmd_manual);
+       },
+       {true, true, true}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.event);
+    fs::current_path(dir);
+    script t;
+    r.act(t);
+    items_state got{};
+    t.then([&] { got = items(); }).close(0);
+    if (r.event.find("change") != std::string::npos || r.event.find("Browse") != std::string::npos)
+      t.answer(2, "Save the changes");
+    EXPECT_EQ(run(r.args), 0);
+    EXPECT_TRUE(t.done());
+    EXPECT_EQ(got, r.want);
+  }
+}
+
+TEST_F(sorvanex, a_new_state_saves_no_wavelength_and_the_scale_of_one) {
+  s.then([] {
+     EXPECT_EQ(gui::get_text(D, di::fld_lambda), "");
+     EXPECT_EQ(gui::get_text(D, di::fld_scale), "1.000");
+   })
+      .type(D, di::fld_code, "new1")
+      .type(D, di::fld_cell, "5 6 7 90 95 90")
+      .command(di::cmd_save)
+      .pick_file((dir / "new1.red").string())
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(slurp(dir / "new1.red"),
+            "TITLE \n"
+            "INPFIL \n"
+            "OUTFIL new1\n"
+            "CELL 5.000000    6.000000    7.000000     90.0000     95.0000     90.0000\n"
+            "HKL_T    0\n"
+            "SCALE    1.000\n");
+  ASSERT_EQ(s.choosers().size(), 1u);
+  EXPECT_EQ(s.choosers()[0].request.title, "Save Sorvane Files");
+  EXPECT_TRUE(s.choosers()[0].request.save);
+  EXPECT_EQ(s.choosers()[0].request.initial, "new1.red");
+}
+
+TEST_F(sorvanex, refused_values_show_their_box_and_nothing_is_written) {
+  const struct {
+    std::string what;
+    std::function<void(script&)> spoil;
+    std::string box;
+  } rows[] = {
+      {"cell", [](script& t) { t.type(D, di::fld_cell, ""); }, "Bad Cell Parameters were introduced!"},
+      {"cell of five", [](script& t) { t.type(D, di::fld_cell, "5 5 5 90 90"); }, "Bad Cell Parameters were introduced!"},
+      {"matrix", [](script& t) { t.type(D, di::fld_trans, "1 0 0 0 1 0 0 0"); }, "Incorrect Transformation Matrix!!"},
+      {"k", [](script& t) { t.type(D, di::fld_kvec, "0.5 0"); }, "Incorrect Propagation Vector!"},
+      {"twin matrix", [](script& t) { t.cell(D, di::grid_domains, 1, 2, "1 0 0"); }, "Bad TWIN Matrix parameters! (Domain 2)"},
+      {"blank twin row", [](script& t) { t.cell(D, di::grid_domains, 1, 1, " "); }, "Bad TWIN Matrix parameters! (Domain 1)"},
+      {"UB", [](script& t) { t.type(D, di::fld_ub, "0.1 x"); }, "Bad UB Matrix parameters!"},
+      {"UB transformation", [](script& t) { t.type(D, di::fld_ub_trf, "1 2 3"); }, "Bad UB-Tranf Vector parameters!"},
+  };
+  write("run1.red", twin_red);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    fs::current_path(dir);
+    script t;
+    r.spoil(t);
+    t.command(di::cmd_save).answer(1, r.box).close(0).answer(2, "Save the changes");
+    EXPECT_EQ(run({"run1.red"}), 0);
+    EXPECT_TRUE(t.done());
+    EXPECT_TRUE(t.choosers().empty());
+    EXPECT_EQ(slurp(dir / "run1.red"), twin_red);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  }
+}
+
+TEST_F(sorvanex, a_twin_file_fills_the_twin_fields_and_saves_back_the_same_job) {
+  write("run1.red", twin_red);
+  s.then([] {
+     EXPECT_TRUE(gui::get_check(D, di::chk_twin));
+     for (int c : di::twin_fields) EXPECT_EQ(gui::get_state(D, c), gui::field_state::enabled) << c;
+     EXPECT_EQ(gui::get_text(D, di::fld_twin_name), "merohedral");
+     EXPECT_EQ(gui::get_text(D, di::fld_machine), "D19");
+     EXPECT_EQ(gui::get_choice(D, di::fld_twin_type), 2);
+     EXPECT_EQ(gui::get_text(D, di::fld_domain_spg), "P 4");
+     EXPECT_EQ(gui::get_integer(D, di::fld_domains), 2);
+     EXPECT_EQ(gui::get_choice(D, di::fld_kind), 2);
+     EXPECT_EQ(gui::get_text(D, di::fld_trans),
+               "      1.0000      2.0000      3.0000      0.0000      1.0000      4.0000      5.0000      6.0000      0.0000");
+     EXPECT_TRUE(gui::get_check(D, di::chk_powder));
+     EXPECT_EQ(gui::get_text(D, di::fld_kvec), "    0.5000    0.0000    0.0000");
+     EXPECT_TRUE(gui::get_check(D, di::chk_domain));
+     const gui::grid_rec* g = gui::grid(D, di::grid_domains);
+     ASSERT_EQ(g->rows(), 3);
+     EXPECT_EQ(g->row_labels[0], "Domain 1");
+     EXPECT_EQ(g->row_labels[1], "Domain 2");
+     EXPECT_EQ(g->row_labels[2], "");
+     EXPECT_TRUE(g->cells[2][0].read_only);
+     EXPECT_EQ(g->cells[1][0].text,
+               "    0.0000    1.0000    0.0000    1.0000    0.0000    0.0000    0.0000    0.0000   -1.0000");
+     EXPECT_EQ(gui::get_text(D, di::fld_ub),
+               "    0.1000    0.0000    0.0000    0.0000    0.1000    0.0000    0.0000    0.0000    0.1000");
+     EXPECT_EQ(gui::get_text(D, di::fld_ub_trf),
+               "    0.0000    0.0000    1.0000    1.0000    0.0000    0.0000    0.0000    1.0000    0.0000");
+   })
+      .cell(D, di::grid_domains, 1, 2, "-1 0 0 0 -1 0 0 0 1")
+      .command(di::cmd_save)
+      .pick_file((dir / "copy.red").string())
+      .close(0);
+  EXPECT_EQ(run({"run1.red"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(slurp(dir / "copy.red"),
+            "TITLE twinned\n"
+            "INPFIL run1.hkl\n"
+            "OUTFIL copy\n"
+            "CELL 5.000000    5.000000    5.000000     90.0000     90.0000     90.0000\n"
+            "HKL_T    1\n"
+            "TRANSF 1.0000      2.0000      3.0000      0.0000      1.0000      4.0000      5.0000      6.0000      0.0000\n"
+            "SCALE    1.000\n"
+            "POWDER \n"
+            "KVEC       0.5000      0.0000      0.0000\n"
+            "DOMAIN \n"
+            "TWIN \n"
+            "TWIN_nam merohedral\n"
+            "TWIN_typ    2\n"
+            "TWIN_trf       0.0000      0.0000      1.0000      1.0000      0.0000      0.0000      0.0000      1.0000      0.0000\n"
+            "TWIN_mat       1.0000      0.0000      0.0000      0.0000      1.0000      0.0000      0.0000      0.0000      1.0000\n"
+            "TWIN_mat      -1.0000      0.0000      0.0000      0.0000     -1.0000      0.0000      0.0000      0.0000      1.0000\n"
+            "TWIN_ubm       0.1000      0.0000      0.0000      0.0000      0.1000      0.0000      0.0000      0.0000      0.1000\n"
+            "TWIN_mac D19\n"
+            "TWIN_spg P 4\n"
+            "TWIN_end \n");
+}
+
+TEST_F(sorvanex, new_leaves_nothing_of_the_last_job_in_the_dialog) {
+  write("run1.red", twin_red);
+  s.command(di::cmd_new)
+      .then([] {
+        EXPECT_EQ(gui::get_text(D, di::fld_code), "");
+        EXPECT_EQ(gui::get_text(D, di::fld_cell), "");
+        EXPECT_EQ(gui::get_text(D, di::fld_trans), "");
+        EXPECT_EQ(gui::get_text(D, di::fld_kvec), "");
+        EXPECT_FALSE(gui::get_check(D, di::chk_twin));
+        EXPECT_FALSE(gui::get_check(D, di::chk_powder));
+        for (int c : {di::fld_twin_name, di::fld_machine, di::fld_domain_spg, di::fld_ub, di::fld_ub_trf})
+          EXPECT_EQ(gui::get_text(D, c), "") << c;
+        const gui::grid_rec* g = gui::grid(D, di::grid_domains);
+        for (int r = 0; r < g->rows(); ++r) EXPECT_EQ(g->cells[static_cast<std::size_t>(r)][0].text, "") << r;
+        EXPECT_EQ(items(), (items_state{false, false, false}));
+      })
+      .close(0);
+  EXPECT_EQ(run({"run1.red"}), 0);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(sorvanex, the_domain_spin_stepped_up_to_four_and_back_to_two) {
+  const auto labels = [] {
+    std::vector<std::string> l;
+    const gui::grid_rec* g = gui::grid(D, di::grid_domains);
+    for (int r = 0; r < g->rows(); ++r) l.push_back(g->row_labels[static_cast<std::size_t>(r)]);
+    return l;
+  };
+  std::vector<std::string> at4, at2;
+  bool row3_closed = false, row3_blank = false;
+  s.check(D, di::chk_twin, true)
+      .then([] {
+        for (int c : di::twin_fields) EXPECT_EQ(gui::get_state(D, c), gui::field_state::enabled) << c;
+      });
+  for (int i = 0; i < 4; ++i) s.spin(D, di::fld_domains, 1);
+  s.then([&] { at4 = labels(); })
+      .cell(D, di::grid_domains, 1, 3, "1 0 0 0 1 0 0 0 1")
+      .spin(D, di::fld_domains, -1)
+      .spin(D, di::fld_domains, -1)
+      .then([&] {
+        at2 = labels();
+        const gui::grid_rec* g = gui::grid(D, di::grid_domains);
+        row3_closed = g->cells[2][0].read_only;
+        row3_blank = g->cells[2][0].text.empty();
+      })
+      .check(D, di::chk_twin, false)
+      .then([] {
+        for (int c : di::twin_fields) EXPECT_EQ(gui::get_state(D, c), gui::field_state::disabled) << c;
+      })
+      .close(0)
+      .answer(2);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(at4, (std::vector<std::string>{"Domain 1", "Domain 2", "Domain 3", "Domain 4"}));
+  EXPECT_EQ(at2, (std::vector<std::string>{"Domain 1", "Domain 2", ""}));
+  EXPECT_TRUE(row3_closed);
+  EXPECT_TRUE(row3_blank);
+}
+
+TEST_F(sorvanex, average_k_domains_stays_checked_only_with_a_valid_vector) {
+  s.check(D, di::chk_domain, true)
+      .then([] { EXPECT_FALSE(gui::get_check(D, di::chk_domain)); })
+      .type(D, di::fld_kvec, "0.5 0 x")
+      .focus(D, di::fld_kvec, di::fld_code)
+      .check(D, di::chk_domain, true)
+      .then([] { EXPECT_FALSE(gui::get_check(D, di::chk_domain)); })
+      .type(D, di::fld_kvec, "0.5 0 0.5")
+      .focus(D, di::fld_kvec, di::fld_code)
+      .check(D, di::chk_domain, true)
+      .then([] { EXPECT_TRUE(gui::get_check(D, di::chk_domain)); })
+      .close(0)
+      .answer(2);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+}
+
+// A fake sorvane: records what it saw and writes the result files of the code.
+struct fake_sorvane {
+  std::vector<std::string> argv;
+  std::string dir;
+  bool busy = false, writes = true;
+  int operator()(const std::vector<std::string>& a, const std::string& d) {
+    argv = a;
+    dir = d;
+    busy = gui::window(0)->cursor == gui::cursor_shape::busy;
+    if (writes)
+      for (const char* ext : {".out", ".int", ".rej"}) std::ofstream(fs::path(d) / (a.at(1) + ext)) << "result " << ext << "\n";
+    return writes ? 0 : 2;
+  }
+};
+
+TEST_F(sorvanex, run_starts_sorvane_on_the_saved_file_and_shows_the_new_out_file) {
+  copy_example(dir);
+  fake_sorvane fake;
+  s.program("sorvane", std::ref(fake));
+  gui::window_rec viewer;
+  s.command(di::cmd_run)
+      .then([&] { viewer = *gui::window(gui::windows().back()); })
+      .command(di::cmd_new)  // ignored while the viewer is open
+      .close(1)
+      .then([] { EXPECT_EQ(gui::get_text(D, di::fld_code), "p21n"); })
+      .command(di::cmd_view_rej)
+      .then([&] { EXPECT_EQ(gui::window(gui::windows().back())->view.file, "p21n.rej"); })
+      .close(1)
+      .close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.starts().size(), 1u);
+  EXPECT_EQ(s.starts()[0].argv, (std::vector<std::string>{"sorvane", "p21n"}));
+  EXPECT_EQ(s.starts()[0].dir, dir.string());
+  EXPECT_TRUE(s.starts()[0].wait);
+  EXPECT_TRUE(s.starts()[0].empty_input);
+  EXPECT_TRUE(fake.busy);
+  EXPECT_EQ(viewer.spec.title, "Sorvane Text Editor");
+  EXPECT_EQ(viewer.view.file, "p21n.out");
+  EXPECT_EQ(viewer.view.text, "result .out\n");
+}
+
+TEST_F(sorvanex, an_out_file_this_run_did_not_write_is_not_shown_and_a_missing_program_is_named) {
+  copy_example(dir);
+  write("p21n.out", "an old result\n");
+  fake_sorvane fake;
+  fake.writes = false;
+  s.program("sorvane", std::ref(fake));
+  s.command(di::cmd_run).answer(1, "The file p21n.out was not written by this run (sorvane ended with exit status 2)").close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(gui::windows().size(), 0u);
+
+  script t;
+  t.command(di::cmd_run).answer(1, "sorvane is not installed or cannot be started").close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(t.done());
+}
+
+TEST_F(sorvanex, a_code_with_a_blank_reaches_sorvane_as_one_argument) {
+  write("run 1.red", "TITLE blank in the code\nINPFIL run1.hkl\nOUTFIL run 1\nCELL 5 5 5 90 90 90\n");
+  fake_sorvane fake;
+  s.program("sorvane", std::ref(fake));
+  s.command(di::cmd_run).close(1).close(0);
+  EXPECT_EQ(run({"run 1.red"}), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.starts().size(), 1u);
+  EXPECT_EQ(s.starts()[0].argv, (std::vector<std::string>{"sorvane", "run 1"}));
+  EXPECT_TRUE(fs::exists(dir / "run 1.out"));
+}
+
+TEST_F(sorvanex, run_with_a_blank_code_starts_nothing) {
+  write("blank.red", "OUTFIL \nCELL 5 5 5 90 90 90\n");
+  s.command(di::cmd_run).answer(1, "The input file passed to Sorvane program was empty!").close(0);
+  EXPECT_EQ(run({"blank.red"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(s.starts().empty());
+  EXPECT_EQ(s.boxes()[0].request.title, "Information Message");
+}
+
+TEST_F(sorvanex, views_print_and_about) {
+  copy_example(dir);
+  std::string version;
+  s.command(di::cmd_view_red)
+      .then([] { EXPECT_EQ(gui::window(gui::windows().back())->view.file, "p21n.red"); })
+      .close(1)
+      .command(di::cmd_view_out)
+      .answer(1, "The file p21n.out does not exist!")
+      .command(di::cmd_print)
+      .command(di::cmd_about)
+      .then([&] {
+        version = gui::get_text(di::dlg_about, di::fld_version);
+        const gui::field_rec* f = gui::dialog(di::dlg_about)->find(di::fld_version);
+        EXPECT_EQ(f->fg, 255 * 65536);  // blue
+        EXPECT_EQ(f->bg, -1);
+      })
+      .button(di::dlg_about, 1)
+      .close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(version, "Version: Feb - 2007");
+  const std::string ps = slurp(dir / "p21n.ps");
+  EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
+  EXPECT_NE(ps.find("INPFIL p21n.hkl"), std::string::npos);
+}
+
+TEST_F(sorvanex, open_reads_the_chosen_file_and_its_folder_becomes_current) {
+  copy_example(dir / "other");
+  s.command(di::cmd_open)
+      .pick_file((dir / "other" / "p21n.red").string())
+      .then([&] {
+        EXPECT_EQ(kit::os::cwd(), (dir / "other").string());
+        EXPECT_EQ(gui::status_text(0, 2), (dir / "other").string() + "/");
+        EXPECT_EQ(gui::status_text(0, 4), "p21n");
+        EXPECT_EQ(gui::get_text(D, di::fld_spg), "P 21/n");
+      })
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(s.choosers()[0].request.title, "Open Sorvane Files");
+  EXPECT_FALSE(s.choosers()[0].request.save);
+  EXPECT_EQ(s.choosers()[0].request.filters[0].patterns, "*.red");
+}
+
+TEST_F(sorvanex, edits_are_not_dropped_without_the_question) {
+  copy_example(dir);
+  s.type(D, di::fld_title, "edited")
+      .command(di::cmd_new)
+      .answer(3, "Save the changes to p21n?")
+      .then([] { EXPECT_EQ(gui::get_text(D, di::fld_title), "edited"); })
+      .command(di::cmd_exit)
+      .answer(1)
+      .pick_file((dir / "p21n.red").string());
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_NE(slurp(dir / "p21n.red").find("TITLE edited\n"), std::string::npos);
+}
+
+// Real processes: a stub on PATH, then the real Sorvane on its example.
+class sorvanex_process : public sorvanex {
+ protected:
+  std::string old_path;
+  void SetUp() override {
+    sorvanex::SetUp();
+    kit::os::set_process_runner({});
+    old_path = kit::os::env("PATH");
+  }
+  void TearDown() override {
+    kit::os::set_env("PATH", old_path);
+    sorvanex::TearDown();
+  }
+};
+
+TEST_F(sorvanex_process, a_stub_that_takes_a_second_and_waits_for_enter) {
+  write("bin/sorvane", "#!/bin/sh\nsleep 1\necho \"code: $1\" > \"$1.out\"\nread line || true\n");
+  fs::permissions(dir / "bin" / "sorvane", fs::perms::owner_all);
+  kit::os::set_env("PATH", (dir / "bin").string() + ":" + old_path);
+  copy_example(dir);
+  std::string text;
+  s.command(di::cmd_run).then([&] { text = gui::window(gui::windows().back())->view.text; }).close(1).close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(text, "code: p21n\n");
+  EXPECT_GE(s.paints(), 2);  // the window was repainted while the stub slept, and at its end
+}
+
+TEST_F(sorvanex_process, the_real_sorvane_reduces_the_example) {
+  kit::os::set_env("PATH", std::string(SORVANE_BIN_DIR) + ":" + old_path);
+  copy_example(dir);
+  std::string text;
+  s.command(di::cmd_run).then([&] { text = gui::window(gui::windows().back())->view.text; }).close(1).close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_FALSE(text.empty());
+  EXPECT_TRUE(fs::exists(dir / "p21n.int"));
+  EXPECT_TRUE(fs::exists(dir / "p21n.rej"));
+}
+
+TEST_F(sorvanex_process, the_real_sorvane_reads_the_file_sorvanex_saved) {
+  kit::os::set_env("PATH", std::string(SORVANE_BIN_DIR) + ":" + old_path);
+  copy_example(dir);
+  const std::string red = (dir / "p21n.red").string();
+  s.type(D, di::fld_title, "edited")
+      .type(D, di::fld_cell, "7.31 11.70 8.94 90 97.4 90")
+      .type(D, di::fld_lambda, "1.5406")
+      .command(di::cmd_save)
+      .pick_file(red)
+      .command(di::cmd_open)
+      .pick_file(red)
+      .then([] { EXPECT_TRUE(gui::command(di::cmd_run).enabled); })
+      .command(di::cmd_run)
+      .close(1)
+      .close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(s.done());
+  std::istringstream in(slurp(dir / "p21n.int"));
+  std::string title, layout, head;
+  std::getline(in, title);
+  std::getline(in, layout);
+  std::getline(in, head);
+  EXPECT_EQ(title.substr(0, 13), "TITLE edited ");  // the console takes the whole first line
+  EXPECT_EQ(head.substr(0, 9), "  1.54060");
+  EXPECT_NE(slurp(dir / "p21n.out").find("b =      11.7000"), std::string::npos);
+}
+}  // namespace

@@ -1,0 +1,182 @@
+// Muldex's program shell: the window lines, the working folder kept in
+// vexmira.dir, the file names, the run of the input reader and of one of the
+// two searches, the processor time and the final wait.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "base/fortran_format.h"
+#include "base/paths.h"
+#include "base/units.h"
+#include "kit/os/os.h"
+#include "superstructure/muldex.h"
+#include "text/string_utilities.h"
+
+namespace window_module {
+
+void mess(std::string_view text) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  if (io && io->show) io->show(trim_right(text));
+}
+
+void mess_lines(std::string_view text) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nl = text.find('\n', start);
+    mess(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+}
+
+void get_name_directory(std::string_view full_name, std::string& file_name, std::string& directory) {
+  const std::size_t cut = full_name.find_last_of("/\\");
+  if (cut == std::string_view::npos) {
+    directory.clear();
+    file_name = std::string(trim_right(full_name));
+    return;
+  }
+  directory = std::string(full_name.substr(0, cut + 1));
+  file_name = std::string(trim_right(full_name.substr(cut + 1)));
+}
+
+}  // namespace window_module
+
+namespace {
+
+using window_module::mess;
+
+bool ends_with_separator(std::string_view s) { return !s.empty() && (s.back() == '\\' || s.back() == '/'); }
+
+bool has_extension(std::string_view name, std::string_view ext) {
+  if (name.size() < ext.size()) return false;
+  const std::string_view tail = name.substr(name.size() - ext.size());
+  return std::equal(tail.begin(), tail.end(), ext.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// The result name of an input name: up to the first "." of its file name.
+std::string result_name(std::string_view input_name) {
+  const std::size_t sep = input_name.find_last_of("/\\");
+  const std::size_t name_start = sep == std::string_view::npos ? 0 : sep + 1;
+  const std::size_t dot = input_name.find('.', name_start);
+  return std::string(input_name.substr(0, dot)) + ".sup";
+}
+
+void cpu_report(muldex_io& io, double start) {
+  const float seconds = static_cast<float>((io.cpu_seconds ? io.cpu_seconds() : 0.0) - start);
+  const float minutes = seconds * 0.016666668f;
+  const float hours = minutes * 0.016666668f;
+  auto values = [&] {
+    mess(ffmt("(A,F14.2)", "             CPU-seconds: ", seconds));
+    mess(ffmt("(A,F14.2)", "             CPU-minutes: ", minutes));
+    mess(ffmt("(A,F14.2)", "             CPU-hours  : ", hours));
+  };
+  mess("                  Total CPU-Time ");
+  values();
+  mess("");
+  mess("                  Total CPU-Time ");
+  mess("");
+  values();
+  mess("");
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> muldex_file_names(std::string_view argument) {
+  std::string input(argument);
+  if (!has_extension(input, ".sat") && !has_extension(input, ".pic")) input += ".sat";
+  return {input, result_name(input)};
+}
+
+int muldex_program(muldex_io& io, std::string_view argument) {
+  window_module::io = &io;
+  mess("   *******************************************");
+  mess("   *            PROGRAM MULDEX            *");
+  mess("   *******************************************");
+
+  // The working folder of the last run, kept beside the older plotter.
+  std::string dir_file = "vexmira.dir";
+  std::string work_directory;
+  const std::string vexmira(trim_both(kit::os::env("VEXMIRA")));
+  if (!vexmira.empty()) {
+    dir_file = vexmira + (ends_with_separator(vexmira) ? "" : std::string(1, kit::os::dir_separator())) + "vexmira.dir";
+    if (const auto lines = read_text_lines(normal_path(dir_file)); lines && !lines->empty()) {
+      std::string first = lines->front().substr(0, std::min<std::size_t>(80, lines->front().size()));
+      work_directory = std::string(trim_both(first));
+      if (!work_directory.empty() && !ends_with_separator(work_directory))
+        work_directory += kit::os::dir_separator();
+    }
+  }
+
+  std::string input_file, result_file, shown_result;
+  if (!trim_both(argument).empty()) {
+    auto names = muldex_file_names(trim_right(argument));
+    input_file = names.first;
+    result_file = names.second;
+    shown_result = result_file;
+  } else if (io.choose_file) {
+    const auto chosen = io.choose_file("Select input Muldex file:", work_directory, "Input Muldex files", "*.sat; *.pic");
+    if (chosen) {
+      std::string name, folder;
+      window_module::get_name_directory(*chosen, name, folder);
+      work_directory = folder;
+      shown_result = result_name(name);
+      input_file = folder + name;
+      result_file = folder + shown_result;
+    }
+  }
+
+  const int in_unit = unit_find_free(10);
+  if (input_file.empty() || !file_exists(normal_path(input_file)) ||
+      !unit_open(in_unit, normal_path(input_file), unit_mode::read)) {
+    mess(" => Warning! ... File not found! ");
+    return 0;
+  }
+  const int out_unit = unit_find_free(in_unit + 1);
+  if (!unit_open(out_unit, normal_path(result_file), unit_mode::write)) {
+    mess(" => Error creating the result file " + result_file);
+    unit_close(in_unit);
+    return 0;
+  }
+  const double start = io.cpu_seconds ? io.cpu_seconds() : 0.0;
+
+  auto close_units = [&] {
+    unit_close(in_unit);
+    unit_close(out_unit);
+  };
+  if (!supercell_var::input_data(in_unit, out_unit)) {
+    close_units();
+    return 0;
+  }
+  const int k_vt = supercell_var::input.k_vt;
+  bool go_on = true;
+  if (k_vt == 0)
+    go_on = supercell_var::superlattice(out_unit);
+  else if (k_vt == 1)
+    go_on = supercell_var::zandrel(out_unit);
+  else
+    mess(" => Invalid KV parameter!");
+  close_units();
+  if (!go_on) {
+    // A search that ended early: the user reads the window, then the program ends.
+    if (io.read_line) io.read_line();
+    return 0;
+  }
+
+  cpu_report(io, start);
+  mess(" ==> Results stored in the " + std::string(trim_right(shown_result)) + " file");
+  if (io.read_line) io.read_line();
+
+  if (file_exists(normal_path(dir_file))) {
+    const std::string path = normal_path(dir_file);
+    const std::string temp = path + ".tmp";
+    if (unit_open(out_unit, temp, unit_mode::write)) {
+      unit_write(out_unit, std::string(trim_right(work_directory)) + "\n");
+      unit_close(out_unit);
+      if (!kit::os::rename_file(temp, path)) kit::os::remove_file(temp);
+    }
+  }
+  return 0;
+}

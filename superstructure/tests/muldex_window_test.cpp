@@ -1,0 +1,132 @@
+// Muldex in its window on the scripted model: the command line or the
+// chooser, VEXMIRA and vexmira.dir, the typed lines.
+#include <gtest/gtest.h>
+
+#include "kit/gui/realwin.h"
+#include "kit/gui/script.h"
+#include "kit/os/os.h"
+#include "superstructure/muldex_window.h"
+#include "superstructure/tests/muldex_test_util.h"
+
+namespace fs = std::filesystem;
+using namespace muldex_testing;
+
+namespace {
+
+struct env_guard {
+  std::string old = kit::os::env("VEXMIRA");
+  ~env_guard() { kit::os::set_env("VEXMIRA", old); }
+};
+
+std::vector<std::string> small_job() {
+  supercell_job j;
+  j.nobs = 6;
+  j.maxima = {2, 1, 3};
+  return sat_lines(j);
+}
+
+}  // namespace
+
+TEST(muldex_window, command_line_run_in_the_window) {
+  temp_dir d("win_cmd");
+  env_guard e;
+  kit::os::set_env("VEXMIRA", "");
+  write_file("sample.sat", small_job());
+  write_file("vexmira.dir", {"/somewhere/else"});
+  kit::rw::reset();
+  kit::model::script s;
+  s.type_line(0, "");
+  muldex_window_main("sample");
+  EXPECT_TRUE(s.done());
+  const auto lines = kit::rw::scroll_lines(0);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[1], "   *            PROGRAM MULDEX            *");
+  EXPECT_TRUE(contains(lines, " => SOLUTION No:"));
+  EXPECT_EQ(lines.back(), " ==> Results stored in the sample.sup file");
+  EXPECT_TRUE(fs::exists("sample.sup"));
+  // VEXMIRA unset: the file of the current folder is rewritten at the end,
+  // with the blank working folder.
+  EXPECT_EQ(read_file("vexmira.dir"), std::vector<std::string>{""});
+}
+
+TEST(muldex_window, chooser_folder_and_vexmira_dir) {
+  temp_dir d("win_chooser");
+  env_guard e;
+  fs::create_directories("plotter");
+  fs::create_directories("data");
+  fs::create_directories("last");
+  const std::string data = (d.path / "data").string(), last = (d.path / "last").string();
+  write_file("plotter/vexmira.dir", {"  " + last});
+  kit::os::set_env("VEXMIRA", (d.path / "plotter").string());
+  write_file("data/run1.v2.sat", small_job());
+  kit::rw::reset();
+  kit::model::script s;
+  s.pick_file(data + "/run1.v2.sat").type_line(0, "");
+  muldex_window_main("");
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.choosers().size(), 1u);
+  EXPECT_EQ(s.choosers()[0].request.title, "Select input Muldex file:");
+  EXPECT_EQ(s.choosers()[0].request.initial, last + "/");
+  EXPECT_TRUE(fs::exists(d.path / "data" / "run1.sup"));
+  EXPECT_EQ(kit::rw::scroll_lines(0).back(), " ==> Results stored in the run1.sup file");
+  EXPECT_EQ(read_file(d.path / "plotter" / "vexmira.dir"), std::vector<std::string>{data + "/"});
+  // A stored folder that ends in its separator, and VEXMIRA ending in one:
+  // neither gets a second.
+  kit::os::set_env("VEXMIRA", (d.path / "plotter").string() + "/");
+  write_file(d.path / "plotter" / "vexmira.dir", {last + "/"});
+  kit::rw::reset();
+  kit::model::script s2;
+  s2.pick_file(data + "/run1.v2.sat").type_line(0, "");
+  muldex_window_main("");
+  ASSERT_EQ(s2.choosers().size(), 1u);
+  EXPECT_EQ(s2.choosers()[0].request.initial, last + "/");
+  EXPECT_EQ(read_file(d.path / "plotter" / "vexmira.dir"), std::vector<std::string>{data + "/"});
+}
+
+TEST(muldex_window, vexmira_dir_is_never_created_and_early_ends_keep_it) {
+  temp_dir d("win_early");
+  env_guard e;
+  fs::create_directories("plotter");
+  kit::os::set_env("VEXMIRA", (d.path / "plotter").string());
+  write_file("sample.sat", small_job());
+  {
+    kit::rw::reset();
+    kit::model::script s;
+    s.type_line(0, "");
+    muldex_window_main("sample");
+  }
+  EXPECT_FALSE(fs::exists(d.path / "plotter" / "vexmira.dir"));
+  // The chooser cancelled: the file is not found, and vexmira.dir stays.
+  write_file("plotter/vexmira.dir", {"/old/place"});
+  {
+    kit::rw::reset();
+    kit::model::script s;
+    s.cancel();
+    muldex_window_main("");
+    EXPECT_EQ(kit::rw::scroll_lines(0).back(), " => Warning! ... File not found!");
+  }
+  EXPECT_EQ(read_file(d.path / "plotter" / "vexmira.dir"), std::vector<std::string>{"/old/place"});
+}
+
+TEST(muldex_window, k_search_answers_typed_in_the_window) {
+  temp_dir d("win_k");
+  env_guard e;
+  kit::os::set_env("VEXMIRA", "");
+  satellite_jobs::job j;
+  j.tol = 0.2;
+  j.n_sat = 4;
+  const auto sats = satellite_jobs::satellites(j);
+  std::vector<std::string> l{"k in the window", std::to_string(sats.size()) + " 0.2 3 1 1 1",
+                             "4 5 6 90 90 90 1.5406"};
+  for (double s : sats) l.push_back(two_theta_text(s, j.lambda));
+  l.insert(l.end(), {"1 0", "0 0 0 0 0 0 0 0", "50"});
+  write_file("kjob.sat", l);
+  kit::rw::reset();
+  kit::model::script s;
+  s.type_line(0, "y").type_line(0, "0.005").type_line(0, "n").type_line(0, "");
+  muldex_window_main("kjob");
+  EXPECT_TRUE(s.done());
+  const auto lines = kit::rw::scroll_lines(0);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), " => Do you want to chage the tolerance? (y/n):"), 2);
+  EXPECT_EQ(lines.back(), " ==> Results stored in the kjob.sup file");
+}

@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""Writes the resource file of a front end from the tables of its description:
+the menu with its help texts, the tool bar and its string table, and the
+dialogs with their controls, labels, formats and list items.
+
+    python3 tools/gen_front_end_resources.py irvantex DESCRIPTION.md resources/irvantex/irvantex.kres
+    python3 tools/gen_front_end_resources.py sorvanex DESCRIPTION.md resources/sorvanex/sorvanex.kres
+
+What the tables leave to the program (the order of the controls on the dialog,
+the ids of the labels the twin table names without one, the column titles of
+the k-vector grid) is written here, and said so in the file's comments. The
+counts of every table are checked; a description that does not match stops.
+"""
+import re
+import sys
+
+program, source, target = sys.argv[1], sys.argv[2], sys.argv[3]
+lines = open(source, encoding="utf-8").read().split("\n")
+quoted = re.compile(r'"((?:[^"\\]|\\.)*)"')
+
+
+def part(title):
+    start = next(i for i, l in enumerate(lines) if l.startswith("# Part ") and title in l)
+    end = next(i for i in range(start + 1, len(lines)) if lines[i].startswith("# "))
+    return lines[start:end]
+
+
+def table_after(body, marker):
+    start = next(i for i, l in enumerate(body) if l.startswith(marker))
+    rows = []
+    for l in body[start + 1:]:
+        if l.startswith("|"):
+            cells = [c.strip() for c in l.strip().strip("|").split("|")]
+            if set("".join(cells)) <= set("-: "):
+                continue
+            rows.append(cells)
+        elif rows:
+            break
+    return rows[1:]  # without the head
+
+
+def unq(cell):
+    m = quoted.search(cell)
+    return m.group(1).replace('\\"', '"') if m else None
+
+
+def kres(s):
+    return '"' + s.replace('"', '""') + '"'
+
+
+def check(what, got, want):
+    if got != want:
+        sys.exit("%s: expected %s, found %s" % (what, want, got))
+
+
+out = []
+
+
+def emit(s=""):
+    out.append(s)
+
+
+def irvantex():
+    body = part("39.105: GUI front end of the representation analysis")
+    menu = table_after(body, "Menu 30001:")
+    check("menu rows", len(menu), 10)
+    tb_line = next(l for l in body if l.startswith("Tool bar 30101"))
+    strings = dict((int(n), t) for n, t in re.findall(r'(\d{5}) "([^"]*)"', tb_line.split("string table holds")[1]))
+    check("string table", len(strings), 9)
+    extra_help = re.search(r'Command 40012 has the help text "([^"]*)"', tb_line).group(1)
+    groups = tb_line.split(":", 1)[1].split(". The string table")[0]
+    toolbar = [[int(n) for n in re.findall(r"\d{5}", g)] for g in groups.split("|")]
+    check("tool-bar buttons", sum(len(g) for g in toolbar), 9)
+    dlg = table_after(body, "Dialog 101")
+    check("dialog 101 rows", len(dlg), 14)
+    title = re.search(r'The main window\'s title is "([^"]*)"', "\n".join(body)).group(1)
+
+    emit("# Irvantex: written by tools/gen_front_end_resources.py from the tables of the")
+    emit("# front end's description; do not edit. Rerun and diff to check.")
+    emit("# The tool-bar button 40012 has the help text %s (no menu item carries it)." % kres(extra_help))
+    emit("menu 30001")
+    popup = None
+    for m, item, cmd, hint in menu:
+        hint = unq(hint)
+        if m == "(bar)":
+            if popup:
+                emit("  end")
+                popup = None
+            emit("  item %s %s hint=%s" % (cmd, kres(item), kres(hint)))
+            continue
+        if m != popup:
+            if popup:
+                emit("  end")
+            emit("  popup %s" % kres(m))
+            popup = m
+        emit("    item %s %s hint=%s" % (cmd, kres(item), kres(hint)))
+    if popup:
+        emit("  end")
+    emit("end")
+    emit()
+    emit("toolbar 30101 size=16")
+    for i, g in enumerate(toolbar):
+        if i:
+            emit("  separator")
+        for n in g:
+            emit("  button %d" % n)
+    emit("end")
+    emit()
+    emit("strings")
+    for n in sorted(strings):
+        emit("  %d %s" % (n, kres(strings[n])))
+    emit("end")
+    emit()
+
+    rows = {}
+    for ctl, kind, text, _ in dlg:
+        rows[ctl] = (kind, text)
+
+    def pair(key):
+        kind, text = rows[key]
+        return [int(x) for x in key.split("/")], unq(text), kind
+
+    def length(kind_text, default):
+        m = re.search(r"at most (\d+) characters", kind_text)
+        return int(m.group(1)) if m else default
+
+    # Field lengths: the data model's text sizes.
+    emit('dialog 101 %s' % kres(title))
+    for key, size in (("1001 / 1002", 150), ("1021 / 1022", 150)):
+        (lab, fld), text, _ = pair(key)
+        if fld == 1022:  # the folder's field with its Browse... button on one line
+            emit("  row")
+            emit("    label %d %s" % (lab, kres(text)))
+            emit('    edit %d "" length=%d' % (fld, size))
+            emit("    button 1023 %s" % kres(unq(rows["1023"][1])))
+            emit("  end")
+            continue
+        emit("  label %d %s" % (lab, kres(text)))
+        emit('  edit %d "" length=%d' % (fld, size))
+    for key in ("1003 / 1004", "1005 / 1006"):
+        (lab, fld), text, _ = pair(key)
+        emit("  label %d %s" % (lab, kres(text)))
+        emit('  edit %d "" length=80' % fld)
+    kgrid = rows["1007"][0]
+    check("k grid", re.findall(r"controls (\d+), (\d+), (\d+)", kgrid), [("1008", "1009", "1010")])
+    emit("  grid 1007 rows=1   # one row %s; column titles are the program's" % kres(unq(kgrid)))
+    for c in ("kx", "ky", "kz"):
+        emit('    column real "%s" format=(f9.5) width=10' % c)
+    emit("  end")
+    (lab, fld), text, kind = pair("1011 / 1012")
+    emit("  label %d %s" % (lab, kres(text)))
+    emit('  edit %d "" length=%d' % (fld, length(kind, 2)))
+    emit('  group 1018 ""')
+    radios = quoted.findall(rows["1015, 1016"][1])
+    check("radio texts", len(radios), 2)
+    emit("  radio 1015 %s group" % kres(radios[0]))
+    emit("  radio 1016 %s" % kres(radios[1]))
+    emit("  check 1017 %s" % kres(unq(rows["1017"][1])))
+    emit("  check 1025 %s" % kres(unq(rows["1025"][1])))
+    emit("  endgroup")
+    (lab, fld), text, kind = pair("1019 / 1020")
+    lo, hi = re.search(r"range (\d+) to (\d+)", kind).groups()
+    emit("  label %d %s" % (lab, kres(text)))
+    emit('  integer %d "0" range=%s..%s' % (fld, lo, hi))
+    agrid = rows["1013"][0]
+    cols = re.findall(r'(\d{4}) "([^"]*)"', agrid)
+    check("atom grid columns", len(cols), 4)
+    emit("  grid 1013 rows=3 disabled")
+    emit('    column text %s length=4 width=6' % kres(cols[0][1]))
+    for _, c in cols[1:]:
+        emit('    column real %s format=(f9.5) width=10' % kres(c))
+    emit("  end")
+    emit("  picture 1024")
+    emit("end")
+
+
+def sorvanex():
+    body = part("43.107: Windowed front end of the data reduction")
+    text = "\n".join(body)
+    menu = table_after(body, "Menu 30001:")
+    check("menu rows", len(menu), 12)
+    dlg = table_after(body, "Dialog 102 (")
+    check("dialog 102 rows", len(dlg), 23)
+    kinds_line = next(l for l in body if l.startswith("The nine items of list 1014"))
+    kinds = quoted.findall(kinds_line.split("List 1030")[0])
+    check("list 1014 items", len(kinds), 9)
+    types = quoted.findall(kinds_line.split("List 1030")[1])
+    check("list 1030 items", len(types), 3)
+    groups = quoted.findall(re.search(r"Dialog 102 \(placed in the main window; groups ([^)]*)\)", text).group(1))
+    check("dialog groups", len(groups), 5)
+    title = re.search(r'Main window: title "([^"]*)"', text).group(1)
+    about = re.search(r'Dialog 104 \("([^"]*)"\): an icon, the title "([^"]*)"', text).groups()
+    lo, hi = re.search(r"spin range (\d+) to (\d+)", text).groups()
+    grid_rows = re.search(r"a row-label column, (\d+) rows", text).group(1)
+    grid_len = re.search(r'one text column titled "Matrix" of up to (\d+) characters', text).group(1)
+    scale0 = re.search(r'scale field "([^"]*)"', text).group(1)
+
+    emit("# Sorvanex: written by tools/gen_front_end_resources.py from the tables of the")
+    emit("# front end's description; do not edit. Rerun and diff to check.")
+    emit("menu 30001")
+    popup = None
+    for m, item, cmd, hint in menu:
+        label, hint = unq(item), unq(hint)
+        hint_part = " hint=%s" % kres(hint) if hint else ""
+        if m in ("–", "-"):
+            if popup:
+                emit("  end")
+                popup = None
+            emit("  item %s %s%s" % (cmd, kres(label), hint_part))
+            continue
+        if unq(m) != popup:
+            if popup:
+                emit("  end")
+            popup = unq(m)
+            emit("  popup %s" % kres(popup))
+        emit("    item %s %s%s" % (cmd, kres(label), hint_part))
+        if label in ("Save", "Print", "Manual"):  # separators after these
+            emit("    separator")
+    if popup:
+        emit("  end")
+    emit("end")
+    emit()
+    emit("strings")
+    for _, _, cmd, hint in menu:
+        if unq(hint):
+            emit("  %s %s" % (cmd, kres(unq(hint))))
+    emit("end")
+    emit()
+
+    rows = {int(r[0]): r for r in dlg}
+    # Field lengths: the state's text sizes (code 40, title 80, symbol 60, file
+    # 256, twin name 80, diffractometer 20, domain group 40); number texts 150.
+    text_lengths = {1004: 40, 1002: 80, 1008: 60, 1011: 256, 1027: 80, 1034: 20, 1032: 40}
+    # Labels the table names without an id get free ids beside their fields.
+    label_ids = {1002: 1001, 1006: 1005, 1008: 1007, 1016: 1015, 1011: 1010, 1014: 1013, 1019: 1018,
+                 1045: 1044, 1021: 1020, 1027: 1026, 1034: 1033, 1030: 1029, 1032: 1031, 1037: 1036,
+                 1042: 1041, 1043: 1046}
+    layout = [(groups[0], [1004]),
+              (groups[1], [1002, 1006, 1008, 1016]),
+              (groups[2], [1011, 1012, 1014, 1019, 1017, 1045, 1024]),
+              (groups[3], [1021, 1022]),
+              (groups[4], [1025, 1027, 1034, 1030, 1032, 1037, 1038, 1042, 1043])]
+    check("controls placed", sorted(c for _, cs in layout for c in cs), sorted(rows))
+    emit("# Groups, the order of the controls and the ids of the labels are the program's.")
+    emit("dialog 102 %s columns=2" % kres(title))
+    gid = 1050
+    for name, ctls in layout:
+        emit("  group %d %s" % (gid, kres(name)))
+        gid += 1
+        for c in ctls:
+            _, kind, label, _value, into, _out = rows[c]
+            label = unq(label)
+            if c == 1011:  # the reflection file's field with its Browse... button on one line
+                emit("    row")
+                emit("      label %d %s" % (label_ids[c], kres(label)))
+                emit('      edit %d "" length=%d' % (c, text_lengths.get(c, 150)))
+            elif kind == "text":
+                if c in label_ids:
+                    emit("    label %d %s" % (label_ids[c], kres(label)))
+                emit('    edit %d "" length=%d' % (c, text_lengths.get(c, 150)))
+            elif kind == "real field":
+                fmt = re.search(r"([FG]\d+\.\d+)", into).group(1)
+                emit("    label %d %s" % (label_ids[c], kres(label)))
+                init = scale0 if c == 1045 else ""
+                emit('    real %d %s format=(%s)' % (c, kres(init), fmt.lower()))
+            elif kind == "push button":
+                emit("      button %d %s" % (c, kres(label)))
+                emit("    end")
+            elif kind == "list":
+                items = kinds if c == 1014 else types
+                emit("    label %d %s" % (label_ids[c], kres(label)))
+                emit("    combo %d items=%s" % (c, kres("|".join(items))))
+            elif kind == "check box":
+                emit("    check %d %s" % (c, kres(label)))
+            elif kind == "integer spin":
+                emit("    label %d %s" % (label_ids[c], kres(label)))
+                emit('    integer %d "0" range=%s..%s' % (c, lo, hi))
+            elif kind == "grid":
+                emit("    grid %d rows=%s" % (c, grid_rows))
+                emit('      column text "Matrix" length=%s width=90' % grid_len)
+                emit("    end")
+            else:
+                sys.exit("unknown control kind " + kind)
+        emit("  endgroup")
+    emit("end")
+    emit()
+    emit("dialog 104 %s" % kres(about[0]))
+    emit("  picture 1001")
+    emit("  label 1002 %s" % kres(about[1]))
+    emit('  label 1047 ""')
+    emit('  button 1 "OK" default')
+    emit("end")
+
+
+{"irvantex": irvantex, "sorvanex": sorvanex}[program]()
+with open(target, "w", encoding="utf-8") as f:
+    f.write("\n".join(out) + "\n")
