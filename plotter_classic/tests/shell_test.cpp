@@ -201,6 +201,7 @@ TEST_F(shell, TheThreeGroupsToggleAndTheClearingHidesThem) {
   vx::modif_powder_toolbar();
   EXPECT_EQ(p.powder_toolbar_state, 1);
   for (int c = 2001; c <= 2012; ++c) EXPECT_EQ(vx::tool_state(c), 4) << c;
+  EXPECT_EQ(vx::tool_state(2013), 8);   // the reflection group is not part of it
   vx::modif_powder_toolbar();
   EXPECT_EQ(p.powder_toolbar_state, 0);
   EXPECT_EQ(vx::tool_state(2005), 8);
@@ -361,7 +362,8 @@ TEST_F(shell, MenuStatesFollowTheData) {
   const state_case cases[] = {
       {"three patterns plotted",
        [](vx::params& p) { p.nb_patterns = p.nb_patterns_shown = 3; },
-       {{601, 0}, {602, 1}, {603, 0}, {112, 0}, {203, 0}, {210, 0}, {401, 1}, {605, 1}, {612, 1}, {511, 1}},
+       {{601, 0}, {602, 1}, {603, 0}, {112, 0}, {203, 0}, {210, 0}, {401, 1}, {605, 1}, {612, 1}, {511, 1},
+        {610, 1}, {616, 1}, {626, 1}, {617, 0}, {620, 1}},
        {{612, 8}}},
       {"two patterns plotted",
        [](vx::params& p) { p.nb_patterns = p.nb_patterns_shown = 2; },
@@ -402,6 +404,37 @@ TEST_F(shell, MenuStatesFollowTheData) {
          p.fmt_prf = 1;
        },
        {{701, 0}, {705, 1}, {501, 1}, {210, 1}, {212, 1}, {215, 1}},
+       {}},
+      {"an average size-strain plot of one pattern",
+       [](vx::params& p) {
+         p.nb_patterns = p.nb_patterns_shown = 1;
+         p.non_pattern_plot = 1;
+         p.ass_plot = 1;
+       },
+       {{507, 0}, {508, 1}, {509, 1}, {510, 0}},
+       {}},
+      {"an average size-strain plot of two patterns",
+       [](vx::params& p) {
+         p.nb_patterns = p.nb_patterns_shown = 2;
+         p.non_pattern_plot = 1;
+         p.ass_plot = 1;
+       },
+       {{507, 0}, {510, 1}},
+       {}},
+      {"reflections with the data in the measured space",
+       [](vx::params& p) {
+         p.nb_patterns = p.nb_patterns_shown = 1;
+         p.reflections_loaded = 1;
+       },
+       {{802, 0}, {801, 0}},
+       {}},
+      {"reflections with the data in d",
+       [](vx::params& p) {
+         p.nb_patterns = p.nb_patterns_shown = 1;
+         p.reflections_loaded = 1;
+         p.x_space = 3;
+       },
+       {{802, 1}},
        {}},
       {"file names off", [](vx::params& p) { p.write_file_names = 0; }, {{803, 0}, {204, 0}, {201, 1}}, {}},
       {"file names on", [](vx::params& p) { p.write_file_names = 1; }, {{803, 8}}, {}},
