@@ -1,0 +1,57 @@
+// Shared fixture of the plotter's tests: a temporary folder made current, the
+// environment variables cleared, the global state reset, the program's stop
+// turned into an exception, the placeholders' fakes cleared.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "kit/os/os.h"
+#include "plotter_classic/shell/seams.h"
+#include "plotter_classic/shell/state.h"
+#include "plotter_classic/shell/vexmira_params.h"
+
+namespace vexmira_test {
+namespace fs = std::filesystem;
+
+inline std::string read_all(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+inline void put(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+class folder_fixture : public ::testing::Test {
+ protected:
+  fs::path dir, old;
+  void SetUp() override {
+    old = fs::current_path();
+    char tmpl[] = "/tmp/vexmira_test_XXXXXX";
+    dir = mkdtemp(tmpl);
+    fs::current_path(dir);
+    kit::os::set_env("VEXMIRA", "");
+    kit::os::set_env("QUORVEL", "");
+    vexmira::vexmira_params = vexmira::params{};
+    vexmira::set_stop_handler([] { throw vexmira::program_stopped{}; });
+    vexmira::fail_allocation_of("");
+    vexmira::seam::clear();
+  }
+  void TearDown() override {
+    fs::current_path(old);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    vexmira::deallocate_arrays();
+    vexmira::vexmira_params = vexmira::params{};
+    vexmira::seam::clear();
+  }
+};
+
+}  // namespace vexmira_test
