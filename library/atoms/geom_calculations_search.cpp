@@ -109,7 +109,7 @@ class image_grid {
     const double f = total > cap ? std::cbrt(cap / total) : 1.0;
     for (int m = 0; m < 3; ++m) nb_[m] = static_cast<long>(std::max(1.0, std::floor(want[m] * f)));
     std::vector<long> bin_of(images_.size());
-    std::vector<vec3f> reduced(images_.size());
+    std::vector<binned> entry(images_.size());
     start_.assign(static_cast<std::size_t>(nb_[0] * nb_[1] * nb_[2] + 1), 0);
     for (std::size_t n = 0; n < images_.size(); ++n) {
       image& im = images_[n];
@@ -119,7 +119,7 @@ class image_grid {
         const double v = yc[static_cast<std::size_t>(m)];
         const double fl = std::floor(v);
         im.shift[static_cast<std::size_t>(m)] = static_cast<int>(fl);
-        reduced[n][static_cast<std::size_t>(m)] = static_cast<float>(v - fl);
+        entry[n].c[static_cast<std::size_t>(m)] = v - fl;
         magnitude_ = std::max(magnitude_, std::fabs(v));
         b[m] = std::min(static_cast<long>((v - fl) * static_cast<double>(nb_[m])), nb_[m] - 1);
       }
@@ -127,16 +127,15 @@ class image_grid {
       ++start_[static_cast<std::size_t>(bin_of[n]) + 1];
     }
     for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
-    // The images and their Cartesian positions in bin order.
-    std::vector<image> binned(images_.size());
-    cart_.resize(images_.size());
+    // The Cartesian positions of the images, with their numbers, in bin order.
+    binned_.resize(images_.size());
     std::vector<int> fill(start_.begin(), start_.end() - 1);
     for (std::size_t n = 0; n < images_.size(); ++n) {
-      const std::size_t q = static_cast<std::size_t>(fill[static_cast<std::size_t>(bin_of[n])]++);
-      binned[q] = images_[n];
-      cart_[q] = cartesian(reduced[n][0], reduced[n][1], reduced[n][2]);
+      binned& e = entry[n];
+      e.c = cartesian(e.c[0], e.c[1], e.c[2]);
+      e.n = static_cast<int>(n);
+      binned_[static_cast<std::size_t>(fill[static_cast<std::size_t>(bin_of[n])]++)] = e;
     }
-    images_ = std::move(binned);
   }
 
   // Calls fn(image, l) for every image and lattice translation l whose
@@ -178,12 +177,13 @@ class image_grid {
                                                    static_cast<double>(x0[1]) - static_cast<double>(u2),
                                                    static_cast<double>(x0[2]) - static_cast<double>(u3));
           const float p0 = p[0], p1 = p[1], p2 = p[2];
-          const std::array<float, 3>* c = cart_.data();
+          const binned* b = binned_.data();
           for (int q = q0; q < q1; ++q) {
-            const float d0 = c[q][0] - p0, d1 = c[q][1] - p1, d2 = c[q][2] - p2;
+            const std::array<float, 3>& c = b[q].c;
+            const float d0 = c[0] - p0, d1 = c[1] - p1, d2 = c[2] - p2;
             if (d0 * d0 + d1 * d1 + d2 * d2 > limit2) continue;
 
-            const image& im = images_[static_cast<std::size_t>(q)];
+            const image& im = images_[static_cast<std::size_t>(b[q].n)];
             fn(im, vec3i{{static_cast<int>(u1), static_cast<int>(u2), static_cast<int>(u3)}} - im.shift);
           }
         }
@@ -209,7 +209,12 @@ class image_grid {
   double reach_ = 0, span_ = 0, magnitude_ = 0;
   long nb_[3] = {1, 1, 1};
   std::vector<int> start_;
-  std::vector<std::array<float, 3>> cart_;
+  // An image's reduced position in Cartesian and its place in images_.
+  struct binned {
+    std::array<float, 3> c;
+    int n;
+  };
+  std::vector<binned> binned_;
   mutable std::vector<candidate> buffer_;
 };
 
