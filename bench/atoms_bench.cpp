@@ -1,6 +1,7 @@
 // atoms: get_transf_list, a supercell of 100 points; p1_dist on 10,000 and
 // 40,000 atoms beside gemmi's NeighborSearch; calc_dist_angle on 300 atoms in
-// F m -3 m.
+// F m -3 m; calc_dist_angle in P 1, P 2_1/c and F d -3 m beside gemmi's C++
+// NeighborSearch (BM_search_vs_gemmi, goal: ratio at most 1).
 //
 // get_transf_list: The duplicate test goes
 // through a hash on rounded coordinates; its peer in the same run is the
@@ -26,6 +27,8 @@
 #include <unistd.h>
 #include "numerics/math_3d.h"
 #include "numerics/math_gen.h"
+
+#include <gemmi/neighbor.hpp>
 
 namespace {
 
@@ -210,6 +213,100 @@ void BM_calc_dist_angle(benchmark::State& state) {
   state.counters["distances"] = static_cast<double>(pairs);
 }
 BENCHMARK(BM_calc_dist_angle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// calc_dist_angle beside gemmi's C++ NeighborSearch (header-only; linked
+// here only, as the peer to beat). n atoms at random general positions of
+// P 1, P 2_1/c and F d -3 m, the cell sized to 12 A^3 per atom of the cell,
+// dmax 3 A, no angles, no listing. gemmi is given the same atoms, the same
+// operators (every image: the operators times the centring vectors, taken
+// from our space_group) and the same cut-off; it bins every image and visits
+// the neighbours of each of the n atoms with for_each. Both are timed in
+// the same iteration, one after the other. Counters: ours and gemmi's
+// milliseconds, the ratio ours / gemmi, the neighbours each found.
+struct group_case {
+  const char* symbol;
+  float ratio_b, ratio_c, alpha, beta, gamma;
+};
+const group_case group_cases[] = {
+    {"P 1", 1.1f, 0.95f, 80.0f, 95.0f, 100.0f},
+    {"P 1 21/c 1", 1.1f, 0.9f, 90.0f, 105.0f, 90.0f},
+    {"F d -3 m", 1.0f, 1.0f, 90.0f, 90.0f, 90.0f},
+};
+
+void BM_search_vs_gemmi(benchmark::State& state) {
+  const group_case& gc = group_cases[state.range(0)];
+  const int n = static_cast<int>(state.range(1));
+  const float dmax = 3.0f;
+  auto g = std::make_unique<space_group>();
+  set_spacegroup(gc.symbol, *g);
+  crystal_cell cell;
+  set_crystal_cell(vec3f{{1.0f, gc.ratio_b, gc.ratio_c}}, vec3f{{gc.alpha, gc.beta, gc.gamma}}, cell);
+  const float scale = std::cbrt(12.0f * static_cast<float>(n) * static_cast<float>(g->multiplicity) / cell.direct_volume);
+  set_crystal_cell(vec3f{{scale, scale * gc.ratio_b, scale * gc.ratio_c}}, vec3f{{gc.alpha, gc.beta, gc.gamma}}, cell);
+  atom_list atoms;
+  allocate_atom_list(n, atoms);
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  for (int i = 1; i <= n; ++i) {
+    atoms(i).label = "C" + std::to_string(i);
+    atoms(i).x = vec3f{{u(gen), u(gen), u(gen)}};
+  }
+  gemmi::SmallStructure st;
+  st.cell.set(cell.cell_lengths(1), cell.cell_lengths(2), cell.cell_lengths(3), cell.cell_angles(1), cell.cell_angles(2), cell.cell_angles(3));
+  const int nops = g->multiplicity / std::max(g->num_lattice, 1);
+  for (int c = 0; c < std::max(g->num_lattice, 1); ++c)
+    for (int j = 0; j < nops; ++j) {
+      if (c == 0 && j == 0) continue;  // the identity: gemmi's image 0
+      const sym_oper& op = g->ops[static_cast<std::size_t>(j)];
+      gemmi::Transform t;
+      for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 3; ++k) t.mat[r][k] = op.rotation(r + 1, k + 1);
+        t.vec.at(r) = op.translation(r + 1) + g->lattice_vectors[static_cast<std::size_t>(c)](r + 1);
+      }
+      st.cell.images.emplace_back(t);
+    }
+  for (int i = 1; i <= n; ++i) {
+    gemmi::SmallStructure::Site s;
+    s.label = atoms(i).label.trimmed();
+    s.type_symbol = "C";
+    s.element = gemmi::Element("C");
+    s.fract = gemmi::Fractional(atoms(i).x(1), atoms(i).x(2), atoms(i).x(3));
+    s.occ = 1;
+    st.sites.push_back(s);
+  }
+  double ours = 0, peer = 0;
+  long peer_pairs = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    calc_dist_angle(dmax, 0.0f, cell, *g, atoms);
+    const auto t1 = std::chrono::steady_clock::now();
+    gemmi::NeighborSearch ns(st, dmax);
+    ns.populate();
+    long count = 0;
+    for (const auto& site : st.sites)
+      ns.for_each(st.cell.orthogonalize(site.fract), '\0', dmax, [&](gemmi::NeighborSearch::Mark&, float d2) {
+        if (d2 > 1.0e-6f) ++count;
+      });
+    benchmark::DoNotOptimize(count);
+    const auto t2 = std::chrono::steady_clock::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    peer += std::chrono::duration<double>(t2 - t1).count();
+    peer_pairs = count;
+  }
+  if (err_geom) state.SkipWithError(err_geom_message.str().c_str());
+  long pairs = 0;
+  for (int c : coord_info.Coord_Num) pairs += c;
+  const double it = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = 1e3 * ours / it;
+  state.counters["gemmi_ms"] = 1e3 * peer / it;
+  state.counters["ratio"] = ours / peer;
+  state.counters["pairs"] = static_cast<double>(pairs);
+  state.counters["gemmi_pairs"] = static_cast<double>(peer_pairs);
+}
+BENCHMARK(BM_search_vs_gemmi)
+    ->ArgsProduct({{0, 1, 2}, {100, 1000, 10000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -215,6 +215,6 @@ BENCHMARK(hfft_vs_fftw)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(hfft_strided_section)->Arg(128)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(sfft_vs_fftw)->RangeMultiplier(2)->Range(1 << 12, 1 << 20)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(sfft_vs_fftw)->RangeMultiplier(2)->Range(1 << 10, 1 << 20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

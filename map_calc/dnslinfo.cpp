@@ -1,6 +1,7 @@
 // dnslinfo: banner, listing, peak table and closing block.
 #include "map_calc/dnslinfo.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "atoms/geom_calculations.h"
@@ -176,11 +177,16 @@ void print_info(std::optional<int> stream) {
   }
 }
 
+double wall_clock() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void print_final(std::optional<int> stream) {
   const int u = unit_of(stream);
   if (err_dnsl) print_header(stream);
   line(u, " ");
   put(u, ffmt("(7x,'Cpu Time: ',F8.2,' secs')", cpu_end - cpu_start));
+  put(u, ffmt("(7x,'Wall Time:',F8.2,' secs')", static_cast<float>(wall_end - wall_start)));
   line(u, " ");
   line(u, err_dnsl ? "       Dunsil Program finished in Error" : "       Dunsil Program finished OK");
   line(u, " ");

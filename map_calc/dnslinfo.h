@@ -19,6 +19,9 @@ void write_fft_info(std::optional<int> stream = std::nullopt);
 void write_peaks_info(std::optional<int> stream = std::nullopt);
 // The closing block (the banner first when the run ended in error).
 void print_final(std::optional<int> stream = std::nullopt);
+// Seconds on the steady clock, for the wall time of the closing block (the
+// CPU time there is the process's, summed over its threads).
+double wall_clock();
 
 // The framed date line " !****  Date: dd/mm/yyyy ... Time: hh:mm:ss  ****!".
 std::string date_line(const std::tm& t);

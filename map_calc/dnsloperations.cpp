@@ -755,6 +755,7 @@ int run_dunsil() {
   init_var();
   getinfo_command();
   cpu_start = static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC);
+  wall_start = dnslinfo::wall_clock();
   bool listing_open = false;
   if (!err_dnsl) {
     open_files();
@@ -768,6 +769,7 @@ int run_dunsil() {
   if (!err_dnsl && do_bin == 1) generate_filebin();
   deallocating_array();
   cpu_end = static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC);
+  wall_end = dnslinfo::wall_clock();
   // Without a listing the closing block goes to the console.
   if (listing_open) dnslinfo::print_final(lun_out);
   else dnslinfo::print_final();

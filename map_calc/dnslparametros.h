@@ -55,6 +55,7 @@ inline int list_mode = 0;   // 0 none, 1 atoms in the cell, 2 distances, 3 both
 // Columns of h, k, l, Fobs, Fcal, sigma, phase, A, B (0 = absent).
 inline std::array<int, 9> col_pos{};
 inline float cpu_start = 0, cpu_end = 0;
+inline double wall_start = 0, wall_end = 0;  // seconds on dnslinfo::wall_clock
 
 inline text<80> title;
 inline text<80> title_shown;

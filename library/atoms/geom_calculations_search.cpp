@@ -45,7 +45,22 @@ struct candidate {
   int c;
   vec3f x1;
   float d;
+  std::uint64_t key;  // the visiting order packed in one number, when it fits (visit_key)
 };
+
+// (parent, operator, t1, t2, t3, centring) packed so that the keys sort as
+// visit_order does: 20 bits for the parent, 8 for the operator, 9 for each
+// translation (-256 to 255) and 3 for the centring. No key (0) outside that.
+std::uint64_t visit_key(int parent, int op, const vec3i& l, int c) {
+  if (parent < 1 || parent >= (1 << 20) || op < 0 || op > 255 || c < 0 || c > 7) return 0;
+  std::uint64_t k = (static_cast<std::uint64_t>(parent) << 8) | static_cast<std::uint64_t>(op);
+  for (int m = 0; m < 3; ++m) {
+    const int t = l[static_cast<std::size_t>(m)];
+    if (t < -256 || t > 255) return 0;
+    k = (k << 9) | static_cast<std::uint64_t>(t + 256);
+  }
+  return (k << 3) | static_cast<std::uint64_t>(c);
+}
 
 bool visit_order(const candidate& a, const candidate& b) {
   if (a.parent != b.parent) return a.parent < b.parent;
@@ -62,17 +77,39 @@ long floor_div(long a, long b) {
   return q;
 }
 
-// The images of a search, binned by their reduced position.
+// The images of a search, binned by their reduced position. Beside each
+// binned image the grid keeps the Cartesian position of its reduced form, so
+// a centre first drops, by one squared distance, the images that lie clearly
+// beyond the limit; the box and distance tests proper then run, as in the
+// plain loops, on the few left. The margin of that first test is far above
+// the rounding of either computation, so it drops nothing the tests keep.
 class image_grid {
  public:
   // half[m]: the half-width of the box along axis m, in cell fractions.
-  image_grid(std::vector<image> images, const std::vector<vec3f>& centring, const std::array<double, 3>& half)
+  image_grid(std::vector<image> images, const std::vector<vec3f>& centring, const std::array<double, 3>& half,
+             const crystal_cell& cell, float dmax)
       : images_(std::move(images)), centring_(centring) {
+    for (int m = 0; m < 3; ++m)
+      for (int k = 0; k < 3; ++k) orth_[m][k] = static_cast<double>(cell.Cr_Orth_cel(m + 1, k + 1));
+    const double reach = static_cast<double>(std::max(dmax, 0.0f));
+    const double span = std::max({std::fabs(orth_[0][0]) + std::fabs(orth_[0][1]) + std::fabs(orth_[0][2]),
+                                  std::fabs(orth_[1][0]) + std::fabs(orth_[1][1]) + std::fabs(orth_[1][2]),
+                                  std::fabs(orth_[2][0]) + std::fabs(orth_[2][1]) + std::fabs(orth_[2][2])});
+    reach_ = reach * (1.0 + 1.0e-4);
+    span_ = 1.0e-5 * (1.0 + span);
+    // Bins of at least the box's half-width (a centre visits 2 or 3 along
+    // each axis), at most a few per image.
+    double want[3];
     for (int m = 0; m < 3; ++m) {
       const double w = std::max(half[static_cast<std::size_t>(m)], 1.0e-6);
-      nb_[m] = static_cast<long>(std::clamp(std::floor(1.0 / w), 1.0, 64.0));
+      want[m] = std::clamp(std::floor(1.0 / w), 1.0, 2048.0);
     }
+    const double cap = 4.0 * static_cast<double>(images_.size()) + 64.0;
+    const double total = want[0] * want[1] * want[2];
+    const double f = total > cap ? std::cbrt(cap / total) : 1.0;
+    for (int m = 0; m < 3; ++m) nb_[m] = static_cast<long>(std::max(1.0, std::floor(want[m] * f)));
     std::vector<long> bin_of(images_.size());
+    std::vector<binned> entry(images_.size());
     start_.assign(static_cast<std::size_t>(nb_[0] * nb_[1] * nb_[2] + 1), 0);
     for (std::size_t n = 0; n < images_.size(); ++n) {
       image& im = images_[n];
@@ -80,23 +117,30 @@ class image_grid {
       long b[3];
       for (int m = 0; m < 3; ++m) {
         const double v = yc[static_cast<std::size_t>(m)];
-        const double f = std::floor(v);
-        im.shift[static_cast<std::size_t>(m)] = static_cast<int>(f);
-        b[m] = std::min(static_cast<long>((v - f) * static_cast<double>(nb_[m])), nb_[m] - 1);
+        const double fl = std::floor(v);
+        im.shift[static_cast<std::size_t>(m)] = static_cast<int>(fl);
+        entry[n].c[static_cast<std::size_t>(m)] = v - fl;
+        magnitude_ = std::max(magnitude_, std::fabs(v));
+        b[m] = std::min(static_cast<long>((v - fl) * static_cast<double>(nb_[m])), nb_[m] - 1);
       }
       bin_of[n] = (b[0] * nb_[1] + b[1]) * nb_[2] + b[2];
       ++start_[static_cast<std::size_t>(bin_of[n]) + 1];
     }
     for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
-    order_.resize(images_.size());
-    std::vector<long> fill(start_.begin(), start_.end() - 1);
-    for (std::size_t n = 0; n < images_.size(); ++n)
-      order_[static_cast<std::size_t>(fill[static_cast<std::size_t>(bin_of[n])]++)] = static_cast<int>(n);
+    // The Cartesian positions of the images, with their numbers, in bin order.
+    binned_.resize(images_.size());
+    std::vector<int> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t n = 0; n < images_.size(); ++n) {
+      binned& e = entry[n];
+      e.c = cartesian(e.c[0], e.c[1], e.c[2]);
+      e.n = static_cast<int>(n);
+      binned_[static_cast<std::size_t>(fill[static_cast<std::size_t>(bin_of[n])]++)] = e;
+    }
   }
 
   // Calls fn(image, l) for every image and lattice translation l whose
-  // translated position y + l + centring may lie in the box around x0
-  // (a margin beyond the half-width covers rounding).
+  // translated position y + l + centring may lie in the box around x0 and
+  // within the limit of it (margins beyond both cover rounding).
   template <class Fn>
   void around(const vec3f& x0, const std::array<double, 3>& half, Fn&& fn) const {
     long lo[3], hi[3];
@@ -105,29 +149,73 @@ class image_grid {
       lo[m] = static_cast<long>(std::floor((x0[static_cast<std::size_t>(m)] - w) * static_cast<double>(nb_[m])));
       hi[m] = static_cast<long>(std::floor((x0[static_cast<std::size_t>(m)] + w) * static_cast<double>(nb_[m])));
     }
-    for (long b1 = lo[0]; b1 <= hi[0]; ++b1)
-      for (long b2 = lo[1]; b2 <= hi[1]; ++b2)
-        for (long b3 = lo[2]; b3 <= hi[2]; ++b3) {
-          const long w1 = b1 - floor_div(b1, nb_[0]) * nb_[0], w2 = b2 - floor_div(b2, nb_[1]) * nb_[1],
-                     w3 = b3 - floor_div(b3, nb_[2]) * nb_[2];
-          const vec3i u{{static_cast<int>(floor_div(b1, nb_[0])), static_cast<int>(floor_div(b2, nb_[1])),
-                         static_cast<int>(floor_div(b3, nb_[2]))}};
-          const std::size_t bin = static_cast<std::size_t>((w1 * nb_[1] + w2) * nb_[2] + w3);
-          for (long q = start_[bin]; q < start_[bin + 1]; ++q) {
-            const image& im = images_[static_cast<std::size_t>(order_[static_cast<std::size_t>(q)])];
-            fn(im, u - im.shift);
+    // Rounding grows with the coordinates' size (those as stored may lie
+    // far outside the cell) and with the cell's.
+    const double size = 2.0 + magnitude_ + std::max({std::fabs(static_cast<double>(x0[0])),
+                                                     std::fabs(static_cast<double>(x0[1])),
+                                                     std::fabs(static_cast<double>(x0[2]))});
+    const double r = reach_ + span_ * size;
+    const float limit2 = static_cast<float>(r * r);
+    // Bin b along an axis: cell u = floor(b / nb), bin w = b - u nb within it.
+    // Along the third axis the bins of one cell follow each other in store,
+    // so their images are visited as one run.
+    const long u1_0 = floor_div(lo[0], nb_[0]), u2_0 = floor_div(lo[1], nb_[1]), u3_0 = floor_div(lo[2], nb_[2]);
+    const long w3_0 = lo[2] - u3_0 * nb_[2];
+    long u1 = u1_0, w1 = lo[0] - u1_0 * nb_[0];
+    for (long b1 = lo[0]; b1 <= hi[0]; ++b1, ++w1 == nb_[0] ? (w1 = 0, ++u1) : 0) {
+      long u2 = u2_0, w2 = lo[1] - u2_0 * nb_[1];
+      for (long b2 = lo[1]; b2 <= hi[1]; ++b2, ++w2 == nb_[1] ? (w2 = 0, ++u2) : 0) {
+        const long row = (w1 * nb_[1] + w2) * nb_[2];
+        long u3 = u3_0, w3 = w3_0;
+        for (long b3 = lo[2]; b3 <= hi[2]; b3 = (u3 + 1) * nb_[2], ++u3, w3 = 0) {
+          const long last = std::min(hi[2], (u3 + 1) * nb_[2] - 1);
+          const int q0 = start_[static_cast<std::size_t>(row + w3)];
+          const int q1 = start_[static_cast<std::size_t>(row + w3 + (last - b3) + 1)];
+          if (q0 == q1) continue;
+          // The centre seen from the bins' cell: x0 - u, in Cartesian.
+          const std::array<float, 3> p = cartesian(static_cast<double>(x0[0]) - static_cast<double>(u1),
+                                                   static_cast<double>(x0[1]) - static_cast<double>(u2),
+                                                   static_cast<double>(x0[2]) - static_cast<double>(u3));
+          const float p0 = p[0], p1 = p[1], p2 = p[2];
+          const binned* b = binned_.data();
+          for (int q = q0; q < q1; ++q) {
+            const std::array<float, 3>& c = b[q].c;
+            const float d0 = c[0] - p0, d1 = c[1] - p1, d2 = c[2] - p2;
+            if (d0 * d0 + d1 * d1 + d2 * d2 > limit2) continue;
+
+            const image& im = images_[static_cast<std::size_t>(b[q].n)];
+            fn(im, vec3i{{static_cast<int>(u1), static_cast<int>(u2), static_cast<int>(u3)}} - im.shift);
           }
         }
+      }
+    }
   }
 
   const vec3f& centring(int c) const { return centring_[static_cast<std::size_t>(c)]; }
 
+  // The candidates of one centre, reused from centre to centre.
+  std::vector<candidate>& buffer() const { return buffer_; }
+
  private:
+  std::array<float, 3> cartesian(double a, double b, double c) const {
+    return {static_cast<float>(orth_[0][0] * a + orth_[0][1] * b + orth_[0][2] * c),
+            static_cast<float>(orth_[1][0] * a + orth_[1][1] * b + orth_[1][2] * c),
+            static_cast<float>(orth_[2][0] * a + orth_[2][1] * b + orth_[2][2] * c)};
+  }
+
   std::vector<image> images_;
   std::vector<vec3f> centring_;
+  double orth_[3][3] = {};
+  double reach_ = 0, span_ = 0, magnitude_ = 0;
   long nb_[3] = {1, 1, 1};
-  std::vector<long> start_;
-  std::vector<int> order_;
+  std::vector<int> start_;
+  // An image's reduced position in Cartesian and its place in images_.
+  struct binned {
+    std::array<float, 3> c;
+    int n;
+  };
+  std::vector<binned> binned_;
+  mutable std::vector<candidate> buffer_;
 };
 
 // Half-widths of the box test |x1 - x0| * (1 / a*) <= dmax, in cell fractions.
@@ -138,18 +226,29 @@ std::array<double, 3> box_half(const crystal_cell& cell, float dmax) {
   return h;
 }
 
+// distance_fr, written out here so the searches inline it: the same
+// operations in the same order, the same result to the last bit.
+inline float distance_of(const vec3f& x0, const vec3f& x1, const crystal_cell& cell) {
+  const vec3f v = cell.Cr_Orth_cel * (x1 - x0);
+  return static_cast<float>(std::sqrt(static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] +
+                                      static_cast<double>(v[2]) * v[2]));
+}
+
 vec3f as_real(const vec3i& l) {
   return {{static_cast<float>(l[0]), static_cast<float>(l[1]), static_cast<float>(l[2])}};
 }
 
 // The search around one centre: the candidates that pass the box and the
-// distance tests, in the visiting order. dist(x1) gives the distance.
+// distance tests, in the visiting order. dist(x1) gives the distance. The
+// list lives in the grid until the next centre.
 template <class Dist>
-std::vector<candidate> candidates_around(const image_grid& grid, const vec3f& x0, const crystal_cell& cell,
-                                         float dmax, const std::array<double, 3>& half, Dist&& dist) {
+const std::vector<candidate>& candidates_around(const image_grid& grid, const vec3f& x0, const crystal_cell& cell,
+                                                float dmax, const std::array<double, 3>& half, Dist&& dist) {
   float qd[3];
   for (int m = 0; m < 3; ++m) qd[m] = 1.0f / cell.recip_lengths[static_cast<std::size_t>(m)];
-  std::vector<candidate> out;
+  std::vector<candidate>& out = grid.buffer();
+  out.clear();
+  bool keyed = true;
   grid.around(x0, half, [&](const image& im, const vec3i& l) {
     const vec3f t = as_real(l) + grid.centring(im.c);
     const vec3f x1 = im.y + t;
@@ -157,9 +256,14 @@ std::vector<candidate> candidates_around(const image_grid& grid, const vec3f& x0
       if (std::fabs(x1[static_cast<std::size_t>(m)] - x0[static_cast<std::size_t>(m)]) * qd[m] > dmax) return;
     const float d = dist(x1);
     if (d > dmax || d < 0.001f) return;
-    out.push_back({im.parent, im.op, l, im.c, x1, d});
+    const std::uint64_t key = visit_key(im.parent, im.op, l, im.c);
+    keyed = keyed && key != 0;
+    out.push_back({im.parent, im.op, l, im.c, x1, d, key});
   });
-  std::sort(out.begin(), out.end(), visit_order);
+  if (keyed)
+    std::sort(out.begin(), out.end(), [](const candidate& a, const candidate& b) { return a.key < b.key; });
+  else
+    std::sort(out.begin(), out.end(), [](const candidate& a, const candidate& b) { return visit_order(a, b); });
   return out;
 }
 
@@ -167,6 +271,12 @@ std::vector<candidate> candidates_around(const image_grid& grid, const vec3f& x0
 struct pair_list {
   int parent = 0;
   std::vector<vec3f> kept;
+
+  // Ready for the next centre, the storage kept.
+  void reset() {
+    parent = 0;
+    kept.clear();
+  }
 
   bool duplicate(const candidate& c, const vec3f& x0) {
     if (c.parent != parent) {
@@ -293,18 +403,26 @@ void calc_dist_angle(float dmax, float dangl, const crystal_cell& cell, const sp
   const std::vector<vec3f> centring = centring_of(spg, true);
   const int nops = primitive_ops(spg);
   const auto half = box_half(cell, dmax);
-  const image_grid grid(images_of(atoms, spg, nops, static_cast<int>(centring.size())), centring, half);
+  const image_grid grid(images_of(atoms, spg, nops, static_cast<int>(centring.size())), centring, half, cell, dmax);
   coordination_type& ci = coord_info;
+  std::vector<vec3f> bcoo;
+  pair_list pairs;
   for (int i = 1; i <= n; ++i) {
     const vec3f x0 = atoms(i).x;
-    const std::string li = lab5(atoms(i).label);
+    const std::string li = print ? lab5(atoms(i).label) : std::string();
     if (print) centre_header(u, dmax, li, x0, head_symm);
     const std::size_t s = static_cast<std::size_t>(i - 1);
     ci.Coord_Num[s] = 0;
-    std::vector<vec3f> bcoo;
-    pair_list pairs;
-    const auto cands = candidates_around(grid, x0, cell, dmax, half,
-                                         [&](const vec3f& x1) { return distance_fr(x0, x1, cell); });
+    bcoo.clear();
+    pairs.reset();
+    const auto& cands = candidates_around(grid, x0, cell, dmax, half,
+                                         [&](const vec3f& x1) { return distance_of(x0, x1, cell); });
+    const std::size_t room = cands.size();
+    ci.Dist[s].reserve(room);
+    ci.N_Cooatm[s].reserve(room);
+    ci.N_Sym[s].reserve(room);
+    ci.S_Dist[s].reserve(room);
+    ci.Tr_coo[s].reserve(room);
     for (const candidate& c : cands) {
       if (pairs.duplicate(c, x0)) continue;
       if (ci.Coord_Num[s] >= max_coor) {
@@ -419,7 +537,7 @@ void calc_dist_angle_sigma(float dmax, float dangl, const crystal_cell& cell, co
   };
   const std::vector<vec3f> centring = centring_of(spg, false);
   const auto half = box_half(cell, dmax);
-  const image_grid grid(images_of(atoms, spg, nops, 1), centring, half);
+  const image_grid grid(images_of(atoms, spg, nops, 1), centring, half, cell, dmax);
   coordination_type& ci = coord_info;
   for (int i = 1; i <= n; ++i) {
     const atom_type& ai_atom = atoms(i);
@@ -434,8 +552,8 @@ void calc_dist_angle_sigma(float dmax, float dangl, const crystal_cell& cell, co
     pair_list pairs;
     // The distance of distance_and_sigma is that of distance_fr; its deviation
     // is taken for the images kept.
-    const auto cands = candidates_around(grid, x0, cell, dmax, half,
-                                         [&](const vec3f& x1) { return distance_fr(x0, x1, cell); });
+    const auto& cands = candidates_around(grid, x0, cell, dmax, half,
+                                         [&](const vec3f& x1) { return distance_of(x0, x1, cell); });
     for (const candidate& c : cands) {
       if (pairs.duplicate(c, x0)) continue;
       const atom_type& ak = atoms(c.parent);
@@ -655,7 +773,7 @@ void p1_dist(float dmax, const crystal_cell& cell, const space_group& spg, atoms
     for (int c = 0; c < static_cast<int>(centring.size()); ++c)
       images.push_back({j, 1, c, ac.xyz[static_cast<std::size_t>(j - 1)], {}});
   const auto half = box_half(cell, dmax);
-  const image_grid grid(std::move(images), centring, half);
+  const image_grid grid(std::move(images), centring, half, cell, dmax);
   ac.ddist.clear();
   ac.ddlab.clear();
   // Independent distances by distance to 0.001: a repeat is looked for among
@@ -708,8 +826,8 @@ void p1_dist(float dmax, const crystal_cell& cell, const space_group& spg, atoms
     ac.distance[s].clear();
     ac.trans[s].clear();
     pair_list pairs;
-    const auto cands = candidates_around(grid, xi, cell, dmax, half,
-                                         [&](const vec3f& x1) { return distance_fr(xi, x1, cell); });
+    const auto& cands = candidates_around(grid, xi, cell, dmax, half,
+                                         [&](const vec3f& x1) { return distance_of(xi, x1, cell); });
     for (const candidate& c : cands) {
       if (pairs.duplicate(c, xi)) continue;
       pairs.kept.push_back(c.x1);
@@ -820,7 +938,7 @@ void set_tdist_coordination(int max_coor, float dmax, const crystal_cell& cell, 
   const int nops = std::clamp(spg.multiplicity, 0, max_sym_ops);
   const std::vector<vec3f> centring = centring_of(spg, false);
   const auto half = box_half(cell, dmax);
-  const image_grid grid(images_of(atoms, spg, nops, 1), centring, half);
+  const image_grid grid(images_of(atoms, spg, nops, 1), centring, half, cell, dmax);
   for (int i = 1; i <= n; ++i) {
     const std::size_t s = static_cast<std::size_t>(i - 1);
     const vec3f x0 = atoms(i).x;
@@ -829,8 +947,8 @@ void set_tdist_coordination(int max_coor, float dmax, const crystal_cell& cell, 
     ci.N_Sym[s].clear();
     ci.Dist[s].clear();
     pair_list pairs;
-    const auto cands = candidates_around(grid, x0, cell, dmax, half,
-                                         [&](const vec3f& x1) { return distance_fr(x0, x1, cell); });
+    const auto& cands = candidates_around(grid, x0, cell, dmax, half,
+                                         [&](const vec3f& x1) { return distance_of(x0, x1, cell); });
     for (const candidate& c : cands) {
       if (pairs.duplicate(c, x0)) continue;
       if (ci.Coord_Num[s] >= max_coor) {
@@ -859,14 +977,14 @@ void print_distances(int lun, float dmax, const crystal_cell& cell, const space_
   const std::vector<vec3f> centring = centring_of(spg, true);
   const int nops = primitive_ops(spg);
   const auto half = box_half(cell, dmax);
-  const image_grid grid(images_of(atoms, spg, nops, static_cast<int>(centring.size())), centring, half);
+  const image_grid grid(images_of(atoms, spg, nops, static_cast<int>(centring.size())), centring, half, cell, dmax);
   for (int i = 1; i <= n; ++i) {
     const vec3f x0 = atoms(i).x;
     const std::string li = lab5(atoms(i).label);
     centre_header(lun, dmax, li, x0, head_symm);
     pair_list pairs;
-    const auto cands = candidates_around(grid, x0, cell, dmax, half,
-                                         [&](const vec3f& x1) { return distance_fr(x0, x1, cell); });
+    const auto& cands = candidates_around(grid, x0, cell, dmax, half,
+                                         [&](const vec3f& x1) { return distance_of(x0, x1, cell); });
     for (const candidate& c : cands) {
       if (pairs.duplicate(c, x0)) continue;
       pairs.kept.push_back(c.x1);

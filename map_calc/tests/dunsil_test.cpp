@@ -223,8 +223,14 @@ TEST_F(Dunsil, BannerAndClosingBlockColumns) {
   EXPECT_EQ(l[n - 2], " !****" + std::string(67, ' ') + "****!");
   EXPECT_EQ(l[n - 4], " !****  test job" + std::string(55, ' ') + "  ****!");
   EXPECT_EQ(l[n - 7], "       Dunsil Program finished OK");
-  EXPECT_EQ(l[n - 9].substr(0, 17), "       Cpu Time: ");
+  EXPECT_EQ(l[n - 10].substr(0, 17), "       Cpu Time: ");
+  EXPECT_EQ(l[n - 10].substr(25), " secs");
+  // The wall time on its own line, its number in the CPU time's columns.
+  ASSERT_EQ(l[n - 9].size(), 30u);
+  EXPECT_EQ(l[n - 9].substr(0, 17), "       Wall Time:");
   EXPECT_EQ(l[n - 9].substr(25), " secs");
+  EXPECT_GE(std::stod(l[n - 9].substr(17, 8)), 0.0);
+  EXPECT_EQ(l[n - 8], " ");
 }
 
 TEST_F(Dunsil, ListingTitleCutAt72WithDots) {
