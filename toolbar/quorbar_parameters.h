@@ -159,5 +159,29 @@ inline constexpr const char* window_title = "Quorvel Suite ToolBar";
 inline constexpr const char* news_address = "https://quorvel.example.org/news";
 inline constexpr const char* downloads_address = "https://quorvel.example.org/downloads";
 inline constexpr std::array<int, 4> tool_items = {40117, 40112, 40114, 40115};
+inline constexpr int dlg_about = 102, dlg_script = 103, dlg_settings = 108;
+// The date as the status bar shows it ("28-Dec-2026").
+std::string date_text(const kit::os::date_time& d);
+// Starts the kit and opens the root window (always on top when behaviour is
+// exactly "onTop"), its menu, tool bar and eight status parts, the date given.
+// False when the kit cannot start.
+bool main_window(quorbar_parameters& p, const kit::os::date_time& today);
+// The user programs' menu items and the External Programs sub-menu.
+void refresh_tools(const quorbar_parameters& p);
+// The message loop: returns when the program is to end.
+void main_procedure(quorbar_parameters& p);
+// The action of a menu command or tool-bar button.
+void evento_menu(quorbar_parameters& p, int id);
+void about();
+// The settings dialog: browse fills a control; OK and "Save settings" take the
+// controls into the fields ("Save settings" then writes the file); Cancel
+// changes nothing. Menu commands meanwhile are dropped.
+void toolbar_settings(quorbar_parameters& p);
+// The script dialog: OK starts the typed command through the console prefix;
+// an empty field starts nothing.
+void toolbar_script(quorbar_parameters& p);
+// The whole program on the command-line arguments (without the program name);
+// the settings code is given the system.
+int quorbar_program(const std::vector<std::string>& args, const system_info& sys);
 
 }  // namespace quorbar_parameters
