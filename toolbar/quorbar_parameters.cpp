@@ -202,6 +202,15 @@ std::vector<std::string> launch_argv(const quorbar_parameters& p, std::string_vi
   if (words.empty()) return argv;
   if (console) argv = os::split_command_line(p.console_prefix);
   argv.insert(argv.end(), words.begin(), words.end());
+  // A terminal looks for the program on PATH only: a program of the suite
+  // installed beside this one is passed by its whole name.
+  if (console && argv.size() > words.size()) {
+    std::string& word = argv[argv.size() - words.size()];
+    const std::string beside = os::executable_dir();
+    if (word.find_first_of("/\\") == std::string::npos && !beside.empty() &&
+        os::file_exists(beside + "/" + word))
+      word = beside + "/" + word;
+  }
   for (const std::string& a : arguments)
     if (!a.empty()) argv.push_back(a);
   return argv;

@@ -332,3 +332,39 @@ TEST_F(quorbar_window, ScriptDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real start: Zandrel on ab12.sat through a stub terminal given as the
+// console prefix, which records its arguments and runs the rest.
+TEST_F(quorbar_window, ZandrelThroughAStubPrefix) {
+  const fs::path sat = fs::path(SUITE_SOURCE_DIR) / "examples" / "zandrel" / "mnwo4.sat";
+  ASSERT_TRUE(fs::exists(sat));
+  fs::copy_file(sat, dir / "jobs" / "ab12.sat");
+  const fs::path stub = dir / "stub term";
+  touch(stub,
+        "#!/bin/sh\n"
+        "here=$(dirname \"$0\")\n"
+        "printf '%s\\n' \"$@\" > \"$here/stub.argv\"\n"
+        "[ \"$1\" = -e ] && shift\n"
+        "\"$@\" </dev/null >\"$here/stub.console\" 2>&1\n"
+        "echo $? > \"$here/stub.done\"\n");
+  fs::permissions(stub, fs::perms::owner_all);
+  const std::string path = kit::os::env("PATH");
+  kit::os::set_env("PATH", std::string(SUITE_BIN_DIR) + ":" + path);
+  kit::os::set_process_runner({});  // the real start
+  qp::load_settings(p, sys);
+  p.console_prefix = "\"" + stub.string() + "\" -e";
+  qp::line_arguments(p, {"ab12.sat"});
+  qp::program_command_run(p, 40118);
+  for (int k = 0; k < 1200 && !fs::exists(dir / "stub.done"); ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kit::os::set_env("PATH", path);
+  ASSERT_TRUE(fs::exists(dir / "stub.done")) << slurp(dir / "stub.console");
+  EXPECT_EQ(slurp(dir / "stub.argv"), "-e\nzandrel\nab12.sat\n");
+  EXPECT_EQ(slurp(dir / "stub.done"), "0\n");
+  EXPECT_NE(slurp(dir / "jobs" / "ab12.kup").find(" => List of the best"), std::string::npos);
+  EXPECT_TRUE(s.boxes().empty());
+}
+
+}  // namespace
