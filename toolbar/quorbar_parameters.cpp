@@ -287,8 +287,8 @@ std::string first_found(const std::string& code, const std::vector<const char*>&
   return {};
 }
 
-// Reads at most five lines of the control file for a mark that the job holds
-// its own patterns (NPATT, or a !Job line followed by a number above 1 in size).
+}  // namespace
+
 bool marked_job(const std::string& pcr) {
   std::ifstream in(pcr, std::ios::binary);
   std::string line;
@@ -306,8 +306,6 @@ bool marked_job(const std::string& pcr) {
   }
   return false;
 }
-
-}  // namespace
 
 bool refinement_command(quorbar_parameters& p) {
   const std::string prog = trim(p.refinement_program);

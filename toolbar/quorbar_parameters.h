@@ -108,6 +108,10 @@ struct program_command {
 };
 extern const std::vector<program_command> program_commands;
 const program_command* find_program_command(int id);
+// Reads at most five lines of a control file for the mark of a job that names
+// its own data: "NPATT" in a line's first 20 characters, or "!Job" there with a
+// first number above 1 in size on the next line (which is not counted).
+bool marked_job(const std::string& pcr);
 // The refinement command (40104); false when the data-file choice was cancelled.
 bool refinement_command(quorbar_parameters& p);
 // Runs the command of the Programs menu or tool bar with that id; false when
