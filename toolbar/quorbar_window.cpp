@@ -236,12 +236,22 @@ void toolbar_settings(quorbar_parameters& p) {
     for (const auto& r : settings_rows)
       if (r.browse == b) {
         const auto chosen = choose_program(r.title, trim(gui::get_text(D, r.control)));
-        if (chosen) gui::put_text(D, r.control, r.name_only ? after_last_separator(*chosen, p.dir_separator) : *chosen);
+        if (chosen) {
+          // Settings that are started are split like command lines: a name with
+          // blanks is put in double quotes.
+          std::string name = r.name_only ? after_last_separator(*chosen, p.dir_separator) : *chosen;
+          if (r.control != 1001 && r.control != 1003) name = os::join_command_line({name});
+          gui::put_text(D, r.control, name);
+          detect_zqpfiles(p);  // the chooser made the program's folder current
+        }
       }
     for (const auto& t : tool_rows)
       if (t.browse == b) {
         const auto chosen = choose_program(t.title, trim(gui::get_text(D, t.command)));
-        if (chosen) gui::put_text(D, t.command, *chosen);
+        if (chosen) {
+          gui::put_text(D, t.command, os::join_command_line({*chosen}));
+          detect_zqpfiles(p);
+        }
       }
   }
   gui::unload_dialog(D);
@@ -260,7 +270,10 @@ void toolbar_script(quorbar_parameters& p) {
       r.title = "Select Script/Program";
       r.make_current = true;
       r.must_exist = true;
-      if (const auto chosen = gui::choose_file(r)) gui::put_text(D, 1046, os::join_command_line({*chosen}));
+      if (const auto chosen = gui::choose_file(r)) {
+        gui::put_text(D, 1046, os::join_command_line({*chosen}));
+        detect_zqpfiles(p);  // the chooser made the script's folder current
+      }
       continue;
     }
     if (m.v1 == 1) {

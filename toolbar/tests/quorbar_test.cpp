@@ -269,7 +269,13 @@ TEST_F(quorbar, ProgramCommandsArgv) {
       {40113, {}},
       {40117, {}},
   };
-  for (const row& r : rows) EXPECT_EQ(started(r.id), r.argv) << r.id;
+  for (const row& r : rows) {
+    EXPECT_EQ(started(r.id), r.argv) << r.id;
+    if (!r.argv.empty()) {
+      EXPECT_EQ(s.starts().back().dir, kit::os::cwd()) << r.id;
+      EXPECT_FALSE(s.starts().back().wait) << r.id;
+    }
+  }
   // Blank code: no argument.
   p.current_code.clear();
   EXPECT_EQ(started(40118), (argv_t{"term", "-e", "zandrel"}));
@@ -415,6 +421,23 @@ TEST_F(quorbar, FileKindsOfAFolder) {
   fs::create_directories(dir / "sub.cif");  // a folder is no file
   EXPECT_EQ(enabled(), (std::vector<std::string>{"ivrs", "cdr", "dat", "pcr"}));
   EXPECT_EQ(qp::kind_filter(qp::file_kinds[0]), "Atom List File|*.atm|");
+}
+
+// Each kind alone in a folder enables exactly itself (and CDR, never greyed).
+TEST_F(quorbar, EachKindDetected) {
+  for (const auto& k : qp::file_kinds) {
+    if (!k.detected) continue;
+    const fs::path sub = dir / k.extension;
+    fs::create_directories(sub);
+    touch(sub / (std::string("job.") + k.extension));
+    const auto st = qp::kind_states(sub.string());
+    for (int i = 0; i < 33; ++i)
+      EXPECT_EQ(st[i], qp::file_kinds[i].id == k.id || !qp::file_kinds[i].detected)
+          << k.extension << " / " << qp::file_kinds[i].extension;
+  }
+  int always = 0;
+  for (const auto& k : qp::file_kinds) always += !k.detected;
+  EXPECT_EQ(always, 1);
 }
 
 TEST_F(quorbar, DocumentPaths) {

@@ -295,6 +295,53 @@ TEST_F(quorbar_window, SettingsDialog) {
   EXPECT_EQ(s.choosers().at(0).request.title, "Select Quorvel program");
 }
 
+// Every browse button: its chooser's title, what it puts into its control
+// (the refinement and plotter programs by name only, names with blanks quoted
+// where the setting is started), the folder made current and detected.
+TEST_F(quorbar_window, SettingsBrowseRows) {
+  fs::create_directories(dir / "my bin");
+  touch(dir / "my bin" / "prog");
+  touch(dir / "my bin" / "found.sat");
+  const std::string full = (dir / "my bin" / "prog").string();
+  open();
+  const int D = qp::dlg_settings;
+  struct row {
+    int browse, control;
+    std::string title, shown;
+  };
+  const std::vector<row> rows = {
+      {1038, 1011, "Select Quorvel program", "prog"},
+      {1039, 1012, "Select Vexmira program", "prog"},
+      {1040, 1014, "Select editor program", "\"" + full + "\""},
+      {1041, 1015, "Select browser program", "\"" + full + "\""},
+      {1042, 1001, "Select PDF viewer program", full},
+      {1043, 1003, "Select PostScript viewer program", full},
+      {1034, 1005, "Select external program #1", "\"" + full + "\""},
+      {1035, 1020, "Select external program #2", "\"" + full + "\""},
+      {1036, 1024, "Select external program #3", "\"" + full + "\""},
+      {1037, 1028, "Select external program #4", "\"" + full + "\""},
+  };
+  s.command(40010);
+  for (const row& r : rows)
+    s.then([] { kit::os::change_dir(kit::os::env("TMPDIR").empty() ? "/tmp" : kit::os::env("TMPDIR")); })
+        .button(D, r.browse)
+        .pick_file(full)
+        .then([&] {
+          EXPECT_EQ(gui::get_text(D, r.control), r.shown) << r.browse;
+          EXPECT_EQ(fs::current_path(), dir / "my bin") << r.browse;
+          EXPECT_TRUE(gui::command(40065).enabled) << r.browse;  // found.sat detected there
+        });
+  s.button(D, 2).command(40009);
+  qp::main_procedure(p);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.choosers().size(), rows.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_EQ(s.choosers()[k].request.title, rows[k].title);
+    EXPECT_EQ(s.choosers()[k].request.filters.at(0).description, "Programs files");
+  }
+  EXPECT_EQ(p.refinement_program, "wquorvex");  // cancelled: nothing taken
+}
+
 TEST_F(quorbar_window, SettingsDialogOnWindows) {
   sys.kind = kit::os::os_kind::windows;
   sys.dir_separator = '\\';
