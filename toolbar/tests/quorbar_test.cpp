@@ -302,9 +302,14 @@ TEST_F(quorbar, ArgumentsStayWhole) {
 
 TEST_F(quorbar, VexmiraWithoutItsFiles) {
   p.current_code = "ab12";
-  s.answer(1, "Vexmira");
+  // Other programs without their file: no argument, no box.
+  EXPECT_EQ(started(40006), (argv_t{"sorvanex"}));
+  EXPECT_EQ(started(40101), (argv_t{"kelvarox"}));
+  EXPECT_TRUE(s.boxes().empty());
+  s.answer(1, "Vexmira").answer(1, "Vexmira");
   EXPECT_EQ(started(40108), (argv_t{"vexmira"}));
-  ASSERT_FALSE(s.boxes().empty());
+  EXPECT_EQ(started(40111), (argv_t{"vexmira-2006"}));
+  ASSERT_EQ(s.boxes().size(), 2u);
   EXPECT_EQ(s.boxes().back().request.text, "Sorry, good file for Vexmira not found!");
 }
 

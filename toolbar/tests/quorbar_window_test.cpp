@@ -174,6 +174,7 @@ TEST_F(quorbar_window, KitEditorWindowOnce) {
      EXPECT_GT(first, 0);
      EXPECT_EQ(gui::windows().size(), 2u);
      EXPECT_EQ(gui::window(first)->view.file, "ab12.pcr");
+     EXPECT_FALSE(gui::window(first)->view.read_only);  // an editor, not a viewer
    })
       .close(first == -1 ? 1 : first)
       .then([&] { EXPECT_EQ(p.editor_window, -1); })
@@ -206,10 +207,16 @@ TEST_F(quorbar_window, FileCommandsAndDetection) {
         EXPECT_TRUE(gui::command(40018).enabled);  // detected again after the chooser
         EXPECT_FALSE(gui::command(40065).enabled);
       })
+      .command(40018)
+      .pick_file((dir / "other" / "noext").string())
+      .then([&] {
+        EXPECT_EQ(p.current_code, "noext");
+        EXPECT_EQ(p.current_ext, "");  // the last file's type is not kept
+      })
       .command(40055)
       .then([&] {
         EXPECT_EQ(p.current_code, "");
-        EXPECT_EQ(p.current_file, "ab12.xrdml");
+        EXPECT_EQ(p.current_file, "noext");
         EXPECT_EQ(gui::status_text(0, 4), "");
       })
       .command(40043)
