@@ -302,15 +302,15 @@ def quorbar():
     check("help documents", len(docs), 18)
     order_line = next(l for l in main if l.startswith("The menu lists them in the order"))
     order = []
-    for piece in order_line.split("the order", 1)[1].split(".")[0].split(","):
-        piece = piece.strip()
-        if piece == "separator":
+    for item in order_line.split("the order", 1)[1].split(".")[0].split(","):
+        item = item.strip()
+        if item == "separator":
             order.append(0)
-        elif " to " in piece:
-            a, b = map(int, piece.split(" to "))
+        elif " to " in item:
+            a, b = map(int, item.split(" to "))
             order += list(range(a, b + 1))
         else:
-            order.append(int(piece))
+            order.append(int(item))
     check("documents listed", sorted(i for i in order if i), sorted(docs))
     progs = next(l for l in main if l.startswith('- "Programs":'))
     tools_line = next(l for l in main if l.startswith('40005 "Search Input Files"'))
@@ -334,12 +334,12 @@ def quorbar():
     emit('  popup "Programs"')
     body = progs.split(":", 1)[1]
     n_items = 0
-    for piece in re.split(r"[;,]", body.split("sub-menu")[0]):
-        piece = piece.strip()
-        if piece == "separator":
+    for item in re.split(r"[;,]", body.split("sub-menu")[0]):
+        item = item.strip()
+        if item == "separator":
             emit("    separator")
-        elif piece:
-            m = re.match(r'"([^"]*)" (\d+)', piece)
+        elif item:
+            m = re.match(r'"([^"]*)" (\d+)', item)
             emit("    item %s %s" % (m.group(2), kres(m.group(1))))
             n_items += 1
     check("programs menu items", n_items, 15)

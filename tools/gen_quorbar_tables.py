@@ -68,15 +68,15 @@ out.append("}};")
 out.append("")
 # Menu order of the documents: the identifiers as listed, "separator" between groups.
 order = []
-for piece in order_line.split("the order", 1)[1].split(".")[0].split(","):
-    piece = piece.strip()
-    if piece == "separator":
+for item in order_line.split("the order", 1)[1].split(".")[0].split(","):
+    item = item.strip()
+    if item == "separator":
         order.append(0)
-    elif " to " in piece:
-        a, b = map(int, piece.split(" to "))
+    elif " to " in item:
+        a, b = map(int, item.split(" to "))
         order += [i for i in range(a, b + 1)]
     else:
-        order.append(int(piece))
+        order.append(int(item))
 check("documents in the menu order", sorted(i for i in order if i), sorted(int(d[0]) for d in docs))
 by_id = {int(d[0]): d for d in docs}
 out.append("// In the order of the Manuals menu (a separator between the groups).")

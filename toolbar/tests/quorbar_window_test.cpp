@@ -268,9 +268,11 @@ TEST_F(quorbar_window, SettingsDialog) {
       .command(40010)
       .type(D, 1005, "")
       .type(D, 1019, "label only")
-      .type(D, 1024, "third --x")
+      .type(D, 1020, "")
+      .type(D, 1023, "dropped too")
+      .type(D, 1024, "  third --x  ")
       .type(D, 1028, "fourth")
-      .type(D, 1031, "Four")
+      .type(D, 1031, "  Four  ")
       .type(D, 1045, "term -e")
       .check(D, 1032, true)
       .button(D, 1)
@@ -283,6 +285,21 @@ TEST_F(quorbar_window, SettingsDialog) {
         EXPECT_FALSE(gui::command(40114).enabled);
         EXPECT_EQ(p.behaviour, "onTop");
         EXPECT_EQ(p.console_prefix, "term -e");
+      })
+      .command(40010)
+      .then([&] {  // the rows shown again, moved up
+        EXPECT_EQ(gui::get_text(D, 1005), "third --x");
+        EXPECT_EQ(gui::get_text(D, 1020), "fourth");
+        EXPECT_EQ(gui::get_text(D, 1024), "");
+      })
+      .type(D, 1020, "second")
+      .type(D, 1023, "Two")
+      .button(D, 1)
+      .then([&] {
+        EXPECT_EQ(p.n_tools, 2);
+        EXPECT_EQ(p.user_tools[1].tool_command, "second");
+        EXPECT_EQ(p.user_tools[1].tool_label, "Two");
+        EXPECT_EQ(gui::command(40112).label, "Two");
       })
       .command(40010)
       .check(D, 1032, false)
@@ -349,6 +366,25 @@ TEST_F(quorbar_window, SettingsBrowseRows) {
   EXPECT_EQ(p.refinement_program, "wquorvex");  // cancelled: nothing taken
 }
 
+// On Unix the PDF viewer of the settings opens the PDF manuals, from the file
+// at start-up and from the settings dialog.
+TEST_F(quorbar_window, PdfViewerRegistered) {
+  s.program("evince", [](const argv_t&, const std::string&) { return 0; });
+  s.program("okular", [](const argv_t&, const std::string&) { return 0; });
+  touch(home / ".quorbar_set", "PDFViewer = evince\n");
+  s.command(40015)
+      .then([&] { EXPECT_EQ(last_start(), (argv_t{"evince", "docs/Quorvel_Manual.pdf"})); })
+      .command(40010)
+      .type(qp::dlg_settings, 1001, "okular")
+      .button(qp::dlg_settings, 1)
+      .command(40054)
+      .then([&] { EXPECT_EQ(last_start(), (argv_t{"okular", "docs/lumbrix.pdf"})); })
+      .command(40009);
+  EXPECT_EQ(qp::quorbar_program({}, sys), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(s.helps().empty());
+}
+
 TEST_F(quorbar_window, SettingsDialogOnWindows) {
   sys.kind = kit::os::os_kind::windows;
   sys.dir_separator = '\\';
@@ -357,6 +393,8 @@ TEST_F(quorbar_window, SettingsDialogOnWindows) {
   s.command(40010)
       .then([] {
         EXPECT_EQ(gui::get_state(qp::dlg_settings, 1001), gui::field_state::disabled);
+        EXPECT_EQ(gui::get_state(qp::dlg_settings, 1042), gui::field_state::disabled);
+        EXPECT_EQ(gui::get_state(qp::dlg_settings, 1043), gui::field_state::enabled);
         EXPECT_EQ(gui::get_text(qp::dlg_settings, 1001), "");
       })
       .button(qp::dlg_settings, 1)
@@ -383,6 +421,9 @@ TEST_F(quorbar_window, ScriptDialog) {
   EXPECT_TRUE(s.done());
   ASSERT_EQ(s.starts().size(), 1u);
   EXPECT_EQ(s.starts()[0].argv, (argv_t{"term", "-e", "run.sh", "a b", "c"}));
+  ASSERT_EQ(s.choosers().size(), 1u);
+  EXPECT_EQ(s.choosers()[0].request.title, "Select Script/Program");
+  EXPECT_EQ(s.choosers()[0].request.filters.at(0).patterns, "*.exe;*;*.bat");
 }
 
 }  // namespace
