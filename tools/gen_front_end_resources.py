@@ -5,6 +5,7 @@ dialogs with their controls, labels, formats and list items.
 
     python3 tools/gen_front_end_resources.py irvantex DESCRIPTION.md resources/irvantex/irvantex.kres
     python3 tools/gen_front_end_resources.py sorvanex DESCRIPTION.md resources/sorvanex/sorvanex.kres
+    python3 tools/gen_front_end_resources.py quorbar DESCRIPTION.md resources/quorbar/quorbar.kres
 
 What the tables leave to the program (the order of the controls on the dialog,
 the ids of the labels the twin table names without one, the column titles of
@@ -291,7 +292,160 @@ def sorvanex():
     emit('  button 1 "OK" default')
     emit("end")
 
+def quorbar():
+    files = part("48.103: Working file")
+    kinds = table_after(files, "File kinds of the File menu")
+    check("file kinds", len(kinds), 33)
+    main = part("48.104: Main window")
+    text = "\n".join(main)
+    docs = {int(r[0]): unq(r[1]) for r in table_after(main, "Help documents.")}
+    check("help documents", len(docs), 18)
+    order_line = next(l for l in main if l.startswith("The menu lists them in the order"))
+    order = []
+    for item in order_line.split("the order", 1)[1].split(".")[0].split(","):
+        item = item.strip()
+        if item == "separator":
+            order.append(0)
+        elif " to " in item:
+            a, b = map(int, item.split(" to "))
+            order += list(range(a, b + 1))
+        else:
+            order.append(int(item))
+    check("documents listed", sorted(i for i in order if i), sorted(docs))
+    progs = next(l for l in main if l.startswith('- "Programs":'))
+    tools_line = next(l for l in main if l.startswith('40005 "Search Input Files"'))
+    not_defined = re.search(r'each first reading "([^"]*)"', progs).group(1)
+    user_ids = re.search(r"with four items ([\d, ]+),", progs).group(1).replace(" ", "").split(",")
+    check("user programs", len(user_ids), 4)
+    title = re.search(r'titled "([^"]*)"', text).group(1)
 
-{"irvantex": irvantex, "sorvanex": sorvanex}[program]()
+    emit("# Quorbar: written by tools/gen_front_end_resources.py from the tables of the")
+    emit("# tool bar's description; do not edit. Rerun and diff to check.")
+    emit("menu 30001")
+    emit('  popup "&File"')
+    emit('    item 40043 "Select Working Directory..."')
+    emit('    item 40055 "Remove current selected file from TB"')
+    emit("    separator")
+    for ident, label, _ext, _descr, _det in kinds:
+        emit("    item %s %s" % (ident, kres(unq(label))))
+    emit("    separator")
+    emit('    item 40009 "&Exit"')
+    emit("  end")
+    emit('  popup "Programs"')
+    body = progs.split(":", 1)[1]
+    n_items = 0
+    for item in re.split(r"[;,]", body.split("sub-menu")[0]):
+        item = item.strip()
+        if item == "separator":
+            emit("    separator")
+        elif item:
+            m = re.match(r'"([^"]*)" (\d+)', item)
+            emit("    item %s %s" % (m.group(2), kres(m.group(1))))
+            n_items += 1
+    check("programs menu items", n_items, 15)
+    sub = re.search(r'sub-menu "([^"]*)" \((\d+)\)', progs)
+    emit("    popup %s id=%s" % (kres(sub.group(1)), sub.group(2)))
+    for u in user_ids:
+        emit("      item %s %s" % (u, kres(not_defined)))
+    emit("    end")
+    emit("  end")
+    emit('  item 40010 "Settings"')
+    emit('  item 40070 "Run a Script"')
+    emit('  popup "&Help"')
+    emit('    popup "Manuals" id=40012')
+    for i in order:
+        emit("      separator" if i == 0 else "      item %d %s" % (i, kres(docs[i])))
+    emit("    end")
+    emit("    separator")
+    emit('    item 40016 "Quorvel News (Web)"')
+    emit('    item 40013 "Check for Updates"')
+    emit("    separator")
+    emit('    item 40014 "About"')
+    emit("  end")
+    emit("end")
+    emit()
+    buttons = 0
+    emit("# Buttons of 32 x 32 from one strip (tools/make_quorbar_toolbar.py), in this order.")
+    emit("toolbar 30101 size=32 strip=2001")
+    groups = tools_line.rstrip(".").split(" | ")
+    for g, group in enumerate(groups):
+        if g:
+            emit("  separator")
+        for m in re.finditer(r'(\d{5})(?: "([^"]*)")?', group):
+            tip = ' tip=%s' % kres(m.group(2)) if m.group(2) else ""
+            emit("  button %s image=%d%s" % (m.group(1), buttons, tip))
+            buttons += 1
+    check("tool bar buttons", buttons, 23)
+    emit("end")
+    emit()
+    emit('bitmap 2001 "toolbar.png"')
+    emit()
+
+    dialogs = part("48.105: Settings dialog and script dialog")
+    dtext = "\n".join(dialogs)
+    rows = table_after(dialogs, "Settings dialog, resource 108")
+    check("settings dialog rows", len(rows), 12)
+    caption = re.search(r'Settings dialog, resource 108, caption "([^"]*)"', dtext).group(1)
+    emit("# The ids of the labels beside the fields are the program's (1101 on).")
+    emit("dialog 108 %s columns=1" % kres(caption))
+    label_id = 1101
+    open_group = None
+    for ctl, label, field, browse, _title in rows:
+        gm = re.search(r'\(group (\d+) "([^"]*)"\)', label)
+        if ctl.startswith("1032"):
+            if open_group:
+                emit("  endgroup")
+                open_group = None
+            emit("  check 1032 %s" % kres(re.search(r'check box "([^"]*)"', ctl).group(1)))
+            continue
+        if gm:
+            if open_group:
+                emit("  endgroup")
+            emit("  group %s %s" % (gm.group(1), kres(gm.group(2))))
+            open_group = gm.group(1)
+        if ctl == "1045":
+            if open_group:
+                emit("  endgroup")
+                open_group = None
+        ids = ctl.split(" / ")
+        labels = quoted.findall(label.split("(group")[0])
+        for k, (cid, lab) in enumerate(zip(ids, labels)):
+            emit("    row")
+            emit("      label %d %s" % (label_id, kres(lab)))
+            label_id += 1
+            length = 20 if k == 1 else 250  # whole commands, not cut to the old 80
+            emit('      edit %s "" length=%d%s' % (cid, length, " disabled" if False else ""))
+            if k == 0 and browse.strip() not in ("—", "-"):
+                emit('      button %s "..."' % browse)
+            emit("    end")
+    buttons = re.search(r'Buttons: 1 "([^"]*)", 2 "([^"]*)", 1033 "([^"]*)"', dtext).groups()
+    emit('  button 1 %s default' % kres(buttons[0]))
+    emit('  button 2 %s' % kres(buttons[1]))
+    emit('  button 1033 %s' % kres(buttons[2]))
+    emit("end")
+    emit()
+    sc = re.search(r'Script dialog, resource 103, caption "([^"]*)": text 1007 "([^"]*)"', dtext).groups()
+    emit("dialog 103 %s" % kres(sc[0]))
+    emit("  label 1007 %s" % kres(sc[1]))
+    emit("  row")
+    emit('    edit 1046 "" length=512')
+    emit('    button 1047 "Browse"')
+    emit("  end")
+    emit('  button 1 "OK" default')
+    emit('  button 2 "Cancel"')
+    emit("end")
+    emit()
+    about = re.search(r'About \(40014\): load dialog 102 \(caption "([^"]*)"', text).group(1)
+    version = re.search(r'static texts 1013 "([^"]*)"', text).group(1)
+    emit("dialog 102 %s" % kres(about))
+    emit("  label 1013 %s" % kres(version))
+    emit('  label 1021 ""')
+    emit('  label 1022 ""')
+    emit('  label 1023 ""')
+    emit('  button 1 "OK" default')
+    emit("end")
+
+
+{"irvantex": irvantex, "sorvanex": sorvanex, "quorbar": quorbar}[program]()
 with open(target, "w", encoding="utf-8") as f:
     f.write("\n".join(out) + "\n")

@@ -1,0 +1,497 @@
+// quorbar_parameters: settings file, launch rule, program commands, working
+// file and file kinds.
+#include "toolbar/quorbar_parameters.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "kit/gui/front_end.h"
+#include "kit/gui/gui.h"
+#include "text/io_messages.h"
+
+namespace quorbar_parameters {
+
+namespace gui = kit::gui;
+namespace os = kit::os;
+
+namespace {
+
+std::string trim(std::string_view s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r\n");
+  return std::string(s.substr(b, e - b + 1));
+}
+std::string left(std::string_view s) {
+  const auto b = s.find_first_not_of(" \t");
+  return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
+}
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+std::string with_separator(std::string s, char sep) {
+  if (!s.empty() && s.back() != sep) s += sep;
+  return s;
+}
+// Splits name at its first "." into code and up to three characters after it.
+void split_code(quorbar_parameters& p, const std::string& name) {
+  const auto dot = name.find('.');
+  if (dot == std::string::npos) {
+    p.current_code = name;
+    p.current_ext.clear();
+  } else {
+    p.current_code = name.substr(0, dot);
+    p.current_ext = name.substr(dot + 1, 3);
+  }
+}
+void show_status(const quorbar_parameters& p) {
+  if (!gui::started() || !gui::window_exists(0)) return;
+  gui::status_text(0, 2, p.working_directory);
+  gui::status_text(0, 4, p.current_code);
+  gui::status_text(0, 6, p.current_ext);
+}
+
+}  // namespace
+
+system_info current_system() {
+  system_info s;
+  s.kind = os::kind();
+  s.dir_separator = os::dir_separator();
+  s.quorvel = os::env("QUORVEL");
+  if (const char* h = std::getenv("HOME")) s.home = std::string(h);
+  return s;
+}
+
+quorbar_parameters& state() {
+  static quorbar_parameters p;
+  return p;
+}
+
+// ------------------------------------------------------------ SETTINGS FILE
+
+namespace {
+system_info last_system;  // the system load_settings was given (save_settings builds the same place)
+}
+
+std::string settings_place(const system_info& sys, const std::string& suite_dir) {
+  if (sys.kind == os::os_kind::windows) return trim(suite_dir) + "quorbar.set";
+  if (!sys.home) return {};
+  return trim(*sys.home) + sys.dir_separator + ".quorbar_set";
+}
+
+void settings_line(quorbar_parameters& p, std::string_view raw) {
+  std::string line = left(raw);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  if (line.empty() || line[0] == '!') return;
+  const auto eq = line.find('=');
+  const std::string key = line.substr(0, 5);
+  const std::string value = eq == std::string::npos ? std::string() : trim(line.substr(eq + 1));
+  if (key == "Edito") p.editor_program = value;
+  else if (key == "Quorv") p.refinement_program = value;
+  else if (key == "Vexmi") p.plotter_program = value;
+  else if (key == "PDFVi") p.pdf_viewer = value;
+  else if (key == "PSVie") p.ps_viewer = value;
+  else if (key == "Brows") { if (!value.empty()) p.browser_program = value; }
+  else if (key == "Behav") { if (!value.empty()) p.behaviour = value; }
+  else if (key == "Prefi") { if (!value.empty()) p.console_prefix = value; }
+  else if (key == "Tools") {
+    if (p.n_tools >= 4 || eq == std::string::npos) return;
+    user_tool& t = p.user_tools[p.n_tools++];
+    const std::string rest = line.substr(eq + 1);
+    const auto text = rest.find("Text=");
+    if (text != std::string::npos) {
+      t.tool_command = trim(rest.substr(0, text));
+      t.tool_label = trim(rest.substr(text + 5)).substr(0, 20);
+    } else {
+      t.tool_command = trim(rest);
+      t.tool_label = t.tool_command.substr(0, 20);
+    }
+  } else if (key == "LastD") {
+    p.last_directory = value;
+    if (value.empty()) return;
+    p.last_directory = with_separator(value, p.dir_separator);
+    if (os::change_dir(p.last_directory)) p.working_directory = p.last_directory;
+    else p.working_directory = with_separator(os::cwd(), p.dir_separator);
+  }
+}
+
+void load_settings(quorbar_parameters& p, const system_info& sys) {
+  last_system = sys;
+  p = quorbar_parameters{};
+  const bool win = sys.kind == os::os_kind::windows;
+  p.os_kind = win ? "WIND" : "UNIX";
+  p.dir_separator = sys.dir_separator;
+  p.suite_dir = sys.quorvel.empty() ? std::string() : with_separator(sys.quorvel, sys.dir_separator);
+  p.browser_program = win ? "C:\\Program Files\\Mozilla Firefox\\firefox.exe" : "mozilla";
+  p.console_prefix = win ? "cmd /t:0e /c " : "x-terminal-emulator -e ";
+  p.settings_path = settings_place(sys, p.suite_dir);
+  if (!p.settings_path.empty()) {
+    std::ifstream in(p.settings_path, std::ios::binary);
+    std::string line;
+    while (in && std::getline(in, line)) settings_line(p, line);
+  }
+  p.docs_dir = trim(p.suite_dir) + "docs" + p.dir_separator;
+  if (!win && !p.pdf_viewer.empty() && gui::started()) gui::help_viewer("pdf", p.pdf_viewer);
+}
+
+std::vector<std::string> settings_lines(const quorbar_parameters& p) {
+  std::vector<std::string> out;
+  auto setting = [&](const char* comment, const char* key, const std::string& value) {
+    out.push_back(comment);
+    out.push_back(std::string("  ") + key + " = " + trim(value));
+    out.push_back(" ");
+  };
+  setting("! External ASCII Editor for Pendrask", "Editor", p.editor_program);
+  setting("! Executable Quorvel program", "Quorvel", p.refinement_program);
+  setting("! Executable Vexmira program", "Vexmira", p.plotter_program);
+  setting("! Browser program version", "Browser", p.browser_program);
+  setting("! PDF Viewer program", "PDFViewer", p.pdf_viewer);
+  setting("! PS Viewer program version", "PSViewer", p.ps_viewer);
+  setting("! Behaviour of the toolbar (Always on Top - onTop, or Expose)", "Behaviour", p.behaviour);
+  setting("! Prefix for launching console programs", "Prefix", p.console_prefix);
+  if (p.n_tools > 0) {
+    out.push_back("! External Programs");
+    for (int k = 0; k < p.n_tools; ++k)
+      out.push_back("  Tools Defined = " + trim(p.user_tools[k].tool_command) + " Text= " +
+                    trim(p.user_tools[k].tool_label));
+    out.push_back(" ");
+  }
+  setting("! Last Directory Worked", "LastDirectory", p.last_directory);
+  return out;
+}
+
+bool save_settings(quorbar_parameters& p, std::string_view mode) {
+  p.settings_path = settings_place(last_system, p.suite_dir);
+  p.last_directory = os::cwd();
+  if (p.settings_path.empty()) return false;  // no home folder: no settings file
+  const std::string temp = p.settings_path + ".new";
+  bool ok = false;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (out) {
+      for (const std::string& l : settings_lines(p)) out << l << '\n';
+      out.flush();
+      ok = static_cast<bool>(out);
+    }
+  }
+  if (ok) ok = os::rename_file(temp, p.settings_path);
+  if (!ok) {
+    os::remove_file(temp);
+    error_message("The settings file " + p.settings_path + " could not be written; the settings are not saved");
+    return false;
+  }
+  if (mode == "dialog_box")
+    info_message(" Preferences have been saved in " + trim(p.settings_path) + " setting file");
+  return true;
+}
+
+// -------------------------------------------------------------- LAUNCH RULE
+
+std::vector<std::string> launch_argv(const quorbar_parameters& p, std::string_view program,
+                                     const std::vector<std::string>& arguments, bool console) {
+  std::vector<std::string> argv;
+  const auto words = os::split_command_line(program);
+  if (words.empty()) return argv;
+  if (console) argv = os::split_command_line(p.console_prefix);
+  argv.insert(argv.end(), words.begin(), words.end());
+  // A terminal looks for the program on PATH only: a program of the suite
+  // installed beside this one is passed by its whole name.
+  if (console && argv.size() > words.size()) {
+    std::string& word = argv[argv.size() - words.size()];
+    const std::string beside = os::executable_dir();
+    if (word.find_first_of("/\\") == std::string::npos && !beside.empty() &&
+        os::file_exists(beside + "/" + word))
+      word = beside + "/" + word;
+  }
+  for (const std::string& a : arguments)
+    if (!a.empty()) argv.push_back(a);
+  return argv;
+}
+
+void run_program(quorbar_parameters& p, std::string_view program, const std::vector<std::string>& arguments,
+                 bool console, std::string_view setting) {
+  const auto argv = launch_argv(p, program, arguments, console);
+  if (argv.empty()) return;
+  os::start_options o;
+  o.wait = false;
+  const auto r = os::start(argv, o);
+  if (r.started) return;
+  const bool by_prefix = console && !os::split_command_line(p.console_prefix).empty();
+  std::string text = kit::front_end::not_installed_text(argv[0], r.error);
+  if (by_prefix)
+    text += "\nIt is the terminal of the setting \"Prefix\" (" + trim(p.console_prefix) + ")";
+  else if (!setting.empty())
+    text += "\nIt is named by the setting \"" + std::string(setting) + "\" (" + trim(program) + ")";
+  if ((by_prefix || !setting.empty()) && !p.settings_path.empty()) text += " of " + p.settings_path;
+  error_message(text);
+}
+
+void prog_editor(quorbar_parameters& p, const std::string& file) {
+  if (!trim(p.editor_program).empty()) {
+    run_program(p, p.editor_program, {trim(file)}, false, "Editor");
+    return;
+  }
+  if (p.editor_window > 0 && gui::window_exists(p.editor_window)) return;
+  gui::window_spec spec;
+  spec.title = "Quorvel Suite Editor";
+  const int win = gui::open_child(spec);
+  p.editor_window = win;
+  gui::text_view v;
+  v.open = true;
+  v.read_only = false;
+  v.file = trim(file);
+  if (!gui::open_editor(win, v)) {
+    v.file.clear();
+    gui::open_editor(win, v);
+  }
+}
+
+void prog_web(quorbar_parameters& p, const std::string& address) {
+  if (trim(p.browser_program).empty()) return;
+  run_program(p, p.browser_program, {trim(address)}, false, "Browser");
+}
+
+std::string find_any_case(const std::string& name) {
+  if (name.empty()) return {};
+  if (os::file_exists(name)) return name;
+  const std::string want = lower(name);
+  for (const std::string& f : os::list(os::cwd(), "*"))
+    if (lower(f) == want) return f;
+  return {};
+}
+
+// --------------------------------------------------------- PROGRAM COMMANDS
+
+const program_command* find_program_command(int id) {
+  for (const auto& c : program_commands)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+namespace {
+
+// The first of code + ending that exists (in any letter case), "" none.
+std::string first_found(const std::string& code, const std::vector<const char*>& endings, const std::string& dir) {
+  for (const char* e : endings) {
+    const std::string found = find_any_case(code + e);
+    if (!found.empty()) return dir + found;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool marked_job(const std::string& pcr) {
+  std::ifstream in(pcr, std::ios::binary);
+  std::string line;
+  for (int n = 0; n < 5 && std::getline(in, line); ++n) {
+    const std::string head = line.substr(0, 20);
+    if (head.find("NPATT") != std::string::npos) return true;
+    if (head.find("!Job") != std::string::npos) {
+      std::string next;
+      if (!std::getline(in, next)) return false;
+      char* end = nullptr;
+      const std::string t = left(next);
+      const double v = std::strtod(t.c_str(), &end);
+      if (end != t.c_str() && std::abs(v) > 1) return true;
+    }
+  }
+  return false;
+}
+
+bool refinement_command(quorbar_parameters& p) {
+  const std::string prog = trim(p.refinement_program);
+  const bool w = !prog.empty() && (prog[0] == 'w' || prog[0] == 'W');
+  const std::string code = trim(p.current_code);
+  if (code.empty()) {
+    run_program(p, prog, {}, !w, "Quorvel");
+    return true;
+  }
+  const std::string pcr = find_any_case(code + ".pcr");
+  if (pcr.empty()) {
+    run_program(p, prog, {}, false, "Quorvel");
+    return true;
+  }
+  bool with_data = false;
+  for (const char* e : {".dat", ".uxd", ".udf", ".csv", ".xrdml", ".int"})
+    if (!find_any_case(code + e).empty()) with_data = true;
+  if (with_data || marked_job(pcr)) {
+    if (w) run_program(p, prog, {code}, false, "Quorvel");
+    else run_program(p, prog, {code, code, "lprompt"}, true, "Quorvel");
+    return true;
+  }
+  gui::file_request r;
+  r.filters = gui::parse_filters("Data files|*.dat; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|");
+  r.title = "Select data file";
+  r.make_current = true;
+  r.must_exist = true;
+  const auto chosen = gui::choose_file(r);
+  if (!chosen) return false;
+  const auto sep = chosen->find_last_of(std::string("/\\") + p.dir_separator);
+  p.data_file = sep == std::string::npos ? *chosen : chosen->substr(sep + 1);
+  if (w) run_program(p, prog, {code, p.data_file}, false, "Quorvel");
+  else run_program(p, prog, {code, p.data_file, "lprompt"}, true, "Quorvel");
+  return true;
+}
+
+bool program_command_run(quorbar_parameters& p, int id) {
+  if (id == 40008) id = 40102;  // the Programs menu's Bextral starts what its button starts
+  const program_command* c = find_program_command(id);
+  if (!c) return false;
+  const std::string code = trim(p.current_code);
+  const bool console = c->console == prefix::yes;  // the indexing programs start directly here
+  bool detect = c->detect;
+  switch (c->arg) {
+    case argument::working_file:
+      prog_editor(p, p.current_file);
+      return true;
+    case argument::none: {
+      if (id == 40104) {
+        detect = refinement_command(p);
+        break;
+      }
+      const auto k = std::find(tool_items.begin(), tool_items.end(), id);
+      if (k != tool_items.end()) {
+        const auto n = static_cast<int>(k - tool_items.begin());
+        if (n < p.n_tools) run_program(p, p.user_tools[n].tool_command, {}, false, "Tools Defined");
+        return true;
+      }
+      if (*c->word) run_program(p, c->word, {}, console);
+      break;
+    }
+    case argument::first_found:
+    case argument::full_path: {
+      std::string arg;
+      if (!code.empty()) {
+        const std::string dir = c->arg == argument::full_path ? trim(p.working_directory) : std::string();
+        arg = first_found(code, c->endings, dir);
+        if (arg.empty() && (id == 40108 || id == 40111)) error_message("Sorry, good file for Vexmira not found!");
+      }
+      run_program(p, c->word, {arg}, console);
+      break;
+    }
+    case argument::code_alone: {
+      std::string arg;
+      if (!code.empty() && !find_any_case(code + ".cdr").empty()) arg = code;
+      run_program(p, c->word, {arg}, console);
+      break;
+    }
+  }
+  if (detect) detect_zqpfiles(p);
+  return true;
+}
+
+// ----------------------------------------------- WORKING FILE AND FILE KINDS
+
+std::string kind_filter(const file_kind& k) {
+  return std::string(k.description) + "|*." + k.extension + "|";
+}
+
+void line_arguments(quorbar_parameters& p, const std::vector<std::string>& args) {
+  p.working_directory.clear();
+  p.current_file.clear();
+  p.current_code.clear();
+  p.current_ext.clear();
+  p.data_file.clear();
+  p.second_argument.clear();
+  const std::string seps = std::string("/\\") + p.dir_separator;
+  if (args.size() == 1 || args.size() == 2) {
+    p.current_file = args[0];
+    const auto sep = p.current_file.find_last_of(seps);
+    if (sep != std::string::npos) {
+      p.working_directory = left(p.current_file.substr(0, sep + 1));
+      p.current_file = p.current_file.substr(sep + 1);
+    }
+    if (args.size() == 2) {
+      const auto s2 = args[1].find_last_of(seps);
+      p.second_argument = s2 == std::string::npos ? args[1] : args[1].substr(s2 + 1);
+    }
+  }
+  if (!trim(p.working_directory).empty()) {
+    if (!os::change_dir(p.working_directory))  // the folder shown is the one the programs run in
+      p.working_directory = os::cwd() + p.dir_separator;
+  } else {
+    p.working_directory = os::cwd() + p.dir_separator;
+  }
+  if (!trim(p.current_file).empty()) split_code(p, p.current_file);
+}
+
+void selecting_file(quorbar_parameters& p, const std::string& filter) {
+  gui::file_request r;
+  r.filters = gui::parse_filters(filter);
+  r.title = "Select Quorvel Suite Files";
+  r.make_current = true;
+  r.must_exist = true;
+  const auto chosen = gui::choose_file(r);
+  if (!chosen) return;
+  const auto sep = chosen->find_last_of(std::string("/\\") + p.dir_separator);
+  if (sep == std::string::npos) return;
+  p.working_directory = chosen->substr(0, sep + 1);
+  p.current_file = chosen->substr(sep + 1);
+  split_code(p, p.current_file);
+  p.current_ext = upper(p.current_ext);
+  show_status(p);
+  detect_zqpfiles(p);  // the folder may have changed
+}
+
+void load_files(quorbar_parameters& p) { selecting_file(p, input_files_filter); }
+
+void remove_file(quorbar_parameters& p) {
+  p.current_code.clear();
+  p.current_ext.clear();
+  show_status(p);
+}
+
+void select_directory(quorbar_parameters& p) {
+  const auto chosen = gui::choose_folder("Select Working Directory", trim(p.working_directory), true);
+  if (chosen) p.working_directory = *chosen;
+  p.working_directory = with_separator(p.working_directory, p.dir_separator);
+  if (!chosen) return;
+  detect_zqpfiles(p);
+  show_status(p);
+}
+
+std::array<bool, 33> kind_states(const std::string& dir) {
+  static const std::map<std::string, int> by_ext = [] {
+    std::map<std::string, int> m;
+    for (int i = 0; i < 33; ++i) m[file_kinds[i].extension] = i;
+    return m;
+  }();
+  std::array<bool, 33> on{};
+  for (int i = 0; i < 33; ++i) on[i] = !file_kinds[i].detected;
+  for (const std::string& f : os::list(dir, "*")) {
+    const auto dot = f.rfind('.');
+    if (dot == std::string::npos) continue;
+    const auto it = by_ext.find(lower(f.substr(dot + 1)));
+    if (it != by_ext.end()) on[it->second] = true;
+  }
+  return on;
+}
+
+void detect_zqpfiles(quorbar_parameters&) {
+  const auto on = kind_states(os::cwd());
+  if (!gui::started()) return;
+  for (int i = 0; i < 33; ++i) gui::command_enable(file_kinds[i].id, on[i]);
+}
+
+// ------------------------------------------------------------ HELP DOCUMENTS
+
+std::string document_path(const quorbar_parameters& p, const help_document& d) {
+  if (*d.file) return trim(p.docs_dir) + d.file;
+  // The editor's HTML manual lies beside the docs folder, in the suite folder.
+  std::string docs = trim(p.docs_dir);
+  if (!docs.empty() && docs.back() == p.dir_separator) docs.pop_back();
+  const auto sep = docs.rfind(p.dir_separator);
+  const std::string suite = sep == std::string::npos ? std::string() : docs.substr(0, sep + 1);
+  return suite + "pendrask_htman" + p.dir_separator + "index.htm";
+}
+
+}  // namespace quorbar_parameters

@@ -1,0 +1,88 @@
+// Written by tools/gen_quorbar_tables.py; do not edit. Rerun and diff to check.
+#include "toolbar/quorbar_parameters.h"
+
+namespace quorbar_parameters {
+
+const std::array<file_kind, 33> file_kinds = {{
+    {40029, "ATM (Atom List Files)", "atm", "Atom List File", true},
+    {40017, "BAC (Background Files)", "bac", "Background File", true},
+    {40032, "IVRS (Output Irvanta Information)", "ivrs", "Output Irvanta File", true},
+    {40036, "BVS ( Bond Valence Information Files)", "bvs", "Bond Valence Information File", true},
+    {40053, "CDR (Input file for LUMBRIX)", "cdr", "LUMBRIX Input File", false},
+    {40035, "ZKF ( General Input Files)", "zkf", "General Input File", true},
+    {40034, "CIF (Crystallographic Information Files)", "cif", "Crystallographic Information File", true},
+    {40039, "COL (Reflections Files)", "col", "Reflection File", true},
+    {40022, "COR (Intensity Correction Files)", "cor", "Intensity Correction File", true},
+    {40019, "DAT (Input Data Files)", "dat", "Input Data File", true},
+    {40030, "DIS (Geometric Calculations Files)", "dis", "Geometric Calculations File", true},
+    {40042, "FOU ( Structure Factors Files)", "fou", "Structure Factors File", true},
+    {40041, "FSQ ( Reflections Data Files)", "fsq", "Reflections Data File", true},
+    {40051, "ZVT (Vistalon Files)", "zvt", "Vistalon File", true},
+    {40038, "HKL ( General Reflections Files)", "hkl", "General Reflections File", true},
+    {40031, "INP (Dunsil Input Files)", "inp", "Input Dunsil File", true},
+    {40027, "INT (Integrated Intensity Files)", "int", "Integrated Intensity File", true},
+    {40020, "IRF  (Instrumental Resolution Files)", "irf", "Instrumental Resolution File", true},
+    {40023, "MIC (Microstructural Information Files)", "mic", "Microestructural Information File", true},
+    {40057, "MRG (Merged reflection Files)", "mrg", "Merged reflection File", true},
+    {40024, "OUT (General Output Information)", "out", "Output General File", true},
+    {40018, "PCR (Input Control Files)", "pcr", "Input Control File", true},
+    {40056, "PKS (Peaks from Fourier Maps)", "pks", "Peaks from Fourier Maps", true},
+    {40052, "PRF (Profile Refinement Files)", "prf", "Profile Refinement File", true},
+    {40037, "RED ( Input Sorvane Files)", "red", "Input Sorvane File", true},
+    {40040, "REJ (Rejected Reflections Files )", "rej", "Rejected Reflections File", true},
+    {40065, "SAT (Input file for Zandrel)", "sat", "Input file for Zandrel", true},
+    {40021, "SHP (Numerical Profile Files)", "shp", "Numerical Profile File", true},
+    {40033, "SMB (Input Irvanta Files)", "smb", "Input Irvanta File", true},
+    {40026, "SUB (Profile Output Files)", "sub", "Profile Output File", true},
+    {40025, "SUM (Summary Information Files)", "sum", "Summary Information File", true},
+    {40066, "SUP (Output File of Zandrel)", "sup", "Zandrel Output File", true},
+    {40028, "SYM (Symmetry Output Files)", "sym", "Symmetry Output File", true},
+}};
+
+// In the order of the Manuals menu (a separator between the groups).
+const std::array<help_document, 18> help_documents = {{
+    {40061, "Quorvel News (Text file: quorvex.inf)", true, "quorvex.inf", 0},
+    {40062, "Bextral Manual (bextral.inf)", true, "bextral.inf", 0},
+    {40063, "Plinnar Manual (Plinnar.ins)", true, "plinnar.ins", 0},
+    {40064, "Muldex Manual (muldex.ins)", true, "muldex.ins", 0},
+    {40067, "Vexmira (Text file: vexmira.ins)", true, "vexmira.ins", 0},
+    {40015, "Quorvel Manual (PDF)", false, "Quorvel_Manual.pdf", 1},
+    {40058, "Quorvel Flipping Ratios (PDF)", false, "Flipping_Ratios_in_Quorvel.pdf", 1},
+    {40059, "Quorvel TOF (PDF)", false, "TOF_Quorvel.pdf", 1},
+    {40045, "Kelvaro Manual (PDF)", false, "Kelvaro.pdf", 1},
+    {40046, "Irvanta Manual (PDF)", false, "irvanta.pdf", 1},
+    {40047, "Sorvane Manual (PDF)", false, "sorvane.pdf", 1},
+    {40048, "Vistalon Manual (PDF)", false, "Manual_Vistalon.pdf", 1},
+    {40049, "Vexmira Manual (PDF)", false, "vexmira.pdf", 1},
+    {40054, "Manual of LUMBRIX (PDF)", false, "lumbrix.pdf", 1},
+    {40050, "Pendrask Manual (HTML)", false, "", 2},
+    {40069, "Dunsolo/Dunsil Manual (HTML)", false, "dunsolo.htm", 2},
+    {40060, "Local Quorvel News (HTML)", false, "Quorvel_News.htm", 2},
+    {40068, "Local Vexmira News (HTML)", false, "vexmira_news.htm", 2},
+}};
+
+const std::vector<program_command> program_commands = {
+    {40003, "Editor", "", argument::working_file, {}, prefix::no, false},
+    {40006, "Sorvane", "sorvanex", argument::first_found, {".red"}, prefix::no, true},
+    {40007, "Spagorn", "spagorn", argument::none, {}, prefix::no, false},
+    {40102, "", "bextral", argument::first_found, {".bxr04"}, prefix::unix_only, true},
+    {40109, "Plinnar", "plinnar", argument::first_found, {".inp"}, prefix::unix_only, true},
+    {40118, "Zandrel", "zandrel", argument::first_found, {".sat"}, prefix::yes, true},
+    {40103, "Pendrask", "pendrask", argument::first_found, {".pcr"}, prefix::no, false},
+    {40104, "Quorvel", "", argument::none, {}, prefix::no, true},
+    {40108, "Vexmira", "vexmira", argument::first_found, {".prf", "_1.prf", ".dat"}, prefix::no, false},
+    {40111, "", "vexmira-2006", argument::full_path, {".prf", "_1.prf", ".dat"}, prefix::no, false},
+    {40107, "Vistalon", "vistalon", argument::first_found, {".zvt", "1.zvt"}, prefix::no, false},
+    {40105, "Dunsolo", "dunsolo", argument::first_found, {".inp", ".bin"}, prefix::no, false},
+    {40101, "Kelvaro", "kelvarox", argument::first_found, {".zkf"}, prefix::no, true},
+    {40110, "Irvanta", "irvantex", argument::first_found, {".smb"}, prefix::no, true},
+    {40106, "LUMBRIX", "lumbrix", argument::code_alone, {".cdr"}, prefix::yes, true},
+    {40117, "", "", argument::none, {}, prefix::no, false},
+    {40112, "", "", argument::none, {}, prefix::no, false},
+    {40114, "", "", argument::none, {}, prefix::no, false},
+    {40115, "", "", argument::none, {}, prefix::no, false},
+    {40008, "Bextral", "", argument::none, {}, prefix::no, false},
+    {40113, "Tembrio", "", argument::none, {}, prefix::no, false},
+};
+
+}  // namespace quorbar_parameters

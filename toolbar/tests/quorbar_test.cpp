@@ -1,0 +1,457 @@
+// Quorbar's core on the scripted model: settings lines into fields, the file
+// written and read back, the place of the file on both systems, the argument
+// vectors of every program command, the refinement command's data files, the
+// command line, the file kinds found in a folder and the boxes of programs that
+// do not start.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/gui/gui.h"
+#include "kit/gui/script.h"
+#include "kit/os/os.h"
+#include "toolbar/quorbar_parameters.h"
+
+namespace qp = quorbar_parameters;
+namespace fs = std::filesystem;
+using kit::model::script;
+using argv_t = std::vector<std::string>;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+void touch(const fs::path& p, const std::string& text = "x\n") { std::ofstream(p, std::ios::binary) << text; }
+
+qp::system_info unix_sys(const fs::path& home) {
+  qp::system_info s;
+  s.kind = kit::os::os_kind::unix_like;
+  s.dir_separator = '/';
+  s.home = home.string();
+  return s;
+}
+
+class quorbar : public ::testing::Test {
+ protected:
+  script s;
+  fs::path start, dir;
+  qp::quorbar_parameters p;
+
+  void SetUp() override {
+    start = fs::current_path();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / ("quorbar_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    qp::load_settings(p, unix_sys(dir / "nohome"));  // no settings file there
+    for (const char* name : {"sorvanex", "spagorn", "bextral", "plinnar", "zandrel", "pendrask", "vexmira",
+                             "vexmira-2006", "vistalon", "dunsolo", "kelvarox", "irvantex", "lumbrix", "wquorvex",
+                             "quorvex", "term", "my term", "x", "gedit", "x-terminal-emulator"})
+      s.program(name, [](const argv_t&, const std::string&) { return 0; });
+  }
+  void TearDown() override {
+    fs::current_path(start);
+    fs::remove_all(dir);
+  }
+  // Runs a program command and returns the argument vector it started.
+  argv_t started(int id) {
+    const std::size_t before = s.starts().size();
+    qp::program_command_run(p, id);
+    if (s.starts().size() == before) return {};
+    return s.starts().back().argv;
+  }
+};
+
+// ----------------------------------------------------------------- settings
+
+TEST_F(quorbar, SettingsLinesIntoFields) {
+  struct row {
+    std::string line;
+    std::string qp::quorbar_parameters::*field;
+    std::string want;
+  };
+  const std::vector<row> rows = {
+      {"  Quorvel =   wquorvex98", &qp::quorbar_parameters::refinement_program, "wquorvex98"},
+      {"Quorvel =", &qp::quorbar_parameters::refinement_program, ""},
+      {"Editor = gedit", &qp::quorbar_parameters::editor_program, "gedit"},
+      {"Editor =", &qp::quorbar_parameters::editor_program, ""},
+      {"Editors = kate", &qp::quorbar_parameters::editor_program, "kate"},  // five letters decide
+      {"editor = kate", &qp::quorbar_parameters::editor_program, ""},       // and their case
+      {"Browser =", &qp::quorbar_parameters::browser_program, "mozilla"},
+      {"Browser = firefox", &qp::quorbar_parameters::browser_program, "firefox"},
+      {"Prefix =   ", &qp::quorbar_parameters::console_prefix, "x-terminal-emulator -e "},
+      {"Prefix = xterm -e", &qp::quorbar_parameters::console_prefix, "xterm -e"},
+      {"Behaviour =", &qp::quorbar_parameters::behaviour, "Expose"},
+      {"Behaviour = onTop", &qp::quorbar_parameters::behaviour, "onTop"},
+      {"Vexmira = vexmira --a=b", &qp::quorbar_parameters::plotter_program, "vexmira --a=b"},
+      {"PDFViewer = evince", &qp::quorbar_parameters::pdf_viewer, "evince"},
+      {"PSViewer = gv", &qp::quorbar_parameters::ps_viewer, "gv"},
+      {"! Editor = commented", &qp::quorbar_parameters::editor_program, ""},
+      {"   ", &qp::quorbar_parameters::editor_program, ""},
+      {"Whatever = x", &qp::quorbar_parameters::editor_program, ""},
+      {"Editor = " + std::string(120, 'e'), &qp::quorbar_parameters::editor_program, std::string(120, 'e')},
+  };
+  for (const row& r : rows) {
+    qp::quorbar_parameters q;
+    qp::load_settings(q, unix_sys(dir / "nohome"));
+    qp::settings_line(q, r.line);
+    EXPECT_EQ(q.*(r.field), r.want) << r.line;
+  }
+}
+
+TEST_F(quorbar, ToolsLines) {
+  qp::settings_line(p, "  Tools Defined =  my tool  Text=  My Label ");
+  qp::settings_line(p, "Tools Defined = /opt/a/very-long-program-name --x");
+  qp::settings_line(p, "Tools Defined");  // no "=": ignored
+  qp::settings_line(p, "Tools = c Text= C");
+  qp::settings_line(p, "Tools = d Text= D");
+  qp::settings_line(p, "Tools = e Text= E");  // a fifth: ignored
+  ASSERT_EQ(p.n_tools, 4);
+  EXPECT_EQ(p.user_tools[0].tool_command, "my tool");
+  EXPECT_EQ(p.user_tools[0].tool_label, "My Label");
+  EXPECT_EQ(p.user_tools[1].tool_command, "/opt/a/very-long-program-name --x");
+  EXPECT_EQ(p.user_tools[1].tool_label, "/opt/a/very-long-pro");
+  EXPECT_EQ(p.user_tools[1].tool_label.size(), 20u);
+  EXPECT_EQ(p.user_tools[3].tool_command, "d");
+}
+
+TEST_F(quorbar, SettingsPlaceOnBothSystems) {
+  qp::system_info w;
+  w.kind = kit::os::os_kind::windows;
+  w.dir_separator = '\\';
+  EXPECT_EQ(qp::settings_place(w, ""), "quorbar.set");
+  EXPECT_EQ(qp::settings_place(w, "C:\\quorvel\\"), "C:\\quorvel\\quorbar.set");
+  EXPECT_EQ(qp::settings_place(unix_sys("/home/ana"), ""), "/home/ana/.quorbar_set");
+  qp::system_info nohome = unix_sys("/x");
+  nohome.home.reset();
+  EXPECT_EQ(qp::settings_place(nohome, "/opt/q/"), "");
+
+  // Windows defaults, without QUORVEL: the file in the current folder, docs beside it.
+  qp::quorbar_parameters q;
+  touch(dir / "quorbar.set", "Quorvel = wq2\r\n");
+  qp::load_settings(q, w);
+  EXPECT_EQ(q.os_kind, "WIND");
+  EXPECT_EQ(q.settings_path, "quorbar.set");
+  EXPECT_EQ(q.docs_dir, "docs\\");
+  EXPECT_EQ(q.console_prefix, "cmd /t:0e /c ");
+  EXPECT_EQ(q.browser_program, "C:\\Program Files\\Mozilla Firefox\\firefox.exe");
+  EXPECT_EQ(q.refinement_program, "wq2");
+  // Unix with QUORVEL.
+  w = unix_sys(dir);
+  w.quorvel = "/opt/quorvel";
+  qp::load_settings(q, w);
+  EXPECT_EQ(q.suite_dir, "/opt/quorvel/");
+  EXPECT_EQ(q.docs_dir, "/opt/quorvel/docs/");
+  EXPECT_EQ(q.console_prefix, "x-terminal-emulator -e ");
+}
+
+TEST_F(quorbar, SavedFileReadsBackTheSame) {
+  fs::create_directories(dir / "home");
+  qp::load_settings(p, unix_sys(dir / "home"));
+  p.editor_program = "gedit --new-window";
+  p.refinement_program = "/opt/quorvel/bin/wquorvex";
+  p.pdf_viewer = "evince";
+  p.behaviour = "onTop";
+  p.console_prefix = "xterm -hold -e";
+  p.browser_program = std::string(110, 'b');  // longer than the old 80-character lines
+  p.n_tools = 2;
+  p.user_tools[0] = {"Two Words", "my prog --opt"};
+  p.user_tools[1] = {"B", "b"};
+  ASSERT_TRUE(qp::save_settings(p, ""));
+  const fs::path file = dir / "home" / ".quorbar_set";
+  EXPECT_FALSE(fs::exists(file.string() + ".new"));
+  const std::string text = slurp(file);
+  EXPECT_EQ(text.substr(0, 69), "! External ASCII Editor for Pendrask\n  Editor = gedit --new-window\n \n");
+  EXPECT_NE(text.find("! External Programs\n  Tools Defined = my prog --opt Text= Two Words\n"
+                      "  Tools Defined = b Text= B\n \n! Last Directory Worked\n  LastDirectory = " +
+                      kit::os::cwd() + "\n \n"),
+            std::string::npos);
+  EXPECT_TRUE(s.boxes().empty());  // silent at exit
+
+  qp::quorbar_parameters q;
+  qp::load_settings(q, unix_sys(dir / "home"));
+  EXPECT_EQ(q.editor_program, p.editor_program);
+  EXPECT_EQ(q.refinement_program, p.refinement_program);
+  EXPECT_EQ(q.pdf_viewer, p.pdf_viewer);
+  EXPECT_EQ(q.behaviour, p.behaviour);
+  EXPECT_EQ(q.console_prefix, p.console_prefix);
+  EXPECT_EQ(q.browser_program, p.browser_program);
+  EXPECT_EQ(q.n_tools, 2);
+  EXPECT_EQ(q.user_tools[0].tool_command, "my prog --opt");
+  EXPECT_EQ(q.user_tools[0].tool_label, "Two Words");
+  EXPECT_EQ(q.last_directory, kit::os::cwd() + "/");
+  EXPECT_EQ(q.working_directory, kit::os::cwd() + "/");
+
+  // No user programs: no section.
+  p.n_tools = 0;
+  s.answer(1, "Preferences");
+  ASSERT_TRUE(qp::save_settings(p, "dialog_box"));
+  EXPECT_EQ(slurp(file).find("External Programs"), std::string::npos);
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(s.boxes()[0].request.text, " Preferences have been saved in " + file.string() + " setting file");
+}
+
+TEST_F(quorbar, SettingsThatCannotBeWrittenOrHaveNoHome) {
+  fs::create_directories(dir / "ro");
+  qp::load_settings(p, unix_sys(dir / "ro"));
+  ::chmod((dir / "ro").c_str(), 0500);
+  if (::access((dir / "ro").c_str(), W_OK) != 0) {  // (root writes anywhere)
+    s.answer(1, "could not be written");
+    EXPECT_FALSE(qp::save_settings(p, ""));
+    ASSERT_EQ(s.boxes().size(), 1u);
+    EXPECT_NE(s.boxes()[0].request.text.find((dir / "ro" / ".quorbar_set").string()), std::string::npos);
+  }
+  ::chmod((dir / "ro").c_str(), 0700);
+
+  qp::system_info nohome = unix_sys(dir);
+  nohome.home.reset();
+  qp::load_settings(p, nohome);
+  EXPECT_EQ(p.settings_path, "");
+  EXPECT_FALSE(qp::save_settings(p, ""));
+  EXPECT_TRUE(fs::is_empty(dir / "ro"));
+}
+
+TEST_F(quorbar, LastDirectory) {
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "jobs");
+  touch(dir / "home" / ".quorbar_set", "LastDirectory = " + (dir / "jobs").string() + "\n");
+  qp::load_settings(p, unix_sys(dir / "home"));
+  EXPECT_EQ(p.last_directory, (dir / "jobs").string() + "/");
+  EXPECT_EQ(p.working_directory, (dir / "jobs").string() + "/");
+  EXPECT_EQ(fs::current_path(), dir / "jobs");
+  // A folder that is gone: the directory shown is the current one.
+  touch(dir / "home" / ".quorbar_set", "LastDirectory = " + (dir / "gone").string() + "\n");
+  qp::load_settings(p, unix_sys(dir / "home"));
+  EXPECT_EQ(p.working_directory, (dir / "jobs").string() + "/");
+}
+
+// ---------------------------------------------------------------- launching
+
+TEST_F(quorbar, ProgramCommandsArgv) {
+  for (const char* f : {"ab12.red", "ab12.sat", "ab12.PCR", "ab12_1.prf", "ab12.dat", "ab12.ZVT", "ab12.bin",
+                        "ab12.zkf", "ab12.smb", "ab12.CDR", "ab12.bxr04", "ab12.inp"})
+    touch(dir / f);
+  p.current_file = "ab12.pcr";
+  p.current_code = "ab12";
+  p.working_directory = dir.string() + "/";
+  p.console_prefix = "term -e";
+  struct row {
+    int id;
+    argv_t argv;
+  };
+  const std::vector<row> rows = {
+      {40006, {"sorvanex", "ab12.red"}},
+      {40007, {"spagorn"}},
+      {40102, {"bextral", "ab12.bxr04"}},
+      {40008, {"bextral", "ab12.bxr04"}},
+      {40109, {"plinnar", "ab12.inp"}},
+      {40118, {"term", "-e", "zandrel", "ab12.sat"}},
+      {40103, {"pendrask", "ab12.PCR"}},
+      {40108, {"vexmira", "ab12_1.prf"}},
+      {40111, {"vexmira-2006", dir.string() + "/ab12_1.prf"}},
+      {40107, {"vistalon", "ab12.ZVT"}},
+      {40105, {"dunsolo", "ab12.inp"}},
+      {40101, {"kelvarox", "ab12.zkf"}},
+      {40110, {"irvantex", "ab12.smb"}},
+      {40106, {"term", "-e", "lumbrix", "ab12"}},
+      {40104, {"wquorvex", "ab12"}},
+      {40113, {}},
+      {40117, {}},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(started(r.id), r.argv) << r.id;
+    if (!r.argv.empty()) {
+      EXPECT_EQ(s.starts().back().dir, kit::os::cwd()) << r.id;
+      EXPECT_FALSE(s.starts().back().wait) << r.id;
+    }
+  }
+  // Blank code: no argument.
+  p.current_code.clear();
+  EXPECT_EQ(started(40118), (argv_t{"term", "-e", "zandrel"}));
+  EXPECT_EQ(started(40106), (argv_t{"term", "-e", "lumbrix"}));
+  EXPECT_EQ(started(40104), (argv_t{"wquorvex"}));
+  p.refinement_program = "quorvex";
+  EXPECT_EQ(started(40104), (argv_t{"term", "-e", "quorvex"}));
+}
+
+TEST_F(quorbar, ArgumentsStayWhole) {
+  touch(dir / "a b&c.sat");
+  p.current_code = "a b&c";
+  p.console_prefix = "\"my term\" -e";
+  EXPECT_EQ(started(40118), (argv_t{"my term", "-e", "zandrel", "a b&c.sat"}));
+  p.console_prefix = "";
+  EXPECT_EQ(started(40118), (argv_t{"zandrel", "a b&c.sat"}));
+  p.n_tools = 1;
+  p.user_tools[0] = {"T", "\"/opt/my tools/x\" --flag \"two words\""};
+  EXPECT_EQ(started(40117), (argv_t{"/opt/my tools/x", "--flag", "two words"}));
+  p.user_tools[0].tool_command = "   ";
+  EXPECT_EQ(started(40117), argv_t{});
+  EXPECT_TRUE(s.boxes().empty());
+}
+
+TEST_F(quorbar, VexmiraWithoutItsFiles) {
+  p.current_code = "ab12";
+  // Other programs without their file: no argument, no box.
+  EXPECT_EQ(started(40006), (argv_t{"sorvanex"}));
+  EXPECT_EQ(started(40101), (argv_t{"kelvarox"}));
+  EXPECT_TRUE(s.boxes().empty());
+  s.answer(1, "Vexmira").answer(1, "Vexmira");
+  EXPECT_EQ(started(40108), (argv_t{"vexmira"}));
+  EXPECT_EQ(started(40111), (argv_t{"vexmira-2006"}));
+  ASSERT_EQ(s.boxes().size(), 2u);
+  EXPECT_EQ(s.boxes().back().request.text, "Sorry, good file for Vexmira not found!");
+}
+
+TEST_F(quorbar, RefinementCommand) {
+  p.current_code = "ab12";
+  p.console_prefix = "term -e";
+  p.refinement_program = "quorvex";
+  // No control file: no prefix, no argument.
+  EXPECT_EQ(started(40104), (argv_t{"quorvex"}));
+  touch(dir / "ab12.pcr", "COMM title\nNPATT 2\n");
+  EXPECT_EQ(started(40104), (argv_t{"term", "-e", "quorvex", "ab12", "ab12", "lprompt"}));
+  // Each of the six data kinds.
+  touch(dir / "ab12.pcr", "COMM title\n");
+  for (const char* e : {".dat", ".uxd", ".udf", ".csv", ".xrdml", ".INT"}) {
+    touch(dir / (std::string("ab12") + e));
+    EXPECT_EQ(started(40104), (argv_t{"term", "-e", "quorvex", "ab12", "ab12", "lprompt"})) << e;
+    fs::remove(dir / (std::string("ab12") + e));
+  }
+  // !Job followed by a number above 1 in size; 1 is no mark.
+  touch(dir / "ab12.pcr", "COMM\n! Job Npr\n!Job Npr Nph\n   -2  5 1\n");
+  EXPECT_EQ(started(40104), (argv_t{"term", "-e", "quorvex", "ab12", "ab12", "lprompt"}));
+  // Unmarked: the data chooser; cancelled, nothing starts; chosen, its name.
+  touch(dir / "ab12.pcr", "COMM\n!Job\n 1\nx\ny\nz\nNPATT 3\n");
+  const std::size_t n = s.starts().size();
+  s.cancel();
+  EXPECT_FALSE(qp::refinement_command(p));
+  EXPECT_EQ(s.starts().size(), n);
+  fs::create_directories(dir / "data");
+  touch(dir / "data" / "ab12.xy");
+  s.pick_file((dir / "data" / "ab12.xy").string());
+  EXPECT_EQ(started(40104), (argv_t{"term", "-e", "quorvex", "ab12", "ab12.xy", "lprompt"}));
+  EXPECT_EQ(s.choosers().back().request.title, "Select data file");
+  EXPECT_EQ(fs::current_path(), dir / "data");
+  fs::current_path(dir);
+  p.refinement_program = "Wquorvex";
+  s.pick_file((dir / "data" / "ab12.xy").string());
+  EXPECT_EQ(started(40104), (argv_t{"Wquorvex", "ab12", "ab12.xy"}));
+}
+
+TEST_F(quorbar, ProgramsThatDoNotStart) {
+  s.model().programs.clear();
+  // The model starts only the programs it is given: every other name fails.
+  p.console_prefix = "xterm -e";
+  p.current_code = "";
+  s.answer().answer().answer();
+  qp::program_command_run(p, 40104);  // wquorvex
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_NE(s.boxes()[0].request.text.find("wquorvex is not installed"), std::string::npos);
+  EXPECT_NE(s.boxes()[0].request.text.find("\"Quorvel\""), std::string::npos);
+  qp::program_command_run(p, 40118);  // the prefix's terminal fails first
+  ASSERT_EQ(s.boxes().size(), 2u);
+  EXPECT_NE(s.boxes()[1].request.text.find("xterm is not installed"), std::string::npos);
+  EXPECT_NE(s.boxes()[1].request.text.find("\"Prefix\""), std::string::npos);
+  p.editor_program = "gedit";
+  qp::prog_editor(p, "ab12.pcr");
+  ASSERT_EQ(s.boxes().size(), 3u);
+  EXPECT_NE(s.boxes()[2].request.text.find("\"Editor\""), std::string::npos);
+  p.browser_program.clear();
+  qp::prog_web(p, "https://example.org");
+  EXPECT_EQ(s.boxes().size(), 3u);
+  EXPECT_EQ(s.starts().back().argv, (argv_t{"gedit", "ab12.pcr"}));
+  EXPECT_FALSE(s.starts().back().wait);
+}
+
+// ------------------------------------------------------ working file, kinds
+
+TEST_F(quorbar, CommandLine) {
+  fs::create_directories(dir / "jobs");
+  struct row {
+    argv_t args;
+    std::string wd, file, code, ext, second;
+  };
+  const std::string here = dir.string() + "/";
+  const std::string jobs = (dir / "jobs").string() + "/";
+  const std::vector<row> rows = {
+      {{}, here, "", "", "", ""},
+      {{"ab12.pcr"}, here, "ab12.pcr", "ab12", "pcr", ""},
+      {{jobs + "ab12.pcr"}, jobs, "ab12.pcr", "ab12", "pcr", ""},
+      {{"ab.12.pcr"}, here, "ab.12.pcr", "ab", "12.", ""},
+      {{"ab12"}, here, "ab12", "ab12", "", ""},
+      {{"ab12.xrdml"}, here, "ab12.xrdml", "ab12", "xrd", ""},
+      {{"ab12.pcr", "/x/y/out.sum"}, here, "ab12.pcr", "ab12", "pcr", "out.sum"},
+      {{"a.pcr", "b", "c"}, here, "", "", "", ""},
+      {{(dir / "gone").string() + "/ab12.pcr"}, here, "ab12.pcr", "ab12", "pcr", ""},
+  };
+  for (const row& r : rows) {
+    fs::current_path(dir);
+    qp::line_arguments(p, r.args);
+    const std::string what = r.args.empty() ? "(none)" : r.args[0];
+    EXPECT_EQ(p.working_directory, r.wd) << what;
+    EXPECT_EQ(p.current_file, r.file) << what;
+    EXPECT_EQ(p.current_code, r.code) << what;
+    EXPECT_EQ(p.current_ext, r.ext) << what;
+    EXPECT_EQ(p.second_argument, r.second) << what;
+    EXPECT_EQ(kit::os::cwd() + "/", r.wd) << what;
+  }
+}
+
+TEST_F(quorbar, FileKindsOfAFolder) {
+  EXPECT_EQ(qp::file_kinds.size(), 33u);
+  auto enabled = [&] {
+    std::vector<std::string> on;
+    const auto st = qp::kind_states(dir.string());
+    for (int i = 0; i < 33; ++i)
+      if (st[i]) on.push_back(qp::file_kinds[i].extension);
+    return on;
+  };
+  EXPECT_EQ(enabled(), (std::vector<std::string>{"cdr"}));
+  touch(dir / "ab12.pcr");
+  touch(dir / "ab12.DAT");
+  touch(dir / "x.y.ivrs");
+  touch(dir / "pcr");         // no dot: no kind
+  touch(dir / "ab12.pcr~");   // another extension
+  fs::create_directories(dir / "sub.cif");  // a folder is no file
+  EXPECT_EQ(enabled(), (std::vector<std::string>{"ivrs", "cdr", "dat", "pcr"}));
+  EXPECT_EQ(qp::kind_filter(qp::file_kinds[0]), "Atom List File|*.atm|");
+}
+
+// Each kind alone in a folder enables exactly itself (and CDR, never greyed).
+TEST_F(quorbar, EachKindDetected) {
+  for (const auto& k : qp::file_kinds) {
+    if (!k.detected) continue;
+    const fs::path sub = dir / k.extension;
+    fs::create_directories(sub);
+    touch(sub / (std::string("job.") + k.extension));
+    const auto st = qp::kind_states(sub.string());
+    for (int i = 0; i < 33; ++i)
+      EXPECT_EQ(st[i], qp::file_kinds[i].id == k.id || !qp::file_kinds[i].detected)
+          << k.extension << " / " << qp::file_kinds[i].extension;
+  }
+  int always = 0;
+  for (const auto& k : qp::file_kinds) always += !k.detected;
+  EXPECT_EQ(always, 1);
+}
+
+TEST_F(quorbar, DocumentPaths) {
+  p.docs_dir = "/opt/quorvel/docs/";
+  ASSERT_EQ(qp::help_documents.size(), 18u);
+  EXPECT_EQ(qp::document_path(p, qp::help_documents[0]), "/opt/quorvel/docs/quorvex.inf");
+  const auto html = std::find_if(qp::help_documents.begin(), qp::help_documents.end(),
+                                 [](const qp::help_document& d) { return d.id == 40050; });
+  EXPECT_EQ(qp::document_path(p, *html), "/opt/quorvel/pendrask_htman/index.htm");
+}
+
+}  // namespace
