@@ -88,7 +88,8 @@ TEST(kelvaro_values, dmax_and_tol_are_shown_again_in_their_formats) {
               {"DMAX 3.0", " 3.200 0.000"},             // one number cannot be read as two
               {"DMAX", " 3.200 0.000"},
               {"DMAX abc 1", " 3.200 0.000"},
-              {"DMAX -10 1", " -10.000 1.000"}};
+              {"DMAX -10 1", " -10.000 1.000"},
+              {"DMAX1 2", " 1.000 2.000"}};             // from the fifth character on
   for (const auto& r : dmax) {
     SCOPED_TRACE(r.line);
     EXPECT_EQ(kp::dmax_shown(r.line), r.shown);
@@ -143,6 +144,7 @@ TEST_F(kelvaro_files, keywords_are_taken_as_the_front_end_spells_them) {
       {"DMAX 2.5\n", "Cubic test", "   20.00", " 3.200 0.000", false},
       {" DISTANCE\n", "Cubic test", "   20.00", "  3.200  0.000", false},   // indented: not seen
       {"Dist\n", "Cubic test", "   20.00", "  3.200  0.000", true},
+      {"TITLxyz title\n", "yz title", "   20.00", "  3.200  0.000", false},  // from the sixth character
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.extra);
@@ -246,6 +248,12 @@ TEST_F(kelvaro_files, a_save_that_cannot_be_written_leaves_the_old_file) {
   fs::create_directories("ab12.zkf.tmp/x");
   EXPECT_FALSE(kp::save_zkf_file(j, "ab12.zkf", message));
   EXPECT_EQ(slurp("ab12.zkf"), "old\n");
+  // A folder of the job's name: the temporary is written but cannot replace it.
+  fs::create_directories("job.zkf/x");
+  message.clear();
+  EXPECT_FALSE(kp::save_zkf_file(j, "job.zkf", message));
+  EXPECT_EQ(message, "The file job.zkf cannot be written");
+  EXPECT_FALSE(fs::exists("job.zkf.tmp"));
 }
 
 const char* const small_cif =
@@ -278,6 +286,7 @@ TEST_F(kelvaro_files, an_imported_cif_becomes_a_keyword_file_that_reads_back) {
   EXPECT_EQ(back.atoms(1).label.str(), "Sr1");
   EXPECT_NEAR(back.atoms(3).x(1), 0.5f, 1e-6f);
   EXPECT_NEAR(back.cell.cell_lengths(1), 3.905f, 1e-5f);
+  EXPECT_EQ(back.spg.multiplicity, 48);
 }
 
 TEST_F(kelvaro_files, a_cif_that_cannot_be_imported_writes_nothing) {
