@@ -123,6 +123,12 @@ TEST_F(kelvarox, a_job_given_from_another_folder_is_read_there_and_shown) {
   write("ab12.zkf", "Title  the wrong one\n");  // in the start folder: not read
   s.then([&] {
      EXPECT_EQ(gui::window(0)->spec.title, "Kelvaro GU-Interface");
+     EXPECT_EQ(gui::window(0)->spec.menu, 30001);
+     EXPECT_EQ(gui::window(0)->spec.toolbars, std::vector<int>{30101});
+     ASSERT_EQ(gui::window(0)->status.size(), 3u);
+     EXPECT_EQ(gui::window(0)->status[0].width, 6000);
+     EXPECT_EQ(gui::window(0)->status[1].width, 3000);
+     EXPECT_EQ(gui::window(0)->status[2].width, -1);
      EXPECT_EQ(kit::os::cwd(), (dir / "other").string());
      EXPECT_EQ(gui::get_text(D, kp::fld_code), "ab12");
      EXPECT_EQ(gui::get_text(D, kp::fld_workdir), (dir / "other").string());
@@ -376,6 +382,7 @@ struct fake_kelvaro {
     status = gui::status_text(0, 1);
     const gui::dialog_rec* r = gui::dialog(kp::dlg_running);
     running_shown = r && r->shown;
+    if (r && r->find(kp::txt_running)) running_colour = r->find(kp::txt_running)->fg;
     input = slurp(fs::path(d) / (a.at(1) + ".zkf"));
     if (writes) std::ofstream(fs::path(d) / (a.at(1) + ".bvs")) << "valences of this run\n";
     return exit_code;
@@ -398,7 +405,9 @@ TEST_F(kelvarox, run_saves_starts_kelvaro_with_the_code_and_shows_the_bvs_file) 
         EXPECT_EQ(gui::status_text(0, 1), "");
         EXPECT_FALSE(gui::dialog_loaded(kp::dlg_running));
       })
-      .command(kp::cmd_new)  // ignored while the editor is open
+      .command(kp::cmd_new)  // ignored while the editor is open, as is a close of the main window
+      .close(0)
+      .then([] { EXPECT_EQ(gui::windows().size(), 2u); })
       .close(1)
       .then([] { EXPECT_EQ(gui::get_text(D, kp::fld_code), "ab12"); })
       .close(0);
@@ -411,6 +420,7 @@ TEST_F(kelvarox, run_saves_starts_kelvaro_with_the_code_and_shows_the_bvs_file) 
   EXPECT_TRUE(s.starts()[0].empty_input);
   EXPECT_TRUE(fake.busy);
   EXPECT_TRUE(fake.running_shown);
+  EXPECT_EQ(fake.running_colour, 255);  // red
   EXPECT_EQ(fake.status, "Kelvaro Program is running...");
   EXPECT_EQ(fake.input, slurp(dir / "ab12.zkf"));
 }
