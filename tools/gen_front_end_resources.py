@@ -6,6 +6,7 @@ dialogs with their controls, labels, formats and list items.
     python3 tools/gen_front_end_resources.py irvantex DESCRIPTION.md resources/irvantex/irvantex.kres
     python3 tools/gen_front_end_resources.py sorvanex DESCRIPTION.md resources/sorvanex/sorvanex.kres
     python3 tools/gen_front_end_resources.py quorbar DESCRIPTION.md resources/quorbar/quorbar.kres
+    python3 tools/gen_front_end_resources.py kelvarox DESCRIPTION.md resources/kelvarox/kelvarox.kres
 
 What the tables leave to the program (the order of the controls on the dialog,
 the ids of the labels the twin table names without one, the column titles of
@@ -445,7 +446,119 @@ def quorbar():
     emit('  button 1 "OK" default')
     emit("end")
 
+def kelvarox():
+    job = part("46.101: Bond-valence job, its dialog and its keyword file")
+    shell = part("46.102: Bond-valence front end: window, commands, run and result views")
+    jtext, stext = "\n".join(job), "\n".join(shell)
+    dlg = table_after(job, "Dialog 101")
+    check("dialog 101 rows", len(dlg), 13)
+    hints_101 = re.findall(r'dialog (\d{3}) \(field (\d{4}), "((?:[^"]|"(?!, up))*)", up to (\d+) characters\)', jtext)
+    check("hint dialogs", len(hints_101), 2)
+    bar = re.search(r"Menu bar \(menu 30001\): (.*)", stext).group(1)
+    groups = bar.rstrip(".").split("; ")
+    hint_line = re.search(r"Menu hint texts of the kit's menu-string resource 30001: (.*)", stext).group(1)
+    hints = dict((int(n), t) for n, t in re.findall(r'(\d{5}) "([^"]*)"', hint_line))
+    check("menu hints", len(hints), 11)
+    tb_line = re.search(r"Tool bar \(resource 30101, buttons of (\d+)×\d+ pixels\).*tip texts: (.*)", stext)
+    tb_size = tb_line.group(1)
+    toolbar = [re.findall(r'(\d{5}) "([^"]*)"', g) for g in tb_line.group(2).split(" | ")]
+    check("tool-bar buttons", sum(len(g) for g in toolbar), 10)
+    title = re.search(r'titled "([^"]*)"', stext).group(1)
+    running = re.search(r'Dialog 105 \("([^"]*)"\): one text (\d{4}), "([^"]*)"', stext).groups()
 
-{"irvantex": irvantex, "sorvanex": sorvanex, "quorbar": quorbar}[program]()
+    emit("# Kelvarox: written by tools/gen_front_end_resources.py from the tables of the")
+    emit("# front end's description; do not edit. Rerun and diff to check.")
+    emit("menu 30001")
+    items = 0
+    for g in groups:
+        if " with " in g:
+            name = unq(g)
+            emit("  popup %s" % kres(name))
+            for m in re.finditer(r'"([^"]*)" (\d{5})|a separator', g.split(" with ", 1)[1]):
+                if m.group(0) == "a separator":
+                    emit("    separator")
+                    continue
+                cmd = int(m.group(2))
+                hint = " hint=%s" % kres(hints[cmd]) if cmd in hints else ""
+                emit("    item %d %s%s" % (cmd, kres(m.group(1)), hint))
+                items += 1
+            emit("  end")
+        else:
+            for label, cmd in re.findall(r'"([^"]*)" (\d{5})', g):
+                cmd = int(cmd)
+                hint = " hint=%s" % kres(hints[cmd]) if cmd in hints else ""
+                emit("  item %d %s%s" % (cmd, kres(label), hint))
+                items += 1
+    check("menu items", items, 12)
+    emit("end")
+    emit()
+    emit("# The hints of the commands no menu item carries (40012) stay in the string table.")
+    emit("strings")
+    for n in sorted(hints):
+        emit("  %d %s" % (n, kres(hints[n])))
+    emit("end")
+    emit()
+    emit("toolbar 30101 size=%s" % tb_size)
+    for i, g in enumerate(toolbar):
+        if i:
+            emit("  separator")
+        for n, tip in g:
+            emit("  button %s tip=%s" % (n, kres(tip)))
+    emit("end")
+    emit()
+
+    rows = {r[0]: r for r in dlg}
+    # Field lengths: the job's text sizes.
+    lengths = {"1002": 150, "1022": 150, "1004": 80, "1006": 80, "1012": 130, "1014": 130, "1016": 130}
+    emit("# The order of the controls is the table's; the grid column titles and the")
+    emit("# grids' rows before a job is shown (3 and 2, as a count of 0 leaves them) are the program's.")
+    emit("dialog 101 %s" % kres(title))
+    for ctl, kind, text, _ in dlg:
+        label = unq(text)
+        lab = re.search(r"\((\d{4})\)", text)
+        if kind.startswith("edit, with button"):
+            btn = re.search(r'button (\d{4}) "([^"]*)"', kind).groups()
+            emit("  row")
+            emit("    label %s %s" % (lab.group(1), kres(label)))
+            emit('    edit %s "" length=%d' % (ctl, lengths[ctl]))
+            emit("    button %s %s" % (btn[0], kres(btn[1])))
+            emit("  end")
+        elif kind == "edit":
+            emit("  label %s %s" % (lab.group(1), kres(label)))
+            emit('  edit %s "" length=%d' % (ctl, lengths[ctl]))
+        elif kind == "check box":
+            emit("  check %s %s" % (ctl, kres(label)))
+        elif kind.startswith("integer spin"):
+            lo, hi = re.search(r"(\d+) to (\d+)", kind).groups()
+            emit("  label %s %s" % (lab.group(1), kres(label)))
+            emit('  integer %s "0" range=%s..%s' % (ctl, lo, hi))
+        elif kind.startswith("grid"):
+            example = re.search(r'text (\d{4}) above it: "([^"]*)"', text)
+            if example:
+                emit("  label %s %s" % (example.group(1), kres(example.group(2))))
+            atoms = ctl == "1013"
+            size = re.search(r"`%s` \| `n_\w+` texts of (\d+)" % ("atom_lines" if atoms else "bvpar_lines"), jtext).group(1)
+            emit("  grid %s rows=%d disabled" % (ctl, 3 if atoms else 2))
+            emit('    column text "%s" length=%s width=%d' % ("Atom string" if atoms else "BVS parameters", size, 90 if atoms else 60))
+            emit("  end")
+        else:
+            sys.exit("unknown control kind " + kind)
+    emit("  picture 1024")
+    emit('  group 1018 ""')
+    emit("  endgroup")
+    emit("end")
+    emit()
+    for d, field, text, size in hints_101:
+        emit('dialog %s ""' % d)
+        emit("  edit %s %s length=%s readonly" % (field, kres(text), size))
+        emit("end")
+        emit()
+    emit("# The 18-point bold font is the back end's; the program makes the text red.")
+    emit("dialog 105 %s" % kres(running[0]))
+    emit("  label %s %s" % (running[1], kres(running[2])))
+    emit("end")
+
+
+{"irvantex": irvantex, "sorvanex": sorvanex, "quorbar": quorbar, "kelvarox": kelvarox}[program]()
 with open(target, "w", encoding="utf-8") as f:
     f.write("\n".join(out) + "\n")

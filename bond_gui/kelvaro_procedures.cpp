@@ -1,0 +1,207 @@
+// kelvaro_procedures: the job, its keyword file and the CIF import.
+#include "bond_gui/kelvaro_procedures.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+
+#include "base/fortran_format.h"
+#include "base/fortran_read.h"
+#include "base/units.h"
+#include "text/string_utilities.h"
+
+namespace kelvaro_procedures {
+
+namespace {
+
+// The characters of a line from position `from` (1-based) on, left-adjusted.
+std::string from_column(std::string_view line, std::size_t from) {
+  if (line.size() < from) return {};
+  return std::string(trim_both(line.substr(from - 1)));
+}
+
+// The upper-cased text after the line's first blank, left-adjusted.
+std::string after_first_blank(std::string_view line) {
+  const std::size_t b = line.find(' ');
+  if (b == std::string_view::npos) return {};
+  return u_case(trim_both(line.substr(b + 1)));
+}
+
+bool read_reals(std::string_view text, std::span<float> out) {
+  if (read_list_reals(text, out) != list_status::ok) return false;
+  for (float v : out)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// Fw.3 of the value; one too wide for the field (which Fortran would fill
+// with asterisks, and a save would then lose) is written with three decimals
+// after a blank instead.
+std::string fixed3(float v, int w) {
+  std::string s = ffmt("(F" + std::to_string(w) + ".3)", v);
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  if (s.find('*') == std::string::npos) return s;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, " %.3f", static_cast<double>(v));
+  return buf;
+}
+
+std::string failed_write(const std::string& file) { return "The file " + file + " cannot be written"; }
+
+}  // namespace
+
+void init_values(kelvaro_job& j) {
+  const text<150> suite = j.suite_dir, work = j.work_dir;
+  j = kelvaro_job{};
+  j.suite_dir = suite;
+  j.work_dir = work;
+}
+
+std::string dmax_shown(std::string_view line) {
+  float v[2] = {0, 0};
+  if (line.size() < 5 || !read_reals(line.substr(4), v)) {
+    v[0] = 3.2f;
+    v[1] = 0.0f;
+  }
+  return fixed3(v[0], 6) + fixed3(v[1], 6);
+}
+
+std::string tol_shown(std::string_view line) {
+  float v[1] = {0};
+  if (line.size() < 4 || !read_reals(line.substr(3), v)) v[0] = 20.0f;
+  return fixed3(v[0], 8);
+}
+
+bool read_zkf_file(kelvaro_job& j, const std::string& file, std::string& message) {
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  file_list lines;
+  readn_set_xtal_structure_split(file, cell, spg, atoms, "ZKF", std::nullopt, nullptr, &lines);
+  if (atoms.natoms <= 0 || err_form) {
+    message = err_form ? err_form_mess.str() : std::string();
+    if (message.empty()) message = zero_atoms_text;
+    return false;
+  }
+  j.cell = cell;
+  j.spg = spg;
+  j.atoms = std::move(atoms);
+  j.job_lines = std::move(lines);
+  j.n_atoms = j.atoms.natoms;
+  j.atom_lines.assign(static_cast<std::size_t>(j.n_atoms), text<130>());
+  int n_bvpar = 0;
+  for (int i = 1; i <= j.job_lines.nlines; ++i)
+    if (u_case(j.job_lines(i).view().substr(0, 4)) == "BVPA") ++n_bvpar;
+  j.n_bvpar = n_bvpar;
+  j.bvpar_lines.assign(static_cast<std::size_t>(n_bvpar), text<80>());
+  // The library may count atom lines that the front end's first-four-letters
+  // rule does not see (an indented "Atom"): the rows left over stay blank, and
+  // lines beyond the library's count are not taken.
+  std::size_t atom = 0, bvpar = 0;
+  for (int i = 1; i <= j.job_lines.nlines; ++i) {
+    const std::string_view line = j.job_lines(i).view();
+    const std::string upper = u_case(line);
+    const std::string_view key = std::string_view(upper).substr(0, 4);
+    if (key == "DIST") j.distance_flag = true;
+    else if (key == "REST") j.restraints_flag = true;
+    else if (key == "BVPA") {
+      if (bvpar < j.bvpar_lines.size()) j.bvpar_lines[bvpar++] = after_first_blank(line);
+    } else if (key == "DMAX") j.dmax_text = dmax_shown(line);
+    else if (key == "TOL ") j.tol_text = tol_shown(line);
+    else if (key == "TITL") j.job_title = from_column(line, 6);
+    else if (key == "CELL") j.cell_text = from_column(upper, 5);
+    else if (key == "SPGR") j.spg_text = from_column(line, 6);
+    else if (key == "ATOM") {
+      if (atom < j.atom_lines.size()) j.atom_lines[atom++] = from_column(line, 5);
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> zkf_lines(const kelvaro_job& j) {
+  std::vector<std::string> out;
+  out.push_back("Title " + j.job_title.str());
+  out.push_back("!   Unit cell parameters:  a, b, c, Alpha, Beta, Gamma");
+  out.push_back("Cell  " + j.cell_text.str());
+  out.push_back("!     Space Group");
+  out.push_back("Spgr  " + j.spg_text.str());
+  const std::size_t n_atoms = std::min(j.atom_lines.size(), static_cast<std::size_t>(std::max(j.n_atoms, 0)));
+  if (j.n_atoms > 0) {
+    out.push_back("!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]");
+    for (std::size_t i = 0; i < n_atoms; ++i) out.push_back("Atom " + j.atom_lines[i].str());
+  }
+  out.push_back("!   Kelvaro instructions ");
+  if (j.distance_flag) out.push_back("DISTANCE ");
+  if (j.restraints_flag) out.push_back("RESTRAINTS ");
+  const std::size_t n_bvpar = std::min(j.bvpar_lines.size(), static_cast<std::size_t>(std::max(j.n_bvpar, 0)));
+  for (std::size_t i = 0; i < n_bvpar; ++i) out.push_back("BVPARM " + j.bvpar_lines[i].str());
+  out.push_back("DMAX " + std::string(j.dmax_text.view()));
+  out.push_back("TOL  " + std::string(j.tol_text.view()));
+  return out;
+}
+
+bool write_whole_file(const std::string& file, const std::string& text, std::string& message) {
+  const std::string temp = file + ".tmp";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (f == nullptr) {
+    message = failed_write(file);
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool closed = std::fclose(f) == 0;
+  std::error_code ec;
+  if (written && closed) std::filesystem::rename(temp, file, ec);
+  if (!written || !closed || ec) {
+    std::filesystem::remove(temp, ec);
+    message = failed_write(file);
+    return false;
+  }
+  return true;
+}
+
+bool save_zkf_file(const kelvaro_job& j, const std::string& file, std::string& message) {
+  std::string text;
+  for (const std::string& l : zkf_lines(j)) text += l + "\n";
+  return write_whole_file(file, text, message);
+}
+
+bool import_cif(kelvaro_job& j, const std::string& cif_file, const std::string& cif_name,
+                const std::string& zkf_file, std::string& message) {
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  file_list lines;
+  readn_set_xtal_structure_split(cif_file, cell, spg, atoms, "CIF", std::nullopt, nullptr, &lines);
+  if (atoms.natoms <= 0 || err_form) {
+    message = err_form ? err_form_mess.str() : std::string();
+    if (message.empty()) message = zero_atoms_text;
+    return false;
+  }
+  const std::string temp = zkf_file + ".tmp";
+  int unit = -1;
+  get_logunit(unit);
+  if (unit < 0 || !unit_open(unit, temp, unit_mode::write)) {
+    message = failed_write(zkf_file);
+    return false;
+  }
+  bool ok = unit_write_line(unit, "Title   ZKF-file imported from CIF-file:" + cif_name);
+  write_zkf(unit, cell, spg, atoms);
+  ok = unit_write_line(unit, "DISTANCE") && ok;
+  ok = unit_write_line(unit, "DMAX   3.200  0.000") && ok;
+  unit_close(unit);
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temp, zkf_file, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(temp, ec);
+    message = failed_write(zkf_file);
+    return false;
+  }
+  j.cell = cell;
+  j.spg = spg;
+  j.atoms = std::move(atoms);
+  j.job_lines = std::move(lines);
+  return true;
+}
+
+}  // namespace kelvaro_procedures

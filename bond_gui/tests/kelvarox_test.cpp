@@ -1,0 +1,562 @@
+// Kelvarox on the scripted model: the command line, every command, the dialog
+// after a load, the grids and their counts, the refusals, the saved job, the
+// CIF import, the runs of Kelvaro (faked, a stub script on PATH, none
+// installed) and the editor windows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bond_gui/kelvarox.h"
+#include "kit/gui/gui.h"
+#include "kit/gui/script.h"
+#include "kit/os/os.h"
+
+namespace kp = kelvaro_procedures;
+namespace gui = kit::gui;
+namespace fs = std::filesystem;
+using kit::model::script;
+
+namespace {
+
+constexpr int D = kp::dlg_main;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+const std::string ab12 =
+    "Title  Strontium titanate\n"
+    "Cell   3.905(1) 3.905 3.905 90 90 90\n"
+    "Spgr  P m -3 m\n"
+    "Atom Sr  Sr   0.5 0.5 0.5 0.50 1.0\n"
+    "Atom Ti  Ti   0.0 0.0 0.0 0.30 1.0\n"
+    "Atom O   O    0.5 0.0 0.0 0.60 3.0\n"
+    "DISTANCE\n"
+    "BVPARM sr+2 o-2 2.118 0.37\n"
+    "BVPARM Ti+4 O-2 1.815 0.37\n"
+    "DMAX 3.1 11\n"
+    "TOL  12\n";
+
+const char* const small_cif =
+    "data_abc\n"
+    "_cell_length_a 3.905(2)\n_cell_length_b 3.905\n_cell_length_c 3.905\n"
+    "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+    "_symmetry_space_group_name_H-M 'P m -3 m'\n"
+    "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+    "_atom_site_fract_z\n_atom_site_B_iso_or_equiv\n_atom_site_occupancy\n"
+    "Sr1 Sr 0.5 0.5 0.5 0.5 1\nTi1 Ti 0 0 0 0.3 1\nO1 O 0.5 0 0 0.6 1\n";
+
+class kelvarox : public ::testing::Test {
+ protected:
+  script s;
+  fs::path home, dir;
+
+  void SetUp() override {
+    home = fs::current_path();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / ("kelvarox_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    kit::os::set_env("QUORVEL", "");
+    kp::job = kp::kelvaro_job{};
+  }
+  void TearDown() override {
+    fs::current_path(home);
+    fs::remove_all(dir);
+  }
+  void write(const std::string& name, const std::string& text) {
+    fs::create_directories((dir / name).parent_path());
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
+  int run(std::vector<std::string> args = {}) { return kp::kelvarox_program(args); }
+  std::vector<std::string> box_texts() const {
+    std::vector<std::string> t;
+    for (const auto& b : s.boxes()) t.push_back(b.request.text);
+    return t;
+  }
+  // A small complete job typed in.
+  void type_job(const std::string& code) {
+    s.type(D, kp::fld_code, code)
+        .type(D, kp::fld_title, "Typed")
+        .type(D, kp::fld_spg, "P m -3 m")
+        .type(D, kp::fld_cell, "3.905 3.905 3.905 90 90 90")
+        .type(D, kp::fld_n_atoms, "1")
+        .cell(D, kp::grid_atoms, 1, 1, "Sr Sr 0.5 0.5 0.5 0.5 1");
+  }
+};
+
+TEST_F(kelvarox, the_command_line_gives_the_codes_by_the_last_dot_of_the_file_name) {
+  const struct {
+    std::string arg, path, code;
+  } rows[] = {{"ab12.zkf", "ab12", "ab12"},
+              {"other/ab12.zkf", "other/ab12", "ab12"},
+              {"ab.12.zkf", "ab.12", "ab.12"},  // the last ".", not the first
+              {"ab12", "", ""},
+              {"sub.d/ab12", "", ""}};          // the dot of a folder is no extension
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.arg);
+    kp::kelvaro_job j;
+    kp::line_arguments(j, {r.arg});
+    EXPECT_EQ(j.path_code.str(), r.path);
+    EXPECT_EQ(j.file_code.str(), r.code);
+  }
+}
+
+TEST_F(kelvarox, a_job_given_from_another_folder_is_read_there_and_shown) {
+  write("other/ab12.zkf", ab12);
+  write("ab12.zkf", "Title  the wrong one\n");  // in the start folder: not read
+  s.then([&] {
+     EXPECT_EQ(gui::window(0)->spec.title, "Kelvaro GU-Interface");
+     EXPECT_EQ(gui::window(0)->spec.menu, 30001);
+     EXPECT_EQ(gui::window(0)->spec.toolbars, std::vector<int>{30101});
+     ASSERT_EQ(gui::window(0)->status.size(), 3u);
+     EXPECT_EQ(gui::window(0)->status[0].width, 6000);
+     EXPECT_EQ(gui::window(0)->status[1].width, 3000);
+     EXPECT_EQ(gui::window(0)->status[2].width, -1);
+     EXPECT_EQ(kit::os::cwd(), (dir / "other").string());
+     EXPECT_EQ(gui::get_text(D, kp::fld_code), "ab12");
+     EXPECT_EQ(gui::get_text(D, kp::fld_workdir), (dir / "other").string());
+     EXPECT_EQ(gui::get_text(D, kp::fld_title), "Strontium titanate");
+     EXPECT_EQ(gui::get_text(D, kp::fld_spg), "P m -3 m");
+     EXPECT_EQ(gui::get_text(D, kp::fld_cell), "3.905(1) 3.905 3.905 90 90 90");
+     EXPECT_EQ(gui::get_text(D, kp::fld_dmax), " 3.10011.000");
+     EXPECT_EQ(gui::get_text(D, kp::fld_tol), "  12.000");
+     EXPECT_TRUE(gui::get_check(D, kp::chk_distance));
+     EXPECT_FALSE(gui::get_check(D, kp::chk_restraints));
+     EXPECT_EQ(gui::get_integer(D, kp::fld_n_atoms), 3);
+     EXPECT_EQ(gui::get_state(D, kp::grid_atoms), gui::field_state::enabled);
+     EXPECT_EQ(gui::grid_row_count(D, kp::grid_atoms), 3);
+     EXPECT_EQ(gui::grid(D, kp::grid_atoms)->row_labels[2], "Atom #3");
+     EXPECT_EQ(gui::get_cell_text(D, kp::grid_atoms, 1, 3), "O   O    0.5 0.0 0.0 0.60 3.0");
+     EXPECT_EQ(gui::get_integer(D, kp::fld_n_bvpar), 2);
+     EXPECT_EQ(gui::grid_row_count(D, kp::grid_bvpar), 2);
+     EXPECT_EQ(gui::grid(D, kp::grid_bvpar)->row_labels[1], "BVSpar #2");
+     EXPECT_EQ(gui::get_cell_text(D, kp::grid_bvpar, 1, 1), "SR+2 O-2 2.118 0.37");
+     EXPECT_EQ(gui::status_text(0, 1), "");
+   }).close(0);
+  EXPECT_EQ(run({(fs::path("other") / "ab12.zkf").string()}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(s.boxes().empty());
+}
+
+TEST_F(kelvarox, a_missing_or_unreadable_job_gives_its_message) {
+  write("empty.zkf", "Title  no atoms\nCell 3 3 3 90 90 90\nSpgr P 1\n");
+  const struct {
+    std::string arg, box;
+  } rows[] = {{"missing.zkf", "Operation Cancelled: File does not exist"},
+              {"empty.zkf", "The number of atoms is zero!, Check the CIF file"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.arg);
+    script t;
+    kp::job = kp::kelvaro_job{};
+    t.answer(1, r.box).then([] { EXPECT_EQ(gui::get_state(D, kp::grid_atoms), gui::field_state::disabled); }).close(0);
+    EXPECT_EQ(kp::kelvarox_program({r.arg}), 0);
+    EXPECT_TRUE(t.done());
+    ASSERT_EQ(t.boxes().size(), 1u);
+    EXPECT_EQ(t.boxes()[0].request.text, r.box);
+    EXPECT_EQ(t.boxes()[0].request.title, "Error Message");
+  }
+}
+
+TEST_F(kelvarox, the_counts_set_the_grids_and_zero_greys_them) {
+  s.type(D, kp::fld_n_atoms, "4")
+      .type(D, kp::fld_n_bvpar, "2")
+      .then([] {
+        EXPECT_EQ(gui::get_state(D, kp::grid_atoms), gui::field_state::enabled);
+        EXPECT_EQ(gui::grid_row_count(D, kp::grid_atoms), 4);
+        EXPECT_EQ(gui::grid(D, kp::grid_atoms)->row_labels[3], "Atom #4");
+        EXPECT_EQ(gui::get_state(D, kp::grid_bvpar), gui::field_state::enabled);
+        EXPECT_EQ(gui::grid(D, kp::grid_bvpar)->row_labels[1], "BVSpar #2");
+      })
+      .type(D, kp::fld_n_atoms, "0")
+      .type(D, kp::fld_n_bvpar, "0")
+      .then([] {
+        EXPECT_EQ(gui::get_state(D, kp::grid_atoms), gui::field_state::disabled);
+        EXPECT_EQ(gui::grid_row_count(D, kp::grid_atoms), 3);
+        EXPECT_EQ(gui::get_state(D, kp::grid_bvpar), gui::field_state::disabled);
+        EXPECT_EQ(gui::grid_row_count(D, kp::grid_bvpar), 2);
+      })
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(kelvarox, save_writes_the_job_line_by_line_in_the_working_directory) {
+  write("work/.keep", "");
+  type_job("ab12");
+  s.type(D, kp::fld_workdir, (dir / "work").string())
+      .check(D, kp::chk_restraints, true)
+      .type(D, kp::fld_n_bvpar, "1")
+      .cell(D, kp::grid_bvpar, 1, 1, "SR+2 O-2 2.118 0.37")
+      .command(kp::cmd_save)
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(s.boxes().empty());  // saved: no question at the close
+  const auto l = lines_of(slurp(dir / "work" / "ab12.zkf"));
+  ASSERT_EQ(l.size(), 12u);
+  EXPECT_EQ(l[0], "Title Typed");
+  EXPECT_EQ(l[2], "Cell  3.905 3.905 3.905 90 90 90");
+  EXPECT_EQ(l[4], "Spgr  P m -3 m");
+  EXPECT_EQ(l[6], "Atom Sr Sr 0.5 0.5 0.5 0.5 1");
+  EXPECT_EQ(l[8], "RESTRAINTS ");
+  EXPECT_EQ(l[9], "BVPARM SR+2 O-2 2.118 0.37");
+  EXPECT_EQ(l[10].size(), 135u);
+  EXPECT_EQ(l[10].substr(0, 19), "DMAX   3.200  0.000");
+  EXPECT_EQ(l[11].size(), 135u);
+  EXPECT_EQ(l[11].substr(0, 13), "TOL     20.00");
+  EXPECT_FALSE(fs::exists(dir / "ab12.zkf"));
+}
+
+TEST_F(kelvarox, each_refusal_shows_its_message_and_nothing_is_written) {
+  const struct {
+    std::string what;
+    std::function<void(script&)> spoil;
+    std::vector<std::string> boxes;
+  } rows[] = {
+      {"no code", [](script& t) { t.type(D, kp::fld_code, ""); }, {"Codefil is not defined"}},
+      {"no space group", [](script& t) { t.type(D, kp::fld_spg, ""); }, {"Space Group is not defined"}},
+      {"an atom row left blank", [](script& t) { t.type(D, kp::fld_n_atoms, "2"); },
+       {"Maybe some cells on Atoms information are not defined"}},
+      {"a parameter row left blank", [](script& t) { t.type(D, kp::fld_n_bvpar, "1"); },
+       {"Maybe some cells on BVS parameters are not defined"}},
+      {"a mistyped working directory", [](script& t) { t.type(D, kp::fld_workdir, "/no/such/folder"); },
+       {"The working directory /no/such/folder does not exist"}},
+      {"code and space group", [](script& t) { t.type(D, kp::fld_code, "").type(D, kp::fld_spg, ""); },
+       {"Codefil is not defined", "Space Group is not defined"}},
+  };
+  for (int cmd : {kp::cmd_save, kp::cmd_save_as, kp::cmd_run}) {
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.what + " / command " + std::to_string(cmd));
+      script t;
+      kp::job = kp::kelvaro_job{};
+      bool started = false;
+      t.program("kelvaro", [&](const std::vector<std::string>&, const std::string&) { return started = true, 0; });
+      t.type(D, kp::fld_code, "ab12")
+          .type(D, kp::fld_spg, "P 1")
+          .type(D, kp::fld_n_atoms, "1")
+          .cell(D, kp::grid_atoms, 1, 1, "Sr Sr 0 0 0 0 1");
+      r.spoil(t);
+      t.command(cmd);
+      for (const auto& b : r.boxes) t.answer(1, b);
+      t.close(0).answer(2, "Save the changes");
+      EXPECT_EQ(kp::kelvarox_program({}), 0);
+      EXPECT_TRUE(t.done());
+      EXPECT_FALSE(started);
+      EXPECT_TRUE(t.choosers().empty());
+      EXPECT_TRUE(fs::is_empty(dir)) << fs::directory_iterator(dir)->path();
+      fs::current_path(dir);
+    }
+  }
+}
+
+TEST_F(kelvarox, open_and_save_as_take_the_chosen_names_and_a_cancel_writes_nothing) {
+  write("jobs/ab12.zkf", ab12);
+  write("out/.keep", "");
+  s.command(kp::cmd_open)
+      .pick_file((dir / "jobs" / "ab12.zkf").string())
+      .then([&] {
+        EXPECT_EQ(gui::get_text(D, kp::fld_code), "ab12");
+        EXPECT_EQ(gui::get_text(D, kp::fld_workdir), (dir / "jobs").string());
+      })
+      .command(kp::cmd_save_as)
+      .cancel()
+      .command(kp::cmd_save_as)
+      .pick_file((dir / "out" / "cd.34.zkf").string())
+      .then([&] {
+        EXPECT_EQ(gui::get_text(D, kp::fld_code), "cd.34");
+        EXPECT_EQ(gui::get_text(D, kp::fld_workdir), (dir / "out").string());
+      })
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(s.boxes().empty());
+  ASSERT_EQ(s.choosers().size(), 3u);
+  EXPECT_EQ(s.choosers()[0].request.title, "Kelvaro GU-Interface");
+  EXPECT_EQ(s.choosers()[0].request.filters.at(0).patterns, "*.zkf");
+  EXPECT_TRUE(s.choosers()[2].request.save);
+  EXPECT_EQ(slurp(dir / "jobs" / "ab12.zkf"), ab12);  // the cancelled Save as wrote nothing
+  const auto l = lines_of(slurp(dir / "out" / "cd.34.zkf"));
+  ASSERT_GE(l.size(), 3u);
+  EXPECT_EQ(l[0], "Title Strontium titanate");
+}
+
+TEST_F(kelvarox, import_writes_the_keyword_file_beside_the_cif_and_loads_it) {
+  write("cifs/abc.cif", small_cif);
+  s.command(kp::cmd_import)
+      .pick_file((dir / "cifs" / "abc.cif").string())
+      .then([&] {
+        EXPECT_EQ(gui::get_text(D, kp::fld_code), "abc_zkf");
+        EXPECT_EQ(gui::get_text(D, kp::fld_workdir), (dir / "cifs").string());
+        EXPECT_EQ(gui::get_text(D, kp::fld_title), "ZKF-file imported from CIF-file:abc.cif");
+        EXPECT_EQ(gui::get_integer(D, kp::fld_n_atoms), 3);
+        EXPECT_TRUE(gui::get_check(D, kp::chk_distance));
+        EXPECT_EQ(gui::get_text(D, kp::fld_dmax), " 3.200 0.000");
+      })
+      .command(kp::cmd_import)  // again: the file it wrote is not replaced without asking
+      .pick_file((dir / "cifs" / "abc.cif").string())
+      .answer(2, "Replace abc_zkf.zkf?")
+      .then([] { EXPECT_EQ(gui::get_text(D, kp::fld_code), ""); })
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(s.choosers()[0].request.filters.at(0).patterns, "*.cif");
+  const auto l = lines_of(slurp(dir / "cifs" / "abc_zkf.zkf"));
+  ASSERT_GE(l.size(), 3u);
+  EXPECT_EQ(l[0], "Title   ZKF-file imported from CIF-file:abc.cif");
+  EXPECT_EQ(l.back(), "DMAX   3.200  0.000");
+}
+
+TEST_F(kelvarox, a_failed_import_loads_nothing_even_beside_a_job_of_the_same_name) {
+  write("bad.cif", "data_bad\n_cell_length_a 3\n");
+  write("bad.zkf", ab12);
+  s.command(kp::cmd_import)
+      .pick_file((dir / "bad.cif").string())
+      .answer(1)
+      .then([] {
+        EXPECT_EQ(gui::get_text(D, kp::fld_code), "");
+        EXPECT_EQ(gui::get_integer(D, kp::fld_n_atoms), 0);
+      })
+      .command(kp::cmd_import)
+      .cancel()
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(s.boxes()[0].request.title, "Error Message");
+  EXPECT_FALSE(fs::exists(dir / "bad_zkf.zkf"));
+}
+
+TEST_F(kelvarox, new_open_import_and_exit_ask_before_dropping_edits) {
+  write("ab12.zkf", ab12);
+  for (int cmd : {kp::cmd_new, kp::cmd_open, kp::cmd_import, kp::cmd_exit, kp::cmd_exit_file}) {
+    SCOPED_TRACE(cmd);
+    script t;
+    kp::job = kp::kelvaro_job{};
+    t.type(D, kp::fld_title, "edited").command(cmd).answer(3, "Save the changes to ab12?");
+    t.then([] { EXPECT_EQ(gui::get_text(D, kp::fld_title), "edited"); }).close(0).answer(2, "Save the changes");
+    EXPECT_EQ(kp::kelvarox_program({"ab12.zkf"}), 0);
+    EXPECT_TRUE(t.done());
+    EXPECT_TRUE(t.choosers().empty());
+    EXPECT_EQ(slurp(dir / "ab12.zkf"), ab12);
+  }
+}
+
+TEST_F(kelvarox, yes_to_the_question_saves_first) {
+  write("ab12.zkf", ab12);
+  s.type(D, kp::fld_title, "edited").command(kp::cmd_new).answer(1, "Save the changes to ab12?").then([] {
+     EXPECT_EQ(gui::get_text(D, kp::fld_code), "");
+   }).close(0);
+  EXPECT_EQ(run({"ab12.zkf"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(lines_of(slurp(dir / "ab12.zkf"))[0], "Title edited");
+}
+
+// A fake kelvaro: what it saw, and its result files.
+struct fake_kelvaro {
+  std::vector<std::string> argv;
+  std::string dir, input, status;
+  bool busy = false, running_shown = false, writes = true;
+  int running_colour = 0;
+  int exit_code = 0;
+  int operator()(const std::vector<std::string>& a, const std::string& d) {
+    argv = a;
+    dir = d;
+    busy = gui::window(0)->cursor == gui::cursor_shape::busy;
+    status = gui::status_text(0, 1);
+    const gui::dialog_rec* r = gui::dialog(kp::dlg_running);
+    running_shown = r && r->shown;
+    if (r && r->find(kp::txt_running)) running_colour = r->find(kp::txt_running)->fg;
+    input = slurp(fs::path(d) / (a.at(1) + ".zkf"));
+    if (writes) std::ofstream(fs::path(d) / (a.at(1) + ".bvs")) << "valences of this run\n";
+    return exit_code;
+  }
+};
+
+TEST_F(kelvarox, run_saves_starts_kelvaro_with_the_code_and_shows_the_bvs_file) {
+  fake_kelvaro fake;
+  s.program("kelvaro", std::ref(fake));
+  type_job("ab12");
+  s.command(kp::cmd_run)
+      .then([&] {
+        const auto wins = gui::windows();
+        ASSERT_EQ(wins.size(), 2u);
+        const gui::window_rec* w = gui::window(wins[1]);
+        EXPECT_EQ(w->spec.title, "Kelvaro Text Editor");
+        EXPECT_EQ(w->view.file, "ab12.bvs");
+        EXPECT_NE(w->view.text.find("valences of this run"), std::string::npos);
+        EXPECT_EQ(gui::window(0)->cursor, gui::cursor_shape::arrow);
+        EXPECT_EQ(gui::status_text(0, 1), "");
+        EXPECT_FALSE(gui::dialog_loaded(kp::dlg_running));
+      })
+      .command(kp::cmd_new)  // ignored while the editor is open, as is a close of the main window
+      .close(0)
+      .then([] { EXPECT_EQ(gui::windows().size(), 2u); })
+      .close(1)
+      .then([] { EXPECT_EQ(gui::get_text(D, kp::fld_code), "ab12"); })
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.starts().size(), 1u);
+  EXPECT_EQ(s.starts()[0].argv, (std::vector<std::string>{"kelvaro", "ab12"}));
+  EXPECT_EQ(s.starts()[0].dir, dir.string());
+  EXPECT_TRUE(s.starts()[0].wait);
+  EXPECT_TRUE(s.starts()[0].empty_input);
+  EXPECT_TRUE(fake.busy);
+  EXPECT_TRUE(fake.running_shown);
+  EXPECT_EQ(fake.running_colour, 255);  // red
+  EXPECT_EQ(fake.status, "Kelvaro Program is running...");
+  EXPECT_EQ(fake.input, slurp(dir / "ab12.zkf"));
+}
+
+TEST_F(kelvarox, an_old_bvs_is_not_shown_after_a_run_that_did_not_write_it) {
+  write("ab12.bvs", "an old result\n");
+  fake_kelvaro fake;
+  fake.writes = false;
+  fake.exit_code = 2;
+  s.program("kelvaro", std::ref(fake));
+  type_job("ab12");
+  s.command(kp::cmd_run).answer(1, "was not written by this run").close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{
+                             "The file ab12.bvs was not written by this run (kelvaro ended with exit status 2)"}));
+}
+
+TEST_F(kelvarox, kelvaro_not_installed_gets_a_box_naming_it_and_no_result) {
+  write("ab12.bvs", "an old result\n");
+  type_job("ab12");
+  s.command(kp::cmd_run).answer(1, "kelvaro is not installed").close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{"kelvaro is not installed or cannot be started: No such file or directory"}));
+  EXPECT_EQ(gui::windows().size(), 0u);
+  EXPECT_TRUE(fs::exists(dir / "ab12.zkf"));  // saved before the run
+}
+
+TEST_F(kelvarox, the_result_views_open_their_files_or_say_they_are_missing) {
+  write("ab12.zkf", ab12);
+  write("ab12.bvs", "bvs\n");
+  write("ab12_sum.bvs", "summary\n");
+  write("Talv_Restraints.tpcr", "restraints\n");
+  write("suite/docs/kelvaro.inf", "help text\n");
+  const struct {
+    int cmd;
+    std::string file, title;
+  } rows[] = {{kp::cmd_bvs, "ab12.bvs", "Kelvaro Text Editor"},
+              {kp::cmd_view_results, "ab12.bvs", "Kelvaro Text Editor"},
+              {kp::cmd_summary, "ab12_sum.bvs", "Kelvaro Text Editor"},
+              {kp::cmd_tpcr, "Talv_Restraints.tpcr", "Kelvaro Text Editor"},
+              {kp::cmd_edit_input, "ab12.zkf", "Kelvaro Text Editor"},
+              {kp::cmd_help, (dir / "suite" / "docs" / "kelvaro.inf").string(), "Kelvaro Info"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.file);
+    script t;
+    kp::job = kp::kelvaro_job{};
+    kit::os::set_env("QUORVEL", (dir / "suite").string());
+    std::string file, title;
+    t.command(r.cmd)
+        .then([&] {
+          const gui::window_rec* w = gui::window(gui::windows().back());
+          file = w->view.file;
+          title = w->spec.title;
+        })
+        .close(1)
+        .close(0);
+    EXPECT_EQ(kp::kelvarox_program({"ab12.zkf"}), 0);
+    EXPECT_TRUE(t.done());
+    EXPECT_EQ(file, r.file);
+    EXPECT_EQ(title, r.title);
+  }
+}
+
+TEST_F(kelvarox, missing_results_are_named_and_help_without_quorvel_does_nothing) {
+  write("ab12.zkf", ab12);
+  s.command(kp::cmd_bvs)
+      .answer(1, "The file ab12.bvs does not exist!")
+      .command(kp::cmd_tpcr)
+      .answer(1, "The file Talv_Restraints.tpcr does not exist!")
+      .command(kp::cmd_help)
+      .close(0);
+  EXPECT_EQ(run({"ab12.zkf"}), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 2u);
+  EXPECT_EQ(s.boxes()[0].request.title, "Information Message");
+}
+
+TEST_F(kelvarox, browse_puts_the_chosen_folder_into_the_field) {
+  write("work/.keep", "");
+  s.button(D, kp::btn_browse).pick_folder((dir / "work").string()).then([&] {
+     EXPECT_EQ(gui::get_text(D, kp::fld_workdir), (dir / "work").string());
+   }).close(0).answer(2);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.choosers().size(), 1u);
+  EXPECT_EQ(s.choosers()[0].title, "Select Working Directory");
+}
+
+// Real processes: a stub kelvaro on PATH, and none.
+class kelvarox_process : public kelvarox {
+ protected:
+  std::string old_path;
+  void SetUp() override {
+    kelvarox::SetUp();
+    kit::os::set_process_runner({});  // real starts
+    old_path = kit::os::env("PATH");
+  }
+  void TearDown() override {
+    kit::os::set_env("PATH", old_path);
+    kelvarox::TearDown();
+  }
+};
+
+TEST_F(kelvarox_process, a_stub_kelvaro_writes_its_results_in_the_working_directory) {
+  write("bin/kelvaro",
+        "#!/bin/sh\nread line || true\n"
+        "echo \"argv: $1\" > \"$1.bvs\"\npwd >> \"$1.bvs\"\n"
+        "echo summary > \"$1_sum.bvs\"\necho restraints > Talv_Restraints.tpcr\n");
+  fs::permissions(dir / "bin" / "kelvaro", fs::perms::owner_all);
+  kit::os::set_env("PATH", (dir / "bin").string() + ":" + old_path);
+  write("work/.keep", "");
+  type_job("ab12");
+  std::string text;
+  s.type(D, kp::fld_workdir, (dir / "work").string())
+      .command(kp::cmd_run)
+      .then([&] { text = gui::window(gui::windows().back())->view.text; })
+      .close(1)
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(text, "argv: ab12\n" + (dir / "work").string() + "\n");
+  EXPECT_TRUE(fs::exists(dir / "work" / "ab12_sum.bvs"));
+  EXPECT_TRUE(fs::exists(dir / "work" / "Talv_Restraints.tpcr"));
+  EXPECT_TRUE(fs::exists(dir / "work" / "ab12.zkf"));
+}
+
+TEST_F(kelvarox_process, without_kelvaro_on_the_path_the_box_names_it) {
+  kit::os::set_env("PATH", (dir / "nothing").string());
+  type_job("ab12");
+  s.command(kp::cmd_run).answer(1, "kelvaro is not installed").close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(s.boxes()[0].request.text.rfind("kelvaro is not installed or cannot be started", 0), 0u);
+}
+
+}  // namespace
