@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QMetaObject>
 
 #include "kit/gui/backend.h"
 
@@ -98,6 +99,18 @@ void grid_model::refresh() {
     endResetModel();
     return;
   }
+  // data() reads the kit's cells, so the model is never stale; only the views
+  // need telling. A program filling a grid of n rows changes it n times in one
+  // turn of the event loop: the views hear of it once, when the loop comes round,
+  // instead of repainting and re-measuring every row and header n times.
+  if (repaint_pending_) return;
+  repaint_pending_ = true;
+  QMetaObject::invokeMethod(this, [this] { tell_views(); }, Qt::QueuedConnection);
+}
+
+void grid_model::tell_views() {
+  repaint_pending_ = false;
+  const int r = rows_, c = columns_;
   if (r > 0 && c > 0) emit dataChanged(index(0, 0), index(r - 1, c - 1));
   emit headerDataChanged(Qt::Horizontal, 0, std::max(0, c - 1));
   emit headerDataChanged(Qt::Vertical, 0, std::max(0, r - 1));

@@ -26,6 +26,8 @@ class grid_model : public QAbstractTableModel {
  private:
   int dlg_, ctl_;
   int rows_ = 0, columns_ = 0;  // the shape last reported to the views
+  bool repaint_pending_ = false;  // a change of cells or labels not yet told
+  void tell_views();
 };
 
 }  // namespace kit::qt
