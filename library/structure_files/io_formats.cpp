@@ -29,6 +29,7 @@ bool load_file(std::string_view filename, file_list* file_lines) {
   const std::string name(trim_right(filename));
   const std::string shown = name.substr(0, std::min<std::size_t>(name.size(), 141));
   int count = 0;
+  init_err_string();  // a fault left by an earlier reading is not this file's
   number_lines(name, count);
   if (count <= 0) {
     std::error_code ec;

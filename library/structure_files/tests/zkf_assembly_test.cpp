@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "structure_files_test_support.h"
+#include "text/string_utilities.h"
 
 using sf_test::lines_of;
 using sf_test::message;
@@ -293,6 +294,10 @@ TEST(ZkfFront, MissingAndEmptyFiles) {
   EXPECT_TRUE(fl.line.empty());
   temp_file empty("");
   readn_set_xtal_structure_split(empty.path + "   ", cell, spg, atoms);
+  EXPECT_EQ(message(), "The file " + empty.path + " contains nothing");
+  // A fault an earlier reading left behind does not make an empty file unreadable.
+  string_error = true;
+  readn_set_xtal_structure_split(empty.path, cell, spg, atoms);
   EXPECT_EQ(message(), "The file " + empty.path + " contains nothing");
   // A folder is said to be one, not an empty file.
   const std::string folder = ::testing::TempDir() + "zkf_front_folder.zkf";
