@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -290,6 +291,47 @@ TEST_F(control_file, written_read_and_written_again_byte_for_byte) {
     read_text(second);
     EXPECT_EQ(write_text(), first);
   }
+}
+
+// The written text of each layout, comment lines included (the reader skips
+// those, so no read-back sees them), against its reviewed copy in golden/.
+// SUITE_WRITE_GOLDEN=1 rewrites the copies.
+TEST_F(control_file, written_texts_are_the_reviewed_ones) {
+  const std::vector<layout_case>& cases = layout_cases();
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const layout_case& c = cases[n];
+    SCOPED_TRACE(c.what);
+    new_job(c.npatt, c.title);
+    if (c.setup) c.setup();
+    const std::string text = write_text();
+    const std::string path = std::string(SUITE_TEST_DIR) + "/golden/control_file_layout_" + std::to_string(n + 1) + ".pcr";
+    const char* rewrite = std::getenv("SUITE_WRITE_GOLDEN");
+    if (rewrite && std::string(rewrite) == "1") {
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      std::ofstream(path, std::ios::binary) << text;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << "missing golden " << path;
+    std::stringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(text, golden.str()) << path;
+  }
+}
+
+// The refine flags of the NPATT line are read from column 15 on.
+TEST_F(control_file, npatt_flags_start_at_column_15) {
+  new_job(2, "flags");
+  const std::string t = write_text();
+  const std::size_t at = t.find("\nNPATT");
+  ASSERT_NE(at, std::string::npos) << t;
+  const std::size_t end = t.find('\n', at + 1);
+  //                     123456789012345678
+  const std::string line = "NPATT   2     0 1";
+  read_text(t.substr(0, at + 1) + line + t.substr(end));
+  ASSERT_EQ(findfmt_error, 0) << messages();
+  EXPECT_EQ(job.NPATT, 2);
+  EXPECT_EQ(job.pattern(1).refine_flag, 0);
+  EXPECT_EQ(job.pattern(2).refine_flag, 1);
 }
 
 // Every written line with its positive real values pushed to the full width
