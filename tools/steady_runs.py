@@ -40,13 +40,22 @@ def stop_load(procs):
             p.wait()
 
 
-def failed_tests(output):
-    # ctest's summary: "\t123 - name (Failed)" under "The following tests FAILED:".
+def failed_tests(output, build):
+    # ctest's own list of the run's failures ("number:name" a line), else its
+    # summary: "\t123 - name (Failed)" under "The following tests FAILED:".
+    listed = os.path.join(build, "Testing", "Temporary", "LastTestsFailed.log")
+    try:
+        with open(listed) as f:
+            names = [line.strip().split(":", 1)[-1] for line in f if line.strip()]
+        if names:
+            return names
+    except OSError:
+        pass
     names = []
     tail = output.split("The following tests FAILED:", 1)
     if len(tail) == 2:
         for line in tail[1].splitlines():
-            m = re.match(r"\s*\d+ - (\S+) \((.*)\)", line)
+            m = re.match(r"\s*\d+ - (.+?) \(([^()]*)\)", line)
             if m:
                 names.append(f"{m.group(1)} ({m.group(2)})")
     return names
@@ -64,6 +73,7 @@ def main():
     ap.add_argument("--label", help="ctest -L")
     ap.add_argument("--timeout", type=int, default=600, help="ctest --timeout per test (s)")
     ap.add_argument("--stop-on-failure", action="store_true")
+    ap.add_argument("--log", help="keep the ctest output of each failed run in LOG.<run>")
     a = ap.parse_args()
 
     cmd = ["ctest", "--test-dir", a.build, "-j", str(a.jobs), "--timeout", str(a.timeout), "--output-on-failure"]
@@ -98,7 +108,7 @@ def main():
             done = run
             m = re.search(r"(\d+)% tests passed, (\d+) tests? failed out of (\d+)", r.stdout)
             summary = m.group(0) if m else "no ctest summary"
-            names = failed_tests(r.stdout)
+            names = failed_tests(r.stdout, a.build) if r.returncode != 0 else []
             if r.returncode != 0:
                 bad_runs += 1
                 for n in names:
@@ -106,6 +116,10 @@ def main():
                 print(f"run {run}: FAILED in {dt:.0f} s: {summary}", flush=True)
                 for n in names or ["(ctest exit status %d)" % r.returncode]:
                     print(f"    {n}", flush=True)
+                if a.log:
+                    with open(f"{a.log}.{run}", "w") as f:
+                        f.write(r.stdout)
+                    print(f"    (ctest output in {a.log}.{run})", flush=True)
                 if a.stop_on_failure:
                     print(r.stdout[-20000:])
                     break
