@@ -42,6 +42,26 @@ function(suite_oracle_test name script)
   set_tests_properties(${name} PROPERTIES LABELS oracle)
 endfunction()
 
+# suite_golden_listing(<test-name> PROGRAM <target> EXAMPLE <folder> LISTING <file>
+#                      GOLDEN <file> [MASK <regex>...] [ARGS <args>...])
+# Runs the program on a copy of its example and compares the whole listing with
+# the golden copy, lines matching a MASK (dates, times, folders) left out.
+# SUITE_WRITE_GOLDEN=1 in the environment rewrites the golden copy.
+function(suite_golden_listing name)
+  if(NOT SUITE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "PROGRAM;EXAMPLE;LISTING;GOLDEN" "MASK;ARGS" ${ARGN})
+  set(masks)
+  foreach(m ${ARG_MASK})
+    list(APPEND masks --mask ${m})
+  endforeach()
+  add_test(NAME ${name}
+           COMMAND ${SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tools/golden_listing.py --program $<TARGET_FILE:${ARG_PROGRAM}>
+                   --example ${ARG_EXAMPLE} --listing ${ARG_LISTING} --golden ${ARG_GOLDEN} ${masks} -- ${ARG_ARGS})
+  set_tests_properties(${name} PROPERTIES LABELS "golden;${ARG_PROGRAM}")
+endfunction()
+
 # suite_program(<name> SOURCES <files...> DEPS <targets...>)
 function(suite_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})

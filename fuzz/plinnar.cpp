@@ -6,6 +6,6 @@
 #include "indexing/trial/plinnar_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  plinnar::fuzz_read_input(fuzz::as_text(data, size));
+  (void)plinnar::fuzz_read_input(fuzz::as_text(data, size));
   return 0;
 }

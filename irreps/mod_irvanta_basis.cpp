@@ -84,11 +84,12 @@ void decomp(int s) {
   const int n_ir = kp::n_irreps;
   std::vector<std::string> warnings, exchange_warnings;
   auto chi = [](int nu, int g) { return std::complex<double>(kp::chi_re(nu, g), kp::chi_im(nu, g)); };
+  // `what` names the count checked: "N_nu!", "N_nu(Perm)!" or "N_nu! (In exchange Multiplets)".
   auto check = [&](std::complex<double> S, const char* what, std::vector<std::string>& w) {
     const float n = static_cast<float>(S.real()) / static_cast<float>(N);
-    if (!zbelongn(n)) warn_both(ff("(a,a,a,f8.5)", " => Warning! Non-integer N_nu!", what, " ->", n), w);
+    if (!zbelongn(n)) warn_both(ff("(a,a,a,f8.5)", " => Warning! Non-integer ", what, " ->", n), w);
     const float im = static_cast<float>(S.imag()) / static_cast<float>(N);
-    if (std::fabs(im) > 0.0002f) warn_both(ff("(a,a,a,f8.5)", " => Warning! Imaginary N_nu!", what, " ->", im), w);
+    if (std::fabs(im) > 0.0002f) warn_both(ff("(a,a,a,f8.5)", " => Warning! Imaginary ", what, " ->", im), w);
     return nint(n);
   };
   std::vector<int> mult(static_cast<std::size_t>(n_ir)), mult_perm(static_cast<std::size_t>(n_ir));
@@ -99,8 +100,8 @@ void decomp(int s) {
       sp += p * std::conj(chi(nu, g));
       st += p * std::conj(chi(nu, g)) * static_cast<double>(sv::vec_chi(g));
     }
-    sv::irrep_mult(nu) = mult[static_cast<std::size_t>(nu - 1)] = check(st, "", warnings);
-    sv::irrep_mult_perm(nu) = mult_perm[static_cast<std::size_t>(nu - 1)] = check(sp, "(Perm)", warnings);
+    sv::irrep_mult(nu) = mult[static_cast<std::size_t>(nu - 1)] = check(st, "N_nu!", warnings);
+    sv::irrep_mult_perm(nu) = mult_perm[static_cast<std::size_t>(nu - 1)] = check(sp, "N_nu(Perm)!", warnings);
   }
   // exchange multiplets
   std::vector<std::pair<int, std::string>> multiplets;
@@ -111,7 +112,7 @@ void decomp(int s) {
       for (int nu = 1; nu <= n_ir; ++nu) {
         std::complex<double> S = 0;
         for (int g = 1; g <= N; ++g) S += chi(mu, g) * std::conj(chi(nu, g)) * static_cast<double>(sv::vec_chi(g));
-        m[static_cast<std::size_t>(nu - 1)] = check(S, " (In exchange Multiplets)", exchange_warnings);
+        m[static_cast<std::size_t>(nu - 1)] = check(S, "N_nu! (In exchange Multiplets)", exchange_warnings);
       }
       multiplets.emplace_back(mu, decomposition_text(m));
     }

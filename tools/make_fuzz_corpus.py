@@ -208,6 +208,18 @@ sorvane.mkdir(parents=True)
 (sorvane / "control").write_bytes(b"\x00" + (top / "examples" / "sorvane" / "p21n.red").read_bytes())
 hkl = (top / "examples" / "sorvane" / "p21n.hkl").read_bytes().splitlines(keepends=True)
 (sorvane / "reflections").write_bytes(b"\x00" + b"".join(hkl[:40]))
+# Malformed inputs for every reader (first byte: the kind of reflection file).
+for name, data in {
+    "malformed_one_byte": b"\x01",
+    "malformed_twin_nul": b"\x00TWIN\nTWIN_mat\n\x00",
+    "malformed_format": b"\x03title\n(((\n\n   1   2",
+    "malformed_open_format": b"\x07#\n(3i4,i4\n\n1\n",
+    "malformed_huge_values": b"\x02     1  1e30  nan  0.000 1e40 -1e40\n",
+    "malformed_short_lines": b"\x01 1 2 3 4\n5\n1.5 2.5 3.5 4 5",
+    "malformed_long_number": b"\x08" + b"9" * 300 + b"\n",
+    "malformed_keywords": b"\x00KVEC\nCELL 0 0 0 0 0 0\nWAVE -1\nHKL_T 99999999999\nTRANSF 1e39\n",
+}.items():
+    (sorvane / name).write_bytes(data)
 bextral = out / "bextral"
 shutil.rmtree(bextral, ignore_errors=True)
 bextral.mkdir(parents=True)

@@ -646,6 +646,51 @@ TEST(LumbrixNormalise, CountsAndRules) {
   EXPECT_NE(listing.find(" CODE  H  K  L   E  PR M  CODE  H  K  L   E  PR M  CODE"), std::string::npos);
 }
 
+// The normalisation refuses a grid step that is not positive, a phase
+// refinement limit that leaves no reflection, and an E limit that no
+// reflection reaches; each with its message and without going on.
+TEST(LumbrixNormalise, ErrorsStopTheNormalisation) {
+  in_temp_dir d("enorm_errors");
+  struct row {
+    const char* what;
+    void (*set)();
+    const char* message;
+  };
+  const row rows[] = {
+      {"GRID 0", [] { srch.GRID = 0; }, "GRID must be positive (it is "},
+      {"GRID -1", [] { srch.GRID = -1; }, "GRID must be positive (it is "},
+      {"DSDM 100 A", [] { enrm.DSDM = 100; }, "No reflection lies within the phase-refinement limit DSDM = "},
+      {"ELIM 100", [] { ftag.ELIM = 100; }, "No reflection has E >= ELIM = "},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(load("T\nCELL\n 10 10 10 90 90 90\nLATT\n 1\nSYMM\nX,Y,Z\n-X,1/2+Y,1/2-Z\nCONT\n 6 20\n&CONTROL /\n"));
+    ASSERT_TRUE(read_namelist());
+    sca.SK = 1;
+    sca.BO = 0;
+    std::string asi;
+    for (int h = 1; h <= 4; ++h)
+      for (int l = 1; l <= 4; ++l) {
+        const float f = 2.0f * std::sqrt(expected_intensity(stl2(h, 1, l)) * epslon(sca.ICENT, sca.NSYM, h, 1, l));
+        asi += ffmt("(3I5,2F12.2)", h, 1, l, f, 1.0f);
+      }
+    write("LUMXASI.HKL", asi);
+    enrm.DSDM = enrm.DSFOU = 0.41f;
+    ftag.ELIM = 1.35f;
+    r.set();
+    lumbrix_error = false;
+    std::string console;
+    unit_capture_stdout(&console);
+    const bool ok = enorm();
+    unit_capture_stdout(nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(lumbrix_error);
+    EXPECT_NE(std::string(lumbrix_error_message.trimmed()).find(r.message), std::string::npos)
+        << lumbrix_error_message.trimmed();
+    EXPECT_FALSE(fs::exists("ESORT.TMP"));  // the sorted lists are not written
+  }
+}
+
 TEST(LumbrixTransforms, OneDimensionalTransform) {
   fill_sintab();
   // N = 4: the plain four-point transform.

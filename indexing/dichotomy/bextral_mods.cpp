@@ -30,7 +30,8 @@ std::string_view name_part(std::string_view name, int length) {
 }  // namespace
 
 namespace {
-long long steady_ms() {
+long long steady_ms(const windows_module& w) {
+  if (w.clock_ms) return w.clock_ms(w.ctx);
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -38,7 +39,7 @@ long long steady_ms() {
 
 void keep_alive(windows_module& w) {
   if (!w.on_idle) return;
-  const long long now = steady_ms();
+  const long long now = steady_ms(w);
   if (now - w.last_shown_ms < 25) return;
   w.last_shown_ms = now;
   w.on_idle(w.ctx);
@@ -52,7 +53,7 @@ void mess(windows_module& w, std::string_view text, int length) {
   w.lines.emplace_back(t);
   if (w.on_line) {
     w.on_line(w.ctx, t);
-    if (w.on_idle) w.last_shown_ms = steady_ms();
+    if (w.on_idle) w.last_shown_ms = steady_ms(w);
   }
 }
 

@@ -27,7 +27,9 @@ struct windows_module {
   // Lets the window repaint during long searches that show no line (see keep_alive).
   void (*on_idle)(void* ctx) = nullptr;
   void* ctx = nullptr;
-  long long last_shown_ms = 0;           // steady clock of the last line or repaint
+  // The clock of keep_alive in ms (tests give their own); null: the steady clock.
+  long long (*clock_ms)(void* ctx) = nullptr;
+  long long last_shown_ms = 0;           // that clock at the last line or repaint
 
   std::vector<std::string> lines;        // every window line, in order
   std::vector<std::string> boxes;        // the texts of the message boxes shown

@@ -96,6 +96,7 @@ inline std::vector<dichotomy_state*> worker_states(dichotomy_state& st, int thre
     w.vpi = st.vpi;
     w.win.on_idle = nullptr;
     w.win.ctx = nullptr;
+    w.win.clock_ms = nullptr;
     out.push_back(&w);
   }
   return out;
@@ -108,11 +109,13 @@ struct calling_thread_repaints {
   calling_thread_repaints(dichotomy_state& worker0, const dichotomy_state& st) : w(worker0) {
     w.win.on_idle = st.win.on_idle;
     w.win.ctx = st.win.ctx;
+    w.win.clock_ms = st.win.clock_ms;
     w.win.last_shown_ms = 0;
   }
   ~calling_thread_repaints() {
     w.win.on_idle = nullptr;
     w.win.ctx = nullptr;
+    w.win.clock_ms = nullptr;
   }
 };
 

@@ -628,7 +628,7 @@ read_status pwinl(plinnar_run& run) {
   return read_status::ok;
 }
 
-void fuzz_read_input(std::string_view text) {
+std::vector<read_status> fuzz_read_input(std::string_view text) {
   {
     irf_values v;
     plinnar_io io;
@@ -637,11 +637,14 @@ void fuzz_read_input(std::string_view text) {
   plinnar_run run;
   run.in.path = "fuzz.inp";
   run.in.lines = split_lines(text);
+  std::vector<read_status> outcomes;
   for (int guard = 0; guard < 1000; ++guard) {
     const read_status st = pwinl(run);
+    outcomes.push_back(st);
     if (st == read_status::card_error || st == read_status::reading_error) break;
     if (run.ts.CONTINUE <= 0 || run.in.pos >= run.in.lines.size()) break;
   }
+  return outcomes;
 }
 
 }  // namespace plinnar

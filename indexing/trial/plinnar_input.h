@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "indexing/trial/plinnar.h"
 
@@ -57,7 +58,7 @@ read_status pwinl(plinnar_run& run);
 void reading_error(plinnar_run& run, int line, std::string_view field = {});
 
 // Entry for fuzzing: reads every problem of a text as an input file, and the
-// text as a resolution file.
-void fuzz_read_input(std::string_view text);
+// text as a resolution file; returns the outcome of each problem read.
+std::vector<read_status> fuzz_read_input(std::string_view text);
 
 }  // namespace plinnar

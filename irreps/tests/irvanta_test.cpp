@@ -843,7 +843,8 @@ TEST_F(IrvantaRun, NonIntegerMultiplicityWarnedInTheListing) {
   unit_capture_stdout(nullptr);
   const std::string listing = slurp("warn.ivrs");
   for (const char* w : {" => Warning! Non-integer N_nu! -> 0.50000\n", " => Warning! Imaginary N_nu! -> 0.25000\n",
-                        " => Warning! Non-integer N_nu!(Perm) -> 0.50000\n"}) {
+                        " => Warning! Non-integer N_nu(Perm)! -> 0.50000\n",
+                        " => Warning! Imaginary N_nu(Perm)! -> 0.25000\n"}) {
     EXPECT_NE(console.find(w), std::string::npos) << w;
     EXPECT_NE(listing.find(w), std::string::npos) << w;
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/fortran_format.h"
 #include "base/units.h"
 #include "job/instrumental_resolution.h"
 #include "job/quorvel_init.h"
@@ -289,6 +291,47 @@ TEST_F(control_file, written_read_and_written_again_byte_for_byte) {
     read_text(second);
     EXPECT_EQ(write_text(), first);
   }
+}
+
+// The written text of each layout, comment lines included (the reader skips
+// those, so no read-back sees them), against its reviewed copy in golden/.
+// SUITE_WRITE_GOLDEN=1 rewrites the copies.
+TEST_F(control_file, written_texts_are_the_reviewed_ones) {
+  const std::vector<layout_case>& cases = layout_cases();
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const layout_case& c = cases[n];
+    SCOPED_TRACE(c.what);
+    new_job(c.npatt, c.title);
+    if (c.setup) c.setup();
+    const std::string text = write_text();
+    const std::string path = std::string(SUITE_TEST_DIR) + "/golden/control_file_layout_" + std::to_string(n + 1) + ".pcr";
+    const char* rewrite = std::getenv("SUITE_WRITE_GOLDEN");
+    if (rewrite && std::string(rewrite) == "1") {
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      std::ofstream(path, std::ios::binary) << text;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << "missing golden " << path;
+    std::stringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(text, golden.str()) << path;
+  }
+}
+
+// The refine flags of the NPATT line are read from column 15 on.
+TEST_F(control_file, npatt_flags_start_at_column_15) {
+  new_job(2, "flags");
+  const std::string t = write_text();
+  const std::size_t at = t.find("\nNPATT");
+  ASSERT_NE(at, std::string::npos) << t;
+  const std::size_t end = t.find('\n', at + 1);
+  //                     123456789012345678
+  const std::string line = "NPATT   2     0 1";
+  read_text(t.substr(0, at + 1) + line + t.substr(end));
+  ASSERT_EQ(findfmt_error, 0) << messages();
+  EXPECT_EQ(job.NPATT, 2);
+  EXPECT_EQ(job.pattern(1).refine_flag, 0);
+  EXPECT_EQ(job.pattern(2).refine_flag, 1);
 }
 
 // Every written line with its positive real values pushed to the full width
@@ -620,6 +663,93 @@ TEST_F(control_file, weights_and_job_flags_after_reading) {
   EXPECT_EQ(job.Aut, 0);
   read_text(replace_line(t, 3, "W_PAT  x y"));
   EXPECT_EQ(job.pattern(2).W_PAT, 1.0f);
+}
+
+// The reader's rarely used rules and the writer's choice of form.
+TEST_F(control_file, output_flags_bank_angles_and_the_form_of_a_one_pattern_job) {
+  // A pattern with a resolution file and Ioc 0 reads with Ioc 1, in both forms
+  // of the output-flag line; a pattern without one keeps its 0.
+  write_file("inst.irf", "Diffractometer ireso 2\nJOBT xrc\nWAVE 1.5405 1.5443 0.48\nCTHM 0.8\n");
+  for (const int npatt : {1, 2}) {
+    SCOPED_TRACE(npatt);
+    new_job(npatt, npatt == 1 ? "COMM irf" : "two irf");
+    for (int p = 1; p <= npatt; ++p) job.pattern(p).Ioc = 0;
+    pcr_pattern& r = job.pattern(1);
+    r.Res = 2;
+    r.Job = 2;
+    resolution_file(1) = "inst.irf";
+    r.Cthm = 0.8f;
+    r.lambda1 = 1.5405f;
+    r.Lambda2 = 1.5443f;
+    r.Ratio = 0.48f;
+    r.Thmax = 150.0f;
+    const std::string t = write_text();
+    EXPECT_EQ(job.single_pattern_form, npatt == 1 ? 1 : 0);
+    read_text(t);
+    ASSERT_EQ(findfmt_error, 0) << messages() << t;
+    EXPECT_EQ(job.pattern(1).Ioc, 1);
+    if (npatt == 2) EXPECT_EQ(job.pattern(2).Ioc, 0);
+  }
+  resolution_file(1) = "";
+
+  // A bank angle given as 2 sin(theta) (at most 2): the angle is found from it
+  // and written back as the angle; the energy-dispersive constant follows
+  // from 2 sin(theta) when none is given.
+  for (const int uni : {1, 2}) {
+    SCOPED_TRACE(uni);
+    new_job(1, "COMM bank");
+    pcr_pattern& r = job.pattern(1);
+    r.Uni = uni;
+    r.Npr = 9;
+    r.Prf = 3;
+    r.Wdt = 2.0f;
+    r.Thmin = 1000.0f;
+    r.Step = 5.0f;
+    r.Thmax = 20000.0f;
+    r.TwoThetaBank = 145.0f;
+    r.value(2) = 0.0f;
+    const std::string t = write_text();
+    const std::string head = uni == 1 ? "!    Zero    Code      Dtt1    Code      Dtt2    Code   2ThetaBank  -> Patt# 1\n"
+                                      : "!    Zero    Code      StE1    Code      StE2    Code    2sinTh  -> Patt# 1\n";
+    const std::size_t at = t.find(head);
+    ASSERT_NE(at, std::string::npos) << t;
+    const std::size_t from = at + head.size(), end = t.find('\n', from);
+    std::string zero_line = t.substr(from, end - from);
+    ASSERT_EQ(zero_line.substr(zero_line.size() - 10), "   145.000") << zero_line;
+    zero_line.replace(zero_line.size() - 10, 10, "     1.300");
+    read_text(t.substr(0, from) + zero_line + t.substr(end));
+    ASSERT_EQ(findfmt_error, 0) << messages();
+    EXPECT_NEAR(job.pattern(1).TwoThetaBank, 81.0832f, 1e-3);  // 2 asin(0.65)
+    EXPECT_NEAR(job.pattern(1).value(9), 1.3f, 1e-6);
+    EXPECT_EQ(job.pattern(1).code(9), 0.0f);
+    const float dtt1 = uni == 2 ? 12.398419f / 1.3f : 0.0f;
+    EXPECT_NEAR(job.pattern(1).value(2), dtt1, 1e-4);
+    const std::string again = write_text();
+    const std::size_t at2 = again.find(head);
+    ASSERT_NE(at2, std::string::npos) << again;
+    const std::size_t from2 = at2 + head.size();
+    const std::string written = again.substr(from2, again.find('\n', from2) - from2);
+    EXPECT_EQ(written + "\n", ffmt("(3(F10.3,f8.2),f10.3)", 0.0f, 0.0f, dtt1, 0.0f, 0.0f, 0.0f, 81.0832f));
+  }
+
+  // A one-pattern job read in the single-pattern form is written in the
+  // multi-pattern form (NPATT 1) unless its title begins "COMM"; a "COMM"
+  // title keeps the form the job was read in.
+  new_job(1, "COMM single");
+  const std::string single = write_text();
+  EXPECT_EQ(single.find("NPATT"), std::string::npos) << single;
+  read_text(single);
+  ASSERT_EQ(findfmt_error, 0) << messages();
+  EXPECT_EQ(job.single_pattern_form, 1);
+  EXPECT_EQ(write_text(), single);
+  job.title = "plain title";
+  const std::string multi = write_text();
+  EXPECT_EQ(job.single_pattern_form, 0);
+  EXPECT_NE(multi.find("\nNPATT "), std::string::npos) << multi;
+  read_text("COMM read as multi" + multi.substr(multi.find('\n')));
+  ASSERT_EQ(findfmt_error, 0) << messages();
+  EXPECT_EQ(job.single_pattern_form, 0);
+  EXPECT_NE(write_text().find("\nNPATT "), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <functional>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -48,6 +49,15 @@ bool x11_lock_state(void* display, bool& caps, bool& num);  // x11_locks.cpp
 
 namespace {
 bool own_help_only = false;  // tests: never hand pages to the desktop
+// The clock (ms) that spaces the updates of a text view: the steady clock, or
+// a test's own.
+std::function<std::int64_t()> test_clock;
+std::int64_t editor_clock_ms() {
+  if (test_clock) return test_clock();
+  static QElapsedTimer since_start;
+  if (!since_start.isValid()) since_start.start();
+  return since_start.elapsed();
+}
 QPointer<QDialog> help_window_;
 
 // Our own help window: an HTML page in a text browser (its links followed),
@@ -192,7 +202,7 @@ class main_window : public QMainWindow {
   // program waits for the user or opens anything modal.
   bool editor_pending = false;
   QTimer* editor_timer = nullptr;
-  QElapsedTimer editor_flushed;
+  std::int64_t editor_flushed_ms = -1;  // editor clock at the last update, -1: none yet
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -731,10 +741,12 @@ class qt_backend : public gui::backend {
     const std::string& text = r.view.text;
     if (text.size() >= w.editor_shown && w.editor_shown > 0) {
       w.editor_pending = true;
-      if (!r.view.read_only || !w.editor_flushed.isValid() || w.editor_flushed.elapsed() >= editor_interval_ms) {
+      const std::int64_t since = w.editor_flushed_ms < 0 ? editor_interval_ms : editor_clock_ms() - w.editor_flushed_ms;
+      if (!r.view.read_only || since >= editor_interval_ms) {
         flush_editor(w);
         return;
       }
+      if (test_clock) return;  // the rest goes in by the test's clock or when the program turns to the user
       if (!w.editor_timer) {
         w.editor_timer = new QTimer(&w);
         w.editor_timer->setSingleShot(true);
@@ -745,7 +757,7 @@ class qt_backend : public gui::backend {
         });
       }
       if (!w.editor_timer->isActive())
-        w.editor_timer->start(std::max<int>(1, editor_interval_ms - static_cast<int>(w.editor_flushed.elapsed())));
+        w.editor_timer->start(std::max<int>(1, editor_interval_ms - static_cast<int>(since)));
       return;
     }
     const QSignalBlocker block(w.editor.data());
@@ -769,7 +781,7 @@ class qt_backend : public gui::backend {
     w.editor->moveCursor(QTextCursor::End);
     w.editor->ensureCursorVisible();
     w.editor_shown = r->view.text.size();
-    w.editor_flushed.restart();
+    w.editor_flushed_ms = editor_clock_ms();
   }
 
   void flush_editors() {
@@ -827,6 +839,7 @@ QWidget* canvas_widget(int win) {
   return dynamic_cast<canvas*>(c);
 }
 void use_own_help_viewer(bool on) { own_help_only = on; }
+void set_editor_clock(std::function<std::int64_t()> clock) { test_clock = std::move(clock); }
 QWidget* help_viewer_window() { return help_window_.data(); }
 
 void restore_canvas(int win) {

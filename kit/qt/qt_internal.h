@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -26,6 +28,11 @@ class grid_model;
 // line written after the interval, at the next turn of the event loop, or when
 // the program turns to the user (a read, a wait, anything modal).
 constexpr int editor_interval_ms = 50;
+// Tests: replaces the clock (ms) that spaces these updates; an empty function
+// restores the steady clock. While a test's clock is set no wall-clock timer
+// runs: the lines of a burst go in when the test's clock has moved on by the
+// interval at a line written, or when the program turns to the user.
+void set_editor_clock(std::function<std::int64_t()> clock);
 
 // The widgets of one loaded dialog. Its content is built from the kit's record
 // on first use, and then shown in a window of its own, as a window's client

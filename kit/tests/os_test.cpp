@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "kit/os/os.h"
 
@@ -17,6 +21,32 @@ fs::path scratch(const char* name) {
   return d;
 }
 void write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+// A named pipe that holds a program reading it ("cat <pipe>") until the test
+// lets it go: the program's run lasts as long as the test wants, on any
+// machine and under any load.
+class gate {
+ public:
+  explicit gate(const fs::path& p) : path_(p.string()) { ::mkfifo(path_.c_str(), 0600); }
+  ~gate() { ::unlink(path_.c_str()); }
+  const std::string& path() const { return path_; }
+  // Ends the reader's input: true once a reader had the pipe open (waiting
+  // up to a minute for it to open it, which no correct run comes near).
+  bool release() const {
+    for (int i = 0; i < 60000; ++i) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        ::close(fd);
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+ private:
+  std::string path_;
+};
 
 // Restores the working directory a test changes.
 struct keep_cwd {
@@ -160,8 +190,19 @@ TEST(kit_os, programs_start_from_an_argument_vector) {
   EXPECT_FALSE(fs::exists(d / "b"));
   EXPECT_EQ(os::start({"false"}, o).exit_code, 1);
 
-  r = os::start({"sleep", "0.35"}, o);  // the hook keeps being called while waiting
+  // The hook keeps being called while waiting: the program ends only when
+  // the hook has been called twice.
+  const gate held(d / "held");
+  bool let_go = false;
+  ticks = 0;
+  os::set_wait_hook([&](os::wait_phase p) {
+    if (p == os::wait_phase::begin) ++begins;
+    if (p == os::wait_phase::tick && ++ticks == 2) let_go = held.release();
+    if (p == os::wait_phase::end) ++ends;
+  });
+  r = os::start({"cat", held.path()}, o);
   EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(let_go);
   EXPECT_GE(ticks, 2);
   EXPECT_EQ(begins, 3);
   EXPECT_EQ(ends, 3);
@@ -171,10 +212,12 @@ TEST(kit_os, programs_start_from_an_argument_vector) {
   EXPECT_FALSE(r.error.empty());
   EXPECT_FALSE(os::start({}, o).started);
 
-  os::start_options now;  // without waiting: returns at once
-  const auto t0 = os::clock_centis();
-  EXPECT_TRUE(os::start_command("sleep 0.5", now).started);
-  EXPECT_LT(os::clock_centis() - t0, 40);
+  // Without waiting: returns while the program still runs (it waits for
+  // the test, which lets it go only afterwards).
+  os::start_options now;
+  const gate open_ended(d / "open_ended");
+  EXPECT_TRUE(os::start_command("cat " + open_ended.path(), now).started);
+  EXPECT_TRUE(open_ended.release());
   os::set_wait_hook({});
 }
 

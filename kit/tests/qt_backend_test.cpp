@@ -1,7 +1,10 @@
 // The Qt back end on the off-screen platform: resource dialogs built and kept
 // in step with the kit both ways, the root window's menu, tool bar and status
 // bar, boxes, the Info Window, timers, and a grab to see that something is drawn.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <optional>
@@ -26,6 +29,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QThread>
 #include <cstdio>
 #include <QTableView>
 #include <QTimer>
@@ -278,11 +282,28 @@ TEST_F(kit_qt, boxes_info_window_timers_and_dropped_input) {
   EXPECT_EQ(m->px, 5);
 
   // A waited-for program: windows are served, the click meanwhile is dropped.
-  QTimer::singleShot(50, click);
+  // The program reads a named pipe; at the first repaint turn of the wait the
+  // click comes, and only then does the pipe end and the program with it.
+  const std::string pipe = "/tmp/kit_qt_wait_" + std::to_string(::getpid());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  bool clicked_while_waiting = false;
+  QTimer::singleShot(0, [&] {
+    click();
+    clicked_while_waiting = true;
+    int fd = -1;
+    for (int i = 0; i < 60000 && fd < 0; ++i) {  // the reader opens it soon (a minute: never a hang)
+      fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) QThread::msleep(1);
+    }
+    if (fd >= 0) ::close(fd);
+  });
   kit::os::start_options o;
   o.wait = true;
-  const auto r = kit::os::start({"sleep", "0.3"}, o);
+  const auto r = kit::os::start({"cat", pipe}, o);
+  ::unlink(pipe.c_str());
   EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(clicked_while_waiting);
   EXPECT_FALSE(gui::poll_message());
 }
 
@@ -455,8 +476,15 @@ TEST_F(kit_qt, realwin_scroll_window_popup_and_clipboard) {
     in->setText("go on");
     emit in->returnPressed();
   });
-  QTimer::singleShot(3000, [] { gui::user_close(0); });  // never a hang: a close ends the read
-  EXPECT_EQ(kit::rw::read_scroll_line(0), "go on");
+  {
+    // Never a hang: a close ends the read. The guard lives for this read only,
+    // so however slow the machine it cannot fire in a later step.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { gui::user_close(0); });
+    guard.start(60000);
+    EXPECT_EQ(kit::rw::read_scroll_line(0), "go on");
+  }
   ASSERT_NE(mw->findChild<QLineEdit*>(), nullptr);
   EXPECT_TRUE(mw->findChild<QPlainTextEdit*>()->toPlainText().contains("PROGRAM MULDEX"));  // text kept
 
@@ -492,10 +520,15 @@ TEST_F(kit_qt, realwin_scroll_window_popup_and_clipboard) {
     }
   });
   pick.start(20);
-  QTimer::singleShot(3000, [] {
-    if (QWidget* p = QApplication::activePopupWidget()) p->close();
-  });
-  EXPECT_EQ(kit::rw::pop_up_menu(0, {"(1 0 0)", "(1 1 0)"}, 20, 20), 2);
+  {
+    QTimer guard;  // never a hang, for this menu only (as above)
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+      if (QWidget* p = QApplication::activePopupWidget()) p->close();
+    });
+    guard.start(60000);
+    EXPECT_EQ(kit::rw::pop_up_menu(0, {"(1 0 0)", "(1 1 0)"}, 20, 20), 2);
+  }
 
   // Spin keys of an integer field (range 1..10), through the kit's steps.
   ASSERT_TRUE(gui::load_dialog(dlg));

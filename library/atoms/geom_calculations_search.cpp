@@ -651,8 +651,9 @@ void calc_dist_angle_sigma(float dmax, float dangl, const crystal_cell& cell, co
                       std::string(trim_right(fj)) + std::string(trim_right(padded(write_symtrans_code(of, trcoo[sf]), 8))) +
                       " " + std::string(trim_right(fk)) +
                       std::string(trim_right(padded(write_symtrans_code(og, trcoo[sg]), 8))));
+          // The first p characters, the first "_" included, decide a repeat.
           std::size_t p = al.find('_');
-          if (p == std::string::npos) p = len_trim(al);
+          p = p == std::string::npos ? len_trim(al) : p + 1;
           bool repeat = false;
           for (const std::string& old : angl_text)
             if (old.compare(0, p, al, 0, p) == 0) {

@@ -11,7 +11,6 @@
 #include "numerics/math_3d.h"
 #include "numerics/math_gen.h"
 #include "reduction/data_param.h"
-#include "reduction/sorvane_fuzz.h"
 #include "reduction/sorvane_job.h"
 #include "reduction/sorvane_merge.h"
 #include "reduction/sorvane_observations.h"
@@ -682,16 +681,8 @@ TEST(SorvaneTwin, AnglesAndNormalBeam) {
   EXPECT_NEAR(p(2, 1), -1.0f, 1e-6f);
 }
 
-// ---- malformed input ----
-
-TEST(SorvaneFuzzEntry, MalformedInputEndsQuietly) {
-  const std::string inputs[] = {
-      "", "\x01", std::string("\x00TWIN\nTWIN_mat\n", 16), "\x03title\n(((\n\n   1   2",
-      "\x07#\n(3i4,i4\n\n1\n", "\x02     1  1e30  nan  0.000 1e40 -1e40\n", "\x01 1 2 3 4\n5\n1.5 2.5 3.5 4 5",
-      "\x08" + std::string(300, '9') + "\n", "\x00KVEC\nCELL 0 0 0 0 0 0\nWAVE -1\nHKL_T 99999999999\nTRANSF 1e39\n"};
-  for (const auto& s : inputs) sorvane_fuzz_one(s);
-  SUCCEED();
-}
+// Malformed input for every reader: the seeds of the fuzz target (fuzz.sorvane
+// replays them under the sanitizers).
 
 namespace {
 struct remove_scratch : ::testing::Environment {

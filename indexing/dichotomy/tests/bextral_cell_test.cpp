@@ -189,6 +189,21 @@ TEST(BextralCell, ReducedCellPresentation) {
       // Monoclinic: the non-right angle at beta, obtuse.
       {{5.0f, 7.0f, 6.0f, 90, 100, 90}, {5.0f, 7.0f, 6.0f, 90, 100, 90}},
       {{5.0f, 7.0f, 6.0f, 90, 80, 90}, {5.0f, 7.0f, 6.0f, 90, 100, 90}},
+      // b the middle edge: the reduced vectors are -a, c, -b, so the angle
+      // found is beta', kept when obtuse, else its supplement.
+      {{5.0f, 6.0f, 7.0f, 90, 100, 90}, {5.0f, 6.0f, 7.0f, 90, 100, 90}},
+      {{5.0f, 6.0f, 7.0f, 90, 80, 90}, {5.0f, 6.0f, 7.0f, 90, 100, 90}},
+      // b the shortest edge: the reduced vectors are c, -a, -b, so the angle
+      // found is alpha', made obtuse and moved to beta' with a' and b' swapped.
+      {{6.0f, 5.0f, 7.0f, 90, 100, 90}, {6.0f, 5.0f, 7.0f, 90, 100, 90}},
+      {{6.0f, 5.0f, 7.0f, 90, 80, 90}, {6.0f, 5.0f, 7.0f, 90, 100, 90}},
+      // Triclinic, reduced vectors -a, -b, c (so alpha' and beta' are the
+      // supplements of alpha and beta): all acute and all obtuse come back as
+      // given; a mixed cell takes the side of its odd angle.
+      {{5.0f, 6.0f, 7.0f, 80, 85, 75}, {5.0f, 6.0f, 7.0f, 80, 85, 75}},
+      {{5.0f, 6.0f, 7.0f, 100, 95, 105}, {5.0f, 6.0f, 7.0f, 100, 95, 105}},
+      {{5.0f, 6.0f, 7.0f, 80, 95, 75}, {5.0f, 6.0f, 7.0f, 100, 95, 105}},
+      {{5.0f, 6.0f, 7.0f, 100, 85, 105}, {5.0f, 6.0f, 7.0f, 80, 85, 75}},
       // Hexagonal-like: the first two vectors met enclose 60 degrees, so the
       // cell ends with the equal edges at a' and c' and 120 degrees at beta.
       {{4.0f, 4.0f, 9.0f, 90, 90, 120}, {4.0f, 9.0f, 4.0f, 90, 120, 90}},
@@ -196,7 +211,9 @@ TEST(BextralCell, ReducedCellPresentation) {
   for (const row& r : rows) {
     float o[7], v = 0;
     reduimai(*st, r.in[0], r.in[1], r.in[2], r.in[3], r.in[4], r.in[5], o[1], o[2], o[3], o[4], o[5], o[6], v);
-    for (int k = 0; k < 6; ++k) EXPECT_NEAR(o[k + 1], r.out[k], 2e-3) << k << " of " << r.in[0] << r.in[1];
+    for (int k = 0; k < 6; ++k)
+      EXPECT_NEAR(o[k + 1], r.out[k], 2e-3) << k << " of " << r.in[0] << " " << r.in[1] << " " << r.in[2] << " "
+                                           << r.in[3] << " " << r.in[4] << " " << r.in[5];
   }
   float o[7], v = 0;
   reduimai(*st, 7, 5, 6, 90, 90, 90, o[1], o[2], o[3], o[4], o[5], o[6], v);

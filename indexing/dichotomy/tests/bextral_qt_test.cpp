@@ -1,5 +1,5 @@
-// Bextral on the Qt back end (off-screen): the lines show in the window while
-// the search runs, the end box is modal, and its button ends the program with
+// Bextral on the Qt back end (off-screen): the lines show in the window as
+// the search writes them, the end box is modal, and its button ends the program with
 // the settings written.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 
@@ -36,19 +37,33 @@ TEST(bextral_qt, lines_show_during_the_search_and_the_end_box_ends_the_program) 
   kit::os::change_dir(dir.string());
   kit::os::set_env("VEXMIRA", "");
 
-  std::set<int> counts_during_search;  // lines in the window at each tick before the end box
+  // The kit's clock of the text view moves on by an update interval at every
+  // reading, so each line written goes into the window at once, on any
+  // machine; the window's lines are looked at each time, before the end box.
+  std::set<int> counts_during_search;
+  int behind = 0;  // readings at which the window lacked a line written before
+  std::int64_t now_ms = 0;
+  kit::qt::set_editor_clock([&] {
+    QWidget* box = kit::qt::dialog_widget(kit::rw::first_dialog_id);
+    QMainWindow* mw = kit::qt::window_widget(0);
+    auto* t = mw ? mw->findChild<QPlainTextEdit*>() : nullptr;
+    if (t && !(box && box->isVisible())) {
+      const int shown = static_cast<int>(t->toPlainText().count('\n'));
+      const int written = static_cast<int>(kit::rw::scroll_lines(0).size());
+      counts_during_search.insert(shown);
+      if (shown < written - 1) ++behind;
+    }
+    return now_ms += kit::qt::editor_interval_ms;
+  });
   bool end_box_seen = false, modal = false;
   QString text;
-  QTimer watch;
+  QTimer watch;  // the user, who presses the end box's button when it is up
   QObject::connect(&watch, &QTimer::timeout, [&] {
     QMainWindow* mw = kit::qt::window_widget(0);
     if (!mw) return;
     if (auto* t = mw->findChild<QPlainTextEdit*>()) text = t->toPlainText();
     QWidget* box = kit::qt::dialog_widget(kit::rw::first_dialog_id);
-    if (!box || !box->isVisible()) {
-      counts_during_search.insert(static_cast<int>(text.count('\n')));
-      return;
-    }
+    if (!box || !box->isVisible()) return;
     end_box_seen = true;
     modal = box->isModal() || box->windowModality() == Qt::ApplicationModal;
     for (QPushButton* b : box->findChildren<QPushButton*>())
@@ -64,8 +79,10 @@ TEST(bextral_qt, lines_show_during_the_search_and_the_end_box_ends_the_program) 
   EXPECT_TRUE(f->ended);
   EXPECT_TRUE(f->settings_written);
   EXPECT_TRUE(fs::exists(dir / "bextral.ini"));
-  // The window filled while the search ran: several counts of lines were seen.
+  kit::qt::set_editor_clock({});
+  // The window filled line by line while the search ran, never behind.
   EXPECT_GE(counts_during_search.size(), 3u);
+  EXPECT_EQ(behind, 0);
   EXPECT_EQ(kit::qt::window_widget(0)->windowTitle(), "BEXTRAL");
   EXPECT_TRUE(text.contains("B E X T R A L    S O L U T I O N (S)"));
   EXPECT_TRUE(text.contains("Orthorh."));

@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <algorithm>
 
+#include "base/parallel_runner.h"
 #include "indexing/dichotomy/bextral_subs.h"
 #include "indexing/dichotomy/tests/bextral_test_util.h"
 #include "kit/gui/realwin.h"
@@ -671,63 +674,89 @@ TEST(bextral_exports, expo_file_layout) {
   EXPECT_EQ(l[9], "%continue");
 }
 
-// The window repaints during a long search that shows no line.
+// The window repaints during a long search that shows no line, when the
+// keep_alive clock says 25 ms have passed since the last line or repaint. The
+// test's clock: the search's time stands still unless the test moves it on.
 TEST(bextral_keep_alive, repaints_between_lines) {
+  struct probe {
+    long long now = 1000;
+    int repaints = 0;
+  } pr;
   windows_module w;
-  int repaints = 0;
-  w.ctx = &repaints;
-  w.on_idle = [](void* c) { ++*static_cast<int*>(c); };
+  w.ctx = &pr;
+  w.clock_ms = [](void* c) { return static_cast<probe*>(c)->now; };
+  w.on_idle = [](void* c) { ++static_cast<probe*>(c)->repaints; };
+  w.on_line = [](void*, std::string_view) {};
   keep_alive(w);
-  EXPECT_EQ(repaints, 1);
+  EXPECT_EQ(pr.repaints, 1);
   keep_alive(w);  // at once again: not yet
-  EXPECT_EQ(repaints, 1);
-  usleep(30000);
+  pr.now += 24;
+  keep_alive(w);  // nor 24 ms later
+  EXPECT_EQ(pr.repaints, 1);
+  pr.now += 1;
   keep_alive(w);
-  EXPECT_EQ(repaints, 2);
+  EXPECT_EQ(pr.repaints, 2);
+  // A line shown counts as a repaint: the next one is 25 ms after it.
+  pr.now += 20;
+  mess(w, "a line");
+  pr.now += 20;
+  keep_alive(w);
+  EXPECT_EQ(pr.repaints, 2);
+  pr.now += 5;
+  keep_alive(w);
+  EXPECT_EQ(pr.repaints, 3);
 }
 
-TEST(bextral_keep_alive, the_triclinic_stage_repaints_at_least_every_100_ms) {
-  // A triclinic search of a cell: the stage shows few lines for a long time.
+// A triclinic search of a cell: the stage shows few lines for a long time, and
+// its loops ask for repaints all along, on the program's own thread (worker 0
+// of the runner is that thread). With a clock on which 25 ms pass at every
+// reading, each keep_alive call repaints, so the calls are counted between
+// the lines the stage writes, the same on any machine: the long stretches of
+// work without a line hold many of them.
+TEST(bextral_keep_alive, the_triclinic_stage_repaints_all_along_on_the_programs_thread) {
   const bextral_test::cell x{5.5, 6.7, 7.9, 80, 95, 103};
   const auto t = bextral_test::two_thetas(x, 1.540598, 22);
   const std::string path = bextral_test::scratch("keep_alive.bxr");
   bextral_test::write_file(path, bextral_test::bxr_text(t, 20, "0 0 0 0 0 1", "0.02 5"));
-  auto st = new_dichotomy_state();
-  struct probe {
-    long long last = 0, worst = 0;
-    int repaints = 0;
-    static long long ms() {
-      return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count();
-    }
-    std::string where, line;
-    void tick(std::string_view l = "(repaint)") {
-      const long long now = ms();
-      if (last && now - last > worst) {
-        worst = now - last;
-        where = line + " -> " + std::string(l);
-      }
-      line = std::string(l);
-      last = now;
-    }
-  } pr;
-  st->win.ctx = &pr;
-  st->win.on_line = [](void* c, std::string_view l) {
-    static int n = 0;
-    static_cast<probe*>(c)->tick(std::to_string(++n) + ":" + std::string(l));
-  };
-  st->win.on_idle = [](void* c) {
-    static_cast<probe*>(c)->tick();
-    ++static_cast<probe*>(c)->repaints;
-  };
-  bxr_input in;
-  ASSERT_TRUE(read_input(*st, path, in));
-  pr.last = probe::ms();
-  search_driver(*st, in);
-  EXPECT_GT(pr.repaints, 0);
-  // Generous for a loaded machine under the sanitizers: the hook asks for 25 ms.
-  EXPECT_LE(pr.worst, 100) << pr.repaints << " repaints, the longest gap between: " << pr.where << "\n"
-                           << (st->win.lines.size() > 12 ? st->win.lines[11] + "|" + st->win.lines[12] : "");
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    set_runner_threads(threads);
+    auto st = new_dichotomy_state();
+    struct probe {
+      long long now = 0;
+      std::thread::id program = std::this_thread::get_id();
+      int elsewhere = 0, lines = 0;
+      std::vector<int> between;  // repaints between line n and line n + 1, at n
+    } pr;
+    st->win.ctx = &pr;
+    st->win.clock_ms = [](void* c) { return static_cast<probe*>(c)->now += 25; };
+    st->win.on_line = [](void* c, std::string_view) {
+      auto& p = *static_cast<probe*>(c);
+      ++p.lines;
+    };
+    st->win.on_idle = [](void* c) {
+      auto& p = *static_cast<probe*>(c);
+      if (std::this_thread::get_id() != p.program) ++p.elsewhere;
+      if (p.between.size() <= static_cast<std::size_t>(p.lines)) p.between.resize(static_cast<std::size_t>(p.lines) + 1);
+      ++p.between[static_cast<std::size_t>(p.lines)];
+    };
+    bxr_input in;
+    ASSERT_TRUE(read_input(*st, path, in));
+    search_driver(*st, in);
+    set_runner_threads(0);
+    EXPECT_EQ(pr.elsewhere, 0);
+    std::vector<int> sorted = pr.between;
+    std::sort(sorted.rbegin(), sorted.rend());
+    std::string seen;
+    for (std::size_t i = 0; i < pr.between.size(); ++i)
+      if (pr.between[i]) seen += " " + std::to_string(i) + ":" + std::to_string(pr.between[i]);
+    // The two long stretches (the batches of rows) repaint at every row they
+    // merge, well over a thousand times, whatever share of the rows the
+    // program's thread explored itself.
+    EXPECT_EQ(pr.lines, 18);
+    ASSERT_GE(sorted.size(), 2u) << seen;
+    EXPECT_GE(sorted[1], 1000) << pr.lines << " lines, repaints after line n:" << seen;
+  }
   std::remove(path.c_str());
 }
 

@@ -249,6 +249,64 @@ TEST(PlinnarCell, Pw83EdgeCases) {
   EXPECT_EQ(b, 3.0f);
 }
 
+// The standard deviations by stage: with a unit derivative matrix and an
+// inverse normal matrix diag(1, 4, 9, 16, 25, 36), one degree of freedom and
+// 4 sqrt(s2) / lambda^2 = 1, sigma_i = i, so each edge and angle shows which
+// sigma it took; the angles in degrees, the volume of the stage's cell.
+TEST(PlinnarCell, StandardDeviationsAndVolumeByStage) {
+  float J[36] = {}, Cinv[36] = {};
+  for (int i = 1; i <= 6; ++i) {
+    at6(J, i, i) = 1.0f;
+    at6(Cinv, i, i) = static_cast<float>(i * i);
+  }
+  constexpr float deg = 57.2957993f;
+  struct row {
+    int stage, n;
+    float sig_b, sig_c, sig_al, sig_be, sig_ga, b, gamma;
+  };
+  const row rows[] = {
+      {1, 1, 1, 1, 0, 0, 0, 4, 90},             // cubic: b = c = a
+      {2, 2, 1, 2, 0, 0, 0, 4, 90},             // tetragonal: b = a, sig_b = sig_a
+      {3, 3, 2, 3, 0, 0, 0, 5, 90},             // orthorhombic
+      {4, 2, 1, 2, 0, 0, 0, 4, 120},            // hexagonal
+      {5, 4, 2, 3, 0, 4 * deg, 0, 5, 90},       // monoclinic
+      {6, 6, 2, 3, 4 * deg, 5 * deg, 6 * deg, 5, 70},  // triclinic
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.stage);
+    float a = 4, b = 5, c = 6, al = 1.4f, be = 1.8f, ga = 70 / deg;
+    float sa = -1, sb = -1, sc = -1, sal = -1, sbe = -1, sga = -1, vol = 0;
+    pw52(r.n, r.n + 1, r.stage, 1.0f, 2.0f, Cinv, J, a, b, c, al, be, ga, sa, sb, sc, sal, sbe, sga, vol);
+    EXPECT_FLOAT_EQ(sa, 1.0f);
+    EXPECT_FLOAT_EQ(sb, r.sig_b);
+    EXPECT_FLOAT_EQ(sc, r.stage == 1 ? 1.0f : r.sig_c);
+    EXPECT_FLOAT_EQ(sal, r.sig_al);
+    EXPECT_FLOAT_EQ(sbe, r.sig_be);
+    EXPECT_FLOAT_EQ(sga, r.sig_ga);
+    EXPECT_FLOAT_EQ(b, r.b);
+    if (r.stage == 1) {
+      EXPECT_FLOAT_EQ(c, 4.0f);
+    }
+    EXPECT_NEAR(ga, r.gamma, 1e-4f);
+    const float cc = r.stage == 1 ? 4.0f : 6.0f;
+    const float rad = 0.0174532998f;
+    float want = a * b * cc;
+    if (r.stage == 4) want = 0.866025388f * a * a * cc;
+    if (r.stage == 5) want = a * b * cc * std::sin(rad * 1.8f * deg);
+    if (r.stage == 6) {
+      const float x = std::cos(1.4f), y = std::cos(1.8f), z = std::cos(70 * rad);
+      want = a * b * cc * std::sqrt(1 - x * x - y * y - z * z + 2 * x * y * z);
+    }
+    EXPECT_NEAR(vol, want, 1e-3f * want);
+  }
+  // An exact fit (as many single-indexed lines as parameters): no deviation.
+  float a = 4, b = 5, c = 6, al = 0, be = 0, ga = 0, sa = -1, sb = -1, sc = -1, sal = -1, sbe = -1, sga = -1, vol = 0;
+  pw52(2, 2, 2, 4.0f, 2.0f, Cinv, J, a, b, c, al, be, ga, sa, sb, sc, sal, sbe, sga, vol);
+  EXPECT_EQ(sa, 0.0f);
+  EXPECT_EQ(sb, 0.0f);
+  EXPECT_EQ(sc, 0.0f);
+}
+
 TEST(PlinnarCell, NormalEquationsCount) {
   line_list list;
   const int idx[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};

@@ -420,8 +420,12 @@ TEST(PlinnarInput, DataLineWords) {
   EXPECT_EQ(run.dd.has_intensities, 0);  // the last line read had one word
 }
 
+// The fuzz entry reads problem after problem while CONTINUE asks for one, and
+// stops at the first that cannot be read.
 TEST(PlinnarInput, FuzzEntryRunsEveryProblem) {
-  fuzz_read_input("A\n0.01\n0.02\n0.03\n0.04\n0\nCONTINUE=1,END*\nB\n0.01\n0\nCONTINUE=1,END*\n");
-  fuzz_read_input("");
-  fuzz_read_input("\n\n\n\n");
+  using rs = read_status;
+  EXPECT_EQ(fuzz_read_input("A\n0.01\n0.02\n0.03\n0.04\n0\nCONTINUE=1,END*\nB\n0.01\n0\nCONTINUE=1,END*\n"),
+            (std::vector<rs>{rs::ok, rs::ok}));
+  EXPECT_EQ(fuzz_read_input(""), (std::vector<rs>{rs::reading_error}));
+  EXPECT_EQ(fuzz_read_input("\n\n\n\n"), (std::vector<rs>{rs::reading_error}));
 }

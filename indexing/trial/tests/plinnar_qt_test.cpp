@@ -11,12 +11,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -144,9 +144,10 @@ class paint_counter : public QObject {
 
 // LIST on gives a window line per counted trial, tens of thousands in a
 // triclinic run. Every line reaches the main window's view in order, while
-// the view is repainted at most every editor_interval_ms (the lines written
-// meanwhile go in together); the last ones are there when the program turns
-// to the user.
+// the view takes the lines in at most every editor_interval_ms (the lines
+// written meanwhile go in together); the last ones are there when the program
+// turns to the user. The test's clock moves on 1 ms per line written, so the
+// outcome is the same on any machine and under any load.
 TEST(plinnar_qt, many_lines_all_shown_in_order_with_few_repaints) {
   kit::rw::reset();
   kit::qt::install(g_argc, g_argv);
@@ -156,6 +157,8 @@ TEST(plinnar_qt, many_lines_all_shown_in_order_with_few_repaints) {
   const std::string home = kit::os::cwd();
   kit::os::change_dir(dir.string());
   kit::os::set_env("VEXMIRA", "");
+  std::int64_t now_ms = 0;
+  kit::qt::set_editor_clock([&now_ms] { return now_ms; });
   plinnar::plinnar_front_end fe;
   plinnar::creation_fenetre_principale(fe);
   plinnar::window_line(fe, 1, "     **          Program Plinnar:                **");
@@ -168,20 +171,28 @@ TEST(plinnar_qt, many_lines_all_shown_in_order_with_few_repaints) {
   view->viewport()->installEventFilter(&counter);
   std::vector<std::string> lines;
   const int n = 30000;
-  QElapsedTimer clock;
-  clock.start();
+  int late = 0, early = 0;  // checks of the view against the clock that failed
   for (int i = 0; i < n; ++i) {
     char b[80];
     std::snprintf(b, sizeof b, "TRICL. K= %3dA11-A23=  0.%06d", i % 20, i);
     lines.emplace_back(b);
+    ++now_ms;
     plinnar::window_line(fe, 1, b);  // one repaint turn of the kit after each line
+    // The view is never more than an interval behind, and takes the lines in
+    // only when an interval has passed: the first line (clock 1) goes in at
+    // once, then the lines gathered at clocks 51, 101, ...
+    if (i % 997 == 0) {
+      const int shown = view->document()->blockCount() - 2;  // less the banner and the empty last block
+      const int expected = static_cast<int>((now_ms - 1) / kit::qt::editor_interval_ms * kit::qt::editor_interval_ms + 1);
+      if (shown < expected && late++ < 3) ADD_FAILURE() << "after line " << i << " the view shows " << shown;
+      if (shown > expected && early++ < 3) ADD_FAILURE() << "after line " << i << " the view shows " << shown;
+    }
   }
-  const qint64 ms = clock.elapsed();
   const int paints_while_writing = counter.paints;
   // The program turns to the user (the end dialog, a read): the rest goes in.
   while (kit::gui::poll_message()) {
   }
-  EXPECT_LE(paints_while_writing, ms / kit::qt::editor_interval_ms + 3) << ms << " ms";
+  EXPECT_LE(paints_while_writing, n / kit::qt::editor_interval_ms + 3);
   EXPECT_GE(paints_while_writing, 1);
   QApplication::processEvents();
   const QStringList shown = view->toPlainText().split('\n', Qt::SkipEmptyParts);
@@ -196,6 +207,7 @@ TEST(plinnar_qt, many_lines_all_shown_in_order_with_few_repaints) {
   // The kit keeps them all too.
   EXPECT_EQ(kit::rw::scroll_lines(fe.main_window).size(), static_cast<std::size_t>(n + 1));
   view->viewport()->removeEventFilter(&counter);
+  kit::qt::set_editor_clock({});
   kit::os::change_dir(home);
   std::filesystem::remove_all(dir);
   kit::rw::reset();

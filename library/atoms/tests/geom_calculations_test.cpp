@@ -36,6 +36,22 @@ TEST(angles, between_vectors_with_and_without_metric) {
   EXPECT_NEAR(angle_uvr(vec_view<const float>(u4, 4), vec_view<const float>(v4, 4)), 90.0f, 1e-5f);
 }
 
+// The integer form: every component counts (the last ones too), the metric
+// is used, and a zero vector gives 0.
+TEST(angles, between_integer_vectors) {
+  const mat3f hex = mat3f::from_rows({1, -0.5f, 0, -0.5f, 1, 0, 0, 0, 1});
+  const int x[] = {1, 0, 0}, y[] = {0, 1, 0}, z[] = {0, 0, 1}, xz[] = {1, 0, 1}, o[] = {0, 0, 0};
+  auto v3 = [](const int* a) { return vec_view<const int>(a, 3); };
+  EXPECT_NEAR(angle_uvi(v3(z), v3(xz)), 45.0f, 1e-4f);
+  EXPECT_NEAR(angle_uvi(v3(x), v3(y), hex.view()), 120.0f, 1e-4f);
+  EXPECT_NEAR(angle_uvi(v3(x), v3(xz), hex.view()), 45.0f, 1e-4f);
+  EXPECT_EQ(angle_uvi(v3(o), v3(x)), 0.0f);
+  EXPECT_EQ(angle_uvi(v3(x), v3(o), hex.view()), 0.0f);
+  const int a4[] = {0, 0, 0, 1}, b4[] = {0, 0, 1, 1}, c4[] = {1, 2, 3, 4}, d4[] = {2, -1, 0, 0};
+  EXPECT_NEAR(angle_uvi(vec_view<const int>(a4, 4), vec_view<const int>(b4, 4)), 45.0f, 1e-4f);
+  EXPECT_NEAR(angle_uvi(vec_view<const int>(c4, 4), vec_view<const int>(d4, 4)), 90.0f, 1e-5f);
+}
+
 TEST(angles, dihedral_sign_is_the_opposite_of_iupac) {
   const vec3f ti{{0, 1, 0}}, tj{{0, 0, 0}}, tk{{1, 0, 0}};
   struct c {

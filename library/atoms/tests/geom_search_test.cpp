@@ -393,6 +393,45 @@ TEST(calc_dist_angle_sigma, deviations_listing_and_restraint_file) {
   init_err_geom();
 }
 
+// Angle restraints: a line is a repeat of a stored one when its text up to
+// and including the first "_" (the angle, its deviation, the centre and the
+// first arm) is the same. Around Fe, the arms O10, O1 and O2 at right angles
+// give three 45 degree angles at the first arm: O10-O2 repeats O10-O1, but
+// O1-O2 is no repeat of O10-O1 (O1_ is not O10_).
+TEST(calc_dist_angle_sigma, angle_restraint_repeats_compare_the_first_arm_with_its_underscore) {
+  auto p1 = group("P 1");
+  crystal_cell k;
+  const vec3f sl{{0.01f, 0.01f, 0.01f}}, sa{};
+  set_crystal_cell(vec3f{{10, 10, 10}}, vec3f{{90, 90, 90}}, k, std::nullopt, &sl, &sa);
+  const atom_list atoms = list_of(
+      {atom("Fe", 0, 0, 0), atom("O10", 0.8f, 0, 0), atom("O1", 0, 0.8f, 0), atom("O2", 0, 0, 0.8f)});
+  const std::string dir = ::testing::TempDir() + "atoms_restraint_repeats_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  calc_dist_angle_sigma(2.5f, 2.5f, k, *p1, atoms, std::nullopt, 44);
+  std::filesystem::current_path(here);
+  EXPECT_FALSE(err_geom) << err_geom_message.str();
+  std::ifstream in(dir + "/Talv_Restraints.tpcr");
+  ASSERT_TRUE(in.good());
+  std::vector<std::string> afix;
+  std::string total;
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("AFIX ", 0) == 0) afix.push_back(std::string(trim_right(l)));
+    if (l.rfind("=> Total number of possible angle restraints:", 0) == 0) total = l;
+  }
+  EXPECT_EQ(total, "=> Total number of possible angle restraints:     2");
+  ASSERT_EQ(afix.size(), 2u);
+  // The arms are the images one cell back: their symmetry codes hold the "_".
+  const std::string x = write_symtrans_code(1, vec3f{{-1, 0, 0}}), y = write_symtrans_code(1, vec3f{{0, -1, 0}}),
+                    z = write_symtrans_code(1, vec3f{{0, 0, -1}});
+  ASSERT_EQ(x.substr(0, 1), "_");
+  EXPECT_EQ(afix[0].substr(afix[0].find("  Fe")), "  Fe  O10" + x + "  O1" + y);
+  EXPECT_EQ(afix[1].substr(afix[1].find("  Fe")), "  Fe  O1" + y + "  O2" + z);
+  std::filesystem::remove_all(dir);
+  init_err_geom();
+}
+
 TEST(p1_dist, neighbours_independent_distances_and_matrix) {
   auto p1 = group("P 1");
   const crystal_cell k = cell(10, 10, 10);

@@ -5,12 +5,37 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// Lets a test wait for what other threads do, without timing: wait_for(pred)
+// returns true when pred holds, false (a failure) only when it has not held
+// within a minute, which no correct run comes near; it never decides a pass.
+class rendezvous {
+ public:
+  template <class F>
+  void change(F&& f) {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      f();
+    }
+    cv_.notify_all();
+  }
+  template <class P>
+  bool wait_for(P&& pred) {
+    std::unique_lock<std::mutex> g(m_);
+    return cv_.wait_for(g, std::chrono::minutes(1), pred);
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+};
 
 struct shape {
   long long count, chunk;
@@ -75,47 +100,63 @@ TEST(parallel_runner, ordered_runs_merge_in_sequence_on_the_caller) {
 }
 
 // While the merge is held up, the workers run ahead only as far as the free
-// slots allow, and no further; a chunk size of 0 counts as 1.
+// slots allow, and no further; a chunk size of 0 counts as 1. The merge of the
+// first chunk waits until the slots are all taken: every chunk checks, when it
+// starts, that the chunk that used its slot before has been merged.
 TEST(parallel_runner, a_slow_merge_holds_the_workers_within_the_slots) {
   for (const int given : {0, 1, 3}) {
     const int slots = std::max(1, given);
-    std::atomic<int> inflight{0}, top{0};
-    long long merged = 0;
+    rendezvous r;
+    int inflight = 0, top = 0;
+    long long merged_chunks = 0, merged = 0;
+    int too_early = 0;
+    bool filled = true;
     parallel_ordered(
         40, 0, given,
-        [&](long long, long long, int, int) {
-          const int now = ++inflight;
-          int t = top.load();
-          while (now > t && !top.compare_exchange_weak(t, now)) {
-          }
+        [&](long long first, long long, int, int) {
+          r.change([&] {
+            if (merged_chunks < first - slots + 1) ++too_early;
+            top = std::max(top, ++inflight);
+          });
         },
         [&](long long first, long long last, int) {
-          if (first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-          merged += last - first;
-          --inflight;
+          if (first == 0) filled = r.wait_for([&] { return inflight == slots; });
+          r.change([&] {
+            merged += last - first;
+            ++merged_chunks;
+            --inflight;
+          });
         },
         4);
+    EXPECT_TRUE(filled) << "the workers never took the " << slots << " slots";
     EXPECT_EQ(merged, 40);
-    EXPECT_LE(top.load(), slots);
-    EXPECT_EQ(top.load(), slots);  // the workers did run ahead to the limit
+    EXPECT_EQ(too_early, 0);
+    EXPECT_EQ(top, slots);  // the workers did run ahead to the limit, and no further
   }
 }
 
-// Work that takes time is shared: several threads take part, and no thread
-// waits for a fixed share (the slow chunks are all at the start here).
+// Work that takes time is shared: while one thread is held in the first
+// chunk, the other threads take every other chunk (no thread waits for a
+// fixed share).
 TEST(parallel_runner, slow_chunks_are_shared_among_threads) {
-  std::mutex m;
+  rendezvous r;
   std::set<int> workers;
   std::set<std::thread::id> ids;
+  int others_done = 0;
+  bool released = true;
   parallel_for(
       64, 1,
       [&](long long first, long long, int worker) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(first < 8 ? 20 : 1));
-        std::lock_guard<std::mutex> g(m);
-        workers.insert(worker);
-        ids.insert(std::this_thread::get_id());
+        if (first == 0) released = r.wait_for([&] { return others_done == 63; });
+        r.change([&] {
+          workers.insert(worker);
+          ids.insert(std::this_thread::get_id());
+          if (first != 0) ++others_done;
+        });
       },
       4);
+  EXPECT_TRUE(released) << others_done << " of the other chunks done";
+  EXPECT_EQ(others_done, 63);
   EXPECT_GT(workers.size(), 1u);
   EXPECT_EQ(workers.size(), ids.size());
 }
@@ -168,14 +209,18 @@ TEST(parallel_runner, set_runner_threads_overrides_and_restores_the_default) {
   EXPECT_GE(d, 1);
   set_runner_threads(3);
   EXPECT_EQ(runner_threads(), 3);
-  std::atomic<int> top{0};
+  // Each worker's first chunk waits until three workers have come: workers
+  // 0, 1 and 2 take part, and no other.
+  rendezvous r;
+  std::set<int> seen;
+  bool all_came = true;
   parallel_for(60, 1, [&](long long, long long, int worker) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    int t = top.load();
-    while (worker > t && !top.compare_exchange_weak(t, worker)) {
-    }
+    bool first_chunk = false;
+    r.change([&] { first_chunk = seen.insert(worker).second; });
+    if (first_chunk && !r.wait_for([&] { return seen.size() >= 3; })) all_came = false;
   });
-  EXPECT_EQ(top.load(), 2);  // workers 0, 1 and 2 took part
+  EXPECT_TRUE(all_came);
+  EXPECT_EQ(seen, (std::set<int>{0, 1, 2}));
   set_runner_threads(0);
   EXPECT_EQ(runner_threads(), d);
   set_runner_threads(-5);
