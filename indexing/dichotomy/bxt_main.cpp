@@ -1,7 +1,10 @@
 #include "indexing/dichotomy/bxt_main.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <span>
 #include <vector>
 
@@ -139,6 +142,13 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
   auto dflt = [](float& v, float d) {
     if (v <= 0.00001f) v = d;
   };
+  if (in.wave <= 0.00001f) {
+    // A run on the default wavelength says so: the file may have meant another.
+    char read[32];
+    std::snprintf(read, sizeof read, "%g", static_cast<double>(in.wave));
+    in.notes.push_back(std::string(" Wavelength ") + read + " read: 1.540598 used");
+    mess(w, in.notes.back());
+  }
   dflt(in.wave, 1.540598f);
   dflt(in.betamin, 90);
   dflt(in.betamax, 125);
@@ -262,6 +272,11 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
   c.ntot = ntot;
   // N can not exceed the lines given.
   c.nlines = std::max(1, std::min(nlines, ntot));
+  if (nlines > ntot) {
+    in.notes.push_back(" " + std::to_string(nlines) + " lines asked for, " + std::to_string(ntot) +
+                       " given: N = " + std::to_string(c.nlines));
+    mess(w, in.notes.back());
+  }
   j.nfirst = c.nlines;
 
   const float wave = in.wave;

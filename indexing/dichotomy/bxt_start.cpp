@@ -250,6 +250,7 @@ int bextral_program(bextral_front& f, const std::vector<std::string>& args) {
     st.jcount.nsol = 0;
     st.jcount.nfirst = st.c.nlines;
     write_listing_title(st, in);
+    for (const std::string& note : in.notes) write_ind(st, note);
     st.nbre_en.tstart = clock_now(st);
     search_driver(st, in);
   }
