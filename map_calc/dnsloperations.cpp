@@ -708,7 +708,7 @@ void testing_data() {
   read_reflections_file();
   if (err_dnsl) return;
   if (nref == 0) {
-    fail("No reflections in the Reflections File");
+    fail("No reflections in the Reflections File " + std::string(file_fou.trimmed()));
     return;
   }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -337,6 +338,34 @@ void getinfo_command() {
 
 namespace {
 // The reader's failure at the end of the file: no MOLE line is left.
+// Where block k of the file starts, its label, and the line the reader's
+// message quotes ("... in: <the values of the line>"), for the message of a block that does not
+// read.
+std::string block_place(const std::string& path, int k, const std::string& message) {
+  std::ifstream f(normal_path(path), std::ios::binary);
+  std::string raw, label;
+  int line_no = 0, start = 0, seen = 0, quoted = 0;
+  const std::size_t in_at = message.rfind("in: ");
+  const std::string quote = in_at == std::string::npos ? std::string() : std::string(trim_both(message.substr(in_at + 4)));
+  while (std::getline(f, raw)) {
+    ++line_no;
+    const std::string l = input_line(raw);
+    if (start == 0 && upper(std::string_view(l).substr(0, 4)) == "MOLE" && ++seen == k) {
+      start = line_no;
+      std::istringstream words(l);
+      std::string w;
+      words >> w >> w >> label;
+    } else if (start > 0 && !quote.empty() && l.find(quote) != std::string::npos) {
+      quoted = line_no;
+      break;
+    }
+  }
+  if (start == 0) return "";
+  std::string text = " => Molecule " + label + ": its block starts at line " + std::to_string(start) + " of " + path;
+  if (quoted > 0) text += "; the line that does not read is line " + std::to_string(quoted);
+  return text + "\n";
+}
+
 bool no_more_blocks() {
   constexpr std::string_view end_text = "Molecule not found in file!";
   return molec_error_text.view().substr(0, end_text.size()) == end_text;
@@ -369,6 +398,7 @@ bool load_data() {
       if (!no_more_blocks()) {
         console(" => Error in molecule block #" + std::to_string(molecule_count + 1) + " of the file " + name + ": " +
                 std::string(molec_error_text.trimmed()) + "\n");
+        console(block_place(name, molecule_count + 1, std::string(molec_error_text.trimmed())));
         unit_close(in_unit);
         in_unit = -1;
         return false;

@@ -127,6 +127,15 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
   }
   st.cards.clear();
   for (std::string line; std::getline(in, line);) st.cards.push_back(line);
+  // An input without a card: nothing to list, and the listings of an earlier
+  // run stay as they were.
+  if (st.cards.empty()) {
+    mess(st, " ERROR. THE INPUT FILE IS EMPTY: " + input);
+    mess(st, "");
+    mess(st, " PROGRAM STOPS");
+    wait(st);
+    return 1;
+  }
   st.next_card = 0;
   listing_files files;
   const fs::path d(dir.empty() ? "." : dir);

@@ -353,7 +353,7 @@ TEST_F(Dunsil, EveryFailureWritesItsMessageAndEndsInError) {
       {"cell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile fou job.fou\nfile atom num.atm\n",
        "Name of the atom not found", false},
       {"cell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile fou empty.fou\n",
-       "No reflections in the Reflections File", false},
+       "No reflections in the Reflections File empty.fou", false},
       // A count beyond what a run can finish, values that are no numbers.
       {"scan 2000000000\n", "SCAN asks for 2000000000 peaks: at most 10000"},
       {"atom c1 nan 0 0\n", "Coordinates of the atom are wrong"},

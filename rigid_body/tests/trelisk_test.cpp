@@ -223,6 +223,31 @@ TEST_F(Trelisk, ABlockCutShortEndsTheRunNamingIt) {
   }
 }
 
+// The example with a letter in a coordinate: the run stops naming the file,
+// the molecule, the line where its block starts and the line that does not
+// read; the earlier output stays.
+TEST_F(Trelisk, AnUnreadableAtomNamesItsMoleculeAndLine) {
+  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/examples/trelisk/rigid_bodies.zkf");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(f, l);) lines.push_back(l);
+  ASSERT_GT(lines.size(), 12u);
+  ASSERT_EQ(lines[7].substr(0, 4), "MOLE");
+  ASSERT_EQ(lines[8].substr(0, 3), "S1 ");
+  lines[8].replace(lines[8].find("0.21500"), 7, "0.2x500");
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  const std::string in = write("example.zkf", text);
+  write("example.tpcr", "earlier result\n");
+  const auto r = run({in});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" => Error in molecule block #1 of the file " + in + ": "), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find(" => Molecule Sulfate: its block starts at line 8 of " + in +
+                           "; the line that does not read is line 9\n"),
+            std::string::npos)
+      << r.console;
+  EXPECT_EQ(r.output, "earlier result\n");
+}
+
 TEST_F(Trelisk, HeaderAndConsoleLines) {
   const std::string in = write("h.zkf", cubic + zmol("first", frame1) + zmol("second", frame1));
   const auto r = run({in});
