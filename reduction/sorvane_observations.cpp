@@ -230,6 +230,8 @@ read_status read_reflections(sorvane_job& job, line_reader& in, observation_tabl
         ok = false;
     }
     if (!ok && end_mark) break;
+    // A record on a last line that the file's end cut short is no record.
+    if (ok && in.cut_at_end && in.line_number() == static_cast<int>(in.lines.size())) ok = false;
     // A record that does not read (a letter in a number, cut at the end of
     // the file) would leave the rest of the file unmerged: the run stops,
     // before any result file is written.

@@ -71,7 +71,9 @@ PROGRAMS = [
 # A file cut in the middle of its last line that still reads as numbers (a
 # fixed-format record padded with blanks, a shorter number) is not told from
 # a whole file; a block count above the atoms given is read into the lines
-# after them.
+# after them. Sorvane tells a last record cut short from a whole one (no line
+# end, shorter than the line before), but the table's cut leaves "   0", which
+# reads as the 0 0 0 end of the list.
 OPEN = {("trelisk", "cut"), ("trelisk", "count"), ("sorvane", "cut"), ("bextral", "cut")}
 
 

@@ -315,6 +315,31 @@ TEST(SorvaneRun, AnUnreadableRecordStopsTheRunBeforeAnyResult) {
   EXPECT_EQ(f.console.find("O.K.!"), std::string::npos) << f.console;
   for (const char* e : {".out", ".int", ".rej"}) EXPECT_EQ(f.read(std::string("p21n") + e), "earlier result\n");
 
+  // Fixed format: a file cut inside its last record (no line end, a line
+  // shorter than the one before) names the last line.
+  bad = hkl;
+  while (!bad.empty() && bad.back().find_first_not_of(" 0.") == std::string::npos) bad.pop_back();
+  ASSERT_GT(bad.size(), 100u);
+  bad.back() = bad.back().substr(0, 18);
+  std::string cut_text = join(bad);
+  cut_text.pop_back();
+  f.file("p21n.hkl", cut_text);
+  f.console.clear();
+  EXPECT_EQ(f.run("p21n"), 1);
+  EXPECT_NE(f.console.find(" => Unreadable record at line " + std::to_string(bad.size()) + " of p21n.hkl: "),
+            std::string::npos)
+      << f.console;
+  for (const char* e : {".out", ".int", ".rej"}) EXPECT_EQ(f.read(std::string("p21n") + e), "earlier result\n");
+  // The same file with its last line whole but no line end reads.
+  bad = hkl;
+  while (!bad.empty() && bad.back().find_first_not_of(" 0.") == std::string::npos) bad.pop_back();
+  cut_text = join(bad);
+  cut_text.pop_back();
+  f.file("p21n.hkl", cut_text);
+  f.console.clear();
+  EXPECT_EQ(f.run("p21n"), 0) << f.console;
+  for (const char* e : {".out", ".int", ".rej"}) f.file(std::string("p21n") + e, "earlier result\n");
+
   // Free format: the last record cut short names the last line; blank lines
   // after the last record are no record.
   std::string free_red = red;
