@@ -41,8 +41,9 @@ PROGRAMS = [
          want=dict(missing=1, cut=1, letter=1, count=1, empty=1, folder=1)),
     dict(name="trelisk", bin="trelisk", files=["rigid_bodies.zkf"], main="rigid_bodies.zkf",
          args=["rigid_bodies.zkf"], outputs=["rigid_bodies.tpcr"], letter_line=10,
-         count=(9, lambda l: l.replace("MOLE 5", "MOLE 6")),
-         want=dict(missing=1, cut=1, letter=1, count=1, empty=1, folder=1)),
+         count=(8, lambda l: l.replace("MOLE 5", "MOLE 6")),
+         # the cut falls inside a comment line: what is left is a whole file
+         want=dict(missing=1, cut=0, letter=1, count=1, empty=1, folder=1)),
     dict(name="sorvane", bin="sorvane", files=["p21n.red", "p21n.hkl"], main="p21n.hkl", args=["p21n"],
          outputs=["p21n.out", "p21n.int", "p21n.rej"], letter_line=100, count=None,
          want=dict(missing=1, cut=1, letter=1, empty=1, folder=1)),
@@ -68,13 +69,11 @@ PROGRAMS = [
 ]
 
 # Cases whose behaviour is still to be mended: run and shown, not failed.
-# A file cut in the middle of its last line that still reads as numbers (a
-# fixed-format record padded with blanks, a shorter number) is not told from
-# a whole file; a block count above the atoms given is read into the lines
-# after them. Sorvane tells a last record cut short from a whole one (no line
+# A block count above the atoms given is read into the lines after them.
+# Sorvane tells a last record cut short from a whole one (no line
 # end, shorter than the line before), but the table's cut leaves "   0", which
 # reads as the 0 0 0 end of the list.
-OPEN = {("trelisk", "cut"), ("trelisk", "count"), ("sorvane", "cut"), ("bextral", "cut")}
+OPEN = {("trelisk", "count"), ("sorvane", "cut")}
 
 
 def run_case(p, kind):

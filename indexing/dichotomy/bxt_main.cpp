@@ -86,6 +86,17 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
   auto text = read_text_lines(path);
   if (!text) return rd.fail();  // line 0: an opening error
   rd.lines = std::move(*text);
+  // A file that ends inside its last line (no line end, the line shorter than
+  // the one before) was cut: its last number is no position.
+  bool cut_at_end = false;
+  if (rd.lines.size() >= 2) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    int last = EOF;
+    if (f && std::fseek(f, -1, SEEK_END) == 0) last = std::fgetc(f);
+    if (f) std::fclose(f);
+    cut_at_end = last != EOF && last != '\n' &&
+                 len_trim(rd.lines.back()) < len_trim(rd.lines[rd.lines.size() - 2]);
+  }
 
   // Head lines, the passed-over line and the instrument line.
   rd.line_no = 1;
@@ -234,6 +245,7 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
   std::vector<float> vals;
   while (rd.get(line)) {
     ++rd.line_no;
+    if (cut_at_end && rd.next == rd.lines.size()) return rd.fail();
     if (!numbers_of_line(line, vals)) return rd.fail();
     if (vals.empty()) continue;  // a blank line
     const std::size_t need = own_errors ? 2 : 1;
