@@ -74,6 +74,11 @@ void decomp(int s);
 // 1), the first "+" blanked; blank when every count is 0. Not trimmed.
 std::string decomposition_text(const std::vector<int>& counts);
 
+// x in an F field of width w with d decimals; a value the field cannot hold
+// (a character of 100 or more in an F4.1 field) widens it to its digits, so
+// that no listing shows asterisks for a number.
+std::string wide_f(float x, int w, int d);
+
 // Basis vectors of one contained irrep of a site, after their normal form.
 struct irrep_basis {
   int n = 0;                                  // components: 3 x atoms of the site

@@ -126,7 +126,7 @@ void decomp(int s) {
   std::string head = "  GAMMA   ", vals(10, ' ');
   for (int g = 1; g <= N; ++g) {
     head += ff("(a,i2,a)", "    G(", g, ")");
-    vals += " " + ff("(2f4.1)", sv::vec_chi(g) * sv::perm_chi_re(g), sv::vec_chi(g) * sv::perm_chi_im(g));
+    vals += " " + wide_f(sv::vec_chi(g) * sv::perm_chi_re(g), 4, 1) + wide_f(sv::vec_chi(g) * sv::perm_chi_im(g), 4, 1);
   }
   line_out(head);
   line_out(vals);
@@ -135,7 +135,7 @@ void decomp(int s) {
     std::string h = ff("(a,i2,a)", "Irep_k(", nu, ")"), v(10, ' ');
     for (int g = 1; g <= N; ++g) {
       h += ff("(a,i2,a)", "    G(", g, ")");
-      v += " " + ff("(2f4.1)", kp::chi_re(nu, g), kp::chi_im(nu, g));
+      v += " " + wide_f(kp::chi_re(nu, g), 4, 1) + wide_f(kp::chi_im(nu, g), 4, 1);
     }
     line_out(h);
     line_out(v);
@@ -165,6 +165,15 @@ void decomp(int s) {
   }
   line_out("  ");
   line_out(std::string(80, '-'));
+}
+
+std::string wide_f(float x, int w, int d) {
+  const std::string tail = "." + std::to_string(d) + ")";
+  std::string s = ff("(f" + std::to_string(w) + tail, x);
+  if (s.find('*') == std::string::npos) return s;
+  // The digits with one blank before them, to stand apart from the field before.
+  s = ff("(f" + std::to_string(w + 12) + tail, x);
+  return " " + s.substr(s.find_first_not_of(' '));
 }
 
 // -- projection -------------------------------------------------------------------

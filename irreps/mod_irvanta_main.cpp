@@ -363,6 +363,7 @@ int run_irvanta(std::string_view argument) {
   }
   if (!fs::exists(input)) {
     console("  => Error opening the input file of code: " + code);
+    console("  => The input file " + input + " does not exist");
     return 1;
   }
   const int in_unit = unit_find_free(30);
@@ -371,6 +372,7 @@ int run_irvanta(std::string_view argument) {
     ier.pop_back();
     console(ier);
     console(" => Error opening the input file of code: " + code);
+    console(" => The input file " + input + " cannot be read");
     return 1;
   }
   std::vector<std::string> lines;
@@ -398,6 +400,8 @@ int run_irvanta(std::string_view argument) {
   auto finish = [&](int status) {
     unit_close(lun);
     unit_close(block_unit);
+    // A run stopped on its input names the file.
+    if (status != 0) console(" => Input file: " + input);
     return status;
   };
   if (!read_sym(lines)) return finish(1);

@@ -477,12 +477,12 @@ bool trans(int s) {
       for (int j = 1; j <= 3; ++j) rv(i, j) = sv::rot_vec(i, j, g);
     line_out("      Vector Representation: " + padded(decodmatmag(rv), 19));
     if (sv::k_minus_k) {
-      out(ffmt("(a,a,f4.1,a,f4.1,a,f4.1)", "     ", " Ch(V): ", sv::vec_chi(g), "  Chr(P): ", sv::perm_chi_re(g),
-               "  Chr(T): ", sv::perm_chi_re(g) * sv::vec_chi(g)));
+      out("      Ch(V): " + wide_f(sv::vec_chi(g), 4, 1) + "  Chr(P): " + wide_f(sv::perm_chi_re(g), 4, 1) +
+          "  Chr(T): " + wide_f(sv::perm_chi_re(g) * sv::vec_chi(g), 4, 1) + "\n");
     } else {
-      out(ffmt("(a,a,f6.3,a,f6.3,a,f6.3,a,f6.3,a,f6.3)", "     ", " Ch(V): ", sv::vec_chi(g), " Chr(P): ",
-               sv::perm_chi_re(g), " Chi(P): ", sv::perm_chi_im(g), " Chr(T): ", sv::vec_chi(g) * sv::perm_chi_re(g),
-               " Chi(T): ", sv::vec_chi(g) * sv::perm_chi_im(g)));
+      out("      Ch(V): " + wide_f(sv::vec_chi(g), 6, 3) + " Chr(P): " + wide_f(sv::perm_chi_re(g), 6, 3) +
+          " Chi(P): " + wide_f(sv::perm_chi_im(g), 6, 3) + " Chr(T): " + wide_f(sv::vec_chi(g) * sv::perm_chi_re(g), 6, 3) +
+          " Chi(T): " + wide_f(sv::vec_chi(g) * sv::perm_chi_im(g), 6, 3) + "\n");
     }
     line_out(dash);
   }

@@ -181,6 +181,13 @@ double wall_clock() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+std::string final_text() {
+  if (err_dnsl) return "       Dunsil Program finished in Error";
+  if (unreadable_refl > 0)
+    return "       Dunsil Program finished with " + std::to_string(unreadable_refl) + " unreadable reflection lines skipped";
+  return "       Dunsil Program finished OK";
+}
+
 void print_final(std::optional<int> stream) {
   const int u = unit_of(stream);
   if (err_dnsl) print_header(stream);
@@ -188,7 +195,7 @@ void print_final(std::optional<int> stream) {
   put(u, ffmt("(7x,'Cpu Time: ',F8.2,' secs')", cpu_end - cpu_start));
   put(u, ffmt("(7x,'Wall Time:',F8.2,' secs')", static_cast<float>(wall_end - wall_start)));
   line(u, " ");
-  line(u, err_dnsl ? "       Dunsil Program finished in Error" : "       Dunsil Program finished OK");
+  line(u, final_text());
   line(u, " ");
   title_shown = shown_title(std::string(title.view()));
   std::string t(title_shown.view());

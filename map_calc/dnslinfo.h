@@ -18,6 +18,8 @@ void write_fft_info(std::optional<int> stream = std::nullopt);
 // The peak-file table (also the listing's Scan Peaks section).
 void write_peaks_info(std::optional<int> stream = std::nullopt);
 // The closing block (the banner first when the run ended in error).
+// The closing line of the run: OK, in error, or the reflection lines skipped.
+std::string final_text();
 void print_final(std::optional<int> stream = std::nullopt);
 // Seconds on the steady clock, for the wall time of the closing block (the
 // CPU time there is the process's, summed over its threads).

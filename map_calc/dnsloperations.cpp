@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <span>
 
@@ -42,8 +43,14 @@ struct numbers {
 bool not_finite_word(std::string_view w) {
   if (!w.empty() && (w[0] == '+' || w[0] == '-')) w.remove_prefix(1);
   if (!w.empty() && (std::isdigit(static_cast<unsigned char>(w[0])) ||
-                     (w[0] == '.' && w.size() > 1 && std::isdigit(static_cast<unsigned char>(w[1])))))
-    return true;
+                     (w[0] == '.' && w.size() > 1 && std::isdigit(static_cast<unsigned char>(w[1]))))) {
+    // A number written out whole that single precision cannot hold; a letter
+    // inside a number ("23.8x6") is a word that does not read, no value.
+    const std::string word(w);
+    char* end = nullptr;
+    const double x = std::strtod(word.c_str(), &end);
+    return end == word.c_str() + word.size() && !std::isfinite(static_cast<float>(x));
+  }
   if (w.size() < 3) return false;
   std::string head(w.substr(0, 3));
   for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -179,7 +186,7 @@ void directive_file(const std::string& rest) {
     const std::string path = std::string(file_fou.trimmed());
     if (path.empty() || !file_exists(path) ||
         !unit_open_file(lun_fou, normal_path(path), unit_status::old_file, unit_action::read)) {
-      fail("Opening the HKL - F's Data File");
+      fail("Opening the HKL - F's Data File: " + (path.empty() ? std::string("no file named") : path));
       return;
     }
     files_code |= 1;
@@ -464,10 +471,23 @@ void read_reflections_file() {
       return;
     }
     if (v.n < needed) {
-      if (++short_lines > 3) {
-        fail("In the Reflections File...");
-        unit_close(lun_fou);
-        return;
+      // Before the first reflection a few title and caption lines are
+      // tolerated; after it a line that does not read is a reflection lost,
+      // listed (the first ten) and counted, and the run says so at its end.
+      if (reflections.empty()) {
+        if (++short_lines > 3) {
+          fail("In the Reflections File...");
+          unit_close(lun_fou);
+          return;
+        }
+        continue;
+      }
+      if (trim_both(line).empty()) continue;  // a blank line holds no reflection
+      if (++unreadable_refl <= max_unreadable_listed) {
+        const std::string text = " Unreadable reflection at line " + std::to_string(line_no) + " of " +
+                                 std::string(file_fou.trimmed()) + ": " + std::string(trim_both(line));
+        if (unit_connected(lun_out)) unit_write_line(lun_out, text);
+        unit_write_line(unit_stdout, text);
       }
       continue;
     }
@@ -512,6 +532,12 @@ void read_reflections_file() {
     reflections.push_back(r);
   }
   if (!more) unit_close(lun_fou);  // the end of the file
+  if (unreadable_refl > max_unreadable_listed) {
+    const std::string text =
+        " ... and " + std::to_string(unreadable_refl - max_unreadable_listed) + " more unreadable reflection lines";
+    if (unit_connected(lun_out)) unit_write_line(lun_out, text);
+    unit_write_line(unit_stdout, text);
+  }
   nref = static_cast<int>(reflections.size());
 }
 
@@ -523,6 +549,7 @@ void init_var() {
   version_text = "04.04";
   os_text = "(Version:Windows 9X/NT/2K/XP)   ";
   err_dnsl = false;
+  unreadable_refl = 0;
   file_inp = "";
   file_out = "dunsil.out";
   file_fou = file_atm = file_pks = file_bin = "";
@@ -681,7 +708,7 @@ void testing_data() {
   read_reflections_file();
   if (err_dnsl) return;
   if (nref == 0) {
-    fail("No reflections in the Reflections File");
+    fail("No reflections in the Reflections File " + std::string(file_fou.trimmed()));
     return;
   }
 
@@ -773,7 +800,9 @@ int run_dunsil() {
   // Without a listing the closing block goes to the console.
   if (listing_open) dnslinfo::print_final(lun_out);
   else dnslinfo::print_final();
-  const int status = err_dnsl ? 1 : 0;
+  // 2: the map was made, but without the reflection lines that did not read.
+  if (!err_dnsl && unreadable_refl > 0) unit_write_line(unit_stdout, dnslinfo::final_text());
+  const int status = err_dnsl ? 1 : unreadable_refl > 0 ? 2 : 0;
   close_files();
   return status;
 }

@@ -91,6 +91,10 @@ inline float rho_max = 0, rho_min = 0, rho_mean = 0, rho_sigma = 0;
 
 // Peaks (dnslpeaks): pks[p] = x, y, z, occupancy, density.
 inline int npeaks_req = 0;
+// Reflection lines after the first reflection that did not read; the first
+// max_unreadable_listed are listed.
+inline int unreadable_refl = 0;
+inline constexpr int max_unreadable_listed = 10;
 // The most peaks a SCAN directive may ask for.
 inline constexpr int max_scan_peaks = 10000;
 inline int npeaks = 0;

@@ -47,13 +47,17 @@ void menu_c_dunsil() {
   if (!r.started) {
     program_missing_box("dunsil");
     j.job_error = 1;
-  } else if (r.exit_code != 0) {
+  } else if (r.exit_code != 0 && r.exit_code != 2) {
     // Dunsil wrote what went wrong into its listing: it stays on offer, and
     // no map of an earlier run is taken for this one.
     error_message("Error executing Fourier Calculations");
     j.job_error = 1;
     gui::command_enable(cmd::calc_output, true);
   } else {
+    // 2: the map is made, without the reflection lines Dunsil could not read
+    // (its listing names them).
+    if (r.exit_code == 2)
+      info_message("Dunsil skipped reflection lines it could not read: see Output Fourier");
     j.run_done = 1;
     gui::command_enable(cmd::calc_output, true);
     j.job_modified = 0;

@@ -9,6 +9,9 @@ struct line_reader {
   std::vector<std::string> lines;
   std::size_t next_index = 0;  // 0-based index of the next line to give
   std::string name;            // file name for messages
+  // The file ends inside its last line (no line end, shorter than the line
+  // before it): a record there was cut, not written short.
+  bool cut_at_end = false;
 
   // The next line; false at the end of the file.
   bool next(std::string& line) {

@@ -37,6 +37,13 @@ bool finite_record(const record& r) {
   return std::all_of(std::begin(v), std::end(v), [](float x) { return std::isfinite(x); });
 }
 
+// True when every line not yet given is blank.
+bool rest_blank(const line_reader& in) {
+  for (std::size_t i = in.next_index; i < in.lines.size(); ++i)
+    if (!trim_both(in.lines[i]).empty()) return false;
+  return true;
+}
+
 bool starts_comment(const std::string& l) { return !l.empty() && (l[0] == '#' || l[0] == '!'); }
 
 vec3f nearest(const vec3f& h) {
@@ -137,16 +144,23 @@ read_status read_reflections(sorvane_job& job, line_reader& in, observation_tabl
   for (;;) {
     record r;
     if (!next(line)) break;
+    const int record_line = in.line_number();
     bool ok = true;
+    bool end_mark = false;  // the file's own end of the list (0 0 0, numor 0)
     switch (kind) {
       case 0: {
         int h = 0, k = 0, l = 0;
         ok = read_fields(line, "(3I4,2F8.2)", h, k, l, r.intensity, r.sigma);
-        if (ok && h == 0 && k == 0 && l == 0) ok = false;
+        if (ok && h == 0 && k == 0 && l == 0) ok = false, end_mark = true;
         r.h = vec3f{{float(h), float(k), float(l)}};
         break;
       }
       case 1: {
+        // Blank lines to the end of the file are no record.
+        if (trim_both(line).empty() && rest_blank(in)) {
+          ok = false, end_mark = true;
+          break;
+        }
         const ritem items[] = {r.h[0], r.h[1], r.h[2], r.intensity, r.sigma};
         ok = read_list(line, more, items) == list_status::ok;
         break;
@@ -166,7 +180,7 @@ read_status read_reflections(sorvane_job& job, line_reader& in, observation_tabl
         int h = 0, k = 0, l = 0;
         ok = read_fields(line, "(i6,3i4,2f10.2,4f8.2)", r.numor, h, k, l, r.intensity, r.sigma, r.slot, r.a1, r.a2,
                          r.a3);
-        if (ok && r.numor == 0) ok = false;
+        if (ok && r.numor == 0) ok = false, end_mark = true;
         r.h = vec3f{{float(h), float(k), float(l)}};
         break;
       }
@@ -182,7 +196,7 @@ read_status read_reflections(sorvane_job& job, line_reader& in, observation_tabl
         while (starts_comment(line)) {
           t.int_header += line + "\n";
           if (!next(line)) {
-            ok = false;
+            ok = false, end_mark = true;
             break;
           }
         }
@@ -194,11 +208,12 @@ read_status read_reflections(sorvane_job& job, line_reader& in, observation_tabl
         else
           ok = read_fields(line, t.record_format, h, k, l, r.intensity, r.sigma, r.code, r.lambda, r.tth, r.absorption,
                            r.tbar);
-        if (ok && h == 0 && k == 0 && l == 0 && (!kmode || r.arm == 0)) ok = false;
+        if (ok && h == 0 && k == 0 && l == 0 && (!kmode || r.arm == 0)) ok = false, end_mark = true;
+        // A record of an arm the header does not give is lost data: the run stops.
         if (ok && kmode && (r.arm < 0 || r.arm > job.num_extra_k)) {
           console(" => Propagation vector number " + std::to_string(r.arm) + " not given, line " +
-                  std::to_string(in.line_number()) + " of the file " + in.name + ": the reading ends\n");
-          ok = false;
+                  std::to_string(in.line_number()) + " of the file " + in.name + ": the run stops\n");
+          return read_status::stop;
         }
         r.h = vec3f{{float(h), float(k), float(l)}};
         break;
@@ -214,7 +229,17 @@ read_status read_reflections(sorvane_job& job, line_reader& in, observation_tabl
       default:
         ok = false;
     }
-    if (!ok) break;
+    if (!ok && end_mark) break;
+    // A record on a last line that the file's end cut short is no record.
+    if (ok && in.cut_at_end && in.line_number() == static_cast<int>(in.lines.size())) ok = false;
+    // A record that does not read (a letter in a number, cut at the end of
+    // the file) would leave the rest of the file unmerged: the run stops,
+    // before any result file is written.
+    if (!ok) {
+      console(" => Unreadable record at line " + std::to_string(record_line) + " of " + in.name + ": " +
+              std::string(trim_both(line)) + "\n");
+      return read_status::stop;
+    }
     // A value that is NaN or infinite would be merged into every statistic.
     if (!finite_record(r)) {
       console(" => A value that is not a number (NaN or infinite) in line " + std::to_string(in.line_number()) +

@@ -73,6 +73,24 @@ struct result_files {
 
 int stop() { return 1; }
 
+// True when the file's last byte is no line end and its last line is shorter
+// than the one before it: the file was cut inside its last record.
+bool file_cut_at_end(const std::string& path, const std::vector<std::string>& lines) {
+  if (lines.size() < 2) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  int last = EOF;
+  if (std::fseek(f, -1, SEEK_END) == 0) last = std::fgetc(f);
+  std::fclose(f);
+  if (last == '\n' || last == EOF) return false;
+  auto length = [](const std::string& l) {
+    std::size_t n = l.size();
+    while (n > 0 && (l[n - 1] == ' ' || l[n - 1] == '\r')) --n;
+    return n;
+  };
+  return length(lines.back()) < length(lines[lines.size() - 2]);
+}
+
 }  // namespace
 
 int sorvane_run(const std::string& argument) {
@@ -149,6 +167,7 @@ int sorvane_run(const std::string& argument) {
   // Step 8 (the result files are created only once the data are known to be good).
   observation_table t;
   line_reader in{std::move(*refl_lines), 0, input};
+  in.cut_at_end = file_cut_at_end(normal_path(input), in.lines);
   if (read_reflections(job, in, t) != read_status::ok) return stop();
   console(ffmt("(A,I6)", " => Total number of reflections read: ", t.n));
   if (t.n <= 2) {

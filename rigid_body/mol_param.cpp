@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +25,8 @@ namespace {
 int in_unit = -1;
 int out_unit = -1;
 std::string out_temp;  // the output is written here and renamed at the end
+int refused_molecules = 0;  // conversions refused: their blocks are not written
+int blocks_written = 0;     // molecules whose rigid-body blocks were written
 
 constexpr std::size_t line_length = 132;
 constexpr std::size_t name_length = 150;
@@ -284,6 +287,7 @@ void reset_state() {
   for (molecule* m : {&molF, &molc, &moln, &molz}) init_molecule(*m);
   in_unit = out_unit = -1;
   out_temp.clear();
+  refused_molecules = blocks_written = 0;
 }
 
 void derive_file_names(std::string& input, std::string& output) {
@@ -334,6 +338,34 @@ void getinfo_command() {
 
 namespace {
 // The reader's failure at the end of the file: no MOLE line is left.
+// Where block k of the file starts, its label, and the line the reader's
+// message quotes ("... in: <the values of the line>"), for the message of a block that does not
+// read.
+std::string block_place(const std::string& path, int k, const std::string& message) {
+  std::ifstream f(normal_path(path), std::ios::binary);
+  std::string raw, label;
+  int line_no = 0, start = 0, seen = 0, quoted = 0;
+  const std::size_t in_at = message.rfind("in: ");
+  const std::string quote = in_at == std::string::npos ? std::string() : std::string(trim_both(message.substr(in_at + 4)));
+  while (std::getline(f, raw)) {
+    ++line_no;
+    const std::string l = input_line(raw);
+    if (start == 0 && upper(std::string_view(l).substr(0, 4)) == "MOLE" && ++seen == k) {
+      start = line_no;
+      std::istringstream words(l);
+      std::string w;
+      words >> w >> w >> label;
+    } else if (start > 0 && !quote.empty() && l.find(quote) != std::string::npos) {
+      quoted = line_no;
+      break;
+    }
+  }
+  if (start == 0) return "";
+  std::string text = " => Molecule " + label + ": its block starts at line " + std::to_string(start) + " of " + path;
+  if (quoted > 0) text += "; the line that does not read is line " + std::to_string(quoted);
+  return text + "\n";
+}
+
 bool no_more_blocks() {
   constexpr std::string_view end_text = "Molecule not found in file!";
   return molec_error_text.view().substr(0, end_text.size()) == end_text;
@@ -366,6 +398,7 @@ bool load_data() {
       if (!no_more_blocks()) {
         console(" => Error in molecule block #" + std::to_string(molecule_count + 1) + " of the file " + name + ": " +
                 std::string(molec_error_text.trimmed()) + "\n");
+        console(block_place(name, molecule_count + 1, std::string(molec_error_text.trimmed())));
         unit_close(in_unit);
         in_unit = -1;
         return false;
@@ -403,15 +436,25 @@ bool load_data() {
   unit_rewind(in_unit);
   init_err_molec();
   std::string raw;
+  int line_no = 0;
   while (unit_read_line(in_unit, raw)) {
+    ++line_no;
     const std::string l = input_line(raw);
     const std::string_view key = std::string_view(l).substr(0, 3);
     if (key != "cel" && key != "CEL") continue;
+    // A cell line that does not read, or a cell no crystal has, would turn
+    // every fractional molecule into one without blocks: the run stops.
     std::array<float, 6> v;
-    if (l.size() < 5 || !read_reals(std::string_view(l).substr(4), v)) continue;
+    const bool readable = l.size() >= 5 && read_reals(std::string_view(l).substr(4), v);
     crystal_cell c;
-    set_crystal_cell(vec3f{{v[0], v[1], v[2]}}, vec3f{{v[3], v[4], v[5]}}, c, 'A');
-    if (crys_error) break;  // the accepted cell stays
+    if (readable) set_crystal_cell(vec3f{{v[0], v[1], v[2]}}, vec3f{{v[3], v[4], v[5]}}, c, 'A');
+    if (!readable || crys_error) {
+      console(" => " + std::string(readable ? "Impossible" : "Unreadable") + " cell at line " + std::to_string(line_no) +
+              " of " + name + ": " + std::string(trim_both(l)) + "\n");
+      unit_close(in_unit);
+      in_unit = -1;
+      return false;
+    }
     cell = c;
     cell_given = true;
   }
@@ -421,6 +464,7 @@ bool load_data() {
 }
 
 void write_tpcr() {
+  ++blocks_written;
   write_block(0);
   write_block(1);
   write_block(3);
@@ -433,7 +477,9 @@ void calculation() {
     // Each molecule starts from empty forms: nothing of the previous one is written.
     for (molecule* w : {&molF, &molc, &moln, &molz}) init_molecule(*w);
     if (frame_given[static_cast<std::size_t>(i - 1)]) {
+      const int before = blocks_written;
       convert_framed(i, m);
+      if (blocks_written == before) ++refused_molecules;  // its blocks were asked for
       continue;
     }
     console(free_fmt(" => No XYZ_Frame instruction has been given for molecule #", i));
@@ -457,13 +503,18 @@ void calculation() {
   }
 }
 
-void close_files() {
+void close_files(bool keep) {
   if (in_unit >= 0) unit_close(in_unit);
   in_unit = -1;
   if (out_unit >= 0) {
     unit_close(out_unit);
     out_unit = -1;
     std::error_code ec;
+    // A run that stopped on its input leaves the earlier output as it was.
+    if (!keep) {
+      std::filesystem::remove(normal_path(out_temp), ec);
+      return;
+    }
     std::filesystem::rename(normal_path(out_temp), normal_path(std::string(output_file.trimmed())), ec);
     if (ec) console(" => Error writing the output file: " + std::string(output_file.trimmed()) + "\n");
   }
@@ -472,14 +523,17 @@ void close_files() {
 int run_trelisk() {
   getinfo_command();
   if (command_error == 0 && !load_data()) {
-    close_files();
+    close_files(false);
     return 1;
   }
   if (molecule_count == 0) {
     if (too_many_arguments)
       console(" => Usage: trelisk [input file (.zkf) [output file (.tpcr)]]\n");
     else
+    {
       console(free_fmt(" => No molecule is loaded!... program interrupted!"));
+      if (!input_file.trimmed().empty()) console(" => No MOLE block in the file " + std::string(input_file.trimmed()) + "\n");
+    }
     close_files();
     return 1;
   }
@@ -499,9 +553,19 @@ int run_trelisk() {
     console(ffmt("(2A)", "        Type of coordinates : ", std::string(m.Coordinates_Type.view())));
   }
   calculation();
-  console(" => Program finished ... see output file: " + std::string(output_file.trimmed()) + "\n");
+  // The run is finished when it wrote the blocks asked for; a molecule
+  // refused is input lost (2), and with no block at all the run failed (1).
+  const std::string out_name(output_file.trimmed());
+  if (refused_molecules > 0 && blocks_written == 0) {
+    console(" => No rigid-body blocks written: see the messages in the output file: " + out_name + "\n");
+    close_files();
+    return 1;
+  }
+  if (refused_molecules > 0)
+    console(ffmt("(A,I2,A)", " => ", refused_molecules, " molecules without their rigid-body blocks"));
+  console(" => Program finished ... see output file: " + out_name + "\n");
   close_files();
-  return 0;
+  return refused_molecules > 0 ? 2 : 0;
 }
 
 int fuzz_trelisk_input(std::string_view text) {

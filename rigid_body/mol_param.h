@@ -49,7 +49,8 @@ void calculation();
 // molz hold.
 void write_tpcr();
 // Closes the files; the finished output replaces the output file.
-void close_files();
+// Closes the files; the output replaces the earlier one only when kept.
+void close_files(bool keep = true);
 
 // The whole run after init_command_line: names, reading, conversion, listing.
 // Returns the process exit status (0 when the run completed).

@@ -22,13 +22,14 @@ std::string ask(const std::string& prompt) {
   return std::string(trim_both(line));
 }
 
-// Ends the run: waits for Enter, or ends at once at the end of input.
-int finish() {
+// Ends the run: waits for Enter, or ends at once at the end of input; the
+// exit status is 0 for a whole run, 1 for a run stopped by an error.
+int finish(int status) {
   console(ffmt("(/,A)", " => Press <enter> to finish "));
   unit_flush(unit_stdout);
   std::string line;
   unit_read_line(unit_stdin, line);
-  return 0;
+  return status;
 }
 
 }  // namespace
@@ -60,14 +61,14 @@ int main(int argc, char** argv) {
   // The listing is opened only once the input has been read, so that a run
   // with a faulty input leaves the results of an earlier run in place.
   if (!zandrel_var::read_inputfile(input_file, header)) {
-    console(" => Some error has been found \n");
-    return finish();
+    console(" => Some error has been found in the file " + input_file + "\n");
+    return finish(1);
   }
   const int lun = unit_find_free(10);
   if (lun < 0 || !unit_open(lun, normal_path(listing_file), unit_mode::write)) {
     console(" => Error opening the output file: " + listing_file + "\n");
     console(" => Some error has been found \n");
-    return finish();
+    return finish(1);
   }
   unit_write(lun, header);
   zandrel_var::zandrel(lun);
@@ -80,5 +81,5 @@ int main(int argc, char** argv) {
   console(cpu);
   unit_write(lun, cpu);
   unit_close(lun);
-  return finish();
+  return finish(0);
 }

@@ -1,7 +1,10 @@
 #include "indexing/dichotomy/bxt_main.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <span>
 #include <vector>
 
@@ -83,6 +86,17 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
   auto text = read_text_lines(path);
   if (!text) return rd.fail();  // line 0: an opening error
   rd.lines = std::move(*text);
+  // A file that ends inside its last line (no line end, the line shorter than
+  // the one before) was cut: its last number is no position.
+  bool cut_at_end = false;
+  if (rd.lines.size() >= 2) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    int last = EOF;
+    if (f && std::fseek(f, -1, SEEK_END) == 0) last = std::fgetc(f);
+    if (f) std::fclose(f);
+    cut_at_end = last != EOF && last != '\n' &&
+                 len_trim(rd.lines.back()) < len_trim(rd.lines[rd.lines.size() - 2]);
+  }
 
   // Head lines, the passed-over line and the instrument line.
   rd.line_no = 1;
@@ -139,6 +153,13 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
   auto dflt = [](float& v, float d) {
     if (v <= 0.00001f) v = d;
   };
+  if (in.wave <= 0.00001f) {
+    // A run on the default wavelength says so: the file may have meant another.
+    char read[32];
+    std::snprintf(read, sizeof read, "%g", static_cast<double>(in.wave));
+    in.notes.push_back(std::string(" Wavelength ") + read + " read: 1.540598 used");
+    mess(w, in.notes.back());
+  }
   dflt(in.wave, 1.540598f);
   dflt(in.betamin, 90);
   dflt(in.betamax, 125);
@@ -224,6 +245,7 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
   std::vector<float> vals;
   while (rd.get(line)) {
     ++rd.line_no;
+    if (cut_at_end && rd.next == rd.lines.size()) return rd.fail();
     if (!numbers_of_line(line, vals)) return rd.fail();
     if (vals.empty()) continue;  // a blank line
     const std::size_t need = own_errors ? 2 : 1;
@@ -262,6 +284,11 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
   c.ntot = ntot;
   // N can not exceed the lines given.
   c.nlines = std::max(1, std::min(nlines, ntot));
+  if (nlines > ntot) {
+    in.notes.push_back(" " + std::to_string(nlines) + " lines asked for, " + std::to_string(ntot) +
+                       " given: N = " + std::to_string(c.nlines));
+    mess(w, in.notes.back());
+  }
   j.nfirst = c.nlines;
 
   const float wave = in.wave;

@@ -23,6 +23,9 @@ struct bxr_input {
   int iextra = 0;
   float vest = 0;      // estimated triclinic volume
   int lines_dropped = 0;  // observed lines beyond the capacity, not stored
+  // What the reading changed from the file (a default wavelength for 0, N
+  // lowered to the lines given): shown at once, written in the listing.
+  std::vector<std::string> notes;
   std::vector<float> pos, err;  // positions and errors in the input unit (d values turned round)
   float theta_error = 0;        // the theta error e kept for d and Q inputs with one eps
 };

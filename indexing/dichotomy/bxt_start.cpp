@@ -2,6 +2,7 @@
 // the console run alike.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 #include "base/fixed_text.h"
 #include "base/paths.h"
@@ -109,6 +110,9 @@ bool write_result_files(bextral_front& f) {
   bool good = true;
   for (const auto& [suffix, text] : {std::pair<const char*, const std::string*>{".ind", &st.ind}, {".ucp", &st.ucp}}) {
     const std::string out = base + suffix;
+    // Nothing written into it (a run stopped before its listing began): the
+    // file of an earlier run stays as it was.
+    if (text->empty()) continue;
     if (!ws::save_text_file(out, *text)) {
       good = false;
       // Fatal: the run's results are lost. The box says which file.
@@ -223,10 +227,12 @@ int bextral_program(bextral_front& f, const std::vector<std::string>& args) {
     reading_error(w, path, 0, static_cast<int>(path.size()));
     return 1;
   }
-  // The listing and the condensed results are created now, as the run starts.
+  // The listing and the condensed results must be writable as the run
+  // starts; they are opened without being emptied, so that a run stopped on
+  // its input leaves the results of an earlier run as they were.
   for (const char* suffix : {".ind", ".ucp"}) {
     const std::string out = base_path(f) + suffix;
-    if (!ws::save_text_file(out, "")) {
+    if (!std::ofstream(out, std::ios::app | std::ios::binary)) {
       reading_error(w, out, 0, static_cast<int>(out.size()));
       return 1;
     }
@@ -250,6 +256,7 @@ int bextral_program(bextral_front& f, const std::vector<std::string>& args) {
     st.jcount.nsol = 0;
     st.jcount.nfirst = st.c.nlines;
     write_listing_title(st, in);
+    for (const std::string& note : in.notes) write_ind(st, note);
     st.nbre_en.tstart = clock_now(st);
     search_driver(st, in);
   }

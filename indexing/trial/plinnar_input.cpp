@@ -404,6 +404,10 @@ read_status pwinl(plinnar_run& run) {
 
   // 4. Observed lines, in input order; the echo keeps that order.
   std::vector<observed_line> obs;
+  struct {
+    int line = 0;
+    std::string text;
+  } list_end;  // the line that ended the list
   while (true) {
     std::string text;
     if (!in.get(text)) return fail();
@@ -414,7 +418,10 @@ read_status pwinl(plinnar_run& run) {
     bextral::nombre_de_colonnes(counted, words, static_cast<int>(counted.size()), opt);
     observed_line o;
     int has = 0;
-    if (!read_data_line(text, words, o, has) || !(o.value > 0)) break;
+    if (!read_data_line(text, words, o, has) || !(o.value > 0)) {
+      list_end = {line_no() - 1, std::string(trim_both(text))};
+      break;
+    }
     // A position or an intensity that is no finite number ("2.1E70" in a
     // float) is an error of its line, not a line.
     o.line = line_no() - 1;  // the line just read
@@ -454,6 +461,17 @@ read_status pwinl(plinnar_run& run) {
     emit(io, to_out | to_cnd | to_info,
          " **ERROR** PROGRAM CONTROL CARD INVALID.\n PROBABLY MISSING COMMA OR DELIMITER KEYWORD\n OR UNIDENTIFIED "
          "KEYWORD.\n");
+    // Where the run was started too, with the line of the card; a line of
+    // the list that did not read ends the list, so its line is named too.
+    const int card_line = line_no() - 1;
+    std::string where = " **ERROR** PROGRAM CONTROL CARD INVALID AT LINE " + std::to_string(card_line) + " OF " +
+                        std::string(trim_right(in.path));
+    if (card_line >= 1 && in.problem_start + static_cast<std::size_t>(card_line) - 1 < in.lines.size())
+      where += ": " + std::string(trim_both(in.lines[in.problem_start + static_cast<std::size_t>(card_line) - 1]));
+    mess(io, 1, where);
+    if (list_end.line < card_line &&
+        list_end.text.find_first_not_of(" 0.+-") != std::string::npos)
+      mess(io, 1, " THE LIST OF LINES ENDED AT LINE " + std::to_string(list_end.line) + ": " + list_end.text);
     io.stopped = true;
     return read_status::card_error;
   }

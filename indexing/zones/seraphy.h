@@ -150,6 +150,10 @@ struct seraphy_state {
   std::function<bool()> wait_return;
   // Set once the program has ended (end card, end of input, no combination).
   bool stopped = false;
+  // Problems skipped on their cards, and an input that ended without END:
+  // the run then ends with status 1.
+  int skipped_problems = 0;
+  bool ended_early = false;
 
   // Persistent values of the procedures.
   char wrisp_line[134]{};  // 1-based, 133 columns

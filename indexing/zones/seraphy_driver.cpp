@@ -104,7 +104,10 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
   if (!input.empty()) in.open(input, std::ios::binary);
   if (input.empty() || !in.is_open() || !in) {
     // The message names the file looked for, or the folder that has its name.
-    std::string shown = input.empty() ? (fs::path(dir.empty() ? "." : dir) / "SERAPHY_INP.DAT").string() : input;
+    // The folder looked in is named in full, the current one too.
+    std::error_code cwd_ec;
+    const fs::path folder = dir.empty() ? fs::current_path(cwd_ec) : fs::path(dir);
+    std::string shown = input.empty() ? (folder / "SERAPHY_INP.DAT").string() : input;
     std::error_code ec;
     for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; input.empty() && !ec && it != end;
          it.increment(ec)) {
@@ -124,6 +127,15 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
   }
   st.cards.clear();
   for (std::string line; std::getline(in, line);) st.cards.push_back(line);
+  // An input without a card: nothing to list, and the listings of an earlier
+  // run stay as they were.
+  if (st.cards.empty()) {
+    mess(st, " ERROR. THE INPUT FILE IS EMPTY: " + input);
+    mess(st, "");
+    mess(st, " PROGRAM STOPS");
+    wait(st);
+    return 1;
+  }
   st.next_card = 0;
   listing_files files;
   const fs::path d(dir.empty() ? "." : dir);
@@ -147,7 +159,10 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
     const bool ready = reader(st, NZ1, NZ2, NR, NSOLMX, WMOL, DOBS, PRNTMR, PRNTLN, NTST);
     files.flush(st);
     if (!ready) break;
-    if (L.n_lines < 11) continue;
+    if (L.n_lines < 11) {
+      ++st.skipped_problems;
+      continue;
+    }
     for (;;) {
       lattices_given = 1;
       if (NR == 0) {
@@ -175,9 +190,17 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
     }
     files.flush(st);
   }
+  // A problem skipped or an input cut before its END card: the run did not
+  // do its whole job.
+  if (st.skipped_problems > 0) {
+    const std::string text = " " + std::to_string(st.skipped_problems) + " PROBLEM(S) SKIPPED: SEE THE ERRORS ABOVE";
+    put(st, unit::out, "\n" + text + "\n");
+    mess(st, "");
+    mess(st, text);
+  }
   files.flush(st);
   wait(st);
-  return 0;
+  return st.skipped_problems > 0 || st.ended_early ? 1 : 0;
 }
 
 int seraphy_run(const std::string& dir, bool show_lines, int threads) {

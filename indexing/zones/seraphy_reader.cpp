@@ -66,6 +66,28 @@ void bad_card(seraphy_state& st, const char* what) {
 
 std::string stars(int n) { return std::string(static_cast<std::size_t>(n), '*'); }
 
+// A card that closes a list: blank, or zeros only.
+bool closing_card(std::string_view card) {
+  return card.find_first_not_of(" \t\r0.,+-") == std::string_view::npos;
+}
+
+}  // namespace
+
+// The rest of a skipped problem, up to the blank card that closes its lines,
+// so that its own cards are not read as the next problem: the lists still
+// open before the line list, the second parameter card when it is still to
+// come, then the line list. The cards passed over are printed as read.
+namespace {
+void skip_problem(seraphy_state& st, int lists_before, bool parameter_card_pending) {
+  for (int k = 0; k < lists_before; ++k)
+    do {
+      if (!echo(st)) return;
+    } while (!closing_card(st.charcm.card.view()));
+  if (parameter_card_pending && !echo(st)) return;
+  do {
+    if (!echo(st)) return;
+  } while (!closing_card(st.charcm.card.view()));
+}
 }  // namespace
 
 bool roster_append(seraphy_state& st, float c1, float c2, float c3, float c4) {
@@ -95,6 +117,7 @@ bool echo(seraphy_state& st) {
     mess(st, " DID YOU FORGET TO PUT  *-* END *-* IN THE LAST LINE");
     mess(st, " OF THE INPUT ??? ");
     st.stopped = true;
+    st.ended_early = true;
     return false;
   }
   std::string c = st.cards[st.next_card++];
@@ -279,6 +302,7 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
     p.LIST = 0;
     if (!read_card(st.charcm.card.view(), "(BZ,I1,2A1,I1,3I2,2F5.2,F10.5,I2,2I1,8I2,2F10.5,F8.4,I2)", items)) {
       bad_card(st, "FIRST PARAMETER CARD");
+      skip_problem(st, 0, true);
       L.n_lines = 10;
       L.input_unit = unit_at_entry;
       return true;
@@ -315,6 +339,7 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
       mess(st, ffmt("(' ERROR IN CARD',I4,' (FIRST PARAMETER CARD): THE WAVELENGTH IS OUTSIDE 0.01 TO 100 A. THIS "
                     "PROBLEM IS SKIPPED')",
                     st.card_count));
+      skip_problem(st, NR > 0 || LINCO > 0 ? 1 : 0, true);
       L.n_lines = 10;
       L.input_unit = unit_at_entry;
       return true;
@@ -346,7 +371,10 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
     L.input_unit = INDAT;
     if (!redlin(st, PRNTMR, PRNTLN, INDAT, INTENS, tolg_given)) return false;
     // 9.
-    if (L.n_lines < 20 || p.abc_min <= 2.0f) continue;
+    if (L.n_lines < 20 || p.abc_min <= 2.0f) {
+      ++st.skipped_problems;  // the problem is not run
+      continue;
+    }
     // 10. Angles.
     for (int i = 1; i <= L.n_lines; ++i) {
       st.thetas.theta_obs[i] = std::asin(c.wave_200 * std::sqrt(L.q_obs[i]));
@@ -392,6 +420,7 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
         const ritem li[] = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
         if (!read_card(st.charcm.card.view(), "(BZ,8F10.2)", li)) {
           bad_card(st, "TRIAL LATTICE");
+          skip_problem(st, 1, true);
           L.n_lines = 10;
           L.input_unit = unit_at_entry;
           return true;
@@ -429,6 +458,7 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
           const ritem zi[] = {v[0], v[1], v[2], v[3]};
           if (!read_card(st.charcm.card.view(), "(BZ,3F10.2,F10.1)", zi)) {
             bad_card(st, "ZONE");
+            skip_problem(st, 1, true);
             L.n_lines = 10;
             L.input_unit = unit_at_entry;
             return true;
@@ -440,6 +470,7 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
           put(st, unit::out, ffmt("(/,53('*'),/,' **  ERROR,  THE INPUT CONSISTED OF ONLY ONE ZONE.  **',/,"
                                   "' **  THE PROGRAM NEEDS MORE ZONES TO FIND A LATTICE.**',/,"
                                   "' **            PLEASE ENTER MORE ZONES.             **',/,' ',53('*'))"));
+          skip_problem(st, 0, true);
           L.n_lines = 10;
           L.input_unit = unit_at_entry;
           return true;
@@ -544,6 +575,7 @@ bool redlin(seraphy_state& st, float& PRNTMR, float& PRNTLN, int INDAT, const st
     const ritem items[] = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
     if (!read_card(st.charcm.card.view(), "(BZ,8F10.5)", items)) {
       bad_card(st, "SECOND PARAMETER CARD");
+      skip_problem(st, 0, false);
       L.n_lines = 10;
       L.input_unit = unit_at_entry;
       return true;
@@ -576,6 +608,7 @@ bool redlin(seraphy_state& st, float& PRNTMR, float& PRNTLN, int INDAT, const st
       if (!echo(st)) return false;
       if (!read_eight(st.charcm.card.view(), with_texts, L.work + 1, texts)) {
         bad_card(st, "LINE CARD");
+        skip_problem(st, 0, false);
         L.n_lines = 10;
         L.input_unit = unit_at_entry;
         return true;
@@ -595,6 +628,7 @@ bool redlin(seraphy_state& st, float& PRNTMR, float& PRNTLN, int INDAT, const st
       if (!echo(st)) return false;
       if (!read_eight(st.charcm.card.view(), with_texts, L.work + 1, texts)) {
         bad_card(st, "LINE CARD");
+        skip_problem(st, 0, false);
         L.n_lines = 10;
         L.input_unit = unit_at_entry;
         return true;

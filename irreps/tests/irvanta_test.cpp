@@ -881,3 +881,23 @@ TEST_F(IrvantaRun, TableOfRealConstants) {
   const std::string block = slurp("c.zqp");
   EXPECT_EQ(block.find("                 X       Y       Z           for site:  1\n -> "), 0u);
 }
+
+// The example's atom moved to a general position of P m -3 m: an orbit of 48
+// atoms, whose characters reach 144. The field widens for them: no asterisks
+// stand for a number (the listings whose values fit are the goldens above).
+TEST_F(IrvantaRun, CharactersOfOneHundredOrMoreWidenTheirField) {
+  std::string smb = slurp(std::string(SUITE_SOURCE_DIR) + "/examples/irvanta/mnp.smb");
+  ASSERT_NE(smb.find("P n m a"), std::string::npos);
+  smb.replace(smb.find("P n m a"), 7, "P m -3 m");
+  smb.replace(smb.find("0.00490  0.25000  0.19650"), 25, "0.10490  0.21000  0.31650");
+  write("big.smb", smb);
+  const run_result r = run("big", nullptr, "big.ivrs");
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(r.listing.find("****"), std::string::npos);
+  EXPECT_NE(r.listing.find("      Ch(V):  3.0  Chr(P): 48.0  Chr(T):  144.0\n"), std::string::npos);
+  EXPECT_NE(r.listing.find("\n            144.0 0.0"), std::string::npos);
+  EXPECT_EQ(mi::wide_f(99.9f, 4, 1), "99.9");
+  EXPECT_EQ(mi::wide_f(-9.9f, 4, 1), "-9.9");
+  EXPECT_EQ(mi::wide_f(144.0f, 4, 1), " 144.0");
+  EXPECT_EQ(mi::wide_f(-144.0f, 6, 3), " -144.000");
+}

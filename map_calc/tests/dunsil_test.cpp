@@ -152,6 +152,67 @@ TEST(DunsilFft, Lmod) {
   EXPECT_EQ(dnslfft::lmod(-130, 64), 62);
 }
 
+// The example's rutile job with its reflection file spoiled: a line that does
+// not read after the first reflection is a reflection lost, listed with its
+// line and file in the listing and on the console, and the run ends with 2.
+TEST_F(Dunsil, UnreadableReflectionLinesAreListedCountedAndEndWithTwo) {
+  const std::string ex = std::string(SUITE_SOURCE_DIR) + "/examples/dunsil/";
+  const std::string inp = read(ex + "rutile.inp");
+  std::vector<std::string> fou;
+  {
+    std::istringstream in(read(ex + "rutile.fou"));
+    for (std::string l; std::getline(in, l);) fou.push_back(l);
+  }
+  ASSERT_GT(fou.size(), 30u);
+  auto join = [](const std::vector<std::string>& v) {
+    std::string t;
+    for (const std::string& l : v) t += l + "\n";
+    return t;
+  };
+  write("rutile.inp", inp);
+  write("rutile.atm", read(ex + "rutile.atm"));
+  // The whole file reads: status 0.
+  write("rutile.fou", join(fou));
+  std::string console;
+  ASSERT_EQ(run({"rutile.inp"}, &console), 0) << console;
+  EXPECT_TRUE(contains(read("rutile.fout"), "       Dunsil Program finished OK\n"));
+
+  // A letter in a number (line 5) and a line cut short (line 8); a blank
+  // line among the reflections holds none and is no loss.
+  std::vector<std::string> bad = fou;
+  const std::string line5 = "    1    0    1    23.8x6    24.009      0.00";
+  bad[4] = line5;
+  bad[7] = "    1    1    1    17.";
+  bad.insert(bad.begin() + 10, "");
+  write("rutile.fou", join(bad));
+  ASSERT_EQ(run({"rutile.inp"}, &console), 2) << console;
+  const std::string listing = read("rutile.fout");
+  for (const std::string* t : {&listing, static_cast<const std::string*>(&console)}) {
+    EXPECT_TRUE(contains(*t, " Unreadable reflection at line 5 of rutile.fou: " + line5.substr(4) + "\n")) << *t;
+    EXPECT_TRUE(contains(*t, " Unreadable reflection at line 8 of rutile.fou: 1    1    1    17.\n")) << *t;
+    EXPECT_FALSE(contains(*t, "at line 11 ")) << *t;
+    EXPECT_TRUE(contains(*t, "       Dunsil Program finished with 2 unreadable reflection lines skipped\n")) << *t;
+    EXPECT_FALSE(contains(*t, "finished OK")) << *t;
+  }
+  EXPECT_TRUE(fs::exists("rutile.bin"));  // the map of the rest is made
+
+  // Twelve lost: the first ten listed, then the count of the rest.
+  bad = fou;
+  for (int i = 3; i < 15; ++i) bad[static_cast<std::size_t>(i)].replace(20, 1, "z");
+  write("rutile.fou", join(bad));
+  ASSERT_EQ(run({"rutile.inp"}, &console), 2) << console;
+  EXPECT_TRUE(contains(console, "at line 13 of rutile.fou")) << console;
+  EXPECT_FALSE(contains(console, "at line 14 of rutile.fou")) << console;
+  EXPECT_TRUE(contains(console, " ... and 2 more unreadable reflection lines\n")) << console;
+  EXPECT_TRUE(contains(console, "finished with 12 unreadable reflection lines skipped")) << console;
+
+  // The title and caption lines before the first reflection stay tolerated.
+  bad = fou;
+  bad.insert(bad.begin() + 1, "  a second caption line");
+  write("rutile.fou", join(bad));
+  EXPECT_EQ(run({"rutile.inp"}, &console), 0) << console;
+}
+
 TEST_F(Dunsil, WholeRunFinishesOkWithStatusZero) {
   write("job.inp", std::string(kBaseInp) + "scan 5\nfile bin\nend\n");
   write("job.fou", reflections_p1bar());
@@ -277,7 +338,7 @@ TEST_F(Dunsil, EveryFailureWritesItsMessageAndEndsInError) {
       {"form\n", "You are using an incorrect format for reading data..."},
       {"form h k l zz\n", "In the format instructions"},
       {"file xyz\n", "In File Directive..."},
-      {"file fou missing.fou\n", "Opening the HKL - F's Data File"},
+      {"file fou missing.fou\n", "Opening the HKL - F's Data File: missing.fou"},
       {"file atom missing.atm\n", "Opening the ATM Data File"},
       {"atom c1 0 0 0\nfile atom job.atm\n", "Atom directive incompatible with atoms file"},
       {"scan\n", "You need indicate the number of peaks to found..."},
@@ -298,12 +359,14 @@ TEST_F(Dunsil, EveryFailureWritesItsMessageAndEndsInError) {
       {"cell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile fou job.fou\nfile atom num.atm\n",
        "Name of the atom not found", false},
       {"cell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile fou empty.fou\n",
-       "No reflections in the Reflections File", false},
+       "No reflections in the Reflections File empty.fou", false},
       // A count beyond what a run can finish, values that are no numbers.
       {"scan 2000000000\n", "SCAN asks for 2000000000 peaks: at most 10000"},
       {"atom c1 nan 0 0\n", "Coordinates of the atom are wrong"},
       {"cell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile fou nan.fou\n",
        "In the Reflections File nan.fou: a value that is not a number in line 3", false},
+      {"cell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile fou big.fou\n",
+       "In the Reflections File big.fou: a value that is not a number in line 3", false},
       {"cell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile fou job.fou\nfile atom inf.atm\n",
        "In coordinates of the atom", false},
   };
@@ -314,6 +377,7 @@ TEST_F(Dunsil, EveryFailureWritesItsMessageAndEndsInError) {
   write("short.fou", "1 0 0 5\n1 1 0\n2 0 0\n0 1 1\n1 1 1 3 3 0\n");
   write("empty.fou", "title\n");
   write("nan.fou", "title\n1 0 0 5 5 0\n1 1 0 nan 5 0\n");
+  write("big.fou", "title\n1 0 0 5 5 0\n1 1 0 1e39 5 0\n");
   write("inf.atm", "c1 0 inf 0\n");
   for (const row& r : rows) {
     SCOPED_TRACE(r.lines);

@@ -123,8 +123,10 @@ inline kit::model::fake_program fake_dunsil(int status = 0, std::vector<std::str
     if (seen_argv) *seen_argv = argv;
     const std::string name = argv.size() > 1 ? argv[1] : std::string();
     const std::string stem = name.substr(0, name.find('.'));
-    write_file(d + "/" + stem + ".fout", status == 0 ? " Listing of the run\n" : " **** ERROR: In Grid values\n");
-    if (status == 0) write_file(d + "/" + stem + ".bin", "map");
+    write_file(d + "/" + stem + ".fout", status == 0   ? " Listing of the run\n"
+                                         : status == 2 ? " Unreadable reflection at line 5 of q.fou: 1 0 x\n"
+                                                       : " **** ERROR: In Grid values\n");
+    if (status == 0 || status == 2) write_file(d + "/" + stem + ".bin", "map");
     return status;
   };
 }

@@ -168,6 +168,25 @@ TEST_F(window_run, a_failed_run_offers_the_listing_and_loads_no_map) {
   EXPECT_TRUE(s.done());
 }
 
+// Dunsil ends with 2: the map is made without the lines it could not read; a
+// box says so and the map is taken.
+TEST_F(window_run, a_run_that_skipped_reflection_lines_loads_its_map_and_says_so) {
+  write_file(dir / "quartz.inp", quartz_inp());
+  script s;
+  s.program("dunsil", fake_dunsil(2));
+  s.answer(1, "Dunsil skipped reflection lines it could not read: see Output Fourier")
+      .answer(1, "This dialog is not built yet")
+      .then([] {
+        EXPECT_TRUE(dunsolo::maps.map_loaded);
+        EXPECT_EQ(job.run_done, 1);
+        EXPECT_EQ(job.job_error, 0);
+        EXPECT_TRUE(enabled(cmd::calc_output));
+      })
+      .close(0);
+  EXPECT_EQ(dunsolo::run_dunsolo(dir / "quartz.inp"), 0);
+  EXPECT_TRUE(s.done());
+}
+
 TEST_F(window_run, a_missing_dunsil_gets_a_box_naming_it) {
   write_file(dir / "quartz.inp", quartz_inp());
   script s;  // no program "dunsil": it cannot be started

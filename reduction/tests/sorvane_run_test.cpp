@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "base/fortran_format.h"
 #include "base/paths.h"
@@ -270,4 +273,89 @@ TEST(SorvaneRun, KindDescriptions) {
   EXPECT_EQ(kind7_output_format("(3i4,i4,2f8.2,i4,4f8.3)  "), "(3i4,i4,2f8.2,i4,4f8.3,a)");
   EXPECT_EQ(sorvane_texts::twin_type_lines[0].size(), 7u);
   EXPECT_EQ(kind_label(7), "h, k, l, F^2, Sigma(F^2), Code,  Lambda, 2Theta, Absorpt, Tbar (SXD, RAL-ISIS) ");
+}
+
+// The example's job with its reflection file spoiled: a record that does not
+// read stops the run naming its line and file, and no result file is written
+// (the earlier ones stay as they were).
+TEST(SorvaneRun, AnUnreadableRecordStopsTheRunBeforeAnyResult) {
+  run_folder f("unreadable");
+  const std::string ex = std::string(SUITE_SOURCE_DIR) + "/examples/sorvane/";
+  auto slurp = [](const std::string& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string red = slurp(ex + "p21n.red");
+  std::vector<std::string> hkl;
+  {
+    std::istringstream in(slurp(ex + "p21n.hkl"));
+    for (std::string l; std::getline(in, l);) hkl.push_back(l);
+  }
+  ASSERT_GT(hkl.size(), 1000u);
+  auto join = [](const std::vector<std::string>& v) {
+    std::string t;
+    for (const std::string& l : v) t += l + "\n";
+    return t;
+  };
+  f.file("p21n.red", red);
+  f.file("p21n.hkl", join(hkl));
+  ASSERT_EQ(f.run("p21n"), 0) << f.console;
+  EXPECT_NE(f.console.find("Program finished O.K.!"), std::string::npos);
+
+  for (const char* e : {".out", ".int", ".rej"}) f.file(std::string("p21n") + e, "earlier result\n");
+  // A letter in a number in the middle of the file.
+  std::vector<std::string> bad = hkl;
+  bad[99] = "  -3  -2  -5  2x6.74    5.10";
+  f.file("p21n.hkl", join(bad));
+  f.console.clear();
+  EXPECT_EQ(f.run("p21n"), 1);
+  EXPECT_NE(f.console.find(" => Unreadable record at line 100 of p21n.hkl: -3  -2  -5  2x6.74    5.10\n"),
+            std::string::npos)
+      << f.console;
+  EXPECT_EQ(f.console.find("O.K.!"), std::string::npos) << f.console;
+  for (const char* e : {".out", ".int", ".rej"}) EXPECT_EQ(f.read(std::string("p21n") + e), "earlier result\n");
+
+  // Fixed format: a file cut inside its last record (no line end, a line
+  // shorter than the one before) names the last line.
+  bad = hkl;
+  while (!bad.empty() && bad.back().find_first_not_of(" 0.") == std::string::npos) bad.pop_back();
+  ASSERT_GT(bad.size(), 100u);
+  bad.back() = bad.back().substr(0, 18);
+  std::string cut_text = join(bad);
+  cut_text.pop_back();
+  f.file("p21n.hkl", cut_text);
+  f.console.clear();
+  EXPECT_EQ(f.run("p21n"), 1);
+  EXPECT_NE(f.console.find(" => Unreadable record at line " + std::to_string(bad.size()) + " of p21n.hkl: "),
+            std::string::npos)
+      << f.console;
+  for (const char* e : {".out", ".int", ".rej"}) EXPECT_EQ(f.read(std::string("p21n") + e), "earlier result\n");
+  // The same file with its last line whole but no line end reads.
+  bad = hkl;
+  while (!bad.empty() && bad.back().find_first_not_of(" 0.") == std::string::npos) bad.pop_back();
+  cut_text = join(bad);
+  cut_text.pop_back();
+  f.file("p21n.hkl", cut_text);
+  f.console.clear();
+  EXPECT_EQ(f.run("p21n"), 0) << f.console;
+  for (const char* e : {".out", ".int", ".rej"}) f.file(std::string("p21n") + e, "earlier result\n");
+
+  // Free format: the last record cut short names the last line; blank lines
+  // after the last record are no record.
+  std::string free_red = red;
+  free_red.replace(free_red.find("HKL_T 0"), 7, "HKL_T 1");
+  f.file("p21n.red", free_red);
+  f.file("p21n.hkl", join(hkl) + "\n  \n");
+  f.console.clear();
+  ASSERT_EQ(f.run("p21n"), 0) << f.console;
+  for (const char* e : {".out", ".int", ".rej"}) f.file(std::string("p21n") + e, "earlier result\n");
+  bad = hkl;
+  bad.back() = bad.back().substr(0, 20);
+  f.file("p21n.hkl", join(bad));
+  f.console.clear();
+  EXPECT_EQ(f.run("p21n"), 1);
+  EXPECT_NE(f.console.find(" => Unreadable record at line " + std::to_string(hkl.size()) + " of p21n.hkl: "),
+            std::string::npos)
+      << f.console;
+  for (const char* e : {".out", ".int", ".rej"}) EXPECT_EQ(f.read(std::string("p21n") + e), "earlier result\n");
 }

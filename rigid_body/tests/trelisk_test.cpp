@@ -194,7 +194,7 @@ TEST_F(Trelisk, NoMoleculeLeavesAnEarlierOutput) {
   write("none.tpcr", "earlier result\n");
   const auto r = run({in});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, "  => No molecule is loaded!... program interrupted!\n");
+  EXPECT_EQ(r.console, "  => No molecule is loaded!... program interrupted!\n => No MOLE block in the file " + in + "\n");
   EXPECT_EQ(r.output, "earlier result\n");
 }
 
@@ -221,6 +221,31 @@ TEST_F(Trelisk, ABlockCutShortEndsTheRunNamingIt) {
     message.replace(message.find("%s"), 2, in);
     EXPECT_NE(r.console.find(message), std::string::npos) << r.console;
   }
+}
+
+// The example with a letter in a coordinate: the run stops naming the file,
+// the molecule, the line where its block starts and the line that does not
+// read; the earlier output stays.
+TEST_F(Trelisk, AnUnreadableAtomNamesItsMoleculeAndLine) {
+  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/examples/trelisk/rigid_bodies.zkf");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(f, l);) lines.push_back(l);
+  ASSERT_GT(lines.size(), 12u);
+  ASSERT_EQ(lines[7].substr(0, 4), "MOLE");
+  ASSERT_EQ(lines[8].substr(0, 3), "S1 ");
+  lines[8].replace(lines[8].find("0.21500"), 7, "0.2x500");
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  const std::string in = write("example.zkf", text);
+  write("example.tpcr", "earlier result\n");
+  const auto r = run({in});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" => Error in molecule block #1 of the file " + in + ": "), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find(" => Molecule Sulfate: its block starts at line 8 of " + in +
+                           "; the line that does not read is line 9\n"),
+            std::string::npos)
+      << r.console;
+  EXPECT_EQ(r.output, "earlier result\n");
 }
 
 TEST_F(Trelisk, HeaderAndConsoleLines) {
@@ -288,9 +313,6 @@ TEST_F(Trelisk, CellLines) {
       {"small", "cell 8 10 10 90 90 90\n", true, 8},
       {"mixed case is no cell line", "Cell 8 10 10 90 90 90\n", false, 0},
       {"the last accepted wins", "CELL 10 10 10 90 90 90\ncell 7 10 10 90 90 90\n", true, 7},
-      {"unreadable values are passed over", "CELL 7 x 10 90 90 90\nCELL 9 10 10 90 90 90\n", true, 9},
-      {"a rejected cell stops the scan", "CELL 6 10 10 90 90 90\nCELL 5 10 10 200 90 90\nCELL 4 10 10 90 90 90\n",
-       true, 6},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -316,7 +338,10 @@ TEST_F(Trelisk, RefusedMoleculesWriteNoBlocks) {
   const std::string cart = "MOLE 3 cart C\nC1 C 0 0 0\nC2 C 1.5 0 0\nO3 O 1.5 1.2 0\n" + frame1;
   const auto r = run({write("r.zkf", cubic + zmol("good", frame1) + cart +
                                          zmol("flat", "XYZ_Frame 0.1 0 0  0.2 0 0  0 0 0\n"))});
-  ASSERT_EQ(r.status, 0) << r.console;
+  // Two molecules lost, one written: finished, with status 2.
+  ASSERT_EQ(r.status, 2) << r.console;
+  EXPECT_NE(r.console.find(" =>  2 molecules without their rigid-body blocks\n => Program finished"), std::string::npos)
+      << r.console;
   EXPECT_EQ(count_of(r.output, spherical), 1);
   EXPECT_NE(r.console.find(" => Molecule # 2: Error in Cartesian_to_Fractional: the input molecule haven't crystal "
                            "information\n"),
@@ -332,6 +357,36 @@ TEST_F(Trelisk, RefusedMoleculesWriteNoBlocks) {
   EXPECT_NE(nocell.console.find(" => Molecule # 1: its XYZ_Frame needs a cell: no rigid-body blocks are written"),
             std::string::npos);
   EXPECT_EQ(count_of(nocell.output, spherical), 0);
+  // No block at all: no "Program finished", status 1.
+  EXPECT_EQ(nocell.status, 1);
+  EXPECT_EQ(nocell.console.find("Program finished"), std::string::npos);
+  EXPECT_NE(nocell.console.find(" => No rigid-body blocks written: see the messages in the output file: "),
+            std::string::npos);
+}
+
+// A cell line that does not read, or a cell no crystal has, stops the run
+// naming its line and file; the earlier output stays as it was.
+TEST_F(Trelisk, AnUnreadableCellStopsTheRun) {
+  struct row {
+    const char* cells;
+    const char* message;
+  };
+  const row rows[] = {
+      {"CELL 7 x 10 90 90 90\nCELL 9 10 10 90 90 90\n", "Unreadable cell at line 9 of "},
+      {"CELL 6 10 10 90 90 90\nCELL 5 10 10 200 90 90\n", "Impossible cell at line 10 of "},
+      {"CELL 6 10\n", "Unreadable cell at line 9 of "},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.cells);
+    write("c.tpcr", "earlier result\n");
+    const std::string in = write("c.zkf", zmol("z", frame1) + r.cells);
+    const auto res = run({in});
+    EXPECT_EQ(res.status, 1);
+    EXPECT_NE(res.console.find(std::string(" => ") + r.message + in + ": "), std::string::npos) << res.console;
+    EXPECT_EQ(res.console.find("Program finished"), std::string::npos) << res.console;
+    EXPECT_EQ(res.output, "earlier result\n");
+    EXPECT_FALSE(fs::exists(dir / "c.tpcr.tmp"));
+  }
 }
 
 TEST_F(Trelisk, CubicFramesAndTheirAngles) {

@@ -199,3 +199,16 @@ TEST(BextralInput, ReadingErrors) {
   ASSERT_EQ(st->win.boxes.size(), 1u);
   EXPECT_EQ(st->win.boxes[0].rfind(" ! ERROR OPENING THE ", 0), 0u);
 }
+
+// A file cut inside its last position (no line end, a line shorter than the one
+// before) is a reading error of that line; a whole last line without its line
+// end reads.
+TEST(BextralInput, AFileCutInsideItsLastLine) {
+  const std::string head = std::string("cut\n") + body + "0.03 10\n";
+  auto whole = read_text(head + "20.0\n28.5\n35.1\n40.8\n45.9");
+  EXPECT_TRUE(whole.ok);
+  auto cut = read_text(head + "20.0\n28.5\n35.1\n40.8\n4");
+  EXPECT_FALSE(cut.ok);
+  ASSERT_EQ(cut.st->win.boxes.size(), 1u);
+  EXPECT_NE(cut.st->win.boxes[0].find("read.bxr FILE AT LINE 10!"), std::string::npos) << cut.st->win.boxes[0];
+}

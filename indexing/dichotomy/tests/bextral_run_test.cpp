@@ -127,3 +127,39 @@ TEST(BextralRun, ZeroShiftEstimate) {
   in.zero_mode = 0;
   EXPECT_EQ(zero_estimate(*st, in).shift[1], 0.0f);
 }
+
+// The example with a wavelength of 0 and N above the lines given: the run goes
+// on with the default and the lines there are, and says so once on the
+// window (the console of a script) and once in the listing.
+TEST(BextralRun, TheDefaultWavelengthAndALoweredNAreSaid) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/examples/bextral/ortho.bxr");
+    for (std::string l; std::getline(f, l);) lines.push_back(l);
+  }
+  ASSERT_GT(lines.size(), 10u);
+  ASSERT_EQ(lines[3], "1.540598 0 0 0");
+  ASSERT_EQ(lines[1].substr(0, 3), "20 ");
+  lines[3] = "0 0 0 0";
+  const std::size_t given = lines.size() - 5;  // title, three control lines, the error line
+  lines[1].replace(0, 2, std::to_string(given + 4));
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  const std::string path = scratch("lowered.bxr");
+  write_file(path, text);
+  testing::internal::CaptureStdout();
+  const int status = bextral_run(path);
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 0);
+  const std::string stem = path.substr(0, path.size() - 4);
+  const std::string ind = read_all(stem + ".ind");
+  const std::string wave = " Wavelength 0 read: 1.540598 used\n";
+  const std::string n = " " + std::to_string(given + 4) + " lines asked for, " + std::to_string(given) +
+                        " given: N = " + std::to_string(given) + "\n";
+  for (const std::string* t : {&console, &ind}) {
+    EXPECT_NE(t->find(wave), std::string::npos) << *t;
+    EXPECT_NE(t->find(n), std::string::npos) << *t;
+    EXPECT_EQ(t->find(wave), t->rfind(wave));
+  }
+  for (const char* e : {".ind", ".ucp", ".bxr"}) std::remove((stem + e).c_str());
+}

@@ -2,7 +2,9 @@
 // echo, the derived limits and the input faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -428,4 +430,49 @@ TEST(PlinnarInput, FuzzEntryRunsEveryProblem) {
             (std::vector<rs>{rs::ok, rs::ok}));
   EXPECT_EQ(fuzz_read_input(""), (std::vector<rs>{rs::reading_error}));
   EXPECT_EQ(fuzz_read_input("\n\n\n\n"), (std::vector<rs>{rs::reading_error}));
+}
+
+// The example with a card value that is no number, or a position that does
+// not read: the card error is on the main window (the console of a script
+// run) with its line and file, not in the listings alone.
+TEST(PlinnarInput, ACardErrorIsOnTheMainWindowWithItsLine) {
+  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/examples/plinnar/tP_2_errors.inp");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(f, l);) lines.push_back(l);
+  std::size_t choice = 0;
+  while (choice < lines.size() && lines[choice].rfind("CHOICE", 0) != 0) ++choice;
+  ASSERT_LT(choice, lines.size());
+  auto text_of = [](const std::vector<std::string>& v) {
+    std::string t;
+    for (const std::string& l : v) t += l + "\n";
+    return t;
+  };
+  {
+    auto run = run_of(text_of(lines));
+    EXPECT_EQ(pwinl(run), read_status::ok);
+  }
+  {
+    std::vector<std::string> bad = lines;
+    bad[choice] = "CHOICE=3,WAVE=abc,";
+    auto run = run_of(text_of(bad));
+    EXPECT_EQ(pwinl(run), read_status::card_error);
+    EXPECT_NE(std::find(run.io.main_window.begin(), run.io.main_window.end(),
+                        " **ERROR** PROGRAM CONTROL CARD INVALID AT LINE " + std::to_string(choice + 1) +
+                            " OF test.inp: CHOICE=3,WAVE=abc,"),
+              run.io.main_window.end());
+  }
+  {
+    std::vector<std::string> bad = lines;
+    bad[3] = "    16.1x040";
+    auto run = run_of(text_of(bad));
+    EXPECT_EQ(pwinl(run), read_status::card_error);
+    const auto& w = run.io.main_window;
+    const auto at = std::find_if(w.begin(), w.end(), [](const std::string& l) {
+      return l.rfind(" **ERROR** PROGRAM CONTROL CARD INVALID AT LINE ", 0) == 0 &&
+             l.find(" OF test.inp: ") != std::string::npos;
+    });
+    ASSERT_NE(at, w.end()) << (w.empty() ? std::string() : w.back());
+    ASSERT_NE(at + 1, w.end());
+    EXPECT_EQ(*(at + 1), " THE LIST OF LINES ENDED AT LINE 4: 16.1x040");
+  }
 }

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "base/fortran_format.h"
+#include "indexing/zones/seraphy.h"
 #include "indexing/zones/seraphy_window.h"
 #include "indexing/zones/tests/seraphy_test_util.h"
 #include "kit/gui/realwin.h"
@@ -92,7 +95,7 @@ TEST_F(seraphy_window, one_empty_screen_line_per_card) {
 TEST_F(seraphy_window, the_input_is_found_whatever_its_letter_case) {
   write_input("seraphy_inp.dat", {"LOWER CASE NAME"});
   s.type_line(0, "").type_line(0, "");
-  EXPECT_EQ(seraphy_window_main(dir.string(), 1), 0);
+  EXPECT_EQ(seraphy_window_main(dir.string(), 1), 1);  // the input ends before its END card
   const auto lines = rw::scroll_lines(0);
   EXPECT_EQ(lines.back(), " OF THE INPUT ???");
   EXPECT_TRUE(fs::exists(dir / "SERAPHY_OUT.LST"));  // the listings keep their names
@@ -131,3 +134,81 @@ TEST_F(seraphy_window, closing_the_window_at_the_first_wait_ends_the_program) {
 }
 
 }  // namespace
+
+namespace {
+// The example's problem run through the program on its own, the screen lines kept.
+struct example_run {
+  std::vector<std::string> lines;
+  std::string out;
+  int status = 0;
+};
+example_run run_cards(const fs::path& dir, const std::vector<std::string>& cards) {
+  {
+    std::ofstream f(dir / "SERAPHY_INP.DAT");
+    for (auto& c : cards) f << c << "\n";
+  }
+  example_run r;
+  auto st = std::make_unique<seraphy_state>();
+  st->threads = 1;
+  st->screen = [&](std::string_view l) { r.lines.emplace_back(l); };
+  st->wait_return = [] { return true; };
+  r.status = seraphy_program(*st, dir.string());
+  std::ifstream o(dir / "SERAPHY_OUT.LST");
+  r.out.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
+  return r;
+}
+std::vector<std::string> example_cards() {
+  std::ifstream in(std::string(SUITE_SOURCE_DIR) + "/examples/seraphy/SERAPHY_INP.DAT");
+  std::vector<std::string> cards;
+  for (std::string l; std::getline(in, l);) cards.push_back(l);
+  return cards;
+}
+std::size_t count_lines(const std::vector<std::string>& lines, std::string_view part) {
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+}  // namespace
+
+// A card error skips its problem up to the blank card closing its lines: the
+// next problem reads as it would alone, and the run ends with status 1.
+TEST_F(seraphy_window, a_skipped_problem_ends_at_its_closing_card_and_the_run_with_one) {
+  const std::vector<std::string> ex = example_cards();
+  ASSERT_GE(ex.size(), 6u);
+  ASSERT_EQ(ex.back(), "END");
+  const std::vector<std::string> problem(ex.begin(), ex.end() - 1);
+  const example_run good = run_cards(dir, ex);
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.lines.back(), " END OF INPUT,  NORMAL END OF PROGRAM");
+
+  struct row {
+    const char* what;
+    std::size_t card;  // 0-based
+    std::string text;
+  };
+  const row rows[] = {
+      {"a letter in a line card", 3, "   9.71080  12.8x170  16.10040"},
+      {"a letter in the second line card", 4, "  26.79610  27.7O910"},
+      {"a letter in the first parameter card", 1, "9                     1.5x0598"},
+      {"a letter in the second parameter card", 2, "   x"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<std::string> cards = problem;
+    cards[r.card] = r.text;
+    cards.insert(cards.end(), problem.begin(), problem.end());
+    cards.emplace_back("END");
+    const example_run bad = run_cards(dir, cards);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(count_lines(bad.lines, "ERROR IN CARD"), 1u);
+    EXPECT_EQ(count_lines(bad.lines, "ERROR IN CARD   " + std::to_string(r.card + 1) + " "), 1u);
+    EXPECT_EQ(count_lines(bad.lines, "NAME OF THE PROBLEM"), 2u);
+    // The second problem gives what the example gives alone.
+    EXPECT_EQ(count_lines(bad.lines, "ZONES AFTER EVALUATION AND REFINEMENT ON TWOTHETA"),
+              count_lines(good.lines, "ZONES AFTER EVALUATION AND REFINEMENT ON TWOTHETA"));
+    EXPECT_NE(std::find(bad.lines.begin(), bad.lines.end(), " 1 PROBLEM(S) SKIPPED: SEE THE ERRORS ABOVE"),
+              bad.lines.end());
+  }
+  // An input without its END card.
+  const example_run cut = run_cards(dir, problem);
+  EXPECT_EQ(cut.status, 1);
+}

@@ -232,9 +232,20 @@ TEST(seraphy_reader, a_value_no_field_can_hold_skips_the_problem_naming_the_card
     SCOPED_TRACE(r.cards[0]);
     fixture f(with_end(r.cards));
     int NZ1 = 0, NZ2 = 0, NR = 0;
-    ASSERT_TRUE(f.read(NZ1, NZ2, NR));
-    EXPECT_EQ(f.st->lines.n_lines, 10);
+    // The problem is skipped up to its closing card: the END card follows,
+    // with no further card error.
+    if (f.read(NZ1, NZ2, NR)) {
+      EXPECT_EQ(f.st->lines.n_lines, 10);
+      EXPECT_FALSE(f.read(NZ1, NZ2, NR));
+    }
+    EXPECT_TRUE(f.st->stopped);
+    EXPECT_FALSE(f.st->ended_early);
     EXPECT_TRUE(contains(f.st->out, r.message)) << f.st->out;
+    std::size_t errors = 0;
+    for (std::size_t at = f.st->out.find("ERROR IN CARD"); at != std::string::npos;
+         at = f.st->out.find("ERROR IN CARD", at + 1))
+      ++errors;
+    EXPECT_EQ(errors, 1u) << f.st->out;
   }
 }
 
