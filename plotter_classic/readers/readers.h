@@ -15,6 +15,9 @@ namespace vexmira::readers {
 // .chi and dashed-line headers.
 void lecture_fichier_format1();
 
+// The axis legends from the kind of data, unless fixed_legends.
+void definition_legendes();
+
 // Skips the leading comment lines of the unit (blank, "!", "#" or "REM"
 // first): the unit is opened again on file_name and stands at the first other
 // line. read_ok 0 after a read error.

@@ -14,6 +14,7 @@
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
 #include "plotter_classic/readers/readers.h"
+#include "plotter_classic/readers/readers_services.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 
@@ -265,6 +266,92 @@ TEST_F(free_format, OneSigmaColumnHoldsThePatternReadLast) {
   ASSERT_EQ(read("b.dat", "1 16 0.25\n2 25 0.5\n"), 1);
   EXPECT_EQ(vexmira_params.sigY.v.size(), 50u);  // one column of Max_Points
   EXPECT_FLOAT_EQ(sig(1), 0.25f);
+}
+
+// The dispatcher on format 1: the slot, the record, the labels, the legends,
+// the wavelength, the sigma columns, and the counters taken back on failure.
+class dispatcher : public free_format {
+ protected:
+  int load(const std::string& name, const std::string& content, int format = 1) {
+    put(dir / name, content);
+    vexmira_params.data_file_name = "  " + (dir / name).string();
+    vexmira_params.data_file_format = format;
+    vx::readers::lecture_fichier();
+    return vexmira_params.read_ok;
+  }
+};
+
+TEST_F(dispatcher, AFileBecomesTheNextPatternWithItsRecord) {
+  auto& p = vexmira_params;
+  store(4, 50, 1);
+  p.lambda1 = 1.5406f;
+  ASSERT_EQ(load("first.dat", "! head\n10 4\n11 9\n"), 1);
+  ASSERT_EQ(load("Second.XY", "10 16 0.5\n11 25 0.25\n"), 1);
+  EXPECT_EQ(p.nb_patterns, 2);
+  EXPECT_EQ(p.nb_patterns_shown, 2);
+  EXPECT_EQ(p.current_pattern, 1);
+  EXPECT_EQ(p.data_file_features(2).path.str(), (dir / "Second.XY").string());
+  EXPECT_EQ(p.data_file_features(2).name.str(), "Second.XY");
+  EXPECT_EQ(p.data_file_features(2).format, 1);
+  EXPECT_EQ(p.sigma(2), 1);
+  EXPECT_EQ(p.raw_sigma(2), 1);
+  EXPECT_EQ(p.raw_sigma(1), 0);
+  EXPECT_FLOAT_EQ(p.longueur_d_onde(2), 1.5406f);
+  EXPECT_FLOAT_EQ(p.sigY(2, 2), 0.25f);  // one sigma column a pattern: copied from the first
+  EXPECT_FLOAT_EQ(p.sigY(1, 1), 0.5f);
+  EXPECT_EQ(p.x_legend.str(), "2 Theta (deg.)");
+  EXPECT_EQ(p.y_legend.str(), "Intensity (arb. units)");
+}
+
+TEST_F(dispatcher, TimeOfFlightLegendUnlessTheLegendsAreFixed) {
+  auto& p = vexmira_params;
+  ASSERT_EQ(load("tof.dat", "2500 4\n2600 9\n"), 1);
+  EXPECT_EQ(p.x_legend.str(), "t.o.f. (microsec.)");
+  p = vx::params{};
+  store(3, 50, 0);
+  p.fixed_legends = 1;
+  p.x_legend = "my X";
+  ASSERT_EQ(load("tof.dat", "2500 4\n2600 9\n"), 1);
+  EXPECT_EQ(p.x_legend.str(), "my X");
+}
+
+TEST_F(dispatcher, FailuresTakeTheCountersBack) {
+  auto& p = vexmira_params;
+  ASSERT_EQ(load("a.dat", "1 4\n2 9\n"), 1);
+  s.answer(1, "Error reading X and Y data");
+  EXPECT_EQ(load("b.dat", "1 4\nx 9\n"), 0);
+  EXPECT_EQ(p.nb_patterns, 1);
+  EXPECT_EQ(p.nb_patterns_shown, 1);
+  s.answer(1, "! ERROR OPENING THE " + (dir / "none.dat").string() + " FILE !");
+  p.data_file_name = (dir / "none.dat").string();
+  vx::readers::lecture_fichier();
+  EXPECT_EQ(p.read_ok, 0);
+  EXPECT_EQ(p.nb_patterns, 1);
+  // Formats whose readers are not built reach their placeholder.
+  s.answer(1, "Command not yet implemented");
+  EXPECT_EQ(load("c.gsa", "x\n", 11), 0);
+  EXPECT_EQ(p.nb_patterns, 1);
+  ASSERT_FALSE(vx::seam::calls().empty());
+  EXPECT_EQ(vx::seam::calls().back(), "lecture_fichier(11)");
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(dispatcher, ColumnsAreLabelledAndAFullStoreRefused) {
+  auto& p = vexmira_params;
+  store(4, 50, 0);
+  ASSERT_EQ(load("a.dat", "1 4\n2 9\n"), 1);
+  ASSERT_EQ(load("m.dat", "1 4 5\t6\n2 9 8 7\n"), 1);  // a tab separates too: three patterns
+  EXPECT_EQ(p.nb_patterns, 4);
+  EXPECT_EQ(p.nb_patterns_shown, 4);
+  EXPECT_EQ(p.data_file_features(1).name.str(), "a.dat");
+  EXPECT_EQ(p.data_file_features(2).name.str(), "column  2");
+  EXPECT_EQ(p.data_file_features(4).name.str(), "column  4");
+  EXPECT_EQ(p.data_file_features(4).path.str(), (dir / "m.dat").string());
+  EXPECT_EQ(p.sigma(3), 0);
+  s.answer(1, "! No room for another pattern in the store !");
+  EXPECT_EQ(load("b.dat", "1 4\n2 9\n"), 0);
+  EXPECT_EQ(p.nb_patterns, 4);
+  EXPECT_TRUE(s.done());
 }
 
 // The measured files: counts and ends here, every value against numpy in the
