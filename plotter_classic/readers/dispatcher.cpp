@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/fortran_read.h"
 #include "base/units.h"
 #include "kit/gui/realwin.h"
 #include "plotter_classic/readers/readers.h"
@@ -97,6 +98,36 @@ void lecture_fichier() {
   if (p.sigma_arrays_on == 1 && p.sigma(n) == 1 && N > 0 && p.sigY.columns() >= n)
     for (int i = 1; i <= N; ++i) p.sigY(i, n) = p.sigY(i, 1);
   if (p.longueur_d_onde(n) < 1.0e-6f) p.longueur_d_onde(n) = p.lambda1;
+}
+
+void lecture_fichier_tampon() {
+  auto& p = vexmira_params;
+  const std::string name = p.data_file_name.str();
+  close_unit(1);
+  if (!reopen_unit(1, name)) {
+    p.message_answer = kit::rw::message_box("! ERROR OPENING THE " + name + " FILE !", "");
+    p.read_ok = 0;
+    return;
+  }
+  int count = 0;
+  std::string line;
+  while (count < p.Max_Patterns && read_unit_line(1, line)) {
+    line = macros::left_adjusted(line.substr(0, 256));
+    if (trim_both(line).empty()) break;
+    std::string entry;
+    const ritem items[] = {entry};
+    if (read_list(line, nullptr, items) != list_status::ok || trim_both(entry).empty()) break;
+    ++count;
+    // The names are taken in the list's folder (joined with a separator when
+    // the folder lacks one).
+    p.data_file_features(count).path = macros::join_path(p.working_directory.trimmed(), trim_both(entry));
+  }
+  p.nb_patterns_shown = count;
+  p.extra_pattern_room = count == p.Max_Patterns ? 0 : 1;
+  if (p.extra_pattern_room == 1) p.current_pattern = 1;
+  close_unit(1);
+  p.list_file_mode = 1;
+  p.read_ok = 1;
 }
 
 }  // namespace vexmira::readers

@@ -15,7 +15,6 @@ void hklrama(std::string_view arg) { seam::pending("hklrama", seam::arg(arg)); }
 void lecture_fichier_cif_profile() { seam::pending("lecture_fichier_cif_profile"); }
 void passage_tof_d_cif() { seam::pending("passage_tof_d_cif"); }
 void passage_d_tof_cif() { seam::pending("passage_d_tof_cif"); }
-void lecture_fichier_tampon() { seam::pending("lecture_fichier_tampon"); }
 void lecture_mic_file() { seam::pending("lecture_mic_file"); }
 void lecture_rietveld_file() { seam::pending("lecture_rietveld_file"); }
 void open_reflections_file() { seam::pending("open_reflections_file"); }

@@ -354,6 +354,40 @@ TEST_F(dispatcher, ColumnsAreLabelledAndAFullStoreRefused) {
   EXPECT_TRUE(s.done());
 }
 
+TEST_F(dispatcher, ListFilesNameTheirPatternsInTheirFolder) {
+  auto& p = vexmira_params;
+  p.working_directory = (dir / "data").string();  // no final separator
+  put(dir / "a.buf", "  one.dat\n'with blank.xy' 2\n\nafter_blank.dat\n");
+  p.data_file_name = (dir / "a.buf").string();
+  vx::readers::lecture_fichier_tampon();
+  EXPECT_EQ(p.read_ok, 1);
+  EXPECT_EQ(p.list_file_mode, 1);
+  EXPECT_EQ(p.nb_patterns_shown, 2);  // the blank line ends the list
+  EXPECT_EQ(p.data_file_features(1).path.str(), (dir / "data/one.dat").string());
+  EXPECT_EQ(p.data_file_features(2).path.str(), (dir / "data/with blank.xy").string());
+  EXPECT_EQ(p.extra_pattern_room, 1);
+  EXPECT_EQ(p.current_pattern, 1);
+
+  // An entry that does not read ends the list; a full list leaves no spare column.
+  put(dir / "b.buf", "a\nb\n,\nc\n");
+  p.data_file_name = (dir / "b.buf").string();
+  vx::readers::lecture_fichier_tampon();
+  EXPECT_EQ(p.nb_patterns_shown, 2);
+  put(dir / "c.buf", "a\nb\nc\nd\ne\n");
+  p.data_file_name = (dir / "c.buf").string();
+  p.current_pattern = 0;
+  vx::readers::lecture_fichier_tampon();
+  EXPECT_EQ(p.nb_patterns_shown, 3);
+  EXPECT_EQ(p.extra_pattern_room, 0);
+  EXPECT_EQ(p.current_pattern, 0);
+
+  s.answer(1, "! ERROR OPENING THE " + (dir / "none.buf").string() + " FILE !");
+  p.data_file_name = (dir / "none.buf").string();
+  vx::readers::lecture_fichier_tampon();
+  EXPECT_EQ(p.read_ok, 0);
+  EXPECT_TRUE(s.done());
+}
+
 // The measured files: counts and ends here, every value against numpy in the
 // dump; the Mantid file with its quoted header is refused.
 TEST_F(free_format, MeasuredFiles) {
