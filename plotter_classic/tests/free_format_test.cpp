@@ -85,7 +85,7 @@ class free_format : public vexmira_test::folder_fixture {
 
 struct column_case {
   const char* what;
-  const char* content;
+  std::string content;
   std::vector<float> xs, ys, sigmas;
   int zqp, raw;
 };
@@ -105,6 +105,8 @@ TEST_F(free_format, ColumnFilesGiveTheirPointsSigmasAndCodes) {
       {"ten dashes under a title", "my title\n----------\n1 4\n2 9\n", {1, 2}, {4, 9}, {2, 3}, 10, 0},
       {"leading comments", "! a comment\n# another\nREM and a third\n\n1 4\n2 9\n", {1, 2}, {4, 9}, {2, 3}, 10, 0},
       {"lone CR line ends", "1 4\r2 9\r3 16\r", {1, 2, 3}, {4, 9, 16}, {2, 3, 4}, 10, 0},
+      // the 9 past column 512 is cut: the pair takes its Y from the next line, and the lone 16 ends the file
+      {"a line cut at 512 characters", "1 4\n2" + std::string(520, ' ') + "9\n3 16\n", {1, 2}, {4, 3}, {2, std::sqrt(3.f)}, 10, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,9 +154,11 @@ TEST_F(free_format, ManyColumnsThatDoNotFitAreRefused) {
 
 TEST_F(free_format, TimeOfFlightSwitchesTheStoreAndIsNotMixed) {
   auto& p = vexmira_params;
+  p.data_in_energy = 1;
   ASSERT_EQ(read("tof.dat", "2500.0 4\n2510 9\n"), 1);
   EXPECT_EQ(p.data_in_tof, 1);
   EXPECT_EQ(p.data_2theta, 0);
+  EXPECT_EQ(p.data_in_energy, 0);
   s.answer(1, "! Constant wavelength data cannot be mixed with time of flight data !");
   EXPECT_EQ(read("cw.dat", "20.0 4\n21 9\n"), 0);
   EXPECT_EQ(p.nb_patterns, 1);
@@ -214,6 +218,12 @@ TEST_F(free_format, HeadersOfXydataGeneralIgorAndChi) {
   s.answer(1, "!! Continuous points have same X =      2.00000 values !!");
   EXPECT_EQ(read("e.chi", "title\nh2\nh3\n  3\n1 4\n2 9\n2 16\n"), 0);
   EXPECT_EQ(s.boxes().back().request.title, "Vexmira:");
+  p.nb_patterns = 0;
+  s.answer(1, "!! Continuous points have same X = ************ values !!");  // too wide for its field
+  EXPECT_EQ(read("f.chi", "title\nh2\nh3\n  2\n1E9 4\n1E9 9\n"), 0);
+  p.nb_patterns = 0;
+  ASSERT_EQ(read("g.chi", "title\nh2\nh3\n  -2\n1 4\n2 9\n"), 1);  // no positive count: no points
+  EXPECT_EQ(points(), 0);
   EXPECT_TRUE(s.done());
 }
 
@@ -245,6 +255,7 @@ TEST_F(free_format, ReadErrorsNameTheFileAndTheLine) {
     vexmira_params.nb_patterns = 0;
     EXPECT_EQ(read(c.name, c.content), 0);
     EXPECT_EQ(vexmira_params.nb_patterns, 0);
+    EXPECT_EQ(vexmira_params.io_status, 0);
     ASSERT_EQ(s.boxes().size(), before + 1);
     EXPECT_EQ(s.boxes().back().request.text, c.text);
     EXPECT_EQ(s.boxes().back().request.title, "ERROR in file " + (dir / c.name).string());
