@@ -12,11 +12,9 @@ void constant_time_normalization() { seam::pending("constant_time_normalization"
 void dir_prf_files() { seam::pending("dir_prf_files"); }
 void get_data_file_features(int n) { seam::pending("get_data_file_features", seam::arg(n)); }
 void hklrama(std::string_view arg) { seam::pending("hklrama", seam::arg(arg)); }
-void lecture_fichier() { seam::pending("lecture_fichier"); }
 void lecture_fichier_cif_profile() { seam::pending("lecture_fichier_cif_profile"); }
 void passage_tof_d_cif() { seam::pending("passage_tof_d_cif"); }
 void passage_d_tof_cif() { seam::pending("passage_d_tof_cif"); }
-void lecture_fichier_tampon() { seam::pending("lecture_fichier_tampon"); }
 void lecture_mic_file() { seam::pending("lecture_mic_file"); }
 void lecture_rietveld_file() { seam::pending("lecture_rietveld_file"); }
 void open_reflections_file() { seam::pending("open_reflections_file"); }

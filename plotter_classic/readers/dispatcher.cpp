@@ -1,0 +1,133 @@
+// The format dispatcher of the data files and the axis legends.
+#include <cstdio>
+#include <string>
+
+#include "base/fortran_read.h"
+#include "base/units.h"
+#include "kit/gui/realwin.h"
+#include "plotter_classic/readers/readers.h"
+#include "plotter_classic/readers/readers_services.h"
+#include "plotter_classic/shell/macros.h"
+#include "plotter_classic/shell/seams.h"
+
+namespace vexmira::readers {
+
+void definition_legendes() {
+  auto& p = vexmira_params;
+  if (p.fixed_legends == 1) return;
+  if (p.data_in_tof == 1) p.x_legend = "t.o.f. (microsec.)";
+  else if (p.data_in_energy == 1) p.x_legend = "Energy (Kev)";
+  else if (p.single_crystal_prf == 1 && p.plot_i_sinthl == 1) p.x_legend = "sin Theta / lambda (\xC5-1)";
+  else if (p.single_crystal_prf == 1) p.x_legend = "F2obs";
+  else p.x_legend = "2 Theta (deg.)";
+  if (p.single_crystal_prf == 1 && p.plot_i_sinthl != 1) p.y_legend = "F2calc";
+  else p.y_legend = "Intensity (arb. units)";
+}
+
+void lecture_fichier() {
+  auto& p = vexmira_params;
+  p.data_file_name = macros::left_adjusted(p.data_file_name.view());
+  const std::string name = p.data_file_name.str();
+  close_unit(1);
+  if (!reopen_unit(1, name)) {
+    p.message_answer = kit::rw::message_box("! ERROR OPENING THE " + name + " FILE !", "");
+    p.read_ok = 0;
+    return;
+  }
+  const int before = p.nb_patterns, before_shown = p.nb_patterns_shown;
+  if (p.list_file_mode == 0) {
+    if (p.keep_pattern_index == 0) {
+      p.nb_patterns += 1;
+      p.nb_patterns_shown += 1;
+    }
+    if (p.nb_patterns_shown == 1 && p.scan_2r9_mode == 0) p.current_pattern = 1;
+    p.extra_pattern_room = p.nb_patterns + 2 == p.Max_Patterns ? 0 : 1;
+  }
+  const int n = p.nb_patterns;
+  if (n < 1 || n > p.Max_Patterns) {
+    // The callers refuse a file when the store is full; a full store is
+    // refused here as well rather than written past its end.
+    close_unit(1);
+    p.nb_patterns = before;
+    p.nb_patterns_shown = before_shown;
+    p.message_answer = kit::rw::message_box("! No room for another pattern in the store !", name);
+    p.read_ok = 0;
+    return;
+  }
+  p.multi_column_file = 0;
+  p.data_file_features(n).path = name;
+  p.data_file_features(n).format = p.data_file_format;
+  p.extra_pattern = 0;
+  lecture_lignes_commentaires(1, name);
+  p.raw_sigma(n) = 0;
+  p.read_ok = 0;
+  if (p.data_file_format == 1) {
+    lecture_fichier_format1();
+    p.data_file_mode = 1;
+    p.sigma(n) = p.multi_column_file == 1 ? 0 : 1;
+  } else {
+    // The readers of the other formats are not built yet.
+    seam::pending("lecture_fichier", {seam::arg(p.data_file_format)});
+  }
+  close_unit(1);
+  if (p.read_ok == 0) {
+    p.nb_patterns = before;
+    p.nb_patterns_shown = before_shown;
+    p.uxd_file = 0;
+    return;
+  }
+  if (p.multi_column_file == 1) {
+    // The columns were appended from pattern n on: each keeps the file and
+    // is named after its column.
+    for (int k = n; k <= p.nb_patterns; ++k) {
+      char b[16];
+      std::snprintf(b, sizeof b, "column %2d", k - n + 2);
+      p.data_file_features(k).name = b;
+      p.data_file_features(k).path = name;
+      p.data_file_features(k).format = p.data_file_format;
+    }
+    p.nb_patterns_shown = before_shown + (p.nb_patterns - before);
+  } else {
+    std::string file, directory;
+    macros::get_name_directory(name, file, directory);
+    p.data_file_features(n).name = file;
+    p.working_directory = directory;
+  }
+  definition_legendes();
+  const int N = p.nombre_de_points(n);
+  if (p.sigma_arrays_on == 1 && p.sigma(n) == 1 && N > 0 && p.sigY.columns() >= n)
+    for (int i = 1; i <= N; ++i) p.sigY(i, n) = p.sigY(i, 1);
+  if (p.longueur_d_onde(n) < 1.0e-6f) p.longueur_d_onde(n) = p.lambda1;
+}
+
+void lecture_fichier_tampon() {
+  auto& p = vexmira_params;
+  const std::string name = p.data_file_name.str();
+  close_unit(1);
+  if (!reopen_unit(1, name)) {
+    p.message_answer = kit::rw::message_box("! ERROR OPENING THE " + name + " FILE !", "");
+    p.read_ok = 0;
+    return;
+  }
+  int count = 0;
+  std::string line;
+  while (count < p.Max_Patterns && read_unit_line(1, line)) {
+    line = macros::left_adjusted(line.substr(0, 256));
+    if (trim_both(line).empty()) break;
+    std::string entry;
+    const ritem items[] = {entry};
+    if (read_list(line, nullptr, items) != list_status::ok || trim_both(entry).empty()) break;
+    ++count;
+    // The names are taken in the list's folder (joined with a separator when
+    // the folder lacks one).
+    p.data_file_features(count).path = macros::join_path(p.working_directory.trimmed(), trim_both(entry));
+  }
+  p.nb_patterns_shown = count;
+  p.extra_pattern_room = count == p.Max_Patterns ? 0 : 1;
+  if (p.extra_pattern_room == 1) p.current_pattern = 1;
+  close_unit(1);
+  p.list_file_mode = 1;
+  p.read_ok = 1;
+}
+
+}  // namespace vexmira::readers
