@@ -7,7 +7,6 @@ namespace pendrask {
 
 void dialog_not_built() { info_message(not_built_text); }
 
-void info_general() { dialog_not_built(); }
 void info_patterns() { dialog_not_built(); }
 void info_phases() { dialog_not_built(); }
 void info_refinement() { dialog_not_built(); }
