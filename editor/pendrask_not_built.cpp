@@ -12,7 +12,6 @@ void info_phases() { dialog_not_built(); }
 void info_refinement() { dialog_not_built(); }
 void info_constraints() { dialog_not_built(); }
 void info_restraints() { dialog_not_built(); }
-void info_output() { dialog_not_built(); }
 void convert_cif2pcr() { dialog_not_built(); }
 void convert_ins2pcr() { dialog_not_built(); }
 void sc_template(std::string_view) { dialog_not_built(); }
