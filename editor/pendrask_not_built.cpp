@@ -11,7 +11,6 @@ void dialog_profile(int) { dialog_not_built(); }
 void dialog_background(int) { dialog_not_built(); }
 void dialog_excludereg(int) { dialog_not_built(); }
 void dialog_geometry(int) { dialog_not_built(); }
-void dialog_scatter(int) { dialog_not_built(); }
 void info_phases() { dialog_not_built(); }
 void info_refinement() { dialog_not_built(); }
 void info_constraints() { dialog_not_built(); }

@@ -267,7 +267,7 @@ TEST_F(patterns_dialog, no_background_when_cry_is_not_0) {
 TEST_F(patterns_dialog, the_sub_dialogs_not_built_yet_say_so_and_help) {
   run_on({}, [](script& s) {
     s.button(main_dlg, 1004);
-    for (int b : {1022, 1133, 1134, 1039, 1129}) s.button(dlg, b).answer(1, "This dialog is not built yet");
+    for (int b : {1022, 1133, 1134, 1039}) s.button(dlg, b).answer(1, "This dialog is not built yet");
     s.then([] { gui::user_button(dlg, 9); }).button(dlg, 2);
   });
 }
