@@ -334,6 +334,47 @@ TEST_F(output_dialog, atom_listings_and_the_column_of_a_distance_phase) {
   EXPECT_EQ(saved().phase(1).Jdi, 2);
 }
 
+TEST_F(output_dialog, the_read_only_reactions_of_the_plot_and_distance_grids) {
+  const auto ro = [](int page, int grid, int col, int row) {
+    return gui::grid(page, grid)->cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)].read_only;
+  };
+  edit(with_atom, [&](script& s) {
+    to_patterns(s, 352)
+        .then([&] { EXPECT_TRUE(ro(352, 1526, 2, 1)); })
+        .cell_check(352, 1526, 1, 1, true)
+        .then([&] { EXPECT_FALSE(ro(352, 1526, 2, 1)); })
+        .cell_check(352, 1526, 1, 1, false)
+        .then([&] { EXPECT_TRUE(ro(352, 1526, 3, 1)); });
+    to_phases(s, 318)
+        .then([&] {
+          EXPECT_TRUE(ro(318, 1524, 2, 1));
+          EXPECT_TRUE(ro(318, 1524, 5, 1));
+          EXPECT_EQ(gui::grid_row_count(318, 1524), 3);  // at least three rows
+          EXPECT_TRUE(ro(318, 1524, 1, 2));              // beyond the phases
+        })
+        .cell_check(318, 1524, 1, 1, true)
+        .then([&] {
+          EXPECT_FALSE(ro(318, 1524, 2, 1));
+          EXPECT_TRUE(ro(318, 1524, 5, 1));
+        })
+        .cell_check(318, 1524, 4, 1, true)
+        .then([&] { EXPECT_FALSE(ro(318, 1524, 5, 1)); })
+        .cell_check(318, 1524, 1, 1, false)
+        .then([&] { EXPECT_FALSE(ro(318, 1524, 2, 1)); })  // BVS still holds the distances open
+        .cell_check(318, 1524, 4, 1, false)
+        .then([&] {
+          EXPECT_TRUE(ro(318, 1524, 2, 1));
+          EXPECT_TRUE(ro(318, 1524, 6, 1));
+        })
+        .cell_check(318, 1524, 4, 1, true)
+        .cell(318, 1524, 6, 1, "2")
+        .then([] { EXPECT_EQ(gui::grid_column_count(318, 1524), 9); })  // two anion columns, no cation column
+        .cell(318, 1524, 6, 1, "0")
+        .then([] { EXPECT_EQ(gui::grid_column_count(318, 1524), 7); })
+        .button(output, 2);
+  });
+}
+
 TEST_F(output_dialog, create_codfil_new_reaches_the_saved_file) {
   EXPECT_EQ(edit({}, [](script& s) { s.choose(output, 1016, 2).button(output, 1); }), strings{"Pcr"});
   EXPECT_EQ(saved().Pcr, 2);
