@@ -94,6 +94,14 @@ TEST_F(scatter_dialog, a_pattern_without_sets) {
         .then([] { EXPECT_TRUE(on(table)); })
         .check(dlg, 1192, false)
         .then([] { EXPECT_FALSE(on(table)); })
+        .check(dlg, 1189, true)
+        .type(dlg, 1186, "1")
+        .then([] { EXPECT_TRUE(on(analytic)); })
+        .check(dlg, 1189, false)
+        .then([] {
+          EXPECT_FALSE(on(analytic));
+          EXPECT_FALSE(on(1186));
+        })
         .button(dlg, 2);
   });
 }
@@ -213,6 +221,8 @@ TEST_F(scatter_dialog, tables_end_at_the_next_symbol_and_one_form_per_pattern) {
   EXPECT_EQ(saved().scattering(1).npoints, 3);
   EXPECT_EQ(saved().scattering(1).stl(3), 3.0f);
   EXPECT_EQ(saved().scattering(1).stl(4), -100.0f);
+  EXPECT_EQ(saved().scattering(1).Dfp, 0.1f);
+  EXPECT_EQ(saved().scattering(1).Dfpp, 0.2f);
   EXPECT_EQ(saved().scattering(2).symbol.str(), "n");  // the reader keeps a table's symbol in lower case
   EXPECT_EQ(saved().scattering(2).npoints, 1);
   // Analytic rows and tables together: refused, the dialog open.
@@ -228,6 +238,30 @@ TEST_F(scatter_dialog, tables_end_at_the_next_symbol_and_one_form_per_pattern) {
               s.button(dlg, 1).answer(1, "Input values are incorrect").button(dlg, 2);
             }, {"Input values are incorrect"}),
             strings{});
+}
+
+TEST_F(scatter_dialog, a_cell_without_a_number_and_an_ok_after_only_the_boxes) {
+  EXPECT_EQ(edit({}, [](script& s) {
+              s.check(dlg, 1189, true).type(dlg, 1186, "1").cell(dlg, analytic, 1, 1, "FE").cell(dlg, analytic, 2, 1, "abc").cell(dlg, analytic, 3, 1, "2");
+              s.button(dlg, 1).answer(1, "Format is incompatible").button(dlg, 2);
+            }, {"Format is incompatible"}),
+            strings{});
+  // The boxes only enable and disable: an OK then stores nothing (Df' keeps
+  // the digits its cell does not show).
+  edit(
+      [] {
+        job.pattern(1).Nsc = 1;
+        job.pattern(1).scattering(1) = analytic_set("CU", 2);
+      },
+      [](script& s) {
+        // Set while the dialog shows 0.10000 (the file holds five decimals).
+        s.then([] { job.pattern(1).scattering(1).Dfp = 0.1234567f; })
+            .check(dlg, 1189, false)
+            .check(dlg, 1189, true)
+            .check(dlg, 1192, true)
+            .button(dlg, 1)
+            .then([] { EXPECT_EQ(job.pattern(1).scattering(1).Dfp, 0.1234567f); });
+      });
 }
 
 TEST_F(scatter_dialog, cancel_keeps_every_set) {
