@@ -85,6 +85,7 @@ TEST_F(patterns_dialog, the_navigation_table) {
         .then([] {
           expect_nav("Pattern: 1/3", false, true, true);
           EXPECT_EQ(gui::get_text(dlg, 1132), "0.2500");
+          for (int c : {1057, 1021, 1012, 1013, 1014, 1056}) EXPECT_EQ(gui::dialog(dlg)->find(c)->fg, 128 * 65536) << c;
         })
         .button(dlg, next)
         .then([] {
@@ -214,6 +215,7 @@ TEST_F(patterns_dialog, add_after_deleting_the_last_gives_a_new_slot) {
           EXPECT_EQ(gui::get_text(dlg, 1132), "1.0000");
           EXPECT_NE(job.pattern(3).Thmin, 13.0f);
           EXPECT_TRUE(data_file(3).blank());
+          EXPECT_TRUE(data_ext(3).blank());
         })
         .button(dlg, del)
         .button(dlg, 1);
