@@ -105,6 +105,7 @@ TEST_F(output_dialog, opening_shows_the_job) {
         job.Sym = 1;
         job.Mat = 1;
         job.pattern(1).Ioc = 2;
+        job.pattern(1).Ls3 = 1;
         job.pattern(1).Fou = 3;
         job.pattern(1).Prf = -3;
         job.pattern(1).Ppl = 3;
@@ -118,6 +119,8 @@ TEST_F(output_dialog, opening_shows_the_job) {
           EXPECT_EQ(gui::get_choice(332, 1032), 2);
           EXPECT_TRUE(gui::get_cell_check(332, 1514, 1, 5));
           EXPECT_TRUE(gui::get_cell_check(332, 1514, 1, 6));
+          EXPECT_TRUE(gui::get_cell_check(332, 1514, 1, 3));
+          EXPECT_FALSE(gui::get_cell_check(332, 1514, 1, 4));
           EXPECT_TRUE(gui::get_cell_check(288, 1518, 1, 3));
           EXPECT_TRUE(gui::get_cell_check(141, 1520, 1, 1));
           EXPECT_TRUE(gui::get_cell_check(156, 1517, 1, 2));
@@ -364,6 +367,7 @@ TEST_F(output_dialog, the_read_only_reactions_of_the_plot_and_distance_grids) {
         .cell_check(318, 1524, 4, 1, false)
         .then([&] {
           EXPECT_TRUE(ro(318, 1524, 2, 1));
+          EXPECT_TRUE(ro(318, 1524, 3, 1));
           EXPECT_TRUE(ro(318, 1524, 6, 1));
         })
         .cell_check(318, 1524, 4, 1, true)
