@@ -17,12 +17,20 @@ void dialog_not_built();
 
 // Main-dialog buttons.
 void info_general();      // 1002 "General"
+void dialog_simulannealing();  // its "S.A. Options"
 void info_patterns();     // 1004 "Patterns"
 void info_phases();       // 1005 "Phases"
 void info_refinement();   // 1030 "Refinement"
 void info_constraints();  // 1457 "Constraints"
 void info_restraints();   // 1006 "Box/Restraints"
 void info_output();       // 1008 "Output"
+
+// The sub-dialogs of the Patterns dialog, for pattern p (1 to NPATT).
+void dialog_profile(int p);     // 1022 "Data file/Peak shape"
+void dialog_background(int p);  // 1133 "Background Type"
+void dialog_excludereg(int p);  // 1134 "Excluded Regions"
+void dialog_geometry(int p);    // 1039 "Geometry/IRF"
+void dialog_scatter(int p);     // 1129 "User Scatt. Factors"
 
 // Imports and templates of the "T&ools" and "&Templates" menus. kind: "cif",
 // "shelx", or "" for a template of its own.

@@ -1,6 +1,7 @@
 // The job file commands: the job code from the command line and the file
 // dialogs, Read, Write, New, Open, Save, Save As, Reload, Print and Close.
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "editor/pendrask_initialize.h"
@@ -123,11 +124,46 @@ void read_pcrfile() {
   load_maingraph();
 }
 
+namespace {
+// The job's text into <job code>.pcr through a temporary renamed over it, as
+// write_pcr does for Pcr 1.
+void write_pcr_file_as_is() {
+  const std::string target = std::string(job_code.trimmed()) + ".pcr";
+  findfmt_error = 0;
+  findfmt_message = findfmt_message_type{};
+  const std::string text = pcr_text(0, 0);
+  const std::string temporary = target + ".tmp";
+  bool ok = false;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (out) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      out.flush();
+      ok = static_cast<bool>(out);
+    }
+  }
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temporary, target, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(temporary, ec);
+    pcr_fail({"Error opening file: " + target.substr(0, 112)});
+  }
+}
+}  // namespace
+
 bool write_job() {
   const job_snapshot before = take_snapshot();
   unit_close(channel_pcr);
   before_write();
-  if (findfmt_error == 0) write_pcr(0, 0);
+  if (findfmt_error == 0) {
+    if (job.Pcr == 1) {
+      write_pcr(0, 0);
+    } else {
+      // The job asks the refinement program for a new file (Pcr 2): the
+      // editor's Save still writes <job>.pcr, carrying that choice.
+      write_pcr_file_as_is();
+    }
+  }
   if (findfmt_error != 0 || error_flag != 0) {
     const std::string failure = library_error_text();
     restore_snapshot(before);

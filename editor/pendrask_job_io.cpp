@@ -48,7 +48,6 @@ void after_read() {
 }
 
 void before_write() {
-  job.Pcr = 1;
   negate_read_negative_nba();
   for (int k = 1; k <= job.Nph && k <= max_phases; ++k)
     if (job.phase(k).Nvk_sign == "Y") job.phase(k).Nvk /= 2;

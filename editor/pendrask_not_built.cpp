@@ -7,13 +7,14 @@ namespace pendrask {
 
 void dialog_not_built() { info_message(not_built_text); }
 
-void info_general() { dialog_not_built(); }
-void info_patterns() { dialog_not_built(); }
+void dialog_profile(int) { dialog_not_built(); }
+void dialog_background(int) { dialog_not_built(); }
+void dialog_excludereg(int) { dialog_not_built(); }
+void dialog_geometry(int) { dialog_not_built(); }
 void info_phases() { dialog_not_built(); }
 void info_refinement() { dialog_not_built(); }
 void info_constraints() { dialog_not_built(); }
 void info_restraints() { dialog_not_built(); }
-void info_output() { dialog_not_built(); }
 void convert_cif2pcr() { dialog_not_built(); }
 void convert_ins2pcr() { dialog_not_built(); }
 void sc_template(std::string_view) { dialog_not_built(); }

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <filesystem>
+#include <vector>
 
 #include "editor/pendrask_initialize.h"
 #include "kit/gui/backend.h"
@@ -60,6 +61,38 @@ TEST(pendrask_qt, the_main_window_shows_its_menu_tool_bar_buttons_and_status_bar
   EXPECT_GE(toolbar_actions, 17);
   EXPECT_TRUE(shot);
   EXPECT_GT(fs::file_size(dir / "pendrask_main.png"), 1000u);
+  kit::os::change_dir(home);
+  fs::remove_all(dir);
+  kit::qt::uninstall();
+}
+
+// The data-entry dialogs on Qt, off-screen: each opens with its OK and
+// Cancel and leaves a picture (pendrask_<dialog>.png in the test's folder).
+TEST(pendrask_qt, the_dialogs_open_and_leave_their_pictures) {
+  kit::qt::install(g_argc, g_argv);
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("pendrask_qt_dialogs_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string home = kit::os::cwd();
+  kit::os::change_dir(dir.string());
+  kit::os::set_env("HOME", dir.string());
+  std::vector<int> shown;
+  QTimer::singleShot(0, [&] {
+    for (int id : {103, 146, 107, 122, 326}) {
+      if (!kit::gui::load_dialog(id)) continue;
+      kit::gui::show_dialog(id, kit::gui::show_mode::modeless);
+      QApplication::processEvents();
+      QWidget* w = kit::qt::dialog_widget(id);
+      if (w && kit::qt::field_widget(id, 1) && kit::qt::field_widget(id, 2) &&
+          w->grab().save(QString::fromStdString((dir / ("pendrask_" + std::to_string(id) + ".png")).string())))
+        shown.push_back(id);
+      kit::gui::unload_dialog(id);
+    }
+    kit::gui::user_command(0, 40005);
+  });
+  EXPECT_EQ(pendrask::pendrask_program({}), 0);
+  EXPECT_EQ(shown, (std::vector<int>{103, 146, 107, 122, 326}));
+  for (int id : shown) EXPECT_GT(fs::file_size(dir / ("pendrask_" + std::to_string(id) + ".png")), 1000u) << id;
   kit::os::change_dir(home);
   fs::remove_all(dir);
   kit::qt::uninstall();

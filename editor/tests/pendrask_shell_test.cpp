@@ -169,7 +169,15 @@ TEST_F(shell, the_tool_bar_carries_the_commands_of_the_menu) {
 TEST_F(shell, the_job_buttons_and_the_imports_show_that_their_dialogs_are_not_built_yet) {
   write_job_file();
   kit::model::script s;
-  for (int b : pendrask::job_buttons) s.button(181, b).answer(1, "This dialog is not built yet");
+  for (int b : pendrask::job_buttons)
+    if (b == pendrask::btn_general)
+      s.button(181, b).button(103, 2);  // built: it opens and is cancelled
+    else if (b == pendrask::btn_output)
+      s.button(181, b).button(326, 2);
+    else if (b == pendrask::btn_patterns)
+      s.button(181, b).button(107, 2);
+    else
+      s.button(181, b).answer(1, "This dialog is not built yet");
   // The imports: the conversion, then the template.
   s.command(40015).answer(1, "not built").answer(1, "not built");
   s.command(40017).answer(1, "not built").answer(1, "not built");
