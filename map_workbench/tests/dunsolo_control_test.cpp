@@ -101,7 +101,7 @@ const job_row job_table[] = {
        j.ngrid = {64, 1000, 1000};
        j.f000 = 1.0e6f;
        j.scale = -1.5f;
-       j.n_peaks = 123456;
+       j.n_peaks = 10000;  // the most Dunsil takes
      }},
 };
 
@@ -260,7 +260,7 @@ TEST(control_writer, golden_lines) {
   EXPECT_EQ(lines[11], " Grid   64 1000 1000");
   EXPECT_EQ(lines[12], " F000  1000000.0000   -1.5000");
   EXPECT_EQ(lines[17], " Form h k l fo fc phase");
-  EXPECT_EQ(lines[20], " Scan  123456");
+  EXPECT_EQ(lines[20], " Scan  10000");
 }
 
 // The atoms file wins over a list of atoms; its block ends with an empty line.
