@@ -124,6 +124,17 @@ struct plot_state {
   std::array<std::string, 3> plane_points;
   int molecular_view = 0, overlay_on = 0, colour_dialog_on = 0;
 
+  // The section on show: its fractional origin and steps along the
+  // horizontal, vertical and normal axes of the view; the Cartesian grid of
+  // an oblique section (xmin, dx, xmax, ymin, dy, ymax, angstrom); the box of
+  // an oriented plane (hmin, hmax, vmin, vmax); and the section itself,
+  // section_h by section_v values, the horizontal index fastest.
+  std::array<float, 3> sec_min{}, sec_step{};
+  std::array<float, 6> sec_cart{};
+  std::array<float, 4> plane_box{};
+  int section_h = 0, section_v = 0;
+  std::vector<float> section;
+
   int back_colour = 0xffffff, fore_colour = 0;
   int level_colour_set = 1;  // 1 set #1, 2 set #2, 3 the user's colours
   std::array<level_style_t, n_levels_max> level_style{};
