@@ -129,7 +129,8 @@ struct plot_state {
   // an oblique section (xmin, dx, xmax, ymin, dy, ymax, angstrom); the box of
   // an oriented plane (hmin, hmax, vmin, vmax); and the section itself,
   // section_h by section_v values, the horizontal index fastest.
-  std::array<float, 3> sec_min{}, sec_step{};
+  std::array<float, 3> sec_min{}, sec_max{}, sec_step{};
+  std::array<float, 2> level_range{}, level_range_sig{};  // the user's range, density values
   std::array<float, 6> sec_cart{};
   std::array<float, 4> plane_box{};
   int section_h = 0, section_v = 0;
