@@ -171,6 +171,8 @@ TEST_F(map_store, forged_counts_are_refused) {
        "Error reading the binary file...(Grid size of FFT...)"},
       {"a grid larger than the file", [](binary_map& m) { m.ngrid = {400, 400, 400}; },
        "Error reading the binary file...(Grid size of FFT...)"},
+      {"a grid twice the file's density", [](binary_map& m) { m.ngrid = {8, 5, 6}; },
+       "Error reading the binary file...(Grid size of FFT...)"},
   };
   for (const forged& t : table) {
     binary_map m = small_map();
