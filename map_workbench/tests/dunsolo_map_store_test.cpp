@@ -377,3 +377,15 @@ TEST_F(map_store, dunsils_own_map_of_the_example_loads) {
                   1e-3f * hi);
 }
 #endif
+
+// The reader itself refuses a grid with an empty axis, whatever its caller checks.
+TEST(binmap_records, a_grid_with_an_empty_axis_is_refused) {
+  for (const std::array<int, 3>& g : {std::array<int, 3>{0, 5, 6}, {4, 0, 6}, {4, 5, 0}, {4, -5, -6}}) {
+    binary_map m = small_map();
+    m.ngrid = g;
+    m.rho.clear();
+    std::istringstream in(bytes_text(dnsloperations::write_binary_map(m)) + std::string(2000, '\0'));
+    binary_map r;
+    EXPECT_EQ(dnsloperations::read_binary_map(in, r), binmap_part::grid) << g[0] << " " << g[1] << " " << g[2];
+  }
+}
