@@ -15,6 +15,7 @@
 
 #include "symmetry/crystallographic_symmetry.h"  // space_group
 #include "text/crystal_types.h"                  // crystal_cell
+#include "map_calc/dnslrecords.h"                // the stored records of the binary map file
 
 namespace dnsloperations {
 
@@ -58,12 +59,6 @@ int auto_grid(int hm, float a);
 // A value raised to the smallest power of two not below it, 8 at least; a
 // value above 2^20 stays.
 int raise_power2(int n);
-
-// ---- Stored forms of the binary map file (little-endian) ----
-inline constexpr std::size_t cell_record_bytes = 228;
-inline constexpr std::size_t space_group_record_bytes = 68764;
-std::vector<std::uint8_t> write_cell_record(const crystal_cell& cell);
-std::vector<std::uint8_t> write_space_group_record(const space_group& g);
 
 // Entry points for a fuzz target: the control file, the atoms file and the
 // reflections file given as texts (each written to a scratch folder by the

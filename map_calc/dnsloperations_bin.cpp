@@ -11,6 +11,7 @@
 #include "atoms/atom_module.h"
 #include "base/paths.h"
 #include "map_calc/dnsloperations.h"
+#include "map_calc/dnslrecords.h"
 #include "map_calc/dnslparametros.h"
 #include "map_calc/dnslpeaks.h"
 #include "text/io_messages.h"
@@ -49,69 +50,6 @@ struct bytes {
 };
 
 }  // namespace
-
-std::vector<std::uint8_t> write_cell_record(const crystal_cell& c) {
-  bytes r;
-  r.v3(c.cell_lengths);
-  r.v3(c.cell_angles);
-  r.v3(c.sigma_lengths);
-  r.v3(c.sigma_angles);
-  r.v3(c.recip_lengths);
-  r.v3(c.recip_angles);
-  r.m3(c.GD);
-  r.m3(c.GR);
-  r.m3(c.Cr_Orth_cel);
-  r.m3(c.Orth_Cr_cel);
-  r.f32(c.direct_volume);
-  r.f32(c.recip_volume);
-  r.txt(std::string_view(&c.cart_frame, 1), 1);
-  r.pad(3);
-  return r.b;
-}
-
-std::vector<std::uint8_t> write_space_group_record(const space_group& g) {
-  bytes r;
-  r.i32(g.number);
-  r.txt(g.hm_symbol.view(), 20);
-  r.txt(g.hall_symbol.view(), 16);
-  r.txt(g.crystal_system.view(), 12);
-  r.txt(g.laue_class.view(), 5);
-  r.txt(g.point_group.view(), 5);
-  r.txt(g.table_setting.view(), 5);
-  r.txt(g.setting_text.view(), 80);
-  r.pad(1);
-  r.i32(g.hexagonal ? 1 : 0);
-  r.txt(g.lattice_letter.view(), 1);
-  r.txt(g.lattice_symbol.view(), 2);
-  r.pad(1);
-  r.i32(g.num_lattice);
-  for (const vec3f& v : g.lattice_vectors) r.v3(v);
-  r.txt(g.bravais_text.view(), 51);
-  r.txt(g.centre_text.view(), 80);
-  r.pad(1);
-  r.i32(g.centric_code);
-  r.v3(g.inversion_centre);
-  r.i32(g.num_ops);
-  r.i32(g.multiplicity);
-  r.i32(g.num_gen);
-  for (const sym_oper& op : g.ops) {
-    for (int v : op.rotation.a) r.i32(v);
-    r.v3(op.translation);
-  }
-  for (const text<40>& t : g.op_texts) r.txt(t.view(), 40);
-  r.i32(g.wyckoff.num_orbits);
-  for (const wyckoff_site& w : g.wyckoff.orbits) {
-    r.i32(w.multiplicity);
-    r.txt(w.site_label.view(), 6);
-    r.pad(2);
-    r.i32(w.num_positions);
-    r.txt(w.representative.view(), 40);
-    for (const text<40>& t : w.positions) r.txt(t.view(), 40);
-  }
-  r.v3(g.asym_unit[0]);
-  r.v3(g.asym_unit[1]);
-  return r.b;
-}
 
 void generate_filebin() {
   err_dnsl = false;

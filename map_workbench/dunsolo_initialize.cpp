@@ -53,7 +53,7 @@ void init_var_prog() {
   j.job_error = j.job_cancelled = j.job_modified = j.run_done = 0;
   j.file_kind = 0;
   maps.xlim = maps.ylim = maps.zlim = {0, 0};
-  maps.map_step = 0;
+  maps.map_step = {0, 0, 0};
 }
 
 void init_graphics_unit() {

@@ -90,9 +90,22 @@ struct job_state {
 // ---- The map store (filled by the map loader) ----
 struct map_store {
   bool map_loaded = false;     // a map is held and the plot window may open
+  std::array<int, 3> ngrid{};  // nx, ny, nz of the map over one cell
+  // The map, x fastest: (i, j, k) from 1 at rho[(i-1) + nx*(j-1) + nx*ny*(k-1)],
+  // the density at ((i-1)/nx, (j-1)/ny, (k-1)/nz).
+  std::vector<float> rho;
+  // The map resampled over the limits, (nx+1)(ny+1)(nz+1) points, x fastest:
+  // (i, j, k) at (xlim[0] + (i-1) map_step[0], ...).
+  std::vector<float> rho_ext;
   std::array<float, 2> xlim{}, ylim{}, zlim{};
-  float map_step = 0;
+  std::array<float, 3> map_step{};
+  float rho_min = 0, rho_max = 0;     // of rho_ext
+  float rho_mean = 0, rho_sigma = 0;  // of the cell, as stored in the file
   std::array<int, 3> oblique_view{};
+  std::array<int, 4> saved_menu_states{};  // Plot, Save, Print File, Dunsil Program
+  // The merged list of atoms and peaks of the file, for the plot's overlay;
+  // job_atoms keeps the header's atoms (so Save never writes peaks as atoms).
+  atom_list map_atoms;
 };
 
 // ---- The plot state (the parts start-up and the settings fill) ----
@@ -110,6 +123,18 @@ struct plot_state {
   float surf_rotation = -90.0f, surf_elevation = 22.5f;
   std::array<std::string, 3> plane_points;
   int molecular_view = 0, overlay_on = 0, colour_dialog_on = 0;
+
+  // The section on show: its fractional origin and steps along the
+  // horizontal, vertical and normal axes of the view; the Cartesian grid of
+  // an oblique section (xmin, dx, xmax, ymin, dy, ymax, angstrom); the box of
+  // an oriented plane (hmin, hmax, vmin, vmax); and the section itself,
+  // section_h by section_v values, the horizontal index fastest.
+  std::array<float, 3> sec_min{}, sec_max{}, sec_step{};
+  std::array<float, 2> level_range{}, level_range_sig{};  // the user's range, density values
+  std::array<float, 6> sec_cart{};
+  std::array<float, 4> plane_box{};
+  int section_h = 0, section_v = 0;
+  std::vector<float> section;
 
   int back_colour = 0xffffff, fore_colour = 0;
   int level_colour_set = 1;  // 1 set #1, 2 set #2, 3 the user's colours

@@ -364,6 +364,33 @@ numor.mkdir(parents=True)
 (numor / "plain").write_bytes(b"j31\n" + (fixtures / "instrument" / "004521").read_bytes())
 (numor / "j2").write_bytes(b"j2\n" + (fixtures / "instrument" / "004521").read_bytes())
 (numor / "packed").write_bytes(b"Z\n" + (fixtures / "instrument" / "004521.Z").read_bytes())
+# Dunsil's binary map as Dunsolo reads it: a whole 2 x 2 x 2 map with one peak.
+import struct
+
+
+def binmap_seed():
+    def rec(b):
+        return struct.pack("<i", len(b)) + b + struct.pack("<i", len(b))
+    f = rec(b"A seed map".ljust(80)) + rec(b"04.04")
+    f += rec(struct.pack("<6f", 4, 4, 4, 90, 90, 90) + bytes(228 - 24))
+    f += rec(b"P 1".ljust(20) + bytes(68764))
+    f += rec(struct.pack("<i", 0)) + rec(b"")
+    f += rec(b"a.inp".ljust(150) + b"a.bin".ljust(150) + b"a.fou".ljust(150) + b"".ljust(150) +
+             struct.pack("<9i", 1, 2, 3, 4, 0, 0, 5, 0, 0) + struct.pack("<i", 0) + struct.pack("<2f", 0, 0))
+    f += rec(struct.pack("<2fi3fi", 0, 1, 1, 0, 0.5, 0, 1))
+    f += rec(struct.pack("<3i2f9f", 2, 2, 2, 1, 8, 0, 1, 0, 1, 0, 1, .5, .5, .5))
+    f += rec(struct.pack("<2f", 4.5, 2.3))
+    v = 1
+    for _ in range(4):
+        f += rec(struct.pack("<2f", v, v + 4))
+        v += 1
+    return f + rec(struct.pack("<i", 1)) + rec(bytes(292))
+
+
+binmap = out / "dunsil_binmap"
+shutil.rmtree(binmap, ignore_errors=True)
+binmap.mkdir(parents=True)
+(binmap / "seed.bin").write_bytes(binmap_seed())
 # Last, the smallest inputs of the faults found (added, never cleared).
 import runpy
 runpy.run_path(str(top / "tools" / "make_fuzz_findings.py"))

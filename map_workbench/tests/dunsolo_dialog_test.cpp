@@ -440,7 +440,7 @@ TEST_F(dialog_run, each_edit_command_opens_its_page) {
 
 // Editing the title keeps the loaded map's Plot; any other page greys it.
 TEST_F(dialog_run, the_plot_stays_after_a_title_edit_only) {
-  write_file(dir / "m.bin", "map");
+  write_file(dir / "m.bin", small_map_file());
   script s;
   s.command(cmd::file_open)
       .pick_file(dir / "m.bin")
@@ -450,7 +450,6 @@ TEST_F(dialog_run, the_plot_stays_after_a_title_edit_only) {
         EXPECT_FALSE(enabled(cmd::calc_dunsil));
       })
       .command(cmd::edit_title)
-      .answer(1, "Space Group was not determinated")
       .type(dlg, 1147, "New title")
       .type(102, 1028, "m")
       .tab(dlg, tabs, 104)

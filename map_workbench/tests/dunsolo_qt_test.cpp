@@ -34,6 +34,7 @@
 #include "kit/os/os.h"
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
+#include "map_calc/dnslrecords.h"
 #include "map_workbench/dunsolo.h"
 #include "map_workbench/dunsolo_parametros.h"
 
@@ -140,7 +141,21 @@ TEST(dunsolo_qt, a_person_builds_saves_and_runs_a_job) {
     run_argv = argv;
     run_dir = o.dir;
     std::ofstream(fs::path(o.dir) / "q.fout") << " listing\n";
-    std::ofstream(fs::path(o.dir) / "q.bin") << "map";
+    {
+      // A 2 x 2 x 2 map as Dunsil leaves it.
+      dnsloperations::binary_map m;
+      set_crystal_cell({4, 4, 4}, {90, 90, 90}, m.cell);
+      m.spg_symbol = "P 1";
+      m.file_inp = "q.inp";
+      m.file_bin = "q.bin";
+      m.ngrid = {2, 2, 2};
+      m.xlim = m.ylim = m.zlim = {0, 1};
+      m.step = {0.5f, 0.5f, 0.5f};
+      m.rho = {1, 2, 3, 4, 5, 6, 7, 8};
+      const std::vector<std::uint8_t> b = dnsloperations::write_binary_map(m);
+      std::ofstream(fs::path(o.dir) / "q.bin", std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                                       static_cast<std::streamsize>(b.size()));
+    }
     kit::os::start_result r;
     r.started = true;
     r.exit_code = 0;

@@ -102,7 +102,7 @@ TEST_F(window_run, start_with_a_control_file_runs_dunsil_and_opens_the_plot) {
 }
 
 TEST_F(window_run, start_with_a_map_opens_the_plot_without_a_run) {
-  write_file(dir / "maps/rutile.BIN", "map");
+  write_file(dir / "maps/rutile.BIN", small_map_file(0, "", "rutile.BIN"));
   script s;
   s.answer(1, "This dialog is not built yet")
       .then([] {
