@@ -20,37 +20,6 @@ namespace dnsloperations {
 
 using namespace dnslparametros;
 
-namespace {
-
-// A record under construction: little-endian values appended in order.
-struct bytes {
-  std::vector<std::uint8_t> b;
-  void raw(const void* p, std::size_t n) {
-    const auto* c = static_cast<const std::uint8_t*>(p);
-    b.insert(b.end(), c, c + n);
-  }
-  void i32(std::int32_t v) {
-    for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xff));
-  }
-  void f32(float v) {
-    std::uint32_t u;
-    std::memcpy(&u, &v, 4);
-    i32(static_cast<std::int32_t>(u));
-  }
-  void txt(std::string_view s, std::size_t n) {
-    for (std::size_t k = 0; k < n; ++k) b.push_back(static_cast<std::uint8_t>(k < s.size() ? s[k] : ' '));
-  }
-  void pad(std::size_t n) { b.insert(b.end(), n, 0); }
-  void v3(const vec3f& v) {
-    for (int k = 0; k < 3; ++k) f32(v[k]);
-  }
-  void m3(const mat3f& m) {
-    for (float x : m.a) f32(x);
-  }
-};
-
-}  // namespace
-
 void generate_filebin() {
   err_dnsl = false;
   const std::string name(file_bin.trimmed());
@@ -62,14 +31,14 @@ void generate_filebin() {
     return;
   }
   auto record = [&](const std::vector<std::uint8_t>& b) {
-    bytes m;
+    record_bytes m;
     m.i32(static_cast<std::int32_t>(b.size()));
     f.write(reinterpret_cast<const char*>(m.b.data()), 4);
     if (!b.empty()) f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     f.write(reinterpret_cast<const char*>(m.b.data()), 4);
   };
   auto atom_records = [](const atom_list& list) {
-    bytes r;
+    record_bytes r;
     for (int i = 1; i <= list.natoms; ++i) {
       const atom_record a = write_atom_record(list(i));
       r.raw(a.data(), a.size());
@@ -77,23 +46,23 @@ void generate_filebin() {
     return r.b;
   };
 
-  bytes r1;
+  record_bytes r1;
   r1.txt(title.view(), 80);
   record(r1.b);
-  bytes r2;
+  record_bytes r2;
   r2.txt(version_text.view(), 5);
   record(r2.b);
   record(write_cell_record(cell));
-  bytes r4;
+  record_bytes r4;
   r4.txt(spg_symbol.view(), 20);
   const std::vector<std::uint8_t> g = write_space_group_record(spg);
   r4.raw(g.data(), g.size());
   record(r4.b);
-  bytes r5;
+  record_bytes r5;
   r5.i32(atoms.natoms);
   record(r5.b);
   record(atom_records(atoms));
-  bytes r7;
+  record_bytes r7;
   r7.txt(file_inp.view(), 150);
   r7.txt(file_bin.view(), 150);
   r7.txt(file_fou.view(), 150);
@@ -103,7 +72,7 @@ void generate_filebin() {
   r7.f32(dmin);
   r7.f32(dmax);
   record(r7.b);
-  bytes r8;
+  record_bytes r8;
   r8.f32(f000);
   r8.f32(scale);
   r8.i32(fou_type);
@@ -112,7 +81,7 @@ void generate_filebin() {
   r8.f32(sig_cut);
   r8.i32(npeaks > 0 ? npeaks_req : 0);
   record(r8.b);
-  bytes r9;
+  record_bytes r9;
   for (int n : ngrid) r9.i32(n);
   r9.f32(rho_min);
   r9.f32(rho_max);
@@ -121,7 +90,7 @@ void generate_filebin() {
   for (float v : zlim) r9.f32(v);
   for (float v : step) r9.f32(v);
   record(r9.b);
-  bytes r10;
+  record_bytes r10;
   r10.f32(rho_mean);
   r10.f32(rho_sigma);
   record(r10.b);
@@ -143,7 +112,7 @@ void generate_filebin() {
     const std::vector<float> cols = dnslpeaks::peak_columns();
     atom_list merged;
     merge_atoms_peaks(cell, atoms, npeaks, mat_view<const float>(cols.data(), 4, npeaks), spg, merged);
-    bytes n;
+    record_bytes n;
     n.i32(merged.natoms);
     record(n.b);
     record(atom_records(merged));

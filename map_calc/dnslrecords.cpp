@@ -7,39 +7,8 @@
 
 namespace dnsloperations {
 
-namespace {
-
-// A record under construction: little-endian values appended in order.
-struct bytes {
-  std::vector<std::uint8_t> b;
-  void raw(const void* p, std::size_t n) {
-    const auto* c = static_cast<const std::uint8_t*>(p);
-    b.insert(b.end(), c, c + n);
-  }
-  void i32(std::int32_t v) {
-    for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xff));
-  }
-  void f32(float v) {
-    std::uint32_t u;
-    std::memcpy(&u, &v, 4);
-    i32(static_cast<std::int32_t>(u));
-  }
-  void txt(std::string_view s, std::size_t n) {
-    for (std::size_t k = 0; k < n; ++k) b.push_back(static_cast<std::uint8_t>(k < s.size() ? s[k] : ' '));
-  }
-  void pad(std::size_t n) { b.insert(b.end(), n, 0); }
-  void v3(const vec3f& v) {
-    for (int k = 0; k < 3; ++k) f32(v[k]);
-  }
-  void m3(const mat3f& m) {
-    for (float x : m.a) f32(x);
-  }
-};
-
-}  // namespace
-
 std::vector<std::uint8_t> write_cell_record(const crystal_cell& c) {
-  bytes r;
+  record_bytes r;
   r.v3(c.cell_lengths);
   r.v3(c.cell_angles);
   r.v3(c.sigma_lengths);
@@ -58,7 +27,7 @@ std::vector<std::uint8_t> write_cell_record(const crystal_cell& c) {
 }
 
 std::vector<std::uint8_t> write_space_group_record(const space_group& g) {
-  bytes r;
+  record_bytes r;
   r.i32(g.number);
   r.txt(g.hm_symbol.view(), 20);
   r.txt(g.hall_symbol.view(), 16);
@@ -339,21 +308,21 @@ binmap_part binmap_reader::read_peaks(binary_map& m) {
 }
 
 std::vector<std::uint8_t> write_binary_map(const binary_map& m) {
-  bytes f;
+  record_bytes f;
   auto record = [&](const std::vector<std::uint8_t>& b) {
     f.i32(static_cast<std::int32_t>(b.size()));
     f.raw(b.data(), b.size());
     f.i32(static_cast<std::int32_t>(b.size()));
   };
   auto atom_records = [](const atom_list& list) {
-    bytes r;
+    record_bytes r;
     for (int i = 1; i <= list.natoms; ++i) {
       const atom_record a = write_atom_record(list(i));
       r.raw(a.data(), a.size());
     }
     return r.b;
   };
-  bytes r;
+  record_bytes r;
   r.txt(m.title, 80);
   record(r.b);
   r.b.clear();

@@ -11,9 +11,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "atoms/atom_module.h"                   // atom_list
@@ -21,6 +23,35 @@
 #include "text/crystal_types.h"                  // crystal_cell
 
 namespace dnsloperations {
+
+// A record under construction: little-endian values appended in order, as the
+// writers of the binary map file build their records.
+struct record_bytes {
+  std::vector<std::uint8_t> b;
+  void raw(const void* p, std::size_t n) {
+    const auto* c = static_cast<const std::uint8_t*>(p);
+    b.insert(b.end(), c, c + n);
+  }
+  void i32(std::int32_t v) {
+    for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xff));
+  }
+  void f32(float v) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, 4);
+    i32(static_cast<std::int32_t>(u));
+  }
+  void txt(std::string_view s, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) b.push_back(static_cast<std::uint8_t>(k < s.size() ? s[k] : ' '));
+  }
+  void pad(std::size_t n) { b.insert(b.end(), n, 0); }
+  void v3(const vec3f& v) {
+    for (int k = 0; k < 3; ++k) f32(v[k]);
+  }
+  void m3(const mat3f& m) {
+    for (float x : m.a) f32(x);
+  }
+};
+
 
 inline constexpr std::size_t cell_record_bytes = 228;
 inline constexpr std::size_t space_group_record_bytes = 68764;
