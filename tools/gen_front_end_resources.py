@@ -22,7 +22,11 @@ quoted = re.compile(r'"((?:[^"\\]|\\.)*)"')
 
 
 def part(title):
-    start = next(i for i, l in enumerate(lines) if l.startswith("# Part ") and title in l)
+    """The lines of the one section whose heading's title begins with title."""
+    found = [i for i, l in enumerate(lines) if l.startswith("# Part ") and l.split(": ", 1)[-1].startswith(title)]
+    if len(found) != 1:
+        sys.exit("%d sections titled %r" % (len(found), title))
+    start = found[0]
     end = next(i for i in range(start + 1, len(lines)) if lines[i].startswith("# "))
     return lines[start:end]
 
@@ -63,7 +67,7 @@ def emit(s=""):
 
 
 def irvantex():
-    body = part("39.105: GUI front end of the representation analysis")
+    body = part("GUI front end of the representation analysis")
     menu = table_after(body, "Menu 30001:")
     check("menu rows", len(menu), 10)
     tb_line = next(l for l in body if l.startswith("Tool bar 30101"))
@@ -177,7 +181,7 @@ def irvantex():
 
 
 def sorvanex():
-    body = part("43.107: Windowed front end of the data reduction")
+    body = part("Windowed front end of the data reduction")
     text = "\n".join(body)
     menu = table_after(body, "Menu 30001:")
     check("menu rows", len(menu), 12)
@@ -294,10 +298,10 @@ def sorvanex():
     emit("end")
 
 def quorbar():
-    files = part("48.103: Working file")
+    files = part("Working file")
     kinds = table_after(files, "File kinds of the File menu")
     check("file kinds", len(kinds), 33)
-    main = part("48.104: Main window")
+    main = part("Main window")
     text = "\n".join(main)
     docs = {int(r[0]): unq(r[1]) for r in table_after(main, "Help documents.")}
     check("help documents", len(docs), 18)
@@ -382,7 +386,7 @@ def quorbar():
     emit('bitmap 2001 "toolbar.png"')
     emit()
 
-    dialogs = part("48.105: Settings dialog and script dialog")
+    dialogs = part("Settings dialog and script dialog")
     dtext = "\n".join(dialogs)
     rows = table_after(dialogs, "Settings dialog, resource 108")
     check("settings dialog rows", len(rows), 12)
@@ -447,8 +451,8 @@ def quorbar():
     emit("end")
 
 def kelvarox():
-    job = part("46.101: Bond-valence job, its dialog and its keyword file")
-    shell = part("46.102: Bond-valence front end: window, commands, run and result views")
+    job = part("Bond-valence job, its dialog and its keyword file")
+    shell = part("Bond-valence front end: window, commands, run and result views")
     jtext, stext = "\n".join(job), "\n".join(shell)
     dlg = table_after(job, "Dialog 101")
     check("dialog 101 rows", len(dlg), 13)

@@ -18,7 +18,11 @@ quoted = re.compile(r'"([^"]*)"')
 
 
 def part(title):
-    start = next(i for i, l in enumerate(lines) if l.startswith("# Part ") and title in l)
+    """The lines of the one section whose heading's title begins with title."""
+    found = [i for i, l in enumerate(lines) if l.startswith("# Part ") and l.split(": ", 1)[-1].startswith(title)]
+    if len(found) != 1:
+        sys.exit("%d sections titled %r" % (len(found), title))
+    start = found[0]
     end = next(i for i in range(start + 1, len(lines)) if lines[i].startswith("# "))
     return lines[start:end]
 
@@ -46,14 +50,14 @@ def c(s):
     return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-files = part("48.103: Working file")
+files = part("Working file")
 kinds = table_after(files, "File kinds of the File menu")
 check("file kinds", len(kinds), 33)
-main = part("48.104: Main window")
+main = part("Main window")
 docs = table_after(main, "Help documents.")
 check("help documents", len(docs), 18)
 order_line = next(l for l in main if l.startswith("The menu lists them in the order"))
-launch = part("48.102: Launch rule")
+launch = part("Launch rule")
 progs = table_after(launch, "| Id | Menu item | Program word", head=False)
 check("program command rows", len(progs), 18)
 

@@ -3,10 +3,11 @@
 (eleven menus, their submenus and the items built from the settings' lists),
 its two tool bars and the status-bar layouts, as tables of records.
 
-    python3 tools/gen_vexmira_menus.py DESCRIPTION_DIR plotter_classic [--check]
+    python3 tools/gen_vexmira_menus.py DESCRIPTION.md plotter_classic [--check]
 
-DESCRIPTION_DIR holds piece-09.md, whose menu, tool-bar and status tables are
-read as they stand; the counts are checked here and again by the tests.
+DESCRIPTION.md is the plotter shell's description, whose menu, tool-bar and
+status tables are read as they stand; the counts are checked here and again by
+the tests.
 """
 import pathlib
 import re
@@ -14,14 +15,18 @@ import sys
 
 args = [a for a in sys.argv[1:] if not a.startswith("--")]
 check = "--check" in sys.argv
-text = (pathlib.Path(args[0]) / "piece-09.md").read_text(encoding="utf-8")
+text = pathlib.Path(args[0]).read_text(encoding="utf-8")
 out = pathlib.Path(args[1]) / "shell" / "menu_tables.inc"
 
 
 def part(title):
-    i = text.index(f"# Part {title}:")
+    """The section whose heading's title begins with title (one only)."""
+    found = [m for m in re.finditer(r"^# Part [^:\n]*: (.*)$", text, re.M) if m.group(1).startswith(title)]
+    if len(found) != 1:
+        sys.exit("%d sections titled %r" % (len(found), title))
+    i = found[0].start()
     j = text.find("\n# Part ", i + 5)
-    return text[i:j]
+    return text[i:j if j > 0 else len(text)]
 
 
 def cells(line):
@@ -41,7 +46,7 @@ def unquote(s):
 # ---- menus ----
 menus = []       # (title, help)
 items = []       # dict rows
-sec = part("19.114")
+sec = part("Menu bar")
 menu = 0
 for line in sec.split("\n"):
     m = re.match(r'Menu (\d+): "([^"]*)", help text "([^"]*)"\.', line)
@@ -126,7 +131,7 @@ def toolbar(title):
     return rows
 
 
-sec_tb = part("19.115")
+sec_tb = part("Tool bars")
 powder = toolbar("Powder tool bar (`powder_tools`), in order.")
 single = toolbar("Single-crystal tool bar (`single_crystal_tools`), in order;")
 assert len(powder) == 48 and len(single) == 19, (len(powder), len(single))
@@ -139,7 +144,7 @@ assert used <= set(bitmap_names), used - set(bitmap_names)
 # ---- status layouts ----
 status = []
 layout = ""
-for line in part("19.117").split("\n"):
+for line in part("Status bar, start screen, clearing and quitting").split("\n"):
     if not line.startswith("| ") or line.startswith("| Layout") or line.startswith("|---"):
         continue
     c = cells(line)

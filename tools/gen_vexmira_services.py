@@ -9,7 +9,10 @@ their placeholders, from the lists of services in the plotter's description:
       call goes to a test's fake when one is installed (shell/seams.h), else
       shows "Command not yet implemented"
 
-    python3 tools/gen_vexmira_services.py DESCRIPTION_DIR plotter_classic [--check]
+    python3 tools/gen_vexmira_services.py DESCRIPTION.md plotter_classic [--check]
+
+DESCRIPTION.md is the plotter shell's description, with its lists of the
+services it needs of each of the other subsystems.
 
 A folder whose services are built takes them out of its _pending.cpp (and
 this script then leaves that file alone: it writes a pending file only while
@@ -23,10 +26,10 @@ args = [a for a in sys.argv[1:] if not a.startswith("--")]
 check = "--check" in sys.argv
 spec = pathlib.Path(args[0])
 out = pathlib.Path(args[1])
-text = (spec / "piece-09.md").read_text(encoding="utf-8")
+text = spec.read_text(encoding="utf-8")
 
-FOLDER = {"0.21": "readers", "0.22": "drawing", "0.23": "dialogs", "0.24": "treatment", "0.25": "export",
-          "0.26": "fit_cw", "0.27": "fit_tof", "0.28": "cryst_tools", "0.29": "launch"}
+FOLDER = {"Services of Older plotter, pattern readers": "readers", "Services of Older plotter, drawing": "drawing", "Services of Older plotter, parameter dialogs": "dialogs", "Services of Older plotter, pattern treatment": "treatment", "Services of Older plotter, export": "export",
+          "Services of Older plotter, constant-wavelength profile fitting": "fit_cw", "Services of Older plotter, time-of-flight profile fitting": "fit_tof", "Services of Older plotter, crystallographic tools and indexing inputs": "cryst_tools", "Services of Older plotter, launching": "launch"}
 # Signatures the argument words of the lists do not settle by themselves.
 SIGNATURES = {
     "plot_another_hkl": "int direction, int& work",
@@ -55,9 +58,13 @@ def ns(folder):
 
 
 def part(title):
-    i = text.index(f"# Part {title}:")
+    """The section whose heading's title begins with title (one only)."""
+    found = [m for m in re.finditer(r"^# Part [^:\n]*: (.*)$", text, re.M) if m.group(1).startswith(title)]
+    if len(found) != 1:
+        sys.exit("%d sections titled %r" % (len(found), title))
+    i = found[0].start()
     j = text.find("\n# Part ", i + 5)
-    return text[i:j]
+    return text[i:j if j > 0 else len(text)]
 
 
 def signature(words):

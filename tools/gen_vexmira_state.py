@@ -9,10 +9,11 @@
   plotter_classic/tests/data/state_names.txt every name each folder's
       description lists, as "folder name" lines (the state test reads it).
 
-    python3 tools/gen_vexmira_state.py DESCRIPTION_DIR plotter_classic
+    python3 tools/gen_vexmira_state.py SHELL.md READERS.md DIALOGS.md FITTERS.md LAUNCH.md plotter_classic
 
-DESCRIPTION_DIR holds the descriptions piece-09.md ... piece-13.md. The field
-lists are read from their state sections; tools/vexmira_state_groups.txt says
+The five descriptions are those of the plotter's shell, of its readers and
+drawing, of its dialogs, treatments and export, of its fitters and tools, and
+of its launchers. The field lists are read from their state sections; tools/vexmira_state_groups.txt says
 which spellings name one field. The name of a field is the spelling that most
 descriptions use, then the one written most often, then the spelling of the
 state's own description. With --check nothing is written: the exit status says
@@ -26,13 +27,16 @@ import sys
 here = pathlib.Path(__file__).resolve().parent
 args = [a for a in sys.argv[1:] if not a.startswith("--")]
 check = "--check" in sys.argv
-spec = pathlib.Path(args[0])
-out = pathlib.Path(args[1])
-texts = {p: (spec / f"piece-{p:02d}.md").read_text(encoding="utf-8") for p in (9, 10, 11, 12, 13)}
+DESCRIPTIONS = ("shell", "readers", "dialogs", "fitters", "launch")
+if len(args) != len(DESCRIPTIONS) + 1:
+    sys.exit(__doc__)
+texts = {p: pathlib.Path(a).read_text(encoding="utf-8") for p, a in zip(DESCRIPTIONS, args)}
+out = pathlib.Path(args[len(DESCRIPTIONS)])
 
 # The module folders each description's names serve.
-FOLDERS = {9: ["shell", "settings"], 10: ["readers", "drawing"], 11: ["dialogs", "treatment", "export"],
-           12: ["fit_cw", "fit_tof", "cryst_tools"], 13: ["launch"]}
+FOLDERS = {"shell": ["shell", "settings"], "readers": ["readers", "drawing"],
+           "dialogs": ["dialogs", "treatment", "export"], "fitters": ["fit_cw", "fit_tof", "cryst_tools"],
+           "launch": ["launch"]}
 
 
 
@@ -42,10 +46,13 @@ def ns(folder):
 
 
 def part(p, title):
+    """The section of description p whose heading's title begins with title
+    ("" when it has none)."""
     t = texts[p]
-    i = t.find(f"# Part {title}:")
-    if i < 0:
+    found = [m for m in re.finditer(r"^# Part [^:\n]*: (.*)$", t, re.M) if m.group(1).startswith(title)]
+    if not found:
         return ""
+    i = found[0].start()
     j = t.find("\n# Part ", i + 5)
     return t[i:j if j > 0 else len(t)]
 
@@ -67,9 +74,9 @@ def is_procedure(kind):
 
 
 def later_lists(p):
-    """(name, kind) of the fields listed in the state sections of piece p."""
+    """(name, kind) of the fields listed in the state sections of description p."""
     found = []
-    for title in ("0.19", "0.20"):
+    for title in ("Services of Older plotter, shell", "Services of Older plotter, settings and command files"):
         s = part(p, title)
         in_model = False
         for line in s.split("\n"):
@@ -77,7 +84,7 @@ def later_lists(p):
                 in_model = True
             elif line.startswith("**Interfaces**"):
                 in_model = False
-            if p == 13 and in_model and line.startswith("- "):
+            if p == "launch" and in_model and line.startswith("- "):
                 # "- Folders and paths: `a` char(256) (...); `b` int4 ..."
                 for m in re.finditer(r"`([^`]+)`", line):
                     n = m.group(1)
@@ -94,9 +101,9 @@ def later_lists(p):
                 continue
             names = re.findall(r"`([^`]+)`", m.group(1))
             kind = m.group(2)
-            if m.group(2).startswith("(") and p != 10:
+            if m.group(2).startswith("(") and p != "readers":
                 continue                       # "`name`(arguments)": a procedure
-            if p == 10 and not re.match(r"\s*\((integer|real|text of|array|list of|eight|16 |100 |21 |15 |7 |6 |4 )", kind):
+            if p == "readers" and not re.match(r"\s*\((integer|real|text of|array|list of|eight|16 |100 |21 |15 |7 |6 |4 )", kind):
                 continue                       # "`name` (arguments)", "`name` : no arguments"
             if is_procedure(kind):
                 continue
@@ -111,14 +118,15 @@ def later_lists(p):
 
 def state_names_09():
     names = []
-    for title in ("19.101", "19.102", "19.103"):
-        s = part(9, title)
+    for title in ("Start-up sequence, installation paths and array dimensions", "Global plot state",
+                  "Defaults, plot attributes and re-initialisation"):
+        s = part("shell", title)
         for line in s.split("\n"):
             if line.startswith("|") and not line.startswith("|---"):
                 cells = line.split("|")
                 for n in re.findall(r"`([A-Za-z_][A-Za-z0-9_]*)`", cells[1]):
                     names.append(n)
-    s = part(9, "19.102")
+    s = part("shell", "Global plot state")
     names += re.findall(r"`([A-Za-z_][A-Za-z0-9_]*)`", s.split("**Interfaces**")[0])
     procs = {"allocate_arrays", "allocate_tmp_arrays", "deallocate_arrays", "write_err", "windows_or_dos_version",
              "read_dimensions", "get_dimensions_arrays", "init_param", "definition_couleurs", "reinitialisation",
@@ -150,17 +158,17 @@ for line in (here / "vexmira_state_groups.txt").read_text().split("\n"):
 
 
 def spelling(name, p):
-    """The key of a name of piece p in the groups ("10:step" or "step")."""
+    """The key of a name of description p in the groups ("readers:step" or "step")."""
     q = f"{p}:{name}"
     return q if q in owner else name
 
 
-lists = {9: [(n, "") for n in state_names_09()]}
-for p in (10, 11, 12, 13):
+lists = {"shell": [(n, "") for n in state_names_09()]}
+for p in ("readers", "dialogs", "fitters", "launch"):
     lists[p] = later_lists(p)
 
 kinds = {}
-for p in (10, 11, 12, 13):
+for p in ("readers", "dialogs", "fitters", "launch"):
     for n, k in lists[p]:
         kinds.setdefault(spelling(n, p), k)
 
@@ -179,8 +187,8 @@ def bare(s):
 def uses(s):
     n = bare(s)
     tok = f"`{n}`"
-    pieces = [p for p in texts if tok in texts[p]] if ":" not in s else [int(s.split(":")[0])]
-    return len(pieces), sum(texts[p].count(tok) for p in pieces), (n in lists[9] or any(n == m for m, _ in lists[9]))
+    found = [p for p in texts if tok in texts[p]] if ":" not in s else [s.split(":")[0]]
+    return len(found), sum(texts[p].count(tok) for p in found), (n in lists["shell"] or any(n == m for m, _ in lists["shell"]))
 
 
 def canonical(i, g):
@@ -256,7 +264,7 @@ fields_out = ["// Generated by tools/gen_vexmira_state.py from the descriptions 
               "// launchers: the fields of the state that its own description does not",
               "// hold. Included inside struct params; do not edit by hand.", ""]
 emitted = set()
-for p in (10, 11, 12, 13):
+for p in ("readers", "dialogs", "fitters", "launch"):
     fields_out.append(f"// --- {', '.join(FOLDERS[p])}")
     for n, k in lists[p]:
         f = field_of[spelling(n, p)]
@@ -271,7 +279,7 @@ alias_out = ["// Generated by tools/gen_vexmira_state.py: the other spellings of
              "// edit by hand.", ""]
 names_out = []
 problems = []
-for p in (9, 10, 11, 12, 13):
+for p in DESCRIPTIONS:
     for folder in FOLDERS[p]:
         alias_out.append(f"namespace vexmira::{ns(folder)} {{")
         done = set()
