@@ -185,7 +185,8 @@ void read_filebin_atm_pks() {
 
 void proc_carga() {
   constexpr float eps = 0.0001f;
-  const auto [nx, ny, nz] = maps.ngrid;
+  // Plain names, not a structured binding: lambdas below take them.
+  const int nx = maps.ngrid[0], ny = maps.ngrid[1], nz = maps.ngrid[2];
   if (nx < 1 || ny < 1 || nz < 1) return;
   const std::size_t ex = static_cast<std::size_t>(nx) + 1, ey = static_cast<std::size_t>(ny) + 1,
                     ez = static_cast<std::size_t>(nz) + 1;
