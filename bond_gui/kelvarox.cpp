@@ -330,28 +330,7 @@ fe::run_result run_program(const kelvaro_job& j, const std::string& program) {
 
 void view_editor(const kelvaro_job& j, const std::string& ext, const std::string& name, const std::string& title) {
   const std::string file = name.empty() ? j.file_code.str() + "." + trimmed(ext) : name;
-  if (!kit::os::file_exists(file)) {
-    info_message("The file " + file + " does not exist!");
-    return;
-  }
-  gui::window_spec spec;
-  spec.title = title;
-  const int child = gui::open_child(spec);
-  if (child < 0) return;
-  gui::text_view v;
-  v.read_only = true;
-  v.file = file;
-  if (!gui::open_editor(child, v)) {
-    gui::close_window(child);
-    info_message("The file " + file + " does not exist!");
-    return;
-  }
-  for (;;) {
-    const gui::msg m = gui::wait_message();
-    if (m.source == child && m.kind == gui::msg_kind::close_request) break;
-    if (!gui::window_exists(child)) break;
-  }
-  gui::close_window(child);
+  if (!fe::view_file(title, file)) info_message("The file " + file + " does not exist!");
 }
 
 int kelvarox_program(const std::vector<std::string>& args) {

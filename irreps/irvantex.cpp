@@ -269,28 +269,7 @@ fe::run_result run_program(const irvanta_parameters& p) {
 
 void view_editor(const irvanta_parameters& p, const std::string& ext) {
   const std::string file = ext.empty() ? p.path.str() : p.code.str() + "." + ext;
-  if (!kit::os::file_exists(file)) {
-    error_message("File not exists: " + file);
-    return;
-  }
-  gui::window_spec spec;
-  spec.title = editor_title;
-  const int child = gui::open_child(spec);
-  if (child < 0) return;
-  gui::text_view v;
-  v.read_only = true;
-  v.file = file;
-  if (!gui::open_editor(child, v)) {
-    gui::close_window(child);
-    error_message("File not exists: " + file);
-    return;
-  }
-  for (;;) {
-    const gui::msg m = gui::wait_message();
-    if (m.source == child && m.kind == gui::msg_kind::close_request) break;
-    if (!gui::window_exists(child)) break;
-  }
-  gui::close_window(child);
+  if (!fe::view_file(editor_title, file)) error_message("File not exists: " + file);
 }
 
 int irvantex_program(const std::vector<std::string>& args) {

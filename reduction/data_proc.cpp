@@ -6,6 +6,7 @@
 
 #include "base/fortran_format.h"
 #include "kit/draw/hardcopy.h"
+#include "kit/gui/front_end.h"
 #include "kit/os/os.h"
 #include "text/io_messages.h"
 #include "text/string_utilities.h"
@@ -289,28 +290,8 @@ void read_dialog_info(sorvanex_state& s) {
 
 void view_file_with_editor(const std::string& name_in) {
   const std::string name = name_in.substr(0, std::min<std::size_t>(80, name_in.size()));
-  if (!kit::os::file_exists(name)) {
-    info_message("The file " + name + " does not exist!");
-    return;
-  }
-  gui::window_spec spec;
-  spec.title = "Sorvane Text Editor";
-  const int child = gui::open_child(spec);
-  if (child < 0) return;
-  gui::text_view v;
-  v.read_only = true;
-  v.file = name;
-  if (!gui::open_editor(child, v)) {
-    gui::close_window(child);
-    info_message("The file " + name + " does not exist!");
-    return;
-  }
   // The viewer's own loop: the main window does not react meanwhile.
-  for (;;) {
-    const gui::msg m = gui::wait_message();
-    if ((m.source == child && m.kind == gui::msg_kind::close_request) || !gui::window_exists(child)) break;
-  }
-  gui::close_window(child);
+  if (!kit::front_end::view_file("Sorvane Text Editor", name)) info_message("The file " + name + " does not exist!");
 }
 
 void evento_menu(sorvanex_state& s, int command) {

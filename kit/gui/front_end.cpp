@@ -153,4 +153,25 @@ save_answer ask_save_changes(std::string_view code, std::string_view box_title) 
   return a == 1 ? save_answer::yes : a == 2 ? save_answer::no : save_answer::cancel;
 }
 
+bool view_file(const std::string& title, const std::string& file) {
+  if (!os::file_exists(file)) return false;
+  gui::window_spec spec;
+  spec.title = title;
+  const int child = gui::open_child(spec);
+  if (child < 0) return true;  // no window to show it in: nothing to say of the file
+  gui::text_view v;
+  v.read_only = true;
+  v.file = file;
+  if (!gui::open_editor(child, v)) {
+    gui::close_window(child);
+    return false;
+  }
+  for (;;) {
+    const gui::msg m = gui::wait_message();
+    if ((m.source == child && m.kind == gui::msg_kind::close_request) || !gui::window_exists(child)) break;
+  }
+  gui::close_window(child);
+  return true;
+}
+
 }  // namespace kit::front_end

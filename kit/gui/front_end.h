@@ -64,6 +64,13 @@ bool written_by_run(const file_mark& before, const run_result& result, const std
                     const std::string& box_title);
 std::string not_written_text(const std::string& file, const std::string& program, int exit_code);
 
+// A file shown read-only in a child window of that title, in the viewer's own
+// loop (the other windows do not react meanwhile) until the user closes it.
+// False, with nothing left open, when the file does not exist or cannot be
+// read: the caller says so in its own words. (When no child window can be
+// opened nothing is shown, and the answer is true.)
+bool view_file(const std::string& title, const std::string& file);
+
 // UNSAVED CHANGES
 // The values a dialog shows (texts, checks, choices, grid cells and rows), as
 // one text; two equal texts mean the user sees the same data.
