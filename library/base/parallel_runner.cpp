@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -48,6 +49,11 @@ int parse_count(const char* s) {
 }
 
 std::atomic<int> fixed_threads{0};
+
+// bench/runner_bench on 8 of 15 loaded CPUs: 64 chunks of 20 us in all ran as
+// fast on one thread as on eight (ratio 1.02), of 50 us 0.86 as long on eight.
+constexpr long long default_serial_limit_ns = 40000;
+std::atomic<long long> fixed_serial_limit{-1};
 
 // Spin a little before sleeping: the passes of one transform follow each
 // other within microseconds.
@@ -161,14 +167,30 @@ void pool::worker_loop(int index) {
   }
 }
 
-// Everything on the calling thread, chunk by chunk in order.
-void run_sequential(const runner_task& t) {
-  for (long long first = 0; first < t.count; first += t.chunk) {
+// Chunks from `from` on, on the calling thread in order (each merged at once).
+// With a limit (a run from chunk 0), only while the run looks short: it stops
+// before a chunk once the time taken passes the limit, or once the time per
+// chunk so far says the whole run would; it looks at the clock before chunks
+// 1, 2, 4, 8 ..., so a run of many tiny chunks pays for a few readings only.
+// Returns the first chunk not run.
+long long run_sequential(const runner_task& t, long long from = 0, long long limit_ns = -1) {
+  const long long chunks = (t.count + t.chunk - 1) / t.chunk;
+  const auto start = std::chrono::steady_clock::now();
+  long long look = 1;  // the clock is read before chunks 1, 2, 4, 8 ...
+  for (long long c = from; c < chunks; ++c) {
+    if (limit_ns >= 0 && c == look) {
+      look *= 2;
+      const long long taken = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+      if (taken >= limit_ns || static_cast<double>(taken) * static_cast<double>(chunks) >= static_cast<double>(limit_ns) * static_cast<double>(c))
+        return c;
+    }
+    const long long first = c * t.chunk;
     const long long last = std::min(t.count, first + t.chunk);
-    const int slot = t.merge ? static_cast<int>((first / t.chunk) % t.slots) : 0;
+    const int slot = t.merge ? static_cast<int>(c % t.slots) : 0;
     t.work(t.work_ctx, first, last, 0, slot);
     if (t.merge) t.merge(t.merge_ctx, first, last, slot);
   }
+  return chunks;
 }
 
 }  // namespace
@@ -188,6 +210,13 @@ int runner_threads() {
 
 void set_runner_threads(int n) { fixed_threads.store(n > 0 ? std::min(n, max_threads) : 0); }
 
+long long runner_serial_limit_ns() {
+  const long long v = fixed_serial_limit.load(std::memory_order_relaxed);
+  return v >= 0 ? v : default_serial_limit_ns;
+}
+
+void set_runner_serial_limit_ns(long long ns) { fixed_serial_limit.store(ns >= 0 ? ns : -1); }
+
 void run_task(const runner_task& task) {
   if (task.count <= 0 || !task.work) return;
   runner_task t = task;
@@ -198,8 +227,24 @@ void run_task(const runner_task& task) {
   t.threads = static_cast<int>(std::min<long long>(t.threads, chunks));
   if (t.merge) t.threads = std::min(t.threads, t.slots);
   pool& p = the_pool();
-  if (t.threads <= 1 || inside_worker || !p.busy.try_lock()) {
+  if (t.threads <= 1 || inside_worker) {
     run_sequential(t);
+    return;
+  }
+  // A run starts on this thread alone and stays there while it looks shorter
+  // than the serial limit (a nested call from it runs inline, as from a
+  // worker). A run cut into one chunk a thread is long by its caller's choice
+  // and goes to the pool at once.
+  long long begun = 0;
+  const long long limit = runner_serial_limit_ns();
+  if (limit > 0 && chunks > t.threads) {
+    inside_worker = true;
+    begun = run_sequential(t, 0, limit);
+    inside_worker = false;
+    if (begun == chunks) return;
+  }
+  if (!p.busy.try_lock()) {
+    run_sequential(t, begun);
     return;
   }
   std::lock_guard<std::mutex> hold(p.busy, std::adopt_lock);
@@ -208,12 +253,12 @@ void run_task(const runner_task& task) {
   job& j = p.current;
   j.task = &t;
   j.chunks = chunks;
-  j.next.store(0, std::memory_order_relaxed);
-  j.merged.store(0, std::memory_order_relaxed);
-  j.finished.store(0, std::memory_order_relaxed);
+  j.next.store(begun, std::memory_order_relaxed);
+  j.merged.store(begun, std::memory_order_relaxed);
+  j.finished.store(begun, std::memory_order_relaxed);
   if (t.merge) {
     j.done = std::make_unique<std::atomic<unsigned char>[]>(static_cast<std::size_t>(chunks));
-    for (long long c = 0; c < chunks; ++c) j.done[c].store(0, std::memory_order_relaxed);
+    for (long long c = 0; c < chunks; ++c) j.done[c].store(c < begun ? 1 : 0, std::memory_order_relaxed);
   }
   p.state.store(0, std::memory_order_release);  // open, nobody inside
   p.generation.fetch_add(1, std::memory_order_acq_rel);
@@ -225,7 +270,7 @@ void run_task(const runner_task& task) {
          c = j.next.fetch_add(1, std::memory_order_relaxed))
       run_chunk(j, c, 0);
   } else {
-    long long merged = 0;
+    long long merged = begun;
     auto merge_ready = [&] {
       while (merged < chunks && j.done[merged].load(std::memory_order_acquire)) {
         const long long first = merged * t.chunk;

@@ -47,6 +47,19 @@ int runner_default_threads();
 // n >= 1 fixes the count; n <= 0 returns to the default.
 void set_runner_threads(int n);
 
+// SMALL RUNS
+// Waking the workers and handing them chunks costs tens of microseconds; a
+// run whose whole work takes less is faster on the calling thread alone. So
+// every run starts there, chunk after chunk in order, and the pool joins in
+// only once the work done so far has taken longer than the serial limit: a
+// short run never touches the pool, a long one loses at most the limit. The
+// default is measured by bench/runner_bench (the run length from which eight
+// threads beat one); 0 hands work to the pool at once. Results do not depend
+// on it, as they do not depend on the number of threads.
+long long runner_serial_limit_ns();
+// ns >= 0 fixes the limit; ns < 0 returns to the default.
+void set_runner_serial_limit_ns(long long ns);
+
 // THE TASK
 // The untyped form of a run; parallel_for and parallel_ordered fill it.
 struct runner_task {

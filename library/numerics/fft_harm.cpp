@@ -796,6 +796,20 @@ void grid_transform(const grid& view, const grid& work, const std::array<int, 3>
 }
 
 // LINE TRANSFORM
+// A thread's work space for line transforms, kept from call to call: the
+// short transforms of a profile take a few microseconds, of which two
+// allocations were a third. A line transform calls no other, so one block
+// per thread serves.
+float* line_scratch(std::size_t count) {
+  thread_local std::unique_ptr<float_block> block;
+  thread_local std::size_t size = 0;
+  if (size < count) {
+    block = std::make_unique<float_block>(count);
+    size = count;
+  }
+  return block->p;
+}
+
 // Transforms n = 2^m values at x (stride in complex elements) in place.
 // The four-step passes with blocks of B lines (the lines of length n2 are
 // n1-strided in x, those of length n1 are the rows of the work copy).
@@ -813,9 +827,8 @@ void line_transform(float* x, std::ptrdiff_t stride, int m, float scale) {
   }
   {
     const roots& w = roots_of(m);
-    float_block block(2 * static_cast<std::size_t>(n));
-    float* re = block.p;
-    float* im = block.p + n;
+    float* re = line_scratch(2 * static_cast<std::size_t>(n));
+    float* im = re + n;
     gather<1>(lines{x, stride, 0}, n, re, im);
     transform_block<1, Pos>(re, im, w);
     scatter<1>(re, im, n, w.rev.data(), scale, lines{x, stride, 0});
@@ -830,19 +843,18 @@ void four_step(float* x, std::ptrdiff_t stride, int m, float scale) {
   const step_factors& f = step_factors_of(m);
   const roots& w1 = roots_of(m1);
   const roots& w2 = roots_of(m2);
-  float_block work(2 * static_cast<std::size_t>(n));
-  float_block block(2 * static_cast<std::size_t>(n2) * B);
-  float* re = block.p;
-  float* im = block.p + static_cast<std::size_t>(n2) * B;
+  float* const work = line_scratch(2 * static_cast<std::size_t>(n) + 2 * static_cast<std::size_t>(n2) * B);
+  float* re = work + 2 * static_cast<std::size_t>(n);
+  float* im = re + static_cast<std::size_t>(n2) * B;
   // Position k = k1 + n1*k2: transforms over k2, then the factor w_n^(k1*j2).
   for (int k1 = 0; k1 < n1; k1 += B) {
     gather<B>(lines{x + 2 * k1 * stride, n1 * stride, stride}, n2, re, im);
     transform_block<B, Pos>(re, im, w2);
-    scatter_factors<B, Pos>(re, im, n2, w2.rev.data(), f.re.data() + k1, f.im.data() + k1, n1, work.p + 2 * k1);
+    scatter_factors<B, Pos>(re, im, n2, w2.rev.data(), f.re.data() + k1, f.im.data() + k1, n1, work + 2 * k1);
   }
   // Transforms over k1 of each j2; result j1 goes to position j2 + n2*j1.
   for (int j2 = 0; j2 < n2; j2 += B) {
-    gather<B>(lines{work.p + 2 * static_cast<std::ptrdiff_t>(j2) * n1, 1, n1}, n1, re, im);
+    gather<B>(lines{work + 2 * static_cast<std::ptrdiff_t>(j2) * n1, 1, n1}, n1, re, im);
     transform_block<B, Pos>(re, im, w1);
     scatter<B>(re, im, n1, w1.rev.data(), scale, lines{x + 2 * j2 * stride, n2 * stride, stride});
   }

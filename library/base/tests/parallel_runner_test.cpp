@@ -37,6 +37,18 @@ class rendezvous {
   std::condition_variable cv_;
 };
 
+// Sets the serial limit for a test and restores the default after it.
+struct serial_limit {
+  explicit serial_limit(long long ns) { set_runner_serial_limit_ns(ns); }
+  ~serial_limit() { set_runner_serial_limit_ns(-1); }
+  serial_limit(const serial_limit&) = delete;
+  serial_limit& operator=(const serial_limit&) = delete;
+};
+
+// The limits the result checks run under: the pool at once, after the first
+// chunk, wherever the clock says (a short run stays on the caller), never.
+const long long limits[] = {0, 1, 1000000, 1LL << 60};
+
 struct shape {
   long long count, chunk;
   int threads;
@@ -48,7 +60,9 @@ const shape shapes[] = {{0, 4, 4},    {1, 1, 4},    {7, 3, 1},      {7, 3, 8},  
                         {100, 7, 16}, {1000, 1000, 4}, {1000, 5000, 4}, {5003, 64, 6}};
 
 TEST(parallel_runner, every_index_is_worked_exactly_once) {
+  for (const long long limit : limits)
   for (const auto& s : shapes) {
+    const serial_limit hold(limit);
     std::vector<std::atomic<int>> hits(static_cast<std::size_t>(s.count));
     std::atomic<int> bad_worker{0}, bad_chunk{0};
     parallel_for(
@@ -60,7 +74,7 @@ TEST(parallel_runner, every_index_is_worked_exactly_once) {
         },
         s.threads);
     for (long long i = 0; i < s.count; ++i)
-      ASSERT_EQ(hits[static_cast<std::size_t>(i)].load(), 1) << "count " << s.count << " index " << i;
+      ASSERT_EQ(hits[static_cast<std::size_t>(i)].load(), 1) << "limit " << limit << " count " << s.count << " index " << i;
     EXPECT_EQ(bad_worker.load(), 0) << "count " << s.count;
     EXPECT_EQ(bad_chunk.load(), 0) << "count " << s.count;
   }
@@ -69,8 +83,10 @@ TEST(parallel_runner, every_index_is_worked_exactly_once) {
 // Merges come on the calling thread, in chunk order, each after its own work;
 // a slot is never handed to a new chunk before its previous chunk is merged.
 TEST(parallel_runner, ordered_runs_merge_in_sequence_on_the_caller) {
+  for (const long long limit : limits)
   for (const int slots : {1, 2, 5, 32}) {
     for (const auto& s : shapes) {
+      const serial_limit hold(limit);
       std::vector<std::atomic<int>> busy(static_cast<std::size_t>(slots));
       std::vector<long long> slot_first(static_cast<std::size_t>(slots), -1);
       std::atomic<int> clashes{0};
@@ -90,7 +106,8 @@ TEST(parallel_runner, ordered_runs_merge_in_sequence_on_the_caller) {
             for (long long i = first; i < last; ++i) order.push_back(i);
           },
           s.threads);
-      ASSERT_EQ(static_cast<long long>(order.size()), s.count) << "slots " << slots << " count " << s.count;
+      ASSERT_EQ(static_cast<long long>(order.size()), s.count)
+          << "limit " << limit << " slots " << slots << " count " << s.count;
       for (long long i = 0; i < s.count; ++i) ASSERT_EQ(order[static_cast<std::size_t>(i)], i);
       EXPECT_EQ(clashes.load(), 0);
       EXPECT_EQ(foreign_merges, 0);
@@ -104,6 +121,7 @@ TEST(parallel_runner, ordered_runs_merge_in_sequence_on_the_caller) {
 // first chunk waits until the slots are all taken: every chunk checks, when it
 // starts, that the chunk that used its slot before has been merged.
 TEST(parallel_runner, a_slow_merge_holds_the_workers_within_the_slots) {
+  const serial_limit pool_at_once(0);
   for (const int given : {0, 1, 3}) {
     const int slots = std::max(1, given);
     rendezvous r;
@@ -139,6 +157,7 @@ TEST(parallel_runner, a_slow_merge_holds_the_workers_within_the_slots) {
 // chunk, the other threads take every other chunk (no thread waits for a
 // fixed share).
 TEST(parallel_runner, slow_chunks_are_shared_among_threads) {
+  const serial_limit pool_at_once(0);
   rendezvous r;
   std::set<int> workers;
   std::set<std::thread::id> ids;
@@ -205,6 +224,7 @@ TEST(parallel_runner, concurrent_callers_both_complete) {
 }
 
 TEST(parallel_runner, set_runner_threads_overrides_and_restores_the_default) {
+  const serial_limit pool_at_once(0);
   const int d = runner_default_threads();
   EXPECT_GE(d, 1);
   set_runner_threads(3);
@@ -239,6 +259,68 @@ TEST(parallel_runner, many_short_runs_in_a_row) {
         },
         8);
   for (int v : data) ASSERT_EQ(v, 2000);
+}
+
+// A run shorter than the serial limit never wakes the pool: every chunk on
+// the calling thread as worker 0, in order; a nested run from it too.
+TEST(parallel_runner, a_short_run_stays_on_the_caller) {
+  const serial_limit hold(1LL << 60);
+  const auto caller = std::this_thread::get_id();
+  std::vector<long long> order;
+  int elsewhere = 0;
+  parallel_for(
+      1000, 3,
+      [&](long long first, long long, int worker) {
+        if (std::this_thread::get_id() != caller || worker != 0) ++elsewhere;
+        order.push_back(first);
+        parallel_for(
+            10, 1,
+            [&](long long, long long, int w) {
+              if (std::this_thread::get_id() != caller || w != 0) ++elsewhere;
+            },
+            8);
+      },
+      8);
+  EXPECT_EQ(elsewhere, 0);
+  ASSERT_EQ(order.size(), 334u);
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], 3 * static_cast<long long>(i));
+}
+
+// A run that turns out long is handed to the pool part way: the chunks the
+// caller ran alone are merged first and not run again, the rest are shared,
+// and the merges stay in order. The first chunk holds the caller until the
+// limit has passed, so the hand-over comes after it and before the last.
+TEST(parallel_runner, a_long_run_is_handed_to_the_pool_after_its_first_chunks) {
+  const serial_limit hold(2000000);  // 2 ms
+  std::vector<std::atomic<int>> hits(200);
+  std::vector<long long> order;
+  std::set<int> workers;
+  std::mutex m;
+  parallel_ordered(
+      200, 1, 16,
+      [&](long long first, long long, int worker, int) {
+        if (first == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        ++hits[static_cast<std::size_t>(first)];
+        std::lock_guard<std::mutex> g(m);
+        workers.insert(worker);
+      },
+      [&](long long first, long long, int) { order.push_back(first); }, 4);
+  for (auto& h : hits) ASSERT_EQ(h.load(), 1);
+  ASSERT_EQ(order.size(), 200u);
+  for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], static_cast<long long>(i));
+  EXPECT_TRUE(workers.count(0));
+  EXPECT_LE(workers.size(), 4u);
+}
+
+TEST(parallel_runner, the_serial_limit_is_set_and_restored) {
+  const long long d = runner_serial_limit_ns();
+  EXPECT_GT(d, 0);
+  set_runner_serial_limit_ns(0);
+  EXPECT_EQ(runner_serial_limit_ns(), 0);
+  set_runner_serial_limit_ns(12345);
+  EXPECT_EQ(runner_serial_limit_ns(), 12345);
+  set_runner_serial_limit_ns(-1);
+  EXPECT_EQ(runner_serial_limit_ns(), d);
 }
 
 }  // namespace
