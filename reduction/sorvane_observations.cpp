@@ -23,6 +23,18 @@ void permute(std::vector<T>& v, const std::vector<int>& order) {
   v.swap(w);
 }
 
+// Words of a line, between blanks and tabs.
+int word_count(const std::string& line) {
+  int n = 0;
+  bool in_word = false;
+  for (const char c : line) {
+    const bool blank = c == ' ' || c == '\t' || c == '\r';
+    if (!blank && !in_word) ++n;
+    in_word = !blank;
+  }
+  return n;
+}
+
 // One record as a reader gives it, before the keep rules.
 struct record {
   int numor = 0, arm = 0, code = 0;
@@ -147,11 +159,12 @@ read_status read_reflections(sorvane_job& job, line_reader& in, observation_tabl
     const int record_line = in.line_number();
     bool ok = true;
     bool end_mark = false;  // the file's own end of the list (0 0 0, numor 0)
+    int zeros = 0;          // the zeros an end mark of h k l (and arm) shows
     switch (kind) {
       case 0: {
         int h = 0, k = 0, l = 0;
         ok = read_fields(line, "(3I4,2F8.2)", h, k, l, r.intensity, r.sigma);
-        if (ok && h == 0 && k == 0 && l == 0) ok = false, end_mark = true;
+        if (ok && h == 0 && k == 0 && l == 0) ok = false, end_mark = true, zeros = 3;
         r.h = vec3f{{float(h), float(k), float(l)}};
         break;
       }
@@ -208,7 +221,7 @@ read_status read_reflections(sorvane_job& job, line_reader& in, observation_tabl
         else
           ok = read_fields(line, t.record_format, h, k, l, r.intensity, r.sigma, r.code, r.lambda, r.tth, r.absorption,
                            r.tbar);
-        if (ok && h == 0 && k == 0 && l == 0 && (!kmode || r.arm == 0)) ok = false, end_mark = true;
+        if (ok && h == 0 && k == 0 && l == 0 && (!kmode || r.arm == 0)) ok = false, end_mark = true, zeros = kmode ? 4 : 3;
         // A record of an arm the header does not give is lost data: the run stops.
         if (ok && kmode && (r.arm < 0 || r.arm > job.num_extra_k)) {
           console(" => Propagation vector number " + std::to_string(r.arm) + " not given, line " +
@@ -229,6 +242,12 @@ read_status read_reflections(sorvane_job& job, line_reader& in, observation_tabl
       default:
         ok = false;
     }
+    // Blank fields read as 0: on a last line that the file's end cut short,
+    // an end mark must show its zeros, else what is left of a record ("   0")
+    // would end the list without a word.
+    if (end_mark && zeros > 0 && in.cut_at_end && in.line_number() == static_cast<int>(in.lines.size()) &&
+        word_count(line) < zeros)
+      end_mark = false;
     if (!ok && end_mark) break;
     // A record on a last line that the file's end cut short is no record.
     if (ok && in.cut_at_end && in.line_number() == static_cast<int>(in.lines.size())) ok = false;

@@ -69,11 +69,7 @@ PROGRAMS = [
 ]
 
 # Cases whose behaviour is still to be mended: run and shown, not failed.
-# A block count above the atoms given is read into the lines after them.
-# Sorvane tells a last record cut short from a whole one (no line
-# end, shorter than the line before), but the table's cut leaves "   0", which
-# reads as the 0 0 0 end of the list.
-OPEN = {("trelisk", "count"), ("sorvane", "cut")}
+OPEN = set()
 
 
 def run_case(p, kind):

@@ -1,5 +1,6 @@
 // Readers of MOLE/MOLEX molecule blocks and of ATOM blocks of free atoms.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <limits>
 #include <sstream>
@@ -233,6 +234,11 @@ void read_molecule(line_source& src, const messages& msg, molecule& m) {
     cutst(rest, nullptr, &label);
     cutst(rest, nullptr, &symbol);
     rest = std::string(trim_right(rest));
+    // A chemical symbol starts with a letter: a line with a number there is
+    // no atom (the next keyword line of a block whose count is too high).
+    if (symbol.empty() || !std::isalpha(static_cast<unsigned char>(symbol[0])))
+      return molec_fail("Error reading the atoms in the molecule: ", name, ", no chemical symbol for atom ", i,
+                        " (the molecule has fewer atoms than its header says?): ", line);
     bool vary = false;
     {
       const auto p = rest.find_last_of(' ');

@@ -339,6 +339,26 @@ TEST(SorvaneRun, AnUnreadableRecordStopsTheRunBeforeAnyResult) {
   f.console.clear();
   EXPECT_EQ(f.run("p21n"), 0) << f.console;
   for (const char* e : {".out", ".int", ".rej"}) f.file(std::string("p21n") + e, "earlier result\n");
+  // A cut that leaves "   0" of the last record: blank fields read as 0, but
+  // that is no 0 0 0 end mark; the whole end mark with no line end is one.
+  for (const bool whole : {false, true}) {
+    bad = hkl;
+    while (!bad.empty() && bad.back().find_first_not_of(" 0.") == std::string::npos) bad.pop_back();
+    bad.push_back(whole ? "   0   0   0" : "   0");
+    cut_text = join(bad);
+    cut_text.pop_back();
+    f.file("p21n.hkl", cut_text);
+    f.console.clear();
+    if (whole) {
+      EXPECT_EQ(f.run("p21n"), 0) << f.console;
+    } else {
+      EXPECT_EQ(f.run("p21n"), 1);
+      EXPECT_NE(f.console.find(" => Unreadable record at line " + std::to_string(bad.size()) + " of p21n.hkl: 0\n"),
+                std::string::npos)
+          << f.console;
+    }
+    for (const char* e : {".out", ".int", ".rej"}) f.file(std::string("p21n") + e, "earlier result\n");
+  }
 
   // Free format: the last record cut short names the last line; blank lines
   // after the last record are no record.

@@ -205,6 +205,14 @@ TEST(MoleculeReaders, AtomLines) {
       {head + "\n", "Error reading the atoms in the molecule: m, blank line for atom 1"},
       {head + "! only a comment\nC1 C 1 2 3 ! trailing words\n", nullptr},
       {head + "C1 C\n", nullptr},
+      // A header count above the atoms given: the keyword line after them is
+      // no atom, whatever numbers it carries.
+      {head + "XYZ_Frame  0.35 0.20 0.43  0.30 0.01 0.18  0.21 0.11\n",
+       "Error reading the atoms in the molecule: m, no chemical symbol for atom 1 (the molecule has fewer atoms than "
+       "its header says?): XYZ_Frame  0.35 0.20 0.43  0.30 0.01 0.18  0.21 0.11"},
+      {head + "C1\n",
+       "Error reading the atoms in the molecule: m, no chemical symbol for atom 1 (the molecule has fewer atoms than "
+       "its header says?): C1"},
   };
   for (const c& k : cases) {
     SCOPED_TRACE(k.text);
