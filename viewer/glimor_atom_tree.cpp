@@ -8,17 +8,13 @@
 #include "viewer/glimor_atomic_table.h"
 #include "viewer/glimor_metrix.h"
 #include "viewer/glimor_objects_definition.h"
+#include "viewer/glimor_scene_list.h"
 
 namespace glimor_atom_tree {
 
 namespace {
 
-atom_node* node_at(int n) {
-  if (n < 1) return nullptr;
-  atom_node* p = atom_list_head.get();
-  for (int i = 1; p && i < n; ++i) p = p->next.get();
-  return p;
-}
+atom_node* node_at(int n) { return glimor_scene_list::node_at(atom_list_head, n); }
 
 std::string cut_pad(std::string s, std::size_t n) {
   s.resize(n, ' ');
@@ -43,13 +39,9 @@ void push_atom(std::string_view label, std::string_view symbol, const vec3f& xf,
                const rgba* color) {
   auto node = std::make_unique<atom_node>();
   atom_node* raw = node.get();
-  if (!atom_list_head) {
-    atom_list_head = std::move(node);
-    if (glimor_objects_definition::atom_definition == 0) glimor_objects_definition::init_atom();
-  } else {
-    current_node->next = std::move(node);
-  }
-  current_node = raw;
+  if (glimor_scene_list::append(atom_list_head, current_node, std::move(node)) &&
+      glimor_objects_definition::atom_definition == 0)
+    glimor_objects_definition::init_atom();
   if (!glimor_metrix::current_space_group) glimor_metrix::init_spacegroup();
   rgba c;
   if (color) {
@@ -70,17 +62,8 @@ void push_atom(std::string_view label, std::string_view symbol, const vec3f& xf,
 namespace {
 // Unlinks and releases node n; false when it does not exist.
 bool unlink_atom(int n) {
-  if (n < 1 || !atom_list_head) return false;
-  std::unique_ptr<atom_node>* link = &atom_list_head;
-  atom_node* pred = nullptr;
-  for (int i = 1; *link && i < n; ++i) {
-    pred = link->get();
-    link = &(*link)->next;
-  }
-  if (!*link) return false;
-  std::unique_ptr<atom_node> gone = std::move(*link);
-  *link = std::move(gone->next);
-  if (current_node == gone.get()) current_node = pred;
+  const std::unique_ptr<atom_node> gone = glimor_scene_list::unlink(atom_list_head, current_node, n);
+  if (!gone) return false;
   glDeleteLists(gone->dlist, 1);
   atoms_changed = 1;
   return true;
@@ -229,10 +212,6 @@ void generate_atom_label_array(int& n, std::vector<std::string>& labels) {
   label_array = labels;
 }
 
-int atom_count() {
-  int n = 0;
-  for (atom_node* p = atom_list_head.get(); p; p = p->next.get()) ++n;
-  return n;
-}
+int atom_count() { return glimor_scene_list::count(atom_list_head); }
 
 }  // namespace glimor_atom_tree

@@ -9,17 +9,13 @@
 #include "viewer/glimor_geometry.h"
 #include "viewer/glimor_metrix.h"
 #include "viewer/glimor_objects_definition.h"
+#include "viewer/glimor_scene_list.h"
 
 namespace glimor_bond_tree {
 
 namespace {
 
-bond_node* node_at(int n) {
-  if (n < 1) return nullptr;
-  bond_node* p = bond_list_head.get();
-  for (int i = 1; p && i < n; ++i) p = p->next.get();
-  return p;
-}
+bond_node* node_at(int n) { return glimor_scene_list::node_at(bond_list_head, n); }
 
 // The pairs of the node's two atom sets; false when either set is empty.
 bool find_pairs(const bond_node& node, std::vector<gl_bond>& out) {
@@ -53,30 +49,17 @@ void push_bond(int by_symbol, std::string_view l1, std::string_view l2, float dm
   node->plotting_status = plotting_status;
   if (!find_pairs(*node, node->bond)) return;
   bond_node* raw = node.get();
-  if (!bond_list_head) {
-    bond_list_head = std::move(node);
-    if (glimor_objects_definition::bond_definition == 0) glimor_objects_definition::init_bond();
-  } else {
-    current_node->next = std::move(node);
-  }
-  current_node = raw;
+  if (glimor_scene_list::append(bond_list_head, current_node, std::move(node)) &&
+      glimor_objects_definition::bond_definition == 0)
+    glimor_objects_definition::init_bond();
   raw->dlist = glGenLists(1);
   construct_bond_dlist(*raw);
   create_main_bond_dlist();
 }
 
 bool unlink_bond(int n) {
-  if (n < 1 || !bond_list_head) return false;
-  std::unique_ptr<bond_node>* link = &bond_list_head;
-  bond_node* pred = nullptr;
-  for (int i = 1; *link && i < n; ++i) {
-    pred = link->get();
-    link = &(*link)->next;
-  }
-  if (!*link) return false;
-  std::unique_ptr<bond_node> gone = std::move(*link);
-  *link = std::move(gone->next);
-  if (current_node == gone.get()) current_node = pred;
+  const std::unique_ptr<bond_node> gone = glimor_scene_list::unlink(bond_list_head, current_node, n);
+  if (!gone) return false;
   glDeleteLists(gone->dlist, 1);
   return true;
 }
@@ -224,10 +207,6 @@ void write_bond_list(std::ostream& out) {
   }
 }
 
-int bond_count() {
-  int n = 0;
-  for (bond_node* p = bond_list_head.get(); p; p = p->next.get()) ++n;
-  return n;
-}
+int bond_count() { return glimor_scene_list::count(bond_list_head); }
 
 }  // namespace glimor_bond_tree
