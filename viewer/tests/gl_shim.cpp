@@ -72,6 +72,11 @@ void __real_glColor3fv(const GLfloat*);
 void __real_glColor4fv(const GLfloat*);
 void __real_glVertex3f(GLfloat, GLfloat, GLfloat);
 void __real_glLineWidth(GLfloat);
+void __real_glVertex3fv(const GLfloat*);
+void __real_glNormal3fv(const GLfloat*);
+void __real_glBegin(GLenum);
+void __real_glPushMatrix();
+void __real_glPopMatrix();
 void __real_gluSphere(GLUquadric*, GLdouble, GLint, GLint);
 void __real_gluCylinder(GLUquadric*, GLdouble, GLdouble, GLdouble, GLint, GLint);
 void __real_gluDisk(GLUquadric*, GLdouble, GLdouble, GLint, GLint);
@@ -126,6 +131,26 @@ void __wrap_glColor4fv(const GLfloat* v) {
 void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
   gl_shim::add("glVertex3f", {x, y, z});
   __real_glVertex3f(x, y, z);
+}
+void __wrap_glVertex3fv(const GLfloat* v) {
+  gl_shim::add("glVertex3fv", {v[0], v[1], v[2]});
+  __real_glVertex3fv(v);
+}
+void __wrap_glNormal3fv(const GLfloat* v) {
+  gl_shim::add("glNormal3fv", {v[0], v[1], v[2]});
+  __real_glNormal3fv(v);
+}
+void __wrap_glPushMatrix() {
+  gl_shim::add("glPushMatrix", {});
+  __real_glPushMatrix();
+}
+void __wrap_glPopMatrix() {
+  gl_shim::add("glPopMatrix", {});
+  __real_glPopMatrix();
+}
+void __wrap_glBegin(GLenum mode) {
+  gl_shim::add("glBegin", {double(mode)});
+  __real_glBegin(mode);
 }
 void __wrap_glLineWidth(GLfloat w) {
   gl_shim::add("glLineWidth", {w});

@@ -120,6 +120,25 @@ TEST_F(lists, node_lists_repeat_the_atom_over_the_box) {
   EXPECT_EQ(at::get_atom_info(2).xf, (vec3f{{1.25f, 0, 0}}));
   const auto p = placed(node_list(2), ot::atom_definition);
   EXPECT_EQ(std::set<vec>(p.begin(), p.end()), (std::set<vec>{{2.5, 0, 0}, {12.5, 0, 0}}));
+  // Each loop's upper end is trunc(max) + 1: a position below the cell needs it.
+  mx::define_box(0, 1, 0, 2, 0, 0.5f);
+  at::modify_atom(2, {.xf = vec3f{{-0.5f, -0.75f, -0.75f}}});
+  const auto q = placed(node_list(2), ot::atom_definition);
+  EXPECT_EQ(std::set<vec>(q.begin(), q.end()), (std::set<vec>{{5, 2.5, 2.5}, {5, 12.5, 2.5}}));
+  // Every sphere is placed inside its own push and pop.
+  for (int n = 1; n <= 2; ++n) {
+    int depth = 0, calls = 0;
+    for (const call& c : gl_shim::list(node_list(n))) {
+      if (c.name == "glPushMatrix") ++depth;
+      if (c.name == "glPopMatrix") --depth;
+      if (c.name == "glCallList") {
+        EXPECT_EQ(depth, 1) << "atom " << n;
+        ++calls;
+      }
+    }
+    EXPECT_EQ(depth, 0);
+    EXPECT_GT(calls, 0);
+  }
 }
 
 TEST_F(lists, a_group_change_recomputes_positions_at_the_next_frame) {
@@ -203,6 +222,8 @@ TEST_F(lists, atom_records_texts_and_placeholders) {
   // Back to the table's colour; a new symbol alone keeps the colour.
   at::modify_atom(2, {.symbol = std::string("Fe")});
   EXPECT_EQ(at::get_atom_info(2).color, blue);
+  at::modify_atom(1, {.color = std::array<float, 4>{0, 1, 0, 1}});
+  EXPECT_EQ(at::get_atom_info(1).color_from_table, 0) << "a colour of its own";
   at::modify_atom(2, {.from_table = 0});
   EXPECT_EQ(at::get_atom_info(2).color, (std::array<float, 4>{0.62f, 0.31f, 0.01f, 1}));
   EXPECT_EQ(at::get_atom_info(2).color_from_table, 1);
