@@ -4,10 +4,13 @@
 //   cell A B C AL BE GA         M by rows and V
 //   elements                    the 86 rows' first forms, one a line, then "end"
 //   quat ...                    see below
+//   hull N, then N lines X Y Z  "error MESSAGE", or the faces (three input
+//                               indices each), "edges E D" (hull edges, drawn ones), "end"
 //   scene ... / frame PATH      an off-screen render of a scene, see below
 // Answers are plain numbers; "%.9g" keeps single precision exact.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -18,6 +21,7 @@
 #include "viewer/glimor_atom_tree.h"
 #include "viewer/glimor_atomic_table.h"
 #include "viewer/glimor_bond_tree.h"
+#include "viewer/glimor_chull3d.h"
 #include "viewer/glimor_display.h"
 #include "viewer/glimor_glatom.h"
 #include "viewer/glimor_metrix.h"
@@ -150,6 +154,39 @@ int main() {
         glimor_trackball::calc_rot_param(p0, p1, dq);
         print(dq.data(), 4);
       }
+    } else if (what == "hull") {
+      ensure_surface(64, 64);
+      int n = 0;
+      in >> n;
+      std::vector<vec3f> pts(static_cast<std::size_t>(std::max(n, 0)));
+      for (vec3f& p : pts) {
+        std::getline(std::cin, line);
+        std::istringstream pin(line);
+        pin >> p[0] >> p[1] >> p[2];
+      }
+      const unsigned id = glGenLists(1);
+      glNewList(id, GL_COMPILE);
+      glimor_chull3d::construct_poly(pts, {1, 1, 1, 1}, 1, {0, 0, 0}, 1);
+      glEndList();
+      glDeleteLists(id, 1);
+      if (glimor_chull3d::hull_error != 0) {
+        std::printf("refused %s\n", std::string(glimor_chull3d::hull_message.trimmed()).c_str());
+      } else {
+        const glimor_chull3d::hull_face* f = glimor_chull3d::face_list;
+        do {
+          std::printf("%d %d %d\n", f->corners[0]->index, f->corners[1]->index, f->corners[2]->index);
+          f = f->next;
+        } while (f != glimor_chull3d::face_list);
+        int edges = 0, drawn = 0;
+        const glimor_chull3d::hull_edge* e = glimor_chull3d::edge_list;
+        do {
+          ++edges;
+          drawn += glimor_chull3d::edge_is_drawn(*e) ? 1 : 0;
+          e = e->next;
+        } while (e != glimor_chull3d::edge_list);
+        std::printf("edges %d %d\n", edges, drawn);
+      }
+      std::printf("end\n");
     } else if (what == "bonds") {
       // bonds DMIN DMAX LABEL1 LABEL2: segment lengths of each pair, one
       // line per first end: x y z then the lengths.

@@ -16,6 +16,11 @@ quat: q_from_rot, q_mult_q, q_rot_vect, quat2mat and rot_from_q against scipy
   Rotation (scalar last there); the trackball formulas in numpy; the drag
   from the centre to the right edge, 159.1 degrees about y.
 elements: the 86 rows against gemmi Element(z).name.
+hull: construct_poly against scipy ConvexHull (Qhull, triangulated facets):
+  tetrahedron, octahedron, cube, random sets, inner and doubled points,
+  nearly coplanar neighbours from oblique cells: the vertex set, the
+  triangle count, volume and area from the faces, outward normals, and the
+  drawn edges = the edges between facets of different planes.
 render: frames off-screen against a numpy ray-cast of the same scene (spheres,
   bond halves, cell edges) under the frame's view: square viewport, pan,
   orthographic volume, rotation about the barycentre; the non-background mask,
@@ -353,6 +358,89 @@ def check_elements(dump):
     print("elements: %d" % len(forms))
 
 
+# ---- hull ----
+
+def hull_sets():
+    rng = np.random.default_rng(3)
+    sets = {
+        "tetrahedron": np.array([[1, 1, 1], [1, -1, -1], [-1, 1, -1], [-1, -1, 1]], float),
+        "octahedron": np.array([[2, 0, 0], [-2, 0, 0], [0, 2, 0], [0, -2, 0], [0, 0, 2], [0, 0, -2]], float),
+        "cube": np.array(list(np.ndindex(2, 2, 2)), float) * 2.5,
+    }
+    sets["octahedron and inner points"] = np.vstack([sets["octahedron"], rng.uniform(-0.5, 0.5, (5, 3))])
+    sets["cube with doubled points"] = np.vstack([sets["cube"], sets["cube"][[1, 6]]])
+    for n in (5, 8, 12, 20, 50):
+        sets["random %d" % n] = rng.uniform(-3, 3, (n, 3))
+        sets["sphere %d" % n] = rng.normal(size=(n, 3))
+        sets["sphere %d" % n] *= 2 / np.linalg.norm(sets["sphere %d" % n], axis=1)[:, None]
+    # Octahedral and square-prism neighbours in oblique cells, a little off
+    # their ideal places (nearly coplanar quadruples).
+    for k, cell in enumerate([(5.1, 5.3, 5.2, 89.9, 90.2, 90.1), (4.6, 4.6, 2.96, 90, 90, 90), (6.0, 7.0, 5.5, 95, 100, 105)]):
+        m = orth(cell)
+        fr = np.array([[0.2, 0, 0], [-0.2, 0, 0], [0, 0.2, 0], [0, -0.2, 0], [0, 0, 0.2], [0, 0, -0.2]])
+        sets["oblique octahedron %d" % k] = (m @ (fr + rng.normal(scale=1e-3, size=fr.shape)).T).T
+        pr = np.array(list(np.ndindex(2, 2, 2)), float) * 0.3
+        sets["oblique prism %d" % k] = (m @ pr.T).T
+    return sets
+
+
+def check_hull(dump):
+    from scipy.spatial import ConvexHull
+    sets = hull_sets()
+    req = ""
+    for pts in sets.values():
+        req += "hull %d\n" % len(pts) + "".join("%r %r %r\n" % tuple(float(np.float32(v)) for v in p) for p in pts)
+    out = run(dump, req)
+    k = 0
+    for name, pts in sets.items():
+        pts32 = pts.astype(np.float32).astype(float)
+        faces, edges = [], None
+        while out[k] != "end":
+            if out[k].startswith("refused"):
+                fail("%s: %s" % (name, out[k]))
+            elif out[k].startswith("edges"):
+                edges = [int(v) for v in out[k].split()[1:]]
+            else:
+                faces.append([int(v) - 1 for v in out[k].split()])
+            k += 1
+        k += 1
+        if edges is None:
+            continue
+        h = ConvexHull(pts32)
+        got_v = {tuple(np.round(pts32[i], 5)) for f in faces for i in f}
+        want_v = {tuple(np.round(pts32[i], 5)) for i in h.vertices}
+        if got_v != want_v:
+            fail("%s: %d vertices, Qhull %d" % (name, len(got_v), len(want_v)))
+        if len(faces) != len(h.simplices):
+            fail("%s: %d triangles, Qhull %d" % (name, len(faces), len(h.simplices)))
+        tri = pts32[np.array(faces)]
+        cross = np.cross(tri[:, 1] - tri[:, 0], tri[:, 2] - tri[:, 1])
+        area = 0.5 * np.linalg.norm(cross, axis=1).sum()
+        centroid = pts32.mean(axis=0)
+        volume = np.sum(np.einsum("ij,ij->i", cross, tri[:, 0] - centroid)) / 6
+        if abs(area - h.area) > 1e-4 * h.area or abs(volume - h.volume) > 1e-4 * h.volume:
+            fail("%s: area %.6f volume %.6f, Qhull %.6f %.6f" % (name, area, volume, h.area, h.volume))
+        # Outward: every input point on the inner side of every face.
+        side = np.einsum("ij,kj->ik", cross / np.linalg.norm(cross, axis=1)[:, None], pts32) - \
+            np.einsum("ij,ij->i", cross / np.linalg.norm(cross, axis=1)[:, None], tri[:, 0])[:, None]
+        if side.max() > 1e-4:
+            fail("%s: a point %.2e outside a face" % (name, side.max()))
+        # Edges between Qhull facets of different planes: unit normals apart
+        # by more than 0.01 in a component, the drawing's rule on Qhull's facets.
+        planes = h.equations[:, :3]
+        tri_edges = {}
+        for s, simplex in enumerate(h.simplices):
+            for a, b in ((0, 1), (1, 2), (2, 0)):
+                key = tuple(sorted((simplex[a], simplex[b])))
+                tri_edges.setdefault(key, []).append(s)
+        true_edges = sum(1 for fs in tri_edges.values() if len(fs) == 2 and np.any(np.abs(planes[fs[0]] - planes[fs[1]]) > 0.01))
+        if edges[0] != len(tri_edges):
+            fail("%s: %d hull edges, Qhull %d" % (name, edges[0], len(tri_edges)))
+        if edges[1] != true_edges:
+            fail("%s: %d edges drawn, Qhull %d between facets of different planes" % (name, edges[1], true_edges))
+    print("hull: %d point sets" % len(sets))
+
+
 # ---- render ----
 
 SCENE = {
@@ -620,7 +708,7 @@ def check_render(dump):
 def main():
     dump, mode = sys.argv[1], sys.argv[2]
     {"cells": check_cells, "equiv": check_equiv, "bonds": check_bonds, "quat": check_quat,
-     "elements": check_elements, "render": check_render}[mode](dump)
+     "elements": check_elements, "render": check_render, "hull": check_hull}[mode](dump)
     if FAILS:
         print("%d failures" % len(FAILS))
         sys.exit(1)
