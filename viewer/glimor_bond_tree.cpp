@@ -55,6 +55,7 @@ void push_bond(int by_symbol, std::string_view l1, std::string_view l2, float dm
   raw->dlist = glGenLists(1);
   construct_bond_dlist(*raw);
   create_main_bond_dlist();
+  bonds_changed = 1;
 }
 
 bool unlink_bond(int n) {
@@ -89,6 +90,7 @@ void push_bond_by_symbol(std::string_view symbol1, std::string_view symbol2, flo
 
 void pop_bond(int n) {
   if (!unlink_bond(n)) return;
+  bonds_changed = 1;
   if (bond_list_head) {
     create_main_bond_dlist();
   } else if (main_bond_list) {
@@ -98,6 +100,7 @@ void pop_bond(int n) {
 }
 
 void empty_bond_list() {
+  if (bond_list_head) bonds_changed = 1;
   while (bond_list_head) unlink_bond(1);
   current_node = nullptr;
   if (main_bond_list) glDeleteLists(*main_bond_list, 1);
@@ -143,7 +146,10 @@ void construct_bond_dlist(bond_node& node) {
   glEndList();
 }
 
-void search_bond_again(bond_node& node) { find_pairs(node, node.bond); }
+void search_bond_again(bond_node& node) {
+  find_pairs(node, node.bond);
+  bonds_changed = 1;
+}
 
 void update_all_bonds() {
   using namespace glimor_metrix;

@@ -41,6 +41,9 @@ inline std::unique_ptr<bond_node> bond_list_head;
 inline bond_node* current_node = nullptr;
 inline std::optional<unsigned> main_bond_list;
 inline std::vector<std::string> label_array;
+// Set when a bond is added or removed or the bonds are searched again; the
+// polyhedra are built again at the next frame, which clears it.
+inline int bonds_changed = 0;
 
 // Nothing is added when either label (symbol) names no atom.
 void push_bond_by_label(std::string_view label1, std::string_view label2, float dmin, float dmax, float radius,

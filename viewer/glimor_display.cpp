@@ -7,6 +7,7 @@
 #include "viewer/glimor_atom_tree.h"
 #include "viewer/glimor_bond_tree.h"
 #include "viewer/glimor_metrix.h"
+#include "viewer/glimor_poly_tree.h"
 #include "viewer/glimor_trackball.h"
 
 namespace glimor_display {
@@ -66,10 +67,12 @@ void display() {
   draw_axes();
   glimor_atom_tree::draw_atoms();
   glimor_bond_tree::draw_bonds();
+  glimor_poly_tree::draw_polys();
   glPopMatrix();
   if (current_surface) kit::gl::swap(current_surface);
   cell_changed = box_changed = spacegroup_changed = 0;
   glimor_atom_tree::atoms_changed = 0;
+  glimor_bond_tree::bonds_changed = 0;
 }
 
 void calculate_offset(int x0, int y0, int x1, int y1) {

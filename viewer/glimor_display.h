@@ -1,7 +1,7 @@
 // glimor_display: the OpenGL state of the viewer and one complete frame:
 // the square viewport (panned), the orthographic volume from the zoom and the
 // scene's size, the lamp, the view rotation about the barycentre of the box,
-// then the cell, the axes, the atoms and the bonds, the buffer swap, and the
+// then the cell, the axes, the atoms, the bonds and the polyhedra, the buffer swap, and the
 // change flags cleared (one change costs one rebuild).
 #pragma once
 #include <array>

@@ -7,6 +7,7 @@
 //   hull N, then N lines X Y Z  "error MESSAGE", or the faces (three input
 //                               indices each), "edges E D" (hull edges, drawn ones), "end"
 //   scene ... / frame PATH      an off-screen render of a scene, see below
+//   polys LABEL                 per centre: "centre X Y Z", its vertices, then "end"
 // Answers are plain numbers; "%.9g" keeps single precision exact.
 #include <GL/gl.h>
 
@@ -26,6 +27,7 @@
 #include "viewer/glimor_glatom.h"
 #include "viewer/glimor_metrix.h"
 #include "viewer/glimor_objects_definition.h"
+#include "viewer/glimor_poly_tree.h"
 #include "viewer/glimor_quaternion.h"
 #include "viewer/glimor_trackball.h"
 
@@ -187,6 +189,16 @@ int main() {
         std::printf("edges %d %d\n", edges, drawn);
       }
       std::printf("end\n");
+    } else if (what == "polys") {
+      glimor_poly_tree::push_poly(rest(in), 0);
+      if (glimor_poly_tree::current_node)
+        for (const auto& p : glimor_poly_tree::current_node->poly)
+          for (std::size_t j = 0; j < p.x_center.size(); ++j) {
+            std::printf("centre %.9g %.9g %.9g\n", double(p.x_center[j][0]), double(p.x_center[j][1]),
+                        double(p.x_center[j][2]));
+            for (const vec3f& v : p.xf[j]) print(v.v.data(), 3);
+          }
+      std::printf("end\n");
     } else if (what == "bonds") {
       // bonds DMIN DMAX LABEL1 LABEL2: segment lengths of each pair, one
       // line per first end: x y z then the lengths.
@@ -251,6 +263,11 @@ int main() {
         in >> glimor_display::specular_color[0] >> glimor_display::specular_color[1] >> glimor_display::specular_color[2];
       } else if (op == "axes") {
         if (glimor_metrix::current_axes) glimor_metrix::current_axes->hidden = 1;
+      } else if (op == "conn") {
+        std::string s1, s2;
+        float dmin, dmax;
+        in >> s1 >> s2 >> dmin >> dmax;
+        glimor_bond_tree::push_bond_by_symbol(s1, s2, dmin, dmax, 1, 0);
       } else if (op == "lowres") {
         glimor_objects_definition::switch_lowres_objects();
       }

@@ -21,6 +21,9 @@ hull: construct_poly against scipy ConvexHull (Qhull, triangulated facets):
   nearly coplanar neighbours from oblique cells: the vertex set, the
   triangle count, volume and area from the faces, outward normals, and the
   drawn edges = the edges between facets of different planes.
+polys: the vertices of each centre's polyhedron (CONN Ti O) against the
+  neighbours cctbx pair_asu_table finds around every site of the orbit:
+  rutile (2 centres, 6 vertices, 8 faces each) and SrTiO3's TiO6.
 render: frames off-screen against a numpy ray-cast of the same scene (spheres,
   bond halves, cell edges) under the frame's view: square viewport, pan,
   orthographic volume, rotation about the barycentre; the non-background mask,
@@ -441,6 +444,50 @@ def check_hull(dump):
     print("hull: %d point sets" % len(sets))
 
 
+# ---- polyhedra ----
+
+def check_polys(dump):
+    cases = [((4.5937, 4.5937, 2.9582, 90, 90, 90), "P 42/m n m", [("Ti1", "Ti", 0, 0, 0), ("O1", "O", 0.30506, 0.30506, 0)], 2.1, 2),
+             ((3.905, 3.905, 3.905, 90, 90, 90), "P m -3 m",
+              [("Sr1", "Sr", 0, 0, 0), ("Ti1", "Ti", 0.5, 0.5, 0.5), ("O1", "O", 0.5, 0.5, 0)], 2.2, 1)]
+    for cell, symbol, atoms, dmax, centres in cases:
+        req = "scene size 64 64\nscene cell %r %r %r %r %r %r\nscene group %s\n" % (cell + (symbol,))
+        for a in atoms:
+            req += "scene atom %s %s %r %r %r 1 1 1 1\n" % a
+        req += "scene conn Ti O 0 %r\npolys Ti1\n" % dmax
+        out = run(dump, req)
+        got = []
+        for line in out[:out.index("end")]:
+            if line.startswith("centre"):
+                got.append((tuple(floats(line[7:])), []))
+            else:
+                got[-1][1].append(tuple(floats(line)))
+        if len(got) != centres:
+            fail("%s: %d centres, expected %d" % (symbol, len(got), centres))
+        cs = crystal.symmetry(unit_cell=cell, space_group=group_from_ops(library_ops(dump, symbol)))
+        sps = cs.special_position_settings(min_distance_sym_equiv=0.01)
+        ti = next(a for a in atoms if a[0] == "Ti1")[2:]
+        o = next(a for a in atoms if a[0] == "O1")[2:]
+        uc = uctbx.unit_cell(cell)
+        o_orbit = [s for s in sgtbx.sym_equiv_sites(sps.site_symmetry(o)).coordinates()]
+        for centre, verts in got:
+            # cctbx: every O image within dmax of this centre (shifts -1..1).
+            sites = flex.vec3_double([centre, o])
+            asu = sps.asu_mappings(buffer_thickness=dmax + 0.5)
+            asu.process_sites_frac(sites, min_distance_sym_equiv=0.01)
+            pat = crystal.pair_asu_table(asu_mappings=asu)
+            pat.add_all_pairs(distance_cutoff=dmax)
+            info = pat.show_distances(sites_frac=sites, out=io.StringIO()).distances_info
+            want = sorted(tuple(round(v, 4) for v in (np.array(d.rt_mx_ji * o) if d.rt_mx_ji else np.array(o)))
+                          for d in info if d.i_seq == 0 and d.j_seq == 1)
+            mine = sorted(tuple(round(v, 4) for v in p) for p in verts)
+            if len(mine) != len(want) or any(np.max(np.abs(np.array(a) - np.array(b))) > 2e-4 for a, b in zip(mine, want)):
+                fail("%s centre %s: vertices %s, cctbx %s" % (symbol, centre, mine, want))
+            if len(verts) != 6:
+                fail("%s centre %s: %d vertices" % (symbol, centre, len(verts)))
+    print("polys: %d structures" % len(cases))
+
+
 # ---- render ----
 
 SCENE = {
@@ -708,7 +755,7 @@ def check_render(dump):
 def main():
     dump, mode = sys.argv[1], sys.argv[2]
     {"cells": check_cells, "equiv": check_equiv, "bonds": check_bonds, "quat": check_quat,
-     "elements": check_elements, "render": check_render, "hull": check_hull}[mode](dump)
+     "elements": check_elements, "render": check_render, "hull": check_hull, "polys": check_polys}[mode](dump)
     if FAILS:
         print("%d failures" % len(FAILS))
         sys.exit(1)

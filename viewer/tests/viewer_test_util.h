@@ -11,6 +11,7 @@
 #include "viewer/glimor_display.h"
 #include "viewer/glimor_metrix.h"
 #include "viewer/glimor_objects_definition.h"
+#include "viewer/glimor_poly_tree.h"
 #include "viewer/glimor_trackball.h"
 
 class viewer_scene : public ::testing::Test {
@@ -31,7 +32,9 @@ class viewer_scene : public ::testing::Test {
   }
   void SetUp() override { open(64, 64); }
   void TearDown() override {
+    glimor_poly_tree::empty_poly_list();
     glimor_bond_tree::empty_bond_list();
+    glimor_bond_tree::bonds_changed = 0;
     glimor_atom_tree::empty_atom_list();
     glimor_atom_tree::atoms_changed = 0;
     glimor_metrix::forget_scene();
