@@ -6,6 +6,7 @@
 
 #include "viewer/glimor_atom_tree.h"
 #include "viewer/glimor_bond_tree.h"
+#include "viewer/glimor_matom_tree.h"
 #include "viewer/glimor_metrix.h"
 #include "viewer/glimor_poly_tree.h"
 #include "viewer/glimor_trackball.h"
@@ -66,6 +67,7 @@ void display() {
   draw_cell();
   draw_axes();
   glimor_atom_tree::draw_atoms();
+  glimor_matom_tree::draw_matoms();
   glimor_bond_tree::draw_bonds();
   glimor_poly_tree::draw_polys();
   glPopMatrix();

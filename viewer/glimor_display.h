@@ -1,8 +1,9 @@
 // glimor_display: the OpenGL state of the viewer and one complete frame:
 // the square viewport (panned), the orthographic volume from the zoom and the
 // scene's size, the lamp, the view rotation about the barycentre of the box,
-// then the cell, the axes, the atoms, the bonds and the polyhedra, the buffer swap, and the
-// change flags cleared (one change costs one rebuild).
+// then the cell, the axes, the atoms, the magnetic moments, the bonds and the
+// polyhedra, the buffer swap, and the change flags cleared (one change costs
+// one rebuild).
 #pragma once
 #include <array>
 

@@ -8,6 +8,9 @@
 //                               indices each), "edges E D" (hull edges, drawn ones), "end"
 //   scene ... / frame PATH      an off-screen render of a scene, see below
 //   polys LABEL                 per centre: "centre X Y Z", its vertices, then "end"
+//   mag lattice L | mag k X Y Z | mag symm TEXT | mag msym TEXT | mag atom LABEL
+//     SYM X Y Z | mag skp IK IM RX RY RZ IX IY IZ PHASE | mag push: a magnetic
+//     phase (defined at the first push) and atoms; mlist: the moment list, then "end"
 // Answers are plain numbers; "%.9g" keeps single precision exact.
 #include <GL/gl.h>
 
@@ -25,6 +28,7 @@
 #include "viewer/glimor_chull3d.h"
 #include "viewer/glimor_display.h"
 #include "viewer/glimor_glatom.h"
+#include "viewer/glimor_matom_tree.h"
 #include "viewer/glimor_metrix.h"
 #include "viewer/glimor_objects_definition.h"
 #include "viewer/glimor_poly_tree.h"
@@ -71,8 +75,20 @@ void ensure_surface(int w, int h) {
 
 }  // namespace
 
+struct magnetic_input {
+  std::string lattice = "P";
+  std::vector<vec3f> k;
+  std::vector<std::string> symm;
+  std::vector<std::vector<std::string>> msym;
+  bool defined = false;
+  std::string label, symbol;
+  vec3f x{};
+  std::vector<glimor_matom_tree::component> skp;
+};
+
 int main() {
   std::string line;
+  magnetic_input mag;
   quaternion view{1, 0, 0, 0};
   while (std::getline(std::cin, line)) {
     std::istringstream in(line);
@@ -199,6 +215,43 @@ int main() {
             for (const vec3f& v : p.xf[j]) print(v.v.data(), 3);
           }
       std::printf("end\n");
+    } else if (what == "mag") {
+      std::string op;
+      in >> op;
+      if (op == "lattice") {
+        in >> mag.lattice;
+      } else if (op == "k") {
+        vec3f k;
+        in >> k[0] >> k[1] >> k[2];
+        mag.k.push_back(k);
+      } else if (op == "symm") {
+        mag.symm.push_back(rest(in));
+        mag.msym.emplace_back();
+      } else if (op == "msym") {
+        mag.msym.back().push_back(rest(in));
+      } else if (op == "atom") {
+        in >> mag.label >> mag.symbol >> mag.x[0] >> mag.x[1] >> mag.x[2];
+        mag.skp.clear();
+      } else if (op == "skp") {
+        glimor_matom_tree::component c;
+        float r[3], im[3];
+        in >> c.ik >> c.im >> r[0] >> r[1] >> r[2] >> im[0] >> im[1] >> im[2] >> c.phase;
+        for (int i = 0; i < 3; ++i) c.Sk[std::size_t(i)] = {r[i], im[i]};
+        mag.skp.push_back(c);
+      } else if (op == "push") {
+        ensure_surface(64, 64);
+        if (!mag.defined) {
+          const int nm = mag.msym.empty() ? 0 : int(mag.msym.front().size());
+          glimor_matom_tree::define_magnetic_phase(mag.lattice, mag.k, mag.symm, mag.msym, int(mag.k.size()),
+                                                   int(mag.symm.size()), nm);
+          mag.defined = true;
+        }
+        glimor_matom_tree::push_matom(mag.label, mag.symbol, mag.x, mag.skp, 1, 0, 0);
+      }
+    } else if (what == "mlist") {
+      std::ostringstream out;
+      glimor_matom_tree::write_magnetic_moment_list(out);
+      std::printf("%send\n", out.str().c_str());
     } else if (what == "bonds") {
       // bonds DMIN DMAX LABEL1 LABEL2: segment lengths of each pair, one
       // line per first end: x y z then the lengths.

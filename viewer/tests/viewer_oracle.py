@@ -24,6 +24,11 @@ hull: construct_poly against scipy ConvexHull (Qhull, triangulated facets):
 polys: the vertices of each centre's polyhedron (CONN Ti O) against the
   neighbours cctbx pair_asu_table finds around every site of the orbit:
   rutile (2 centres, 6 vertices, 8 faces each) and SrTiO3's TiO6.
+moments: the moment list's numbers against m = A cos T + B sin T recomputed
+  with numpy for every position and cell (P 21/c with k = (1/2, 0, 1/2), a
+  C lattice, complex components and phases); a scene built from spglib's
+  magnetic database (SYMM, and MSYM with time reversal as -M) and one
+  moment: every listed moment invariant under the database's operators.
 render: frames off-screen against a numpy ray-cast of the same scene (spheres,
   bond halves, cell edges) under the frame's view: square viewport, pan,
   orthographic volume, rotation about the barycentre; the non-background mask,
@@ -488,6 +493,151 @@ def check_polys(dump):
     print("polys: %d structures" % len(cases))
 
 
+# ---- moments ----
+
+def parse_op(text, letters):
+    """An operator text ("-x+1/2,y,z" or "-u,v,w,0.25") as a matrix, a vector and a phase."""
+    parts = text.split(",")
+    m, t = np.zeros((3, 3)), np.zeros(3)
+    for i, p in enumerate(parts[:3]):
+        p = p.replace("-", "+-").strip("+")
+        for term in p.split("+"):
+            term = term.strip()
+            if not term:
+                continue
+            hit = [j for j, c in enumerate(letters) if c in term]
+            if hit:
+                m[i, hit[0]] = -1 if term.startswith("-") else 1
+            else:
+                num, _, den = term.partition("/")
+                t[i] += float(num) / (float(den) if den else 1)
+    phase = float(parts[3]) if len(parts) > 3 else 0.0
+    return m, t, phase
+
+
+def parse_moment_list(lines):
+    atoms, cur, pos = [], None, None
+    for i, line in enumerate(lines):
+        if line.startswith("Atom : "):
+            cur = {"label": line[7:17].strip(), "positions": []}
+            atoms.append(cur)
+        elif cur is not None and len(line) == 27 and line.strip() and "(" not in line:
+            pos = {"x": [float(line[0:9]), float(line[9:18]), float(line[18:27])], "cells": []}
+            cur["positions"].append(pos)
+        elif pos is not None and line[30:31] == "(":
+            r = [int(line[31:35]), int(line[36:40]), int(line[41:45])]
+            pos["cells"].append({"R": r, "m": []})
+        elif pos is not None and len(line) > 56 and line[:46].strip() == "" and line[46:56].strip() and "-" not in line[56:60].strip()[:0]:
+            if line[56:57] == "-" and set(line[56:92]) == {"-"}:
+                continue
+            try:
+                ik, im = int(line[46:51]), int(line[51:56])
+                pos["cells"][-1]["m"].append((ik, im, [float(line[56:65]), float(line[65:74]), float(line[74:83])]))
+            except ValueError:
+                pass
+    return atoms
+
+
+def moment_request(lattice, ks, symm, msym, atoms):
+    req = "mag lattice %s\n" % lattice
+    for k in ks:
+        req += "mag k %r %r %r\n" % tuple(k)
+    for s, ms in zip(symm, msym):
+        req += "mag symm %s\n" % s + "".join("mag msym %s\n" % m for m in ms)
+    for label, x, comps in atoms:
+        req += "mag atom %s Fe %r %r %r\n" % ((label,) + tuple(x))
+        for c in comps:
+            req += "mag skp %d %d %r %r %r %r %r %r %r\n" % c
+        req += "mag push\n"
+    return req + "mlist\n"
+
+
+def check_moments(dump):
+    # numpy: every listed moment recomputed from the scene.
+    symm = ["x,y,z", "-x,y+1/2,-z+1/2", "-x,-y,-z", "x,-y+1/2,z+1/2"]
+    msym = [["MSYM u,v,w,0.0", "MSYM u,v,w,0.25"], ["MSYM -u,v,-w,0.0", "MSYM u,-v,w,0.5"],
+            ["MSYM u,v,w,0.0", "MSYM -u,-v,-w,0.0"], ["MSYM -u,v,-w,0.0", "MSYM u,v,w,0.125"]]
+    ks = [(0.5, 0.0, 0.5), (0.1, 0.25, 0.0)]
+    atoms = [("Fe1", (0.13, 0.27, 0.61), [(1, 1, 1.0, 0.5, -0.3, 0.2, 0.0, 0.7, 0.1), (2, 2, 0.0, 0.0, 0.0, 0.4, -1.1, 0.3, 0.35)]),
+             ("Fe2", (1.2, -0.3, 0.5), [(1, 2, 0.5, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0)])]
+    for lattice, centring in (("P", [np.zeros(3)]), ("C", [np.zeros(3), np.array([0.5, 0.5, 0])])):
+        out = run(dump, "scene size 64 64\n" + moment_request(lattice, ks, symm, msym, atoms))
+        listed = parse_moment_list(out[:out.index("end")])
+        if len(listed) != len(atoms):
+            fail("%s: %d atoms listed" % (lattice, len(listed)))
+            continue
+        count = 0
+        for (label, x, comps), got in zip(atoms, listed):
+            j = 0
+            if len(got["positions"]) != len(symm) * len(centring):
+                fail("%s %s: %d positions" % (lattice, label, len(got["positions"])))
+                continue
+            for tl in centring:
+                for s, text in enumerate(symm):
+                    R, t, _ = parse_op(text, "xyz")
+                    y = R @ np.array(x) + t
+                    p = (y + tl + 10) % 1.0
+                    d = p - y
+                    gp = got["positions"][j]
+                    j += 1
+                    if np.max(np.abs(np.array(gp["x"]) - p)) > 1.5e-3:
+                        fail("%s %s position %d: %s, numpy %s" % (lattice, label, j, gp["x"], p))
+                    for cell in gp["cells"]:
+                        R_cell = np.array(cell["R"], float)
+                        for (ik, im, m), c in zip(cell["m"], comps):
+                            M, _, pm = parse_op(msym[s][c[1] - 1].split(None, 1)[1], "uvw")
+                            k = np.array(ks[c[0] - 1])
+                            A, B = M @ np.array(c[2:5]), M @ np.array(c[5:8])
+                            T = 2 * math.pi * (k @ (R_cell + d) + pm + c[8])
+                            want = A * math.cos(T) + B * math.sin(T)
+                            count += 1
+                            if np.max(np.abs(np.array(m) - want)) > 1.5e-3:
+                                fail("%s %s pos %d cell %s: %s, numpy %s" % (lattice, label, j, cell["R"], m, want.round(3)))
+        print("moments %s: %d values" % (lattice, count))
+    # spglib: a database group's operators as SYMM and MSYM (time reversal as -M).
+    import spglib
+    for uni in (1262, 1270):  # BNS 151.32 and 153.40, type IV: anti-translations too
+        db = spglib.get_magnetic_symmetry_from_database(uni)
+        rots, trans, trev = db["rotations"], db["translations"], db["time_reversals"]
+        symm, msym = [], []
+        for R, t, tr in zip(rots, trans, trev):
+            def term(row, letters):
+                s = ""
+                for j, v in enumerate(row):
+                    if v:
+                        s += ("+" if v > 0 else "-") + letters[j]
+                return s.lstrip("+")
+            tt = [("%+.6f" % v).rstrip("0").rstrip(".") if abs(v) > 1e-9 else "" for v in np.asarray(t) % 1.0]
+            symm.append(",".join(term(R[i], "xyz") + (tt[i] if tt[i] else "") for i in range(3)))
+            M = np.linalg.det(R) * R * (-1 if tr else 1)
+            msym.append(["MSYM " + ",".join(term(M[i].round().astype(int), "uvw") for i in range(3)) + ",0.0"])
+        x = (0.123, 0.217, 0.331)
+        comps = [(1, 1, 0.3, -0.8, 1.1, 0.0, 0.0, 0.0, 0.0)]
+        out = run(dump, "scene size 64 64\n" + moment_request("P", [(0, 0, 0)], symm, msym, [("Mn1", x, comps)]))
+        listed = parse_moment_list(out[:out.index("end")])
+        pos = listed[0]["positions"]
+        by_site = {}
+        for g in pos:
+            cell0 = [c for c in g["cells"] if c["R"] == [0, 0, 0]]
+            if cell0:
+                by_site[tuple(np.round(g["x"], 3))] = np.array(cell0[0]["m"][0][2])
+        m0 = by_site.get(tuple(np.round(np.array(x) % 1.0, 3)))
+        if m0 is None:
+            fail("database %d: the atom's own position is not listed" % uni)
+            continue
+        checked = 0
+        for R, t, tr in zip(rots, trans, trev):
+            y = tuple(np.round((R @ np.array(x) + t) % 1.0, 3))
+            want = np.linalg.det(R) * (-1 if tr else 1) * (R @ m0)
+            if y in by_site:
+                checked += 1
+                if np.max(np.abs(by_site[y] - want)) > 2e-3:
+                    fail("database %d: moment at %s is %s, the operator gives %s" % (uni, y, by_site[y], want))
+        if checked != len(rots):
+            fail("database %d: %d of %d images listed" % (uni, checked, len(rots)))
+        print("moments database %d: %d operators" % (uni, checked))
+
+
 # ---- render ----
 
 SCENE = {
@@ -755,7 +905,8 @@ def check_render(dump):
 def main():
     dump, mode = sys.argv[1], sys.argv[2]
     {"cells": check_cells, "equiv": check_equiv, "bonds": check_bonds, "quat": check_quat,
-     "elements": check_elements, "render": check_render, "hull": check_hull, "polys": check_polys}[mode](dump)
+     "elements": check_elements, "render": check_render, "hull": check_hull, "polys": check_polys,
+     "moments": check_moments}[mode](dump)
     if FAILS:
         print("%d failures" % len(FAILS))
         sys.exit(1)

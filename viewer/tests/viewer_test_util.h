@@ -9,6 +9,7 @@
 #include "viewer/glimor_atom_tree.h"
 #include "viewer/glimor_bond_tree.h"
 #include "viewer/glimor_display.h"
+#include "viewer/glimor_matom_tree.h"
 #include "viewer/glimor_metrix.h"
 #include "viewer/glimor_objects_definition.h"
 #include "viewer/glimor_poly_tree.h"
@@ -33,6 +34,8 @@ class viewer_scene : public ::testing::Test {
   void SetUp() override { open(64, 64); }
   void TearDown() override {
     glimor_poly_tree::empty_poly_list();
+    glimor_matom_tree::empty_matom_list();
+    glimor_matom_tree::erase_magnetic_phase();
     glimor_bond_tree::empty_bond_list();
     glimor_bond_tree::bonds_changed = 0;
     glimor_atom_tree::empty_atom_list();
