@@ -13,6 +13,11 @@
 // BM_conn: the bond search of CONN O O over 100 O atoms of 48 positions,
 // segments in the order of the search, beside gemmi's C++ NeighborSearch
 // (header-only) over the same 4,800 positions. Goal: under 0.2 s.
+// BM_hull: construct_poly on 20 and 50 points on a sphere, compiled into a
+// display list, beside scipy's ConvexHull (Qhull) on the same points through
+// the system Python. Goal: under 10 ms a centre.
+// BM_matoms_box_change: 200 magnetic atoms of 48 positions (P m -3 m, k = 0)
+// recompiled after a change of the box to 3 x 3 x 3. Goal: under 0.3 s.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <gemmi/neighbor.hpp>
@@ -25,12 +30,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_peer.h"
 #include "gl_mesh_peer.h"
 #include "kit/gl/gl.h"
+#include "symmetry/crystallographic_symmetry.h"
 #include "viewer/glimor_atom_tree.h"
 #include "viewer/glimor_bond_tree.h"
+#include "viewer/glimor_chull3d.h"
 #include "viewer/glimor_display.h"
 #include "viewer/glimor_geometry.h"
+#include "viewer/glimor_matom_tree.h"
 #include "viewer/glimor_metrix.h"
 #include "viewer/glimor_objects_definition.h"
 #include "viewer/glimor_trackball.h"
@@ -290,6 +299,96 @@ void BM_conn(benchmark::State& state) {
   close_surface(s);
 }
 BENCHMARK(BM_conn)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_hull(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  gl::surface s = open_surface();
+  if (!s) {
+    state.SkipWithError(gl::error().c_str());
+    return;
+  }
+  std::mt19937 gen(9);
+  std::normal_distribution<float> g(0.0f, 1.0f);
+  std::vector<vec3f> pts;
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    vec3f p{{g(gen), g(gen), g(gen)}};
+    p = 2.0f * glimor_geometry::vect_unit_3d(p);
+    pts.push_back(p);
+    text += std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + ";";
+  }
+  const unsigned id = glGenLists(1);
+  double ours = 0;
+  for (auto _ : state) {
+    const double a = now_ms();
+    glNewList(id, GL_COMPILE);
+    glimor_chull3d::construct_poly(pts, {1, 0, 0, 1}, 1, {0, 0, 0}, 1);
+    glEndList();
+    ours += now_ms() - a;
+  }
+  glimor_chull3d::clean_up_hull();
+  const double it = static_cast<double>(state.iterations());
+  // Qhull through scipy: the best of 50 runs on the same points.
+  std::string out;
+  const std::string script =
+      "import sys, time, numpy as np\nfrom scipy.spatial import ConvexHull\n"
+      "p = np.array([[float(v) for v in r.split()] for r in sys.argv[1].split(';') if r])\n"
+      "best = 1e9\nfor _ in range(50):\n t = time.perf_counter(); ConvexHull(p); best = min(best, time.perf_counter() - t)\n"
+      "print(best * 1e3)\n";
+  if (run_peer({"-c", script, text}, out)) {
+    const double peer = std::stod(out);
+    state.counters["qhull_ms"] = peer;
+    state.counters["ratio_to_qhull"] = ours / it / peer;
+  }
+  state.counters["hull_ms"] = ours / it;
+  state.counters["goal_10ms_over"] = ours / it / 10;
+  close_surface(s);
+}
+BENCHMARK(BM_hull)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+void BM_matoms_box_change(benchmark::State& state) {
+  gl::surface s = open_surface();
+  if (!s) {
+    state.SkipWithError(gl::error().c_str());
+    return;
+  }
+  mx::define_cell({10, 10, 10}, {90, 90, 90});
+  auto g = std::make_unique<space_group>();
+  set_spacegroup("P m -3 m", *g);
+  std::vector<std::string> symm;
+  std::vector<std::vector<std::string>> msym;
+  for (int i = 0; i < g->multiplicity; ++i) {
+    symm.push_back(std::string(g->op_texts[static_cast<std::size_t>(i)].trimmed()));
+    msym.push_back({"MSYM u,v,w,0.0"});
+  }
+  glimor_matom_tree::define_magnetic_phase("P", std::vector<vec3f>{vec3f{}}, symm, msym, 1, g->multiplicity, 1);
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<float> u(0.02f, 0.98f);
+  glimor_matom_tree::component c;
+  c.ik = c.im = 1;
+  c.Sk = {glimor_matom_tree::cplx(1, 0), glimor_matom_tree::cplx(0.5f, 0), glimor_matom_tree::cplx(0, 0)};
+  for (int i = 0; i < 200; ++i)
+    glimor_matom_tree::push_matom("M" + std::to_string(i), "Fe", {{u(gen), u(gen), u(gen)}}, std::span(&c, 1), 1, 0, 0);
+  double total = 0;
+  for (auto _ : state) {
+    mx::define_box(0, 1, 0, 1, 0, 1);
+    glimor_matom_tree::update_all_matoms();
+    glFinish();
+    const double a = now_ms();
+    mx::define_box(0, 3, 0, 3, 0, 3);
+    glimor_matom_tree::update_all_matoms();  // what draw_matoms does first after the change
+    glFinish();
+    total += now_ms() - a;
+  }
+  const double ms = total / static_cast<double>(state.iterations());
+  state.counters["positions"] = static_cast<double>(glimor_matom_tree::matom_list_head->xf_eq.size());
+  state.counters["rebuild_ms"] = ms;
+  state.counters["goal_300ms_over"] = ms / 300;
+  glimor_matom_tree::empty_matom_list();
+  glimor_matom_tree::erase_magnetic_phase();
+  close_surface(s);
+}
+BENCHMARK(BM_matoms_box_change)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
