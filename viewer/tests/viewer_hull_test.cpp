@@ -56,12 +56,18 @@ TEST_F(hull, solids_and_their_true_edges) {
     std::vector<vec3f> pts;
     hull_counts want;
   };
+  // A small tetrahedron first, then a large one around it: the first four
+  // points leave the hull (and the vertex list) as the others come.
+  std::vector<vec3f> swallowed;
+  for (const vec3f& p : tetra) swallowed.push_back(0.1f * p + vec3f{{0.05f, 0.02f, 0.01f}});
+  for (const vec3f& p : tetra) swallowed.push_back(3.0f * p);
   std::vector<vec3f> inner = octa, doubled = cube;
   inner.push_back({{0.1f, 0.2f, -0.3f}});
   doubled.insert(doubled.begin() + 3, cube[5]);
   const row rows[] = {
       {"tetrahedron", tetra, {4, 6, 4}}, {"octahedron", octa, {8, 12, 6}}, {"cube", cube, {12, 12, 8}},
       {"octahedron and an inner point", inner, {8, 12, 6}}, {"cube with a point twice", doubled, {12, 12, 8}},
+      {"a tetrahedron inside a later one", swallowed, {4, 6, 4}},
   };
   for (const row& r : rows) {
     const hull_counts c = draw(r.pts);
@@ -91,7 +97,7 @@ TEST_F(hull, refusals_draw_nothing) {
   };
   const row rows[] = {
       {{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}, 3, " At least 4 points are required for 3D convex Hull"},
-      {{{{0, 0, 0}}, {{1, 1, 1}}, {{2, 2, 2}}, {{3, 3, 3}}}, 3, "All points are colinear."},
+      {{{{1, 2, 3}}, {{2, 3, 4}}, {{3, 4, 5}}, {{4, 5, 6}}}, 3, "All points are colinear."},
       {{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{1, 1, 0}}, {{0.5f, 0.5f, 0}}}, 3, "The Hull is coplanar."},
       {{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}}, 2, " Points not of dimension 3"},
       {{{{0, 0, 0}}, {{1, 0, 0}}}, 2, " At least 4 points are required for 3D convex Hull"},

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -117,6 +118,42 @@ TEST_F(magnetic, imaginary_components_sums_and_missing_vectors) {
   std::ostringstream out;
   mt::write_magnetic_moment_list(out);
   EXPECT_NE(out.str().find("    2    1 no propagation vector 2\n"), std::string::npos) << out.str();
+  // An operator set the phase does not have: nothing drawn, and said so.
+  mt::component bad = along_a(1, 0);
+  bad.im = 2;
+  mt::push_matom("Ni1", "Ni", {{0.5f, 0.5f, 0.5f}}, std::span(&bad, 1), 1, 0, 0);
+  EXPECT_TRUE(gl_shim::called_lists(g.next->dlist).empty());
+  std::ostringstream out2;
+  mt::write_magnetic_moment_list(out2);
+  EXPECT_NE(out2.str().find("    1    2 no magnetic operator set 2\n"), std::string::npos);
+}
+
+TEST_F(magnetic, arrows_over_the_box_and_after_a_cell_change) {
+  p1_phase({{{0, 0, 0}}});
+  const mt::component c = along_a(1, 0);
+  mt::push_matom("Fe1", "Fe", {{0.5f, 0.5f, 0.75f}}, std::span(&c, 1), 1, 0, 0);
+  const mt::gl_matom& a = *mt::matom_list_head;
+  // z from -0.5 to 1.5: the cells start one below trunc(zmin) (z = -0.25 needs nc = -1).
+  mx::define_box(0, 1, 0, 1, -0.5f, 1.5f);
+  glimor_display::display();
+  std::vector<double> zs;
+  int depth = 0;
+  for (const auto& call : gl_shim::list(a.dlist)) {
+    if (call.name == "glTranslatef" && depth == 1) zs.push_back(call.args[2]);
+    if (call.name == "glPushMatrix") ++depth;
+    if (call.name == "glPopMatrix") --depth;
+    if (call.name == "glCallList") EXPECT_EQ(depth, 2) << "the arrow inside its own push, inside the position's";
+  }
+  EXPECT_EQ(zs, (std::vector<double>{-0.25, 0.75}));  // no cell: fractional = cartesian
+  EXPECT_EQ(depth, 0);
+  // A cell change recompiles at the next frame, and only then.
+  mx::define_cell({4, 4, 4}, {90, 90, 90});
+  gl_shim::clear();
+  glimor_display::display();
+  EXPECT_EQ(std::count(gl_shim::compiled().begin(), gl_shim::compiled().end(), a.dlist), 1);
+  gl_shim::clear();
+  glimor_display::display();
+  EXPECT_TRUE(gl_shim::compiled().empty());
 }
 
 TEST_F(magnetic, positions_centring_and_lattice_letters) {
