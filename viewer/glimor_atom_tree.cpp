@@ -72,19 +72,13 @@ bool unlink_atom(int n) {
 
 void pop_atom(int n) {
   if (!unlink_atom(n)) return;
-  if (atom_list_head) {
-    create_main_atom_list();
-  } else if (main_atom_list) {
-    glNewList(*main_atom_list, GL_COMPILE);  // nothing left to call
-    glEndList();
-  }
+  glimor_scene_list::main_after_pop(atom_list_head, main_atom_list);
 }
 
 void empty_atom_list() {
   while (atom_list_head) unlink_atom(1);
   current_node = nullptr;
-  if (main_atom_list) glDeleteLists(*main_atom_list, 1);
-  main_atom_list.reset();
+  glimor_scene_list::forget_main(main_atom_list);
 }
 
 void modify_atom(int n, const atom_changes& c) {
@@ -147,14 +141,7 @@ void update_all_atoms() {
   for (atom_node* p = atom_list_head.get(); p; p = p->next.get()) construct_atom_dlist(*p);
 }
 
-void create_main_atom_list() {
-  if (!atom_list_head) return;
-  if (!main_atom_list) main_atom_list = glGenLists(1);
-  glNewList(*main_atom_list, GL_COMPILE);
-  for (atom_node* p = atom_list_head.get(); p; p = p->next.get())
-    if (p->plotting_status == 0) glCallList(p->dlist);
-  glEndList();
-}
+void create_main_atom_list() { glimor_scene_list::compile_main(atom_list_head, main_atom_list); }
 
 void construct_atom_dlist(atom_node& node) {
   using namespace glimor_metrix;

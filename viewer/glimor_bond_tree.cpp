@@ -91,20 +91,14 @@ void push_bond_by_symbol(std::string_view symbol1, std::string_view symbol2, flo
 void pop_bond(int n) {
   if (!unlink_bond(n)) return;
   bonds_changed = 1;
-  if (bond_list_head) {
-    create_main_bond_dlist();
-  } else if (main_bond_list) {
-    glNewList(*main_bond_list, GL_COMPILE);
-    glEndList();
-  }
+  glimor_scene_list::main_after_pop(bond_list_head, main_bond_list);
 }
 
 void empty_bond_list() {
   if (bond_list_head) bonds_changed = 1;
   while (bond_list_head) unlink_bond(1);
   current_node = nullptr;
-  if (main_bond_list) glDeleteLists(*main_bond_list, 1);
-  main_bond_list.reset();
+  glimor_scene_list::forget_main(main_bond_list);
 }
 
 void change_bonds_plotting_status(int status) {
@@ -112,14 +106,7 @@ void change_bonds_plotting_status(int status) {
   create_main_bond_dlist();
 }
 
-void create_main_bond_dlist() {
-  if (!bond_list_head) return;
-  if (!main_bond_list) main_bond_list = glGenLists(1);
-  glNewList(*main_bond_list, GL_COMPILE);
-  for (bond_node* p = bond_list_head.get(); p; p = p->next.get())
-    if (p->plotting_status == 0) glCallList(p->dlist);
-  glEndList();
-}
+void create_main_bond_dlist() { glimor_scene_list::compile_main(bond_list_head, main_bond_list); }
 
 void construct_bond_dlist(bond_node& node) {
   using namespace glimor_metrix;

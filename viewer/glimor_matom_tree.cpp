@@ -220,14 +220,7 @@ void construct_matom_dlist(gl_matom& node) {
   glEndList();
 }
 
-void create_main_matom_list() {
-  if (!matom_list_head) return;
-  if (!main_matom_list) main_matom_list = glGenLists(1);
-  glNewList(*main_matom_list, GL_COMPILE);
-  for (gl_matom* p = matom_list_head.get(); p; p = p->next.get())
-    if (p->plotting_status == 0) glCallList(p->dlist);
-  glEndList();
-}
+void create_main_matom_list() { glimor_scene_list::compile_main(matom_list_head, main_matom_list); }
 
 void change_matoms_plotting_status(int status) {
   if (!matom_list_head) return;
@@ -247,19 +240,13 @@ void draw_matoms() {
 
 void pop_matom(int n) {
   if (!unlink_matom(n)) return;
-  if (matom_list_head) {
-    create_main_matom_list();
-  } else if (main_matom_list) {
-    glNewList(*main_matom_list, GL_COMPILE);
-    glEndList();
-  }
+  glimor_scene_list::main_after_pop(matom_list_head, main_matom_list);
 }
 
 void empty_matom_list() {
   while (matom_list_head) unlink_matom(1);
   current_node = nullptr;
-  if (main_matom_list) glDeleteLists(*main_matom_list, 1);
-  main_matom_list.reset();
+  glimor_scene_list::forget_main(main_matom_list);
 }
 
 int matom_count() { return glimor_scene_list::count(matom_list_head); }

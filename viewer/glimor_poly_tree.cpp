@@ -71,14 +71,7 @@ void construct_poly_dlist(gl_poly& node) {
   glEndList();
 }
 
-void create_main_poly_dlist() {
-  if (!poly_list_head) return;
-  if (!main_poly_list) main_poly_list = glGenLists(1);
-  glNewList(*main_poly_list, GL_COMPILE);
-  for (gl_poly* p = poly_list_head.get(); p; p = p->next.get())
-    if (p->plotting_status == 0) glCallList(p->dlist);
-  glEndList();
-}
+void create_main_poly_dlist() { glimor_scene_list::compile_main(poly_list_head, main_poly_list); }
 
 void update_all_polys() {
   for (gl_poly* p = poly_list_head.get(); p; p = p->next.get()) construct_poly_dlist(*p);
@@ -101,19 +94,13 @@ void draw_polys() {
 
 void pop_poly(int n) {
   if (!unlink_poly(n)) return;
-  if (poly_list_head) {
-    create_main_poly_dlist();
-  } else if (main_poly_list) {
-    glNewList(*main_poly_list, GL_COMPILE);
-    glEndList();
-  }
+  glimor_scene_list::main_after_pop(poly_list_head, main_poly_list);
 }
 
 void empty_poly_list() {
   while (poly_list_head) unlink_poly(1);
   current_node = nullptr;
-  if (main_poly_list) glDeleteLists(*main_poly_list, 1);
-  main_poly_list.reset();
+  glimor_scene_list::forget_main(main_poly_list);
 }
 
 void write_poly_list(std::ostream& out) {

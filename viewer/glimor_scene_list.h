@@ -1,9 +1,13 @@
-// glimor_scene_list: what the scene lists (atoms, bonds, and the lists that
-// follow their pattern) share: singly linked nodes owned through `next`,
-// numbered 1, 2, ... from the head, with a current (last) node where a push
-// appends.
+// glimor_scene_list: what the scene lists (atoms, bonds, magnetic atoms,
+// polyhedra) share: singly linked nodes owned through `next`, numbered 1,
+// 2, ... from the head, with a current (last) node where a push appends; one
+// display list per node (`dlist`) and a main list calling the shown ones
+// (`plotting_status` 0).
 #pragma once
+#include <GL/gl.h>
+
 #include <memory>
+#include <optional>
 
 namespace glimor_scene_list {
 
@@ -52,6 +56,36 @@ int count(const std::unique_ptr<Node>& head) {
   int n = 0;
   for (const Node* p = head.get(); p; p = p->next.get()) ++n;
   return n;
+}
+
+// Compiles the main list (made on first use) as the calls of the shown
+// nodes' lists; nothing while the list is empty.
+template <class Node>
+void compile_main(const std::unique_ptr<Node>& head, std::optional<unsigned>& main) {
+  if (!head) return;
+  if (!main) main = glGenLists(1);
+  glNewList(*main, GL_COMPILE);
+  for (const Node* p = head.get(); p; p = p->next.get())
+    if (p->plotting_status == 0) glCallList(p->dlist);
+  glEndList();
+}
+
+// After a node was removed: the main list compiled again, so that it never
+// names a deleted id (GL may hand it out again); empty when no node is left.
+template <class Node>
+void main_after_pop(const std::unique_ptr<Node>& head, std::optional<unsigned>& main) {
+  if (head) {
+    compile_main(head, main);
+  } else if (main) {
+    glNewList(*main, GL_COMPILE);
+    glEndList();
+  }
+}
+
+// The main list deleted and forgotten (the list was emptied).
+inline void forget_main(std::optional<unsigned>& main) {
+  if (main) glDeleteLists(*main, 1);
+  main.reset();
 }
 
 }  // namespace glimor_scene_list
