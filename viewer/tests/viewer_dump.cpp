@@ -247,6 +247,9 @@ int main() {
           mag.defined = true;
         }
         glimor_matom_tree::push_matom(mag.label, mag.symbol, mag.x, mag.skp, 1, 0, 0);
+      } else if (op == "colour") {
+        auto& c = mag.skp.back().color;
+        in >> c[0] >> c[1] >> c[2] >> c[3];
       }
     } else if (what == "mlist") {
       std::ostringstream out;
@@ -321,6 +324,11 @@ int main() {
         float dmin, dmax;
         in >> s1 >> s2 >> dmin >> dmax;
         glimor_bond_tree::push_bond_by_symbol(s1, s2, dmin, dmax, 1, 0);
+      } else if (op == "poly") {
+        std::string label;
+        std::array<float, 4> c{};
+        in >> label >> c[0] >> c[1] >> c[2] >> c[3];
+        glimor_poly_tree::push_poly(label, 0, &c, 0);
       } else if (op == "lowres") {
         glimor_objects_definition::switch_lowres_objects();
       }

@@ -33,7 +33,9 @@ render: frames off-screen against a numpy ray-cast of the same scene (spheres,
   bond halves, cell edges) under the frame's view: square viewport, pan,
   orthographic volume, rotation about the barycentre; the non-background mask,
   the colours of sphere centres and bond halves, grey cell edges, also after
-  drags.
+  drags; a second frame with a coordination octahedron and a moment arrow: the
+  lit face colour at the centroids of the faces turned to the viewer, the
+  arrow's colour along its shaft and the background past its tip.
 """
 import io
 import math
@@ -900,6 +902,66 @@ def check_render(dump):
         compare_frame(name, px, scene, rot, pan)
         if os.environ.get("VIEWER_ORACLE_PICTURES"):
             np.save(os.path.join(os.environ["VIEWER_ORACLE_PICTURES"], name + ".npy"), px.reshape(h, w, 4))
+    check_render_polyhedron_and_arrow(dump)
+
+
+def check_render_polyhedron_and_arrow(dump):
+    w = h = 400
+    cell = (6.0, 6.0, 6.0, 90.0, 90.0, 90.0)
+    tmp = tempfile.mkdtemp(prefix="viewer_oracle_")
+    centre = np.array([0.3, 0.5, 0.5])
+    req = "scene size %d %d\nscene cell %r %r %r %r %r %r\nscene group P 1\n" % ((w, h) + cell)
+    req += "scene atom Ti1 Ti %r %r %r 0.5 0.3 0.3 0.3\n" % tuple(centre)
+    offsets = [(0.3, 0, 0), (-0.3, 0, 0), (0, 0.3, 0), (0, -0.3, 0), (0, 0, 0.3), (0, 0, -0.3)]
+    for n, o in enumerate(offsets):
+        req += "scene atom O%d O %r %r %r 0.5 0.8 0.1 0.1\n" % ((n + 1,) + tuple(centre + np.array(o)))
+    face = (0.2, 0.6, 0.9, 1.0)
+    arrow = (0.9, 0.5, 0.1, 1.0)
+    req += "scene conn Ti O 0 2.0\nscene poly Ti1 %r %r %r %r\n" % face
+    req += "mag k 0 0 0\nmag symm x,y,z\nmag msym MSYM u,v,w,0.0\nmag atom Fe1 Fe 0.8 0.5 0.5\n"
+    req += "mag skp 1 1 1.5 0 0 0 0 0 0\nmag colour %r %r %r %r\nmag push\n" % arrow
+    req += "scene specular 0 0 0\nscene axes off\nscene zoom 0.7\nframe %s/f3.rgba\n" % tmp
+    out = run(dump, req)
+    img = np.fromfile(os.path.join(tmp, "f3.rgba"), dtype=np.uint8).reshape(h, w, 4)[:, :, :3].astype(float)
+    m = orth(cell)
+    bary = m @ np.array([0.5, 0.5, 0.5])
+    zm = 0.7 * 6.0
+
+    def pixel(p):  # the identity view: eye = p - bary
+        e = p - bary
+        return int(math.floor(h - (e[1] / zm + 1) / 2 * h)), int(math.floor((e[0] / zm + 1) / 2 * w))
+
+    checked = 0
+    verts = [m @ (centre + np.array(o)) for o in offsets]
+    for sx in (1, -1):
+        for sy in (1, -1):
+            tri = [verts[0 if sx > 0 else 1], verts[2 if sy > 0 else 3], verts[4]]  # the +z faces
+            cen = sum(tri) / 3
+            n = np.cross(tri[1] - tri[0], tri[2] - tri[1])
+            n = n / np.linalg.norm(n) * np.sign(n @ (cen - m @ centre))
+            want = lit(np.array(face[:3]), n[2]) * 255
+            r, c = pixel(cen)
+            got = np.median(img[r - 1:r + 2, c - 1:c + 2].reshape(-1, 3), axis=0)
+            checked += 1
+            if np.any(np.abs(got - want) > 10):
+                fail("octahedron face (%d, %d) at (%d, %d): %s, expected %s" % (sx, sy, c, r, got, want.round()))
+    # The arrow: 1.5 A along a, centred on its atom; its shaft lies in the
+    # screen plane (normal to the viewer), its head ends 0.75 A from the atom.
+    a = m @ np.array([0.8, 0.5, 0.5])
+    for f in (-0.4, -0.2, 0.05):  # along the shaft: from -0.5 to 0.2 of the length
+        r, c = pixel(a + np.array([f * 1.5, 0, 0]))
+        got = img[r, c]
+        want = lit(np.array(arrow[:3]), 1.0) * 255
+        checked += 1
+        if np.any(np.abs(got - want) > 12):
+            fail("arrow shaft at %.1f: %s, expected %s" % (f, got, want.round()))
+    r, c = pixel(a + np.array([0.9, 0, 0]))
+    if np.any(np.abs(img[r, c] - BG * 255) > 3):
+        fail("past the arrow's tip: %s, expected the background" % img[r, c])
+    r, c = pixel(a + np.array([0.70, 0, 0]))
+    if np.all(np.abs(img[r, c] - BG * 255) <= 3):
+        fail("the arrow's head near its tip is missing")
+    print("f3: %d colours of the octahedron and the arrow" % checked)
 
 
 def main():
