@@ -266,10 +266,11 @@ TEST_F(patterns_dialog, no_background_when_cry_is_not_0) {
   EXPECT_TRUE(s.done());
 }
 
-TEST_F(patterns_dialog, the_sub_dialogs_not_built_yet_say_so_and_help) {
+TEST_F(patterns_dialog, each_sub_dialog_button_opens_its_dialog_and_help) {
   run_on({}, [](script& s) {
     s.button(main_dlg, 1004);
-    for (int b : {1022, 1133, 1134, 1039}) s.button(dlg, b).answer(1, "This dialog is not built yet");
+    for (const auto [b, d] : {std::pair{1022, 300}, std::pair{1133, 118}, std::pair{1134, 119}, std::pair{1039, 302}})
+      s.button(dlg, b).then([d = d] { EXPECT_TRUE(gui::dialog(d)->shown); }).button(d, 2);
     s.then([] { gui::user_button(dlg, 9); }).button(dlg, 2);
   });
 }
