@@ -9,6 +9,9 @@ namespace {
 
 enum class scope { job, pattern, phase, phase_pattern, atom };
 
+// Pattern whose phase-pattern slots alone are given their defaults; 0 all.
+int only_pattern = 0;
+
 // Calls f(p, n, a) on every slot of the scope with whether it is the first
 // one (pattern 1, phase 1, phase 1 in pattern 1; every atom counts as first).
 template <class F>
@@ -23,7 +26,8 @@ void each_slot(scope s, F f) {
       break;
     case scope::phase_pattern:
       for (int n = 1; n <= max_phases; ++n)
-        for (int p = 1; p <= max_patterns; ++p) f(p, n, 0, n == 1 && p == 1);
+        for (int p = 1; p <= max_patterns; ++p)
+          if (only_pattern == 0 || p == only_pattern) f(p, n, 0, n == 1 && p == 1);
       break;
     case scope::atom:
       for (int a = 1; a <= max_atoms; ++a) f(0, 0, a, true);
@@ -132,6 +136,17 @@ void init_val4() {
   apply_defaults(scope::phase_pattern);
   job.w.spec_ref.clear();
   job.hkl_sp.clear();
+}
+
+void init_phase_pattern(int p) {
+  if (p < 1 || p > max_patterns) return;
+  for (int n = 1; n <= max_phases; ++n) {
+    job.phase(n).pat(p) = pcr_phase_pattern{};
+    hkl_file(n)(p).clear();
+  }
+  only_pattern = p;
+  apply_defaults(scope::phase_pattern);
+  only_pattern = 0;
 }
 
 void init_val5() {

@@ -216,6 +216,13 @@ TEST_F(patterns_dialog, add_after_deleting_the_last_gives_a_new_slot) {
           EXPECT_NE(job.pattern(3).Thmin, 13.0f);
           EXPECT_TRUE(data_file(3).blank());
           EXPECT_TRUE(data_ext(3).blank());
+          // What the phase had in the deleted pattern is gone too.
+          const pcr_phase_pattern& q = job.phase(1).pat(3);
+          EXPECT_EQ(q.contrib, 0);
+          EXPECT_EQ(q.profile_value(1), 0.0f);
+          EXPECT_EQ(q.pattern_cell(1), 0.0f);
+          EXPECT_EQ(q.Jtyp, 0);
+          EXPECT_EQ(job.phase(1).pat(2).contrib, 1);
         })
         .button(dlg, del)
         .button(dlg, 1);
