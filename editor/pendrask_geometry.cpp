@@ -43,33 +43,6 @@ void set_state(int dlg, int ctl, bool on) {
   gui::put_state(dlg, ctl, on ? gui::field_state::enabled : gui::field_state::disabled);
 }
 
-template <std::size_t N>
-std::optional<int> value_of(const std::array<radio_value, N>& t, int radio) {
-  for (const auto& r : t)
-    if (r.radio == radio) return r.value;
-  return std::nullopt;
-}
-template <std::size_t N>
-int radio_of(const std::array<radio_value, N>& t, int value) {
-  for (const auto& r : t)
-    if (r.value == value) return r.radio;
-  return 0;
-}
-
-// An open-file dialog for one file kind: the name chosen, with ext appended
-// when its file name has no dot; nullopt when cancelled.
-std::optional<std::string> browse(std::string_view filter, std::string_view ext) {
-  gui::file_request r;
-  r.filters = gui::parse_filters(filter);
-  r.title = input_files_title;
-  r.make_current = false;  // the job's names stay relative to the folder they were opened in
-  const auto chosen = gui::choose_file(r);
-  if (!chosen) return std::nullopt;
-  std::string name = *chosen;
-  if (!split_data_file(name).extension) name += ext;
-  return name;
-}
-
 // ---- background ----
 constexpr int dlg_background = 118, fld_bkpos = 1180, fld_window = 1112, fld_bkg_file = 1178;
 constexpr int rad_fourier = 1174, rad_bkg_file = 1172;
@@ -111,6 +84,20 @@ constexpr std::string_view irf_name_needed = "Filename for IRF is neccessary";
 
 }  // namespace
 
+std::optional<std::string> browse_input_file(std::string_view filter, std::string_view ext,
+                                             std::string_view initial) {
+  gui::file_request r;
+  r.filters = gui::parse_filters(filter);
+  r.title = input_files_title;
+  r.initial = initial;
+  r.make_current = false;  // the job's names stay relative to the folder they were opened in
+  const auto chosen = gui::choose_file(r);
+  if (!chosen) return std::nullopt;
+  std::string name = *chosen;
+  if (!split_data_file(name).extension) name += ext;
+  return name;
+}
+
 void dialog_background(int p) {
   pcr_pattern& pat = job.pattern(p);
   gui::load_dialog(dlg_background);
@@ -139,7 +126,7 @@ void dialog_background(int p) {
     }
     if (m.v1 == btn_browse) {
       // For choosing and viewing a name only: the job keeps no background file.
-      if (const auto name = browse("Name of Background Data File|*.bac|", ".bac"))
+      if (const auto name = browse_input_file("Name of Background Data File|*.bac|", ".bac"))
         gui::put_text(dlg_background, fld_bkg_file, *name);
       continue;
     }
@@ -328,7 +315,7 @@ void dialog_geometry(int p) {
       continue;
     }
     if (m.v1 == btn_browse) {
-      if (const auto name = browse("Instrumental Resolution File|*.irf|", ".irf"))
+      if (const auto name = browse_input_file("Instrumental Resolution File|*.irf|", ".irf"))
         gui::put_text(pg_irf, fld_irf_file, *name);
       continue;
     }

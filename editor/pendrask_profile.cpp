@@ -50,18 +50,6 @@ void set_state(int dlg, int ctl, bool on) {
   gui::put_state(dlg, ctl, on ? gui::field_state::enabled : gui::field_state::disabled);
 }
 
-template <std::size_t N>
-int radio_of(const std::array<radio_value, N>& t, int value) {
-  for (const auto& r : t)
-    if (r.value == value) return r.radio;
-  return 0;
-}
-template <std::size_t N>
-std::optional<int> value_of(const std::array<radio_value, N>& t, int radio) {
-  for (const auto& r : t)
-    if (r.radio == radio) return r.value;
-  return std::nullopt;
-}
 
 bool exists(const std::string& path) {
   std::error_code ec;
@@ -209,18 +197,11 @@ void dialog_profile(int p) {
       continue;
     }
     if (m.v1 == btn_browse) {
-      gui::file_request r;
-      r.filters = gui::parse_filters(profile_filter);
-      r.title = "Quorvel Input Files";
-      r.initial = last_put;
-      r.make_current = false;  // the job's names stay relative to the folder they were opened in
-      const auto chosen = gui::choose_file(r);
-      if (!chosen) continue;
-      std::string name = *chosen;
-      if (!split_data_file(name).extension) name += ext;
-      if (name.size() > file_field_length) name.resize(file_field_length);
-      gui::put_text(pg_file, fld_file, name);
-      last_put = name;
+      auto name = browse_input_file(profile_filter, ext, last_put);
+      if (!name) continue;
+      if (name->size() > file_field_length) name->resize(file_field_length);
+      gui::put_text(pg_file, fld_file, *name);
+      last_put = *name;
       continue;
     }
     if (m.v1 != 1) continue;

@@ -201,9 +201,9 @@ out += ["  endgroup", '  group 4183 "Others"',
 open(sys.argv[2], "w", encoding="utf-8").write("\n".join(out) + "\n")
 
 # ---- the value tables ----
-inc = ["// The values behind the radios and lists of Pendrask's pattern sub-dialogs.",
-       "// Written by tools/gen_pendrask_profile.py; do not edit. Rerun and diff to check.",
-       "struct radio_value {", "  int radio;", "  int value;", "};", ""]
+inc = ["// The values behind the radios and lists of Pendrask's pattern sub-dialogs",
+       "// (radio_value: editor/pendrask_patterns.h). Written by",
+       "// tools/gen_pendrask_profile.py; do not edit. Rerun and diff to check.", ""]
 
 
 def pairs(name, items):
