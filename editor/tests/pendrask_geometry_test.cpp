@@ -407,6 +407,14 @@ TEST_F(sub_dialog, the_polarisation_field_by_geometry_and_cry) {
   });
   EXPECT_EQ(saved().pattern(1).Ilo, -1);
   EXPECT_EQ(saved().pattern(1).Rpolarz, 0.25f);
+  // Shown (Ilo 2 and 3), a value typed is stored.
+  for (int ilo : {2, 3}) {
+    SCOPED_TRACE(ilo);
+    edit(btn_geometry, [&] { job.pattern(1).Ilo = ilo; }, [](script& s) {
+      s.tab(geometry, geo_tabs, pg_corr).type(pg_corr, 1095, "0.75").button(geometry, 1);
+    });
+    EXPECT_EQ(saved().pattern(1).Rpolarz, 0.75f);
+  }
 }
 
 TEST_F(sub_dialog, corrections_typed_and_chosen_are_stored) {
@@ -460,8 +468,11 @@ TEST_F(sub_dialog, time_of_flight_data_shut_the_radio_of_their_other_model) {
           .tab(geometry, geo_tabs, pg_corr)
           .choose(pg_corr, 1109, 4)
           .button(geometry, 1)
+          .then([] { EXPECT_EQ(job.pattern(1).Iabscor, 3); })
+          .button(patterns, btn_geometry)
+          .then([] { EXPECT_EQ(gui::get_choice(pg_corr, 1109), 4); })
+          .button(geometry, 2)
           .then([] {
-            EXPECT_EQ(job.pattern(1).Iabscor, 3);
             job.pattern(1).Uni = 0;
             job.pattern(1).Npr = 7;
             job.pattern(1).Iabscor = 2;

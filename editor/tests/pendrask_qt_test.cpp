@@ -175,8 +175,9 @@ TEST(pendrask_qt, the_profile_and_output_dialogs_of_a_job_leave_their_pictures) 
 
 // The kit's layout rules over the data-entry dialogs and their pages (the
 // test is run on a 1280 x 1024 screen, where each must fit unscrolled; the
-// scattering-factor and Output dialogs still scroll there, so they are held
-// to the rules but not to fitting).
+// scattering-factor dialog, with its grid of 600 rows under one of 16, and the
+// Output dialog, with its grids' long row texts, still scroll there, so they
+// are held to the rules but not to fitting).
 TEST(pendrask_qt_layout, the_dialogs_keep_the_kits_layout_rules) {
   kit::qt::install(g_argc, g_argv);
   ASSERT_TRUE(kit::gui::start(pendrask_resources())) << kit::gui::start_error();
