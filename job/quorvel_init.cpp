@@ -11,6 +11,9 @@ enum class scope { job, pattern, phase, phase_pattern, atom };
 
 // Pattern whose phase-pattern slots alone are given their defaults; 0 all.
 int only_pattern = 0;
+// Phase whose records alone (and its slots in every pattern) are given their
+// defaults; 0 all.
+int only_phase = 0;
 
 // Calls f(p, n, a) on every slot of the scope with whether it is the first
 // one (pattern 1, phase 1, phase 1 in pattern 1; every atom counts as first).
@@ -22,12 +25,14 @@ void each_slot(scope s, F f) {
       for (int p = 1; p <= max_patterns; ++p) f(p, 0, 0, p == 1);
       break;
     case scope::phase:
-      for (int n = 1; n <= max_phases; ++n) f(0, n, 0, n == 1);
+      for (int n = 1; n <= max_phases; ++n)
+        if (only_phase == 0 || n == only_phase) f(0, n, 0, n == 1);
       break;
     case scope::phase_pattern:
       for (int n = 1; n <= max_phases; ++n)
         for (int p = 1; p <= max_patterns; ++p)
-          if (only_pattern == 0 || p == only_pattern) f(p, n, 0, n == 1 && p == 1);
+          if ((only_pattern == 0 || p == only_pattern) && (only_phase == 0 || n == only_phase))
+            f(p, n, 0, n == 1 && p == 1);
       break;
     case scope::atom:
       for (int a = 1; a <= max_atoms; ++a) f(0, 0, a, true);
@@ -147,6 +152,24 @@ void init_phase_pattern(int p) {
   only_pattern = p;
   apply_defaults(scope::phase_pattern);
   only_pattern = 0;
+}
+
+void init_phase(int n) {
+  if (n < 1 || n > max_phases) return;
+  pcr_phase& r = job.phase(n);
+  const int ext_model = r.Ext_Model, domain_set = r.domain_set;
+  const auto size_conditions = r.size_conditions;
+  const auto shift_conditions = r.shift_conditions;
+  r = blank_phase();
+  r.Ext_Model = ext_model;
+  r.domain_set = domain_set;
+  r.size_conditions = size_conditions;
+  r.shift_conditions = shift_conditions;
+  for (int p = 1; p <= max_patterns; ++p) hkl_file(n)(p).clear();
+  only_phase = n;
+  apply_defaults(scope::phase);
+  apply_defaults(scope::phase_pattern);
+  only_phase = 0;
 }
 
 void init_val5() {

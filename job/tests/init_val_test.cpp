@@ -267,4 +267,32 @@ TEST_F(init_val_defaults, one_patterns_phase_slots_alone_take_a_new_jobs_values)
   for (int n = 1; n <= 16; ++n) hkl_file(n)(1) = "";
 }
 
+TEST_F(init_val_defaults, one_phase_slot_alone_takes_a_new_jobs_values) {
+  init_val();
+  const pcr_phase fresh = job.phase(3);
+  for (int n : {2, 3}) {
+    job.phase(n).name = "old";
+    job.phase(n).Nat = 5;
+    job.phase(n).Jbt = 10;
+    job.phase(n).pat(2).contrib = 1;
+    hkl_file(n)(2) = "x.hkl";
+  }
+  job.phase(3).Ext_Model = 2;  // kept from job to job
+  init_phase(3);
+  EXPECT_TRUE(job.phase(3).name.blank());
+  EXPECT_EQ(job.phase(3).Nat, 0);
+  EXPECT_EQ(job.phase(3).Jbt, fresh.Jbt);
+  EXPECT_EQ(job.phase(3).pat(2).contrib, 0);
+  EXPECT_EQ(job.phase(3).pat(1).profile_value(3), fresh.pat(1).profile_value(3));
+  EXPECT_EQ(job.phase(3).Ext_Model, 2);
+  EXPECT_TRUE(hkl_file(3)(2).blank());
+  EXPECT_EQ(job.phase(2).name.str(), "old");
+  EXPECT_EQ(job.phase(2).Nat, 5);
+  EXPECT_EQ(hkl_file(2)(2).trimmed(), "x.hkl");
+  init_phase(1);  // phase 1 in pattern 1: the first slot's values
+  EXPECT_EQ(job.phase(1).pat(1).profile_value(3), 0.004133f);
+  for (int n = 1; n <= 16; ++n) hkl_file(n)(2) = "";
+  job.phase(3).Ext_Model = 0;
+}
+
 }  // namespace
