@@ -41,7 +41,7 @@ TEST_F(profile_dialog, the_tube_shown_for_a_wavelength) {
     float lambda1;
     int option;
   };
-  for (const row r : {row{1.54053f, 4}, row{1.5406f, 4}, row{1.5407f, 1}, row{0.70932f, 5}, row{1.0f, 1}}) {
+  for (const row r : {row{1.54053f, 4}, row{1.5406f, 4}, row{1.5407f, 1}, row{0.70932f, 5}, row{2.28988f, 2}, row{1.65805f, 8}, row{1.0f, 1}}) {
     SCOPED_TRACE(r.lambda1);
     const strings diff = edit([&] { job.pattern(1).lambda1 = r.lambda1; }, [&](script& s) {
       s.then([&] {
