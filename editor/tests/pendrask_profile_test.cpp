@@ -41,7 +41,7 @@ TEST_F(profile_dialog, the_tube_shown_for_a_wavelength) {
     float lambda1;
     int option;
   };
-  for (const row r : {row{1.54053f, 4}, row{1.5406f, 4}, row{1.5407f, 1}, row{0.70932f, 5}, row{2.28988f, 2}, row{1.65805f, 8}, row{1.0f, 1}}) {
+  for (const row r : {row{1.54053f, 4}, row{1.5406f, 4}, row{1.5407f, 1}, row{0.70932f, 5}, row{2.28988f, 2}, row{1.65805f, 8}, row{1.54063f, 4}, row{1.0f, 1}}) {
     SCOPED_TRACE(r.lambda1);
     const strings diff = edit([&] { job.pattern(1).lambda1 = r.lambda1; }, [&](script& s) {
       s.then([&] {
@@ -198,10 +198,31 @@ TEST_F(profile_dialog, the_fields_left_alone_keep_their_digits_and_typed_ones_ar
   EXPECT_EQ(diff, strings{});
   EXPECT_EQ(saved().pattern(1).Step, 0.00126f);
   const strings typed = edit({}, [](script& s) {
-    s.tab(profile, tabs, pg_shape).type(pg_shape, 1166, "100").type(pg_shape, 1168, "12").button(profile, 1);
+    s.tab(profile, tabs, pg_shape)
+        .type(pg_shape, 1166, "100")
+        .type(pg_shape, 1168, "12")
+        .type(pg_shape, 1167, "0.05")
+        .button(profile, 1);
   });
-  EXPECT_EQ(typed, (strings{"pattern(1).Wdt", "pattern(1).Thmax"}));
+  EXPECT_EQ(typed, (strings{"pattern(1).Wdt", "pattern(1).Step", "pattern(1).Thmax"}));
   EXPECT_EQ(saved().pattern(1).Thmax, 100.0f);
+  EXPECT_EQ(saved().pattern(1).Step, 0.05f);
+}
+
+TEST_F(profile_dialog, a_field_without_a_number_stops_ok_whichever_it_is) {
+  for (const auto [page, ctl] : {std::pair{pg_kind, 1159}, std::pair{pg_kind, 1160}, std::pair{pg_kind, 1161},
+                                 std::pair{pg_shape, 1165}, std::pair{pg_shape, 1166}, std::pair{pg_shape, 1167},
+                                 std::pair{pg_shape, 1168}, std::pair{pg_shape, 1169}}) {
+    SCOPED_TRACE(ctl);
+    const strings diff = edit({}, [page = page, ctl = ctl](script& s) {
+      s.tab(profile, tabs, page)
+          .type(page, ctl, "x")
+          .button(profile, 1)
+          .answer(1, "Some fields are undefined")
+          .button(profile, 2);
+    });
+    EXPECT_EQ(diff, strings{});
+  }
 }
 
 TEST_F(profile_dialog, a_value_outside_its_range_stops_ok_and_stores_nothing) {
