@@ -94,6 +94,19 @@ const pcr_atom& blank_atom() {
   return r;
 }
 
+// Phase record n blank but for what init_val keeps from job to job.
+void blank_phase_record(int n) {
+  pcr_phase& r = job.phase(n);
+  const int ext_model = r.Ext_Model, domain_set = r.domain_set;
+  const auto size_conditions = r.size_conditions;
+  const auto shift_conditions = r.shift_conditions;
+  r = blank_phase();
+  r.Ext_Model = ext_model;
+  r.domain_set = domain_set;
+  r.size_conditions = size_conditions;
+  r.shift_conditions = shift_conditions;
+}
+
 }  // namespace
 
 void init_val1() {
@@ -121,17 +134,7 @@ void init_val3() {
     for (auto& r : b) r.fill(vec3f{});
   for (auto& b : job.basi)
     for (auto& r : b) r.fill(vec3f{});
-  for (int n = 1; n <= max_phases; ++n) {
-    pcr_phase& r = job.phase(n);
-    const int ext_model = r.Ext_Model, domain_set = r.domain_set;
-    const auto size_conditions = r.size_conditions;
-    const auto shift_conditions = r.shift_conditions;
-    r = blank_phase();
-    r.Ext_Model = ext_model;
-    r.domain_set = domain_set;
-    r.size_conditions = size_conditions;
-    r.shift_conditions = shift_conditions;
-  }
+  for (int n = 1; n <= max_phases; ++n) blank_phase_record(n);
   apply_defaults(scope::phase);
 }
 
@@ -156,15 +159,7 @@ void init_phase_pattern(int p) {
 
 void init_phase(int n) {
   if (n < 1 || n > max_phases) return;
-  pcr_phase& r = job.phase(n);
-  const int ext_model = r.Ext_Model, domain_set = r.domain_set;
-  const auto size_conditions = r.size_conditions;
-  const auto shift_conditions = r.shift_conditions;
-  r = blank_phase();
-  r.Ext_Model = ext_model;
-  r.domain_set = domain_set;
-  r.size_conditions = size_conditions;
-  r.shift_conditions = shift_conditions;
+  blank_phase_record(n);
   for (int p = 1; p <= max_patterns; ++p) hkl_file(n)(p).clear();
   only_phase = n;
   apply_defaults(scope::phase);
