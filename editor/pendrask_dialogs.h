@@ -32,6 +32,11 @@ void dialog_excludereg(int p);  // 1134 "Excluded Regions"
 void dialog_geometry(int p);    // 1039 "Geometry/IRF"
 void dialog_scatter(int p);     // 1129 "User Scatt. Factors"
 
+// The sub-dialogs of the Phases dialog for phase k (1 to Nph); j: the Jbt of
+// the kind of calculation chosen in the Phases dialog.
+void dialog_symmetry(int k, int j);           // 1232 "Symmetry"
+void dialog_profilecontributions(int k);      // 1283 "Contribution to Patterns"
+
 // Imports and templates of the "T&ools" and "&Templates" menus. kind: "cif",
 // "shelx", or "" for a template of its own.
 void convert_cif2pcr();

@@ -40,4 +40,18 @@ std::optional<float> shown_fields::read_real(int ctl, float current) const {
   return static_cast<float>(*v);
 }
 
+void shown_radios::show(int ctl) {
+  if (ctl != 0) gui::put_radio(dlg_, ctl);
+  shown_ = gui::get_radio(dlg_, member_);
+}
+
+void shown_radios::note(int left, int entered) {
+  // A click turns the radio on in place: left = entered, and it is the one on.
+  if (left == entered && left != 0 && gui::get_radio(dlg_, left) == left && selected() == left) clicked_ = true;
+}
+
+int shown_radios::selected() const { return gui::get_radio(dlg_, member_); }
+
+bool shown_radios::changed() const { return clicked_ || selected() != shown_; }
+
 }  // namespace pendrask

@@ -42,4 +42,25 @@ class shown_fields {
   std::map<int, std::string> shown_;
 };
 
+// A radio group shown from a job value: the radio the dialog turned on (or the
+// template's, when the value has none) and whether the user clicked one of the
+// group since. A group left alone keeps the job's value on OK.
+class shown_radios {
+ public:
+  // dlg and any radio of the group.
+  shown_radios(int dlg, int member) : dlg_(dlg), member_(member) {}
+  // Turns ctl on (0: leaves the template's choice) and records what is shown.
+  void show(int ctl);
+  // A field-changed message (left, entered): a click on a radio of the group.
+  void note(int left, int entered);
+  int selected() const;
+  // True when the user clicked a radio of the group or another one is on.
+  bool changed() const;
+
+ private:
+  int dlg_, member_;
+  int shown_ = 0;
+  bool clicked_ = false;
+};
+
 }  // namespace pendrask

@@ -7,11 +7,8 @@ namespace pendrask {
 
 void dialog_not_built() { info_message(not_built_text); }
 
-void dialog_profile(int) { dialog_not_built(); }
-void dialog_background(int) { dialog_not_built(); }
-void dialog_excludereg(int) { dialog_not_built(); }
-void dialog_geometry(int) { dialog_not_built(); }
-void info_phases() { dialog_not_built(); }
+void dialog_symmetry(int, int) { dialog_not_built(); }
+void dialog_profilecontributions(int) { dialog_not_built(); }
 void info_refinement() { dialog_not_built(); }
 void info_constraints() { dialog_not_built(); }
 void info_restraints() { dialog_not_built(); }

@@ -38,8 +38,8 @@ void set_state(int ctl, bool on) {
   gui::put_state(dlg_patterns, ctl, on ? gui::field_state::enabled : gui::field_state::disabled);
 }
 
-// The values of a new job in pattern slot k: the pattern record, its Int flag
-// and its file names (the other slots as they are).
+// The values of a new job in pattern slot k: the pattern record, its Int flag,
+// its file names and what every phase has in it (the other slots as they are).
 void new_job_slot(int k) {
   const auto patterns = job.pattern;
   const auto ints = Int;
@@ -53,6 +53,8 @@ void new_job_slot(int k) {
   data_file(k) = "";
   data_ext(k) = "";
   resolution_file(k) = "";
+  for (auto& f : bkg_profile_file(k)) f.clear();
+  init_phase_pattern(k);
 }
 
 std::string library_refusal() {

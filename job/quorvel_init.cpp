@@ -9,6 +9,12 @@ namespace {
 
 enum class scope { job, pattern, phase, phase_pattern, atom };
 
+// Pattern whose phase-pattern slots alone are given their defaults; 0 all.
+int only_pattern = 0;
+// Phase whose records alone (and its slots in every pattern) are given their
+// defaults; 0 all.
+int only_phase = 0;
+
 // Calls f(p, n, a) on every slot of the scope with whether it is the first
 // one (pattern 1, phase 1, phase 1 in pattern 1; every atom counts as first).
 template <class F>
@@ -19,11 +25,14 @@ void each_slot(scope s, F f) {
       for (int p = 1; p <= max_patterns; ++p) f(p, 0, 0, p == 1);
       break;
     case scope::phase:
-      for (int n = 1; n <= max_phases; ++n) f(0, n, 0, n == 1);
+      for (int n = 1; n <= max_phases; ++n)
+        if (only_phase == 0 || n == only_phase) f(0, n, 0, n == 1);
       break;
     case scope::phase_pattern:
       for (int n = 1; n <= max_phases; ++n)
-        for (int p = 1; p <= max_patterns; ++p) f(p, n, 0, n == 1 && p == 1);
+        for (int p = 1; p <= max_patterns; ++p)
+          if ((only_pattern == 0 || p == only_pattern) && (only_phase == 0 || n == only_phase))
+            f(p, n, 0, n == 1 && p == 1);
       break;
     case scope::atom:
       for (int a = 1; a <= max_atoms; ++a) f(0, 0, a, true);
@@ -85,6 +94,19 @@ const pcr_atom& blank_atom() {
   return r;
 }
 
+// Phase record n blank but for what init_val keeps from job to job.
+void blank_phase_record(int n) {
+  pcr_phase& r = job.phase(n);
+  const int ext_model = r.Ext_Model, domain_set = r.domain_set;
+  const auto size_conditions = r.size_conditions;
+  const auto shift_conditions = r.shift_conditions;
+  r = blank_phase();
+  r.Ext_Model = ext_model;
+  r.domain_set = domain_set;
+  r.size_conditions = size_conditions;
+  r.shift_conditions = shift_conditions;
+}
+
 }  // namespace
 
 void init_val1() {
@@ -112,17 +134,7 @@ void init_val3() {
     for (auto& r : b) r.fill(vec3f{});
   for (auto& b : job.basi)
     for (auto& r : b) r.fill(vec3f{});
-  for (int n = 1; n <= max_phases; ++n) {
-    pcr_phase& r = job.phase(n);
-    const int ext_model = r.Ext_Model, domain_set = r.domain_set;
-    const auto size_conditions = r.size_conditions;
-    const auto shift_conditions = r.shift_conditions;
-    r = blank_phase();
-    r.Ext_Model = ext_model;
-    r.domain_set = domain_set;
-    r.size_conditions = size_conditions;
-    r.shift_conditions = shift_conditions;
-  }
+  for (int n = 1; n <= max_phases; ++n) blank_phase_record(n);
   apply_defaults(scope::phase);
 }
 
@@ -132,6 +144,27 @@ void init_val4() {
   apply_defaults(scope::phase_pattern);
   job.w.spec_ref.clear();
   job.hkl_sp.clear();
+}
+
+void init_phase_pattern(int p) {
+  if (p < 1 || p > max_patterns) return;
+  for (int n = 1; n <= max_phases; ++n) {
+    job.phase(n).pat(p) = pcr_phase_pattern{};
+    hkl_file(n)(p).clear();
+  }
+  only_pattern = p;
+  apply_defaults(scope::phase_pattern);
+  only_pattern = 0;
+}
+
+void init_phase(int n) {
+  if (n < 1 || n > max_phases) return;
+  blank_phase_record(n);
+  for (int p = 1; p <= max_patterns; ++p) hkl_file(n)(p).clear();
+  only_phase = n;
+  apply_defaults(scope::phase);
+  apply_defaults(scope::phase_pattern);
+  only_phase = 0;
 }
 
 void init_val5() {

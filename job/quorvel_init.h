@@ -27,6 +27,13 @@ void init_val2();
 void init_val3();
 // 4: what each phase has in each pattern, with phase 1 in pattern 1's values.
 void init_val4();
+// What every phase has in pattern p (1..7) put back to a new job's values,
+// the phase's reflection-file name there blank; the other patterns as they are.
+void init_phase_pattern(int p);
+// Phase record n (1..16) put back to a new job's values, its slots in every
+// pattern included and its reflection-file names blank, with no atoms (Nat 0);
+// what init_val keeps from job to job is kept. The atom table is not touched.
+void init_phase(int n);
 // 5: the atoms, the SASH and density records, the reflection and profile work
 // arrays that are allocated, the special reflections, the file-name table.
 void init_val5();

@@ -38,7 +38,11 @@ constexpr std::array<int, 24> scale_slots = {1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 
                                              26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
 int fraction_slot(int i) { return scale_slots[static_cast<std::size_t>(i)]; }  // F(i), i = 1..23
 
-bool integrated_case(int k, int p) { return std::abs(job.phase(k).pat(p).Irf) == 4 || job.Cry == 4; }
+// The block of integrated intensities: |Irf| 4, or any calculation other than
+// a powder profile. The reader gives every phase of a job with Cry 1 to 3 Irf 4
+// before its blocks are read, so such a job is written in that form whatever
+// Irf it holds in memory (a job whose Cry was changed after it was read).
+bool integrated_case(int k, int p) { return std::abs(job.phase(k).pat(p).Irf) == 4 || job.Cry != 0; }
 
 const micro_table* find_table(const micro_table* first, std::size_t n, int model) {
   for (std::size_t i = 0; i < n; ++i)

@@ -76,7 +76,7 @@ bool block_holds_slot_39(int k, int p) {
   const pcr_phase& ph = job.phase(k);
   const pcr_phase_pattern& pp = ph.pat(p);
   if (pp.contrib == 0) return false;
-  return ph.Sol == 1 || std::abs(pp.Irf) == 4 || job.Cry == 4;
+  return ph.Sol == 1 || std::abs(pp.Irf) == 4 || job.Cry != 0;  // as integrated_case
 }
 
 }  // namespace

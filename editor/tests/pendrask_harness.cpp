@@ -141,7 +141,7 @@ std::vector<std::string> job_diff(const job_snapshot& a, const job_snapshot& b) 
 saved_job read_pcr_file(const std::string& path) {
   saved_job s;
   job_code = pendrask::code_from_path(path);
-  for (int p = 1; p <= 7; ++p) data_file(p) = "";
+  for (int p = 1; p <= 7; ++p) data_file(p) = resolution_file(p) = "";
   init_val();
   openfile(1, 1, 1);
   if (error_flag == 0) read_pcr();
@@ -192,7 +192,7 @@ void pendrask_session::SetUp() {
   kit::os::set_env("QUORVEL", dir);
   pendrask::fixed_clock = [] { return kit::os::date_time{2026, 12, 28, 9, 5, 3, 0}; };
   job_code = "";
-  for (int p = 1; p <= 7; ++p) data_file(p) = "";
+  for (int p = 1; p <= 7; ++p) data_file(p) = resolution_file(p) = "";
 }
 
 void pendrask_session::TearDown() {
@@ -203,7 +203,7 @@ void pendrask_session::TearDown() {
   kit::os::set_env("QUORVEL", "");
   std::filesystem::remove_all(dir);
   job_code = "";
-  for (int p = 1; p <= 7; ++p) data_file(p) = "";
+  for (int p = 1; p <= 7; ++p) data_file(p) = resolution_file(p) = "";
 }
 
 void pendrask_session::make_job(const std::function<void()>& settings) {
@@ -256,6 +256,27 @@ void pendrask_session::write(const std::string& path) {
 int pendrask_session::run(kit::model::script& s, const std::vector<std::string>& args) {
   (void)s;
   return pendrask::pendrask_program(args);
+}
+
+std::vector<std::string> pattern_sub_dialog::edit(int button, const std::function<void()>& settings,
+                                                  const std::function<void(kit::model::script&)>& steps) {
+  make_job(settings);
+  write("job.pcr");
+  const saved_job before = read_pcr_file("job.pcr");
+  EXPECT_EQ(before.failure, "");
+  kit::model::script s;
+  s.button(181, 1004).button(107, button);
+  steps(s);
+  s.button(107, 2).command(40008).command(40005);
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left() << " steps left";
+  boxes.clear();
+  for (const auto& b : s.boxes()) boxes.push_back(b.request.text);
+  choosers = s.choosers();
+  helps = s.helps();
+  after = read_pcr_file("job.pcr");
+  EXPECT_EQ(after.failure, "");
+  return job_diff(before.job, after.job);
 }
 
 }  // namespace pendrask_test

@@ -76,4 +76,19 @@ class pendrask_session : public ::testing::Test {
   static int run(kit::model::script& s, const std::vector<std::string>& args = {});
 };
 
+// A session for the sub-dialogs of the Patterns dialog: edit() writes the job
+// with the settings, opens it, presses the Patterns button and then the
+// sub-dialog's button, runs the steps, leaves the Patterns dialog by Cancel,
+// saves and exits; it returns the fields that changed between the job as
+// written and the job saved, and keeps the boxes, choosers and help pages.
+class pattern_sub_dialog : public pendrask_session {
+ protected:
+  std::vector<std::string> edit(int button, const std::function<void()>& settings,
+                                const std::function<void(kit::model::script&)>& steps);
+  const pcr_job& saved() const { return pendrask::snapshot_job(after.job); }
+  saved_job after;
+  std::vector<std::string> boxes, helps;
+  std::vector<kit::model::chooser_record> choosers;
+};
+
 }  // namespace pendrask_test

@@ -216,6 +216,13 @@ TEST_F(patterns_dialog, add_after_deleting_the_last_gives_a_new_slot) {
           EXPECT_NE(job.pattern(3).Thmin, 13.0f);
           EXPECT_TRUE(data_file(3).blank());
           EXPECT_TRUE(data_ext(3).blank());
+          // What the phase had in the deleted pattern is gone too.
+          const pcr_phase_pattern& q = job.phase(1).pat(3);
+          EXPECT_EQ(q.contrib, 0);
+          EXPECT_EQ(q.profile_value(1), 0.0f);
+          EXPECT_EQ(q.pattern_cell(1), 0.0f);
+          EXPECT_EQ(q.Jtyp, 0);
+          EXPECT_EQ(job.phase(1).pat(2).contrib, 1);
         })
         .button(dlg, del)
         .button(dlg, 1);
@@ -266,10 +273,11 @@ TEST_F(patterns_dialog, no_background_when_cry_is_not_0) {
   EXPECT_TRUE(s.done());
 }
 
-TEST_F(patterns_dialog, the_sub_dialogs_not_built_yet_say_so_and_help) {
+TEST_F(patterns_dialog, each_sub_dialog_button_opens_its_dialog_and_help) {
   run_on({}, [](script& s) {
     s.button(main_dlg, 1004);
-    for (int b : {1022, 1133, 1134, 1039}) s.button(dlg, b).answer(1, "This dialog is not built yet");
+    for (const auto [b, d] : {std::pair{1022, 300}, std::pair{1133, 118}, std::pair{1134, 119}, std::pair{1039, 302}})
+      s.button(dlg, b).then([d = d] { EXPECT_TRUE(gui::dialog(d)->shown); }).button(d, 2);
     s.then([] { gui::user_button(dlg, 9); }).button(dlg, 2);
   });
 }

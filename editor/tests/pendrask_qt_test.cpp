@@ -1,5 +1,8 @@
 // Pendrask's main window on the Qt back end, off-screen: the window with its
-// menu, tool bar, main dialog and status bar, and a picture of it.
+// menu, tool bar, main dialog and status bar, and a picture of it; the
+// data-entry dialogs with their pictures; the Profile and Output dialogs
+// filled from a job, their pictures left in pictures/ of the test's folder;
+// and (run on a 1280 x 1024 screen) the kit's layout rules over the dialogs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +14,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "editor/pendrask_initialize.h"
@@ -18,6 +23,9 @@
 #include "kit/os/os.h"
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
+#include "kit/tests/qt_layout_rules.h"
+
+const kit::res::embedded& pendrask_resources();
 
 namespace {
 
@@ -78,7 +86,7 @@ TEST(pendrask_qt, the_dialogs_open_and_leave_their_pictures) {
   kit::os::set_env("HOME", dir.string());
   std::vector<int> shown;
   QTimer::singleShot(0, [&] {
-    for (int id : {103, 146, 107, 122, 326}) {
+    for (int id : {103, 146, 107, 122, 326, 300, 118, 119, 302, 101}) {
       if (!kit::gui::load_dialog(id)) continue;
       kit::gui::show_dialog(id, kit::gui::show_mode::modeless);
       QApplication::processEvents();
@@ -91,10 +99,92 @@ TEST(pendrask_qt, the_dialogs_open_and_leave_their_pictures) {
     kit::gui::user_command(0, 40005);
   });
   EXPECT_EQ(pendrask::pendrask_program({}), 0);
-  EXPECT_EQ(shown, (std::vector<int>{103, 146, 107, 122, 326}));
+  EXPECT_EQ(shown, (std::vector<int>{103, 146, 107, 122, 326, 300, 118, 119, 302, 101}));
   for (int id : shown) EXPECT_GT(fs::file_size(dir / ("pendrask_" + std::to_string(id) + ".png")), 1000u) << id;
   kit::os::change_dir(home);
   fs::remove_all(dir);
+  kit::qt::uninstall();
+}
+
+// The job of the example (two patterns of rutile) opened, the Profile dialog
+// of pattern 1 and the Output dialog shown filled, each picture kept in
+// pictures/ beside the test.
+TEST(pendrask_qt, the_profile_and_output_dialogs_of_a_job_leave_their_pictures) {
+  kit::qt::install(g_argc, g_argv);
+  namespace fs = std::filesystem;
+  const fs::path example = fs::path(PENDRASK_EXAMPLE_DIR);
+  const fs::path dir = fs::temp_directory_path() / ("pendrask_qt_job_" + std::to_string(::getpid()));
+  const fs::path pictures = fs::current_path() / "pictures";
+  fs::create_directories(dir);
+  fs::create_directories(pictures);
+  for (const char* f : {"rutile.pcr", "rutile_xray.dat", "rutile_neutron.dat"})
+    fs::copy_file(example / f, dir / f, fs::copy_options::overwrite_existing);
+  const std::string home = kit::os::cwd();
+  kit::os::change_dir(dir.string());
+  kit::os::set_env("HOME", dir.string());
+  namespace gui = kit::gui;
+  const auto is_shown = [](int d) { return gui::dialog(d) && gui::dialog(d)->shown; };
+  int stage = 0, polls = 0;
+  bool profile_shot = false, output_shot = false;
+  std::string title, file;
+  std::function<void()> step = [&] {
+    ++polls;
+    if (stage == 0 && kit::qt::window_widget(0)) {
+      gui::user_button(181, 1004);
+      stage = 1;
+    } else if (stage == 1 && is_shown(107)) {
+      gui::user_button(107, 1022);
+      stage = 2;
+    } else if (stage == 2 && is_shown(300)) {
+      QApplication::processEvents();
+      title = gui::dialog(300)->title;
+      file = gui::get_text(304, 1099);
+      profile_shot = kit::qt::save_dialog_picture(300, (pictures / "pendrask_profile.png").string());
+      gui::user_button(300, 2);
+      stage = 3;
+    } else if (stage == 3 && !is_shown(300)) {
+      gui::user_button(107, 2);
+      stage = 4;
+    } else if (stage == 4 && !is_shown(107)) {
+      gui::user_button(181, 1008);
+      stage = 5;
+    } else if (stage == 5 && is_shown(326)) {
+      QApplication::processEvents();
+      output_shot = kit::qt::save_dialog_picture(326, (pictures / "pendrask_output.png").string());
+      gui::user_button(326, 2);
+      stage = 6;
+    } else if ((stage == 6 && !is_shown(326)) || polls > 3000) {
+      gui::user_command(0, 40005);
+      stage = 7;
+    }
+    if (stage < 7) QTimer::singleShot(5, step);
+  };
+  QTimer::singleShot(0, step);
+  EXPECT_EQ(pendrask::pendrask_program({"rutile.pcr"}), 0);
+  EXPECT_EQ(stage, 7);
+  EXPECT_EQ(title, "Profile Data Information: Pattern 1");
+  EXPECT_EQ(file, "rutile_xray.dat");
+  EXPECT_TRUE(profile_shot);
+  EXPECT_TRUE(output_shot);
+  EXPECT_GT(fs::file_size(pictures / "pendrask_profile.png"), 1000u);
+  EXPECT_GT(fs::file_size(pictures / "pendrask_output.png"), 1000u);
+  kit::os::change_dir(home);
+  fs::remove_all(dir);
+  kit::qt::uninstall();
+}
+
+// The kit's layout rules over the data-entry dialogs and their pages (the
+// test is run on a 1280 x 1024 screen, where each must fit unscrolled; the
+// scattering-factor dialog, with its grid of 600 rows under one of 16, and the
+// Output dialog, with its grids' long row texts, still scroll there, so they
+// are held to the rules but not to fitting).
+TEST(pendrask_qt_layout, the_dialogs_keep_the_kits_layout_rules) {
+  kit::qt::install(g_argc, g_argv);
+  ASSERT_TRUE(kit::gui::start(pendrask_resources())) << kit::gui::start_error();
+  EXPECT_TRUE(kit::qt_layout::big_screen());
+  for (int id : {103, 146, 107, 300, 118, 119, 302, 101}) kit::qt_layout::check_dialog(id, true, true);
+  for (int id : {122, 326}) kit::qt_layout::check_dialog(id, true, false);
+  kit::gui::stop();
   kit::qt::uninstall();
 }
 

@@ -237,3 +237,62 @@ TEST_F(init_val_defaults, clears_allocated_arrays_and_skips_the_others) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(init_val_defaults, one_patterns_phase_slots_alone_take_a_new_jobs_values) {
+  init_val();
+  const pcr_phase_pattern fresh2 = job.phase(2).pat(3), fresh1 = job.phase(1).pat(1);
+  for (int n : {1, 2, 16})
+    for (int p : {1, 3}) {
+      job.phase(n).pat(p).contrib = 1;
+      job.phase(n).pat(p).profile_value(3) = 0.5f;
+      job.phase(n).pat(p).Jtyp = 7;
+      hkl_file(n)(p) = "x.hkl";
+    }
+  init_phase_pattern(3);
+  for (int n : {1, 2, 16}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(std::memcmp(&job.phase(n).pat(3), &fresh2, sizeof fresh2), 0);
+    EXPECT_TRUE(hkl_file(n)(3).blank());
+    EXPECT_EQ(job.phase(n).pat(1).profile_value(3), 0.5f);
+    EXPECT_EQ(hkl_file(n)(1).trimmed(), "x.hkl");
+  }
+  // Pattern 1: phase 1 takes the values of the first slot.
+  init_phase_pattern(1);
+  EXPECT_EQ(std::memcmp(&job.phase(1).pat(1), &fresh1, sizeof fresh1), 0);
+  EXPECT_EQ(job.phase(2).pat(1).profile_value(3), 0.0f);
+  init_phase_pattern(0);  // outside 1..7: nothing
+  init_phase_pattern(8);
+  for (int n = 1; n <= 16; ++n) hkl_file(n)(1) = "";
+}
+
+TEST_F(init_val_defaults, one_phase_slot_alone_takes_a_new_jobs_values) {
+  init_val();
+  const pcr_phase fresh = job.phase(3);
+  for (int n : {2, 3}) {
+    job.phase(n).name = "old";
+    job.phase(n).Nat = 5;
+    job.phase(n).Jbt = 10;
+    job.phase(n).pat(2).contrib = 1;
+    hkl_file(n)(2) = "x.hkl";
+  }
+  job.phase(3).Ext_Model = 2;  // kept from job to job
+  init_phase(3);
+  EXPECT_TRUE(job.phase(3).name.blank());
+  EXPECT_EQ(job.phase(3).Nat, 0);
+  EXPECT_EQ(job.phase(3).Jbt, fresh.Jbt);
+  EXPECT_EQ(job.phase(3).pat(2).contrib, 0);
+  EXPECT_EQ(job.phase(3).pat(1).profile_value(3), fresh.pat(1).profile_value(3));
+  EXPECT_EQ(job.phase(3).Ext_Model, 2);
+  EXPECT_TRUE(hkl_file(3)(2).blank());
+  EXPECT_EQ(job.phase(2).name.str(), "old");
+  EXPECT_EQ(job.phase(2).Nat, 5);
+  EXPECT_EQ(hkl_file(2)(2).trimmed(), "x.hkl");
+  init_phase(1);  // phase 1 in pattern 1: the first slot's values
+  EXPECT_EQ(job.phase(1).pat(1).profile_value(3), 0.004133f);
+  for (int n = 1; n <= 16; ++n) hkl_file(n)(2) = "";
+  job.phase(3).Ext_Model = 0;
+}
+
+}  // namespace

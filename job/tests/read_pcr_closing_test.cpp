@@ -629,3 +629,34 @@ TEST_F(closing, refused_files_name_their_line) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(closing, a_phase_of_a_job_without_a_powder_profile_is_written_as_it_is_read) {
+  // Cry 1 to 3: the reader takes every phase block as integrated intensities
+  // (Irf 4). A phase whose Irf is still 0 in memory (the kind of calculation
+  // changed after a read) is written in that form, so its values come back
+  // in their slots.
+  for (int cry : {1, 2, 3}) {
+    SCOPED_TRACE(cry);
+    new_job(1, 1, cry);
+    pcr_phase_pattern& pp = job.phase(1).pat(1);
+    pp.contrib = 1;
+    pp.Irf = 0;
+    for (int j = 13; j <= 19; ++j) pp.profile_value(j) = 0.125f * static_cast<float>(j);
+    const std::string t = write_text();
+    read_text(t);
+    ASSERT_EQ(findfmt_error, 0) << messages();
+    ASSERT_EQ(error_flag, 0);
+    EXPECT_EQ(std::abs(job.phase(1).pat(1).Irf), 4);
+    for (int j = 13; j <= 19; ++j) EXPECT_EQ(job.phase(1).pat(1).profile_value(j), 0.125f * static_cast<float>(j)) << j;
+    // Written again: the same lines but the Irf the reader gave.
+    std::string again = t;
+    const std::string irf0 = "Pattern#  1\n   0   0", irf4 = "Pattern#  1\n   4   0";
+    ASSERT_NE(again.find(irf0), std::string::npos);
+    again.replace(again.find(irf0), irf0.size(), irf4);
+    EXPECT_EQ(write_text(), again);
+  }
+}
+
+}  // namespace

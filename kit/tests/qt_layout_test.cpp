@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "kit/gui/backend.h"
+#include "kit/tests/qt_layout_rules.h"
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
 
@@ -36,117 +37,9 @@ int g_argc = 1;
 char g_arg0[] = "kit_qt_layout_tests";
 char* g_argv[] = {g_arg0, nullptr};
 
-QRect rect_in(QWidget* w, QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
-
-// The part of a widget its ancestors let show (a scroll area's viewport clips).
-QRect visible_rect(QWidget* w, QWidget* top) {
-  QRect r = rect_in(w, top);
-  for (QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget()) r &= rect_in(a, top);
-  return r;
-}
-
-bool shown(QWidget* w, QWidget* top) { return w && w->isVisibleTo(top) && !w->visibleRegion().isEmpty(); }
-
-// Opens a dialog and checks the rules on what it shows.
-void check_dialog(int id, bool big_screen, bool must_fit) {
-  SCOPED_TRACE("dialog " + std::to_string(id));
-  ASSERT_TRUE(gui::load_dialog(id));
-  gui::show_dialog(id, gui::show_mode::modeless);
-  QApplication::processEvents();
-  QWidget* top = kit::qt::dialog_widget(id);
-  ASSERT_NE(top, nullptr);
-  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_LE(top->width(), screen.width());
-  EXPECT_LE(top->height(), screen.height());
-  const bool scrolls = top->findChild<QScrollArea*>() != nullptr;
-  if (must_fit && big_screen) EXPECT_FALSE(scrolls) << "scrolls on a 1280 x 1024 screen: " << top->width() << " x " << top->height();
-
-  const gui::dialog_rec* d = gui::dialog(id);
-  ASSERT_NE(d, nullptr);
-  const auto& spec = gui::resources().dialogs.at(id);
-  struct placed {
-    int id;
-    QWidget* w;
-    QRect r;
-    const kit::res::control* c;
-  };
-  std::vector<placed> seen;
-  for (const auto& f : d->fields) {
-    QWidget* w = kit::qt::field_widget(id, f.spec.id);
-    if (!shown(w, top)) continue;
-    seen.push_back({f.spec.id, w, visible_rect(w, top), spec.find(f.spec.id)});
-  }
-  ASSERT_FALSE(seen.empty());
-  for (const placed& p : seen) {
-    SCOPED_TRACE("control " + std::to_string(p.id));
-    // Inside the window (what a scroll area holds: inside its content).
-    QScrollArea* area = nullptr;
-    for (QWidget* a = p.w->parentWidget(); a && a != top; a = a->parentWidget())
-      if (auto* s = qobject_cast<QScrollArea*>(a)) area = s;
-    if (!area) {
-      EXPECT_TRUE(QRect(QPoint(0, 0), top->size()).contains(p.r)) << "outside the window";
-    } else {
-      EXPECT_TRUE(QRect(QPoint(0, 0), area->widget()->size()).contains(QRect(p.w->mapTo(area->widget(), QPoint(0, 0)), p.w->size())));
-    }
-    if (auto* l = qobject_cast<QLabel*>(p.w); l && !l->text().isEmpty()) {
-      EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << "label cut: " << l->text().toStdString();
-      EXPECT_GE(l->height(), l->fontMetrics().height());
-    }
-  }
-  // No two overlap, group boxes and tab controls apart from what they hold.
-  for (std::size_t a = 0; a < seen.size(); ++a)
-    for (std::size_t b = a + 1; b < seen.size(); ++b) {
-      const placed &p = seen[a], &q = seen[b];
-      if (p.w->isAncestorOf(q.w) || q.w->isAncestorOf(p.w)) continue;
-      EXPECT_FALSE(p.r.intersects(q.r)) << "controls " << p.id << " and " << q.id << " overlap";
-    }
-  // Group boxes hold exactly their own controls.
-  for (const placed& g : seen) {
-    if (!qobject_cast<QGroupBox*>(g.w)) continue;
-    for (const placed& p : seen) {
-      if (p.id == g.id || !p.c) continue;
-      const bool bottom_button = p.c->kind == kit::res::control_kind::button && p.c->row == 0;
-      if (p.c->in_group == g.id && !bottom_button)
-        EXPECT_TRUE(g.w->isAncestorOf(p.w) && g.r.contains(p.r)) << p.id << " outside its group " << g.id;
-      else
-        EXPECT_FALSE(g.w->isAncestorOf(p.w) || g.r.intersects(p.r)) << p.id << " inside group " << g.id;
-    }
-  }
-  // OK and Cancel: there, whole and outside any scroll area.
-  for (int button : {1, 2}) {
-    if (!spec.find(button)) continue;
-    QWidget* w = kit::qt::field_widget(id, button);
-    ASSERT_TRUE(shown(w, top)) << "button " << button;
-    EXPECT_TRUE(QRect(QPoint(0, 0), top->size()).contains(rect_in(w, top)));
-    for (QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget())
-      EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(a), nullptr) << "button " << button << " scrolls";
-  }
-  // Tab pages: each page by the same rules, in turn.
-  for (const auto& f : d->fields) {
-    if (f.spec.kind != kit::res::control_kind::tabs) continue;
-    auto* tabs = qobject_cast<QTabWidget*>(kit::qt::field_widget(id, f.spec.id));
-    ASSERT_NE(tabs, nullptr);
-    for (int i = 0; i < tabs->count(); ++i) {
-      tabs->setCurrentIndex(i);
-      QApplication::processEvents();
-      const int page = f.spec.pages[static_cast<std::size_t>(i)];
-      const gui::dialog_rec* pd = gui::dialog(page);
-      for (const auto& pf : pd->fields) {
-        QWidget* w = kit::qt::field_widget(page, pf.spec.id);
-        ASSERT_TRUE(shown(w, top)) << "page " << page << " control " << pf.spec.id << " not visible";
-        EXPECT_TRUE(QRect(QPoint(0, 0), top->size()).contains(rect_in(w, top)))
-            << "page " << page << " control " << pf.spec.id << " outside the window";
-        if (auto* l = qobject_cast<QLabel*>(w)) EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
-      }
-    }
-  }
-  gui::unload_dialog(id);
-}
-
-bool big_screen() {
-  const QRect s = QGuiApplication::primaryScreen()->geometry();
-  return s.width() >= 1280 && s.height() >= 1024;
-}
+using kit::qt_layout::big_screen;
+using kit::qt_layout::check_dialog;
+using kit::qt_layout::rect_in;
 
 TEST(kit_qt_layout, the_kit_test_dialogs) {
   kit::qt::install(g_argc, g_argv);

@@ -104,3 +104,5 @@ void remove_magnetic_form() {
   release(Magnetic_j4);
   release(Magnetic_j6);
 }
+
+#include "chemistry/scattering_chemical_tables_tubes.inc"

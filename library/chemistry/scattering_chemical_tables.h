@@ -111,6 +111,17 @@ void set_magnetic_form();
 // Frees the four tables.
 void remove_magnetic_form();
 
+// X-RAY TUBES
+// Symbol (upper case) and the K-alpha1 and K-alpha2 wavelengths in Å of the
+// common anode materials: Cr, Fe, Cu, Mo, Ag, Co, Ni in this order. Read only.
+struct xray_tube_row {
+  text<2> symbol;
+  float kalpha1 = 0;
+  float kalpha2 = 0;
+};
+inline constexpr int xray_tube_rows_count = 7;
+extern const xray_tube_row Xray_Tubes[xray_tube_rows_count];
+
 // The generated constants. Their bounds are left open here so that the
 // generated source deduces each from its rows and checks it against the count.
 namespace chemistry_data {
