@@ -751,8 +751,8 @@ bool page_open() { return st().page.width > 0; }
 
 // RASTERS
 
-std::vector<point> column_runs(const std::vector<point>& d) {
-  std::vector<point> out;
+std::vector<std::size_t> column_run_indices(std::span<const point> d) {
+  std::vector<std::size_t> out;
   out.reserve(std::min<std::size_t>(d.size(), 8192));
   std::size_t i = 0;
   while (i < d.size()) {
@@ -763,14 +763,22 @@ std::vector<point> column_runs(const std::vector<point>& d) {
       if (d[j].y < d[lo].y) lo = j;
       if (d[j].y > d[hi].y) hi = j;
     }
-    out.push_back(d[i]);
+    out.push_back(i);
     // The extremes in the order they were drawn, then the run's last point.
     const std::size_t a = std::min(lo, hi), b = std::max(lo, hi);
-    if (a != i && a != j) out.push_back(d[a]);
-    if (b != i && b != j && b != a) out.push_back(d[b]);
-    if (j != i) out.push_back(d[j]);
+    if (a != i && a != j) out.push_back(a);
+    if (b != i && b != j && b != a) out.push_back(b);
+    if (j != i) out.push_back(j);
     i = j + 1;
   }
+  return out;
+}
+
+std::vector<point> column_runs(const std::vector<point>& d) {
+  std::vector<point> out;
+  const std::vector<std::size_t> keep = column_run_indices(d);
+  out.reserve(keep.size());
+  for (std::size_t k : keep) out.push_back(d[k]);
   return out;
 }
 
