@@ -32,7 +32,12 @@ int flags_of(int style) {
   static constexpr int flags[] = {0, 1, 2, 4, 8, 3, 7, 6, 5};
   return style >= 1 && style <= 9 ? flags[style - 1] : 0;
 }
-int marker_of(int type) { return type >= 2 && type <= 8 ? 219 + type : 0; }
+// Marker types: 1 none, 2 circle, 3..8 the six others; the kit numbers its
+// circle 222.
+int marker_of(int type) {
+  static constexpr int kinds[] = {0, 222, 221, 223, 224, 225, 226, 227};
+  return type >= 1 && type <= 8 ? kinds[type - 1] : 0;
+}
 draw::dash dash_of(int line_style) {
   switch (line_style) {
     case 1: return draw::dash::dot;

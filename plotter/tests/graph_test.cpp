@@ -119,6 +119,10 @@ TEST_F(graph, integrated_intensities_draw_markers_only) {
   plot_remake();
   EXPECT_EQ(picture_list().count(draw::prim_kind::polyline), 0u);
   EXPECT_GT(picture_list().count(draw::prim_kind::marker), 0u);
+  // Marker type 2 is the circle.
+  for (const auto& p : picture_list().items) {
+    if (p.kind == draw::prim_kind::marker) EXPECT_EQ(p.marker, 222);
+  }
 }
 
 TEST_F(graph, the_x_space_commands_follow_the_profiles_x_spaces) {

@@ -194,6 +194,16 @@ TEST_F(modes, the_defaults_give_twelve_styles_repeating_after_six_and_keep_the_p
   for (int k = 0; k < 6; ++k) EXPECT_EQ(lines[13 + k], lines[19 + k]);
 }
 
+// The example's settings file is the defaults as the program writes them
+// (VEXMIRA2006_WRITE_EXAMPLE=1 writes it again).
+TEST_F(modes, the_examples_settings_file_holds_the_defaults) {
+  init_configure();
+  preferences_default();
+  const std::string path = std::string(SUITE_SOURCE_DIR) + "/examples/vexmira-2006/qelvo040.set";
+  if (std::getenv("VEXMIRA2006_WRITE_EXAMPLE")) write_file(path, pref_file_text());
+  EXPECT_EQ(read_file(path), pref_file_text());
+}
+
 TEST_F(modes, configuration_names_the_settings_file_from_the_version) {
   init_configure();
   EXPECT_EQ(g.settings_file_name, "qelvo040.set");

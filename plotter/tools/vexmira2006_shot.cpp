@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     if (argc == 4) {
       auto& g = vexmira2006::orbst_param_global;
       vexmira2006::typebas& b = g.bas[0];
-      read_pattern_one(argv[2], b);
+      read_pattern_one(argv[2], b, "XYSIGMA");   // columns of x and y
       if (diffpatt_error) {
         std::printf("vexmira-2006: %s\n", diffpatt_message.str().c_str());
         status = 1;
@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
         const std::string path = argv[2];
         g.add[0].file_name = path.substr(path.find_last_of("/\\") + 1);
         g.add[0].profile_type = "DATA";
+        g.add[0].format_label = "XYSIGMA";
         g.number_of_profiles = 1;
         g.xaxis_label = "2Theta (degrees)";
         g.yaxis_label = "Intensity (arb. units)";
