@@ -121,7 +121,9 @@ TEST_F(graph, integrated_intensities_draw_markers_only) {
   EXPECT_GT(picture_list().count(draw::prim_kind::marker), 0u);
   // Marker type 2 is the circle.
   for (const auto& p : picture_list().items) {
-    if (p.kind == draw::prim_kind::marker) EXPECT_EQ(p.marker, 222);
+    if (p.kind == draw::prim_kind::marker) {
+      EXPECT_EQ(p.marker, 222);
+    }
   }
 }
 
