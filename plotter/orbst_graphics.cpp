@@ -120,7 +120,9 @@ void draw_set(std::span<const float> x, std::span<const float> y, const set_styl
     draw::fill(draw::fill_kind::solid);
     draw::pen(1);
     const int kind = marker_of(s.marker_type);
-    for (std::size_t k : curve_marker_points(x, y, m, xmin, xmax, ymin, ymax)) draw::marker({x[k], y[k]}, kind, s.mh);
+    std::vector<draw::point> at;
+    for (std::size_t k : curve_marker_points(x, y, m, xmin, xmax, ymin, ymax)) at.push_back({x[k], y[k]});
+    draw::markers(at, kind, s.mh);
     draw::fill(draw::fill_kind::outline);
   }
   if (s.line_style >= 0 && !s.mono && n >= 2) {

@@ -27,6 +27,16 @@ class graph : public plotter_test {
     init_val();
     set_mode_none();
   }
+  // Markers drawn: single ones and the rings of the many-marker polygons.
+  static std::size_t marker_count(const draw::display_list& l, int kind = 0) {
+    std::size_t n = 0;
+    for (const auto& p : l.items) {
+      if (kind != 0 && p.marker != kind) continue;
+      if (p.kind == draw::prim_kind::marker) ++n;
+      if (p.kind == draw::prim_kind::polygon && p.marker != 0) n += p.rings.empty() ? 1 : p.rings.size();
+    }
+    return n;
+  }
   const draw::display_list& window_list() { return draw::recorded(draw::window(0)); }
   const draw::display_list& picture_list() { return draw::recorded(draw::bitmap(g.plot_bitmap)); }
   std::size_t count_colour(const draw::display_list& l, int colour, draw::prim_kind k) {
@@ -118,13 +128,9 @@ TEST_F(graph, integrated_intensities_draw_markers_only) {
   g.number_of_profiles = 1;
   plot_remake();
   EXPECT_EQ(picture_list().count(draw::prim_kind::polyline), 0u);
-  EXPECT_GT(picture_list().count(draw::prim_kind::marker), 0u);
-  // Marker type 2 is the circle.
-  for (const auto& p : picture_list().items) {
-    if (p.kind == draw::prim_kind::marker) {
-      EXPECT_EQ(p.marker, 222);
-    }
-  }
+  // Marker type 2 is the circle: every marker drawn is one.
+  EXPECT_GT(marker_count(picture_list()), 0u);
+  EXPECT_EQ(marker_count(picture_list(), 222), marker_count(picture_list()));
 }
 
 TEST_F(graph, the_x_space_commands_follow_the_profiles_x_spaces) {
@@ -345,11 +351,9 @@ TEST_F(graph, long_curves_keep_their_pixels_with_a_marker_per_pixel) {
   const auto& l = picture_list();
   ASSERT_EQ(l.count(draw::prim_kind::polyline), 1u);
   const draw::primitive* line = nullptr;
-  std::size_t markers = 0;
-  for (const auto& p : l.items) {
+  for (const auto& p : l.items)
     if (p.kind == draw::prim_kind::polyline) line = &p;
-    if (p.kind == draw::prim_kind::marker) ++markers;
-  }
+  const std::size_t markers = marker_count(l);
   EXPECT_LT(line->user.size(), 6000u);
   EXPECT_LE(markers, 800u * 600u);
   EXPECT_LT(markers, static_cast<std::size_t>(n) / 3);
