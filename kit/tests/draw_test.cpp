@@ -357,7 +357,8 @@ TEST_F(drawing, many_markers_in_one_primitive_fill_the_pixels_of_single_ones) {
       differ += a.pixels[i] != b.pixels[i];
     }
     EXPECT_GT(lit, 600);
-    EXPECT_LT(differ, lit / 20);
+    // Small circles of a batch take fewer sides: their edges may move a pixel.
+    EXPECT_LT(differ, kind == 222 ? lit / 8 : lit / 20);
   }
   // The plus and the cross stay lines: one marker each.
   const int lines = draw::bitmap_create(400, 300);
