@@ -103,26 +103,6 @@ bool read_text(lines_in& in, text<N>& t) {
   return true;
 }
 
-bool write_file_safely(const std::string& path, const std::string& content) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f << content;
-    f.flush();
-    if (!f) {
-      f.close();
-      kit::os::remove_file(tmp);
-      return false;
-    }
-  }
-  if (!kit::os::rename_file(tmp, path)) {
-    kit::os::remove_file(tmp);
-    return false;
-  }
-  return true;
-}
-
 std::string lower(std::string_view s) {
   std::string r(s);
   for (char& c : r)
@@ -290,7 +270,7 @@ void save_pref_file(int& error, std::string& message, std::string_view mode) {
   else if (!g.suite_directory.blank()) dir = g.suite_directory.str();
   else dir = g.start_directory.str();
   const std::string path = dir + sep() + g.settings_file_name.str();
-  if (!write_file_safely(path, pref_file_text())) {
+  if (!kit::os::replace_file(path, pref_file_text())) {
     message = "Unable to write setting file";
     return;
   }
@@ -313,7 +293,7 @@ void save_menulistfile() {
   const std::string path = g.start_directory.str() + sep() + g.recent_list_file_name.str();
   std::string content;
   for (const auto& e : g.recent_files) content += e.str() + "\n";
-  write_file_safely(path, content);
+  kit::os::replace_file(path, content);
 }
 
 void menulistfileadd(std::string_view file_name) {

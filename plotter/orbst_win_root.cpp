@@ -309,18 +309,9 @@ void shutdown_sequence() {
         first = false;
       }
     }
-    const std::string tmp = path + ".tmp";
-    bool ok = false;
-    {
-      std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-      if (f) {
-        f << g.last_directory.trimmed() << "\n";
-        for (const std::string& s : rest) f << s << "\n";
-        f.flush();
-        ok = static_cast<bool>(f);
-      }
-    }
-    if (!(ok && kit::os::rename_file(tmp, path))) kit::os::remove_file(tmp);
+    std::string content = std::string(g.last_directory.trimmed()) + "\n";
+    for (const std::string& s : rest) content += s + "\n";
+    kit::os::replace_file(path, content);   // a failure is not reported
   }
   const int a = gui::message_box({gui::box_buttons::yes_no, gui::box_icon::question, 2, "Are you sure?", "Exit"});
   if (a != 1) return;
