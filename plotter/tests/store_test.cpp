@@ -162,17 +162,26 @@ TEST_F(store, flush_resets_what_it_names_and_keeps_the_rest) {
   EXPECT_TRUE(b.x.empty() && b.y.empty() && b.ycalc.empty());
   EXPECT_FALSE(b.has_x || b.has_y || b.has_ycalc);
   EXPECT_TRUE(b.title.blank());
-  EXPECT_EQ(b.conv_coef[1], 0.0f);
+  EXPECT_EQ(b.conv_coef, (std::array<float, 3>{0, 0, 0}));
+  EXPECT_EQ(b.xmin + b.xmax + b.ymin, 0.0f);
+  EXPECT_EQ(b.ymax, 0.0f);
   EXPECT_EQ(b.kind, "neutrons_cw");
   EXPECT_EQ(b.monitor, 7.0f);
   EXPECT_EQ(b.t_sample, 300.0f);
   typeadd& a = g.add[0];
   a.nphases = 2, a.nrefl = 3, a.nexcl = 1, a.excl_max[0] = 4;
   a.ReflXpos = {1, 2, 3};
+  a.ReflIndiceText = {"(1 0 0)", "(1 1 0)", "(1 1 1)"};
+  a.Vk.assign(6, 0.5f);
+  a.Vk_n1 = 3, a.Vk_n2 = 1, a.Vk_n3 = 2;
   a.format_label = "FREE";
+  a.file_folder = "/data";
   flush_typeadd(a);
   EXPECT_EQ(a.nphases + a.nrefl + a.nexcl, 0);
   EXPECT_TRUE(a.ReflXpos.empty());
+  EXPECT_TRUE(a.ReflIndiceText.empty());
+  EXPECT_TRUE(a.Vk.empty());
+  EXPECT_EQ(a.Vk_n1 + a.Vk_n2 + a.Vk_n3, 0);
   EXPECT_FALSE(a.alloc_ReflXpos);
   EXPECT_TRUE(a.file_name.blank() && a.file_folder.blank() && a.profile_type.blank() && a.format_label.blank());
   EXPECT_EQ(a.excl_max[0], 0.0f);
@@ -248,6 +257,7 @@ TEST_F(store, sorting_gives_the_order_of_the_exchange_sort) {
       {"one profile", {5}, 2},
       {"in order already", {1, 2, 3, 4}, 1},
       {"reversed", {4, 3, 2, 1}, 1},
+      {"two profiles", {2, 1}, 1},
       {"equal temperatures, ascending", {300, 10, 300, 10, 300}, 1},
       {"equal temperatures, descending", {300, 10, 300, 10, 300}, 2},
       {"order 3 does nothing", {3, 1, 2}, 3},
