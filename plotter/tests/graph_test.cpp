@@ -408,4 +408,131 @@ TEST_F(graph, the_target_and_the_border) {
   EXPECT_EQ(rects(), 3u);
 }
 
+TEST_F(graph, fonts_legend_places_border_and_the_banners_centred_texts) {
+  kit::model::script s;
+  ready();
+  for (const auto& p : window_list().items)
+    if (p.kind == draw::prim_kind::text) {
+      EXPECT_EQ(p.style.justify, 'C') << p.text;
+      EXPECT_EQ(p.style.family, 101) << p.text;
+    }
+  put_profile(1, 10, 1, 1, [](int k) { return k; }, "one.dat");
+  g.bas[0].title = "The title";
+  g.number_of_profiles = 1;
+  struct font_case {
+    int font, family;
+  };
+  for (const font_case c : {font_case{3, 103}, font_case{4, 104}, font_case{7, 101}, font_case{0, 101}}) {
+    title_font = c.font;
+    plot_remake();
+    for (const auto& p : picture_list().items) {
+      if (p.kind == draw::prim_kind::text && p.text == "The title") {
+        EXPECT_EQ(p.style.family, c.family) << c.font;
+      }
+    }
+  }
+  // The legend's texts stand at 0.18, 0.7 or 0.87 of the width, beside their keys.
+  const draw::size sz = draw::target_size(draw::bitmap(g.plot_bitmap));
+  for (const auto& [pos, fraction] : {std::pair{2, 0.18}, std::pair{3, 0.7}, std::pair{4, 0.87}}) {
+    legend_pos = pos;
+    plot_redraw();
+    bool found = false;
+    for (const auto& p : picture_list().items)
+      if (p.kind == draw::prim_kind::text && p.text == "one.dat") {
+        found = true;
+        EXPECT_NEAR(p.device[0].x, (fraction + 0.035) * sz.width, 1.0) << pos;
+        EXPECT_NEAR(p.device[0].y, (1 - 0.8) * sz.height, 1.0) << pos;
+      }
+    EXPECT_TRUE(found) << pos;
+  }
+  // The border is the plot area's rectangle.
+  const draw::box b = [&] {
+    for (const auto& p : picture_list().items)
+      if (p.kind == draw::prim_kind::rect && p.colour == 0 && p.filled == draw::fill_kind::outline && p.width_px == 2) {
+        draw::box r{1e9, 1e9, -1e9, -1e9};
+        for (const auto& q : p.device)
+          r.x1 = std::min(r.x1, q.x), r.y1 = std::min(r.y1, q.y), r.x2 = std::max(r.x2, q.x), r.y2 = std::max(r.y2, q.y);
+        return r;
+      }
+    return draw::box{};
+  }();
+  EXPECT_NEAR(b.x1, 0.15 * sz.width, 1.0);
+  EXPECT_NEAR(b.x2, 0.85 * sz.width, 1.0);
+  EXPECT_NEAR(b.y1, 0.15 * sz.height, 1.0);
+  EXPECT_NEAR(b.y2, 0.85 * sz.height, 1.0);
+}
+
+TEST_F(graph, a_region_below_one_but_above_the_start_leaves_the_start) {
+  kit::model::script s;
+  ready();
+  put_profile(1, 50, 0.2f, 0.1f, [](int k) { return k; });   // 0.2 .. 5.1
+  g.number_of_profiles = 1;
+  g.add[0].nexcl = 1;
+  g.add[0].excl_min[0] = 0.5f;
+  g.add[0].excl_max[0] = 3;
+  float lo = 0, hi = 0;
+  int failed = 1;
+  adjustxwithoutexclreg(lo, hi, failed);
+  EXPECT_EQ(failed, 0);
+  EXPECT_FLOAT_EQ(lo, 0.2f);
+}
+
+TEST_F(graph, a_fitted_peak_with_its_half_width_and_the_markers_colours) {
+  kit::model::script s;
+  ready();
+  put_profile(1, 41, 0, 1, [](int k) { return k; });
+  g.number_of_profiles = 1;
+  plot_remake();
+  set_mode_calculation(1);
+  g.fit_background = {2, 1, 1, 30, 4, 1};
+  g.fit_peaks[0].values = {10, 20, 1, 8, 12, 1, 4};
+  plot_redraw();
+  std::vector<draw::point> centres;
+  int outer = 0, inner = 0;
+  for (const auto& p : window_list().items) {
+    if (p.kind != draw::prim_kind::ellipse) continue;
+    if (p.colour == draw::colour_of(128, 128, 0)) ++outer;
+    if (p.colour == draw::colour_of(0, 0, 200)) {
+      ++inner;
+      double x = 0, y = 0;
+      for (const auto& q : p.user) x += q.x, y += q.y;
+      centres.push_back({x / p.user.size(), y / p.user.size()});
+    }
+  }
+  EXPECT_EQ(outer, 5);   // two ends, the top, the half-width point and its mirror
+  EXPECT_EQ(inner, 5);
+  ASSERT_EQ(centres.size(), 5u);
+  EXPECT_NEAR(centres[3].x, 8, 0.05);
+  EXPECT_NEAR(centres[4].x, 12, 0.05);   // 2 x 10 - 8
+  EXPECT_NEAR(centres[4].y, 12, 0.05);
+  // The half-width line joins the point and its mirror.
+  const auto blue = window_list().lines_of(draw::colour_of(0, 0, 255));
+  ASSERT_EQ(blue.size(), 2u);
+  EXPECT_NEAR(blue[1]->user[0].x, 8, 1e-4);
+  EXPECT_NEAR(blue[1]->user[1].x, 12, 1e-4);
+}
+
+TEST_F(graph, focus_on_a_refinement_profile_moves_its_band) {
+  kit::model::script s;
+  ready();
+  prf_profile(1, 2, 2);
+  g.number_of_profiles = 1;
+  plot_remake();
+  win_xmin = 11, win_xmax = 40;
+  g.show_difference = 0;
+  calcfocus();
+  // Y window of the points, then the band below it and the last phase's ticks as the bottom.
+  float lo = 1e9, hi = -1e9;
+  for (int j = 0; j < g.bas[0].npts; ++j)
+    if (g.bas[0].x[j] > 11 && g.bas[0].x[j] < 40) lo = std::min(lo, g.bas[0].y[j]), hi = std::max(hi, g.bas[0].y[j]);
+  const float top = hi + 0.05f * (hi - lo), bottom = lo - 0.05f * (hi - lo);
+  const float f = 0.14f * (top - bottom);
+  EXPECT_FLOAT_EQ(win_ymax, top);
+  EXPECT_FLOAT_EQ(g.ydif_base, bottom - f);
+  EXPECT_FLOAT_EQ(g.refl_step, f / 36);
+  EXPECT_FLOAT_EQ(g.refl_tick_high[0], f - 10 * g.refl_step);
+  EXPECT_FLOAT_EQ(g.refl_tick_low[1], f - 25 * g.refl_step);
+  EXPECT_FLOAT_EQ(win_ymin, g.ydif_base + g.refl_tick_low[1]);
+}
+
 }  // namespace
