@@ -100,6 +100,17 @@ TEST_F(dispatch, state_commands_of_the_plot_options_and_tools) {
       {40139, [] { EXPECT_EQ(g.plot_mode, "single"); EXPECT_EQ(g.calculation_kind, 0); }},
   };
   for (const state_case& c : cases) s.command(c.command).then(c.check);
+  // Enabling the background tool keeps its points; profile fitting's
+  // "Disabled" goes back to single.
+  s.then([] { g.background_list_count = 5; })
+      .command(40138)
+      .then([] { EXPECT_EQ(g.background_list_count, 5); })
+      .then([] { set_mode_calculation(1); })
+      .command(40099)
+      .then([] {
+        EXPECT_EQ(g.plot_mode, "single");
+        EXPECT_EQ(g.calculation_kind, 0);
+      });
   // A number between the table's rows does nothing.
   s.then([] { g.view_limits = {1, 2, 3, 4}; })
       .command(40003)
