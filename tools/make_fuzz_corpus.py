@@ -391,6 +391,15 @@ binmap = out / "dunsil_binmap"
 shutil.rmtree(binmap, ignore_errors=True)
 binmap.mkdir(parents=True)
 (binmap / "seed.bin").write_bytes(binmap_seed())
+# Vexmira-2006's settings file: the example's defaults, the same without the
+# optional lines 11 and 12, and with a refinement program of another name.
+vex2006 = out / "vexmira2006_set"
+shutil.rmtree(vex2006, ignore_errors=True)
+vex2006.mkdir(parents=True)
+defaults = (top / "examples" / "vexmira-2006" / "qelvo040.set").read_text().split("\n")
+(vex2006 / "defaults.set").write_text("\n".join(defaults))
+(vex2006 / "no_lines_11_12.set").write_text("\n".join(defaults[:10] + defaults[12:]))
+(vex2006 / "other_program.set").write_text("\n".join(defaults[:10] + ["myrefine", "xterm -e"] + defaults[12:]))
 # Last, the smallest inputs of the faults found (added, never cleared).
 import runpy
 runpy.run_path(str(top / "tools" / "make_fuzz_findings.py"))

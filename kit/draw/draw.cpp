@@ -420,16 +420,11 @@ void square(point c, double half) {
   emit(*t, std::move(p));
 }
 
-void marker(point at, int kind, double size) {
-  tstate* t = cur();
-  if (!t || kind < 221 || kind > 227) return;
-  const double h_px = (size > 0 ? size : t->font.height) * t->m.height;
-  const double r = std::max(1.0, 0.5 * h_px);
-  primitive p = base(*t, prim_kind::marker);
-  p.marker = kind;
-  p.radius = size;
-  // The outline in pixels about the centre, then back to user units.
-  const point c = to_pixels(t->m, at);
+namespace {
+// The outline of a marker in pixels about its centre c, of half-height r.
+// circle_sides: the sides of the circle (24 for a single marker; a batch of
+// small ones takes as few as keep them round on the pixels).
+std::vector<point> marker_outline(point c, int kind, double r, int circle_sides = 24) {
   std::vector<point> d;
   auto ring = [&](int n, double phase, double rad) {
     for (int i = 0; i < n; ++i) {
@@ -439,7 +434,7 @@ void marker(point at, int kind, double size) {
   };
   switch (kind) {
     case 221: d = {{c.x - r, c.y - r}, {c.x + r, c.y - r}, {c.x + r, c.y + r}, {c.x - r, c.y + r}}; break;
-    case 222: ring(24, 0, r); break;
+    case 222: ring(circle_sides, 0, r); break;
     case 223: ring(3, pi / 2, r); break;
     case 224: ring(4, 0, r); break;
     case 225: d = {{c.x - r, c.y}, {c.x + r, c.y}, {c.x, c.y}, {c.x, c.y - r}, {c.x, c.y + r}}; break;
@@ -451,8 +446,44 @@ void marker(point at, int kind, double size) {
       }
       break;
   }
+  return d;
+}
+}  // namespace
+
+void marker(point at, int kind, double size) {
+  tstate* t = cur();
+  if (!t || kind < 221 || kind > 227) return;
+  const double h_px = (size > 0 ? size : t->font.height) * t->m.height;
+  const double r = std::max(1.0, 0.5 * h_px);
+  primitive p = base(*t, prim_kind::marker);
+  p.marker = kind;
+  p.radius = size;
+  // The outline in pixels about the centre, then back to user units.
+  const std::vector<point> d = marker_outline(to_pixels(t->m, at), kind, r);
   for (const point& q : d) p.user.push_back(from_pixels(t->m, q.x, q.y));
   if (kind == 225 || kind == 226) p.filled = fill_kind::outline;
+  emit(*t, std::move(p));
+}
+
+void markers(std::span<const point> at, int kind, double size) {
+  tstate* t = cur();
+  if (!t || kind < 221 || kind > 227 || at.empty()) return;
+  if (kind == 225 || kind == 226 || at.size() == 1) {
+    for (const point& q : at) marker(q, kind, size);
+    return;
+  }
+  const double h_px = (size > 0 ? size : t->font.height) * t->m.height;
+  const double r = std::max(1.0, 0.5 * h_px);
+  primitive p = base(*t, prim_kind::polygon);
+  p.marker = kind;
+  p.radius = size;
+  p.filled = fill_kind::solid;
+  const int sides = std::clamp(static_cast<int>(std::ceil(2 * r)), 8, 24);
+  for (const point& q : at) {
+    const std::vector<point> d = marker_outline(to_pixels(t->m, q), kind, r, sides);
+    for (const point& e : d) p.user.push_back(from_pixels(t->m, e.x, e.y));
+    p.rings.push_back(static_cast<int>(d.size()));
+  }
   emit(*t, std::move(p));
 }
 
@@ -751,8 +782,8 @@ bool page_open() { return st().page.width > 0; }
 
 // RASTERS
 
-std::vector<point> column_runs(const std::vector<point>& d) {
-  std::vector<point> out;
+std::vector<std::size_t> column_run_indices(std::span<const point> d) {
+  std::vector<std::size_t> out;
   out.reserve(std::min<std::size_t>(d.size(), 8192));
   std::size_t i = 0;
   while (i < d.size()) {
@@ -763,14 +794,22 @@ std::vector<point> column_runs(const std::vector<point>& d) {
       if (d[j].y < d[lo].y) lo = j;
       if (d[j].y > d[hi].y) hi = j;
     }
-    out.push_back(d[i]);
+    out.push_back(i);
     // The extremes in the order they were drawn, then the run's last point.
     const std::size_t a = std::min(lo, hi), b = std::max(lo, hi);
-    if (a != i && a != j) out.push_back(d[a]);
-    if (b != i && b != j && b != a) out.push_back(d[b]);
-    if (j != i) out.push_back(d[j]);
+    if (a != i && a != j) out.push_back(a);
+    if (b != i && b != j && b != a) out.push_back(b);
+    if (j != i) out.push_back(j);
     i = j + 1;
   }
+  return out;
+}
+
+std::vector<point> column_runs(const std::vector<point>& d) {
+  std::vector<point> out;
+  const std::vector<std::size_t> keep = column_run_indices(d);
+  out.reserve(keep.size());
+  for (std::size_t k : keep) out.push_back(d[k]);
   return out;
 }
 

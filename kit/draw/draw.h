@@ -136,6 +136,11 @@ void square(point centre, double half);
 // 226 cross, 227 star; size as the character height of the font (fraction of
 // the target height), filled with fill().
 void marker(point p, int kind, double size = 0);
+// Many markers of one kind, size and colour as one primitive: a solid polygon
+// with one ring a marker (its `marker` field gives the kind), which the rasters
+// fill at a fraction of the cost of single markers. The plus and the cross
+// (lines, not fills) and a single point are drawn as single markers.
+void markers(std::span<const point> at, int kind, double size = 0);
 
 // TEXT
 // Font families 101 Courier, 102 Helvetica, 103 Times, 104 Symbol (where the

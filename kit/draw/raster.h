@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,9 @@ class raster {
 // point (a 100,000-point pattern across 1,500 columns keeps about 6,000). The
 // rasters draw long thin polylines so; display lists keep every point.
 std::vector<point> column_runs(const std::vector<point>& device);
+// The same rule as indices into the points (increasing), for callers that
+// thin their own data before drawing it.
+std::vector<std::size_t> column_run_indices(std::span<const point> device);
 
 // Fills a polygon (even-odd, pixel centres inside) with one value in a buffer
 // of w x h pixels (rows of `stride` values), inside the clip box [x1, x2) x [y1, y2).

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <thread>
 
@@ -232,6 +233,26 @@ bool rename_file(std::string_view from, std::string_view to) {
   std::error_code ec;
   fs::rename(native(from), native(to), ec);
   return !ec;
+}
+
+bool replace_file(std::string_view path, std::string_view content) {
+  const std::string tmp = std::string(path) + ".tmp";
+  {
+    std::ofstream f(native(tmp), std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f.write(content.data(), static_cast<std::streamsize>(content.size()));
+    f.flush();
+    if (!f) {
+      f.close();
+      remove_file(tmp);
+      return false;
+    }
+  }
+  if (!rename_file(tmp, path)) {
+    remove_file(tmp);
+    return false;
+  }
+  return true;
 }
 
 date_time now() {

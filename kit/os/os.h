@@ -67,6 +67,10 @@ bool copy_file(std::string_view from, std::string_view to, bool overwrite = true
 // Removes a file; false when there was none to remove.
 bool remove_file(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);
+// Writes content as the whole file: into a temporary file beside it, then
+// renamed over it, so that a failed write leaves the old file as it was.
+// False (and no temporary left) when the file cannot be written.
+bool replace_file(std::string_view path, std::string_view content);
 
 // CLOCK
 struct date_time {

@@ -328,6 +328,45 @@ TEST_F(drawing, a_dense_pattern_keeps_its_look_with_its_column_runs) {
   EXPECT_EQ(runs.back(), draw::recorded(draw::bitmap(whole)).items.back().device.back());
 }
 
+TEST_F(drawing, many_markers_in_one_primitive_fill_the_pixels_of_single_ones) {
+  std::vector<point> at;
+  for (int i = 0; i < 60; ++i) at.push_back({10.0 + 6.5 * i, 150 + 80 * std::sin(0.2 * i)});
+  for (int kind : {221, 222, 223, 224, 227}) {
+    SCOPED_TRACE(kind);
+    const int one = draw::bitmap_create(400, 300), many = draw::bitmap_create(400, 300);
+    for (int bmp : {one, many}) {
+      draw::select(draw::bitmap(bmp));
+      draw::units(0, 0, 400, 300);
+      draw::colour(draw::colour_of(200, 0, 0));
+      draw::fill(draw::fill_kind::solid);
+      if (bmp == one) {
+        for (const point& p : at) draw::marker(p, kind, 0.03);
+      } else {
+        draw::markers(at, kind, 0.03);
+      }
+    }
+    const auto& list = draw::recorded(draw::bitmap(many)).items;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].kind, draw::prim_kind::polygon);
+    EXPECT_EQ(list[0].marker, kind);
+    EXPECT_EQ(list[0].rings.size(), at.size());
+    const draw::image a = draw::pixels(draw::bitmap(one)), b = draw::pixels(draw::bitmap(many));
+    int lit = 0, differ = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+      lit += a.pixels[i] != white;
+      differ += a.pixels[i] != b.pixels[i];
+    }
+    EXPECT_GT(lit, 600);
+    // Small circles of a batch take fewer sides: their edges may move a pixel.
+    EXPECT_LT(differ, kind == 222 ? lit / 8 : lit / 20);
+  }
+  // The plus and the cross stay lines: one marker each.
+  const int lines = draw::bitmap_create(400, 300);
+  draw::select(draw::bitmap(lines));
+  draw::markers(at, 225, 0.03);
+  EXPECT_EQ(draw::recorded(draw::bitmap(lines)).count(draw::prim_kind::marker), at.size());
+}
+
 TEST_F(drawing, pen_widths_in_fractions_follow_the_target) {
   const int bmp = draw::bitmap_create(300, 100);
   draw::select(draw::bitmap(bmp));

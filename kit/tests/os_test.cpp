@@ -260,3 +260,21 @@ TEST(kit_os, a_runner_stands_in_for_programs) {
   EXPECT_EQ(seen, (std::vector<std::string>{"irvanta", "my job"}));
   os::set_process_runner({});
 }
+
+namespace {
+TEST(os_files, replace_file_writes_the_whole_file_or_leaves_the_old_one) {
+  const std::string dir = (std::filesystem::temp_directory_path() / ("os_replace_" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/a.txt";
+  ASSERT_TRUE(kit::os::replace_file(path, "first\n"));
+  ASSERT_TRUE(kit::os::replace_file(path, "second\nline\n"));
+  std::ifstream in(path, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, "second\nline\n");
+  EXPECT_FALSE(kit::os::file_exists(path + ".tmp"));
+  // A folder that does not exist: nothing written, nothing left behind.
+  EXPECT_FALSE(kit::os::replace_file(dir + "/no/such/b.txt", "x"));
+  EXPECT_FALSE(kit::os::file_exists(dir + "/no/such/b.txt.tmp"));
+  std::filesystem::remove_all(dir);
+}
+}  // namespace

@@ -1,0 +1,133 @@
+// vexmira2006_bench: the newer plotter's redraw cycle on Qt's raster in a
+// 1600 x 1200 window: a 1,000,000-point pattern drawn whole, zoomed to a
+// tenth of its range and panned by half a window (goal: 16 ms a redraw),
+// beside matplotlib's Agg drawing the same data at the same size in the same
+// run (vexmira2006_peer.py, system Python); 50 profiles of 10,000 points
+// (goal under 50 ms); the store sorted from 2000 reversed profiles (goal
+// under 50 ms, the records moved, not copied).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_peer.h"
+#include "kit/gui/gui.h"
+#include "kit/qt/qt_start.h"
+#include "plotter/orbst_graphics.h"
+#include "plotter/orbst_initialize.h"
+#include "plotter/orbst_oper_profiles.h"
+
+const kit::res::embedded& vexmira2006_resources();
+
+namespace {
+
+using namespace vexmira2006;
+auto& g = orbst_param_global;
+constexpr int points = 1000000;
+
+void profile(int i, int n) {
+  typebas& b = g.bas[i - 1];
+  b.npts = n;
+  b.x.resize(n);
+  b.y.resize(n);
+  for (int k = 0; k < n; ++k) {
+    const float x = 10 + 100.0f * k / n;
+    b.x[k] = x;
+    b.y[k] = 50 + 40 * std::sin(0.7f * x) + 900 * std::exp(-std::pow((x - 43) / 0.2f, 2.0f)) + static_cast<float>(static_cast<long long>(k) * 7919 % 97) * 0.3f + i;
+  }
+  b.has_x = b.has_y = true;
+  b.xmin = b.x.front(), b.xmax = b.x.back();
+  b.ymin = 0, b.ymax = 1000;
+  b.scat_var = "2theta";
+  g.add[i - 1].file_name = "p" + std::to_string(i) + ".dat";
+  g.add[i - 1].profile_type = "DATA";
+}
+
+void window(int profiles, int n) {
+  static bool started = false;
+  if (!started) {
+    kit::gui::start(vexmira2006_resources());
+    init_configure();
+    preferences_default();
+    kit::gui::window_spec w;
+    w.title = "Vexmira-2006";
+    w.width = 1600;
+    w.height = 1200;
+    kit::gui::open_root(w);
+    started = true;
+  }
+  init_val();
+  set_mode_none();
+  for (int i = 1; i <= profiles; ++i) profile(i, n);
+  g.number_of_profiles = profiles;
+  plot_remake();
+}
+
+void redraws(benchmark::State& state, float fraction, float shift) {
+  window(1, points);
+  const float w = (data_xmax - data_xmin) * fraction;
+  win_xmin = 40 + shift * w;
+  win_xmax = win_xmin + w;
+  if (fraction == 1) win_xmin = data_xmin, win_xmax = data_xmax;
+  for (auto _ : state) plot_redraw();
+}
+void BM_million_points_whole(benchmark::State& s) { redraws(s, 1, 0); }
+void BM_million_points_zoomed_to_a_tenth(benchmark::State& s) { redraws(s, 0.1f, 0); }
+void BM_million_points_panned_half_a_window(benchmark::State& s) { redraws(s, 0.1f, 0.5f); }
+BENCHMARK(BM_million_points_whole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_million_points_zoomed_to_a_tenth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_million_points_panned_half_a_window)->Unit(benchmark::kMillisecond);
+
+void BM_matplotlib_agg_same_redraws(benchmark::State& state) {
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    if (!run_peer({std::string(SUITE_BENCH_DIR) + "/vexmira2006_peer.py", std::to_string(points)}, out)) {
+      state.SkipWithError("the matplotlib peer did not run");
+      return;
+    }
+  }
+  std::istringstream in(out);
+  double whole = 0, zoom = 0, pan = 0;
+  in >> whole >> zoom >> pan;
+  state.counters["whole_ms"] = whole;
+  state.counters["zoomed_ms"] = zoom;
+  state.counters["panned_ms"] = pan;
+}
+BENCHMARK(BM_matplotlib_agg_same_redraws)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_fifty_profiles_of_ten_thousand(benchmark::State& state) {
+  window(50, 10000);
+  for (auto _ : state) plot_redraw();
+}
+BENCHMARK(BM_fifty_profiles_of_ten_thousand)->Unit(benchmark::kMillisecond);
+
+void BM_sorting_2000_reversed_profiles(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    g.number_of_profiles = MAX_PROFILES;
+    std::vector<float> keys(MAX_PROFILES);
+    for (int i = 0; i < MAX_PROFILES; ++i) {
+      keys[i] = static_cast<float>(MAX_PROFILES - i);
+      g.bas[i].x.assign(5000, 1.0f);
+      g.bas[i].y.assign(5000, 2.0f);
+      g.bas[i].npts = 5000;
+    }
+    state.ResumeTiming();
+    sorting_types(1, keys);
+  }
+}
+BENCHMARK(BM_sorting_2000_reversed_profiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kit::qt::install(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  kit::qt::uninstall();
+  return 0;
+}

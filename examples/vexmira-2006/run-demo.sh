@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Vexmira-2006 off-screen: start-up with the suite folder of this example
+# (QUORVEL, its settings file qelvo040.set) up to the main window with its
+# banner, kept as start.png; then the 4,000-point sample xy_text.txt put into
+# the store and drawn in the 2D graph, kept as graph.png.
+set -euo pipefail
+bin=$1 out=$2
+here=$(cd "$(dirname "$0")" && pwd)
+data="$here/../../../shared/data/samples/xy_text.txt"
+if [ ! -f "$data" ]; then
+  echo "vexmira-2006: the sample data are missing: expected $data (../shared beside the project)" >&2
+  exit 1
+fi
+dir="$out/vexmira-2006"
+mkdir -p "$dir/suite"
+cp "$here/qelvo040.set" "$dir/suite/"
+[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
+(cd "$dir" && QUORVEL="$dir/suite" "$bin/vexmira2006_shot" "$dir/start.png" "$data" "$dir/graph.png")

@@ -1,0 +1,667 @@
+// orbst_graphics: the redraw cycle, the banner and the 2D graph.
+#include "plotter/orbst_graphics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "kit/draw/chart.h"
+#include "kit/draw/raster.h"
+#include "kit/gui/gui.h"
+#include "plotter/orbst_initialize.h"
+#include "plotter/orbst_pending.h"
+
+namespace vexmira2006 {
+
+namespace draw = kit::draw;
+namespace chart = kit::chart;
+namespace gui = kit::gui;
+
+namespace {
+
+auto& g = orbst_param_global;
+constexpr float big = 3.4028235e38f;
+
+float W() { return g.gr_units[2]; }
+float H() { return g.gr_units[3]; }
+
+// The kit's codes of the style settings.
+int family_of(int font) { return font >= 1 && font <= 4 ? 100 + font : 101; }
+int flags_of(int style) {
+  static constexpr int flags[] = {0, 1, 2, 4, 8, 3, 7, 6, 5};
+  return style >= 1 && style <= 9 ? flags[style - 1] : 0;
+}
+// Marker types: 1 none, 2 circle, 3..8 the six others; the kit numbers its
+// circle 222.
+int marker_of(int type) {
+  static constexpr int kinds[] = {0, 222, 221, 223, 224, 225, 226, 227};
+  return type >= 1 && type <= 8 ? kinds[type - 1] : 0;
+}
+draw::dash dash_of(int line_style) {
+  switch (line_style) {
+    case 1: return draw::dash::dot;
+    case 2: return draw::dash::dash;
+    case 3: return draw::dash::dash_dot;
+    case 4: return draw::dash::dash_dot_dot;
+    default: return draw::dash::solid;
+  }
+}
+char justify_of(int pos) {
+  static constexpr char j[] = {'N', 'L', 'C', 'R'};
+  return pos >= 1 && pos <= 4 ? j[pos - 1] : 'N';
+}
+const char* ylabel_code(int pos) {
+  static constexpr const char* codes[] = {"--", "TV", "TR", "T9", "CV", "CR", "C9", "BV", "BR", "B9"};
+  return pos >= 1 && pos <= 10 ? codes[pos - 1] : "--";
+}
+draw::text_style text_of(int font, int style, int size, char justify = 'L') {
+  draw::text_style s;
+  s.family = family_of(font);
+  s.flags = flags_of(style);
+  s.width = cw(size);
+  s.height = ch(size);
+  s.justify = justify;
+  return s;
+}
+
+// Step 1 of every drawing: a new off-screen picture of the window's size,
+// selected, with the whole surface in graphics units and cleared.
+bool begin_picture(int background) {
+  if (!gui::window_exists(0)) return false;
+  draw::select(draw::window(0));
+  if (g.plot_bitmap != 0) draw::bitmap_destroy(g.plot_bitmap);
+  const gui::size sz = gui::window(0)->client;
+  g.plot_bitmap = draw::bitmap_create(std::max(sz.width, 1), std::max(sz.height, 1));
+  if (!draw::select(draw::bitmap(g.plot_bitmap))) return false;
+  draw::area(0, 0, 1, 1);
+  draw::units(g.gr_units[0], g.gr_units[1], g.gr_units[2], g.gr_units[3]);
+  draw::palette(0, background);
+  draw::clear(background);
+  return true;
+}
+void end_picture() {
+  draw::select(draw::window(0));
+  if (g.plot_bitmap != 0) draw::bitmap_put(g.plot_bitmap, draw::window(0));
+}
+// The plot area with the window's units, clipped (the overlays and ticks).
+void in_plot_area(float xmin, float xmax, float ymin, float ymax) {
+  draw::area(g.plot_area[0], g.plot_area[1], g.plot_area[2], g.plot_area[3]);
+  draw::units(xmin, ymin, xmax, ymax);
+  draw::clip(true);
+}
+void on_surface() {
+  draw::clip(false);
+  draw::area(0, 0, 1, 1);
+  draw::units(g.gr_units[0], g.gr_units[1], g.gr_units[2], g.gr_units[3]);
+}
+
+bool increasing(std::span<const float> x) {
+  for (std::size_t i = 1; i < x.size(); ++i)
+    if (x[i] < x[i - 1]) return false;
+  return true;
+}
+
+// One data set as the 2D graph draws it: markers, then the line unless the
+// line style is "none" or the profile holds integrated intensities.
+struct set_style {
+  int line_colour, line_style, line_width, marker_colour, marker_type;
+  float mw, mh;  // marker size
+  bool mono;
+};
+void draw_set(std::span<const float> x, std::span<const float> y, const set_style& s, float xmin, float xmax,
+              float ymin, float ymax) {
+  const std::size_t n = std::min(x.size(), y.size());
+  x = x.first(n);
+  y = y.first(n);
+  const draw::mapping m = draw::current_mapping();
+  if (s.marker_type != 1 && marker_of(s.marker_type) != 0) {
+    draw::colour(s.marker_colour);
+    draw::fill(draw::fill_kind::solid);
+    draw::pen(1);
+    const int kind = marker_of(s.marker_type);
+    std::vector<draw::point> at;
+    for (std::size_t k : curve_marker_points(x, y, m, xmin, xmax, ymin, ymax)) at.push_back({x[k], y[k]});
+    draw::markers(at, kind, s.mh);
+    draw::fill(draw::fill_kind::outline);
+  }
+  if (s.line_style >= 0 && !s.mono && n >= 2) {
+    draw::colour(s.line_colour);
+    draw::pen(s.line_width, draw::width_unit::pixels, dash_of(s.line_style));
+    std::vector<draw::point> pts;
+    if (s.line_style == 0 && s.line_width <= 1) {
+      const std::vector<std::size_t> keep = curve_line_points(x, y, m, xmin, xmax);
+      pts.reserve(keep.size());
+      for (std::size_t k : keep) pts.push_back({x[k], y[k]});
+    } else {
+      pts.reserve(n);
+      for (std::size_t k = 0; k < n; ++k) pts.push_back({x[k], y[k]});
+    }
+    draw::polyline(pts);
+    draw::pen(1);
+  }
+}
+
+void tool_overlay(float xmin, float xmax, float ymin, float ymax) {
+  switch (g.calculation_kind) {
+    case 1: plot_peak_fitting(xmin, xmax, ymin, ymax); break;
+    case 2: plot_peak_detection(xmin, xmax, ymin, ymax); break;
+    case 3: plot_background(xmin, xmax, ymin, ymax); break;
+    case 4: plot_hklgen_refle(xmin, xmax, ymin, ymax); break;
+    default: break;
+  }
+}
+
+std::span<const float> first(const std::vector<float>& v, int n) {
+  return std::span<const float>(v.data(), std::min<std::size_t>(v.size(), static_cast<std::size_t>(std::max(n, 0))));
+}
+
+}  // namespace
+
+std::vector<std::size_t> curve_line_points(std::span<const float> x, std::span<const float> y,
+                                           const draw::mapping& m, float xmin, float xmax) {
+  const std::size_t n = std::min(x.size(), y.size());
+  std::size_t a = 0, b = n == 0 ? 0 : n - 1;
+  if (n > 2 && increasing(x.first(n))) {
+    // From the last point left of the window to the first right of it.
+    a = static_cast<std::size_t>(std::lower_bound(x.begin(), x.begin() + n, xmin) - x.begin());
+    a = a > 0 ? a - 1 : 0;
+    b = static_cast<std::size_t>(std::upper_bound(x.begin(), x.begin() + n, xmax) - x.begin());
+    b = std::min(b, n - 1);
+  }
+  std::vector<std::size_t> keep;
+  if (n == 0) return keep;
+  std::vector<draw::point> dev;
+  dev.reserve(b - a + 1);
+  for (std::size_t k = a; k <= b; ++k) dev.push_back(draw::to_pixels(m, {x[k], y[k]}));
+  keep = draw::column_run_indices(dev);
+  for (std::size_t& k : keep) k += a;
+  return keep;
+}
+
+std::vector<std::size_t> curve_marker_points(std::span<const float> x, std::span<const float> y,
+                                             const draw::mapping& m, float xmin, float xmax, float ymin,
+                                             float ymax) {
+  const std::size_t n = std::min(x.size(), y.size());
+  std::vector<std::size_t> keep;
+  const int w = std::max(m.width, 1), h = std::max(m.height, 1);
+  std::vector<bool> seen(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  const float ylo = std::min(ymin, ymax), yhi = std::max(ymin, ymax);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!(x[k] >= xmin && x[k] <= xmax && y[k] >= ylo && y[k] <= yhi)) continue;
+    const draw::point p = draw::to_pixels(m, {x[k], y[k]});
+    const int px = std::clamp(static_cast<int>(std::floor(p.x)), 0, w - 1);
+    const int py = std::clamp(static_cast<int>(std::floor(p.y)), 0, h - 1);
+    const std::size_t cell = static_cast<std::size_t>(py) * static_cast<std::size_t>(w) + static_cast<std::size_t>(px);
+    if (seen[cell]) continue;
+    seen[cell] = true;
+    keep.push_back(k);
+  }
+  return keep;
+}
+
+void plot_graphinit() {
+  if (!begin_picture(draw::colour_of(150, 200, 150))) return;
+  draw::colour(draw::colour_of(0, 0, 255));
+  auto write = [](std::string_view t, float x, float y, int flags, double w, double h) {
+    draw::text_style s;
+    s.family = 101;
+    s.flags = flags;
+    s.width = w;
+    s.height = h;
+    s.justify = 'C';
+    s.vertical = 'M';
+    draw::font(s);
+    draw::text({x, y}, t);
+  };
+  write(g.program_name.trimmed(), 0.5f * W(), 0.6f * H(), draw::style_bold, 0.05, 0.07);
+  write(g.subtitles[0].trimmed(), 0.5f * W(), 0.5f * H(), draw::style_bold | draw::style_italic, 0.02, 0.04);
+  write(g.subtitles[1].trimmed(), 0.5f * W(), 0.45f * H(), draw::style_bold | draw::style_italic, 0.02, 0.04);
+  write(g.version_text.str() + "  " + g.date_text.str(), 0.5f * W(), 0.2f * H(), draw::style_bold, 0.015, 0.03);
+  draw::font(draw::text_style{});
+  end_picture();
+}
+
+void adjustxwithoutexclreg(float& xmin, float& xmax, int& failed) {
+  xmin = big;
+  xmax = -big;
+  for (int i = 0; i < g.number_of_profiles; ++i) {
+    const typebas& b = g.bas[i];
+    const typeadd& a = g.add[i];
+    float lo = b.xmin, hi = b.xmax;
+    for (int k = 0; k < a.nexcl && k < 10; ++k)
+      if (lo < a.excl_max[k] && (a.excl_min[k] <= lo || a.excl_min[k] <= 0)) lo = a.excl_max[k];
+    for (int k = 0; k < a.nexcl && k < 10; ++k)
+      if (hi <= a.excl_max[k] && a.excl_min[k] < hi) hi = a.excl_min[k];
+    xmin = std::min(xmin, lo);
+    xmax = std::max(xmax, hi);
+  }
+  failed = xmin < xmax ? 0 : 1;
+}
+
+void calc_xmaxmin() {
+  auto plain = [] {
+    data_xmin = big;
+    data_xmax = -big;
+    for (int i = 0; i < g.number_of_profiles; ++i) {
+      const typebas& b = g.bas[i];
+      if (b.npts < 1 || b.x.empty()) continue;
+      data_xmin = std::min(data_xmin, b.x.front());
+      data_xmax = std::max(data_xmax, b.x[static_cast<std::size_t>(std::min<int>(b.npts, b.x.size())) - 1]);
+    }
+  };
+  plain();
+  if (g.exclreg_ignore_sides != 0) {
+    float lo, hi;
+    int failed;
+    adjustxwithoutexclreg(lo, hi, failed);
+    if (failed == 0) {
+      data_xmin = lo;
+      data_xmax = hi;
+    } else {
+      plain();
+    }
+  }
+  win_xmin = data_xmin;
+  win_xmax = data_xmax;
+}
+
+void plot_remake() {
+  const std::string_view mode = g.plot_mode.trimmed();
+  if (mode != "none" && mode != "single" && mode != "multi")
+    stop_program("Fault /orbst_graphics/Plot_ReMake/02 mode invalid por this subroutine");
+  if (g.number_of_profiles == 0) {
+    plot_graphinit();
+    return;
+  }
+  calc_xmaxmin();
+  g.data_ymin = big;
+  g.data_ymax = -big;
+  for (int i = 0; i < g.number_of_profiles; ++i) {
+    g.data_ymin = std::min(g.data_ymin, g.bas[i].ymin);
+    g.data_ymax = std::max(g.data_ymax, g.bas[i].ymax);
+  }
+  const float r = g.data_ymax - g.data_ymin;
+  win_ymin = g.data_ymin - 0.05f * r;
+  win_ymax = g.data_ymax + 0.05f * r;
+  g.contour_pmin = 1;
+  g.contour_pmax = g.number_of_profiles;
+  g.refl_band = 0.14f * r;
+  g.ydif_base = g.data_ymin - 0.14f * r;
+  g.prf_ybottom = g.data_ymin - 0.2f * r;
+  gui::command_enable(40016, true);
+  g.prf_loaded = 0;
+  for (int i = 0; i < g.number_of_profiles; ++i) {
+    const std::string_view k = g.add[i].profile_type.trimmed();
+    if (k == "PRF" || k == "MONO") {
+      g.prf_loaded = 1;
+      g.prf_index = i + 1;
+      break;
+    }
+  }
+  if (g.prf_loaded != 0) {
+    win_ymin = g.prf_ybottom;
+    g.n_phases_prf = g.add[g.prf_index - 1].nphases;
+    if (g.n_phases_prf > 0) {
+      g.refl_step = g.refl_band / static_cast<float>(8 * g.n_phases_prf + 20);
+      for (int p = 1; p <= g.n_phases_prf && p <= 16; ++p) {
+        g.refl_tick_high[p - 1] = g.refl_band - static_cast<float>(10 + 8 * (p - 1)) * g.refl_step;
+        g.refl_tick_low[p - 1] = g.refl_band - static_cast<float>(17 + 8 * (p - 1)) * g.refl_step;
+      }
+    }
+  }
+  g.mixed_scat_var = 0;
+  for (int i = 1; i < g.number_of_profiles; ++i)
+    if (g.bas[i].scat_var.trimmed() != g.bas[0].scat_var.trimmed()) g.mixed_scat_var = 1;
+  if (g.mixed_scat_var != 0) {
+    gui::command_enable(40042, false);
+    gui::command_enable(40043, false);
+  } else {
+    const std::string_view xs = g.bas[0].scat_var.trimmed();
+    gui::command_enable(40042, xs == "2theta");
+    gui::command_enable(40043, xs == "TOF");
+  }
+  if (g.number_of_profiles == 1) {
+    set_mode_calculation(0);
+    set_mode_single();
+    g.peak_list_count = 0;
+    g.background_list_count = 0;
+    g.calc_num_reflections = 0;
+    if (g.prf_loaded != 0)
+      for (int c : {40024, 40095, 40099, 40120, 40138, 40139, 40154}) gui::command_enable(c, false);
+  } else {
+    set_mode_multi();
+  }
+  plot_graph2d(g.number_of_profiles, win_xmin, win_xmax, win_ymin, win_ymax);
+}
+
+void plot_redraw() {
+  const std::string_view mode = g.plot_mode.trimmed();
+  if (mode == "none") {
+    plot_graphinit();
+  } else if (mode == "single" || mode == "multi") {
+    plot_graph2d(g.number_of_profiles, win_xmin, win_xmax, win_ymin, win_ymax);
+  } else if (mode == "graph2dcontour" || mode == "graph3d" || mode == "graph3dsurf") {
+    // The contour and 3D views come with later work; their commands do not
+    // enter these modes yet.
+  } else if (mode == "calculation") {
+    plot_graph2d(g.number_of_profiles, win_xmin, win_xmax, win_ymin, win_ymax);
+    tool_overlay(win_xmin, win_xmax, win_ymin, win_ymax);
+  }
+}
+
+void plot_expose() {
+  const std::string_view mode = g.plot_mode.trimmed();
+  if (g.qv_open != 0 && g.qv_bitmap != 0) {
+    draw::select(draw::window(g.qv_window));
+    draw::bitmap_put(g.qv_bitmap, draw::window(g.qv_window));
+  }
+  if (!gui::window_exists(0)) return;
+  draw::select(draw::window(0));
+  if (mode == "none" || mode == "single" || mode == "multi" || mode == "graph3d" || mode == "graph2dcontour" ||
+      mode == "graph_2dcontour" || mode == "graph3dsurf") {
+    if (g.plot_bitmap != 0) draw::bitmap_put(g.plot_bitmap, draw::window(0));
+  } else if (mode == "calculation") {
+    if (g.plot_bitmap != 0) draw::bitmap_put(g.plot_bitmap, draw::window(0));
+    tool_overlay(win_xmin, win_xmax, win_ymin, win_ymax);
+  }
+}
+
+void exclregallocate(int profile, int k, float xmin, float xmax, int& empty) {
+  empty = 1;
+  const typebas& b = g.bas[profile - 1];
+  const typeadd& a = g.add[profile - 1];
+  if (k < 1 || k > 10 || b.npts < 1) return;
+  const float lo = a.excl_min[k - 1], hi = a.excl_max[k - 1];
+  const int n = std::min<int>(b.npts, static_cast<int>(std::min(b.x.size(), b.y.size())));
+  if (n < 1) return;
+  if (!(lo <= hi && lo < xmax && xmin < hi && lo <= b.x[n - 1] && b.x[0] <= hi)) return;
+  int first = -1, last = -1;
+  for (int j = 0; j < n; ++j)
+    if (lo <= b.x[j] && b.x[j] <= hi) {
+      first = j;
+      break;
+    }
+  for (int j = n - 1; j >= 0; --j)
+    if (lo <= b.x[j] && b.x[j] <= hi) {
+      last = j;
+      break;
+    }
+  if (first < 0 || last - first + 1 <= 1) return;
+  empty = 0;
+  g.excl_x.assign(b.x.begin() + first, b.x.begin() + last + 1);
+  g.excl_y.assign(b.y.begin() + first, b.y.begin() + last + 1);
+}
+
+void plot_graph2d(int n, float xmin, float xmax, float ymin, float ymax) {
+  if (!begin_picture(g.frame_background)) return;
+  g.drawn_xmin = xmin, g.drawn_xmax = xmax, g.drawn_ymin = ymin, g.drawn_ymax = ymax;
+  if (!(xmin < xmax) || !(ymin < ymax) || !std::isfinite(xmax - xmin) || !std::isfinite(ymax - ymin)) {
+    // A flat or empty window: the frame alone (a single flat profile).
+    if (ymin == ymax) ymin -= 0.5f, ymax += 0.5f;
+    if (xmin == xmax) xmin -= 0.5f, xmax += 0.5f;
+  }
+  // 2. The plot area in the frame's foreground colour, the window as units.
+  chart::frame f;
+  f.x1 = g.plot_area[0], f.y1 = g.plot_area[1], f.x2 = g.plot_area[2], f.y2 = g.plot_area[3];
+  f.xmin = xmin, f.xmax = xmax, f.ymin = ymin, f.ymax = ymax;
+  f.fill = g.frame_foreground;
+  f.border = false;
+  f.clip = true;
+  // 4. The title.
+  if (title_pos != 1) {
+    f.title = n == 1 ? (g.title_single.len_trim() < 5 ? g.bas[0].title.str() : g.title_single.str()) : g.title_multi.str();
+    f.title_justify = justify_of(title_pos);
+    f.title_colour = title_colour;
+    f.title_font = text_of(title_font, title_style, title_size, f.title_justify);
+  } else {
+    f.title_justify = 'N';
+  }
+  chart::begin(f);
+  // 3. The profiles shown, each in the style of its number.
+  for (int i = 1; i <= n; ++i) {
+    if (g.profile_shown[i - 1] == 0) continue;
+    const typebas& b = g.bas[i - 1];
+    const typeadd& a = g.add[i - 1];
+    const profile_style_rec& s = g.profile_styles[(i - 1) % 12];
+    const bool mono = a.profile_type.trimmed() == "MONO";
+    set_style st{s.line_colour, s.line_style, s.line_width, s.marker_colour, s.marker_type, cw(s.marker_size),
+                 ch(s.marker_size), mono};
+    draw_set(first(b.x, b.npts), first(b.y, b.npts), st, xmin, xmax, ymin, ymax);
+    if (g.show_exclreg != 0 && a.nexcl > 0) {
+      for (int k = 1; k <= a.nexcl && k <= 10; ++k) {
+        int empty = 1;
+        exclregallocate(i, k, xmin, xmax, empty);
+        if (empty != 0) continue;
+        set_style ex = st;
+        ex.line_colour = ex.marker_colour = g.exclreg_colour;
+        draw_set(g.excl_x, g.excl_y, ex, xmin, xmax, ymin, ymax);
+      }
+    }
+  }
+  draw::clip(false);
+  // 5. The Y axis.
+  chart::axis_style ys;
+  ys.colour = yscale_colour;
+  ys.font = text_of(yscale_font, yscale_style, yscale_size, 'R');
+  chart::y_axis(ys);
+  // 6. The numbers below zero covered when a refinement profile is shown.
+  if (g.prf_loaded != 0 && g.hide_negative != 0) {
+    const float gy = H() * (g.plot_area[1] + (0.0f - ymin) / (ymax - ymin) * (g.plot_area[3] - g.plot_area[1]));
+    if (gy > H() * g.plot_area[1]) {
+      on_surface();
+      draw::colour(g.frame_background);
+      draw::fill(draw::fill_kind::solid);
+      draw::rect({0, 0.9f * H() * g.plot_area[1]}, {W() * g.plot_area[0], 0.9f * gy});
+      draw::fill(draw::fill_kind::outline);
+      chart::begin([&] {
+        chart::frame plain = f;
+        plain.fill = -1;
+        plain.title_justify = 'N';
+        return plain;
+      }());
+    }
+  }
+  // 7. The X axis.
+  chart::axis_style xs;
+  xs.colour = xscale_colour;
+  xs.font = text_of(xscale_font, xscale_style, xscale_size, 'C');
+  xs.font.vertical = 'T';
+  chart::x_axis(xs);
+  // 8, 9. The labels.
+  if (ylabel_pos != 1) chart::y_label(ylabel.trimmed(), ylabel_code(ylabel_pos), ylabel_colour);
+  if (xlabel_pos != 1) {
+    const char j = justify_of(xlabel_pos);
+    chart::x_label(xlabel.trimmed(), j == 'L' ? 0.0 : j == 'R' ? 1.0 : 0.5, std::string(1, j), xlabel_colour);
+  }
+  // 10. The refinement profile's curves and ticks.
+  if (g.prf_loaded != 0) {
+    if (g.prf_index < 1 || g.prf_index > n) stop_program("Fault /orbst_graphics/plot_graph2d/034");
+    const typebas& b = g.bas[g.prf_index - 1];
+    const typeadd& a = g.add[g.prf_index - 1];
+    const bool mono = a.profile_type.trimmed() == "MONO";
+    in_plot_area(xmin, xmax, ymin, ymax);
+    const int np = std::min<int>(b.npts, static_cast<int>(std::min({b.x.size(), b.y.size(), b.ycalc.size()})));
+    auto curve = [&](std::span<const float> yv, int colour, int line_style, int width, int marker, int msize) {
+      set_style st{colour, mono ? -1 : line_style, width, colour, mono ? marker : 1, cw(msize), ch(msize), mono};
+      draw_set(first(b.x, np), yv, st, xmin, xmax, ymin, ymax);
+    };
+    if (g.show_ycalc != 0 && np > 0) curve(first(b.ycalc, np), ycalc_colour, ycalc_line_style, ycalc_width, ycalc_marker, ycalc_marker_size);
+    if (g.show_difference != 0 && np > 0) {
+      std::vector<float> d(static_cast<std::size_t>(np));
+      for (int j = 0; j < np; ++j) d[j] = b.y[j] - b.ycalc[j] + g.ydif_base;
+      curve(d, ydif_colour, ydif_line_style, ydif_width, ydif_marker, ydif_marker_size);
+    }
+    draw::colour(g.reflections_colour);
+    draw::pen(g.reflections_width);
+    if (a.nphases > 0 && g.show_reflections != 0 && a.nrefl > 0) {
+      const int nr = std::min<int>(a.nrefl, static_cast<int>(std::min(a.ReflXpos.size(), a.ReflNPhase.size())));
+      for (int j = 0; j < nr; ++j) {
+        const int p = a.ReflNPhase[j];
+        if (p < 1 || p > 16) continue;
+        const float xp = a.ReflXpos[j];
+        draw::line({xp, g.ydif_base + g.refl_tick_high[p - 1]}, {xp, g.ydif_base + g.refl_tick_low[p - 1]});
+      }
+    }
+    draw::pen(1);
+  }
+  // 11. The target at the centre.
+  on_surface();
+  if (g.view_target_centre != 0) {
+    draw::colour(0);
+    draw::pen(1);
+    draw::line({W() / 2, H() * g.plot_area[1]}, {W() / 2, H() * g.plot_area[3]});
+    draw::line({W() * g.plot_area[0], H() / 2}, {W() * g.plot_area[2], H() / 2});
+    draw::rect({500, 320}, {700, 480});
+    draw::rect({400, 240}, {800, 560});
+  }
+  // 12. The border.
+  draw::colour(0);
+  draw::pen(2);
+  draw::rect({W() * g.plot_area[0], H() * g.plot_area[1]}, {W() * g.plot_area[2], H() * g.plot_area[3]});
+  draw::pen(1);
+  // 13. The legend: every profile, shown or not, up to 32 of them.
+  if (legend_pos != 1 && n <= 32) {
+    const float x = legend_pos == 2 ? 0.18f * W() : legend_pos == 3 ? 0.7f * W() : 0.87f * W();
+    const draw::text_style ts = text_of(legend_font, legend_text_style, legend_size, 'L');
+    for (int i = 1; i <= n; ++i) {
+      const profile_style_rec& s = g.profile_styles[(i - 1) % 12];
+      const float y = (0.8f - 0.02f * static_cast<float>(i - 1)) * H();
+      draw::colour(s.line_colour);
+      draw::pen(1);
+      draw::line({x, y}, {x + 0.03f * W(), y});
+      draw::colour(s.marker_colour);
+      draw::fill(draw::fill_kind::solid);
+      draw::marker({x + 0.015f * W(), y}, 222, ch(legend_size) * 0.6);
+      draw::fill(draw::fill_kind::outline);
+      draw::colour(s.line_colour);
+      draw::text_style t = ts;
+      t.vertical = 'M';
+      draw::font(t);
+      draw::text({x + 0.035f * W(), y}, g.add[i - 1].file_name.trimmed());
+    }
+  }
+  // 14. The picture on the window.
+  end_picture();
+}
+
+void plot_peak_fitting(float xmin, float xmax, float ymin, float ymax) {
+  if (!gui::window_exists(0)) return;
+  draw::select(draw::window(0));
+  in_plot_area(xmin, xmax, ymin, ymax);
+  const float r = 0.005f * (xmax - xmin);
+  // fit_background: low end (x, y, set), high end (x, y, set).
+  const auto& e = g.fit_background;
+  const float x1 = e[0], y1 = e[1], x2 = e[3], y2 = e[4];
+  const float b = x2 != x1 ? (y2 - y1) / (x2 - x1) : 0.0f;
+  const float a0 = y1 - b * x1;
+  if (e[2] != 0) {
+    graph_circle(x1, y1, r);
+    if (e[5] != 0) {
+      graph_circle(x2, y2, r);
+      draw::colour(0);
+      draw::pen(1);
+      draw::line({x1, y1}, {x2, y2});
+      // peaks: top (x, y, set), half-width point (x, y, set), width
+      for (const fit_peak_rec& p : g.fit_peaks) {
+        if (p.values[2] == 0) break;
+        const float x = p.values[0], y = p.values[1];
+        graph_circle(x, y, r);
+        draw::colour(draw::colour_of(0, 0, 255));
+        draw::line({x, y}, {x, a0 + b * x});
+        if (p.values[5] == 0) break;
+        const float xw = p.values[3], yw = p.values[4];
+        graph_circle(xw, yw, r);
+        graph_circle(2 * x - xw, yw, r);
+        draw::colour(draw::colour_of(0, 0, 255));
+        draw::line({xw, yw}, {2 * x - xw, yw});
+      }
+    }
+  }
+  on_surface();
+}
+
+void plot_peak_detection(float xmin, float xmax, float ymin, float ymax) {
+  if (!gui::window_exists(0) || g.peak_list_count <= 0) return;
+  draw::select(draw::window(0));
+  in_plot_area(xmin, xmax, ymin, ymax);
+  draw::colour(0);
+  draw::pen(2);
+  for (int k = 0; k < g.peak_list_count && k < 200; ++k)
+    draw::line({g.peak_list[k].x, ymin}, {g.peak_list[k].x, g.peak_list[k].y});
+  draw::pen(1);
+  on_surface();
+}
+
+void plot_background(float xmin, float xmax, float ymin, float ymax) {
+  if (!gui::window_exists(0) || g.background_list_count < 2) return;
+  draw::select(draw::window(0));
+  in_plot_area(xmin, xmax, ymin, ymax);
+  const float r = 0.005f * (xmax - xmin);
+  const int n = std::min(g.background_list_count, 300);
+  draw::colour(draw::colour_of(0, 0, 255));
+  draw::pen(2);
+  for (int k = 1; k < n; ++k)
+    draw::line({g.background_list[k - 1].x, g.background_list[k - 1].y}, {g.background_list[k].x, g.background_list[k].y});
+  for (int k = 0; k < n; ++k) graph_circle(g.background_list[k].x, g.background_list[k].y, r);
+  draw::pen(1);
+  on_surface();
+}
+
+void plot_hklgen_refle(float xmin, float xmax, float ymin, float ymax) {
+  if (!gui::window_exists(0) || g.calc_num_reflections <= 0) return;
+  draw::select(draw::window(0));
+  in_plot_area(xmin, xmax, ymin, ymax);
+  draw::colour(draw::colour_of(0, 128, 0));
+  draw::pen(1);
+  const int n = std::min<int>(g.calc_num_reflections, static_cast<int>(g.calc_reflections.size()));
+  for (int k = 0; k < n; ++k) draw::line({g.calc_reflections[k].x, ymin}, {g.calc_reflections[k].x, g.calc_reflections[k].y});
+  on_surface();
+}
+
+void graph_circle(float x, float y, float r) {
+  // The radius is given along X; the ellipse takes it in pixels.
+  const draw::point a = draw::to_pixels({x, y}), b = draw::to_pixels({x + r, y});
+  const double rp = std::abs(b.x - a.x);
+  draw::fill(draw::fill_kind::solid);
+  draw::colour(draw::colour_of(128, 128, 0));
+  draw::ellipse({x, y}, 1.2 * rp, 0.75);
+  draw::colour(draw::colour_of(0, 0, 200));
+  draw::ellipse({x, y}, rp, 0.75);
+  draw::fill(draw::fill_kind::outline);
+}
+
+void calcfocus() {
+  float lo = g.data_ymax, hi = g.data_ymin;
+  for (int i = 0; i < g.number_of_profiles; ++i) {
+    const typebas& b = g.bas[i];
+    const int n = std::min<int>(b.npts, static_cast<int>(std::min(b.x.size(), b.y.size())));
+    for (int j = 0; j < n; ++j)
+      if (win_xmin < b.x[j] && b.x[j] < win_xmax) {
+        hi = std::max(hi, b.y[j]);
+        lo = std::min(lo, b.y[j]);
+      }
+  }
+  if (lo < hi) {
+    const float margin = 0.05f * (hi - lo);
+    win_ymin = lo - margin;
+    win_ymax = hi + margin;
+  }
+  if (g.prf_loaded != 0) {
+    const float f = 0.14f * (win_ymax - win_ymin);
+    g.ydif_base = win_ymin - f;
+    g.prf_ybottom = win_ymin - 0.2f * (win_ymax - win_ymin);
+    const int np = g.add[g.prf_index - 1].nphases;
+    if (np > 0) {
+      g.refl_step = f / static_cast<float>(8 * np + 20);
+      for (int p = 1; p <= np && p <= 16; ++p) {
+        g.refl_tick_high[p - 1] = f - static_cast<float>(10 + 8 * (p - 1)) * g.refl_step;
+        g.refl_tick_low[p - 1] = f - static_cast<float>(17 + 8 * (p - 1)) * g.refl_step;
+      }
+    }
+    if (g.show_difference != 0) win_ymin = g.prf_ybottom;
+    else if (g.show_reflections != 0 && g.n_phases_prf >= 1) win_ymin = g.ydif_base + g.refl_tick_low[std::min(g.n_phases_prf, 16) - 1];
+  }
+}
+
+}  // namespace vexmira2006

@@ -1,0 +1,60 @@
+// orbst_graphics: Vexmira-2006's drawing state in use: the redraw cycle
+// (recompute after the data changed, redraw after a view change, repaint from
+// the off-screen picture), the data ranges, the start-up banner, the 2D graph
+// of the profiles with the refinement curves, reflection ticks, excluded
+// points, title, axes, target, border and legend, the tool overlays and Focus.
+#pragma once
+#include <span>
+#include <vector>
+
+#include "kit/draw/draw.h"
+#include "plotter/orbst_param_global.h"
+
+namespace vexmira2006 {
+
+// Character width and height of size setting n (fractions of the surface).
+inline float cw(int n) { return 0.001f * static_cast<float>(n); }
+inline float ch(int n) { return 0.002f * static_cast<float>(n); }
+
+// Clears the surface and draws the start-up banner.
+void plot_graphinit();
+// After a change of the store: ranges, window, refinement band, data menu
+// states, single or multi mode, then the 2D graph. Stops the program
+// ("Fault /orbst_graphics/Plot_ReMake/02 ...") in a mode other than none,
+// single or multi.
+void plot_remake();
+// The current picture again with the current window and settings.
+void plot_redraw();
+// The off-screen picture back on the window (and the tool overlay).
+void plot_expose();
+// data_xmin, data_xmax and the window's X limits from the profiles.
+void calc_xmaxmin();
+// The X range without the excluded regions at the profiles' ends; failed 1
+// when it is empty.
+void adjustxwithoutexclreg(float& xmin, float& xmax, int& failed);
+
+// The 2D graph of profiles 1..n in the window given.
+void plot_graph2d(int n, float xmin, float xmax, float ymin, float ymax);
+// The points of profile (1-based) inside its region k into excl_x, excl_y;
+// empty 0 when at least two points were collected.
+void exclregallocate(int profile, int k, float xmin, float xmax, int& empty);
+// The tool overlays, straight on the window.
+void plot_peak_fitting(float xmin, float xmax, float ymin, float ymax);
+void plot_peak_detection(float xmin, float xmax, float ymin, float ymax);
+void plot_background(float xmin, float xmax, float ymin, float ymax);
+void plot_hklgen_refle(float xmin, float xmax, float ymin, float ymax);
+void graph_circle(float x, float y, float r);
+// The Y window fitted to the points inside the X window (the caller redraws).
+void calcfocus();
+
+// THE THINNING OF LONG CURVES (also for tests and the benchmark)
+// The indices of the points of a curve that draw the same picture: for lines
+// the column runs of the points in pixels between the first point before the
+// window and the first after it; for markers the first point of each pixel.
+std::vector<std::size_t> curve_line_points(std::span<const float> x, std::span<const float> y,
+                                           const kit::draw::mapping& m, float xmin, float xmax);
+std::vector<std::size_t> curve_marker_points(std::span<const float> x, std::span<const float> y,
+                                             const kit::draw::mapping& m, float xmin, float xmax, float ymin,
+                                             float ymax);
+
+}  // namespace vexmira2006

@@ -1,0 +1,26 @@
+// orbst_pending: seams of later work.
+#include "plotter/orbst_pending.h"
+
+#include "text/io_messages.h"
+
+namespace vexmira2006 {
+
+void command_not_implemented() { error_message(not_yet); }
+
+void open_data_file(std::string_view) { command_not_implemented(); }
+void open_prf_file(std::string_view) { command_not_implemented(); }
+void open_buf_file(std::string_view) { command_not_implemented(); }
+
+void mousemovement_normal() {}
+void mousemovement_dragplot() {}
+void mousemovement_selexclreg() {}
+void mousemovement_offsetalign() {}
+void mousemovement_scalingy() {}
+void mousemovement_scalingx() {}
+void mousemovement_graph2dcontour() {}
+void mousemovement_graph3d() {}
+
+void ihand_winqvprf() {}
+void ihand_winhklgen() {}
+
+}  // namespace vexmira2006

@@ -1,0 +1,36 @@
+// orbst_pending: the seams of the operations that later work builds (the
+// file readers, the dialogs of the profile list, the X-space conversions, the
+// treatments, the peak search, the hkl generator, printing and export, the
+// 3D and contour views, the mouse modes). A command that reaches one says
+// "Command not yet implemented" and changes nothing.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace vexmira2006 {
+
+inline constexpr const char* not_yet = "Command not yet implemented";
+
+// The error box with not_yet.
+void command_not_implemented();
+
+// File openers (the recent list and the command line reach them).
+void open_data_file(std::string_view file_name);
+void open_prf_file(std::string_view file_name);
+void open_buf_file(std::string_view file_name);
+
+// The mouse in the main window: nothing is done yet with it.
+void mousemovement_normal();
+void mousemovement_dragplot();
+void mousemovement_selexclreg();
+void mousemovement_offsetalign();
+void mousemovement_scalingy();
+void mousemovement_scalingx();
+void mousemovement_graph2dcontour();
+void mousemovement_graph3d();
+
+// Messages of the windows of later work (quick view, hkl generator).
+void ihand_winqvprf();
+void ihand_winhklgen();
+
+}  // namespace vexmira2006

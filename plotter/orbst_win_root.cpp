@@ -1,0 +1,375 @@
+// orbst_win_root: command dispatch of the main window and its companions.
+#include "plotter/orbst_win_root.h"
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <vector>
+
+#include "kit/gui/front_end.h"
+#include "kit/os/os.h"
+#include "plotter/orbst_graphics.h"
+#include "plotter/orbst_initialize.h"
+#include "plotter/orbst_io_files.h"
+#include "plotter/orbst_oper_profiles.h"
+#include "plotter/orbst_pending.h"
+#include "text/io_messages.h"
+
+namespace vexmira2006 {
+
+namespace gui = kit::gui;
+
+namespace {
+
+auto& g = orbst_param_global;
+
+std::string sep() { return g.path_separator.blank() ? std::string("/") : std::string(g.path_separator.view()); }
+
+// Commands whose operation belongs to later work: the box says so and
+// nothing changes.
+const std::set<int>& pending_commands() {
+  static const std::set<int> s = {
+      40014, 40016, 40015, 40157, 40009, 40044, 40030, 40169, 40122,                  // file commands
+      40028, 40031, 40125, 40022,                                                     // 3D and contour views
+      40141, 40149, 40124, 40115, 40026, 40023, 40025, 40037,                         // profile dialogs
+      40151, 40034, 40158, 40033,                                                     // regions, playing, preferences
+      40042, 40043, 40017, 40089, 40081, 40087, 40088,                                // X spaces
+      40100, 40101, 40162, 40123, 40163, 40020, 40090, 40150, 40092, 40159,           // treatments, searches
+      40010, 40098, 40177, 40002,                                                     // point files
+      40135, 40161,                                                                   // refinement runs
+      40154};                                                                         // hkl generator
+  return s;
+}
+
+void redraw() { plot_redraw(); }
+void remake() { plot_remake(); }
+
+// The program text as the first words of the command: a program file that
+// exists is one word whatever it holds; another text is split into words.
+std::vector<std::string> program_words(std::string_view program) {
+  const std::string p(trim_both(program));
+  if (p.empty()) return {};
+  if (kit::os::file_exists(p)) return {p};
+  return kit::os::split_command_line(p);
+}
+
+void copy_profile() {
+  std::string message;
+  const int k = next_profile_number(message);
+  if (k == 0) {
+    error_message(message);
+    return;
+  }
+  flush_typebas(g.bas[k - 1]);
+  flush_typeadd(g.add[k - 1]);
+  copy_typebas(g.bas[0], g.bas[k - 1]);
+  copy_typeadd(g.add[0], g.add[k - 1]);
+  g.bas[k - 1].title = std::string(text<72>("Copy of " + g.add[0].file_name.str()).trimmed());
+  g.add[k - 1].file_name = "<copy>";
+  g.add[k - 1].profile_type = "COPY";
+  g.number_of_profiles = k;
+  remake();
+}
+
+void open_editor_window(std::string_view file) {
+  gui::window_spec w;
+  w.title = "Vexmira text editor";
+  w.width = 600;
+  w.height = 400;
+  w.status_bar = true;
+  const int h = gui::open_child(w);
+  if (h < 0) return;
+  g.editor_window = h;
+  gui::text_view v;
+  v.open = true;
+  v.read_only = false;
+  v.file = std::string(trim_both(file));
+  if (!gui::open_editor(h, v)) {
+    v.file.clear();
+    gui::open_editor(h, v);
+  }
+}
+
+void help_document(const text<200>& viewer, std::string_view document) {
+  const std::string path = g.suite_directory.str() + sep() + "docs" + sep() + std::string(document);
+  start_program(viewer.view(), path, false, "help viewer");
+}
+
+void about() {
+  gui::load_dialog(103);
+  gui::put_text(103, 1001, g.program_name.trimmed());
+  gui::put_text(103, 1002, text<60>(g.version_text.str() + g.date_text.str()).trimmed());
+  gui::show_dialog(103, gui::show_mode::modal);
+  gui::unload_dialog(103);
+}
+
+void navigate(int cmd) {
+  const float w = win_xmax - win_xmin, h = win_ymax - win_ymin;
+  switch (cmd) {
+    case 40133: win_xmin = data_xmin, win_xmax = data_xmin + w; break;
+    case 40106: win_xmin -= 0.1f * w, win_xmax -= 0.1f * w; break;
+    case 40109: win_xmin += 0.1f * w, win_xmax += 0.1f * w; break;
+    case 40116: win_xmax = data_xmax, win_xmin = data_xmax - w; break;
+    case 40118: win_ymin -= 0.05f * h, win_ymax -= 0.05f * h; break;
+    case 40119: win_ymin += 0.05f * h, win_ymax += 0.05f * h; break;
+    case 40136: win_xmin -= 0.05f * w, win_xmax += 0.05f * w; break;
+    case 40137: win_xmin += 0.05f * w, win_xmax -= 0.05f * w; break;
+    case 40105:
+      gui::set_cursor(0, gui::cursor_shape::size_all);
+      gui::command_enable(40113, true);
+      gui::command_enable(40105, false);
+      g.move_mode = 1;
+      break;
+    case 40113:
+      gui::set_cursor(0, gui::cursor_shape::arrow);
+      gui::command_enable(40113, false);
+      gui::command_enable(40105, true);
+      g.move_mode = 0;
+      break;
+    default: return;
+  }
+  redraw();
+}
+
+void command(int cmd) {
+  if (pending_commands().count(cmd) != 0) {
+    command_not_implemented();
+    return;
+  }
+  switch (cmd) {
+    // File
+    case 40019: init_val(); set_mode_none(); plot_graphinit(); break;
+    case 40038: case 40067: case 40068: case 40069: case 40070: {
+      const int k = cmd == 40038 ? 0 : cmd - 40066;
+      menuitemfileopen(g.recent_files[k].trimmed());
+      remake();
+      break;
+    }
+    case 40005: shutdown_sequence(); break;
+    case 40179: break;
+    // Plot
+    case 40021: calcfocus(); redraw(); break;
+    case 40111:
+      g.view_target_centre = g.view_target_centre != 0 ? 0 : 1;
+      gui::command_check(40111, g.view_target_centre != 0);
+      redraw();
+      break;
+    case 40027: set_mode_multi(); plot_graph2d(g.number_of_profiles, win_xmin, win_xmax, win_ymin, win_ymax); break;
+    // Profiles
+    case 40102: copy_profile(); break;
+    // Options
+    case 40110: g.move_mode = 2; gui::command_enable(40110, false); break;
+    // Calculations: the tools' states
+    case 40095: init_prof_fitting(); set_mode_calculation(1); redraw(); break;
+    case 40099: set_mode_calculation(0); set_mode_single(); redraw(); break;
+    case 40146: init_prof_fitting(); redraw(); break;
+    case 40096:
+      g.peak_edit_delete = 0, g.peak_edit_insert = 0;
+      set_mode_calculation(2);
+      gui::status_text(0, 1, "Peaks allocation: ");
+      redraw();
+      break;
+    case 40097: case 40139:
+      set_mode_calculation(0);
+      set_mode_single();
+      gui::set_cursor(0, gui::cursor_shape::arrow);
+      gui::status_text(0, 1, " ");
+      redraw();
+      break;
+    case 40147: g.peak_list_count = 0; redraw(); break;
+    case 40093:
+      g.peak_edit_delete = 0, g.peak_edit_insert = 1;
+      gui::set_cursor(0, gui::cursor_shape::cross);
+      gui::status_text(0, 1, "Peaks allocation: Insert peak");
+      break;
+    case 40094:
+      g.peak_edit_delete = 1, g.peak_edit_insert = 0;
+      gui::set_cursor(0, gui::cursor_shape::cross);
+      gui::status_text(0, 1, "Peaks allocation: Delete peak");
+      break;
+    case 40138:
+      g.background_edit_delete = 0, g.background_edit_insert = 0;
+      set_mode_calculation(3);
+      gui::status_text(0, 1, "Background allocation: ");
+      redraw();
+      break;
+    case 40148: g.background_list_count = 0; redraw(); break;
+    case 40144:
+      g.background_edit_delete = 0, g.background_edit_insert = 1;
+      gui::set_cursor(0, gui::cursor_shape::cross);
+      gui::status_text(0, 1, "Background allocation: Insert point");
+      break;
+    case 40145:
+      g.background_edit_delete = 1, g.background_edit_insert = 0;
+      gui::set_cursor(0, gui::cursor_shape::cross);
+      gui::status_text(0, 1, "Background allocation: Delete point");
+      break;
+    // Ext. Applications
+    case 40128: start_program(g.console_program.view(), "", false, "console_program"); break;
+    case 40132: start_program(g.explorer_program.view(), "", false, "explorer_program"); break;
+    case 40107:
+      if (g.use_internal_editor != 0) open_editor_window("");
+      else start_program(g.editor_program.view(), "", false, "editor_program");
+      break;
+    case 40104:
+      if (g.use_internal_editor != 0) open_editor_window(g.last_pcr_file.trimmed());
+      else start_program(g.editor_program.view(), g.last_pcr_file.trimmed(), false, "editor_program");
+      break;
+    case 40117:
+      start_program(suite_program(g.pcr_editor_program.trimmed()), g.last_pcr_file.trimmed(), false, "pcr_editor_program");
+      break;
+    case 40129: start_program(suite_program(g.bond_valence_program.trimmed()), job_file(".zkf"), false, "bond_valence_program"); break;
+    case 40134: start_program(suite_program(g.map_workbench_program.trimmed()), job_file(".inp"), false, "map_workbench_program"); break;
+    case 40108: start_program(suite_program(g.viewer3d_program.trimmed()), job_file("1.zvt"), false, "viewer3d_program"); break;
+    case 40142: start_program(suite_program(g.representation_program.trimmed()), "", false, "representation_program"); break;
+    case 40160: {
+      gui::file_request r;
+      r.filters = gui::parse_filters("Select Bextral file (*.bxr04)|*.bxr04|");
+      r.must_exist = true;
+      r.title = "Run Bextral program";
+      if (auto f = gui::choose_file(r)) start_program(suite_program(g.dichotomy_program.trimmed()), *f, false, "dichotomy_program");
+      break;
+    }
+    case 40178: {
+      gui::file_request r;
+      r.filters = gui::parse_filters("Select Zandrel file (*.sat)|*.sat;*.zkf|");
+      r.must_exist = true;
+      r.title = "Run ZANDREL program";
+      if (auto f = gui::choose_file(r))
+        start_program(g.console_prefix.str() + " " + suite_program(g.kvector_program.trimmed()), *f, false, "kvector_program");
+      break;
+    }
+    case 40140: case 40112: case 40143: case 40153: case 40155: break;
+    // Help
+    case 40082: help_document(g.editor_program, "quorvel.ins"); break;
+    case 40085: help_document(g.pdf_reader_program, "Quorvel_Manual.pdf"); break;
+    case 40084: help_document(g.browser_program, "zqp_frame.htm"); break;
+    case 40086: help_document(g.pdf_reader_program, "Manual_Vistalon.pdf"); break;
+    case 40121: help_document(g.editor_program, "quorvex.inf"); break;
+    case 40156: help_document(g.browser_program, "Quorvel_News.htm"); break;
+    case 40076: break;
+    case 40130: start_program(g.browser_program.view(), g.home_page_address.trimmed(), false, "browser_program"); break;
+    case 40080: case 40079: start_program(g.browser_program.view(), g.downloads_address.trimmed(), false, "browser_program"); break;
+    case 40018: about(); break;
+    default: navigate(cmd); break;
+  }
+}
+
+}  // namespace
+
+std::string suite_program(std::string_view name) {
+  const std::string n(trim_both(name));
+  if (!g.suite_directory.blank()) {
+    const std::string p = g.suite_directory.str() + sep() + n;
+    if (kit::os::file_exists(p)) return p;
+  }
+  const std::string here = kit::os::executable_dir();
+  if (!here.empty() && kit::os::file_exists(here + "/" + n)) return here + "/" + n;
+  if (!g.suite_directory.blank()) return g.suite_directory.str() + sep() + n;
+  return n;
+}
+
+std::string job_file(std::string_view ext) {
+  const std::string job = g.last_pcr_file.str();
+  const std::size_t dot = job.rfind('.');
+  if (job.empty() || dot == std::string::npos) return {};
+  const std::string f = job.substr(0, dot) + std::string(ext);
+  return kit::os::file_exists(f) ? f : std::string();
+}
+
+bool start_program(std::string_view program, std::string_view file, bool wait, std::string_view setting) {
+  std::vector<std::string> argv = program_words(program);
+  if (argv.empty()) return false;
+  // The file is one argument (the command line's double quotes).
+  const std::string f(trim_both(file));
+  if (!f.empty()) argv.push_back(f);
+  kit::os::start_options o;
+  o.wait = wait;
+  const kit::os::start_result r = kit::os::start(argv, o);
+  if (!r.started) {
+    error_message(kit::front_end::not_installed_text(argv[0], r.error) + " (setting " + std::string(setting) + ")");
+    return false;
+  }
+  return true;
+}
+
+void shutdown_sequence() {
+  g.last_directory = kit::os::cwd();
+  if (!g.suite_directory.blank()) {
+    // Line 1 is this program's; the older plotter keeps its data file and
+    // format on the lines after it, which stay as they were.
+    const std::string path = g.suite_directory.str() + sep() + "vexmira.dir";
+    std::vector<std::string> rest;
+    {
+      std::ifstream in(path, std::ios::binary);
+      std::string s;
+      bool first = true;
+      while (in && std::getline(in, s)) {
+        if (!first) rest.push_back(s);
+        first = false;
+      }
+    }
+    std::string content = std::string(g.last_directory.trimmed()) + "\n";
+    for (const std::string& s : rest) content += s + "\n";
+    kit::os::replace_file(path, content);   // a failure is not reported
+  }
+  const int a = gui::message_box({gui::box_buttons::yes_no, gui::box_icon::question, 2, "Are you sure?", "Exit"});
+  if (a != 1) return;
+  save_menulistfile();
+  gui::close_window(0);
+  throw program_stop("exit", 0);
+}
+
+void ihand_winroot() {
+  const gui::msg& m = g.message;
+  switch (m.kind) {
+    case gui::msg_kind::command: command(m.v1); break;
+    case gui::msg_kind::mouse_down:
+    case gui::msg_kind::mouse_up:
+    case gui::msg_kind::mouse_move: {
+      const std::string_view mode = g.plot_mode.trimmed();
+      if (mode == "single" || mode == "multi") {
+        switch (g.move_mode) {
+          case 0: mousemovement_normal(); break;
+          case 1: mousemovement_dragplot(); break;
+          case 2: mousemovement_selexclreg(); break;
+          case 3: mousemovement_offsetalign(); break;
+          case 4: mousemovement_scalingy(); break;
+          case 5: mousemovement_scalingx(); break;
+          default: break;
+        }
+      } else if (mode == "calculation") {
+        mousemovement_normal();
+      } else if (mode == "graph2dcontour") {
+        mousemovement_graph2dcontour();
+      } else if (mode == "graph3d" || mode == "graph3dsurf") {
+        mousemovement_graph3d();
+      }
+      break;
+    }
+    case gui::msg_kind::expose: plot_expose(); break;
+    case gui::msg_kind::resize: plot_redraw(); break;
+    case gui::msg_kind::close_request: shutdown_sequence(); break;
+    default: break;
+  }
+}
+
+void ihand_wineditor() {
+  const gui::msg& m = g.message;
+  if ((m.kind == gui::msg_kind::button && m.v1 == 2) || m.kind == gui::msg_kind::close_request) {
+    gui::close_window(g.editor_window);
+    g.editor_window = -1;
+  }
+}
+
+void ihand_winrefle() {
+  const gui::msg& m = g.message;
+  if (m.kind == gui::msg_kind::button && m.v1 == 1266) {
+    gui::put_text(128, 1264, " ");
+  } else if ((m.kind == gui::msg_kind::button && m.v1 == 1267) || m.kind == gui::msg_kind::close_request) {
+    gui::unload_dialog(128);
+    g.clipboard_open = 0;
+  }
+}
+
+}  // namespace vexmira2006

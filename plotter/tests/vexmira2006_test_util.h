@@ -1,0 +1,122 @@
+// Helpers of Vexmira-2006's tests: a temporary folder made current, files
+// written into it, the module state reset, the kit started on the scripted
+// model with the program's own resources, and small profiles for the store.
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kit/draw/draw.h"
+#include "kit/gui/gui.h"
+#include "kit/gui/script.h"
+#include "kit/os/os.h"
+#include "plotter/orbst_initialize.h"
+#include "plotter/orbst_param_global.h"
+
+const kit::res::embedded& vexmira2006_resources();
+
+namespace vexmira2006_test {
+
+namespace fs = std::filesystem;
+using namespace vexmira2006;
+
+class temp_folder {
+ public:
+  temp_folder() {
+    std::string t = (fs::temp_directory_path() / "vexmira2006_XXXXXX").string();
+    path_ = mkdtemp(t.data());
+    old_cwd_ = kit::os::cwd();
+  }
+  ~temp_folder() {
+    kit::os::change_dir(old_cwd_);
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_, old_cwd_;
+};
+
+inline void write_file(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+inline std::vector<std::string> read_lines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> l;
+  std::string s;
+  while (std::getline(in, s)) l.push_back(s);
+  return l;
+}
+
+// A profile of n points x = x0 + k step, y given by a function of k.
+template <class F>
+void put_profile(int i, int n, float x0, float step, F y, std::string_view name = "p.dat",
+                 std::string_view type = "DATA") {
+  auto& g = orbst_param_global;
+  typebas& b = g.bas[i - 1];
+  b = typebas{};
+  b.npts = n;
+  b.x.resize(n);
+  b.y.resize(n);
+  for (int k = 0; k < n; ++k) {
+    b.x[k] = x0 + step * static_cast<float>(k);
+    b.y[k] = static_cast<float>(y(k));
+  }
+  b.has_x = b.has_y = b.use_y = true;
+  b.xmin = b.x.front();
+  b.xmax = b.x.back();
+  b.ymin = *std::min_element(b.y.begin(), b.y.end());
+  b.ymax = *std::max_element(b.y.begin(), b.y.end());
+  b.scat_var = "2theta";
+  g.add[i - 1] = typeadd{};
+  g.add[i - 1].file_name = name;
+  g.add[i - 1].profile_type = type;
+  g.add[i - 1].alloc_ReflCode = g.add[i - 1].alloc_ReflNPhase = g.add[i - 1].alloc_ReflXpos =
+      g.add[i - 1].alloc_ReflIndiceText = true;
+}
+
+// The state reset, the model installed, the resources read and (when asked)
+// the main window open as start-up opens it, in the preferences' defaults.
+class plotter_test : public ::testing::Test {
+ protected:
+  temp_folder dir;
+  std::string quorvel_before = kit::os::env("QUORVEL");
+  void SetUp() override {
+    reset_orbst_param_global();
+    kit::draw::reset();
+    kit::os::change_dir(dir.path());
+    kit::os::set_env("QUORVEL", "");
+  }
+  void TearDown() override { kit::os::set_env("QUORVEL", quorvel_before); }
+  // Within a script's scope: the kit started and the root window open.
+  void open_window() {
+    ASSERT_TRUE(kit::gui::start(vexmira2006_resources())) << kit::gui::start_error();
+    init_configure();
+    kit::gui::window_spec w;
+    w.title = "Vexmira-2006 Version: 0.40b";
+    w.width = 800;
+    w.height = 600;
+    w.menu = menu_main;
+    w.toolbars = {toolbar_none};
+    w.status_bar = true;
+    kit::gui::open_root(w);
+    kit::gui::status_parts(0, {4500, 1500, 1500, 1500, -1});
+    preferences_default();
+  }
+};
+
+}  // namespace vexmira2006_test

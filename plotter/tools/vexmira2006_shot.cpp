@@ -1,0 +1,67 @@
+// vexmira2006_shot: Vexmira-2006's start-up as the program runs it, up to the
+// main window with its banner, then the window's picture as a PNG file
+// instead of the message loop; with a pattern file, that pattern is then put
+// into the store as the data-file reader will put it and drawn, and the window
+// is pictured again (the demo runs it off-screen).
+//
+//   vexmira2006_shot <start.png> [<pattern file> <graph.png>]
+//
+// Exit status 1 when a picture cannot be written or the pattern not read.
+#include <cstdio>
+#include <string>
+
+#include "kit/gui/gui.h"
+#include "kit/os/os.h"
+#include "kit/qt/qt_start.h"
+#include "patterns/diffraction_patterns_mod.h"
+#include "plotter/orbst_graphics.h"
+#include "plotter/orbst_initialize.h"
+#include "plotter/orbst_main.h"
+#include "plotter/orbst_param_global.h"
+#include "text/command_line.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 4) {
+    std::fprintf(stderr, "usage: vexmira2006_shot <start.png> [<pattern file> <graph.png>]\n");
+    return 2;
+  }
+  init_command_line(1, argv);
+  kit::os::init(1, argv);
+  kit::qt::install(argc, argv);
+  int status = 0;
+  try {
+    vexmira2006::startup();
+    kit::gui::pump();
+    const bool ok = kit::qt::save_window_picture(0, argv[1]);
+    std::printf("vexmira-2006: %s %s\n", ok ? "start screen in" : "cannot write", argv[1]);
+    if (!ok) status = 1;
+    if (argc == 4) {
+      auto& g = vexmira2006::orbst_param_global;
+      vexmira2006::typebas& b = g.bas[0];
+      read_pattern_one(argv[2], b, "XYSIGMA");   // columns of x and y
+      if (diffpatt_error) {
+        std::printf("vexmira-2006: %s\n", diffpatt_message.str().c_str());
+        status = 1;
+      } else {
+        purge_diffraction_pattern(b, "DATA");
+        g.add[0] = {};
+        const std::string path = argv[2];
+        g.add[0].file_name = path.substr(path.find_last_of("/\\") + 1);
+        g.add[0].profile_type = "DATA";
+        g.add[0].format_label = "XYSIGMA";
+        g.number_of_profiles = 1;
+        g.xaxis_label = "2Theta (degrees)";
+        g.yaxis_label = "Intensity (arb. units)";
+        vexmira2006::plot_remake();
+        kit::gui::pump();
+        const bool ok2 = kit::qt::save_window_picture(0, argv[3]);
+        std::printf("vexmira-2006: %d points of %s drawn in %s\n", b.npts, g.add[0].file_name.str().c_str(), argv[3]);
+        if (!ok2) status = 1;
+      }
+    }
+  } catch (const vexmira2006::program_stop& s) {
+    status = s.status != 0 ? s.status : 1;
+  }
+  kit::qt::uninstall();
+  return status;
+}
