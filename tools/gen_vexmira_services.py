@@ -34,7 +34,7 @@ FOLDER = {"Services of Older plotter, pattern readers": "readers", "Services of 
 SIGNATURES = {
     "plot_another_hkl": "int direction, int& work",
     "dialog_box_enter_integer": "std::string_view title, int& value",
-    "affichage_coordonnees": "int px, int py",
+    "affichage_coordonnees": "float x, float y",
     "drag_proc": "int event, int px, int py, int win",
     "vexmira_ins_text": "std::string_view first_heading, std::string_view next_heading",
     "execute_dos_progr": "std::string_view command_line, text& batch_file",
