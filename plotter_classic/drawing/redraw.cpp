@@ -215,6 +215,7 @@ void dessin() {
   p.single_pattern_redraw = 0;
   p.background_points_mode = 0;
   const int win = menu_module.main_window;
+  plot_on_screen();
   if (!d::start_autopaint(win)) return;
   plot_patterns();
   if (p.mode_background != 0) {
