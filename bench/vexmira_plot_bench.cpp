@@ -48,7 +48,7 @@ const fs::path& big_file() {
     char line[64];
     for (int i = 0; i < 1000000; ++i) {
       const double x = 5 + 0.0001 * i;
-      const double y = 200 + 80 * std::sin(0.9 * x) + 5000 * std::exp(-std::pow((x - 40) / 0.05, 2)) + (i * 7919 % 97);
+      const double y = 200 + 80 * std::sin(0.9 * x) + 5000 * std::exp(-std::pow((x - 40) / 0.05, 2)) + static_cast<double>((static_cast<long long>(i) * 7919) % 97);
       std::snprintf(line, sizeof line, "%.4f %.2f\n", x, y);
       o << line;
     }

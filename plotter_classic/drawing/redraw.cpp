@@ -125,6 +125,8 @@ void order_plot_window() {
   auto& p = vexmira_params;
   auto one = [](float& a, float& b) {
     if (!std::isfinite(a) || !std::isfinite(b)) a = 0, b = 1;
+    // Ends near the largest real would overflow the graduations past them.
+    a = std::clamp(a, -1.0e30f, 1.0e30f), b = std::clamp(b, -1.0e30f, 1.0e30f);
     if (a > b) std::swap(a, b);
     // Too narrow for the graduations (or empty): widened around its values.
     if (b - a < 1.0e-4f) {

@@ -143,7 +143,8 @@ TEST_F(drawing, WindowsWithoutWidthAreOrderedAndWidenedBeforeTheGraduations) {
   auto& p = vexmira_params;
   struct row {
     float a, b;
-  } rows[] = {{5, 1}, {3, 3}, {-5, -5}, {0, 0}, {1.0e9f, 1.0e9f}, {NAN, 2}, {-2, INFINITY}, {1.0e-30f, 1.0e-30f}};
+  } rows[] = {{5, 1}, {3, 3}, {-5, -5}, {0, 0}, {1.0e9f, 1.0e9f}, {NAN, 2}, {-2, INFINITY}, {1.0e-30f, 1.0e-30f},
+              {3.39e38f, -6.7e-9f}, {-3.4e38f, 3.4e38f}};
   for (const auto& r : rows) {
     p.plot_x_min = p.plot_y_min = r.a;
     p.plot_x_max = p.plot_y_max = r.b;
@@ -351,11 +352,20 @@ TEST_F(drawing, TheFrameDrawsTicksGridAndLabels) {
   dr::dessin();
   const auto texts = list().texts();
   for (const char* t : {"0", "100", "1000", "50"}) EXPECT_TRUE(list().has_text(t)) << t;
-  // Negative Y labels are not written by default.
-  EXPECT_FALSE(list().has_text("-50"));
+  // Negative Y labels are not written by default (their ticks are).
+  auto written = [] {
+    std::vector<std::string> t;
+    for (const auto& q : list().items)
+      if (q.kind == d::prim_kind::text && q.user[0].x < vexmira_params.frame_left &&
+          q.user[0].y < vexmira_params.frame_bottom)
+        t.push_back(q.text);
+    return t;
+  };
+  EXPECT_EQ(written(), (std::vector<std::string>{"0", "10", "20", "30", "40", "50"}));
   p.write_Y_negative_graduations = 1;
   dr::dessin();
-  EXPECT_TRUE(list().has_text("-50"));
+  EXPECT_EQ(written().front(), "-50");
+  EXPECT_EQ(written().size(), 11u);
   // Grid: the major X ticks span the whole frame height.
   p.x_grid = 1;
   dr::dessin();
@@ -365,6 +375,56 @@ TEST_F(drawing, TheFrameDrawsTicksGridAndLabels) {
         std::fabs(std::fabs(q.user[0].y - q.user[1].y) - p.frame_height) < 1e-6)
       ++full;
   EXPECT_EQ(full, 11 + 2);   // the eleven ticks and the frame's two sides
+}
+
+TEST_F(drawing, AGivenFirstGraduationTakesTwoIntervalsFewerAndTheFrameStartsAtTheWindow) {
+  auto& p = vexmira_params;
+  load(1, {12.3f, 87.1f}, {0, 100});
+  p.auto_first_x_graduation = 0;
+  p.first_x_graduation = 10;
+  dr::dessin();
+  EXPECT_FLOAT_EQ(p.x_graduation_step, 8);
+  EXPECT_EQ(p.nb_major_x_intervals, 8);
+  EXPECT_FLOAT_EQ(dr::x_first_graduation, 10);
+  EXPECT_FLOAT_EQ(dr::x_last_graduation, 74);
+  EXPECT_FLOAT_EQ(p.axis_x_origin, 12.3f);
+  EXPECT_FLOAT_EQ(p.axis_x_end, 74);
+}
+
+TEST_F(drawing, LabelsSitUnderTheirTicksAndLeftOfTheFrameAndTheFramePenFollowsTheTarget) {
+  auto& p = vexmira_params;
+  load(1, {0, 1000}, {0, 50});
+  dr::dessin();
+  const d::size sz = d::target_size(d::window(main_win()));
+  bool x_seen = false, y_seen = false;
+  for (const auto& q : list().items) {
+    if (q.kind != d::prim_kind::text) continue;
+    d::select(d::window(main_win()));
+    d::font(q.style);
+    const double w = d::text_extent(q.text).width;
+    if (q.text == "500") {   // the X label of the middle tick
+      x_seen = true;
+      EXPECT_NEAR(q.user[0].x + 0.5 * w, p.frame_left + 0.5 * p.frame_width, 1e-4);
+      EXPECT_NEAR(q.user[0].y, p.frame_bottom + 0.02, 1e-6);
+    }
+    if (q.text == "25") {   // the Y label of the middle tick
+      y_seen = true;
+      EXPECT_NEAR(q.user[0].x + w, p.frame_left - 0.01, 1e-4);
+      EXPECT_NEAR(q.user[0].y, p.frame_bottom - 0.5 * p.frame_height - 0.015, 1e-5);
+    }
+  }
+  EXPECT_TRUE(x_seen);
+  EXPECT_TRUE(y_seen);
+  // The outline: 0.001 of the target's mean size per unit of thickness.
+  int outline = 0;
+  for (const auto& q : list().items)
+    if (q.kind == d::prim_kind::line && q.colour == p.plot_frame_color && q.user.size() == 2 &&
+        std::fabs(q.user[0].y - p.frame_top) < 1e-6 && std::fabs(q.user[1].y - p.frame_top) < 1e-6 &&
+        std::fabs(std::fabs(q.user[1].x - q.user[0].x) - p.frame_width) < 1e-6) {   // the top side
+      EXPECT_NEAR(q.width_px, 0.001 * p.frame_line_thickness * 0.5 * (sz.width + sz.height), 1e-6);
+      ++outline;
+    }
+  EXPECT_EQ(outline, 1);
 }
 
 // -------------------------------------------------------------------- legends
