@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -330,6 +331,63 @@ TEST_F(drawing, ErrorBarsOnTheLogScaleRunFromTheLogOfYMinusSigmaToYPlusSigma) {
   dr::get_coord_pixel("Y", std::log(1000.0f + 10), hi);
   EXPECT_NEAR(bars[3]->user[0].y, lo, 1e-5);
   EXPECT_NEAR(bars[3]->user[1].y, hi, 1e-5);
+}
+
+TEST_F(drawing, EachKindOfPlotTakesItsFeatureTable) {
+  auto& p = vexmira_params;
+  for (int n = 1; n <= 6; ++n) {
+    p.pattern_features(n) = {100 + n, 1, 1, 1, 1};
+    p.pattern_features_in_setting_file(n) = {200 + n, 2, 2, 2, 2};
+    p.MIC_pattern_features(n) = {400 + n, 4, 4, 4, 4};
+  }
+  for (int n = 1; n <= p.PRF_attern_features.size(); ++n) p.PRF_attern_features(n) = {300 + n, 3, 3, 3, 3};
+  for (int n = 1; n <= p.OSZ_attern_features.size(); ++n) p.OSZ_attern_features(n) = {500 + n, 5, 5, 5, 5};
+  struct row {
+    const char* what;
+    std::function<void()> set;
+    int n, colour;
+  } rows[] = {
+      {"settings table while nothing was changed", [] {}, 2, 202},
+      {"the user's colours", [] { dr::user_colours = 1; }, 2, 102},
+      {"a .prf, patterns 1-4", [] { vexmira_params.fmt_prf = 1; }, 4, 304},
+      {"a .prf, pattern 5", [] { vexmira_params.fmt_prf = 1; }, 5, 205},
+      {"a Debvin file, patterns 1-3", [] { vexmira_params.fmt_debvin = 1; }, 3, 303},
+      {"an osz file, patterns 1-5", [] { dr::osz_plot = 1; }, 5, 505},
+      {"an osz file, pattern 6", [] { dr::osz_plot = 1; }, 6, 206},
+      {"a microstructure plot", [] { dr::microstructure_plot = 1; }, 6, 406},
+      {"reverse order: the data table", [] {
+         vexmira_params.fmt_prf = 1;
+         vexmira_params.draw_step = -1;
+       }, 2, 202},
+      {"a selection pattern appended", [] { vexmira_params.extra_pattern = 1; }, 2, 102},
+  };
+  for (const auto& r : rows) {
+    p.fmt_prf = p.fmt_debvin = 0, dr::osz_plot = dr::microstructure_plot = 0, dr::user_colours = 0;
+    p.extra_pattern = 0, p.draw_step = 1;
+    r.set();
+    dr::get_plot_features(r.n);
+    EXPECT_EQ(p.cur_colour, r.colour) << r.what;
+  }
+  // A single-crystal profile shows points: styles 0 and open circles for its
+  // first three curves only.
+  p.single_crystal_prf = 1;
+  p.extra_pattern = 0, p.draw_step = 1;
+  dr::trace_des_points();
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(p.PRF_attern_features(n).style, 0) << n;
+    EXPECT_EQ(p.PRF_attern_features(n).marker, 4) << n;
+    EXPECT_FLOAT_EQ(p.PRF_attern_features(n).size, 2.5f) << n;
+  }
+  EXPECT_EQ(p.PRF_attern_features(4).style, 3);
+  p.single_crystal_prf = 0;
+  // The marker pair and the pen width follow their own flags.
+  p.fmt_prf = 0, dr::user_colours = 0;
+  dr::user_markers = 1;
+  dr::get_plot_features(1);
+  EXPECT_EQ(p.cur_marker, 1);
+  EXPECT_EQ(p.cur_marker_size, 1);
+  EXPECT_EQ(p.cur_style, 2);
+  EXPECT_EQ(p.cur_pen_width, 2);
 }
 
 TEST_F(drawing, ReverseOrderDrawsTheFirstPatternLast) {
