@@ -104,11 +104,7 @@ void redraw(int bmp) {
   auto& p = vexmira::vexmira_params;
   dr::set_drawing_order();
   if (p.keep_plot_limits == 0) dr::calcul_extrema();
-  dr::frame_geometry();
-  dr::order_plot_window();
-  dr::new_graduations();
-  p.plot_x_span = p.plot_x_max - p.plot_x_min;
-  p.plot_y_span = p.plot_y_max - p.plot_y_min;
+  dr::prepare_plot();
   d::select(d::bitmap(bmp));
   d::use_fractions();
   d::clear();

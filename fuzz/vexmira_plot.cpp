@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz_input.h"
+#include "no_user.h"
 #include "kit/draw/draw.h"
 #include "kit/gui/backend.h"
 #include "kit/gui/realwin.h"
@@ -18,16 +19,6 @@
 #include "plotter_classic/shell/vexmira_params.h"
 
 namespace {
-
-struct no_user : kit::gui::backend {
-  kit::gui::size screen() override { return {1024, 768}; }
-  void wait_events(bool) override {}
-  int message_box(const kit::gui::box_request&) override { return 1; }
-  std::optional<std::vector<std::string>> choose_files(const kit::gui::file_request&) override { return {}; }
-  std::optional<std::string> choose_folder(const std::string&, const std::string&) override { return {}; }
-  std::optional<int> choose_colour(int, const std::string&) override { return {}; }
-  void show_help(const std::string&) override {}
-};
 
 float take(const std::uint8_t*& d, std::size_t& n) {
   float f = 0;
@@ -41,7 +32,7 @@ float take(const std::uint8_t*& d, std::size_t& n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static no_user user;
+  static fuzz::no_user user;
   static int bmp = 0;
   static const bool ready = [] {
     kit::gui::install_backend(&user);
@@ -91,11 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (p.keep_plot_limits == 1) p.plot_x_min = w[0], p.plot_x_max = w[1], p.plot_y_min = w[2], p.plot_y_max = w[3];
   dr::set_drawing_order();
   if (p.keep_plot_limits == 0) dr::calcul_extrema();
-  dr::frame_geometry();
-  dr::order_plot_window();
-  dr::new_graduations();
-  p.plot_x_span = p.plot_x_max - p.plot_x_min;
-  p.plot_y_span = p.plot_y_max - p.plot_y_min;
+  dr::prepare_plot();
   if (!(p.plot_x_max > p.plot_x_min) || !(p.plot_y_max > p.plot_y_min)) std::abort();
   if (!std::isfinite(p.x_scale) || !(p.x_scale > 0) || !std::isfinite(p.y_scale) || !(p.y_scale > 0)) std::abort();
   if (p.nb_major_x_intervals > 1000 || p.nb_major_y_intervals > 1000) std::abort();

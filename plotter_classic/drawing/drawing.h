@@ -33,6 +33,9 @@ void calcul_extrema();
 void order_plot_window();
 // The frame edges from the settings' width (0.5 for an F2calc-F2obs plot).
 void frame_geometry();
+// The frame, the window ordered, the graduations and the spans: what a
+// drawing needs after the limits (dessin's steps 4 to 6).
+void prepare_plot();
 
 // TRACING
 // flag = 1 when X(i, n) lies in an excluded region; left untouched otherwise

@@ -158,6 +158,17 @@ void frame_geometry() {
   p.frame_y_tolerance = 0.01f * p.frame_height;
 }
 
+void prepare_plot() {
+  auto& p = vexmira_params;
+  frame_geometry();
+  order_plot_window();
+  new_graduations();
+  p.plot_x_span = p.plot_x_max - p.plot_x_min;
+  p.plot_y_span = p.plot_y_max - p.plot_y_min;
+  if (p.span_3d_x < 0) p.span_3d_x = p.plot_x_span;
+  if (p.span_3d_y < 0) p.span_3d_y = p.plot_y_span;
+}
+
 namespace {
 // The mouse procedure a mode attaches (built with its mode).
 void attach_mode(int win, std::string_view name) {
@@ -206,13 +217,7 @@ void dessin() {
     modif_toolbar_hkl();
   }
   if (single_crystal_scans != 0) set_single_crystal_toolbar();
-  frame_geometry();
-  order_plot_window();
-  new_graduations();
-  p.plot_x_span = p.plot_x_max - p.plot_x_min;
-  p.plot_y_span = p.plot_y_max - p.plot_y_min;
-  if (p.span_3d_x < 0) p.span_3d_x = p.plot_x_span;
-  if (p.span_3d_y < 0) p.span_3d_y = p.plot_y_span;
+  prepare_plot();
   if (p.hkl_list_window != 0 && kit::rw::window_exists(p.hkl_list_window)) liste_hkl();
   p.single_pattern_redraw = 0;
   p.background_points_mode = 0;

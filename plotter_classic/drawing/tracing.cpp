@@ -45,6 +45,21 @@ bool excluded(int i, int n) {
   test_zone_exclue(i, n, flag);
   return flag == 1;
 }
+// The pen colour of lines and sticks point by point: chosen again only when
+// the previous point was not excluded, so a segment touching a region takes
+// the excluded colour.
+struct excluded_pen {
+  int colour;
+  bool previous = false;
+  explicit excluded_pen(int c) : colour(c) {}
+  int at(int i, int n) {
+    if (vexmira_params.nb_excluded_regions <= 0) return colour;
+    const bool e = excluded(i, n);
+    if (!previous) colour = e ? excluded_colour() : vexmira_params.cur_colour;
+    previous = e;
+    return colour;
+  }
+};
 }  // namespace
 
 void get_plot_features(int n) {
@@ -153,11 +168,11 @@ void trace_line(int n) {
   auto& p = vexmira_params;
   const int np = std::min(p.nombre_de_points(n), p.X.rows());
   const d::dash ds = dash_of(p.cur_style);
-  const bool regions = p.nb_excluded_regions > 0;
   const bool thin = ds == d::dash::solid && p.cur_pen_width <= 1;
   const d::mapping m = d::current_mapping();
   std::vector<d::point> run;
-  int run_colour = p.cur_colour, pen_colour = p.cur_colour;
+  int run_colour = p.cur_colour;
+  excluded_pen pen(p.cur_colour);
   auto flush = [&] {
     if (run.size() >= 2) {
       d::colour(run_colour);
@@ -174,14 +189,10 @@ void trace_line(int n) {
       }
     }
   };
-  bool previous_excluded = false, profile_difference = p.fmt_prf != 0 && p.profile_plot != 0 && n == 3;
+  const bool profile_difference = p.fmt_prf != 0 && p.profile_plot != 0 && n == 3;
   bool any = false;
   for (int i = 1; i <= np; ++i) {
-    if (regions) {
-      const bool e = excluded(i, n);
-      if (!previous_excluded) pen_colour = e ? excluded_colour() : p.cur_colour;
-      previous_excluded = e;
-    }
+    const int pen_colour = pen.at(i, n);
     if (!map_point(i, n)) continue;
     const d::point q{p.pen_x, p.pen_y};
     if (!any) {
@@ -243,14 +254,9 @@ void trace_des_points() {
     if (p.cur_style == 4) {
       d::pen(p.cur_pen_width, d::width_unit::pixels);
       int current = -1;
-      bool previous_excluded = false;
-      int pen_colour = p.cur_colour;
+      excluded_pen pen(p.cur_colour);
       for (int i = 1; i <= np; ++i) {
-        if (regions) {
-          const bool e = excluded(i, n);
-          if (!previous_excluded) pen_colour = e ? excluded_colour() : p.cur_colour;
-          previous_excluded = e;
-        }
+        const int pen_colour = pen.at(i, n);
         if (!map_point(i, n)) continue;
         if (pen_colour != current) d::colour(pen_colour), current = pen_colour;
         d::line({p.pen_x, p.frame_bottom}, {p.pen_x, p.pen_y});

@@ -32,13 +32,8 @@ class command_line : public vexmira_test::folder_fixture {
     kit::draw::reset();
     vx::menu_module = {};
     auto& p = vexmira_params;
-    p.Max_Patterns = 4;
-    p.Max_Points = 50;
     p.Max_Refl = 10;
-    vx::allocate_arrays();
-    p.sigY.allocate(p.Max_Points, 1);
-    p.sigma.allocate(p.Max_Patterns);
-    p.raw_sigma.allocate(p.Max_Patterns);
+    vexmira_test::small_store(4, 50, 1);
     vx::init_param();
     p.settings_file = (dir / "none.set").string();
     vx::read_vexmira_set(0);
@@ -228,10 +223,7 @@ TEST_F(command_line, AListOfFilesWithItsFormat) {
   seam::clear();
   args({(dir / "lists" / "set.buf").string()});
   vx::deallocate_arrays();
-  vx::allocate_arrays();
-  p.sigY.allocate(p.Max_Points, 1);
-  p.sigma.allocate(p.Max_Patterns);
-  p.raw_sigma.allocate(p.Max_Patterns);
+  vexmira_test::small_store(4, 50, 1);
   p.nb_patterns = 0;
   s.answer(1, "Undetermined format");
   vx::ligne_commande();

@@ -35,13 +35,8 @@ class drawing : public vexmira_test::folder_fixture {
     d::reset();
     vx::menu_module = {};
     auto& p = vexmira_params;
-    p.Max_Patterns = 6;
-    p.Max_Points = 4000;
     p.Max_Refl = 10;
-    vx::allocate_arrays();
-    p.sigY.allocate(p.Max_Points, p.Max_Patterns);
-    p.sigma.allocate(p.Max_Patterns);
-    p.raw_sigma.allocate(p.Max_Patterns);
+    vexmira_test::small_store(6, 4000, 6);
     vx::init_param();
     p.settings_file = (dir / "none.set").string();
     vx::read_vexmira_set(0);
