@@ -43,10 +43,7 @@ std::vector<kept_column>& kept() {
   static std::vector<kept_column> k;
   return k;
 }
-int held() {
-  const auto& p = vexmira_params;
-  return std::min(p.nb_patterns + (p.extra_pattern != 0 ? 1 : 0), std::min(p.nombre_de_points.size(), p.Y.columns()));
-}
+int held() { return patterns_held(); }
 int points(int n) { return std::min(vexmira_params.nombre_de_points(n), vexmira_params.Y.rows()); }
 
 // Every stored value back to its linear intensity.

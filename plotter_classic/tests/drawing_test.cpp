@@ -576,6 +576,23 @@ TEST_F(drawing, ATreatedValueComesBackByTheInverseTransform) {
   EXPECT_EQ(p.Y(3, 1), 2);
 }
 
+TEST_F(drawing, TheSelectionPatternAfterTheLastIsTransformedToo) {
+  auto& p = vexmira_params;
+  load(1, {1, 2}, {4, 9});
+  load(2, {1, 2}, {16, 25});
+  p.nb_patterns = 1;
+  p.extra_pattern = 1;
+  dr::sqrt_y_scale();
+  EXPECT_EQ(p.Y(2, 1), 3);
+  EXPECT_EQ(p.Y(2, 2), 5);
+  p.extra_pattern = 0;
+  p.Y(1, 3) = 7;   // beyond the patterns held: untouched
+  dr::linear_y_scale();
+  EXPECT_EQ(p.Y(2, 2), 5);   // no longer held: left as it was
+  EXPECT_EQ(p.Y(2, 1), 9);
+  EXPECT_EQ(p.Y(1, 3), 7);
+}
+
 TEST_F(drawing, LogRefusalChecksEveryPatternNotThePlotLimits) {
   auto& p = vexmira_params;
   load(1, {1, 2, 3}, {0.5f, 2, 3});
