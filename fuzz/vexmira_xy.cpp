@@ -7,29 +7,15 @@
 
 #include "base/units.h"
 #include "fuzz_input.h"
+#include "no_user.h"
 #include "kit/gui/backend.h"
 #include "kit/gui/realwin.h"
 #include "plotter_classic/readers/readers.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/shell/vexmira_params.h"
 
-namespace {
-
-// A back end with no user: every box is confirmed, every chooser cancelled.
-struct no_user : kit::gui::backend {
-  kit::gui::size screen() override { return {1024, 768}; }
-  void wait_events(bool) override {}
-  int message_box(const kit::gui::box_request&) override { return 1; }
-  std::optional<std::vector<std::string>> choose_files(const kit::gui::file_request&) override { return {}; }
-  std::optional<std::string> choose_folder(const std::string&, const std::string&) override { return {}; }
-  std::optional<int> choose_colour(int, const std::string&) override { return {}; }
-  void show_help(const std::string&) override {}
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static no_user user;
+  static fuzz::no_user user;
   static const bool ready = [] {
     kit::gui::install_backend(&user);
     auto& p = vexmira::vexmira_params;

@@ -13,7 +13,9 @@
 
 The five descriptions are those of the plotter's shell, of its readers and
 drawing, of its dialogs, treatments and export, of its fitters and tools, and
-of its launchers. The field lists are read from their state sections; tools/vexmira_state_groups.txt says
+of its launchers. The field lists are read from their state sections (and,
+for the readers, from the table of the current pattern's copy in the pattern
+store); tools/vexmira_state_groups.txt says
 which spellings name one field. The name of a field is the spelling that most
 descriptions use, then the one written most often, then the spelling of the
 state's own description. With --check nothing is written: the exit status says
@@ -116,6 +118,41 @@ def later_lists(p):
     return found
 
 
+def copy_table(p):
+    """(name, kind) of the rows of the table of the current pattern's copy in
+    the pattern store of the readers' description (fields that only this table
+    names: the count, the kind flags, the legend and the file)."""
+    if p != "readers":
+        return []
+    s = part(p, "Pattern store and file records")
+    i = s.find("Copy of the current pattern")
+    if i < 0:
+        sys.exit("readers: no table of the copy of the current pattern")
+    found = []
+    for line in s[i:].split("\n")[2:]:
+        if not line.startswith("|"):
+            if found:
+                break
+            continue
+        if line.startswith("|---") or line.startswith("| field"):
+            continue
+        cells = line.split("|")
+        content = cells[2].strip()
+        for n in re.findall(r"`([A-Za-z_][A-Za-z0-9_]*)`", cells[1]):
+            if n.startswith("tmp_"):
+                continue                       # the arrays of the temporary allocation
+            if "number of points" in content:
+                kind = "(integer): " + content
+            elif "legend" in content or "path" in content:
+                kind = "(text of 256 characters): " + content
+            else:
+                kind = "(integer flag): " + content
+            found.append((n, kind))
+    if len(found) != 7:
+        sys.exit(f"readers: {len(found)} names in the copy of the current pattern, 7 expected")
+    return found
+
+
 def state_names_09():
     names = []
     for title in ("Start-up sequence, installation paths and array dimensions", "Global plot state",
@@ -165,7 +202,7 @@ def spelling(name, p):
 
 lists = {"shell": [(n, "") for n in state_names_09()]}
 for p in ("readers", "dialogs", "fitters", "launch"):
-    lists[p] = later_lists(p)
+    lists[p] = later_lists(p) + copy_table(p)
 
 kinds = {}
 for p in ("readers", "dialogs", "fitters", "launch"):

@@ -400,6 +400,21 @@ defaults = (top / "examples" / "vexmira-2006" / "qelvo040.set").read_text().spli
 (vex2006 / "defaults.set").write_text("\n".join(defaults))
 (vex2006 / "no_lines_11_12.set").write_text("\n".join(defaults[:10] + defaults[12:]))
 (vex2006 / "other_program.set").write_text("\n".join(defaults[:10] + ["myrefine", "xterm -e"] + defaults[12:]))
+# Vexmira's plot: a flag byte (held limits, reverse order, an excluded region,
+# error bars, a given first graduation), four floats (the held window, the
+# region, the first graduation), then an X,Y file.
+plot = out / "vexmira_plot"
+shutil.rmtree(plot, ignore_errors=True)
+plot.mkdir(parents=True)
+for name, (flags, window, text) in {
+        "computed": (0, (0, 0, 0, 0), b"10 100\n10.5 300\n11 200\n"),
+        "held_inverted": (1, (5, 1, 10, -10), b"1 5\n2 6\n3 7\n"),
+        "held_equal_negatives": (1, (-5, -5, -5, -5), b"1 5\n2 6\n"),
+        "huge_equal": (1, (1e9, 1e9, 3e38, 3e38), b"1e9 1\n1e9 2\n"),
+        "tiny_span": (0, (0, 0, 0, 0), b"1.0000001 1\n1.0000002 1.0000001\n"),
+        "excluded_reverse_bars": (2 | 4 | 8, (1.5, 2.5, 0, 0), b"1 5 1\n2 60 2\n3 7 1\n"),
+        "first_given": (16, (0, 0, 1e30, 0), b"12.3 1\n87.1 2\n")}.items():
+    (plot / name).write_bytes(bytes([flags]) + struct.pack("<4f", *window) + text)
 # Last, the smallest inputs of the faults found (added, never cleared).
 import runpy
 runpy.run_path(str(top / "tools" / "make_fuzz_findings.py"))

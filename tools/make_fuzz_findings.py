@@ -59,6 +59,10 @@ findings = {
         # First byte: the kind of reflection file (1, free format).
         "finding_nan_intensity": b"\x011 0 0 10 1\n1 1 0 nan 1\n2 0 0 10 1\n",
     },
+    "vexmira_plot": {
+        # Held window near the largest real: its graduations overflowed to infinity.
+        "finding_window_near_float_max": b"\x01(k\x7f\x7f\xe6\xb1\xe6\xb1a-1e9 1\n1e9 2\n",
+    },
     "trelisk": {
         "finding_cut_molex": "CELL 10 10 10 90 90 90\nMOLEX 12 benzene F\n 0 0 0 0 0 0 E NON\n 0 0 0 0 0 0\n"
                              "C1 C 0.1 0 0\nC2 C 0.2 0 0\nC3 C 0.3 0 0\nC4 C 0.4 0 0\n",

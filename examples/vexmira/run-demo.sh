@@ -2,14 +2,20 @@
 # Vexmira's start-up off-screen with the settings of this folder: paths from
 # VEXMIRA, the dimensions and settings read, the main window built with its
 # menus, tool bar and status bar; its start screen is kept as start.png, and
-# the log that start-up writes as vexmira.log.
+# the log that start-up writes as vexmira.log. Then the pattern of this folder
+# (si_demo.xys, written by tools/gen_vexmira_demo_pattern.py: 2theta, counts,
+# sigma) is read and drawn: plot.png is the main window, plot.ps the same
+# redraw as a PostScript page, zoom.png the plot after a box dragged with the
+# mouse around the strongest peak.
 set -euo pipefail
 bin=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 inst="$out/vexmira/installation"
 mkdir -p "$inst"
 cp "$here/vexmira.set" "$inst/"
-[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
+[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM="offscreen:configfile=$here/../../kit/tests/screens/screen-1280x1024.json"
 (cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_start_shot" "$out/vexmira/start.png")
 cp "$inst/vexmira.log" "$out/vexmira/vexmira.log"
 grep -m1 "graphic tool" "$out/vexmira/vexmira.log"
+(cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_plot_shot" "$here/si_demo.xys" \
+   "$out/vexmira/plot.png" "$out/vexmira/plot.ps" "$out/vexmira/zoom.png")

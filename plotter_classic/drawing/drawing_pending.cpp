@@ -6,22 +6,13 @@
 
 namespace vexmira::drawing {
 
-void affichage_coordonnees(int px, int py) { seam::pending("affichage_coordonnees", seam::arg(px), seam::arg(py)); }
 void affichage_reflexion_precedente() { seam::pending("affichage_reflexion_precedente"); }
 void affichage_reflexion_suivante() { seam::pending("affichage_reflexion_suivante"); }
-void calcul_yextrema_range() { seam::pending("calcul_yextrema_range"); }
-void dessin() { seam::pending("dessin"); }
 void display_file_infos() { seam::pending("display_file_infos"); }
 void display_liste_reflexions() { seam::pending("display_liste_reflexions"); }
-void drag_proc(int event, int px, int py, int win) { seam::pending("drag_proc", seam::arg(event), seam::arg(px), seam::arg(py), seam::arg(win)); }
 void edit_user_guide(std::string_view arg) { seam::pending("edit_user_guide", seam::arg(arg)); }
-void linear_y_scale() { seam::pending("linear_y_scale"); }
-void sqrt_y_scale() { seam::pending("sqrt_y_scale"); }
-void log_y_scale() { seam::pending("log_y_scale"); }
-void y_q2_scale() { seam::pending("y_q2_scale"); }
 void liste_hkl() { seam::pending("liste_hkl"); }
 void new_dialog_box_zoom() { seam::pending("new_dialog_box_zoom"); }
-void plot_patterns() { seam::pending("plot_patterns"); }
 void text_about_vexmira() { seam::pending("text_about_vexmira"); }
 void vexmira_ins_text(std::string_view first_heading, std::string_view next_heading) { seam::pending("vexmira_ins_text", seam::arg(first_heading), seam::arg(next_heading)); }
 void vexmira_set() { seam::pending("vexmira_set"); }

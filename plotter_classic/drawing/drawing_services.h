@@ -8,7 +8,7 @@
 
 namespace vexmira::drawing {
 
-void affichage_coordonnees(int px, int py);
+void affichage_coordonnees(float x, float y);
 void affichage_reflexion_precedente();
 void affichage_reflexion_suivante();
 void calcul_yextrema_range();

@@ -1,4 +1,5 @@
 // The format dispatcher of the data files and the axis legends.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -94,10 +95,64 @@ void lecture_fichier() {
     p.working_directory = directory;
   }
   definition_legendes();
+  if (p.scan_2r9_mode == 0) copy_current_pattern(n);
   const int N = p.nombre_de_points(n);
   if (p.sigma_arrays_on == 1 && p.sigma(n) == 1 && N > 0 && p.sigY.columns() >= n)
     for (int i = 1; i <= N; ++i) p.sigY(i, n) = p.sigY(i, 1);
   if (p.longueur_d_onde(n) < 1.0e-6f) p.longueur_d_onde(n) = p.lambda1;
+}
+
+void copy_current_pattern(int n) {
+  auto& p = vexmira_params;
+  const int N = std::min(p.nombre_de_points(n), p.X.rows());
+  for (auto* a : {&p.tmp_x, &p.tmp_y, &p.tmp_sigY})
+    if (a->size() < N) a->allocate(p.X.rows());
+  for (int i = 1; i <= N; ++i) {
+    p.tmp_x(i) = p.X(i, n);
+    p.tmp_y(i) = p.Y(i, n);
+    p.tmp_sigY(i) = p.sigY.rows() >= i && p.sigY.columns() >= 1 ? p.sigY(i, 1) : 0.0f;
+  }
+  p.npts = N;
+  p.current_2theta = p.data_2theta;
+  p.current_tof = p.data_in_tof;
+  p.current_legend = p.main_legend;
+  if (p.current_pattern >= 1 && p.current_pattern <= p.data_file_features.size()) {
+    p.current_format = p.data_file_features(p.current_pattern).format;
+    p.current_file = p.data_file_features(p.current_pattern).path;
+  }
+  // The copy keeps the record of the pattern it holds (current_file names
+  // the current pattern's file, which after a second read is another one).
+  p.current_record = p.data_file_features(n);
+  p.current_file_name = p.last_file_name.trimmed();
+}
+
+void get_data_file_features() {
+  auto& p = vexmira_params;
+  if (p.data_file_features.size() < 1 || p.X.columns() < 1) return;
+  p.nb_patterns = 1;
+  if (p.scan_2r9_mode == 0) p.current_pattern = 1;
+  p.nb_patterns_shown = p.current_pattern;
+  const int N = std::min({p.npts, p.X.rows(), p.tmp_x.size()});
+  p.nombre_de_points(1) = std::max(0, N);
+  for (int i = 1; i <= N; ++i) {
+    p.X(i, 1) = p.tmp_x(i);
+    p.Y(i, 1) = p.tmp_y(i);
+    if (p.sigY.rows() >= i && p.sigY.columns() >= 1) p.sigY(i, 1) = p.tmp_sigY(i);
+  }
+  p.read_ok = 1;
+  const int format = p.data_file_features(1).format;
+  p.data_file_features(1) = p.current_record;
+  p.data_file_features(1).format = format;
+  std::string name, directory;
+  macros::get_name_directory(p.current_record.path.trimmed(), name, directory);
+  p.data_file_features(1).name = name;
+  p.working_directory = directory;
+  p.data_2theta = p.current_2theta;
+  p.data_in_tof = p.current_tof;
+  p.x_space = 1;
+  p.data_file_mode = 1;
+  definition_legendes();
+  p.main_legend = p.current_legend;
 }
 
 void lecture_fichier_tampon() {

@@ -15,6 +15,10 @@ namespace vexmira::readers {
 // .chi and dashed-line headers.
 void lecture_fichier_format1();
 
+// The copy of pattern n after its read (tmp_x, tmp_y, tmp_sigY, npts, the
+// kind of data, the title, the file): get_data_file_features puts it back.
+void copy_current_pattern(int n);
+
 // The axis legends from the kind of data, unless fixed_legends.
 void definition_legendes();
 

@@ -10,7 +10,6 @@ void change_from_ass_to_whp() { seam::pending("change_from_ass_to_whp"); }
 void change_from_whp_to_ass() { seam::pending("change_from_whp_to_ass"); }
 void constant_time_normalization() { seam::pending("constant_time_normalization"); }
 void dir_prf_files() { seam::pending("dir_prf_files"); }
-void get_data_file_features(int n) { seam::pending("get_data_file_features", seam::arg(n)); }
 void hklrama(std::string_view arg) { seam::pending("hklrama", seam::arg(arg)); }
 void lecture_fichier_cif_profile() { seam::pending("lecture_fichier_cif_profile"); }
 void passage_tof_d_cif() { seam::pending("passage_tof_d_cif"); }

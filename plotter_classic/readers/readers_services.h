@@ -12,7 +12,7 @@ void change_from_ass_to_whp();
 void change_from_whp_to_ass();
 void constant_time_normalization();
 void dir_prf_files();
-void get_data_file_features(int n);
+void get_data_file_features();
 void hklrama(std::string_view arg);
 void lecture_fichier();
 void lecture_fichier_cif_profile();

@@ -25,5 +25,13 @@ void read_color(std::string_view line, int& colour, int& ok);
 // The command line (up to three words): a file to load, "last", a command
 // file or a buffer list; nothing without arguments.
 void ligne_commande();
+// The format number of a file name by its extension (case blind); unchanged
+// when the extension is not one of the table.
+void get_numero_format(std::string_view name, int& format);
+// ok 1 for a format number the command line and command files accept.
+void test_format(int format, int& ok);
+// Reads data_file_name with the reader of the format; error 1 only for a
+// number outside the numbering.
+void lecture_fichier_cmd(int format, int& error);
 
 }  // namespace vexmira

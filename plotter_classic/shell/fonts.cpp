@@ -87,8 +87,10 @@ void init_grad() {
   p.plot_y_min = p.data_ymin;
   p.plot_y_max = p.data_ymax;
   p.zoom_from_dialog = 0;
+  p.keep_plot_limits = 0;
   p.auto_x_graduations = p.auto_y_graduations = 1;
   for (int i = 5; i <= 8; ++i) p.auto_extrema(i) = 1;
+  p.auto_first_x_graduation = p.auto_last_x_graduation = p.auto_first_y_graduation = p.auto_last_y_graduation = 1;
 }
 
 void create_selected_hkl_file(int point, int& count) {

@@ -16,11 +16,12 @@ std::string left_adjusted(std::string_view s) {
   return std::string(s.substr(i));
 }
 
-namespace {
 std::string line_of(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
 }
+
+namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 

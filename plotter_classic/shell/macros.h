@@ -9,6 +9,8 @@
 
 namespace vexmira::macros {
 
+// A formatted line without its line end.
+std::string line_of(std::string s);
 // Without its leading blanks (a TAB is a blank).
 std::string left_adjusted(std::string_view t);
 // Letters changed over the whole text, in place.

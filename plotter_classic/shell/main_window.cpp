@@ -7,6 +7,7 @@
 #include "base/fortran_format.h"
 #include "kit/draw/draw.h"
 #include "kit/os/os.h"
+#include "plotter_classic/drawing/drawing_services.h"
 #include "plotter_classic/export/export_services.h"
 #include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/shell/log.h"
@@ -21,12 +22,20 @@ bool& start_screen_on() {
   static bool on = true;
   return on;
 }
+// A plot is on the screen: an expose draws it again.
+bool& plot_on() {
+  static bool on = false;
+  return on;
+}
 std::vector<std::string>& written_files() {
   static std::vector<std::string> w;
   return w;
 }
 void paint(int win) {
-  if (start_screen_on()) introduction_proc(win);
+  if (start_screen_on())
+    introduction_proc(win);
+  else if (plot_on() && win == menu_module.main_window)
+    drawing::dessin();
 }
 bool blank(std::string_view s) { return trim_both(s).empty(); }
 }  // namespace
@@ -70,8 +79,14 @@ void introduction_proc(int win) {
   write("[Version: September 2007]", 0.7, 16, d::style_bold, colour);
 }
 
+void plot_on_screen() {
+  start_screen_on() = false;
+  plot_on() = true;
+}
+
 void install_start_screen() {
   start_screen_on() = true;
+  plot_on() = false;
   if (kit::rw::window_exists(menu_module.main_window)) introduction_proc(menu_module.main_window);
 }
 
@@ -82,6 +97,7 @@ void effacer_ecran() {
   modif_toolbar_hkl();
   modif_toolbar_prf();
   start_screen_on() = false;
+  plot_on() = false;
   namespace d = kit::draw;
   if (d::select(d::window(menu_module.main_window))) d::clear(p.screen_background_colour);
 }
@@ -161,6 +177,7 @@ void rw_main() {
   w.paint = paint;
   w.close = shutdown_check;
   start_screen_on() = true;
+  plot_on() = false;
   menu_module.main_window = kit::rw::create_main_window(w);
   menu_module.single_crystal_bar = false;
   if (p.log_file_on == 1) write_log_header();

@@ -66,6 +66,8 @@ void show_status_bar();
 // Start screen, clearing and quitting.
 void introduction_proc(int win);
 void install_start_screen();
+// The plot replaces the start screen: later exposes redraw it.
+void plot_on_screen();
 void effacer_ecran();
 // The close call-back: asks "Quit Vexmira ?"; on Yes offers the pending
 // points, writes vexmira.dir and last.vzf, removes the reflection files this

@@ -354,6 +354,8 @@ void init_param() {
   p.write_x_graduations = p.write_y_graduations = 1;
   p.auto_x_graduations = p.auto_y_graduations = 1;
   p.auto_extrema.fill(1);
+  p.auto_first_x_graduation = p.auto_last_x_graduation = p.auto_first_y_graduation = p.auto_last_y_graduation = 1;
+  p.span_3d_x = p.span_3d_y = -1;
   p.draw_bottom_x_line = p.draw_top_x_line = p.draw_left_y_line = p.draw_right_y_line = 1;
   p.plot_hidden_parts = 1;
   p.forward_order = 1;

@@ -204,6 +204,7 @@ struct params {
   int nb_patterns = 0;             // patterns held; a reader stores into slot nb_patterns + 1
   int nb_patterns_shown = 0;       // patterns of the current set that are plotted
   int current_pattern = 0;
+  data_file_info current_record;   // the file record of the pattern copied after the last read
   int calc_pattern_flag = 0;       // a calculated curve is in slot nb_patterns + 1
   int extra_pattern_room = 0;      // 1 exactly when column nb_patterns + 1 exists (claim_spare_column)
   int x_space = 1;                 // 1 measured, 2 Q, 3 d, 4 sin(theta)/lambda, 5 1/d; readers' own codes

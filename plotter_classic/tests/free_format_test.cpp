@@ -314,6 +314,32 @@ TEST_F(dispatcher, AFileBecomesTheNextPatternWithItsRecord) {
   EXPECT_EQ(p.y_legend.str(), "Intensity (arb. units)");
 }
 
+TEST_F(dispatcher, TheCopyOfTheLastPatternComesBackAsTheOnlyOneUnderItsOwnFile) {
+  auto& p = vexmira_params;
+  store(4, 50, 1);
+  ASSERT_EQ(load("first.dat", "10 4\n11 9\n12 1\n"), 1);
+  ASSERT_EQ(load("data/Second.XY", "20 16 0.5\n21 25 0.25\n"), 1);
+  EXPECT_EQ(p.npts, 2);
+  EXPECT_EQ(p.current_file.str(), (dir / "first.dat").string());   // the current pattern's file
+  p.main_legend = "changed since";
+  p.nb_patterns = 3;
+  p.X(1, 1) = -1;
+  vx::readers::get_data_file_features();
+  EXPECT_EQ(p.nb_patterns, 1);
+  EXPECT_EQ(p.nb_patterns_shown, 1);
+  EXPECT_EQ(p.read_ok, 1);
+  EXPECT_EQ(p.nombre_de_points(1), 2);
+  EXPECT_EQ(p.X(1, 1), 20);
+  EXPECT_EQ(p.Y(2, 1), 25);
+  EXPECT_FLOAT_EQ(p.sigY(2, 1), 0.25f);
+  // The pattern keeps the record of its own file, not the first one's.
+  EXPECT_EQ(p.data_file_features(1).path.str(), (dir / "data" / "Second.XY").string());
+  EXPECT_EQ(p.data_file_features(1).name.str(), "Second.XY");
+  EXPECT_EQ(p.working_directory.str(), (dir / "data").string() + "/");
+  EXPECT_EQ(p.main_legend.str(), "");
+  EXPECT_EQ(p.x_space, 1);
+}
+
 TEST_F(dispatcher, TimeOfFlightLegendUnlessTheLegendsAreFixed) {
   auto& p = vexmira_params;
   ASSERT_EQ(load("tof.dat", "2500 4\n2600 9\n"), 1);

@@ -52,22 +52,27 @@ def pixels(path):
     return w, h, bpp, rows
 
 
-w, h, bpp, rows = pixels(sys.argv[1])
-count = {}
-for r in rows:
-    for x in range(0, w * bpp, bpp):
-        px = r[x:x + 3]
-        count[px] = count.get(px, 0) + 1
-background, text, shadow = bytes((166, 202, 240)), bytes((0, 0, 255)), bytes((150, 150, 150))
-problems = []
-if w < 200 or h < 150:
-    problems.append(f"picture of {w} x {h} pixels")
-if count.get(background, 0) < w * h // 2:
-    problems.append("the screen background does not fill the window")
-if count.get(text, 0) < 500:
-    problems.append("no text in the title colour")
-if count.get(shadow, 0) < 50:
-    problems.append("no grey shadow")
-if problems:
-    sys.exit("start screen: " + "; ".join(problems))
-print(f"start screen {w} x {h}: background, titles and shadow present")
+def main():
+    w, h, bpp, rows = pixels(sys.argv[1])
+    count = {}
+    for r in rows:
+        for x in range(0, w * bpp, bpp):
+            px = r[x:x + 3]
+            count[px] = count.get(px, 0) + 1
+    background, text, shadow = bytes((166, 202, 240)), bytes((0, 0, 255)), bytes((150, 150, 150))
+    problems = []
+    if w < 200 or h < 150:
+        problems.append(f"picture of {w} x {h} pixels")
+    if count.get(background, 0) < w * h // 2:
+        problems.append("the screen background does not fill the window")
+    if count.get(text, 0) < 500:
+        problems.append("no text in the title colour")
+    if count.get(shadow, 0) < 50:
+        problems.append("no grey shadow")
+    if problems:
+        sys.exit("start screen: " + "; ".join(problems))
+    print(f"start screen {w} x {h}: background, titles and shadow present")
+
+
+if __name__ == "__main__":
+    main()

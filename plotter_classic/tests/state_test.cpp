@@ -82,8 +82,9 @@ TEST(VexmiraStateNames, EveryListedNameIsAFieldOrAnAliasOfItsFolderOnce) {
     EXPECT_EQ(n, 1u) << folder << " " << name;
     ++checked;
   }
-  // The lists of the eleven folders, as the generator counted them.
-  EXPECT_EQ(checked, 2 * 288 + 2 * 321 + 3 * 273 + 3 * 79 + 106);
+  // The lists of the eleven folders, as the generator counted them (the
+  // readers with the seven names of the current pattern's copy).
+  EXPECT_EQ(checked, 2 * 288 + 2 * 328 + 3 * 273 + 3 * 79 + 106);
 }
 
 TEST(VexmiraStateNames, AliasesAreTheFieldsThemselves) {

@@ -29,6 +29,18 @@ inline void put(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
+// An empty store: the arrays of the given dimensions, one sigma column a
+// pattern or one in all.
+inline void small_store(int patterns, int points, int sigma_columns) {
+  auto& p = vexmira::vexmira_params;
+  p.Max_Patterns = patterns;
+  p.Max_Points = points;
+  vexmira::allocate_arrays();
+  p.sigY.allocate(points, sigma_columns);
+  p.sigma.allocate(patterns);
+  p.raw_sigma.allocate(patterns);
+}
+
 class folder_fixture : public ::testing::Test {
  protected:
   fs::path dir, old;

@@ -1,0 +1,96 @@
+// drawing: the plot of the main window. The redraw and the plot limits, the
+// curves of the patterns, the frame with its graduations, the Y scales, the
+// legends and file names, and the zoom by the mouse with its cursor read-out.
+//
+// Every position handed to kit::draw is a fraction of the drawing target, x
+// from the left edge and y from the top edge (y down); data values reach the
+// frame through the axis mapping that new_graduations sets at every redraw:
+//   x = frame_left + (X - axis_x_origin) * x_scale
+//   y = frame_bottom - (Y - axis_y_origin) * y_scale
+// All state lives in vexmira_params. The services the shell calls are
+// declared in drawing_services.h; this header adds the rest.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "kit/gui/realwin.h"
+#include "plotter_classic/drawing/drawing_services.h"
+
+namespace vexmira::drawing {
+
+// REDRAW AND LIMITS
+// The patterns the drawing loops visit: nb_patterns and the selection pattern
+// appended after them (bounded by the store).
+int patterns_held();
+// Whether pattern n takes part: shown and not empty.
+bool shown(int n);
+// draw_first, draw_last, draw_step from forward_order.
+void set_drawing_order();
+// The data extrema of the shown patterns and, unless held, the plot window.
+void calcul_extrema();
+// The window's plot_x_min .. plot_y_max ordered and widened so that the
+// graduation loop always has max > min (held limits, an inverted Y pair).
+void order_plot_window();
+// The frame edges from the settings' width (0.5 for an F2calc-F2obs plot).
+void frame_geometry();
+// The frame, the window ordered, the graduations and the spans: what a
+// drawing needs after the limits (dessin's steps 4 to 6).
+void prepare_plot();
+
+// TRACING
+// flag = 1 when X(i, n) lies in an excluded region; left untouched otherwise
+// (callers clear it first).
+void test_zone_exclue(int i, int n, int& flag);
+// cur_colour .. cur_pen_width of pattern n from the table its kind of plot uses.
+void get_plot_features(int n);
+// The mapped position of point i of pattern n in pen_x, pen_y; true when it
+// lies inside the frame (its y then clamped to the frame).
+bool map_point(int i, int n);
+void trace_des_points();
+void trace_symbole(int marker, float size, int colour);
+void plot_error_bar(float half);
+void gestion_parties_cachees(int n);
+void trace_3dlines();
+void trace_zero_difference();
+void trace_ligne_horizontale();
+void trace_ligne_verticale();
+
+// FRAME AND GRADUATIONS
+// The nice step of a range (max > min): step in {1..10} times a power of ten,
+// first the greatest multiple of that power not above min, last = first + n *
+// step the first graduation at or above max.
+void graduations_automatiques(float min, float max, float& step, int& n, float& first, float& last);
+// The same from a given first graduation (two intervals fewer).
+void new_graduations_automatiques(float min, float max, float& step, int& n, float first, float& last);
+void new_graduations();
+// The labels of the graduations first + k * step, k = 0..n: one number of
+// decimals for the whole axis.
+std::vector<std::string> graduation_labels(float first, float step, int n);
+void new_trace_cadre();
+
+// Y SCALES (linear_y_scale .. y_q2_scale are services)
+// The linear intensity of a stored value of point i of pattern n under the
+// scale in force, and the stored value of an intensity.
+float intensity_of(float y, int i, int n);
+float y_of_intensity(float v, int i, int n);
+// Forgets the linear values kept aside (a read or a treatment replaced the data).
+void forget_linear_values();
+
+// LEGENDS
+void display_legendes();
+void display_file_name();
+
+// MOUSE
+// Data value to drawing-area fraction on "X" or "Y" (any other axis text
+// leaves position unchanged), and back ("X", else Y).
+void get_coord_pixel(std::string_view axis, float value, float& position);
+void get_position_curseur(std::string_view axis, float position, float& value);
+// The two texts of the cursor read-out at a position (fractions).
+void coordinate_texts(float x, float y, std::string& x_text, std::string& y_text, bool& y_written);
+void affichage_coordonnees_at(float x, float y);
+// The default mouse procedure of the plot.
+void mouse_zoom(const kit::rw::mouse_event& e);
+// Items of the last identification pop-up menu (0: none).
+inline int popup_item_count = 0;
+
+}  // namespace vexmira::drawing

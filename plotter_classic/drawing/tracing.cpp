@@ -1,0 +1,354 @@
+// The curves of the patterns: markers, lines, sticks, filled areas, the
+// masking of hidden parts, the 3D lines, the error bars and the guide lines.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "kit/draw/draw.h"
+#include "kit/draw/raster.h"
+#include "plotter_classic/drawing/drawing.h"
+
+namespace vexmira::drawing {
+namespace d = kit::draw;
+
+void test_zone_exclue(int i, int n, int& flag) {
+  const auto& p = vexmira_params;
+  const float x = p.X(i, n);
+  const int k = std::min(p.nb_excluded_regions, p.angle_min_zone_exclue.size());
+  for (int r = 1; r <= k; ++r)
+    if (p.angle_min_zone_exclue(r) <= x && x <= p.angle_max_zone_exclue(r)) {
+      flag = 1;
+      return;
+    }
+  flag = 0;
+}
+
+namespace {
+bool prf_family() {
+  const auto& p = vexmira_params;
+  return p.fmt_prf != 0 || p.fmt_jana != 0 || p.fmt_rietan != 0 || p.fmt_cif != 0;
+}
+void take(const plot_features& f) {
+  auto& p = vexmira_params;
+  p.cur_colour = f.colour, p.cur_marker = f.marker, p.cur_marker_size = f.size, p.cur_style = f.style,
+  p.cur_pen_width = f.pen_width;
+}
+d::dash dash_of(int style) { return style == 2 ? d::dash::dash : style == 3 ? d::dash::dot : d::dash::solid; }
+// The colour of an excluded point.
+int excluded_colour() {
+  const auto& p = vexmira_params;
+  return show_excluded_regions == 1 ? p.excluded_region_colour : p.plot_background_colour;
+}
+bool excluded(int i, int n) {
+  if (vexmira_params.nb_excluded_regions <= 0) return false;
+  int flag = 0;
+  test_zone_exclue(i, n, flag);
+  return flag == 1;
+}
+// The pen colour of lines and sticks point by point: chosen again only when
+// the previous point was not excluded, so a segment touching a region takes
+// the excluded colour.
+struct excluded_pen {
+  int colour;
+  bool previous = false;
+  explicit excluded_pen(int c) : colour(c) {}
+  int at(int i, int n) {
+    if (vexmira_params.nb_excluded_regions <= 0) return colour;
+    const bool e = excluded(i, n);
+    if (!previous) colour = e ? excluded_colour() : vexmira_params.cur_colour;
+    previous = e;
+    return colour;
+  }
+};
+}  // namespace
+
+void get_plot_features(int n) {
+  auto& p = vexmira_params;
+  const bool forward = p.draw_step >= 0;
+  if (forward && n <= p.PRF_attern_features.size() &&
+      ((n <= 4 && prf_family()) || (n <= 3 && p.fmt_debvin != 0))) {
+    take(p.PRF_attern_features(n));
+  } else if (forward && n <= 5 && osz_plot != 0 && n <= p.OSZ_attern_features.size()) {
+    take(p.OSZ_attern_features(n));
+  } else if (forward && microstructure_plot != 0 && n <= p.MIC_pattern_features.size()) {
+    take(p.MIC_pattern_features(n));
+  } else if (n <= p.pattern_features.size()) {
+    plot_features f = p.pattern_features(n);
+    if (p.extra_pattern == 0 && n <= p.pattern_features_in_setting_file.size()) {
+      const plot_features& s = p.pattern_features_in_setting_file(n);
+      if (user_colours == 0) f.colour = s.colour;
+      if (user_markers == 0) f.marker = s.marker, f.size = s.size;
+      if (user_styles == 0) f.style = s.style;
+      if (user_pen_widths == 0) f.pen_width = s.pen_width;
+    }
+    take(f);
+  }
+}
+
+bool map_point(int i, int n) {
+  auto& p = vexmira_params;
+  const float x = p.frame_left + (p.X(i, n) - p.axis_x_origin) * p.x_scale;
+  float y = p.frame_bottom - (p.Y(i, n) - axis_y_origin) * p.y_scale;
+  y = std::clamp(y, p.frame_top, p.frame_bottom);
+  p.pen_x = x, p.pen_y = y;
+  return x >= p.frame_left && x <= p.frame_right;
+}
+
+void trace_symbole(int marker, float size, int colour) {
+  const auto& p = vexmira_params;
+  const double h = 0.002 * size, w = 0.8 * h, x = p.pen_x, y = p.pen_y;
+  auto plus = [&] {
+    d::line({x, y - h}, {x, y + h});
+    d::line({x - w, y}, {x + w, y});
+  };
+  auto cross = [&] {
+    d::line({x - w, y - h}, {x + w, y + h});
+    d::line({x - w, y + h}, {x + w, y - h});
+  };
+  switch (marker) {
+    case 1: plus(); break;
+    case 2: cross(); break;
+    case 3: plus(), cross(); break;
+    case 4:
+    case 5:
+    case 6:
+    case 7: {
+      const bool filled = marker == 5 || marker == 7;
+      d::fill_colour(filled ? colour : p.plot_background_colour);
+      d::fill(d::fill_kind::solid);
+      if (marker <= 5)
+        d::circle({x, y}, h);
+      else
+        d::square({x, y}, h);
+      d::fill_colour(p.plot_background_colour);
+      break;
+    }
+    case 8: d::line({x, y - 2 * h}, {x, y + 2 * h}); break;
+    default: break;
+  }
+}
+
+void plot_error_bar(float half) {
+  const auto& p = vexmira_params;
+  const double x = p.pen_x, y = p.pen_y;
+  d::line({x, y - half}, {x, y + half});
+  d::line({x - 0.005, y + half}, {x + 0.005, y + half});
+  d::line({x - 0.005, y - half}, {x + 0.005, y - half});
+}
+
+void gestion_parties_cachees(int n) {
+  auto& p = vexmira_params;
+  std::vector<d::point> v;
+  const int np = std::min(p.nombre_de_points(n), p.X.rows());
+  v.reserve(static_cast<std::size_t>(np) + 3);
+  for (int i = 1; i <= np; ++i) {
+    if (show_excluded_regions != 1 && excluded(i, n)) continue;
+    if (map_point(i, n)) v.push_back({p.pen_x, p.pen_y});
+  }
+  if (v.empty()) return;
+  if (p.cur_style == 5) {
+    d::colour(p.cur_colour);
+  } else {
+    d::colour(p.plot_background_colour);
+  }
+  d::fill(d::fill_kind::solid);
+  const d::point first = v.front();
+  v.push_back({v.back().x, p.frame_bottom});
+  v.push_back({first.x, p.frame_bottom});
+  v.push_back(first);
+  d::polygon(v);
+  d::fill_colour(p.plot_background_colour);
+}
+
+namespace {
+// The line of pattern n: segments between the in-frame points, each in the
+// pen chosen at its end point; a thin solid run goes to kit::draw as the
+// first, lowest, highest and last point of each pixel column.
+void trace_line(int n) {
+  auto& p = vexmira_params;
+  const int np = std::min(p.nombre_de_points(n), p.X.rows());
+  const d::dash ds = dash_of(p.cur_style);
+  const bool thin = ds == d::dash::solid && p.cur_pen_width <= 1;
+  const d::mapping m = d::current_mapping();
+  std::vector<d::point> run;
+  int run_colour = p.cur_colour;
+  excluded_pen pen(p.cur_colour);
+  auto flush = [&] {
+    if (run.size() >= 2) {
+      d::colour(run_colour);
+      d::pen(p.cur_pen_width, d::width_unit::pixels, ds);
+      if (thin && run.size() > 8) {
+        std::vector<d::point> px;
+        px.reserve(run.size());
+        for (const auto& q : run) px.push_back(d::to_pixels(m, q));
+        std::vector<d::point> kept = d::column_runs(px);
+        for (auto& q : kept) q = d::from_pixels(m, q.x, q.y);
+        d::polyline(kept);
+      } else {
+        d::polyline(run);
+      }
+    }
+  };
+  const bool profile_difference = p.fmt_prf != 0 && p.profile_plot != 0 && n == 3;
+  bool any = false;
+  for (int i = 1; i <= np; ++i) {
+    const int pen_colour = pen.at(i, n);
+    if (!map_point(i, n)) continue;
+    const d::point q{p.pen_x, p.pen_y};
+    if (!any) {
+      any = true;
+      run_colour = pen_colour;
+      run.push_back(q);
+      if (profile_difference) p.difference_first_drawn = i;
+    } else {
+      if (pen_colour != run_colour) {
+        const d::point last = run.back();
+        flush();
+        run.clear();
+        run.push_back(last);
+        run_colour = pen_colour;
+      }
+      run.push_back(q);
+    }
+    if (profile_difference) p.difference_last_drawn = i;
+  }
+  flush();
+}
+}  // namespace
+
+void trace_des_points() {
+  auto& p = vexmira_params;
+  if (p.single_crystal_prf != 0 && p.draw_step >= 0 && p.extra_pattern == 0 && user_styles == 0) {
+    for (int n = 1; n <= std::min(3, p.PRF_attern_features.size()); ++n) {
+      p.PRF_attern_features(n).style = 0;
+      if (user_markers == 0) p.PRF_attern_features(n).marker = 4, p.PRF_attern_features(n).size = 2.5f;
+    }
+  }
+  const int held = patterns_held();
+  for (int n = p.draw_first; held > 0 && n != p.draw_last + p.draw_step; n += p.draw_step) {
+    if (n < 1 || n > held || !shown(n)) continue;
+    if (p.single_pattern_redraw != 0) {
+      if (prf_family() && p.profile_plot != 0) {
+        if (n != 4 && n != p.redraw_pattern) continue;
+      } else if (p.single_crystal_prf != 0) {
+        if (n != p.redraw_pattern) continue;
+      }
+    }
+    if ((p.background_points_mode != 0 || p.selected_points_mode != 0) && n != p.nb_patterns) continue;
+    get_plot_features(n);
+    if (p.plot_hidden_parts == 0) gestion_parties_cachees(n);
+    const int np = std::min(p.nombre_de_points(n), p.X.rows());
+    const bool regions = p.nb_excluded_regions > 0;
+    if (std::fabs(p.cur_marker_size) > 1.0e-5f && p.cur_marker >= 1 && p.cur_marker <= 8) {
+      d::pen(p.cur_pen_width, d::width_unit::pixels);
+      int current = -1;
+      for (int i = 1; i <= np; ++i) {
+        if (!map_point(i, n)) continue;
+        const int c = regions && excluded(i, n) ? excluded_colour() : p.cur_colour;
+        if (c != current) d::colour(c), current = c;
+        trace_symbole(p.cur_marker, p.cur_marker_size, c);
+      }
+    }
+    if (p.profile_plot != 0 && n == 3) p.difference_first_drawn = p.difference_last_drawn = 0;
+    if (p.cur_style >= 1 && p.cur_style <= 3) trace_line(n);
+    if (p.cur_style == 4) {
+      d::pen(p.cur_pen_width, d::width_unit::pixels);
+      int current = -1;
+      excluded_pen pen(p.cur_colour);
+      for (int i = 1; i <= np; ++i) {
+        const int pen_colour = pen.at(i, n);
+        if (!map_point(i, n)) continue;
+        if (pen_colour != current) d::colour(pen_colour), current = pen_colour;
+        d::line({p.pen_x, p.frame_bottom}, {p.pen_x, p.pen_y});
+      }
+    }
+    if (p.cur_style == 5) gestion_parties_cachees(n);
+  }
+  if (lines_3d != 0) trace_3dlines();
+  if (error_bars != 0 && held > 0) {
+    const int from = sigma_arrays == 0 ? p.draw_last : p.draw_first;
+    for (int n = from; n != p.draw_last + p.draw_step; n += p.draw_step) {
+      if (n < 1 || n > held || !shown(n) || n > p.sigma.size() || p.sigma(n) == 0) continue;
+      const int col = sigma_arrays == 0 ? 1 : n;
+      if (col > p.sigY.columns()) continue;
+      const plot_features& f = p.pattern_features(n);
+      d::pen(f.pen_width, d::width_unit::pixels);
+      int current = -1;
+      const int np = std::min(p.nombre_de_points(n), p.sigY.rows());
+      for (int i = 1; i <= np; ++i) {
+        if (!map_point(i, n)) continue;
+        const int c = p.nb_excluded_regions > 0 && excluded(i, n) ? excluded_colour() : f.colour;
+        if (c != current) d::colour(c), current = c;
+        const float s = p.sigY(i, col);
+        if (p.y_scale_linear != 0) {
+          plot_error_bar(p.y_scale * s);
+          continue;
+        }
+        // On a transformed scale the bar runs from f(Y - sigma) to f(Y + sigma).
+        const float lo = y_of_intensity(intensity_of(p.Y(i, n), i, n) - s, i, n);
+        const float hi = y_of_intensity(intensity_of(p.Y(i, n), i, n) + s, i, n);
+        const double x = p.pen_x;
+        const double y1 = std::clamp(p.frame_bottom - (lo - axis_y_origin) * p.y_scale, -1.0f, 2.0f);
+        const double y2 = std::clamp(p.frame_bottom - (hi - axis_y_origin) * p.y_scale, -1.0f, 2.0f);
+        d::line({x, y1}, {x, y2});
+        d::line({x - 0.005, y1}, {x + 0.005, y1});
+        d::line({x - 0.005, y2}, {x + 0.005, y2});
+      }
+    }
+  }
+}
+
+void trace_3dlines() {
+  auto& p = vexmira_params;
+  const int held = patterns_held();
+  if (held < 1 || p.draw_last < 1 || p.draw_last > held) return;
+  const int s = std::max(1, lines_3d_step);
+  d::colour(p.lines_3d_colour);
+  d::pen(lines_3d_width, d::width_unit::pixels);
+  for (int i = 1; i <= p.nombre_de_points(p.draw_last); i += s) {
+    bool have = false;
+    d::point last{};
+    for (int n = p.draw_first; n != p.draw_last + p.draw_step; n += p.draw_step) {
+      if (n < 1 || n > held || !shown(n) || i > p.nombre_de_points(n)) continue;
+      if (show_excluded_regions == 0 && excluded(i, n)) continue;
+      if (!map_point(i, n)) continue;
+      const d::point q{p.pen_x, p.pen_y};
+      if (have) d::line(last, q);
+      last = q, have = true;
+    }
+  }
+}
+
+void trace_zero_difference() {
+  auto& p = vexmira_params;
+  if (p.difference_first_drawn < 1 || p.difference_last_drawn < 1 || p.X.columns() < 3) return;
+  float x1 = 0, x2 = 0, y = 0;
+  get_coord_pixel("X", p.X(p.difference_first_drawn, 3), x1);
+  get_coord_pixel("X", p.X(p.difference_last_drawn, 3), x2);
+  get_coord_pixel("Y", difference_zero_y, y);
+  d::colour(p.PRF_attern_features.size() >= 3 ? p.PRF_attern_features(3).colour : 0);
+  d::pen(1, d::width_unit::pixels);
+  d::line({x1, y}, {x2, y});
+}
+
+void trace_ligne_horizontale() {
+  auto& p = vexmira_params;
+  float y = 0, x2 = 0;
+  get_coord_pixel("Y", p.horizontal_line_y, y);
+  get_coord_pixel("X", p.axis_x_end, x2);
+  d::colour(0);
+  d::pen(1, d::width_unit::pixels);
+  d::line({p.frame_left, y}, {x2, y});
+}
+
+void trace_ligne_verticale() {
+  auto& p = vexmira_params;
+  float x = 0, y2 = 0;
+  get_coord_pixel("X", p.vertical_line_x, x);
+  get_coord_pixel("Y", p.axis_y_end, y2);
+  d::colour(0);
+  d::pen(1, d::width_unit::pixels);
+  d::line({x, p.frame_bottom}, {x, y2});
+}
+
+}  // namespace vexmira::drawing

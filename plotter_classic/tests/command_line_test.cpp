@@ -1,0 +1,233 @@
+// The command line: the forms of its arguments, the format numbers by
+// extension, its refusals, and a file named on it drawn in the window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/draw/draw.h"
+#include "kit/gui/realwin.h"
+#include "kit/gui/script.h"
+#include "kit/os/os.h"
+#include "plotter_classic/settings/settings.h"
+#include "plotter_classic/shell/seams.h"
+#include "plotter_classic/shell/shell.h"
+#include "plotter_classic/shell/state.h"
+#include "plotter_classic/tests/vexmira_fixture.h"
+
+namespace vx = vexmira;
+namespace seam = vexmira::seam;
+using vexmira::vexmira_params;
+using vexmira_test::put;
+
+namespace {
+
+class command_line : public vexmira_test::folder_fixture {
+ protected:
+  kit::model::script s;
+  std::vector<std::string> argv_store;
+  void SetUp() override {
+    folder_fixture::SetUp();
+    kit::rw::reset();
+    kit::draw::reset();
+    vx::menu_module = {};
+    auto& p = vexmira_params;
+    p.Max_Refl = 10;
+    vexmira_test::small_store(4, 50, 1);
+    vx::init_param();
+    p.settings_file = (dir / "none.set").string();
+    vx::read_vexmira_set(0);
+    p.main_window_x = p.main_window_y = 0.1f;
+    p.main_window_width = p.main_window_height = 0.8f;
+    p.log_file = (dir / "vexmira.log").string();
+    p.vexmira_directory = (dir / "Install Dir").string();
+    p.prf_command_line_format = 101;
+    p.dat_command_line_format = 7;
+    for (const char* n : {"lecture_rietveld_file", "lecture_mic_file", "lecture_fichier_vzf", "run_command_file",
+                          "lecture_fichier", "dir_prf_files", "format_13_kind", "format_15_kind"})
+      seam::record(n);
+  }
+  void TearDown() override {
+    const char* none[] = {"vexmira"};
+    kit::os::init(1, none);
+    folder_fixture::TearDown();
+  }
+  void args(std::vector<std::string> a) {
+    argv_store = {"vexmira"};
+    for (auto& w : a) argv_store.push_back(std::move(w));
+    std::vector<const char*> v;
+    for (const auto& w : argv_store) v.push_back(w.c_str());
+    kit::os::init(static_cast<int>(v.size()), v.data());
+  }
+  static bool called(const std::string& c) {
+    for (const auto& e : seam::calls())
+      if (e == c) return true;
+    return false;
+  }
+};
+
+TEST_F(command_line, RefusalsGiveTheStartWithoutArguments) {
+  put(dir / "data.abc", "1 2\n");
+  put(dir / "data.seq", "1 2\n");
+  put(dir / "data.dat", "1 2\n");
+  struct row {
+    std::vector<std::string> words;
+    std::string text, caption;
+  } rows[] = {
+      {{"data.abc"}, "!! Undetermined format !! (complete the line [MY COMMAND LINE DEFAULT FORMATS] in vexmira.set)",
+       "WARNING:"},
+      {{"data.seq"}, "! Erroneous format in command line !", ""},
+      {{"0", "data.dat"}, "! Erroneous Vexmira format number !", ""},
+      {{"data.dat", "58"}, "! Erroneous Vexmira format number !", ""},
+      {{"nodot"}, "! No extension in the data file name !", ""},
+      {{"a.xy", "b.xy"}, "! Problem in reading the arguments !", ""},
+      {{"missing.xy"}, " ==> missing.xy does not exist in the current directory", "WARNING:"},
+      {{"LAST"}, " ==> " + (dir / "Install Dir" / "last.vzf").string() + " does not exist in the current directory",
+       "WARNING:"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.words[0]);
+    args(r.words);
+    s.answer(1, r.text);
+    vx::ligne_commande();
+    EXPECT_EQ(vexmira_params.command_line_loading, 0);
+    ASSERT_FALSE(s.boxes().empty());
+    EXPECT_EQ(s.boxes().back().request.text, r.text);
+    if (!r.caption.empty()) EXPECT_EQ(s.boxes().back().request.title, r.caption);
+  }
+}
+
+TEST_F(command_line, NothingOrBlanksChangeNothing) {
+  args({});
+  vx::ligne_commande();
+  args({"   "});
+  vx::ligne_commande();
+  EXPECT_EQ(vexmira_params.command_line_loading, 0);
+  EXPECT_TRUE(s.boxes().empty());
+  EXPECT_TRUE(seam::calls().empty());
+}
+
+TEST_F(command_line, FormatsByExtensionWhateverTheirCase) {
+  struct row {
+    const char* name;
+    int format;
+  } rows[] = {{"data.xye", 1}, {"DATA.INT", 1},  {"a.sub", 2},    {"a.dat", 7},   {"a.uxd", 0},  {"a.cpi", 12},
+              {"a.XRDML", 13}, {"a.csv", 13},    {"a.txt", 15},   {"a.8r5", 52},  {"a.mpd", 53}, {"a.00123", 54},
+              {"a.osz", 100},  {"a.Prf", 101},   {"a.pat", 103},  {"a.gra", 104}, {"a.cif", 105}, {"a.mic", 201},
+              {"a.whp", 202},  {"a.ass", 203},   {"a.vzf", -1},   {"a.seq", -2},  {"a.abc", 99}, {"noext", 99},
+              {"dir.v2/file", 99}};
+  vexmira_params.uxd_command_line_format = 0;
+  for (const auto& r : rows) {
+    int f = 99;
+    vx::get_numero_format(r.name, f);
+    EXPECT_EQ(f, r.format) << r.name;
+  }
+  int ok = 0;
+  for (int f : {-1, 1, 15, 51, 57, 100, 105, 201, 203}) {
+    vx::test_format(f, ok);
+    EXPECT_EQ(ok, 1) << f;
+  }
+  for (int f : {-2, 0, 16, 50, 58, 99, 106, 204}) {
+    vx::test_format(f, ok);
+    EXPECT_EQ(ok, 0) << f;
+  }
+}
+
+TEST_F(command_line, TheFormsOfTwoAndThreeWords) {
+  put(dir / "data.xyz", "1 2\n");
+  // (The pattern number of the three-word forms is set again by the reader.)
+  struct row {
+    std::vector<std::string> words;
+  } rows[] = {{{"data.xyz", "3"}}, {{"3", "data.xyz"}}, {{"data.xyz", "3", "2"}}, {{"3", "data.xyz", "2"}}};
+  for (const auto& r : rows) {
+    seam::clear();
+    seam::record("lecture_fichier");
+    vexmira_params.current_pattern = 0;
+    args(r.words);
+    vx::ligne_commande();
+    EXPECT_TRUE(called("lecture_fichier(3)")) << r.words[0];
+    EXPECT_EQ(vexmira_params.current_format, 3);
+    EXPECT_EQ(std::string(vexmira_params.data_file_name.trimmed()), "data.xyz");
+    EXPECT_EQ(vexmira_params.command_line_loading, 0);   // nothing was read
+  }
+}
+
+TEST_F(command_line, ProfileMicrostructureAndPlotFilesGoToTheirReaders) {
+  auto& p = vexmira_params;
+  put(dir / "Job.PRF", "x\n");
+  args({"Job.PRF"});
+  vx::ligne_commande();
+  EXPECT_TRUE(called("lecture_rietveld_file"));
+  EXPECT_EQ(p.current_format, 101);
+  EXPECT_EQ(p.fmt_prf, 1);
+  EXPECT_EQ(p.reflections_loaded, 1);
+  EXPECT_EQ(std::string(p.data_file_name.trimmed()), "Job.PRF");   // the case kept
+  put(dir / "size.ass", "x\n");
+  args({"size.ass"});
+  vx::ligne_commande();
+  EXPECT_TRUE(called("lecture_mic_file"));
+  EXPECT_EQ(p.ass_plot, 1);
+  EXPECT_EQ(p.whp_plot, 0);
+  // last (any case) is the plot file saved at the last quit, in the
+  // installation folder.
+  put(dir / "Install Dir" / "last.vzf", "x\n");
+  args({"Last"});
+  vx::ligne_commande();
+  EXPECT_TRUE(called("lecture_fichier_vzf(VZF)"));
+  EXPECT_EQ(std::string(p.vzf_file.trimmed()), (dir / "Install Dir" / "last.vzf").string());
+}
+
+TEST_F(command_line, ACommandFileRunsAndStopsTheProgramButNotAsAPatternFile) {
+  put(dir / "run.CMD", "x\n");
+  args({"run.CMD"});
+  EXPECT_THROW(vx::ligne_commande(), vx::program_stopped);
+  EXPECT_TRUE(called("run_command_file(run.CMD)"));
+  EXPECT_EQ(vexmira_params.command_file_mode, 1);
+  seam::clear();
+  seam::record("lecture_fichier");
+  args({"run.CMD", "1"});
+  s.answer(1);   // the free-format reader's error box on the text "x"
+  vx::ligne_commande();
+  EXPECT_FALSE(called("run_command_file(run.CMD)"));
+}
+
+TEST_F(command_line, AFileWithBlanksInItsPathIsReadAndDrawn) {
+  auto& p = vexmira_params;
+  const auto file = dir / "My Data" / "Quartz Scan.XY";
+  put(file, "10 100\n10.5 300\n11 200\n");
+  args({file.string()});
+  s.then([] { kit::rw::quit(); }).expose(0);
+  vx::ligne_commande();
+  EXPECT_EQ(p.command_line_loading, 1);
+  EXPECT_EQ(p.nb_patterns, 1);
+  EXPECT_EQ(p.nombre_de_points(1), 3);
+  EXPECT_EQ(std::string(p.data_file_features(1).path.trimmed()), file.string());
+  EXPECT_EQ(std::string(p.current_data_file.trimmed()), file.string());
+  const auto& list = kit::draw::recorded(kit::draw::window(vx::menu_module.main_window));
+  EXPECT_GT(list.count(kit::draw::prim_kind::polyline), 0u);
+  EXPECT_TRUE(list.has_text("Quartz Scan.XY"));
+}
+
+TEST_F(command_line, AListOfFilesWithItsFormat) {
+  auto& p = vexmira_params;
+  put(dir / "lists" / "a.xy", "1 10\n2 20\n");
+  put(dir / "lists" / "b.xy", "1 5\n2 6\n3 7\n");
+  put(dir / "lists" / "set.buf", "a.xy\nb.xy\n");
+  args({(dir / "lists" / "set.buf").string(), "1"});
+  s.then([] { kit::rw::quit(); }).expose(0);
+  vx::ligne_commande();
+  EXPECT_EQ(p.nb_patterns, 2);
+  EXPECT_EQ(p.nombre_de_points(2), 3);
+  EXPECT_EQ(p.list_file_mode, 0);
+  // Without its format the list is read, then the format is undetermined.
+  seam::clear();
+  args({(dir / "lists" / "set.buf").string()});
+  vx::deallocate_arrays();
+  vexmira_test::small_store(4, 50, 1);
+  p.nb_patterns = 0;
+  s.answer(1, "Undetermined format");
+  vx::ligne_commande();
+  EXPECT_EQ(p.command_line_loading, 0);
+}
+
+}  // namespace
