@@ -30,6 +30,7 @@ int read_mode(const char* path, int phase, const char* format = "zkf") {
     std::printf("error %s\n", std::string(err_form_mess.trimmed()).c_str());
     return 0;
   }
+  for (const std::string& w : io_formats_warnings) std::printf("warning %s\n", w.c_str());
   std::printf("cell %.9g %.9g %.9g %.9g %.9g %.9g\n", cell.cell_lengths[0], cell.cell_lengths[1],
               cell.cell_lengths[2], cell.cell_angles[0], cell.cell_angles[1], cell.cell_angles[2]);
   std::printf("sigma %.9g %.9g %.9g %.9g %.9g %.9g\n", cell.sigma_lengths[0], cell.sigma_lengths[1],

@@ -192,6 +192,8 @@ def parse_read(lines):
         elif w[0] == "group":
             d["mult"] = int(w[1])
             d["group_ok"] = w[2] == "ok"
+        elif w[0] == "warning":
+            d.setdefault("warnings", []).append(l.split(None, 1)[1] if len(w) > 1 else "")
         elif w[0] == "op":
             d["ops"].append(([int(v) for v in w[1:10]], [float(v) for v in w[10:13]]))
         elif w[0] == "atom":
@@ -576,14 +578,18 @@ def cif_check(path, d):
                     fail("%s: beta %d %r != %r" % (al, k, got["u"][k], want["aniso"][k]))
 
 
-def cif_read_all(dump, paths):
+def cif_read_all(dump, paths, clean=False):
+    """Every file against cifcheck; clean: files written here, which give no warning."""
     res = by_file(run(dump, ("cif", paths, ["1"])))
     for p in paths:
         if p not in res:
             fail("%s: no answer" % p)
             continue
         try:
-            cif_check(p, parse_read(res[p]))
+            d = parse_read(res[p])
+            if clean and d.get("warnings"):
+                fail("%s: warnings %r" % (os.path.basename(p), d["warnings"]))
+            cif_check(p, d)
         except Exception as e:  # an oracle that cannot read the file fails the file
             fail("%s: %s: %s" % (p, type(e).__name__, e))
     return len(paths)
@@ -710,7 +716,7 @@ def mode_cifworld(dump, tmp):
             # Both variants in different layouts; one atom alone now and then.
             write_world(p, 2 * k + variant, info, cell, atoms if variant == 0 or k % 4 else atoms[:1])
             paths.append(p)
-    n = cif_read_all(dump, paths)
+    n = cif_read_all(dump, paths, clean=True)
     zkf_roundtrip_check(dump, paths, "cif")
     return n
 
@@ -824,7 +830,7 @@ def mode_cifgen(dump, tmp):
             p = os.path.join(tmp, "ase_%03d.cif" % n)
             ase.io.write(p, at, format="cif")
             paths.append(p)
-    n = cif_read_all(dump, paths)
+    n = cif_read_all(dump, paths, clean=True)
     zkf_roundtrip_check(dump, paths, "cif")
     return n
 
