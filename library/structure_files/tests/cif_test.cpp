@@ -673,6 +673,8 @@ TEST(CifWorld, BadFilesAreErrors) {
       {block_of("_cell_length_a 5\n_cell_length_b 6\n", p21c, atoms), "No cell: the data block has no _cell_length_c"},
       {block_of(mono_cell + "_cell_length_a 5.1\n", p21c, atoms),
        "Line 6 of the CIF file: the item _cell_length_a is given twice (first at line 2)"},
+      {block_of(mono_cell, p21c, atoms + "_cell_angle_beta 100\n"),
+       "Line 13 of the CIF file: the item _cell_angle_beta is given twice (first at line 5)"},
       {block_of(mono_cell, p21c, atoms) + block_of(mono_cell, p21c, atoms),
        "Line 13 of the CIF file: the data block name data_t is that of line 1"},
       {block_of(mono_cell, "_symmetry_space_group_name_H-M 'P 4/m m m'\n", atoms),
@@ -696,6 +698,38 @@ TEST(CifWorld, BadFilesAreErrors) {
   }
 }
 
+// The metric test allows what refined cells carry (a tetragonal a and b 0.4 %
+// apart), not a cell of another system; a failed read empties a list that
+// held atoms before.
+TEST(CifWorld, MetricToleranceAndEmptiedLists) {
+  const std::string atoms = xyz_head + "C1 0.1 0.2 0.3\n";
+  const std::string p4 = "_symmetry_space_group_name_H-M 'P 4'\n";
+  block_result near = read_block(block_of("_cell_length_a 5.02\n_cell_length_b 5\n_cell_length_c 50\n", p4, atoms));
+  EXPECT_FALSE(near.failed) << near.error;
+  block_result far = read_block(block_of("_cell_length_a 5.2\n_cell_length_b 5\n_cell_length_c 50\n", p4, atoms));
+  EXPECT_TRUE(far.failed);
+  EXPECT_NE(far.error.find("does not fit the space group P 4"), std::string::npos) << far.error;
+  const auto lines = cif_lines(rutile);
+  const auto bad = cif_lines("data_x\n_cell_length_a 'open\n");
+  crystal_cell cell;
+  space_group spg;
+  atom_list list;
+  init_err_form();
+  readn_set_xtal_cif(lines, n_of(lines), cell, spg, list);
+  ASSERT_EQ(list.natoms, 2);
+  init_err_form();
+  readn_set_xtal_cif(bad, n_of(bad), cell, spg, list);
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(list.natoms, 0);
+  // A B_iso column may stand first.
+  block_result b_first = read_block(block_of(
+      mono_cell, p21c,
+      "loop_\n_atom_site_B_iso_or_equiv\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+      "_atom_site_fract_z\n1.5 C1 0.1 0.2 0.3\n"));
+  ASSERT_FALSE(b_first.failed) << b_first.error;
+  EXPECT_FLOAT_EQ(b_first.atoms(1).biso, 1.5f);
+}
+
 // Read with a warning: the file gives the structure, with something to tell.
 TEST(CifWorld, Warnings) {
   const std::string atoms = xyz_head + "C1 0.1 0.2 0.3\n";
@@ -717,9 +751,14 @@ TEST(CifWorld, Warnings) {
   EXPECT_EQ(an.atoms(1).th_type.trimmed(), "isotr");
   EXPECT_NE(joined_warnings().find("Line 21: an anisotropic record for the unknown label C9"), std::string::npos)
       << joined_warnings();
-  // A clean file leaves none.
+  // A clean file leaves none, also when symbol and operators agree.
   block_result clean = read_block(rutile);
   ASSERT_FALSE(clean.failed);
+  EXPECT_TRUE(io_formats_warnings.empty()) << joined_warnings();
+  block_result agree = read_block(block_of(
+      mono_cell, p21c + "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,y+1/2,-z+1/2\n-x,-y,-z\nx,-y+1/2,z+1/2\n", atoms));
+  ASSERT_FALSE(agree.failed) << agree.error;
+  EXPECT_EQ(agree.spg.multiplicity, 4);
   EXPECT_TRUE(io_formats_warnings.empty()) << joined_warnings();
 }
 
