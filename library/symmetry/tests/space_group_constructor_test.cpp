@@ -164,6 +164,7 @@ TEST(space_group_constructor, setting_suffixes_with_blanks_and_compact_symbols) 
       {"P-1", "-P 1", "P -1"},                       {"P6_3/mmc", "-P 6c 2c", "P 63/M M C"},
       {"I41/amd", "-I 4bd 2", "I 41/A M D"},         {"Fd-3m:1", "F 4d 2 3 -1d", "F D -3 M:1"},
       {"R-3m", "-R 3 2\"", "R -3 M"},                {"R-3m:R", "-P 3* 2", "R -3 M:R"},
+      {"Ia3d", "-I 4bd 2c 3", "I A 3 D"},  // the table's last row
   };
   for (const c& k : cases) {
     SCOPED_TRACE(k.symbol);
