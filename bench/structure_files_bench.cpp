@@ -1,7 +1,11 @@
 // structure_files: a 10 MB CIF with a 100,000-row atom loop, parsed once
 // (cif_parse) and read whole through the front (parse, cell, group, atoms with
 // their multiplicities), beside gemmi.cif.read on the same file
-// (structure_files_peer.py, system Python) in the same run.
+// (structure_files_peer.py, system Python) in the same run. Then P 1 CIFs of
+// 25,000 and 50,000 atoms, half of them anisotropic, read whole through the
+// front beside gemmi.cif.read + make_small_structure_from_block on the same
+// files (structure_files_peer.py --structure): the ratio to gemmi, and the
+// growth from 25,000 to 50,000 atoms (2 for a linear reader).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -103,11 +107,98 @@ void BM_cif_read_structure_100k_atoms(benchmark::State& state) {
 }
 BENCHMARK(BM_cif_read_structure_100k_atoms)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A P 1 CIF of the atoms, every second one with an anisotropic row.
+std::string p1_cif(int atoms) {
+  std::string s =
+      "data_p1\n_cell_length_a 40.123(2)\n_cell_length_b 45.234(3)\n_cell_length_c 50.345(4)\n"
+      "_cell_angle_alpha 88.1(1)\n_cell_angle_beta 95.2(1)\n_cell_angle_gamma 101.3(1)\n"
+      "_space_group_name_H-M_alt 'P 1'\nloop_\n_space_group_symop_operation_xyz\n'x, y, z'\n"
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+      "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n";
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  static const char* const elements[] = {"C", "N", "O", "S", "Fe"};
+  char line[200];
+  for (int i = 0; i < atoms; ++i) {
+    const char* e = elements[i % 5];
+    std::snprintf(line, sizeof line, "%s%d %s %8.5f(%d) %8.5f(%d) %8.5f(%d) %7.5f(%d) 1\n", e, i + 1, e, u(gen),
+                  1 + i % 9, u(gen), 1 + i % 7, u(gen), 1 + i % 5, 0.01 + 0.03 * u(gen), 1 + i % 4);
+    s += line;
+  }
+  s += "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
+       "_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n";
+  // In another order than the atom loop, so that a scan from the start
+  // would cost what a label index saves.
+  for (int i = atoms - 2; i >= 0; i -= 2) {
+    std::snprintf(line, sizeof line, "%s%d %7.5f(4) %7.5f(4) %7.5f(4) %8.5f(3) %8.5f(3) %8.5f(3)\n", elements[i % 5],
+                  i + 1, 0.01 + 0.02 * u(gen), 0.01 + 0.02 * u(gen), 0.01 + 0.02 * u(gen), 0.002 * u(gen),
+                  0.002 * u(gen), 0.002 * u(gen));
+    s += line;
+  }
+  return s;
+}
+
+// The file of p1_cif(atoms) in the temporary folder, written once.
+const std::string& p1_path(int atoms) {
+  static std::string paths[2];
+  std::string& p = paths[atoms == 50000 ? 1 : 0];
+  if (p.empty()) {
+    p = "/tmp/structure_files_bench_p1_" + std::to_string(atoms) + "_" + std::to_string(getpid()) + ".cif";
+    std::ofstream(p, std::ios::binary) << p1_cif(atoms);
+  }
+  return p;
+}
+
+// Best of three reads of the file through the front, in seconds.
+double our_structure_seconds(const std::string& path, int& natoms, int& naniso) {
+  double best = 1e30;
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  for (int k = 0; k < 3; ++k) {
+    const auto t0 = std::chrono::steady_clock::now();
+    readn_set_xtal_structure_split(path, cell, spg, atoms, "CIF");
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  natoms = err_form ? -1 : atoms.natoms;
+  naniso = 0;
+  for (int i = 1; i <= atoms.natoms; ++i) naniso += atoms(i).th_type == "aniso" ? 1 : 0;
+  return best;
+}
+
+void BM_cif_p1_structure_50k_atoms_half_aniso(benchmark::State& state) {
+  double ours50 = 0, ours25 = 0;
+  int n50 = 0, a50 = 0, n25 = 0, a25 = 0;
+  for (auto _ : state) {
+    ours50 = our_structure_seconds(p1_path(50000), n50, a50);
+    ours25 = our_structure_seconds(p1_path(25000), n25, a25);
+  }
+  std::string out;
+  double peer50 = -1;
+  int peer_atoms = 0, peer_aniso = 0;
+  const std::string script = std::string(SUITE_BENCH_DIR) + "/structure_files_peer.py";
+  if (!run_peer({script, "--structure", p1_path(50000)}, out) ||
+      std::sscanf(out.c_str(), "%lf %d %d", &peer50, &peer_atoms, &peer_aniso) != 3)
+    peer50 = -1;
+  state.counters["atoms"] = n50;
+  state.counters["aniso"] = a50;
+  state.counters["ours_s"] = ours50;
+  state.counters["gemmi_s"] = peer50;
+  state.counters["gemmi_atoms"] = peer_atoms;
+  state.counters["gemmi_aniso"] = peer_aniso;
+  state.counters["ratio"] = peer50 > 0 ? ours50 / peer50 : -1;
+  state.counters["growth_25k_to_50k"] = ours25 > 0 ? ours50 / ours25 : -1;
+  if (peer50 < 0) state.SetLabel("gemmi peer failed");
+  else if (n50 != 50000 || a50 != 25000) state.SetLabel("the structure was not read whole");
+}
+BENCHMARK(BM_cif_p1_structure_50k_atoms_half_aniso)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::remove(cif_path().c_str());
+  for (int n : {25000, 50000}) std::remove(p1_path(n).c_str());
   return 0;
 }

@@ -1,14 +1,23 @@
 #!/usr/bin/python3
 """Peer of structure_files_bench: the seconds gemmi.cif.read takes on a CIF
-(best of three), printed as one number."""
+(best of three), printed with the number of atom labels; with --structure,
+the seconds of gemmi.cif.read + gemmi.make_small_structure_from_block (best
+of three), printed with the number of sites and of anisotropic sites."""
 import sys
 import time
 
 import gemmi
 
+structure = sys.argv[1] == "--structure"
+path = sys.argv[-1]
 best = 1e30
 for _ in range(3):
     t0 = time.perf_counter()
-    doc = gemmi.cif.read(sys.argv[1])
+    doc = gemmi.cif.read(path)
+    if structure:
+        st = gemmi.make_small_structure_from_block(doc.sole_block())
     best = min(best, time.perf_counter() - t0)
-print("%.6f %d" % (best, len(doc.sole_block().find_values("_atom_site_label"))))
+if structure:
+    print("%.6f %d %d" % (best, len(st.sites), sum(1 for s in st.sites if s.aniso.nonzero())))
+else:
+    print("%.6f %d" % (best, len(doc.sole_block().find_values("_atom_site_label"))))

@@ -239,6 +239,13 @@ void select_cif_file(kelvaro_job& j) {
     j.path_code.clear();
     return;
   }
+  // What the CIF reader has to tell of a file it read (a label cut to ten
+  // characters, operators that overrule the symbol, an aniso row for no atom).
+  if (!io_formats_warnings.empty()) {
+    std::string text = "The CIF file was read with these warnings:";
+    for (const std::string& w : io_formats_warnings) text += "\n" + w;
+    info_message(text);
+  }
   j.file_code = code + "_zkf";
   j.path_code = named.path_code.str() + "_zkf";
 }

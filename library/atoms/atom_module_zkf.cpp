@@ -1,12 +1,16 @@
 // atom_module: the keyword structure file writer.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "atoms/atom_module.h"
 #include "base/fortran_format.h"    // ffmt
 #include "base/units.h"             // unit_write_line
+#include "symmetry/symmetry_tables.h"  // spgr_table_row: a group's row by its operators
 #include "text/string_utilities.h"  // setnum_std
 
 namespace {
@@ -69,10 +73,13 @@ bool same_group(const space_group& a, const space_group& b) {
   return true;
 }
 
-// The symbol of the Spgr line: the Hermann-Mauguin symbol when the reader
-// builds this group from it, else the Hall symbol when that does (a setting
-// whose H-M symbol is "unknown" or names another setting), else the H-M
-// symbol as stored. The symmetry module's state is left as it was.
+// The symbol of the Spgr line: the first of these texts from which the
+// reader (set_spacegroup without a mode) builds this very group: the
+// Hermann-Mauguin symbol, the Hall symbol, the Hall symbol derived from the
+// operators (a group built from a CIF's symmetry loop or SHELX SYMM lines
+// has no symbol of its own), the Hermann-Mauguin or Hall symbol of the table
+// row that holds these operators; else the H-M symbol as stored. The
+// symmetry module's state is left as it was.
 std::string group_symbol(const space_group& spg) {
   const bool err = symm_error;
   const text<150> mess = symm_error_message;
@@ -81,12 +88,39 @@ std::string group_symbol(const space_group& spg) {
   const text<1> letter = current_lattice_letter;
   const lattice_vector_set vectors = current_lattice_vectors;
   std::string symbol(spg.hm_symbol.view());
-  space_group g;
-  set_spacegroup(spg.hm_symbol.view(), g);
-  if (symm_error || !same_group(g, spg)) {
-    space_group h;
-    set_spacegroup(spg.hall_symbol.view(), h);
-    if (!symm_error && same_group(h, spg)) symbol = std::string(spg.hall_symbol.view());
+  auto reads_back = [&spg](std::string_view text) {
+    if (trim_both(text).empty()) return false;
+    auto g = std::make_unique<space_group>();
+    set_spacegroup(trim_both(text), *g);
+    return !symm_error && same_group(*g, spg);
+  };
+  std::vector<std::string> candidates = {std::string(spg.hm_symbol.trimmed()), std::string(spg.hall_symbol.trimmed())};
+  bool found = false;
+  for (const std::string& c : candidates)
+    if (!found && reads_back(c)) {
+      symbol = c;
+      found = true;
+    }
+  if (!found) {
+    auto copy = std::make_unique<space_group>(spg);
+    std::string hall;
+    init_err_symm();
+    get_hallsymb_from_gener(*copy, &hall);
+    if (!symm_error && reads_back(hall)) {
+      symbol = std::string(trim_both(hall));
+      found = true;
+    }
+  }
+  for (int row = 1; row <= spgr_info_rows_count && !found && spg.multiplicity > 0; ++row) {
+    const spgr_info_row& r = spgr_table_row(row);
+    auto k = std::make_unique<space_group>();
+    set_spacegroup(r.hall.view(), *k, "HAL");
+    if (symm_error || !same_group(*k, spg)) continue;
+    for (const std::string_view c : {r.hm.view(), r.hall.view()})
+      if (!found && reads_back(c)) {
+        symbol = std::string(trim_both(c));
+        found = true;
+      }
   }
   symm_error = err;
   symm_error_message = mess;
@@ -121,7 +155,17 @@ void write_atoms_zkf(const atom_list& atoms, std::optional<int> lun, const cryst
     const atom_type& a = atoms(i);
     std::string line = "Atom   ";
     put_field(line, a.label.trimmed(), 7);
-    put_field(line, a.scatt_symbol.blank() ? a.chem_symbol.trimmed() : a.scatt_symbol.trimmed(), 7);
+    // An atom without a species gets the letters its label begins with:
+    // a blank field would shift every column after it.
+    std::string species(a.scatt_symbol.blank() ? a.chem_symbol.trimmed() : a.scatt_symbol.trimmed());
+    if (species.empty()) {
+      for (const char c : a.label.trimmed()) {
+        if (!std::isalpha(static_cast<unsigned char>(c)) || species.size() == 2) break;
+        species += c;
+      }
+      if (species.empty()) species = "X";
+    }
+    put_field(line, species, 7);
     for (int k = 0; k < 3; ++k) put_value(line, a.x[k], a.x_sigma[k], 14);
     put_value(line, a.biso, a.biso_sigma, 14);
     put_value(line, a.occ, a.occ_sigma, 14);

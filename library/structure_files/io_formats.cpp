@@ -17,9 +17,11 @@ thread_local std::vector<std::string> cif_buffer;  // the lines uncut (up to 2,0
 constexpr std::size_t cif_line_length = 2048;
 thread_local atom_list temp_atoms;
 
-// The lines of the file into the line buffer; false (with the message) when
-// the file is missing, a folder, unreadable or empty.
-bool load_file(std::string_view filename, file_list* file_lines) {
+// The lines of the file into the line buffers; false (with the message) when
+// the file is missing, a folder, unreadable or empty. The lines of 132
+// characters only when fixed (the keyword and SHELX readers, or a caller who
+// asks for them): a CIF is held once, uncut, beside its parse.
+bool load_file(std::string_view filename, file_list* file_lines, bool fixed = true) {
   if (file_lines) {
     file_lines->nlines = 0;
     file_lines->line.clear();
@@ -48,9 +50,9 @@ bool load_file(std::string_view filename, file_list* file_lines) {
   std::vector<std::string> raw;
   string_detail::load_lines(name, count, raw);
   raw.resize(static_cast<std::size_t>(count));
-  line_buffer.reserve(raw.size());
+  if (fixed || file_lines) line_buffer.reserve(raw.size());
   for (std::string& l : raw) {
-    line_buffer.emplace_back(l);
+    if (fixed || file_lines) line_buffer.emplace_back(l);
     if (l.size() > cif_line_length) l.resize(cif_line_length);
   }
   cif_buffer = std::move(raw);
@@ -59,6 +61,12 @@ bool load_file(std::string_view filename, file_list* file_lines) {
     file_lines->line = line_buffer;
   }
   return true;
+}
+
+// The file's lines are not kept after a reading.
+void release_buffers() {
+  std::vector<file_line>().swap(line_buffer);
+  std::vector<std::string>().swap(cif_buffer);
 }
 
 // The file's name for the readers' messages while it is read.
@@ -111,10 +119,10 @@ void readn_set_xtal_structure_split(std::string_view filename, crystal_cell& cel
   deallocate_atom_list(atoms);
   if (job) clear_job_info(*job);
   init_err_form();
-  if (!load_file(filename, file_lines)) return;
-  const naming_source named(filename);
   const std::string w = mode_word(mode);
-  const int n = static_cast<int>(line_buffer.size());
+  if (!load_file(filename, file_lines, w != "cif")) return;
+  const naming_source named(filename);
+  const int n = static_cast<int>(cif_buffer.size());
   if (w == "cif") {
     readn_set_xtal_cif(cif_buffer, n, cell, spg, atoms, phase);
   } else if (w == "shx") {
@@ -122,6 +130,7 @@ void readn_set_xtal_structure_split(std::string_view filename, crystal_cell& cel
   } else {
     readn_set_xtal_zkf(line_buffer, n, cell, spg, atoms, phase, job);
   }
+  release_buffers();
 }
 
 void readn_set_xtal_structure_molcr(std::string_view filename, molecular_crystal& crystal,
@@ -134,10 +143,10 @@ void readn_set_xtal_structure_molcr(std::string_view filename, molecular_crystal
   if (job) clear_job_info(*job);
   deallocate_atom_list(temp_atoms);
   init_err_form();
-  if (!load_file(filename, file_lines)) return;
-  const naming_source named(filename);
   const std::string w = mode_word(mode);
-  const int n = static_cast<int>(line_buffer.size());
+  if (!load_file(filename, file_lines, w != "cif")) return;
+  const naming_source named(filename);
+  const int n = static_cast<int>(cif_buffer.size());
   if (w == "cif") {
     readn_set_xtal_cif(cif_buffer, n, crystal.cell, crystal.spg, temp_atoms, phase);
   } else if (w == "shx") {
@@ -157,4 +166,5 @@ void readn_set_xtal_structure_molcr(std::string_view filename, molecular_crystal
       for (int k = 0; k < crystal.mol_count; ++k) crystal.Mol[static_cast<std::size_t>(k)].In_Crystal = true;
   }
   deallocate_atom_list(temp_atoms);
+  release_buffers();
 }

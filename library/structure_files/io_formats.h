@@ -36,6 +36,11 @@
 
 inline thread_local bool err_form = false;
 inline thread_local text<150> err_form_mess;
+// Warnings of the last CIF or SHELX assembly: the file was read, but with
+// something its reader should be told (an anisotropic record for no atom, a
+// symbol that disagrees with the operators, a label cut to the record's
+// length). Emptied when an assembly starts; callers show them.
+inline thread_local std::vector<std::string> io_formats_warnings;
 
 // err_form = false, err_form_mess = 150 blanks.
 void init_err_form();
@@ -253,7 +258,8 @@ void read_cif_title(std::span<const std::string> lines, int& n_ini, int n_end, s
 // The Hall symbol (blank when absent or unknown).
 void read_cif_hall(std::span<const std::string> lines, int& n_ini, int n_end, std::string& hall);
 // The Hermann-Mauguin symbol, its setting suffix rewritten ("F d -3 m Z" gives
-// "F d -3 m", "R -3 m R" "R -3 m :R", "P n n n S1" "P n n n :1").
+// "F d -3 m", "R -3 m R" "R -3 m:R", "P n n n S1" "P n n n:1"; no blank before
+// the colon).
 void read_cif_hm(std::span<const std::string> lines, int& n_ini, int n_end, std::string& hm);
 // The operators of the symmetry loop (_symmetry_equiv_pos_as_xyz or
 // _space_group_symop_operation_xyz), at most oper.size(); n_oper the number stored.

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <string>
 
+#include <unordered_map>
+
 #include "base/paths.h"        // split_lines
+#include "chemistry/scattering_chemical_tables.h"  // chem_info_rows
 #include "structure_files/io_formats.h"
 #include "structure_files/io_formats_detail.h"
+#include "symmetry/symmetry_tables.h"  // find_spgr_number, spgr_table_row
 #include "text/string_utilities.h"  // getnum_std, getnum, getword, l_case
 
 // ==== PARSER ====
@@ -299,10 +304,15 @@ const cif_loop* find_loop(const cif_document& doc, int lo, int hi, std::initiali
 // The value as one number with its deviation; false when it is not exactly one.
 bool number_of(const cif_value& v, float& value, float& sigma) {
   if (v.is_null()) return false;
+  // One word: a leading "+" is allowed; the whole word must read ("0.3O478(6)",
+  // "0.l09(5)" and "0.3x" are no numbers, never a part of one).
+  std::string_view t = trim_both(v.text);
+  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  if (t.empty() || t[0] == '+' || t.find_first_of(" \t\r\n") != std::string_view::npos) return false;
   std::array<float, 2> x{}, s{};
   int n = 0;
-  getnum_std(v.text, std::span<float>(x), std::span<float>(s), n);
-  if (n != 1) return false;
+  getnum_std(t, std::span<float>(x), std::span<float>(s), n);
+  if (string_error || n != 1) return false;
   value = x[0];
   sigma = s[0];
   return true;
@@ -353,17 +363,17 @@ std::string rewrite_hm_suffix(std::string s) {
   const char p = static_cast<char>(std::toupper(static_cast<unsigned char>(s[n - 2])));
   if (p == ':') return s;  // a setting written the modern way (":1", ":R", ":H")
   if (c == '1') {
-    if (p == 'Z' || p == 'S') return s.substr(0, n - 2) + ":1";
+    if (p == 'Z' || p == 'S') return std::string(trim_right(s.substr(0, n - 2))) + ":1";
     return s;
   }
   if (c == 'S' || c == 'Z') {
     if (p == 'H') return s.substr(0, n - 2);
-    if (p == 'R') return s.substr(0, n - 2) + ":R";
+    if (p == 'R') return std::string(trim_right(s.substr(0, n - 2))) + ":R";
     return s.substr(0, n - 1);
   }
   if (c == 'R') {
     if (p == 'H') return s.substr(0, n - 2);
-    return s.substr(0, n - 1) + ":R";
+    return std::string(trim_right(s.substr(0, n - 1))) + ":R";
   }
   return s;
 }
@@ -403,6 +413,11 @@ int cif_hm(const cif_document& doc, int lo, int hi, std::string& hm) {
   if (!f.v) return 0;
   const std::string t = text_of(*f.v);
   if (t != "#") hm = std::string(trim_right(rewrite_hm_suffix(t)));
+  // No blank before the colon of a setting ("R 3 2 :R" is "R 3 2:R").
+  const std::size_t colon = hm.find(':');
+  if (colon != std::string::npos)
+    hm = std::string(trim_right(std::string_view(hm).substr(0, colon))) + ":" +
+         std::string(trim_both(std::string_view(hm).substr(colon + 1)));
   return f.line;
 }
 
@@ -485,21 +500,76 @@ int cif_cont(const cif_document& doc, int lo, int hi, std::vector<std::pair<std:
   return f.line;
 }
 
-// The chemical symbol of a species or label word: its first character when the
-// second is a digit or a sign, else its first two.
-text<2> chem_of(std::string_view w) {
-  if (w.size() < 2 || std::string_view("0123456789+-").find(w[1]) != std::string_view::npos)
-    return text<2>(w.substr(0, std::min<std::size_t>(1, w.size())));
-  return text<2>(w.substr(0, 2));
+// True when the upper-case text is an element of the table (the four
+// historical names of elements 104 to 107 excepted: "HA1" is a hydrogen).
+bool element_symbol(std::string_view upper) {
+  if (upper == "KU" || upper == "HA" || upper == "BS" || upper == "ZE") return false;
+  for (int i = 0; i < chem_info_rows_count; ++i)
+    if (chemistry_data::chem_info_rows[i].symbol.trimmed() == upper) return true;
+  return false;
 }
 
-int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms) {
+// The element of a species or label word: the longest element symbol (two
+// letters, else one) that its leading letters begin with, in any case
+// ("C(1)" C, "H'(C6)" H, "Wat1" W, "Oa1" O, "CL1" Cl, "Fe2+" Fe); written
+// with a capital and a small letter. False when none.
+bool element_of(std::string_view w, text<2>& symbol) {
+  std::string letters;
+  for (const char c : w) {
+    if (!std::isalpha(static_cast<unsigned char>(c)) || letters.size() == 2) break;
+    letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  for (std::size_t k = letters.size(); k >= 1; --k) {
+    const std::string u = letters.substr(0, k);
+    if (!element_symbol(u)) continue;
+    std::string out = u;
+    if (k == 2) out[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[1])));
+    symbol = text<2>(out);
+    return true;
+  }
+  return false;
+}
+
+// The single items of the range whose names begin with the prefix (and not
+// with the excluded one) as a loop of one row: a structure of one atom may
+// be written without a loop.
+cif_loop items_as_loop(const cif_document& doc, int lo, int hi, std::string_view prefix, std::string_view excluded) {
+  cif_loop lp;
+  for (const cif_item& it : doc.items) {
+    if (it.line < lo || it.line > hi || it.name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!excluded.empty() && it.name.compare(0, excluded.size(), excluded) == 0) continue;
+    if (lp.column(it.name) >= 0) continue;
+    if (lp.names.empty()) lp.line = it.line;
+    lp.names.push_back(it.name);
+    lp.values.push_back(it.value);
+    lp.last_line = it.line;
+  }
+  return lp;
+}
+
+// What a read of the atom sites gives beside the atoms.
+struct atom_extras {
+  std::vector<char> u_iso_given;  // per atom: a U or B iso value was in the file
+};
+
+int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_extras* extras = nullptr) {
   deallocate_atom_list(atoms);
   const cif_loop* lp = find_loop(doc, lo, hi, {"_atom_site_fract_x"});
-  if (!lp || lp->column("_atom_site_fract_y") < 0 || lp->column("_atom_site_fract_z") < 0) {
-    set_error(err_form, err_form_mess, " Error reading atoms");
+  cif_loop single;
+  if (!lp) {
+    single = items_as_loop(doc, lo, hi, "_atom_site_", "_atom_site_aniso_");
+    if (single.column("_atom_site_fract_x") >= 0) lp = &single;
+  }
+  if (!lp) {
+    set_error(err_form, err_form_mess, " Error reading atoms: ",
+              doc.blocks.empty() ? "no data_ block and no _atom_site_fract_x loop" : "no _atom_site_fract_x loop");
     return 0;
   }
+  for (const char* name : {"_atom_site_fract_y", "_atom_site_fract_z"})
+    if (lp->column(name) < 0) {
+      set_error(err_form, err_form_mess, " Error reading atoms: the atom loop of line ", lp->line, " has no ", name);
+      return 0;
+    }
   const int c_label = lp->column("_atom_site_label"), c_type = lp->column("_atom_site_type_symbol");
   const int c_x[3] = {lp->column("_atom_site_fract_x"), lp->column("_atom_site_fract_y"),
                       lp->column("_atom_site_fract_z")};
@@ -513,30 +583,65 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms) {
     return 0;
   }
   static constexpr std::string_view x_names[3] = {"_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z"};
+  auto fail = [&atoms]() {
+    deallocate_atom_list(atoms);
+    return 0;
+  };
   // The list is sized from the loop's rows.
   allocate_atom_list(lp->rows(), atoms);
+  if (extras) extras->u_iso_given.assign(static_cast<std::size_t>(lp->rows()), 0);
+  // Labels as the file writes them, for the anisotropic rows; labels cut to
+  // the record's ten characters, to find two atoms made one by the cut.
+  std::unordered_map<std::string, int> by_label, by_cut;
+  by_label.reserve(static_cast<std::size_t>(lp->rows()));
   for (int r = 0; r < lp->rows(); ++r) {
     atom_type& a = atoms(r + 1);
     const std::string label = c_label >= 0 ? text_of(lp->at(r, c_label)) : "";
+    const int line = lp->at(r, c_x[0]).line;
     a.label = label;
-    a.chem_symbol = c_type >= 0 ? chem_of(text_of(lp->at(r, c_type))) : chem_of(label);
-    for (int k = 0; k < 3; ++k)
-      if (!checked_or_zero(lp->at(r, c_x[k]), x_names[k], a.x[k], a.x_sigma[k])) return 0;
-    if (c_occ >= 0) {
-      if (!checked_or_zero(lp->at(r, c_occ), "_atom_site_occupancy", a.occ, a.occ_sigma)) return 0;
-    } else {
-      a.occ = 1.0f;
-      a.occ_sigma = 0.0f;
+    if (label.size() > a.label.size()) {
+      const auto [it, fresh] = by_cut.emplace(std::string(a.label.view()), r + 1);
+      if (!fresh || by_label.count(std::string(a.label.view())) > 0) {
+        set_error(err_form, err_form_mess, " Line ", line, " of the ", io_formats_detail::file_of_kind("CIF"),
+                  ": the label ", label.substr(0, 40), " cut to ", a.label.size(), " characters is that of another atom");
+        return fail();
+      }
+      io_formats_warnings.push_back("Line " + std::to_string(line) + ": the label " + label + " is cut to " +
+                                    std::string(a.label.trimmed()));
+    } else if (!label.empty() && by_cut.count(label) > 0) {
+      set_error(err_form, err_form_mess, " Line ", line, " of the ", io_formats_detail::file_of_kind("CIF"),
+                ": the label ", label, " is also that of a longer label cut to ", a.label.size(), " characters");
+      return fail();
     }
+    if (!label.empty()) by_label.emplace(label, r + 1);
+    // The element: the type symbol, else (none, "?" or ".") the label.
+    const std::string type = c_type >= 0 ? text_of(lp->at(r, c_type)) : "";
+    const std::string& source = type.empty() ? label : type;
+    if (!element_of(source, a.chem_symbol)) {
+      set_error(err_form, err_form_mess, " Line ", line, " of the ", io_formats_detail::file_of_kind("CIF"), ": the ",
+                type.empty() ? "label " : "type symbol ", source.empty() ? std::string("(none)") : source.substr(0, 24),
+                " names no element");
+      return fail();
+    }
+    for (int k = 0; k < 3; ++k)
+      if (!checked_or_zero(lp->at(r, c_x[k]), x_names[k], a.x[k], a.x_sigma[k])) return fail();
+    a.occ = 1.0f;  // no column, "?" or ".": fully occupied
+    a.occ_sigma = 0.0f;
+    if (c_occ >= 0 && !lp->at(r, c_occ).is_null())
+      if (!checked_or_zero(lp->at(r, c_occ), "_atom_site_occupancy", a.occ, a.occ_sigma)) return fail();
     float u = 0, su = 0;
-    if (c_u >= 0) {
-      if (!checked_or_zero(lp->at(r, c_u), "_atom_site_U_iso_or_equiv", u, su)) return 0;
-    } else if (c_b >= 0) {
+    bool given = false;
+    if (c_u >= 0 && !lp->at(r, c_u).is_null()) {
+      if (!checked_or_zero(lp->at(r, c_u), "_atom_site_U_iso_or_equiv", u, su)) return fail();
+      given = true;
+    } else if (c_b >= 0 && !lp->at(r, c_b).is_null()) {
       float b = 0, sb = 0;
-      if (!checked_or_zero(lp->at(r, c_b), "_atom_site_B_iso_or_equiv", b, sb)) return 0;
+      if (!checked_or_zero(lp->at(r, c_b), "_atom_site_B_iso_or_equiv", b, sb)) return fail();
       u = b / eight_pi2;
       su = sb / eight_pi2;
+      given = true;
     }
+    if (extras) extras->u_iso_given[static_cast<std::size_t>(r)] = given ? 1 : 0;
     a.u_eq = u;
     a.biso = eight_pi2 * u;
     a.biso_sigma = eight_pi2 * su;
@@ -544,8 +649,13 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms) {
   }
   int line = lp->line;
   // The anisotropic loop: U or B components, each record given to the atom
-  // whose label equals its own.
+  // whose label equals its own (looked up by label, not by a scan).
   const cif_loop* an = find_loop(doc, lo, hi, {"_atom_site_aniso_label"});
+  cif_loop single_an;
+  if (!an) {
+    single_an = items_as_loop(doc, lo, hi, "_atom_site_aniso_", "");
+    if (single_an.column("_atom_site_aniso_label") >= 0) an = &single_an;
+  }
   if (an) {
     static constexpr std::array<std::string_view, 6> un = {"_atom_site_aniso_u_11", "_atom_site_aniso_u_22",
                                                            "_atom_site_aniso_u_33", "_atom_site_aniso_u_12",
@@ -566,18 +676,19 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms) {
       const std::array<int, 6>& c = all_u ? cu : cb;
       for (int r = 0; r < an->rows(); ++r) {
         const std::string label = text_of(an->at(r, cl));
-        for (int i = 1; i <= atoms.natoms; ++i) {
-          atom_type& a = atoms(i);
-          if (a.label.trimmed() != std::string_view(label).substr(0, std::min<std::size_t>(label.size(), 10)))
-            continue;
-          for (std::size_t k = 0; k < 6; ++k)
-            if (!checked_or_zero(an->at(r, c[k]), all_u ? un[k] : bn[k], a.u[k], a.u_sigma[k])) return 0;
-          a.u_type = all_u ? "u_ij" : "b_ij";
-          a.th_type = "aniso";
-          a.biso = 0.0f;
-          a.biso_sigma = 0.0f;
-          break;
+        const auto found = by_label.find(label);
+        if (found == by_label.end()) {
+          io_formats_warnings.push_back("Line " + std::to_string(an->at(r, cl).line) +
+                                        ": an anisotropic record for the unknown label " + label.substr(0, 40));
+          continue;
         }
+        atom_type& a = atoms(found->second);
+        for (std::size_t k = 0; k < 6; ++k)
+          if (!checked_or_zero(an->at(r, c[k]), all_u ? un[k] : bn[k], a.u[k], a.u_sigma[k])) return fail();
+        a.u_type = all_u ? "u_ij" : "b_ij";
+        a.th_type = "aniso";
+        a.biso = 0.0f;
+        a.biso_sigma = 0.0f;
       }
       line = an->line;
     }
@@ -872,18 +983,95 @@ bool io_formats_detail::group_from_operators(const std::vector<std::string>& ops
 }
 
 using io_formats_detail::group_from_operators;
+using io_formats_detail::operator_off_metric;
 using io_formats_detail::site_multiplicity;
+
+int io_formats_detail::operator_off_metric(const space_group& g, const crystal_cell& cell) {
+  const mat3f& G = cell.GD;
+  for (int k = 0; k < g.multiplicity; ++k) {
+    const mat3i& r = g.ops[static_cast<std::size_t>(k)].rotation;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) {
+        double v = 0;  // (R^T G R)_ij
+        for (int p = 1; p <= 3; ++p)
+          for (int q = 1; q <= 3; ++q) v += static_cast<double>(r(p, i)) * G(p, q) * r(q, j);
+        const double scale = std::sqrt(static_cast<double>(G(i, i)) * G(j, j));
+        if (std::fabs(v - G(i, j)) > 0.02 * scale) return k;
+      }
+  }
+  return -1;
+}
+
+namespace {
+
+// a = b = c and alpha = beta = gamma: a cell of rhombohedral axes (or a
+// cubic one, which hexagonal axes do not fit either).
+bool rhombohedral_cell(const crystal_cell& cell) {
+  const vec3f& l = cell.cell_lengths;
+  const vec3f& a = cell.cell_angles;
+  const float m = std::max({l[0], l[1], l[2]});
+  return std::fabs(l[0] - l[1]) <= 0.01f * m && std::fabs(l[1] - l[2]) <= 0.01f * m && std::fabs(a[0] - a[1]) <= 1.0f &&
+         std::fabs(a[1] - a[2]) <= 1.0f;
+}
+
+// The symbol of the reference setting of a space-group number: the table's
+// default row, origin choice 2 where a group has two origins.
+std::string symbol_of_number(int number) {
+  const int row = find_spgr_number(number);
+  if (row <= 0) return std::string();
+  std::string hm(spgr_table_row(row).hm.trimmed());
+  const std::size_t colon = hm.find(':');
+  if (colon != std::string::npos && spgr_table_row(row).setting_note.trimmed() == "1") hm = hm.substr(0, colon);
+  return hm;
+}
+
+// Names given twice in the block (as items or loop names): the first such
+// name, its two lines; false when none.
+bool duplicate_name(const cif_document& doc, int lo, int hi, std::string& name, int& first, int& second) {
+  std::unordered_map<std::string, int> seen;
+  auto see = [&](const std::string& n, int line) {
+    const auto [it, fresh] = seen.emplace(n, line);
+    if (fresh) return false;
+    name = n;
+    first = it->second;
+    second = line;
+    return true;
+  };
+  for (const cif_item& it : doc.items)
+    if (it.line >= lo && it.line <= hi && see(it.name, it.line)) return true;
+  for (const cif_loop& lp : doc.loops)
+    if (lp.line >= lo && lp.line <= hi)
+      for (const std::string& n : lp.names)
+        if (see(n, lp.line)) return true;
+  return false;
+}
+
+}  // namespace
 
 void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell& cell, space_group& spg,
                         atom_list& atoms, std::optional<int> block) {
   deallocate_atom_list(atoms);
+  io_formats_warnings.clear();
   n = std::clamp(n, 0, static_cast<int>(lines.size()));
+  const std::string where = " of the " + io_formats_detail::file_of_kind("CIF");
   // One parse for every reader.
   cif_document doc;
   cif_parse(lines, 1, n, doc);
   if (!doc.ok) {
     set_error(err_form, err_form_mess, io_formats_detail::file_prefix(), " ", doc.error);
     return;
+  }
+  // Two blocks of one name: which one a name means is not known.
+  {
+    std::unordered_map<std::string, int> names;
+    for (const cif_block& bl : doc.blocks) {
+      const auto [it, fresh] = names.emplace(l_case(bl.name), bl.line);
+      if (!fresh) {
+        set_error(err_form, err_form_mess, " Line ", bl.line, where, ": the data block name data_", bl.name,
+                  " is that of line ", it->second);
+        return;
+      }
+    }
   }
   // Block 1 is the first block not named "global"; any number of blocks.
   std::vector<int> starts;
@@ -903,62 +1091,137 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   }
   const int lo = starts[static_cast<std::size_t>(b - 1)];
   const int hi = b < nb ? starts[static_cast<std::size_t>(b)] - 1 : n;
+  {
+    std::string name;
+    int first = 0, second = 0;
+    if (duplicate_name(doc, lo, hi, name, first, second)) {
+      set_error(err_form, err_form_mess, " Line ", second, where, ": the item ", name, " is given twice (first at line ",
+                first, ")");
+      return;
+    }
+  }
   std::array<float, 6> c{}, s{};
   cif_cell(doc, lo, hi, c, s);
   if (err_form) return;
+  // A structure without its cell lengths is no structure.
+  for (const char* name : {"_cell_length_a", "_cell_length_b", "_cell_length_c"})
+    if (!find_value(doc, lo, hi, {name}).v || find_value(doc, lo, hi, {name}).v->is_null()) {
+      set_error(err_form, err_form_mess, io_formats_detail::file_prefix(), " No cell: the data block has no ", name);
+      return;
+    }
   const vec3f len{{c[0], c[1], c[2]}}, ang{{c[3], c[4], c[5]}}, slen{{s[0], s[1], s[2]}}, sang{{s[3], s[4], s[5]}};
   set_crystal_cell(len, ang, cell, 'A', &slen, &sang);
-  cif_atoms(doc, lo, hi, atoms);
+  atom_extras extras;
+  cif_atoms(doc, lo, hi, atoms, &extras);
   if (err_form) return;
-  // The group: H-M, else Hall, else the operators; a symbol that does not
-  // build a group gives way to the next source, and operators that differ
-  // from the symbol's group build it, since they define the coordinates.
+  // From here on a failure leaves no atoms: a list of half-completed atoms
+  // (occupancies without multiplicities, U not converted) is never returned.
+  auto fail = [&atoms]() { deallocate_atom_list(atoms); };
+  // The group: H-M, else Hall, else the operators, else the number; a symbol
+  // that does not build a group gives way to the next source, and operators
+  // that differ from the symbol's group build it, since they define the
+  // coordinates.
   std::string hm, hall;
-  cif_hm(doc, lo, hi, hm);
-  cif_hall(doc, lo, hi, hall);
+  const int hm_line = cif_hm(doc, lo, hi, hm);
+  const int hall_line = cif_hall(doc, lo, hi, hall);
   std::vector<std::string> ops;
   std::vector<int> op_lines;
-  cif_symm(doc, lo, hi, ops, &op_lines);
-  if (hm.empty() && hall.empty() && ops.empty()) {
+  const int ops_line = cif_symm(doc, lo, hi, ops, &op_lines);
+  int number_line = 0;
+  std::string number_symbol;
+  {
+    const found_value f = find_value(doc, lo, hi, {"_space_group_it_number", "_symmetry_int_tables_number"});
+    float v = 0, sv = 0;
+    if (f.v && number_of(*f.v, v, sv)) {
+      if (v >= 1.0f && v <= 230.0f && v == std::floor(v)) {
+        number_symbol = symbol_of_number(static_cast<int>(v));
+        number_line = f.line;
+      } else {
+        value_error(f.v->line, "_space_group_IT_number", f.v->text, "is not a space-group number");
+        return fail();
+      }
+    }
+  }
+  if (hm.empty() && hall.empty() && ops.empty() && number_symbol.empty()) {
     set_error(err_form, err_form_mess, " => No Space Group/No Symmetry information in this file");
-    return;
+    return fail();
   }
   // An operator of infinite order is an error, whatever the symbol says.
   if (!io_formats_detail::operators_of_finite_order(ops, op_lines)) {
     set_error(err_form, err_form_mess, " The symmetry operators cannot build a group: ", symm_error_message);
-    return;
+    return fail();
   }
   space_group from_symbol, from_ops;
-  std::string failed_symbol, failed_message;
+  std::string failed_symbol, failed_message, used_symbol;
+  int failed_line = 0, used_line = 0;
   bool sym_ok = false;
-  for (const std::string* symbol : {&hm, &hall}) {
+  const std::pair<const std::string*, int> symbols[] = {{&hm, hm_line}, {&hall, hall_line}, {&number_symbol, number_line}};
+  for (const auto& [symbol, line] : symbols) {
     if (symbol->empty() || sym_ok) continue;
+    if (symbol == &number_symbol && !ops.empty()) continue;  // the operators come first
     sym_ok = group_from_symbol(*symbol, from_symbol);
-    if (!sym_ok && failed_symbol.empty()) {
+    if (sym_ok) {
+      used_symbol = *symbol;
+      used_line = line;
+    } else if (failed_symbol.empty()) {
       failed_symbol = *symbol;
+      failed_line = line;
       failed_message = std::string(symm_error_message.trimmed());
     }
   }
+  // An R symbol without its axes in a cell of rhombohedral axes: the cell
+  // decides (hexagonal axes would not fit it).
+  if (sym_ok && used_symbol.find(':') == std::string::npos && from_symbol.lattice_letter.trimmed() == "R" &&
+      rhombohedral_cell(cell) && operator_off_metric(from_symbol, cell) >= 0) {
+    auto r = std::make_unique<space_group>();
+    if (group_from_symbol(std::string(from_symbol.hm_symbol.trimmed()) + ":R", *r) &&
+        operator_off_metric(*r, cell) < 0)
+      from_symbol = *r;
+  }
   const bool ops_ok = !ops.empty() && group_from_operators(ops, from_ops, op_lines);
   if (ops_ok && (!sym_ok || !same_group(from_symbol, from_ops))) {
+    if (sym_ok)
+      io_formats_warnings.push_back("Line " + std::to_string(used_line) + ": the space group " + used_symbol +
+                                    " is not that of the operators of line " + std::to_string(ops_line) +
+                                    "; the operators are used");
     spg = from_ops;
   } else if (sym_ok) {
     spg = from_symbol;
   } else if (!failed_symbol.empty()) {
-    set_error(err_form, err_form_mess, " The space group ", failed_symbol, " cannot be built: ", failed_message);
-    return;
+    set_error(err_form, err_form_mess, " Line ", failed_line, where, ": the space group ", failed_symbol,
+              " cannot be built: ", failed_message);
+    return fail();
   } else {
-    set_error(err_form, err_form_mess, " The symmetry operators cannot build a group: ", symm_error_message);
-    return;
+    set_error(err_form, err_form_mess, " Line ", ops_line, where,
+              ": the symmetry operators cannot build a group: ", symm_error_message);
+    return fail();
   }
   init_err_symm();
+  // The group must keep the cell's metric: a symbol (or operators) written for
+  // another cell or setting would give a wrong structure.
+  if (const int k = operator_off_metric(spg, cell); k >= 0) {
+    const bool by_ops = ops_ok && &spg != &from_symbol && (!sym_ok || !same_group(from_symbol, from_ops));
+    const std::string what = by_ops ? "the operator list of line " + std::to_string(ops_line)
+                                    : "the space group " + used_symbol + " (line " + std::to_string(used_line) + ")";
+    set_error(err_form, err_form_mess, io_formats_detail::file_prefix(), " The cell does not fit ", what,
+              ": the operator ", spg.op_texts[static_cast<std::size_t>(k)].trimmed(), " changes its metric");
+    return fail();
+  }
   for (int i = 1; i <= atoms.natoms; ++i) {
     atom_type& a = atoms(i);
     a.mult = site_multiplicity(a.x, spg);
-    a.occ = a.occ * static_cast<float>(a.mult) / static_cast<float>(spg.multiplicity);
+    const float f = static_cast<float>(a.mult) / static_cast<float>(spg.multiplicity);
+    a.occ *= f;
+    a.occ_sigma *= f;
+    const bool u_given = extras.u_iso_given[static_cast<std::size_t>(i - 1)] != 0;
     if (a.th_type == "isotr") {
       a.biso = eight_pi2 * a.u_eq;
     } else if (a.th_type == "aniso") {
+      // Without an equivalent U in the file, it comes from the tensor.
+      if (!u_given) {
+        a.u_eq = a.u_type == "b_ij" ? u_equiv(cell, convert_b_u(a.u)) : u_equiv(cell, a.u);
+        a.biso = eight_pi2 * a.u_eq;
+      }
       if (a.u_type == "u_ij") {
         a.u = convert_u_betas(a.u, cell);
         a.u_sigma = convert_u_betas(a.u_sigma, cell);

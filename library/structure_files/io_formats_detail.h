@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "symmetry/crystallographic_symmetry.h"
+#include "text/crystal_types.h"
 
 namespace io_formats_detail {
 // The name of the file being read (without its folder), blank when the lines
@@ -25,6 +26,10 @@ int site_multiplicity(const vec3f& x, const space_group& g);
 // first, named with its line in the file (lines[k] for ops[k], when given).
 // False, with the symmetry module's message naming it and its line, when an
 // operator that reads has a rotation of infinite order.
+// The first operator (0-based) of the group that does not keep the cell's
+// metric (lengths within 1 %, angles within about a degree, as cctbx
+// allows), or -1: a group written for another cell or setting.
+int operator_off_metric(const space_group& g, const crystal_cell& cell);
 bool operators_of_finite_order(const std::vector<std::string>& ops, std::span<const int> lines = {});
 bool group_from_operators(const std::vector<std::string>& ops, space_group& g, std::span<const int> lines = {});
 }  // namespace io_formats_detail

@@ -389,6 +389,7 @@ void read_shx_atom(std::span<const file_line> lines, int& n_ini, int n_end, int 
 void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& cell, space_group& spg,
                         atom_list& atoms) {
   deallocate_atom_list(atoms);
+  io_formats_warnings.clear();
   n = std::clamp(n, 0, static_cast<int>(lines.size()));
   // A file cut short must not read as a shorter one: every SHELX file ends
   // with END (after HKLF in an instruction file).
@@ -413,8 +414,11 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
   int latt = 1;
   read_shx_latt(lines, start, n, latt);
   if (err_form) return;
+  const shx_instruction* latt_ins = find(all, "LATT", 1);
+  const int latt_line = latt_ins ? latt_ins->line : 0;
   if (latt == 0 || std::abs(latt) > 7) {
-    set_error(err_form, err_form_mess, " LATT ", latt, " is not a SHELX lattice code (1 to 7, with its sign)");
+    set_error(err_form, err_form_mess, " Line ", latt_line, " of the ", io_formats_detail::file_of_kind("SHELX"), ": LATT ",
+              latt, " is not a SHELX lattice code (1 to 7, with its sign)");
     return;
   }
   int n_oper = 0;
@@ -446,8 +450,17 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
     case 7: ops.emplace_back("X+1/2,Y+1/2,Z"); break;
     default: break;
   }
+  const std::string where = (op_lines.size() > 1 ? " (SYMM from line " + std::to_string(op_lines[1]) : std::string(" (no SYMM")) +
+                            (latt_line > 0 ? ", LATT at line " + std::to_string(latt_line) + ")" : ")");
   if (!io_formats_detail::group_from_operators(ops, spg, op_lines)) {
-    set_error(err_form, err_form_mess, " The SYMM and LATT instructions cannot build a group: ", symm_error_message);
+    set_error(err_form, err_form_mess, " The SYMM and LATT instructions", where, " cannot build a group: ",
+              symm_error_message);
+    return;
+  }
+  // Operators written for another cell or setting give a wrong structure.
+  if (const int k = io_formats_detail::operator_off_metric(spg, cell); k >= 0) {
+    set_error(err_form, err_form_mess, " The CELL does not fit the SYMM and LATT instructions", where, ": the operator ",
+              spg.op_texts[static_cast<std::size_t>(k)].trimmed(), " changes its metric");
     return;
   }
   int n_elem = 0, n_fvar = 0;

@@ -8,6 +8,7 @@
 
 #include "base/fortran_read.h"     // read_list_reals: the frame line
 #include "structure_files/io_formats.h"
+#include "structure_files/io_formats_detail.h"
 #include "text/string_utilities.h" // read_key_*, getnum, getnum_std, cutst
 
 namespace {
@@ -379,12 +380,27 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
   read_file_spg(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, symbol);
   if (err_form) return;
   set_spacegroup(symbol.view(), spg);
+  if (symm_error || spg.multiplicity <= 0) {
+    // Never a group of no operators: the line that names it is the error.
+    int line = n_ini;
+    for (int k = n_ini; k <= std::min(n_end, n); ++k)
+      if (l_case(head_upper(left_adjusted(lines[static_cast<std::size_t>(k - 1)].view()), 4)) == "spgr") {
+        line = k;
+        break;
+      }
+    set_error(err_form, err_form_mess, " Line ", line, ": the space group ", symbol.trimmed(), " cannot be built:",
+              symm_error ? std::string(symm_error_message.trimmed()) : std::string(" no operators"));
+    deallocate_atom_list(atoms);
+    return;
+  }
   if (n_atom_lines == 0) return;
   read_file_atomlist(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, atoms);
   if (err_form) return;
   for (int i = 1; i <= atoms.natoms; ++i) {
     atom_type& a = atoms(i);
-    a.mult = get_multip_pos(a.x, spg);
+    // The tolerance of the CIF and SHELX readers: four-decimal special
+    // positions are special here too.
+    a.mult = io_formats_detail::site_multiplicity(a.x, spg);
     if (a.th_type == "aniso") {
       // Deviations go through the same factors as their values, so both are
       // betas afterwards.

@@ -93,6 +93,69 @@ bool read_free_integer(std::string_view s, int& n) {
   return true;
 }
 
+// A symbol without blanks or underscores, upper-cased ("P21/C", "P63/MMC",
+// "FD-3M:1"): the form in which compact symbols are compared with the table.
+std::string compact_of(std::string_view s) {
+  std::string c;
+  for (const char ch : s)
+    if (ch != ' ' && ch != '_' && ch != '\t') c += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return c;
+}
+
+// The first row whose symbol, written compactly, is the compact text; 0 when none.
+int row_by_compact(std::string_view compact) {
+  if (compact.empty()) return 0;
+  for (int i = 1; i <= spgr_info_rows_count; ++i)
+    if (compact_of(spgr_table_row(i).hm.view()) == compact) return i;
+  return 0;
+}
+
+// The row a Hermann-Mauguin symbol names, as written with the table's blanks
+// or compactly; 0 when none.
+int row_of_hm_text(std::string_view s) {
+  const int row = find_spgr_hm(s);
+  if (row > 0 && compact_of(spgr_table_row(row).hm.view()) == compact_of(s)) return row;
+  return row_by_compact(compact_of(s));
+}
+
+// A Hermann-Mauguin symbol as the table writes it: a setting suffix joined to
+// its symbol whatever the blanks ("F d -3 m :1" is "F D -3 M:1"), ":2" and
+// ":H" the table's rows without a suffix ("P n n n :2" is "P N N N"), a
+// compact symbol given the blanks of its row ("P21/c" is "P 21/C", "Fd-3m:1"
+// "F D -3 M:1"). Any other text (a Hall symbol, a number, a symbol outside
+// the table) comes back as given, trimmed, with the blanks around a colon
+// taken out.
+std::string table_form_of_symbol(std::string_view symbol) {
+  std::string s(trim_both(symbol));
+  if (s.empty()) return s;
+  const std::size_t colon = s.find(':');
+  if (colon == std::string::npos) {
+    // Written as the table writes it, or a Hall symbol: unchanged.
+    if (find_spgr_hm(s) > 0 || find_spgr_hall(s) > 0) return s;
+    if (s.find(' ') != std::string::npos) return s;
+    const int row = row_by_compact(compact_of(s));
+    return row > 0 ? std::string(spgr_table_row(row).hm.trimmed()) : s;
+  }
+  // A setting suffix, with or without blanks around its colon.
+  const std::string base(trim_both(std::string_view(s).substr(0, colon)));
+  const std::string suffix = u_case(std::string(trim_both(std::string_view(s).substr(colon + 1))));
+  const int with = row_of_hm_text(base + ":" + suffix);
+  if (with > 0) return std::string(spgr_table_row(with).hm.trimmed());
+  // Origin choice 2 and hexagonal axes are the table's rows without a suffix.
+  const int row = row_of_hm_text(base);
+  if (row > 0 && (suffix == "2" || suffix == "H")) {
+    const spgr_info_row& named = spgr_table_row(row);
+    for (int i = 1; i <= spgr_info_rows_count; ++i) {
+      const spgr_info_row& r = spgr_table_row(i);
+      if (r.number == named.number && compact_of(r.hm.view()) == compact_of(named.hm.view()) &&
+          !r.setting_note.blank() && r.setting_note.view()[0] == suffix[0])
+        return std::string(r.hm.trimmed());
+    }
+  }
+  // Not in the table: the colon joined to the symbol, as the interpreters read it.
+  return base + ":" + std::string(trim_both(std::string_view(s).substr(colon + 1)));
+}
+
 void fill_from_row(space_group& g, int row) {
   const spgr_info_row& r = spgr_table_row(row);
   g.number = r.number;
@@ -207,6 +270,11 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
                           const int* count, std::optional<std::string_view> mode_text, bool force_hall) {
   init_err_symm();
   reset_record(g);
+  // A setting suffix written with blanks ("F d -3 m :1", "R -3 m :R") or a
+  // compact symbol ("P21/c", "Fm-3m", "P6_3/mmc") names the table's row.
+  const std::string table_symbol = table_form_of_symbol(symbol);
+  if (generators == nullptr && !(mode_text.has_value() && u_case(left_adjusted(*mode_text)).substr(0, 3) == "HAL"))
+    symbol = table_symbol;
   // The tables are made available to the callers; the build itself reads the
   // built-in rows, so refilling 150 KB of rows at every build (to undo a
   // caller's change to a row) is not needed.

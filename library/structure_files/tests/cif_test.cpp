@@ -204,11 +204,11 @@ TEST(CifReaders, TitlesAndSymbols) {
        "P 21/c", ""},
       {"data_x\n_publ_section_title 'It''s'\n_symmetry_space_group_name_H-M P21/c\n", "It''s", "P21/c", ""},
       {"data_x\n_publ_section_title\n;\n?\n;\n_space_group_name_H-M_alt 'F d -3 m Z'\n", "?", "F d -3 m", ""},
-      {"data_x\n_publ_section_title ?\n_symmetry_space_group_name_H-M 'P n n n S1'\n", "", "P n n n :1", ""},
+      {"data_x\n_publ_section_title ?\n_symmetry_space_group_name_H-M 'P n n n S1'\n", "", "P n n n:1", ""},
       {"data_x\n_symmetry_space_group_name_H-M 'R -3 m R'\n_symmetry_space_group_name_Hall '-R 3 2\"'\n", "",
-       "R -3 m :R", "-R 3 2\""},
+       "R -3 m:R", "-R 3 2\""},
       {"data_x\n_symmetry_space_group_name_H-M 'R -3 m H'\n_space_group_name_Hall ?\n", "", "R -3 m H", ""},
-      {"data_x\n_space_group_name_H-M_alt 'R 3 2 :R'\n_space_group_name_Hall  \"-P 2ybc\"\n", "", "R 3 2 :R", "-P 2ybc"},
+      {"data_x\n_space_group_name_H-M_alt 'R 3 2 :R'\n_space_group_name_Hall  \"-P 2ybc\"\n", "", "R 3 2:R", "-P 2ybc"},
       {"data_x\n_symmetry_space_group_name_H-M ?\n", "", "", ""},
       {"data_x\n_publ_section_title\n;\n  The 'Quartz' phase\n;\n", "Quartz", "", ""},
   };
@@ -320,7 +320,7 @@ TEST(CifReaders, AtomSiteLoops) {
   first = 1;
   read_cif_atom(no_y, first, n_of(no_y), n, atoms);
   EXPECT_TRUE(err_form);
-  EXPECT_EQ(message(), " Error reading atoms");
+  EXPECT_EQ(message(), " Error reading atoms: the atom loop of line 2 has no _atom_site_fract_y");
   EXPECT_EQ(n, 0);
   EXPECT_TRUE(atoms.atom.empty());
   // B forms beside the U forms.
@@ -376,7 +376,7 @@ TEST(CifAssembly, BlocksAndGlobal) {
   ASSERT_FALSE(plain.failed) << plain.error;
   EXPECT_EQ(plain.atoms.natoms, 2);
   std::string many;
-  for (int k = 1; k <= 25; ++k) many += std::string(rutile);
+  for (int k = 1; k <= 25; ++k) many += "data_rutile" + std::to_string(k) + std::string(rutile).substr(11);
   block_result b25 = read_block(many, 25);
   ASSERT_FALSE(b25.failed) << b25.error;
   EXPECT_EQ(b25.atoms.natoms, 2);
@@ -532,4 +532,278 @@ TEST(CifAssembly, ThroughTheFrontWithLongLines) {
   ASSERT_FALSE(err_form) << message();
   EXPECT_EQ(mc.atm_count, 2);
   EXPECT_EQ(mc.mol_count, 0);
+}
+
+// ==== FILES AS OTHER PROGRAMS WRITE THEM ====
+
+namespace {
+
+// A block with the cell, the symmetry lines and the atom lines given.
+std::string block_of(const std::string& cell, const std::string& symmetry, const std::string& atoms) {
+  return "data_t\n" + cell + symmetry + atoms;
+}
+
+const std::string mono_cell = "_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_beta 100\n";
+const std::string p21c = "_symmetry_space_group_name_H-M 'P 1 21/c 1'\n";
+const std::string xyz_head = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+
+std::string joined_warnings() {
+  std::string s;
+  for (const std::string& w : io_formats_warnings) s += w + "\n";
+  return s;
+}
+
+}  // namespace
+
+// Values that are not numbers are errors naming item and line; never 0.
+TEST(CifWorld, NumbersAndUnknownValues) {
+  const std::string head = "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                           "_atom_site_fract_z\n_atom_site_occupancy\n";
+  struct row {
+    const char* atom;
+    const char* error;  // nullptr: read
+  } rows[] = {
+      {"O1 O +0.25 0.1 0.2 1", nullptr},
+      {"O1 O 0.3O478(6) 0.1 0.2 1", "Line 14 of the CIF file: _atom_site_fract_x is not a number: 0.3O478(6)"},
+      {"O1 O 0.1 0.l09(5) 0.2 1", "Line 14 of the CIF file: _atom_site_fract_y is not a number: 0.l09(5)"},
+      {"O1 O 0.1 0.2 0.3x 1", "Line 14 of the CIF file: _atom_site_fract_z is not a number: 0.3x"},
+      {"O1 O 0.1 0.2 0.3(x 1", "Line 14 of the CIF file: _atom_site_fract_z is not a number: 0.3(x"},
+      {"O1 O 0.1 0.2 0.3 1.0.0", "Line 14 of the CIF file: _atom_site_occupancy is not a number: 1.0.0"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.atom);
+    block_result b = read_block(block_of(mono_cell, p21c, head + r.atom + "\n"));
+    if (!r.error) {
+      ASSERT_FALSE(b.failed) << b.error;
+      EXPECT_FLOAT_EQ(b.atoms(1).x[0], 0.25f);
+      continue;
+    }
+    EXPECT_TRUE(b.failed);
+    EXPECT_NE(b.error.find(r.error), std::string::npos) << b.error;
+    EXPECT_EQ(b.atoms.natoms, 0);
+  }
+  // Occupancy "?" or "." is full; a type symbol "?" falls back to the label.
+  block_result q = read_block(block_of(mono_cell, p21c, head + "Cu1 ? 0.1 0.2 0.3 ?\nO2 . 0.2 0.3 0.4 .\n"));
+  ASSERT_FALSE(q.failed) << q.error;
+  EXPECT_FLOAT_EQ(q.atoms(1).occ, 1.0f);
+  EXPECT_FLOAT_EQ(q.atoms(2).occ, 1.0f);
+  EXPECT_EQ(q.atoms(1).chem_symbol.trimmed(), "Cu");
+  EXPECT_EQ(q.atoms(2).chem_symbol.trimmed(), "O");
+}
+
+TEST(CifWorld, ElementsFromLabelsAndTypes) {
+  struct row {
+    const char* word;
+    const char* element;  // nullptr: an error naming the word
+  } rows[] = {
+      {"C(1)", "C"}, {"H'(C6)", "H"}, {"Wat1", "W"}, {"Oa1", "O"},   {"CL1", "Cl"}, {"Fe2+", "Fe"},
+      {"HA1", "H"},  {"Sn1", "Sn"},   {"o1", "O"},   {"D1", "D"},    {"X1", nullptr}, {"1C", nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.word);
+    // As a label without a type column, and as a type symbol.
+    block_result by_label = read_block(block_of(mono_cell, p21c, xyz_head + r.word + " 0.1 0.2 0.3\n"));
+    block_result by_type = read_block(block_of(
+        mono_cell, p21c,
+        "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+        "A1 " + std::string(r.word) + " 0.1 0.2 0.3\n"));
+    if (r.element) {
+      ASSERT_FALSE(by_label.failed) << by_label.error;
+      ASSERT_FALSE(by_type.failed) << by_type.error;
+      EXPECT_EQ(by_label.atoms(1).chem_symbol.trimmed(), r.element);
+      EXPECT_EQ(by_type.atoms(1).chem_symbol.trimmed(), r.element);
+    } else {
+      EXPECT_TRUE(by_label.failed);
+      EXPECT_NE(by_label.error.find(std::string("the label ") + r.word + " names no element"), std::string::npos)
+          << by_label.error;
+      EXPECT_NE(by_type.error.find(std::string("the type symbol ") + r.word + " names no element"), std::string::npos)
+          << by_type.error;
+    }
+  }
+}
+
+// Atom sites as single items; U equivalent from the tensor; occupancy
+// deviations scaled with the occupancy; labels longer than the record.
+TEST(CifWorld, AtomValues) {
+  block_result one = read_block(block_of(mono_cell, p21c,
+                                         "_atom_site_label Fe1\n_atom_site_fract_x 0\n_atom_site_fract_y 0\n"
+                                         "_atom_site_fract_z 0\n_atom_site_occupancy 0.8(2)\n"
+                                         "_atom_site_aniso_label Fe1\n_atom_site_aniso_U_11 0.01\n"
+                                         "_atom_site_aniso_U_22 0.02\n_atom_site_aniso_U_33 0.03\n"
+                                         "_atom_site_aniso_U_12 0\n_atom_site_aniso_U_13 0\n_atom_site_aniso_U_23 0\n"));
+  ASSERT_FALSE(one.failed) << one.error;
+  ASSERT_EQ(one.atoms.natoms, 1);
+  const atom_type& fe = one.atoms(1);
+  EXPECT_EQ(fe.chem_symbol.trimmed(), "Fe");
+  EXPECT_EQ(fe.mult, 2);  // the centre of P 21/c
+  EXPECT_FLOAT_EQ(fe.occ, 0.8f * 2.0f / 4.0f);
+  EXPECT_FLOAT_EQ(fe.occ_sigma, 0.2f * 2.0f / 4.0f);
+  EXPECT_EQ(fe.th_type.trimmed(), "aniso");
+  // No U_iso column: the equivalent U of the tensor (beta = 100 degrees:
+  // a a* = c c* = 1 / sin(beta)).
+  const float s2 = std::sin(100.0f * 3.14159265f / 180.0f) * std::sin(100.0f * 3.14159265f / 180.0f);
+  const float ueq = (0.01f / s2 + 0.02f + 0.03f / s2) / 3.0f;
+  EXPECT_NEAR(fe.u_eq, ueq, 2e-4f);
+  EXPECT_NEAR(fe.biso, 78.95683f * fe.u_eq, 1e-5f);
+
+  // Labels longer than ten characters: cut with a warning, or an error when
+  // the cut makes two atoms one.
+  block_result longer = read_block(block_of(mono_cell, p21c, xyz_head + "C1_long_label_a 0.1 0.2 0.3\nC2 0 0 0\n"));
+  ASSERT_FALSE(longer.failed) << longer.error;
+  EXPECT_EQ(longer.atoms(1).label.trimmed(), "C1_long_la");
+  EXPECT_NE(joined_warnings().find("the label C1_long_label_a is cut to C1_long_la"), std::string::npos);
+  for (const char* pair : {"C1_long_label_a 0.1 0.2 0.3\nC1_long_label_b 0 0 0\n",
+                           "C1_long_la 0.1 0.2 0.3\nC1_long_label_b 0 0 0\n",
+                           "C1_long_label_b 0 0 0\nC1_long_la 0.1 0.2 0.3\n"}) {
+    SCOPED_TRACE(pair);
+    block_result two = read_block(block_of(mono_cell, p21c, xyz_head + pair));
+    EXPECT_TRUE(two.failed);
+    EXPECT_NE(two.error.find("C1_long_la"), std::string::npos) << two.error;
+    EXPECT_EQ(two.atoms.natoms, 0);
+  }
+}
+
+// Files that read without a word before and gave a wrong structure.
+TEST(CifWorld, BadFilesAreErrors) {
+  const std::string atoms = xyz_head + "C1 0.1 0.2 0.3\n";
+  struct row {
+    std::string text;
+    const char* error;
+  } rows[] = {
+      {block_of("_cell_length_a 5\n_cell_length_b 6\n", p21c, atoms), "No cell: the data block has no _cell_length_c"},
+      {block_of(mono_cell + "_cell_length_a 5.1\n", p21c, atoms),
+       "Line 6 of the CIF file: the item _cell_length_a is given twice (first at line 2)"},
+      {block_of(mono_cell, p21c, atoms + "_cell_angle_beta 100\n"),
+       "Line 13 of the CIF file: the item _cell_angle_beta is given twice (first at line 5)"},
+      {block_of(mono_cell, p21c, atoms) + block_of(mono_cell, p21c, atoms),
+       "Line 13 of the CIF file: the data block name data_t is that of line 1"},
+      {block_of(mono_cell, "_symmetry_space_group_name_H-M 'P 4/m m m'\n", atoms),
+       "The cell does not fit the space group P 4/m m m (line 6): the operator"},
+      {block_of(mono_cell, "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\ny,-x,z\n", atoms),
+       "The cell does not fit the operator list of line 6: the operator"},
+      {block_of(mono_cell, "_symmetry_space_group_name_H-M 'P 9 9'\n", atoms),
+       "Line 6 of the CIF file: the space group P 9 9 cannot be built"},
+      {block_of(mono_cell, "", atoms), "No Space Group/No Symmetry information"},
+      {block_of(mono_cell, "_space_group_IT_number 231\n", atoms), "_space_group_IT_number is not a space-group number"},
+      {mono_cell, "Error reading atoms: no data_ block and no _atom_site_fract_x loop"},
+      {block_of(mono_cell, p21c, ""), "Error reading atoms: no _atom_site_fract_x loop"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    block_result b = read_block(r.text);
+    EXPECT_TRUE(b.failed);
+    EXPECT_NE(b.error.find(r.error), std::string::npos) << b.error;
+    // A failed group build leaves no half-assembled atoms.
+    EXPECT_EQ(b.atoms.natoms, 0);
+  }
+}
+
+// The metric test allows what refined cells carry (a tetragonal a and b 0.4 %
+// apart), not a cell of another system; a failed read empties a list that
+// held atoms before.
+TEST(CifWorld, MetricToleranceAndEmptiedLists) {
+  const std::string atoms = xyz_head + "C1 0.1 0.2 0.3\n";
+  const std::string p4 = "_symmetry_space_group_name_H-M 'P 4'\n";
+  block_result near = read_block(block_of("_cell_length_a 5.02\n_cell_length_b 5\n_cell_length_c 50\n", p4, atoms));
+  EXPECT_FALSE(near.failed) << near.error;
+  block_result far = read_block(block_of("_cell_length_a 5.2\n_cell_length_b 5\n_cell_length_c 50\n", p4, atoms));
+  EXPECT_TRUE(far.failed);
+  EXPECT_NE(far.error.find("does not fit the space group P 4"), std::string::npos) << far.error;
+  const auto lines = cif_lines(rutile);
+  const auto bad = cif_lines("data_x\n_cell_length_a 'open\n");
+  crystal_cell cell;
+  space_group spg;
+  atom_list list;
+  init_err_form();
+  readn_set_xtal_cif(lines, n_of(lines), cell, spg, list);
+  ASSERT_EQ(list.natoms, 2);
+  init_err_form();
+  readn_set_xtal_cif(bad, n_of(bad), cell, spg, list);
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(list.natoms, 0);
+  // A B_iso column may stand first.
+  block_result b_first = read_block(block_of(
+      mono_cell, p21c,
+      "loop_\n_atom_site_B_iso_or_equiv\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+      "_atom_site_fract_z\n1.5 C1 0.1 0.2 0.3\n"));
+  ASSERT_FALSE(b_first.failed) << b_first.error;
+  EXPECT_FLOAT_EQ(b_first.atoms(1).biso, 1.5f);
+}
+
+// Read with a warning: the file gives the structure, with something to tell.
+TEST(CifWorld, Warnings) {
+  const std::string atoms = xyz_head + "C1 0.1 0.2 0.3\n";
+  // Symbol and operators disagree: the operators win.
+  block_result ops = read_block(block_of(
+      mono_cell, "_symmetry_space_group_name_H-M 'P 1 21/c 1'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n",
+      atoms));
+  ASSERT_FALSE(ops.failed) << ops.error;
+  EXPECT_EQ(ops.spg.multiplicity, 2);
+  EXPECT_NE(joined_warnings().find("Line 6: the space group P 1 21/c 1 is not that of the operators of line 7"),
+            std::string::npos)
+      << joined_warnings();
+  // An anisotropic record for a label that is no atom's.
+  block_result an = read_block(block_of(mono_cell, p21c,
+                                        atoms + "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n"
+                                                "_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n"
+                                                "_atom_site_aniso_U_13\n_atom_site_aniso_U_23\nC9 .01 .01 .01 0 0 0\n"));
+  ASSERT_FALSE(an.failed) << an.error;
+  EXPECT_EQ(an.atoms(1).th_type.trimmed(), "isotr");
+  EXPECT_NE(joined_warnings().find("Line 21: an anisotropic record for the unknown label C9"), std::string::npos)
+      << joined_warnings();
+  // A clean file leaves none, also when symbol and operators agree.
+  block_result clean = read_block(rutile);
+  ASSERT_FALSE(clean.failed);
+  EXPECT_TRUE(io_formats_warnings.empty()) << joined_warnings();
+  block_result agree = read_block(block_of(
+      mono_cell, p21c + "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,y+1/2,-z+1/2\n-x,-y,-z\nx,-y+1/2,z+1/2\n", atoms));
+  ASSERT_FALSE(agree.failed) << agree.error;
+  EXPECT_EQ(agree.spg.multiplicity, 4);
+  EXPECT_TRUE(io_formats_warnings.empty()) << joined_warnings();
+}
+
+// Symbols as programs write them; the group is that of the reference text.
+TEST(CifWorld, SymbolsSettingsAndNumbers) {
+  const std::string cubic = "_cell_length_a 10\n_cell_length_b 10\n_cell_length_c 10\n";
+  const std::string rhombo = "_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_alpha 80\n"
+                             "_cell_angle_beta 80\n_cell_angle_gamma 80\n";
+  const std::string hexa = "_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 12\n_cell_angle_gamma 120\n";
+  const std::string atoms = xyz_head + "C1 0.1 0.2 0.3\n";
+  struct row {
+    std::string cell, symmetry, same_as;  // same_as: a symbol for set_spacegroup, "" for an error
+    const char* error;
+  } rows[] = {
+      {cubic, "_symmetry_space_group_name_H-M 'F d -3 m :1'\n", "F 4d 2 3 -1d", nullptr},
+      {cubic, "_space_group_name_H-M_alt 'F d -3 m :2'\n", "-F 4vw 2vw 3", nullptr},
+      {cubic, "_symmetry_space_group_name_H-M Fd-3m\n", "-F 4vw 2vw 3", nullptr},
+      {mono_cell, "_symmetry_space_group_name_H-M P21/c\n", "-P 2ybc", nullptr},
+      {mono_cell, "_space_group_IT_number 14\n", "-P 2ybc", nullptr},
+      {cubic, "_symmetry_Int_Tables_number 227\n", "-F 4vw 2vw 3", nullptr},
+      {rhombo, "_symmetry_space_group_name_H-M 'R -3 m'\n", "-P 3* 2", nullptr},
+      {rhombo, "_symmetry_space_group_name_H-M 'R -3 m :R'\n", "-P 3* 2", nullptr},
+      {hexa, "_symmetry_space_group_name_H-M 'R -3 m'\n", "-R 3 2\"", nullptr},
+      {hexa, "_symmetry_space_group_name_H-M 'R -3 m :H'\n", "-R 3 2\"", nullptr},
+      {rhombo, "_symmetry_space_group_name_H-M 'R -3 m :H'\n", "", "does not fit the space group R -3 m:H (line 8)"},
+      {hexa, "_symmetry_space_group_name_H-M 'R -3 m :R'\n", "", "does not fit the space group R -3 m:R"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.symmetry);
+    block_result b = read_block(block_of(r.cell, r.symmetry, atoms));
+    if (r.error) {
+      EXPECT_TRUE(b.failed);
+      EXPECT_NE(b.error.find(r.error), std::string::npos) << b.error;
+      continue;
+    }
+    ASSERT_FALSE(b.failed) << b.error;
+    space_group ref;
+    set_spacegroup(r.same_as, ref, "HAL");
+    ASSERT_FALSE(symm_error);
+    ASSERT_EQ(b.spg.multiplicity, ref.multiplicity);
+    for (int i = 0; i < ref.multiplicity; ++i) {
+      bool found = false;
+      for (int j = 0; j < b.spg.multiplicity && !found; ++j)
+        found = b.spg.op_texts[static_cast<std::size_t>(j)] == ref.op_texts[static_cast<std::size_t>(i)];
+      EXPECT_TRUE(found) << ref.op_texts[static_cast<std::size_t>(i)].trimmed();
+    }
+  }
 }

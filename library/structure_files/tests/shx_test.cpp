@@ -227,9 +227,17 @@ TEST(ShxReaders, HostileFilesAreErrors) {
        " The SHELX file has no END instruction: it is cut short"},
       // Operators of infinite order are refused before the closure, with their line.
       {"CELL 1 7 7 7 90 90 90\nLATT -1\nSYMM Y,X+Y,Z\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
-       " The SYMM and LATT instructions cannot build a group:  The operator Y,X+Y,Z (line 3) is not of finite order"},
+       " The SYMM and LATT instructions (SYMM from line 3, LATT at line 2) cannot build a group:  The operator Y,X+Y,Z "
+       "(line 3) is not of finite order"},
       {"CELL 1 7 7 7 90 90 90\nLATT 1\nSYMM -X,-Y,Z\nSYMM X+Y,Y,Z\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
-       " The SYMM and LATT instructions cannot build a group:  The operator X+Y,Y,Z (line 4) is not of finite order"},
+       " The SYMM and LATT instructions (SYMM from line 3, LATT at line 2) cannot build a group:  The operator X+Y,Y,Z "
+       "(line 4) is not of finite order"},
+      // A bad LATT names its line; operators that do not fit the cell are an error.
+      {"TITL x\nCELL 1 7 7 7 90 90 90\nLATT 9\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
+       " Line 3 of the SHELX file: LATT 9 is not a SHELX lattice code (1 to 7, with its sign)"},
+      {"CELL 1 7 8 9 90 90 90\nLATT -1\nSYMM -Y,X,Z\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
+       " The CELL does not fit the SYMM and LATT instructions (SYMM from line 3, LATT at line 2): the operator -y,x,z "
+       "changes its metric"},
       // A cell value that is no number is no cell.
       {"CELL 1 nan 8 9 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
        " The SHELX file has no CELL instruction with a wavelength and six cell values"},
@@ -302,9 +310,15 @@ TEST(ShxTemplate, LatticeCodesAtomsAndTheCentreOffTheOrigin) {
   struct row {
     const char* symbol;
     const char* latt;
+    float beta;  // the orthorhombic group in a cell that fits it
+    const char* cell_line;
   };
-  const row rows[] = {{"C 1 2/c 1", "LATT  7\n"}, {"C 1 c 1", "LATT -7\n"}, {"P n n n:1", "LATT -1\n"}};
+  const row rows[] = {
+      {"C 1 2/c 1", "LATT  7\n", 101.5f, "CELL  0.71073  7.5000  8.2500 10.1000 90.000 101.500 90.000\n"},
+      {"C 1 c 1", "LATT -7\n", 101.5f, "CELL  0.71073  7.5000  8.2500 10.1000 90.000 101.500 90.000\n"},
+      {"P n n n:1", "LATT -1\n", 90.0f, "CELL  0.71073  7.5000  8.2500 10.1000 90.000 90.000 90.000\n"}};
   for (const row& w : rows) {
+    set_crystal_cell(vec3f{{7.5f, 8.25f, 10.1f}}, vec3f{{90.0f, w.beta, 90.0f}}, cell);
     space_group spg;
     init_err_symm();
     set_spacegroup(w.symbol, spg);
@@ -315,7 +329,7 @@ TEST(ShxTemplate, LatticeCodesAtomsAndTheCentreOffTheOrigin) {
     const std::string text = read_all(f.path);
     EXPECT_NE(text.find(w.latt), std::string::npos) << text;
     EXPECT_NE(text.find("TITL t\n"), std::string::npos);
-    EXPECT_NE(text.find("CELL  0.71073  7.5000  8.2500 10.1000 90.000 101.500 90.000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(w.cell_line), std::string::npos) << text;
     EXPECT_NE(text.find("CARB  0    0.10000    0.20000    0.30000   11.00000\n"), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 12), "HKLF 4\nEND \n");
     // The file reads back as the group written.

@@ -3,6 +3,8 @@
 //   structure_files_dump cif <block> <file.cif>...       the same of a CIF data block
 //   structure_files_dump write <in.zkf> <out.zkf>...     reads each in, writes it again with write_zkf
 //   structure_files_dump job <file.zkf>...               the job block's patterns
+//   structure_files_dump zkfback <cif|shx> <file>...     reads each file, writes it with write_zkf as
+//                                                        <file>.zkf and answers as read for that file
 // Each file's answer begins with the line "file <name>".
 #include <array>
 #include <cstdio>
@@ -28,6 +30,7 @@ int read_mode(const char* path, int phase, const char* format = "zkf") {
     std::printf("error %s\n", std::string(err_form_mess.trimmed()).c_str());
     return 0;
   }
+  for (const std::string& w : io_formats_warnings) std::printf("warning %s\n", w.c_str());
   std::printf("cell %.9g %.9g %.9g %.9g %.9g %.9g\n", cell.cell_lengths[0], cell.cell_lengths[1],
               cell.cell_lengths[2], cell.cell_angles[0], cell.cell_angles[1], cell.cell_angles[2]);
   std::printf("sigma %.9g %.9g %.9g %.9g %.9g %.9g\n", cell.sigma_lengths[0], cell.sigma_lengths[1],
@@ -73,6 +76,23 @@ int write_mode(const char* in, const char* out) {
   return 0;
 }
 
+int zkfback_mode(const char* format, const char* in) {
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  readn_set_xtal_structure_split(in, cell, spg, atoms, format);
+  const std::string out = std::string(in) + ".zkf";
+  if (err_form) {
+    std::printf("file %s\nerror %s\n", out.c_str(), std::string(err_form_mess.trimmed()).c_str());
+    return 0;
+  }
+  const int u = unit_find_free(10);
+  if (!unit_open(u, out, unit_mode::write)) return 2;
+  write_zkf(u, cell, spg, atoms);
+  unit_close(u);
+  return read_mode(out.c_str(), 1);
+}
+
 int job_mode(const char* path) {
   std::printf("file %s\n", path);
   crystal_cell cell;
@@ -106,6 +126,10 @@ int main(int argc, char** argv) {
   int rc = 0;
   if (mode == "read") {
     for (int i = 3; i < argc && rc == 0; ++i) rc = read_mode(argv[i], std::atoi(argv[2]));
+    return rc;
+  }
+  if (mode == "zkfback") {
+    for (int i = 3; i < argc && rc == 0; ++i) rc = zkfback_mode(argv[2], argv[i]);
     return rc;
   }
   if (mode == "cif") {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks the keyword structure file readers and writer against cctbx and gemmi.
 
-usage: structure_files_oracle.py <structure_files_dump> zkf|roundtrip|job|cifgen|cifreal
+usage: structure_files_oracle.py <structure_files_dump> zkf|roundtrip|job|cifgen|cifreal|cifworld|shx|...
 
 Every structure is built here with cctbx (space group, Wyckoff positions,
 random cell of the group's crystal system, anisotropic values) and written as
@@ -22,6 +22,15 @@ cifgen: CIFs written here by gemmi.cif (both name families, operators with and
   pymatgen (CifWriter) and ase (io.write) from structures of every group
   family with special positions and anisotropic atoms; read through the
   front with mode "CIF" and compared with cifcheck below.
+cifworld: CIFs written here in the layouts other programs write: setting
+  suffixes after a blank ("F d -3 m :1", "R -3 m :R"), compact symbols, the
+  number alone, operators alone, one atom as single items, "+" signs,
+  occupancy and type symbol "?", labels such as "C(1)", "CL2'", "Fe3a",
+  anisotropic atoms without U_iso; compared with cifcheck below (elements
+  too: gemmi's, from the label where gemmi gives none).
+  cifgen, cifworld and shx: every file is also read, written as a keyword
+  structure file and read back: the same operators, labels, elements,
+  multiplicities, coordinates, occupancies and U to the printed precision.
 cifreal: the CIFs that Debian packages install (iotbx, smtbx, pyobjcryst) and
   the real CIF of ../shared/data, read where they are, compared likewise.
   cifcheck: cell and su against gemmi.cif (find_value, as_number) and PyCifRW
@@ -183,6 +192,8 @@ def parse_read(lines):
         elif w[0] == "group":
             d["mult"] = int(w[1])
             d["group_ok"] = w[2] == "ok"
+        elif w[0] == "warning":
+            d.setdefault("warnings", []).append(l.split(None, 1)[1] if len(w) > 1 else "")
         elif w[0] == "op":
             d["ops"].append(([int(v) for v in w[1:10]], [float(v) for v in w[10:13]]))
         elif w[0] == "atom":
@@ -465,10 +476,19 @@ def cif_expect(path):
     else:
         hall = fv("_symmetry_space_group_name_Hall", "_space_group_name_Hall", "_space_group.name_Hall")
         hm = fv("_symmetry_space_group_name_H-M", "_space_group_name_H-M_alt", "_space_group.name_H-M_alt")
+        number = fv("_space_group_IT_number", "_symmetry_Int_Tables_number", "_space_group.IT_number")
         if hm is not None and gemmi.cif.as_string(hm) not in ("?", ""):
-            group = sgtbx.space_group_info(symbol=gemmi.cif.as_string(hm)).group()
-        else:
+            symbol = gemmi.cif.as_string(hm)
+            # An R symbol without its axes in a cell of rhombohedral axes: the
+            # cell decides, as gemmi's find_spacegroup does.
+            if symbol.strip()[:1].upper() == "R" and ":" not in symbol and \
+                    max(cell[:3]) - min(cell[:3]) < 0.01 * max(cell[:3]) and max(cell[3:]) - min(cell[3:]) < 1:
+                symbol += " :R"
+            group = sgtbx.space_group_info(symbol=symbol).group()
+        elif hall is not None:
             group = sgtbx.space_group("Hall: " + gemmi.cif.as_string(hall))
+        else:
+            group = sgtbx.space_group_info(number=int(gemmi.cif.as_number(number))).group()
     st = gemmi.make_small_structure_from_block(blk)
     uc = uctbx.unit_cell(cell)
     # gemmi reads anisotropic U only: B components (B = 8 pi^2 U) from the loop.
@@ -480,8 +500,12 @@ def cif_expect(path):
     for site in st.sites:
         x = [site.fract.x, site.fract.y, site.fract.z]
         mult = sgtbx.site_symmetry(uc, group, x, min_distance_sym_equiv=0.01).multiplicity()
+        el = site.element.name
+        if el == "X":
+            # gemmi takes a type symbol "?" for no element; the label gives it.
+            el = element_of_label(site.label)
         a = {"label": site.label, "x": x, "occ": site.occ * mult / group.order_z(), "mult": mult,
-             "uiso": site.u_iso, "aniso": None}
+             "uiso": site.u_iso, "aniso": None, "el": el}
         u = None
         if site.aniso.nonzero():
             an = site.aniso
@@ -494,12 +518,25 @@ def cif_expect(path):
     return cell, sig, group, atoms
 
 
+def element_of_label(label):
+    """The longest element symbol the label's letters begin with (gemmi's rule)."""
+    letters = ""
+    for c in label:
+        if not c.isalpha() or len(letters) == 2:
+            break
+        letters += c
+    for k in (2, 1):
+        if len(letters) >= k and gemmi.Element(letters[:k]).atomic_number != 0:
+            return gemmi.Element(letters[:k]).name
+    return "X"
+
+
 def cif_check(path, d):
     label = os.path.basename(path)
     blk = first_block(gemmi.cif.read(path))
     if len(blk.find_values("_atom_site_fract_x")) == 0:
         # A block without atoms (a file of reflections): the reader says so.
-        if d.get("error") != "error  Error reading atoms":
+        if not d.get("error", "").startswith("error  Error reading atoms: no _atom_site_fract_x loop"):
             fail("%s: no atom sites, yet %r" % (label, d.get("error", "no error")))
         return
     if "error" in d:
@@ -522,6 +559,8 @@ def cif_check(path, d):
         al = "%s %s" % (label, want["label"])
         if got["label"] != want["label"][:10]:
             fail("%s: label %r" % (al, got["label"]))
+        if got["chem"].upper() != want["el"].upper():
+            fail("%s: element %r != %r" % (al, got["chem"], want["el"]))
         if any(not close(got["x"][k], want["x"][k], 1e-6, 1e-7) for k in range(3)):
             fail("%s: x %r != %r" % (al, got["x"], want["x"]))
         if got["mult"] != want["mult"]:
@@ -539,17 +578,147 @@ def cif_check(path, d):
                     fail("%s: beta %d %r != %r" % (al, k, got["u"][k], want["aniso"][k]))
 
 
-def cif_read_all(dump, paths):
+def cif_read_all(dump, paths, clean=False):
+    """Every file against cifcheck; clean: files written here, which give no warning."""
     res = by_file(run(dump, ("cif", paths, ["1"])))
     for p in paths:
         if p not in res:
             fail("%s: no answer" % p)
             continue
         try:
-            cif_check(p, parse_read(res[p]))
+            d = parse_read(res[p])
+            if clean and d.get("warnings"):
+                fail("%s: warnings %r" % (os.path.basename(p), d["warnings"]))
+            cif_check(p, d)
         except Exception as e:  # an oracle that cannot read the file fails the file
             fail("%s: %s: %s" % (p, type(e).__name__, e))
     return len(paths)
+
+
+def zkf_roundtrip_check(dump, paths, fmt):
+    """Each file read, written as a keyword structure file and read back: the
+    same operators, labels, elements, coordinates, occupancies and U to the
+    printed precision."""
+    direct = by_file(run(dump, (fmt, paths, ["1"] if fmt == "cif" else [])))
+    back = by_file(run(dump, ("zkfback", paths, [fmt])))
+    checked = 0
+    for p in paths:
+        a, b = direct.get(p), back.get(p + ".zkf")
+        if a is None or b is None:
+            fail("%s: no round-trip answer" % p)
+            continue
+        a, b = parse_read(a), parse_read(b)
+        if "error" in a:
+            continue
+        label = "%s (keyword file round trip)" % os.path.basename(p)
+        if "error" in b:
+            fail("%s: %s" % (label, b["error"]))
+            continue
+        checked += 1
+        if op_set_of(a["ops"]) != op_set_of(b["ops"]):
+            fail("%s: %d operators read back as %d other ones" % (label, len(a["ops"]), len(b["ops"])))
+        if len(a["atoms"]) != len(b["atoms"]):
+            fail("%s: %d atoms read back as %d" % (label, len(a["atoms"]), len(b["atoms"])))
+            continue
+        for x, y in zip(a["atoms"], b["atoms"]):
+            al = "%s %s" % (label, x["label"])
+            if (x["label"], x["chem"].upper(), x["mult"]) != (y["label"], y["chem"].upper(), y["mult"]):
+                fail("%s: %r %r %d read back as %r %r %d" % (al, x["label"], x["chem"], x["mult"], y["label"],
+                                                            y["chem"], y["mult"]))
+            # A value with a deviation is written to the deviation's last
+            # digit: it comes back within its deviation.
+            if any(not close(x["x"][k], y["x"][k], 1e-5, max(2e-6, x["xs"][k])) for k in range(3)):
+                fail("%s: x %r read back as %r" % (al, x["x"], y["x"]))
+            if not close(x["occ"], y["occ"], 1e-5, max(1e-6, x["os"])):
+                fail("%s: occupancy %r read back as %r" % (al, x["occ"], y["occ"]))
+            if x["th_type"] != y["th_type"]:
+                fail("%s: %s read back as %s" % (al, x["th_type"], y["th_type"]))
+            elif x["th_type"] == "aniso":
+                if any(not close(x["u"][k], y["u"][k], 1e-4, max(1e-7, x["us"][k])) for k in range(6)):
+                    fail("%s: betas %r read back as %r" % (al, x["u"], y["u"]))
+            elif not close(x["biso"], y["biso"], 1e-4, max(1e-5, x["bs"])):
+                fail("%s: Biso %r read back as %r" % (al, x["biso"], y["biso"]))
+    if checked < len(paths) // 2:
+        fail("%s: only %d of %d files went round the keyword file" % (fmt, checked, len(paths)))
+    return checked
+
+
+def write_world(path, k, info, cell, atoms):
+    """A CIF in one of the layouts other programs write (k chooses): setting
+    suffixes with a blank ("F d -3 m :1"), compact symbols ("Fd-3m:1"), the
+    number alone, operators only, atoms as single items; "+" signs, occupancy
+    and type symbol "?", labels with brackets and primes, anisotropic atoms
+    without U_iso."""
+    layout = k % 5
+    lines = ["data_world_%d" % k]
+    for n, v in zip(["length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"], cell):
+        lines.append("_cell_%s %s" % (n, "%.4f(3)" % v if n.startswith("length") else "%.3f" % v))
+    symbol = info.type().lookup_symbol()
+    number = info.type().number()
+    reference = sgtbx.space_group_info(number=number).group() == info.group()
+    if layout == 0:
+        lines.append("_symmetry_space_group_name_H-M '%s'" % symbol)
+    elif layout == 1:
+        lines.append("_space_group_name_H-M_alt %s" % symbol.replace(" ", ""))
+    elif layout == 2 and reference:
+        lines.append("_space_group_IT_number %d" % number)
+    elif layout == 3:
+        lines += ["loop_", "_space_group_symop_operation_xyz"] + \
+                 ["'%s'" % op.as_xyz() for op in info.group().all_ops()]
+    elif symbol.endswith(":R"):
+        # Rhombohedral axes known from the cell alone.
+        lines.append("_symmetry_space_group_name_H-M '%s'" % symbol[:-2].strip())
+    else:
+        lines.append("_symmetry_space_group_name_H-M '%s'" % symbol.replace(" :", ":"))
+    named = []
+    for i, a in enumerate(atoms):
+        # Labels as other programs write them; the element from the label.
+        name = [a["label"], "%s(%d)" % (a["el"], i + 1), "%s%d'" % (a["el"].upper(), i + 1),
+                "%s%da" % (a["el"], i + 1)][(k + i) % 4]
+        named.append(name)
+    single = layout == 2 and len(atoms) == 1
+    cols = ["label", "type_symbol", "fract_x", "fract_y", "fract_z", "occupancy"] + \
+           ([] if layout == 1 else ["U_iso_or_equiv"])
+    rows = []
+    for i, a in enumerate(atoms):
+        typ = "?" if (k + i) % 3 == 0 else a["el"]
+        xs = [("+%.5f" if (i + j) % 2 == 0 else "%.5f") % v for j, v in enumerate(a["x"])]
+        occ = "?" if (k + i) % 4 == 1 else "%.3f(2)" % a["occ"]
+        row = [named[i], typ] + xs + [occ]
+        if layout != 1:
+            row.append("%.4f(3)" % a["u"] if not a.get("uani") or (k + i) % 2 else "?")
+        rows.append(row)
+    if single:
+        lines += ["_atom_site_%s %s" % (c, v) for c, v in zip(cols, rows[0])]
+    else:
+        lines += ["loop_"] + ["_atom_site_" + c for c in cols] + [" ".join(r) for r in rows]
+    an = [(named[i], a) for i, a in enumerate(atoms) if a.get("uani")]
+    if an:
+        lines += ["loop_", "_atom_site_aniso_label"] + ["_atom_site_aniso_U_" + c for c in
+                                                         ("11", "22", "33", "12", "13", "23")]
+        lines += [" ".join([n] + ["%.6f" % v for v in a["uani"]]) for n, a in an]
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def mode_cifworld(dump, tmp):
+    rng = random.Random(61)
+    structures = gen_structures(rng)
+    # Settings the numbers do not give: second origins, rhombohedral axes.
+    for symbol in ("F d -3 m :1", "P 42/n :1", "P n n n :1", "R -3 m :R", "R 3 :R", "R -3 c :R", "I 41/a m d :1"):
+        info = sgtbx.space_group_info(symbol)
+        sub = [s for s in gen_structures_of(rng, [info])]
+        structures += sub
+    paths = []
+    for k, (info, cell, atoms) in enumerate(structures):
+        for variant in range(2):
+            p = os.path.join(tmp, "world_%03d_%d.cif" % (k, variant))
+            # Both variants in different layouts; one atom alone now and then.
+            write_world(p, 2 * k + variant, info, cell, atoms if variant == 0 or k % 4 else atoms[:1])
+            paths.append(p)
+    n = cif_read_all(dump, paths, clean=True)
+    zkf_roundtrip_check(dump, paths, "cif")
+    return n
 
 
 def write_gemmi(path, sym_info, cell, atoms, modern, rng):
@@ -589,9 +758,13 @@ def gen_structures(rng):
     """Structures of every family: (space_group_info, cell, atoms)."""
     numbers = [1, 2, 4, 14, 15, 19, 33, 62, 63, 70, 88, 122, 136, 141, 148, 155, 161, 166, 167, 176, 186,
                194, 198, 205, 216, 221, 225, 227, 229, 230]
+    return gen_structures_of(rng, [sgtbx.space_group_info(number=number) for number in numbers])
+
+
+def gen_structures_of(rng, infos):
+    """A structure of each group: (space_group_info, cell, atoms)."""
     out = []
-    for number in numbers:
-        info = sgtbx.space_group_info(number=number)
+    for info in infos:
         sg = info.group()
         start = uctbx.unit_cell([rng.uniform(4, 12) for _ in range(3)] + [rng.uniform(85, 95) for _ in range(3)])
         avg = sg.average_unit_cell(start).parameters()
@@ -657,7 +830,9 @@ def mode_cifgen(dump, tmp):
             p = os.path.join(tmp, "ase_%03d.cif" % n)
             ase.io.write(p, at, format="cif")
             paths.append(p)
-    return cif_read_all(dump, paths)
+    n = cif_read_all(dump, paths, clean=True)
+    zkf_roundtrip_check(dump, paths, "cif")
+    return n
 
 
 def mode_cifreal(dump, tmp):
@@ -832,6 +1007,9 @@ def mode_shx(dump, tmp):
             shx_check(p, parse_read([l for l in res[p] if not l.startswith("zerr ")]), extra[0] if extra else None)
         except Exception as e:
             fail("%s: %s: %s" % (p, type(e).__name__, e))
+    # The SHELX files the project writes also go round the keyword file
+    # (those read in place are not written beside themselves).
+    zkf_roundtrip_check(dump, [p for p in paths if p.startswith(tmp)], "shx")
     return len(paths)
 
 
@@ -925,7 +1103,7 @@ def main():
     dump, mode = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
         n = {"zkf": mode_zkf, "roundtrip": mode_roundtrip, "job": mode_job, "cifgen": mode_cifgen,
-             "cifreal": mode_cifreal, "shx": mode_shx, "shxtpl": mode_shxtpl, "ciftpl": mode_ciftpl}[mode](dump, tmp)
+             "cifreal": mode_cifreal, "cifworld": mode_cifworld, "shx": mode_shx, "shxtpl": mode_shxtpl, "ciftpl": mode_ciftpl}[mode](dump, tmp)
     print("%s: %d cases, %d failures" % (mode, n, len(FAILS)))
     return 1 if FAILS or n == 0 else 0
 

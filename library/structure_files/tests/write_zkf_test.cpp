@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "base/units.h"
+#include "structure_files/io_formats_detail.h"
 #include "text/string_utilities.h"
 #include "structure_files_test_support.h"
 
@@ -297,4 +299,60 @@ TEST(WriteZkf, GroupLineRebuildsTheGroup) {
       EXPECT_TRUE(found) << "operator " << i + 1 << " of " << hall << " lost by " << symbol.trimmed();
     }
   }
+}
+
+// A group built from operators alone (a CIF's symmetry loop, SHELX SYMM
+// lines) has no symbol of its own: the Spgr line still rebuilds it, whatever
+// the setting ("P 1 1 2", whose Hall "P 2" is also the short H-M of P 1 2 1).
+TEST(WriteZkf, GroupFromOperatorsRebuildsItself) {
+  const std::vector<std::vector<std::string>> lists = {
+      {"x,y,z", "-x,-y,z"},                                            // P 1 1 2
+      {"x,y,z", "-x,-y,z", "x,y+1/2,z+1/2"},                           // A 1 1 2
+      {"x,y,z", "-x,y+1/2,-z+1/2", "-x,-y,-z", "x,-y+1/2,z+1/2"},      // P 1 21/c 1
+      {"x,y,z", "-y,x-y,z", "-x+y,-x,z", "x+2/3,y+1/3,z+1/3"},         // R 3, hexagonal axes
+      {"x,y,z", "z,x,y", "y,z,x", "-x,-y,-z"},                         // R -3, rhombohedral axes
+  };
+  for (const auto& ops : lists) {
+    SCOPED_TRACE(ops[1]);
+    space_group spg;
+    ASSERT_TRUE(io_formats_detail::group_from_operators(ops, spg));
+    std::string out;
+    unit_capture_stdout(&out);
+    write_zkf(unit_stdout, cell_of(5, 5, 5, 90, 90, 90), spg, atom_list{});
+    unit_capture_stdout(nullptr);
+    const auto lines = lines_of(out);
+    text<20> symbol;
+    read_file_spg(lines, 1, sf_test::count(lines), symbol);
+    space_group back;
+    set_spacegroup(symbol.view(), back);
+    ASSERT_FALSE(symm_error) << symbol.trimmed();
+    ASSERT_EQ(back.multiplicity, spg.multiplicity) << symbol.trimmed();
+    std::set<std::string> a, b;
+    for (int i = 0; i < spg.multiplicity; ++i) {
+      a.insert(std::string(spg.op_texts[static_cast<std::size_t>(i)].trimmed()));
+      b.insert(std::string(back.op_texts[static_cast<std::size_t>(i)].trimmed()));
+    }
+    EXPECT_EQ(a, b) << symbol.trimmed();
+  }
+}
+
+// An atom without a species keeps its columns: the letters of its label
+// stand in the species field.
+TEST(WriteZkf, AtomWithoutSpeciesKeepsItsColumns) {
+  atom_list atoms;
+  allocate_atom_list(2, atoms);
+  atoms(1) = atom("Fe1", "", {{0.25f, 0.5f, 0.125f}}, 0.5f, 1.0f);
+  atoms(2) = atom("17", "", {{0.5f, 0.5f, 0.5f}}, 0.5f, 1.0f);
+  const auto l = written_atoms(atoms);
+  ASSERT_EQ(l.size(), 3u);
+  for (int k : {1, 2}) {
+    atom_type a;
+    read_atom(l[static_cast<std::size_t>(k)], a);
+    ASSERT_FALSE(err_form) << message();
+    EXPECT_FLOAT_EQ(a.x[0], atoms(k).x[0]);
+    EXPECT_FLOAT_EQ(a.biso, 0.5f);
+    EXPECT_FLOAT_EQ(a.occ, 1.0f);
+  }
+  EXPECT_NE(l[1].find("Fe1    Fe "), std::string::npos) << l[1];
+  EXPECT_NE(l[2].find("17     X "), std::string::npos) << l[2];
 }

@@ -371,3 +371,16 @@ TEST(ZkfFront, JobBlockThroughTheFront) {
   EXPECT_EQ(job.Patt_typ[0].trimmed(), "NEUT_2THE");
   EXPECT_EQ(atoms(1).mult, 8);
 }
+
+// A Spgr line that builds no group is an error naming its line, never a group
+// of no operators; positions written with four decimals are special here as
+// in the CIF and SHELX readers.
+TEST(ZkfAssembly, GroupLineAndSpecialPositions) {
+  phase_result bad = read_phase("TITLE x\nCELL 5 5 5 90 90 90\n! a comment\nSPGR Q 9 9\nATOM C1 C 0 0 0\n");
+  EXPECT_TRUE(bad.failed);
+  EXPECT_NE(bad.error.find("Line 4: the space group Q 9 9 cannot be built"), std::string::npos) << bad.error;
+  EXPECT_EQ(bad.atoms.natoms, 0);
+  phase_result hex = read_phase("CELL 5 5 7 90 90 120\nSPGR P 63/m m c\nATOM C1 C 0.3333 0.6667 0.25\n");
+  ASSERT_FALSE(hex.failed) << hex.error;
+  EXPECT_EQ(hex.atoms(1).mult, 2);
+}

@@ -148,6 +148,39 @@ TEST(space_group_constructor, suffix_and_full_symbols_outside_the_table) {
   }
 }
 
+// A setting suffix names its setting whatever the blanks around its colon,
+// and compact symbols name the row they abbreviate; the group is that of the
+// row's Hall symbol and the record keeps the table's label.
+TEST(space_group_constructor, setting_suffixes_with_blanks_and_compact_symbols) {
+  struct c {
+    std::string_view symbol, hall, hm;
+  } cases[] = {
+      {"F d -3 m :1", "F 4d 2 3 -1d", "F D -3 M:1"}, {"F d -3 m:1", "F 4d 2 3 -1d", "F D -3 M:1"},
+      {"F d -3 m : 2", "-F 4vw 2vw 3", "F D -3 M"},  {"P 42/n :1", "P 4n -1n", "P 42/N:1"},
+      {"P 42/n :2", "-P 4bc", "P 42/N"},             {"R -3 m :R", "-P 3* 2", "R -3 M:R"},
+      {"R -3 m :H", "-R 3 2\"", "R -3 M"},           {"r -3 m:r", "-P 3* 2", "R -3 M:R"},
+      {"P21/c", "-P 2ybc", "P 21/C"},                {"C2/c", "-C 2yc", "C 2/C"},
+      {"Pnma", "-P 2ac 2n", "P N M A"},              {"Fm-3m", "-F 4 2 3", "F M -3 M"},
+      {"P-1", "-P 1", "P -1"},                       {"P6_3/mmc", "-P 6c 2c", "P 63/M M C"},
+      {"I41/amd", "-I 4bd 2", "I 41/A M D"},         {"Fd-3m:1", "F 4d 2 3 -1d", "F D -3 M:1"},
+      {"R-3m", "-R 3 2\"", "R -3 M"},                {"R-3m:R", "-P 3* 2", "R -3 M:R"},
+      {"Ia3d", "-I 4bd 2c 3", "I A 3 D"},  // the table's last row
+  };
+  for (const c& k : cases) {
+    SCOPED_TRACE(k.symbol);
+    auto g = build(k.symbol);
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    EXPECT_EQ(g->hm_symbol.trimmed(), k.hm);
+    auto ref = std::make_unique<space_group>();
+    set_spacegroup(k.hall, *ref, "HAL");
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    EXPECT_EQ(cell_ops(*g), cell_ops(*ref));
+  }
+  // Hall symbols and numbers are not taken for compact symbols.
+  EXPECT_EQ(build("-P 2ybc")->number, 14);
+  EXPECT_EQ(build("62")->number, 62);
+}
+
 // Hall symbols whose generators do not fit their lattice name no group in the
 // cell: refused, never read as another group (the closure's lattice patterns
 // would drop or keep the misfits). Names with a trailing origin letter, as some

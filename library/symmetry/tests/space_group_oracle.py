@@ -19,6 +19,12 @@ cctbx.sgtbx.space_group(hall of the row).
            tetragonal, trigonal, hexagonal and cubic rows; the P and I
            tetragonal rows in the C and F cells of axes a-b, a+b, c; R symbols
            ending in 1. Symbols naming no group must be refused.
+  names:   every table symbol with its setting suffix written with and without
+           a blank before the colon (":1", ":2", ":R", ":H"), every table
+           symbol written compactly ("P121/c1", "Fd-3m:1"), and the 230
+           reference symbols written compactly as gemmi writes them ("P21/c",
+           "P6_3/mmc") and as cctbx writes them ("Fd-3m:2"): the group cctbx
+           reads from the same text (the row's Hall symbol for table symbols).
   closure: every group from random generating subsets of its operators (mode
            GEN, three seeds), and from its full operator list (mode FIX).
   wyckoff: the special positions of every group with a Wyckoff row: number of
@@ -35,6 +41,7 @@ import subprocess
 import sys
 from fractions import Fraction
 
+import gemmi
 import numpy as np
 import spglib
 from cctbx import sgtbx, uctbx  # a missing oracle must fail the test
@@ -635,9 +642,53 @@ def run_wyckoff(rows):
     if compared_with_spglib < 200 // SHARDS // 2 or 2 * compared_with_spglib < asked_spglib:
         problem("only %d of %d orbits compared with spglib" % (compared_with_spglib, asked_spglib))
 
+def run_names(rows):
+    requests, meta = [], []
+
+    def want(text, ref, label):
+        requests.append("build|-|%s|" % text)
+        meta.append((label + " %r" % text, ref))
+
+    for i, number, hm, hall, note in rows:
+        ref = sgtbx.space_group(hall)
+        label = "row %d" % i
+        if ":" in hm:
+            base, suffix = hm.split(":")
+            for text in (base.strip() + ":" + suffix, base.strip() + " :" + suffix, base.strip() + " : " + suffix,
+                         base.strip().lower() + " :" + suffix.lower()):
+                want(text, ref, label)
+        elif note[:1] in ("2", "H"):
+            for text in (hm + ":" + note[0], hm + " :" + note[0], hm.lower() + " :" + note[0].lower()):
+                want(text, ref, label)
+        want(hm.replace(" ", ""), ref, label + " compact")
+        want(hm.replace(" ", "").lower(), ref, label + " compact")
+    for number in range(1, 231):
+        info = sgtbx.space_group_info(number)
+        full = info.type().lookup_symbol()
+        want(full.replace(" ", ""), info.group(), "number %d, cctbx's symbol compactly" % number)
+        sg = gemmi.find_spacegroup_by_number(number)
+        # gemmi's own "H3" for the hexagonal axes of R groups is its extended
+        # symbol there ("R3:H").
+        short = sg.short_name() if not sg.short_name().startswith("H") else sg.xhm().replace(" ", "")
+        # gemmi writes screw axes with an underscore ("P6_3/mmc") where it
+        # would be ambiguous; cctbx reads the same text.
+        for text in {short, short.replace("_", "")}:
+            if "_" in text or text == short:
+                want(text, sgtbx.space_group_info(text.replace("_", "")).group(),
+                     "number %d, gemmi's short symbol" % number)
+    for (label, ref), line in zip(meta, ask(requests)):
+        d, err = parse_build(line)
+        if d is None:
+            problem("%s: %s" % (label, err))
+            continue
+        if our_set(d["ops"], label) != cell_set(ref):
+            problem("%s: another group than cctbx's %s" % (label, ref.type().hall_symbol()))
+    if len(meta) < 1500:
+        problem("only %d symbols tried" % len(meta))
+
 
 rows = table_rows()
-{"keys": run_keys, "itc": run_itc, "hms": run_hms, "closure": run_closure, "wyckoff": run_wyckoff}[MODE](rows)
+{"keys": run_keys, "itc": run_itc, "hms": run_hms, "closure": run_closure, "names": run_names, "wyckoff": run_wyckoff}[MODE](rows)
 if problems:
     print("%d problems" % len(problems))
     for p in problems[:int(__import__("os").environ.get("NPROB", "20"))]:
