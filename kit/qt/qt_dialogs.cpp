@@ -543,14 +543,43 @@ class flow {
       cols = std::min(cols, fit);
     }
     cols = std::min(cols, n);
-    const int per = (n + cols - 1) / cols;
+    // Items that stay in one column: a heading (a label alone) with what
+    // follows it up to the next heading, and the radios of one group.
+    std::vector<int> unit_of(static_cast<std::size_t>(n));
+    int units = 0;
+    bool in_heading = false;
+    for (int k = 0; k < n; ++k) {
+      const item& it = run_[static_cast<std::size_t>(k)];
+      const bool heading = it.kind == item::single && qobject_cast<QLabel*>(it.widget);
+      auto* radio = qobject_cast<QRadioButton*>(it.widget);
+      auto* before = k > 0 ? qobject_cast<QRadioButton*>(run_[static_cast<std::size_t>(k - 1)].widget) : nullptr;
+      const bool same_group = radio && before && radio->group() && radio->group() == before->group();
+      if (heading) in_heading = true;
+      if (k == 0 || heading || (!in_heading && !same_group)) ++units;
+      unit_of[static_cast<std::size_t>(k)] = units - 1;
+    }
+    std::vector<int> unit_size(static_cast<std::size_t>(units));
+    for (int u : unit_of) ++unit_size[static_cast<std::size_t>(u)];
+    // Whole units fill a column downwards before the next; the smallest
+    // column length that gives no more columns than wanted.
+    std::vector<int> column_of(static_cast<std::size_t>(n)), row_of(static_cast<std::size_t>(n));
+    for (int per = (n + cols - 1) / cols;; ++per) {
+      int c = 0, r = 0;
+      for (int k = 0; k < n; ++k) {
+        const int u = unit_of[static_cast<std::size_t>(k)];
+        const bool starts = k == 0 || unit_of[static_cast<std::size_t>(k - 1)] != u;
+        if (r > 0 && starts && r + unit_size[static_cast<std::size_t>(u)] > per) ++c, r = 0;  // a long unit runs over
+        column_of[static_cast<std::size_t>(k)] = c, row_of[static_cast<std::size_t>(k)] = r++;
+      }
+      if (c + 1 <= cols || per >= n) break;
+    }
     auto* holder = new QWidget;
     auto* g = new QGridLayout(holder);
     g->setContentsMargins(0, 0, 0, 0);
     g->setHorizontalSpacing(10);
     for (int k = 0; k < n; ++k) {
       const item& it = run_[static_cast<std::size_t>(k)];
-      const int r = k % per, c = 2 * (k / per);
+      const int r = row_of[static_cast<std::size_t>(k)], c = 2 * column_of[static_cast<std::size_t>(k)];
       if (it.kind == item::pair) {
         g->addWidget(it.label, r, c);
         g->addWidget(it.widget, r, c + 1);
@@ -558,7 +587,7 @@ class flow {
         g->addWidget(it.widget, r, c, 1, 2);
       }
     }
-    for (int c = 0; c < cols; ++c) g->setColumnStretch(2 * c + 1, 1);
+    for (int c = 0; c <= column_of.back(); ++c) g->setColumnStretch(2 * c + 1, 1);
     sections_.push_back(holder);
     run_.clear();
   }
@@ -643,6 +672,19 @@ void build_dialog(dialog_view& v) {
       place(0, item{item::block, nullptr, w});
       continue;
     }
+    if (f.spec.kind == ck::label && i + 1 < d->fields.size() && wide(d->fields[i + 1].spec.kind) &&
+        d->fields[i + 1].spec.in_group == f.spec.in_group && d->fields[i + 1].spec.row == 0) {
+      // A label stays with the grid (tree, text ...) after it: one block.
+      auto* holder = new QWidget;
+      auto* lay = new QVBoxLayout(holder);
+      lay->setContentsMargins(0, 0, 0, 0);
+      lay->setSpacing(3);
+      lay->addWidget(w);
+      lay->addWidget(made[i + 1], 1);
+      place(grp, item{item::block, nullptr, holder});
+      ++i;
+      continue;
+    }
     if (f.spec.kind == ck::label) {
       const bool pairs = i + 1 < d->fields.size() && pairs_with_label(d->fields[i + 1].spec.kind) &&
                          !wide(d->fields[i + 1].spec.kind) && d->fields[i + 1].spec.in_group == f.spec.in_group &&
@@ -685,8 +727,12 @@ void build_dialog(dialog_view& v) {
     outer->addWidget(body, 1);
   }
   if (buttons) outer->addLayout(buttons);
+  // At least as wide as its title (its prompt shows whole), within the screen;
+  // the title bar's buttons take about six characters.
+  const int title_px = content->fontMetrics().horizontalAdvance(to_q(d->title)) + 6 * content->fontMetrics().averageCharWidth() + 40;
+  content->setMinimumWidth(std::min(title_px, room.width()));
   // The starting size: the dialog's own size in dialog units, or what it needs.
-  v.start_size = content->sizeHint().expandedTo(hint).boundedTo(room);
+  v.start_size = content->sizeHint().expandedTo(hint).expandedTo(QSize(std::min(title_px, room.width()), 0)).boundedTo(room);
   refresh_field(v, 0);
 }
 

@@ -1,5 +1,5 @@
-// The Qt raster of kit::draw: one QImage per target, drawn with QPainter
-// without antialiasing (exclusive-or needs whole pixels), texts in the system's
+// The Qt raster of kit::draw: one QImage per target, drawn with QPainter, lines
+// antialiased as the texts are (exclusive-or and fills in whole pixels), texts in the system's
 // fonts. Windows show their image on every paint; picture fields as a pixmap.
 #include <QFont>
 #include <QFontMetricsF>
@@ -48,6 +48,7 @@ class qt_raster : public draw::raster {
  public:
   std::map<int, QImage> images;
   QImage* image_ = nullptr;  // the image being painted, when it is one of ours
+  bool page_ = false;        // painting a PDF page
 
   void ensure(int id, int w, int h) override {
     QImage& im = images[id];
@@ -67,7 +68,10 @@ class qt_raster : public draw::raster {
     if (it == images.end()) return;
     QImage& im = it->second;
     QPainter p(&im);
-    p.setRenderHint(QPainter::Antialiasing, false);
+    // Lines are smoothed as the texts are; exclusive-or (rubber bands) and
+    // fills keep whole pixels.
+    const bool smooth = !pr.exclusive_or && (pr.kind == draw::prim_kind::line || pr.kind == draw::prim_kind::polyline);
+    p.setRenderHint(QPainter::Antialiasing, smooth);
     image_ = &im;
     paint(p, pr, im.height());
     image_ = nullptr;
@@ -82,11 +86,14 @@ class qt_raster : public draw::raster {
     QPainter p;
     if (!p.begin(&pdf)) return false;
     p.setRenderHint(QPainter::Antialiasing, true);
+    // No hairlines on paper: a one-pixel line is 0.75 point, as PostScript draws it.
+    page_ = true;
     for (const auto& pr : list.items) {
       p.save();
       paint(p, pr, h);
       p.restore();
     }
+    page_ = false;
     return p.end();
   }
 
@@ -98,7 +105,8 @@ class qt_raster : public draw::raster {
     poly.reserve(static_cast<qsizetype>(d.size()));
     for (const auto& q : d) poly << QPointF(q.x, q.y);
     QPen pen(qcolour(pr.colour));
-    pen.setWidthF(pr.width_px <= 1 ? 0 : pr.width_px);  // 0: one pixel, whatever the scale
+    if (page_) pen.setWidthF(std::max(1.0, pr.width_px));  // a pixel is 0.75 point on the page
+    else pen.setWidthF(pr.width_px <= 1 ? 0 : pr.width_px);  // 0: one pixel, whatever the scale
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};

@@ -48,6 +48,7 @@ int parse_count(const char* s) {
 }
 
 std::atomic<int> fixed_threads{0};
+std::atomic<bool> stop_asked{false};
 
 // Spin a little before sleeping: the passes of one transform follow each
 // other within microseconds.
@@ -120,9 +121,11 @@ void run_chunk(job& j, long long c, int worker) {
     for (long long m = j.merged.load(std::memory_order_acquire); m < need; m = j.merged.load(std::memory_order_acquire))
       j.merged.wait(m, std::memory_order_acquire);
   }
-  t.work(t.work_ctx, first, last, worker, slot);
+  // A chunk left out on a stop request is done without its work (2).
+  const bool left_out = t.stoppable && stop_asked.load();
+  if (!left_out) t.work(t.work_ctx, first, last, worker, slot);
   if (t.merge) {
-    j.done[c].store(1, std::memory_order_release);
+    j.done[c].store(left_out ? 2 : 1, std::memory_order_release);
     j.finished.fetch_add(1, std::memory_order_release);
     j.finished.notify_one();
   }
@@ -164,6 +167,7 @@ void pool::worker_loop(int index) {
 // Everything on the calling thread, chunk by chunk in order.
 void run_sequential(const runner_task& t) {
   for (long long first = 0; first < t.count; first += t.chunk) {
+    if (t.stoppable && stop_asked.load()) return;
     const long long last = std::min(t.count, first + t.chunk);
     const int slot = t.merge ? static_cast<int>((first / t.chunk) % t.slots) : 0;
     t.work(t.work_ctx, first, last, 0, slot);
@@ -185,6 +189,10 @@ int runner_threads() {
   const int n = fixed_threads.load(std::memory_order_relaxed);
   return n > 0 ? n : runner_default_threads();
 }
+
+void request_run_stop() { stop_asked.store(true); }
+bool run_stop_requested() { return stop_asked.load(); }
+void clear_run_stop() { stop_asked.store(false); }
 
 void set_runner_threads(int n) { fixed_threads.store(n > 0 ? std::min(n, max_threads) : 0); }
 
@@ -226,10 +234,12 @@ void run_task(const runner_task& task) {
       run_chunk(j, c, 0);
   } else {
     long long merged = 0;
+    bool cut = false;  // a chunk was left out: none after it is merged
     auto merge_ready = [&] {
       while (merged < chunks && j.done[merged].load(std::memory_order_acquire)) {
         const long long first = merged * t.chunk;
-        t.merge(t.merge_ctx, first, std::min(t.count, first + t.chunk), static_cast<int>(merged % t.slots));
+        cut = cut || j.done[merged].load(std::memory_order_acquire) == 2;
+        if (!cut) t.merge(t.merge_ctx, first, std::min(t.count, first + t.chunk), static_cast<int>(merged % t.slots));
         ++merged;
         j.merged.store(merged, std::memory_order_release);
         j.merged.notify_all();
