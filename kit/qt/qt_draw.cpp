@@ -1,6 +1,7 @@
 // The Qt raster of kit::draw: one QImage per target, drawn with QPainter, lines
 // antialiased as the texts are (exclusive-or and fills in whole pixels), texts in the system's
 // fonts. Windows show their image on every paint; picture fields as a pixmap.
+#include <QApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -50,10 +51,21 @@ class qt_raster : public draw::raster {
   QImage* image_ = nullptr;  // the image being painted, when it is one of ours
   bool page_ = false;        // painting a PDF page
 
+  // Images hold the device's pixels (the screen's pixel ratio times the
+  // target's size in pixels of the kit); painters and readers use the kit's.
+  static qreal ratio() {
+    const qreal r = qApp ? qApp->devicePixelRatio() : 1;
+    return r > 1 ? r : 1;
+  }
+  static int logical_width(const QImage& im) { return static_cast<int>(std::lround(im.width() / im.devicePixelRatio())); }
+  static int logical_height(const QImage& im) { return static_cast<int>(std::lround(im.height() / im.devicePixelRatio())); }
+
   void ensure(int id, int w, int h) override {
     QImage& im = images[id];
-    if (im.width() == w && im.height() == h) return;
-    QImage n(w, h, QImage::Format_RGB32);
+    const qreal k = ratio();
+    if (!im.isNull() && logical_width(im) == w && logical_height(im) == h && im.devicePixelRatio() == k) return;
+    QImage n(static_cast<int>(std::lround(w * k)), static_cast<int>(std::lround(h * k)), QImage::Format_RGB32);
+    n.setDevicePixelRatio(k);
     n.fill(Qt::white);
     if (!im.isNull()) {
       QPainter p(&n);
@@ -73,7 +85,7 @@ class qt_raster : public draw::raster {
     const bool smooth = !pr.exclusive_or && (pr.kind == draw::prim_kind::line || pr.kind == draw::prim_kind::polyline);
     p.setRenderHint(QPainter::Antialiasing, smooth);
     image_ = &im;
-    paint(p, pr, im.height());
+    paint(p, pr, logical_height(im));
     image_ = nullptr;
   }
 
@@ -148,7 +160,7 @@ class qt_raster : public draw::raster {
       case k::ellipse:
       case k::arc:
         if (!pr.rings.empty() && pr.filled == draw::fill_kind::solid && !pr.exclusive_or && image_ &&
-            image_->format() == QImage::Format_RGB32) {
+            image_->format() == QImage::Format_RGB32 && image_->devicePixelRatio() == 1) {
           // Many pieces of one colour straight into the pixels, as QPainter
           // fills them without antialiasing, at a fraction of the cost.
           p.end();
@@ -231,7 +243,11 @@ class qt_raster : public draw::raster {
     draw::image r;
     auto it = images.find(id);
     if (it == images.end()) return r;
-    const QImage& im = it->second;
+    // The kit reads pixels of its own size: a device image is sampled down.
+    const QImage im = it->second.devicePixelRatio() == 1
+                          ? it->second
+                          : it->second.scaled(logical_width(it->second), logical_height(it->second), Qt::IgnoreAspectRatio,
+                                              Qt::FastTransformation);
     r.width = im.width(), r.height = im.height();
     r.pixels.resize(static_cast<std::size_t>(r.width) * r.height);
     for (int y = 0; y < r.height; ++y) {
