@@ -543,32 +543,45 @@ class flow {
       cols = std::min(cols, fit);
     }
     cols = std::min(cols, n);
-    // Items that stay in one column: a heading (a label alone) with what
-    // follows it up to the next heading, and the radios of one group.
-    std::vector<int> unit_of(static_cast<std::size_t>(n));
-    int units = 0;
-    bool in_heading = false;
+    // Items that stay in one column: the radios of one group, and a heading
+    // (a label alone) with what follows it up to the next heading. A heading's
+    // part longer than a column breaks between its pieces (never inside a
+    // radio group, never right after the heading).
+    std::vector<int> piece_of(static_cast<std::size_t>(n)), part_of(static_cast<std::size_t>(n));
+    int pieces = 0, parts = 0;
+    bool after_heading = false;
     for (int k = 0; k < n; ++k) {
       const item& it = run_[static_cast<std::size_t>(k)];
       const bool heading = it.kind == item::single && qobject_cast<QLabel*>(it.widget);
       auto* radio = qobject_cast<QRadioButton*>(it.widget);
       auto* before = k > 0 ? qobject_cast<QRadioButton*>(run_[static_cast<std::size_t>(k - 1)].widget) : nullptr;
       const bool same_group = radio && before && radio->group() && radio->group() == before->group();
-      if (heading) in_heading = true;
-      if (k == 0 || heading || (!in_heading && !same_group)) ++units;
-      unit_of[static_cast<std::size_t>(k)] = units - 1;
+      if (k == 0 || heading || parts == 0) ++parts;
+      if (k == 0 || (!same_group && !after_heading)) ++pieces;
+      after_heading = heading;
+      piece_of[static_cast<std::size_t>(k)] = pieces - 1;
+      part_of[static_cast<std::size_t>(k)] = heading || k == 0 ? parts - 1 : part_of[static_cast<std::size_t>(k - 1)];
     }
-    std::vector<int> unit_size(static_cast<std::size_t>(units));
-    for (int u : unit_of) ++unit_size[static_cast<std::size_t>(u)];
-    // Whole units fill a column downwards before the next; the smallest
-    // column length that gives no more columns than wanted.
+    // A part without a heading is only its pieces.
+    std::vector<int> part_size(static_cast<std::size_t>(n + 1)), piece_size(static_cast<std::size_t>(pieces));
+    std::vector<bool> headed(static_cast<std::size_t>(n + 1));
+    for (int k = 0; k < n; ++k) {
+      ++part_size[static_cast<std::size_t>(part_of[static_cast<std::size_t>(k)])];
+      ++piece_size[static_cast<std::size_t>(piece_of[static_cast<std::size_t>(k)])];
+      const item& it = run_[static_cast<std::size_t>(k)];
+      if (it.kind == item::single && qobject_cast<QLabel*>(it.widget)) headed[static_cast<std::size_t>(part_of[static_cast<std::size_t>(k)])] = true;
+    }
+    // Whole parts (or pieces) fill a column downwards before the next; the
+    // smallest column length that gives no more columns than wanted.
     std::vector<int> column_of(static_cast<std::size_t>(n)), row_of(static_cast<std::size_t>(n));
     for (int per = (n + cols - 1) / cols;; ++per) {
       int c = 0, r = 0;
       for (int k = 0; k < n; ++k) {
-        const int u = unit_of[static_cast<std::size_t>(k)];
-        const bool starts = k == 0 || unit_of[static_cast<std::size_t>(k - 1)] != u;
-        if (r > 0 && starts && r + unit_size[static_cast<std::size_t>(u)] > per) ++c, r = 0;  // a long unit runs over
+        const int part = part_of[static_cast<std::size_t>(k)], piece = piece_of[static_cast<std::size_t>(k)];
+        const bool whole = headed[static_cast<std::size_t>(part)] && part_size[static_cast<std::size_t>(part)] <= per;
+        const bool starts = k == 0 || (whole ? part_of[static_cast<std::size_t>(k - 1)] != part : piece_of[static_cast<std::size_t>(k - 1)] != piece);
+        const int size = whole ? part_size[static_cast<std::size_t>(part)] : piece_size[static_cast<std::size_t>(piece)];
+        if (r > 0 && starts && r + size > per) ++c, r = 0;  // a long radio group runs over
         column_of[static_cast<std::size_t>(k)] = c, row_of[static_cast<std::size_t>(k)] = r++;
       }
       if (c + 1 <= cols || per >= n) break;

@@ -222,6 +222,18 @@ TEST(kit_qt_layout, headings_radio_groups_and_labels_stay_with_their_controls) {
   EXPECT_LE(at(1014).y() - at(1013).bottom(), 12);
   const QString title = QString::fromStdString(gui::dialog(306)->title);
   EXPECT_GE(top->width(), top->fontMetrics().horizontalAdvance(title));
+  // A heading over more pairs than a column holds: the pairs still flow into
+  // the columns asked for, the heading over the first.
+  check_dialog(307, big_screen(), true);
+  ASSERT_TRUE(gui::load_dialog(307));
+  gui::show_dialog(307, gui::show_mode::modeless);
+  QApplication::processEvents();
+  QWidget* t7 = kit::qt::dialog_widget(307);
+  auto at7 = [&](int c) { return rect_in(kit::qt::field_widget(307, c), t7); };
+  EXPECT_EQ(at7(1000).x(), at7(1001).x());
+  EXPECT_LT(at7(1000).y(), at7(1001).y());
+  EXPECT_LT(at7(1002).x(), at7(1024).x());
+  EXPECT_LT(at7(1024).y(), at7(1001).y() + 6 * at7(1002).height());
   kit::qt::uninstall();
 }
 
