@@ -374,7 +374,7 @@ class qt_backend : public gui::backend {
   void show_pending() override { flush_editors(); }
 
   void pump_paint() override {
-    flush_editors();  // lines written so far show now
+    // Text views take new lines in as their interval allows (their timers run here).
     filter.dropping = true;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -619,8 +619,13 @@ TEST_F(kit_qt, long_work_scrolls_shows_its_lines_and_stops_on_the_close_box) {
   bar->setValue(bar->maximum());  // the user looks at the end
   QWidget* canvas = kit::qt::window_widget(0)->centralWidget();
   gui::clear_stop();
+  // Each step of the work takes a text view's interval on the test's clock:
+  // its line goes in as it is written (the clock starts past the steady one).
+  std::int64_t now_ms = 1'000'000'000;
+  kit::qt::set_editor_clock([&now_ms] { return now_ms; });
   int steps = 0, scrolled_at = -1;
   for (; steps < 200 && !gui::stop_requested(); ++steps) {
+    now_ms += kit::qt::editor_interval_ms;
     gui::editor_append(win, "step " + std::to_string(steps) + "\r\n");
     if (steps == 5) {
       QCoreApplication::postEvent(text->viewport(), new QWheelEvent(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, 120),
@@ -640,6 +645,7 @@ TEST_F(kit_qt, long_work_scrolls_shows_its_lines_and_stops_on_the_close_box) {
   EXPECT_EQ(scrolled_at, 5);
   EXPECT_LT(bar->value(), bar->maximum() - 5);  // the lines written later kept the place
   EXPECT_EQ(steps, 11);  // the step that pumped the close box was the last
+  kit::qt::set_editor_clock(nullptr);
   EXPECT_EQ(gui::box_answer(), 0);
   while (auto m = gui::poll_message()) {
     EXPECT_NE(m->kind, gui::msg_kind::mouse_down);
