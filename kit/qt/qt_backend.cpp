@@ -4,6 +4,9 @@
 // being the kit's internal loops.
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QComboBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -255,10 +258,17 @@ class dialog_window : public QDialog {
 // scroll bars, and marking, copying and moving about in a text view that does
 // not take typing. Menus, tool bars, dialogs and typed text wait for the work.
 bool served_during_work(QObject* o, QEvent* e) {
-  if (e->type() == QEvent::Wheel) return true;
   QWidget* w = qobject_cast<QWidget*>(o);
   for (QWidget* p = w; p; p = p->parentWidget())
     if (qobject_cast<QScrollBar*>(p)) return true;
+  if (e->type() == QEvent::Wheel) {
+    // The wheel scrolls what scrolls; on a field it would change the value.
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+      if (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSlider*>(p)) return false;
+      if (qobject_cast<QAbstractScrollArea*>(p)) return true;
+    }
+    return false;
+  }
   QPlainTextEdit* text = nullptr;
   for (QWidget* p = w; p && !text; p = p->parentWidget()) text = qobject_cast<QPlainTextEdit*>(p);
   if (!text) return false;

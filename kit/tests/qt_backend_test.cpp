@@ -618,6 +618,11 @@ TEST_F(kit_qt, long_work_scrolls_shows_its_lines_and_stops_on_the_close_box) {
   QScrollBar* bar = text->verticalScrollBar();
   bar->setValue(bar->maximum());  // the user looks at the end
   QWidget* canvas = kit::qt::window_widget(0)->centralWidget();
+  ASSERT_TRUE(gui::load_dialog(dlg));  // a dialog with a number field the wheel must not change
+  gui::put_text(dlg, 1003, "5");
+  gui::show_dialog(dlg, gui::show_mode::modeless);
+  QWidget* spin = kit::qt::field_widget(dlg, 1003);
+  ASSERT_TRUE(spin);
   gui::clear_stop();
   // Each step of the work takes a text view's interval on the test's clock:
   // its line goes in as it is written (the clock starts past the steady one).
@@ -632,6 +637,8 @@ TEST_F(kit_qt, long_work_scrolls_shows_its_lines_and_stops_on_the_close_box) {
                                                                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
       QCoreApplication::postEvent(canvas, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
                                                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+      QCoreApplication::postEvent(spin, new QWheelEvent(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                                        Qt::NoModifier, Qt::NoScrollPhase, false));
     }
     if (steps == 10) {
       QCoreApplication::postEvent(kit::qt::window_widget(0), new QCloseEvent);
@@ -645,6 +652,7 @@ TEST_F(kit_qt, long_work_scrolls_shows_its_lines_and_stops_on_the_close_box) {
   EXPECT_EQ(scrolled_at, 5);
   EXPECT_LT(bar->value(), bar->maximum() - 5);  // the lines written later kept the place
   EXPECT_EQ(steps, 11);  // the step that pumped the close box was the last
+  EXPECT_EQ(gui::get_text(dlg, 1003), "5");  // the wheel on a field waited
   kit::qt::set_editor_clock(nullptr);
   EXPECT_EQ(gui::box_answer(), 0);
   while (auto m = gui::poll_message()) {
