@@ -10,5 +10,5 @@ if [ ! -f "$data" ]; then
   exit 1
 fi
 mkdir -p "$out/kit_chart"
-[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
+export QT_QPA_PLATFORM=offscreen  # the demo leaves its files; on a screen the program shows the chart until closed
 "$bin/kit_chart_demo" "$data" "$out/kit_chart/La2O3junio3"

@@ -19,6 +19,10 @@
 #include "base/fortran_format.h"
 #include "indexing/dichotomy/bextral_mods.h"
 
+// The stop request of base/parallel_runner.h (declared here: that header's
+// names clash with Qt's keywords in the window tests that include this one).
+bool run_stop_requested();
+
 namespace bextral {
 
 constexpr int max_lines = 150;  // capacity of every per-line array
@@ -290,7 +294,10 @@ int tri_hypothesis_at(int nkl, int position);
 bool tri_direct_cell(const dichotomy_state& st, const float* q, float* cell);
 
 // True once the run has been ended (fatal error, too many solutions): every
-// caller returns to the program entry without further work.
-inline bool run_stopped(const dichotomy_state& st) { return st.win.stopped; }
+// caller returns to the program entry without further work. Also true when
+// the user asked to stop the running calculation (the close box during work,
+// base/parallel_runner.h): the searches end there and the run ends as usual,
+// its listing and the solutions found so far written.
+inline bool run_stopped(const dichotomy_state& st) { return st.win.stopped || run_stop_requested(); }
 
 }  // namespace bextral

@@ -149,7 +149,8 @@ void run_rows(dichotomy_state& st, long long rows, Explore&& explore, Replay&& r
           keep_alive(st.win);
           if (!run_stopped(st)) replay(r, v[static_cast<std::size_t>(r - first)]);
         }
-      });
+      },
+      0, true);  // a stop asked for starts no further chunk
 }
 
 }  // namespace bextral::parallel

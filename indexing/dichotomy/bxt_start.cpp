@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/fixed_text.h"
+#include "base/parallel_runner.h"  // clear_run_stop: a stop asked for ends one run
 #include "base/paths.h"
 #include "indexing/dichotomy/bextral_subs.h"
 #include "kit/gui/gui.h"
@@ -260,8 +261,10 @@ int bextral_program(bextral_front& f, const std::vector<std::string>& args) {
     st.nbre_en.tstart = clock_now(st);
     search_driver(st, in);
   }
-  if (w.stopped) return 1;  // a fatal error: its box and the end box were shown
-  end_of_the_run(f);
+  const bool fatal = w.stopped;  // a fatal error: its box and the end box were shown
+  if (!fatal) end_of_the_run(f);
+  clear_run_stop();  // a stop asked for ends this run only
+  if (fatal) return 1;
   return f.results_written ? 0 : 1;
 }
 

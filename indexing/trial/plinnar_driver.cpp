@@ -261,8 +261,14 @@ plinnar_end plinnar_program(plinnar_front& front, const std::optional<std::strin
   mess(io, 1, "  ==> CONDENSED OUTPUT file:  " + names.cnd_path);
   const bool cnd_ok = write_listing(names.cnd_path, "");
   mess(io, 1, "");
-  mess(io, 1, "  ==> Working directory:      " +
-                  (from_command_line ? "\"" + names.input_dir + "\"" : names.input_dir));
+  // A bare file name is read from the current folder: that folder is named.
+  std::string folder = names.input_dir;
+  if (folder.empty()) {
+    std::error_code ec;
+    folder = std::filesystem::current_path(ec).string();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+  }
+  mess(io, 1, "  ==> Working directory:      " + (from_command_line ? "\"" + folder + "\"" : folder));
   if (!out_ok || !cnd_ok) {
     const std::string text = "ERROR OPENING Plinnar OUTPUT FILE: " + (out_ok ? names.cnd_path : names.out_path);
     io.boxes.push_back(text);

@@ -148,6 +148,8 @@ struct seraphy_state {
   // The window: one line per call; the wait for RETURN (false: the window is gone).
   std::function<void(std::string_view)> screen;
   std::function<bool()> wait_return;
+  // The window's last wait, at the end of the run, says what it waits for.
+  bool end_prompt = false;
   // Set once the program has ended (end card, end of input, no combination).
   bool stopped = false;
   // Problems skipped on their cards, and an input that ended without END:

@@ -199,6 +199,10 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
     mess(st, text);
   }
   files.flush(st);
+  if (st.end_prompt) {
+    mess(st, "");
+    mess(st, " Please press RETURN or ENTER to end the program");
+  }
   wait(st);
   return st.skipped_problems > 0 || st.ended_early ? 1 : 0;
 }

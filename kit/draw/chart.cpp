@@ -34,10 +34,15 @@ void on_surface() {
   draw::units(0, 0, 1, 1);
 }
 
-double nice(double raw) {
-  const double p = std::pow(10.0, std::floor(std::log10(raw)));
-  const double m = raw / p;
-  return (m <= 1 + 1e-9 ? 1 : m <= 2 + 1e-9 ? 2 : m <= 5 + 1e-9 ? 5 : 10) * p;
+// The tick steps of a decade: 1, 2, 2.5 and 5 times a power of ten.
+constexpr double step_mantissas[] = {1, 2, 2.5, 5};
+double nth_step(int n) {  // n: 4 per decade, n = 0 is 1
+  const int decade = n >= 0 ? n / 4 : -((-n + 3) / 4);
+  return step_mantissas[n - 4 * decade] * std::pow(10.0, decade);
+}
+int ticks_inside(double lo, double hi, double step) {
+  const double eps = 1e-9 * step;
+  return static_cast<int>(std::floor((hi + eps) / step) - std::ceil((lo - eps) / step)) + 1;
 }
 
 }  // namespace
@@ -52,7 +57,14 @@ ticks choose_ticks(double a, double b, int target) {
     const double d = lo == 0 ? 1 : 0.1 * std::abs(lo);
     lo -= d, hi += d;
   }
-  t.step = nice((hi - lo) / std::max(1, target));
+  // The smallest step that keeps within the intervals wanted, then smaller
+  // ones while fewer than five ticks fall on the axis.
+  const int intervals = std::clamp(target, 4, 9);
+  const double raw = (hi - lo) / intervals;
+  int n = 4 * static_cast<int>(std::floor(std::log10(raw))) - 4;
+  while (nth_step(n) < raw * (1 - 1e-9)) ++n;
+  while (ticks_inside(lo, hi, nth_step(n)) < 5) --n;
+  t.step = nth_step(n);
   const double eps = 1e-9 * t.step;
   for (double k = std::ceil((lo - eps) / t.step); k * t.step <= hi + eps; k += 1) {
     double v = k * t.step;
@@ -61,11 +73,17 @@ ticks choose_ticks(double a, double b, int target) {
   }
   const double big = std::max(std::abs(lo), std::abs(hi));
   t.scientific = big >= 1e6 || t.step < 1e-4;
+  // Decimals enough for the step (2.5 needs one more than its power of ten).
+  auto decimals_of = [&](double step) {
+    int d = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+    if (std::abs(step * std::pow(10.0, d) - std::round(step * std::pow(10.0, d))) > 1e-6) ++d;
+    return d;
+  };
   if (t.scientific) {
     const int e = static_cast<int>(std::floor(std::log10(big)));
-    t.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(t.step / std::pow(10.0, e)) + 1e-9)));
+    t.decimals = decimals_of(t.step / std::pow(10.0, e));
   } else {
-    t.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(t.step) + 1e-9)));
+    t.decimals = decimals_of(t.step);
   }
   return t;
 }

@@ -22,13 +22,15 @@ using draw::rgb;
 
 // TICKS
 struct ticks {
-  double step = 0;               // 1, 2 or 5 x 10^n
+  double step = 0;               // 1, 2, 2.5 or 5 x 10^n
   std::vector<double> values;    // the major ticks inside [min, max], increasing
   int decimals = 0;              // the numbers' decimals (all alike)
   bool scientific = false;       // numbers as mantissa and exponent
 };
-// About `target` intervals over the range (either order; a single value gets a
-// range about it). Values are multiples of the step.
+// The smallest step that gives at most `target` intervals (4..9) over the
+// range, or a smaller one where that would leave fewer than five ticks on it:
+// five to ten major ticks (either order; a single value gets a range about
+// it). Values are multiples of the step.
 ticks choose_ticks(double a, double b, int target = 6);
 // A tick number as the axis writes it.
 std::string tick_text(double v, const ticks& t);
@@ -64,7 +66,7 @@ struct axis_style {
   bool grid = false;
   rgb colour = 0, grid_colour = 0xDDDDDD;
   draw::text_style font{102, 0.009, 0.026, 0, 0, 0, 'C', 'T'};
-  int target = 6;                // about this many intervals
+  int target = 6;                // at most this many intervals (see choose_ticks)
 };
 // Ticks and numbers of an axis; returns the ticks used. Numbers that would
 // collide are thinned to every second (third ...) one.

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "base/fortran_format.h"  // ffmt: reals written into fields with their edit descriptor
+#include "base/parallel_runner.h" // the stop request of a running calculation
 #include "base/paths.h"           // normal_path, path_folder: either separator
 #include "kit/gui/backend.h"
 #include "kit/gui/model_backend.h"
@@ -39,6 +40,7 @@ struct state {
   int box_answer = 0;
   std::string clipboard;      // the kit's copy, for back ends without a system clipboard
   std::size_t wait_mark = 0;  // queue length when a program wait began
+  bool asking_stop = false;   // the stop question is open
 };
 
 state& st() {
@@ -221,6 +223,42 @@ res::menu_item* find_popup(std::vector<res::menu_item>& items, int popup) {
   return nullptr;
 }
 
+// What came while the program worked, from queue position `mark` on. Input
+// is dropped, so a command chosen meanwhile never runs on results the program
+// has not read yet (nor inside the work); resizes and exposes stay for the
+// program. In a pump of long work (`ask`), a close request asks whether to
+// stop the running calculation; a wait for an outside program keeps it for
+// the program.
+void settle_work_queue(std::size_t mark, bool ask) {
+  auto& s = st();
+  auto drop = [&] {
+    bool closing = false;
+    if (s.queue.size() <= mark) return false;
+    auto first = s.queue.begin() + static_cast<std::ptrdiff_t>(mark);
+    s.queue.erase(std::remove_if(first, s.queue.end(),
+                                 [&](const msg& m) {
+                                   if (m.kind != msg_kind::close_request || !ask) return is_input(m.kind);
+                                   closing = true;
+                                   return true;
+                                 }),
+                  s.queue.end());
+    return closing;
+  };
+  if (!drop() || s.asking_stop || run_stop_requested()) return;
+  s.asking_stop = true;
+  box_request r;
+  r.buttons = box_buttons::yes_no;
+  r.icon = box_icon::question;
+  r.default_button = 2;
+  r.text = "Stop the running calculation?";
+  if (const window_rec* w = window(0)) r.title = w->spec.title;
+  const int answer = s.box_answer;  // the program's last answer stays its own
+  if (message_box(r) == 1) request_run_stop();
+  s.box_answer = answer;
+  s.asking_stop = false;
+  drop();
+}
+
 void wait_hook(os::wait_phase phase) {
   auto& s = st();
   if (phase == os::wait_phase::begin) {
@@ -228,13 +266,7 @@ void wait_hook(os::wait_phase phase) {
     return;
   }
   be().pump_paint();
-  // Input that arrived while the program waited is dropped, so a command chosen
-  // meanwhile never runs on results the program has not read yet.
-  if (s.queue.size() > s.wait_mark) {
-    auto first = s.queue.begin() + static_cast<std::ptrdiff_t>(s.wait_mark);
-    s.queue.erase(std::remove_if(first, s.queue.end(), [](const msg& m) { return is_input(m.kind); }),
-                  s.queue.end());
-  }
+  settle_work_queue(std::min(s.wait_mark, s.queue.size()), false);
 }
 
 msg take() {
@@ -367,12 +399,10 @@ std::optional<msg> poll_message() {
 void pump() {
   const std::size_t mark = st().queue.size();
   be().pump_paint();
-  auto& q = st().queue;
-  if (q.size() > mark)
-    q.erase(std::remove_if(q.begin() + static_cast<std::ptrdiff_t>(mark), q.end(),
-                           [](const msg& m) { return is_input(m.kind); }),
-            q.end());
+  settle_work_queue(mark, true);
 }
+bool stop_requested() { return run_stop_requested(); }
+void clear_stop() { clear_run_stop(); }
 
 void enable_messages(msg_kind kind, bool on) { st().enabled[kind] = on; }
 bool messages_enabled(msg_kind kind) {

@@ -83,8 +83,18 @@ std::string describe(const msg& m);  // one line, for reports of tests
 msg wait_message();
 // The next message if one is waiting, at once.
 std::optional<msg> poll_message();
-// Lets windows repaint; user input is dropped meanwhile (long computations).
+// Long work calls pump() often (a few times a second): the windows repaint,
+// text windows show the lines written so far, and the user can scroll, resize
+// and copy text meanwhile; the program's own input (commands, buttons, keys,
+// mouse) is dropped, so no command runs inside the work. The close box asks
+// "Stop the running calculation?"; Yes sets the stop request, which the
+// suite's long loops poll (base/parallel_runner.h: run_stop_requested) to end
+// the run as an interrupted run, what was found kept.
 void pump();
+// The stop request of the running calculation; the program clears it before
+// its next run.
+bool stop_requested();
+void clear_stop();
 // Switches delivery of a message kind; field-changed, tab-changed, mouse-up,
 // mouse-move and key messages are off until switched on. Off kinds are discarded.
 void enable_messages(msg_kind kind, bool on);

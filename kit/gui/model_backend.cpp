@@ -107,6 +107,20 @@ void model_backend::wait_events(bool block) {
   }
 }
 
+void model_backend::pump_paint() {
+  ++paints;
+  if (steps.empty() || !steps.front().during_work) return;
+  step& s = steps.front();
+  if (s.kind == step::idle) {
+    if (--s.count <= 0) steps.pop_front();
+    return;
+  }
+  if (s.kind != step::action) return;
+  auto act = std::move(s.act);
+  steps.pop_front();
+  act();
+}
+
 const step& model_backend::expect_step(step::kind_t kind, const std::string& what) {
   if (steps.empty()) fail("the program shows " + what + ", but the script has run out");
   const bool cancel_any = steps.front().label == "cancel" && kind != step::box;
@@ -387,6 +401,14 @@ script& script::spin(int dlg, int ctl, int clicks, bool large) {
     gui::user_spin(dlg, ctl, clicks, large);
   });
 }
+script& script::in_work() {
+  if (m_.steps.empty() || (m_.steps.back().kind != step::action && m_.steps.back().kind != step::idle))
+    throw std::logic_error("in_work follows a user's action or idle");
+  m_.steps.back().during_work = true;
+  m_.steps.back().label += " (during the work)";
+  return *this;
+}
+
 script& script::close(int win) {
   return add("close window " + std::to_string(win), [this, win] {
     if (!gui::window_exists(win)) m_.fail("close: window " + std::to_string(win) + " is not open");

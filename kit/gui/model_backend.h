@@ -50,6 +50,7 @@ struct step {
   std::string expect;                      // box: part of its title or text
   std::optional<std::vector<std::string>> paths;  // files / folder (first); nullopt = cancel
   std::optional<int> rgb;                  // colour; nullopt = cancel
+  bool during_work = false;                // action, idle: taken by a pump of long work (one a pump)
 };
 
 class model_backend : public gui::backend {
@@ -81,7 +82,8 @@ class model_backend : public gui::backend {
   std::optional<std::string> choose_folder(const std::string& title, const std::string& initial) override;
   std::optional<int> choose_colour(int rgb, const std::string& title) override;
   void show_help(const std::string& path) override { helps.push_back(path); }
-  void pump_paint() override { ++paints; }
+  // A repaint; the user's actions marked during_work come now, one a pump.
+  void pump_paint() override;
   std::optional<gui::lock_keys_state> locks;  // what the keyboard's lock lights say (none: unknown)
   std::optional<gui::lock_keys_state> lock_keys() override { return locks; }
   int popup_menu(int win, const std::vector<std::string>& items, int px, int py) override;

@@ -63,6 +63,10 @@ class script {
   script& advance(int ms);                                 // virtual time passes: timers fire
   script& idle(int polls = 1);                             // polls that find nothing
   script& then(std::function<void()> fn);                  // runs when the program next waits
+  // The step just added comes during long work instead: at the program's next
+  // pump (gui::pump), one step a pump (an idle step lets that many pumps pass).
+  //   s.command(1).idle(3).in_work().close(0).in_work().answer(1, "Stop");
+  script& in_work();
 
   // ANSWERS TO THE PROGRAM'S QUESTIONS
   // The next box: button 1 (OK, Yes) or 2 (Cancel, No), or 3 (the Cancel of a

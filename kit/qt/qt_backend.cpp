@@ -2,7 +2,11 @@
 // events until one of them queued a kit message, so a dialog with its own loop
 // is a plain nested call. Qt's own modal dialogs (boxes, choosers) run exec(),
 // being the kit's internal loops.
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QComboBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -16,6 +20,7 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QtGui/qguiapplication_platform.h>
 #include <QFileDialog>
 #include <QImage>
@@ -28,7 +33,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleHints>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -60,14 +67,33 @@ std::int64_t editor_clock_ms() {
 }
 QPointer<QDialog> help_window_;
 
+// The text browser of our help window: a page that is not there (a link to a
+// missing file) says so, where the browser would show a blank page.
+class help_browser : public QTextBrowser {
+ public:
+  QVariant loadResource(int type, const QUrl& name) override {
+    if (type == QTextDocument::HtmlResource && name.isLocalFile() && !QFileInfo::exists(name.toLocalFile()))
+      return QString("<p>The help page " + name.toLocalFile().toHtmlEscaped() + " does not exist.</p>");
+    return QTextBrowser::loadResource(type, name);
+  }
+};
+
 // Our own help window: an HTML page in a text browser (its links followed),
 // other text as it is.
 void show_own_help(const std::string& path) {
+  // Above a modal dialog that is open, and usable there: the modal dialog's
+  // own window (Qt blocks every other one).
+  QWidget* modal = QApplication::activeModalWidget();
+  if (help_window_ && help_window_ == modal) modal = help_window_->parentWidget();
+  if (help_window_ && help_window_->parentWidget() != modal) {
+    help_window_->setParent(modal, help_window_->windowFlags() | Qt::Window);
+  }
   if (!help_window_) {
-    auto* d = new QDialog;
+    auto* d = new QDialog(modal);
     d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setWindowModality(Qt::NonModal);
     auto* lay = new QVBoxLayout(d);
-    auto* b = new QTextBrowser;
+    auto* b = new help_browser;
     b->setObjectName("help");
     b->setOpenLinks(true);
     lay->addWidget(b);
@@ -203,6 +229,8 @@ class main_window : public QMainWindow {
   bool editor_pending = false;
   QTimer* editor_timer = nullptr;
   std::int64_t editor_flushed_ms = -1;  // editor clock at the last update, -1: none yet
+  int editor_left_at = 0;               // the scroll position the last update left
+  bool editor_following = true;         // the view follows new lines (the user has not scrolled back)
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -226,12 +254,44 @@ class dialog_window : public QDialog {
   int id_;
 };
 
-// Drops the user's input while the kit only repaints.
+// During long work (the kit only pumps) the user may still look: the wheel,
+// scroll bars, and marking, copying and moving about in a text view that does
+// not take typing. Menus, tool bars, dialogs and typed text wait for the work.
+bool served_during_work(QObject* o, QEvent* e) {
+  QWidget* w = qobject_cast<QWidget*>(o);
+  for (QWidget* p = w; p; p = p->parentWidget())
+    if (qobject_cast<QScrollBar*>(p)) return true;
+  if (e->type() == QEvent::Wheel) {
+    // The wheel scrolls what scrolls; on a field it would change the value.
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+      if (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSlider*>(p)) return false;
+      if (qobject_cast<QAbstractScrollArea*>(p)) return true;
+    }
+    return false;
+  }
+  QPlainTextEdit* text = nullptr;
+  for (QWidget* p = w; p && !text; p = p->parentWidget()) text = qobject_cast<QPlainTextEdit*>(p);
+  if (!text) return false;
+  if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease && e->type() != QEvent::ShortcutOverride)
+    return true;  // the mouse marks text
+  const auto* k = static_cast<QKeyEvent*>(e);
+  if (k->matches(QKeySequence::Copy) || k->matches(QKeySequence::SelectAll)) return true;
+  switch (k->key()) {
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right:
+    case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End:
+      return true;
+    default:
+      return false;  // typing waits
+  }
+}
+
+// Drops the user's input while the kit only repaints, but what lets the user
+// look at the work (served_during_work).
 class input_filter : public QObject {
  public:
   bool dropping = false;
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (dropping) {
+    if (dropping && !served_during_work(o, e)) {
       switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -324,6 +384,7 @@ class qt_backend : public gui::backend {
   void show_pending() override { flush_editors(); }
 
   void pump_paint() override {
+    // Text views take new lines in as their interval allows (their timers run here).
     filter.dropping = true;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -349,7 +410,17 @@ class qt_backend : public gui::backend {
     build_menu(*w);
     build_toolbars(*w);
     build_status(*w);
-    w->resize(r->spec.width, r->spec.height);
+    // On a screen: no larger than its room (less the window frame), whatever
+    // the program asks for. The off-screen platform has no screen to fit:
+    // pictures made there keep the program's size.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    int width = r->spec.width, height = r->spec.height;
+    if (screen && QGuiApplication::platformName() != "offscreen") {
+      const QRect room = screen->availableGeometry();
+      width = std::min(width, room.width() - 16);
+      height = std::min(height, room.height() - 40);
+    }
+    w->resize(width, height);
     if (r->spec.x >= 0 && r->spec.y >= 0) w->move(r->spec.x, r->spec.y);
     w->show();
   }
@@ -427,6 +498,20 @@ class qt_backend : public gui::backend {
     v->window->show();
     v->window->raise();
     v->window->activateWindow();
+    // The first text field has the focus with its text selected: typing replaces it.
+    for (const auto& f : d->fields) {
+      auto it = v->widgets.find(f.spec.id);
+      if (it == v->widgets.end() || !it->second) continue;
+      QLineEdit* e = qobject_cast<QLineEdit*>(it->second);
+      if (!e) e = it->second->findChild<QLineEdit*>();
+      if (!e || !e->isEnabled() || e->isReadOnly() || !e->isVisibleTo(v->window)) continue;
+      QWidget* focus = qobject_cast<QAbstractSpinBox*>(it->second) ? it->second : static_cast<QWidget*>(e);
+      focus->setFocus(Qt::OtherFocusReason);
+      e->selectAll();
+      // A spin box settles its line on the focus it gets: select once it has.
+      QTimer::singleShot(0, e, [e] { e->selectAll(); });
+      break;
+    }
   }
 
   void dialog_hidden(int dlg) override {
@@ -775,11 +860,23 @@ class qt_backend : public gui::backend {
     const gui::window_rec* r = gui::window(w.handle);
     if (!w.editor || !r || !r->view.open || r->view.text.size() < w.editor_shown) return;
     const QSignalBlocker block(w.editor.data());
+    // The view follows the new lines when it shows the end; a user who has
+    // scrolled back or marked text keeps the place (long work writes on).
+    QScrollBar* bar = w.editor->verticalScrollBar();
+    if (bar->value() != w.editor_left_at) w.editor_following = bar->value() >= bar->maximum();  // the user scrolled
+    const bool follow = w.editor_following && !w.editor->textCursor().hasSelection();
+    const int kept = bar->value();
     QTextCursor c(w.editor->document());
     c.movePosition(QTextCursor::End);
     c.insertText(to_q(crlf_to_lf(r->view.text.substr(w.editor_shown))));
-    w.editor->moveCursor(QTextCursor::End);
-    w.editor->ensureCursorVisible();
+    if (follow) {
+      w.editor->moveCursor(QTextCursor::End);
+      w.editor->ensureCursorVisible();
+      bar->setValue(bar->maximum());
+    } else {
+      bar->setValue(kept);
+    }
+    w.editor_left_at = bar->value();
     w.editor_shown = r->view.text.size();
     w.editor_flushed_ms = editor_clock_ms();
   }

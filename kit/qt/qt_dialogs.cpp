@@ -543,14 +543,56 @@ class flow {
       cols = std::min(cols, fit);
     }
     cols = std::min(cols, n);
-    const int per = (n + cols - 1) / cols;
+    // Items that stay in one column: the radios of one group, and a heading
+    // (a label alone) with what follows it up to the next heading. A heading's
+    // part longer than a column breaks between its pieces (never inside a
+    // radio group, never right after the heading).
+    std::vector<int> piece_of(static_cast<std::size_t>(n)), part_of(static_cast<std::size_t>(n));
+    int pieces = 0, parts = 0;
+    bool after_heading = false;
+    for (int k = 0; k < n; ++k) {
+      const item& it = run_[static_cast<std::size_t>(k)];
+      const bool heading = it.kind == item::single && qobject_cast<QLabel*>(it.widget);
+      auto* radio = qobject_cast<QRadioButton*>(it.widget);
+      auto* before = k > 0 ? qobject_cast<QRadioButton*>(run_[static_cast<std::size_t>(k - 1)].widget) : nullptr;
+      const bool same_group = radio && before && radio->group() && radio->group() == before->group();
+      if (k == 0 || heading || parts == 0) ++parts;
+      if (k == 0 || (!same_group && !after_heading)) ++pieces;
+      after_heading = heading;
+      piece_of[static_cast<std::size_t>(k)] = pieces - 1;
+      part_of[static_cast<std::size_t>(k)] = heading || k == 0 ? parts - 1 : part_of[static_cast<std::size_t>(k - 1)];
+    }
+    // A part without a heading is only its pieces.
+    std::vector<int> part_size(static_cast<std::size_t>(n + 1)), piece_size(static_cast<std::size_t>(pieces));
+    std::vector<bool> headed(static_cast<std::size_t>(n + 1));
+    for (int k = 0; k < n; ++k) {
+      ++part_size[static_cast<std::size_t>(part_of[static_cast<std::size_t>(k)])];
+      ++piece_size[static_cast<std::size_t>(piece_of[static_cast<std::size_t>(k)])];
+      const item& it = run_[static_cast<std::size_t>(k)];
+      if (it.kind == item::single && qobject_cast<QLabel*>(it.widget)) headed[static_cast<std::size_t>(part_of[static_cast<std::size_t>(k)])] = true;
+    }
+    // Whole parts (or pieces) fill a column downwards before the next; the
+    // smallest column length that gives no more columns than wanted.
+    std::vector<int> column_of(static_cast<std::size_t>(n)), row_of(static_cast<std::size_t>(n));
+    for (int per = (n + cols - 1) / cols;; ++per) {
+      int c = 0, r = 0;
+      for (int k = 0; k < n; ++k) {
+        const int part = part_of[static_cast<std::size_t>(k)], piece = piece_of[static_cast<std::size_t>(k)];
+        const bool whole = headed[static_cast<std::size_t>(part)] && part_size[static_cast<std::size_t>(part)] <= per;
+        const bool starts = k == 0 || (whole ? part_of[static_cast<std::size_t>(k - 1)] != part : piece_of[static_cast<std::size_t>(k - 1)] != piece);
+        const int size = whole ? part_size[static_cast<std::size_t>(part)] : piece_size[static_cast<std::size_t>(piece)];
+        if (r > 0 && starts && r + size > per) ++c, r = 0;  // a long radio group runs over
+        column_of[static_cast<std::size_t>(k)] = c, row_of[static_cast<std::size_t>(k)] = r++;
+      }
+      if (c + 1 <= cols || per >= n) break;
+    }
     auto* holder = new QWidget;
     auto* g = new QGridLayout(holder);
     g->setContentsMargins(0, 0, 0, 0);
     g->setHorizontalSpacing(10);
     for (int k = 0; k < n; ++k) {
       const item& it = run_[static_cast<std::size_t>(k)];
-      const int r = k % per, c = 2 * (k / per);
+      const int r = row_of[static_cast<std::size_t>(k)], c = 2 * column_of[static_cast<std::size_t>(k)];
       if (it.kind == item::pair) {
         g->addWidget(it.label, r, c);
         g->addWidget(it.widget, r, c + 1);
@@ -558,7 +600,7 @@ class flow {
         g->addWidget(it.widget, r, c, 1, 2);
       }
     }
-    for (int c = 0; c < cols; ++c) g->setColumnStretch(2 * c + 1, 1);
+    for (int c = 0; c <= column_of.back(); ++c) g->setColumnStretch(2 * c + 1, 1);
     sections_.push_back(holder);
     run_.clear();
   }
@@ -643,6 +685,19 @@ void build_dialog(dialog_view& v) {
       place(0, item{item::block, nullptr, w});
       continue;
     }
+    if (f.spec.kind == ck::label && i + 1 < d->fields.size() && wide(d->fields[i + 1].spec.kind) &&
+        d->fields[i + 1].spec.in_group == f.spec.in_group && d->fields[i + 1].spec.row == 0) {
+      // A label stays with the grid (tree, text ...) after it: one block.
+      auto* holder = new QWidget;
+      auto* lay = new QVBoxLayout(holder);
+      lay->setContentsMargins(0, 0, 0, 0);
+      lay->setSpacing(3);
+      lay->addWidget(w);
+      lay->addWidget(made[i + 1], 1);
+      place(grp, item{item::block, nullptr, holder});
+      ++i;
+      continue;
+    }
     if (f.spec.kind == ck::label) {
       const bool pairs = i + 1 < d->fields.size() && pairs_with_label(d->fields[i + 1].spec.kind) &&
                          !wide(d->fields[i + 1].spec.kind) && d->fields[i + 1].spec.in_group == f.spec.in_group &&
@@ -685,8 +740,12 @@ void build_dialog(dialog_view& v) {
     outer->addWidget(body, 1);
   }
   if (buttons) outer->addLayout(buttons);
+  // At least as wide as its title (its prompt shows whole), within the screen;
+  // the title bar's buttons take about six characters.
+  const int title_px = content->fontMetrics().horizontalAdvance(to_q(d->title)) + 6 * content->fontMetrics().averageCharWidth() + 40;
+  content->setMinimumWidth(std::min(title_px, room.width()));
   // The starting size: the dialog's own size in dialog units, or what it needs.
-  v.start_size = content->sizeHint().expandedTo(hint).boundedTo(room);
+  v.start_size = content->sizeHint().expandedTo(hint).expandedTo(QSize(std::min(title_px, room.width()), 0)).boundedTo(room);
   refresh_field(v, 0);
 }
 

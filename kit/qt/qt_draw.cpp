@@ -1,6 +1,7 @@
-// The Qt raster of kit::draw: one QImage per target, drawn with QPainter
-// without antialiasing (exclusive-or needs whole pixels), texts in the system's
+// The Qt raster of kit::draw: one QImage per target, drawn with QPainter, lines
+// antialiased as the texts are (exclusive-or and fills in whole pixels), texts in the system's
 // fonts. Windows show their image on every paint; picture fields as a pixmap.
+#include <QApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -48,11 +49,23 @@ class qt_raster : public draw::raster {
  public:
   std::map<int, QImage> images;
   QImage* image_ = nullptr;  // the image being painted, when it is one of ours
+  bool page_ = false;        // painting a PDF page
+
+  // Images hold the device's pixels (the screen's pixel ratio times the
+  // target's size in pixels of the kit); painters and readers use the kit's.
+  static qreal ratio() {
+    const qreal r = qApp ? qApp->devicePixelRatio() : 1;
+    return r > 1 ? r : 1;
+  }
+  static int logical_width(const QImage& im) { return static_cast<int>(std::lround(im.width() / im.devicePixelRatio())); }
+  static int logical_height(const QImage& im) { return static_cast<int>(std::lround(im.height() / im.devicePixelRatio())); }
 
   void ensure(int id, int w, int h) override {
     QImage& im = images[id];
-    if (im.width() == w && im.height() == h) return;
-    QImage n(w, h, QImage::Format_RGB32);
+    const qreal k = ratio();
+    if (!im.isNull() && logical_width(im) == w && logical_height(im) == h && im.devicePixelRatio() == k) return;
+    QImage n(static_cast<int>(std::lround(w * k)), static_cast<int>(std::lround(h * k)), QImage::Format_RGB32);
+    n.setDevicePixelRatio(k);
     n.fill(Qt::white);
     if (!im.isNull()) {
       QPainter p(&n);
@@ -67,9 +80,12 @@ class qt_raster : public draw::raster {
     if (it == images.end()) return;
     QImage& im = it->second;
     QPainter p(&im);
-    p.setRenderHint(QPainter::Antialiasing, false);
+    // Lines are smoothed as the texts are; exclusive-or (rubber bands) and
+    // fills keep whole pixels.
+    const bool smooth = !pr.exclusive_or && (pr.kind == draw::prim_kind::line || pr.kind == draw::prim_kind::polyline);
+    p.setRenderHint(QPainter::Antialiasing, smooth);
     image_ = &im;
-    paint(p, pr, im.height());
+    paint(p, pr, logical_height(im));
     image_ = nullptr;
   }
 
@@ -82,11 +98,14 @@ class qt_raster : public draw::raster {
     QPainter p;
     if (!p.begin(&pdf)) return false;
     p.setRenderHint(QPainter::Antialiasing, true);
+    // No hairlines on paper: a one-pixel line is 0.75 point, as PostScript draws it.
+    page_ = true;
     for (const auto& pr : list.items) {
       p.save();
       paint(p, pr, h);
       p.restore();
     }
+    page_ = false;
     return p.end();
   }
 
@@ -98,7 +117,8 @@ class qt_raster : public draw::raster {
     poly.reserve(static_cast<qsizetype>(d.size()));
     for (const auto& q : d) poly << QPointF(q.x, q.y);
     QPen pen(qcolour(pr.colour));
-    pen.setWidthF(pr.width_px <= 1 ? 0 : pr.width_px);  // 0: one pixel, whatever the scale
+    if (page_) pen.setWidthF(std::max(1.0, pr.width_px));  // a pixel is 0.75 point on the page
+    else pen.setWidthF(pr.width_px <= 1 ? 0 : pr.width_px);  // 0: one pixel, whatever the scale
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
@@ -140,7 +160,7 @@ class qt_raster : public draw::raster {
       case k::ellipse:
       case k::arc:
         if (!pr.rings.empty() && pr.filled == draw::fill_kind::solid && !pr.exclusive_or && image_ &&
-            image_->format() == QImage::Format_RGB32) {
+            image_->format() == QImage::Format_RGB32 && image_->devicePixelRatio() == 1) {
           // Many pieces of one colour straight into the pixels, as QPainter
           // fills them without antialiasing, at a fraction of the cost.
           p.end();
@@ -223,7 +243,11 @@ class qt_raster : public draw::raster {
     draw::image r;
     auto it = images.find(id);
     if (it == images.end()) return r;
-    const QImage& im = it->second;
+    // The kit reads pixels of its own size: a device image is sampled down.
+    const QImage im = it->second.devicePixelRatio() == 1
+                          ? it->second
+                          : it->second.scaled(logical_width(it->second), logical_height(it->second), Qt::IgnoreAspectRatio,
+                                              Qt::FastTransformation);
     r.width = im.width(), r.height = im.height();
     r.pixels.resize(static_cast<std::size_t>(r.width) * r.height);
     for (int y = 0; y < r.height; ++y) {

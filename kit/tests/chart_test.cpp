@@ -63,7 +63,7 @@ chart::grid radial(int n, double half) {
   return g;
 }
 
-TEST(chart_ticks, steps_of_one_two_or_five_over_every_range) {
+TEST(chart_ticks, steps_of_one_two_two_and_a_half_or_five_give_five_to_ten_ticks) {
   struct row {
     double a, b;
     double step, first, last;
@@ -72,17 +72,19 @@ TEST(chart_ticks, steps_of_one_two_or_five_over_every_range) {
   };
   const row rows[] = {
       {0, 1000, 200, 0, 1000, 6, "0"},
-      {12.3, 87.1, 20, 20, 80, 4, "20"},
-      {-3.2, 5, 2, -2, 4, 4, "-2"},
-      {5, -3.2, 2, -2, 4, 4, "-2"},                 // reversed
-      {7, 7, 0.5, 6.5, 7.5, 3, "6.5"},             // a single value
+      {12.3, 87.1, 10, 20, 80, 7, "20"},
+      {-3.2, 5, 1, -3, 5, 9, "-3"},
+      {5, -3.2, 1, -3, 5, 9, "-3"},                 // reversed
+      {7, 7, 0.25, 6.5, 7.5, 5, "6.50"},           // a single value
       {0, 0, 0.5, -1, 1, 5, "-1.0"},
       {0, 1e-6, 2e-7, 0, 1e-6, 6, "0"},
       {1e-6, 5e-6, 1e-6, 1e-6, 5e-6, 5, "1E-06"},
       {0, 1e6, 2e5, 0, 1e6, 6, "0"},
       {-1000, -10, 200, -1000, -200, 5, "-1000"},
-      {0.1, 0.9, 0.2, 0.2, 0.8, 4, "0.2"},
+      {0.1, 0.9, 0.1, 0.1, 0.9, 9, "0.1"},
       {2.5, 2.6, 0.02, 2.5, 2.6, 6, "2.50"},
+      {10, 90, 10, 10, 90, 9, "10"},               // a 2-theta axis: every 10 degrees
+      {0, 1.5, 0.25, 0, 1.5, 7, "0.00"},
   };
   for (const row& r : rows) {
     const chart::ticks t = chart::choose_ticks(r.a, r.b);
@@ -92,13 +94,20 @@ TEST(chart_ticks, steps_of_one_two_or_five_over_every_range) {
     EXPECT_NEAR(t.values.front(), r.first, 1e-9 * r.step);
     EXPECT_NEAR(t.values.back(), r.last, 1e-9 * r.step);
     EXPECT_EQ(chart::tick_text(t.values.front(), t), r.first_text);
-    // Every step is 1, 2 or 5 times a power of ten.
+    // Every step is 1, 2, 2.5 or 5 times a power of ten, and five to ten
+    // ticks fall on the axis.
     const double m = t.step / std::pow(10.0, std::floor(std::log10(t.step) + 1e-9));
-    EXPECT_TRUE(std::abs(m - 1) < 1e-9 || std::abs(m - 2) < 1e-9 || std::abs(m - 5) < 1e-9) << m;
+    EXPECT_TRUE(std::abs(m - 1) < 1e-9 || std::abs(m - 2) < 1e-9 || std::abs(m - 2.5) < 1e-9 || std::abs(m - 5) < 1e-9) << m;
+    EXPECT_GE(t.values.size(), 5u);
+    EXPECT_LE(t.values.size(), 10u);
     // All numbers of an axis carry the same decimals, and differ.
     for (std::size_t i = 1; i < t.values.size(); ++i) EXPECT_NE(chart::tick_text(t.values[i], t), chart::tick_text(t.values[i - 1], t));
   }
-  EXPECT_EQ(chart::tick_text(1.5, chart::choose_ticks(0, 1.5)), "1.5");
+  EXPECT_EQ(chart::tick_text(1.5, chart::choose_ticks(0, 1.5)), "1.50");
+  EXPECT_EQ(chart::tick_text(1.5, chart::choose_ticks(0, 3)), "1.5");
+  // However many intervals are asked for, never more than ten ticks.
+  EXPECT_EQ(chart::choose_ticks(1000, 2000, 20).step, 200);
+  EXPECT_EQ(chart::choose_ticks(0, 9, 20).values.size(), 10u);
   EXPECT_EQ(chart::tick_text(1e6, chart::choose_ticks(0, 1e6)), "1.0E+06");
   EXPECT_TRUE(chart::choose_ticks(0, std::nan("")).values.empty());
 }
@@ -225,7 +234,7 @@ TEST_F(charts, crowded_numbers_are_thinned_and_never_overlap) {
   const int bmp = draw::bitmap_create(160, 400);
   draw::select(draw::bitmap(bmp));
   chart::frame f;
-  f.xmin = 1000, f.xmax = 2000;
+  f.xmin = 10000, f.xmax = 19000;  // ten ticks of five figures
   chart::begin(f);
   chart::axis_style s;
   s.target = 10;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/parallel_runner.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
 
@@ -409,6 +410,63 @@ TEST_F(kit_gui, outside_programs_are_faked_and_input_meanwhile_is_dropped) {
   // Without waiting, input is the user's own business.
   kit::os::start({"irvanta", "job"}, {false, false, d.string()});
   EXPECT_EQ(gui::queued().size(), 1u);
+}
+
+// Long work pumps after each of its steps. Meanwhile a wheel turn and a
+// command are dropped (no command runs inside the work, none after it), a
+// resize stays for the program, and the close box asks to stop: No goes on,
+// Yes sets the stop request, seen at the next poll; the program's last box
+// answer stays its own. A stoppable ordered run that pumps in its merges
+// keeps the merges before the stop.
+TEST_F(kit_gui, long_work_serves_the_window_and_stops_on_the_close_box) {
+  gui::open_root(titled("Bextral"));
+  gui::clear_stop();
+  gui::box_request q;
+  q.buttons = gui::box_buttons::ok_cancel;
+  s.answer(2);
+  gui::message_box(q);
+  s.mouse(0, gui::msg_kind::mouse_down, 4, 10, 10).in_work()
+      .then([] { gui::user_command(0, 40001); }).in_work()
+      .resize(0, 500, 400).in_work()
+      .idle(5).in_work()
+      .close(0).in_work()
+      .answer(2, "Stop the running calculation?")
+      .idle(8).in_work()
+      .close(0).in_work()
+      .answer(1, "Stop the running calculation?");
+  int steps = 0;
+  for (; steps < 100 && !gui::stop_requested(); ++steps) gui::pump();
+  EXPECT_EQ(steps, 18);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(gui::queued().size(), 1u);
+  EXPECT_EQ(gui::queued()[0].kind, gui::msg_kind::resize);
+  EXPECT_EQ(gui::window(0)->client, (gui::size{500, 400}));
+  ASSERT_EQ(s.boxes().size(), 3u);
+  EXPECT_EQ(s.boxes()[1].request.title, "Bextral");
+  EXPECT_EQ(s.boxes()[1].request.buttons, gui::box_buttons::yes_no);
+  EXPECT_EQ(s.boxes()[1].request.default_button, 2);
+  EXPECT_EQ(gui::box_answer(), 2);
+  // Once stopping, a further close asks no more.
+  s.close(0).in_work();
+  gui::pump();
+  EXPECT_EQ(s.boxes().size(), 3u);
+  gui::clear_stop();
+  EXPECT_FALSE(gui::stop_requested());
+
+  std::vector<long long> merged;
+  s.idle(6).in_work().close(0).in_work().answer(1, "Stop");
+  parallel_ordered(
+      2000, 10, 4, [](long long, long long, int, int) {},
+      [&](long long first, long long, int) {
+        merged.push_back(first);
+        gui::pump();
+      },
+      4, true);
+  EXPECT_TRUE(gui::stop_requested());
+  ASSERT_GE(merged.size(), 7u);
+  EXPECT_LT(merged.size(), 200u);
+  for (std::size_t i = 0; i < merged.size(); ++i) EXPECT_EQ(merged[i], static_cast<long long>(10 * i));
+  gui::clear_stop();
 }
 
 TEST_F(kit_gui, windows_status_and_menus) {

@@ -25,6 +25,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QCloseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -34,6 +37,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <functional>
 #include <set>
 
@@ -90,6 +94,19 @@ void press_in_next_box(QMessageBox::StandardButton which) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box && box->button(which)) box->button(which)->click();
   });
+}
+
+// The same for a box that comes up later (inside a pump): tries until one is up.
+void press_when_a_box_is_up(QMessageBox::StandardButton which) {
+  auto* t = new QTimer;
+  QObject::connect(t, &QTimer::timeout, [t, which] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->button(which)) return;
+    t->stop();
+    t->deleteLater();
+    box->button(which)->click();
+  });
+  t->start(5);
 }
 }  // namespace
 
@@ -574,4 +591,133 @@ TEST_F(kit_qt, realwin_scroll_window_popup_and_clipboard) {
   kit::rw::copy_to_clipboard("10.5  120");
   EXPECT_EQ(kit::rw::clipboard_text(), "10.5  120");
   kit::rw::reset();
+}
+
+// Long work on screen: a procedure that pumps after each step. Its text window
+// shows each line as it is written and scrolls back with the wheel meanwhile
+// (the lines written later keep the place); a
+// click on the canvas is dropped; the close box asks to stop, and Yes ends the
+// work at its next poll.
+TEST_F(kit_qt, long_work_scrolls_shows_its_lines_and_stops_on_the_close_box) {
+  gui::window_spec root;
+  root.title = "Work";
+  gui::open_root(root);
+  gui::window_spec w;
+  w.title = "Lines";
+  w.width = 300, w.height = 120;
+  const int win = gui::open_child(w);
+  gui::text_view v;
+  v.open = true;
+  ASSERT_TRUE(gui::open_editor(win, v));
+  for (int i = 0; i < 100; ++i) gui::editor_append(win, "line " + std::to_string(i) + "\r\n");
+  while (gui::poll_message()) {
+  }
+  auto* text = kit::qt::window_widget(win)->findChild<QPlainTextEdit*>();
+  ASSERT_TRUE(text);
+  gui::pump();
+  QScrollBar* bar = text->verticalScrollBar();
+  bar->setValue(bar->maximum());  // the user looks at the end
+  QWidget* canvas = kit::qt::window_widget(0)->centralWidget();
+  ASSERT_TRUE(gui::load_dialog(dlg));  // a dialog with a number field the wheel must not change
+  gui::put_text(dlg, 1003, "5");
+  gui::show_dialog(dlg, gui::show_mode::modeless);
+  QWidget* spin = kit::qt::field_widget(dlg, 1003);
+  ASSERT_TRUE(spin);
+  gui::clear_stop();
+  // Each step of the work takes a text view's interval on the test's clock:
+  // its line goes in as it is written (the clock starts past the steady one).
+  std::int64_t now_ms = 1'000'000'000;
+  kit::qt::set_editor_clock([&now_ms] { return now_ms; });
+  int steps = 0, scrolled_at = -1;
+  for (; steps < 200 && !gui::stop_requested(); ++steps) {
+    now_ms += kit::qt::editor_interval_ms;
+    gui::editor_append(win, "step " + std::to_string(steps) + "\r\n");
+    if (steps == 5) {
+      QCoreApplication::postEvent(text->viewport(), new QWheelEvent(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, 120),
+                                                                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+      QCoreApplication::postEvent(canvas, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                                                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+      QCoreApplication::postEvent(spin, new QWheelEvent(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                                        Qt::NoModifier, Qt::NoScrollPhase, false));
+    }
+    if (steps == 10) {
+      QCoreApplication::postEvent(kit::qt::window_widget(0), new QCloseEvent);
+      press_when_a_box_is_up(QMessageBox::Yes);
+    }
+    gui::pump();
+    if (scrolled_at < 0 && bar->value() < bar->maximum()) scrolled_at = steps;
+    if (steps < 5) EXPECT_EQ(bar->value(), bar->maximum()) << steps;  // the view follows the new lines
+    EXPECT_TRUE(text->toPlainText().endsWith("step " + QString::number(steps) + "\n")) << steps;
+  }
+  EXPECT_EQ(scrolled_at, 5);
+  EXPECT_LT(bar->value(), bar->maximum() - 5);  // the lines written later kept the place
+  EXPECT_EQ(steps, 11);  // the step that pumped the close box was the last
+  EXPECT_EQ(gui::get_text(dlg, 1003), "5");  // the wheel on a field waited
+  kit::qt::set_editor_clock(nullptr);
+  EXPECT_EQ(gui::box_answer(), 0);
+  while (auto m = gui::poll_message()) {
+    EXPECT_NE(m->kind, gui::msg_kind::mouse_down);
+    EXPECT_NE(m->kind, gui::msg_kind::close_request);
+  }
+  gui::clear_stop();
+}
+
+// Help asked for inside a modal dialog opens above it as the dialog's own
+// window (the only one Qt lets the user reach); a link to a page that is not
+// there names the page.
+TEST_F(kit_qt, help_opens_above_a_modal_dialog_and_names_a_missing_page) {
+  kit::qt::use_own_help_viewer(true);
+  const std::string page = std::string(::testing::TempDir()) + "kit_help_modal.html";
+  {
+    std::FILE* f = std::fopen(page.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<html><body><p>Cell parameters.</p><a href=\"gone.html\">more</a></body></html>", f);
+    std::fclose(f);
+  }
+  ASSERT_TRUE(gui::load_dialog(dlg));
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    EXPECT_EQ(modal, kit::qt::dialog_widget(dlg));
+    gui::show_help(page);
+    QWidget* help = kit::qt::help_viewer_window();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->isWindow());
+    EXPECT_EQ(help->parentWidget(), modal);  // not blocked by it
+    auto* browser = help->findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_NE(browser->toPlainText().indexOf("Cell parameters."), -1);
+    browser->setSource(QUrl::fromLocalFile(QString::fromStdString(std::string(::testing::TempDir()) + "gone.html")));
+    EXPECT_NE(browser->toPlainText().indexOf("gone.html does not exist"), -1) << browser->toPlainText().toStdString();
+    checked = true;
+    field<QPushButton>(dlg, 1)->click();
+  });
+  gui::show_dialog(dlg, gui::show_mode::modal);
+  EXPECT_TRUE(checked);
+  // Without a modal dialog the help window stands alone.
+  gui::show_help(page);
+  QWidget* help = kit::qt::help_viewer_window();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->parentWidget(), nullptr);
+  help->close();
+  std::remove(page.c_str());
+  kit::qt::use_own_help_viewer(false);
+}
+
+// A dialog opens with its first text field's text selected (typing replaces it),
+// as Qt users expect; a disabled first field gives way to the next one.
+TEST_F(kit_qt, a_dialog_opens_with_its_first_text_field_selected) {
+  ASSERT_TRUE(gui::load_dialog(dlg));
+  gui::show_dialog(dlg, gui::show_mode::modeless);
+  QApplication::processEvents();
+  EXPECT_EQ(line_edit(dlg, 1002)->selectedText(), "start");
+  gui::hide_dialog(dlg);
+  gui::put_state(dlg, 1002, gui::field_state::disabled);
+  gui::put_text(dlg, 1003, "7");
+  gui::show_dialog(dlg, gui::show_mode::modeless);
+  QApplication::processEvents();
+  EXPECT_EQ(line_edit(dlg, 1003)->selectedText(), "7");
+  gui::unload_dialog(dlg);
 }

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -98,7 +99,8 @@ TEST_F(qt_draw, a_picture_has_its_colours_at_chosen_points) {
   int dark = 0;
   for (int y = 0; y < im.height; ++y)
     for (int x = 0; x < im.width; ++x)
-      if (im.at(x, y) != white && im.at(x, y) != frame_green && im.at(x, y) != red && im.at(x, y) != blue) {
+      if (const draw::rgb c = im.at(x, y); c != white && c != frame_green && c != red && c != blue &&
+          !(draw::red_of(c) > draw::green_of(c) + 20 && draw::red_of(c) > draw::blue_of(c) + 20)) {  // the curve's smoothed edge
         ++dark;
         EXPECT_GE(x, label.device[1].x - 1);
         EXPECT_LE(y, label.device[0].y + 1);
@@ -114,6 +116,56 @@ TEST_F(qt_draw, a_picture_has_its_colours_at_chosen_points) {
   EXPECT_EQ(QColor(shot.pixel(p)), QColor(0, 0, 255));
   draw::bitmap_destroy(bmp);
   EXPECT_EQ(QColor(c->grab().toImage().pixel(p)), QColor(0, 0, 255));  // the window keeps its copy
+}
+
+TEST_F(qt_draw, lines_are_smoothed_as_texts_are) {
+  const int bmp = draw::bitmap_create(100, 100);
+  draw::select(draw::bitmap(bmp));
+  draw::area(0, 0, 1, 1);
+  draw::units(0, 0, 100, 100);
+  draw::clear(white);
+  draw::colour(0);
+  draw::pen(1);
+  draw::line({5, 10}, {95, 40});  // a shallow slope: its pixels are shared between rows
+  const draw::image im = draw::pixels(draw::bitmap(bmp));
+  int grey = 0, black = 0;
+  for (int y = 0; y < im.height; ++y)
+    for (int x = 0; x < im.width; ++x)
+      if (im.at(x, y) == 0) ++black;
+      else if (im.at(x, y) != white) ++grey;
+  EXPECT_GT(grey, 90);   // at least one shaded pixel a column
+  EXPECT_LT(black, 45);   // a line in whole pixels has a black one in every column
+  draw::bitmap_destroy(bmp);
+}
+
+// On a screen of pixel ratio k (QT_SCALE_FACTOR=2 in the high-DPI run) the
+// window's picture holds k times its pixels, drawn there, not doubled; the kit
+// still reads pictures of its own size.
+TEST_F(qt_draw, pictures_are_drawn_at_the_device_pixel_ratio) {
+  const qreal k = qApp->devicePixelRatio();
+  const draw::size z = client();
+  draw::select(draw::window(0));
+  draw::area(0, 0, 1, 1);
+  draw::units(0, 0, 100, 100);
+  draw::clear(white);
+  draw::colour(0);
+  draw::pen(1);
+  draw::line({5, 10}, {95, 40});
+  const QImage* im = kit::qt::target_image(0);
+  ASSERT_NE(im, nullptr);
+  EXPECT_EQ(im->devicePixelRatio(), k);
+  EXPECT_EQ(im->width(), static_cast<int>(std::lround(z.width * k)));
+  const draw::image read = draw::pixels(draw::window(0));
+  EXPECT_EQ(read.width, z.width);
+  EXPECT_EQ(read.height, z.height);
+  if (k < 2) return;
+  int mixed = 0;  // 2 x 2 blocks of differing pixels: none in a doubled picture
+  for (int y = 0; y + 1 < im->height(); y += 2)
+    for (int x = 0; x + 1 < im->width(); x += 2) {
+      const QRgb a = im->pixel(x, y);
+      if (im->pixel(x + 1, y) != a || im->pixel(x, y + 1) != a || im->pixel(x + 1, y + 1) != a) ++mixed;
+    }
+  EXPECT_GT(mixed, 20);
 }
 
 TEST_F(qt_draw, exclusive_or_twice_restores_the_pixels) {

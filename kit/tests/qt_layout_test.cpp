@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kit/gui/backend.h"
@@ -84,6 +85,69 @@ TEST(kit_qt_layout, columns_asked_for) {
     EXPECT_NEAR(r.center().y(), y, 6) << c;
     last_x = r.x();
   }
+  kit::qt::uninstall();
+}
+
+// Two headings, each over its radio group, in two columns asked for: each
+// heading heads its own column with its radios below it, no group split; the
+// label before the grid sits right above it; the dialog is as wide as its
+// title.
+TEST(kit_qt_layout, headings_radio_groups_and_labels_stay_with_their_controls) {
+  kit::qt::install(g_argc, g_argv);
+  ASSERT_TRUE(gui::start(layout_resources())) << gui::start_error();
+  check_dialog(306, big_screen(), true);
+  ASSERT_TRUE(gui::load_dialog(306));
+  gui::show_dialog(306, gui::show_mode::modeless);
+  QApplication::processEvents();
+  QWidget* top = kit::qt::dialog_widget(306);
+  auto at = [&](int c) { return rect_in(kit::qt::field_widget(306, c), top); };
+  for (auto [heading, first, last] : {std::tuple{1001, 1002, 1004}, std::tuple{1005, 1006, 1011}}) {
+    SCOPED_TRACE("heading " + std::to_string(heading));
+    int y = at(heading).bottom();
+    for (int c = first; c <= last; ++c) {
+      EXPECT_EQ(at(c).x(), at(heading).x()) << c;
+      EXPECT_GT(at(c).y(), y) << c;
+      y = at(c).y();
+    }
+  }
+  EXPECT_NE(at(1001).x(), at(1005).x());  // one group a column
+  EXPECT_EQ(at(1013).x(), at(1014).x());
+  EXPECT_LE(at(1014).y() - at(1013).bottom(), 12);
+  const QString title = QString::fromStdString(gui::dialog(306)->title);
+  EXPECT_GE(top->width(), top->fontMetrics().horizontalAdvance(title));
+  // A heading over more pairs than a column holds: the pairs still flow into
+  // the columns asked for, the heading over the first.
+  check_dialog(307, big_screen(), true);
+  ASSERT_TRUE(gui::load_dialog(307));
+  gui::show_dialog(307, gui::show_mode::modeless);
+  QApplication::processEvents();
+  QWidget* t7 = kit::qt::dialog_widget(307);
+  auto at7 = [&](int c) { return rect_in(kit::qt::field_widget(307, c), t7); };
+  EXPECT_EQ(at7(1000).x(), at7(1001).x());
+  EXPECT_LT(at7(1000).y(), at7(1001).y());
+  EXPECT_LT(at7(1002).x(), at7(1024).x());
+  EXPECT_LT(at7(1024).y(), at7(1001).y() + 6 * at7(1002).height());
+  kit::qt::uninstall();
+}
+
+// On a screen (run under Xvfb), a window asked larger than the screen opens
+// inside its room.
+TEST(kit_qt_layout, no_window_opens_larger_than_the_screen) {
+  kit::qt::install(g_argc, g_argv);
+  if (QGuiApplication::platformName() == "offscreen") {
+    kit::qt::uninstall();
+    GTEST_SKIP() << "the off-screen platform keeps the program's sizes";
+  }
+  ASSERT_TRUE(gui::start(layout_resources())) << gui::start_error();
+  gui::window_spec w;
+  w.title = "Large";
+  w.width = 4000, w.height = 3000;
+  gui::open_root(w);
+  for (int k = 0; k < 5; ++k) QApplication::processEvents();
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget* top = kit::qt::window_widget(0);
+  EXPECT_LE(top->width(), room.width());
+  EXPECT_LE(top->height(), room.height());
   kit::qt::uninstall();
 }
 

@@ -4,9 +4,11 @@
 //
 //   kit_chart_demo <pattern file> <output base>
 //
-// writes <base>.png, <base>.svg and <base>.ps. Exit status 1 when the pattern
-// does not read or a file cannot be written.
+// writes <base>.png, <base>.svg and <base>.ps, then on a screen shows the chart
+// until its window is closed (off-screen it ends). Exit status 1 when the
+// pattern does not read or a file cannot be written.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,18 @@ int main(int argc, char** argv) {
       ++failed;
     } else {
       std::printf("kit_chart_demo: %s\n", path.c_str());
+    }
+  }
+  // On a screen the chart stays until its window is closed, drawn anew on
+  // every expose and resize; off-screen the files are the picture.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const bool offscreen = platform && std::string(platform).rfind("offscreen", 0) == 0;
+  if (!failed && !offscreen) {
+    draw_chart(pat, name);
+    for (;;) {
+      const gui::msg m = gui::wait_message();
+      if (m.kind == gui::msg_kind::close_request && m.source == 0) break;
+      if (m.kind == gui::msg_kind::expose || m.kind == gui::msg_kind::resize) draw_chart(pat, name);
     }
   }
   kit::qt::uninstall();

@@ -49,6 +49,7 @@ int parse_count(const char* s) {
 }
 
 std::atomic<int> fixed_threads{0};
+std::atomic<bool> stop_asked{false};
 
 // bench/runner_bench on 8 of 15 loaded CPUs: 64 chunks of 20 us in all ran as
 // fast on one thread as on eight (ratio 1.02), of 50 us 0.86 as long on eight.
@@ -126,9 +127,11 @@ void run_chunk(job& j, long long c, int worker) {
     for (long long m = j.merged.load(std::memory_order_acquire); m < need; m = j.merged.load(std::memory_order_acquire))
       j.merged.wait(m, std::memory_order_acquire);
   }
-  t.work(t.work_ctx, first, last, worker, slot);
+  // A chunk left out on a stop request is done without its work (2).
+  const bool left_out = t.stoppable && stop_asked.load();
+  if (!left_out) t.work(t.work_ctx, first, last, worker, slot);
   if (t.merge) {
-    j.done[c].store(1, std::memory_order_release);
+    j.done[c].store(left_out ? 2 : 1, std::memory_order_release);
     j.finished.fetch_add(1, std::memory_order_release);
     j.finished.notify_one();
   }
@@ -178,6 +181,7 @@ long long run_sequential(const runner_task& t, long long from = 0, long long lim
   const auto start = std::chrono::steady_clock::now();
   long long look = 1;  // the clock is read before chunks 1, 2, 4, 8 ...
   for (long long c = from; c < chunks; ++c) {
+    if (t.stoppable && stop_asked.load()) return chunks;  // the rest left out
     if (limit_ns >= 0 && c == look) {
       look *= 2;
       const long long taken = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
@@ -207,6 +211,10 @@ int runner_threads() {
   const int n = fixed_threads.load(std::memory_order_relaxed);
   return n > 0 ? n : runner_default_threads();
 }
+
+void request_run_stop() { stop_asked.store(true); }
+bool run_stop_requested() { return stop_asked.load(); }
+void clear_run_stop() { stop_asked.store(false); }
 
 void set_runner_threads(int n) { fixed_threads.store(n > 0 ? std::min(n, max_threads) : 0); }
 
@@ -271,10 +279,12 @@ void run_task(const runner_task& task) {
       run_chunk(j, c, 0);
   } else {
     long long merged = begun;
+    bool cut = false;  // a chunk was left out: none after it is merged
     auto merge_ready = [&] {
       while (merged < chunks && j.done[merged].load(std::memory_order_acquire)) {
         const long long first = merged * t.chunk;
-        t.merge(t.merge_ctx, first, std::min(t.count, first + t.chunk), static_cast<int>(merged % t.slots));
+        cut = cut || j.done[merged].load(std::memory_order_acquire) == 2;
+        if (!cut) t.merge(t.merge_ctx, first, std::min(t.count, first + t.chunk), static_cast<int>(merged % t.slots));
         ++merged;
         j.merged.store(merged, std::memory_order_release);
         j.merged.notify_all();

@@ -60,6 +60,17 @@ long long runner_serial_limit_ns();
 // ns >= 0 fixes the limit; ns < 0 returns to the default.
 void set_runner_serial_limit_ns(long long ns);
 
+// STOPPING A RUN
+// The user asked to stop the running calculation (the close box of a GUI
+// program during long work). A stoppable run starts no chunk once the request
+// is seen, and an ordered run merges no chunk after the first one left out, so
+// what was merged is the result of a prefix of the range, as a sequential run
+// stopped there would have it. Long loops of their own poll the request too;
+// the program clears it before its next run.
+void request_run_stop();
+bool run_stop_requested();
+void clear_run_stop();
+
 // THE TASK
 // The untyped form of a run; parallel_for and parallel_ordered fill it.
 struct runner_task {
@@ -71,15 +82,17 @@ struct runner_task {
   void* work_ctx = nullptr;
   void (*merge)(void* ctx, long long first, long long last, int slot) = nullptr;  // null: unordered
   void* merge_ctx = nullptr;
+  bool stoppable = false;  // ends early on request_run_stop (see STOPPING A RUN)
 };
 
 // Runs the task and returns when every chunk is done (and merged).
 void run_task(const runner_task& task);
 
 template <class Work>
-void parallel_for(long long count, long long chunk, Work&& work, int threads = 0) {
+void parallel_for(long long count, long long chunk, Work&& work, int threads = 0, bool stoppable = false) {
   using W = std::remove_reference_t<Work>;
   runner_task t;
+  t.stoppable = stoppable;
   t.count = count;
   t.chunk = chunk;
   t.threads = threads;
@@ -89,10 +102,12 @@ void parallel_for(long long count, long long chunk, Work&& work, int threads = 0
 }
 
 template <class Work, class Merge>
-void parallel_ordered(long long count, long long chunk, int slots, Work&& work, Merge&& merge, int threads = 0) {
+void parallel_ordered(long long count, long long chunk, int slots, Work&& work, Merge&& merge, int threads = 0,
+                      bool stoppable = false) {
   using W = std::remove_reference_t<Work>;
   using M = std::remove_reference_t<Merge>;
   runner_task t;
+  t.stoppable = stoppable;
   t.count = count;
   t.chunk = chunk;
   t.threads = threads;

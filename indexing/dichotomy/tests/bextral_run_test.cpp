@@ -2,10 +2,12 @@
 // first solution of its system; the result files and the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "base/parallel_runner.h"
 #include "indexing/dichotomy/tests/bextral_test_util.h"
 
 using namespace bextral;
@@ -81,6 +83,34 @@ TEST(BextralRun, TheTrueCellComesFirstInItsSystem) {
     std::remove((stem + ".ind").c_str());
     std::remove((stem + ".ucp").c_str());
   }
+}
+
+// A stop asked for (the close box during work) ends the searches where they
+// are: the run still writes its listing and result files, and the request
+// ends with the run.
+TEST(BextralRun, AStopAskedForEndsTheSearchesAndKeepsTheFiles) {
+  const auto set = lines_of_set();
+  const auto& t = set.at("cP_2_exact");
+  std::string text = "cP_2_exact\n" + std::to_string(std::min<std::size_t>(20, t.size())) +
+                     " 2 1 1 1 1 1 0\n25 25 25 0 1500 90 125\n1.540598 0 0 0\n0.03 5\n";
+  for (double v : t) text += std::to_string(v) + "\n";
+  const std::string path = scratch("stopped.bxr");
+  write_file(path, text);
+  const std::string stem = path.substr(0, path.size() - 4);
+  request_run_stop();
+  bextral_run(path);
+  EXPECT_FALSE(run_stop_requested());
+  const std::string ucp = read_all(stem + ".ucp");
+  EXPECT_EQ(std::count(ucp.begin(), ucp.end(), '\n'), 6) << ucp;  // the head lines, no solution searched
+  EXPECT_NE(read_all(stem + ".ind").find("--- T O T A L   CALCULATION TIME :"), std::string::npos);
+  // The next run is not stopped.
+  EXPECT_EQ(bextral_run(path), 0);
+  bool cubic = false;
+  for (const std::string& l : ucp_solutions(read_all(stem + ".ucp"))) cubic = cubic || (l.size() > 60 && l.substr(52, 8) == "Cubic   ");
+  EXPECT_TRUE(cubic);
+  std::remove(path.c_str());
+  std::remove((stem + ".ind").c_str());
+  std::remove((stem + ".ucp").c_str());
 }
 
 TEST(BextralRun, NoSolutionAndFatalErrors) {

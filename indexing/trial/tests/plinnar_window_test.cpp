@@ -210,6 +210,17 @@ TEST_F(plinnar_window, TheOpenDialogAndItsCancel) {
   EXPECT_TRUE(fs::exists(dir / "pick.cnd"));
 }
 
+TEST_F(plinnar_window, ABareFileNameNamesTheCurrentFolder) {
+  write("bare.inp", cubic_input());
+  export_boxes(s).button(dlg, 1);
+  plinnar_run run;
+  EXPECT_EQ(plinnar_window_main(std::string("bare.inp"), &run), 0);
+  const auto lines = rw::scroll_lines(0);
+  const std::string folder = fs::current_path().string() + "/";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  ==> Working directory:      \"" + folder + "\""), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "  ==> Working directory:      \"\""), lines.end());
+}
+
 TEST_F(plinnar_window, CancelledDialogOrMissingFileEndWithoutListings) {
   std::string title;
   s.cancel().then([&] { title = gui::dialog(dlg)->title; }).button(dlg, 1);

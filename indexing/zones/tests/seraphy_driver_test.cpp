@@ -67,7 +67,10 @@ TEST_F(seraphy_window, banner_waits_and_end_of_a_run) {
   EXPECT_EQ(at_first_wait[10], " **   ==> Input file name       = \"SERAPHY_INP.DAT\"          **");
   EXPECT_EQ(at_first_wait[17], " Please press RETURN or ENTER when you have read these messages");
   const auto lines = rw::scroll_lines(0);
-  EXPECT_EQ(lines.back(), " END OF INPUT,  NORMAL END OF PROGRAM");
+  // The last wait says what it waits for.
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.back(), " Please press RETURN or ENTER to end the program");
+  EXPECT_EQ(lines[lines.size() - 3], " END OF INPUT,  NORMAL END OF PROGRAM");
   EXPECT_NE(std::find(lines.begin(), lines.end(), " NAME OF THE PROBLEM:"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), " ZONES AFTER EVALUATION AND REFINEMENT ON TWOTHETA"), lines.end());
   // The three listings, and every card on the DOC listing.
@@ -88,7 +91,8 @@ TEST_F(seraphy_window, one_empty_screen_line_per_card) {
   // After the banner block: card 1 (empty line, title lines), card 2 (empty line, the end texts).
   const std::vector<std::string> tail(lines.begin() + 18, lines.end());
   const std::vector<std::string> want = {"", " NAME OF THE PROBLEM:", " A TITLE", "", " " + std::string(60, '-'),
-                                         "", "", " END OF INPUT,  NORMAL END OF PROGRAM"};
+                                         "", "", " END OF INPUT,  NORMAL END OF PROGRAM",
+                                         "", " Please press RETURN or ENTER to end the program"};
   EXPECT_EQ(tail, want);
 }
 
@@ -97,7 +101,8 @@ TEST_F(seraphy_window, the_input_is_found_whatever_its_letter_case) {
   s.type_line(0, "").type_line(0, "");
   EXPECT_EQ(seraphy_window_main(dir.string(), 1), 1);  // the input ends before its END card
   const auto lines = rw::scroll_lines(0);
-  EXPECT_EQ(lines.back(), " OF THE INPUT ???");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], " OF THE INPUT ???");
   EXPECT_TRUE(fs::exists(dir / "SERAPHY_OUT.LST"));  // the listings keep their names
   std::ifstream out(dir / "SERAPHY_OUT.LST");
   const std::string o((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());

@@ -324,3 +324,43 @@ TEST(parallel_runner, the_serial_limit_is_set_and_restored) {
 }
 
 }  // namespace
+
+// A stop asked for during a stoppable run: an ordered run keeps the merges of
+// a prefix of its chunks (up to the one whose merge asked), whatever the thread
+// count; a plain run starts no chunk after the request on one thread; a run
+// that is not stoppable goes to its end. The request stays until cleared.
+TEST(parallel_runner, a_stop_request_ends_a_stoppable_run_after_a_prefix) {
+  for (int threads : {1, 2, 4, 8}) {
+    clear_run_stop();
+    std::vector<long long> merged;
+    std::vector<int> slots(4);
+    parallel_ordered(
+        400, 5, 4, [&](long long first, long long, int, int slot) { slots[static_cast<std::size_t>(slot)] = static_cast<int>(first); },
+        [&](long long first, long long, int slot) {
+          EXPECT_EQ(slots[static_cast<std::size_t>(slot)], first);
+          merged.push_back(first);
+          if (first == 100) request_run_stop();
+        },
+        threads, true);
+    EXPECT_TRUE(run_stop_requested());
+    ASSERT_GE(merged.size(), 21u) << threads;
+    for (std::size_t i = 0; i < merged.size(); ++i) EXPECT_EQ(merged[i], static_cast<long long>(5 * i)) << threads;
+    // Chunks already running when the stop came may merge; far fewer than all.
+    EXPECT_LE(merged.size(), 21u + 4u * static_cast<unsigned>(threads)) << threads;
+  }
+  clear_run_stop();
+  std::vector<long long> worked;
+  parallel_for(
+      50, 5, [&](long long first, long long, int) {
+        worked.push_back(first);
+        if (first == 15) request_run_stop();
+      },
+      1, true);
+  EXPECT_EQ(worked, (std::vector<long long>{0, 5, 10, 15}));
+  // Not stoppable: the request does not cut it.
+  std::atomic<long long> items{0};
+  parallel_for(1000, 10, [&](long long first, long long last, int) { items += last - first; }, 4);
+  EXPECT_EQ(items.load(), 1000);
+  clear_run_stop();
+  EXPECT_FALSE(run_stop_requested());
+}
