@@ -1,6 +1,6 @@
 // dunsolo_map_store: the map store: the binary map file's four reading steps,
 // the resampling over the limits and the main menu's states around the plot
-// window. The text-map conversion and the plot window are not built yet.
+// window. The text-map conversion is not built yet.
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -199,9 +199,31 @@ void proc_carga() {
     return std::fabs(l[0]) <= eps && std::fabs(l[1] - 1.0f) <= eps;
   };
   const bool cell = whole(maps.xlim) && whole(maps.ylim) && whole(maps.zlim);
+  // The busy cursor and the "Loading..." box with its bar while it runs; the
+  // bar moves (and the windows are served) each time its percentage changes.
+  const bool shown = gui::started() && gui::window_exists(0);
+  if (shown) {
+    gui::set_cursor(0, gui::cursor_shape::busy);
+    gui::load_dialog(dlg_loading);
+    gui::bar_range(dlg_loading, 1048, 0, 100);
+    gui::put_bar(dlg_loading, 1048, 0);
+    gui::show_dialog(dlg_loading, gui::show_mode::own_loop);
+  }
+  const double total = static_cast<double>(ex) * static_cast<double>(ey) * static_cast<double>(ez);
+  double done = 0;
+  int percent = 0;
   for (std::size_t k = 1; k <= ez; ++k)
     for (std::size_t j = 1; j <= ey; ++j)
       for (std::size_t i = 1; i <= ex; ++i) {
+        if (shown) {
+          done += 1;
+          const int now = static_cast<int>(std::floor(100.0 * done / total + 0.5));
+          if (now != percent) {
+            percent = now;
+            gui::put_bar(dlg_loading, 1048, percent);
+            gui::pump();
+          }
+        }
         float v = 0;
         if (cell) {
           v = rho(i <= static_cast<std::size_t>(nx) ? static_cast<int>(i) : 1,
@@ -241,6 +263,10 @@ void proc_carga() {
     maps.rho_min = std::min(maps.rho_min, v);
     maps.rho_max = std::max(maps.rho_max, v);
   }
+  if (shown) {
+    gui::unload_dialog(dlg_loading);
+    gui::set_cursor(0, gui::cursor_shape::arrow);
+  }
   const vec3f& ang = job.job_cell.cell_angles;
   if (std::fabs(ang[2] - 90.0f) > eps) maps.oblique_view[0] = 1;
   if (std::fabs(ang[0] - 90.0f) > eps) maps.oblique_view[1] = 1;
@@ -276,7 +302,5 @@ void convert_text_map(int /*kind*/) {
   info_message("This dialog is not built yet");
   job.job_error = 1;
 }
-
-void menu_plotting() { info_message("This dialog is not built yet"); }
 
 }  // namespace dunsolo

@@ -136,7 +136,15 @@ struct plot_state {
   int section_h = 0, section_v = 0;
   std::vector<float> section;
 
-  int back_colour = 0xffffff, fore_colour = 0;
+  // Adding layers: the ranges summed (fractions along the view's normal), and
+  // the dialog's last From and To; the oriented plane's offset along its
+  // normal (angstrom).
+  std::array<float, 2> sum_from{}, sum_to{}, sum_input{};
+  float plane_shift = 0;
+  int user_colours_on = 0;   // the user's level colours confirmed since the last reset
+  int plot_bmp = 0;          // the plot window's off-screen bitmap (0 none)
+
+  int back_colour = 0, fore_colour = 0xffffff;
   int level_colour_set = 1;  // 1 set #1, 2 set #2, 3 the user's colours
   std::array<level_style_t, n_levels_max> level_style{};
   std::array<int, n_levels_max> level_red{}, level_green{}, level_blue{};

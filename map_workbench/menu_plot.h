@@ -3,8 +3,11 @@
 // The map store and the plot window are built over these calls: prep_plotting
 // (dunsolo_map.cpp) obtains the map of the job's file, running Dunsil first for
 // a control file; load_binary_map and convert_text_map are its steps, and
-// menu_plotting is the plot window's own loop.
+// menu_plotting is the plot window's own loop (menu_plot.cpp) with its
+// commands; draw_plot_pg (menu_plot_draw.cpp) draws the section on show and
+// the level dialogs are in menu_plot_levels.cpp.
 #pragma once
+#include <array>
 #include <string>
 
 namespace dunsolo {
@@ -42,5 +45,81 @@ void save_menu_options();
 void load_menu_options();
 // The plot window with its own loop; returns when the user leaves it.
 void menu_plotting();
+
+// ---- The plot window ----
+namespace plot_cmd {
+inline constexpr int contour_2d = 40072, fill_2d = 40074, contour_3d = 40075, isosurface = 40076;
+inline constexpr int view_xyz = 40034, layer_up = 40036, layer_down = 40037, add_layers = 40048, simulation = 40004;
+inline constexpr int pointer = 40030, atoms = 40032;
+inline constexpr int print = 40040, metafile = 40041, postscript = 40042, ascii = 40043;
+inline constexpr int reset = 40044, exit = 40033;
+inline constexpr int limits = 40035, plane = 40038, levels = 40047, perspective = 40006, legends = 40049;
+inline constexpr int background = 40002, foreground = 40003;
+}  // namespace plot_cmd
+inline constexpr int toolbar_plot_1 = 30102, toolbar_plot_2 = 30103;
+// Dialogs of the plot window: the map's loading, adding layers, the levels,
+// their colours and their line types.
+inline constexpr int dlg_loading = 112, dlg_add_layers = 114, dlg_levels = 110, dlg_colours = 120, dlg_line_types = 121;
+
+// One message of the plot window's loop; false when it leaves the window.
+bool plot_message(int kind, int source, int v1);
+// Leaves the plot window: the main window's menu, tool bar, title and menu
+// states come back.
+void leave_plotting();
+// The redraw every command ends with (the section drawing for kinds 1 to 3).
+void redraw_plot();
+
+// Draws the section on show for plot kinds 1 to 3 into plot_bmp and copies it
+// to the window: the view's bounds and the section (one layer, a sum of
+// layers, an oblique section on its Cartesian grid), the plot area at one
+// scale in both directions, the levels, contour lines, filled contours or a
+// surface, the frame and the legend.
+void draw_plot_pg();
+
+// Working values of one drawing, kept after it for the tests and the read-out.
+struct plot_geometry {
+  int n_h = 0, n_v = 0;                  // section points along the horizontal and vertical axes
+  bool oblique = false;                  // an oblique layer section (a plane section is not)
+  std::array<float, 8> corners{};        // outline: lower-left, upper-left, upper-right, lower-right (h, v)
+  int skew = 0;                          // 1 left edge upright, 2 lower edge level, 0 neither
+  std::array<float, 4> bbox{};           // xmin, xmax, ymin, ymax (angstrom) of an oblique or plane section
+  std::array<double, 4> area{};          // the plot area, fractions of the window: x1, y1, x2, y2
+  std::array<int, 2> first{}, last{};    // layer ranges summed
+  std::array<float, 20> levels{};        // the contour levels drawn (nlevels of them)
+};
+const plot_geometry& last_geometry();
+
+// The frame of a 2D section: its outline, 11 ticks along the lower and the
+// left edge, and (unless a plane is shown) the limits at the corners in F4.1.
+void m_border(const std::array<float, 8>& corners);
+// Covers the two corner triangles outside an oblique section in the
+// background colour.
+void reform_contour(const std::array<float, 8>& corners, int skew);
+// The job's title over the plot and the key of the level values (F10.3).
+void plot_legends(const std::array<float, 20>& levels, int count);
+
+// Commands of the plot window.
+void proc_2d();
+void proc_2df();
+void proc_3d();
+void proc_vxyz();
+void proc_mas();
+void proc_menos();
+void proc_simul();
+void proc_summ();
+void proc_clear();
+// The reset's limits: back to the whole cell (steps 1 / ngrid) and the map
+// resampled, unless they are the whole cell already.
+void maps_reset_limits();
+void proc_reexp();
+void proc_legends();
+void proc_levels();
+void proc_lcolor();
+void proc_ltype();
+void proc_gback();
+void proc_gfor();
+// The adding-layers rule on the dialog's From and To: the ranges summed, or
+// the message that refuses them ("" when accepted).
+std::string sum_ranges(float from, float to);
 
 }  // namespace dunsolo

@@ -1,0 +1,352 @@
+// menu_plot: the plot window, its loop and the commands that choose what is
+// drawn (kind, view, layer, simulation, adding layers, reset, legend).
+#include "map_workbench/menu_plot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/draw/draw.h"
+#include "kit/gui/gui.h"
+#include "map_workbench/dunsolo_initialize.h"
+#include "map_workbench/dunsolo_parametros.h"
+#include "text/io_messages.h"
+
+namespace dunsolo {
+
+namespace gui = kit::gui;
+namespace draw = kit::draw;
+
+namespace {
+
+constexpr float eps = 0.0001f;
+bool leaving = false;
+
+void pointer_events(bool on) {
+  gui::enable_messages(gui::msg_kind::mouse_move, on);
+  gui::enable_messages(gui::msg_kind::mouse_up, on);
+}
+
+// The kind buttons: the one of kind k pressed and checked, the others not.
+void mark_kind(int k) {
+  const int buttons[4] = {plot_cmd::contour_2d, plot_cmd::fill_2d, plot_cmd::contour_3d, plot_cmd::isosurface};
+  for (int i = 0; i < 4; ++i) {
+    gui::command_press(buttons[i], i + 1 == k);
+    gui::command_check(buttons[i], i + 1 == k);
+  }
+}
+
+// A new off-screen bitmap of the window's present size.
+void new_bitmap() {
+  if (plot.plot_bmp) draw::bitmap_destroy(plot.plot_bmp);
+  const gui::window_rec* w = gui::window(0);
+  const int width = w ? std::max(1, w->client.width) : 800, height = w ? std::max(1, w->client.height) : 600;
+  plot.plot_bmp = draw::bitmap_create(width, height);
+}
+
+void not_built() { info_message("This dialog is not built yet"); }
+
+// The index of the current view's layer in plot.layer, and its axis's grid count.
+std::size_t layer_axis() {
+  const int v = plot.view_dir;
+  return v == 2 ? 0 : v == 3 ? 1 : 2;
+}
+
+void set_kind(int k) {
+  plot_state& p = plot;
+  if (p.plot_kind == k) return;
+  if (p.plot_kind == 4) {
+    init_graphics_unit();
+    if (k != 3) pointer_events(false);
+    for (int c : {plot_cmd::view_xyz, plot_cmd::layer_up, plot_cmd::layer_down, plot_cmd::add_layers,
+                  plot_cmd::simulation, plot_cmd::atoms, plot_cmd::ascii, plot_cmd::legends, plot_cmd::foreground,
+                  plot_cmd::plane})
+      gui::command_enable(c, true);
+    p.iso_box_on = 0;
+  }
+  if (p.plot_kind == 3 && k != 3) pointer_events(false);
+  p.plot_kind = k;
+  mark_kind(k);
+  if (k == 3) {
+    pointer_events(true);
+    gui::command_enable(plot_cmd::pointer, false);
+  } else {
+    gui::command_enable(plot_cmd::pointer, true);
+  }
+  redraw_plot();
+}
+
+void end_sum() {
+  plot.sum_on = 0;
+  plot.n_sum = 1;
+}
+
+}  // namespace
+
+void redraw_plot() {
+  // The isosurface (kind 4) has its own drawing; every kind this window can
+  // enter draws the section.
+  draw_plot_pg();
+}
+
+void menu_plotting() {
+  plot_state& p = plot;
+  save_menu_options();
+  gui::set_toolbars(0, {});
+  gui::set_menu(0, 0);
+  std::string title = job.job_title;
+  title.resize(80, ' ');
+  gui::set_title(0, "Dunsolo Program: " + title);
+  gui::set_toolbars(0, {toolbar_plot_1, toolbar_plot_2});
+  gui::command_enable(plot_cmd::perspective, false);
+  mark_kind(p.plot_kind);
+  p.back_colour = draw::colour_of(0, 0, 0);
+  p.fore_colour = draw::colour_of(255, 255, 255);
+  draw::palette(0, p.back_colour);
+  draw::palette(120, p.fore_colour);
+  if (draw::select(draw::window(0))) draw::clear();
+  new_bitmap();
+  if (job.os_kind == "UNIX") redraw_plot();
+  leaving = false;
+  while (!leaving) {
+    const gui::msg m = gui::wait_message();
+    if (!plot_message(static_cast<int>(m.kind), m.source, m.v1)) break;
+  }
+}
+
+bool plot_message(int kind, int source, int v1) {
+  switch (static_cast<gui::msg_kind>(kind)) {
+    case gui::msg_kind::command:
+      switch (v1) {
+        case plot_cmd::contour_2d: proc_2d(); break;
+        case plot_cmd::fill_2d: proc_2df(); break;
+        case plot_cmd::contour_3d: proc_3d(); break;
+        case plot_cmd::view_xyz: proc_vxyz(); break;
+        case plot_cmd::layer_up: proc_mas(); break;
+        case plot_cmd::layer_down: proc_menos(); break;
+        case plot_cmd::add_layers: proc_summ(); break;
+        case plot_cmd::simulation: proc_simul(); break;
+        case plot_cmd::reset: proc_clear(); break;
+        case plot_cmd::legends: proc_legends(); break;
+        case plot_cmd::levels: proc_levels(); break;
+        case plot_cmd::background: proc_gback(); break;
+        case plot_cmd::foreground: proc_gfor(); break;
+        // The isosurface, the read-out, the atoms, printing and export, the
+        // limits and the plane are Dunsolo's next commands.
+        case plot_cmd::isosurface:
+        case plot_cmd::pointer:
+        case plot_cmd::atoms:
+        case plot_cmd::print:
+        case plot_cmd::metafile:
+        case plot_cmd::postscript:
+        case plot_cmd::ascii:
+        case plot_cmd::limits:
+        case plot_cmd::plane: not_built(); break;
+        case plot_cmd::exit: leave_plotting(); return false;
+        default: break;  // the main window's commands and the rest do nothing here
+      }
+      return true;
+    case gui::msg_kind::resize:
+    case gui::msg_kind::expose: proc_reexp(); return true;
+    case gui::msg_kind::close_request:
+      if (source == 0) {
+        leave_plotting();
+        return false;
+      }
+      if (source == job.listing_window) {
+        gui::close_window(source);
+        job.listing_window = -1;
+      }
+      return true;
+    default: return true;  // buttons, keys and the mouse (read-out and turning come later)
+  }
+}
+
+void leave_plotting() {
+  leaving = true;
+  if (plot.plot_bmp) draw::bitmap_destroy(plot.plot_bmp);
+  plot.plot_bmp = 0;
+  gui::set_cursor(0, gui::cursor_shape::arrow);
+  gui::set_toolbars(0, {toolbar_plot_1});
+  gui::set_toolbars(0, {});
+  gui::set_menu(0, menu_main);
+  gui::set_toolbars(0, {toolbar_main});
+  load_menu_options();
+  gui::set_title(0, "Dunsolo Program");
+  gui::status_text(0, 1, std::string(14, ' '));
+  if (draw::select(draw::window(0))) draw::clear();
+}
+
+// ---- Kind, view and layers ----
+
+void proc_2d() { set_kind(1); }
+void proc_2df() { set_kind(2); }
+void proc_3d() { set_kind(3); }
+
+void proc_vxyz() {
+  plot_state& p = plot;
+  p.sum_on = 0;
+  p.plane_on = 0;
+  p.n_sum = 1;
+  p.view_dir = p.view_dir >= 3 ? 1 : p.view_dir + 1;
+  redraw_plot();
+}
+
+namespace {
+void step_layer(int d) {
+  plot_state& p = plot;
+  end_sum();
+  if (p.plane_on) {
+    p.plane_shift += 0.1f * static_cast<float>(d);
+  } else {
+    const std::size_t a = layer_axis();
+    p.layer[a] = std::clamp(p.layer[a] + d, 1, maps.ngrid[a] + 1);
+  }
+  redraw_plot();
+}
+}  // namespace
+
+void proc_mas() { step_layer(1); }
+void proc_menos() { step_layer(-1); }
+
+void proc_simul() {
+  plot_state& p = plot;
+  end_sum();
+  p.legends_on = 0;
+  gui::command_check(plot_cmd::legends, false);
+  if (p.plane_on) {
+    const float s0 = p.plane_shift;
+    for (int k = -10; k <= 10; ++k) {
+      p.plane_shift = s0 + 0.1f * static_cast<float>(k);
+      redraw_plot();
+      gui::pump();
+    }
+    p.plane_shift = s0;
+    return;
+  }
+  const std::size_t a = layer_axis();
+  for (int i = 1; i <= maps.ngrid[a] + 1; ++i) {
+    p.layer[a] = i;
+    redraw_plot();
+    gui::pump();
+  }
+}
+
+std::string sum_ranges(float f, float t) {
+  plot_state& p = plot;
+  p.sum_from = {0, 0};
+  p.sum_to = {0, 0};
+  if (f >= 0 && t >= 0) {
+    if (f > 1 && t > 1) {
+      f -= std::trunc(f);
+      t -= std::trunc(t);
+    }
+    const float lo = std::min(f, t), hi = std::max(f, t);
+    p.sum_input = {lo, hi};
+    if (hi <= 1) {
+      p.n_sum = 1;
+      p.sum_from[0] = lo;
+      p.sum_to[0] = hi;
+    } else {
+      p.n_sum = 2;
+      p.sum_from = {lo, 0.0f};
+      p.sum_to = {1.0f, hi - std::trunc(hi)};
+    }
+  } else if (f < 0 && t < 0) {
+    f += 1;
+    t += 1;
+    p.sum_input = {f, t};
+    p.n_sum = 1;
+    p.sum_from[0] = std::min(f, t);
+    p.sum_to[0] = std::max(f, t);
+  } else {
+    const float lo = std::min(f, t), hi = std::max(f, t);
+    if (hi - lo > 2.0f) return "Interval exceedes 2 units";
+    if (hi > 1.0f) return "Upper conditions exceedes the unit";
+    p.n_sum = 2;
+    p.sum_from = {0.0f, lo + 1};
+    p.sum_to = {hi, 1.0f};
+  }
+  return {};
+}
+
+void proc_summ() {
+  plot_state& p = plot;
+  p.sum_from = {0, 0};
+  p.sum_to = {0, 0};
+  gui::load_dialog(dlg_add_layers);
+  gui::put_real(dlg_add_layers, 1115, 0.0, "(f6.4)");
+  gui::put_real(dlg_add_layers, 1173, 1.0, "(f6.4)");
+  float f = 0, t = 0;
+  for (;;) {
+    if (gui::show_dialog(dlg_add_layers, gui::show_mode::modal) != 1) {
+      gui::unload_dialog(dlg_add_layers);
+      end_sum();
+      return;
+    }
+    const std::optional<double> a = gui::get_real(dlg_add_layers, 1115), b = gui::get_real(dlg_add_layers, 1173);
+    if (a && b) {
+      f = static_cast<float>(*a);
+      t = static_cast<float>(*b);
+      break;
+    }
+  }
+  p.sum_input = {f, t};
+  p.sum_on = 1;
+  gui::unload_dialog(dlg_add_layers);
+  const std::string refused = sum_ranges(f, t);
+  if (!refused.empty()) {
+    error_message(refused);
+    return;
+  }
+  redraw_plot();
+}
+
+void proc_clear() {
+  plot_state& p = plot;
+  p.sum_on = p.atoms_on = p.legends_on = p.plane_on = p.levels_user = 0;
+  p.n_sum = 1;
+  p.layer = {1, 1, 1};
+  for (int c : {plot_cmd::view_xyz, plot_cmd::layer_up, plot_cmd::layer_down, plot_cmd::add_layers,
+                plot_cmd::simulation, plot_cmd::pointer, plot_cmd::atoms, plot_cmd::ascii})
+    gui::command_enable(c, true);
+  gui::command_check(plot_cmd::atoms, false);
+  gui::command_check(plot_cmd::legends, false);
+  // The read-out ends as its own command ends it, so it is never left marked
+  // on without its events.
+  p.pointer_on = 0;
+  gui::command_check(plot_cmd::pointer, false);
+  gui::set_cursor(0, gui::cursor_shape::arrow);
+  if (p.plot_kind != 3) pointer_events(false);
+  p.surf_rotation = -90.0f;
+  p.surf_elevation = 22.5f;
+  init_graphics_unit();
+  maps_reset_limits();
+  redraw_plot();
+}
+
+void maps_reset_limits() {
+  map_store& m = maps;
+  const bool whole = std::fabs(m.xlim[0]) <= eps && std::fabs(m.xlim[1] - 1) <= eps && std::fabs(m.ylim[0]) <= eps &&
+                     std::fabs(m.ylim[1] - 1) <= eps && std::fabs(m.zlim[0]) <= eps && std::fabs(m.zlim[1] - 1) <= eps;
+  if (whole) return;
+  m.xlim = m.ylim = m.zlim = {0.0f, 1.0f};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const float s = m.ngrid[i] > 0 ? 1.0f / static_cast<float>(m.ngrid[i]) : 1.0f;
+    m.map_step[i] = s <= eps ? 1.0f : s;
+  }
+  proc_carga();
+}
+
+void proc_reexp() {
+  init_graphics_unit();
+  new_bitmap();
+  redraw_plot();
+}
+
+void proc_legends() {
+  plot.legends_on = plot.legends_on ? 0 : 1;
+  gui::command_check(plot_cmd::legends, plot.legends_on != 0);
+  redraw_plot();
+}
+
+}  // namespace dunsolo

@@ -1,0 +1,638 @@
+// The plot window on the scripted model: entering and leaving it, each of its
+// commands (kinds, view, layers, simulation, adding layers, reset, legend, the
+// level, colour, line-type and frame-colour dialogs), the section drawn and
+// its geometry, the frame, the oblique mask and the legend.
+#include <algorithm>
+#include <cmath>
+
+#include "dunsolo_test_util.h"
+#include "kit/draw/draw.h"
+#include "map_workbench/dunsolo.h"
+#include "map_workbench/dunsolo_contours.h"
+#include "map_workbench/menu_plot.h"
+
+namespace {
+
+using namespace dunsolo_test;
+namespace gui = kit::gui;
+namespace draw = kit::draw;
+namespace pc = dunsolo::plot_cmd;
+using dunsolo::job;
+using dunsolo::maps;
+using dunsolo::plot;
+using kit::model::script;
+
+bool enabled(int c) { return gui::command(c).enabled; }
+const draw::display_list& shown() { return draw::recorded(draw::window(0)); }
+
+// A map of the given cell and grid: rho = 10 i + j + 0.1 k at grid point
+// (i, j, k) from 1.
+dnsloperations::binary_map grid_map(std::array<int, 3> n, std::array<float, 3> angles = {90, 90, 90}) {
+  dnsloperations::binary_map m = small_map();
+  set_crystal_cell({5, 6, 7}, {angles[0], angles[1], angles[2]}, m.cell);
+  m.ngrid = n;
+  m.step = {1.0f / static_cast<float>(n[0]), 1.0f / static_cast<float>(n[1]), 1.0f / static_cast<float>(n[2])};
+  m.rho.assign(static_cast<std::size_t>(n[0]) * n[1] * n[2], 0.0f);
+  for (int k = 1; k <= n[2]; ++k)
+    for (int j = 1; j <= n[1]; ++j)
+      for (int i = 1; i <= n[0]; ++i)
+        m.rho[static_cast<std::size_t>((i - 1) + n[0] * (j - 1) + n[0] * n[1] * (k - 1))] = 10.0f * i + j + 0.1f * k;
+  m.rho_min = 11.1f;
+  m.rho_max = 10.0f * n[0] + n[1] + 0.1f * n[2];
+  return m;
+}
+
+class plot_window : public workbench {
+ protected:
+  std::string map_path;
+  void write_map(const dnsloperations::binary_map& m) {
+    map_path = dir / "maps/m.bin";
+    write_file(map_path, bytes_text(dnsloperations::write_binary_map(m)));
+  }
+  void SetUp() override {
+    workbench::SetUp();
+    write_map(small_map());
+  }
+  // Runs the workbench on the map: the plot window opens at once; the script
+  // given does its part, then the user leaves the window and closes the main
+  // window, answering No to what is asked at the exit.
+  void run(script& s, bool settings_question = false) {
+    s.command(pc::exit).close(0);
+    if (settings_question) s.answer(2, "Do you want to save the present settings?");
+    EXPECT_EQ(dunsolo::run_dunsolo(map_path), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left() << " steps left";
+  }
+};
+
+}  // namespace
+
+TEST_F(plot_window, entering_sets_the_window_up_and_leaving_puts_the_main_window_back) {
+  script s;
+  s.then([] {
+     const gui::window_rec* w = gui::window(0);
+     EXPECT_EQ(w->spec.menu, 0);
+     EXPECT_EQ(w->spec.toolbars, (std::vector<int>{30102, 30103}));
+     EXPECT_EQ(w->spec.title, "Dunsolo Program: A small map" + std::string(80 - 11, ' '));
+     EXPECT_TRUE(gui::command(pc::contour_2d).pressed);
+     for (int c : {pc::fill_2d, pc::contour_3d, pc::isosurface}) EXPECT_FALSE(gui::command(c).pressed) << c;
+     EXPECT_FALSE(enabled(pc::perspective));
+     EXPECT_EQ(draw::palette(0), 0);
+     EXPECT_EQ(draw::palette(120), 0xFFFFFF);
+     // The main menu's states as they were: a map opened, so Dunsil Program too.
+     EXPECT_EQ(maps.saved_menu_states, (std::array<int, 4>{1, 1, 1, 1}));
+     // Drawn at once: layer 1 of view 1 with its labels, on the black ground.
+     EXPECT_TRUE(shown().has_text("x/a"));
+     EXPECT_TRUE(shown().has_text("y/b"));
+     EXPECT_GT(shown().count(draw::prim_kind::polyline), 0u);
+     EXPECT_EQ(draw::pixels(draw::window(0)).at(2, 2), 0);
+   })
+      // A colour chosen in this visit does not survive leaving.
+      .command(pc::background)
+      .pick_colour(0x0000FF)
+      .then([] {
+        EXPECT_EQ(draw::palette(0), 0x0000FF);
+        EXPECT_EQ(job.settings_changed, 1);
+        EXPECT_EQ(draw::pixels(draw::window(0)).at(2, 2), 0x0000FF);
+      })
+      .command(pc::view_xyz)
+      .command(pc::fill_2d)
+      // Commands of the main window do nothing here.
+      .command(dunsolo::cmd::calc_dunsil)
+      .command(pc::exit)
+      .then([] {
+        const gui::window_rec* w = gui::window(0);
+        EXPECT_EQ(w->spec.menu, dunsolo::menu_main);
+        EXPECT_EQ(w->spec.toolbars, std::vector<int>{dunsolo::toolbar_main});
+        EXPECT_EQ(w->spec.title, "Dunsolo Program");
+        EXPECT_EQ(gui::status_text(0, 1), std::string(14, ' '));
+        EXPECT_EQ(plot.plot_bmp, 0);
+        for (int c : {dunsolo::cmd::plot, dunsolo::cmd::file_save, dunsolo::cmd::file_print, dunsolo::cmd::calc_dunsil})
+          EXPECT_TRUE(enabled(c)) << c;
+      })
+      .command(dunsolo::cmd::plot)
+      .then([] {
+        // Black and white again; the view and the kind kept.
+        EXPECT_EQ(draw::palette(0), 0);
+        EXPECT_EQ(plot.back_colour, 0);
+        EXPECT_EQ(plot.view_dir, 2);
+        EXPECT_EQ(plot.plot_kind, 2);
+        EXPECT_TRUE(gui::command(pc::fill_2d).pressed);
+        EXPECT_TRUE(shown().has_text("z/c"));
+      })
+      // A close request of the main window leaves the plot window only.
+      .close(0)
+      .then([] { EXPECT_EQ(gui::window(0)->spec.menu, dunsolo::menu_main); })
+      .command(dunsolo::cmd::plot);
+  run(s, true);
+}
+
+TEST_F(plot_window, the_listing_viewers_close_request_closes_the_viewer_alone) {
+  script s;
+  int viewer = 0;
+  s.then([&] {
+     gui::window_spec spec;
+     spec.title = "Output";
+     viewer = gui::open_child(spec);
+     job.listing_window = viewer;
+     ASSERT_EQ(viewer, 1);  // the first child's handle
+   })
+      .close(1)
+      .then([&] {
+        EXPECT_FALSE(gui::window_exists(viewer));
+        EXPECT_EQ(job.listing_window, -1);
+        EXPECT_EQ(gui::window(0)->spec.menu, 0);
+      });
+  run(s);
+}
+
+TEST_F(plot_window, kinds_switch_once_and_set_the_read_out_and_the_drag) {
+  script s;
+  s.then([] { plot.section = {42}; })
+      .command(pc::contour_2d)  // the kind on show: not even a redraw
+      .then([] {
+        EXPECT_EQ(plot.section, std::vector<float>{42});
+        plot.section.clear();
+      })
+      .command(pc::fill_2d)
+      .then([] {
+        EXPECT_EQ(plot.plot_kind, 2);
+        EXPECT_TRUE(gui::command(pc::fill_2d).checked);
+        EXPECT_FALSE(gui::command(pc::contour_2d).checked);
+        EXPECT_TRUE(enabled(pc::pointer));
+        EXPECT_GT(shown().count(draw::prim_kind::polygon), 0u);
+        EXPECT_FALSE(plot.section.empty());
+      })
+      .command(pc::contour_3d)
+      .then([] {
+        EXPECT_EQ(plot.plot_kind, 3);
+        EXPECT_FALSE(enabled(pc::pointer));
+        EXPECT_TRUE(gui::messages_enabled(gui::msg_kind::mouse_move));
+        EXPECT_TRUE(gui::messages_enabled(gui::msg_kind::mouse_up));
+        // The surface of view 1 is the transposed section: y/b across, x/a in depth.
+        EXPECT_TRUE(shown().has_text("y/b"));
+        EXPECT_TRUE(shown().has_text("x/a"));
+        EXPECT_TRUE(shown().has_text("Density"));
+        // One facet a cell of the 6 x 5 transposed section.
+        EXPECT_EQ(shown().count(draw::prim_kind::polygon), 5u * 4u);
+      })
+      .command(pc::contour_2d)
+      .then([] {
+        EXPECT_FALSE(gui::messages_enabled(gui::msg_kind::mouse_move));
+        EXPECT_TRUE(enabled(pc::pointer));
+      })
+      // The commands of the next issue answer that they are not there yet.
+      .command(pc::isosurface)
+      .answer(1, "This dialog is not built yet")
+      .then([] { EXPECT_EQ(plot.plot_kind, 1); });
+  run(s);
+}
+
+TEST_F(plot_window, layers_step_within_the_grid_and_the_view_cycles) {
+  script s;
+  s.command(pc::layer_down)
+      .then([] { EXPECT_EQ(plot.layer[2], 1); });
+  for (int i = 0; i < 7; ++i) s.command(pc::layer_up);
+  s.then([] {
+     // Layer n + 1 (the face at z = 1) is the last one.
+     EXPECT_EQ(plot.layer[2], 7);
+     EXPECT_NEAR(plot.section[0], 10 + 1 + 0.1f, 1e-5);  // the same density as layer 1
+     plot.sum_on = 1;
+     plot.plane_on = 1;
+   })
+      .command(pc::view_xyz)
+      .then([] {
+        EXPECT_EQ(plot.view_dir, 2);
+        EXPECT_EQ(plot.sum_on, 0);
+        EXPECT_EQ(plot.plane_on, 0);
+        EXPECT_EQ(plot.section_h, 6);  // y: 5 + 1
+        EXPECT_EQ(plot.section_v, 7);  // z: 6 + 1
+      })
+      .command(pc::layer_up)
+      .then([] { EXPECT_EQ(plot.layer, (std::array<int, 3>{2, 1, 7})); })
+      .command(pc::view_xyz)
+      .command(pc::layer_up)
+      .then([] {
+        EXPECT_EQ(plot.view_dir, 3);
+        EXPECT_EQ(plot.layer, (std::array<int, 3>{2, 2, 7}));
+        EXPECT_TRUE(shown().has_text("z/c"));
+        EXPECT_TRUE(shown().has_text("x/a"));
+      })
+      .command(pc::view_xyz)
+      .then([] { EXPECT_EQ(plot.view_dir, 1); })
+      // The simulation runs through every layer and stays on the last.
+      .then([] {
+        plot.legends_on = 1;
+        plot.layer[2] = 3;
+      })
+      .command(pc::simulation)
+      .then([] {
+        EXPECT_EQ(plot.layer[2], 7);
+        EXPECT_EQ(plot.legends_on, 0);
+        EXPECT_FALSE(gui::command(pc::legends).checked);
+      })
+      // An oriented plane moves by 0.1 angstrom, unbounded, and its simulation
+      // restores the offset.
+      .then([] {
+        plot.plane_on = 1;
+        plot.plane_shift = 0;
+        plot.plane_box = {0, 5, 0, 5};
+      })
+      .command(pc::layer_down)
+      .command(pc::layer_down)
+      .then([] { EXPECT_NEAR(plot.plane_shift, -0.2f, 1e-6); })
+      .command(pc::simulation)
+      .then([] {
+        EXPECT_NEAR(plot.plane_shift, -0.2f, 1e-6);
+        EXPECT_EQ(plot.section_h, 50);
+        plot.plane_on = 0;
+      });
+  run(s);
+}
+
+TEST(adding_layers, the_ranges_of_from_and_to) {
+  struct row {
+    float from, to;
+    int n;
+    std::array<float, 2> a, b;
+    const char* message;
+  };
+  const row rows[] = {
+      {0.8f, 1.2f, 2, {0.8f, 1.0f}, {0.0f, 0.2f}, ""},
+      {-0.2f, 0.3f, 2, {0.0f, 0.3f}, {0.8f, 1.0f}, ""},
+      {1.5f, 1.7f, 1, {0.5f, 0.7f}, {0, 0}, ""},
+      {-0.5f, -0.3f, 1, {0.5f, 0.7f}, {0, 0}, ""},
+      {0.7f, 0.2f, 1, {0.2f, 0.7f}, {0, 0}, ""},
+      {-1.0f, 1.5f, 0, {0, 0}, {0, 0}, "Interval exceedes 2 units"},
+      {-0.5f, 1.2f, 0, {0, 0}, {0, 0}, "Upper conditions exceedes the unit"},
+  };
+  for (const row& r : rows) {
+    plot = dunsolo::plot_state{};
+    EXPECT_EQ(dunsolo::sum_ranges(r.from, r.to), r.message) << r.from << " " << r.to;
+    if (*r.message) {
+      EXPECT_EQ(plot.sum_from, (std::array<float, 2>{0, 0}));
+      continue;
+    }
+    EXPECT_EQ(plot.n_sum, r.n) << r.from << " " << r.to;
+    EXPECT_NEAR(plot.sum_from[0], r.a[0], 1e-6) << r.from;
+    EXPECT_NEAR(plot.sum_to[0], r.a[1], 1e-6) << r.from;
+    if (r.n == 2) {
+      EXPECT_NEAR(plot.sum_from[1], r.b[0], 1e-6) << r.from;
+      EXPECT_NEAR(plot.sum_to[1], r.b[1], 1e-6) << r.from;
+    }
+  }
+}
+
+TEST_F(plot_window, adding_layers_sums_the_layers_of_each_range) {
+  write_map(grid_map({4, 5, 20}));
+  script s;
+  s.command(pc::add_layers)
+      .then([] {
+        EXPECT_EQ(gui::get_text(dunsolo::dlg_add_layers, 1115), "0.0000");
+        EXPECT_EQ(gui::get_text(dunsolo::dlg_add_layers, 1173), "1.0000");
+      })
+      .type(dunsolo::dlg_add_layers, 1115, "0.8")
+      .type(dunsolo::dlg_add_layers, 1173, "x")  // not a number: the dialog again
+      .button(dunsolo::dlg_add_layers, 1)
+      .type(dunsolo::dlg_add_layers, 1173, "1.0")
+      .button(dunsolo::dlg_add_layers, 1)
+      .then([] {
+        EXPECT_EQ(plot.sum_on, 1);
+        // [0.8, 1.0] of 20 layers: layers 17 to 21 (21 is the face z = 1).
+        EXPECT_EQ(dunsolo::last_geometry().first[0], 17);
+        EXPECT_EQ(dunsolo::last_geometry().last[0], 21);
+        float want = 0;
+        for (int k : {17, 18, 19, 20, 1}) want += 10 + 1 + 0.1f * k;
+        EXPECT_NEAR(plot.section[0], want, 1e-4);
+        // Levels over the summed section's own range.
+        float lo = 0, hi = 0;
+        dunsolo::contour_range(lo, hi);
+        EXPECT_NEAR(lo, want, 1e-4);
+      })
+      // Two ranges: [0.9, 1.0] and [0.0, 0.1].
+      .command(pc::add_layers)
+      .type(dunsolo::dlg_add_layers, 1115, "0.9")
+      .type(dunsolo::dlg_add_layers, 1173, "1.1")
+      .button(dunsolo::dlg_add_layers, 1)
+      .then([] {
+        EXPECT_EQ(plot.n_sum, 2);
+        EXPECT_EQ(dunsolo::last_geometry().first, (std::array<int, 2>{19, 1}));
+        EXPECT_EQ(dunsolo::last_geometry().last, (std::array<int, 2>{21, 3}));
+        plot.section = {42};
+      })
+      // A refused range: its message, the summing on, no redraw.
+      .command(pc::add_layers)
+      .type(dunsolo::dlg_add_layers, 1115, "-0.5")
+      .type(dunsolo::dlg_add_layers, 1173, "1.2")
+      .button(dunsolo::dlg_add_layers, 1)
+      .answer(1, "Upper conditions exceedes the unit")
+      .then([] {
+        EXPECT_EQ(plot.sum_on, 1);
+        EXPECT_EQ(plot.section, std::vector<float>{42});
+      })
+      // Cancel ends the summing without a redraw.
+      .command(pc::add_layers)
+      .button(dunsolo::dlg_add_layers, 2)
+      .then([] {
+        EXPECT_EQ(plot.sum_on, 0);
+        EXPECT_EQ(plot.n_sum, 1);
+        EXPECT_EQ(plot.section, std::vector<float>{42});
+        EXPECT_FALSE(gui::dialog_loaded(dunsolo::dlg_add_layers));
+      })
+      .command(pc::layer_up)
+      .then([] { EXPECT_NEAR(plot.section[0], 10 + 1 + 0.2f, 1e-5); });
+  run(s);
+}
+
+TEST_F(plot_window, reset_restores_the_parameters_the_limits_and_ends_the_read_out) {
+  script s;
+  s.then([] {
+     plot.layer = {3, 4, 5};
+     plot.legends_on = plot.atoms_on = plot.levels_user = 1;
+     plot.pointer_on = 1;
+     gui::command_check(pc::pointer, true);
+     plot.surf_rotation = 10;
+     // Limits of the whole cell: nothing is resampled.
+     maps.rho_ext[0] = -99;
+   })
+      .command(pc::reset)
+      .then([] {
+        EXPECT_EQ(plot.layer, (std::array<int, 3>{1, 1, 1}));
+        EXPECT_EQ(plot.legends_on + plot.atoms_on + plot.levels_user + plot.pointer_on, 0);
+        EXPECT_FALSE(gui::command(pc::pointer).checked);
+        EXPECT_FLOAT_EQ(plot.surf_rotation, -90);
+        EXPECT_FLOAT_EQ(plot.surf_elevation, 22.5f);
+        EXPECT_EQ(maps.rho_ext[0], -99);
+        // Other limits come back to the cell, resampled.
+        maps.xlim = {-0.5f, 0.5f};
+        maps.map_step[0] = 0.1f;
+        dunsolo::proc_carga();
+      })
+      .command(pc::reset)
+      .then([] {
+        EXPECT_EQ(maps.xlim, (std::array<float, 2>{0, 1}));
+        EXPECT_FLOAT_EQ(maps.map_step[0], 0.25f);
+        EXPECT_FLOAT_EQ(maps.rho_ext[0], 11.1f);
+        EXPECT_FLOAT_EQ(maps.rho_ext[4], 11.1f);  // x = 1 is x = 0
+      });
+  run(s);
+}
+
+// The section's geometry: one scale in both directions, the legend's room,
+// upright and oblique sections by the cell's angles.
+TEST_F(plot_window, the_plot_area_keeps_the_cells_proportions) {
+  write_map(grid_map({24, 24, 24}));
+  script s;
+  s.then([] {
+     const auto& g = dunsolo::last_geometry();
+     EXPECT_EQ(g.n_h, 25);
+     EXPECT_EQ(g.n_v, 25);
+     const gui::size c = gui::window(0)->client;
+     // a : b = 5 : 6 on the screen.
+     EXPECT_NEAR((g.area[2] - g.area[0]) * c.width / ((g.area[3] - g.area[1]) * c.height), 5.0 / 6.0, 1e-6);
+     EXPECT_NEAR(0.5 * (g.area[0] + g.area[2]), 0.5, 1e-9);
+     EXPECT_LE(g.area[2] - g.area[0], 0.75 + 1e-9);
+     EXPECT_LE(g.area[3] - g.area[1], 0.68 + 1e-9);
+   })
+      .command(pc::legends)
+      .then([] {
+        const auto& g = dunsolo::last_geometry();
+        EXPECT_NEAR(0.5 * (g.area[0] + g.area[2]), 0.45, 1e-9);
+        EXPECT_TRUE(gui::command(pc::legends).checked);
+      })
+      .command(pc::legends)
+      .then([] { EXPECT_FALSE(gui::command(pc::legends).checked); });
+  run(s);
+}
+
+TEST_F(plot_window, a_monoclinic_cell_shows_view_3_as_an_oblique_section) {
+  write_map(grid_map({4, 5, 6}, {90, 110, 90}));
+  script s;
+  s.then([] {
+     EXPECT_FALSE(dunsolo::last_geometry().oblique);
+     EXPECT_EQ(plot.section_h, 5);
+   })
+      .command(pc::view_xyz)
+      .then([] { EXPECT_FALSE(dunsolo::last_geometry().oblique); })
+      .command(pc::view_xyz)
+      .then([] {
+        const auto& g = dunsolo::last_geometry();
+        EXPECT_TRUE(g.oblique);
+        EXPECT_EQ(plot.section_h, 2 * 6 + 1);
+        EXPECT_EQ(plot.section_v, 2 * 4 + 1);
+        // The Cartesian box of the section (z along c): across, from a cos(beta)
+        // (the corner x = 1, z = 0) to c; up, a sin(beta).
+        EXPECT_NEAR(g.bbox[1] - g.bbox[0], 7 - 5 * std::cos(110 * M_PI / 180), 1e-3);
+        EXPECT_NEAR(g.bbox[3] - g.bbox[2], 5 * std::sin(110 * M_PI / 180), 1e-3);
+        EXPECT_EQ(g.skew, 2);  // the lower edge (along z) is level
+        EXPECT_NEAR(plot.sec_cart[1], (g.bbox[1] - g.bbox[0]) / 12, 1e-5);
+        // The frame's limits at the corners in F4.1, two masks in the ground colour.
+        EXPECT_TRUE(shown().has_text("0.0"));
+        EXPECT_TRUE(shown().has_text("1.0"));
+        std::size_t masks = 0;
+        for (const auto& p : shown().items)
+          if (p.kind == draw::prim_kind::polygon && p.filled == draw::fill_kind::solid && p.colour == 0 &&
+              p.user.size() == 3)
+            ++masks;
+        EXPECT_EQ(masks, 2u);
+      });
+  run(s);
+}
+
+TEST_F(plot_window, an_orthogonal_section_is_never_masked) {
+  script s;
+  s.then([] {
+    for (const auto& p : shown().items)
+      EXPECT_FALSE(p.kind == draw::prim_kind::polygon && p.user.size() == 3 && p.filled == draw::fill_kind::solid);
+  });
+  run(s);
+}
+
+TEST(plot_frame, the_border_has_eleven_ticks_a_side_and_the_limits_at_its_corners) {
+  fresh_job();
+  draw::reset();
+  const int bmp = draw::bitmap_create(400, 300);
+  ASSERT_TRUE(draw::select(draw::bitmap(bmp)));
+  draw::palette(120, 0x00FF00);
+  draw::area(0.1, 0.1, 0.9, 0.9);
+  draw::units(0, 0, 10, 10);
+  plot.sec_min = {0, 0, 0};
+  plot.sec_max = {1, 0.5f, 1};
+  // A slanted outline (gamma 120 degrees).
+  dunsolo::m_border({0, 0, -2.5f, 4.33f, 2.5f, 4.33f, 5, 0});
+  const draw::display_list& l = draw::recorded(draw::bitmap(bmp));
+  std::size_t ticks = 0;
+  for (const auto* p : l.lines_of(0x00FF00))
+    if (p->kind == draw::prim_kind::line) {
+      ++ticks;
+      const double dx = p->device[1].x - p->device[0].x, dy = p->device[1].y - p->device[0].y;
+      EXPECT_NEAR(std::hypot(dx, dy), 4, 1e-9);
+    }
+  EXPECT_EQ(ticks, 22u);
+  EXPECT_EQ(l.count(draw::prim_kind::polyline), 1u);
+  for (const char* t : {"0.0", "1.0", "0.5"}) EXPECT_TRUE(l.has_text(t)) << t;
+  // An oriented plane's frame has ticks and no numbers.
+  draw::clear();
+  plot.plane_on = 1;
+  dunsolo::m_border({0, 0, 0, 10, 10, 10, 10, 0});
+  EXPECT_TRUE(draw::recorded(draw::bitmap(bmp)).texts().empty());
+  plot.plane_on = 0;
+}
+
+TEST_F(plot_window, the_legend_writes_the_title_and_each_level_in_f10_3) {
+  script s;
+  s.then([] { plot.nlevels = 5; })
+      .command(pc::legends)
+      .then([] {
+        // Levels of 11.1 .. 45.6 in six steps.
+        for (const char* t : {"    16.850", "    22.600", "    28.350", "    34.100", "    39.850"})
+          EXPECT_TRUE(shown().has_text(t)) << t;
+        EXPECT_TRUE(shown().has_text("A small map"));
+        EXPECT_NEAR(dunsolo::last_geometry().levels[0], 16.85f, 1e-4);
+      });
+  run(s);
+}
+
+TEST_F(plot_window, the_level_dialog_keeps_its_ranges_and_cancel_puts_them_back) {
+  script s;
+  s.command(pc::levels)
+      .then([] {
+        // First use: the map's range, 20 levels.
+        EXPECT_EQ(gui::get_integer(dunsolo::dlg_levels, 1088), 20);
+        EXPECT_NEAR(*gui::get_real(dunsolo::dlg_levels, 1089), 11.1, 1e-4);
+        EXPECT_NEAR(*gui::get_real(dunsolo::dlg_levels, 1090), 45.6, 1e-4);
+        EXPECT_NEAR(*gui::get_real(dunsolo::dlg_levels, 1183), 34.5 / 20, 1e-4);
+        EXPECT_EQ(gui::get_radio(dunsolo::dlg_levels, 1179), 1179);
+        EXPECT_EQ(gui::get_state(dunsolo::dlg_levels, 1244), gui::field_state::enabled);
+      })
+      .type(dunsolo::dlg_levels, 1089, "0")
+      .button(dunsolo::dlg_levels, 2)
+      .then([] {
+        EXPECT_EQ(plot.levels_user, 0);
+        EXPECT_FLOAT_EQ(plot.level_range[0], 11.1f);
+        EXPECT_FALSE(gui::dialog_loaded(dunsolo::dlg_levels));
+      })
+      .command(pc::levels)
+      .type(dunsolo::dlg_levels, 1088, "4")
+      .radio(dunsolo::dlg_levels, 1180)
+      .focus(dunsolo::dlg_levels, 1179, 1180)
+      .then([] {
+        // The stored pair in sigma units (sigma 11.6), the stored count.
+        EXPECT_EQ(gui::get_integer(dunsolo::dlg_levels, 1088), 20);
+        EXPECT_NEAR(*gui::get_real(dunsolo::dlg_levels, 1089), 11.1 / 11.6, 1e-4);
+      })
+      .type(dunsolo::dlg_levels, 1088, "4")
+      .type(dunsolo::dlg_levels, 1089, "1")
+      .type(dunsolo::dlg_levels, 1090, "2")
+      .button(dunsolo::dlg_levels, 1)
+      .then([] {
+        EXPECT_EQ(plot.nlevels, 4);
+        EXPECT_EQ(plot.levels_sigma, 1);
+        EXPECT_EQ(plot.levels_user, 1);
+        EXPECT_NEAR(plot.level_range_sig[0], 11.6f, 1e-4);
+        EXPECT_NEAR(plot.level_range_sig[1], 23.2f, 1e-4);
+        // The drawing's levels divide 11.6 .. 23.2 in five.
+        EXPECT_NEAR(dunsolo::last_geometry().levels[0], 11.6f + 11.6f / 5, 1e-4);
+      })
+      // The reset clears the user range: the map's own range again.
+      .command(pc::reset)
+      .then([] { EXPECT_NEAR(dunsolo::last_geometry().levels[0], 11.1f + 34.5f / 5, 1e-4); })
+      .command(pc::fill_2d)
+      .command(pc::levels)
+      .then([] { EXPECT_EQ(gui::get_state(dunsolo::dlg_levels, 1244), gui::field_state::disabled); })
+      .button(dunsolo::dlg_levels, 2);
+  run(s);
+}
+
+TEST_F(plot_window, sigma_units_are_offered_only_for_a_map_with_a_spread) {
+  dnsloperations::binary_map m = small_map();
+  m.rho_sigma = 0;
+  write_map(m);
+  script s;
+  s.command(pc::levels)
+      .then([] { EXPECT_EQ(gui::get_state(dunsolo::dlg_levels, 1180), gui::field_state::disabled); })
+      .button(dunsolo::dlg_levels, 2);
+  run(s);
+}
+
+TEST_F(plot_window, level_colours_and_line_types_from_their_dialogs) {
+  script s;
+  s.command(pc::levels)
+      .button(dunsolo::dlg_levels, 1243)
+      .then([] { EXPECT_EQ(gui::get_radio(dunsolo::dlg_colours, 1198), 1198); })
+      .button(dunsolo::dlg_colours, 1222)  // set #1 chosen: a swatch does nothing
+      .radio(dunsolo::dlg_colours, 1242)
+      .button(dunsolo::dlg_colours, 1224)
+      .pick_colour(0x123456)
+      .then([] { EXPECT_EQ(gui::dialog(dunsolo::dlg_colours)->find(1224)->bg, 0x123456); })
+      .button(dunsolo::dlg_colours, 1)
+      .then([] {
+        EXPECT_EQ(plot.level_colour_set, 3);
+        EXPECT_EQ(plot.user_colours_on, 1);
+        EXPECT_EQ(job.settings_changed, 1);
+        EXPECT_EQ(draw::palette(199), 0x123456);
+        EXPECT_EQ(draw::palette(197), 0);  // the working copy starts black
+        EXPECT_EQ(plot.level_red[2], 0x56);
+        EXPECT_EQ(plot.level_blue[2], 0x12);
+      })
+      .button(dunsolo::dlg_levels, 1244)
+      .type(dunsolo::dlg_line_types, 1246, "3")
+      .type(dunsolo::dlg_line_types, 1245, "2")
+      .radio(dunsolo::dlg_line_types, 1248)
+      .button(dunsolo::dlg_line_types, 1)
+      .type(dunsolo::dlg_line_types, 1246, "5")
+      .type(dunsolo::dlg_line_types, 1245, "3")
+      .radio(dunsolo::dlg_line_types, 1249)
+      .button(dunsolo::dlg_line_types, 1)
+      .type(dunsolo::dlg_line_types, 1246, "6")
+      .type(dunsolo::dlg_line_types, 1245, "4")
+      .button(dunsolo::dlg_line_types, 2)  // level 6 never confirmed
+      .then([] {
+        EXPECT_EQ(plot.level_style[2].width, 2);
+        EXPECT_EQ(plot.level_style[2].type, 2);
+        EXPECT_EQ(plot.level_style[4].width, 3);
+        EXPECT_EQ(plot.level_style[4].type, 3);
+        EXPECT_EQ(plot.level_style[5].width, 1);
+        EXPECT_EQ(plot.level_style[5].type, 0);
+      })
+      .button(dunsolo::dlg_levels, 1)
+      .then([] {
+        // Level 3's lines drawn dotted, two pixels wide, in its new colour.
+        const auto lines = shown().lines_of(0x123456);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front()->line_dash, draw::dash::dot);
+        EXPECT_EQ(lines.front()->width_px, 2);
+      });
+  run(s, true);
+}
+
+TEST_F(plot_window, the_foreground_colour_draws_the_frame) {
+  script s;
+  s.command(pc::foreground)
+      .pick_colour(0x00FFFF)
+      .then([] {
+        EXPECT_EQ(draw::palette(120), 0x00FFFF);
+        EXPECT_FALSE(shown().lines_of(0x00FFFF).empty());
+      })
+      .command(pc::background)
+      .cancel()
+      .then([] { EXPECT_EQ(draw::palette(0), 0); });
+  run(s, true);
+}
+
+// The resampling shows its box with the bar and the busy cursor; the bar moves
+// once per percent (no more), and both are gone at the end.
+TEST_F(plot_window, the_loading_box_moves_once_per_percent) {
+  script s;
+  int before = 0;
+  s.then([&] {
+     before = s.paints();
+     maps.xlim = {-0.5f, 0.5f};
+     maps.map_step[0] = 0.25f;
+     dunsolo::proc_carga();
+     // 5 x 6 x 7 points: 100 percentages after 0.
+     EXPECT_EQ(s.paints() - before, 100);
+     EXPECT_FALSE(gui::dialog_loaded(dunsolo::dlg_loading));
+     EXPECT_EQ(gui::window(0)->cursor, gui::cursor_shape::arrow);
+   });
+  run(s);
+}
