@@ -100,6 +100,10 @@ struct map_store {
   std::array<float, 2> xlim{}, ylim{}, zlim{};
   std::array<float, 3> map_step{};
   float rho_min = 0, rho_max = 0;     // of rho_ext
+  // The least and greatest value of rho, found once when the density is read
+  // (the levels of every layer divide it); rho_range_held is false until then.
+  float rho_cell_min = 0, rho_cell_max = 0;
+  bool rho_range_held = false;
   float rho_mean = 0, rho_sigma = 0;  // of the cell, as stored in the file
   std::array<int, 3> oblique_view{};
   std::array<int, 4> saved_menu_states{};  // Plot, Save, Print File, Dunsil Program

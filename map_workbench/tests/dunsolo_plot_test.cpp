@@ -636,3 +636,18 @@ TEST_F(plot_window, the_loading_box_moves_once_per_percent) {
    });
   run(s);
 }
+
+// The map's range is found once when the density is read: paging through
+// layers draws every layer at the same levels without scanning the map again.
+TEST_F(plot_window, the_levels_come_from_the_range_found_at_the_load) {
+  script s;
+  s.then([] {
+     EXPECT_TRUE(maps.rho_range_held);
+     EXPECT_FLOAT_EQ(maps.rho_cell_min, 11.1f);
+     EXPECT_FLOAT_EQ(maps.rho_cell_max, 45.6f);
+     maps.rho[5] = -1000;  // not seen again until the next load
+   })
+      .command(pc::layer_up)
+      .then([] { EXPECT_NEAR(dunsolo::last_geometry().levels[0], 11.1f + 34.5f / 21, 1e-4); });
+  run(s);
+}
