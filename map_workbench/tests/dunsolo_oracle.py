@@ -165,8 +165,16 @@ def sections():
         want = sum(closed[:, :, l - 1] for l in layers)
         check(np.abs(sec - want).max() < 1e-4, "sum %s: not the layers %s" % (sums, list(layers)))
         count += 1
-    # An oblique section: gamma 120, view 1, layer 5 (z = 4/12).
-    cell = (5, 5, 7, 90, 90, 120)
+    # Oblique sections: gamma 120, view 1, layer 5 (z = 4/12); and a triclinic
+    # cell, whose layer is drawn projected along c onto the Cartesian plane
+    # Z = const through its origin: the density at (x, y, 4/12) for the x, y of
+    # each point of that plane.
+    for cell in ((5, 5, 7, 90, 90, 120), (5, 5.5, 7, 80, 100, 115)):
+        count += oblique(path, n, rho, cell)
+    print("sections: %d cases" % count)
+
+
+def oblique(path, n, rho, cell):
     sec, info = section_of(path, n, cell, 1, 5)
     x0, dx, _, y0, dy, _ = info["sec_cart"]
     uc = uctbx.unit_cell(cell)
@@ -180,12 +188,11 @@ def sections():
     v = y0 + dy * np.arange(sec.shape[1])
     H, V = np.meshgrid(h, v, indexing="ij")
     frac = np.einsum("ij,jab->iab", Minv, np.array([H, V, np.full_like(H, zc)]))
-    coords = np.array([frac[0] * n[0], frac[1] * n[1], frac[2] * n[2]])
+    coords = np.array([frac[0] * n[0], frac[1] * n[1], np.full_like(H, 4 / 12 * n[2])])
     want = ndimage.map_coordinates(rho.astype(np.float64), coords, order=1, mode="grid-wrap")
     err = np.abs(sec - want).max()
-    check(sec.shape == (2 * n[0] + 1, 2 * n[1] + 1) and err < 1e-4, "oblique section differs by %g" % err)
-    count += 1
-    print("sections: %d cases" % count)
+    check(sec.shape == (2 * n[0] + 1, 2 * n[1] + 1) and err < 1e-4, "oblique section %s differs by %g" % (cell, err))
+    return 1
 
 
 def hausdorff(a, b):
