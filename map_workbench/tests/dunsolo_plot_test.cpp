@@ -262,6 +262,9 @@ TEST(adding_layers, the_ranges_of_from_and_to) {
       {1.5f, 1.7f, 1, {0.5f, 0.7f}, {0, 0}, ""},
       {-0.5f, -0.3f, 1, {0.5f, 0.7f}, {0, 0}, ""},
       {0.7f, 0.2f, 1, {0.2f, 0.7f}, {0, 0}, ""},
+      {0.0f, 1.0f, 1, {0.0f, 1.0f}, {0, 0}, ""},  // the dialog's own values: the whole cell
+      {0.0f, 0.5f, 1, {0.0f, 0.5f}, {0, 0}, ""},
+      {1.0f, 1.0f, 1, {1.0f, 1.0f}, {0, 0}, ""},  // neither exceeds 1: the face at 1 alone
       {-1.0f, 1.5f, 0, {0, 0}, {0, 0}, "Interval exceedes 2 units"},
       {-0.5f, 1.2f, 0, {0, 0}, {0, 0}, "Upper conditions exceedes the unit"},
   };
