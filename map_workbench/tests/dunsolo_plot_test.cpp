@@ -370,6 +370,18 @@ TEST_F(plot_window, reset_restores_the_parameters_the_limits_and_ends_the_read_o
         maps.map_step[0] = 0.1f;
         dunsolo::proc_carga();
       })
+      .command(pc::layer_up)
+      .then([] {
+        // The layer drawn over its limits: the lines in those units, the
+        // frame's corners at -0.5 and 0.5.
+        double xmin = 1e9;
+        for (const auto& p : shown().items)
+          if (p.kind == draw::prim_kind::polyline && p.colour != 0xFFFFFF)
+            for (const auto& q : p.user) xmin = std::min(xmin, q.x);
+        EXPECT_LT(xmin, -0.1);
+        EXPECT_GE(xmin, -0.5 - 1e-6);
+        EXPECT_FLOAT_EQ(plot.sec_min[0], -0.5f);
+      })
       .command(pc::reset)
       .then([] {
         EXPECT_EQ(maps.xlim, (std::array<float, 2>{0, 1}));
@@ -461,6 +473,7 @@ TEST(plot_frame, the_border_has_eleven_ticks_a_side_and_the_limits_at_its_corner
   plot.sec_min = {0, 0, 0};
   plot.sec_max = {1, 0.5f, 1};
   // A slanted outline (gamma 120 degrees).
+  const draw::mapping mp = draw::current_mapping();
   dunsolo::m_border({0, 0, -2.5f, 4.33f, 2.5f, 4.33f, 5, 0});
   const draw::display_list& l = draw::recorded(draw::bitmap(bmp));
   std::size_t ticks = 0;
@@ -471,6 +484,21 @@ TEST(plot_frame, the_border_has_eleven_ticks_a_side_and_the_limits_at_its_corner
       EXPECT_NEAR(std::hypot(dx, dy), 4, 1e-9);
     }
   EXPECT_EQ(ticks, 22u);
+  // Every tick starts on the lower edge (P1 to P4) or the left edge (P1 to P2).
+  const draw::point g1 = draw::to_pixels(mp, {0, 0}), g2 = draw::to_pixels(mp, {-2.5, 4.33}),
+                    g4 = draw::to_pixels(mp, {5, 0});
+  auto off_line = [](draw::point p, draw::point a, draw::point b) {
+    const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    return std::fabs(cross) / std::hypot(b.x - a.x, b.y - a.y);
+  };
+  std::size_t lower = 0, left = 0;
+  for (const auto* p : l.lines_of(0x00FF00))
+    if (p->kind == draw::prim_kind::line) {
+      if (off_line(p->device[0], g1, g4) < 1e-3) ++lower;
+      else if (off_line(p->device[0], g1, g2) < 1e-3) ++left;
+    }
+  EXPECT_EQ(lower, 11u + 1);  // the left edge's tick at the corner counted here
+  EXPECT_EQ(left, 10u);
   EXPECT_EQ(l.count(draw::prim_kind::polyline), 1u);
   for (const char* t : {"0.0", "1.0", "0.5"}) EXPECT_TRUE(l.has_text(t)) << t;
   // An oriented plane's frame has ticks and no numbers.
@@ -490,6 +518,15 @@ TEST_F(plot_window, the_legend_writes_the_title_and_each_level_in_f10_3) {
         for (const char* t : {"    16.850", "    22.600", "    28.350", "    34.100", "    39.850"})
           EXPECT_TRUE(shown().has_text(t)) << t;
         EXPECT_TRUE(shown().has_text("A small map"));
+        // The key lies in x 0.85 .. 0.98 and y 0.1 .. 0.9 of the window.
+        const gui::size c = gui::window(0)->client;
+        for (const auto& p : shown().items)
+          if (p.kind == draw::prim_kind::text && p.text.find(".850") != std::string::npos) {
+            EXPECT_GE(p.device[0].x, 0.85 * c.width - 1);
+            EXPECT_LE(p.device[0].x, 0.98 * c.width);
+            EXPECT_GE(p.device[0].y, 0.1 * c.height);
+            EXPECT_LE(p.device[0].y, 0.9 * c.height);
+          }
         EXPECT_NEAR(dunsolo::last_geometry().levels[0], 16.85f, 1e-4);
       });
   run(s);
