@@ -12,10 +12,18 @@
 //       two sizes as int32 first), <out>.txt the sec_cart box and each
 //       level's value and contour lines as the drawing recorded them.
 //
+//   dunsolo_dump write <out.bin> nx ny nz
+//       a map of a P 1 cell (rho = i + 10 j + 100 k, two peaks) in Dunsil's layout.
+//   dunsolo_dump load <in.bin> <out.f32>
+//       the map read through the four loading steps: its title, grid, atoms,
+//       merged list and statistics printed, its rho written; a refused file
+//       prints its box's text and ends with 3.
+//
 // rho files hold nx ny nz float32 values, x fastest.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,8 +31,10 @@
 #include "kit/draw/draw.h"
 #include "map_workbench/dunsolo_initialize.h"
 #include "map_workbench/dunsolo_parametros.h"
+#include "map_calc/dnslrecords.h"
 #include "map_workbench/dunsolo_sections.h"
 #include "map_workbench/menu_plot.h"
+#include "symmetry/crystallographic_symmetry.h"
 #include "text/crystal_types.h"
 
 namespace draw = kit::draw;
@@ -132,6 +142,58 @@ int section() {
   return txt ? 0 : 2;
 }
 
+int write() {
+  if (nargs < 6) return 2;
+  dnsloperations::binary_map m;
+  m.title = "Written for the scipy round trip";
+  set_crystal_cell({4, 5, 6}, {90, 95, 90}, m.cell);
+  m.spg_symbol = "P 1";
+  set_spacegroup("P 1", m.spg);
+  allocate_atom_list(1, m.atoms);
+  m.atoms(1).label = text<10>("O1");
+  m.file_inp = "rt.inp";
+  m.file_bin = "rt.bin";
+  const int nx = integer(3), ny = integer(4), nz = integer(5);
+  m.ngrid = {nx, ny, nz};
+  m.xlim = m.ylim = m.zlim = {0, 1};
+  m.step = {1.0f / static_cast<float>(nx), 1.0f / static_cast<float>(ny), 1.0f / static_cast<float>(nz)};
+  m.rho.resize(static_cast<std::size_t>(nx) * ny * nz);
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i)
+        m.rho[static_cast<std::size_t>(i + nx * (j + ny * k))] = static_cast<float>(i + 10 * j + 100 * k);
+  m.npeaks = 2;
+  allocate_atom_list(3, m.merged);
+  m.merged(1) = m.atoms(1);
+  m.merged(2).label = text<10>("Pk_1");
+  m.merged(3).label = text<10>("Pk_2");
+  const std::vector<std::uint8_t> b = dnsloperations::write_binary_map(m);
+  std::ofstream out(args[2], std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return out ? 0 : 2;
+}
+
+int load() {
+  if (nargs < 4) return 2;
+  dunsolo::job.job_error = 0;
+  try {
+    dunsolo::load_binary_map(args[2], true);
+  } catch (const std::exception& e) {  // the error box, on the kit's model without a script
+    std::printf("refused %s\n", e.what());
+    return 3;
+  }
+  if (dunsolo::job.job_error) return 3;
+  std::printf("title %s\n", dunsolo::job.job_title.c_str());
+  std::printf("grid %d %d %d\n", maps.ngrid[0], maps.ngrid[1], maps.ngrid[2]);
+  std::printf("atoms %d merged %d\n", dunsolo::job.job_atoms.natoms, maps.map_atoms.natoms);
+  std::printf("stats %.7g %.7g\n", maps.rho_mean, maps.rho_sigma);
+  std::printf("cell %.7g %.7g %.7g %.7g %.7g %.7g\n", dunsolo::job.job_cell.cell_lengths[0],
+              dunsolo::job.job_cell.cell_lengths[1], dunsolo::job.job_cell.cell_lengths[2],
+              dunsolo::job.job_cell.cell_angles[0], dunsolo::job.job_cell.cell_angles[1],
+              dunsolo::job.job_cell.cell_angles[2]);
+  return write_floats(args[3], maps.rho) ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,6 +203,8 @@ int main(int argc, char** argv) {
   if (mode == "resample") return resample();
   if (mode == "frame") return frame();
   if (mode == "section") return section();
-  std::fprintf(stderr, "usage: dunsolo_dump resample|frame|section ...\n");
+  if (mode == "write") return write();
+  if (mode == "load") return load();
+  std::fprintf(stderr, "usage: dunsolo_dump resample|frame|section|write|load ...\n");
   return 2;
 }

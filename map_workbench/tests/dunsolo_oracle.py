@@ -2,7 +2,7 @@
 """Checks Dunsolo's map resampling, cell frame, sections and contour lines
 against independent libraries.
 
-usage: dunsolo_oracle.py <dunsolo_dump> resample|frame|sections|contours
+usage: dunsolo_oracle.py <dunsolo_dump> resample|frame|sections|contours|fortranfile
 
 resample  rho_ext over limits inside and across the cell against
           scipy.ndimage.map_coordinates(order=1, mode='grid-wrap') and gemmi's
@@ -17,6 +17,9 @@ contours  the contour lines the drawing recorded against matplotlib's
           contour(...).allsegs on the same section and levels (Hausdorff
           distance at most 1e-3, fractions of the cell or angstrom for an
           oblique section).
+fortranfile  a binary map written record by record by scipy.io.FortranFile
+          (the records of a map in Dunsil's layout, its title, statistics and
+          density replaced) loads with those values; cut short, it is refused.
 """
 import os
 import subprocess
@@ -27,6 +30,9 @@ import numpy as np  # a missing oracle fails the test
 from scipy import ndimage
 import gemmi
 from cctbx import uctbx
+import struct
+
+from scipy.io import FortranFile
 import matplotlib
 
 matplotlib.use("Agg")
@@ -242,7 +248,56 @@ def contours():
     print("contours: %d lines, largest Hausdorff distance %.2e" % (lines, worst))
 
 
-{"resample": resample, "frame": frame, "sections": sections, "contours": contours}[mode]()
+def fortranfile():
+    n = (6, 5, 4)
+    ours = os.path.join(work, "ours.bin")
+    run("write", ours, *n)
+    f = FortranFile(ours, "r", header_dtype="<u4")
+    records = []
+    while True:
+        try:
+            records.append(f.read_record(np.uint8).tobytes())
+        except Exception:
+            break
+    f.close()
+    check(len(records) == 10 + n[0] * n[1] + 2, "our file has %d records" % len(records))
+    rho = rng.normal(size=n).astype(np.float32)
+    title = b"Written by scipy".ljust(80)
+    records[0] = title
+    records[9] = struct.pack("<2f", 0.125, 2.5)
+    k = 10
+    for i in range(n[0]):
+        for j in range(n[1]):
+            records[k] = rho[i, j, :].astype("<f4").tobytes()
+            k += 1
+    theirs = os.path.join(work, "scipy.bin")
+    w = FortranFile(theirs, "w", header_dtype="<u4")
+    for r in records:
+        w.write_record(np.frombuffer(r, dtype=np.uint8))
+    w.close()
+    out = run("load", theirs, os.path.join(work, "loaded.f32"))
+    got = np.fromfile(os.path.join(work, "loaded.f32"), dtype=np.float32).reshape(n[2], n[1], n[0]).transpose(2, 1, 0)
+    check(np.array_equal(got, rho), "the density scipy wrote does not come back")
+    lines = dict(l.split(" ", 1) for l in out.splitlines())
+    check(lines["title"] == "Written by scipy", "title %r" % lines["title"])
+    check(lines["grid"] == "6 5 4", "grid %r" % lines["grid"])
+    check(lines["atoms"] == "1 merged 3", "atoms %r" % lines["atoms"])
+    check(lines["stats"] == "0.125 2.5", "statistics %r" % lines["stats"])
+    check(np.allclose([float(v) for v in lines["cell"].split()], [4, 5, 6, 90, 95, 90]), "cell %r" % lines["cell"])
+    # Cut inside the merged list, or inside the density: refused, naming the record.
+    data = open(theirs, "rb").read()
+    cut = os.path.join(work, "cut.bin")
+    # (A file that cannot hold its grid's density is refused at the grid record.)
+    density = sum(len(r) + 8 for r in records[:10])
+    inside = density + 3 * (4 * n[2] + 8) + 10
+    for keep, record in ((len(data) - 200, "(Peaks information...)"), (inside, "(Grid size of FFT...)")):
+        open(cut, "wb").write(data[:keep])
+        r = subprocess.run([dump, "load", cut, os.path.join(work, "cut.f32")], capture_output=True, text=True)
+        check(r.returncode == 3 and record in r.stdout, "a file cut at %d: %d %r" % (keep, r.returncode, r.stdout))
+    print("fortranfile: %d records written by scipy" % len(records))
+
+
+{"fortranfile": fortranfile, "resample": resample, "frame": frame, "sections": sections, "contours": contours}[mode]()
 if failures:
     sys.exit("dunsolo_oracle %s: %d failures" % (mode, len(failures)))
 print("dunsolo_oracle %s: ok" % mode)
