@@ -139,8 +139,8 @@ bool plot_message(int kind, int source, int v1) {
         case plot_cmd::metafile:
         case plot_cmd::postscript:
         case plot_cmd::ascii:
-        case plot_cmd::limits:
         case plot_cmd::plane: not_built(); break;
+        case plot_cmd::limits: proc_limits(); break;
         case plot_cmd::exit: leave_plotting(); return false;
         default: break;  // the main window's commands and the rest do nothing here
       }
@@ -340,6 +340,48 @@ void maps_reset_limits() {
 void proc_reexp() {
   init_graphics_unit();
   new_bitmap();
+  redraw_plot();
+}
+
+void proc_limits() {
+  plot_state& p = plot;
+  map_store& m = maps;
+  // The isosurface's box is its view's.
+  if (p.plot_kind == 4) {
+    not_built();
+    return;
+  }
+  p.layer = {1, 1, 1};
+  end_sum();
+  gui::load_dialog(dlg_limits);
+  // lower x, y, z, then upper x, y, z
+  const int fields[6] = {1071, 1072, 1073, 1074, 1075, 1076};
+  std::array<float, 6> b{m.xlim[0], m.ylim[0], m.zlim[0], m.xlim[1], m.ylim[1], m.zlim[1]};
+  for (;;) {
+    for (int i = 0; i < 6; ++i) gui::put_real(dlg_limits, fields[i], static_cast<double>(b[static_cast<std::size_t>(i)]), "(f8.3)");
+    if (gui::show_dialog(dlg_limits, gui::show_mode::modal) != 1) break;
+    // What reads is kept for the next showing; the map's limits change only
+    // when all six read (a number from -1 to 2 each).
+    bool all = true;
+    for (int i = 0; i < 6; ++i) {
+      if (const std::optional<double> v = gui::get_real(dlg_limits, fields[i]))
+        b[static_cast<std::size_t>(i)] = static_cast<float>(*v);
+      else
+        all = false;
+    }
+    if (!all) continue;
+    m.xlim = {b[0], b[3]};
+    m.ylim = {b[1], b[4]};
+    m.zlim = {b[2], b[5]};
+    const std::array<const std::array<float, 2>*, 3> lims{&m.xlim, &m.ylim, &m.zlim};
+    for (std::size_t a = 0; a < 3; ++a) {
+      const float s = m.ngrid[a] > 0 ? std::fabs((*lims[a])[1] - (*lims[a])[0]) / static_cast<float>(m.ngrid[a]) : 0.0f;
+      m.map_step[a] = s <= eps ? 1.0f : s;
+    }
+    proc_carga();
+    break;
+  }
+  gui::unload_dialog(dlg_limits);
   redraw_plot();
 }
 

@@ -59,7 +59,8 @@ inline constexpr int background = 40002, foreground = 40003;
 inline constexpr int toolbar_plot_1 = 30102, toolbar_plot_2 = 30103;
 // Dialogs of the plot window: the map's loading, adding layers, the levels,
 // their colours and their line types.
-inline constexpr int dlg_loading = 112, dlg_add_layers = 114, dlg_levels = 110, dlg_colours = 120, dlg_line_types = 121;
+inline constexpr int dlg_loading = 112, dlg_add_layers = 114, dlg_levels = 110, dlg_colours = 120, dlg_line_types = 121,
+                     dlg_limits = 101;
 
 // One message of the plot window's loop; false when it leaves the window.
 bool plot_message(int kind, int source, int v1);
@@ -113,6 +114,10 @@ void proc_clear();
 void maps_reset_limits();
 void proc_reexp();
 void proc_legends();
+// The limits of the map drawn (dialog 101): layers back to 1, the six bounds
+// (each -1 to 2; the dialog comes back until all six read), the steps and the
+// resampling; the limits change only when the dialog ends with OK.
+void proc_limits();
 void proc_levels();
 void proc_lcolor();
 void proc_ltype();

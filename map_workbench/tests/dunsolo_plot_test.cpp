@@ -691,3 +691,58 @@ TEST_F(plot_window, the_levels_come_from_the_range_found_at_the_load) {
       .then([] { EXPECT_NEAR(dunsolo::last_geometry().levels[0], 11.1f + 34.5f / 21, 1e-4); });
   run(s);
 }
+
+// ---- The limits command ----
+
+TEST_F(plot_window, limits_set_the_steps_and_the_resampling_and_start_at_layer_1) {
+  write_map(grid_map({24, 5, 6}));
+  script s;
+  s.then([] { plot.layer = {3, 3, 3}; })
+      .command(pc::limits)
+      .then([] {
+        EXPECT_EQ(plot.layer, (std::array<int, 3>{1, 1, 1}));
+        EXPECT_EQ(gui::get_text(dunsolo::dlg_limits, 1071), "0.000");
+        EXPECT_EQ(gui::get_text(dunsolo::dlg_limits, 1076), "1.000");
+      })
+      .type(dunsolo::dlg_limits, 1071, "-0.5")
+      .type(dunsolo::dlg_limits, 1074, "1.5")
+      .type(dunsolo::dlg_limits, 1073, "0.25")
+      .type(dunsolo::dlg_limits, 1076, "0.25")
+      .button(dunsolo::dlg_limits, 1)
+      .then([] {
+        EXPECT_EQ(maps.xlim, (std::array<float, 2>{-0.5f, 1.5f}));
+        EXPECT_FLOAT_EQ(maps.map_step[0], 2.0f / 24);
+        EXPECT_FLOAT_EQ(maps.map_step[2], 1.0f);  // no extent along z
+        // x = -0.5 shows the density at x = 0.5 (grid point 13 of 24), z = 0.25.
+        EXPECT_NEAR(maps.rho_ext[0], 10 * 13 + 1 + 0.1f * 2.5f, 1e-4);
+        EXPECT_FLOAT_EQ(plot.sec_min[0], -0.5f);
+        EXPECT_FALSE(gui::dialog_loaded(dunsolo::dlg_limits));
+      });
+  run(s);
+}
+
+TEST_F(plot_window, limits_that_do_not_read_show_the_dialog_again_and_cancel_keeps_the_old) {
+  script s;
+  s.then([] { plot.layer = {2, 2, 2}; })
+      .command(pc::limits)
+      .type(dunsolo::dlg_limits, 1071, "x")
+      .type(dunsolo::dlg_limits, 1074, "0.6")
+      .button(dunsolo::dlg_limits, 1)
+      .then([] {
+        // Shown again with what did read.
+        ASSERT_TRUE(gui::dialog(dunsolo::dlg_limits)->shown);
+        EXPECT_EQ(gui::get_text(dunsolo::dlg_limits, 1074), "0.600");
+        EXPECT_EQ(gui::get_text(dunsolo::dlg_limits, 1071), "0.000");
+      })
+      .type(dunsolo::dlg_limits, 1072, "2.5")  // beyond two cells
+      .button(dunsolo::dlg_limits, 1)
+      .then([] { EXPECT_EQ(maps.ylim, (std::array<float, 2>{0, 1})); })
+      .button(dunsolo::dlg_limits, 2)
+      .then([] {
+        // Cancel: the limits as they were, the layers still reset, redrawn.
+        EXPECT_EQ(maps.xlim, (std::array<float, 2>{0, 1}));
+        EXPECT_EQ(plot.layer, (std::array<int, 3>{1, 1, 1}));
+        EXPECT_NEAR(plot.section[0], 10 + 1 + 0.1f, 1e-5);
+      });
+  run(s);
+}
