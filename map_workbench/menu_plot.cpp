@@ -109,11 +109,11 @@ void menu_plotting() {
   leaving = false;
   while (!leaving) {
     const gui::msg m = gui::wait_message();
-    if (!plot_message(static_cast<int>(m.kind), m.source, m.v1)) break;
+    if (!plot_message(static_cast<int>(m.kind), m.source, m.v1, m.px, m.py)) break;
   }
 }
 
-bool plot_message(int kind, int source, int v1) {
+bool plot_message(int kind, int source, int v1, int px, int py) {
   switch (static_cast<gui::msg_kind>(kind)) {
     case gui::msg_kind::command:
       switch (v1) {
@@ -132,8 +132,8 @@ bool plot_message(int kind, int source, int v1) {
         case plot_cmd::foreground: proc_gfor(); break;
         // The isosurface, the read-out, the atoms, printing and export, the
         // limits and the plane are Dunsolo's next commands.
+        case plot_cmd::pointer: proc_show(); break;
         case plot_cmd::isosurface:
-        case plot_cmd::pointer:
         case plot_cmd::atoms:
         case plot_cmd::print:
         case plot_cmd::metafile:
@@ -157,7 +157,16 @@ bool plot_message(int kind, int source, int v1) {
         job.listing_window = -1;
       }
       return true;
-    default: return true;  // buttons, keys and the mouse (read-out and turning come later)
+    case gui::msg_kind::mouse_down:
+      if (source == 0) proc_mousebutdown(v1, px, py);
+      return true;
+    case gui::msg_kind::mouse_up:
+      if (source == 0) proc_mousebutup(v1, px, py);
+      return true;
+    case gui::msg_kind::mouse_move:
+      if (source == 0) proc_mousemove(px, py);
+      return true;
+    default: return true;  // buttons and keys
   }
 }
 
@@ -313,9 +322,7 @@ void proc_clear() {
   gui::command_check(plot_cmd::legends, false);
   // The read-out ends as its own command ends it, so it is never left marked
   // on without its events.
-  p.pointer_on = 0;
-  gui::command_check(plot_cmd::pointer, false);
-  gui::set_cursor(0, gui::cursor_shape::arrow);
+  if (p.pointer_on) proc_show();
   if (p.plot_kind != 3) pointer_events(false);
   p.surf_rotation = -90.0f;
   p.surf_elevation = 22.5f;

@@ -62,8 +62,9 @@ inline constexpr int toolbar_plot_1 = 30102, toolbar_plot_2 = 30103;
 inline constexpr int dlg_loading = 112, dlg_add_layers = 114, dlg_levels = 110, dlg_colours = 120, dlg_line_types = 121,
                      dlg_limits = 101;
 
-// One message of the plot window's loop; false when it leaves the window.
-bool plot_message(int kind, int source, int v1);
+// One message of the plot window's loop (px, py: the pointer in pixels of
+// the window); false when it leaves the window.
+bool plot_message(int kind, int source, int v1, int px = 0, int py = 0);
 // Leaves the plot window: the main window's menu, tool bar, title and menu
 // states come back.
 void leave_plotting();
@@ -87,6 +88,8 @@ struct plot_geometry {
   std::array<double, 4> area{};          // the plot area, fractions of the window: x1, y1, x2, y2
   std::array<int, 2> first{}, last{};    // layer ranges summed
   std::array<float, 20> levels{};        // the contour levels drawn (nlevels of them)
+  std::array<double, 4> units{};         // plot units over the area: xmin, xmax, ymin, ymax
+  int width = 0, height = 0;             // the window's pixels
 };
 const plot_geometry& last_geometry();
 
@@ -118,6 +121,18 @@ void proc_legends();
 // (each -1 to 2; the dialog comes back until all six read), the steps and the
 // resampling; the limits change only when the dialog ends with OK.
 void proc_limits();
+// The pointer read-out (command 40030) on or off.
+void proc_show();
+// Pointer events of the plot window, in pixels of the window: the read-out in
+// kinds 1 and 2 (coordinates and density under the pointer in status field
+// 1), the surface turned and tilted by a left drag in kind 3.
+void proc_mousemove(int px, int py);
+void proc_mousebutdown(int button, int px, int py);
+void proc_mousebutup(int button, int px, int py);
+// Status field 1: the layer, the summed range or the plane drawn.
+void show_message_bar();
+// Its text ("" for a plane while summing).
+std::string message_bar_text();
 void proc_levels();
 void proc_lcolor();
 void proc_ltype();

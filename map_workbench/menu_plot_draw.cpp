@@ -271,6 +271,9 @@ void draw_plot_pg() {
   if (!(f.ymax != f.ymin)) f.ymax = f.ymin + 1;
   f.border = false;
   f.title_justify = 'N';
+  geo.units = {f.xmin, f.xmax, f.ymin, f.ymax};
+  geo.width = static_cast<int>(W);
+  geo.height = static_cast<int>(H);
   chart::begin(f);
   chart::grid g;
   g.nx = n_h;
@@ -352,7 +355,7 @@ void draw_plot_pg() {
   if (p.legends_on) plot_legends(geo.levels, nl);
   draw::font(draw::text_style{});
   if (draw::select(draw::window(0))) draw::bitmap_put(p.plot_bmp, draw::window(0));
-  // The status bar's read-out of the view comes with the pointer command.
+  show_message_bar();
 }
 
 void m_border(const std::array<float, 8>& c) {

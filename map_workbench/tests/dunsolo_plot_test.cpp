@@ -4,11 +4,13 @@
 // its geometry, the frame, the oblique mask and the legend.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dunsolo_test_util.h"
 #include "kit/draw/draw.h"
 #include "map_workbench/dunsolo.h"
 #include "map_workbench/dunsolo_contours.h"
+#include "map_workbench/dunsolo_sections.h"
 #include "map_workbench/menu_plot.h"
 
 namespace {
@@ -744,5 +746,158 @@ TEST_F(plot_window, limits_that_do_not_read_show_the_dialog_again_and_cancel_kee
         EXPECT_EQ(plot.layer, (std::array<int, 3>{1, 1, 1}));
         EXPECT_NEAR(plot.section[0], 10 + 1 + 0.1f, 1e-5);
       });
+  run(s);
+}
+
+// ---- The pointer read-out, the surface's drag and the status text ----
+
+namespace {
+// The pixel of a point in plot units of the section on show.
+std::array<int, 2> pixel_of(double x, double y) {
+  const auto& g = dunsolo::last_geometry();
+  const double fx = g.area[0] + (x - g.units[0]) / (g.units[1] - g.units[0]) * (g.area[2] - g.area[0]);
+  const double fy = g.area[1] + (y - g.units[2]) / (g.units[3] - g.units[2]) * (g.area[3] - g.area[1]);
+  return {static_cast<int>(fx * g.width), static_cast<int>((1 - fy) * g.height)};
+}
+// The four numbers of the read-out text.
+std::vector<double> read_out() {
+  std::vector<double> v;
+  const std::string t = gui::status_text(0, 1);
+  for (const char* key : {"X:", "Y:", "Z:", "Density:"}) {
+    const std::size_t at = t.find(key);
+    v.push_back(at == std::string::npos ? -999 : std::atof(t.c_str() + at + std::strlen(key)));
+  }
+  return v;
+}
+}  // namespace
+
+TEST_F(plot_window, the_status_shows_the_layer_drawn_and_the_summed_range) {
+  write_map(grid_map({4, 5, 48}));
+  script s;
+  s.then([] { EXPECT_EQ(gui::status_text(0, 1), " Layer Z:   1/ 49           Z:  0.0000"); })
+      .then([] { plot.layer[2] = 49; })
+      .command(pc::layer_up)
+      .then([] { EXPECT_EQ(gui::status_text(0, 1), " Layer Z:  49/ 49           Z:  1.0000"); })
+      .command(pc::view_xyz)
+      .command(pc::layer_up)
+      .then([] { EXPECT_EQ(gui::status_text(0, 1), " Layer X:   2/  5           X:  0.2500"); })
+      .command(pc::add_layers)
+      .type(dunsolo::dlg_add_layers, 1115, "0.2")
+      .type(dunsolo::dlg_add_layers, 1173, "0.7")
+      .button(dunsolo::dlg_add_layers, 1)
+      .then([] {
+        EXPECT_EQ(gui::status_text(0, 1), " Add Layers X            0.2000 <-> 0.7000");
+        // An oriented plane's equation, each piece after the last.
+        plot.sum_on = 0;
+        plot.plane_on = 1;
+        plot.plane_eq = {0.5f, -0.25f, 1, -2};
+        EXPECT_EQ(dunsolo::message_bar_text(), "Plane      0.500 X     -0.250 Y +      1.000 Z       -2.000  = 0");
+        plot.sum_on = 1;
+        EXPECT_EQ(dunsolo::message_bar_text(), "");
+        plot.sum_on = plot.plane_on = 0;
+      });
+  run(s);
+}
+
+TEST_F(plot_window, the_read_out_gives_the_point_and_its_density_and_stays_silent_outside) {
+  script s;
+  int px = 0, py = 0;
+  s.command(pc::pointer)
+      .then([&] {
+        EXPECT_EQ(plot.pointer_on, 1);
+        EXPECT_TRUE(gui::command(pc::pointer).checked);
+        EXPECT_FALSE(enabled(pc::contour_3d));
+        EXPECT_EQ(gui::window(0)->cursor, gui::cursor_shape::cross);
+        EXPECT_TRUE(gui::messages_enabled(gui::msg_kind::mouse_move));
+        const auto p = pixel_of(0.5, 0.4);
+        px = p[0], py = p[1];
+      })
+      .mouse(0, gui::msg_kind::mouse_move, 0, 0, 0)  // the margin: the layer text
+      .then([&] {
+        EXPECT_EQ(gui::status_text(0, 1).rfind(" Layer Z:", 0), 0u);
+        // The grid point (0.5, 0.4) of layer 1: 10 * 3 + 3 + 0.1.
+        dunsolo::proc_mousemove(px, py);
+        const std::vector<double> v = read_out();
+        EXPECT_NEAR(v[0], 0.5, 0.01);
+        EXPECT_NEAR(v[1], 0.4, 0.01);
+        EXPECT_NEAR(v[2], 0.0, 1e-9);
+        EXPECT_NEAR(v[3], 10 * (1 + 4 * v[0]) + 1 + 5 * v[1] + 0.1, 0.01);
+      })
+      .command(pc::view_xyz)
+      .command(pc::view_xyz)
+      .then([] {
+        // View 3: horizontal z, vertical x; the read-out's X is the vertical one.
+        const auto p = pixel_of(0.5, 0.25);
+        dunsolo::proc_mousemove(p[0], p[1]);
+        const std::vector<double> v = read_out();
+        EXPECT_NEAR(v[0], 0.25, 0.01);
+        EXPECT_NEAR(v[1], 0.0, 1e-9);
+        EXPECT_NEAR(v[2], 0.5, 0.01);
+      })
+      .command(pc::pointer)
+      .then([] {
+        EXPECT_EQ(plot.pointer_on, 0);
+        EXPECT_TRUE(enabled(pc::contour_3d));
+        EXPECT_EQ(gui::window(0)->cursor, gui::cursor_shape::arrow);
+        EXPECT_FALSE(gui::messages_enabled(gui::msg_kind::mouse_move));
+      })
+      // The reset ends a read-out that is on.
+      .command(pc::pointer)
+      .command(pc::reset)
+      .then([] {
+        EXPECT_EQ(plot.pointer_on, 0);
+        EXPECT_FALSE(gui::command(pc::pointer).checked);
+        EXPECT_TRUE(enabled(pc::contour_3d));
+        EXPECT_EQ(gui::window(0)->cursor, gui::cursor_shape::arrow);
+      });
+  run(s);
+}
+
+TEST_F(plot_window, an_oblique_read_out_turns_angstrom_into_fractions) {
+  write_map(grid_map({4, 5, 6}, {90, 90, 120}));
+  script s;
+  s.command(pc::pointer).then([] {
+    // The Cartesian point of fractions (0.5, 0.4) on layer 1.
+    float X, Y, Z;
+    dunsolo::frac2orth(0.5f, 0.4f, 0, X, Y, Z);
+    const auto p = pixel_of(X, Y);
+    dunsolo::proc_mousemove(p[0], p[1]);
+    const std::vector<double> v = read_out();
+    EXPECT_NEAR(v[0], 0.5, 0.01);
+    EXPECT_NEAR(v[1], 0.4, 0.01);
+    EXPECT_NEAR(v[3], 10 * (1 + 4 * v[0]) + 1 + 5 * v[1] + 0.1, 0.05);
+  });
+  run(s);
+}
+
+TEST_F(plot_window, a_left_drag_turns_and_tilts_the_surface_a_step_an_event) {
+  script s;
+  s.command(pc::contour_3d)
+      .drag(0, 300, 300, 310, 290, 2)  // right and up, two moves
+      .then([] {
+        EXPECT_FLOAT_EQ(plot.surf_rotation, -88);
+        EXPECT_FLOAT_EQ(plot.surf_elevation, 24);
+      })
+      // Left then right by one step each: the turn comes back, the tilt goes
+      // down twice (no vertical move counts as down).
+      .mouse(0, gui::msg_kind::mouse_down, 1, 300, 300)
+      .mouse(0, gui::msg_kind::mouse_move, 1, 299, 300)
+      .mouse(0, gui::msg_kind::mouse_move, 1, 300, 300)
+      .mouse(0, gui::msg_kind::mouse_up, 1, 300, 300)
+      .then([] {
+        EXPECT_FLOAT_EQ(plot.surf_rotation, -88);
+        EXPECT_FLOAT_EQ(plot.surf_elevation, 22.5f);
+        plot.surf_elevation = 0.3f;
+      })
+      .drag(0, 300, 300, 300, 320, 3)  // straight down: no horizontal move turns it back
+      .then([] {
+        EXPECT_FLOAT_EQ(plot.surf_elevation, 0);
+        EXPECT_FLOAT_EQ(plot.surf_rotation, -91);
+      })
+      // Another button does not turn it.
+      .mouse(0, gui::msg_kind::mouse_down, 3, 300, 300)
+      .mouse(0, gui::msg_kind::mouse_move, 3, 320, 300)
+      .mouse(0, gui::msg_kind::mouse_up, 3, 320, 300)
+      .then([] { EXPECT_FLOAT_EQ(plot.surf_rotation, -91); });
   run(s);
 }
