@@ -133,12 +133,12 @@ bool plot_message(int kind, int source, int v1, int px, int py) {
         // The isosurface, the read-out, the atoms, printing and export, the
         // limits and the plane are Dunsolo's next commands.
         case plot_cmd::pointer: proc_show(); break;
+        case plot_cmd::print: proc_print(); break;
+        case plot_cmd::metafile: proc_wmf(); break;
+        case plot_cmd::postscript: proc_ps(); break;
+        case plot_cmd::ascii: proc_ascii(); break;
         case plot_cmd::isosurface:
         case plot_cmd::atoms:
-        case plot_cmd::print:
-        case plot_cmd::metafile:
-        case plot_cmd::postscript:
-        case plot_cmd::ascii:
         case plot_cmd::plane: not_built(); break;
         case plot_cmd::limits: proc_limits(); break;
         case plot_cmd::exit: leave_plotting(); return false;

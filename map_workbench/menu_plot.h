@@ -121,6 +121,25 @@ void proc_legends();
 // (each -1 to 2; the dialog comes back until all six read), the steps and the
 // resampling; the limits change only when the dialog ends with OK.
 void proc_limits();
+// The picture printed, as a PostScript file or (not available here) a
+// metafile, at the window's aspect; a dark background prints light. The file
+// commands ask for the name (the job code's, or "dunsolo", with the
+// extension) and put the extension after the file name's first dot.
+void proc_print();
+void proc_wmf();
+void proc_ps();
+// The section on show as an ASCII map (fourier_masciisave) in the file asked for.
+void proc_ascii();
+// Writes the section on show to asc_name: a heading (title, cell, which
+// section and in which units), then (2F10.4,3X,F15.3) lines of horizontal and
+// vertical coordinate and density, horizontal index outer. Written to a
+// temporary file and renamed; "Opening the Ascii File" and job_error when it
+// cannot be written.
+void fourier_masciisave();
+// The export name rule: the file name without a dot gets "." + ext, one with
+// dots keeps up to its first dot (folders' dots do not count).
+std::string export_name(const std::string& chosen, const std::string& ext);
+
 // The pointer read-out (command 40030) on or off.
 void proc_show();
 // Pointer events of the plot window, in pixels of the window: the read-out in

@@ -901,3 +901,106 @@ TEST_F(plot_window, a_left_drag_turns_and_tilts_the_surface_a_step_an_event) {
       .then([] { EXPECT_FLOAT_EQ(plot.surf_rotation, -91); });
   run(s);
 }
+
+// ---- Printing and export ----
+
+TEST(plot_export, names_take_the_extension_after_the_file_names_first_dot) {
+  EXPECT_EQ(dunsolo::export_name("/w/map", "wmf"), "/w/map.wmf");
+  EXPECT_EQ(dunsolo::export_name("/w/map.old.emf", "wmf"), "/w/map.wmf");
+  EXPECT_EQ(dunsolo::export_name("/w/v1.2/map", "ps"), "/w/v1.2/map.ps");  // a folder's dot does not count
+  EXPECT_EQ(dunsolo::export_name("/w/v1.2/map.x", "asc"), "/w/v1.2/map.asc");
+}
+
+namespace {
+int run_program(const std::vector<std::string>& argv) {
+  kit::os::set_process_runner({});
+  kit::os::start_options o;
+  o.wait = true;
+  const auto r = kit::os::start(argv, o);
+  EXPECT_TRUE(r.started) << argv[0] << ": " << r.error;
+  return r.started ? r.exit_code : -1;
+}
+}  // namespace
+
+TEST_F(plot_window, postscript_keeps_the_aspect_and_prints_a_dark_ground_light) {
+  script s;
+  const std::string ps = dir / "out/layer.ps";
+  fs::create_directories(dir / "out");
+  s.command(pc::postscript)
+      .pick_file(dir / "out/layer.old.eps")
+      .then([&] {
+        EXPECT_EQ(job.ps_name, ps);
+        ASSERT_TRUE(fs::exists(ps));
+        const std::string text = read_file(ps);
+        const gui::size c = gui::window(0)->client;
+        // The window's pixels at 0.75 point each.
+        const auto pt = [](int px) { return std::to_string(static_cast<int>(std::ceil(px * 0.75))); };
+        EXPECT_NE(text.find("%%BoundingBox: 0 0 " + pt(c.width) + " " + pt(c.height)), std::string::npos);
+      })
+      // Cancel writes nothing; the offered name is the job code's.
+      .command(pc::postscript)
+      .cancel()
+      .command(pc::metafile)
+      .pick_file(dir / "out/layer")
+      .answer(1, "not available");
+  run(s);
+  ASSERT_EQ(s.choosers().size(), 3u);
+  EXPECT_EQ(fs::path(s.choosers()[1].request.initial).filename(), job.code_name.empty() ? "dunsolo.ps" : job.code_name + ".ps");
+  EXPECT_EQ(s.choosers()[1].request.title, "Graphics File");
+  EXPECT_EQ(job.wmf_name, dir / "out/layer.wmf");
+  EXPECT_FALSE(fs::exists(dir / "out/layer.wmf"));
+  // Ghostscript reads it; the black ground of the window comes out white.
+  const std::string png = dir / "out/layer.png";
+  ASSERT_EQ(run_program({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=png16m", "-r72", "-sOutputFile=" + png, ps}), 0);
+  const auto im = draw::load_image(png);
+  ASSERT_TRUE(im.has_value()) << draw::image_error();
+  EXPECT_EQ(im->at(3, 3), 0xFFFFFF);
+}
+
+TEST_F(plot_window, the_ascii_map_holds_the_section_on_show) {
+  script s;
+  const std::string asc = dir / "layer.asc";
+  s.command(pc::view_xyz)
+      .command(pc::view_xyz)
+      .command(pc::layer_up)
+      .command(pc::ascii)
+      .pick_file(dir / "layer")
+      .then([&] {
+        EXPECT_EQ(job.asc_name, asc);
+        const std::vector<std::string> l = read_lines(asc);
+        // View 3: z outer, x inner; 7 x 5 points and the heading.
+        ASSERT_EQ(l.size(), 3u + 7 * 5);
+        EXPECT_EQ(l[0], " Title: A small map");
+        EXPECT_EQ(l[2], " Section: layer Y 2 of 6, fractions z/c and x/a");
+        // (z, x) = (1/6, 0.25) on layer y 2: grid point (2, 2, 2) from 1.
+        EXPECT_EQ(l[3 + 5 * 1 + 1], "    0.1667    0.2500            22.200");
+      })
+      .command(pc::add_layers)
+      .type(dunsolo::dlg_add_layers, 1115, "0.0")
+      .type(dunsolo::dlg_add_layers, 1173, "0.2")
+      .button(dunsolo::dlg_add_layers, 1)
+      .command(pc::ascii)
+      .pick_file(asc)
+      .then([&] {
+        const std::vector<std::string> l = read_lines(asc);
+        EXPECT_EQ(l[2], " Section: layers added along Y ( 0.0000 <-> 0.2000), fractions z/c and x/a");
+        // Layers 1 and 2 along y at (z, x) = (0, 0): 11.1 + 12.1.
+        EXPECT_EQ(l[3], "    0.0000    0.0000            23.200");
+      });
+  run(s);
+  EXPECT_FALSE(fs::exists(asc + ".tmp"));
+}
+
+TEST_F(plot_window, a_tall_window_prints_tall_within_the_pages_shorter_side) {
+  script s;
+  const std::string ps = dir / "print.ps";
+  s.resize(0, 400, 800)
+      .command(pc::print)
+      .pick_file(ps)
+      .then([&] {
+        // s = min(595 / 400, 595 / 800): 298 x 595 pixels, at 0.75 point each.
+        const std::string text = read_file(ps);
+        EXPECT_NE(text.find("%%BoundingBox: 0 0 224 447"), std::string::npos) << text.substr(0, 200);
+      });
+  run(s);
+}
