@@ -146,6 +146,7 @@ struct plot_state {
   std::array<float, 2> sum_from{}, sum_to{}, sum_input{};
   float plane_shift = 0;
   std::array<float, 4> plane_eq{};  // the oriented plane a X + b Y + c Z + d = 0 (Cartesian)
+  std::array<float, 2> plane_angles{};  // polar angle and azimuth of its normal, degrees
   int drag_button = 0;              // the button held since the last press in the plot (0 none)
   std::array<int, 2> drag_from{};   // the pointer at the last press or move, pixels
   int user_colours_on = 0;   // the user's level colours confirmed since the last reset

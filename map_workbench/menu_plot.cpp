@@ -8,8 +8,11 @@
 #include "kit/draw/draw.h"
 #include "kit/gui/gui.h"
 #include "map_workbench/dunsolo_initialize.h"
+#include "map_workbench/dunsolo_operations.h"
 #include "map_workbench/dunsolo_parametros.h"
+#include "map_workbench/dunsolo_sections.h"
 #include "text/io_messages.h"
+#include "text/string_utilities.h"
 
 namespace dunsolo {
 
@@ -137,9 +140,9 @@ bool plot_message(int kind, int source, int v1, int px, int py) {
         case plot_cmd::metafile: proc_wmf(); break;
         case plot_cmd::postscript: proc_ps(); break;
         case plot_cmd::ascii: proc_ascii(); break;
+        case plot_cmd::plane: proc_plane(); break;
         case plot_cmd::isosurface:
-        case plot_cmd::atoms:
-        case plot_cmd::plane: not_built(); break;
+        case plot_cmd::atoms: not_built(); break;
         case plot_cmd::limits: proc_limits(); break;
         case plot_cmd::exit: leave_plotting(); return false;
         default: break;  // the main window's commands and the rest do nothing here
@@ -389,6 +392,83 @@ void proc_limits() {
     break;
   }
   gui::unload_dialog(dlg_limits);
+  redraw_plot();
+}
+
+void proc_plane() {
+  plot_state& p = plot;
+  gui::load_dialog(dlg_plane);
+  const int fields[3] = {1095, 1096, 1097};
+  for (int k = 0; k < 3; ++k) {
+    std::string t = p.plane_points[static_cast<std::size_t>(k)];
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    gui::put_text(dlg_plane, fields[k], t);
+  }
+  std::array<vec3, 3> P{};
+  float r = 5;
+  for (;;) {
+    if (gui::show_dialog(dlg_plane, gui::show_mode::modal) != 1) {
+      gui::unload_dialog(dlg_plane);
+      return;
+    }
+    // Each point exactly three numbers; an unreadable one asks again.
+    bool ok = true;
+    for (int k = 0; k < 3; ++k) {
+      std::array<float, 4> v{};
+      std::array<int, 4> iv{};
+      int count = 0;
+      string_error = false;
+      getnum(gui::get_text(dlg_plane, fields[k]).substr(0, 80), v, iv, count);
+      if (string_error || count != 3) {
+        ok = false;
+        continue;
+      }
+      P[static_cast<std::size_t>(k)] = {v[0], v[1], v[2]};
+    }
+    const std::optional<double> radius = gui::get_real(dlg_plane, 1059);
+    if (!radius) ok = false;
+    if (ok) {
+      r = static_cast<float>(*radius);
+      break;
+    }
+  }
+  gui::unload_dialog(dlg_plane);
+  std::array<vec3, 3> Q{};
+  for (std::size_t k = 0; k < 3; ++k) frac2orth(P[k][0], P[k][1], P[k][2], Q[k][0], Q[k][1], Q[k][2]);
+  const vec3 a{Q[1][0] - Q[0][0], Q[1][1] - Q[0][1], Q[1][2] - Q[0][2]};
+  const vec3 b{Q[2][0] - Q[0][0], Q[2][1] - Q[0][1], Q[2][2] - Q[0][2]};
+  const vec3 n{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (std::fabs(n[0]) <= eps && std::fabs(n[1]) <= eps && std::fabs(n[2]) >= eps) {
+    info_message("For these points you don´t need define a plane");
+    return;
+  }
+  if (len <= eps) {
+    info_message("The points aren´t defining a plane");
+    return;
+  }
+  p.plane_eq = {n[0], n[1], n[2], -(n[0] * Q[0][0] + n[1] * Q[0][1] + n[2] * Q[0][2])};
+  constexpr float to_deg = 180.0f / 3.14159265358979323846f;
+  const float azimuth = std::fmod(std::atan2(n[1], n[0]) * to_deg + 360.0f, 360.0f);
+  const float polar = std::fmod(std::acos(std::clamp(n[2] / len, -1.0f, 1.0f)) * to_deg + 360.0f, 360.0f);
+  p.plane_angles = {polar, azimuth};
+  std::array<vec3, 3> R{};
+  for (std::size_t k = 0; k < 3; ++k) R[k] = rotad(Q[k]);
+  const float uc = 0.5f * (std::min({R[0][0], R[1][0], R[2][0]}) + std::max({R[0][0], R[1][0], R[2][0]}));
+  const float vc = 0.5f * (std::min({R[0][1], R[1][1], R[2][1]}) + std::max({R[0][1], R[1][1], R[2][1]}));
+  p.plane_box = {uc - r, uc + r, vc - r, vc + r};
+  p.plane_shift = R[2][2];
+  p.plane_on = 1;
+  for (std::size_t k = 0; k < 3; ++k) {
+    std::string t;
+    for (std::size_t c = 0; c < 3; ++c) {
+      std::string num = real_field(P[k][c], 12, 4);
+      num.erase(0, num.find_first_not_of(' '));
+      t += (c ? "   " : "") + num;
+    }
+    t.resize(40, ' ');
+    p.plane_points[k] = t;
+  }
   redraw_plot();
 }
 

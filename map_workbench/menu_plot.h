@@ -60,7 +60,7 @@ inline constexpr int toolbar_plot_1 = 30102, toolbar_plot_2 = 30103;
 // Dialogs of the plot window: the map's loading, adding layers, the levels,
 // their colours and their line types.
 inline constexpr int dlg_loading = 112, dlg_add_layers = 114, dlg_levels = 110, dlg_colours = 120, dlg_line_types = 121,
-                     dlg_limits = 101;
+                     dlg_limits = 101, dlg_plane = 111;
 
 // One message of the plot window's loop (px, py: the pointer in pixels of
 // the window); false when it leaves the window.
@@ -139,6 +139,12 @@ void fourier_masciisave();
 // The export name rule: the file name without a dot gets "." + ext, one with
 // dots keeps up to its first dot (folders' dots do not count).
 std::string export_name(const std::string& chosen, const std::string& ext);
+
+// The oriented plane through three points (dialog 111): its normal, angles,
+// box of the visualisation radius about the points and offset; the plane
+// text's d = -n . Q1. A point that does not read as three numbers shows the
+// dialog again; points in one z plane or on one line are refused with a box.
+void proc_plane();
 
 // The pointer read-out (command 40030) on or off.
 void proc_show();

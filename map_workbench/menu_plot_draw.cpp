@@ -225,7 +225,10 @@ void draw_plot_pg() {
     geo.first[static_cast<std::size_t>(k)] = first;
     geo.last[static_cast<std::size_t>(k)] = last;
     // 9. The layers added into the section.
-    if (p.plane_on) continue;  // the oriented plane's sampler fills its 50 x 50 points
+    if (p.plane_on) {
+      if (k == 0) oriented_section();  // its 50 x 50 points, summed along the normal itself
+      continue;
+    }
     for (int l = first; l <= last; ++l) {
       if (oblique) {
         int mh = 0, mv = 0;

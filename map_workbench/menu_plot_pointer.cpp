@@ -106,8 +106,16 @@ void proc_mousemove(int px, int py) {
   const float x = static_cast<float>(g.units[0] + (fx - g.area[0]) / (g.area[2] - g.area[0]) * (g.units[1] - g.units[0]));
   const float y = static_cast<float>(g.units[2] + (fy - g.area[1]) / (g.area[3] - g.area[1]) * (g.units[3] - g.units[2]));
   if (p.plane_on) {
-    // The plane's frame back to the crystal's comes with the plane command.
-    show_message_bar();
+    if (x < p.plane_box[0] || x > p.plane_box[1] || y < p.plane_box[2] || y > p.plane_box[3]) {
+      show_message_bar();
+      return;
+    }
+    float d = 0, fx2 = 0, fy2 = 0, fz2 = 0;
+    calc_point_val(x, y, d);
+    const vec3 c = rotai({x, y, p.plane_shift});
+    orth2frac(c[0], c[1], c[2], fx2, fy2, fz2);
+    gui::status_text(0, 1, "X:" + real_field(fx2, 7, 3) + "   Y:" + real_field(fy2, 7, 3) + "   Z:" + real_field(fz2, 7, 3) +
+                               "   Density:" + real_field(d, 9, 3));
     return;
   }
   const int view = p.view_dir;

@@ -1004,3 +1004,96 @@ TEST_F(plot_window, a_tall_window_prints_tall_within_the_pages_shorter_side) {
       });
   run(s);
 }
+
+// ---- Rotations, the oriented plane ----
+
+TEST(rotations, turn_about_each_axis_and_into_the_planes_frame_and_back) {
+  auto near = [](const dunsolo::vec3& a, const dunsolo::vec3& b) {
+    for (int i = 0; i < 3; ++i)
+      if (std::fabs(a[static_cast<std::size_t>(i)] - b[static_cast<std::size_t>(i)]) > 1e-6f) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(dunsolo::rota_oz({1, 0, 0}, 90), {0, -1, 0}));
+  EXPECT_TRUE(near(dunsolo::rota_ox({0, 1, 0}, 90), {0, 0, -1}));
+  EXPECT_TRUE(near(dunsolo::rota_oy({1, 0, 0}, 90), {0, 0, 1}));
+  plot = dunsolo::plot_state{};
+  EXPECT_TRUE(near(dunsolo::rotad({1, 2, 3}), {1, 2, 3}));
+  for (const std::array<float, 2> a : {std::array<float, 2>{30, 200}, {120, 45}, {179, 359}}) {
+    plot.plane_angles = a;
+    const dunsolo::vec3 p{1.5f, -2.0f, 0.25f};
+    const dunsolo::vec3 b = dunsolo::rotai(dunsolo::rotad(p));
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(b[static_cast<std::size_t>(i)], p[static_cast<std::size_t>(i)], 1e-5);
+  }
+  EXPECT_EQ(dunsolo::icol(0, 0, 12), 95);
+  EXPECT_EQ(dunsolo::icol(6, 0, 12), 89);
+  EXPECT_EQ(dunsolo::icol(12, 0, 12), 83);
+  EXPECT_EQ(dunsolo::icol(-3, 0, 12), 95);
+  EXPECT_EQ(dunsolo::icol(15, 0, 12), 80);
+}
+
+TEST_F(plot_window, a_plane_through_three_points_is_drawn_and_refused_when_flat_or_a_line) {
+  write_map(grid_map({10, 12, 14}));
+  script s;
+  s.command(pc::plane)
+      .then([] { EXPECT_EQ(gui::get_text(dunsolo::dlg_plane, 1059), "5.00"); })
+      .type(dunsolo::dlg_plane, 1095, "0 0 0")
+      .type(dunsolo::dlg_plane, 1096, "1 0 0")
+      .type(dunsolo::dlg_plane, 1097, "0 1")  // two numbers: the dialog again
+      .button(dunsolo::dlg_plane, 1)
+      .type(dunsolo::dlg_plane, 1097, "0 1 0.5")
+      .type(dunsolo::dlg_plane, 1059, "2")
+      .button(dunsolo::dlg_plane, 1)
+      .then([] {
+        EXPECT_EQ(plot.plane_on, 1);
+        EXPECT_EQ(plot.plane_points[0], "0.0000   0.0000   0.0000" + std::string(16, ' '));
+        EXPECT_EQ(plot.plane_points[2], "0.0000   1.0000   0.5000" + std::string(16, ' '));
+        // The normal (Q2 - Q1) x (Q3 - Q1) of a = 5, b = 6, c = 7: (0, -17.5, 30).
+        EXPECT_NEAR(plot.plane_eq[0], 0, 1e-4);
+        EXPECT_NEAR(plot.plane_eq[1], -17.5f, 1e-3);
+        EXPECT_NEAR(plot.plane_eq[2], 30, 1e-3);
+        EXPECT_NEAR(plot.plane_eq[3], 0, 1e-4);  // through the origin
+        EXPECT_NEAR(plot.plane_box[1] - plot.plane_box[0], 4, 1e-5);
+        EXPECT_EQ(plot.section_h, 50);
+        // Every point of the section lies on the plane: the density there is
+        // the map's at the plane's fractional points.
+        const dunsolo::vec3 c = dunsolo::rotai({plot.plane_box[0], plot.plane_box[2], plot.plane_shift});
+        EXPECT_NEAR(plot.plane_eq[0] * c[0] + plot.plane_eq[1] * c[1] + plot.plane_eq[2] * c[2] + plot.plane_eq[3], 0, 1e-2);
+        EXPECT_TRUE(gui::status_text(0, 1).rfind("Plane ", 0) == 0);
+        // rho is linear inside the cell (10 i + j + 0.1 k), so the trilinear
+        // value at a point of the plane is that line's value there.
+        int checked = 0;
+        for (int a = 0; a < 50; a += 7)
+          for (int b = 0; b < 50; b += 7) {
+            const float u = plot.plane_box[0] + a * (plot.plane_box[1] - plot.plane_box[0]) / 49;
+            const float v = plot.plane_box[2] + b * (plot.plane_box[3] - plot.plane_box[2]) / 49;
+            const dunsolo::vec3 q = dunsolo::rotai({u, v, plot.plane_shift});
+            float fx, fy, fz;
+            dunsolo::orth2frac(q[0], q[1], q[2], fx, fy, fz);
+            if (fx < 0.01f || fx > 0.89f || fy < 0.01f || fy > 0.9f || fz < 0.01f || fz > 0.92f) continue;
+            ++checked;
+            EXPECT_NEAR(plot.section[static_cast<std::size_t>(a + 50 * b)], 10 * (1 + 10 * fx) + 1 + 12 * fy + 0.1f * (1 + 14 * fz), 2e-3);
+          }
+        EXPECT_GT(checked, 3);
+      })
+      .command(pc::plane)
+      .type(dunsolo::dlg_plane, 1095, "0 0 0.5")
+      .type(dunsolo::dlg_plane, 1096, "1 0 0.5")
+      .type(dunsolo::dlg_plane, 1097, "0 1 0.5")
+      .button(dunsolo::dlg_plane, 1)
+      .answer(1, "For these points you don´t need define a plane")
+      .command(pc::plane)
+      .type(dunsolo::dlg_plane, 1095, "0 0 0")
+      .type(dunsolo::dlg_plane, 1096, "0.5 0.5 0.5")
+      .type(dunsolo::dlg_plane, 1097, "1 1 1")
+      .button(dunsolo::dlg_plane, 1)
+      .answer(1, "The points aren´t defining a plane")
+      .then([] {
+        EXPECT_NEAR(plot.plane_eq[1], -17.5f, 1e-3);  // the plane as it was
+        EXPECT_EQ(plot.plane_on, 1);
+      })
+      .command(pc::plane)
+      .button(dunsolo::dlg_plane, 2)
+      .command(pc::view_xyz)
+      .then([] { EXPECT_EQ(plot.plane_on, 0); });
+  run(s);
+}
