@@ -150,6 +150,11 @@ struct plot_state {
   int drag_button = 0;              // the button held since the last press in the plot (0 none)
   std::array<int, 2> drag_from{};   // the pointer at the last press or move, pixels
   int user_colours_on = 0;   // the user's level colours confirmed since the last reset
+  // The atom overlay: peaks shown too; the map's atoms and peaks expanded to
+  // one cell, made at the first overlay of a visit of the plot window.
+  int peaks_on = 0;
+  atom_list cell_atoms;
+  bool cell_atoms_made = false;
   int plot_bmp = 0;          // the plot window's off-screen bitmap (0 none)
 
   int back_colour = 0, fore_colour = 0xffffff;

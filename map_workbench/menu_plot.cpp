@@ -141,8 +141,8 @@ bool plot_message(int kind, int source, int v1, int px, int py) {
         case plot_cmd::postscript: proc_ps(); break;
         case plot_cmd::ascii: proc_ascii(); break;
         case plot_cmd::plane: proc_plane(); break;
-        case plot_cmd::isosurface:
-        case plot_cmd::atoms: not_built(); break;
+        case plot_cmd::atoms: proc_atoms(); break;
+        case plot_cmd::isosurface: not_built(); break;
         case plot_cmd::limits: proc_limits(); break;
         case plot_cmd::exit: leave_plotting(); return false;
         default: break;  // the main window's commands and the rest do nothing here
@@ -175,6 +175,8 @@ bool plot_message(int kind, int source, int v1, int px, int py) {
 
 void leave_plotting() {
   leaving = true;
+  plot.cell_atoms = atom_list{};
+  plot.cell_atoms_made = false;
   if (plot.plot_bmp) draw::bitmap_destroy(plot.plot_bmp);
   plot.plot_bmp = 0;
   gui::set_cursor(0, gui::cursor_shape::arrow);
@@ -468,6 +470,27 @@ void proc_plane() {
     }
     t.resize(40, ' ');
     p.plane_points[k] = t;
+  }
+  redraw_plot();
+}
+
+void proc_atoms() {
+  plot_state& p = plot;
+  if (p.atoms_on) {
+    if (!p.pointer_on) gui::command_enable(plot_cmd::contour_3d, true);
+    gui::command_check(plot_cmd::atoms, false);
+    p.atoms_on = 0;
+  } else {
+    if (!p.pointer_on) gui::command_enable(plot_cmd::contour_3d, false);
+    gui::box_request b;
+    b.buttons = gui::box_buttons::yes_no;
+    b.icon = gui::box_icon::question;
+    b.default_button = 2;
+    b.text = "Do you want plot also Peaks? ";
+    b.title = "Showing Peaks";
+    p.peaks_on = gui::message_box(b) == 1 ? 1 : 0;
+    gui::command_check(plot_cmd::atoms, true);
+    p.atoms_on = 1;
   }
   redraw_plot();
 }

@@ -146,6 +146,12 @@ std::string export_name(const std::string& chosen, const std::string& ext);
 // dialog again; points in one z plane or on one line are refused with a box.
 void proc_plane();
 
+// The atom overlay (command 40032) on or off, asking whether peaks are shown.
+void proc_atoms();
+// The atoms (and peaks) near the section on show, as circles coloured by
+// their side of it (16 on it, 192 beyond, 128 short of it) with their labels.
+void draw_atoms();
+
 // The pointer read-out (command 40030) on or off.
 void proc_show();
 // Pointer events of the plot window, in pixels of the window: the read-out in

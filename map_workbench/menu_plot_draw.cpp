@@ -2,6 +2,7 @@
 // the section and its geometry, levels and styles, the three kinds, the frame,
 // the oblique mask and the legend, and the copy to the window.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "kit/draw/chart.h"
@@ -12,6 +13,7 @@
 #include "map_workbench/dunsolo_parametros.h"
 #include "map_workbench/dunsolo_sections.h"
 #include "map_workbench/menu_plot.h"
+#include "atoms/atom_module.h"
 
 namespace dunsolo {
 
@@ -319,7 +321,7 @@ void draw_plot_pg() {
       draw::pen(1);
       draw::clip(false);
     }
-    // The atom overlay comes with the atoms command.
+    if (p.atoms_on) draw_atoms();
     if (oblique) reform_contour(c, geo.skew);
   }
 
@@ -359,6 +361,81 @@ void draw_plot_pg() {
   draw::font(draw::text_style{});
   if (draw::select(draw::window(0))) draw::bitmap_put(p.plot_bmp, draw::window(0));
   show_message_bar();
+}
+
+void draw_atoms() {
+  plot_state& p = plot;
+  if (!p.cell_atoms_made) {
+    atlist1_extencell_atlist2(job.job_spg, maps.map_atoms, p.cell_atoms, true);
+    p.cell_atoms_made = true;
+  }
+  const int view = p.view_dir < 1 || p.view_dir > 3 ? 1 : p.view_dir;
+  const int ah = view - 1, av = view % 3, an = (view + 1) % 3;
+  const bool oblique = !p.plane_on && maps.oblique_view[static_cast<std::size_t>(view - 1)] != 0;
+  const int index = p.layer[static_cast<std::size_t>(view == 2 ? 0 : view == 3 ? 1 : 2)];
+  // The box (fractions along x, y, z, or u, v, w of the plane) and translations.
+  std::array<float, 3> lo{}, hi{};
+  std::array<int, 3> t0{-1, -1, -1}, t1{1, 1, 1};
+  float section_at = 0;
+  if (p.plane_on) {
+    lo = {p.plane_box[0], p.plane_box[2], p.plane_shift - 0.1f};
+    hi = {p.plane_box[1], p.plane_box[3], p.plane_shift + 0.1f};
+    section_at = p.plane_shift;
+  } else {
+    lo[static_cast<std::size_t>(ah)] = p.sec_min[0];
+    hi[static_cast<std::size_t>(ah)] = p.sec_max[0];
+    lo[static_cast<std::size_t>(av)] = p.sec_min[1];
+    hi[static_cast<std::size_t>(av)] = p.sec_max[1];
+    if (p.sum_on) {
+      lo[static_cast<std::size_t>(an)] = p.sum_input[0];
+      hi[static_cast<std::size_t>(an)] = p.sum_input[1];
+    } else {
+      lo[static_cast<std::size_t>(an)] = p.sec_min[2] + p.sec_step[2] * static_cast<float>(index - 2);
+      hi[static_cast<std::size_t>(an)] = p.sec_min[2] + p.sec_step[2] * static_cast<float>(index);
+    }
+    section_at = p.sec_min[2] + p.sec_step[2] * static_cast<float>(index - 1);
+    const std::array<const std::array<float, 2>*, 3> lims{&maps.xlim, &maps.ylim, &maps.zlim};
+    for (std::size_t a = 0; a < 3; ++a) {
+      t0[a] = static_cast<int>(std::round((*lims[a])[0])) - 1;
+      t1[a] = static_cast<int>(std::round((*lims[a])[1]));
+    }
+  }
+  for (float& h : hi) h += eps;
+  const draw::mapping mp = draw::current_mapping();
+  const double px_w = (mp.ax2 - mp.ax1) * mp.width;
+  const double radius = px_w > 0 ? 15.0 * std::fabs(mp.ux2 - mp.ux1) / px_w : 0;
+  draw::clip(true);
+  for (int i = 1; i <= p.cell_atoms.natoms; ++i) {
+    const atom_type& at = p.cell_atoms(i);
+    const std::string label = trimmed(at.label.str());
+    std::string upper = label;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (!p.peaks_on && upper.rfind("PK", 0) == 0) continue;
+    for (int tx = t0[0]; tx <= t1[0]; ++tx)
+      for (int ty = t0[1]; ty <= t1[1]; ++ty)
+        for (int tz = t0[2]; tz <= t1[2]; ++tz) {
+          const std::array<float, 3> f{at.x[0] + static_cast<float>(tx), at.x[1] + static_cast<float>(ty),
+                                       at.x[2] + static_cast<float>(tz)};
+          std::array<float, 3> q = f;
+          if (p.plane_on || oblique) frac2orth(f[0], f[1], f[2], q[0], q[1], q[2]);
+          if (p.plane_on) q = rotad(q);
+          const std::array<float, 3>& test = p.plane_on ? q : f;
+          bool inside = true;
+          for (std::size_t a = 0; a < 3; ++a) inside = inside && test[a] >= lo[a] && test[a] <= hi[a];
+          if (!inside) continue;
+          draw::point at_xy = p.plane_on ? draw::point{q[0], q[1]}
+                                         : draw::point{q[static_cast<std::size_t>(ah)], q[static_cast<std::size_t>(av)]};
+          const float d = (p.plane_on ? q[2] : f[static_cast<std::size_t>(an)]) - section_at;
+          draw::colour(draw::palette(std::fabs(d) <= eps ? 16 : d > eps ? 192 : 128));
+          draw::fill(draw::fill_kind::solid);
+          draw::circle(at_xy, radius);
+          draw::fill(draw::fill_kind::outline);
+          draw::colour(draw::palette(120));
+          draw::font(frame_font());
+          draw::text(at_xy, label);
+        }
+  }
+  draw::clip(false);
 }
 
 void m_border(const std::array<float, 8>& c) {

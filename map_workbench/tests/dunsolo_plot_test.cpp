@@ -1097,3 +1097,67 @@ TEST_F(plot_window, a_plane_through_three_points_is_drawn_and_refused_when_flat_
       .then([] { EXPECT_EQ(plot.plane_on, 0); });
   run(s);
 }
+
+// ---- The atom overlay ----
+
+TEST_F(plot_window, atoms_near_the_layer_are_drawn_by_their_side_and_peaks_on_request) {
+  dnsloperations::binary_map m = grid_map({4, 5, 10});
+  m.npeaks = 1;
+  allocate_atom_list(2, m.merged);
+  m.merged(1) = m.atoms(1);  // O1 at (0.1, 0.2, 0.3)
+  m.merged(2).label = text<10>("Pk_1");
+  m.merged(2).x = {0.0f, 0.5f, 0.3f};
+  write_map(m);
+  auto circles = [](int entry) {
+    std::size_t n = 0;
+    for (const auto& p : shown().items)
+      if (p.kind == draw::prim_kind::circle && p.colour == draw::palette(entry)) ++n;
+    return n;
+  };
+  auto labels = [](const char* t) {
+    std::size_t n = 0;
+    for (const auto& p : shown().items)
+      if (p.kind == draw::prim_kind::text && p.text == t) ++n;
+    return n;
+  };
+  script s;
+  s.command(pc::atoms)
+      .answer(2, "Do you want plot also Peaks? ")
+      .then([&] {
+        EXPECT_EQ(plot.atoms_on, 1);
+        EXPECT_EQ(plot.peaks_on, 0);
+        EXPECT_TRUE(gui::command(pc::atoms).checked);
+        EXPECT_FALSE(enabled(pc::contour_3d));
+        EXPECT_EQ(labels("O1"), 0u);  // z = 0.3 is beyond layer 1's slab
+      })
+      .command(pc::layer_up)
+      .command(pc::layer_up)
+      .command(pc::layer_up)
+      .then([&] {
+        // Layer 4 is z = 0.3: O1 on it, the peak left out.
+        EXPECT_EQ(labels("O1"), 1u);
+        EXPECT_EQ(circles(16), 1u);
+        EXPECT_EQ(labels("Pk_1"), 0u);
+      })
+      .command(pc::layer_up)
+      .then([&] {
+        EXPECT_EQ(labels("O1"), 1u);
+        EXPECT_EQ(circles(128), 1u);  // short of layer 5 along z
+      })
+      .command(pc::atoms)
+      .then([&] {
+        EXPECT_EQ(plot.atoms_on, 0);
+        EXPECT_TRUE(enabled(pc::contour_3d));
+        EXPECT_EQ(labels("O1"), 0u);
+      })
+      .command(pc::atoms)
+      .answer(1, "Do you want plot also Peaks? ")
+      .command(pc::layer_down)
+      .then([&] {
+        // The peak at x = 0 shows at both edges of the cell.
+        EXPECT_EQ(labels("Pk_1"), 2u);
+        EXPECT_EQ(circles(16), 3u);
+      });
+  run(s);
+  EXPECT_FALSE(plot.cell_atoms_made);  // left with the window
+}
