@@ -1,6 +1,6 @@
 // dunsolo_map_store: the map store: the binary map file's four reading steps,
 // the resampling over the limits and the main menu's states around the plot
-// window. The text-map conversion is not built yet.
+// window.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -316,9 +316,11 @@ void load_binary_map(const std::string& path, bool with_peaks) {
   maps.map_loaded = job.job_error == 0;
 }
 
-void convert_text_map(int /*kind*/) {
-  info_message("This dialog is not built yet");
-  job.job_error = 1;
+void convert_text_map(int kind) {
+  if (kind == 2)
+    asc2bin();
+  else
+    map2bin();
 }
 
 }  // namespace dunsolo

@@ -8,7 +8,9 @@
 // the level dialogs are in menu_plot_levels.cpp.
 #pragma once
 #include <array>
+#include <istream>
 #include <string>
+#include <vector>
 
 namespace dunsolo {
 
@@ -25,6 +27,26 @@ void load_binary_map(const std::string& path, bool with_peaks);
 // The ASCII import (kind 2) or the text-map conversion (kind 3) of asc_name
 // into bin_name.
 void convert_text_map(int kind);
+// A text map ("MAP format") as read: title, cell, grid and density (x
+// fastest). parse_text_map gives "" or the message of what is wrong, naming
+// the line: the cell line without exactly six numbers, a grid dimension below
+// 1 or a grid over 2^31 - 1 points, a value field that is not a number, or
+// the file ending before the last layer is full. Fields without a decimal
+// point carry four implied decimals; blank fields are 0.
+struct text_map {
+  std::string title;
+  std::array<float, 6> cell{};
+  std::array<int, 3> ngrid{};
+  std::vector<float> rho;
+};
+std::string parse_text_map(std::istream& in, text_map& out);
+// Converts the text map asc_name into the binary map bin_name (version
+// "04.06", P 1, no atoms or peaks, limits 0 to 1), written through a
+// temporary file; the job and map store fields the map sets. job_error on
+// failure, with its box.
+void map2bin();
+// The ASCII import: opens asc_name; the binary map of the same name is then read.
+void asc2bin();
 // The four steps of a load, on the file open_binary_map opened, each only
 // while job_error is 0: records 1 to 10 into the job and the map store; the
 // arrays sized to the grid (a grid the file cannot hold refused first); the

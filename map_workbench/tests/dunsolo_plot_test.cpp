@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 #include "dunsolo_test_util.h"
 #include "kit/draw/draw.h"
@@ -1160,4 +1161,92 @@ TEST_F(plot_window, atoms_near_the_layer_are_drawn_by_their_side_and_peaks_on_re
       });
   run(s);
   EXPECT_FALSE(plot.cell_atoms_made);  // left with the window
+}
+
+// ---- Text maps ----
+
+namespace {
+// A text map of nx x ny x nz values v(i, j, k) = i + 10 j + 100 k (from 0),
+// written without decimal points (four implied decimals), eight a line.
+std::string text_map_file(int nx, int ny, int nz, const std::string& cell = "5.0 6.0 7.0 90 90 90") {
+  std::string t = "MAP file\nA text map\n" + cell + "\n" + std::to_string(nx) + ", " + std::to_string(ny) + "  " +
+                  std::to_string(nz) + "\n 0 0 0 0 0 0\n";
+  for (int k = 0; k < nz; ++k) {
+    int on_line = 0;
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        char f[16];
+        std::snprintf(f, sizeof f, "%10d", (i + 10 * j + 100 * k) * 10000);
+        t += f;
+        if (++on_line == 8) {
+          t += "\n";
+          on_line = 0;
+        }
+      }
+    if (on_line) t += "\n";
+  }
+  return t;
+}
+std::string parse(const std::string& text, dunsolo::text_map& m) {
+  std::istringstream in(text);
+  return dunsolo::parse_text_map(in, m);
+}
+}  // namespace
+
+TEST(text_maps, values_grids_and_their_refusals) {
+  dunsolo::text_map m;
+  EXPECT_EQ(parse(text_map_file(10, 3, 2), m), "");
+  EXPECT_EQ(m.title, "A text map");
+  EXPECT_EQ(m.ngrid, (std::array<int, 3>{10, 3, 2}));
+  ASSERT_EQ(m.rho.size(), 60u);
+  EXPECT_FLOAT_EQ(m.rho[9 + 10 * 2 + 30 * 1], 9 + 20 + 100);
+  // Fields: four implied decimals without a point, exponents, blanks.
+  EXPECT_EQ(parse("x\nt\n1 1 1 90 90 90\n2 1 1 0 0 0 0 0 0\n     12345    12.345\n", m), "");
+  EXPECT_FLOAT_EQ(m.rho[0], 1.2345f);
+  EXPECT_FLOAT_EQ(m.rho[1], 12.345f);
+  EXPECT_EQ(parse("x\nt\n1 1 1 90 90 90\n3 1 1 0 0 0 0 0 0\n   1.5E+02              -2.0\n", m), "");
+  EXPECT_EQ(m.rho, (std::vector<float>{150, 0, -2}));
+  struct row {
+    std::string text, message;
+  };
+  const row rows[] = {
+      {"x\nt\n5 6 7 90 90\n1 1 1 0 0 0 0 0 0\n1.0\n", "Not found the Cell Parameters in the MAP File!, line 3"},
+      {"x\nt\n5 6 7 90 90 90 1\n1 1 1 0 0 0 0 0 0\n1.0\n", "Not found the Cell Parameters in the MAP File!, line 3"},
+      {"x\nt\n5 6 7 90 90 90\n0 1 1 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n2048 2048\n1024 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 5"},
+      {"x\nt\n5 6 7 90 90 90\n2 1 1 0 0 0 0 0 x\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n2 1 1 0 0 0 0 0 0\n       1.0       abc\n",
+       "Opening the Ascii File in MAP format (Density values), line 5"},
+      {"x\nt\n5 6 7 90 90 90\n2 1 2 0 0 0 0 0 0\n       1.0       2.0\n",
+       "Opening the Ascii File in MAP format (Density values): the file ends, line 6"},
+  };
+  for (const row& r : rows) {
+    dunsolo::text_map t;
+    EXPECT_EQ(parse(r.text, t), r.message) << r.text;
+  }
+}
+
+TEST_F(plot_window, a_text_map_opened_becomes_a_binary_map_and_is_drawn) {
+  write_file(dir / "maps/cell.map", text_map_file(4, 5, 6));
+  script s;
+  s.command(pc::exit)  // the first map's window
+      .command(dunsolo::cmd::file_open)
+      .pick_file(dir / "maps/cell.map")
+      .then([&] {
+        EXPECT_EQ(job.bin_name, "cell.bin");
+        EXPECT_EQ(job.job_title, "A text map");
+        EXPECT_EQ(job.job_spg_symbol, "P 1");
+        EXPECT_EQ(maps.ngrid, (std::array<int, 3>{4, 5, 6}));
+        EXPECT_NEAR(maps.rho[3 + 4 * 2 + 20 * 5], 3 + 20 + 500, 1e-3);
+        EXPECT_EQ(gui::window(0)->spec.menu, 0);  // the plot window on it
+        EXPECT_TRUE(fs::exists(dir / "maps/cell.bin"));
+        EXPECT_FALSE(fs::exists(dir / "maps/cell.bin.tmp"));
+        std::ifstream in(dir / "maps/cell.bin", std::ios::binary);
+        dnsloperations::binary_map m;
+        EXPECT_EQ(dnsloperations::read_binary_map(in, m), dnsloperations::binmap_part::none);
+        EXPECT_EQ(m.version, "04.0");
+        EXPECT_EQ(m.npeaks, 0);
+        EXPECT_EQ(m.atoms.natoms, 0);
+      });
+  run(s);
 }
