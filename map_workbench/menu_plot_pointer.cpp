@@ -28,6 +28,12 @@ float layer_coordinate() {
 }
 const char* axis_name() { return plot.view_dir == 2 ? "X" : plot.view_dir == 3 ? "Y" : "Z"; }
 
+// ("X:",F7.3,3X,"Y:",F7.3,3X,"Z:",F7.3,3X,"Density:",F9.3)
+void show_read_out(float x, float y, float z, float d) {
+  gui::status_text(0, 1, "X:" + real_field(x, 7, 3) + "   Y:" + real_field(y, 7, 3) + "   Z:" + real_field(z, 7, 3) +
+                             "   Density:" + real_field(d, 9, 3));
+}
+
 std::string rtrim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -114,8 +120,7 @@ void proc_mousemove(int px, int py) {
     calc_point_val(x, y, d);
     const vec3 c = rotai({x, y, p.plane_shift});
     orth2frac(c[0], c[1], c[2], fx2, fy2, fz2);
-    gui::status_text(0, 1, "X:" + real_field(fx2, 7, 3) + "   Y:" + real_field(fy2, 7, 3) + "   Z:" + real_field(fz2, 7, 3) +
-                               "   Density:" + real_field(d, 9, 3));
+    show_read_out(fx2, fy2, fz2, d);
     return;
   }
   const int view = p.view_dir;
@@ -141,8 +146,7 @@ void proc_mousemove(int px, int py) {
   const float c = layer_coordinate();
   const float X = view == 1 ? h : view == 2 ? c : v, Y = view == 1 ? v : view == 2 ? h : c,
               Z = view == 1 ? c : view == 2 ? v : h;
-  gui::status_text(0, 1, "X:" + real_field(X, 7, 3) + "   Y:" + real_field(Y, 7, 3) + "   Z:" + real_field(Z, 7, 3) +
-                             "   Density:" + real_field(d, 9, 3));
+  show_read_out(X, Y, Z, d);
 }
 
 }  // namespace dunsolo
