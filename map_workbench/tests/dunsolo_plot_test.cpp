@@ -1247,6 +1247,35 @@ TEST_F(plot_window, a_text_map_opened_becomes_a_binary_map_and_is_drawn) {
         EXPECT_EQ(m.version, "04.0");
         EXPECT_EQ(m.npeaks, 0);
         EXPECT_EQ(m.atoms.natoms, 0);
+        EXPECT_EQ(m.fou_type, 1);
+        EXPECT_EQ(m.f000, 0);
+        EXPECT_EQ(m.scale, 1);
+        EXPECT_EQ(m.zlim, (std::array<float, 2>{0, 1}));
+        EXPECT_FLOAT_EQ(m.step[2], 1.0f / 6);
+        EXPECT_FLOAT_EQ(m.rho_max, 3 + 40 + 500);
+        EXPECT_GT(m.rho_sigma, 100);
+      })
+      .command(pc::exit)
+      // A text map that does not read: its box, no plot window.
+      .then([&] { write_file(dir / "maps/bad.map", "MAP\nt\n5 6 7 90 90\n"); })
+      .command(dunsolo::cmd::file_open)
+      .pick_file(dir / "maps/bad.map")
+      .answer(1, "Not found the Cell Parameters in the MAP File!, line 3")
+      .then([] {
+        EXPECT_EQ(job.job_error, 1);
+        EXPECT_EQ(gui::window(0)->spec.menu, dunsolo::menu_main);
+      })
+      // An ASCII map opens the binary map of its name, which must be there.
+      .then([&] { write_file(dir / "maps/cut.asc", " Title: x\n"); })
+      .command(dunsolo::cmd::file_open)
+      .pick_file(dir / "maps/cut.asc")
+      .answer(1, "Error opening the binary file")
+      .then([&] { fs::copy_file(dir / "maps/cell.bin", dir / "maps/cut.bin"); })
+      .command(dunsolo::cmd::file_open)
+      .pick_file(dir / "maps/cut.asc")
+      .then([] {
+        EXPECT_EQ(gui::window(0)->spec.menu, 0);
+        EXPECT_EQ(job.job_title, "A text map");
       });
   run(s);
 }
