@@ -10,7 +10,8 @@
 //                        n_sum from1 to1 from2 to2 nlevels <out>
 //       draw_plot_pg of kind 1 on limits 0 to 1: <out>.f32 the section (its
 //       two sizes as int32 first), <out>.txt the sec_cart box and each
-//       level's value and contour lines as the drawing recorded them.
+//       level's value and contour lines as the drawing recorded them,
+//       <out>.asc its ASCII export.
 //
 //   dunsolo_dump write <out.bin> nx ny nz
 //       a map of a P 1 cell (rho = i + 10 j + 100 k, two peaks) in Dunsil's layout.
@@ -121,6 +122,9 @@ int section() {
   dunsolo::draw_plot_pg();
   const std::string out = nargs > 20 ? args[20] : "section";
   if (!write_floats(out + ".f32", plot.section, {plot.section_h, plot.section_v})) return 2;
+  dunsolo::job.asc_name = out + ".asc";  // the ASCII export of the same section
+  dunsolo::fourier_masciisave();
+  if (dunsolo::job.job_error) return 2;
   std::ofstream txt(out + ".txt");
   const auto& c = plot.sec_cart;
   txt.precision(9);

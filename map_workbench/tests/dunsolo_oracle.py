@@ -2,7 +2,7 @@
 """Checks Dunsolo's map resampling, cell frame, sections and contour lines
 against independent libraries.
 
-usage: dunsolo_oracle.py <dunsolo_dump> resample|frame|sections|contours|fortranfile
+usage: dunsolo_oracle.py <dunsolo_dump> resample|frame|sections|contours|fortranfile|export
 
 resample  rho_ext over limits inside and across the cell against
           scipy.ndimage.map_coordinates(order=1, mode='grid-wrap') and gemmi's
@@ -17,6 +17,9 @@ contours  the contour lines the drawing recorded against matplotlib's
           contour(...).allsegs on the same section and levels (Hausdorff
           distance at most 1e-3, fractions of the cell or angstrom for an
           oblique section).
+export    the ASCII export's lines (2F10.4,3X,F15.3), horizontal index outer,
+          against numpy slices and sums of the closed map, and an oblique
+          section's in angstrom against its sampled section.
 fortranfile  a binary map written record by record by scipy.io.FortranFile
           (the records of a map in Dunsil's layout, its title, statistics and
           density replaced) loads with those values; cut short, it is refused.
@@ -297,7 +300,44 @@ def fortranfile():
     print("fortranfile: %d records written by scipy" % len(records))
 
 
-{"fortranfile": fortranfile, "resample": resample, "frame": frame, "sections": sections, "contours": contours}[mode]()
+def export_lines(path):
+    rows = []
+    for line in open(path).read().splitlines()[3:]:
+        check(len(line) == 38, "export line %r is not 2F10.4,3X,F15.3" % line)
+        rows.append((float(line[0:10]), float(line[10:20]), float(line[23:38])))
+    return np.array(rows)
+
+
+def export():
+    n = (6, 5, 7)
+    rho = rng.normal(size=n).astype(np.float32)
+    path = write_rho(rho, "rho.f32")
+    closed = np.pad(rho.astype(np.float64), ((0, 1),) * 3, mode="wrap")
+    cell = (5, 6, 7, 90, 90, 90)
+    cases = 0
+    for view, layer, sums, want, axes in (
+            (1, 3, (0, 0, 0, 0, 0), closed[:, :, 2], (n[0], n[1])),
+            (3, 4, (0, 0, 0, 0, 0), closed[:, 3, :].T, (n[2], n[0])),
+            # x from 0.2 to 0.6 of 6 steps: layers nint(1.2) + 1 = 2 to nint(3.6) + 1 = 5.
+            (2, 1, (1, 0.2, 0.6, 0, 0), closed[1:5, :, :].sum(axis=0), (n[1], n[2]))):
+        section_of(path, n, cell, view, layer, sums)
+        got = export_lines(os.path.join(work, "sec.asc"))
+        h = np.repeat(np.arange(axes[0] + 1) / axes[0], axes[1] + 1)
+        v = np.tile(np.arange(axes[1] + 1) / axes[1], axes[0] + 1)
+        check(got.shape == (h.size, 3), "view %d: %s lines" % (view, got.shape))
+        check(np.abs(got[:, 0] - h).max() < 1e-4 and np.abs(got[:, 1] - v).max() < 1e-4, "view %d: coordinates" % view)
+        check(np.abs(got[:, 2] - want.reshape(-1)).max() < 1e-3, "view %d: densities" % view)
+        cases += 1
+    # An oblique section: its own points in angstrom.
+    sec, info = section_of(path, n, (5, 5, 7, 90, 90, 120), 1, 2)
+    got = export_lines(os.path.join(work, "sec.asc"))
+    x0, dx, _, y0, dy, _ = info["sec_cart"]
+    check(abs(got[1, 1] - (y0 + dy)) < 1e-4 and abs(got[sec.shape[1], 0] - (x0 + dx)) < 1e-4, "oblique: coordinates")
+    check(np.abs(got[:, 2] - sec.reshape(-1)).max() < 1e-3, "oblique: densities")
+    print("export: %d sections" % (cases + 1))
+
+
+{"export": export, "fortranfile": fortranfile, "resample": resample, "frame": frame, "sections": sections, "contours": contours}[mode]()
 if failures:
     sys.exit("dunsolo_oracle %s: %d failures" % (mode, len(failures)))
 print("dunsolo_oracle %s: ok" % mode)
