@@ -3,15 +3,16 @@
 // Data" filled for rutile, OK, the control file saved, Dunsil Program (the
 // real Dunsil, found beside this program). The plot window opens on the map:
 // its first layer is shown as contour lines, filled contours and a surface,
-// each picture kept; the user leaves the plot window and opens Output
-// Fourier. Then the main window's picture is written as an SVG hard copy and
+// each picture kept, then written as PostScript and as an ASCII map; the
+// user leaves the plot window and opens Output Fourier. Then the main window's picture is written as an SVG hard copy and
 // the user quits.
 //
 //   dunsolo_demo <folder>
 //
 // The folder holds rutile.fou and rutile.atm; the control file rutile_job.inp,
 // Dunsil's listing, peaks and map, the layer pictures dunsolo_layer_kind1.png
-// (.svg), kind2 and kind3, and dunsolo_window.svg are written there.
+// (.svg), kind2 and kind3, dunsolo_layer.ps, dunsolo_layer.asc and
+// dunsolo_window.svg are written there.
 // Exit status 1 when a step of the script is not reached or a file is missing.
 #include <cstdio>
 #include <exception>
@@ -109,6 +110,11 @@ int main(int argc, char** argv) {
         .command(dunsolo::plot_cmd::contour_3d)
         .then([&] { layers += keep_layer(dir, 3); })
         .command(dunsolo::plot_cmd::contour_2d)
+        // The layer as a PostScript file and as an ASCII map.
+        .command(dunsolo::plot_cmd::postscript)
+        .pick_file(dir + "/dunsolo_layer.ps")
+        .command(dunsolo::plot_cmd::ascii)
+        .pick_file(dir + "/dunsolo_layer.asc")
         .command(dunsolo::plot_cmd::exit)
         .command(cmd::calc_output)
         .then([&] {
@@ -129,7 +135,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dunsolo_demo: %s\n", e.what());
     return 1;
   }
-  if (!shot || layers != 3 || listing.empty() || !kit::os::file_exists(dir + "/rutile_job.bin")) {
+  if (!shot || layers != 3 || listing.empty() || !kit::os::file_exists(dir + "/rutile_job.bin") ||
+      !kit::os::file_exists(dir + "/dunsolo_layer.ps") || !kit::os::file_exists(dir + "/dunsolo_layer.asc")) {
     std::fprintf(stderr, "dunsolo_demo: the run left no listing, map or picture in %s\n", dir.c_str());
     return 1;
   }
