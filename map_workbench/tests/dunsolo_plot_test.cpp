@@ -1279,3 +1279,45 @@ TEST_F(plot_window, a_text_map_opened_becomes_a_binary_map_and_is_drawn) {
       });
   run(s);
 }
+
+// The read-out of oblique layers of each view, away from layer 1, and silence
+// past every edge of the section.
+TEST_F(plot_window, oblique_read_outs_of_each_view_give_the_points_fractions) {
+  struct row {
+    std::array<float, 3> angles;
+    int view, steps;                // view, layer-up presses
+    std::array<float, 3> point;     // fractional x, y, z on that layer
+  };
+  const row rows[] = {
+      {{90, 90, 120}, 1, 2, {0.5f, 0.4f, 2.0f / 6}},
+      {{100, 90, 90}, 2, 1, {0.25f, 0.6f, 0.5f}},
+      {{90, 110, 90}, 3, 3, {0.75f, 0.6f, 0.5f}},
+  };
+  for (const row& r : rows) {
+    fresh_job();
+    write_map(grid_map({4, 5, 6}, r.angles));
+    script s;
+    for (int v = 1; v < r.view; ++v) s.command(pc::view_xyz);
+    for (int k = 0; k < r.steps; ++k) s.command(pc::layer_up);
+    s.command(pc::pointer).then([&] {
+      ASSERT_TRUE(dunsolo::last_geometry().oblique) << r.view;
+      dunsolo::vec3 c{};
+      dunsolo::frac2orth(r.point[0], r.point[1], r.point[2], c[0], c[1], c[2]);
+      const int ah = r.view - 1, av = r.view % 3;
+      const auto p = pixel_of(c[static_cast<std::size_t>(ah)], c[static_cast<std::size_t>(av)]);
+      dunsolo::proc_mousemove(p[0], p[1]);
+      const std::vector<double> v = read_out();
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[static_cast<std::size_t>(i)], r.point[static_cast<std::size_t>(i)], 0.02) << r.view << " " << i;
+      // Past each edge of the box: the layer text.
+      const auto& g = dunsolo::last_geometry();
+      for (const std::array<double, 2> out : {std::array<double, 2>{g.area[0] - 0.02, 0.5 * (g.area[1] + g.area[3])},
+                                              {g.area[2] + 0.02, 0.5 * (g.area[1] + g.area[3])},
+                                              {0.5 * (g.area[0] + g.area[2]), g.area[1] - 0.02},
+                                              {0.5 * (g.area[0] + g.area[2]), g.area[3] + 0.02}}) {
+        dunsolo::proc_mousemove(static_cast<int>(out[0] * g.width), static_cast<int>((1 - out[1]) * g.height));
+        EXPECT_EQ(gui::status_text(0, 1).rfind(" Layer ", 0), 0u) << r.view << " " << out[0] << " " << out[1];
+      }
+    });
+    run(s);
+  }
+}
