@@ -153,6 +153,12 @@ struct plot_state {
   // The atom overlay: peaks shown too; the map's atoms and peaks expanded to
   // one cell, made at the first overlay of a visit of the plot window.
   int peaks_on = 0;
+  // The bond fragment (molecular_view is set once one is read): per entry its
+  // atom, operator and bonded entries, its fractional and its Cartesian
+  // position about the centroid iso_centre.
+  std::vector<std::array<int, 12>> mol_bonds;  // atom, bond count, up to 10 bonded entries
+  std::vector<std::array<float, 3>> mol_frac, mol_cart;
+  std::array<float, 3> iso_centre{};
   atom_list cell_atoms;
   bool cell_atoms_made = false;
   int plot_bmp = 0;          // the plot window's off-screen bitmap (0 none)

@@ -47,6 +47,25 @@ std::string parse_text_map(std::istream& in, text_map& out);
 void map2bin();
 // The ASCII import: opens asc_name; the binary map of the same name is then read.
 void asc2bin();
+
+// ---- The bond fragment of the isosurface view ----
+struct bond_entry {
+  int atom = 0, op = 0;          // atom number in the map's list, operator of the group (from 1)
+  std::vector<int> bonded;       // entries bonded to it (from 1, file order)
+};
+// Reads a bond-fragment file (".enl"): "!" lines are comments and blank lines
+// are skipped; every other line holds the atom number, the operator number,
+// the bond count and that many entry numbers. Entries are counted first; ""
+// or the message naming the line of an atom, operator or entry out of range
+// (natoms, nops), a line that is not integers, fewer bonded entries than its
+// count, or more than 10 bonds.
+std::string read_bond_fragment(std::istream& in, int natoms, int nops, std::vector<bond_entry>& out);
+// Reads <code_name>.enl of the current folder into the fragment (mol_*), with
+// its box when it does not read; a missing or empty file changes nothing.
+void calculate_bonds();
+// The fragment's Cartesian coordinates about their centroid (iso_centre) and
+// the picture box with a margin of a fifth of its extent.
+void init_molecular_coord();
 // The four steps of a load, on the file open_binary_map opened, each only
 // while job_error is 0: records 1 to 10 into the job and the map store; the
 // arrays sized to the grid (a grid the file cannot hold refused first); the

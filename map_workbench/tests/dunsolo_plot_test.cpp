@@ -1321,3 +1321,54 @@ TEST_F(plot_window, oblique_read_outs_of_each_view_give_the_points_fractions) {
     run(s);
   }
 }
+
+// ---- The bond fragment ----
+
+TEST(bond_fragment, entries_bonds_and_refusals_naming_the_line) {
+  std::vector<dunsolo::bond_entry> e;
+  std::istringstream chain("! a chain\n1 1 1 2\n\n2 1 2 1 3\n! a comment inside\n3 1 1 2\n");
+  EXPECT_EQ(dunsolo::read_bond_fragment(chain, 3, 4, e), "");
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[1].bonded, (std::vector<int>{1, 3}));
+  struct row {
+    const char* text;
+    const char* message;
+  };
+  const row rows[] = {
+      {"!\n4 1 0\n", "Atom number out of the map's atom list on line 2"},
+      {"!\n1 5 0\n", "Operator number out of the space group on line 2"},
+      {"!\n1 1 1 2\n", "Bonded entry out of the fragment on line 2"},
+      {"!\n1 1 11 1 1 1 1 1 1 1 1 1 1 1\n", "More than 10 bonds (or fewer than none) on line 2"},
+      {"!\n1 1 2 1\n", "Fewer bonded entries than the bond count on line 2"},
+      {"!\n1 1 0\n1 x 0\n", "The bond fragment holds a word that is not a whole number on line 3"},
+      {"!\n1 1\n", "A bond-fragment entry needs an atom, an operator and a bond count on line 2"},
+  };
+  for (const row& r : rows) {
+    std::istringstream in(r.text);
+    EXPECT_EQ(dunsolo::read_bond_fragment(in, 3, 4, e), r.message) << r.text;
+  }
+}
+
+TEST_F(workbench, a_fragment_and_its_inverted_copy_lie_about_their_centroid) {
+  start_kit();
+  job.code_name = "frag";
+  set_crystal_cell({5, 6, 7}, {90, 90, 90}, job.job_cell);
+  set_spacegroup("P -1", job.job_spg);
+  allocate_atom_list(1, maps.map_atoms);
+  maps.map_atoms(1).x = {0.1f, 0.2f, 0.3f};
+  dunsolo::calculate_bonds();  // no file: nothing
+  EXPECT_EQ(plot.molecular_view, 0);
+  write_file(dir / "frag.enl", "! the atom and its inverse\n1 1 1 2\n1 2 1 1\n");
+  dunsolo::calculate_bonds();
+  EXPECT_EQ(plot.molecular_view, 1);
+  ASSERT_EQ(plot.mol_cart.size(), 2u);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(plot.mol_cart[0][static_cast<std::size_t>(k)], -plot.mol_cart[1][static_cast<std::size_t>(k)], 1e-5);
+  EXPECT_NEAR(plot.iso_centre[0], 0, 1e-5);  // (0.1 + -0.1) / 2 of a
+  EXPECT_NEAR(plot.sec_cart[2] - plot.sec_cart[0], 1.4f * 2 * 0.5f, 1e-4);  // x extent 1 A and a fifth each side
+  // A single entry: at the centroid, a box of a point.
+  write_file(dir / "frag.enl", "!\n1 1 0\n");
+  dunsolo::calculate_bonds();
+  EXPECT_EQ(plot.mol_cart[0], (std::array<float, 3>{0, 0, 0}));
+  EXPECT_EQ(plot.sec_cart[0], plot.sec_cart[2]);
+  kit::gui::stop();
+}
