@@ -111,17 +111,21 @@ def resample():
     print("resample: %d limit sets" % len(cases))
 
 
-def frame():
+def frame_matrix(cell):
+    """M with M^T = J chol(J G J) J, G cctbx's metrical matrix: z along c."""
     J = np.array([[0, 0, 1], [0, 1, 0], [1, 0, 0]], dtype=float)
+    G = np.array(uctbx.unit_cell(cell).metrical_matrix())
+    Gm = np.array([[G[0], G[3], G[4]], [G[3], G[1], G[5]], [G[4], G[5], G[2]]])
+    return (J @ np.linalg.cholesky(J @ Gm @ J) @ J).T
+
+
+def frame():
     cells = [(5, 5, 5, 90, 90, 90), (4.913, 4.913, 5.405, 90, 90, 120), (7.1, 8.3, 9.5, 90, 104.5, 90),
              (5.2, 6.1, 7.3, 71.3, 83.9, 97.2), (12.0, 3.5, 6.0, 110, 95, 78)]
     for cell in cells:
         out = run("frame", *cell).split()
         ours = np.array([float(v) for v in out[:9]]).reshape(3, 3)
-        G = np.array(uctbx.unit_cell(cell).metrical_matrix())
-        Gm = np.array([[G[0], G[3], G[4]], [G[3], G[1], G[5]], [G[4], G[5], G[2]]])
-        L = np.linalg.cholesky(J @ Gm @ J)
-        M = (J @ L @ J).T
+        M = frame_matrix(cell)
         err = np.abs(ours - M).max()
         check(err < 2e-4 * max(cell[:3]), "frame %s: differs by %g\n%s\n%s" % (cell, err, ours, M))
         XYZ = np.array([float(v) for v in out[9:12]])
@@ -186,11 +190,7 @@ def sections():
 def oblique(path, n, rho, cell):
     sec, info = section_of(path, n, cell, 1, 5)
     x0, dx, _, y0, dy, _ = info["sec_cart"]
-    uc = uctbx.unit_cell(cell)
-    J = np.array([[0, 0, 1], [0, 1, 0], [1, 0, 0]], dtype=float)
-    G = np.array(uc.metrical_matrix())
-    Gm = np.array([[G[0], G[3], G[4]], [G[3], G[1], G[5]], [G[4], G[5], G[2]]])
-    M = (J @ np.linalg.cholesky(J @ Gm @ J) @ J).T
+    M = frame_matrix(cell)
     Minv = np.linalg.inv(M)
     zc = (M @ np.array([0, 0, 4 / 12]))[2]
     h = x0 + dx * np.arange(sec.shape[0])
