@@ -28,6 +28,9 @@ void contour_range(float& lo, float& hi) {
     const std::array<float, 2>& r = p.levels_sigma ? p.level_range_sig : p.level_range;
     lo = r[0];
     hi = r[1];
+  } else if (maps.rho_range_held) {
+    lo = maps.rho_cell_min;
+    hi = maps.rho_cell_max;
   } else {
     span_of(maps.rho);
   }

@@ -6,7 +6,8 @@
 namespace dunsolo {
 
 // The range the levels divide: the whole map's least and greatest value
-// without a user range (so every layer is contoured at the same levels); the
+// without a user range (so every layer is contoured at the same levels; found
+// once when the map was read, not at every redraw); the
 // user's range (level_range, or level_range_sig in units of rho_sigma) with
 // one; the summed section's own range when layers are added.
 void contour_range(float& lo, float& hi);

@@ -1,13 +1,18 @@
 // dunsolo_demo: a person at the workbench, off-screen. The user's actions are
 // a script on the kit's in-memory back end: New, the eight pages of "Input
 // Data" filled for rutile, OK, the control file saved, Dunsil Program (the
-// real Dunsil, found beside this program), Output Fourier. Then the main
-// window's picture is written as an SVG hard copy and the user quits.
+// real Dunsil, found beside this program). The plot window opens on the map:
+// its first layer is shown as contour lines, filled contours and a surface,
+// each picture kept, then written as PostScript and as an ASCII map; the
+// user leaves the plot window and opens Output Fourier. Then the main window's picture is written as an SVG hard copy and
+// the user quits.
 //
 //   dunsolo_demo <folder>
 //
 // The folder holds rutile.fou and rutile.atm; the control file rutile_job.inp,
-// Dunsil's listing, peaks and map, and dunsolo_window.svg are written there.
+// Dunsil's listing, peaks and map, the layer pictures dunsolo_layer_kind1.png
+// (.svg), kind2 and kind3, dunsolo_layer.ps, dunsolo_layer.asc and
+// dunsolo_window.svg are written there.
 // Exit status 1 when a step of the script is not reached or a file is missing.
 #include <cstdio>
 #include <exception>
@@ -21,10 +26,27 @@
 #include "kit/os/os.h"
 #include "map_workbench/dunsolo.h"
 #include "map_workbench/dunsolo_parametros.h"
+#include "map_workbench/menu_plot.h"
 #include "text/command_line.h"
 
 namespace gui = kit::gui;
 namespace cmd = dunsolo::cmd;
+
+namespace {
+
+// The plot window's picture: its pixels as PNG and its drawing (with the
+// texts, which the kit's raster does not draw) as SVG. 1 when both are written.
+int keep_layer(const std::string& dir, int kind) {
+  const int bmp = dunsolo::plot.plot_bmp;
+  if (dunsolo::plot.plot_kind != kind || !kit::draw::bitmap_exists(bmp)) return 0;
+  const std::string stem = dir + "/dunsolo_layer_kind" + std::to_string(kind);
+  const kit::draw::size sz = kit::draw::target_size(kit::draw::bitmap(bmp));
+  std::ofstream svg(stem + ".svg", std::ios::binary);
+  svg << kit::hardcopy::svg(kit::draw::recorded(kit::draw::bitmap(bmp)), sz.width, sz.height, false);  // as on screen
+  return kit::draw::save_png(bmp, stem + ".png") && static_cast<bool>(svg) ? 1 : 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   init_command_line(argc, argv);
@@ -39,6 +61,7 @@ int main(int argc, char** argv) {
   constexpr int dlg = 116, tabs = 1002;
   std::string listing;
   bool shot = false;
+  int layers = 0;
   try {
     kit::model::script s;
     kit::os::set_process_runner({});  // the real Dunsil
@@ -80,7 +103,19 @@ int main(int argc, char** argv) {
         .button(dlg, 1)
         .pick_file(dir + "/rutile_job.inp")
         .command(cmd::calc_dunsil)
-        .answer(1, "This dialog is not built yet")  // the plot window, until it is built
+        // The plot window on the map: each kind's picture of the first layer.
+        .then([&] { layers += keep_layer(dir, 1); })
+        .command(dunsolo::plot_cmd::fill_2d)
+        .then([&] { layers += keep_layer(dir, 2); })
+        .command(dunsolo::plot_cmd::contour_3d)
+        .then([&] { layers += keep_layer(dir, 3); })
+        .command(dunsolo::plot_cmd::contour_2d)
+        // The layer as a PostScript file and as an ASCII map.
+        .command(dunsolo::plot_cmd::postscript)
+        .pick_file(dir + "/dunsolo_layer.ps")
+        .command(dunsolo::plot_cmd::ascii)
+        .pick_file(dir + "/dunsolo_layer.asc")
+        .command(dunsolo::plot_cmd::exit)
         .command(cmd::calc_output)
         .then([&] {
           if (dunsolo::job.listing_window > 0) listing = gui::editor_text(dunsolo::job.listing_window);
@@ -100,7 +135,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dunsolo_demo: %s\n", e.what());
     return 1;
   }
-  if (!shot || listing.empty() || !kit::os::file_exists(dir + "/rutile_job.bin")) {
+  if (!shot || layers != 3 || listing.empty() || !kit::os::file_exists(dir + "/rutile_job.bin") ||
+      !kit::os::file_exists(dir + "/dunsolo_layer.ps") || !kit::os::file_exists(dir + "/dunsolo_layer.asc")) {
     std::fprintf(stderr, "dunsolo_demo: the run left no listing, map or picture in %s\n", dir.c_str());
     return 1;
   }

@@ -80,6 +80,7 @@ void init_var_graf() {
   p.plane_points = {"", "", ""};
   maps.oblique_view = {0, 0, 0};
   p.molecular_view = p.overlay_on = p.colour_dialog_on = 0;
+  p.user_colours_on = 0;
   init_graphics_unit();
 }
 

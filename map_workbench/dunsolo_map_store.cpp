@@ -1,9 +1,11 @@
 // dunsolo_map_store: the map store: the binary map file's four reading steps,
 // the resampling over the limits and the main menu's states around the plot
-// window. The text-map conversion and the plot window are not built yet.
+// window.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "kit/gui/gui.h"
 #include "map_calc/dnslrecords.h"
@@ -163,9 +165,16 @@ void read_filebin_rho() {
   m.rho.swap(maps.rho);  // reuse the store's array
   const binmap_part p = current->reader->read_rho(m);
   m.rho.swap(maps.rho);
+  maps.rho_range_held = false;
   if (p != binmap_part::none) {
     fail(p);
     return;
+  }
+  if (!maps.rho.empty()) {
+    const auto [lo, hi] = std::minmax_element(maps.rho.begin(), maps.rho.end());
+    maps.rho_cell_min = *lo;
+    maps.rho_cell_max = *hi;
+    maps.rho_range_held = true;
   }
   proc_carga();
 }
@@ -199,38 +208,69 @@ void proc_carga() {
     return std::fabs(l[0]) <= eps && std::fabs(l[1] - 1.0f) <= eps;
   };
   const bool cell = whole(maps.xlim) && whole(maps.ylim) && whole(maps.zlim);
+  // The busy cursor and the "Loading..." box with its bar while it runs; the
+  // bar moves (and the windows are served) each time its percentage changes.
+  const bool shown = gui::started() && gui::window_exists(0);
+  if (shown) {
+    gui::set_cursor(0, gui::cursor_shape::busy);
+    gui::load_dialog(dlg_loading);
+    gui::bar_range(dlg_loading, 1048, 0, 100);
+    gui::put_bar(dlg_loading, 1048, 0);
+    gui::show_dialog(dlg_loading, gui::show_mode::own_loop);
+  }
+  // Each coordinate depends on its own index only: its grid interval and
+  // fraction, found once per plane along each axis.
+  struct corner {
+    int lo = 1, hi = 1;
+    float f = 0;
+  };
+  std::array<std::vector<corner>, 3> along;
+  if (!cell) {
+    const std::array<float, 3> first{maps.xlim[0], maps.ylim[0], maps.zlim[0]};
+    for (std::size_t a = 0; a < 3; ++a) {
+      const int n = maps.ngrid[a];
+      along[a].resize(static_cast<std::size_t>(n) + 1);
+      for (int i = 1; i <= n + 1; ++i) {
+        const float p = fold(first[a] + static_cast<float>(i - 1) * maps.map_step[a]);
+        const int m = grid_interval(p, n);
+        corner& c = along[a][static_cast<std::size_t>(i - 1)];
+        if (m == 0) continue;  // beyond one cell of folding: both corners at index 1
+        c.lo = m;
+        c.hi = m == n ? 1 : m + 1;
+        float fr = static_cast<float>(n) * (p - static_cast<float>(m - 1) / static_cast<float>(n));
+        if (std::fabs(fr) <= eps) fr = 0;
+        c.f = fr;
+      }
+    }
+  }
+  const double total = static_cast<double>(ex) * static_cast<double>(ey) * static_cast<double>(ez);
+  double done = 0;
+  int percent = 0;
   for (std::size_t k = 1; k <= ez; ++k)
     for (std::size_t j = 1; j <= ey; ++j)
       for (std::size_t i = 1; i <= ex; ++i) {
+        if (shown) {
+          done += 1;
+          const int now = static_cast<int>(std::floor(100.0 * done / total + 0.5));
+          if (now != percent) {
+            percent = now;
+            gui::put_bar(dlg_loading, 1048, percent);
+            gui::pump();
+          }
+        }
         float v = 0;
         if (cell) {
           v = rho(i <= static_cast<std::size_t>(nx) ? static_cast<int>(i) : 1,
                   j <= static_cast<std::size_t>(ny) ? static_cast<int>(j) : 1,
                   k <= static_cast<std::size_t>(nz) ? static_cast<int>(k) : 1);
         } else {
-          const std::array<float, 3> p{fold(maps.xlim[0] + static_cast<float>(i - 1) * maps.map_step[0]),
-                                       fold(maps.ylim[0] + static_cast<float>(j - 1) * maps.map_step[1]),
-                                       fold(maps.zlim[0] + static_cast<float>(k - 1) * maps.map_step[2])};
-          std::array<int, 3> lo{}, hi{};
-          std::array<float, 3> f{};
-          for (int a = 0; a < 3; ++a) {
-            const int n = maps.ngrid[static_cast<std::size_t>(a)];
-            const int m = grid_interval(p[static_cast<std::size_t>(a)], n);
-            if (m == 0) {
-              lo[a] = hi[a] = 1;
-              f[a] = 0;
-              continue;
-            }
-            lo[a] = m;
-            hi[a] = m == n ? 1 : m + 1;
-            float fr = static_cast<float>(n) * (p[static_cast<std::size_t>(a)] - static_cast<float>(m - 1) / static_cast<float>(n));
-            if (std::fabs(fr) <= eps) fr = 0;
-            f[a] = fr;
-          }
+          const corner& x = along[0][i - 1];
+          const corner& y = along[1][j - 1];
+          const corner& z = along[2][k - 1];
           for (int c = 0; c < 8; ++c) {
             const bool ux = c & 1, uy = c & 2, uz = c & 4;
-            const float w = (ux ? f[0] : 1 - f[0]) * (uy ? f[1] : 1 - f[1]) * (uz ? f[2] : 1 - f[2]);
-            v += w * rho(ux ? hi[0] : lo[0], uy ? hi[1] : lo[1], uz ? hi[2] : lo[2]);
+            const float w = (ux ? x.f : 1 - x.f) * (uy ? y.f : 1 - y.f) * (uz ? z.f : 1 - z.f);
+            v += w * rho(ux ? x.hi : x.lo, uy ? y.hi : y.lo, uz ? z.hi : z.lo);
           }
         }
         maps.rho_ext[(i - 1) + ex * (j - 1) + ex * ey * (k - 1)] = v;
@@ -240,6 +280,10 @@ void proc_carga() {
   for (float v : maps.rho_ext) {
     maps.rho_min = std::min(maps.rho_min, v);
     maps.rho_max = std::max(maps.rho_max, v);
+  }
+  if (shown) {
+    gui::unload_dialog(dlg_loading);
+    gui::set_cursor(0, gui::cursor_shape::arrow);
   }
   const vec3f& ang = job.job_cell.cell_angles;
   if (std::fabs(ang[2] - 90.0f) > eps) maps.oblique_view[0] = 1;
@@ -272,11 +316,11 @@ void load_binary_map(const std::string& path, bool with_peaks) {
   maps.map_loaded = job.job_error == 0;
 }
 
-void convert_text_map(int /*kind*/) {
-  info_message("This dialog is not built yet");
-  job.job_error = 1;
+void convert_text_map(int kind) {
+  if (kind == 2)
+    asc2bin();
+  else
+    map2bin();
 }
-
-void menu_plotting() { info_message("This dialog is not built yet"); }
 
 }  // namespace dunsolo

@@ -100,6 +100,10 @@ struct map_store {
   std::array<float, 2> xlim{}, ylim{}, zlim{};
   std::array<float, 3> map_step{};
   float rho_min = 0, rho_max = 0;     // of rho_ext
+  // The least and greatest value of rho, found once when the density is read
+  // (the levels of every layer divide it); rho_range_held is false until then.
+  float rho_cell_min = 0, rho_cell_max = 0;
+  bool rho_range_held = false;
   float rho_mean = 0, rho_sigma = 0;  // of the cell, as stored in the file
   std::array<int, 3> oblique_view{};
   std::array<int, 4> saved_menu_states{};  // Plot, Save, Print File, Dunsil Program
@@ -136,7 +140,30 @@ struct plot_state {
   int section_h = 0, section_v = 0;
   std::vector<float> section;
 
-  int back_colour = 0xffffff, fore_colour = 0;
+  // Adding layers: the ranges summed (fractions along the view's normal), and
+  // the dialog's last From and To; the oriented plane's offset along its
+  // normal (angstrom).
+  std::array<float, 2> sum_from{}, sum_to{}, sum_input{};
+  float plane_shift = 0;
+  std::array<float, 4> plane_eq{};  // the oriented plane a X + b Y + c Z + d = 0 (Cartesian)
+  std::array<float, 2> plane_angles{};  // polar angle and azimuth of its normal, degrees
+  int drag_button = 0;              // the button held since the last press in the plot (0 none)
+  std::array<int, 2> drag_from{};   // the pointer at the last press or move, pixels
+  int user_colours_on = 0;   // the user's level colours confirmed since the last reset
+  // The atom overlay: peaks shown too; the map's atoms and peaks expanded to
+  // one cell, made at the first overlay of a visit of the plot window.
+  int peaks_on = 0;
+  // The bond fragment (molecular_view is set once one is read): per entry its
+  // atom, operator and bonded entries, its fractional and its Cartesian
+  // position about the centroid iso_centre.
+  std::vector<std::array<int, 12>> mol_bonds;  // atom, bond count, up to 10 bonded entries
+  std::vector<std::array<float, 3>> mol_frac, mol_cart;
+  std::array<float, 3> iso_centre{};
+  atom_list cell_atoms;
+  bool cell_atoms_made = false;
+  int plot_bmp = 0;          // the plot window's off-screen bitmap (0 none)
+
+  int back_colour = 0, fore_colour = 0xffffff;
   int level_colour_set = 1;  // 1 set #1, 2 set #2, 3 the user's colours
   std::array<level_style_t, n_levels_max> level_style{};
   std::array<int, n_levels_max> level_red{}, level_green{}, level_blue{};

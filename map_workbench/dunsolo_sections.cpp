@@ -1,6 +1,7 @@
 // dunsolo_sections: coordinate frames, the oblique section and the read-out.
 #include "map_workbench/dunsolo_sections.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "map_workbench/dunsolo_parametros.h"
@@ -146,6 +147,107 @@ void calc_point_val(float h, float v, float& value) {
   };
   const float s00 = s(i, j), s10 = s(i + 1, j), s01 = s(i, j + 1), s11 = s(i + 1, j + 1);
   value = s00 + (s10 - s00) * fh + (s01 - s00) * fv + (s00 - s10 - s01 + s11) * fh * fv;
+}
+
+namespace {
+constexpr float deg = 3.14159265358979323846f / 180.0f;
+vec3 times(const float (&m)[3][3], const vec3& p) {
+  return {m[0][0] * p[0] + m[0][1] * p[1] + m[0][2] * p[2], m[1][0] * p[0] + m[1][1] * p[1] + m[1][2] * p[2],
+          m[2][0] * p[0] + m[2][1] * p[1] + m[2][2] * p[2]};
+}
+vec3 times_transposed(const float (&m)[3][3], const vec3& p) {
+  return {m[0][0] * p[0] + m[1][0] * p[1] + m[2][0] * p[2], m[0][1] * p[0] + m[1][1] * p[1] + m[2][1] * p[2],
+          m[0][2] * p[0] + m[1][2] * p[1] + m[2][2] * p[2]};
+}
+void mx(float t, float (&m)[3][3]) {
+  const float c = std::cos(t * deg), s = std::sin(t * deg);
+  const float r[3][3] = {{1, 0, 0}, {0, c, s}, {0, -s, c}};
+  std::copy(&r[0][0], &r[0][0] + 9, &m[0][0]);
+}
+void my(float t, float (&m)[3][3]) {
+  const float c = std::cos(t * deg), s = std::sin(t * deg);
+  const float r[3][3] = {{c, 0, -s}, {0, 1, 0}, {s, 0, c}};
+  std::copy(&r[0][0], &r[0][0] + 9, &m[0][0]);
+}
+void mz(float t, float (&m)[3][3]) {
+  const float c = std::cos(t * deg), s = std::sin(t * deg);
+  const float r[3][3] = {{c, s, 0}, {-s, c, 0}, {0, 0, 1}};
+  std::copy(&r[0][0], &r[0][0] + 9, &m[0][0]);
+}
+}  // namespace
+
+vec3 rota_ox(const vec3& p, float theta) {
+  float m[3][3];
+  mx(theta, m);
+  return times(m, p);
+}
+vec3 rota_oy(const vec3& p, float theta) {
+  float m[3][3];
+  my(theta, m);
+  return times(m, p);
+}
+vec3 rota_oz(const vec3& p, float theta) {
+  float m[3][3];
+  mz(theta, m);
+  return times(m, p);
+}
+
+vec3 rotad(const vec3& p) { return rota_oy(rota_oz(p, plot.plane_angles[1]), plot.plane_angles[0]); }
+
+vec3 rotai(const vec3& q) {
+  float a[3][3], b[3][3];
+  my(plot.plane_angles[0], a);
+  mz(plot.plane_angles[1], b);
+  return times_transposed(b, times_transposed(a, q));
+}
+
+void oriented_section() {
+  plot_state& p = plot;
+  const auto& n = maps.ngrid;
+  if (n[0] < 1 || n[1] < 1 || n[2] < 1 || maps.rho.empty()) return;
+  if (p.section.size() < 2500) p.section.resize(2500, 0.0f);
+  float du = std::fabs(p.plane_box[1] - p.plane_box[0]) / 49, dv = std::fabs(p.plane_box[3] - p.plane_box[2]) / 49;
+  float w_lo = p.plane_shift, w_hi = p.plane_shift;
+  if (p.sum_on) {
+    w_lo = p.plane_shift - std::fabs(p.sum_input[0]);
+    w_hi = p.plane_shift + std::fabs(p.sum_input[1]);
+  }
+  float dw = std::fabs(w_hi - w_lo) / 10;
+  for (float* d : {&du, &dv, &dw})
+    if (*d <= eps) *d = 1.0f;
+  const std::array<float, 3> step{1.0f / static_cast<float>(n[0]), 1.0f / static_cast<float>(n[1]),
+                                  1.0f / static_cast<float>(n[2])};
+  for (int l = 1; l <= 11; ++l) {
+    const float w = w_lo + static_cast<float>(l - 1) * dw;
+    if (w > w_hi) break;
+    for (int a = 1; a <= 50; ++a)
+      for (int b = 1; b <= 50; ++b) {
+        const vec3 c = rotai({p.plane_box[0] + static_cast<float>(a - 1) * du, p.plane_box[2] + static_cast<float>(b - 1) * dv, w});
+        vec3 f{};
+        orth2frac(c[0], c[1], c[2], f[0], f[1], f[2]);
+        std::array<int, 3> lo{}, hi{};
+        std::array<float, 3> fr{};
+        for (std::size_t k = 0; k < 3; ++k) {
+          const float x = fold(f[k]);
+          lo[k] = interval(x, n[k], step[k]);
+          hi[k] = lo[k] == n[k] ? 1 : lo[k] + 1;
+          fr[k] = static_cast<float>(n[k]) * (x - static_cast<float>(lo[k] - 1) / static_cast<float>(n[k]));
+          if (std::fabs(fr[k]) <= eps) fr[k] = 0;
+        }
+        float v = 0;
+        for (int q = 0; q < 8; ++q) {
+          const bool ux = q & 1, uy = q & 2, uz = q & 4;
+          const float wgt = (ux ? fr[0] : 1 - fr[0]) * (uy ? fr[1] : 1 - fr[1]) * (uz ? fr[2] : 1 - fr[2]);
+          v += wgt * rho_at(ux ? hi[0] : lo[0], uy ? hi[1] : lo[1], uz ? hi[2] : lo[2]);
+        }
+        p.section[static_cast<std::size_t>(a - 1) + 50 * static_cast<std::size_t>(b - 1)] += v;
+      }
+  }
+}
+
+int icol(float t, float t_min, float t_max) {
+  const float v = ((t - t_min) * 83 - (t - t_max) * 95) / (t_max - t_min);
+  return static_cast<int>(std::min(95.0f, v));
 }
 
 }  // namespace dunsolo

@@ -5,8 +5,11 @@
 // Axes by view direction (horizontal, vertical, normal): 1 (x, y, z),
 // 2 (y, z, x), 3 (z, x, y).
 #pragma once
+#include <array>
 
 namespace dunsolo {
+
+using vec3 = std::array<float, 3>;
 
 // Cartesian (angstrom) from fractional by Cr_Orth_cel of job_cell, and back by
 // Orth_Cr_cel; a component within 0.0001 of 0 is 0.
@@ -26,5 +29,21 @@ void carga_seccion_rec(int k, int& m_h, int& m_v);
 // for a layer section, angstrom for an oblique section, the plane's box for an
 // oriented plane; bilinear in plot.section. A point outside gives 0.
 void calc_point_val(float h, float v, float& value);
+
+// Turns about x, y and z by theta degrees: Mx = (1, 0, 0; 0, c, s; 0, -s, c),
+// My = (c, 0, -s; 0, 1, 0; s, 0, c), Mz = (c, s, 0; -s, c, 0; 0, 0, 1).
+vec3 rota_ox(const vec3& p, float theta);
+vec3 rota_oy(const vec3& p, float theta);
+vec3 rota_oz(const vec3& p, float theta);
+// Crystal Cartesian into the oriented plane's frame (the plane is w =
+// plane_shift there): My(polar) Mz(azimuth) P, by plot.plane_angles; and back.
+vec3 rotad(const vec3& p);
+vec3 rotai(const vec3& q);
+// Adds the density on the oriented plane to plot.section (50 x 50 over
+// plane_box, at plane_shift; while summing, eleven planes from plane_shift -
+// |sum_input[0]| to plane_shift + |sum_input[1]|), trilinear in rho.
+void oriented_section();
+// The isosurface's depth colour: 95 at t_min to 83 at t_max (at most 95).
+int icol(float t, float t_min, float t_max);
 
 }  // namespace dunsolo

@@ -739,4 +739,6 @@ void surface(const grid& g, const view& v, rgb min_colour, rgb max_colour, rgb l
   in_frame();
 }
 
+point surface_point(const view& v, double x, double d, double z) { return projector(v)(x, d, z); }
+
 }  // namespace kit::chart

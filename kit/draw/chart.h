@@ -142,5 +142,9 @@ void lines3d(const std::vector<std::vector<point>>& sets, const view& v, rgb lin
 // when given), lattice lines in `lattice` (-1 none), back to front.
 void surface(const grid& g, const view& v, rgb min_colour, rgb max_colour, rgb lattice = 0,
              std::span<const double> levels = {}, std::span<const rgb> level_colours = {});
+// Where surface() puts a point of its unit box (x across, d in depth, z up,
+// each 0..1) under the current frame, as fractions of the target (y up): for
+// scales and labels drawn along the surface's edges.
+point surface_point(const view& v, double x, double d, double z);
 
 }  // namespace kit::chart

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -294,6 +295,25 @@ TEST_F(charts, filled_contours_keys_and_3d_views_draw) {
   draw::clear();
   chart::surface(g, {30, 30}, 0x0000FF, 0xFF0000, 0);
   EXPECT_EQ(draw::recorded(draw::bitmap(bmp)).count(draw::prim_kind::polygon), 2u * 20 * 20);  // filled and its lattice
+  // The box's corners lie where the surface's facets do: inside the area,
+  // and together spanning it.
+  {
+    double x0 = 1, x1 = 0, y0 = 1, y1 = 0;
+    for (int c = 0; c < 8; ++c) {
+      const chart::point q = chart::surface_point({30, 30}, c & 1, (c >> 1) & 1, (c >> 2) & 1);
+      x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    }
+    const chart::frame& cf = chart::current();
+    EXPECT_NEAR(x0, cf.x1, 1e-9);
+    EXPECT_NEAR(x1, cf.x2, 1e-9);
+    EXPECT_NEAR(y0, cf.y1, 1e-9);
+    EXPECT_NEAR(y1, cf.y2, 1e-9);
+    const draw::box b = draw::recorded(draw::bitmap(bmp)).bounds(draw::prim_kind::polygon);
+    const chart::point lo = chart::surface_point({30, 30}, 0, 0, 0);
+    const draw::point px = draw::fractions_to_pixels(lo.x, 1 - lo.y);
+    EXPECT_GE(px.x, b.x1 - 1);
+    EXPECT_LE(px.x, b.x2 + 1);
+  }
   draw::area(0, 0, 1, 1);
   draw::clear();
   chart::lines3d({{{0, 1}, {1, 2}, {2, 1}}, {{0, 2}, {1, 3}, {2, 0}}}, {20, 25}, 0xFF0000);

@@ -444,7 +444,7 @@ TEST_F(dialog_run, the_plot_stays_after_a_title_edit_only) {
   script s;
   s.command(cmd::file_open)
       .pick_file(dir / "m.bin")
-      .answer(1, "This dialog is not built yet")
+      .command(40033)
       .then([] {
         EXPECT_TRUE(enabled(cmd::plot));
         EXPECT_FALSE(enabled(cmd::calc_dunsil));

@@ -2,7 +2,9 @@
 // New, looks at each page of "Input Data", fills the job, chooses the
 // reflections file in the file dialog, presses OK, saves the control file in
 // the save dialog, runs Dunsil (a stand-in that writes the listing and the
-// map) and quits. Each page's picture is kept in the build folder.
+// map), leaves the plot window that opens on the map and quits. Each page's
+// picture is kept in the build folder. A second person opens a map and shows
+// its layer in each of the three kinds, each picture kept.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +23,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +99,21 @@ QAction* menu_action(const QString& text) {
 }
 bool trigger(const QString& text) {
   QAction* a = menu_action(text);
+  if (!a || !a->isEnabled() || QApplication::activeModalWidget()) return false;
+  a->trigger();
+  return true;
+}
+// A tool-bar button by its tip.
+QAction* tool_action(const QString& tip) {
+  QMainWindow* w = kit::qt::window_widget(0);
+  if (!w) return nullptr;
+  for (QToolBar* bar : w->findChildren<QToolBar*>())
+    for (QAction* a : bar->actions())
+      if (a->toolTip() == tip) return a;
+  return nullptr;
+}
+bool press_tool(const QString& tip) {
+  QAction* a = tool_action(tip);
   if (!a || !a->isEnabled() || QApplication::activeModalWidget()) return false;
   a->trigger();
   return true;
@@ -256,7 +275,7 @@ TEST(dunsolo_qt, a_person_builds_saves_and_runs_a_job) {
       },
       [&] { return pick_in_file_dialog("Save Input Data", (dir / "q.inp").string()); },
       [] { return trigger("Dunsil Program"); },
-      [] { return click_box("This dialog is not built yet"); },
+      [] { return press_tool("Exit on Graphics part"); },
       [] {
         EXPECT_TRUE(menu_action("&Plot")->isEnabled());
         return trigger("&Quit");
@@ -282,6 +301,97 @@ TEST(dunsolo_qt, a_person_builds_saves_and_runs_a_job) {
   EXPECT_NE(text.find(" Grid   24  24  27"), std::string::npos) << text;
   EXPECT_NE(text.find(" File fou q.fou"), std::string::npos) << text;
   EXPECT_NE(text.find(" Scan      5"), std::string::npos) << text;
+  kit::os::change_dir(home);
+  fs::remove_all(dir);
+}
+
+// A map of two Gaussian atoms on a 24 x 24 x 24 grid, opened from the command
+// line: the plot window shows its first layer as contour lines, then filled
+// contours and the surface; each picture is kept beside the tests.
+TEST(dunsolo_qt, a_person_shows_a_layer_in_each_kind) {
+  const fs::path dir = fs::temp_directory_path() / ("dunsolo_qt_kinds_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string home = kit::os::cwd();
+  kit::os::set_env("HOME", dir.string());
+  kit::os::set_env("QUORVEL", "");
+  {
+    dnsloperations::binary_map m;
+    m.title = "Two atoms";
+    set_crystal_cell({6, 6, 6}, {90, 90, 90}, m.cell);
+    m.spg_symbol = "P 1";
+    set_spacegroup("P 1", m.spg);
+    m.file_inp = "two.inp";
+    m.file_bin = "two.bin";
+    m.ngrid = {24, 24, 24};
+    m.xlim = m.ylim = m.zlim = {0, 1};
+    m.step = {1.0f / 24, 1.0f / 24, 1.0f / 24};
+    m.rho.resize(24 * 24 * 24);
+    for (int k = 0; k < 24; ++k)
+      for (int j = 0; j < 24; ++j)
+        for (int i = 0; i < 24; ++i) {
+          auto g = [&](double x0, double y0, double z0) {
+            auto d = [](double a, double b) { return std::remainder(a - b, 1.0) * 6; };
+            const double r2 = d(i / 24.0, x0) * d(i / 24.0, x0) + d(j / 24.0, y0) * d(j / 24.0, y0) +
+                              d(k / 24.0, z0) * d(k / 24.0, z0);
+            return std::exp(-r2 / 0.5);
+          };
+          m.rho[static_cast<std::size_t>(i + 24 * j + 576 * k)] = static_cast<float>(10 * g(0.3, 0.3, 0) + 5 * g(0.7, 0.6, 0));
+        }
+    m.rho_min = 0;
+    m.rho_max = 10;
+    m.rho_mean = 0.2f;
+    m.rho_sigma = 1;
+    const std::vector<std::uint8_t> b = dnsloperations::write_binary_map(m);
+    std::ofstream(dir / "two.bin", std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                          static_cast<std::streamsize>(b.size()));
+  }
+  dunsolo::job = dunsolo::job_state{};
+  dunsolo::maps = dunsolo::map_store{};
+  kit::qt::install(g_argc, g_argv);
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
+    ADD_FAILURE() << "the plot window did not finish";
+    std::_Exit(1);
+  });
+  watchdog.start(30000);
+  std::vector<std::size_t> kind_colours;
+  auto picture = [&](int kind) {
+    return [&, kind] {
+      QMainWindow* w = kit::qt::window_widget(0);
+      if (!w || dunsolo::plot.plot_kind != kind || QApplication::activeModalWidget()) return false;
+      QApplication::processEvents();
+      const QImage img = w->grab().toImage();
+      img.save(QString::fromStdString(home + "/dunsolo_qt_kind" + std::to_string(kind) + ".png"));
+      kind_colours.push_back(colours(img));
+      return true;
+    };
+  };
+  driver d;
+  d.steps = {
+      [] {
+        QAction* exit = tool_action("Exit on Graphics part");
+        if (!exit) return false;
+        EXPECT_TRUE(kit::qt::window_widget(0)->windowTitle().startsWith("Dunsolo Program: Two atoms"));
+        EXPECT_FALSE(tool_action("Defining Perspective of Graphics")->isEnabled());
+        return true;
+      },
+      picture(1),
+      [] { return press_tool("Fill Contour 2D"); },
+      picture(2),
+      [] { return press_tool("Contour 3D"); },
+      picture(3),
+      [] { return press_tool("Exit on Graphics part"); },
+      [] { return trigger("&Quit"); },
+  };
+  d.start();
+  EXPECT_EQ(dunsolo::run_dunsolo((dir / "two.bin").string()), 0);
+  EXPECT_TRUE(d.done()) << "stopped before step " << d.at();
+  kit::qt::uninstall();
+  ASSERT_EQ(kind_colours.size(), 3u);
+  // The black ground, the white frame and the level colours of each kind.
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_GT(kind_colours[i], 6u) << "kind " << i + 1;
   kit::os::change_dir(home);
   fs::remove_all(dir);
 }

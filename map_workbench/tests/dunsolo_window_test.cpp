@@ -78,13 +78,13 @@ TEST_F(window_run, start_with_a_control_file_runs_dunsil_and_opens_the_plot) {
                 gui::window(0)->cursor == gui::cursor_shape::busy;
     return fake_dunsil()(argv, d);
   });
-  s.answer(1, "This dialog is not built yet")  // the plot window, until it is built
+  s.command(40033)  // the plot window opens on the map; the user leaves it
       .then([&] {
         EXPECT_TRUE(dunsolo::maps.map_loaded);
         EXPECT_TRUE(enabled(cmd::plot));
         EXPECT_TRUE(enabled(cmd::calc_output));
         EXPECT_FALSE(gui::dialog_loaded(107));
-        EXPECT_EQ(gui::status_text(0, 1), "");
+        EXPECT_EQ(gui::status_text(0, 1), std::string(14, ' '));  // written by leaving the plot window
         EXPECT_EQ(gui::status_text(0, 2), "File: quartz.inp");
         EXPECT_EQ(gui::window(0)->cursor, gui::cursor_shape::arrow);
         EXPECT_EQ(kit::os::cwd(), folder);
@@ -104,7 +104,7 @@ TEST_F(window_run, start_with_a_control_file_runs_dunsil_and_opens_the_plot) {
 TEST_F(window_run, start_with_a_map_opens_the_plot_without_a_run) {
   write_file(dir / "maps/rutile.BIN", small_map_file(0, "", "rutile.BIN"));
   script s;
-  s.answer(1, "This dialog is not built yet")
+  s.command(40033)
       .then([] {
         EXPECT_EQ(job.file_kind, 1);
         EXPECT_EQ(job.bin_name, "rutile.BIN");
@@ -175,7 +175,7 @@ TEST_F(window_run, a_run_that_skipped_reflection_lines_loads_its_map_and_says_so
   script s;
   s.program("dunsil", fake_dunsil(2));
   s.answer(1, "Dunsil skipped reflection lines it could not read: see Output Fourier")
-      .answer(1, "This dialog is not built yet")
+      .command(40033)
       .then([] {
         EXPECT_TRUE(dunsolo::maps.map_loaded);
         EXPECT_EQ(job.run_done, 1);
@@ -228,7 +228,7 @@ TEST_F(window_run, the_listing_viewer_is_reused_and_closed_alone) {
   script s;
   s.program("dunsil", fake_dunsil());
   int first = 0;
-  s.answer(1, "This dialog is not built yet")
+  s.command(40033)
       .command(cmd::calc_output)
       .then([&] {
         first = job.listing_window;
@@ -281,14 +281,14 @@ TEST_F(window_run, the_run_command_loads_the_new_map) {
         EXPECT_EQ(job.job_title, "quartz test");
       })
       .command(cmd::calc_dunsil)
-      .answer(1, "This dialog is not built yet")
+      .command(40033)
       .then([] {
         EXPECT_EQ(job.run_done, 1);
         EXPECT_TRUE(dunsolo::maps.map_loaded);
         EXPECT_TRUE(enabled(cmd::plot));
       })
       .command(cmd::plot)
-      .answer(1, "This dialog is not built yet")
+      .command(40033)
       .command(cmd::file_exit);
   EXPECT_EQ(dunsolo::run_dunsolo(), 0);
   EXPECT_TRUE(s.done());
@@ -479,7 +479,7 @@ TEST_F(window_run, the_real_dunsil_runs_the_saved_rutile_job) {
       .command(cmd::file_save)
       .pick_file(folder + "/job.inp")
       .command(cmd::calc_dunsil)
-      .answer(1, "This dialog is not built yet")
+      .command(40033)
       .then([] {
         EXPECT_EQ(job.run_done, 1);
         EXPECT_EQ(job.job_error, 0);

@@ -1,0 +1,160 @@
+// dunsolo: the workbench's map loading and layer drawing.
+//
+// BM_load_129: a 129^3 binary map read through its four steps (header,
+// memory, density, peaks) and resampled, on the scripted model so that the
+// "Loading..." box and its bar run as on screen. Whole-cell limits copy the
+// map; limits (-0.25, 0.75) resample every point trilinearly. Counters: the
+// progress steps the bar took (at most 101). Goal: under 0.5 s.
+//
+// BM_layer_128: one layer of a 128^3 map drawn as contour lines at 20 levels
+// (the section, the levels, the lines, the frame and the copy to the window)
+// into a 1024 x 768 plot window. Its peer in the same run is matplotlib's
+// contour on the same section and levels (dunsolo_contour_peer.py, system
+// Python); counters give its time and the ratio ours / matplotlib. Goal:
+// under 100 ms a layer.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_peer.h"
+#include "kit/draw/draw.h"
+#include "kit/gui/gui.h"
+#include "kit/gui/script.h"
+#include "map_calc/dnslrecords.h"
+#include "map_workbench/dunsolo_initialize.h"
+#include "map_workbench/dunsolo_parametros.h"
+#include "map_workbench/menu_plot.h"
+#include "text/crystal_types.h"
+#include "symmetry/crystallographic_symmetry.h"
+
+const kit::res::embedded& dunsolo_resources();
+
+namespace {
+
+namespace draw = kit::draw;
+namespace gui = kit::gui;
+
+// Gaussian atoms on an n^3 grid of a 10 A cube.
+dnsloperations::binary_map atoms_map(int n, float lo) {
+  dnsloperations::binary_map m;
+  m.title = "Benchmark map";
+  set_crystal_cell({10, 10, 10}, {90, 90, 90}, m.cell);
+  m.spg_symbol = "P 1";
+  set_spacegroup("P 1", m.spg);
+  m.file_inp = "bench.inp";
+  m.file_bin = "bench.bin";
+  m.ngrid = {n, n, n};
+  m.xlim = m.ylim = m.zlim = {lo, lo + 1};
+  m.step = {1.0f / static_cast<float>(n), 1.0f / static_cast<float>(n), 1.0f / static_cast<float>(n)};
+  m.rho.resize(static_cast<std::size_t>(n) * n * n);
+  const float centres[4][3] = {{0.2f, 0.3f, 0.1f}, {0.7f, 0.6f, 0.5f}, {0.4f, 0.85f, 0.7f}, {0.9f, 0.1f, 0.3f}};
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        double v = 0;
+        for (const auto& c : centres) {
+          auto d = [&](int g, float c0) {
+            const double t = static_cast<double>(g) / n - c0;
+            return (t - std::round(t)) * 10;
+          };
+          const double r2 = d(i, c[0]) * d(i, c[0]) + d(j, c[1]) * d(j, c[1]) + d(k, c[2]) * d(k, c[2]);
+          v += 8 * std::exp(-r2 / 0.6);
+        }
+        m.rho[static_cast<std::size_t>(i) + static_cast<std::size_t>(n) * (j + static_cast<std::size_t>(n) * k)] =
+            static_cast<float>(v);
+      }
+  m.rho_min = 0;
+  m.rho_max = 8;
+  m.rho_mean = 0.1f;
+  m.rho_sigma = 0.5f;
+  return m;
+}
+
+std::string temp_name(const char* what) { return "/tmp/dunsolo_bench_" + std::to_string(::getpid()) + "_" + what; }
+
+void BM_load_129(benchmark::State& state) {
+  const bool shifted = state.range(0) != 0;
+  const std::string path = temp_name("map.bin");
+  {
+    const std::vector<std::uint8_t> b = dnsloperations::write_binary_map(atoms_map(129, shifted ? -0.25f : 0.0f));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  }
+  kit::model::script s;
+  gui::start(dunsolo_resources());
+  dunsolo::init_graf();
+  int steps = 0;
+  for (auto _ : state) {
+    const int before = s.paints();
+    dunsolo::job.job_error = 0;
+    dunsolo::load_binary_map(path, true);
+    steps = s.paints() - before;
+    benchmark::DoNotOptimize(dunsolo::maps.rho_ext.data());
+  }
+  std::remove(path.c_str());
+  state.counters["progress_steps"] = steps;
+  state.counters["loaded"] = dunsolo::maps.map_loaded ? 1 : 0;
+}
+BENCHMARK(BM_load_129)->Arg(0)->Arg(1)->ArgName("resampled")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_layer_128(benchmark::State& state) {
+  constexpr int n = 128;
+  kit::model::script s;
+  gui::start(dunsolo_resources());
+  gui::window_spec spec;
+  spec.width = 1024;
+  spec.height = 768;
+  gui::open_root(spec);
+  dnsloperations::binary_map m = atoms_map(n, 0);
+  dunsolo::maps.ngrid = m.ngrid;
+  dunsolo::maps.rho = m.rho;
+  dunsolo::maps.xlim = dunsolo::maps.ylim = dunsolo::maps.zlim = {0, 1};
+  dunsolo::maps.map_step = m.step;
+  dunsolo::job.job_cell = m.cell;
+  dunsolo::maps.rho_range_held = true;
+  dunsolo::maps.rho_cell_min = 0;
+  dunsolo::maps.rho_cell_max = 8;
+  dunsolo::proc_carga();
+  dunsolo::plot.nlevels = 20;
+  for (int i = 0; i < 20; ++i) dunsolo::plot.level_style[static_cast<std::size_t>(i)] = {197 + i, 0, 1};
+  dunsolo::plot.plot_bmp = draw::bitmap_create(1024, 768);
+  dunsolo::plot.layer = {1, 1, 12};
+  double best = 1e30;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    dunsolo::draw_plot_pg();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  const dunsolo::plot_geometry& g = dunsolo::last_geometry();
+  const std::string path = temp_name("section.f32");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(dunsolo::plot.section.data()),
+             static_cast<std::streamsize>(dunsolo::plot.section.size() * sizeof(float)));
+  std::vector<std::string> args{std::string(SUITE_BENCH_DIR) + "/dunsolo_contour_peer.py", path,
+                                std::to_string(dunsolo::plot.section_h), std::to_string(dunsolo::plot.section_v)};
+  for (int i = 0; i < 20; ++i) args.push_back(std::to_string(g.levels[static_cast<std::size_t>(i)]));
+  std::string out;
+  const bool ok = run_peer(args, out);
+  std::remove(path.c_str());
+  double peer = -1;
+  int peer_lines = 0;
+  if (!ok || std::sscanf(out.c_str(), "%lf %d", &peer, &peer_lines) != 2) peer = -1;
+  std::size_t lines = 0;
+  for (const auto& p : draw::recorded(draw::bitmap(dunsolo::plot.plot_bmp)).items)
+    if (p.kind == draw::prim_kind::polyline && p.colour != 0xFFFFFF) ++lines;
+  state.counters["ours_s"] = best;
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["matplotlib_s"] = peer;
+  state.counters["matplotlib_lines"] = peer_lines;
+  state.counters["ratio"] = peer > 0 ? best / peer : -1;
+  if (peer < 0) state.SetLabel("matplotlib peer failed");
+}
+BENCHMARK(BM_layer_128)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();

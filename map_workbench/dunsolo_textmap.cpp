@@ -1,0 +1,193 @@
+// dunsolo_textmap: the text map ("MAP format") read and converted into a
+// binary map, and the ASCII import.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "kit/os/os.h"
+#include "map_calc/dnslrecords.h"
+#include "map_workbench/dunsolo_operations.h"
+#include "map_workbench/dunsolo_parametros.h"
+#include "map_workbench/menu_plot.h"
+#include "maps/maps_calculations.h"
+#include "text/io_messages.h"
+#include "text/string_utilities.h"
+
+namespace dunsolo {
+
+namespace {
+
+std::string at_line(const char* what, long line) { return std::string(what) + ", line " + std::to_string(line); }
+
+// One field of ten characters: blank 0; without a decimal point the digits
+// carry four implied decimals (an exponent still applies).
+bool field_value(std::string f, float& v) {
+  const std::size_t a = f.find_first_not_of(' ');
+  if (a == std::string::npos) {
+    v = 0;
+    return true;
+  }
+  f = f.substr(a, f.find_last_not_of(' ') - a + 1);
+  char* end = nullptr;
+  const double x = std::strtod(f.c_str(), &end);
+  if (end == f.c_str() || *end != '\0' || !std::isfinite(x)) return false;
+  if (f.find('.') != std::string::npos) {
+    v = static_cast<float>(x);
+    return true;
+  }
+  const std::size_t e = f.find_first_of("eEdD");
+  const double mantissa = std::strtod(f.substr(0, e).c_str(), nullptr);
+  const double exponent = e == std::string::npos ? 0 : std::strtod(f.c_str() + e + 1, nullptr);
+  v = static_cast<float>(mantissa / 1e4 * std::pow(10.0, exponent));
+  return std::isfinite(v);
+}
+
+}  // namespace
+
+std::string parse_text_map(std::istream& in, text_map& out) {
+  std::string l;
+  long line = 0;
+  auto next = [&]() -> bool {
+    if (!std::getline(in, l)) return false;
+    ++line;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    return true;
+  };
+  if (!next()) return at_line("Not found the Cell Parameters in the MAP File!", line + 1);
+  out.title = next() ? l.substr(0, 80) : std::string();
+  while (!out.title.empty() && out.title.back() == ' ') out.title.pop_back();
+  if (line < 2 || !next()) return at_line("Not found the Cell Parameters in the MAP File!", line + 1);
+  {
+    std::array<float, 7> v{};
+    std::array<int, 7> iv{};
+    int count = 0;
+    string_error = false;
+    getnum(l.substr(0, 80), v, iv, count);
+    if (string_error || count != 6) return at_line("Not found the Cell Parameters in the MAP File!", line);
+    std::copy(v.begin(), v.begin() + 6, out.cell.begin());
+  }
+  // Nine integers in free form, on one line or more.
+  std::array<long, 9> g{};
+  int have = 0;
+  while (have < 9) {
+    if (!next()) return at_line("Opening the Ascii File in MAP format (Grid Dimensions)", line + 1);
+    for (char& c : l)
+      if (c == ',' || c == '\t') c = ' ';
+    std::size_t pos = 0;
+    while (have < 9) {
+      const std::size_t a = l.find_first_not_of(' ', pos);
+      if (a == std::string::npos) break;
+      const std::size_t b = l.find(' ', a);
+      const std::string word = l.substr(a, b == std::string::npos ? std::string::npos : b - a);
+      char* end = nullptr;
+      const long v = std::strtol(word.c_str(), &end, 10);
+      if (*end != '\0') return at_line("Opening the Ascii File in MAP format (Grid Dimensions)", line);
+      g[static_cast<std::size_t>(have++)] = v;
+      pos = b == std::string::npos ? l.size() : b;
+    }
+  }
+  if (g[0] < 1 || g[1] < 1 || g[2] < 1 || g[0] > dnsloperations::max_map_points || g[1] > dnsloperations::max_map_points ||
+      g[2] > dnsloperations::max_map_points ||
+      static_cast<double>(g[0]) * static_cast<double>(g[1]) * static_cast<double>(g[2]) >
+          static_cast<double>(dnsloperations::max_map_points))
+    return at_line("Opening the Ascii File in MAP format (Grid Dimensions)", line);
+  out.ngrid = {static_cast<int>(g[0]), static_cast<int>(g[1]), static_cast<int>(g[2])};
+  const std::size_t layer = static_cast<std::size_t>(g[0]) * static_cast<std::size_t>(g[1]);
+  out.rho.clear();
+  for (long k = 0; k < g[2]; ++k) {
+    std::size_t filled = 0;
+    while (filled < layer) {
+      if (!next()) return at_line("Opening the Ascii File in MAP format (Density values): the file ends", line + 1);
+      for (std::size_t f = 0; f < 8 && filled < layer; ++f) {
+        float v = 0;
+        const std::string field = 10 * f < l.size() ? l.substr(10 * f, 10) : std::string();
+        if (!field_value(field, v)) return at_line("Opening the Ascii File in MAP format (Density values)", line);
+        out.rho.push_back(v);
+        ++filled;
+      }
+    }
+  }
+  return {};
+}
+
+void map2bin() {
+  job_state& j = job;
+  const std::string path = job_path(j.asc_name);
+  std::ifstream in(path);
+  if (!in) {
+    error_message("Opening the Ascii File");
+    j.job_error = 1;
+    return;
+  }
+  text_map t;
+  const std::string wrong = parse_text_map(in, t);
+  if (!wrong.empty()) {
+    error_message(wrong + " of " + path);
+    j.job_error = 1;
+    return;
+  }
+  dnsloperations::binary_map m;
+  m.title = t.title;
+  m.version = "04.06";
+  set_crystal_cell({t.cell[0], t.cell[1], t.cell[2]}, {t.cell[3], t.cell[4], t.cell[5]}, m.cell);
+  m.spg_symbol = "P 1";
+  set_spacegroup("P 1", m.spg);
+  m.file_bin = j.bin_name;
+  m.file_atm = j.atm_name;
+  m.col_pos = j.col_pos;
+  m.list_mode = j.list_mode;
+  m.dmin = j.dmin;
+  m.dmax = j.dmax;
+  m.f000 = 0;
+  m.scale = 1;
+  m.fou_type = 1;
+  m.smin = j.smin;
+  m.smax = j.smax;
+  m.sig_cut = j.sig_cut;
+  m.npeaks = 0;
+  m.ngrid = t.ngrid;
+  m.rho = std::move(t.rho);
+  statistic_map(density_grid(m.rho.data(), m.ngrid[0], m.ngrid[1], m.ngrid[2]), m.rho_max, m.rho_min, m.rho_mean,
+                m.rho_sigma);
+  m.xlim = m.ylim = m.zlim = {0, 1};
+  m.step = {1.0f / static_cast<float>(m.ngrid[0]), 1.0f / static_cast<float>(m.ngrid[1]),
+            1.0f / static_cast<float>(m.ngrid[2])};
+  // What the map sets in the job and the store before it is loaded.
+  j.job_title = m.title;
+  j.job_cell = m.cell;
+  j.job_spg_symbol = "P 1";
+  j.job_spg = m.spg;
+  j.fou_type = 1;
+  j.f000 = 0;
+  j.scale = 1;
+  maps.ngrid = m.ngrid;
+  maps.xlim = m.xlim;
+  maps.ylim = m.ylim;
+  maps.zlim = m.zlim;
+  maps.map_step = m.step;
+  maps.rho_min = m.rho_min;
+  maps.rho_max = m.rho_max;
+  maps.rho_mean = m.rho_mean;
+  maps.rho_sigma = m.rho_sigma;
+  const std::string bin = job_path(j.bin_name), temp = bin + ".tmp";
+  const std::vector<std::uint8_t> bytes = dnsloperations::write_binary_map(m);
+  std::ofstream out(temp, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out || !kit::os::rename_file(temp, bin)) {
+    std::remove(temp.c_str());
+    error_message("Opening the Binary File");
+    j.job_error = 1;
+  }
+}
+
+void asc2bin() {
+  std::ifstream in(job_path(job.asc_name));
+  if (!in) {
+    error_message("Opening the Ascii File");
+    job.job_error = 1;
+  }
+}
+
+}  // namespace dunsolo
