@@ -191,6 +191,26 @@ level_box& tri_box(dichotomy_state& st, int level) {
 
 namespace {
 
+// The stage stops with the run, or at the time limit of bextral.ini.
+bool tri_stop(const dichotomy_state& st) { return st.win.stopped || st.win.tri_timed_out; }
+
+// One first-level row done on the calling thread: a progress line every 10 s
+// (the domain, the rows tested, the solutions so far) and the time limit.
+void tri_tick(dichotomy_state& st) {
+  windows_module& w = st.win;
+  ++w.tri_rows;
+  if ((w.tri_rows & 63) != 0) return;
+  const long long now = window_clock_ms(w);
+  if (w.tri_deadline_ms > 0 && now >= w.tri_deadline_ms) {
+    w.tri_timed_out = true;
+    return;
+  }
+  if (now < w.tri_next_line_ms) return;
+  w.tri_next_line_ms = now + 10000;
+  mess(w, ffmt("('  DOMAIN',F10.2,' -',F10.2,' A**3:',I12,' ROWS OF BOXES TESTED,',I4,' SOLUTION(S) SO FAR')",
+               w.tri_low, w.tri_high, w.tri_rows, st.jcount.nsol - w.tri_solutions));
+}
+
 // What the found-cell list and the volume ceiling are, as the replay last left
 // them (parallel runs only).
 struct tri_shared {
@@ -432,7 +452,7 @@ void halve(tri_run& R, int level) {
               setc(st, X, cE, el, eh);
             }
             for (int jf = 0; jf <= 1; ++jf) {
-              if (R.abort || run_stopped(st)) return;
+              if (R.abort || tri_stop(st)) return;
               const float fl = P.lo[cF] + w * static_cast<float>(jf);
               X.lo[cF] = fl;
               if (near_found(st, X.lo)) continue;
@@ -450,7 +470,7 @@ void halve(tri_run& R, int level) {
               } else {
                 final_stage(R);
               }
-              if (R.abort || run_stopped(st)) return;
+              if (R.abort || tri_stop(st)) return;
             }
           }
         }
@@ -551,7 +571,7 @@ void final_stage(tri_run& R) {
   };
   for (int x = 1; x <= 6; ++x) place(x);
   while (true) {
-    if (R.abort || run_stopped(st)) return;
+    if (R.abort || tri_stop(st)) return;
     trihkl1(st, X.ilo, X.ihi, 8);
     if (st.baf.nunind[8] < st.c.nimp1 && !repeated_reject(st, 8)) {
       ++st.aas.nlev[8];
@@ -561,7 +581,7 @@ void final_stage(tri_run& R) {
         return;
       }
       candidate(R);
-      if (run_stopped(st)) return;
+      if (tri_stop(st)) return;
     }
     int x = 6;
     while (x >= 1 && ++idx[x] == cnt[x]) {
@@ -575,6 +595,35 @@ void final_stage(tri_run& R) {
 }
 
 // One F scan of the first level: the box of level 1 holds A..E.
+// True when no box of an F scan can pass the volume test because every cell
+// of the row is too large: G = 1/V**2, as the test computes it at any point of
+// a box (or by its bound formula for boxes far from a positive form), is at
+// most A B C + |D| |E| |F| / 4 for non-negative A, B, C, which is below the
+// least G of the volume window. Such a row would only test and reject each of
+// its boxes, so leaving it out changes nothing but the time.
+double mag(float lo, float hi) { return std::max(std::fabs(static_cast<double>(lo)), std::fabs(static_cast<double>(hi))); }
+
+// The same for all the rows below a level of the nest, with the largest |D|,
+// |E| and |F| that they reach.
+bool rows_too_large(const dichotomy_state& st, const level_box& X, double dm, double em, double fm) {
+  for (int k = cA; k <= cC; ++k)
+    if (!(X.lo[k] >= 0)) return false;
+  const double u = static_cast<double>(X.hi[cA]) * X.hi[cB] * X.hi[cC] + dm * em * fm / 4;
+  double least = 1 / static_cast<double>(st.vmax.v2max);
+  if (st.vmax.v2lim > 0) least = std::max(least, 1 / (1.0404 * st.vmax.v2lim));
+  return u * 1.001 + 1e-30 < least;
+}
+
+bool row_too_large(const dichotomy_state& st, const level_box& X, float flo, float fhi) {
+  for (int k = cA; k <= cC; ++k)
+    if (!(X.lo[k] >= 0)) return false;
+  const double u = static_cast<double>(X.hi[cA]) * X.hi[cB] * X.hi[cC] +
+                   mag(X.lo[cD], X.hi[cD]) * mag(X.lo[cE], X.hi[cE]) * mag(flo, fhi) / 4;
+  double least = 1 / static_cast<double>(st.vmax.v2max);
+  if (st.vmax.v2lim > 0) least = std::max(least, 1 / (1.0404 * st.vmax.v2lim));
+  return u * 1.001 + 1e-30 < least;
+}
+
 void f_scan(tri_run& R) {
   dichotomy_state& st = R.st;
   auto& c = st.c;
@@ -584,8 +633,11 @@ void f_scan(tri_run& R) {
   const float t = tr.tcross;
   const int nF = static_cast<int>((tr.fmax - tr.fmin) / w1);
   st.mt.mtflag = -1;
+  if (row_too_large(st, X, tr.fmin, tr.fmin + w1 * static_cast<float>(nF + 1))) {
+    return;
+  }
   for (int i = 0; i <= nF; ++i) {
-    if (R.abort || run_stopped(st)) return;
+    if (R.abort || tri_stop(st)) return;
     keep_alive(st.win);  // the window of the program's own state repaints
     const float fl = tr.fmin + w1 * static_cast<float>(i);
     const float f = fl - eps;
@@ -615,7 +667,7 @@ void f_scan(tri_run& R) {
     ++st.aas.nlev[1];
     watch(R, X, 1);
     halve(R, 2);
-    if (R.abort || run_stopped(st)) return;
+    if (R.abort || tri_stop(st)) return;
   }
 }
 
@@ -658,6 +710,13 @@ void level1_rows(dichotomy_state& st, Row&& row) {
           if (a == act::leave) break;
           if (a == act::next) continue;
         }
+        const double fm = mag(tr.fmin, tr.fmin + w1 * static_cast<float>(nF + 1));
+        const double em = tr.ive ? mag(tr.emin - w1 * static_cast<float>(nE), tr.emin + w1 * static_cast<float>(nE + 1))
+                                 : mag(X.lo[cE], X.hi[cE]);
+        if (rows_too_large(st, X,
+                           st.iidd.ivd ? mag(am.dlo, am.dlo + w1 * static_cast<float>(nD + 1)) : mag(X.lo[cD], X.hi[cD]),
+                           em, fm))
+          continue;
         for (int id = 0; id <= (st.iidd.ivd ? nD : 0); ++id) {
           if (st.iidd.ivd) {
             const float lo = am.dlo + w1 * static_cast<float>(id);
@@ -665,6 +724,7 @@ void level1_rows(dichotomy_state& st, Row&& row) {
             if (lo > am.dhi + eps || d * d > t * X.hi[cA] * X.hi[cB]) break;
             setc(st, X, cD, lo, lo + w1);
           }
+          if (rows_too_large(st, X, mag(X.lo[cD], X.hi[cD]), em, fm)) continue;
           for (int ie = tr.ive ? -nE : 0; ie <= (tr.ive ? nE : 0); ++ie) {
             if (tr.ive) {
               const float lo = tr.emin + w1 * static_cast<float>(ie), hi = lo + w1;
@@ -677,7 +737,7 @@ void level1_rows(dichotomy_state& st, Row&& row) {
               setc(st, X, cE, lo, hi);
             }
             keep_alive(st.win);
-            if (!row(X) || run_stopped(st)) return;
+            if (!row(X) || tri_stop(st)) return;
           }
         }
       }
@@ -731,8 +791,9 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
       },
       [&](long long first, long long last, int) {
         for (long long r = first; r < last; ++r) {
-          if (run_stopped(st)) return;
+          if (tri_stop(st)) return;
           keep_alive(st.win);
+          tri_tick(st);
           const row_rec& rec = recs[static_cast<std::size_t>(r)];
           int now;
           {
@@ -756,6 +817,7 @@ void triclini2_impl(dichotomy_state& st, bool parallel_run) {
     level1_rows(st, [&](level_box&) {
       tri_run R{st};
       f_scan(R);
+      tri_tick(st);
       // f_scan wrote F into the first-level box; the nest does not read it.
       return true;
     });
@@ -772,9 +834,9 @@ void triclini2_impl(dichotomy_state& st, bool parallel_run) {
       run_batch(st, rows, shared);
       st.a1a3.box1 = keep;  // the replay's F scans used the same box
     }
-    return !run_stopped(st);
+    return !tri_stop(st);
   });
-  if (!rows.empty() && !run_stopped(st)) run_batch(st, rows, shared);
+  if (!rows.empty() && !tri_stop(st)) run_batch(st, rows, shared);
 }
 
 // The coefficient x fixed to [lo, hi] at every level.
@@ -1094,10 +1156,10 @@ void triclini1_impl(dichotomy_state& st, float vlow, float& vhigh, bool parallel
   const float edge_limit = st.amaxdd.amax;
   const bool stepped = st.i_optimiz.ioptim == 1;
   auto run = [&] { triclini2_impl(st, parallel_run); };
-  for (int p = 1; p <= 17 && !run_stopped(st); ++p) {
+  for (int p = 1; p <= 17 && !tri_stop(st); ++p) {
     const int hyp = tri_hypothesis_at(st.nkl_.nkl, p);
     const int attempts = (stepped && hyp != 0) ? st.i_optimiz.nimpmax : 1;
-    for (int n = 1; n <= attempts && !run_stopped(st); ++n) {
+    for (int n = 1; n <= attempts && !tri_stop(st); ++n) {
       if (stepped) c.nimp1 = n;
       std::fill(std::begin(aas.nlev), std::end(aas.nlev), 0);
       am.dlo = 0;
@@ -1122,7 +1184,7 @@ void triclini1_impl(dichotomy_state& st, float vlow, float& vhigh, bool parallel
         } else {
           tr.ifin[cD] = 0;
           const float ahi = st.amaxdd.amax, bhi = am.bhi, t = tr.tcross;
-          for (int r = 1; r <= iidd.npair && !run_stopped(st); ++r) {
+          for (int r = 1; r <= iidd.npair && !tri_stop(st); ++r) {
             const bool first = hyp == 1;
             am.dlo = std::max(iidd.dlow[r], first ? sdlo : am.dlo);
             am.dhi = std::min({iidd.dhigh[r], first ? sdhi : am.dhi, std::sqrt(t * ahi * bhi)});
@@ -1133,7 +1195,7 @@ void triclini1_impl(dichotomy_state& st, float vlow, float& vhigh, bool parallel
             if (am.dlo > am.dhi + 0.000001f || tr.cmin > iidd.chi + 0.000001f) continue;
             run();
           }
-          if (st.bidon3.ifound == 0 && !run_stopped(st)) {
+          if (st.bidon3.ifound == 0 && !tri_stop(st)) {
             am.dlo = sdlo;
             am.dhi = sdhi;
             iidd.chi = schi;

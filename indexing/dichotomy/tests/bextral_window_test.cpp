@@ -725,13 +725,18 @@ TEST(bextral_keep_alive, the_triclinic_stage_repaints_all_along_on_the_programs_
     struct probe {
       long long now = 0;
       std::thread::id program = std::this_thread::get_id();
-      int elsewhere = 0, lines = 0;
+      int elsewhere = 0, lines = 0, progress = 0;
       std::vector<int> between;  // repaints between line n and line n + 1, at n
     } pr;
     st->win.ctx = &pr;
     st->win.clock_ms = [](void* c) { return static_cast<probe*>(c)->now += 25; };
-    st->win.on_line = [](void* c, std::string_view) {
+    st->win.on_line = [](void* c, std::string_view l) {
       auto& p = *static_cast<probe*>(c);
+      // The progress lines of a long domain come with the clock, not counted.
+      if (l.find("ROWS OF BOXES TESTED") != std::string_view::npos) {
+        ++p.progress;
+        return;
+      }
       ++p.lines;
     };
     st->win.on_idle = [](void* c) {
@@ -754,6 +759,8 @@ TEST(bextral_keep_alive, the_triclinic_stage_repaints_all_along_on_the_programs_
     // merge, well over a thousand times, whatever share of the rows the
     // program's thread explored itself.
     EXPECT_EQ(pr.lines, 18);
+    // This clock runs 25 ms a call: the domain's progress lines, one per 10 s.
+    EXPECT_GT(pr.progress, 0);
     ASSERT_GE(sorted.size(), 2u) << seen;
     EXPECT_GE(sorted[1], 1000) << pr.lines << " lines, repaints after line n:" << seen;
   }
