@@ -26,6 +26,9 @@ struct windows_module {
   bool (*on_end_box)(void* ctx) = nullptr;
   // Lets the window repaint during long searches that show no line (see keep_alive).
   void (*on_idle)(void* ctx) = nullptr;
+  // Called when a solution has been accepted (its report and .ucp line
+  // written), so that the files keep every solution as found.
+  void (*on_solution)(void* ctx) = nullptr;
   void* ctx = nullptr;
   // The clock of keep_alive in ms (tests give their own); null: the steady clock.
   long long (*clock_ms)(void* ctx) = nullptr;

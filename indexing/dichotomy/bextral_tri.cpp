@@ -595,34 +595,67 @@ void final_stage(tri_run& R) {
 }
 
 // One F scan of the first level: the box of level 1 holds A..E.
-// True when no box of an F scan can pass the volume test because every cell
-// of the row is too large: G = 1/V**2, as the test computes it at any point of
-// a box (or by its bound formula for boxes far from a positive form), is at
-// most A B C + |D| |E| |F| / 4 for non-negative A, B, C, which is below the
-// least G of the volume window. Such a row would only test and reject each of
-// its boxes, so leaving it out changes nothing but the time.
-double mag(float lo, float hi) { return std::max(std::fabs(static_cast<double>(lo)), std::fabs(static_cast<double>(hi))); }
+// Rows of first-level boxes that the volume test would reject box by box.
+// G = 1/V**2 = (4ABC + DEF - AE**2 - BF**2 - CD**2)/4. For boxes near a
+// positive form the test evaluates G at points of the box, so it cannot exceed
+// the largest G over the boxes' union; for the others it takes a bound formula
+// of the box's ends. When both stay below the least G of the volume window (or
+// of the ceiling), every box of the rows is rejected, and leaving the rows out
+// changes nothing but the time. A, B, C must not be negative.
+struct span {
+  double lo, hi;
+};
 
-// The same for all the rows below a level of the nest, with the largest |D|,
-// |E| and |F| that they reach.
-bool rows_too_large(const dichotomy_state& st, const level_box& X, double dm, double em, double fm) {
-  for (int k = cA; k <= cC; ++k)
-    if (!(X.lo[k] >= 0)) return false;
-  const double u = static_cast<double>(X.hi[cA]) * X.hi[cB] * X.hi[cC] + dm * em * fm / 4;
-  double least = 1 / static_cast<double>(st.vmax.v2max);
-  if (st.vmax.v2lim > 0) least = std::max(least, 1 / (1.0404 * st.vmax.v2lim));
-  return u * 1.001 + 1e-30 < least;
+double mag(span x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
+double least_square(span x) { return x.lo <= 0 && x.hi >= 0 ? 0.0 : std::min(x.lo * x.lo, x.hi * x.hi); }
+
+// max over f in [f.lo, f.hi] of p1 f + p0 - q f**2 (q >= 0).
+double concave_max(double q, double p1, double p0, span f) {
+  auto at = [&](double x) { return p1 * x + p0 - q * x * x; };
+  double m = std::max(at(f.lo), at(f.hi));
+  if (q > 0) {
+    const double x = p1 / (2 * q);
+    if (x > f.lo && x < f.hi) m = std::max(m, at(x));
+  }
+  return m;
 }
 
-bool row_too_large(const dichotomy_state& st, const level_box& X, float flo, float fhi) {
+// d, e, f: the ranges of D, E, F over the rows; w: the width of an F box.
+// row: d and e are the boxes of one row (exact ends), f its whole F scan.
+bool rows_too_large(const dichotomy_state& st, const level_box& X, span d, span e, span f, double w, bool row) {
   for (int k = cA; k <= cC; ++k)
     if (!(X.lo[k] >= 0)) return false;
-  const double u = static_cast<double>(X.hi[cA]) * X.hi[cB] * X.hi[cC] +
-                   mag(X.lo[cD], X.hi[cD]) * mag(X.lo[cE], X.hi[cE]) * mag(flo, fhi) / 4;
+  const double alo = X.lo[cA], blo = X.lo[cB], clo = X.lo[cC];
+  const double base = 4.0 * X.hi[cA] * X.hi[cB] * X.hi[cC];
+  // Largest G over the union.
+  const double p[4] = {d.lo * e.lo, d.lo * e.hi, d.hi * e.lo, d.hi * e.hi};
+  const double pmin = std::min({p[0], p[1], p[2], p[3]}), pmax = std::max({p[0], p[1], p[2], p[3]});
+  const double u1 = (base - alo * least_square(e) - clo * least_square(d) +
+                     std::max(concave_max(blo, pmin, 0, f), concave_max(blo, pmax, 0, f))) / 4;
+  // The bound formula of any box of the rows.
+  double u2;
+  if (row) {
+    const double emax = mag(e), emin = std::min(std::fabs(e.lo), std::fabs(e.hi));
+    // fhi = flo + w, flo over the scan's lower ends.
+    u2 = (concave_max(blo, emax * d.hi, emax * d.hi * w, span{f.lo, f.hi - w}) + base - emin * emin * alo -
+          d.lo * d.lo * clo) / 4;
+  } else {
+    double top = 0;
+    for (const double fx : {f.lo, f.hi})
+      for (const double dx : {d.lo, d.hi})
+        for (const double ex : {0.0, mag(e)}) top = std::max(top, fx * dx * ex);
+    const double emin = least_square(e);
+    u2 = (top + base - emin * alo - least_square(f) * blo - least_square(d) * clo) / 4;
+  }
+  // Rounding of the single-precision test: far below the size of its terms.
+  const double size = (base + mag(d) * mag(e) * mag(f) + X.hi[cA] * mag(e) * mag(e) + X.hi[cB] * mag(f) * mag(f) +
+                       X.hi[cC] * mag(d) * mag(d)) / 4;
   double least = 1 / static_cast<double>(st.vmax.v2max);
   if (st.vmax.v2lim > 0) least = std::max(least, 1 / (1.0404 * st.vmax.v2lim));
-  return u * 1.001 + 1e-30 < least;
+  return std::max(u1, u2) + 1e-4 * size + 1e-30 < least;
 }
+
+span box_span(const level_box& X, int k) { return span{X.lo[k], X.hi[k]}; }
 
 void f_scan(tri_run& R) {
   dichotomy_state& st = R.st;
@@ -633,9 +666,9 @@ void f_scan(tri_run& R) {
   const float t = tr.tcross;
   const int nF = static_cast<int>((tr.fmax - tr.fmin) / w1);
   st.mt.mtflag = -1;
-  if (row_too_large(st, X, tr.fmin, tr.fmin + w1 * static_cast<float>(nF + 1))) {
+  if (rows_too_large(st, X, box_span(X, cD), box_span(X, cE), span{tr.fmin, tr.fmin + w1 * static_cast<float>(nF + 1)},
+                     w1, true))
     return;
-  }
   for (int i = 0; i <= nF; ++i) {
     if (R.abort || tri_stop(st)) return;
     keep_alive(st.win);  // the window of the program's own state repaints
@@ -710,12 +743,11 @@ void level1_rows(dichotomy_state& st, Row&& row) {
           if (a == act::leave) break;
           if (a == act::next) continue;
         }
-        const double fm = mag(tr.fmin, tr.fmin + w1 * static_cast<float>(nF + 1));
-        const double em = tr.ive ? mag(tr.emin - w1 * static_cast<float>(nE), tr.emin + w1 * static_cast<float>(nE + 1))
-                                 : mag(X.lo[cE], X.hi[cE]);
-        if (rows_too_large(st, X,
-                           st.iidd.ivd ? mag(am.dlo, am.dlo + w1 * static_cast<float>(nD + 1)) : mag(X.lo[cD], X.hi[cD]),
-                           em, fm))
+        const span fs{tr.fmin, tr.fmin + w1 * static_cast<float>(nF + 1)};
+        const span es = tr.ive ? span{tr.emin - w1 * static_cast<float>(nE), tr.emin + w1 * static_cast<float>(nE + 1)}
+                               : box_span(X, cE);
+        if (rows_too_large(st, X, st.iidd.ivd ? span{am.dlo, am.dlo + w1 * static_cast<float>(nD + 1)} : box_span(X, cD),
+                           es, fs, w1, false))
           continue;
         for (int id = 0; id <= (st.iidd.ivd ? nD : 0); ++id) {
           if (st.iidd.ivd) {
@@ -724,7 +756,7 @@ void level1_rows(dichotomy_state& st, Row&& row) {
             if (lo > am.dhi + eps || d * d > t * X.hi[cA] * X.hi[cB]) break;
             setc(st, X, cD, lo, lo + w1);
           }
-          if (rows_too_large(st, X, mag(X.lo[cD], X.hi[cD]), em, fm)) continue;
+          if (rows_too_large(st, X, box_span(X, cD), es, fs, w1, false)) continue;
           for (int ie = tr.ive ? -nE : 0; ie <= (tr.ive ? nE : 0); ++ie) {
             if (tr.ive) {
               const float lo = tr.emin + w1 * static_cast<float>(ie), hi = lo + w1;

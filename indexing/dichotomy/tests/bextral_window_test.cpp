@@ -315,6 +315,19 @@ TEST_F(bextral_window, settings_values_and_their_corrections) {
   EXPECT_EQ(l[10], "irf_file=" + (dir / "My Runs" / "D2B.IRF").string());
   EXPECT_EQ(l[17], "space_group= P 21/c");
   EXPECT_EQ(l[18], "structure=Quartz Low");
+  // The triclinic time limit: read, kept when the file is rewritten; none by
+  // default, for a value that is not positive, and in a file without it.
+  for (const auto& [text, want] : std::vector<std::pair<std::string, float>>{
+           {"[SEARCH]\ntriclinic_time_limit = 600\n", 600.0f},
+           {"triclinic_time_limit=-5\n", 0.0f},
+           {"x_pos = 0.2\n", 0.0f}}) {
+    put(dir / "bextral.ini", text);
+    auto t = front();
+    get_setting_file_name(*t);
+    EXPECT_FLOAT_EQ(t->st->win.tri_time_limit, want) << text;
+    const std::string written = bextral_ini_text(*t);
+    EXPECT_EQ(written.find("triclinic_time_limit =     600.0") != std::string::npos, want > 0) << written;
+  }
   // A resolution file that is not there is forgotten.
   put(dir / "bextral.ini", "irf_file=/nowhere/x.irf\n");
   auto g = front();

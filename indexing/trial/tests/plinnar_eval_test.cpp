@@ -388,15 +388,17 @@ TEST(PlinnarCell, PrintedTriclinicCellReproducesTheForm) {
                                                        {4.9120, 5.8833, 6.7741, 90.02, 89.99, 96.40},
                                                        {7.2200, 7.9010, 9.3300, 89.985, 104.2, 90.01},
                                                        {3.9900, 8.1200, 8.4500, 70.50, 80.25, 89.99}}};
+  auto det3 = [](const double (&m)[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[1][2]) - m[0][1] * (m[0][1] * m[2][2] - m[1][2] * m[0][2]) +
+           m[0][2] * (m[0][1] * m[1][2] - m[1][1] * m[0][2]);
+  };
   for (const auto& p : cells) {
     // The reciprocal metric of the cell, as the form's coefficients (K = 4 / lambda**2).
     const double ca = std::cos(p[3] * rad), cb = std::cos(p[4] * rad), cg = std::cos(p[5] * rad);
     const double G[3][3] = {{p[0] * p[0], p[0] * p[1] * cg, p[0] * p[2] * cb},
                             {p[0] * p[1] * cg, p[1] * p[1], p[1] * p[2] * ca},
                             {p[0] * p[2] * cb, p[1] * p[2] * ca, p[2] * p[2]}};
-    const double det = G[0][0] * (G[1][1] * G[2][2] - G[1][2] * G[1][2]) -
-                       G[0][1] * (G[0][1] * G[2][2] - G[1][2] * G[0][2]) +
-                       G[0][2] * (G[0][1] * G[1][2] - G[1][1] * G[0][2]);
+    const double det = det3(G);
     const double s = lam * lam / 4 / det;
     quad_form f{};
     f.A = static_cast<float>(s * (G[1][1] * G[2][2] - G[1][2] * G[1][2]));
@@ -415,9 +417,7 @@ TEST(PlinnarCell, PrintedTriclinicCellReproducesTheForm) {
     const double M[3][3] = {{printed[0] * printed[0], printed[0] * printed[1] * pg, printed[0] * printed[2] * pb},
                             {printed[0] * printed[1] * pg, printed[1] * printed[1], printed[1] * printed[2] * pa},
                             {printed[0] * printed[2] * pb, printed[1] * printed[2] * pa, printed[2] * printed[2]}};
-    const double md = M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[1][2]) -
-                      M[0][1] * (M[0][1] * M[2][2] - M[1][2] * M[0][2]) +
-                      M[0][2] * (M[0][1] * M[1][2] - M[1][1] * M[0][2]);
+    const double md = det3(M);
     double worst = 0;
     for (int h = 0; h <= 3; ++h)
       for (int k = -3; k <= 3; ++k)
