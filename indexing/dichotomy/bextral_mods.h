@@ -46,7 +46,7 @@ struct windows_module {
   // rows tested in the current volume domain and its bounds.
   float tri_time_limit = 0;
   long long tri_deadline_ms = 0, tri_next_line_ms = 0;
-  long long tri_rows = 0;
+  long long tri_rows = 0, tri_checks = 0;
   float tri_low = 0, tri_high = 0;
   int tri_solutions = 0;                 // solutions of the run when the domain began
   bool tri_timed_out = false;

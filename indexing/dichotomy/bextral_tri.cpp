@@ -92,13 +92,53 @@ void f_part(int hmax, int kmax, int lmax, Fn&& fn) {
 int n5_lines(const dichotomy_state& st) { return std::min(st.n5.n5a, st.c.nlines); }
 
 // Short pass of a level-1 test: lines 1..5.
+// A set of triples with the Q range of each over the box [lo, hi].
 template <class Set>
-void short_pass(dichotomy_state& st, const i64* lo, const i64* hi, bool reusable, Set&& set) {
+auto ranged(const i64* lo, const i64* hi, Set&& set) {
+  return [lo, hi, &set](auto&& fn) {
+    set([&](int h, int k, int l) {
+      i64 qmin, qmax;
+      tri_qrange(lo, hi, h, k, l, qmin, qmax);
+      fn(h, k, l, qmin, qmax);
+    });
+  };
+}
+
+// The triples with h >= 1, l != 0 of the limits, with their Q ranges over the
+// box, through the row's cache of their F-free parts (integer sums: the same
+// values as tri_qrange).
+auto cached_f_part(tri_f_cache& cc, const i64* lo, const i64* hi, int hm, int km, int lm) {
+  bool same = cc.valid && cc.lim[0] == hm && cc.lim[1] == km && cc.lim[2] == lm;
+  for (int x = cA; x <= cE && same; ++x) same = cc.lo[x] == lo[x] && cc.hi[x] == hi[x];
+  if (!same) {
+    cc.h.clear(), cc.k.clear(), cc.l.clear(), cc.pmin.clear(), cc.pmax.clear();
+    f_part(hm, km, lm, [&](int h, int k, int l) {
+      const i64 hh = i64(h) * h, kk = i64(k) * k, ll = i64(l) * l, hk = i64(h) * k, kl = i64(k) * l;
+      cc.h.push_back(h), cc.k.push_back(k), cc.l.push_back(l);
+      cc.pmin.push_back(hh * lo[cA] + kk * lo[cB] + ll * lo[cC] + hk * (hk < 0 ? hi[cD] : lo[cD]) +
+                        kl * (kl < 0 ? hi[cE] : lo[cE]));
+      cc.pmax.push_back(hh * hi[cA] + kk * hi[cB] + ll * hi[cC] + hk * (hk < 0 ? lo[cD] : hi[cD]) +
+                        kl * (kl < 0 ? lo[cE] : hi[cE]));
+    });
+    for (int x = cA; x <= cE; ++x) cc.lo[x] = lo[x], cc.hi[x] = hi[x];
+    cc.lim[0] = hm, cc.lim[1] = km, cc.lim[2] = lm;
+    cc.valid = true;
+  }
+  const i64 flo = lo[cF], fhi = hi[cF];
+  return [&cc, flo, fhi](auto&& fn) {
+    const std::size_t n = cc.h.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const i64 hl = i64(cc.h[i]) * cc.l[i];
+      fn(cc.h[i], cc.k[i], cc.l[i], cc.pmin[i] + hl * (hl < 0 ? fhi : flo), cc.pmax[i] + hl * (hl < 0 ? flo : fhi));
+    }
+  };
+}
+
+template <class Set>
+void short_pass(dichotomy_state& st, bool reusable, Set&& set) {
   const auto& c = st.c;
   const int n5 = n5_lines(st);
-  set([&](int h, int k, int l) {
-    i64 qmin, qmax;
-    tri_qrange(lo, hi, h, k, l, qmin, qmax);
+  set([&](int h, int k, int l, i64 qmin, i64 qmax) {
     if (!(qmin - c.idqobs[n5] <= c.iqobs[n5] && c.iqobs[1] <= c.idqobs[1] + qmax)) return;
     for (int j = 1; j <= n5; ++j)
       if (index::accepts(c, j, qmin, qmax)) {
@@ -109,12 +149,10 @@ void short_pass(dichotomy_state& st, const i64* lo, const i64* hi, bool reusable
 }
 
 template <class Set>
-void long_pass(dichotomy_state& st, const i64* lo, const i64* hi, bool reusable, Set&& set) {
+void long_pass(dichotomy_state& st, bool reusable, Set&& set) {
   const auto& c = st.c;
   const int nl = c.nlines, nfirst = st.jcount.nfirst, n5b = st.n5.n5b;
-  set([&](int h, int k, int l) {
-    i64 qmin, qmax;
-    tri_qrange(lo, hi, h, k, l, qmin, qmax);
+  set([&](int h, int k, int l, i64 qmin, i64 qmax) {
     if (!(qmin - c.idqobs[nl] <= c.iqobs[nl] && (nfirst <= nl || c.iqobs[nfirst] <= c.idqobs[nfirst] + qmax))) return;
     auto test = [&](int j) {
       if (index::accepts(c, j, qmin, qmax)) {
@@ -155,10 +193,12 @@ void trihkl(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi)
     b.ncand[j][1] = 0;
     st.mt.nmt[j] = 0;
   }
-  short_pass(st, lo, hi, true, [&](auto&& fn) { full_set(c.hmax5, c.kmax5, c.lmax5, 6, fn); });
+  auto short_set = [&](auto&& fn) { full_set(c.hmax5, c.kmax5, c.lmax5, 6, fn); };
+  short_pass(st, true, ranged(lo, hi, short_set));
   count_short(st);
   // Always to the end: the next boxes of the F scan start from these lists.
-  long_pass(st, lo, hi, true, [&](auto&& fn) { full_set(c.hmax, c.kmax, c.lmax, 9, fn); });
+  auto long_set = [&](auto&& fn) { full_set(c.hmax, c.kmax, c.lmax, 9, fn); };
+  long_pass(st, true, ranged(lo, hi, long_set));
 }
 
 void trihklb(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi) {
@@ -166,10 +206,10 @@ void trihklb(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi
   auto& b = st.baf;
   b.nunind[1] = 0;
   for (int j = 1; j <= st.jcount.nfirst; ++j) b.ncand[j][1] = st.mt.nmt[j];
-  short_pass(st, lo, hi, false, [&](auto&& fn) { f_part(c.hmax5, c.kmax5, c.lmax5, fn); });
+  short_pass(st, false, cached_f_part(st.fcache_short, lo, hi, c.hmax5, c.kmax5, c.lmax5));
   count_short(st);
   if (b.nunind[1] == c.nimp1) return;
-  long_pass(st, lo, hi, false, [&](auto&& fn) { f_part(c.hmax, c.kmax, c.lmax, fn); });
+  long_pass(st, false, cached_f_part(st.fcache_long, lo, hi, c.hmax, c.kmax, c.lmax));
 }
 
 void trihkl1(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi, int level) {
@@ -194,8 +234,17 @@ namespace {
 // The stage stops with the run, or at the time limit of bextral.ini.
 bool tri_stop(const dichotomy_state& st) { return st.win.stopped || st.win.tri_timed_out; }
 
-// One first-level row done on the calling thread: a progress line every 10 s
-// (the domain, the rows tested, the solutions so far) and the time limit.
+// The progress line of a long domain, every 10 s, in the program's window.
+void tri_progress(dichotomy_state& m, long long now) {
+  windows_module& w = m.win;
+  if (now < w.tri_next_line_ms) return;
+  w.tri_next_line_ms = now + 10000;
+  mess(w, ffmt("('  DOMAIN',F10.2,' -',F10.2,' A**3:',I12,' ROWS OF BOXES TESTED,',I4,' SOLUTION(S) SO FAR')",
+               w.tri_low, w.tri_high, w.tri_rows, m.jcount.nsol - w.tri_solutions));
+}
+
+// One first-level row done on the calling thread: the time limit and the
+// progress line.
 void tri_tick(dichotomy_state& st) {
   windows_module& w = st.win;
   ++w.tri_rows;
@@ -205,10 +254,19 @@ void tri_tick(dichotomy_state& st) {
     w.tri_timed_out = true;
     return;
   }
-  if (now < w.tri_next_line_ms) return;
-  w.tri_next_line_ms = now + 10000;
-  mess(w, ffmt("('  DOMAIN',F10.2,' -',F10.2,' A**3:',I12,' ROWS OF BOXES TESTED,',I4,' SOLUTION(S) SO FAR')",
-               w.tri_low, w.tri_high, w.tri_rows, st.jcount.nsol - w.tri_solutions));
+  tri_progress(st, now);
+}
+
+// The same inside a row (its halving levels can take long), once every 256
+// calls: the time limit on every thread, the progress line from the program's
+// thread (the state `shown` it reports on; null on the other threads).
+void tri_clock(dichotomy_state& st, dichotomy_state* shown) {
+  windows_module& w = st.win;
+  if ((++w.tri_checks & 255) != 0) return;
+  if (w.tri_deadline_ms <= 0 && !shown) return;
+  const long long now = window_clock_ms(w);
+  if (w.tri_deadline_ms > 0 && now >= w.tri_deadline_ms) w.tri_timed_out = true;
+  if (shown) tri_progress(*shown, now);
 }
 
 // What the found-cell list and the volume ceiling are, as the replay last left
@@ -406,6 +464,7 @@ void final_stage(tri_run& R);
 void halve(tri_run& R, int level) {
   dichotomy_state& st = R.st;
   keep_alive(st.win);
+  tri_clock(st, R.explore ? st.tri_main : &st);
   const auto& tr = st.tr;
   const float t = tr.tcross;
   const level_box& P = tri_box(st, level - 1);
@@ -681,6 +740,7 @@ void f_scan(tri_run& R) {
     if (sh == shape::leave) break;
     if (near_found(st, X.lo)) continue;
     if (volume_rejects(st, X)) continue;
+    tri_clock(st, R.explore ? st.tri_main : &st);
     const bool reuse = st.mt.mtflag == 0;
     if (reuse) {
       trihklb(st, X.ilo, X.ihi);
@@ -799,6 +859,9 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
     w->vmax = st.vmax;
     w->nkl_ = st.nkl_;
     w->win.stopped = false;
+    // The time limit holds on the workers too: a batch of slow rows ends with it.
+    w->win.tri_deadline_ms = st.win.tri_deadline_ms;
+    w->win.tri_timed_out = false;
   }
   std::vector<int> have(static_cast<std::size_t>(threads), -1);
   std::vector<row_rec> recs(rows.size());
@@ -841,6 +904,9 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
           f_scan(R);
         }
       });
+  // A worker stopped by the time limit stops the stage.
+  for (const dichotomy_state* w : ws)
+    if (w->win.tri_timed_out) st.win.tri_timed_out = true;
   rows.clear();
 }
 

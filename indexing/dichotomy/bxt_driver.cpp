@@ -597,6 +597,7 @@ struct driver {
       w.tri_next_line_ms = window_clock_ms(w) + 10000;
       float vh = hi;
       triclini1(st, lo, vh);
+      if (w.tri_deadline_ms > 0 && window_clock_ms(w) >= w.tri_deadline_ms) w.tri_timed_out = true;
       if (found()) return true;
       if (!run_stopped(st) && !w.tri_timed_out) no_solution();
       return false;
