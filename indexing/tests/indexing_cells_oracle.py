@@ -19,6 +19,9 @@ import tempfile
 
 from cctbx import crystal, miller, sgtbx, uctbx
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from make_plinnar_example import reported_cell  # noqa: E402
+
 BEXTRAL, PLINNAR, SERAPHY = (os.path.abspath(a) for a in sys.argv[1:4])
 WAVE = 1.540598
 failures = []
@@ -97,16 +100,9 @@ def run_plinnar(work, name, tth, flags):
     open(path, "w").write(text)
     subprocess.run([PLINNAR, path], capture_output=True, text=True, cwd=work, check=False)
     try:
-        cnd = open(os.path.join(work, "p.cnd")).read()
+        return reported_cell(open(os.path.join(work, "p.cnd")).read())
     except OSError:
         return None
-    cell = {}
-    for line in cnd.splitlines():
-        for edge, angle in (("A", 3), ("B", 4), ("C", 5)):
-            if line.startswith("   %s =" % edge):
-                cell[edge] = float(line[6:16])
-                cell[angle] = float(line[37:47])
-    return (cell["A"], cell["B"], cell["C"], cell[3], cell[4], cell[5]) if len(cell) == 6 else None
 
 
 def run_seraphy(work, name, tth):
