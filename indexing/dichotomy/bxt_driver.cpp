@@ -613,14 +613,19 @@ struct driver {
       return true;
     };
     if (!density) {
-      for (const auto& [lo, hi] : triclinic_volume_steps(in.vest, in.volmin, in.volmax, vcur))
-        if (run_stopped(st) || shell(lo, hi) || timed_out()) break;
+      for (const auto& [lo, hi] : triclinic_volume_steps(in.vest, in.volmin, in.volmax, vcur)) {
+        if (run_stopped(st)) break;
+        // A domain cut short by the time limit says so, with a solution found in it or not.
+        const bool solved = shell(lo, hi);
+        if (timed_out() || solved) break;
+      }
     } else {
       for (const tri_shell& s : triclinic_density_shells(in.vest, in.volmin, vcur, vlow, vhigh)) {
         if (run_stopped(st)) break;
         c.ishell = s.k;
         write_system(st.win, "TRICLINIC", 9);
-        if (shell(s.lo, s.hi) || timed_out()) break;
+        const bool solved = shell(s.lo, s.hi);
+        if (timed_out() || solved) break;
       }
     }
     w.tri_timed_out = false;
