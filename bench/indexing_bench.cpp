@@ -26,6 +26,11 @@
 //               refined cell has the true volume; F = 0 the negative-VOL mode
 //               (VOL=-1000), F = 1 MONO=130 with all seven base-line sets and IQ
 //               out of reach, so that every general-test system is tried
+//   bextral_blind/T/L   Bextral's console run, every system searched, on the
+//               blind-run set (small cells, cubic to orthorhombic, Cu and Mo), on T
+//               threads with bextral.ini's triclinic time limit L s (0: none): the
+//               slowest and mean run, the runs the limit stopped, the runs that
+//               ended by themselves within 60 s (goal: all)
 //   bextral_triclinic/T   the triclinic search alone on the aP lists (every
 //               variant, 20 lines, cells to 1000 A**3), 1 thread and T threads in
 //               one run: seconds per list on each, speedup = t(1)/t(T), and the
@@ -39,6 +44,7 @@
 #include <filesystem>
 #include <memory>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,8 +58,8 @@ namespace {
 
 struct peak_list { std::string name, lattice, variant; double cell[6]{}; double wave = 1.540598; std::vector<double> tth; };
 
-std::vector<peak_list> load() {
-  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/indexing/data/peak_lists.txt");
+std::vector<peak_list> load(const char* file = "peak_lists.txt") {
+  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/indexing/data/" + file);
   std::vector<peak_list> out;
   peak_list cur;
   std::string line;
@@ -242,6 +248,56 @@ void bextral_triclinic(benchmark::State& state) {
   state.counters["speedup"] = many > 0 ? one / many : 0;
 }
 
+// The blind runs (indexing/data/blind_runs.txt, tools/make_blind_run_set.py):
+// small cells, cubic to orthorhombic, Cu and Mo, every system searched, as a
+// user's first run on an unknown pattern; L > 0 sets bextral.ini's triclinic
+// time limit to L s. Per run the seconds; counters: the slowest run, the mean,
+// the runs the limit stopped and the runs that ended within 60 s.
+void bextral_blind(benchmark::State& state) {
+  const auto lists = load("blind_runs.txt");
+  const auto dir = std::filesystem::temp_directory_path() / "indexing_bench_blind";
+  std::filesystem::create_directories(dir);
+  const int threads = static_cast<int>(state.range(0));
+  const int limit = static_cast<int>(state.range(1));
+  const auto home = std::filesystem::current_path();
+  std::filesystem::current_path(dir);  // bextral.ini is read from the current directory
+  if (limit > 0)
+    std::ofstream("bextral.ini") << "[SEARCH]\ntriclinic_time_limit = " << limit << "\n";
+  else
+    std::filesystem::remove("bextral.ini");
+  set_runner_threads(threads);
+  double slowest = 0, total = 0;
+  int runs = 0, stopped = 0, within = 0;
+  for (auto _ : state) {
+    for (const auto& p : lists) {
+      std::ostringstream t;
+      t << p.name << "\n" << p.tth.size() << " 2 1 1 1 1 1 1\n25 25 25 0 1500 90 125\n" << p.wave << " 0 0 0\n0.02 10\n";
+      for (double v : p.tth) t << v << "\n";
+      const std::string path = (dir / (p.name + ".bxr")).string();
+      std::ofstream(path) << t.str();
+      const auto t0 = std::chrono::steady_clock::now();
+      bextral::bextral_run(path, false);
+      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      std::ifstream ind((dir / (p.name + ".ind")).string());
+      const std::string listing((std::istreambuf_iterator<char>(ind)), std::istreambuf_iterator<char>());
+      const bool by_limit = listing.find("TRICLINIC SEARCH STOPPED: THE TIME LIMIT") != std::string::npos;
+      std::fprintf(stderr, "  %-10s %8.1f s%s\n", p.name.c_str(), s, by_limit ? "  (time limit)" : "");
+      slowest = std::max(slowest, s);
+      total += s;
+      stopped += by_limit;
+      within += s <= 60 && !by_limit;
+      ++runs;
+    }
+  }
+  set_runner_threads(0);
+  std::filesystem::current_path(home);
+  state.counters["lists"] = runs;
+  state.counters["slowest_s"] = slowest;
+  state.counters["mean_s"] = runs ? total / runs : 0;
+  state.counters["stopped_by_limit"] = stopped;
+  state.counters["ended_within_60s"] = within;
+}
+
 // One Plinnar run of a list; true when its last refined cell has the true volume.
 bool plinnar_finds(const peak_list& p, const std::filesystem::path& dir, const char* extra = "") {
   std::ostringstream t;
@@ -378,5 +434,6 @@ BENCHMARK(plinnar_lists)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(seraphy_lists)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bextral_triclinic)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(bextral_lists)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bextral_blind)->Args({8, 60})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

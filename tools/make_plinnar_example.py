@@ -40,6 +40,20 @@ def plinnar_input(p, n_lines=25, keys=''):
     return '\n'.join(out) + '\n'
 
 
+def reported_cell(cnd):
+    """The refined cell (a, b, c, alpha, beta, gamma) of the last refined block of a
+    condensed listing (.cnd), or None."""
+    cell = {}
+    for line in cnd.splitlines():
+        for edge, angle in (("A", 3), ("B", 4), ("C", 5)):
+            if line.startswith("   %s =" % edge):
+                cell[edge] = float(line[6:16])
+                cell[angle] = float(line[37:47])
+    if len(cell) != 6:
+        return None
+    return (cell["A"], cell["B"], cell["C"], cell[3], cell[4], cell[5])
+
+
 def main():
     name = sys.argv[1] if len(sys.argv) > 1 else 'tP_2_errors'
     target = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else ROOT / 'examples' / 'plinnar' / (name + '.inp')

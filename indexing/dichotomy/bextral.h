@@ -12,6 +12,7 @@
 // one context object, `dichotomy_state`, that every procedure takes.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -147,6 +148,17 @@ struct bidon3_t { int ifound = 0; };
 struct affpar_memory { int ncalls = 0; };
 
 // The whole search state of one run, with the window and the two result files.
+// The F-free part of the Q range of the triples with h >= 1, l != 0 over the
+// A to E bounds of a box (trihklb): along an F scan only F changes, so the
+// boxes of a row share it. Keyed by those bounds and the index limits.
+struct tri_f_cache {
+  bool valid = false;
+  std::int64_t lo[6]{}, hi[6]{};
+  int lim[3]{};
+  std::vector<int> h, k, l;
+  std::vector<std::int64_t> pmin, pmax;
+};
+
 struct dichotomy_state {
   dichotomy_common_t c;
   amaxdd_t amaxdd;
@@ -174,6 +186,10 @@ struct dichotomy_state {
   bidon_t bidon;
   bidon3_t bidon3;
   affpar_memory affpar_mem;
+  tri_f_cache fcache_short, fcache_long;  // trihklb's two passes
+  // On the worker that runs on the program's thread during a parallel search:
+  // the program's own state, for the triclinic stage's progress lines.
+  dichotomy_state* tri_main = nullptr;
 
   windows_module win;  // the window lines, the end box and the copies of the input
   std::string ind;     // listing .ind, as written so far

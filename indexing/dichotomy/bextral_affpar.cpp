@@ -968,6 +968,7 @@ void affpar(dichotomy_state& st, int system, int npar) {
         }
         c.volmax = std::min(c.volmax, cell_volume(system, w.direct));
         write_ucp(st, w.ucp_line);
+        if (st.win.on_solution) st.win.on_solution(st.win.ctx);
         s = step::done;
         break;
       }

@@ -37,6 +37,8 @@ long long steady_ms(const windows_module& w) {
 }
 }  // namespace
 
+long long window_clock_ms(const windows_module& w) { return steady_ms(w); }
+
 void keep_alive(windows_module& w) {
   if (!w.on_idle) return;
   const long long now = steady_ms(w);

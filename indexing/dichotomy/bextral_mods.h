@@ -26,6 +26,9 @@ struct windows_module {
   bool (*on_end_box)(void* ctx) = nullptr;
   // Lets the window repaint during long searches that show no line (see keep_alive).
   void (*on_idle)(void* ctx) = nullptr;
+  // Called when a solution has been accepted (its report and .ucp line
+  // written), so that the files keep every solution as found.
+  void (*on_solution)(void* ctx) = nullptr;
   void* ctx = nullptr;
   // The clock of keep_alive in ms (tests give their own); null: the steady clock.
   long long (*clock_ms)(void* ctx) = nullptr;
@@ -37,6 +40,16 @@ struct windows_module {
   int box_answer = 0;
   int end_boxes = 0;                     // end boxes shown
   bool stopped = false;                  // the run has ended (fatal error or end box)
+
+  // The triclinic stage's clock: the time limit of bextral.ini (s, 0: none),
+  // the deadline of the current stage, the next progress line, the first-level
+  // rows tested in the current volume domain and its bounds.
+  float tri_time_limit = 0;
+  long long tri_deadline_ms = 0, tri_next_line_ms = 0;
+  long long tri_rows = 0, tri_checks = 0;
+  float tri_low = 0, tri_high = 0;
+  int tri_solutions = 0;                 // solutions of the run when the domain began
+  bool tri_timed_out = false;
 
   // The input file's parts and the copies of the input for the exports.
   std::string work_dir, base_name, file_ext;
@@ -56,6 +69,8 @@ inline void mess(windows_module& w, std::string_view text) { mess(w, text, stati
 // window repaint (on_idle) when 25 ms have passed since the last line or
 // repaint, so it never stays frozen for more than a moment.
 void keep_alive(windows_module& w);
+// The window's clock in ms (the tests' own when they give one).
+long long window_clock_ms(const windows_module& w);
 
 void write_search_solution(windows_module& w, std::string_view name, int length);
 void write_system(windows_module& w, std::string_view name, int length);

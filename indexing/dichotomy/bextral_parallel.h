@@ -106,13 +106,15 @@ inline std::vector<dichotomy_state*> worker_states(dichotomy_state& st, int thre
 // window repaints through it (see keep_alive). Cleared again at the end.
 struct calling_thread_repaints {
   dichotomy_state& w;
-  calling_thread_repaints(dichotomy_state& worker0, const dichotomy_state& st) : w(worker0) {
+  calling_thread_repaints(dichotomy_state& worker0, dichotomy_state& st) : w(worker0) {
+    w.tri_main = &st;
     w.win.on_idle = st.win.on_idle;
     w.win.ctx = st.win.ctx;
     w.win.clock_ms = st.win.clock_ms;
     w.win.last_shown_ms = 0;
   }
   ~calling_thread_repaints() {
+    w.tri_main = nullptr;
     w.win.on_idle = nullptr;
     w.win.ctx = nullptr;
     w.win.clock_ms = nullptr;

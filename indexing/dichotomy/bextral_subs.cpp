@@ -96,6 +96,7 @@ void default_settings(bextral_front& f) {
   f.sv.irf_file.clear();
   f.create_cry = 1;
   f.create_expo = 0;
+  if (f.st) f.st->win.tri_time_limit = 0;
 }
 
 void get_setting_file_name(bextral_front& f) {
@@ -142,6 +143,11 @@ void lecture_bextral_ini(bextral_front& f) {
     f.sv.irf_file = s.has_value ? std::string(trim_both(s.value)) : std::string();
     if (!f.sv.irf_file.empty() && !file_exists(f.sv.irf_file)) f.sv.irf_file.clear();
   }
+  {
+    // The triclinic stage's time limit in seconds (none when absent or not positive).
+    const float limit = real_key("triclinic_time_limit", 0.0f);
+    f.st->win.tri_time_limit = limit > 0 ? limit : 0.0f;
+  }
   answer("create_CRY_input_file", f.create_cry);
   answer("create_expo_input_file", f.create_expo);
   if (f.create_expo == 1) {
@@ -171,6 +177,12 @@ std::string bextral_ini_text(const bextral_front& f) {
   l.push_back("[CRYSFIRE]");
   l.push_back(f.create_cry != 0 ? "create_CRY_input_file=y" : "create_CRY_input_file=n");
   l.push_back("");
+  if (f.st && f.st->win.tri_time_limit > 0) {
+    // Kept when the file is rewritten: the user's own setting.
+    l.push_back("[SEARCH]");
+    l.push_back(line_of("('triclinic_time_limit =',F10.1)", f.st->win.tri_time_limit));
+    l.push_back("");
+  }
   l.push_back("[EXPO]");
   if (f.create_expo != 0) {
     l.push_back("create_expo_input_file=y");

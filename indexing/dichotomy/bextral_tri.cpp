@@ -92,13 +92,53 @@ void f_part(int hmax, int kmax, int lmax, Fn&& fn) {
 int n5_lines(const dichotomy_state& st) { return std::min(st.n5.n5a, st.c.nlines); }
 
 // Short pass of a level-1 test: lines 1..5.
+// A set of triples with the Q range of each over the box [lo, hi].
 template <class Set>
-void short_pass(dichotomy_state& st, const i64* lo, const i64* hi, bool reusable, Set&& set) {
+auto ranged(const i64* lo, const i64* hi, Set&& set) {
+  return [lo, hi, &set](auto&& fn) {
+    set([&](int h, int k, int l) {
+      i64 qmin, qmax;
+      tri_qrange(lo, hi, h, k, l, qmin, qmax);
+      fn(h, k, l, qmin, qmax);
+    });
+  };
+}
+
+// The triples with h >= 1, l != 0 of the limits, with their Q ranges over the
+// box, through the row's cache of their F-free parts (integer sums: the same
+// values as tri_qrange).
+auto cached_f_part(tri_f_cache& cc, const i64* lo, const i64* hi, int hm, int km, int lm) {
+  bool same = cc.valid && cc.lim[0] == hm && cc.lim[1] == km && cc.lim[2] == lm;
+  for (int x = cA; x <= cE && same; ++x) same = cc.lo[x] == lo[x] && cc.hi[x] == hi[x];
+  if (!same) {
+    cc.h.clear(), cc.k.clear(), cc.l.clear(), cc.pmin.clear(), cc.pmax.clear();
+    f_part(hm, km, lm, [&](int h, int k, int l) {
+      const i64 hh = i64(h) * h, kk = i64(k) * k, ll = i64(l) * l, hk = i64(h) * k, kl = i64(k) * l;
+      cc.h.push_back(h), cc.k.push_back(k), cc.l.push_back(l);
+      cc.pmin.push_back(hh * lo[cA] + kk * lo[cB] + ll * lo[cC] + hk * (hk < 0 ? hi[cD] : lo[cD]) +
+                        kl * (kl < 0 ? hi[cE] : lo[cE]));
+      cc.pmax.push_back(hh * hi[cA] + kk * hi[cB] + ll * hi[cC] + hk * (hk < 0 ? lo[cD] : hi[cD]) +
+                        kl * (kl < 0 ? lo[cE] : hi[cE]));
+    });
+    for (int x = cA; x <= cE; ++x) cc.lo[x] = lo[x], cc.hi[x] = hi[x];
+    cc.lim[0] = hm, cc.lim[1] = km, cc.lim[2] = lm;
+    cc.valid = true;
+  }
+  const i64 flo = lo[cF], fhi = hi[cF];
+  return [&cc, flo, fhi](auto&& fn) {
+    const std::size_t n = cc.h.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const i64 hl = i64(cc.h[i]) * cc.l[i];
+      fn(cc.h[i], cc.k[i], cc.l[i], cc.pmin[i] + hl * (hl < 0 ? fhi : flo), cc.pmax[i] + hl * (hl < 0 ? flo : fhi));
+    }
+  };
+}
+
+template <class Set>
+void short_pass(dichotomy_state& st, bool reusable, Set&& set) {
   const auto& c = st.c;
   const int n5 = n5_lines(st);
-  set([&](int h, int k, int l) {
-    i64 qmin, qmax;
-    tri_qrange(lo, hi, h, k, l, qmin, qmax);
+  set([&](int h, int k, int l, i64 qmin, i64 qmax) {
     if (!(qmin - c.idqobs[n5] <= c.iqobs[n5] && c.iqobs[1] <= c.idqobs[1] + qmax)) return;
     for (int j = 1; j <= n5; ++j)
       if (index::accepts(c, j, qmin, qmax)) {
@@ -109,12 +149,10 @@ void short_pass(dichotomy_state& st, const i64* lo, const i64* hi, bool reusable
 }
 
 template <class Set>
-void long_pass(dichotomy_state& st, const i64* lo, const i64* hi, bool reusable, Set&& set) {
+void long_pass(dichotomy_state& st, bool reusable, Set&& set) {
   const auto& c = st.c;
   const int nl = c.nlines, nfirst = st.jcount.nfirst, n5b = st.n5.n5b;
-  set([&](int h, int k, int l) {
-    i64 qmin, qmax;
-    tri_qrange(lo, hi, h, k, l, qmin, qmax);
+  set([&](int h, int k, int l, i64 qmin, i64 qmax) {
     if (!(qmin - c.idqobs[nl] <= c.iqobs[nl] && (nfirst <= nl || c.iqobs[nfirst] <= c.idqobs[nfirst] + qmax))) return;
     auto test = [&](int j) {
       if (index::accepts(c, j, qmin, qmax)) {
@@ -155,10 +193,12 @@ void trihkl(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi)
     b.ncand[j][1] = 0;
     st.mt.nmt[j] = 0;
   }
-  short_pass(st, lo, hi, true, [&](auto&& fn) { full_set(c.hmax5, c.kmax5, c.lmax5, 6, fn); });
+  auto short_set = [&](auto&& fn) { full_set(c.hmax5, c.kmax5, c.lmax5, 6, fn); };
+  short_pass(st, true, ranged(lo, hi, short_set));
   count_short(st);
   // Always to the end: the next boxes of the F scan start from these lists.
-  long_pass(st, lo, hi, true, [&](auto&& fn) { full_set(c.hmax, c.kmax, c.lmax, 9, fn); });
+  auto long_set = [&](auto&& fn) { full_set(c.hmax, c.kmax, c.lmax, 9, fn); };
+  long_pass(st, true, ranged(lo, hi, long_set));
 }
 
 void trihklb(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi) {
@@ -166,10 +206,10 @@ void trihklb(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi
   auto& b = st.baf;
   b.nunind[1] = 0;
   for (int j = 1; j <= st.jcount.nfirst; ++j) b.ncand[j][1] = st.mt.nmt[j];
-  short_pass(st, lo, hi, false, [&](auto&& fn) { f_part(c.hmax5, c.kmax5, c.lmax5, fn); });
+  short_pass(st, false, cached_f_part(st.fcache_short, lo, hi, c.hmax5, c.kmax5, c.lmax5));
   count_short(st);
   if (b.nunind[1] == c.nimp1) return;
-  long_pass(st, lo, hi, false, [&](auto&& fn) { f_part(c.hmax, c.kmax, c.lmax, fn); });
+  long_pass(st, false, cached_f_part(st.fcache_long, lo, hi, c.hmax, c.kmax, c.lmax));
 }
 
 void trihkl1(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi, int level) {
@@ -190,6 +230,44 @@ level_box& tri_box(dichotomy_state& st, int level) {
 }
 
 namespace {
+
+// The stage stops with the run, or at the time limit of bextral.ini.
+bool tri_stop(const dichotomy_state& st) { return st.win.stopped || st.win.tri_timed_out; }
+
+// The progress line of a long domain, every 10 s, in the program's window.
+void tri_progress(dichotomy_state& m, long long now) {
+  windows_module& w = m.win;
+  if (now < w.tri_next_line_ms) return;
+  w.tri_next_line_ms = now + 10000;
+  mess(w, ffmt("('  DOMAIN',F10.2,' -',F10.2,' A**3:',I12,' ROWS OF BOXES TESTED,',I4,' SOLUTION(S) SO FAR')",
+               w.tri_low, w.tri_high, w.tri_rows, m.jcount.nsol - w.tri_solutions));
+}
+
+// One first-level row done on the calling thread: the time limit and the
+// progress line.
+void tri_tick(dichotomy_state& st) {
+  windows_module& w = st.win;
+  ++w.tri_rows;
+  if ((w.tri_rows & 63) != 0) return;
+  const long long now = window_clock_ms(w);
+  if (w.tri_deadline_ms > 0 && now >= w.tri_deadline_ms) {
+    w.tri_timed_out = true;
+    return;
+  }
+  tri_progress(st, now);
+}
+
+// The same inside a row (its halving levels can take long), once every 256
+// calls: the time limit on every thread, the progress line from the program's
+// thread (the state `shown` it reports on; null on the other threads).
+void tri_clock(dichotomy_state& st, dichotomy_state* shown) {
+  windows_module& w = st.win;
+  if ((++w.tri_checks & 255) != 0) return;
+  if (w.tri_deadline_ms <= 0 && !shown) return;
+  const long long now = window_clock_ms(w);
+  if (w.tri_deadline_ms > 0 && now >= w.tri_deadline_ms) w.tri_timed_out = true;
+  if (shown) tri_progress(*shown, now);
+}
 
 // What the found-cell list and the volume ceiling are, as the replay last left
 // them (parallel runs only).
@@ -386,6 +464,7 @@ void final_stage(tri_run& R);
 void halve(tri_run& R, int level) {
   dichotomy_state& st = R.st;
   keep_alive(st.win);
+  tri_clock(st, R.explore ? st.tri_main : &st);
   const auto& tr = st.tr;
   const float t = tr.tcross;
   const level_box& P = tri_box(st, level - 1);
@@ -432,7 +511,7 @@ void halve(tri_run& R, int level) {
               setc(st, X, cE, el, eh);
             }
             for (int jf = 0; jf <= 1; ++jf) {
-              if (R.abort || run_stopped(st)) return;
+              if (R.abort || tri_stop(st)) return;
               const float fl = P.lo[cF] + w * static_cast<float>(jf);
               X.lo[cF] = fl;
               if (near_found(st, X.lo)) continue;
@@ -450,7 +529,7 @@ void halve(tri_run& R, int level) {
               } else {
                 final_stage(R);
               }
-              if (R.abort || run_stopped(st)) return;
+              if (R.abort || tri_stop(st)) return;
             }
           }
         }
@@ -551,7 +630,7 @@ void final_stage(tri_run& R) {
   };
   for (int x = 1; x <= 6; ++x) place(x);
   while (true) {
-    if (R.abort || run_stopped(st)) return;
+    if (R.abort || tri_stop(st)) return;
     trihkl1(st, X.ilo, X.ihi, 8);
     if (st.baf.nunind[8] < st.c.nimp1 && !repeated_reject(st, 8)) {
       ++st.aas.nlev[8];
@@ -561,7 +640,7 @@ void final_stage(tri_run& R) {
         return;
       }
       candidate(R);
-      if (run_stopped(st)) return;
+      if (tri_stop(st)) return;
     }
     int x = 6;
     while (x >= 1 && ++idx[x] == cnt[x]) {
@@ -575,6 +654,68 @@ void final_stage(tri_run& R) {
 }
 
 // One F scan of the first level: the box of level 1 holds A..E.
+// Rows of first-level boxes that the volume test would reject box by box.
+// G = 1/V**2 = (4ABC + DEF - AE**2 - BF**2 - CD**2)/4. For boxes near a
+// positive form the test evaluates G at points of the box, so it cannot exceed
+// the largest G over the boxes' union; for the others it takes a bound formula
+// of the box's ends. When both stay below the least G of the volume window (or
+// of the ceiling), every box of the rows is rejected, and leaving the rows out
+// changes nothing but the time. A, B, C must not be negative.
+struct span {
+  double lo, hi;
+};
+
+double mag(span x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
+double least_square(span x) { return x.lo <= 0 && x.hi >= 0 ? 0.0 : std::min(x.lo * x.lo, x.hi * x.hi); }
+
+// max over f in [f.lo, f.hi] of p1 f + p0 - q f**2 (q >= 0).
+double concave_max(double q, double p1, double p0, span f) {
+  auto at = [&](double x) { return p1 * x + p0 - q * x * x; };
+  double m = std::max(at(f.lo), at(f.hi));
+  if (q > 0) {
+    const double x = p1 / (2 * q);
+    if (x > f.lo && x < f.hi) m = std::max(m, at(x));
+  }
+  return m;
+}
+
+// d, e, f: the ranges of D, E, F over the rows; w: the width of an F box.
+// row: d and e are the boxes of one row (exact ends), f its whole F scan.
+bool rows_too_large(const dichotomy_state& st, const level_box& X, span d, span e, span f, double w, bool row) {
+  for (int k = cA; k <= cC; ++k)
+    if (!(X.lo[k] >= 0)) return false;
+  const double alo = X.lo[cA], blo = X.lo[cB], clo = X.lo[cC];
+  const double base = 4.0 * X.hi[cA] * X.hi[cB] * X.hi[cC];
+  // Largest G over the union.
+  const double p[4] = {d.lo * e.lo, d.lo * e.hi, d.hi * e.lo, d.hi * e.hi};
+  const double pmin = std::min({p[0], p[1], p[2], p[3]}), pmax = std::max({p[0], p[1], p[2], p[3]});
+  const double u1 = (base - alo * least_square(e) - clo * least_square(d) +
+                     std::max(concave_max(blo, pmin, 0, f), concave_max(blo, pmax, 0, f))) / 4;
+  // The bound formula of any box of the rows.
+  double u2;
+  if (row) {
+    const double emax = mag(e), emin = std::min(std::fabs(e.lo), std::fabs(e.hi));
+    // fhi = flo + w, flo over the scan's lower ends.
+    u2 = (concave_max(blo, emax * d.hi, emax * d.hi * w, span{f.lo, f.hi - w}) + base - emin * emin * alo -
+          d.lo * d.lo * clo) / 4;
+  } else {
+    double top = 0;
+    for (const double fx : {f.lo, f.hi})
+      for (const double dx : {d.lo, d.hi})
+        for (const double ex : {0.0, mag(e)}) top = std::max(top, fx * dx * ex);
+    const double emin = least_square(e);
+    u2 = (top + base - emin * alo - least_square(f) * blo - least_square(d) * clo) / 4;
+  }
+  // Rounding of the single-precision test: far below the size of its terms.
+  const double size = (base + mag(d) * mag(e) * mag(f) + X.hi[cA] * mag(e) * mag(e) + X.hi[cB] * mag(f) * mag(f) +
+                       X.hi[cC] * mag(d) * mag(d)) / 4;
+  double least = 1 / static_cast<double>(st.vmax.v2max);
+  if (st.vmax.v2lim > 0) least = std::max(least, 1 / (1.0404 * st.vmax.v2lim));
+  return std::max(u1, u2) + 1e-4 * size + 1e-30 < least;
+}
+
+span box_span(const level_box& X, int k) { return span{X.lo[k], X.hi[k]}; }
+
 void f_scan(tri_run& R) {
   dichotomy_state& st = R.st;
   auto& c = st.c;
@@ -584,8 +725,11 @@ void f_scan(tri_run& R) {
   const float t = tr.tcross;
   const int nF = static_cast<int>((tr.fmax - tr.fmin) / w1);
   st.mt.mtflag = -1;
+  if (rows_too_large(st, X, box_span(X, cD), box_span(X, cE), span{tr.fmin, tr.fmin + w1 * static_cast<float>(nF + 1)},
+                     w1, true))
+    return;
   for (int i = 0; i <= nF; ++i) {
-    if (R.abort || run_stopped(st)) return;
+    if (R.abort || tri_stop(st)) return;
     keep_alive(st.win);  // the window of the program's own state repaints
     const float fl = tr.fmin + w1 * static_cast<float>(i);
     const float f = fl - eps;
@@ -596,6 +740,7 @@ void f_scan(tri_run& R) {
     if (sh == shape::leave) break;
     if (near_found(st, X.lo)) continue;
     if (volume_rejects(st, X)) continue;
+    tri_clock(st, R.explore ? st.tri_main : &st);
     const bool reuse = st.mt.mtflag == 0;
     if (reuse) {
       trihklb(st, X.ilo, X.ihi);
@@ -615,7 +760,7 @@ void f_scan(tri_run& R) {
     ++st.aas.nlev[1];
     watch(R, X, 1);
     halve(R, 2);
-    if (R.abort || run_stopped(st)) return;
+    if (R.abort || tri_stop(st)) return;
   }
 }
 
@@ -658,6 +803,12 @@ void level1_rows(dichotomy_state& st, Row&& row) {
           if (a == act::leave) break;
           if (a == act::next) continue;
         }
+        const span fs{tr.fmin, tr.fmin + w1 * static_cast<float>(nF + 1)};
+        const span es = tr.ive ? span{tr.emin - w1 * static_cast<float>(nE), tr.emin + w1 * static_cast<float>(nE + 1)}
+                               : box_span(X, cE);
+        if (rows_too_large(st, X, st.iidd.ivd ? span{am.dlo, am.dlo + w1 * static_cast<float>(nD + 1)} : box_span(X, cD),
+                           es, fs, w1, false))
+          continue;
         for (int id = 0; id <= (st.iidd.ivd ? nD : 0); ++id) {
           if (st.iidd.ivd) {
             const float lo = am.dlo + w1 * static_cast<float>(id);
@@ -665,6 +816,7 @@ void level1_rows(dichotomy_state& st, Row&& row) {
             if (lo > am.dhi + eps || d * d > t * X.hi[cA] * X.hi[cB]) break;
             setc(st, X, cD, lo, lo + w1);
           }
+          if (rows_too_large(st, X, box_span(X, cD), es, fs, w1, false)) continue;
           for (int ie = tr.ive ? -nE : 0; ie <= (tr.ive ? nE : 0); ++ie) {
             if (tr.ive) {
               const float lo = tr.emin + w1 * static_cast<float>(ie), hi = lo + w1;
@@ -677,7 +829,7 @@ void level1_rows(dichotomy_state& st, Row&& row) {
               setc(st, X, cE, lo, hi);
             }
             keep_alive(st.win);
-            if (!row(X) || run_stopped(st)) return;
+            if (!row(X) || tri_stop(st)) return;
           }
         }
       }
@@ -707,6 +859,9 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
     w->vmax = st.vmax;
     w->nkl_ = st.nkl_;
     w->win.stopped = false;
+    // The time limit holds on the workers too: a batch of slow rows ends with it.
+    w->win.tri_deadline_ms = st.win.tri_deadline_ms;
+    w->win.tri_timed_out = false;
   }
   std::vector<int> have(static_cast<std::size_t>(threads), -1);
   std::vector<row_rec> recs(rows.size());
@@ -731,8 +886,9 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
       },
       [&](long long first, long long last, int) {
         for (long long r = first; r < last; ++r) {
-          if (run_stopped(st)) return;
+          if (tri_stop(st)) return;
           keep_alive(st.win);
+          tri_tick(st);
           const row_rec& rec = recs[static_cast<std::size_t>(r)];
           int now;
           {
@@ -748,6 +904,9 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
           f_scan(R);
         }
       });
+  // A worker stopped by the time limit stops the stage.
+  for (const dichotomy_state* w : ws)
+    if (w->win.tri_timed_out) st.win.tri_timed_out = true;
   rows.clear();
 }
 
@@ -756,6 +915,7 @@ void triclini2_impl(dichotomy_state& st, bool parallel_run) {
     level1_rows(st, [&](level_box&) {
       tri_run R{st};
       f_scan(R);
+      tri_tick(st);
       // f_scan wrote F into the first-level box; the nest does not read it.
       return true;
     });
@@ -772,9 +932,9 @@ void triclini2_impl(dichotomy_state& st, bool parallel_run) {
       run_batch(st, rows, shared);
       st.a1a3.box1 = keep;  // the replay's F scans used the same box
     }
-    return !run_stopped(st);
+    return !tri_stop(st);
   });
-  if (!rows.empty() && !run_stopped(st)) run_batch(st, rows, shared);
+  if (!rows.empty() && !tri_stop(st)) run_batch(st, rows, shared);
 }
 
 // The coefficient x fixed to [lo, hi] at every level.
@@ -1094,10 +1254,10 @@ void triclini1_impl(dichotomy_state& st, float vlow, float& vhigh, bool parallel
   const float edge_limit = st.amaxdd.amax;
   const bool stepped = st.i_optimiz.ioptim == 1;
   auto run = [&] { triclini2_impl(st, parallel_run); };
-  for (int p = 1; p <= 17 && !run_stopped(st); ++p) {
+  for (int p = 1; p <= 17 && !tri_stop(st); ++p) {
     const int hyp = tri_hypothesis_at(st.nkl_.nkl, p);
     const int attempts = (stepped && hyp != 0) ? st.i_optimiz.nimpmax : 1;
-    for (int n = 1; n <= attempts && !run_stopped(st); ++n) {
+    for (int n = 1; n <= attempts && !tri_stop(st); ++n) {
       if (stepped) c.nimp1 = n;
       std::fill(std::begin(aas.nlev), std::end(aas.nlev), 0);
       am.dlo = 0;
@@ -1122,7 +1282,7 @@ void triclini1_impl(dichotomy_state& st, float vlow, float& vhigh, bool parallel
         } else {
           tr.ifin[cD] = 0;
           const float ahi = st.amaxdd.amax, bhi = am.bhi, t = tr.tcross;
-          for (int r = 1; r <= iidd.npair && !run_stopped(st); ++r) {
+          for (int r = 1; r <= iidd.npair && !tri_stop(st); ++r) {
             const bool first = hyp == 1;
             am.dlo = std::max(iidd.dlow[r], first ? sdlo : am.dlo);
             am.dhi = std::min({iidd.dhigh[r], first ? sdhi : am.dhi, std::sqrt(t * ahi * bhi)});
@@ -1133,7 +1293,7 @@ void triclini1_impl(dichotomy_state& st, float vlow, float& vhigh, bool parallel
             if (am.dlo > am.dhi + 0.000001f || tr.cmin > iidd.chi + 0.000001f) continue;
             run();
           }
-          if (st.bidon3.ifound == 0 && !run_stopped(st)) {
+          if (st.bidon3.ifound == 0 && !tri_stop(st)) {
             am.dlo = sdlo;
             am.dhi = sdhi;
             iidd.chi = schi;

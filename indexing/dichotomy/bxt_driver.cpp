@@ -583,29 +583,53 @@ struct driver {
     write_search_solution(st.win, "TRICLINIC", 9);
     const float before = c.volmax;
     auto found = [&] { return std::fabs(c.volmax - before) > (density ? 1e-6f : 1e-12f); };
+    windows_module& w = st.win;
+    const long long start = window_clock_ms(w);
+    w.tri_timed_out = false;
+    w.tri_deadline_ms = w.tri_time_limit > 0 ? start + static_cast<long long>(1000.0 * w.tri_time_limit) : 0;
     auto shell = [&](float lo, float hi) {
       volume_domain(lo, hi);
       write_scanned_volume(st.win, lo, hi);
       c.vshlow = lo;
       c.vshhigh = hi;
       if (st.i_optimiz.ioptim == 0) c.nimp1 = std::abs(in.nimp) + 1;
+      w.tri_low = lo, w.tri_high = hi, w.tri_rows = 0, w.tri_solutions = st.jcount.nsol;
+      w.tri_next_line_ms = window_clock_ms(w) + 10000;
       float vh = hi;
       triclini1(st, lo, vh);
+      if (w.tri_deadline_ms > 0 && window_clock_ms(w) >= w.tri_deadline_ms) w.tri_timed_out = true;
       if (found()) return true;
-      if (!run_stopped(st)) no_solution();
+      if (!run_stopped(st) && !w.tri_timed_out) no_solution();
       return false;
     };
+    auto timed_out = [&] {
+      if (!w.tri_timed_out) return false;
+      const std::string l =
+          ffmt("('  TRICLINIC SEARCH STOPPED: THE TIME LIMIT OF',F9.1,' SEC. (bextral.ini) IS REACHED')", w.tri_time_limit);
+      write_ind(st, "");
+      write_ind(st, l);
+      mess(w, "");
+      mess(w, l);
+      return true;
+    };
     if (!density) {
-      for (const auto& [lo, hi] : triclinic_volume_steps(in.vest, in.volmin, in.volmax, vcur))
-        if (run_stopped(st) || shell(lo, hi)) break;
+      for (const auto& [lo, hi] : triclinic_volume_steps(in.vest, in.volmin, in.volmax, vcur)) {
+        if (run_stopped(st)) break;
+        // A domain cut short by the time limit says so, with a solution found in it or not.
+        const bool solved = shell(lo, hi);
+        if (timed_out() || solved) break;
+      }
     } else {
       for (const tri_shell& s : triclinic_density_shells(in.vest, in.volmin, vcur, vlow, vhigh)) {
         if (run_stopped(st)) break;
         c.ishell = s.k;
         write_system(st.win, "TRICLINIC", 9);
-        if (shell(s.lo, s.hi)) break;
+        const bool solved = shell(s.lo, s.hi);
+        if (timed_out() || solved) break;
       }
     }
+    w.tri_timed_out = false;
+    w.tri_deadline_ms = 0;
     if (run_stopped(st)) return;
     end_line("END OF SEARCH FOR TRICLINIC SOLUTIONS");
   }

@@ -128,6 +128,20 @@ bool write_result_files(bextral_front& f) {
 
 void show_end_box(bextral_front& f) { stop_box(f.st->win); }
 
+namespace {
+// A solution found: the listing and the condensed results as they stand,
+// each through a temporary and a rename, so that a run killed or a window
+// closed later keeps every solution found so far. A failure here is said by
+// the write at the end of the run.
+void solution_written(void* ctx) {
+  auto& f = *static_cast<bextral_front*>(ctx);
+  if (!f.files_open) return;
+  const std::string base = base_path(f);
+  ws::save_text_file(base + ".ind", f.st->ind);
+  ws::save_text_file(base + ".ucp", f.st->ucp);
+}
+}  // namespace
+
 void end_of_the_run(bextral_front& f) {
   dichotomy_state& st = *f.st;
   windows_module& w = st.win;
@@ -171,6 +185,7 @@ int bextral_program(bextral_front& f, const std::vector<std::string>& args) {
   get_setting_file_name(f);
   w.ctx = &f;
   w.on_end_box = end_box_hook;
+  w.on_solution = solution_written;
   f.sv.message_ctx = &f;
   if (f.interactive) {
     rw::initialize();

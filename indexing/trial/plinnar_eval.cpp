@@ -343,6 +343,25 @@ void pw71(const line_list& list, int stage, int n_listed, const quad_form& f, fl
   }
 }
 
+bool triclinic_cell_exact(const quad_form& f, float WAVE, double* cell) {
+  const double K = 4.0 / (static_cast<double>(WAVE) * WAVE);
+  // The reciprocal metric and its inverse, the direct metric.
+  const double g11 = K * f.A, g22 = K * f.B, g33 = K * f.C, g12 = K * f.hk / 2, g13 = K * f.hl / 2, g23 = K * f.kl / 2;
+  const double det = g11 * (g22 * g33 - g23 * g23) - g12 * (g12 * g33 - g23 * g13) + g13 * (g12 * g23 - g22 * g13);
+  if (!(g11 > 0 && g11 * g22 - g12 * g12 > 0 && det > 0)) return false;
+  const double G11 = (g22 * g33 - g23 * g23) / det, G22 = (g11 * g33 - g13 * g13) / det,
+               G33 = (g11 * g22 - g12 * g12) / det, G12 = (g13 * g23 - g12 * g33) / det,
+               G13 = (g12 * g23 - g13 * g22) / det, G23 = (g12 * g13 - g11 * g23) / det;
+  const double a = std::sqrt(G11), b = std::sqrt(G22), c = std::sqrt(G33);
+  const double deg = 180.0 / 3.14159265358979323846;
+  cell[0] = a, cell[1] = b, cell[2] = c;
+  cell[3] = std::acos(std::clamp(G23 / (b * c), -1.0, 1.0)) * deg;
+  cell[4] = std::acos(std::clamp(G13 / (a * c), -1.0, 1.0)) * deg;
+  cell[5] = std::acos(std::clamp(G12 / (a * b), -1.0, 1.0)) * deg;
+  cell[6] = 1.0 / std::sqrt(det);
+  return true;
+}
+
 void pw83(const quad_form& f, float WAVE, int stage, float& a, float& b, float& c, float& alpha, float& beta,
           float& gamma, float CEM, float VOL, int& ok, float& volume) {
   ok = 1;

@@ -79,6 +79,13 @@ void solve_normal_equations(float* matrix, int n, float* rhs, int& ok);
 void pw71(const line_list& list, int stage, int n_listed, const quad_form& f, float& sum_sq, int& n_single);
 // Direct cell from the form (angles in radians); ok = 0 when a triclinic cell
 // cannot be formed or breaks the CEM or VOL limit.
+// The triclinic direct cell of a form in double precision: a, b, c (A),
+// alpha, beta, gamma (degrees), volume (A**3) in cell[0..6]; false when the
+// form is not positive definite. The printed cell of a refined form comes from
+// here, so that it gives back the form's own sin**2 theta to the last printed
+// digit (the single-precision conversion takes angles within 0.03 degree of 90
+// as right angles).
+bool triclinic_cell_exact(const quad_form& f, float WAVE, double* cell);
 void pw83(const quad_form& f, float WAVE, int stage, float& a, float& b, float& c, float& alpha, float& beta,
           float& gamma, float CEM, float VOL, int& ok, float& volume);
 // Derivatives of the direct quantities with respect to the reciprocal metric

@@ -178,6 +178,20 @@ void treod(plinnar_run& run, cell_result* reported) {
       else pw62(cr.a, cr.b, cr.c, cr.beta, J, ts.stage);
       pw52(n_parameters(ts.stage), cr.n_single, ts.stage, cr.sum_sq, ts.WAVE, matrix, J, cr.a, cr.b, cr.c, cr.alpha,
            cr.beta, cr.gamma, cr.sig_a, cr.sig_b, cr.sig_c, cr.sig_alpha, cr.sig_beta, cr.sig_gamma, cr.volume);
+      // The printed triclinic cell from the refined form at full precision;
+      // its deviations from the derivatives at that cell.
+      double exact[7];
+      if (ts.stage == 6 && triclinic_cell_exact(f, ts.WAVE, exact)) {
+        const double rad = 3.14159265358979323846 / 180.0;
+        pw61(static_cast<float>(exact[0]), static_cast<float>(exact[1]), static_cast<float>(exact[2]),
+             static_cast<float>(exact[3] * rad), static_cast<float>(exact[4] * rad), static_cast<float>(exact[5] * rad), J);
+        float a = 0, b = 0, c = 0, al = 0, be = 0, ga = 0, v = 0;
+        pw52(6, cr.n_single, 6, cr.sum_sq, ts.WAVE, matrix, J, a, b, c, al, be, ga, cr.sig_a, cr.sig_b, cr.sig_c,
+             cr.sig_alpha, cr.sig_beta, cr.sig_gamma, v);
+        cr.a = static_cast<float>(exact[0]), cr.b = static_cast<float>(exact[1]), cr.c = static_cast<float>(exact[2]);
+        cr.alpha = static_cast<float>(exact[3]), cr.beta = static_cast<float>(exact[4]);
+        cr.gamma = static_cast<float>(exact[5]), cr.volume = static_cast<float>(exact[6]);
+      }
     }
 
     // Final evaluation.

@@ -175,9 +175,16 @@ bool orthogonal_test(seraphy_state& st) {
       return true;
     }
     if (ratio == 3) {
-      // The ratio-3 orthogonal lattice is described as hexagonal on QX itself.
+      // The ratio-3 orthogonal lattice is described as hexagonal on QX itself;
+      // a centred one is the orthohexagonal cell, whose hexagonal QX is four
+      // times as large (a halved), as in the rhombohedral branch.
       a = 2.0f * a / std::sqrt(3.0f);
       block_TH(st, w12, " HEXAGONAL WITH THE RECIPROCAL CONSTANTS ", QX, QZ, a, c);
+      if (st.lines.lat_type() < 6.0f) {
+        QX = 4.0f * QX;
+        a = a / 2.0f;
+        block_P(st, QX, a);
+      }
       cand(st, s, 1) = QX, cand(st, s, 2) = QZ, cand(st, s, 3) = 6.0f;
     } else {
       block_TH(st, w12, " TETRAGONAL WITH THE RECIPROCAL CONSTANTS ", QX, QZ, a, c);

@@ -616,7 +616,49 @@ def check_laue():
     print("laue: %d symbols" % len(rows))
 
 
-{"laue": check_laue, "tricell": check_tricell, "triclinic": check_triclinic, "run": check_run, "set": check_set, "pasaje": check_pasaje, "reduimai": check_reduimai, "affpar": check_affpar, "merit": check_merit}[MODE]()
+def check_kept():
+    """Solutions kept as found: a run of a small cubic cell (cctbx lines, Cu) whose
+    triclinic stage is long; once the window shows the triclinic title, every solution of
+    the higher systems is in the .ucp and the .ind on disk; the run is then killed, and the
+    files still hold them."""
+    sym = crystal.symmetry(unit_cell=(2.87, 2.87, 2.87, 90, 90, 90), space_group_symbol="P m -3 m")
+    wave = 1.540598
+    ms = miller.build_set(sym, anomalous_flag=False, d_min=wave / (2 * math.sin(math.radians(70))))
+    tth = sorted(set(round(2 * math.degrees(math.asin(wave / (2 * d))), 4) for d in ms.d_spacings().data()))
+    work = tempfile.mkdtemp()
+    bxr = os.path.join(work, "kept.bxr")
+    text = "kept\n%d 2 1 1 1 1 1 1\n25 25 25 0 1500 90 125\n%.6f 0 0 0\n0.02 10\n" % (len(tth), wave)
+    open(bxr, "w").write(text + "".join("%.4f\n" % t for t in tth))
+    p = subprocess.Popen([DUMP, bxr], stdout=subprocess.PIPE, text=True, cwd=work)
+    shown = 0
+    reached = False
+    for line in p.stdout:
+        if "=====>  CELL VOLUME" in line:
+            shown += 1
+        if "SEARCH OF TRICLINIC SOLUTION(S)" in line:
+            reached = True
+            break
+    def solutions():
+        ucp = open(bxr[:-4] + ".ucp").read().split("\n")
+        return [l for l in ucp[6:] if len(l) == 122], open(bxr[:-4] + ".ind").read()
+    if not reached:
+        fail("kept: the run ended before its triclinic stage (status %s)" % p.wait())
+        return
+    sols, ind = solutions()
+    running = p.poll() is None
+    p.kill()
+    p.wait()
+    if shown == 0 or len(sols) == 0:
+        fail("kept: %d solutions shown, %d in the .ucp before the triclinic stage" % (shown, len(sols)))
+    if ind.count("=====") == 0 and "CELL VOLUME" not in ind and "M(" not in ind:
+        fail("kept: the .ind holds no solution report")
+    after, ind2 = solutions()
+    if after != sols:
+        fail("kept: the .ucp changed when the run was killed")
+    print("kept: %d solutions in the .ucp as the triclinic stage began (run still going: %s)" % (len(sols), running))
+
+
+{"laue": check_laue, "tricell": check_tricell, "triclinic": check_triclinic, "run": check_run, "set": check_set, "pasaje": check_pasaje, "reduimai": check_reduimai, "affpar": check_affpar, "merit": check_merit, "kept": check_kept}[MODE]()
 if failures:
     print("%d failures" % len(failures))
     sys.exit(1)

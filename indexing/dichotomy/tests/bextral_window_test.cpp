@@ -315,6 +315,19 @@ TEST_F(bextral_window, settings_values_and_their_corrections) {
   EXPECT_EQ(l[10], "irf_file=" + (dir / "My Runs" / "D2B.IRF").string());
   EXPECT_EQ(l[17], "space_group= P 21/c");
   EXPECT_EQ(l[18], "structure=Quartz Low");
+  // The triclinic time limit: read, kept when the file is rewritten; none by
+  // default, for a value that is not positive, and in a file without it.
+  for (const auto& [text, want] : std::vector<std::pair<std::string, float>>{
+           {"[SEARCH]\ntriclinic_time_limit = 600\n", 600.0f},
+           {"triclinic_time_limit=-5\n", 0.0f},
+           {"x_pos = 0.2\n", 0.0f}}) {
+    put(dir / "bextral.ini", text);
+    auto t = front();
+    get_setting_file_name(*t);
+    EXPECT_FLOAT_EQ(t->st->win.tri_time_limit, want) << text;
+    const std::string written = bextral_ini_text(*t);
+    EXPECT_EQ(written.find("triclinic_time_limit =     600.0") != std::string::npos, want > 0) << written;
+  }
   // A resolution file that is not there is forgotten.
   put(dir / "bextral.ini", "irf_file=/nowhere/x.irf\n");
   auto g = front();
@@ -725,13 +738,18 @@ TEST(bextral_keep_alive, the_triclinic_stage_repaints_all_along_on_the_programs_
     struct probe {
       long long now = 0;
       std::thread::id program = std::this_thread::get_id();
-      int elsewhere = 0, lines = 0;
+      int elsewhere = 0, lines = 0, progress = 0;
       std::vector<int> between;  // repaints between line n and line n + 1, at n
     } pr;
     st->win.ctx = &pr;
     st->win.clock_ms = [](void* c) { return static_cast<probe*>(c)->now += 25; };
-    st->win.on_line = [](void* c, std::string_view) {
+    st->win.on_line = [](void* c, std::string_view l) {
       auto& p = *static_cast<probe*>(c);
+      // The progress lines of a long domain come with the clock, not counted.
+      if (l.find("ROWS OF BOXES TESTED") != std::string_view::npos) {
+        ++p.progress;
+        return;
+      }
       ++p.lines;
     };
     st->win.on_idle = [](void* c) {
@@ -754,6 +772,8 @@ TEST(bextral_keep_alive, the_triclinic_stage_repaints_all_along_on_the_programs_
     // merge, well over a thousand times, whatever share of the rows the
     // program's thread explored itself.
     EXPECT_EQ(pr.lines, 18);
+    // This clock runs 25 ms a call: the domain's progress lines, one per 10 s.
+    EXPECT_GT(pr.progress, 0);
     ASSERT_GE(sorted.size(), 2u) << seen;
     EXPECT_GE(sorted[1], 1000) << pr.lines << " lines, repaints after line n:" << seen;
   }

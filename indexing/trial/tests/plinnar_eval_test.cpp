@@ -377,3 +377,62 @@ TEST(PlinnarCell, NormalEquationsWithAnEmptyCrossTerm) {
   solve_normal_equations(m, 6, rhs, ok);
   EXPECT_EQ(ok, 0);
 }
+
+// The printed triclinic cell (F10.6) gives back the refined form's own
+// sin**2 theta to 1e-6 on generated cells, angles within 0.03 degree of 90
+// included (the single-precision conversion takes those as right angles).
+TEST(PlinnarCell, PrintedTriclinicCellReproducesTheForm) {
+  const double lam = 1.5406, rad = 3.14159265358979323846 / 180.0;
+  const std::array<std::array<double, 6>, 5> cells = {{{5.1013, 6.2044, 7.3027, 85.12, 97.34, 102.41},
+                                                       {6.4419, 7.0231, 8.1152, 101.23, 93.71, 89.42},
+                                                       {4.9120, 5.8833, 6.7741, 90.02, 89.99, 96.40},
+                                                       {7.2200, 7.9010, 9.3300, 89.985, 104.2, 90.01},
+                                                       {3.9900, 8.1200, 8.4500, 70.50, 80.25, 89.99}}};
+  auto det3 = [](const double (&m)[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[1][2]) - m[0][1] * (m[0][1] * m[2][2] - m[1][2] * m[0][2]) +
+           m[0][2] * (m[0][1] * m[1][2] - m[1][1] * m[0][2]);
+  };
+  for (const auto& p : cells) {
+    // The reciprocal metric of the cell, as the form's coefficients (K = 4 / lambda**2).
+    const double ca = std::cos(p[3] * rad), cb = std::cos(p[4] * rad), cg = std::cos(p[5] * rad);
+    const double G[3][3] = {{p[0] * p[0], p[0] * p[1] * cg, p[0] * p[2] * cb},
+                            {p[0] * p[1] * cg, p[1] * p[1], p[1] * p[2] * ca},
+                            {p[0] * p[2] * cb, p[1] * p[2] * ca, p[2] * p[2]}};
+    const double det = det3(G);
+    const double s = lam * lam / 4 / det;
+    quad_form f{};
+    f.A = static_cast<float>(s * (G[1][1] * G[2][2] - G[1][2] * G[1][2]));
+    f.B = static_cast<float>(s * (G[0][0] * G[2][2] - G[0][2] * G[0][2]));
+    f.C = static_cast<float>(s * (G[0][0] * G[1][1] - G[0][1] * G[0][1]));
+    f.hk = static_cast<float>(2 * s * (G[0][2] * G[1][2] - G[0][1] * G[2][2]));
+    f.hl = static_cast<float>(2 * s * (G[0][1] * G[1][2] - G[0][2] * G[1][1]));
+    f.kl = static_cast<float>(2 * s * (G[0][1] * G[0][2] - G[0][0] * G[1][2]));
+    double cell[7];
+    ASSERT_TRUE(triclinic_cell_exact(f, static_cast<float>(lam), cell));
+    double printed[6];
+    for (int k = 0; k < 6; ++k) printed[k] = std::stod(ffmt("(F10.6)", static_cast<float>(cell[k])));
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(printed[k], p[k], k < 3 ? 2e-5 : 1e-3) << k;
+    // sin**2 theta of the printed cell against the form's, over the low lines.
+    const double pa = std::cos(printed[3] * rad), pb = std::cos(printed[4] * rad), pg = std::cos(printed[5] * rad);
+    const double M[3][3] = {{printed[0] * printed[0], printed[0] * printed[1] * pg, printed[0] * printed[2] * pb},
+                            {printed[0] * printed[1] * pg, printed[1] * printed[1], printed[1] * printed[2] * pa},
+                            {printed[0] * printed[2] * pb, printed[1] * printed[2] * pa, printed[2] * printed[2]}};
+    const double md = det3(M);
+    double worst = 0;
+    for (int h = 0; h <= 3; ++h)
+      for (int k = -3; k <= 3; ++k)
+        for (int l = -3; l <= 3; ++l) {
+          const double x[3] = {double(h), double(k), double(l)};
+          // x' adj(M) x / det(M) = 1/d**2
+          const double adj[3][3] = {{M[1][1] * M[2][2] - M[1][2] * M[1][2], M[0][2] * M[1][2] - M[0][1] * M[2][2],
+                                     M[0][1] * M[1][2] - M[0][2] * M[1][1]},
+                                    {0, M[0][0] * M[2][2] - M[0][2] * M[0][2], M[0][1] * M[0][2] - M[0][0] * M[1][2]},
+                                    {0, 0, M[0][0] * M[1][1] - M[0][1] * M[0][1]}};
+          const double q = (x[0] * x[0] * adj[0][0] + x[1] * x[1] * adj[1][1] + x[2] * x[2] * adj[2][2] +
+                            2 * x[0] * x[1] * adj[0][1] + 2 * x[0] * x[2] * adj[0][2] + 2 * x[1] * x[2] * adj[1][2]) /
+                           md;
+          worst = std::max(worst, std::fabs(lam * lam / 4 * q - calc_sin2(f, 6, h, k, l)));
+        }
+    EXPECT_LT(worst, 1e-6) << p[0];
+  }
+}

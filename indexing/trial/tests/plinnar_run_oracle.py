@@ -30,7 +30,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent.parent
 sys.path.insert(0, str(ROOT / "tools"))
 sys.path.insert(0, str(ROOT / "indexing" / "data"))
-from make_plinnar_example import plinnar_input  # noqa: E402
+from make_plinnar_example import plinnar_input, reported_cell  # noqa: E402
 from peak_lists import load_peak_lists  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
@@ -56,18 +56,6 @@ def tolerances(p):
 def keys_of(p):
     d1, d2 = tolerances(p)
     return "D1=%.4f,D2=%.4f," % (d1, d2)
-
-
-def reported_cell(cnd):
-    cell = {}
-    for line in cnd.splitlines():
-        for edge, angle in (("A", 3), ("B", 4), ("C", 5)):
-            if line.startswith("   %s =" % edge):
-                cell[edge] = float(line[6:16])
-                cell[angle] = float(line[37:47])
-    if len(cell) != 6:
-        return None
-    return (cell["A"], cell["B"], cell["C"], cell[3], cell[4], cell[5])
 
 
 def sin2(uc, h, wave):

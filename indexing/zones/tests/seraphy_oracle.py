@@ -692,6 +692,38 @@ def check_solve():
         fail("solve: the true lattice first or selected on %d of %d lists" % (first, total))
 
 
+def hexagonal_lines(cell, group, n=40):
+    """2-theta (Cu) of the first n distinct lines of a hexagonal cell, absences left out."""
+    sym = crystal.symmetry(unit_cell=cell, space_group_symbol=group)
+    ms = miller.build_set(sym, anomalous_flag=False, d_min=WAVE_OF_SET / (2 * math.sin(math.radians(45))))
+    tth = sorted(set(round(2 * math.degrees(math.asin(WAVE_OF_SET / (2 * d))), 3) for d in ms.d_spacings().data()))
+    out = []
+    for t in tth:
+        if not out or t - out[-1] >= 0.02:
+            out.append(t)
+    return out[:n]
+
+
+def check_hexagonal():
+    """Hexagonal lattices end to end: the reported high-symmetry cell is hexagonal with the
+    true a and c (a centred orthohexagonal lattice that the zone search finds is described
+    on the hexagonal cell itself, not on one with a doubled a)."""
+    cases = [("apatite-like", (9.4240, 9.4240, 6.8790, 90, 90, 120), "P 63/m"),
+             ("hP_1 of the set", (4.7589, 4.7589, 12.9910, 90, 90, 120), "P 6/m m m")]
+    for name, cell, group in cases:
+        lst = {"name": name, "tth": hexagonal_lines(cell, group)}
+        pas, runs, rows, sym = solve(lst)
+        if not sym or int(sym[0]) != 6:
+            fail("hexagonal %s: no hexagonal candidate (%s)" % (name, sym))
+            continue
+        a = 200 / math.sqrt(3 * sym[1])
+        c = 100 / math.sqrt(sym[2])
+        if abs(a - cell[0]) > 2e-3 * cell[0] or abs(c - cell[2]) > 2e-3 * cell[2]:
+            fail("hexagonal %s: a %.4f c %.4f, true %.4f %.4f" % (name, a, c, cell[0], cell[2]))
+        print("hexagonal %-14s: a %.4f c %.4f (true %.4f %.4f), %d of %d lines" %
+              (name, a, c, cell[0], cell[2], int(sym[3]), len(lst["tth"])))
+
+
 MIN_FOUND, MIN_FIRST = 0.9, 0.9
 
 
@@ -824,7 +856,8 @@ def check_merit():
 
 CHECKS = {"reader": check_reader, "reccel": check_reccel, "minv": check_minv, "ls": check_ls,
           "criter": check_criter, "finzon": check_finzon, "zones": check_zones, "norm3": check_norm3,
-          "untcel": check_untcel, "solve": check_solve, "symtst": check_symtst, "merit": check_merit}
+          "untcel": check_untcel, "solve": check_solve, "symtst": check_symtst, "merit": check_merit,
+          "hexagonal": check_hexagonal}
 CHECKS[MODE]()
 if failures:
     print("%d failures" % len(failures))

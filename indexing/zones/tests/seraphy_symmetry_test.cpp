@@ -76,6 +76,24 @@ TEST(seraphy_symtst, orthogonal_lattices_give_their_system) {
   EXPECT_TRUE(contains(f->st->out, ffmt("('  A=',F7.2)", 2 * a_h).substr(0, 11))) << f->st->out;
 }
 
+// A centred ratio-3 lattice is the orthohexagonal cell of the hexagonal one:
+// described with four times QX and half the edge, as the rhombohedral branch
+// does, so that the hexagonal a is the true one (not 2a, a cell four times too large).
+TEST(seraphy_symtst, a_centred_ratio_three_lattice_gives_the_true_hexagonal_edge) {
+  const double a_h = 4.7589;
+  for (const float type : {1.0f, 3.0f, 4.0f}) {
+    auto f = problem_of("hP_1_exact");
+    load(*f->st, {441.557f, 147.186f, 59.254f}, type);
+    symtst(*f->st);
+    EXPECT_EQ(cand(*f->st, 1, 3), 6.0f) << type;
+    EXPECT_NEAR(cand(*f->st, 1, 1), 4e4 / (3 * a_h * a_h), 2e-3 * 4e4 / (3 * a_h * a_h)) << type;
+    EXPECT_TRUE(contains(f->st->out, ffmt("(' PROBABLY X SHOULD BE',F10.1,'  AND A ',F8.2)", 4 * 147.186f,
+                                          static_cast<float>(a_h)).substr(0, 21)))
+        << f->st->out;
+    EXPECT_NEAR(200 / std::sqrt(3 * cand(*f->st, 1, 1)), a_h, 2e-3) << type;
+  }
+}
+
 TEST(seraphy_symtst, the_unique_axis_in_any_place) {
   // Tetragonal with the unique axis first (B and C the multiples) and last.
   auto f = problem_of("tP_1_exact");
