@@ -413,7 +413,9 @@ for name, (flags, window, text) in {
         "huge_equal": (1, (1e9, 1e9, 3e38, 3e38), b"1e9 1\n1e9 2\n"),
         "tiny_span": (0, (0, 0, 0, 0), b"1.0000001 1\n1.0000002 1.0000001\n"),
         "excluded_reverse_bars": (2 | 4 | 8, (1.5, 2.5, 0, 0), b"1 5 1\n2 60 2\n3 7 1\n"),
-        "first_given": (16, (0, 0, 1e30, 0), b"12.3 1\n87.1 2\n")}.items():
+        "first_given": (16, (0, 0, 1e30, 0), b"12.3 1\n87.1 2\n"),
+        # a given first graduation near the largest float: its frame end overflowed
+        "first_given_near_float_max": (16, (0, 0, 2.68e38, 2.2e-4), b" 1\n1e9 2\n")}.items():
     (plot / name).write_bytes(bytes([flags]) + struct.pack("<4f", *window) + text)
 # Last, the smallest inputs of the faults found (added, never cleared).
 import runpy

@@ -27,7 +27,12 @@ outcome run_with(const peak_list& p, const std::string& error, float volmax, int
   st->mono.monolim = 25;
   run(*st);
   set_runner_threads(0);
-  return {st->ind, st->ucp, st->win.lines};
+  // The triclinic stage's progress lines come every 10 s of the clock: the
+  // rest of the window is compared.
+  std::vector<std::string> window;
+  for (const std::string& l : st->win.lines)
+    if (l.find("ROWS OF BOXES TESTED") == std::string::npos) window.push_back(l);
+  return {st->ind, st->ucp, window};
 }
 
 }  // namespace

@@ -731,7 +731,12 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
         detail::triclini1_sequential(*st, 0, vh);
       }
       set_runner_threads(0);
-      return std::make_tuple(st->ind, st->ucp, st->win.lines);
+      // The window's progress lines come every 10 s of the clock, as many as
+      // the run takes: the rest of the window is compared.
+      std::vector<std::string> lines;
+      for (const std::string& l : st->win.lines)
+        if (l.find("ROWS OF BOXES TESTED") == std::string::npos) lines.push_back(l);
+      return std::make_tuple(st->ind, st->ucp, lines);
     };
     const auto one = run(1, false);
     EXPECT_GT(ucp_solutions(std::get<1>(one)).size(), 0u) << r.list;
