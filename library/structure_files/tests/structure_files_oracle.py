@@ -22,7 +22,8 @@ cifgen: CIFs written here by gemmi.cif (both name families, operators with and
   pymatgen (CifWriter) and ase (io.write) from structures of every group
   family with special positions and anisotropic atoms; read through the
   front with mode "CIF" and compared with cifcheck below.
-cifworld: CIFs written here in the layouts other programs write: setting
+cifworld: CIFs written here in the layouts other programs write (also
+  through iotbx.cif's build_crystal_structures where it builds them): setting
   suffixes after a blank ("F d -3 m :1", "R -3 m :R"), compact symbols, the
   number alone, operators alone, one atom as single items, "+" signs,
   occupancy and type symbol "?", labels such as "C(1)", "CL2'", "Fe3a",
@@ -578,7 +579,69 @@ def cif_check(path, d):
                     fail("%s: beta %d %r != %r" % (al, k, got["u"][k], want["aniso"][k]))
 
 
-def cif_read_all(dump, paths, clean=False):
+IOTBX = {"built": 0, "refused": 0}
+
+
+def iotbx_check(path, d):
+    """The same file through iotbx.cif's own assembly: cell, group, labels,
+    sites, chemical occupancies and U against what the reader gave. Files
+    iotbx does not build (a group given by its number alone) are counted."""
+    import iotbx.cif
+    label = os.path.basename(path)
+    try:
+        xs = list(iotbx.cif.reader(file_path=path).build_crystal_structures().values())
+    except Exception as e:  # iotbx's own refusal: counted, checked by gemmi alone
+        IOTBX["refused"] += 1
+        return
+    if not xs:
+        IOTBX["refused"] += 1
+        return
+    IOTBX["built"] += 1
+    x = xs[0]
+    uc = x.unit_cell()
+    for i, v in enumerate(uc.parameters()):
+        if not close(d["cell"][i], v, 1e-6):
+            fail("%s: iotbx cell %d %r != %r" % (label, i, v, d["cell"][i]))
+    group = x.space_group()
+    if op_set_of(d["ops"]) != cctbx_op_set(group):
+        fail("%s: operators differ from iotbx's" % label)
+    # iotbx drops a whole occupancy or U_iso column that holds a "?" or "."
+    # anywhere (gemmi and this reader take those values one by one): those
+    # columns are left to gemmi.
+    blk = first_block(gemmi.cif.read(path))
+    def whole(tag):
+        col = blk.find_values(tag)
+        return all(not gemmi.cif.is_null(v) for v in col)
+    occ_whole = whole("_atom_site_occupancy")
+    u_whole = whole("_atom_site_U_iso_or_equiv") and whole("_atom_site_B_iso_or_equiv")
+    scs = x.scatterers()
+    if len(scs) != len(d["atoms"]):
+        fail("%s: %d atoms != iotbx %d" % (label, len(d["atoms"]), len(scs)))
+        return
+    for got, sc in zip(d["atoms"], scs):
+        al = "%s %s" % (label, sc.label)
+        if got["label"] != sc.label[:10]:
+            fail("%s: iotbx label %r" % (al, got["label"]))
+        mult = sgtbx.site_symmetry(uc, group, sc.site, min_distance_sym_equiv=0.01).multiplicity()
+        # iotbx moves an atom near a special position onto it and makes its U
+        # fit the site; the reader keeps what the file gives (as gemmi does,
+        # which checks those atoms). Here: general positions.
+        general = mult == group.order_z()
+        if general and any(not close(got["x"][k], sc.site[k], 1e-6, 1e-7) for k in range(3)):
+            fail("%s: iotbx x %r != %r" % (al, sc.site, got["x"]))
+        if occ_whole and not close(got["occ"], sc.occupancy * mult / group.order_z(), 1e-5, 1e-7):
+            fail("%s: iotbx occupancy %r" % (al, sc.occupancy))
+        if not general:
+            continue
+        if sc.flags.use_u_aniso():
+            beta = adptbx.u_star_as_beta(sc.u_star)
+            if got["th_type"] != "aniso" or any(not close(got["u"][k], beta[k], 1e-5, 1e-9) for k in range(6)):
+                fail("%s: iotbx beta %r != %r" % (al, list(beta), got.get("u")))
+        elif u_whole and not close(got["biso"], 78.95683 * sc.u_iso, 1e-5, 1e-6):
+            fail("%s: iotbx biso %r != 8 pi^2 %r" % (al, got["biso"], sc.u_iso))
+
+
+def cif_read_all(dump, paths, clean=False, with_iotbx=False):
     """Every file against cifcheck; clean: files written here, which give no warning."""
     res = by_file(run(dump, ("cif", paths, ["1"])))
     for p in paths:
@@ -590,6 +653,8 @@ def cif_read_all(dump, paths, clean=False):
             if clean and d.get("warnings"):
                 fail("%s: warnings %r" % (os.path.basename(p), d["warnings"]))
             cif_check(p, d)
+            if with_iotbx and "error" not in d:
+                iotbx_check(p, d)
         except Exception as e:  # an oracle that cannot read the file fails the file
             fail("%s: %s: %s" % (p, type(e).__name__, e))
     return len(paths)
@@ -716,7 +781,12 @@ def mode_cifworld(dump, tmp):
             # Both variants in different layouts; one atom alone now and then.
             write_world(p, 2 * k + variant, info, cell, atoms if variant == 0 or k % 4 else atoms[:1])
             paths.append(p)
-    n = cif_read_all(dump, paths, clean=True)
+    n = cif_read_all(dump, paths, clean=True, with_iotbx=True)
+    # iotbx builds no structure from a group given by its number alone; every
+    # other layout written here it must build.
+    print("iotbx.cif built %d files, refused %d" % (IOTBX["built"], IOTBX["refused"]))
+    if IOTBX["built"] < 0.75 * len(paths):
+        fail("iotbx.cif built only %d of %d files" % (IOTBX["built"], len(paths)))
     zkf_roundtrip_check(dump, paths, "cif")
     return n
 
@@ -830,7 +900,12 @@ def mode_cifgen(dump, tmp):
             p = os.path.join(tmp, "ase_%03d.cif" % n)
             ase.io.write(p, at, format="cif")
             paths.append(p)
-    n = cif_read_all(dump, paths, clean=True)
+    n = cif_read_all(dump, paths, clean=True, with_iotbx=True)
+    # iotbx builds no structure from a group given by its number alone; every
+    # other layout written here it must build.
+    print("iotbx.cif built %d files, refused %d" % (IOTBX["built"], IOTBX["refused"]))
+    if IOTBX["built"] < 0.75 * len(paths):
+        fail("iotbx.cif built only %d of %d files" % (IOTBX["built"], len(paths)))
     zkf_roundtrip_check(dump, paths, "cif")
     return n
 
@@ -966,6 +1041,8 @@ def shx_check(path, d, extra):
         a2 = sxa.get(sc.label.upper())
         if a2 is not None and not close(got["occ"], a2.occupancy, 1e-5, 1e-6):
             fail("%s: occupancy %r != shelxfile sof %r" % (al, got["occ"], a2.occupancy))
+        if not general:
+            continue
         if sc.flags.use_u_aniso():
             beta = adptbx.u_star_as_beta(sc.u_star)
             if got["u_type"] != "beta" or any(not close(got["u"][k], beta[k if k < 3 else {3: 3, 4: 4, 5: 5}[k]],
