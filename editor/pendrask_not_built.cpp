@@ -7,7 +7,6 @@ namespace pendrask {
 
 void dialog_not_built() { info_message(not_built_text); }
 
-void dialog_profilecontributions(int) { dialog_not_built(); }
 void info_refinement() { dialog_not_built(); }
 void info_constraints() { dialog_not_built(); }
 void info_restraints() { dialog_not_built(); }

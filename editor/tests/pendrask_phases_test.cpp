@@ -259,10 +259,10 @@ TEST_F(phases_dialog, opening_a_sub_dialog_stores_the_phase_first) {
         .then([] { EXPECT_EQ(job.phase(1).Jbt, 2); })
         .button(148, 2)
         .button(dlg, 1283)
-        .answer(1, "This dialog is not built yet")
+        .button(168, 2)
         .button(dlg, 2);
   });
-  EXPECT_EQ(boxes, 1u);
+  EXPECT_EQ(boxes, 0u);
   EXPECT_EQ(j.phase(1).Jbt, 2);
 }
 
