@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/fortran_format.h"
@@ -270,9 +271,14 @@ struct symmetry_dialog {
                                                          : count(f149, fld_nmag, nmat);
     const std::optional<int> c_nbas = isy == -2 ? count(f150, fld_nbas, ph().N_Bas) : 0;
     const bool complex_shown = ph().MagMat < 0;
-    const bool matrices_kept = mode_at_opening > 0 && isy == -mode_at_opening && f145.unchanged(fld_nsym) &&
-                               f149.unchanged(fld_nmag) && f149.unchanged(fld_ndis) && f150.unchanged(fld_nrep) &&
-                               f150.unchanged(fld_nbas) && gui::get_check(tab_irr, chk_complex) == complex_shown;
+    // A count field the fill never set (empty) counts as left alone.
+    const auto alone = [](const shown_fields& f, int ctl) {
+      return f.unchanged(ctl) || strip(gui::get_text(f.dialog(), ctl)).empty();
+    };
+    const bool matrices_kept = mode_at_opening > 0 && isy == -mode_at_opening && alone(f145, fld_nsym) &&
+                               alone(f149, fld_nmag) && alone(f149, fld_ndis) && alone(f150, fld_nrep) &&
+                               alone(f150, fld_nbas) &&
+                               (std::abs(j) != 1 || gui::get_check(tab_irr, chk_complex) == complex_shown);
     if (matrices_kept) {
       next.Laue = laue_new;
       next.Cen = cen_new;
@@ -338,22 +344,17 @@ struct symmetry_dialog {
         };
         for (int k = 1; k <= next.Nsym; ++k) {
           lines.push_back("SYMM " + op_texts[static_cast<std::size_t>(k - 1)]);
-          for (int m = 0; m < next.MagMat; ++m) {
-            const auto l = matrix_line("MSYM ", grd_mag, ++mag_row);
-            if (!l) {
-              info_message(undefined_ops_text);
-              return false;
+          // The operator's rotations, then its displacements, from the next rows.
+          for (const auto& [key, grid, count, row] :
+               {std::tuple{"MSYM ", grd_mag, next.MagMat, &mag_row}, std::tuple{"DSYM ", grd_dis, next.DepMat, &dis_row}})
+            for (int m = 0; m < count; ++m) {
+              const auto l = matrix_line(key, grid, ++*row);
+              if (!l) {
+                info_message(undefined_ops_text);
+                return false;
+              }
+              lines.push_back(*l);
             }
-            lines.push_back(*l);
-          }
-          for (int m = 0; m < next.DepMat; ++m) {
-            const auto l = matrix_line("DSYM ", grd_dis, ++dis_row);
-            if (!l) {
-              info_message(undefined_ops_text);
-              return false;
-            }
-            lines.push_back(*l);
-          }
         }
         store_lines(next, lines);
       } else {

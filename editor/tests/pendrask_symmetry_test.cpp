@@ -13,6 +13,7 @@
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "pendrask_harness.h"
+#include "symmetry/crystallographic_symmetry.h"
 
 namespace {
 
@@ -272,6 +273,114 @@ TEST_F(symmetry_dialog, basis_functions_real_and_complex) {
   }
 }
 
+TEST_F(symmetry_dialog, stored_lines_go_back_into_their_cells) {
+  // Operators with magnetic rotations.
+  run_on(
+      [] {
+        pcr_phase& ph = job.phase(1);
+        ph.Jbt = 10;
+        ph.Isy = -1;
+        ph.Nsym = 2;
+        ph.Cen = 1;
+        ph.Laue = 0;  // no class of the list: none shown, and kept
+        ph.MagMat = 1;
+        ph.n_op_lines = 4;
+        ph.op_lines(1) = "SYMM x,y,z";
+        ph.op_lines(2) = "MSYM u,v,w,   0.500";
+        ph.op_lines(3) = "SYMM -x,-y,z";
+        ph.op_lines(4) = "MSYM -u,-v,w,   0.250";
+      },
+      [](script& s) {
+        s.then([] {
+           EXPECT_EQ(gui::get_choice(t_ops, 1235), 0);
+           EXPECT_EQ(gui::grid_row_count(t_mat, 1241), 2);
+           EXPECT_EQ(gui::get_cell_integer(t_mat, 1241, 1, 2).value_or(0), 2);
+           EXPECT_EQ(gui::get_cell_text(t_mat, 1241, 2, 1), "u,v,w");
+           EXPECT_EQ(gui::get_cell_text(t_mat, 1241, 3, 1), "0.500");
+           EXPECT_EQ(gui::get_cell_text(t_mat, 1241, 2, 2), "-u,-v,w");
+           EXPECT_EQ(gui::get_cell_text(t_mat, 1241, 3, 2), "0.250");
+         }).button(dlg, 1);
+      },
+      false);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"SYMM x,y,z", "MSYM u,v,w,   0.500", "SYMM -x,-y,z",
+                                               "MSYM -u,-v,w,   0.250"}));
+  EXPECT_EQ(left.Laue, opened.Laue);
+  // Basis functions, one complex representation.
+  run_on(
+      [] {
+        pcr_phase& ph = job.phase(1);
+        ph.Jbt = 1;
+        ph.Isy = -2;
+        ph.Nsym = 2;
+        ph.Cen = 1;
+        ph.Laue = 2;
+        ph.MagMat = -1;
+        ph.N_Bas = 1;
+        ph.real_imag(1) = 1;
+        const char* l[] = {"SYMM x,y,z", "BASR 1 0 0", "BASI 0 1 0", "SYMM -x,y,-z", "BASR -1 0 0", "BASI 0 -1 0"};
+        ph.n_op_lines = 6;
+        for (int i = 1; i <= 6; ++i) ph.op_lines(i) = l[i - 1];
+      },
+      [](script& s) {
+        s.then([] {
+           EXPECT_EQ(gui::grid_row_count(t_irr, 1243), 4);
+           EXPECT_TRUE(gui::get_check(t_irr, 1252));
+           EXPECT_EQ(gui::get_text(t_irr, 1250), "1");
+           for (int r = 1; r <= 4; ++r)
+             EXPECT_EQ(gui::get_cell_text(t_irr, 1243, 2, r),
+                       (std::vector<std::string>{"1 0 0", "0 1 0", "-1 0 0", "0 -1 0"})[static_cast<std::size_t>(r - 1)]);
+           EXPECT_EQ(gui::get_cell_integer(t_irr, 1243, 1, 3).value_or(0), 2);
+           EXPECT_EQ(gui::get_cell_option(t_irr, 1244, 2, 1), 3);  // "Imaginary"
+         }).button(dlg, 1);
+      },
+      false);
+  EXPECT_EQ(left.n_op_lines, 6);
+  EXPECT_EQ(left.MagMat, -1);
+  EXPECT_EQ(left.real_imag(1), 1);
+  // Too many expression rows: 2 x 51 representations x 2 operators.
+  run_on([] { job.phase(1).Jbt = 1; }, [](script& s) {
+    s.choose(dlg, 1236, 3)
+        .type(t_ops, 1234, "2")
+        .cell(t_ops, 1237, 2, 1, "x,y,z")
+        .cell(t_ops, 1237, 5, 1, "-x,y,-z")
+        .tab(dlg, 1216, t_irr)
+        .type(t_irr, 1250, "51")
+        .button(dlg, 1)
+        .answer(1, "at most 48 symmetry operators")
+        .button(dlg, 2);
+  }, false);
+  EXPECT_EQ(left.Isy, 0);
+}
+
+TEST_F(symmetry_dialog, operators_held_as_matrices_are_kept_while_mode_and_counts_stay) {
+  const auto matrices = [] {
+    pcr_phase& ph = job.phase(1);
+    ph.Isy = 1;
+    ph.Nsym = 1;
+    ph.Cen = 2;
+    ph.Laue = 1;
+    ph.spg_symbol = "P -1";
+    set_spacegroup("P -1", ph.spg);
+    ph.ops(1) = phase_operator{1, {}};
+  };
+  run_on(matrices, [](script& s) {
+    s.then([] {
+       EXPECT_EQ(gui::get_choice(dlg, 1236), 2);
+       EXPECT_EQ(gui::get_text(t_ops, 1234), "1");
+     }).button(dlg, 1);
+  }, false);
+  EXPECT_EQ(left.Isy, opened.Isy);
+  EXPECT_EQ(left.Nsym, opened.Nsym);
+  EXPECT_EQ(left.ops(1).rot, opened.ops(1).rot);
+  EXPECT_EQ(left.n_op_lines, opened.n_op_lines);
+  // The count changed: the grid's operators are stored as lines.
+  run_on(matrices, [](script& s) {
+    s.type(t_ops, 1234, "2").cell(t_ops, 1237, 2, 1, "x,y,z").cell(t_ops, 1237, 5, 1, "-x,-y,z").button(dlg, 1);
+  }, false);
+  EXPECT_EQ(left.Isy, -1);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"SYMM x,y,z", "SYMM -x,-y,z"}));
+}
+
 TEST_F(symmetry_dialog, time_reversal_of_a_magnetic_phase) {
   const auto magnetic = [](int flag) {
     return [flag] {
@@ -286,6 +395,14 @@ TEST_F(symmetry_dialog, time_reversal_of_a_magnetic_phase) {
       ph.op_lines(1) = "SYMM x,y,z";
       ph.op_lines(2) = "SYMM -x,y,-z";
       for (int k = 1; k <= 3; ++k) ph.time_reversal(k) = 1;
+      if (flag == 2) {  // generated from P 2/m, operator 2 and the inversion reversed
+        ph.mag_symmetry = 1;
+        ph.Isy = 0;
+        ph.n_op_lines = 0;
+        ph.spg_symbol = "P 2/m";
+        ph.time_reversal(2) = -1;
+        ph.time_reversal(3) = -1;
+      }
     };
   };
   run_on(magnetic(1), [](script& s) {
@@ -302,6 +419,17 @@ TEST_F(symmetry_dialog, time_reversal_of_a_magnetic_phase) {
   EXPECT_EQ(left.time_reversal(3), -1);
   EXPECT_EQ(left.Cen, 2);
   EXPECT_EQ(left.Laue, 2);
+  run_on(magnetic(2), [](script& s) {
+    s.then([] {
+       EXPECT_FALSE(gui::get_cell_check(t_ops, 1237, 3, 1));
+       EXPECT_TRUE(gui::get_cell_check(t_ops, 1237, 6, 1));
+       EXPECT_TRUE(gui::get_check(t_ops, 1248));
+     })
+        .cell_check(t_ops, 1237, 6, 1, false)
+        .button(dlg, 1);
+  }, false);
+  EXPECT_EQ(left.time_reversal(2), 1);
+  EXPECT_EQ(left.time_reversal(3), -1);
   run_on(magnetic(0), [](script& s) {
     s.then([] { EXPECT_FALSE(on(t_ops, 1248)); }).button(dlg, 1);
   }, false);
