@@ -91,13 +91,21 @@ class imports : public pendrask_session {
   // The job saved and read back; pcr_job as the import left it in `left`.
   void import(int cmd, const std::string& file, const std::string& out = "imported.pcr") {
     script s;
-    s.command(40006).command(cmd).pick_file(file.front() == '/' ? file : dir + "/" + file).answer(1, "not built").then([this] {
+    s.command(40006)
+        .then([] { data_file(7) = "left_over"; })  // a data file name of the job before
+        .command(cmd)
+        .pick_file(file.front() == '/' ? file : dir + "/" + file)
+        .answer(1, "not built")
+        .then([this] {
+      for (int p = 1; p <= 7; ++p) EXPECT_EQ(std::string(data_file(p).trimmed()), "") << p;
       code_after = std::string(job_code.trimmed());
       left_nat = job.phase(1).Nat;
       for (int i = 1; i <= left_nat; ++i) atoms.push_back(job.atom(i));
       left = job.phase(1);
       title = std::string(job.title.trimmed());
       lambda = job.pattern(1).lambda1;
+      lambda2 = job.pattern(1).Lambda2;
+      ratio = job.pattern(1).Ratio;
       npatt = job.NPATT;
     });
     s.command(save).pick_file(dir + "/" + out).command(exit_cmd);
@@ -107,7 +115,7 @@ class imports : public pendrask_session {
   }
   std::string code_after, title;
   int left_nat = 0, npatt = 0;
-  float lambda = 0;
+  float lambda = 0, lambda2 = 0, ratio = 0;
   std::vector<pcr_atom> atoms;
   pcr_phase left;
   pendrask_test::saved_job back;
@@ -153,6 +161,22 @@ TEST_F(imports, the_operators_win_over_the_symbol) {
   EXPECT_EQ(pendrask::snapshot_job(back.job).phase(1).Cen, 2);
 }
 
+// The sites of 1517474.cif as the job holds them: label, type, x, y, z, Occ
+// (occupancy x site multiplicity / general multiplicity), Biso (8 pi^2 Uiso).
+// Checked against gemmi by oracle_import_table.py.
+struct real_site {
+  const char* label;
+  const char* type;
+  float x, y, z, occ, biso;
+};
+const real_site real_sites[] = {
+    {"Zn1", "Zn", 0.3833f, 0.3534f, 0.1394f, 1.0f, 1.6581f},  {"O1", "O", 0.3305f, 0.2968f, 0.3816f, 1.0f, 1.1370f},
+    {"O2", "O", 0.2999f, 0.2273f, 0.6027f, 1.0f, 1.1370f},    {"O3", "O", 0.3541f, 0.2723f, 0.0013f, 1.0f, 1.1370f},
+    {"C1", "C", 0.3166f, 0.2450f, 0.4287f, 1.0f, 1.1528f},    {"C2", "C", 0.3267f, 0.2058f, 0.2859f, 1.0f, 1.1528f},
+    {"C3", "C", 0.3441f, 0.2235f, 0.0940f, 1.0f, 1.1528f},    {"C4", "C", 0.3521f, 0.1845f, -0.0294f, 1.0f, 1.1528f},
+    {"H", "H", 0.3651f, 0.1942f, -0.1580f, 1.0f, 4.1058f},
+};
+
 TEST_F(imports, a_real_cif_in_r_minus_3) {
   // Read in place from shared/data beside the project root.
   const std::filesystem::path real =
@@ -161,7 +185,18 @@ TEST_F(imports, a_real_cif_in_r_minus_3) {
   import(cif_cmd, real.string());
   EXPECT_EQ(std::string(left.spg_symbol.trimmed()).substr(0, 4), "R -3");
   EXPECT_EQ(left.Cen, 2);
-  EXPECT_GT(left_nat, 0);
+  ASSERT_EQ(left_nat, 9);
+  for (std::size_t i = 0; i < 9; ++i) {
+    const real_site& r = real_sites[i];
+    SCOPED_TRACE(r.label);
+    EXPECT_EQ(std::string(atoms[i].Atom.trimmed()), r.label);
+    EXPECT_EQ(std::string(atoms[i].Typ.trimmed()), r.type);
+    EXPECT_NEAR(atoms[i].value(1), r.x, 1e-4f);
+    EXPECT_NEAR(atoms[i].value(2), r.y, 1e-4f);
+    EXPECT_NEAR(atoms[i].value(3), r.z, 1e-4f);
+    EXPECT_NEAR(atoms[i].value(5), r.occ, 1e-5f);
+    EXPECT_NEAR(atoms[i].value(4), r.biso, 1e-3f);
+  }
   EXPECT_EQ(back.failure, "");
 }
 
@@ -181,6 +216,8 @@ TEST_F(imports, shelx_lattice_codes) {
     EXPECT_EQ(left.Cen == 1, r.cen == 1);
     EXPECT_EQ(title, "COMM shelx test");
     EXPECT_FLOAT_EQ(lambda, 0.71073f);
+    EXPECT_FLOAT_EQ(lambda2, 0.71073f);
+    EXPECT_FLOAT_EQ(ratio, 1.0f);
     ASSERT_EQ(left_nat, 2);
     EXPECT_NEAR(atoms[0].value(5), r.occ, 1e-6f);  // the sof as written
     EXPECT_NEAR(atoms[0].value(4), 8.0f * 3.14159265f * 3.14159265f * 0.02f, 1e-4f);
