@@ -1,5 +1,6 @@
-// Imports of a crystal structure into a new job: a CIF (CIF -> PCR) or a SHELX
-// instruction or result file (INS -> PCR) becomes a one-pattern, one-phase
+// Imports of a crystal structure into a new job: a CIF (CIF -> PCR), a SHELX
+// instruction or result file (INS -> PCR) or a keyword structure file (title,
+// cell, spgr and atom lines) becomes a one-pattern, one-phase
 // job carrying the file's title, cell, space group and atoms; every other
 // value keeps a new job's default and nothing is refined.
 //
@@ -9,6 +10,7 @@
 // refuse, or one with more atoms than a job holds, leaves the job in memory as
 // it was and says why.
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <numbers>
 #include <optional>
@@ -24,6 +26,7 @@
 #include "kit/gui/gui.h"
 #include "structure_files/io_formats.h"
 #include "text/io_messages.h"
+#include "text/string_utilities.h"
 
 namespace pendrask {
 
@@ -55,6 +58,28 @@ struct structure {
   std::optional<float> lambda;  // SHELX: the CELL wavelength
 };
 
+// The phase's group and symbol. A group built from operators gets its symbol
+// from its Hall symbol: the table's Hermann-Mauguin symbol when it is a table
+// group, else the Hall symbol itself (written as such).
+void set_group(pcr_phase& ph, const space_group& g) {
+  ph.spg = g;
+  const auto known = [](std::string_view t) { return !t.empty() && t != "unknown" && t != "?"; };
+  if (!known(trim_right(ph.spg.hm_symbol.view()))) {
+    get_hallsymb_from_gener(ph.spg);
+    init_err_symm();
+  }
+  if (known(trim_right(ph.spg.hm_symbol.view()))) {
+    ph.spg_symbol = std::string(trim_right(ph.spg.hm_symbol.view())).substr(0, 20);
+  } else {
+    std::string hall(trim_right(ph.spg.hall_symbol.view()));
+    while (!hall.empty() && hall.front() == ' ') hall.erase(0, 1);
+    ph.spg_symbol = hall.substr(0, 20);
+    ph.symbol_kind = 1;
+  }
+  ph.Nsym = g.num_ops;
+  ph.Cen = g.centric_code;
+}
+
 // The new job from the structure (the job in memory is replaced).
 void build_job(const structure& s) {
   if (arrays_allocated == 0) {
@@ -73,25 +98,7 @@ void build_job(const structure& s) {
   ph.name = s.title.substr(0, 80);
   job.title = "COMM " + s.title.substr(0, 75);
   for (int c = 1; c <= 6; ++c) ph.pat(1).pattern_cell(c) = s.cell_values[static_cast<std::size_t>(c - 1)];
-  ph.spg = s.spg;
-  // A group built from operators gets its symbol from its Hall symbol: the
-  // table's Hermann-Mauguin symbol when it is a table group, else the Hall
-  // symbol itself (written as such).
-  const auto known = [](std::string_view t) { return !t.empty() && t != "unknown" && t != "?"; };
-  if (!known(trim_right(ph.spg.hm_symbol.view()))) {
-    get_hallsymb_from_gener(ph.spg);
-    init_err_symm();
-  }
-  if (known(trim_right(ph.spg.hm_symbol.view()))) {
-    ph.spg_symbol = std::string(trim_right(ph.spg.hm_symbol.view())).substr(0, 20);
-  } else {
-    std::string hall(trim_right(ph.spg.hall_symbol.view()));
-    while (!hall.empty() && hall.front() == ' ') hall.erase(0, 1);
-    ph.spg_symbol = hall.substr(0, 20);
-    ph.symbol_kind = 1;
-  }
-  ph.Nsym = s.spg.num_ops;
-  ph.Cen = s.spg.centric_code;
+  if (s.spg.num_ops > 0) set_group(ph, s.spg);
   if (s.lambda) {
     pcr_pattern& r = job.pattern(1);
     r.lambda1 = *s.lambda;
@@ -193,7 +200,120 @@ void convert(bool cif) {
   writeinfo_statusbar();
 }
 
+// The words of a line.
+std::vector<std::string> words(std::string_view l) {
+  std::vector<std::string> w;
+  std::size_t i = 0;
+  while (i < l.size()) {
+    while (i < l.size() && (l[i] == ' ' || l[i] == '\t')) ++i;
+    const std::size_t b = i;
+    while (i < l.size() && l[i] != ' ' && l[i] != '\t') ++i;
+    if (i > b) w.emplace_back(l.substr(b, i - b));
+  }
+  return w;
+}
+std::optional<float> number(const std::string& w) {
+  char* end = nullptr;
+  const float v = std::strtof(w.c_str(), &end);
+  if (end == w.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+// A line whose first word is the keyword (any case): the text after it.
+std::optional<std::string> after_key(const std::string& line, std::string_view key) {
+  const auto w = words(line);
+  if (w.empty() || u_case(w[0]) != u_case(key)) return std::nullopt;
+  const std::size_t at = line.find(w[0]) + w[0].size();
+  std::string rest = line.substr(at);
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.erase(0, 1);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+  return rest;
+}
+
 }  // namespace
+
+bool read_asciifile(const std::string& path) {
+  const auto lines = whole_lines(path);
+  if (!lines || lines->empty()) {
+    error_message("No lines could be read");
+    return false;
+  }
+  std::string title;
+  std::optional<std::string> cell_text, symbol;
+  std::vector<pcr_atom> atoms;
+  for (const std::string& l : *lines) {
+    if (const auto t = after_key(l, "title"); t && title.empty()) title = *t;
+    if (const auto c = after_key(l, "cell"); c && !cell_text) cell_text = *c;
+    if (const auto g = after_key(l, "spgr"); g && !symbol) symbol = *g;
+    if (const auto a = after_key(l, "atom")) {
+      const auto w = words(*a);
+      std::vector<float> v;
+      for (std::size_t i = 2; i < w.size(); ++i) {
+        const auto x = number(w[i]);
+        if (!x) break;
+        v.push_back(*x);
+      }
+      if (w.size() < 2 || v.size() < 3) continue;
+      if (atoms.size() >= static_cast<std::size_t>(max_atoms)) {
+        error_message(path + ": more than " + std::to_string(max_atoms) + " atoms, the most a job holds");
+        return false;
+      }
+      pcr_atom at;
+      at.Atom = w[0].substr(0, 4);
+      at.Typ = w[1].substr(0, 2);
+      for (int k = 1; k <= 3; ++k) at.value(k) = v[static_cast<std::size_t>(k - 1)];
+      at.value(4) = v.size() >= 4 ? v[3] : 1.0f;
+      at.value(5) = v.size() >= 5 ? v[4] : 1.0f;  // the occupancy as written
+      atoms.push_back(at);
+    }
+  }
+  structure s;
+  s.title = title;
+  build_job(s);
+  job.phase(1).name = "";
+  std::vector<float> cell;
+  for (const std::string& w : words(cell_text.value_or(""))) {
+    const auto x = number(w);
+    if (!x) break;
+    cell.push_back(*x);
+  }
+  if (cell.size() != 6) {
+    error_message("Cannot read Cell parameters!");
+    active_menuoptions(1);
+    return true;
+  }
+  for (int c = 1; c <= 6; ++c) job.phase(1).pat(1).pattern_cell(c) = cell[static_cast<std::size_t>(c - 1)];
+  // The symbol as it stands; the group built from it is kept when it builds.
+  const std::string sym = symbol.value_or("").substr(0, 20);
+  space_group g;
+  set_spacegroup(sym, g);
+  if (!symm_error) {
+    job.phase(1).spg = g;
+    job.phase(1).Nsym = g.num_ops;
+    job.phase(1).Cen = g.centric_code;
+  }
+  init_err_symm();
+  job.phase(1).spg_symbol = sym;
+  job.phase(1).Nat = static_cast<int>(atoms.size());
+  for (std::size_t i = 0; i < atoms.size(); ++i) job.atom(static_cast<int>(i) + 1) = atoms[i];
+  active_menuoptions(1);
+  return true;
+}
+
+void convert_ascii2pcr() {
+  gui::file_request r;
+  r.title = "Quorvel Editor Files";
+  r.filters = gui::parse_filters("Ascii Input File|*.*|");
+  r.initial = (win.LastDirectory.empty() ? std::string() : win.LastDirectory + win.dir_sep) + "*.*";
+  const auto path = gui::choose_file(r);
+  if (!path) return;
+  win.LastDirectory = folder_of(*path).substr(0, 80);
+  if (read_asciifile(*path)) {
+    job_code = "";
+    win.pcr_saved = 0;
+    win.new_job = 1;
+  }
+  writeinfo_statusbar();
+}
 
 bool read_ciffile(const std::string& path) { return read_file_into_job(path, true); }
 bool read_shxfile(const std::string& path) { return read_file_into_job(path, false); }

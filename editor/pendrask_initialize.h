@@ -50,6 +50,10 @@ void import_follow_up();
 // one-pattern, one-phase job (the job in memory replaced). False, after the
 // message, when the file cannot be read: the job is then left as it was.
 bool read_ciffile(const std::string& path);
+// A keyword structure file: title, cell (six numbers, else only the title is
+// kept, after "Cannot read Cell parameters!"), spgr and atom lines (label,
+// type, x, y, z [, Biso [, Occ]]; fewer than three numbers add no atom).
+bool read_asciifile(const std::string& path);
 bool read_shxfile(const std::string& path);
 // Exit: the question about unsaved changes, the settings, the end of the loop.
 // False when the user kept the job (a Save chosen and then cancelled).

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/pendrask_initialize.h"
 #include "job/quorvel_inout.h"
 #include "job/quorvel_params.h"
 #include "kit/gui/gui.h"
@@ -248,6 +249,43 @@ TEST_F(imports, the_file_chosen_is_read_and_a_cancel_or_a_bad_file_changes_nothi
       .answer(1, "cut short")
       .answer(1, "not built")
       .then([] { EXPECT_EQ(job.NCY, 42); })
+      .command(exit_cmd)
+      .answer(2, "Save the changes");
+  EXPECT_EQ(run(s), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left() << " steps left";
+}
+
+TEST_F(imports, a_keyword_structure_file) {
+  write_text("k.txt",
+             "title Test\ncell 5 5 5 90 90 90\nspgr P m -3 m\natom Fe1 Fe 0 0 0\natom O1 O 0.5 0 0 0.8 0.5\n"
+             "atom Fe1a2 Fe 0.1 0.2 0.3 0.4 0.333\natom X1 X 0.1 0.2\n");
+  write_text("nocell.txt", "title Only a title\ncell 5 5 5\nspgr P 1\natom C1 C 0 0 0\n");
+  script s;
+  s.command(40006)
+      .then([] {
+        ASSERT_TRUE(pendrask::read_asciifile("k.txt"));
+        EXPECT_EQ(std::string(job.title.trimmed()), "COMM Test");
+        EXPECT_EQ(std::string(job.phase(1).name.trimmed()), "");
+        EXPECT_EQ(std::string(job.phase(1).spg_symbol.trimmed()), "P m -3 m");
+        EXPECT_EQ(job.phase(1).Nsym, 24);
+        EXPECT_FLOAT_EQ(job.phase(1).pat(1).pattern_cell(4), 90.0f);
+        ASSERT_EQ(job.phase(1).Nat, 3);  // the line with two numbers adds none
+        EXPECT_EQ(job.atom(1).value(4), 1.0f);
+        EXPECT_EQ(job.atom(1).value(5), 1.0f);
+        EXPECT_FLOAT_EQ(job.atom(2).value(4), 0.8f);
+        EXPECT_FLOAT_EQ(job.atom(2).value(5), 0.5f);
+        EXPECT_EQ(std::string(job.atom(3).Atom.trimmed()), "Fe1a");
+        EXPECT_FLOAT_EQ(job.atom(3).value(5), 0.333f);  // the occupancy as written
+        ASSERT_TRUE(pendrask::read_asciifile("nocell.txt"));
+      })
+      .answer(1, "Cannot read Cell parameters!")
+      .then([] {
+        EXPECT_EQ(std::string(job.title.trimmed()), "COMM Only a title");
+        EXPECT_EQ(job.phase(1).Nat, 0);
+        EXPECT_EQ(std::string(job.phase(1).spg_symbol.trimmed()), "");
+        EXPECT_FALSE(pendrask::read_asciifile("missing.txt"));
+      })
+      .answer(1, "No lines could be read")
       .command(exit_cmd)
       .answer(2, "Save the changes");
   EXPECT_EQ(run(s), 0);
