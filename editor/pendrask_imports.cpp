@@ -183,16 +183,17 @@ bool read_file_into_job(const std::string& path, bool cif) {
   return true;
 }
 
-void convert(bool cif) {
+// The open-file dialog (filter, name pattern after the last folder), the last
+// folder, the reader; a job read has no job code until it is saved.
+void convert(std::string_view filter, std::string_view pattern, bool (*reader)(const std::string&)) {
   gui::file_request r;
   r.title = "Quorvel Editor Files";
-  r.filters = gui::parse_filters(cif ? "Crystallographic Input File|*.cif|" : "SHELX Input File|*.ins;*.res|");
-  r.initial = win.LastDirectory.empty() ? std::string() : win.LastDirectory + win.dir_sep;
-  if (cif) r.initial += "*.cif";
+  r.filters = gui::parse_filters(filter);
+  r.initial = (win.LastDirectory.empty() ? std::string() : win.LastDirectory + win.dir_sep) + std::string(pattern);
   const auto path = gui::choose_file(r);
   if (!path) return;
   win.LastDirectory = folder_of(*path).substr(0, 80);
-  if (cif ? read_ciffile(*path) : read_shxfile(*path)) {
+  if (reader(*path)) {
     job_code = "";
     win.pcr_saved = 0;
     win.new_job = 1;
@@ -299,26 +300,12 @@ bool read_asciifile(const std::string& path) {
   return true;
 }
 
-void convert_ascii2pcr() {
-  gui::file_request r;
-  r.title = "Quorvel Editor Files";
-  r.filters = gui::parse_filters("Ascii Input File|*.*|");
-  r.initial = (win.LastDirectory.empty() ? std::string() : win.LastDirectory + win.dir_sep) + "*.*";
-  const auto path = gui::choose_file(r);
-  if (!path) return;
-  win.LastDirectory = folder_of(*path).substr(0, 80);
-  if (read_asciifile(*path)) {
-    job_code = "";
-    win.pcr_saved = 0;
-    win.new_job = 1;
-  }
-  writeinfo_statusbar();
-}
+void convert_ascii2pcr() { convert("Ascii Input File|*.*|", "*.*", read_asciifile); }
 
 bool read_ciffile(const std::string& path) { return read_file_into_job(path, true); }
 bool read_shxfile(const std::string& path) { return read_file_into_job(path, false); }
 
-void convert_cif2pcr() { convert(true); }
-void convert_ins2pcr() { convert(false); }
+void convert_cif2pcr() { convert("Crystallographic Input File|*.cif|", "*.cif", read_ciffile); }
+void convert_ins2pcr() { convert("SHELX Input File|*.ins;*.res|", "", read_shxfile); }
 
 }  // namespace pendrask
