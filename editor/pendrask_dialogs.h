@@ -41,6 +41,7 @@ void dialog_profilecontributions(int k);      // 1283 "Contribution to Patterns"
 // "shelx", or "" for a template of its own.
 void convert_cif2pcr();
 void convert_ins2pcr();
+void convert_ascii2pcr();  // a keyword structure file (started by the template)
 void sc_template(std::string_view kind);
 void irf_template();
 

@@ -46,6 +46,15 @@ void open_help(std::string_view page);
 // After CIF -> PCR, INS -> PCR and Simple Calculations: with patterns and
 // phases in the job, enables the job commands and buttons.
 void import_follow_up();
+// A CIF or a SHELX instruction or result file read, as chosen, into a new
+// one-pattern, one-phase job (the job in memory replaced). False, after the
+// message, when the file cannot be read: the job is then left as it was.
+bool read_ciffile(const std::string& path);
+// A keyword structure file: title, cell (six numbers, else only the title is
+// kept, after "Cannot read Cell parameters!"), spgr and atom lines (label,
+// type, x, y, z [, Biso [, Occ]]; fewer than three numbers add no atom).
+bool read_asciifile(const std::string& path);
+bool read_shxfile(const std::string& path);
 // Exit: the question about unsaved changes, the settings, the end of the loop.
 // False when the user kept the job (a Save chosen and then cancelled).
 bool exit_program();

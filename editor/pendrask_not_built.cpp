@@ -7,13 +7,9 @@ namespace pendrask {
 
 void dialog_not_built() { info_message(not_built_text); }
 
-void dialog_symmetry(int, int) { dialog_not_built(); }
-void dialog_profilecontributions(int) { dialog_not_built(); }
 void info_refinement() { dialog_not_built(); }
 void info_constraints() { dialog_not_built(); }
 void info_restraints() { dialog_not_built(); }
-void convert_cif2pcr() { dialog_not_built(); }
-void convert_ins2pcr() { dialog_not_built(); }
 void sc_template(std::string_view) { dialog_not_built(); }
 void irf_template() { dialog_not_built(); }
 

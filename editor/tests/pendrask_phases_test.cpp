@@ -256,12 +256,13 @@ TEST_F(phases_dialog, opening_a_sub_dialog_stores_the_phase_first) {
   const pcr_job& j = run_on({}, [](script& s) {
     s.choose(dlg, 1270, 4)
         .button(dlg, 1232)
-        .answer(1, "This dialog is not built yet")
+        .then([] { EXPECT_EQ(job.phase(1).Jbt, 2); })
+        .button(148, 2)
         .button(dlg, 1283)
-        .answer(1, "This dialog is not built yet")
+        .button(168, 2)
         .button(dlg, 2);
   });
-  EXPECT_EQ(boxes, 2u);
+  EXPECT_EQ(boxes, 0u);
   EXPECT_EQ(j.phase(1).Jbt, 2);
 }
 

@@ -86,7 +86,7 @@ TEST(pendrask_qt, the_dialogs_open_and_leave_their_pictures) {
   kit::os::set_env("HOME", dir.string());
   std::vector<int> shown;
   QTimer::singleShot(0, [&] {
-    for (int id : {103, 146, 107, 122, 326, 300, 118, 119, 302, 101}) {
+    for (int id : {103, 146, 107, 122, 326, 300, 118, 119, 302, 101, 148, 168}) {
       if (!kit::gui::load_dialog(id)) continue;
       kit::gui::show_dialog(id, kit::gui::show_mode::modeless);
       QApplication::processEvents();
@@ -99,7 +99,7 @@ TEST(pendrask_qt, the_dialogs_open_and_leave_their_pictures) {
     kit::gui::user_command(0, 40005);
   });
   EXPECT_EQ(pendrask::pendrask_program({}), 0);
-  EXPECT_EQ(shown, (std::vector<int>{103, 146, 107, 122, 326, 300, 118, 119, 302, 101}));
+  EXPECT_EQ(shown, (std::vector<int>{103, 146, 107, 122, 326, 300, 118, 119, 302, 101, 148, 168}));
   for (int id : shown) EXPECT_GT(fs::file_size(dir / ("pendrask_" + std::to_string(id) + ".png")), 1000u) << id;
   kit::os::change_dir(home);
   fs::remove_all(dir);
@@ -107,9 +107,9 @@ TEST(pendrask_qt, the_dialogs_open_and_leave_their_pictures) {
 }
 
 // The job of the example (two patterns of rutile) opened, the Profile dialog
-// of pattern 1 and the Output dialog shown filled, each picture kept in
-// pictures/ beside the test.
-TEST(pendrask_qt, the_profile_and_output_dialogs_of_a_job_leave_their_pictures) {
+// of pattern 1, the Output dialog and the Symmetry dialog of its phase shown
+// filled, each picture kept in pictures/ beside the test.
+TEST(pendrask_qt, the_profile_output_and_symmetry_dialogs_of_a_job_leave_their_pictures) {
   kit::qt::install(g_argc, g_argv);
   namespace fs = std::filesystem;
   const fs::path example = fs::path(PENDRASK_EXAMPLE_DIR);
@@ -125,8 +125,8 @@ TEST(pendrask_qt, the_profile_and_output_dialogs_of_a_job_leave_their_pictures) 
   namespace gui = kit::gui;
   const auto is_shown = [](int d) { return gui::dialog(d) && gui::dialog(d)->shown; };
   int stage = 0, polls = 0;
-  bool profile_shot = false, output_shot = false;
-  std::string title, file;
+  bool profile_shot = false, output_shot = false, symmetry_shot = false;
+  std::string title, file, symmetry;
   std::function<void()> step = [&] {
     ++polls;
     if (stage == 0 && kit::qt::window_widget(0)) {
@@ -153,15 +153,33 @@ TEST(pendrask_qt, the_profile_and_output_dialogs_of_a_job_leave_their_pictures) 
       output_shot = kit::qt::save_dialog_picture(326, (pictures / "pendrask_output.png").string());
       gui::user_button(326, 2);
       stage = 6;
-    } else if ((stage == 6 && !is_shown(326)) || polls > 3000) {
-      gui::user_command(0, 40005);
+    } else if (stage == 6 && !is_shown(326)) {
+      gui::user_button(181, 1005);
       stage = 7;
+    } else if (stage == 7 && is_shown(101)) {
+      gui::user_button(101, 1232);
+      stage = 8;
+    } else if (stage == 8 && is_shown(148)) {
+      QApplication::processEvents();
+      symmetry = gui::get_text(148, 1233);
+      symmetry_shot = kit::qt::save_dialog_picture(148, (pictures / "pendrask_symmetry.png").string());
+      gui::user_button(148, 2);
+      stage = 9;
+    } else if (stage == 9 && !is_shown(148)) {
+      gui::user_button(101, 2);
+      stage = 10;
+    } else if ((stage == 10 && !is_shown(101)) || polls > 3000) {
+      gui::user_command(0, 40005);
+      stage = 11;
     }
-    if (stage < 7) QTimer::singleShot(5, step);
+    if (stage < 11) QTimer::singleShot(5, step);
   };
   QTimer::singleShot(0, step);
   EXPECT_EQ(pendrask::pendrask_program({"rutile.pcr"}), 0);
-  EXPECT_EQ(stage, 7);
+  EXPECT_EQ(stage, 11);
+  EXPECT_EQ(symmetry, "P 42/m n m");
+  EXPECT_TRUE(symmetry_shot);
+  EXPECT_GT(fs::file_size(pictures / "pendrask_symmetry.png"), 1000u);
   EXPECT_EQ(title, "Profile Data Information: Pattern 1");
   EXPECT_EQ(file, "rutile_xray.dat");
   EXPECT_TRUE(profile_shot);
@@ -175,15 +193,16 @@ TEST(pendrask_qt, the_profile_and_output_dialogs_of_a_job_leave_their_pictures) 
 
 // The kit's layout rules over the data-entry dialogs and their pages (the
 // test is run on a 1280 x 1024 screen, where each must fit unscrolled; the
-// scattering-factor dialog, with its grid of 600 rows under one of 16, and the
-// Output dialog, with its grids' long row texts, still scroll there, so they
-// are held to the rules but not to fitting).
+// scattering-factor dialog, with its grid of 600 rows under one of 16, the
+// Output dialog, with its grids' long row texts, and the Symmetry dialog, with
+// its grids of 100 and 200 rows, still scroll there, so they are held to the
+// rules but not to fitting).
 TEST(pendrask_qt_layout, the_dialogs_keep_the_kits_layout_rules) {
   kit::qt::install(g_argc, g_argv);
   ASSERT_TRUE(kit::gui::start(pendrask_resources())) << kit::gui::start_error();
   EXPECT_TRUE(kit::qt_layout::big_screen());
-  for (int id : {103, 146, 107, 300, 118, 119, 302, 101}) kit::qt_layout::check_dialog(id, true, true);
-  for (int id : {122, 326}) kit::qt_layout::check_dialog(id, true, false);
+  for (int id : {103, 146, 107, 300, 118, 119, 302, 101, 168}) kit::qt_layout::check_dialog(id, true, true);
+  for (int id : {122, 326, 148}) kit::qt_layout::check_dialog(id, true, false);
   kit::gui::stop();
   kit::qt::uninstall();
 }

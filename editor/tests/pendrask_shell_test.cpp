@@ -180,9 +180,9 @@ TEST_F(shell, the_job_buttons_and_the_imports_show_that_their_dialogs_are_not_bu
       s.button(181, b).button(101, 2);
     else
       s.button(181, b).answer(1, "This dialog is not built yet");
-  // The imports: the conversion, then the template.
-  s.command(40015).answer(1, "not built").answer(1, "not built");
-  s.command(40017).answer(1, "not built").answer(1, "not built");
+  // The imports: the conversion (its chooser cancelled), then the template.
+  s.command(40015).cancel().answer(1, "not built");
+  s.command(40017).cancel().answer(1, "not built");
   s.command(40018).answer(1, "not built");
   s.then([] { gui::user_button(181, 9); });
   s.command(40021).button(102, 1);
