@@ -248,7 +248,10 @@ struct reader {
       reals(v, 0, glimor_display::background_color);
     } else if (key == "BOX") {
       std::array<float, 6> b{};
-      if (reals(v, 0, b))
+      // Limits beyond the box dialog's range (-50 to 50) count as unreadable:
+      // the lists repeat every object over each cell of the box.
+      const bool ok = reals(v, 0, b) && std::all_of(b.begin(), b.end(), [](float x) { return std::fabs(x) <= 50; });
+      if (ok)
         define_box(b[0], b[1], b[2], b[3], b[4], b[5]);
       else
         init_box();

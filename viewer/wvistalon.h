@@ -31,6 +31,14 @@ void set_all_fields();
 void set_box_fields();
 void set_cell_fields();
 void set_moment();
+void set_lamp();
+void set_material();
+void set_spacegroup_fields();
+void set_atom_label_list();
+void set_atom_field();
+void set_bond_label_list();
+void set_bond_field();
+void set_magnetic_kvectors();
 void get_values(int dialog);
 void get_fields(int dialog, int field);
 

@@ -128,6 +128,9 @@ TEST_F(scene_file, edge_cases_of_the_reader) {
          ASSERT_TRUE(mx::current_box);
          EXPECT_EQ(*mx::current_box, (mx::box_limits{0, 1, 0, 1, 0, 1}));
        }},
+      {"BOX beyond the dialog's range", "BOX -60 1 0 1 0 1\n", [](const quaternion&) {
+         EXPECT_EQ(*mx::current_box, (mx::box_limits{0, 1, 0, 1, 0, 1}));
+       }},
       {"a refused CELL keeps the cell and takes its flags", "CELL 5 6 7 90 90 90\nCELL 5 5 5 90 90 0 MULTIPLE NODISPLAY\n",
        [](const quaternion&) {
          EXPECT_FLOAT_EQ(mx::current_cell->lengths[1], 6.0f);
