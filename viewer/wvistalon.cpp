@@ -286,6 +286,7 @@ void command(int c) {
 
 void mouse(const gui::msg& m) {
   namespace od = glimor_objects_definition;
+  if (m.kind == gui::msg_kind::mouse_down) target_size();  // the field as now shown
   const int w = glimor_display::current_screen_width, h = glimor_display::current_screen_height;
   if (m.kind == gui::msg_kind::mouse_down) {
     od::switch_lowres_objects();
@@ -354,7 +355,9 @@ void dispatch(const gui::msg& m) {
     case gui::msg_kind::button: button(m); break;
     case gui::msg_kind::mouse_down:
     case gui::msg_kind::mouse_up:
-    case gui::msg_kind::mouse_move: mouse(m); break;
+    case gui::msg_kind::mouse_move:
+      if (m.source == panel && m.field == field) mouse(m);
+      break;
     case gui::msg_kind::expose:
     case gui::msg_kind::resize: target_size(); break;
     case gui::msg_kind::close_request:
@@ -772,6 +775,7 @@ int vistalon_program() {
     set_all_fields();
   }
   frame();
+  if (after_start) after_start();
   while (running) {
     if (gui::get_check(panel, 1208)) {
       if (auto m = gui::poll_message()) {

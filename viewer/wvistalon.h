@@ -19,6 +19,10 @@ inline int child_window = -1;                     // the Edit or moment-list win
 inline bool changed = false;                      // the scene changed since it was read or saved
 inline int frames = 0;                            // frames drawn (one per message handled)
 
+// Called once the first frame is drawn (a test on a real back end queues
+// the user's actions there).
+inline void (*after_start)() = nullptr;
+
 // The scene file named by a command line: quotes at either end dropped,
 // ".zvt" added when the upper-case text holds no ".ZVT"; "" for a blank line.
 std::string scene_name_from(std::string_view command_line);

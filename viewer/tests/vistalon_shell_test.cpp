@@ -63,26 +63,34 @@ TEST_F(shell, a_drag_turns_the_view_as_the_trackball_says) {
   int frames_before_move = 0;
   glimor_quaternion::quaternion want{1, 0, 0, 0};
   glimor_trackball::drag_view(want, 150, 150, 170, 140, 400, 300);
-  s.mouse(0, kit::gui::msg_kind::mouse_down, 1, 150, 150)
+  s.mouse_field(101, 1001, kit::gui::msg_kind::mouse_down, 1, 150, 150)
       .then([&] {
         frames_before_move = wv::frames;
         EXPECT_FALSE(glimor_objects_definition::high_resolution) << "low resolution while pressed";
       })
-      .mouse(0, kit::gui::msg_kind::mouse_move, 1, 170, 140)
+      .mouse_field(101, 1001, kit::gui::msg_kind::mouse_move, 1, 170, 140)
       .then([&] {
         EXPECT_EQ(wv::frames, frames_before_move + 1) << "one frame per message";
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(wv::view_quaternion[i], want[i], 1e-6);
       })
-      .mouse(0, kit::gui::msg_kind::mouse_up, 1, 170, 140)
+      .mouse_field(101, 1001, kit::gui::msg_kind::mouse_up, 1, 170, 140)
       .then([&] { EXPECT_TRUE(glimor_objects_definition::high_resolution); })
       .radio(101, 1003)
-      .drag(0, 100, 100, 100, 100, 2)  // no vertical movement: x 0.95 per move
+      .drag_field(101, 1001, 100, 100, 100, 100, 2)  // no vertical movement: x 0.95 per move
       .then([&] { EXPECT_NEAR(glimor_display::current_zoomfactor, 0.95f * 0.95f, 1e-6); })
       .radio(101, 1004)
-      .drag(0, 100, 100, 130, 90, 3)
+      .drag_field(101, 1001, 100, 100, 130, 90, 3)
       .then([&] { EXPECT_NE(glimor_display::current_centroffset, (std::array<int, 2>{0, 0})); })
       .button(101, 1005)
       .then([&] { EXPECT_EQ(glimor_display::current_centroffset, (std::array<int, 2>{0, 0})); })
+      .drag(0, 100, 100, 300, 300, 2)  // the window's own area is not the drawing field
+      .then([&] { EXPECT_EQ(glimor_display::current_centroffset, (std::array<int, 2>{0, 0})); })
+      .resize_field(101, 1001, 200, 120)
+      .then([&] {
+        EXPECT_EQ(glimor_display::current_screen_width, 200);
+        EXPECT_EQ(glimor_display::current_screen_height, 120);
+        EXPECT_EQ(kit::gl::read_rgba(glimor_display::current_surface).size(), 200u * 120u * 4u);
+      })
       .close(0)
       .answer(2, "save the changes");
   EXPECT_EQ(wv::vistalon_program(), 0);
