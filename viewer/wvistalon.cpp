@@ -279,9 +279,9 @@ void command(int c) {
     case 40009: gui::show_dialog(108, gui::show_mode::modal); break;
     default: return;  // New, Magnetic atoms: nothing
   }
-  if (c != 40028 && c != 40017 && c != 40121 && c != 40009 && (c < 40012 || c > 40029)) changed = true;
-  if (c == 40003 || c == 40115 || c == 40122 || c == 40004 || c == 40117 || c == 40005 || c == 40118 || c == 40006)
-    changed = false;
+  // The tool bar's colour and display switches change what Save writes; the
+  // file commands keep `changed` themselves (a refused Save leaves it set).
+  if (c >= 40101 && c <= 40114) changed = true;
 }
 
 void mouse(const gui::msg& m) {

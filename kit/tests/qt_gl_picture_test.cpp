@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QWindow>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
@@ -162,11 +163,15 @@ TEST_F(qt_gl, a_dialog_field_reports_the_mouse) {
   QWidget* host = kit::qt::field_widget(120, 1001);
   ASSERT_NE(host, nullptr);
   std::optional<gui::msg> got;
-  QList<QWidget*> targets = host->findChildren<QWidget*>();
-  targets.prepend(host);
-  for (QWidget* w : targets) {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(12, 7), w->mapToGlobal(QPointF(12, 7)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+  // The canvas is a widget in the field, or (with OpenGL) a window embedded there.
+  QList<QObject*> targets;
+  targets.append(host);
+  for (QWidget* w : host->findChildren<QWidget*>()) targets.append(w);
+  for (QWindow* w : QGuiApplication::allWindows())
+    if (!w->isTopLevel()) targets.append(w);
+  for (QObject* w : targets) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(12, 7), QPointF(12, 7), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     while (auto m = gui::poll_message())
       if (m->kind == gui::msg_kind::mouse_down) got = m;
