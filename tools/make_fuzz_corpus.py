@@ -417,6 +417,14 @@ for name, (flags, window, text) in {
         # a given first graduation near the largest float: its frame end overflowed
         "first_given_near_float_max": (16, (0, 0, 2.68e38, 2.2e-4), b" 1\n1e9 2\n")}.items():
     (plot / name).write_bytes(bytes([flags]) + struct.pack("<4f", *window) + text)
+vis = out / "vistalon"
+shutil.rmtree(vis, ignore_errors=True)
+vis.mkdir(parents=True)
+for f in sorted((top / "examples" / "vistalon").glob("*.zvt")):
+    (vis / f.name).write_text(f.read_text())
+(vis / "runs").write_text("CELL 5 5 5 90 90 90\nGENR x,y,z\nGENR -x,-y,z\nATOM1000 K 0 0 0 COLOR 1 0\n{\nK 0.5 0 0\nK\n"
+                          "SYMM x,y,z\nMSYM u,v,w,0\nMATOM K1 K 0 0 0 SCALE\nSKP 1 9 1 0 0 0 0 0 0\nCOLOR 1\nSKP x\n")
+(vis / "views").write_text("VIEW 0 0 0\nROTXYZ 1e30 0 0\nSPHER nan 0\nROTAX 0 0 0 0\nBOX 1 0 1 0 1 0\nCONN O O 0 999\nPOLY\n")
 # Last, the smallest inputs of the faults found (added, never cleared).
 import runpy
 runpy.run_path(str(top / "tools" / "make_fuzz_findings.py"))

@@ -181,12 +181,14 @@ void write_atom_list(std::ostream& out) {
   for (atom_node* p = atom_list_head.get(); p; p = p->next.get()) {
     const gl_atom& a = p->atom;
     const std::string flag = p->plotting_status != 0 ? " NODISPLAY" : std::string(10, ' ');
-    if (a.color_from_table != 0)
-      out << ffmt("(A,A10,A2,3F8.4,A,F6.3,A)", "ATOM ", a.label, a.symbol, a.xf[0], a.xf[1], a.xf[2], " RADIUS",
-                  a.radius, flag);
-    else
-      out << ffmt("(A,A10,A2,3F8.4,A,4F6.3,A,F6.3,A)", "ATOM ", a.label, a.symbol, a.xf[0], a.xf[1], a.xf[2],
-                  " COLOR", a.color[0], a.color[1], a.color[2], a.color[3], " RADIUS", a.radius, flag);
+    using glimor_scene_list::name_field, glimor_scene_list::real_field;
+    std::string line = "ATOM " + name_field(a.label.view(), 10) + std::string(a.symbol.view());
+    for (int i = 0; i < 3; ++i) line += real_field(a.xf[i], 8, 4);
+    if (a.color_from_table == 0) {
+      line += " COLOR";
+      for (float c : a.color) line += real_field(c, 6, 3);
+    }
+    out << line << " RADIUS" << real_field(a.radius, 6, 3) << flag << "\n";
   }
 }
 

@@ -189,14 +189,16 @@ void write_bond_list(std::ostream& out) {
   for (bond_node* p = bond_list_head.get(); p; p = p->next.get()) {
     const char* key = p->by_symbol != 0 ? "CONN " : "BOND ";
     const std::string flag = p->plotting_status != 0 ? " NODISPLAY" : std::string(10, ' ');
+    using glimor_scene_list::name_field, glimor_scene_list::real_field;
+    std::string line = key + name_field(p->label1.view(), 10) + name_field(p->label2.view(), 10);
     if (p->color_given == 0) {
-      out << ffmt("(A,A10,A10,2F6.3,A,F6.3,A)", key, p->label1, p->label2, p->dmin, p->dmax, " RADIUS", p->radius,
-                  flag);
+      line += real_field(p->dmin, 6, 3) + real_field(p->dmax, 6, 3) + " RADIUS" + real_field(p->radius, 6, 3);
     } else {
       const rgba c = !p->bond.empty() ? p->bond.front().color1 : p->color;
-      out << ffmt("(A,A10,A10,2F7.3,A,F7.3,A,4F6.3,A)", key, p->label1, p->label2, p->dmin, p->dmax, " RADIUS",
-                  p->radius, " COLOR", c[0], c[1], c[2], c[3], flag);
+      line += real_field(p->dmin, 7, 3) + real_field(p->dmax, 7, 3) + " RADIUS" + real_field(p->radius, 7, 3) + " COLOR";
+      for (float v : c) line += real_field(v, 6, 3);
     }
+    out << line << flag << "\n";
   }
 }
 

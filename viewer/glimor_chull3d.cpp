@@ -97,10 +97,26 @@ hull_face* makenullface() {
   return f;
 }
 
+// Frees every record without following the links between edges and faces:
+// after a hull of many coplanar points a face may still name an edge that
+// an earlier clean-up freed, and unlinking would read it.
+template <class R>
+void free_all(R*& head) {
+  if (!head) return;
+  R* p = head->next;
+  while (p != head) {
+    R* next = p->next;
+    delete p;
+    p = next;
+  }
+  delete head;
+  head = nullptr;
+}
+
 void clean_up_hull() {
-  while (edge_list) deledge(edge_list);
-  while (face_list) delface(face_list);
-  while (vertex_list) delvertex(vertex_list);
+  free_all(edge_list);
+  free_all(face_list);
+  free_all(vertex_list);
 }
 
 void swap(hull_edge*& a, hull_edge*& b) { std::swap(a, b); }

@@ -254,22 +254,31 @@ int matom_count() { return glimor_scene_list::count(matom_list_head); }
 // ---- the texts ----
 
 void write_magnetic_structure(std::ostream& out) {
+  using glimor_scene_list::name_field, glimor_scene_list::real_field;
   out << "{\n";
   if (current_magnetic_lattice) out << "LATTICE " << current_magnetic_lattice->view() << "\n";
   if (current_k_list)
-    for (const vec3f& k : *current_k_list) out << ffmt("(A,3F8.4)", "K ", k[0], k[1], k[2]);
+    for (const vec3f& k : *current_k_list)
+      out << "K " << real_field(k[0], 8, 4) << real_field(k[1], 8, 4) << real_field(k[2], 8, 4) << "\n";
   if (current_xsym_list && current_msym_list)
     for (std::size_t s = 0; s < current_xsym_list->size(); ++s) {
       out << "SYMM " << (*current_xsym_list)[s].view() << "\n";
       for (const text<80>& m : (*current_msym_list)[s]) out << m.view() << "\n";
     }
   for (gl_matom* p = matom_list_head.get(); p; p = p->next.get()) {
-    out << ffmt("(A,A10,A2,3F8.4,A,F5.2,A,A)", "MATOM ", p->label, p->symbol, p->xf[0], p->xf[1], p->xf[2], " SCALE ",
-                p->scale, p->group != 0 ? " GROUP" : "      ", p->plotting_status != 0 ? " NODISPLAY" : "          ");
-    for (const gl_moment& m : p->moment)
-      out << ffmt("(A,2I3,7F9.3,A,4F6.3)", "SKP ", m.ik, m.im, m.Sk[0].real(), m.Sk[1].real(), m.Sk[2].real(),
-                  m.Sk[0].imag(), m.Sk[1].imag(), m.Sk[2].imag(), m.phase, " COLOR ", m.color[0], m.color[1],
-                  m.color[2], m.color[3]);
+    out << "MATOM " << name_field(p->label.view(), 10) << p->symbol.view() << real_field(p->xf[0], 8, 4)
+        << real_field(p->xf[1], 8, 4) << real_field(p->xf[2], 8, 4) << " SCALE " << real_field(p->scale, 5, 2)
+        << (p->group != 0 ? " GROUP" : "      ") << (p->plotting_status != 0 ? " NODISPLAY" : "          ") << "\n";
+    for (const gl_moment& m : p->moment) {
+      std::string line = "SKP " + ffmt("(2I3)", m.ik, m.im);
+      line.pop_back();  // ffmt's line end
+      for (float v : {m.Sk[0].real(), m.Sk[1].real(), m.Sk[2].real(), m.Sk[0].imag(), m.Sk[1].imag(), m.Sk[2].imag(),
+                      m.phase})
+        line += real_field(v, 9, 3);
+      line += " COLOR ";
+      for (float v : m.color) line += real_field(v, 6, 3);
+      out << line << "\n";
+    }
   }
   out << "}\n";
 }

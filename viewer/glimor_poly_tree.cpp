@@ -104,13 +104,21 @@ void empty_poly_list() {
 }
 
 void write_poly_list(std::ostream& out) {
+  // One line a node: a label carried by several atoms is still one request,
+  // and reading it back must not make one entry per atom. The edges' flag,
+  // colour and width go with it.
+  using glimor_scene_list::name_field, glimor_scene_list::real_field;
   for (gl_poly* p = poly_list_head.get(); p; p = p->next.get()) {
-    const std::string flag = p->plotting_status != 0 ? " NODISPLAY" : std::string(10, ' ');
-    auto line = [&](const std::array<float, 4>& c) {
-      out << ffmt("(A,A10,A,4F6.3,A)", "POLY ", p->label, " COLOR", c[0], c[1], c[2], c[3], flag);
-    };
-    for (const poly_set& s : p->poly) line(s.color);
-    if (p->poly.empty()) line(p->last_color);
+    const std::array<float, 4> c = p->color ? *p->color : !p->poly.empty() ? p->poly.front().color : p->last_color;
+    std::string line = "POLY " + name_field(p->label.view(), 10) + " COLOR";
+    for (float v : c) line += real_field(v, 6, 3);
+    line += p->plotting_status != 0 ? " NODISPLAY" : std::string(10, ' ');
+    if (p->edge != 0) {
+      line += " EDGE EDGECOL";
+      for (float v : p->edge_color) line += real_field(v, 6, 3);
+    }
+    line += " RADIUS" + real_field(p->edge_width, 6, 3);
+    out << line << "\n";
   }
 }
 

@@ -6,8 +6,12 @@
 #pragma once
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace glimor_scene_list {
 
@@ -86,6 +90,24 @@ void main_after_pop(const std::unique_ptr<Node>& head, std::optional<unsigned>& 
 inline void forget_main(std::optional<unsigned>& main) {
   if (main) glDeleteLists(*main, 1);
   main.reset();
+}
+
+// The scene-file fields of the list writers. A name fills w characters,
+// blank-padded, and one blank follows a name that fills them all, so the next
+// name or number stays a word of its own. A real takes w characters with d
+// decimals, or as many as it needs with one blank before it when it does not
+// fit (never asterisks, which would not read back).
+inline std::string name_field(std::string_view s, std::size_t w) {
+  std::string r(s.substr(0, std::min(w, s.size())));
+  r.resize(w, ' ');
+  if (r.back() != ' ') r += ' ';
+  return r;
+}
+inline std::string real_field(double v, int w, int d) {
+  char b[64];
+  const int n = std::snprintf(b, sizeof b, "%*.*f", w, d, v);
+  if (n >= w && b[0] != ' ') return std::string(" ") + b;
+  return b;
 }
 
 }  // namespace glimor_scene_list

@@ -44,6 +44,9 @@ class own_provider : public provider {
       if (!w) return {};
       return {std::max(1, w->client.width), std::max(1, w->client.height)};
     }
+    const gui::dialog_rec* d = gui::dialog(p.a);
+    const gui::field_rec* f = d ? d->find(p.b) : nullptr;
+    if (f && f->pixels.width > 0 && f->pixels.height > 0) return {f->pixels.width, f->pixels.height};
     return {field_width, field_height};
   }
   bool open(int id, const place& p, std::string& why) override {

@@ -92,6 +92,11 @@ void user_close(int win);
 void user_resize(int win, int width, int height, bool notify = true);
 void user_expose(int win);
 void user_mouse(int win, msg_kind kind, int button, int px, int py);
+// The same on a dialog's GL field (px, py from the field's top left corner;
+// a resize also keeps the field's new size).
+void user_field_mouse(int dlg, int ctl, msg_kind kind, int button, int px, int py);
+void user_field_expose(int dlg, int ctl);
+void user_field_resize(int dlg, int ctl, int width, int height);
 // The user marked bytes [from, to) of a window's text view with the mouse.
 void user_mark(int win, std::size_t from, std::size_t to);
 void user_key(int win, int code);

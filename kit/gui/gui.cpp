@@ -1517,6 +1517,47 @@ void user_expose(int win) {
   m.source = win;
   post(m);
 }
+namespace {
+field_rec* gl_field(int dlg, int ctl) {
+  const dialog_rec* d = dialog(dlg);
+  if (!d) return nullptr;
+  field_rec* f = const_cast<dialog_rec*>(d)->find(ctl);
+  return f && f->spec.kind == res::control_kind::gl ? f : nullptr;
+}
+}  // namespace
+void user_field_mouse(int dlg, int ctl, msg_kind kind, int button, int px, int py) {
+  if (!gl_field(dlg, ctl)) return;
+  msg m;
+  m.kind = kind;
+  m.source = top_dialog(dlg);
+  m.field = ctl;
+  m.v1 = button;
+  m.px = px, m.py = py;
+  m.x = px, m.y = py;
+  post(m);
+}
+void user_field_expose(int dlg, int ctl) {
+  if (!gl_field(dlg, ctl)) return;
+  const int src = top_dialog(dlg);
+  for (const auto& q : st().queue)
+    if (q.kind == msg_kind::expose && q.source == src && q.field == ctl) return;
+  msg m;
+  m.kind = msg_kind::expose;
+  m.source = src;
+  m.field = ctl;
+  post(m);
+}
+void user_field_resize(int dlg, int ctl, int width, int height) {
+  field_rec* f = gl_field(dlg, ctl);
+  if (!f) return;
+  f->pixels = {width, height};
+  msg m;
+  m.kind = msg_kind::resize;
+  m.source = top_dialog(dlg);
+  m.field = ctl;
+  m.v1 = width, m.v2 = height;
+  post(m);
+}
 void user_mouse(int win, msg_kind kind, int button, int px, int py) {
   auto it = st().windows.find(win);
   if (it == st().windows.end()) return;

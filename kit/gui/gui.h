@@ -76,6 +76,10 @@ struct msg {
   int px = 0, py = 0;            // pointer in pixels of the client area
   double x = 0, y = 0;           // pointer in the window's drawing units
   cell from, to;                 // grids: the cell left and the cell entered
+  // Mouse, expose and resize messages of a dialog's GL field: the field (its
+  // dialog is the source, px and py count from the field's top left corner);
+  // 0 for a window's.
+  int field = 0;
 };
 std::string describe(const msg& m);  // one line, for reports of tests
 
@@ -237,6 +241,7 @@ struct field_rec {
   std::vector<int> disabled_pages;
   std::vector<tree_item> tree;
   grid_rec grid;
+  size pixels;                   // GL fields: the size shown (0 x 0: the back end's default)
   int picture_bitmap = 0;        // picture: resource bitmap, or
   std::string picture_file;      // an image file
 };

@@ -375,6 +375,28 @@ script& script::drag(int win, int x1, int y1, int x2, int y2, int moves) {
     gui::user_mouse(win, gui::msg_kind::mouse_up, 1, x2, y2);
   });
 }
+script& script::mouse_field(int dlg, int ctl, gui::msg_kind kind, int button, int px, int py) {
+  return add("mouse on field " + std::to_string(dlg) + "/" + std::to_string(ctl), [this, dlg, ctl, kind, button, px, py] {
+    reachable(dlg, ctl);
+    gui::user_field_mouse(dlg, ctl, kind, button, px, py);
+  });
+}
+script& script::drag_field(int dlg, int ctl, int x1, int y1, int x2, int y2, int moves) {
+  return add("drag on field " + std::to_string(dlg) + "/" + std::to_string(ctl), [this, dlg, ctl, x1, y1, x2, y2, moves] {
+    reachable(dlg, ctl);
+    gui::user_field_mouse(dlg, ctl, gui::msg_kind::mouse_down, 1, x1, y1);
+    const int n = std::max(1, moves);
+    for (int i = 1; i <= n; ++i)
+      gui::user_field_mouse(dlg, ctl, gui::msg_kind::mouse_move, 0, x1 + (x2 - x1) * i / n, y1 + (y2 - y1) * i / n);
+    gui::user_field_mouse(dlg, ctl, gui::msg_kind::mouse_up, 1, x2, y2);
+  });
+}
+script& script::expose_field(int dlg, int ctl) {
+  return add("expose field", [dlg, ctl] { gui::user_field_expose(dlg, ctl); });
+}
+script& script::resize_field(int dlg, int ctl, int width, int height) {
+  return add("resize field", [dlg, ctl, width, height] { gui::user_field_resize(dlg, ctl, width, height); });
+}
 script& script::mark_text(int win, std::size_t from, std::size_t to) {
   return add("mark text", [this, win, from, to] {
     const gui::window_rec* w = gui::window(win);

@@ -52,6 +52,12 @@ class script {
   script& mouse(int win, gui::msg_kind kind, int button, int px, int py);
   // A left-button drag from (x1, y1) to (x2, y2): press, `moves` moves, release.
   script& drag(int win, int x1, int y1, int x2, int y2, int moves = 4);
+  // The same on a dialog's GL field (pixels from its top left corner), and
+  // the field exposed or given a new size.
+  script& mouse_field(int dlg, int ctl, gui::msg_kind kind, int button, int px, int py);
+  script& drag_field(int dlg, int ctl, int x1, int y1, int x2, int y2, int moves = 4);
+  script& expose_field(int dlg, int ctl);
+  script& resize_field(int dlg, int ctl, int width, int height);
   // The user marks bytes [from, to) of a window's text with the mouse.
   script& mark_text(int win, std::size_t from, std::size_t to);
   script& key(int win, int code);

@@ -44,28 +44,32 @@ int button_of(Qt::MouseButton b) {
   return b == Qt::LeftButton ? 1 : b == Qt::MiddleButton ? 2 : b == Qt::RightButton ? 3 : 0;
 }
 
-// What happens on a window's client area goes to the kit as the canvas
-// reports it; in a dialog field the surface only draws.
+// What happens on a window's client area or on a dialog's GL field goes to
+// the kit as the canvas reports it (a field's messages name the field).
 struct reporter {
   gl::place where;
   bool on_window() const { return where.kind == gl::surface_kind::window; }
   void expose() const {
     if (on_window()) gui::user_expose(where.a);
+    else gui::user_field_expose(where.a, where.b);
   }
   void resized(int w, int h, bool notify) const {
-    if (!on_window()) return;
-    const gui::window_rec* r = gui::window(where.a);
-    if (r && (r->client.width != w || r->client.height != h)) gui::user_resize(where.a, w, h, notify);
+    if (on_window()) {
+      const gui::window_rec* r = gui::window(where.a);
+      if (r && (r->client.width != w || r->client.height != h)) gui::user_resize(where.a, w, h, notify);
+      return;
+    }
+    const gui::dialog_rec* d = gui::dialog(where.a);
+    const gui::field_rec* f = d ? d->find(where.b) : nullptr;
+    if (f && (f->pixels.width != w || f->pixels.height != h)) gui::user_field_resize(where.a, where.b, w, h);
   }
-  void mouse(gui::msg_kind k, QMouseEvent* e) const {
-    if (!on_window()) return;
-    const QPoint p = e->position().toPoint();
-    gui::user_mouse(where.a, k, button_of(e->button()), p.x(), p.y());
+  void to_kit(gui::msg_kind k, int button, QPoint p) const {
+    if (on_window()) gui::user_mouse(where.a, k, button, p.x(), p.y());
+    else gui::user_field_mouse(where.a, where.b, k, button, p.x(), p.y());
   }
+  void mouse(gui::msg_kind k, QMouseEvent* e) const { to_kit(k, button_of(e->button()), e->position().toPoint()); }
   void wheel(QWheelEvent* e) const {
-    if (!on_window()) return;
-    const QPoint p = e->position().toPoint();
-    gui::user_mouse(where.a, gui::msg_kind::mouse_down, e->angleDelta().y() > 0 ? 4 : 5, p.x(), p.y());
+    to_kit(gui::msg_kind::mouse_down, e->angleDelta().y() > 0 ? 4 : 5, e->position().toPoint());
   }
   void key(QKeyEvent* e) const {
     if (on_window()) gui::user_key(where.a, e->key());

@@ -458,4 +458,43 @@ TEST_F(model_surfaces, a_dialog_field_surface_needs_a_gl_field_of_a_loaded_dialo
   fs::remove_all(d);
 }
 
+TEST_F(model_surfaces, a_gl_field_reports_mouse_expose_and_resize) {
+  ASSERT_TRUE(gui::start(gl3d_resources())) << gui::start_error();
+  ASSERT_TRUE(gui::load_dialog(120));
+  gui::show_dialog(120, gui::show_mode::modeless);
+  const gl::surface s = gl::in_field(120, 1001);
+  ASSERT_TRUE(s) << gl::error();
+  gui::enable_messages(gui::msg_kind::mouse_move, true);
+  script.mouse_field(120, 1001, gui::msg_kind::mouse_down, 1, 10, 20)
+      .mouse_field(120, 1001, gui::msg_kind::mouse_move, 0, 11, 22)
+      .mouse_field(120, 1001, gui::msg_kind::mouse_down, 5, 11, 22)  // the wheel
+      .mouse_field(120, 1, gui::msg_kind::mouse_down, 1, 0, 0)       // a button: nothing
+      .expose_field(120, 1001)
+      .resize_field(120, 1001, 160, 90);
+  struct want {
+    gui::msg_kind kind;
+    int v1, px, py;
+  } wants[] = {{gui::msg_kind::mouse_down, 1, 10, 20}, {gui::msg_kind::mouse_move, 0, 11, 22},
+               {gui::msg_kind::mouse_down, 5, 11, 22}, {gui::msg_kind::expose, 0, 0, 0},
+               {gui::msg_kind::resize, 160, 0, 0}};
+  for (const want& w : wants) {
+    const std::optional<gui::msg> m = gui::wait_message();
+    EXPECT_EQ(m->kind, w.kind);
+    EXPECT_EQ(m->source, 120);
+    EXPECT_EQ(m->field, 1001);
+    EXPECT_EQ(m->v1, w.v1);
+    EXPECT_EQ(m->px, w.px);
+    EXPECT_EQ(m->py, w.py);
+  }
+  EXPECT_TRUE(script.done());
+  const draw::size z = gl::size_px(s);
+  EXPECT_EQ(z.width, 160);
+  EXPECT_EQ(z.height, 90);
+  ASSERT_TRUE(gl::make_current(s));
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(gl::read_rgba(s).size(), 160u * 90 * 4);
+  gl::release(s);
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMainWindow>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
@@ -142,6 +144,45 @@ TEST_F(qt_gl, a_dialog_field_holds_a_gl_surface) {
   ASSERT_EQ(im.width, z.width);
   EXPECT_EQ(kit::draw::red_of(im.at(z.width / 2, z.height / 2)), 255);
   EXPECT_NEAR(kit::draw::green_of(im.at(z.width / 2, z.height / 2)), 128, 1);
+  gl::release(s);
+  gui::unload_dialog(120);
+}
+
+// A press and a move on a dialog's GL field come to the program as the
+// field's messages, with the dialog as their source.
+TEST_F(qt_gl, a_dialog_field_reports_the_mouse) {
+  ASSERT_TRUE(gui::load_dialog(120));
+  gui::show_dialog(120, gui::show_mode::modeless);
+  settle();
+  const gl::surface s = gl::in_field(120, 1001);
+  ASSERT_TRUE(s) << gl::error();
+  settle();
+  gui::enable_messages(gui::msg_kind::mouse_move, true);
+  while (gui::poll_message()) {
+  }
+  QWidget* host = kit::qt::field_widget(120, 1001);
+  ASSERT_NE(host, nullptr);
+  std::optional<gui::msg> got;
+  // The canvas is a widget in the field, or (with OpenGL) a window embedded there.
+  QList<QObject*> targets;
+  targets.append(host);
+  for (QWidget* w : host->findChildren<QWidget*>()) targets.append(w);
+  for (QWindow* w : QGuiApplication::allWindows())
+    if (!w->isTopLevel()) targets.append(w);
+  for (QObject* w : targets) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(12, 7), QPointF(12, 7), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    while (auto m = gui::poll_message())
+      if (m->kind == gui::msg_kind::mouse_down) got = m;
+    if (got) break;
+  }
+  ASSERT_TRUE(got) << "no mouse message from the field";
+  EXPECT_EQ(got->source, 120);
+  EXPECT_EQ(got->field, 1001);
+  EXPECT_EQ(got->v1, 1);
+  EXPECT_EQ(got->px, 12);
+  EXPECT_EQ(got->py, 7);
   gl::release(s);
   gui::unload_dialog(120);
 }

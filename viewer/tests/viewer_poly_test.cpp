@@ -56,7 +56,7 @@ TEST_F(polyhedra, rutile_octahedra_around_both_centres) {
   EXPECT_EQ(gl_shim::called_lists(pt::poly_list_head->dlist).size(), 9u);
   std::ostringstream out;
   pt::write_poly_list(out);
-  EXPECT_EQ(out.str(), "POLY Ti1        COLOR 0.280 0.380 0.480 1.000          \n");
+  EXPECT_EQ(out.str(), "POLY Ti1        COLOR 0.280 0.380 0.480 1.000           EDGE EDGECOL 0.000 0.000 0.000 RADIUS 1.000\n");
   // A box -0.5..1.5 on x: translations -1..1 on x; the corner centre keeps
   // its 8 places, the body centre has 3 (x = -0.5, 0.5 and 1.5).
   mx::define_box(-0.5f, 1.5f, 0, 1, 0, 1);
@@ -114,7 +114,7 @@ TEST_F(polyhedra, rebuilt_when_the_bonds_change) {
   EXPECT_TRUE(gl_shim::called_lists(pt::poly_list_head->dlist).empty());
   std::ostringstream out;
   pt::write_poly_list(out);
-  EXPECT_EQ(out.str(), "POLY Ti1        COLOR 0.280 0.380 0.480 1.000          \n");
+  EXPECT_EQ(out.str(), "POLY Ti1        COLOR 0.280 0.380 0.480 1.000           EDGE EDGECOL 0.000 0.000 0.000 RADIUS 1.000\n");
 }
 
 TEST_F(polyhedra, pop_leaves_no_deleted_id_in_the_main_list) {

@@ -1,0 +1,46 @@
+// glimor_io: the scene file (".zvt"): one statement a line, read into the
+// scene lists, the cell, box and group, the background and the view, and
+// written back from them.
+//
+// A statement is the first word of its line (its keyword in any letter case,
+// numbers glued to it allowed: "ATOM1000" is ATOM with "1000" first); options
+// (COLOR, RADIUS, NODISPLAY, MULTIPLE, SCALE, GROUP, EDGE, EDGECOL,
+// ARROW_DISP) are whole words anywhere on the line, their values right after
+// them. A word inside a label or a symbol never counts: an atom labelled
+// "Cell1" is an atom, a magnetic atom of symbol K a magnetic atom. Runs
+// (GENR, K, MSYM and the SKP lines of a magnetic atom, with COLOR lines
+// between them) go on while lines begin with their keyword.
+#pragma once
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "base/fixed_text.h"
+#include "viewer/glimor_quaternion.h"
+
+namespace glimor_io {
+
+using glimor_quaternion::quaternion;
+
+inline int io_error = 0;
+inline text<80> io_message;
+
+// The files the program itself holds open for editing (the shell's Edit
+// window): the writer refuses them.
+inline std::set<std::string> files_in_edit;
+
+// Empties the scene and rebuilds it from the file. A file that cannot be
+// opened changes nothing (the group stays as it was). With q given, the view
+// of the file is returned in it ((1, 0, 0, 0) when the file has none).
+void read_zvt_file(std::string_view file_name, quaternion* q = nullptr);
+// Writes the scene to a temporary beside the file and renames it over the
+// file, so a failed write leaves the old file whole. Failure sets io_error
+// and io_message; success leaves them as they were.
+void write_zvt_file(std::string_view file_name, const quaternion& q);
+
+// The first word of a line as a statement keyword (upper case), and where its
+// values begin; "" for a line without one. Shared with the shell's tests.
+std::string statement_of(std::string_view line, std::size_t& values_at);
+
+}  // namespace glimor_io

@@ -1,0 +1,293 @@
+// The scene file: the reader's rules and edge cases as a table, a rich scene
+// read -> written -> read to the same bytes and lists, the writer's refusals,
+// and a file in the layout Lumbrix writes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "viewer/glimor_io.h"
+#include "viewer_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace at = glimor_atom_tree;
+namespace bt = glimor_bond_tree;
+namespace mt = glimor_matom_tree;
+namespace mx = glimor_metrix;
+namespace pt = glimor_poly_tree;
+using glimor_io::quaternion;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class scene_file : public viewer_scene {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    viewer_scene::SetUp();
+    dir = fs::temp_directory_path() / ("viewer_io_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    glimor_io::io_error = 0;
+    glimor_io::io_message = "";
+    glimor_io::files_in_edit.clear();
+  }
+  void TearDown() override {
+    glimor_objects_definition::arrow_start = -0.5f;
+    glimor_display::background_color = {0.9f, 0.9f, 0.9f, 1.0f};
+    viewer_scene::TearDown();
+    fs::remove_all(dir);
+  }
+  std::string file(const std::string& name, const std::string& body) {
+    const fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary) << body;
+    return p.string();
+  }
+  quaternion read(const std::string& body) {
+    quaternion q{9, 9, 9, 9};
+    glimor_io::read_zvt_file(file("s.zvt", body), &q);
+    return q;
+  }
+  std::string written(const quaternion& q = {1, 0, 0, 0}) {
+    const std::string p = (dir / "out.zvt").string();
+    glimor_io::write_zvt_file(p, q);
+    return slurp(p);
+  }
+};
+
+void expect_q(const quaternion& q, const quaternion& want) {
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(q[i], want[i], 1e-4) << "component " << i;
+}
+
+TEST(statements, first_word_with_numbers_glued_but_no_longer_words) {
+  struct row {
+    const char* line;
+    const char* key;
+    std::size_t at;
+  } rows[] = {{"ATOM Fe1 Fe 0 0 0", "ATOM", 4},      {"  atom Fe1", "ATOM", 6},
+              {"ATOM1000 FE 0 0 0", "ATOM", 4},      {"ATOMS 1 2", "", 0},
+              {"MATOM K1 K 0 0 0", "MATOM", 5},      {"K 0.5 0 0", "K", 1},
+              {"KX 0.5", "", 0},                     {"ATOM Cell1 Fe 0 0 0", "ATOM", 4},
+              {"{", "{", 1},                         {"ROTAX 90, 1 0 0", "ROTAX", 5},
+              {"GENR x,y,z", "GENR", 4},             {"", "", 0},
+              {"CELL5.0 5 5 90 90 90", "CELL", 4}};
+  for (const row& r : rows) {
+    std::size_t at = 99;
+    EXPECT_EQ(glimor_io::statement_of(r.line, at), r.key) << r.line;
+    if (*r.key) EXPECT_EQ(at, r.at) << r.line;
+  }
+}
+
+// The reader's cases: a file and what the scene must then show.
+TEST_F(scene_file, edge_cases_of_the_reader) {
+  struct row {
+    const char* name;
+    const char* body;
+    std::function<void(const quaternion&)> check;
+  };
+  const row rows[] = {
+      {"comment only in column 1", "!ATOM A1 Fe 0 0 0\n#ATOM A2 Fe 0 0 0\nATOM A3 Fe 0 0 0 ! trailing\n",
+       [](const quaternion&) {
+         EXPECT_EQ(at::atom_count(), 1);
+         EXPECT_EQ(at::get_atom_info(1).label.trimmed(), "A3");
+       }},
+      {"a label holding a statement is an atom", "CELL 4 4 4 90 90 90\nATOM Cell1 Fe 0 0 0\n",
+       [](const quaternion&) {
+         EXPECT_EQ(at::atom_count(), 1);
+         EXPECT_FLOAT_EQ(mx::current_cell->lengths[0], 4.0f);
+       }},
+      {"a magnetic atom of symbol K is no k vector",
+       "CELL 4 4 4 90 90 90\n{\nLATTICE P\nK 0.5 0 0\nMATOM K1 K 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n",
+       [](const quaternion&) {
+         ASSERT_TRUE(mt::current_k_list);
+         EXPECT_EQ(mt::current_k_list->size(), 1u);
+         EXPECT_EQ(mt::matom_count(), 1);
+       }},
+      {"ATOM inside the braces, SKP without MATOM", "{\nATOM A1 Fe 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\n}\n",
+       [](const quaternion&) {
+         EXPECT_EQ(at::atom_count(), 0);
+         EXPECT_EQ(mt::matom_count(), 0);
+       }},
+      {"VIEW along z keeps the identity", "VIEW 0 0 1\nVIEW 0 0 -1\n",
+       [](const quaternion& q) { expect_q(q, {1, 0, 0, 0}); }},
+      {"VIEW 1 0 0", "VIEW 1 0 0\n", [](const quaternion& q) { expect_q(q, {0.70711f, 0, 0.70711f, 0}); }},
+      {"SPHER 90 0", "SPHER 90 0\n", [](const quaternion& q) { expect_q(q, {0.70711f, 0, 0.70711f, 0}); }},
+      {"ROTXYZ 90 0 0", "ROTXYZ 90 0 0\n", [](const quaternion& q) { expect_q(q, {0.70711f, 0.70711f, 0, 0}); }},
+      {"ROTAX, the last good view wins", "ROTAX 90 0 0 1\nROTAX 45 x 0 1\n",
+       [](const quaternion& q) { expect_q(q, {0.70711f, 0, 0, 0.70711f}); }},
+      {"BOX with two values", "BOX 0 2\n", [](const quaternion&) {
+         ASSERT_TRUE(mx::current_box);
+         EXPECT_EQ(*mx::current_box, (mx::box_limits{0, 1, 0, 1, 0, 1}));
+       }},
+      {"BOX beyond the dialog's range", "BOX -60 1 0 1 0 1\n", [](const quaternion&) {
+         EXPECT_EQ(*mx::current_box, (mx::box_limits{0, 1, 0, 1, 0, 1}));
+       }},
+      {"a refused CELL keeps the cell and takes its flags", "CELL 5 6 7 90 90 90\nCELL 5 5 5 90 90 0 MULTIPLE NODISPLAY\n",
+       [](const quaternion&) {
+         EXPECT_FLOAT_EQ(mx::current_cell->lengths[1], 6.0f);
+         EXPECT_EQ(mx::current_cell->several_cells, 1);
+         EXPECT_EQ(mx::current_cell->hidden, 1);
+       }},
+      {"an unreadable CELL gives 10 10 10", "CELL 5 6 x 90 90 90\n",
+       [](const quaternion&) { EXPECT_FLOAT_EQ(mx::current_cell->lengths[2], 10.0f); }},
+      {"ATOM with too few values is skipped; COLOR and RADIUS on its line", "ATOM A1 Fe 0 0\nATOM A2 Fe 0.1,0.2,0.3 COLOR 1 0 0 1 RADIUS 0.5\n",
+       [](const quaternion&) {
+         ASSERT_EQ(at::atom_count(), 1);
+         const auto a = at::get_atom_info(1);
+         EXPECT_EQ(a.label.trimmed(), "A2");
+         EXPECT_FLOAT_EQ(a.radius, 0.5f);
+         EXPECT_EQ(a.color, (std::array<float, 4>{1, 0, 0, 1}));
+         EXPECT_EQ(a.color_from_table, 0);
+       }},
+      {"a slash ends the values", "ATOM A1 Fe 0.1 0.2 / 0.3\n",
+       [](const quaternion&) { EXPECT_EQ(at::atom_count(), 0); }},
+      {"a block left open runs to the end", "{\nLATTICE I\nK 0 0 1\nK 0.5 0.5 0\nMATOM Fe1 Fe 0 0 0\nSKP 1 1 0 0 2 0 0 0 0\nCOLOR 0 1 0 1\nSKP 2 1 1 0 0 0 0 0 0.25\n",
+       [](const quaternion&) {
+         ASSERT_EQ(mt::matom_count(), 1);
+         ASSERT_EQ(mt::matom_list_head->moment.size(), 2u);
+         EXPECT_EQ(mt::matom_list_head->moment[1].color, (std::array<float, 4>{0, 1, 0, 1}));
+         EXPECT_EQ(mt::current_k_list->size(), 2u);
+         EXPECT_EQ(mt::current_magnetic_lattice->view(), "I");
+       }},
+      {"Lumbrix's layout: glued numbers, generator lines, DISPLAY MULTIPLE",
+       "! File generated by LUMBRIX\n! test\nCELL     5.00000     6.00000     7.00000     90.0000    100.0000     "
+       "90.0000  DISPLAY MULTIPLE\nGENR    x,y,z\nGENR    -x,y+1/2,-z+1/2\nGENR    -X, -Y, -Z          \n"
+       "BOX  -0.5 1.5  -0.5 1.5  -0.5 1.5\nATOM   1 FE      0.10000     0.20000     0.30000        4   1.00000\n"
+       "ATOM1000 O       0.50000     0.20000     0.30000        4   1.00000\n",
+       [](const quaternion&) {
+         EXPECT_EQ(at::atom_count(), 2);
+         EXPECT_EQ(at::get_atom_info(2).label.trimmed(), "1000");
+         EXPECT_EQ(at::get_atom_info(1).n_eq, 4);
+         ASSERT_TRUE(mx::current_space_group);
+         EXPECT_EQ(mx::current_space_group->multiplicity, 4);
+         EXPECT_EQ(mx::current_cell->several_cells, 1);
+         EXPECT_EQ(*mx::current_box, (mx::box_limits{-0.5f, 1.5f, -0.5f, 1.5f, -0.5f, 1.5f}));
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const quaternion q = read(r.body);
+    r.check(q);
+  }
+}
+
+TEST_F(scene_file, an_unopenable_file_changes_nothing) {
+  mx::define_spacegroup("P 21/c");
+  at::push_atom("Fe1", "Fe", {{0.1f, 0.2f, 0.3f}}, 1, 0);
+  quaternion q{0.5f, 0.5f, 0.5f, 0.5f};
+  glimor_io::read_zvt_file((dir / "missing.zvt").string(), &q);
+  EXPECT_EQ(mx::current_space_group->multiplicity, 4);
+  EXPECT_EQ(at::atom_count(), 1);
+  EXPECT_EQ(q, (quaternion{0.5f, 0.5f, 0.5f, 0.5f}));
+}
+
+const std::string rich = std::string() +
+    "BKG  0.100  0.200  0.300  1.000\n"
+    "CELL     4.5937    4.5937    2.9582   90.0000   90.0000   90.0000 COLOR  0.200  0.300  0.400  1.000 MULTIPLE"
+    "          \n"
+    "BOX  -0.500   1.500   0.000   1.000   0.000   1.000\n"
+    "ROTAX    30.000  0.00000  0.00000  1.00000\n"
+    "SPACEG P 42/M N M          \n"
+    "ATOM Ti1       Ti  0.0000  0.0000  0.0000 RADIUS 0.600          \n"
+    "ATOM ABCDEFGHIJ O   0.3051  0.3051  0.0000 COLOR 1.000 0.000 0.000 1.000 RADIUS 0.400 NODISPLAY\n"
+    "BOND Ti1       ABCDEFGHIJ  0.000 2.100 RADIUS 1.000          \n"
+    "CONN Ti        O           0.000 100.000 RADIUS  0.500 COLOR 0.000 1.000 0.000 1.000          \n"
+    "{\n"
+    "LATTICE P\n"
+    "K   0.5000  0.0000  0.0000\n"
+    "SYMM x,y,z" + std::string(75, ' ') + "\n"
+    "MSYM u,v,w,0.0" + std::string(66, ' ') + "\n"
+    "MATOM Ti1       Ti  1.2000  0.0000  0.0000 SCALE  1.50 GROUP NODISPLAY\n"
+    "SKP   1  1    1.000    0.000    0.000    0.000    0.500    0.000    0.250 COLOR  0.100 0.200 0.300 1.000\n"
+    "}\n"
+    "POLY Ti1        COLOR 0.300 0.300 0.900 0.500           EDGE EDGECOL 0.100 0.200 0.300 RADIUS 2.000\n"
+    "ARROW_DISP\n";
+
+// What the file carries: a 10-character label, a distance of 100 Å, the cell
+// colour, a hidden magnetic atom given at x = 1.2, the polyhedra's edges, the
+// arrows' start; written, read and written again, byte for byte.
+TEST_F(scene_file, read_write_read_gives_the_same_scene) {
+  const quaternion q = read(rich);
+  expect_q(q, glimor_quaternion::q_from_rot(30, {{0, 0, 1}}));
+  ASSERT_EQ(at::atom_count(), 2);
+  EXPECT_EQ(at::get_atom_info(2).label.trimmed(), "ABCDEFGHIJ");
+  EXPECT_EQ(at::get_atom_info(2).plotting_status, 1);
+  ASSERT_EQ(bt::bond_count(), 2);
+  EXPECT_FLOAT_EQ(bt::get_bond_info(2).dmax, 100.0f);
+  EXPECT_EQ(mx::current_cell->color, (std::array<float, 4>{0.2f, 0.3f, 0.4f, 1}));
+  ASSERT_EQ(mt::matom_count(), 1);
+  EXPECT_EQ(mt::matom_list_head->plotting_status, 1);
+  EXPECT_FLOAT_EQ(mt::matom_list_head->xf[0], 1.2f);
+  EXPECT_EQ(mt::matom_list_head->group, 1);
+  ASSERT_EQ(pt::poly_count(), 1);
+  EXPECT_EQ(pt::poly_list_head->edge, 1);
+  EXPECT_FLOAT_EQ(pt::poly_list_head->edge_width, 2.0f);
+  EXPECT_EQ(glimor_objects_definition::arrow_start, 0.0f);
+  const std::string first = written(q);
+  EXPECT_EQ(first, rich);
+  glimor_io::read_zvt_file((dir / "out.zvt").string(), nullptr);
+  EXPECT_EQ(written(q), first);
+  EXPECT_EQ(glimor_io::io_error, 0);
+}
+
+TEST_F(scene_file, shared_polyhedron_label_is_one_line_and_one_entry) {
+  read("CELL 4.5937 4.5937 2.9582 90 90 90\nATOM Ti1 Ti 0 0 0\nATOM Ti1 Ti 0.5 0.5 0.5\nATOM O1 O 0.30506 0.30506 0\n"
+       "CONN Ti O 0 2.1\nPOLY Ti1\n");
+  ASSERT_EQ(pt::poly_count(), 1);
+  const std::string w = written();
+  std::size_t n = 0;
+  for (std::size_t i = w.find("POLY"); i != std::string::npos; i = w.find("POLY", i + 1)) ++n;
+  EXPECT_EQ(n, 1u);
+  glimor_io::read_zvt_file((dir / "out.zvt").string());
+  EXPECT_EQ(pt::poly_count(), 1);
+}
+
+TEST_F(scene_file, a_group_of_operators_is_written_as_generator_lines) {
+  std::string body = "CELL 5 5 5 90 90 90\n";
+  for (const char* op : {"x,y,z", "-x,-y,z", "-x,y,-z", "x,-y,-z", "z,x,y", "-x,-y,-z"}) body += std::string("GENR ") + op + "\n";
+  read(body);
+  ASSERT_TRUE(mx::current_space_group);
+  const int m = mx::current_space_group->multiplicity;
+  EXPECT_EQ(m, 24);
+  const std::string w = written();
+  std::size_t n = 0;
+  for (std::size_t i = w.find("\nGENR "); i != std::string::npos; i = w.find("\nGENR ", i + 1)) ++n;
+  EXPECT_EQ(n, static_cast<std::size_t>(m));
+  glimor_io::read_zvt_file((dir / "out.zvt").string());
+  EXPECT_EQ(mx::current_space_group->multiplicity, m);
+}
+
+TEST_F(scene_file, refusals_leave_the_file_whole) {
+  read("CELL 4 4 4 90 90 90\nATOM A1 Fe 0 0 0\n");
+  const std::string p = file("kept.zvt", "old\n");
+  glimor_io::files_in_edit.insert(p);
+  glimor_io::write_zvt_file(p, {1, 0, 0, 0});
+  EXPECT_EQ(glimor_io::io_error, 1);
+  EXPECT_EQ(glimor_io::io_message.trimmed(), " The file is being edited! Please close the file before saving!");
+  EXPECT_EQ(slurp(p), "old\n");
+  glimor_io::io_error = 0;
+  const std::string bad = (dir / "no_such_folder" / "x.zvt").string();
+  glimor_io::write_zvt_file(bad, {1, 0, 0, 0});
+  EXPECT_EQ(glimor_io::io_error, 1);
+  EXPECT_EQ(glimor_io::io_message.trimmed(), (" Error opening the file " + bad).substr(0, 80));
+  EXPECT_FALSE(fs::exists(bad));
+  // Success leaves the error state as it was, and no temporary behind.
+  glimor_io::files_in_edit.clear();
+  glimor_io::write_zvt_file(p, {1, 0, 0, 0});
+  EXPECT_EQ(glimor_io::io_error, 1);
+  EXPECT_NE(slurp(p).find("ATOM A1"), std::string::npos);
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);  // s.zvt and kept.zvt
+}
+
+}  // namespace

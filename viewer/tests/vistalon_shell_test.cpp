@@ -1,0 +1,181 @@
+// Vistalon played on the scripted model: the command line, a frame per
+// message, the drags in their three modes, the file commands (Close asks and
+// forgets the name, the writer's refusal is shown), the bitmap export against
+// the last frame, the continuous read of a rewritten file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kit/gl/gl.h"
+#include "kit/gui/script.h"
+#include "viewer/glimor_atom_tree.h"
+#include "viewer/glimor_display.h"
+#include "viewer/glimor_io.h"
+#include "viewer/glimor_metrix.h"
+#include "viewer/glimor_objects_definition.h"
+#include "viewer/glimor_trackball.h"
+#include "viewer/wvistalon.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace wv = wvistalon;
+
+TEST(command_line, quotes_and_the_extension) {
+  EXPECT_EQ(wv::scene_name_from("\"C:\\data\\my scene\""), "C:\\data\\my scene.zvt");
+  EXPECT_EQ(wv::scene_name_from("test.ZVT"), "test.ZVT");
+  EXPECT_EQ(wv::scene_name_from("a.zvt.old"), "a.zvt.old");
+  EXPECT_EQ(wv::scene_name_from("rutile"), "rutile.zvt");
+  EXPECT_EQ(wv::scene_name_from("   "), "");
+}
+
+class shell : public ::testing::Test {
+ protected:
+  fs::path dir;
+  std::string scene;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vistalon_shell_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    scene = (dir / "s.zvt").string();
+    write(scene, "CELL 5 5 5 90 90 90\nATOM Fe1 Fe 0.5 0.5 0.5 RADIUS 1\n");
+    wv::scene_file_name = scene;
+    wv::view_quaternion = {1, 0, 0, 0};
+    wv::mouse_mode = 1;
+    glimor_display::current_zoomfactor = 1;
+    glimor_display::current_centroffset = {0, 0};
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  static void write(const std::string& p, const std::string& body) { std::ofstream(p) << body; }
+  static std::string slurp(const std::string& p) {
+    std::stringstream s;
+    s << std::ifstream(p).rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(shell, a_drag_turns_the_view_as_the_trackball_says) {
+  kit::model::script s;
+  int frames_before_move = 0;
+  glimor_quaternion::quaternion want{1, 0, 0, 0};
+  glimor_trackball::drag_view(want, 150, 150, 170, 140, 400, 300);
+  s.mouse_field(101, 1001, kit::gui::msg_kind::mouse_down, 1, 150, 150)
+      .then([&] {
+        frames_before_move = wv::frames;
+        EXPECT_FALSE(glimor_objects_definition::high_resolution) << "low resolution while pressed";
+      })
+      .mouse_field(101, 1001, kit::gui::msg_kind::mouse_move, 1, 170, 140)
+      .then([&] {
+        EXPECT_EQ(wv::frames, frames_before_move + 1) << "one frame per message";
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(wv::view_quaternion[i], want[i], 1e-6);
+      })
+      .mouse_field(101, 1001, kit::gui::msg_kind::mouse_up, 1, 170, 140)
+      .then([&] { EXPECT_TRUE(glimor_objects_definition::high_resolution); })
+      .radio(101, 1003)
+      .drag_field(101, 1001, 100, 100, 100, 100, 2)  // no vertical movement: x 0.95 per move
+      .then([&] { EXPECT_NEAR(glimor_display::current_zoomfactor, 0.95f * 0.95f, 1e-6); })
+      .radio(101, 1004)
+      .drag_field(101, 1001, 100, 100, 130, 90, 3)
+      .then([&] { EXPECT_NE(glimor_display::current_centroffset, (std::array<int, 2>{0, 0})); })
+      .button(101, 1005)
+      .then([&] { EXPECT_EQ(glimor_display::current_centroffset, (std::array<int, 2>{0, 0})); })
+      .drag(0, 100, 100, 300, 300, 2)  // the window's own area is not the drawing field
+      .then([&] { EXPECT_EQ(glimor_display::current_centroffset, (std::array<int, 2>{0, 0})); })
+      .resize_field(101, 1001, 200, 120)
+      .then([&] {
+        EXPECT_EQ(glimor_display::current_screen_width, 200);
+        EXPECT_EQ(glimor_display::current_screen_height, 120);
+        EXPECT_EQ(kit::gl::read_rgba(glimor_display::current_surface).size(), 200u * 120u * 4u);
+      })
+      .close(0)
+      .answer(2, "save the changes");
+  EXPECT_EQ(wv::vistalon_program(), 0);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(shell, the_bitmap_is_the_last_frame_and_the_scene_name_stays) {
+  kit::model::script s;
+  const std::string bmp = (dir / "pic.bmp").string();
+  std::vector<std::uint8_t> last;
+  std::vector<std::uint8_t> after;
+  s.expose(0)  // a second frame of the same scene
+      .then([&] { last = kit::gl::read_rgba(glimor_display::current_surface); })
+      .command(40028)
+      .pick_file(bmp)
+      .then([&] { after = kit::gl::read_rgba(glimor_display::current_surface); })
+      .command(40007);
+  EXPECT_EQ(wv::vistalon_program(), 0);
+  ASSERT_TRUE(fs::exists(bmp));
+  EXPECT_EQ(wv::scene_file_name, scene);
+  // A 24-bit bitmap, rows from the bottom, blue first.
+  const std::string b = slurp(bmp);
+  ASSERT_GT(b.size(), 54u);
+  int w = 0, h = 0;
+  std::memcpy(&w, b.data() + 18, 4);
+  std::memcpy(&h, b.data() + 22, 4);
+  ASSERT_EQ(last.size(), static_cast<std::size_t>(w) * h * 4);
+  const std::size_t row = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
+  int diff = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(b.data() + 54 + (h - 1 - y) * row + x * 3);
+      const std::uint8_t* q = &last[(static_cast<std::size_t>(y) * w + x) * 4];
+      diff += p[0] != q[2] || p[1] != q[1] || p[2] != q[0];
+    }
+  EXPECT_EQ(diff, 0);
+  EXPECT_EQ(after, last) << "the export changes nothing of the drawing";
+}
+
+TEST_F(shell, close_asks_empties_and_forgets_the_name) {
+  kit::model::script s;
+  s.then([&] { EXPECT_EQ(glimor_atom_tree::atom_count(), 1); })
+      .command(40006)
+      .answer(2, "Do you want to save the changes ?")
+      .then([&] {
+        EXPECT_EQ(glimor_atom_tree::atom_count(), 0);
+        EXPECT_EQ(wv::scene_file_name, "");
+      })
+      .command(40004)  // Save now asks for a name
+      .cancel()
+      .command(40007);
+  EXPECT_EQ(wv::vistalon_program(), 0);
+  EXPECT_NE(slurp(scene).find("ATOM Fe1"), std::string::npos) << "the file is not overwritten";
+}
+
+TEST_F(shell, save_while_the_file_is_edited_says_so) {
+  kit::model::script s;
+  s.command(40121)
+      .command(40004)
+      .answer(1, "The file is being edited!")
+      .close(1)
+      .command(40004)
+      .command(40007);
+  EXPECT_EQ(wv::vistalon_program(), 0);
+  EXPECT_NE(slurp(scene).find("ROTAX"), std::string::npos) << "saved once the editor closed";
+}
+
+TEST_F(shell, continuous_read_follows_a_rewritten_file_and_keeps_the_dialog_box) {
+  kit::model::script s;
+  s.command(40025)
+      .type(103, 1017, "2.00")
+      .check(101, 1208, true)
+      .then([&] {
+        write(scene, "CELL 5 5 5 90 90 90\nBOX 0 1 0 1 0 1\nATOM Fe1 Fe 0.5 0.5 0.5\nATOM O1 O 0 0 0\n");
+      })
+      .idle(30)  // idle polls sleep 20 ms each: the file has held still for 200 ms
+      .then([&] {
+        EXPECT_EQ(glimor_atom_tree::atom_count(), 2);
+        EXPECT_FLOAT_EQ((*glimor_metrix::current_box)[1], 2.0f);
+        EXPECT_EQ(kit::gui::get_text(101, 1006), "READ CONTINUOUS");
+      })
+      .check(101, 1208, false)
+      .command(40007);
+  EXPECT_EQ(wv::vistalon_program(), 0);
+  EXPECT_TRUE(s.done());
+}
+
+}  // namespace
