@@ -170,8 +170,9 @@ void draw_isosurface() {
   }
   // The mesh, its groups gathered by colour (95 farthest to 83 nearest):
   // triangles and quadrilaterals as outlines, the closing lines of codes 5
-  // and 6 from the last vertex drawn (where the pen stands) to the group's
-  // last point.
+  // and 6 from where the pen stands after the last triangle (its outline
+  // closes on its first point) to the group's last point: so a pair of code
+  // 5 groups draws a hexagon and a code 6 group a pentagon.
   float z0 = 0, z1 = 0;
   if (mesh_range(2, z0, z1)) {
     constexpr int first_colour = 83, colours = 13;
@@ -202,11 +203,11 @@ void draw_isosurface() {
         case 4: ring(bucket, i, 3), ring(bucket, i + 3, 3), ring(bucket, i + 6, 4); break;
         case 5:
           ring(bucket, i, 3);
-          closing[static_cast<std::size_t>(bucket)].push_back({at(i + 2), at(i + 3)});
+          closing[static_cast<std::size_t>(bucket)].push_back({at(i), at(i + 3)});
           break;
         case 6:
           ring(bucket, i, 3), ring(bucket, i + 3, 3);
-          closing[static_cast<std::size_t>(bucket)].push_back({at(i + 5), at(i + 6)});
+          closing[static_cast<std::size_t>(bucket)].push_back({at(i + 3), at(i + 6)});
           break;
         default: break;
       }

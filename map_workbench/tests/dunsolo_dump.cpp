@@ -19,6 +19,13 @@
 //       the map read through the four loading steps: its title, grid, atoms,
 //       merged list and statistics printed, its rho written; a refused file
 //       prints its box's text and ends with 3.
+//   dunsolo_dump iso <rho.f32> nx ny nz a b c level <out.f32>
+//       iso_mesh_rebuild of an orthorhombic cell at `level` (mean 0, sigma 1):
+//       the point count and the cut flag (int32), iso_centre, then x, y, z
+//       and code of every point (angstrom about the centre).
+//   dunsolo_dump turn polar azimuth theta px py pz
+//       rota_ox, rota_oy, rota_oz of P by theta, then rotad and rotai of P by
+//       the plane's angles, a line each.
 //
 // rho files hold nx ny nz float32 values, x fastest.
 #include <cstdint>
@@ -198,6 +205,31 @@ int load() {
   return write_floats(args[3], maps.rho) ? 0 : 2;
 }
 
+int iso() {
+  const int nx = integer(3), ny = integer(4), nz = integer(5);
+  if (nargs < 11 || !read_rho(args[2], nx, ny, nz)) return 2;
+  set_crystal_cell({real(6), real(7), real(8)}, {90, 90, 90}, dunsolo::job.job_cell);
+  maps.rho_mean = 0;
+  maps.rho_sigma = 1;
+  plot.iso_level = real(9);
+  plot.iso_box_on = 0;
+  plot.molecular_view = 0;
+  dunsolo::iso_mesh_rebuild();
+  std::vector<float> v(plot.iso_centre.begin(), plot.iso_centre.end());
+  v.insert(v.end(), plot.iso_points.begin(), plot.iso_points.begin() + 4 * static_cast<std::ptrdiff_t>(plot.iso_npoints));
+  return write_floats(args[10], v, {plot.iso_npoints, plot.iso_truncated ? 1 : 0}) ? 0 : 2;
+}
+
+int turn() {
+  if (nargs < 8) return 2;
+  plot.plane_angles = {real(2), real(3)};
+  const dunsolo::vec3 p{real(5), real(6), real(7)};
+  for (const dunsolo::vec3& r : {dunsolo::rota_ox(p, real(4)), dunsolo::rota_oy(p, real(4)), dunsolo::rota_oz(p, real(4)),
+                                 dunsolo::rotad(p), dunsolo::rotai(p)})
+    std::printf("%.8g %.8g %.8g\n", r[0], r[1], r[2]);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +241,8 @@ int main(int argc, char** argv) {
   if (mode == "section") return section();
   if (mode == "write") return write();
   if (mode == "load") return load();
-  std::fprintf(stderr, "usage: dunsolo_dump resample|frame|section|write|load ...\n");
+  if (mode == "iso") return iso();
+  if (mode == "turn") return turn();
+  std::fprintf(stderr, "usage: dunsolo_dump resample|frame|section|write|load|iso|turn ...\n");
   return 2;
 }

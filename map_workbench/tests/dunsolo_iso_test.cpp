@@ -404,7 +404,7 @@ TEST_F(iso_window, leaving_for_a_section_gives_the_commands_back) {
   run(s);
 }
 
-TEST(iso_drawing, codes_five_and_six_close_from_the_pen_and_a_bad_code_skips_a_point) {
+TEST(iso_drawing, codes_five_and_six_close_from_the_last_triangles_first_point_and_a_bad_code_skips_one) {
   start_kit();
   gui::window_spec spec;
   gui::open_root(spec);
@@ -415,7 +415,7 @@ TEST(iso_drawing, codes_five_and_six_close_from_the_pen_and_a_bad_code_skips_a_p
   // A bad code (9), a code 5 group and a code 6 group.
   const std::vector<std::array<float, 4>> pts = {
       {0, 0, 0, 9},                                                                  // skipped
-      {0, 0, 0, 5}, {1, 0, 0, 5}, {1, 1, 0, 5}, {0, 1, 0, 5},                        // triangle, line 3 -> 4
+      {0, 0, 0, 5}, {1, 0, 0, 5}, {1, 1, 0, 5}, {0, 1, 0, 5},                        // triangle, line 1 -> 4
       {0, 0, 1, 6}, {-1, 0, 1, 6}, {-1, -1, 1, 6}, {0, -1, 1, 6}, {1, -1, 1, 6}, {1, 1, 1, 6}, {-1, 1, 1, 6}};
   for (std::size_t i = 0; i < pts.size(); ++i)
     for (std::size_t k = 0; k < 4; ++k) plot.iso_points[4 * i + k] = pts[i][k];
@@ -432,9 +432,9 @@ TEST(iso_drawing, codes_five_and_six_close_from_the_pen_and_a_bad_code_skips_a_p
   ASSERT_EQ(lines.size(), 2u);
   // Code 5 at depth 0 (farthest, 95), code 6 at depth 1 (nearest, 83): the
   // farther colour is drawn first.
-  EXPECT_EQ(lines[0]->user, (std::vector<draw::point>{{1, 1}, {0, 1}}));
+  EXPECT_EQ(lines[0]->user, (std::vector<draw::point>{{0, 0}, {0, 1}}));
   EXPECT_EQ(lines[0]->colour, draw::palette(95));
-  EXPECT_EQ(lines[1]->user, (std::vector<draw::point>{{1, 1}, {-1, 1}}));
+  EXPECT_EQ(lines[1]->user, (std::vector<draw::point>{{0, -1}, {-1, 1}}));
   EXPECT_EQ(lines[1]->colour, draw::palette(83));
   gui::stop();
   draw::reset();

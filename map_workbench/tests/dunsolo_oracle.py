@@ -2,7 +2,7 @@
 """Checks Dunsolo's map resampling, cell frame, sections and contour lines
 against independent libraries.
 
-usage: dunsolo_oracle.py <dunsolo_dump> resample|frame|sections|contours|fortranfile|export
+usage: dunsolo_oracle.py <dunsolo_dump> resample|frame|sections|contours|fortranfile|export|iso|turn
 
 resample  rho_ext over limits inside and across the cell against
           scipy.ndimage.map_coordinates(order=1, mode='grid-wrap') and gemmi's
@@ -20,6 +20,12 @@ contours  the contour lines the drawing recorded against matplotlib's
 export    the ASCII export's lines (2F10.4,3X,F15.3), horizontal index outer,
           against numpy slices and sums of the closed map, and an oblique
           section's in angstrom against its sampled section.
+iso       the isosurface mesh (edge midpoints) against
+          skimage.measure.marching_cubes of the map padded by wrapping: the
+          same crossed edges over the periodic cell, and the enclosed volume
+          within 0.1 A times skimage's area.
+turn      rota_ox/oy/oz, rotad and rotai against scipy's Rotation (the
+          matrices of the view turn the axes the other way: R(-theta)).
 fortranfile  a binary map written record by record by scipy.io.FortranFile
           (the records of a map in Dunsil's layout, its title, statistics and
           density replaced) loads with those values; cut short, it is refused.
@@ -337,7 +343,133 @@ def export():
     print("export: %d sections" % (cases + 1))
 
 
-{"export": export, "fortranfile": fortranfile, "resample": resample, "frame": frame, "sections": sections, "contours": contours}[mode]()
+def read_mesh(path):
+    raw = open(path, "rb").read()
+    npts, cut = struct.unpack("<2i", raw[:8])
+    v = np.frombuffer(raw[8:], dtype=np.float32)
+    return npts, cut, v[:3].astype(np.float64), v[3:].reshape(npts, 4).astype(np.float64)
+
+
+def edge_keys(g, n):
+    """Crossed edges of points in grid units: twice the coordinate on the grid
+    axes, 2 floor + 1 along the edge, folded into the cell."""
+    r = np.round(g)
+    on = np.abs(g - r) < 1e-3
+    k = np.where(on, 2 * r, 2 * np.floor(g) + 1).astype(np.int64) % (2 * np.array(n))
+    return set(map(tuple, k))
+
+
+def signed_volume(tris):
+    return np.einsum("ij,ij->i", tris[:, 0], np.cross(tris[:, 1], tris[:, 2])).sum() / 6
+
+
+def mesh_volume(pts, rho, cell, n, origin):
+    """The volume inside our polygons, each triangle faced down the density
+    (trilinear, periodic) so that the library's winding does not matter. The
+    pieces as drawn: codes 1-4 their triangles and quadrilaterals; a code 5
+    pair (a hexagon) its two triangles and the quadrilateral their closing
+    lines bound (from point 1 of each); code 6 (a pentagon) its two triangles
+    and the triangle its closing line bounds (from point 4)."""
+    tris = []
+
+    def poly(r):
+        for t in range(1, len(r) - 1):
+            tris.append((r[0], r[t], r[t + 1]))
+
+    group = {1: 3, 2: 4, 3: 7, 4: 10, 5: 4, 6: 7}
+    i, npts = 0, len(pts)
+    while i < npts:
+        code = int(round(pts[i, 3]))
+        g = pts[i:i + group[code], :3]
+        if code == 1:
+            poly(g)
+        elif code == 2:
+            poly(g)
+        elif code == 3:
+            poly(g[:3]), poly(g[3:7])
+        elif code == 4:
+            poly(g[:3]), poly(g[3:6]), poly(g[6:10])
+        elif code == 5:
+            b = pts[i + 4:i + 8, :3]
+            check(int(round(pts[i + 4, 3])) == 5 and np.allclose(b[2], g[3]) and np.allclose(b[3], g[1]),
+                  "code 5 at %d: not a hexagon's halves" % i)
+            poly(g[:3]), poly(b[:3]), poly([g[0], g[3], b[0], g[1]])
+            i += 4
+        elif code == 6:
+            poly(g[:3]), poly(g[3:6])
+            shared = [q for q in g[4:6] if any(np.allclose(q, r) for r in g[:3]) and not np.allclose(q, g[6])]
+            check(len(shared) == 1, "code 6 at %d: not a pentagon" % i)
+            if shared:
+                poly([g[3], g[6], shared[0]])
+        i += group[code]
+    tris = np.array(tris)
+    # Face each triangle towards lower density.
+    step = cell / np.array(n)
+    nrm = np.cross(tris[:, 1] - tris[:, 0], tris[:, 2] - tris[:, 0])
+    nrm /= np.linalg.norm(nrm, axis=1)[:, None] + 1e-30
+    mid = tris.mean(axis=1)
+    ahead = ndimage.map_coordinates(rho.astype(np.float64), ((mid + 0.05 * nrm + origin) / step).T, order=1, mode="grid-wrap")
+    behind = ndimage.map_coordinates(rho.astype(np.float64), ((mid - 0.05 * nrm + origin) / step).T, order=1, mode="grid-wrap")
+    sign = np.where(ahead < behind, 1.0, -1.0)
+    return (sign * np.einsum("ij,ij->i", tris[:, 0], np.cross(tris[:, 1], tris[:, 2]))).sum() / 6
+
+
+def iso():
+    from skimage import measure
+    cell = np.array([8.0, 9.6, 7.2])
+    n = (20, 24, 18)
+    x = np.arange(n[0])[:, None, None] / n[0]
+    y = np.arange(n[1])[None, :, None] / n[1]
+    z = np.arange(n[2])[None, None, :] / n[2]
+    level = 2.5
+    # A map whose atoms cross the cell's faces (the crossed edges), and one
+    # whose surfaces close inside the cell (the volume).
+    for name, atoms in (("wrapping", smooth_map(n)), ("inside", None)):
+        if atoms is None:
+            rho = np.zeros(n)
+            for (x0, y0, z0, h) in ((0.35, 0.4, 0.45, 10), (0.68, 0.62, 0.55, 7)):
+                d2 = ((x - x0) * cell[0]) ** 2 + ((y - y0) * cell[1]) ** 2 + ((z - z0) * cell[2]) ** 2
+                rho = rho + h * np.exp(-d2 / (2 * 0.9 ** 2))
+            rho = rho.astype(np.float32)
+        else:
+            rho = atoms
+        path = write_rho(rho, "iso.f32")
+        out = os.path.join(work, "mesh.f32")
+        run("iso", path, *n, *cell, level, out)
+        npts, cut, centre, pts = read_mesh(out)
+        check(npts > 0 and not cut, "%s: %d points, cut %d" % (name, npts, cut))
+        frac = (pts[:, :3] + centre) / cell
+        ours = edge_keys(frac * np.array(n), n)
+        padded = np.pad(rho, ((0, 1),) * 3, mode="wrap")
+        verts, faces, _, _ = measure.marching_cubes(padded, level)
+        theirs = edge_keys(verts, n)
+        check(ours == theirs, "%s: crossed edges differ: %d only ours, %d only skimage"
+              % (name, len(ours - theirs), len(theirs - ours)))
+        if name == "inside":
+            v_ours = mesh_volume(pts, rho, cell, n, centre)
+            sk = verts[faces] * (cell / np.array(n))
+            v_sk = abs(signed_volume(sk))
+            area = 0.5 * np.linalg.norm(np.cross(sk[:, 1] - sk[:, 0], sk[:, 2] - sk[:, 0]), axis=1).sum()
+            check(abs(v_ours - v_sk) <= 0.1 * area,
+                  "inside: volume %.3f against skimage's %.3f (area %.3f)" % (v_ours, v_sk, area))
+            print("iso: volume %.3f, skimage %.3f, area %.3f" % (v_ours, v_sk, area))
+        print("iso %s: %d points, %d crossed edges" % (name, npts, len(ours)))
+
+
+def turn():
+    from scipy.spatial.transform import Rotation
+    for polar, azimuth, theta in ((0, 0, 90), (35, 120, -17.5), (150, 300, 233)):
+        p = rng.normal(size=3)
+        got = np.array([list(map(float, l.split())) for l in
+                        run("turn", polar, azimuth, theta, *p).splitlines()])
+        want = [Rotation.from_euler(ax, -theta, degrees=True).apply(p) for ax in "xyz"]
+        to_plane = Rotation.from_euler("zy", [-azimuth, -polar], degrees=True)  # Mz first, then My
+        want += [to_plane.apply(p), to_plane.inv().apply(p)]
+        check(np.abs(got - np.array(want)).max() < 1e-5, "turn %s: %s against %s" % ((polar, azimuth, theta), got, want))
+    print("turn: 3 cases")
+
+
+{"iso": iso, "turn": turn, "export": export, "fortranfile": fortranfile, "resample": resample, "frame": frame, "sections": sections, "contours": contours}[mode]()
 if failures:
     sys.exit("dunsolo_oracle %s: %d failures" % (mode, len(failures)))
 print("dunsolo_oracle %s: ok" % mode)
