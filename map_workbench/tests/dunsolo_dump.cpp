@@ -26,6 +26,10 @@
 //   dunsolo_dump turn polar azimuth theta px py pz
 //       rota_ox, rota_oy, rota_oz of P by theta, then rotad and rotai of P by
 //       the plane's angles, a line each.
+//   dunsolo_dump overlay <symbol> a b c alpha beta gamma nz layer x1 y1 z1 [x2 y2 z2 ...]
+//       the atom overlay of layer `layer` of view 1 (a 4 x 4 x nz map, the
+//       whole cell) with the atoms given: the centre (x, y) of every circle
+//       drawn, a line each.
 //
 // rho files hold nx ny nz float32 values, x fastest.
 #include <cstdint>
@@ -220,6 +224,38 @@ int iso() {
   return write_floats(args[10], v, {plot.iso_npoints, plot.iso_truncated ? 1 : 0}) ? 0 : 2;
 }
 
+int overlay() {
+  if (nargs < 14 || (nargs - 11) % 3 != 0) return 2;
+  set_spacegroup(args[2], dunsolo::job.job_spg);
+  set_cell(3);
+  const int nz = integer(9);
+  maps.ngrid = {4, 4, nz};
+  maps.rho.assign(static_cast<std::size_t>(16 * nz), 1.0f);
+  maps.rho_ext.assign(static_cast<std::size_t>(25 * (nz + 1)), 1.0f);
+  maps.xlim = maps.ylim = maps.zlim = {0, 1};
+  maps.map_step = {0.25f, 0.25f, 1.0f / static_cast<float>(nz)};
+  dunsolo::init_var_graf();
+  dunsolo::proc_carga();
+  const int n = (nargs - 11) / 3;
+  allocate_atom_list(n, maps.map_atoms);
+  for (int i = 1; i <= n; ++i) {
+    maps.map_atoms(i).x = {real(11 + 3 * (i - 1)), real(12 + 3 * (i - 1)), real(13 + 3 * (i - 1))};
+    maps.map_atoms(i).label = text<10>("At" + std::to_string(i));
+  }
+  plot.layer[2] = integer(10);
+  plot.atoms_on = 1;
+  plot.peaks_on = 1;
+  plot.cell_atoms_made = false;
+  plot.back_colour = 0;
+  plot.fore_colour = 0xFFFFFF;
+  plot.plot_bmp = draw::bitmap_create(800, 800);
+  dunsolo::draw_plot_pg();
+  // Each circle is labelled at its centre.
+  for (const draw::primitive& c : draw::recorded(draw::bitmap(plot.plot_bmp)).items)
+    if (c.kind == draw::prim_kind::text && c.text.rfind("At", 0) == 0) std::printf("%.7g %.7g\n", c.user[0].x, c.user[0].y);
+  return 0;
+}
+
 int turn() {
   if (nargs < 8) return 2;
   plot.plane_angles = {real(2), real(3)};
@@ -243,6 +279,7 @@ int main(int argc, char** argv) {
   if (mode == "load") return load();
   if (mode == "iso") return iso();
   if (mode == "turn") return turn();
-  std::fprintf(stderr, "usage: dunsolo_dump resample|frame|section|write|load|iso|turn ...\n");
+  if (mode == "overlay") return overlay();
+  std::fprintf(stderr, "usage: dunsolo_dump resample|frame|section|write|load|iso|turn|overlay ...\n");
   return 2;
 }

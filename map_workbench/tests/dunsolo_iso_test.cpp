@@ -155,16 +155,20 @@ TEST_F(iso_window, the_picture_has_one_outline_a_polygon_and_depth_colours_83_to
       i += cube_group_points[static_cast<std::size_t>(code)];
     }
     int drawn = 0, lines = 0;
+    std::size_t corners = 0;
     std::vector<int> colours;
     for (const draw::primitive& p : b.items) {
       if (p.kind == draw::prim_kind::polygon) {
         EXPECT_EQ(p.filled, draw::fill_kind::outline);
         drawn += p.rings.empty() ? 1 : static_cast<int>(p.rings.size());
+        corners += p.user.size();
         colours.push_back(p.colour);
       }
       if (p.kind == draw::prim_kind::line) ++lines;
     }
     EXPECT_EQ(drawn, rings);
+    // Every point but the closing points of codes 5 and 6 is a corner.
+    EXPECT_EQ(corners, static_cast<std::size_t>(plot.iso_npoints - closing));
     EXPECT_EQ(lines, closing);
     // One polygon primitive a colour, every one a palette entry 83 to 95, and
     // both ends of the depth range met.
@@ -199,6 +203,21 @@ TEST_F(iso_window, drags_turn_and_zoom_the_mesh_and_the_views_rotation) {
         }
         before = now;
       })
+      // Up: a turn about x by 45 degrees a window height (the pointer's y
+      // runs down, plot units up: -ay with ay = -45 dy / height).
+      .then([&] { before = mesh(); })
+      .mouse(0, gui::msg_kind::mouse_down, 1, 300, 300)
+      .mouse(0, gui::msg_kind::mouse_move, 1, 300, 280)
+      .mouse(0, gui::msg_kind::mouse_up, 1, 300, 280)
+      .then([&] {
+        const double t = -45.0 * 20 / gui::window(0)->client.height * M_PI / 180;  // -ay
+        const auto now = mesh();
+        // Mx(t): y' = c y + s z.
+        EXPECT_NEAR(now[7][1], std::cos(t) * before[7][1] + std::sin(t) * before[7][2], 1e-4);
+        EXPECT_NEAR(now[7][0], before[7][0], 1e-5);
+        EXPECT_NEAR(plot.iso_rot[1][1], std::cos(t), 1e-5);
+        before = now;
+      })
       // A right drag up: two zooms by 1.05 and no turn of the view's rotation.
       .mouse(0, gui::msg_kind::mouse_down, 3, 300, 300)
       .mouse(0, gui::msg_kind::mouse_move, 3, 300, 290)
@@ -208,6 +227,12 @@ TEST_F(iso_window, drags_turn_and_zoom_the_mesh_and_the_views_rotation) {
         const auto now = mesh();
         for (std::size_t i = 0; i < now.size(); i += 89)
           for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(now[i][k], before[i][k] * 1.05f * 1.05f, 1e-4);
+        // The codes stay whole, and the store past the mesh is not touched.
+        for (int i = 0; i < plot.iso_npoints; ++i) {
+          const float code = plot.iso_points[4 * static_cast<std::size_t>(i) + 3];
+          ASSERT_EQ(code, std::round(code)) << i;
+        }
+        EXPECT_EQ(at(plot.iso_npoints), (std::array<float, 3>{0, 0, 0}));
         before = now;
       })
       // Down: 0.95; across: a turn about the viewing axis.
@@ -379,6 +404,27 @@ TEST_F(iso_window, a_bond_fragment_is_drawn_and_sets_the_picture) {
         for (float c : plot.iso_centre) EXPECT_NEAR(c, 5.0f, 1e-4);
         const draw::display_list& b = draw::recorded(draw::bitmap(plot.plot_bmp));
         EXPECT_EQ(b.lines_of(draw::palette(120)).size(), 1u);  // the one bond, drawn once
+      })
+      // The limits' box with a fragment: the fragment about the new centre,
+      // the mesh over the fragment's extent, the picture the fragment's.
+      .command(pc::limits)
+      .type(dunsolo::dlg_iso_box, 1261, "0.5")
+      .type(dunsolo::dlg_iso_box, 1262, "0.3")
+      .type(dunsolo::dlg_iso_box, 1263, "0.6")
+      .button(dunsolo::dlg_iso_box, 1)
+      .then([] {
+        EXPECT_EQ(plot.iso_centre, (std::array<float, 3>{5, 3, 6}));
+        for (const auto& c : plot.mol_cart) {
+          EXPECT_NEAR(c[0], 0, 1e-5);
+          EXPECT_NEAR(c[1], 2, 1e-5);
+          EXPECT_NEAR(c[2], -1, 1e-5);
+        }
+        for (std::size_t k = 0; k < 3; ++k) {
+          EXPECT_FLOAT_EQ(plot.iso_box[2 * k], 0.5f);
+          EXPECT_FLOAT_EQ(plot.iso_box[2 * k + 1], 0.5f);
+        }
+        EXPECT_FLOAT_EQ(plot.sec_cart[3], 2);
+        EXPECT_FLOAT_EQ(plot.sec_cart[5], 2);
       });
   run(s);
 }

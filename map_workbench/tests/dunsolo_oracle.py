@@ -2,7 +2,7 @@
 """Checks Dunsolo's map resampling, cell frame, sections and contour lines
 against independent libraries.
 
-usage: dunsolo_oracle.py <dunsolo_dump> resample|frame|sections|contours|fortranfile|export|iso|turn
+usage: dunsolo_oracle.py <dunsolo_dump> resample|frame|sections|contours|fortranfile|export|iso|turn|overlay
 
 resample  rho_ext over limits inside and across the cell against
           scipy.ndimage.map_coordinates(order=1, mode='grid-wrap') and gemmi's
@@ -26,6 +26,9 @@ iso       the isosurface mesh (edge midpoints) against
           within 0.1 A times skimage's area.
 turn      rota_ox/oy/oz, rotad and rotai against scipy's Rotation (the
           matrices of the view turn the axes the other way: R(-theta)).
+overlay   the atom overlay of a layer: the circles drawn against cctbx's
+          expand_to_p1 (sites mod positive) of the atoms plus the cell
+          translations, those within the cell and one layer step of the layer.
 fortranfile  a binary map written record by record by scipy.io.FortranFile
           (the records of a map in Dunsil's layout, its title, statistics and
           density replaced) loads with those values; cut short, it is refused.
@@ -469,7 +472,36 @@ def turn():
     print("turn: 3 cases")
 
 
-{"iso": iso, "turn": turn, "export": export, "fortranfile": fortranfile, "resample": resample, "frame": frame, "sections": sections, "contours": contours}[mode]()
+def overlay():
+    from cctbx import crystal, xray
+    from cctbx.array_family import flex
+    cases = 0
+    for symbol, cell, nz, layer, sites in (
+            ("P 21/c", (5.0, 6.0, 7.0, 90, 101.5, 90), 8, 3, ((0.12, 0.31, 0.27), (0.45, 0.08, 0.71))),
+            ("P 43 21 2", (6.0, 6.0, 9.0, 90, 90, 90), 12, 5, ((0.21, 0.33, 0.38),)),
+            ("F m -3 m", (8.0, 8.0, 8.0, 90, 90, 90), 8, 1, ((0.0, 0.0, 0.0), (0.25, 0.25, 0.25)))):
+        got = [tuple(map(float, l.split())) for l in
+               run("overlay", symbol, *cell, nz, layer, *[c for s in sites for c in s]).splitlines()]
+        cs = crystal.symmetry(unit_cell=cell, space_group_symbol=symbol)
+        xs = xray.structure(crystal_symmetry=cs, scatterers=flex.xray_scatterer(
+            [xray.scatterer(label="O%d" % i, site=s, scattering_type="O") for i, s in enumerate(sites)]))
+        p1 = xs.expand_to_p1(sites_mod_positive=True)
+        z0 = (layer - 1) / nz
+        want = []
+        for site in p1.sites_frac():
+            for t in np.ndindex(3, 3, 3):
+                f = np.array(site) + np.array(t) - 1
+                if (-1e-4 <= f[0] <= 1 + 1e-4 and -1e-4 <= f[1] <= 1 + 1e-4
+                        and z0 - 1 / nz - 1e-4 <= f[2] <= z0 + 1 / nz + 1e-4):
+                    want.append((f[0], f[1]))
+        g = sorted((round(x, 4), round(y, 4)) for x, y in got)
+        w = sorted((round(x, 4), round(y, 4)) for x, y in want)
+        check(g == w, "overlay %s: %d circles, expand_to_p1 gives %d" % (symbol, len(g), len(w)))
+        cases += 1
+        print("overlay %s: %d circles" % (symbol, len(g)))
+
+
+{"overlay": overlay, "iso": iso, "turn": turn, "export": export, "fortranfile": fortranfile, "resample": resample, "frame": frame, "sections": sections, "contours": contours}[mode]()
 if failures:
     sys.exit("dunsolo_oracle %s: %d failures" % (mode, len(failures)))
 print("dunsolo_oracle %s: ok" % mode)
