@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -56,6 +57,29 @@ namespace {
 namespace draw = kit::draw;
 namespace gui = kit::gui;
 
+// Periodic Gaussian atoms h exp(-r^2 / w) on an n^3 grid of a cube of the
+// given edge (A), each counted within r^2 < reach2; x fastest.
+std::vector<float> gaussian_atoms(int n, double edge, const std::vector<std::array<float, 3>>& centres, double h,
+                                  double w, double reach2) {
+  std::vector<float> rho(static_cast<std::size_t>(n) * n * n);
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        double v = 0;
+        for (const auto& c : centres) {
+          auto d = [&](int g, float c0) {
+            const double t = static_cast<double>(g) / n - c0;
+            return (t - std::round(t)) * edge;
+          };
+          const double r2 = d(i, c[0]) * d(i, c[0]) + d(j, c[1]) * d(j, c[1]) + d(k, c[2]) * d(k, c[2]);
+          if (r2 < reach2) v += h * std::exp(-r2 / w);
+        }
+        rho[static_cast<std::size_t>(i) + static_cast<std::size_t>(n) * (j + static_cast<std::size_t>(n) * k)] =
+            static_cast<float>(v);
+      }
+  return rho;
+}
+
 // Gaussian atoms on an n^3 grid of a 10 A cube.
 dnsloperations::binary_map atoms_map(int n, float lo) {
   dnsloperations::binary_map m;
@@ -68,23 +92,8 @@ dnsloperations::binary_map atoms_map(int n, float lo) {
   m.ngrid = {n, n, n};
   m.xlim = m.ylim = m.zlim = {lo, lo + 1};
   m.step = {1.0f / static_cast<float>(n), 1.0f / static_cast<float>(n), 1.0f / static_cast<float>(n)};
-  m.rho.resize(static_cast<std::size_t>(n) * n * n);
-  const float centres[4][3] = {{0.2f, 0.3f, 0.1f}, {0.7f, 0.6f, 0.5f}, {0.4f, 0.85f, 0.7f}, {0.9f, 0.1f, 0.3f}};
-  for (int k = 0; k < n; ++k)
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) {
-        double v = 0;
-        for (const auto& c : centres) {
-          auto d = [&](int g, float c0) {
-            const double t = static_cast<double>(g) / n - c0;
-            return (t - std::round(t)) * 10;
-          };
-          const double r2 = d(i, c[0]) * d(i, c[0]) + d(j, c[1]) * d(j, c[1]) + d(k, c[2]) * d(k, c[2]);
-          v += 8 * std::exp(-r2 / 0.6);
-        }
-        m.rho[static_cast<std::size_t>(i) + static_cast<std::size_t>(n) * (j + static_cast<std::size_t>(n) * k)] =
-            static_cast<float>(v);
-      }
+  m.rho = gaussian_atoms(n, 10, {{{0.2f, 0.3f, 0.1f}}, {{0.7f, 0.6f, 0.5f}}, {{0.4f, 0.85f, 0.7f}}, {{0.9f, 0.1f, 0.3f}}},
+                         8, 0.6, 1e30);
   m.rho_min = 0;
   m.rho_max = 8;
   m.rho_mean = 0.1f;
@@ -181,24 +190,10 @@ constexpr float iso_bench_level = 5;
 void iso_map(int n) {
   dunsolo::map_store& m = dunsolo::maps;
   m.ngrid = {n, n, n};
-  m.rho.assign(static_cast<std::size_t>(n) * n * n, 0.0f);
-  const float centres[6][3] = {{0.2f, 0.3f, 0.1f}, {0.7f, 0.6f, 0.5f}, {0.4f, 0.85f, 0.7f},
-                               {0.9f, 0.1f, 0.3f}, {0.5f, 0.4f, 0.9f}, {0.1f, 0.7f, 0.45f}};
-  for (int k = 0; k < n; ++k)
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) {
-        double v = 0;
-        for (const auto& c : centres) {
-          auto d = [&](int g, float c0) {
-            const double t = static_cast<double>(g) / n - c0;
-            return (t - std::round(t)) * 40;
-          };
-          const double r2 = d(i, c[0]) * d(i, c[0]) + d(j, c[1]) * d(j, c[1]) + d(k, c[2]) * d(k, c[2]);
-          if (r2 < 100) v += 10 * std::exp(-r2 / 8);
-        }
-        m.rho[static_cast<std::size_t>(i) + static_cast<std::size_t>(n) * (j + static_cast<std::size_t>(n) * k)] =
-            static_cast<float>(v);
-      }
+  m.rho = gaussian_atoms(n, 40,
+                         {{{0.2f, 0.3f, 0.1f}}, {{0.7f, 0.6f, 0.5f}}, {{0.4f, 0.85f, 0.7f}}, {{0.9f, 0.1f, 0.3f}},
+                          {{0.5f, 0.4f, 0.9f}}, {{0.1f, 0.7f, 0.45f}}},
+                         10, 8, 100);
   m.rho_mean = 0;
   m.rho_sigma = 1;
   set_crystal_cell({40, 40, 40}, {90, 90, 90}, dunsolo::job.job_cell);
