@@ -30,6 +30,10 @@
 //       the atom overlay of layer `layer` of view 1 (a 4 x 4 x nz map, the
 //       whole cell) with the atoms given: the centre (x, y) of every circle
 //       drawn, a line each.
+//   dunsolo_dump fragment <symbol> a b c alpha beta gamma <code> x1 y1 z1 [...]
+//       the bond fragment <code>.enl of the current folder over the atoms
+//       given: the group's operators (x,y,z texts, in their numbering), each
+//       entry's mol_cart, then iso_centre, a line each.
 //
 // rho files hold nx ny nz float32 values, x fastest.
 #include <cstdint>
@@ -256,6 +260,24 @@ int overlay() {
   return 0;
 }
 
+int fragment() {
+  if (nargs < 13 || (nargs - 10) % 3 != 0) return 2;
+  set_spacegroup(args[2], dunsolo::job.job_spg);
+  set_cell(3);
+  dunsolo::job.code_name = args[9];
+  const int n = (nargs - 10) / 3;
+  allocate_atom_list(n, maps.map_atoms);
+  for (int i = 1; i <= n; ++i)
+    maps.map_atoms(i).x = {real(10 + 3 * (i - 1)), real(11 + 3 * (i - 1)), real(12 + 3 * (i - 1))};
+  dunsolo::calculate_bonds();
+  if (!plot.molecular_view) return 3;
+  for (int k = 0; k < dunsolo::job.job_spg.multiplicity; ++k)
+    std::printf("op %s\n", get_symsymbi(dunsolo::job.job_spg.ops[static_cast<std::size_t>(k)].rotation, dunsolo::job.job_spg.ops[static_cast<std::size_t>(k)].translation).c_str());
+  for (const auto& c : plot.mol_cart) std::printf("cart %.7g %.7g %.7g\n", c[0], c[1], c[2]);
+  std::printf("centre %.7g %.7g %.7g\n", plot.iso_centre[0], plot.iso_centre[1], plot.iso_centre[2]);
+  return 0;
+}
+
 int turn() {
   if (nargs < 8) return 2;
   plot.plane_angles = {real(2), real(3)};
@@ -280,6 +302,7 @@ int main(int argc, char** argv) {
   if (mode == "iso") return iso();
   if (mode == "turn") return turn();
   if (mode == "overlay") return overlay();
-  std::fprintf(stderr, "usage: dunsolo_dump resample|frame|section|write|load|iso|turn|overlay ...\n");
+  if (mode == "fragment") return fragment();
+  std::fprintf(stderr, "usage: dunsolo_dump resample|frame|section|write|load|iso|turn|overlay|fragment ...\n");
   return 2;
 }

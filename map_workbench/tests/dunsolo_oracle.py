@@ -2,7 +2,7 @@
 """Checks Dunsolo's map resampling, cell frame, sections and contour lines
 against independent libraries.
 
-usage: dunsolo_oracle.py <dunsolo_dump> resample|frame|sections|contours|fortranfile|export|iso|turn|overlay
+usage: dunsolo_oracle.py <dunsolo_dump> resample|frame|sections|contours|fortranfile|export|iso|turn|overlay|fragment
 
 resample  rho_ext over limits inside and across the cell against
           scipy.ndimage.map_coordinates(order=1, mode='grid-wrap') and gemmi's
@@ -29,6 +29,9 @@ turn      rota_ox/oy/oz, rotad and rotai against scipy's Rotation (the
 overlay   the atom overlay of a layer: the circles drawn against cctbx's
           expand_to_p1 (sites mod positive) of the atoms plus the cell
           translations, those within the cell and one layer step of the layer.
+fragment  the bond fragment's Cartesian entries (mol_cart) against cctbx's
+          rt_mx of each entry's operator applied to its atom, orthogonalised
+          in the frame checked by `frame`, less their mean.
 fortranfile  a binary map written record by record by scipy.io.FortranFile
           (the records of a map in Dunsil's layout, its title, statistics and
           density replaced) loads with those values; cut short, it is refused.
@@ -501,7 +504,42 @@ def overlay():
         print("overlay %s: %d circles" % (symbol, len(g)))
 
 
-{"overlay": overlay, "iso": iso, "turn": turn, "export": export, "fortranfile": fortranfile, "resample": resample, "frame": frame, "sections": sections, "contours": contours}[mode]()
+def fragment():
+    from cctbx import sgtbx
+    cases = 0
+    for symbol, cell, atoms, entries in (
+            ("P 21/c", (5.0, 6.0, 7.0, 90, 101.5, 90), ((0.12, 0.31, 0.27), (0.45, 0.08, 0.71)),
+             ((1, 1), (1, 2), (2, 3), (2, 4), (1, 3))),
+            ("P -1", (5.5, 6.5, 7.5, 80, 95, 110), ((0.1, 0.2, 0.3),), ((1, 1), (1, 2))),
+            ("P 61 2 2", (6.0, 6.0, 12.0, 90, 90, 120), ((0.21, 0.33, 0.08),), ((1, 1), (1, 5), (1, 9)))):
+        with open(os.path.join(work, "frag.enl"), "w") as f:
+            f.write("! a fragment\n")
+            for e, (a, op) in enumerate(entries):
+                f.write("%d %d 1 %d\n" % (a, op, 1 + (e + 1) % len(entries)))
+        r = subprocess.run([dump, "fragment", symbol, *map(str, cell), "frag", *[str(c) for s in atoms for c in s]],
+                           capture_output=True, text=True, cwd=work)
+        check(r.returncode == 0, "fragment %s: dump ended with %d" % (symbol, r.returncode))
+        ops = [l.split(None, 1)[1] for l in r.stdout.splitlines() if l.startswith("op ")]
+        got = np.array([list(map(float, l.split()[1:])) for l in r.stdout.splitlines() if l.startswith("cart ")])
+        centre = np.array([float(x) for l in r.stdout.splitlines() if l.startswith("centre") for x in l.split()[1:]])
+        group = sgtbx.space_group_info(symbol).group()
+        M = frame_matrix(cell)
+        want = []
+        for a, op in entries:
+            rt = sgtbx.rt_mx(ops[op - 1].replace(" ", ""))
+            check(group.contains(rt.mod_positive()) or group.contains(rt),
+                  "fragment %s: operator %d (%s) not in the group" % (symbol, op, ops[op - 1]))
+            want.append(M @ np.array(rt * atoms[a - 1]))
+        want = np.array(want)
+        mean = want.mean(axis=0)
+        check(got.shape == want.shape and np.abs(got - (want - mean)).max() < 1e-4,
+              "fragment %s: mol_cart %s against %s" % (symbol, got, want - mean))
+        check(np.abs(centre - mean).max() < 1e-4, "fragment %s: centre %s against %s" % (symbol, centre, mean))
+        cases += 1
+    print("fragment: %d fragments" % cases)
+
+
+{"fragment": fragment, "overlay": overlay, "iso": iso, "turn": turn, "export": export, "fortranfile": fortranfile, "resample": resample, "frame": frame, "sections": sections, "contours": contours}[mode]()
 if failures:
     sys.exit("dunsolo_oracle %s: %d failures" % (mode, len(failures)))
 print("dunsolo_oracle %s: ok" % mode)
