@@ -34,6 +34,9 @@
 //       the bond fragment <code>.enl of the current folder over the atoms
 //       given: the group's operators (x,y,z texts, in their numbering), each
 //       entry's mol_cart, then iso_centre, a line each.
+//   dunsolo_dump textmap <in.map> <out.f32>
+//       the text map converted into <in.map>.bin (map2bin), that binary map
+//       loaded; its rho written.
 //
 // rho files hold nx ny nz float32 values, x fastest.
 #include <cstdint>
@@ -278,6 +281,23 @@ int fragment() {
   return 0;
 }
 
+int textmap() {
+  if (nargs < 4) return 2;
+  dunsolo::job.job_error = 0;
+  dunsolo::job.asc_name = args[2];
+  dunsolo::job.bin_name = std::string(args[2]) + ".bin";
+  try {
+    dunsolo::map2bin();
+    if (!dunsolo::job.job_error) dunsolo::load_binary_map(dunsolo::job.bin_name, true);
+  } catch (const std::exception& e) {  // the error box, on the kit's model without a script
+    std::printf("refused %s\n", e.what());
+    return 3;
+  }
+  if (dunsolo::job.job_error) return 3;
+  std::printf("grid %d %d %d\n", maps.ngrid[0], maps.ngrid[1], maps.ngrid[2]);
+  return write_floats(args[3], maps.rho) ? 0 : 2;
+}
+
 int turn() {
   if (nargs < 8) return 2;
   plot.plane_angles = {real(2), real(3)};
@@ -303,6 +323,7 @@ int main(int argc, char** argv) {
   if (mode == "turn") return turn();
   if (mode == "overlay") return overlay();
   if (mode == "fragment") return fragment();
-  std::fprintf(stderr, "usage: dunsolo_dump resample|frame|section|write|load|iso|turn|overlay|fragment ...\n");
+  if (mode == "textmap") return textmap();
+  std::fprintf(stderr, "usage: dunsolo_dump resample|frame|section|write|load|iso|turn|overlay|fragment|textmap ...\n");
   return 2;
 }

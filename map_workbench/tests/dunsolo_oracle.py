@@ -2,7 +2,7 @@
 """Checks Dunsolo's map resampling, cell frame, sections and contour lines
 against independent libraries.
 
-usage: dunsolo_oracle.py <dunsolo_dump> resample|frame|sections|contours|fortranfile|export|iso|turn|overlay|fragment
+usage: dunsolo_oracle.py <dunsolo_dump> resample|frame|sections|contours|fortranfile|export|iso|turn|overlay|fragment|textmap
 
 resample  rho_ext over limits inside and across the cell against
           scipy.ndimage.map_coordinates(order=1, mode='grid-wrap') and gemmi's
@@ -32,6 +32,10 @@ overlay   the atom overlay of a layer: the circles drawn against cctbx's
 fragment  the bond fragment's Cartesian entries (mol_cart) against cctbx's
           rt_mx of each entry's operator applied to its atom, orthogonalised
           in the frame checked by `frame`, less their mean.
+textmap   a text map ("MAP format", eight F10 fields a line, every other
+          field without a decimal point) written from a cctbx fft_map of a
+          random structure, converted and loaded: rho equal to the written
+          values.
 fortranfile  a binary map written record by record by scipy.io.FortranFile
           (the records of a map in Dunsil's layout, its title, statistics and
           density replaced) loads with those values; cut short, it is refused.
@@ -539,7 +543,43 @@ def fragment():
     print("fragment: %d fragments" % cases)
 
 
-{"fragment": fragment, "overlay": overlay, "iso": iso, "turn": turn, "export": export, "fortranfile": fortranfile, "resample": resample, "frame": frame, "sections": sections, "contours": contours}[mode]()
+def textmap():
+    from cctbx.development import random_structure
+    from cctbx import sgtbx
+    import random
+    from scitbx.array_family import flex
+    random.seed(7)
+    flex.set_random_seed(7)
+    xs = random_structure.xray_structure(sgtbx.space_group_info("P 21/c"), elements=["O", "C", "N", "C"],
+                                         volume_per_atom=18, min_distance=1.2)
+    fc = xs.structure_factors(d_min=1.2, algorithm="direct").f_calc()
+    fm = fc.fft_map(resolution_factor=1 / 3)
+    fm.apply_volume_scaling()
+    rho = fm.real_map_unpadded().as_numpy_array()  # rho[i, j, k]
+    n = rho.shape
+    written = np.round(rho.astype(np.float64), 4)
+    path = os.path.join(work, "cctbx.map")
+    with open(path, "w") as f:
+        f.write("written from a cctbx fft_map\n%s\n" % "Random P 21/c")
+        f.write("%.4f %.4f %.4f %.3f %.3f %.3f\n" % xs.unit_cell().parameters())
+        f.write("%d %d %d 0 0 0 0 0 0\n" % n)
+        for k in range(n[2]):
+            vals = written[:, :, k].T.reshape(-1)  # i fastest, then j
+            for at in range(0, len(vals), 8):
+                fields = []
+                for m, v in enumerate(vals[at:at + 8]):
+                    fields.append("%10d" % int(round(v * 1e4)) if (at + m) % 2 else "%10.4f" % v)
+                f.write("".join(fields) + "\n")
+    out = os.path.join(work, "textmap.f32")
+    printed = run("textmap", path, out)
+    check(printed.split() == ["grid", *map(str, n)], "textmap: %s" % printed.strip())
+    got = np.fromfile(out, dtype=np.float32).reshape(n[2], n[1], n[0]).transpose(2, 1, 0)
+    check(np.abs(got - written).max() < 1e-6 * max(1, np.abs(written).max()) + 1e-5,
+          "textmap: largest difference %g" % np.abs(got - written).max())
+    print("textmap: %s grid, values to %.2g" % (n, np.abs(got - written).max()))
+
+
+{"textmap": textmap, "fragment": fragment, "overlay": overlay, "iso": iso, "turn": turn, "export": export, "fortranfile": fortranfile, "resample": resample, "frame": frame, "sections": sections, "contours": contours}[mode]()
 if failures:
     sys.exit("dunsolo_oracle %s: %d failures" % (mode, len(failures)))
 print("dunsolo_oracle %s: ok" % mode)
