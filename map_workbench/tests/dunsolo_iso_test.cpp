@@ -429,6 +429,23 @@ TEST_F(iso_window, a_bond_fragment_is_drawn_and_sets_the_picture) {
   run(s);
 }
 
+TEST_F(iso_window, postscript_draws_the_isosurface) {
+  script s;
+  s.command(pc::isosurface)
+      .command(pc::postscript)
+      .pick_file(dir / "iso.ps")
+      .then([&] {
+        const std::string ps = read_file(dir / "iso.ps");
+        EXPECT_NE(ps.find("%!PS"), std::string::npos);
+        // A closed path for each polygon of the mesh.
+        std::size_t closed = 0;
+        for (std::size_t at = ps.find("closepath"); at != std::string::npos; at = ps.find("closepath", at + 1)) ++closed;
+        EXPECT_GT(closed, 100u);
+        EXPECT_EQ(ps.find("x/a"), std::string::npos);
+      });
+  run(s);
+}
+
 TEST_F(iso_window, leaving_for_a_section_gives_the_commands_back) {
   script s;
   s.command(pc::contour_2d)
