@@ -3,7 +3,8 @@
 // Data" filled for rutile, OK, the control file saved, Dunsil Program (the
 // real Dunsil, found beside this program). The plot window opens on the map:
 // its first layer is shown as contour lines, filled contours and a surface,
-// each picture kept, then written as PostScript and as an ASCII map; the
+// each picture kept, then written as PostScript and as an ASCII map; the map
+// is shown as an isosurface and turned by a drag, and that picture kept; the
 // user leaves the plot window and opens Output Fourier. Then the main window's picture is written as an SVG hard copy and
 // the user quits.
 //
@@ -11,8 +12,8 @@
 //
 // The folder holds rutile.fou and rutile.atm; the control file rutile_job.inp,
 // Dunsil's listing, peaks and map, the layer pictures dunsolo_layer_kind1.png
-// (.svg), kind2 and kind3, dunsolo_layer.ps, dunsolo_layer.asc and
-// dunsolo_window.svg are written there.
+// (.svg), kind2 and kind3, dunsolo_layer.ps, dunsolo_layer.asc,
+// dunsolo_isosurface.png (.svg) and dunsolo_window.svg are written there.
 // Exit status 1 when a step of the script is not reached or a file is missing.
 #include <cstdio>
 #include <exception>
@@ -36,14 +37,16 @@ namespace {
 
 // The plot window's picture: its pixels as PNG and its drawing (with the
 // texts, which the kit's raster does not draw) as SVG. 1 when both are written.
-int keep_layer(const std::string& dir, int kind) {
+int keep_picture(const std::string& stem, int kind) {
   const int bmp = dunsolo::plot.plot_bmp;
   if (dunsolo::plot.plot_kind != kind || !kit::draw::bitmap_exists(bmp)) return 0;
-  const std::string stem = dir + "/dunsolo_layer_kind" + std::to_string(kind);
   const kit::draw::size sz = kit::draw::target_size(kit::draw::bitmap(bmp));
   std::ofstream svg(stem + ".svg", std::ios::binary);
   svg << kit::hardcopy::svg(kit::draw::recorded(kit::draw::bitmap(bmp)), sz.width, sz.height, false);  // as on screen
   return kit::draw::save_png(bmp, stem + ".png") && static_cast<bool>(svg) ? 1 : 0;
+}
+int keep_layer(const std::string& dir, int kind) {
+  return keep_picture(dir + "/dunsolo_layer_kind" + std::to_string(kind), kind);
 }
 
 }  // namespace
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
   constexpr int dlg = 116, tabs = 1002;
   std::string listing;
   bool shot = false;
-  int layers = 0;
+  int layers = 0, iso = 0;
   try {
     kit::model::script s;
     kit::os::set_process_runner({});  // the real Dunsil
@@ -115,6 +118,10 @@ int main(int argc, char** argv) {
         .pick_file(dir + "/dunsolo_layer.ps")
         .command(dunsolo::plot_cmd::ascii)
         .pick_file(dir + "/dunsolo_layer.asc")
+        // The isosurface at 1.5 sigmas, turned a little by a left drag.
+        .command(dunsolo::plot_cmd::isosurface)
+        .drag(0, 400, 300, 900, 150, 6)
+        .then([&] { iso = keep_picture(dir + "/dunsolo_isosurface", 4); })
         .command(dunsolo::plot_cmd::exit)
         .command(cmd::calc_output)
         .then([&] {
@@ -135,7 +142,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dunsolo_demo: %s\n", e.what());
     return 1;
   }
-  if (!shot || layers != 3 || listing.empty() || !kit::os::file_exists(dir + "/rutile_job.bin") ||
+  if (!shot || layers != 3 || !iso || listing.empty() || !kit::os::file_exists(dir + "/rutile_job.bin") ||
       !kit::os::file_exists(dir + "/dunsolo_layer.ps") || !kit::os::file_exists(dir + "/dunsolo_layer.asc")) {
     std::fprintf(stderr, "dunsolo_demo: the run left no listing, map or picture in %s\n", dir.c_str());
     return 1;

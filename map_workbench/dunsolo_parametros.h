@@ -161,6 +161,17 @@ struct plot_state {
   std::array<float, 3> iso_centre{};
   atom_list cell_atoms;
   bool cell_atoms_made = false;
+  // The isosurface (kind 4): its mesh, iso_npoints points of four values each
+  // (x, y, z in angstrom about iso_centre, turned and zoomed with the view,
+  // and the polygon code of the point's group), in a store of 150000 points
+  // made at the first mesh; whether the mesher left groups out for want of
+  // room; the view's accumulated rotation (column j the image of axis j); the
+  // box of the limits command (fractional lower and upper x, y, z).
+  int iso_npoints = 0;
+  std::vector<float> iso_points;
+  bool iso_truncated = false;
+  std::array<std::array<float, 3>, 3> iso_rot{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  std::array<float, 6> iso_box{};
   int plot_bmp = 0;          // the plot window's off-screen bitmap (0 none)
 
   int back_colour = 0, fore_colour = 0xffffff;

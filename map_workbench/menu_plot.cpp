@@ -46,8 +46,6 @@ void new_bitmap() {
   plot.plot_bmp = draw::bitmap_create(width, height);
 }
 
-void not_built() { info_message("This dialog is not built yet"); }
-
 // The index of the current view's layer in plot.layer, and its axis's grid count.
 std::size_t layer_axis() {
   const int v = plot.view_dir;
@@ -86,9 +84,10 @@ void end_sum() {
 }  // namespace
 
 void redraw_plot() {
-  // The isosurface (kind 4) has its own drawing; every kind this window can
-  // enter draws the section.
-  draw_plot_pg();
+  if (plot.plot_kind == 4)
+    draw_isosurface();
+  else
+    draw_plot_pg();
 }
 
 void menu_plotting() {
@@ -133,8 +132,6 @@ bool plot_message(int kind, int source, int v1, int px, int py) {
         case plot_cmd::levels: proc_levels(); break;
         case plot_cmd::background: proc_gback(); break;
         case plot_cmd::foreground: proc_gfor(); break;
-        // The isosurface, the read-out, the atoms, printing and export, the
-        // limits and the plane are Dunsolo's next commands.
         case plot_cmd::pointer: proc_show(); break;
         case plot_cmd::print: proc_print(); break;
         case plot_cmd::metafile: proc_wmf(); break;
@@ -142,7 +139,7 @@ bool plot_message(int kind, int source, int v1, int px, int py) {
         case plot_cmd::ascii: proc_ascii(); break;
         case plot_cmd::plane: proc_plane(); break;
         case plot_cmd::atoms: proc_atoms(); break;
-        case plot_cmd::isosurface: not_built(); break;
+        case plot_cmd::isosurface: proc_iso(); break;
         case plot_cmd::limits: proc_limits(); break;
         case plot_cmd::exit: leave_plotting(); return false;
         default: break;  // the main window's commands and the rest do nothing here
@@ -191,6 +188,27 @@ void leave_plotting() {
 }
 
 // ---- Kind, view and layers ----
+
+void proc_iso() {
+  plot_state& p = plot;
+  if (p.plot_kind == 4) return;
+  // The read-out ends as its own command ends it (its command is greyed here).
+  if (p.pointer_on) proc_show();
+  p.plot_kind = 4;
+  mark_kind(4);
+  for (int c : {plot_cmd::view_xyz, plot_cmd::layer_up, plot_cmd::layer_down, plot_cmd::add_layers,
+                plot_cmd::simulation, plot_cmd::pointer, plot_cmd::atoms, plot_cmd::ascii, plot_cmd::legends,
+                plot_cmd::plane, plot_cmd::foreground})
+    gui::command_enable(c, false);
+  gui::status_text(0, 1, "");
+  calculate_bonds();
+  // A fragment of an earlier visit comes back unturned.
+  if (p.molecular_view) init_molecular_coord();
+  iso_mesh_rebuild();
+  p.iso_rot = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  pointer_events(true);
+  draw_isosurface();
+}
 
 void proc_2d() { set_kind(1); }
 void proc_2df() { set_kind(2); }
@@ -320,6 +338,14 @@ void proc_clear() {
   p.sum_on = p.atoms_on = p.legends_on = p.plane_on = p.levels_user = 0;
   p.n_sum = 1;
   p.layer = {1, 1, 1};
+  if (p.plot_kind == 4) {
+    p.iso_box_on = 0;
+    if (p.molecular_view) init_molecular_coord();
+    iso_mesh_rebuild();
+    p.iso_rot = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    draw_isosurface();
+    return;
+  }
   for (int c : {plot_cmd::view_xyz, plot_cmd::layer_up, plot_cmd::layer_down, plot_cmd::add_layers,
                 plot_cmd::simulation, plot_cmd::pointer, plot_cmd::atoms, plot_cmd::ascii})
     gui::command_enable(c, true);
@@ -360,7 +386,7 @@ void proc_limits() {
   map_store& m = maps;
   // The isosurface's box is its view's.
   if (p.plot_kind == 4) {
-    not_built();
+    iso_limits();
     return;
   }
   p.layer = {1, 1, 1};

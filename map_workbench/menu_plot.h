@@ -101,7 +101,7 @@ inline constexpr int toolbar_plot_1 = 30102, toolbar_plot_2 = 30103;
 // Dialogs of the plot window: the map's loading, adding layers, the levels,
 // their colours and their line types.
 inline constexpr int dlg_loading = 112, dlg_add_layers = 114, dlg_levels = 110, dlg_colours = 120, dlg_line_types = 121,
-                     dlg_limits = 101, dlg_plane = 111;
+                     dlg_limits = 101, dlg_plane = 111, dlg_iso_level = 122, dlg_iso_box = 123;
 
 // One message of the plot window's loop (px, py: the pointer in pixels of
 // the window); false when it leaves the window.
@@ -162,6 +162,35 @@ void proc_legends();
 // (each -1 to 2; the dialog comes back until all six read), the steps and the
 // resampling; the limits change only when the dialog ends with OK.
 void proc_limits();
+// ---- The isosurface view (kind 4) ----
+// Command 40076: enters the view (nothing when it is shown already): the
+// commands of the sections greyed, the read-out ended, the bond fragment read,
+// the mesh built unturned, drawn.
+void proc_iso();
+// The mesh at iso_level sigmas above the mean, over the cell (or the limits'
+// box while iso_box_on), in angstrom about iso_centre (the fragment's centre,
+// or the mesh's mean without a fragment); the picture's extents follow the
+// mesh, a fifth wider each side, unless a box or a fragment sets them. Status
+// field 1 says when the mesh is empty or incomplete (iso_status_text).
+void iso_mesh_rebuild();
+std::string iso_status_text();
+// The view's rotation applied to the rebuilt mesh and fragment.
+void oriented_view();
+// The mesh as a wire mesh in depth colours (palette 95 farthest to 83
+// nearest), groups gathered by colour, and the fragment's bonds in 120, into
+// plot_bmp and copied to the window.
+void draw_isosurface();
+// A pointer move in kind 4: a left drag turns about y (across) and x (up);
+// a right drag turns about the viewing axis (across) and zooms by 1.05 or 0.95
+// (up); the picture is 45 degrees wide.
+void iso_drag(int px, int py);
+// The level dialog of kind 4 (dialog 122): a change under 0.0001 does nothing;
+// otherwise the mesh is rebuilt and keeps the view's turn (not its zoom).
+void iso_levels();
+// The limits command in kind 4 (dialog 123): a cube about a fractional centre,
+// the range in angstrom; with a fragment the mesh covers the fragment.
+void iso_limits();
+
 // The picture printed, as a PostScript file or (not available here) a
 // metafile, at the window's aspect; a dark background prints light. The file
 // commands ask for the name (the job code's, or "dunsolo", with the

@@ -42,6 +42,10 @@ void paint_swatch(int i) {
 
 void proc_levels() {
   plot_state& p = plot;
+  if (p.plot_kind == 4) {
+    iso_levels();
+    return;
+  }
   gui::load_dialog(dlg_levels);
   gui::range_integer(dlg_levels, spin_levels, 1, n_levels_max);
   // 2. What Cancel puts back; without a user range the map's own range.

@@ -93,6 +93,10 @@ void proc_mousebutup(int /*button*/, int px, int py) {
 
 void proc_mousemove(int px, int py) {
   plot_state& p = plot;
+  if (p.plot_kind == 4) {
+    iso_drag(px, py);
+    return;
+  }
   if (p.plot_kind == 3) {
     // One degree of turn and 0.75 of tilt an event, whatever the distance;
     // no upward move counts as downward.

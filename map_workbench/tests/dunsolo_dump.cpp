@@ -19,6 +19,24 @@
 //       the map read through the four loading steps: its title, grid, atoms,
 //       merged list and statistics printed, its rho written; a refused file
 //       prints its box's text and ends with 3.
+//   dunsolo_dump iso <rho.f32> nx ny nz a b c level <out.f32>
+//       iso_mesh_rebuild of an orthorhombic cell at `level` (mean 0, sigma 1):
+//       the point count and the cut flag (int32), iso_centre, then x, y, z
+//       and code of every point (angstrom about the centre).
+//   dunsolo_dump turn polar azimuth theta px py pz
+//       rota_ox, rota_oy, rota_oz of P by theta, then rotad and rotai of P by
+//       the plane's angles, a line each.
+//   dunsolo_dump overlay <symbol> a b c alpha beta gamma nz layer x1 y1 z1 [x2 y2 z2 ...]
+//       the atom overlay of layer `layer` of view 1 (a 4 x 4 x nz map, the
+//       whole cell) with the atoms given: the centre (x, y) of every circle
+//       drawn, a line each.
+//   dunsolo_dump fragment <symbol> a b c alpha beta gamma <code> x1 y1 z1 [...]
+//       the bond fragment <code>.enl of the current folder over the atoms
+//       given: the group's operators (x,y,z texts, in their numbering), each
+//       entry's mol_cart, then iso_centre, a line each.
+//   dunsolo_dump textmap <in.map> <out.f32>
+//       the text map converted into <in.map>.bin (map2bin), that binary map
+//       loaded; its rho written.
 //
 // rho files hold nx ny nz float32 values, x fastest.
 #include <cstdint>
@@ -198,6 +216,98 @@ int load() {
   return write_floats(args[3], maps.rho) ? 0 : 2;
 }
 
+int iso() {
+  const int nx = integer(3), ny = integer(4), nz = integer(5);
+  if (nargs < 11 || !read_rho(args[2], nx, ny, nz)) return 2;
+  set_crystal_cell({real(6), real(7), real(8)}, {90, 90, 90}, dunsolo::job.job_cell);
+  maps.rho_mean = 0;
+  maps.rho_sigma = 1;
+  plot.iso_level = real(9);
+  plot.iso_box_on = 0;
+  plot.molecular_view = 0;
+  dunsolo::iso_mesh_rebuild();
+  std::vector<float> v(plot.iso_centre.begin(), plot.iso_centre.end());
+  v.insert(v.end(), plot.iso_points.begin(), plot.iso_points.begin() + 4 * static_cast<std::ptrdiff_t>(plot.iso_npoints));
+  return write_floats(args[10], v, {plot.iso_npoints, plot.iso_truncated ? 1 : 0}) ? 0 : 2;
+}
+
+int overlay() {
+  if (nargs < 14 || (nargs - 11) % 3 != 0) return 2;
+  set_spacegroup(args[2], dunsolo::job.job_spg);
+  set_cell(3);
+  const int nz = integer(9);
+  maps.ngrid = {4, 4, nz};
+  maps.rho.assign(static_cast<std::size_t>(16 * nz), 1.0f);
+  maps.rho_ext.assign(static_cast<std::size_t>(25 * (nz + 1)), 1.0f);
+  maps.xlim = maps.ylim = maps.zlim = {0, 1};
+  maps.map_step = {0.25f, 0.25f, 1.0f / static_cast<float>(nz)};
+  dunsolo::init_var_graf();
+  dunsolo::proc_carga();
+  const int n = (nargs - 11) / 3;
+  allocate_atom_list(n, maps.map_atoms);
+  for (int i = 1; i <= n; ++i) {
+    maps.map_atoms(i).x = {real(11 + 3 * (i - 1)), real(12 + 3 * (i - 1)), real(13 + 3 * (i - 1))};
+    maps.map_atoms(i).label = text<10>("At" + std::to_string(i));
+  }
+  plot.layer[2] = integer(10);
+  plot.atoms_on = 1;
+  plot.peaks_on = 1;
+  plot.cell_atoms_made = false;
+  plot.back_colour = 0;
+  plot.fore_colour = 0xFFFFFF;
+  plot.plot_bmp = draw::bitmap_create(800, 800);
+  dunsolo::draw_plot_pg();
+  // Each circle is labelled at its centre.
+  for (const draw::primitive& c : draw::recorded(draw::bitmap(plot.plot_bmp)).items)
+    if (c.kind == draw::prim_kind::text && c.text.rfind("At", 0) == 0) std::printf("%.7g %.7g\n", c.user[0].x, c.user[0].y);
+  return 0;
+}
+
+int fragment() {
+  if (nargs < 13 || (nargs - 10) % 3 != 0) return 2;
+  set_spacegroup(args[2], dunsolo::job.job_spg);
+  set_cell(3);
+  dunsolo::job.code_name = args[9];
+  const int n = (nargs - 10) / 3;
+  allocate_atom_list(n, maps.map_atoms);
+  for (int i = 1; i <= n; ++i)
+    maps.map_atoms(i).x = {real(10 + 3 * (i - 1)), real(11 + 3 * (i - 1)), real(12 + 3 * (i - 1))};
+  dunsolo::calculate_bonds();
+  if (!plot.molecular_view) return 3;
+  for (int k = 0; k < dunsolo::job.job_spg.multiplicity; ++k)
+    std::printf("op %s\n", get_symsymbi(dunsolo::job.job_spg.ops[static_cast<std::size_t>(k)].rotation, dunsolo::job.job_spg.ops[static_cast<std::size_t>(k)].translation).c_str());
+  for (const auto& c : plot.mol_cart) std::printf("cart %.7g %.7g %.7g\n", c[0], c[1], c[2]);
+  std::printf("centre %.7g %.7g %.7g\n", plot.iso_centre[0], plot.iso_centre[1], plot.iso_centre[2]);
+  return 0;
+}
+
+int textmap() {
+  if (nargs < 4) return 2;
+  dunsolo::job.job_error = 0;
+  dunsolo::job.asc_name = args[2];
+  dunsolo::job.bin_name = std::string(args[2]) + ".bin";
+  try {
+    dunsolo::map2bin();
+    if (!dunsolo::job.job_error) dunsolo::load_binary_map(dunsolo::job.bin_name, true);
+  } catch (const std::exception& e) {  // the error box, on the kit's model without a script
+    std::printf("refused %s\n", e.what());
+    return 3;
+  }
+  if (dunsolo::job.job_error) return 3;
+  std::printf("grid %d %d %d\n", maps.ngrid[0], maps.ngrid[1], maps.ngrid[2]);
+  return write_floats(args[3], maps.rho) ? 0 : 2;
+}
+
+int turn() {
+  if (nargs < 8) return 2;
+  plot.plane_angles = {real(2), real(3)};
+  const dunsolo::vec3 p{real(5), real(6), real(7)};
+  for (const dunsolo::vec3& r : {dunsolo::rota_ox(p, real(4)), dunsolo::rota_oy(p, real(4)), dunsolo::rota_oz(p, real(4)),
+                                 dunsolo::rotad(p), dunsolo::rotai(p)})
+    std::printf("%.8g %.8g %.8g\n", r[0], r[1], r[2]);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +319,11 @@ int main(int argc, char** argv) {
   if (mode == "section") return section();
   if (mode == "write") return write();
   if (mode == "load") return load();
-  std::fprintf(stderr, "usage: dunsolo_dump resample|frame|section|write|load ...\n");
+  if (mode == "iso") return iso();
+  if (mode == "turn") return turn();
+  if (mode == "overlay") return overlay();
+  if (mode == "fragment") return fragment();
+  if (mode == "textmap") return textmap();
+  std::fprintf(stderr, "usage: dunsolo_dump resample|frame|section|write|load|iso|turn|overlay|fragment|textmap ...\n");
   return 2;
 }

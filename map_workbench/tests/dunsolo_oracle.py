@@ -2,7 +2,7 @@
 """Checks Dunsolo's map resampling, cell frame, sections and contour lines
 against independent libraries.
 
-usage: dunsolo_oracle.py <dunsolo_dump> resample|frame|sections|contours|fortranfile|export
+usage: dunsolo_oracle.py <dunsolo_dump> resample|frame|sections|contours|fortranfile|export|iso|turn|overlay|fragment|textmap
 
 resample  rho_ext over limits inside and across the cell against
           scipy.ndimage.map_coordinates(order=1, mode='grid-wrap') and gemmi's
@@ -20,6 +20,22 @@ contours  the contour lines the drawing recorded against matplotlib's
 export    the ASCII export's lines (2F10.4,3X,F15.3), horizontal index outer,
           against numpy slices and sums of the closed map, and an oblique
           section's in angstrom against its sampled section.
+iso       the isosurface mesh (edge midpoints) against
+          skimage.measure.marching_cubes of the map padded by wrapping: the
+          same crossed edges over the periodic cell, and the enclosed volume
+          within 0.1 A times skimage's area.
+turn      rota_ox/oy/oz, rotad and rotai against scipy's Rotation (the
+          matrices of the view turn the axes the other way: R(-theta)).
+overlay   the atom overlay of a layer: the circles drawn against cctbx's
+          expand_to_p1 (sites mod positive) of the atoms plus the cell
+          translations, those within the cell and one layer step of the layer.
+fragment  the bond fragment's Cartesian entries (mol_cart) against cctbx's
+          rt_mx of each entry's operator applied to its atom, orthogonalised
+          in the frame checked by `frame`, less their mean.
+textmap   a text map ("MAP format", eight F10 fields a line, every other
+          field without a decimal point) written from a cctbx fft_map of a
+          random structure, converted and loaded: rho equal to the written
+          values.
 fortranfile  a binary map written record by record by scipy.io.FortranFile
           (the records of a map in Dunsil's layout, its title, statistics and
           density replaced) loads with those values; cut short, it is refused.
@@ -337,7 +353,233 @@ def export():
     print("export: %d sections" % (cases + 1))
 
 
-{"export": export, "fortranfile": fortranfile, "resample": resample, "frame": frame, "sections": sections, "contours": contours}[mode]()
+def read_mesh(path):
+    raw = open(path, "rb").read()
+    npts, cut = struct.unpack("<2i", raw[:8])
+    v = np.frombuffer(raw[8:], dtype=np.float32)
+    return npts, cut, v[:3].astype(np.float64), v[3:].reshape(npts, 4).astype(np.float64)
+
+
+def edge_keys(g, n):
+    """Crossed edges of points in grid units: twice the coordinate on the grid
+    axes, 2 floor + 1 along the edge, folded into the cell."""
+    r = np.round(g)
+    on = np.abs(g - r) < 1e-3
+    k = np.where(on, 2 * r, 2 * np.floor(g) + 1).astype(np.int64) % (2 * np.array(n))
+    return set(map(tuple, k))
+
+
+def signed_volume(tris):
+    return np.einsum("ij,ij->i", tris[:, 0], np.cross(tris[:, 1], tris[:, 2])).sum() / 6
+
+
+def mesh_volume(pts, rho, cell, n, origin):
+    """The volume inside our polygons, each triangle faced down the density
+    (trilinear, periodic) so that the library's winding does not matter. The
+    pieces as drawn: codes 1-4 their triangles and quadrilaterals; a code 5
+    pair (a hexagon) its two triangles and the quadrilateral their closing
+    lines bound (from point 1 of each); code 6 (a pentagon) its two triangles
+    and the triangle its closing line bounds (from point 4)."""
+    tris = []
+
+    def poly(r):
+        for t in range(1, len(r) - 1):
+            tris.append((r[0], r[t], r[t + 1]))
+
+    group = {1: 3, 2: 4, 3: 7, 4: 10, 5: 4, 6: 7}
+    i, npts = 0, len(pts)
+    while i < npts:
+        code = int(round(pts[i, 3]))
+        g = pts[i:i + group[code], :3]
+        if code == 1:
+            poly(g)
+        elif code == 2:
+            poly(g)
+        elif code == 3:
+            poly(g[:3]), poly(g[3:7])
+        elif code == 4:
+            poly(g[:3]), poly(g[3:6]), poly(g[6:10])
+        elif code == 5:
+            b = pts[i + 4:i + 8, :3]
+            check(int(round(pts[i + 4, 3])) == 5 and np.allclose(b[2], g[3]) and np.allclose(b[3], g[1]),
+                  "code 5 at %d: not a hexagon's halves" % i)
+            poly(g[:3]), poly(b[:3]), poly([g[0], g[3], b[0], g[1]])
+            i += 4
+        elif code == 6:
+            poly(g[:3]), poly(g[3:6])
+            shared = [q for q in g[4:6] if any(np.allclose(q, r) for r in g[:3]) and not np.allclose(q, g[6])]
+            check(len(shared) == 1, "code 6 at %d: not a pentagon" % i)
+            if shared:
+                poly([g[3], g[6], shared[0]])
+        i += group[code]
+    tris = np.array(tris)
+    # Face each triangle towards lower density.
+    step = cell / np.array(n)
+    nrm = np.cross(tris[:, 1] - tris[:, 0], tris[:, 2] - tris[:, 0])
+    nrm /= np.linalg.norm(nrm, axis=1)[:, None] + 1e-30
+    mid = tris.mean(axis=1)
+    ahead = ndimage.map_coordinates(rho.astype(np.float64), ((mid + 0.05 * nrm + origin) / step).T, order=1, mode="grid-wrap")
+    behind = ndimage.map_coordinates(rho.astype(np.float64), ((mid - 0.05 * nrm + origin) / step).T, order=1, mode="grid-wrap")
+    sign = np.where(ahead < behind, 1.0, -1.0)
+    return (sign * np.einsum("ij,ij->i", tris[:, 0], np.cross(tris[:, 1], tris[:, 2]))).sum() / 6
+
+
+def iso():
+    from skimage import measure
+    cell = np.array([8.0, 9.6, 7.2])
+    n = (20, 24, 18)
+    x = np.arange(n[0])[:, None, None] / n[0]
+    y = np.arange(n[1])[None, :, None] / n[1]
+    z = np.arange(n[2])[None, None, :] / n[2]
+    level = 2.5
+    # A map whose atoms cross the cell's faces (the crossed edges), and one
+    # whose surfaces close inside the cell (the volume).
+    for name, atoms in (("wrapping", smooth_map(n)), ("inside", None)):
+        if atoms is None:
+            rho = np.zeros(n)
+            for (x0, y0, z0, h) in ((0.35, 0.4, 0.45, 10), (0.68, 0.62, 0.55, 7)):
+                d2 = ((x - x0) * cell[0]) ** 2 + ((y - y0) * cell[1]) ** 2 + ((z - z0) * cell[2]) ** 2
+                rho = rho + h * np.exp(-d2 / (2 * 0.9 ** 2))
+            rho = rho.astype(np.float32)
+        else:
+            rho = atoms
+        path = write_rho(rho, "iso.f32")
+        out = os.path.join(work, "mesh.f32")
+        run("iso", path, *n, *cell, level, out)
+        npts, cut, centre, pts = read_mesh(out)
+        check(npts > 0 and not cut, "%s: %d points, cut %d" % (name, npts, cut))
+        frac = (pts[:, :3] + centre) / cell
+        ours = edge_keys(frac * np.array(n), n)
+        padded = np.pad(rho, ((0, 1),) * 3, mode="wrap")
+        verts, faces, _, _ = measure.marching_cubes(padded, level)
+        theirs = edge_keys(verts, n)
+        check(ours == theirs, "%s: crossed edges differ: %d only ours, %d only skimage"
+              % (name, len(ours - theirs), len(theirs - ours)))
+        if name == "inside":
+            v_ours = mesh_volume(pts, rho, cell, n, centre)
+            sk = verts[faces] * (cell / np.array(n))
+            v_sk = abs(signed_volume(sk))
+            area = 0.5 * np.linalg.norm(np.cross(sk[:, 1] - sk[:, 0], sk[:, 2] - sk[:, 0]), axis=1).sum()
+            check(abs(v_ours - v_sk) <= 0.1 * area,
+                  "inside: volume %.3f against skimage's %.3f (area %.3f)" % (v_ours, v_sk, area))
+            print("iso: volume %.3f, skimage %.3f, area %.3f" % (v_ours, v_sk, area))
+        print("iso %s: %d points, %d crossed edges" % (name, npts, len(ours)))
+
+
+def turn():
+    from scipy.spatial.transform import Rotation
+    for polar, azimuth, theta in ((0, 0, 90), (35, 120, -17.5), (150, 300, 233)):
+        p = rng.normal(size=3)
+        got = np.array([list(map(float, l.split())) for l in
+                        run("turn", polar, azimuth, theta, *p).splitlines()])
+        want = [Rotation.from_euler(ax, -theta, degrees=True).apply(p) for ax in "xyz"]
+        to_plane = Rotation.from_euler("zy", [-azimuth, -polar], degrees=True)  # Mz first, then My
+        want += [to_plane.apply(p), to_plane.inv().apply(p)]
+        check(np.abs(got - np.array(want)).max() < 1e-5, "turn %s: %s against %s" % ((polar, azimuth, theta), got, want))
+    print("turn: 3 cases")
+
+
+def overlay():
+    from cctbx import crystal, xray
+    from cctbx.array_family import flex
+    cases = 0
+    for symbol, cell, nz, layer, sites in (
+            ("P 21/c", (5.0, 6.0, 7.0, 90, 101.5, 90), 8, 3, ((0.12, 0.31, 0.27), (0.45, 0.08, 0.71))),
+            ("P 43 21 2", (6.0, 6.0, 9.0, 90, 90, 90), 12, 5, ((0.21, 0.33, 0.38),)),
+            ("F m -3 m", (8.0, 8.0, 8.0, 90, 90, 90), 8, 1, ((0.0, 0.0, 0.0), (0.25, 0.25, 0.25)))):
+        got = [tuple(map(float, l.split())) for l in
+               run("overlay", symbol, *cell, nz, layer, *[c for s in sites for c in s]).splitlines()]
+        cs = crystal.symmetry(unit_cell=cell, space_group_symbol=symbol)
+        xs = xray.structure(crystal_symmetry=cs, scatterers=flex.xray_scatterer(
+            [xray.scatterer(label="O%d" % i, site=s, scattering_type="O") for i, s in enumerate(sites)]))
+        p1 = xs.expand_to_p1(sites_mod_positive=True)
+        z0 = (layer - 1) / nz
+        want = []
+        for site in p1.sites_frac():
+            for t in np.ndindex(3, 3, 3):
+                f = np.array(site) + np.array(t) - 1
+                if (-1e-4 <= f[0] <= 1 + 1e-4 and -1e-4 <= f[1] <= 1 + 1e-4
+                        and z0 - 1 / nz - 1e-4 <= f[2] <= z0 + 1 / nz + 1e-4):
+                    want.append((f[0], f[1]))
+        g = sorted((round(x, 4), round(y, 4)) for x, y in got)
+        w = sorted((round(x, 4), round(y, 4)) for x, y in want)
+        check(g == w, "overlay %s: %d circles, expand_to_p1 gives %d" % (symbol, len(g), len(w)))
+        cases += 1
+        print("overlay %s: %d circles" % (symbol, len(g)))
+
+
+def fragment():
+    from cctbx import sgtbx
+    cases = 0
+    for symbol, cell, atoms, entries in (
+            ("P 21/c", (5.0, 6.0, 7.0, 90, 101.5, 90), ((0.12, 0.31, 0.27), (0.45, 0.08, 0.71)),
+             ((1, 1), (1, 2), (2, 3), (2, 4), (1, 3))),
+            ("P -1", (5.5, 6.5, 7.5, 80, 95, 110), ((0.1, 0.2, 0.3),), ((1, 1), (1, 2))),
+            ("P 61 2 2", (6.0, 6.0, 12.0, 90, 90, 120), ((0.21, 0.33, 0.08),), ((1, 1), (1, 5), (1, 9)))):
+        with open(os.path.join(work, "frag.enl"), "w") as f:
+            f.write("! a fragment\n")
+            for e, (a, op) in enumerate(entries):
+                f.write("%d %d 1 %d\n" % (a, op, 1 + (e + 1) % len(entries)))
+        r = subprocess.run([dump, "fragment", symbol, *map(str, cell), "frag", *[str(c) for s in atoms for c in s]],
+                           capture_output=True, text=True, cwd=work)
+        check(r.returncode == 0, "fragment %s: dump ended with %d" % (symbol, r.returncode))
+        ops = [l.split(None, 1)[1] for l in r.stdout.splitlines() if l.startswith("op ")]
+        got = np.array([list(map(float, l.split()[1:])) for l in r.stdout.splitlines() if l.startswith("cart ")])
+        centre = np.array([float(x) for l in r.stdout.splitlines() if l.startswith("centre") for x in l.split()[1:]])
+        group = sgtbx.space_group_info(symbol).group()
+        M = frame_matrix(cell)
+        want = []
+        for a, op in entries:
+            rt = sgtbx.rt_mx(ops[op - 1].replace(" ", ""))
+            check(group.contains(rt.mod_positive()) or group.contains(rt),
+                  "fragment %s: operator %d (%s) not in the group" % (symbol, op, ops[op - 1]))
+            want.append(M @ np.array(rt * atoms[a - 1]))
+        want = np.array(want)
+        mean = want.mean(axis=0)
+        check(got.shape == want.shape and np.abs(got - (want - mean)).max() < 1e-4,
+              "fragment %s: mol_cart %s against %s" % (symbol, got, want - mean))
+        check(np.abs(centre - mean).max() < 1e-4, "fragment %s: centre %s against %s" % (symbol, centre, mean))
+        cases += 1
+    print("fragment: %d fragments" % cases)
+
+
+def textmap():
+    from cctbx.development import random_structure
+    from cctbx import sgtbx
+    import random
+    from scitbx.array_family import flex
+    random.seed(7)
+    flex.set_random_seed(7)
+    xs = random_structure.xray_structure(sgtbx.space_group_info("P 21/c"), elements=["O", "C", "N", "C"],
+                                         volume_per_atom=18, min_distance=1.2)
+    fc = xs.structure_factors(d_min=1.2, algorithm="direct").f_calc()
+    fm = fc.fft_map(resolution_factor=1 / 3)
+    fm.apply_volume_scaling()
+    rho = fm.real_map_unpadded().as_numpy_array()  # rho[i, j, k]
+    n = rho.shape
+    written = np.round(rho.astype(np.float64), 4)
+    path = os.path.join(work, "cctbx.map")
+    with open(path, "w") as f:
+        f.write("written from a cctbx fft_map\n%s\n" % "Random P 21/c")
+        f.write("%.4f %.4f %.4f %.3f %.3f %.3f\n" % xs.unit_cell().parameters())
+        f.write("%d %d %d 0 0 0 0 0 0\n" % n)
+        for k in range(n[2]):
+            vals = written[:, :, k].T.reshape(-1)  # i fastest, then j
+            for at in range(0, len(vals), 8):
+                fields = []
+                for m, v in enumerate(vals[at:at + 8]):
+                    fields.append("%10d" % int(round(v * 1e4)) if (at + m) % 2 else "%10.4f" % v)
+                f.write("".join(fields) + "\n")
+    out = os.path.join(work, "textmap.f32")
+    printed = run("textmap", path, out)
+    check(printed.split() == ["grid", *map(str, n)], "textmap: %s" % printed.strip())
+    got = np.fromfile(out, dtype=np.float32).reshape(n[2], n[1], n[0]).transpose(2, 1, 0)
+    check(np.abs(got - written).max() < 1e-6 * max(1, np.abs(written).max()) + 1e-5,
+          "textmap: largest difference %g" % np.abs(got - written).max())
+    print("textmap: %s grid, values to %.2g" % (n, np.abs(got - written).max()))
+
+
+{"textmap": textmap, "fragment": fragment, "overlay": overlay, "iso": iso, "turn": turn, "export": export, "fortranfile": fortranfile, "resample": resample, "frame": frame, "sections": sections, "contours": contours}[mode]()
 if failures:
     sys.exit("dunsolo_oracle %s: %d failures" % (mode, len(failures)))
 print("dunsolo_oracle %s: ok" % mode)

@@ -183,10 +183,14 @@ TEST_F(plot_window, kinds_switch_once_and_set_the_read_out_and_the_drag) {
         EXPECT_FALSE(gui::messages_enabled(gui::msg_kind::mouse_move));
         EXPECT_TRUE(enabled(pc::pointer));
       })
-      // The commands of the next issue answer that they are not there yet.
+      // The isosurface, and back: the drag's events stay for kind 4 only.
       .command(pc::isosurface)
-      .answer(1, "This dialog is not built yet")
-      .then([] { EXPECT_EQ(plot.plot_kind, 1); });
+      .then([] {
+        EXPECT_EQ(plot.plot_kind, 4);
+        EXPECT_TRUE(gui::messages_enabled(gui::msg_kind::mouse_move));
+      })
+      .command(pc::contour_2d)
+      .then([] { EXPECT_FALSE(gui::messages_enabled(gui::msg_kind::mouse_move)); });
   run(s);
 }
 

@@ -4,7 +4,8 @@
 // the save dialog, runs Dunsil (a stand-in that writes the listing and the
 // map), leaves the plot window that opens on the map and quits. Each page's
 // picture is kept in the build folder. A second person opens a map and shows
-// its layer in each of the three kinds, each picture kept.
+// its layer in each of the three kinds and the map as an isosurface, each
+// picture kept.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -382,6 +383,8 @@ TEST(dunsolo_qt, a_person_shows_a_layer_in_each_kind) {
       picture(2),
       [] { return press_tool("Contour 3D"); },
       picture(3),
+      [] { return press_tool("Isosurface"); },
+      picture(4),
       [] { return press_tool("Exit on Graphics part"); },
       [] { return trigger("&Quit"); },
   };
@@ -389,9 +392,11 @@ TEST(dunsolo_qt, a_person_shows_a_layer_in_each_kind) {
   EXPECT_EQ(dunsolo::run_dunsolo((dir / "two.bin").string()), 0);
   EXPECT_TRUE(d.done()) << "stopped before step " << d.at();
   kit::qt::uninstall();
-  ASSERT_EQ(kind_colours.size(), 3u);
+  ASSERT_EQ(kind_colours.size(), 4u);
   // The black ground, the white frame and the level colours of each kind.
   for (std::size_t i = 0; i < 3; ++i) EXPECT_GT(kind_colours[i], 6u) << "kind " << i + 1;
+  // The isosurface: the ground and its depth greys.
+  EXPECT_GT(kind_colours[3], 2u);
   kit::os::change_dir(home);
   fs::remove_all(dir);
 }
