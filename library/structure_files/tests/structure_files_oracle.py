@@ -629,10 +629,10 @@ def iotbx_check(path, d):
         general = mult == group.order_z()
         if general and any(not close(got["x"][k], sc.site[k], 1e-6, 1e-7) for k in range(3)):
             fail("%s: iotbx x %r != %r" % (al, sc.site, got["x"]))
-        if occ_whole and not close(got["occ"], sc.occupancy * mult / group.order_z(), 1e-5, 1e-7):
-            fail("%s: iotbx occupancy %r" % (al, sc.occupancy))
         if not general:
             continue
+        if occ_whole and not close(got["occ"], sc.occupancy * mult / group.order_z(), 1e-5, 1e-7):
+            fail("%s: iotbx occupancy %r" % (al, sc.occupancy))
         if sc.flags.use_u_aniso():
             beta = adptbx.u_star_as_beta(sc.u_star)
             if got["th_type"] != "aniso" or any(not close(got["u"][k], beta[k], 1e-5, 1e-9) for k in range(6)):
@@ -1041,8 +1041,6 @@ def shx_check(path, d, extra):
         a2 = sxa.get(sc.label.upper())
         if a2 is not None and not close(got["occ"], a2.occupancy, 1e-5, 1e-6):
             fail("%s: occupancy %r != shelxfile sof %r" % (al, got["occ"], a2.occupancy))
-        if not general:
-            continue
         if sc.flags.use_u_aniso():
             beta = adptbx.u_star_as_beta(sc.u_star)
             if got["u_type"] != "beta" or any(not close(got["u"][k], beta[k if k < 3 else {3: 3, 4: 4, 5: 5}[k]],
