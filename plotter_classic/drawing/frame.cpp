@@ -96,8 +96,9 @@ void graduate(axis_fields a) {
   }
   a.origin = a.auto_first == 1 ? a.first : a.lo;
   a.end = a.auto_last == 1 ? a.last : a.hi;
-  // A frame without width cannot map: the plot window's ends instead.
-  if (!(a.end > a.origin)) a.origin = a.lo, a.end = a.hi;
+  // A frame without width cannot map, nor one whose span overflows (a given
+  // first graduation near the largest real): the plot window's ends instead.
+  if (!(a.end > a.origin) || !std::isfinite(a.end - a.origin)) a.origin = a.lo, a.end = a.hi;
   a.scale = a.length / (a.end - a.origin);
 }
 }  // namespace
