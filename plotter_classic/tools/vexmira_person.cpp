@@ -39,11 +39,13 @@ int main(int argc, char** argv) {
   int left = 0, right = 0, top = 0, bottom = 0;
   demo::drive({
       [] { return demo::window_shown(0); },
-      [] {
-        demo::command(101);   // File > Open pattern file
-        return true;
+      [dlg, polls = 0]() mutable {
+        // File > Open pattern file, given again when a busy start-up let
+        // the first go by (every 2 s) until the format dialog shows.
+        if (demo::dialog_shown(dlg)) return true;
+        if (polls++ % 40 == 0) demo::command(101);
+        return false;
       },
-      [dlg] { return demo::dialog_shown(dlg); },
       [dlg] {
         demo::button(dlg, 1);   // the first format: X,Y data
         return true;
