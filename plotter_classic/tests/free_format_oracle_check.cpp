@@ -32,13 +32,7 @@ TEST(free_format_oracle, LinesAsGfortranReadsThem) {
   auto& p = vexmira_params;
   vexmira_test::small_store(2, 100, 1);
   const std::string path = std::string(dir) + "/lines.xy";
-  p.data_file_name = path;
-  p.nb_patterns = 1;
-  ASSERT_TRUE(vexmira::readers::reopen_unit(1, path));
-  vexmira::readers::lecture_lignes_commentaires(1, path);
-  vexmira::readers::lecture_fichier_format1();
-  vexmira::readers::close_unit(1);
-  ASSERT_EQ(p.read_ok, 1);
+  ASSERT_EQ(vexmira_test::read_free_format(path), 1);
   ASSERT_EQ(p.nombre_de_points(1), static_cast<int>(xs.size()));
   for (int i = 1; i <= p.nombre_de_points(1); ++i) {
     const auto u = static_cast<std::size_t>(i - 1);

@@ -54,17 +54,6 @@ class free_format_xylib : public vexmira_test::folder_fixture {
     vx::readers::close_unit(1);
     folder_fixture::TearDown();
   }
-  // The file read as the dispatcher reads it, into pattern 1.
-  static int read(const std::string& path) {
-    auto& p = vexmira_params;
-    p.data_file_name = path;
-    p.nb_patterns = 1;
-    EXPECT_TRUE(vx::readers::reopen_unit(1, path));
-    vx::readers::lecture_lignes_commentaires(1, path);
-    vx::readers::lecture_fichier_format1();
-    vx::readers::close_unit(1);
-    return p.read_ok;
-  }
 };
 
 TEST_F(free_format_xylib, MeasuredFilesAsXylibAndTheLibraryReadThem) {
@@ -77,7 +66,7 @@ TEST_F(free_format_xylib, MeasuredFilesAsXylibAndTheLibraryReadThem) {
     const std::string path = shared_data::realfile(f.file);
     const columns ref = xylib_read(path);
     ASSERT_FALSE(ref.x.empty()) << "xylib cannot read " << path;
-    ASSERT_EQ(read(path), 1);
+    ASSERT_EQ(vexmira_test::read_free_format(path), 1);
     const auto& p = vexmira_params;
     const int n = p.nombre_de_points(1);
     ASSERT_EQ(n, static_cast<int>(ref.x.size()));
