@@ -13,8 +13,6 @@ void dialog_box_background_threshold() { seam::pending("dialog_box_background_th
 void dialog_box_enter_integer(std::string_view title, int& value) { seam::pending("dialog_box_enter_integer", seam::arg(title), seam::arg(value)); }
 void dialog_box_excluded_regions() { seam::pending("dialog_box_excluded_regions"); }
 void dialog_box_focus() { seam::pending("dialog_box_focus"); }
-void dialog_box_format(std::string_view arg) { seam::pending("dialog_box_format", seam::arg(arg)); }
-void dialog_box_format_raw_data(std::string_view arg) { seam::pending("dialog_box_format_raw_data", seam::arg(arg)); }
 void dialog_box_frame_features() { seam::pending("dialog_box_frame_features"); }
 void dialog_box_frame_width() { seam::pending("dialog_box_frame_width"); }
 void dialog_box_graduations() { seam::pending("dialog_box_graduations"); }

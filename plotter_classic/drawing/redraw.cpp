@@ -271,7 +271,7 @@ void plot_patterns() {
   if (names != 0) display_file_name();
   if (p.reflection_text_file_read != 0) seam::pending("display_reflexion_text");
   if (p.centroid_requested != 0) seam::pending("calcul_centroide");
-  for (int* w : {&p.progress_box, &p.waiting_box_window})
+  for (int* w : {&p.progress_box, &p.reading_box_window, &p.waiting_box_window})
     if (*w != 0 && kit::rw::window_exists(*w)) {
       kit::rw::destroy_window(*w);
       *w = 0;

@@ -6,6 +6,7 @@
 #include "base/fortran_read.h"
 #include "base/units.h"
 #include "kit/gui/realwin.h"
+#include "plotter_classic/dialogs/dialogs.h"
 #include "plotter_classic/readers/readers.h"
 #include "plotter_classic/readers/readers_services.h"
 #include "plotter_classic/shell/macros.h"
@@ -60,6 +61,7 @@ void lecture_fichier() {
   p.data_file_features(n).format = p.data_file_format;
   p.extra_pattern = 0;
   lecture_lignes_commentaires(1, name);
+  if (p.command_line_loading == 0) dialogs::create_reading_data_box("read");
   p.raw_sigma(n) = 0;
   p.read_ok = 0;
   if (p.data_file_format == 1) {
@@ -75,6 +77,7 @@ void lecture_fichier() {
     p.nb_patterns = before;
     p.nb_patterns_shown = before_shown;
     p.uxd_file = 0;
+    dialogs::destroy_reading_data_box();
     return;
   }
   if (p.multi_column_file == 1) {
@@ -88,6 +91,10 @@ void lecture_fichier() {
       p.data_file_features(k).format = p.data_file_format;
     }
     p.nb_patterns_shown = before_shown + (p.nb_patterns - before);
+    if (p.nb_patterns <= 80) {
+      p.dialog_rows = (p.nb_patterns + p.extra_pattern) * 2 + 2;
+      dialogs::dialog_box_select_files();
+    }
   } else {
     std::string file, directory;
     macros::get_name_directory(name, file, directory);
@@ -100,6 +107,7 @@ void lecture_fichier() {
   if (p.sigma_arrays_on == 1 && p.sigma(n) == 1 && N > 0 && p.sigY.columns() >= n)
     for (int i = 1; i <= N; ++i) p.sigY(i, n) = p.sigY(i, 1);
   if (p.longueur_d_onde(n) < 1.0e-6f) p.longueur_d_onde(n) = p.lambda1;
+  if (p.command_line_loading == 0) dialogs::create_reading_data_box("process");
 }
 
 void copy_current_pattern(int n) {

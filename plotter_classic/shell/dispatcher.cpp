@@ -19,6 +19,12 @@ std::map<int, void (*)(int)>& handlers() {
   return h;
 }
 
+// The commands of this program's command files, registered once.
+void ensure_commands() {
+  static const bool done = (register_file_commands(), true);
+  (void)done;
+}
+
 bool in_ranges(int c) {
   for (const auto& r : ranges)
     if (c >= r[0] && c <= r[1]) {
@@ -41,10 +47,14 @@ void command_not_implemented() {
   }
 }
 
-bool has_handler(int command) { return handlers().count(command) != 0; }
+bool has_handler(int command) {
+  ensure_commands();
+  return handlers().count(command) != 0;
+}
 void set_handler(int command, void (*handler)(int)) { handlers()[command] = handler; }
 
 int rw_control(int command, int, int, int) {
+  ensure_commands();
   if (in_ranges(command)) {
     auto it = handlers().find(command);
     if (it != handlers().end())

@@ -18,5 +18,8 @@ bool realwin_knows_command(int command);
 // (the later command files register theirs).
 bool has_handler(int command);
 void set_handler(int command, void (*handler)(int command));
+// The commands that open files and lists, the zoom command and the Y scales
+// (file_commands.cpp); registered with the dispatcher's first use.
+void register_file_commands();
 
 }  // namespace vexmira

@@ -9,6 +9,7 @@
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
+#include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/settings/settings.h"
 #include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
@@ -228,6 +229,118 @@ TEST_F(command_line, AListOfFilesWithItsFormat) {
   s.answer(1, "Undetermined format");
   vx::ligne_commande();
   EXPECT_EQ(p.command_line_loading, 0);
+}
+
+// The menu commands that open files: the format dialog, the file chooser, the
+// read, the scale in force, the drawing; the list command; zoom and scales.
+class menu_commands : public command_line {
+ protected:
+  static constexpr int dlg = kit::rw::first_dialog_id;
+  void SetUp() override {
+    command_line::SetUp();
+    seam::record("warning_no_file");
+    seam::record("new_dialog_box_zoom");
+    vexmira_params.command_line_loading = 1;
+    vx::rw_main();
+    vexmira_params.command_line_loading = 0;
+  }
+  // The user opens a file in format 1 (the first line of the format list).
+  void open(const std::string& path) {
+    s.choose(dlg, 1001, 1).button(dlg, 1).pick_file(path);
+    EXPECT_EQ(vx::rw_control(101), 1);
+  }
+  static const kit::draw::display_list& plot() {
+    return kit::draw::recorded(kit::draw::window(vx::menu_module.main_window));
+  }
+};
+
+TEST_F(menu_commands, AFileOpenedIsReadAndDrawnOnTheScaleInForce) {
+  auto& p = vexmira_params;
+  put(dir / "data" / "a.xy", "10 100\n10.5 400\n11 0\n");
+  put(dir / "data" / "b.xy", "10 16\n11 9\n");
+  open((dir / "data" / "a.xy").string());
+  ASSERT_EQ(p.nb_patterns, 1);
+  EXPECT_EQ(p.nombre_de_points(1), 3);
+  EXPECT_EQ(p.data_file_format, 1);
+  EXPECT_EQ(std::string(p.working_directory.trimmed()), (dir / "data").string() + "/");
+  EXPECT_GT(plot().count(kit::draw::prim_kind::polyline), 0u);
+  EXPECT_TRUE(plot().has_text("a.xy"));
+  EXPECT_EQ(p.reading_box_window, 0);   // closed once the patterns are drawn
+  EXPECT_TRUE(s.done());
+
+  // On the SQRT scale a second file comes on that scale too.
+  EXPECT_EQ(vx::rw_control(304), 1);
+  EXPECT_FLOAT_EQ(p.Y(2, 1), 20.0f);
+  open((dir / "data" / "b.xy").string());
+  ASSERT_EQ(p.nb_patterns, 2);
+  EXPECT_EQ(p.y_scale_sqrt, 1);
+  EXPECT_FLOAT_EQ(p.Y(1, 2), 4.0f);
+  EXPECT_FLOAT_EQ(p.Y(2, 1), 20.0f);
+  // A scale in force asked again changes nothing; I.Q2 only in Q space.
+  EXPECT_EQ(vx::rw_control(304), 1);
+  EXPECT_FLOAT_EQ(p.Y(1, 2), 4.0f);
+  EXPECT_EQ(vx::rw_control(305), 1);
+  EXPECT_EQ(p.y_scale_iq2, 0);
+  EXPECT_EQ(vx::rw_control(302), 1);
+  EXPECT_FLOAT_EQ(p.Y(2, 1), 400.0f);
+  EXPECT_FLOAT_EQ(p.Y(1, 2), 16.0f);
+  EXPECT_EQ(vx::rw_control(303), 1);
+  EXPECT_EQ(p.y_scale_log, 1);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(menu_commands, CancelAFailedReadAndAFullStore) {
+  auto& p = vexmira_params;
+  // Cancel in the format dialog, then in the chooser: nothing read.
+  s.button(dlg, 2);
+  vx::rw_control(101);
+  s.choose(dlg, 1001, 1).button(dlg, 1).cancel();
+  vx::rw_control(101);
+  EXPECT_EQ(p.nb_patterns, 0);
+  // A file that fails is not drawn and takes no pattern.
+  put(dir / "bad.xy", "1 4\nx 9\n");
+  s.choose(dlg, 1001, 1).button(dlg, 1).pick_file((dir / "bad.xy").string()).answer(1, "Error reading X and Y data");
+  vx::rw_control(101);
+  EXPECT_EQ(p.nb_patterns, 0);
+  EXPECT_EQ(plot().count(kit::draw::prim_kind::polyline), 0u);
+  // A full store is refused before any dialog.
+  p.nb_patterns = p.Max_Patterns;
+  s.answer(1, "!! Max_Patterns =   4 in Vexmira.set !!");
+  vx::rw_control(101);
+  EXPECT_EQ(s.boxes().back().request.title, "Warning!");
+  // Zoom with nothing loaded warns; with patterns it opens the zoom dialog.
+  p.nb_patterns = 0;
+  vx::rw_control(202);
+  p.nb_patterns = 1;
+  vx::rw_control(202);
+  const std::vector<std::string> calls(seam::calls().end() - 2, seam::calls().end());
+  EXPECT_EQ(calls, (std::vector<std::string>{"warning_no_file", "new_dialog_box_zoom"}));
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(menu_commands, AListReplacesTheStoreOrLeavesItEmpty) {
+  auto& p = vexmira_params;
+  put(dir / "lists" / "a.xy", "1 10\n2 20\n");
+  put(dir / "lists" / "b.xy", "1 5\n2 6\n3 7\n");
+  put(dir / "lists" / "set.buf", "a.xy\nb.xy\n");
+  put(dir / "lists" / "broken.buf", "a.xy\nnone.xy\nb.xy\n");
+  s.pick_file((dir / "lists" / "set.buf").string()).choose(dlg, 1001, 1).button(dlg, 1);
+  vx::rw_control(109);
+  EXPECT_EQ(p.nb_patterns, 2);
+  EXPECT_EQ(p.nb_patterns_shown, 2);
+  EXPECT_EQ(p.nombre_de_points(2), 3);
+  EXPECT_EQ(p.list_file_mode, 0);
+  EXPECT_TRUE(plot().has_text("b.xy"));
+  EXPECT_TRUE(s.done());
+  // A listed file that cannot be opened stops the list: an empty store.
+  s.pick_file((dir / "lists" / "broken.buf").string())
+      .choose(dlg, 1001, 1)
+      .button(dlg, 1)
+      .answer(1, "! ERROR OPENING THE " + (dir / "lists" / "none.xy").string() + " FILE !");
+  vx::rw_control(109);
+  EXPECT_EQ(p.nb_patterns, 0);
+  EXPECT_EQ(p.list_file_mode, 0);
+  EXPECT_TRUE(s.done());
 }
 
 }  // namespace

@@ -376,7 +376,9 @@ TEST_F(dispatcher, FailuresTakeTheCountersBack) {
 TEST_F(dispatcher, ColumnsAreLabelledAndAFullStoreRefused) {
   auto& p = vexmira_params;
   store(4, 50, 0);
+  p.trace_pattern.fill(1);  // as the start values leave it
   ASSERT_EQ(load("a.dat", "1 4\n2 9\n"), 1);
+  s.button(kit::rw::first_dialog_id, 1);  // the columns' choice: all kept
   ASSERT_EQ(load("m.dat", "1 4 5\t6\n2 9 8 7\n"), 1);  // a tab separates too: three patterns
   EXPECT_EQ(p.nb_patterns, 4);
   EXPECT_EQ(p.nb_patterns_shown, 4);
@@ -389,6 +391,71 @@ TEST_F(dispatcher, ColumnsAreLabelledAndAFullStoreRefused) {
   EXPECT_EQ(load("b.dat", "1 4\n2 9\n"), 0);
   EXPECT_EQ(p.nb_patterns, 4);
   EXPECT_TRUE(s.done());
+}
+
+// After a file of many columns the user chooses the patterns shown: every
+// pattern of the store has its box, OK takes the ticks, Cancel shows them all.
+TEST_F(dispatcher, TheColumnsShownAreChosenAfterTheRead) {
+  auto& p = vexmira_params;
+  store(5, 50, 0);
+  p.trace_pattern.fill(1);  // as the start values leave it
+  ASSERT_EQ(load("a.dat", "1 4\n2 9\n"), 1);
+  const int d = kit::rw::first_dialog_id;
+  // items: the heading, a.dat, columns 2..4, OK, Cancel
+  s.then([&] {
+     const auto* items = kit::rw::current_dialog_items();
+     ASSERT_NE(items, nullptr);
+     ASSERT_EQ(items->size(), 7u);
+     EXPECT_EQ((*items)[1].caption, "a.dat");
+     EXPECT_EQ((*items)[4].caption, "column  4");
+     EXPECT_TRUE((*items)[2].on);
+     // the columns are chosen while the reading box still says so
+     EXPECT_EQ(kit::rw::scroll_lines(vexmira_params.reading_box_window),
+               std::vector<std::string>{"Vexmira is reading the data"});
+   })
+      .check(d, 1002, false)   // a.dat
+      .check(d, 1004, false)   // column 3
+      .button(d, 1);
+  ASSERT_EQ(load("m.dat", "1 4 5 6\n2 9 8 7\n"), 1);
+  EXPECT_EQ(p.nb_patterns, 4);
+  EXPECT_EQ(p.dialog_rows, (4 + 0) * 2 + 2);
+  EXPECT_EQ(p.nb_patterns_shown, 2);
+  EXPECT_EQ(p.trace_pattern(1), 0);
+  EXPECT_EQ(p.trace_pattern(2), 1);
+  EXPECT_EQ(p.trace_pattern(3), 0);
+  EXPECT_EQ(p.trace_pattern(4), 1);
+  EXPECT_EQ(p.current_pattern, 2);
+  EXPECT_TRUE(s.done());
+
+  // Cancel: every pattern counted as shown.
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  s.button(d, 2);
+  ASSERT_EQ(load("n.dat", "1 4 5 6\n2 9 8 7\n"), 1);
+  EXPECT_EQ(p.nb_patterns, 3);
+  EXPECT_EQ(p.nb_patterns_shown, 3);
+  EXPECT_TRUE(s.done());
+}
+
+// The reading box: shown while a file is read, replaced by the processing box
+// after it, closed after a failure; none while the command line loads.
+TEST_F(dispatcher, TheReadingBoxTellsWhatIsDone) {
+  auto& p = vexmira_params;
+  ASSERT_EQ(load("a.dat", "1 4\n2 9\n"), 1);
+  ASSERT_GT(p.reading_box_window, 0);
+  ASSERT_TRUE(kit::rw::window_exists(p.reading_box_window));
+  EXPECT_EQ(kit::rw::scroll_lines(p.reading_box_window),
+            std::vector<std::string>{"Processing data for plot. Please wait ..."});
+  const int first = p.reading_box_window;
+
+  s.answer(1, "Error reading X and Y data");
+  EXPECT_EQ(load("b.dat", "1 4\nx 9\n"), 0);
+  EXPECT_FALSE(kit::rw::window_exists(first));  // the earlier box was replaced
+  EXPECT_EQ(p.reading_box_window, 0);            // and the failed read's closed
+  EXPECT_TRUE(s.done());
+
+  p.command_line_loading = 1;
+  ASSERT_EQ(load("c.dat", "1 4\n2 9\n"), 1);
+  EXPECT_EQ(p.reading_box_window, 0);
 }
 
 TEST_F(dispatcher, ListFilesNameTheirPatternsInTheirFolder) {

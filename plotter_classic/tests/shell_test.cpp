@@ -274,6 +274,7 @@ TEST_F(shell, DispatcherFrame) {
   open_window();
   int handled = 0, boxes = 0;
   for (int c = 1; c <= 2100; ++c) {
+    if (vx::has_handler(c)) continue;   // the commands built have their own tests
     s.answer(1, "Command not yet implemented");
     const int r = vx::rw_control(c);
     handled += r;

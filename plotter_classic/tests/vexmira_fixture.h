@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kit/os/os.h"
+#include "plotter_classic/readers/readers.h"
 #include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/shell/vexmira_params.h"
@@ -39,6 +40,19 @@ inline void small_store(int patterns, int points, int sigma_columns) {
   p.sigY.allocate(points, sigma_columns);
   p.sigma.allocate(patterns);
   p.raw_sigma.allocate(patterns);
+}
+
+// A free-format file read into pattern 1 as the dispatcher reads it: unit 1
+// open, the leading comment lines skipped, closed after; read_ok.
+inline int read_free_format(const std::string& path) {
+  auto& p = vexmira::vexmira_params;
+  p.data_file_name = path;
+  p.nb_patterns = 1;
+  EXPECT_TRUE(vexmira::readers::reopen_unit(1, path));
+  vexmira::readers::lecture_lignes_commentaires(1, path);
+  vexmira::readers::lecture_fichier_format1();
+  vexmira::readers::close_unit(1);
+  return p.read_ok;
 }
 
 class folder_fixture : public ::testing::Test {

@@ -1,0 +1,189 @@
+// The commands that open pattern files and lists, the zoom command and the
+// four Y scales.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "kit/gui/realwin.h"
+#include "plotter_classic/dialogs/dialogs_services.h"
+#include "plotter_classic/drawing/drawing_services.h"
+#include "plotter_classic/readers/readers.h"
+#include "plotter_classic/readers/readers_services.h"
+#include "plotter_classic/shell/dispatcher.h"
+#include "plotter_classic/shell/log.h"
+#include "plotter_classic/shell/macros.h"
+#include "plotter_classic/shell/shell.h"
+#include "plotter_classic/shell/state.h"
+#include "plotter_classic/shell/vexmira_params.h"
+
+namespace vexmira {
+namespace {
+
+void log_line(std::string_view line) {
+  if (vexmira_params.log_file_on == 1) write_log_file(line);
+}
+
+// The full store is refused before any dialog.
+bool store_full() {
+  auto& p = vexmira_params;
+  if (p.nb_patterns < p.Max_Patterns) return false;
+  char b[64];
+  std::snprintf(b, sizeof b, "!! Max_Patterns = %3d in Vexmira.set !!", p.Max_Patterns);
+  p.message_answer = kit::rw::message_box(b, "Warning!");
+  log_message(std::string("WARNING: ") + b);
+  return true;
+}
+
+// The chosen path becomes the file to read; its folder the working folder.
+void take_path(const std::string& path) {
+  auto& p = vexmira_params;
+  std::string name, directory;
+  macros::get_name_directory(path, name, directory);
+  p.last_file_name = name;
+  p.working_directory = directory;
+  p.data_file_name = path;
+}
+
+// A new pattern is read on the linear scale and the scale in force is then
+// given to every pattern, so that old and new are on one scale.
+enum class y_scale { linear, sqrt, log, iq2 };
+y_scale scale_in_force() {
+  const auto& p = vexmira_params;
+  return p.y_scale_sqrt == 1 ? y_scale::sqrt : p.y_scale_log == 1 ? y_scale::log : p.y_scale_iq2 == 1 ? y_scale::iq2 : y_scale::linear;
+}
+void give_scale(y_scale s) {
+  switch (s) {
+    case y_scale::sqrt: drawing::sqrt_y_scale(); break;
+    case y_scale::log: drawing::log_y_scale(); break;
+    case y_scale::iq2: drawing::y_q2_scale(); break;
+    case y_scale::linear: break;
+  }
+}
+
+// The common end of a successful read.
+void after_read(y_scale s) {
+  auto& p = vexmira_params;
+  give_scale(s);
+  if (p.file_infos_window != 0 && kit::rw::window_exists(p.file_infos_window)) drawing::display_file_infos();
+  p.extra_pattern = 0;
+  drawing::dessin();
+  modification_menus();
+}
+
+void open_data_file(bool raw) {
+  auto& p = vexmira_params;
+  log_line(raw ? "> Open a raw data file:" : "> Open a data file:");
+  if (raw && p.keep_pattern_index == 1) reinitialisation();
+  if (store_full()) return;
+  p.extra_pattern_room = p.nb_patterns + 2 == p.Max_Patterns ? 0 : 1;
+  p.data_file_format = 0;
+  if (raw) dialogs::dialog_box_format_raw_data("");
+  else dialogs::dialog_box_format("");
+  const int f = p.data_file_format;
+  const file_kind* kind = !raw && f >= 1 && f <= p.vexmira_data_file.size()          ? &p.vexmira_data_file(f)
+                          : raw && f >= 51 && f - 50 <= p.vexmira_raw_data_file.size() ? &p.vexmira_raw_data_file(f - 50)
+                                                                                       : nullptr;
+  if (kind == nullptr) return;
+  const std::optional<std::string> path = kit::rw::get_open_file_name(
+      "Select a data file:", p.working_directory.trimmed(), {{std::string(kind->type.trimmed()), std::string(kind->filter.trimmed())}});
+  if (!path) return;
+  take_path(*path);
+  log_line(std::string("          format:    ").append(kind->type.trimmed()));
+  log_line("          file name: " + *path);
+  const y_scale s = scale_in_force();
+  if (s != y_scale::linear) drawing::linear_y_scale();
+  readers::lecture_fichier();
+  if (p.read_ok != 1) {
+    give_scale(s);
+    return;
+  }
+  after_read(s);
+}
+
+void open_pattern_file(int) { open_data_file(false); }
+void open_raw_data_file(int) { open_data_file(true); }
+
+// A list of files (.buf), all read in one format; the list replaces the store.
+void open_buffer_file(int) {
+  auto& p = vexmira_params;
+  log_line("> Open a buffer file:");
+  reinitialisation();
+  const std::optional<std::string> path =
+      kit::rw::get_open_file_name("Select a buffer file:", p.working_directory.trimmed(), {{"Buffer file", "*.buf"}});
+  if (!path) return;
+  take_path(*path);
+  log_line("buffer file name: " + *path);
+  readers::lecture_fichier_tampon();
+  if (p.read_ok != 1) {
+    p.list_file_mode = 0;
+    return;
+  }
+  p.data_file_format = 0;
+  dialogs::dialog_box_format("");
+  const int f = p.data_file_format;
+  if (f < 1 || f > p.vexmira_data_file.size()) {
+    p.nb_patterns = 0;
+    p.list_file_mode = 0;
+    return;
+  }
+  log_line(std::string("format:    ").append(p.vexmira_data_file(f).type.trimmed()));
+  const int count = p.nb_patterns_shown;
+  bool ok = true;
+  for (int k = 1; k <= count && ok; ++k) {
+    p.nb_patterns = k;
+    p.data_file_name = p.data_file_features(k).path.trimmed();
+    log_line(std::string("file name: ").append(p.data_file_features(k).path.trimmed()));
+    readers::lecture_fichier();
+    ok = p.read_ok == 1;
+  }
+  p.list_file_mode = 0;
+  if (!ok) {
+    p.nb_patterns = 0;
+    return;
+  }
+  p.nb_patterns = count;
+  p.nb_patterns_shown = count;
+  drawing::dessin();
+  modification_menus();
+}
+
+void zoom(int) {
+  auto& p = vexmira_params;
+  if (p.nb_patterns == 0) {
+    drawing::warning_no_file();
+    return;
+  }
+  log_line("> Zoom on plot:");
+  drawing::new_dialog_box_zoom();
+}
+
+// A scale asked for while it is in force changes nothing; I.Q2 only in Q.
+void scale_command(int command) {
+  const auto& p = vexmira_params;
+  switch (command) {
+    case 302:
+      if (p.y_scale_linear != 1) drawing::linear_y_scale();
+      break;
+    case 303:
+      if (p.y_scale_log != 1) drawing::log_y_scale();
+      break;
+    case 304:
+      if (p.y_scale_sqrt != 1) drawing::sqrt_y_scale();
+      break;
+    case 305:
+      if (p.y_scale_iq2 != 1 && p.x_space == 2) drawing::y_q2_scale();
+      break;
+  }
+}
+
+}  // namespace
+
+void register_file_commands() {
+  set_handler(101, open_pattern_file);
+  set_handler(102, open_raw_data_file);
+  set_handler(109, open_buffer_file);
+  set_handler(202, zoom);
+  for (int c = 302; c <= 305; ++c) set_handler(c, scale_command);
+}
+
+}  // namespace vexmira

@@ -1,0 +1,91 @@
+// The free-format reader against two independent readers of the same files:
+// xylib's plain-text reader and the library's read_pattern_one. The measured
+// X Y files (CR LF, lone CR, with sigmas): the same count of points, the same
+// X and Y in single precision, the sigmas of the third column.
+#include <gtest/gtest.h>
+#include <xylib/xylib.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kit/gui/realwin.h"
+#include "kit/gui/script.h"
+#include "library/patterns/tests/shared_data.h"
+#include "patterns/diffraction_patterns_mod.h"
+#include "plotter_classic/readers/readers.h"
+#include "plotter_classic/shell/state.h"
+#include "plotter_classic/tests/vexmira_fixture.h"
+
+namespace vx = vexmira;
+using vexmira::vexmira_params;
+
+namespace {
+
+struct columns {
+  std::vector<double> x, y, s;
+};
+
+columns xylib_read(const std::string& path) {
+  columns c;
+  void* ds = xylib_load_file(path.c_str(), "text", nullptr);
+  if (!ds) return c;
+  void* b = xylib_get_block(ds, 0);
+  const int n = b ? xylib_count_rows(b, 2) : 0;
+  const int k = b ? xylib_count_columns(b) : 0;
+  for (int i = 0; i < n; ++i) {
+    c.x.push_back(xylib_get_data(b, 1, i));
+    c.y.push_back(xylib_get_data(b, 2, i));
+    if (k >= 3) c.s.push_back(xylib_get_data(b, 3, i));
+  }
+  xylib_free_dataset(ds);
+  return c;
+}
+
+class free_format_xylib : public vexmira_test::folder_fixture {
+ protected:
+  kit::model::script s;
+  void SetUp() override {
+    folder_fixture::SetUp();
+    kit::rw::reset();
+    vexmira_test::small_store(2, 50000, 1);
+  }
+  void TearDown() override {
+    vx::readers::close_unit(1);
+    folder_fixture::TearDown();
+  }
+};
+
+TEST_F(free_format_xylib, MeasuredFilesAsXylibAndTheLibraryReadThem) {
+  struct measured {
+    const char* file;
+    int columns;
+  };
+  for (const measured& f : {measured{"x3lactos.xye", 3}, measured{"pesa.txt", 2}, measured{"with_sigma.txt", 3}}) {
+    SCOPED_TRACE(f.file);
+    const std::string path = shared_data::realfile(f.file);
+    const columns ref = xylib_read(path);
+    ASSERT_FALSE(ref.x.empty()) << "xylib cannot read " << path;
+    ASSERT_EQ(vexmira_test::read_free_format(path), 1);
+    const auto& p = vexmira_params;
+    const int n = p.nombre_de_points(1);
+    ASSERT_EQ(n, static_cast<int>(ref.x.size()));
+    diffraction_pattern lib;
+    read_pattern_one(path, lib, "XYSIGMA");
+    ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();
+    ASSERT_EQ(lib.npts, n);
+    if (f.columns == 3) ASSERT_EQ(ref.s.size(), ref.x.size());
+    for (int i = 1; i <= n; ++i) {
+      const auto u = static_cast<std::size_t>(i - 1);
+      ASSERT_EQ(p.X(i, 1), static_cast<float>(ref.x[u])) << "X of point " << i;
+      ASSERT_EQ(p.Y(i, 1), static_cast<float>(ref.y[u])) << "Y of point " << i;
+      ASSERT_EQ(p.X(i, 1), static_cast<float>(lib.x[u])) << "X of point " << i;
+      ASSERT_EQ(p.Y(i, 1), static_cast<float>(lib.y[u])) << "Y of point " << i;
+      if (f.columns == 3 && ref.s[u] > 1.0e-5) {
+        ASSERT_EQ(p.sigY(i, 1), static_cast<float>(ref.s[u])) << "sigma of point " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
