@@ -210,6 +210,9 @@ int determ_format(float value, int most) {
 }
 
 std::string format_ecriture(float value, int decimals) {
+  // A whole number beyond the integers goes through the F form, which shows
+  // it, or asterisks when it is too wide, instead of a cast out of range.
+  if (decimals == 0 && !(std::fabs(std::trunc(value)) < 2147483647.0f)) return "(F16.0)";
   if (decimals == 0) {
     const std::string s = left_adjusted(line_of(ffmt("(i16)", static_cast<int>(std::trunc(value)))));
     return "(I" + std::to_string(trim_right(s).size()) + ")";
