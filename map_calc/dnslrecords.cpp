@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/le_record.h"
+
 namespace dnsloperations {
 
 std::vector<std::uint8_t> write_cell_record(const crystal_cell& c) {
@@ -72,28 +74,8 @@ std::vector<std::uint8_t> write_space_group_record(const space_group& g) {
 
 namespace {
 
-// Reads little-endian values from a record in order; the caller has checked
-// the record's size.
-struct unbytes {
-  const std::uint8_t* p;
-  std::size_t at = 0;
-  std::uint32_t u32() {
-    std::uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v |= static_cast<std::uint32_t>(p[at++]) << (8 * k);
-    return v;
-  }
-  int i32() { return static_cast<int>(u32()); }
-  float f32() {
-    const std::uint32_t u = u32();
-    float v;
-    std::memcpy(&v, &u, 4);
-    return v;
-  }
-  template <std::size_t N>
-  void txt(text<N>& t) {
-    std::memcpy(t.data(), p + at, N);
-    at += N;
-  }
+// The base reader, with the map file's texts, gaps, vectors and matrices.
+struct unbytes : le_reader {
   std::string str(std::size_t n) {
     std::string s(reinterpret_cast<const char*>(p + at), n);
     at += n;
@@ -114,7 +96,7 @@ struct unbytes {
 
 bool read_cell_record(std::span<const std::uint8_t> bytes, crystal_cell& c) {
   if (bytes.size() < cell_record_bytes) return false;
-  unbytes r{bytes.data()};
+  unbytes r{{bytes.data()}};
   r.v3(c.cell_lengths);
   r.v3(c.cell_angles);
   r.v3(c.sigma_lengths);
@@ -133,7 +115,7 @@ bool read_cell_record(std::span<const std::uint8_t> bytes, crystal_cell& c) {
 
 bool read_space_group_record(std::span<const std::uint8_t> bytes, space_group& g) {
   if (bytes.size() < space_group_record_bytes) return false;
-  unbytes r{bytes.data()};
+  unbytes r{{bytes.data()}};
   g.number = r.i32();
   r.txt(g.hm_symbol);
   r.txt(g.hall_symbol);
@@ -227,7 +209,7 @@ binmap_part binmap_reader::read_head(binary_map& m) {
   if (m.atoms.natoms != n) return binmap_part::atoms;
   if (!record_of(b, 648)) return binmap_part::files;
   {
-    unbytes r{b.data()};
+    unbytes r{{b.data()}};
     m.file_inp = r.str(150);
     m.file_bin = r.str(150);
     m.file_fou = r.str(150);
@@ -239,7 +221,7 @@ binmap_part binmap_reader::read_head(binary_map& m) {
   }
   if (!record_of(b, 28)) return binmap_part::variables;
   {
-    unbytes r{b.data()};
+    unbytes r{{b.data()}};
     m.f000 = r.f32();
     m.scale = r.f32();
     m.fou_type = r.i32();
@@ -250,7 +232,7 @@ binmap_part binmap_reader::read_head(binary_map& m) {
   }
   if (!record_of(b, 56)) return binmap_part::grid;
   {
-    unbytes r{b.data()};
+    unbytes r{{b.data()}};
     for (int& v : m.ngrid) v = r.i32();
     m.rho_min = r.f32();
     m.rho_max = r.f32();
@@ -260,7 +242,7 @@ binmap_part binmap_reader::read_head(binary_map& m) {
     for (float& v : m.step) v = r.f32();
   }
   if (!record_of(b, 8)) return binmap_part::statistics;
-  unbytes r{b.data()};
+  unbytes r{{b.data()}};
   m.rho_mean = r.f32();
   m.rho_sigma = r.f32();
   // The grid is trusted only when the rest of the file holds its density, so
@@ -286,7 +268,7 @@ binmap_part binmap_reader::read_rho(binary_map& m) {
   for (int i = 0; i < nx; ++i)
     for (int j = 0; j < ny; ++j) {
       if (!record_of(b, static_cast<std::size_t>(nz) * 4)) return binmap_part::density;
-      unbytes r{b.data()};
+      unbytes r{{b.data()}};
       for (int k = 0; k < nz; ++k)
         m.rho[static_cast<std::size_t>(i) + static_cast<std::size_t>(nx) * static_cast<std::size_t>(j) +
               plane * static_cast<std::size_t>(k)] = r.f32();

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "atoms/atom_module.h"
+#include "base/le_record.h"
 
 void init_err_atmd() { clear_error(err_atmd, err_atmd_message); }
 
@@ -94,27 +95,8 @@ struct record_writer {
   void ints(const std::array<int, N>& a) { for (int v : a) i32(v); }
 };
 
-struct record_reader {
-  const unsigned char* p;
-  std::size_t at = 0;
-
-  std::uint32_t u32() {
-    std::uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v |= static_cast<std::uint32_t>(p[at++]) << (8 * k);
-    return v;
-  }
-  int i32() { return static_cast<int>(u32()); }
-  float f32() {
-    const std::uint32_t b = u32();
-    float v;
-    std::memcpy(&v, &b, 4);
-    return v;
-  }
-  template <std::size_t N>
-  void txt(text<N>& t) {
-    std::memcpy(t.data(), p + at, N);
-    at += N;
-  }
+// The stored atom record read back: the base reader and the arrays of an atom.
+struct record_reader : le_reader {
   template <std::size_t N>
   void reals(std::array<float, N>& a) { for (float& v : a) v = f32(); }
   template <std::size_t N>
@@ -165,7 +147,7 @@ atom_record write_atom_record(const atom_type& atom) {
 }
 
 void read_atom_record(const atom_record& in, atom_type& a) {
-  record_reader r{in.data()};
+  record_reader r{{in.data()}};
   r.txt(a.label);
   r.txt(a.chem_symbol);
   r.txt(a.scatt_symbol);
