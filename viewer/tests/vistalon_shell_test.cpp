@@ -59,9 +59,11 @@ class shell : public ::testing::Test {
 };
 
 // The start-up picture stays two seconds; what the user does meanwhile is
-// dropped; then the panel's field gets its first frame.
+// dropped; then the panel's field gets its first frame, which the next frame
+// of the same scene repeats.
 TEST_F(shell, the_start_up_picture_shows_two_seconds) {
   kit::model::script s;
+  std::vector<std::uint8_t> first;
   s.then([] {
      EXPECT_TRUE(kit::gui::dialog(119)->shown);
      EXPECT_EQ(kit::gui::dialog(119)->find(1199)->picture_bitmap, 1199);
@@ -71,10 +73,21 @@ TEST_F(shell, the_start_up_picture_shows_two_seconds) {
       .advance(1999)
       .then([] { EXPECT_TRUE(kit::gui::dialog(119)->shown); })
       .advance(1)
-      .then([] {
+      .then([&] {
         EXPECT_FALSE(kit::gui::dialog(119)->shown);
         EXPECT_FALSE(kit::gui::dialog(103)->shown);
         EXPECT_EQ(wv::frames, 1);
+        first = kit::gl::read_rgba(glimor_display::current_surface);
+      })
+      .expose(0)
+      .then([&] {
+        // The same scene draws the same picture, the first frame too (the
+        // axes once took their ambient colour from the frame before).
+        const auto second = kit::gl::read_rgba(glimor_display::current_surface);
+        ASSERT_EQ(second.size(), first.size());
+        int diff = 0;
+        for (std::size_t i = 0; i < first.size(); ++i) diff += first[i] != second[i];
+        EXPECT_EQ(diff, 0);
       })
       .command(40007);
   EXPECT_EQ(wv::vistalon_program(), 0);
