@@ -7,9 +7,11 @@ the dialogs with their captions, labels and fields.
 
 The kinds of the fields (real edit, track bar) and their ranges are read from
 each dialog's row, also for the dialogs the program shows without filling
-them; the start-up picture is splash.png (tools/make_vistalon_splash.py).
+them; the start-up picture is splash.png (tools/make_vistalon_splash.py), the
+tool bars' pictures are drawn by tools/make_vistalon_toolbar.py beside it.
 Counts are checked.
 """
+import os
 import re
 import sys
 
@@ -91,15 +93,27 @@ used = {int(x) for x in re.findall(r"item (\d+)", "\n".join(out))}
 if used != set(menu_text):
     sys.exit("menu items not placed: %s" % sorted(set(menu_text) - used))
 
+# Each tool bar's pictures, one strip a bar, in the bar's order.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_vistalon_toolbar  # noqa: E402
+
+strips = {"30102": (2001, "toolbar_file.png"), "30101": (2002, "toolbar_view.png")}
+placed = set()
 for bar in ("30102", "30101"):
     holds = re.search(r"Tool bar %s holds(?:, in this order)?: (.*?)\." % bar, body).group(1)
-    out += ["", "toolbar %s size=16" % bar]
+    out += ["", "toolbar %s size=16 strip=%d" % (bar, strips[bar][0])]
+    shown = []
     for tok in [t.strip() for t in holds.split(",")]:
         if tok in ("gap", "a gap"):
             out.append("  separator")
         else:
-            out.append("  button %s tip=%s" % (tok, q(tips[int(tok)])))
+            out.append("  button %s image=%d tip=%s" % (tok, len(shown), q(tips[int(tok)])))
+            shown.append(int(tok))
+    make_vistalon_toolbar.write_strip(os.path.join(os.path.dirname(target), strips[bar][1]), shown)
+    placed |= set(shown)
     out.append("end")
+if placed != set(tips):
+    sys.exit("tool-bar commands not placed: %s" % sorted(set(tips) - placed))
 
 drows = table_after(dialogs, "The dialogs, with their controls")
 if len(drows) != 21:
@@ -245,5 +259,5 @@ dialog(121, caption[121], ["tree 1204", "tabs 1205", 'button 2 "Close"'], "300x3
 done = {int(l.split()[1]) for l in out if l.startswith("dialog ")}
 if done != set(caption):
     sys.exit("dialogs not written: %s" % sorted(set(caption) - done))
-out += ["", 'bitmap 1199 "splash.png"']
+out += ["", 'bitmap 1199 "splash.png"'] + ['bitmap %d "%s"' % strips[b] for b in ("30102", "30101")]
 open(target, "w").write("\n".join(out) + "\n")

@@ -4,6 +4,8 @@
 // rules.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +76,22 @@ TEST(vistalon_qt_layout, the_dialogs_keep_the_kits_layout_rules) {
   ASSERT_TRUE(gui::start(vistalon_resources())) << gui::start_error();
   for (int id : {102, 103, 105, 108, 106, 107, 112, 110, 111, 117, 118, 119, 120})
     kit::qt_layout::check_dialog(id, kit::qt_layout::big_screen(), true);
+  // Every tool-bar button has its picture in its bar's strip; the start-up
+  // picture is one.
+  for (int bar : {30102, 30101}) {
+    const auto& tb = gui::resources().toolbars.at(bar);
+    QImage strip;
+    ASSERT_TRUE(strip.loadFromData(gui::resources().bitmaps.at(tb.strip).bytes.data(),
+                                   static_cast<int>(gui::resources().bitmaps.at(tb.strip).bytes.size())));
+    int n = 0;
+    for (const auto& b : tb.buttons)
+      if (!b.separator) EXPECT_EQ(b.image, n++) << "command " << b.id;
+    EXPECT_EQ(strip.width(), 16 * n);
+    EXPECT_EQ(strip.height(), 16);
+  }
+  QImage splash;
+  EXPECT_TRUE(splash.loadFromData(gui::resources().bitmaps.at(1199).bytes.data(),
+                                  static_cast<int>(gui::resources().bitmaps.at(1199).bytes.size())));
   gui::stop();
   kit::qt::uninstall();
 }
