@@ -256,28 +256,6 @@ mapping current_mapping() {
   return t ? t->m : mapping{};
 }
 
-point to_pixels(const mapping& m, point u) {
-  const double fx = m.ax1 + (u.x - m.ux1) / (m.ux2 - m.ux1) * (m.ax2 - m.ax1);
-  double fy_top;  // fraction of the target from its top edge
-  if (m.sense == axis::up)
-    fy_top = 1 - (m.ay1 + (u.y - m.uy1) / (m.uy2 - m.uy1) * (m.ay2 - m.ay1));
-  else
-    fy_top = (1 - m.ay2) + (u.y - m.uy1) / (m.uy2 - m.uy1) * (m.ay2 - m.ay1);
-  return {fx * m.width, fy_top * m.height};
-}
-
-point from_pixels(const mapping& m, double px, double py) {
-  const double w = std::max(1, m.width), h = std::max(1, m.height);
-  const double fx = px / w, fy_top = py / h;
-  point u;
-  u.x = m.ux1 + (fx - m.ax1) / (m.ax2 - m.ax1) * (m.ux2 - m.ux1);
-  if (m.sense == axis::up)
-    u.y = m.uy1 + ((1 - fy_top) - m.ay1) / (m.ay2 - m.ay1) * (m.uy2 - m.uy1);
-  else
-    u.y = m.uy1 + (fy_top - (1 - m.ay2)) / (m.ay2 - m.ay1) * (m.uy2 - m.uy1);
-  return u;
-}
-
 point to_pixels(point user) { return to_pixels(current_mapping(), user); }
 point from_pixels(double px, double py) { return from_pixels(current_mapping(), px, py); }
 point pixels_to_fractions(double px, double py) {
@@ -479,10 +457,16 @@ void markers(std::span<const point> at, int kind, double size) {
   p.radius = size;
   p.filled = fill_kind::solid;
   const int sides = std::clamp(static_cast<int>(std::ceil(2 * r)), 8, 24);
+  // Every marker of the batch is the one outline about another centre: the
+  // outline's offsets are taken once (those of a centre at the origin, so the
+  // same values as each marker's own), then added to each centre.
+  const std::vector<point> unit = marker_outline({0, 0}, kind, r, sides);
+  p.user.reserve(unit.size() * at.size());
+  p.rings.reserve(at.size());
   for (const point& q : at) {
-    const std::vector<point> d = marker_outline(to_pixels(t->m, q), kind, r, sides);
-    for (const point& e : d) p.user.push_back(from_pixels(t->m, e.x, e.y));
-    p.rings.push_back(static_cast<int>(d.size()));
+    const point c = to_pixels(t->m, q);
+    for (const point& e : unit) p.user.push_back(from_pixels(t->m, c.x + e.x, c.y + e.y));
+    p.rings.push_back(static_cast<int>(unit.size()));
   }
   emit(*t, std::move(p));
 }
@@ -785,23 +769,7 @@ bool page_open() { return st().page.width > 0; }
 std::vector<std::size_t> column_run_indices(std::span<const point> d) {
   std::vector<std::size_t> out;
   out.reserve(std::min<std::size_t>(d.size(), 8192));
-  std::size_t i = 0;
-  while (i < d.size()) {
-    const double col = std::floor(d[i].x);
-    std::size_t j = i, lo = i, hi = i;
-    while (j + 1 < d.size() && std::floor(d[j + 1].x) == col) {
-      ++j;
-      if (d[j].y < d[lo].y) lo = j;
-      if (d[j].y > d[hi].y) hi = j;
-    }
-    out.push_back(i);
-    // The extremes in the order they were drawn, then the run's last point.
-    const std::size_t a = std::min(lo, hi), b = std::max(lo, hi);
-    if (a != i && a != j) out.push_back(a);
-    if (b != i && b != j && b != a) out.push_back(b);
-    if (j != i) out.push_back(j);
-    i = j + 1;
-  }
+  column_run_indices(d.size(), [&](std::size_t k) { return d[k]; }, out);
   return out;
 }
 

@@ -173,11 +173,7 @@ class qt_raster : public draw::raster {
           const QRgb value = qRgb(draw::red_of(pr.fill), draw::green_of(pr.fill), draw::blue_of(pr.fill));
           auto* bits = reinterpret_cast<std::uint32_t*>(im.bits());
           const std::size_t stride = static_cast<std::size_t>(im.bytesPerLine()) / 4;
-          std::size_t at = 0;
-          for (int n : pr.rings) {
-            draw::scan_fill(bits, im.width(), im.height(), stride, d.data() + at, static_cast<std::size_t>(n), cx1, cy1, cx2, cy2, value);
-            at += static_cast<std::size_t>(n);
-          }
+          draw::fill_rings(bits, im.width(), im.height(), stride, d.data(), pr.rings, cx1, cy1, cx2, cy2, value);
         } else if (!pr.rings.empty()) {
           QPainterPath path;
           path.setFillRule(Qt::WindingFill);
