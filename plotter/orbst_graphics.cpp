@@ -199,7 +199,8 @@ std::vector<std::size_t> curve_marker_points(std::span<const float> x, std::span
     const draw::point p = draw::to_pixels(m, {x[k], y[k]});
     const int px = std::clamp(static_cast<int>(std::floor(p.x)), 0, w - 1);
     const int py = std::clamp(static_cast<int>(std::floor(p.y)), 0, h - 1);
-    const std::size_t cell = static_cast<std::size_t>(py) * static_cast<std::size_t>(w) + static_cast<std::size_t>(px);
+    // Column by column: a pattern's points go along x, so their cells stay close.
+    const std::size_t cell = static_cast<std::size_t>(px) * static_cast<std::size_t>(h) + static_cast<std::size_t>(py);
     if (stamp[cell] == call) continue;
     stamp[cell] = call;
     keep.push_back(k);
