@@ -96,7 +96,7 @@ class imports : public pendrask_session {
         .then([] { data_file(7) = "left_over"; })  // a data file name of the job before
         .command(cmd)
         .pick_file(file.front() == '/' ? file : dir + "/" + file)
-        .answer(1, "not built")
+        .button(213, 2)  // the template after the import, cancelled
         .then([this] {
       for (int p = 1; p <= 7; ++p) EXPECT_EQ(std::string(data_file(p).trimmed()), "") << p;
       code_after = std::string(job_code.trimmed());
@@ -240,14 +240,12 @@ TEST_F(imports, the_file_chosen_is_read_and_a_cancel_or_a_bad_file_changes_nothi
       .then([] { job.NCY = 42; })
       .command(ins_cmd)
       .answer(2, "Save the changes")  // asked before the import: No
-      .cancel()
-      .answer(1, "not built")
+      .cancel()  // no template after an import that read nothing
       .then([] { EXPECT_EQ(job.NCY, 42); })
       .command(ins_cmd)
       .answer(2, "Save the changes")
       .pick_file(dir + "/cut.ins")
       .answer(1, "cut short")
-      .answer(1, "not built")
       .then([] { EXPECT_EQ(job.NCY, 42); })
       .command(exit_cmd)
       .answer(2, "Save the changes");
