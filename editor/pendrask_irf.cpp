@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -481,7 +482,11 @@ int type_irf_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string line;
   if (!in || !std::getline(in, line)) return 0;
-  line = line.substr(0, max_title);
+  return irf_kind_of(line);
+}
+
+int irf_kind_of(std::string_view first_line) {
+  std::string line(first_line.substr(0, max_title));
   const std::size_t at = line.find("ireso");
   if (at == std::string::npos) return 0;
   std::string rest = line.substr(at);
@@ -494,31 +499,40 @@ int type_irf_file(const std::string& path) {
   return n == 1 ? iv[0] : 0;
 }
 
+std::string read_irf_text(std::string_view text, int kind, resolution_buffer& b) {
+  b = resolution_buffer{};
+  int line = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string raw(text.substr(at, end - at));
+    at = end + 1;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    if (++line == 1) {
+      b.title = left_adjusted(raw).substr(0, max_title);
+      continue;
+    }
+    if (const auto excess = read_line(raw, kind, b)) return "line " + std::to_string(line) + ": " + *excess;
+  }
+  return line == 0 ? "no title line" : "";
+}
+
 void load_irf_file(const std::string& name, int kind) {
-  // The buffer is built afresh and replaces the one held only when the whole
-  // file has read, so that after a refused file the buffer and the dialog
-  // still agree.
+  // The buffer replaces the one held only when the whole file has read, so
+  // that after a refused file the buffer and the dialog still agree.
   const std::string path = name + ".irf";
-  std::ifstream in(path, std::ios::binary);
-  std::string raw;
-  if (!in || !std::getline(in, raw)) {
+  std::optional<std::string> text;
+  if (std::ifstream in(path, std::ios::binary); in) text = std::string(std::istreambuf_iterator<char>(in), {});
+  resolution_buffer b;
+  const std::string why = text ? read_irf_text(*text, kind, b) : "no title line";
+  if (why == "no title line") {
     error_message(read_failed);
     return;
   }
-  const auto strip_cr = [](std::string& s) {
-    if (!s.empty() && s.back() == '\r') s.pop_back();
-  };
-  strip_cr(raw);
-  resolution_buffer b;
-  b.title = left_adjusted(raw).substr(0, max_title);
-  int line = 1;
-  while (std::getline(in, raw)) {
-    ++line;
-    strip_cr(raw);
-    if (const auto excess = read_line(raw, kind, b)) {
-      error_message(path + ", line " + std::to_string(line) + ": " + *excess);
-      return;
-    }
+  if (!why.empty()) {
+    error_message(path + ", " + why);
+    return;
   }
   irf_buffer = b;
   shown.clear();

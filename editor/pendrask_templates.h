@@ -13,6 +13,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace pendrask {
 
@@ -51,6 +52,14 @@ inline resolution_buffer irf_buffer;
 // (lower case): the one number after it, else 0 (also for a file that cannot
 // be read).
 int type_irf_file(const std::string& path);
+// The same from the first line itself.
+int irf_kind_of(std::string_view first_line);
+// The text of a resolution file read as Load reads it (kind: the file's kind,
+// which decides how many values D2TOF takes) into b, which is built afresh.
+// "" when it read; else why not: "no title line", or the line number and
+// what passes the dialog's limits ("line 63: more than 60 points in the
+// table").
+std::string read_irf_text(std::string_view text, int kind, resolution_buffer& b);
 // Reads <name>.irf into the buffer and shows it in the editor's dialog for
 // that kind. A file that cannot be read, or that holds more points or rows
 // than the dialog does, is reported (naming the file and the line) and the
