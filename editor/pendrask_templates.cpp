@@ -8,6 +8,7 @@
 // missing, or one the job library cannot read, is reported with the dialog
 // left open and the job in memory as it was. A job built here has no job
 // code until it is saved, so Save never writes over a control file unasked.
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,8 @@ namespace pendrask {
 namespace gui = kit::gui;
 
 namespace {
+
+#include "editor/pendrask_templates_tables.inc"
 
 constexpr int dlg_sc = 213, tabs_sc = 1388, pg_cell = 252, pg_atoms = 259;
 constexpr int rad_xray = 1377, rad_neutron = 1379, rad_tof = 1384;
@@ -166,6 +169,9 @@ void sc_template(std::string_view kind) {
   set_state(pg_cell, grd_operators, false);
   set_state(dlg_sc, fld_irf, false);
   set_state(dlg_sc, btn_browse, false);
+  gui::grid_rows(pg_cell, grd_operators, template_grid_rows);
+  gui::grid_rows(pg_atoms, grd_atoms, template_grid_rows);
+  gui::grid_rows(pg_atoms, grd_moments, template_grid_rows);
   for (int r = 1; r <= labelled_atom_rows; ++r)
     gui::grid_row_label(pg_atoms, grd_atoms, r, "Atom #" + std::to_string(r));
   bool magnetic = false;

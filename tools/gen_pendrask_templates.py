@@ -89,8 +89,13 @@ atoms = re.search(r"grid 1374 \((\d+) rows[^;]*; columns ([^)]*)\)", p259).group
 mag = re.search(r"grid 1395 \((\d+) rows; columns ([^)]*)\)", p259).groups()
 if len(cell_cols) != 6 or len(quoted.findall(atoms[1])) != 7 or len(quoted.findall(mag[1])) != 7:
     fail("dialog 213: the grids' columns")
+if not ops[0] == atoms[0] == mag[0]:
+    fail("dialog 213: the grids' rows")
+# The three long grids are made 20 rows high here (so the pages fit under the
+# three group boxes on a 1280 x 1024 screen) and given their rows at opening.
+shown_rows = 20
 
-out += ["dialog 213 %s size=900x640" % q(caption[1]),
+out += ["dialog 213 %s size=1000x560" % q(caption[1]),
         "  group 1015 %s" % q(top["1015"][2].strip('"')), "    row"]
 for i, (rid, text) in enumerate(typ):
     out.append("      radio %s %s%s" % (rid, q(text), " group" if i == 0 else ""))
@@ -102,8 +107,6 @@ out += ["    end", "  endgroup",
         "    row",
         "      radio %s %s group" % (res[0][0], q(res[0][1])),
         "      radio %s %s" % (res[1][0], q(res[1][1])),
-        "    end",
-        "    row",
         '      edit 1370 "" length=%s disabled' % length,
         "      button 1105 %s disabled" % q(res[2][1]),
         "    end",
@@ -112,7 +115,7 @@ out += ["    end", "  endgroup",
         '  button 1 "OK" default',
         '  button 2 "Cancel"',
         "end", ""]
-out += ["dialog 252 %s" % q(pages[0][1]),
+out += ["dialog 252 %s columns=1" % q(pages[0][1]),
         "  grid 1372 rows=1"]
 out += ['    column real %s format=(f11.%d)' % (q(c), 6 if i < 3 else 3) for i, c in enumerate(cell_cols)]
 out += ["  end",
@@ -120,17 +123,17 @@ out += ["  end",
         "  check 1375 %s" % q(magnetic),
         "  row", "    label 2522 %s" % q(spin[0]),
         '    integer 1390 "0" range=%s..%s disabled' % (spin[1], spin[2]), "  end",
-        "  grid 1376 rows=%s disabled" % ops[0]]
+        "  grid 1376 rows=%d disabled" % shown_rows]
 kinds = {"Num": "integer", "Symmetry": "text", "Phase": "real"}
 for c in quoted.findall(ops[1]):
     out.append("    column %s %s%s" % (kinds[c], q(c), " length=80" if c == "Symmetry" else ""))
 out += ["  end", "end", "",
-        "dialog 259 %s" % q(pages[1][1]),
-        "  grid 1374 rows=%s" % atoms[0]]
+        "dialog 259 %s columns=1" % q(pages[1][1]),
+        "  grid 1374 rows=%d" % shown_rows]
 for c in quoted.findall(atoms[1]):
     out.append("    column %s %s%s" % ("text" if c in ("Name", "Type") else "real", q(c),
                                      "" if c in ("Name", "Type") else " format=(f10.5)"))
-out += ["  end", "  grid 1395 rows=%s disabled" % mag[0]]
+out += ["  end", "  grid 1395 rows=%d disabled" % shown_rows]
 for c in quoted.findall(mag[1]):
     out.append('    column real %s' % q(c))
 out += ["  end", "end", ""]
@@ -150,7 +153,7 @@ pages = [(page_names[0], page_names[1]), (page_names[2], page_names[3]), (page_n
 title_len = re.search(r"\((\d+) characters\)", top["1463"][3]).group(1)
 name_len = re.search(r"\((\d+) characters\)", top["1460"][3]).group(1)
 ireso = re.search(r"range (-?\d+) to (-?\d+)", top["1488"][3]).groups()
-out += ["dialog 305 %s size=900x700" % q(caption[1]),
+out += ["dialog 305 %s size=1000x900" % q(caption[1]),
         "  group 1015 %s" % q(top["1015"][2].strip('"')),
         "    row",
         '      edit 1460 "" length=%s' % name_len,
@@ -286,4 +289,5 @@ inc.append("inline constexpr std::string_view comment_points = %s, comment_table
            (c_str(table_lines[0]), c_str(table_lines[1])))
 jobt_comment = re.search(r'JOBT is checked: "([^"]*)"', save).group(1)
 inc.append("inline constexpr std::string_view comment_jobt = %s;" % c_str(jobt_comment))
+inc.append("inline constexpr int template_grid_rows = %s;  // grids 1374, 1376, 1395 at opening" % ops[0])
 open(sys.argv[3], "w", encoding="utf-8").write("\n".join(inc) + "\n")

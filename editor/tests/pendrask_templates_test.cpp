@@ -264,6 +264,8 @@ TEST_F(sc_template, the_magnetic_box_and_the_operator_count_open_the_grids) {
            EXPECT_FALSE(enabled(pg_cell, 1376));
            EXPECT_EQ(gui::dialog(pg_cell)->find(1390)->bg, 255 + 256 * 255);
            EXPECT_EQ(gui::grid(pg_atoms, 1374)->row_labels.at(4), "Atom #5");
+           for (int g : {1374, 1395}) EXPECT_EQ(gui::grid_row_count(pg_atoms, g), 100);
+           EXPECT_EQ(gui::grid_row_count(pg_cell, 1376), 100);
          })
             .check(pg_cell, 1375, true)
             .then([] {
