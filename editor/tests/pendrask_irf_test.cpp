@@ -385,7 +385,7 @@ TEST_F(irf_editor, what_load_reads_into_the_page) {
              "THRG 1 2 3\n"
              "TOFRG 4 5 6\n"                          // read last: its values for both
              "CTHM abc\n"                             // no value: not taken
-             "GEOM DEBY\n"
+             "GEOM deby\n"                           // the word in any case
              "     0.1 0.2 0.3 0.4 0.5 0.6\n");
   write_text("xray.irf", "X ireso 1\nJOBT XRAY\nPROF 7 1 2 3\n");
   edit([](script& s) {
@@ -449,6 +449,27 @@ TEST_F(irf_editor, save_writes_what_the_page_holds) {
                                    "CTHM       0.0000\n" + uvw + row1 +
                                        "     1.00000     0.00000     0.00000     0.00000     0.00000     0.00000\n");
   EXPECT_EQ(pendrask::type_irf_file("one.irf"), 3);
+}
+
+// A table file carries the table alone, whatever the keyword pages hold.
+TEST_F(irf_editor, a_table_is_saved_without_the_keyword_pages) {
+  edit([](script& s) {
+    s.check(cw, 1466, true)
+        .cell(cw, 1469, 1, 1, "1.54")
+        .check(cw, 1501, true)
+        .choose(cw, 1465, 1)
+        .type(dlg, ireso, "4")
+        .type(table, 1493, "1")
+        .cell(table, 1489, 2, 1, "10")
+        .cell(table, 1489, 3, 1, "0.1")
+        .cell(table, 1489, 4, 1, "0.02")
+        .type(dlg, title, "One point")
+        .type(dlg, name, "one")
+        .button(dlg, save);
+  });
+  EXPECT_EQ(pendrask_test::file_text("one.irf"),
+            "One point ireso    4\n!   Points\n   1\n!     2-Theta     Gaussian-HW   Lorentzian-HW\n"
+            "        10.0000       0.100000       0.020000\n");
 }
 
 TEST_F(irf_editor, save_refuses_and_leaves_the_file) {
