@@ -10,7 +10,5 @@ void dialog_not_built() { info_message(not_built_text); }
 void info_refinement() { dialog_not_built(); }
 void info_constraints() { dialog_not_built(); }
 void info_restraints() { dialog_not_built(); }
-void sc_template(std::string_view) { dialog_not_built(); }
-void irf_template() { dialog_not_built(); }
 
 }  // namespace pendrask
