@@ -12,7 +12,8 @@
 //     integer  1003 "" range=1..230
 //     real     1004 "" range=0..10 format=(f8.3)
 //     check    1005 "Show operators"
-//     radio    1006 "Full" group          # group: first radio of a group
+//     radio    1006 "Full" group          # group: first radio of a group (labels
+//                                         # between its radios stay inside it)
 //     radio    1007 "Short"
 //     combo    1008 items="P|I|F"
 //     list     1009 items="a|b" multi

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -127,6 +128,43 @@ TEST(kit_qt_layout, headings_radio_groups_and_labels_stay_with_their_controls) {
   EXPECT_LT(at7(1000).y(), at7(1001).y());
   EXPECT_LT(at7(1002).x(), at7(1024).x());
   EXPECT_LT(at7(1024).y(), at7(1001).y() + 6 * at7(1002).height());
+  kit::qt::uninstall();
+}
+
+// One radio group under two headings: each heading stands above its own
+// radios, and the nine are one choice (the neutron button takes the X-ray one off).
+TEST(kit_qt_layout, one_radio_group_under_two_headings) {
+  kit::qt::install(g_argc, g_argv);
+  ASSERT_TRUE(gui::start(layout_resources())) << gui::start_error();
+  check_dialog(308, big_screen(), true);
+  ASSERT_TRUE(gui::load_dialog(308));
+  gui::show_dialog(308, gui::show_mode::modeless);
+  QApplication::processEvents();
+  QWidget* top = kit::qt::dialog_widget(308);
+  auto at = [&](int c) { return rect_in(kit::qt::field_widget(308, c), top); };
+  for (auto [heading, first, last] : {std::tuple{1001, 1002, 1004}, std::tuple{1005, 1006, 1011}}) {
+    SCOPED_TRACE("heading " + std::to_string(heading));
+    int y = at(heading).bottom();
+    for (int c = first; c <= last; ++c) {
+      EXPECT_EQ(at(c).x(), at(heading).x()) << c;
+      EXPECT_GT(at(c).y(), y) << c;
+      y = at(c).y();
+    }
+  }
+  EXPECT_GT(at(1005).y(), at(1004).y());  // the neutron heading after the X-ray radios
+  auto* first = qobject_cast<QRadioButton*>(kit::qt::field_widget(308, 1002));
+  auto* neutron = qobject_cast<QRadioButton*>(kit::qt::field_widget(308, 1010));
+  ASSERT_TRUE(first && neutron);
+  EXPECT_TRUE(first->isChecked());
+  EXPECT_FALSE(neutron->isChecked());
+  neutron->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(first->isChecked());
+  EXPECT_EQ(gui::get_radio(308, 1002), 1010);
+  gui::put_radio(308, 1003);
+  QApplication::processEvents();
+  EXPECT_FALSE(neutron->isChecked());
+  EXPECT_TRUE(qobject_cast<QRadioButton*>(kit::qt::field_widget(308, 1003))->isChecked());
   kit::qt::uninstall();
 }
 
