@@ -26,6 +26,7 @@ muldex_io muldex_window_io(int* window_handle) {
     return rw::get_open_file_name(title, dir, {rw::filter{std::string(name), std::string(patterns)}});
   };
   io.cpu_seconds = [] { return kit::os::cpu_seconds(); };
+  io.keep_alive = [] { rw::keep_alive(); };
   return io;
 }
 

@@ -250,6 +250,7 @@ int plinnar_window_main(const std::optional<std::string>& command_line, plinnar_
     return rw::get_open_file_name("Select input Plinnar file:", fe.settings.work_dir, {{"Plinnar files", "*.INP"}});
   };
   front.export_solution = [&fe](plinnar_run& r) { export_solution(fe, r); };
+  front.keep_alive = [] { rw::keep_alive(); };
   front.end_dialog = [&fe] {
     window_services::end_box_texts t;
     t.title = "Plinnar program";
