@@ -28,6 +28,7 @@ int seraphy_window_main(const std::string& dir, int threads) {
   st->threads = threads;
   st->screen = [win](std::string_view l) { rw::write_scroll_line(win, l); };
   st->wait_return = [win] { return rw::read_scroll_line(win).has_value(); };
+  st->keep_alive = [] { rw::keep_alive(); };
   st->end_prompt = true;
   return seraphy_program(*st, dir);
 }
