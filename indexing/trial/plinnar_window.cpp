@@ -15,6 +15,9 @@
 #include "kit/gui/realwin.h"
 #include "kit/os/os.h"
 
+// The program's resources (resources/<program>/: its window icon).
+const kit::res::embedded& plinnar_resources();
+
 namespace plinnar {
 
 namespace rw = kit::rw;
@@ -239,6 +242,7 @@ void window_line(plinnar_front_end& fe, int kind, std::string_view line) {
 
 int plinnar_window_main(const std::optional<std::string>& command_line, plinnar_run* keep,
                         plinnar_front_end* keep_front) {
+  if (!kit::gui::started()) kit::gui::start(plinnar_resources());  // its icon; the rest is built in code
   rw::initialize();
   auto owned = keep_front ? nullptr : std::make_unique<plinnar_front_end>();
   plinnar_front_end& fe = keep_front ? *keep_front : *owned;

@@ -7,10 +7,14 @@
 #include "indexing/zones/seraphy.h"
 #include "kit/gui/realwin.h"
 
+// The program's resources (resources/<program>/: its window icon).
+const kit::res::embedded& seraphy_resources();
+
 namespace seraphy {
 
 int seraphy_window_main(const std::string& dir, int threads) {
   namespace rw = kit::rw;
+  if (!kit::gui::started()) kit::gui::start(seraphy_resources());  // its icon; the rest is built in code
   rw::initialize();
   rw::font_spec f;
   f.face = "courier";

@@ -52,6 +52,7 @@
 //     40001 "Open a control file"
 //   end
 //   bitmap 2002 "toolbar.png"
+//   icon 2002                            # the bitmap every window shows as its icon
 //
 // Flags any control may carry: disabled, hidden, readonly.
 #pragma once
@@ -146,6 +147,7 @@ struct bundle {
   std::map<int, toolbar> toolbars;
   std::map<int, std::string> strings;
   std::map<int, bitmap> bitmaps;
+  int icon = 0;  // the bitmap of the program's icon, on every window (0: none)
 };
 
 // Files compiled into an executable: resource texts and the bitmaps they name.
