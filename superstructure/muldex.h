@@ -28,6 +28,9 @@ struct muldex_io {
                                            std::string_view filter_name, std::string_view patterns)>
       choose_file;
   std::function<double()> cpu_seconds;
+  // Called between the points of a long search so that the window serves the
+  // user (and its close box can ask to stop); empty on the console.
+  std::function<void()> keep_alive;
 };
 
 namespace window_module {

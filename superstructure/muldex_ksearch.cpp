@@ -8,6 +8,7 @@
 
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
+#include "base/parallel_runner.h"
 #include "base/units.h"
 #include "superstructure/muldex.h"
 #include "superstructure/zandrel_var.h"
@@ -191,9 +192,17 @@ bool zandrel(int lun) {
 
   zandrel_var::candidate_copy mt;
   long long p = 0;
-  for (int i = 0; i <= lim[0]; ++i)
-    for (int j = 0; j <= lim[1]; ++j)
+  // The window serves the user between points; a stop asked for there (its
+  // close box) ends the grid, and what was found so far is listed as usual.
+  bool stopped = false;
+  for (int i = 0; i <= lim[0] && !stopped; ++i)
+    for (int j = 0; j <= lim[1] && !stopped; ++j)
       for (int l = 0; l <= lim[2]; ++l) {
+        if (window_module::io->keep_alive) window_module::io->keep_alive();
+        if (run_stop_requested()) {
+          stopped = true;
+          break;
+        }
         ++p;
         std::array<float, 3> k{component(0, i), component(1, j), component(2, l)};
         if (x_eq_y) k[1] = k[0];
@@ -218,6 +227,11 @@ bool zandrel(int lun) {
         }
       }
   res.grid_points = p;
+  if (stopped) {
+    const std::string t = ffmt("(A,I10,A,I10,A)", " => The search was stopped after ", p, " of ", points, " grid points");
+    out(lun, t);
+    mess_lines(t);
+  }
 
   if (res.accepted == 0) {
     const std::string t = ffmt("(A,F8.5)", " => No solution found within the given tolerance: Error <", in.tol);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/fortran_format.h"
+#include "base/parallel_runner.h"
 #include "base/paths.h"
 #include "base/units.h"
 #include "kit/os/os.h"
@@ -158,6 +159,7 @@ int muldex_program(muldex_io& io, std::string_view argument) {
     go_on = supercell_var::zandrel(out_unit);
   else
     mess(" => Invalid KV parameter!");
+  clear_run_stop();  // a stop asked for ends this search only
   close_units();
   if (!go_on) {
     // A search that ended early: the user reads the window, then the program ends.

@@ -3,8 +3,12 @@
 #include "kit/gui/realwin.h"
 #include "kit/os/os.h"
 
+// The program's resources (resources/<program>/: its window icon).
+const kit::res::embedded& muldex_resources();
+
 muldex_io muldex_window_io(int* window_handle) {
   namespace rw = kit::rw;
+  if (!kit::gui::started()) kit::gui::start(muldex_resources());  // its icon; the rest is built in code
   rw::initialize();
   rw::font_spec f;
   f.face = "Courier New";
@@ -26,6 +30,7 @@ muldex_io muldex_window_io(int* window_handle) {
     return rw::get_open_file_name(title, dir, {rw::filter{std::string(name), std::string(patterns)}});
   };
   io.cpu_seconds = [] { return kit::os::cpu_seconds(); };
+  io.keep_alive = [] { rw::keep_alive(); };
   return io;
 }
 

@@ -12,6 +12,9 @@
 #include "kit/gui/realwin.h"
 #include "kit/os/os.h"
 
+// The program's resources (resources/<program>/: its window icon).
+const kit::res::embedded& bextral_resources();
+
 namespace bextral {
 
 namespace ws = window_services;
@@ -188,6 +191,7 @@ int bextral_program(bextral_front& f, const std::vector<std::string>& args) {
   w.on_solution = solution_written;
   f.sv.message_ctx = &f;
   if (f.interactive) {
+    if (!kit::gui::started()) kit::gui::start(bextral_resources());  // its icon; the rest is built in code
     rw::initialize();
     rw::font_spec font;
     font.face = "courier";

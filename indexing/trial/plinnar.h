@@ -124,7 +124,14 @@ struct plinnar_io {
   int last_window = 1;                   // the window written last
   // Called with every window line as it is written (the program's windows).
   std::function<void(int kind, std::string_view line)> window_sink;
+  // Called between the pieces of the long searches, so that the windows serve
+  // the user meanwhile (their close box can ask to stop the calculation).
+  std::function<void()> keep_alive;
 };
+
+inline void keep_alive(plinnar_io& io) {
+  if (io.keep_alive) io.keep_alive();
+}
 
 // One line to a window: 1 the main window, 2 the info window, any other kind
 // the window written last.

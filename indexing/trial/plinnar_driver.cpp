@@ -10,6 +10,7 @@
 
 #include "base/fixed_text.h"
 #include "base/fortran_format.h"
+#include "base/parallel_runner.h"
 #include "base/paths.h"
 #include "indexing/trial/plinnar_input.h"
 #include "indexing/trial/plinnar_search.h"
@@ -208,6 +209,7 @@ plinnar_end plinnar_program(plinnar_front& front, const std::optional<std::strin
   plinnar_run& run = keep ? *keep : *owned;
   auto& io = run.io;
   io.window_sink = front.window;
+  io.keep_alive = front.keep_alive;
   auto& ts = run.ts;
   auto& tp = run.tp;
   ts.in_unit = 8, ts.out_unit = 7, ts.cnd_unit = 9;
@@ -306,18 +308,20 @@ plinnar_end plinnar_program(plinnar_front& front, const std::optional<std::strin
         if (step == 3) {
           int next = 0;
           treoc(run, next);
-          if (next == 2) {
+          // A stop asked for (the close box during the search): the trials
+          // the stage stored are all evaluated, no further stage or round starts.
+          if (next == 2 && !run_stop_requested()) {
             step = 2;
             continue;
           }
-          if (next != 3) {
+          if (next != 3 && next != 2) {
             treod(run);
-            if (ts.final_action == 1) continue;
+            if (ts.final_action == 1) continue;  // the next stored trial, stopped or not
           }
           step = 6;
         }
         if (step == 6) {
-          if (tp.solution_reported == 1) {
+          if (tp.solution_reported == 1 || run_stop_requested()) {
             step = 7;
           } else if (tp.mono_mode == 2) {
             ts.VOL = tp.vol_full;
@@ -341,9 +345,12 @@ plinnar_end plinnar_program(plinnar_front& front, const std::optional<std::strin
                   "TESTS ',I5,' SOLUTIONS '/' IN TRICLINIC TESTS ',I5,' SOLUTIONS ')",
                   ts.IQ, ts.n_sol_mono020, ts.n_sol_mono_zone, ts.n_sol_mono_general, ts.n_sol_triclinic));
     }
+    const bool stopped = run_stop_requested();
+    if (stopped) emit(io, to_out | to_cnd | to_main, " ==> THE SEARCH WAS STOPPED ON REQUEST");
     flush();
-    // 8. The next problem of the same file.
-    if (ts.CONTINUE > 0) continue;
+    // 8. The next problem of the same file (none after a stop).
+    if (ts.CONTINUE > 0 && !stopped) continue;
+    clear_run_stop();  // a stop asked for ends this run only
     mess(io, 1, "");
     stop_box(front, run, false);
     return plinnar_end::normal;

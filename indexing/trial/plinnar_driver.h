@@ -55,6 +55,7 @@ struct plinnar_front {
   std::function<std::optional<std::string>()> choose_input;               // the open dialog
   std::function<void()> end_dialog;  // "Normal end of Plinnar" and its "Bye !" button
   std::function<void(plinnar_run& run)> export_solution;  // the export at a normal end (none: no files)
+  std::function<void()> keep_alive;  // lets the windows serve the user during the searches
 };
 
 // How the program ended.

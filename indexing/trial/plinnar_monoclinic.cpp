@@ -263,6 +263,7 @@ void general_set(plinnar_run& run, int split_isq, int threads) {
         }
       },
       [&](long long first, long long last, int) {
+        keep_alive(run.io);
         for (long long i = first; i < last; ++i) {
           pair_result& r = results[static_cast<std::size_t>(i)];
           if (tp.adapt_limit < r.limit) {
@@ -281,7 +282,7 @@ void general_set(plinnar_run& run, int split_isq, int threads) {
           bound.store(tp.adapt_limit, std::memory_order_release);
         }
       },
-      threads);
+      threads, true);  // a stop asked for solves no further pair
 }
 
 void monoclinic_search(plinnar_run& run, int split_isq, int short_at_entry, int threads) {

@@ -376,6 +376,7 @@ void short_test(trial_state& ts, transp& tp, plinnar_io& io, int threads) {
         }
       },
       [&](long long first, long long last, int) {
+        keep_alive(io);
         for (long long i = first; i < last; ++i) {
           const zone_piece& p = pieces[static_cast<std::size_t>(i)];
           piece_result& r = results[static_cast<std::size_t>(i)];
@@ -393,7 +394,7 @@ void short_test(trial_state& ts, transp& tp, plinnar_io& io, int threads) {
           r = piece_result{};  // frees the cells handed on
         }
       },
-      threads);
+      threads, true);  // a stop asked for solves no further piece
 }
 
 }  // namespace plinnar

@@ -158,6 +158,7 @@ struct search_call {
                              bound.load(std::memory_order_relaxed), out);
         },
         [&](long long, long long, int slot) {
+          keep_alive(run.io);
           const auto& in = part[static_cast<std::size_t>(slot)];
           w.found.insert(w.found.end(), in.begin(), in.end());
           if (!suspended) {
@@ -165,7 +166,7 @@ struct search_call {
             bound.store(run.tp.adapt_limit, std::memory_order_relaxed);
           }
         },
-        t);
+        t, true);  // a stop asked for tries no further assignment
   }
 
   // Hands one counted trial to the counters, the listing and the store; true

@@ -15,6 +15,9 @@
 #include "kit/gui/realwin.h"
 #include "kit/os/os.h"
 
+// The program's resources (resources/<program>/: its window icon).
+const kit::res::embedded& plinnar_resources();
+
 namespace plinnar {
 
 namespace rw = kit::rw;
@@ -239,6 +242,7 @@ void window_line(plinnar_front_end& fe, int kind, std::string_view line) {
 
 int plinnar_window_main(const std::optional<std::string>& command_line, plinnar_run* keep,
                         plinnar_front_end* keep_front) {
+  if (!kit::gui::started()) kit::gui::start(plinnar_resources());  // its icon; the rest is built in code
   rw::initialize();
   auto owned = keep_front ? nullptr : std::make_unique<plinnar_front_end>();
   plinnar_front_end& fe = keep_front ? *keep_front : *owned;
@@ -250,6 +254,7 @@ int plinnar_window_main(const std::optional<std::string>& command_line, plinnar_
     return rw::get_open_file_name("Select input Plinnar file:", fe.settings.work_dir, {{"Plinnar files", "*.INP"}});
   };
   front.export_solution = [&fe](plinnar_run& r) { export_solution(fe, r); };
+  front.keep_alive = [] { rw::keep_alive(); };
   front.end_dialog = [&fe] {
     window_services::end_box_texts t;
     t.title = "Plinnar program";

@@ -193,21 +193,22 @@ void dialog_box_quorvel_files(services& s) {
 void dialog_box_diffractometer(services& s, int& radiation, int& instrument_choice) {
   if (s.opt.preselect_irf) radiation = 0;
   std::vector<item> items;
-  // The kit's radio buttons form one group only when they stand together, so
-  // both headings come first: X-rays (the first three), neutrons (the next five).
-  items.push_back(label("X-Rays diffractometer:"));
-  items.push_back(label("Neutron diffractometer:"));
-  const std::size_t first_radio = items.size();
+  // One group of nine radios; each heading stands above its own: X-rays (the
+  // first three), neutrons (the other six, the resolution file last).
+  std::vector<std::size_t> radio_at;
   for (int b = 0; b < 9; ++b) {
+    if (b == 0) items.push_back(label("X-Rays diffractometer:"));
+    if (b == 3) items.push_back(label("Neutron diffractometer:"));
     item r;
     r.kind = item::radio;
     r.caption = diffractometer_buttons[b];
     r.group_start = b == 0;
+    radio_at.push_back(items.size());
     items.push_back(r);
   }
   const bool irf_first = s.opt.preselect_irf && !trim_both(s.irf_file).empty();
-  items[first_radio].on = !irf_first;
-  items.back().on = irf_first;
+  items[radio_at.front()].on = !irf_first;
+  items[radio_at.back()].on = irf_first;
   items.push_back(closing(item::ok, "OK"));
   items.push_back(closing(item::cancel, "Cancel"));
   const int result = rw::dialog_box(items, "Select your diffractometer:");

@@ -148,6 +148,9 @@ struct seraphy_state {
   // The window: one line per call; the wait for RETURN (false: the window is gone).
   std::function<void(std::string_view)> screen;
   std::function<bool()> wait_return;
+  // Called between the pieces of the long stages so that the window serves
+  // the user meanwhile (its close box can ask to stop the calculation).
+  std::function<void()> keep_alive;
   // The window's last wait, at the end of the run, says what it waits for.
   bool end_prompt = false;
   // Set once the program has ended (end card, end of input, no combination).

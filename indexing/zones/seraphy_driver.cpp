@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "base/parallel_runner.h"
 #include "indexing/zones/seraphy.h"
 
 namespace seraphy {
@@ -185,11 +186,25 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
       }
       anito2(st, lattices_given, NR, NSOLMX, WMOL, DOBS, PRNTMR, PRNTLN, NTST, pass);
       files.flush(st);
-      if (pass != 1) break;
+      if (pass != 1 || run_stop_requested()) break;
       NR = 0;
     }
     files.flush(st);
+    // A stop asked for (the window's close box during the work) ends the run
+    // after the stage it came in: what it found is listed, no further pass or
+    // problem is read, and the run ends with status 1.
+    if (run_stop_requested() && !st.stopped) {
+      const std::string text = " THE CALCULATION WAS STOPPED ON REQUEST";
+      put(st, unit::out, "\n" + text + "\n");
+      put(st, unit::sum, "\n" + text + "\n");
+      mess(st, "");
+      mess(st, text);
+      st.stopped = true;
+      st.ended_early = true;
+      files.flush(st);
+    }
   }
+  clear_run_stop();  // a stop asked for ends this run only
   // A problem skipped or an input cut before its END card: the run did not
   // do its whole job.
   if (st.skipped_problems > 0) {

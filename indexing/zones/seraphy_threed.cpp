@@ -213,6 +213,7 @@ void for_rows_in_order(seraphy_state& st, const std::vector<int>& rows,
       work(*c.st, rows[static_cast<std::size_t>(first)]);
     },
     [&](long long first, long long, int slot) {
+      if (st.keep_alive) st.keep_alive();
       slot_t& c = copies[static_cast<std::size_t>(slot)];
       merge(st, *c.st, rows[static_cast<std::size_t>(first)]);
       st.out += c.st->out;

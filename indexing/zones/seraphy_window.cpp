@@ -7,10 +7,14 @@
 #include "indexing/zones/seraphy.h"
 #include "kit/gui/realwin.h"
 
+// The program's resources (resources/<program>/: its window icon).
+const kit::res::embedded& seraphy_resources();
+
 namespace seraphy {
 
 int seraphy_window_main(const std::string& dir, int threads) {
   namespace rw = kit::rw;
+  if (!kit::gui::started()) kit::gui::start(seraphy_resources());  // its icon; the rest is built in code
   rw::initialize();
   rw::font_spec f;
   f.face = "courier";
@@ -28,6 +32,7 @@ int seraphy_window_main(const std::string& dir, int threads) {
   st->threads = threads;
   st->screen = [win](std::string_view l) { rw::write_scroll_line(win, l); };
   st->wait_return = [win] { return rw::read_scroll_line(win).has_value(); };
+  st->keep_alive = [] { rw::keep_alive(); };
   st->end_prompt = true;
   return seraphy_program(*st, dir);
 }

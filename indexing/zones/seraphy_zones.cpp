@@ -384,6 +384,7 @@ void evaluate_zones(seraphy_state& st, const std::vector<int>& which, int mode, 
         }
       },
       [&](long long first, long long, int slot) {
+        if (st.keep_alive) st.keep_alive();
         seraphy_state& c = *copies[static_cast<std::size_t>(slot)];
         const int i = which[static_cast<std::size_t>(first)];
         for (int col = 1; col <= zone_cols; ++col) st.consts.zone(i, col) = c.consts.zone(i, col);

@@ -627,8 +627,8 @@ bool load_dialog(int id) {
       if (c.group_start) first_in_group = true;
       f.checked = first_in_group;
       first_in_group = false;
-    } else {
-      first_in_group = true;
+    } else if (c.kind != res::control_kind::label) {
+      first_in_group = true;  // headings between radios keep their group
     }
     d.fields.push_back(std::move(f));
   }
@@ -778,12 +778,23 @@ bool get_check(int dlg, int ctl) {
 }
 
 namespace {
-// Positions [first, last) of the radio group holding the field at index i.
+// Positions [first, last) of the radio group holding the radio at index i: the
+// radios next to it, over the headings (labels) between them, up to a radio
+// that starts a group or another control. The range may hold those labels.
 std::pair<std::size_t, std::size_t> radio_group(const dialog_rec& d, std::size_t i) {
   std::size_t a = i;
-  while (a > 0 && !d.fields[a].spec.group_start && d.fields[a - 1].spec.kind == ck::radio) --a;
+  for (std::size_t k = i; k > 0 && !d.fields[k].spec.group_start;) {
+    const ck kind = d.fields[--k].spec.kind;
+    if (kind == ck::radio) a = k;
+    else if (kind != ck::label) break;
+  }
   std::size_t b = i + 1;
-  while (b < d.fields.size() && d.fields[b].spec.kind == ck::radio && !d.fields[b].spec.group_start) ++b;
+  for (std::size_t k = i + 1; k < d.fields.size(); ++k) {
+    const ck kind = d.fields[k].spec.kind;
+    if (kind == ck::radio && d.fields[k].spec.group_start) break;
+    if (kind == ck::radio) b = k + 1;
+    else if (kind != ck::label) break;
+  }
   return {a, b};
 }
 std::optional<std::size_t> index_of(const dialog_rec& d, int ctl) {
@@ -801,6 +812,7 @@ void put_radio(int dlg, int ctl) {
   if (!i || d.fields[*i].spec.kind != ck::radio) return;
   const auto [a, b] = radio_group(d, *i);
   for (std::size_t k = a; k < b; ++k) {
+    if (d.fields[k].spec.kind != ck::radio) continue;
     const bool on = k == *i;
     if (d.fields[k].checked != on) {
       d.fields[k].checked = on;
@@ -816,7 +828,7 @@ int get_radio(int dlg, int ctl) {
   if (!i || d.fields[*i].spec.kind != ck::radio) return 0;
   const auto [a, b] = radio_group(d, *i);
   for (std::size_t k = a; k < b; ++k)
-    if (d.fields[k].checked) return d.fields[k].spec.id;
+    if (d.fields[k].spec.kind == ck::radio && d.fields[k].checked) return d.fields[k].spec.id;
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "kit/gui/realwin.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -293,6 +294,17 @@ void write_scroll_line(int win, std::string_view text) {
   const gui::window_rec* w = gui::window(win);
   if (!w || !w->view.open) return;
   gui::editor_append(win, rtrim(text) + "\r\n");
+  gui::pump();
+}
+
+void keep_alive() {
+  using namespace std::chrono;
+  static steady_clock::time_point last{};
+  static bool pumped = false;
+  const steady_clock::time_point now = steady_clock::now();
+  if (pumped && now - last < milliseconds(25)) return;
+  pumped = true;
+  last = now;
   gui::pump();
 }
 

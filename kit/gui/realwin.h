@@ -112,6 +112,10 @@ rect placement(const window_spec& spec);
 // Appends one line (trailing blanks removed) and lets the window repaint at
 // once, so lines written during a long computation show as they come.
 void write_scroll_line(int win, std::string_view text);
+// Lets the windows serve the user during long work that writes no line: a
+// pump of long work (gui::pump: repaints, scrolling, the close box asking to
+// stop) at the first call and then whenever 25 ms have passed since the last.
+void keep_alive();
 // Every line shown in a scrolling text window.
 std::vector<std::string> scroll_lines(int win);
 // Waits until the user enters a line in the window's input field (shown from

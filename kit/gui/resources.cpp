@@ -146,6 +146,8 @@ class parser {
         ok = strings_block();
       else if (w == "bitmap")
         ok = bitmap_line();
+      else if (w == "icon")
+        ok = icon_line();
       else
         ok = fail("unknown statement \"" + w + "\"");
       if (!ok) {
@@ -466,6 +468,15 @@ class parser {
     out_.bitmaps.emplace(b.id, std::move(b));
     return true;
   }
+
+  bool icon_line() {
+    int id = 0;
+    if (!number_at(1, id, "icon")) return false;
+    if (toks_.size() != 2) return fail("icon: expected icon <bitmap number>");
+    if (out_.icon != 0) return fail("icon defined twice");
+    out_.icon = id;
+    return true;
+  }
 };
 
 bool ends_with(std::string_view s, std::string_view e) {
@@ -496,6 +507,10 @@ bool load(const embedded& files, bundle& out, std::string& error) {
       error = std::string(files.program) + ": bitmap " + std::to_string(id) + ": file \"" + b.file + "\" missing";
       return false;
     }
+  }
+  if (out.icon != 0 && !out.bitmaps.count(out.icon)) {
+    error = std::string(files.program) + ": icon: bitmap " + std::to_string(out.icon) + " is not defined";
+    return false;
   }
   return true;
 }

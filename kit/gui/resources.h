@@ -12,7 +12,8 @@
 //     integer  1003 "" range=1..230
 //     real     1004 "" range=0..10 format=(f8.3)
 //     check    1005 "Show operators"
-//     radio    1006 "Full" group          # group: first radio of a group
+//     radio    1006 "Full" group          # group: first radio of a group (labels
+//                                         # between its radios stay inside it)
 //     radio    1007 "Short"
 //     combo    1008 items="P|I|F"
 //     list     1009 items="a|b" multi
@@ -51,6 +52,7 @@
 //     40001 "Open a control file"
 //   end
 //   bitmap 2002 "toolbar.png"
+//   icon 2002                            # the bitmap every window shows as its icon
 //
 // Flags any control may carry: disabled, hidden, readonly.
 #pragma once
@@ -145,6 +147,7 @@ struct bundle {
   std::map<int, toolbar> toolbars;
   std::map<int, std::string> strings;
   std::map<int, bitmap> bitmaps;
+  int icon = 0;  // the bitmap of the program's icon, on every window (0: none)
 };
 
 // Files compiled into an executable: resource texts and the bitmaps they name.

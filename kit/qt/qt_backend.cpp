@@ -24,6 +24,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QFileDialog>
 #include <QImage>
+#include <QIcon>
 #include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
@@ -350,6 +351,27 @@ void apply_command(QAction* a, int id, bool menu) {
 class qt_backend : public gui::backend {
  public:
   std::map<int, main_window*> windows;
+
+  // The window a box or dialog belongs to: the modal dialog in front (the only
+  // window the user can reach), else the program's first window; none before
+  // the program has one. The window manager then keeps it above that window,
+  // instead of beside a hidden stand-in of Qt's.
+  // A dialog whose owner goes: it stays, on its own, as it was.
+  static void stand_alone(QDialog* d) {
+    const bool shown = d->isVisible();
+    d->setParent(nullptr, d->windowFlags());
+    if (shown) d->show();
+  }
+
+  QWidget* owner_window(const QWidget* self = nullptr) const {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != self && modal->isVisible()) return modal;
+    for (int h : gui::windows()) {
+      auto it = windows.find(h);
+      if (it != windows.end() && it->second->isVisible()) return it->second;
+    }
+    return nullptr;
+  }
   std::map<int, std::unique_ptr<dialog_view>> views;
   std::map<int, QTimer*> timers;
   input_filter filter;
@@ -360,7 +382,15 @@ class qt_backend : public gui::backend {
     return {s->geometry().width(), s->geometry().height()};
   }
 
-  void started() override { qApp->installEventFilter(&filter); }
+  void started() override {
+    qApp->installEventFilter(&filter);
+    // The program's icon on every window it opens (none: Qt's default).
+    QPixmap icon;
+    const auto& res = gui::resources();
+    if (auto b = res.bitmaps.find(res.icon); res.icon != 0 && b != res.bitmaps.end())
+      icon.loadFromData(b->second.bytes.data(), static_cast<uint>(b->second.bytes.size()));
+    QApplication::setWindowIcon(icon.isNull() ? QIcon() : QIcon(icon));
+  }
 
   void stopping() override {
     for (auto& [id, t] : timers) delete t;
@@ -428,6 +458,9 @@ class qt_backend : public gui::backend {
   void window_closed(int win) override {
     auto it = windows.find(win);
     if (it == windows.end()) return;
+    // The dialogs that stood above the window outlive it (their views are the kit's).
+    for (auto& [id, v] : views)
+      if (v->window && v->window->parentWidget() == it->second) stand_alone(v->window);
     delete it->second;  // an embedded client dialog goes with it; its view is rebuilt on use
     windows.erase(it);
   }
@@ -493,6 +526,10 @@ class qt_backend : public gui::backend {
       v->window = dw;
       if (v->start_size.isValid()) dw->resize(v->start_size);
     }
+    if (!v->window->isVisible()) {
+      QWidget* owner = owner_window(v->window);
+      if (v->window->parentWidget() != owner) v->window->setParent(owner, v->window->windowFlags() | Qt::Dialog);
+    }
     v->window->setWindowTitle(to_q(d->title));
     v->window->setWindowModality(d->mode == gui::show_mode::modeless ? Qt::NonModal : Qt::ApplicationModal);
     v->window->show();
@@ -522,6 +559,9 @@ class qt_backend : public gui::backend {
   void dialog_unloaded(int dlg) override {
     auto it = views.find(dlg);
     if (it == views.end()) return;
+    for (auto& [id, v] : views)
+      if (id != dlg && v->window && it->second->window && v->window->parentWidget() == it->second->window)
+        stand_alone(v->window);
     delete it->second->window.data();  // takes the content with it
     delete it->second->content.data();
     views.erase(it);
@@ -554,7 +594,7 @@ class qt_backend : public gui::backend {
 
   int message_box(const gui::box_request& r) override {
     flush_editors();
-    QMessageBox box;
+    QMessageBox box(owner_window());
     box.setWindowTitle(to_q(r.title));
     box.setText(to_q(crlf_to_lf(r.text)));
     static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Critical, QMessageBox::Question,
@@ -582,7 +622,7 @@ class qt_backend : public gui::backend {
 
   std::optional<std::vector<std::string>> choose_files(const gui::file_request& r) override {
     flush_editors();
-    QFileDialog d(nullptr, to_q(r.title));
+    QFileDialog d(owner_window(), to_q(r.title));
     d.setOption(QFileDialog::DontUseNativeDialog);
     d.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d.setFileMode(r.save ? QFileDialog::AnyFile
@@ -610,7 +650,7 @@ class qt_backend : public gui::backend {
 
   std::optional<std::string> choose_folder(const std::string& title, const std::string& initial) override {
     flush_editors();
-    const QString dir = QFileDialog::getExistingDirectory(nullptr, to_q(title), to_q(initial),
+    const QString dir = QFileDialog::getExistingDirectory(owner_window(), to_q(title), to_q(initial),
                                                           QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (dir.isEmpty()) return std::nullopt;
     return from_q(dir);
@@ -618,7 +658,7 @@ class qt_backend : public gui::backend {
 
   std::optional<int> choose_colour(int rgb, const std::string& title) override {
     flush_editors();
-    const QColor c = QColorDialog::getColor(QColor(rgb & 0xff, (rgb >> 8) & 0xff, (rgb >> 16) & 0xff), nullptr,
+    const QColor c = QColorDialog::getColor(QColor(rgb & 0xff, (rgb >> 8) & 0xff, (rgb >> 16) & 0xff), owner_window(),
                                             to_q(title), QColorDialog::DontUseNativeDialog);
     if (!c.isValid()) return std::nullopt;
     return c.red() + 256 * c.green() + 65536 * c.blue();

@@ -650,7 +650,7 @@ void build_dialog(dialog_view& v) {
   std::vector<QWidget*> made(d->fields.size());
   for (std::size_t i = 0; i < d->fields.size(); ++i) {
     const auto& f = d->fields[i];
-    if (f.spec.kind != ck::radio) radios = nullptr;
+    if (f.spec.kind != ck::radio && f.spec.kind != ck::label) radios = nullptr;  // headings keep the group
     QWidget* w = make_widget(v, f, radios, content);
     w->setObjectName(QString::number(f.spec.id));
     v.widgets[f.spec.id] = w;

@@ -117,6 +117,41 @@ TEST_F(kit_gui, number_fields_read_back_or_refuse) {
   EXPECT_EQ(gui::get_text(dlg, 1002), "longer t");  // the field's length
 }
 
+// A radio group runs over the headings (labels) between its radios and ends
+// at a radio that starts a group or at any other control.
+TEST_F(kit_gui, radio_groups_reach_over_headings) {
+  using ck = kit::res::control_kind;
+  struct ctl { int id; ck kind; bool starts; };
+  const ctl controls[] = {{1, ck::label, false}, {2, ck::radio, true},   {3, ck::radio, false},
+                          {4, ck::label, false}, {5, ck::radio, false},  {6, ck::radio, false},
+                          {7, ck::check, false}, {8, ck::radio, false},  {9, ck::radio, true},
+                          {10, ck::label, false}, {11, ck::radio, false}, {12, ck::label, false}};
+  kit::res::dialog d;
+  d.id = 901;
+  for (const ctl& c : controls) {
+    kit::res::control r;
+    r.id = c.id, r.kind = c.kind, r.group_start = c.starts, r.text = "x";
+    d.controls.push_back(r);
+  }
+  gui::define_dialog(d);
+  ASSERT_TRUE(gui::load_dialog(901));
+  const std::vector<std::vector<int>> groups = {{2, 3, 5, 6}, {8}, {9, 11}};
+  for (const auto& g : groups) EXPECT_EQ(gui::get_radio(901, g.back()), g.front()) << g.front();  // first one on
+  for (const auto& g : groups)
+    for (int pick : g) {
+      gui::put_radio(901, pick);
+      for (const auto& other : groups)
+        for (int r : other) {
+          const bool same = &other == &g;
+          const bool first_of_other = r == other.front();
+          EXPECT_EQ(gui::get_check(901, r), same ? r == pick : first_of_other) << pick << " " << r;
+        }
+      EXPECT_EQ(gui::get_radio(901, g.front()), pick);
+      gui::put_radio(901, g.front());
+    }
+  EXPECT_EQ(gui::get_radio(901, 4), 0);  // a heading is no radio
+}
+
 TEST_F(kit_gui, choices_tabs_trees_bars) {
   gui::put_radio(dlg, 1008);
   EXPECT_EQ(gui::get_radio(dlg, 1006), 1008);

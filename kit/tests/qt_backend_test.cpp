@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QBuffer>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,6 +40,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QWindow>
 #include <functional>
 #include <set>
 
@@ -720,4 +723,90 @@ TEST_F(kit_qt, a_dialog_opens_with_its_first_text_field_selected) {
   QApplication::processEvents();
   EXPECT_EQ(line_edit(dlg, 1003)->selectedText(), "7");
   gui::unload_dialog(dlg);
+}
+
+// The program's icon (its resources' icon statement) is on every window it
+// opens; without one the windows keep Qt's default. Boxes and dialogs stand
+// above the program's window (a box opened from a dialog above the dialog),
+// not beside a hidden window of Qt's.
+TEST_F(kit_qt, windows_carry_the_program_icon_and_boxes_stand_above_them) {
+  QImage square(32, 32, QImage::Format_ARGB32);
+  square.fill(QColor(20, 120, 140));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(square.save(&buffer, "PNG"));
+  kit::res::bundle b;
+  kit::res::bitmap icon;
+  icon.id = 32001;
+  icon.file = "icon.png";
+  icon.bytes.assign(bytes.begin(), bytes.end());
+  b.bitmaps.emplace(icon.id, icon);
+  b.icon = icon.id;
+  kit::res::dialog d;
+  d.id = 700;
+  d.title = "Question";
+  for (auto [id, text] : {std::pair{1, "Yes"}, std::pair{2, "No"}}) {
+    kit::res::control c;
+    c.id = id, c.kind = kit::res::control_kind::button, c.text = text;
+    d.controls.push_back(c);
+  }
+  b.dialogs.emplace(d.id, d);
+  ASSERT_TRUE(gui::start(b));
+  gui::window_spec spec;
+  spec.title = "Main";
+  gui::open_root(spec);
+  gui::window_spec other;
+  other.title = "Other";
+  const int second = gui::open_child(other);
+  QApplication::processEvents();
+  for (int h : {0, second}) {
+    QMainWindow* w = kit::qt::window_widget(h);
+    ASSERT_NE(w, nullptr);
+    const QImage shown = w->windowIcon().pixmap(32, 32).toImage();
+    ASSERT_FALSE(shown.isNull()) << h;
+    EXPECT_EQ(QColor(shown.pixel(16, 16)), QColor(20, 120, 140)) << h;
+  }
+  // A box, a dialog, and a box from within the dialog: each above its owner.
+  QStringList owners;
+  auto owner_of = [&owners] {
+    QWidget* modal = QApplication::activeModalWidget();
+    const QWindow* above = modal && modal->windowHandle() ? modal->windowHandle()->transientParent() : nullptr;
+    owners << (above ? above->title() : QString("(none)"));
+  };
+  QTimer::singleShot(0, [&] {
+    owner_of();
+    press_in_next_box(QMessageBox::Ok);
+  });
+  gui::box_request r;
+  r.text = "A box";
+  gui::message_box(r);
+  ASSERT_TRUE(gui::load_dialog(700));
+  QTimer::singleShot(0, [&] {
+    owner_of();
+    QTimer::singleShot(0, [&] {
+      owner_of();
+      press_in_next_box(QMessageBox::Ok);
+    });
+    gui::message_box(r);
+    gui::user_button(700, 1);
+  });
+  gui::show_dialog(700, gui::show_mode::own_loop);
+  for (bool done = false; !done;) done = gui::wait_message().kind == gui::msg_kind::button;
+  gui::unload_dialog(700);
+  EXPECT_EQ(owners.join(", ").toStdString(), "Main, Main, Question");
+  // The windows outlive a dialog shown above them, and a dialog its window.
+  ASSERT_TRUE(gui::load_dialog(700));
+  gui::show_dialog(700, gui::show_mode::modeless);
+  QApplication::processEvents();
+  gui::close_window(second);
+  gui::close_window(0);
+  QApplication::processEvents();
+  ASSERT_NE(kit::qt::dialog_widget(700), nullptr);
+  EXPECT_TRUE(kit::qt::dialog_widget(700)->isVisible());
+  gui::hide_dialog(700);
+  gui::unload_dialog(700);
+  // Without an icon: Qt's default.
+  ASSERT_TRUE(gui::start(kit::res::bundle{}));
+  EXPECT_TRUE(QApplication::windowIcon().isNull());
 }

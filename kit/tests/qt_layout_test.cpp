@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -88,6 +89,21 @@ TEST(kit_qt_layout, columns_asked_for) {
   kit::qt::uninstall();
 }
 
+// In the diffractometer's dialogs: the X-ray heading 1001 stands above its
+// radios 1002-1004, the neutron heading 1005 above 1006-1011, each in its column.
+template <class At>
+void expect_each_heading_above_its_radios(At at) {
+  for (auto [heading, first, last] : {std::tuple{1001, 1002, 1004}, std::tuple{1005, 1006, 1011}}) {
+    SCOPED_TRACE("heading " + std::to_string(heading));
+    int y = at(heading).bottom();
+    for (int c = first; c <= last; ++c) {
+      EXPECT_EQ(at(c).x(), at(heading).x()) << c;
+      EXPECT_GT(at(c).y(), y) << c;
+      y = at(c).y();
+    }
+  }
+}
+
 // Two headings, each over its radio group, in two columns asked for: each
 // heading heads its own column with its radios below it, no group split; the
 // label before the grid sits right above it; the dialog is as wide as its
@@ -101,15 +117,7 @@ TEST(kit_qt_layout, headings_radio_groups_and_labels_stay_with_their_controls) {
   QApplication::processEvents();
   QWidget* top = kit::qt::dialog_widget(306);
   auto at = [&](int c) { return rect_in(kit::qt::field_widget(306, c), top); };
-  for (auto [heading, first, last] : {std::tuple{1001, 1002, 1004}, std::tuple{1005, 1006, 1011}}) {
-    SCOPED_TRACE("heading " + std::to_string(heading));
-    int y = at(heading).bottom();
-    for (int c = first; c <= last; ++c) {
-      EXPECT_EQ(at(c).x(), at(heading).x()) << c;
-      EXPECT_GT(at(c).y(), y) << c;
-      y = at(c).y();
-    }
-  }
+  expect_each_heading_above_its_radios(at);
   EXPECT_NE(at(1001).x(), at(1005).x());  // one group a column
   EXPECT_EQ(at(1013).x(), at(1014).x());
   EXPECT_LE(at(1014).y() - at(1013).bottom(), 12);
@@ -127,6 +135,35 @@ TEST(kit_qt_layout, headings_radio_groups_and_labels_stay_with_their_controls) {
   EXPECT_LT(at7(1000).y(), at7(1001).y());
   EXPECT_LT(at7(1002).x(), at7(1024).x());
   EXPECT_LT(at7(1024).y(), at7(1001).y() + 6 * at7(1002).height());
+  kit::qt::uninstall();
+}
+
+// One radio group under two headings: each heading stands above its own
+// radios, and the nine are one choice (the neutron button takes the X-ray one off).
+TEST(kit_qt_layout, one_radio_group_under_two_headings) {
+  kit::qt::install(g_argc, g_argv);
+  ASSERT_TRUE(gui::start(layout_resources())) << gui::start_error();
+  check_dialog(308, big_screen(), true);
+  ASSERT_TRUE(gui::load_dialog(308));
+  gui::show_dialog(308, gui::show_mode::modeless);
+  QApplication::processEvents();
+  QWidget* top = kit::qt::dialog_widget(308);
+  auto at = [&](int c) { return rect_in(kit::qt::field_widget(308, c), top); };
+  expect_each_heading_above_its_radios(at);
+  EXPECT_GT(at(1005).y(), at(1004).y());  // the neutron heading after the X-ray radios
+  auto* first = qobject_cast<QRadioButton*>(kit::qt::field_widget(308, 1002));
+  auto* neutron = qobject_cast<QRadioButton*>(kit::qt::field_widget(308, 1010));
+  ASSERT_TRUE(first && neutron);
+  EXPECT_TRUE(first->isChecked());
+  EXPECT_FALSE(neutron->isChecked());
+  neutron->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(first->isChecked());
+  EXPECT_EQ(gui::get_radio(308, 1002), 1010);
+  gui::put_radio(308, 1003);
+  QApplication::processEvents();
+  EXPECT_FALSE(neutron->isChecked());
+  EXPECT_TRUE(qobject_cast<QRadioButton*>(kit::qt::field_widget(308, 1003))->isChecked());
   kit::qt::uninstall();
 }
 

@@ -115,6 +115,10 @@ TEST(kit_resources, faults_name_their_line) {
       {"dialog 1\n  edit 2 columns=2\nend\n", "t:2: unknown item \"columns\""},
       {"dialog 1\n  row\n    edit 2\n", "row block without its \"end\""},
       {"dialog 1\n  row\n    edit 2\nend\n", "dialog block without its \"end\""},
+      {"icon\n", "t:1: icon number missing"},
+      {"icon x\n", "t:1: icon number \"x\" is not an integer"},
+      {"icon 4 5\n", "t:1: icon: expected icon <bitmap number>"},
+      {"bitmap 4 \"a.png\"\nicon 4\nicon 4\n", "t:3: icon defined twice"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.text);
@@ -186,4 +190,25 @@ TEST(kit_resources, load_attaches_bitmaps_and_misses_none) {
   bundle c;
   EXPECT_FALSE(load(embedded{"x", std::span<const embedded_file>(files, 1)}, c, err));
   EXPECT_NE(err.find("file \"a.png\" missing"), std::string::npos) << err;
+
+  // The icon names one of the bitmaps.
+  struct row { std::string text; int icon; const char* error; };
+  const row rows[] = {{"bitmap 7 \"a.png\"\nicon 7\n", 7, nullptr},
+                      {"icon 7\nbitmap 7 \"a.png\"\n", 7, nullptr},
+                      {"bitmap 7 \"a.png\"\n", 0, nullptr},
+                      {"bitmap 7 \"a.png\"\nicon 8\n", 8, "x: icon: bitmap 8 is not defined"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    const embedded_file set[] = {
+        {"x.kres", {reinterpret_cast<const unsigned char*>(r.text.data()), r.text.size()}},
+        {"a.png", {png, 3}},
+    };
+    bundle d;
+    err.clear();
+    EXPECT_EQ(load(embedded{"x", set}, d, err), r.error == nullptr) << err;
+    if (r.error) {
+      EXPECT_EQ(err, r.error);
+    }
+    EXPECT_EQ(d.icon, r.icon);
+  }
 }

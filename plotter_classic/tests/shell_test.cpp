@@ -183,7 +183,9 @@ TEST_F(shell, ToolBarsFollowTheirTables) {
   kit::res::bundle b;
   std::string error;
   ASSERT_TRUE(kit::res::load(vexmira_resources(), b, error)) << error;
-  EXPECT_EQ(b.bitmaps.size(), 40u);
+  EXPECT_EQ(b.bitmaps.size(), 41u);  // the tool bars' 40 and the program's icon
+  ASSERT_EQ(b.bitmaps.count(b.icon), 1u);
+  EXPECT_TRUE(kit::draw::read_image(b.bitmaps.at(b.icon).bytes).has_value());
   for (const auto* bar : {&pw, &sc})
     for (const auto& t : *bar)
       if (!t.separator) {

@@ -3,6 +3,8 @@
 // the k search, through the program shell on a string io.
 #include <gtest/gtest.h>
 
+#include "base/parallel_runner.h"
+
 #include <numeric>
 #include <random>
 #include <set>
@@ -628,6 +630,50 @@ TEST(muldex, k_search_finds_the_true_k_on_a_given_grid) {
       EXPECT_NEAR(cal, obs, c.j.tol) << l;
     }
     EXPECT_EQ(*(head + 2 + n_obs), "");
+  }
+}
+
+// A stop asked for during the grid (the window's close box) ends it at the
+// next point; the candidates found before it are listed as usual, the listing
+// says where the grid stopped, and the request ends with the search.
+TEST(muldex, a_stop_asked_for_ends_the_grid_and_keeps_what_was_found) {
+  const auto lines = k_job_lines(satellite_jobs::job{}, 1, "0 0 0 0 0 0 0 1", "0 0.5 0 0.5 0 0.5", "20 20 20", 100.0);
+  // The grid point of the first candidate, from a whole run.
+  const auto whole = run_lines(lines);
+  long long first = 0;
+  for (const auto& l : whole.window)
+    if (first == 0 && l.find("%  S:") != std::string::npos) {
+      float k[3] = {};
+      std::sscanf(l.c_str() + l.find(" k =(") + 5, "%7f%7f%7f", &k[0], &k[1], &k[2]);
+      first = std::lround(k[0] * 40) * 441 + std::lround(k[1] * 40) * 21 + std::lround(k[2] * 40) + 1;
+    }
+  ASSERT_GT(first, 0);
+  ASSERT_LT(first, 9261);
+  EXPECT_FALSE(contains(whole.sup, "stopped"));
+  struct row { long long stop_at; bool found; };
+  for (const row r : {row{1, false}, row{first, false}, row{first + 1, true}, row{first + 500, true}}) {
+    SCOPED_TRACE(r.stop_at);
+    temp_dir d("stop");
+    write_file("sample.sat", lines);
+    string_io s;
+    s.typed = {""};
+    muldex_io io = s.io();
+    long long calls = 0;
+    io.keep_alive = [&] {
+      if (++calls == r.stop_at) request_run_stop();
+    };
+    muldex_program(io, "sample");
+    EXPECT_FALSE(run_stop_requested());
+    const auto sup = read_file("sample.sup");
+    char want[80];
+    std::snprintf(want, sizeof want, " => The search was stopped after %10lld of       9261 grid points", r.stop_at - 1);
+    EXPECT_TRUE(contains(sup, want)) << want;
+    EXPECT_TRUE(contains(s.shown, want));
+    EXPECT_EQ(calls, r.stop_at);
+    EXPECT_EQ(zandrel_var::result.grid_points, r.stop_at - 1);
+    EXPECT_EQ(contains(sup, " => List of the best"), r.found);
+    EXPECT_EQ(contains(sup, " => No solution found within the given tolerance"), !r.found);
+    EXPECT_EQ(contains(s.shown, " ==> Results stored in the sample.sup file"), true);
   }
 }
 

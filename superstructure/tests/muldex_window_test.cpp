@@ -130,3 +130,30 @@ TEST(muldex_window, k_search_answers_typed_in_the_window) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), " => Do you want to chage the tolerance? (y/n):"), 2);
   EXPECT_EQ(lines.back(), " ==> Results stored in the kjob.sup file");
 }
+
+// The close box during the k search asks to stop it; Yes ends the grid, and
+// the run goes on to its listing and its end in the window.
+TEST(muldex_window, the_close_box_during_the_k_search_stops_it) {
+  temp_dir d("win_stop");
+  env_guard e;
+  kit::os::set_env("VEXMIRA", "");
+  satellite_jobs::job j;
+  const auto sats = satellite_jobs::satellites(j);
+  std::vector<std::string> l{"k stopped", std::to_string(sats.size()) + " 0.02 3 1 1 1",
+                             "4 5 6 90 90 90 1.5406"};
+  for (double s : sats) l.push_back(two_theta_text(s, j.lambda));
+  l.insert(l.end(), {"1 0", "0 0 0 0 0 0 0 1", "0 0.5 0 0.5 0 0.5", "20 20 20", "100"});
+  write_file("kstop.sat", l);
+  kit::rw::reset();
+  kit::model::script s;
+  s.close(0).in_work().answer(1, "Stop the running calculation?").type_line(0, "");
+  muldex_window_main("kstop");
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(s.boxes()[0].request.title, "Muldex");
+  const auto lines = kit::rw::scroll_lines(0);
+  EXPECT_TRUE(contains(lines, " => The search was stopped after          0 of       9261 grid points"));
+  EXPECT_EQ(lines.back(), " ==> Results stored in the kstop.sup file");
+  EXPECT_TRUE(contains(read_file("kstop.sup"), " => The search was stopped after"));
+  EXPECT_FALSE(kit::gui::stop_requested());
+}

@@ -377,7 +377,7 @@ TEST_F(bextral_window, control_and_expo_files_through_their_dialogs) {
    })
       .button(dlg, 6)
       .then([] { EXPECT_EQ(gui::dialog(dlg)->title, "Select your diffractometer:"); })
-      .radio(dlg, 1003)
+      .radio(dlg, 1002)  // the conventional X-ray diffractometer, under its heading 1001
       .button(dlg, 1)
       .then([] {
         EXPECT_EQ(gui::dialog(dlg)->title, "Enter parameters for EXPO input file:");
@@ -555,7 +555,7 @@ TEST_F(bextral_window, control_files_from_the_ucp) {
   f->sv.create_pcr = 1;
   f->st->win.obs_wave = 1.540598f;
   const std::string base = (dir / "h").string();
-  s.radio(dlg, 1004).button(dlg, 1);  // synchrotron
+  s.radio(dlg, 1003).button(dlg, 1);  // synchrotron
   creation_fichiers_pcr(*f, base, static_cast<int>(base.size()));
   EXPECT_TRUE(s.done());
   EXPECT_EQ(f->st->win.instrm, 3);
@@ -578,7 +578,7 @@ TEST_F(bextral_window, control_files_from_the_ucp) {
   auto g = front();
   g->pcr_question_answered = 1;
   g->sv.create_pcr = 1;
-  s.radio(dlg, 1004).button(dlg, 1);
+  s.radio(dlg, 1003).button(dlg, 1);
   creation_fichiers_pcr(*g, base, static_cast<int>(base.size()));
   EXPECT_TRUE(g->st->win.stopped);
   EXPECT_EQ(g->st->win.boxes.back(), " ! ERROR READING THE " + base + ".ucp FILE AT LINE  7!");

@@ -557,8 +557,9 @@ class export_road : public ::testing::Test {
   std::string summary_box() const { return "PLINNAR| ==>> " + p("sol_plinnar_cell.sum") + " file has been created"; }
 };
 
-// Controls of the diffractometer dialog: the radios are 1003 to 1011.
-int radio_control(int b) { return 1003 + b; }
+// Controls of the diffractometer dialog: the radios 1002-1004 under the X-ray
+// heading, 1006-1011 under the neutron heading.
+int radio_control(int b) { return b < 3 ? 1002 + b : 1003 + b; }
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/fortran_format.h"
+#include "base/parallel_runner.h"
 #include "base/paths.h"
 #include "indexing/trial/plinnar_driver.h"
 #include "indexing/trial/plinnar_eval.h"
@@ -508,6 +509,64 @@ TEST_F(PlinnarProgram, NegativeVolumeRunsEachStageTwice) {
   // The listings on disk hold what the run wrote.
   EXPECT_EQ(read(dir / "neg.out"), run.io.out);
   EXPECT_EQ(read(dir / "neg.cnd"), run.io.cnd);
+}
+
+// A stop asked for during a search (the window's close box) ends the run after
+// the stage it came in: no later stage and no further problem; the listings
+// say so and are written, the run ends normally and the request is cleared.
+TEST_F(PlinnarProgram, AStopAskedForEndsTheRunAfterItsStage) {
+  const std::string neg = write("neg.inp", cubic_text("NEG", "VOL=-800.,IQ=30,"));
+  plinnar_run whole;
+  int whole_calls = 0;
+  {
+    plinnar_front front;
+    front.end_dialog = [] {};
+    front.keep_alive = [&] { ++whole_calls; };
+    EXPECT_EQ(plinnar_program(front, neg, &whole), plinnar_end::normal);
+  }
+  ASSERT_GT(whole_calls, 2);  // the searches let the windows serve the user
+  const auto heads_of = [](const std::string& out) {
+    std::vector<std::string> heads;
+    for (const auto& l : lines_of(out))
+      if (l.compare(0, 4, " ** ") == 0) heads.push_back(l);
+    return heads;
+  };
+  const auto all_heads = heads_of(whole.io.out);
+  const std::string stopped = " ==> THE SEARCH WAS STOPPED ON REQUEST";
+  EXPECT_EQ(count_of(whole.io.out, stopped), 0);
+  for (int stop_at : {1, whole_calls / 2, whole_calls}) {
+    SCOPED_TRACE(stop_at);
+    plinnar_run run;
+    int calls = 0;
+    plinnar_front front;
+    front.end_dialog = [] {};
+    front.keep_alive = [&] {
+      if (++calls == stop_at) request_run_stop();
+    };
+    EXPECT_EQ(plinnar_program(front, neg, &run), plinnar_end::normal);
+    EXPECT_FALSE(run_stop_requested());
+    EXPECT_LE(calls, whole_calls);
+    const auto heads = heads_of(run.io.out);
+    ASSERT_FALSE(heads.empty());
+    ASSERT_LE(heads.size(), all_heads.size());
+    EXPECT_TRUE(std::equal(heads.begin(), heads.end(), all_heads.begin()));  // the stages up to the stop
+    if (stop_at < whole_calls) EXPECT_LT(heads.size(), all_heads.size());
+    EXPECT_EQ(count_of(run.io.out, stopped), 1);
+    EXPECT_EQ(count_of(run.io.cnd, stopped), 1);
+    EXPECT_EQ(std::count(run.io.main_window.begin(), run.io.main_window.end(), stopped), 1);
+    EXPECT_EQ(read(dir / "neg.out"), run.io.out);
+  }
+  // Two problems: a stop in the first leaves the second unread.
+  const std::string two =
+      write("two.inp", cubic_text("FIRST", "CONTINUE=1,VOL=-800.,IQ=30,") + cubic_text("SECOND", "VOL=800.,"));
+  plinnar_run run;
+  plinnar_front front;
+  front.end_dialog = [] {};
+  front.keep_alive = [] { request_run_stop(); };
+  EXPECT_EQ(plinnar_program(front, two, &run), plinnar_end::normal);
+  EXPECT_EQ(run.io.out.find("SECOND"), std::string::npos);
+  EXPECT_EQ(count_of(run.io.out, stopped), 1);
+  EXPECT_FALSE(run_stop_requested());
 }
 
 TEST_F(PlinnarProgram, PositiveVolumeWithoutASolutionEndsWithTheDifferenceAnalysis) {

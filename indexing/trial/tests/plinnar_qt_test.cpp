@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QWindow>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -40,7 +41,25 @@ struct seen {
   QStringList boxes;            // message-box texts, in order
   QStringList dialogs;          // titles of the dialogs answered, in order
   bool pressed = false;         // "Bye !" was pressed
+  // Windows on the screen beside each box or dialog other than the program's
+  // own windows ("<title> (<class>)"): there should be none.
+  QStringList strays;
+  // The window each box or dialog stands above (its transient parent's title).
+  QStringList owners;
 };
+
+// The visible top-level windows that are neither the modal window nor one of
+// the program's windows.
+QStringList stray_windows(QWidget* modal) {
+  QStringList out;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || w == modal) continue;
+    bool own = false;
+    for (int h : kit::gui::windows()) own = own || kit::qt::window_widget(h) == w;
+    if (!own) out << w->windowTitle() + " (" + w->metaObject()->className() + ")";
+  }
+  return out;
+}
 
 // Runs Plinnar on the input lines in a fresh folder; the user answers every
 // box with OK and every dialog with Yes or OK, and ends with "Bye !".
@@ -61,6 +80,11 @@ seen run_in_qt(const std::string& name, const std::string& input, plinnar::plinn
       if (auto* t = mw->findChild<QPlainTextEdit*>()) t->toPlainText().swap(s.text);
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible()) return;
+    s.strays << stray_windows(modal);
+    const QWindow* handle = modal->windowHandle();
+    const QWindow* above = handle ? handle->transientParent() : nullptr;
+    if (s.owners.size() < s.boxes.size() + s.dialogs.size() + 1)
+      s.owners << (above ? above->title() : QString("(none)"));
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       s.boxes << box->text();
       box->button(QMessageBox::Ok)->click();
@@ -96,6 +120,9 @@ TEST(plinnar_qt, a_cubic_run_in_its_windows) {
   const seen s = run_in_qt("cubic", "QT CUBIC\n" + cubic_lines(), fe, dir);
   EXPECT_TRUE(s.pressed);
   EXPECT_TRUE(fe.bye);
+  EXPECT_TRUE(s.strays.isEmpty()) << s.strays.join(", ").toStdString();
+  // Every box and dialog stands above the program's window.
+  EXPECT_EQ(s.owners.join(", ").toStdString(), QStringList(s.boxes.size() + s.dialogs.size(), "Plinnar").join(", ").toStdString());
   EXPECT_EQ(kit::qt::window_widget(0)->windowTitle(), "Plinnar");
   EXPECT_TRUE(s.text.contains("TRIAL AND ERROR PROGRAM FOR INDEXING"));
   EXPECT_TRUE(s.text.contains("YOU HAVE GOT AN INTERESTING RESULT"));
@@ -122,6 +149,8 @@ TEST(plinnar_qt, the_profile_matching_road_through_its_dialogs) {
   EXPECT_TRUE(s.pressed);
   // The question, the diffractometer (its first button preselected), the end dialog.
   EXPECT_EQ(s.dialogs, (QStringList{"Plinnar", "Select your diffractometer:", "Plinnar program"}));
+  EXPECT_TRUE(s.strays.isEmpty()) << s.strays.join(", ").toStdString();
+  EXPECT_EQ(s.owners.join(", ").toStdString(), QStringList(s.boxes.size() + s.dialogs.size(), "Plinnar").join(", ").toStdString());
   ASSERT_EQ(s.boxes.size(), 3);
   EXPECT_TRUE(s.boxes[0].endsWith("plotted_plinnar.pcr file has been created"));
   EXPECT_TRUE(s.boxes[1].endsWith("plotted_plinnar.cry file has been created"));

@@ -168,9 +168,10 @@ TEST_F(services, quorvel_question) {
   EXPECT_EQ(sv.create_pcr, 1);
 }
 
-// Controls of the diffractometer dialog: the headings are 1001 and 1002, the
-// radios 1003-1011 (one group).
-int radio_control(int b) { return 1003 + b; }
+// Controls of the diffractometer dialog: the X-ray heading 1001 above its
+// radios 1002-1004, the neutron heading 1005 above its radios 1006-1011; the
+// nine radios are one group.
+int radio_control(int b) { return b < 3 ? 1002 + b : 1003 + b; }
 
 TEST_F(services, diffractometer_choices) {
   struct row { int button; int radiation; int choice; };
@@ -190,12 +191,19 @@ TEST_F(services, diffractometer_choices) {
      auto c = captions(dlg);
      ASSERT_EQ(c.size(), 13u);
      EXPECT_EQ(c[0], "X-Rays diffractometer:");
-     EXPECT_EQ(c[1], "Neutron diffractometer:");
+     EXPECT_EQ(c[4], "Neutron diffractometer:");
      for (int b = 0; b < 9; ++b) EXPECT_EQ(c[static_cast<std::size_t>(radio_control(b) - 1001)], ws::diffractometer_buttons[b]);
      EXPECT_EQ(c[11], "OK");
      EXPECT_EQ(c[12], "Cancel");
-     EXPECT_TRUE(gui::get_check(dlg, 1003));  // the first button preselected
-     EXPECT_FALSE(gui::get_check(dlg, 1011));
+     EXPECT_TRUE(gui::get_check(dlg, radio_control(0)));  // the first button preselected
+     for (int b = 1; b < 9; ++b) EXPECT_FALSE(gui::get_check(dlg, radio_control(b))) << b;
+     // One choice over both headings: a neutron button takes the X-ray one off.
+     for (int b : {7, 1, 3, 8, 0}) {
+       gui::put_radio(dlg, radio_control(b));
+       for (int o = 0; o < 9; ++o) EXPECT_EQ(gui::get_check(dlg, radio_control(o)), o == b) << b << " " << o;
+       EXPECT_EQ(gui::get_radio(dlg, radio_control(0)), radio_control(b));
+       EXPECT_EQ(gui::get_radio(dlg, radio_control(8)), radio_control(b));
+     }
      EXPECT_EQ(gui::dialog(dlg)->title, "Select your diffractometer:");
    }).button(dlg, 2);
   ws::dialog_box_diffractometer(sv, radiation, choice);
@@ -240,20 +248,20 @@ TEST_F(services, plinnar_preselects_the_resolution_file_and_clears_the_radiation
   sv.irf_file = "/x/d2b.irf";
   int radiation = 1, choice = 0;
   s.then([] {
-     EXPECT_FALSE(gui::get_check(dlg, 1003));
-     EXPECT_TRUE(gui::get_check(dlg, 1011));
+     EXPECT_FALSE(gui::get_check(dlg, radio_control(0)));
+     EXPECT_TRUE(gui::get_check(dlg, radio_control(8)));
    }).button(dlg, 2);
   ws::dialog_box_diffractometer(sv, radiation, choice);
   EXPECT_EQ(radiation, 0);
   EXPECT_EQ(choice, 0);
   sv.irf_file.clear();
-  s.then([] { EXPECT_TRUE(gui::get_check(dlg, 1003)); }).button(dlg, 2);
+  s.then([] { EXPECT_TRUE(gui::get_check(dlg, radio_control(0))); }).button(dlg, 2);
   ws::dialog_box_diffractometer(sv, radiation, choice);
   // Bextral keeps the first button and the radiation whatever the file.
   ws::services bx;
   bx.irf_file = "/x/d2b.irf";
   radiation = 1;
-  s.then([] { EXPECT_TRUE(gui::get_check(dlg, 1003)); }).button(dlg, 2);
+  s.then([] { EXPECT_TRUE(gui::get_check(dlg, radio_control(0))); }).button(dlg, 2);
   ws::dialog_box_diffractometer(bx, radiation, choice);
   EXPECT_EQ(radiation, 1);
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "base/fortran_format.h"
+#include "base/parallel_runner.h"
 #include "indexing/zones/seraphy.h"
 #include "indexing/zones/seraphy_window.h"
 #include "indexing/zones/tests/seraphy_test_util.h"
@@ -216,4 +217,54 @@ TEST_F(seraphy_window, a_skipped_problem_ends_at_its_closing_card_and_the_run_wi
   // An input without its END card.
   const example_run cut = run_cards(dir, problem);
   EXPECT_EQ(cut.status, 1);
+}
+
+// A stop asked for during the work (the window's close box) ends the run after
+// the stage it came in: its results are listed, the next problem is not read,
+// the listings say so and the run ends with status 1; the request ends with it.
+TEST_F(seraphy_window, a_stop_asked_for_ends_the_run_after_its_stage) {
+  std::vector<std::string> cards = example_cards();
+  ASSERT_EQ(cards.back(), "END");
+  const std::vector<std::string> problem(cards.begin(), cards.end() - 1);
+  cards.insert(cards.end() - 1, problem.begin(), problem.end());  // two problems
+  {
+    std::ofstream f(dir / "SERAPHY_INP.DAT");
+    for (auto& c : cards) f << c << "\n";
+  }
+  const std::string stopped = " THE CALCULATION WAS STOPPED ON REQUEST";
+  int whole_calls = 0;
+  for (const int stop_at : {0, 1}) {
+    SCOPED_TRACE(stop_at);
+    example_run r;
+    int calls = 0;
+    auto st = std::make_unique<seraphy_state>();
+    st->threads = 1;
+    st->screen = [&](std::string_view l) { r.lines.emplace_back(l); };
+    st->wait_return = [] { return true; };
+    st->keep_alive = [&] {
+      if (++calls == stop_at) request_run_stop();
+    };
+    r.status = seraphy_program(*st, dir.string());
+    std::ifstream o(dir / "SERAPHY_OUT.LST");
+    r.out.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
+    std::ifstream m(dir / "SERAPHY_SUM.LST");
+    const std::string sum((std::istreambuf_iterator<char>(m)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(run_stop_requested());
+    if (stop_at == 0) {  // the whole run: both problems, the windows served meanwhile
+      whole_calls = calls;
+      EXPECT_GT(calls, 0);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(count_lines(r.lines, "NAME OF THE PROBLEM"), 2u);
+      EXPECT_EQ(count_lines(r.lines, stopped), 0u);
+      continue;
+    }
+    EXPECT_LT(calls, whole_calls);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count_lines(r.lines, "NAME OF THE PROBLEM"), 1u);
+    EXPECT_EQ(count_lines(r.lines, "ZONES AFTER EVALUATION AND REFINEMENT ON TWOTHETA"), 1u);
+    EXPECT_EQ(count_lines(r.lines, stopped), 1u);
+    EXPECT_EQ(count_lines(r.lines, "NORMAL END OF PROGRAM"), 0u);
+    EXPECT_NE(r.out.find(stopped), std::string::npos);
+    EXPECT_NE(sum.find(stopped), std::string::npos);
+  }
 }
