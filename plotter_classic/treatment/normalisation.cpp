@@ -69,8 +69,15 @@ void data_normalization() {
   extrema_to_plot();
 }
 
-void change_wave_length() {
+bool new_bragg_angle(float two_theta, float l1, float l2, float& out) {
   constexpr float pi = 3.14159265f;
+  const float s = std::sin(two_theta * pi / 360.0f) * l2 / l1;
+  if (s * s >= 1.0f) return false;
+  out = 2.0f * std::atan(s / std::sqrt(1.0f - s * s)) * 180.0f / pi;
+  return true;
+}
+
+void change_wave_length() {
   auto& p = P();
   p.dialog_ok = 0;
   const int c = p.current_pattern;
@@ -95,9 +102,8 @@ void change_wave_length() {
   int k = 0;
   std::vector<std::string> lines;
   for (int i = 1; i <= count_of(c); ++i) {
-    const float s = std::sin(p.X(i, c) * pi / 360.0f) * l2 / l1;
-    if (s * s >= 1.0f) continue;   // no reflection at the new wavelength
-    const float t = 2.0f * std::atan(s / std::sqrt(1.0f - s * s)) * 180.0f / pi;
+    float t = 0;
+    if (!new_bragg_angle(p.X(i, c), l1, l2, t)) continue;   // no reflection at the new wavelength
     ++k;
     p.X(k, m) = t;
     p.Y(k, m) = p.Y(i, c);

@@ -92,6 +92,9 @@ void fourier(float* data, int nn, int isign);
 // ---- Normalisation and wavelength change ----
 void data_normalization();
 void change_wave_length();
+// The 2theta (degrees) at wavelength l2 of a reflection seen at two_theta
+// with l1; false when sin(theta) l2 / l1 reaches 1 (no reflection).
+bool new_bragg_angle(float two_theta, float l1, float l2, float& out);
 
 // ---- The menu commands ----
 // Registers the X-space, calculation and pattern-attribute commands with the
