@@ -30,7 +30,7 @@ int slots() {
 }
 bool plotted(int j) { return j >= 1 && j <= P().trace_pattern.size() && P().trace_pattern(j) != 0; }
 std::string name_of(int j) { return std::string(P().data_file_features(j).name.trimmed()); }
-std::string title_of(int j) { return ffmt("(I2,A,A)", j, "- ", name_of(j)); }
+std::string title_of(int j) { return macros::line_of(ffmt("(I2,A,A)", j, "- ", name_of(j))); }
 void ok_cancel(std::vector<item>& items) {
   items.emplace_back();
   items.back().kind = item::ok, items.back().caption = "OK";
@@ -161,7 +161,7 @@ void dialog_box_select_marker(int j) {
   for (int k = 1; k <= slots(); ++k) {
     const plot_features& f = attribute_entry(k);
     const std::string label = f.marker >= 1 && f.marker <= 8 ? marker_names[f.marker - 1] : "?";
-    log_line(ffmt("(8X,I3,1X,A24,A16,3X,F4.0)", k, name_of(k), label, f.size));
+    log_line(macros::line_of(ffmt("(8X,I3,1X,A24,A16,3X,F4.0)", k, name_of(k), label, f.size)));
   }
 }
 
@@ -191,7 +191,7 @@ void dialog_box_select_style(int j) {
   for (int k = 1; k <= slots(); ++k) {
     const plot_features& f = attribute_entry(k);
     const std::string label = f.style >= 0 && f.style <= 5 ? style_names[f.style] : "?";
-    log_line(ffmt("(8X,I3,1X,A24,A24)", k, name_of(k), label));
+    log_line(macros::line_of(ffmt("(8X,I3,1X,A24,A24)", k, name_of(k), label)));
   }
 }
 
@@ -215,7 +215,7 @@ void dialog_box_select_pen_width(int j) {
   } else {
     attribute_entry(j).pen_width = w;
   }
-  log_line(ffmt("(10X,I3,1X,A,I2)", j, name_of(j), attribute_entry(j).pen_width));
+  log_line(macros::line_of(ffmt("(10X,I3,1X,A,I2)", j, name_of(j), attribute_entry(j).pen_width)));
 }
 
 }  // namespace vexmira::dialogs

@@ -7,6 +7,7 @@
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
 #include "kit/gui/realwin.h"
+#include "plotter_classic/shell/macros.h"
 #include "plotter_classic/dialogs/dialogs.h"
 
 namespace vexmira::dialogs {
@@ -31,7 +32,7 @@ void dialog_box_enter_integer(std::string_view word, int& value) {
   const integer_use* use = nullptr;
   for (const auto& u : uses)
     if (w == u.word) use = &u;
-  std::string prompt = use != nullptr ? ffmt("(3A)", "Number of ", w, use->tail) : "Number of " + w + ":";
+  std::string prompt = use != nullptr ? macros::line_of(ffmt("(3A)", "Number of ", w, use->tail)) : "Number of " + w + ":";
   prompt = prompt.substr(0, 64);
   std::vector<item> items(4);
   items[0].caption = prompt;
@@ -74,7 +75,7 @@ void fit_points_dialog_box() {
   for (int i = 1; i <= n; ++i) {
     p.fit_point(i) = 1;
     const std::string label = i <= p.H_ref.size() ? std::string(p.H_ref(i).label.trimmed()) : std::string();
-    std::string t = ffmt("(I3,2A)", i, ": ", label);
+    std::string t = macros::line_of(ffmt("(I3,2A)", i, ": ", label));
     while (!t.empty() && t.back() == ' ') t.pop_back();
     t.erase(0, t.find_first_not_of(' '));
     items.emplace_back();

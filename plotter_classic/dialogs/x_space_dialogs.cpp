@@ -15,7 +15,7 @@ namespace {
 using item = kit::rw::dialog_item;
 auto& P() { return vexmira_params; }
 std::string title_of(int i) {
-  return ffmt("(I2,A,A)", i, "- ", std::string(P().data_file_features(i).name.trimmed()));
+  return macros::line_of(ffmt("(I2,A,A)", i, "- ", std::string(P().data_file_features(i).name.trimmed())));
 }
 void ok_cancel(std::vector<item>& items) {
   items.emplace_back();

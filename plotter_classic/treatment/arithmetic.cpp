@@ -75,7 +75,7 @@ int slots_held() {
                     std::min({p.nombre_de_points.size(), p.X.columns(), p.trace_pattern.size()}));
 }
 
-std::string pattern_title(int i) { return ffmt("(I2,A,A)", i, "- ", name_of(i)); }
+std::string pattern_title(int i) { return macros::line_of(ffmt("(I2,A,A)", i, "- ", name_of(i))); }
 
 int result_slot(std::string_view caption) {
   const int r = claim_spare_column();
@@ -215,7 +215,7 @@ void enter_coef(int i) {
     p.Y(j, i) *= c[1];
     if (sigmas) p.sigY(j, i) *= c[1];
   }
-  log_line(ffmt("(10X,I3,2F8.4)", i, c[0], c[1]));
+  log_line(macros::line_of(ffmt("(10X,I3,2F8.4)", i, c[0], c[1])));
 }
 
 }  // namespace vexmira::treatment

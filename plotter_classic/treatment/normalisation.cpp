@@ -64,7 +64,7 @@ void data_normalization() {
     if (k <= p.sigma.size() && p.sigma(k) != 0 && p.sigma_arrays_on != 0 && k <= p.sigY.columns())
       for (int i = 1; i <= n; ++i) p.sigY(i, k) *= f;
   }
-  if (p.log_file_on == 1) write_log_file(ffmt("(10X,A,F10.4)", " ===> normalization_rate: ", rate));
+  if (p.log_file_on == 1) write_log_file(macros::line_of(ffmt("(10X,A,F10.4)", " ===> normalization_rate: ", rate)));
   p.dialog_ok = 1;
   extrema_to_plot();
 }
@@ -107,7 +107,7 @@ void change_wave_length() {
     ++k;
     p.X(k, m) = t;
     p.Y(k, m) = p.Y(i, c);
-    lines.push_back(ffmt("(2F15.5)", t, p.Y(i, c)));
+    lines.push_back(macros::line_of(ffmt("(2F15.5)", t, p.Y(i, c))));
   }
   p.nombre_de_points(m) = k;
   if (m <= p.sigma.size()) p.sigma(m) = 0;
@@ -130,8 +130,8 @@ void change_wave_length() {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     if (f) {
       f << "! Powder Diffraction Pattern calculated from : " << source << "\n";
-      f << ffmt("(A,F10.5,A)", "! Old wavelength: ", l1, " \xC5") << "\n";
-      f << ffmt("(A,F10.5,A)", "! New wavelength: ", l2, " \xC5") << "\n";
+      f << macros::line_of(ffmt("(A,F10.5,A)", "! Old wavelength: ", l1, " \xC5")) << "\n";
+      f << macros::line_of(ffmt("(A,F10.5,A)", "! New wavelength: ", l2, " \xC5")) << "\n";
       for (const auto& l : lines) f << l << "\n";
       f.flush();
       ok = static_cast<bool>(f);

@@ -7,6 +7,7 @@
 
 #include "base/fortran_format.h"
 #include "kit/gui/realwin.h"
+#include "plotter_classic/shell/macros.h"
 #include "numerics/fft_harm.h"
 #include "numerics/math_gen.h"
 #include "plotter_classic/dialogs/dialogs.h"
@@ -32,7 +33,7 @@ void comment_logged() {
 }
 bool too_few(int n, int least, const char* what, const char* caption) {
   if (n >= least) return false;
-  P().message_answer = kit::rw::message_box(ffmt("(A,I1,3A)", "! At least ", least, " points are needed for the ", what, " !"), caption);
+  P().message_answer = kit::rw::message_box(macros::line_of(ffmt("(A,I1,3A)", "! At least ", least, " points are needed for the ", what, " !")), caption);
   return true;
 }
 // The result in column r: the current pattern's X and the values given.
@@ -83,7 +84,7 @@ void calcul_smoothing() {
   std::vector<float> y(ys, ys + n);
   math::smoothing_proc(y.data(), n, p.nb_iterations_smoothing);
   store(r, y.data(), n, "smoothed_curve");
-  p.calc_comment = ffmt("(3A,I2,A)", "! ", current_name(), " smoothed_curve with ", p.nb_iterations_smoothing, " iterations:");
+  p.calc_comment = macros::line_of(ffmt("(3A,I2,A)", "! ", current_name(), " smoothed_curve with ", p.nb_iterations_smoothing, " iterations:"));
   comment_logged();
 }
 
@@ -106,7 +107,7 @@ void calcul_fourier_filtering() {
     return;   // refused: no curve
   store(r, w.data(), n, "Fourier_smoothed_curve");
   p.calc_comment =
-      ffmt("(3A,I2,A)", "! ", current_name(), " smoothed_curve with a window of ", points_in_window, " points");
+      macros::line_of(ffmt("(3A,I2,A)", "! ", current_name(), " smoothed_curve with a window of ", points_in_window, " points"));
   comment_logged();
 }
 
@@ -115,7 +116,7 @@ bool smooft(float* y, int n, float pts, int nmax) {
   const long long nmin = static_cast<long long>(static_cast<float>(n) + 2.0f * pts);
   while (m < nmin && m <= largest_transform) m *= 2;
   if (m > nmax) {
-    P().message_answer = kit::rw::message_box(ffmt("(2(A,I8))", " M is too big! ....m = ", m, "  Maximun: ", nmax));
+    P().message_answer = kit::rw::message_box(macros::line_of(ffmt("(2(A,I8))", " M is too big! ....m = ", m, "  Maximun: ", nmax)));
     return false;
   }
   for (int j = n; j < m; ++j) y[j] = 0.0f;
