@@ -281,6 +281,11 @@ TEST_F(treatment, TheDerivativeHasOnePointFewer) {
   EXPECT_EQ(p.nombre_de_points(2), 29);
   for (int i = 1; i <= 29; ++i) EXPECT_NEAR(p.Y(i, 2), 3.0f, 2e-3f) << i;
   EXPECT_EQ(p.data_file_features(2).name.str(), "derivative_curve");
+  // The curve converts with its pattern's wavelength: no question.
+  vx::rw_control(504);
+  EXPECT_EQ(p.x_space, 3);
+  EXPECT_FLOAT_EQ(p.X(5, 2), p.X(5, 1));
+  vx::rw_control(502);
   // A parabola: the slope at each point, the ends within the spline's
   // end-chord condition.
   std::vector<float> q(30);
@@ -551,6 +556,30 @@ TEST_F(treatment, EveryPatternUsesItsOwnWavelengthAndHiddenOnesConvertToo) {
   float lo = 0;
   tr::bragg_get_2theta(0.7093f / (2 * d(20, 1.5406f)), lo);
   EXPECT_NEAR(p.plot_x_min, lo, 1e-3f);
+}
+
+// A file read while the plot is in d: old and new patterns meet in 2theta
+// and both go to d after the read.
+TEST_F(treatment, ANewFileMeetsThePatternsInTheBaseSpace) {
+  auto& p = vexmira_params;
+  load(1, {20, 40}, {1, 1});
+  vx::rw_control(504);
+  const float d20 = p.X(1, 1);
+  EXPECT_EQ(tr::base_space_before_read(), 3);
+  EXPECT_EQ(p.x_space, 1);
+  EXPECT_NEAR(p.X(1, 1), 20, 1e-3f);
+  load(2, {20, 30}, {1, 1});   // the reader's new pattern, in 2theta
+  tr::space_again_after_read(3);
+  EXPECT_EQ(p.x_space, 3);
+  EXPECT_EQ(p.x_legend.str(), "d (\xC5)");
+  EXPECT_NEAR(p.X(1, 1), d20, 1e-4f);
+  EXPECT_NEAR(p.X(1, 2), d20, 1e-4f);
+  // a refused wavelength: nothing may be read
+  p.longueur_d_onde(2) = 0;
+  s.button(dlg, 2);
+  EXPECT_EQ(tr::base_space_before_read(), 0);
+  EXPECT_EQ(p.x_space, 3);
+  EXPECT_TRUE(s.done());
 }
 
 TEST_F(treatment, AFixedWindowGoesToDAndBack) {

@@ -66,6 +66,7 @@ void store_curve(int r, int k, const std::vector<float>& y, const char* name) {
   p.nombre_de_points(r) = n;
   p.data_file_features(r).name = name;
   p.calc_pattern_flag = 1;
+  take_constants(r, k);
 }
 }  // namespace
 
@@ -83,6 +84,13 @@ int result_slot(std::string_view caption) {
   P().message_answer = kit::rw::message_box("! No room for another pattern in the store !", caption);
   log_line(" => WARNING: No room for another pattern in the store !");
   return 0;
+}
+
+void take_constants(int slot, int from) {
+  auto& p = P();
+  if (slot <= p.longueur_d_onde.size() && from <= p.longueur_d_onde.size())
+    p.longueur_d_onde(slot) = p.longueur_d_onde(from);
+  if (slot <= p.p1.size() && from <= p.p1.size()) p.p1(slot) = p.p1(from);
 }
 
 void show_calculated_curve() {
@@ -178,6 +186,7 @@ void soustraction() {
     p.calc_pattern_flag = 1;
     p.nombre_de_points(r) = count;
     p.data_file_features(r).name = "difference_curve";
+    take_constants(r, a);
   }
   log_line("          " + std::string(p.calc_comment.trimmed()));
 }

@@ -393,6 +393,28 @@ void x_space_command(int target) {
   if (p.file_infos_window != 0 && kit::rw::window_exists(p.file_infos_window)) drawing::display_file_infos();
 }
 
+int base_space_before_read() {
+  auto& p = P();
+  const int space = p.x_space;
+  if (space == 1 || space < 1 || space > 5) return space;
+  if (!convert_to_space(1)) return 0;
+  p.x_space = 1;
+  return space;
+}
+
+void space_again_after_read(int space) {
+  auto& p = P();
+  if (space < 2 || space > 5 || p.x_space != 1) return;
+  if (p.single_crystal_prf != 0 && (space == 4 || space == 5)) {
+    // a profile in sin(theta)/lambda: only the step from 4 to 5
+    if (space == 5) multiplication_x(2.0f);
+  } else if (!convert_to_space(space)) {
+    return;
+  }
+  p.x_space = space;
+  p.x_legend = space_legend(space);
+}
+
 void enter_wavelengths() {
   auto& p = P();
   if (p.log_file_on == 1) write_log_file("> Enter wavelength (A)");

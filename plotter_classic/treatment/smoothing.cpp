@@ -47,6 +47,7 @@ void store(int r, const float* y, int m, const char* name) {
   p.nombre_de_points(r) = m;
   p.data_file_features(r).name = name;
   p.calc_pattern_flag = 1;
+  take_constants(r, c);
 }
 }  // namespace
 

@@ -23,6 +23,9 @@ std::string pattern_title(int i);
 // The column nb_patterns + 1 for a result, or 0 after the box "! No room for
 // another pattern in the store !" (caption as given; its log copy).
 int result_slot(std::string_view caption);
+// A calculated curve in slot takes the wavelength and p1 of the pattern it
+// was made from, so that it converts with it.
+void take_constants(int slot, int from);
 // The menu updates and search state after a calculated curve was made:
 // the curve drawn, the plot redrawn, "&Select files" and "save Sup file"
 // available.
@@ -55,6 +58,12 @@ std::string space_legend(int space);
 // Commands 502 to 506 (target 1 to 5): the chain, then legend, space,
 // redraw and the reflexions-list menu item.
 void x_space_command(int target);
+// Around the reading of a new file while x_space is not 1: the patterns
+// held go back to the base space (the space they were in, 0 when a dialog
+// was refused and nothing may be read), and after the read every pattern
+// goes to that space again with its legend.
+int base_space_before_read();
+void space_again_after_read(int space);
 // Command 501: the wavelengths of the plotted patterns.
 void enter_wavelengths();
 
