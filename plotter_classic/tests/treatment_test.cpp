@@ -651,6 +651,52 @@ TEST_F(treatment, TheEnergyAndTimeOfFlightConstants) {
   EXPECT_TRUE(s.done());
 }
 
+// The excluded regions and the window follow the energy and time-of-flight
+// steps with pattern 1's constant; a refused constant changes nothing.
+TEST_F(treatment, RegionsAndWindowFollowTheConstants) {
+  auto& p = vexmira_params;
+  struct row {
+    int data;      // 2 energy, 3 time of flight
+    int target;    // the space asked for
+    float lo, hi;  // the region [20, 30] (energy) or [1000, 2000] (tof) after it
+    float wlo, whi;
+  };
+  const float two_pi = 2 * 3.14159265f;
+  const std::vector<row> rows = {
+      {2, 3, 2, 3, 1.5f, 6},                                                   // d = 60 / E, exchanged
+      {2, 2, two_pi * 20 / 60, two_pi * 30 / 60, two_pi * 10 / 60, two_pi * 40 / 60},   // Q = 2 pi E / p1
+      {3, 3, 1, 2, 0.5f, 4},                                                   // d = tof / 1000
+      {3, 2, two_pi / 2, two_pi, two_pi / 4, two_pi / 0.5f},                   // then Q = 2 pi / d
+  };
+  for (const auto& r : rows) {
+    load(1, {15, 25}, {1, 1});
+    load(2, {15, 25}, {1, 1});
+    p.x_space = 1, p.data_2theta = 0;
+    p.data_in_energy = r.data == 2, p.data_in_tof = r.data == 3;
+    p.p1(1) = r.data == 2 ? 60.0f : 1000.0f;
+    p.p1(2) = 2 * p.p1(1);
+    p.coefficient_ok = 1;
+    p.nb_excluded_regions = 1;
+    p.angle_min_zone_exclue(1) = r.data == 2 ? 20 : 1000, p.angle_max_zone_exclue(1) = r.data == 2 ? 30 : 2000;
+    p.plot_x_min = r.data == 2 ? 10 : 500, p.plot_x_max = r.data == 2 ? 40 : 4000;
+    ASSERT_TRUE(tr::convert_to_space(r.target)) << r.data << r.target;
+    EXPECT_NEAR(p.angle_min_zone_exclue(1), r.lo, 1e-4f) << r.data << r.target;
+    EXPECT_NEAR(p.angle_max_zone_exclue(1), r.hi, 1e-4f) << r.data << r.target;
+    EXPECT_NEAR(p.plot_x_min, r.wlo, 1e-4f) << r.data << r.target;
+    EXPECT_NEAR(p.plot_x_max, r.whi, 1e-4f) << r.data << r.target;
+    // each pattern with its own constant
+    EXPECT_NEAR(p.X(1, 2) / p.X(1, 1), (r.data == 2) == (r.target == 3) ? 2.0f : 0.5f, 1e-5f) << r.data << r.target;
+  }
+  // A time-of-flight constant refused: nothing moves.
+  load(1, {1000, 2000}, {1, 1});
+  p.p1(1) = 0;
+  s.button(dlg, 2);
+  vx::rw_control(504);
+  EXPECT_EQ(p.x_space, 1);
+  EXPECT_FLOAT_EQ(p.X(1, 1), 1000);
+  EXPECT_TRUE(s.done());
+}
+
 TEST_F(treatment, TheBaseSpaceQuestionAndTheWavelengthCommand) {
   auto& p = vexmira_params;
   load(1, {20, 40}, {1, 1});
