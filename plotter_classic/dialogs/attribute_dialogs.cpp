@@ -31,44 +31,11 @@ int slots() {
 bool plotted(int j) { return j >= 1 && j <= P().trace_pattern.size() && P().trace_pattern(j) != 0; }
 std::string name_of(int j) { return std::string(P().data_file_features(j).name.trimmed()); }
 std::string title_of(int j) { return macros::line_of(ffmt("(I2,A,A)", j, "- ", name_of(j))); }
-void ok_cancel(std::vector<item>& items) {
-  items.emplace_back();
-  items.back().kind = item::ok, items.back().caption = "OK";
-  items.emplace_back();
-  items.back().kind = item::cancel, items.back().caption = "Cancel";
-}
 // The position (1-based) of the radio button that is on, 0 when none.
 int radio_on(const std::vector<item>& items, int first, int count) {
   for (int k = 0; k < count; ++k)
     if (items[static_cast<std::size_t>(first + k)].on) return k + 1;
   return 0;
-}
-// A number field: blank reads as 0; false when it does not read.
-bool read_number(const std::string& text, float& v) {
-  auto& p = P();
-  if (text.find_first_not_of(" \t") == std::string::npos) {
-    v = 0;
-    p.io_status = 0;
-    return true;
-  }
-  float r = 0;
-  const bool ok = read_list_reals(text, std::span<float>(&r, 1)) == list_status::ok && std::isfinite(r);
-  p.io_status = ok ? 0 : 1;
-  if (ok) v = r;
-  return ok;
-}
-bool read_whole(const std::string& text, int& v) {
-  auto& p = P();
-  if (text.find_first_not_of(" \t") == std::string::npos) {
-    v = 0;
-    p.io_status = 0;
-    return true;
-  }
-  int r = 0;
-  const bool ok = read_list_ints(text, std::span<int>(&r, 1)) == list_status::ok;
-  p.io_status = ok ? 0 : 1;
-  if (ok) v = r;
-  return ok;
 }
 void log_line(const std::string& l) {
   if (P().log_file_on == 1) write_log_file(l);
@@ -83,6 +50,34 @@ plot_features& attribute_entry(int j) {
   return p.pattern_features(j);
 }
 
+void add_ok_cancel(std::vector<item>& items) {
+  items.emplace_back();
+  items.back().kind = item::ok, items.back().caption = "OK";
+  items.emplace_back();
+  items.back().kind = item::cancel, items.back().caption = "Cancel";
+}
+
+bool read_real_field(const std::string& text, float& v, bool blank_is_zero) {
+  auto& p = P();
+  const bool blank = text.find_first_not_of(" \t") == std::string::npos;
+  float r = 0;
+  const bool ok = blank ? blank_is_zero
+                        : read_list_reals(text, std::span<float>(&r, 1)) == list_status::ok && std::isfinite(r);
+  p.io_status = ok ? 0 : 1;
+  if (ok) v = r;
+  return ok;
+}
+
+bool read_whole_field(const std::string& text, int& v, bool blank_is_zero) {
+  auto& p = P();
+  const bool blank = text.find_first_not_of(" \t") == std::string::npos;
+  int r = 0;
+  const bool ok = blank ? blank_is_zero : read_list_ints(text, std::span<int>(&r, 1)) == list_status::ok;
+  p.io_status = ok ? 0 : 1;
+  if (ok) v = r;
+  return ok;
+}
+
 void dialog_box_same_for_all(std::string_view what) {
   auto& p = P();
   const std::string w(macros::left_adjusted(what));
@@ -93,7 +88,7 @@ void dialog_box_same_for_all(std::string_view what) {
   std::vector<item> items(2);
   items[0].kind = item::radio, items[0].caption = same, items[0].on = true, items[0].group_start = true;
   items[1].kind = item::radio, items[1].caption = one;
-  ok_cancel(items);
+  add_ok_cancel(items);
   if (kit::rw::dialog_box(items, "Select " + t) != 1) {
     p.dialog_ok = 0;
     return;
@@ -139,7 +134,7 @@ void dialog_box_select_marker(int j) {
   items.back().kind = item::edit, items.back().text = macros::transf_variable_text_formate(e.size);
   items.back().length = 16;
   const std::size_t size_field = items.size() - 1;
-  ok_cancel(items);
+  add_ok_cancel(items);
   const bool all = p.same_for_all == 1;
   if (kit::rw::dialog_box(items, all ? "Same marker for all curves" : title_of(j)) != 1) {
     p.marker_changed = 0;
@@ -148,7 +143,7 @@ void dialog_box_select_marker(int j) {
   p.marker_changed = 1;
   const int on = radio_on(items, 1, 8);
   float size = 0;
-  if (!read_number(items[size_field].text, size)) return;
+  if (!read_real_field(items[size_field].text, size, true)) return;
   size = std::clamp(size, 0.0f, 5.0f);   // the field's range
   if (all) {
     if (on != 0) last_marker_for_all = on;
@@ -176,7 +171,7 @@ void dialog_box_select_style(int j) {
     items.back().kind = item::radio, items.back().caption = style_names[k];
     items.back().on = e.style == k, items.back().group_start = k == 0;
   }
-  ok_cancel(items);
+  add_ok_cancel(items);
   const bool all = p.same_for_all == 1;
   if (kit::rw::dialog_box(items, all ? "Same style for all curves" : title_of(j)) != 1) return;
   p.style_changed = 1;
@@ -200,13 +195,13 @@ void dialog_box_select_pen_width(int j) {
   std::vector<item> items(2);
   items[0].caption = "Select pen width: ";
   items[1].kind = item::edit, items[1].text = "1", items[1].length = 16;
-  ok_cancel(items);
+  add_ok_cancel(items);
   const bool all = p.same_for_all == 1;
   p.pen_width_changed = 0;
   if (kit::rw::dialog_box(items, all ? "For all curves:" : title_of(j)) != 1) return;
   p.pen_width_changed = 1;
   int w = 0;
-  if (!read_whole(items[1].text, w)) return;
+  if (!read_whole_field(items[1].text, w, true)) return;
   w = std::clamp(w, 1, 5);   // the field's range
   if (all) {
     for (int k = 1; k <= slots(); ++k)

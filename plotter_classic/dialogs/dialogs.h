@@ -3,6 +3,9 @@
 #pragma once
 #include <string_view>
 
+#include <vector>
+
+#include "kit/gui/realwin.h"
 #include "plotter_classic/shell/vexmira_params.h"
 
 namespace vexmira::dialogs {
@@ -21,6 +24,15 @@ void destroy_reading_data_box();
 // current_pattern the first ticked (kept when none is); Cancel:
 // nb_patterns_shown = nb_patterns.
 void dialog_box_select_files();
+
+// ---- Pieces of the parameter dialogs ----
+// The OK and Cancel buttons at the end of the items.
+void add_ok_cancel(std::vector<kit::rw::dialog_item>& items);
+// A number field read as a list-directed real (integer): status in
+// io_status; v unchanged and false when it does not read. A blank field
+// reads as 0 when blank_is_zero, else does not read.
+bool read_real_field(const std::string& text, float& v, bool blank_is_zero);
+bool read_whole_field(const std::string& text, int& v, bool blank_is_zero);
 
 // ---- Pattern attributes ----
 // The attribute entry of pattern j: the profile table for slots 1 to 4 of a

@@ -42,14 +42,8 @@ void dialog_box_enter_integer(std::string_view word, int& value) {
   p.dialog_ok = 0;
   const bool ok = kit::rw::dialog_box(items, "") == 1;
   if (ok) {
-    std::string t = items[1].text;
-    if (t.find_first_not_of(" \t") == std::string::npos) t = "0";
     int v = 0;
-    if (read_list_ints(t, std::span<int>(&v, 1)) != list_status::ok) {
-      p.io_status = 1;
-      return;
-    }
-    p.io_status = 0;
+    if (!read_whole_field(items[1].text, v, true)) return;
     value = std::max(v, 0);   // the field's range starts at 0
     p.dialog_ok = 1;
   }

@@ -17,20 +17,6 @@ auto& P() { return vexmira_params; }
 std::string title_of(int i) {
   return macros::line_of(ffmt("(I2,A,A)", i, "- ", std::string(P().data_file_features(i).name.trimmed())));
 }
-void ok_cancel(std::vector<item>& items) {
-  items.emplace_back();
-  items.back().kind = item::ok, items.back().caption = "OK";
-  items.emplace_back();
-  items.back().kind = item::cancel, items.back().caption = "Cancel";
-}
-bool blank(const std::string& t) { return t.find_first_not_of(" \t") == std::string::npos; }
-bool read_real(const std::string& t, float& v) {
-  float r = 0;
-  const bool ok = read_list_reals(t, std::span<float>(&r, 1)) == list_status::ok && std::isfinite(r);
-  P().io_status = ok ? 0 : 1;
-  if (ok) v = r;
-  return ok;
-}
 }  // namespace
 
 void dialog_box_x_space() {
@@ -42,7 +28,7 @@ void dialog_box_x_space() {
     it[1].kind = item::radio, it[1].caption = "t.o.f. (microsec.)";
     it[2].kind = item::radio, it[2].caption = "Energy (KeV)";
     it[3].kind = item::label;
-    ok_cancel(it);
+    add_ok_cancel(it);
     return it;
   }();
   std::vector<item> shown = items;
@@ -65,12 +51,12 @@ void select_longueurdonde(int i) {
                                                                            : " Enter wavelength (Å): ";
   items[1].kind = item::edit, items[1].length = 16;
   items[1].text = macros::transf_variable_text_formate(p.longueur_d_onde(i));
-  ok_cancel(items);
+  add_ok_cancel(items);
   p.wavelength_known = 0;
   p.dialog_ok = 0;
-  if (kit::rw::dialog_box(items, title) != 1 || blank(items[1].text)) return;
+  if (kit::rw::dialog_box(items, title) != 1) return;
   float l = 0;   // the scratch value until it is accepted
-  if (!read_real(items[1].text, l) || !(l > 0.1f)) return;
+  if (!read_real_field(items[1].text, l, false) || !(l > 0.1f)) return;
   p.longueur_d_onde(i) = l;
   p.wavelength_known = 1;
   p.dialog_ok = 1;
@@ -83,10 +69,10 @@ void coefficient_passage(int i) {
                                         : "Enter p1 coefficient: energy (KeV) = p1 / d(Å):";
   items[1].kind = item::edit, items[1].length = 16;
   items[1].text = macros::transf_variable_text_formate(p.p1(i));
-  ok_cancel(items);
+  add_ok_cancel(items);
   p.coefficient_ok = 0;
-  if (kit::rw::dialog_box(items, title_of(i)) != 1 || blank(items[1].text)) return;
-  if (!read_real(items[1].text, p.p1(i))) return;
+  if (kit::rw::dialog_box(items, title_of(i)) != 1) return;
+  if (!read_real_field(items[1].text, p.p1(i), false)) return;
   if (p.p1(i) > p.eps) p.coefficient_ok = 1;
 }
 

@@ -56,18 +56,6 @@ int summed(int k, std::vector<float>& sum, bool list_names) {
   if (list_names) p.calc_comment = names;
   return visited;
 }
-void store_curve(int r, int k, const std::vector<float>& y, const char* name) {
-  auto& p = P();
-  const int n = static_cast<int>(y.size());
-  for (int j = 1; j <= n; ++j) {
-    p.X(j, r) = p.X(j, k);
-    p.Y(j, r) = y[static_cast<std::size_t>(j - 1)];
-  }
-  p.nombre_de_points(r) = n;
-  p.data_file_features(r).name = name;
-  p.calc_pattern_flag = 1;
-  take_constants(r, k);
-}
 }  // namespace
 
 int slots_held() {
@@ -84,6 +72,18 @@ int result_slot(std::string_view caption) {
   P().message_answer = kit::rw::message_box("! No room for another pattern in the store !", caption);
   log_line(" => WARNING: No room for another pattern in the store !");
   return 0;
+}
+
+void store_calculated_curve(int slot, int from, const float* y, int m, const char* name) {
+  auto& p = P();
+  for (int j = 1; j <= m; ++j) {
+    p.X(j, slot) = p.X(j, from);
+    p.Y(j, slot) = y[j - 1];
+  }
+  p.nombre_de_points(slot) = m;
+  p.data_file_features(slot).name = name;
+  p.calc_pattern_flag = 1;
+  take_constants(slot, from);
 }
 
 void take_constants(int slot, int from) {
@@ -116,7 +116,7 @@ void addition() {
     p.calc_pattern_flag = 0;
     return;
   }
-  store_curve(r, k, sum, "summed_curve");
+  store_calculated_curve(r, k, sum.data(), static_cast<int>(sum.size()), "summed_curve");
 }
 
 void moyenne() {
@@ -134,7 +134,7 @@ void moyenne() {
   }
   const float f = 1.0f / static_cast<float>(count);
   for (float& v : sum) v *= f;
-  store_curve(r, k, sum, "averaged_curve");
+  store_calculated_curve(r, k, sum.data(), static_cast<int>(sum.size()), "averaged_curve");
   p.calc_comment = "! Average curve: " + std::string(p.calc_comment.str()).substr(0, 111);
   log_line("          " + std::string(p.calc_comment.trimmed()));
 }

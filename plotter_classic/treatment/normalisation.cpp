@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
 #include "kit/gui/realwin.h"
+#include "kit/os/os.h"
 #include "plotter_classic/dialogs/dialogs.h"
 #include "plotter_classic/drawing/drawing.h"
 #include "plotter_classic/shell/log.h"
@@ -124,23 +123,11 @@ void change_wave_length() {
   rec.path = out;
   p.dialog_ok = 1;
   // Written beside the data file through a temporary renamed at the end.
-  const std::string tmp = out + ".tmp";
-  bool ok = false;
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (f) {
-      f << "! Powder Diffraction Pattern calculated from : " << source << "\n";
-      f << macros::line_of(ffmt("(A,F10.5,A)", "! Old wavelength: ", l1, " \xC5")) << "\n";
-      f << macros::line_of(ffmt("(A,F10.5,A)", "! New wavelength: ", l2, " \xC5")) << "\n";
-      for (const auto& l : lines) f << l << "\n";
-      f.flush();
-      ok = static_cast<bool>(f);
-    }
-  }
-  std::error_code ec;
-  if (ok) std::filesystem::rename(tmp, out, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(tmp, ec);
+  std::string text = "! Powder Diffraction Pattern calculated from : " + source + "\n";
+  text += macros::line_of(ffmt("(A,F10.5,A)", "! Old wavelength: ", l1, " \xC5")) + "\n";
+  text += macros::line_of(ffmt("(A,F10.5,A)", "! New wavelength: ", l2, " \xC5")) + "\n";
+  for (const auto& l : lines) text += l + "\n";
+  if (!kit::os::replace_file(out, text)) {
     p.message_answer = kit::rw::message_box("! Problem writing " + out + " !", "Change wavelength");
     if (p.log_file_on == 1) write_log_file(" => ERROR in file  : " + out);
     return;

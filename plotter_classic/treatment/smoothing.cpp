@@ -36,19 +36,6 @@ bool too_few(int n, int least, const char* what, const char* caption) {
   P().message_answer = kit::rw::message_box(macros::line_of(ffmt("(A,I1,3A)", "! At least ", least, " points are needed for the ", what, " !")), caption);
   return true;
 }
-// The result in column r: the current pattern's X and the values given.
-void store(int r, const float* y, int m, const char* name) {
-  auto& p = P();
-  const int c = p.current_pattern;
-  for (int i = 1; i <= m; ++i) {
-    p.X(i, r) = p.X(i, c);
-    p.Y(i, r) = y[i - 1];
-  }
-  p.nombre_de_points(r) = m;
-  p.data_file_features(r).name = name;
-  p.calc_pattern_flag = 1;
-  take_constants(r, c);
-}
 }  // namespace
 
 void calcul_derivative() {
@@ -68,7 +55,7 @@ void calcul_derivative() {
     return;
   }
   math::derivee_premiere(x.data(), y.data(), n - 1, dy.data(), y2.data());
-  store(r, dy.data(), n - 1, "derivative_curve");
+  store_calculated_curve(r, p.current_pattern, dy.data(), n - 1, "derivative_curve");
   p.calc_comment = "! " + current_name() + " derivative_curve";
   comment_logged();
 }
@@ -84,7 +71,7 @@ void calcul_smoothing() {
   const float* ys = p.Y.column(p.current_pattern);
   std::vector<float> y(ys, ys + n);
   math::smoothing_proc(y.data(), n, p.nb_iterations_smoothing);
-  store(r, y.data(), n, "smoothed_curve");
+  store_calculated_curve(r, p.current_pattern, y.data(), n, "smoothed_curve");
   p.calc_comment = macros::line_of(ffmt("(3A,I2,A)", "! ", current_name(), " smoothed_curve with ", p.nb_iterations_smoothing, " iterations:"));
   comment_logged();
 }
@@ -106,7 +93,7 @@ void calcul_fourier_filtering() {
   std::copy_n(p.Y.column(p.current_pattern), n, w.begin());
   if (!smooft(w.data(), 2 * n, static_cast<float>(points_in_window), std::min(static_cast<int>(w.size()), largest_transform)))
     return;   // refused: no curve
-  store(r, w.data(), n, "Fourier_smoothed_curve");
+  store_calculated_curve(r, p.current_pattern, w.data(), n, "Fourier_smoothed_curve");
   p.calc_comment =
       macros::line_of(ffmt("(3A,I2,A)", "! ", current_name(), " smoothed_curve with a window of ", points_in_window, " points"));
   comment_logged();

@@ -23,8 +23,10 @@ std::string pattern_title(int i);
 // The column nb_patterns + 1 for a result, or 0 after the box "! No room for
 // another pattern in the store !" (caption as given; its log copy).
 int result_slot(std::string_view caption);
-// A calculated curve in slot takes the wavelength and p1 of the pattern it
-// was made from, so that it converts with it.
+// The calculated curve in slot: the X of pattern from, the m values y, the
+// file name; calc_pattern_flag 1; the wavelength and p1 of from, so that it
+// converts with its pattern.
+void store_calculated_curve(int slot, int from, const float* y, int m, const char* name);
 void take_constants(int slot, int from);
 // The menu updates and search state after a calculated curve was made:
 // the curve drawn, the plot redrawn, "&Select files" and "save Sup file"
