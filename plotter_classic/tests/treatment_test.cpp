@@ -365,6 +365,12 @@ TEST_F(treatment, SumAndAverageUseTheReferenceGrid) {
   vx::rw_control(601);
   EXPECT_EQ(p.calc_pattern_flag, 0);
   EXPECT_NE(log_text().find(" => WARNING: X values are not identical !"), std::string::npos);
+  // Only the last pattern plotted: it is the reference, alone.
+  p.trace_pattern.fill(0);
+  p.trace_pattern(3) = 1;
+  s.answer(1, "! X values are not identical !");
+  vx::rw_control(601);
+  EXPECT_EQ(p.calc_pattern_flag, 0);
   // Nothing plotted: nothing built.
   p.trace_pattern.fill(0);
   vx::rw_control(603);
@@ -377,7 +383,13 @@ TEST_F(treatment, TheDifferenceSearchesItsPartnerAmongTheSecondPatternsPoints) {
   load(1, ramp(6, 10, 1), {5, 5, 5, 5, 5, 5}, "a.dat");
   load(2, ramp(6, 10.1f, 1), {1, 2, 3, 4, 5, 6}, "b.dat");
   // grids a tenth of a step apart: point by point, a's X
-  s.button(dlg, 1);
+  s.then([] {
+     const auto& it = *kit::rw::current_dialog_items();
+     EXPECT_EQ(it[0].caption, "a.dat - b.dat");
+     EXPECT_EQ(it[1].caption, "b.dat - a.dat");
+     EXPECT_TRUE(it[0].on);
+   })
+      .button(dlg, 1);
   vx::rw_control(602);
   ASSERT_EQ(p.calc_pattern_flag, 1);
   EXPECT_EQ(column(3, true), (std::vector<float>{4, 3, 2, 1, 0, -1}));
