@@ -743,6 +743,7 @@ TEST_F(treatment, TheBaseSpaceQuestionAndTheWavelengthCommand) {
 
 TEST_F(treatment, NormalisationScalesThePlottedPatterns) {
   auto& p = vexmira_params;
+  p.sigY.allocate(3000, 4);   // one sigma column a pattern
   p.log_file_on = 1;
   struct row {
     std::string typed;
@@ -754,8 +755,14 @@ TEST_F(treatment, NormalisationScalesThePlottedPatterns) {
     load(2, {1, 2, 3}, {50, 250, 100});
     load(3, {1, 2, 3}, {0, -5, 0});   // no positive maximum: left as it is
     p.trace_pattern(2) = 0;
+    load(4, {1, 2}, {10, 100});
+    p.sigma_arrays_on = 1;
+    p.sigma(1) = 1, p.sigma(4) = 0;
+    p.sigY(2, 1) = 5, p.sigY(2, 4) = 5;
     s.type(dlg, 1002, r.typed).button(dlg, 1);
     vx::rw_control(608);
+    EXPECT_FLOAT_EQ(p.sigY(2, 1), 5 * r.factor) << r.typed;   // with the intensities
+    EXPECT_FLOAT_EQ(p.sigY(2, 4), 5) << r.typed;              // a pattern without sigmas
     EXPECT_FLOAT_EQ(p.Y(2, 1), 250 * r.factor) << r.typed;
     EXPECT_FLOAT_EQ(p.Y(1, 1), 50 * r.factor) << r.typed;
     EXPECT_FLOAT_EQ(p.Y(2, 2), 250) << r.typed;
@@ -771,9 +778,13 @@ TEST_F(treatment, NormalisationScalesThePlottedPatterns) {
   vx::rw_control(608);
   EXPECT_EQ(p.dialog_ok, 0);
   EXPECT_FLOAT_EQ(p.Y(2, 1), 50);
+  // Cancel: only the Y range of the plot is taken from the data again.
+  p.plot_y_max = 1e6f;
   s.button(dlg, 2);
   vx::rw_control(608);
   EXPECT_EQ(p.dialog_ok, 0);
+  EXPECT_FLOAT_EQ(p.plot_y_max, 50);
+  EXPECT_FLOAT_EQ(p.Y(2, 1), 50);
   EXPECT_TRUE(s.done());
 }
 
