@@ -19,3 +19,4 @@ cp "$inst/vexmira.log" "$out/vexmira/vexmira.log"
 grep -m1 "graphic tool" "$out/vexmira/vexmira.log"
 (cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_plot_shot" "$here/si_demo.xys" \
    "$out/vexmira/plot.png" "$out/vexmira/plot.ps" "$out/vexmira/zoom.png")
+(cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_treatment_shot" "$here/si_demo.xys" "$out/vexmira/treated.png")

@@ -3,6 +3,9 @@
 #pragma once
 #include <string_view>
 
+#include <vector>
+
+#include "kit/gui/realwin.h"
 #include "plotter_classic/shell/vexmira_params.h"
 
 namespace vexmira::dialogs {
@@ -21,5 +24,50 @@ void destroy_reading_data_box();
 // current_pattern the first ticked (kept when none is); Cancel:
 // nb_patterns_shown = nb_patterns.
 void dialog_box_select_files();
+
+// ---- Pieces of the parameter dialogs ----
+// The OK and Cancel buttons at the end of the items.
+void add_ok_cancel(std::vector<kit::rw::dialog_item>& items);
+// A number field read as a list-directed real (integer): status in
+// io_status; v unchanged and false when it does not read. A blank field
+// reads as 0 when blank_is_zero, else does not read.
+bool read_real_field(const std::string& text, float& v, bool blank_is_zero);
+bool read_whole_field(const std::string& text, int& v, bool blank_is_zero);
+
+// ---- Pattern attributes ----
+// The attribute entry of pattern j: the profile table for slots 1 to 4 of a
+// refinement profile plot, the heritage fitter's for 1 to 5 of its plot, the
+// microstructure table in a microstructural plot, else pattern_features.
+plot_features& attribute_entry(int j);
+// "Select <what>": one setting for all plotted patterns (same_for_all 1) or
+// one pattern at a time; dialog_ok 0 after Cancel, same_for_all then kept.
+void dialog_box_same_for_all(std::string_view what);
+// The colour chooser for all plotted patterns at once or for each in turn.
+void change_pattern_color();
+// The editors of pattern j (with same_for_all: of every plotted pattern,
+// showing j's values); each sets its *_changed flag when accepted.
+void dialog_box_select_marker(int j);
+void dialog_box_select_style(int j);
+void dialog_box_select_pen_width(int j);
+
+// ---- X space, wavelength, p1 ----
+// The measured variable (2theta, t.o.f. or energy) and its X legend.
+void dialog_box_x_space();
+// The wavelength of pattern i: accepted above 0.1 A (wavelength_known and
+// dialog_ok 1), else unchanged with both 0.
+void select_longueurdonde(int i);
+// p1 of pattern i read in place; coefficient_ok 1 when above eps.
+void coefficient_passage(int i);
+
+// ---- Whole numbers and fit points ----
+// "Number of <word>...": the value typed (blank is 0, a negative one 0),
+// bounded above by the use's maximum (iterations 100, excluded regions 10,
+// points in window 1000); dialog_ok 1 when it read.
+void dialog_box_enter_integer(std::string_view word, int& value);
+// "Fit all points ?": all 1 for Yes, else 0.
+void fit_all_points_dialog_box(int& all);
+// One check box a point of the current pattern; fit_point(i) 0 for the
+// boxes cleared after OK, every point kept after Cancel.
+void fit_points_dialog_box();
 
 }  // namespace vexmira::dialogs

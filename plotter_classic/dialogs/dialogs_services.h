@@ -5,14 +5,13 @@
 #include <string_view>
 
 #include "plotter_classic/shell/vexmira_params.h"
+#include "plotter_classic/dialogs/dialogs.h"   // the services built
 
 namespace vexmira::dialogs {
 
 void dialog_box_select_sections();
-void change_pattern_color();
 void dialog_box_3dlines_step();
 void dialog_box_background_threshold();
-void dialog_box_enter_integer(std::string_view title, int& value);
 void dialog_box_excluded_regions();
 void dialog_box_focus();
 void dialog_box_format(std::string_view arg);
@@ -24,19 +23,13 @@ void dialog_box_grille();
 void dialog_box_legende();
 void dialog_box_offsets(int n);
 void dialog_box_peak_thresholds();
-void dialog_box_same_for_all(std::string_view arg);
-void dialog_box_select_marker(int n);
-void dialog_box_select_style(int n);
-void dialog_box_select_pen_width(int n);
 void dialog_box_shifts();
 void dialog_box_write_grad();
-void dialog_box_x_space();
 void new_dialog_box_select_files(int n);
 void orientation_box();
 void reflexion_text_dialog_box1();
 void reflexion_text_dialog_box3();
 void select_legends_positions();
-void select_longueurdonde();
 void select_rietveld_format();
 void select_xy_line_value(std::string_view arg);
 void zqpmic_dialog_box();

@@ -14,7 +14,7 @@ namespace d = kit::draw;
 
 int patterns_held() {
   const auto& p = vexmira_params;
-  const int n = p.nb_patterns + (p.extra_pattern != 0 ? 1 : 0);
+  const int n = p.nb_patterns + (p.extra_pattern != 0 || p.calc_pattern_flag != 0 ? 1 : 0);
   return std::clamp(n, 0, std::min(p.nombre_de_points.size(), p.X.columns()));
 }
 

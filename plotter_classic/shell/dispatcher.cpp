@@ -5,6 +5,7 @@
 #include "kit/gui/realwin.h"
 #include "plotter_classic/shell/log.h"
 #include "plotter_classic/shell/vexmira_params.h"
+#include "plotter_classic/treatment/treatment.h"
 
 namespace vexmira {
 namespace {
@@ -21,7 +22,7 @@ std::map<int, void (*)(int)>& handlers() {
 
 // The commands of this program's command files, registered once.
 void ensure_commands() {
-  static const bool done = (register_file_commands(), true);
+  static const bool done = (register_file_commands(), treatment::register_treatment_commands(), true);
   (void)done;
 }
 

@@ -15,6 +15,7 @@
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/shell/vexmira_params.h"
+#include "plotter_classic/treatment/treatment.h"
 
 namespace vexmira {
 namespace {
@@ -90,13 +91,18 @@ void open_data_file(bool raw) {
   take_path(*path);
   log_line(std::string("          format:    ").append(kind->type.trimmed()));
   log_line("          file name: " + *path);
+  // Old and new patterns meet in the base space.
+  const int space = treatment::base_space_before_read();
+  if (space == 0) return;
   const y_scale s = scale_in_force();
   if (s != y_scale::linear) drawing::linear_y_scale();
   readers::lecture_fichier();
   if (p.read_ok != 1) {
     give_scale(s);
+    treatment::space_again_after_read(space);
     return;
   }
+  treatment::space_again_after_read(space);
   after_read(s);
 }
 

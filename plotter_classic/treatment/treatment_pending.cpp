@@ -6,40 +6,14 @@
 
 namespace vexmira::treatment {
 
-void addition() { seam::pending("addition"); }
-void soustraction() { seam::pending("soustraction"); }
-void moyenne() { seam::pending("moyenne"); }
 void automatic_search() { seam::pending("automatic_search"); }
 void background_points_selection() { seam::pending("background_points_selection"); }
 void remove_background_contribution() { seam::pending("remove_background_contribution"); }
-void calcul_derivative() { seam::pending("calcul_derivative"); }
-void calcul_smoothing() { seam::pending("calcul_smoothing"); }
-void calcul_fourier_filtering(std::string_view arg) { seam::pending("calcul_fourier_filtering", seam::arg(arg)); }
-void change_wave_length() { seam::pending("change_wave_length"); }
 void crystallinity_procedure() { seam::pending("crystallinity_procedure"); }
-void data_normalization() { seam::pending("data_normalization"); }
 void fit_single_peak_procedure(std::string_view arg) { seam::pending("fit_single_peak_procedure", seam::arg(arg)); }
 void fwhm_calculation() { seam::pending("fwhm_calculation"); }
 void irf_calculation() { seam::pending("irf_calculation"); }
 void linear_fit() { seam::pending("linear_fit"); }
-void multiplication_x() { seam::pending("multiplication_x"); }
-void enter_coef(int n) { seam::pending("enter_coef", seam::arg(n)); }
-void passage_2theta_d() { seam::pending("passage_2theta_d"); }
-void passage_2theta_q() { seam::pending("passage_2theta_q"); }
-void passage_d_2theta() { seam::pending("passage_d_2theta"); }
-void passage_d_q_q_d() { seam::pending("passage_d_q_q_d"); }
-void passage_d_tof() { seam::pending("passage_d_tof"); }
-void passage_tof_d() { seam::pending("passage_tof_d"); }
-void passage_energy_d_d_energy() { seam::pending("passage_energy_d_d_energy"); }
-void passage_energy_q() { seam::pending("passage_energy_q"); }
-void passage_q_2theta() { seam::pending("passage_q_2theta"); }
-void passage_q_energy() { seam::pending("passage_q_energy"); }
-void passage_q_s() { seam::pending("passage_q_s"); }
-void passage_s_q() { seam::pending("passage_s_q"); }
-void passage_s_d_d_s() { seam::pending("passage_s_d_d_s"); }
 void select_irf_file(std::string_view arg) { seam::pending("select_irf_file", seam::arg(arg)); }
-void shift_calc() { seam::pending("shift_calc"); }
-void offset_calc() { seam::pending("offset_calc"); }
-void coefficient_passage(int n) { seam::pending("coefficient_passage", seam::arg(n)); }
 
 }  // namespace vexmira::treatment

@@ -5,43 +5,18 @@
 #include <string_view>
 
 #include "plotter_classic/shell/vexmira_params.h"
+#include "plotter_classic/treatment/treatment.h"   // the services built
 
 namespace vexmira::treatment {
 
-void addition();
-void soustraction();
-void moyenne();
 void automatic_search();
 void background_points_selection();
 void remove_background_contribution();
-void calcul_derivative();
-void calcul_smoothing();
-void calcul_fourier_filtering(std::string_view arg);
-void change_wave_length();
 void crystallinity_procedure();
-void data_normalization();
 void fit_single_peak_procedure(std::string_view arg);
 void fwhm_calculation();
 void irf_calculation();
 void linear_fit();
-void multiplication_x();
-void enter_coef(int n);
-void passage_2theta_d();
-void passage_2theta_q();
-void passage_d_2theta();
-void passage_d_q_q_d();
-void passage_d_tof();
-void passage_tof_d();
-void passage_energy_d_d_energy();
-void passage_energy_q();
-void passage_q_2theta();
-void passage_q_energy();
-void passage_q_s();
-void passage_s_q();
-void passage_s_d_d_s();
 void select_irf_file(std::string_view arg);
-void shift_calc();
-void offset_calc();
-void coefficient_passage(int n);
 
 }  // namespace vexmira::treatment

@@ -1,0 +1,132 @@
+// Runs the plotter's spline, smoothing, FFT, filter, sort, X-space, time of
+// flight and wavelength routines on the requests read from standard input
+// (one a line, numbers separated by blanks) and prints one line of results
+// per request, for the Python oracles (treatment_oracle_check.py).
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plotter_classic/shell/state.h"
+#include "plotter_classic/shell/vexmira_params.h"
+#include "plotter_classic/treatment/math.h"
+#include "plotter_classic/treatment/treatment.h"
+
+namespace {
+namespace vx = vexmira;
+namespace tr = vexmira::treatment;
+
+std::vector<float> take(std::istringstream& in, int n) {
+  std::vector<float> v(static_cast<std::size_t>(n));
+  for (auto& e : v) in >> e;
+  return v;
+}
+void print(const std::vector<float>& v) {
+  for (std::size_t i = 0; i < v.size(); ++i) std::printf(i == 0 ? "%.9g" : " %.9g", static_cast<double>(v[i]));
+  std::printf("\n");
+}
+
+// One pattern of the given 2theta values at wavelength l in a store of its size.
+void one_pattern(const std::vector<float>& x, float l) {
+  auto& p = vx::vexmira_params;
+  p = vx::params{};
+  p.Max_Patterns = 2;
+  p.Max_Points = static_cast<int>(x.size());
+  vx::allocate_arrays();
+  for (int i = 1; i <= p.Max_Points; ++i) p.X(i, 1) = x[static_cast<std::size_t>(i - 1)];
+  p.nombre_de_points(1) = p.Max_Points;
+  p.trace_pattern(1) = 1;
+  p.longueur_d_onde(1) = l;
+  p.nb_patterns = 1;
+  p.x_space = 1;
+  p.data_2theta = 1;
+  p.plot_x_min = x.front(), p.plot_x_max = x.back();
+}
+std::vector<float> column1() {
+  auto& p = vx::vexmira_params;
+  const float* x = p.X.column(1);
+  return std::vector<float>(x, x + p.nombre_de_points(1));
+}
+}  // namespace
+
+int main() {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    std::string what;
+    in >> what;
+    int n = 0;
+    if (what == "spline") {
+      in >> n;
+      auto x = take(in, n), y = take(in, n);
+      int m = 0;
+      in >> m;
+      auto e = take(in, m);
+      std::vector<float> y2(static_cast<std::size_t>(n)), v(static_cast<std::size_t>(m)), dy(static_cast<std::size_t>(n));
+      vx::math::derivee_seconde(x.data(), y.data(), n, y2.data());
+      for (int k = 0; k < m; ++k) vx::math::splint(x.data(), y.data(), n, y2.data(), e[k], v[k]);
+      vx::math::derivee_premiere(x.data(), y.data(), n, dy.data(), y2.data());
+      print(y2), print(v), print(dy);
+    } else if (what == "smooth") {
+      int niter = 0;
+      in >> niter >> n;
+      auto y = take(in, n);
+      vx::math::smoothing_proc(y.data(), n, niter);
+      print(y);
+    } else if (what == "rfft") {
+      in >> n;
+      auto d = take(in, n);
+      tr::realft(d.data(), n, 1);
+      print(d);
+    } else if (what == "filter") {
+      float w = 0;
+      in >> n >> w;
+      auto y = take(in, n);
+      long long m = 2;
+      while (m < 2LL * n + 2LL * static_cast<long long>(w)) m *= 2;
+      y.resize(static_cast<std::size_t>(m), 0.0f);
+      tr::smooft(y.data(), 2 * n, w, static_cast<int>(m));
+      y.resize(static_cast<std::size_t>(n));
+      print(y);
+    } else if (what == "sort") {
+      in >> n;
+      auto x = take(in, n);
+      std::vector<float> y(x);
+      vx::math::classement_par_ordre_croissant(x.data(), y.data(), n);
+      print(x);
+    } else if (what == "convert") {
+      int target = 0;
+      float l = 0;
+      in >> target >> l >> n;
+      auto x = take(in, n);
+      one_pattern(x, l);
+      tr::convert_to_space(target);
+      vx::vexmira_params.x_space = target;
+      print(column1());
+      tr::convert_to_space(1);
+      print(column1());
+      vx::deallocate_arrays();
+    } else if (what == "tof") {
+      auto& p = vx::vexmira_params;
+      in >> p.GLB1 >> p.GLB8 >> p.GLB9 >> n;
+      auto t = take(in, n);
+      std::vector<float> d(t.size());
+      for (std::size_t k = 0; k < t.size(); ++k) {
+        float lin = 0;
+        tr::calcul_tof(t[k], lin, d[k]);
+      }
+      print(d);
+    } else if (what == "wave") {
+      float l1 = 0, l2 = 0;
+      in >> l1 >> l2 >> n;
+      auto t = take(in, n);
+      std::vector<float> out(t.size());
+      for (std::size_t k = 0; k < t.size(); ++k)
+        if (!tr::new_bragg_angle(t[k], l1, l2, out[k])) out[k] = std::nanf("");
+      print(out);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,115 @@
+// treatment: what the plotter does to the patterns it holds: the X-space
+// conversions, the sum, difference, average and scaling, the shifts and
+// offsets and the profile-plot layout, the smoothing, derivative and Fourier
+// filter, the normalisation and the change of wavelength; and the menu
+// commands that run them. All work on the global state in place; a curve
+// made from the shown pattern goes to the column after the loaded patterns
+// (calc_pattern_flag 1), a new pattern is counted in nb_patterns. When that
+// column does not exist the command shows a box and writes nothing.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "plotter_classic/shell/vexmira_params.h"
+
+namespace vexmira::treatment {
+
+// ---- Shared pieces ----
+// The slots the treatments visit: 1 .. nb_patterns + calc_pattern_flag,
+// within the store.
+int slots_held();
+// The title of pattern i in its dialogs: I2, "- ", the file name.
+std::string pattern_title(int i);
+// The column nb_patterns + 1 for a result, or 0 after the box "! No room for
+// another pattern in the store !" (caption as given; its log copy).
+int result_slot(std::string_view caption);
+// The calculated curve in slot: the X of pattern from, the m values y, the
+// file name; calc_pattern_flag 1; the wavelength and p1 of from, so that it
+// converts with its pattern.
+void store_calculated_curve(int slot, int from, const float* y, int m, const char* name);
+void take_constants(int slot, int from);
+// The menu updates and search state after a calculated curve was made:
+// the curve drawn, the plot redrawn, "&Select files" and "save Sup file"
+// available.
+void show_calculated_curve();
+
+// ---- X spaces ----
+// sin(theta) -> 2theta in degrees, single precision; s^2 >= 1 gives 180.
+void bragg_get_2theta(float s, float& two_theta);
+// The members: each converts the X of every loaded slot with points, the
+// excluded regions and the plot window from one space to the next; false
+// (nothing changed) when a wavelength or constant dialog was refused.
+bool passage_2theta_q();
+bool passage_q_2theta();
+bool passage_2theta_d();
+bool passage_d_2theta();
+bool passage_d_q_q_d();
+bool passage_q_s();
+bool passage_s_q();
+bool passage_s_d_d_s();
+bool passage_q_energy();
+bool passage_energy_q();
+bool passage_energy_d_d_energy();
+bool passage_d_tof();
+bool passage_tof_d();
+bool multiplication_x(float factor);
+// The chain from x_space to space target (1 base space .. 5 s = 1/d); true
+// when it ran to its end. The legend text of the space reached.
+bool convert_to_space(int target);
+std::string space_legend(int space);
+// Commands 502 to 506 (target 1 to 5): the chain, then legend, space,
+// redraw and the reflexions-list menu item.
+void x_space_command(int target);
+// Around the reading of a new file while x_space is not 1: the patterns
+// held go back to the base space (the space they were in, 0 when a dialog
+// was refused and nothing may be read), and after the read every pattern
+// goes to that space again with its legend.
+int base_space_before_read();
+void space_again_after_read(int space);
+// Command 501: the wavelengths of the plotted patterns.
+void enter_wavelengths();
+
+// ---- Arithmetic ----
+void addition();
+void soustraction();
+void moyenne();
+void enter_coef(int i);
+
+// ---- Shifts, offsets, profile-plot helpers ----
+void shift_calc(std::string_view axis, float step);
+void offset_calc(std::string_view axis, float value, int i);
+void position_y3y4();
+void decalage_angulaire(float tth, float& shift);
+void calcul_tof(float tof, float& t_lin, float& d);
+
+// ---- Smoothing, derivative, Fourier filter ----
+// The window of the Fourier filter, kept between commands.
+inline int points_in_window = 0;
+void calcul_derivative();
+void calcul_smoothing();
+void calcul_fourier_filtering();
+// The low-pass filter of y(1..n) (y holds at least nmax values, zero beyond
+// n) with a window of pts points; false, y unchanged, after the box
+// " M is too big! ..." when the power of two exceeds nmax.
+bool smooft(float* y, int n, float pts, int nmax);
+// Real FFT of n values (a power of two) in place, packed: data[0] the zero
+// frequency, data[1] the highest, then real and imaginary parts; isign 1
+// forward, -1 inverse (n/2 times the data).
+void realft(float* data, int n, int isign);
+// Complex FFT of nn values (2 nn interleaved reals) in place, exponent
+// sign isign, unscaled.
+void fourier(float* data, int nn, int isign);
+
+// ---- Normalisation and wavelength change ----
+void data_normalization();
+void change_wave_length();
+// The 2theta (degrees) at wavelength l2 of a reflection seen at two_theta
+// with l1; false when sin(theta) l2 / l1 reaches 1 (no reflection).
+bool new_bragg_angle(float two_theta, float l1, float l2, float& out);
+
+// ---- The menu commands ----
+// Registers the X-space, calculation and pattern-attribute commands with the
+// dispatcher.
+void register_treatment_commands();
+
+}  // namespace vexmira::treatment
