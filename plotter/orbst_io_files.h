@@ -1,5 +1,6 @@
-// orbst_io_files: Vexmira-2006's settings file (qelvo040.set) and its
-// recent-file list (vexmira.mlf) with the reopening of a listed file.
+// orbst_io_files: Vexmira-2006's settings file (qelvo040.set), its
+// recent-file list (vexmira.mlf) with the reopening of a listed file, and the
+// commands that bring data, profile, raw and list files into the store.
 #pragma once
 #include <string>
 #include <string_view>
@@ -27,5 +28,23 @@ void menulistfileadd(std::string_view file_name);
 // ".buf" a list file, ".prf" a profile file, the data files' extensions a
 // data file; another gives "Unknown file extension".
 void menuitemfileopen(std::string_view file_name);
+
+// Data files through the pattern library, in the format of dialog 104; a
+// blank name asks for files (several chosen load from the last to the first).
+// A file that fails is dropped, the others load; profiles_uniform is 1 when
+// the store was empty and now holds more than one profile.
+void open_data_file(std::string_view file_name);
+// One profile file; its X space checked against the store's. A second one
+// may overwrite the PRF profile held (the question box): the store keeps one.
+void open_prf_file(std::string_view file_name);
+// One raw 8R5 file: one profile per counter, after dialog 158 (efficiency
+// correction or not); all are dropped when one fails the X-space check.
+void open_rawdata_file(std::string_view file_name);
+// A list file: one data file a line (a bare name in the list's own folder),
+// up to the first blank line. A listed file the library cannot read ends the
+// list (the profiles read before it stay).
+void open_buf_file(std::string_view file_name);
+// Writes the folder and name of every data profile, one a line.
+void save_buf_file();
 
 }  // namespace vexmira2006
