@@ -555,6 +555,21 @@ void open_rawdata_file(std::string_view file_name) {
   }
 }
 
+std::vector<buf_entry> buf_entries(std::string_view list_folder, const std::vector<std::string>& lines) {
+  std::vector<buf_entry> out;
+  for (const std::string& raw : lines) {
+    const std::string line(trim_both(std::string_view(raw).substr(0, 200)));
+    if (line.empty()) break;
+    auto [folder, part] = split_at_separator(line);
+    buf_entry e;
+    e.path = folder.empty() ? std::string(list_folder) + sep() + part : line;
+    e.name = std::move(part);
+    e.folder = std::move(folder);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
 void open_buf_file(std::string_view file_name) {
   std::string name(trim_both(file_name));
   if (name.empty()) {
@@ -582,12 +597,8 @@ void open_buf_file(std::string_view file_name) {
     return;
   }
   const bool was_empty = g.number_of_profiles == 0;
-  for (const std::string& raw : *lines) {
-    const std::string line(trim_both(std::string_view(raw).substr(0, 200)));
-    if (line.empty()) break;
-    const auto [folder, part] = split_at_separator(line);
-    const std::string full = folder.empty() ? list_folder + sep() + part : line;
-    const int r = load_data_profile(full, part, folder, format, "");
+  for (const buf_entry& e : buf_entries(list_folder, *lines)) {
+    const int r = load_data_profile(e.path, e.name, e.folder, format, "");
     if (r == -2) return;
     // A file the library cannot read ends the list; those before it stay.
     if (r == -1) break;

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plotter/orbst_param_global.h"
 
@@ -44,6 +45,13 @@ void open_rawdata_file(std::string_view file_name);
 // up to the first blank line. A listed file the library cannot read ends the
 // list (the profiles read before it stay).
 void open_buf_file(std::string_view file_name);
+// The files a list names, up to its first blank line: the path to read, the
+// name part and the folder part (blank for a bare name, which is read from
+// the list's own folder). Lines count to 200 characters.
+struct buf_entry {
+  std::string path, name, folder;
+};
+std::vector<buf_entry> buf_entries(std::string_view list_folder, const std::vector<std::string>& lines);
 // Writes the folder and name of every data profile, one a line.
 void save_buf_file();
 
