@@ -589,6 +589,12 @@ void open_buf_file(std::string_view file_name) {
   menulistfileadd(name);
   menulistfileupdate();
   if (!ask_data_format()) return;
+  read_buf_list(name, data_format_index);
+}
+
+void read_buf_list(std::string_view list_file, int format_index) {
+  const std::string name(trim_both(list_file));
+  data_format_index = format_index >= 1 && format_index <= 12 ? format_index : 1;
   const char* format = format_words[data_format_index - 1];
   const std::string list_folder = split_at_separator(name).first;
   const auto lines = read_text_lines(name);

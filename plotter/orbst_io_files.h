@@ -52,6 +52,10 @@ struct buf_entry {
   std::string path, name, folder;
 };
 std::vector<buf_entry> buf_entries(std::string_view list_folder, const std::vector<std::string>& lines);
+// What open_buf_file does after its questions: reads the list's files with
+// the format of dialog 104's button format_index (1..12, kept for the next
+// command).
+void read_buf_list(std::string_view list_file, int format_index);
 // Writes the folder and name of every data profile, one a line.
 void save_buf_file();
 

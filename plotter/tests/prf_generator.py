@@ -3,7 +3,7 @@
 field by field in their fixed columns, and beside each the values written
 (one line per value group) for the checks that read them back.
 
-    prf_generator.py OUTDIR
+    prf_generator.py OUTDIR [--example]
 
 Files: col_plus3, col_minus3, col_tof, col_ten_phases, block, block_codes
 (phases 1..15 in the I10 codes), single,
@@ -171,9 +171,48 @@ def single(out):
             fh.write("refl %s 1 %d %d %d 0 %d\n" % (f(0, 4, r[0]), r[3], r[4], r[5], code(1, r[3], r[4], r[5])))
 
 
+def example(out):
+    """The demo's files: a refined pattern of two phases (example.prf), two
+    measured patterns (scan_1.xy, scan_2.xy) and the list naming them."""
+    peaks = [(21.4, 900, 1), (25.3, 1500, 2), (28.9, 600, 1), (33.7, 1200, 1), (35.2, 400, 2), (41.1, 800, 2),
+             (44.6, 1000, 1), (49.9, 300, 1), (53.3, 700, 2)]
+    pts = []
+    for n in range(1200):
+        x = 18.0 + 0.03 * n
+        yc = 80 + 15 * math.sin(x / 7.0) + sum(a * math.exp(-((x - p) / 0.12) ** 2) for p, a, _ in peaks)
+        yo = yc + 12 * math.sin(7.3 * n) + 6 * math.cos(3.1 * n)
+        pts.append((x, round(yo), round(yc)))
+    top = max(max(p[1], p[2]) for p in pts)
+    s = int(0.0625 * top)
+    refl = sorted([(p, ph, n % 3 + 1, n % 2, n % 4) for n, (p, _, ph) in enumerate(peaks)], key=lambda r: r[1])
+    ic = [sum(1 for r in refl if r[1] == k) for k in (1, 2)]
+    lines = ["Two-phase refinement (generated example)",
+             i(3, 2) + i(7, len(pts)) + f(12, 5, 1.5406) + f(12, 5, 1.5444) + f(12, 5, 0.0) + f(12, 5, 0.0) + f(12, 5, 0.0),
+             " ".join(str(v) for v in ic + [0, 0, 1]),
+             f(14, 5, 47.0) + f(14, 5, 48.5),
+             heading(46)]
+    for p in pts:
+        lines.append(f(12, 4, p[0]) + " " + f(8, 0, p[1]) + " " + f(8, 0, p[2]) + " " + f(8, 0, p[1] - p[2]) + " " + f(8, 0, 80))
+    for r in refl:
+        lines.append(f(12, 4, r[0]) + " " * 37 + i(8, -(r[1] - 1) * s) + "  " + i(3, r[2]) + i(3, r[3]) + i(3, r[4]) + "  " + i(3, 0))
+    with open(os.path.join(out, "example.prf"), "w") as fh:
+        fh.write("\n".join(lines) + "\n")
+    for k in (1, 2):
+        with open(os.path.join(out, "scan_%d.xy" % k), "w") as fh:
+            for n in range(1200):
+                x = 18.0 + 0.03 * n
+                y = 60 * k + sum(a * (1.0 - 0.15 * k) * math.exp(-((x - p - 0.05 * k) / 0.13) ** 2) for p, a, _ in peaks)
+                fh.write("%.3f %.1f\n" % (x, y + 5 * math.sin(11.0 * n + k)))
+    with open(os.path.join(out, "scans.buf"), "w") as fh:
+        fh.write("scan_1.xy\nscan_2.xy\n")
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
+    if len(sys.argv) > 2 and sys.argv[2] == "--example":
+        example(out)
+        return
     column("col_plus3", out)
     column("col_minus3", out, minus3=True)
     column("col_tof", out, tof=(5000.0, 2.5))
