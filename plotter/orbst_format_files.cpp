@@ -2,6 +2,7 @@
 #include "plotter/orbst_format_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -172,6 +173,24 @@ bool vector_number_ok(const typeadd& a, int i, std::string& message) {
   return false;
 }
 
+bool regions_count_ok(int nexcl, std::string& message) {
+  if (nexcl >= 0 && nexcl <= max_regions) return true;
+  message = "ERROR: nexcl = " + std::to_string(nexcl) + ", a profile holds 0 to 10 excluded regions";
+  return false;
+}
+
+// The excluded regions, a line each, corrected like the X values.
+bool read_regions(unit& u, typeadd& a, int nexcl, std::string_view layout, std::array<float, 3> glb, bool tof) {
+  a.nexcl = nexcl;
+  for (int j = 0; j < nexcl; ++j) {
+    float lo = 0, hi = 0;
+    if (!fixed(u, layout, {lo, hi})) return false;
+    a.excl_min[static_cast<std::size_t>(j)] = lo - ancla_angular(lo, glb[0], glb[1], glb[2], tof);
+    a.excl_max[static_cast<std::size_t>(j)] = hi - ancla_angular(hi, glb[0], glb[1], glb[2], tof);
+  }
+  return true;
+}
+
 // ==== COLUMN LAYOUT ====
 bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std::string& message) {
   int nphases = 0, npts = 0, code = 0;
@@ -243,10 +262,7 @@ bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std:
     nrefl += ic[static_cast<std::size_t>(i)];
     nvk_sum += nvk[static_cast<std::size_t>(i)];
   }
-  if (nexcl < 0 || nexcl > max_regions) {
-    message = "ERROR: nexcl = " + std::to_string(nexcl) + ", a profile holds 0 to 10 excluded regions";
-    return false;
-  }
+  if (!regions_count_ok(nexcl, message)) return false;
   a.nphases = nphases;
   // The vectors come next, a line each: more than the lines left cannot be read.
   if (nvk_sum > static_cast<long long>(u.left())) {
@@ -258,15 +274,9 @@ bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std:
     message = "Error reading propagation vectors";
     return false;
   }
-  a.nexcl = nexcl;
-  for (int j = 0; j < nexcl; ++j) {
-    float lo = 0, hi = 0;
-    if (!fixed(u, "(2F14.5)", {lo, hi})) {
-      message = "Error reading excluded regions";
-      return false;
-    }
-    a.excl_min[static_cast<std::size_t>(j)] = lo - ancla_angular(lo, glb1, glb8, glb9, tof);
-    a.excl_max[static_cast<std::size_t>(j)] = hi - ancla_angular(hi, glb1, glb8, glb9, tof);
+  if (!read_regions(u, a, nexcl, "(2F14.5)", {glb1, glb8, glb9}, tof)) {
+    message = "Error reading excluded regions";
+    return false;
   }
   std::string heading;
   if (!u.get(heading, 132)) {
@@ -478,19 +488,10 @@ bool read_block_layout(unit& u, typebas& b, typeadd& a, std::string& message) {
     message = "ERROR: reading number of excluded regions";
     return false;
   }
-  if (nexcl < 0 || nexcl > max_regions) {
-    message = "ERROR: nexcl = " + std::to_string(nexcl) + ", a profile holds 0 to 10 excluded regions";
+  if (!regions_count_ok(nexcl, message)) return false;
+  if (!read_regions(u, a, nexcl, "(2F8.2)", {glb1, glb8, glb9}, tof)) {
+    message = "ERROR: reading excluded regions";
     return false;
-  }
-  a.nexcl = nexcl;
-  for (int j = 0; j < nexcl; ++j) {
-    float lo = 0, hi = 0;
-    if (!fixed(u, "(2F8.2)", {lo, hi})) {
-      message = "ERROR: reading excluded regions";
-      return false;
-    }
-    a.excl_min[static_cast<std::size_t>(j)] = lo - ancla_angular(lo, glb1, glb8, glb9, tof);
-    a.excl_max[static_cast<std::size_t>(j)] = hi - ancla_angular(hi, glb1, glb8, glb9, tof);
   }
   if (nvk_sum > static_cast<long long>(u.left())) {
     message = "ERROR: reading propagation vectors";
