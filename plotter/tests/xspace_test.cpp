@@ -327,6 +327,16 @@ TEST_F(xspace, two_theta_to_d_reverses_and_copies_over_zero_angles) {
   EXPECT_FLOAT_EQ(g.add[0].excl_min[1], two_theta_to_d(15, 1.5406f));
 }
 
+TEST_F(xspace, a_last_angle_of_zero_has_no_point_after_it) {
+  script s;
+  open_window();
+  // Every angle at or below 0: the last takes the formula (an infinite d),
+  // the others copy it.
+  profile(1, 3, -10, 5, "2theta", 1.5406f);
+  convert_prof_from2thetatodspace(g.bas[0], g.add[0]);
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isinf(g.bas[0].x[k])) << k;
+}
+
 TEST_F(xspace, d_to_q_and_s_and_between_them) {
   script s;
   open_window();
