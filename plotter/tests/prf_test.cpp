@@ -464,6 +464,7 @@ TEST_F(prf, every_message_with_a_file_that_gives_it) {
       {with_line(c, 1, "  1      0     1.54060     1.54440     0.00000     0.00000     0.00000"),
        "ERROR Format Special: npts <= 0"},
       {with_line(c, 2, " 1 2 x"), "Error reading: ic, nvk"},
+      {join(lines_of(c), 2), "Error reading: ic, nvk"},
       {bad(c, 3, 5), "Error reading propagation vectors"},
       {bad(c, 4, 5), "Error reading excluded regions"},
       {join(lines_of(c), 6), "Error reading headings of columns"},
