@@ -274,6 +274,9 @@ TEST_F(runs, the_cyclic_mode_arguments) {
       {dir / "noext", "c.dat", "100000", "999999", {true, true, true, true},
        "cyc " + dir / "noext" + " c.dat 100000 999999 Y Y Y Y",
        {"cyc", dir / "noext", "c.dat", "100000", "999999", "Y", "Y", "Y", "Y"}},
+      // A number too wide for I6 is written as asterisks in the text.
+      {dir / "ni.pcr", "c", "1000000", "-99999", {false, false, false, false},
+       "cyc " + ni + " c ****** -99999 N N N N", {"cyc", ni, "c", "1000000", "-99999", "N", "N", "N", "N"}},
   };
   for (const cyc_case& c : cases) {
     script s;
