@@ -264,6 +264,7 @@ TEST_F(files, several_names_or_a_bad_file_in_the_profile_and_raw_commands) {
   write_file(dir / "bad.prf", "title\n  1  2\n");
   const name_case cases[] = {
       {std::string("a.prf\0b.prf", 11), "Trying to select more than one file!"},
+      {std::string("a.prf\0b", 7), "Trying to select more than one file!"},
       {dir / "bad.prf" + std::string(2, '\0'), "Error in number of columns"},
   };
   for (const name_case& c : cases) s.answer(1, c.box);
@@ -304,6 +305,7 @@ TEST_F(files, raw_files_give_a_profile_per_counter) {
   });
   run(s);
   EXPECT_EQ(s.choosers().at(0).request.title, "Select RawData file to open");
+  EXPECT_FALSE(gui::dialog_loaded(158));
 }
 
 TEST_F(files, raw_file_cases) {
@@ -437,6 +439,18 @@ TEST_F(files, a_missing_or_unreadable_list_file) {
         EXPECT_EQ(g.number_of_profiles, 0);
       });
   run(s);
+}
+
+TEST_F(files, a_list_read_with_a_format_out_of_range_reads_free_format) {
+  write_file(dir / "free.dat", "10.0 0.5 15.5\n 100 110 120 130 140 150\n 160 170 180 190 200 210\n");
+  write_file(dir / "l.buf", "free.dat\n");
+  for (const int index : {0, 13, -1}) {
+    script s;
+    ready();
+    read_buf_list(dir / "l.buf", index);
+    EXPECT_EQ(g.number_of_profiles, 1) << index;
+    EXPECT_EQ(g.bas[0].npts, 12) << index;
+  }
 }
 
 TEST_F(files, saving_a_list_writes_the_data_profiles) {
