@@ -7,9 +7,15 @@
 #include <vector>
 
 #include "base/fortran_read.h"
+#include "base/paths.h"
+#include "kit/gui/gui.h"
 #include "kit/os/os.h"
+#include "patterns/diffraction_patterns_mod.h"
+#include "plotter/orbst_format_files.h"
 #include "plotter/orbst_initialize.h"
+#include "plotter/orbst_oper_profiles.h"
 #include "plotter/orbst_pending.h"
+#include "plotter/orbst_xspace.h"
 #include "plotter/orbst_tables.h"
 #include "text/io_messages.h"
 
@@ -330,6 +336,303 @@ void menuitemfileopen(std::string_view file_name) {
            ext == ".bac")
     open_data_file(name);
   else error_message("Unknown file extension");
+}
+
+// ==== DATA, PROFILE, RAW AND LIST FILES ====
+
+namespace {
+
+namespace gui = kit::gui;
+constexpr const char* cr = "\r";
+
+// The format dialog's choice, kept for the next data-file or list command.
+int data_format_index = 1;
+
+// The radio buttons 1002..1013 of dialog 104 and their mode words.
+const char* const format_words[12] = {"FreeFormat", "J5E",     "NLS",         "H73",          "J5C",  "J5COLD",
+                                      "DMC",        "SOCABIM", "XYSIGMA",     "GSAS",         "PANALYTICAL",
+                                      "TIMEVARIABLE"};
+
+// Dialog 104; false when cancelled.
+bool ask_data_format() {
+  gui::load_dialog(104);
+  const int exit = gui::show_dialog(104, gui::show_mode::modal);
+  if (exit == 2) {
+    gui::unload_dialog(104);
+    return false;
+  }
+  const int on = gui::get_radio(104, 1002);
+  data_format_index = (on >= 1002 && on <= 1013) ? on - 1001 : 1;
+  gui::unload_dialog(104);
+  return true;
+}
+
+// Splits at the last separator: the folder (blank without one) and the name.
+std::pair<std::string, std::string> split_at_separator(std::string_view path) {
+  const std::string p(trim_both(path));
+  const std::size_t k = p.rfind(sep());
+  if (k == std::string::npos) return {std::string(), p};
+  return {p.substr(0, k), p.substr(k + sep().size())};
+}
+
+void mark_data(typeadd& a, std::string_view name, std::string_view folder, std::string_view format) {
+  flush_typeadd(a);
+  a.file_name = std::string(name);
+  a.file_folder = std::string(folder);
+  a.profile_type = "DATA";
+  a.format_label = std::string(format);
+  // The per-reflection arrays exist, empty, so that their sizes can be asked.
+  a.alloc_ReflCode = a.alloc_ReflNPhase = a.alloc_ReflXpos = a.alloc_ReflIndiceText = true;
+}
+
+// The checks of a data profile read; the message's second line, or "".
+std::string data_fault(const typebas& b) {
+  if (!(b.xmin < b.xmax)) return "xmin value >= xmax value";
+  if (b.npts < 1) return "npts<1";
+  if (!(b.x[0] < b.x[static_cast<std::size_t>(b.npts - 1)])) return "x(1)>=x(npts)";
+  return {};
+}
+
+// Reads one data file into the next profile: 1 loaded, 0 dropped (a message
+// shown), -1 the library failed (message shown).
+int load_data_profile(const std::string& full, const std::string& name, const std::string& folder,
+                      std::string_view format, std::string_view label) {
+  std::string message;
+  const int k = next_profile_number(message);
+  if (k == 0) {
+    error_message(message);
+    return -2;
+  }
+  typebas& b = g.bas[static_cast<std::size_t>(k - 1)];
+  typeadd& a = g.add[static_cast<std::size_t>(k - 1)];
+  // A fresh slot: nothing of its last profile (a wavelength) stays.
+  b = typebas{};
+  read_pattern_one(full, b, std::string(trim_both(format)));
+  if (diffpatt_error) {
+    error_message("ERROR Opening file: " + name + cr + std::string(diffpatt_message.trimmed()));
+    return -1;
+  }
+  if (const std::string f = data_fault(b); !f.empty()) {
+    error_message("ERROR Opening file: " + name + cr + f);
+    return 0;
+  }
+  if (b.x.size() != static_cast<std::size_t>(b.npts)) resize_typebas(b);
+  purge_diffraction_pattern(b, "DATA");
+  mark_data(a, name, folder, label);
+  g.number_of_profiles = k;
+  int error = 1;
+  check_xspace(b, a, error, message);
+  if (error != 0) {
+    error_message(message);
+    g.number_of_profiles = k - 1;
+    return 0;
+  }
+  return 1;
+}
+
+// One name of a profile or raw command; false (box shown) for several.
+bool single_name(std::string_view file_name, std::string& name) {
+  name = std::string(trim_both(file_name));
+  if (name.size() >= 3 && name[name.size() - 1] == '\0' && name[name.size() - 2] == '\0') name.resize(name.size() - 2);
+  if (name.find('\0') != std::string::npos) {
+    error_message("Trying to select more than one file!");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void open_data_file(std::string_view file_name) {
+  const bool was_empty = g.number_of_profiles == 0;
+  std::vector<std::string> paths;
+  if (trim_both(file_name).empty()) {
+    gui::file_request r;
+    r.filters = gui::parse_filters("Input Data File |*.dat;*.uxd;*.sub;*.udf;*.csv;*.xrdml;*.bac|");
+    r.multiple = true;
+    r.must_exist = true;
+    r.title = "Select data files to open";
+    auto chosen = gui::choose_files(r);
+    if (!chosen || chosen->empty()) return;
+    paths = *chosen;
+  } else {
+    paths.emplace_back(trim_both(file_name));
+  }
+  if (!ask_data_format()) return;
+  const char* format = format_words[data_format_index - 1];
+  // The last name chosen first, as the chooser's list is taken from its end.
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+    const auto [folder, name] = split_at_separator(*it);
+    const std::string full = folder.empty() ? name : folder + sep() + name;
+    const int r = load_data_profile(full, name, folder, format, format);
+    if (r == -2) break;
+    if (r == 1) {
+      menulistfileadd(full);
+      menulistfileupdate();
+    }
+  }
+  g.profiles_uniform = was_empty && g.number_of_profiles > 1 ? 1 : 0;
+}
+
+void open_prf_file(std::string_view file_name) {
+  std::string name;
+  if (!single_name(file_name, name)) return;
+  std::string message;
+  const int k = next_profile_number(message);
+  if (k == 0) {
+    error_message(message);
+    return;
+  }
+  typebas& b = g.bas[static_cast<std::size_t>(k - 1)];
+  typeadd& a = g.add[static_cast<std::size_t>(k - 1)];
+  int error = 1;
+  read_format_prf(name, b, a, error, message);
+  if (error != 0) {
+    error_message(message);
+    return;
+  }
+  purge_diffraction_pattern(b, "PRF");
+  // The file's X space against the profiles already loaded, as every loader.
+  error = 1;
+  check_xspace(b, a, error, message);
+  if (error != 0) {
+    error_message(message);
+    return;
+  }
+  if (g.prf_loaded != 0 && g.prf_index >= 1 && g.prf_index <= g.number_of_profiles) {
+    const std::string old(text<210>(g.add[static_cast<std::size_t>(g.prf_index - 1)].file_name.str()).trimmed());
+    const int answer = gui::message_box({gui::box_buttons::yes_no, gui::box_icon::question, 1,
+                                         std::string("The main window contain a PRF profile:") + cr + cr + old + cr + cr +
+                                             "Do you want overwrite this profile?",
+                                         "Warning"});
+    if (answer == 1) {
+      copy_typebas(b, g.bas[static_cast<std::size_t>(g.prf_index - 1)]);
+      copy_typeadd(a, g.add[static_cast<std::size_t>(g.prf_index - 1)]);
+    }
+  } else {
+    g.number_of_profiles = k;
+    g.prf_index = k;
+  }
+  menulistfileadd(name);
+  menulistfileupdate();
+  g.prf_loaded = 1;
+}
+
+void open_rawdata_file(std::string_view file_name) {
+  std::string name;
+  if (!single_name(file_name, name)) return;
+  gui::load_dialog(158);
+  gui::show_dialog(158, gui::show_mode::modal);
+  g.raw_efficiency_correction = gui::get_radio(158, 1525) == 1526 ? 0 : 1;  // none on: the first
+  gui::unload_dialog(158);
+  const int before = g.number_of_profiles;
+  int counters = 50, count = before, error = 1;
+  std::string message;
+  read_format_rawdata_8r5(name, counters, count, error, message);
+  if (error != 0) {
+    error_message(std::string(trim_both(message)));
+    g.number_of_profiles = before;
+    return;
+  }
+  g.number_of_profiles = count;
+  for (int p = before + 1; p <= count; ++p) {
+    typebas& b = g.bas[static_cast<std::size_t>(p - 1)];
+    // A file of a header alone gives profiles without points: refused as the
+    // data files are.
+    if (b.npts < 1) {
+      error_message("ERROR Opening file: " + std::string(g.add[static_cast<std::size_t>(p - 1)].file_name.trimmed()) + cr +
+                    "npts<1");
+      g.number_of_profiles = before;
+      return;
+    }
+    error = 1;
+    check_xspace(b, g.add[static_cast<std::size_t>(p - 1)], error, message);
+    if (error != 0) {
+      error_message(std::string(trim_both(message)));
+      g.number_of_profiles = before;
+      return;
+    }
+  }
+}
+
+std::vector<buf_entry> buf_entries(std::string_view list_folder, const std::vector<std::string>& lines) {
+  std::vector<buf_entry> out;
+  for (const std::string& raw : lines) {
+    const std::string line(trim_both(std::string_view(raw).substr(0, 200)));
+    if (line.empty()) break;
+    auto [folder, part] = split_at_separator(line);
+    buf_entry e;
+    e.path = folder.empty() ? std::string(list_folder) + sep() + part : line;
+    e.name = std::move(part);
+    e.folder = std::move(folder);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+void open_buf_file(std::string_view file_name) {
+  std::string name(trim_both(file_name));
+  if (name.empty()) {
+    gui::file_request r;
+    r.filters = gui::parse_filters("Buffer Data File (*.buf)|*.buf|");
+    r.must_exist = true;
+    r.title = "Load Buffer Data File";
+    auto chosen = gui::choose_file(r);
+    if (!chosen) return;
+    name = std::string(trim_both(*chosen));
+  }
+  if (!file_exists(name)) {
+    const int a = gui::message_box({gui::box_buttons::ok_cancel, gui::box_icon::exclamation, 1, "File not exist...",
+                                    "File not exist"});
+    if (a != 1) return;
+  }
+  menulistfileadd(name);
+  menulistfileupdate();
+  if (!ask_data_format()) return;
+  read_buf_list(name, data_format_index);
+}
+
+void read_buf_list(std::string_view list_file, int format_index) {
+  const std::string name(trim_both(list_file));
+  data_format_index = format_index >= 1 && format_index <= 12 ? format_index : 1;
+  const char* format = format_words[data_format_index - 1];
+  const std::string list_folder = split_at_separator(name).first;
+  const auto lines = read_text_lines(name);
+  if (!lines) {
+    error_message("Unable to read buffer file");
+    return;
+  }
+  const bool was_empty = g.number_of_profiles == 0;
+  for (const buf_entry& e : buf_entries(list_folder, *lines)) {
+    const int r = load_data_profile(e.path, e.name, e.folder, format, "");
+    if (r == -2) return;
+    // A file the library cannot read ends the list; those before it stay.
+    if (r == -1) break;
+  }
+  g.profiles_uniform = was_empty && g.number_of_profiles > 1 ? 1 : 0;
+}
+
+void save_buf_file() {
+  gui::file_request r;
+  r.save = true;
+  r.filters = gui::parse_filters("Buffer Data File (*.buf)|*.buf|");
+  r.title = "Save Buffer Data File";
+  auto chosen = gui::choose_file(r);
+  if (!chosen) return;
+  const std::string name(trim_both(*chosen));
+  if (file_exists(name)) {
+    const int a = gui::message_box({gui::box_buttons::yes_no, gui::box_icon::question, 1,
+                                    std::string("The file exist,") + cr + "Do you want overwrite it?",
+                                    "Over Write BUF file?"});
+    if (a != 1) return;
+  }
+  std::string content;
+  for (int i = 1; i <= g.number_of_profiles; ++i) {
+    const typeadd& a = g.add[static_cast<std::size_t>(i - 1)];
+    if (a.profile_type.trimmed() != "DATA") continue;
+    content += std::string(a.file_folder.trimmed()) + sep() + std::string(a.file_name.trimmed()) + "\n";
+  }
+  if (!kit::os::replace_file(name, content)) error_message("Unable to write buffer file!");
 }
 
 }  // namespace vexmira2006

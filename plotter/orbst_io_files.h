@@ -1,8 +1,10 @@
-// orbst_io_files: Vexmira-2006's settings file (qelvo040.set) and its
-// recent-file list (vexmira.mlf) with the reopening of a listed file.
+// orbst_io_files: Vexmira-2006's settings file (qelvo040.set), its
+// recent-file list (vexmira.mlf) with the reopening of a listed file, and the
+// commands that bring data, profile, raw and list files into the store.
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plotter/orbst_param_global.h"
 
@@ -27,5 +29,34 @@ void menulistfileadd(std::string_view file_name);
 // ".buf" a list file, ".prf" a profile file, the data files' extensions a
 // data file; another gives "Unknown file extension".
 void menuitemfileopen(std::string_view file_name);
+
+// Data files through the pattern library, in the format of dialog 104; a
+// blank name asks for files (several chosen load from the last to the first).
+// A file that fails is dropped, the others load; profiles_uniform is 1 when
+// the store was empty and now holds more than one profile.
+void open_data_file(std::string_view file_name);
+// One profile file; its X space checked against the store's. A second one
+// may overwrite the PRF profile held (the question box): the store keeps one.
+void open_prf_file(std::string_view file_name);
+// One raw 8R5 file: one profile per counter, after dialog 158 (efficiency
+// correction or not); all are dropped when one fails the X-space check.
+void open_rawdata_file(std::string_view file_name);
+// A list file: one data file a line (a bare name in the list's own folder),
+// up to the first blank line. A listed file the library cannot read ends the
+// list (the profiles read before it stay).
+void open_buf_file(std::string_view file_name);
+// The files a list names, up to its first blank line: the path to read, the
+// name part and the folder part (blank for a bare name, which is read from
+// the list's own folder). Lines count to 200 characters.
+struct buf_entry {
+  std::string path, name, folder;
+};
+std::vector<buf_entry> buf_entries(std::string_view list_folder, const std::vector<std::string>& lines);
+// What open_buf_file does after its questions: reads the list's files with
+// the format of dialog 104's button format_index (1..12, kept for the next
+// command).
+void read_buf_list(std::string_view list_file, int format_index);
+// Writes the folder and name of every data profile, one a line.
+void save_buf_file();
 
 }  // namespace vexmira2006

@@ -114,6 +114,7 @@ struct param_global {
   std::vector<typeadd> add = std::vector<typeadd>(MAX_PROFILES);
   int number_of_profiles = 0;
   int prf_loaded = 0, prf_index = 0;
+  int profiles_uniform = 0;     // the last data command loaded several profiles into an empty store
 
   // --- start-up values
   text<30> program_name, version_text, date_text;

@@ -7,9 +7,6 @@ namespace vexmira2006 {
 
 void command_not_implemented() { error_message(not_yet); }
 
-void open_data_file(std::string_view) { command_not_implemented(); }
-void open_prf_file(std::string_view) { command_not_implemented(); }
-void open_buf_file(std::string_view) { command_not_implemented(); }
 
 void mousemovement_normal() {}
 void mousemovement_dragplot() {}

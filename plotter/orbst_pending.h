@@ -1,5 +1,5 @@
 // orbst_pending: the seams of the operations that later work builds (the
-// file readers, the dialogs of the profile list, the X-space conversions, the
+// dialogs of the profile list, the
 // treatments, the peak search, the hkl generator, printing and export, the
 // 3D and contour views, the mouse modes). A command that reaches one says
 // "Command not yet implemented" and changes nothing.
@@ -13,11 +13,6 @@ inline constexpr const char* not_yet = "Command not yet implemented";
 
 // The error box with not_yet.
 void command_not_implemented();
-
-// File openers (the recent list and the command line reach them).
-void open_data_file(std::string_view file_name);
-void open_prf_file(std::string_view file_name);
-void open_buf_file(std::string_view file_name);
 
 // The mouse in the main window: nothing is done yet with it.
 void mousemovement_normal();

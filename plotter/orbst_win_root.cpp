@@ -8,11 +8,13 @@
 
 #include "kit/gui/front_end.h"
 #include "kit/os/os.h"
+#include "plotter/orbst_dialogs.h"
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_initialize.h"
 #include "plotter/orbst_io_files.h"
 #include "plotter/orbst_oper_profiles.h"
 #include "plotter/orbst_pending.h"
+#include "plotter/orbst_xspace.h"
 #include "text/io_messages.h"
 
 namespace vexmira2006 {
@@ -29,14 +31,12 @@ std::string sep() { return g.path_separator.blank() ? std::string("/") : std::st
 // nothing changes.
 const std::set<int>& pending_commands() {
   static const std::set<int> s = {
-      40014, 40016, 40015, 40157, 40009, 40044, 40030, 40169, 40122,                  // file commands
+      40044, 40030, 40169, 40122,                                                     // file commands
       40028, 40031, 40125, 40022,                                                     // 3D and contour views
       40141, 40149, 40124, 40115, 40026, 40023, 40025, 40037,                         // profile dialogs
       40151, 40034, 40158, 40033,                                                     // regions, playing, preferences
-      40042, 40043, 40017, 40089, 40081, 40087, 40088,                                // X spaces
       40100, 40101, 40162, 40123, 40163, 40020, 40090, 40150, 40092, 40159,           // treatments, searches
       40010, 40098, 40177, 40002,                                                     // point files
-      40135, 40161,                                                                   // refinement runs
       40154};                                                                         // hkl generator
   return s;
 }
@@ -131,6 +131,76 @@ void navigate(int cmd) {
   redraw();
 }
 
+// File > Open Rietveld/profile file and Open Raw Data file: a chooser, then the opener.
+void open_chosen(std::string_view filter, std::string_view title, void (*open)(std::string_view)) {
+  gui::file_request r;
+  r.filters = gui::parse_filters(filter);
+  r.must_exist = true;
+  r.title = std::string(title);
+  if (auto f = gui::choose_file(r)) open(*f);
+  remake();
+}
+
+void convert_xspace(std::string_view target, bool mixed_test) {
+  if (mixed_test && g.mixed_scat_var != 0) {
+    error_message("Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of origin.");
+    return;
+  }
+  int status = 1;
+  std::string message;
+  convert_allxspaceto(target, status, message);
+  if (status != 0) error_message(message);
+  remake();
+}
+
+// Run Quorvel: the store is emptied only when the run's profile was read; it
+// becomes profile 1, the one profile of the single mode.
+void run_quorvel_command() {
+  int status = 1;
+  run_quorvel(status);
+  if (status == 0) {
+    const int n = g.number_of_profiles;
+    if (n != 1) {
+      swap_typebas(g.bas[0], g.bas[static_cast<std::size_t>(n - 1)]);
+      swap_typeadd(g.add[0], g.add[static_cast<std::size_t>(n - 1)]);
+    }
+    set_mode_none();
+    g.number_of_profiles = 1;
+    set_mode_single();
+    g.prf_loaded = 1;
+    g.prf_index = 1;
+    int error = 1;
+    std::string message;
+    check_xspace(g.bas[0], g.add[0], error, message);
+    if (error != 0) {
+      error_message(message);
+      set_mode_none();
+      g.prf_loaded = 0;
+    }
+  } else if (status == 1) {
+    error_message("Error loading PRF file ...");
+  }
+  remake();
+}
+
+void run_cyclic_command() {
+  std::string arguments, text;
+  std::vector<std::string> words;
+  int status = 1;
+  run_zqpcyc(arguments, status, text, &words);
+  if (status != 0) {
+    if (trim_both(text) != "Cancelled") error_message(text);
+    return;
+  }
+  std::vector<std::string> argv = {suite_program(g.refinement_program.trimmed())};
+  argv.insert(argv.end(), words.begin(), words.end());
+  kit::os::start_options o;
+  o.wait = true;
+  const kit::os::start_result r = kit::os::start(argv, o);
+  if (!r.started)
+    error_message(kit::front_end::not_installed_text(argv[0], r.error) + " (setting refinement_program)");
+}
+
 void command(int cmd) {
   if (pending_commands().count(cmd) != 0) {
     command_not_implemented();
@@ -145,6 +215,11 @@ void command(int cmd) {
       remake();
       break;
     }
+    case 40014: open_data_file(""); remake(); break;
+    case 40016: open_chosen("Input PRF File (*.prf)|*.prf|", "Select PRF files to open", open_prf_file); break;
+    case 40015: open_buf_file(""); remake(); break;
+    case 40157: open_chosen("Input RawData File (*.8R5)|*.8r5|", "Select RawData file to open", open_rawdata_file); break;
+    case 40009: save_buf_file(); break;
     case 40005: shutdown_sequence(); break;
     case 40179: break;
     // Plot
@@ -155,6 +230,14 @@ void command(int cmd) {
       redraw();
       break;
     case 40027: set_mode_multi(); plot_graph2d(g.number_of_profiles, win_xmin, win_xmax, win_ymin, win_ymax); break;
+    // X space
+    case 40042: convert_xspace("2theta", true); break;
+    case 40043: convert_xspace("TOF", true); break;
+    case 40017: convert_xspace("d-space", false); break;
+    case 40089: convert_xspace("q-space", false); break;
+    case 40081: convert_xspace("s-space", false); break;
+    case 40087: { int c = 0; change_alllambda(c); break; }
+    case 40088: { int c = 0; change_alldtt1dtt2(c); break; }
     // Profiles
     case 40102: copy_profile(); break;
     // Options
@@ -239,6 +322,8 @@ void command(int cmd) {
         start_program(g.console_prefix.str() + " " + suite_program(g.kvector_program.trimmed()), *f, false, "kvector_program");
       break;
     }
+    case 40135: run_quorvel_command(); break;
+    case 40161: run_cyclic_command(); break;
     case 40140: case 40112: case 40143: case 40153: case 40155: break;
     // Help
     case 40082: help_document(g.editor_program, "quorvel.ins"); break;

@@ -2,7 +2,10 @@
 # Vexmira-2006 off-screen: start-up with the suite folder of this example
 # (QUORVEL, its settings file qelvo040.set) up to the main window with its
 # banner, kept as start.png; then the 4,000-point sample xy_text.txt put into
-# the store and drawn in the 2D graph, kept as graph.png.
+# the store and drawn in the 2D graph, kept as graph.png; then a generated
+# two-phase profile file opened by File > Open Rietveld/profile file
+# (prf.png), and a list file of two generated X Y scans read as
+# File > Open Buffer file reads it (buf.png).
 set -euo pipefail
 bin=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,5 +17,7 @@ fi
 dir="$out/vexmira-2006"
 mkdir -p "$dir/suite"
 cp "$here/qelvo040.set" "$dir/suite/"
+/usr/bin/python3 "$here/../../plotter/tests/prf_generator.py" "$dir" --example
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
-(cd "$dir" && QUORVEL="$dir/suite" "$bin/vexmira2006_shot" "$dir/start.png" "$data" "$dir/graph.png")
+(cd "$dir" && QUORVEL="$dir/suite" "$bin/vexmira2006_shot" "$dir/start.png" "$data" "$dir/graph.png" \
+  "$dir/example.prf" "$dir/prf.png" "$dir/scans.buf" "$dir/buf.png")

@@ -116,6 +116,11 @@ void read_pattern_panalytical_csv(pattern_file& f, diffraction_pattern& pat) {
     pat.y[static_cast<std::size_t>(k)] = xy[1];
   }
   shrink_to(pat, k);
+  // Exports without the "Data angle range" line: the range of the points read.
+  if (!(pat.xmin < pat.xmax) && k > 0) {
+    pat.xmin = pat.x.front();
+    pat.xmax = pat.x[static_cast<std::size_t>(k - 1)];
+  }
   counting_variances(pat);
   set_y_limits(pat);
 }

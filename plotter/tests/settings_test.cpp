@@ -251,19 +251,28 @@ TEST_F(recent, a_listed_file_reopens_by_its_extension_in_any_case) {
   struct open_case {
     const char* name;
     const char* box;
+    bool format_dialog;  // a data or list file: dialog 104 first
   };
-  // The readers are later work: a file that reaches one gets its seam's box.
+  // None of the files exists: each reader's own refusal shows which one was reached.
   const open_case cases[] = {
-      {"/d/a.dat", "Command not yet implemented"},  {"/d/a.Dat", "Command not yet implemented"},
-      {"/d/a.uxd", "Command not yet implemented"},  {"/d/a.XRDML", "Command not yet implemented"},
-      {"/d/a.PRF", "Command not yet implemented"},  {"/d/a.buf", "Command not yet implemented"},
-      {"/d/a.xyz", "Unknown file extension"},       {"/d/noext", "Bad name: without extension"},
-      {"  ", "Bad name: len_trim=0"},
+      {"/d/a.dat", "ERROR Opening file: a.dat\r The file /d/a.dat doesn't exist", true},
+      {"/d/a.Dat", "ERROR Opening file: a.Dat\r The file /d/a.Dat doesn't exist", true},
+      {"/d/a.uxd", "ERROR Opening file: a.uxd\r The file /d/a.uxd doesn't exist", true},
+      {"/d/a.XRDML", "ERROR Opening file: a.XRDML\r The file /d/a.XRDML doesn't exist", true},
+      {"/d/a.PRF", "ERROR 00: File not found", false},
+      {"/d/a.buf", "File not exist...", false},
+      {"/d/a.xyz", "Unknown file extension", false},
+      {"/d/noext", "Bad name: without extension", false},
+      {"  ", "Bad name: len_trim=0", false},
   };
-  for (const open_case& c : cases) s.answer(1, c.box);
+  for (const open_case& c : cases) {
+    if (c.format_dialog) s.button(104, 1);
+    s.answer(std::string(c.box) == "File not exist..." ? 2 : 1, c.box);
+  }
   for (const open_case& c : cases) menuitemfileopen(c.name);
   ASSERT_EQ(s.boxes().size(), std::size(cases));
   for (std::size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(s.boxes()[k].request.text, cases[k].box) << k;
+  EXPECT_TRUE(s.done());
 }
 
 }  // namespace

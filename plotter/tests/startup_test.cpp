@@ -193,8 +193,8 @@ TEST_F(startup, only_a_first_argument_holding_prf_is_loaded) {
     args(c.argv);
     kit::model::script s;
     s.answer(1, "Quorvel path not found...");
-    // The profile reader is later work: its seam answers for it.
-    if (c.loaded) s.answer(1, "Command not yet implemented");
+    // The profile reader is reached: job.prf is not there.
+    if (c.loaded) s.answer(1, "ERROR 00: File not found");
     s.then([&] { EXPECT_EQ(g.argument_pending, c.loaded ? 0 : 1); }).close(0).answer(1);
     EXPECT_EQ(MAIN(), 0);
     EXPECT_TRUE(s.done());

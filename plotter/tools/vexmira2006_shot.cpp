@@ -2,9 +2,11 @@
 // main window with its banner, then the window's picture as a PNG file
 // instead of the message loop; with a pattern file, that pattern is then put
 // into the store as the data-file reader will put it and drawn, and the window
-// is pictured again (the demo runs it off-screen).
+// is pictured again; with a profile file and a list file, each is then opened
+// by its file command into an emptied store and pictured (the demo runs it
+// off-screen).
 //
-//   vexmira2006_shot <start.png> [<pattern file> <graph.png>]
+//   vexmira2006_shot <start.png> [<pattern file> <graph.png> [<job.prf> <prf.png> <list.buf> <buf.png>]]
 //
 // Exit status 1 when a picture cannot be written or the pattern not read.
 #include <cstdio>
@@ -16,13 +18,16 @@
 #include "patterns/diffraction_patterns_mod.h"
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_initialize.h"
+#include "plotter/orbst_io_files.h"
 #include "plotter/orbst_main.h"
 #include "plotter/orbst_param_global.h"
 #include "text/command_line.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 4) {
-    std::fprintf(stderr, "usage: vexmira2006_shot <start.png> [<pattern file> <graph.png>]\n");
+  if (argc != 2 && argc != 4 && argc != 8) {
+    std::fprintf(stderr,
+                 "usage: vexmira2006_shot <start.png> [<pattern file> <graph.png> [<job.prf> <prf.png> <list.buf> "
+                 "<buf.png>]]\n");
     return 2;
   }
   init_command_line(1, argv);
@@ -35,7 +40,7 @@ int main(int argc, char** argv) {
     const bool ok = kit::qt::save_window_picture(0, argv[1]);
     std::printf("vexmira-2006: %s %s\n", ok ? "start screen in" : "cannot write", argv[1]);
     if (!ok) status = 1;
-    if (argc == 4) {
+    if (argc >= 4) {
       auto& g = vexmira2006::orbst_param_global;
       vexmira2006::typebas& b = g.bas[0];
       read_pattern_one(argv[2], b, "XYSIGMA");   // columns of x and y
@@ -58,6 +63,25 @@ int main(int argc, char** argv) {
         std::printf("vexmira-2006: %d points of %s drawn in %s\n", b.npts, g.add[0].file_name.str().c_str(), argv[3]);
         if (!ok2) status = 1;
       }
+    }
+    if (argc == 8) {
+      auto& g = vexmira2006::orbst_param_global;
+      const auto shot = [&](const char* what, const char* png) {
+        vexmira2006::plot_remake();
+        kit::gui::pump();
+        const bool ok3 = kit::qt::save_window_picture(0, png);
+        std::printf("vexmira-2006: %s: %d profile(s) in %s, drawn in %s\n", what, g.number_of_profiles,
+                    g.current_xspace.str().c_str(), png);
+        if (!ok3 || g.number_of_profiles == 0) status = 1;
+      };
+      vexmira2006::init_val();
+      vexmira2006::set_mode_none();
+      vexmira2006::open_prf_file(argv[4]);   // File > Open Rietveld/profile file
+      shot(argv[4], argv[5]);
+      vexmira2006::init_val();
+      vexmira2006::set_mode_none();
+      vexmira2006::read_buf_list(argv[6], 9);  // File > Open Buffer file, format XYSIGMA
+      shot(argv[6], argv[7]);
     }
   } catch (const vexmira2006::program_stop& s) {
     status = s.status != 0 ? s.status : 1;

@@ -368,6 +368,13 @@ TEST(Panalytical, CsvUdfJcp) {
   EXPECT_EQ(p.npts, 2);
   p = read_text(csv_head + "10.00 5\n10.02 6\n10.04 7\n", "PANALYTICAL", "c.csv");
   EXPECT_EQ(p.x[2], 10.04f);
+  // An export without the "Data angle range" line: the range of its points.
+  std::string no_range = csv_head;
+  no_range.erase(no_range.find("Data angle range"), std::string("Data angle range,10.0000,10.0400\n").size());
+  p = read_text(no_range + "10.00,5\n10.02,0\n10.04,7\n", "PANALYTICAL", "d.csv");
+  ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();
+  EXPECT_FLOAT_EQ(p.xmin, 10.0f);
+  EXPECT_FLOAT_EQ(p.xmax, 10.04f);
 
   read_pattern_one(data_dir + "small.udf", p, "PANALYTICAL");
   ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();
