@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""Writes Pendrask's Refinement Information dialog 104 with its pattern and
+phase tabs, the instrumental (131) and micro-absorption (132) dialogs of a
+pattern, and the background dialogs 127 and 128 from the program's
+descriptions (resources/pendrask/pendrask_refinement.kres), with the layout
+tables the code needs (editor/pendrask_refinement_tables.inc).
+
+    python3 tools/gen_pendrask_refinement.py DESCRIPTION-A.md DESCRIPTION-B.md \
+        resources/pendrask/pendrask_refinement.kres editor/pendrask_refinement_tables.inc
+
+DESCRIPTION-A holds the Refinement dialog and the pattern sub-dialogs,
+DESCRIPTION-B the tab pages and the background sub-dialogs. Rerun and diff
+to check; the counts of every table are checked here.
+"""
+import re
+import sys
+
+quoted = re.compile(r'"([^"]*)"')
+
+
+def fail(msg):
+    sys.exit("gen_pendrask_refinement: " + msg)
+
+
+def load(path):
+    return open(path, encoding="utf-8").read().split("\n")
+
+
+doc_a, doc_b = load(sys.argv[1]), load(sys.argv[2])
+
+
+def part_of(doc, title):
+    start = next(i for i, l in enumerate(doc) if l.startswith("# Part ") and title in l)
+    end = next(i for i in range(start + 1, len(doc)) if doc[i].startswith("# Part "))
+    return doc[start:end]
+
+
+def table(part, lead, count):
+    """The rows of the first table after the line starting with lead."""
+    first = next(i for i, l in enumerate(part) if l.startswith(lead))
+    while not part[first].startswith("|"):
+        first += 1
+    rows = []
+    for line in part[first + 2:]:
+        if not line.startswith("|"):
+            break
+        rows.append([c.strip() for c in line.strip()[1:-1].split("|")])
+    if len(rows) != count:
+        fail("table after %r: expected %d rows, found %d" % (lead, count, len(rows)))
+    return rows
+
+
+def q(s):
+    return '"' + s.replace('"', '""') + '"'
+
+
+def first_quoted(s):
+    return quoted.findall(s)[0]
+
+
+def line_with(part, lead):
+    return next(l for l in part if l.startswith(lead))
+
+
+# ---- Refinement Information, dialog 104
+ref = part_of(doc_a, "Refinement dialog")
+controls = {r[0]: r for r in table(ref, "Controls of dialog 104", 12)}
+combo_items = quoted.findall(line_with(ref, "The three items of combo 1041"))
+if len(combo_items) != 3:
+    fail("combo 1041: three items")
+tab_sets = table(ref, "Tab sets. Each tab", 2)
+pattern_pages = [int(x) for x in tab_sets[0][2].split(", ")]
+phase_pages = [int(x) for x in tab_sets[1][2].split(", ")]
+if len(pattern_pages) != 7 or len(phase_pages) != 8:
+    fail("tab sets: 7 pattern pages and 8 phase pages")
+pages_b = part_of(doc_b, "Refinement dialog pattern and phase tab pages")
+check_pat = table(pages_b, "| pattern | 1 |", 1)[0][1:]
+check_pha = table(pages_b, "| phase | 1 |", 1)[0][1:]
+if [int(x) for x in check_pat] != pattern_pages or [int(x) for x in check_pha] != phase_pages:
+    fail("the two descriptions give other page numbers")
+# Phases 9 to 16 get pages of their own, numbered after the eighth's kind.
+extra_phase_pages = list(range(401, 409))
+pattern_tab = table(ref, "Pattern tab k (patterns 1 to 7):", 5)
+phase_tab = table(ref, "Phase tab k (phases 1 to 8):", 7)
+
+
+def label(row):
+    return first_quoted(row[2])
+
+
+def group_of(row):
+    m = re.search(r'\(group "([^"]*)"\)', " ".join(row[1:3]))
+    return m.group(1) if m else None
+
+
+spin_range = re.search(r"range (\d+) to (\d+)", controls["1045"][1]).groups()
+eps = controls["1049"]
+eps_labels = quoted.findall(eps[2])
+fmt = re.search(r'"(\(f[0-9.]+\))"', eps[4]).group(1)
+radios = quoted.findall(controls["1212, 1213"][2])
+out = ["# Pendrask's Refinement Information dialog 104, its pattern and phase tabs, the",
+       "# instrumental, micro-absorption and background dialogs of a pattern. Written by",
+       "# tools/gen_pendrask_refinement.py; do not edit. Rerun and diff to check.", "",
+       'dialog 104 "Refinement Information" size=900x640',
+       "  row",
+       "    label 4101 %s" % q(label(controls["1045"])),
+       '    integer 1045 "" range=%s..%s' % spin_range,
+       "  end",
+       "  group 4102 %s" % q(group_of(eps)),
+       "    row",
+       "      label 4103 %s" % q(eps_labels[0]),
+       '      real 1049 "" format=%s' % fmt,
+       "      label 4104 %s" % q(eps_labels[1]),
+       "    end",
+       "  endgroup",
+       "  row",
+       "    label 4105 %s" % q(label(controls["1041"])),
+       "    combo 1041 items=%s" % q("|".join(combo_items)),
+       "  end",
+       "  check 1059 %s" % q(label(controls["1059"])),
+       "  group 4106 %s columns=4" % q(group_of(controls["1052"]))]
+for c in ("1052", "1054", "1053", "1055"):
+    out += ["    label %d %s" % (4100 + int(c) - 1040, q(label(controls[c]))),
+            '    real %s "" format=%s' % (c, re.search(r'"(\([^"]*\))"', controls[c][4]).group(1))]
+out += ["  endgroup",
+        "  group 4107 %s" % q(group_of(controls["1212, 1213"])),
+        "    row",
+        "      radio 1212 %s group" % q(radios[0]),
+        "      radio 1213 %s" % q(radios[1]),
+        "    end",
+        "  endgroup",
+        "  tabs 1051 pages=%s" % ",".join(str(p) for p in pattern_pages),
+        "  tabs 1093 pages=%s" % ",".join(str(p) for p in phase_pages + extra_phase_pages),
+        '  button 1 "OK" default',
+        '  button 2 "Cancel"',
+        "end"]
+
+pt = {r[0]: r for r in pattern_tab}
+weights = quoted.findall(pt["1209, 1210, 1211"][2])
+wgroup = group_of(pt["1209, 1210, 1211"])
+ste_range = re.search(r"range (\d+) to (\d+)", pt["1094"][1]).groups()
+for k, page in enumerate(pattern_pages):
+    out += ["", 'dialog %d "Pattern %d"' % (page, k + 1),
+            "  group 1015 %s" % q(wgroup),
+            "    radio 1209 %s group" % q(weights[0]),
+            "    radio 1210 %s" % q(weights[1]),
+            "    radio 1211 %s" % q(weights[2]),
+            "  endgroup",
+            "  row",
+            "    label 1010 %s" % q(label(pt["1094"])),
+            '    integer 1094 "0" range=%s..%s' % ste_range,
+            "  end",
+            "  row"]
+    for c in ("1125", "1127", "1126"):
+        out.append("    button %s %s" % (c, q(label(pt[c]))))
+    out += ["  end", "end"]
+
+ph = {r[0]: r for r in phase_tab}
+pgroup = re.search(r'\(group "([^"]*)"\)', ph["1190 to 1196"][1]).group(1)
+pradios = quoted.findall(ph["1190 to 1196"][1])
+if pradios[0] != "1" or pradios[1] != "7":
+    fail("phase tab: radios 1 to 7")
+for k, page in enumerate(phase_pages + extra_phase_pages):
+    out += ["", 'dialog %d "Phase %d"' % (page, k + 1), "  row"]
+    for c in ("1034", "1273", "1271"):
+        out.append("    button %s %s" % (c, q(label(ph[c]))))
+    out += ["  end", "  row"]
+    for c in ("1346", "1383", "1396"):
+        out.append("    button %s %s" % (c, q(label(ph[c]))))
+    out += ["  end", "  group 1015 %s" % q(pgroup), "    row"]
+    for i in range(7):
+        out.append("      radio %d \"%d\"%s" % (1190 + i, i + 1, " group" if i == 0 else ""))
+    out += ["    end", "  endgroup", "end"]
+
+# ---- Instrumental and micro-absorption dialogs, 131 and 132
+sub = part_of(doc_a, "Pattern refinement sub-dialogs")
+inst_caption = re.search(r'Instrumental dialog \(dialog 131, resource caption "([^"]*)"\)', "\n".join(sub)).group(1)
+inst = table(sub, "| `Uni` | Group caption |", 4)
+thermal_line = next(l for l in sub if "fill grid 1416" in l)
+thermal = quoted.findall(thermal_line.split("five pairs", 1)[1].split(")", 1)[0])
+if len(thermal) != 5:
+    fail("grid 1416: five pairs")
+thermal_fmt = re.search(r'format "(\([^"]*\))"', thermal_line).group(1)
+abs_caption = re.search(r'Micro-absorption dialog \(dialog 132, caption "([^"]*)"\)', "\n".join(sub)).group(1)
+abs_line = next(l for l in sub if "Check box 1344" in l)
+abs_check = first_quoted(abs_line)
+abs_cols = quoted.findall(abs_line.split("pairs", 1)[1])[:3]
+abs_fmt = re.search(r'format "(\([^"]*\))"', abs_line).group(1)
+buttons = dict(re.findall(r'"([^"]*)" \((\d+)\)', line_with(sub, "   - \"Refine All\" (1342)")))
+if buttons != {"Refine All": "1342", "Fix All": "1343"}:
+    fail("Refine All / Fix All buttons")
+# The captions the description leaves to the implementer: the thermal TOF model's.
+tof10_upper = "T.O.F. epithermal (TOF vs D_Spacing -> quadratic)"
+tof10_lower = "T.O.F. thermal (TOF vs D_Spacing -> crossover)"
+
+
+def caption_of(row):
+    c = quoted.findall(row[1])
+    return c[0] if c else tof10_upper
+
+
+def col_label(cell):
+    return first_quoted(cell)
+
+
+uni0 = inst[0]
+out += ["", "dialog 131 %s size=900x300" % q(inst_caption),
+        "  group 1345 %s" % q(caption_of(uni0)),
+        "    grid 1415 rows=1"]
+for c in uni0[2:6]:
+    out += ["      column real %s format=%s" % (q(col_label(c)), uni0[6].strip('"')),
+            '      column check ""']
+out += ["    end", "  endgroup",
+        "  group 4131 %s" % q(tof10_lower),
+        "    grid 1416 rows=1"]
+for c in thermal:
+    out += ["      column real %s format=%s" % (q(c), thermal_fmt), '      column check ""']
+out += ["    end", "  endgroup",
+        "  row", '    button 1342 "Refine All"', '    button 1343 "Fix All"', "  end",
+        '  button 1 "OK" default', '  button 2 "Cancel"', "end",
+        "", "dialog 132 %s" % q(abs_caption),
+        "  check 1344 %s" % q(abs_check),
+        "  grid 1103 rows=1"]
+for c in abs_cols:
+    out += ["    column real %s format=%s" % (q(c), abs_fmt), '    column check ""']
+out += ["  end",
+        "  row", '    button 1342 "Refine All"', '    button 1343 "Fix All"', "  end",
+        '  button 1 "OK" default', '  button 2 "Cancel"', "end"]
+
+open(sys.argv[3], "w", encoding="utf-8").write("\n".join(out) + "\n")
+
+# ---- the tables of the code
+inc = ["// The layout tables of the Refinement dialog and its pattern sub-dialogs.",
+       "// Written by tools/gen_pendrask_refinement.py; do not edit."]
+inc.append("inline constexpr std::array<int, 7> pattern_pages = {%s};" % ", ".join(map(str, pattern_pages)))
+inc.append("inline constexpr std::array<int, 16> phase_pages = {%s};"
+           % ", ".join(map(str, phase_pages + extra_phase_pages)))
+inc.append("struct instrumental_layout {")
+inc.append("  std::string_view caption;")
+inc.append("  std::array<std::string_view, 4> labels;")
+inc.append("  std::string_view format;")
+inc.append("};")
+inc.append("// Uni 0, Uni 1 with Npr 10, Uni 1 otherwise, Uni 2.")
+inc.append("inline constexpr std::array<instrumental_layout, 4> instrumental_layouts = {{")
+for row in inst:
+    labels = ", ".join('"%s"' % col_label(c) for c in row[2:6])
+    inc.append('    {"%s", {%s}, "%s"},' % (caption_of(row), labels, row[6].strip('"')))
+inc.append("}};")
+inc.append('inline constexpr std::string_view thermal_format = "%s";' % thermal_fmt)
+inc.append('inline constexpr std::string_view absorption_format = "%s";' % abs_fmt)
+open(sys.argv[4], "w", encoding="utf-8").write("\n".join(inc) + "\n")
