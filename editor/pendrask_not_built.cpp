@@ -21,7 +21,5 @@ void dialog_refpha_shift(int, int) { dialog_not_built(); }
 void dialog_refpha_futher(int, int) { dialog_not_built(); }
 void dialog_refpha_profile(int, int) { dialog_not_built(); }
 void dialog_refpha_intensity(int, int) { dialog_not_built(); }
-void subdialog_backgroundpolynomial(int) { dialog_not_built(); }
-void subdialog_backgroundpoints(int) { dialog_not_built(); }
 
 }  // namespace pendrask

@@ -227,6 +227,67 @@ out += ["  end",
         "  row", '    button 1342 "Refine All"', '    button 1343 "Fix All"', "  end",
         '  button 1 "OK" default', '  button 2 "Cancel"', "end"]
 
+# ---- Background dialogs, 128 (coefficients) and 127 (points)
+bkg = part_of(doc_b, "Background sub-dialogs")
+text_b = "\n".join(bkg)
+coef_grids = table(bkg, "| grid | group box", 3)
+coef_fmt = "(g12.5)" if "general format 12 wide with 5 significant digits" in text_b else fail("coefficient format")
+d128 = re.search(r'Dialog 128 \(caption "([^"]*)"; buttons 1 "OK", 2 "Cancel", 1342 "Refine All", 1343 "Fix All"\)',
+                 text_b)
+if not d128:
+    fail("dialog 128 caption and buttons")
+out += ["", "dialog 128 %s" % q(d128.group(1))]
+groups = {}
+for g in coef_grids:
+    m = re.match(r'(\d+) "([^"]*)"', g[1])
+    if m:
+        key = m.groups()
+    elif g[1] == "%s (same group)" % key[0]:
+        pass
+    else:
+        fail("grid %s: its group" % g[0])
+    groups.setdefault(key, []).append(g)
+for (gid, caption), grids in groups.items():
+    out.append("  group %s %s" % (gid, q(caption)))
+    for g in grids:
+        first, last = quoted.findall(g[2])
+        lead, a = first.split("_")
+        b = last.split("_")[1]
+        names = ["%s_%d" % (lead, i) for i in range(int(a), int(b) + 1)]
+        if len(names) != 6:
+            fail("grid %s: six pairs" % g[0])
+        out.append("    grid %s rows=1" % g[0])
+        for n in names:
+            out += ["      column real %s format=%s" % (q(n), coef_fmt), '      column check ""']
+        out.append("    end")
+    out.append("  endgroup")
+out += ["  row", '    button 1342 "Refine All"', '    button 1343 "Fix All"', "  end",
+        '  button 1 "OK" default', '  button 2 "Cancel"', "end"]
+d127 = next(l for l in bkg if l.startswith("Dialog 127"))
+caption127 = re.search(r'caption "([^"]*)"', d127).group(1)
+radios = re.findall(r'(\d+) "([^"]*)"', d127.split("radio buttons", 1)[1].split(" in the group")[0])
+rgroup = re.search(r'in the group "([^"]*)"', d127).group(1)
+count = re.search(r'"([^"]*)" with the integer spin (\d+)', d127).groups()
+gcols = re.search(r'grid (\d+) with 3 columns \("([^"]*)" real, "([^"]*)" real, then a check box\) and (\d+) rows',
+                  d127).groups()
+pbuttons = re.findall(r'(\d+) "([^"]*)"', d127.split("; buttons", 1)[1])
+if [b[0] for b in pbuttons] != ["1", "2", "1342", "1343", "1506"]:
+    fail("dialog 127: buttons")
+point_fmt = "(f12.3)" if "fixed-point, 12 wide with 3 decimals" in d127 else fail("point format")
+out += ["", "dialog 127 %s" % q(caption127),
+        "  group 4127 %s" % q(rgroup), "    row",
+        "      radio %s %s group" % (radios[0][0], q(radios[0][1])), "      radio %s %s" % (radios[1][0], q(radios[1][1])), "    end", "  endgroup",
+        "  row", "    label 4128 %s" % q(count[0]),
+        # The job holds at most 200 points: the count field takes no more.
+        '    integer %s "2" range=2..200' % count[1], "  end",
+        "  grid %s rows=%s" % (gcols[0], gcols[3]),
+        "    column real %s format=%s" % (q(gcols[1]), point_fmt),
+        "    column real %s format=%s" % (q(gcols[2]), point_fmt),
+        '    column check ""', "  end",
+        "  row"] + ["    button %s %s" % (b[0], q(b[1])) for b in pbuttons[2:]] + ["  end",
+        '  button 1 "OK" default', '  button 2 "Cancel"', "end"]
+titles = table(bkg, "| `Nba` | title text before", 7)
+
 open(sys.argv[3], "w", encoding="utf-8").write("\n".join(out) + "\n")
 
 # ---- the tables of the code
@@ -248,4 +309,18 @@ for row in inst:
 inc.append("}};")
 inc.append('inline constexpr std::string_view thermal_format = "%s";' % thermal_fmt)
 inc.append('inline constexpr std::string_view absorption_format = "%s";' % abs_fmt)
+inc.append('inline constexpr std::string_view coefficient_format = "%s", point_format = "%s";' % (coef_fmt, point_fmt))
+inc.append("// The background dialogs' titles by Nba (then \"Pattern \", the number and a blank).")
+inc.append("struct background_title {")
+inc.append("  int lo, hi;  // Nba from lo to hi")
+inc.append("  std::string_view text;")
+inc.append("};")
+inc.append("inline constexpr std::array<background_title, %d> background_titles = {{" % len(titles))
+for row in titles:
+    key = row[0].strip("`")
+    m = re.match(r"(-?\d+) or more", key)
+    n = re.match(r"(-?\d+) or less", key)
+    lo, hi = (int(m.group(1)), 1000) if m else (-1000, int(n.group(1))) if n else (int(key), int(key))
+    inc.append('    {%d, %d, "%s"},' % (lo, hi, first_quoted(row[1])))
+inc.append("}};")
 open(sys.argv[4], "w", encoding="utf-8").write("\n".join(inc) + "\n")

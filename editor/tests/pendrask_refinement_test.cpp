@@ -314,8 +314,13 @@ TEST_F(refinement_dialog, every_button_opens_its_dialog_for_its_pattern_or_phase
   auto phase_tab = [](int k) { return phase_page[static_cast<std::size_t>(k - 1)]; };
   const std::vector<row> rows = {
       {"Background of pattern 3 (Nba 0: coefficients)",
-       [](script& s) { s.tab(dlg, pattern_tabs, pattern_page[2]).button(pattern_page[2], 1125).answer(1, not_built); },
-       {not_built}},
+       [](script& s) {
+         s.tab(dlg, pattern_tabs, pattern_page[2])
+             .button(pattern_page[2], 1125)
+             .then([] { EXPECT_EQ(gui::dialog(128)->title, "6 Coefficients Polynomial Background: Pattern 3 "); })
+             .button(128, 2);
+       },
+       {}},
       {"Instrumental of pattern 3",
        [](script& s) {
          s.tab(dlg, pattern_tabs, pattern_page[2])
