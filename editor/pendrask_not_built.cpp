@@ -19,7 +19,5 @@ void dialog_refpha_propag(int) { dialog_not_built(); }
 void dialog_refpha_micro(int, int) { dialog_not_built(); }
 void dialog_refpha_shift(int, int) { dialog_not_built(); }
 void dialog_refpha_futher(int, int) { dialog_not_built(); }
-void dialog_refpha_profile(int, int) { dialog_not_built(); }
-void dialog_refpha_intensity(int, int) { dialog_not_built(); }
 
 }  // namespace pendrask

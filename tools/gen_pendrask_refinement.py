@@ -288,6 +288,87 @@ out += ["", "dialog 127 %s" % q(caption127),
         '  button 1 "OK" default', '  button 2 "Cancel"', "end"]
 titles = table(bkg, "| `Nba` | title text before", 7)
 
+
+def pair_columns(spec, fmt, indent):
+    """Grid columns from a description: each quoted header, a check column after one marked "+"."""
+    cols = []
+    for name, plus in re.findall(r'"([^"]*)"(\+?)', spec):
+        cols.append('%scolumn real %s format=%s' % (indent, q(name), fmt))
+        if plus:
+            cols.append('%scolumn check ""' % indent)
+    return cols
+
+
+# ---- Profile Parameters, dialog 200, and its three tabs
+prof = part_of(doc_b, "Phase profile refinement dialog")
+pgrids = {r[0]: r for r in table(prof, "| grid | page | columns as defined", 10)}
+res_line = line_with(prof, "*Dialog resources.* Dialog 200")
+pcap = re.search(r'Dialog 200 \("([^"]*)"\)', res_line).group(1)
+pgroups = dict((g, c) for c, g in re.findall(r'group "([^"]*)" with grid (\d+)', res_line))
+ppages = re.findall(r'(\d+) "([^"]*)"', res_line.split("pages", 1)[1].split(";")[0])
+if [p[0] for p in ppages] != ["143", "266", "287"]:
+    fail("dialog 200: pages")
+spin_line = line_with(prof, "Page 287 also holds")
+spins = re.findall(r'integer spin (\d+) "([^"]*)"', spin_line)
+axes_range = re.search(r"range (\d+) to (\d+)", spin_line).groups()
+
+
+def fmt_of(g):
+    return quoted.findall(g[3])[0]
+
+
+def grid_of(gid, rows=1, indent="  "):
+    g = pgrids[gid]
+    if gid == "1378":
+        cols = []
+        for i, name in enumerate(quoted.findall(g[2])):
+            cols += ['%s  column real %s format=%s' % (indent, q(name), "(f11.6)" if i < 3 else "(f11.3)"),
+                     '%s  column check ""' % indent]
+    else:
+        cols = pair_columns(g[2].split("(18 columns)")[0], fmt_of(g), indent + "  ")
+    return ["%sgrid %s rows=%d" % (indent, gid, rows)] + cols + ["%send" % indent]
+
+
+if len(pair_columns(pgrids["1381"][2], "x", "")) != 18:
+    fail("grid 1381: 18 columns")
+out += ["", "dialog 200 %s size=900x640" % q(pcap)]
+for gid in ("1266", "1378"):
+    out += ["  group %d %s" % (4200 + int(gid) % 100, q(pgroups[gid]))] + grid_of(gid, indent="    ") + ["  endgroup"]
+out += ["  tabs 1441 pages=143,266,287",
+        "  row", '    button 1342 "Refine All"', '    button 1343 "Fix All"', "  end",
+        '  button 1 "OK" default', '  button 2 "Cancel"', "end"]
+fwhm_caption = re.search(r'143 \(caption "([^"]*)"\)', pgrids["1381"][1]).group(1)
+shape_caption = re.search(r'143 \(caption "([^"]*)"\)', pgrids["1380"][1]).group(1)
+second = re.search(r'tick box 1104 "([^"]*)"', pgrids["1222"][1]).group(1)
+out += ["", "dialog 143 %s" % q(ppages[0][1]),
+        "  group 4143 %s" % q(fwhm_caption)] + grid_of("1381", indent="    ") + ["  endgroup",
+        "  group 4144 %s" % q(shape_caption)] + grid_of("1380", indent="    ") + ["  endgroup",
+        "  check 1104 %s" % q(second)] + grid_of("1222") + ["end"]
+out += ["", "dialog 266 %s" % q(ppages[1][1])] + grid_of("1382") + grid_of("1383") + grid_of("1384") + ["end"]
+out += ["", "dialog 287 %s" % q(ppages[2][1]),
+        "  row", "    label 4287 %s" % q(spins[0][1]), '    integer %s "1" range=%s..%s' % (spins[0][0], *axes_range),
+        "  end", "  row", "    label 4288 %s" % q(spins[1][1]), '    integer %s "0"' % spins[1][0], "  end"]
+out += grid_of("1068") + grid_of("1069", rows=int(re.search(r"(\d+) rows", pgrids["1069"][1]).group(1))) + ["end"]
+
+# ---- Integrate Intensity, dialog 194
+inten = part_of(doc_b, "Integrated-intensity refinement dialog")
+ig = {r[0]: r for r in table(inten, "| grid | columns (value headers", 3)}
+ires = line_with(inten, "- Dialog 194")
+icap = re.search(r'Dialog 194 \("([^"]*)"\)', ires).group(1)
+igroups = dict((g, c) for c, g in re.findall(r'group "([^"]*)" with grid (\d+)', ires))
+out += ["", "dialog 194 %s" % q(icap)]
+for n, gid in enumerate(("1267", "1359", "1369")):
+    g = ig[gid]
+    out += ["  group %d %s" % (4191 + n, q(igroups[gid])), "    grid %s rows=1" % gid]
+    if gid == "1267":
+        for i, name in enumerate(quoted.findall(g[1])):
+            out.append('      column real %s format=%s' % (q(name), "(f10.5)" if i < 3 else "(f10.2)"))
+    else:
+        out += pair_columns(g[1], quoted.findall(g[2])[0], "      ")
+    out += ["    end", "  endgroup"]
+out += ["  row", '    button 1342 "Refine All"', '    button 1343 "Fix All"', "  end",
+        '  button 1 "OK" default', '  button 2 "Cancel"', "end"]
+
 open(sys.argv[3], "w", encoding="utf-8").write("\n".join(out) + "\n")
 
 # ---- the tables of the code
@@ -309,6 +390,38 @@ for row in inst:
 inc.append("}};")
 inc.append('inline constexpr std::string_view thermal_format = "%s";' % thermal_fmt)
 inc.append('inline constexpr std::string_view absorption_format = "%s";' % abs_fmt)
+shape_rows = table(prof, "| `Npr` | column 1 | column 3 |", 9)
+inc.append("// The shape grid of a constant-wavelength pattern by Npr: header and slot of")
+inc.append("// value columns 1, 3, 5, 7 (slot 0: no value; header \"\": the template's) and")
+inc.append("// the read-only columns from..to (0: none).")
+inc.append("struct shape_layout {")
+inc.append("  int npr_lo, npr_hi;")
+inc.append("  std::array<std::string_view, 4> headers;")
+inc.append("  std::array<int, 4> slots;")
+inc.append("  int ro_from, ro_to;")
+inc.append("};")
+inc.append("inline constexpr std::array<shape_layout, %d> shape_layouts = {{" % (len(shape_rows) - 1))
+for row in shape_rows[:-1]:
+    m = re.match(r"(\d+)(?: to (\d+))?$", row[0]) or re.match(r"(\d+), \d+, (\d+)$", row[0])
+    if not m:
+        fail("shape row %r" % row[0])
+    lo, hi = int(m.group(1)), int(m.group(2) or m.group(1))
+    heads, slots = [], []
+    for c in row[1:5]:
+        if c == "blank" or c == "":
+            heads.append('" "')
+            slots.append(0)
+        else:
+            h, sl = re.match(r'"([^"]*)", slot (\d+)', c).groups()
+            heads.append('"%s"' % h)
+            slots.append(int(sl))
+    ro = row[5].split(";")[0]
+    r = re.match(r"(\d+)(?: to |, )(\d+)", ro)
+    ro_from, ro_to = (int(r.group(1)), int(r.group(2))) if r else (0, 0)
+    inc.append("    {%d, %d, {%s}, {%s}, %d, %d}," % (lo, hi, ", ".join(heads), ", ".join(map(str, slots)), ro_from, ro_to))
+inc.append("}};")
+if shape_rows[-1][0] != "any other":
+    fail("shape table: the last row")
 inc.append('inline constexpr std::string_view coefficient_format = "%s", point_format = "%s";' % (coef_fmt, point_fmt))
 inc.append("// The background dialogs' titles by Nba (then \"Pattern \", the number and a blank).")
 inc.append("struct background_title {")

@@ -341,8 +341,25 @@ TEST_F(refinement_dialog, every_button_opens_its_dialog_for_its_pattern_or_phase
       {"Prop. Vectors of phase 10",
        [&](script& s) { s.tab(dlg, phase_tabs, phase_tab(10)).button(phase_tab(10), 1273).answer(1, not_built); }, {not_built}},
       {"Profile of phase 10, pattern 2",
-       [&](script& s) { s.tab(dlg, phase_tabs, phase_tab(10)).radio(phase_tab(10), 1191).button(phase_tab(10), 1271).answer(1, not_built); },
-       {not_built}},
+       [&](script& s) {
+         s.tab(dlg, phase_tabs, phase_tab(10))
+             .radio(phase_tab(10), 1191)
+             .button(phase_tab(10), 1271)
+             .then([] { EXPECT_EQ(gui::dialog(200)->title, "Profile Parameters: Phase 10   Pattern 2 "); })
+             .button(200, 2);
+       },
+       {}},
+      {"Intensities of phase 9, pattern 3 (Irf -4 there)",
+       [&](script& s) {
+         s.then([] { job.phase(9).pat(3).Irf = -4; })
+             .tab(dlg, phase_tabs, phase_tab(9))
+             .radio(phase_tab(9), 1192)
+             .button(phase_tab(9), 1271)
+             .then([] { EXPECT_EQ(gui::dialog(194)->title, "Integrate Intensities: Phase  9    Pattern 3 "); })
+             .button(194, 2)
+             .then([] { job.phase(9).pat(3).Irf = 0; });
+       },
+       {}},
       {"Micro-Structure", [&](script& s) { s.tab(dlg, phase_tabs, phase_tab(8)).button(phase_tab(8), 1346).answer(1, not_built); }, {not_built}},
       {"HKL Shifts", [&](script& s) { s.tab(dlg, phase_tabs, phase_tab(8)).button(phase_tab(8), 1383).answer(1, not_built); }, {not_built}},
       {"Further Parameters", [&](script& s) { s.tab(dlg, phase_tabs, phase_tab(8)).button(phase_tab(8), 1396).answer(1, not_built); }, {not_built}},
