@@ -89,6 +89,7 @@ class background_dialog : public pendrask_session {
     boxes.clear();
     for (const auto& b : s.boxes()) boxes.push_back(b.request.text);
     helps = s.helps();
+    choosers = s.choosers();
     after = read_pcr_file("job.pcr");
     EXPECT_EQ(after.failure, "");
     return pendrask::snapshot_job(after.job);
@@ -96,6 +97,7 @@ class background_dialog : public pendrask_session {
   std::vector<std::string> diff() const { return pendrask_test::job_diff(before.job, after.job); }
   pendrask_test::saved_job before, after;
   std::vector<std::string> boxes, helps;
+  std::vector<kit::model::chooser_record> choosers;
   static inline pcr_pattern opened, left;  // pattern 1 in memory before and after the sub-dialog
 };
 
@@ -282,6 +284,22 @@ TEST_F(background_dialog, an_import_fills_the_dialog_and_ok_stores_it) {
         .button(points, 2);
   });
   EXPECT_EQ(diff(), std::vector<std::string>{});
+  ASSERT_EQ(choosers.size(), 1u);
+  EXPECT_EQ(choosers[0].request.title, "Importing Background File");
+  ASSERT_EQ(choosers[0].request.filters.size(), 1u);
+  EXPECT_EQ(choosers[0].request.filters[0].patterns, "*.bgr");
+  EXPECT_EQ(choosers[0].request.initial, "/*.bgr");  // no LastDirectory setting
+  // One point without a code word: linear interpolation.
+  pendrask_test::write_text("one.bgr", "10 20\n");
+  run_on(point_background(-5), [&](script& s) {
+    s.button(points, 1506)
+        .pick_file(dir + "/one.bgr")
+        .then([] {
+          EXPECT_EQ(gui::get_radio(points, 1198), 1198);
+          EXPECT_EQ(gui::get_text(points, 1200), "1");
+        })
+        .button(points, 2);
+  });
   // With codes: cubic splines (the file's choice), 3 points refused by OK;
   // then OK after a refused empty and a refused long file, with the plain one.
   run_on(point_background(3), [&](script& s) {

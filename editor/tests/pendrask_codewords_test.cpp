@@ -68,7 +68,7 @@ TEST_F(code_colours, fixed_fresh_alone_and_shared_codes_and_what_the_scan_counts
     std::string colour;
     int others;
   };
-  for (const row& r : {row{0.0f, "fixed", -1}, row{0.0005f, "fixed", -1}, row{1.0f, "refin", -1},
+  for (const row& r : {row{0.0f, "fixed", -1}, row{0.0005f, "fixed", -1}, row{0.001f, "fixed", -1}, row{1.0f, "refin", -1},
                        row{-1.0009f, "refin", -1}, row{21.0f, "refin", 0}, row{31.0f, "refco", 1},
                        row{-32.0f, "refco", 1}, row{40.5f, "refco", 1}, row{51.0f, "refin", 0},
                        row{5.0f, "refin", -1}, row{71.0f, "refin", -1}, row{19.6f, "refin", -1}}) {
@@ -149,6 +149,20 @@ TEST_F(code_colours, name_lists_hold_the_refined_values_in_the_jobs_order) {
   ASSERT_EQ(names_of(names_xl).size(), 2u);
   EXPECT_NE(names_of(names_xl)[0].find("X_Fe1"), std::string::npos);  // slot 1 before slot 4
   EXPECT_NE(names_of(names_xl)[1].find("Biso_Fe1"), std::string::npos);
+  // An atom of phase 2 follows the atoms of phase 1.
+  job.Nph = 2;
+  job.phase(2) = job.phase(1);
+  job.phase(2).Nat = 1;
+  job.atom(2).Atom = "O1";
+  job.atom(2).code(2) = 121.0f;
+  get_refinablenames("xl");
+  EXPECT_EQ(names_xl.count, 3);
+  ASSERT_EQ(names_of(names_xl).size(), 3u);
+  EXPECT_NE(names_of(names_xl)[2].find("O1_ph2"), std::string::npos) << names_of(names_xl)[2];
+  job.Nph = 1;
+  job.atom(2).code(2) = 0;
+  get_refinablenames("xl");
+  EXPECT_EQ(names_xl.count, 2);
   get_refinablenames("par");
   EXPECT_EQ(names_par.count, 2);
   ASSERT_EQ(names_of(names_par).size(), 2u);
