@@ -47,15 +47,6 @@ std::string background_title(int nba, int p) {
   return "Pattern " + std::to_string(p % 10) + " ";
 }
 
-// Field-changed messages on while a dialog runs, as they were afterwards.
-struct field_messages {
-  bool was = gui::messages_enabled(gui::msg_kind::field_changed);
-  field_messages() { gui::enable_messages(gui::msg_kind::field_changed, true); }
-  ~field_messages() { gui::enable_messages(gui::msg_kind::field_changed, was); }
-  field_messages(const field_messages&) = delete;
-  field_messages& operator=(const field_messages&) = delete;
-};
-
 // One pair of a coefficient grid: the grid, its value column and the background value.
 struct coefficient_pair {
   int grid, col, k;

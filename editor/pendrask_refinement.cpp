@@ -226,9 +226,8 @@ void info_refinement() {
   dialog_refinementpha(cur_pha);
 
   gui::show_dialog(dlg_ref, gui::show_mode::own_loop);
-  const bool field_was = gui::messages_enabled(gui::msg_kind::field_changed),
-             tab_was = gui::messages_enabled(gui::msg_kind::tab_changed);
-  gui::enable_messages(gui::msg_kind::field_changed, true);
+  const field_messages on;
+  const bool tab_was = gui::messages_enabled(gui::msg_kind::tab_changed);
   gui::enable_messages(gui::msg_kind::tab_changed, true);
   for (;;) {
     const gui::msg m = gui::wait_message();
@@ -260,7 +259,6 @@ void info_refinement() {
       phase_button(m.v1);
     }
   }
-  gui::enable_messages(gui::msg_kind::field_changed, field_was);
   gui::enable_messages(gui::msg_kind::tab_changed, tab_was);
   gui::unload_dialog(dlg_ref);
   pattern_shown.clear();

@@ -10,7 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/gui/gui.h"
+
 namespace pendrask {
+
+// Field-changed messages on while a dialog of this module runs; afterwards as
+// they were (the Refinement dialog's stay on after a sub-dialog closes).
+struct field_messages {
+  bool was = kit::gui::messages_enabled(kit::gui::msg_kind::field_changed);
+  field_messages() { kit::gui::enable_messages(kit::gui::msg_kind::field_changed, true); }
+  ~field_messages() { kit::gui::enable_messages(kit::gui::msg_kind::field_changed, was); }
+  field_messages(const field_messages&) = delete;
+  field_messages& operator=(const field_messages&) = delete;
+};
 
 // The tabs. ipat 0 / iph 0: the job has no pattern / phase (the first tab's
 // controls are disabled). They only disable controls, never enable them.

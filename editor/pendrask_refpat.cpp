@@ -33,15 +33,6 @@ constexpr int dlg_abs = 132, chk_abs = 1344, grid_abs = 1103;
 constexpr int btn_refine_all = 1342, btn_fix_all = 1343;
 constexpr int slot_zero = 1, slot_lambda = 9, slot_zerot = 4, slot_p0 = 10;
 
-// Field-changed messages on while a dialog runs, as they were afterwards.
-struct field_messages {
-  bool was = gui::messages_enabled(gui::msg_kind::field_changed);
-  field_messages() { gui::enable_messages(gui::msg_kind::field_changed, true); }
-  ~field_messages() { gui::enable_messages(gui::msg_kind::field_changed, was); }
-  field_messages(const field_messages&) = delete;
-  field_messages& operator=(const field_messages&) = delete;
-};
-
 std::string pattern_title(std::string_view lead, int p) {
   return std::string(lead) + "Pattern  " + std::to_string(p);
 }

@@ -40,15 +40,6 @@ constexpr int dlg_int = 194, grid_icell = 1267, grid_scale = 1359, grid_ext = 13
 constexpr int btn_refine_all = 1342, btn_fix_all = 1343;
 constexpr std::string_view f_g125 = "(g12.5)", f_f126 = "(f12.6)", f_g105 = "(g10.5)";
 
-// Field-changed messages on while a dialog runs, as they were afterwards.
-struct field_messages {
-  bool was = gui::messages_enabled(gui::msg_kind::field_changed);
-  field_messages() { gui::enable_messages(gui::msg_kind::field_changed, true); }
-  ~field_messages() { gui::enable_messages(gui::msg_kind::field_changed, was); }
-  field_messages(const field_messages&) = delete;
-  field_messages& operator=(const field_messages&) = delete;
-};
-
 std::string phase_field(int ph) {
   std::array<char, 16> b{};
   std::snprintf(b.data(), b.size(), "Phase %2d  ", ph);
