@@ -43,7 +43,7 @@ void BM_idle_continuous_read(benchmark::State& state) {
   for (auto _ : state) {
     double cpu = 0, wall = 0;
     kit::model::script s;
-    s.check(101, 1208, true).then([&] {
+    s.advance(2000).check(101, 1208, true).then([&] {
       cpu = cpu_s();
       wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     });
@@ -67,7 +67,7 @@ void BM_reread_1000_atoms(benchmark::State& state) {
   for (auto _ : state) {
     double ms = 0;
     kit::model::script s;
-    s.then([&] {
+    s.advance(2000).then([&] {
       const auto t0 = std::chrono::steady_clock::now();
       glimor_io::read_zvt_file(p.string());
       glimor_display::display();

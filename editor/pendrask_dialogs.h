@@ -38,10 +38,11 @@ void dialog_symmetry(int k, int j);           // 1232 "Symmetry"
 void dialog_profilecontributions(int k);      // 1283 "Contribution to Patterns"
 
 // Imports and templates of the "T&ools" and "&Templates" menus. kind: "cif",
-// "shelx", or "" for a template of its own.
-void convert_cif2pcr();
-void convert_ins2pcr();
-void convert_ascii2pcr();  // a keyword structure file (started by the template)
+// "shelx", or "" for a template of its own. An import is true when it read a
+// file into the job (false: cancelled, or refused with its message).
+bool convert_cif2pcr();
+bool convert_ins2pcr();
+bool convert_ascii2pcr();  // a keyword structure file (started by the template)
 void sc_template(std::string_view kind);
 void irf_template();
 

@@ -85,10 +85,10 @@ constexpr std::string_view irf_name_needed = "Filename for IRF is neccessary";
 }  // namespace
 
 std::optional<std::string> browse_input_file(std::string_view filter, std::string_view ext,
-                                             std::string_view initial) {
+                                             std::string_view initial, std::string_view title) {
   gui::file_request r;
   r.filters = gui::parse_filters(filter);
-  r.title = input_files_title;
+  r.title = title.empty() ? input_files_title : title;
   r.initial = initial;
   r.make_current = false;  // the job's names stay relative to the folder they were opened in
   const auto chosen = gui::choose_file(r);

@@ -185,20 +185,22 @@ bool read_file_into_job(const std::string& path, bool cif) {
 
 // The open-file dialog (filter, name pattern after the last folder), the last
 // folder, the reader; a job read has no job code until it is saved.
-void convert(std::string_view filter, std::string_view pattern, bool (*reader)(const std::string&)) {
+bool convert(std::string_view filter, std::string_view pattern, bool (*reader)(const std::string&)) {
   gui::file_request r;
   r.title = "Quorvel Editor Files";
   r.filters = gui::parse_filters(filter);
   r.initial = (win.LastDirectory.empty() ? std::string() : win.LastDirectory + win.dir_sep) + std::string(pattern);
   const auto path = gui::choose_file(r);
-  if (!path) return;
+  if (!path) return false;
   win.LastDirectory = folder_of(*path).substr(0, 80);
-  if (reader(*path)) {
+  const bool read = reader(*path);
+  if (read) {
     job_code = "";
     win.pcr_saved = 0;
     win.new_job = 1;
   }
   writeinfo_statusbar();
+  return read;
 }
 
 // The words of a line.
@@ -300,12 +302,12 @@ bool read_asciifile(const std::string& path) {
   return true;
 }
 
-void convert_ascii2pcr() { convert("Ascii Input File|*.*|", "*.*", read_asciifile); }
+bool convert_ascii2pcr() { return convert("Ascii Input File|*.*|", "*.*", read_asciifile); }
 
 bool read_ciffile(const std::string& path) { return read_file_into_job(path, true); }
 bool read_shxfile(const std::string& path) { return read_file_into_job(path, false); }
 
-void convert_cif2pcr() { convert("Crystallographic Input File|*.cif|", "*.cif", read_ciffile); }
-void convert_ins2pcr() { convert("SHELX Input File|*.ins;*.res|", "", read_shxfile); }
+bool convert_cif2pcr() { return convert("Crystallographic Input File|*.cif|", "*.cif", read_ciffile); }
+bool convert_ins2pcr() { return convert("SHELX Input File|*.ins;*.res|", "", read_shxfile); }
 
 }  // namespace pendrask

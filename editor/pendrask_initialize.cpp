@@ -79,14 +79,13 @@ void dispatch_command(int id) {
       break;
     case cmd::cif_to_pcr:
       if (!confirm_drop_job()) break;
-      convert_cif2pcr();
-      sc_template("cif");
+      // The template follows an import that read a file (not one cancelled or refused).
+      if (convert_cif2pcr()) sc_template("cif");
       import_follow_up();
       break;
     case cmd::ins_to_pcr:
       if (!confirm_drop_job()) break;
-      convert_ins2pcr();
-      sc_template("shelx");
+      if (convert_ins2pcr()) sc_template("shelx");
       import_follow_up();
       break;
     case cmd::sc_template:

@@ -10,8 +10,6 @@ void dialog_not_built() { info_message(not_built_text); }
 
 void info_constraints() { dialog_not_built(); }
 void info_restraints() { dialog_not_built(); }
-void sc_template(std::string_view) { dialog_not_built(); }
-void irf_template() { dialog_not_built(); }
 
 // The Refinement dialog's phase sub-dialogs still to come.
 void dialog_refpha_atoms(int) { dialog_not_built(); }

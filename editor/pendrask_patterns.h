@@ -22,11 +22,12 @@ data_file_name split_data_file(std::string_view text);
 // file; "" when none is.
 std::string default_data_extension();
 
-// The open-file dialog of the sub-dialogs ("Quorvel Input Files", starting
-// from initial, the current folder left as it is): the name chosen, with ext
-// appended when its file name has no dot; nullopt when cancelled.
+// The open-file dialog of the sub-dialogs (titled "Quorvel Input Files" when
+// no title is given, starting from initial, the current folder left as it
+// is): the name chosen, with ext appended when its file name has no dot;
+// nullopt when cancelled.
 std::optional<std::string> browse_input_file(std::string_view filter, std::string_view ext,
-                                             std::string_view initial = {});
+                                             std::string_view initial = {}, std::string_view title = {});
 
 // A radio button (or list option) and the job value it stands for.
 struct radio_value {

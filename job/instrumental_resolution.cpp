@@ -55,14 +55,25 @@ bool reals(const std::string& text, std::span<float> out) {
   return read_list_reals(text, out) == list_status::ok;
 }
 
+// The next line that is not a comment ("!" or "#" first): a comment may stand
+// between a table's count and its entries, or among them.
+bool next_data_line(std::string& line) {
+  while (next_line(line)) {
+    const std::string l = left(line);
+    if (l.empty() || (l[0] != '!' && l[0] != '#')) return true;
+  }
+  return false;
+}
+
 // Reads count entries of width values (free format over lines) into the list.
 bool read_entries(int n, int count, int width) {
   std::vector<float> v(static_cast<std::size_t>(count) * static_cast<std::size_t>(width));
   std::vector<ritem> items(v.begin(), v.end());
   std::string first;
   if (count == 0) return true;
-  if (!next_line(first)) return fault(n, std::to_string(count) + " entries of " + std::to_string(width) + " numbers");
-  const line_source more = [](std::string& l) { return next_line(l); };
+  if (!next_data_line(first))
+    return fault(n, std::to_string(count) + " entries of " + std::to_string(width) + " numbers");
+  const line_source more = [](std::string& l) { return next_data_line(l); };
   if (read_list(first, more, items) != list_status::ok)
     return fault(n, std::to_string(count) + " entries of " + std::to_string(width) + " numbers");
   for (int e = 0; e < count; ++e)

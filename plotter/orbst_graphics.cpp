@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -171,10 +172,8 @@ std::vector<std::size_t> curve_line_points(std::span<const float> x, std::span<c
   }
   std::vector<std::size_t> keep;
   if (n == 0) return keep;
-  std::vector<draw::point> dev;
-  dev.reserve(b - a + 1);
-  for (std::size_t k = a; k <= b; ++k) dev.push_back(draw::to_pixels(m, {x[k], y[k]}));
-  keep = draw::column_run_indices(dev);
+  keep.reserve(std::min<std::size_t>(b - a + 1, 4 * static_cast<std::size_t>(std::max(m.width, 1)) + 16));
+  draw::column_run_indices(b - a + 1, [&](std::size_t k) { return draw::to_pixels(m, {x[a + k], y[a + k]}); }, keep);
   for (std::size_t& k : keep) k += a;
   return keep;
 }
@@ -185,16 +184,25 @@ std::vector<std::size_t> curve_marker_points(std::span<const float> x, std::span
   const std::size_t n = std::min(x.size(), y.size());
   std::vector<std::size_t> keep;
   const int w = std::max(m.width, 1), h = std::max(m.height, 1);
-  std::vector<bool> seen(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  // One stamp a pixel, kept from call to call: a pixel is seen in this call
+  // when its stamp is this call's number, so nothing is cleared.
+  thread_local std::vector<std::uint32_t> stamp;
+  thread_local std::uint32_t call = 0;
+  const std::size_t cells = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  if (stamp.size() < cells || ++call == 0) {
+    stamp.assign(std::max(cells, stamp.size()), 0);
+    call = 1;
+  }
   const float ylo = std::min(ymin, ymax), yhi = std::max(ymin, ymax);
   for (std::size_t k = 0; k < n; ++k) {
     if (!(x[k] >= xmin && x[k] <= xmax && y[k] >= ylo && y[k] <= yhi)) continue;
     const draw::point p = draw::to_pixels(m, {x[k], y[k]});
     const int px = std::clamp(static_cast<int>(std::floor(p.x)), 0, w - 1);
     const int py = std::clamp(static_cast<int>(std::floor(p.y)), 0, h - 1);
-    const std::size_t cell = static_cast<std::size_t>(py) * static_cast<std::size_t>(w) + static_cast<std::size_t>(px);
-    if (seen[cell]) continue;
-    seen[cell] = true;
+    // Column by column: a pattern's points go along x, so their cells stay close.
+    const std::size_t cell = static_cast<std::size_t>(px) * static_cast<std::size_t>(h) + static_cast<std::size_t>(py);
+    if (stamp[cell] == call) continue;
+    stamp[cell] = call;
     keep.push_back(k);
   }
   return keep;

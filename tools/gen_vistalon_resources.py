@@ -6,9 +6,12 @@ the dialogs with their captions, labels and fields.
     python3 tools/gen_vistalon_resources.py DESCRIPTION.md resources/vistalon/vistalon.kres
 
 The kinds of the fields (real edit, track bar) and their ranges are read from
-each dialog's row; dialogs the program does not fill yet get their caption and
-the line "This dialog is not built yet". Counts are checked.
+each dialog's row, also for the dialogs the program shows without filling
+them; the start-up picture is splash.png (tools/make_vistalon_splash.py), the
+tool bars' pictures are drawn by tools/make_vistalon_toolbar.py beside it.
+Counts are checked.
 """
+import os
 import re
 import sys
 
@@ -90,15 +93,27 @@ used = {int(x) for x in re.findall(r"item (\d+)", "\n".join(out))}
 if used != set(menu_text):
     sys.exit("menu items not placed: %s" % sorted(set(menu_text) - used))
 
+# Each tool bar's pictures, one strip a bar, in the bar's order.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_vistalon_toolbar  # noqa: E402
+
+strips = {"30102": (2001, "toolbar_file.png"), "30101": (2002, "toolbar_view.png")}
+placed = set()
 for bar in ("30102", "30101"):
     holds = re.search(r"Tool bar %s holds(?:, in this order)?: (.*?)\." % bar, body).group(1)
-    out += ["", "toolbar %s size=16" % bar]
+    out += ["", "toolbar %s size=16 strip=%d" % (bar, strips[bar][0])]
+    shown = []
     for tok in [t.strip() for t in holds.split(",")]:
         if tok in ("gap", "a gap"):
             out.append("  separator")
         else:
-            out.append("  button %s tip=%s" % (tok, q(tips[int(tok)])))
+            out.append("  button %s image=%d tip=%s" % (tok, len(shown), q(tips[int(tok)])))
+            shown.append(int(tok))
+    make_vistalon_toolbar.write_strip(os.path.join(os.path.dirname(target), strips[bar][1]), shown)
+    placed |= set(shown)
     out.append("end")
+if placed != set(tips):
+    sys.exit("tool-bar commands not placed: %s" % sorted(set(tips) - placed))
 
 drows = table_after(dialogs, "The dialogs, with their controls")
 if len(drows) != 21:
@@ -212,11 +227,37 @@ dialog(118, caption[118], ["group 1185 %s" % q(t[1185])]
        + ["endgroup", "group 1192 %s" % q(t[1192])]
        + ["  " + x for x in bar(118, 1193, 1196, 100) + bar(118, 1194, 1197, 100) + bar(118, 1195, 1198, 100)]
        + ["endgroup", 'button 1 "OK" default', 'button 2 "Close"'])
-built = {101, 102, 103, 105, 107, 108, 109, 110, 112, 113, 114, 115, 116, 117, 118, 120}
 dialog(108, caption[108], ['label 1046 "Vistalon Ver-1.0"', 'label 1047 "The structure viewer of the suite."',
                            'button 1 "OK" default'])
-for d in sorted(caption):
-    if d in built:
-        continue
-    dialog(d, caption[d] or "Vistalon", ['label 9%d "This dialog is not built yet"' % d, 'button 2 "Close"'])
+# The dialogs the program shows or keeps without filling or reading them.
+m = re.match(r'(\d{4}) edit "([^"]*)" \((\d+) characters\)', controls[104])
+dialog(104, caption[104], ["edit %s %s length=%s" % (m.group(1), q(m.group(2)), m.group(3)), 'button 2 "Close"'])
+t = texts(106)
+p = pairs(106)
+m = re.search(r"real spin fields, ([-\d.]+), (\d+) decimals in (\d+) characters", controls[106])
+if len(p) != 3 or not m:
+    sys.exit("106: %d pairs" % len(p))
+dialog(106, caption[106], ["group 1063 %s" % q(t[1063])]
+       + ["  " + x for l, lt, f, _ in p for x in ("label %s %s" % (l, q(lt)),
+                                                   "real %s %s format=(f%s.%s)" % (f, q(m.group(1)), m.group(3), m.group(2)))]
+       + ["endgroup", "check 1064 %s" % q(t[1064]), "group 1065 %s" % q(t[1065]),
+          "  radio 1066 %s group" % q(t[1066]), "  radio 1067 %s" % q(t[1067]), "  button 1068 %s" % q(t[1068]),
+          "endgroup", 'button 2 "Close"'])
+t = texts(111)
+ops = []
+for grp, lst, lab_, fld, ins, dele in ((1128, 1127, 1129, 1130, 1131, 1132), (1133, 1134, 1135, 1136, 1137, 1138)):
+    ops += ["group %d %s" % (grp, q(t[grp])), "  list %d" % lst]
+    ops += ["  " + x for x in lab(111, lab_, fld, "edit", '"" length=80')]
+    ops += ["  row", "    button %d %s" % (ins, q(t[ins])), "    button %d %s" % (dele, q(t[dele])), "  end", "endgroup"]
+dialog(111, caption[111], ops + ['button 2 "Close"'], "300x320")
+if not re.fullmatch(r"picture 1199", controls[119]):
+    sys.exit("119: " + controls[119])
+dialog(119, caption[119], ["picture 1199 bitmap=1199"], "200x130")
+if not re.fullmatch(r"tree view 1204, tab control 1205", controls[121]):
+    sys.exit("121: " + controls[121])
+dialog(121, caption[121], ["tree 1204", "tabs 1205", 'button 2 "Close"'], "300x320")
+done = {int(l.split()[1]) for l in out if l.startswith("dialog ")}
+if done != set(caption):
+    sys.exit("dialogs not written: %s" % sorted(set(caption) - done))
+out += ["", 'bitmap 1199 "splash.png"'] + ['bitmap %d "%s"' % strips[b] for b in ("30102", "30101")]
 open(target, "w").write("\n".join(out) + "\n")

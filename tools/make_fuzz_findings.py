@@ -68,6 +68,12 @@ findings = {
                              "C1 C 0.1 0 0\nC2 C 0.2 0 0\nC3 C 0.3 0 0\nC4 C 0.4 0 0\n",
         "finding_huge_header": "CELL 10 10 10 90 90 90\nMOLE 999999 huge C\nC1 C 0 0 0\n",
     },
+    # Two atoms within 0.01 of each other, the first with more positions: the
+    # bond search read past the second one's.
+    "vistalon": {
+        "finding_one_atom_fewer_positions": "CELL 3 3 3 90 90 90\nSPACEG P -1\nATOM B Fe 0.005 0 0\n"
+                                            "ATOM A Fe 0 0 0\nBOND B A 0 3\n",
+    },
 }
 
 for target, files in findings.items():

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/fortran_format.h"
@@ -116,11 +117,50 @@ void construct_bond_dlist(bond_node& node) {
   const int i0 = int(std::trunc(b[0])) - 1, i1 = int(std::trunc(b[1])) + 1;
   const int j0 = int(std::trunc(b[2])) - 1, j1 = int(std::trunc(b[3])) + 1;
   const int k0 = int(std::trunc(b[4])) - 1, k1 = int(std::trunc(b[5])) + 1;
-  for (const gl_bond& p : node.bond)
-    for (int i = i0; i <= i1; ++i)
-      for (int j = j0; j <= j1; ++j)
-        for (int k = k0; k <= k1; ++k)
-          for (const auto& s : p.xf) {
+  // The translations that can bring both ends of a segment into the box,
+  // one cell wider on each side than the exact bounds (in_limit decides);
+  // segments of zero length are never drawn. The order of the drawing stays
+  // record, translation, segment.
+  struct reach {
+    std::array<int, 6> t;  // lowest and highest i, j, k
+  };
+  std::vector<reach> spans;
+  for (const gl_bond& p : node.bond) {
+    spans.clear();
+    std::array<int, 6> all{i1 + 1, i0 - 1, j1 + 1, j0 - 1, k1 + 1, k0 - 1};
+    for (const auto& s : p.xf) {
+      reach r{};
+      if (s[0] == s[3] && s[1] == s[4] && s[2] == s[5]) {
+        r.t = {1, 0, 1, 0, 1, 0};  // empty
+      } else {
+        const std::array<int, 6> limit{i0, i1, j0, j1, k0, k1};
+        for (int ax = 0; ax < 3; ++ax) {
+          const double lo = std::min(s[ax], s[ax + 3]), hi = std::max(s[ax], s[ax + 3]);
+          const double from = std::floor(double(b[2 * ax]) - lo) - 1, to = std::ceil(double(b[2 * ax + 1]) - hi) + 1;
+          // Clamped before the conversion (a far or unreadable end is in no cell).
+          const double l0 = limit[2 * ax], l1 = limit[2 * ax + 1];
+          if (!(from <= l1 && to >= l0)) {
+            r.t = {1, 0, 1, 0, 1, 0};
+            break;
+          }
+          r.t[2 * ax] = int(std::max(l0, from));
+          r.t[2 * ax + 1] = int(std::min(l1, to));
+        }
+        if (r.t[0] <= r.t[1] && r.t[2] <= r.t[3] && r.t[4] <= r.t[5])
+          for (int q = 0; q < 6; q += 2) {
+            all[q] = std::min(all[q], r.t[q]);
+            all[q + 1] = std::max(all[q + 1], r.t[q + 1]);
+          }
+      }
+      spans.push_back(r);
+    }
+    for (int i = all[0]; i <= all[1]; ++i)
+      for (int j = all[2]; j <= all[3]; ++j)
+        for (int k = all[4]; k <= all[5]; ++k)
+          for (std::size_t n = 0; n < p.xf.size(); ++n) {
+            const std::array<int, 6>& r = spans[n].t;
+            if (i < r[0] || i > r[1] || j < r[2] || j > r[3] || k < r[4] || k > r[5]) continue;
+            const auto& s = p.xf[n];
             const vec3f t{{float(i), float(j), float(k)}};
             const vec3f a = vec3f{{s[0], s[1], s[2]}} + t, bb = vec3f{{s[3], s[4], s[5]}} + t;
             if (!in_limit(a) || !in_limit(bb) || !(glimor_geometry::vect_norm_3d(a - bb) > 0.0f)) continue;
@@ -130,6 +170,7 @@ void construct_bond_dlist(bond_node& node) {
             half(A, sph[0], sph, p.color1, node.radius);
             half(M, sph[0], sph, p.color2, node.radius);
           }
+  }
   glEndList();
 }
 

@@ -1,5 +1,6 @@
 #include "viewer/glimor_glbond.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "viewer/glimor_geometry.h"
@@ -52,7 +53,9 @@ void new_gl_bonds(std::span<const gl_atom> list1, std::span<const gl_atom> list2
       const bool one_atom = glimor_geometry::vect_norm_3d(dxf) <= 0.01f;
       for (int ea = 0; ea < a.n_eq; ++ea) {
         const vec3f& pa = a.xf_eq[static_cast<std::size_t>(ea)];
-        const int m = one_atom ? ea + 1 : b.n_eq;
+        // One atom: only B's positions up to eA, and only those B has (two
+        // atoms within 0.01 may differ in their count near a special position).
+        const int m = one_atom ? std::min(ea + 1, b.n_eq) : b.n_eq;
         // The translations each eB can need, kept in eB order.
         for (auto& c : candidates) c.clear();
         for (int eb = 0; eb < m; ++eb) {

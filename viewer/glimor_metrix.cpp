@@ -47,7 +47,12 @@ void compile_cell_list(const gl_cell& cell) {
 void compile_axes_list(const gl_cell& cell, const gl_axes& axes) {
   static constexpr float colours[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
   static constexpr const char* letters[3] = {"a", "b", "c"};
+  // The arrows set their diffuse colour only: their ambient colour is set
+  // too (OpenGL's initial one), or it would be whatever the frame before
+  // drew last, and the second frame would differ from the first.
+  static constexpr float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
   glNewList(axes.dlist, GL_COMPILE);
+  glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
   for (int j = 0; j < 3; ++j) {
     const vec3f w{{axes.axis_length * cell.axes_matrix(1, j + 1), axes.axis_length * cell.axes_matrix(2, j + 1),
                    axes.axis_length * cell.axes_matrix(3, j + 1)}};

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   }
   const std::string out = std::string(argv[2]) + "/" + "vistalon.bmp";
   kit::model::script s;
-  s.drag_field(101, 1001, 150, 150, 230, 110, 8)
+  s.advance(2000)  // the start-up picture
+      .drag_field(101, 1001, 150, 150, 230, 110, 8)
       .radio(101, 1003)
       .drag_field(101, 1001, 200, 150, 200, 140, 3)
       .command(40028)

@@ -349,6 +349,19 @@ void continuous_read() {
   }
 }
 
+// The start-up picture for two seconds. The kit keeps the windows served;
+// what the user does before the drawing field is ready is dropped.
+void splash() {
+  constexpr int splash_timer = 119;
+  gui::show_dialog(119, gui::show_mode::modeless);
+  gui::timer_start(splash_timer, 2000, false);
+  for (;;) {
+    const gui::msg m = gui::wait_message();
+    if (m.kind == gui::msg_kind::timer && m.v1 == splash_timer) break;
+  }
+  gui::hide_dialog(119);
+}
+
 void dispatch(const gui::msg& m) {
   switch (m.kind) {
     case gui::msg_kind::command: command(m.v1); break;
@@ -762,6 +775,7 @@ int vistalon_program() {
   for (int d : {102, 103, 105, 108, 106, 107, 112, 110, 111, 117, 118, 119, 120}) gui::load_dialog(d);
   gui::put_radio(panel, 1002);
   set_all_fields();
+  splash();
   gui::enable_messages(gui::msg_kind::mouse_up, true);
   gui::enable_messages(gui::msg_kind::mouse_move, true);
   gui::enable_messages(gui::msg_kind::field_changed, true);

@@ -4,6 +4,10 @@
 centring code, general multiplicity, Laue class) against cctbx.
 
     python3 oracle_symmetry_table.py editor/tests/pendrask_symmetry_test.cpp
+
+The suite's symbol of a group with two origin choices is origin choice 2 when
+it carries no suffix (":1" marks origin choice 1), where cctbx's is origin
+choice 1: such a symbol is looked up in cctbx with ":2".
 """
 import re
 import sys
@@ -39,8 +43,17 @@ def laue_name(group, rhombohedral_axes):
 
 
 bad = 0
+def cctbx_info(symbol):
+    if ":" not in symbol:
+        try:
+            return sgtbx.space_group_info(symbol + ":2")
+        except RuntimeError:
+            pass
+    return sgtbx.space_group_info(symbol)
+
+
 for symbol, reduced, cen, mult, laue in rows:
-    info = sgtbx.space_group_info(symbol)
+    info = cctbx_info(symbol)
     g = info.group()
     want_cen = 1 if not g.is_centric() else (2 if g.is_origin_centric() else 0)
     want_reduced = g.order_p() // (2 if g.is_centric() else 1)

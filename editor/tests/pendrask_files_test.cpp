@@ -195,7 +195,7 @@ TEST_F(files, edits_are_not_dropped_without_a_question) {
     s.command(r.command);
     if (r.answer) s.answer(r.answer, "Save the changes to job?");
     if (r.command == 40007) s.cancel();
-    if (r.command == 40018) s.answer(1, "not built");
+    if (r.command == 40018) s.button(213, 2);
     if (r.command != 40005 && r.command != 40012) s.command(40005);
     if (r.command == 40007 || r.command == 40018) s.answer(2, "Save the changes");  // asked again at Exit
     EXPECT_EQ(run(s, {"job.pcr"}), 0);

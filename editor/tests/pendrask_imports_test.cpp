@@ -96,7 +96,7 @@ class imports : public pendrask_session {
         .then([] { data_file(7) = "left_over"; })  // a data file name of the job before
         .command(cmd)
         .pick_file(file.front() == '/' ? file : dir + "/" + file)
-        .answer(1, "not built")
+        .button(213, 2)  // the template after the import, cancelled
         .then([this] {
       for (int p = 1; p <= 7; ++p) EXPECT_EQ(std::string(data_file(p).trimmed()), "") << p;
       code_after = std::string(job_code.trimmed());
@@ -228,6 +228,103 @@ TEST_F(imports, shelx_lattice_codes) {
   }
 }
 
+// Every SHELX lattice code with the SYMM cards of its row, in the cell of its
+// row, as the job holds the group: the reduced operators, the centre (2 at the
+// origin, 1 none), the lattice letter, the operators in the cell, and
+// B = 8 pi^2 Uiso of Na1 (Uiso 0.02). Checked against iotbx.shelx and
+// adptbx.u_as_b by oracle_shelx_table.py, which writes the same files.
+struct shelx_lattice {
+  int latt;
+  const char* cell;
+  const char* symm;  // cards separated by "|"
+  int nsym, cen;
+  const char* letter;
+  int multiplicity;
+  float b;
+};
+const shelx_lattice shelx_lattices[] = {
+    {1, "5 5 5 90 90 90", "-X,-Y,Z", 2, 2, "P", 4, 1.57914f},
+    {-1, "5 5 5 90 90 90", "-X,-Y,Z", 2, 1, "P", 2, 1.57914f},
+    {2, "5 5 5 90 90 90", "-X,-Y,Z", 2, 2, "I", 8, 1.57914f},
+    {-2, "5 5 5 90 90 90", "-X,-Y,Z", 2, 1, "I", 4, 1.57914f},
+    {3, "5 5 5 90 90 120", "-Y,X-Y,Z|-X+Y,-X,Z", 3, 2, "R", 18, 1.57914f},
+    {-3, "5 5 5 90 90 120", "-Y,X-Y,Z|-X+Y,-X,Z", 3, 1, "R", 9, 1.57914f},
+    {4, "5 5 5 90 90 90", "-X,-Y,Z", 2, 2, "F", 16, 1.57914f},
+    {-4, "5 5 5 90 90 90", "-X,-Y,Z", 2, 1, "F", 8, 1.57914f},
+    {5, "5 5 5 90 90 90", "-X,-Y,Z", 2, 2, "A", 8, 1.57914f},
+    {-5, "5 5 5 90 90 90", "-X,-Y,Z", 2, 1, "A", 4, 1.57914f},
+    {6, "5 5 5 90 90 90", "-X,-Y,Z", 2, 2, "B", 8, 1.57914f},
+    {-6, "5 5 5 90 90 90", "-X,-Y,Z", 2, 1, "B", 4, 1.57914f},
+    {7, "5 5 5 90 90 90", "-X,-Y,Z", 2, 2, "C", 8, 1.57914f},
+    {-7, "5 5 5 90 90 90", "-X,-Y,Z", 2, 1, "C", 4, 1.57914f},
+};
+
+// The file of a row (oracle_shelx_table.py writes the same).
+std::string shelx_of(const shelx_lattice& r) {
+  std::string t = "TITL lattice\nCELL 0.71073 " + std::string(r.cell) + "\nZERR 4 0.001 0.001 0.001 0 0 0\nLATT " +
+                  std::to_string(r.latt) + "\n";
+  std::string cards = r.symm;
+  for (std::size_t at = 0; at <= cards.size();) {
+    std::size_t bar = cards.find('|', at);
+    if (bar == std::string::npos) bar = cards.size();
+    t += "SYMM " + cards.substr(at, bar - at) + "\n";
+    at = bar + 1;
+  }
+  return t + "SFAC Na Cl\nUNIT 4 4\nFVAR 1.0\nNa1 1 0.1 0.2 0.3 11.0 0.02\nCl1 2 0.3 0.2 0.1 11.0 0.03\nHKLF 4\nEND\n";
+}
+
+TEST_F(imports, every_shelx_lattice_code_with_its_operators) {
+  for (const shelx_lattice& r : shelx_lattices) {
+    SCOPED_TRACE(r.latt);
+    atoms.clear();
+    write_text("l.ins", shelx_of(r));
+    import(ins_cmd, "l.ins", "l" + std::to_string(r.latt + 10) + ".pcr");
+    EXPECT_EQ(left.Nsym, r.nsym);
+    EXPECT_EQ(left.Cen, r.cen);
+    EXPECT_EQ(std::string(left.spg.lattice_letter.view()), r.letter);
+    EXPECT_EQ(left.spg.multiplicity, r.multiplicity);
+    ASSERT_EQ(left_nat, 2);
+    EXPECT_NEAR(atoms[0].value(4), r.b, 1e-4f);
+    EXPECT_NEAR(atoms[0].value(5), 1.0f, 1e-6f);  // the sof 11.0 as written
+  }
+}
+
+// Anisotropic U of a CIF become the job's betas (beta11 beta22 beta33 beta12
+// beta13 beta23) in cells of three systems. Checked against adptbx
+// (u_cif_as_u_star, then u_star_as_beta) by oracle_beta_table.py.
+struct beta_case {
+  float cell[6], u[6], beta[6];
+};
+const beta_case beta_cases[] = {
+    {{5, 6, 7, 80, 85, 95}, {0.01f, 0.02f, 0.03f, 0.001f, -0.002f, 0.003f},
+     {0.008043562f, 0.01143145f, 0.01259793f, 0.0006780472f, -0.001162367f, 0.001469758f}},
+    {{5.1f, 7.2f, 9.3f, 90, 101.5f, 90}, {0.011f, 0.012f, 0.013f, 0, 0.004f, 0},
+     {0.00869354f, 0.004569261f, 0.003089739f, 0, 0.001733609f, 0}},
+    {{4, 4, 6, 90, 90, 120}, {0.01f, 0.01f, 0.02f, 0.005f, 0, 0}, {0.01644934f, 0.01644934f, 0.01096623f, 0.00822467f, 0, 0}},
+};
+
+TEST_F(imports, anisotropic_u_become_the_betas_of_the_cell) {
+  int n = 0;
+  for (const beta_case& c : beta_cases) {
+    SCOPED_TRACE(n);
+    atoms.clear();
+    std::string cif = "data_b\n";
+    const char* cell_items[] = {"length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"};
+    for (int k = 0; k < 6; ++k) cif += std::string("_cell_") + cell_items[k] + " " + std::to_string(c.cell[k]) + "\n";
+    cif += "_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+           "_atom_site_fract_z\n_atom_site_adp_type\nC1 0.1 0.2 0.3 Uani\nloop_\n_atom_site_aniso_label\n";
+    for (const char* u : {"11", "22", "33", "12", "13", "23"}) cif += std::string("_atom_site_aniso_U_") + u + "\n";
+    cif += "C1";
+    for (float u : c.u) cif += " " + std::to_string(u);
+    cif += "\n";
+    write_text("b.cif", cif);
+    import(cif_cmd, "b.cif", "b" + std::to_string(n++) + ".pcr");
+    ASSERT_EQ(left_nat, 1);
+    EXPECT_EQ(atoms[0].N_t, 2);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(atoms[0].value(13 + k), c.beta[k], 2e-7f) << "beta " << k + 1;
+  }
+}
+
 TEST_F(imports, the_file_chosen_is_read_and_a_cancel_or_a_bad_file_changes_nothing) {
   write_text("x.ins", shelx(1));
   write_text("x.res", shelx(4));
@@ -240,14 +337,12 @@ TEST_F(imports, the_file_chosen_is_read_and_a_cancel_or_a_bad_file_changes_nothi
       .then([] { job.NCY = 42; })
       .command(ins_cmd)
       .answer(2, "Save the changes")  // asked before the import: No
-      .cancel()
-      .answer(1, "not built")
+      .cancel()  // no template after an import that read nothing
       .then([] { EXPECT_EQ(job.NCY, 42); })
       .command(ins_cmd)
       .answer(2, "Save the changes")
       .pick_file(dir + "/cut.ins")
       .answer(1, "cut short")
-      .answer(1, "not built")
       .then([] { EXPECT_EQ(job.NCY, 42); })
       .command(exit_cmd)
       .answer(2, "Save the changes");

@@ -86,7 +86,7 @@ TEST(pendrask_qt, the_dialogs_open_and_leave_their_pictures) {
   kit::os::set_env("HOME", dir.string());
   std::vector<int> shown;
   QTimer::singleShot(0, [&] {
-    for (int id : {103, 146, 107, 122, 326, 300, 118, 119, 302, 101, 148, 168}) {
+    for (int id : {103, 146, 107, 122, 326, 300, 118, 119, 302, 101, 148, 168, 213}) {
       if (!kit::gui::load_dialog(id)) continue;
       kit::gui::show_dialog(id, kit::gui::show_mode::modeless);
       QApplication::processEvents();
@@ -99,7 +99,7 @@ TEST(pendrask_qt, the_dialogs_open_and_leave_their_pictures) {
     kit::gui::user_command(0, 40005);
   });
   EXPECT_EQ(pendrask::pendrask_program({}), 0);
-  EXPECT_EQ(shown, (std::vector<int>{103, 146, 107, 122, 326, 300, 118, 119, 302, 101, 148, 168}));
+  EXPECT_EQ(shown, (std::vector<int>{103, 146, 107, 122, 326, 300, 118, 119, 302, 101, 148, 168, 213}));
   for (int id : shown) EXPECT_GT(fs::file_size(dir / ("pendrask_" + std::to_string(id) + ".png")), 1000u) << id;
   kit::os::change_dir(home);
   fs::remove_all(dir);
@@ -202,7 +202,7 @@ TEST(pendrask_qt_layout, the_dialogs_keep_the_kits_layout_rules) {
   ASSERT_TRUE(kit::gui::start(pendrask_resources())) << kit::gui::start_error();
   EXPECT_TRUE(kit::qt_layout::big_screen());
   for (int id : {103, 146, 107, 300, 118, 119, 302, 101, 168}) kit::qt_layout::check_dialog(id, true, true);
-  for (int id : {122, 326, 148}) kit::qt_layout::check_dialog(id, true, false);
+  for (int id : {122, 326, 148, 213, 305}) kit::qt_layout::check_dialog(id, true, false);
   kit::gui::stop();
   kit::qt::uninstall();
 }

@@ -119,7 +119,6 @@ TEST_F(shell, every_command_does_its_action) {
       {40039, "", "irvantex", ""},
       {40102, "", "dunsolo", ""},
       {40020, "", "", "pendrask_htman/index.htm"},
-      {40045, "This dialog is not built yet", "", ""},
   };
   for (const command_case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -182,10 +181,11 @@ TEST_F(shell, the_job_buttons_and_the_imports_show_that_their_dialogs_are_not_bu
       s.button(181, b).button(104, 2);
     else
       s.button(181, b).answer(1, "This dialog is not built yet");
-  // The imports: the conversion (its chooser cancelled), then the template.
-  s.command(40015).cancel().answer(1, "not built");
-  s.command(40017).cancel().answer(1, "not built");
-  s.command(40018).answer(1, "not built");
+  // The imports: the conversion (its chooser cancelled: no template after
+  // it), then the template, cancelled.
+  s.command(40015).cancel();
+  s.command(40017).cancel();
+  s.command(40018).button(213, 2);
   s.then([] { gui::user_button(181, 9); });
   s.command(40021).button(102, 1);
   s.command(40005);

@@ -75,6 +75,9 @@ const generated_case generated[] = {
     {"C 2/c", 2, 2, 8, 2},       {"P n m a", 4, 2, 8, 3},   {"P 43 21 2", 8, 1, 8, 5},
     {"R -3 m", 6, 2, 36, 9},     {"P 63/m m c", 12, 2, 24, 12}, {"F m -3 m", 24, 2, 192, 14},
     {"I a -3", 12, 2, 48, 13},
+    // Two origin choices: the symbol alone is origin choice 2 (the centre at
+    // the origin), ":1" origin choice 1 (the centre off it).
+    {"F d -3 m", 24, 2, 192, 14}, {"F d -3 m:1", 24, 0, 192, 14}, {"P n n n:1", 4, 0, 8, 3},
 };
 
 TEST_F(symmetry_dialog, the_generated_mode_over_a_table_of_symbols) {
@@ -99,7 +102,12 @@ TEST_F(symmetry_dialog, the_generated_mode_over_a_table_of_symbols) {
     EXPECT_EQ(left.Nsym, c.reduced);
     EXPECT_EQ(left.Cen, c.cen);
     EXPECT_EQ(left.Isy, 0);
-    EXPECT_EQ(pendrask::snapshot_job(after.job).phase(1).Nsym, c.reduced);
+    // Read back, a group whose centre is off the origin holds its inverted
+    // operators among the others (Cen 1): the same operators either way.
+    const pcr_phase& back = pendrask::snapshot_job(after.job).phase(1);
+    const auto operators = [](int nsym, int cen) { return nsym * (cen == 1 ? 1 : 2); };
+    EXPECT_EQ(operators(back.Nsym, back.Cen), operators(c.reduced, c.cen));
+    if (c.cen != 0) EXPECT_EQ(back.Nsym, c.reduced);
   }
 }
 

@@ -269,6 +269,19 @@ TEST_F(resolution, tables_and_widths) {
   EXPECT_FLOAT_EQ(job.w.CCI(2, 3), 0.02f);
 }
 
+// Comment lines between a table's count and its entries, and among them, are
+// passed over (the template editor writes a column heading there).
+TEST_F(resolution, comments_inside_a_table) {
+  write_file("inst.irf", "t ireso 4\n!   Points\n   3\n!     2-Theta     Gaussian-HW   Lorentzian-HW\n"
+                         "  10 0.1 0.01\n# the middle\n  20 0.3 0.02\n  40 0.5 0.04\n");
+  job.pattern(1).Res = 4;
+  read_irf(1);
+  ASSERT_EQ(error_flag, 0) << err();
+  EXPECT_EQ(irf_count(1), 3);
+  EXPECT_FLOAT_EQ(irf_list(1)(2)(1), 20.0f);
+  EXPECT_FLOAT_EQ(irf_list(1)(3)(3), 0.04f);
+}
+
 TEST_F(resolution, listing) {
   write_file("inst.irf", "Title line\n2\n10 0.1 0.01\n20 0.3 0.02\n");
   job.pattern(1).Res = 4;

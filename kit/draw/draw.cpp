@@ -137,8 +137,10 @@ double pen_px(const tstate& t) {
 
 bool same_shape(const primitive& a, const primitive& b) { return a == b; }
 
+// p.device, when the caller has not made it already, from p.user.
 void emit(tstate& t, primitive p) {
-  for (const point& u : p.user) p.device.push_back(to_pixels(t.m, u));
+  if (p.device.empty())
+    for (const point& u : p.user) p.device.push_back(to_pixels(t.m, u));
   p.exclusive_or = t.mode == plot_mode::exclusive_or;
   if (t.clip) p.clip = {t.m.ax1 * t.m.width, (1 - t.m.ay2) * t.m.height, t.m.ax2 * t.m.width, (1 - t.m.ay1) * t.m.height};
   current_raster().draw(st().sel_id, p);
@@ -254,28 +256,6 @@ void use_fractions() {
 mapping current_mapping() {
   tstate* t = cur();
   return t ? t->m : mapping{};
-}
-
-point to_pixels(const mapping& m, point u) {
-  const double fx = m.ax1 + (u.x - m.ux1) / (m.ux2 - m.ux1) * (m.ax2 - m.ax1);
-  double fy_top;  // fraction of the target from its top edge
-  if (m.sense == axis::up)
-    fy_top = 1 - (m.ay1 + (u.y - m.uy1) / (m.uy2 - m.uy1) * (m.ay2 - m.ay1));
-  else
-    fy_top = (1 - m.ay2) + (u.y - m.uy1) / (m.uy2 - m.uy1) * (m.ay2 - m.ay1);
-  return {fx * m.width, fy_top * m.height};
-}
-
-point from_pixels(const mapping& m, double px, double py) {
-  const double w = std::max(1, m.width), h = std::max(1, m.height);
-  const double fx = px / w, fy_top = py / h;
-  point u;
-  u.x = m.ux1 + (fx - m.ax1) / (m.ax2 - m.ax1) * (m.ux2 - m.ux1);
-  if (m.sense == axis::up)
-    u.y = m.uy1 + ((1 - fy_top) - m.ay1) / (m.ay2 - m.ay1) * (m.uy2 - m.uy1);
-  else
-    u.y = m.uy1 + (fy_top - (1 - m.ay2)) / (m.ay2 - m.ay1) * (m.uy2 - m.uy1);
-  return u;
 }
 
 point to_pixels(point user) { return to_pixels(current_mapping(), user); }
@@ -479,10 +459,31 @@ void markers(std::span<const point> at, int kind, double size) {
   p.radius = size;
   p.filled = fill_kind::solid;
   const int sides = std::clamp(static_cast<int>(std::ceil(2 * r)), 8, 24);
+  // Every marker of the batch is the one outline about another centre: the
+  // outline's offsets are taken once (those of a centre at the origin, so the
+  // same values as each marker's own), then added to each centre.
+  // The pixels are those offsets about each centre's pixel, so every marker
+  // is exactly the first moved.
+  // The user positions likewise: the mapping is linear, so each outline
+  // point is the centre's position plus its offset in user units.
+  const std::vector<point> unit = marker_outline({0, 0}, kind, r, sides);
+  const point origin = from_pixels(t->m, 0, 0);
+  std::vector<point> unit_user;
+  for (const point& e : unit) {
+    const point u = from_pixels(t->m, e.x, e.y);
+    unit_user.push_back({u.x - origin.x, u.y - origin.y});
+  }
+  p.user.reserve(unit.size() * at.size());
+  p.device.reserve(unit.size() * at.size());
+  p.rings.reserve(at.size());
   for (const point& q : at) {
-    const std::vector<point> d = marker_outline(to_pixels(t->m, q), kind, r, sides);
-    for (const point& e : d) p.user.push_back(from_pixels(t->m, e.x, e.y));
-    p.rings.push_back(static_cast<int>(d.size()));
+    const point c = to_pixels(t->m, q);
+    const point cu = from_pixels(t->m, c.x, c.y);
+    for (std::size_t k = 0; k < unit.size(); ++k) {
+      p.device.push_back({c.x + unit[k].x, c.y + unit[k].y});
+      p.user.push_back({cu.x + unit_user[k].x, cu.y + unit_user[k].y});
+    }
+    p.rings.push_back(static_cast<int>(unit.size()));
   }
   emit(*t, std::move(p));
 }
@@ -654,11 +655,19 @@ void bitmap_put(int bmp, target dest, int px, int py) {
       push_pointer_units(dest, d.m);
     }
   }
-  for (primitive p : s.targets[from].list.items) {
+  // The user positions follow the destination's units; a bitmap put whole
+  // on a target of its units keeps them as they are.
+  const mapping& fm = s.targets[from].m;
+  const bool same_units = px == 0 && py == 0 && fm.ax1 == d.m.ax1 && fm.ay1 == d.m.ay1 && fm.ax2 == d.m.ax2 &&
+                          fm.ay2 == d.m.ay2 && fm.ux1 == d.m.ux1 && fm.uy1 == d.m.uy1 && fm.ux2 == d.m.ux2 &&
+                          fm.uy2 == d.m.uy2 && fm.sense == d.m.sense && fm.width == d.m.width && fm.height == d.m.height;
+  d.list.items.reserve(d.list.items.size() + s.targets[from].list.items.size());
+  for (const primitive& from_p : s.targets[from].list.items) {
+    d.list.items.push_back(from_p);
+    primitive& p = d.list.items.back();
+    if (same_units) continue;
     for (point& q : p.device) q.x += px, q.y += py;
-    // The user positions follow the destination's units.
     for (std::size_t i = 0; i < p.user.size() && i < p.device.size(); ++i) p.user[i] = from_pixels(d.m, p.device[i].x, p.device[i].y);
-    d.list.items.push_back(std::move(p));
   }
   current_raster().changed(to);
 }
@@ -785,23 +794,7 @@ bool page_open() { return st().page.width > 0; }
 std::vector<std::size_t> column_run_indices(std::span<const point> d) {
   std::vector<std::size_t> out;
   out.reserve(std::min<std::size_t>(d.size(), 8192));
-  std::size_t i = 0;
-  while (i < d.size()) {
-    const double col = std::floor(d[i].x);
-    std::size_t j = i, lo = i, hi = i;
-    while (j + 1 < d.size() && std::floor(d[j + 1].x) == col) {
-      ++j;
-      if (d[j].y < d[lo].y) lo = j;
-      if (d[j].y > d[hi].y) hi = j;
-    }
-    out.push_back(i);
-    // The extremes in the order they were drawn, then the run's last point.
-    const std::size_t a = std::min(lo, hi), b = std::max(lo, hi);
-    if (a != i && a != j) out.push_back(a);
-    if (b != i && b != j && b != a) out.push_back(b);
-    if (j != i) out.push_back(j);
-    i = j + 1;
-  }
+  column_run_indices(d.size(), [&](std::size_t k) { return d[k]; }, out);
   return out;
 }
 

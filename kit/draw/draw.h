@@ -85,8 +85,26 @@ point from_pixels(double px, double py);
 point pixels_to_fractions(double px, double py);
 point fractions_to_pixels(double fx, double fy);
 // The same for any mapping.
-point to_pixels(const mapping& m, point user);
-point from_pixels(const mapping& m, double px, double py);
+inline point to_pixels(const mapping& m, point u) {
+  const double fx = m.ax1 + (u.x - m.ux1) / (m.ux2 - m.ux1) * (m.ax2 - m.ax1);
+  double fy_top;  // fraction of the target from its top edge
+  if (m.sense == axis::up)
+    fy_top = 1 - (m.ay1 + (u.y - m.uy1) / (m.uy2 - m.uy1) * (m.ay2 - m.ay1));
+  else
+    fy_top = (1 - m.ay2) + (u.y - m.uy1) / (m.uy2 - m.uy1) * (m.ay2 - m.ay1);
+  return {fx * m.width, fy_top * m.height};
+}
+inline point from_pixels(const mapping& m, double px, double py) {
+  const double w = m.width > 1 ? m.width : 1, h = m.height > 1 ? m.height : 1;
+  const double fx = px / w, fy_top = py / h;
+  point u;
+  u.x = m.ux1 + (fx - m.ax1) / (m.ax2 - m.ax1) * (m.ux2 - m.ux1);
+  if (m.sense == axis::up)
+    u.y = m.uy1 + ((1 - fy_top) - m.ay1) / (m.ay2 - m.ay1) * (m.uy2 - m.uy1);
+  else
+    u.y = m.uy1 + (fy_top - (1 - m.ay2)) / (m.ay2 - m.ay1) * (m.uy2 - m.uy1);
+  return u;
+}
 
 // COLOURS
 // Palette entries 0..255: 0 is the background (white) and 120 the foreground

@@ -4,6 +4,8 @@
 // Targets are numbered: windows by their handle (0..99), bitmaps 1000 + handle,
 // picture fields from 100000 up, the hard-copy page 900000.
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -53,11 +55,53 @@ std::vector<point> column_runs(const std::vector<point>& device);
 // The same rule as indices into the points (increasing), for callers that
 // thin their own data before drawing it.
 std::vector<std::size_t> column_run_indices(std::span<const point> device);
+// The same for n points that at(i) gives one after the other (each asked for
+// once), so a caller need not hold a million device points to thin them;
+// the indices are appended to out.
+template <class At>
+void column_run_indices(std::size_t n, At&& at, std::vector<std::size_t>& out) {
+  if (n == 0) return;
+  std::size_t i = 0;
+  point first = at(std::size_t{0});
+  while (i < n) {
+    const double col = std::floor(first.x);
+    std::size_t j = i, lo = i, hi = i;
+    double ylo = first.y, yhi = first.y;
+    point next{};
+    bool more = false;
+    while (j + 1 < n) {
+      next = at(j + 1);
+      if (std::floor(next.x) != col) {
+        more = true;
+        break;
+      }
+      ++j;
+      if (next.y < ylo) lo = j, ylo = next.y;
+      if (next.y > yhi) hi = j, yhi = next.y;
+    }
+    out.push_back(i);
+    // The extremes in the order they were drawn, then the run's last point.
+    const std::size_t a = std::min(lo, hi), b = std::max(lo, hi);
+    if (a != i && a != j) out.push_back(a);
+    if (b != i && b != j && b != a) out.push_back(b);
+    if (j != i) out.push_back(j);
+    i = j + 1;
+    if (!more) break;
+    first = next;
+  }
+}
 
 // Fills a polygon (even-odd, pixel centres inside) with one value in a buffer
 // of w x h pixels (rows of `stride` values), inside the clip box [x1, x2) x [y1, y2).
 void scan_fill(std::uint32_t* pixels, int w, int h, std::size_t stride, const point* v, std::size_t n,
                int x1, int y1, int x2, int y2, std::uint32_t value);
+
+// Fills each ring of d (rings[k] points each) as scan_fill does. Rings that
+// are one outline moved about (a batch of markers) are stamped from masks of
+// the first ring drawn at eighths of a pixel: a ring lands within a
+// sixteenth of a pixel of where it lies.
+void fill_rings(std::uint32_t* pixels, int w, int h, std::size_t stride, const point* d, std::span<const int> rings,
+                int x1, int y1, int x2, int y2, std::uint32_t value);
 
 // nullptr: the kit's own raster. The caller keeps r alive; installing moves no
 // pixels (install before drawing).

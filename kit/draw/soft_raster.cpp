@@ -2,8 +2,10 @@
 // exclusive-or. It draws no glyphs (texts are kept by the display lists, and an
 // opaque text fills its box), which keeps its pictures identical on every machine.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "kit/draw/raster.h"
 
@@ -63,15 +65,12 @@ class soft_raster : public raster {
       case prim_kind::circle:
       case prim_kind::ellipse:
       case prim_kind::arc:
-        if (!p.rings.empty()) {
+        if (!p.rings.empty() && p.filled == fill_kind::solid && !xor_) {
+          fill_rings(b_->px.data(), b_->w, b_->h, static_cast<std::size_t>(b_->w), d.data(), p.rings, cx1_, cy1_, cx2_,
+                     cy2_, static_cast<std::uint32_t>(p.fill));
+        } else if (!p.rings.empty()) {
           std::size_t at = 0;
           for (int n : p.rings) {
-            if (p.filled == fill_kind::solid && !xor_) {
-              scan_fill(b_->px.data(), b_->w, b_->h, static_cast<std::size_t>(b_->w), d.data() + at, static_cast<std::size_t>(n), cx1_,
-                        cy1_, cx2_, cy2_, static_cast<std::uint32_t>(p.fill));
-              at += static_cast<std::size_t>(n);
-              continue;
-            }
             const std::vector<point> ring(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(at + n));
             at += static_cast<std::size_t>(n);
             if (p.filled != fill_kind::outline) {
@@ -337,6 +336,101 @@ void scan_fill(std::uint32_t* pixels, int w, int h, std::size_t stride, const po
       const int b = std::min(x2 - 1, static_cast<int>(std::ceil(list[q + 1] - 0.5)) - 1);
       if (b >= a) std::fill(row + a, row + b + 1, value);
     }
+  }
+}
+
+namespace {
+// Masks of one ring at the 64 phases (eighths of a pixel in x and y), made
+// when first needed: per row, the spans [a, b] of lit pixels in the mask's frame.
+class ring_stamps {
+ public:
+  ring_stamps(const point* ring, std::size_t n) : ring_(ring, ring + n) {
+    double xmin = ring[0].x, xmax = ring[0].x, ymin = ring[0].y, ymax = ring[0].y;
+    for (std::size_t i = 1; i < n; ++i) {
+      xmin = std::min(xmin, ring[i].x), xmax = std::max(xmax, ring[i].x);
+      ymin = std::min(ymin, ring[i].y), ymax = std::max(ymax, ring[i].y);
+    }
+    x0_ = static_cast<int>(std::floor(xmin)) - 1, y0_ = static_cast<int>(std::floor(ymin)) - 1;
+    w_ = static_cast<int>(std::ceil(xmax)) - x0_ + 3, h_ = static_cast<int>(std::ceil(ymax)) - y0_ + 3;
+  }
+  bool small() const { return w_ <= 80 && h_ <= 80; }
+
+  // Stamps the ring moved by (dx, dy) pixels from the first.
+  void stamp(std::uint32_t* pixels, std::size_t stride, double dx, double dy, int x1, int y1, int x2, int y2,
+             std::uint32_t value) {
+    const long qx = std::lround(dx * 8), qy = std::lround(dy * 8);
+    const long ox = qx >= 0 ? qx / 8 : -((-qx + 7) / 8), oy = qy >= 0 ? qy / 8 : -((-qy + 7) / 8);
+    const int phase = static_cast<int>((qy - 8 * oy) * 8 + (qx - 8 * ox));
+    const mask& m = mask_of(phase);
+    for (const span& s : m.spans) {
+      const long y = y0_ + oy + s.row;
+      if (y < y1 || y >= y2) continue;
+      const long a = std::max<long>(x1, x0_ + ox + s.a), b = std::min<long>(x2 - 1, x0_ + ox + s.b);
+      if (b >= a) std::fill(pixels + static_cast<std::size_t>(y) * stride + a, pixels + static_cast<std::size_t>(y) * stride + b + 1, value);
+    }
+  }
+
+ private:
+  struct span {
+    int row, a, b;
+  };
+  struct mask {
+    bool made = false;
+    std::vector<span> spans;
+  };
+  const mask& mask_of(int phase) {
+    mask& m = masks_[static_cast<std::size_t>(phase)];
+    if (m.made) return m;
+    const double fx = (phase % 8) / 8.0, fy = (phase / 8) / 8.0;
+    std::vector<point> v(ring_.size());
+    for (std::size_t i = 0; i < ring_.size(); ++i) v[i] = {ring_[i].x - x0_ + fx, ring_[i].y - y0_ + fy};
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_), 0);
+    scan_fill(px.data(), w_, h_, static_cast<std::size_t>(w_), v.data(), v.size(), 0, 0, w_, h_, 1);
+    for (int r = 0; r < h_; ++r)
+      for (int c = 0; c < w_; ++c) {
+        if (!px[static_cast<std::size_t>(r) * w_ + c]) continue;
+        int e = c;
+        while (e + 1 < w_ && px[static_cast<std::size_t>(r) * w_ + e + 1]) ++e;
+        m.spans.push_back({r, c, e});
+        c = e;
+      }
+    m.made = true;
+    return m;
+  }
+  std::vector<point> ring_;
+  int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
+  std::array<mask, 64> masks_;
+};
+
+// Whether ring b is ring a moved by b[0] - a[0], to well under a pixel's
+// thousandth at every point.
+bool moved_copy(const point* a, const point* b, std::size_t n) {
+  const double dx = b[0].x - a[0].x, dy = b[0].y - a[0].y;
+  for (std::size_t i = 1; i < n; ++i)
+    if (std::fabs(b[i].x - a[i].x - dx) > 1e-6 || std::fabs(b[i].y - a[i].y - dy) > 1e-6) return false;
+  return true;
+}
+}  // namespace
+
+void fill_rings(std::uint32_t* pixels, int w, int h, std::size_t stride, const point* d, std::span<const int> rings,
+                int x1, int y1, int x2, int y2, std::uint32_t value) {
+  // A few rings, or rings of different sizes: each filled in turn.
+  const bool same = rings.size() >= 16 && rings[0] >= 3 &&
+                    std::all_of(rings.begin(), rings.end(), [&](int n) { return n == rings[0]; });
+  std::optional<ring_stamps> stamps;
+  if (same) {
+    stamps.emplace(d, static_cast<std::size_t>(rings[0]));
+    if (!stamps->small()) stamps.reset();
+  }
+  const int cx1 = std::max(0, x1), cy1 = std::max(0, y1), cx2 = std::min(w, x2), cy2 = std::min(h, y2);
+  std::size_t at = 0;
+  for (int n : rings) {
+    const point* r = d + at;
+    if (stamps && moved_copy(d, r, static_cast<std::size_t>(n)))
+      stamps->stamp(pixels, stride, r[0].x - d[0].x, r[0].y - d[0].y, cx1, cy1, cx2, cy2, value);
+    else
+      scan_fill(pixels, w, h, stride, r, static_cast<std::size_t>(n), x1, y1, x2, y2, value);
+    at += static_cast<std::size_t>(n);
   }
 }
 

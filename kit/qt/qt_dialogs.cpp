@@ -277,6 +277,8 @@ QWidget* make_widget(dialog_view& v, const gui::field_rec& f, QButtonGroup*& gro
     case ck::gl: {
       auto* w = new QWidget;  // the drawing surface comes with the OpenGL layer
       w->setMinimumSize(64, 64);
+      w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+      w->setProperty("kit_fills", true);
       return w;
     }
   }
@@ -425,6 +427,14 @@ struct item {
   QWidget* widget = nullptr;     // the field, the control, the row's holder or the block
 };
 
+// A drawing surface, or a block holding one (with the label over it).
+bool holds_drawing_field(const QWidget* w) {
+  if (w->property("kit_fills").toBool()) return true;
+  for (const QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (c->property("kit_fills").toBool()) return true;
+  return false;
+}
+
 bool wide(ck k) {
   return k == ck::grid || k == ck::tree || k == ck::text || k == ck::tabs || k == ck::picture || k == ck::gl;
 }
@@ -513,10 +523,17 @@ class flow {
         break;
       }
     }
+    // A drawing surface takes the height its column has left; other
+    // columns keep their controls at the top.
     for (const auto& c : cols) {
       auto* v = new QVBoxLayout;
-      for (QWidget* w : c) v->addWidget(w);
-      if (stretch || cols.size() > 1) v->addStretch(1);
+      bool filled = false;
+      for (QWidget* w : c) {
+        const bool fills = holds_drawing_field(w);
+        v->addWidget(w, fills ? 1 : 0);
+        filled = filled || fills;
+      }
+      if (!filled && (stretch || cols.size() > 1)) v->addStretch(1);
       box->addLayout(v, 1);
     }
     const int m = stretch ? 9 : 6;

@@ -113,9 +113,19 @@ class qt_raster : public draw::raster {
     if (pr.exclusive_or) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     if (!pr.clip.empty()) p.setClipRect(QRectF(QPointF(pr.clip.x1, pr.clip.y1), QPointF(pr.clip.x2, pr.clip.y2)));
     const auto& d = pr.device;
+    using k = draw::prim_kind;
+    // Many solid pieces of one colour go straight into the pixels (below):
+    // no polygon of their points is made for them.
+    const bool filled_kind = pr.kind == k::polygon || pr.kind == k::rect || pr.kind == k::circle ||
+                             pr.kind == k::ellipse || pr.kind == k::arc ||
+                             (pr.kind == k::marker && pr.marker != 225 && pr.marker != 226);
+    const bool straight = filled_kind && !pr.rings.empty() && pr.filled == draw::fill_kind::solid && !pr.exclusive_or &&
+                          image_ && image_->format() == QImage::Format_RGB32 && image_->devicePixelRatio() == 1;
     QPolygonF poly;
-    poly.reserve(static_cast<qsizetype>(d.size()));
-    for (const auto& q : d) poly << QPointF(q.x, q.y);
+    if (!straight) {
+      poly.reserve(static_cast<qsizetype>(d.size()));
+      for (const auto& q : d) poly << QPointF(q.x, q.y);
+    }
     QPen pen(qcolour(pr.colour));
     if (page_) pen.setWidthF(std::max(1.0, pr.width_px));  // a pixel is 0.75 point on the page
     else pen.setWidthF(pr.width_px <= 1 ? 0 : pr.width_px);  // 0: one pixel, whatever the scale
@@ -126,7 +136,6 @@ class qt_raster : public draw::raster {
     auto fill_brush = [&] {
       return pr.filled == draw::fill_kind::hatch ? QBrush(qcolour(pr.fill), Qt::BDiagPattern) : QBrush(qcolour(pr.fill));
     };
-    using k = draw::prim_kind;
     switch (pr.kind) {
       case k::clear:
         if (d.size() >= 2) p.fillRect(QRectF(QPointF(d[0].x, d[0].y), QPointF(d[1].x, d[1].y)).normalized(), qcolour(pr.fill));
@@ -159,8 +168,7 @@ class qt_raster : public draw::raster {
       case k::circle:
       case k::ellipse:
       case k::arc:
-        if (!pr.rings.empty() && pr.filled == draw::fill_kind::solid && !pr.exclusive_or && image_ &&
-            image_->format() == QImage::Format_RGB32 && image_->devicePixelRatio() == 1) {
+        if (straight) {
           // Many pieces of one colour straight into the pixels, as QPainter
           // fills them without antialiasing, at a fraction of the cost.
           p.end();
@@ -173,11 +181,7 @@ class qt_raster : public draw::raster {
           const QRgb value = qRgb(draw::red_of(pr.fill), draw::green_of(pr.fill), draw::blue_of(pr.fill));
           auto* bits = reinterpret_cast<std::uint32_t*>(im.bits());
           const std::size_t stride = static_cast<std::size_t>(im.bytesPerLine()) / 4;
-          std::size_t at = 0;
-          for (int n : pr.rings) {
-            draw::scan_fill(bits, im.width(), im.height(), stride, d.data() + at, static_cast<std::size_t>(n), cx1, cy1, cx2, cy2, value);
-            at += static_cast<std::size_t>(n);
-          }
+          draw::fill_rings(bits, im.width(), im.height(), stride, d.data(), pr.rings, cx1, cy1, cx2, cy2, value);
         } else if (!pr.rings.empty()) {
           QPainterPath path;
           path.setFillRule(Qt::WindingFill);

@@ -328,6 +328,65 @@ TEST_F(drawing, a_dense_pattern_keeps_its_look_with_its_column_runs) {
   EXPECT_EQ(runs.back(), draw::recorded(draw::bitmap(whole)).items.back().device.back());
 }
 
+// A batch of one outline moved about is stamped from masks at eighths of a
+// pixel: it is scan_fill's picture of each ring moved to the nearest eighth,
+// exactly (so at whole-pixel moves, scan_fill's own), within a few edge
+// pixels of each ring where it lies; a ring of another shape among them is
+// filled as itself, and nothing lands outside the clip box.
+TEST(fill_rings, moved_copies_match_scan_fill_and_others_are_filled_as_themselves) {
+  const int w = 240, h = 36;
+  std::vector<point> ring;  // a 12-sided circle of radius 3.2 about (5.3, 6.1)
+  for (int i = 0; i < 12; ++i) ring.push_back({5.3 + 3.2 * std::cos(0.5236 * i), 6.1 - 3.2 * std::sin(0.5236 * i)});
+  const int count = 40;
+  for (double step : {0.0, 0.37}) {
+    SCOPED_TRACE(step);
+    std::vector<point> d, snapped;
+    std::vector<int> rings;
+    // The first ring lies right of the others (moves from it are negative);
+    // rings beyond the picture's edges are cut by the clip box.
+    auto move = [&](int k) { return point{-8 + 6 * k + step * k, -9 + 4 * (k % 11) + step * (k % 7)}; };
+    const point first = move(count - 1);
+    for (int j = 0; j < count; ++j) {
+      const point m = move(count - 1 - j);
+      const double dx = m.x, dy = m.y;
+      const double sx = first.x + std::round((dx - first.x) * 8) / 8, sy = first.y + std::round((dy - first.y) * 8) / 8;
+      for (const point& q : ring) d.push_back({q.x + dx, q.y + dy}), snapped.push_back({q.x + sx, q.y + sy});
+      rings.push_back(static_cast<int>(ring.size()));
+    }
+    // Another shape in the batch: the ring stretched along x only.
+    for (const point& q : ring) {
+      d.push_back({200 + 2 * q.x, 10 + q.y});
+      snapped.push_back(d.back());
+    }
+    rings.push_back(static_cast<int>(ring.size()));
+    const int x1 = 4, y1 = 2, x2 = w - 3, y2 = h - 2;
+    const std::uint32_t blank = 7, lit = 1;
+    const std::vector<std::uint32_t> empty(static_cast<std::size_t>(w) * h, blank);
+    std::vector<std::uint32_t> stamped = empty, at_eighths = empty;
+    draw::fill_rings(stamped.data(), w, h, w, d.data(), rings, x1, y1, x2, y2, lit);
+    std::size_t at = 0;
+    int on = 0;
+    for (int n : rings) {
+      draw::scan_fill(at_eighths.data(), w, h, w, snapped.data() + at, static_cast<std::size_t>(n), x1, y1, x2, y2, lit);
+      // Each ring where it lies, alone: a few pixels of its edge may differ.
+      std::vector<std::uint32_t> own = empty, stamp = empty;
+      draw::scan_fill(own.data(), w, h, w, d.data() + at, static_cast<std::size_t>(n), x1, y1, x2, y2, lit);
+      draw::scan_fill(stamp.data(), w, h, w, snapped.data() + at, static_cast<std::size_t>(n), x1, y1, x2, y2, lit);
+      int differ = 0;
+      for (std::size_t i = 0; i < own.size(); ++i) differ += own[i] != stamp[i], on += own[i] == lit;
+      EXPECT_LE(differ, 4) << "ring " << (at / ring.size());
+      at += static_cast<std::size_t>(n);
+    }
+    EXPECT_GT(on, count * 20);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        EXPECT_EQ(stamped[i], at_eighths[i]) << x << " " << y;
+        if (x < x1 || x >= x2 || y < y1 || y >= y2) EXPECT_EQ(stamped[i], blank) << x << " " << y;
+      }
+  }
+}
+
 TEST_F(drawing, many_markers_in_one_primitive_fill_the_pixels_of_single_ones) {
   std::vector<point> at;
   for (int i = 0; i < 60; ++i) at.push_back({10.0 + 6.5 * i, 150 + 80 * std::sin(0.2 * i)});

@@ -187,6 +187,38 @@ TEST_F(qt_gl, a_dialog_field_reports_the_mouse) {
   gui::unload_dialog(120);
 }
 
+// A window's control panel with a drawing field: the field takes the room
+// the other controls leave, and grows with the window (off-screen).
+TEST_F(qt_gl, without_opengl_a_panel_field_fills_its_panel) {
+  ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+  gui::window_spec w;
+  w.width = 640, w.height = 480;
+  w.client_dialog = 121;
+  gui::open_root(w);
+  settle();
+  const gl::surface s = gl::in_field(121, 1001);
+  ASSERT_TRUE(s) << gl::error();
+  settle();
+  QWidget* panel = kit::qt::window_widget(0)->centralWidget();
+  QWidget* field = kit::qt::field_widget(121, 1001);
+  QWidget* status = kit::qt::field_widget(121, 1006);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(status, nullptr);
+  const int others = kit::qt::field_widget(121, 1002)->height() + status->height();
+  EXPECT_GE(field->height(), panel->height() - others - 60) << "panel " << panel->height();
+  EXPECT_GE(field->width(), panel->width() - 40);
+  EXPECT_LT(field->mapTo(panel, QPoint(0, 0)).y(), status->mapTo(panel, QPoint(0, 0)).y());
+  EXPECT_EQ(gl::size_px(s).height, field->height());
+  const int before = field->height();
+  kit::qt::window_widget(0)->resize(640, 680);
+  settle();
+  EXPECT_GE(field->height(), before + 150);
+  EXPECT_EQ(gl::size_px(s).height, field->height());
+  gl::release(s);
+  gui::close_window(0);
+}
+
 // Run on the off-screen platform, which has no OpenGL: the surface draws in
 // an off-screen Mesa context and the window shows each frame swapped.
 TEST_F(qt_gl, without_opengl_the_surface_draws_offscreen_and_shows_its_frames) {

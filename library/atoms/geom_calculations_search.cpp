@@ -20,6 +20,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "atoms/atom_module.h"         // atom_list, atoms_cell, wrt_lab, equiv_atm
 #include "atoms/geom_calculations.h"
 #include "base/fortran_format.h"       // ffmt: every listing line
@@ -109,7 +113,7 @@ class image_grid {
     const double f = total > cap ? std::cbrt(cap / total) : 1.0;
     for (int m = 0; m < 3; ++m) nb_[m] = static_cast<long>(std::max(1.0, std::floor(want[m] * f)));
     std::vector<long> bin_of(images_.size());
-    std::vector<binned> entry(images_.size());
+    std::vector<std::array<float, 3>> entry(images_.size());
     start_.assign(static_cast<std::size_t>(nb_[0] * nb_[1] * nb_[2] + 1), 0);
     for (std::size_t n = 0; n < images_.size(); ++n) {
       image& im = images_[n];
@@ -119,7 +123,7 @@ class image_grid {
         const double v = yc[static_cast<std::size_t>(m)];
         const double fl = std::floor(v);
         im.shift[static_cast<std::size_t>(m)] = static_cast<int>(fl);
-        entry[n].c[static_cast<std::size_t>(m)] = v - fl;
+        entry[n][static_cast<std::size_t>(m)] = v - fl;
         magnitude_ = std::max(magnitude_, std::fabs(v));
         b[m] = std::min(static_cast<long>((v - fl) * static_cast<double>(nb_[m])), nb_[m] - 1);
       }
@@ -128,14 +132,23 @@ class image_grid {
     }
     for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
     // The Cartesian positions of the images, with their numbers, in bin order.
-    binned_.resize(images_.size());
+    // The images themselves are stored in the same order, so that a run of
+    // bins reads both in sequence.
+    cx_.resize(images_.size());
+    cy_.resize(images_.size());
+    cz_.resize(images_.size());
+    std::vector<image> ordered(images_.size());
     std::vector<int> fill(start_.begin(), start_.end() - 1);
     for (std::size_t n = 0; n < images_.size(); ++n) {
-      binned& e = entry[n];
-      e.c = cartesian(e.c[0], e.c[1], e.c[2]);
-      e.n = static_cast<int>(n);
-      binned_[static_cast<std::size_t>(fill[static_cast<std::size_t>(bin_of[n])]++)] = e;
+      const std::array<float, 3>& e = entry[n];
+      const std::array<float, 3> c = cartesian(e[0], e[1], e[2]);
+      const auto at = static_cast<std::size_t>(fill[static_cast<std::size_t>(bin_of[n])]++);
+      cx_[at] = c[0];
+      cy_[at] = c[1];
+      cz_[at] = c[2];
+      ordered[at] = images_[n];
     }
+    images_ = std::move(ordered);
   }
 
   // Calls fn(image, l) for every image and lattice translation l whose
@@ -177,14 +190,35 @@ class image_grid {
                                                    static_cast<double>(x0[1]) - static_cast<double>(u2),
                                                    static_cast<double>(x0[2]) - static_cast<double>(u3));
           const float p0 = p[0], p1 = p[1], p2 = p[2];
-          const binned* b = binned_.data();
-          for (int q = q0; q < q1; ++q) {
-            const std::array<float, 3>& c = b[q].c;
-            const float d0 = c[0] - p0, d1 = c[1] - p1, d2 = c[2] - p2;
+          const vec3i u{{static_cast<int>(u1), static_cast<int>(u2), static_cast<int>(u3)}};
+          const float* cx = cx_.data();
+          const float* cy = cy_.data();
+          const float* cz = cz_.data();
+          int q = q0;
+#if defined(__SSE2__)
+          // Four at a time: the same operations in the same order as the
+          // single test below, so the same images pass (a NaN passes both).
+          const __m128 v0 = _mm_set1_ps(p0), v1 = _mm_set1_ps(p1), v2 = _mm_set1_ps(p2);
+          const __m128 lim = _mm_set1_ps(limit2);
+          for (; q + 4 <= q1; q += 4) {
+            const __m128 d0 = _mm_sub_ps(_mm_loadu_ps(cx + q), v0);
+            const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(cy + q), v1);
+            const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(cz + q), v2);
+            const __m128 r2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d0, d0), _mm_mul_ps(d1, d1)), _mm_mul_ps(d2, d2));
+            int keep = _mm_movemask_ps(_mm_cmpngt_ps(r2, lim));
+            while (keep != 0) {
+              const int k = __builtin_ctz(static_cast<unsigned>(keep));
+              keep &= keep - 1;
+              const image& im = images_[static_cast<std::size_t>(q + k)];
+              fn(im, u - im.shift);
+            }
+          }
+#endif
+          for (; q < q1; ++q) {
+            const float d0 = cx[q] - p0, d1 = cy[q] - p1, d2 = cz[q] - p2;
             if (d0 * d0 + d1 * d1 + d2 * d2 > limit2) continue;
-
-            const image& im = images_[static_cast<std::size_t>(b[q].n)];
-            fn(im, vec3i{{static_cast<int>(u1), static_cast<int>(u2), static_cast<int>(u3)}} - im.shift);
+            const image& im = images_[static_cast<std::size_t>(q)];
+            fn(im, u - im.shift);
           }
         }
       }
@@ -209,12 +243,8 @@ class image_grid {
   double reach_ = 0, span_ = 0, magnitude_ = 0;
   long nb_[3] = {1, 1, 1};
   std::vector<int> start_;
-  // An image's reduced position in Cartesian and its place in images_.
-  struct binned {
-    std::array<float, 3> c;
-    int n;
-  };
-  std::vector<binned> binned_;
+  // The images' reduced positions in Cartesian, in bin order.
+  std::vector<float> cx_, cy_, cz_;
   mutable std::vector<candidate> buffer_;
 };
 

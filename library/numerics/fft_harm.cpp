@@ -45,6 +45,7 @@ constexpr int hfft_min_log2 = 3;
 constexpr int max_log2 = 20;
 constexpr int sfft_min_log2 = 1;
 constexpr int direct_max_log2 = 8;  // 1-D lengths up to 256 run as one line
+constexpr int short_max_log2 = 12;  // contiguous lines up to 4096 stay in two work blocks
 // Planes of the first two dimensions up to this size are transformed whole
 // while they stay in a core's cache.
 constexpr std::size_t plane_cache_bytes = 512 * 1024;
@@ -604,6 +605,30 @@ bool have_avx() {
   static const bool yes = __builtin_cpu_supports("avx");
   return yes;
 }
+
+// An 8x8 transpose of the rows v[0..7].
+__attribute__((target("avx"))) inline void transpose8(__m256* v) {
+  const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpackhi_ps(v[0], v[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
+  const __m256 t4 = _mm256_unpacklo_ps(v[4], v[5]), t5 = _mm256_unpackhi_ps(v[4], v[5]);
+  const __m256 t6 = _mm256_unpacklo_ps(v[6], v[7]), t7 = _mm256_unpackhi_ps(v[6], v[7]);
+  const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+  v[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+  v[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+  v[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+  v[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+  v[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+  v[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+  v[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+  v[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
 #endif
 
 // Mixed lengths need alt: room for two more rows of n*B values.
@@ -816,10 +841,94 @@ float* line_scratch(std::size_t count) {
 template <int B, bool Pos>
 void four_step(float* x, std::ptrdiff_t stride, int m, float scale);
 
+#if defined(__x86_64__) || defined(__i386__)
+// The four-step split for the short lengths of a contiguous line (n1, n2 from
+// 16 to 64): the whole line stays in two split blocks, so the strided
+// gathers and the interleaved middle copy of the general form become one
+// contiguous read, one 8x8 transpose that applies the factors, and one
+// contiguous write. The arithmetic is that of the general form, operation for
+// operation, so the results are bit for bit the same.
+template <int N1, int N2, bool Pos>
+__attribute__((target("avx"))) void short_four_step(float* x, int m, float scale) {
+  const int m1 = m / 2, m2 = m - m1;
+  const step_factors& f = step_factors_of(m);
+  const roots& w1 = roots_of(m1);
+  const roots& w2 = roots_of(m2);
+  float* const a_re = line_scratch(4 * static_cast<std::size_t>(N1) * N2);
+  float* const a_im = a_re + N1 * N2;
+  float* const b_re = a_im + N1 * N2;
+  float* const b_im = b_re + N1 * N2;
+  // Row k2 of block a holds x[k1 + N1*k2], k1 = 0..N1-1.
+  for (int at = 0; at < N1 * N2; at += 8) {
+    const __m256 u = _mm256_loadu_ps(x + 2 * at), v = _mm256_loadu_ps(x + 2 * at + 8);
+    const __m256 lo = _mm256_permute2f128_ps(u, v, 0x20), hi = _mm256_permute2f128_ps(u, v, 0x31);
+    _mm256_store_ps(a_re + at, _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm256_store_ps(a_im + at, _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+  fft_rows<v8sf, N1 / 8, Pos>(reinterpret_cast<v8sf*>(a_re), reinterpret_cast<v8sf*>(a_im), w2);
+  // Row k1 of block b, lane j2: row rev(j2) of block a at k1, times w_n^(k1*j2).
+  const int* rev2 = w2.rev.data();
+  const __m256 sign = _mm256_set1_ps(Pos ? -0.0f : 0.0f);
+  for (int j2 = 0; j2 < N2; j2 += 8)
+    for (int k1 = 0; k1 < N1; k1 += 8) {
+      __m256 r[8], i[8];
+      for (int t = 0; t < 8; ++t) {
+        const int row = rev2[j2 + t];
+        const __m256 vr = _mm256_load_ps(a_re + row * N1 + k1), vi = _mm256_load_ps(a_im + row * N1 + k1);
+        const std::size_t fa = static_cast<std::size_t>(j2 + t) * N1 + k1;
+        const __m256 cr = _mm256_loadu_ps(f.re.data() + fa);
+        const __m256 ci = _mm256_xor_ps(_mm256_loadu_ps(f.im.data() + fa), sign);
+        r[t] = _mm256_sub_ps(_mm256_mul_ps(vr, cr), _mm256_mul_ps(vi, ci));
+        i[t] = _mm256_add_ps(_mm256_mul_ps(vr, ci), _mm256_mul_ps(vi, cr));
+      }
+      transpose8(r);
+      transpose8(i);
+      for (int t = 0; t < 8; ++t) {
+        _mm256_store_ps(b_re + (k1 + t) * N2 + j2, r[t]);
+        _mm256_store_ps(b_im + (k1 + t) * N2 + j2, i[t]);
+      }
+    }
+  fft_rows<v8sf, N2 / 8, Pos>(reinterpret_cast<v8sf*>(b_re), reinterpret_cast<v8sf*>(b_im), w1);
+  // Result j1 of lane j2 (row rev(j1) of block b) goes to position j2 + N2*j1.
+  const int* rev1 = w1.rev.data();
+  const __m256 sc = _mm256_set1_ps(scale);
+  for (int j1 = 0; j1 < N1; ++j1) {
+    const float* sr = b_re + rev1[j1] * N2;
+    const float* si = b_im + rev1[j1] * N2;
+    float* d = x + 2 * static_cast<std::ptrdiff_t>(j1) * N2;
+    for (int j2 = 0; j2 < N2; j2 += 8) {
+      const __m256 vr = _mm256_mul_ps(_mm256_load_ps(sr + j2), sc);
+      const __m256 vi = _mm256_mul_ps(_mm256_load_ps(si + j2), sc);
+      const __m256 lo = _mm256_unpacklo_ps(vr, vi), hi = _mm256_unpackhi_ps(vr, vi);
+      _mm256_storeu_ps(d + 2 * j2, _mm256_permute2f128_ps(lo, hi, 0x20));
+      _mm256_storeu_ps(d + 2 * j2 + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+    }
+  }
+}
+
+// Whether the short form takes a line of 2^m values at this stride.
+template <bool Pos>
+bool short_line_transform(float* x, std::ptrdiff_t stride, int m, float scale) {
+  if (stride != 1 || m < 9 || m > short_max_log2 || !have_avx()) return false;
+  switch (m) {
+    case 9: short_four_step<16, 32, Pos>(x, m, scale); break;
+    case 10: short_four_step<32, 32, Pos>(x, m, scale); break;
+    case 11: short_four_step<32, 64, Pos>(x, m, scale); break;
+    case 12: short_four_step<64, 64, Pos>(x, m, scale); break;
+    default: return false;
+  }
+  return true;
+}
+#else
+template <bool Pos>
+bool short_line_transform(float*, std::ptrdiff_t, int, float) { return false; }
+#endif
+
 template <bool Pos>
 void line_transform(float* x, std::ptrdiff_t stride, int m, float scale) {
   const int n = 1 << m;
   if (m > direct_max_log2) {
+    if (short_line_transform<Pos>(x, stride, m, scale)) return;
     // Blocks of 16 lines: two whole cache lines of each strided row (blocks
     // of 8 lines, though smaller, measured slower from 2^17 up).
     four_step<16, Pos>(x, stride, m, scale);

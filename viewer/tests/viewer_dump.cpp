@@ -11,17 +11,26 @@
 //   mag lattice L | mag k X Y Z | mag symm TEXT | mag msym TEXT | mag atom LABEL
 //     SYM X Y Z | mag skp IK IM RX RY RZ IX IY IZ PHASE | mag push: a magnetic
 //     phase (defined at the first push) and atoms; mlist: the moment list, then "end"
+//   shell size W H | shell mode N | shell down X Y | shell move X Y | shell up X Y |
+//     shell report | shell run: the program itself on the scripted model, its
+//     drawing field W x H, the mouse on it (mode N: the N-th of the rotate,
+//     zoom and pan buttons); each report prints "view Q", "rot M" (16), "zoom Z"
+//     and "pan X Y"; run plays them and ends the program
 // Answers are plain numbers; "%.9g" keeps single precision exact.
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "kit/gl/gl.h"
+#include "kit/gui/script.h"
 #include "viewer/glimor_atom_tree.h"
 #include "viewer/glimor_atomic_table.h"
 #include "viewer/glimor_bond_tree.h"
@@ -34,6 +43,7 @@
 #include "viewer/glimor_poly_tree.h"
 #include "viewer/glimor_quaternion.h"
 #include "viewer/glimor_trackball.h"
+#include "viewer/wvistalon.h"
 
 namespace {
 
@@ -73,6 +83,51 @@ void ensure_surface(int w, int h) {
   glimor_display::display_init();
 }
 
+// The shell's steps, played by "shell run".
+std::vector<std::function<void(kit::model::script&)>> shell_steps;
+
+void shell_report() {
+  print(wvistalon::view_quaternion.data(), 4);
+  if (glimor_trackball::current_rot_matrix)
+    print(glimor_trackball::current_rot_matrix->data(), 16);
+  else
+    std::printf("none\n");
+  print(&glimor_display::current_zoomfactor, 1);
+  std::printf("%d %d\n", glimor_display::current_centroffset[0], glimor_display::current_centroffset[1]);
+}
+
+void shell(std::istringstream& in) {
+  namespace gui = kit::gui;
+  std::string op;
+  in >> op;
+  int a = 0, b = 0;
+  in >> a >> b;
+  if (op == "size") {
+    shell_steps.push_back([a, b](kit::model::script& s) { s.resize_field(101, 1001, a, b); });
+  } else if (op == "mode") {
+    shell_steps.push_back([a](kit::model::script& s) { s.radio(101, 1001 + a); });
+  } else if (op == "down" || op == "move" || op == "up") {
+    const gui::msg_kind k = op == "down" ? gui::msg_kind::mouse_down : op == "up" ? gui::msg_kind::mouse_up
+                                                                                  : gui::msg_kind::mouse_move;
+    shell_steps.push_back([k, a, b](kit::model::script& s) { s.mouse_field(101, 1001, k, k == gui::msg_kind::mouse_move ? 0 : 1, a, b); });
+  } else if (op == "report") {
+    shell_steps.push_back([](kit::model::script& s) { s.then(shell_report); });
+  } else if (op == "run") {
+    const std::filesystem::path scene = std::filesystem::temp_directory_path() / ("viewer_dump_" + std::to_string(::getpid()) + ".zvt");
+    std::ofstream(scene) << "CELL 5 5 5 90 90 90\nATOM Fe1 Fe 0.5 0.5 0.5\n";
+    {
+      kit::model::script s;
+      s.advance(2000);  // the start-up picture
+      for (const auto& f : shell_steps) f(s);
+      s.then([] { wvistalon::changed = false; }).command(40007);
+      wvistalon::scene_file_name = scene.string();
+      if (wvistalon::vistalon_program() != 0 || !s.done()) std::printf("error the program did not run its script\n");
+    }
+    std::filesystem::remove(scene);
+    shell_steps.clear();
+  }
+}
+
 }  // namespace
 
 struct magnetic_input {
@@ -94,7 +149,9 @@ int main() {
     std::istringstream in(line);
     std::string what;
     in >> what;
-    if (what == "ops") {
+    if (what == "shell") {
+      shell(in);
+    } else if (what == "ops") {
       const space_group g = group_of(rest(in));
       for (int i = 0; i < g.multiplicity; ++i) std::printf("%s\n", std::string(g.op_texts[std::size_t(i)].trimmed()).c_str());
       std::printf("end\n");

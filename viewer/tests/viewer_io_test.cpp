@@ -1,6 +1,6 @@
 // The scene file: the reader's rules and edge cases as a table, a rich scene
 // read -> written -> read to the same bytes and lists, the writer's refusals,
-// and a file in the layout Lumbrix writes.
+// a file in the layout Lumbrix writes, and the scene of Lumbrix's example job.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,8 @@
 #include <functional>
 #include <sstream>
 
+#include "base/units.h"
+#include "direct_methods/lumbrix_run.h"
 #include "viewer/glimor_io.h"
 #include "viewer_test_util.h"
 
@@ -288,6 +290,54 @@ TEST_F(scene_file, refusals_leave_the_file_whole) {
   std::size_t files = 0;
   for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
   EXPECT_EQ(files, 2u);  // s.zvt and kept.zvt
+}
+
+// Lumbrix solves its example job; the scene file it writes reads as one atom
+// at each peak of its .PKS (in order), its cell, and its group from the
+// generator lines: P 21/c, four general positions, centrosymmetric.
+TEST_F(scene_file, lumbrix_example_scene_gives_its_peaks_and_group) {
+  for (const char* f : {"P21C.CDR", "P21C.HKL"}) fs::copy_file(fs::path(LUMBRIX_EXAMPLE_DIR) / f, dir / f);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  std::string console, enter = "\n\n";
+  unit_capture_stdout(&console);
+  unit_feed_stdin(&enter);
+  const int rc = lumbrix::lumbrix_run("P21C");
+  unit_capture_stdout(nullptr);
+  unit_feed_stdin(nullptr);
+  fs::current_path(home);
+  ASSERT_EQ(rc, 0) << console;
+  std::istringstream pks(slurp(dir / "P21C.PKS"));
+  std::string line;
+  std::getline(pks, line);  // the title
+  int n = 0;
+  pks >> n;
+  ASSERT_GT(n, 0);
+  std::vector<std::array<double, 3>> peaks;
+  for (int i = 0; i < n; ++i) {
+    double type, x, y, z, occ, height;
+    ASSERT_TRUE(pks >> type >> x >> y >> z >> occ >> height) << "peak " << i + 1;
+    peaks.push_back({x, y, z});
+  }
+  quaternion q{9, 9, 9, 9};
+  glimor_io::read_zvt_file((dir / "P21C.ZVT").string(), &q);
+  ASSERT_EQ(at::atom_count(), n);
+  for (int i = 0; i < n; ++i) {
+    const auto a = at::get_atom_info(i + 1);
+    EXPECT_EQ(a.n_eq, 4) << "peak " << i + 1;
+    for (int c = 0; c < 3; ++c) {
+      double d = a.xf[static_cast<std::size_t>(c)] - peaks[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)];
+      d -= std::round(d);
+      EXPECT_LT(std::fabs(d), 1e-4) << "peak " << i + 1 << " coordinate " << c;
+    }
+  }
+  ASSERT_TRUE(mx::current_cell);
+  EXPECT_EQ(mx::current_cell->lengths, (std::array<float, 3>{6.5081f, 8.4605f, 11.0637f}));
+  EXPECT_EQ(mx::current_cell->angles, (std::array<float, 3>{90, 109, 90}));
+  ASSERT_TRUE(mx::current_space_group);
+  EXPECT_EQ(mx::current_space_group->multiplicity, 4);
+  EXPECT_EQ(mx::current_space_group->centric_code, 2);
+  EXPECT_EQ(mx::current_space_group->crystal_system.trimmed(), "Monoclinic");
 }
 
 }  // namespace

@@ -339,6 +339,45 @@ TEST_F(lists, bonds_follow_the_cell_and_the_atoms) {
   EXPECT_EQ(placed(bt::bond_list_head->dlist, ot::bond_definition).size(), 4u);
 }
 
+// Every translation of the loops' range whose two ends both lie in the box
+// draws the segment, in the order record, translation (i, j, k), segment:
+// boxes beside, across and far from the cell, thin and wide.
+TEST_F(lists, bond_segments_over_the_box) {
+  mx::define_cell({4, 4, 4}, {90, 90, 90});
+  at::push_atom("Fe1", "Fe", {{0.25f, 0.5f, 0.5f}}, 1, 0);
+  at::push_atom("O1", "O", {{0.75f, 0.5f, 0.5f}}, 1, 0);
+  at::push_atom("O2", "O", {{0.5f, 0.9f, 0.1f}}, 1, 0);
+  bt::push_bond_by_symbol("Fe", "O", 0, 2.5f, 1, 0);
+  const std::array<float, 6> boxes[] = {
+      {0, 1, 0, 1, 0, 1},       {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f}, {0, 2, 0, 1, 0, 1},
+      {-1.2f, 0.3f, -2, 2, 0, 1}, {0.25f, 0.75f, 0.5f, 0.5f, 0.5f, 0.5f},   {3.1f, 4.9f, -1, 1, -1, 1},
+      {-3, 3, -3, 3, -3, 3},    {0.8f, 0.9f, 0, 1, 0, 1},
+  };
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(::testing::Message() << box[0] << " " << box[1] << " " << box[2] << " " << box[3] << " " << box[4]
+                                      << " " << box[5]);
+    mx::define_box(box[0], box[1], box[2], box[3], box[4], box[5]);
+    glimor_display::display();
+    std::vector<vec> want;
+    const auto inside = [&](float x, float y, float z) {
+      return box[0] <= x && x <= box[1] && box[2] <= y && y <= box[3] && box[4] <= z && z <= box[5];
+    };
+    for (const auto& rec : bt::bond_list_head->bond)
+      for (int i = int(std::trunc(box[0])) - 1; i <= int(std::trunc(box[1])) + 1; ++i)
+        for (int j = int(std::trunc(box[2])) - 1; j <= int(std::trunc(box[3])) + 1; ++j)
+          for (int k = int(std::trunc(box[4])) - 1; k <= int(std::trunc(box[5])) + 1; ++k)
+            for (const auto& sg : rec.xf) {
+              const float a[3] = {sg[0] + float(i), sg[1] + float(j), sg[2] + float(k)};
+              const float b[3] = {sg[3] + float(i), sg[4] + float(j), sg[5] + float(k)};
+              if (!inside(a[0], a[1], a[2]) || !inside(b[0], b[1], b[2]) || (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]))
+                continue;
+              want.push_back({r4(4.0 * a[0]), r4(4.0 * a[1]), r4(4.0 * a[2])});
+              want.push_back({r4(2.0 * (a[0] + b[0])), r4(2.0 * (a[1] + b[1])), r4(2.0 * (a[2] + b[2]))});
+            }
+    EXPECT_EQ(placed(bt::bond_list_head->dlist, ot::bond_definition), want);
+  }
+}
+
 TEST_F(lists, cell_edges_and_axes) {
   mx::define_cell({3, 3, 5}, {90, 90, 120});
   EXPECT_EQ(gl_shim::named(mx::current_cell->dlist, "glVertex3f").size(), 24u);

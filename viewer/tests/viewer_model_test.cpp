@@ -270,4 +270,24 @@ TEST_F(bond_search, pairs_ranges_and_order) {
   EXPECT_EQ(bonds[0].xf.size(), 2u) << "+-1 cell only, not +-2";
 }
 
+// Two atoms within 0.01 of each other count as one, even when one sits on a
+// centre of symmetry (one position) and the other just off it (two): the
+// second's positions pair only with the first's that exist.
+TEST_F(bond_search, one_atom_of_fewer_positions) {
+  using glimor_glatom::gl_atom;
+  glimor_metrix::define_cell({3, 3, 3}, {90, 90, 90});
+  const space_group pb = group("P -1");
+  gl_atom on, off;
+  glimor_glatom::new_gl_atom("A", "Fe", {{0, 0, 0}}, 1, {1, 0, 0, 1}, pb, on);
+  glimor_glatom::new_gl_atom("B", "Fe", {{0.005f, 0, 0}}, 1, {1, 0, 0, 1}, pb, off);
+  ASSERT_EQ(on.n_eq, 1);
+  ASSERT_EQ(off.n_eq, 2);
+  std::vector<glimor_glbond::gl_bond> bonds;
+  glimor_glbond::new_gl_bonds(std::vector{off}, std::vector{on}, 0, 3.0f, bonds, 0);
+  ASSERT_EQ(bonds.size(), 1u);
+  // Each of B's positions meets A at 0.015 A and at 2.985 A (across a face).
+  ASSERT_EQ(bonds[0].xf.size(), 4u);
+  for (const auto& s : bonds[0].xf) EXPECT_EQ(s[4], 0.0f);
+}
+
 }  // namespace

@@ -2,7 +2,7 @@
 """Checks the viewer's drawing library against independent libraries and an
 independent picture.
 
-usage: viewer_oracle.py <viewer_dump> cells|equiv|bonds|quat|elements|render
+usage: viewer_oracle.py <viewer_dump> cells|equiv|bonds|quat|elements|render|shell
 
 cells: M, the axes matrix and V against cctbx unit_cell.orthogonalization_matrix()
   and volume(), and gemmi UnitCell.orth (both a along x).
@@ -16,6 +16,9 @@ quat: q_from_rot, q_mult_q, q_rot_vect, quat2mat and rot_from_q against scipy
   Rotation (scalar last there); the trackball formulas in numpy; the drag
   from the centre to the right edge, 159.1 degrees about y.
 elements: the 86 rows against gemmi Element(z).name.
+shell: the program's own mouse drags on its drawing field (rotate, zoom, pan,
+  points outside the field) against the trackball in numpy and scipy, the
+  zoom factors and the pan offsets.
 hull: construct_poly against scipy ConvexHull (Qhull, triangulated facets):
   tetrahedron, octahedron, cube, random sets, inner and doubled points,
   nearly coplanar neighbours from oblique cells: the vertex set, the
@@ -868,6 +871,54 @@ def numpy_drag(view, x0, y0, x1, y1, w, h):
     return dq * view
 
 
+def check_shell(dump):
+    """The program's own drags on its drawing field, message by message:
+    rotate steps composed as the trackball says (numpy and scipy), zoom x1.05
+    down and x0.95 otherwise, pan in pixels (y up)."""
+    w, h = 360, 240
+    req = "shell size %d %d\n" % (w, h)
+    view = Rotation.identity()
+    zoom, pan = 1.0, [0, 0]
+    want = []
+    drags = [(1, [(180, 120), (200, 110), (240, 90), (250, 140), (100, 200)]),
+             (1, [(10, 10), (-30, 5), (370, 250), (180, 120)]),  # outside the field
+             (2, [(100, 100), (100, 120), (100, 120), (100, 90), (101, 95)]),
+             (3, [(50, 60), (80, 40), (75, 70)]),
+             (1, [(300, 60), (300, 60), (120, 180)])]
+    for mode, pts in drags:
+        req += "shell mode %d\nshell down %d %d\n" % (mode, *pts[0])
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+            req += "shell move %d %d\n" % (x1, y1)
+            if mode == 1:
+                view = numpy_drag(view, x0, y0, x1, y1, w, h)
+            elif mode == 2:
+                zoom *= 1.05 if y1 > y0 else 0.95
+            else:
+                pan = [pan[0] + x1 - x0, pan[1] + y0 - y1]
+        req += "shell up %d %d\nshell report\n" % pts[-1]
+        want.append((view, zoom, list(pan)))
+    out = run(dump, req + "shell run\n")
+    if len(out) != 4 * len(want):
+        fail("shell: %d lines: %s" % (len(out), out[:8]))
+        return
+    for i, (view, zoom, pan) in enumerate(want):
+        q, m, z, p = (floats(out[4 * i + k]) for k in range(4))
+        rq = to_scipy(q) if abs(np.linalg.norm(q) - 1) < 1e-5 else None
+        if rq is None:
+            fail("drag %d: not a unit quaternion %s" % (i + 1, q))
+        elif (rq.inv() * view).magnitude() > 2e-5:
+            fail("drag %d: view %s, numpy %s" % (i + 1, q, view.as_quat()))
+        mat = np.eye(4)
+        mat[:3, :3] = view.as_matrix()
+        if len(m) != 16 or not np.allclose(np.array(m).reshape(4, 4).T, mat, atol=2e-5):
+            fail("drag %d: rotation matrix %s, numpy %s" % (i + 1, m, mat.T.flatten().tolist()))
+        if abs(z[0] - zoom) > 1e-6 * zoom:
+            fail("drag %d: zoom %r, expected %r" % (i + 1, z[0], zoom))
+        if [int(v) for v in p] != pan:
+            fail("drag %d: pan %s, expected %s" % (i + 1, p, pan))
+    print("shell: %d drags, view %s" % (len(want), want[-1][0].as_quat()))
+
+
 def check_render(dump):
     scene = SCENE
     w, h = scene["size"]
@@ -968,7 +1019,7 @@ def main():
     dump, mode = sys.argv[1], sys.argv[2]
     {"cells": check_cells, "equiv": check_equiv, "bonds": check_bonds, "quat": check_quat,
      "elements": check_elements, "render": check_render, "hull": check_hull, "polys": check_polys,
-     "moments": check_moments}[mode](dump)
+     "moments": check_moments, "shell": check_shell}[mode](dump)
     if FAILS:
         print("%d failures" % len(FAILS))
         sys.exit(1)

@@ -43,6 +43,7 @@ class dialogs : public ::testing::Test {
   // Runs the program with the steps, then Exit (not saving).
   void run(const std::function<void(kit::model::script&)>& steps) {
     kit::model::script s;
+    s.advance(2000);  // the start-up picture
     steps(s);
     s.then([] { wv::changed = false; });
     s.command(40007);
@@ -72,6 +73,35 @@ TEST_F(dialogs, what_the_set_procedures_show) {
       EXPECT_EQ(gui::get_text(102, 1008).substr(0, 13), "--Non valid--");
       EXPECT_EQ(gui::get_cell_text(102, 1012, 1, 1), "X,Y,Z");
     });
+  });
+}
+
+// The axes and magnetic-operator dialogs are shown as their resources give
+// them and nothing fills or reads them; 104 and 121 are never loaded.
+TEST_F(dialogs, the_dialogs_shown_without_behaviour) {
+  run([](kit::model::script& s) {
+    s.command(40023)
+        .command(40019)
+        .then([] {
+          EXPECT_TRUE(gui::dialog(106)->shown);
+          EXPECT_EQ(gui::get_text(106, 1041), "-0.30");
+          EXPECT_EQ(gui::get_text(106, 1062), "-0.30");
+          EXPECT_TRUE(gui::dialog(111)->shown);
+          EXPECT_TRUE(gui::get_items(111, 1127).empty()) << "the scene's SYMM lines are not listed";
+          EXPECT_FALSE(gui::dialog_loaded(104));
+          EXPECT_FALSE(gui::dialog_loaded(121));
+        })
+        .type(111, 1130, "x,y,z")
+        .button(111, 1131)
+        .type(106, 1041, "0.5")
+        .button(106, 1068)
+        .then([] {
+          EXPECT_TRUE(gui::get_items(111, 1127).empty());
+          EXPECT_FALSE(wv::changed);
+          EXPECT_EQ(at::atom_count(), 2);
+        })
+        .button(106, 2)
+        .then([] { EXPECT_FALSE(gui::dialog(106)->shown); });
   });
 }
 

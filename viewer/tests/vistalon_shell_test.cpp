@@ -58,12 +58,49 @@ class shell : public ::testing::Test {
   }
 };
 
+// The start-up picture stays two seconds; what the user does meanwhile is
+// dropped; then the panel's field gets its first frame, which the next frame
+// of the same scene repeats.
+TEST_F(shell, the_start_up_picture_shows_two_seconds) {
+  kit::model::script s;
+  std::vector<std::uint8_t> first;
+  s.then([] {
+     EXPECT_TRUE(kit::gui::dialog(119)->shown);
+     EXPECT_EQ(kit::gui::dialog(119)->find(1199)->picture_bitmap, 1199);
+     EXPECT_EQ(wv::frames, 0);
+   })
+      .command(40025)  // dropped: the box dialog stays hidden
+      .advance(1999)
+      .then([] { EXPECT_TRUE(kit::gui::dialog(119)->shown); })
+      .advance(1)
+      .then([&] {
+        EXPECT_FALSE(kit::gui::dialog(119)->shown);
+        EXPECT_FALSE(kit::gui::dialog(103)->shown);
+        EXPECT_EQ(wv::frames, 1);
+        first = kit::gl::read_rgba(glimor_display::current_surface);
+      })
+      .expose(0)
+      .then([&] {
+        // The same scene draws the same picture, the first frame too (the
+        // axes once took their ambient colour from the frame before).
+        const auto second = kit::gl::read_rgba(glimor_display::current_surface);
+        ASSERT_EQ(second.size(), first.size());
+        int diff = 0;
+        for (std::size_t i = 0; i < first.size(); ++i) diff += first[i] != second[i];
+        EXPECT_EQ(diff, 0);
+      })
+      .command(40007);
+  EXPECT_EQ(wv::vistalon_program(), 0);
+  EXPECT_TRUE(s.done());
+}
+
 TEST_F(shell, a_drag_turns_the_view_as_the_trackball_says) {
   kit::model::script s;
   int frames_before_move = 0;
   glimor_quaternion::quaternion want{1, 0, 0, 0};
   glimor_trackball::drag_view(want, 150, 150, 170, 140, 400, 300);
-  s.mouse_field(101, 1001, kit::gui::msg_kind::mouse_down, 1, 150, 150)
+  s.advance(2000)
+      .mouse_field(101, 1001, kit::gui::msg_kind::mouse_down, 1, 150, 150)
       .then([&] {
         frames_before_move = wv::frames;
         EXPECT_FALSE(glimor_objects_definition::high_resolution) << "low resolution while pressed";
@@ -102,7 +139,8 @@ TEST_F(shell, the_bitmap_is_the_last_frame_and_the_scene_name_stays) {
   const std::string bmp = (dir / "pic.bmp").string();
   std::vector<std::uint8_t> last;
   std::vector<std::uint8_t> after;
-  s.expose(0)  // a second frame of the same scene
+  s.advance(2000)
+      .expose(0)  // a second frame of the same scene
       .then([&] { last = kit::gl::read_rgba(glimor_display::current_surface); })
       .command(40028)
       .pick_file(bmp)
@@ -132,7 +170,8 @@ TEST_F(shell, the_bitmap_is_the_last_frame_and_the_scene_name_stays) {
 
 TEST_F(shell, close_asks_empties_and_forgets_the_name) {
   kit::model::script s;
-  s.then([&] { EXPECT_EQ(glimor_atom_tree::atom_count(), 1); })
+  s.advance(2000)
+      .then([&] { EXPECT_EQ(glimor_atom_tree::atom_count(), 1); })
       .command(40006)
       .answer(2, "Do you want to save the changes ?")
       .then([&] {
@@ -148,7 +187,8 @@ TEST_F(shell, close_asks_empties_and_forgets_the_name) {
 
 TEST_F(shell, save_while_the_file_is_edited_says_so) {
   kit::model::script s;
-  s.command(40121)
+  s.advance(2000)
+      .command(40121)
       .command(40004)
       .answer(1, "The file is being edited!")
       .close(1)
@@ -160,7 +200,8 @@ TEST_F(shell, save_while_the_file_is_edited_says_so) {
 
 TEST_F(shell, continuous_read_follows_a_rewritten_file_and_keeps_the_dialog_box) {
   kit::model::script s;
-  s.command(40025)
+  s.advance(2000)
+      .command(40025)
       .type(103, 1017, "2.00")
       .check(101, 1208, true)
       .then([&] {

@@ -385,23 +385,26 @@ TEST(sfft, modes_signs_and_strided_views) {
   sfft(vec_view<complex_sp>(two));
   EXPECT_EQ(two[0], complex_sp(4, -1));
   EXPECT_EQ(two[1], complex_sp(2, 3));
-  // Every third element of a longer array, small and four-step lengths alike.
-  for (int len : {128, 4096}) {
-    SCOPED_TRACE(len);
-    const cvec dense = random_values(len, 9);
-    cvec want = dense;
-    sfft(vec_view<complex_sp>(want), "INV");
-    cvec big = random_values(3 * len, 10);
-    for (int i = 0; i < len; ++i) big[3 * i + 1] = dense[i];
-    cvec before = big;
-    sfft(vec_view<complex_sp>(big.data() + 1, len, 3), "INV");
-    for (int i = 0; i < 3 * len; ++i) {
-      if (i % 3 == 1)
-        EXPECT_EQ(std::memcmp(&big[i], &want[i / 3], sizeof(complex_sp)), 0) << i;
-      else
-        EXPECT_EQ(std::memcmp(&big[i], &before[i], sizeof(complex_sp)), 0) << i;
+  // Every third element of a longer array, small and four-step lengths alike:
+  // a strided line takes the general four-step form, a contiguous one of 512
+  // to 4096 values the short form, and both give the same bits.
+  for (int len : {128, 512, 1024, 2048, 4096, 8192})
+    for (const char* mode : {"INV", ""}) {
+      SCOPED_TRACE(::testing::Message() << len << " " << mode);
+      const cvec dense = random_values(len, 9);
+      cvec want = dense;
+      sfft(vec_view<complex_sp>(want), mode);
+      cvec big = random_values(3 * len, 10);
+      for (int i = 0; i < len; ++i) big[3 * i + 1] = dense[i];
+      cvec before = big;
+      sfft(vec_view<complex_sp>(big.data() + 1, len, 3), mode);
+      for (int i = 0; i < 3 * len; ++i) {
+        if (i % 3 == 1)
+          EXPECT_EQ(std::memcmp(&big[i], &want[i / 3], sizeof(complex_sp)), 0) << i;
+        else
+          EXPECT_EQ(std::memcmp(&big[i], &before[i], sizeof(complex_sp)), 0) << i;
+      }
     }
-  }
 }
 
 TEST(sfft, rejected_lengths_leave_the_array_unchanged) {
