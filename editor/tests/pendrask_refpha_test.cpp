@@ -164,6 +164,7 @@ TEST_F(phase_profile, the_layouts_by_uni_npr_and_the_second_wavelength) {
 TEST_F(phase_profile, ok_stores_ticks_and_typed_values_or_names_the_first_undefined_group) {
   run_on(numbered_slots, [](script& s) {
     s.cell_check(fwhm, 1381, 2, 1, true)   // U refined
+        .then([] { EXPECT_EQ(gui::grid(fwhm, 1381)->cells[0][0].fg, pendrask::colour_refin); })
         .cell(fwhm, 1381, 3, 1, "0.75")    // V typed
         .cell_check(prof, 1266, 2, 1, false)
         .button(prof, 1);
@@ -244,6 +245,28 @@ TEST_F(phase_profile, preferred_orientation_axes) {
   EXPECT_FLOAT_EQ(left.profile_value(85), 0.5f);
   EXPECT_FLOAT_EQ(left.profile_code(85), 1.0f);
   EXPECT_FLOAT_EQ(left.profile_value(88), 0.4f);
+  // Fix All on this page reaches the MD-r and fraction of row 1.
+  run_on([] {}, [](script& s) {
+    s.tab(prof, 1441, pref)
+        .then([] { EXPECT_TRUE(gui::get_cell_check(pref, 1069, 5, 1)); })
+        .button(prof, 1343)
+        .then([] {
+          EXPECT_FALSE(gui::get_cell_check(pref, 1069, 5, 1));
+          EXPECT_FALSE(gui::get_cell_check(pref, 1069, 7, 1));
+        })
+        .button(prof, 2);
+  }, [] {
+    job.pattern(1).Nor = 2;
+    pcr_phase_pattern& q = job.phase(1).pat(1);
+    q.naxes = 2;
+    q.profile_value(85) = 0.5f;
+    q.profile_code(85) = 1.0f;
+    q.profile_value(86) = 0.5f;
+    q.profile_code(86) = 1.0f;
+  }, [] {
+    job.pattern(1).Nor = 0;
+    job.phase(1).pat(1).naxes = 0;
+  });
 }
 
 TEST_F(phase_profile, the_intensity_dialog_of_integrated_intensities) {
