@@ -429,6 +429,10 @@ TEST_F(instrumental_dialog, the_layouts_of_2theta_tof_the_thermal_model_and_ener
           s.then([&] {
              opened = job.pattern(1);
              for (int i = 0; i < 4; ++i) EXPECT_EQ(label(inst, 1415, 2 * i + 1), r.labels[static_cast<std::size_t>(i)]);
+             EXPECT_EQ(gui::get_text(inst, 1345), r.uni == 0   ? "2_Theta"
+                                                  : r.uni == 2 ? "Energy"
+                                                  : r.npr == 10 ? "T.O.F. epithermal (TOF vs D_Spacing -> quadratic)"
+                                                                : "T.O.F. (TOF vs D_Spacing -> quadratic)");
              EXPECT_EQ(cell(inst, 1415, 1), r.zero);
              EXPECT_EQ(gui::get_state(inst, 1416) != gui::field_state::hidden, r.lower);
              const bool bank = r.uni != 0;
