@@ -97,6 +97,11 @@ seeds = {
         "uxd": "SOCABIM\n_2THETA=10.0\n_STEPSIZE=0.02\n_COUNTS\n   1   2   3   4   5   6   7   8\n",
         "uxd_pairs": "SOCABIM\n_STEPTIME=2.0\n_2THETA=5\n_STEPSIZE=0.1\n_2THETACPS\n5.0\t10.0\n5.1\t0\n",
     },
+    "pendrask_bgr": {
+        "coded": "! a comment\n\n   12.5\n10.0 100.0 11.0\n",
+        "plain": "10.0 120.5\n20.0 110.25\r\n  30.0   90.0  \n",
+        "mixed": "5 1 2 3\n15.5 200 0.0\nx 1\n35.5 1.5E2 21.0\n",
+    },
     "background": {
         "pol": "POL\nbackground title\nline 2\n100\n-2.5\n0.01\n",
         "inter": "INT\nbackground title\nline 2\n10 50\n40.5 60\n! comment\n80 55\n110 40\n",

@@ -208,3 +208,76 @@ TEST(pendrask_qt_layout, the_dialogs_keep_the_kits_layout_rules) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example's Refinement dialog and the profile dialog of its phase in
+// pattern 1, shown filled, their pictures kept in pictures/ beside the test.
+TEST(pendrask_qt, the_refinement_and_phase_profile_dialogs_of_a_job_leave_their_pictures) {
+  kit::qt::install(g_argc, g_argv);
+  namespace fs = std::filesystem;
+  const fs::path example = fs::path(PENDRASK_EXAMPLE_DIR);
+  const fs::path dir = fs::temp_directory_path() / ("pendrask_qt_refinement_" + std::to_string(::getpid()));
+  const fs::path pictures = fs::current_path() / "pictures";
+  fs::create_directories(dir);
+  fs::create_directories(pictures);
+  for (const char* f : {"rutile.pcr", "rutile_xray.dat", "rutile_neutron.dat"})
+    fs::copy_file(example / f, dir / f, fs::copy_options::overwrite_existing);
+  const std::string home = kit::os::cwd();
+  kit::os::change_dir(dir.string());
+  kit::os::set_env("HOME", dir.string());
+  namespace gui = kit::gui;
+  const auto is_shown = [](int d) { return gui::dialog(d) && gui::dialog(d)->shown; };
+  int stage = 0, polls = 0;
+  bool refinement_shot = false, profile_shot = false;
+  std::string title;
+  std::function<void()> step = [&] {
+    ++polls;
+    if (stage == 0 && kit::qt::window_widget(0)) {
+      gui::user_button(181, 1030);
+      stage = 1;
+    } else if (stage == 1 && is_shown(104)) {
+      QApplication::processEvents();
+      refinement_shot = kit::qt::save_dialog_picture(104, (pictures / "pendrask_refinement.png").string());
+      gui::user_button(263, 1271);
+      stage = 2;
+    } else if (stage == 2 && is_shown(200)) {
+      QApplication::processEvents();
+      title = gui::dialog(200)->title;
+      profile_shot = kit::qt::save_dialog_picture(200, (pictures / "pendrask_phase_profile.png").string());
+      gui::user_button(200, 2);
+      stage = 3;
+    } else if (stage == 3 && !is_shown(200)) {
+      gui::user_button(104, 2);
+      stage = 4;
+    } else if ((stage == 4 && !is_shown(104)) || polls > 3000) {
+      gui::user_command(0, 40005);
+      stage = 5;
+    }
+    if (stage < 5) QTimer::singleShot(5, step);
+  };
+  QTimer::singleShot(0, step);
+  EXPECT_EQ(pendrask::pendrask_program({"rutile.pcr"}), 0);
+  EXPECT_EQ(stage, 5);
+  EXPECT_EQ(title, "Profile Parameters: Phase  1   Pattern 1 ");
+  EXPECT_TRUE(refinement_shot);
+  EXPECT_TRUE(profile_shot);
+  EXPECT_GT(fs::file_size(pictures / "pendrask_refinement.png"), 1000u);
+  EXPECT_GT(fs::file_size(pictures / "pendrask_phase_profile.png"), 1000u);
+  kit::os::change_dir(home);
+  fs::remove_all(dir);
+  kit::qt::uninstall();
+}
+
+// The refinement dialogs under the kit's layout rules on 1280 x 1024.
+TEST(pendrask_qt_layout, the_refinement_dialogs_keep_the_kits_layout_rules) {
+  kit::qt::install(g_argc, g_argv);
+  ASSERT_TRUE(kit::gui::start(pendrask_resources())) << kit::gui::start_error();
+  for (int id : {104, 131, 132, 128, 194}) kit::qt_layout::check_dialog(id, true, true);
+  // These scroll there: the point grid of 100 rows, the FWHM grid of 18 columns.
+  for (int id : {127, 200}) kit::qt_layout::check_dialog(id, true, false);
+  kit::gui::stop();
+  kit::qt::uninstall();
+}
+
+}  // namespace
