@@ -1,0 +1,42 @@
+// What the crystallographic tools' commands share: reading dialog fields,
+// text windows, files written whole, and the current peak set.
+#pragma once
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexmira::cryst_tools {
+
+// A text of blanks only.
+bool blank_text(std::string_view t);
+// One value read in free format from a field (the rest of the text ignored);
+// false (value unchanged) when none reads.
+bool read_real(std::string_view t, float& v);
+bool read_int(std::string_view t, int& v);
+
+// A scrolling text window showing the lines of content, with the icon and
+// the plotter's drag call-back; its handle.
+int show_text_window(const std::string& title, double left, double top, double width, double height,
+                     const std::string& content);
+// Opens a free unit on a temporary file beside path, lets write fill it,
+// then renames it over path; content receives what was written. False (path
+// untouched) when the file cannot be written.
+bool write_through_unit(const std::string& path, std::string& content, const std::function<void(int unit)>& write);
+// Writes content as the whole file; on failure a stop box naming the file.
+bool save_file_or_say(const std::string& path, const std::string& content);
+
+// The current peak set: up to three values a point (position first) and the
+// number of values after the position (2 found peaks, 1 selected points, 0
+// the points of the slot after the last one). Counts never pass the arrays.
+struct peak_set {
+  int isup = 0;
+  std::vector<std::array<float, 3>> points;
+};
+peak_set current_peak_set();
+
+// Forgets the path the .sat chooser offers next.
+void reset_muldex_input();
+
+}  // namespace vexmira::cryst_tools
