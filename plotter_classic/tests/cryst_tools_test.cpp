@@ -517,3 +517,56 @@ TEST_F(cryst_tools, MolecularWeightRefusals) {
 }
 
 }  // namespace
+
+namespace {
+// The lists and reports that cryst_tools_oracle_check.py compares with cctbx:
+// gen_hkl.out of seven structures, sg.out of eight groups, into
+// VEXMIRA_ORACLE_DIR/cryst.
+TEST_F(cryst_tools, OracleListsAndReports) {
+  const std::filesystem::path out = std::filesystem::path(VEXMIRA_ORACLE_DIR) / "cryst";
+  std::filesystem::create_directories(out);
+  struct {
+    const char* name;
+    int group;
+    float cell[6];
+    float wave, tmin, tmax;
+  } lists[] = {{"si", 227, {5.4309f, 5.4309f, 5.4309f, 90, 90, 90}, 1.5406f, 0, 140},
+               {"corundum", 167, {4.7589f, 4.7589f, 12.991f, 90, 90, 120}, 1.5406f, 10, 100},
+               {"p21c", 14, {5.1f, 7.2f, 9.3f, 90, 105, 90}, 1.5406f, 5, 60},
+               {"pnma", 62, {5.5f, 7.7f, 5.4f, 90, 90, 90}, 1.5406f, 5, 70},
+               {"i41amd", 141, {3.78f, 3.78f, 9.51f, 90, 90, 90}, 1.5406f, 0, 100},
+               {"p63mmc", 194, {3.21f, 3.21f, 5.21f, 90, 90, 120}, 1.5406f, 0, 110},
+               {"p-1", 2, {5, 6, 7, 80, 85, 95}, 0.7093f, 10, 50}};
+  ct::definition_space_groups();
+  auto& m = ct::hkl_gen_module;
+  for (const auto& c : lists) {
+    for (int i = 0; i < 3; ++i) {
+      m.hkl_cell_lengths(i + 1) = c.cell[i];
+      m.hkl_cell_angles(i + 1) = c.cell[i + 3];
+    }
+    m.hkl_wavelength = c.wave;
+    m.hkl_two_theta_min = c.tmin;
+    m.hkl_two_theta_max = c.tmax;
+    m.hkl_group_number = c.group;
+    m.hkl_symbol = ct::list_space_groups_module.space_group_symbol[static_cast<std::size_t>(c.group - 1)].view();
+    ct::verif_cell_parameters();
+    std::ofstream(out / (std::string(c.name) + ".out")) << ct::generate_hkl_list();
+  }
+  for (int g : {2, 14, 62, 141, 167, 194, 227, 230, 43, 68}) {
+    set_spacegroup(std::to_string(g), m.hkl_space_group);
+    ct::get_spg_info("PCR");
+    std::filesystem::copy_file(dir / "sg.out", out / ("sg_" + std::to_string(g) + ".out"),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  // The cell volumes of the calculator.
+  std::ofstream v(out / "volumes.txt");
+  const float cells[][6] = {{10, 10, 10, 90, 90, 90}, {3, 3, 5, 90, 90, 120}, {5, 6, 7, 80, 85, 95},
+                            {4.7589f, 4.7589f, 12.991f, 90, 90, 120}, {7.1f, 8.3f, 9.2f, 101.5f, 95.2f, 88.1f}};
+  for (const auto& c : cells) {
+    for (int i = 0; i < 6; ++i) ct::current_cell(i + 1) = c[i];
+    ct::volume_calculation();
+    v << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " " << c[4] << " " << c[5] << " "
+      << vexmira_params.cell_volume << "\n";
+  }
+}
+}  // namespace
