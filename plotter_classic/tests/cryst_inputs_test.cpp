@@ -2,7 +2,9 @@
 // current peak set through their dialogs on the scripted model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -478,4 +480,75 @@ TEST_F(cryst_inputs, SupercellFileLayouts) {
                                           "! R_admis (max. value)", "   0.250"}));
 }
 
+}  // namespace
+
+namespace {
+// The files that cryst_inputs_programs_check.py gives to the dichotomy,
+// trial-and-error and zone-search programs: peak lists of known cells
+// (VEXMIRA_PEAK_LISTS) as found peaks, written through the three dialogs into
+// VEXMIRA_ORACLE_DIR/inputs.
+TEST_F(cryst_inputs, ProgramsInputsOfKnownCells) {
+  const std::filesystem::path out = std::filesystem::path(VEXMIRA_ORACLE_DIR) / "inputs";
+  std::filesystem::create_directories(out);
+  std::ifstream in(VEXMIRA_PEAK_LISTS);
+  ASSERT_TRUE(in) << VEXMIRA_PEAK_LISTS;
+  struct list {
+    std::string name, lattice;
+    std::vector<std::pair<float, float>> lines;
+  };
+  std::vector<list> lists;
+  std::string l;
+  while (std::getline(in, l)) {
+    std::istringstream w(l);
+    std::string key;
+    w >> key;
+    if (key == "LIST") lists.push_back({});
+    if (lists.empty()) continue;
+    if (key == "LIST") w >> lists.back().name;
+    else if (key == "LATTICE") w >> lists.back().lattice;
+    else if (key == "LINES") {
+      int n = 0;
+      w >> n;
+      for (int i = 0; i < n && std::getline(in, l); ++i) {
+        float t = 0, y = 0;
+        std::istringstream(l) >> t >> y;
+        lists.back().lines.push_back({t, y});
+      }
+    }
+  }
+  const char* wanted[] = {"cP_2_exact", "tP_1_exact", "hP_1_exact", "oP_1_exact", "mP_1_exact"};
+  auto& p = vexmira_params;
+  int written = 0;
+  for (const list& li : lists) {
+    if (std::find(std::begin(wanted), std::end(wanted), li.name) == std::end(wanted)) continue;
+    const int n = static_cast<int>(li.lines.size());
+    peaks(n, kind::searched);
+    for (int i = 1; i <= n; ++i) {
+      p.position_pic(i) = li.lines[static_cast<std::size_t>(i - 1)].first;
+      p.intensite_pic(i) = li.lines[static_cast<std::size_t>(i - 1)].second;
+      p.background_pic(i) = 0;
+    }
+    p.data_file_features(1).name = li.name + ".dat";
+    p.longueur_d_onde(1) = 1.540598f;
+    p.main_legend = li.name;
+    // The crystal system of the lattice ticked for the dichotomy program.
+    const int system = std::string("ctho").find(li.lattice[0]) != std::string::npos
+                           ? 1011 + static_cast<int>(std::string("cthom").find(li.lattice[0]))
+                           : 1015;
+    ct::reset_indexing_inputs();
+    s.type(dlg, 1004, std::to_string(std::min(n, 20))).check(dlg, system, true).type(dlg, 1031, "1500")
+        .button(dlg, 1).answer(1, "created").answer(2, "Edit").answer(2, "Run");
+    ct::dialog_box_bextral();
+    s.type(dlg, 1013, "25").button(dlg, 1).answer(1, "created").answer(2, "Edit").answer(2, "Run");
+    ct::dialog_box_plinnar();
+    s.button(dlg, 1).answer(1, "created");
+    ct::dialog_box_seraphy();
+    ASSERT_TRUE(s.done());
+    for (const char* ext : {".bxr04", ".inp", ".seraphy"})
+      std::filesystem::copy_file(dir / (li.name + ext), out / (li.name + ext),
+                                 std::filesystem::copy_options::overwrite_existing);
+    ++written;
+  }
+  EXPECT_EQ(written, 5);
+}
 }  // namespace
