@@ -118,6 +118,9 @@ void create_sat_file();
 // The .sat file's text for the module and these positions.
 std::string sat_file_text(std::span<const float> positions);
 
+// Gives the dispatcher the commands 410 to 414 and 1001 to 1005.
+void register_cryst_tools_commands();
+
 // Resets every module of the tools to its start values (tests; a new run).
 void reset_cryst_tools();
 

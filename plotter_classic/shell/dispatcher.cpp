@@ -3,6 +3,7 @@
 #include <map>
 
 #include "kit/gui/realwin.h"
+#include "plotter_classic/cryst_tools/cryst_tools.h"
 #include "plotter_classic/shell/log.h"
 #include "plotter_classic/shell/vexmira_params.h"
 
@@ -21,7 +22,7 @@ std::map<int, void (*)(int)>& handlers() {
 
 // The commands of this program's command files, registered once.
 void ensure_commands() {
-  static const bool done = (register_file_commands(), true);
+  static const bool done = (register_file_commands(), cryst_tools::register_cryst_tools_commands(), true);
   (void)done;
 }
 

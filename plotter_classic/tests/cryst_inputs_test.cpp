@@ -12,6 +12,7 @@
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
 #include "plotter_classic/cryst_tools/cryst_tools.h"
+#include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 
 namespace ct = vexmira::cryst_tools;
@@ -550,5 +551,50 @@ TEST_F(cryst_inputs, ProgramsInputsOfKnownCells) {
     ++written;
   }
   EXPECT_EQ(written, 5);
+}
+}  // namespace
+
+namespace {
+// The menu commands' checks before the dialogs, and the tools they open.
+TEST_F(cryst_inputs, TheMenuCommandsCheckThePeakSet) {
+  auto& p = vexmira_params;
+  struct {
+    int command, peaks, fit_peaks, x_space;
+    const char* box;   // the refusal, or "" when the dialog comes (then cancelled)
+  } cases[] = {
+      {410, 0, 0, 1, "!No selected peaks !"},
+      {411, 0, 0, 1, "!No selected peaks !"},
+      {412, 0, 0, 1, "!No selected peaks !"},
+      {413, 25, 0, 3, "! Data have to be displayed in 2theta!"},
+      {412, 19, 0, 1, "!20 selected peaks are necessary to run Seraphy!"},
+      {413, 19, 5, 1, "!20 selected peaks are necessary to run McMaille!"},
+      {414, 0, 0, 1, "!No selected points !"},
+      {410, 3, 0, 1, ""},
+      {411, 0, 4, 1, ""},
+      {412, 0, 20, 1, ""},
+      {413, 20, 0, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    peaks(c.peaks, kind::selected);
+    p.fit_peak_count = c.fit_peaks;
+    p.x_space = c.x_space;
+    if (*c.box) s.answer(1, c.box);
+    else s.button(dlg, 2);
+    EXPECT_EQ(vexmira::rw_control(c.command), 1);
+    EXPECT_TRUE(s.done());
+  }
+  // The background points go beside the data file for the dichotomy program.
+  vexmira_test::put(dir / "background.xy", "10 5\n20 6\n");
+  p.data_file_features(1).path = (dir / "data" / "quartz.hr.dat").string();
+  std::filesystem::create_directories(dir / "data");
+  peaks(3, kind::selected);
+  s.button(dlg, 2);
+  vexmira::rw_control(410);
+  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "quartz.hr_background.xy"));
+  // The tools: the volume dialog, cancelled.
+  s.button(dlg, 2);
+  EXPECT_EQ(vexmira::rw_control(1004), 1);
+  EXPECT_TRUE(s.done());
 }
 }  // namespace
