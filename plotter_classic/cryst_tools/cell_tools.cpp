@@ -108,14 +108,7 @@ void molecular_weight() {
   auto& p = vexmira_params;
   std::string formula;
   definition_data();
-  if (p.mol_weight_window != 0 && kit::rw::window_exists(p.mol_weight_window)) kit::rw::destroy_window(p.mol_weight_window);
-  kit::rw::window_spec spec;
-  spec.title = "Molecular weight calculation:";
-  spec.left = 0.25;
-  spec.top = 0.01;
-  spec.width = 0.5;
-  spec.height = 0.4;
-  p.mol_weight_window = kit::rw::create_window(spec);
+  p.mol_weight_window = open_text_window(p.mol_weight_window, "Molecular weight calculation:", 0.25, 0.01, 0.5, 0.4);
   const int win = p.mol_weight_window;
   auto say = [&](std::string_view t) { kit::rw::write_scroll_line(win, t); };
   auto close = [&] {

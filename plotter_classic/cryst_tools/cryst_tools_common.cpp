@@ -29,8 +29,9 @@ bool read_int(std::string_view t, int& v) {
   return true;
 }
 
-int show_text_window(const std::string& title, double left, double top, double width, double height,
-                     const std::string& content) {
+int open_text_window(int& old, const std::string& title, double left, double top, double width, double height) {
+  if (old != 0 && kit::rw::window_exists(old)) kit::rw::destroy_window(old);
+  old = 0;
   kit::rw::window_spec w;
   w.title = title;
   w.left = left;
@@ -38,7 +39,14 @@ int show_text_window(const std::string& title, double left, double top, double w
   w.width = width;
   w.height = height;
   const int win = kit::rw::create_window(w);
-  if (win < 0) return 0;
+  return win < 0 ? 0 : win;
+}
+
+int show_text_window(const std::string& title, double left, double top, double width, double height,
+                     const std::string& content) {
+  int none = 0;
+  const int win = open_text_window(none, title, left, top, width, height);
+  if (win == 0) return 0;
   std::istringstream in(content);
   std::string line;
   while (std::getline(in, line)) kit::rw::write_scroll_line(win, line);

@@ -16,6 +16,9 @@ bool blank_text(std::string_view t);
 bool read_real(std::string_view t, float& v);
 bool read_int(std::string_view t, int& v);
 
+// A scrolling text window placed in fractions of the screen; its handle (0
+// when none could be opened). A window left in old is closed first.
+int open_text_window(int& old, const std::string& title, double left, double top, double width, double height);
 // A scrolling text window showing the lines of content, with the icon and
 // the plotter's drag call-back; its handle.
 int show_text_window(const std::string& title, double left, double top, double width, double height,

@@ -320,14 +320,7 @@ void get_spg_info(std::string_view mode) {
     show_report("PCR space group infos:", 0.05);
     return;
   }
-  close_window(p.sg_query_window);
-  kit::rw::window_spec w;
-  w.title = "Space group infos (sg.out):";
-  w.left = 0.15;
-  w.top = 0.01;
-  w.width = 0.7;
-  w.height = 0.24;
-  p.sg_query_window = kit::rw::create_window(w);
+  p.sg_query_window = open_text_window(p.sg_query_window, "Space group infos (sg.out):", 0.15, 0.01, 0.7, 0.24);
   const int q = p.sg_query_window;
   const std::string dashes = "     " + std::string(47, '-');
   kit::rw::write_scroll_line(q, dashes);

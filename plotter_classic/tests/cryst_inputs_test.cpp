@@ -23,13 +23,7 @@ namespace {
 
 constexpr int dlg = kit::rw::first_dialog_id;
 
-std::vector<std::string> lines_of(const std::string& t) {
-  std::vector<std::string> v;
-  std::istringstream in(t);
-  std::string l;
-  while (std::getline(in, l)) v.push_back(l);
-  return v;
-}
+using vexmira_test::lines_of;
 
 enum class kind { searched, selected, added };
 
