@@ -457,7 +457,7 @@ TEST_F(cryst_inputs, SupercellFileLayouts) {
   m.idat = 0;
   m.ind = 12;
   m.kvt = 1;
-  m.cell = {5, 5, 5, 90, 90, 90};
+  m.cell = {5, 6, 7, 90, 95, 90};
   m.wavelength = 1;
   m.ilat = 3;
   m.n_harmonic = 2;
@@ -469,10 +469,46 @@ TEST_F(cryst_inputs, SupercellFileLayouts) {
                                           "! Nobser  TOL  Nsol  Idat(=1 2th,=2 1/d)  Ind(1=tri,2=mon,3=orth)   K_VT",
                                           "   -2 *******   5       0                      *                     1",
                                           "!    a          b         c         alpha       beta      gamma   Wavelength",
-                                          "   5.00000    5.00000    5.00000   90.00000   90.00000   90.00000   1.00000",
+                                          "   5.00000    6.00000    7.00000   90.00000   95.00000   90.00000   1.00000",
                                           "! 1/d (A-1)", "!     Lattice_Type   Harmonics", "           3           2",
                                           "!  axe,x=y,z=0,y=z,x=0,x=z,y=0, Conditions", "   2 0 0 0 0 0 0 0",
                                           "! R_admis (max. value)", "   0.250"}));
+  // More positions asked for than given: only those given are written.
+  m.nobs = 3;
+  m.idat = 1;
+  const auto k = lines_of(ct::sat_file_text(pos));
+  ASSERT_GE(k.size(), 9u);
+  EXPECT_EQ(k[5], "! 2*theta (deg.)");
+  EXPECT_EQ(k[6], "  1.00000");
+  EXPECT_EQ(k[7], "  2.00000");
+  EXPECT_EQ(k[8], "!     Lattice_Type   Harmonics");
+}
+
+// The wavelength the first dialog shows: the current pattern's when one is on
+// screen, else the first drawn pattern's.
+TEST_F(cryst_inputs, SupercellWavelengthFromThePatterns) {
+  auto& p = vexmira_params;
+  peaks(2, kind::selected);
+  p.nb_patterns = 2;
+  p.nombre_de_points(2) = 2;
+  p.longueur_d_onde(1) = 1.5406f;
+  p.longueur_d_onde(2) = 0.7093f;
+  p.trace_pattern(1) = 0;
+  p.trace_pattern(2) = 1;
+  struct {
+    int shown, current;
+    float wave;
+  } cases[] = {{1, 1, 1.5406f}, {2, 1, 0.7093f}, {1, 2, 0.7093f}};
+  for (const auto& c : cases) {
+    ct::reset_cryst_tools();
+    p.nb_patterns_shown = c.shown;
+    p.current_pattern = c.current;
+    std::string shown;
+    s.then([&] { shown = (*kit::rw::current_dialog_items())[33].text; }).button(dlg, 2);
+    ct::dialog_box_muldex();
+    EXPECT_FLOAT_EQ(std::stof(shown), c.wave) << c.shown << " " << c.current;
+  }
+  EXPECT_TRUE(s.done());
 }
 
 }  // namespace
