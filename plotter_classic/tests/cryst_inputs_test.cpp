@@ -126,6 +126,8 @@ TEST_F(cryst_inputs, DichotomyDialogEdgeCases) {
       {"Q chosen", 4, kind::selected, 2, 1, {}, {1009}, {}, "quartz.bxr04", {"", "   4   4"}, 4},
       {"d-spacings preset, theta chosen", 4, kind::selected, 3, 1, {}, {1006}, {}, "quartz.bxr04", {"", "   4   1"}, 4},
       {"blank title", 4, kind::selected, 1, 1, {{1002, ""}}, {}, {}, "quartz.bxr04", {"  BEXTRAL input parameters:"}, 4},
+      {"zero shift searched, not refined", 4, kind::selected, 1, 1, {}, {}, {1048, 1049}, "quartz.bxr04",
+       {"", "", "", "", "    0.030   10.000   0   1   0   1"}, 4},
       {"impurities -3 of 3 lines", 3, kind::selected, 1, 1, {{1047, "-3"}}, {}, {}, "", {}, 0},
       {"a decimal point in N", 3, kind::selected, 1, 1, {{1004, "2.5"}}, {}, {}, "", {}, 0},
       {"letters for the wavelength", 3, kind::selected, 1, 1, {{1034, "cu"}}, {}, {}, "", {}, 0},
@@ -142,7 +144,7 @@ TEST_F(cryst_inputs, DichotomyDialogEdgeCases) {
     peaks(c.points, c.k);
     for (const auto& [ctl, t] : c.fields) s.type(dlg, ctl, t);
     for (int r : c.radios) s.radio(dlg, r);
-    for (int t : c.ticks) s.check(dlg, t, true);
+    for (int t : c.ticks) s.check(dlg, t, t != 1049);   // the refinement box starts ticked
     s.button(dlg, 1);
     if (std::string(c.what).rfind("impurities", 0) == 0) s.answer(1, "! Number of impurity lines = Number of peaks !");
     if (*c.file) s.answer(1, "file has been created").answer(2, "Edit").answer(2, "Run");
@@ -188,6 +190,24 @@ TEST_F(cryst_inputs, DichotomyWavelengthNamesAndQuestions) {
   // The accepted values are shown the next time: the limit typed above.
   s.then([] { EXPECT_EQ((*kit::rw::current_dialog_items())[33].text, "0.7093"); }).button(dlg, 2);
   ct::dialog_box_bextral();
+}
+
+// The guide text of the program beside the dialog, closed with it; a missing
+// one is said in a box.
+TEST_F(cryst_inputs, TheGuideTextBesideTheDialog) {
+  auto& p = vexmira_params;
+  peaks(3, kind::selected);
+  p.help_files_on = 1;
+  p.vexmira_directory = (dir / "suite").string();
+  vexmira_test::put(dir / "suite" / "docs" / "bextral.ins", "BEXTRAL guide\nline two\n");
+  std::vector<std::string> guide;
+  s.then([&] { guide = kit::rw::scroll_lines(p.guide_window); }).button(dlg, 2);
+  ct::dialog_box_bextral();
+  EXPECT_EQ(guide, (std::vector<std::string>{"BEXTRAL guide", "line two"}));
+  EXPECT_EQ(p.guide_window, 0);
+  s.answer(1, "plinnar.ins does not exist ").button(dlg, 2);
+  ct::dialog_box_plinnar();
+  EXPECT_TRUE(s.done());
 }
 
 // ---- trial-and-error program ----
