@@ -10,8 +10,43 @@
 #include "kit/os/os.h"
 #include "plotter_classic/cryst_tools/cryst_tools.h"
 #include "plotter_classic/drawing/drawing_services.h"
+#include "plotter_classic/shell/macros.h"
 
 namespace vexmira::cryst_tools {
+
+std::size_t dialog_builder::add(item::kind_t k, std::string caption, std::string text, bool on, bool first) {
+  item i;
+  i.kind = k;
+  i.caption = std::move(caption);
+  i.text = std::move(text);
+  i.on = on;
+  i.group_start = first;
+  v.push_back(std::move(i));
+  return v.size() - 1;
+}
+
+std::size_t dialog_builder::number(float x) { return edit_text(macros::transf_variable_text_formate(x)); }
+
+std::size_t dialog_builder::radios(std::string group, const std::vector<std::string>& captions, int on) {
+  add(item::group, std::move(group));
+  std::size_t first = 0;
+  for (std::size_t k = 0; k < captions.size(); ++k) {
+    const std::size_t i = radio(captions[k], static_cast<int>(k) + 1 == on, k == 0);
+    if (k == 0) first = i;
+  }
+  return first;
+}
+
+int dialog_builder::radio_on(std::size_t first, int count) const {
+  for (int k = 0; k < count; ++k)
+    if (v[first + static_cast<std::size_t>(k)].on) return k + 1;
+  return 0;
+}
+
+void dialog_builder::buttons() {
+  add(item::ok, "OK");
+  add(item::cancel, "Cancel");
+}
 
 bool blank_text(std::string_view t) { return t.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 

@@ -7,7 +7,35 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/gui/realwin.h"
+
 namespace vexmira::cryst_tools {
+
+// A dialog built item by item; each adder gives the item's index. Numbers are
+// shown as the shortest text of their value.
+struct dialog_builder {
+  using item = kit::rw::dialog_item;
+  std::vector<item> v;
+  std::size_t add(item::kind_t k, std::string caption, std::string text = {}, bool on = false, bool first = false);
+  std::size_t label(std::string caption) { return add(item::label, std::move(caption)); }
+  std::size_t edit_text(std::string t) { return add(item::edit, "", std::move(t)); }
+  std::size_t number(float x);
+  // A label, then the field of x after it.
+  std::size_t field(std::string caption, float x) {
+    label(std::move(caption));
+    return number(x);
+  }
+  std::size_t radio(std::string caption, bool on, bool first) { return add(item::radio, std::move(caption), {}, on, first); }
+  std::size_t check(std::string caption, bool on = false) { return add(item::check, std::move(caption), {}, on); }
+  // A group box and its radio buttons, the one numbered `on` (1-based, 0 none)
+  // on; the first button's index.
+  std::size_t radios(std::string group, const std::vector<std::string>& captions, int on);
+  // The number (1-based) of the button on among count from first, 0 none.
+  int radio_on(std::size_t first, int count) const;
+  void buttons();
+  const std::string& text(std::size_t k) const { return v[k].text; }
+  bool on(std::size_t k) const { return v[k].on; }
+};
 
 // A text of blanks only.
 bool blank_text(std::string_view t);

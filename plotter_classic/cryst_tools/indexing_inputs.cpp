@@ -18,57 +18,6 @@
 namespace vexmira::cryst_tools {
 namespace {
 
-using item = kit::rw::dialog_item;
-
-// The dialog under construction; each adder gives the item's index.
-struct dialog_items {
-  std::vector<item> v;
-  std::size_t label(const char* caption) {
-    item i;
-    i.kind = item::label;
-    i.caption = caption;
-    v.push_back(i);
-    return v.size() - 1;
-  }
-  std::size_t edit(std::string t, int length = 80) {
-    item i;
-    i.kind = item::edit;
-    i.text = std::move(t);
-    i.length = 256;
-    (void)length;
-    v.push_back(i);
-    return v.size() - 1;
-  }
-  std::size_t number(float x, int length = 80) { return edit(macros::transf_variable_text_formate(x), length); }
-  std::size_t radio(const char* caption, bool on, bool first) {
-    item i;
-    i.kind = item::radio;
-    i.caption = caption;
-    i.on = on;
-    i.group_start = first;
-    v.push_back(i);
-    return v.size() - 1;
-  }
-  std::size_t check(const char* caption, bool on) {
-    item i;
-    i.kind = item::check;
-    i.caption = caption;
-    i.on = on;
-    v.push_back(i);
-    return v.size() - 1;
-  }
-  void buttons() {
-    item i;
-    i.kind = item::ok;
-    i.caption = "OK";
-    v.push_back(i);
-    i.kind = item::cancel;
-    i.caption = "Cancel";
-    v.push_back(i);
-  }
-  const std::string& text(std::size_t k) const { return v[k].text; }
-  bool on(std::size_t k) const { return v[k].on; }
-};
 
 std::string trimmed(std::string_view s) { return std::string(trim_right(s)); }
 std::string title_of(std::string_view s) {
@@ -185,9 +134,9 @@ void dialog_box_bextral() {
   // Time of flight and energy are no 2theta: the "2:" button only for angles.
   const bool two_theta = p.x_space == 1 && angle_dispersive_data != 0;
 
-  dialog_items d;
+  dialog_builder d;
   d.label("* TITLE:");
-  const auto f_title = d.edit(title_of(main_title.view()), 64);
+  const auto f_title = d.edit_text(title_of(main_title.view()));
   d.label("* NUMBER OF LINES USED:");
   const auto f_n = d.number(static_cast<float>(count > 20 ? 20 : count));
   d.label("* SPACING DATA TYPE:");
@@ -308,9 +257,9 @@ void dialog_box_plinnar() {
   float volmax = 1500, betamax = 125, cem = 20, zero = 0, merit = 10;
   if (show_help_files != 0) guide_text("plinnar.ins");
   float& wave = wavelength_of_pattern();
-  dialog_items d;
+  dialog_builder d;
   d.label("* Title:");
-  const auto f_title = d.edit(title_of(main_title.view()), 64);
+  const auto f_title = d.edit_text(title_of(main_title.view()));
   d.label("* Spacing data type:");
   const int shown = p.x_space == 1 && angle_dispersive_data != 0 ? 3 : p.x_space == 3 ? 4 : spacing_choice;
   const auto r1 = d.radio("1:  Theta bragg in degrees", shown == 2, true);
@@ -383,9 +332,9 @@ namespace {
 // accepted or a field does not read.
 bool small_dialog(const char* caption, std::string& title, float& zero) {
   float& wave = wavelength_of_pattern();
-  dialog_items d;
+  dialog_builder d;
   d.label("* TITLE:");
-  const auto f_title = d.edit(title_of(main_title.view()), 64);
+  const auto f_title = d.edit_text(title_of(main_title.view()));
   d.label("* EXPERIMENTAL PARAMETERS:");
   d.label("Wavelength (\xc3\x85):");
   const auto f_wave = d.number(wave);

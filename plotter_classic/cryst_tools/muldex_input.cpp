@@ -16,49 +16,6 @@ namespace {
 
 using item = kit::rw::dialog_item;
 
-struct builder {
-  std::vector<item> v;
-  std::size_t add(item::kind_t k, std::string caption, std::string text = {}, bool on = false, bool first = false) {
-    item i;
-    i.kind = k;
-    i.caption = std::move(caption);
-    i.text = std::move(text);
-    i.on = on;
-    i.group_start = first;
-    v.push_back(std::move(i));
-    return v.size() - 1;
-  }
-  std::size_t label(std::string c) { return add(item::label, std::move(c)); }
-  std::size_t edit(float x) { return add(item::edit, "", macros::transf_variable_text_formate(x)); }
-  std::size_t edit_text(std::string t) { return add(item::edit, "", std::move(t)); }
-  // A labelled field.
-  std::size_t field(std::string caption, float x) {
-    label(std::move(caption));
-    return edit(x);
-  }
-  // A group of radio buttons, the one numbered `on` (1-based, 0 none) on; the first's index.
-  std::size_t radios(std::string group, const std::vector<std::string>& captions, int on) {
-    add(item::group, std::move(group));
-    std::size_t first = 0;
-    for (std::size_t k = 0; k < captions.size(); ++k) {
-      const std::size_t i = add(item::radio, captions[k], {}, static_cast<int>(k) + 1 == on, k == 0);
-      if (k == 0) first = i;
-    }
-    return first;
-  }
-  // The number (1-based) of the radio on in the group starting at first, 0 none.
-  int radio_on(std::size_t first, int count) const {
-    for (int k = 0; k < count; ++k)
-      if (v[first + static_cast<std::size_t>(k)].on) return k + 1;
-    return 0;
-  }
-  void buttons() {
-    add(item::ok, "OK");
-    add(item::cancel, "Cancel");
-  }
-  const std::string& text(std::size_t k) const { return v[k].text; }
-};
-
 // A field read with a text for blank and a value for what does not read.
 int int_or(const std::string& t, const char* blank, int fallback) {
   int v = 0;
@@ -100,7 +57,7 @@ void dialog_box_muldex() {
   if (s.wavelength < 0.001f) s.wavelength = 1.0f;
   const int idat_on = p.x_space == 1 && angle_dispersive_data != 0 ? 1 : p.x_space == 5 ? 2 : 0;
 
-  builder d;
+  dialog_builder d;
   d.label("* line_1: TITLE");
   std::string t(trim_right(main_title.view().substr(0, 64)));
   const auto f_title = d.edit_text(t);
@@ -161,7 +118,7 @@ void dialog_box_kvt_0() {
   s.search_header = "=> Input parameter for a commensurate supercell search:";
   for (int* m : {&s.i_amax, &s.i_bmax, &s.i_cmax})
     if (*m == 0) *m = 5;
-  builder d;
+  dialog_builder d;
   d.label(std::string(s.search_header.trimmed()));
   d.label("* line_5:");
   const auto f_a = d.field("i_Amax:", static_cast<float>(s.i_amax));
@@ -196,7 +153,7 @@ void dialog_box_kvt_1() {
   auto& p = vexmira_params;
   auto& s = supercell_module;
   s.search_header = "=> Input parameters for a incommensurate supercell search:";
-  builder d;
+  dialog_builder d;
   d.label(std::string(s.search_header.trimmed()));
   d.label("* line_5:");
   const auto r_lat = d.radios("ILAT:", {"1. primitive lattice", "2. rhomboedral lattice on hexagonal indices",
