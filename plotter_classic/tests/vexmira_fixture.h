@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "kit/os/os.h"
 #include "plotter_classic/readers/readers.h"
@@ -24,6 +25,14 @@ inline std::string read_all(const fs::path& p) {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
+}
+// The lines of a text, without their ends.
+inline std::vector<std::string> lines_of(const std::string& t) {
+  std::vector<std::string> v;
+  std::istringstream in(t);
+  std::string l;
+  while (std::getline(in, l)) v.push_back(l);
+  return v;
 }
 inline void put(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
