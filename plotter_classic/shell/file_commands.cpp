@@ -176,9 +176,61 @@ void scale_command(int command) {
   }
 }
 
+// After a profile read: the plot, no point lists, the menus.
+void after_profile_read() {
+  auto& p = vexmira_params;
+  drawing::dessin();
+  p.extra_pattern = 0;
+  p.peak_list_shown = 0;
+  p.background_points_shown = 0;
+  modification_menus();
+}
+
+// Open Rietveld/profile file: the format, the file, the read.
+void open_profile_file(int) {
+  auto& p = vexmira_params;
+  reinitialisation();
+  p.data_file_format = 0;
+  dialogs::select_rietveld_format();
+  const int f = p.data_file_format;
+  if (f < 100 || f > 105 || f - 99 > p.prof_fit_file.size()) return;
+  const file_kind& kind = p.prof_fit_file(f - 99);
+  const std::optional<std::string> path = kit::rw::get_open_file_name(
+      "Select a Rietveld file:", p.working_directory.trimmed(),
+      {{std::string(kind.type.trimmed()), std::string(kind.filter.trimmed())}});
+  if (!path) return;
+  take_path(*path);
+  readers::lecture_rietveld_file();
+  if (p.read_ok != 1) return;
+  after_profile_read();
+  if (p.multi_pattern == 1 && p.fmt_cif == 1) {
+    p.prf_buttons_shown = 0;
+    modif_toolbar_prf();
+  }
+}
+
+// Reload Rietveld file: the file of record 1 again, keeping the X window.
+void reload_profile_file(int) {
+  auto& p = vexmira_params;
+  log_line("> Reload PRF file");
+  if (p.data_file_features.size() < 1 || p.data_file_features(1).path.trimmed().empty()) return;
+  p.nb_patterns = 0;
+  p.nb_patterns_shown = 0;
+  p.reload_keep_limits = 1;
+  p.data_file_format = 101;
+  p.data_file_name = p.data_file_features(1).path;
+  readers::lecture_rietveld_file();
+  if (p.read_ok == 1) drawing::dessin();
+}
+
+void open_reflections(int) { readers::open_reflections_file(); }
+
 }  // namespace
 
 void register_file_commands() {
+  set_handler(103, open_profile_file);
+  set_handler(703, reload_profile_file);
+  set_handler(800, open_reflections);
   set_handler(101, open_pattern_file);
   set_handler(102, open_raw_data_file);
   set_handler(109, open_buffer_file);
