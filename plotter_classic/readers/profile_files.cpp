@@ -215,8 +215,8 @@ bool grow_reflections(int m, bool keep = false) {
 }
 
 // The largest files taken: beyond these a count is a fault of the file.
-constexpr int most_points = 20'000'000;
-constexpr int most_reflections = 5'000'000;
+constexpr int most_points = 2'000'000;
+constexpr int most_reflections = 1'000'000;
 
 struct counts {
   int nphase = 0;
@@ -385,7 +385,8 @@ void prf_3() {
   if (!counts_fit(c, line_number(1))) return;
   p.nb_excluded_regions = c.nexcl;
   const int m = c.total();
-  if (!grow_reflections(m)) return;
+  // The Bragg positions are pattern 4: its column must hold them too.
+  if (!grow_points(std::max(npts, m)) || !grow_reflections(m)) return;
   if (c.vectors() != 0 && !propagation_vectors(c)) return;
   for (int r = 1; r <= c.nexcl; ++r) {
     float lo = 0, hi = 0;
@@ -505,7 +506,7 @@ void prf_1() {
   }
   if (!counts_fit(c, line_number(1))) return;
   const int m = c.total();
-  if (!grow_reflections(m)) return;
+  if (!grow_points(std::max(npts, m)) || !grow_reflections(m)) return;
   // Blocks of values, a given number a record.
   auto block = [&](int count, int per_record, const char* layout, const char* message, auto store) {
     for (int done = 0; done < count;) {
@@ -1114,6 +1115,8 @@ bool keep_plot_type = false;
 bool& plot_type_kept() { return keep_plot_type; }
 }  // namespace
 
+void keep_single_crystal_plot_type(bool keep) { keep_plot_type = keep; }
+
 bool profile_file_changed() {
   auto& p = vexmira_params;
   if (p.fmt_prf == 0 || p.data_file_features.size() < 1) return false;
@@ -1144,9 +1147,10 @@ bool reload_changed_profile() {
   p.nb_patterns_shown = 0;
   p.data_file_format = 101;
   p.data_file_name = p.data_file_features(1).path;
+  const bool was = keep_plot_type;
   keep_plot_type = true;
   lecture_rietveld_file();
-  keep_plot_type = false;
+  keep_plot_type = was;
   if (p.read_ok != 1) {
     // The plot shown stays, with the time of the version it shows.
     p = std::move(kept);

@@ -69,6 +69,9 @@ hkl_fields decode_hkl_code(int code);
 void lecture_fichier_prf();
 // The plot-type dialog of single-crystal .prf files ("Select your plot type:").
 void select_plot_type();
+// While kept, a single-crystal file takes the plot type set before (one of
+// plot_f2, plot_i_sinthl, plot_flipping) without the dialog, as a reload does.
+void keep_single_crystal_plot_type(bool keep);
 // The single-crystal points by increasing X (a stable sort: equal X keep
 // their order), with their reflection records.
 void sort_single_crystal_data();

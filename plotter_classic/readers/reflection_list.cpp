@@ -65,7 +65,7 @@ void read_reflections_file() {
   p.nombre_de_points(k) = n;
   p.reflection_list_column = k;
   p.write_indices_reflexion = 1;
-  p.display_position.fill(0);
+  p.write_positions = 0;
   p.reflection_text_file_read = 1;
   p.read_ok = 1;
 }

@@ -225,12 +225,46 @@ void reload_profile_file(int) {
 
 void open_reflections(int) { readers::open_reflections_file(); }
 
+// (hkl) list and Display reflexions list: the window made again.
+void hkl_list(int) {
+  auto& p = vexmira_params;
+  if (p.hkl_list_window != 0 && kit::rw::window_exists(p.hkl_list_window)) kit::rw::destroy_window(p.hkl_list_window);
+  drawing::liste_hkl();
+}
+void reflection_positions(int) {
+  auto& p = vexmira_params;
+  if (p.positions_list_window != 0 && kit::rw::window_exists(p.positions_list_window))
+    kit::rw::destroy_window(p.positions_list_window);
+  drawing::display_liste_reflexions();
+}
+
+// Write reflexions text: the one-switch dialog for point lists, the
+// per-phase dialog for profiles and indexed microstructure points.
+void reflection_text_dialog(int) {
+  auto& p = vexmira_params;
+  if (p.osz_file_shown != 0 || p.peaks_searched != 0 || p.reflection_text_file_read != 0) {
+    dialogs::reflexion_text_dialog_box1();
+  } else if (p.profile_plot != 0) {
+    p.dialog_rows = 3 * p.nb_phases + 3;
+    dialogs::reflexion_text_dialog_box3();
+  } else if (p.MIC_plot != 0) {
+    p.nb_phases = 1;
+    p.dialog_rows = 6;
+    if (p.mic_hkl != 0) dialogs::reflexion_text_dialog_box3();
+    else dialogs::reflexion_text_dialog_box1();
+    p.nb_phases = 0;
+  }
+}
+
 }  // namespace
 
 void register_file_commands() {
   set_handler(103, open_profile_file);
   set_handler(703, reload_profile_file);
   set_handler(800, open_reflections);
+  set_handler(701, hkl_list);
+  set_handler(801, reflection_text_dialog);
+  set_handler(802, reflection_positions);
   set_handler(101, open_pattern_file);
   set_handler(102, open_raw_data_file);
   set_handler(109, open_buffer_file);

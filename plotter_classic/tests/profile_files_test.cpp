@@ -461,6 +461,19 @@ TEST_F(profile_files, AFailedGrowthKeepsTheArraysHeld) {
   EXPECT_TRUE(s.done());
 }
 
+TEST_F(profile_files, MoreReflectionsThanPointsGrowTheColumns) {
+  auto& p = vexmira_params;
+  std::string f = "t\n" + header7(1, 2, 1, 1, 0, 0, 0) + " 60  0  0\n" + columns3 + point3(10, 1, 1) + point3(11, 2, 2);
+  for (int j = 1; j <= 60; ++j) f += reflection3(10.0f + 0.01f * static_cast<float>(j), 1, j, 0, 0, 0, 1);
+  ASSERT_EQ(read("many.prf", f), 1);
+  EXPECT_GE(p.X.rows(), 60);
+  EXPECT_EQ(points(4), 60);
+  EXPECT_NEAR(x(60, 4), 10.6f, 1e-4);
+  EXPECT_EQ(r(60).label.trimmed(), "( 60  0  0)");
+  EXPECT_FLOAT_EQ(x(2, 1), 11);  // the points, in column 1, untouched by the reflections
+  EXPECT_TRUE(s.done());
+}
+
 struct level_case {
   const char* what;
   std::vector<float> levels;    // tick level of each reflection
