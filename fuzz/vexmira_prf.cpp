@@ -1,5 +1,6 @@
 // Fuzz target: Vexmira's profile-file dispatcher on the refinement program's
-// .prf in all its forms, and the reflection list text file, on a small store
+// .prf in all its forms, the Jana2000, Rietan-2000 and Debvin profiles,
+// and the reflection list text file, on a small store
 // that the readers may grow; the counts they leave must fit the store.
 #include <cstdint>
 #include <cstdlib>
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p.nb_patterns = p.nb_patterns_shown = (data[0] >> 1) % 6;
     vexmira::readers::read_reflections_file();
   } else {
-    p.data_file_format = 101;
+    p.data_file_format = 101 + (data[0] >> 4) % 4;   // .prf, Jana2000, Rietan-2000, Debvin
     vexmira::readers::lecture_rietveld_file();
   }
   vexmira::readers::close_unit(1);

@@ -745,6 +745,248 @@ void prf_igor() {
   }
 }
 
+// The X window of a profile read and its difference curve (the three
+// readers of other refinement programs finish so).
+void finish_other_profile() {
+  auto& p = vexmira_params;
+  if (p.nombre_de_points(1) > 0) {
+    p.plot_x_min = p.X(1, 1);
+    p.plot_x_max = p.X(p.nombre_de_points(1), 1);
+  }
+  p.data_2theta = 1;
+  p.data_in_tof = 0;
+  p.data_in_energy = 0;
+  difference_and_ticks();
+}
+
+// The excluded regions of a Jana2000 profile: runs of observed values below eps.
+void jana_regions(int n) {
+  auto& p = vexmira_params;
+  p.nb_excluded_regions = 0;
+  int inside = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (p.Y(i, 1) < p.eps) {
+      if (inside == 0) {
+        if (p.nb_excluded_regions == 100) break;  // the regions held are full
+        p.nb_excluded_regions += 1;
+        p.angle_min_zone_exclue(p.nb_excluded_regions) = p.X(i, 1);
+      }
+      ++inside;
+    } else {
+      if (i > 1 && p.Y(i - 1, 1) < p.eps && p.nb_excluded_regions > 0)
+        p.angle_max_zone_exclue(p.nb_excluded_regions) = p.X(i - 1, 1);
+      inside = 0;
+    }
+  }
+  if (n > 0 && p.Y(n, 1) < p.eps && p.nb_excluded_regions > 0) p.angle_max_zone_exclue(p.nb_excluded_regions) = p.X(n, 1);
+}
+
+}  // namespace
+
+void lecture_fichier_jana2000_prf() {
+  auto& p = vexmira_params;
+  p.read_ok = 0;
+  {
+    int nphase = 0, other = 0;
+    const ritem items[] = {nphase, other};
+    if (!free_record("Error reading \"NPHASE item2\" line !", items)) return;
+    if (!phase_count_fits(nphase, line_number(1))) return;
+    p.nb_phases = nphase;
+  }
+  bool warned = false;
+  std::string line;
+  int j = 0;
+  for (;;) {
+    if (!record(line, "Error reading \"number of reflection\" line !")) return;
+    if (begins_with(line, " 999")) break;
+    int h = 0, k = 0, l = 0, phase = 0;
+    float a = 0, pos = 0;
+    const ritem items[] = {h, k, l, a, phase, pos};
+    if (!read_layout(line, "(3I4,F5.0,I4,F10.4)", items) || first_not_finite(items) >= 0)
+      return report_read_error("Error reading h, k, l indices!", line_number(1));
+    if (j >= p.X.rows()) {
+      if (!warned) increase_maxpoints();
+      warned = true;
+      continue;
+    }
+    if (j + 1 > p.H_ref.size() && !grow_reflections(std::max(2 * p.H_ref.size(), j + 1), true)) return;
+    ++j;
+    p.X(j, 4) = pos;
+    ref::phase_number(p.H_ref(j)) = phase;
+    p.H_ref(j).label = hkl_label(h, k, l);
+  }
+  p.nombre_de_points(4) = j;
+  int i = 0;
+  for (;;) {
+    if (!record(line, "Error reading \"Excluded region\" line !")) return;
+    if (begins_with(line, "  999.0000")) break;
+    float x = 0, yo = 0, yc = 0;
+    const ritem items[] = {x, yo, yc};
+    if (!read_layout(line, "(F10.4,2E15.6)", items) || first_not_finite(items) >= 0)
+      return report_read_error("Error reading \"X Yobs Ycalc\" line !", line_number(1));
+    if (i >= p.X.rows()) {
+      if (!warned) increase_maxpoints();
+      warned = true;
+      continue;
+    }
+    ++i;
+    p.X(i, 1) = p.X(i, 2) = p.X(i, 3) = x;
+    p.Y(i, 1) = yo;
+    p.Y(i, 2) = yc;
+  }
+  jana_regions(i);
+  for (int n = 1; n <= 3; ++n) p.nombre_de_points(n) = i;
+  p.read_ok = 1;
+  finish_other_profile();
+}
+
+void lecture_fichier_rietan2000_pat() {
+  auto& p = vexmira_params;
+  p.read_ok = 0;
+  p.nb_phases = 0;
+  p.nombre_de_points(4) = 0;
+  p.nb_excluded_regions = 0;
+  int j = 0, labelled = 0;
+  bool warned = false;
+  std::string line;
+  // The record after a header must be BEGIN; else the box, and it is lost.
+  auto begin = [&](const std::string& message) {
+    if (!record(line, message)) return -1;
+    if (!begins_with(line, "BEGIN")) {
+      trash_erroneous_format();
+      return 0;
+    }
+    return 1;
+  };
+  auto digit_at = [&](std::size_t column) {
+    return line.size() >= column && line[column - 1] >= '1' && line[column - 1] <= '9' ? line[column - 1] - '0' : 0;
+  };
+  for (;;) {
+    if (!record(line, "Error reading line !")) return;
+    if (begins_with(line, "WAVES/O twoth, yobs, ycal, delta, bg")) {
+      if (begin("Error reading \"WAVES/O twoth, yobs, ycal, delta, bg\" line !") < 0) return;
+      int i = 0;
+      for (;;) {
+        if (!record(line, "Error reading line !")) return;
+        if (begins_with(line, "END")) break;
+        if (begins_with(line, "NaN NaN NaN NaN NaN")) continue;
+        float x = 0, yo = 0, yc = 0, dd = 0, bg = 0;
+        const ritem items[] = {x, yo, yc, dd, bg};
+        if (read_list(line, nullptr, items) != list_status::ok || first_not_finite(items) >= 0)
+          return report_read_error("Error readind X, Y, background values", line_number(1));
+        if (i >= p.Max_Points || i >= p.X.rows()) {
+          if (!warned) increase_maxpoints();
+          warned = true;
+          continue;
+        }
+        ++i;
+        p.X(i, 1) = p.X(i, 2) = p.X(i, 3) = x;
+        p.Y(i, 1) = yo;
+        p.Y(i, 2) = yc;
+      }
+      for (int n = 1; n <= 3; ++n) p.nombre_de_points(n) = i;
+    } else if (begins_with(line, "WAVES/O xphase_")) {
+      const int phase = digit_at(16);
+      if (phase == 0) return refuse("! The phase number of the WAVES record (line " + std::to_string(line_number(1)) + ") is no digit 1 to 9 !");
+      p.nb_phases += 1;
+      if (begin("Error reading \"X_ref Ydiff\" line !") < 0) return;
+      for (;;) {
+        if (!record(line, "Error reading \"X_ref Ydiff\" line !")) return;
+        if (begins_with(line, "END")) break;
+        float x = 0, a = 0, b = 0;
+        const ritem items[] = {x, a, b};
+        if (read_list(line, nullptr, items) != list_status::ok || first_not_finite(items) >= 0)
+          return report_read_error("Error reading \"X_ref Ydiff\" line !", line_number(1));
+        if (j >= p.X.rows()) {
+          if (!warned) increase_maxpoints();
+          warned = true;
+          continue;
+        }
+        if (j + 1 > p.H_ref.size() && !grow_reflections(std::max(2 * p.H_ref.size(), j + 1), true)) return;
+        ++j;
+        p.X(j, 4) = x;
+        ref::phase_number(p.H_ref(j)) = phase;
+      }
+      // The count is that of the reflections with a position.
+      p.nombre_de_points(4) = j;
+    } else if (begins_with(line, "WAVES/B/O h_")) {
+      if (begin("Error reading \"h k l\" line !") < 0) return;
+      for (;;) {
+        if (!record(line, "Error reading \"h k l\" line !")) return;
+        if (begins_with(line, "END")) break;
+        int h = 0, k = 0, l = 0;
+        const ritem items[] = {h, k, l};
+        if (!read_layout(line, "(I3,2I4)", items)) return report_read_error("Error reading \"h k l\" line !", line_number(1));
+        if (labelled + 1 > p.H_ref.size() && !grow_reflections(std::max(2 * p.H_ref.size(), labelled + 1), true)) return;
+        ++labelled;
+        p.H_ref(labelled).label = hkl_label(h, k, l);
+      }
+    } else if (begins_with(line, "WAVES Excrg")) {
+      const int r = digit_at(12);
+      if (r == 0) return refuse("! The region number of the WAVES record (line " + std::to_string(line_number(1)) + ") is no digit 1 to 9 !");
+      p.nb_excluded_regions = std::max(p.nb_excluded_regions, r);
+      if (begin("Error reading \"WAVES Excrg\" line !") < 0) return;
+      float lo = 0, hi = 0, v = 0;
+      {
+        const ritem items[] = {lo, v};
+        if (!free_record("Error reading \"ALOW Ydiff\" line !", items)) return;
+      }
+      {
+        const ritem items[] = {hi, v};
+        if (!free_record("Error reading \"AHIGH Ydiff\" line !", items)) return;
+      }
+      if (hi < lo) std::swap(lo, hi);
+      p.angle_min_zone_exclue(r) = lo;
+      p.angle_max_zone_exclue(r) = hi;
+    } else if (begins_with(line, "X")) {
+      p.read_ok = 1;
+      finish_other_profile();
+      return;
+    } else {
+      p.read_ok = 0;
+      return;
+    }
+  }
+}
+
+void lecture_fichier_debvin_gra() {
+  auto& p = vexmira_params;
+  p.read_ok = 0;
+  p.nb_phases = 1;
+  if (!reopen_unit(1, p.data_file_name.trimmed())) return report_read_error("Error reading \"X Yobs Ycalc ...\" line !", 0);
+  int i = 0;
+  std::string line;
+  const line_source more = [](std::string& l) { return read_unit_line(1, l); };
+  while (read_unit_line(1, line)) {
+    if (trim_both(line).empty()) continue;
+    float x = 0, yo = 0, yc = 0, y4 = 0;
+    const ritem items[] = {x, yo, yc, y4};
+    const int at = line_number(1);
+    if (read_list(line, more, items) != list_status::ok || first_not_finite(items) >= 0)
+      return report_read_error("Error reading \"X Yobs Ycalc ...\" line !", at);
+    ++i;
+    p.X(i, 1) = p.X(i, 2) = p.X(i, 3) = p.X(i, 4) = x;
+    p.Y(i, 1) = yo;
+    p.Y(i, 2) = yc;
+    p.Y(i, 4) = y4;
+    if (i >= p.Max_Points || i >= p.X.rows()) {
+      increase_maxpoints();
+      break;
+    }
+  }
+  for (int n = 1; n <= 4; ++n) p.nombre_de_points(n) = i;
+  p.read_ok = 1;
+  finish_other_profile();
+}
+
+void lecture_fichier_binaire_gsas() {
+  auto& p = vexmira_params;
+  p.message_text = "! Binary profile GSAS file:Not yet implemented  !";
+  p.message_answer = kit::rw::message_box(p.message_text.trimmed(), "");
+  p.read_ok = 0;
+}
+
+namespace {
 }  // namespace
 
 hkl_fields decode_hkl_code(int c) {
@@ -958,18 +1200,18 @@ void lecture_rietveld_file() {
       else further = p.list_file_mode == 0 ? 3 : 0;
       break;
     case 102:
-      seam::pending("lecture_fichier_jana2000_prf");
       p.fmt_jana = 1;
+      lecture_fichier_jana2000_prf();
       further = 3;
       break;
     case 103:
-      seam::pending("lecture_fichier_rietan2000_pat");
       p.fmt_rietan = 1;
+      lecture_fichier_rietan2000_pat();
       further = 3;
       break;
     case 104:
-      seam::pending("lecture_fichier_debvin_gra");
-      p.fmt_debvin = 1;
+      p.fmt_debvin = 1;  // before the read: the difference curve leaves a Debvin pattern 4 as read
+      lecture_fichier_debvin_gra();
       further = 3;
       break;
     case 105:

@@ -67,6 +67,12 @@ hkl_fields decode_hkl_code(int code);
 // single crystal, layouts 3 and -3), read from unit 1 opened by the
 // dispatcher; sets the plot X window and the difference curve on success.
 void lecture_fichier_prf();
+// The profile files of Jana2000 (102), Rietan-2000 (103, Igor waves) and
+// Debvin (104); the GSAS binary profile is refused.
+void lecture_fichier_jana2000_prf();
+void lecture_fichier_rietan2000_pat();
+void lecture_fichier_debvin_gra();
+void lecture_fichier_binaire_gsas();
 // The plot-type dialog of single-crystal .prf files ("Select your plot type:").
 void select_plot_type();
 // While kept, a single-crystal file takes the plot type set before (one of

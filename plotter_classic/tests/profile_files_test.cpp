@@ -538,14 +538,100 @@ TEST_F(profile_files, ALonePrfLeavesTheListAlone) {
   EXPECT_EQ(p.current_multi_pattern, 0);
 }
 
-TEST_F(profile_files, OtherFormatsReachTheirPlaceholders) {
+std::string jana_file(const std::vector<float>& observed) {
+  std::string f = "  2  0\n";
+  f += fmt("%4d%4d%4d%5.0f%4d%10.4f%10.4f%15.6E\n", 1, 0, 0, 1.f, 1, 10.5f, 0.f, 0.f);
+  f += fmt("%4d%4d%4d%5.0f%4d%10.4f%10.4f%15.6E\n", 2, 1, -1, 1.f, 2, 11.5f, 0.f, 0.f);
+  f += " 999\n";
+  for (std::size_t i = 0; i < observed.size(); ++i)
+    f += fmt("%10.4f%15.6E%15.6E\n", 10.0f + 0.5f * static_cast<float>(i), observed[i], 2.0f);
+  return f + "  999.0000\n";
+}
+
+TEST_F(profile_files, Jana2000FilesGiveReflectionsAndRegionsFromZeroCounts) {
   auto& p = vexmira_params;
-  vx::seam::record("lecture_fichier_jana2000_prf");
+  ASSERT_EQ(read("j.prf", jana_file({5, 6, 0, 0, 7, 8, 0}), 102), 1);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(p.fmt_jana, 1);
+  EXPECT_EQ(p.nb_patterns, 4);
+  EXPECT_EQ(p.data_file_features(4).name.trimmed(), "Bragg_position");
+  EXPECT_EQ(points(1), 7);
+  EXPECT_EQ(points(4), 2);
+  EXPECT_EQ(r(2).label.trimmed(), "(  2  1 -1)");
+  EXPECT_EQ(rd::ref::phase_number(r(2)), 2);
+  EXPECT_FLOAT_EQ(x(2, 4), 11.5f);
+  EXPECT_FLOAT_EQ(y(2, 1), 6);
+  EXPECT_FLOAT_EQ(y(2, 2), 2);
+  // Two runs of zero counts: 11.0 .. 11.5, and 13.0 to the last point.
+  ASSERT_EQ(p.nb_excluded_regions, 2);
+  EXPECT_FLOAT_EQ(p.angle_min_zone_exclue(1), 11.0f);
+  EXPECT_FLOAT_EQ(p.angle_max_zone_exclue(1), 11.5f);
+  EXPECT_FLOAT_EQ(p.angle_min_zone_exclue(2), 13.0f);
+  EXPECT_FLOAT_EQ(p.angle_max_zone_exclue(2), 13.0f);
+  // An empty reflection list.
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  ASSERT_EQ(read("j0.prf", "  1  0\n 999\n" + fmt("%10.4f%15.6E%15.6E\n", 10.f, 1.f, 1.f) +
+                                fmt("%10.4f%15.6E%15.6E\n", 11.f, 1.f, 1.f) + "  999.0000\n", 102), 1);
+  EXPECT_EQ(points(4), 0);
+  // One reflection: the one-point check of the dispatcher refuses it.
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  std::string one = jana_file({5, 6});
+  const std::size_t second = one.find(fmt("%4d%4d%4d", 2, 1, -1));
+  one.erase(second, one.find('\n', second) - second + 1);
+  s.answer(1, "! Erroneous format: NPTS = 1 ! ").answer(1, "Problem reading the data file");
+  EXPECT_EQ(read("j1.prf", one, 102), 0);
+  EXPECT_TRUE(s.done());
+}
+
+std::string rietan_file() {
+  std::string f = "WAVES/O twoth, yobs, ycal, delta, bg\nBEGIN\n";
+  f += "10.0 5 4 1 0\nNaN NaN NaN NaN NaN\n10.5 7 7 0 0\n11.0 3 2 1 0\nEND\n";
+  f += "WAVES/B/O h_1, k_1, l_1\nBEGIN\n  1   0   0\n  1   1   0\nEND\n";
+  f += "WAVES/O xphase_1, yphase_1\nBEGIN\n10.2 0 0\n10.7 0 0\nEND\n";
+  f += "WAVES Excrg1\nBEGIN\n10.9 0\n10.8 0\n";
+  f += "X SetScale\n";
+  return f;
+}
+
+TEST_F(profile_files, Rietan2000FilesReadTheirWaves) {
+  auto& p = vexmira_params;
+  ASSERT_EQ(read("r.pat", rietan_file(), 103), 1);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(p.fmt_rietan, 1);
+  EXPECT_EQ(points(1), 3);  // the NaN line is no point
+  EXPECT_FLOAT_EQ(x(3, 1), 11.0f);
+  EXPECT_EQ(points(4), 2);
+  EXPECT_EQ(r(2).label.trimmed(), "(  1  1  0)");
+  EXPECT_EQ(p.nb_phases, 1);
+  EXPECT_FLOAT_EQ(p.angle_min_zone_exclue(1), 10.8f);
+  EXPECT_FLOAT_EQ(p.angle_max_zone_exclue(1), 10.9f);
+  // A line of no kind: a silent failure, then the dispatcher's box.
+  p.nb_patterns = p.nb_patterns_shown = 0;
   s.answer(1, "Problem reading the data file");
-  EXPECT_EQ(read("j.prf", "x\n", 102), 0);
-  ASSERT_FALSE(vx::seam::calls().empty());
-  EXPECT_EQ(vx::seam::calls().back(), "lecture_fichier_jana2000_prf");
-  EXPECT_EQ(p.nb_patterns, 0);
+  EXPECT_EQ(read("bad.pat", "something else\n", 103), 0);
+  // More points than the store: one box for the read.
+  vexmira_test::small_store(6, 2, 1);
+  s.answer(1, "Increase MaxPoints");
+  ASSERT_EQ(read("r.pat", rietan_file(), 103), 1);
+  EXPECT_EQ(points(1), 2);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(profile_files, DebvinFilesDrawTheirFourthColumn) {
+  auto& p = vexmira_params;
+  ASSERT_EQ(read("d.gra", "10 5 4 1\n10.5 7 7 2\n11 3 2\n 3\n", 104), 1);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(p.fmt_debvin, 1);
+  EXPECT_EQ(p.nb_phases, 1);
+  EXPECT_EQ(points(4), 3);
+  EXPECT_EQ(p.data_file_features(4).name.trimmed(), "Background_points");
+  EXPECT_FLOAT_EQ(y(3, 4), 3);  // four values may span lines; pattern 4 stays as read
+  EXPECT_FLOAT_EQ(x(2, 4), 10.5f);
+  // Exactly Max_Points points: the box, every point kept.
+  vexmira_test::small_store(6, 3, 1);
+  s.answer(1, "Increase MaxPoints");
+  ASSERT_EQ(read("d.gra", "10 5 4 1\n10.5 7 7 2\n11 3 2 3\n", 104), 1);
+  EXPECT_EQ(points(1), 3);
   EXPECT_TRUE(s.done());
 }
 
