@@ -631,6 +631,25 @@ void prf_cristal() {
   if (p.sort_by_x == 1) sort_single_crystal_data();
 }
 
+// The two records of an excluded-region wave after its BEGIN: the bounds of
+// region r, the smaller first.
+bool region_block(int r) {
+  auto& p = vexmira_params;
+  float lo = 0, hi = 0, v = 0;
+  {
+    const ritem items[] = {lo, v};
+    if (!free_record("Error reading \"ALOW Ydiff\" line !", items)) return false;
+  }
+  {
+    const ritem items[] = {hi, v};
+    if (!free_record("Error reading \"AHIGH Ydiff\" line !", items)) return false;
+  }
+  if (hi < lo) std::swap(lo, hi);
+  p.angle_min_zone_exclue(r) = lo;
+  p.angle_max_zone_exclue(r) = hi;
+  return true;
+}
+
 // Igor text files: WAVES blocks between BEGIN and END, "X" ends the data.
 void prf_igor() {
   auto& p = vexmira_params;
@@ -719,22 +738,13 @@ void prf_igor() {
     } else if (begins_with(line, "WAVES Excrg")) {
       const int digit = line.size() > 11 && line[11] >= '1' && line[11] <= '9' ? line[11] - '0' : 0;
       if (digit == 0) return refuse("! The region number of the WAVES record (line " + std::to_string(line_number(1)) + ") is no digit 1 to 9 !");
-      p.nb_excluded_regions += 1;
+      // The digit names the region: the count is the highest one named (two
+      // blocks of one digit write one region).
+      p.nb_excluded_regions = std::max(p.nb_excluded_regions, digit);
       const int b = begin("WAVES Excrg");
       if (b < 0) return;
       if (b == 0) continue;
-      float lo = 0, hi = 0, v = 0;
-      {
-        const ritem items[] = {lo, v};
-        if (!free_record("Error reading \"ALOW Ydiff\" line !", items)) return;
-      }
-      {
-        const ritem items[] = {hi, v};
-        if (!free_record("Error reading \"AHIGH Ydiff\" line !", items)) return;
-      }
-      if (hi < lo) std::swap(lo, hi);
-      p.angle_min_zone_exclue(digit) = lo;
-      p.angle_max_zone_exclue(digit) = hi;
+      if (!region_block(digit)) return;
     } else if (begins_with(line, "X")) {
       p.data_2theta = 1;
       p.data_in_tof = 0;
@@ -926,18 +936,7 @@ void lecture_fichier_rietan2000_pat() {
       if (r == 0) return refuse("! The region number of the WAVES record (line " + std::to_string(line_number(1)) + ") is no digit 1 to 9 !");
       p.nb_excluded_regions = std::max(p.nb_excluded_regions, r);
       if (begin("Error reading \"WAVES Excrg\" line !") < 0) return;
-      float lo = 0, hi = 0, v = 0;
-      {
-        const ritem items[] = {lo, v};
-        if (!free_record("Error reading \"ALOW Ydiff\" line !", items)) return;
-      }
-      {
-        const ritem items[] = {hi, v};
-        if (!free_record("Error reading \"AHIGH Ydiff\" line !", items)) return;
-      }
-      if (hi < lo) std::swap(lo, hi);
-      p.angle_min_zone_exclue(r) = lo;
-      p.angle_max_zone_exclue(r) = hi;
+      if (!region_block(r)) return;
     } else if (begins_with(line, "X")) {
       p.read_ok = 1;
       finish_other_profile();
