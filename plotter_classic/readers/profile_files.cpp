@@ -973,6 +973,9 @@ void lecture_fichier_debvin_gra() {
       break;
     }
   }
+  // Pattern 4 is a curve here, but every point of pattern 4 has a reflection
+  // record for the code that looks up reflections (blank ones).
+  if (!grow_reflections(i)) return;
   for (int n = 1; n <= 4; ++n) p.nombre_de_points(n) = i;
   p.read_ok = 1;
   finish_other_profile();

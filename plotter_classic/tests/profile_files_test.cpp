@@ -627,6 +627,7 @@ TEST_F(profile_files, DebvinFilesDrawTheirFourthColumn) {
   EXPECT_EQ(p.data_file_features(4).name.trimmed(), "Background_points");
   EXPECT_FLOAT_EQ(y(3, 4), 3);  // four values may span lines; pattern 4 stays as read
   EXPECT_FLOAT_EQ(x(2, 4), 10.5f);
+  EXPECT_GE(p.H_ref.size(), 3);  // a record for every point of pattern 4
   // Exactly Max_Points points: the box, every point kept.
   vexmira_test::small_store(6, 3, 1);
   s.answer(1, "Increase MaxPoints");
