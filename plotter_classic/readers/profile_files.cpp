@@ -42,8 +42,11 @@ void refuse(std::string_view text) {
 // file's line.
 void refuse_count(std::string_view what, long long value, long long most, int line) {
   char b[192];
-  std::snprintf(b, sizeof b, "! %.*s = %lld is more than %lld (line %d) !", static_cast<int>(what.size()), what.data(), value,
-                most, line);
+  if (value < 0)
+    std::snprintf(b, sizeof b, "! %.*s = %lld is negative (line %d) !", static_cast<int>(what.size()), what.data(), value, line);
+  else
+    std::snprintf(b, sizeof b, "! %.*s = %lld is more than %lld (line %d) !", static_cast<int>(what.size()), what.data(),
+                  value, most, line);
   refuse(b);
 }
 

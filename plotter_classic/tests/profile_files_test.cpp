@@ -427,6 +427,17 @@ TEST_F(profile_files, BadFilesAreRefusedNamingTheirLine) {
       {"an Igor file without its X record", igor_file(false), {"ends before its \"X\" record", problem}},
       {"a layout-1 file cut in its blocks", layout1_file(0).substr(0, 150), {"Error reading", "PRF file (IPL2 = 1)", problem}},
       {"an empty file", "", {"Error reading first line !", problem}},
+      {"a negative number of points", "t\n" + header7(1, -5, 1, 1, 0, 0, 0) + tail,
+       {"NPTS = -5 is negative (line 2)", form, problem}},
+      // (in layouts 3 and -3 seven digits of NPTS join the NPHASE field: six fields)
+      {"three million points in layout 1",
+       "t\n3111\n" + fmt("%8.3f%8.3f%8.6f%8d%8d\n", 11.f, 10.f, 0.1f, 0, 0) +
+           fmt("%3d%7d%10.5f%10.5f%10.5f%10.5f%10.5f\n", 1, 3000000, 1.5406f, 1.5444f, 0.f, 0.f, 0.f),
+       {"NPTS = 3000000 is more than 2000000 (line 4)", "PRF file (IPL2 = 1)", problem}},
+      {"a layout-1 file of seventeen phases",
+       "t\n3111\n" + fmt("%8.3f%8.3f%8.6f%8d%8d\n", 11.f, 10.f, 0.1f, 0, 0) +
+           fmt("%3d%7d%10.5f%10.5f%10.5f%10.5f%10.5f\n", 17, 5, 1.5406f, 1.5444f, 0.f, 0.f, 0.f),
+       {"NPHASE = 17 is more than 16 (line 4)", "PRF file (IPL2 = 1)", problem}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -580,6 +591,15 @@ TEST_F(profile_files, Jana2000FilesGiveReflectionsAndRegionsFromZeroCounts) {
   one.erase(second, one.find('\n', second) - second + 1);
   s.answer(1, "! Erroneous format: NPTS = 1 ! ").answer(1, "Problem reading the data file");
   EXPECT_EQ(read("j1.prf", one, 102), 0);
+  EXPECT_TRUE(s.done());
+  // More reflections than the column holds: one box for the read, the first ones kept.
+  vexmira_test::small_store(6, 2, 1);
+  std::string many = "  1  0\n";
+  for (int j = 1; j <= 4; ++j) many += fmt("%4d%4d%4d%5.0f%4d%10.4f%10.4f%15.6E\n", j, 0, 0, 1.f, 1, 10.f + 0.1f * j, 0.f, 0.f);
+  many += " 999\n" + fmt("%10.4f%15.6E%15.6E\n", 10.f, 1.f, 1.f) + fmt("%10.4f%15.6E%15.6E\n", 11.f, 1.f, 1.f) + "  999.0000\n";
+  s.answer(1, "Increase MaxPoints");
+  ASSERT_EQ(read("j4.prf", many, 102), 1);
+  EXPECT_EQ(points(4), 2);
   EXPECT_TRUE(s.done());
 }
 
