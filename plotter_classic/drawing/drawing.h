@@ -12,6 +12,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/gui/realwin.h"
 #include "plotter_classic/drawing/drawing_services.h"
@@ -79,6 +80,30 @@ void forget_linear_values();
 // LEGENDS
 void display_legendes();
 void display_file_name();
+
+// REFLECTION TEXTS
+// The pattern whose points are the reflections written on the plot.
+int reflection_pattern();
+// One text over a reflection: its number, where it starts (fractions), the text.
+struct reflection_text {
+  int reflection = 0;
+  float x = 0, y = 0;
+  std::string text;
+};
+// The texts display_reflexion_text draws, in the reflections' order
+// (reflections at one position share the first one's text).
+std::vector<reflection_text> reflection_texts();
+void display_reflexion_text();
+// The lines of bragg.hkl and of reflections_positions.lst (refused: the
+// kind of data has no positions list; the box was shown).
+std::vector<std::string> bragg_hkl_lines();
+std::vector<std::string> reflection_position_lines(bool& refused);
+// The title of the reflection information window.
+std::string reflection_info_title();
+// One line appended to the reflection (or osz peak) information window,
+// made with its title when it is not open.
+void affichage_info_reflexions(std::string_view line);
+void affichage_info_reflexions_osz(std::string_view line);
 
 // MOUSE
 // Data value to drawing-area fraction on "X" or "Y" (any other axis text

@@ -9,9 +9,7 @@ namespace vexmira::drawing {
 void affichage_reflexion_precedente() { seam::pending("affichage_reflexion_precedente"); }
 void affichage_reflexion_suivante() { seam::pending("affichage_reflexion_suivante"); }
 void display_file_infos() { seam::pending("display_file_infos"); }
-void display_liste_reflexions() { seam::pending("display_liste_reflexions"); }
 void edit_user_guide(std::string_view arg) { seam::pending("edit_user_guide", seam::arg(arg)); }
-void liste_hkl() { seam::pending("liste_hkl"); }
 void new_dialog_box_zoom() { seam::pending("new_dialog_box_zoom"); }
 void text_about_vexmira() { seam::pending("text_about_vexmira"); }
 void vexmira_ins_text(std::string_view first_heading, std::string_view next_heading) { seam::pending("vexmira_ins_text", seam::arg(first_heading), seam::arg(next_heading)); }

@@ -9,6 +9,7 @@
 #include "kit/gui/realwin.h"
 #include "plotter_classic/drawing/drawing.h"
 #include "plotter_classic/shell/macros.h"
+#include "plotter_classic/readers/readers.h"
 #include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 
@@ -134,7 +135,7 @@ void mouse_zoom(const kit::rw::mouse_event& e) {
     case kit::rw::mouse_move: {
       const d::point f = to_fractions(e.win, e.x1, e.y1);
       affichage_coordonnees_at(static_cast<float>(f.x), static_cast<float>(f.y));
-      if (p.fmt_prf != 0) seam::pending("prf_live_reload");
+      if (p.fmt_prf != 0 && readers::reload_changed_profile()) dessin();
       break;
     }
     case kit::rw::mouse_left_click: {

@@ -269,7 +269,7 @@ void plot_patterns() {
   p.write_file_name = p.nb_patterns > 17 ? 0 : p.write_file_names;
   const int names = p.profile_plot != 0 ? p.write_PRF_filename : p.write_file_name;
   if (names != 0) display_file_name();
-  if (p.reflection_text_file_read != 0) seam::pending("display_reflexion_text");
+  if (p.write_indices_reflexion != 0 || p.write_positions != 0) display_reflexion_text();
   if (p.centroid_requested != 0) seam::pending("calcul_centroide");
   for (int* w : {&p.progress_box, &p.reading_box_window, &p.waiting_box_window})
     if (*w != 0 && kit::rw::window_exists(*w)) {

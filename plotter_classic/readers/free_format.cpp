@@ -28,9 +28,7 @@ std::map<int, unit_lines>& units() {
   return u;
 }
 
-constexpr std::size_t line_buffer = 512;
-constexpr float same_x = 1.0e-6f;
-constexpr float smallest_sigma = 1.0e-5f;
+}  // namespace
 
 void unread_line(int unit, std::string line) {
   auto& u = units()[unit];
@@ -39,6 +37,21 @@ void unread_line(int unit, std::string line) {
 }
 
 int line_number(int unit) { return units()[unit].line_no; }
+
+void report_read_error(std::string_view message, int line) {
+  auto& p = vexmira_params;
+  p.io_status = 1;
+  std::string text(message);
+  if (line > 0) text += "\n Line " + std::to_string(line) + " of the file";
+  macros::gestion_des_erreurs(p.data_file_name.trimmed(), text);
+  p.io_status = 0;
+}
+
+namespace {
+constexpr std::size_t line_buffer = 512;
+constexpr float same_x = 1.0e-6f;
+constexpr float smallest_sigma = 1.0e-5f;
+
 
 float counted_sigma(float y) {
   const float s = std::sqrt(std::fabs(y));
@@ -49,16 +62,7 @@ bool begins_with(std::string_view line, std::string_view head) {
   return line.substr(0, head.size()) == head;
 }
 
-// A read error of the file: its text in the box titled with the file, and
-// where it happened on a second line.
-void read_error(std::string_view message, int line) {
-  auto& p = vexmira_params;
-  p.io_status = 1;
-  std::string text(message);
-  if (line > 0) text += "\n Line " + std::to_string(line) + " of the file";
-  macros::gestion_des_erreurs(p.data_file_name.trimmed(), text);
-  p.io_status = 0;
-}
+void read_error(std::string_view message, int line) { report_read_error(message, line); }
 
 // A box of the reader's own, titled with the file name (logged as "Problem").
 void refuse(std::string_view text, std::string_view log_text) {

@@ -3,6 +3,7 @@
 // the pattern store of vexmira_params, and leaves read_ok 1 or 0. Lines end
 // at LF, CR LF or a lone CR.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,5 +37,64 @@ void increase_maxpoints();
 bool read_unit_line(int unit, std::string& line);
 bool reopen_unit(int unit, std::string_view file_name);
 void close_unit(int unit);
+// A line read is given back: the next read_unit_line returns it again.
+void unread_line(int unit, std::string line);
+// The number of lines the unit has delivered since it was opened.
+int line_number(int unit);
+// A read error of the file being read (data_file_name): the message in the
+// box titled "ERROR in file " and the file, "Line n of the file" after it
+// when line > 0; read_ok 0.
+void report_read_error(std::string_view message, int line);
+
+// The fields of a reflection record (H_ref) by name.
+namespace ref {
+inline std::int32_t& hkl_code(reflection_entry& r) { return r.i[0]; }
+inline std::int32_t& kvec_number(reflection_entry& r) { return r.i[1]; }
+inline std::int32_t& phase_number(reflection_entry& r) { return r.i[2]; }
+inline std::int32_t& wave_id(reflection_entry& r) { return r.i[3]; }
+inline float& wavelength(reflection_entry& r) { return r.r[0]; }
+inline std::int32_t phase_number(const reflection_entry& r) { return r.i[2]; }
+}  // namespace ref
+
+// The packed reflection code of layout-1 .prf files: h, k, l (-128..127),
+// the wavelength component and the phase (1 to 16; 9 to 16 as negative codes).
+struct hkl_fields {
+  int h = 0, k = 0, l = 0, wave = 0, phase = 0;
+};
+hkl_fields decode_hkl_code(int code);
+
+// The refinement program's .prf in its four forms (Igor text, layout 1,
+// single crystal, layouts 3 and -3), read from unit 1 opened by the
+// dispatcher; sets the plot X window and the difference curve on success.
+void lecture_fichier_prf();
+// The profile files of Jana2000 (102), Rietan-2000 (103, Igor waves) and
+// Debvin (104); the GSAS binary profile is refused.
+void lecture_fichier_jana2000_prf();
+void lecture_fichier_rietan2000_pat();
+void lecture_fichier_debvin_gra();
+void lecture_fichier_binaire_gsas();
+// The plot-type dialog of single-crystal .prf files ("Select your plot type:").
+void select_plot_type();
+// While kept, a single-crystal file takes the plot type set before (one of
+// plot_f2, plot_i_sinthl, plot_flipping) without the dialog, as a reload does.
+void keep_single_crystal_plot_type(bool keep);
+// The single-crystal points by increasing X (a stable sort: equal X keep
+// their order), with their reflection records.
+void sort_single_crystal_data();
+// "! Erroneous format!" titled with the file; read_ok 0.
+void trash_erroneous_format();
+// The size and write time of the profile file just read (prf_write_time), and
+// whether the file of record 1 on disk now has others.
+void take_profile_stamp();
+bool profile_file_changed();
+// The live reload of a mouse move: a changed .prf is read again once its size
+// and time are the same at two moves running (a finished file), without the
+// plot-type dialog; true when it was read (the caller redraws). A failed
+// read keeps the store, the plot and the old time, and that version of the
+// file is not tried again.
+bool reload_changed_profile();
+
+// The reflection list text file: positions and labels into the spare column.
+void read_reflections_file();
 
 }  // namespace vexmira::readers

@@ -84,6 +84,7 @@ void lecture_fichier_cmd(int format, int& error) {
   if (format >= 100 && format <= 105) {
     p.reflections_loaded = 1;
     p.current_format = format;
+    p.data_file_format = format;   // the profile dispatcher reads by it
     if (format == 100) p.osz_file_shown = 1;
     if (format == 101) p.fmt_prf = 1;
     if (format == 102) p.fmt_jana = 1;

@@ -182,9 +182,95 @@ void scale_command(int command) {
   }
 }
 
+// After a profile read: the plot, no point lists, the menus.
+void after_profile_read() {
+  auto& p = vexmira_params;
+  drawing::dessin();
+  p.extra_pattern = 0;
+  p.peak_list_shown = 0;
+  p.background_points_shown = 0;
+  modification_menus();
+}
+
+// Open Rietveld/profile file: the format, the file, the read.
+void open_profile_file(int) {
+  auto& p = vexmira_params;
+  reinitialisation();
+  p.data_file_format = 0;
+  dialogs::select_rietveld_format();
+  const int f = p.data_file_format;
+  if (f < 100 || f > 105 || f - 99 > p.prof_fit_file.size()) return;
+  const file_kind& kind = p.prof_fit_file(f - 99);
+  const std::optional<std::string> path = kit::rw::get_open_file_name(
+      "Select a Rietveld file:", p.working_directory.trimmed(),
+      {{std::string(kind.type.trimmed()), std::string(kind.filter.trimmed())}});
+  if (!path) return;
+  take_path(*path);
+  readers::lecture_rietveld_file();
+  if (p.read_ok != 1) return;
+  after_profile_read();
+  if (p.multi_pattern == 1 && p.fmt_cif == 1) {
+    p.prf_buttons_shown = 0;
+    modif_toolbar_prf();
+  }
+}
+
+// Reload Rietveld file: the file of record 1 again, keeping the X window.
+void reload_profile_file(int) {
+  auto& p = vexmira_params;
+  log_line("> Reload PRF file");
+  if (p.data_file_features.size() < 1 || p.data_file_features(1).path.trimmed().empty()) return;
+  p.nb_patterns = 0;
+  p.nb_patterns_shown = 0;
+  p.reload_keep_limits = 1;
+  p.data_file_format = 101;
+  p.data_file_name = p.data_file_features(1).path;
+  readers::lecture_rietveld_file();
+  if (p.read_ok == 1) drawing::dessin();
+}
+
+void open_reflections(int) { readers::open_reflections_file(); }
+
+// (hkl) list and Display reflexions list: the window made again.
+void hkl_list(int) {
+  auto& p = vexmira_params;
+  if (p.hkl_list_window != 0 && kit::rw::window_exists(p.hkl_list_window)) kit::rw::destroy_window(p.hkl_list_window);
+  drawing::liste_hkl();
+}
+void reflection_positions(int) {
+  auto& p = vexmira_params;
+  if (p.positions_list_window != 0 && kit::rw::window_exists(p.positions_list_window))
+    kit::rw::destroy_window(p.positions_list_window);
+  drawing::display_liste_reflexions();
+}
+
+// Write reflexions text: the one-switch dialog for point lists, the
+// per-phase dialog for profiles and indexed microstructure points.
+void reflection_text_dialog(int) {
+  auto& p = vexmira_params;
+  if (p.osz_file_shown != 0 || p.peaks_searched != 0 || p.reflection_text_file_read != 0) {
+    dialogs::reflexion_text_dialog_box1();
+  } else if (p.profile_plot != 0) {
+    p.dialog_rows = 3 * p.nb_phases + 3;
+    dialogs::reflexion_text_dialog_box3();
+  } else if (p.MIC_plot != 0) {
+    p.nb_phases = 1;
+    p.dialog_rows = 6;
+    if (p.mic_hkl != 0) dialogs::reflexion_text_dialog_box3();
+    else dialogs::reflexion_text_dialog_box1();
+    p.nb_phases = 0;
+  }
+}
+
 }  // namespace
 
 void register_file_commands() {
+  set_handler(103, open_profile_file);
+  set_handler(703, reload_profile_file);
+  set_handler(800, open_reflections);
+  set_handler(701, hkl_list);
+  set_handler(801, reflection_text_dialog);
+  set_handler(802, reflection_positions);
   set_handler(101, open_pattern_file);
   set_handler(102, open_raw_data_file);
   set_handler(109, open_buffer_file);

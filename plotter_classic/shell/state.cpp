@@ -57,6 +57,7 @@ void stop_program() {
   std::exit(0);
 }
 void fail_allocation_of(std::string_view name) { failing_array() = std::string(name); }
+bool allocation_fails(std::string_view name) { return !failing_array().empty() && failing_array() == name; }
 
 // Step 1 and 2 of the paths, shared by read_dimensions and init_param.
 static void environment_paths() {
@@ -178,6 +179,7 @@ void allocate_arrays() {
   allocate_one(p.step_size, "Step_size", np);
   allocate_one(p.longueur_d_onde, "longueur d'onde", np);
   allocate_one(p.p1, "p1", np);
+  allocate_one(p.p2, "p2", np);
   allocate_one(p.pattern_features, "pattern_features", np);
   allocate_one(p.pattern_features_in_setting_file, "pattern_features_in_setting_file", np);
   allocate_one(p.PRF_attern_features, "PRF_attern_features", tables);
@@ -225,7 +227,7 @@ void deallocate_arrays() {
   free_all(p.data_file_features, p.vexmira_data_file, p.vexmira_raw_data_file, p.prof_fit_file, p.MIC_file,
            p.MIC_Format_Fichier, p.ZQP_Format, p.nombre_de_points, p.X, p.Y, p.sigY, p.sigma, p.raw_sigma,
            p.fit_point, p.Xmin, p.Xmax, p.Ymin, p.Ymax, p.my_diffracto, p.Moniteur, p.step_size,
-           p.longueur_d_onde, p.p1, p.pattern_features, p.pattern_features_in_setting_file, p.PRF_attern_features,
+           p.longueur_d_onde, p.p1, p.p2, p.pattern_features, p.pattern_features_in_setting_file, p.PRF_attern_features,
            p.set_PRF_pattern, p.OSZ_attern_features, p.set_OSZ_pattern, p.MIC_pattern_features, p.set_MIC_pattern,
            p.trace_pattern, p.trace_section, p.H_ref, p.angle_min_zone_exclue, p.angle_max_zone_exclue,
            p.vecteur_k, p.display_indices, p.display_position, p.version, p.nb_dos_arg, p.quorvel_progr,

@@ -39,6 +39,9 @@ void deallocate_arrays();
 void windows_or_dos_version(int n);
 // Tests: the allocation of the named array fails (empty name: none).
 void fail_allocation_of(std::string_view name);
+// True when fail_allocation_of named this array (readers that grow arrays
+// themselves ask before they allocate).
+bool allocation_fails(std::string_view name);
 
 // Defaults of the state (the fields that do not come from the settings).
 void init_param();

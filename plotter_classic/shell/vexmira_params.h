@@ -160,7 +160,7 @@ struct params {
   array<int> fit_point;                       // Max_Patterns
   array<float> Xmin, Xmax, Ymin, Ymax;        // Max_Patterns
   array<int> my_diffracto;                    // Max_Patterns
-  array<float> Moniteur, step_size, longueur_d_onde, p1;  // Max_Patterns
+  array<float> Moniteur, step_size, longueur_d_onde, p1, p2;  // Max_Patterns
   array<int> trace_pattern;                   // Max_Patterns
   array<int> trace_section;                   // 7
 
@@ -235,6 +235,7 @@ struct params {
   int whp_plot = 0, ass_plot = 0, MIC_plot = 0, caglioti_curve_shown = 0, irf_curves_shown = 0;
   int cyclic_reflections_read = 0, selected_section = 0, single_peak_fit = 0;
   int peak_list_shown = 0, background_points_shown = 0, peaks_searched = 0, background_search_done = 0;
+  int reflection_list_column = 0;  // the column holding the positions of the reflection list read
   int reflection_text_file_read = 0, write_file_names = 1, write_PRF_filename = 0, write_indices = 0;
   int write_Y_negative_graduations = 0;
   int powder_toolbar_state = 0, hkl_buttons_shown = 0, prf_buttons_shown = 0;

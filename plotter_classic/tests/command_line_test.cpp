@@ -155,10 +155,21 @@ TEST_F(command_line, TheFormsOfTwoAndThreeWords) {
 
 TEST_F(command_line, ProfileMicrostructureAndPlotFilesGoToTheirReaders) {
   auto& p = vexmira_params;
-  put(dir / "Job.PRF", "x\n");
+  // A profile file of two points in layout 3 (its column header is 46 characters).
+  std::string header = " 2Theta Yobs Ycalc";
+  header.resize(45, ' ');
+  put(dir / "Job.PRF", "title\n  1      2     1.54060     1.54060     0.00000     0.00000     0.00000\n  0  0  0\n" + header +
+                           "K\n     10.0000\t     10.\t     11.\t     -1.\t      1.\n"
+                           "     10.1000\t     12.\t     11.\t      1.\t      1.\n");
   args({"Job.PRF"});
+  s.then([] { kit::rw::quit(); }).expose(0);
   vx::ligne_commande();
-  EXPECT_TRUE(called("lecture_rietveld_file"));
+  EXPECT_EQ(p.read_ok, 1);
+  EXPECT_EQ(p.nb_patterns, 4);
+  // Drawn, with its difference curve near the profile (no graduation up to 1.0E9).
+  const auto& drawn = kit::draw::recorded(kit::draw::window(vx::menu_module.main_window));
+  EXPECT_TRUE(drawn.has_text("10.05"));
+  for (const auto& t : drawn.texts()) EXPECT_EQ(t.find("00000000"), std::string::npos) << t;
   EXPECT_EQ(p.current_format, 101);
   EXPECT_EQ(p.fmt_prf, 1);
   EXPECT_EQ(p.reflections_loaded, 1);
