@@ -23,35 +23,17 @@
 #include "plotter_classic/shell/startup.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/shell/vexmira_params.h"
-#include "text/command_line.h"
+#include "plotter_classic/tools/shot_start.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {
     std::fprintf(stderr, "usage: vexmira_plot_shot <pattern file> <plot.png> <plot.ps> <zoom.png>\n");
     return 2;
   }
-  init_command_line(1, argv);
-  kit::os::init(1, argv);
-  kit::qt::install(argc, argv);
+  vexmira::shots::start(argc, argv);
   auto& p = vexmira::vexmira_params;
   namespace d = kit::draw;
-  vexmira::initialize_realwin();
-  vexmira::read_dimensions();
-  vexmira::allocate_arrays();
-  vexmira::init_param();
-  vexmira::read_vexmira_set(1);
-  vexmira::definition_couleurs();
-  p.command_line_loading = 1;   // the window without its loop
-  vexmira::rw_main();
-  kit::gui::pump();
-  p.data_file_format = 1;
-  p.data_file_name = argv[1];
-  vexmira::readers::lecture_fichier();
-  if (p.read_ok != 1) {
-    std::fprintf(stderr, "vexmira: %s does not read\n", argv[1]);
-    kit::qt::uninstall();
-    return 1;
-  }
+  if (!vexmira::shots::read_pattern(argv[1])) return 1;
   const int win = vexmira::menu_module.main_window;
   vexmira::general_status_bar();
   vexmira::show_status_bar();

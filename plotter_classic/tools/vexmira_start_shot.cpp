@@ -17,7 +17,7 @@
 #include "plotter_classic/shell/startup.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/shell/vexmira_params.h"
-#include "text/command_line.h"
+#include "plotter_classic/tools/shot_start.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -25,19 +25,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string path = argv[1];
-  init_command_line(1, argv);
-  kit::os::init(1, argv);
-  kit::qt::install(argc, argv);
-  auto& p = vexmira::vexmira_params;
-  vexmira::initialize_realwin();
-  vexmira::read_dimensions();
-  vexmira::allocate_arrays();
-  vexmira::init_param();
-  vexmira::read_vexmira_set(1);
-  vexmira::definition_couleurs();
-  p.command_line_loading = 1;   // the window without its loop
-  vexmira::rw_main();
-  kit::gui::pump();
+  vexmira::shots::start(argc, argv);
   vexmira::introduction_proc(vexmira::menu_module.main_window);
   kit::gui::pump();
   const bool ok = kit::draw::save_png(kit::draw::pixels(kit::draw::window(vexmira::menu_module.main_window)), path);
