@@ -18,6 +18,8 @@
 // counter stats_per_check counts the stat calls a check makes (the link wraps
 // stat): 1.
 #include <benchmark/benchmark.h>
+
+#include "bench_clock.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,23 +157,6 @@ session& the_session() {
   return s;
 }
 
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// The shortest processor time of some runs: the ratios compare the work, not
-// the machine's load or the disk's.
-double seconds_of(void (*f)(), int runs) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const double t0 = cpu_seconds();
-    f();
-    best = std::min(best, cpu_seconds() - t0);
-  }
-  return best;
-}
 
 void peer_once() {
   init_val();

@@ -8,6 +8,8 @@
 // 1, the opening costs less than the scans it does not make.
 #include <benchmark/benchmark.h>
 
+#include "bench_clock.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -81,21 +83,6 @@ session& the_session() {
   return s;
 }
 
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-double seconds_of(void (*f)(), int runs) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const double t0 = cpu_seconds();
-    f();
-    best = std::min(best, cpu_seconds() - t0);
-  }
-  return best;
-}
 
 void open_once() { pendrask::dialog_refpha_profile(16, 7); }
 

@@ -3,6 +3,8 @@
 // 1,000-atom scene read again and drawn after it changed (goal: 0.3 s).
 #include <benchmark/benchmark.h>
 
+#include "bench_clock.h"
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -32,11 +34,6 @@ fs::path scene_with(int atoms) {
   return p;
 }
 
-double cpu_s() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 void BM_idle_continuous_read(benchmark::State& state) {
   const fs::path p = scene_with(1000);
@@ -44,12 +41,12 @@ void BM_idle_continuous_read(benchmark::State& state) {
     double cpu = 0, wall = 0;
     kit::model::script s;
     s.advance(2000).check(101, 1208, true).then([&] {
-      cpu = cpu_s();
+      cpu = cpu_seconds();
       wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     });
     s.idle(100);
     s.then([&] {
-      cpu = cpu_s() - cpu;
+      cpu = cpu_seconds() - cpu;
       wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() - wall;
     });
     s.check(101, 1208, false).command(40007);

@@ -318,11 +318,6 @@ bool number_of(const cif_value& v, float& value, float& sigma) {
   return true;
 }
 
-// The number, or 0 with sigma 0 when the value is not one.
-void number_or_zero(const cif_value& v, float& value, float& sigma) {
-  if (!number_of(v, value, sigma)) value = sigma = 0.0f;
-}
-
 // The module error for a value of the item that cannot be taken (the first
 // such value keeps the message).
 void value_error(int line, std::string_view item, std::string_view text, std::string_view what) {

@@ -1,0 +1,25 @@
+// bench_clock: the process's processor time, and the shortest of some runs of
+// a piece of work, so that ratios compare the work, not the machine's load or
+// the disk's.
+#pragma once
+
+#include <algorithm>
+#include <ctime>
+
+inline double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The shortest processor time of runs calls of f.
+template <class F>
+double seconds_of(F&& f, int runs) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    const double t0 = cpu_seconds();
+    f();
+    best = std::min(best, cpu_seconds() - t0);
+  }
+  return best;
+}
