@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -716,6 +717,90 @@ bool rows_too_large(const dichotomy_state& st, const level_box& X, span d, span 
 
 span box_span(const level_box& X, int k) { return span{X.lo[k], X.hi[k]}; }
 
+// Foresight of trihklb over one F scan. Along the scan only F moves, and the
+// Q range of a triple with hl != 0 moves with it one way, so the F boxes in
+// which a triple can index a line form one run of the scan: found by halving
+// on the same integer ranges trihklb computes, with the same pre-tests of its
+// passes folded into the line's window. Per F box, `out` holds the number of
+// lines (1..n5 and n5b..nfirst) that trihklb would leave without a triple;
+// a box with nimp1 or more is rejected without the test.
+struct f_foresight {
+  std::vector<i64> flo, fhi;
+  std::vector<int> diff, out;
+};
+
+// First i in [lo, hi) with pred(i) true, pred false then true; hi when none.
+template <class Pred>
+int first_true(int lo, int hi, Pred&& pred) {
+  while (lo < hi) {
+    const int m = lo + (hi - lo) / 2;
+    if (pred(m)) {
+      hi = m;
+    } else {
+      lo = m + 1;
+    }
+  }
+  return lo;
+}
+
+void foresee(dichotomy_state& st, const level_box& X, int nF, f_foresight& fs) {
+  const auto& c = st.c;
+  const int n = nF + 1;
+  fs.flo.resize(static_cast<std::size_t>(n));
+  fs.fhi.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const float fl = st.tr.fmin + w1 * static_cast<float>(i);
+    fs.flo[static_cast<std::size_t>(i)] = img(st, fl);
+    fs.fhi[static_cast<std::size_t>(i)] = img(st, fl + w1);
+  }
+  fs.out.assign(static_cast<std::size_t>(n), 0);
+  fs.diff.resize(static_cast<std::size_t>(n + 1));
+  const i64* flo = fs.flo.data();
+  const i64* fhi = fs.fhi.data();
+  // Line j with the window qmin <= U, qmax >= L, over the triples of cc.
+  auto line = [&](int j, const tri_f_cache& cc, i64 U, i64 L) {
+    if (st.mt.nmt[j] > 0) return;  // an F-free triple indexes it all along
+    std::fill(fs.diff.begin(), fs.diff.end(), 0);
+    const std::size_t nt = cc.h.size();
+    for (std::size_t t = 0; t < nt; ++t) {
+      const i64 hl = i64(cc.h[t]) * cc.l[t], pmin = cc.pmin[t], pmax = cc.pmax[t];
+      int a, b;
+      if (hl > 0) {
+        if (pmin + hl * flo[0] > U || pmax + hl * fhi[nF] < L) continue;
+        a = first_true(0, n, [&](int i) { return pmax + hl * fhi[i] >= L; });
+        b = first_true(0, n, [&](int i) { return pmin + hl * flo[i] > U; });
+      } else {
+        if (pmin + hl * fhi[nF] > U || pmax + hl * flo[0] < L) continue;
+        a = first_true(0, n, [&](int i) { return pmin + hl * fhi[i] <= U; });
+        b = first_true(0, n, [&](int i) { return pmax + hl * flo[i] < L; });
+      }
+      if (a < b) {
+        ++fs.diff[static_cast<std::size_t>(a)];
+        --fs.diff[static_cast<std::size_t>(b)];
+      }
+    }
+    int run = 0;
+    for (int i = 0; i < n; ++i) {
+      run += fs.diff[static_cast<std::size_t>(i)];
+      if (run == 0) ++fs.out[static_cast<std::size_t>(i)];
+    }
+  };
+  auto U = [&](int j) { return i64(c.iqobs[j]) + c.idqobs[j]; };
+  auto L = [&](int j) { return i64(c.iqobs[j]) - c.idqobs[j]; };
+  const int n5 = n5_lines(st), nl = c.nlines, nfirst = st.jcount.nfirst, n5b = st.n5.n5b;
+  cached_f_part(st.fcache_short, X.ilo, X.ihi, c.hmax5, c.kmax5, c.lmax5);
+  for (int j = 1; j <= n5; ++j) line(j, st.fcache_short, std::min(U(j), U(n5)), std::max(L(j), L(1)));
+  cached_f_part(st.fcache_long, X.ilo, X.ihi, c.hmax, c.kmax, c.lmax);
+  const i64 none = std::numeric_limits<i64>::min();
+  const i64 lf = nfirst > nl ? L(nfirst) : none;
+  if (nl >= n5b)
+    for (int j = n5b; j <= nl; ++j) line(j, st.fcache_long, std::min(U(j), U(nl)), std::max({L(j), lf, L(n5b)}));
+  for (int j = std::max(nl + 1, n5b); j <= nfirst; ++j) line(j, st.fcache_long, std::min(U(j), U(nl)), std::max(L(j), lf));
+}
+
+// Scans shorter than this are tested box by box.
+constexpr int foresight_from = 8;
+
 void f_scan(tri_run& R) {
   dichotomy_state& st = R.st;
   auto& c = st.c;
@@ -728,6 +813,9 @@ void f_scan(tri_run& R) {
   if (rows_too_large(st, X, box_span(X, cD), box_span(X, cE), span{tr.fmin, tr.fmin + w1 * static_cast<float>(nF + 1)},
                      w1, true))
     return;
+  thread_local f_foresight fs;
+  bool seen = false;
+  detail::tri_foresight* const check = R.explore ? nullptr : detail::tri_foresight_check;
   for (int i = 0; i <= nF; ++i) {
     if (R.abort || tri_stop(st)) return;
     keep_alive(st.win);  // the window of the program's own state repaints
@@ -742,10 +830,28 @@ void f_scan(tri_run& R) {
     if (volume_rejects(st, X)) continue;
     tri_clock(st, R.explore ? st.tri_main : &st);
     const bool reuse = st.mt.mtflag == 0;
+    bool foreseen_out = false;
+    if (reuse && nF + 1 >= foresight_from) {
+      if (!seen) {
+        foresee(st, X, nF, fs);
+        seen = true;
+      }
+      foreseen_out = fs.out[static_cast<std::size_t>(i)] >= c.nimp1;
+      if (foreseen_out && !check) continue;
+    }
     if (reuse) {
       trihklb(st, X.ilo, X.ihi);
     } else {
       trihkl(st, X.ilo, X.ihi);
+    }
+    if (foreseen_out) {
+      ++check->skipped;
+      bool kept = b.nunind[1] != c.nimp1;
+      int out = b.nunind[1];
+      for (int j = st.n5.n5b; j <= st.jcount.nfirst && kept; ++j)
+        if (b.ncand[j][1] == 0 && ++out == c.nimp1) kept = false;
+      if (kept) ++check->wrong;
+      continue;
     }
     if (b.nunind[1] == c.nimp1) continue;
     bool out = false;
@@ -1193,6 +1299,7 @@ void tri_hypothesis(dichotomy_state& st, int hyp) {
 void triclini2(dichotomy_state& st) { triclini2_impl(st, false); }
 
 detail::tri_track* detail::tri_watch = nullptr;
+detail::tri_foresight* detail::tri_foresight_check = nullptr;
 
 int tri_hypothesis_at(int nkl, int position) {
   static const int order1[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
