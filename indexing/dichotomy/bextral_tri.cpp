@@ -719,28 +719,24 @@ span box_span(const level_box& X, int k) { return span{X.lo[k], X.hi[k]}; }
 
 // Foresight of trihklb over one F scan. Along the scan only F moves, and the
 // Q range of a triple with hl != 0 moves with it one way, so the F boxes in
-// which a triple can index a line form one run of the scan: found by halving
-// on the same integer ranges trihklb computes, with the same pre-tests of its
-// passes folded into the line's window. Per F box, `out` holds the number of
-// lines (1..n5 and n5b..nfirst) that trihklb would leave without a triple;
-// a box with nimp1 or more is rejected without the test.
+// which a triple can index a line form one run of the scan: its ends found by
+// a walk from where the F images put them, on the same integer ranges trihklb
+// computes, with the same pre-tests of its passes folded into the line's
+// window. Per F box, `out` holds the number of lines (1..n5 and n5b..nfirst)
+// that trihklb would leave without a triple; a box with nimp1 or more is
+// rejected without the test.
 struct f_foresight {
   std::vector<i64> flo, fhi;
   std::vector<int> diff, out;
 };
 
-// First i in [lo, hi) with pred(i) true, pred false then true; hi when none.
+// First i in [0, n) with pred(i) true, pred false then true; n when none.
+// The walk starts at the guess g (0..n): any guess gives the same answer.
 template <class Pred>
-int first_true(int lo, int hi, Pred&& pred) {
-  while (lo < hi) {
-    const int m = lo + (hi - lo) / 2;
-    if (pred(m)) {
-      hi = m;
-    } else {
-      lo = m + 1;
-    }
-  }
-  return lo;
+int first_true(int n, int g, Pred&& pred) {
+  while (g > 0 && pred(g - 1)) --g;
+  while (g < n && !pred(g)) ++g;
+  return g;
 }
 
 void foresee(dichotomy_state& st, const level_box& X, int nF, f_foresight& fs) {
@@ -757,6 +753,13 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, f_foresight& fs) {
   fs.diff.resize(static_cast<std::size_t>(n + 1));
   const i64* flo = fs.flo.data();
   const i64* fhi = fs.fhi.data();
+  // The F images step by about img(w1): where a threshold x on them falls.
+  const double step = nF > 0 ? static_cast<double>(flo[nF] - flo[0]) / nF : 0;
+  auto near = [&](double x, i64 base) {
+    if (!(step > 0)) return 0;
+    const double g = std::ceil((x - static_cast<double>(base)) / step);
+    return g <= 0 ? 0 : g >= n ? n : static_cast<int>(g);
+  };
   // Line j with the window qmin <= U, qmax >= L, over the triples of cc.
   auto line = [&](int j, const tri_f_cache& cc, i64 U, i64 L) {
     if (st.mt.nmt[j] > 0) return;  // an F-free triple indexes it all along
@@ -765,14 +768,15 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, f_foresight& fs) {
     for (std::size_t t = 0; t < nt; ++t) {
       const i64 hl = i64(cc.h[t]) * cc.l[t], pmin = cc.pmin[t], pmax = cc.pmax[t];
       int a, b;
+      const double r = static_cast<double>(hl);
       if (hl > 0) {
         if (pmin + hl * flo[0] > U || pmax + hl * fhi[nF] < L) continue;
-        a = first_true(0, n, [&](int i) { return pmax + hl * fhi[i] >= L; });
-        b = first_true(0, n, [&](int i) { return pmin + hl * flo[i] > U; });
+        a = first_true(n, near((L - pmax) / r, fhi[0]), [&](int i) { return pmax + hl * fhi[i] >= L; });
+        b = first_true(n, near((U - pmin) / r, flo[0]), [&](int i) { return pmin + hl * flo[i] > U; });
       } else {
         if (pmin + hl * fhi[nF] > U || pmax + hl * flo[0] < L) continue;
-        a = first_true(0, n, [&](int i) { return pmin + hl * fhi[i] <= U; });
-        b = first_true(0, n, [&](int i) { return pmax + hl * flo[i] < L; });
+        a = first_true(n, near((U - pmin) / r, fhi[0]), [&](int i) { return pmin + hl * fhi[i] <= U; });
+        b = first_true(n, near((L - pmax) / r, flo[0]), [&](int i) { return pmax + hl * flo[i] < L; });
       }
       if (a < b) {
         ++fs.diff[static_cast<std::size_t>(a)];
