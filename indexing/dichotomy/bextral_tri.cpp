@@ -274,7 +274,9 @@ void tri_clock(dichotomy_state& st, dichotomy_state* shown) {
 // them (parallel runs only).
 struct tri_shared {
   std::mutex m;
-  int gen = 0;
+  // Raised under the lock after the copy; read without it where a row only
+  // needs to know whether its copy is still the current one.
+  std::atomic<int> gen{0};
   int nsto = 0;
   float stq[max_found + 1][7]{};
   float v2lim = 0;
@@ -285,10 +287,11 @@ struct tri_shared {
     for (int i = 1; i <= nsto; ++i)
       for (int x = 1; x <= 6; ++x) stq[i][x] = st.aas.stq[i][x];
     v2lim = st.vmax.v2lim;
-    ++gen;
+    gen.fetch_add(1, std::memory_order_release);
   }
   // Brings a worker's copy up to date; returns the generation it holds.
   int take(dichotomy_state& ws, int have) {
+    if (have == gen.load(std::memory_order_acquire)) return have;
     std::lock_guard<std::mutex> lock(m);
     if (have != gen) {
       ws.tr.nsto = nsto;
@@ -1000,11 +1003,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
           keep_alive(st.win);
           tri_tick(st);
           const row_rec& rec = recs[static_cast<std::size_t>(r)];
-          int now;
-          {
-            std::lock_guard<std::mutex> lock(shared.m);
-            now = shared.gen;
-          }
+          const int now = shared.gen.load(std::memory_order_acquire);
           if (!rec.cand && rec.gen == now) {
             for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += rec.nlev[l];
             continue;
@@ -1035,7 +1034,17 @@ void triclini2_impl(dichotomy_state& st, bool parallel_run) {
   shared.publish(st);
   std::vector<level_box> rows;
   const std::size_t batch = 4096;
+  const auto& tr = st.tr;
+  const int nF = static_cast<int>((tr.fmax - tr.fmin) / w1);
+  const span fs{tr.fmin, tr.fmin + w1 * static_cast<float>(nF + 1)};
   level1_rows(st, [&](level_box& x) {
+    // A row whose boxes the volume test rejects one by one is left here: the
+    // ceiling only comes down while the batch before it runs, so its F scan
+    // would end at once.
+    if (rows_too_large(st, x, box_span(x, cD), box_span(x, cE), fs, w1, true)) {
+      tri_tick(st);
+      return !tri_stop(st);
+    }
     rows.push_back(x);
     if (rows.size() >= batch) {
       const level_box keep = x;
