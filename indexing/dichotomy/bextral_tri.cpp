@@ -980,39 +980,53 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
   std::vector<row_rec> recs(rows.size());
   const long long n = static_cast<long long>(rows.size());
   const long long chunk = std::max(1LL, std::min(32LL, n / (16LL * threads)));
-  parallel_ordered(
-      n, chunk, 4 * threads,
-      [&](long long first, long long last, int worker, int) {
-        dichotomy_state& w = *ws[static_cast<std::size_t>(worker)];
-        int& g = have[static_cast<std::size_t>(worker)];
-        for (long long r = first; r < last; ++r) {
-          g = shared.take(w, g);
-          row_rec& rec = recs[static_cast<std::size_t>(r)];
-          rec.gen = g;
-          std::fill(std::begin(w.aas.nlev), std::end(w.aas.nlev), 0);
-          w.a1a3.box1 = rows[static_cast<std::size_t>(r)];
-          tri_run R{w, true, false, nullptr};
-          f_scan(R);
-          rec.cand = R.abort;
-          for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
-        }
-      },
-      [&](long long first, long long last, int) {
-        for (long long r = first; r < last; ++r) {
-          if (tri_stop(st)) return;
-          keep_alive(st.win);
-          tri_tick(st);
-          const row_rec& rec = recs[static_cast<std::size_t>(r)];
-          const int now = shared.gen.load(std::memory_order_acquire);
-          if (!rec.cand && rec.gen == now) {
-            for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += rec.nlev[l];
-            continue;
+  // A row explored before the list last changed is explored again, on the
+  // runner, in a new round from that row on; rows from `cut` on belong to the
+  // next round.
+  std::atomic<long long> cut{n};
+  long long start = 0;
+  while (start < n && !tri_stop(st)) {
+    cut.store(n);
+    parallel_ordered(
+        n - start, chunk, 4 * threads,
+        [&](long long first, long long last, int worker, int) {
+          dichotomy_state& w = *ws[static_cast<std::size_t>(worker)];
+          int& g = have[static_cast<std::size_t>(worker)];
+          for (long long r = start + first; r < start + last; ++r) {
+            if (r >= cut.load(std::memory_order_relaxed)) return;
+            g = shared.take(w, g);
+            row_rec& rec = recs[static_cast<std::size_t>(r)];
+            rec.gen = g;
+            std::fill(std::begin(w.aas.nlev), std::end(w.aas.nlev), 0);
+            w.a1a3.box1 = rows[static_cast<std::size_t>(r)];
+            tri_run R{w, true, false, nullptr};
+            f_scan(R);
+            rec.cand = R.abort;
+            for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
           }
-          st.a1a3.box1 = rows[static_cast<std::size_t>(r)];
-          tri_run R{st, false, false, &shared};
-          f_scan(R);
-        }
-      });
+        },
+        [&](long long first, long long last, int) {
+          for (long long r = start + first; r < start + last; ++r) {
+            if (r >= cut.load(std::memory_order_relaxed) || tri_stop(st)) return;
+            const row_rec& rec = recs[static_cast<std::size_t>(r)];
+            const int now = shared.gen.load(std::memory_order_acquire);
+            if (!rec.cand && rec.gen != now) {
+              cut.store(r);
+              return;
+            }
+            keep_alive(st.win);
+            tri_tick(st);
+            if (!rec.cand) {
+              for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += rec.nlev[l];
+              continue;
+            }
+            st.a1a3.box1 = rows[static_cast<std::size_t>(r)];
+            tri_run R{st, false, false, &shared};
+            f_scan(R);
+          }
+        });
+    start = cut.load();
+  }
   // A worker stopped by the time limit stops the stage.
   for (const dichotomy_state* w : ws)
     if (w->win.tri_timed_out) st.win.tri_timed_out = true;
