@@ -2,13 +2,16 @@
 // the six coefficients of Q(hkl) = A h2 + B k2 + C l2 + D hk + E kl + F hl,
 // the index tests of its boxes, the final subdivision and the candidates.
 //
-// The first-level boxes of a run are cut into F scans (rows). On more than one
-// thread, batches of rows are explored on the runner in private states with
-// the found-cell list and the volume ceiling as the replay last published
-// them; the replay on the calling thread takes a row's counters as found when
-// that list was still the same and the row met no candidate, and runs the row
-// itself otherwise. The candidates therefore reach the refinement in the order
-// of one thread, with the list and the ceiling that one thread would have.
+// The first-level boxes of a run are cut into F scans (rows), grouped by their
+// (A, B, C, D) box and its E loop. On more than one thread, batches of these
+// groups are explored on the runner in private states with the found-cell list
+// and the volume ceiling as the replay last published them; the replay on the
+// calling thread takes a group's counters as found when that list was still
+// the same and the group met no candidate, runs a group that met one itself,
+// and has the groups explored before a change of the list explored again, in a
+// new round on the runner. The candidates therefore reach the refinement in
+// the order of one thread, with the list and the ceiling that one thread would
+// have.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -877,10 +880,10 @@ void f_scan(tri_run& R) {
   }
 }
 
-// The first level without its F loop: every (A, B, C, D, E) box that starts
-// an F scan goes to row(), in the order of the nest.
-template <class Row>
-void level1_rows(dichotomy_state& st, Row&& row) {
+// The first level without its E and F loops: every (A, B, C, D) box whose
+// E loop (e_rows) may start an F scan goes to drow(), in the order of the nest.
+template <class DRow>
+void level1_rows(dichotomy_state& st, DRow&& drow) {
   const auto& tr = st.tr;
   const auto& am = st.amax;
   const float t = tr.tcross;
@@ -930,33 +933,46 @@ void level1_rows(dichotomy_state& st, Row&& row) {
             setc(st, X, cD, lo, lo + w1);
           }
           if (rows_too_large(st, X, box_span(X, cD), es, fs, w1, false)) continue;
-          for (int ie = tr.ive ? -nE : 0; ie <= (tr.ive ? nE : 0); ++ie) {
-            if (tr.ive) {
-              const float lo = tr.emin + w1 * static_cast<float>(ie), hi = lo + w1;
-              if (lo >= 0) {
-                if (lo > tr.emax + eps || lo - eps > std::sqrt(t * X.hi[cB] * X.hi[cC])) break;
-              } else {
-                const float m = std::fabs(hi - eps);
-                if (!(m <= tr.emax && m <= std::sqrt(4.0f * X.hi[cB] * X.hi[cC]))) continue;
-              }
-              setc(st, X, cE, lo, hi);
-            }
-            keep_alive(st.win);
-            if (!row(X) || tri_stop(st)) return;
-          }
+          if (!drow(X) || tri_stop(st)) return;
         }
       }
     }
   }
 }
 
+// The E loop of one (A, B, C, D) box of the first level: row(X) for every E
+// box that starts an F scan; false when row() or the run stopped it.
+template <class Row>
+bool e_rows(dichotomy_state& st, level_box& X, Row&& row) {
+  const auto& tr = st.tr;
+  const float t = tr.tcross;
+  const int nE = static_cast<int>((tr.emax - tr.emin) / w1);
+  for (int ie = tr.ive ? -nE : 0; ie <= (tr.ive ? nE : 0); ++ie) {
+    if (tr.ive) {
+      const float lo = tr.emin + w1 * static_cast<float>(ie), hi = lo + w1;
+      if (lo >= 0) {
+        if (lo > tr.emax + eps || lo - eps > std::sqrt(t * X.hi[cB] * X.hi[cC])) break;
+      } else {
+        const float m = std::fabs(hi - eps);
+        if (!(m <= tr.emax && m <= std::sqrt(4.0f * X.hi[cB] * X.hi[cC]))) continue;
+      }
+      setc(st, X, cE, lo, hi);
+    }
+    keep_alive(st.win);
+    if (!row(X) || tri_stop(st)) return false;
+  }
+  return true;
+}
+
 struct row_rec {
   int gen = 0;
   bool cand = false;
+  long long rows = 0;
   int nlev[9]{};
 };
 
-// The rows of a batch on the runner, replayed in order on this thread.
+// The (A, B, C, D) boxes of a batch, each with its E loop of F scans, on the
+// runner, replayed in order on this thread.
 void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& shared) {
   const int threads = runner_threads();
   const std::vector<dichotomy_state*> ws = parallel::worker_states(st, threads);
@@ -980,9 +996,9 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
   std::vector<row_rec> recs(rows.size());
   const long long n = static_cast<long long>(rows.size());
   const long long chunk = std::max(1LL, std::min(32LL, n / (16LL * threads)));
-  // A row explored before the list last changed is explored again, on the
-  // runner, in a new round from that row on; rows from `cut` on belong to the
-  // next round.
+  // A group explored before the list last changed is explored again, on the
+  // runner, in a new round from that group on; groups from `cut` on belong to
+  // the next round.
   std::atomic<long long> cut{n};
   long long start = 0;
   while (start < n && !tri_stop(st)) {
@@ -998,9 +1014,14 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             row_rec& rec = recs[static_cast<std::size_t>(r)];
             rec.gen = g;
             std::fill(std::begin(w.aas.nlev), std::end(w.aas.nlev), 0);
+            rec.rows = 0;
             w.a1a3.box1 = rows[static_cast<std::size_t>(r)];
             tri_run R{w, true, false, nullptr};
-            f_scan(R);
+            e_rows(w, w.a1a3.box1, [&](level_box&) {
+              f_scan(R);
+              ++rec.rows;
+              return !R.abort;
+            });
             rec.cand = R.abort;
             for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
           }
@@ -1015,14 +1036,18 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
               return;
             }
             keep_alive(st.win);
-            tri_tick(st);
             if (!rec.cand) {
+              for (long long k = 0; k < rec.rows; ++k) tri_tick(st);
               for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += rec.nlev[l];
               continue;
             }
             st.a1a3.box1 = rows[static_cast<std::size_t>(r)];
             tri_run R{st, false, false, &shared};
-            f_scan(R);
+            e_rows(st, st.a1a3.box1, [&](level_box&) {
+              f_scan(R);
+              tri_tick(st);
+              return true;
+            });
           }
         });
     start = cut.load();
@@ -1035,12 +1060,14 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
 
 void triclini2_impl(dichotomy_state& st, bool parallel_run) {
   if (!parallel_run || runner_threads() <= 1) {
-    level1_rows(st, [&](level_box&) {
-      tri_run R{st};
-      f_scan(R);
-      tri_tick(st);
-      // f_scan wrote F into the first-level box; the nest does not read it.
-      return true;
+    level1_rows(st, [&](level_box& x) {
+      return e_rows(st, x, [&](level_box&) {
+        tri_run R{st};
+        f_scan(R);
+        tri_tick(st);
+        // f_scan wrote F into the first-level box; the nest does not read it.
+        return true;
+      });
     });
     return;
   }
@@ -1048,22 +1075,12 @@ void triclini2_impl(dichotomy_state& st, bool parallel_run) {
   shared.publish(st);
   std::vector<level_box> rows;
   const std::size_t batch = 4096;
-  const auto& tr = st.tr;
-  const int nF = static_cast<int>((tr.fmax - tr.fmin) / w1);
-  const span fs{tr.fmin, tr.fmin + w1 * static_cast<float>(nF + 1)};
   level1_rows(st, [&](level_box& x) {
-    // A row whose boxes the volume test rejects one by one is left here: the
-    // ceiling only comes down while the batch before it runs, so its F scan
-    // would end at once.
-    if (rows_too_large(st, x, box_span(x, cD), box_span(x, cE), fs, w1, true)) {
-      tri_tick(st);
-      return !tri_stop(st);
-    }
     rows.push_back(x);
     if (rows.size() >= batch) {
       const level_box keep = x;
       run_batch(st, rows, shared);
-      st.a1a3.box1 = keep;  // the replay's F scans used the same box
+      st.a1a3.box1 = keep;  // the replay's E loops used the same box
     }
     return !tri_stop(st);
   });
