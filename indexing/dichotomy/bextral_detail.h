@@ -17,6 +17,13 @@ void monoc1_sequential(dichotomy_state& st, float astart, int na, int nb, float 
 struct tri_track { float q[7]{}; int deepest = 0; };
 extern tri_track* tri_watch;
 
+// Tests check the first-level F scans' foresight of trihklb: while
+// `tri_foresight_check` points at it, every box the foresight leaves out is
+// still tested (one-thread search only); `skipped` counts those boxes and
+// `wrong` those among them that the test would have kept.
+struct tri_foresight { long long skipped = 0, wrong = 0; };
+extern tri_foresight* tri_foresight_check;
+
 // The triclinic search with every first-level F scan run in order on this thread.
 void triclini1_sequential(dichotomy_state& st, float vlow, float& vhigh);
 

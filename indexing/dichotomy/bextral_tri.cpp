@@ -2,17 +2,21 @@
 // the six coefficients of Q(hkl) = A h2 + B k2 + C l2 + D hk + E kl + F hl,
 // the index tests of its boxes, the final subdivision and the candidates.
 //
-// The first-level boxes of a run are cut into F scans (rows). On more than one
-// thread, batches of rows are explored on the runner in private states with
-// the found-cell list and the volume ceiling as the replay last published
-// them; the replay on the calling thread takes a row's counters as found when
-// that list was still the same and the row met no candidate, and runs the row
-// itself otherwise. The candidates therefore reach the refinement in the order
-// of one thread, with the list and the ceiling that one thread would have.
+// The first-level boxes of a run are cut into F scans (rows), grouped by their
+// (A, B, C, D) box and its E loop. On more than one thread, batches of these
+// groups are explored on the runner in private states with the found-cell list
+// and the volume ceiling as the replay last published them; the replay on the
+// calling thread takes a group's counters as found when that list was still
+// the same and the group met no candidate, runs a group that met one itself,
+// and has the groups explored before a change of the list explored again, in a
+// new round on the runner. The candidates therefore reach the refinement in
+// the order of one thread, with the list and the ceiling that one thread would
+// have.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -273,7 +277,9 @@ void tri_clock(dichotomy_state& st, dichotomy_state* shown) {
 // them (parallel runs only).
 struct tri_shared {
   std::mutex m;
-  int gen = 0;
+  // Raised under the lock after the copy; read without it where a row only
+  // needs to know whether its copy is still the current one.
+  std::atomic<int> gen{0};
   int nsto = 0;
   float stq[max_found + 1][7]{};
   float v2lim = 0;
@@ -284,10 +290,11 @@ struct tri_shared {
     for (int i = 1; i <= nsto; ++i)
       for (int x = 1; x <= 6; ++x) stq[i][x] = st.aas.stq[i][x];
     v2lim = st.vmax.v2lim;
-    ++gen;
+    gen.fetch_add(1, std::memory_order_release);
   }
   // Brings a worker's copy up to date; returns the generation it holds.
   int take(dichotomy_state& ws, int have) {
+    if (have == gen.load(std::memory_order_acquire)) return have;
     std::lock_guard<std::mutex> lock(m);
     if (have != gen) {
       ws.tr.nsto = nsto;
@@ -716,6 +723,94 @@ bool rows_too_large(const dichotomy_state& st, const level_box& X, span d, span 
 
 span box_span(const level_box& X, int k) { return span{X.lo[k], X.hi[k]}; }
 
+// Foresight of trihklb over one F scan. Along the scan only F moves, and the
+// Q range of a triple with hl != 0 moves with it one way, so the F boxes in
+// which a triple can index a line form one run of the scan: its ends found by
+// a walk from where the F images put them, on the same integer ranges trihklb
+// computes, with the same pre-tests of its passes folded into the line's
+// window. Per F box, `out` holds the number of lines (1..n5 and n5b..nfirst)
+// that trihklb would leave without a triple; a box with nimp1 or more is
+// rejected without the test.
+struct f_foresight {
+  std::vector<i64> flo, fhi;
+  std::vector<int> diff, out;
+};
+
+// First i in [0, n) with pred(i) true, pred false then true; n when none.
+// The walk starts at the guess g (0..n): any guess gives the same answer.
+template <class Pred>
+int first_true(int n, int g, Pred&& pred) {
+  while (g > 0 && pred(g - 1)) --g;
+  while (g < n && !pred(g)) ++g;
+  return g;
+}
+
+void foresee(dichotomy_state& st, const level_box& X, int nF, f_foresight& fs) {
+  const auto& c = st.c;
+  const int n = nF + 1;
+  fs.flo.resize(static_cast<std::size_t>(n));
+  fs.fhi.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const float fl = st.tr.fmin + w1 * static_cast<float>(i);
+    fs.flo[static_cast<std::size_t>(i)] = img(st, fl);
+    fs.fhi[static_cast<std::size_t>(i)] = img(st, fl + w1);
+  }
+  fs.out.assign(static_cast<std::size_t>(n), 0);
+  fs.diff.resize(static_cast<std::size_t>(n + 1));
+  const i64* flo = fs.flo.data();
+  const i64* fhi = fs.fhi.data();
+  // The F images step by about img(w1): where a threshold x on them falls.
+  const double step = nF > 0 ? static_cast<double>(flo[nF] - flo[0]) / nF : 0;
+  auto near = [&](double x, i64 base) {
+    if (!(step > 0)) return 0;
+    const double g = std::ceil((x - static_cast<double>(base)) / step);
+    return g <= 0 ? 0 : g >= n ? n : static_cast<int>(g);
+  };
+  // Line j with the window qmin <= U, qmax >= L, over the triples of cc.
+  auto line = [&](int j, const tri_f_cache& cc, i64 U, i64 L) {
+    if (st.mt.nmt[j] > 0) return;  // an F-free triple indexes it all along
+    std::fill(fs.diff.begin(), fs.diff.end(), 0);
+    const std::size_t nt = cc.h.size();
+    for (std::size_t t = 0; t < nt; ++t) {
+      const i64 hl = i64(cc.h[t]) * cc.l[t], pmin = cc.pmin[t], pmax = cc.pmax[t];
+      int a, b;
+      const double r = static_cast<double>(hl);
+      if (hl > 0) {
+        if (pmin + hl * flo[0] > U || pmax + hl * fhi[nF] < L) continue;
+        a = first_true(n, near((L - pmax) / r, fhi[0]), [&](int i) { return pmax + hl * fhi[i] >= L; });
+        b = first_true(n, near((U - pmin) / r, flo[0]), [&](int i) { return pmin + hl * flo[i] > U; });
+      } else {
+        if (pmin + hl * fhi[nF] > U || pmax + hl * flo[0] < L) continue;
+        a = first_true(n, near((U - pmin) / r, fhi[0]), [&](int i) { return pmin + hl * fhi[i] <= U; });
+        b = first_true(n, near((L - pmax) / r, flo[0]), [&](int i) { return pmax + hl * flo[i] < L; });
+      }
+      if (a < b) {
+        ++fs.diff[static_cast<std::size_t>(a)];
+        --fs.diff[static_cast<std::size_t>(b)];
+      }
+    }
+    int run = 0;
+    for (int i = 0; i < n; ++i) {
+      run += fs.diff[static_cast<std::size_t>(i)];
+      if (run == 0) ++fs.out[static_cast<std::size_t>(i)];
+    }
+  };
+  auto U = [&](int j) { return i64(c.iqobs[j]) + c.idqobs[j]; };
+  auto L = [&](int j) { return i64(c.iqobs[j]) - c.idqobs[j]; };
+  const int n5 = n5_lines(st), nl = c.nlines, nfirst = st.jcount.nfirst, n5b = st.n5.n5b;
+  cached_f_part(st.fcache_short, X.ilo, X.ihi, c.hmax5, c.kmax5, c.lmax5);
+  for (int j = 1; j <= n5; ++j) line(j, st.fcache_short, std::min(U(j), U(n5)), std::max(L(j), L(1)));
+  cached_f_part(st.fcache_long, X.ilo, X.ihi, c.hmax, c.kmax, c.lmax);
+  const i64 none = std::numeric_limits<i64>::min();
+  const i64 lf = nfirst > nl ? L(nfirst) : none;
+  if (nl >= n5b)
+    for (int j = n5b; j <= nl; ++j) line(j, st.fcache_long, std::min(U(j), U(nl)), std::max({L(j), lf, L(n5b)}));
+  for (int j = std::max(nl + 1, n5b); j <= nfirst; ++j) line(j, st.fcache_long, std::min(U(j), U(nl)), std::max(L(j), lf));
+}
+
+// Scans shorter than this are tested box by box.
+constexpr int foresight_from = 8;
+
 void f_scan(tri_run& R) {
   dichotomy_state& st = R.st;
   auto& c = st.c;
@@ -728,6 +823,9 @@ void f_scan(tri_run& R) {
   if (rows_too_large(st, X, box_span(X, cD), box_span(X, cE), span{tr.fmin, tr.fmin + w1 * static_cast<float>(nF + 1)},
                      w1, true))
     return;
+  thread_local f_foresight fs;
+  bool seen = false;
+  detail::tri_foresight* const check = R.explore ? nullptr : detail::tri_foresight_check;
   for (int i = 0; i <= nF; ++i) {
     if (R.abort || tri_stop(st)) return;
     keep_alive(st.win);  // the window of the program's own state repaints
@@ -742,10 +840,28 @@ void f_scan(tri_run& R) {
     if (volume_rejects(st, X)) continue;
     tri_clock(st, R.explore ? st.tri_main : &st);
     const bool reuse = st.mt.mtflag == 0;
+    bool foreseen_out = false;
+    if (reuse && nF + 1 >= foresight_from) {
+      if (!seen) {
+        foresee(st, X, nF, fs);
+        seen = true;
+      }
+      foreseen_out = fs.out[static_cast<std::size_t>(i)] >= c.nimp1;
+      if (foreseen_out && !check) continue;
+    }
     if (reuse) {
       trihklb(st, X.ilo, X.ihi);
     } else {
       trihkl(st, X.ilo, X.ihi);
+    }
+    if (foreseen_out) {
+      ++check->skipped;
+      bool kept = b.nunind[1] != c.nimp1;
+      int out = b.nunind[1];
+      for (int j = st.n5.n5b; j <= st.jcount.nfirst && kept; ++j)
+        if (b.ncand[j][1] == 0 && ++out == c.nimp1) kept = false;
+      if (kept) ++check->wrong;
+      continue;
     }
     if (b.nunind[1] == c.nimp1) continue;
     bool out = false;
@@ -764,10 +880,10 @@ void f_scan(tri_run& R) {
   }
 }
 
-// The first level without its F loop: every (A, B, C, D, E) box that starts
-// an F scan goes to row(), in the order of the nest.
-template <class Row>
-void level1_rows(dichotomy_state& st, Row&& row) {
+// The first level without its E and F loops: every (A, B, C, D) box whose
+// E loop (e_rows) may start an F scan goes to drow(), in the order of the nest.
+template <class DRow>
+void level1_rows(dichotomy_state& st, DRow&& drow) {
   const auto& tr = st.tr;
   const auto& am = st.amax;
   const float t = tr.tcross;
@@ -817,33 +933,46 @@ void level1_rows(dichotomy_state& st, Row&& row) {
             setc(st, X, cD, lo, lo + w1);
           }
           if (rows_too_large(st, X, box_span(X, cD), es, fs, w1, false)) continue;
-          for (int ie = tr.ive ? -nE : 0; ie <= (tr.ive ? nE : 0); ++ie) {
-            if (tr.ive) {
-              const float lo = tr.emin + w1 * static_cast<float>(ie), hi = lo + w1;
-              if (lo >= 0) {
-                if (lo > tr.emax + eps || lo - eps > std::sqrt(t * X.hi[cB] * X.hi[cC])) break;
-              } else {
-                const float m = std::fabs(hi - eps);
-                if (!(m <= tr.emax && m <= std::sqrt(4.0f * X.hi[cB] * X.hi[cC]))) continue;
-              }
-              setc(st, X, cE, lo, hi);
-            }
-            keep_alive(st.win);
-            if (!row(X) || tri_stop(st)) return;
-          }
+          if (!drow(X) || tri_stop(st)) return;
         }
       }
     }
   }
 }
 
+// The E loop of one (A, B, C, D) box of the first level: row(X) for every E
+// box that starts an F scan; false when row() or the run stopped it.
+template <class Row>
+bool e_rows(dichotomy_state& st, level_box& X, Row&& row) {
+  const auto& tr = st.tr;
+  const float t = tr.tcross;
+  const int nE = static_cast<int>((tr.emax - tr.emin) / w1);
+  for (int ie = tr.ive ? -nE : 0; ie <= (tr.ive ? nE : 0); ++ie) {
+    if (tr.ive) {
+      const float lo = tr.emin + w1 * static_cast<float>(ie), hi = lo + w1;
+      if (lo >= 0) {
+        if (lo > tr.emax + eps || lo - eps > std::sqrt(t * X.hi[cB] * X.hi[cC])) break;
+      } else {
+        const float m = std::fabs(hi - eps);
+        if (!(m <= tr.emax && m <= std::sqrt(4.0f * X.hi[cB] * X.hi[cC]))) continue;
+      }
+      setc(st, X, cE, lo, hi);
+    }
+    keep_alive(st.win);
+    if (!row(X) || tri_stop(st)) return false;
+  }
+  return true;
+}
+
 struct row_rec {
   int gen = 0;
   bool cand = false;
+  long long rows = 0;
   int nlev[9]{};
 };
 
-// The rows of a batch on the runner, replayed in order on this thread.
+// The (A, B, C, D) boxes of a batch, each with its E loop of F scans, on the
+// runner, replayed in order on this thread.
 void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& shared) {
   const int threads = runner_threads();
   const std::vector<dichotomy_state*> ws = parallel::worker_states(st, threads);
@@ -867,43 +996,62 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
   std::vector<row_rec> recs(rows.size());
   const long long n = static_cast<long long>(rows.size());
   const long long chunk = std::max(1LL, std::min(32LL, n / (16LL * threads)));
-  parallel_ordered(
-      n, chunk, 4 * threads,
-      [&](long long first, long long last, int worker, int) {
-        dichotomy_state& w = *ws[static_cast<std::size_t>(worker)];
-        int& g = have[static_cast<std::size_t>(worker)];
-        for (long long r = first; r < last; ++r) {
-          g = shared.take(w, g);
-          row_rec& rec = recs[static_cast<std::size_t>(r)];
-          rec.gen = g;
-          std::fill(std::begin(w.aas.nlev), std::end(w.aas.nlev), 0);
-          w.a1a3.box1 = rows[static_cast<std::size_t>(r)];
-          tri_run R{w, true, false, nullptr};
-          f_scan(R);
-          rec.cand = R.abort;
-          for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
-        }
-      },
-      [&](long long first, long long last, int) {
-        for (long long r = first; r < last; ++r) {
-          if (tri_stop(st)) return;
-          keep_alive(st.win);
-          tri_tick(st);
-          const row_rec& rec = recs[static_cast<std::size_t>(r)];
-          int now;
-          {
-            std::lock_guard<std::mutex> lock(shared.m);
-            now = shared.gen;
+  // A group explored before the list last changed is explored again, on the
+  // runner, in a new round from that group on; groups from `cut` on belong to
+  // the next round.
+  std::atomic<long long> cut{n};
+  long long start = 0;
+  while (start < n && !tri_stop(st)) {
+    cut.store(n);
+    parallel_ordered(
+        n - start, chunk, 4 * threads,
+        [&](long long first, long long last, int worker, int) {
+          dichotomy_state& w = *ws[static_cast<std::size_t>(worker)];
+          int& g = have[static_cast<std::size_t>(worker)];
+          for (long long r = start + first; r < start + last; ++r) {
+            if (r >= cut.load(std::memory_order_relaxed)) return;
+            g = shared.take(w, g);
+            row_rec& rec = recs[static_cast<std::size_t>(r)];
+            rec.gen = g;
+            std::fill(std::begin(w.aas.nlev), std::end(w.aas.nlev), 0);
+            rec.rows = 0;
+            w.a1a3.box1 = rows[static_cast<std::size_t>(r)];
+            tri_run R{w, true, false, nullptr};
+            e_rows(w, w.a1a3.box1, [&](level_box&) {
+              f_scan(R);
+              ++rec.rows;
+              return !R.abort;
+            });
+            rec.cand = R.abort;
+            for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
           }
-          if (!rec.cand && rec.gen == now) {
-            for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += rec.nlev[l];
-            continue;
+        },
+        [&](long long first, long long last, int) {
+          for (long long r = start + first; r < start + last; ++r) {
+            if (r >= cut.load(std::memory_order_relaxed) || tri_stop(st)) return;
+            const row_rec& rec = recs[static_cast<std::size_t>(r)];
+            const int now = shared.gen.load(std::memory_order_acquire);
+            if (!rec.cand && rec.gen != now) {
+              cut.store(r);
+              return;
+            }
+            keep_alive(st.win);
+            if (!rec.cand) {
+              for (long long k = 0; k < rec.rows; ++k) tri_tick(st);
+              for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += rec.nlev[l];
+              continue;
+            }
+            st.a1a3.box1 = rows[static_cast<std::size_t>(r)];
+            tri_run R{st, false, false, &shared};
+            e_rows(st, st.a1a3.box1, [&](level_box&) {
+              f_scan(R);
+              tri_tick(st);
+              return true;
+            });
           }
-          st.a1a3.box1 = rows[static_cast<std::size_t>(r)];
-          tri_run R{st, false, false, &shared};
-          f_scan(R);
-        }
-      });
+        });
+    start = cut.load();
+  }
   // A worker stopped by the time limit stops the stage.
   for (const dichotomy_state* w : ws)
     if (w->win.tri_timed_out) st.win.tri_timed_out = true;
@@ -912,12 +1060,14 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
 
 void triclini2_impl(dichotomy_state& st, bool parallel_run) {
   if (!parallel_run || runner_threads() <= 1) {
-    level1_rows(st, [&](level_box&) {
-      tri_run R{st};
-      f_scan(R);
-      tri_tick(st);
-      // f_scan wrote F into the first-level box; the nest does not read it.
-      return true;
+    level1_rows(st, [&](level_box& x) {
+      return e_rows(st, x, [&](level_box&) {
+        tri_run R{st};
+        f_scan(R);
+        tri_tick(st);
+        // f_scan wrote F into the first-level box; the nest does not read it.
+        return true;
+      });
     });
     return;
   }
@@ -930,7 +1080,7 @@ void triclini2_impl(dichotomy_state& st, bool parallel_run) {
     if (rows.size() >= batch) {
       const level_box keep = x;
       run_batch(st, rows, shared);
-      st.a1a3.box1 = keep;  // the replay's F scans used the same box
+      st.a1a3.box1 = keep;  // the replay's E loops used the same box
     }
     return !tri_stop(st);
   });
@@ -1193,6 +1343,7 @@ void tri_hypothesis(dichotomy_state& st, int hyp) {
 void triclini2(dichotomy_state& st) { triclini2_impl(st, false); }
 
 detail::tri_track* detail::tri_watch = nullptr;
+detail::tri_foresight* detail::tri_foresight_check = nullptr;
 
 int tri_hypothesis_at(int nkl, int position) {
   static const int order1[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};

@@ -749,6 +749,44 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
   }
 }
 
+// The first-level F scans leave out, without their index test, the boxes in
+// which too many lines are foreseen to lack a triple: every box left out is
+// one the test rejects, boxes are left out, and the listing is the one of the
+// box-by-box test.
+TEST(BextralTriclinic, FScanForesightLeavesOutOnlyRejectedBoxes) {
+  const auto set = load_set();
+  struct row { const char* list; const char* error; int nimp1; };
+  const row rows[] = {{"aP_1_errors", "0.03 5", 1}, {"aP_1_impurity", "0.02 5 -2 0 0", 1},
+                      {"aP_1_errors", "0.03 5", 2}};
+  for (const row& r : rows) {
+    const peak_list& p = set.at(r.list);
+    auto run = [&](detail::tri_foresight* check) {
+      auto st = state_of(p, 20, r.error, 400);
+      st->c.volmax = 400;
+      st->jcount.nsol = 0;
+      st->nkl_.nkl = 1;
+      st->i_optimiz.ioptim = 0;
+      st->c.nimp1 = r.nimp1;
+      float vh = 400;
+      detail::tri_foresight_check = check;
+      detail::triclini1_sequential(*st, 0, vh);
+      detail::tri_foresight_check = nullptr;
+      std::vector<std::string> lines;
+      for (const std::string& l : st->win.lines)
+        if (l.find("ROWS OF BOXES TESTED") == std::string::npos) lines.push_back(l);
+      return std::make_tuple(st->ind, st->ucp, lines);
+    };
+    detail::tri_foresight f;
+    const auto checked = run(&f);
+    EXPECT_GT(f.skipped, 0) << r.list << " nimp1 " << r.nimp1;
+    EXPECT_EQ(f.wrong, 0) << r.list << " nimp1 " << r.nimp1;
+    const auto plain = run(nullptr);
+    EXPECT_EQ(std::get<0>(plain), std::get<0>(checked)) << r.list << " nimp1 " << r.nimp1;
+    EXPECT_EQ(std::get<1>(plain), std::get<1>(checked)) << r.list;
+    EXPECT_EQ(std::get<2>(plain), std::get<2>(checked)) << r.list;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The triclinic stage of the driver
 
