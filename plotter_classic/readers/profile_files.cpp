@@ -22,6 +22,7 @@
 #include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/state.h"
+#include "plotter_classic/treatment/treatment.h"
 
 namespace vexmira::readers {
 namespace {
@@ -100,64 +101,24 @@ std::string hkl_label(int h, int k, int l) {
   return s;
 }
 
-// Part of the treatment services used by the readers: the 2theta shift of the
-// instrument, the time of flight freed of zero and quadratic term.
-float shift_2theta(float x) {
-  const auto& p = vexmira_params;
-  return p.GLB1 + p.GLB8 * std::cos(static_cast<float>(x / 2.0f * degree)) + p.GLB9 * std::sin(static_cast<float>(x * degree));
-}
+namespace tr = vexmira::treatment;
 
-float tof_corrected(float t) {
-  const auto& p = vexmira_params;
-  if (t < 0.1f) return 0.0f;
-  const float r = p.GLB8 != 0.0f ? p.GLB9 / (p.GLB8 * p.GLB8) : 0.0f;
-  if (std::fabs(r) <= 1.0e-4f) return t - p.GLB1;
-  const float c = p.GLB1 - t;
-  const float disc = std::sqrt(std::max(0.0f, 1.0f - 4.0f * r * c));
-  const float a = (-1.0f + disc) / (2.0f * r), b = (-1.0f - disc) / (2.0f * r);
-  const float U = std::fabs(a) > std::fabs(b) ? a : b;
-  const float other = U != 0.0f ? c / (r * U) : 0.0f;
-  return other > 0.0f ? other : U;
+// The instrument's 2theta shift at x.
+float shift_2theta(float x) {
+  float shift = 0;
+  tr::decalage_angulaire(x, shift);
+  return shift;
 }
 
 float corrected(float x) {
   const auto& p = vexmira_params;
-  if (p.data_in_tof == 1) return tof_corrected(x);
+  if (p.data_in_tof == 1) {
+    float t_lin = 0, d = 0;
+    tr::calcul_tof(x, t_lin, d);
+    return t_lin;
+  }
   if (p.data_in_energy == 1) return x - p.GLB1;
   return x - shift_2theta(x);
-}
-
-// The difference curve below the profile and the tick heights of each phase.
-void difference_and_ticks() {
-  auto& p = vexmira_params;
-  float low = 1.0e9f, high = -1.0e9f;
-  auto scan = [&](bool window) {
-    for (int n = 1; n <= 2; ++n)
-      for (int i = 1; i <= p.nombre_de_points(n); ++i) {
-        const float x = p.X(i, n);
-        if (window) {
-          if (!(x > p.plot_x_min && x < p.plot_x_max)) continue;
-          bool excluded = false;
-          for (int r = 1; r <= std::min(p.nb_excluded_regions, 100); ++r)
-            if (x >= p.angle_min_zone_exclue(r) && x <= p.angle_max_zone_exclue(r)) excluded = true;
-          if (excluded) continue;
-        }
-        low = std::min(low, p.Y(i, n));
-        high = std::max(high, p.Y(i, n));
-      }
-  };
-  scan(true);
-  // No point strictly inside the window (two points, the window on their
-  // ends): the start values would place the curve near 1.0E9; every point
-  // counts then.
-  if (low > high) scan(false);
-  if (low > high) low = high = 0.0f;
-  const float range = high - low;
-  p.difference_zero = low - (0.1875f * static_cast<float>(p.nb_phases) + 1.0f) * range * 0.2f;
-  for (int i = 1; i <= p.nombre_de_points(1); ++i) p.Y(i, 3) = p.Y(i, 1) - p.Y(i, 2) + p.difference_zero;
-  if (p.fmt_debvin == 1 || p.single_crystal_prf == 1) return;
-  for (int j = 1; j <= std::min(p.nombre_de_points(4), p.H_ref.size()); ++j)
-    p.Y(j, 4) = low - range * static_cast<float>(ref::phase_number(p.H_ref(j))) * 0.05f;
 }
 
 // Growth of X and Y (with the sigma columns and the work copies, which follow
@@ -769,7 +730,7 @@ void finish_other_profile() {
   p.data_2theta = 1;
   p.data_in_tof = 0;
   p.data_in_energy = 0;
-  difference_and_ticks();
+  tr::position_y3y4();
 }
 
 // The excluded regions of a Jana2000 profile: runs of observed values below eps.
@@ -1124,7 +1085,7 @@ void lecture_fichier_prf() {
     p.plot_x_min = p.X(1, 1);
     p.plot_x_max = p.X(p.nombre_de_points(1), 1);
   }
-  difference_and_ticks();
+  tr::position_y3y4();
 }
 
 void dir_prf_files() {

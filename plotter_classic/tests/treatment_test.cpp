@@ -478,6 +478,30 @@ TEST_F(treatment, ShiftsOffsetsAndTheProfileLayout) {
   EXPECT_FLOAT_EQ(p.Y(1, 3), 100 - 150 - 137.5f);
   EXPECT_FLOAT_EQ(p.Y(1, 4), 50);
   EXPECT_FLOAT_EQ(p.Y(2, 4), 0);
+  // The window on the ends of two points, none strictly inside: every point
+  // counts (else the curve lies near 1.0E9); a Debvin or sin(theta)/lambda
+  // profile keeps the tick heights it was read with.
+  struct layout_row {
+    const char* what;
+    int debvin, sintheta;
+    float zero, tick;
+  };
+  const std::vector<layout_row> layouts = {{"no point inside the window", 0, 0, -137.5f, 50},
+                                           {"Debvin", 1, 0, -137.5f, 7},
+                                           {"sin(theta)/lambda", 0, 1, -137.5f, 7}};
+  for (const auto& r : layouts) {
+    load(1, {1, 2}, {100, 1100});
+    load(2, {1, 2}, {150, 1000});
+    load(4, {2}, {7});
+    p.H_ref(1).i[2] = 1;
+    p.plot_x_min = 1, p.plot_x_max = 2;
+    p.fmt_debvin = r.debvin, p.single_crystal_prf = r.sintheta;
+    tr::position_y3y4();
+    EXPECT_FLOAT_EQ(p.difference_zero, r.zero) << r.what;
+    EXPECT_FLOAT_EQ(p.Y(2, 3), 100 + r.zero) << r.what;
+    EXPECT_FLOAT_EQ(p.Y(1, 4), r.tick) << r.what;
+  }
+  p.fmt_debvin = p.single_crystal_prf = 0;
   // Calibration helpers.
   p.GLB1 = 0.1f, p.GLB8 = 0.2f, p.GLB9 = 0.3f;
   float shift = 0;
@@ -488,8 +512,8 @@ TEST_F(treatment, ShiftsOffsetsAndTheProfileLayout) {
   };
   const std::vector<tof_row> rows = {{10, 5000, 0, 5010, 1, 5000},   // linear
                                      {10, 5000, 0, 0.05f, 0, 0},     // below 0.1
-                                     {0, 0, 2, 8, 2, 0},             // no linear constant
-                                     {0, 0, 0, 8, 0, 0}};
+                                     {0, 0, 2, 8, 2, 8},             // no linear constant: the time less its zero
+                                     {1, 0, 0, 8, 0, 7}};
   for (const auto& r : rows) {
     p.GLB1 = r.zero, p.GLB8 = r.c1, p.GLB9 = r.c2;
     float t = -1, d = -1;

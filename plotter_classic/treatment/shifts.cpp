@@ -46,22 +46,34 @@ void position_y3y4() {
   if (p.X.columns() < 4 || p.nombre_de_points.size() < 4) return;
   float ymin = 1.0e9f, ymax = -1.0e9f;
   const int n = count_of(1);
-  for (int k = 1; k <= 2; ++k)
-    for (int j = 1; j <= n; ++j) {
-      if (p.nb_excluded_regions > 0) {
-        int flag = 0;
-        drawing::test_zone_exclue(j, k, flag);
-        if (flag == 1) continue;
+  auto scan = [&](bool window) {
+    for (int k = 1; k <= 2; ++k)
+      for (int j = 1; j <= n; ++j) {
+        if (window) {
+          if (p.nb_excluded_regions > 0) {
+            int flag = 0;
+            drawing::test_zone_exclue(j, k, flag);
+            if (flag == 1) continue;
+          }
+          const float x = p.X(j, k);
+          if (!(x > p.plot_x_min && x < p.plot_x_max)) continue;
+        }
+        ymin = std::min(ymin, p.Y(j, k));
+        ymax = std::max(ymax, p.Y(j, k));
       }
-      const float x = p.X(j, k);
-      if (!(x > p.plot_x_min && x < p.plot_x_max)) continue;
-      ymin = std::min(ymin, p.Y(j, k));
-      ymax = std::max(ymax, p.Y(j, k));
-    }
+  };
+  scan(true);
+  // No point strictly inside the window (two points, the window on their
+  // ends): the start values would place the curve near 1.0E9; every point
+  // counts then.
+  if (ymin > ymax) scan(false);
+  if (ymin > ymax) ymin = ymax = 0.0f;
   const float r = ymax - ymin;
   p.difference_zero = ymin - (0.1875f * static_cast<float>(p.nb_phases) + 1.0f) * r * 0.2f;
   for (int j = 1; j <= n; ++j) p.Y(j, 3) = p.Y(j, 1) - p.Y(j, 2) + p.difference_zero;
-  if (p.short_profile_plot != 0 || p.single_crystal_prf != 0) return;
+  // A format-104 (Debvin) pattern 4 and a sin(theta)/lambda profile keep the
+  // Y they were read with. The Debvin reader marks its files with fmt_debvin.
+  if (p.short_profile_plot != 0 || p.fmt_debvin != 0 || p.single_crystal_prf != 0) return;
   const int m = std::min(count_of(4), p.H_ref.size());
   for (int j = 1; j <= m; ++j)
     p.Y(j, 4) = ymin - r * static_cast<float>(p.H_ref(j).i[reflection_phase_field]) * 0.05f;
@@ -81,8 +93,10 @@ void calcul_tof(float tof, float& t_lin, float& d) {
     return;
   }
   if (std::fabs(c1) <= p.eps) {
-    // No linear constant: tof = zero + c2 d^2, no linear part.
-    t_lin = 0;
+    // No linear constant: tof = zero + c2 d^2. The time less its zero
+    // stands for the linearised time (a profile without calibration keeps
+    // its times).
+    t_lin = tof - zero;
     d = c2 > p.eps && tof > zero ? std::sqrt((tof - zero) / c2) : 0.0f;
     return;
   }
