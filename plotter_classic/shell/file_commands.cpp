@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/gui/realwin.h"
+#include "kit/os/os.h"
 #include "plotter_classic/dialogs/dialogs_services.h"
 #include "plotter_classic/drawing/drawing_services.h"
 #include "plotter_classic/readers/readers.h"
@@ -229,6 +230,58 @@ void reload_profile_file(int) {
   if (p.read_ok == 1) drawing::dessin();
 }
 
+// Previous and next profile file: the next diffractogram of a multi-pattern
+// powder CIF, or the next .prf file of the folder's list.
+void browse_profiles(int command) {
+  auto& p = vexmira_params;
+  const bool next = command == 2016;
+  log_line(next ? "> Load next PRF file" : "> Load previous PRF file");
+  if (p.multi_pattern == 1) {
+    if (next) {
+      if (p.current_multi_pattern >= p.nb_multi_patterns) return;
+      ++p.current_multi_pattern;
+      readers::lecture_fichier_cif_profile();
+    } else {
+      if (p.current_multi_pattern <= 1) return;
+      --p.current_multi_pattern;
+      readers::reopen_unit(1, p.data_file_name.trimmed());
+      p.cif_pattern_counter = 0;
+      // One diffractogram a call: the counter must grow, else the file holds
+      // fewer than counted and the loop stops.
+      for (;;) {
+        const int before = p.cif_pattern_counter;
+        readers::lecture_fichier_cif_profile();
+        if (p.cif_pattern_counter == p.current_multi_pattern && p.read_ok == 1) break;
+        if (p.cif_pattern_counter <= before || p.cif_pattern_counter > p.current_multi_pattern) break;
+      }
+    }
+    drawing::dessin();
+    return;
+  }
+  if (p.prf_file_list != 1) return;
+  if (next ? p.current_multi_pattern >= p.nb_prf_files : p.current_multi_pattern <= 1) return;
+  const int current = p.current_multi_pattern + (next ? 1 : -1);
+  if (current < 1 || current > p.prf_files.size()) return;
+  const int count = p.nb_prf_files;
+  const array<text> files = p.prf_files;
+  reinitialisation();
+  p.current_multi_pattern = current;
+  p.nb_prf_files = count;
+  p.prf_files = files;
+  p.data_file_name = files(current);
+  p.data_file_format = 101;
+  p.prf_file_list = 1;
+  const std::string name(p.data_file_name.trimmed());
+  if (!kit::os::file_exists(name)) {
+    p.message_answer = kit::rw::message_box(" ! The " + name + "doesn't exist !", "");
+    return;
+  }
+  readers::lecture_rietveld_file();
+  if (p.read_ok != 1) return;
+  drawing::dessin();
+  modification_menus();
+}
+
 void open_reflections(int) { readers::open_reflections_file(); }
 
 // (hkl) list and Display reflexions list: the window made again.
@@ -268,6 +321,8 @@ void register_file_commands() {
   set_handler(103, open_profile_file);
   set_handler(703, reload_profile_file);
   set_handler(800, open_reflections);
+  set_handler(2015, browse_profiles);
+  set_handler(2016, browse_profiles);
   set_handler(701, hkl_list);
   set_handler(801, reflection_text_dialog);
   set_handler(802, reflection_positions);

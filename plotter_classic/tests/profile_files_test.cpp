@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -547,6 +548,53 @@ TEST_F(profile_files, ALonePrfLeavesTheListAlone) {
   EXPECT_EQ(p.nb_prf_files, 1);
   EXPECT_EQ(p.prf_file_list, 0);
   EXPECT_EQ(p.current_multi_pattern, 0);
+}
+
+// Previous and next: along the folder's list, stopping at its ends; a file
+// gone since the listing is named in a box and nothing is read.
+TEST_F(profile_files, PreviousAndNextWalkTheFolderList) {
+  auto& p = vexmira_params;
+  put(dir / "a.prf", layout3_file());
+  std::string other = layout3_file();
+  other.replace(0, 11, "Other title");
+  put(dir / "c.prf", other);
+  ASSERT_EQ(read("b.prf", layout3_file()), 1);
+  ASSERT_EQ(p.current_multi_pattern, 2);
+  struct step {
+    int command;
+    int place;    // current_multi_pattern after the command
+    const char* file;  // the file read, empty when nothing is read
+  };
+  const std::vector<step> steps = {{2016, 3, "c.prf"}, {2016, 3, ""}, {2015, 2, "b.prf"},
+                                   {2015, 1, "a.prf"}, {2015, 1, ""}, {2016, 2, "b.prf"}};
+  for (const auto& st : steps) {
+    p.read_ok = 0;
+    vx::rw_control(st.command, 0, 0, 0);
+    EXPECT_EQ(p.current_multi_pattern, st.place) << st.command << " to " << st.file;
+    EXPECT_EQ(p.nb_prf_files, 3);
+    EXPECT_EQ(p.prf_file_list, 1);
+    if (*st.file == 0) {
+      EXPECT_EQ(p.read_ok, 0) << st.command << " at an end of the list";
+      continue;
+    }
+    EXPECT_EQ(p.read_ok, 1) << st.file;
+    EXPECT_EQ(p.data_file_name.trimmed(), st.file);
+    EXPECT_EQ(p.nb_patterns, 4) << st.file;
+    EXPECT_EQ(p.main_legend.trimmed(), std::string(st.file) == "c.prf" ? "Other title" : "NaCl and Si");
+  }
+  // c.prf removed since the listing: named, nothing read.
+  std::filesystem::remove(dir / "c.prf");
+  s.answer(1, " ! The c.prfdoesn't exist !");
+  p.read_ok = 0;
+  vx::rw_control(2016, 0, 0, 0);
+  EXPECT_EQ(p.current_multi_pattern, 3);
+  EXPECT_EQ(p.read_ok, 0);
+  EXPECT_EQ(p.nb_patterns, 0);
+  EXPECT_TRUE(s.done());
+  // Without a list the commands do nothing.
+  p.prf_file_list = 0;
+  vx::rw_control(2015, 0, 0, 0);
+  EXPECT_EQ(p.current_multi_pattern, 3);
 }
 
 std::string jana_file(const std::vector<float>& observed) {
