@@ -6,7 +6,8 @@
 # (si_demo.xys, written by tools/gen_vexmira_demo_pattern.py: 2theta, counts,
 # sigma) is read and drawn: plot.png is the main window, plot.ps the same
 # redraw as a PostScript page, zoom.png the plot after a box dragged with the
-# mouse around the strongest peak.
+# mouse around the strongest peak; treated.png the derivative in d space;
+# profile.png a Rietveld profile (below).
 set -euo pipefail
 bin=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,3 +21,9 @@ grep -m1 "graphic tool" "$out/vexmira/vexmira.log"
 (cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_plot_shot" "$here/si_demo.xys" \
    "$out/vexmira/plot.png" "$out/vexmira/plot.ps" "$out/vexmira/zoom.png")
 (cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_treatment_shot" "$here/si_demo.xys" "$out/vexmira/treated.png")
+# A Rietveld profile: a layout-3 .prf of two phases written by
+# plotter_classic/tools/gen_prf_fixtures.py (random values), read and drawn
+# with the difference curve, one row of reflection ticks a phase and the
+# (hkl) labels: profile.png.
+/usr/bin/python3 "$here/../../plotter_classic/tools/gen_prf_fixtures.py" "$out/vexmira/prf"
+(cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_profile_shot" "$out/vexmira/prf/layout3.prf" "$out/vexmira/profile.png")
