@@ -1220,7 +1220,7 @@ void lecture_rietveld_file() {
       further = 3;
       break;
     case 105:
-      seam::pending("lecture_fichier_cif_profile_nb_pattern");
+      lecture_fichier_cif_profile_nb_pattern();
       ran = false;
       if (p.read_ok == 1) {
         lecture_fichier_cif_profile();

@@ -73,6 +73,10 @@ void lecture_fichier_jana2000_prf();
 void lecture_fichier_rietan2000_pat();
 void lecture_fichier_debvin_gra();
 void lecture_fichier_binaire_gsas();
+// Powder CIF profiles: the number of diffractograms of the file (unit 1
+// opened again on data_file_name, standing at the first), then one
+// diffractogram per call of lecture_fichier_cif_profile (readers_services.h).
+void lecture_fichier_cif_profile_nb_pattern();
 // The plot-type dialog of single-crystal .prf files ("Select your plot type:").
 void select_plot_type();
 // While kept, a single-crystal file takes the plot type set before (one of
