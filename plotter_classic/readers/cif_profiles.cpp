@@ -4,6 +4,7 @@
 // diffractograms are walked by reading again from where the last read ended.
 // The file is parsed whole by the library's CIF parser; the position of the
 // unit is the line after the last diffractogram read.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,6 @@
 #include "kit/gui/realwin.h"
 #include "plotter_classic/readers/readers.h"
 #include "plotter_classic/readers/readers_services.h"
-#include "plotter_classic/shell/log.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/treatment/treatment.h"
 #include "structure_files/io_formats.h"
@@ -127,26 +127,6 @@ bool profile_loop(const ::cif_loop& l) {
   return true;
 }
 
-bool grow_records(int m) {
-  auto& p = vexmira_params;
-  if (m <= p.H_ref.size()) return true;
-  try {
-    if (allocation_fails("H_ref")) throw std::bad_alloc();
-    array<reflection_entry> h;
-    h.allocate(std::max(m, 2 * p.H_ref.size()));
-    for (int j = 1; j <= p.H_ref.size(); ++j) h(j) = p.H_ref(j);
-    std::swap(p.H_ref, h);
-    p.Max_Refl = p.H_ref.size();
-    return true;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  p.message_answer = kit::rw::message_box(" ! Error allocating arrays ! ", "");
-  if (p.log_file_on == 1) log_message("! Error allocating arrays !");
-  p.read_ok = 0;
-  return false;
-}
-
 std::string label(const std::string& h, const std::string& k, const std::string& l, bool& ok) {
   const std::string t[3] = {h.substr(0, 12), k.substr(0, 12), l.substr(0, 12)};
   char b[64];
@@ -226,7 +206,7 @@ bool reflection_loop(const ::cif_loop& l) {
       warned = true;
       break;
     }
-    if (!grow_records(j + 1)) return false;
+    if (j + 1 > p.H_ref.size() && !grow_reflections(std::max(2 * p.H_ref.size(), j + 1), true)) return false;
     ++j;
     auto& r = p.H_ref(j);
     r = reflection_entry{};
