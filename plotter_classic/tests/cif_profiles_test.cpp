@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,23 @@ TEST_F(cif_profiles, FilesRefused) {
     EXPECT_EQ(p.nb_patterns, 1);
     rd::close_unit(1);
   }
+}
+
+// A measured file whose profile loop has no X column (and "." values): refused
+// with its message, read in place from shared/data beside the project root.
+TEST_F(cif_profiles, AMeasuredFileWithoutXColumnIsRefused) {
+  auto& p = vexmira_params;
+  const auto file = std::filesystem::path(SUITE_SOURCE_DIR).parent_path() / "shared" / "data" / "realfiles" / "1517474.cif";
+  ASSERT_TRUE(std::filesystem::exists(file)) << file.string() << " is missing: measured files are read from shared/data";
+  p.nb_patterns = p.nb_patterns_shown = 1;
+  s.answer(1, "Error reading X, Yobs and Ycalc data in CIF file: no X column");
+  s.answer(1, problem);
+  p.data_file_name = file.string();
+  p.data_file_format = 105;
+  rd::lecture_rietveld_file();
+  EXPECT_EQ(p.read_ok, 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(p.nb_patterns, 1);
 }
 
 }  // namespace
