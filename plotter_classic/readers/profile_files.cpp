@@ -155,9 +155,9 @@ bool grow_points(int npts) {
   return false;
 }
 
-// Growth of H_ref; keep: the records held are copied (a reader that learns
-// its count as it goes).
-bool grow_reflections(int m, bool keep = false) {
+}  // namespace
+
+bool grow_reflections(int m, bool keep) {
   auto& p = vexmira_params;
   if (m <= p.Max_Refl && p.H_ref.size() >= m) return true;
   try {
@@ -177,6 +177,8 @@ bool grow_reflections(int m, bool keep = false) {
   p.read_ok = 0;
   return false;
 }
+
+namespace {
 
 // The largest files taken: beyond these a count is a fault of the file.
 constexpr int most_points = 2'000'000;
@@ -1181,7 +1183,7 @@ void lecture_rietveld_file() {
       further = 3;
       break;
     case 105:
-      seam::pending("lecture_fichier_cif_profile_nb_pattern");
+      lecture_fichier_cif_profile_nb_pattern();
       ran = false;
       if (p.read_ok == 1) {
         lecture_fichier_cif_profile();

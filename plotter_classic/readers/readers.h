@@ -73,6 +73,14 @@ void lecture_fichier_jana2000_prf();
 void lecture_fichier_rietan2000_pat();
 void lecture_fichier_debvin_gra();
 void lecture_fichier_binaire_gsas();
+// Growth of H_ref to m records at least; keep: the records held are copied
+// (a reader that learns its count as it goes). A failure shows its box and
+// leaves the old records, read_ok 0.
+bool grow_reflections(int m, bool keep = false);
+// Powder CIF profiles: the number of diffractograms of the file (unit 1
+// opened again on data_file_name, standing at the first), then one
+// diffractogram per call of lecture_fichier_cif_profile (readers_services.h).
+void lecture_fichier_cif_profile_nb_pattern();
 // The plot-type dialog of single-crystal .prf files ("Select your plot type:").
 void select_plot_type();
 // While kept, a single-crystal file takes the plot type set before (one of

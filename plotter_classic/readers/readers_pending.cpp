@@ -10,9 +10,6 @@ void change_from_ass_to_whp() { seam::pending("change_from_ass_to_whp"); }
 void change_from_whp_to_ass() { seam::pending("change_from_whp_to_ass"); }
 void constant_time_normalization() { seam::pending("constant_time_normalization"); }
 void hklrama(std::string_view arg) { seam::pending("hklrama", seam::arg(arg)); }
-void lecture_fichier_cif_profile() { seam::pending("lecture_fichier_cif_profile"); }
-void passage_tof_d_cif() { seam::pending("passage_tof_d_cif"); }
-void passage_d_tof_cif() { seam::pending("passage_d_tof_cif"); }
 void lecture_mic_file() { seam::pending("lecture_mic_file"); }
 void plot_another_hkl(int direction, int& work) { seam::pending("plot_another_hkl", seam::arg(direction), seam::arg(work)); }
 void save_as_mic_file(std::string_view arg) { seam::pending("save_as_mic_file", seam::arg(arg)); }
