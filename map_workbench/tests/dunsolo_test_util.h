@@ -13,6 +13,7 @@
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
+#include "kit/tests/temp_folder.h"
 #include "map_workbench/dunsolo_initialize.h"
 #include "map_workbench/dunsolo_parametros.h"
 #include "map_calc/dnslrecords.h"
@@ -25,37 +26,10 @@ namespace dunsolo_test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed at the end; the
-// current directory is restored too.
-class temp_folder {
- public:
-  temp_folder() {
-    std::string t = (fs::temp_directory_path() / "dunsolo_XXXXXX").string();
-    path_ = mkdtemp(t.data());
-    old_cwd_ = kit::os::cwd();
-  }
-  ~temp_folder() {
-    kit::os::change_dir(old_cwd_);
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+using kit_test::read_file;
+using kit_test::temp_folder;
+using kit_test::write_file;
 
- private:
-  std::string path_, old_cwd_;
-};
-
-inline void write_file(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 inline std::vector<std::string> read_lines(const std::string& path) {
   std::ifstream in(path);
   std::vector<std::string> out;
