@@ -7,29 +7,15 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "no_user.h"
-#include "kit/gui/backend.h"
+#include "vexmira_store.h"
 #include "plotter_classic/readers/readers.h"
 #include "plotter_classic/readers/readers_services.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/shell/vexmira_params.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::no_user user;
-  static const bool ready = (kit::gui::install_backend(&user), true);
-  (void)ready;
   if (size == 0) return 0;
-  auto& p = vexmira::vexmira_params;
-  vexmira::deallocate_arrays();
-  p = vexmira::params{};
-  p.Max_Patterns = 6;
-  p.Max_Points = 8;
-  p.Max_Refl = 4;
-  vexmira::allocate_arrays();
-  p.sigY.allocate(p.Max_Points, 1);
-  p.sigma.allocate(p.Max_Patterns);
-  p.raw_sigma.allocate(p.Max_Patterns);
-  p.command_line_loading = 1;   // no reading box
+  auto& p = fuzz::vexmira_small_store();
   // Single-crystal files take a plot type chosen here (no user to answer the dialog).
   p.plot_f2 = (data[0] >> 1) % 3 == 0;
   p.plot_i_sinthl = (data[0] >> 1) % 3 == 1;
