@@ -56,9 +56,18 @@ int main(int argc, char** argv) {
         wide = p.plot_x_max - p.plot_x_min;
         return demo::save_window(0, opened);
       },
-      [&] {
+      [&, polls = 0]() mutable {
         // A box from just left of the strongest peak to just right of it,
-        // from above the peak to the frame's bottom.
+        // from above the peak to the frame's bottom. A drag that arrives
+        // while the plot is still being drawn is dropped, as a person's
+        // would be; it is given again (every 3 s) until the plot zooms.
+        if (p.plot_x_max - p.plot_x_min < 0.5f * wide) return demo::window_shown(0);
+        if (polls++ % 60 != 0) return false;
+        if (!kit::gui::messages_enabled(kit::gui::msg_kind::mouse_move) ||
+            !kit::gui::messages_enabled(kit::gui::msg_kind::mouse_up)) {
+          polls = 0;  // the zoom's mouse procedure is not attached yet
+          return false;
+        }
         int peak = 1;
         for (int i = 1; i <= p.nombre_de_points(1); ++i)
           if (p.Y(i, 1) > p.Y(peak, 1)) peak = i;
@@ -75,9 +84,8 @@ int main(int argc, char** argv) {
           kit::gui::user_mouse(w, kit::gui::msg_kind::mouse_move, 1, left + (right - left) * k / 4,
                                top + (bottom - top) * k / 4);
         kit::gui::user_mouse(w, kit::gui::msg_kind::mouse_up, 1, right, bottom);
-        return true;
+        return false;
       },
-      [&] { return p.plot_x_max - p.plot_x_min < 0.5f * wide && demo::window_shown(0); },
       [&] { return demo::save_window(0, zoomed); },
       [] {
         // The loop ends at its next message: a move of the mouse.
