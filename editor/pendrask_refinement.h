@@ -60,7 +60,13 @@ int import_background_file(std::string_view filename, int ip);
 // Phase tab buttons, for phase ph and the pattern chosen on the tab.
 void dialog_refpha_profile(int ph, int pattern);    // "Profile" (dialog 200)
 void dialog_refpha_intensity(int ph, int pattern);  // "Intensities": |Irf| 4 (dialog 194)
-void dialog_refpha_atoms(int ph);                   // "Atoms"
+void dialog_refpha_atoms(int ph);                   // "Atoms": by |Jbt|, one of the six below
+void subdialog_atomref1(int ph);  // Jbt 0, +-2: the nuclear dialog (174)
+void subdialog_atomref2(int ph);  // +-1: magnetic model 1 (178)
+void subdialog_atomref3(int ph);  // +-4: rigid blocks (167)
+void subdialog_atomref4(int ph);  // +-5: magnetic model 5 (183)
+void subdialog_atomref5(int ph);  // +-10: magnetic model 10 (185)
+void subdialog_atomref6(int ph);  // +-15: magnetic model 15 (189)
 void dialog_refpha_propag(int ph);                  // "Prop. Vectors"
 void dialog_refpha_micro(int ph, int pattern);      // "Micro-Structure"
 void dialog_refpha_shift(int ph, int pattern);      // "HKL Shifts"

@@ -337,7 +337,14 @@ TEST_F(refinement_dialog, every_button_opens_its_dialog_for_its_pattern_or_phase
              .button(absorb, 2);
        },
        {}},
-      {"Atoms of phase 8", [&](script& s) { s.tab(dlg, phase_tabs, phase_tab(8)).button(phase_tab(8), 1034).answer(1, not_built); }, {not_built}},
+      {"Atoms of phase 8",
+       [&](script& s) {
+         s.tab(dlg, phase_tabs, phase_tab(8))
+             .button(phase_tab(8), 1034)
+             .then([] { EXPECT_EQ(gui::dialog(174)->title, "Atoms Information: Phase  8  "); })
+             .button(174, 2);
+       },
+       {}},
       {"Prop. Vectors of phase 10",
        [&](script& s) { s.tab(dlg, phase_tabs, phase_tab(10)).button(phase_tab(10), 1273).answer(1, not_built); }, {not_built}},
       {"Profile of phase 10, pattern 2",
