@@ -139,7 +139,7 @@ TEST_F(atoms_dialog, the_dispatch_by_jbt) {
   struct row {
     int jbt, dialog;
   };
-  for (const row r : {row{0, 174}, row{6, 0}}) {
+  for (const row r : {row{0, 174}, row{4, 167}, row{-4, 167}, row{6, 0}}) {
     SCOPED_TRACE("Jbt " + std::to_string(r.jbt));
     run_on([&] { job.phase(1).Jbt = r.jbt; },
            [&](script& s) {
@@ -600,3 +600,233 @@ TEST_F(atoms_dialog, the_job_limits_of_830_atoms_and_50_sash_records) {
 }
 
 }  // namespace
+
+// ---- Rigid blocks ----
+
+namespace {
+
+constexpr int rig = 167, g_free = 1361, g_blocks = 1407, g_internal = 1408, spin_free = 1411, spin_blocks = 1409,
+              zmatrix = 1311;
+
+// A block head: centre (slots 12-14), angles Theta, Phi (7, 8), Chi (15);
+// its internal coordinates (9-11) from r.
+pcr_atom head(const char* label, float centre, float r) {
+  pcr_atom a = atom(label, "C", 0, 0.5f, 0);
+  for (int s = 1; s <= 3; ++s) a.value(s) = 0;
+  a.value(12) = centre;
+  a.value(13) = centre + 0.25f;
+  a.value(14) = centre + 0.5f;
+  a.value(7) = 30;
+  a.value(8) = 60;
+  a.value(15) = 90;
+  a.code(12) = 1;
+  a.value(9) = r;
+  a.value(10) = 109.5f;
+  a.value(11) = 120;
+  a.Vek(1) = 1;  // angles in degrees
+  return a;
+}
+pcr_atom member(const char* label, const char* typ, float r, float link = 0) {
+  pcr_atom a = atom(label, typ, 0, 0.6f, 0);
+  for (int s = 1; s <= 3; ++s) a.value(s) = 0;
+  a.value(7) = link;  // its link to another atom of the block
+  a.value(9) = r;
+  a.value(10) = 90;
+  a.value(11) = 45;
+  a.Vek(1) = 1;
+  return a;
+}
+
+void rigid_phase(const std::vector<pcr_atom>& atoms) {
+  set_phases({atoms});
+  job.phase(1).Jbt = 4;
+}
+
+}  // namespace
+
+TEST_F(atoms_dialog, rigid_blocks_are_decoded_and_written_free_atoms_first) {
+  run_on(
+      [] {
+        rigid_phase({head("C1", 0.1f, 1.5f), member("C2", "C", 1.4f, 1), member("C3", "C", 1.3f, 2),
+                     atom("O", "O", 0.3f, 0.8f, 0), head("N1", 0.6f, 1.2f), member("N2", "N", 1.1f, 1)});
+      },
+      [](script& s) {
+        s.then([] {
+           EXPECT_EQ(gui::get_text(rig, spin_free), "1");
+           EXPECT_EQ(gui::grid_row_count(rig, g_free), 1);
+           EXPECT_EQ(cell(rig, g_free, 1, 1), "O");
+           EXPECT_EQ(row_label(rig, g_free, 1), "Atom #  1");
+           EXPECT_EQ(gui::get_text(rig, spin_blocks), "2");
+           EXPECT_EQ(cell(rig, g_blocks, 1, 1), "C");
+           EXPECT_EQ(cell(rig, g_blocks, 2, 1), "3");
+           EXPECT_EQ(cell(rig, g_blocks, 1, 2), "N");
+           EXPECT_EQ(cell(rig, g_blocks, 2, 2), "2");
+           EXPECT_EQ(row_label(rig, g_blocks, 2), "#2");
+           EXPECT_EQ(cell(rig, g_blocks, 3, 2), "0.60000");
+           EXPECT_TRUE(ticked(rig, g_blocks, 4, 2));
+           EXPECT_EQ(cell(rig, g_blocks, 9, 1), "30.00000");
+           EXPECT_EQ(cell(rig, g_blocks, 13, 1), "90.00000");
+           EXPECT_EQ(gui::grid_row_count(rig, g_internal), 5);
+           EXPECT_EQ(gui::grid_column_count(rig, g_internal), 12);
+           const std::vector<std::string> labels = {"#1", "#1", "#1", "#2", "#2"};
+           for (int r = 1; r <= 5; ++r) EXPECT_EQ(row_label(rig, g_internal, r), labels[static_cast<std::size_t>(r - 1)]);
+           EXPECT_EQ(cell(rig, g_internal, 2, 3), "1.30000");
+           EXPECT_EQ(cell(rig, g_internal, 1, 5), "N");
+           EXPECT_EQ(cell(rig, g_internal, 12, 1), "");  // "N" is not filled
+         })
+            .cell(rig, g_blocks, 3, 1, "0.15")
+            .button(rig, 1);
+      });
+  const pcr_job& m = pendrask::snapshot_job(memory_after);
+  const std::vector<std::string> order = {"O", "C1", "C2", "C3", "N1", "N2"};
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(m.atom(i).Atom, order[static_cast<std::size_t>(i - 1)]) << i;
+  for (int i = 2; i <= 4; ++i) {
+    EXPECT_FLOAT_EQ(m.atom(i).value(12), 0.15f) << i;
+    EXPECT_FLOAT_EQ(m.atom(i).value(14), 0.6f) << i;
+    EXPECT_FLOAT_EQ(m.atom(i).value(15), 90.0f) << i;
+    EXPECT_FLOAT_EQ(m.atom(i).code(12), m.atom(2).code(12)) << i;
+  }
+  EXPECT_GT(m.atom(2).code(12), 0.5f);
+  EXPECT_FLOAT_EQ(m.atom(5).value(13), 0.85f);
+  EXPECT_FLOAT_EQ(m.atom(2).value(7), 30.0f);
+  EXPECT_FLOAT_EQ(m.atom(3).value(7), 1.0f);  // a member's link stays
+  EXPECT_FLOAT_EQ(m.atom(4).value(9), 1.3f);
+  EXPECT_FLOAT_EQ(m.atom(1).value(4), 0.8f);
+  EXPECT_EQ(m.atom(1).N_t, before.job.records.empty() ? 0 : pendrask::snapshot_job(before.job).atom(4).N_t);
+  // The file written reads back as the job in memory, grouped as the reader
+  // groups it; the file gives the block's centre and Chi to its first atom only.
+  std::vector<std::string> only_first;
+  for (int a : {3, 4, 6}) {
+    for (int k = 12; k <= 15; ++k) only_first.push_back("atom(" + std::to_string(a) + ").value(" + std::to_string(k) + ")");
+    only_first.push_back("atom(" + std::to_string(a) + ").code(12)");
+  }
+  EXPECT_EQ(pendrask_test::job_diff(memory_after, after.job), only_first);
+}
+
+TEST_F(atoms_dialog, rigid_blocks_open_and_ok_without_edits_keep_the_job) {
+  std::vector<pcr_atom> ten = {atom("O", "O", 0.3f, 0.8f, 0), head("Ca1", 0.1f, 1.5f)};
+  for (int j = 2; j <= 10; ++j) ten.push_back(member(("Ca" + std::to_string(j)).c_str(), "C", 1.0f + 0.1f * static_cast<float>(j)));
+  ten.push_back(head("N1", 0.6f, 1.2f));
+  ten.push_back(member("N2", "N", 1.1f, 1));
+  run_on([&] { rigid_phase(ten); }, [](script& s) {
+    s.then([] {
+       EXPECT_EQ(cell(rig, g_blocks, 2, 1), "10");
+       EXPECT_EQ(gui::grid_row_count(rig, g_internal), 12);
+     }).button(rig, 1);
+  });
+  EXPECT_EQ(diff(), std::vector<std::string>{});
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(atoms_dialog, rigid_block_names_and_labels_that_would_not_read_back_are_refused) {
+  struct row {
+    int grid, col, row;
+    const char* text;
+    const char* message;  // "" stored
+  };
+  const std::vector<row> rows = {
+      {g_blocks, 1, 1, "Cab", "The rigid block \"Cab\": its atom 1 labelled Cab1 would not read back as an atom of the block"},
+      {g_blocks, 1, 1, "C1x", "The rigid block \"C1x\": its atom 1 labelled C1x1 would not read back as an atom of the block"},
+      {g_blocks, 1, 2, "", "The rigid block \"\": its atom 1 labelled 1 would not read back as an atom of the block"},
+      {g_free, 1, 1, "O1", "The free atom O1 has a digit 1 to 9 in its label: it would read as an atom of a rigid block"},
+      {g_free, 3, 1, "", "Some Cells are undefined in free atoms area"},
+      {g_blocks, 5, 2, "", "Some Cells are undefined in ridig blocks area"},
+      {g_internal, 4, 3, "", "Some Cells are undefined in ridig blocks area"},
+      {g_blocks, 1, 1, "Ca", ""},
+      {g_blocks, 1, 1, "C2", ""},  // C21, C22 read as a block
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text + std::string(" ") + std::to_string(r.grid));
+    run_on(
+        [] {
+          rigid_phase({atom("O", "O", 0.3f, 0.8f, 0), head("C1", 0.1f, 1.5f), member("C2", "C", 1.4f),
+                       head("N1", 0.6f, 1.2f)});
+        },
+        [&](script& s) {
+          s.cell(rig, r.grid, r.col, r.row, r.text).button(rig, 1);
+          if (*r.message) s.answer(1, r.message).button(rig, 2);
+        });
+    if (*r.message) {
+      EXPECT_EQ(boxes, std::vector<std::string>{r.message});
+      EXPECT_EQ(diff(), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(saved().atom(2).Atom, r.text + std::string("1"));
+      EXPECT_EQ(saved().atom(3).Atom, r.text + std::string("2"));
+    }
+  }
+}
+
+TEST_F(atoms_dialog, rigid_block_counts_layouts_buttons_and_cancel) {
+  run_on(
+      [] { rigid_phase({atom("O", "O", 0.3f, 0.8f, 0), head("C1", 0.1f, 1.5f), member("C2", "C", 1.4f)}); },
+      [](script& s) {
+        s.cell(rig, g_blocks, 2, 1, "4")
+            .then([] {
+              EXPECT_EQ(gui::grid_row_count(rig, g_internal), 4);
+              EXPECT_EQ(cell(rig, g_internal, 2, 2), "1.40000");
+              EXPECT_EQ(cell(rig, g_internal, 2, 4), "");
+            })
+            .cell(rig, g_blocks, 2, 1, "0")
+            .then([] { EXPECT_FALSE(on(rig, g_internal)); })
+            .cell(rig, g_blocks, 2, 1, "2")
+            .then([] { EXPECT_EQ(cell(rig, g_internal, 2, 2), "1.40000"); })
+            .type(rig, spin_blocks, "2")
+            .then([] {
+              EXPECT_EQ(gui::grid_row_count(rig, g_blocks), 2);
+              EXPECT_EQ(row_label(rig, g_blocks, 2), "#2");
+            })
+            .type(rig, spin_blocks, "0")
+            .then([] {
+              EXPECT_FALSE(on(rig, g_blocks));
+              EXPECT_FALSE(on(rig, g_internal));
+            })
+            .type(rig, spin_blocks, "1")
+            .type(rig, spin_free, "3")
+            .then([] {
+              EXPECT_EQ(gui::grid_row_count(rig, g_free), 3);
+              EXPECT_EQ(row_label(rig, g_free, 3), "Atom #  3");
+            })
+            .type(rig, spin_free, "1")
+            .check(rig, zmatrix, true)
+            .then([] {
+              EXPECT_EQ(gui::grid_column_count(rig, g_internal), 10);
+              EXPECT_EQ(label(rig, g_internal, 2), "Distance");
+              EXPECT_EQ(label(rig, g_internal, 10), "N3");
+            })
+            .button(rig, 1509)  // nothing in the internal grid in this layout
+            .then([] {
+              EXPECT_TRUE(ticked(rig, g_free, 10, 1));
+              EXPECT_FALSE(ticked(rig, g_internal, 9, 1));
+            })
+            .check(rig, zmatrix, false)
+            .then([] {
+              EXPECT_EQ(gui::grid_column_count(rig, g_internal), 11);
+              EXPECT_EQ(label(rig, g_internal, 2), "Distance");
+            })
+            .button(rig, 1269)
+            .then([] {
+              EXPECT_TRUE(ticked(rig, g_internal, 3, 2));
+              EXPECT_TRUE(ticked(rig, g_blocks, 14, 1));
+              EXPECT_TRUE(ticked(rig, g_free, 4, 1));
+            })
+            .button(rig, 1343)
+            .then([] {
+              for (int c : {3, 5, 7}) EXPECT_FALSE(ticked(rig, g_internal, c, 2)) << c;
+              EXPECT_FALSE(ticked(rig, g_blocks, 4, 1));
+            })
+            .button(rig, 1509)
+            .then([] { EXPECT_TRUE(ticked(rig, g_internal, 9, 1)); })
+            .button(rig, 2);
+      });
+  EXPECT_EQ(diff(), std::vector<std::string>{});
+  // No atoms: the block spin stays enabled and enables its grid.
+  run_on([] { rigid_phase({}); }, [](script& s) {
+    s.then([] {
+       for (int c : {g_free, g_blocks, g_internal, zmatrix}) EXPECT_FALSE(on(rig, c)) << c;
+       EXPECT_TRUE(on(rig, spin_blocks));
+     })
+        .type(rig, spin_blocks, "1")
+        .then([] { EXPECT_TRUE(on(rig, g_blocks)); })
+        .button(rig, 2);
+  });
+}
