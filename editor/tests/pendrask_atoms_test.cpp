@@ -103,8 +103,9 @@ class atoms_dialog : public pendrask_session {
     for (const auto& b : s.boxes()) boxes.push_back(b.request.text);
     helps = s.helps();
     after = read_pcr_file("job.pcr");
-    EXPECT_EQ(after.failure, "");
+    if (readable) EXPECT_EQ(after.failure, "");
   }
+  bool readable = true;  // the saved file reads back (a job made in memory may not)
   std::vector<std::string> diff() const { return pendrask_test::job_diff(before.job, after.job); }
   // The job in memory before the Refinement dialog and after the atom dialog.
   std::vector<std::string> memory_diff() const { return pendrask_test::job_diff(memory_before, memory_after); }
@@ -139,7 +140,8 @@ TEST_F(atoms_dialog, the_dispatch_by_jbt) {
   struct row {
     int jbt, dialog;
   };
-  for (const row r : {row{0, 174}, row{4, 167}, row{-4, 167}, row{6, 0}}) {
+  for (const row r : {row{0, 174}, row{1, 178}, row{-1, 178}, row{4, 167}, row{-4, 167}, row{5, 183}, row{-5, 183},
+                      row{10, 185}, row{-10, 185}, row{15, 189}, row{-15, 189}, row{6, 0}}) {
     SCOPED_TRACE("Jbt " + std::to_string(r.jbt));
     run_on([&] { job.phase(1).Jbt = r.jbt; },
            [&](script& s) {
@@ -829,4 +831,228 @@ TEST_F(atoms_dialog, rigid_block_counts_layouts_buttons_and_cancel) {
         .then([] { EXPECT_TRUE(on(rig, g_blocks)); })
         .button(rig, 2);
   });
+}
+
+// ---- Magnetic models ----
+
+namespace {
+
+// One magnetic atom: slots 6..12 = 0.6, 0.7, ...; 13..18 betas 0.013..; Mag 1, Vek 1.
+pcr_atom magnetic(const char* label, int nt) {
+  pcr_atom a = atom(label, "MN", 0.1f, 0.4f, nt);
+  for (int s = 6; s <= 12; ++s) a.value(s) = 0.1f * static_cast<float>(s);
+  for (int s = 13; s <= 18; ++s) a.value(s) = 0.001f * static_cast<float>(s);
+  a.Mag(1) = 1;
+  a.Vek(1) = 1;
+  return a;
+}
+
+}  // namespace
+
+TEST_F(atoms_dialog, model_1_labels_by_the_sign_of_jbt_and_isy) {
+  struct row {
+    int jbt, isy;
+    std::vector<std::string> magnetic;  // value heads of 1358
+    std::vector<std::string> other;     // value heads of 1272, pairs 1..4 and 10
+    std::string other_first;            // the value of pair 1 of 1272 (slot 13 or 6)
+  };
+  const std::vector<row> rows = {
+      {1, 0, {"Rx", "Ry", "Rz", "Ix", "Iy", "Iz", "MPhase"}, {"B11", "B22", "B33", " ", " "}, "0.01300"},
+      {-1, 0, {"Re[M]", "Re[Phi]", "Re[Thet]", "Im[M]", "Im[Phi]", "Im[The]", "MPhase"}, {"B11", "B22", "B33", " ", " "}, "0.01300"},
+      {1, -2, {}, {"C1", "C2", "C3", "C4", "MPhase"}, "0.60000"},
+      {-1, -2, {}, {"C1", "C2", "C3", "C4", "MPhase"}, "0.60000"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.jbt) + " " + std::to_string(r.isy));
+    readable = r.isy != -2;
+    run_on([] { set_phases({{magnetic("Mn1", 0), magnetic("Mn2", 0)}}); },
+           [&](script& s) {
+             s.then([&] {
+                EXPECT_EQ(gui::grid_row_count(178, 1357), 2);
+                EXPECT_EQ(cell(178, 1357, 3, 1), "1");
+                EXPECT_EQ(cell(178, 1357, 5, 2), "0.10000");
+                EXPECT_EQ(on(178, 1358), r.isy != -2);
+                if (r.isy != -2) {
+                  for (int k = 0; k < 7; ++k) EXPECT_EQ(label(178, 1358, 2 * k + 1), r.magnetic[static_cast<std::size_t>(k)]);
+                  EXPECT_EQ(cell(178, 1358, 13, 2), "1.20000");
+                  EXPECT_EQ(gui::get_text(178, 4401), "Magnetic Parameters");
+                  EXPECT_TRUE(read_only(178, 1272, 7, 1));
+                } else {
+                  EXPECT_EQ(gui::get_text(178, 4401), "");
+                  EXPECT_EQ(gui::get_text(178, 1397), "Basis Functions Coefficients");
+                  EXPECT_EQ(cell(178, 1272, 13, 1), "0.01300");  // C7: slot 13
+                }
+                for (int k = 0; k < 4; ++k) EXPECT_EQ(label(178, 1272, 2 * k + 1), r.other[static_cast<std::size_t>(k)]);
+                EXPECT_EQ(label(178, 1272, 19), r.other[4]);
+                EXPECT_EQ(cell(178, 1272, 1, 1), r.other_first);
+                EXPECT_EQ(row_label(178, 1272, 2), "Atom #  2");
+              })
+                 .cell(178, 1357, 3, 2, "4")
+                 .cell(178, 1357, 4, 2, "2")
+                 .cell(178, 1272, 3, 1, "0.25")
+                 .button(178, 1);
+           },
+           1, [&] {
+             job.phase(1).Jbt = r.jbt;
+             job.phase(1).Isy = r.isy;
+             job.atom(1) = magnetic("Mn1", 0);
+             job.atom(2) = magnetic("Mn2", 0);
+           });
+    const pcr_job& m = pendrask::snapshot_job(memory_after);
+    EXPECT_EQ(m.atom(2).Mag(1), 4);
+    EXPECT_EQ(m.atom(2).Vek(1), 2);
+    EXPECT_FLOAT_EQ(m.atom(1).value(r.isy == -2 ? 7 : 14), 0.25f);
+    EXPECT_EQ(pendrask_test::job_diff(memory_before, memory_after),
+              (std::vector<std::string>{"atom(1).value(" + std::to_string(r.isy == -2 ? 7 : 14) + ")", "atom(2).Mag(1)",
+                                        "atom(2).Vek(1)"}));
+  }
+}
+
+TEST_F(atoms_dialog, model_5_from_no_atoms_and_a_cell_left_empty) {
+  run_on([] { set_phases({{}}); },
+         [](script& s) {
+           s.then([] {
+              EXPECT_FALSE(on(183, 1360));
+              EXPECT_FALSE(on(183, 1440));
+            })
+               .type(183, 1356, "1")
+               .then([] {
+                 EXPECT_TRUE(on(183, 1360));
+                 EXPECT_TRUE(on(183, 1440));
+                 EXPECT_EQ(row_label(183, 1440, 1), "Atom #  1");
+                 EXPECT_EQ(label(183, 1440, 9), "Cone (Theta)");
+               })
+               .cell(183, 1360, 1, 1, "Fe1")
+               .cell(183, 1360, 2, 1, "FE")
+               .cell(183, 1360, 3, 1, "0.5")
+               .cell(183, 1360, 5, 1, "0.5")
+               .cell(183, 1360, 7, 1, "0.5")
+               .cell(183, 1360, 9, 1, "0.3")
+               .cell(183, 1360, 11, 1, "1")
+               .cell(183, 1440, 1, 1, "")
+               .button(183, 1)
+               .answer(1, "Some Cells are undefined")
+               .then([] { EXPECT_TRUE(gui::dialog(183)->shown); })
+               .cell(183, 1440, 1, 1, "4.5")
+               .cell_check(183, 1440, 2, 1, true)
+               .button(183, 1);
+         },
+         1, [] { job.phase(1).Jbt = 5; });
+  const pcr_job& m = pendrask::snapshot_job(memory_after);
+  ASSERT_EQ(m.phase(1).Nat, 1);
+  EXPECT_EQ(m.atom(1).Atom, "Fe1");
+  EXPECT_FLOAT_EQ(m.atom(1).value(6), 4.5f);
+  EXPECT_FLOAT_EQ(m.atom(1).code(6), 1.0f);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Some Cells are undefined"});
+}
+
+TEST_F(atoms_dialog, model_10_thermal_options_rebuild_the_magnetic_and_anisotropic_grids) {
+  struct labels_row {
+    int jbt, isy;
+    const char* first;
+  };
+  for (const labels_row r : {labels_row{10, 0, "Re[x]"}, labels_row{10, -2, "Re[x]"}, labels_row{-10, 0, "Re[m]"},
+                             labels_row{-10, -2, "C1"}}) {
+    SCOPED_TRACE(std::to_string(r.jbt) + " " + std::to_string(r.isy));
+    readable = r.isy != -2;
+    run_on([] { set_phases({{magnetic("Mn1", 0), magnetic("Mn2", 0), magnetic("Mn3", 0)}}); },
+           [&](script& s) {
+             s.then([&] {
+                EXPECT_EQ(label(185, 1363, 1), r.first);
+                EXPECT_EQ(label(185, 1363, 13), "MPhase");
+                EXPECT_EQ(gui::grid_row_count(185, 1363), 1);
+                EXPECT_EQ(row_label(185, 1363, 1), "Atom #  3");
+                // Form factors only: "F1" to "F14".
+                EXPECT_EQ(gui::grid_column_count(185, 1364), 28);
+                EXPECT_EQ(label(185, 1364, 1), "F1");
+                EXPECT_EQ(label(185, 1364, 27), "F14");
+                EXPECT_EQ(gui::get_cell_option(185, 1362, 15, 2), 5);
+              })
+                 .cell(185, 1362, 15, 1, "4")  // "Mag + Aniso"
+                 .then([] {
+                   EXPECT_EQ(gui::grid_row_count(185, 1363), 2);
+                   EXPECT_EQ(row_label(185, 1363, 1), "Atom #  1");
+                   EXPECT_EQ(gui::grid_row_count(185, 1364), 2);
+                   EXPECT_EQ(label(185, 1364, 1), "B11/F1");
+                   EXPECT_EQ(cell(185, 1364, 1, 1), "0.01300");
+                   EXPECT_TRUE(read_only(185, 1364, 13, 1));
+                 })
+                 .cell(185, 1362, 15, 2, "1")
+                 .then([] {
+                   EXPECT_EQ(gui::grid_column_count(185, 1364), 14);
+                   EXPECT_EQ(label(185, 1364, 1), "B11");
+                   EXPECT_EQ(label(185, 1364, 13), " ");
+                   EXPECT_TRUE(read_only(185, 1364, 13, 1));
+                 })
+                 .cell(185, 1364, 3, 1, "0.5")
+                 .cell(185, 1362, 3, 1, "3")
+                 .button(185, 1510)
+                 .then([] { EXPECT_TRUE(ticked(185, 1364, 4, 1)); })
+                 .button(185, 1);
+           },
+           1, [&] {
+             job.phase(1).Jbt = r.jbt;
+             job.phase(1).Isy = r.isy;
+             job.atom(1) = magnetic("Mn1", 0);
+             job.atom(2) = magnetic("Mn2", 4);
+             job.atom(3) = magnetic("Mn3", 1);
+           });
+    const pcr_job& m = pendrask::snapshot_job(memory_after);
+    EXPECT_EQ(m.atom(1).N_t, 3);
+    EXPECT_EQ(m.atom(2).N_t, 0);
+    EXPECT_EQ(m.atom(1).Mag(1), 3);
+    EXPECT_FLOAT_EQ(m.atom(1).value(14), 0.5f);
+    EXPECT_FLOAT_EQ(m.atom(1).code(14), 1.0f);
+  }
+}
+
+TEST_F(atoms_dialog, model_15_displacement_rows_follow_ndvk) {
+  readable = false;
+  run_on([] { set_phases({{magnetic("Mn1", 0), magnetic("Mn2", 0)}}); },
+         [](script& s) {
+           s.then([] {
+              EXPECT_FALSE(on(189, 1368));
+              EXPECT_EQ(label(189, 1366, 1), "Re[m]");
+              EXPECT_EQ(gui::grid_row_count(189, 1367), 1);
+              EXPECT_EQ(gui::grid_column_count(189, 1367), 14);
+              EXPECT_TRUE(read_only(189, 1367, 13, 1));
+            })
+               .cell(189, 1365, 16, 2, "2")
+               .then([] {
+                 EXPECT_TRUE(on(189, 1368));
+                 EXPECT_EQ(gui::grid_row_count(189, 1368), 2);
+                 EXPECT_EQ(row_label(189, 1368, 2), "Atom #  2");
+                 EXPECT_EQ(label(189, 1368, 15), "Dep");
+               })
+               .cell(189, 1368, 1, 2, "0.75")
+               .cell(189, 1368, 13, 1, "0.5")
+               .cell(189, 1368, 15, 2, "3")
+               .cell(189, 1368, 16, 2, "2")
+               .cell(189, 1365, 16, 1, "1")
+               .then([] {
+                 EXPECT_EQ(gui::grid_row_count(189, 1368), 3);
+                 EXPECT_EQ(row_label(189, 1368, 1), "Atom #  1");
+                 EXPECT_EQ(cell(189, 1368, 1, 3), "0.75000");  // atom 2's second vector kept
+               })
+               .cell(189, 1365, 16, 1, "7")
+               .button(189, 1)
+               .answer(1, "Ndvk must be 0 to 6")
+               .cell(189, 1365, 16, 1, "0")
+               .then([] { EXPECT_EQ(gui::grid_row_count(189, 1368), 2); })
+               .button(189, 1);
+         },
+         1, [] {
+           job.phase(1).Jbt = -15;
+           job.phase(1).Nvk = 2;
+           job.atom(1) = magnetic("Mn1", 1);
+           job.atom(2) = magnetic("Mn2", 2);
+         });
+  const pcr_job& m = pendrask::snapshot_job(memory_after);
+  EXPECT_EQ(m.atom(1).Nki, 0);
+  EXPECT_EQ(m.atom(2).Nki, 2);
+  EXPECT_FLOAT_EQ(m.atom(2).value(7 * 2 + 12), 0.75f);  // vector 2, Dx
+  EXPECT_FLOAT_EQ(m.atom(2).value(7 * 1 + 18), 0.5f);   // vector 1, DPhas
+  EXPECT_EQ(m.atom(2).Mag(3), 3);
+  EXPECT_EQ(m.atom(2).Vek(3), 2);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Atom #  1: Ndvk must be 0 to 6"});
 }
