@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "editor/pendrask_initialize.h"
+#include "job/quorvel_params.h"
 #include "kit/gui/backend.h"
 #include "kit/os/os.h"
 #include "kit/qt/qt_internal.h"
@@ -269,6 +270,69 @@ TEST(pendrask_qt, the_refinement_and_phase_profile_dialogs_of_a_job_leave_their_
   kit::qt::uninstall();
 }
 
+// The atom dialog of the example's phase in its mixed layout (one atom made
+// anisotropic, the other a form-factor atom, in memory), its picture kept in
+// pictures/ beside the test.
+TEST(pendrask_qt, the_nuclear_atom_dialog_in_its_mixed_layout_leaves_its_picture) {
+  kit::qt::install(g_argc, g_argv);
+  namespace fs = std::filesystem;
+  const fs::path example = fs::path(PENDRASK_EXAMPLE_DIR);
+  const fs::path dir = fs::temp_directory_path() / ("pendrask_qt_atoms_" + std::to_string(::getpid()));
+  const fs::path pictures = fs::current_path() / "pictures";
+  fs::create_directories(dir);
+  fs::create_directories(pictures);
+  for (const char* f : {"rutile.pcr", "rutile_xray.dat", "rutile_neutron.dat"})
+    fs::copy_file(example / f, dir / f, fs::copy_options::overwrite_existing);
+  const std::string home = kit::os::cwd();
+  kit::os::change_dir(dir.string());
+  kit::os::set_env("HOME", dir.string());
+  namespace gui = kit::gui;
+  const auto is_shown = [](int d) { return gui::dialog(d) && gui::dialog(d)->shown; };
+  int stage = 0, polls = 0, columns = 0, rows = 0;
+  bool shot = false;
+  pcr_atom first, second;
+  std::function<void()> step = [&] {
+    ++polls;
+    if (stage == 0 && kit::qt::window_widget(0)) {
+      first = job.atom(1);
+      second = job.atom(2);
+      job.atom(1).N_t = 2;
+      job.atom(2).N_t = 4;
+      gui::user_button(181, 1030);
+      stage = 1;
+    } else if (stage == 1 && is_shown(104)) {
+      gui::user_button(263, 1034);
+      stage = 2;
+    } else if (stage == 2 && is_shown(174)) {
+      QApplication::processEvents();
+      columns = gui::grid_column_count(174, 1354);
+      rows = gui::grid_row_count(174, 1354);
+      shot = kit::qt::save_dialog_picture(174, (pictures / "pendrask_atoms.png").string());
+      gui::user_button(174, 2);
+      stage = 3;
+    } else if (stage == 3 && !is_shown(174)) {
+      gui::user_button(104, 2);
+      stage = 4;
+    } else if ((stage == 4 && !is_shown(104)) || polls > 3000) {
+      job.atom(1) = first;
+      job.atom(2) = second;
+      gui::user_command(0, 40005);
+      stage = 5;
+    }
+    if (stage < 5) QTimer::singleShot(5, step);
+  };
+  QTimer::singleShot(0, step);
+  EXPECT_EQ(pendrask::pendrask_program({"rutile.pcr"}), 0);
+  EXPECT_EQ(stage, 5);
+  EXPECT_EQ(columns, 28);
+  EXPECT_EQ(rows, 2);
+  EXPECT_TRUE(shot);
+  EXPECT_GT(fs::file_size(pictures / "pendrask_atoms.png"), 1000u);
+  kit::os::change_dir(home);
+  fs::remove_all(dir);
+  kit::qt::uninstall();
+}
+
 // The refinement dialogs under the kit's layout rules on 1280 x 1024.
 TEST(pendrask_qt_layout, the_refinement_dialogs_keep_the_kits_layout_rules) {
   kit::qt::install(g_argc, g_argv);
@@ -276,6 +340,8 @@ TEST(pendrask_qt_layout, the_refinement_dialogs_keep_the_kits_layout_rules) {
   for (int id : {104, 131, 132, 128, 194}) kit::qt_layout::check_dialog(id, true, true);
   // These scroll there: the point grid of 100 rows, the FWHM grid of 18 columns.
   for (int id : {127, 200}) kit::qt_layout::check_dialog(id, true, false);
+  // The atom dialogs: grids of 14 to 28 columns.
+  for (int id : {174, 167, 178, 183, 185, 189}) kit::qt_layout::check_dialog(id, true, false);
   kit::gui::stop();
   kit::qt::uninstall();
 }
