@@ -57,6 +57,7 @@ std::string atom_row_label(int i) {
 std::vector<pcr_atom> phase_atoms(int ph) {
   std::vector<pcr_atom> v;
   const int off = atom_offset(ph);
+  v.reserve(static_cast<std::size_t>(std::clamp(job.phase(ph).Nat, 0, max_atoms)));
   for (int j = 1; j <= job.phase(ph).Nat && off + j <= max_atoms; ++j) v.push_back(job.atom(off + j));
   return v;
 }
@@ -76,20 +77,22 @@ bool owns_sash(int jbt, const pcr_atom& a) {
 
 namespace {
 
-// Every atom of the job with the record it owns, in job order (the writer's
-// rule: the record its Spc names, else the next in turn).
-std::vector<std::optional<sash_record>> job_sash() {
+// The atoms of phases first..last with the record each owns, in job order
+// (the writer's rule: the record its Spc names, else the next in turn).
+std::vector<std::optional<sash_record>> job_sash(int first = 1, int last = max_phases) {
   std::vector<std::optional<sash_record>> v;
   int turn = 0;
-  for (int k = 1; k <= std::min(job.Nph, max_phases); ++k) {
+  for (int k = 1; k <= std::min({job.Nph, max_phases, last}); ++k) {
     const int off = atom_offset(k);
     for (int j = 1; j <= job.phase(k).Nat && off + j <= max_atoms; ++j) {
       const pcr_atom& a = job.atom(off + j);
-      if (!owns_sash(job.phase(k).Jbt, a)) {
+      const bool owns = owns_sash(job.phase(k).Jbt, a);
+      if (owns) ++turn;
+      if (k < first) continue;
+      if (!owns) {
         v.emplace_back();
         continue;
       }
-      ++turn;
       const int r = a.Spc >= 1 && a.Spc <= max_sash ? a.Spc : std::min(turn, max_sash);
       v.emplace_back(job.sash(r));
     }
@@ -99,11 +102,7 @@ std::vector<std::optional<sash_record>> job_sash() {
 
 }  // namespace
 
-std::vector<std::optional<sash_record>> phase_sash(int ph) {
-  const auto all = job_sash();
-  const auto from = all.begin() + atom_offset(ph);
-  return {from, from + static_cast<long>(phase_atoms(ph).size())};
-}
+std::vector<std::optional<sash_record>> phase_sash(int ph) { return job_sash(ph, ph); }
 
 std::string store_phase_atoms(int ph, const std::vector<pcr_atom>& atoms,
                               const std::vector<std::optional<sash_record>>& sash) {
@@ -234,6 +233,7 @@ struct nuclear_dialog {
   std::vector<ff_row> ff;                          // rows of grid 1354
   std::vector<int> blocks;                         // atoms of the blocks of grid 1355
   param_histogram h;
+  bool filling = false;  // the rows' cells start editable
 
   int rows() const { return static_cast<int>(work.size()); }
   int option(int i) const { return gui::get_cell_option(dlg_nuc, grid_atoms, col_option, i + 1); }
@@ -244,21 +244,29 @@ struct nuclear_dialog {
     return e ? nuclear_nt[static_cast<std::size_t>(e - 1)] : work[static_cast<std::size_t>(i)].N_t;
   }
 
-  std::vector<ff_row> ff_list() const {
+  // The rows of grids 1354 and 1355 as the atom grid shows the atoms (at the
+  // opening: as the job holds them, which the grid then shows).
+  std::vector<ff_row> ff_list(bool opening = false) const {
     std::vector<ff_row> v;
-    for (int i = 0; i < rows(); ++i)
-      if (option(i) == 2 || option(i) == 3) v.push_back({i, option(i) == 2 ? 2 : 4});
+    for (int i = 0; i < rows(); ++i) {
+      const int e = opening ? entry_of(work[static_cast<std::size_t>(i)].N_t) : option(i);
+      if (e == 2 || e == 3) v.push_back({i, e == 2 ? 2 : 4});
+    }
     return v;
   }
-  std::vector<int> sash_list() const {
+  std::vector<int> sash_list(bool opening = false) const {
     std::vector<int> v;
-    for (int i = 0; i < rows(); ++i)
-      if (option(i) == 3 && is_sash_type(i)) v.push_back(i);
+    for (int i = 0; i < rows(); ++i) {
+      const pcr_atom& a = work[static_cast<std::size_t>(i)];
+      if (opening ? entry_of(a.N_t) == 3 && a.Typ == "SASH" : option(i) == 3 && is_sash_type(i)) v.push_back(i);
+    }
     return v;
   }
 
+  // The species cell of a row (read-only already unless the rule opens it).
   void species_cell(int i) {
     const bool on = species && !owns_sash(job.phase(ph).Jbt, work[static_cast<std::size_t>(i)]);
+    if (!species && filling) return;  // the column is read-only already
     gui::cell_read_only(dlg_nuc, grid_atoms, col_species, i + 1, !on);
     if (on) gui::put_cell_integer(dlg_nuc, grid_atoms, col_species, i + 1, work[static_cast<std::size_t>(i)].Spc);
   }
@@ -268,7 +276,7 @@ struct nuclear_dialog {
       wgridputcellcodeword(dlg_nuc, grid_atoms, col_b, r, 0.0f, state_fixed, value_format);
       gui::cell_read_only(dlg_nuc, grid_atoms, col_b, r, true);
       gui::cell_read_only(dlg_nuc, grid_atoms, col_b + 1, r, true);
-    } else if (e == 1 || e == 4) {
+    } else if ((e == 1 || e == 4) && !filling) {
       gui::cell_read_only(dlg_nuc, grid_atoms, col_b, r, false);
       gui::cell_read_only(dlg_nuc, grid_atoms, col_b + 1, r, false);
     }
@@ -439,9 +447,11 @@ struct nuclear_dialog {
     gui::grid_rows(dlg_nuc, grid_atoms, rows());
     gui::column_read_only(dlg_nuc, grid_atoms, col_species, true);
     grid_enable(dlg_nuc, grid_atoms, rows() > 0);
+    filling = true;
     for (int i = 0; i < rows(); ++i) fill_row(i);
-    ff = ff_list();
-    blocks = sash_list();
+    filling = false;
+    ff = ff_list(true);
+    blocks = sash_list(true);
     if (!ff.empty()) show_ff();
     if (!blocks.empty()) show_sash();
   }
