@@ -5,6 +5,7 @@
 // records where the writer expects them, the limits of the job), Cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 #include <string>
@@ -152,11 +153,18 @@ TEST_F(atoms_dialog, the_dispatch_by_jbt) {
              s.then([&] {
                 EXPECT_TRUE(gui::dialog(r.dialog) && gui::dialog(r.dialog)->shown);
                 EXPECT_EQ(gui::dialog(r.dialog)->title, "Atoms Information: Phase  1  ");
+                gui::user_button(r.dialog, 9);
               })
                  .button(r.dialog, 2);
            });
     EXPECT_EQ(diff(), std::vector<std::string>{});
     EXPECT_TRUE(boxes.empty());
+    const std::vector<int> pages = {174, 178, 167, 183, 185, 189};
+    if (r.dialog) {
+      ASSERT_EQ(helps.size(), 1u);
+      const auto k = std::find(pages.begin(), pages.end(), r.dialog) - pages.begin() + 1;
+      EXPECT_TRUE(helps[0].ends_with("/dialog_refphaatm" + std::to_string(k) + ".htm")) << helps[0];
+    }
   }
 }
 
@@ -821,6 +829,22 @@ TEST_F(atoms_dialog, rigid_block_counts_layouts_buttons_and_cancel) {
             .button(rig, 2);
       });
   EXPECT_EQ(diff(), std::vector<std::string>{});
+  // Each opening starts in the spherical layout with the job's rows.
+  run_on(
+      [] { rigid_phase({atom("O", "O", 0.3f, 0.8f, 0), head("C1", 0.1f, 1.5f), member("C2", "C", 1.4f)}); },
+      [](script& s) {
+        s.check(rig, zmatrix, true)
+            .type(rig, spin_free, "4")
+            .button(rig, 2)
+            .button(263, btn_atoms)
+            .then([] {
+              EXPECT_FALSE(gui::get_check(rig, zmatrix));
+              EXPECT_EQ(gui::grid_column_count(rig, g_internal), 12);
+              EXPECT_EQ(label(rig, g_internal, 2), "R");
+              EXPECT_EQ(gui::grid_row_count(rig, g_free), 1);
+            })
+            .button(rig, 2);
+      });
   // No atoms: the block spin stays enabled and enables its grid.
   run_on([] { rigid_phase({}); }, [](script& s) {
     s.then([] {
@@ -934,6 +958,19 @@ TEST_F(atoms_dialog, model_5_from_no_atoms_and_a_cell_left_empty) {
                .answer(1, "Some Cells are undefined")
                .then([] { EXPECT_TRUE(gui::dialog(183)->shown); })
                .cell(183, 1440, 1, 1, "4.5")
+               .cell_check(183, 1440, 4, 1, true)
+               .cell_check(183, 1360, 4, 1, true)
+               .button(183, 1343)
+               .then([] {
+                 EXPECT_FALSE(ticked(183, 1440, 4, 1));
+                 EXPECT_FALSE(ticked(183, 1360, 4, 1));
+               })
+               .type(183, 1356, "0")
+               .then([] {
+                 EXPECT_FALSE(on(183, 1360));
+                 EXPECT_FALSE(on(183, 1440));
+               })
+               .type(183, 1356, "1")
                .cell_check(183, 1440, 2, 1, true)
                .button(183, 1);
          },
@@ -962,6 +999,8 @@ TEST_F(atoms_dialog, model_10_thermal_options_rebuild_the_magnetic_and_anisotrop
                 EXPECT_EQ(label(185, 1363, 13), "MPhase");
                 EXPECT_EQ(gui::grid_row_count(185, 1363), 1);
                 EXPECT_EQ(row_label(185, 1363, 1), "Atom #  3");
+                EXPECT_EQ(cell(185, 1363, 1, 1), "0.60000");  // slot 6
+                EXPECT_EQ(cell(185, 1363, 13, 1), "1.20000");  // slot 12
                 // Form factors only: "F1" to "F14".
                 EXPECT_EQ(gui::grid_column_count(185, 1364), 28);
                 EXPECT_EQ(label(185, 1364, 1), "F1");
@@ -1034,6 +1073,13 @@ TEST_F(atoms_dialog, model_15_displacement_rows_follow_ndvk) {
                  EXPECT_EQ(row_label(189, 1368, 1), "Atom #  1");
                  EXPECT_EQ(cell(189, 1368, 1, 3), "0.75000");  // atom 2's second vector kept
                })
+               .button(189, 1269)
+               .then([] {
+                 EXPECT_TRUE(ticked(189, 1365, 6, 1));
+                 EXPECT_FALSE(ticked(189, 1367, 2, 1));
+               })
+               .button(189, 1510)
+               .then([] { EXPECT_TRUE(ticked(189, 1367, 2, 1)); })
                .cell(189, 1365, 16, 1, "7")
                .button(189, 1)
                .answer(1, "Ndvk must be 0 to 6")
