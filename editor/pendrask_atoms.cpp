@@ -577,16 +577,7 @@ void subdialog_atomref1(int ph) {
       continue;
     }
     if (m.kind != gui::msg_kind::button) continue;
-    if (m.v1 == 2) break;
-    if (m.v1 == button_help) {
-      open_help(help_pages[0]);
-    } else if (m.v1 == 1) {
-      const std::string failed = d.read_dialog_atomref1();
-      if (failed.empty()) break;
-      error_message(failed);
-    } else {
-      d.bulk(m.v1);
-    }
+    if (atom_dialog_button(m.v1, help_pages[0], [&] { return d.read_dialog_atomref1(); }, [&](int b) { d.bulk(b); })) break;
   }
   gui::unload_dialog(dlg_nuc);
 }

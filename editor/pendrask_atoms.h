@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "editor/pendrask_codewords.h"
+#include "editor/pendrask_initialize.h"
+#include "editor/pendrask_par_win.h"
 #include "job/quorvel_params.h"
+#include "text/io_messages.h"
 
 namespace pendrask {
 
@@ -62,5 +65,23 @@ std::vector<int> odd_columns(int first, int last);
 void atom_rows(int dlg, int grid, int n);
 bool grid_enabled(int dlg, int grid);
 void grid_enable(int dlg, int grid, bool on);
+
+// A button of an atom dialog: Cancel; the help key (its page); OK (store()
+// gives "" or the refusal, shown with the dialog kept); else a bulk button.
+// True when the dialog closes.
+template <class Store, class Bulk>
+bool atom_dialog_button(int button, std::string_view help, Store store, Bulk bulk) {
+  if (button == 2) return true;
+  if (button == button_help) {
+    open_help(help);
+  } else if (button == 1) {
+    const std::string failed = store();
+    if (failed.empty()) return true;
+    error_message(failed);
+  } else {
+    bulk(button);
+  }
+  return false;
+}
 
 }  // namespace pendrask

@@ -362,16 +362,7 @@ void run(int model, int ph, int dlg, int grid_atoms, std::vector<int> grids, int
       continue;
     }
     if (m.kind != gui::msg_kind::button) continue;
-    if (m.v1 == 2) break;
-    if (m.v1 == button_help) {
-      open_help(help_pages[static_cast<std::size_t>(help - 1)]);
-    } else if (m.v1 == 1) {
-      const std::string failed = d.store();
-      if (failed.empty()) break;
-      error_message(failed);
-    } else {
-      d.bulk(m.v1);
-    }
+    if (atom_dialog_button(m.v1, help_pages[static_cast<std::size_t>(help - 1)], [&] { return d.store(); }, [&](int b) { d.bulk(b); })) break;
   }
   gui::unload_dialog(dlg);
 }

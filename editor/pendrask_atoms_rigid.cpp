@@ -340,16 +340,7 @@ void subdialog_atomref3(int ph) {
       continue;
     }
     if (m.kind != gui::msg_kind::button) continue;
-    if (m.v1 == 2) break;
-    if (m.v1 == button_help) {
-      open_help(help_pages[2]);
-    } else if (m.v1 == 1) {
-      const std::string failed = d.store();
-      if (failed.empty()) break;
-      error_message(failed);
-    } else {
-      d.bulk(m.v1);
-    }
+    if (atom_dialog_button(m.v1, help_pages[2], [&] { return d.store(); }, [&](int b) { d.bulk(b); })) break;
   }
   gui::unload_dialog(dlg);
 }
