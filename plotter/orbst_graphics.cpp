@@ -173,7 +173,21 @@ std::vector<std::size_t> curve_line_points(std::span<const float> x, std::span<c
   std::vector<std::size_t> keep;
   if (n == 0) return keep;
   keep.reserve(std::min<std::size_t>(b - a + 1, 4 * static_cast<std::size_t>(std::max(m.width, 1)) + 16));
-  draw::column_run_indices(b - a + 1, [&](std::size_t k) { return draw::to_pixels(m, {x[a + k], y[a + k]}); }, keep);
+  // The points' pixels a block at a time (the thinning asks for each once, in order).
+  constexpr std::size_t block = 512;
+  double px[block], py[block];
+  std::size_t from = 0, to = 0;
+  const std::size_t count = b - a + 1;
+  draw::column_run_indices(
+      count,
+      [&](std::size_t k) {
+        if (k >= to) {
+          from = k, to = std::min(count, k + block);
+          draw::to_pixels(m, x.data() + a + from, y.data() + a + from, to - from, px, py);
+        }
+        return draw::point{px[k - from], py[k - from]};
+      },
+      keep);
   for (std::size_t& k : keep) k += a;
   return keep;
 }
@@ -194,16 +208,28 @@ std::vector<std::size_t> curve_marker_points(std::span<const float> x, std::span
     call = 1;
   }
   const float ylo = std::min(ymin, ymax), yhi = std::max(ymin, ymax);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (!(x[k] >= xmin && x[k] <= xmax && y[k] >= ylo && y[k] <= yhi)) continue;
-    const draw::point p = draw::to_pixels(m, {x[k], y[k]});
-    const int px = std::clamp(static_cast<int>(std::floor(p.x)), 0, w - 1);
-    const int py = std::clamp(static_cast<int>(std::floor(p.y)), 0, h - 1);
-    // Column by column: a pattern's points go along x, so their cells stay close.
-    const std::size_t cell = static_cast<std::size_t>(px) * static_cast<std::size_t>(h) + static_cast<std::size_t>(py);
-    if (stamp[cell] == call) continue;
-    stamp[cell] = call;
-    keep.push_back(k);
+  std::uint32_t* seen = stamp.data();
+  const std::uint32_t now = call;
+  // The pixel of p: floor(p) clamped to 0..last. Clamping first and then
+  // truncating gives the same for every finite p (below 0 both give 0).
+  const double xlast = w - 1, ylast = h - 1;
+  constexpr std::size_t block = 512;
+  double dx[block], dy[block];
+  for (std::size_t k0 = 0; k0 < n; k0 += block) {
+    const std::size_t nb = std::min(block, n - k0);
+    draw::to_pixels(m, x.data() + k0, y.data() + k0, nb, dx, dy);
+    for (std::size_t j = 0; j < nb; ++j) {
+      const std::size_t k = k0 + j;
+      if (!(x[k] >= xmin && x[k] <= xmax && y[k] >= ylo && y[k] <= yhi)) continue;
+      if (!std::isfinite(dx[j]) || !std::isfinite(dy[j])) continue;  // a mapping of no width
+      const int px = static_cast<int>(std::clamp(dx[j], 0.0, xlast));
+      const int py = static_cast<int>(std::clamp(dy[j], 0.0, ylast));
+      // Column by column: a pattern's points go along x, so their cells stay close.
+      const std::size_t cell = static_cast<std::size_t>(px) * static_cast<std::size_t>(h) + static_cast<std::size_t>(py);
+      if (seen[cell] == now) continue;
+      seen[cell] = now;
+      keep.push_back(k);
+    }
   }
   return keep;
 }

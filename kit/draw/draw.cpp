@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <emmintrin.h>
 #include <map>
 
 #include "kit/draw/raster.h"
@@ -603,6 +604,31 @@ void rubber_band(int win, int x1, int y1, int x2, int y2) {
   t->list = std::move(list);
   s.sel = keep_sel, s.sel_id = keep_id;
   if (keep_id >= 0 && keep_sel.kind == target_kind::window) push_pointer_units(keep_sel, s.targets[keep_id].m);
+}
+
+// POSITIONS IN BULK
+
+void to_pixels(const mapping& m, const float* x, const float* y, std::size_t n, double* px, double* py) {
+  const double dux = m.ux2 - m.ux1, dax = m.ax2 - m.ax1, duy = m.uy2 - m.uy1, day = m.ay2 - m.ay1;
+  const double w = m.width, h = m.height, top = 1 - m.ay2;
+  const bool up = m.sense == axis::up;
+  std::size_t i = 0;
+  const __m128d ux1 = _mm_set1_pd(m.ux1), uy1 = _mm_set1_pd(m.uy1), ax1 = _mm_set1_pd(m.ax1), ay1 = _mm_set1_pd(m.ay1);
+  const __m128d vdux = _mm_set1_pd(dux), vdax = _mm_set1_pd(dax), vduy = _mm_set1_pd(duy), vday = _mm_set1_pd(day);
+  const __m128d vw = _mm_set1_pd(w), vh = _mm_set1_pd(h), one = _mm_set1_pd(1), vtop = _mm_set1_pd(top);
+  for (; i + 2 <= n; i += 2) {
+    const __m128d ux = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + i))));
+    const __m128d uy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + i))));
+    const __m128d fx = _mm_add_pd(ax1, _mm_mul_pd(_mm_div_pd(_mm_sub_pd(ux, ux1), vdux), vdax));
+    const __m128d ty = _mm_mul_pd(_mm_div_pd(_mm_sub_pd(uy, uy1), vduy), vday);
+    const __m128d fy = up ? _mm_sub_pd(one, _mm_add_pd(ay1, ty)) : _mm_add_pd(vtop, ty);
+    _mm_storeu_pd(px + i, _mm_mul_pd(fx, vw));
+    _mm_storeu_pd(py + i, _mm_mul_pd(fy, vh));
+  }
+  for (; i < n; ++i) {
+    const point p = to_pixels(m, {x[i], y[i]});
+    px[i] = p.x, py[i] = p.y;
+  }
 }
 
 // BITMAPS

@@ -94,6 +94,10 @@ inline point to_pixels(const mapping& m, point u) {
     fy_top = (1 - m.ay2) + (u.y - m.uy1) / (m.uy2 - m.uy1) * (m.ay2 - m.ay1);
   return {fx * m.width, fy_top * m.height};
 }
+// to_pixels of n points (x[i], y[i]) at once, two at a time: the same
+// operations in the same order, so every pixel position has the same bits as
+// to_pixels(m, {x[i], y[i]}) gives; px and py take n values.
+void to_pixels(const mapping& m, const float* x, const float* y, std::size_t n, double* px, double* py);
 inline point from_pixels(const mapping& m, double px, double py) {
   const double w = m.width > 1 ? m.width : 1, h = m.height > 1 ? m.height : 1;
   const double fx = px / w, fy_top = py / h;

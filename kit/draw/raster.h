@@ -65,13 +65,16 @@ void column_run_indices(std::size_t n, At&& at, std::vector<std::size_t>& out) {
   point first = at(std::size_t{0});
   while (i < n) {
     const double col = std::floor(first.x);
+    // floor(v) == col is col <= v < col + 1 while col + 1 is exact.
+    const bool finite = std::abs(col) < 0x1p52;
+    const double col_end = col + 1;
     std::size_t j = i, lo = i, hi = i;
     double ylo = first.y, yhi = first.y;
     point next{};
     bool more = false;
     while (j + 1 < n) {
       next = at(j + 1);
-      if (std::floor(next.x) != col) {
+      if (finite ? !(next.x >= col && next.x < col_end) : std::floor(next.x) != col) {
         more = true;
         break;
       }
