@@ -106,6 +106,11 @@ void scan_fill(std::uint32_t* pixels, int w, int h, std::size_t stride, const po
 void fill_rings(std::uint32_t* pixels, int w, int h, std::size_t stride, const point* d, std::span<const int> rings,
                 int x1, int y1, int x2, int y2, std::uint32_t value);
 
+// Fills a batch of markers (is_marker_batch: the outline about each centre)
+// pixel for pixel as fill_rings fills the same batch laid out in full.
+void fill_markers(std::uint32_t* pixels, int w, int h, std::size_t stride, std::span<const point> centres,
+                  std::span<const point> outline, int x1, int y1, int x2, int y2, std::uint32_t value);
+
 // nullptr: the kit's own raster. The caller keeps r alive; installing moves no
 // pixels (install before drawing).
 void install_raster(raster* r);

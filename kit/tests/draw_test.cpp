@@ -462,6 +462,75 @@ TEST(fill_rings, moved_copies_match_scan_fill_and_others_are_filled_as_themselve
   }
 }
 
+// A batch of markers is kept as its centres and one outline: filled, it is
+// pixel for pixel the batch laid out in full as fill_rings fills it (stamped
+// from 16 markers on, filled one by one below, both inside a clip box); laid
+// out, its user positions follow its pixels, also once put into a window of
+// other units; its bounds are those of the laid-out outlines.
+TEST_F(drawing, a_batch_of_markers_is_its_outlines_laid_out) {
+  unsigned seed = 3;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0;
+  };
+  for (std::size_t count : {5u, 16u, 300u}) {
+    SCOPED_TRACE(count);
+    std::vector<point> at;
+    for (std::size_t i = 0; i < count; ++i) at.push_back({-20 + 440 * next(), -20 + 340 * next()});
+    const int bmp = draw::bitmap_create(400, 300);
+    draw::select(draw::bitmap(bmp));
+    draw::units(0, 0, 400, 300);
+    draw::fill(draw::fill_kind::solid);
+    draw::markers(at, 223, 0.04);
+    const draw::primitive& p = draw::recorded(draw::bitmap(bmp)).items.back();
+    ASSERT_TRUE(draw::is_marker_batch(p));
+    ASSERT_EQ(p.device.size(), count);
+    const draw::primitive e = draw::expanded(p);
+    const std::size_t k = p.stamp.size();
+    ASSERT_EQ(e.device.size(), count * k);
+    ASSERT_EQ(e.user.size(), count * k);
+    EXPECT_FALSE(draw::is_marker_batch(e));
+    for (std::size_t i = 0; i < e.device.size(); ++i) {
+      const point u = draw::from_pixels(e.device[i].x, e.device[i].y);
+      EXPECT_NEAR(e.user[i].x, u.x, 1e-9) << i;
+      EXPECT_NEAR(e.user[i].y, u.y, 1e-9) << i;
+    }
+    std::vector<std::uint32_t> a(400 * 300, 0), b(400 * 300, 0);
+    draw::fill_markers(a.data(), 400, 300, 400, p.device, p.stamp, 30, 20, 370, 280, 7);
+    draw::fill_rings(b.data(), 400, 300, 400, e.device.data(), e.rings, 30, 20, 370, 280, 7);
+    EXPECT_EQ(a, b);
+    EXPECT_GT(std::count(a.begin(), a.end(), 7u), 0);
+    draw::display_list one, laid;
+    one.items.push_back(p);
+    laid.items.push_back(e);
+    const draw::box b1 = one.bounds(), b2 = laid.bounds();
+    EXPECT_NEAR(b1.x1, b2.x1, 1e-9);
+    EXPECT_NEAR(b1.y1, b2.y1, 1e-9);
+    EXPECT_NEAR(b1.x2, b2.x2, 1e-9);
+    EXPECT_NEAR(b1.y2, b2.y2, 1e-9);
+    // Put at an offset into a window of other units.
+    if (!draw::select(draw::window(0))) {
+      gui::window_spec ws;
+      ws.width = 500, ws.height = 400;
+      gui::open_root(ws);
+    }
+    const int w = 0;
+    draw::select(draw::window(w));
+    draw::units(-5, 100, 5, -100);
+    draw::bitmap_put(bmp, draw::window(w), 30, 40);
+    const draw::primitive& q = draw::recorded(draw::window(w)).items.back();
+    ASSERT_TRUE(draw::is_marker_batch(q));
+    const draw::primitive f = draw::expanded(q);
+    ASSERT_EQ(f.device.size(), e.device.size());
+    for (std::size_t i = 0; i < f.device.size(); ++i) {
+      EXPECT_NEAR(f.device[i].x, e.device[i].x + 30, 1e-9) << i;
+      const point u = draw::from_pixels(f.device[i].x, f.device[i].y);
+      EXPECT_NEAR(f.user[i].x, u.x, 1e-9) << i;
+      EXPECT_NEAR(f.user[i].y, u.y, 1e-9) << i;
+    }
+  }
+}
+
 TEST_F(drawing, many_markers_in_one_primitive_fill_the_pixels_of_single_ones) {
   std::vector<point> at;
   for (int i = 0; i < 60; ++i) at.push_back({10.0 + 6.5 * i, 150 + 80 * std::sin(0.2 * i)});
