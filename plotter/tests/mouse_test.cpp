@@ -545,4 +545,330 @@ TEST_F(mouse, an_excluded_region_of_several_profiles_goes_through_the_dialog) {
   EXPECT_EQ(s.boxes().size(), 2u);
 }
 
+// Pixels of the window 10..60 x 100..150: 56 pixels are 5 units across, 42 up.
+int px_of(float x) { return 120 + static_cast<int>(std::lround((x - 10) / 5 * 56)); }
+int py_of(float y) { return 510 - static_cast<int>(std::lround((y - 100) / 5 * 42)); }
+
+class gestures : public mouse {
+ protected:
+  void ready_window(int n) {
+    ready(n);
+    g.view_limits = {10, 60, 100, 150};
+    plot_redraw();
+  }
+  // The command's dialog with profile `row` ticked and the manual box left on.
+  static void choose(script& s, int cmd, int dlg, int grid, int row) {
+    s.command(cmd).cell_check(dlg, grid, 3, row, true).button(dlg, 1);
+  }
+  static void click(script& s, pix p) {
+    move(s, p);
+    press(s, p);
+    release(s, p);
+  }
+};
+
+TEST_F(gestures, scaling_x_about_a_pivot) {
+  script s;
+  ready_window(2);
+  g.add[0].nexcl = 1, g.add[0].excl_min[0] = 30, g.add[0].excl_max[0] = 40;
+  const std::vector<float> x0 = g.bas[0].x, y0 = g.bas[0].y, x1 = g.bas[1].x;
+  choose(s, 40124, 154, 1416, 1);
+  s.then([] {
+    EXPECT_EQ(mouse_mode, 5);
+    EXPECT_EQ(gui::status_text(0, 1), "Select pivot reference point to scaling X");
+  });
+  // A pivot pick that moves across more than 0.02: refused, the mode stays.
+  move(s, {px_of(20), 300});
+  press(s, {px_of(20), 300});
+  release(s, {px_of(20), 301});
+  s.answer(1, "Error selecting X ref. Try again!");
+  click(s, {px_of(20), 300});
+  s.then([] { EXPECT_EQ(gui::status_text(0, 1), "Select multiply factor to scaling X."); });
+  move(s, {px_of(40), 300});
+  press(s, {px_of(40), 300});
+  move(s, {px_of(45), 300});
+  // Released outside the plot: the drag goes on.
+  move(s, {700, 300});
+  s.then([] { EXPECT_EQ(gui::status_text(0, 1), "Warning, out of plotting zone."); });
+  release(s, {700, 300});
+  s.then([] { EXPECT_EQ(mouse_mode, 5); });
+  move(s, {px_of(45), 300});
+  release(s, {px_of(45), 300});
+  s.answer(1, "X' = 1.2500X-5.0000");
+  s.then([&] {
+    EXPECT_EQ(mouse_mode, 0);
+    EXPECT_EQ(s.boxes().back().request.title, "Confirmation");
+    EXPECT_EQ(s.boxes().back().request.text,
+              "The following profiles will be scaling at X according\rto following equation: X' = 1.2500X-5.0000\rp1.dat\r");
+    // x' = a x + b in single precision; the regions follow; Y and profile 2 do not move.
+    const float a = 1.25f, b = -5.0f;
+    for (std::size_t k = 0; k < x0.size(); ++k) EXPECT_NEAR(g.bas[0].x[k], a * x0[k] + b, 2e-4f) << k;
+    EXPECT_NEAR(g.bas[0].xmin, 7.5f, 2e-4f);
+    EXPECT_NEAR(g.bas[0].xmax, 70, 2e-4f);
+    EXPECT_NEAR(g.add[0].excl_min[0], 32.5f, 2e-4f);
+    EXPECT_NEAR(g.add[0].excl_max[0], 45, 2e-4f);
+    EXPECT_EQ(g.bas[0].y, y0);
+    EXPECT_EQ(g.bas[1].x, x1);
+  });
+  run(s);
+}
+
+TEST_F(gestures, a_scaling_that_reaches_the_pivot_or_is_declined_changes_nothing) {
+  script s;
+  ready_window(1);
+  const std::vector<float> x0 = g.bas[0].x;
+  choose(s, 40124, 154, 1416, 1);
+  click(s, {px_of(20), 300});
+  move(s, {px_of(40), 300});
+  press(s, {px_of(40), 300});
+  // Across the pivot: the end stops there.
+  move(s, {px_of(15), 300});
+  s.then([] { EXPECT_EQ(gui::status_text(0, 1), "Warning, X final value can't be lower that X ref selected."); });
+  release(s, {px_of(15), 300});
+  s.then([&] {
+    EXPECT_EQ(mouse_mode, 0);
+    EXPECT_EQ(gui::status_text(0, 1), "Scaling X not applied: the drag ended at the pivot.");
+    EXPECT_EQ(g.bas[0].x, x0);
+  });
+  // Started on the pivot.
+  choose(s, 40124, 154, 1416, 1);
+  click(s, {px_of(20), 300});
+  move(s, {px_of(20), 300});
+  press(s, {px_of(20), 300});
+  move(s, {px_of(30), 300});
+  release(s, {px_of(30), 300});
+  s.then([&] {
+    EXPECT_EQ(gui::status_text(0, 1), "Scaling X not applied: the drag started at the pivot.");
+    EXPECT_EQ(g.bas[0].x, x0);
+  });
+  // Declined.
+  choose(s, 40124, 154, 1416, 1);
+  click(s, {px_of(20), 300});
+  move(s, {px_of(40), 300});
+  press(s, {px_of(40), 300});
+  move(s, {px_of(50), 300});
+  release(s, {px_of(50), 300});
+  s.answer(2, "X' = 1.5000X-10.0000");
+  s.then([&] {
+    EXPECT_EQ(mouse_mode, 0);
+    EXPECT_EQ(g.bas[0].x, x0);
+  });
+  // A right press cancels at any step.
+  choose(s, 40124, 154, 1416, 1);
+  click(s, {px_of(20), 300});
+  press(s, {px_of(40), 300}, 3);
+  s.then([] {
+    EXPECT_EQ(mouse_mode, 0);
+    EXPECT_EQ(gui::status_text(0, 1), " ");
+  });
+  run(s);
+}
+
+TEST_F(gestures, scaling_y_leaves_x_and_the_regions) {
+  script s;
+  ready_window(1);
+  g.add[0].nexcl = 1, g.add[0].excl_min[0] = 30, g.add[0].excl_max[0] = 40;
+  const std::vector<float> x0 = g.bas[0].x, y0 = g.bas[0].y;
+  choose(s, 40115, 152, 1412, 1);
+  s.then([] {
+    EXPECT_EQ(mouse_mode, 4);
+    EXPECT_EQ(gui::status_text(0, 1), "Select pivot reference point to scaling Y");
+  });
+  click(s, {400, py_of(110)});
+  move(s, {400, py_of(130)});
+  press(s, {400, py_of(130)});
+  move(s, {400, py_of(135)});
+  release(s, {400, py_of(135)});
+  s.answer(1, "Y' = 1.2500Y-27.5000");
+  s.then([&] {
+    for (std::size_t k = 0; k < y0.size(); ++k) EXPECT_NEAR(g.bas[0].y[k], 1.25f * y0[k] - 27.5f, 2e-3f) << k;
+    EXPECT_NEAR(g.bas[0].ymax, 1.25f * 150 - 27.5f, 2e-3f);
+    EXPECT_EQ(g.bas[0].x, x0);
+    EXPECT_FLOAT_EQ(g.add[0].excl_min[0], 30);
+  });
+  run(s);
+}
+
+TEST_F(gestures, the_offset_arrow) {
+  script s;
+  ready_window(2);
+  g.add[1].nexcl = 1, g.add[1].excl_min[0] = 30, g.add[1].excl_max[0] = 40;
+  const std::vector<float> x0 = g.bas[1].x, y0 = g.bas[1].y, xa = g.bas[0].x;
+  choose(s, 40149, 105, 1340, 2);
+  s.then([] { EXPECT_EQ(mouse_mode, 3); });
+  // A press outside the plot starts nothing.
+  move(s, {50, 300});
+  press(s, {50, 300});
+  s.then([] { EXPECT_FALSE(gui::messages_enabled(msg_kind::mouse_up)); });
+  move(s, {px_of(30), py_of(120)});
+  press(s, {px_of(30), py_of(120)});
+  move(s, {px_of(35), py_of(125)});
+  s.then([] { EXPECT_EQ(xor_items(draw::prim_kind::line), 3u); });   // the arrow: a line and its head
+  release(s, {px_of(35), py_of(125)});
+  s.answer(1, "the relative position:    5.000 ,      5.0");
+  s.then([&] {
+    EXPECT_EQ(s.boxes().back().request.text, "The following profiles will be shift to\rthe relative position:    5.000 ,      5.0\rp2.dat\r");
+    for (std::size_t k = 0; k < x0.size(); ++k) {
+      EXPECT_NEAR(g.bas[1].x[k], x0[k] + 5, 1e-3f);
+      EXPECT_NEAR(g.bas[1].y[k], y0[k] + 5, 1e-3f);
+    }
+    EXPECT_NEAR(g.add[1].excl_max[0], 45, 1e-3f);
+    EXPECT_NEAR(g.bas[1].ymin, 105, 1e-3f);
+    EXPECT_EQ(g.bas[0].x, xa);
+    EXPECT_EQ(mouse_mode, 0);
+  });
+  // Released outside: the end is clamped to the window (X 60).
+  choose(s, 40149, 105, 1340, 2);
+  move(s, {px_of(30), py_of(120)});
+  press(s, {px_of(30), py_of(120)});
+  move(s, {790, py_of(120)});
+  release(s, {790, py_of(120)});
+  s.answer(2, "the relative position:   30.000 ,      0.0");
+  run(s);
+}
+
+TEST_F(gestures, no_profile_chosen_or_only_refinement_profiles) {
+  script s;
+  ready_window(2);
+  g.add[0].profile_type = "PRF";
+  // The PRF row cannot be ticked; "Select all" leaves it.
+  s.command(40124).then([] { EXPECT_TRUE(gui::grid(154, 1416)->cells[0][2].read_only); })
+      .button(154, 1332)
+      .then([] {
+        EXPECT_FALSE(gui::get_cell_check(154, 1416, 3, 1));
+        EXPECT_TRUE(gui::get_cell_check(154, 1416, 3, 2));
+      })
+      .button(154, 1333)
+      .button(154, 1)
+      .answer(1, "No files have been selected for scaling X. Operation cancelled");
+  s.then([] { EXPECT_EQ(mouse_mode, 0); });
+  run(s);
+}
+
+TEST_F(mouse, the_clicks_of_profile_fitting) {
+  struct click_case {
+    float x, y;
+    const char* refusal;   // "" none
+  };
+  script s;
+  ready(1);
+  init_prof_fitting();
+  const click_case clicks[] = {
+      {30, 100, ""},                                                     // low end
+      {30, 100, "ERROR: The maximal X-value CANNOT\r       be lower than the minimal X-value"},
+      {50, 110, ""},                                                     // high end
+      {55, 200, "ERROR: The point is out of\r        the selected interval"},
+      {40, 200, ""},                                                     // peak 1 top
+      {43, 250, "ERROR: The selection of FWHM is non consistent"},       // above the top
+      {43, 150, ""},                                                     // right of the top: mirrored
+      {35, 180, ""},                                                     // peak 2 top
+  };
+  for (const click_case& c : clicks) {
+    if (*c.refusal != 0) s.answer(1, c.refusal);
+    point_fitting(c.x, c.y);
+  }
+  EXPECT_TRUE(s.done());
+  const auto& e = g.fit_background;
+  EXPECT_EQ((std::array<float, 6>{e[0], e[1], e[2], e[3], e[4], e[5]}), (std::array<float, 6>{30, 100, 1, 50, 110, 1}));
+  const auto& p1 = g.fit_peaks[0].values;
+  EXPECT_FLOAT_EQ(p1[3], 37);   // 43 mirrored about 40
+  EXPECT_FLOAT_EQ(p1[6], 6);    // twice its distance
+  EXPECT_EQ(p1[5], 1);
+  EXPECT_EQ(g.fit_peaks[1].values[2], 1);
+  EXPECT_EQ(g.fit_peaks[1].values[5], 0);
+  // All twenty complete: a click changes nothing.
+  for (auto& p : g.fit_peaks) p.values = {40, 200, 1, 38, 100, 1, 4};
+  const auto before = g.fit_peaks;
+  point_fitting(45, 150);
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(g.fit_peaks[k].values, before[k].values);
+}
+
+TEST_F(mouse, the_clicks_of_peaks_and_background_points) {
+  script s;
+  ready(1);
+  g.view_limits = {0, 100, 0, 1000};   // tolerances 1 and 10
+  // Inserting: the background of the neighbours.
+  g.peak_list_count = 0;
+  peakdetection_insert_delete(50, 500, 1, 0);
+  EXPECT_EQ(g.peak_list[0].bgr, 0);   // an empty list has no neighbour
+  g.peak_list[0].bgr = 10;
+  peakdetection_insert_delete(70, 500, 1, 0);
+  g.peak_list[1].bgr = 30;
+  struct insert_case {
+    float x;
+    float bgr;
+  };
+  const insert_case inserts[] = {{20, 10}, {50, 10}, {60, 20}, {90, 30}};
+  for (const insert_case& c : inserts) {
+    peakdetection_insert_delete(c.x, 1, 1, 0);
+    bool seen = false;
+    for (int k = 0; k < g.peak_list_count; ++k)
+      if (g.peak_list[k].x == c.x && g.peak_list[k].y == 1) {
+        EXPECT_FLOAT_EQ(g.peak_list[k].bgr, c.bgr) << c.x;
+        seen = true;
+      }
+    EXPECT_TRUE(seen) << c.x;
+  }
+  ASSERT_EQ(g.peak_list_count, 6);
+  for (int k = 1; k < 6; ++k) EXPECT_LE(g.peak_list[k - 1].x, g.peak_list[k].x);
+  // Deleting: the first within 1 % of the width (strict), only X counts.
+  peakdetection_insert_delete(50.5f, 999, 0, 1);
+  EXPECT_EQ(g.peak_list_count, 5);
+  int at50 = 0;
+  for (int k = 0; k < 5; ++k) at50 += g.peak_list[k].x == 50 ? 1 : 0;
+  EXPECT_EQ(at50, 1);
+  s.answer(1, "No peaks found in this position for removing");
+  peakdetection_insert_delete(51, 500, 0, 1);   // exactly the tolerance away
+  EXPECT_EQ(g.peak_list_count, 5);
+  g.peak_list_count = 200;
+  s.answer(1, "The limit number of peaks has been attained!");
+  peakdetection_insert_delete(10, 10, 1, 0);
+  EXPECT_EQ(g.peak_list_count, 200);
+  // Both switches or neither: nothing.
+  g.peak_list_count = 5;
+  peakdetection_insert_delete(10, 10, 1, 1);
+  peakdetection_insert_delete(10, 10, 0, 0);
+  EXPECT_EQ(g.peak_list_count, 5);
+
+  g.background_list_count = 0;
+  for (float x : {40.0f, 20.0f, 30.0f}) background_insert_delete(x, x * 10, 1, 0);
+  EXPECT_EQ(g.background_list_count, 3);
+  EXPECT_FLOAT_EQ(g.background_list[0].x, 20);
+  EXPECT_FLOAT_EQ(g.background_list[2].y, 400);
+  // Deleting needs X and Y within 1 %.
+  s.answer(1, "No background point found in this position for removing");
+  background_insert_delete(30.5f, 315, 0, 1);
+  EXPECT_EQ(g.background_list_count, 3);
+  background_insert_delete(30.5f, 305, 0, 1);
+  EXPECT_EQ(g.background_list_count, 2);
+  EXPECT_FLOAT_EQ(g.background_list[1].x, 40);
+  g.background_list_count = 300;
+  s.answer(1, "The limit number of background points has been attained!");
+  background_insert_delete(1, 1, 1, 0);
+  EXPECT_EQ(g.background_list_count, 300);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(mouse, a_click_in_calculation_mode_runs_the_tool_and_redraws) {
+  script s;
+  ready(1);
+  s.command(40138).command(40144);
+  s.then([] { g.view_limits = {10, 60, 100, 150}; plot_redraw(); });
+  const pix at{px_of(30), py_of(120)};
+  move(s, at);
+  press(s, at);
+  release(s, at);
+  s.then([] {
+    ASSERT_EQ(g.background_list_count, 1);
+    EXPECT_NEAR(g.background_list[0].x, 30, 0.05f);
+    EXPECT_NEAR(g.background_list[0].y, 120, 0.1f);
+  });
+  // After a move outside the plot a click does nothing.
+  move(s, {50, 300});
+  press(s, at);
+  release(s, at);
+  s.then([] { EXPECT_EQ(g.background_list_count, 1); });
+  run(s);
+}
+
 }  // namespace
