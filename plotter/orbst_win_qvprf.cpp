@@ -37,7 +37,10 @@ std::string two(int v) {
   if (!s.empty() && s.back() == '\n') s.pop_back();
   return s;
 }
-std::string counter(int k) { return "( " + two(k) + " / " + two(qs.count) + " )"; }
+// The counter: the first load of a folder writes its 1 as one character.
+std::string counter(int k, bool first = false) {
+  return (first ? std::string("( 1") : "( " + two(k)) + " / " + two(qs.count) + " )";
+}
 
 int qv() { return g.qv_window; }
 
@@ -80,7 +83,7 @@ void xor_rect(float x1, float y1, float x2, float y2) {
 }
 
 // Reads file k (1-based) of the list and shows it in its full range.
-void load_file(int k) {
+void load_file(int k, bool first = false) {
   const std::string path = qs.directory + sep() + qs.names[static_cast<std::size_t>(k - 1)];
   int error = 1;
   std::string message;
@@ -93,7 +96,7 @@ void load_file(int k) {
     return;
   }
   gui::status_text(qv(), 1, std::string(qv_add.file_folder.trimmed()) + sep() + std::string(qv_add.file_name.trimmed()));
-  gui::status_text(qv(), 2, counter(k));
+  gui::status_text(qv(), 2, counter(k, first));
   float xlo = std::numeric_limits<float>::max(), xhi = -xlo, ylo = xlo, yhi = -xlo;
   for (int j = 0; j < qv_bas.npts && j < static_cast<int>(std::min(qv_bas.x.size(), qv_bas.y.size())); ++j) {
     xlo = std::min(xlo, qv_bas.x[j]), xhi = std::max(xhi, qv_bas.x[j]);
@@ -155,7 +158,7 @@ void choose_directory() {
   gui::command_enable(40103, false);
   gui::command_enable(40131, qs.count >= 2);
   gui::command_enable(40126, true);
-  load_file(1);
+  load_file(1, true);
   gui::enable_messages(gui::msg_kind::mouse_move, true);
   gui::enable_messages(gui::msg_kind::mouse_down, true);
   gui::enable_messages(gui::msg_kind::mouse_up, false);
