@@ -358,8 +358,8 @@ TEST_F(mouse, the_generator_look_up_needs_the_line_below_its_top) {
   script s;
   ready(1);
   g.view_limits = {10, 60, 0, 1000};
-  g.calc_reflections = {{30, 500, "(1 0 0)"}, {30.3f, 200, "(1 1 0)"}, {50, 800, "(2 0 0)"}};
-  g.calc_num_reflections = 3;
+  g.calc_reflections = {{30, 500, "(1 0 0)"}, {30.3f, 200, "(1 1 0)"}, {50, 800, "(2 0 0)"}, {59.8f, 900, "(3 0 0)"}};
+  g.calc_num_reflections = 4;
   struct gen_case {
     float x, y;
     std::vector<int> found;
@@ -370,6 +370,8 @@ TEST_F(mouse, the_generator_look_up_needs_the_line_below_its_top) {
       {30.2f, 600, {}},         // above both
       {50.6f, 100, {}},         // 0.6 away
       {70, 100, {}},            // outside the window
+      {60, 100, {4}},           // on the window's edge: inside
+      {60, 1000, {}},           // on its top edge, above the line
   };
   std::array<int, 28> list{};
   int show = 0, restore = 0, n = 0;
@@ -393,7 +395,12 @@ TEST_F(mouse, moving_over_the_ticks_highlights_and_a_click_copies_to_the_clipboa
   s.then([] {
     EXPECT_EQ(mouse_lookup().n_prf_found, 2);
     const draw::display_list& w = draw::recorded(draw::window(0));
-    EXPECT_EQ(highlights(), 2u);   // the two ticks in red, 3 pixels wide
+    EXPECT_EQ(highlights(), 2u);   // the two ticks in red, 3 pixels wide, over the ticks
+    for (const draw::primitive* p : w.lines_of(draw::colour_of(255, 0, 0)))
+      if (p->width_px == 3) {
+        const double x30 = pixel_of(30, 0).x, x302 = pixel_of(30.2f, 0).x;
+        EXPECT_TRUE(std::abs(p->device[0].x - x30) <= 1 || std::abs(p->device[0].x - x302) <= 1) << p->device[0].x;
+      }
     EXPECT_TRUE(w.has_text("(1 0 0)"));                                // the floating list
     EXPECT_TRUE(w.has_text("(2 0 0)"));
   });
@@ -587,6 +594,16 @@ TEST_F(gestures, scaling_x_about_a_pivot) {
   move(s, {px_of(40), 300});
   press(s, {px_of(40), 300});
   move(s, {px_of(45), 300});
+  // The arrow and the moving line in yellow, exclusive-or.
+  s.then([] {
+    std::size_t n = 0;
+    for (const draw::primitive& p : draw::recorded(draw::window(0)).items)
+      if (p.exclusive_or && p.kind == draw::prim_kind::line) {
+        EXPECT_EQ(p.colour, draw::colour_of(255, 255, 0));
+        ++n;
+      }
+    EXPECT_EQ(n, 4u);
+  });
   // Released outside the plot: the drag goes on.
   move(s, {700, 300});
   s.then([] { EXPECT_EQ(gui::status_text(0, 1), "Warning, out of plotting zone."); });
