@@ -28,7 +28,7 @@ std::string prf_text(const std::string& title, double top) {
     const double x = 10 + 0.5 * k;
     f.points.push_back({x, 100 + top * std::exp(-(x - 20) * (x - 20)), 100 + 0.9 * top * std::exp(-(x - 20) * (x - 20))});
   }
-  f.refls = {{15, 1, 1, 0, 0}, {20, 1, 1, 1, 0}, {25, 2, 2, 0, 0}};
+  f.refls = {{10, 1, 0, 0, 1}, {15, 1, 1, 0, 0}, {20, 1, 1, 1, 0}, {25, 2, 2, 0, 0}};
   f.regions = {{10, 11}};
   return f.text();
 }
@@ -90,8 +90,15 @@ TEST_F(quickview, a_folder_of_three_one_unreadable) {
     const draw::display_list& w = draw::recorded(draw::window(qv));
     EXPECT_TRUE(w.has_text("First pattern"));
     EXPECT_TRUE(w.has_text("2Theta"));
-    // Three reflections, in the green of the ticks.
-    EXPECT_EQ(w.lines_of(draw::colour_of(0, 128, 0)).size(), 3u);
+    // Three reflections in the green of the ticks (the one at the range's end is
+    // not drawn), each phase in its row below the offset d = 100 - 0.14 1000.
+    const auto ticks = w.lines_of(draw::colour_of(0, 128, 0));
+    ASSERT_EQ(ticks.size(), 3u);
+    for (const draw::primitive* t : ticks) {
+      const double top = t->user[0].x == 25 ? -40 * 0.4 : -40 * 0.3;
+      EXPECT_NEAR(t->user[0].y, top, 1e-3) << t->user[0].x;
+      EXPECT_NEAR(t->user[1].y, top - 40 * 0.085, 1e-3) << t->user[0].x;
+    }
     // The store is not touched.
     EXPECT_EQ(g.number_of_profiles, 0);
   });
@@ -106,6 +113,7 @@ TEST_F(quickview, a_folder_of_three_one_unreadable) {
   s.then([] {
     EXPECT_EQ(gui::status_text(qv, 2), "(  1 /  2 )");
     EXPECT_FALSE(gui::command(40103).enabled);
+    EXPECT_TRUE(gui::command(40131).enabled);
   });
   s.command(40114, qv);
   s.then([] {

@@ -74,6 +74,10 @@ TEST_F(dialogs, add_a_region_to_the_profiles_ticked) {
   s.answer(1, "ERROR: No profile selected to add excluded region");
   s.command(40151).button(121, 2);
   s.then([] { EXPECT_EQ(g.add[0].nexcl, 1); });
+  // A refinement profile may get a region here.
+  s.then([] { g.add[2].profile_type = "PRF"; });
+  s.command(40151).type(121, 1225, "40").type(121, 1224, "45").cell_check(121, 1228, 3, 3, true).button(121, 1);
+  s.then([] { EXPECT_EQ(g.add[2].nexcl, 2); });
   run(s);
   EXPECT_EQ(s.boxes().size(), 4u);
 }
@@ -213,6 +217,7 @@ TEST_F(dialogs, shift_staggers_by_profile_number) {
   s.command(40141)
       .then([] {
         EXPECT_NEAR(gui::get_real(143, 1337).value_or(0), 100, 1e-6);
+        EXPECT_NEAR(gui::get_real(143, 1334).value_or(-1), 0, 1e-6);
         EXPECT_NEAR(gui::get_real(143, 1335).value_or(0), 100, 1e-6);
       })
       .type(143, 1335, "150")
