@@ -188,6 +188,24 @@ TEST_F(quickview, the_transfer_to_the_main_window) {
   run(s);
 }
 
+TEST_F(quickview, a_full_store_takes_no_transfer) {
+  script s;
+  ready(0);
+  open_folder(s);
+  s.then([] {
+    set_mode_multi();
+    g.number_of_profiles = MAX_PROFILES;
+  });
+  s.command(40126, qv).answer(1, "The maximum number of profiles has been attained!");
+  s.then([] {
+    EXPECT_EQ(g.number_of_profiles, MAX_PROFILES);
+    EXPECT_EQ(g.prf_loaded, 0);
+    g.number_of_profiles = 0;
+    set_mode_none();
+  });
+  run(s);
+}
+
 TEST_F(quickview, excluded_regions_painted_over_and_a_folder_without_files) {
   script s;
   ready(0);
