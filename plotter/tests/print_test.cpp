@@ -110,8 +110,9 @@ stamp = [t for t in texts if ''.join(t.itertext()) == 'Vexmira-2006 0.40b']
 assert len(stamp) == 1, 'stamp'
 w = float(r.get('width')); h = float(r.get('height'))
 x = float(stamp[0].get('x')); y = float(stamp[0].get('y'))
-assert x > 0.98 * w and y > 0.97 * h, (x, y, w, h)
+assert abs(x - 0.99 * w) <= 1 and abs(y - 0.98 * h) <= 3, (x, y, w, h)
 assert stamp[0].get('text-anchor') == 'end'
+assert stamp[0].get('fill') == '#0000ff' and stamp[0].get('font-family') == 'monospace', stamp[0].attrib
 lines = len(list(r.iter(ns + 'polyline'))) + len(list(r.iter(ns + 'line'))) + len(list(r.iter(ns + 'path')))
 open(sys.argv[2], 'w').write('%d %d' % (len(texts), lines))
 )";
@@ -164,6 +165,8 @@ TEST_F(print, formats_without_a_writer_and_the_refusals) {
   s.command(40122).cancel();
   // A blank name.
   s.command(40122).pick_file("").answer(1, "Incorrect Filename");
+  // A file that cannot be written: the kit's reason in a box.
+  s.command(40122).pick_file(dir / "no such folder/plot.ps").answer(1, "no such folder");
   s.then([] { g.os_name = "MACO"; });
   s.command(40122).answer(1, "Error detecting the Operating System");
   run(s);
