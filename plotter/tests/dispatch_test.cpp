@@ -27,12 +27,7 @@ class dispatch : public plotter_test {
     g.number_of_profiles = n;
     plot_remake();
   }
-  // Runs the loop over the script, which ends with Exit answered Yes.
-  void run(script& s) {
-    s.command(40005).answer(1, "Are you sure?");
-    EXPECT_EQ(message_loop(), 0);
-    EXPECT_TRUE(s.done());
-  }
+  static void run(script& s) { run_to_exit(s); }
   static std::vector<std::string> argv_of(const kit::model::start_record& r) { return r.argv; }
 };
 

@@ -43,11 +43,7 @@ class mouse : public plotter_test {
     g.number_of_profiles = n;
     plot_remake();
   }
-  void run(script& s) {
-    s.command(40005).answer(1, "Are you sure?");
-    EXPECT_EQ(message_loop(), 0);
-    EXPECT_TRUE(s.done());
-  }
+  static void run(script& s) { run_to_exit(s); }
   static void press(script& s, pix p, int button = 1) { s.mouse(0, msg_kind::mouse_down, button, p.x, p.y); }
   static void move(script& s, pix p) { s.mouse(0, msg_kind::mouse_move, 0, p.x, p.y); }
   static void release(script& s, pix p, int button = 1) { s.mouse(0, msg_kind::mouse_up, button, p.x, p.y); }

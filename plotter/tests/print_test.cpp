@@ -46,11 +46,7 @@ class print : public plotter_test {
     if (n > 0) plot_remake();
     else plot_graphinit();
   }
-  void run(script& s) {
-    s.command(40005).answer(1, "Are you sure?");
-    EXPECT_EQ(message_loop(), 0);
-    EXPECT_TRUE(s.done());
-  }
+  static void run(script& s) { run_to_exit(s); }
   // What the screen shows, counted: texts and lines of the window's picture.
   static std::size_t texts_on_screen() { return draw::recorded(draw::window(0)).count(draw::prim_kind::text); }
 };

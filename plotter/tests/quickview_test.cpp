@@ -50,11 +50,7 @@ class quickview : public plotter_test {
     g.number_of_profiles = n;
     if (n > 0) plot_remake();
   }
-  void run(script& s) {
-    s.command(40005).answer(1, "Are you sure?");
-    EXPECT_EQ(message_loop(), 0);
-    EXPECT_TRUE(s.done());
-  }
+  static void run(script& s) { run_to_exit(s); }
   // The quick view is the first child window.
   static constexpr int qv = 1;
   void open_folder(script& s) {

@@ -25,11 +25,7 @@ class dialogs : public plotter_test {
     g.number_of_profiles = n;
     plot_remake();
   }
-  void run(script& s) {
-    s.command(40005).answer(1, "Are you sure?");
-    EXPECT_EQ(message_loop(), 0);
-    EXPECT_TRUE(s.done());
-  }
+  static void run(script& s) { run_to_exit(s); }
   static std::vector<float> xs(int i) { return g.bas[i - 1].x; }
   static std::vector<float> ys(int i) { return g.bas[i - 1].y; }
 };
