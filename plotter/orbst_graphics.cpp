@@ -8,10 +8,13 @@
 #include <string>
 
 #include "kit/draw/chart.h"
+#include "kit/draw/hardcopy.h"
 #include "kit/draw/raster.h"
 #include "kit/gui/gui.h"
 #include "plotter/orbst_initialize.h"
+#include "plotter/orbst_mousebehavior.h"
 #include "plotter/orbst_pending.h"
+#include "text/io_messages.h"
 
 namespace vexmira2006 {
 
@@ -429,6 +432,7 @@ void exclregallocate(int profile, int k, float xmin, float xmax, int& empty) {
 
 void plot_graph2d(int n, float xmin, float xmax, float ymin, float ymax) {
   if (!begin_picture(g.frame_background)) return;
+  forget_reflection_lookup();
   g.drawn_xmin = xmin, g.drawn_xmax = xmax, g.drawn_ymin = ymin, g.drawn_ymax = ymax;
   if (!(xmin < xmax) || !(ymin < ymax) || !std::isfinite(xmax - xmin) || !std::isfinite(ymax - ymin)) {
     // A flat or empty window: the frame alone (a single flat profile).
@@ -696,6 +700,90 @@ void calcfocus() {
     if (g.show_difference != 0) win_ymin = g.prf_ybottom;
     else if (g.show_reflections != 0 && g.n_phases_prf >= 1) win_ymin = g.ydif_base + g.refl_tick_low[std::min(g.n_phases_prf, 16) - 1];
   }
+}
+
+// ==== PRINTING AND EXPORT ====
+
+namespace {
+
+namespace hardcopy = kit::hardcopy;
+
+// The redraw and the stamp on a hard copy of file `name`; the screen's
+// picture is drawn again afterwards (the redraw went to the page, so the
+// off-screen picture must be made anew for the next repaint).
+void hard_copy(hardcopy::driver d, const std::string& name) {
+  if (!hardcopy::begin(d, name)) {
+    error_message(hardcopy::message());
+    return;
+  }
+  plot_redraw();
+  plot_stamp();
+  if (!hardcopy::end()) error_message(hardcopy::message());
+  plot_redraw();
+}
+
+}  // namespace
+
+void plot_stamp() {
+  draw::clip(false);
+  draw::area(0, 0, 1, 1);
+  const float x1 = g.gr_units[0], y1 = g.gr_units[1], x2 = g.gr_units[2], y2 = g.gr_units[3];
+  draw::units(x1, y1, x2, y2);
+  draw::colour(draw::colour_of(0, 0, 255));
+  draw::text_style s;
+  s.family = 101;
+  s.width = 0.006;
+  s.height = 0.015;
+  s.justify = 'R';
+  draw::font(s);
+  draw::text({x2 - 0.01f * (x2 - x1), y1 + 0.02f * (y2 - y1)},
+             std::string(g.program_name.trimmed()) + " " + std::string(g.version_text.trimmed()));
+  draw::font(draw::text_style{});
+}
+
+void print_graph() {
+  const std::string_view os = g.os_name.trimmed();
+  if (os != "UNIX" && os != "WIND") {
+    error_message("Error detecting the Operating System");
+    return;
+  }
+  // Both print to a PostScript file here (the printer driver takes files).
+  const hardcopy::driver d = os == "UNIX" ? hardcopy::driver::postscript : hardcopy::driver::printer;
+  const std::optional<std::string> name = hardcopy::options_dialog(d, "filename.ps");
+  if (!name) return;   // cancelled, or "Incorrect Filename" shown
+  hard_copy(d, *name);
+}
+
+void exporttofile() {
+  constexpr int dlg = 122;
+  gui::load_dialog(dlg);
+  if (g.os_name.trimmed() == "UNIX") gui::put_state(dlg, 1285, gui::field_state::disabled);
+  const int b = gui::show_dialog(dlg, gui::show_mode::modal);
+  if (b != 1) {
+    gui::unload_dialog(dlg);
+    return;
+  }
+  const int choice = gui::get_radio(dlg, 1020);
+  gui::unload_dialog(dlg);
+  hardcopy::driver d;
+  switch (choice) {
+    case 1020: d = hardcopy::driver::postscript; break;
+    case 1021: d = hardcopy::driver::svg; break;
+    case 1022: d = hardcopy::driver::bitmap; break;
+    case 1023: d = hardcopy::driver::dxf; break;
+    case 1024: d = hardcopy::driver::cgm; break;
+    case 1285: d = hardcopy::driver::metafile; break;
+    default: return;
+  }
+  if (d == hardcopy::driver::dxf || d == hardcopy::driver::cgm || d == hardcopy::driver::metafile) {
+    // No writer of these here: the kit's refusal, before any file is asked for.
+    if (!hardcopy::begin(d, "filename")) error_message(hardcopy::message());
+    else hardcopy::cancel();
+    return;
+  }
+  const std::optional<std::string> name = hardcopy::options_dialog(d, "filename");
+  if (!name) return;
+  hard_copy(d, *name);
 }
 
 }  // namespace vexmira2006
