@@ -422,6 +422,32 @@ TEST_F(mouse, moving_over_the_ticks_highlights_and_a_click_copies_to_the_clipboa
   run(s);
 }
 
+TEST_F(mouse, a_click_with_live_reflections_and_no_profile_file_redraws) {
+  script s;
+  ready(1);
+  static int bitmap = 0;
+  const pix at{400, 300};
+  s.then([] {
+    g.live_reflections = 1;
+    bitmap = g.plot_bitmap;
+  });
+  move(s, at);
+  press(s, at);
+  release(s, at);
+  // A new picture (plot_graph2d makes one), no ClipBoard.
+  s.then([] {
+    EXPECT_NE(g.plot_bitmap, bitmap);
+    EXPECT_EQ(g.clipboard_open, 0);
+    bitmap = g.plot_bitmap;
+    g.live_reflections = 0;
+  });
+  // Without live reflections the click only repaints the picture there is.
+  press(s, at);
+  release(s, at);
+  s.then([] { EXPECT_EQ(g.plot_bitmap, bitmap); });
+  run(s);
+}
+
 TEST_F(mouse, the_clipboard_entries_and_its_cuts) {
   script s;
   open_window();
