@@ -608,11 +608,15 @@ TEST_F(gestures, scaling_x_about_a_pivot) {
   });
   // A pivot pick that moves across more than 0.02: refused, the mode stays.
   move(s, {px_of(20), 300});
+  s.then([] { EXPECT_EQ(gui::status_text(0, 1), "Select pivot reference point to scaling X."); });
   press(s, {px_of(20), 300});
   release(s, {px_of(20), 301});
   s.answer(1, "Error selecting X ref. Try again!");
   click(s, {px_of(20), 300});
-  s.then([] { EXPECT_EQ(gui::status_text(0, 1), "Select multiply factor to scaling X."); });
+  s.then([] {
+    EXPECT_EQ(gui::status_text(0, 1), "Select multiply factor to scaling X.");
+    EXPECT_FALSE(gui::messages_enabled(msg_kind::mouse_up));
+  });
   move(s, {px_of(40), 300});
   press(s, {px_of(40), 300});
   move(s, {px_of(45), 300});
@@ -722,6 +726,7 @@ TEST_F(gestures, scaling_y_leaves_x_and_the_regions) {
   s.then([&] {
     for (std::size_t k = 0; k < y0.size(); ++k) EXPECT_NEAR(g.bas[0].y[k], 1.25f * y0[k] - 27.5f, 2e-3f) << k;
     EXPECT_NEAR(g.bas[0].ymax, 1.25f * 150 - 27.5f, 2e-3f);
+    EXPECT_NEAR(g.bas[0].ymin, 1.25f * 100 - 27.5f, 2e-3f);
     EXPECT_EQ(g.bas[0].x, x0);
     EXPECT_FLOAT_EQ(g.add[0].excl_min[0], 30);
   });
