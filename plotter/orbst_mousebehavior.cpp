@@ -777,7 +777,7 @@ void search_hklgen_refl(float x, float y, int& show_new, int& restore, int& n, s
 }
 
 void vercoderefle(int n, const std::array<int, 28>& list) {
-  if (n <= 0) return;
+  if (n <= 0 || g.prf_index < 1 || g.prf_index > g.number_of_profiles) return;
   if (g.clipboard_open == 0) {
     g.clipboard_open = 1;
     gui::load_dialog(128);
@@ -800,7 +800,7 @@ void vercoderefle(int n, const std::array<int, 28>& list) {
 }
 
 void highlightreflprf(int n, const std::array<int, 28>& list) {
-  if (n <= 0 || g.prf_index < 1) return;
+  if (n <= 0 || g.prf_index < 1 || g.prf_index > g.number_of_profiles) return;
   const typeadd& a = g.add[g.prf_index - 1];
   draw::select(draw::window(0));
   draw::area(g.plot_area[0], g.plot_area[1], g.plot_area[2], g.plot_area[3]);

@@ -422,6 +422,32 @@ TEST_F(mouse, moving_over_the_ticks_highlights_and_a_click_copies_to_the_clipboa
   run(s);
 }
 
+TEST_F(mouse, a_click_with_live_reflections_and_no_profile_file_redraws) {
+  script s;
+  ready(1);
+  static int bitmap = 0;
+  const pix at{400, 300};
+  s.then([] {
+    g.live_reflections = 1;
+    bitmap = g.plot_bitmap;
+  });
+  move(s, at);
+  press(s, at);
+  release(s, at);
+  // A new picture (plot_graph2d makes one), no ClipBoard.
+  s.then([] {
+    EXPECT_NE(g.plot_bitmap, bitmap);
+    EXPECT_EQ(g.clipboard_open, 0);
+    bitmap = g.plot_bitmap;
+    g.live_reflections = 0;
+  });
+  // Without live reflections the click only repaints the picture there is.
+  press(s, at);
+  release(s, at);
+  s.then([] { EXPECT_EQ(g.plot_bitmap, bitmap); });
+  run(s);
+}
+
 TEST_F(mouse, the_clipboard_entries_and_its_cuts) {
   script s;
   open_window();
@@ -582,11 +608,15 @@ TEST_F(gestures, scaling_x_about_a_pivot) {
   });
   // A pivot pick that moves across more than 0.02: refused, the mode stays.
   move(s, {px_of(20), 300});
+  s.then([] { EXPECT_EQ(gui::status_text(0, 1), "Select pivot reference point to scaling X."); });
   press(s, {px_of(20), 300});
   release(s, {px_of(20), 301});
   s.answer(1, "Error selecting X ref. Try again!");
   click(s, {px_of(20), 300});
-  s.then([] { EXPECT_EQ(gui::status_text(0, 1), "Select multiply factor to scaling X."); });
+  s.then([] {
+    EXPECT_EQ(gui::status_text(0, 1), "Select multiply factor to scaling X.");
+    EXPECT_FALSE(gui::messages_enabled(msg_kind::mouse_up));
+  });
   move(s, {px_of(40), 300});
   press(s, {px_of(40), 300});
   move(s, {px_of(45), 300});
@@ -696,6 +726,7 @@ TEST_F(gestures, scaling_y_leaves_x_and_the_regions) {
   s.then([&] {
     for (std::size_t k = 0; k < y0.size(); ++k) EXPECT_NEAR(g.bas[0].y[k], 1.25f * y0[k] - 27.5f, 2e-3f) << k;
     EXPECT_NEAR(g.bas[0].ymax, 1.25f * 150 - 27.5f, 2e-3f);
+    EXPECT_NEAR(g.bas[0].ymin, 1.25f * 100 - 27.5f, 2e-3f);
     EXPECT_EQ(g.bas[0].x, x0);
     EXPECT_FLOAT_EQ(g.add[0].excl_min[0], 30);
   });
