@@ -3,13 +3,17 @@
 // checked against numpy and scipy in fit_cw_oracle_check.py.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
+#include "plotter_classic/fit_cw/cwl_output_files.h"
 #include "plotter_classic/fit_cw/prof_finger.h"
 #include "plotter_classic/treatment/treatment.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
@@ -222,6 +226,136 @@ TEST_F(FitCw, PseudoVoigtResolutionSplitsPureShapesWithoutABox) {
   float beta;
   tr::calcul_beta(0, 0.25f, beta);
   EXPECT_EQ(beta, 0.25f);
+}
+
+}  // namespace
+
+namespace {
+namespace vf = vexmira::fit_cw;
+
+// One peak at 30 degrees on a two-point background, as a finished fit.
+void finished_job(const std::string& data_path) {
+  small_job(1, {{30, 1000}});
+  cw::job_record& j = cw::job();
+  j.n_bkg = 2;
+  j.bkg_pos(1) = 20;
+  j.bkg_pos(2) = 40;
+  auto& v = j.cw_state;
+  v.param_count = 15;
+  const float values[15] = {0.5f, 0, 0, 0.01f, -0.005f, 0.01f, 0, 0.4f, 0, 100, 50, 30, 1000, 0.001f, -0.02f};
+  const int codes[15] = {0, 0, 0, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 0, 0};
+  for (int i = 0; i < 15; ++i) {
+    v.param_values[i] = values[i];
+    v.param_codes[i] = codes[i];
+  }
+  j.n_peaks = 1;
+  j.xmin = 20;
+  j.xmax = 40;
+  j.data_format = 1;
+  j.cw_conditions.cycle_count = 20;
+  j.cw_conditions.corr_limit = 20;
+  j.cw_conditions.apply_limit = true;
+  j.cw_conditions.limit_percent = 2.5f;
+  auto& p = vexmira::vexmira_params;
+  p.fit_data_file = data_path;
+  p.fit_from_file = 0;
+  p.irf_output = 0;
+  p.main_legend = "Silicon at 295 K";
+  p.current_format = 1;
+  std::vector<float> d(v.param_count);
+  float y;
+  std::vector<float> a;
+  cw::sum_pv_peaks(1, 30, y, vec_view<const float>(a), nullptr);  // the pass the files read
+}
+
+TEST_F(FitCw, JobCodesKeepTheWholePathAndIgnoreDotsInFolders) {
+  const std::string long_dir(120, 'd');
+  const struct {
+    std::string path, code;
+  } cases[] = {
+      {"/data/sample.dat", "/data/sample"},
+      {"/data/sample_PF.dat", "/data/sample_PF"},
+      {"/data/scan", "/data/vmzr"},
+      {"scan", "vmzr"},
+      {"/data/run.2/scan", "/data/run.2/vmzr"},
+      {"/data/run.2/a.b.xy", "/data/run.2/a.b"},
+      {"/" + long_dir + "/s.dat", "/" + long_dir + "/s"},  // not cut at 80 characters
+  };
+  for (const auto& c : cases) EXPECT_EQ(vf::job_code_of(c.path), c.code) << c.path;
+}
+
+TEST_F(FitCw, TheRefinedInputFileHasTheReadersLayout) {
+  finished_job("/data/sample.dat");
+  const auto lines = vexmira_test::lines_of(vf::pf_new_text(1.25f));
+  ASSERT_EQ(lines.size(), 22u);  // 5 + 9 + 2 + 2 + 2 + 1 + 1
+  EXPECT_EQ(lines[0], " => TITLE: sample.dat");
+  EXPECT_EQ(lines[2], "   20.0000   40.0000     2     1    20     0     1     1     0     0    20      1        3     0");
+  EXPECT_EQ(lines[3], "    1.540560    1.544390  <=  Lambda1 & Lambda2");
+  EXPECT_EQ(lines[5], "        0.500000     0      <= Kalph2/Kalph1 ratio      &  Flag ");
+  EXPECT_EQ(lines[8], "        0.010000     1      <= Parameter  U             &    \"  ");
+  EXPECT_EQ(lines[9], "       -0.005000     1      <= Parameter  V             &    \"  ");
+  EXPECT_EQ(lines[16], "       20.0000      100.0000     1");
+  EXPECT_EQ(lines[19], "!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags ");
+  EXPECT_EQ(lines[20], "     30.000000       1000.00      0.001000     -0.020000  1  1  0  0");
+  EXPECT_EQ(lines[21], "!  Chi2 =    1.25000    ");
+}
+
+TEST_F(FitCw, TheProfileFileListsPeaksOnTheFirstPointLines) {
+  finished_job("/data/sample.dat");
+  const float x[3] = {29.9f, 30.0f, 30.1f}, yo[3] = {300, 900, 100}, yc[3] = {310, 880, 120};
+  const auto lines = vexmira_test::lines_of(vf::pf_osz_text(3, x, yo, yc));
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[0], " => TITLE: Silicon at 295 K");
+  EXPECT_EQ(lines[1], " => Data file name: /data/sample.dat");
+  EXPECT_EQ(lines[2], " => Instrm        :    1");
+  EXPECT_EQ(lines[3], " => Lambda(1&2)   :   1.54056  1.54439");
+  EXPECT_EQ(lines[4], " => Numb.of.points:         3");
+  // D = 100 - 0.2*800 = -60, T = 100 - 0.1*800 = 20; background 75 at 30.
+  EXPECT_EQ(lines[8].substr(0, 70), "   30.0000    900.00    880.00    -40.00     75.00");
+  EXPECT_EQ(lines[7].substr(0, 50), "   29.9000    300.00    310.00    -70.00     75.25");
+  EXPECT_EQ(lines[7].substr(50, 31), "   30.0000     20.00    1000.00");
+  EXPECT_EQ(lines[9], "   30.1000    100.00    120.00    -80.00     74.75");
+  // A flat pattern: D = T = ymin. A title with "=> TITLE::" is kept alone.
+  auto& p = vexmira::vexmira_params;
+  p.fit_from_file = 1;
+  cw::job().job_title = " => TITLE:: from a file";
+  const float flat[3] = {5, 5, 5};
+  const auto l2 = vexmira_test::lines_of(vf::pf_osz_text(3, x, flat, flat));
+  EXPECT_EQ(l2[0], " => TITLE:: from a file");
+  EXPECT_EQ(l2[7].substr(30, 10), "      5.00");
+  EXPECT_EQ(l2[7].substr(60, 10), "      5.00");
+}
+
+TEST_F(FitCw, TheFilesGoBesideTheDataAndAFailureIsABox) {
+  const auto dir = std::filesystem::temp_directory_path() / ("vexmira_fit_cw_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  finished_job((dir / "scan").string());
+  const float x[2] = {29.9f, 30.0f}, y[2] = {1, 2};
+  EXPECT_TRUE(vf::cwl_output_files(2, x, y, y, 7, 1.0f));
+  EXPECT_TRUE(std::filesystem::exists(dir / "vmzr_PF.new"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "vmzr_PF.OSZ"));
+  EXPECT_EQ(cw::job().data_format, 7);
+  EXPECT_EQ(cw::job().job_code, (dir / "vmzr").string());
+  finished_job((dir / "missing" / "a.dat").string());
+  s.answer(1, "! Problem writing " + (dir / "missing" / "a_PF.new").string() + " !");
+  EXPECT_FALSE(vf::cwl_output_files(2, x, y, y, 1, 1.0f));
+  EXPECT_TRUE(s.done());
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(FitCw, PeakLinesOfTheAppendedFiles) {
+  vf::peak_result r;
+  r.position = 30;
+  r.sigma_position = 0.001f;
+  r.intensity = 1000;
+  r.sigma_intensity = 10;
+  r.fwhm = 0.1f;
+  r.eta = 1.02f;
+  r.imax = 500;
+  EXPECT_EQ(vf::irf_line(r, 0.02f, 0.01f), "    30.000000     ******    ******    0.020000    0.010000\n");
+  EXPECT_EQ(vf::ref_line(r).substr(98), "    ******    ******    ******    ******    2.000000        500.0\n");
+  EXPECT_EQ(vf::rst_line(r, 1.54056f), "   30.000000    0.001000     2.97613     1000.00       10.00\n");
+  EXPECT_EQ(vf::rst_line(r, 0), "   30.000000    0.001000     1000.00       10.00\n");
 }
 
 }  // namespace
