@@ -12,6 +12,7 @@
 
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
+#include "plotter_classic/dialogs/dialogs.h"
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
 #include "plotter_classic/fit_cw/cwl_output_files.h"
 #include "plotter_classic/fit_cw/prof_finger.h"
@@ -356,6 +357,85 @@ TEST_F(FitCw, PeakLinesOfTheAppendedFiles) {
   EXPECT_EQ(vf::ref_line(r).substr(98), "    ******    ******    ******    ******    2.000000        500.0\n");
   EXPECT_EQ(vf::rst_line(r, 1.54056f), "   30.000000    0.001000     2.97613     1000.00       10.00\n");
   EXPECT_EQ(vf::rst_line(r, 0), "   30.000000    0.001000     1000.00       10.00\n");
+}
+
+}  // namespace
+
+namespace {
+namespace dl = vexmira::dialogs;
+constexpr int dlg = kit::rw::first_dialog_id;
+
+TEST_F(FitCw, TheRangeRuleOfTheResolutionDialogs) {
+  const struct {
+    float lo, hi, want_lo, want_hi;
+  } cases[] = {{30, 30.5f, 0, 179}, {20, 10, 0, 179}, {-200, 90, 0, 90}, {10, 200, 10, 179}, {10, 150, 10, 150}};
+  for (const auto& c : cases) {
+    float lo = c.lo, hi = c.hi;
+    dl::resolution_range_rule(lo, hi);
+    EXPECT_EQ(lo, c.want_lo) << c.lo << " " << c.hi;
+    EXPECT_EQ(hi, c.want_hi) << c.lo << " " << c.hi;
+  }
+}
+
+TEST_F(FitCw, DiffractometerPresetsAndOwnWidths) {
+  auto& p = vexmira::vexmira_params;
+  vexmira_test::small_store(2, 10, 1);
+  p.current_pattern = 1;
+  p.log_file_on = 0;
+  auto& pv = cw::job().cw_state.param_values;
+  // Preset 2 (the second radio button, item 3) takes U = 0.015.
+  s.radio(dlg, 1003).button(dlg, 1);
+  dl::dialog_box_diffractometer();
+  EXPECT_FLOAT_EQ(pv[3], 0.015f);
+  EXPECT_FLOAT_EQ(pv[4], -0.01f);
+  EXPECT_EQ(p.my_diffracto(1), 2);
+  // Cancel clears the pattern's preset.
+  s.button(dlg, 2);
+  dl::dialog_box_diffractometer();
+  EXPECT_EQ(p.my_diffracto(1), 0);
+  // The last choice asks for U, V, W, Z: all "0.0" makes W 0.05 ...
+  s.radio(dlg, 1012).button(dlg, 1);
+  s.type(dlg, 1004, "0.0").type(dlg, 1006, "").type(dlg, 1008, "0.0").type(dlg, 1010, "0.0");
+  s.button(dlg, 1);
+  dl::dialog_box_diffractometer();
+  EXPECT_EQ(p.my_diffracto(1), 8);
+  EXPECT_FLOAT_EQ(pv[5], 0.05f);
+  EXPECT_FLOAT_EQ(p.w_inst, 0.05f);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(FitCw, OwnWidthsTypedAsZeroStayZeroAndALetterStops) {
+  auto& p = vexmira::vexmira_params;
+  auto& pv = cw::job().cw_state.param_values;
+  s.type(dlg, 1004, "0").type(dlg, 1006, "0").type(dlg, 1008, "0").type(dlg, 1010, "0").button(dlg, 1);
+  dl::dialog_box_u_v_w();
+  EXPECT_EQ(p.dialog_ok, 1);
+  EXPECT_EQ(pv[5], 0);
+  s.type(dlg, 1004, "0.2").type(dlg, 1006, "x").button(dlg, 1);
+  dl::dialog_box_u_v_w();
+  EXPECT_EQ(p.dialog_ok, 0);
+  EXPECT_FLOAT_EQ(pv[3], 0.2f);  // read before the failing field
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(FitCw, CagliotiParametersWithTheirRange) {
+  auto& p = vexmira::vexmira_params;
+  float lo = 10, hi = 150;
+  s.type(dlg, 1004, "0.01").type(dlg, 1006, "-0.005").type(dlg, 1008, "0.01").type(dlg, 1010, "0");
+  s.type(dlg, 1012, "30").type(dlg, 1014, "30.5").button(dlg, 1);
+  dl::dialog_box_caglioti_params(lo, hi);
+  EXPECT_EQ(p.dialog_ok, 1);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 179);
+  EXPECT_FLOAT_EQ(p.u_inst, 0.01f);
+  s.type(dlg, 1012, "12").type(dlg, 1014, "").button(dlg, 1);
+  dl::dialog_box_caglioti_params(lo, hi);
+  EXPECT_EQ(lo, 12);
+  EXPECT_EQ(hi, 179);
+  s.button(dlg, 2);
+  dl::dialog_box_caglioti_params(lo, hi);
+  EXPECT_EQ(p.dialog_ok, 0);
+  EXPECT_TRUE(s.done());
 }
 
 }  // namespace
