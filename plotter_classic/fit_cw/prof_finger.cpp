@@ -9,33 +9,35 @@ namespace {
 constexpr float to_rad = 0.0174532924f;
 constexpr float to_deg = 57.2957802f;
 
-// Positive nodes (ascending) and weights of the n-point Gauss-Legendre rule
-// by Newton's method on P_n in double precision.
+// P_n(x) and P_{n-1}(x) by the three-term recurrence.
+void legendre(int n, double x, double& pn, double& pn1) {
+  double p0 = 1, p1 = x;
+  for (int j = 2; j <= n; ++j) {
+    const double p2 = ((2.0 * j - 1) * x * p1 - (j - 1.0) * p0) / j;
+    p0 = p1;
+    p1 = p2;
+  }
+  pn = p1;
+  pn1 = p0;
+}
+
+// Positive nodes (ascending), weights and 1 - node of the n-point
+// Gauss-Legendre rule by Newton's method on P_n in double precision.
 void legendre_rule(int n, float* nodes, float* weights, float* complements) {
   const int half = n / 2;
   for (int i = 0; i < half; ++i) {
     // Root i of the positive half, counted from the largest.
     double x = std::cos(M_PI * (i + 0.75) / (n + 0.5));
-    double dp = 0;
+    double pn = 0, pn1 = 0, dp = 0;
     for (int it = 0; it < 100; ++it) {
-      double p0 = 1, p1 = x;
-      for (int j = 2; j <= n; ++j) {
-        const double p2 = ((2.0 * j - 1) * x * p1 - (j - 1.0) * p0) / j;
-        p0 = p1;
-        p1 = p2;
-      }
-      dp = n * (x * p1 - p0) / (x * x - 1);
-      const double dx = p1 / dp;
+      legendre(n, x, pn, pn1);
+      dp = n * (x * pn - pn1) / (x * x - 1);
+      const double dx = pn / dp;
       x -= dx;
       if (std::fabs(dx) < 1e-16) break;
     }
-    double p0 = 1, p1 = x;
-    for (int j = 2; j <= n; ++j) {
-      const double p2 = ((2.0 * j - 1) * x * p1 - (j - 1.0) * p0) / j;
-      p0 = p1;
-      p1 = p2;
-    }
-    dp = n * (x * p1 - p0) / (x * x - 1);
+    legendre(n, x, pn, pn1);
+    dp = n * (x * pn - pn1) / (x * x - 1);
     // Ascending order: the largest root goes last.
     nodes[half - 1 - i] = static_cast<float>(x);
     complements[half - 1 - i] = static_cast<float>(1.0 - x);
