@@ -11,6 +11,7 @@
 #include "kit/gui/script.h"
 #include "plotter_classic/readers/readers.h"
 #include "plotter_classic/readers/readers_services.h"
+#include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 
@@ -147,6 +148,77 @@ TEST_F(cif_profiles, TwoDiffractogramsAreWalkedOneAtATime) {
   EXPECT_EQ(p.cif_pattern_counter, 1);
   EXPECT_EQ(p.main_legend.trimmed(), "first|NaCl");
   EXPECT_FLOAT_EQ(x(1, 1), 10.0f);
+  EXPECT_TRUE(s.done());
+}
+
+// The previous and next pattern commands (2015, 2016) over a file of three
+// diffractograms: next reads on, previous rewinds and reads up to the one
+// wanted; at either end nothing is read.
+TEST_F(cif_profiles, PreviousAndNextCommandsWalkTheDiffractograms) {
+  auto& p = vexmira_params;
+  const std::string f = "data_list\nloop_\n_pd_block_diffractogram_id\nfirst\nsecond\nthird\n\n" +
+                        block_2theta("first") + block_2theta("second", 20.0f) + block_2theta("third", 40.0f);
+  ASSERT_EQ(read(f), 1);
+  ASSERT_EQ(p.nb_multi_patterns, 3);
+  struct step {
+    int command;
+    int place;          // current_multi_pattern after the command
+    const char* title;  // the diffractogram shown after it; nullptr: nothing read
+    float x1;           // its first X
+  };
+  const step steps[] = {{2016, 2, "second|NaCl", 30.0f}, {2016, 3, "third|NaCl", 50.0f}, {2016, 3, nullptr, 50.0f},
+                        {2015, 2, "second|NaCl", 30.0f}, {2015, 1, "first|NaCl", 10.0f}, {2015, 1, nullptr, 10.0f},
+                        {2016, 2, "second|NaCl", 30.0f}, {2015, 1, "first|NaCl", 10.0f}};
+  std::string shown = "first|NaCl";
+  for (const auto& st : steps) {
+    SCOPED_TRACE(std::to_string(st.command) + " to " + std::to_string(st.place));
+    p.read_ok = -1;
+    vx::rw_control(st.command, 0, 0, 0);
+    EXPECT_EQ(p.current_multi_pattern, st.place);
+    EXPECT_EQ(p.read_ok, st.title != nullptr ? 1 : -1);
+    if (st.title != nullptr) shown = st.title;
+    EXPECT_EQ(p.main_legend.trimmed(), shown);
+    EXPECT_FLOAT_EQ(x(1, 1), st.x1);
+    EXPECT_EQ(points(1), 3);
+    EXPECT_EQ(points(4), 3);
+    if (st.title != nullptr) EXPECT_EQ(p.cif_pattern_counter, st.place);
+  }
+  EXPECT_TRUE(s.done());
+}
+
+// A list naming more diffractograms than the file holds: next past the last
+// one finds no block; previous from there reads what there is and stops (the
+// counter no longer grows) instead of reading for ever.
+TEST_F(cif_profiles, PreviousStopsWhenTheFileHoldsFewerDiffractograms) {
+  auto& p = vexmira_params;
+  const std::string f = "data_list\nloop_\n_pd_block_diffractogram_id\nfirst\nsecond\nthird\nfourth\n\n" +
+                        block_2theta("first") + block_2theta("second", 20.0f);
+  ASSERT_EQ(read(f), 1);
+  ASSERT_EQ(p.nb_multi_patterns, 4);
+  vx::rw_control(2016, 0, 0, 0);
+  EXPECT_EQ(p.main_legend.trimmed(), "second|NaCl");
+  const std::string none = "'_pd_block_id' not detected";
+  s.answer(1, none);
+  vx::rw_control(2016, 0, 0, 0);
+  EXPECT_EQ(p.current_multi_pattern, 3);
+  EXPECT_EQ(p.read_ok, 0);
+  s.answer(1, none);
+  vx::rw_control(2016, 0, 0, 0);
+  EXPECT_EQ(p.current_multi_pattern, 4);
+  // Back to the third: the first and second are read, then a read that finds
+  // no diffractogram (its box), and the walk stops there.
+  s.answer(1, none);
+  vx::rw_control(2015, 0, 0, 0);
+  EXPECT_EQ(p.current_multi_pattern, 3);
+  EXPECT_EQ(p.cif_pattern_counter, 2);
+  EXPECT_EQ(p.read_ok, 0);
+  EXPECT_TRUE(s.done());
+  // Back to the second: found.
+  vx::rw_control(2015, 0, 0, 0);
+  EXPECT_EQ(p.current_multi_pattern, 2);
+  EXPECT_EQ(p.read_ok, 1);
+  EXPECT_EQ(p.main_legend.trimmed(), "second|NaCl");
+  EXPECT_FLOAT_EQ(x(1, 1), 30.0f);
   EXPECT_TRUE(s.done());
 }
 
