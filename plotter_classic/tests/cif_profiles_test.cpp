@@ -222,6 +222,46 @@ TEST_F(cif_profiles, PreviousStopsWhenTheFileHoldsFewerDiffractograms) {
   EXPECT_TRUE(s.done());
 }
 
+// Reflection columns in another order, without F2 and phase columns (read
+// as 0); only the first 12 characters of an index count.
+TEST_F(cif_profiles, ReflectionColumnsInAnyOrder) {
+  auto& p = vexmira_params;
+  std::string f = "data_o\n_pd_block_id o\n_diffrn_radiation_wavelength 1.0\nloop_\n_pd_proc_2theta_corrected\n"
+                  "_pd_meas_intensity_total\n_pd_calc_intensity_total\n10 1 1\n20 2 2\n"
+                  "loop_\n_refln_d_spacing\n_pd_refln_phase_id\n_refln_index_l\n_refln_index_k\n_refln_index_h\n"
+                  "2.0 3 0000000000012 0 1\n1.0 1 -2 1 3\n";
+  ASSERT_EQ(read(f), 1);
+  ASSERT_EQ(points(4), 2);
+  EXPECT_NEAR(x(1, 4), two_theta(1.0f, 2.0f), 1e-4);
+  EXPECT_NEAR(x(2, 4), two_theta(1.0f, 1.0f), 1e-4);
+  EXPECT_EQ(p.H_ref(1).label.trimmed(), "(   1   0   1)");
+  EXPECT_EQ(p.H_ref(2).label.trimmed(), "(   3   1  -2)");
+  EXPECT_EQ(rd::ref::phase_number(p.H_ref(1)), 3);
+  EXPECT_EQ(p.nb_phases, 3);
+  for (int j = 1; j <= 2; ++j)
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(p.H_ref(j).r[k], 0.0f) << "reflection " << j << " field " << k;
+  EXPECT_TRUE(s.done());
+}
+
+// The next diffractogram, of one point, has no reflection loop: the ticks of
+// the one before go.
+TEST_F(cif_profiles, ADiffractogramWithoutReflectionsShowsNoTicks) {
+  auto& p = vexmira_params;
+  const std::string f = "data_list\nloop_\n_pd_block_diffractogram_id\nfirst\nsecond\n\n" + block_2theta("first") +
+                        "data_second\n_pd_block_id second\nloop_\n_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n"
+                        "_pd_calc_intensity_total\n40 1 1\n";
+  ASSERT_EQ(read(f), 1);
+  EXPECT_EQ(points(4), 3);
+  rd::lecture_fichier_cif_profile();  // the reader alone: the plot's drawing widens the window
+  EXPECT_EQ(p.read_ok, 1);
+  EXPECT_EQ(p.main_legend.trimmed(), "second");
+  EXPECT_EQ(points(1), 1);
+  EXPECT_EQ(points(4), 0);
+  EXPECT_FLOAT_EQ(p.plot_x_min, 40.0f);  // the window of its one point
+  EXPECT_FLOAT_EQ(p.plot_x_max, 40.0f);
+  EXPECT_TRUE(s.done());
+}
+
 TEST_F(cif_profiles, TimeOfFlightSwitchesToDSpacingAndBack) {
   auto& p = vexmira_params;
   std::string f = "data_t\n_pd_block_id t\nloop_\n_pd_meas_time_of_flight\n_pd_proc_d_spacing\n"
@@ -249,6 +289,17 @@ TEST_F(cif_profiles, TimeOfFlightSwitchesToDSpacingAndBack) {
   EXPECT_FLOAT_EQ(x(3, 1), 3000.0f);
   EXPECT_EQ(points(4), 0);
   EXPECT_EQ(p.nb_patterns, 3);
+  EXPECT_TRUE(s.done());
+  // A read that failed in its points gave no d-spacings: the switch names
+  // that and leaves the times of flight.
+  rd::close_unit(1);
+  f.replace(f.find("3000 1.5 3 3"), 12, "3000 1.5 ? 3");
+  s.answer(1, "Line 10 of the file").answer(1, problem);
+  ASSERT_EQ(read(f), 0);
+  const float before = x(2, 1);
+  s.answer(1, "! The CIF file gives no d-spacing for its points !");
+  rd::passage_tof_d_cif();
+  EXPECT_EQ(x(2, 1), before);
   EXPECT_TRUE(s.done());
 }
 
@@ -278,9 +329,18 @@ TEST_F(cif_profiles, FilesRefused) {
       {"no _pd_block_id", "data_x\n" + points,
        {"'_pd_block_id' not detected: No profile data included in the CIF file !!", problem}},
       {"no wavelength for a 2theta file", block_2theta("w", 0.0f, false), {"Wavelength is missing in the CIF file.", problem}},
-      {"no observed column",
-       "data_x\n_pd_block_id x\nloop_\n_pd_proc_2theta_corrected\n_pd_calc_intensity_total\n10 1\n11 2\n",
+      {"no observed column (the read stops there)",
+       "data_x\n_pd_block_id x\nloop_\n_pd_proc_2theta_corrected\n_pd_calc_intensity_total\n10 1\n11 2\n"
+       "loop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_refln_d_spacing\n1 0 0 2.0\n",
        {"no observed intensity column", problem}},
+      {"a value with letters after its number",
+       "data_x\n_pd_block_id x\nloop_\n_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n_pd_calc_intensity_total\n"
+       "10 1 1\n11 2x 2\n",
+       {"Line 8 of the file", problem}},
+      {"a value past single precision",
+       "data_x\n_pd_block_id x\nloop_\n_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n_pd_calc_intensity_total\n"
+       "10 1 1e39\n",
+       {"Line 7 of the file", problem}},
       {"a point that is no number",
        "data_x\n_pd_block_id x\nloop_\n_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n_pd_calc_intensity_total\n"
        "10 1 1\n? 2 2\n",
