@@ -222,15 +222,19 @@ TEST_F(cif_profiles, PreviousStopsWhenTheFileHoldsFewerDiffractograms) {
   EXPECT_TRUE(s.done());
 }
 
-// Reflection columns in another order, without F2 and phase columns (read
-// as 0); only the first 12 characters of an index count.
-TEST_F(cif_profiles, ReflectionColumnsInAnyOrder) {
+// Profile and reflection columns in another order, reflections without F2
+// and phase columns (read as 0); only the first 12 characters of an index count.
+TEST_F(cif_profiles, ColumnsInAnyOrder) {
   auto& p = vexmira_params;
-  std::string f = "data_o\n_pd_block_id o\n_diffrn_radiation_wavelength 1.0\nloop_\n_pd_proc_2theta_corrected\n"
-                  "_pd_meas_intensity_total\n_pd_calc_intensity_total\n10 1 1\n20 2 2\n"
+  std::string f = "data_o\n_pd_block_id o\n_diffrn_radiation_wavelength 1.0\nloop_\n_pd_meas_intensity_total\n"
+                  "_pd_calc_intensity_total\n_pd_proc_2theta_corrected\n1 3 10\n2 4 20\n"
                   "loop_\n_refln_d_spacing\n_pd_refln_phase_id\n_refln_index_l\n_refln_index_k\n_refln_index_h\n"
                   "2.0 3 0000000000012 0 1\n1.0 1 -2 1 3\n";
   ASSERT_EQ(read(f), 1);
+  ASSERT_EQ(points(1), 2);
+  EXPECT_EQ(x(2, 1), 20.0f);
+  EXPECT_EQ(y(2, 1), 2.0f);
+  EXPECT_EQ(y(2, 2), 4.0f);
   ASSERT_EQ(points(4), 2);
   EXPECT_NEAR(x(1, 4), two_theta(1.0f, 2.0f), 1e-4);
   EXPECT_NEAR(x(2, 4), two_theta(1.0f, 1.0f), 1e-4);
@@ -259,6 +263,23 @@ TEST_F(cif_profiles, ADiffractogramWithoutReflectionsShowsNoTicks) {
   EXPECT_EQ(points(4), 0);
   EXPECT_FLOAT_EQ(p.plot_x_min, 40.0f);  // the window of its one point
   EXPECT_FLOAT_EQ(p.plot_x_max, 40.0f);
+  EXPECT_TRUE(s.done());
+}
+
+// Loops without rows give nothing (the title comes from the item before);
+// a file with items only reads no point.
+TEST_F(cif_profiles, LoopsWithoutRowsAndFilesWithoutLoops) {
+  auto& p = vexmira_params;
+  ASSERT_EQ(read("data_n\n_pd_block_id n\n_pd_proc_number_of_points 0\n"), 1);
+  EXPECT_EQ(p.main_legend.trimmed(), "n");
+  EXPECT_EQ(points(1), 0);
+  rd::close_unit(1);
+  ASSERT_EQ(read("data_e\n_pd_block_id e\nloop_\n_diffrn_radiation_wavelength\nloop_\n_pd_block_id\n"
+                 "loop_\n_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n_pd_calc_intensity_total\n1 2 3\n2 3 4\n"),
+            1);
+  EXPECT_EQ(p.main_legend.trimmed(), "e");
+  EXPECT_EQ(p.wavelength_known, 0);
+  EXPECT_EQ(points(1), 2);
   EXPECT_TRUE(s.done());
 }
 
@@ -296,6 +317,7 @@ TEST_F(cif_profiles, TimeOfFlightSwitchesToDSpacingAndBack) {
   f.replace(f.find("3000 1.5 3 3"), 12, "3000 1.5 ? 3");
   s.answer(1, "Line 10 of the file").answer(1, problem);
   ASSERT_EQ(read(f), 0);
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(points(n), 2) << "the points read before the failure, pattern " << n;
   const float before = x(2, 1);
   s.answer(1, "! The CIF file gives no d-spacing for its points !");
   rd::passage_tof_d_cif();
@@ -314,6 +336,13 @@ TEST_F(cif_profiles, EndOfFileWithoutReflectionsAndExactlyMaxPoints) {
   EXPECT_EQ(points(1), 50);
   EXPECT_FLOAT_EQ(x(50, 1), 59.0f);
   EXPECT_EQ(points(4), 0);
+  // A store of no points: the warning, nothing stored.
+  rd::close_unit(1);
+  vexmira_test::small_store(8, 0, 1);
+  s.answer(1, "Increase MaxPoints");
+  read(f);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(points(1), 0);
 }
 
 struct refusal {
@@ -349,6 +378,10 @@ TEST_F(cif_profiles, FilesRefused) {
       {"a reflection loop without h", "data_x\n_pd_block_id x\n_diffrn_radiation_wavelength 1\n" + points +
                                           "loop_\n_refln_d_spacing\n_refln_index_k\n1 1\n",
        {"no h, k and l columns", problem}},
+      {"an index that is no number", "data_x\n_pd_block_id x\n_diffrn_radiation_wavelength 1\n" + points +
+                                         "loop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_refln_d_spacing\n"
+                                         "1 0 0 2.0\n1 x 0 1.0\n",
+       {"Line 16 of the file", problem}},
       {"phase 17", "data_x\n_pd_block_id x\n_diffrn_radiation_wavelength 1\n" + points +
                        "loop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_pd_refln_phase_id\n_refln_d_spacing\n"
                        "1 0 0 17 2.0\n",
