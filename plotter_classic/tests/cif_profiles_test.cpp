@@ -382,6 +382,14 @@ TEST_F(cif_profiles, FilesRefused) {
                                          "loop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_refln_d_spacing\n"
                                          "1 0 0 2.0\n1 x 0 1.0\n",
        {"Line 16 of the file", problem}},
+      {"a non-integer index that is no number", "data_x\n_pd_block_id x\n_diffrn_radiation_wavelength 1\n" + points +
+                                                    "loop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n"
+                                                    "_refln_d_spacing\n0.5 a 0 2.0\n",
+       {"Line 15 of the file", problem}},
+      {"an uncertainty without its closing parenthesis",
+       "data_x\n_pd_block_id x\nloop_\n_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n_pd_calc_intensity_total\n"
+       "10 1(2 1\n",
+       {"Line 7 of the file", problem}},
       {"phase 17", "data_x\n_pd_block_id x\n_diffrn_radiation_wavelength 1\n" + points +
                        "loop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_pd_refln_phase_id\n_refln_d_spacing\n"
                        "1 0 0 17 2.0\n",
