@@ -8,7 +8,6 @@ namespace pendrask {
 
 void dialog_not_built() { info_message(not_built_text); }
 
-void info_constraints() { dialog_not_built(); }
 void info_restraints() { dialog_not_built(); }
 
 // The Refinement dialog's phase sub-dialogs still to come.
