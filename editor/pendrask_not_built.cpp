@@ -12,9 +12,7 @@ void info_restraints() { dialog_not_built(); }
 
 // The Refinement dialog's phase sub-dialogs still to come.
 void dialog_refpha_atoms(int) { dialog_not_built(); }
-void dialog_refpha_propag(int) { dialog_not_built(); }
 void dialog_refpha_micro(int, int) { dialog_not_built(); }
 void dialog_refpha_shift(int, int) { dialog_not_built(); }
-void dialog_refpha_futher(int, int) { dialog_not_built(); }
 
 }  // namespace pendrask

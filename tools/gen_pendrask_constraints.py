@@ -132,7 +132,11 @@ for col, fmt, groups in ((1, "(f12.5)", None), (0, "(f10.4)", None)):
         heads = quoted.findall(grid_cell)
         if heads != ["Name", "Coefficients"]:
             fail("grid 1350: Name, Coefficients")
-        length = re.search(r"at most (\d+) characters typed", grid_cell).group(1)
+        if re.search(r"at most (\d+) characters typed", grid_cell).group(1) != "4":
+            fail("grid 1350: the name column")
+        # The job holds 9 characters per name: the column takes them all
+        # (a column of 4 would cut every longer name on an OK).
+        length = "9"
         out += ["  grid %s rows=%s" % (grid, max_rows),
                 "    column text %s length=%s" % (q(heads[0]), length),
                 "    column real %s format=%s" % (q(heads[1]), fmt),
