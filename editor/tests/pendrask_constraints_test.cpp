@@ -363,6 +363,43 @@ TEST_F(constraints_dialog, renumbering_on_opening_and_on_ok_after_edits_only) {
   EXPECT_FLOAT_EQ(ok_edited, 21.0f);
 }
 
+TEST_F(constraints_dialog, deleting_a_member_or_a_whole_relation) {
+  // One parameter carried by the x of all three atoms: relation 1 headed by
+  // X_Fe1_ph1 with the members X_Fe2_ph1 (1001) and X_O1_ph1 (1002).
+  auto settings = [] {
+    for (int i = 1; i <= 3; ++i) job.atom(i).code(1) = 11.0f;
+  };
+  struct row {
+    const char* what;
+    int item;
+    int records, members;          // of the atomic list afterwards
+    std::vector<float> codes;      // x codes of the three atoms afterwards
+    std::string first_member;      // text of item 1001 afterwards
+  };
+  static int records = -1, members = -1;
+  static std::vector<float> codes;
+  static std::string first;
+  for (const row& r : {row{"a member", 1001, 1, 1, {11.0f, 1.0f, 11.0f}, "X_O1_ph1"},
+                       row{"a relation", 1, 0, 0, {1.0f, 11.0f, 11.0f}, "<none>"}}) {
+    SCOPED_TRACE(r.what);
+    run_on(settings, [&](script& s) {
+      s.tab(cons, tabs, pendrask::tab_xl).select_tree(pendrask::tab_xl, pendrask::tree_xl, r.item).button(cons, btn_del);
+      s.then([] {
+        records = pendrask::list_xl.count;
+        members = records > 0 ? pendrask::list_xl.records[0].members : 0;
+        codes = {job.atom(1).code(1), job.atom(2).code(1), job.atom(3).code(1)};
+        const std::string t = tree(pendrask::tab_xl, pendrask::tree_xl).text(1001);
+        first = t == "<none>" ? t : trim(t.substr(0, 20));
+      });
+      s.button(cons, 2);
+    });
+    EXPECT_EQ(records, r.records);
+    EXPECT_EQ(members, r.members);
+    EXPECT_EQ(codes, r.codes);
+    EXPECT_EQ(first, r.first_member);
+  }
+}
+
 TEST_F(constraints_dialog, a_job_without_refined_values_shows_no_dialog) {
   run_on([] {}, [](script& s) { s.answer(1); });
   EXPECT_EQ(boxes, (std::vector<std::string>{"Nor refinable parameters were found!"}));
