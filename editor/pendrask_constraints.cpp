@@ -193,16 +193,16 @@ bool choose_parameter(const kind_info& k, int nnames, float factor, std::string_
   return ok;
 }
 
-void insert_record(const kind_info& k, const constraint_record& r, int after) {
-  if (after >= 1) gui::tree_insert_after(k.tab, k.tree, r.index, after, r.head.view());
-  else gui::tree_insert(k.tab, k.tree, r.index, 0, r.head.view());
+// A relation's items appended to its tree: after the last relation and its members.
+void insert_record(const kind_info& k, const constraint_record& r) {
+  gui::tree_insert(k.tab, k.tree, r.index, 0, r.head.view());
   for (int j = 0; j < r.members; ++j)
     gui::tree_insert(k.tab, k.tree, r.ids[static_cast<std::size_t>(j)], r.index, r.texts[static_cast<std::size_t>(j)].view());
 }
 
 void fill_tree(const kind_info& k) {
   gui::clear_field(k.tab, k.tree);
-  for (int i = 0; i < k.list->count; ++i) insert_record(k, k.list->records[static_cast<std::size_t>(i)], i);
+  for (int i = 0; i < k.list->count; ++i) insert_record(k, k.list->records[static_cast<std::size_t>(i)]);
 }
 
 // The renumbering of opening and of an OK after edits.
@@ -230,7 +230,7 @@ void get_list_ph(std::string_view kind) {
   const kind_info* k = kind_of_text(kind);
   if (!k) return;
   std::fill(listed.begin(), listed.end(), 0);
-  index_members();
+  if (members_by_param.empty()) index_members();
   const param_histogram h;
   int count = 0;
   auto& recs = k->list->records;
@@ -242,8 +242,9 @@ void get_list_ph(std::string_view kind) {
     const int n = h.count(p) - 1;  // the other values carrying p
     if (n <= 0 || n > max_members || p > static_cast<int>(listed.size()) || listed[static_cast<std::size_t>(p - 1)])
       return;
-    if (count >= static_cast<int>(recs.size())) return;
+    if (count >= highest_param) return;
     ++count;
+    if (static_cast<int>(recs.size()) < count) recs.resize(static_cast<std::size_t>(count));
     constraint_record& r = recs[static_cast<std::size_t>(count - 1)];
     r = constraint_record{};
     r.index = count;
@@ -317,7 +318,7 @@ void del_listpadre(int index, int& count, std::vector<constraint_record>& record
 void constraints_new(int tab, int nnames, int& count, std::vector<constraint_record>& records) {
   const kind_info* k = kind_of_tab(tab);
   if (!k) return;
-  if (count >= highest_param || count >= static_cast<int>(records.size())) {
+  if (count >= highest_param) {
     error_message("Exceed limits on List Constraints");
     return;
   }
@@ -325,11 +326,12 @@ void constraints_new(int tab, int nnames, int& count, std::vector<constraint_rec
   float factor = 1;
   if (!choose_parameter(*k, nnames, 1.0f, {}, name, factor)) return;
   ++count;
+  if (static_cast<int>(records.size()) < count) records.resize(static_cast<std::size_t>(count));
   constraint_record& r = records[static_cast<std::size_t>(count - 1)];
   r = constraint_record{};
   r.index = count;
   r.head = relation_text(name, factor).substr(0, 50);
-  insert_record(*k, r, count - 1);
+  insert_record(*k, r);
   constraints_modified = 1;
 }
 
@@ -437,12 +439,14 @@ void info_constraints() {
   }
   const std::size_t n = static_cast<std::size_t>(highest_param);
   for (const kind_info& k : kinds()) {
-    k.list->records.assign(n, constraint_record{});
+    k.list->records.clear();  // grown as relations come, up to the highest number
     k.list->count = 0;
     k.names->count = 0;
     get_refinablenames(k.kind);
   }
   listed.assign(n, 0);
+  members_by_param.clear();
+  index_members();  // one pass for the four lists
   for (const kind_info& k : kinds()) get_list_ph(k.kind);
   gui::load_dialog(dlg_cons);
   bool vectors = false;

@@ -32,7 +32,7 @@ struct constraint_record {
 
 // ==== MODULE STATE (while the dialog is open) ====
 struct constraint_list {
-  std::vector<constraint_record> records;  // as many as the highest parameter number
+  std::vector<constraint_record> records;  // at least count, at most the highest parameter number
   int count = 0;
 };
 inline constraint_list list_glb, list_xl, list_par, list_nvk;
