@@ -344,6 +344,7 @@ TEST_F(restraints_dialog, counts_within_the_job_and_bad_cells) {
     std::string box;
   };
   const std::vector<row> rows = {
+      {"101 range relations", [](script& s) { s.type(range, nre, "101"); }, "There are some fields undefined"},
       {"31 linear restraints", [](script& s) { s.tab(res, tabs, lin).type(lin, nli, "31"); },
        "There are some fields undefined"},
       {"a restraint of 11 terms",
