@@ -11,6 +11,5 @@ void dialog_not_built() { info_message(not_built_text); }
 // The Refinement dialog's phase sub-dialogs still to come.
 void dialog_refpha_atoms(int) { dialog_not_built(); }
 void dialog_refpha_micro(int, int) { dialog_not_built(); }
-void dialog_refpha_shift(int, int) { dialog_not_built(); }
 
 }  // namespace pendrask

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Writes Pendrask's Constraints Definitions dialog 129 with its four tree
-pages and the Parameters Information dialog 246, the propagation-vector (170)
-and further-parameter (172) dialogs of a phase, and the Restraints
-Information dialog 139 with its five pages
+pages and the Parameters Information dialog 246, the propagation-vector (170),
+further-parameter (172) and hkl-shift (199) dialogs of a phase, and the
+Restraints Information dialog 139 with its five pages
 (resources/pendrask/pendrask_constraints.kres), with the operator texts of
-the rotation menus (editor/pendrask_restraints_tables.inc), from the
-program's descriptions.
+the rotation menus (editor/pendrask_restraints_tables.inc) and the Laue
+classes of the shift coefficients (editor/pendrask_shift_tables.inc), from
+the program's descriptions.
 
     python3 tools/gen_pendrask_constraints.py DESCRIPTION-A.md DESCRIPTION-B.md \
-        resources/pendrask/pendrask_constraints.kres editor/pendrask_restraints_tables.inc
+        resources/pendrask/pendrask_constraints.kres editor/pendrask_restraints_tables.inc \
+        editor/pendrask_shift_tables.inc
 
 DESCRIPTION-A holds the constraint tree and its dialog, DESCRIPTION-B the
 further-parameter, propagation-vector and restraints dialogs. Rerun and diff
@@ -244,7 +246,80 @@ for page, caption, count, grid in page_rows:
     out += [column_line(c) for c in cols]
     out += ["  end", "end", ""]
 
+# ---- HKL shifts, dialog 199 with pages 130, 207, 261
+sh = part_of(doc_b, "Shift parameters dialog")
+laue = table(sh, "Laue classes. Option is the position", 15)
+classes = []
+for opt, text, code, ncols, coefs in laue:
+    name = quoted.findall(text)[0]
+    if coefs.startswith("as "):
+        coefs = next(c for c in classes if c[1] == coefs[3:].strip())[4]
+    elif coefs.startswith("D2_200 D4_400 D4_220, then"):
+        coefs = "D2_200 D4_400 D4_220"
+    names = coefs.split()
+    pairs = int(ncols) // 2
+    if len(names) != pairs and not (pairs == 4 and len(names) == 3):
+        fail("Laue class %s: %s columns for %d coefficients" % (name, ncols, len(names)))
+    classes.append((int(opt), name, int(code), int(ncols), coefs))
+if [c[0] for c in classes] != list(range(1, 16)):
+    fail("Laue classes: options 1 to 15")
+bullets = {l.split(",")[0][2:].split(":")[0]: l for l in sh if l.startswith("- Dialog 199") or l.startswith("- Page ")}
+d199 = bullets["Dialog 199"]
+check = re.search(r'check box (\d+) "([^"]*)"', d199).groups()
+group = re.search(r'group box (\d+) "([^"]*)"', d199).groups()
+row_label = re.search(r'one row labelled "([^"]*)"', d199).group(1)
+heads = re.findall(r'"(Shf\d)"', d199)
+tab_pages = re.findall(r'(\d+) "([^"]*)"', d199[d199.index("tab control 1204"):])
+if len(heads) != 3 or len(tab_pages) != 3:
+    fail("dialog 199: three shifts and three pages")
+out += ['dialog 199 "Shift Parameters" size=900x420',
+        "  check %s %s" % (check[0], q(check[1])),
+        "  group %s %s" % (group[0], q(group[1])),
+        "    grid 1259 rows=1"]
+for hd in heads:
+    out += ["      column real %s format=(f10.5)" % q(hd), '      column check ""']
+out += ["    end", "  endgroup",
+        "  tabs 1204 pages=%s" % ",".join(p for p, _ in tab_pages),
+        "  row", '    button 1342 "Refine All"', '    button 1343 "Fix All"', "  end",
+        '  button 1 "OK" default', '  button 2 "Cancel"', "end", ""]
+captions = dict(tab_pages)
+p130 = bullets["Page 130"]
+out += ["dialog 130 %s" % q(captions["130"]), "  grid 1260 rows=1"]
+for hd in re.findall(r'"(Sh\d)"', p130):
+    out.append("    column real %s format=(f8.4)" % q(hd))
+out += ["  end", "end", ""]
+p207 = bullets["Page 207"]
+rule_label = re.search(r'label 1011 "([^"]*)"', p207).group(1)
+out += ["dialog 207 %s" % q(captions["207"]), "  label 1011 %s" % q(rule_label), "  grid 1277 rows=10"]
+for k in range(1, 6):
+    out.append('    column integer "n%d"' % k)
+out += ['    column real "Shift" format=(f12.5)', '    column check ""', "  end", "end", ""]
+p261 = bullets["Page 261"]
+laue_label = re.search(r'label 1010 "([^"]*)"', p261).group(1)
+out += ["dialog 261 %s" % q(captions["261"]),
+        "  row", "    label 1010 %s" % q(laue_label),
+        "    combo 1284 items=%s" % q("|".join(c[1] for c in classes)), "  end",
+        "  grid 1412 rows=1"]
+for nm in classes[0][4].split()[:6]:
+    out += ["    column real %s format=(f12.5)" % q(nm), '    column check ""']
+out += ["  end", "end", ""]
+
 open(sys.argv[3], "w", encoding="utf-8").write("\n".join(out))
+
+sinc = ["// The Laue classes of the anisotropic shift coefficients: the combo's option and",
+        "// text, the code kept in ModS, the grid's columns and the coefficients in grid",
+        "// order. Written by tools/gen_pendrask_constraints.py; do not edit.",
+        "struct shift_class {",
+        "  int option;",
+        "  std::string_view text;",
+        "  int code, columns;",
+        "  std::string_view coefficients;  // blank-separated",
+        "};",
+        "inline constexpr std::array<shift_class, 15> shift_classes = {{"]
+for opt, name, code, ncols, coefs in classes:
+    sinc.append('    {%d, "%s", %d, %d, "%s"},' % (opt, name, code, ncols, coefs))
+sinc += ["}};", ""]
+open(sys.argv[5], "w", encoding="utf-8").write("\n".join(sinc))
 
 inc = ["// The texts of the 36 rotation parts the restraints' operator menus offer, and",
        "// the menu itself (39 options: a blank, the two frame headings, the operators).",

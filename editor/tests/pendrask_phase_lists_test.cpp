@@ -184,6 +184,7 @@ TEST_F(phase_lists, refine_all_fix_all_and_the_box_of_a_cell) {
 TEST_F(phase_lists, further_parameters) {
   static std::string title, name1, count;
   static bool grid_on = false;
+  static std::vector<int> colours;
   auto two = [] {
     pcr_phase& ph = job.phase(1);
     ph.Furth = 2;
@@ -199,6 +200,7 @@ TEST_F(phase_lists, further_parameters) {
       name1 = gui::get_cell_text(fur, fgrid, 1, 1);
       count = gui::get_text(fur, nfur);
       grid_on = on(fur, fgrid);
+      colours = {gui::dialog(fur)->find(nfur)->fg, gui::dialog(fur)->find(nfur)->bg};
     });
   };
   // Left alone: everything back as it was, the nine-character name too.
@@ -211,6 +213,7 @@ TEST_F(phase_lists, further_parameters) {
   EXPECT_EQ(name1, "Alpha1234");
   EXPECT_EQ(count, "2");
   EXPECT_TRUE(grid_on);
+  EXPECT_EQ(colours, (std::vector<int>{-1, 65535}));  // the default text on yellow
   EXPECT_EQ(left.Furth, 2);
   EXPECT_EQ(left.furth_names(1).view(), "Alpha1234");
   EXPECT_EQ(left.furth_names(2).view(), "B        ");

@@ -367,7 +367,14 @@ TEST_F(refinement_dialog, every_button_opens_its_dialog_for_its_pattern_or_phase
        },
        {}},
       {"Micro-Structure", [&](script& s) { s.tab(dlg, phase_tabs, phase_tab(8)).button(phase_tab(8), 1346).answer(1, not_built); }, {not_built}},
-      {"HKL Shifts", [&](script& s) { s.tab(dlg, phase_tabs, phase_tab(8)).button(phase_tab(8), 1383).answer(1, not_built); }, {not_built}},
+      {"HKL Shifts",
+       [&](script& s) {
+         s.tab(dlg, phase_tabs, phase_tab(8))
+             .button(phase_tab(8), 1383)
+             .then([] { EXPECT_EQ(gui::dialog(199)->title.substr(0, 31), "HKL Shifts: Phase  8   Pattern "); })
+             .button(199, 2);
+       },
+       {}},
       {"Further Parameters",
        [&](script& s) {
          s.tab(dlg, phase_tabs, phase_tab(8))
