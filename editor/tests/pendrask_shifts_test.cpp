@@ -87,7 +87,7 @@ TEST_F(shift_dialog, opening_and_ok_by_sol_and_mods) {
   };
   static bool ticked, grid_on, forms_on, axis_grid_on;
   static int front, option, columns;
-  static std::string title, ax1, rule_shift, head1, head7, head11;
+  static std::string title, ax1, rule_shift, head1, head3, head7, head11;
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.sol) + " / " + std::to_string(r.mods));
     run_on(shifts_of(r.sol, r.mods), [](script& s) {
@@ -105,6 +105,7 @@ TEST_F(shift_dialog, opening_and_ok_by_sol_and_mods) {
         head1 = label(laue, cgrid, 1);
         head7 = columns >= 7 ? label(laue, cgrid, 7) : "";
         head11 = columns >= 11 ? label(laue, cgrid, 11) : "";
+        head3 = columns >= 3 ? label(laue, cgrid, 3) : "";
       });
       s.button(dlg, 1);
     });
@@ -125,6 +126,7 @@ TEST_F(shift_dialog, opening_and_ok_by_sol_and_mods) {
       EXPECT_EQ(option, 5);
       EXPECT_EQ(columns, 12);
       EXPECT_EQ(head11, "D4_202");
+      EXPECT_EQ(head3, "D2_002");
     }
     if (r.mods == 113) {
       EXPECT_EQ(option, 14);
@@ -147,6 +149,12 @@ TEST_F(shift_dialog, rules_count_up_to_the_first_incomplete_one) {
   EXPECT_EQ(left.shift_conditions(2)(5), 7);
   EXPECT_EQ(left.shift_conditions(4)(1), 0);
   EXPECT_FLOAT_EQ(left.pat(1).profile_value(67), 0.67f);  // rule 4's shift not read
+  // Rule #3 with a new shift but without n1: its shift is not taken either.
+  run_on(shifts_of(1, -3), [](script& s) {
+    s.cell(rules, rgrid, 1, 3, "").cell(rules, rgrid, 6, 3, "9").button(dlg, 1);
+  });
+  EXPECT_EQ(left.ModS, -2);
+  EXPECT_FLOAT_EQ(left.pat(1).profile_value(66), 0.66f);
   // Only rule #1: refused, nothing stored.
   run_on(shifts_of(1, -3), [](script& s) {
     s.cell(rules, rgrid, 2, 2, "").button(dlg, 1).answer(1).button(dlg, 2);
@@ -185,6 +193,19 @@ TEST_F(shift_dialog, ok_stores_all_or_nothing) {
     EXPECT_FLOAT_EQ(left.shift_axis(1), 0.5f);
     EXPECT_FLOAT_EQ(left.pat(1).profile_value(64), 0.64f);
   }
+  // Unticked on the coefficient page: its combo and grid go off; Refine All there refines every coefficient.
+  static bool combo_on = true, grid_on = true;
+  run_on(shifts_of(1, 104), [](script& s) {
+    s.check(dlg, in_use, false).then([] {
+      combo_on = on(laue, combo);
+      grid_on = on(laue, cgrid);
+    });
+    s.check(dlg, in_use, true).button(dlg, 1342).button(dlg, 1);
+  });
+  EXPECT_FALSE(combo_on);
+  EXPECT_FALSE(grid_on);
+  for (int slot : {64, 65, 70, 71, 72, 73}) EXPECT_FLOAT_EQ(left.pat(1).profile_code(slot), 1.0f) << slot;
+  EXPECT_FLOAT_EQ(left.pat(1).profile_code(40), 1.0f);
   // A new class chosen: the grid takes its columns and labels, and OK its coefficients.
   static int columns = 0;
   run_on(shifts_of(1, 104), [](script& s) {
