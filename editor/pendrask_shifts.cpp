@@ -7,7 +7,8 @@
 // its message and the dialog stays open. With no form page (shifts in use,
 // no form stored: the tab control disabled) OK stores the flag and the three
 // shift parameters alone. The axis form keeps a stored sign (1 cosine, -1
-// sine); a new axis form takes -1.
+// sine); a new axis form takes -1. Shifts switched on give the phase its More
+// line, where the control file keeps Sol.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -272,6 +273,9 @@ void dialog_refpha_shift(int iph, int ipat) {
         continue;
       }
       ph.Sol = sol;
+      // Sol is written on the phase's More line: a phase without it gets it, or the
+      // shifts would be lost on Save.
+      if (ph.More == 0) ph.More = 1;
       ph.ModS = mods;
       ph.shift_axis = axis;
       ph.shift_conditions = rules;

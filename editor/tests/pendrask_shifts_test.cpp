@@ -134,6 +134,11 @@ TEST_F(shift_dialog, opening_and_ok_by_sol_and_mods) {
       EXPECT_EQ(head7, " ");
     }
     if (r.mods == -102) EXPECT_EQ(option, 3);
+    // Saved and read back: the shifts with their form (the phase was given its More line).
+    const pcr_phase& back = pendrask::snapshot_job(after.job).phase(1);
+    EXPECT_EQ(back.Sol, r.sol);
+    EXPECT_EQ(back.ModS, r.sol ? r.mods_after : 0);
+    if (r.sol) EXPECT_FLOAT_EQ(back.pat(1).profile_value(40), 0.3f);
   }
 }
 
