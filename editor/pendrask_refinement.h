@@ -63,7 +63,10 @@ void dialog_refpha_intensity(int ph, int pattern);  // "Intensities": |Irf| 4 (d
 void dialog_refpha_atoms(int ph);                   // "Atoms"
 void dialog_refpha_propag(int ph);                  // "Prop. Vectors"
 void dialog_refpha_micro(int ph, int pattern);      // "Micro-Structure"
-void dialog_refpha_shift(int ph, int pattern);      // "HKL Shifts"
+void dialog_refpha_shift(int ph, int pattern);      // "HKL Shifts" (dialog 199)
+// Grid 1412 of the shift dialog's page 261 laid out for a Laue-class code
+// (101..114, -102): its columns and their labels; any other code leaves it.
+void subdialog_labelshift3(int code);
 void dialog_refpha_futher(int ph, int pattern);     // "Further Parameters"
 
 }  // namespace pendrask
