@@ -4,19 +4,27 @@
 // beside matplotlib's Agg drawing the same data at the same size in the same
 // run (vexmira2006_peer.py, system Python); 50 profiles of 10,000 points
 // (goal under 50 ms); the store sorted from 2000 reversed profiles (goal
-// under 50 ms, the records moved, not copied).
+// under 50 ms, the records moved, not copied). The pan gesture on the
+// zoomed million points: one pointer move, its window shift and redraw
+// (goal: within the 16 ms of a redraw); that view printed to PostScript
+// (goal under 200 ms) beside matplotlib's savefig of the same view as
+// PostScript in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_peer.h"
+#include "kit/draw/hardcopy.h"
 #include "kit/gui/gui.h"
+#include "kit/os/os.h"
 #include "kit/qt/qt_start.h"
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_initialize.h"
+#include "plotter/orbst_mousebehavior.h"
 #include "plotter/orbst_oper_profiles.h"
 
 const kit::res::embedded& vexmira2006_resources();
@@ -97,6 +105,61 @@ void BM_matplotlib_agg_same_redraws(benchmark::State& state) {
   state.counters["panned_ms"] = pan;
 }
 BENCHMARK(BM_matplotlib_agg_same_redraws)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One move of the pan: the pointer goes 4 pixels right and back, so the
+// window stays over the data.
+void BM_pan_one_pointer_move_on_a_million_points(benchmark::State& state) {
+  window(1, points);
+  win_xmin = 40, win_xmax = 50;
+  plot_redraw();
+  g.move_mode = 1;
+  auto message = [](kit::gui::msg_kind k, int button, int px) {
+    g.message = {};
+    g.message.kind = k;
+    g.message.v1 = button;
+    g.message.px = px;
+    g.message.py = 600;
+    mousemovement_dragplot();
+  };
+  message(kit::gui::msg_kind::mouse_down, 1, 800);
+  int k = 0;
+  for (auto _ : state) message(kit::gui::msg_kind::mouse_move, 0, (++k % 2) != 0 ? 804 : 800);
+  message(kit::gui::msg_kind::mouse_up, 1, 800);
+  g.move_mode = 0;
+}
+BENCHMARK(BM_pan_one_pointer_move_on_a_million_points)->Unit(benchmark::kMillisecond);
+
+void BM_postscript_of_the_zoomed_million_points(benchmark::State& state) {
+  window(1, points);
+  win_xmin = 40, win_xmax = 50;
+  plot_redraw();
+  const std::string path = std::filesystem::temp_directory_path() / "vexmira2006_bench.ps";
+  for (auto _ : state) {
+    kit::hardcopy::begin(kit::hardcopy::driver::postscript, path);
+    plot_redraw();
+    plot_stamp();
+    if (!kit::hardcopy::end()) state.SkipWithError(kit::hardcopy::message().c_str());
+  }
+  plot_redraw();
+  kit::os::remove_file(path);
+}
+BENCHMARK(BM_postscript_of_the_zoomed_million_points)->Unit(benchmark::kMillisecond);
+
+void BM_matplotlib_savefig_ps_same_view(benchmark::State& state) {
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    if (!run_peer({std::string(SUITE_BENCH_DIR) + "/vexmira2006_peer.py", std::to_string(points), "ps"}, out)) {
+      state.SkipWithError("the matplotlib peer did not run");
+      return;
+    }
+  }
+  std::istringstream in(out);
+  double ms = 0;
+  in >> ms;
+  state.counters["savefig_ps_ms"] = ms;
+}
+BENCHMARK(BM_matplotlib_savefig_ps_same_view)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_fifty_profiles_of_ten_thousand(benchmark::State& state) {
   window(50, 10000);

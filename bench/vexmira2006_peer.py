@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """The redraws of vexmira2006_bench in matplotlib's Agg, for scale.
 
-usage: vexmira2006_peer.py <points>
+usage: vexmira2006_peer.py <points> [ps]
 Draws the same pattern (a line with circle markers, as the first profile
 style draws it) into a 1600 x 1200 figure three times: whole, zoomed to a
 tenth of its X range and panned by half that window; prints the milliseconds
-of each redraw (best of three) on one line.
+of each redraw (best of three) on one line. With "ps": the view zoomed to
+40..50 saved as PostScript (savefig), the milliseconds of the best of three.
 """
 import sys
 import time
@@ -26,6 +27,20 @@ def main():
     ax = fig.add_axes([0.15, 0.15, 0.7, 0.7])
     ax.plot(x, y, color="red", linewidth=1, marker="o", markersize=3)
     fig.canvas.draw()
+    if len(sys.argv) > 2 and sys.argv[2] == "ps":
+        import os
+        import tempfile
+
+        ax.set_xlim(40.0, 50.0)
+        path = os.path.join(tempfile.gettempdir(), "vexmira2006_peer_%d.ps" % os.getpid())
+        best = 1e9
+        for _ in range(3):
+            t = time.perf_counter()
+            fig.savefig(path, format="ps")
+            best = min(best, time.perf_counter() - t)
+        os.remove(path)
+        print("%.2f" % (best * 1000))
+        return
     times = []
     w = 10.0
     for lo in (None, 40.0, 45.0):

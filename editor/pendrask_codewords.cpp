@@ -154,35 +154,6 @@ void wgridactualizecode(int dlg, const gui::msg& m, int ncol, std::string_view f
 
 namespace {
 
-// Every refinable value of one kind with its name maker, in the lists' order.
-template <class F>
-void each_named(std::string_view kind, F f) {
-  const int nph = clamp_count(job.Nph, max_phases), npatt = clamp_count(job.NPATT, max_patterns);
-  if (kind == "gl") {
-    for (int p = 1; p <= npatt; ++p)
-      for (int k = 1; k <= pattern_slots; ++k)
-        f(job.pattern(p).code(k), [=](text<20>& n) { get_namepar_glb(k, p, n); });
-  } else if (kind == "xl") {
-    int atom = 0;
-    for (int i = 1; i <= nph; ++i)
-      for (int j = 1; j <= std::max(job.phase(i).Nat, 0) && atom < max_atoms; ++j) {
-        const int a = ++atom;
-        for (int k = 1; k <= atom_slots; ++k)
-          f(job.atom(a).code(k), [=](text<20>& n) { get_namepar_xl(a, k, i, n); });
-      }
-  } else if (kind == "pa") {
-    for (int p = 1; p <= npatt; ++p)
-      for (int i = 1; i <= nph; ++i)
-        for (int k = 1; k <= profile_slots; ++k)
-          f(job.phase(i).pat(p).profile_code(k), [=](text<20>& n) { get_namepar_par(i, k, p, n); });
-  } else if (kind == "nv") {
-    for (int i = 1; i <= nph; ++i)
-      for (int v = 1; v <= clamp_count(job.phase(i).Nvk, max_prop_vectors); ++v)
-        for (int c = 1; c <= 3; ++c)
-          f(job.phase(i).kvec_code(v)(c), [=](text<20>& n) { get_namepar_propg(i, v, c, n); });
-  }
-}
-
 }  // namespace
 
 void get_refinablenames(std::string_view kind) {
@@ -192,14 +163,14 @@ void get_refinablenames(std::string_view kind) {
                      : k == "nv" ? &names_nvk : nullptr;
   if (!r) return;
   int n = 0;
-  each_named(k, [&](float c, const auto&) {
+  each_named_value(k, [&](float c, const auto&) {
     if (param_of(c) >= 1) ++n;
   });
   r->count = n;
   if (n == 0) return;
   r->list.emplace();
   r->list->reserve(static_cast<std::size_t>(n));
-  each_named(k, [&](float c, const auto& name) {
+  each_named_value(k, [&](float c, const auto& name) {
     if (param_of(c) < 1) return;
     text<20> t;
     name(t);

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "base/fixed_text.h"
+#include "job/quorvel_names_mod.h"
+#include "job/quorvel_params.h"
 #include "kit/gui/gui.h"
 
 namespace pendrask {
@@ -96,6 +98,38 @@ void wgridactualizecode(int dlg, const kit::gui::msg& m, int ncol, std::string_v
 std::optional<float> read_cell_value(int dlg, int ctl, int col, int row);
 // Forgets what was put into the cells of dialog dlg (a dialog about to be filled).
 void forget_cells(int dlg);
+
+// Every refinable value of one kind ("gl", "xl", "pa", "nv": the first two
+// letters of the kinds below) in the name lists' order: f(code word, name
+// maker), the maker filling a text<20> with the value's name.
+template <class F>
+void each_named_value(std::string_view kind, F f) {
+  auto clamp = [](int n, int hi) { return n < 0 ? 0 : n > hi ? hi : n; };
+  const int nph = clamp(job.Nph, max_phases), npatt = clamp(job.NPATT, max_patterns);
+  if (kind == "gl") {
+    for (int p = 1; p <= npatt; ++p)
+      for (int k = 1; k <= pattern_slots; ++k)
+        f(job.pattern(p).code(k), [=](text<20>& n) { get_namepar_glb(k, p, n); });
+  } else if (kind == "xl") {
+    int atom = 0;
+    for (int i = 1; i <= nph; ++i)
+      for (int j = 1; j <= job.phase(i).Nat && atom < max_atoms; ++j) {
+        const int a = ++atom;
+        for (int k = 1; k <= atom_slots; ++k)
+          f(job.atom(a).code(k), [=](text<20>& n) { get_namepar_xl(a, k, i, n); });
+      }
+  } else if (kind == "pa") {
+    for (int p = 1; p <= npatt; ++p)
+      for (int i = 1; i <= nph; ++i)
+        for (int k = 1; k <= profile_slots; ++k)
+          f(job.phase(i).pat(p).profile_code(k), [=](text<20>& n) { get_namepar_par(i, k, p, n); });
+  } else if (kind == "nv") {
+    for (int i = 1; i <= nph; ++i)
+      for (int v = 1; v <= clamp(job.phase(i).Nvk, max_prop_vectors); ++v)
+        for (int c = 1; c <= 3; ++c)
+          f(job.phase(i).kvec_code(v)(c), [=](text<20>& n) { get_namepar_propg(i, v, c, n); });
+  }
+}
 
 // Builds one name list by kind ("glb" pattern values, "xl" atom values, "par"
 // phase-pattern values, "nvk" propagation-vector components; the first two

@@ -8,13 +8,7 @@ namespace pendrask {
 
 void dialog_not_built() { info_message(not_built_text); }
 
-void info_constraints() { dialog_not_built(); }
-void info_restraints() { dialog_not_built(); }
-
 // The Refinement dialog's phase sub-dialogs still to come.
-void dialog_refpha_propag(int) { dialog_not_built(); }
 void dialog_refpha_micro(int, int) { dialog_not_built(); }
-void dialog_refpha_shift(int, int) { dialog_not_built(); }
-void dialog_refpha_futher(int, int) { dialog_not_built(); }
 
 }  // namespace pendrask

@@ -69,7 +69,10 @@ void subdialog_atomref5(int ph);  // +-10: magnetic model 10 (185)
 void subdialog_atomref6(int ph);  // +-15: magnetic model 15 (189)
 void dialog_refpha_propag(int ph);                  // "Prop. Vectors"
 void dialog_refpha_micro(int ph, int pattern);      // "Micro-Structure"
-void dialog_refpha_shift(int ph, int pattern);      // "HKL Shifts"
+void dialog_refpha_shift(int ph, int pattern);      // "HKL Shifts" (dialog 199)
+// Grid 1412 of the shift dialog's page 261 laid out for a Laue-class code
+// (101..114, -102): its columns and their labels; any other code leaves it.
+void subdialog_labelshift3(int code);
 void dialog_refpha_futher(int ph, int pattern);     // "Further Parameters"
 
 }  // namespace pendrask

@@ -394,3 +394,25 @@ void get_indices_from_name(std::string_view name_in, name_indices& index, int& e
   }
   index = {family, k, atom, vector, phase, pattern};
 }
+
+float* code_of_indices(const name_indices& index) {
+  const auto [family, k, atom, vector, phase, pattern] = index;
+  switch (family) {
+    case 1:
+      if (valid_pattern(pattern) && k >= 1 && k <= pattern_slots) return &job.pattern(pattern).code(k);
+      break;
+    case 2:
+      if (atom >= 1 && atom <= max_atoms && k >= 1 && k <= atom_slots) return &job.atom(atom).code(k);
+      break;
+    case 3:
+      if (valid_phase(phase) && valid_pattern(pattern) && k >= 1 && k <= profile_slots)
+        return &job.phase(phase).pat(pattern).profile_code(k);
+      break;
+    case 4:
+      if (valid_phase(phase) && vector >= 1 && vector <= max_prop_vectors && k >= 1 && k <= 3)
+        return &job.phase(phase).kvec_code(vector)(k);
+      break;
+    default: break;
+  }
+  return nullptr;
+}

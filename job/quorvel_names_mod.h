@@ -36,3 +36,6 @@ using name_indices = std::array<int, 6>;
 // tables are accepted too. error: 0, 1 for a name not recognised (the record
 // all 0), 2 when a number in the name does not read (that entry 0).
 void get_indices_from_name(std::string_view name, name_indices& index, int& error);
+// The code word of the value a parsed name locates (families 1 to 4); nullptr
+// for a record that locates none (error, family 0, an index out of range).
+float* code_of_indices(const name_indices& index);

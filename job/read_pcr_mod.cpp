@@ -803,8 +803,15 @@ void read_pattern_rest() {
       }
       r.n_bkg_profiles = n;
       for (int k = 1; k <= n; ++k) r.value(212 + k) = f.f(static_cast<std::size_t>(k));
-      if (!line_of(std::string(10, 'f'), "codes of the profile scales", f)) return;
-      for (int k = 1; k <= n; ++k) r.code(212 + k) = f.f(static_cast<std::size_t>(k - 1));
+      if (n == 0) {
+        // No profile: the codes record holds no code and is written blank;
+        // a templated read would pass over it and take the next line.
+        std::string codes;
+        if (read_raw_line(codes, 132) && codes.find_first_not_of(" \t\r") != std::string::npos) step_back();
+      } else {
+        if (!line_of(std::string(10, 'f'), "codes of the profile scales", f)) return;
+        for (int k = 1; k <= n; ++k) r.code(212 + k) = f.f(static_cast<std::size_t>(k - 1));
+      }
       std::string next;
       if (read_direct(next, false)) {
         if (next.find("Codes") != std::string::npos) {
@@ -990,7 +997,7 @@ void write_pattern_section() {
       }
       put(scales);
       put(codes);
-      if (!bkg_profile_file(p)(1).blank()) {
+      if (n > 0 && !bkg_profile_file(p)(1).blank()) {
         put("! Codes of files containing additional background profiles");
         std::string s = "    ";
         for (int k = 1; k <= n; ++k) s += std::string(bkg_profile_file(p)(k).trimmed()) + "  ";

@@ -1,8 +1,11 @@
 // orbst_dialogs: the refinement runs.
 #include "plotter/orbst_dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
+#include "base/fortran_format.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
 #include "kit/gui/front_end.h"
@@ -214,6 +217,430 @@ void run_zqpcyc(std::string& arguments, int& status, std::string& text, std::vec
     break;
   }
   gui::unload_dialog(151);
+}
+
+// ==== THE EXCLUDED REGIONS ====
+
+namespace {
+
+template <class T>
+std::string field(std::string_view layout, T v) {
+  std::string t = ffmt(layout, v);
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  return t;
+}
+std::string rtrim(std::string t) {
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+// Runs a dialog's own loop: fn gets each message of the dialog (buttons,
+// field changes, its close request) and returns false to end the loop; the
+// main window (and the quick view) repaint meanwhile.
+template <class F>
+void dialog_loop(int dlg, F fn) {
+  for (;;) {
+    const gui::msg m = gui::wait_message();
+    if (m.kind == gui::msg_kind::expose && m.source != dlg) {
+      plot_expose();
+      continue;
+    }
+    if (m.source != dlg) continue;
+    if (!fn(m)) break;
+  }
+}
+
+bool ok_cancel(const std::string& text, const std::string& title) {
+  gui::box_request b;
+  b.buttons = gui::box_buttons::ok_cancel;
+  b.icon = gui::box_icon::question;
+  b.text = text;
+  b.title = title;
+  return gui::message_box(b) == 1;
+}
+
+// A grid of the loaded profiles: number, file, type, an unticked box.
+void fill_profile_grid(int dlg, int grid, bool lock_refinement) {
+  const int n = g.number_of_profiles;
+  gui::grid_rows(dlg, grid, n);
+  gui::column_read_only(dlg, grid, 1, true);
+  gui::column_read_only(dlg, grid, 2, true);
+  for (int i = 1; i <= n; ++i) {
+    const typeadd& a = g.add[static_cast<std::size_t>(i - 1)];
+    gui::grid_row_label(dlg, grid, i, field("(i4)", i));
+    gui::put_cell_text(dlg, grid, 1, i, a.file_name.trimmed());
+    gui::put_cell_text(dlg, grid, 2, i, a.profile_type.trimmed());
+    gui::put_cell_check(dlg, grid, 3, i, false);
+    const std::string_view k = a.profile_type.trimmed();
+    if (lock_refinement && (k == "PRF" || k == "MONO")) gui::cell_read_only(dlg, grid, 3, i, true);
+  }
+}
+bool locked_row(int i) {
+  const std::string_view k = g.add[static_cast<std::size_t>(i - 1)].profile_type.trimmed();
+  return k == "PRF" || k == "MONO";
+}
+
+}  // namespace
+
+void insert_exclreg(float lo, float hi, int& status, std::string& text) {
+  constexpr int dlg = 121, grid = 1228;
+  if (lo > hi) std::swap(lo, hi);
+  gui::load_dialog(dlg);
+  gui::put_real(dlg, 1225, lo);
+  gui::put_real(dlg, 1224, hi);
+  fill_profile_grid(dlg, grid, false);
+  gui::show_dialog(dlg, gui::show_mode::own_loop);
+  status = 1;
+  text = "Cancelled";
+  const int n = g.number_of_profiles;
+  dialog_loop(dlg, [&](const gui::msg& m) {
+    if (m.kind == gui::msg_kind::close_request) return false;
+    if (m.kind != gui::msg_kind::button) return true;
+    switch (m.v1) {
+      case 1332: case 1333:
+        for (int i = 1; i <= n; ++i) gui::put_cell_check(dlg, grid, 3, i, m.v1 == 1332);
+        return true;
+      case 2: return false;
+      case 1: break;
+      default: return true;
+    }
+    const float from = static_cast<float>(gui::get_real(dlg, 1225).value_or(0.0));
+    const float to = static_cast<float>(gui::get_real(dlg, 1224).value_or(0.0));
+    if (from >= to) {
+      text = "ERROR: minimal X value >= maximal X value";
+      return false;
+    }
+    std::vector<int> ticked;
+    for (int i = 1; i <= n; ++i)
+      if (gui::get_cell_check(dlg, grid, 3, i)) ticked.push_back(i);
+    if (ticked.empty()) {
+      text = "ERROR: No profile selected to add excluded region";
+      return false;
+    }
+    for (const int i : ticked) {
+      typeadd& a = g.add[static_cast<std::size_t>(i - 1)];
+      if (a.nexcl < 10) {
+        a.excl_min[a.nexcl] = from;
+        a.excl_max[a.nexcl] = to;
+        ++a.nexcl;
+      } else {
+        error_message("Profile No " + rtrim(field("(i5)", i)) + " has too many Excluded Regions");
+      }
+    }
+    status = 0;
+    text.clear();
+    return false;
+  });
+  gui::unload_dialog(dlg);
+}
+
+void admin_exclreg_loadtree() {
+  constexpr int dlg = 110, tree = 1319;
+  gui::clear_field(dlg, tree);
+  for (int i = 1; i <= g.number_of_profiles; ++i) {
+    const typeadd& a = g.add[static_cast<std::size_t>(i - 1)];
+    gui::tree_insert(dlg, tree, 100 * i, 0, a.file_name.trimmed());
+    if (a.nexcl <= 0) {
+      gui::tree_insert(dlg, tree, 100 * i + 1, 100 * i, "No excluded regions");
+      continue;
+    }
+    for (int j = 1; j <= a.nexcl && j <= 10; ++j) {
+      std::string label = "(";
+      label = rtrim(label) + field("(i2)", j);
+      label = rtrim(label) + ")";
+      label = rtrim(label) + field("(f12.4)", a.excl_min[j - 1]);
+      label = rtrim(label) + " /";
+      label = rtrim(label) + field("(f12.4)", a.excl_max[j - 1]);
+      gui::tree_insert(dlg, tree, 100 * i + j, 100 * i, label);
+    }
+  }
+}
+
+void admin_exclreg() {
+  constexpr int dlg = 110, tree = 1319;
+  gui::load_dialog(dlg);
+  admin_exclreg_loadtree();
+  gui::show_dialog(dlg, gui::show_mode::own_loop);
+  auto refill = [] {
+    admin_exclreg_loadtree();
+    plot_redraw();
+  };
+  auto clear_regions = [](typeadd& a) {
+    a.nexcl = 0;
+    a.excl_min.fill(0);
+    a.excl_max.fill(0);
+  };
+  dialog_loop(dlg, [&](const gui::msg& m) {
+    if (m.kind == gui::msg_kind::close_request) return false;
+    if (m.kind != gui::msg_kind::button) return true;
+    switch (m.v1) {
+      case 1: case 2: return false;
+      case 1324: {
+        int status = 1;
+        std::string text;
+        insert_exclreg(0, 0, status, text);
+        if (status == 0) refill();
+        else if (rtrim(text) != "Cancelled") error_message(text);
+        return true;
+      }
+      case 1322: {
+        const int id = gui::tree_selected(dlg, tree);
+        if (id < 100) return true;
+        const int n = id / 100, k = id - 100 * n;
+        if (n > g.number_of_profiles) return true;
+        typeadd& a = g.add[static_cast<std::size_t>(n - 1)];
+        if (a.nexcl == 0) return true;
+        const std::string name(a.file_name.trimmed());
+        if (k == 0) {
+          if (!ok_cancel("Do you want to delete ALL excluded regions\rof profile: " + name + " ?", "Confirmation....")) return true;
+          clear_regions(a);
+        } else {
+          if (k > a.nexcl) return true;
+          if (!ok_cancel("Do you want to delete the excluded region\rNo " + field("(i3)", k) + " of profile: " + name + " ?",
+                         "Confirmation...."))
+            return true;
+          for (int j = k; j < a.nexcl; ++j) {
+            a.excl_min[j - 1] = a.excl_min[j];
+            a.excl_max[j - 1] = a.excl_max[j];
+          }
+          --a.nexcl;
+        }
+        refill();
+        return true;
+      }
+      case 1323:
+        if (!ok_cancel("Do you want to delete ALL excluded regions\rof ALL profiles?", "Confirmation....")) return true;
+        for (int i = 0; i < g.number_of_profiles; ++i) clear_regions(g.add[static_cast<std::size_t>(i)]);
+        refill();
+        return true;
+      default: return true;
+    }
+  });
+  gui::unload_dialog(dlg);
+}
+
+// ==== OFFSET, SCALING, SHIFT AND NORMALISATION ====
+
+namespace {
+
+struct selection_dialog {
+  int dlg, grid, manual_box;
+  std::vector<int> values;     // the value fields
+  const char* what;            // "offset/align", "scaling X", "scaling Y"
+};
+
+// The common frame; apply gets the values read when the manual box is off
+// and returns "" when done, else a refusal shown while the dialog stays.
+template <class F>
+void run_selection_dialog(const selection_dialog& d, int& manual, std::vector<int>& selected, int& status,
+                          std::string& text, F apply) {
+  manual = 1;
+  gui::load_dialog(d.dlg);
+  fill_profile_grid(d.dlg, d.grid, true);
+  gui::put_check(d.dlg, d.manual_box, true);
+  for (const int f : d.values) gui::put_state(d.dlg, f, gui::field_state::disabled);
+  gui::enable_messages(gui::msg_kind::field_changed, true);
+  gui::show_dialog(d.dlg, gui::show_mode::own_loop);
+  status = 1;
+  text = "Cancelled";
+  const int n = g.number_of_profiles;
+  dialog_loop(d.dlg, [&](const gui::msg& m) {
+    if (m.kind == gui::msg_kind::close_request) return false;
+    if (m.kind == gui::msg_kind::field_changed) {
+      if (m.v1 == d.manual_box || m.v2 == d.manual_box) {
+        manual = gui::get_check(d.dlg, d.manual_box) ? 1 : 0;
+        for (const int f : d.values)
+          gui::put_state(d.dlg, f, manual != 0 ? gui::field_state::disabled : gui::field_state::enabled);
+      }
+      return true;
+    }
+    if (m.kind != gui::msg_kind::button) return true;
+    switch (m.v1) {
+      case 1332: case 1333:
+        for (int i = 1; i <= n; ++i)
+          if (m.v1 == 1333 || !locked_row(i)) gui::put_cell_check(d.dlg, d.grid, 3, i, m.v1 == 1332);
+        return true;
+      case 2: return false;
+      case 1: break;
+      default: return true;
+    }
+    selected.assign(static_cast<std::size_t>(n), 0);
+    bool any = false;
+    for (int i = 1; i <= n; ++i)
+      if (!locked_row(i) && gui::get_cell_check(d.dlg, d.grid, 3, i)) selected[static_cast<std::size_t>(i - 1)] = 1, any = true;
+    if (!any) {
+      text = std::string("No files have been selected for ") + d.what + ". Operation cancelled";
+      return false;
+    }
+    if (manual == 1) {
+      status = 0;
+      text.clear();
+      return false;
+    }
+    std::vector<double> v;
+    for (const int f : d.values) v.push_back(gui::get_real(d.dlg, f).value_or(0.0));
+    const std::string refused = apply(v, selected);
+    if (!refused.empty()) {
+      error_message(refused);
+      return true;
+    }
+    status = 0;
+    text.clear();
+    return false;
+  });
+  gui::enable_messages(gui::msg_kind::field_changed, false);
+  gui::unload_dialog(d.dlg);
+}
+
+// x -> a x + b with the factors in double, stored in single precision.
+float mapped(double a, double b, float x) { return static_cast<float>(a * static_cast<double>(x) + b); }
+
+std::string scaling_apply(int axis, const std::vector<double>& v, const std::vector<int>& selected) {
+  const double r = v[0], p = v[1], q = v[2];
+  if (p == r)
+    return std::string("ERROR: Present ") + (axis == 0 ? "X" : "Y") + " value equal to the " + (axis == 0 ? "X" : "Y") +
+           " reference: no scaling is defined";
+  const double a = (q - r) / (p - r), b = r * (p - q) / (p - r);
+  for (int i = 0; i < g.number_of_profiles; ++i) {
+    if (selected[static_cast<std::size_t>(i)] != 1) continue;
+    typebas& t = g.bas[static_cast<std::size_t>(i)];
+    typeadd& e = g.add[static_cast<std::size_t>(i)];
+    std::vector<float>& w = axis == 0 ? t.x : t.y;
+    for (int k = 0; k < t.npts && k < static_cast<int>(w.size()); ++k) w[k] = mapped(a, b, w[k]);
+    if (axis == 0) {
+      t.xmin = mapped(a, b, t.xmin);
+      t.xmax = mapped(a, b, t.xmax);
+      for (int k = 0; k < e.nexcl && k < 10; ++k) {
+        e.excl_min[k] = mapped(a, b, e.excl_min[k]);
+        e.excl_max[k] = mapped(a, b, e.excl_max[k]);
+      }
+    } else {
+      t.ymin = mapped(a, b, t.ymin);
+      t.ymax = mapped(a, b, t.ymax);
+    }
+  }
+  return {};
+}
+
+void ranges_from_points(typebas& t) {
+  float xlo = std::numeric_limits<float>::max(), xhi = -std::numeric_limits<float>::max();
+  float ylo = xlo, yhi = xhi;
+  for (int k = 0; k < t.npts && k < static_cast<int>(std::min(t.x.size(), t.y.size())); ++k) {
+    xlo = std::min(xlo, t.x[k]), xhi = std::max(xhi, t.x[k]);
+    ylo = std::min(ylo, t.y[k]), yhi = std::max(yhi, t.y[k]);
+  }
+  t.xmin = xlo, t.xmax = xhi, t.ymin = ylo, t.ymax = yhi;
+}
+
+}  // namespace
+
+void offset_align_profiles(int& manual, std::vector<int>& selected, int& status, std::string& text) {
+  run_selection_dialog({105, 1340, 1343, {1341, 1342}, "offset/align"}, manual, selected, status, text,
+                       [](const std::vector<double>& v, const std::vector<int>& sel) {
+                         const float dx = static_cast<float>(v[0]), dy = static_cast<float>(v[1]);
+                         for (int i = 0; i < g.number_of_profiles; ++i) {
+                           if (sel[static_cast<std::size_t>(i)] != 1) continue;
+                           typebas& t = g.bas[static_cast<std::size_t>(i)];
+                           typeadd& e = g.add[static_cast<std::size_t>(i)];
+                           for (int k = 0; k < t.npts && k < static_cast<int>(t.x.size()); ++k) t.x[k] += dx;
+                           for (int k = 0; k < t.npts && k < static_cast<int>(t.y.size()); ++k) t.y[k] += dy;
+                           t.xmin += dx, t.xmax += dx, t.ymin += dy, t.ymax += dy;
+                           for (int k = 0; k < e.nexcl && k < 10; ++k) e.excl_min[k] += dx, e.excl_max[k] += dx;
+                         }
+                         return std::string();
+                       });
+}
+
+void scalingx_profiles(int& manual, std::vector<int>& selected, int& status, std::string& text) {
+  run_selection_dialog({154, 1416, 1417, {1418, 1419, 1420}, "scaling X"}, manual, selected, status, text,
+                       [](const std::vector<double>& v, const std::vector<int>& sel) { return scaling_apply(0, v, sel); });
+}
+
+void scalingy_profiles(int& manual, std::vector<int>& selected, int& status, std::string& text) {
+  run_selection_dialog({152, 1412, 1411, {1413, 1414, 1415}, "scaling Y"}, manual, selected, status, text,
+                       [](const std::vector<double>& v, const std::vector<int>& sel) { return scaling_apply(1, v, sel); });
+}
+
+void shift_profiles(int& status, std::string& text) {
+  constexpr int dlg = 143;
+  status = 1;
+  if (g.prf_loaded != 0) {
+    text = "Profile PRF in memory. Operation not permitted";
+    return;
+  }
+  gui::load_dialog(dlg);
+  gui::put_real(dlg, 1334, g.last_shift_x);
+  gui::put_real(dlg, 1336, g.last_shift_x);
+  gui::put_real(dlg, 1335, g.last_shift_y);
+  gui::put_real(dlg, 1337, g.last_shift_y);
+  const int b = gui::show_dialog(dlg, gui::show_mode::modal);
+  text = "Cancelled";
+  if (b == 1) {
+    const float nx = static_cast<float>(gui::get_real(dlg, 1334).value_or(g.last_shift_x));
+    const float ny = static_cast<float>(gui::get_real(dlg, 1335).value_or(g.last_shift_y));
+    for (int i = 0; i < g.number_of_profiles; ++i) {
+      const float k = static_cast<float>(i);
+      const float dx = (nx - g.last_shift_x) * k, dy = (ny - g.last_shift_y) * k;
+      typebas& t = g.bas[static_cast<std::size_t>(i)];
+      typeadd& e = g.add[static_cast<std::size_t>(i)];
+      for (int j = 0; j < t.npts && j < static_cast<int>(t.x.size()); ++j) t.x[j] += dx;
+      for (int j = 0; j < t.npts && j < static_cast<int>(t.y.size()); ++j) t.y[j] += dy;
+      for (int j = 0; j < e.nexcl && j < 10; ++j) e.excl_min[j] += dx, e.excl_max[j] += dx;
+      ranges_from_points(t);
+    }
+    g.last_shift_x = nx;
+    g.last_shift_y = ny;
+    status = 0;
+    text.clear();
+  }
+  gui::unload_dialog(dlg);
+}
+
+void normalize_profiles(int& status, std::string& text) {
+  constexpr int dlg = 146;
+  status = 1;
+  if (g.prf_loaded != 0) {
+    text = "Profile PRF in memory. Operation not permitted";
+    return;
+  }
+  if (g.profiles_uniform == 0) {
+    text = "Normalization impossible: non-uniform profiles";
+    return;
+  }
+  double sum = 0;
+  for (int i = 0; i < g.number_of_profiles; ++i) {
+    const float mon = g.bas[static_cast<std::size_t>(i)].monitor;
+    if (!(mon >= 1)) {
+      text = "Normalization impossible: some profile has no valid monitor";
+      return;
+    }
+    sum += mon;
+  }
+  double average = g.number_of_profiles > 0 ? sum / g.number_of_profiles : 1.0;
+  if (average < 1) average = 1;
+  gui::load_dialog(dlg);
+  gui::put_real(dlg, 1345, static_cast<float>(average));
+  gui::put_real(dlg, 1346, 0.0f);
+  const int b = gui::show_dialog(dlg, gui::show_mode::modal);
+  text = "Cancelled";
+  if (b == 1) {
+    double m = gui::get_real(dlg, 1346).value_or(0.0);
+    if (m < 1) m = average;
+    for (int i = 0; i < g.number_of_profiles; ++i) {
+      typebas& t = g.bas[static_cast<std::size_t>(i)];
+      const double mon = t.monitor;
+      for (int j = 0; j < t.npts && j < static_cast<int>(t.y.size()); ++j)
+        t.y[j] = static_cast<float>(m * static_cast<double>(t.y[j]) / mon);
+      float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
+      for (int j = 0; j < t.npts && j < static_cast<int>(t.y.size()); ++j) lo = std::min(lo, t.y[j]), hi = std::max(hi, t.y[j]);
+      t.ymin = lo, t.ymax = hi;
+      // The profile now holds counts of that monitor.
+      t.monitor = static_cast<float>(m);
+    }
+    status = 0;
+    text.clear();
+  }
+  gui::unload_dialog(dlg);
 }
 
 }  // namespace vexmira2006

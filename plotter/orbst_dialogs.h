@@ -22,4 +22,36 @@ void run_quorvel(int& status);
 // their own (a job name with blanks stays one; empty fields are left out).
 void run_zqpcyc(std::string& arguments, int& status, std::string& text, std::vector<std::string>* argv = nullptr);
 
+// THE EXCLUDED REGIONS
+// Dialog 121: the interval lo..hi (sorted) added to every profile ticked
+// that has fewer than ten regions (the others get a box and are skipped).
+// status 0 after OK; 1 with text "Cancelled", "ERROR: minimal X value >=
+// maximal X value" or "ERROR: No profile selected to add excluded region".
+void insert_exclreg(float lo, float hi, int& status, std::string& text);
+// Dialog 110: the tree of every profile's regions; Insert, Delete (one region
+// or all of one profile) and Delete all, each after a question; until Return.
+void admin_exclreg();
+// The tree of dialog 110 from the store: profile i is item 100 i, its region
+// j item 100 i + j (or one item "No excluded regions").
+void admin_exclreg_loadtree();
+
+// OFFSET, SCALING, SHIFT AND NORMALISATION
+// Dialogs 105, 154 and 152: the profiles chosen (PRF and MONO never) get
+// x + dx and y + dy, or the linear map that keeps the reference and sends the
+// present value to the new one (on X with the excluded regions, or on Y).
+// manual 1: the manual box was left ticked; the caller hands `selected` to
+// the mouse. status 0 done or handed on; 1 with text ("Cancelled" or why).
+// A scaling whose present value equals its reference is refused in the
+// dialog, which stays open.
+void offset_align_profiles(int& manual, std::vector<int>& selected, int& status, std::string& text);
+void scalingx_profiles(int& manual, std::vector<int>& selected, int& status, std::string& text);
+void scalingy_profiles(int& manual, std::vector<int>& selected, int& status, std::string& text);
+// Dialog 143: profile i moved by (new - last) (i - 1) on X, Y and regions;
+// refused with a refinement profile in the store.
+void shift_profiles(int& status, std::string& text);
+// Dialog 146: every profile's Y brought to one monitor (the average when the
+// field is below 1); each profile's monitor becomes that value, so a second
+// run to the same value changes nothing.
+void normalize_profiles(int& status, std::string& text);
+
 }  // namespace vexmira2006

@@ -8,10 +8,13 @@
 #include <string>
 
 #include "kit/draw/chart.h"
+#include "kit/draw/hardcopy.h"
 #include "kit/draw/raster.h"
 #include "kit/gui/gui.h"
 #include "plotter/orbst_initialize.h"
+#include "plotter/orbst_mousebehavior.h"
 #include "plotter/orbst_pending.h"
+#include "text/io_messages.h"
 
 namespace vexmira2006 {
 
@@ -173,7 +176,21 @@ std::vector<std::size_t> curve_line_points(std::span<const float> x, std::span<c
   std::vector<std::size_t> keep;
   if (n == 0) return keep;
   keep.reserve(std::min<std::size_t>(b - a + 1, 4 * static_cast<std::size_t>(std::max(m.width, 1)) + 16));
-  draw::column_run_indices(b - a + 1, [&](std::size_t k) { return draw::to_pixels(m, {x[a + k], y[a + k]}); }, keep);
+  // The points' pixels a block at a time (the thinning asks for each once, in order).
+  constexpr std::size_t block = 512;
+  double px[block], py[block];
+  std::size_t from = 0, to = 0;
+  const std::size_t count = b - a + 1;
+  draw::column_run_indices(
+      count,
+      [&](std::size_t k) {
+        if (k >= to) {
+          from = k, to = std::min(count, k + block);
+          draw::to_pixels(m, x.data() + a + from, y.data() + a + from, to - from, px, py);
+        }
+        return draw::point{px[k - from], py[k - from]};
+      },
+      keep);
   for (std::size_t& k : keep) k += a;
   return keep;
 }
@@ -194,16 +211,28 @@ std::vector<std::size_t> curve_marker_points(std::span<const float> x, std::span
     call = 1;
   }
   const float ylo = std::min(ymin, ymax), yhi = std::max(ymin, ymax);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (!(x[k] >= xmin && x[k] <= xmax && y[k] >= ylo && y[k] <= yhi)) continue;
-    const draw::point p = draw::to_pixels(m, {x[k], y[k]});
-    const int px = std::clamp(static_cast<int>(std::floor(p.x)), 0, w - 1);
-    const int py = std::clamp(static_cast<int>(std::floor(p.y)), 0, h - 1);
-    // Column by column: a pattern's points go along x, so their cells stay close.
-    const std::size_t cell = static_cast<std::size_t>(px) * static_cast<std::size_t>(h) + static_cast<std::size_t>(py);
-    if (stamp[cell] == call) continue;
-    stamp[cell] = call;
-    keep.push_back(k);
+  std::uint32_t* seen = stamp.data();
+  const std::uint32_t now = call;
+  // The pixel of p: floor(p) clamped to 0..last. Clamping first and then
+  // truncating gives the same for every finite p (below 0 both give 0).
+  const double xlast = w - 1, ylast = h - 1;
+  constexpr std::size_t block = 512;
+  double dx[block], dy[block];
+  for (std::size_t k0 = 0; k0 < n; k0 += block) {
+    const std::size_t nb = std::min(block, n - k0);
+    draw::to_pixels(m, x.data() + k0, y.data() + k0, nb, dx, dy);
+    for (std::size_t j = 0; j < nb; ++j) {
+      const std::size_t k = k0 + j;
+      if (!(x[k] >= xmin && x[k] <= xmax && y[k] >= ylo && y[k] <= yhi)) continue;
+      if (!std::isfinite(dx[j]) || !std::isfinite(dy[j])) continue;  // a mapping of no width
+      const int px = static_cast<int>(std::clamp(dx[j], 0.0, xlast));
+      const int py = static_cast<int>(std::clamp(dy[j], 0.0, ylast));
+      // Column by column: a pattern's points go along x, so their cells stay close.
+      const std::size_t cell = static_cast<std::size_t>(px) * static_cast<std::size_t>(h) + static_cast<std::size_t>(py);
+      if (seen[cell] == now) continue;
+      seen[cell] = now;
+      keep.push_back(k);
+    }
   }
   return keep;
 }
@@ -403,6 +432,7 @@ void exclregallocate(int profile, int k, float xmin, float xmax, int& empty) {
 
 void plot_graph2d(int n, float xmin, float xmax, float ymin, float ymax) {
   if (!begin_picture(g.frame_background)) return;
+  forget_reflection_lookup();
   g.drawn_xmin = xmin, g.drawn_xmax = xmax, g.drawn_ymin = ymin, g.drawn_ymax = ymax;
   if (!(xmin < xmax) || !(ymin < ymax) || !std::isfinite(xmax - xmin) || !std::isfinite(ymax - ymin)) {
     // A flat or empty window: the frame alone (a single flat profile).
@@ -670,6 +700,90 @@ void calcfocus() {
     if (g.show_difference != 0) win_ymin = g.prf_ybottom;
     else if (g.show_reflections != 0 && g.n_phases_prf >= 1) win_ymin = g.ydif_base + g.refl_tick_low[std::min(g.n_phases_prf, 16) - 1];
   }
+}
+
+// ==== PRINTING AND EXPORT ====
+
+namespace {
+
+namespace hardcopy = kit::hardcopy;
+
+// The redraw and the stamp on a hard copy of file `name`; the screen's
+// picture is drawn again afterwards (the redraw went to the page, so the
+// off-screen picture must be made anew for the next repaint).
+void hard_copy(hardcopy::driver d, const std::string& name) {
+  if (!hardcopy::begin(d, name)) {
+    error_message(hardcopy::message());
+    return;
+  }
+  plot_redraw();
+  plot_stamp();
+  if (!hardcopy::end()) error_message(hardcopy::message());
+  plot_redraw();
+}
+
+}  // namespace
+
+void plot_stamp() {
+  draw::clip(false);
+  draw::area(0, 0, 1, 1);
+  const float x1 = g.gr_units[0], y1 = g.gr_units[1], x2 = g.gr_units[2], y2 = g.gr_units[3];
+  draw::units(x1, y1, x2, y2);
+  draw::colour(draw::colour_of(0, 0, 255));
+  draw::text_style s;
+  s.family = 101;
+  s.width = 0.006;
+  s.height = 0.015;
+  s.justify = 'R';
+  draw::font(s);
+  draw::text({x2 - 0.01f * (x2 - x1), y1 + 0.02f * (y2 - y1)},
+             std::string(g.program_name.trimmed()) + " " + std::string(g.version_text.trimmed()));
+  draw::font(draw::text_style{});
+}
+
+void print_graph() {
+  const std::string_view os = g.os_name.trimmed();
+  if (os != "UNIX" && os != "WIND") {
+    error_message("Error detecting the Operating System");
+    return;
+  }
+  // Both print to a PostScript file here (the printer driver takes files).
+  const hardcopy::driver d = os == "UNIX" ? hardcopy::driver::postscript : hardcopy::driver::printer;
+  const std::optional<std::string> name = hardcopy::options_dialog(d, "filename.ps");
+  if (!name) return;   // cancelled, or "Incorrect Filename" shown
+  hard_copy(d, *name);
+}
+
+void exporttofile() {
+  constexpr int dlg = 122;
+  gui::load_dialog(dlg);
+  if (g.os_name.trimmed() == "UNIX") gui::put_state(dlg, 1285, gui::field_state::disabled);
+  const int b = gui::show_dialog(dlg, gui::show_mode::modal);
+  if (b != 1) {
+    gui::unload_dialog(dlg);
+    return;
+  }
+  const int choice = gui::get_radio(dlg, 1020);
+  gui::unload_dialog(dlg);
+  hardcopy::driver d;
+  switch (choice) {
+    case 1020: d = hardcopy::driver::postscript; break;
+    case 1021: d = hardcopy::driver::svg; break;
+    case 1022: d = hardcopy::driver::bitmap; break;
+    case 1023: d = hardcopy::driver::dxf; break;
+    case 1024: d = hardcopy::driver::cgm; break;
+    case 1285: d = hardcopy::driver::metafile; break;
+    default: return;
+  }
+  if (d == hardcopy::driver::dxf || d == hardcopy::driver::cgm || d == hardcopy::driver::metafile) {
+    // No writer of these here: the kit's refusal, before any file is asked for.
+    if (!hardcopy::begin(d, "filename")) error_message(hardcopy::message());
+    else hardcopy::cancel();
+    return;
+  }
+  const std::optional<std::string> name = hardcopy::options_dialog(d, "filename");
+  if (!name) return;
+  hard_copy(d, *name);
 }
 
 }  // namespace vexmira2006

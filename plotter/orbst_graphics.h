@@ -47,6 +47,15 @@ void graph_circle(float x, float y, float r);
 // The Y window fitted to the points inside the X window (the caller redraws).
 void calcfocus();
 
+// PRINTING AND EXPORT
+// The current picture as plot_redraw draws it, with the stamp, into a
+// PostScript file (File > Print) or a graphics file of the format chosen in
+// dialog 122 (File > Save graphic into file); the screen keeps its picture.
+void print_graph();
+void exporttofile();
+// The program's name and version at the lower right of the current target.
+void plot_stamp();
+
 // THE THINNING OF LONG CURVES (also for tests and the benchmark)
 // The indices of the points of a curve that draw the same picture: for lines
 // the column runs of the points in pixels between the first point before the

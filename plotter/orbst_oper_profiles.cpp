@@ -117,4 +117,15 @@ int next_profile_number(std::string& message) {
   }
   return orbst_param_global.number_of_profiles + 1;
 }
+void sort_by_increasing_order(std::span<float> x, std::span<float> y, std::vector<float>* z) {
+  const std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (x[j] < x[i]) {
+        std::swap(x[i], x[j]);
+        std::swap(y[i], y[j]);
+        if (z != nullptr && j < z->size()) std::swap((*z)[i], (*z)[j]);
+      }
+}
+
 }  // namespace vexmira2006

@@ -3,6 +3,7 @@
 #pragma once
 #include <span>
 #include <string>
+#include <vector>
 
 #include "plotter/orbst_param_global.h"  // typebas, typeadd and the store
 
@@ -26,6 +27,10 @@ void resize_typebas(typebas& rec);
 // is that of the stable exchange sort (equal keys keep their order; a NaN key
 // is never passed by any profile), reached by moving each record once.
 void sorting_types(int order, std::span<float> keys);
+// Entries by increasing x with the plain exchange sort (each later entry of
+// smaller x exchanged with the current one; equal x may change order), y and
+// z (when given) moved alike.
+void sort_by_increasing_order(std::span<float> x, std::span<float> y, std::vector<float>* z = nullptr);
 
 }  // namespace vexmira2006
 

@@ -8,16 +8,9 @@ namespace vexmira2006 {
 void command_not_implemented() { error_message(not_yet); }
 
 
-void mousemovement_normal() {}
-void mousemovement_dragplot() {}
-void mousemovement_selexclreg() {}
-void mousemovement_offsetalign() {}
-void mousemovement_scalingy() {}
-void mousemovement_scalingx() {}
 void mousemovement_graph2dcontour() {}
 void mousemovement_graph3d() {}
 
-void ihand_winqvprf() {}
 void ihand_winhklgen() {}
 
 }  // namespace vexmira2006

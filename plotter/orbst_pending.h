@@ -14,18 +14,11 @@ inline constexpr const char* not_yet = "Command not yet implemented";
 // The error box with not_yet.
 void command_not_implemented();
 
-// The mouse in the main window: nothing is done yet with it.
-void mousemovement_normal();
-void mousemovement_dragplot();
-void mousemovement_selexclreg();
-void mousemovement_offsetalign();
-void mousemovement_scalingy();
-void mousemovement_scalingx();
+// The mouse in the contour and 3D views: nothing is done yet with it.
 void mousemovement_graph2dcontour();
 void mousemovement_graph3d();
 
-// Messages of the windows of later work (quick view, hkl generator).
-void ihand_winqvprf();
+// Messages of the windows of later work (the hkl generator).
 void ihand_winhklgen();
 
 }  // namespace vexmira2006

@@ -12,8 +12,10 @@
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_initialize.h"
 #include "plotter/orbst_io_files.h"
+#include "plotter/orbst_mousebehavior.h"
 #include "plotter/orbst_oper_profiles.h"
 #include "plotter/orbst_pending.h"
+#include "plotter/orbst_win_qvprf.h"
 #include "plotter/orbst_xspace.h"
 #include "text/io_messages.h"
 
@@ -31,10 +33,10 @@ std::string sep() { return g.path_separator.blank() ? std::string("/") : std::st
 // nothing changes.
 const std::set<int>& pending_commands() {
   static const std::set<int> s = {
-      40044, 40030, 40169, 40122,                                                     // file commands
+      40169,                                                                          // file commands
       40028, 40031, 40125, 40022,                                                     // 3D and contour views
-      40141, 40149, 40124, 40115, 40026, 40023, 40025, 40037,                         // profile dialogs
-      40151, 40034, 40158, 40033,                                                     // regions, playing, preferences
+      40023, 40025, 40037,                                                            // profile dialogs
+      40158, 40033,                                                                   // playing, preferences
       40100, 40101, 40162, 40123, 40163, 40020, 40090, 40150, 40092, 40159,           // treatments, searches
       40010, 40098, 40177, 40002,                                                     // point files
       40154};                                                                         // hkl generator
@@ -201,6 +203,26 @@ void run_cyclic_command() {
     error_message(kit::front_end::not_installed_text(argv[0], r.error) + " (setting refinement_program)");
 }
 
+// Shows a command's refusal unless the user cancelled.
+void show_failure(int status, const std::string& text) {
+  if (status != 0 && std::string(trim_right(text)) != "Cancelled") error_message(text);
+}
+
+// Offset/Align, Scaling X and Scaling Y: the dialog, then either done or the
+// chosen profiles handed to the mouse.
+void profile_dialog(void (*dialog)(int&, std::vector<int>&, int&, std::string&), int mode, const char* prompt) {
+  int manual = 0, status = 1;
+  std::string text;
+  g.selection.assign(static_cast<std::size_t>(g.number_of_profiles), 0);
+  dialog(manual, g.selection, status, text);
+  show_failure(status, text);
+  if (status == 0 && manual == 1) {
+    g.move_mode = mode;
+    if (prompt != nullptr) gui::status_text(0, 1, prompt);
+  }
+  redraw();
+}
+
 void command(int cmd) {
   if (pending_commands().count(cmd) != 0) {
     command_not_implemented();
@@ -221,6 +243,9 @@ void command(int cmd) {
     case 40157: open_chosen("Input RawData File (*.8R5)|*.8r5|", "Select RawData file to open", open_rawdata_file); break;
     case 40009: save_buf_file(); break;
     case 40005: shutdown_sequence(); break;
+    case 40044: exporttofile(); break;
+    case 40122: print_graph(); break;
+    case 40030: gui::command_enable(40030, false); quickview_prf(); g.qv_open = 1; break;
     case 40179: break;
     // Plot
     case 40021: calcfocus(); redraw(); break;
@@ -240,8 +265,30 @@ void command(int cmd) {
     case 40088: { int c = 0; change_alldtt1dtt2(c); break; }
     // Profiles
     case 40102: copy_profile(); break;
+    case 40149: profile_dialog(offset_align_profiles, 3, nullptr); break;
+    case 40124: profile_dialog(scalingx_profiles, 5, "Select pivot reference point to scaling X"); break;
+    case 40115: profile_dialog(scalingy_profiles, 4, "Select pivot reference point to scaling Y"); break;
+    case 40141: case 40026: {
+      int status = 1;
+      std::string text;
+      if (cmd == 40141) shift_profiles(status, text);
+      else normalize_profiles(status, text);
+      show_failure(status, text);
+      if (status == 0) remake();
+      break;
+    }
     // Options
     case 40110: g.move_mode = 2; gui::command_enable(40110, false); break;
+    case 40151: {
+      int status = 1;
+      std::string text;
+      insert_exclreg(0, 0, status, text);
+      show_failure(status, text);
+      if (status == 0 && g.exclreg_ignore_sides != 0) remake();
+      else if (status == 0) redraw();
+      break;
+    }
+    case 40034: admin_exclreg(); remake(); break;
     // Calculations: the tools' states
     case 40095: init_prof_fitting(); set_mode_calculation(1); redraw(); break;
     case 40099: set_mode_calculation(0); set_mode_single(); redraw(); break;
@@ -418,10 +465,10 @@ void ihand_winroot() {
           case 0: mousemovement_normal(); break;
           case 1: mousemovement_dragplot(); break;
           case 2: mousemovement_selexclreg(); break;
-          case 3: mousemovement_offsetalign(); break;
-          case 4: mousemovement_scalingy(); break;
-          case 5: mousemovement_scalingx(); break;
-          default: break;
+          case 3: mousemovement_offsetalign(g.selection); break;
+          case 4: mousemovement_scalingy(g.selection); break;
+          case 5: mousemovement_scalingx(g.selection); break;
+          default: stop_program("Fault: /orbst_win_root/Ihand_WinRoot/17 Unknown MoveMode ");
         }
       } else if (mode == "calculation") {
         mousemovement_normal();

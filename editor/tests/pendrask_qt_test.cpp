@@ -347,3 +347,78 @@ TEST(pendrask_qt_layout, the_refinement_dialogs_keep_the_kits_layout_rules) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example's Constraints dialog on its atomic tab (x and y of rutile's O
+// share a parameter) and its Restraints dialog, shown filled, their pictures kept in
+// pictures/ beside the test.
+TEST(pendrask_qt, the_constraints_and_restraints_dialogs_of_a_job_leave_their_pictures) {
+  kit::qt::install(g_argc, g_argv);
+  namespace fs = std::filesystem;
+  const fs::path example = fs::path(PENDRASK_EXAMPLE_DIR);
+  const fs::path dir = fs::temp_directory_path() / ("pendrask_qt_constraints_" + std::to_string(::getpid()));
+  const fs::path pictures = fs::current_path() / "pictures";
+  fs::create_directories(dir);
+  fs::create_directories(pictures);
+  for (const char* f : {"rutile.pcr", "rutile_xray.dat", "rutile_neutron.dat"})
+    fs::copy_file(example / f, dir / f, fs::copy_options::overwrite_existing);
+  const std::string home = kit::os::cwd();
+  kit::os::change_dir(dir.string());
+  kit::os::set_env("HOME", dir.string());
+  namespace gui = kit::gui;
+  const auto is_shown = [](int d) { return gui::dialog(d) && gui::dialog(d)->shown; };
+  int stage = 0, polls = 0;
+  bool constraints_shot = false, restraints_shot = false;
+  std::size_t profile_items = 0;
+  std::function<void()> step = [&] {
+    ++polls;
+    if (stage == 0 && kit::qt::window_widget(0)) {
+      gui::user_button(181, 1457);
+      stage = 1;
+    } else if (stage == 1 && is_shown(129)) {
+      gui::put_tab(129, 1443, 285);
+      QApplication::processEvents();
+      profile_items = gui::dialog(285)->find(1448)->tree.size();
+      constraints_shot = kit::qt::save_dialog_picture(129, (pictures / "pendrask_constraints.png").string());
+      gui::user_button(129, 2);
+      stage = 2;
+    } else if (stage == 2 && !is_shown(129)) {
+      gui::user_button(181, 1006);
+      stage = 3;
+    } else if (stage == 3 && is_shown(139)) {
+      QApplication::processEvents();
+      restraints_shot = kit::qt::save_dialog_picture(139, (pictures / "pendrask_restraints.png").string());
+      gui::user_button(139, 2);
+      stage = 4;
+    } else if ((stage == 4 && !is_shown(139)) || polls > 3000) {
+      gui::user_command(0, 40005);
+      stage = 5;
+    }
+    if (stage < 5) QTimer::singleShot(5, step);
+  };
+  QTimer::singleShot(0, step);
+  EXPECT_EQ(pendrask::pendrask_program({"rutile.pcr"}), 0);
+  EXPECT_EQ(stage, 5);
+  EXPECT_EQ(profile_items, 2u);  // y follows x: one relation with its member
+  EXPECT_TRUE(constraints_shot);
+  EXPECT_TRUE(restraints_shot);
+  EXPECT_GT(fs::file_size(pictures / "pendrask_constraints.png"), 1000u);
+  EXPECT_GT(fs::file_size(pictures / "pendrask_restraints.png"), 1000u);
+  kit::os::change_dir(home);
+  fs::remove_all(dir);
+  kit::qt::uninstall();
+}
+
+// The constraint, restraint and phase list dialogs under the kit's layout rules on 1280 x 1024.
+TEST(pendrask_qt_layout, the_constraint_and_restraint_dialogs_keep_the_kits_layout_rules) {
+  kit::qt::install(g_argc, g_argv);
+  ASSERT_TRUE(kit::gui::start(pendrask_resources())) << kit::gui::start_error();
+  for (int id : {129, 246, 199}) kit::qt_layout::check_dialog(id, true, true);
+  // These scroll there: grids of 48 to 100 rows.
+  for (int id : {170, 172, 139}) kit::qt_layout::check_dialog(id, true, false);
+  kit::gui::stop();
+  kit::qt::uninstall();
+}
+
+}  // namespace

@@ -346,7 +346,13 @@ TEST_F(refinement_dialog, every_button_opens_its_dialog_for_its_pattern_or_phase
        },
        {}},
       {"Prop. Vectors of phase 10",
-       [&](script& s) { s.tab(dlg, phase_tabs, phase_tab(10)).button(phase_tab(10), 1273).answer(1, not_built); }, {not_built}},
+       [&](script& s) {
+         s.tab(dlg, phase_tabs, phase_tab(10))
+             .button(phase_tab(10), 1273)
+             .then([] { EXPECT_EQ(gui::dialog(170)->title, "Propagation vectors: Phase 10  "); })
+             .button(170, 2);
+       },
+       {}},
       {"Profile of phase 10, pattern 2",
        [&](script& s) {
          s.tab(dlg, phase_tabs, phase_tab(10))
@@ -368,8 +374,22 @@ TEST_F(refinement_dialog, every_button_opens_its_dialog_for_its_pattern_or_phase
        },
        {}},
       {"Micro-Structure", [&](script& s) { s.tab(dlg, phase_tabs, phase_tab(8)).button(phase_tab(8), 1346).answer(1, not_built); }, {not_built}},
-      {"HKL Shifts", [&](script& s) { s.tab(dlg, phase_tabs, phase_tab(8)).button(phase_tab(8), 1383).answer(1, not_built); }, {not_built}},
-      {"Further Parameters", [&](script& s) { s.tab(dlg, phase_tabs, phase_tab(8)).button(phase_tab(8), 1396).answer(1, not_built); }, {not_built}},
+      {"HKL Shifts",
+       [&](script& s) {
+         s.tab(dlg, phase_tabs, phase_tab(8))
+             .button(phase_tab(8), 1383)
+             .then([] { EXPECT_EQ(gui::dialog(199)->title.substr(0, 31), "HKL Shifts: Phase  8   Pattern "); })
+             .button(199, 2);
+       },
+       {}},
+      {"Further Parameters",
+       [&](script& s) {
+         s.tab(dlg, phase_tabs, phase_tab(8))
+             .button(phase_tab(8), 1396)
+             .then([] { EXPECT_EQ(gui::dialog(172)->title.substr(0, 38), "Futher Parameters: Phase  8   Pattern "); })
+             .button(172, 2);
+       },
+       {}},
       {"help", [](script& s) { s.then([] { gui::user_button(dlg, 9); }); }, {}},
   };
   for (const row& r : rows) {

@@ -179,6 +179,10 @@ TEST_F(shell, the_job_buttons_and_the_imports_show_that_their_dialogs_are_not_bu
       s.button(181, b).button(101, 2);
     else if (b == pendrask::btn_refinement)
       s.button(181, b).button(104, 2);
+    else if (b == pendrask::btn_constraints)
+      s.button(181, b).answer(1, "Nor refinable parameters were found!");  // the job refines nothing
+    else if (b == pendrask::btn_restraints)
+      s.button(181, b).button(139, 2);
     else
       s.button(181, b).answer(1, "This dialog is not built yet");
   // The imports: the conversion (its chooser cancelled: no template after

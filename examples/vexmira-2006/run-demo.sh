@@ -5,7 +5,9 @@
 # the store and drawn in the 2D graph, kept as graph.png; then a generated
 # two-phase profile file opened by File > Open Rietveld/profile file
 # (prf.png), and a list file of two generated X Y scans read as
-# File > Open Buffer file reads it (buf.png).
+# File > Open Buffer file reads it (buf.png); last the profile file again,
+# zoomed by a drag of the mouse (zoom.png), and that view printed to
+# PostScript and saved as SVG with the program's stamp (zoom.ps, zoom.svg).
 set -euo pipefail
 bin=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,4 +22,5 @@ cp "$here/qelvo040.set" "$dir/suite/"
 /usr/bin/python3 "$here/../../plotter/tests/prf_generator.py" "$dir" --example
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
 (cd "$dir" && QUORVEL="$dir/suite" "$bin/vexmira2006_shot" "$dir/start.png" "$data" "$dir/graph.png" \
-  "$dir/example.prf" "$dir/prf.png" "$dir/scans.buf" "$dir/buf.png")
+  "$dir/example.prf" "$dir/prf.png" "$dir/scans.buf" "$dir/buf.png" \
+  "$dir/zoom.png" "$dir/zoom.ps" "$dir/zoom.svg")

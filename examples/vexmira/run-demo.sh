@@ -21,9 +21,8 @@ grep -m1 "graphic tool" "$out/vexmira/vexmira.log"
 (cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_plot_shot" "$here/si_demo.xys" \
    "$out/vexmira/plot.png" "$out/vexmira/plot.ps" "$out/vexmira/zoom.png")
 (cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_treatment_shot" "$here/si_demo.xys" "$out/vexmira/treated.png")
-# A Rietveld profile: a layout-3 .prf of two phases written by
-# plotter_classic/tools/gen_prf_fixtures.py (random values), read and drawn
-# with the difference curve, one row of reflection ticks a phase and the
-# (hkl) labels: profile.png.
-/usr/bin/python3 "$here/../../plotter_classic/tools/gen_prf_fixtures.py" "$out/vexmira/prf"
-(cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_profile_shot" "$out/vexmira/prf/layout3.prf" "$out/vexmira/profile.png")
+# A Rietveld profile: si_refined.prf (written by tools/gen_vexmira_demo_profile.py:
+# a calculated pattern of silicon with Cu K-alpha1 and K-alpha2 in the .prf
+# layout 3 of a refinement program), read and drawn with the difference curve,
+# one row of reflection ticks and the (hkl) labels: profile.png.
+(cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_profile_shot" "$here/si_refined.prf" "$out/vexmira/profile.png")

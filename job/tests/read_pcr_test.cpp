@@ -271,6 +271,26 @@ const std::vector<layout_case>& layout_cases() {
          job.pattern(1).Npr = 0;  // single-crystal jobs hold no profile function
        },
        [] { EXPECT_EQ(job.Cry, 1); }},
+      {"no background profile under MORE 2 and 3: the blank codes record is read as such", 3, "no profiles",
+       [] {
+         job.pattern(1).MORE = 2;
+         job.pattern(1).n_bkg_profiles = 0;
+         job.pattern(2).MORE = 3;
+         job.pattern(2).n_bkg_profiles = 0;
+         job.pattern(2).value(12) = 0.75f;
+         job.pattern(3).MORE = 2;
+         job.pattern(3).n_bkg_profiles = 1;
+         job.pattern(3).value(213) = 2.5f;
+         job.pattern(3).code(213) = 41.0f;
+       },
+       [] {
+         EXPECT_EQ(job.pattern(1).n_bkg_profiles, 0);
+         EXPECT_EQ(job.pattern(2).n_bkg_profiles, 0);
+         EXPECT_EQ(job.pattern(2).value(12), 0.75f);
+         EXPECT_EQ(job.pattern(3).n_bkg_profiles, 1);
+         EXPECT_EQ(job.pattern(3).value(213), 2.5f);
+         EXPECT_EQ(job.pattern(3).code(213), 41.0f);
+       }},
   };
   return cases;
 }

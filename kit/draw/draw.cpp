@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <emmintrin.h>
 #include <map>
 
 #include "kit/draw/raster.h"
@@ -473,19 +474,36 @@ void markers(std::span<const point> at, int kind, double size) {
     const point u = from_pixels(t->m, e.x, e.y);
     unit_user.push_back({u.x - origin.x, u.y - origin.y});
   }
-  p.user.reserve(unit.size() * at.size());
-  p.device.reserve(unit.size() * at.size());
-  p.rings.reserve(at.size());
+  // Kept as the centres and the one outline (expanded() lays them out).
+  p.user.reserve(at.size());
+  p.device.reserve(at.size());
   for (const point& q : at) {
     const point c = to_pixels(t->m, q);
-    const point cu = from_pixels(t->m, c.x, c.y);
-    for (std::size_t k = 0; k < unit.size(); ++k) {
-      p.device.push_back({c.x + unit[k].x, c.y + unit[k].y});
-      p.user.push_back({cu.x + unit_user[k].x, cu.y + unit_user[k].y});
-    }
-    p.rings.push_back(static_cast<int>(unit.size()));
+    p.device.push_back(c);
+    p.user.push_back(from_pixels(t->m, c.x, c.y));
   }
+  p.rings.assign(at.size(), static_cast<int>(unit.size()));
+  p.stamp = unit;
+  p.stamp_user = std::move(unit_user);
   emit(*t, std::move(p));
+}
+
+primitive expanded(const primitive& p) {
+  if (!is_marker_batch(p)) return p;
+  primitive e = p;
+  e.stamp.clear();
+  e.stamp_user.clear();
+  e.device.clear();
+  e.user.clear();
+  const std::size_t k = p.stamp.size();
+  e.device.reserve(k * p.device.size());
+  e.user.reserve(k * p.user.size());
+  for (const point& c : p.device)
+    for (const point& o : p.stamp) e.device.push_back({c.x + o.x, c.y + o.y});
+  if (p.stamp_user.size() == k)
+    for (const point& c : p.user)
+      for (const point& o : p.stamp_user) e.user.push_back({c.x + o.x, c.y + o.y});
+  return e;
 }
 
 // TEXT
@@ -605,6 +623,31 @@ void rubber_band(int win, int x1, int y1, int x2, int y2) {
   if (keep_id >= 0 && keep_sel.kind == target_kind::window) push_pointer_units(keep_sel, s.targets[keep_id].m);
 }
 
+// POSITIONS IN BULK
+
+void to_pixels(const mapping& m, const float* x, const float* y, std::size_t n, double* px, double* py) {
+  const double dux = m.ux2 - m.ux1, dax = m.ax2 - m.ax1, duy = m.uy2 - m.uy1, day = m.ay2 - m.ay1;
+  const double w = m.width, h = m.height, top = 1 - m.ay2;
+  const bool up = m.sense == axis::up;
+  std::size_t i = 0;
+  const __m128d ux1 = _mm_set1_pd(m.ux1), uy1 = _mm_set1_pd(m.uy1), ax1 = _mm_set1_pd(m.ax1), ay1 = _mm_set1_pd(m.ay1);
+  const __m128d vdux = _mm_set1_pd(dux), vdax = _mm_set1_pd(dax), vduy = _mm_set1_pd(duy), vday = _mm_set1_pd(day);
+  const __m128d vw = _mm_set1_pd(w), vh = _mm_set1_pd(h), one = _mm_set1_pd(1), vtop = _mm_set1_pd(top);
+  for (; i + 2 <= n; i += 2) {
+    const __m128d ux = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + i))));
+    const __m128d uy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + i))));
+    const __m128d fx = _mm_add_pd(ax1, _mm_mul_pd(_mm_div_pd(_mm_sub_pd(ux, ux1), vdux), vdax));
+    const __m128d ty = _mm_mul_pd(_mm_div_pd(_mm_sub_pd(uy, uy1), vduy), vday);
+    const __m128d fy = up ? _mm_sub_pd(one, _mm_add_pd(ay1, ty)) : _mm_add_pd(vtop, ty);
+    _mm_storeu_pd(px + i, _mm_mul_pd(fx, vw));
+    _mm_storeu_pd(py + i, _mm_mul_pd(fy, vh));
+  }
+  for (; i < n; ++i) {
+    const point p = to_pixels(m, {x[i], y[i]});
+    px[i] = p.x, py[i] = p.y;
+  }
+}
+
 // BITMAPS
 
 int bitmap_create(int w, int h) {
@@ -668,6 +711,15 @@ void bitmap_put(int bmp, target dest, int px, int py) {
     if (same_units) continue;
     for (point& q : p.device) q.x += px, q.y += py;
     for (std::size_t i = 0; i < p.user.size() && i < p.device.size(); ++i) p.user[i] = from_pixels(d.m, p.device[i].x, p.device[i].y);
+    if (is_marker_batch(p)) {
+      // The outline about a centre in the destination's units.
+      const point origin = from_pixels(d.m, 0, 0);
+      p.stamp_user.resize(p.stamp.size());
+      for (std::size_t i = 0; i < p.stamp.size(); ++i) {
+        const point u = from_pixels(d.m, p.stamp[i].x, p.stamp[i].y);
+        p.stamp_user[i] = {u.x - origin.x, u.y - origin.y};
+      }
+    }
   }
   current_raster().changed(to);
 }
@@ -716,11 +768,20 @@ std::vector<const primitive*> display_list::lines_of(rgb c) const {
 box display_list::bounds() const {
   box b{1, 1, 0, 0};
   bool any = false;
-  for (const auto& p : items)
-    for (const auto& q : p.device) {
-      if (!any) b = {q.x, q.y, q.x, q.y}, any = true;
-      b.x1 = std::min(b.x1, q.x), b.y1 = std::min(b.y1, q.y), b.x2 = std::max(b.x2, q.x), b.y2 = std::max(b.y2, q.y);
+  for (const auto& p : items) {
+    // A batch of markers: its centres widened by the outline's extent.
+    double ox1 = 0, oy1 = 0, ox2 = 0, oy2 = 0;
+    for (std::size_t i = 0; i < p.stamp.size(); ++i) {
+      const point& o = p.stamp[i];
+      if (i == 0) ox1 = ox2 = o.x, oy1 = oy2 = o.y;
+      ox1 = std::min(ox1, o.x), oy1 = std::min(oy1, o.y), ox2 = std::max(ox2, o.x), oy2 = std::max(oy2, o.y);
     }
+    for (const auto& q : p.device) {
+      const double x1 = q.x + ox1, y1 = q.y + oy1, x2 = q.x + ox2, y2 = q.y + oy2;
+      if (!any) b = {x1, y1, x2, y2}, any = true;
+      b.x1 = std::min(b.x1, x1), b.y1 = std::min(b.y1, y1), b.x2 = std::max(b.x2, x2), b.y2 = std::max(b.y2, y2);
+    }
+  }
   return b;
 }
 box display_list::bounds(prim_kind k) const {

@@ -94,6 +94,10 @@ inline point to_pixels(const mapping& m, point u) {
     fy_top = (1 - m.ay2) + (u.y - m.uy1) / (m.uy2 - m.uy1) * (m.ay2 - m.ay1);
   return {fx * m.width, fy_top * m.height};
 }
+// to_pixels of n points (x[i], y[i]) at once, two at a time: the same
+// operations in the same order, so every pixel position has the same bits as
+// to_pixels(m, {x[i], y[i]}) gives; px and py take n values.
+void to_pixels(const mapping& m, const float* x, const float* y, std::size_t n, double* px, double* py);
 inline point from_pixels(const mapping& m, double px, double py) {
   const double w = m.width > 1 ? m.width : 1, h = m.height > 1 ? m.height : 1;
   const double fx = px / w, fy_top = py / h;
@@ -255,8 +259,17 @@ struct primitive {
   std::vector<int> rings;               // polygons: the points of each ring, when several
   box clip{1, 1, 0, 0};                 // pixels; empty: none
   std::shared_ptr<const image> pixels;  // pictures: the pixels put (device: upper left, lower right)
+  // A batch of markers (markers()) is kept as its centres and one outline:
+  // device and user hold the centres, stamp the outline's points in pixels
+  // about a centre and stamp_user the same in user units; rings holds the
+  // outline's size once a marker. Empty for everything else.
+  std::vector<point> stamp, stamp_user;
   bool operator==(const primitive&) const = default;
 };
+inline bool is_marker_batch(const primitive& p) { return !p.stamp.empty(); }
+// A batch of markers with each outline laid out in full (device and user:
+// ring after ring, as a polygon of several rings); anything else as it is.
+primitive expanded(const primitive& p);
 struct display_list {
   std::vector<primitive> items;
   std::vector<std::string> texts() const;          // every text drawn, in order

@@ -187,7 +187,9 @@ std::string postscript(const draw::display_list& list, int w, int h, bool light)
     if (close) o += "closepath\n";
   };
   std::map<std::string, bool> fonts;
-  for (const auto& p : list.items) {
+  for (const auto& item : list.items) {
+    const draw::primitive laid = draw::is_marker_batch(item) ? draw::expanded(item) : draw::primitive{};
+    const draw::primitive& p = draw::is_marker_batch(item) ? laid : item;
     const auto& d = p.device;
     if (d.empty()) continue;
     o += "gsave\n";
@@ -334,7 +336,9 @@ std::string svg(const draw::display_list& list, int w, int h, bool light) {
     const std::string d = dashes(p.line_dash);
     if (!d.empty()) body += " stroke-dasharray=\"" + d + "\"";
   };
-  for (const auto& p : list.items) {
+  for (const auto& item : list.items) {
+    const draw::primitive laid = draw::is_marker_batch(item) ? draw::expanded(item) : draw::primitive{};
+    const draw::primitive& p = draw::is_marker_batch(item) ? laid : item;
     const auto& d = p.device;
     if (d.empty()) continue;
     const std::string clip = clip_of(p.clip);

@@ -65,13 +65,16 @@ void column_run_indices(std::size_t n, At&& at, std::vector<std::size_t>& out) {
   point first = at(std::size_t{0});
   while (i < n) {
     const double col = std::floor(first.x);
+    // floor(v) == col is col <= v < col + 1 while col + 1 is exact.
+    const bool finite = std::abs(col) < 0x1p52;
+    const double col_end = col + 1;
     std::size_t j = i, lo = i, hi = i;
     double ylo = first.y, yhi = first.y;
     point next{};
     bool more = false;
     while (j + 1 < n) {
       next = at(j + 1);
-      if (std::floor(next.x) != col) {
+      if (finite ? !(next.x >= col && next.x < col_end) : std::floor(next.x) != col) {
         more = true;
         break;
       }
@@ -102,6 +105,11 @@ void scan_fill(std::uint32_t* pixels, int w, int h, std::size_t stride, const po
 // sixteenth of a pixel of where it lies.
 void fill_rings(std::uint32_t* pixels, int w, int h, std::size_t stride, const point* d, std::span<const int> rings,
                 int x1, int y1, int x2, int y2, std::uint32_t value);
+
+// Fills a batch of markers (is_marker_batch: the outline about each centre)
+// pixel for pixel as fill_rings fills the same batch laid out in full.
+void fill_markers(std::uint32_t* pixels, int w, int h, std::size_t stride, std::span<const point> centres,
+                  std::span<const point> outline, int x1, int y1, int x2, int y2, std::uint32_t value);
 
 // nullptr: the kit's own raster. The caller keeps r alive; installing moves no
 // pixels (install before drawing).

@@ -34,6 +34,14 @@ class soft_raster : public raster {
       cx1_ = std::max(0, static_cast<int>(std::floor(p.clip.x1))), cy1_ = std::max(0, static_cast<int>(std::floor(p.clip.y1)));
       cx2_ = std::min(b_->w, static_cast<int>(std::ceil(p.clip.x2))), cy2_ = std::min(b_->h, static_cast<int>(std::ceil(p.clip.y2)));
     }
+    if (is_marker_batch(p)) {
+      if (p.filled == fill_kind::solid && !xor_)
+        fill_markers(b_->px.data(), b_->w, b_->h, static_cast<std::size_t>(b_->w), p.device, p.stamp, cx1_, cy1_, cx2_,
+                     cy2_, static_cast<std::uint32_t>(p.fill));
+      else
+        draw(id, expanded(p));
+      return;
+    }
     const auto& d = p.device;
     switch (p.kind) {
       case prim_kind::clear:
@@ -431,6 +439,43 @@ void fill_rings(std::uint32_t* pixels, int w, int h, std::size_t stride, const p
     else
       scan_fill(pixels, w, h, stride, r, static_cast<std::size_t>(n), x1, y1, x2, y2, value);
     at += static_cast<std::size_t>(n);
+  }
+}
+
+void fill_markers(std::uint32_t* pixels, int w, int h, std::size_t stride, std::span<const point> centres,
+                  std::span<const point> outline, int x1, int y1, int x2, int y2, std::uint32_t value) {
+  const std::size_t k = outline.size(), n = centres.size();
+  if (k == 0 || n == 0) return;
+  // Each ring laid out as expanded() lays it out, then filled as fill_rings
+  // fills it: stamped from the first when it is that one moved.
+  std::vector<point> first(k), ring(k);
+  auto lay = [&](const point& c, std::vector<point>& r) {
+    for (std::size_t i = 0; i < k; ++i) r[i] = {c.x + outline[i].x, c.y + outline[i].y};
+  };
+  lay(centres[0], first);
+  std::optional<ring_stamps> stamps;
+  if (n >= 16 && k >= 3) {
+    stamps.emplace(first.data(), k);
+    if (!stamps->small()) stamps.reset();
+  }
+  const int cx1 = std::max(0, x1), cy1 = std::max(0, y1), cx2 = std::min(w, x2), cy2 = std::min(h, y2);
+  // With every coordinate under 2^26 pixels the laid-out ring is the first
+  // moved to well under moved_copy's 1e-6 (a few roundings of 2^-26 each),
+  // so the test and the laying out can be left out.
+  auto small_value = [](const point& q) { return std::fabs(q.x) < 0x1p26 && std::fabs(q.y) < 0x1p26; };
+  const bool moved = stamps && std::all_of(outline.begin(), outline.end(), small_value) &&
+                     std::all_of(centres.begin(), centres.end(), small_value);
+  for (const point& c : centres) {
+    if (moved) {
+      const double r0x = c.x + outline[0].x, r0y = c.y + outline[0].y;
+      stamps->stamp(pixels, stride, r0x - first[0].x, r0y - first[0].y, cx1, cy1, cx2, cy2, value);
+      continue;
+    }
+    lay(c, ring);
+    if (stamps && moved_copy(first.data(), ring.data(), k))
+      stamps->stamp(pixels, stride, ring[0].x - first[0].x, ring[0].y - first[0].y, cx1, cy1, cx2, cy2, value);
+    else
+      scan_fill(pixels, w, h, stride, ring.data(), k, x1, y1, x2, y2, value);
   }
 }
 

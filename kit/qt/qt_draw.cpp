@@ -121,6 +121,10 @@ class qt_raster : public draw::raster {
                              (pr.kind == k::marker && pr.marker != 225 && pr.marker != 226);
     const bool straight = filled_kind && !pr.rings.empty() && pr.filled == draw::fill_kind::solid && !pr.exclusive_or &&
                           image_ && image_->format() == QImage::Format_RGB32 && image_->devicePixelRatio() == 1;
+    if (draw::is_marker_batch(pr) && !straight) {
+      paint(p, draw::expanded(pr), target_height);
+      return;
+    }
     QPolygonF poly;
     if (!straight) {
       poly.reserve(static_cast<qsizetype>(d.size()));
@@ -181,7 +185,10 @@ class qt_raster : public draw::raster {
           const QRgb value = qRgb(draw::red_of(pr.fill), draw::green_of(pr.fill), draw::blue_of(pr.fill));
           auto* bits = reinterpret_cast<std::uint32_t*>(im.bits());
           const std::size_t stride = static_cast<std::size_t>(im.bytesPerLine()) / 4;
-          draw::fill_rings(bits, im.width(), im.height(), stride, d.data(), pr.rings, cx1, cy1, cx2, cy2, value);
+          if (draw::is_marker_batch(pr))
+            draw::fill_markers(bits, im.width(), im.height(), stride, d, pr.stamp, cx1, cy1, cx2, cy2, value);
+          else
+            draw::fill_rings(bits, im.width(), im.height(), stride, d.data(), pr.rings, cx1, cy1, cx2, cy2, value);
         } else if (!pr.rings.empty()) {
           QPainterPath path;
           path.setFillRule(Qt::WindingFill);

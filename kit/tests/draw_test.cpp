@@ -328,6 +328,81 @@ TEST_F(drawing, a_dense_pattern_keeps_its_look_with_its_column_runs) {
   EXPECT_EQ(runs.back(), draw::recorded(draw::bitmap(whole)).items.back().device.back());
 }
 
+// Positions converted in bulk have the bits of one-by-one conversion, in both
+// axis senses, with odd counts and areas off the origin.
+TEST(bulk_positions, have_the_bits_of_one_by_one_conversion) {
+  struct map_case {
+    draw::mapping m;
+    std::size_t n;
+  };
+  const map_case cases[] = {
+      {{0, 0, 1, 1, 0, 0, 1200, 800, draw::axis::up, 1600, 1200}, 1001},
+      {{0.1, 0.15, 0.95, 0.9, 10.5, -3, 120.25, 1e4, draw::axis::up, 1599, 1201}, 7},
+      {{0.05, 0.2, 0.7, 0.8, -1e-3, 5, 1e-3, -5, draw::axis::down, 640, 480}, 2},
+      {{0.2, 0.1, 0.9, 0.8, 1e6, 0, 1e6 + 1, 1, draw::axis::down, 33, 17}, 1},
+  };
+  unsigned seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) & 0xFFFF) / 65536.0f;
+  };
+  for (const map_case& c : cases) {
+    std::vector<float> x(c.n), y(c.n);
+    for (std::size_t i = 0; i < c.n; ++i) {
+      x[i] = static_cast<float>(c.m.ux1 + (c.m.ux2 - c.m.ux1) * (1.4 * next() - 0.2));
+      y[i] = static_cast<float>(c.m.uy1 + (c.m.uy2 - c.m.uy1) * (1.4 * next() - 0.2));
+    }
+    std::vector<double> px(c.n), py(c.n);
+    draw::to_pixels(c.m, x.data(), y.data(), c.n, px.data(), py.data());
+    for (std::size_t i = 0; i < c.n; ++i) {
+      const point p = draw::to_pixels(c.m, {x[i], y[i]});
+      ASSERT_EQ(px[i], p.x) << i;
+      ASSERT_EQ(py[i], p.y) << i;
+    }
+  }
+}
+
+// The thinning's column test is floor(x) compared, also for points on column
+// edges, below zero, far out, infinite or not a number.
+TEST(column_runs, columns_are_those_of_floor) {
+  auto reference = [](const std::vector<point>& d) {
+    std::vector<std::size_t> out;
+    std::size_t i = 0;
+    while (i < d.size()) {
+      const double col = std::floor(d[i].x);
+      std::size_t j = i, lo = i, hi = i;
+      while (j + 1 < d.size() && std::floor(d[j + 1].x) == col) {
+        ++j;
+        if (d[j].y < d[lo].y) lo = j;
+        if (d[j].y > d[hi].y) hi = j;
+      }
+      out.push_back(i);
+      const std::size_t a = std::min(lo, hi), b = std::max(lo, hi);
+      if (a != i && a != j) out.push_back(a);
+      if (b != i && b != j && b != a) out.push_back(b);
+      if (j != i) out.push_back(j);
+      i = j + 1;
+    }
+    return out;
+  };
+  const double inf = HUGE_VAL, nan = std::nan("");
+  const std::vector<std::vector<double>> xs = {
+      {0, 0.5, 0.999999, 1, 1.5, 2, 1.999, 2.5, 3},
+      {-2, -1.5, -1, -0.5, -1e-300, 0, 0.25, -0.25},
+      {0x1p52, 0x1p52 + 1, 0x1p53, 0x1p53 + 2, 0x1p53 + 4, 1e300, 1e300},
+      {inf, inf, 5, -inf, -inf, nan, nan, 6, 6.5},
+      {inf, inf, inf, inf, inf, 1, -inf, -inf, -inf, -inf, -inf},
+      {0x1p53, 0x1p53, 0x1p53, 0x1p53, 0x1p53, 0x1p60, 0x1p60, 0x1p60, 0x1p60, 0x1p60},
+  };
+  for (const auto& x : xs) {
+    std::vector<point> d;
+    for (std::size_t i = 0; i < x.size(); ++i) d.push_back({x[i], static_cast<double>((i * 5) % 7)});
+    std::vector<std::size_t> got;
+    draw::column_run_indices(d.size(), [&](std::size_t k) { return d[k]; }, got);
+    EXPECT_EQ(got, reference(d));
+  }
+}
+
 // A batch of one outline moved about is stamped from masks at eighths of a
 // pixel: it is scan_fill's picture of each ring moved to the nearest eighth,
 // exactly (so at whole-pixel moves, scan_fill's own), within a few edge
@@ -384,6 +459,75 @@ TEST(fill_rings, moved_copies_match_scan_fill_and_others_are_filled_as_themselve
         EXPECT_EQ(stamped[i], at_eighths[i]) << x << " " << y;
         if (x < x1 || x >= x2 || y < y1 || y >= y2) EXPECT_EQ(stamped[i], blank) << x << " " << y;
       }
+  }
+}
+
+// A batch of markers is kept as its centres and one outline: filled, it is
+// pixel for pixel the batch laid out in full as fill_rings fills it (stamped
+// from 16 markers on, filled one by one below, both inside a clip box); laid
+// out, its user positions follow its pixels, also once put into a window of
+// other units; its bounds are those of the laid-out outlines.
+TEST_F(drawing, a_batch_of_markers_is_its_outlines_laid_out) {
+  unsigned seed = 3;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0;
+  };
+  for (std::size_t count : {5u, 16u, 300u}) {
+    SCOPED_TRACE(count);
+    std::vector<point> at;
+    for (std::size_t i = 0; i < count; ++i) at.push_back({-20 + 440 * next(), -20 + 340 * next()});
+    const int bmp = draw::bitmap_create(400, 300);
+    draw::select(draw::bitmap(bmp));
+    draw::units(0, 0, 400, 300);
+    draw::fill(draw::fill_kind::solid);
+    draw::markers(at, 223, 0.04);
+    const draw::primitive& p = draw::recorded(draw::bitmap(bmp)).items.back();
+    ASSERT_TRUE(draw::is_marker_batch(p));
+    ASSERT_EQ(p.device.size(), count);
+    const draw::primitive e = draw::expanded(p);
+    const std::size_t k = p.stamp.size();
+    ASSERT_EQ(e.device.size(), count * k);
+    ASSERT_EQ(e.user.size(), count * k);
+    EXPECT_FALSE(draw::is_marker_batch(e));
+    for (std::size_t i = 0; i < e.device.size(); ++i) {
+      const point u = draw::from_pixels(e.device[i].x, e.device[i].y);
+      EXPECT_NEAR(e.user[i].x, u.x, 1e-9) << i;
+      EXPECT_NEAR(e.user[i].y, u.y, 1e-9) << i;
+    }
+    std::vector<std::uint32_t> a(400 * 300, 0), b(400 * 300, 0);
+    draw::fill_markers(a.data(), 400, 300, 400, p.device, p.stamp, 30, 20, 370, 280, 7);
+    draw::fill_rings(b.data(), 400, 300, 400, e.device.data(), e.rings, 30, 20, 370, 280, 7);
+    EXPECT_EQ(a, b);
+    EXPECT_GT(std::count(a.begin(), a.end(), 7u), 0);
+    draw::display_list one, laid;
+    one.items.push_back(p);
+    laid.items.push_back(e);
+    const draw::box b1 = one.bounds(), b2 = laid.bounds();
+    EXPECT_NEAR(b1.x1, b2.x1, 1e-9);
+    EXPECT_NEAR(b1.y1, b2.y1, 1e-9);
+    EXPECT_NEAR(b1.x2, b2.x2, 1e-9);
+    EXPECT_NEAR(b1.y2, b2.y2, 1e-9);
+    // Put at an offset into a window of other units.
+    if (!draw::select(draw::window(0))) {
+      gui::window_spec ws;
+      ws.width = 500, ws.height = 400;
+      gui::open_root(ws);
+    }
+    const int w = 0;
+    draw::select(draw::window(w));
+    draw::units(-5, 100, 5, -100);
+    draw::bitmap_put(bmp, draw::window(w), 30, 40);
+    const draw::primitive& q = draw::recorded(draw::window(w)).items.back();
+    ASSERT_TRUE(draw::is_marker_batch(q));
+    const draw::primitive f = draw::expanded(q);
+    ASSERT_EQ(f.device.size(), e.device.size());
+    for (std::size_t i = 0; i < f.device.size(); ++i) {
+      EXPECT_NEAR(f.device[i].x, e.device[i].x + 30, 1e-9) << i;
+      const point u = draw::from_pixels(f.device[i].x, f.device[i].y);
+      EXPECT_NEAR(f.user[i].x, u.x, 1e-9) << i;
+      EXPECT_NEAR(f.user[i].y, u.y, 1e-9) << i;
+    }
   }
 }
 

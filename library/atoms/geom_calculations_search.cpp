@@ -101,12 +101,14 @@ class image_grid {
                                   std::fabs(orth_[2][0]) + std::fabs(orth_[2][1]) + std::fabs(orth_[2][2])});
     reach_ = reach * (1.0 + 1.0e-4);
     span_ = 1.0e-5 * (1.0 + span);
-    // Bins of at least the box's half-width (a centre visits 2 or 3 along
-    // each axis), at most a few per image.
+    // Bins of at least 1.7 box half-widths (a centre visits 2 or 3 along
+    // each axis), at most a few per image: with the pre-test four images at
+    // a time, fewer and longer runs cost less than a tighter box (measured in
+    // bench/atoms_bench from 1/3 to 4 half-widths; 1.7 was best).
     double want[3];
     for (int m = 0; m < 3; ++m) {
       const double w = std::max(half[static_cast<std::size_t>(m)], 1.0e-6);
-      want[m] = std::clamp(std::floor(1.0 / w), 1.0, 2048.0);
+      want[m] = std::clamp(std::floor(0.6 / w), 1.0, 2048.0);
     }
     const double cap = 4.0 * static_cast<double>(images_.size()) + 64.0;
     const double total = want[0] * want[1] * want[2];

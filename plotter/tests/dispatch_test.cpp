@@ -27,12 +27,7 @@ class dispatch : public plotter_test {
     g.number_of_profiles = n;
     plot_remake();
   }
-  // Runs the loop over the script, which ends with Exit answered Yes.
-  void run(script& s) {
-    s.command(40005).answer(1, "Are you sure?");
-    EXPECT_EQ(message_loop(), 0);
-    EXPECT_TRUE(s.done());
-  }
+  static void run(script& s) { run_to_exit(s); }
   static std::vector<std::string> argv_of(const kit::model::start_record& r) { return r.argv; }
 };
 
@@ -142,8 +137,8 @@ TEST_F(dispatch, copy_profile_appends_a_copy_of_the_first) {
 TEST_F(dispatch, later_work_says_so_and_changes_nothing) {
   script s;
   ready(2);
-  const int pending[] = {40030, 40169, 40141, 40149, 40044, 40122, 40028, 40031, 40125, 40022, 40037, 40124,
-                         40100, 40020, 40115, 40033};
+  const int pending[] = {40169, 40023, 40025, 40158, 40028, 40031, 40125, 40022, 40037, 40090,
+                         40100, 40020, 40154, 40033};
   for (int c : pending) {
     s.command(c).answer(1, "Command not yet implemented").then([c] {
       EXPECT_EQ(g.plot_mode, "multi") << c;

@@ -2,7 +2,9 @@
 // (no box to answer) up to the window with its banner, pictured; then a
 // pattern in the store drawn by the redraw cycle, pictured again. The pixels
 // are checked: the banner's background and blue texts, the red curve of the
-// first style on the plot area's grey, the tool bars of mode "single".
+// first style on the plot area's grey, the tool bars of mode "single". Then
+// a person's mouse on the window's canvas (Qt's own mouse events): a zoom, a
+// pan, an excluded region dragged and a scaling by hand confirmed in its box.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,14 +14,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTimer>
+
 #include "kit/draw/draw.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
+#include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_initialize.h"
 #include "plotter/orbst_io_files.h"
 #include "plotter/orbst_main.h"
+#include "plotter/orbst_win_root.h"
 #include "text/command_line.h"
 
 namespace {
@@ -89,6 +99,76 @@ TEST(vexmira2006_qt, the_banner_then_a_pattern_drawn) {
   EXPECT_GT(n[kit::draw::colour_of(235, 235, 235)], 100000);     // the plot area
   EXPECT_EQ(g.plot_mode, "single");
   EXPECT_EQ(kit::gui::window(0)->spec.toolbars, (std::vector<int>{toolbar_single, toolbar_navigation}));
+
+  // A person's mouse: Qt's events on the canvas, then the main window's
+  // messages handled as the loop hands them on.
+  QWidget* canvas = kit::qt::canvas_widget(0);
+  ASSERT_TRUE(canvas);
+  const double cw = canvas->width(), chh = canvas->height();
+  auto send = [&](QEvent::Type t, double fx, double fy, Qt::MouseButton b, Qt::MouseButtons held) {
+    const QPointF p(fx * cw, fy * chh);
+    QMouseEvent e(t, p, canvas->mapToGlobal(p), b, held, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &e);
+    kit::gui::pump();
+    while (auto m = kit::gui::poll_message()) {
+      g.message = *m;
+      g.current_window = m->source;
+      if (m->source == 0) ihand_winroot();
+    }
+  };
+  auto drag = [&](double x1, double y1, double x2, double y2) {
+    send(QEvent::MouseMove, x1, y1, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, x1, y1, Qt::LeftButton, Qt::LeftButton);
+    for (int k = 1; k <= 4; ++k)
+      send(QEvent::MouseMove, x1 + (x2 - x1) * k / 4, y1 + (y2 - y1) * k / 4, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, x2, y2, Qt::LeftButton, Qt::NoButton);
+  };
+  auto command = [&](int c) {
+    g.message = {};
+    g.message.kind = kit::gui::msg_kind::command;
+    g.message.v1 = c;
+    ihand_winroot();
+  };
+  // The plot area runs from 15 % to 85 % of the width: 30 % to 50 % of 10..110 is 31.4..60.
+  drag(0.3, 0.3, 0.5, 0.7);
+  EXPECT_NEAR(win_xmin, 10 + (0.3 - 0.15) / 0.7 * 100, 1.0);
+  EXPECT_NEAR(win_xmax, 10 + (0.5 - 0.15) / 0.7 * 100, 1.0);
+  const float zoomed = win_xmin;
+  // The pan: the window follows the pointer.
+  command(40105);
+  drag(0.6, 0.5, 0.4, 0.5);
+  EXPECT_GT(win_xmin, zoomed + 1);
+  send(QEvent::MouseButtonPress, 0.5, 0.5, Qt::RightButton, Qt::RightButton);
+  EXPECT_EQ(mouse_mode, 0);
+  // An excluded region dragged as a band.
+  command(40110);
+  EXPECT_EQ(mouse_mode, 2);
+  drag(0.4, 0.5, 0.6, 0.5);
+  ASSERT_EQ(g.add[0].nexcl, 1);
+  EXPECT_LT(g.add[0].excl_min[0], g.add[0].excl_max[0]);
+  EXPECT_EQ(mouse_mode, 0);
+  // A scaling of X by hand on the profile chosen (as dialog 154 leaves it): the
+  // pivot clicked, a drag away from it, the box confirmed.
+  g.selection = {1};
+  g.move_mode = 5;
+  const float x0 = g.bas[0].x[0], xlast = g.bas[0].x[1999];
+  send(QEvent::MouseMove, 0.3, 0.5, Qt::NoButton, Qt::NoButton);
+  send(QEvent::MouseButtonPress, 0.3, 0.5, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, 0.3, 0.5, Qt::LeftButton, Qt::NoButton);
+  auto* t = new QTimer;
+  QObject::connect(t, &QTimer::timeout, [t] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || box->buttons().empty()) return;
+    t->stop();
+    t->deleteLater();
+    if (box->button(QMessageBox::Ok) != nullptr) box->button(QMessageBox::Ok)->click();
+    else box->buttons().front()->click();
+  });
+  t->start(5);
+  drag(0.6, 0.5, 0.7, 0.5);
+  EXPECT_EQ(mouse_mode, 0);
+  EXPECT_NE(g.bas[0].x[0], x0);
+  EXPECT_GT(g.bas[0].x[1999] - g.bas[0].x[0], xlast - x0);   // stretched about the pivot
   kit::qt::uninstall();
   kit::os::change_dir(old);
   std::error_code ec;

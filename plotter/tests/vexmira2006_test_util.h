@@ -17,6 +17,7 @@
 #include "kit/os/os.h"
 #include "kit/tests/temp_folder.h"
 #include "plotter/orbst_initialize.h"
+#include "plotter/orbst_main.h"
 #include "plotter/orbst_param_global.h"
 
 const kit::res::embedded& vexmira2006_resources();
@@ -78,6 +79,12 @@ class plotter_test : public ::testing::Test {
     kit::os::set_env("QUORVEL", "");
   }
   void TearDown() override { kit::os::set_env("QUORVEL", quorvel_before); }
+  // Runs the message loop over the script, which ends with Exit answered Yes.
+  static void run_to_exit(kit::model::script& s) {
+    s.command(40005).answer(1, "Are you sure?");
+    EXPECT_EQ(message_loop(), 0);
+    EXPECT_TRUE(s.done());
+  }
   // Within a script's scope: the kit started and the root window open.
   void open_window() {
     ASSERT_TRUE(kit::gui::start(vexmira2006_resources())) << kit::gui::start_error();

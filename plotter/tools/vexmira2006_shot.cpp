@@ -4,14 +4,19 @@
 // into the store as the data-file reader will put it and drawn, and the window
 // is pictured again; with a profile file and a list file, each is then opened
 // by its file command into an emptied store and pictured (the demo runs it
-// off-screen).
+// off-screen). With three more names, the profile file is opened again,
+// zoomed by a left drag over its middle as the mouse gives it, pictured, and
+// that view written as PostScript and SVG with the stamp (the sequence of
+// File > Print and Save graphic into file, without their choosers).
 //
-//   vexmira2006_shot <start.png> [<pattern file> <graph.png> [<job.prf> <prf.png> <list.buf> <buf.png>]]
+//   vexmira2006_shot <start.png> [<pattern file> <graph.png> [<job.prf> <prf.png> <list.buf> <buf.png>
+//                    [<zoom.png> <zoom.ps> <zoom.svg>]]]
 //
 // Exit status 1 when a picture cannot be written or the pattern not read.
 #include <cstdio>
 #include <string>
 
+#include "kit/draw/hardcopy.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
 #include "kit/qt/qt_start.h"
@@ -20,14 +25,15 @@
 #include "plotter/orbst_initialize.h"
 #include "plotter/orbst_io_files.h"
 #include "plotter/orbst_main.h"
+#include "plotter/orbst_mousebehavior.h"
 #include "plotter/orbst_param_global.h"
 #include "text/command_line.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 4 && argc != 8) {
+  if (argc != 2 && argc != 4 && argc != 8 && argc != 11) {
     std::fprintf(stderr,
                  "usage: vexmira2006_shot <start.png> [<pattern file> <graph.png> [<job.prf> <prf.png> <list.buf> "
-                 "<buf.png>]]\n");
+                 "<buf.png> [<zoom.png> <zoom.ps> <zoom.svg>]]]\n");
     return 2;
   }
   init_command_line(1, argv);
@@ -64,7 +70,7 @@ int main(int argc, char** argv) {
         if (!ok2) status = 1;
       }
     }
-    if (argc == 8) {
+    if (argc >= 8) {
       auto& g = vexmira2006::orbst_param_global;
       const auto shot = [&](const char* what, const char* png) {
         vexmira2006::plot_remake();
@@ -82,6 +88,43 @@ int main(int argc, char** argv) {
       vexmira2006::set_mode_none();
       vexmira2006::read_buf_list(argv[6], 9);  // File > Open Buffer file, format XYSIGMA
       shot(argv[6], argv[7]);
+      if (argc == 11) {
+        vexmira2006::init_val();
+        vexmira2006::set_mode_none();
+        vexmira2006::open_prf_file(argv[4]);
+        vexmira2006::plot_remake();
+        // A left drag from 40 % to 60 % across and from 20 % to 90 % down.
+        const kit::gui::window_rec* w = kit::gui::window(0);
+        const int wd = w != nullptr ? w->client.width : 800, ht = w != nullptr ? w->client.height : 600;
+        const auto mouse = [&](kit::gui::msg_kind k, int button, double fx, double fy) {
+          g.message = {};
+          g.message.kind = k;
+          g.message.v1 = button;
+          g.message.px = static_cast<int>(fx * wd);
+          g.message.py = static_cast<int>(fy * ht);
+          vexmira2006::mousemovement_normal();
+        };
+        mouse(kit::gui::msg_kind::mouse_down, 1, 0.4, 0.2);
+        mouse(kit::gui::msg_kind::mouse_move, 0, 0.5, 0.5);
+        mouse(kit::gui::msg_kind::mouse_move, 0, 0.6, 0.9);
+        mouse(kit::gui::msg_kind::mouse_up, 1, 0.6, 0.9);
+        kit::gui::pump();
+        const bool ok4 = kit::qt::save_window_picture(0, argv[8]);
+        std::printf("vexmira-2006: zoomed to %.3f..%.3f, drawn in %s\n", vexmira2006::win_xmin, vexmira2006::win_xmax, argv[8]);
+        if (!ok4) status = 1;
+        for (int k = 9; k <= 10; ++k) {
+          const auto d = k == 9 ? kit::hardcopy::driver::postscript : kit::hardcopy::driver::svg;
+          bool ok5 = kit::hardcopy::begin(d, argv[k]);
+          if (ok5) {
+            vexmira2006::plot_redraw();
+            vexmira2006::plot_stamp();
+            ok5 = kit::hardcopy::end();
+          }
+          vexmira2006::plot_redraw();
+          std::printf("vexmira-2006: the zoomed view in %s%s\n", argv[k], ok5 ? "" : (" failed: " + kit::hardcopy::message()).c_str());
+          if (!ok5) status = 1;
+        }
+      }
     }
   } catch (const vexmira2006::program_stop& s) {
     status = s.status != 0 ? s.status : 1;

@@ -70,4 +70,18 @@ void fit_all_points_dialog_box(int& all);
 // boxes cleared after OK, every point kept after Cancel.
 void fit_points_dialog_box();
 
+// ---- Resolution parameters ----
+// The diffractometer of the current pattern: a preset's U, V, W into the
+// fitter, or (last choice) dialog_box_u_v_w; my_diffracto of the pattern is
+// the choice, 0 after Cancel. The dialog keeps its items between uses.
+void dialog_box_diffractometer();
+// U, V, W, Z into the fitter and u_inst .. z_inst; blank fields are "0.0",
+// and all four "0.0" make W "0.05". dialog_ok.
+void dialog_box_u_v_w();
+// The same with a 2theta range (blank: 0 and 179), the range rule applied.
+void dialog_box_caglioti_params(float& tmin, float& tmax);
+// The range rule of the resolution dialogs: below -179 the minimum is 0,
+// above 179 the maximum is 179; inverted or narrower than 1 degree: 0 to 179.
+void resolution_range_rule(float& tmin, float& tmax);
+
 }  // namespace vexmira::dialogs

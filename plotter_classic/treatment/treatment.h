@@ -107,6 +107,30 @@ void change_wave_length();
 // with l1; false when sin(theta) l2 / l1 reaches 1 (no reflection).
 bool new_bragg_angle(float two_theta, float l1, float l2, float& out);
 
+// ---- Instrumental resolution curves and width helpers ----
+// FWHM (degrees) of the modified Caglioti formula with the fitter's U, V,
+// W, Z at two_theta; -0.1 after the box "! Square of FWHM negative: ...".
+void caglioti_formula(float two_theta, float& fwhm);
+// Instrumental Gaussian and Lorentzian FWHM at two_theta for the
+// resolution type ireso (-2, -1, 1); HG = -0.1 after a negative square or
+// a failed split. Type -1 uses the fitter's eta (eta_work) and stores
+// q = HL/H in q_work; the fitter's H and HL are left as they were.
+void calcul_hg_hl(float two_theta, float& hg, float& hl);
+// Integral breadth of the Voigt profile of Gaussian and Lorentzian breadths
+// beta_g, beta_l (de Keijser). beta_g = 0 is the pure Lorentzian: beta_l.
+void calcul_beta(float beta_g, float beta_l, float& beta);
+// The TCH residuals: eta_work - eta(q), and fwhm_work - H(g, hl_work).
+float feta(float q);
+float fgau(float g);
+// The TCH total width of a Gaussian and a Lorentzian FWHM.
+float tch_fwhm(float hg, float hl);
+// Brent's root of f in [x1, x2] (at most 100 iterations, precision
+// 3.0E-8). read_ok 1 when f(x1), f(x2) bracket a root; otherwise the box
+// " Wrong values to apply T.C.H. formulae !!", read_ok 0, and it iterates
+// all the same; the last estimate is returned.
+using real_function = float (*)(float);
+float zbrent(real_function f, float x1, float x2, float tol);
+
 // ---- The menu commands ----
 // Registers the X-space, calculation and pattern-attribute commands with the
 // dispatcher.

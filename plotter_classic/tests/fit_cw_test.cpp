@@ -1,0 +1,441 @@
+// The constant-wavelength fit model's names, background and guards, and
+// the width helpers' edge cases. The shapes and the model's numbers are
+// checked against numpy and scipy in fit_cw_oracle_check.py.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/gui/realwin.h"
+#include "kit/gui/script.h"
+#include "plotter_classic/dialogs/dialogs.h"
+#include "plotter_classic/fit_cw/cw_diffraction_pv.h"
+#include "plotter_classic/fit_cw/cwl_output_files.h"
+#include "plotter_classic/fit_cw/prof_finger.h"
+#include "plotter_classic/treatment/treatment.h"
+#include "plotter_classic/tests/vexmira_fixture.h"
+
+namespace {
+namespace cw = vexmira::fit_cw::cw_diffraction_pv;
+namespace pf = vexmira::fit_cw::prof_finger;
+namespace tr = vexmira::treatment;
+
+// A job of one wavelength or two, background points at 20, 30, 40 and the
+// given peaks (position, intensity); nothing refined.
+void small_job(int mode, const std::vector<std::pair<float, float>>& peaks) {
+  pf::init_prof_val();
+  cw::job_record& j = cw::job();
+  j = cw::job_record{};
+  j.job_mode = mode;
+  j.lambda1 = 1.54056f;
+  j.lambda2 = 1.54439f;
+  j.n_bkg = 3;
+  j.bkg_pos(1) = 20;
+  j.bkg_pos(2) = 30;
+  j.bkg_pos(3) = 40;
+  j.n_peaks = static_cast<int>(peaks.size());
+  auto& v = j.cw_state;
+  v.param_count = 9 + 3 + 4 * j.n_peaks;
+  const float globals[9] = {0.5f, 0, 0, 0.01f, -0.005f, 0.01f, 0, 0.4f, 0};
+  for (int i = 0; i < 9; ++i) v.param_values[i] = globals[i];
+  v.param_values[9] = 100;
+  v.param_values[10] = 200;
+  v.param_values[11] = 50;
+  for (int i = 0; i < j.n_peaks; ++i) {
+    v.param_values[12 + 4 * i] = peaks[i].first;
+    v.param_values[13 + 4 * i] = peaks[i].second;
+  }
+  cw::set_nampar(j.n_bkg, j.n_peaks);
+}
+
+// The model at x with every parameter refined: value and all derivatives.
+float model_at(float x, std::vector<float>* der = nullptr) {
+  cw::job_record& j = cw::job();
+  std::vector<float> a;
+  for (int i = 0; i < j.cw_state.param_count; ++i) {
+    j.cw_state.param_codes[i] = 1;
+    a.push_back(j.cw_state.param_values[i]);
+  }
+  std::vector<float> d(a.size());
+  vec_view<float> dv(d);
+  float y;
+  cw::sum_pv_peaks(1, x, y, vec_view<const float>(a), &dv);
+  if (der) *der = d;
+  return y;
+}
+
+class FitCw : public ::testing::Test {
+ protected:
+  kit::model::script s;  // a box nobody expects fails the test
+  void SetUp() override {
+    kit::rw::reset();
+    vexmira::vexmira_params.read_ok = 0;
+  }
+};
+
+TEST_F(FitCw, NamesCarryOneDigitUpToNineAndTwoFromTenWithStarsFrom100) {
+  cw::set_nampar(11, 12);
+  const auto& n = cw::job().cw_state.param_names;
+  EXPECT_EQ(n[0].str(), "Ka2/Ka1-ratio");
+  EXPECT_EQ(n[8].str(), "X-PV");
+  EXPECT_EQ(n[9].str(), "background_1");
+  EXPECT_EQ(n[18].str(), "background_10");
+  EXPECT_EQ(n[19].str(), "background_11");
+  EXPECT_EQ(n[20].str(), "Bragg_Pos_1");
+  EXPECT_EQ(n[23].str(), "Shf_EtaPV_1");
+  EXPECT_EQ(n[20 + 4 * 9].str(), "Bragg_Pos_10");
+  EXPECT_EQ(n[67].str(), "Shf_EtaPV_12");  // np = 9 + 11 + 48 = 68
+  EXPECT_TRUE(n[68].blank());
+  cw::set_nampar(2, 100);
+  EXPECT_EQ(n[11 + 4 * 99].str(), "Bragg_Pos_**");
+}
+
+TEST_F(FitCw, BackgroundOnAnInnerPointTakesTheLowerIntervalAndEndsExtend) {
+  small_job(2, {});
+  int k;
+  float t;
+  cw::background_interval(30, k, t);
+  EXPECT_EQ(k, 1);
+  EXPECT_FLOAT_EQ(t, 1);
+  EXPECT_FLOAT_EQ(cw::backa_cwl(30), 200);
+  EXPECT_FLOAT_EQ(cw::backa_cwl(35), 125);
+  EXPECT_FLOAT_EQ(cw::backa_cwl(45), -25);  // the last interval extended
+  EXPECT_FLOAT_EQ(cw::backa_cwl(15), 50);   // the first one
+  std::vector<float> d;
+  EXPECT_FLOAT_EQ(model_at(30, &d), 200);
+  EXPECT_FLOAT_EQ(d[9], 0);  // background 1
+  EXPECT_FLOAT_EQ(d[10], 1);
+}
+
+TEST_F(FitCw, OneWavelengthHasNoSecondComponentAndNoRatioDerivative) {
+  small_job(2, {{30, 1000}});
+  std::vector<float> d;
+  const float th2 = 2 * std::asin(1.54439f / 1.54056f * std::sin(15 * 0.0174532924f)) * 57.2957802f;
+  EXPECT_NEAR(th2, 30.0763f, 1e-3);
+  const float with_one = model_at(th2, &d) - cw::backa_cwl(th2);
+  EXPECT_FLOAT_EQ(d[0], 0);
+  EXPECT_FLOAT_EQ(cw::job().fwhm_ka2(1), 0);
+  small_job(1, {{30, 1000}});
+  const float with_two = model_at(th2, &d) - cw::backa_cwl(th2);
+  EXPECT_GT(with_two, 2 * with_one / 3);  // the Kalpha2 peak is there
+  EXPECT_NE(d[0], 0);
+  // The intensity is shared: s = 1/(1 + r) for Kalpha1.
+  EXPECT_FLOAT_EQ(cw::job().ka1_share, 1 / 1.5f);
+}
+
+TEST_F(FitCw, GuardsOfTheWidthDerivativesAndOfEta) {
+  small_job(2, {{30, 1000}});
+  auto& pv = cw::job().cw_state.param_values;
+  // Z = 0: no Z derivative; a Caglioti sum of nothing: no U, V, W ones.
+  pv[3] = pv[4] = pv[5] = 0;
+  pv[6] = 0;
+  pv[14] = 0.05f;  // the width then comes from the shift alone
+  std::vector<float> d;
+  model_at(30.01f, &d);
+  for (int k : {3, 4, 5, 6}) EXPECT_EQ(d[k], 0) << k;
+  EXPECT_NE(d[14], 0);
+  // A Caglioti sum below 0 is no width (not NaN).
+  pv[5] = -0.01f;
+  EXPECT_TRUE(std::isfinite(model_at(30.01f)));
+  // eta computed negative: Kalpha1 takes 1e-6, a pure Gaussian.
+  pv[5] = 0.01f;
+  pv[7] = -0.5f;
+  float y = model_at(30.0f) - cw::backa_cwl(30);
+  float dx0, dg, de, v;
+  pf::gaussian(30, 30, cw::job().fwhm_ka1(1), dx0, dg, v);
+  EXPECT_NEAR(y, cw::job().ka1_share * 1000 * v, 1e-3 * y);  // s = 1/(1 + r) in any mode
+  EXPECT_FLOAT_EQ(cw::job().eta_ka1(1), -0.5f);
+  (void)de;
+}
+
+TEST_F(FitCw, SubProfilesAreBackgroundPlusOnePeakEach) {
+  small_job(1, {{25, 1000}, {35, 500}});
+  model_at(25);
+  const std::vector<float> x{24.9f, 25.0f, 35.0f};
+  std::vector<float> sub(6);
+  cw::cwl_sub_profile(3, x.data(), 5, sub.data());  // no further than the peaks held
+  EXPECT_GT(sub[1], cw::backa_cwl(25) + 100);
+  EXPECT_FLOAT_EQ(sub[2], cw::backa_cwl(35));  // peak 1 is 40 widths from 35
+  EXPECT_GT(sub[5], cw::backa_cwl(35) + 100);
+  EXPECT_FLOAT_EQ(sub[3], cw::backa_cwl(24.9f));
+}
+
+TEST_F(FitCw, ProfValIsTheSymmetricShapeWithoutAsymmetry) {
+  pf::init_prof_val();
+  float a[6], b[4];
+  pf::prof_val(0.3f, 0.1f, 0.02f, 0.01f, 30.02f, 30, a[1], a[2], a[3], a[4], a[5], a[0], false);
+  pf::psvoigtian(30.02f, 30, 0.3f, 0.1f, b[1], b[2], b[3], b[0]);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(a[i], b[i]);
+  EXPECT_EQ(a[4], 0);
+  EXPECT_EQ(a[5], 0);
+  // 6.5 widths away: the Gaussian part is 0, the Lorentzian is not.
+  float g[3], l[3];
+  pf::gaussian(30.65f, 30, 0.1f, g[1], g[2], g[0]);
+  pf::lorentzian(30.65f, 30, 0.1f, l[1], l[2], l[0]);
+  EXPECT_EQ(g[0], 0);
+  EXPECT_EQ(g[1], 0);
+  EXPECT_GT(l[0], 0);
+  // The back-reflection side: the lowest angle is above the peak; the
+  // extent either side sets the rule, and the profile leans to high angles.
+  float lo, hi, d[5];
+  pf::prof_val(0.3f, 0.1f, 0.03f, 0.01f, 149.95f, 150, d[0], d[1], d[2], d[3], d[4], lo, true);
+  pf::prof_val(0.3f, 0.1f, 0.03f, 0.01f, 150.05f, 150, d[0], d[1], d[2], d[3], d[4], hi, true);
+  EXPECT_GT(hi, lo);
+  EXPECT_GT(pf::rule_for_extent(150, 150.3f), 5);
+}
+
+TEST_F(FitCw, BrentReturnsAnExactEndAndFlagsAMissingBracketOnce) {
+  cw::job().eta_work = 0;
+  EXPECT_EQ(tr::zbrent(tr::feta, 0, 1, 1e-6f), 0.0f);
+  EXPECT_EQ(vexmira::vexmira_params.read_ok, 1);
+  cw::job().eta_work = 2;
+  s.answer(1, " Wrong values to apply T.C.H. formulae !!");
+  const float r = tr::zbrent(tr::feta, 0, 1, 1e-6f);
+  EXPECT_EQ(vexmira::vexmira_params.read_ok, 0);
+  EXPECT_TRUE(std::isfinite(r));
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(FitCw, PseudoVoigtResolutionSplitsPureShapesWithoutABox) {
+  auto& p = vexmira::vexmira_params;
+  p.ireso = -1;
+  p.u_inst = 0.004f;
+  p.v_inst = -0.003f;
+  p.w_inst = 0.002f;
+  cw::job().eta_work = 0;
+  cw::job().fwhm_work = 7;
+  cw::job().hl_work = 3;
+  float hg = 0, hl = 0;
+  tr::calcul_hg_hl(40, hg, hl);
+  const float t = std::tan(20 * 3.14159265f / 180);
+  EXPECT_FLOAT_EQ(hg, std::sqrt(0.004f * t * t - 0.003f * t + 0.002f));
+  EXPECT_EQ(hl, 0);
+  EXPECT_EQ(p.read_ok, 1);
+  // The fitter's own H and HL are left as they were.
+  EXPECT_EQ(cw::job().fwhm_work, 7);
+  EXPECT_EQ(cw::job().hl_work, 3);
+  // A negative square: the box and -0.1.
+  s.answer(1, "! Square of H negative: check your U,V,W parameters !");
+  p.w_inst = -1;
+  tr::calcul_hg_hl(40, hg, hl);
+  EXPECT_FLOAT_EQ(hg, -0.1f);
+  EXPECT_TRUE(s.done());
+  float beta;
+  tr::calcul_beta(0, 0.25f, beta);
+  EXPECT_EQ(beta, 0.25f);
+}
+
+}  // namespace
+
+namespace {
+namespace vf = vexmira::fit_cw;
+
+// One peak at 30 degrees on a two-point background, as a finished fit.
+void finished_job(const std::string& data_path) {
+  small_job(1, {{30, 1000}});
+  cw::job_record& j = cw::job();
+  j.n_bkg = 2;
+  j.bkg_pos(1) = 20;
+  j.bkg_pos(2) = 40;
+  auto& v = j.cw_state;
+  v.param_count = 15;
+  const float values[15] = {0.5f, 0, 0, 0.01f, -0.005f, 0.01f, 0, 0.4f, 0, 100, 50, 30, 1000, 0.001f, -0.02f};
+  const int codes[15] = {0, 0, 0, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 0, 0};
+  for (int i = 0; i < 15; ++i) {
+    v.param_values[i] = values[i];
+    v.param_codes[i] = codes[i];
+  }
+  j.n_peaks = 1;
+  j.xmin = 20;
+  j.xmax = 40;
+  j.data_format = 1;
+  j.cw_conditions.cycle_count = 20;
+  j.cw_conditions.corr_limit = 20;
+  j.cw_conditions.apply_limit = true;
+  j.cw_conditions.limit_percent = 2.5f;
+  auto& p = vexmira::vexmira_params;
+  p.fit_data_file = data_path;
+  p.fit_from_file = 0;
+  p.irf_output = 0;
+  p.main_legend = "Silicon at 295 K";
+  p.current_format = 1;
+  std::vector<float> d(v.param_count);
+  float y;
+  std::vector<float> a;
+  cw::sum_pv_peaks(1, 30, y, vec_view<const float>(a), nullptr);  // the pass the files read
+}
+
+TEST_F(FitCw, JobCodesKeepTheWholePathAndIgnoreDotsInFolders) {
+  const std::string long_dir(120, 'd');
+  const struct {
+    std::string path, code;
+  } cases[] = {
+      {"/data/sample.dat", "/data/sample"},
+      {"/data/sample_PF.dat", "/data/sample_PF"},
+      {"/data/scan", "/data/vmzr"},
+      {"scan", "vmzr"},
+      {"/data/run.2/scan", "/data/run.2/vmzr"},
+      {"/data/run.2/a.b.xy", "/data/run.2/a.b"},
+      {"/" + long_dir + "/s.dat", "/" + long_dir + "/s"},  // not cut at 80 characters
+  };
+  for (const auto& c : cases) EXPECT_EQ(vf::job_code_of(c.path), c.code) << c.path;
+}
+
+TEST_F(FitCw, TheRefinedInputFileHasTheReadersLayout) {
+  finished_job("/data/sample.dat");
+  const auto lines = vexmira_test::lines_of(vf::pf_new_text(1.25f));
+  ASSERT_EQ(lines.size(), 22u);  // 5 + 9 + 2 + 2 + 2 + 1 + 1
+  EXPECT_EQ(lines[0], " => TITLE: sample.dat");
+  EXPECT_EQ(lines[2], "   20.0000   40.0000     2     1    20     0     1     1     0     0    20      1        3     0");
+  EXPECT_EQ(lines[3], "    1.540560    1.544390  <=  Lambda1 & Lambda2");
+  EXPECT_EQ(lines[5], "        0.500000     0      <= Kalph2/Kalph1 ratio      &  Flag ");
+  EXPECT_EQ(lines[8], "        0.010000     1      <= Parameter  U             &    \"  ");
+  EXPECT_EQ(lines[9], "       -0.005000     1      <= Parameter  V             &    \"  ");
+  EXPECT_EQ(lines[16], "       20.0000      100.0000     1");
+  EXPECT_EQ(lines[19], "!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags ");
+  EXPECT_EQ(lines[20], "     30.000000       1000.00      0.001000     -0.020000  1  1  0  0");
+  EXPECT_EQ(lines[21], "!  Chi2 =    1.25000    ");
+}
+
+TEST_F(FitCw, TheProfileFileListsPeaksOnTheFirstPointLines) {
+  finished_job("/data/sample.dat");
+  const float x[3] = {29.9f, 30.0f, 30.1f}, yo[3] = {300, 900, 100}, yc[3] = {310, 880, 120};
+  const auto lines = vexmira_test::lines_of(vf::pf_osz_text(3, x, yo, yc));
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[0], " => TITLE: Silicon at 295 K");
+  EXPECT_EQ(lines[1], " => Data file name: /data/sample.dat");
+  EXPECT_EQ(lines[2], " => Instrm        :    1");
+  EXPECT_EQ(lines[3], " => Lambda(1&2)   :   1.54056  1.54439");
+  EXPECT_EQ(lines[4], " => Numb.of.points:         3");
+  // D = 100 - 0.2*800 = -60, T = 100 - 0.1*800 = 20; background 75 at 30.
+  EXPECT_EQ(lines[8].substr(0, 70), "   30.0000    900.00    880.00    -40.00     75.00");
+  EXPECT_EQ(lines[7].substr(0, 50), "   29.9000    300.00    310.00    -70.00     75.25");
+  EXPECT_EQ(lines[7].substr(50, 31), "   30.0000     20.00    1000.00");
+  EXPECT_EQ(lines[9], "   30.1000    100.00    120.00    -80.00     74.75");
+  // A flat pattern: D = T = ymin. A title with "=> TITLE::" is kept alone.
+  auto& p = vexmira::vexmira_params;
+  p.fit_from_file = 1;
+  cw::job().job_title = " => TITLE:: from a file";
+  const float flat[3] = {5, 5, 5};
+  const auto l2 = vexmira_test::lines_of(vf::pf_osz_text(3, x, flat, flat));
+  EXPECT_EQ(l2[0], " => TITLE:: from a file");
+  EXPECT_EQ(l2[7].substr(30, 10), "      5.00");
+  EXPECT_EQ(l2[7].substr(60, 10), "      5.00");
+}
+
+TEST_F(FitCw, TheFilesGoBesideTheDataAndAFailureIsABox) {
+  const auto dir = std::filesystem::temp_directory_path() / ("vexmira_fit_cw_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  finished_job((dir / "scan").string());
+  const float x[2] = {29.9f, 30.0f}, y[2] = {1, 2};
+  EXPECT_TRUE(vf::cwl_output_files(2, x, y, y, 7, 1.0f));
+  EXPECT_TRUE(std::filesystem::exists(dir / "vmzr_PF.new"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "vmzr_PF.OSZ"));
+  EXPECT_EQ(cw::job().data_format, 7);
+  EXPECT_EQ(cw::job().job_code, (dir / "vmzr").string());
+  finished_job((dir / "missing" / "a.dat").string());
+  s.answer(1, "! Problem writing " + (dir / "missing" / "a_PF.new").string() + " !");
+  EXPECT_FALSE(vf::cwl_output_files(2, x, y, y, 1, 1.0f));
+  EXPECT_TRUE(s.done());
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(FitCw, PeakLinesOfTheAppendedFiles) {
+  vf::peak_result r;
+  r.position = 30;
+  r.sigma_position = 0.001f;
+  r.intensity = 1000;
+  r.sigma_intensity = 10;
+  r.fwhm = 0.1f;
+  r.eta = 1.02f;
+  r.imax = 500;
+  EXPECT_EQ(vf::irf_line(r, 0.02f, 0.01f), "    30.000000     ******    ******    0.020000    0.010000\n");
+  EXPECT_EQ(vf::ref_line(r).substr(98), "    ******    ******    ******    ******    2.000000        500.0\n");
+  EXPECT_EQ(vf::rst_line(r, 1.54056f), "   30.000000    0.001000     2.97613     1000.00       10.00\n");
+  EXPECT_EQ(vf::rst_line(r, 0), "   30.000000    0.001000     1000.00       10.00\n");
+}
+
+}  // namespace
+
+namespace {
+namespace dl = vexmira::dialogs;
+constexpr int dlg = kit::rw::first_dialog_id;
+
+TEST_F(FitCw, TheRangeRuleOfTheResolutionDialogs) {
+  const struct {
+    float lo, hi, want_lo, want_hi;
+  } cases[] = {{30, 30.5f, 0, 179}, {20, 10, 0, 179}, {-200, 90, 0, 90}, {10, 200, 10, 179}, {10, 150, 10, 150}};
+  for (const auto& c : cases) {
+    float lo = c.lo, hi = c.hi;
+    dl::resolution_range_rule(lo, hi);
+    EXPECT_EQ(lo, c.want_lo) << c.lo << " " << c.hi;
+    EXPECT_EQ(hi, c.want_hi) << c.lo << " " << c.hi;
+  }
+}
+
+TEST_F(FitCw, DiffractometerPresetsAndOwnWidths) {
+  auto& p = vexmira::vexmira_params;
+  vexmira_test::small_store(2, 10, 1);
+  p.current_pattern = 1;
+  p.log_file_on = 0;
+  auto& pv = cw::job().cw_state.param_values;
+  // Preset 2 (the second radio button, item 3) takes U = 0.015.
+  s.radio(dlg, 1003).button(dlg, 1);
+  dl::dialog_box_diffractometer();
+  EXPECT_FLOAT_EQ(pv[3], 0.015f);
+  EXPECT_FLOAT_EQ(pv[4], -0.01f);
+  EXPECT_EQ(p.my_diffracto(1), 2);
+  // Cancel clears the pattern's preset.
+  s.button(dlg, 2);
+  dl::dialog_box_diffractometer();
+  EXPECT_EQ(p.my_diffracto(1), 0);
+  // The last choice asks for U, V, W, Z: all "0.0" makes W 0.05 ...
+  s.radio(dlg, 1012).button(dlg, 1);
+  s.type(dlg, 1004, "0.0").type(dlg, 1006, "").type(dlg, 1008, "0.0").type(dlg, 1010, "0.0");
+  s.button(dlg, 1);
+  dl::dialog_box_diffractometer();
+  EXPECT_EQ(p.my_diffracto(1), 8);
+  EXPECT_FLOAT_EQ(pv[5], 0.05f);
+  EXPECT_FLOAT_EQ(p.w_inst, 0.05f);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(FitCw, OwnWidthsTypedAsZeroStayZeroAndALetterStops) {
+  auto& p = vexmira::vexmira_params;
+  auto& pv = cw::job().cw_state.param_values;
+  s.type(dlg, 1004, "0").type(dlg, 1006, "0").type(dlg, 1008, "0").type(dlg, 1010, "0").button(dlg, 1);
+  dl::dialog_box_u_v_w();
+  EXPECT_EQ(p.dialog_ok, 1);
+  EXPECT_EQ(pv[5], 0);
+  s.type(dlg, 1004, "0.2").type(dlg, 1006, "x").button(dlg, 1);
+  dl::dialog_box_u_v_w();
+  EXPECT_EQ(p.dialog_ok, 0);
+  EXPECT_FLOAT_EQ(pv[3], 0.2f);  // read before the failing field
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(FitCw, CagliotiParametersWithTheirRange) {
+  auto& p = vexmira::vexmira_params;
+  float lo = 10, hi = 150;
+  s.type(dlg, 1004, "0.01").type(dlg, 1006, "-0.005").type(dlg, 1008, "0.01").type(dlg, 1010, "0");
+  s.type(dlg, 1012, "30").type(dlg, 1014, "30.5").button(dlg, 1);
+  dl::dialog_box_caglioti_params(lo, hi);
+  EXPECT_EQ(p.dialog_ok, 1);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 179);
+  EXPECT_FLOAT_EQ(p.u_inst, 0.01f);
+  s.type(dlg, 1012, "12").type(dlg, 1014, "").button(dlg, 1);
+  dl::dialog_box_caglioti_params(lo, hi);
+  EXPECT_EQ(lo, 12);
+  EXPECT_EQ(hi, 179);
+  s.button(dlg, 2);
+  dl::dialog_box_caglioti_params(lo, hi);
+  EXPECT_EQ(p.dialog_ok, 0);
+  EXPECT_TRUE(s.done());
+}
+
+}  // namespace
