@@ -185,7 +185,7 @@ TEST_F(command_line, ProfileMicrostructureAndPlotFilesGoToTheirReaders) {
   put(dir / "Install Dir" / "last.vzf", "x\n");
   args({"Last"});
   vx::ligne_commande();
-  EXPECT_TRUE(called("lecture_fichier_vzf(VZF)"));
+  EXPECT_EQ(std::string(p.plot_file_name.trimmed()), (dir / "Install Dir" / "last.vzf").string());
   EXPECT_EQ(std::string(p.vzf_file.trimmed()), (dir / "Install Dir" / "last.vzf").string());
 }
 
