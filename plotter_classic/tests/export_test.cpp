@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -711,4 +712,37 @@ TEST_F(exports, FormatChoicesAndTheReadersQuestions) {
   EXPECT_TRUE(s.done());
 }
 
+}  // namespace
+
+namespace {
+// A curved pattern on an uneven grid written as X,Y and INSTRM_0 files in
+// VEXMIRA_ORACLE_DIR/export with its points, for export_oracle_check.py
+// (scipy's CubicSpline with the end-chord slopes).
+TEST_F(exports, FilesForTheSplineOracle) {
+  auto& p = vexmira_params;
+  const fs::path out = fs::path(VEXMIRA_ORACLE_DIR) / "export";
+  fs::create_directories(out);
+  fs::current_path(out);
+  std::vector<float> x, y;
+  std::string points;
+  for (int i = 0; i < 400; ++i) {
+    const float t = 10.0f + 0.05f * static_cast<float>(i) + 0.01f * std::sin(0.7f * static_cast<float>(i));
+    const float v = 200.0f + 5000.0f * std::exp(-0.5f * std::pow((t - 18.0f) / 0.3f, 2.0f)) +
+                    800.0f * std::exp(-0.5f * std::pow((t - 24.5f) / 0.15f, 2.0f)) + 0.3f * t * t;
+    x.push_back(t), y.push_back(v);
+    char b[64];
+    std::snprintf(b, sizeof b, "%.9g %.9g\n", static_cast<double>(t), static_cast<double>(v));
+    points += b;
+  }
+  load(1, x, y, "curve.dat");
+  p.main_legend = "curve";
+  p.plot_file_name = (out / "curve.dat").string();
+  p.xout_min = 10.3f, p.xout_max = 29.6f, p.xout_step = 0.037f;
+  ex::save_as_instrm_0_file("CMD");
+  ex::save_as_xy_file("CMD");
+  vexmira_test::put(out / "curve_points.txt", points);
+  EXPECT_TRUE(fs::exists(out / "curve_INSTRM0.dat"));
+  EXPECT_TRUE(fs::exists(out / "curve_dat.XY"));
+  fs::current_path(dir);
+}
 }  // namespace
