@@ -160,7 +160,7 @@ void ligne_commande() {
       p.vzf_file = p.data_file_name;
     } else if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".cmd") == 0) {
       p.command_file_mode = 1;
-      seam::pending("run_command_file", seam::arg(p.data_file_name));
+      run_command_file(p.data_file_name.trimmed());
       stop_program();
     } else {
       get_numero_format(words[0], format);

@@ -715,6 +715,58 @@ TEST_F(exports, FormatChoicesAndTheReadersQuestions) {
 }  // namespace
 
 namespace {
+// Command files: the lines carried out in order, without a window.
+TEST_F(exports, CommandFilesWriteTheirFiles) {
+  auto& p = vexmira_params;
+  vexmira_test::put(dir / "data.dat", "10 1\n10.5 2\n11 3\n");
+  vexmira_test::put(dir / "more.dat", "20 5\n20.25 7\n20.5 9\n20.75 11\n");
+  struct row {
+    const char* what;
+    std::string text;
+    std::vector<const char*> written, absent;
+    const char* box;
+  };
+  const std::vector<row> rows = {
+      {"one file", "FILE data.dat 1\nSAVE_AS_XY\n", {"data_dat.XY"}, {}, nullptr},
+      {"format first, lower case", "file 1 data.dat\nsave_as_xy\n", {"data_dat.XY"}, {}, nullptr},
+      {"a blank line ends", "FILE data.dat 1\n\nSAVE_AS_XY\n", {}, {"data_dat.XY"}, nullptr},
+      {"comments skipped", "! a comment\nPRINT\nFILE data.dat 1\nSAVE_AS_INSTRM_0\n", {"data_INSTRM0.dat"}, {},
+       nullptr},
+      {"two files, two ranges", "FILE data.dat 1\nSAVE_AS_INSTRM_0\nFILE more.dat 1\nSAVE_AS_INSTRM_0\n",
+       {"data_INSTRM0.dat", "more_INSTRM0.dat"}, {}, nullptr},
+      {"format 0", "FILE data.dat 0\nSAVE_AS_XY\n", {}, {"data_dat.XY"}, "! Erroneous Vexmira format number !"},
+      {"indented FILE", " FILE data.dat 1\n", {}, {}, " ! Error reading 'FILE' arguments in vexmira.cmd !"},
+      {"FILE without arguments", "FILE\n", {}, {}, " ! Error reading 'FILE' arguments in vexmira.cmd !"},
+      {"missing file", "FILE none.dat 1\n", {}, {}, " ==> none.dat does not exist in the current directory"},
+      {"save before any file", "SAVE_AS_XY\n", {}, {"_run.XY"}, nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    start();
+    for (const char* f : {"data_dat.XY", "data_INSTRM0.dat", "more_INSTRM0.dat"}) fs::remove(dir / f);
+    vexmira_test::put(dir / "run.cmd", r.text);
+    p.command_line_loading = p.command_file_mode = 1;
+    if (r.box) s.answer(1, r.box);
+    vx::run_command_file("run.cmd");
+    for (const char* f : r.written) EXPECT_TRUE(fs::exists(dir / f)) << f;
+    for (const char* f : r.absent) EXPECT_FALSE(fs::exists(dir / f)) << f;
+    EXPECT_TRUE(s.done());
+  }
+  // Each INSTRM_0 file has its own pattern's range and step.
+  start();
+  vexmira_test::put(dir / "run.cmd", rows[4].text);
+  vx::run_command_file("run.cmd");
+  ASSERT_TRUE(fs::exists(dir / "more_INSTRM0.dat") && fs::exists(dir / "data_INSTRM0.dat"));
+  EXPECT_EQ(lines_of(read_all(dir / "more_INSTRM0.dat"))[5].substr(0, 45),
+            "      20.000000       0.250000      20.750000");
+  EXPECT_EQ(lines_of(read_all(dir / "data_INSTRM0.dat"))[5].substr(0, 45),
+            "      10.000000       0.500000      11.000000");
+  start();
+  s.answer(1, "! nothing.cmd command file does not exist !");
+  vx::run_command_file("nothing.cmd");
+  EXPECT_TRUE(s.done());
+}
+
 // A curved pattern on an uneven grid written as X,Y and INSTRM_0 files in
 // VEXMIRA_ORACLE_DIR/export with its points, for export_oracle_check.py
 // (scipy's CubicSpline with the end-chord slopes).
