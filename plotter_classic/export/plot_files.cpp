@@ -181,7 +181,7 @@ void data_section(int n, std::string& out) {
       default: comment = label; break;
     }
     if (comment.size() > 128) comment.resize(128);
-    out += line(ffmt("(2F15.7,5X)", x, y)) + trim(comment) + "\n";
+    out += ffmt("(2F15.7,5X,A)", x, y, trim(comment));
   }
 }
 

@@ -80,6 +80,11 @@ class exports : public vexmira_test::folder_fixture {
     p.data_loaded = 1;
     p.read_ok = 1;   // as after a read: the redraw goes on
   }
+  static vx::fixed<float, 3> fixed_of(float a, float b, float c) {
+    vx::fixed<float, 3> f;
+    f(1) = a, f(2) = b, f(3) = c;
+    return f;
+  }
   static std::vector<float> ramp(int n, float first, float step) {
     std::vector<float> v(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = first + step * static_cast<float>(i);
@@ -157,6 +162,7 @@ TEST_F(exports, PlotFilesReadBackAsTheyWereSaved) {
       EXPECT_FLOAT_EQ(p.sigY(3, 2), 2.3f);
     }
     EXPECT_EQ(p.pattern_features(2), (vx::plot_features{255, 3, 2.5f, 1, 2}));
+    EXPECT_EQ(p.marker_changed + p.color_changed + p.style_changed + p.pen_width_changed, 4);
     p.trace_pattern(1) = p.trace_pattern(2) = 1;
     vx::drawing::dessin();
     EXPECT_EQ(undated(ex::vzf_text(false)), undated(first)) << first;
@@ -177,6 +183,7 @@ TEST_F(exports, ThePlotFileLayout) {
   const auto l = lines_of(ex::vzf_text(false));
   EXPECT_EQ(l[0], "# .VZF (Vexmira Graphics file) created by Vexmira:");
   EXPECT_EQ(l[3], "# X SPACE:" + std::string(9 + 2, ' ') + "1  0");
+  EXPECT_EQ(l[4], "# Y SCALE:         LINEAR");
   EXPECT_EQ(l[6], "# X LEGEND TEXT   : 2q (\xB0)");
   const std::string text = ex::vzf_text(false);
   EXPECT_EQ(text.find("NUMBER OF EXCLUDED REGIONS"), std::string::npos);
@@ -201,6 +208,41 @@ TEST_F(exports, ThePlotFileLayout) {
   p.MIC_plot = 1, p.whp_plot = 1;
   EXPECT_EQ(lines_of(ex::vzf_text(false))[3], "# X SPACE:" + std::string(9 + 2, ' ') + "0 -1");
   EXPECT_EQ(p.x_space, 0);
+}
+
+// The data sections with comments: the reflections of a profile (pattern 4),
+// its background points (pattern 5), read back as labels.
+TEST_F(exports, LabelledDataSections) {
+  auto& p = vexmira_params;
+  for (int n = 1; n <= 5; ++n) load(n, {10, 11}, {5, 6});
+  p.fmt_prf = 1;
+  p.background_points_loaded = 1;
+  p.H_ref(1).label = "(1 1 1)";
+  p.H_ref(1).i[2] = 1;
+  p.H_ref(2).label = "(2 0 0)";
+  p.H_ref(2).i[2] = 2;
+  p.Profile_parameter.allocate(2);
+  p.Profile_parameter(1) = fixed_of(1.5f, 0.25f, 0.125f);
+  p.Profile_parameter(2) = fixed_of(2.5f, 0.5f, 0.0625f);
+  const std::string text = ex::vzf_text(false);
+  EXPECT_NE(text.find("#   DATA: X Y COMM\n     10.0000000      5.0000000     (1 1 1)  1\n"
+                      "     11.0000000      6.0000000     (2 0 0)  2\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("     10.0000000      5.0000000     10.0000         1.50  0.2500  0.1250\n"
+                      "     11.0000000      6.0000000     11.0000         2.50  0.5000  0.0625\n"),
+            std::string::npos)
+      << text;
+  // Read back: a plain plot with a labelled pattern (the last labelled block).
+  vexmira_test::put(dir / "l.vzf", text);
+  start();
+  p.plot_file_name = (dir / "l.vzf").string();
+  ex::lecture_fichier_vzf("VZF");
+  ASSERT_EQ(p.read_ok, 1);
+  EXPECT_EQ(p.bragg_labels_loaded, 1);
+  EXPECT_EQ(p.bragg_pattern, 5);
+  EXPECT_EQ(p.H_ref(2).label.str(), "11.0000         2.50  0.5000  0.0625");
+  EXPECT_FLOAT_EQ(p.Y(2, 4), 6);
 }
 
 // The reader's refusals and rules, each on a small file.
@@ -269,6 +311,8 @@ TEST_F(exports, PlotFileReaderRules) {
   EXPECT_EQ(p.y_scale_log, 1);
   EXPECT_FLOAT_EQ(p.frame_width, 0.7f);
   EXPECT_FLOAT_EQ(p.frame_width_read, 0.85f);
+  EXPECT_FLOAT_EQ(p.frame_left, 0.15f);
+  EXPECT_FLOAT_EQ(p.frame_right, 0.85f);
   EXPECT_EQ(p.main_legend.str(), legend);
   EXPECT_EQ(kit::rw::font_data(p.file_names_font).face, "Courier New");
   EXPECT_EQ(p.data_file_features(1).path.str(), (dir / "raw.dat").string());
@@ -369,6 +413,7 @@ TEST_F(exports, PlotListsReloadTheirFilesWithTheShifts) {
   const std::string text = read_all(dir / "list.VMZR");
   EXPECT_NE(text.find("  " + long_name + "    1  RGB(255,  0,  0)"), std::string::npos) << text;
   EXPECT_NE(text.find("\"" + (dir / "elsewhere").string() + "/b.dat\""), std::string::npos) << text;
+  EXPECT_EQ(lines_of(text)[4].substr(0, 21 + 2 + 15), "[Xmin Xmax]:" + std::string(9 + 2 + 7, ' ') + "10.00000");
   EXPECT_NE(text.find("[X_shift Y_shift]:" + std::string(3 + 2 + 8, ' ') + "0.00000" + std::string(2 + 6, ' ') +
                       "100.00000\n"),
             std::string::npos)
