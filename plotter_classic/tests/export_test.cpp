@@ -371,6 +371,7 @@ TEST_F(exports, SavingThePlot) {
   // A folder that cannot be written: a box, no file.
   s.pick_file((dir / "no" / "such" / "f.vzf").string()).answer(1, "Problem writing");
   vx::rw_control(124);
+  EXPECT_EQ(p.io_status, 1);
   EXPECT_TRUE(s.done());
 }
 
@@ -552,6 +553,19 @@ TEST_F(exports, InstrmZeroFilesResampleOnTheirStep) {
   p.nombre_de_points(1) = 1;
   s.answer(1, "! At least 2 points are needed for an INSTRM_0 file !");
   vx::rw_control(120);
+  // The command files' form with a step of 0 writes nothing.
+  fs::remove(dir / "scan_INSTRM0.dat");
+  p.plot_file_name = (dir / "scan.dat").string();
+  p.xout_min = 10, p.xout_max = 20, p.xout_step = 0;
+  p.nombre_de_points(1) = 101;
+  ex::save_as_instrm_0_file("CMD");
+  EXPECT_FALSE(fs::exists(dir / "scan_INSTRM0.dat"));
+  // A raw data format is named by its own text.
+  p.data_file_features(1).format = 54;
+  p.xout_step = 0.5f;
+  ex::save_as_instrm_0_file("CMD");
+  EXPECT_EQ(lines_of(read_all(dir / "scan_INSTRM0.dat"))[2].substr(0, 42), "!   Initial format: 54. H73/H53 (Tarnholt)");
+  p.data_file_features(1).format = 1;
   // Raw sigmas: the warning first.
   p.nombre_de_points(1) = 101;
   p.raw_sigma(1) = 1;
@@ -588,6 +602,10 @@ TEST_F(exports, MulticolumnFilesFillTheShorterPatterns) {
 TEST_F(exports, SingleScansAndTheCalculatedCurve) {
   auto& p = vexmira_params;
   p.main_legend = "Scan set";
+  load(1, {1, 2}, {4, 9}, "one.uxd");
+  s.answer(1, "   1 individual scan files have been created");
+  vx::rw_control(121);
+  EXPECT_TRUE(fs::exists(dir / "one_s1.dat"));
   for (int k = 1; k <= 6; ++k) load(k, {1, 2}, {4, 9}, "multi.uxd");
   s.answer(1, "   6 individual scan files have been created (INSTRM10 format).");
   vx::rw_control(121);
