@@ -68,23 +68,6 @@ text& sup_file_name() {
   return t;
 }
 
-std::string chosen_name(std::string_view title, std::string_view description, std::string_view pattern,
-                        std::string_view extension, text& remembered) {
-  auto& p = P();
-  const auto got = kit::rw::get_save_file_name(title, {{std::string(description), std::string(pattern)}},
-                                               p.working_directory.trimmed(), remembered.trimmed());
-  if (!got) return {};
-  std::string path(macros::left_adjusted(*got));
-  while (!path.empty() && path.back() == ' ') path.pop_back();
-  if (path.empty()) return {};
-  macros::test_extension(path, extension);
-  std::string name, dir;
-  macros::get_name_directory(path, name, dir);
-  p.working_directory = dir;
-  remembered = path;
-  return path;
-}
-
 void created_box(const std::string& text, std::string_view title = {}) {
   P().message_answer = kit::rw::message_box(text, title, 64);
 }
@@ -218,7 +201,7 @@ void save_as_multi_file(std::string_view) {
   text& remembered = multi_file_name();
   if (remembered.trimmed().empty()) remembered = base_of(current_name(false)) + ".xyn";
   const std::string path =
-      chosen_name("Select a file name to save the data:", "Multicolumns files", "*.XYN", ".XYN", remembered);
+      chosen_save_path("Select a file name to save the data:", "Multicolumns files", "*.XYN", ".XYN", remembered);
   if (path.empty()) return;
   std::string out;
   if (p.nb_patterns_shown == 1) {
@@ -301,7 +284,7 @@ void save_as_single_scans() {
 
 void save_as_sup_file(int slot) {
   auto& p = P();
-  const std::string path = chosen_name("Select a file name to save the data:", "Save data in a file (XY format)", "*.*",
+  const std::string path = chosen_save_path("Select a file name to save the data:", "Save data in a file (XY format)", "*.*",
                                        ".XY", sup_file_name());
   if (path.empty()) return;
   std::string name, dir;

@@ -42,6 +42,11 @@ void save_as_multi_file(std::string_view mode = {});
 void save_as_single_scans();
 void save_as_sup_file(int p);
 
+// The save dialog of a writer: the path chosen, its default extension added
+// when it holds no ".", working_directory its folder, remembered the path;
+// empty after Cancel or a blank name.
+std::string chosen_save_path(std::string_view title, std::string_view description, std::string_view pattern,
+                             std::string_view extension, text& remembered);
 // Writes content as the whole file (a temporary, then a rename); a failure
 // is a box " ! Problem writing the <file> file !" and its log copy.
 bool write_whole_file(const std::string& path, const std::string& content);

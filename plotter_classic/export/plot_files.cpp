@@ -185,8 +185,8 @@ void data_section(int n, std::string& out) {
   }
 }
 
-// A file chosen in the save dialog: the path with the default extension,
-// working_directory its folder; empty when cancelled.
+}  // namespace
+
 std::string chosen_save_path(std::string_view title, std::string_view description, std::string_view pattern,
                              std::string_view extension, text& remembered) {
   auto& p = P();
@@ -202,7 +202,6 @@ std::string chosen_save_path(std::string_view title, std::string_view descriptio
   return path;
 }
 
-}  // namespace
 
 void get_plot_features(int n) {
   auto& p = P();
