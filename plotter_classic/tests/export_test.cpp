@@ -681,6 +681,49 @@ TEST_F(exports, SectionsAndCounters) {
   EXPECT_TRUE(s.done());
 }
 
+// Multi-detector data: the counters of the one section selected, then a
+// section's ten slots up to the last slot of the store.
+TEST_F(exports, CountersOfTheSelectedSection) {
+  auto& p = vexmira_params;
+  vexmira_test::small_store(30, 10, 1);
+  p.trace_pattern.allocate(30);
+  p.trace_pattern.fill(1);
+  p.data_file_features.allocate(30);
+  p.nb_patterns = 30;
+  p.raw_qkd_data = 1;
+  p.nb_sections_selected = 1;
+  p.selected_section = 2;
+  s.then([] {
+     const auto* items = kit::rw::current_dialog_items();
+     ASSERT_NE(items, nullptr);
+     ASSERT_EQ(items->size(), 12u);
+     EXPECT_EQ((*items)[0].caption, "counter 11");
+     EXPECT_EQ((*items)[9].caption, "counter 20");
+   })
+      .check(dlg, 1001, false)
+      .check(dlg, 1010, false)
+      .button(dlg, 1);
+  vx::rw_control(112);
+  EXPECT_EQ(p.trace_pattern(11), 0);
+  EXPECT_EQ(p.trace_pattern(20), 0);
+  EXPECT_EQ(p.trace_pattern(12), 1);
+  EXPECT_EQ(p.trace_pattern(21), 1);
+  EXPECT_EQ(p.nb_patterns_shown, 8);
+  // Cancel: the flags stay, the count is theirs.
+  s.button(dlg, 2);
+  vx::rw_control(112);
+  EXPECT_EQ(p.nb_patterns_shown, 28);
+  // Section 3 alone: slots 21 to 30 plotted, the others not.
+  p.trace_section.allocate(7);
+  for (int sct = 1; sct <= 7; ++sct) s.check(dlg, 1000 + sct, sct == 3);
+  s.button(dlg, 1);
+  vx::rw_control(113);
+  EXPECT_EQ(p.trace_pattern(30), 1);
+  EXPECT_EQ(p.trace_pattern(21), 1);
+  EXPECT_EQ(p.trace_pattern(12), 0);
+  EXPECT_TRUE(s.done());
+}
+
 TEST_F(exports, ShiftsAndOffsets) {
   auto& p = vexmira_params;
   for (int k = 1; k <= 3; ++k) load(k, {1, 2}, {10, 20});
