@@ -26,3 +26,13 @@ grep -m1 "graphic tool" "$out/vexmira/vexmira.log"
 # layout 3 of a refinement program), read and drawn with the difference curve,
 # one row of reflection ticks and the (hkl) labels: profile.png.
 (cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_profile_shot" "$here/si_refined.prf" "$out/vexmira/profile.png")
+# Files: the command file of this folder (demo.cmd) run by the program without
+# a window writes the pattern as an X,Y file (si_demo_xys.XY) and as a
+# constant-step INSTRM_0 file (si_demo_INSTRM0.dat); the plot drawn is then
+# saved as the plot description file of the quit (last.vzf), read again and
+# kept as plot.vzf.
+cp "$here/si_demo.xys" "$here/demo.cmd" "$out/vexmira/"
+(cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira" demo.cmd)
+ls "$out/vexmira/si_demo_xys.XY" "$out/vexmira/si_demo_INSTRM0.dat"
+(cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_files_shot" "$here/si_demo.xys")
+cp "$inst/last.vzf" "$out/vexmira/plot.vzf"

@@ -19,11 +19,63 @@ void create_reading_data_box(std::string_view mode);
 // Closes the reading box when it is open (a failed read).
 void destroy_reading_data_box();
 
-// One check box a pattern of the store, ticked when the pattern is shown. OK:
-// trace_pattern from the boxes, nb_patterns_shown the number ticked,
-// current_pattern the first ticked (kept when none is); Cancel:
-// nb_patterns_shown = nb_patterns.
+// ---- Choice of the patterns plotted ----
+// One check box a slot (pattern and calculated curve), ticked from
+// trace_pattern, titled "Select columns to plot -" after a file of many
+// columns, else "Select files to plot -". OK: trace_pattern from the boxes,
+// nb_patterns_shown the number ticked, current_pattern the first ticked
+// (kept when none is), selection_changed 1; the files' form also makes that
+// file's name the Y legend. Cancel changes nothing (the count stays).
+void new_dialog_box_select_files(int items = 0);
+// The readers' form after a file of many columns: a box and a text a slot.
 void dialog_box_select_files();
+// Seven sections of ten counters: flags of the sections and their patterns,
+// nb_sections_selected, then the main legend from the sections ticked.
+void dialog_box_select_sections();
+// The ten counters of selected_section (captions from the first use).
+void dialog_box_select_detecteurs();
+
+// ---- Shifts and offsets ----
+// "Enter X and Y shift values:": pattern i moves by (i - 1) steps; the steps
+// add to x_shift, y_shift.
+void dialog_box_shifts();
+// Offsets of pattern i, or (i = 0) of every plotted pattern; dialog_ok 1
+// when accepted; the values add to x_offset, y_offset.
+void dialog_box_offsets(int i);
+
+// ---- Output ranges and columns ----
+// INSTRM_0 range and step (header 1 for the first layout); dialog_ok 1 when
+// accepted. A pattern of one point, or a step of 0 or below, is refused.
+void dialog_box_2theta_limits(int& header);
+// X,Y range; proposes the previous range again.
+void dialog_box_2theta_limits_xy();
+// The X and Y columns wanted, one element a slot (sizes given by the caller).
+void save_colonnes_dialog_box(std::vector<int>& xcol, std::vector<int>& ycol);
+
+// ---- Format numbers and the readers' questions ----
+struct format_number {
+  int number;
+  const char* label;    // as the format dialogs show it
+  const char* filter;   // the default file filter
+};
+// The 32 formats: 1-15 patterns, 51-57 raw data, 100-105 profiles, 201-204
+// microstructure files.
+const std::vector<format_number>& format_numbers();
+// Formats 100-105: data_file_format (0 after Cancel), dialog_ok and the
+// chosen kind's flag.
+void select_rietveld_format();
+// 1 for normalised INSTRM=11 data, else 0; dialog_ok.
+void instrm11_data_type(int& result);
+// 0 for counts, 1 for counts per second; dialog_ok.
+void dialog_box_cps(int& result);
+// Constant wavelength or time of flight GSAS data; a kind that would mix
+// with the patterns loaded is refused (read_ok 0).
+void dialog_box_2theta_tof();
+// Williamson-Hall or average size-strain plot; dialog_ok 1 when accepted.
+void zqpmic_dialog_box();
+
+// The commands 112, 113, 203 and 204.
+void register_dialog_commands();
 
 // ---- Pieces of the parameter dialogs ----
 // The OK and Cancel buttons at the end of the items.

@@ -6,7 +6,6 @@
 
 namespace vexmira::dialogs {
 
-void dialog_box_select_sections() { seam::pending("dialog_box_select_sections"); }
 void dialog_box_3dlines_step() { seam::pending("dialog_box_3dlines_step"); }
 void dialog_box_background_threshold() { seam::pending("dialog_box_background_threshold"); }
 void dialog_box_excluded_regions() { seam::pending("dialog_box_excluded_regions"); }
@@ -16,17 +15,12 @@ void dialog_box_frame_width() { seam::pending("dialog_box_frame_width"); }
 void dialog_box_graduations() { seam::pending("dialog_box_graduations"); }
 void dialog_box_grille() { seam::pending("dialog_box_grille"); }
 void dialog_box_legende() { seam::pending("dialog_box_legende"); }
-void dialog_box_offsets(int n) { seam::pending("dialog_box_offsets", seam::arg(n)); }
 void dialog_box_peak_thresholds() { seam::pending("dialog_box_peak_thresholds"); }
-void dialog_box_shifts() { seam::pending("dialog_box_shifts"); }
 void dialog_box_write_grad() { seam::pending("dialog_box_write_grad"); }
-void new_dialog_box_select_files(int n) { seam::pending("new_dialog_box_select_files", seam::arg(n)); }
 void orientation_box() { seam::pending("orientation_box"); }
 void reflexion_text_dialog_box1() { seam::pending("reflexion_text_dialog_box1"); }
 void reflexion_text_dialog_box3() { seam::pending("reflexion_text_dialog_box3"); }
 void select_legends_positions() { seam::pending("select_legends_positions"); }
-void select_rietveld_format() { seam::pending("select_rietveld_format"); }
 void select_xy_line_value(std::string_view arg) { seam::pending("select_xy_line_value", seam::arg(arg)); }
-void zqpmic_dialog_box() { seam::pending("zqpmic_dialog_box"); }
 
 }  // namespace vexmira::dialogs

@@ -9,7 +9,6 @@
 
 namespace vexmira::dialogs {
 
-void dialog_box_select_sections();
 void dialog_box_3dlines_step();
 void dialog_box_background_threshold();
 void dialog_box_excluded_regions();
@@ -21,17 +20,12 @@ void dialog_box_frame_width();
 void dialog_box_graduations();
 void dialog_box_grille();
 void dialog_box_legende();
-void dialog_box_offsets(int n);
 void dialog_box_peak_thresholds();
-void dialog_box_shifts();
 void dialog_box_write_grad();
-void new_dialog_box_select_files(int n);
 void orientation_box();
 void reflexion_text_dialog_box1();
 void reflexion_text_dialog_box3();
 void select_legends_positions();
-void select_rietveld_format();
 void select_xy_line_value(std::string_view arg);
-void zqpmic_dialog_box();
 
 }  // namespace vexmira::dialogs

@@ -9,14 +9,6 @@ namespace vexmira::exports {
 void create_postscript_file() { seam::pending("create_postscript_file"); }
 void create_hpgl_file() { seam::pending("create_hpgl_file"); }
 void create_bmp_file() { seam::pending("create_bmp_file"); }
-void lecture_fichier_vzf(std::string_view arg) { seam::pending("lecture_fichier_vzf", seam::arg(arg)); }
-void save_as_instrm_0_file(std::string_view arg) { seam::pending("save_as_instrm_0_file", seam::arg(arg)); }
-void save_as_sup_file(int n) { seam::pending("save_as_sup_file", seam::arg(n)); }
-void save_as_multi_file(std::string_view arg) { seam::pending("save_as_multi_file", seam::arg(arg)); }
-void save_as_xy_file(std::string_view arg) { seam::pending("save_as_xy_file", seam::arg(arg)); }
-void save_as_vmzr() { seam::pending("save_as_vmzr"); }
-void lecture_fichier_vmzr() { seam::pending("lecture_fichier_vmzr"); }
-void save_as_vzf(std::string_view arg) { seam::pending("save_as_vzf", seam::arg(arg)); }
 void save_background_points() { seam::pending("save_background_points"); }
 void save_peak_search_results() { seam::pending("save_peak_search_results"); }
 void save_selected_points() { seam::pending("save_selected_points"); }

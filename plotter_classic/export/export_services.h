@@ -5,20 +5,13 @@
 #include <string_view>
 
 #include "plotter_classic/shell/vexmira_params.h"
+#include "plotter_classic/export/export.h"   // the services built
 
 namespace vexmira::exports {
 
 void create_postscript_file();
 void create_hpgl_file();
 void create_bmp_file();
-void lecture_fichier_vzf(std::string_view arg);
-void save_as_instrm_0_file(std::string_view arg);
-void save_as_sup_file(int n);
-void save_as_multi_file(std::string_view arg);
-void save_as_xy_file(std::string_view arg);
-void save_as_vmzr();
-void lecture_fichier_vmzr();
-void save_as_vzf(std::string_view arg);
 void save_background_points();
 void save_peak_search_results();
 void save_selected_points();

@@ -127,6 +127,7 @@ void lecture_fichier_cmd(int format, int& error) {
     if (format == 57) p.raw_data_mode = 1;
     readers::lecture_fichier();
   } else if (format == -1) {
+    p.plot_file_name = p.data_file_name;   // the plot file reader's name
     exports::lecture_fichier_vzf("VZF");
   } else if (format == 0) {
     box("!! Undetermined format !! (complete the line [MY COMMAND LINE DEFAULT FORMATS] in vexmira.set)",
@@ -159,7 +160,7 @@ void ligne_commande() {
       p.vzf_file = p.data_file_name;
     } else if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".cmd") == 0) {
       p.command_file_mode = 1;
-      seam::pending("run_command_file", seam::arg(p.data_file_name));
+      run_command_file(p.data_file_name.trimmed());
       stop_program();
     } else {
       get_numero_format(words[0], format);

@@ -33,5 +33,9 @@ void test_format(int format, int& ok);
 // Reads data_file_name with the reader of the format; error 1 only for a
 // number outside the numbering.
 void lecture_fichier_cmd(int format, int& error);
+// Carries out a command file (FILE, SAVE_AS_XY, SAVE_AS_INSTRM_0 and the
+// single-peak fits) without a window; returns at its end, at a blank line or
+// at the first error (shown in a box).
+void run_command_file(std::string_view name);
 
 }  // namespace vexmira

@@ -185,22 +185,24 @@ TEST_F(command_line, ProfileMicrostructureAndPlotFilesGoToTheirReaders) {
   put(dir / "Install Dir" / "last.vzf", "x\n");
   args({"Last"});
   vx::ligne_commande();
-  EXPECT_TRUE(called("lecture_fichier_vzf(VZF)"));
+  EXPECT_EQ(std::string(p.plot_file_name.trimmed()), (dir / "Install Dir" / "last.vzf").string());
   EXPECT_EQ(std::string(p.vzf_file.trimmed()), (dir / "Install Dir" / "last.vzf").string());
 }
 
 TEST_F(command_line, ACommandFileRunsAndStopsTheProgramButNotAsAPatternFile) {
-  put(dir / "run.CMD", "x\n");
+  put(dir / "run.CMD", "x\nFILE a.dat 1\nSAVE_AS_XY\n");
+  put(dir / "a.dat", "10 1\n11 2\n");
   args({"run.CMD"});
   EXPECT_THROW(vx::ligne_commande(), vx::program_stopped);
-  EXPECT_TRUE(called("run_command_file(run.CMD)"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "a_dat.XY"));   // the command file ran
   EXPECT_EQ(vexmira_params.command_file_mode, 1);
+  std::filesystem::remove(dir / "a_dat.XY");
   seam::clear();
   seam::record("lecture_fichier");
   args({"run.CMD", "1"});
   s.answer(1);   // the free-format reader's error box on the text "x"
   vx::ligne_commande();
-  EXPECT_FALSE(called("run_command_file(run.CMD)"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "a_dat.XY"));
 }
 
 TEST_F(command_line, AFileWithBlanksInItsPathIsReadAndDrawn) {

@@ -394,27 +394,28 @@ TEST_F(dispatcher, ColumnsAreLabelledAndAFullStoreRefused) {
 }
 
 // After a file of many columns the user chooses the patterns shown: every
-// pattern of the store has its box, OK takes the ticks, Cancel shows them all.
+// pattern of the store has its box and its text, OK takes the ticks, Cancel
+// keeps the flags and the count.
 TEST_F(dispatcher, TheColumnsShownAreChosenAfterTheRead) {
   auto& p = vexmira_params;
   store(5, 50, 0);
   p.trace_pattern.fill(1);  // as the start values leave it
   ASSERT_EQ(load("a.dat", "1 4\n2 9\n"), 1);
   const int d = kit::rw::first_dialog_id;
-  // items: the heading, a.dat, columns 2..4, OK, Cancel
+  // items: a box and a text for a.dat and columns 2..4, OK, Cancel
   s.then([&] {
      const auto* items = kit::rw::current_dialog_items();
      ASSERT_NE(items, nullptr);
-     ASSERT_EQ(items->size(), 7u);
-     EXPECT_EQ((*items)[1].caption, "a.dat");
-     EXPECT_EQ((*items)[4].caption, "column  4");
+     ASSERT_EQ(items->size(), 10u);
+     EXPECT_EQ((*items)[1].caption, " 1- a.dat");
+     EXPECT_EQ((*items)[7].caption, " 4- column  4");
      EXPECT_TRUE((*items)[2].on);
      // the columns are chosen while the reading box still says so
      EXPECT_EQ(kit::rw::scroll_lines(vexmira_params.reading_box_window),
                std::vector<std::string>{"Vexmira is reading the data"});
    })
-      .check(d, 1002, false)   // a.dat
-      .check(d, 1004, false)   // column 3
+      .check(d, 1001, false)   // a.dat
+      .check(d, 1005, false)   // column 3
       .button(d, 1);
   ASSERT_EQ(load("m.dat", "1 4 5 6\n2 9 8 7\n"), 1);
   EXPECT_EQ(p.nb_patterns, 4);
@@ -427,12 +428,12 @@ TEST_F(dispatcher, TheColumnsShownAreChosenAfterTheRead) {
   EXPECT_EQ(p.current_pattern, 2);
   EXPECT_TRUE(s.done());
 
-  // Cancel: every pattern counted as shown.
+  // Cancel: the count the reader left stays (the flags are unchanged).
   p.nb_patterns = p.nb_patterns_shown = 0;
   s.button(d, 2);
   ASSERT_EQ(load("n.dat", "1 4 5 6\n2 9 8 7\n"), 1);
   EXPECT_EQ(p.nb_patterns, 3);
-  EXPECT_EQ(p.nb_patterns_shown, 3);
+  EXPECT_EQ(p.nb_patterns_shown, 1);
   EXPECT_TRUE(s.done());
 }
 

@@ -843,10 +843,8 @@ TEST_F(profile_files, TheMenuCommandsReadAndDraw) {
   auto& p = vexmira_params;
   put(dir / "nacl.prf", layout3_file());
   put(dir / "list.txt", "10.25 (1 0 0)\n");
-  // The profile-format dialog is not built yet: a fake answers 101.
-  vx::seam::install("select_rietveld_format", [](const std::vector<std::string>&) {
-    vexmira_params.data_file_format = 101;
-  });
+  // The profile format 101, the second of the dialog.
+  s.radio(kit::rw::first_dialog_id, 1004).button(kit::rw::first_dialog_id, 1);
   s.pick_file((dir / "nacl.prf").string());
   vx::rw_control(103, 0, 0, 0);
   EXPECT_EQ(p.read_ok, 1);

@@ -24,6 +24,7 @@ namespace vx = vexmira;
 using vexmira::menu_module;
 using vexmira::vexmira_params;
 using vexmira_test::put;
+using vexmira_test::lines_of;
 using vexmira_test::read_all;
 
 namespace {
@@ -495,18 +496,17 @@ TEST_F(shell, QuitYesWritesThePathFilesAndRemovesOnlyWhatTheRunWrote) {
   put(dir / "bragg.hkl", "ours");
   put(dir / "info.hkl", "someone else's");
   vx::note_written_file("bragg.hkl");
-  vx::seam::record("save_as_vzf");
   vx::seam::record("save_background_points");
   open_window();
   // The Exit item and the close box take the same way.
   s.command(16385).answer(1, "Do you really want to quit Vexmira?");
   EXPECT_THROW(kit::rw::loop(), vx::program_stopped);
   EXPECT_EQ(read_all(inst + "/vexmira.dir"), "/data/run 1/\nrun1.dat\n   1\n");
-  EXPECT_EQ(p.working_directory.trimmed(), "/data/run 1/");
-  EXPECT_EQ(p.current_file_name.trimmed(), "run1.dat");
+  // The plot is saved after vexmira.dir, as last.vzf in the installation.
+  EXPECT_EQ(lines_of(read_all(inst + "/last.vzf"))[0], "# .VZF (Vexmira Graphics file) created by Vexmira:");
   EXPECT_FALSE(std::filesystem::exists(dir / "bragg.hkl"));
   EXPECT_TRUE(std::filesystem::exists(dir / "info.hkl"));
-  EXPECT_EQ(vx::seam::calls(), (std::vector<std::string>{"save_background_points", "save_as_vzf(last)"}));
+  EXPECT_EQ(vx::seam::calls(), (std::vector<std::string>{"save_background_points"}));
   const std::string log = read_all(p.log_file.trimmed());
   EXPECT_NE(log.find(" \n > Quit Vexmira\n  Date: "), std::string::npos) << log;
   EXPECT_EQ(log.substr(log.size() - 3), "\n \n");

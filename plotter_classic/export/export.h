@@ -1,0 +1,57 @@
+// export: the plot description file (.vzf) and its template (.TPL), the
+// plot-list file (.vmzr), and the pattern data files (XY, INSTRM_0,
+// multicolumn, single scans, calculated curve), with the menu commands that
+// open and save them.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "plotter_classic/shell/vexmira_params.h"
+
+namespace vexmira::exports {
+
+// ---- Plot description file ----
+// mode "save" (save dialog, .VZF), "PRF_template" (save dialog, .TPL, no
+// file names or data) or "last" (last.vzf in the plotter's folder, or the
+// current folder when that is blank; no dialog, no message). The file is
+// written through a temporary and a rename; a failure is a box.
+void save_as_vzf(std::string_view mode);
+// The file's text as save_as_vzf writes it (tpl: the template).
+std::string vzf_text(bool tpl);
+// current_features and current_file_name of pattern n (working_directory
+// becomes its folder for a plain pattern).
+void get_plot_features(int n);
+// Reads plot_file_name, or template_file_name for mode "TPL", into the state;
+// read_ok 1 on success.
+void lecture_fichier_vzf(std::string_view mode);
+// k = 0: "PATTERN NUMBER NOT DEFINED !" and read_ok 0, else read_ok 1.
+void check_pat_number(int k);
+
+// ---- Plot-list file ----
+void save_as_vmzr();
+std::string vmzr_text();
+// Reads plot_file_name; read_ok, reading_step the line that failed.
+void lecture_fichier_vmzr();
+
+// ---- Pattern data files ----
+// mode "CMD": the command-file form (no dialog, no message, the name from
+// plot_file_name, the range the runner set).
+void save_as_xy_file(std::string_view mode);
+void save_as_instrm_0_file(std::string_view mode);
+void save_as_multi_file(std::string_view mode = {});
+void save_as_single_scans();
+void save_as_sup_file(int p);
+
+// The save dialog of a writer: the path chosen, its default extension added
+// when it holds no ".", working_directory its folder, remembered the path;
+// empty after Cancel or a blank name.
+std::string chosen_save_path(std::string_view title, std::string_view description, std::string_view pattern,
+                             std::string_view extension, text& remembered);
+// Writes content as the whole file (a temporary, then a rename); a failure
+// is a box " ! Problem writing the <file> file !" and its log copy.
+bool write_whole_file(const std::string& path, const std::string& content);
+
+// The commands 110, 111, 116, 118-121, 123, 124, 706, 707.
+void register_export_commands();
+
+}  // namespace vexmira::exports
