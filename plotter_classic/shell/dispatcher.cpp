@@ -4,6 +4,7 @@
 
 #include "kit/gui/realwin.h"
 #include "plotter_classic/cryst_tools/cryst_tools.h"
+#include "plotter_classic/launch/launch.h"
 #include "plotter_classic/shell/log.h"
 #include "plotter_classic/shell/vexmira_params.h"
 #include "plotter_classic/treatment/treatment.h"
@@ -24,7 +25,8 @@ std::map<int, void (*)(int)>& handlers() {
 // The commands of this program's command files, registered once.
 void ensure_commands() {
   static const bool done = (register_file_commands(), treatment::register_treatment_commands(),
-                             cryst_tools::register_cryst_tools_commands(), true);
+                             cryst_tools::register_cryst_tools_commands(),
+                             launch::register_launch_commands(), true);
   (void)done;
 }
 
