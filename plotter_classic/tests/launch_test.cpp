@@ -5,7 +5,14 @@
 // vector and folder and write what the real ones would.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,10 +82,10 @@ class launch : public vexmira_test::folder_fixture {
     settings("");
   }
   // The settings file with these extra sections; read as at start-up.
-  void settings(const std::string& extra) {
+  void settings(const std::string& extra, const std::string& refinement = "wquorvex") {
     auto& p = vexmira_params;
     put(dir / "vexmira.set", "[RUN PROGRAMS]\n"
-                             "  Quorvel = wquorvex ! refinement ! Windows version\n"
+                             "  Quorvel = " + refinement + " ! refinement ! Windows version\n"
                              "  Edit = kwrite ! editor ! Windows version\n"
                              "  Bextral = bextral ! dichotomy ! Windows version\n"
                              "  Plinnar = plinnar ! trial ! Windows version\n"
@@ -973,6 +980,164 @@ TEST_F(launch, ApplicationsChangeOnlyOnOkAndBrowseStripsQuotes) {
   EXPECT_EQ(p.cif_viewer.trimmed(), "/apps/cif");
   EXPECT_EQ(p.dialog_ok, 1);
   EXPECT_EQ(vx::seam::calls(), (std::vector<std::string>{"save_vexmira_setup"}));
+}
+
+// ---------------------------------------------------------------------------
+// Real programs: the suite's indexing programs from their commands, and a
+// refinement program that takes its time before it writes the profile.
+
+class real_programs : public launch {
+ protected:
+  void SetUp() override {
+    launch::SetUp();
+    // Every start is the real one, waited for (the plotter itself does not
+    // wait for the indexing programs), so the outputs can be looked at.
+    kit::os::set_process_runner([this](const argv_t& a, const kit::os::start_options& o) {
+      ran.push_back({a, o.dir});
+      kit::os::start_result r;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        if (!o.dir.empty() && chdir(o.dir.c_str()) != 0) _exit(127);
+        std::vector<char*> v;
+        for (const auto& x : a) v.push_back(const_cast<char*>(x.c_str()));
+        v.push_back(nullptr);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        execv(v[0], v.data());
+        _exit(127);
+      }
+      int status = 0;
+      r.started = pid > 0 && waitpid(pid, &status, 0) == pid;
+      r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return r;
+    });
+  }
+  // The peak list of a known cubic cell (a = 7.4512) written through the
+  // plotter's own dialogs as the three programs' inputs, in the work folder.
+  void inputs() {
+    std::ifstream in(VEXMIRA_PEAK_LISTS);
+    ASSERT_TRUE(in) << VEXMIRA_PEAK_LISTS;
+    std::vector<std::pair<float, float>> lines;
+    bool mine = false;
+    for (std::string l; std::getline(in, l);) {
+      std::istringstream w(l);
+      std::string key;
+      w >> key;
+      if (key == "LIST") {
+        std::string name;
+        w >> name;
+        mine = name == "cP_2_exact";
+      } else if (mine && key == "LINES") {
+        int n = 0;
+        w >> n;
+        for (int i = 0; i < n && std::getline(in, l); ++i) {
+          float t = 0, y = 0;
+          std::istringstream(l) >> t >> y;
+          lines.push_back({t, y});
+        }
+      }
+    }
+    ASSERT_FALSE(lines.empty());
+    auto& p = vexmira_params;
+    const int n = static_cast<int>(lines.size());
+    p.current_pattern = p.nb_patterns = p.nb_patterns_shown = 1;
+    p.x_space = p.data_2theta = 1;
+    p.peaks_searched = p.points_selected = 1;
+    for (auto* a : {&p.position_pic, &p.intensite_pic, &p.background_pic, &p.select_point_X, &p.select_point_Y})
+      a->allocate(n);
+    for (int i = 1; i <= n; ++i) {
+      p.position_pic(i) = lines[static_cast<std::size_t>(i - 1)].first;
+      p.intensite_pic(i) = lines[static_cast<std::size_t>(i - 1)].second;
+    }
+    p.nombre_de_points(1) = n;
+    p.nb_selected_points = n;
+    p.data_file_features(1).name = "cubic.dat";
+    p.longueur_d_onde(1) = 1.540598f;
+    p.main_legend = "cubic";
+    fs::current_path(work);
+    vx::cryst_tools::reset_cryst_tools();
+    vx::cryst_tools::reset_indexing_inputs();
+    s.type(dlg, 1004, std::to_string(std::min(n, 20))).check(dlg, 1011, true).type(dlg, 1031, "1500")
+        .button(dlg, 1).answer(1, "created").answer(2, "Edit").answer(2, "Run");
+    vx::cryst_tools::dialog_box_bextral();
+    s.type(dlg, 1013, "25").button(dlg, 1).answer(1, "created").answer(2, "Edit").answer(2, "Run");
+    vx::cryst_tools::dialog_box_plinnar();
+    s.button(dlg, 1).answer(1, "created");
+    vx::cryst_tools::dialog_box_seraphy();
+    ASSERT_TRUE(s.done());
+    vx::cryst_tools::reset_cryst_tools();
+  }
+  // The files of the work folder that end so.
+  std::vector<fs::path> outputs(const std::string& ending) const {
+    std::vector<fs::path> v;
+    for (const auto& e : fs::directory_iterator(work)) {
+      const std::string n = e.path().filename().string();
+      if (n.size() >= ending.size() && n.compare(n.size() - ending.size(), ending.size(), ending) == 0)
+        v.push_back(e.path());
+    }
+    return v;
+  }
+};
+
+TEST_F(real_programs, BextralFindsTheCellFromItsCommand) {
+  inputs();
+  vexmira_params.bextral_program = VEXMIRA_BEXTRAL_RUN;
+  s.pick_file(w("cubic.bxr04"));
+  vx::rw_control(921);
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].first, (argv_t{VEXMIRA_BEXTRAL_RUN, w("cubic.bxr04")}));
+  const auto ucp = outputs(".ucp");
+  ASSERT_EQ(ucp.size(), 1u);
+  const auto lines = vexmira_test::lines_of(read_all(ucp[0]));
+  float a = 0;
+  for (std::size_t i = 6; i < lines.size() && a == 0; ++i)
+    if (lines[i].size() == 122) a = std::stof(lines[i].substr(0, 8));
+  EXPECT_NEAR(a, 7.4512f, 0.04f);
+}
+
+TEST_F(real_programs, PlinnarFindsTheCellFromItsCommand) {
+  inputs();
+  vexmira_params.plinnar_program = VEXMIRA_PLINNAR_RUN;
+  s.pick_file(w("cubic.inp"));
+  vx::rw_control(922);
+  ASSERT_EQ(ran.size(), 1u);
+  const auto cnd = outputs(".cnd");
+  ASSERT_EQ(cnd.size(), 1u);
+  float a = 0;
+  for (const auto& l : vexmira_test::lines_of(read_all(cnd[0])))
+    if (a == 0 && l.rfind("   A =", 0) == 0) a = std::stof(l.substr(6, 10));
+  EXPECT_NEAR(a, 7.4512f, 0.04f);
+}
+
+TEST_F(real_programs, SeraphyReadsItsFixedInputFromItsCommand) {
+  inputs();
+  vexmira_params.seraphy_program = VEXMIRA_SERAPHY_RUN;
+  s.pick_file(w("cubic.seraphy"));
+  vx::rw_control(923);
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].first, (argv_t{VEXMIRA_SERAPHY_RUN}));
+  EXPECT_EQ(read_all(work / "seraphy_inp.dat"), read_all(work / "cubic.seraphy"));
+  // The zone search read the copy and wrote its summary beside it.
+  const auto sum = outputs("SUM.LST");
+  ASSERT_EQ(sum.size(), 1u);
+  EXPECT_GT(fs::file_size(sum[0]), 0u);
+}
+
+TEST_F(launch, TheRefinementRunWaitsForTheProgramsEnd) {
+  // The real start (no fake): the program works a second before it writes.
+  kit::os::set_process_runner({});
+  const std::string program = std::string(VEXMIRA_TEST_DATA) + "/launch/slow_refinement";
+  settings("", program);
+  quorvel_env();
+  put(work / "job.pcr", "t\n3\n");
+  put(work / "job.prf.in", small_prf());
+  s.pick_file(w("job.pcr"));
+  vx::rw_control(917);
+  EXPECT_EQ(vexmira_params.read_ok, 1);
+  EXPECT_EQ(vexmira_params.data_file_name.trimmed(), w("job.prf"));
+  EXPECT_GE(vexmira_params.nb_patterns, 1);
+  EXPECT_TRUE(s.done());
 }
 
 }  // namespace
