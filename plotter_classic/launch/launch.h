@@ -50,6 +50,10 @@ std::string find_any_case(const std::string& path);
 // ---- refinement run ----
 void get_dernier_fichier_pcr();
 void trace_dernier_fichier_prf();
+// The control file's scan: multi_pattern_job and npatt from an NPATT line,
+// job the first line that is no comment; false (after its box for an
+// unreadable file or line) when the command ends.
+bool scan_control_file(const std::string& path, int& job);
 // The job name: the text before the first "." (empty without one).
 std::string job_name_of(std::string_view control_file);
 // The data argument kept from one run to the next (the data-file dialog's
@@ -80,8 +84,15 @@ void get_zqpcyc_arguments();
 // Gathers the series' reflection files into zqpcyc_hkl_file (writer steps).
 void write_zqpcyc_hkl_file();
 void lecture_seq_file();
+// Its reading part, before the selection dialog: the curves of the file;
+// false (read_ok 0) after the box of a refused file.
+bool read_seq_file_curves();
+// The run number of each block of the last file read (1-based).
+std::vector<int>& seq_run_numbers();
 void dialog_box_select_files_seq();
 void lecture_zqpcyc_hkl_list();
+// Its reading part: the labels of the first block's reflections; their count.
+int read_zqpcyc_hkl_labels();
 void hkl_list_dialog_box();
 void read_zqpcyc_hkl_file();
 

@@ -80,44 +80,6 @@ bool read_integer(std::string_view s, int& v) {
   return true;
 }
 
-// Step 6: the control file's NPATT and Job. False ends the command.
-bool scan_control_file(const std::string& path, int& job) {
-  auto& p = vexmira_params;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    p.io_status = 1;
-    macros::gestion_des_erreurs(path, "\"OPEN file\" error");
-    return false;
-  }
-  std::string line;
-  if (!std::getline(in, line)) {
-    p.io_status = 1;
-    macros::gestion_des_erreurs(path, "\"READ line\" error");
-    return false;
-  }
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '!') continue;
-    if (line.rfind("NPATT", 0) == 0) {
-      p.multi_pattern_job = 1;
-      if (!read_integer(std::string_view(line).substr(5), p.npatt)) {
-        p.io_status = 1;
-        macros::gestion_des_erreurs(path);
-        return false;
-      }
-      continue;
-    }
-    if (line.rfind("W_PAT", 0) == 0) continue;
-    if (!read_integer(line, job)) {
-      p.io_status = 1;
-      macros::gestion_des_erreurs(path);
-      return false;
-    }
-    return true;
-  }
-  return false;   // the end of the file before the Job line
-}
-
 // Step 7: the data argument; false when the data-file dialog was cancelled.
 bool find_data_argument(const std::string& job, int job_kind, std::string& argument) {
   auto& p = vexmira_params;
@@ -157,6 +119,44 @@ kit::front_end::file_mark mark_profile(const std::string& job) {
   return kit::front_end::mark_file(found.empty() ? name : found);
 }
 }  // namespace
+
+bool scan_control_file(const std::string& path, int& job) {
+  auto& p = vexmira_params;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    p.io_status = 1;
+    macros::gestion_des_erreurs(path, "\"OPEN file\" error");
+    return false;
+  }
+  std::string line;
+  if (!std::getline(in, line)) {
+    p.io_status = 1;
+    macros::gestion_des_erreurs(path, "\"READ line\" error");
+    return false;
+  }
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '!') continue;
+    if (line.rfind("NPATT", 0) == 0) {
+      p.multi_pattern_job = 1;
+      if (!read_integer(std::string_view(line).substr(5), p.npatt)) {
+        p.io_status = 1;
+        macros::gestion_des_erreurs(path);
+        return false;
+      }
+      continue;
+    }
+    if (line.rfind("W_PAT", 0) == 0) continue;
+    if (!read_integer(line, job)) {
+      p.io_status = 1;
+      macros::gestion_des_erreurs(path);
+      return false;
+    }
+    return true;
+  }
+  return false;   // the end of the file before the Job line
+}
+
 
 std::string job_name_of(std::string_view control_file) {
   const std::size_t dot = control_file.find('.');

@@ -98,6 +98,21 @@ const char* const standard_x_legends[6] = {"2 Theta (deg.)", "t.o.f. (microsec.)
                                            "sin Theta / lambda (\xc3\x85-1)", "F2obs", "reflection number"};
 }  // namespace
 
+std::vector<int>& seq_run_numbers() {
+  static std::vector<int> run;
+  return run;
+}
+
+namespace {
+// Every curve's X the run number of its block.
+void x_to_run_numbers() {
+  auto& p = vexmira_params;
+  const auto& run = seq_run_numbers();
+  for (int curve = 1; curve <= p.nb_patterns; ++curve)
+    for (int j = 1; j <= p.seq_refinement_count; ++j) p.X(j, curve) = static_cast<float>(run[static_cast<std::size_t>(j)]);
+}
+}  // namespace
+
 void plot_seq() {
   auto& p = vexmira_params;
   const auto chosen = kit::rw::get_open_file_name("Select cyclic Quorvel output file", p.working_directory.trimmed(),
@@ -110,7 +125,7 @@ void plot_seq() {
   lecture_seq_file();
 }
 
-void lecture_seq_file() {
+bool read_seq_file_curves() {
   auto& p = vexmira_params;
   p.nb_patterns = 0;
   p.seq_refinement_count = 0;
@@ -121,7 +136,7 @@ void lecture_seq_file() {
   if (!ok) {
     p.io_status = 1;
     macros::gestion_des_erreurs(path);
-    return;
+    return false;
   }
   // First pass: the first block's section length, the phases, the blocks.
   std::size_t g = 0, r = 0;
@@ -142,18 +157,30 @@ void lecture_seq_file() {
     }
   }
   const long n = r == 0 ? 0 : static_cast<long>(r) - static_cast<long>(g) - 1;
-  if (n < 1) return say("Unknown number of refined parameters !!");
-  if (nphase <= 0) return say("Number of phase not defined !!");
-  if (n < 3L * nphase) return say("! Parameter section shorter than 3 lines a phase in " + path + " !");
+  if (n < 1) return say("Unknown number of refined parameters !!"), false;
+  if (nphase <= 0) return say("Number of phase not defined !!"), false;
+  if (n < 3L * nphase) return say("! Parameter section shorter than 3 lines a phase in " + path + " !"), false;
+  const long curves = n + nphase + 1;
+  if (curves > 80) {
+    // Refused before anything is read: no more than 80 can be offered.
+    say("! " + std::to_string(curves) + " curves in " + path + ": at most 80 can be offered for drawing !");
+    return false;
+  }
+  const int most_blocks = std::max(p.Max_Points, 5000);
+  if (blocks > most_blocks) {
+    say("! " + std::to_string(blocks) + " refinements in " + path + ": at most " + std::to_string(most_blocks) +
+        " can be read !");
+    return false;
+  }
   p.seq_plot_mode = 1;
   p.seq_plot = 1;
-  const int c = static_cast<int>(n) + nphase + 1;
+  const int c = static_cast<int>(curves);
   if (p.Max_Patterns < c || p.Max_Points < blocks) {
     const text data = p.data_file_name, wdir = p.working_directory, xl = p.x_legend;
     const int format = p.data_file_format;
     deallocate_arrays();
     if (p.Max_Patterns < c) p.Max_Patterns = c + 5;
-    p.Max_Points = std::max({p.Max_Points, 5000, blocks});
+    p.Max_Points = most_blocks;
     allocate_arrays();
     read_vexmira_set(0);
     definition_couleurs();
@@ -170,7 +197,8 @@ void lecture_seq_file() {
     p.sigY.allocate(p.Max_Points, p.Max_Patterns);
     p.sigma.allocate(p.Max_Patterns);
   }
-  std::vector<int> run(static_cast<std::size_t>(p.Max_Points) + 1, 0);
+  std::vector<int>& run = seq_run_numbers();
+  run.assign(static_cast<std::size_t>(p.Max_Points) + 1, 0);
   int k = 0;
   float parameter = 0;
   bool have_block = false;
@@ -184,12 +212,12 @@ void lecture_seq_file() {
     } else if (begins(l, "PARVAL")) {
       std::vector<std::string> w = items_reader{lines, 0, 0}.words(l.substr(6));
       int rn = 0;
-      if (w.size() < 2 || !int_of(w[0], rn) || !real_of(w[1], parameter)) return say("Invalid PARVAL line !");
+      if (w.size() < 2 || !int_of(w[0], rn) || !real_of(w[1], parameter)) return say("Invalid PARVAL line !"), false;
       if (have_block) run[static_cast<std::size_t>(k)] = rn;
     } else if (begins(l, "GLOBAL_CHI_2") && have_block) {
       std::vector<std::string> w = items_reader{lines, 0, 0}.words(l.substr(12));
       float chi = 0;
-      if (w.empty() || !real_of(w[0], chi)) return say("Invalid GLOBAL_CHI_2 line !");
+      if (w.empty() || !real_of(w[0], chi)) return say("Invalid GLOBAL_CHI_2 line !"), false;
       p.Y(k, 1) = chi;
       p.sigY(k, 1) = 0;
       p.X(k, 1) = parameter;
@@ -212,17 +240,17 @@ void lecture_seq_file() {
       int ignored = 0;
       for (int ph = 1; ph <= nphase; ++ph) {
         const int base = 4 * (ph - 1);
-        if (!rd.read(4, it) || !int_of(it[0], ignored) || !real_of(it[2], a) || !real_of(it[3], b)) return bad();
+        if (!rd.read(4, it) || !int_of(it[0], ignored) || !real_of(it[2], a) || !real_of(it[3], b)) return bad(), false;
         const bool one = p.nb_phases == 1;
         put(base + 2, a, 0, one ? macros::left_adjusted(it[1]) : "RB_" + phase_digits(ph) + " (%)");
         put(base + 3, b, 0, one ? std::string("RF (%):") : "RF_" + phase_digits(ph) + " (%)");
         for (int q = 4; q <= 5; ++q) {
-          if (!rd.read(4, it) || !int_of(it[0], ignored) || !real_of(it[2], a) || !real_of(it[3], b)) return bad();
+          if (!rd.read(4, it) || !int_of(it[0], ignored) || !real_of(it[2], a) || !real_of(it[3], b)) return bad(), false;
           put(base + q, a, b, without_colon(macros::left_adjusted(it[1])) + "_" + phase_digits(ph));
         }
       }
       for (int curve = 4 * nphase + 2; curve <= c; ++curve) {
-        if (!rd.read(4, it) || !int_of(it[0], ignored) || !real_of(it[2], a) || !real_of(it[3], b)) return bad();
+        if (!rd.read(4, it) || !int_of(it[0], ignored) || !real_of(it[2], a) || !real_of(it[3], b)) return bad(), false;
         put(curve, a, b, std::string(trim_right(macros::left_adjusted(it[1]))));
       }
       i = rd.line - 1;
@@ -237,11 +265,7 @@ void lecture_seq_file() {
       hi = std::max(hi, p.X(j, curve));
     }
   p.x_from_run_numbers = hi - lo < 1.0e-4f ? 1 : 0;
-  auto run_numbers = [&] {
-    for (int curve = 1; curve <= c; ++curve)
-      for (int j = 1; j <= k; ++j) p.X(j, curve) = static_cast<float>(run[static_cast<std::size_t>(j)]);
-  };
-  if (p.x_from_run_numbers == 1) run_numbers();
+  if (p.x_from_run_numbers == 1) x_to_run_numbers();
   for (int curve = 1; curve <= c; ++curve) {
     p.nombre_de_points(curve) = k;
     p.trace_pattern(curve) = 0;
@@ -251,14 +275,15 @@ void lecture_seq_file() {
   p.current_pattern = 0;
   p.markers_shown = 1;
   p.error_bars_on = 1;
+  return true;
+}
+
+void lecture_seq_file() {
+  auto& p = vexmira_params;
+  if (!read_seq_file_curves()) return;
   set_item_state(212, 8);
-  if (c > 80) {
-    // Refused: nothing could be chosen for drawing.
-    p.read_ok = 0;
-    return say("! " + std::to_string(c) + " curves in " + path + ": at most 80 can be offered for drawing !");
-  }
   dialog_box_select_files_seq();
-  if (p.x_from_run_numbers == 1) run_numbers();
+  if (p.x_from_run_numbers == 1) x_to_run_numbers();
   if (p.seq_dialog_ok != 1) return;
   modification_menus();
   if (p.nb_patterns_shown > 0) {
@@ -366,17 +391,17 @@ void select_zqpcyc_hkl_file() {
   lecture_zqpcyc_hkl_list();
 }
 
-void lecture_zqpcyc_hkl_list() {
+int read_zqpcyc_hkl_labels() {
   auto& p = vexmira_params;
   bool ok = false;
   const std::vector<std::string> lines = file_lines(p.zqpcyc_hkl_file.str(), ok);
-  if (!ok || lines.size() < 9) return;
-  if (std::sscanf(lines[7].c_str(), "%d", &p.seq_hkl_count) != 1) return;
+  if (!ok || lines.size() < 9) return 0;
+  if (std::sscanf(lines[7].c_str(), "%d", &p.seq_hkl_count) != 1) return 0;
   std::size_t at = 8;
   int nk = 0;
   if (lines[8].find(vectors_line) != std::string::npos) {
     nk = after_colon(lines[8], ok);
-    if (!ok) return;
+    if (!ok) return 0;
     at = 9 + static_cast<std::size_t>(std::max(nk, 0));
   }
   if (p.seq_hkl_count > p.H_ref.size()) p.seq_hkl_count = p.H_ref.size();
@@ -390,7 +415,12 @@ void lecture_zqpcyc_hkl_list() {
     read = i;
   }
   p.seq_hkl_count = read;
-  if (read == 0) return;
+  return read;
+}
+
+void lecture_zqpcyc_hkl_list() {
+  auto& p = vexmira_params;
+  if (read_zqpcyc_hkl_labels() == 0) return;
   hkl_list_dialog_box();
   drawing::dessin();
   modification_menus();

@@ -524,6 +524,7 @@ TEST_F(seq_file, TwoPhasesGiveElevenCurvesOverTheExternalParameter) {
   EXPECT_EQ(p.trace_pattern(4), 1);
   EXPECT_EQ(p.main_legend.trimmed(), "Bov_1");
   EXPECT_EQ(p.x_legend.trimmed(), "PARVAL");
+  EXPECT_EQ(p.error_bars_on, 1);
   EXPECT_TRUE(s.done());
 
   // Every parameter the same: the run numbers, " File order" preset.
@@ -563,9 +564,8 @@ TEST_F(seq_file, MoreThanEightyCurvesAreRefusedWithABox) {
   s.answer(1, "109 curves");
   read(text);
   EXPECT_EQ(vexmira_params.read_ok, 0);
-  EXPECT_EQ(vexmira_params.nb_patterns, 109);   // read, and the store grown for them
-  EXPECT_EQ(vexmira_params.error_bars_on, 1);
-  EXPECT_EQ(vx::menu_state(212), 8);              // "&Error bars" ticked
+  EXPECT_EQ(vexmira_params.nb_patterns, 0);       // refused before the read: the store as it was
+  EXPECT_EQ(vexmira_params.Max_Patterns, 20);
   EXPECT_TRUE(s.done());
 }
 
