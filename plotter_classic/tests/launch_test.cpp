@@ -341,6 +341,28 @@ TEST_F(launch, TheLastJobsProfileFromQuorvelDir) {
   EXPECT_EQ(p.read_ok, 0);
 }
 
+TEST_F(launch, TheProfileIsLoadedIntoACleanStoreAndItsButtonsShown) {
+  auto& p = vexmira_params;
+  put(work / "job_1.prf", small_prf());
+  p.data_file_name = w("job_1.PRF");
+  p.nb_patterns = 3;   // patterns of before: gone after the load
+  p.zoom_from_dialog = 1;
+  p.npatt = 2;
+  p.multi_pattern_job = 1;
+  ln::trace_dernier_fichier_prf();
+  EXPECT_EQ(p.read_ok, 1);
+  EXPECT_EQ(p.nb_patterns, 4);   // Yobs, Ycalc, difference, Bragg positions
+  EXPECT_EQ(p.zoom_from_dialog, 0);
+  EXPECT_EQ(p.prf_buttons_shown, 1);   // the previous/next profile buttons
+  EXPECT_EQ(p.prf_file_number, 1);
+  EXPECT_EQ(p.npatt, 2);
+  EXPECT_EQ(vx::menu_state(703), 1);
+  // No such file: nothing read.
+  p.data_file_name = w("none.PRF");
+  ln::trace_dernier_fichier_prf();
+  EXPECT_EQ(p.read_ok, 0);
+}
+
 TEST_F(launch, VistalonKeepsItsSceneAndAsksInManualMode) {
   auto& p = vexmira_params;
   quorvel_env();
@@ -658,6 +680,19 @@ TEST_F(launch, ConsoleUserProgramsAskTheirFilesAndRunInTheWorkingFolder) {
   EXPECT_TRUE(s.done());
 }
 
+TEST_F(launch, ThePeakProgramsListIsLoadedInFormatTwo) {
+  settings("  Peakoc = /opt/peakoc ! peaks ! DOS version(1)\n");
+  auto& p = vexmira_params;
+  vx::seam::record("lecture_fichier");
+  fake(ln::terminal_program);
+  s.pick_file(w("scan.b.dat")).answer(1, "! ERROR OPENING THE " + w("scan.txt") + " FILE !");   // read in format 2
+  vx::rw_control(928);
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_TRUE(s.starts()[0].wait);
+  EXPECT_EQ(p.data_file_name.trimmed(), w("scan.txt"));
+  EXPECT_EQ(p.data_file_format, 2);
+}
+
 TEST_F(launch, ASummingToolsResultIsLoadedOnlyWhenItWroteOne) {
   settings("  Zelpand = zelpand ! summing tool ! Windows version\n");
   auto& p = vexmira_params;
@@ -952,6 +987,9 @@ TEST_F(launch, TheBrowserGetsTheKeysTarget) {
     vx::rw_control(c);
     EXPECT_EQ(ran.back().first, (argv_t{browser, target})) << c;
   }
+  p.browser_program = "/nowhere/web";
+  s.answer(1, "/nowhere/web doesn't exist !");
+  vx::rw_control(1125);
   p.browser_program = "";
   s.answer(1, " No browser defined in the Vexmira.Set file!");
   vx::rw_control(1125);
