@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/gui/realwin.h"
 #include "plotter_classic/launch/launch_services.h"
 #include "plotter_classic/shell/vexmira_params.h"
 
@@ -38,6 +39,8 @@ char start_kind(int row);
 // a terminal in the working folder; the others start directly in the working
 // folder.
 bool start_row(int row, std::vector<std::string> argv, bool wait);
+// The OK and Cancel buttons at the end of a dialog's items.
+void add_ok_cancel(std::vector<kit::rw::dialog_item>& items);
 // The rows of the named programs and of user program n.
 int quorvel_row();
 int editor_row();

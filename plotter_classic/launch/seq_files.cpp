@@ -311,7 +311,7 @@ void dialog_box_select_files_seq() {
     b.on = p.trace_pattern(curve) == 1;
     it.push_back(b);
   }
-  item order, external, label, legend, ok, cancel;
+  item order, external, label, legend;
   order.kind = external.kind = item::radio;
   order.caption = " File order";
   order.group_start = true;
@@ -322,11 +322,8 @@ void dialog_box_select_files_seq() {
   label.caption = "X legend:";
   legend.kind = item::edit;
   legend.text = p.x_legend.str();
-  ok.kind = item::ok;
-  ok.caption = "OK";
-  cancel.kind = item::cancel;
-  cancel.caption = "Cancel";
-  for (auto* x : {&order, &external, &label, &legend, &ok, &cancel}) it.push_back(*x);
+  for (auto* x : {&order, &external, &label, &legend}) it.push_back(*x);
+  add_ok_cancel(it);
   if (kit::rw::dialog_box(it, "Select files to plot -") != 1) {
     p.seq_dialog_ok = 0;
     p.nb_patterns_shown = 0;
@@ -430,7 +427,7 @@ void lecture_zqpcyc_hkl_list() {
 void hkl_list_dialog_box() {
   auto& p = vexmira_params;
   using item = kit::rw::dialog_item;
-  std::vector<item> it(5);
+  std::vector<item> it(3);
   it[0].kind = item::list;
   for (int i = 1; i <= p.seq_hkl_count; ++i) it[0].items.push_back(p.H_ref(i).label.str());
   it[0].choice = p.seq_hkl_index == 0 ? 1 : p.seq_hkl_index;
@@ -439,10 +436,7 @@ void hkl_list_dialog_box() {
   it[1].on = true;
   it[1].group_start = true;
   it[2].caption = "Position";
-  it[3].kind = item::ok;
-  it[3].caption = "OK";
-  it[4].kind = item::cancel;
-  it[4].caption = "Cancel";
+  add_ok_cancel(it);
   if (kit::rw::dialog_box(it, "Select reflexion to plot:") == 1) {
     p.seq_hkl_index = it[0].choice;
     p.seq_hkl_feature = it[1].on ? "intensity" : "position";

@@ -106,7 +106,7 @@ void get_zqpcyc_arguments() {
   auto& p = vexmira_params;
   auto& s = sequence;
   using item = kit::rw::dialog_item;
-  std::vector<item> it(18);
+  std::vector<item> it(16);
   auto set = [&](int i, item::kind_t k, std::string caption, std::string text = {}, bool on = false) {
     it[static_cast<std::size_t>(i - 1)].kind = k;
     it[static_cast<std::size_t>(i - 1)].caption = std::move(caption);
@@ -130,8 +130,7 @@ void get_zqpcyc_arguments() {
   set(14, item::radio, "Plot HKL features");
   set(15, item::label, "Variable external parameter (Temperature. ...):");
   set(16, item::edit, "", p.x_legend.str());
-  set(17, item::ok, "OK");
-  set(18, item::cancel, "Cancel");
+  add_ok_cancel(it);
   p.dialog_ok = 0;
   if (kit::rw::dialog_box(it, "Cyclic mode of Quorvel:") != 1) return;
   p.pcr_file = it[1].text;

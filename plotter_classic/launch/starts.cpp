@@ -71,6 +71,16 @@ bool start_row(int row, std::vector<std::string> argv, bool wait) {
   return start_program(argv, working_dir(), wait);
 }
 
+void add_ok_cancel(std::vector<kit::rw::dialog_item>& items) {
+  using item = kit::rw::dialog_item;
+  items.push_back(item{});
+  items.back().kind = item::ok;
+  items.back().caption = "OK";
+  items.push_back(item{});
+  items.back().kind = item::cancel;
+  items.back().caption = "Cancel";
+}
+
 int quorvel_row() { return vexmira_params.program_slot(1); }
 int editor_row() { return vexmira_params.program_slot(3); }
 int user_row(int n) { return 10 + n; }

@@ -74,14 +74,11 @@ void launch_appli(std::string_view kind) {
   else if (kind == "PS") question = "Launch the PostScript viewer ?";
   else if (kind == "HGL") question = "Launch the HGL viewer ?";
   using item = kit::rw::dialog_item;
-  std::vector<item> items(4);
+  std::vector<item> items(2);
   items[0].kind = item::label;
   items[0].caption = std::string(trim_both(question));
   items[1].kind = item::label;
-  items[2].kind = item::ok;
-  items[2].caption = "OK";
-  items[3].kind = item::cancel;
-  items[3].caption = "Cancel";
+  add_ok_cancel(items);
   if (kit::rw::dialog_box(items, "Vexmira") != 1) return;
   if (kind == "BMP") run_bmp_viewer();
   else if (kind == "PS") run_ps_viewer();
@@ -249,13 +246,7 @@ void define_system_applications() {
     items.push_back(e);
     items.push_back(b);
   }
-  item ok, cancel;
-  ok.kind = item::ok;
-  ok.caption = "OK";
-  cancel.kind = item::cancel;
-  cancel.caption = "Cancel";
-  items.push_back(ok);
-  items.push_back(cancel);
+  add_ok_cancel(items);
   if (kit::rw::dialog_box(items, "Define system applications:") != 1) {
     p.dialog_ok = 0;
     return;

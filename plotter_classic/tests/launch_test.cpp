@@ -94,15 +94,7 @@ class launch : public vexmira_test::folder_fixture {
                                  extra);
     p.Max_Refl = 20;
     vexmira_test::small_store(20, 100, 20);
-    vx::init_param();
-    p.settings_file = (dir / "vexmira.set").string();
-    vx::read_vexmira_set(0);
-    p.main_window_x = p.main_window_y = 0.1f;
-    p.main_window_width = p.main_window_height = 0.8f;
-    p.log_file = (dir / "vexmira.log").string();
-    p.command_line_loading = 1;
-    vx::rw_main();
-    p.command_line_loading = 0;
+    vexmira_test::main_window_on_model((dir / "vexmira.set").string(), (dir / "vexmira.log").string());
   }
   // A fake that records its run, then does `work_fn` in its folder.
   void fake(const std::string& name, std::function<int(const argv_t&, const std::string&)> work_fn = {}) {
@@ -555,6 +547,25 @@ TEST_F(seq_file, TwoPhasesGiveElevenCurvesOverTheExternalParameter) {
   read(same);
   EXPECT_EQ(p.x_from_run_numbers, 1);
   EXPECT_FLOAT_EQ(p.X(2, 5), 8.0f);
+}
+
+TEST_F(seq_file, OnePhaseTakesItsNameAndTheCommandAsksForTheFile) {
+  auto& p = vexmira_params;
+  p.nb_phases = 1;   // the profile shown last had one phase
+  for (int j = 1; j <= 3; ++j) p.sigY(j, 1) = 9;
+  const std::string one = "NEW_REFINEMENT\nPARVAL 4 1.5\nGLOBAL_CHI_2 3\n 1 'Si phase' 4 2\n 2 Bov: 1 0.1\n 3 Scale 2 0.2\n";
+  put(work / "one.SEQ", "NPHASE 1\n" + one + one);
+  s.pick_file(w("one.SEQ")).button(dlg, 1);
+  vx::rw_control(919);
+  EXPECT_EQ(p.seq_file.trimmed(), w("one.SEQ"));
+  EXPECT_EQ(p.working_directory.trimmed(), wd());
+  EXPECT_EQ(p.nb_patterns, 5);
+  EXPECT_EQ(p.data_file_features(2).name.trimmed(), "Si phase");
+  EXPECT_EQ(p.data_file_features(3).name.trimmed(), "RF (%):");
+  EXPECT_EQ(p.data_file_features(5).name.trimmed(), "Scale_1");
+  EXPECT_FLOAT_EQ(p.sigY(2, 1), 0.0f);   // the chi-square has no sigma
+  EXPECT_FLOAT_EQ(p.sigY(2, 4), 0.1f);
+  EXPECT_TRUE(s.done());
 }
 
 TEST_F(seq_file, RefusedSummaries) {
