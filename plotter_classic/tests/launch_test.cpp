@@ -286,6 +286,27 @@ TEST_F(launch, ARefinementProgramNotInstalledIsNamedAndNothingIsRead) {
   EXPECT_TRUE(s.done());
 }
 
+TEST_F(launch, AConsoleRefinementProgramWhoseFileIsNotChosenDoesNotRun) {
+  settings("[AFTER QUORVEL RUN]\nedit_pcr\n");
+  auto& p = vexmira_params;
+  p.version(1) = "DOS version(1)";
+  vx::windows_or_dos_version(1);
+  quorvel_env();
+  put(work / "job.pcr", "t\n3\n");
+  put(work / "job.PRF", small_prf());   // an old profile
+  fake(ln::terminal_program);
+  fake("kwrite");
+  s.pick_file(w("job.pcr")).cancel();
+  ln::run_quorvel();
+  EXPECT_TRUE(ran.empty());   // neither the program nor the editor, and no profile looked at
+  // Its file chosen: the program runs in a terminal and is waited for.
+  s.pick_file(w("job.pcr")).pick_file(w("job.irf")).answer(1, "was not written by this run");
+  ln::run_quorvel();
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].first, (argv_t{ln::terminal_program, "-e", "wquorvex", "job", "job.irf"}));
+  EXPECT_TRUE(s.starts()[0].wait);
+}
+
 TEST_F(launch, WithoutQuorvelTheRunGoesOnAndSaysTheProfileCannotBeShown) {
   kit::os::set_env("QUORVEL", "");
   vx::init_param();
@@ -677,6 +698,7 @@ TEST_F(launch, ConsoleUserProgramsAskTheirFilesAndRunInTheWorkingFolder) {
   s.pick_file((dir / "x" / "a.dat").string()).pick_file((dir / "x" / "b.cal").string());
   vx::rw_control(929);
   EXPECT_EQ(ran[1].first, (argv_t{ln::terminal_program, "-e", "/opt/inel", "a", "b"}));
+  EXPECT_TRUE(s.starts()[1].wait);   // its output is read after it
   EXPECT_EQ(p.data_file_format, 9);
   EXPECT_EQ(p.data_file_name.trimmed(), (dir / "x" / "a.uxd").string());
   // A cancelled argument: a console program does not start.
@@ -792,6 +814,7 @@ TEST_F(launch, AChosenProgramStartsAndIsLogged) {
   ASSERT_EQ(ran.size(), 1u);
   EXPECT_EQ(ran[0].first, (argv_t{(dir / "bin" / "tool").string()}));
   EXPECT_EQ(p.short_file_name.trimmed(), "tool");
+  EXPECT_FALSE(s.starts()[0].wait);
   EXPECT_NE(read_all(p.log_file.trimmed()).find("> Select EXE file to run:\n           " + (dir / "bin" / "tool").string()),
             std::string::npos);
 }
