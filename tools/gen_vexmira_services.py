@@ -39,8 +39,8 @@ SIGNATURES = {
     "get_data_file_features": "",
     "drag_proc": "int event, int px, int py, int win",
     "vexmira_ins_text": "std::string_view first_heading, std::string_view next_heading",
-    "execute_dos_progr": "std::string_view command_line, text& batch_file",
-    "get_dos_arguments": "int slot, text& command_line, text& work",
+    "execute_dos_progr": "std::vector<std::string>& argv",
+    "get_dos_arguments": "int slot, std::vector<std::string>& argv, fixed<text, 3>& files",
     "dialog_box_select_sections": "",
     "run_progr": "int n",
 }

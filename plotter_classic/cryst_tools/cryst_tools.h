@@ -63,6 +63,9 @@ std::string generate_hkl_list();
 // (declared in cryst_tools_services.h: void get_spg_info(std::string_view))
 // Takes "CELL", "WAVE" or "SPACE_GROUP" from a control file.
 void read_pcr_file(std::string_view file_name, std::string_view keyword);
+// A program's guide (docs/<name> of the installation folder) in the guide
+// window beside a dialog; a box when it is missing.
+void guide_text(std::string_view name);
 
 // ---- cell volume, molecular weight ----
 

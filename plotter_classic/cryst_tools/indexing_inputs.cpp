@@ -37,28 +37,6 @@ int pattern_instrument() {
   return p.ZQP_Format(p.current_pattern);
 }
 
-// A guide text of the suite's documents beside a dialog (docs/<name>).
-void guide_text(const char* name) {
-  auto& p = vexmira_params;
-  const std::string dir = trimmed(p.vexmira_directory.view());
-  if (dir.empty()) return;
-  if (p.guide_window != 0 && kit::rw::window_exists(p.guide_window)) kit::rw::destroy_window(p.guide_window);
-  p.guide_window = 0;
-  const std::string path = macros::join_path(macros::join_path(dir, "docs"), name);
-  std::string content;
-  if (!kit::os::file_exists(path)) {
-    p.message_answer = kit::rw::message_box(path + " does not exist ", "Vexmira");
-    return;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f != nullptr) {
-    char b[4096];
-    std::size_t n;
-    while ((n = std::fread(b, 1, sizeof b, f)) > 0) content.append(b, n);
-    std::fclose(f);
-  }
-  p.guide_window = show_text_window(name, 0.55, 0.05, 0.44, 0.8, content);
-}
 
 void close_guide() {
   auto& p = vexmira_params;
@@ -106,6 +84,29 @@ float seraphy_zero = 0, mcmaille_zero = 0;
 int spacing_choice = 0;
 
 }  // namespace
+
+// A guide text of the suite's documents beside a dialog (docs/<name>).
+void guide_text(std::string_view name) {
+  auto& p = vexmira_params;
+  const std::string dir = trimmed(p.vexmira_directory.view());
+  if (dir.empty()) return;
+  if (p.guide_window != 0 && kit::rw::window_exists(p.guide_window)) kit::rw::destroy_window(p.guide_window);
+  p.guide_window = 0;
+  const std::string path = macros::join_path(macros::join_path(dir, "docs"), name);
+  std::string content;
+  if (!kit::os::file_exists(path)) {
+    p.message_answer = kit::rw::message_box(path + " does not exist ", "Vexmira");
+    return;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f != nullptr) {
+    char b[4096];
+    std::size_t n;
+    while ((n = std::fread(b, 1, sizeof b, f)) > 0) content.append(b, n);
+    std::fclose(f);
+  }
+  p.guide_window = show_text_window(std::string(name), 0.55, 0.05, 0.44, 0.8, content);
+}
 
 std::string input_file_root(std::string_view name) {
   const std::string n = trimmed(name);

@@ -1,54 +1,29 @@
 // Starting programs, the editor and a console window; the environment box.
 #include <string>
+#include <vector>
 
 #include "kit/os/os.h"
-#include "plotter_classic/launch/launch_services.h"
+#include "plotter_classic/launch/launch.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/vexmira_params.h"
 
 namespace vexmira {
-namespace {
-// The terminal that console programs run in (Debian's alternative for the
-// desktop's own terminal); a missing one is reported by the kit's start box.
-constexpr const char* console = "x-terminal-emulator";
-
-std::string quoted(std::string_view s) { return "\"" + std::string(trim_both(s)) + "\""; }
-
-// Step 2 of execute: by the first character of the slot's run mode, compared
-// with its case. Console programs get their further arguments from the
-// launcher, then run in a terminal window by argument vector (no batch file,
-// no command interpreter).
-void start_by_mode(int slot, std::string command_line, text& work) {
-  auto& p = vexmira_params;
-  char mode = ' ';
-  if (slot >= 1 && slot <= p.version.size()) {
-    const std::string_view v = trim_both(p.version(slot).trimmed());
-    if (!v.empty()) mode = v.front();
-  }
-  if (mode == 'D') {
-    text line = command_line;
-    launch::get_dos_arguments(slot, line, work);
-    kit::rw::spawn(std::string(console) + " -e " + std::string(line.trimmed()));
-    return;
-  }
-  kit::rw::spawn(command_line);
-}
-}  // namespace
-
+// By the first character of the row's run mode: a console program gets its
+// further file arguments, then runs in a terminal window; every start is by
+// argument vector in the working folder (no batch file, no command
+// interpreter), without waiting.
 void execute(int slot, std::string_view program, std::string_view file) {
-  static text work;
-  std::string line = quoted(program);
-  if (!trim_both(file).empty()) line += " " + quoted(file);
-  start_by_mode(slot, line, work);
+  std::vector<std::string> argv{std::string(trim_both(program))};
+  if (!trim_both(file).empty()) argv.emplace_back(trim_both(file));
+  launch::start_row(slot, argv, false);
 }
 
 void edition_fichier(std::string_view file) {
-  static text work;
   const auto& p = vexmira_params;
-  start_by_mode(p.program_slot(3), quoted(p.editor_program.trimmed()) + " " + quoted(file), work);
+  launch::start_row(p.program_slot(3), {p.editor_program.str(), std::string(trim_both(file))}, false);
 }
 
-void open_dos_window() { kit::rw::spawn(console); }
+void open_dos_window() { launch::start_program({launch::terminal_program}, vexmira_params.working_directory.str(), false); }
 
 void get_environment_variables() {
   auto& p = vexmira_params;

@@ -537,7 +537,6 @@ TEST_F(shell, ProgramsStartByArgumentVector) {
   p.version(3) = "DOS version(1)";
   p.version(4) = "dos version";
   p.version(5) = "";
-  vx::seam::record("get_dos_arguments");
   vx::execute(2, "/opt/bin/tool", "/data/a b.dat");
   vx::execute(2, "/opt/bin/tool ");
   vx::execute(4, "/opt/bin/tool", "x;rm -rf ~");
@@ -553,14 +552,14 @@ TEST_F(shell, ProgramsStartByArgumentVector) {
   EXPECT_EQ(seen[3], (std::vector<std::string>{"/opt/bin/tool", "$(date)"}));
   EXPECT_EQ(seen[4], (std::vector<std::string>{"x-terminal-emulator", "-e", "/opt/bin/tool", "/data/a b.dat"}));
   EXPECT_EQ(seen[5], (std::vector<std::string>{"kwrite", "/data/my job.pcr"}));
-  EXPECT_EQ(vx::seam::calls().size(), 1u);   // the console program's further arguments
+  EXPECT_TRUE(vx::seam::calls().empty());   // the console row declares no file arguments
   EXPECT_TRUE(s.boxes().empty());
 }
 
 TEST_F(shell, AMissingProgramIsReportedByTheKit) {
-  s.answer(1, "Unable to spawn process:");
+  s.answer(1, "tool is not installed or cannot be started");
   vx::execute(1, "/nowhere/tool");
-  EXPECT_EQ(s.boxes().back().request.title, "Error diagnosed by RealWin");
+  EXPECT_EQ(s.boxes().back().request.title, "Vexmira");
 }
 
 TEST_F(shell, EnvironmentBox) {

@@ -13,6 +13,8 @@
 
 #include "kit/os/os.h"
 #include "plotter_classic/readers/readers.h"
+#include "plotter_classic/settings/settings.h"
+#include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/shell/vexmira_params.h"
@@ -49,6 +51,21 @@ inline void small_store(int patterns, int points, int sigma_columns) {
   p.sigY.allocate(points, sigma_columns);
   p.sigma.allocate(patterns);
   p.raw_sigma.allocate(patterns);
+}
+
+// The defaults and the settings file read, then the main window opened as at
+// start-up (without the loop), its log in log_file.
+inline void main_window_on_model(const std::string& settings_file, const std::string& log_file) {
+  auto& p = vexmira::vexmira_params;
+  vexmira::init_param();
+  p.settings_file = settings_file;
+  vexmira::read_vexmira_set(0);
+  p.main_window_x = p.main_window_y = 0.1f;
+  p.main_window_width = p.main_window_height = 0.8f;
+  p.log_file = log_file;
+  p.command_line_loading = 1;
+  vexmira::rw_main();
+  p.command_line_loading = 0;
 }
 
 // A free-format file read into pattern 1 as the dispatcher reads it: unit 1
