@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   static constexpr kind kinds[] = {
       {2, "a.dat"}, {3, "a.dat"}, {4, "a.j5e"}, {5, "a.dat"}, {6, "a.dat"}, {7, "a.dat"},
-      {8, "a.dat"}, {10, "a.dat"}, {11, "a.gss"}, {14, "a.dat"},
+      {8, "a.dat"}, {10, "a.dat"}, {11, "a.gss"}, {14, "a.dat"}, {12, "a.cpi"}, {13, "a.udf"},
+      {13, "a.jcp"}, {13, "a.csv"}, {13, "a.xrdml"}, {13, "scans"}, {15, "a.txt"}, {15, "a.asc"},
   };
   constexpr std::size_t count = sizeof kinds / sizeof kinds[0];
   auto& p = fuzz::vexmira_small_store();

@@ -123,6 +123,17 @@ void lecture_fichier_instrm11();
 void lecture_fichier_instrm14();
 // Format 11: one pattern a bank from nb_patterns on.
 void read_gsas();
+// Format 12 (CPI), 15 (Rigaku RINT .txt, .asc) and 13 (PANalytical .udf,
+// .jcp, .csv, .xrdml; the older Philips scans, a pattern a scan, without
+// extension).
+void data_cpi();
+void data_rigaku_txt();
+void data_rigaku_asc();
+void data_panalytical_udf();
+void data_panalytical_jcp();
+void data_panalytical_csv();
+void data_panalytical_xrdml();
+void data_old_philips();
 
 // Steps the readers of one pattern share.
 // sqrt(|y|), 1.0 when that is at most 1.0E-5.

@@ -47,6 +47,8 @@ std::string free_counts(const std::vector<float>& y) {
 
 constexpr int dlg = kit::rw::first_dialog_id;
 
+int points_of_range_for_test(float a, float step, float b) { return static_cast<int>((b - a) / step + 1.5f); }
+
 std::filesystem::path shared_file(const std::string& name) { return shared_data::realfile(name); }
 
 class instrument_codes : public vexmira_test::folder_fixture {
@@ -559,6 +561,187 @@ TEST_F(instrument_codes, RealPsiFileAsInstrm8AndInstrm0) {
   EXPECT_EQ(N(), 3200);
   EXPECT_EQ(p.main_legend.trimmed(), "18000000., sample=\"NdNi4MgDx_V10mm_HI,a4=3.0,N18\"");
   EXPECT_FLOAT_EQ(S(1), std::sqrt(7444.0f));
+}
+
+// ------------------------------------------------- CPI, Rigaku, PANalytical
+
+TEST_F(instrument_codes, CpiCountsAfterScandata) {
+  auto& p = vexmira_params;
+  p.lambda1 = 1.5406f;
+  std::string f = "comment\n10\n80\n0.02\nCu\n1.54439\nanything\nSCANDATA\n";
+  for (int i = 0; i < 3501; ++i) f += fmt("%d\n", i % 100);
+  ASSERT_EQ(read("a.cpi", f, 12), 1);
+  EXPECT_EQ(N(), 3501);
+  EXPECT_NEAR(X(3501), 80.0f, 1e-3);
+  EXPECT_EQ(Y(101), 0.0f);
+  EXPECT_EQ(S(101), 1.0f);
+  EXPECT_FLOAT_EQ(p.longueur_d_onde(1), 1.54439f);
+  EXPECT_FLOAT_EQ(p.lambda1, 1.5406f);  // the default wavelength stays
+  s.answer(1, "ends before its SCANDATA line");
+  EXPECT_EQ(read("b.cpi", "c\n10\n80\n0.02\nCu\n1.5\nno scan data\n", 12), 0);
+  s.answer(1, "! THmin <= THmax !");
+  EXPECT_EQ(read("c.cpi", "c\n80\n10\n", 12), 0);
+  s.answer(1, "Count 3 of 3 does not read");
+  EXPECT_EQ(read("d.cpi", "c\n10\n10.04\n0.02\nCu\n1.5\nSCANDATA\n1\n2\n", 12), 0);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(instrument_codes, RigakuTextAndAsc) {
+  auto& p = vexmira_params;
+  ASSERT_EQ(read("r.txt", "Sample\tquartz\nStart\t5.00\nStep\t0.02\n5.00\t120\n5.02,130\n5.04 140\n", 15), 1);
+  EXPECT_EQ(N(), 3);
+  EXPECT_FLOAT_EQ(p.thmin, 5.0f);
+  EXPECT_NEAR(p.step, 0.02f, 1e-6);
+  EXPECT_EQ(Y(2), 130.0f);
+  EXPECT_EQ(p.main_legend.trimmed(), "quartz");
+  // Without a Step line the file is read from its start; its header lines
+  // begin with letters and are skipped.
+  ASSERT_EQ(read("nostep.txt", "Sample\tq\nKind\tx\n10 1\n11 2\n", 15), 1);
+  EXPECT_EQ(N(2), 2);
+  s.answer(1, "Fewer than two data points");
+  EXPECT_EQ(read("one.txt", "Step\t0.1\n10 1\n", 15), 0);
+  p.lambda1 = 1.5406f;
+  const std::string asc = "*SAMPLE\t= corundum\n*WAVE_LENGTH1\t= 1.5444\n*START\t= 10.0\n*STOP\t= 10.5\n*STEP\t= 0.1\n"
+                          "*COUNT\t= 6\n1,2,3,4\n5, 6\n*END\n";
+  ASSERT_EQ(read("r.asc", asc, 15), 1);
+  EXPECT_EQ(N(3), 6);
+  EXPECT_FLOAT_EQ(X(6, 3), 10.5f);
+  EXPECT_EQ(Y(6, 3), 6.0f);
+  EXPECT_EQ(p.main_legend.trimmed(), "corundum");
+  EXPECT_FLOAT_EQ(p.longueur_d_onde(3), 1.5444f);
+  EXPECT_FLOAT_EQ(p.lambda1, 1.5406f);
+  s.answer(1, "! The file gives 4 counts for *COUNT = 6 !");
+  EXPECT_EQ(read("short.asc", "*COUNT\t= 6\n1,2,3,4\n*END\n", 15), 0);
+  s.answer(1, "No readable *COUNT line");
+  EXPECT_EQ(read("none.asc", "*START\t= 1\n", 15), 0);
+  s.answer(1, "for the extension \"dat\"");
+  EXPECT_EQ(read("r.dat", "1 2\n", 15), 0);
+  EXPECT_TRUE(s.done());
+}
+
+std::string udf_file(float t1, float t2, float step, int counts) {
+  std::string s = "SampleIdent,my sample,/\nLabdaAlpha1, 1.540598,/\nLabdaAlpha2, 1.544426,/\n";
+  s += fmt("DataAngleRange, %g, %g,/\nScanStepSize, %g,/\nRawScan\n", t1, t2, step);
+  for (int i = 0; i < counts; ++i) s += fmt("%8d%s", 100 + i, (i + 1) % 8 == 0 || i + 1 == counts ? "\n" : ",");
+  return s;
+}
+
+TEST_F(instrument_codes, PanalyticalUdfJcpCsv) {
+  auto& p = vexmira_params;
+  p.lambda1 = 1.0f;
+  const std::string f = udf_file(10.0f, 20.0f, 0.02f, 501);
+  EXPECT_EQ(vexmira_test::lines_of(f).size(), 6u + 62u + 1u);
+  ASSERT_EQ(read("a.udf", f, 13), 1);
+  EXPECT_EQ(N(), 501);
+  EXPECT_EQ(Y(501), 600.0f);
+  EXPECT_EQ(p.main_legend.trimmed(), "my sample");
+  EXPECT_FLOAT_EQ(p.longueur_d_onde(1), 1.540598f);
+  EXPECT_FLOAT_EQ(p.lambda1, 1.0f);
+  EXPECT_EQ(p.ZQP_Format(1), 13);
+  ASSERT_EQ(read("b.udf", udf_file(10.0f, 10.3f, 0.02f, 16), 13), 1);  // a multiple of 8: no short record
+  EXPECT_EQ(N(2), 16);
+  s.answer(1, "! Erroneous format !");
+  EXPECT_EQ(read("c.udf", udf_file(10.0f, 20.0f, 0.02f, 496), 13), 0);  // its 63rd record missing
+  // JCP: 12 points in three records of five, X from each record's first.
+  std::string jcp = "## TITLE= jcp sample\n## FIRSTX= 10\n## LASTX=20\n## DELTAX= 0.5\n## NPOINTS= 12\n"
+                    "## XYDATA= X++<Y..Y>\n";
+  for (int r = 0; r < 3; ++r) {
+    jcp += fmt("%9.3f ", 10.0 + 2.5 * r + (r == 2 ? 0.1 : 0.0));
+    for (int j = 0; j < 5; ++j) jcp += fmt("%11.3f", 5.0 * r + j + 1.0);
+    jcp += "\n";
+  }
+  jcp += "## END=\n";
+  p.thmax = -3;
+  ASSERT_EQ(read("d.jcp", jcp, 13), 1);
+  EXPECT_EQ(N(3), 12);
+  EXPECT_FLOAT_EQ(X(5, 3), 12.0f);
+  EXPECT_FLOAT_EQ(X(12, 3), 15.6f);
+  EXPECT_EQ(Y(12, 3), 12.0f);
+  EXPECT_EQ(p.thmax, -3.0f);  // "## LASTX=" without its blank is not a key
+  EXPECT_EQ(p.main_legend.trimmed(), " jcp sample");  // from column 10 on
+  // CSV: the file's own abscissae.
+  ASSERT_EQ(read("e.csv", "Title 1,csv\nNo. of points, 3\n[Scan points]\nAngle,Intensity\n10.0,5\n10.5,6\n12.0,7\n", 13), 1);
+  EXPECT_EQ(N(4), 3);
+  EXPECT_FLOAT_EQ(X(3, 4), 12.0f);
+  s.answer(1, "! Erroneous format !");
+  EXPECT_EQ(read("f.csv", "No. of points, 3\n[Scan points]\nAngle,Intensity\n10.0,5\n", 13), 0);
+  s.answer(1, "for the extension \"raw\"");
+  EXPECT_EQ(read("g.raw", "1\n", 13), 0);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(instrument_codes, XrdmlAndOlderPhilips) {
+  auto& p = vexmira_params;
+  std::string f = "<xrdMeasurement>\n<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>5</startPosition>\n"
+                  "<endPosition>105</endPosition>\n</positions>\n<intensities unit=\"counts\">";
+  for (int i = 0; i < 1001; ++i) f += fmt("%d ", i);
+  ASSERT_EQ(read("a.xrdml", f + "</intensities>\n", 13), 1);
+  EXPECT_EQ(N(), 1001);
+  EXPECT_NEAR(p.step, 0.1f, 1e-6);
+  EXPECT_EQ(Y(1001), 1000.0f);
+  // A list running over further records.
+  const auto cut = f.find(" 500 ");
+  ASSERT_EQ(read("b.xrdml", f.substr(0, cut) + "\n" + f.substr(cut) + "\n</intensities>\n", 13), 1);
+  EXPECT_EQ(N(2), 1001);
+  s.answer(1, "\"<intensities unit=\"counts\">\" string has not been found");
+  EXPECT_EQ(read("c.xrdml", "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>5</startPosition>\n"
+                            "<endPosition>6</endPosition>\n<counts unit=\"counts\">1 2</counts>\n", 13), 0);
+  s.answer(1, "intensity: no step");
+  EXPECT_EQ(read("d.xrdml", "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>5</startPosition>\n"
+                            "<endPosition>6</endPosition>\n<intensities unit=\"counts\">7</intensities>\n", 13), 0);
+  EXPECT_TRUE(s.done());
+  // Older Philips: scans 1 and 2 fill two patterns; 100 tenths is 10 degrees.
+  p.nb_patterns = p.nb_patterns_shown = 2;
+  p.philips_multi_scans = 0;
+  ASSERT_EQ(read("scans", "3\n1\n1000\n100\n130\n1\n2\n3\n4\n2\n2\n500\n200\n210\n9\n16\n25\n", 13), 1);
+  EXPECT_EQ(p.nb_patterns, 4);
+  EXPECT_EQ(N(3), 4);
+  EXPECT_EQ(N(4), 3);
+  EXPECT_FLOAT_EQ(X(1, 3), 10.0f);
+  EXPECT_FLOAT_EQ(X(4, 3), 13.0f);
+  EXPECT_FLOAT_EQ(X(3, 4), 21.0f);
+  EXPECT_EQ(p.Moniteur(4), 500.0f);
+  EXPECT_EQ(p.philips_multi_scans, 1);
+  EXPECT_EQ(p.data_file_features(4).name.trimmed(), "scan_#2");
+  p.philips_multi_scans = 0;
+  ASSERT_EQ(read("one", "1\n1\n10\n100\n101\n5\n6\n", 13), 1);
+  EXPECT_EQ(p.philips_multi_scans, 0);
+}
+
+TEST_F(instrument_codes, RealPanalyticalFiles) {
+  auto& p = vexmira_params;
+  ASSERT_EQ(read_path(shared_file("7059.udf").string(), 13), 1);
+  const int n_udf = points_of_range_for_test(5.02626f, 0.05252112726f, 79.97391f);
+  EXPECT_EQ(N(1), n_udf);
+  EXPECT_EQ(Y(1, 1), 3383.0f);
+  EXPECT_EQ(Y(9, 1), 3178.0f);
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  ASSERT_EQ(read_path(shared_file("empyrean.xrdml").string(), 13), 1);
+  EXPECT_EQ(N(), 196);
+  EXPECT_NEAR(p.step, 0.06f, 1e-5);
+  EXPECT_FLOAT_EQ(X(1), 30.05f);
+  for (const char* name : {"7059.xrdml", "La2O3junio3.xrdml", "Panalytical.XRDML", "XRD-918-16_10.xrdml"}) {
+    p.nb_patterns = p.nb_patterns_shown = 0;
+    EXPECT_EQ(read_path(shared_file(name).string(), 13), 1) << name;
+    EXPECT_GT(N(), 1) << name;
+  }
+  for (const char* name : {"LA_P37cd_Thermo_25C.xrdml", "m54313_om2th_10.xrdml", "m82762_mesh_list.xrdml"}) {
+    p.nb_patterns = p.nb_patterns_shown = 0;
+    s.answer(1, "string has not been found");
+    EXPECT_EQ(read_path(shared_file(name).string(), 13), 0) << name;
+  }
+  // The CSV export: the points after "[Scan points]" and its heading.
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  ASSERT_EQ(read_path(shared_file("7059.csv").string(), 13), 1);
+  EXPECT_EQ(N(), 1428);
+  EXPECT_FLOAT_EQ(X(1), 5.026260560f);
+  EXPECT_EQ(Y(1), 3383.0f);
+  EXPECT_FLOAT_EQ(X(3), 5.131302815f);
+  // La2O3junio3.csv holds bare X,Y lines, no "[Scan points]": refused.
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  s.answer(1, "! Erroneous format !");
+  EXPECT_EQ(read_path(shared_file("La2O3junio3.csv").string(), 13), 0);
+  EXPECT_TRUE(s.done());
 }
 
 }  // namespace
