@@ -305,26 +305,28 @@ void data_panalytical_jcp() {
   for (;;) {
     if (!read_unit_line_whole(1, line)) return erroneous_format(0);
     const std::string t(trim_right(line));
+    // The text from a column on (empty past the end of the line).
+    auto from = [&](std::size_t k) { return k < t.size() ? t.substr(k) : std::string(); };
     if (begins(t, "## TITLE=")) {
-      p.main_legend = t.substr(9);
+      p.main_legend = from(9);
     } else if (begins(t, "##$WAVELENGTH ALPHA1=")) {
       float v = 0;
-      if (!header_value(t.substr(21), v, "Error reading the \"##$WAVELENGTH ALPHA1=\" line ")) return;
+      if (!header_value(from(21), v, "Error reading the \"##$WAVELENGTH ALPHA1=\" line ")) return;
       p.longueur_d_onde(n) = v;
     } else if (begins(t, "##$WAVELENGTH ALPHA2=")) {
       float v = 0;
-      if (!header_value(t.substr(21), v, "Error reading the \"##$WAVELENGTH ALPHA2=\" line ")) return;
+      if (!header_value(from(21), v, "Error reading the \"##$WAVELENGTH ALPHA2=\" line ")) return;
     } else if (begins(t, "##$INTENSITY RATIO ALPHA2/ALPHA1=")) {
       float v = 0;
-      if (!header_value(t.substr(33), v, "Error reading the \"##$INTENSITY RATIO ALPHA2/ALPHA1=\" line ")) return;
+      if (!header_value(from(33), v, "Error reading the \"##$INTENSITY RATIO ALPHA2/ALPHA1=\" line ")) return;
     } else if (begins(t, "## FIRSTX=")) {
-      if (!header_value(t.substr(10), p.thmin, "Error reading the \"## FIRSTX=\" line ")) return;
+      if (!header_value(from(10), p.thmin, "Error reading the \"## FIRSTX=\" line ")) return;
     } else if (begins(line, "## LASTX= ")) {
-      if (!header_value(t.substr(10), p.thmax, "Error reading the \"## LASTX=\" line ")) return;
+      if (!header_value(from(10), p.thmax, "Error reading the \"## LASTX=\" line ")) return;
     } else if (begins(t, "## DELTAX=")) {
-      if (!header_value(t.substr(10), p.step, "Error reading the \"## DELTAX=\" line ")) return;
+      if (!header_value(from(10), p.step, "Error reading the \"## DELTAX=\" line ")) return;
     } else if (begins(t, "## NPOINTS=")) {
-      if (!header_value(t.substr(11), N, "Error reading the \"## NPOINTS=\" line ")) return;
+      if (!header_value(from(11), N, "Error reading the \"## NPOINTS=\" line ")) return;
       if (N < 0) N = 0;
       clip_to_store(N);
     } else if (begins(t, "## XYDATA= X++<Y..Y>")) {

@@ -108,6 +108,17 @@ TEST_F(instrument_codes, Instrm0FindsItsRangeLineAndTitle) {
   EXPECT_EQ(p.nb_patterns, 1);
 }
 
+TEST_F(instrument_codes, Instrm0TriesFifteenLines) {
+  // Fourteen lines that do not read, then the range line: the 15th attempt.
+  std::string head;
+  for (int k = 0; k < 14; ++k) head += "word " + std::to_string(k) + "\n";
+  ASSERT_EQ(read("a.dat", head + "10 1 11\n5 6\n", 2), 1);
+  EXPECT_EQ(N(), 2);
+  s.answer(1, "Error reading the \"2Theta_min step 2Theta_max\" line");
+  EXPECT_EQ(read("b.dat", head + "one more\n10 1 11\n5 6\n", 2), 0);
+  EXPECT_TRUE(s.done());
+}
+
 TEST_F(instrument_codes, RangeAndCountRefusals) {
   struct row {
     const char* file;
@@ -295,6 +306,9 @@ TEST_F(instrument_codes, Instrm11NormalisedRawAndCancel) {
   EXPECT_TRUE(s.boxes().empty());
   // A time of 0 at point 3 (command line: normalised without asking).
   p.command_line_loading = 1;
+  // Two points are enough.
+  ASSERT_EQ(read("two.dat", instrm11_file({{1, 50}, {1, 60}}), 10), 1);
+  EXPECT_EQ(N(3), 2);
   s.answer(1, " ! Zero time at     3 point !");
   EXPECT_EQ(read("t4.dat", instrm11_file({{1, 100}, {2, 100}, {0, 100}}), 10), 0);
   EXPECT_TRUE(s.done());
@@ -336,7 +350,7 @@ TEST_F(instrument_codes, Instrm14Refusals) {
   auto& p = vexmira_params;
   s.answer(1, "! No BANK line in the file !");
   EXPECT_EQ(read("none.dat", "ISIS\n1 2 3\n", 14), 0);
-  s.answer(1, "have the same X: no width");
+  s.answer(1, "! Points 1 and 2 of bank 1 have the same X: no width for the counts !");
   EXPECT_EQ(read("w0.dat", "ISIS\n" + isis_bank("BANK 1 RALF", 3, 1000, 0), 14), 0);
   std::string many = "ISIS\n";
   for (int b = 0; b < 7; ++b) many += isis_bank("BANK", 2, 1000, 1);
@@ -658,6 +672,9 @@ TEST_F(instrument_codes, PanalyticalUdfJcpCsv) {
   EXPECT_FLOAT_EQ(X(12, 3), 15.6f);
   EXPECT_EQ(Y(12, 3), 12.0f);
   EXPECT_EQ(p.thmax, -3.0f);  // "## LASTX=" without its blank is not a key
+  // "## LASTX= " and nothing after it (fuzz finding): its value does not read.
+  s.answer(1, "Error reading the \"## LASTX=\" line");
+  EXPECT_EQ(read("e.jcp", "## LASTX= \n", 13), 0);
   EXPECT_EQ(p.main_legend.trimmed(), " jcp sample");  // from column 10 on
   // CSV: the file's own abscissae.
   ASSERT_EQ(read("e.csv", "Title 1,csv\nNo. of points, 3\n[Scan points]\nAngle,Intensity\n10.0,5\n10.5,6\n12.0,7\n", 13), 1);
