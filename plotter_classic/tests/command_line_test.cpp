@@ -153,6 +153,32 @@ TEST_F(command_line, TheFormsOfTwoAndThreeWords) {
   }
 }
 
+TEST_F(command_line, InstrumentAndVendorFilesAreReadAndDrawn) {
+  auto& p = vexmira_params;
+  // A GSAS bank by its format number (no kind question on the command line).
+  put(dir / "bank.gsa", "BANK 1 3 1 CONST 1000 5 0 0 ESD\n       9       3      16       4      25       5\n");
+  args({"bank.gsa", "11"});
+  s.then([] { kit::rw::quit(); }).expose(0);
+  vx::ligne_commande();
+  EXPECT_EQ(p.read_ok, 1);
+  EXPECT_EQ(p.nombre_de_points(1), 3);
+  EXPECT_FLOAT_EQ(p.X(3, 1), 10.1f);
+  EXPECT_EQ(p.current_format, 11);
+  EXPECT_FALSE(kit::draw::recorded(kit::draw::window(vx::menu_module.main_window)).texts().empty());
+}
+
+TEST_F(command_line, AnXrdmlFileIsReadByItsExtension) {
+  auto& p = vexmira_params;
+  put(dir / "scan.XRDML", "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>20</startPosition>\n"
+                          "<endPosition>21</endPosition>\n<intensities unit=\"counts\">5 6 7</intensities>\n");
+  args({"scan.XRDML"});
+  s.then([] { kit::rw::quit(); }).expose(0);
+  vx::ligne_commande();
+  EXPECT_EQ(p.read_ok, 1);
+  EXPECT_FLOAT_EQ(p.X(2, 1), 20.5f);
+  EXPECT_EQ(p.current_format, 13);
+}
+
 TEST_F(command_line, ProfileMicrostructureAndPlotFilesGoToTheirReaders) {
   auto& p = vexmira_params;
   // A profile file of two points in layout 3 (its column header is 46 characters).

@@ -407,6 +407,20 @@ TEST_F(instrument_codes, GsasStdConstantWavelengthAndTimeOfFlight) {
   EXPECT_TRUE(s.done());
 }
 
+TEST_F(instrument_codes, TheSameBankFileReadTwice) {
+  store(6, 50000, 0);
+  auto& p = vexmira_params;
+  p.gsas_kind = 1;
+  std::string f = "bench\nBANK 1 50000 4 CONST 200.0 0.2 0 0 ESD\n";
+  for (int i = 0; i < 50000; ++i) f += fmt("%8.0f%8.0f", 100.0 + i, 10.0) + ((i + 1) % 5 == 0 ? "\n" : "");
+  put(dir / "twice.gss", f);
+  for (int k = 0; k < 2; ++k) {
+    p.nb_patterns = p.nb_patterns_shown = 0;
+    ASSERT_EQ(read_path((dir / "twice.gss").string(), 11), 1) << k;
+    EXPECT_EQ(N(), 50000);
+  }
+}
+
 TEST_F(instrument_codes, GsasKindDialogRefusesMixing) {
   auto& p = vexmira_params;
   p.command_line_loading = 0;
@@ -455,6 +469,7 @@ TEST_F(instrument_codes, GsasRecordTypes) {
   EXPECT_FLOAT_EQ(S(1), 500.0f);
   EXPECT_FLOAT_EQ(S(2), 1000.0f);  // a sigma of 0 became 1 first
   EXPECT_FLOAT_EQ(p.thmin, 100.0f);
+  EXPECT_FLOAT_EQ(p.step, 1.0f);
   EXPECT_FLOAT_EQ(p.thmax, 101.0f);
   // ALT CONST: not rescaled, start and step not divided.
   p.nb_patterns = p.nb_patterns_shown = 0;
@@ -462,6 +477,7 @@ TEST_F(instrument_codes, GsasRecordTypes) {
   ASSERT_EQ(read("altc.gss", altc, 11), 1);
   EXPECT_FLOAT_EQ(Y(1), 2.0f);
   EXPECT_FLOAT_EQ(p.thmin, 3200.0f);
+  EXPECT_FLOAT_EQ(p.step, 32.0f);
   // FXYE in centidegrees: X divided like the start and step; bank named.
   p.nb_patterns = p.nb_patterns_shown = 0;
   s.button(dlg, 1);
@@ -499,6 +515,8 @@ TEST_F(instrument_codes, GsasRefusals) {
       {"BANK 1 0 1 CONST 1000 5 0 0 STD\n", "NCHAN = 0"},
       {"BANK 1 13 1 CONST 1000 5 0 0 STD\n 1  10 1  20\n", "The file ends after 10 of its 13 points", true},
       {"BANK 1 2 1 CONST 1000 5 0 0 FXY\n1000 1\n", "The file ends after 1 of its 2 points", true},
+      {"BANK 1 2 1 CONST 1000 5 0 0 FXYE\nnan 1 1\n1005 2 1\n", "Error reading the data values", true},
+      {"BANK 1 2 1 CONST 1000 5 0 0 FXYE\n1000 1 1\n1005 2 inf\n", "Error reading the data values", true},
       {"BANK 1 2 1 RALF 3200 32 0 0 ALT\n    3200 2.00000.500    3200 4.00000.500\n", "have the same X: no bin width"},
       {"BANK 1 1 1 RALF 3200 32 0 0 ALT\n    3200 2.00000.500\n", "A RALF bank of one point"},
   };
