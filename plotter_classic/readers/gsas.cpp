@@ -117,12 +117,7 @@ void read_gsas() {
                           "=> Problem: Error in the input GSAS-file: BANK not found!");
     }
     const int header_line_no = line_number(1);
-    if (first + b > p.Max_Patterns) {
-      char t[160];
-      std::snprintf(t, sizeof t, "! The file holds more banks than the store has room for (Max_Patterns = %d) !",
-                    p.Max_Patterns);
-      return gsas_failure(t, "! Problem: more banks than room in the store !");
-    }
+    if (first + b > p.Max_Patterns) return refuse_more_patterns("banks", "GSAS data");
     ++b;
     const int n = first + b - 1;
     p.nb_patterns = n;

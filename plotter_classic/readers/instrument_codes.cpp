@@ -438,12 +438,7 @@ void lecture_fichier_instrm14() {
     if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
     if (line.compare(0, 4, "BANK") == 0) {
       if (b > 0) close_bank();
-      if (first + b > p.Max_Patterns) {
-        char t[160];
-        std::snprintf(t, sizeof t, "! The file holds more banks than the store has room for (Max_Patterns = %d) !",
-                      p.Max_Patterns);
-        return refuse_read(t, "! Problem: more banks than room in the store !");
-      }
+      if (first + b > p.Max_Patterns) return refuse_more_patterns("banks", p.data_file_name.trimmed());
       ++b;
       k = 0;
       if (line.find("RALF") != std::string::npos) ralf = true;

@@ -34,6 +34,13 @@ void refuse_read(std::string_view text, std::string_view log_text) {
   refuse_read_titled(text, vexmira_params.data_file_name.trimmed(), log_text);
 }
 
+void refuse_more_patterns(std::string_view what, std::string_view title) {
+  const std::string w(what);
+  refuse_read_titled("! The file holds more " + w + " than the store has room for (Max_Patterns = " +
+                         std::to_string(vexmira_params.Max_Patterns) + ") !",
+                     title, "! Problem: more " + w + " than room in the store !");
+}
+
 bool header_line(std::string& line, std::string_view message) {
   if (read_unit_line_whole(1, line)) return true;
   report_read_error(message, line_number(1) + 1);

@@ -146,6 +146,10 @@ int points_of_range(float start, float step, float end);
 // that one), the log copy, read_ok 0.
 void refuse_read(std::string_view text, std::string_view log_text);
 void refuse_read_titled(std::string_view text, std::string_view title, std::string_view log_text);
+// The refusal of a file whose banks or scans ("banks", "scans") do not fit
+// in the store: "! The file holds more banks than the store has room for
+// (Max_Patterns = m) !" titled as given, read_ok 0.
+void refuse_more_patterns(std::string_view what, std::string_view title);
 // The next line of the unit as a header line; false (its message shown with
 // the line number) at the end of the file.
 bool header_line(std::string& line, std::string_view message);

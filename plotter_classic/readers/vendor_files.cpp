@@ -499,11 +499,7 @@ void data_old_philips() {
     if (!next(scan, ended) || !next(monitor, ended) || !next(first, ended) || !next(last, ended))
       return report_read_error(" ! The header of scan " + std::to_string(k + 1) + " does not read !", line_number(1));
     const int m = q + k;
-    if (m > p.Max_Patterns) {
-      return refuse_read("! The file holds more scans than the store has room for (Max_Patterns = " +
-                             std::to_string(p.Max_Patterns) + ") !",
-                         "! Problem: more scans than room in the store !");
-    }
+    if (m > p.Max_Patterns) return refuse_more_patterns("scans", p.data_file_name.trimmed());
     if (steps < 1) return refuse_read("! Scan " + std::to_string(k + 1) + " has no steps !", "! Problem: a scan without steps !");
     const int points = steps + 1;
     int N = points;

@@ -23,12 +23,7 @@ using vexmira_test::put;
 
 namespace {
 
-template <class... A>
-std::string fmt(const char* f, A... a) {
-  char b[1024];
-  std::snprintf(b, sizeof b, f, a...);
-  return b;
-}
+using vexmira_test::fmt;
 
 // Lines of `per` fields, each field written by `field(i)` for i = 0..n-1.
 template <class F>
