@@ -615,8 +615,9 @@ TEST_F(instrument_codes, CpiCountsAfterScandata) {
 
 TEST_F(instrument_codes, RigakuTextAndAsc) {
   auto& p = vexmira_params;
-  ASSERT_EQ(read("r.txt", "Sample\tquartz\nStart\t5.00\nStep\t0.02\n5.00\t120\n5.02,130\n5.04 140\n", 15), 1);
+  ASSERT_EQ(read("r.txt", "Sample\tquartz\nStart\t5.00\nStep\t0.02\n5.00\t120\n! 6 7\n5.02,130\n5.04 140\n", 15), 1);
   EXPECT_EQ(N(), 3);
+  EXPECT_FLOAT_EQ(S(3), std::sqrt(140.0f));
   EXPECT_FLOAT_EQ(p.thmin, 5.0f);
   EXPECT_NEAR(p.step, 0.02f, 1e-6);
   EXPECT_EQ(Y(2), 130.0f);
@@ -667,7 +668,7 @@ TEST_F(instrument_codes, PanalyticalUdfJcpCsv) {
   EXPECT_EQ(p.ZQP_Format(1), 13);
   ASSERT_EQ(read("b.udf", udf_file(10.0f, 10.3f, 0.02f, 16), 13), 1);  // a multiple of 8: no short record
   EXPECT_EQ(N(2), 16);
-  s.answer(1, "! Erroneous format !");
+  s.answer(1, "! Erroneous format !\n Line 69 of the file");
   EXPECT_EQ(read("c.udf", udf_file(10.0f, 20.0f, 0.02f, 496), 13), 0);  // its 63rd record missing
   // JCP: 12 points in three records of five, X from each record's first.
   std::string jcp = "## TITLE= jcp sample\n## FIRSTX= 10\n## LASTX=20\n## DELTAX= 0.5\n## NPOINTS= 12\n"
@@ -695,6 +696,12 @@ TEST_F(instrument_codes, PanalyticalUdfJcpCsv) {
   EXPECT_FLOAT_EQ(X(3, 4), 12.0f);
   s.answer(1, "! Erroneous format !");
   EXPECT_EQ(read("f.csv", "No. of points, 3\n[Scan points]\nAngle,Intensity\n10.0,5\n", 13), 0);
+  // More points than the store holds: the first Max_Points, one box.
+  std::string big = "No. of points, 9001\n[Scan points]\nAngle,Intensity\n";
+  for (int i = 0; i < 9001; ++i) big += fmt("%d,%d\n", i, i % 7);
+  s.answer(1, "Increase MaxPoints");
+  ASSERT_EQ(read("big.csv", big, 13), 1);
+  EXPECT_EQ(N(5), 9000);
   s.answer(1, "for the extension \"raw\"");
   EXPECT_EQ(read("g.raw", "1\n", 13), 0);
   EXPECT_TRUE(s.done());
@@ -736,6 +743,9 @@ TEST_F(instrument_codes, XrdmlAndOlderPhilips) {
   p.philips_multi_scans = 0;
   ASSERT_EQ(read("one", "1\n1\n10\n100\n101\n5\n6\n", 13), 1);
   EXPECT_EQ(p.philips_multi_scans, 0);
+  s.answer(1, "The number of steps of scan 2 does not read");
+  EXPECT_EQ(read("bad", "1\n1\n10\n100\n101\n5\n6\nx\n", 13), 0);
+  EXPECT_TRUE(s.done());
 }
 
 TEST_F(instrument_codes, RealPanalyticalFiles) {
