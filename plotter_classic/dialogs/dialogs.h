@@ -77,6 +77,14 @@ void zqpmic_dialog_box();
 // The commands 112, 113, 203 and 204.
 void register_dialog_commands();
 
+// "INSTRM = 11 data file:": "normalised data" (preselected, kind 1) or "raw
+// un-normalised data" (kind 0); dialog_ok 1 with OK, else 0 and kind kept.
+void instrm11_data_type(int& kind);
+// "Type of GSAS data": constant wavelength (data_in_tof 0) or time of flight
+// (1); a kind that cannot join the patterns held is refused (box, read_ok 0).
+// Any other closing changes nothing.
+void dialog_box_2theta_tof();
+
 // ---- Pieces of the parameter dialogs ----
 // The OK and Cancel buttons at the end of the items.
 void add_ok_cancel(std::vector<kit::rw::dialog_item>& items);

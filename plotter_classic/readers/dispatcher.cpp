@@ -26,6 +26,99 @@ void definition_legendes() {
   else p.y_legend = "Intensity (arb. units)";
 }
 
+namespace {
+
+// The extension after the last "." of the name, in lower case; blank
+// without one.
+std::string extension_of(const std::string& name) {
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string::npos) return {};
+  return macros::l_case(trim_right(std::string_view(name).substr(dot + 1)));
+}
+
+// Formats 13 and 15 choose their reader by the file's extension.
+void read_by_extension() {
+  auto& p = vexmira_params;
+  const std::string name(p.data_file_name.trimmed());
+  const std::string ext = extension_of(name);
+  p.ext_udf = ext == "udf" ? 1 : 0;
+  struct by_ext {
+    int format;
+    const char* ext;
+    void (*reader)();
+  };
+  static constexpr by_ext readers[] = {
+      {13, "udf", data_panalytical_udf}, {13, "jcp", data_panalytical_jcp}, {13, "csv", data_panalytical_csv},
+      {13, "xrdml", data_panalytical_xrdml}, {13, "", data_old_philips},   {15, "txt", data_rigaku_txt},
+      {15, "asc", data_rigaku_asc},
+  };
+  for (const auto& r : readers) {
+    if (r.format == p.data_file_format && ext == r.ext) {
+      r.reader();
+      return;
+    }
+  }
+  refuse_read("! No reader of format " + std::to_string(p.data_file_format) + " for the extension \"" + ext + "\" !",
+              "! Problem: no reader for the extension of the file !");
+}
+
+// The readers of the instrument codes, GSAS and the vendor formats, with the
+// flags the dispatcher sets after them; false for a format they do not read.
+bool read_by_format(int n) {
+  auto& p = vexmira_params;
+  struct member {
+    int format;
+    void (*reader)();
+    int code;
+  };
+  static constexpr member members[] = {
+      {2, lecture_fichier_instrm0, 0},  {3, lecture_fichier_instrm1, 1},   {4, lecture_fichier_instrm3, 3},
+      {5, lecture_fichier_instrm4, 4},  {6, lecture_fichier_instrm5, 5},   {7, lecture_fichier_instrm6, 6},
+      {8, lecture_fichier_instrm8, 8},  {10, lecture_fichier_instrm11, 11}, {11, read_gsas, 12},
+      {14, lecture_fichier_instrm14, 14}, {12, data_cpi, -1}, {13, read_by_extension, 13},
+      {15, read_by_extension, -1},
+  };
+  for (const auto& m : members) {
+    if (m.format != p.data_file_format) continue;
+    if (m.format == 14 && p.sigma_arrays_on == 0) {
+      // The banks keep their sigmas in a column each.
+      p.sigma_arrays_on = 1;
+      p.sigY.allocate(p.Max_Points, p.Max_Patterns);
+      p.sigma.allocate(p.Max_Patterns);
+      p.raw_sigma.allocate(p.Max_Patterns);
+    }
+    p.read_ok = 1;
+    m.reader();
+    p.data_file_mode = 1;
+    if (m.format == 14) {
+      p.isis_data = 1;
+    } else {
+      p.sigma(n) = 1;
+      for (int k = n; k <= p.nb_patterns; ++k) {
+        if (m.code >= 0) p.ZQP_Format(k) = m.code;
+        p.sigma(k) = 1;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+// The patterns of the second and later banks: the file's record, shown.
+void name_banks(int n, int shown, const std::string& file) {
+  auto& p = vexmira_params;
+  for (int k = n; k <= p.nb_patterns; ++k) {
+    auto& r = p.data_file_features(k);
+    r.path = p.data_file_name.trimmed();
+    r.format = p.data_file_format;
+    if (p.data_file_format == 14) r.name = "BANK_" + std::to_string(k - n + 1);
+    else if (k > n && r.name.trimmed().empty()) r.name = file;
+  }
+  p.nb_patterns_shown = shown;
+}
+
+}  // namespace
+
 void lecture_fichier() {
   auto& p = vexmira_params;
   p.data_file_name = macros::left_adjusted(p.data_file_name.view());
@@ -60,15 +153,17 @@ void lecture_fichier() {
   p.data_file_features(n).path = name;
   p.data_file_features(n).format = p.data_file_format;
   p.extra_pattern = 0;
-  lecture_lignes_commentaires(1, name);
+  // JCAMP records begin with "##": a JCP file has no comment lines to skip.
+  if (!(p.data_file_format == 13 && extension_of(name) == "jcp")) lecture_lignes_commentaires(1, name);
   if (p.command_line_loading == 0) dialogs::create_reading_data_box("read");
   p.raw_sigma(n) = 0;
   p.read_ok = 0;
-  if (p.data_file_format == 1) {
+  const int format = p.data_file_format;
+  if (format == 1) {
     lecture_fichier_format1();
     p.data_file_mode = 1;
     p.sigma(n) = p.multi_column_file == 1 ? 0 : 1;
-  } else {
+  } else if (!read_by_format(n)) {
     // The readers of the other formats are not built yet.
     seam::pending("lecture_fichier", {seam::arg(p.data_file_format)});
   }
@@ -98,13 +193,26 @@ void lecture_fichier() {
   } else {
     std::string file, directory;
     macros::get_name_directory(name, file, directory);
-    p.data_file_features(n).name = file;
+    // FXY and FXYE banks are named by the GSAS reader ("BANK_" and the bank).
+    if (format != 11 || p.data_file_features(n).name.trimmed().empty()) p.data_file_features(n).name = file;
     p.working_directory = directory;
+    if (format == 11 || format == 14) name_banks(n, before_shown + (p.nb_patterns - before), file);
+    if (format == 13 && p.nb_patterns > n) {
+      // The scans of an older Philips file.
+      for (int k = n; k <= p.nb_patterns; ++k) {
+        p.data_file_features(k).path = name;
+        p.data_file_features(k).format = format;
+        p.data_file_features(k).name = "scan_#" + std::to_string(k - n + 1);
+      }
+      p.nb_patterns_shown = before_shown + (p.nb_patterns - before);
+    }
   }
   definition_legendes();
   if (p.scan_2r9_mode == 0) copy_current_pattern(n);
   const int N = p.nombre_de_points(n);
-  if (p.sigma_arrays_on == 1 && p.sigma(n) == 1 && N > 0 && p.sigY.columns() >= n)
+  // The readers of several patterns put each one's sigmas in its own column
+  // themselves.
+  if (format != 14 && p.nb_patterns == n && p.sigma_arrays_on == 1 && p.sigma(n) == 1 && N > 0 && p.sigY.columns() >= n)
     for (int i = 1; i <= N; ++i) p.sigY(i, n) = p.sigY(i, 1);
   if (p.longueur_d_onde(n) < 1.0e-6f) p.longueur_d_onde(n) = p.lambda1;
   if (p.command_line_loading == 0) dialogs::create_reading_data_box("process");

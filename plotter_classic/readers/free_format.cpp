@@ -275,6 +275,12 @@ void column_layout(int n, int c, std::string first) {
 }  // namespace
 
 bool read_unit_line(int unit, std::string& line) {
+  if (!read_unit_line_whole(unit, line)) return false;
+  if (line.size() > line_buffer) line.resize(line_buffer);
+  return true;
+}
+
+bool read_unit_line_whole(int unit, std::string& line) {
   auto& u = units()[unit];
   if (u.pending.empty()) {
     std::string raw;
@@ -293,7 +299,6 @@ bool read_unit_line(int unit, std::string& line) {
   }
   line = std::move(u.pending.front());
   u.pending.pop_front();
-  if (line.size() > line_buffer) line.resize(line_buffer);
   ++u.line_no;
   return true;
 }

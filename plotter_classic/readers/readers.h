@@ -4,9 +4,12 @@
 // at LF, CR LF or a lone CR.
 #pragma once
 #include <cstdint>
+#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
+#include "base/fortran_read.h"
 #include "plotter_classic/shell/vexmira_params.h"
 
 namespace vexmira::readers {
@@ -35,6 +38,8 @@ void increase_maxpoints();
 // the end of the file. Opening or closing the unit through the two calls
 // below forgets the pieces held back.
 bool read_unit_line(int unit, std::string& line);
+// The same with the whole line, however long.
+bool read_unit_line_whole(int unit, std::string& line);
 bool reopen_unit(int unit, std::string_view file_name);
 void close_unit(int unit);
 // A line read is given back: the next read_unit_line returns it again.
@@ -104,5 +109,59 @@ bool reload_changed_profile();
 
 // The reflection list text file: positions and labels into the spare column.
 void read_reflections_file();
+
+// ---- Instrument-code, GSAS and vendor readers ----
+// Formats 2 to 8, 10 and 14: the refinement program's instrument codes.
+void lecture_fichier_instrm0();
+void lecture_fichier_instrm1();
+void lecture_fichier_instrm3();
+void lecture_fichier_instrm4();
+void lecture_fichier_instrm5();
+void lecture_fichier_instrm6();
+void lecture_fichier_instrm8();
+void lecture_fichier_instrm11();
+void lecture_fichier_instrm14();
+// Format 11: one pattern a bank from nb_patterns on.
+void read_gsas();
+// Format 12 (CPI), 15 (Rigaku RINT .txt, .asc) and 13 (PANalytical .udf,
+// .jcp, .csv, .xrdml; the older Philips scans, a pattern a scan, without
+// extension).
+void data_cpi();
+void data_rigaku_txt();
+void data_rigaku_asc();
+void data_panalytical_udf();
+void data_panalytical_jcp();
+void data_panalytical_csv();
+void data_panalytical_xrdml();
+void data_old_philips();
+
+// Steps the readers of one pattern share.
+// sqrt(|y|), 1.0 when that is at most 1.0E-5.
+float plain_sigma(float y);
+// The point count of a start, a step and an end: int((end - start) / step +
+// 1.5); 0 when the step is not above 0 or the count is no number or passes
+// the largest integer.
+int points_of_range(float start, float step, float end);
+// A reader's own refusal: the box titled with data_file_name (title given:
+// that one), the log copy, read_ok 0.
+void refuse_read(std::string_view text, std::string_view log_text);
+void refuse_read_titled(std::string_view text, std::string_view title, std::string_view log_text);
+// The refusal of a file whose banks or scans ("banks", "scans") do not fit
+// in the store: "! The file holds more banks than the store has room for
+// (Max_Patterns = m) !" titled as given, read_ok 0.
+void refuse_more_patterns(std::string_view what, std::string_view title);
+// The next line of the unit as a header line; false (its message shown with
+// the line number) at the end of the file.
+bool header_line(std::string& line, std::string_view message);
+// Free-format values from the next line on (spanning lines as they need);
+// false, message shown, when they do not read or the file ends first.
+bool header_values(std::span<const ritem> items, std::string_view message);
+// n free-format values from the next line on into out; false, with a box
+// naming the line, when one does not read or the file ends first.
+bool free_block(std::vector<float>& out, int n);
+// Lines of per_line groups in a fixed layout (one line: "(10(F2.0,F6.0))"),
+// width values a group, n groups in all, into the columns of out; false, with
+// a box naming the line, at a bad field or the end of the file.
+bool fixed_block(std::string_view layout, int per_line, int n, std::vector<std::vector<float>*> out);
 
 }  // namespace vexmira::readers

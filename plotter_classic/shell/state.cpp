@@ -336,6 +336,7 @@ void init_param() {
   p.npts_file = 0;
   p.xout_min = p.xout_max = p.xout_step = 0;
   p.mean_counters = 1.0f;
+  p.gsas_kind = 0;
   p.data_xmin = 1.0e9f;
   p.data_xmax = -1.0e9f;
   p.data_ymin = 1.0e9f;

@@ -139,18 +139,44 @@ TEST_F(command_line, TheFormsOfTwoAndThreeWords) {
   // (The pattern number of the three-word forms is set again by the reader.)
   struct row {
     std::vector<std::string> words;
-  } rows[] = {{{"data.xyz", "3"}}, {{"3", "data.xyz"}}, {{"data.xyz", "3", "2"}}, {{"3", "data.xyz", "2"}}};
+  } rows[] = {{{"data.xyz", "57"}}, {{"57", "data.xyz"}}, {{"data.xyz", "57", "2"}}, {{"57", "data.xyz", "2"}}};
   for (const auto& r : rows) {
     seam::clear();
     seam::record("lecture_fichier");
     vexmira_params.current_pattern = 0;
     args(r.words);
     vx::ligne_commande();
-    EXPECT_TRUE(called("lecture_fichier(3)")) << r.words[0];
-    EXPECT_EQ(vexmira_params.current_format, 3);
+    EXPECT_TRUE(called("lecture_fichier(57)")) << r.words[0];
+    EXPECT_EQ(vexmira_params.current_format, 57);
     EXPECT_EQ(std::string(vexmira_params.data_file_name.trimmed()), "data.xyz");
     EXPECT_EQ(vexmira_params.command_line_loading, 0);   // nothing was read
   }
+}
+
+TEST_F(command_line, InstrumentAndVendorFilesAreReadAndDrawn) {
+  auto& p = vexmira_params;
+  // A GSAS bank by its format number (no kind question on the command line).
+  put(dir / "bank.gsa", "BANK 1 3 1 CONST 1000 5 0 0 ESD\n       9       3      16       4      25       5\n");
+  args({"bank.gsa", "11"});
+  s.then([] { kit::rw::quit(); }).expose(0);
+  vx::ligne_commande();
+  EXPECT_EQ(p.read_ok, 1);
+  EXPECT_EQ(p.nombre_de_points(1), 3);
+  EXPECT_FLOAT_EQ(p.X(3, 1), 10.1f);
+  EXPECT_EQ(p.current_format, 11);
+  EXPECT_FALSE(kit::draw::recorded(kit::draw::window(vx::menu_module.main_window)).texts().empty());
+}
+
+TEST_F(command_line, AnXrdmlFileIsReadByItsExtension) {
+  auto& p = vexmira_params;
+  put(dir / "scan.XRDML", "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>20</startPosition>\n"
+                          "<endPosition>21</endPosition>\n<intensities unit=\"counts\">5 6 7</intensities>\n");
+  args({"scan.XRDML"});
+  s.then([] { kit::rw::quit(); }).expose(0);
+  vx::ligne_commande();
+  EXPECT_EQ(p.read_ok, 1);
+  EXPECT_FLOAT_EQ(p.X(2, 1), 20.5f);
+  EXPECT_EQ(p.current_format, 13);
 }
 
 TEST_F(command_line, ProfileMicrostructureAndPlotFilesGoToTheirReaders) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <xylib/xylib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "library/patterns/tests/shared_data.h"
 #include "patterns/diffraction_patterns_mod.h"
 #include "plotter_classic/readers/readers.h"
+#include "plotter_classic/readers/readers_services.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 
@@ -26,9 +29,9 @@ struct columns {
   std::vector<double> x, y, s;
 };
 
-columns xylib_read(const std::string& path) {
+columns xylib_read(const std::string& path, const char* format = "text") {
   columns c;
-  void* ds = xylib_load_file(path.c_str(), "text", nullptr);
+  void* ds = xylib_load_file(path.c_str(), format, nullptr);
   if (!ds) return c;
   void* b = xylib_get_block(ds, 0);
   const int n = b ? xylib_count_rows(b, 2) : 0;
@@ -85,6 +88,81 @@ TEST_F(free_format_xylib, MeasuredFilesAsXylibAndTheLibraryReadThem) {
         ASSERT_EQ(p.sigY(i, 1), static_cast<float>(ref.s[u])) << "sigma of point " << i;
       }
     }
+  }
+}
+
+// The instrument-code and vendor readers through the dispatcher against
+// xylib's readers of the same formats: the same points, Y in single
+// precision, X within the rounding of start + (i - 1) step.
+TEST_F(free_format_xylib, InstrumentAndVendorFilesAsXylibReadsThem) {
+  struct measured {
+    const char* file;
+    int format;
+    const char* xylib_format;
+  };
+  auto& p = vexmira_params;
+  p.command_line_loading = 1;
+  p.sigma_arrays_on = 0;
+  for (const measured& f : {measured{"PSI_DMC.dat", 8, "riet7"}, measured{"7059.udf", 13, "philips_udf"},
+                            measured{"La2O3junio3.udf", 13, "philips_udf"}, measured{"empyrean.xrdml", 13, "xrdml"},
+                            measured{"7059.xrdml", 13, "xrdml"}, measured{"La2O3junio3.xrdml", 13, "xrdml"}}) {
+    SCOPED_TRACE(f.file);
+    const std::string path = shared_data::realfile(f.file);
+    const columns ref = xylib_read(path, f.xylib_format);
+    ASSERT_FALSE(ref.x.empty()) << "xylib cannot read " << path;
+    p.nb_patterns = p.nb_patterns_shown = 0;
+    p.data_file_name = path;
+    p.data_file_format = f.format;
+    vx::readers::lecture_fichier();
+    ASSERT_EQ(p.read_ok, 1);
+    const int n = p.nombre_de_points(1);
+    ASSERT_EQ(n, static_cast<int>(ref.x.size()));
+    for (int i = 1; i <= n; ++i) {
+      const auto u = static_cast<std::size_t>(i - 1);
+      ASSERT_NEAR(p.X(i, 1), ref.x[u], 2e-4 + 1e-6 * std::fabs(ref.x[u])) << "X of point " << i;
+      ASSERT_EQ(p.Y(i, 1), static_cast<float>(ref.y[u])) << "Y of point " << i;
+      if (!ref.s.empty() && ref.s[u] > 1.0e-5) ASSERT_EQ(p.sigY(i, 1), static_cast<float>(ref.s[u])) << "sigma " << i;
+    }
+  }
+}
+
+// The same files by the library's read_pattern_one, a second family of
+// readers: the differences are listed in the test's output, not judged.
+TEST_F(free_format_xylib, InstrumentAndVendorFilesBesideTheLibrarysReaders) {
+  struct measured {
+    const char* file;
+    int format;
+    const char* mode;
+  };
+  auto& p = vexmira_params;
+  p.command_line_loading = 1;
+  for (const measured& f : {measured{"PSI_DMC.dat", 8, "DMC"}, measured{"garnet_std.raw", 11, "GSAS"},
+                            measured{"NIST660CBI.gsas", 11, "GSAS"}, measured{"7059.udf", 13, "PANALYTICAL"},
+                            measured{"7059.csv", 13, "PANALYTICAL"}, measured{"empyrean.xrdml", 13, "PANALYTICAL"}}) {
+    SCOPED_TRACE(f.file);
+    const std::string path = shared_data::realfile(f.file);
+    p.nb_patterns = p.nb_patterns_shown = 0;
+    p.gsas_kind = 1;
+    p.data_file_name = path;
+    p.data_file_format = f.format;
+    vx::readers::lecture_fichier();
+    ASSERT_EQ(p.read_ok, 1);
+    diffraction_pattern lib;
+    read_pattern_one(path, lib, f.mode);
+    if (diffpatt_error) {
+      std::printf("%s: the library refuses it: %s\n", f.file, std::string(diffpatt_message.trimmed()).c_str());
+      continue;
+    }
+    const int n = p.nombre_de_points(1);
+    int dx = 0, dy = 0, ds = 0;
+    for (int i = 1; i <= std::min(n, lib.npts); ++i) {
+      const auto u = static_cast<std::size_t>(i - 1);
+      dx += std::fabs(p.X(i, 1) - static_cast<float>(lib.x[u])) > 1e-4f * std::max(1.0f, std::fabs(p.X(i, 1)));
+      dy += p.Y(i, 1) != static_cast<float>(lib.y[u]);
+      if (u < lib.sigma.size()) ds += std::fabs(p.sigY(i, 1) - std::sqrt(lib.sigma[u])) > 1e-3f;  // the library keeps variances
+    }
+    std::printf("%s: %d points here, %d by the library; X differ at %d, Y at %d, sigma at %d points\n", f.file, n,
+                lib.npts, dx, dy, ds);
   }
 }
 

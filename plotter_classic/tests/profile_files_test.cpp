@@ -25,12 +25,7 @@ using vexmira_test::put;
 
 namespace {
 
-template <class... A>
-std::string fmt(const char* f, A... a) {
-  char b[512];
-  std::snprintf(b, sizeof b, f, a...);
-  return b;
-}
+using vexmira_test::fmt;
 
 // Records of layouts 3 and -3 (a TAB between the values, as the refinement
 // program writes them).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,6 +36,13 @@ inline std::vector<std::string> lines_of(const std::string& t) {
   std::string l;
   while (std::getline(in, l)) v.push_back(l);
   return v;
+}
+// printf into a string (512 characters at most).
+template <class... A>
+std::string fmt(const char* f, A... a) {
+  char b[512];
+  std::snprintf(b, sizeof b, f, a...);
+  return b;
 }
 inline void put(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
