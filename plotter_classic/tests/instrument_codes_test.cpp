@@ -427,8 +427,8 @@ TEST_F(instrument_codes, GsasKindDialogRefusesMixing) {
   p.data_in_tof = 1;
   s.radio(dlg, 1001).button(dlg, 1).answer(1, "! Constant wavelength data can not be midex with time of flight data !");
   EXPECT_EQ(read("cw.gss", f, 11), 0);
-  // Cancel changes nothing: the file is read as the kind held.
-  s.button(dlg, 2);
+  // The dialog has OK alone: the kind held is chosen and the file read.
+  s.radio(dlg, 1002).button(dlg, 1);
   EXPECT_EQ(read("held.gss", f, 11), 1);
   EXPECT_EQ(p.nb_patterns, 2);
   EXPECT_TRUE(s.done());
