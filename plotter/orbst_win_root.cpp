@@ -16,6 +16,7 @@
 #include "plotter/orbst_mousebehavior.h"
 #include "plotter/orbst_oper_profiles.h"
 #include "plotter/orbst_pending.h"
+#include "plotter/orbst_preferences.h"
 #include "plotter/orbst_win_qvprf.h"
 #include "plotter/orbst_xspace.h"
 #include "text/io_messages.h"
@@ -37,7 +38,7 @@ const std::set<int>& pending_commands() {
       40169,                                                                          // file commands
       40022,                                                                          // the 3D model
       40023, 40025, 40037,                                                            // profile dialogs
-      40158, 40033,                                                                   // playing, preferences
+      40158,                                                                          // playing
       40100, 40101, 40162, 40123, 40163, 40020, 40090, 40150, 40092, 40159,           // treatments, searches
       40010, 40098, 40177, 40002,                                                     // point files
       40154};                                                                         // hkl generator
@@ -249,6 +250,7 @@ void command(int cmd) {
     return;
   }
   switch (cmd) {
+    case 40033: change_preferences(); break;
     // The 3D and contour views
     case 40028:
       set_mode_graph3d();
