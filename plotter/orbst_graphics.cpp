@@ -847,6 +847,29 @@ std::pair<float, float> min_max(const std::vector<float>& v) {
   return {*a, *b};
 }
 
+// The grid resampled along X to at most `columns` columns (linear between the
+// matrix's columns): a fill of more columns than the area has pixels draws
+// the same picture, only slower.
+chart::grid across_pixels(const chart::grid& gr, int columns) {
+  if (columns < 2 || gr.nx <= columns) return gr;
+  chart::grid r = gr;
+  r.nx = columns;
+  r.z.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(gr.ny), 0.0);
+  for (int i = 0; i < columns; ++i) {
+    const double u = static_cast<double>(i) * (gr.nx - 1) / (columns - 1);
+    const int c = std::min(static_cast<int>(u), gr.nx - 2);
+    const double f = u - c;
+    for (int j = 0; j < gr.ny; ++j)
+      r.z[static_cast<std::size_t>(i) + static_cast<std::size_t>(columns) * j] = (1 - f) * gr.at(c, j) + f * gr.at(c + 1, j);
+  }
+  return r;
+}
+int area_pixels_across() {
+  const gui::window_rec* w = gui::window(0);
+  const int width = w != nullptr ? w->client.width : 1200;
+  return std::max(2, static_cast<int>(std::ceil(width * (g.plot_area[2] - g.plot_area[0]))) + 1);
+}
+
 chart::grid matrix_grid(float ylo, float yhi) {
   chart::grid gr;
   gr.nx = static_cast<int>(g.matrix_x.size());
@@ -1101,17 +1124,20 @@ void plot_graph3dsurf(float rotation, float elevation) {
   const draw::point q = along(box_point(v, 0, 0, 0), box_point(v, 1, 0, 0), 0.5);
   draw::text({q.x, q.y - 0.07}, xlabel.trimmed());
   if (ylabel_pos != 1) {
-    const draw::point p = along(box_point(v, 1, 0, 0), box_point(v, 1, 1, 0), 0.5);
-    lab.justify = 'L';
-    draw::font(lab);
-    draw::text({p.x + 0.06, p.y - 0.02}, g.matrix_ylabel.trimmed());
-  }
-  {
-    const draw::point p = box_point(v, 0, 0, 1);
-    lab.justify = 'C';
+    // Above the far end of the profile axis.
+    const draw::point p = box_point(v, 1, 1, 0);
+    lab.justify = 'R';
     lab.vertical = 'B';
     draw::font(lab);
-    draw::text({p.x, p.y + 0.02}, "Intensity (arb. units)");
+    draw::text({std::min(p.x + 0.1, 0.99), p.y + 0.03}, g.matrix_ylabel.trimmed());
+  }
+  {
+    // Above the vertical axis, from its left.
+    const draw::point p = box_point(v, 0, 0, 1);
+    lab.justify = 'L';
+    lab.vertical = 'B';
+    draw::font(lab);
+    draw::text({std::max(p.x - 0.1, 0.01), p.y + 0.03}, "Intensity (arb. units)");
   }
   on_surface();
   end_picture();
@@ -1169,7 +1195,7 @@ void plot_graph2dcontour(int n, float xmin, float xmax, int pmin, int pmax) {
       const std::vector<int> styles(10, type == 1 ? 16 : 2064);
       chart::contour(gr, levels, colours, styles);
     } else if (type == 3 || type == 4) {
-      chart::graded_fill(gr, contour_zmin_colour, contour_zmax_colour, type == 3 ? 16 : 64);
+      chart::graded_fill(across_pixels(gr, area_pixels_across()), contour_zmin_colour, contour_zmax_colour, type == 3 ? 16 : 64);
     } else if (type == 5) {
       clamp_fill_settings();
       const int L = fill_levels;
@@ -1178,7 +1204,7 @@ void plot_graph2dcontour(int n, float xmin, float xmax, int pmin, int pmax) {
       std::vector<double> bounds(levels.begin(), levels.end() - 1);
       std::vector<draw::rgb> colours;
       for (int k = 0; k < L; ++k) colours.push_back(fill_colours[static_cast<std::size_t>(k)]);
-      chart::filled_contour(gr, bounds, colours, fill_granularity);
+      chart::filled_contour(across_pixels(gr, area_pixels_across()), bounds, colours, fill_granularity);
       draw::clip(false);
       draw::text_style key = text_of(yscale_font, yscale_style, yscale_size);
       key.width *= 0.8, key.height *= 0.8;

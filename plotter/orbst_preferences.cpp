@@ -213,7 +213,8 @@ void row_states(int r) {
   gui::put_state(page_profiles, row_pitch + r, none ? gui::field_state::disabled : gui::field_state::enabled);
 }
 
-// load_valuepreferences: the settings into the working values and the tabs.
+}  // namespace
+
 void load_valuepreferences() {
   working.clear();
   for (const entry& e : table()) {
@@ -244,6 +245,8 @@ void load_valuepreferences() {
   gui::put_items(page_profiles, row_marker_type, markers);
   for (int r = 1; r <= 12; ++r) row_states(r);
 }
+
+namespace {
 
 // Apply: the tabs and the working colours into the settings.
 void read_all_tabs() {

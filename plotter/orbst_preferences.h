@@ -19,6 +19,9 @@ inline constexpr int page_env = 118, page_profiles = 116, page_graph2d = 111, pa
 // Opens the dialog on the tab of the plot mode and runs it until Exit or its
 // close box.
 void change_preferences();
+// The settings into the working values and the fields of every tab (the
+// dialog loaded).
+void load_valuepreferences();
 // The first `granularity` working level colours from "Palette A" (4, 8, 12,
 // 16 or 20; other values change nothing).
 void distrcolorpalettea(int granularity);

@@ -42,6 +42,17 @@ TEST_F(prefs, every_setting_of_the_table_has_its_field_on_its_tab) {
     EXPECT_NE(d->find(id), nullptr) << page << " " << id;
     EXPECT_TRUE(ids.insert(id).second) << "field " << id << " twice";
   }
+  // And every field of the tabs that can hold a value is in the table, but for
+  // the choosers' buttons, "Palette A" and the "All" row.
+  const std::set<int> others = {1181, 1192, 1193, 1194, 1195, 1196, 1506, 1600, 1620, 1640, 1660, 1680, 1700, 1720};
+  using kind = kit::res::control_kind;
+  for (int page : {page_env, page_profiles, page_graph2d, page_prf, page_contour, page_graph3d, page_surface,
+                   page_quickview})
+    for (const gui::field_rec& f : gui::dialog(page)->fields) {
+      const kind k = f.spec.kind;
+      if (k != kind::edit && k != kind::integer && k != kind::check && k != kind::combo && k != kind::button) continue;
+      EXPECT_TRUE(ids.count(f.spec.id) != 0 || others.count(f.spec.id) != 0) << page << " " << f.spec.id;
+    }
   gui::unload_dialog(dlg_preferences);
 }
 
@@ -162,11 +173,16 @@ TEST_F(prefs, palette_a_fills_the_levels_of_the_granularity_and_leaves_the_rest)
     EXPECT_EQ(working_level_colours()[4], w[4]);
     distrcolorpalettea(12);
     EXPECT_EQ(working_level_colours()[9], rgb(64, 0, 192));
+    EXPECT_EQ(working_level_colours()[4], rgb(150, 255, 0));
+    EXPECT_EQ(working_level_colours()[6], rgb(0, 192, 64));
+    distrcolorpalettea(16);
+    EXPECT_EQ(working_level_colours()[0], rgb(255, 255, 255));
+    EXPECT_EQ(working_level_colours()[15], rgb(255, 0, 0));
   });
   s.button(dlg_preferences, 1);
   s.then([] {
     EXPECT_EQ(g.contour_granularity, 20);
-    EXPECT_EQ(g.contour_palette[9], rgb(64, 0, 192));
+    EXPECT_EQ(g.contour_palette[9], rgb(0, 169, 255));
     EXPECT_EQ(g.contour_palette[19], rgb(255, 0, 0));
   });
   s.button(dlg_preferences, 2);
@@ -208,6 +224,76 @@ TEST_F(prefs, local_settings_are_saved_and_loaded_and_a_damaged_file_restores_th
   s.then([&] { write_file(dir.path() + "/" + file, "damaged\n"); });
   s.button(dlg_preferences, 1393).answer(1, "ERROR: Reading local preferences file.");
   s.then([] { EXPECT_EQ(g.title_3d.trimmed(), "Plot 3D multi file"); });
+  s.button(dlg_preferences, 2);
+  run_to_exit(s);
+}
+
+}  // namespace
+
+namespace {
+
+// Every field of every tab, changed by the user, comes back after Apply and a
+// new opening: each one reaches its own setting.
+TEST_F(prefs, every_field_reaches_its_setting) {
+  script s;
+  ready();
+  struct field {
+    int page, id;
+    kit::res::control_kind kind;
+    std::string text;
+    bool on = false;
+    int choice = 0, colour = -1;
+  };
+  std::vector<field> fields;
+  ASSERT_TRUE(gui::load_dialog(dlg_preferences));
+  load_valuepreferences();
+  for (const auto& [page, id] : preference_fields()) {
+    const gui::field_rec* f = gui::dialog(page)->find(id);
+    ASSERT_NE(f, nullptr);
+    field x{page, id, f->spec.kind};
+    x.on = !f->checked;
+    x.text = "t" + std::to_string(id);
+    const int n = static_cast<int>(gui::get_items(page, id).size());
+    x.choice = f->choice == n ? 1 : n;
+    x.colour = 1000 + id;
+    fields.push_back(x);
+  }
+  gui::unload_dialog(dlg_preferences);
+  using kind = kit::res::control_kind;
+  s.command(40033);
+  // The ticks first ("Match" off lets the marker colours be chosen).
+  for (const field& f : fields)
+    if (f.kind == kind::check) s.tab(dlg_preferences, pref_tabs, f.page).check(f.page, f.id, f.on);
+  for (const field& f : fields) {
+    s.tab(dlg_preferences, pref_tabs, f.page);
+    switch (f.kind) {
+      case kind::edit: s.type(f.page, f.id, f.text); break;
+      case kind::integer: s.type(f.page, f.id, "7"); break;
+      case kind::combo: s.choose(f.page, f.id, f.choice); break;
+      case kind::button: s.button(f.page, f.id).pick_colour(f.colour); break;
+      default: break;
+    }
+  }
+  s.button(dlg_preferences, 1).button(dlg_preferences, 2);
+  s.command(40033);
+  s.then([&fields] {
+    for (const field& f : fields) {
+      const gui::field_rec* r = gui::dialog(f.page)->find(f.id);
+      switch (f.kind) {
+        case kind::edit: EXPECT_EQ(r->text, f.text) << f.id; break;
+        case kind::integer: EXPECT_EQ(gui::get_integer(f.page, f.id).value_or(-1), 7) << f.id; break;
+        case kind::check: EXPECT_EQ(r->checked, f.on) << f.id; break;
+        case kind::combo: EXPECT_EQ(r->choice, f.choice) << f.id; break;
+        case kind::button: {
+          // A marker colour whose row matches follows the line colour.
+          const bool follows = f.id > 1660 && f.id <= 1672 && gui::get_check(page_profiles, f.id + 60);
+          EXPECT_EQ(r->bg, follows ? 1000 + f.id - 60 : f.colour) << f.id;
+          break;
+        }
+        default: break;
+      }
+    }
+  });
   s.button(dlg_preferences, 2);
   run_to_exit(s);
 }

@@ -34,6 +34,10 @@ class views : public plotter_test {
     g.number_of_profiles = n;
     plot_remake();
   }
+  // Profile i: 4000 points over 10..~50, y = k (a ramp along X).
+  static void load_ramp(int i) {
+    put_profile(i, 4000, 10, 0.01f, [](int k) { return k; }, "ramp" + std::to_string(i) + ".dat");
+  }
   static const draw::display_list& picture() { return draw::recorded(draw::bitmap(g.plot_bitmap)); }
   static std::string joined_texts(const draw::display_list& l) {
     std::string s;
@@ -230,6 +234,42 @@ TEST_F(views, the_contour_draws_by_its_type) {
       EXPECT_EQ(fill_levels, 12);
     }
   }
+}
+
+TEST_F(views, a_fill_of_more_columns_than_pixels_keeps_its_level_boundaries) {
+  script s;
+  // 4000 points of y = k on a window 800 pixels wide: the fill is drawn at
+  // the area's pixels, its bands where the full matrix has them.
+  ready(4, 4000);
+  for (int i = 1; i <= 4; ++i) load_ramp(i);
+  int failed = 1;
+  std::string message;
+  prep_zmatrix(9, 100, 1, 4, failed, message);
+  ASSERT_EQ(failed, 0) << message;
+  g.contour_type = 5;
+  fill_levels = 4;
+  fill_granularity = 3;
+  for (int k = 0; k < 4; ++k) fill_colours[k] = draw::colour_of(10 * k + 1, 0, 0);
+  const auto [x0, x1] = std::minmax_element(g.matrix_x.begin(), g.matrix_x.end());
+  const auto [z0, z1] = std::minmax_element(g.matrix_z.begin(), g.matrix_z.end());
+  plot_graph2dcontour(4, *x0, *x1, 1, 4);
+  const double pixel = (*x1 - *x0) / (800 * 0.7);
+  std::size_t points = 0;
+  for (int k = 0; k < 4; ++k) {
+    double lo = 1e30, hi = -1e30;
+    for (const draw::primitive& p : picture().items)
+      if (p.kind == draw::prim_kind::polygon && p.filled == draw::fill_kind::solid && p.colour == fill_colours[k] &&
+          p.text.empty()) {
+        for (const draw::point& q : p.user) lo = std::min(lo, q.x), hi = std::max(hi, q.x);
+        points += p.user.size();
+      }
+    // Level k + 1 lies between the boundaries zmin + k (zmax - zmin) / 4 and the next (z = column).
+    const double want_lo = *x0 + (*x1 - *x0) * k / 4.0, want_hi = *x0 + (*x1 - *x0) * (k + 1) / 4.0;
+    EXPECT_NEAR(lo, want_lo, 2 * pixel) << k;
+    EXPECT_NEAR(hi, want_hi, 2 * pixel) << k;
+  }
+  (void)z0, (void)z1;
+  EXPECT_LT(points, 60000u);  // at the area's pixels, not at 4000 x 3 columns
 }
 
 TEST_F(views, the_commands_open_the_views_or_say_why_not) {
