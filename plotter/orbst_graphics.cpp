@@ -903,6 +903,11 @@ void fill_key(const std::vector<draw::rgb>& colours, const std::vector<std::stri
 
 }  // namespace
 
+namespace {
+std::array<float, 4> contour_units{0, 1, 0, 1};
+}  // namespace
+std::array<float, 4> contour_picture_units() { return contour_units; }
+
 int surface_style_flags(int type) {
   static constexpr int flags[] = {2065, 513, 33, 17, 5};
   return type >= 1 && type <= 5 ? flags[type - 1] : flags[0];
@@ -1171,6 +1176,7 @@ void plot_graph2dcontour(int n, float xmin, float xmax, int pmin, int pmax) {
   const auto [z0, z1] = min_max(g.matrix_z);
   // The units of the picture (the mouse reads positions in them).
   g.drawn_ymin = static_cast<float>(pmin), g.drawn_ymax = static_cast<float>(pmax);
+  contour_units = {x0, x1 > x0 ? x1 : x0 + 1, static_cast<float>(pmin), static_cast<float>(pmax > pmin ? pmax : pmin + 1)};
   // 2, 3. The plot area filled, the matrix's X range and the profiles as units.
   chart::frame f;
   f.x1 = g.plot_area[0], f.y1 = g.plot_area[1], f.x2 = g.plot_area[2], f.y2 = g.plot_area[3];

@@ -4,6 +4,7 @@
 // of the profiles with the refinement curves, reflection ticks, excluded
 // points, title, axes, target, border and legend, the tool overlays and Focus.
 #pragma once
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ void prep_zmatrix(float xmin, float xmax, int pfirst, int plast, int& failed, st
 // The surface and the contour of the current matrix.
 void plot_graph3dsurf(float rotation, float elevation);
 void plot_graph2dcontour(int n, float xmin, float xmax, int pmin, int pmax);
+// The plot units of the last contour picture: X low, X high (the matrix's X
+// range), the first and the last profile.
+std::array<float, 4> contour_picture_units();
 // The kit's style flags of surface types 1..5.
 int surface_style_flags(int type);
 // The custom fill: the levels' upper bounds zmin + k (zmax - zmin) / L, the

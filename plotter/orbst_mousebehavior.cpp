@@ -990,6 +990,20 @@ void reset_view_mouse() {
 }
 
 void xor_rectangle(gpoint a, gpoint b) { draw::rect({a.x, a.y}, {b.x, b.y}); }
+// Graphics units to the plot units of the last contour picture (its X range
+// is the matrix's).
+gpoint contour_to_plot(gpoint gp) {
+  const std::array<float, 4> u = contour_picture_units();
+  const float x1 = area_x1(), x2 = area_x2(), y1 = area_y1(), y2 = area_y2();
+  return {u[0] + (gp.x - x1) / (x2 - x1) * (u[1] - u[0]), u[2] + (gp.y - y1) / (y2 - y1) * (u[3] - u[2])};
+}
+// The view on the screen again: its window and profile range.
+void back_to_drawn_view() {
+  win_xmin = g.drawn_xmin;
+  win_xmax = g.drawn_xmax;
+  g.contour_pmin = g.drawn_pmin;
+  g.contour_pmax = g.drawn_pmax;
+}
 void contour_error(const std::string& message) { error_message("ERROR: " + rtrim(message)); }
 }  // namespace
 
@@ -1029,7 +1043,7 @@ void mousemovement_graph2dcontour() {
       }
       break;
     case gui::msg_kind::mouse_move: {
-      const gpoint p = to_plot(gp.x, gp.y);
+      const gpoint p = contour_to_plot(gp);
       if (p.x < g.drawn_xmin || p.x > g.drawn_xmax || p.y < 1 || p.y > static_cast<float>(g.number_of_profiles)) {
         status(3, " ");
         status(4, " ");
@@ -1064,7 +1078,7 @@ void mousemovement_graph2dcontour() {
       xor_rectangle(cs.box_anchor, gp);
       cs.box_corner = gp;
       draw::pen(1);
-      const gpoint a = to_plot(cs.box_anchor.x, cs.box_anchor.y), b = to_plot(cs.box_corner.x, cs.box_corner.y);
+      const gpoint a = contour_to_plot(cs.box_anchor), b = contour_to_plot(cs.box_corner);
       win_xmin = std::min(a.x, b.x);
       win_xmax = std::max(a.x, b.x);
       g.contour_pmin = profile_number_of(std::min(a.y, b.y));
@@ -1079,16 +1093,10 @@ void mousemovement_graph2dcontour() {
         prep_zmatrix(win_xmin, win_xmax, g.contour_pmin, g.contour_pmax, failed, message);
         if (failed != 0) {
           contour_error(message);
-          win_xmin = g.drawn_xmin;
-          win_xmax = g.drawn_xmax;
-          g.contour_pmin = g.drawn_pmin;
-          g.contour_pmax = g.drawn_pmax;
+          back_to_drawn_view();
         }
       } else {
-        win_xmin = g.drawn_xmin;
-        win_xmax = g.drawn_xmax;
-        g.contour_pmin = g.drawn_pmin;
-        g.contour_pmax = g.drawn_pmax;
+        back_to_drawn_view();
       }
       plot_graph2dcontour(g.number_of_profiles, win_xmin, win_xmax, g.contour_pmin, g.contour_pmax);
       break;

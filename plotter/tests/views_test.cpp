@@ -56,9 +56,12 @@ class views : public plotter_test {
     else
       mousemovement_graph3d();
   }
-  // The pixel of plot point (x, y) of the last picture (window 800 x 600).
+  // The pixel of plot point (x, y) of the last contour picture (window 800 x
+  // 600, graphics 1200 x 800, the plot area 0.15..0.85 each way).
   static std::pair<int, int> pixel_of(float x, float y) {
-    const gpoint gp = to_graphics(x, y);
+    const std::array<float, 4> u = contour_picture_units();
+    const gpoint gp{static_cast<float>(1200 * (0.15 + 0.7 * (x - u[0]) / (u[1] - u[0]))),
+                    static_cast<float>(800 * (0.15 + 0.7 * (y - u[2]) / (u[3] - u[2])))};
     return {static_cast<int>(std::lround(gp.x / 1.5)), static_cast<int>(std::lround(600.0 * (1.0 - gp.y / 800.0)))};
   }
 };
@@ -86,6 +89,9 @@ TEST_F(views, the_matrix_refuses_what_it_cannot_build_and_keeps_the_last_one) {
       {"3 rows", [] {}, 2, 4, 9, 40, "Data points along Y < 4"},
       // 9 points strictly inside (10, 15): 10.5 .. 14.5
       {"9 columns", [] {}, 1, 5, 10, 15, "Data points along X < 10"},
+      // a window below or above all the data
+      {"below", [] {}, 1, 5, 0, 5, "Data points along X < 10"},
+      {"above", [] {}, 1, 5, 50, 60, "Data points along X < 10"},
   };
   for (const refusal& c : cases) {
     load(5);
@@ -365,7 +371,8 @@ TEST_F(views, the_contour_reads_out_x_and_the_rounded_profile) {
     };
     // Pixels are coarse: the read-out is checked on the pixel's own plot point.
     for (const readout& c : {readout{20, 2.2f, "", " Pattern:   2"}, readout{20, 2.8f, "", " Pattern:   3"},
-                             readout{20, 0.6f, " ", " "}}) {
+                             readout{20, 0.6f, " ", " "}, readout{20, 5.4f, " ", " "}, readout{9, 2.2f, " ", " "},
+                             readout{31, 2.2f, " ", " "}}) {
       const auto [px, py] = pixel_of(c.x, c.y);
       mouse(msg_kind::mouse_move, 0, px, py);
       if (c.f3 == " ") {
@@ -392,8 +399,16 @@ TEST_F(views, a_contour_drag_zooms_clamped_falls_back_on_a_refusal_and_a_click_r
     auto [ax, ay] = pixel_of(15, 0.5f);
     auto [bx, by] = pixel_of(25, 9.4f);
     mouse(msg_kind::mouse_down, 1, ax, ay);
+    // The rubber band: yellow, two pixels, exclusive-or.
+    const draw::primitive& band = draw::recorded(draw::window(0)).items.back();
+    EXPECT_TRUE(band.exclusive_or);
+    EXPECT_EQ(band.kind, draw::prim_kind::rect);
+    EXPECT_EQ(band.width_px, 2);
+    EXPECT_EQ(band.colour, draw::colour_of(255, 255, 0));
+    EXPECT_TRUE(gui::messages_enabled(msg_kind::mouse_up));
     mouse(msg_kind::mouse_move, 0, bx, by);
     mouse(msg_kind::mouse_up, 1, bx, by);
+    EXPECT_FALSE(gui::messages_enabled(msg_kind::mouse_up));
     EXPECT_NEAR(win_xmin, 15, 0.1);
     EXPECT_NEAR(win_xmax, 25, 0.1);
     EXPECT_EQ(g.contour_pmin, 1);
@@ -420,8 +435,16 @@ TEST_F(views, a_contour_drag_zooms_clamped_falls_back_on_a_refusal_and_a_click_r
     EXPECT_FLOAT_EQ(win_xmax, x1);
     EXPECT_EQ(g.contour_pmin, 1);
     EXPECT_EQ(g.contour_pmax, 8);
-    // The right press shows everything.
+    // A zoom to profiles 3..7, then the right press shows everything.
+    std::tie(ax, ay) = pixel_of(16, 3.2f);
+    const auto [bx, by] = pixel_of(24, 7.2f);
+    mouse(msg_kind::mouse_down, 1, ax, ay);
+    mouse(msg_kind::mouse_up, 1, bx, by);
+    EXPECT_EQ(g.contour_pmin, 3);
+    EXPECT_EQ(g.contour_pmax, 7);
     mouse(msg_kind::mouse_down, 3, ax, ay);
+    EXPECT_EQ(g.contour_pmin, 1);
+    EXPECT_EQ(g.contour_pmax, 8);
     EXPECT_FLOAT_EQ(win_xmin, data_xmin);
     EXPECT_FLOAT_EQ(win_xmax, data_xmax);
     EXPECT_FLOAT_EQ(g.drawn_xmax, data_xmax);
