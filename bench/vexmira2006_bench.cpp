@@ -146,11 +146,14 @@ void BM_postscript_of_the_zoomed_million_points(benchmark::State& state) {
 }
 BENCHMARK(BM_postscript_of_the_zoomed_million_points)->Unit(benchmark::kMillisecond);
 
-void BM_matplotlib_savefig_ps_same_view(benchmark::State& state) {
+// One run of the peer with these arguments; its one figure as the counter.
+void peer_milliseconds(benchmark::State& state, const std::vector<std::string>& args, const char* counter) {
   std::string out;
+  std::vector<std::string> command = {std::string(SUITE_BENCH_DIR) + "/vexmira2006_peer.py"};
+  command.insert(command.end(), args.begin(), args.end());
   for (auto _ : state) {
     out.clear();
-    if (!run_peer({std::string(SUITE_BENCH_DIR) + "/vexmira2006_peer.py", std::to_string(points), "ps"}, out)) {
+    if (!run_peer(command, out)) {
       state.SkipWithError("the matplotlib peer did not run");
       return;
     }
@@ -158,7 +161,11 @@ void BM_matplotlib_savefig_ps_same_view(benchmark::State& state) {
   std::istringstream in(out);
   double ms = 0;
   in >> ms;
-  state.counters["savefig_ps_ms"] = ms;
+  state.counters[counter] = ms;
+}
+
+void BM_matplotlib_savefig_ps_same_view(benchmark::State& state) {
+  peer_milliseconds(state, {std::to_string(points), "ps"}, "savefig_ps_ms");
 }
 BENCHMARK(BM_matplotlib_savefig_ps_same_view)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -190,18 +197,7 @@ void BM_filled_contour_of_50_by_10000(benchmark::State& state) {
 BENCHMARK(BM_filled_contour_of_50_by_10000)->Unit(benchmark::kMillisecond);
 
 void BM_matplotlib_contourf_same_matrix(benchmark::State& state) {
-  std::string out;
-  for (auto _ : state) {
-    out.clear();
-    if (!run_peer({std::string(SUITE_BENCH_DIR) + "/vexmira2006_peer.py", "10000", "contourf"}, out)) {
-      state.SkipWithError("the matplotlib peer did not run");
-      return;
-    }
-  }
-  std::istringstream in(out);
-  double ms = 0;
-  in >> ms;
-  state.counters["contourf_ms"] = ms;
+  peer_milliseconds(state, {"10000", "contourf"}, "contourf_ms");
 }
 BENCHMARK(BM_matplotlib_contourf_same_matrix)->Unit(benchmark::kMillisecond)->Iterations(1);
 
