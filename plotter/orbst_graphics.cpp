@@ -1175,7 +1175,6 @@ void plot_graph2dcontour(int n, float xmin, float xmax, int pmin, int pmax) {
   const auto [x0, x1] = min_max(g.matrix_x);
   const auto [z0, z1] = min_max(g.matrix_z);
   // The units of the picture (the mouse reads positions in them).
-  g.drawn_ymin = static_cast<float>(pmin), g.drawn_ymax = static_cast<float>(pmax);
   contour_units = {x0, x1 > x0 ? x1 : x0 + 1, static_cast<float>(pmin), static_cast<float>(pmax > pmin ? pmax : pmin + 1)};
   // 2, 3. The plot area filled, the matrix's X range and the profiles as units.
   chart::frame f;

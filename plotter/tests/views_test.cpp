@@ -4,6 +4,8 @@
 // clamps and fallback, the right press, the turns of one degree a move).
 #include <cmath>
 
+#include "kit/draw/chart.h"
+
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_mousebehavior.h"
 #include "plotter/orbst_win_root.h"
@@ -276,6 +278,43 @@ TEST_F(views, a_fill_of_more_columns_than_pixels_keeps_its_level_boundaries) {
   }
   (void)z0, (void)z1;
   EXPECT_LT(points, 60000u);  // at the area's pixels, not at 4000 x 3 columns
+}
+
+TEST_F(views, the_line_contours_lie_on_their_levels_in_their_styles) {
+  script s;
+  ready(4, 400);
+  for (int i = 1; i <= 4; ++i)
+    put_profile(i, 400, 10, 0.1f, [](int k) { return 100 + k; }, "ramp" + std::to_string(i) + ".dat");
+  int failed = 1;
+  std::string message;
+  prep_zmatrix(9, 100, 1, 4, failed, message);
+  ASSERT_EQ(failed, 0) << message;
+  const float x0 = g.matrix_x.front(), x1 = g.matrix_x.back();
+  for (const auto [type, style] : {std::pair{1, 16}, {2, 2064}}) {
+    g.contour_type = type;
+    plot_graph2dcontour(4, x0, x1, 1, 4);
+    // Level 1 in the lowest colour, level 2 in the highest: on a ramp along X
+    // the lines stand at 1/11 and 2/11 of the X range.
+    for (const auto [colour, k] : {std::pair{contour_zmin_colour, 1}, {contour_zmax_colour, 2}}) {
+      std::size_t lines = 0;
+      for (const draw::primitive& p : picture().items) {
+        if (p.kind != draw::prim_kind::polyline || p.colour != colour) continue;
+        ++lines;
+        EXPECT_EQ(p.line_dash, kit::chart::contour_dash(style)) << type;
+        for (const draw::point& q : p.user) EXPECT_NEAR(q.x, x0 + (x1 - x0) * k / 11.0, 0.02) << type << " " << k;
+      }
+      EXPECT_GT(lines, 0u) << type << " " << k;
+    }
+  }
+  // A flat matrix draws no levels, and the custom fill's settings are clamped all the same.
+  for (int i = 1; i <= 4; ++i) put_profile(i, 400, 10, 0.1f, [](int) { return 5; });
+  prep_zmatrix(9, 100, 1, 4, failed, message);
+  ASSERT_EQ(failed, 0);
+  g.contour_type = 5;
+  fill_levels = 13;
+  plot_graph2dcontour(4, x0, x1, 1, 4);
+  EXPECT_EQ(fill_levels, 12);
+  EXPECT_FALSE(picture().has_text("1 Min"));
 }
 
 TEST_F(views, the_commands_open_the_views_or_say_why_not) {
