@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include "kit/draw/draw.h"
+#include "kit/gui/backend.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
 #include "kit/qt/qt_internal.h"
@@ -30,6 +31,7 @@
 #include "plotter/orbst_initialize.h"
 #include "plotter/orbst_io_files.h"
 #include "plotter/orbst_main.h"
+#include "plotter/orbst_preferences.h"
 #include "plotter/orbst_win_root.h"
 #include "text/command_line.h"
 
@@ -204,6 +206,30 @@ TEST(vexmira2006_qt, the_banner_then_a_pattern_drawn) {
   drag(0.3, 0.5, 0.6, 0.5);
   EXPECT_FLOAT_EQ(rot3d, 4);   // four moves to the right
   EXPECT_FLOAT_EQ(elev3d, 18);  // and none up
+
+  // The Preferences dialog on Qt: shown on the surface's tab, a title typed
+  // on the 3D tab by the user, Apply, Exit.
+  auto* u = new QTimer;
+  int step = 0;
+  QObject::connect(u, &QTimer::timeout, [u, &step] {
+    if (!kit::gui::dialog_loaded(dlg_preferences) || !kit::gui::dialog(dlg_preferences)->shown) return;
+    switch (step++) {
+      case 0:
+        EXPECT_EQ(kit::gui::get_tab(dlg_preferences, pref_tabs), page_surface);
+        kit::gui::user_tab(dlg_preferences, pref_tabs, page_graph3d);
+        kit::gui::user_text(page_graph3d, 1301, "Runs on Qt");
+        break;
+      case 1: kit::gui::user_button(dlg_preferences, 1); break;
+      default:
+        u->stop();
+        u->deleteLater();
+        kit::gui::user_button(dlg_preferences, 2);
+    }
+  });
+  u->start(5);
+  change_preferences();
+  EXPECT_EQ(g.title_3d.trimmed(), "Runs on Qt");
+  EXPECT_FALSE(kit::gui::dialog_loaded(dlg_preferences));
   kit::qt::uninstall();
   kit::os::change_dir(old);
   std::error_code ec;
