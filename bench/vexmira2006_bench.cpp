@@ -8,7 +8,8 @@
 // zoomed million points: one pointer move, its window shift and redraw
 // (goal: within the 16 ms of a redraw); that view printed to PostScript
 // (goal under 200 ms) beside matplotlib's savefig of the same view as
-// PostScript in the same run.
+// PostScript in the same run. The filled contour of 50 profiles of 10,000
+// points (goal under 100 ms) beside matplotlib's contourf in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -145,11 +146,14 @@ void BM_postscript_of_the_zoomed_million_points(benchmark::State& state) {
 }
 BENCHMARK(BM_postscript_of_the_zoomed_million_points)->Unit(benchmark::kMillisecond);
 
-void BM_matplotlib_savefig_ps_same_view(benchmark::State& state) {
+// One run of the peer with these arguments; its one figure as the counter.
+void peer_milliseconds(benchmark::State& state, const std::vector<std::string>& args, const char* counter) {
   std::string out;
+  std::vector<std::string> command = {std::string(SUITE_BENCH_DIR) + "/vexmira2006_peer.py"};
+  command.insert(command.end(), args.begin(), args.end());
   for (auto _ : state) {
     out.clear();
-    if (!run_peer({std::string(SUITE_BENCH_DIR) + "/vexmira2006_peer.py", std::to_string(points), "ps"}, out)) {
+    if (!run_peer(command, out)) {
       state.SkipWithError("the matplotlib peer did not run");
       return;
     }
@@ -157,7 +161,11 @@ void BM_matplotlib_savefig_ps_same_view(benchmark::State& state) {
   std::istringstream in(out);
   double ms = 0;
   in >> ms;
-  state.counters["savefig_ps_ms"] = ms;
+  state.counters[counter] = ms;
+}
+
+void BM_matplotlib_savefig_ps_same_view(benchmark::State& state) {
+  peer_milliseconds(state, {std::to_string(points), "ps"}, "savefig_ps_ms");
 }
 BENCHMARK(BM_matplotlib_savefig_ps_same_view)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -166,6 +174,32 @@ void BM_fifty_profiles_of_ten_thousand(benchmark::State& state) {
   for (auto _ : state) plot_redraw();
 }
 BENCHMARK(BM_fifty_profiles_of_ten_thousand)->Unit(benchmark::kMillisecond);
+
+// The contour view with the custom fill (12 levels, granularity 3) of 50
+// profiles of 10,000 points (goal under 100 ms a redraw), beside
+// matplotlib's contourf of the same matrix at the same size.
+void BM_filled_contour_of_50_by_10000(benchmark::State& state) {
+  window(50, 10000);
+  int failed = 1;
+  std::string message;
+  prep_zmatrix(data_xmin - 1, data_xmax + 1, 1, 50, failed, message);
+  if (failed != 0) {
+    state.SkipWithError(message.c_str());
+    return;
+  }
+  set_mode_graph2dcontour();
+  g.contour_type = 5;
+  fill_levels = 12;
+  fill_granularity = 3;
+  for (auto _ : state) plot_graph2dcontour(50, data_xmin, data_xmax, 1, 50);
+  set_mode_multi();
+}
+BENCHMARK(BM_filled_contour_of_50_by_10000)->Unit(benchmark::kMillisecond);
+
+void BM_matplotlib_contourf_same_matrix(benchmark::State& state) {
+  peer_milliseconds(state, {"10000", "contourf"}, "contourf_ms");
+}
+BENCHMARK(BM_matplotlib_contourf_same_matrix)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_sorting_2000_reversed_profiles(benchmark::State& state) {
   for (auto _ : state) {

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """The redraws of vexmira2006_bench in matplotlib's Agg, for scale.
 
-usage: vexmira2006_peer.py <points> [ps]
+usage: vexmira2006_peer.py <points> [ps | contourf]
 Draws the same pattern (a line with circle markers, as the first profile
 style draws it) into a 1600 x 1200 figure three times: whole, zoomed to a
 tenth of its X range and panned by half that window; prints the milliseconds
 of each redraw (best of three) on one line. With "ps": the view zoomed to
 40..50 saved as PostScript (savefig), the milliseconds of the best of three.
+With "contourf": 50 profiles of <points> points filled at 12 levels into the
+same figure (contourf and the draw), the milliseconds of the best of three.
 """
 import sys
 import time
@@ -24,6 +26,18 @@ def main():
     x = 10 + 100 * k / n
     y = 50 + 40 * np.sin(0.7 * x) + 900 * np.exp(-((x - 43) / 0.2) ** 2) + (k * 7919 % 97) * 0.3
     fig = plt.figure(figsize=(16, 12), dpi=100)
+    if len(sys.argv) > 2 and sys.argv[2] == "contourf":
+        ax = fig.add_axes([0.15, 0.15, 0.7, 0.7])
+        z = np.stack([y + i for i in range(1, 51)])
+        best = 1e9
+        for _ in range(3):
+            ax.cla()
+            t = time.perf_counter()
+            ax.contourf(x, np.arange(1, 51), z, levels=12)
+            fig.canvas.draw()
+            best = min(best, time.perf_counter() - t)
+        print("%.2f" % (best * 1000))
+        return
     ax = fig.add_axes([0.15, 0.15, 0.7, 0.7])
     ax.plot(x, y, color="red", linewidth=1, marker="o", markersize=3)
     fig.canvas.draw()

@@ -378,9 +378,12 @@ void plot_redraw() {
     plot_graphinit();
   } else if (mode == "single" || mode == "multi") {
     plot_graph2d(g.number_of_profiles, win_xmin, win_xmax, win_ymin, win_ymax);
-  } else if (mode == "graph2dcontour" || mode == "graph3d" || mode == "graph3dsurf") {
-    // The contour and 3D views come with later work; their commands do not
-    // enter these modes yet.
+  } else if (mode == "graph2dcontour") {
+    plot_graph2dcontour(g.number_of_profiles, win_xmin, win_xmax, g.contour_pmin, g.contour_pmax);
+  } else if (mode == "graph3d") {
+    plot_data_3d(g.number_of_profiles, data_xmin, data_xmax, g.data_ymin, g.data_ymax, rot3d, elev3d);
+  } else if (mode == "graph3dsurf") {
+    plot_graph3dsurf(rot3d, elev3d);
   } else if (mode == "calculation") {
     plot_graph2d(g.number_of_profiles, win_xmin, win_xmax, win_ymin, win_ymax);
     tool_overlay(win_xmin, win_xmax, win_ymin, win_ymax);
@@ -784,6 +787,470 @@ void exporttofile() {
   const std::optional<std::string> name = hardcopy::options_dialog(d, "filename");
   if (!name) return;
   hard_copy(d, *name);
+}
+
+
+// ==== THE STACKED 3D, SURFACE AND CONTOUR VIEWS ====
+
+namespace {
+
+// Fractions of the surface from the 3D box (x across, d in depth, z up, 0..1).
+draw::point box_point(const chart::view& v, double x, double d, double z) { return chart::surface_point(v, x, d, z); }
+void in_fractions() {
+  draw::clip(false);
+  draw::area(0, 0, 1, 1);
+  draw::units(0, 0, 1, 1);
+}
+// Ticks with numbers along an edge of the box from a to b (fractions),
+// values lo..hi; numbers shifted by `off` (fractions) from the edge.
+void box_scale(draw::point a, draw::point b, double lo, double hi, draw::point off, const draw::text_style& font,
+               double tick = 0.008) {
+  if (!(hi > lo)) return;
+  const chart::ticks t = chart::choose_ticks(lo, hi);
+  draw::font(font);
+  const double len = std::hypot(off.x, off.y);
+  const draw::point u = len > 0 ? draw::point{off.x / len, off.y / len} : draw::point{0, -1};
+  for (double v : t.values) {
+    const double f = (v - lo) / (hi - lo);
+    const draw::point p{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y)};
+    draw::line(p, {p.x + tick * u.x, p.y + tick * u.y});
+    draw::text({p.x + off.x, p.y + off.y}, chart::tick_text(v, t));
+  }
+}
+// A text whose letters stand one under the other, the column centred on p.
+void vertical_letters(draw::point p, std::string_view text, const draw::text_style& font) {
+  draw::text_style s = font;
+  s.justify = 'C';
+  s.vertical = 'M';
+  draw::font(s);
+  const double step = s.height * 0.9;
+  double y = p.y + 0.5 * step * static_cast<double>(text.size() > 0 ? text.size() - 1 : 0);
+  for (char c : text) {
+    if (c != ' ') draw::text({p.x, y}, std::string(1, c));
+    y -= step;
+  }
+}
+draw::point along(draw::point a, draw::point b, double f) { return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y)}; }
+
+// The edges of the 3D box below the data and the vertical axis.
+void box_edges(const chart::view& v) {
+  draw::line(box_point(v, 0, 0, 0), box_point(v, 1, 0, 0));
+  draw::line(box_point(v, 1, 0, 0), box_point(v, 1, 1, 0));
+  draw::line(box_point(v, 1, 1, 0), box_point(v, 0, 1, 0));
+  draw::line(box_point(v, 0, 1, 0), box_point(v, 0, 0, 0));
+  draw::line(box_point(v, 0, 0, 0), box_point(v, 0, 0, 1));
+}
+
+std::pair<float, float> min_max(const std::vector<float>& v) {
+  if (v.empty()) return {0.0f, 0.0f};
+  const auto [a, b] = std::minmax_element(v.begin(), v.end());
+  return {*a, *b};
+}
+
+// The grid resampled along X to at most `columns` columns (linear between the
+// matrix's columns): a fill of more columns than the area has pixels draws
+// the same picture, only slower.
+chart::grid across_pixels(const chart::grid& gr, int columns) {
+  if (columns < 2 || gr.nx <= columns) return gr;
+  chart::grid r = gr;
+  r.nx = columns;
+  r.z.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(gr.ny), 0.0);
+  for (int i = 0; i < columns; ++i) {
+    const double u = static_cast<double>(i) * (gr.nx - 1) / (columns - 1);
+    const int c = std::min(static_cast<int>(u), gr.nx - 2);
+    const double f = u - c;
+    for (int j = 0; j < gr.ny; ++j)
+      r.z[static_cast<std::size_t>(i) + static_cast<std::size_t>(columns) * j] = (1 - f) * gr.at(c, j) + f * gr.at(c + 1, j);
+  }
+  return r;
+}
+int area_pixels_across() {
+  const gui::window_rec* w = gui::window(0);
+  const int width = w != nullptr ? w->client.width : 1200;
+  return std::max(2, static_cast<int>(std::ceil(width * (g.plot_area[2] - g.plot_area[0]))) + 1);
+}
+
+chart::grid matrix_grid(float ylo, float yhi) {
+  chart::grid gr;
+  gr.nx = static_cast<int>(g.matrix_x.size());
+  gr.ny = static_cast<int>(g.matrix_y.size());
+  gr.z.assign(g.matrix_z.begin(), g.matrix_z.end());
+  const auto [x0, x1] = min_max(g.matrix_x);
+  gr.x0 = x0, gr.x1 = x1, gr.y0 = ylo, gr.y1 = yhi;
+  return gr;
+}
+
+// The key of the custom fill above the plot area: one box a level, its label
+// above it, in the font given.
+void fill_key(const std::vector<draw::rgb>& colours, const std::vector<std::string>& labels, draw::text_style font) {
+  in_fractions();
+  const std::size_t n = colours.size();
+  if (n == 0) return;
+  const double x1 = g.plot_area[0], x2 = g.plot_area[2];
+  const double w = (x2 - x1) / static_cast<double>(n), y = std::min(0.95, g.plot_area[3] + 0.015), h = 0.02;
+  draw::fill(draw::fill_kind::solid);
+  for (std::size_t k = 0; k < n; ++k) {
+    draw::colour(colours[k]);
+    draw::rect({x1 + w * static_cast<double>(k), y}, {x1 + w * static_cast<double>(k + 1), y + h});
+  }
+  draw::fill(draw::fill_kind::outline);
+  draw::colour(yscale_colour);
+  font.justify = 'C', font.vertical = 'B';
+  draw::font(font);
+  for (std::size_t k = 0; k < n && k < labels.size(); ++k)
+    draw::text({x1 + w * (static_cast<double>(k) + 0.5), y + h + 0.004}, labels[k]);
+}
+
+}  // namespace
+
+namespace {
+std::array<float, 4> contour_units{0, 1, 0, 1};
+}  // namespace
+std::array<float, 4> contour_picture_units() { return contour_units; }
+
+int surface_style_flags(int type) {
+  static constexpr int flags[] = {2065, 513, 33, 17, 5};
+  return type >= 1 && type <= 5 ? flags[type - 1] : flags[0];
+}
+
+void plot_data_3d(int n, float xmin, float xmax, float ymin, float ymax, float rotation, float elevation) {
+  if (!begin_picture(graph3d_background)) return;
+  // 1. The common number of points.
+  int m = 2147483647;
+  for (int j = 1; j <= n; ++j) m = std::min(m, g.bas[j - 1].npts);
+  if (n < 1) m = 0;
+  const draw::rgb axes = draw::palette(g.axes_colour_3d);
+  // 2. Plot units: profiles 0..n-1 in depth, X across, intensity up.
+  chart::frame f;
+  f.x1 = g.plot_area[0], f.y1 = g.plot_area[1], f.x2 = g.plot_area[2], f.y2 = g.plot_area[3];
+  f.xmin = xmin, f.xmax = xmax, f.ymin = ymin, f.ymax = ymax;
+  f.border = false;
+  f.clip = false;
+  // 3. Title, labels, axes and scales in the axes' colour.
+  const draw::text_style font{101, 0.013333, 0.04, 0, 0, 0, 'C', 'B'};
+  f.title = graph3d_title.trimmed();
+  f.title_colour = axes;
+  f.title_font = font;
+  chart::begin(f);
+  const chart::view v{rotation, elevation};
+  in_fractions();
+  draw::colour(axes);
+  draw::pen(1);
+  box_edges(v);
+  draw::text_style small = font;
+  small.width *= 0.7, small.height *= 0.7;
+  small.vertical = 'T';
+  box_scale(box_point(v, 0, 0, 0), box_point(v, 1, 0, 0), xmin, xmax, {0, -0.012}, small);
+  draw::text_style right = small;
+  right.justify = 'R', right.vertical = 'M';
+  box_scale(box_point(v, 0, 0, 0), box_point(v, 0, 0, 1), ymin, ymax, {-0.012, 0}, right);
+  draw::font(font);
+  {
+    draw::text_style lab = font;
+    lab.vertical = 'T';
+    draw::font(lab);
+    const draw::point p = along(box_point(v, 1, 0, 0), box_point(v, 1, 1, 0), 0.6);
+    draw::text({p.x + 0.02, p.y - 0.01}, "Patterns");
+    const draw::point q = along(box_point(v, 0, 0, 0), box_point(v, 1, 0, 0), 0.6);
+    draw::text({q.x, q.y - 0.06}, xlabel.trimmed());
+  }
+  {
+    const draw::point p = along(box_point(v, 0, 0, 0), box_point(v, 0, 0, 1), 0.8);
+    vertical_letters({p.x - 0.09, p.y}, "Intensity (arb. units)", font);
+  }
+  // 4. Profile j at depth j - 1, back to front, each hiding what lies behind.
+  const double dx = xmax > xmin ? xmax - xmin : 1, dy = ymax > ymin ? ymax - ymin : 1;
+  std::vector<int> order;
+  for (int j = 1; j <= n; ++j) order.push_back(j);
+  auto depth_of = [&](int j) { return n > 1 ? static_cast<double>(j - 1) / (n - 1) : 0.5; };
+  auto nearness = [&](int j) {
+    const draw::point a = box_point(v, 0.5, depth_of(j), 0), b = box_point({v.rotation, 89.0}, 0.5, depth_of(j), 0);
+    (void)a;
+    return -b.y;  // seen from above, the lower on the surface the nearer
+  };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return nearness(a) < nearness(b); });
+  std::vector<float> depth(static_cast<std::size_t>(std::max(m, 0)));
+  for (int j : order) {
+    const typebas& b = g.bas[j - 1];
+    std::fill(depth.begin(), depth.end(), static_cast<float>(j - 1));
+    std::vector<draw::point> curve;
+    curve.reserve(static_cast<std::size_t>(m));
+    for (int k = 0; k < m; ++k)
+      curve.push_back(box_point(v, std::clamp((b.x[k] - xmin) / dx, 0.0, 1.0), depth_of(j),
+                                std::clamp((b.y[k] - ymin) / dy, 0.0, 1.0)));
+    if (curve.size() < 2) continue;
+    std::vector<draw::point> under = curve;
+    under.push_back(box_point(v, std::clamp((b.x[m - 1] - xmin) / dx, 0.0, 1.0), depth_of(j), 0));
+    under.push_back(box_point(v, std::clamp((b.x[0] - xmin) / dx, 0.0, 1.0), depth_of(j), 0));
+    draw::colour(graph3d_background);
+    draw::fill(draw::fill_kind::solid);
+    draw::polygon(under);
+    draw::fill(draw::fill_kind::outline);
+    draw::colour(g.profile_styles[(j - 1) % 12].line_colour);
+    draw::polyline(curve);
+  }
+  // 5. Back to the axes' colour and the plot area; the picture on the window.
+  draw::colour(axes);
+  on_surface();
+  end_picture();
+}
+
+void prep_zmatrix(float xmin, float xmax, int pfirst, int plast, int& failed, std::string& message) {
+  failed = 1;
+  message.clear();
+  const int np = g.number_of_profiles;
+  if (np < 1) {
+    message = "Data points along Y < 4";
+    return;
+  }
+  const std::string_view xs = g.bas[0].scat_var.trimmed();
+  if (xs != "2theta" && xs != "TOF" && xs != "mono") {
+    message = "Graphic type not permitted in present xspace";
+    return;
+  }
+  auto size_of = [](const typebas& b) { return std::min<std::size_t>(static_cast<std::size_t>(std::max(b.npts, 0)), b.x.size()); };
+  for (int i = 1; i < np; ++i) {
+    const typebas &a = g.bas[i - 1], &b = g.bas[i];
+    if (size_of(a) != size_of(b)) {
+      message = "X Size mismatch data";
+      return;
+    }
+    for (std::size_t k = 0; k < size_of(a); ++k)
+      if (a.x[k] != b.x[k]) {
+        message = "X-values of different patterns are not equal ";
+        return;
+      }
+  }
+  const typebas& p1 = g.bas[0];
+  const int npts = static_cast<int>(size_of(p1));
+  int first = npts, last = 1;
+  for (int k = 1; k <= npts; ++k)
+    if (p1.x[k - 1] > xmin) {
+      first = k;
+      break;
+    }
+  for (int k = npts; k >= 1; --k)
+    if (p1.x[k - 1] < xmax) {
+      last = k;
+      break;
+    }
+  const int ny = plast - pfirst + 1, nx = last - first + 1;
+  if (ny < 4) {
+    message = "Data points along Y < 4";
+    return;
+  }
+  if (nx < 10) {
+    message = "Data points along X < 10";
+    return;
+  }
+  if (pfirst < 1 || plast > np) {
+    message = "Data points along Y < 4";
+    return;
+  }
+  for (int j = pfirst; j <= plast; ++j)
+    if (static_cast<int>(g.bas[j - 1].y.size()) < last) {
+      message = "X Size mismatch data";
+      return;
+    }
+  g.matrix_x.assign(p1.x.begin() + (first - 1), p1.x.begin() + last);
+  g.matrix_y.assign(static_cast<std::size_t>(ny), 0.0f);
+  g.matrix_z.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), 0.0f);
+  // 7. Temperatures when they run strictly one way over all profiles.
+  bool monotonic = np >= 2;
+  if (monotonic) {
+    const bool rising = g.bas[1].t_sample > g.bas[0].t_sample;
+    for (int k = 1; k < np && monotonic; ++k) {
+      const float a = g.bas[k - 1].t_sample, b = g.bas[k].t_sample;
+      monotonic = rising ? b > a : b < a;
+    }
+  }
+  for (int j = 1; j <= ny; ++j)
+    g.matrix_y[j - 1] = monotonic ? g.bas[pfirst + j - 2].t_sample : static_cast<float>(pfirst + j - 1);
+  g.matrix_ylabel = monotonic ? "Temperature" : "Pattern";
+  for (int j = 1; j <= ny; ++j) {
+    const typebas& b = g.bas[pfirst + j - 2];
+    for (int i = 1; i <= nx; ++i)
+      g.matrix_z[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(nx) * (j - 1)] = b.y[first + i - 2];
+  }
+  failed = 0;
+}
+
+void plot_graph3dsurf(float rotation, float elevation) {
+  const int nx = static_cast<int>(g.matrix_x.size()), ny = static_cast<int>(g.matrix_y.size());
+  if (!begin_picture(surf_background)) return;
+  draw::palette(0, surf_lattice_colour);
+  chart::frame f;
+  f.x1 = g.plot_area[0], f.y1 = g.plot_area[1], f.x2 = g.plot_area[2], f.y2 = g.plot_area[3];
+  const auto [x0, x1] = min_max(g.matrix_x);
+  const auto [y0, y1] = min_max(g.matrix_y);
+  const auto [z0, z1] = min_max(g.matrix_z);
+  f.xmin = x0, f.xmax = x1, f.ymin = z0, f.ymax = z1;
+  f.border = false;
+  f.clip = false;
+  // 4. The title in blue, Times Roman.
+  f.title = surf_title.trimmed();
+  f.title_colour = draw::colour_of(0, 0, 255);
+  f.title_font = {103, 0.02, 0.04, 0, 0, 0, 'C', 'B'};
+  chart::begin(f);
+  const chart::view v{rotation, elevation};
+  // 2. The axes' walls.
+  in_fractions();
+  draw::fill(draw::fill_kind::solid);
+  draw::colour(draw::colour_of(128, 128, 128));
+  draw::polygon(std::vector<draw::point>{box_point(v, 0, 0, 0), box_point(v, 1, 0, 0), box_point(v, 1, 1, 0), box_point(v, 0, 1, 0)});
+  draw::colour(draw::colour_of(160, 160, 160));
+  draw::polygon(std::vector<draw::point>{box_point(v, 0, 1, 0), box_point(v, 1, 1, 0), box_point(v, 1, 1, 1), box_point(v, 0, 1, 1)});
+  draw::colour(draw::colour_of(192, 192, 192));
+  draw::polygon(std::vector<draw::point>{box_point(v, 0, 0, 0), box_point(v, 0, 1, 0), box_point(v, 0, 1, 1), box_point(v, 0, 0, 1)});
+  draw::fill(draw::fill_kind::outline);
+  draw::colour(0);
+  box_edges(v);
+  // 3. The surface (a flat matrix lies on the floor).
+  if (nx >= 2 && ny >= 2) {
+    chart::grid gr = matrix_grid(y0, y1);
+    chart::surface(gr, v, surf_zmin_colour, surf_zmax_colour, surf_lattice_colour);
+  }
+  in_fractions();
+  // 4. Scales: X numbers at -30 degrees, Y at +30, and the vertical axis.
+  draw::colour(draw::colour_of(0, 0, 255));
+  draw::text_style num{101, 0.015, 0.03, 0, 0, -30, 'C', 'T'};
+  box_scale(box_point(v, 0, 0, 0), box_point(v, 1, 0, 0), x0, x1, {0, -0.015}, num);
+  num.angle = 30;
+  num.justify = 'L';
+  box_scale(box_point(v, 1, 0, 0), box_point(v, 1, 1, 0), y0, y1, {0.012, -0.01}, num);
+  num.angle = 0;
+  num.justify = 'R';
+  num.vertical = 'M';
+  box_scale(box_point(v, 0, 0, 0), box_point(v, 0, 0, 1), z0, z1, {-0.012, 0}, num);
+  // 5. The labels in black.
+  draw::colour(0);
+  draw::text_style lab{101, 0.02, 0.04, 0, 0, 0, 'C', 'T'};
+  draw::font(lab);
+  const draw::point q = along(box_point(v, 0, 0, 0), box_point(v, 1, 0, 0), 0.5);
+  draw::text({q.x, q.y - 0.07}, xlabel.trimmed());
+  if (ylabel_pos != 1) {
+    // Above the far end of the profile axis.
+    const draw::point p = box_point(v, 1, 1, 0);
+    lab.justify = 'R';
+    lab.vertical = 'B';
+    draw::font(lab);
+    draw::text({std::min(p.x + 0.1, 0.99), p.y + 0.03}, g.matrix_ylabel.trimmed());
+  }
+  {
+    // Above the vertical axis, from its left.
+    const draw::point p = box_point(v, 0, 0, 1);
+    lab.justify = 'L';
+    lab.vertical = 'B';
+    draw::font(lab);
+    draw::text({std::max(p.x - 0.1, 0.01), p.y + 0.03}, "Intensity (arb. units)");
+  }
+  on_surface();
+  end_picture();
+}
+
+std::vector<double> custom_fill_levels(double zmin, double zmax, int levels) {
+  std::vector<double> l;
+  for (int k = 1; k <= levels; ++k) l.push_back(zmin + k * (zmax - zmin) / levels);
+  return l;
+}
+std::vector<std::string> custom_fill_key(int levels) {
+  std::vector<std::string> t;
+  for (int k = 1; k <= levels; ++k) {
+    std::string s = k == 1 ? "1 Min" : k == levels ? std::to_string(k) + " Max" : std::to_string(k);
+    t.push_back(s.substr(0, 8));
+  }
+  return t;
+}
+void clamp_fill_settings() {
+  fill_granularity = std::clamp(fill_granularity, 3, 50);
+  fill_levels = std::clamp(fill_levels, 4, 20) / 4 * 4;
+}
+
+void plot_graph2dcontour(int n, float xmin, float xmax, int pmin, int pmax) {
+  (void)n;
+  // 1. What is drawn.
+  g.drawn_xmin = xmin, g.drawn_xmax = xmax;
+  g.drawn_pmin = pmin, g.drawn_pmax = pmax;
+  if (!begin_picture(contour_background)) return;
+  const auto [x0, x1] = min_max(g.matrix_x);
+  const auto [z0, z1] = min_max(g.matrix_z);
+  // The units of the picture (the mouse reads positions in them).
+  contour_units = {x0, x1 > x0 ? x1 : x0 + 1, static_cast<float>(pmin), static_cast<float>(pmax > pmin ? pmax : pmin + 1)};
+  // 2, 3. The plot area filled, the matrix's X range and the profiles as units.
+  chart::frame f;
+  f.x1 = g.plot_area[0], f.y1 = g.plot_area[1], f.x2 = g.plot_area[2], f.y2 = g.plot_area[3];
+  f.xmin = x0, f.xmax = x1 > x0 ? x1 : x0 + 1;
+  f.ymin = pmin, f.ymax = pmax > pmin ? pmax : pmin + 1;
+  f.fill = contour_foreground;
+  f.border = false;
+  f.clip = true;
+  f.title_justify = 'N';
+  chart::begin(f);
+  const chart::grid gr = matrix_grid(static_cast<float>(pmin), static_cast<float>(pmax));
+  const bool flat = !(z1 > z0);
+  // 4. By the contour type.
+  const int type = g.contour_type;
+  if (gr.nx >= 2 && gr.ny >= 2 && !flat) {
+    if (type == 1 || type == 2) {
+      std::vector<double> levels;
+      for (int k = 1; k <= 10; ++k) levels.push_back(z0 + k * (static_cast<double>(z1) - z0) / 11);
+      std::vector<draw::rgb> colours(10, draw::palette(0));
+      colours[0] = contour_zmin_colour;
+      colours[1] = contour_zmax_colour;
+      const std::vector<int> styles(10, type == 1 ? 16 : 2064);
+      chart::contour(gr, levels, colours, styles);
+    } else if (type == 3 || type == 4) {
+      chart::graded_fill(across_pixels(gr, area_pixels_across()), contour_zmin_colour, contour_zmax_colour, type == 3 ? 16 : 64);
+    } else if (type == 5) {
+      clamp_fill_settings();
+      const int L = fill_levels;
+      const std::vector<double> levels = custom_fill_levels(z0, z1, L);
+      // Below the first boundary level 1's colour; level k between boundaries k-1 and k.
+      std::vector<double> bounds(levels.begin(), levels.end() - 1);
+      std::vector<draw::rgb> colours;
+      for (int k = 0; k < L; ++k) colours.push_back(fill_colours[static_cast<std::size_t>(k)]);
+      chart::filled_contour(across_pixels(gr, area_pixels_across()), bounds, colours, fill_granularity);
+      draw::clip(false);
+      draw::text_style key = text_of(yscale_font, yscale_style, yscale_size);
+      key.width *= 0.8, key.height *= 0.8;
+      fill_key(colours, custom_fill_key(L), key);
+    }
+  } else if (type == 5) {
+    clamp_fill_settings();
+  }
+  draw::clip(false);
+  // 5. Title, labels, scales.
+  if (title_pos != 1) {
+    chart::frame t = f;
+    t.fill = -1;
+    t.title = std::string(contour_title.view());
+    t.title_justify = justify_of(title_pos);
+    t.title_colour = title_colour;
+    t.title_font = text_of(title_font, title_style, title_size, t.title_justify);
+    chart::begin(t);
+  }
+  if (xlabel_pos != 1) {
+    const char j = justify_of(xlabel_pos);
+    chart::x_label(xlabel.trimmed(), j == 'L' ? 0.0 : j == 'R' ? 1.0 : 0.5, std::string(1, j), xlabel_colour);
+  }
+  if (ylabel_pos != 1) chart::y_label("Pattern", ylabel_code(ylabel_pos), ylabel_colour);
+  chart::axis_style xs;
+  xs.colour = xscale_colour;
+  xs.font = text_of(xscale_font, xscale_style, xscale_size, 'C');
+  xs.font.vertical = 'T';
+  chart::x_axis(xs);
+  chart::axis_style ys;
+  ys.colour = yscale_colour;
+  ys.font = text_of(yscale_font, yscale_style, yscale_size, 'R');
+  chart::y_axis(ys);
+  // 6. A black border of width 2.
+  on_surface();
+  draw::colour(0);
+  draw::pen(2);
+  draw::fill(draw::fill_kind::outline);
+  draw::rect({W() * g.plot_area[0], H() * g.plot_area[1]}, {W() * g.plot_area[2], H() * g.plot_area[3]});
+  draw::pen(1);
+  end_picture();
 }
 
 }  // namespace vexmira2006

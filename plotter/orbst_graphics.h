@@ -4,7 +4,9 @@
 // of the profiles with the refinement curves, reflection ticks, excluded
 // points, title, axes, target, border and legend, the tool overlays and Focus.
 #pragma once
+#include <array>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "kit/draw/draw.h"
@@ -55,6 +57,28 @@ void print_graph();
 void exporttofile();
 // The program's name and version at the lower right of the current target.
 void plot_stamp();
+
+// THE STACKED 3D, SURFACE AND CONTOUR VIEWS
+// Profiles 1..n as lines in a 3D box (the smallest number of points of all).
+void plot_data_3d(int n, float xmin, float xmax, float ymin, float ymax, float rotation, float elevation);
+// The intensity matrix of profiles pfirst..plast over the points of profile 1
+// strictly inside (xmin, xmax); failed 1 with the reason in message, the
+// previous matrix kept.
+void prep_zmatrix(float xmin, float xmax, int pfirst, int plast, int& failed, std::string& message);
+// The surface and the contour of the current matrix.
+void plot_graph3dsurf(float rotation, float elevation);
+void plot_graph2dcontour(int n, float xmin, float xmax, int pmin, int pmax);
+// The plot units of the last contour picture: X low, X high (the matrix's X
+// range), the first and the last profile.
+std::array<float, 4> contour_picture_units();
+// The kit's style flags of surface types 1..5.
+int surface_style_flags(int type);
+// The custom fill: the levels' upper bounds zmin + k (zmax - zmin) / L, the
+// key's labels ("1 Min", "2", ..., "L Max"), and the settings clamped
+// (granularity 3..50, levels 4..20 in steps of 4).
+std::vector<double> custom_fill_levels(double zmin, double zmax, int levels);
+std::vector<std::string> custom_fill_key(int levels);
+void clamp_fill_settings();
 
 // THE THINNING OF LONG CURVES (also for tests and the benchmark)
 // The indices of the points of a curve that draw the same picture: for lines

@@ -117,6 +117,7 @@ struct normal_state {
   gpoint zoom_anchor, zoom_corner;
 };
 normal_state ns;
+void reset_view_mouse();
 lookup_state ls;
 
 // ---- the look-ups' last lists
@@ -423,6 +424,7 @@ void reset_mouse_state() {
   so = {};
   prev_prf = {};
   prev_hkl = {};
+  reset_view_mouse();
 }
 const lookup_state& mouse_lookup() { return ls; }
 void forget_reflection_lookup() {
@@ -965,6 +967,180 @@ void background_insert_delete(float x, float y, int insert, int remove) {
       }
     }
     error_message("No background point found in this position for removing");
+  }
+}
+
+
+// ==== THE CONTOUR AND 3D VIEWS ====
+
+namespace {
+struct contour_state {
+  int box_active = 0;
+  gpoint box_anchor, box_corner;
+};
+contour_state cs;
+struct rotate_state {
+  int rotate_active = 0;
+  gpoint rotate_from;
+};
+rotate_state rs;
+void reset_view_mouse() {
+  cs = {};
+  rs = {};
+}
+
+void xor_rectangle(gpoint a, gpoint b) { draw::rect({a.x, a.y}, {b.x, b.y}); }
+// Graphics units to the plot units of the last contour picture (its X range
+// is the matrix's).
+gpoint contour_to_plot(gpoint gp) {
+  const std::array<float, 4> u = contour_picture_units();
+  const float x1 = area_x1(), x2 = area_x2(), y1 = area_y1(), y2 = area_y2();
+  return {u[0] + (gp.x - x1) / (x2 - x1) * (u[1] - u[0]), u[2] + (gp.y - y1) / (y2 - y1) * (u[3] - u[2])};
+}
+// The view on the screen again: its window and profile range.
+void back_to_drawn_view() {
+  win_xmin = g.drawn_xmin;
+  win_xmax = g.drawn_xmax;
+  g.contour_pmin = g.drawn_pmin;
+  g.contour_pmax = g.drawn_pmax;
+}
+void contour_error(const std::string& message) { error_message("ERROR: " + rtrim(message)); }
+}  // namespace
+
+int profile_number_of(float y) { return static_cast<int>(y + 0.5f); }
+
+void mousemovement_graph2dcontour() {
+  const gui::msg& m = g.message;
+  const gpoint gp = pointer();
+  switch (m.kind) {
+    case gui::msg_kind::mouse_down:
+      if (m.v1 == 1) {
+        releases(true);
+        cs.box_active = 1;
+        on_window();
+        draw::pen(2);
+        draw::colour(yellow);
+        cs.box_anchor = cs.box_corner = gp;
+        draw::mode(draw::plot_mode::exclusive_or);
+        draw::fill(draw::fill_kind::outline);
+        xor_rectangle(cs.box_anchor, cs.box_corner);
+      } else if (m.v1 == 3) {
+        if (g.plot_mode.trimmed() != "graph2dcontour")
+          stop_program("Fault : /orbst_graphics/MouseMovement_graph2dcontour/013");
+        int failed = 0;
+        std::string message;
+        prep_zmatrix(data_xmin, data_xmax, 1, g.number_of_profiles, failed, message);
+        if (failed != 0) {
+          contour_error(message);
+          plot_graph2dcontour(g.number_of_profiles, win_xmin, win_xmax, 1, g.number_of_profiles);
+        } else {
+          win_xmin = data_xmin;
+          win_xmax = data_xmax;
+          g.contour_pmin = 1;
+          g.contour_pmax = g.number_of_profiles;
+          plot_graph2dcontour(g.number_of_profiles, win_xmin, win_xmax, g.contour_pmin, g.contour_pmax);
+        }
+      }
+      break;
+    case gui::msg_kind::mouse_move: {
+      const gpoint p = contour_to_plot(gp);
+      if (p.x < g.drawn_xmin || p.x > g.drawn_xmax || p.y < 1 || p.y > static_cast<float>(g.number_of_profiles)) {
+        status(3, " ");
+        status(4, " ");
+      } else {
+        status(3, " X= " + rtrim(field("(f10.2)", p.x)));
+        status(4, " Pattern: " + rtrim(field("(i3)", profile_number_of(p.y))));
+      }
+      if (cs.box_active == 1) {
+        on_window();
+        draw::pen(2);
+        draw::colour(yellow);
+        draw::mode(draw::plot_mode::exclusive_or);
+        draw::fill(draw::fill_kind::outline);
+        xor_rectangle(cs.box_anchor, cs.box_corner);
+        xor_rectangle(cs.box_anchor, gp);
+        cs.box_corner = gp;
+        draw::mode(draw::plot_mode::normal);
+      }
+      break;
+    }
+    case gui::msg_kind::mouse_up: {
+      if (m.v1 != 1 || cs.box_active != 1) break;
+      cs.box_active = 0;
+      releases(false);
+      on_window();
+      draw::pen(2);
+      draw::colour(yellow);
+      draw::fill(draw::fill_kind::outline);
+      draw::mode(draw::plot_mode::exclusive_or);
+      xor_rectangle(cs.box_anchor, cs.box_corner);
+      draw::mode(draw::plot_mode::normal);
+      xor_rectangle(cs.box_anchor, gp);
+      cs.box_corner = gp;
+      draw::pen(1);
+      const gpoint a = contour_to_plot(cs.box_anchor), b = contour_to_plot(cs.box_corner);
+      win_xmin = std::min(a.x, b.x);
+      win_xmax = std::max(a.x, b.x);
+      g.contour_pmin = profile_number_of(std::min(a.y, b.y));
+      g.contour_pmax = profile_number_of(std::max(a.y, b.y));
+      if (std::fabs(a.x - b.x) > 0.02f) {
+        win_xmin = std::max(win_xmin, g.drawn_xmin);
+        win_xmax = std::min(win_xmax, g.drawn_xmax);
+        g.contour_pmin = std::max(g.contour_pmin, 1);
+        g.contour_pmax = std::min(g.contour_pmax, g.number_of_profiles);
+        int failed = 0;
+        std::string message;
+        prep_zmatrix(win_xmin, win_xmax, g.contour_pmin, g.contour_pmax, failed, message);
+        if (failed != 0) {
+          contour_error(message);
+          back_to_drawn_view();
+        }
+      } else {
+        back_to_drawn_view();
+      }
+      plot_graph2dcontour(g.number_of_profiles, win_xmin, win_xmax, g.contour_pmin, g.contour_pmax);
+      break;
+    }
+    default: break;
+  }
+}
+
+void mousemovement_graph3d() {
+  const gui::msg& m = g.message;
+  const gpoint gp = pointer();
+  switch (m.kind) {
+    case gui::msg_kind::mouse_down:
+      releases(true);
+      rs.rotate_active = 1;
+      rs.rotate_from = gp;
+      break;
+    case gui::msg_kind::mouse_up:
+      releases(false);
+      rs.rotate_active = 0;
+      break;
+    case gui::msg_kind::mouse_move: {
+      if (rs.rotate_active != 1) break;
+      if (gp.x > rs.rotate_from.x) {
+        if (rot3d < 180) rot3d += 1;
+      } else if (rot3d > -180) {
+        rot3d -= 1;
+      }
+      if (gp.y > rs.rotate_from.y) {
+        if (elev3d < 45) elev3d += 1;
+      } else if (elev3d > 0) {
+        elev3d -= 1;
+      }
+      status(3, " Rotation : " + rtrim(field("(f8.2)", rot3d)));
+      status(4, " Elevation : " + rtrim(field("(f8.2)", elev3d)));
+      rs.rotate_from = gp;
+      const std::string_view mode = g.plot_mode.trimmed();
+      if (mode == "graph3d")
+        plot_data_3d(g.number_of_profiles, data_xmin, data_xmax, g.data_ymin, g.data_ymax, rot3d, elev3d);
+      else if (mode == "graph3dsurf")
+        plot_graph3dsurf(rot3d, elev3d);
+      break;
+    }
+    default: break;
   }
 }
 

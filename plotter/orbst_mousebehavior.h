@@ -20,6 +20,12 @@ void mousemovement_selexclreg();
 void mousemovement_offsetalign(const std::vector<int>& selected);
 void mousemovement_scalingx(const std::vector<int>& selected);
 void mousemovement_scalingy(const std::vector<int>& selected);
+// The contour view (read-out of X and profile, zoom rectangle, right press:
+// everything) and the 3D views (a drag turns them one degree a move).
+void mousemovement_graph2dcontour();
+void mousemovement_graph3d();
+// The profile number of a plot Y value (the integer part of y + 0.5).
+int profile_number_of(float y);
 
 // The profile (1-based) whose observed curve passes closest to (x, y) in plot
 // units; unchanged when no profile covers x.

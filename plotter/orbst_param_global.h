@@ -202,6 +202,11 @@ struct param_global {
   std::array<float, 4> plot_area{0.15f, 0.15f, 0.85f, 0.85f};
   std::array<float, 4> gr_units{0.0f, 0.0f, 1200.0f, 800.0f};
   int axes_colour_3d = 1;
+  // the intensity matrix of the surface, the contour and the 3D model:
+  // matrix_z[i + nx * j] is X index i of the j-th profile of the range
+  std::vector<float> matrix_x, matrix_y, matrix_z;
+  text<30> matrix_ylabel;
+  int drawn_pmin = 1, drawn_pmax = 1;
   // orbst_graphics' own data
   float refl_step = 0;
   std::vector<float> excl_x, excl_y;
@@ -298,5 +303,24 @@ inline int& n_hkl_refl = g_.calc_num_reflections;
 inline std::vector<hkl_marker>& hkl_refl = g_.calc_reflections;
 inline std::vector<int>& selected = g_.selection;
 inline kit::gui::msg& win_msg = g_.message;
+// The 3D, surface and contour views' names of their settings.
+inline text<50>& graph3d_title = g_.title_3d;
+inline int& graph3d_background = g_.background_3d;
+inline text<50>& surf_title = g_.title_3dsurf;
+inline int& surf_background = g_.surface_colours[0];
+inline int& surf_lattice_colour = g_.surface_colours[1];
+inline int& surf_zmin_colour = g_.surface_colours[2];
+inline int& surf_zmax_colour = g_.surface_colours[3];
+inline int& surf_type = g_.surface_type;
+inline text<120>& contour_title = g_.title_contour;
+inline int& contour_background = g_.contour_colours[0];
+inline int& contour_foreground = g_.contour_colours[1];
+inline int& contour_zmin_colour = g_.contour_colours[2];
+inline int& contour_zmax_colour = g_.contour_colours[3];
+// The settings file calls the custom fill's number of levels (4..20)
+// "granularity" and its granularity (3..50) "levels".
+inline int& fill_levels = g_.contour_granularity;
+inline int& fill_granularity = g_.contour_levels;
+inline std::array<int, 20>& fill_colours = g_.contour_palette;
 
 }  // namespace vexmira2006

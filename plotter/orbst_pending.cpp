@@ -8,8 +8,6 @@ namespace vexmira2006 {
 void command_not_implemented() { error_message(not_yet); }
 
 
-void mousemovement_graph2dcontour() {}
-void mousemovement_graph3d() {}
 
 void ihand_winhklgen() {}
 

@@ -14,10 +14,6 @@ inline constexpr const char* not_yet = "Command not yet implemented";
 // The error box with not_yet.
 void command_not_implemented();
 
-// The mouse in the contour and 3D views: nothing is done yet with it.
-void mousemovement_graph2dcontour();
-void mousemovement_graph3d();
-
 // Messages of the windows of later work (the hkl generator).
 void ihand_winhklgen();
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "base/fortran_format.h"
 #include "kit/gui/front_end.h"
 #include "kit/os/os.h"
 #include "plotter/orbst_dialogs.h"
@@ -15,6 +16,7 @@
 #include "plotter/orbst_mousebehavior.h"
 #include "plotter/orbst_oper_profiles.h"
 #include "plotter/orbst_pending.h"
+#include "plotter/orbst_preferences.h"
 #include "plotter/orbst_win_qvprf.h"
 #include "plotter/orbst_xspace.h"
 #include "text/io_messages.h"
@@ -34,9 +36,9 @@ std::string sep() { return g.path_separator.blank() ? std::string("/") : std::st
 const std::set<int>& pending_commands() {
   static const std::set<int> s = {
       40169,                                                                          // file commands
-      40028, 40031, 40125, 40022,                                                     // 3D and contour views
+      40022,                                                                          // the 3D model
       40023, 40025, 40037,                                                            // profile dialogs
-      40158, 40033,                                                                   // playing, preferences
+      40158,                                                                          // playing
       40100, 40101, 40162, 40123, 40163, 40020, 40090, 40150, 40092, 40159,           // treatments, searches
       40010, 40098, 40177, 40002,                                                     // point files
       40154};                                                                         // hkl generator
@@ -223,12 +225,53 @@ void profile_dialog(void (*dialog)(int&, std::vector<int>&, int&, std::string&),
   redraw();
 }
 
+// The angles' read-out of the 3D views.
+void angles_status() {
+  auto f82 = [](float v) {
+    std::string s = ffmt("(f8.2)", v);
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+  };
+  gui::status_text(0, 3, " Rotation : " + f82(rot3d));
+  gui::status_text(0, 4, " Elevation : " + f82(elev3d));
+}
+// prep_zmatrix with its failure in the error box; true when it was built.
+bool matrix_built(int pfirst, int plast) {
+  int failed = 0;
+  std::string message;
+  prep_zmatrix(win_xmin, win_xmax, pfirst, plast, failed, message);
+  if (failed != 0) error_message("ERROR: " + message);
+  return failed == 0;
+}
+
 void command(int cmd) {
   if (pending_commands().count(cmd) != 0) {
     command_not_implemented();
     return;
   }
   switch (cmd) {
+    case 40033: change_preferences(); break;
+    // The 3D and contour views
+    case 40028:
+      set_mode_graph3d();
+      rot3d = 0.0f;
+      elev3d = 22.0f;
+      plot_data_3d(g.number_of_profiles, win_xmin, win_xmax, g.data_ymin, g.data_ymax, rot3d, elev3d);
+      angles_status();
+      break;
+    case 40031:
+      if (!matrix_built(g.contour_pmin, g.contour_pmax)) break;
+      set_mode_graph2dcontour();
+      plot_graph2dcontour(g.number_of_profiles, win_xmin, win_xmax, g.contour_pmin, g.contour_pmax);
+      break;
+    case 40125:
+      if (!matrix_built(1, g.number_of_profiles)) break;
+      set_mode_graph3dsurf();
+      rot3d = 0.0f;
+      elev3d = 22.0f;
+      plot_graph3dsurf(rot3d, elev3d);
+      angles_status();
+      break;
     // File
     case 40019: init_val(); set_mode_none(); plot_graphinit(); break;
     case 40038: case 40067: case 40068: case 40069: case 40070: {

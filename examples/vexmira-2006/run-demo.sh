@@ -7,7 +7,9 @@
 # (prf.png), and a list file of two generated X Y scans read as
 # File > Open Buffer file reads it (buf.png); last the profile file again,
 # zoomed by a drag of the mouse (zoom.png), and that view printed to
-# PostScript and saved as SVG with the program's stamp (zoom.ps, zoom.svg).
+# PostScript and saved as SVG with the program's stamp (zoom.ps, zoom.svg);
+# last a series of eight runs on one grid as the stacked 3D view, the 3D
+# surface and the 2D contour (stack.png, surface.png, contour.png).
 set -euo pipefail
 bin=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,4 +25,4 @@ cp "$here/qelvo040.set" "$dir/suite/"
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
 (cd "$dir" && QUORVEL="$dir/suite" "$bin/vexmira2006_shot" "$dir/start.png" "$data" "$dir/graph.png" \
   "$dir/example.prf" "$dir/prf.png" "$dir/scans.buf" "$dir/buf.png" \
-  "$dir/zoom.png" "$dir/zoom.ps" "$dir/zoom.svg")
+  "$dir/zoom.png" "$dir/zoom.ps" "$dir/zoom.svg" "$dir/stack.png" "$dir/surface.png" "$dir/contour.png")

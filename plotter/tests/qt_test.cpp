@@ -4,7 +4,8 @@
 // are checked: the banner's background and blue texts, the red curve of the
 // first style on the plot area's grey, the tool bars of mode "single". Then
 // a person's mouse on the window's canvas (Qt's own mouse events): a zoom, a
-// pan, an excluded region dragged and a scaling by hand confirmed in its box.
+// pan, an excluded region dragged and a scaling by hand confirmed in its box;
+// last five profiles as a filled contour (its pixels) and a surface turned.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include "kit/draw/draw.h"
+#include "kit/gui/backend.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
 #include "kit/qt/qt_internal.h"
@@ -29,6 +31,7 @@
 #include "plotter/orbst_initialize.h"
 #include "plotter/orbst_io_files.h"
 #include "plotter/orbst_main.h"
+#include "plotter/orbst_preferences.h"
 #include "plotter/orbst_win_root.h"
 #include "text/command_line.h"
 
@@ -169,6 +172,64 @@ TEST(vexmira2006_qt, the_banner_then_a_pattern_drawn) {
   EXPECT_EQ(mouse_mode, 0);
   EXPECT_NE(g.bas[0].x[0], x0);
   EXPECT_GT(g.bas[0].x[1999] - g.bas[0].x[0], xlast - x0);   // stretched about the pivot
+
+  // Five profiles on one grid: the contour with the custom fill, pictured,
+  // then the surface turned by a drag of Qt's mouse.
+  for (int i = 1; i <= 5; ++i) {
+    typebas& p = g.bas[i - 1];
+    p = b;
+    p.x.resize(400), p.y.resize(400), p.npts = 400;
+    for (int k = 0; k < 400; ++k) {
+      p.x[k] = 10 + 0.1f * k;
+      p.y[k] = 100 + 900 * std::exp(-0.5f * std::pow((p.x[k] - 20 - i) / 1.5f, 2.0f));
+    }
+    p.xmin = 10, p.xmax = p.x[399], p.ymin = 100, p.ymax = 1000;
+    g.add[i - 1] = {};
+    g.add[i - 1].file_name = "run" + std::to_string(i) + ".dat";
+    g.add[i - 1].profile_type = "DATA";
+  }
+  g.number_of_profiles = 5;
+  plot_remake();
+  g.contour_type = 5;
+  command(40031);
+  ASSERT_EQ(g.plot_mode, "graph2dcontour");
+  kit::gui::pump();
+  const std::string contour = (dir / "contour.png").string();
+  ASSERT_TRUE(kit::qt::save_window_picture(0, contour));
+  im = kit::draw::load_image(contour);
+  ASSERT_TRUE(im);
+  n = colours(*im);
+  EXPECT_GT(n[g.contour_palette[0]], 20000);   // the lowest level fills most of the area
+  EXPECT_GT(n[g.contour_palette[7]], 100);     // the peaks' highest level
+  command(40125);
+  ASSERT_EQ(g.plot_mode, "graph3dsurf");
+  drag(0.3, 0.5, 0.6, 0.5);
+  EXPECT_FLOAT_EQ(rot3d, 4);   // four moves to the right
+  EXPECT_FLOAT_EQ(elev3d, 18);  // and none up
+
+  // The Preferences dialog on Qt: shown on the surface's tab, a title typed
+  // on the 3D tab by the user, Apply, Exit.
+  auto* u = new QTimer;
+  int step = 0;
+  QObject::connect(u, &QTimer::timeout, [u, &step] {
+    if (!kit::gui::dialog_loaded(dlg_preferences) || !kit::gui::dialog(dlg_preferences)->shown) return;
+    switch (step++) {
+      case 0:
+        EXPECT_EQ(kit::gui::get_tab(dlg_preferences, pref_tabs), page_surface);
+        kit::gui::user_tab(dlg_preferences, pref_tabs, page_graph3d);
+        kit::gui::user_text(page_graph3d, 1301, "Runs on Qt");
+        break;
+      case 1: kit::gui::user_button(dlg_preferences, 1); break;
+      default:
+        u->stop();
+        u->deleteLater();
+        kit::gui::user_button(dlg_preferences, 2);
+    }
+  });
+  u->start(5);
+  change_preferences();
+  EXPECT_EQ(g.title_3d.trimmed(), "Runs on Qt");
+  EXPECT_FALSE(kit::gui::dialog_loaded(dlg_preferences));
   kit::qt::uninstall();
   kit::os::change_dir(old);
   std::error_code ec;

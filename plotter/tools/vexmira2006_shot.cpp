@@ -7,12 +7,16 @@
 // off-screen). With three more names, the profile file is opened again,
 // zoomed by a left drag over its middle as the mouse gives it, pictured, and
 // that view written as PostScript and SVG with the stamp (the sequence of
-// File > Print and Save graphic into file, without their choosers).
+// File > Print and Save graphic into file, without their choosers). With three
+// more, a series of eight runs is drawn as the stacked 3D view, the 3D surface
+// and the 2D contour.
 //
 //   vexmira2006_shot <start.png> [<pattern file> <graph.png> [<job.prf> <prf.png> <list.buf> <buf.png>
-//                    [<zoom.png> <zoom.ps> <zoom.svg>]]]
+//                    [<zoom.png> <zoom.ps> <zoom.svg> [<stack.png> <surface.png> <contour.png>]]]]
 //
 // Exit status 1 when a picture cannot be written or the pattern not read.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -30,10 +34,10 @@
 #include "text/command_line.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 4 && argc != 8 && argc != 11) {
+  if (argc != 2 && argc != 4 && argc != 8 && argc != 11 && argc != 14) {
     std::fprintf(stderr,
                  "usage: vexmira2006_shot <start.png> [<pattern file> <graph.png> [<job.prf> <prf.png> <list.buf> "
-                 "<buf.png> [<zoom.png> <zoom.ps> <zoom.svg>]]]\n");
+                 "<buf.png> [<zoom.png> <zoom.ps> <zoom.svg> [<stack.png> <surface.png> <contour.png>]]]]\n");
     return 2;
   }
   init_command_line(1, argv);
@@ -88,7 +92,7 @@ int main(int argc, char** argv) {
       vexmira2006::set_mode_none();
       vexmira2006::read_buf_list(argv[6], 9);  // File > Open Buffer file, format XYSIGMA
       shot(argv[6], argv[7]);
-      if (argc == 11) {
+      if (argc >= 11) {
         vexmira2006::init_val();
         vexmira2006::set_mode_none();
         vexmira2006::open_prf_file(argv[4]);
@@ -123,6 +127,61 @@ int main(int argc, char** argv) {
           vexmira2006::plot_redraw();
           std::printf("vexmira-2006: the zoomed view in %s%s\n", argv[k], ok5 ? "" : (" failed: " + kit::hardcopy::message()).c_str());
           if (!ok5) status = 1;
+        }
+      }
+      if (argc == 14) {
+        // A series of eight runs on one grid, a peak moving as the
+        // temperature falls: the stacked 3D view, the surface and the
+        // contour (custom fill) as their commands draw them.
+        vexmira2006::init_val();
+        vexmira2006::set_mode_none();
+        for (int j = 0; j < 8; ++j) {
+          vexmira2006::typebas& b = g.bas[j];
+          b = {};
+          b.npts = 301;
+          b.x.resize(301);
+          b.y.resize(301);
+          for (int k = 0; k < 301; ++k) {
+            b.x[k] = 10.0f + 0.1f * static_cast<float>(k);
+            const double d = (b.x[k] - (20.0 + 0.6 * j)) / 0.8, e = (b.x[k] - 32.0) / 1.2;
+            b.y[k] = static_cast<float>(100 + 900 * std::exp(-d * d) + (300 + 60 * j) * std::exp(-e * e));
+          }
+          b.has_x = b.has_y = b.use_y = true;
+          b.xmin = b.x.front(), b.xmax = b.x.back();
+          b.ymin = *std::min_element(b.y.begin(), b.y.end());
+          b.ymax = *std::max_element(b.y.begin(), b.y.end());
+          b.scat_var = "2theta";
+          b.t_sample = 300.0f - 20.0f * static_cast<float>(j);
+          g.add[j] = {};
+          g.add[j].file_name = "run" + std::to_string(j + 1) + ".dat";
+          g.add[j].profile_type = "DATA";
+        }
+        g.number_of_profiles = 8;
+        g.xaxis_label = "2Theta (degrees)";
+        vexmira2006::plot_remake();
+        const auto picture = [&](const char* what, const char* png) {
+          kit::gui::pump();
+          const bool ok6 = kit::qt::save_window_picture(0, png);
+          std::printf("vexmira-2006: %s of 8 runs drawn in %s\n", what, png);
+          if (!ok6) status = 1;
+        };
+        vexmira2006::set_mode_graph3d();
+        vexmira2006::plot_data_3d(8, vexmira2006::win_xmin, vexmira2006::win_xmax, g.data_ymin, g.data_ymax, 0, 22);
+        picture("the stacked 3D view", argv[11]);
+        int failed = 1;
+        std::string message;
+        vexmira2006::prep_zmatrix(vexmira2006::win_xmin, vexmira2006::win_xmax, 1, 8, failed, message);
+        if (failed != 0) {
+          std::printf("vexmira-2006: %s\n", message.c_str());
+          status = 1;
+        } else {
+          vexmira2006::set_mode_graph3dsurf();
+          vexmira2006::plot_graph3dsurf(0, 22);
+          picture("the 3D surface", argv[12]);
+          vexmira2006::set_mode_graph2dcontour();
+          g.contour_type = 5;
+          vexmira2006::plot_graph2dcontour(8, vexmira2006::win_xmin, vexmira2006::win_xmax, 1, 8);
+          picture("the 2D contour", argv[13]);
         }
       }
     }
