@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -435,6 +437,223 @@ TEST_F(FitCw, CagliotiParametersWithTheirRange) {
   s.button(dlg, 2);
   dl::dialog_box_caglioti_params(lo, hi);
   EXPECT_EQ(p.dialog_ok, 0);
+  EXPECT_TRUE(s.done());
+}
+
+}  // namespace
+
+// The result window, its decomposition and agreement factors, the appended
+// result files and the intrinsic-profile block.
+#include "plotter_classic/fit_cw/cwl_osz_output_window.h"
+
+namespace {
+namespace cw = vexmira::fit_cw::cw_diffraction_pv;
+namespace vf = vexmira::fit_cw;
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Two-peak job at 30 and 35; the eta shift of the second is given.
+void two_peak_job(const std::string& data_path, float second_eta_shift) {
+  small_job(1, {{30, 1000}, {35, 800}});
+  cw::job_record& j = cw::job();
+  auto& v = j.cw_state;
+  v.param_values[19] = second_eta_shift;
+  for (int k = 0; k < v.param_count; ++k) {
+    v.param_codes[k] = k >= 9 ? 1 : 0;
+    v.param_sigmas[k] = 0.01f;
+  }
+  j.n_peaks = 2;
+  j.xmin = 20, j.xmax = 40;
+  j.cw_conditions.refined_count = 11;
+  auto& p = vexmira::vexmira_params;
+  p.fit_data_file = data_path;
+  p.fit_from_file = 0;
+  p.current_file_name = "scan.dat";
+  p.current_data_file = data_path;
+  p.irf_output = 1;
+  p.ipc_output = 0;
+  p.irf_loaded = 0;
+  p.x_space = 1;
+  p.lambda1 = 1.54056f;
+  p.lambda2 = 1.54439f;
+  p.fit_done = 0;
+}
+
+struct WindowFiles : FitCw {
+  std::filesystem::path dir;
+  void SetUp() override {
+    FitCw::SetUp();
+    dir = std::filesystem::temp_directory_path() / ("vexmira_osz_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    vf::forget_result_blocks();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  bool run(int n = 3) {
+    const float yo[5] = {10, 10, 10, 10, 10}, yc[5] = {9, 11, 10, 10, 10}, w[5] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+    return vf::cwl_osz_output_window(1.5f, n, yo, yc, w);
+  }
+  std::vector<std::string> window() {
+    return kit::rw::scroll_lines(vexmira::vexmira_params.fit_output_window);
+  }
+};
+
+TEST(FitCwAgreement, FactorsAndStarsWhenPointsDoNotExceedParameters) {
+  const float yo[5] = {10, 10, 10, 10, 10}, yc[5] = {9, 11, 10, 10, 10}, w[5] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+  struct row {
+    int n, refined;
+    double rp, rwp, rexp;
+  };
+  const row rows[] = {{5, 2, 4.0, 6.32456, 24.4949}, {5, 5, 4.0, 6.32456, -1}, {2, 3, 10.0, 10.0, -1}};
+  for (const row& r : rows) {
+    const auto a = vf::agreement_factors(r.n, yo, yc, w, r.refined);
+    EXPECT_NEAR(a.rp, r.rp, 1e-4) << r.n << " " << r.refined;
+    EXPECT_NEAR(a.rwp, r.rwp, 1e-4) << r.n << " " << r.refined;
+    EXPECT_NEAR(a.rexp, r.rexp, 1e-4) << r.n << " " << r.refined;
+  }
+}
+
+TEST_F(WindowFiles, StarredPeakSeparatorAndRepeatedFitReplacingItsBlock) {
+  const std::string data = (dir / "scan.dat").string();
+  two_peak_job(data, 0.62f);  // second peak eta = 1.02: not decomposed
+  ASSERT_TRUE(run());
+  auto lines = window();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[1], " Data file            : " + data);
+  int starred = 0, separators = 0;
+  for (const auto& l : lines) {
+    starred += count_of(l, "    ******") == 4;
+    separators += l == std::string(120, '-');
+  }
+  EXPECT_EQ(starred, 1);
+  EXPECT_EQ(separators, 0);
+  // 3 points, 11 refined: Rexp is stars.
+  bool stars = false;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].rfind("!     Rp(%)", 0) == 0) stars = lines[i + 1].find("**********") != std::string::npos;
+  EXPECT_TRUE(stars);
+  EXPECT_EQ(lines.back(), "    . scan_PF.IRF:  instrumental resolution file");
+
+  const auto ref = dir / "scan_PF.REF", irf = dir / "scan_PF.IRF", rst = dir / "scan_PF.RST";
+  const std::string first_ref = slurp(ref);
+  EXPECT_EQ(count_of(first_ref, " => TITLE: scan.dat"), 2);
+  EXPECT_EQ(count_of(slurp(irf), "! <<== include number of points"), 1);
+  EXPECT_EQ(count_of(slurp(irf), "    ******    ******"), 1);
+  EXPECT_EQ(count_of(slurp(rst), "! Vexmira profile fitting results:"), 1);
+
+  // Fitted again in the same mode: the block is replaced, not added.
+  cw::job().cw_state.param_values[12] = 30.01f;
+  vexmira::vexmira_params.fit_done = 1;
+  ASSERT_TRUE(run());
+  const std::string second_ref = slurp(ref);
+  EXPECT_EQ(count_of(second_ref, " => TITLE: scan.dat"), 2);
+  EXPECT_EQ(second_ref.find("   30.000000"), std::string::npos);
+  EXPECT_NE(second_ref.find("   30.010000"), std::string::npos);
+  EXPECT_EQ(count_of(slurp(irf), "\n"), 4);
+  EXPECT_EQ(count_of(slurp(rst), "   30.010000"), 1);
+  EXPECT_EQ(count_of(slurp(rst), "   30.000000"), 0);
+  int after = 0;
+  for (const auto& l : window()) after += l == std::string(120, '-');
+  EXPECT_EQ(after, 1);
+
+  // A new fitting mode: a second block after the first.
+  vf::forget_result_blocks();
+  vexmira::vexmira_params.fit_done = 0;
+  ASSERT_TRUE(run());
+  EXPECT_EQ(count_of(slurp(ref), " => TITLE: scan.dat"), 4);
+  EXPECT_EQ(count_of(slurp(irf), "\n"), 6);
+}
+
+TEST_F(WindowFiles, PureShapesSplitIntoOneWidth) {
+  // eta 0 (Eta0 0.4 shifted by -0.4): HL 0, HG = H; eta 1: HG 0.
+  const std::string data = (dir / "scan.dat").string();
+  two_peak_job(data, 0.6f);
+  cw::job().cw_state.param_values[15] = -0.4f;
+  vexmira::vexmira_params.irf_output = 0;
+  ASSERT_TRUE(run());
+  const std::string ref = slurp(dir / "scan_PF.REF");
+  std::istringstream in(ref);
+  std::string line;
+  std::vector<std::vector<float>> rows;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '!' || line.find("TITLE") != std::string::npos) continue;
+    std::istringstream f(line);
+    std::vector<float> v;
+    for (float x; f >> x;) v.push_back(x);
+    rows.push_back(v);
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[0].size(), 15u);
+  ASSERT_EQ(rows[1].size(), 15u);
+  EXPECT_NEAR(rows[0][6], 0, 1e-6);              // eta
+  EXPECT_NEAR(rows[0][9], rows[0][4], 2e-6);     // HG = H
+  EXPECT_NEAR(rows[0][10], 0, 1e-6);             // HL
+  EXPECT_NEAR(rows[1][6], 1, 1e-6);
+  EXPECT_NEAR(rows[1][9], 0, 2e-6);              // HG
+  EXPECT_NEAR(rows[1][10], rows[1][4], 2e-5);    // HL = H
+}
+
+TEST_F(WindowFiles, IntrinsicBlockAveragesOverPeaksWithAResult) {
+  const std::string data = (dir / "scan.dat").string();
+  small_job(1, {{30, 1000}, {35, 800}, {40, 600}});
+  two_peak_job(data, 0);
+  small_job(1, {{30, 1000}, {35, 800}, {40, 600}});
+  auto& j = cw::job();
+  j.n_peaks = 3;
+  auto& v = j.cw_state;
+  for (int k = 0; k < v.param_count; ++k) v.param_codes[k] = k >= 9 ? 1 : 0;
+  v.param_values[23] = 0.7f;  // third peak: eta 1.1
+  j.cw_conditions.refined_count = 3;
+  auto& p = vexmira::vexmira_params;
+  p.irf_output = 0;
+  p.irf_loaded = 1;
+  p.ipc_output = 1;
+  p.ireso = 1;
+  p.u_inst = p.v_inst = p.x_inst = p.y_inst = p.z_inst = 0;
+  p.w_inst = 0.001f;
+  const std::string ipc = (dir / "scan_PF.IPC").string();
+  s.answer(1, (dir / "scan").string() + "_PF.IPC FILE has been created");
+  ASSERT_TRUE(run(5));
+  EXPECT_TRUE(s.done());
+  const std::string text = slurp(ipc);
+  EXPECT_EQ(text.rfind("!\n! => Data file name: " + data + "\n!\n!---", 0), 0u);
+  EXPECT_EQ(count_of(text, "   <<< problem: non Voigtian profile !"), 1);
+  // The two peaks with a result give the mean; the third does not count.
+  std::istringstream in(text);
+  std::string line;
+  std::vector<double> sizes;
+  double mean = -1;
+  while (std::getline(in, line)) {
+    if (line.rfind("   >> Average apparent size", 0) == 0) mean = std::stod(line.substr(line.find(':') + 1));
+    if (line.empty() || line[0] == '!' || line[0] != ' ' || line.find("problem") != std::string::npos ||
+        line.find(">>") != std::string::npos)
+      continue;
+    std::istringstream f(line);
+    std::vector<double> t;
+    for (double x; f >> x;) t.push_back(x);
+    ASSERT_EQ(t.size(), 19u) << line;
+    sizes.push_back(t[17]);
+  }
+  ASSERT_EQ(sizes.size(), 2u);
+  EXPECT_NEAR(mean, (sizes[0] + sizes[1]) / 2, 0.011);
+  bool ireso_line = false;
+  for (const auto& l : window()) ireso_line = ireso_line || l == "!  IRESO = 1";
+  EXPECT_TRUE(ireso_line);
+
+  // Not angular data: the box instead of the block.
+  p.x_space = 2;
+  s.answer(1, "!! Data are not angular dispersive: IRF corrections can not be performed !!");
+  ASSERT_TRUE(run(5));
   EXPECT_TRUE(s.done());
 }
 
