@@ -658,3 +658,112 @@ TEST_F(WindowFiles, IntrinsicBlockAveragesOverPeaksWithAResult) {
 }
 
 }  // namespace
+
+// The resolution curves and their dialogs.
+#include "plotter_classic/treatment/treatment_services.h"
+
+namespace {
+namespace dl = vexmira::dialogs;
+namespace tr = vexmira::treatment;
+
+struct Curves : vexmira_test::folder_fixture {
+  kit::model::script s;
+  void SetUp() override {
+    folder_fixture::SetUp();
+    kit::rw::reset();
+    cw::job() = cw::job_record{};
+    vexmira_test::small_store(4, 200, 1);
+  }
+  std::vector<std::string> data_lines(const char* name) {
+    std::vector<std::string> out;
+    for (const auto& l : vexmira_test::lines_of(vexmira_test::read_all(name)))
+      if (!l.empty() && l[0] != '!') out.push_back(l);
+    return out;
+  }
+};
+
+TEST_F(Curves, CagliotiCurveOverTheDefaultRangeAndItsProblemLine) {
+  auto& p = vexmira::vexmira_params;
+  s.type(dlg, 1004, "0").type(dlg, 1006, "0").type(dlg, 1008, "0.01").type(dlg, 1010, "0");
+  s.type(dlg, 1012, "10").type(dlg, 1014, "150").button(dlg, 1);
+  s.answer(1, "Resolution fonction FWHM = f(theta) is stored in the \"caglioti.xy\" file");
+  tr::fwhm_calculation();
+  const auto all = vexmira_test::lines_of(vexmira_test::read_all("caglioti.xy"));
+  ASSERT_EQ(all.size(), 144u);
+  EXPECT_EQ(all[0], "! Instrumental resolution fonction: U =  0.0000 V =  0.0000 W =  0.0100 Z =  0.0000");
+  EXPECT_EQ(all[2], "!   10.0   1.0 150.0");
+  EXPECT_EQ(all[3], "  10.00   0.1000");
+  EXPECT_EQ(all[143], " 150.00   0.1000");
+  EXPECT_EQ(p.caglioti_curve_shown, 1);
+
+  s.type(dlg, 1008, "-0.01").button(dlg, 1);
+  s.answer(1, "! Square of FWHM negative: check your U,V,W,Z parameters !");
+  s.answer(1, "Resolution fonction FWHM = f(theta) is stored in the \"caglioti.xy\" file");
+  s.answer(1, "Error reading X and Y data\n Line 4 of the file");  // the reader meets "problem"
+  tr::fwhm_calculation();
+  const auto lines = data_lines("caglioti.xy");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "  10.00 problem");
+
+  // Cancel: nothing written.
+  std::filesystem::remove("caglioti.xy");
+  s.button(dlg, 2);
+  tr::fwhm_calculation();
+  EXPECT_FALSE(std::filesystem::exists("caglioti.xy"));
+  EXPECT_TRUE(s.done());
+
+  // A preset for the first pattern: no dialog, 10 to 150 whatever the last
+  // dialog ended with.
+  ASSERT_GE(p.my_diffracto.size(), 1);
+  p.my_diffracto(1) = 3;
+  cw::job().cw_state.param_values[5] = 0.04f;
+  p.dialog_ok = 0;
+  s.answer(1, "Resolution fonction FWHM = f(theta) is stored in the \"caglioti.xy\" file");
+  tr::fwhm_calculation();
+  const auto preset = data_lines("caglioti.xy");
+  ASSERT_EQ(preset.size(), 141u);
+  EXPECT_EQ(preset[0], "  10.00   0.2000");
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(Curves, ResolutionCurvesOfTypeOneWithoutLorentzianPart) {
+  auto& p = vexmira::vexmira_params;
+  p.ireso = 1;
+  const char* values[6] = {"0.004", "-0.002", "0.003", "0", "0", "0"};
+  for (int m = 0; m < 6; ++m) s.type(dlg, 1005 + 2 * m, values[m]);
+  s.type(dlg, 1017, "10.7").type(dlg, 1019, "20.2").button(dlg, 1);
+  s.answer(1, "\"IRF_HG.xy\" (Gaussian part) and \"IRF_HL.xy\" (lorentzian part) files have been created");
+  tr::irf_calculation();
+  EXPECT_TRUE(s.done());
+  const auto hg = data_lines("IRF_HG.xy"), hl = data_lines("IRF_HL.xy"), h = data_lines("IRF_Hpv.xy");
+  ASSERT_EQ(hg.size(), 11u);  // 10 to 20
+  EXPECT_EQ(hg.front().substr(0, 7), "  10.00");
+  EXPECT_EQ(hg.back().substr(0, 7), "  20.00");
+  EXPECT_EQ(h, hg);
+  for (const auto& l : hl) EXPECT_EQ(l.substr(7), "   0.0000");
+  const auto head = vexmira_test::lines_of(vexmira_test::read_all("IRF_HG.xy"));
+  EXPECT_EQ(head[4], "!   (HL    = X.tan(theta) + Y/cos(theta) + Z)");
+  EXPECT_EQ(head[5], "!      U =  0.0040;  V = -0.0020;  W =  0.0030");
+  EXPECT_EQ(vexmira_test::lines_of(vexmira_test::read_all("IRF_Hpv.xy"))[5], "!   T.C.H.: H = f(HG; HL)");
+  EXPECT_EQ(p.irf_curves_shown, 1);
+  EXPECT_EQ(p.intrinsic_profile, 1);
+}
+
+TEST_F(Curves, TabulatedResolutionRangeDialog) {
+  auto& p = vexmira::vexmira_params;
+  float lo = 10, hi = 150;
+  s.type(dlg, 1003, "-200").type(dlg, 1005, "90").button(dlg, 1);
+  dl::dialog_box_irf_ireso_4(lo, hi);
+  EXPECT_EQ(p.dialog_ok, 1);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 90);
+  s.type(dlg, 1005, "").button(dlg, 1);
+  dl::dialog_box_irf_ireso_4(lo, hi);
+  EXPECT_EQ(hi, 179);
+  s.button(dlg, 2);
+  dl::dialog_box_irf_ireso_4(lo, hi);
+  EXPECT_EQ(p.dialog_ok, 0);
+  EXPECT_TRUE(s.done());
+}
+
+}  // namespace
