@@ -537,6 +537,23 @@ TEST_F(WindowFiles, StarredPeakSeparatorAndRepeatedFitReplacingItsBlock) {
   }
   EXPECT_EQ(starred, 1);
   EXPECT_EQ(separators, 0);
+  // The starred peak: sigma(H) from the width derivatives, beta = I/Imax.
+  for (const auto& l : lines) {
+    if (count_of(l, "    ******") != 4) continue;
+    std::istringstream f(l);
+    std::vector<std::string> t;
+    for (std::string x; f >> x;) t.push_back(x);
+    ASSERT_EQ(t.size(), 18u) << l;
+    const auto& j = cw::job();
+    const auto sq = [](double a) { return a * a; };
+    const double sh = std::sqrt(sq(0.01) + sq(0.01 * j.dfwhm1_du(2)) + sq(0.01 * j.dfwhm1_dv(2)) +
+                                sq(0.01 * j.dfwhm1_dw(2)) + sq(0.01 * j.dfwhm1_dz(2)));
+    EXPECT_NEAR(std::stod(t[9]), sh, 2e-6);
+    EXPECT_NEAR(std::stod(t[11]), std::sqrt(2 * sq(0.01) + sq(0.01 * j.deta1_dx(2))), 2e-6);
+    const double imax = std::stod(t[17]);
+    EXPECT_GT(imax, 100);
+    EXPECT_NEAR(std::stod(t[16]), 800 / imax, 2e-6);
+  }
   // 3 points, 11 refined: Rexp is stars.
   bool stars = false;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i)
@@ -643,6 +660,8 @@ TEST_F(WindowFiles, IntrinsicBlockAveragesOverPeaksWithAResult) {
     for (double x; f >> x;) t.push_back(x);
     ASSERT_EQ(t.size(), 19u) << line;
     sizes.push_back(t[17]);
+    EXPECT_NEAR(t[17], 1000 / t[14], 0.01 + 1e-3 * t[17]);  // size = 1/beta*
+    EXPECT_NEAR(t[18], 0.5 * t[14] / t[1], 1e-3);           // strain = beta*/(2 d*)
   }
   ASSERT_EQ(sizes.size(), 2u);
   EXPECT_NEAR(mean, (sizes[0] + sizes[1]) / 2, 0.011);
