@@ -450,12 +450,7 @@ namespace {
 namespace cw = vexmira::fit_cw::cw_diffraction_pv;
 namespace vf = vexmira::fit_cw;
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string slurp(const std::filesystem::path& p) { return vexmira_test::read_all(p); }
 int count_of(const std::string& text, const std::string& what) {
   int n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
