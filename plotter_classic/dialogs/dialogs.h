@@ -140,6 +140,11 @@ void dialog_box_diffractometer();
 void dialog_box_u_v_w();
 // The same with a 2theta range (blank: 0 and 179), the range rule applied.
 void dialog_box_caglioti_params(float& tmin, float& tmax);
+// The resolution parameters of type 1 or -1 (into u_inst ... z_inst) and the
+// range of the resolution curves.
+void dialog_box_irf_hg_hl(float& tmin, float& tmax, int type);
+// The range of the curves of a tabulated resolution.
+void dialog_box_irf_ireso_4(float& tmin, float& tmax);
 // The range rule of the resolution dialogs: below -179 the minimum is 0,
 // above 179 the maximum is 179; inverted or narrower than 1 degree: 0 to 179.
 void resolution_range_rule(float& tmin, float& tmax);

@@ -187,4 +187,63 @@ void dialog_box_caglioti_params(float& tmin, float& tmax) {
   p.dialog_ok = 1;
 }
 
+void dialog_box_irf_hg_hl(float& tmin, float& tmax, int type) {
+  auto& p = vexmira_params;
+  static std::vector<item> items;
+  // Items: three texts, then each label before its field.
+  static const int at[4] = {4, 6, 8, 10};
+  if (items.empty()) {
+    items.push_back(text_item("Enter IRF parameters:"));
+    if (type == -1) {
+      items.push_back(text_item("  FWHM** = U.tan**2(theta) + V.tan(theta) + W"));
+      items.push_back(text_item("  ETA    = Eta0 + X.2theta + Y.2theta**"));
+    } else {
+      items.push_back(text_item("  HG**2 = U.tan**2(theta) + V.tan(theta) + W"));
+      items.push_back(text_item("  HL    = X.tan(theta) + Y/cos(theta) + Z"));
+    }
+    static const char* const type1[6] = {"U:", "V:", "W:", "X:", "Y:", "Z:"};
+    static const char* const type_m1[6] = {"U:", "V:", "W:", "Eta0:", "X:", "Y:"};
+    const float values[8] = {p.u_inst, p.v_inst, p.w_inst, p.x_inst, p.y_inst, p.z_inst, tmin, tmax};
+    for (int m = 0; m < 8; ++m) {
+      items.push_back(text_item(m >= 6 ? (m == 6 ? "2theta_min (deg.):" : "2theta_max (deg.):")
+                                       : (type == -1 ? type_m1[m] : type1[m])));
+      items.push_back(edit_item(values[m]));
+    }
+    add_ok_cancel(items);
+  }
+  const int code = kit::rw::dialog_box(items, "Instrumental resolution:");
+  blank_widths(items, at);
+  if (trimmed(items[16].text).empty()) items[16].text = "0.0";
+  if (trimmed(items[18].text).empty()) items[18].text = "179";
+  p.dialog_ok = 0;
+  if (code != 1) return;
+  float* const fields[6] = {&p.u_inst, &p.v_inst, &p.w_inst, &p.x_inst, &p.y_inst, &p.z_inst};
+  for (int m = 0; m < 6; ++m)
+    if (!read_real_field(items[static_cast<std::size_t>(4 + 2 * m)].text, *fields[m], true)) return;
+  if (!read_real_field(items[16].text, tmin, true) || !read_real_field(items[18].text, tmax, true)) return;
+  resolution_range_rule(tmin, tmax);
+  p.dialog_ok = 1;
+}
+
+void dialog_box_irf_ireso_4(float& tmin, float& tmax) {
+  auto& p = vexmira_params;
+  static std::vector<item> items;
+  if (items.empty()) {
+    items.push_back(text_item("Enter 2theta limits for IRF calculation:"));
+    items.push_back(text_item("2theta_min (deg.):"));
+    items.push_back(edit_item(tmin));
+    items.push_back(text_item("2theta_max (deg.):"));
+    items.push_back(edit_item(tmax));
+    add_ok_cancel(items);
+  }
+  const int code = kit::rw::dialog_box(items, "Instrumental resolution:");
+  if (trimmed(items[2].text).empty()) items[2].text = "0.0";
+  if (trimmed(items[4].text).empty()) items[4].text = "179";
+  p.dialog_ok = 0;
+  if (code != 1) return;
+  if (!read_real_field(items[2].text, tmin, true) || !read_real_field(items[4].text, tmax, true)) return;
+  resolution_range_rule(tmin, tmax);
+  p.dialog_ok = 1;
+}
+
 }  // namespace vexmira::dialogs

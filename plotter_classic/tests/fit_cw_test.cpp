@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -434,6 +436,346 @@ TEST_F(FitCw, CagliotiParametersWithTheirRange) {
   EXPECT_EQ(hi, 179);
   s.button(dlg, 2);
   dl::dialog_box_caglioti_params(lo, hi);
+  EXPECT_EQ(p.dialog_ok, 0);
+  EXPECT_TRUE(s.done());
+}
+
+}  // namespace
+
+// The result window, its decomposition and agreement factors, the appended
+// result files and the intrinsic-profile block.
+#include "plotter_classic/fit_cw/cwl_osz_output_window.h"
+
+namespace {
+namespace cw = vexmira::fit_cw::cw_diffraction_pv;
+namespace vf = vexmira::fit_cw;
+
+std::string slurp(const std::filesystem::path& p) { return vexmira_test::read_all(p); }
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Two-peak job at 30 and 35; the eta shift of the second is given.
+void two_peak_job(const std::string& data_path, float second_eta_shift) {
+  small_job(1, {{30, 1000}, {35, 800}});
+  cw::job_record& j = cw::job();
+  auto& v = j.cw_state;
+  v.param_values[19] = second_eta_shift;
+  for (int k = 0; k < v.param_count; ++k) {
+    v.param_codes[k] = k >= 9 ? 1 : 0;
+    v.param_sigmas[k] = 0.01f;
+  }
+  j.n_peaks = 2;
+  j.xmin = 20, j.xmax = 40;
+  j.cw_conditions.refined_count = 11;
+  auto& p = vexmira::vexmira_params;
+  p.fit_data_file = data_path;
+  p.fit_from_file = 0;
+  p.current_file_name = "scan.dat";
+  p.current_data_file = data_path;
+  p.irf_output = 1;
+  p.ipc_output = 0;
+  p.irf_loaded = 0;
+  p.x_space = 1;
+  p.lambda1 = 1.54056f;
+  p.lambda2 = 1.54439f;
+  p.fit_done = 0;
+}
+
+struct WindowFiles : FitCw {
+  std::filesystem::path dir;
+  void SetUp() override {
+    FitCw::SetUp();
+    dir = std::filesystem::temp_directory_path() / ("vexmira_osz_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    vf::forget_result_blocks();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  bool run(int n = 3) {
+    const float yo[5] = {10, 10, 10, 10, 10}, yc[5] = {9, 11, 10, 10, 10}, w[5] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+    return vf::cwl_osz_output_window(1.5f, n, yo, yc, w);
+  }
+  std::vector<std::string> window() {
+    return kit::rw::scroll_lines(vexmira::vexmira_params.fit_output_window);
+  }
+};
+
+TEST(FitCwAgreement, FactorsAndStarsWhenPointsDoNotExceedParameters) {
+  const float yo[5] = {10, 10, 10, 10, 10}, yc[5] = {9, 11, 10, 10, 10}, w[5] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+  struct row {
+    int n, refined;
+    double rp, rwp, rexp;
+  };
+  const row rows[] = {{5, 2, 4.0, 6.32456, 24.4949}, {5, 5, 4.0, 6.32456, -1}, {2, 3, 10.0, 10.0, -1}};
+  for (const row& r : rows) {
+    const auto a = vf::agreement_factors(r.n, yo, yc, w, r.refined);
+    EXPECT_NEAR(a.rp, r.rp, 1e-4) << r.n << " " << r.refined;
+    EXPECT_NEAR(a.rwp, r.rwp, 1e-4) << r.n << " " << r.refined;
+    EXPECT_NEAR(a.rexp, r.rexp, 1e-4) << r.n << " " << r.refined;
+  }
+}
+
+TEST_F(WindowFiles, StarredPeakSeparatorAndRepeatedFitReplacingItsBlock) {
+  const std::string data = (dir / "scan.dat").string();
+  two_peak_job(data, 0.62f);  // second peak eta = 1.02: not decomposed
+  ASSERT_TRUE(run());
+  auto lines = window();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[1], " Data file            : " + data);
+  int starred = 0, separators = 0;
+  for (const auto& l : lines) {
+    starred += count_of(l, "    ******") == 4;
+    separators += l == std::string(120, '-');
+  }
+  EXPECT_EQ(starred, 1);
+  EXPECT_EQ(separators, 0);
+  // The starred peak: sigma(H) from the width derivatives, beta = I/Imax.
+  for (const auto& l : lines) {
+    if (count_of(l, "    ******") != 4) continue;
+    std::istringstream f(l);
+    std::vector<std::string> t;
+    for (std::string x; f >> x;) t.push_back(x);
+    ASSERT_EQ(t.size(), 18u) << l;
+    const auto& j = cw::job();
+    const auto sq = [](double a) { return a * a; };
+    const double sh = std::sqrt(sq(0.01) + sq(0.01 * j.dfwhm1_du(2)) + sq(0.01 * j.dfwhm1_dv(2)) +
+                                sq(0.01 * j.dfwhm1_dw(2)) + sq(0.01 * j.dfwhm1_dz(2)));
+    EXPECT_NEAR(std::stod(t[9]), sh, 2e-6);
+    EXPECT_NEAR(std::stod(t[11]), std::sqrt(2 * sq(0.01) + sq(0.01 * j.deta1_dx(2))), 2e-6);
+    const double imax = std::stod(t[17]);
+    EXPECT_GT(imax, 100);
+    EXPECT_NEAR(std::stod(t[16]), 800 / imax, 2e-6);
+  }
+  // 3 points, 11 refined: Rexp is stars.
+  bool stars = false;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].rfind("!     Rp(%)", 0) == 0) stars = lines[i + 1].find("**********") != std::string::npos;
+  EXPECT_TRUE(stars);
+  EXPECT_EQ(lines.back(), "    . scan_PF.IRF:  instrumental resolution file");
+
+  const auto ref = dir / "scan_PF.REF", irf = dir / "scan_PF.IRF", rst = dir / "scan_PF.RST";
+  const std::string first_ref = slurp(ref);
+  EXPECT_EQ(count_of(first_ref, " => TITLE: scan.dat"), 2);
+  EXPECT_EQ(count_of(slurp(irf), "! <<== include number of points"), 1);
+  EXPECT_EQ(count_of(slurp(irf), "    ******    ******"), 1);
+  EXPECT_EQ(count_of(slurp(rst), "! Vexmira profile fitting results:"), 1);
+
+  // Fitted again in the same mode: the block is replaced, not added.
+  cw::job().cw_state.param_values[12] = 30.01f;
+  vexmira::vexmira_params.fit_done = 1;
+  ASSERT_TRUE(run());
+  const std::string second_ref = slurp(ref);
+  EXPECT_EQ(count_of(second_ref, " => TITLE: scan.dat"), 2);
+  EXPECT_EQ(second_ref.find("   30.000000"), std::string::npos);
+  EXPECT_NE(second_ref.find("   30.010000"), std::string::npos);
+  EXPECT_EQ(count_of(slurp(irf), "\n"), 4);
+  EXPECT_EQ(count_of(slurp(rst), "   30.010000"), 1);
+  EXPECT_EQ(count_of(slurp(rst), "   30.000000"), 0);
+  int after = 0;
+  for (const auto& l : window()) after += l == std::string(120, '-');
+  EXPECT_EQ(after, 1);
+
+  // A new fitting mode: a second block after the first.
+  vf::forget_result_blocks();
+  vexmira::vexmira_params.fit_done = 0;
+  ASSERT_TRUE(run());
+  EXPECT_EQ(count_of(slurp(ref), " => TITLE: scan.dat"), 4);
+  EXPECT_EQ(count_of(slurp(irf), "\n"), 6);
+}
+
+TEST_F(WindowFiles, PureShapesSplitIntoOneWidth) {
+  // eta 0 (Eta0 0.4 shifted by -0.4): HL 0, HG = H; eta 1: HG 0.
+  const std::string data = (dir / "scan.dat").string();
+  two_peak_job(data, 0.6f);
+  cw::job().cw_state.param_values[15] = -0.4f;
+  vexmira::vexmira_params.irf_output = 0;
+  ASSERT_TRUE(run());
+  const std::string ref = slurp(dir / "scan_PF.REF");
+  std::istringstream in(ref);
+  std::string line;
+  std::vector<std::vector<float>> rows;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '!' || line.find("TITLE") != std::string::npos) continue;
+    std::istringstream f(line);
+    std::vector<float> v;
+    for (float x; f >> x;) v.push_back(x);
+    rows.push_back(v);
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[0].size(), 15u);
+  ASSERT_EQ(rows[1].size(), 15u);
+  EXPECT_NEAR(rows[0][6], 0, 1e-6);              // eta
+  EXPECT_NEAR(rows[0][9], rows[0][4], 2e-6);     // HG = H
+  EXPECT_NEAR(rows[0][10], 0, 1e-6);             // HL
+  EXPECT_NEAR(rows[1][6], 1, 1e-6);
+  EXPECT_NEAR(rows[1][9], 0, 2e-6);              // HG
+  EXPECT_NEAR(rows[1][10], rows[1][4], 2e-5);    // HL = H
+}
+
+TEST_F(WindowFiles, IntrinsicBlockAveragesOverPeaksWithAResult) {
+  const std::string data = (dir / "scan.dat").string();
+  small_job(1, {{30, 1000}, {35, 800}, {40, 600}});
+  two_peak_job(data, 0);
+  small_job(1, {{30, 1000}, {35, 800}, {40, 600}});
+  auto& j = cw::job();
+  j.n_peaks = 3;
+  auto& v = j.cw_state;
+  for (int k = 0; k < v.param_count; ++k) v.param_codes[k] = k >= 9 ? 1 : 0;
+  v.param_values[23] = 0.7f;  // third peak: eta 1.1
+  j.cw_conditions.refined_count = 3;
+  auto& p = vexmira::vexmira_params;
+  p.irf_output = 0;
+  p.irf_loaded = 1;
+  p.ipc_output = 1;
+  p.ireso = 1;
+  p.u_inst = p.v_inst = p.x_inst = p.y_inst = p.z_inst = 0;
+  p.w_inst = 0.001f;
+  const std::string ipc = (dir / "scan_PF.IPC").string();
+  s.answer(1, (dir / "scan").string() + "_PF.IPC FILE has been created");
+  ASSERT_TRUE(run(5));
+  EXPECT_TRUE(s.done());
+  const std::string text = slurp(ipc);
+  EXPECT_EQ(text.rfind("!\n! => Data file name: " + data + "\n!\n!---", 0), 0u);
+  EXPECT_EQ(count_of(text, "   <<< problem: non Voigtian profile !"), 1);
+  // The two peaks with a result give the mean; the third does not count.
+  std::istringstream in(text);
+  std::string line;
+  std::vector<double> sizes;
+  double mean = -1;
+  while (std::getline(in, line)) {
+    if (line.rfind("   >> Average apparent size", 0) == 0) mean = std::stod(line.substr(line.find(':') + 1));
+    if (line.empty() || line[0] == '!' || line[0] != ' ' || line.find("problem") != std::string::npos ||
+        line.find(">>") != std::string::npos)
+      continue;
+    std::istringstream f(line);
+    std::vector<double> t;
+    for (double x; f >> x;) t.push_back(x);
+    ASSERT_EQ(t.size(), 19u) << line;
+    sizes.push_back(t[17]);
+    EXPECT_NEAR(t[17], 1000 / t[14], 0.01 + 1e-3 * t[17]);  // size = 1/beta*
+    EXPECT_NEAR(t[18], 0.5 * t[14] / t[1], 1e-3);           // strain = beta*/(2 d*)
+  }
+  ASSERT_EQ(sizes.size(), 2u);
+  EXPECT_NEAR(mean, (sizes[0] + sizes[1]) / 2, 0.011);
+  bool ireso_line = false;
+  for (const auto& l : window()) ireso_line = ireso_line || l == "!  IRESO = 1";
+  EXPECT_TRUE(ireso_line);
+
+  // Not angular data: the box instead of the block.
+  p.x_space = 2;
+  s.answer(1, "!! Data are not angular dispersive: IRF corrections can not be performed !!");
+  ASSERT_TRUE(run(5));
+  EXPECT_TRUE(s.done());
+}
+
+}  // namespace
+
+// The resolution curves and their dialogs.
+#include "plotter_classic/treatment/treatment_services.h"
+
+namespace {
+namespace dl = vexmira::dialogs;
+namespace tr = vexmira::treatment;
+
+struct Curves : vexmira_test::folder_fixture {
+  kit::model::script s;
+  void SetUp() override {
+    folder_fixture::SetUp();
+    kit::rw::reset();
+    cw::job() = cw::job_record{};
+    vexmira_test::small_store(4, 200, 1);
+  }
+  std::vector<std::string> data_lines(const char* name) {
+    std::vector<std::string> out;
+    for (const auto& l : vexmira_test::lines_of(vexmira_test::read_all(name)))
+      if (!l.empty() && l[0] != '!') out.push_back(l);
+    return out;
+  }
+};
+
+TEST_F(Curves, CagliotiCurveOverTheDefaultRangeAndItsProblemLine) {
+  auto& p = vexmira::vexmira_params;
+  s.type(dlg, 1004, "0").type(dlg, 1006, "0").type(dlg, 1008, "0.01").type(dlg, 1010, "0");
+  s.type(dlg, 1012, "10").type(dlg, 1014, "150").button(dlg, 1);
+  s.answer(1, "Resolution fonction FWHM = f(theta) is stored in the \"caglioti.xy\" file");
+  tr::fwhm_calculation();
+  const auto all = vexmira_test::lines_of(vexmira_test::read_all("caglioti.xy"));
+  ASSERT_EQ(all.size(), 144u);
+  EXPECT_EQ(all[0], "! Instrumental resolution fonction: U =  0.0000 V =  0.0000 W =  0.0100 Z =  0.0000");
+  EXPECT_EQ(all[2], "!   10.0   1.0 150.0");
+  EXPECT_EQ(all[3], "  10.00   0.1000");
+  EXPECT_EQ(all[143], " 150.00   0.1000");
+  EXPECT_EQ(p.caglioti_curve_shown, 1);
+
+  s.type(dlg, 1008, "-0.01").button(dlg, 1);
+  s.answer(1, "! Square of FWHM negative: check your U,V,W,Z parameters !");
+  s.answer(1, "Resolution fonction FWHM = f(theta) is stored in the \"caglioti.xy\" file");
+  s.answer(1, "Error reading X and Y data\n Line 4 of the file");  // the reader meets "problem"
+  tr::fwhm_calculation();
+  const auto lines = data_lines("caglioti.xy");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "  10.00 problem");
+
+  // Cancel: nothing written.
+  std::filesystem::remove("caglioti.xy");
+  s.button(dlg, 2);
+  tr::fwhm_calculation();
+  EXPECT_FALSE(std::filesystem::exists("caglioti.xy"));
+  EXPECT_TRUE(s.done());
+
+  // A preset for the first pattern: no dialog, 10 to 150 whatever the last
+  // dialog ended with.
+  ASSERT_GE(p.my_diffracto.size(), 1);
+  p.my_diffracto(1) = 3;
+  cw::job().cw_state.param_values[5] = 0.04f;
+  p.dialog_ok = 0;
+  s.answer(1, "Resolution fonction FWHM = f(theta) is stored in the \"caglioti.xy\" file");
+  tr::fwhm_calculation();
+  const auto preset = data_lines("caglioti.xy");
+  ASSERT_EQ(preset.size(), 141u);
+  EXPECT_EQ(preset[0], "  10.00   0.2000");
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(Curves, ResolutionCurvesOfTypeOneWithoutLorentzianPart) {
+  auto& p = vexmira::vexmira_params;
+  p.ireso = 1;
+  const char* values[6] = {"0.004", "-0.002", "0.003", "0", "0", "0"};
+  for (int m = 0; m < 6; ++m) s.type(dlg, 1005 + 2 * m, values[m]);
+  s.type(dlg, 1017, "10.7").type(dlg, 1019, "20.2").button(dlg, 1);
+  s.answer(1, "\"IRF_HG.xy\" (Gaussian part) and \"IRF_HL.xy\" (lorentzian part) files have been created");
+  tr::irf_calculation();
+  EXPECT_TRUE(s.done());
+  const auto hg = data_lines("IRF_HG.xy"), hl = data_lines("IRF_HL.xy"), h = data_lines("IRF_Hpv.xy");
+  ASSERT_EQ(hg.size(), 11u);  // 10 to 20
+  EXPECT_EQ(hg.front().substr(0, 7), "  10.00");
+  EXPECT_EQ(hg.back().substr(0, 7), "  20.00");
+  EXPECT_EQ(h, hg);
+  for (const auto& l : hl) EXPECT_EQ(l.substr(7), "   0.0000");
+  const auto head = vexmira_test::lines_of(vexmira_test::read_all("IRF_HG.xy"));
+  EXPECT_EQ(head[4], "!   (HL    = X.tan(theta) + Y/cos(theta) + Z)");
+  EXPECT_EQ(head[5], "!      U =  0.0040;  V = -0.0020;  W =  0.0030");
+  EXPECT_EQ(vexmira_test::lines_of(vexmira_test::read_all("IRF_Hpv.xy"))[5], "!   T.C.H.: H = f(HG; HL)");
+  EXPECT_EQ(p.irf_curves_shown, 1);
+  EXPECT_EQ(p.intrinsic_profile, 1);
+}
+
+TEST_F(Curves, TabulatedResolutionRangeDialog) {
+  auto& p = vexmira::vexmira_params;
+  float lo = 10, hi = 150;
+  s.type(dlg, 1003, "-200").type(dlg, 1005, "90").button(dlg, 1);
+  dl::dialog_box_irf_ireso_4(lo, hi);
+  EXPECT_EQ(p.dialog_ok, 1);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 90);
+  s.type(dlg, 1005, "").button(dlg, 1);
+  dl::dialog_box_irf_ireso_4(lo, hi);
+  EXPECT_EQ(hi, 179);
+  s.button(dlg, 2);
+  dl::dialog_box_irf_ireso_4(lo, hi);
   EXPECT_EQ(p.dialog_ok, 0);
   EXPECT_TRUE(s.done());
 }

@@ -7,6 +7,7 @@
 #include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/shell/log.h"
 #include "plotter_classic/treatment/treatment.h"
+#include "plotter_classic/treatment/treatment_services.h"
 
 namespace vexmira::treatment {
 namespace {
@@ -110,6 +111,17 @@ void one_pattern_curve(int command) {
   if (p.calc_pattern_flag == 1) show_calculated_curve();
 }
 
+void resolution_curves(int command) {
+  if (command == 622) {
+    log_line("> FWHM calculation (Caglioti formula)");
+    fwhm_calculation();
+  } else {
+    log_line("> IRF calculation");
+    P().ireso = 1;
+    irf_calculation();
+  }
+}
+
 void normalise(int) {
   log_line("> Normalization of data");
   data_normalization();
@@ -127,6 +139,8 @@ void register_treatment_commands() {
   set_handler(604, multiply);
   for (int c = 605; c <= 607; ++c) set_handler(c, one_pattern_curve);
   set_handler(608, normalise);
+  set_handler(622, resolution_curves);
+  set_handler(623, resolution_curves);
 }
 
 }  // namespace vexmira::treatment
