@@ -105,11 +105,12 @@ TEST_F(micro_dialog, opening_by_formulation_models_and_npr) {
       {3, 0, 0, 6, 5, 3, add, {add}, false, 1, gen, {gen}},
       {3, 0, 0, 7, 5, 3, add, {add}, true, 1, gen, {gen}},
       {7, 0, 23, 7, 0, 1, axial, {}, false, 1, plate, {}},
+      {0, 8, -10, 7, 1, 1, axial, {}, true, 1, plate, {}},
   };
   static int str_option, strain_option, strain_front, size_option, size_front, add_columns, quartic_option, sh_option;
   static bool xi, axial_grid, plate_grid;
   static std::vector<int> strain_pages, size_pages;
-  static std::string title, add_caption, str1, axial3, add1, add_head1, quartic1, rule_n5, rule_sz, gen1, sh1, plate1;
+  static std::string title, add_caption, str1, axial3, add1, add12, add_head1, quartic1, rule_n5, rule_sz, gen1, sh1, plate1;
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.str) + " / " + std::to_string(r.strain_model) + " / " + std::to_string(r.size_model) +
                  " / " + std::to_string(r.npr));
@@ -133,6 +134,7 @@ TEST_F(micro_dialog, opening_by_formulation_models_and_npr) {
         str1 = gui::get_cell_text(strain, gstr, 1, 1);
         axial3 = gui::get_cell_text(axial, gaxial, 3, 1);
         add1 = gui::get_cell_text(add, gadd, 1, 1);
+        add12 = add_columns == 24 ? gui::get_cell_text(add, gadd, 23, 1) : "";
         add_head1 = label(add, gadd, 1);
         quartic1 = gui::get_cell_text(quartic, gquartic, 1, 1);
         rule_n5 = gui::get_cell_text(rules, grules, 5, 3);
@@ -162,6 +164,7 @@ TEST_F(micro_dialog, opening_by_formulation_models_and_npr) {
       EXPECT_EQ(add_caption, r.str == 0 ? "Additional Parameters" : "General Parameters");
       EXPECT_EQ(add_head1, r.str == 0 ? "Str4" : "Str1");
       EXPECT_EQ(add1, "0.21000");
+      if (r.str != 0) EXPECT_EQ(add12, "0.32000");
     }
     if (r.strain_model == 13) EXPECT_EQ(quartic_option, 14);
     if (r.strain_model == 4) {
@@ -189,10 +192,11 @@ TEST_F(micro_dialog, opening_by_formulation_models_and_npr) {
 
 TEST_F(micro_dialog, ok_stores_models_and_values) {
   // The axial model: the vector typed, kept on Save.
-  run_on(micro_of(0, 7, 0), [](script& s) { s.cell(axial, gaxial, 1, 1, "0.5").button(dlg, 1); });
+  run_on(micro_of(0, 7, 0), [](script& s) { s.cell(axial, gaxial, 1, 1, "0.5").cell(axial, gaxial, 3, 1, "0.25").button(dlg, 1); });
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(left.Strain_Model, 7);
   EXPECT_FLOAT_EQ(left.strain_axis(1), 0.5f);
+  EXPECT_FLOAT_EQ(left.strain_axis(3), 0.25f);
   EXPECT_FLOAT_EQ(left.pat(1).profile_code(18), 181.0f);  // a ticked Str1 keeps its code word
   {
     const pcr_phase& back = pendrask::snapshot_job(after.job).phase(1);
@@ -259,7 +263,13 @@ TEST_F(micro_dialog, ok_stores_models_and_values) {
   EXPECT_FLOAT_EQ(left.pat(1).profile_value(56), 3.0f);
   EXPECT_FLOAT_EQ(left.pat(1).profile_value(18), 0.18f);  // Str1 not kept by Str 2
   EXPECT_EQ(pendrask::snapshot_job(after.job).phase(1).Str, 2);
-  run_on(micro_of(2, 0, 0), [](script& s) { s.tab(dlg, top, size).button(dlg, 1342).button(dlg, 1); });
+  // A strain model chosen leaves the size page as it was (the generalized page in front).
+  static int size_front = 0;
+  run_on(micro_of(2, 0, 0), [](script& s) {
+    s.choose(strain, cstrain, 2).then([] { size_front = gui::get_tab(size, tsize); });
+    s.choose(strain, cstrain, 1).tab(dlg, top, size).button(dlg, 1342).button(dlg, 1);
+  });
+  EXPECT_EQ(size_front, gen);
   EXPECT_TRUE(boxes.empty());
   for (int slot = 51; slot <= 56; ++slot) EXPECT_FLOAT_EQ(left.pat(1).profile_code(slot), 1.0f) << slot;
   EXPECT_FLOAT_EQ(left.pat(1).profile_code(18), 181.0f);  // the strain page untouched
