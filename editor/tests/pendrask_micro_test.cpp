@@ -221,6 +221,14 @@ TEST_F(micro_dialog, ok_stores_models_and_values) {
   EXPECT_EQ(left.size_conditions(2)(4), 9);
   EXPECT_FLOAT_EQ(left.pat(1).profile_value(53), 0.53f);
   EXPECT_EQ(pendrask::snapshot_job(after.job).phase(1).Size_Model, -3);
+  // Two rules are enough.
+  run_on(micro_of(0, 0, -2), [](script& s) { s.button(dlg, 1); });
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(left.Size_Model, -2);
+  // A Str the combo does not offer is kept.
+  run_on(micro_of(7, 0, 0), [](script& s) { s.button(dlg, 1); });
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(left.Str, 7);
   // A new quartic class and a new harmonic class chosen and filled (Str 1, Str1..Str3 not kept there).
   run_on(micro_of(1, 1, 0), [](script& s) {
     s.choose(quartic, cquartic, 5);
