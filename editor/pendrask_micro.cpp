@@ -52,19 +52,6 @@ constexpr std::array<int, 5> str_of_option = {0, 1, 2, -1, 3};
 void state(int d, int c, bool on) { gui::put_state(d, c, on ? gui::field_state::enabled : gui::field_state::disabled); }
 bool enabled(int d, int c) { return gui::get_state(d, c) == gui::field_state::enabled; }
 
-std::vector<std::string> words(std::string_view s) {
-  std::vector<std::string> w;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == ' ') ++i;
-    std::size_t j = i;
-    while (j < s.size() && s[j] != ' ') ++j;
-    if (j > i) w.emplace_back(s.substr(i, j - i));
-    i = j;
-  }
-  return w;
-}
-
 template <std::size_t N>
 const micro_class* class_of_code(const std::array<micro_class, N>& t, int code) {
   for (const micro_class& c : t)
@@ -87,11 +74,7 @@ bool general_size(int str) { return str == -1 || str == 2 || str == 3; }
 // Grid 1398 with 10 columns (Str4..Str8, Str 0) or 24 (Str1..Str12, any other).
 void layout_additional(int str) {
   const int cols = str == 0 ? 10 : 24;
-  if (gui::grid_column_count(page_add, grid_add) != cols) {
-    std::vector<int> kinds;
-    for (int k = 0; k < cols; ++k) kinds.push_back(k % 2 == 0 ? 1 : 2);
-    gui::grid_columns(page_add, grid_add, kinds);
-  }
+  grid_value_pairs(page_add, grid_add, cols);
   const int first = str == 0 ? 4 : 1;
   for (int k = 0; k < cols / 2; ++k) {
     std::array<char, 8> b{};
@@ -118,13 +101,9 @@ void lay_out(const std::array<micro_class, N>& t, int code, int page, int combo,
   const micro_class* c = class_of_code(t, code);
   if (!c) return;
   gui::put_choice(page, combo, c->option);
-  if (gui::grid_column_count(page, grid) != c->columns) {
-    std::vector<int> kinds;
-    for (int k = 0; k < c->columns; ++k) kinds.push_back(k % 2 == 0 ? 1 : 2);
-    gui::grid_columns(page, grid, kinds);
-  }
+  grid_value_pairs(page, grid, c->columns);
   int col = 1;
-  for (const std::string& w : words(c->headers)) {
+  for (const std::string& w : blank_words(c->headers)) {
     gui::grid_column_label(page, grid, col, w);
     col += 2;
   }
