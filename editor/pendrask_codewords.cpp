@@ -182,4 +182,24 @@ void del_refinablenames() {
   for (refinable_names* r : {&names_glb, &names_xl, &names_par, &names_nvk}) r->list.reset();
 }
 
+void grid_value_pairs(int dlg, int ctl, int columns) {
+  if (kit::gui::grid_column_count(dlg, ctl) == columns) return;
+  std::vector<int> kinds;
+  for (int k = 0; k < columns; ++k) kinds.push_back(k % 2 == 0 ? 1 : 2);
+  kit::gui::grid_columns(dlg, ctl, kinds);
+}
+
+std::vector<std::string> blank_words(std::string_view s) {
+  std::vector<std::string> w;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    std::size_t j = i;
+    while (j < s.size() && s[j] != ' ') ++j;
+    if (j > i) w.emplace_back(s.substr(i, j - i));
+    i = j;
+  }
+  return w;
+}
+
 }  // namespace pendrask

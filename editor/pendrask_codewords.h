@@ -98,6 +98,11 @@ void wgridactualizecode(int dlg, const kit::gui::msg& m, int ncol, std::string_v
 std::optional<float> read_cell_value(int dlg, int ctl, int col, int row);
 // Forgets what was put into the cells of dialog dlg (a dialog about to be filled).
 void forget_cells(int dlg);
+// Grid ctl of dialog dlg given `columns` columns of value and tick-box pairs
+// (the grid's templates 1, 2, 1, 2, ...) unless it has that many already.
+void grid_value_pairs(int dlg, int ctl, int columns);
+// The blank-separated words of s (the coefficient lists of the Laue tables).
+std::vector<std::string> blank_words(std::string_view s);
 
 // Every refinable value of one kind ("gl", "xl", "pa", "nv": the first two
 // letters of the kinds below) in the name lists' order: f(code word, name

@@ -8,7 +8,4 @@ namespace pendrask {
 
 void dialog_not_built() { info_message(not_built_text); }
 
-// The Refinement dialog's phase sub-dialogs still to come.
-void dialog_refpha_micro(int, int) { dialog_not_built(); }
-
 }  // namespace pendrask

@@ -68,7 +68,16 @@ void subdialog_atomref4(int ph);  // +-5: magnetic model 5 (183)
 void subdialog_atomref5(int ph);  // +-10: magnetic model 10 (185)
 void subdialog_atomref6(int ph);  // +-15: magnetic model 15 (189)
 void dialog_refpha_propag(int ph);                  // "Prop. Vectors"
-void dialog_refpha_micro(int ph, int pattern);      // "Micro-Structure"
+void dialog_refpha_micro(int ph, int pattern);      // "Micro-Structure" (dialog 198)
+// Its strain (210) and size (134) pages filled from the job for a formulation
+// and a model; the job is not changed.
+void subdialog_strain(int ph, int pattern, int str, int strain_model);
+void subdialog_size(int ph, int pattern, int str, int size_model);
+// The quartic-strain grid 1402 (codes 1..14, -2) and the spherical-harmonics
+// grid 1391 (codes 15..22) laid out for a Laue class, the class chosen in
+// their combo; any other code leaves them.
+void subdialog_labelstrain2c(int code);
+void subdialog_labelsize3c(int code);
 void dialog_refpha_shift(int ph, int pattern);      // "HKL Shifts" (dialog 199)
 // Grid 1412 of the shift dialog's page 261 laid out for a Laue-class code
 // (101..114, -102): its columns and their labels; any other code leaves it.

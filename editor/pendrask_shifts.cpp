@@ -53,25 +53,12 @@ const shift_class* class_of_option(int option) {
                                                                           : nullptr;
 }
 
-std::vector<std::string> words(std::string_view s) {
-  std::vector<std::string> w;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == ' ') ++i;
-    std::size_t j = i;
-    while (j < s.size() && s[j] != ' ') ++j;
-    if (j > i) w.emplace_back(s.substr(i, j - i));
-    i = j;
-  }
-  return w;
-}
-
 // The value-list slot of coefficient k (1-based) of a class: D2_ terms from
 // slot 64, D4_ terms from slot 70, each in the class's order.
 std::vector<int> coefficient_slots(const shift_class& c) {
   std::vector<int> slots;
   int d2 = 0, d4 = 0;
-  for (const std::string& w : words(c.coefficients)) slots.push_back(w.rfind("D2_", 0) == 0 ? 64 + d2++ : 70 + d4++);
+  for (const std::string& w : blank_words(c.coefficients)) slots.push_back(w.rfind("D2_", 0) == 0 ? 64 + d2++ : 70 + d4++);
   return slots;
 }
 
@@ -100,13 +87,11 @@ void subdialog_labelshift3(int code) {
   const shift_class* c = class_of_code(code);
   if (!c) return;
   if (gui::grid_column_count(page_laue, grid_coef) != c->columns) {
-    std::vector<int> kinds;
-    for (int k = 0; k < c->columns; ++k) kinds.push_back(k % 2 == 0 ? 1 : 2);
-    gui::grid_columns(page_laue, grid_coef, kinds);
+    grid_value_pairs(page_laue, grid_coef, c->columns);
     gui::grid_row_label(page_laue, grid_coef, 1, "Coefficients");
   }
   int col = 1;
-  for (const std::string& w : words(c->coefficients)) {
+  for (const std::string& w : blank_words(c->coefficients)) {
     gui::grid_column_label(page_laue, grid_coef, col, w);
     col += 2;
   }

@@ -410,13 +410,13 @@ TEST(pendrask_qt, the_constraints_and_restraints_dialogs_of_a_job_leave_their_pi
   kit::qt::uninstall();
 }
 
-// The constraint, restraint and phase list dialogs under the kit's layout rules on 1280 x 1024.
+// The constraint, restraint, size/strain and phase list dialogs under the kit's layout rules on 1280 x 1024.
 TEST(pendrask_qt_layout, the_constraint_and_restraint_dialogs_keep_the_kits_layout_rules) {
   kit::qt::install(g_argc, g_argv);
   ASSERT_TRUE(kit::gui::start(pendrask_resources())) << kit::gui::start_error();
   for (int id : {129, 246, 199}) kit::qt_layout::check_dialog(id, true, true);
-  // These scroll there: grids of 48 to 100 rows.
-  for (int id : {170, 172, 139}) kit::qt_layout::check_dialog(id, true, false);
+  // These scroll there: grids of 48 to 100 rows, and the 30 columns of the quartic form (198).
+  for (int id : {170, 172, 139, 198}) kit::qt_layout::check_dialog(id, true, false);
   kit::gui::stop();
   kit::qt::uninstall();
 }

@@ -31,7 +31,6 @@ constexpr std::array<int, 7> pattern_page = {124, 125, 151, 272, 273, 274, 275};
 constexpr std::array<int, 16> phase_page = {263, 262, 264, 290, 298, 306, 314, 322,
                                             401, 402, 403, 404, 405, 406, 407, 408};
 constexpr int inst = 131, absorb = 132;
-constexpr const char* not_built = "This dialog is not built yet";
 
 // n patterns (copies of the first) and m phases (copies of the first), every
 // phase contributing to every pattern.
@@ -373,7 +372,14 @@ TEST_F(refinement_dialog, every_button_opens_its_dialog_for_its_pattern_or_phase
              .then([] { job.phase(9).pat(3).Irf = 0; });
        },
        {}},
-      {"Micro-Structure", [&](script& s) { s.tab(dlg, phase_tabs, phase_tab(8)).button(phase_tab(8), 1346).answer(1, not_built); }, {not_built}},
+      {"Micro-Structure",
+       [&](script& s) {
+         s.tab(dlg, phase_tabs, phase_tab(8))
+             .button(phase_tab(8), 1346)
+             .then([] { EXPECT_EQ(gui::dialog(198)->title.substr(0, 41), "Size / Strain Information: Phase  8   Pat"); })
+             .button(198, 2);
+       },
+       {}},
       {"HKL Shifts",
        [&](script& s) {
          s.tab(dlg, phase_tabs, phase_tab(8))
