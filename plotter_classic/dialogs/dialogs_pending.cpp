@@ -8,7 +8,6 @@ namespace vexmira::dialogs {
 
 void dialog_box_select_sections() { seam::pending("dialog_box_select_sections"); }
 void dialog_box_3dlines_step() { seam::pending("dialog_box_3dlines_step"); }
-void dialog_box_background_threshold() { seam::pending("dialog_box_background_threshold"); }
 void dialog_box_excluded_regions() { seam::pending("dialog_box_excluded_regions"); }
 void dialog_box_focus() { seam::pending("dialog_box_focus"); }
 void dialog_box_frame_features() { seam::pending("dialog_box_frame_features"); }
@@ -17,7 +16,6 @@ void dialog_box_graduations() { seam::pending("dialog_box_graduations"); }
 void dialog_box_grille() { seam::pending("dialog_box_grille"); }
 void dialog_box_legende() { seam::pending("dialog_box_legende"); }
 void dialog_box_offsets(int n) { seam::pending("dialog_box_offsets", seam::arg(n)); }
-void dialog_box_peak_thresholds() { seam::pending("dialog_box_peak_thresholds"); }
 void dialog_box_shifts() { seam::pending("dialog_box_shifts"); }
 void dialog_box_write_grad() { seam::pending("dialog_box_write_grad"); }
 void new_dialog_box_select_files(int n) { seam::pending("new_dialog_box_select_files", seam::arg(n)); }

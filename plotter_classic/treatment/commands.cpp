@@ -127,6 +127,7 @@ void register_treatment_commands() {
   set_handler(604, multiply);
   for (int c = 605; c <= 607; ++c) set_handler(c, one_pattern_curve);
   set_handler(608, normalise);
+  register_search_commands();
 }
 
 }  // namespace vexmira::treatment
