@@ -100,6 +100,12 @@ TEST(peak_search, BackgroundMeansThreePointsAndAllowsOnePointPerInterval) {
     }
     EXPECT_EQ(bx.front(), 1.0f) << "the first point is never a candidate";
   }
+  // Three points: one interval whose candidate is the middle point.
+  const std::vector<float> x3{0, 1, 2}, y3{3, 1, 2}, d3{1, 0, 0, 0};
+  std::vector<float> bx, by;
+  ASSERT_EQ(ps::recherche_du_bruit_de_fond(x3.data(), y3.data(), 3, d3.data(), 4, 1, 0.05f, bx, by), 1);
+  EXPECT_EQ(bx[0], 1.0f);
+  EXPECT_FLOAT_EQ(by[0], 2.0f);
 }
 
 TEST(peak_search, BackgroundUnderPeaksIsUndefinedAtOrBeforeTheFirstPoint) {
@@ -111,6 +117,10 @@ TEST(peak_search, BackgroundUnderPeaksIsUndefinedAtOrBeforeTheFirstPoint) {
   EXPECT_EQ(b[1], -1.0f);
   EXPECT_NEAR(b[2], 6.0f, 1e-5f);
   EXPECT_NEAR(b[3], 10.0f, 1e-4f) << "the spline goes on beyond the last point";
+  // Two points: the line through them.
+  const std::vector<float> mid{15};
+  ps::bruit_de_fond_pic(mid.data(), 1, bx.data(), by.data(), 2, b.data());
+  EXPECT_NEAR(b[0], 6.0f, 1e-5f);
 }
 
 TEST(peak_search, IntensityCheckDropsNegativeBackgroundsAndLowPeaks) {

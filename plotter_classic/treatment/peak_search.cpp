@@ -70,7 +70,7 @@ int recherche_du_bruit_de_fond(const float* xa, const float* ya, int n, const fl
     int idx = 0;
     for (; k <= n - 1 && x(k) < x_lim; ++k)
       if (idx == 0 || y(k) < y(idx)) idx = k;
-    if (idx == 0 || 2 * idx > N) continue;
+    if (idx == 0) continue;   // idx <= n - 1: its window 2 idx - 2 .. 2 idx lies in d1
     if (spread(d1, 2 * idx - 2, 2 * idx) < T) {
       bx.push_back(x(idx));
       by.push_back((y(idx - 1) + y(idx) + y(idx + 1)) * (1.0f / 3.0f));
