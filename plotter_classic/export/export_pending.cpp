@@ -18,7 +18,6 @@ void save_as_vmzr() { seam::pending("save_as_vmzr"); }
 void lecture_fichier_vmzr() { seam::pending("lecture_fichier_vmzr"); }
 void save_as_vzf(std::string_view arg) { seam::pending("save_as_vzf", seam::arg(arg)); }
 void save_background_points() { seam::pending("save_background_points"); }
-void save_peak_search_results() { seam::pending("save_peak_search_results"); }
 void save_selected_points() { seam::pending("save_selected_points"); }
 
 }  // namespace vexmira::exports

@@ -291,4 +291,38 @@ TEST_F(search_commands, RangesOfFewPointsAndNoPeakAreAnswered) {
   EXPECT_EQ(p.nb_patterns, 1);
 }
 
+TEST_F(search_commands, PeakFilesAppendOneBlockASave) {
+  auto& p = vexmira_params;
+  load(1);
+  // No peak list: nothing asked, nothing written.
+  vx::rw_control(402);
+  EXPECT_TRUE(s.model().choosers.empty());
+  peak_dialog();
+  s.answer(1, "peaks have been found");
+  vx::rw_control(401);
+  const std::string aps = (dir / "list").string();   // no extension: ".aps" added
+  for (int k = 0; k < 2; ++k) {
+    s.pick_file(aps);
+    vx::rw_control(402);
+  }
+  const auto lines = vexmira_test::lines_of(vexmira_test::read_all(dir / "list.aps"));
+  ASSERT_EQ(lines.size(), 16u) << "two blocks of three header lines and five peaks";
+  EXPECT_EQ(lines[0], "! data file: pattern1.dat");
+  EXPECT_EQ(lines[1], "! Results of the automatic peaks search:  position   intensity    background");
+  EXPECT_EQ(lines[2], "!" + std::string(76, '-'));
+  EXPECT_EQ(lines[3].size(), 52u);
+  EXPECT_EQ(lines[3].substr(0, 12), std::string(12, ' '));
+  EXPECT_EQ(lines[8], lines[0]);
+  // .PRN: data lines only, and the switch is reset after the command.
+  s.pick_file((dir / "list.prn").string());
+  vx::rw_control(403);
+  EXPECT_EQ(p.peaks_as_prn, 0);
+  EXPECT_EQ(vexmira_test::lines_of(vexmira_test::read_all(dir / "list.prn")).size(), 5u);
+  // Cancel: nothing more written.
+  s.cancel();
+  vx::rw_control(402);
+  EXPECT_EQ(vexmira_test::lines_of(vexmira_test::read_all(dir / "list.aps")).size(), 16u);
+  EXPECT_EQ(p.peaks_searched, 1) << "the list outlives its saving";
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "kit/gui/realwin.h"
 #include "plotter_classic/dialogs/dialogs.h"
 #include "plotter_classic/dialogs/dialogs_services.h"
+#include "plotter_classic/export/point_lists.h"
 #include "plotter_classic/drawing/drawing_services.h"
 #include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/shell/log.h"
@@ -71,6 +72,7 @@ void release_search_slot() {
 void register_search_commands() {
   set_handler(401, peak_search_command);
   set_handler(404, background_command);
+  exports::register_point_list_commands();
 }
 
 }  // namespace vexmira::treatment
