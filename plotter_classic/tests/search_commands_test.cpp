@@ -128,9 +128,10 @@ TEST_F(search_commands, PeakSearchAddsThePeaksWritesTheFilesAndStartsTheFitter) 
   EXPECT_NEAR(j.xmax, 80.0f, 1e-4f);
   EXPECT_EQ(j.job_mode, 2);
   EXPECT_EQ(j.cw_state.param_count, 9 + j.n_bkg + 20);
-  EXPECT_FLOAT_EQ(j.cw_state.param_values[3], 0.2f);
-  EXPECT_FLOAT_EQ(j.cw_state.param_values[4], -0.1f);
-  EXPECT_FLOAT_EQ(j.cw_state.param_values[7], 0.1f);
+  const float globals[9] = {0, 0, 0, 0.2f, -0.1f, 0.2f, 0, 0.1f, 0};
+  for (std::size_t k = 0; k < 9; ++k) EXPECT_FLOAT_EQ(j.cw_state.param_values[k], globals[k]) << k;
+  ASSERT_GT(p.nb_background_points, 10);
+  EXPECT_EQ(j.n_bkg, p.nb_background_points / 5) << "the lowest of each whole group of five";
   const auto first = static_cast<std::size_t>(cw::peak_param(1) - 1);
   EXPECT_NEAR(j.cw_state.param_values[first], 28.44f, 0.03f);
   EXPECT_NEAR(j.cw_state.param_values[first + 1], 1000.0f, 30.0f);
@@ -323,6 +324,19 @@ TEST_F(search_commands, PeakFilesAppendOneBlockASave) {
   vx::rw_control(402);
   EXPECT_EQ(vexmira_test::lines_of(vexmira_test::read_all(dir / "list.aps")).size(), 16u);
   EXPECT_EQ(p.peaks_searched, 1) << "the list outlives its saving";
+}
+
+TEST_F(search_commands, APeakFileThatCannotBeWrittenStopsTheSearch) {
+  auto& p = vexmira_params;
+  load(1);
+  fs::create_directory("peak.aps");   // a folder of that name: the file cannot be written
+  peak_dialog();
+  s.answer(1, " Problem opening the 'peak.aps' file: please check the file properties.");
+  vx::rw_control(401);
+  EXPECT_EQ(p.peaks_searched, 0);
+  EXPECT_EQ(p.background_search_done, 0);
+  EXPECT_FALSE(p.background_X.allocated());
+  EXPECT_EQ(p.nb_patterns, 1);
 }
 
 }  // namespace
