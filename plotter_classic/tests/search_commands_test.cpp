@@ -339,4 +339,34 @@ TEST_F(search_commands, APeakFileThatCannotBeWrittenStopsTheSearch) {
   EXPECT_EQ(p.nb_patterns, 1);
 }
 
+TEST_F(search_commands, MoreThanAHundredPeaksLeaveTheFitterAlone) {
+  auto& p = vexmira_params;
+  // 101 peaks, 0.55 apart, FWHM 0.08.
+  for (int i = 1; i <= 3001; ++i) {
+    const float x = 20.0f + 0.02f * static_cast<float>(i - 1);
+    float y = 100.0f;
+    for (int k = 0; k < 101; ++k) y += pv(x, 20.5f + 0.55f * static_cast<float>(k), 500, 0.08f);
+    p.X(i, 1) = x;
+    p.Y(i, 1) = y;
+  }
+  p.nombre_de_points(1) = 3001;
+  p.trace_pattern(1) = 1;
+  p.data_file_features(1).name = "many.dat";
+  p.nb_patterns = p.nb_patterns_shown = p.current_pattern = p.data_loaded = 1;
+  p.x_grad_first = 20;
+  p.x_grad_last = 80;
+  cw::job().n_peaks = 7;
+  p.nb_fit_peaks = 7;
+  peak_dialog();
+  s.answer(1, "101 peaks have been found")
+      .answer(1, "! Number of peaks is greater than 100: automatic fit will not be allowed !");
+  vx::rw_control(401);
+  EXPECT_EQ(p.nombre_de_points(2), 101);
+  EXPECT_EQ(cw::job().n_peaks, 7) << "the fitter untouched";
+  EXPECT_EQ(p.nb_fit_peaks, 7);
+  EXPECT_TRUE(p.background_X.allocated());
+  EXPECT_EQ(vx::menu_state(612) & 1, 1);
+  EXPECT_EQ(vx::tool_state(612), 8);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kit/os/os.h"
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
 #include "plotter_classic/shell/macros.h"
+#include "plotter_classic/shell/shell.h"
 #include "plotter_classic/drawing/drawing.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/treatment/math.h"
@@ -250,8 +251,8 @@ void automatic_search() {
   box(macros::line_of(ffmt("(I3,A)", n_peaks, " peaks have been found")), results_title);
   if (n_peaks > cw::max_peaks) {
     box("! Number of peaks is greater than 100: automatic fit will not be allowed !", "! Warning !");
-    kit::rw::update_menu_item(612, 1);
-    kit::rw::update_toolbar_item(612, 8);
+    set_item_state(612, 1);
+    set_tool_state(612, 8);
     return;
   }
   fitter_start_values(x.front(), x.back(), r.bx, r.by, r.position, r.intensity, r.background, p.peak_kind);

@@ -8,6 +8,7 @@
 #include "plotter_classic/drawing/drawing_services.h"
 #include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/shell/log.h"
+#include "plotter_classic/shell/shell.h"
 #include "plotter_classic/treatment/treatment.h"
 #include "plotter_classic/treatment/treatment_services.h"
 
@@ -18,7 +19,7 @@ void log_line(std::string_view l) {
   if (P().log_file_on == 1) write_log_file(l);
 }
 void enable(std::initializer_list<int> cmds) {
-  for (const int c : cmds) kit::rw::update_menu_item(c, 0);
+  for (const int c : cmds) set_item_state(c, 0);
 }
 
 void peak_search_command(int) {
