@@ -7,7 +7,6 @@
 namespace vexmira::dialogs {
 
 void dialog_box_3dlines_step() { seam::pending("dialog_box_3dlines_step"); }
-void dialog_box_background_threshold() { seam::pending("dialog_box_background_threshold"); }
 void dialog_box_excluded_regions() { seam::pending("dialog_box_excluded_regions"); }
 void dialog_box_focus() { seam::pending("dialog_box_focus"); }
 void dialog_box_frame_features() { seam::pending("dialog_box_frame_features"); }
@@ -15,7 +14,6 @@ void dialog_box_frame_width() { seam::pending("dialog_box_frame_width"); }
 void dialog_box_graduations() { seam::pending("dialog_box_graduations"); }
 void dialog_box_grille() { seam::pending("dialog_box_grille"); }
 void dialog_box_legende() { seam::pending("dialog_box_legende"); }
-void dialog_box_peak_thresholds() { seam::pending("dialog_box_peak_thresholds"); }
 void dialog_box_write_grad() { seam::pending("dialog_box_write_grad"); }
 void orientation_box() { seam::pending("orientation_box"); }
 void reflexion_text_dialog_box1() { seam::pending("reflexion_text_dialog_box1"); }

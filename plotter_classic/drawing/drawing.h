@@ -118,4 +118,12 @@ void mouse_zoom(const kit::rw::mouse_event& e);
 // Items of the last identification pop-up menu (0: none).
 inline int popup_item_count = 0;
 
+// LIST WINDOWS
+// The nb background points (background_X, background_Y) in the window
+// "Background points:", opened anew; nb_background_points = nb.
+void write_background_window(int nb);
+// The n peaks (position_pic, intensite_pic, background_pic) appended to
+// peaks_window "Automatic peaks search results: ", created when missing.
+void write_peaks_window(int n);
+
 }  // namespace vexmira::drawing

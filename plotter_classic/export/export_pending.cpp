@@ -10,7 +10,6 @@ void create_postscript_file() { seam::pending("create_postscript_file"); }
 void create_hpgl_file() { seam::pending("create_hpgl_file"); }
 void create_bmp_file() { seam::pending("create_bmp_file"); }
 void save_background_points() { seam::pending("save_background_points"); }
-void save_peak_search_results() { seam::pending("save_peak_search_results"); }
 void save_selected_points() { seam::pending("save_selected_points"); }
 
 }  // namespace vexmira::exports

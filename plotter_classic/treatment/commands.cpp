@@ -141,6 +141,7 @@ void register_treatment_commands() {
   set_handler(608, normalise);
   set_handler(622, resolution_curves);
   set_handler(623, resolution_curves);
+  register_search_commands();
 }
 
 }  // namespace vexmira::treatment

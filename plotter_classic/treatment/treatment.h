@@ -9,6 +9,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plotter_classic/shell/vexmira_params.h"
 
@@ -130,6 +131,22 @@ float tch_fwhm(float hg, float hl);
 // all the same; the last estimate is returned.
 using real_function = float (*)(float);
 float zbrent(real_function f, float x1, float x2, float tol);
+
+// ---- Automatic peak and background searches ----
+// The slot the last search added (0 none): the next search takes it back
+// only while it is still the last slot, so a loaded pattern is never dropped.
+inline int last_search_slot = 0;
+// Takes back the slot of the previous search when it is still the last one.
+void release_search_slot();
+// The constant-wavelength fitter's job from a peak list: the range, the
+// background points (the lowest of each group of five beyond ten points,
+// else the first and last), the nine fixed globals, four values per peak
+// (the net intensity refined), the radiation of the kind of peaks.
+void fitter_start_values(float x_first, float x_last, const std::vector<float>& bx, const std::vector<float>& by,
+                         const std::vector<float>& position, const std::vector<float>& intensity,
+                         const std::vector<float>& background, int peak_kind);
+// Commands 401 (Automatic peak search) and 404 (Automatic background).
+void register_search_commands();
 
 // ---- The menu commands ----
 // Registers the X-space, calculation and pattern-attribute commands with the

@@ -6,7 +6,6 @@
 
 namespace vexmira::treatment {
 
-void automatic_search() { seam::pending("automatic_search"); }
 void background_points_selection() { seam::pending("background_points_selection"); }
 void remove_background_contribution() { seam::pending("remove_background_contribution"); }
 void crystallinity_procedure() { seam::pending("crystallinity_procedure"); }

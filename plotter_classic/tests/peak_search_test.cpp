@@ -1,0 +1,235 @@
+// The detection core of the automatic peak and background search on plain
+// arrays: the background points, the peaks and shoulders, the intensity
+// check, the Kalpha2 companions, and the whole search on small patterns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "plotter_classic/treatment/peak_search.h"
+
+namespace ps = vexmira::peak_search;
+
+namespace {
+
+// A pseudo-Voigt peak of FWHM w (eta 0.5) at c, height a.
+float pv(float x, float c, float a, float w) {
+  const float t = (x - c) / w;
+  const float g = std::exp(-4.0f * std::log(2.0f) * t * t);
+  const float l = 1.0f / (1.0f + 4.0f * t * t);
+  return a * (0.5f * g + 0.5f * l);
+}
+
+struct peak {
+  float c, a;
+};
+
+// A pattern from 20 to 80 degrees, step 0.02, on the background 100 + 0.5 (x - 20).
+struct pattern {
+  std::vector<float> x, y;
+};
+pattern make(const std::vector<peak>& peaks, float w = 0.15f, float step = 0.02f, float from = 20, float to = 80) {
+  pattern p;
+  const int n = static_cast<int>(std::lround((to - from) / step)) + 1;
+  for (int i = 0; i < n; ++i) {
+    const float x = from + static_cast<float>(i) * step;
+    float y = 100.0f + 0.5f * (x - from);
+    for (const peak& k : peaks) y += pv(x, k.c, k.a, w);
+    p.x.push_back(x);
+    p.y.push_back(y);
+  }
+  return p;
+}
+
+TEST(peak_search, FindsEachPeakWithinAFifthOfItsWidthOnItsBackground) {
+  const std::vector<peak> peaks{{28.44f, 1000}, {47.30f, 600}, {56.12f, 350}, {69.13f, 90}, {76.38f, 140}};
+  const pattern p = make(peaks);
+  const ps::result r = ps::search(p.x.data(), p.y.data(), static_cast<int>(p.x.size()), {}, false);
+  ASSERT_EQ(r.status, ps::outcome::peaks);
+  ASSERT_EQ(r.position.size(), peaks.size());
+  for (std::size_t i = 0; i < peaks.size(); ++i) {
+    EXPECT_NEAR(r.position[i], peaks[i].c, 0.2f * 0.15f) << i;
+    const float bg = 100.0f + 0.5f * (peaks[i].c - 20.0f);
+    EXPECT_NEAR(r.background[i], bg, 0.02f * peaks[i].a) << i << ": the tails of the peaks lift it a little";
+    EXPECT_NEAR(r.intensity[i], bg + peaks[i].a, 0.02f * peaks[i].a) << i;
+  }
+  // The background points lie on the line, each the mean of three data.
+  ASSERT_GE(r.bx.size(), 2u);
+  EXPECT_LE(r.bx.size(), static_cast<std::size_t>(std::sqrt(static_cast<float>(p.x.size()))));
+  for (std::size_t j = 0; j < r.bx.size(); ++j) {
+    const auto i = static_cast<std::size_t>(std::lround((r.bx[j] - 20.0f) / 0.02f));
+    EXPECT_EQ(r.bx[j], p.x[i]) << j;
+    EXPECT_NEAR(r.by[j], (p.y[i - 1] + p.y[i] + p.y[i + 1]) / 3.0f, 1e-3f) << j;
+    EXPECT_NEAR(r.by[j], 100.0f + 0.5f * (r.bx[j] - 20.0f), 10.0f) << j << ": at most a tail above the line";
+  }
+  EXPECT_FLOAT_EQ(r.h, 0.01f);
+}
+
+TEST(peak_search, RefusesTooFewPointsAndAFlatnessOfZero) {
+  const pattern p = make({{50, 100}});
+  EXPECT_EQ(ps::search(p.x.data(), p.y.data(), 4, {}, false).status, ps::outcome::too_few_points);
+  ps::parameters zero;
+  zero.background_threshold = 0;  // a spread is never below 0
+  const ps::result r = ps::search(p.x.data(), p.y.data(), static_cast<int>(p.x.size()), zero, false);
+  EXPECT_EQ(r.status, ps::outcome::too_few_background);
+  EXPECT_TRUE(r.bx.empty());
+  // Five points are searched (no index window reaches outside).
+  const std::vector<float> x{1, 2, 3, 4, 5}, y{1, 1, 1, 1, 1};
+  EXPECT_NE(ps::search(x.data(), y.data(), 5, {}, false).status, ps::outcome::too_few_points);
+}
+
+TEST(peak_search, BackgroundMeansThreePointsAndAllowsOnePointPerInterval) {
+  // A flat slope everywhere: every interval gives its lowest point.
+  struct row {
+    int n, intervals;
+  };
+  for (const row c : {row{100, 10}, row{99, 9}}) {
+    std::vector<float> x, y, d1(static_cast<std::size_t>(2 * c.n - 2), 0.0f);
+    for (int i = 0; i < c.n; ++i) {
+      x.push_back(static_cast<float>(i));
+      y.push_back(i % 2 == 0 ? 10.0f : 4.0f);
+    }
+    d1[0] = 1.0f;  // a reference step, so that the limit is above 0
+    std::vector<float> bx, by;
+    const int nb = ps::recherche_du_bruit_de_fond(x.data(), y.data(), c.n, d1.data(), 2 * c.n - 2,
+                                                  static_cast<int>(std::sqrt(static_cast<float>(c.n))), 0.05f, bx, by);
+    EXPECT_EQ(nb, c.intervals) << c.n;
+    for (int j = 0; j < nb; ++j) {
+      EXPECT_EQ(std::fmod(bx[static_cast<std::size_t>(j)], 2.0f), 1.0f) << "the lowest point, the first of equals";
+      EXPECT_FLOAT_EQ(by[static_cast<std::size_t>(j)], 8.0f) << "the mean of the point and its two neighbours";
+    }
+    EXPECT_EQ(bx.front(), 1.0f) << "the first point is never a candidate";
+  }
+  // Three points: one interval whose candidate is the middle point.
+  const std::vector<float> x3{0, 1, 2}, y3{3, 1, 2}, d3{1, 0, 0, 0};
+  std::vector<float> bx, by;
+  ASSERT_EQ(ps::recherche_du_bruit_de_fond(x3.data(), y3.data(), 3, d3.data(), 4, 1, 0.05f, bx, by), 1);
+  EXPECT_EQ(bx[0], 1.0f);
+  EXPECT_FLOAT_EQ(by[0], 2.0f);
+}
+
+TEST(peak_search, BackgroundUnderPeaksIsUndefinedAtOrBeforeTheFirstPoint) {
+  const std::vector<float> bx{10, 20, 30}, by{5, 7, 9};
+  const std::vector<float> pos{5, 10, 15, 35};
+  std::vector<float> b(4);
+  ps::bruit_de_fond_pic(pos.data(), 4, bx.data(), by.data(), 3, b.data());
+  EXPECT_EQ(b[0], -1.0f);
+  EXPECT_EQ(b[1], -1.0f);
+  EXPECT_NEAR(b[2], 6.0f, 1e-5f);
+  EXPECT_NEAR(b[3], 10.0f, 1e-4f) << "the spline goes on beyond the last point";
+  // Two points: the line through them.
+  const std::vector<float> mid{15};
+  ps::bruit_de_fond_pic(mid.data(), 1, bx.data(), by.data(), 2, b.data());
+  EXPECT_NEAR(b[0], 6.0f, 1e-5f);
+}
+
+TEST(peak_search, IntensityCheckDropsNegativeBackgroundsAndLowPeaks) {
+  std::vector<float> x, y;
+  for (int i = 0; i < 40; ++i) {
+    x.push_back(static_cast<float>(i));
+    y.push_back(i >= 18 && i <= 22 ? 110.0f : 100.0f);
+  }
+  const int N = 40;
+  // Peak at 20 above 100 (kept at threshold 0.02 with background 100); the
+  // same peak on a background of 108 is not 2 % above it; one with -1.
+  std::vector<float> pos{20, 20, 30}, in{110, 110, 100}, bg{100, 108, -1};
+  std::vector<float> negative;
+  const int kept = ps::verif_intensite(x.data(), y.data(), N, 0.02f, 3, pos.data(), in.data(), bg.data(), &negative);
+  ASSERT_EQ(kept, 1);
+  EXPECT_EQ(bg[0], 100.0f);
+  ASSERT_EQ(negative.size(), 1u);
+  EXPECT_EQ(negative[0], 30.0f);
+  // The five values around the peak are k-2 .. k+2 with k the last index at
+  // or before the position: a peak at 22.5 sees 20 .. 24, of which two are low.
+  std::vector<float> p2{20.5f, 22.5f}, i2{110, 110}, b2{100, 100};
+  EXPECT_EQ(ps::verif_intensite(x.data(), y.data(), N, 0.02f, 2, p2.data(), i2.data(), b2.data(), nullptr), 1);
+  EXPECT_EQ(p2[0], 20.5f);
+}
+
+TEST(peak_search, DoubletsRemoveKalpha2CompanionsOnly) {
+  // Cu: a Kalpha2 at the Bragg angle of 1.544390 A of a Kalpha1 line.
+  auto companion = [](float tth, float ratio) {
+    const float s = std::sin(3.14159265f * tth / 360.0f) * ratio;
+    return 360.0f / 3.14159265f * std::asin(s);
+  };
+  struct row {
+    const char* what;
+    int kind;
+    float second_net;  // the second peak's net intensity (first: 100)
+    float ratio;       // its sine ratio to the first
+    int kept;
+  };
+  const row rows[] = {
+      {"Cu companion at half intensity", 2, 50, 1.0025f, 1},
+      {"net ratio 0.75 is kept", 2, 75, 1.0025f, 2},
+      {"net ratio 0.31 removed", 2, 31, 1.0025f, 1},
+      {"sine ratio off by 0.006 kept", 2, 50, 1.0085f, 2},
+      {"Mo companion", 3, 50, 1.006f, 1},
+      {"Co companion", 4, 50, 1.0022f, 1},
+      {"a sine ratio 0.0065 off Mo's kept", 3, 50, 1.0125f, 2},
+  };
+  for (const row& c : rows) {
+    std::vector<float> pos{40.0f, companion(40.0f, c.ratio)}, in{110, 10 + c.second_net}, bg{10, 10};
+    EXPECT_EQ(ps::search_doublets(c.kind, 2, pos.data(), in.data(), bg.data()), c.kept) << c.what;
+  }
+  // A removed peak still serves as the previous one of the next: three lines
+  // each a companion of the one before keep only the first.
+  std::vector<float> pos{40.0f, companion(40.0f, 1.0025f), companion(companion(40.0f, 1.0025f), 1.0025f)};
+  std::vector<float> in{110, 60, 35}, bg{10, 10, 10};
+  EXPECT_EQ(ps::search_doublets(2, 3, pos.data(), in.data(), bg.data()), 1);
+  EXPECT_EQ(pos[0], 40.0f);
+}
+
+TEST(peak_search, WholeSearchRemovesCuKalpha2Companions) {
+  std::vector<peak> peaks;
+  for (const float c : {28.44f, 47.30f, 56.12f}) {
+    peaks.push_back({c, 1000});
+    const float s = std::sin(3.14159265f * c / 360.0f) * (1.544390f / 1.540598f);
+    peaks.push_back({360.0f / 3.14159265f * std::asin(s), 500});
+  }
+  const pattern p = make(peaks, 0.05f, 0.01f);
+  ps::parameters single, cu;
+  cu.peak_kind = 2;
+  const int n = static_cast<int>(p.x.size());
+  const ps::result all = ps::search(p.x.data(), p.y.data(), n, single, false);
+  const ps::result thinned = ps::search(p.x.data(), p.y.data(), n, cu, false);
+  ASSERT_EQ(all.position.size(), 6u);
+  ASSERT_EQ(thinned.position.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(thinned.position[static_cast<std::size_t>(i)], peaks[2u * i].c, 0.01f);
+}
+
+TEST(peak_search, ThresholdsSelectPeaksAndShoulders) {
+  // A strong peak, a weak one (3 % of its height, sharpness far under 50 %),
+  // and a shoulder on the strong peak's falling flank
+  // (0.2 from it, a FWHM of 0.15: no maximum of its own).
+  const pattern p = make({{40, 1000}, {60, 30}, {40.2f, 250}});
+  const int n = static_cast<int>(p.x.size());
+  ps::parameters loose, strict, no_shoulders;
+  loose.peak_threshold = 0;
+  strict.peak_threshold = 0.5f;
+  no_shoulders.shoulder_threshold = 1.0E30f;
+  const ps::grid g = ps::half_step_grid(p.x.data(), p.y.data(), n, 3, true);
+  std::vector<float> bx, by, pos, in;
+  const int nb = ps::recherche_du_bruit_de_fond(p.x.data(), p.y.data(), n, g.d1.data(), g.N,
+                                                static_cast<int>(std::sqrt(static_cast<float>(n))), 0.05f, bx, by);
+  ASSERT_GE(nb, 2);
+  auto count = [&](const ps::parameters& q) {
+    return ps::new_recherche_de_pics(g.x.data(), g.y.data(), g.d1.data(), g.d2.data(), g.N, bx.data(), nb,
+                                     q.peak_threshold, q.shoulder_threshold, n, pos, in);
+  };
+  ASSERT_EQ(count(ps::parameters{}), 3);
+  EXPECT_NEAR(pos[1], 40.2f, 0.03f) << "the shoulder, sorted between the peaks";
+  EXPECT_NEAR(pos[2], 60.0f, 0.01f);
+  EXPECT_EQ(count(no_shoulders), 2);
+  no_shoulders.peak_threshold = 0.5f;
+  EXPECT_EQ(count(no_shoulders), 1);
+  // A threshold of 0 keeps every fall of the slope through zero.
+  loose.shoulder_threshold = 1.0E30f;
+  EXPECT_GE(count(loose), 2);
+  // At most the capacity.
+  EXPECT_EQ(ps::new_recherche_de_pics(g.x.data(), g.y.data(), g.d1.data(), g.d2.data(), g.N, bx.data(), nb, 0.0f,
+                                      2.0f, 1, pos, in),
+            1);
+}
+
+}  // namespace
