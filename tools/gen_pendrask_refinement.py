@@ -12,54 +12,27 @@ DESCRIPTION-A holds the Refinement dialog and the pattern sub-dialogs,
 DESCRIPTION-B the tab pages and the background sub-dialogs. Rerun and diff
 to check; the counts of every table are checked here.
 """
+import os
 import re
 import sys
 
 quoted = re.compile(r'"([^"]*)"')
 
 
-def fail(msg):
-    sys.exit("gen_pendrask_refinement: " + msg)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pendrask_tables as pt  # noqa: E402
 
-
-def load(path):
-    return open(path, encoding="utf-8").read().split("\n")
+pt.program = "gen_pendrask_refinement"
+fail, load, table, q = pt.fail, pt.load, pt.table, pt.q
+line_with = pt.line_with
+part_of = pt.part_of
 
 
 doc_a, doc_b = load(sys.argv[1]), load(sys.argv[2])
 
 
-def part_of(doc, title):
-    start = next(i for i, l in enumerate(doc) if l.startswith("# Part ") and title in l)
-    end = next(i for i in range(start + 1, len(doc)) if doc[i].startswith("# Part "))
-    return doc[start:end]
-
-
-def table(part, lead, count):
-    """The rows of the first table after the line starting with lead."""
-    first = next(i for i, l in enumerate(part) if l.startswith(lead))
-    while not part[first].startswith("|"):
-        first += 1
-    rows = []
-    for line in part[first + 2:]:
-        if not line.startswith("|"):
-            break
-        rows.append([c.strip() for c in line.strip()[1:-1].split("|")])
-    if len(rows) != count:
-        fail("table after %r: expected %d rows, found %d" % (lead, count, len(rows)))
-    return rows
-
-
-def q(s):
-    return '"' + s.replace('"', '""') + '"'
-
-
 def first_quoted(s):
     return quoted.findall(s)[0]
-
-
-def line_with(part, lead):
-    return next(l for l in part if l.startswith(lead))
 
 
 # ---- Refinement Information, dialog 104
