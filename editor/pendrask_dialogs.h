@@ -1,19 +1,10 @@
 // pendrask_dialogs: the dialogs and imports the shell opens, one procedure
 // each, under their final names. Each runs to its end with its own message
 // loop and returns; the shell then makes the main dialog current again.
-//
-// A procedure whose dialog is not there yet shows the information box
-// not_built_text (pendrask_not_built.cpp holds those bodies: an issue that
-// builds a dialog removes its line there and defines the procedure in its
-// own source).
 #pragma once
 #include <string_view>
 
 namespace pendrask {
-
-inline constexpr std::string_view not_built_text = "This dialog is not built yet";
-// The information box of a dialog not built yet.
-void dialog_not_built();
 
 // Main-dialog buttons.
 void info_general();      // 1002 "General"
