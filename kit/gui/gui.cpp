@@ -41,6 +41,7 @@ struct state {
   std::string clipboard;      // the kit's copy, for back ends without a system clipboard
   std::size_t wait_mark = 0;  // queue length when a program wait began
   bool asking_stop = false;   // the stop question is open
+  bool waiting = false;       // inside wait_message
 };
 
 state& st() {
@@ -386,9 +387,12 @@ void post(const msg& m) {
 msg wait_message() {
   for (;;) {
     if (!st().queue.empty()) return take();
+    st().waiting = true;
     be().wait_events(true);
+    st().waiting = false;
   }
 }
+bool waiting_for_input() { return st().waiting; }
 
 std::optional<msg> poll_message() {
   if (st().queue.empty()) be().wait_events(false);

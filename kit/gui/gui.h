@@ -103,6 +103,10 @@ void clear_stop();
 // mouse-move and key messages are off until switched on. Off kinds are discarded.
 void enable_messages(msg_kind kind, bool on);
 bool messages_enabled(msg_kind kind);
+// True while the program waits for its next message (wait_message): input
+// that comes now reaches it; input during work or a wait for an outside
+// program is dropped.
+bool waiting_for_input();
 // A message timer: every ms milliseconds (once when repeat is false) a timer
 // message with v1 = id. timer_start on a running id restarts it.
 void timer_start(int id, int ms, bool repeat = true);

@@ -360,6 +360,10 @@ void release_mouse_events(int win) {
   p.mouse_mask = 0;
   p.pressed = p.dragging = p.band = false;
 }
+int captured_mouse(int win) {
+  auto it = st().windows.find(win);
+  return it == st().windows.end() || !it->second.mouse ? 0 : it->second.mouse_mask;
+}
 std::string marked_text(int win) { return gui::editor_marked(win); }
 void cancel_drag_mark(int win) { gui::editor_unmark(win); }
 

@@ -145,6 +145,8 @@ using mouse_procedure = std::function<void(int event, int px, int py, int win)>;
 void capture_mouse(int win, mouse_handler proc, int mask);
 void capture_mouse_events(int win, mouse_procedure proc, int mask);
 void release_mouse_events(int win);
+// The mask of the window's captured mouse procedure; 0 when none is captured.
+int captured_mouse(int win);
 // The text marked in a scrolling text window, and removing the mark.
 std::string marked_text(int win);
 void cancel_drag_mark(int win);

@@ -56,16 +56,22 @@ int main(int argc, char** argv) {
         wide = p.plot_x_max - p.plot_x_min;
         return demo::save_window(0, opened);
       },
-      [&, polls = 0]() mutable {
+      [&, polls = 0, tries = 0]() mutable {
         // A box from just left of the strongest peak to just right of it,
-        // from above the peak to the frame's bottom. A drag that arrives
-        // while the plot is still being drawn is dropped, as a person's
-        // would be; it is given again (every 3 s) until the plot zooms.
+        // from above the peak to the frame's bottom, dragged while the
+        // program waits for input with its zoom procedure on the window
+        // (a person's drag during drawing is dropped). Given again every
+        // 3 s until the plot zooms; each go is told on the error stream.
         if (p.plot_x_max - p.plot_x_min < 0.5f * wide) return demo::window_shown(0);
         if (polls++ % 60 != 0) return false;
-        if (!kit::gui::messages_enabled(kit::gui::msg_kind::mouse_move) ||
+        const int w = vexmira::menu_module.main_window;
+        const int mask = kit::rw::captured_mouse(w);
+        if (!kit::gui::waiting_for_input() || (mask & kit::rw::mouse_box_drag) == 0 ||
+            !kit::gui::messages_enabled(kit::gui::msg_kind::mouse_move) ||
             !kit::gui::messages_enabled(kit::gui::msg_kind::mouse_up)) {
-          polls = 0;  // the zoom's mouse procedure is not attached yet
+          std::fprintf(stderr, "person: not ready for the drag (waiting %d, mouse mask %d)\n",
+                       kit::gui::waiting_for_input() ? 1 : 0, mask);
+          polls = 1;  // looked at again at the next poll
           return false;
         }
         int peak = 1;
@@ -75,10 +81,11 @@ int main(int argc, char** argv) {
         vexmira::drawing::get_coord_pixel("X", p.X(peak, 1) - 1.5f, x1);
         vexmira::drawing::get_coord_pixel("X", p.X(peak, 1) + 1.5f, x2);
         vexmira::drawing::get_coord_pixel("Y", p.Y(peak, 1) * 1.05f, y1);
-        const auto s = kit::draw::target_size(kit::draw::window(vexmira::menu_module.main_window));
+        const auto s = kit::draw::target_size(kit::draw::window(w));
         left = static_cast<int>(x1 * s.width), right = static_cast<int>(x2 * s.width);
         top = static_cast<int>(y1 * s.height), bottom = static_cast<int>(p.frame_bottom * s.height);
-        const int w = vexmira::menu_module.main_window;
+        std::fprintf(stderr, "person: drag %d on a %dx%d picture, box (%d,%d)-(%d,%d), X %g to %g\n", ++tries,
+                     s.width, s.height, left, top, right, bottom, p.plot_x_min, p.plot_x_max);
         kit::gui::user_mouse(w, kit::gui::msg_kind::mouse_down, 1, left, top);
         for (int k = 1; k <= 4; ++k)
           kit::gui::user_mouse(w, kit::gui::msg_kind::mouse_move, 1, left + (right - left) * k / 4,
