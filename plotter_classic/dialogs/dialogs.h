@@ -10,6 +10,10 @@
 
 namespace vexmira::dialogs {
 
+// The peak-search and background dialogs keep what was entered from one
+// opening to the next; this makes their next opening a first one.
+void forget_search_dialogs();
+
 // The modeless box "Reading and process the data" with one line: "Vexmira is
 // reading the data" (mode "read"), "Processing data for plot. Please wait ..."
 // (mode "process"), else the title again. A box left open is closed first.

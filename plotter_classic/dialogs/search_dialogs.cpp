@@ -39,13 +39,21 @@ bool read_passes(const item& e) {
   return true;
 }
 
+// The two dialogs' items, kept from one opening to the next in a run.
+std::vector<item> peak_items, background_items;
+
 // Item positions of the peak dialog.
 enum { peak_field = 1, shoulder_field = 3, background_field = 5, first_kind = 6, passes_field = 11, positions_box = 12 };
 }  // namespace
 
+void forget_search_dialogs() {
+  peak_items.clear();
+  background_items.clear();
+}
+
 void dialog_box_peak_thresholds() {
   auto& p = P();
-  static std::vector<item> items;
+  std::vector<item>& items = peak_items;
   if (items.empty()) {
     add_label(items, "Peak threshold: [default= 0.02]:");
     add_field(items, macros::transf_variable_text_formate(p.peak_threshold));
@@ -97,7 +105,7 @@ void dialog_box_peak_thresholds() {
 
 void dialog_box_background_threshold() {
   auto& p = P();
-  static std::vector<item> items;
+  std::vector<item>& items = background_items;
   if (items.empty()) {
     add_label(items, "Background threshold: [default= 0.05]:");
     add_field(items, macros::transf_variable_text_formate(p.background_threshold));

@@ -118,6 +118,13 @@ void mouse_zoom(const kit::rw::mouse_event& e);
 // Items of the last identification pop-up menu (0: none).
 inline int popup_item_count = 0;
 
+// OVERLAYS (drawn over the plot on the screen, without a redraw)
+// The area between points i1..i2 of pattern and the straight line from
+// (X(i1), yb1) to (X(i2), yb2), filled in the pattern's colour.
+void filled_polygone(int pattern, int count, int i1, int i2, float yb1, float yb2);
+// Pattern slots first..last drawn again over the plot.
+void draw_patterns_over(int first, int last);
+
 // LIST WINDOWS
 // The nb background points (background_X, background_Y) in the window
 // "Background points:", opened anew; nb_background_points = nb.

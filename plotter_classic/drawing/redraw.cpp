@@ -8,6 +8,7 @@
 #include "plotter_classic/shell/macros.h"
 #include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
+#include "plotter_classic/treatment/treatment.h"
 
 namespace vexmira::drawing {
 namespace d = kit::draw;
@@ -270,7 +271,7 @@ void plot_patterns() {
   const int names = p.profile_plot != 0 ? p.write_PRF_filename : p.write_file_name;
   if (names != 0) display_file_name();
   if (p.write_indices_reflexion != 0 || p.write_positions != 0) display_reflexion_text();
-  if (p.centroid_requested != 0) seam::pending("calcul_centroide");
+  if (p.centroid_requested != 0) treatment::calcul_centroide();
   for (int* w : {&p.progress_box, &p.reading_box_window, &p.waiting_box_window})
     if (*w != 0 && kit::rw::window_exists(*w)) {
       kit::rw::destroy_window(*w);

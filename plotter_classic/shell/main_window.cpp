@@ -115,8 +115,8 @@ bool shutdown_check(int win) {
       return false;
     }
   }
-  if (p.background_points_pending == 1) exports::save_background_points();
-  if (p.selected_points_pending == 1) exports::save_selected_points();
+  if (p.nb_background_points > 0) exports::save_background_points();
+  if (p.nb_selected_points > 0) exports::save_selected_points();
   if (!blank(p.working_directory.trimmed()) && !blank(p.vexmira_directory.trimmed())) {
     p.vexmira_dir_file = macros::join_path(p.vexmira_directory.trimmed(), "vexmira.dir");
     std::ofstream f(std::string(p.vexmira_dir_file.trimmed()), std::ios::binary | std::ios::trunc);

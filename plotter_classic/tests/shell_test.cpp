@@ -491,22 +491,21 @@ TEST_F(shell, QuitYesWritesThePathFilesAndRemovesOnlyWhatTheRunWrote) {
   p.current_data_file = "/data/run 1/run1.dat";
   p.current_format = 1;
   p.nb_patterns = 2;
-  p.background_points_pending = 1;
+  p.nb_background_points = 2;   // pending background points are offered for saving
   p.log_file_on = 1;
   put(dir / "bragg.hkl", "ours");
   put(dir / "info.hkl", "someone else's");
   vx::note_written_file("bragg.hkl");
-  vx::seam::record("save_background_points");
   open_window();
   // The Exit item and the close box take the same way.
-  s.command(16385).answer(1, "Do you really want to quit Vexmira?");
+  s.command(16385).answer(1, "Do you really want to quit Vexmira?").answer(2, "Save background points ?");
   EXPECT_THROW(kit::rw::loop(), vx::program_stopped);
   EXPECT_EQ(read_all(inst + "/vexmira.dir"), "/data/run 1/\nrun1.dat\n   1\n");
   // The plot is saved after vexmira.dir, as last.vzf in the installation.
   EXPECT_EQ(lines_of(read_all(inst + "/last.vzf"))[0], "# .VZF (Vexmira Graphics file) created by Vexmira:");
   EXPECT_FALSE(std::filesystem::exists(dir / "bragg.hkl"));
   EXPECT_TRUE(std::filesystem::exists(dir / "info.hkl"));
-  EXPECT_EQ(vx::seam::calls(), (std::vector<std::string>{"save_background_points"}));
+  EXPECT_EQ(p.nb_background_points, 0);
   const std::string log = read_all(p.log_file.trimmed());
   EXPECT_NE(log.find(" \n > Quit Vexmira\n  Date: "), std::string::npos) << log;
   EXPECT_EQ(log.substr(log.size() - 3), "\n \n");

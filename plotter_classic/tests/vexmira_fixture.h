@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/os/os.h"
+#include "plotter_classic/dialogs/dialogs.h"
 #include "plotter_classic/readers/readers.h"
 #include "plotter_classic/settings/settings.h"
 #include "plotter_classic/shell/shell.h"
@@ -103,6 +104,7 @@ class folder_fixture : public ::testing::Test {
     vexmira::set_stop_handler([] { throw vexmira::program_stopped{}; });
     vexmira::fail_allocation_of("");
     vexmira::seam::clear();
+    vexmira::dialogs::forget_search_dialogs();
   }
   void TearDown() override {
     fs::current_path(old);

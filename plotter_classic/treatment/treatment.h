@@ -132,6 +132,71 @@ float tch_fwhm(float hg, float hl);
 using real_function = float (*)(float);
 float zbrent(real_function f, float x1, float x2, float tol);
 
+// ---- Background points and subtraction ----
+// The two choice dialogs: type 1 or 2 after OK (dialog_ok 1), dialog_ok 0 after Cancel.
+void background_type_box(int& type);
+void interpolation_type_box(int& type);
+// The background under each of the n X values from the points (bx, by) in
+// increasing X: type 1 linear (constant beyond the end points), type 2 the
+// spline of the points (its end cubics continued).
+std::vector<float> background_under(const std::vector<float>& bx, const std::vector<float>& by, const float* x, int n,
+                                    int type);
+// Slot nb_patterns becomes the background curve under the current pattern
+// (the pending points no longer pending); slot nb_patterns + 1 the pattern
+// minus it, as the calculated curve.
+void interpolate_background_points(int type);
+void data_moins_background();
+
+// ---- Measurements ----
+// The centroid of the peak framed by the plot's X range: a straight
+// background through the means of the three first and three last framed
+// points, the net intensities above it. ok is false for a frame of fewer
+// than three points, no point above 1.0E-9, a zero net sum or a centroid
+// outside the framed points.
+struct centroid_result {
+  bool ok = false;
+  int i1 = 0, i2 = 0;
+  float ymax = 0, xmax = 0, bmax = 0, b1 = 0, b2 = 0, slope = 0, intercept = 0;
+  float xc = 0, ic = 0, sum = 0, fwhm = 0;
+};
+centroid_result centroid_of_frame();
+// Inside a redraw asked by the Centroid command: the marks on the plot being
+// drawn and the result window (an earlier one replaced), the lines logged.
+void calcul_centroide();
+// The integration between points i1 and i2 of the current pattern over the
+// straight background through (X(i1), yb1) and (X(i2), yb2); the indices
+// (and heights with them) in increasing order on return.
+struct integration_result {
+  bool ok = false, with_error = false;
+  float integral = 0, positive = 0, negative = 0, error = 0, centroid = 0, maximum = 0, breadth = 0;
+};
+integration_result integration_between(int& i1, int& i2, float& yb1, float& yb2);
+// The integration mode's results file: the name (the pattern's file name up
+// to its first "." and "_INT"), its opening with the header line at the
+// start of the mode (empty name when it cannot be written), its closing with
+// the result window at the end.
+std::string integration_file_name();
+void integration_start();
+void integration_end();
+const std::string& integration_results_file();
+// After the second click: the marks of slot nb_patterns + 1 are the
+// background heights; the area filled, the result window, the log, and the
+// result line appended to the results file.
+void calcul_integration(int& i1, int& i2);
+// The crystallinity rate 1 - A/T of the points (x, y) under the polyline of
+// the nb background points (taken in increasing X); false when it has no
+// value (fewer than two points, no pattern point strictly inside a segment).
+bool crystallinity_of(const float* xb, const float* yb, int nb, const float* x, const float* y, int n, float& rate);
+// Called by the background mode when it ends in its crystallinity variant:
+// the rate of pattern 1 under the points of slot nb_patterns, in a box.
+void crystallinity_rate();
+// The least-squares line through the points with fit_point set (all when
+// fit_point is shorter): a0 intercept, b0 slope, their sigmas, chi2; mwt 0
+// unweighted (sigmas scaled by sqrt(chi2 / (m - 2))), else weights 1/sig^2.
+void line_fit(const float* x, const float* y, const float* sig, int n, int mwt, float& a0, float& b0, float& siga,
+              float& sigb, float& chi2);
+void affichage_info_linear_fit(float b0, float a0, float chi2);
+
 // ---- Automatic peak and background searches ----
 // The slot the last search added (0 none): the next search takes it back
 // only while it is still the last slot, so a loaded pattern is never dropped.
