@@ -267,10 +267,7 @@ void save_selected_points() {
     }
   const auto chosen = kit::rw::get_save_file_name("", {{"Save selected points (.PIC)", "*.PIC"}},
                                                   p.working_directory.trimmed(), selected_file_name);
-  if (!chosen) {
-    drop();
-    return;
-  }
+  if (!chosen) return;   // the points stay pending, as background points do
   std::string name;
   const std::string path = chosen_path(*chosen, ".PIC", name);
   selected_file_name = path;

@@ -318,6 +318,14 @@ TEST_F(measurements, TheCrystallinityBoxAfterTheBackgroundMode) {
   s.answer(1, " > Estimated crystallinity rate of polymer:   0.65");
   tr::crystallinity_rate();
   EXPECT_EQ(p.mode_crystallinity, 0);
+  // The shown pattern counts, not pattern 1.
+  p.nb_patterns = 1;
+  load(2, ramp(11, 0, 1), std::vector<float>(11, 4.0f));
+  p.trace_pattern(1) = 0;
+  p.current_pattern = 2;
+  clicked({0, 10}, {2, 2});
+  s.answer(1, " > Estimated crystallinity rate of polymer:   0.50");
+  tr::crystallinity_rate();
   EXPECT_TRUE(s.done());
 }
 
@@ -584,7 +592,7 @@ TEST_F(measurements, TheSelectedPointsFile) {
   EXPECT_EQ(lines[3].size(), 128u);
   EXPECT_EQ(lines[4], "#" + std::string(80, '-'));
   EXPECT_EQ(lines[5], "   1     90.00000      1.08937      5.76773      0.45898    100.00000");
-  // Without wavelength: two columns, no wave block; Cancel in the chooser drops the points.
+  // Without wavelength: two columns, no wave block; Cancel in the chooser keeps the points.
   p.longueur_d_onde(1) = 0;
   pending(1000);
   s.answer(1, "Save selected points ?").pick_file((dir / "big").string());
@@ -597,6 +605,10 @@ TEST_F(measurements, TheSelectedPointsFile) {
   pending(1);
   s.answer(1, "Save selected points ?").cancel();
   ex::save_selected_points();
+  EXPECT_EQ(p.nb_selected_points, 1);   // kept pending
+  EXPECT_EQ(p.nb_patterns, 2);
+  s.answer(2, "Save selected points ?");
+  ex::save_selected_points();            // No drops them
   EXPECT_EQ(p.nb_selected_points, 0);
   EXPECT_EQ(p.nb_patterns, 1);
   EXPECT_TRUE(s.done());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "plotter_classic/export/point_lists.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/shell/vexmira_params.h"
 #include "plotter_classic/treatment/math.h"
@@ -126,6 +127,49 @@ int main() {
       for (std::size_t k = 0; k < t.size(); ++k)
         if (!tr::new_bragg_angle(t[k], l1, l2, out[k])) out[k] = std::nanf("");
       print(out);
+    } else if (what == "integrate") {
+      // n, x, y, sigma, the two marks' heights: I P N E xc M
+      in >> n;
+      auto x = take(in, n), y = take(in, n), sg = take(in, n);
+      float yb1 = 0, yb2 = 0;
+      in >> yb1 >> yb2;
+      one_pattern(x, 1.5406f);
+      auto& p = vx::vexmira_params;
+      p.sigY.allocate(n, 1);
+      for (int i = 1; i <= n; ++i) p.Y(i, 1) = y[static_cast<std::size_t>(i - 1)], p.sigY(i, 1) = sg[static_cast<std::size_t>(i - 1)];
+      p.sigY_available = 1;
+      p.current_pattern = 1;
+      int i1 = 1, i2 = n;
+      const tr::integration_result r = tr::integration_between(i1, i2, yb1, yb2);
+      print({r.integral, r.positive, r.negative, r.error, r.centroid, r.maximum});
+    } else if (what == "bginterp") {
+      // b points, then m X values: the linear background under them
+      in >> n;
+      auto bx = take(in, n), by = take(in, n);
+      int m = 0;
+      in >> m;
+      auto x = take(in, m);
+      print(tr::background_under(bx, by, x.data(), m, 1));
+    } else if (what == "linefit") {
+      in >> n;
+      auto x = take(in, n), y = take(in, n);
+      std::vector<float> sg(static_cast<std::size_t>(n), 0.0f);
+      vx::vexmira_params.fit_point.allocate(0);
+      float a0 = 0, b0 = 0, sa = 0, sb = 0, c2 = 0;
+      tr::line_fit(x.data(), y.data(), sg.data(), n, 0, a0, b0, sa, sb, c2);
+      print({b0, a0, sb, sa, c2});
+    } else if (what == "pic") {
+      // space, kind, lambda, c, then m X values: the values after the point number
+      int space = 0, kind = 0, m = 0;
+      float l = 0, c = 0;
+      in >> space >> kind >> l >> c >> m;
+      auto x = take(in, m);
+      std::vector<float> all;
+      for (const float v : x) {
+        const std::vector<float> row = vx::exports::pic_values(space, kind, v, 1.0f, l, c);
+        all.insert(all.end(), row.begin(), row.end());
+      }
+      print(all);
     }
   }
   return 0;

@@ -1,6 +1,7 @@
 """The plotter's spline, smoothing, FFT packing, Fourier filter, sort,
-X-space conversions, time-of-flight calibration and wavelength change
-against scipy, numpy and cctbx. Argument: the treatment_dump program."""
+X-space conversions, time-of-flight calibration, wavelength change,
+integration, linear background, microstructure line and the selected
+points' columns against scipy, numpy and cctbx. Argument: the treatment_dump program."""
 import subprocess
 import sys
 
@@ -155,6 +156,53 @@ for l1, l2 in ((1.5406, 0.7093), (0.7093, 1.5406), (1.5406, 1.5406)):
         want.append(np.nan if s * s >= 1 else uctbx.d_star_sq_as_two_theta(uctbx.two_theta_as_d_star_sq(float(t), l1, deg=True), l2, deg=True))
     requests.append("wave %g %g %d %s" % (l1, l2, len(tt), fmt(tt)))
     checks.append((1, lambda out, want=want, l=(l1, l2): close("wavelength %s" % (l,), out[0], want, 2e-5, 1e-4)))
+
+# --- integration between two marks: trapezoids against numpy.trapz
+from scipy import stats
+for n, marks in ((41, (3.0, 5.0)), (200, (0.0, 0.0)), (17, (50.0, 40.0))):
+    x = np.sort(rng.uniform(20, 30, n)).astype(np.float32)
+    y = (100 * np.exp(-0.5 * ((x - 25) / 0.8) ** 2) + 10 + rng.normal(0, 1, n)).astype(np.float32)
+    sg = np.sqrt(np.abs(y)).astype(np.float32)
+    requests.append("integrate %d %s %s %s %g %g" % (n, fmt(x), fmt(y), fmt(sg), marks[0], marks[1]))
+
+    def check(out, x=x.astype(float), y=y.astype(float), m=marks):
+        bg = m[0] + (m[1] - m[0]) / (x[-1] - x[0]) * (x - x[0])
+        d = y - bg
+        t = np.diff(x) * (d[1:] + d[:-1]) / 2
+        close("integral", out[0][:3], [np.trapz(d, x), t[t >= 0].sum(), t[t < 0].sum()], 1e-4, 1e-2)
+        close("centroid and maximum", out[0][4:], [np.sum(d * x) / np.sum(d), y.max()], 1e-4, 1e-3)
+    checks.append((1, check))
+
+# --- the linear background under a pattern: numpy.interp
+bx = np.array([20, 22.5, 26, 29.5], np.float32)
+by = np.array([10, 14, 9, 12], np.float32)
+xs = np.concatenate([np.linspace(18, 32, 57), bx]).astype(np.float32)
+requests.append("bginterp 4 %s %s %d %s" % (fmt(bx), fmt(by), len(xs), fmt(xs)))
+checks.append((1, lambda out: close("linear background", out[0], np.interp(xs.astype(float), bx, by), 1e-6, 1e-5)))
+
+# --- the microstructure line: scipy.stats.linregress
+for n in (3, 12, 60):
+    x = rng.uniform(0, 1, n).astype(np.float32)
+    y = (0.004 * x + 0.0004 + rng.normal(0, 1e-4, n)).astype(np.float32)
+    requests.append("linefit %d %s %s" % (n, fmt(x), fmt(y)))
+
+    def check(out, x=x.astype(float), y=y.astype(float), n=n):
+        r = stats.linregress(x, y)
+        close("line n=%d" % n, out[0][:2], [r.slope, r.intercept], 1e-3, 1e-7)
+        if n > 2:
+            close("line sigmas n=%d" % n, out[0][2:4], [r.stderr, r.intercept_stderr], 1e-2, 1e-9)
+    checks.append((1, check))
+
+# --- the selected points' columns from 2theta: d, Q, sin(theta)/lambda by cctbx
+for l in (1.5406, 0.7093):
+    tt = np.linspace(5, 150, 30).astype(np.float32)
+    requests.append("pic 1 1 %g 0 %d %s" % (l, len(tt), fmt(tt)))
+
+    def check(out, tt=tt.astype(float), l=l):
+        d = np.array([uctbx.two_theta_as_d(t, l, deg=True) for t in tt])
+        want = np.column_stack([tt, d, 2 * np.pi / d, 0.5 / d, np.ones_like(tt)]).ravel()
+        close("pic columns %g" % l, out[0], want, 1e-5, 1e-5)
+    checks.append((1, check))
 
 assert len(requests) == len(checks)
 plan = list(zip(requests, checks))

@@ -319,14 +319,16 @@ bool crystallinity_of(const float* xb, const float* yb, int nb, const float* x, 
 
 void crystallinity_rate() {
   auto& p = P();
-  const int s = p.nb_patterns;
+  // The pattern the user looked at (the current one), under the points of
+  // the last slot.
+  const int s = p.nb_patterns, c = p.current_pattern;
   float rate = 0;
-  bool ok = s >= 1 && s <= p.nombre_de_points.size() && p.nombre_de_points.size() >= 1;
+  bool ok = s >= 1 && s <= p.nombre_de_points.size() && c >= 1 && c < s;
   if (ok) {
-    const int nb = p.nombre_de_points(s), n = p.nombre_de_points(1);
-    ok = s != 1 && crystallinity_of(p.X.column(s), p.Y.column(s), nb, p.X.column(1), p.Y.column(1), n, rate);
+    const int nb = p.nombre_de_points(s), n = p.nombre_de_points(c);
+    ok = crystallinity_of(p.X.column(s), p.Y.column(s), nb, p.X.column(c), p.Y.column(c), n, rate);
   }
-  // Fewer than two points, or none of pattern 1 inside their range: no rate.
+  // Fewer than two points, or no point of the pattern inside their range: no rate.
   const std::string line = ok ? macros::line_of(ffmt("(A,F6.2)", " > Estimated crystallinity rate of polymer: ", rate))
                               : std::string(" > Crystallinity rate not defined: pick at least two background points "
                                             "around the peaks of pattern 1");

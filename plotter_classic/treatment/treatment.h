@@ -188,7 +188,8 @@ void calcul_integration(int& i1, int& i2);
 // value (fewer than two points, no pattern point strictly inside a segment).
 bool crystallinity_of(const float* xb, const float* yb, int nb, const float* x, const float* y, int n, float& rate);
 // Called by the background mode when it ends in its crystallinity variant:
-// the rate of pattern 1 under the points of slot nb_patterns, in a box.
+// the rate of the shown (current) pattern under the points of slot
+// nb_patterns, in a box.
 void crystallinity_rate();
 // The least-squares line through the points with fit_point set (all when
 // fit_point is shorter): a0 intercept, b0 slope, their sigmas, chi2; mwt 0
