@@ -11,6 +11,7 @@
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
 #include "plotter_classic/export/export.h"
+#include "plotter_classic/export/export_services.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 
@@ -109,6 +110,38 @@ TEST_F(export_xylib, TheWrittenFilesReadInXylib) {
   EXPECT_NEAR(m.c[2][119], p.X(120, 2), 5e-5);
   EXPECT_EQ(m.c[2][120], 0.0);   // the filler, which readers take as 0
   EXPECT_NEAR(m.c[3][10], p.Y(11, 2), 5e-6);
+  EXPECT_TRUE(s.done());
+}
+
+// The point-list files: the peak file (.APS with its header) and the
+// background points (.BGR) read as columns by xylib's text reader.
+TEST_F(export_xylib, ThePointListFilesReadInXylib) {
+  auto& p = vexmira_params;
+  p.peaks_searched = 1;
+  p.position_pic.allocate(3), p.intensite_pic.allocate(3), p.background_pic.allocate(3);
+  const float pos[3] = {28.443f, 47.302f, 56.121f}, in[3] = {5812.5f, 3921.25f, 2250.0f}, bg[3] = {210.5f, 160.0f, 140.75f};
+  for (int k = 1; k <= 3; ++k) p.position_pic(k) = pos[k - 1], p.intensite_pic(k) = in[k - 1], p.background_pic(k) = bg[k - 1];
+  // the list is the slot after the patterns
+  p.nb_patterns = 3, p.calc_pattern_flag = 0, p.nombre_de_points(3) = 3;
+  s.pick_file((dir / "peaks").string());
+  ex::save_peak_search_results();
+  const table a = xylib_read((dir / "peaks.aps").string(), "text");
+  ASSERT_EQ(a.columns, 3);
+  ASSERT_EQ(a.rows, 3);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(a.c[0][static_cast<std::size_t>(k)], pos[k], 1e-5);
+    EXPECT_NEAR(a.c[1][static_cast<std::size_t>(k)], in[k], 1e-5);
+    EXPECT_NEAR(a.c[2][static_cast<std::size_t>(k)], bg[k], 1e-5);
+  }
+  for (int i = 1; i <= 3; ++i) p.X(i, 3) = 5.0f + 2.0f * static_cast<float>(i), p.Y(i, 3) = 100.0f - static_cast<float>(i);
+  p.nb_background_points = 3;
+  s.answer(1, "Save background points ?").pick_file((dir / "bg").string()).answer(1, "has been created").answer(2, "Edit");
+  ex::save_background_points();
+  const table b = xylib_read((dir / "bg.BGR").string(), "text");
+  ASSERT_EQ(b.columns, 2);
+  ASSERT_EQ(b.rows, 3);
+  EXPECT_NEAR(b.c[0][1], 9.0, 1e-6);
+  EXPECT_NEAR(b.c[1][2], 97.0, 1e-6);
   EXPECT_TRUE(s.done());
 }
 
