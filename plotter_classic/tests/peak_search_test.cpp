@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "plotter_classic/treatment/math.h"
 #include "plotter_classic/treatment/peak_search.h"
 
 namespace ps = vexmira::peak_search;
@@ -39,6 +40,40 @@ pattern make(const std::vector<peak>& peaks, float w = 0.15f, float step = 0.02f
     p.y.push_back(y);
   }
   return p;
+}
+
+// The half-step grid walks its spline intervals: the same bits as the
+// spline evaluated by bisection (math::splint, math::derivee_premiere), on
+// uneven steps, a point beyond the last datum, and data with equal X.
+TEST(peak_search, TheHalfStepGridIsTheSplineEvaluatedPointByPoint) {
+  std::vector<std::vector<float>> xs;
+  std::vector<float> uneven;
+  float x = 10;
+  for (int i = 0; i < 700; ++i) uneven.push_back(x), x += 0.01f + 0.007f * static_cast<float>((i * 37) % 11);
+  xs.push_back(uneven);
+  xs.push_back(make({{30, 500}}).x);
+  std::vector<float> ties = make({}).x;
+  ties[100] = ties[99];   // not strictly increasing: the bisection's own path
+  xs.push_back(ties);
+  for (const auto& xv : xs) {
+    const int n = static_cast<int>(xv.size());
+    std::vector<float> yv(xv.size());
+    for (int i = 0; i < n; ++i) yv[static_cast<std::size_t>(i)] = 100 + pv(xv[static_cast<std::size_t>(i)], xv[static_cast<std::size_t>(n / 3)], 900, 0.2f) + static_cast<float>((i * 7919) % 13);
+    const ps::grid g = ps::half_step_grid(xv.data(), yv.data(), n, 0, false);
+    std::vector<float> y2(xv.size(), 0.0f);
+    vexmira::math::derivee_seconde(xv.data(), yv.data(), n, y2.data());
+    const int M = 2 * n - 1;
+    ASSERT_EQ(static_cast<int>(g.y.size()), M);
+    for (int k = 1; k <= M - 1; ++k) {
+      float want = k > 1 ? g.y[static_cast<std::size_t>(k - 2)] : yv[0];
+      vexmira::math::splint(xv.data(), yv.data(), n, y2.data(), g.x[static_cast<std::size_t>(k - 1)], want);
+      ASSERT_EQ(g.y[static_cast<std::size_t>(k - 1)], want) << n << " " << k;
+    }
+    std::vector<float> d2(g.x.size(), 0.0f), d1(static_cast<std::size_t>(g.N), 0.0f);
+    vexmira::math::derivee_seconde(g.x.data(), g.y.data(), M, d2.data());
+    vexmira::math::derivee_premiere(g.x.data(), g.y.data(), g.N, d1.data(), d2.data());
+    ASSERT_EQ(g.d1, d1) << n;
+  }
 }
 
 TEST(peak_search, FindsEachPeakWithinAFifthOfItsWidthOnItsBackground) {

@@ -15,6 +15,29 @@ struct at {
   float operator()(int i) const { return a[i - 1]; }
 };
 
+bool strictly_increasing(const float* x, int n) {
+  for (int i = 1; i < n; ++i)
+    if (!(x[i] > x[i - 1])) return false;
+  return true;
+}
+
+// The spline of (xa, ya, y2a) at x, its interval found by walking from klo
+// (1-based, kept for the next call): the interval and the arithmetic of the
+// spline evaluation by bisection, for queries that mostly move forward.
+// xa increases strictly. False, y untouched, for an interval of min_h or
+// less (math::splint leaves its result alone below 1.0E-6).
+bool spline_at(const float* xa, const float* ya, const float* y2a, int n, float x, int& klo, float& y, float min_h) {
+  while (klo < n - 1 && xa[klo] <= x) ++klo;          // xa(klo + 1) <= x
+  while (klo > 1 && xa[klo - 1] > x) --klo;           // xa(klo) > x
+  const int khi = klo + 1;
+  const float h = xa[khi - 1] - xa[klo - 1];
+  if (std::fabs(h) <= min_h) return false;
+  const float a = (xa[khi - 1] - x) / h;
+  const float b = (x - xa[klo - 1]) / h;
+  y = a * ya[klo - 1] + b * ya[khi - 1] + ((a * a * a - a) * y2a[klo - 1] + (b * b * b - b) * y2a[khi - 1]) * (h * h) / 6.0f;
+  return true;
+}
+
 float spread(at d1, int from, int to) {
   float lo = d1(from), hi = d1(from);
   for (int i = from + 1; i <= to; ++i) {
@@ -35,10 +58,17 @@ grid half_step_grid(const float* x, const float* y, int n, int niter, bool smoot
   const int M = 2 * n - 1;
   g.x.assign(static_cast<std::size_t>(M), 0.0f);
   g.y.assign(static_cast<std::size_t>(M), 0.0f);
+  // The grid's points move forward through the data: their intervals are
+  // walked to, not searched (the same values as math::splint gives).
+  const bool walk = strictly_increasing(x, n);
+  int klo = 1;
   for (int k = 1; k <= M - 1; ++k) {
     const float xk = x[0] + static_cast<float>(k - 1) * g.h;
     float yk = k > 1 ? g.y[static_cast<std::size_t>(k - 2)] : y[0];
-    math::splint(x, y, n, y2.data(), xk, yk);
+    if (walk)
+      spline_at(x, y, y2.data(), n, xk, klo, yk, 1.0e-6f);
+    else
+      math::splint(x, y, n, y2.data(), xk, yk);
     g.x[static_cast<std::size_t>(k - 1)] = xk;
     g.y[static_cast<std::size_t>(k - 1)] = yk;
   }
@@ -48,7 +78,22 @@ grid half_step_grid(const float* x, const float* y, int n, int niter, bool smoot
   math::derivee_seconde(g.x.data(), g.y.data(), M, g.d2.data());
   g.N = M - 1;
   g.d1.assign(static_cast<std::size_t>(g.N), 0.0f);
-  math::derivee_premiere(g.x.data(), g.y.data(), g.N, g.d1.data(), g.d2.data());
+  if (g.N >= 2 && strictly_increasing(g.x.data(), g.N)) {
+    // math::derivee_premiere's central differences of the spline over half a
+    // step each side, with the intervals walked to.
+    const float* gx = g.x.data();
+    int lo_k = 1, hi_k = 1;
+    float step = 0.0f;
+    for (int i = 1; i <= g.N; ++i) {
+      if (i < g.N) step = gx[i] - gx[i - 1];
+      float hi = 0.0f, lo = 0.0f;   // every interval is wider than 0 here
+      spline_at(gx, g.y.data(), g.d2.data(), g.N, gx[i - 1] + step / 2.0f, hi_k, hi, 0.0f);
+      spline_at(gx, g.y.data(), g.d2.data(), g.N, gx[i - 1] - step / 2.0f, lo_k, lo, 0.0f);
+      g.d1[static_cast<std::size_t>(i - 1)] = (hi - lo) / step;
+    }
+  } else {
+    math::derivee_premiere(g.x.data(), g.y.data(), g.N, g.d1.data(), g.d2.data());
+  }
   math::smoothing_proc(g.d1.data(), g.N, niter);
   if (smooth_d2) math::smoothing_proc(g.d2.data(), g.N, niter);
   return g;
