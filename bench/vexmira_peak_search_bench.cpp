@@ -16,6 +16,7 @@
 
 #include "bench_peer.h"
 #include "plotter_classic/treatment/peak_search.h"
+#include "plotter_classic/treatment/treatment.h"
 
 namespace {
 namespace ps = vexmira::peak_search;
@@ -75,6 +76,25 @@ BENCHMARK(BM_peak_search_50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_background_search_50000(benchmark::State& state) { timed(state, "background", true); }
 BENCHMARK(BM_background_search_50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The background search and then the background under every point
+// (Data - background), linear (ours_ms) and spline (spline_ms); goal 20 ms.
+void BM_background_and_subtraction_50000(benchmark::State& state) {
+  const pattern& d = data();
+  double best[2] = {1e30, 1e30};
+  for (auto _ : state)
+    for (int type = 1; type <= 2; ++type) {
+      const auto t0 = std::chrono::steady_clock::now();
+      const ps::result r = ps::search(d.x.data(), d.y.data(), points, ps::parameters{}, true);
+      const std::vector<float> bg = vexmira::treatment::background_under(r.bx, r.by, d.x.data(), points, type);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      best[type - 1] = std::min(best[type - 1], ms);
+      benchmark::DoNotOptimize(bg.data());
+    }
+  state.counters["ours_ms"] = best[0];
+  state.counters["spline_ms"] = best[1];
+}
+BENCHMARK(BM_background_and_subtraction_50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // search or clicked on the plot, the background curve under every point by
 // linear or spline interpolation, and the pattern minus that background as
 // the calculated curve.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,10 +110,9 @@ std::vector<float> background_under(const std::vector<float>& bx, const std::vec
     } else if (x[i] > bx.back()) {
       v = by.back();
     } else {
-      int j = 0;   // the last point below x
-      for (int k = 0; k < b; ++k)
-        if (x[i] > bx[static_cast<std::size_t>(k)]) j = k;
-      const std::size_t u = static_cast<std::size_t>(j);
+      // the last point below x (the points are in increasing X)
+      const std::size_t u = static_cast<std::size_t>(std::lower_bound(bx.begin(), bx.end(), x[i]) - bx.begin()) - 1;
+      const int j = static_cast<int>(u);
       v = j + 1 < b ? by[u] + (x[i] - bx[u]) * (by[u + 1] - by[u]) / (bx[u + 1] - bx[u]) : by[u];
     }
     out[static_cast<std::size_t>(i)] = v;
