@@ -10,7 +10,9 @@
 #include "plotter_classic/readers/readers.h"
 #include "plotter_classic/readers/readers_services.h"
 #include "plotter_classic/shell/macros.h"
+#include "plotter_classic/settings/settings.h"
 #include "plotter_classic/shell/seams.h"
+#include "plotter_classic/shell/state.h"
 
 namespace vexmira::readers {
 
@@ -117,6 +119,84 @@ void name_banks(int n, int shown, const std::string& file) {
   p.nb_patterns_shown = shown;
 }
 
+// The raw detector files (formats 51 to 55). The multi-detector ones make
+// patterns 1 to m: the ESRF analysers empty the store first, the 8R5 and QKD
+// counters make it large enough for their 50 (or 20) and 70 counters. True
+// when the store was emptied or overwritten from pattern 1 on.
+bool read_raw_detectors(int n) {
+  auto& p = vexmira_params;
+  const int format = p.data_file_format;
+  if (format == 54 || format == 55) {
+    p.read_ok = 1;
+    if (format == 54) data_h73_h53();
+    else read_2r7();
+    p.data_file_mode = 1;
+    p.sigma(n) = 1;
+    return false;
+  }
+  const text file = p.data_file_name;
+  const int loading = p.command_line_loading;
+  auto put_back = [&] {
+    p.data_file_format = format;
+    p.data_file_name = file;
+    p.command_line_loading = loading;
+  };
+  if (format == 51) {
+    reinitialisation();
+    put_back();
+    p.read_ok = 1;
+    data_esrf_multi_analysers();
+    p.esrf_multi_analysers = 1;
+    p.data_file_mode = 0;
+    p.nb_patterns_shown = p.nb_patterns;
+  } else {
+    const int need = format == 52 ? 50 : 70;
+    if (p.Max_Patterns < need) {
+      p.current_format = format;
+      p.current_file = file;
+      deallocate_arrays();
+      p.Max_Patterns = format == 52 ? 80 : 75;
+      p.Max_Points = format == 52 ? 5000 : 2500;
+      allocate_arrays();
+      read_vexmira_set(0);
+      definition_couleurs();
+      init_param();
+      put_back();
+    }
+    int counters = 50;
+    p.read_ok = 1;
+    if (format == 52) {
+      read_8r5(counters);
+      p.raw_8r5_data = 1;
+    } else {
+      read_qkd();
+      counters = 70;
+      p.raw_qkd_data = 1;
+    }
+    p.data_file_mode = 0;
+    p.nb_patterns = p.nb_patterns_shown = std::min(counters, p.Max_Patterns);
+    p.write_file_names = 0;
+  }
+  for (int k = 1; k <= std::min(p.nb_patterns, p.sigma.size()); ++k) p.sigma(k) = 0;
+  if (p.read_ok == 0) p.raw_8r5_data = p.raw_qkd_data = p.esrf_multi_analysers = 0;
+  return true;
+}
+
+// The detectors' patterns of a multi-detector file: its record, named
+// "analyser_" or "counter_" and the number, the default wavelength.
+void name_detectors(const std::string& file) {
+  auto& p = vexmira_params;
+  const char* word = p.esrf_multi_analysers != 0 ? "analyser_" : "counter_";
+  for (int k = 1; k <= p.nb_patterns; ++k) {
+    auto& r = p.data_file_features(k);
+    r.path = file;
+    r.format = p.data_file_format;
+    r.name = word + std::to_string(k);
+    p.trace_pattern(k) = 1;
+    if (p.longueur_d_onde(k) < 1.0e-6f) p.longueur_d_onde(k) = p.lambda1;
+  }
+}
+
 }  // namespace
 
 void lecture_fichier() {
@@ -129,7 +209,7 @@ void lecture_fichier() {
     p.read_ok = 0;
     return;
   }
-  const int before = p.nb_patterns, before_shown = p.nb_patterns_shown;
+  int before = p.nb_patterns, before_shown = p.nb_patterns_shown;
   if (p.list_file_mode == 0) {
     if (p.keep_pattern_index == 0) {
       p.nb_patterns += 1;
@@ -163,6 +243,8 @@ void lecture_fichier() {
     lecture_fichier_format1();
     p.data_file_mode = 1;
     p.sigma(n) = p.multi_column_file == 1 ? 0 : 1;
+  } else if (format >= 51 && format <= 55) {
+    if (read_raw_detectors(n)) before = before_shown = 0;
   } else if (!read_by_format(n)) {
     // The readers of the other formats are not built yet.
     seam::pending("lecture_fichier", {seam::arg(p.data_file_format)});
@@ -197,6 +279,7 @@ void lecture_fichier() {
     if (format != 11 || p.data_file_features(n).name.trimmed().empty()) p.data_file_features(n).name = file;
     p.working_directory = directory;
     if (format == 11 || format == 14) name_banks(n, before_shown + (p.nb_patterns - before), file);
+    if (format >= 51 && format <= 53) name_detectors(name);
     if (format == 13 && p.nb_patterns > n) {
       // The scans of an older Philips file.
       for (int k = n; k <= p.nb_patterns; ++k) {

@@ -135,6 +135,19 @@ void data_panalytical_csv();
 void data_panalytical_xrdml();
 void data_old_philips();
 
+// ---- Raw detector files ----
+// Format 51: the ESRF multi-analyser file, one pattern an analyser from
+// pattern 1 on (nb_patterns set to their number).
+void data_esrf_multi_analysers();
+// Format 52: the 8R5 multi-counter file; counters in: 50, out: 50 or 20 (the
+// shifts line 5 holds). One pattern a counter from pattern 1 on.
+void read_8r5(int& counters);
+// Format 53: the QKD file of seven groups of ten counters (70 patterns).
+void read_qkd();
+// Format 54 (H73/H53: 400 or 800 points) and 55 (2R7) into pattern nb_patterns.
+void data_h73_h53();
+void read_2r7();
+
 // Steps the readers of one pattern share.
 // sqrt(|y|), 1.0 when that is at most 1.0E-5.
 float plain_sigma(float y);
