@@ -1,5 +1,7 @@
-// Fuzz target: Vexmira's raw detector readers (formats 51 to 55). The
-// single-detector files go through the dispatcher on the small store; the
+// Fuzz target: Vexmira's raw detector readers (formats 51 to 55) and its
+// microstructure files (201 to 204, in either plot kind). The
+// single-detector and microstructure files go through their dispatchers on
+// the small store; the
 // multi-detector readers read unit 1 into a store of 75 patterns of 8
 // points, so that their cuts at the store's edges are reached. The counts
 // they leave must fit the store.
@@ -17,12 +19,19 @@ namespace rd = vexmira::readers;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const int format = 51 + data[0] % 5;
+  static constexpr int formats[] = {51, 52, 53, 54, 55, 201, 202, 203, 204};
+  const int format = formats[data[0] % 9];
   auto& p = fuzz::vexmira_small_store();
   const std::string path = fuzz::write_file(fuzz::scratch() / "raw.dat", fuzz::as_text(data + 1, size - 1));
   p.data_file_name = path;
   p.data_file_format = format;
-  if (format >= 54) {
+  if (format > 200) {
+    p.ass_plot = (data[0] >> 4) & 1;
+    p.whp_plot = 1 - p.ass_plot;
+    rd::lecture_mic_file();
+    rd::close_unit(1);
+    if (p.read_ok == 0 && p.nb_patterns != 0) std::abort();
+  } else if (format >= 54) {
     rd::lecture_fichier();
     rd::close_unit(1);
     if (p.read_ok == 0 && p.nb_patterns != 0) std::abort();

@@ -148,6 +148,14 @@ void read_qkd();
 void data_h73_h53();
 void read_2r7();
 
+// ---- Microstructure files (lecture_mic_file and the conversions are services) ----
+// Into pattern nb_patterns: .MIC (d* and beta*, indices), .IPC (19 values, or
+// 22 with h k l), .WHP/.ASS (X Y, or X Y h k l); under ass_plot the .MIC and
+// .IPC points become size-strain coordinates.
+void lecture_fichier_zqpmic();
+void lecture_fichier_ipc();
+void lecture_fichier_whp_ass();
+
 // Steps the readers of one pattern share.
 // sqrt(|y|), 1.0 when that is at most 1.0E-5.
 float plain_sigma(float y);

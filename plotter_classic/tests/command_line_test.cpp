@@ -44,7 +44,7 @@ class command_line : public vexmira_test::folder_fixture {
     p.vexmira_directory = (dir / "Install Dir").string();
     p.prf_command_line_format = 101;
     p.dat_command_line_format = 7;
-    for (const char* n : {"lecture_rietveld_file", "lecture_mic_file", "lecture_fichier_vzf", "run_command_file",
+    for (const char* n : {"lecture_rietveld_file", "lecture_fichier_vzf", "run_command_file",
                           "lecture_fichier", "dir_prf_files", "format_13_kind", "format_15_kind"})
       seam::record(n);
   }
@@ -200,10 +200,11 @@ TEST_F(command_line, ProfileMicrostructureAndPlotFilesGoToTheirReaders) {
   EXPECT_EQ(p.fmt_prf, 1);
   EXPECT_EQ(p.reflections_loaded, 1);
   EXPECT_EQ(std::string(p.data_file_name.trimmed()), "Job.PRF");   // the case kept
-  put(dir / "size.ass", "x\n");
+  put(dir / "size.ass", "! data file: ws.mic\n  0.50000  0.25000\n  0.60000  0.36000\n");
   args({"size.ass"});
   vx::ligne_commande();
-  EXPECT_TRUE(called("lecture_mic_file"));
+  EXPECT_EQ(p.nombre_de_points(p.nb_patterns), 2);   // read as a size-strain plot
+  EXPECT_FLOAT_EQ(p.Y(2, p.nb_patterns), 0.36f);
   EXPECT_EQ(p.ass_plot, 1);
   EXPECT_EQ(p.whp_plot, 0);
   // last (any case) is the plot file saved at the last quit, in the
