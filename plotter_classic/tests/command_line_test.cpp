@@ -201,6 +201,7 @@ TEST_F(command_line, ProfileMicrostructureAndPlotFilesGoToTheirReaders) {
   EXPECT_EQ(p.reflections_loaded, 1);
   EXPECT_EQ(std::string(p.data_file_name.trimmed()), "Job.PRF");   // the case kept
   put(dir / "size.ass", "! data file: ws.mic\n  0.50000  0.25000\n  0.60000  0.36000\n");
+  p.nb_patterns = p.nb_patterns_shown = 0;   // a new start of the program: an empty store
   args({"size.ass"});
   vx::ligne_commande();
   EXPECT_EQ(p.nombre_de_points(p.nb_patterns), 2);   // read as a size-strain plot
