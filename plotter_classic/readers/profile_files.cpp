@@ -1156,7 +1156,7 @@ void lecture_rietveld_file() {
   bool ran = true;
   switch (p.data_file_format) {
     case 100:
-      seam::pending("lecture_fichier_osz");
+      lecture_fichier_osz();
       p.osz_file_shown = 1;
       further = 4;
       break;

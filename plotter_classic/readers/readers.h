@@ -107,6 +107,11 @@ bool profile_file_changed();
 // file is not tried again.
 bool reload_changed_profile();
 
+// Profile format 100: the plotter's own fitter's .OSZ file into patterns 1 to
+// 5 (observed, calculated, difference, background; the peaks) and
+// Profile_parameter (intensity, FWHM, eta of each peak).
+void lecture_fichier_osz();
+
 // The reflection list text file: positions and labels into the spare column.
 void read_reflections_file();
 

@@ -225,4 +225,44 @@ TEST_F(raw_detectors, TwoRSevenAnglesInHundredths) {
   EXPECT_TRUE(s.done());
 }
 
+// The plotter's own fitter's .OSZ file through the profile dispatcher: three
+// points, two of them with peaks in the long layout.
+TEST_F(raw_detectors, OszPointsAndPeaks) {
+  auto& p = vexmira_params;
+  auto row = [](float t, float yo, float yc, float bg, float bragg, float posr, float in, float w, float eta) {
+    return fmt("%10.4f%10.2f%10.2f%10.2f%10.2f%10.4f%10.2f %10.2f%8.4f%8.4f\n", t, yo, yc, yo - yc, bg, bragg, posr, in, w,
+               eta);
+  };
+  std::string f = "Si fit\n data: si.dat\n format: 1\n wave: 1.5406\n Number of points: 3\n Number of peaks : 2\n";
+  f += "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg     Posr  Intensity   FWHM    Eta\n";
+  f += row(28.40f, 120, 118, 20, 28.4423f, 98.5f, 1520.25f, 0.0812f, 0.4512f);
+  f += row(28.42f, 150, 151, 20, 47.3021f, 60.25f, 980.5f, 0.0934f, 0.5123f);
+  f += fmt("%10.4f%10.2f%10.2f%10.2f%10.2f\n", 28.44, 130.0, 129.0, 1.0, 20.0);
+  put(dir / "si.osz", f);
+  p.data_file_name = (dir / "si.osz").string();
+  p.data_file_format = 100;
+  rd::lecture_rietveld_file();
+  ASSERT_EQ(p.read_ok, 1);
+  EXPECT_EQ(p.nb_patterns, 5);
+  EXPECT_EQ(p.nombre_de_points(4), 3);
+  EXPECT_EQ(p.nombre_de_points(5), 2);
+  EXPECT_FLOAT_EQ(p.X(3, 4), 28.44f);
+  EXPECT_FLOAT_EQ(p.Y(3, 2), 129);
+  EXPECT_FLOAT_EQ(p.X(2, 5), 47.3021f);
+  EXPECT_FLOAT_EQ(p.Y(2, 5), 60.25f);
+  EXPECT_FLOAT_EQ(p.Profile_parameter(1)(2), 0.0812f);
+  EXPECT_FLOAT_EQ(p.Profile_parameter(2)(3), 0.5123f);
+  EXPECT_EQ(p.main_legend.str(), "Si fit");
+  // Line 5 without ":": the box, nothing read.
+  rd::close_unit(1);
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  put(dir / "bad.osz", "t\n2\n3\n4\n no count here\n");
+  p.data_file_name = (dir / "bad.osz").string();
+  s.answer(1, "! Erroneous format !").answer(1, "Problem reading the data file");
+  rd::lecture_rietveld_file();
+  EXPECT_EQ(p.read_ok, 0);
+  EXPECT_EQ(p.nb_patterns, 0);
+  EXPECT_TRUE(s.done());
+}
+
 }  // namespace
