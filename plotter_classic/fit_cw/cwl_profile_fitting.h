@@ -45,6 +45,7 @@ enum class route_outcome {
   add,            // dialog: "Add peak(s)"
   cancel,         // dialog: all three flags off
   again,          // dialog: "Load IRF file", or no peak left
+  unreadable,     // dialog: OK with a field that does not read (io_status)
 };
 struct route_transition {
   route_step from;
@@ -137,6 +138,9 @@ int cwl_ostrel_proc(int event, int px, int py);
 void cwl_dialog_box_ostrel_parameters();
 void cwl_fit_final_plot(const float* x, const float* yobs, const float* ycalc, const float* ysub, int n,
                         int error);
+// The mouse entry as the redraw attaches it ("mouse_cw_fit": the event and
+// the pointer's pixels).
+void register_fit_cw_commands();
 // One step of the pseudo-3D stack, direction "+" or "-".
 void plot_3d_options(std::string_view direction);
 
