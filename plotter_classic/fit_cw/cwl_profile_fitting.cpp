@@ -771,6 +771,11 @@ void cwl_profile_fitting(int& error) {
     return;
   }
   j.job_code = job_code_of(p.fit_data_file.str());
+  // The refined file names the pattern's format by its input-file code, so
+  // that it reads back against the same file.
+  if (p.fit_from_file == 0)
+    for (int inst = 0; inst <= 11; ++inst)
+      if (format_of_inst(inst) != 0 && format_of_inst(inst) == p.fit_data_format) j.data_format = inst;
   const std::string title = p.fit_from_file != 0 ? std::string(j.job_title.trimmed())
                             : p.current_pattern >= 1 && p.current_pattern <= p.data_file_features.size()
                                 ? std::string(p.data_file_features(p.current_pattern).name.view())

@@ -191,6 +191,8 @@ TEST_F(FitRun, DialogButtonsRouteTheCommand) {
       const auto out = read_all(dir / "sample_PF.OUT");
       EXPECT_NE(out.find("--- PROGRAM: OSTREL ---"), std::string::npos);
       EXPECT_NE(out.find(" => Number of peaks :     1"), std::string::npos);
+      // The free-format pattern is Inst 10 in the refined file.
+      EXPECT_EQ(cw::job().data_format, 10);
       fs::remove(dir / "sample_PF.new");
     }
   }
@@ -632,6 +634,7 @@ TEST_F(FitRun, ResolutionFilesOfEachLayout) {
       {"blank line", 1, "t\n\n", "Problem reading "},
       {"count", 4, "t\nxx\n", "Problem reading number of points in "},
       {"101 rows", 4, "t\n101\n", "100 at most"},
+      {"a count past the integers", 4, "t\n21474836473\n", "100 at most"},
       {"row", 4, "t\n2\n10 0.1 0.01\n20 zz 0.02\n", "Problem reading values of HG,HL in "},
   };
   for (const auto& f : failures) {

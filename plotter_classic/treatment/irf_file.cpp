@@ -203,10 +203,10 @@ void read_irf_file(std::string_view mode) {
     std::vector<float> count;
     if (!numbers(t, 1, count) || count[0] != std::floor(count[0]) || count[0] < 0)
       return fail("Problem reading number of points in " + file + " file");
-    const int n = static_cast<int>(count[0]);
     // The tables hold 100 rows: a longer table is refused, not cut.
-    if (n > 100) return fail("Problem reading number of points in " + file + " file: " + std::to_string(n) +
-                             " rows, 100 at most");
+    if (count[0] > 100)
+      return fail("Problem reading number of points in " + file + " file: more than 100 rows, 100 at most");
+    const int n = static_cast<int>(count[0]);
     p.irf_table_points = n;
     for (int r = 1; r <= n; ++r) {
       // A row may run over several lines.
