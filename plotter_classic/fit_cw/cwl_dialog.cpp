@@ -173,9 +173,10 @@ void cwl_dialog_box_ostrel_parameters() {
       for (int m = 0; m < 4; ++m)
         if (!read(pv(k + m))) return;
     }
-    int cycles = 0;
-    if (!dialogs::read_whole_field(edit_text(e++), cycles, true)) return;
-    j.cw_conditions.cycle_count = cycles > 99 ? 99 : cycles;
+    // The blank field's "0.0" is a number of cycles too: read as a real.
+    float cycles = 0;
+    if (!read(cycles)) return;
+    j.cw_conditions.cycle_count = cycles > 99 ? 99 : cycles < 0 ? 0 : static_cast<int>(cycles);
     // Codes: ratio, L bkg, R bkg, S_L, D_L, U, V, W, Z, Eta0, X boxes in
     // creation order; U, V, Z and X are not taken back.
     code(1) = checked(0), code(10) = checked(1), code(11) = checked(2), code(2) = checked(3), code(3) = checked(4);

@@ -233,9 +233,16 @@ TEST_F(FitRun, TheDialogKeepsTicksDropsRowsWithTheirCodesAndCapsCycles) {
   // Keep peaks 1 and 3; 150 cycles; then Cancel before the fit runs? No:
   // the dialog alone.
   s.check(dlg, c.keep(1), true).check(dlg, c.keep(3), true).type(dlg, c.cycles(), "150");
-  s.type(dlg, c.position(3), "30.6").button(dlg, 1);
+  s.type(dlg, c.position(3), "30.6").type(dlg, 1040, "0.004").type(dlg, 1013, "123");
+  s.check(dlg, 1017, false).check(dlg, 1020, true).button(dlg, 1);  // right background fixed, S_L refined
   fc::cwl_dialog_box_ostrel_parameters();
   EXPECT_TRUE(s.done());
+  EXPECT_FLOAT_EQ(pv(9), 0.004f);  // X, read after Eta0
+  EXPECT_FLOAT_EQ(pv(10), 123);    // the left background height
+  EXPECT_EQ(code(10), 1);
+  EXPECT_EQ(code(11), 0);
+  EXPECT_EQ(code(2), 1);
+  EXPECT_EQ(code(3), 0);
   EXPECT_EQ(p.fit_peak_count, 2);
   EXPECT_EQ(p.click_count, 6);
   EXPECT_EQ(cw::job().cw_conditions.cycle_count, 99);
@@ -268,6 +275,48 @@ TEST_F(FitRun, TheDialogKeepsTicksDropsRowsWithTheirCodesAndCapsCycles) {
   fc::cwl_dialog_box_ostrel_parameters();
   EXPECT_EQ(p.ipc_output, 1);
   EXPECT_EQ(p.data_file_name.str(), "sample.dat");
+  EXPECT_TRUE(s.done());
+
+  // A blank cycles field reads as 0.0, which ends nothing.
+  entered({30.0f});
+  p.ipc_output = 0;
+  s.type(dlg, controls{1}.cycles(), "").button(dlg, 1);
+  fc::cwl_dialog_box_ostrel_parameters();
+  EXPECT_EQ(cw::job().cw_conditions.cycle_count, 0);
+  EXPECT_EQ(p.io_status, 0);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(FitRun, TheDialogsPreparationClearsWhatNoResolutionGives) {
+  auto& p = vexmira::vexmira_params;
+  const struct {
+    int irf_loaded, ireso;
+    float u_after, x_after;
+  } cases[] = {{0, 0, 0, 0}, {1, -1, 0.02f, 0.003f}, {1, 1, 0.02f, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ireso);
+    entered({30});
+    p.irf_loaded = c.irf_loaded, p.ireso = c.ireso;
+    pv(4) = 0.02f, code(4) = 1;
+    pv(5) = -0.01f;
+    pv(7) = 0.5f, code(7) = 1;
+    pv(9) = 0.003f, code(9) = 1;
+    pv(8) = 1.0e-5f, code(8) = 1;
+    pv(1) = 0;
+    cw::job().cw_conditions.cycle_count = 0;
+    s.button(dlg, 2);
+    fc::cwl_dialog_box_ostrel_parameters();
+    EXPECT_FLOAT_EQ(pv(4), c.u_after);
+    EXPECT_EQ(code(4), c.irf_loaded);
+    EXPECT_EQ(pv(7), 0);
+    EXPECT_EQ(code(7), 0);
+    EXPECT_FLOAT_EQ(pv(9), c.x_after);
+    EXPECT_EQ(code(9), 0);
+    EXPECT_FLOAT_EQ(pv(8), 0.0001f);  // shown as 0.0001 and fixed
+    EXPECT_EQ(code(8), 0);
+    EXPECT_FLOAT_EQ(pv(1), 0.5f);     // the plotter's ratio
+    EXPECT_EQ(cw::job().cw_conditions.cycle_count, 30);
+  }
   EXPECT_TRUE(s.done());
 }
 
