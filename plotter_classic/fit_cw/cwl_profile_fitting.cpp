@@ -592,6 +592,8 @@ void cwl_profile_fitting_start(int& error) {
     cwl_profile_fitting(error);
     if (h.cont == 0) break;
   }
+  // A simulation leaves no fitted profile to show.
+  if (h.jobt == 3 || h.jobt == 4) p.dialog_ok = 0;
 }
 
 // ---- The run ----

@@ -191,6 +191,7 @@ TEST_F(FitRun, DialogButtonsRouteTheCommand) {
       const auto out = read_all(dir / "sample_PF.OUT");
       EXPECT_NE(out.find("--- PROGRAM: OSTREL ---"), std::string::npos);
       EXPECT_NE(out.find(" => Number of peaks :     1"), std::string::npos);
+      EXPECT_NE(out.find(" => Parameter  X           :"), std::string::npos);
       // The free-format pattern is Inst 10 in the refined file.
       EXPECT_EQ(cw::job().data_format, 10);
       fs::remove(dir / "sample_PF.new");
@@ -437,6 +438,9 @@ TEST_F(FitRun, AnInputFileWithTwoJobsFitsBothAndLoadsTheLastResult) {
   p.fit_from_file = 0;
   EXPECT_TRUE(s.done()) << s.steps_left();
   EXPECT_EQ(p.fit_input_file.str(), "two.pik");
+  // The peak line went to the peak's parameters and was refined there.
+  EXPECT_NEAR(pv(cw::peak_param(1)), 30.0f, 0.005f);
+  EXPECT_NEAR(pv(cw::peak_param(1) + 1), 100.0f, 1.0f);
   // Both jobs ran: the last one's result is the pattern shown.
   EXPECT_TRUE(fs::exists(dir / "sample_PF.OSZ"));
   EXPECT_EQ(p.data_file_name.str(), (dir / "sample_PF.OSZ").string());
@@ -481,6 +485,63 @@ TEST_F(FitRun, RefusedInputFilesNameTheLineAndLoadNoOlderResult) {
     EXPECT_TRUE(s.done()) << s.steps_left();
     EXPECT_NE(p.data_file_name.str(), (dir / "sample_PF.OSZ").string());
   }
+}
+
+TEST_F(FitRun, AFailedRunOfAnInputFileLoadsNoResult) {
+  auto& p = vexmira::vexmira_params;
+  load({30});
+  // The job's range holds no point of the pattern.
+  vexmira_test::put(dir / "far.pik", pik_job(0, 50, 60));
+  s.pick_file((dir / "far.pik").string()).pick_file((dir / "sample.dat").string());
+  s.answer(1, "! No data point in the fit range");
+  vexmira::seam::record("lecture_fichier_osz");
+  p.fit_from_file = 1;
+  fc::cwl_ostrel_procedure("");
+  p.fit_from_file = 0;
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_TRUE(std::find(vexmira::seam::calls().begin(), vexmira::seam::calls().end(), "lecture_fichier_osz") ==
+              vexmira::seam::calls().end());
+  EXPECT_NE(p.data_file_format, 100);
+}
+
+TEST_F(FitRun, ThePeakSetIsFittedOnlyWithADiffractometer) {
+  auto& p = vexmira::vexmira_params;
+  load({29.5f, 30.0f, 30.5f});
+  entered({29.5f, 30.0f, 30.5f});
+  p.points_selected = 1;
+  p.my_diffracto(1) = 0;
+  // The diffractometer dialog cancelled: nothing is fitted.
+  s.button(dlg, 2);
+  fc::cwl_ostrel_procedure("");
+  EXPECT_FALSE(fs::exists(dir / "sample_PF.new"));
+  EXPECT_TRUE(s.done());
+  // With one, the peaks are fitted directly (20 cycles), no dialog; the
+  // result profile is then read.
+  p.my_diffracto(1) = 1;
+  cw::job().cw_conditions.cycle_count = 0;
+  vexmira::seam::record("lecture_fichier_osz");
+  s.answer(1, "Convergence Reached").answer(1, "Problem reading the data file");
+  fc::cwl_ostrel_procedure("");
+  EXPECT_TRUE(fs::exists(dir / "sample_PF.new"));
+  EXPECT_EQ(cw::job().cw_conditions.cycle_count, 20);
+  EXPECT_EQ(p.data_file_format, 100);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+}
+
+TEST_F(FitRun, ASimulationJobAsksForNoPatternAndLoadsNothing) {
+  auto& p = vexmira::vexmira_params;
+  std::string job = pik_job(0);
+  // Jobt 4: one wavelength, simulated.
+  job.replace(job.find("  10  2  "), 9, "  10  4  ");
+  vexmira_test::put(dir / "sim.pik", job);
+  s.pick_file((dir / "sim.pik").string());
+  p.fit_from_file = 1;
+  fc::cwl_ostrel_procedure("");
+  p.fit_from_file = 0;
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_TRUE(fs::exists(dir / "profile.som"));
+  EXPECT_FALSE(fs::exists(dir / "vmzr_PF.new"));
+  EXPECT_NE(p.data_file_format, 100);
 }
 
 TEST_F(FitRun, ResultNamesOfTheFittedFile) {
@@ -565,7 +626,13 @@ TEST_F(FitRun, DoubletModesTakeTheAnodesWavelengthsAndFitWithoutDialog) {
     p.plot_x_min = 29.0f, p.plot_x_max = 31.0f;
     p.fit_done = 1;  // no excluded region, no box about it
     p.command_file_mode = 1;  // as from a command file: no question, no final plot
+    for (int k = 1; k <= 15; ++k) code(k) = 0;
     tr::fit_single_peak_procedure(c.mode);
+    // The two background heights, the peak's position, intensity and width
+    // and Eta0 refined; its eta shift not.
+    const int k = cw::peak_param(1);
+    EXPECT_EQ(code(10) + code(11) + code(k) + code(k + 1) + code(k + 2) + code(8), 6);
+    EXPECT_EQ(code(k + 3), 0);
     EXPECT_EQ(cw::job().job_mode, c.job_mode);
     if (c.job_mode == 1) {
       EXPECT_FLOAT_EQ(cw::job().lambda1, c.l1);
