@@ -45,3 +45,8 @@ cp "$here/fit.cmd" "$out/vexmira/"
 (cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira" fit.cmd)
 grep -A1 "Bragg_Pos_1" "$out/vexmira/si_peak_PF.OUT" | head -2 || true
 ls "$out/vexmira/si_peak_PF.new" "$out/vexmira/si_peak_PF.OSZ" "$out/vexmira/si_peak_PF.OUT"
+# The same kind of fit as a person makes it on the plot: the strongest peak of
+# si_demo.xys clicked (background, top, half height), the right button, OK in
+# the parameter dialog; fitted.png is the final plot (observed points, the
+# calculated profile, the difference and the position).
+(cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_fit_person" "$here/si_demo.xys" "$out/vexmira/fitted.png")
