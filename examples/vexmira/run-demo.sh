@@ -49,4 +49,5 @@ ls "$out/vexmira/si_peak_PF.new" "$out/vexmira/si_peak_PF.OSZ" "$out/vexmira/si_
 # si_demo.xys clicked (background, top, half height), the right button, OK in
 # the parameter dialog; fitted.png is the final plot (observed points, the
 # calculated profile, the difference and the position).
-(cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_fit_person" "$here/si_demo.xys" "$out/vexmira/fitted.png")
+# The fit writes its files beside the pattern: the copy in the output folder.
+(cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_fit_person" "$out/vexmira/si_demo.xys" "$out/vexmira/fitted.png")
