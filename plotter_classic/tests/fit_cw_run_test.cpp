@@ -429,10 +429,6 @@ TEST_F(FitRun, AnInputFileWithTwoJobsFitsBothAndLoadsTheLastResult) {
   vexmira_test::put(dir / "two.pik", pik_job(1) + pik_job(0));
   s.pick_file((dir / "two.pik").string()).pick_file((dir / "sample.dat").string());
   s.answer(1, "Convergence Reached").answer(1, "Convergence Reached");
-  // The result profile's reader is a placeholder until the profile readers
-  // take the fit's files: its call is recorded and the read reported.
-  vexmira::seam::record("lecture_fichier_osz");
-  s.answer(1, "Problem reading the data file");
   p.fit_from_file = 1;
   fc::cwl_ostrel_procedure("");
   p.fit_from_file = 0;
@@ -445,8 +441,11 @@ TEST_F(FitRun, AnInputFileWithTwoJobsFitsBothAndLoadsTheLastResult) {
   EXPECT_TRUE(fs::exists(dir / "sample_PF.OSZ"));
   EXPECT_EQ(p.data_file_name.str(), (dir / "sample_PF.OSZ").string());
   EXPECT_EQ(p.data_file_format, 100);
-  EXPECT_NE(std::find(vexmira::seam::calls().begin(), vexmira::seam::calls().end(), "lecture_fichier_osz"),
-            vexmira::seam::calls().end());
+  // The result profile read: the curves and the one fitted peak.
+  EXPECT_EQ(p.read_ok, 1);
+  EXPECT_EQ(p.osz_file_shown, 1);
+  EXPECT_EQ(p.nombre_de_points(5), 1);
+  EXPECT_NEAR(p.X(1, 5), 30.0f, 0.005f);
   // Inst 10 is the free format 1.
   EXPECT_EQ(p.fit_data_format, 1);
   const auto out = read_all(dir / "sample_PF.OUT");
@@ -519,12 +518,12 @@ TEST_F(FitRun, ThePeakSetIsFittedOnlyWithADiffractometer) {
   // result profile is then read.
   p.my_diffracto(1) = 1;
   cw::job().cw_conditions.cycle_count = 0;
-  vexmira::seam::record("lecture_fichier_osz");
-  s.answer(1, "Convergence Reached").answer(1, "Problem reading the data file");
+  s.answer(1, "Convergence Reached");
   fc::cwl_ostrel_procedure("");
   EXPECT_TRUE(fs::exists(dir / "sample_PF.new"));
   EXPECT_EQ(cw::job().cw_conditions.cycle_count, 20);
   EXPECT_EQ(p.data_file_format, 100);
+  EXPECT_EQ(p.nombre_de_points(5), 3);   // the result profile read with its three peaks
   EXPECT_TRUE(s.done()) << s.steps_left();
 }
 
