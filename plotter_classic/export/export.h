@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plotter_classic/shell/vexmira_params.h"
 
@@ -50,6 +51,38 @@ std::string chosen_save_path(std::string_view title, std::string_view descriptio
 // Writes content as the whole file (a temporary, then a rename); a failure
 // is a box " ! Problem writing the <file> file !" and its log copy.
 bool write_whole_file(const std::string& path, const std::string& content);
+
+// ---- Profile-fitter input files ----
+// The start of a constant-wavelength fit (the job of cw_diffraction_pv) as
+// "old_ostrel_CWL.pik" in the current directory, and its text.
+void save_as_ostrel_cwl_file();
+std::string ostrel_cwl_text();
+// The time-of-flight fitter's job as the input-file writer and the
+// resolution-file reader see it: ranges, conditions, the d-to-TOF
+// coefficient, the six globals (alpha, beta, Sig-2, Sig-1, Sig-0, eta),
+// background points and reflections (six values each), with their codes.
+struct tof_job_data {
+  float tof_init = 0, tof_fin = 0;
+  int cycles = 0, jobt = 1, weight = 0, corr = 0;
+  float percent = 0;
+  float dtt1 = 0;
+  float globals[6]{};
+  int global_codes[6]{};
+  struct point {
+    float tof = 0, height = 0;
+    int code = 0;
+  };
+  std::vector<point> background;
+  struct reflection {
+    float v[6]{};
+    int c[6]{};
+  };
+  std::vector<reflection> reflections;
+};
+tof_job_data& tof_job();
+// The job as "old_ostrel_TOF.pik" in the current directory, and its text.
+void save_as_ostrel_tof_file();
+std::string ostrel_tof_text(const tof_job_data& job);
 
 // The commands 110, 111, 116, 118-121, 123, 124, 706, 707.
 void register_export_commands();

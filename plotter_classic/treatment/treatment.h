@@ -148,6 +148,37 @@ void fitter_start_values(float x_first, float x_last, const std::vector<float>& 
 // Commands 401 (Automatic peak search) and 404 (Automatic background).
 void register_search_commands();
 
+// ---- Resolution files ----
+// The type dialog "Select IRESO value:" (ireso, the kind of data, dialog_ok).
+void select_ireso_value();
+// Reads irf_file for the type ireso; mode "yes" shows the report, "no"
+// hides it, any other keeps the last choice. read_ok 1 on success; a file
+// that cannot be opened, a line that does not read or a table of more than
+// 100 rows is a box and read_ok 0.
+void read_irf_file(std::string_view mode);
+void write_irf_info();
+// The wavelengths after WAVE: one, two or three numbers.
+void read_wave(std::string_view text);
+
+// ---- Single peak and simulation ----
+// The start values of the peak the plot window frames (the indices of its
+// first and last points, the highest point, its net height and a width from
+// the spread of the net profile); false when the window holds fewer than 3
+// points or a net sum of zero.
+bool single_peak_start(int& i_s, int& i_e, float& position, float& height, float& width);
+// Width, mixing and area-normalised pseudo-Voigt at x of the peak whose
+// position is parameter k of the fitter.
+void calcul_fwhm(float x, int k, float& h);
+void calcul_eta(float x, int k, float& eta);
+void calcul_pv_function(float x, int k, float h, float eta, float& value);
+// Points of the simulated pattern: 20 per narrowest FWHM; -1 when a width
+// is not positive, -2 beyond the integers.
+void determination_nombre_de_points(int& n);
+// profile.som (and profile_k.sim per peak for more than one) in the current
+// directory; false after a box for a width <= 0, more than 10^6 points or a
+// file that cannot be written.
+bool cwl_profile_simulation();
+
 // ---- The menu commands ----
 // Registers the X-space, calculation and pattern-attribute commands with the
 // dispatcher.
