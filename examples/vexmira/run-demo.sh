@@ -36,3 +36,12 @@ cp "$here/si_demo.xys" "$here/demo.cmd" "$out/vexmira/"
 ls "$out/vexmira/si_demo_xys.XY" "$out/vexmira/si_demo_INSTRM0.dat"
 (cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_files_shot" "$here/si_demo.xys")
 cp "$inst/last.vzf" "$out/vexmira/plot.vzf"
+# A profile fit from a command file: the strongest line of the pattern (27.8
+# to 29.1 degrees of si_demo.xys) is fitted as a single peak (fit.cmd); the
+# fit's files are kept: si_peak_PF.new (the refined job, a peak-list input),
+# si_peak_PF.OSZ (observed and calculated), si_peak_PF.OUT (the listing).
+awk 'NR == 1 || ($1 >= 27.8 && $1 <= 29.1)' "$here/si_demo.xys" > "$out/vexmira/si_peak.xys"
+cp "$here/fit.cmd" "$out/vexmira/"
+(cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira" fit.cmd)
+grep -A1 "Bragg_Pos_1" "$out/vexmira/si_peak_PF.OUT" | head -2 || true
+ls "$out/vexmira/si_peak_PF.new" "$out/vexmira/si_peak_PF.OSZ" "$out/vexmira/si_peak_PF.OUT"

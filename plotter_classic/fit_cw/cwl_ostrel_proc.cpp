@@ -1,7 +1,9 @@
 // The mouse entry of the peaks of a constant-wavelength fit: two background
 // points, then the top and a half-height point of each peak.
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "kit/draw/draw.h"
 #include "kit/gui/realwin.h"
@@ -9,6 +11,7 @@
 #include "plotter_classic/drawing/drawing_services.h"
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
 #include "plotter_classic/fit_cw/cwl_profile_fitting.h"
+#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 
 namespace vexmira::fit_cw {
@@ -128,6 +131,12 @@ int cwl_ostrel_proc(int event, int px, int py) {
     drawing::affichage_coordonnees(static_cast<float>(f.x), static_cast<float>(f.y));
   }
   return 0;
+}
+
+void register_fit_cw_commands() {
+  seam::install("mouse_cw_fit", [](const std::vector<std::string>& a) {
+    if (a.size() >= 3) cwl_ostrel_proc(std::atoi(a[0].c_str()), std::atoi(a[1].c_str()), std::atoi(a[2].c_str()));
+  });
 }
 
 }  // namespace vexmira::fit_cw

@@ -53,6 +53,7 @@ constexpr route_transition transitions[] = {
     {rs::dialog, ro::add, rs::add_peaks},
     {rs::dialog, ro::cancel, rs::cancelled},
     {rs::dialog, ro::again, rs::dialog},
+    {rs::dialog, ro::unreadable, rs::end},
     {rs::add_peaks, ro::go, rs::end},
     {rs::add_peaks, ro::ok_with_peaks, rs::fit},
     {rs::add_peaks, ro::again, rs::dialog},
@@ -76,6 +77,8 @@ void destroy_if(int& win) {
 // The outcome of the dialog step, from the three flags.
 route_outcome dialog_outcome() {
   const auto& p = P();
+  // A field that did not read ends the command, the entry as it was.
+  if (p.io_status != 0) return ro::unreadable;
   if (p.fit_add_peaks != 0) return ro::add;
   if (p.fit_peak_count != 0 && p.fit_entry_active != 0) return ro::ok_with_peaks;
   if (p.fit_add_peaks == 0 && p.fit_load_irf == 0 && p.fit_entry_active == 0) return ro::cancel;
@@ -211,6 +214,7 @@ void run_fit_command(const fit_variant& v, std::string_view mode) {
         if (!v.before_dialog(mode)) o = ro::stopped;
         break;
       case rs::dialog:
+        p.io_status = 0;
         if (mode == "fit_auto_single_peak" && v.auto_single_peak) v.auto_single_peak();
         else v.dialog();
         o = dialog_outcome();
@@ -724,7 +728,9 @@ bool find_pattern(int& slot) {
     if (p.nb_patterns == 0 || p.reread_files != 0) {
       p.reread_files = 0;
       readers::lecture_fichier();
-    } else {
+    } else if (p.npts == p.nombre_de_points(std::clamp(p.current_pattern, 1, p.nombre_de_points.size()))) {
+      // The features of the last read, when its copy is this pattern's
+      // (another copy would replace the points shown).
       readers::get_data_file_features();
     }
     slot = p.fit_from_file != 0 ? 1 : std::clamp(p.current_pattern, 1, std::max(1, p.nb_patterns));

@@ -13,6 +13,7 @@
 #include "plotter_classic/settings/settings.h"
 #include "plotter_classic/shell/macros.h"
 #include "plotter_classic/shell/seams.h"
+#include "plotter_classic/treatment/treatment_services.h"
 
 namespace vexmira {
 namespace {
@@ -78,10 +79,10 @@ void run_command_file(std::string_view name) {
       if (p.data_file_name.trimmed().empty() || p.nb_patterns < 1) continue;
       if (key == "SAVE_AS_XY") exports::save_as_xy_file("CMD");
       else if (key == "SAVE_AS_INSTRM_0") exports::save_as_instrm_0_file("CMD");
-      else if (key == "FIT_SINGLE_PEAK") seam::pending("fit_single_peak_procedure", "CMD");
-      else if (key == "FIT_SINGLE_DOUBLET_CU") seam::pending("fit_single_peak_procedure", "CMD_CU");
-      else if (key == "FIT_SINGLE_DOUBLET_MO") seam::pending("fit_single_peak_procedure", "CMD_MO");
-      else if (key == "FIT_SINGLE_DOUBLET_CO") seam::pending("fit_single_peak_procedure", "CMD_CO");
+      else if (key == "FIT_SINGLE_PEAK") treatment::fit_single_peak_procedure("CMD");
+      else if (key == "FIT_SINGLE_DOUBLET_CU") treatment::fit_single_peak_procedure("CMD_CU");
+      else if (key == "FIT_SINGLE_DOUBLET_MO") treatment::fit_single_peak_procedure("CMD_MO");
+      else if (key == "FIT_SINGLE_DOUBLET_CO") treatment::fit_single_peak_procedure("CMD_CO");
     }
   }
 }

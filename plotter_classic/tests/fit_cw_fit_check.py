@@ -110,62 +110,67 @@ def start_from(truth, codes, nb, npk, rs):
     return np.array(s, np.float32).astype(float)
 
 
-dump = Dump(sys.argv[1])
-failures = []
-for name, symbol, a, rng_lim, nb in CASES:
-    bkg_pos, truth, codes, x, npk = job(name, symbol, a, rng_lim, nb)
-    refined = np.flatnonzero(codes)
-    zs, uw_worst = [], []
-    for seed in range(20):
-        rs = np.random.default_rng(1000 + seed)
-        mu = model(truth, bkg_pos, x)
-        y = rs.poisson(mu).astype(float)
-        # The counts' own variance: weights of the observed counts would
-        # bias the intensities low by about a count a point.
-        w = 1 / mu
-        start = start_from(truth, codes, nb, npk, rs)
-        chi2, ours, sig = dump.fit(bkg_pos, start, codes, 60, x, y, w)
+def main():
+    dump = Dump(sys.argv[1])
+    failures = []
+    for name, symbol, a, rng_lim, nb in CASES:
+        bkg_pos, truth, codes, x, npk = job(name, symbol, a, rng_lim, nb)
+        refined = np.flatnonzero(codes)
+        zs, uw_worst = [], []
+        for seed in range(20):
+            rs = np.random.default_rng(1000 + seed)
+            mu = model(truth, bkg_pos, x)
+            y = rs.poisson(mu).astype(float)
+            # The counts' own variance: weights of the observed counts would
+            # bias the intensities low by about a count a point.
+            w = 1 / mu
+            start = start_from(truth, codes, nb, npk, rs)
+            chi2, ours, sig = dump.fit(bkg_pos, start, codes, 60, x, y, w)
 
-        def residual(q):
-            pp = start.copy()
-            pp[refined] = q
-            return (y - model(pp, bkg_pos, x)) * np.sqrt(w)
+            def residual(q):
+                pp = start.copy()
+                pp[refined] = q
+                return (y - model(pp, bkg_pos, x)) * np.sqrt(w)
 
-        res = optimize.least_squares(residual, start[refined], method="lm", xtol=1e-12, ftol=1e-12, gtol=1e-12)
-        nfree = len(x) - len(refined)
-        chi2_ref = 2 * res.cost / nfree
-        cov = np.linalg.inv(res.jac.T @ res.jac) * chi2_ref
-        sig_ref = np.sqrt(np.diag(cov))
-        dz = np.abs(ours[refined] - res.x) / sig_ref
-        if seed < 5:  # the comparison with scipy on five seeds, the z-scores on all
-            if dz.max() > 0.05:
-                k = refined[np.argmax(dz)]
-                failures.append("%s seed %d: parameter %d differs by %.3g sigma (%g / %g)" % (
-                    name, seed, k + 1, dz.max(), ours[k], res.x[np.argmax(dz)]))
-            if abs(chi2 / chi2_ref - 1) > 1e-4:
-                failures.append("%s seed %d: chi2 %g against %g" % (name, seed, chi2, chi2_ref))
-            rel = np.abs(sig[refined] / sig_ref - 1)
-            # The global widths and mixing (U, W, Eta0; U and W correlated at
-            # -0.99) are reported, not checked: the library's sigmas are those
-            # of the last step's matrix with the Marquardt lambda on its
-            # diagonal, which damps strongly correlated ones.
-            uw = np.isin(refined, [3, 5, 7])
-            uw_worst.append(rel[uw].max())
-            rel = rel[~uw]
-            if rel.max() > 0.05:
-                failures.append("%s seed %d: sigma of parameter %d off by %.3g" % (
-                    name, seed, refined[~uw][np.argmax(rel)] + 1, rel.max()))
-        zs.append((ours[refined] - truth[refined]) / sig[refined])
-    zs = np.array(zs)
-    mean_z, sd_z = zs.mean(), zs.std()
-    print("%s: %d peaks, %d points, %d refined; z mean %.3f sd %.3f; U, W, Eta0 sigmas off by up to %.2f" % (
-        name, npk, len(x), len(refined), mean_z, sd_z, max(uw_worst)))
-    if abs(mean_z) > 0.3 or not 0.7 <= sd_z <= 1.3:
-        failures.append("%s: z-scores mean %.3f sd %.3f" % (name, mean_z, sd_z))
+            res = optimize.least_squares(residual, start[refined], method="lm", xtol=1e-12, ftol=1e-12, gtol=1e-12)
+            nfree = len(x) - len(refined)
+            chi2_ref = 2 * res.cost / nfree
+            cov = np.linalg.inv(res.jac.T @ res.jac) * chi2_ref
+            sig_ref = np.sqrt(np.diag(cov))
+            dz = np.abs(ours[refined] - res.x) / sig_ref
+            if seed < 5:  # the comparison with scipy on five seeds, the z-scores on all
+                if dz.max() > 0.05:
+                    k = refined[np.argmax(dz)]
+                    failures.append("%s seed %d: parameter %d differs by %.3g sigma (%g / %g)" % (
+                        name, seed, k + 1, dz.max(), ours[k], res.x[np.argmax(dz)]))
+                if abs(chi2 / chi2_ref - 1) > 1e-4:
+                    failures.append("%s seed %d: chi2 %g against %g" % (name, seed, chi2, chi2_ref))
+                rel = np.abs(sig[refined] / sig_ref - 1)
+                # The global widths and mixing (U, W, Eta0; U and W correlated at
+                # -0.99) are reported, not checked: the library's sigmas are those
+                # of the last step's matrix with the Marquardt lambda on its
+                # diagonal, which damps strongly correlated ones.
+                uw = np.isin(refined, [3, 5, 7])
+                uw_worst.append(rel[uw].max())
+                rel = rel[~uw]
+                if rel.max() > 0.05:
+                    failures.append("%s seed %d: sigma of parameter %d off by %.3g" % (
+                        name, seed, refined[~uw][np.argmax(rel)] + 1, rel.max()))
+            zs.append((ours[refined] - truth[refined]) / sig[refined])
+        zs = np.array(zs)
+        mean_z, sd_z = zs.mean(), zs.std()
+        print("%s: %d peaks, %d points, %d refined; z mean %.3f sd %.3f; U, W, Eta0 sigmas off by up to %.2f" % (
+            name, npk, len(x), len(refined), mean_z, sd_z, max(uw_worst)))
+        if abs(mean_z) > 0.3 or not 0.7 <= sd_z <= 1.3:
+            failures.append("%s: z-scores mean %.3f sd %.3f" % (name, mean_z, sd_z))
 
-dump.p.stdin.close()
-dump.p.wait()
-if failures:
-    print("\n".join(failures))
-    raise SystemExit("%d failures" % len(failures))
-print("fit_cw fits: all checks passed")
+    dump.p.stdin.close()
+    dump.p.wait()
+    if failures:
+        print("\n".join(failures))
+        raise SystemExit("%d failures" % len(failures))
+    print("fit_cw fits: all checks passed")
+
+
+if __name__ == "__main__":
+    main()
