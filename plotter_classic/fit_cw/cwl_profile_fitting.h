@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/draw/draw.h"
+#include "kit/gui/realwin.h"
 #include "plotter_classic/shell/vexmira_params.h"
 
 namespace vexmira::fit_cw {
@@ -102,6 +104,23 @@ fit_points take_fit_points(int slot, float xmin, float xmax);
 void open_fit_window(std::string_view title, std::string_view job_title);
 // Writes the non-blank cycle lines into the fit window.
 void show_cycle_lines(std::span<const ::text<132>> lines);
+// The parameter dialogs' item list as it is built: texts, edit fields (a
+// number shown through transf_variable_text_formate), check boxes and
+// buttons, with the indices of the edits and checks in creation order.
+struct fit_dialog_builder {
+  std::vector<kit::rw::dialog_item> items;
+  std::vector<int> edits, checks;
+  void text(const std::string& caption);
+  void edit(float value);
+  void check(bool on);
+  int button(kit::rw::dialog_item::kind_t kind, const std::string& caption);
+};
+// The mouse entries' pieces: a click's position as fractions of the window,
+// the pixel of a data point, a marker at a pixel.
+kit::draw::point click_fractions(int win, int px, int py);
+kit::draw::point pixel_of(float x, float y);
+void mark_point(kit::draw::point q);
+
 // The result file read after an input-file route: the data file's stem +
 // "_PF.OSZ", or stem + ".OSZ" when the stem ends in "_PF", or "vmzr_PF.OSZ".
 std::string osz_result_name(std::string_view fit_data_file);

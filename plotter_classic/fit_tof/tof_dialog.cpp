@@ -23,37 +23,7 @@ using item = kit::rw::dialog_item;
 float& pv(int k) { return td::job().tof_state.param_values[static_cast<std::size_t>(k - 1)]; }
 int& code(int k) { return td::job().tof_state.param_codes[static_cast<std::size_t>(k - 1)]; }
 
-struct builder {
-  std::vector<item> items;
-  std::vector<int> edits, checks;
-  void text(const std::string& caption) {
-    item t;
-    t.caption = caption;
-    items.push_back(t);
-  }
-  void edit(float value) {
-    item e;
-    e.kind = item::edit;
-    e.text = macros::transf_variable_text_formate(value);
-    e.length = 16;
-    edits.push_back(static_cast<int>(items.size()));
-    items.push_back(e);
-  }
-  void check(bool on) {
-    item c;
-    c.kind = item::check;
-    c.on = on;
-    checks.push_back(static_cast<int>(items.size()));
-    items.push_back(c);
-  }
-  int button(item::kind_t kind, const std::string& caption) {
-    item b;
-    b.kind = kind;
-    b.caption = caption;
-    items.push_back(b);
-    return static_cast<int>(items.size()) - 1;
-  }
-};
+using builder = fit_cw::fit_dialog_builder;
 
 // The peaks kept move up in order with their own six values and codes.
 struct peak_row {

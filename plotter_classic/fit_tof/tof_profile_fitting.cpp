@@ -442,23 +442,9 @@ namespace {
 float slope = 0, intercept = 0;  // the starting background line, kept between clicks
 
 void status(const char* help) { kit::rw::set_status_text(menu_module.main_window, 1, help); }
-d::point fractions(int win, int px, int py) {
-  const d::size s = d::target_size(d::window(win));
-  if (s.width <= 0 || s.height <= 0) return {0, 0};
-  return {static_cast<double>(px) / s.width, static_cast<double>(py) / s.height};
-}
-d::point at(float x, float y) {
-  float fx = 0, fy = 0;
-  drawing::get_coord_pixel("X", x, fx);
-  drawing::get_coord_pixel("Y", y, fy);
-  return {fx, fy};
-}
-void marker(d::point q) {
-  auto& p = P();
-  p.pen_x = static_cast<float>(q.x), p.pen_y = static_cast<float>(q.y);
-  d::colour(255);
-  drawing::trace_symbole(5, 2.5f, 255);
-}
+d::point fractions(int win, int px, int py) { return fit_cw::click_fractions(win, px, py); }
+d::point at(float x, float y) { return fit_cw::pixel_of(x, y); }
+void marker(d::point q) { fit_cw::mark_point(q); }
 }  // namespace
 
 int tof_ostrel_proc(int event, int px, int py) {
