@@ -135,25 +135,28 @@ void set_nampar(int n_bkg, int n_peaks) {
     for (int m = 0; m < 4 && at < lsq_max_params; ++m) v.param_names[at++] = std::string(per_peak[m]) + number(i);
 }
 
-void background_interval(float x, int& k, float& t) {
-  const job_record& j = job();
-  const int n = j.n_bkg;
+void background_interval(const float* pos, int n, float x, int& k, float& t) {
   k = 0;
   for (int i = 1; i <= n - 1; ++i)
-    if (j.bkg_pos(i) <= x && x <= j.bkg_pos(i + 1)) {
+    if (pos[i - 1] <= x && x <= pos[i]) {
       k = i;
       break;
     }
   if (k == 0) {
     // Outside the span (or points out of order): the end interval nearest x.
-    k = (n >= 2 && x > j.bkg_pos(n)) ? n - 1 : 1;
+    k = (n >= 2 && x > pos[n - 1]) ? n - 1 : 1;
   }
   if (n < 2) {
     t = 0;
     return;
   }
-  const float width = j.bkg_pos(k + 1) - j.bkg_pos(k);
-  t = width != 0 ? (x - j.bkg_pos(k)) / width : 0.0f;
+  const float width = pos[k] - pos[k - 1];
+  t = width != 0 ? (x - pos[k - 1]) / width : 0.0f;
+}
+
+void background_interval(float x, int& k, float& t) {
+  const job_record& j = job();
+  background_interval(&j.bkg_pos.v[0], j.n_bkg, x, k, t);
 }
 
 float backa_cwl(float x) {

@@ -84,5 +84,8 @@ float backa_cwl(float x);
 // The interval of the background points used at x (1 .. n_bkg - 1) and the
 // fraction t in it. Outside their span the end interval is extended.
 void background_interval(float x, int& k, float& t);
+// The same rule on any n ascending positions pos[0 .. n - 1] (the
+// time-of-flight model's background points too).
+void background_interval(const float* pos, int n, float x, int& k, float& t);
 
 }  // namespace vexmira::fit_cw::cw_diffraction_pv

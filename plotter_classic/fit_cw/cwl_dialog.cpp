@@ -22,37 +22,7 @@ using item = kit::rw::dialog_item;
 float& pv(int k) { return cw::job().cw_state.param_values[static_cast<std::size_t>(k - 1)]; }
 int& code(int k) { return cw::job().cw_state.param_codes[static_cast<std::size_t>(k - 1)]; }
 
-struct builder {
-  std::vector<item> items;
-  std::vector<int> edits, checks;
-  void text(const std::string& caption) {
-    item t;
-    t.caption = caption;
-    items.push_back(t);
-  }
-  void edit(float value) {
-    item e;
-    e.kind = item::edit;
-    e.text = macros::transf_variable_text_formate(value);
-    e.length = 16;
-    edits.push_back(static_cast<int>(items.size()));
-    items.push_back(e);
-  }
-  void check(bool on) {
-    item c;
-    c.kind = item::check;
-    c.on = on;
-    checks.push_back(static_cast<int>(items.size()));
-    items.push_back(c);
-  }
-  int button(item::kind_t kind, const std::string& caption) {
-    item b;
-    b.kind = kind;
-    b.caption = caption;
-    items.push_back(b);
-    return static_cast<int>(items.size()) - 1;
-  }
-};
+using builder = fit_dialog_builder;
 
 // The peaks kept move up in order with their own values and codes (a
 // dropped peak takes its codes with it).
@@ -249,6 +219,34 @@ void cwl_dialog_box_ostrel_parameters() {
   if (pv(8) < 0.0001f) pv(8) = 0.0002f;
   if (pv(2) > 1.0e-6f || pv(3) > 1.0e-6f) j.use_asym = true;
   if (p.guide_window != 0 && kit::rw::window_exists(p.guide_window)) kit::rw::destroy_window(p.guide_window);
+}
+
+void fit_dialog_builder::text(const std::string& caption) {
+  item t;
+  t.caption = caption;
+  items.push_back(t);
+}
+void fit_dialog_builder::edit(float value) {
+  item e;
+  e.kind = item::edit;
+  e.text = macros::transf_variable_text_formate(value);
+  e.length = 16;
+  edits.push_back(static_cast<int>(items.size()));
+  items.push_back(e);
+}
+void fit_dialog_builder::check(bool on) {
+  item c;
+  c.kind = item::check;
+  c.on = on;
+  checks.push_back(static_cast<int>(items.size()));
+  items.push_back(c);
+}
+int fit_dialog_builder::button(item::kind_t kind, const std::string& caption) {
+  item b;
+  b.kind = kind;
+  b.caption = caption;
+  items.push_back(b);
+  return static_cast<int>(items.size()) - 1;
 }
 
 }  // namespace vexmira::fit_cw

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/fortran_format.h"
 #include "kit/os/os.h"
@@ -44,8 +45,16 @@ void describe(int slot, const std::string& name, const std::string& path, int n,
 }  // namespace
 
 void cwl_fit_final_plot(const float* x, const float* yobs, const float* ycalc, const float* ysub, int n, int error) {
+  const auto& j = cw::job();
+  std::vector<float> positions;
+  for (int i = 1; i <= vexmira_params.fit_peak_count; ++i)
+    positions.push_back(j.cw_state.param_values[static_cast<std::size_t>(cw::peak_param(i) - 1)]);
+  fit_final_plot(x, yobs, ycalc, ysub, n, error, j.xmin, j.xmax, positions);
+}
+
+void fit_final_plot(const float* x, const float* yobs, const float* ycalc, const float* ysub, int n, int error,
+                    float xmin, float xmax, const std::vector<float>& positions) {
   auto& p = vexmira_params;
-  auto& j = cw::job();
   const int N = p.fit_peak_count;
   const int cur = p.current_pattern;
   const std::string title =
@@ -55,8 +64,10 @@ void cwl_fit_final_plot(const float* x, const float* yobs, const float* ycalc, c
   std::string name, dir;
   macros::get_name_directory(p.fit_data_file.str(), name, dir);
   auto save = [&](const std::string& path, const std::string& text) { kit::os::replace_file(path, text); };
-  auto inside = [&](float pos) { return pos > j.xmin && pos < j.xmax; };
-  auto position = [&](int i) { return j.cw_state.param_values[static_cast<std::size_t>(cw::peak_param(i) - 1)]; };
+  auto inside = [&](float pos) { return pos > xmin && pos < xmax; };
+  auto position = [&](int i) {
+    return i >= 1 && i <= static_cast<int>(positions.size()) ? positions[static_cast<std::size_t>(i - 1)] : xmin;
+  };
 
   // 1. Observed points.
   p.nb_patterns = 1;

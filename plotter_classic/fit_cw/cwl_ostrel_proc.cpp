@@ -27,24 +27,9 @@ float slope = 0, intercept = 0;
 
 void status(const char* help) { kit::rw::set_status_text(menu_module.main_window, 1, help); }
 
-// The click's position as fractions of the window (the drawing's units).
-d::point fractions(int win, int px, int py) {
-  const d::size s = d::target_size(d::window(win));
-  if (s.width <= 0 || s.height <= 0) return {0, 0};
-  return {static_cast<double>(px) / s.width, static_cast<double>(py) / s.height};
-}
-d::point at(float x, float y) {
-  float fx = 0, fy = 0;
-  drawing::get_coord_pixel("X", x, fx);
-  drawing::get_coord_pixel("Y", y, fy);
-  return {fx, fy};
-}
-void marker(d::point q) {
-  auto& p = vexmira_params;
-  p.pen_x = static_cast<float>(q.x), p.pen_y = static_cast<float>(q.y);
-  d::colour(255);
-  drawing::trace_symbole(5, 2.5f, 255);
-}
+d::point fractions(int win, int px, int py) { return click_fractions(win, px, py); }
+d::point at(float x, float y) { return pixel_of(x, y); }
+void marker(d::point q) { mark_point(q); }
 }  // namespace
 
 int cwl_ostrel_proc(int event, int px, int py) {
@@ -137,6 +122,25 @@ void register_fit_cw_commands() {
   seam::install("mouse_cw_fit", [](const std::vector<std::string>& a) {
     if (a.size() >= 3) cwl_ostrel_proc(std::atoi(a[0].c_str()), std::atoi(a[1].c_str()), std::atoi(a[2].c_str()));
   });
+}
+
+// The click's position as fractions of the window (the drawing's units).
+d::point click_fractions(int win, int px, int py) {
+  const d::size s = d::target_size(d::window(win));
+  if (s.width <= 0 || s.height <= 0) return {0, 0};
+  return {static_cast<double>(px) / s.width, static_cast<double>(py) / s.height};
+}
+d::point pixel_of(float x, float y) {
+  float fx = 0, fy = 0;
+  drawing::get_coord_pixel("X", x, fx);
+  drawing::get_coord_pixel("Y", y, fy);
+  return {fx, fy};
+}
+void mark_point(d::point q) {
+  auto& p = vexmira_params;
+  p.pen_x = static_cast<float>(q.x), p.pen_y = static_cast<float>(q.y);
+  d::colour(255);
+  drawing::trace_symbole(5, 2.5f, 255);
 }
 
 }  // namespace vexmira::fit_cw

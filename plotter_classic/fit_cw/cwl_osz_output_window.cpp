@@ -45,8 +45,8 @@ std::string base_name(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// Voigt decomposition of width h and mixing eta: q, HL, HG by the TCH roots.
-// false when a root search bracketed nothing (read_ok cleared, box shown).
+}  // namespace
+
 bool decompose(float h, float eta, float& hg, float& hl) {
   auto& j = cw::job();
   auto& p = vexmira_params;
@@ -67,6 +67,8 @@ bool decompose(float h, float eta, float& hg, float& hl) {
   j.hg_work = hg;
   return true;
 }
+
+namespace {
 float beta_l_of(float hl) { return 0.5f * pi * hl; }
 float beta_g_of(float hg) { return 0.5f * hg * std::sqrt(pi / std::log(2.0f)); }
 

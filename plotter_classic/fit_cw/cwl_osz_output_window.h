@@ -31,4 +31,10 @@ bool write_result_block(const std::string& path, const std::string& header_when_
 // Forgets where the previous blocks began (a new fitting mode).
 void forget_result_blocks();
 
+// Voigt decomposition of width h and mixing eta (0 to 1): q, HL, HG by the
+// TCH roots on the constant-wavelength job's work values (the time-of-flight
+// results use it too). false when a root search bracketed nothing (read_ok
+// cleared, box shown).
+bool decompose(float h, float eta, float& hg, float& hl);
+
 }  // namespace vexmira::fit_cw

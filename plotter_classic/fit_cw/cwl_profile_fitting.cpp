@@ -56,6 +56,7 @@ constexpr route_transition transitions[] = {
     {rs::dialog, ro::unreadable, rs::end},
     {rs::add_peaks, ro::go, rs::end},
     {rs::add_peaks, ro::ok_with_peaks, rs::fit},
+    {rs::add_peaks, ro::again, rs::dialog},
     {rs::fit, ro::go, rs::end},
     {rs::cancelled, ro::go, rs::end},
 };
@@ -226,8 +227,10 @@ void run_fit_command(const fit_variant& v, std::string_view mode) {
           menu_back();
           if (p.fit_done != 0) redraw_all();
         } else {
+          // The kind has no mouse entry to go back to: its dialog again,
+          // with nothing fitted from values the user has not confirmed.
           p.fit_add_peaks = 0;
-          o = ro::ok_with_peaks;
+          o = ro::again;
         }
         break;
       case rs::fit:
@@ -858,5 +861,15 @@ void cwl_profile_fitting(int& error) {
   if (j.next_job != 1 && p.fit_from_file == 0 && p.points_selected == 0 && p.command_file_mode == 0)
     cwl_fit_final_plot(f.x.data(), f.y.data(), f.yc.data(), sub.empty() ? nullptr : sub.data(), n, error);
 }
+
+// ---- The reader's line helpers, for the time-of-flight reader ----
+bool pik_next_line(const std::vector<std::string>& lines, std::size_t& pos, std::string& out, std::size_t& number) {
+  return next_line(lines, pos, out, number);
+}
+bool pik_numbers(const std::string& line, std::size_t number, const char* kinds, std::vector<float>& reals,
+                 std::vector<int>& integers, std::string& message) {
+  return numbers(line, number, kinds, reals, integers, message);
+}
+std::vector<std::string> pik_file_lines(const std::string& path, bool& ok) { return file_lines(path, ok); }
 
 }  // namespace vexmira::fit_cw

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/draw/draw.h"
+#include "kit/gui/realwin.h"
 #include "plotter_classic/shell/vexmira_params.h"
 
 namespace vexmira::fit_cw {
@@ -68,8 +70,8 @@ struct fit_variant {
   // single-peak mode, the presets that replace it (nullptr: always the dialog).
   void (*dialog)() = nullptr;
   void (*auto_single_peak)() = nullptr;
-  // After "Add peak(s)": true goes back to the mouse entry; false shows the
-  // variant's message and fits as after OK.
+  // After "Add peak(s)": true goes back to the mouse entry; false (the
+  // variant has shown its message) shows the dialog again.
   bool (*add_peaks)() = nullptr;
   // One fitting run of the job held, and the input-file route; both may set
   // error to 1.
@@ -102,6 +104,23 @@ fit_points take_fit_points(int slot, float xmin, float xmax);
 void open_fit_window(std::string_view title, std::string_view job_title);
 // Writes the non-blank cycle lines into the fit window.
 void show_cycle_lines(std::span<const ::text<132>> lines);
+// The parameter dialogs' item list as it is built: texts, edit fields (a
+// number shown through transf_variable_text_formate), check boxes and
+// buttons, with the indices of the edits and checks in creation order.
+struct fit_dialog_builder {
+  std::vector<kit::rw::dialog_item> items;
+  std::vector<int> edits, checks;
+  void text(const std::string& caption);
+  void edit(float value);
+  void check(bool on);
+  int button(kit::rw::dialog_item::kind_t kind, const std::string& caption);
+};
+// The mouse entries' pieces: a click's position as fractions of the window,
+// the pixel of a data point, a marker at a pixel.
+kit::draw::point click_fractions(int win, int px, int py);
+kit::draw::point pixel_of(float x, float y);
+void mark_point(kit::draw::point q);
+
 // The result file read after an input-file route: the data file's stem +
 // "_PF.OSZ", or stem + ".OSZ" when the stem ends in "_PF", or "vmzr_PF.OSZ".
 std::string osz_result_name(std::string_view fit_data_file);
@@ -130,6 +149,14 @@ bool read_pik_title_and_header(const std::vector<std::string>& lines, std::size_
 bool read_pik_job(const std::vector<std::string>& lines, std::size_t& pos, pik_header& h, std::string& message);
 // The plotter's format number of a .pik Inst code, 0 when it has none.
 int format_of_inst(int inst);
+// The reader's line helpers: the next line that is not a comment ("!"),
+// left-adjusted and cut at 132, with its number; `kinds` numbers of a line
+// ('r' real, 'i' integer), false with a message naming the line; a file's
+// lines.
+bool pik_next_line(const std::vector<std::string>& lines, std::size_t& pos, std::string& out, std::size_t& number);
+bool pik_numbers(const std::string& line, std::size_t number, const char* kinds, std::vector<float>& reals,
+                 std::vector<int>& integers, std::string& message);
+std::vector<std::string> pik_file_lines(const std::string& path, bool& ok);
 
 // ---- Mouse entry, dialog, final plot ----
 // The mouse handler of the entry (512 left press, 2048 right press, 4096
@@ -138,6 +165,12 @@ int cwl_ostrel_proc(int event, int px, int py);
 void cwl_dialog_box_ostrel_parameters();
 void cwl_fit_final_plot(const float* x, const float* yobs, const float* ycalc, const float* ysub, int n,
                         int error);
+// The final plot of any fit kind: the observed points, one curve per peak
+// (ysub, n x N column-major, or nullptr for none), the calculated profile and
+// the difference (left out when error is set) and the positions of the
+// fit_peak_count peaks strictly inside xmin..xmax, each with its file.
+void fit_final_plot(const float* x, const float* yobs, const float* ycalc, const float* ysub, int n, int error,
+                    float xmin, float xmax, const std::vector<float>& positions);
 // The mouse entry as the redraw attaches it ("mouse_cw_fit": the event and
 // the pointer's pixels).
 void register_fit_cw_commands();

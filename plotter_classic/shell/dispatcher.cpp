@@ -7,6 +7,7 @@
 #include "plotter_classic/dialogs/dialogs.h"
 #include "plotter_classic/export/export.h"
 #include "plotter_classic/fit_cw/cwl_profile_fitting.h"
+#include "plotter_classic/fit_tof/tof_profile_fitting.h"
 #include "plotter_classic/launch/launch.h"
 #include "plotter_classic/shell/log.h"
 #include "plotter_classic/shell/vexmira_params.h"
@@ -30,7 +31,7 @@ void ensure_commands() {
   static const bool done = (register_file_commands(), treatment::register_treatment_commands(),
                              cryst_tools::register_cryst_tools_commands(), dialogs::register_dialog_commands(),
                              exports::register_export_commands(), launch::register_launch_commands(),
-                             fit_cw::register_fit_cw_commands(), true);
+                             fit_cw::register_fit_cw_commands(), fit_tof::register_fit_tof_commands(), true);
   (void)done;
 }
 
