@@ -8,11 +8,7 @@ namespace vexmira::readers {
 
 void change_from_ass_to_whp() { seam::pending("change_from_ass_to_whp"); }
 void change_from_whp_to_ass() { seam::pending("change_from_whp_to_ass"); }
-void constant_time_normalization() { seam::pending("constant_time_normalization"); }
-void hklrama(std::string_view arg) { seam::pending("hklrama", seam::arg(arg)); }
 void lecture_mic_file() { seam::pending("lecture_mic_file"); }
-void plot_another_hkl(int direction, int& work) { seam::pending("plot_another_hkl", seam::arg(direction), seam::arg(work)); }
 void save_as_mic_file(std::string_view arg) { seam::pending("save_as_mic_file", seam::arg(arg)); }
-void select_hkl_reflexion() { seam::pending("select_hkl_reflexion"); }
 
 }  // namespace vexmira::readers
