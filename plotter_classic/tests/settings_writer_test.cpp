@@ -349,3 +349,71 @@ TEST_F(settings_writer, AnotherSettingsFileChosenOrNot) {
 }
 
 }  // namespace
+
+namespace {
+// Command files: the fits called with the range and plot window of their own
+// pattern, names kept as typed, a fit before any FILE refused, no window.
+class command_files : public vexmira_test::folder_fixture {
+ protected:
+  kit::model::script s;
+  std::vector<std::string> fits;
+  void SetUp() override {
+    folder_fixture::SetUp();
+    kit::rw::reset();
+    auto& p = vexmira_params;
+    vexmira_test::small_store(6, 50, 1);
+    p.command_line_loading = p.command_file_mode = 1;
+    vx::seam::install("fit_single_peak_procedure", [this](const std::vector<std::string>& a) {
+      const auto& q = vexmira_params;
+      fits.push_back(a.at(0) + vexmira_test::fmt(" pattern %d, %g to %g step %g, window %g %g", q.current_pattern,
+                                                 q.xout_min, q.xout_max, q.xout_step, q.plot_x_min, q.plot_x_max));
+    });
+    put(dir / "Data.Dat", "10 1\n10.5 2\n11 3\n");
+    put(dir / "more.dat", "20 5\n20.25 7\n20.5 9\n20.75 11\n");
+    put(dir / "one.dat", "30 4\n");
+  }
+};
+
+TEST_F(command_files, FitsTakeTheRangeOfTheirPattern) {
+  put(dir / "run.cmd",
+      "FILE Data.Dat 1\nfit_single_peak\nFIT_SINGLE_DOUBLET_CU\nFILE 1 more.dat\nFIT_SINGLE_DOUBLET_MO\n"
+      "FIT_SINGLE_DOUBLET_CO\nFIT_SINGLE_OTHER\nFILE one.dat 1\nFIT_SINGLE_PEAK\n");
+  vx::run_command_file("run.cmd");
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(fits, (std::vector<std::string>{"CMD pattern 1, 10 to 11 step 0.5, window 10 11",
+                                            "CMD_CU pattern 1, 10 to 11 step 0.5, window 10 11",
+                                            "CMD_MO pattern 2, 20 to 20.75 step 0.25, window 20 20.75",
+                                            "CMD_CO pattern 2, 20 to 20.75 step 0.25, window 20 20.75",
+                                            "CMD pattern 3, 30 to 30 step 0, window 30 30"}));
+  EXPECT_EQ(vexmira_params.data_file_features(1).name.trimmed(), "Data.Dat");
+  EXPECT_FALSE(kit::rw::window_exists(0));
+}
+
+TEST_F(command_files, RefusedLines) {
+  struct row {
+    const char* what;
+    const char* text;
+    const char* box;
+  };
+  const row rows[] = {
+      {"a fit before any FILE", "FIT_SINGLE_PEAK\nFILE Data.Dat 1\nFIT_SINGLE_PEAK\n",
+       "! FIT_SINGLE_PEAK in run.cmd: no pattern has been read by a FILE line before it !"},
+      {"a name in another case", "FILE DATA.DAT 1\nFIT_SINGLE_PEAK\n",
+       " ==> DATA.DAT does not exist in the current directory"},
+      {"a file that does not read", "FILE bad.dat 1\nFIT_SINGLE_PEAK\n", "Error reading X and Y data"},
+  };
+  put(dir / "bad.dat", "x y\n");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fits.clear();
+    vexmira_params.nb_patterns = vexmira_params.nb_patterns_shown = 0;
+    put(dir / "run.cmd", r.text);
+    s.answer(1, r.box);
+    if (std::string(r.what) == "a file that does not read")
+      s.answer(1, "! FIT_SINGLE_PEAK in run.cmd: no pattern has been read by a FILE line before it !");
+    vx::run_command_file("run.cmd");
+    EXPECT_TRUE(s.done());
+    EXPECT_TRUE(fits.empty());
+  }
+}
+}  // namespace
