@@ -34,6 +34,8 @@ void fill_store(const fs::path& dir) {
   vx::allocate_arrays();
   vx::allocate_tmp_arrays();
   p.sigY.allocate(points, 1);
+  p.sigma.allocate(p.Max_Patterns);
+  p.raw_sigma.allocate(p.Max_Patterns);
   p.command_line_loading = 1;
   for (int k = 1; k <= scans; ++k) {
     for (int i = 1; i <= points; ++i) {
@@ -84,3 +86,4 @@ void BM_normalisation_15_scans_of_50000(benchmark::State& state) {
 BENCHMARK(BM_normalisation_15_scans_of_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+BENCHMARK_MAIN();

@@ -52,6 +52,13 @@ std::string value_of(std::string_view line) {
 
 void erroneous_format() { refuse_read("! Erroneous format !", "! Erroneous format !"); }
 
+// One "Increase MaxPoints" box a read.
+bool maxpoints_warned = false;
+void warn_maxpoints() {
+  if (!maxpoints_warned) increase_maxpoints();
+  maxpoints_warned = true;
+}
+
 // The header line keys; false (refused) for a numeric value that is no number.
 bool header_key(std::string_view line, int n, float& step_time) {
   auto& p = vexmira_params;
@@ -110,7 +117,7 @@ bool header_key(std::string_view line, int n, float& step_time) {
     long count = std::lround(std::clamp(v, 0.0f, 2.0e9f));
     if (count > p.Max_Points) {
       count = p.Max_Points;
-      increase_maxpoints();
+      warn_maxpoints();
     }
     p.nombre_de_points(n) = static_cast<int>(count);
     return true;
@@ -212,7 +219,7 @@ scan_end read_section(section kind, int n, float step_time, bool single) {
     }
   }
   int m = static_cast<int>(std::min<std::size_t>(y.size(), static_cast<std::size_t>(p.Max_Points)));
-  if (static_cast<int>(y.size()) > p.Max_Points && p.nombre_de_points(n) < p.Max_Points) increase_maxpoints();
+  if (static_cast<int>(y.size()) > p.Max_Points) warn_maxpoints();
   if (m == 0 && end == scan_end::done) {
     refuse_read(" ! The scan ending at line " + std::to_string(line_number(1)) + " holds no data points !",
                 "! Problem: a scan without data !");
@@ -257,6 +264,7 @@ void data_socabim(std::string_view mode) {
   auto& p = vexmira_params;
   const bool single = mode == "single";
   float step_time = 0;
+  maxpoints_warned = false;
   const int first = p.nb_patterns;
   if (!single) {
     // The scans follow the patterns held, from the one the dispatcher counted;

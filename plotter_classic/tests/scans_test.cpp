@@ -195,6 +195,8 @@ TEST_F(scans, RefusedUxdFiles) {
       {"counts per second without a step time", "_START=1\n_STEPSIZE=1\n_COUNTS\n1\n", 1, "STEP_TIME"},
       {"a cps section without a step time", "_START=1\n_STEPSIZE=1\n_CPS\n1\n", 0, "STEP_TIME"},
       {"a bad count", "_STEPTIME=1\n_START=1\n_STEPSIZE=1\n_COUNTS\n1 2\n3 4.4.4\n", 0, "3 4.4.4"},
+      {"a bad separated 2theta", "_STEPTIME=1\n_START=1\n_STEPSIZE=1\n_2THETACOUNTS\n10\t5\nx\t6\n", 0,
+       "ERROR in file"},
       {"a bad separated count", "_STEPTIME=1\n_START=1\n_STEPSIZE=1\n_COUNTS\n1\t2\n3\tx\n", 0, "     4"},
   };
   for (const row& r : rows) {
@@ -265,6 +267,20 @@ TEST_F(scans, MultiScanFilesAppendTheirScans) {
   EXPECT_EQ(p.nb_patterns, 1);
 }
 
+TEST_F(scans, PointsPastTheStoreWarnOnceARead) {
+  auto& p = vexmira_params;
+  store(8, 4);
+  for (const char* extra : {"_STEPCOUNT=6\n", ""}) {
+    SCOPED_TRACE(extra);
+    p.nb_patterns = p.nb_patterns_shown = 0;
+    s.answer(1, "Increase MaxPoints");
+    ASSERT_EQ(read("a.uxd", uxd_scan("_COUNTS", "1 2 3\n4 5 6\n", extra), 9), 1);
+    EXPECT_EQ(N(), 4);
+    EXPECT_FLOAT_EQ(Y(4), 4);
+    EXPECT_TRUE(s.done());
+  }
+}
+
 TEST_F(scans, AStepTimeOfAnEarlierFileIsNotTaken) {
   auto& p = vexmira_params;
   p.uxd_cps = 1;
@@ -299,6 +315,7 @@ TEST_F(normalisation, TheExampleOfThreeScans) {
   fs::create_directories(dir / "data");
   ASSERT_EQ(read("data/scan.01.uxd", three_scans(), 56), 1);
   for (int i = 1; i <= 3; ++i) p.Xmin(i) = p.X(1, i), p.Xmax(i) = p.X(N(i), i);
+  p.write_file_names = 0;
   s.answer(1, "_INSTRM10.dat file has been created.");
   rd::constant_time_normalization();
   EXPECT_TRUE(s.done());
@@ -340,6 +357,7 @@ TEST_F(normalisation, TheExampleOfThreeScans) {
   EXPECT_EQ(p.nb_patterns, 1);
   EXPECT_EQ(N(1), 250);
   EXPECT_EQ(p.data_file_format, 1);
+  EXPECT_EQ(p.write_file_names, 1);
   EXPECT_FLOAT_EQ(X(1), 10.0f);
 }
 
@@ -388,6 +406,14 @@ TEST_F(normalisation, RefusedWithoutScansOrCountingTimes) {
   rd::constant_time_normalization();
   EXPECT_FALSE(fs::exists(dir / "z_INSTRM10.dat"));
   EXPECT_TRUE(s.done());
+  // One scan of one point is normalised to its own time.
+  store(8, 100);
+  ASSERT_EQ(read("one.uxd", "; a\n_STEPTIME=2\n_STEPSIZE=0.1\n_START=30\n_COUNTS\n30\n", 56), 1);
+  s.answer(1, "has been created");
+  rd::constant_time_normalization();
+  const auto l = lines_of(read_all(dir / "one_INSTRM10.dat"));
+  ASSERT_EQ(l.size(), 16u);
+  EXPECT_EQ(l[15], fmt(" %15.5f %15.5f %15.5f", 30.0, 30.0, std::sqrt(30.0)));
 }
 
 // Four scans of overlapping ranges and other counting times, counts as read
