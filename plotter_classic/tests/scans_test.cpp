@@ -534,6 +534,12 @@ TEST_F(scans, ScanLabelsAndTheMultiScanStore) {
   EXPECT_FLOAT_EQ(S(5, 3), std::sqrt(34.0f));   // each scan its own sigma column
   EXPECT_FLOAT_EQ(p.thmin, 1.0f);
   EXPECT_NEAR(p.step, 0.01f, 1e-6f);
+  // A one-scan file into the last slot of the store.
+  store(2, 10);
+  p.nb_patterns = p.nb_patterns_shown = 1;
+  ASSERT_EQ(read("last.001", r9_scan("s", 1, "2", 0, 0, 1, "0 1 0 0 1\n"), 57), 1);
+  EXPECT_EQ(p.nb_patterns, 2);
+  EXPECT_EQ(p.data_file_features(2).name.trimmed(), "#2 (   0   0   1)");
   // A label of pattern 12.
   store(15, 10);
   std::string twelve;
@@ -654,7 +660,8 @@ TEST_F(browsing, TheAnimationShowsAFileASecondAndEndsAfterTheLast) {
   for (int k = 0; k < 4; ++k)
     s.then([&] {
       seen.push_back(shown());
-      box_open = box_open || kit::gui::dialog_loaded(rd::hklrama_box_dialog);
+      box_open = box_open || (kit::gui::dialog_loaded(rd::hklrama_box_dialog) && p.button_box_window > 0 &&
+                              kit::rw::window_exists(p.button_box_window));
     }).advance(1000);
   rd::hklrama("forward");
   EXPECT_TRUE(s.done());
@@ -663,6 +670,7 @@ TEST_F(browsing, TheAnimationShowsAFileASecondAndEndsAfterTheLast) {
   EXPECT_EQ(shown(), 4);
   EXPECT_FALSE(kit::gui::dialog_loaded(rd::hklrama_box_dialog));
   EXPECT_EQ(p.button_box_dialog, 0);
+  EXPECT_EQ(p.button_box_window, 0);
 }
 
 TEST_F(browsing, TheStopButtonEndsTheAnimationOfAMultiScanFile) {
