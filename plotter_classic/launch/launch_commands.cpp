@@ -4,6 +4,7 @@
 #include "plotter_classic/drawing/drawing_services.h"
 #include "plotter_classic/launch/launch.h"
 #include "plotter_classic/readers/readers_services.h"
+#include "plotter_classic/settings/settings.h"
 #include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/shell/log.h"
 #include "plotter_classic/shell/seams.h"
@@ -78,7 +79,7 @@ void exe_file(int) { select_exe_file_to_run(); }
 void applications(int) {
   define_system_applications();
   // The settings writer (asks, keeps a backup, writes) belongs to the settings.
-  if (vexmira_params.dialog_ok == 1) seam::pending("save_vexmira_setup");
+  if (vexmira_params.dialog_ok == 1) save_vexmira_setup();
 }
 void viewer(int command) {
   auto& p = vexmira_params;

@@ -245,6 +245,36 @@ void lecture_fichier() {
     p.sigma(n) = p.multi_column_file == 1 ? 0 : 1;
   } else if (format >= 51 && format <= 55) {
     if (read_raw_detectors(n)) before = before_shown = 0;
+  } else if (format == 9 || format == 56) {
+    p.uxd_file = 1;
+    p.read_ok = 1;
+    data_socabim(format == 9 ? "single" : "multi");
+    p.data_file_mode = 1;
+    for (int k = n; k <= p.nb_patterns && p.read_ok == 1; ++k) p.ZQP_Format(k) = 9, p.sigma(k) = 1;
+  } else if (format == 57) {
+    p.read_ok = 1;
+    read_2r9();
+    close_unit(1);
+    if (p.read_ok == 1) {
+      p.data_file_mode = 1;
+      p.scan_2r9_mode = 1;
+      p.fixed_legends = 1;
+      single_crystal_scans = 1;
+      for (int k = 1; k <= p.nb_patterns; ++k)
+        if (p.longueur_d_onde(k) < 1.0e-6f) p.longueur_d_onde(k) = p.lambda1;
+      if (p.command_line_loading == 0) dialogs::create_reading_data_box("process");
+    } else if (p.keep_pattern_index == 0) {
+      p.nb_patterns = before;
+      p.nb_patterns_shown = before_shown;
+      dialogs::destroy_reading_data_box();
+    } else {
+      // The store was made again for the file: the scans read before the
+      // failure stay.
+      while (p.nb_patterns > 0 && p.nombre_de_points(p.nb_patterns) == 0) --p.nb_patterns;
+      p.nb_patterns_shown = std::min(p.nb_patterns, 1);
+      dialogs::destroy_reading_data_box();
+    }
+    return;
   } else if (!read_by_format(n)) {
     // The readers of the other formats are not built yet.
     seam::pending("lecture_fichier", {seam::arg(p.data_file_format)});
@@ -280,8 +310,8 @@ void lecture_fichier() {
     p.working_directory = directory;
     if (format == 11 || format == 14) name_banks(n, before_shown + (p.nb_patterns - before), file);
     if (format >= 51 && format <= 53) name_detectors(name);
-    if (format == 13 && p.nb_patterns > n) {
-      // The scans of an older Philips file.
+    if (format == 56 || (format == 13 && p.nb_patterns > n)) {
+      // The scans of a UXD multi-scan file or of an older Philips file.
       for (int k = n; k <= p.nb_patterns; ++k) {
         p.data_file_features(k).path = name;
         p.data_file_features(k).format = format;

@@ -161,6 +161,25 @@ void lecture_fichier_zqpmic();
 void lecture_fichier_ipc();
 void lecture_fichier_whp_ass();
 
+// ---- UXD scans and single-crystal scans ----
+// Formats 9 ("single": the first scan into the pattern counted) and 56
+// ("multi": every scan, a pattern each, after the patterns held).
+void data_socabim(std::string_view mode);
+// Format 57: the 2R9 scans of the file, a pattern a scan; a file of several
+// scans makes the store again for them first.
+void read_2r9();
+// Pattern current_pattern becomes the scan shown (selection, legend, X range,
+// the copy of the current pattern).
+void get_num_file_on_screen_features();
+// The list of scan labels ("Select reflexion to plot:"): n the number of the
+// scan picked and dialog_ok 1, else dialog_ok 0.
+void select_hkl_dialog_box(int& n);
+// The "Stop HKLrama" button: the box closed, hklrama_stop set.
+int proc_stop_hklrama();
+// The one-button box of the animated browsing: its dialog and button.
+constexpr int hklrama_box_dialog = 8900;
+constexpr int hklrama_stop_button = 1001;
+
 // Steps the readers of one pattern share.
 // sqrt(|y|), 1.0 when that is at most 1.0E-5.
 float plain_sigma(float y);

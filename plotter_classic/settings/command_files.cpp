@@ -12,7 +12,6 @@
 #include "plotter_classic/export/export.h"
 #include "plotter_classic/settings/settings.h"
 #include "plotter_classic/shell/macros.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/treatment/treatment_services.h"
 
 namespace vexmira {
@@ -46,6 +45,7 @@ void run_command_file(std::string_view name) {
   std::ifstream in(file, std::ios::binary);
   if (!kit::os::file_exists(file) || !in) return box("! " + file + " command file does not exist !", "Vexmira");
   std::string line;
+  bool pattern_read = false;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string key;
@@ -74,15 +74,22 @@ void run_command_file(std::string_view name) {
       if (p.read_ok != 1 || p.nb_patterns == before) continue;
       p.plot_file_name = data;
       prepare_pattern();
+      pattern_read = true;
     } else if (key == "SAVE_AS_XY" || key == "SAVE_AS_INSTRM_0" || key.compare(0, 10, "FIT_SINGLE") == 0) {
+      static const char* const fits[4][2] = {{"FIT_SINGLE_PEAK", "CMD"},
+                                             {"FIT_SINGLE_DOUBLET_CU", "CMD_CU"},
+                                             {"FIT_SINGLE_DOUBLET_MO", "CMD_MO"},
+                                             {"FIT_SINGLE_DOUBLET_CO", "CMD_CO"}};
+      const char* mode = nullptr;
+      for (const auto& f : fits)
+        if (key == f[0]) mode = f[1];
+      if (key != "SAVE_AS_XY" && key != "SAVE_AS_INSTRM_0" && mode == nullptr) continue;   // not a keyword
       // Before the first pattern there is nothing to save or fit.
-      if (p.data_file_name.trimmed().empty() || p.nb_patterns < 1) continue;
+      if (!pattern_read || p.current_pattern < 1)
+        return box("! " + key + " in " + file + ": no pattern has been read by a FILE line before it !", "Vexmira");
       if (key == "SAVE_AS_XY") exports::save_as_xy_file("CMD");
       else if (key == "SAVE_AS_INSTRM_0") exports::save_as_instrm_0_file("CMD");
-      else if (key == "FIT_SINGLE_PEAK") treatment::fit_single_peak_procedure("CMD");
-      else if (key == "FIT_SINGLE_DOUBLET_CU") treatment::fit_single_peak_procedure("CMD_CU");
-      else if (key == "FIT_SINGLE_DOUBLET_MO") treatment::fit_single_peak_procedure("CMD_MO");
-      else if (key == "FIT_SINGLE_DOUBLET_CO") treatment::fit_single_peak_procedure("CMD_CO");
+      else treatment::fit_single_peak_procedure(mode);
     }
   }
 }

@@ -22,6 +22,13 @@ bool read_legende_positions(std::string_view line, float& x, float& y, float& an
 // One colour line ("label: RGB(r,g,b)" or an integer after the colon): ok 0
 // when it does not decode; a blank value changes nothing.
 void read_color(std::string_view line, int& colour, int& ok);
+// Asks "Do you want to save settings ? " and on Yes writes the state into
+// settings_file (through a temporary), the old file kept as its .bak; a file
+// that cannot be written is reported and left as it was.
+void save_vexmira_setup();
+// The chooser of another settings file; a file chosen becomes settings_file
+// and the plotter re-initialises from it.
+void open_settings_file();
 // The command line (up to three words): a file to load, "last", a command
 // file or a buffer list; nothing without arguments.
 void ligne_commande();

@@ -139,15 +139,15 @@ TEST_F(command_line, TheFormsOfTwoAndThreeWords) {
   // (The pattern number of the three-word forms is set again by the reader.)
   struct row {
     std::vector<std::string> words;
-  } rows[] = {{{"data.xyz", "57"}}, {{"57", "data.xyz"}}, {{"data.xyz", "57", "2"}}, {{"57", "data.xyz", "2"}}};
+  } rows[] = {{{"data.xyz", "54"}}, {{"54", "data.xyz"}}, {{"data.xyz", "54", "2"}}, {{"54", "data.xyz", "2"}}};
   for (const auto& r : rows) {
     seam::clear();
     seam::record("lecture_fichier");
     vexmira_params.current_pattern = 0;
     args(r.words);
     vx::ligne_commande();
-    EXPECT_TRUE(called("lecture_fichier(57)")) << r.words[0];
-    EXPECT_EQ(vexmira_params.current_format, 57);
+    EXPECT_TRUE(called("lecture_fichier(54)")) << r.words[0];
+    EXPECT_EQ(vexmira_params.current_format, 54);
     EXPECT_EQ(std::string(vexmira_params.data_file_name.trimmed()), "data.xyz");
     EXPECT_EQ(vexmira_params.command_line_loading, 0);   // nothing was read
   }

@@ -844,7 +844,8 @@ TEST_F(exports, CommandFilesWriteTheirFiles) {
       {"indented FILE", " FILE data.dat 1\n", {}, {}, " ! Error reading 'FILE' arguments in vexmira.cmd !"},
       {"FILE without arguments", "FILE\n", {}, {}, " ! Error reading 'FILE' arguments in vexmira.cmd !"},
       {"missing file", "FILE none.dat 1\n", {}, {}, " ==> none.dat does not exist in the current directory"},
-      {"save before any file", "SAVE_AS_XY\n", {}, {"_run.XY"}, nullptr},
+      {"save before any file", "SAVE_AS_XY\nFILE data.dat 1\nSAVE_AS_XY\n", {}, {"_run.XY", "data_dat.XY"},
+       "! SAVE_AS_XY in run.cmd: no pattern has been read by a FILE line before it !"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -366,10 +366,10 @@ TEST_F(dispatcher, FailuresTakeTheCountersBack) {
   EXPECT_EQ(p.nb_patterns, 1);
   // Formats whose readers are not built reach their placeholder.
   s.answer(1, "Command not yet implemented");
-  EXPECT_EQ(load("c.2r9", "x\n", 57), 0);
+  EXPECT_EQ(load("c.h73", "x\n", 54), 0);
   EXPECT_EQ(p.nb_patterns, 1);
   ASSERT_FALSE(vx::seam::calls().empty());
-  EXPECT_EQ(vx::seam::calls().back(), "lecture_fichier(57)");
+  EXPECT_EQ(vx::seam::calls().back(), "lecture_fichier(54)");
   EXPECT_TRUE(s.done());
 }
 

@@ -693,8 +693,8 @@ TEST_F(launch, ConsoleUserProgramsAskTheirFilesAndRunInTheWorkingFolder) {
   EXPECT_EQ(s.choosers()[0].request.title, "Select argument 1 for /opt/conv: ");
   EXPECT_FALSE(s.starts()[0].wait);
   // INEL: the extensions dropped; the converted file loaded in format 9.
-  put(dir / "x" / "a.uxd", "");
-  vx::seam::record("lecture_fichier");
+  put(dir / "x" / "a.uxd", "_STEPTIME=1\n_START=1\n_STEPSIZE=1\n_COUNTS\n5 6\n");
+  p.uxd_cps_asked = 1;   // the counts question answered before
   s.pick_file((dir / "x" / "a.dat").string()).pick_file((dir / "x" / "b.cal").string());
   vx::rw_control(929);
   EXPECT_EQ(ran[1].first, (argv_t{ln::terminal_program, "-e", "/opt/inel", "a", "b"}));
@@ -1034,24 +1034,25 @@ TEST_F(launch, ApplicationsChangeOnlyOnOkAndBrowseStripsQuotes) {
   auto& p = vexmira_params;
   p.pdf_reader = "\"/opt/pdf reader\"";
   p.browser_program = "firefox";
-  vx::seam::record("save_vexmira_setup");
   // Browse on the browser row, then the dialog cancelled: nothing changes.
   s.button(dlg, 1006).pick_file("/apps/web").button(dlg, 2);
   vx::rw_control(941);
   EXPECT_EQ(p.browser_program.trimmed(), "firefox");
   EXPECT_EQ(p.dialog_ok, 0);
-  EXPECT_TRUE(vx::seam::calls().empty());
+  EXPECT_TRUE(s.boxes().empty());
   // Browse on the PDF row cancelled: the name it started from, without quotes.
   s.button(dlg, 1012).cancel().button(dlg, 2);
   vx::rw_control(941);
   EXPECT_EQ(ln::browse_dialog_box.browse_file, "/opt/pdf reader");
-  s.button(dlg, 1012).pick_file("/apps/reader").type(dlg, 1020, "/apps/cif").button(dlg, 1);
+  // After OK the settings writer asks; No writes nothing.
+  s.button(dlg, 1012).pick_file("/apps/reader").type(dlg, 1020, "/apps/cif").button(dlg, 1)
+      .answer(2, "Do you want to save settings ?");
   vx::rw_control(941);
   EXPECT_EQ(ln::browse_dialog_box.browse_file, "/apps/reader");
   EXPECT_EQ(p.pdf_reader.trimmed(), "/apps/reader");
   EXPECT_EQ(p.cif_viewer.trimmed(), "/apps/cif");
   EXPECT_EQ(p.dialog_ok, 1);
-  EXPECT_EQ(vx::seam::calls(), (std::vector<std::string>{"save_vexmira_setup"}));
+  EXPECT_TRUE(s.done());   // no other box: nothing was written
 }
 
 // ---------------------------------------------------------------------------
