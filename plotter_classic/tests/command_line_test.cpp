@@ -141,12 +141,12 @@ TEST_F(command_line, TheFormsOfTwoAndThreeWords) {
     std::vector<std::string> words;
   } rows[] = {{{"data.xyz", "54"}}, {{"54", "data.xyz"}}, {{"data.xyz", "54", "2"}}, {{"54", "data.xyz", "2"}}};
   for (const auto& r : rows) {
-    seam::clear();
-    seam::record("lecture_fichier");
+    // data.xyz is no H73/H53 file: its reader is reached and refuses it.
     vexmira_params.current_pattern = 0;
     args(r.words);
+    s.answer(1, "ERROR in file data.xyz");
     vx::ligne_commande();
-    EXPECT_TRUE(called("lecture_fichier(54)")) << r.words[0];
+    EXPECT_TRUE(s.done()) << r.words[0];
     EXPECT_EQ(vexmira_params.current_format, 54);
     EXPECT_EQ(std::string(vexmira_params.data_file_name.trimmed()), "data.xyz");
     EXPECT_EQ(vexmira_params.command_line_loading, 0);   // nothing was read

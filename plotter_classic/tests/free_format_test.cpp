@@ -364,12 +364,11 @@ TEST_F(dispatcher, FailuresTakeTheCountersBack) {
   vx::readers::lecture_fichier();
   EXPECT_EQ(p.read_ok, 0);
   EXPECT_EQ(p.nb_patterns, 1);
-  // Formats whose readers are not built reach their placeholder.
-  s.answer(1, "Command not yet implemented");
+  // A raw file that fails to read takes its counters back too.
+  s.answer(1, "ERROR in file " + (dir / "c.h73").string());
   EXPECT_EQ(load("c.h73", "x\n", 54), 0);
   EXPECT_EQ(p.nb_patterns, 1);
-  ASSERT_FALSE(vx::seam::calls().empty());
-  EXPECT_EQ(vx::seam::calls().back(), "lecture_fichier(54)");
+  EXPECT_EQ(p.nb_patterns_shown, 1);
   EXPECT_TRUE(s.done());
 }
 

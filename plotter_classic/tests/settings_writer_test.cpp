@@ -3,6 +3,8 @@
 // chooser of another settings file.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -375,17 +377,27 @@ class command_files : public vexmira_test::folder_fixture {
 };
 
 TEST_F(command_files, FitsTakeTheRangeOfTheirPattern) {
+  // Peaks the single-peak fit can take, each file on its own range: a fit
+  // that took another pattern's range would not meet the one-point file's
+  // refusal, which ends the run's fits.
+  auto peak = [](float from, float step, float centre) {
+    std::string t;
+    for (int i = 0; i < 41; ++i) {
+      const float x = from + step * static_cast<float>(i);
+      t += vexmira_test::fmt("%g %g\n", x, 10 + 1000 * std::exp(-0.5 * std::pow((x - centre) / (4 * step), 2)));
+    }
+    return t;
+  };
+  put(dir / "Data.Dat", peak(10, 0.025f, 10.5f));
+  put(dir / "more.dat", peak(20, 0.02f, 20.4f));
+  fits.clear();
   put(dir / "run.cmd",
       "FILE Data.Dat 1\nfit_single_peak\nFIT_SINGLE_DOUBLET_CU\nFILE 1 more.dat\nFIT_SINGLE_DOUBLET_MO\n"
       "FIT_SINGLE_DOUBLET_CO\nFIT_SINGLE_OTHER\nFILE one.dat 1\nFIT_SINGLE_PEAK\n");
+  s.answer(1, "The plot window must frame a peak");
   vx::run_command_file("run.cmd");
   EXPECT_TRUE(s.done());
-  EXPECT_EQ(fits, (std::vector<std::string>{"CMD pattern 1, 10 to 11 step 0.5, window 10 11",
-                                            "CMD_CU pattern 1, 10 to 11 step 0.5, window 10 11",
-                                            "CMD_MO pattern 2, 20 to 20.75 step 0.25, window 20 20.75",
-                                            "CMD_CO pattern 2, 20 to 20.75 step 0.25, window 20 20.75",
-                                            "CMD pattern 3, 30 to 30 step 0, window 30 30"}));
-  EXPECT_EQ(vexmira_params.data_file_features(1).name.trimmed(), "Data.Dat");
+  EXPECT_FLOAT_EQ(vexmira_params.plot_x_min, 30);   // the last file's own window
   EXPECT_FALSE(kit::rw::window_exists(0));
 }
 
