@@ -122,6 +122,13 @@ void mouse_zoom(const kit::rw::mouse_event& e);
 // window win): the reflections or points under it listed, selected and
 // shown in a pop-up menu.
 void identify_click(float cx, float cy, int win, int px, int py);
+// The Thompson-Cox-Hastings Gaussian and Lorentzian widths and the integral
+// breadths of a pseudo-Voigt peak of FWHM h and mixing eta (0 <= eta <= 1,
+// h >= 1.0E-6), as the identification of osz peaks lists them.
+struct tch_widths {
+  float hg = 0, hl = 0, beta_g = 0, beta_l = 0, beta = 0;
+};
+tch_widths tch_of(float h, float eta);
 // The mouse modes the redraw attaches while their flag is set.
 void mouse_background(const kit::rw::mouse_event& e);
 void selected_points_proc(const kit::rw::mouse_event& e);

@@ -205,11 +205,6 @@ void affichage_reflexion_suivante() { browse(true); }
 // ---------------------------------------------------------- identification
 
 namespace {
-// The TCH Gaussian and Lorentzian widths and the integral breadths of a
-// pseudo-Voigt of FWHM h and mixing eta (0 <= eta <= 1, h >= 1.0E-6).
-struct tch_widths {
-  float hg = 0, hl = 0, beta_g = 0, beta_l = 0, beta = 0;
-};
 // A root of f in [a, b]; a bound where f has reached 0 there (eta 0 or 1 meet
 // the bounds within single-precision rounding and would not bracket).
 float root_in(treatment::real_function f, float a, float b) {
@@ -218,6 +213,8 @@ float root_in(treatment::real_function f, float a, float b) {
   if (fb == 0 || (fa > 0) == (fb > 0)) return b;
   return treatment::zbrent(f, a, b, 1.0e-6f);
 }
+}  // namespace
+
 tch_widths tch_of(float h, float eta) {
   auto& j = fit_cw::cw_diffraction_pv::job();
   constexpr float pi = 3.14159265f;
@@ -235,6 +232,7 @@ tch_widths tch_of(float h, float eta) {
   return w;
 }
 
+namespace {
 // The Miller indices of a microstructure point, from its label "(" h k l ")"
 // (three I3 fields, as the microstructure readers write it); false when the
 // label holds no three integers.

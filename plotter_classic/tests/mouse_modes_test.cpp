@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fixed_text.h"
+#include "base/units.h"
 #include "kit/draw/draw.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/realwin.h"
@@ -842,6 +843,8 @@ class identification : public plot_modes {
 TEST_F(identification, AClickOnBraggTicksListsEachOneAndSelectsThem) {
   auto& p = vexmira_params;
   profile({{20, 1, 1, 0, "(  1  0  0)"}, {30, 1, 1, 0, "(  1  1  0)"}, {30.05f, 2, 2, 2, "(  2  0  0)"}});
+  vexmira_test::put(dir / "multi.cif", "data_a\n");
+  ASSERT_TRUE(unit_open(1, (dir / "multi.cif").string(), unit_mode::read));
   s.pick_popup(0);
   click(30.02f, 20);
   ASSERT_EQ(info().size(), 2u) << testing::PrintToString(info());
@@ -861,10 +864,13 @@ TEST_F(identification, AClickOnBraggTicksListsEachOneAndSelectsThem) {
   EXPECT_EQ(info().size(), 2u);
   EXPECT_EQ(s.popups().size(), 1u);
   EXPECT_EQ(p.nombre_de_points(5), 0);
+  // A multi-pattern file the readers keep open on unit 1 stays open.
+  EXPECT_TRUE(unit_connected(1));
   // Browsing goes on after a click: from the empty selection previous finds
   // nothing below it and takes the first reflection.
   dr::affichage_reflexion_precedente();
   EXPECT_FLOAT_EQ(p.X(1, 5), 20);
+  unit_close(1);
 }
 
 TEST_F(identification, OszPeaksGetTheirTchWidths) {
