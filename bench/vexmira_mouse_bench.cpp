@@ -2,8 +2,8 @@
 // reflections in the main window of the model: a left click that identifies
 // a reflection (lines, selection, partial redraw, pop-up; goal under 16 ms),
 // a press of the next-reflection button (search and partial redraw; under
-// 16 ms), a background-point click (under 16 ms), beside the partial redraw
-// alone; a move over the plot (the read-out and one file-time query of the
+// 16 ms), a background-point click (under 16 ms), beside the full redraw
+// of the plot; a move over the plot (the read-out and one file-time query of the
 // .prf, under 1 ms) beside a bare query of the file's time.
 #include <benchmark/benchmark.h>
 
@@ -77,6 +77,7 @@ void profile_on_screen() {
   const fs::path prf = folder / "shown.prf";
   std::ofstream(prf) << "profile\n";
   p.data_file_features(1).path = prf.string();
+  p.data_file_name = prf.string();
   p.nb_patterns = p.nb_patterns_shown = 4;
   p.fmt_prf = p.profile_plot = 1;
   p.extra_pattern_room = 1;
@@ -138,18 +139,11 @@ void background_click(benchmark::State& state) {
   }
 }
 
-// The peer of the clicks: the partial redraw they end with.
-void partial_redraw_peer(benchmark::State& state) {
+// The peer of the clicks: the full redraw of the plot.
+void full_redraw_peer(benchmark::State& state) {
   kit::model::script s;
   profile_on_screen();
-  auto& p = vexmira::vexmira_params;
-  p.single_pattern_redraw = 1;
-  p.redraw_pattern = 5;
-  for (auto _ : state) {
-    kit::draw::restart_autopaint(vexmira::menu_module.main_window);
-    dr::trace_des_points();
-    kit::draw::end_autopaint();
-  }
+  for (auto _ : state) dr::dessin();
 }
 
 void mouse_move(benchmark::State& state) {
@@ -170,7 +164,7 @@ void file_time_peer(benchmark::State& state) {
 BENCHMARK(identification_click)->Unit(benchmark::kMillisecond)->Iterations(clicks);
 BENCHMARK(next_reflection)->Unit(benchmark::kMillisecond);
 BENCHMARK(background_click)->Unit(benchmark::kMillisecond);
-BENCHMARK(partial_redraw_peer)->Unit(benchmark::kMillisecond);
+BENCHMARK(full_redraw_peer)->Unit(benchmark::kMillisecond);
 BENCHMARK(mouse_move)->Unit(benchmark::kMicrosecond);
 BENCHMARK(file_time_peer)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
