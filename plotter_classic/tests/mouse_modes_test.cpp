@@ -44,15 +44,7 @@ class plot_modes : public vexmira_test::folder_fixture {
     auto& p = vexmira_params;
     p.Max_Refl = 10;
     vexmira_test::small_store(6, 4000, 6);
-    vx::init_param();
-    p.settings_file = (dir / "none.set").string();
-    vx::read_vexmira_set(0);
-    p.main_window_x = p.main_window_y = 0.1f;
-    p.main_window_width = p.main_window_height = 0.8f;
-    p.log_file = (dir / "vexmira.log").string();
-    p.command_line_loading = 1;
-    vx::rw_main();
-    p.command_line_loading = 0;
+    vexmira_test::main_window_on_model((dir / "none.set").string(), (dir / "vexmira.log").string());
     vx::general_status_bar();
     dr::forget_linear_values();
     p.write_file_names = 0;
@@ -639,6 +631,8 @@ TEST_F(picking, IntegrationLimitsSnapToDataPointsAndEveryPairIntegrates) {
     calls.push_back(a[0] + " " + a[1]);
     EXPECT_EQ(p.nombre_de_points(2), 2);
   });
+  vexmira_test::put(dir / "integration.res", "");
+  ASSERT_TRUE(unit_open(33, (dir / "integration.res").string(), unit_mode::write));
   start(p.mode_integration);
   const struct {
     float x;
@@ -657,6 +651,7 @@ TEST_F(picking, IntegrationLimitsSnapToDataPointsAndEveryPairIntegrates) {
   EXPECT_EQ(p.pattern_features(2).colour, 255);
   EXPECT_EQ(p.extra_pattern, 1);
   dr::integration_proc(right());
+  EXPECT_FALSE(unit_connected(33));   // the results file closed
   EXPECT_EQ(p.mode_integration, 0);
   EXPECT_EQ(p.extra_pattern, 0);
   EXPECT_EQ(p.keep_plot_limits, 0);
@@ -774,6 +769,29 @@ TEST_F(editing, ARemoveClickTakesEveryPeakWithinTheToleranceWhateverItsHeight) {
   EXPECT_EQ(dr::peak_position.size(), 5);        // the arrays keep their length
   EXPECT_EQ(p.pattern_features(2), (vx::plot_features{255, 1, 0.0f, 4, 1}));
   EXPECT_EQ(lines(p.peaks_window).size(), 5u);
+  EXPECT_EQ(p.extra_pattern, 0);
+}
+
+TEST_F(editing, RemovingBackgroundPointsRewritesTheirListsAndWindow) {
+  auto& p = vexmira_params;
+  load(2, {10, 40, 70}, {5, 6, 7});
+  dr::background_position.allocate(3), dr::background_value.allocate(3);
+  for (int i = 1; i <= 3; ++i) dr::background_position(i) = p.X(i, 2), dr::background_value(i) = p.Y(i, 2);
+  p.background_list = 1;
+  p.pattern_features(2) = {32768, 2, 3.0f, 1, 1};
+  dr::dessin();
+  dr::remove_peaks_proc(at(kit::rw::mouse_left_click, 40, 500));
+  EXPECT_EQ(p.pattern_features(3).style, 0);
+  dr::remove_peaks_proc(right());
+  ASSERT_EQ(p.nombre_de_points(2), 2);
+  EXPECT_FLOAT_EQ(dr::background_position(1), 10);
+  EXPECT_FLOAT_EQ(dr::background_position(2), 70);
+  EXPECT_FLOAT_EQ(dr::background_value(2), 7);
+  EXPECT_EQ(dr::background_position.size(), 3);
+  EXPECT_EQ(p.pattern_features(2).marker, 5);
+  EXPECT_EQ(title(p.background_window), "Background points:");
+  EXPECT_EQ(lines(p.background_window).size(), 4u);
+  EXPECT_EQ(p.nb_background_points, 2);
 }
 
 TEST_F(editing, RemovingEveryPointDropsTheListPatternAndGreysTheItems) {
@@ -922,6 +940,44 @@ TEST_F(identification, AMicrostructurePointBringsItsHarmonicFamily) {
   EXPECT_EQ(s.popups()[0].size(), 1u);
   EXPECT_EQ(p.nombre_de_points(2), 5);
   EXPECT_EQ(p.MIC_pattern_features(2).colour, 255);
+}
+
+TEST_F(identification, SingleCrystalAndReflectionListLinesByCase) {
+  auto& p = vexmira_params;
+  // B: F2calc against F2obs, both axes tested; C: intensity against
+  // sin(theta)/lambda, only X; F: the points of a plot file's comment list.
+  load(1, {10, 20, 20}, {100, 200, 900});
+  load(2, {10, 20, 20}, {110, 210, 910});
+  for (int i = 1; i <= 3; ++i) p.H_ref(i).label = i == 1 ? "(  1  0  0)" : i == 2 ? "(  0  2  0)" : "(  0  0  2)";
+  ref::phase_number(p.H_ref(2)) = 1;
+  p.single_crystal_prf = p.fmt_prf = 1;
+  p.plot_f2 = 1;
+  dr::dessin();
+  s.pick_popup(0);
+  click(20, 200);
+  ASSERT_EQ(info().size(), 1u) << testing::PrintToString(info());
+  EXPECT_EQ(info()[0], "      2      20.0000     200.0000   (  0  2  0)  1");
+  EXPECT_EQ(p.PRF_attern_features(3), (vx::plot_features{255, 5, p.PRF_attern_features(1).size, 0, 0}));
+  p.plot_f2 = 0, p.plot_i_sinthl = 1;
+  dr::dessin();
+  s.pick_popup(0);
+  click(20, 500);
+  ASSERT_EQ(info().size(), 3u) << testing::PrintToString(info());
+  EXPECT_EQ(info()[1], "      2      20.0000     200.0000     210.0000   (  0  2  0)  1");
+  EXPECT_EQ(info()[2], "      3      20.0000     900.0000     910.0000   (  0  0  2)  0");
+  EXPECT_EQ(p.nombre_de_points(3), 2);
+  // F: a comment list of pattern 2 from a plot file.
+  p.single_crystal_prf = p.fmt_prf = p.plot_i_sinthl = 0;
+  p.nb_patterns = 2;
+  dr::plot_file_reflexion_list = 1;
+  dr::reflexion_list_pattern = 2;
+  p.H_ref(1).label = "  first comment";
+  dr::dessin();
+  s.pick_popup(0);
+  click(10, 110);
+  EXPECT_EQ(info().back(), "      1      10.0000   first comment");
+  EXPECT_EQ(p.data_file_features(3).name.view().substr(0, 15), "selected_point ");
+  EXPECT_EQ(p.pattern_features(3).colour, 16711680);   // pattern 2 is red: the selection blue
 }
 
 // ----------------------------------------------------------------- browsing
