@@ -877,6 +877,8 @@ TEST_F(identification, AClickOnBraggTicksListsEachOneAndSelectsThem) {
   EXPECT_EQ(p.pattern_features(5), (vx::plot_features{255, 6, 2.0f, 0, 0}));
   EXPECT_EQ(p.redraw_pattern, 5);
   EXPECT_EQ(p.extra_pattern, 1);
+  EXPECT_EQ(p.wavelength_known, 1);   // 2theta data: the selection takes the last pattern's wavelength
+  EXPECT_EQ(p.longueur_d_onde(5), p.longueur_d_onde(4));
   // Away from every reflection: no line, no menu, an empty selection.
   click(45, 20);
   EXPECT_EQ(info().size(), 2u);
@@ -940,6 +942,13 @@ TEST_F(identification, AMicrostructurePointBringsItsHarmonicFamily) {
   EXPECT_EQ(s.popups()[0].size(), 1u);
   EXPECT_EQ(p.nombre_de_points(2), 5);
   EXPECT_EQ(p.MIC_pattern_features(2).colour, 255);
+  // A fifth harmonic of the fundamental is listed too.
+  load(1, {1, 2, 3, 4, 5}, {10, 20, 30, 40, 50});
+  p.H_ref(5).label = "(  5  0  0)";
+  p.nb_patterns = 1, p.nb_patterns_shown = 1;
+  s.pick_popup(0);
+  click(2, 900);
+  EXPECT_EQ(info()[7], row(5, 5, 50, "(  5  0  0)") + "      << 1/n = 5");
 }
 
 TEST_F(identification, SingleCrystalAndReflectionListLinesByCase) {
@@ -1026,6 +1035,48 @@ TEST_F(identification, NextAndPreviousWalkTheReflectionsInsideTheWindow) {
   p.X(1, 5) = 30;
   dr::affichage_reflexion_precedente();
   EXPECT_FLOAT_EQ(p.X(1, 5), 58);
+}
+
+TEST_F(identification, BrowsingOszPeaksWritesTheirWidthsLine) {
+  auto& p = vexmira_params;
+  load(1, ramp(101, 10, 0.1f), ramp(101, 100, 1));
+  for (int n = 2; n <= 4; ++n) load(n, {}, {});
+  load(5, {12, 14}, {50, 50});
+  dr::osz_plot = 1;
+  p.Profile_parameter.allocate(2);
+  p.Profile_parameter(1) = {1000, 0.1f, 0.25f};
+  p.Profile_parameter(2) = {2000, 0.2f, 0.5f};
+  p.OSZ_attern_features(5) = {16711680, 7, 2.5f, 0, 1};
+  dr::dessin();
+  dr::affichage_reflexion_suivante();
+  dr::affichage_reflexion_suivante();
+  EXPECT_EQ(lines(p.info_osz_window),
+            (std::vector<std::string>{"      1    12.0000      1000.00  0.1000  0.2500",
+                                      "      2    14.0000      2000.00  0.2000  0.5000"}));
+  EXPECT_FLOAT_EQ(p.X(1, 6), 14);
+  EXPECT_EQ(p.pattern_features(6).marker, 7);
+  EXPECT_FLOAT_EQ(p.pattern_features(6).size, 2.5f);
+  EXPECT_EQ(p.pattern_features(6).colour, 255);
+}
+
+TEST_F(identification, BrowsingPassesOverExcludedReflectionsAndWritesTheCifValues) {
+  auto& p = vexmira_params;
+  profile({{12, 1, 1, 0, "(  1  0  0)"}, {20, 1, 1, 0, "(  1  1  0)"}, {30, 1, 1, 0, "(  1  1  1)"}});
+  p.angle_min_zone_exclue.allocate(1), p.angle_max_zone_exclue.allocate(1);
+  p.angle_min_zone_exclue(1) = 18, p.angle_max_zone_exclue(1) = 22;
+  p.nb_excluded_regions = 1;
+  dr::show_excluded_regions = 0;
+  p.X(1, 5) = 12, p.nombre_de_points(5) = 1;
+  dr::affichage_reflexion_suivante();
+  EXPECT_FLOAT_EQ(p.X(1, 5), 30);   // 20 lies in the excluded region
+  dr::show_excluded_regions = 1;
+  p.X(1, 5) = 12;
+  // A powder CIF profile: the F2 values follow the line.
+  p.fmt_prf = 0, p.fmt_cif = 1;
+  p.H_ref(2).r[1] = 1.5f, p.H_ref(2).r[2] = 2.25f, p.H_ref(2).r[3] = -0.5f;
+  dr::affichage_reflexion_suivante();
+  EXPECT_FLOAT_EQ(p.X(1, 5), 20);
+  EXPECT_EQ(info().back(), "      2      20.0000   (  1  1  0)  1       1.50000   2.25000  -0.50000");
 }
 
 TEST_F(identification, NothingToBrowseDoesNothing) {
