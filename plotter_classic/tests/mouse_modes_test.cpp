@@ -369,7 +369,8 @@ TEST_F(plot_modes, SelectedPointsGoToThePeakWindowUnderTheTitleOfItsMaker) {
 TEST_F(plot_modes, TheContextHelpShowsOneSectionOfTheGuide) {
   auto& p = vexmira_params;
   vexmira_test::put(dir / "inst" / "docs" / "VEXMIRA.INS",
-                    "Intro\n  4.1 Automatic peak search  \r\nfirst line   \n4.2 Search\n4.4 Select background more\n"
+                    "Intro\n  4.1 Automatic peak search  \r\nfirst line   \n4.2 Search\n" + std::string(130, 'x') + "\n"
+                    "4.4 Select background more\n"
                     "  4.4 Select background\nafter\n");
   kit::os::set_env("VEXMIRA", (dir / "inst").string());
   p.vexmira_directory = (dir / "inst").string();
@@ -378,13 +379,17 @@ TEST_F(plot_modes, TheContextHelpShowsOneSectionOfTheGuide) {
     std::vector<std::string> shown;
   } rows[] = {
       {"4.1 Automatic peak search", "4.4 Select background ",
-       {"  4.1 Automatic peak search", "first line", "4.2 Search", "4.4 Select background more"}},
-      {"4.2 Search", "9. Missing", {"4.2 Search", "4.4 Select background more", "  4.4 Select background", "after"}},
+       {"  4.1 Automatic peak search", "first line", "4.2 Search", std::string(120, 'x'), "4.4 Select background more"}},
+      {"4.2 Search", "9. Missing",
+       {"4.2 Search", std::string(120, 'x'), "4.4 Select background more", "  4.4 Select background", "after"}},
       {"No such heading", "4.2 Search", {"after"}},   // the last line read, nothing else
   };
   for (const row& r : rows) {
     dr::vexmira_ins_text(r.first, r.next);
     EXPECT_EQ(lines(p.guide_window), r.shown) << r.first;
+    int open = 0;   // one guide window at a time
+    for (int h = 1; h < 64; ++h) open += kit::rw::window_exists(h) && title(h).rfind("Vexmira.ins: ", 0) == 0;
+    EXPECT_EQ(open, 1);
     EXPECT_EQ(title(p.guide_window), "Vexmira.ins: " + (dir / "inst" / "docs" / "VEXMIRA.INS").string());
   }
   // A guide missing: the window goes, no message.
