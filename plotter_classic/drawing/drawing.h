@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/draw/draw.h"
 #include "kit/gui/realwin.h"
 #include "plotter_classic/drawing/drawing_services.h"
 
@@ -113,8 +114,27 @@ void get_position_curseur(std::string_view axis, float position, float& value);
 // The two texts of the cursor read-out at a position (fractions).
 void coordinate_texts(float x, float y, std::string& x_text, std::string& y_text, bool& y_written);
 void affichage_coordonnees_at(float x, float y);
+// A pixel point of a window as fractions of its drawing area.
+kit::draw::point event_fractions(int win, int px, int py);
 // The default mouse procedure of the plot.
 void mouse_zoom(const kit::rw::mouse_event& e);
+// The left click of the zoom mode at (cx, cy) (fractions; pixel px, py of
+// window win): the reflections or points under it listed, selected and
+// shown in a pop-up menu.
+void identify_click(float cx, float cy, int win, int px, int py);
+// The Thompson-Cox-Hastings Gaussian and Lorentzian widths and the integral
+// breadths of a pseudo-Voigt peak of FWHM h and mixing eta (0 <= eta <= 1,
+// h >= 1.0E-6), as the identification of osz peaks lists them.
+struct tch_widths {
+  float hg = 0, hl = 0, beta_g = 0, beta_l = 0, beta = 0;
+};
+tch_widths tch_of(float h, float eta);
+// The mouse modes the redraw attaches while their flag is set.
+void mouse_background(const kit::rw::mouse_event& e);
+void selected_points_proc(const kit::rw::mouse_event& e);
+void integration_proc(const kit::rw::mouse_event& e);
+void add_peaks_proc(const kit::rw::mouse_event& e);
+void remove_peaks_proc(const kit::rw::mouse_event& e);
 // Items of the last identification pop-up menu (0: none).
 inline int popup_item_count = 0;
 
@@ -124,6 +144,14 @@ inline int popup_item_count = 0;
 void filled_polygone(int pattern, int count, int i1, int i2, float yb1, float yb2);
 // Pattern slots first..last drawn again over the plot.
 void draw_patterns_over(int first, int last);
+// TEXT WINDOWS
+// A read-only window (screen fractions) showing a text file, its marked text
+// copied to the clipboard; its handle, 0 when none is free.
+int show_file(const std::string& path, const std::string& title, double left, double top, double width, double height);
+// An empty scrolling window of the same kind; its handle, 0 when none is free.
+int open_text_window(const std::string& title, double left, double top, double width, double height, int font = 0);
+// Destroys the window of a handle when it exists; the handle becomes 0.
+void close_window(int& handle);
 
 // LIST WINDOWS
 // The nb background points (background_X, background_Y) in the window
@@ -132,5 +160,8 @@ void write_background_window(int nb);
 // The n peaks (position_pic, intensite_pic, background_pic) appended to
 // peaks_window "Automatic peaks search results: ", created when missing.
 void write_peaks_window(int n);
+// The n selected points (selected_x, selected_y) appended to the same window,
+// created as "Points selection:" when missing.
+void write_selected_points_window(int n);
 
 }  // namespace vexmira::drawing

@@ -76,12 +76,13 @@ void affichage_coordonnees_at(float x, float y) {
 
 void affichage_coordonnees(float x, float y) { affichage_coordonnees_at(x, y); }
 
-namespace {
-d::point to_fractions(int win, int px, int py) {
+kit::draw::point event_fractions(int win, int px, int py) {
   const d::size s = d::target_size(d::window(win));
   if (s.width <= 0 || s.height <= 0) return {0, 0};
   return {static_cast<double>(px) / s.width, static_cast<double>(py) / s.height};
 }
+namespace {
+d::point to_fractions(int win, int px, int py) { return event_fractions(win, px, py); }
 }  // namespace
 
 void mouse_zoom(const kit::rw::mouse_event& e) {
@@ -123,10 +124,9 @@ void mouse_zoom(const kit::rw::mouse_event& e) {
     }
     case kit::rw::mouse_right_click:
       p.single_pattern_redraw = 0;
-      if (popup_item_count != 0) {
-        seam::pending("destroy_menu", seam::arg(popup_item_count));
-        popup_item_count = 0;
-      }
+      // The pop-up menu of the last identification closed when its choice
+      // was made; only its count is left to forget.
+      popup_item_count = 0;
       init_grad();
       general_status_bar();
       show_status_bar();
@@ -141,7 +141,7 @@ void mouse_zoom(const kit::rw::mouse_event& e) {
     case kit::rw::mouse_left_click: {
       p.single_pattern_redraw = 1;
       const d::point f = to_fractions(e.win, e.x1, e.y1);
-      seam::pending("identify_point", seam::arg(static_cast<int>(f.x * 10000)), seam::arg(static_cast<int>(f.y * 10000)));
+      identify_click(static_cast<float>(f.x), static_cast<float>(f.y), e.win, e.x1, e.y1);
       break;
     }
     default: break;

@@ -172,13 +172,15 @@ void prepare_plot() {
 
 namespace {
 // The mouse procedure a mode attaches (built with its mode).
-void attach_mode(int win, std::string_view name) {
-  kit::rw::capture_mouse(
-      win, [name = std::string(name)](const kit::rw::mouse_event& e) {
-        seam::pending(name, seam::arg(e.event), seam::arg(e.x1), seam::arg(e.y1));
-      },
-      kit::rw::mouse_left_click + kit::rw::mouse_right_click + kit::rw::mouse_move);
+void attach_mode(int win, kit::rw::mouse_handler proc) {
+  kit::rw::capture_mouse(win, std::move(proc), kit::rw::mouse_left_click + kit::rw::mouse_right_click + kit::rw::mouse_move);
   kit::gui::set_cursor(win, kit::gui::cursor_shape::cross);
+}
+// A mouse procedure of another subsystem, reached through its seam.
+void attach_mode(int win, std::string_view name) {
+  attach_mode(win, [name = std::string(name)](const kit::rw::mouse_event& e) {
+    seam::pending(name, seam::arg(e.event), seam::arg(e.x1), seam::arg(e.y1));
+  });
 }
 }  // namespace
 
@@ -227,17 +229,17 @@ void dessin() {
   if (!d::start_autopaint(win)) return;
   plot_patterns();
   if (p.mode_background != 0) {
-    attach_mode(win, "mouse_background_points");
+    attach_mode(win, mouse_background);
   } else if (p.mode_selected_points != 0) {
-    attach_mode(win, "mouse_selected_points");
+    attach_mode(win, selected_points_proc);
   } else if (p.mode_integration != 0) {
-    attach_mode(win, "mouse_integration");
+    attach_mode(win, integration_proc);
   } else if (p.fit_entry_active != 0) {
     attach_mode(win, p.data_in_tof != 0 && single_crystal_scans == 0 ? "mouse_tof_fit" : "mouse_cw_fit");
   } else if (p.mode_add_peaks != 0) {
-    attach_mode(win, "mouse_add_peaks");
+    attach_mode(win, add_peaks_proc);
   } else if (p.mode_remove_peaks != 0) {
-    attach_mode(win, "mouse_remove_peaks");
+    attach_mode(win, remove_peaks_proc);
   } else {
     kit::rw::capture_mouse(win, mouse_zoom,
                            kit::rw::mouse_left_click + kit::rw::mouse_right_click + kit::rw::mouse_move +

@@ -46,7 +46,8 @@ std::string trimmed(std::string_view s) {
   return std::string(trim_right(s));
 }
 
-// A read-only window showing a text file, its marked text copied.
+}  // namespace
+
 int show_file(const std::string& path, const std::string& title, double left, double top, double width, double height) {
   kit::rw::window_spec w;
   w.title = title;
@@ -66,8 +67,6 @@ int show_file(const std::string& path, const std::string& title, double left, do
   kit::rw::capture_mouse_events(win, drag_proc, kit::rw::mouse_text_mark);
   return win;
 }
-
-}  // namespace
 
 // The reflection pattern of the texts on the plot.
 int reflection_pattern() {

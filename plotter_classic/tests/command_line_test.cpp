@@ -279,8 +279,6 @@ class menu_commands : public command_line {
   static constexpr int dlg = kit::rw::first_dialog_id;
   void SetUp() override {
     command_line::SetUp();
-    seam::record("warning_no_file");
-    seam::record("new_dialog_box_zoom");
     vexmira_params.command_line_loading = 1;
     vx::rw_main();
     vexmira_params.command_line_loading = 0;
@@ -351,11 +349,12 @@ TEST_F(menu_commands, CancelAFailedReadAndAFullStore) {
   EXPECT_EQ(s.boxes().back().request.title, "Warning!");
   // Zoom with nothing loaded warns; with patterns it opens the zoom dialog.
   p.nb_patterns = 0;
+  s.answer(1, "! No data on screen!");
   vx::rw_control(202);
+  EXPECT_EQ(s.boxes().back().request.title, "WARNING !");
   p.nb_patterns = 1;
+  s.button(dlg, 2);   // the zoom dialog, cancelled
   vx::rw_control(202);
-  const std::vector<std::string> calls(seam::calls().end() - 2, seam::calls().end());
-  EXPECT_EQ(calls, (std::vector<std::string>{"warning_no_file", "new_dialog_box_zoom"}));
   EXPECT_TRUE(s.done());
 }
 

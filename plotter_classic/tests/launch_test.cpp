@@ -856,12 +856,15 @@ TEST_F(launch, EditingAControlFileReadsItsCellFirst) {
 }
 
 TEST_F(launch, TheProfileGuideShowsItsSectionWithTheEditor) {
-  vexmira_params.help_files_on = 1;
-  vx::seam::record("vexmira_ins_text");
+  auto& p = vexmira_params;
+  p.help_files_on = 1;
+  vexmira_test::put(work / "inst" / "docs" / "vexmira.ins",
+                    "1. Intro\n  2. From a .PIK file\nthe peaks\n3. Handling mode\nmore\n");
+  p.vexmira_directory = (work / "inst").string();
   fake("kwrite");
   s.pick_file(w("a.pik"));
   vx::rw_control(905);
-  EXPECT_EQ(vx::seam::calls(), (std::vector<std::string>{"vexmira_ins_text(2. From a .PIK file, 3. Handling mode)"}));
+  EXPECT_EQ(kit::rw::scroll_lines(p.guide_window), (std::vector<std::string>{"  2. From a .PIK file", "the peaks"}));
 }
 
 TEST_F(launch, UserFileKindsAndTheSettingsFile) {
