@@ -12,6 +12,7 @@
 #include "kit/draw/draw.h"
 #include "kit/gui/realwin.h"
 #include "plotter_classic/drawing/drawing.h"
+#include "plotter_classic/treatment/treatment.h"
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
 #include "plotter_classic/shell/log.h"
 #include "plotter_classic/shell/macros.h"
@@ -149,7 +150,7 @@ void picking_ends(const picking& m) {
     point_items(0);
     if (p.mode_crystallinity != 0) {
       if (n > 1) math::classement_par_ordre_croissant(&xs(1), &ys(1), n);
-      seam::pending("crystallinity_rate");
+      treatment::crystallinity_rate();
       p.mode_crystallinity = 0;
     }
   } else {
@@ -222,7 +223,8 @@ void integration_proc(const kit::rw::mouse_event& e) {
       p.trace_pattern(p.draw_last) = 1;
       draw_fresh();
       if (n == 2) {
-        seam::pending("calcul_integration", seam::arg(integration_lower), seam::arg(integration_upper));
+        int lower = integration_lower, upper = integration_upper;
+        treatment::calcul_integration(lower, upper);
         p.nb_selected_points = 0;
       }
       return;

@@ -247,6 +247,7 @@ TEST_F(measurements, TheIntegrationModeWritesItsResultsFile) {
   EXPECT_EQ(p.integration_window, 0);
   EXPECT_EQ(kit::gui::windows().size(), open - 1);
   tr::integration_start();
+  tr::integration_end();
   const std::vector<std::string> file = vexmira_test::lines_of(vexmira_test::read_all(dir / "sample_INT"));
   const std::string header =
       "        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part      neg. part";
@@ -254,7 +255,6 @@ TEST_F(measurements, TheIntegrationModeWritesItsResultsFile) {
   EXPECT_EQ(file[0], header);
   EXPECT_EQ(file[1], "      0.00      8.00      4.00      0.00      0.00          32.00          32.00           0.00");
   EXPECT_EQ(file[2], header);   // a new start appends its header
-  tr::integration_end();
   // A folder that cannot be written: the mode runs without its file.
   p.working_directory = "/proc/no/such/";
   tr::integration_start();

@@ -581,13 +581,13 @@ TEST_F(picking, BackgroundPointsGoToANewPatternAndToTheListsAtTheRightClick) {
 TEST_F(picking, CrystallinityPointsAreSortedBeforeTheRate) {
   auto& p = vexmira_params;
   std::vector<float> seen;
-  vx::seam::install("crystallinity_rate", [&](const std::vector<std::string>&) {
-    for (int i = 1; i <= dr::background_position.size(); ++i) seen.push_back(dr::background_position(i));
-  });
   p.mode_crystallinity = 1;
   start(p.mode_background);
   for (float x : {60.0f, 20.0f, 40.0f}) dr::mouse_background(at(kit::rw::mouse_left_click, x, 100));
+  s.answer(1, "crystallinity rate");
   dr::mouse_background(right());
+  EXPECT_TRUE(s.done());
+  for (int i = 1; i <= dr::background_position.size(); ++i) seen.push_back(dr::background_position(i));
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_LT(seen[0], seen[1]);
   EXPECT_LT(seen[1], seen[2]);
@@ -631,11 +631,6 @@ TEST_F(picking, SelectedPointsAreSticksInTheirWindowAndAddUpOverTwoStarts) {
 
 TEST_F(picking, IntegrationLimitsSnapToDataPointsAndEveryPairIntegrates) {
   auto& p = vexmira_params;
-  std::vector<std::string> calls;
-  vx::seam::install("calcul_integration", [&](const std::vector<std::string>& a) {
-    calls.push_back(a[0] + " " + a[1]);
-    EXPECT_EQ(p.nombre_de_points(2), 2);
-  });
   vexmira_test::put(dir / "integration.res", "");
   ASSERT_TRUE(unit_open(33, (dir / "integration.res").string(), unit_mode::write));
   start(p.mode_integration);
@@ -651,11 +646,14 @@ TEST_F(picking, IntegrationLimitsSnapToDataPointsAndEveryPairIntegrates) {
     EXPECT_FLOAT_EQ(p.X(n, 2), c.limit) << c.x;
     EXPECT_NEAR(p.Y(n, 2), 300, 3);
   }
-  EXPECT_EQ(calls, (std::vector<std::string>{"21 52", "1 101"}));
+  // Each pair integrated: its line in the results file (the limits' X first).
+  dr::integration_proc(right());
+  const std::vector<std::string> res = vexmira_test::lines_of(vexmira_test::read_all(dir / "integration.res"));
+  ASSERT_EQ(res.size(), 2u);
+  EXPECT_EQ(res[0].substr(0, 20), "     20.00     51.00");
+  EXPECT_EQ(res[1].substr(0, 20), "      0.00    100.00");
   EXPECT_EQ(p.data_file_features(2).name.trimmed(), "integration_limits");
   EXPECT_EQ(p.pattern_features(2).colour, 255);
-  EXPECT_EQ(p.extra_pattern, 1);
-  dr::integration_proc(right());
   EXPECT_FALSE(unit_connected(33));   // the results file closed
   EXPECT_EQ(p.mode_integration, 0);
   EXPECT_EQ(p.extra_pattern, 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/fortran_format.h"
+#include "base/units.h"
 #include "kit/draw/draw.h"
 #include "kit/gui/realwin.h"
 #include "kit/os/os.h"
@@ -59,17 +60,9 @@ void say(int win, std::string_view line) {
 }
 
 // The integration's results file (the pattern's name up to its first "."
-// and "_INT"), appended to; empty while the mode is off or it could not be opened.
+// and "_INT"), open on unit 33 while the mode runs; empty when it could not
+// be opened.
 std::string integration_file;
-bool append_line(const std::string& path, const std::string& line) {
-  std::string old;
-  if (std::ifstream in(path, std::ios::binary); in) {
-    std::ostringstream all;
-    all << in.rdbuf();
-    old = all.str();
-  }
-  return kit::os::replace_file(path, old + line + "\n");
-}
 }  // namespace
 
 // ---- Centroid of the framed peak ----
@@ -186,13 +179,15 @@ void integration_start() {
   static const std::string header =
       "        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part      neg. part";
   const std::string path = std::string(P().working_directory.trimmed()) + integration_file_name();
-  integration_file = append_line(path, header) ? path : std::string();
+  unit_close(33);
+  integration_file = unit_open(33, path, unit_mode::append) && unit_write_line(33, header) ? path : std::string();
   if (!integration_file.empty()) log_line(header);
 }
 
 void integration_end() {
   auto& p = P();
   integration_file.clear();
+  unit_close(33);
   if (p.integration_window > 0 && kit::rw::window_exists(p.integration_window)) kit::rw::destroy_window(p.integration_window);
   p.integration_window = 0;
   p.calc_pattern_flag = 0;
@@ -275,9 +270,10 @@ void calcul_integration(int& i1, int& i2) {
   say(win, ffmt("(A,F12.2)", "   . Max. of intensity    = ", r.maximum));
   say(win, "");
   say(win, ffmt("(A,F8.4)", "   . Estimated integral breath = ", r.breadth));
-  if (!integration_file.empty())
-    append_line(integration_file,
-                macros::line_of(ffmt("(5F10.2,3F15.2)", x1, x2, r.centroid, y1, y2, r.integral, r.positive, r.negative)));
+  // The results file of the mode, when it could be opened (unit 33).
+  if (unit_connected(33))
+    unit_write_line(33, macros::line_of(ffmt("(5F10.2,3F15.2)", x1, x2, r.centroid, y1, y2, r.integral, r.positive,
+                                              r.negative)));
 }
 
 // ---- Crystallinity of a polymer ----
