@@ -6,9 +6,6 @@
 
 namespace vexmira::exports {
 
-void create_postscript_file() { seam::pending("create_postscript_file"); }
-void create_hpgl_file() { seam::pending("create_hpgl_file"); }
-void create_bmp_file() { seam::pending("create_bmp_file"); }
 void save_background_points() { seam::pending("save_background_points"); }
 void save_selected_points() { seam::pending("save_selected_points"); }
 
