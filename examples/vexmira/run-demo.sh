@@ -7,7 +7,8 @@
 # sigma) is read and drawn: plot.png is the main window, plot.ps the same
 # redraw as a PostScript page, zoom.png the plot after a box dragged with the
 # mouse around the strongest peak; treated.png the derivative in d space;
-# profile.png a Rietveld profile (below).
+# profile.png a Rietveld profile (below); plot.EPS, plot.HGL and plot.BMP the
+# File menu's exports (at the end).
 set -euo pipefail
 bin=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -36,3 +37,8 @@ cp "$here/si_demo.xys" "$here/demo.cmd" "$out/vexmira/"
 ls "$out/vexmira/si_demo_xys.XY" "$out/vexmira/si_demo_INSTRM0.dat"
 (cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_files_shot" "$here/si_demo.xys")
 cp "$inst/last.vzf" "$out/vexmira/plot.vzf"
+# The exports of the File menu as a user gives them (the orientation box, the
+# chooser, the report, No to the viewer): plot.EPS (PostScript, portrait half
+# page), plot.HGL (HP-GL) and plot.BMP (the screen drawing on a bitmap of
+# 1024 frame-width / frame-height x 768 pixels).
+(cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_export_shot" "$here/si_demo.xys" "$out/vexmira")

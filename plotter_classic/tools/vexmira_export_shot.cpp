@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
   }
   const std::string out = argv[2];
   std::filesystem::create_directories(out);
+  // Files of an earlier run would make the chooser ask before replacing them.
+  for (const char* name : {"plot.EPS", "plot.HGL", "plot.BMP", "raster.png"}) std::filesystem::remove(out + "/" + name);
   vexmira::shots::start(argc, argv);
   auto& p = vexmira::vexmira_params;
   if (!vexmira::shots::read_pattern(argv[1])) return 1;
