@@ -35,7 +35,7 @@ std::string out;
 // Fw.d of a single-precision value: float times 10^d is exact in double for
 // d <= 4, so rounding that product to nearest (ties to even) is the rounding
 // of the value's exact binary expansion. Other cases go through ffmt.
-void put_fixed(float v, int w, int d) {
+void put_fixed(std::string& out, float v, int w, int d) {
   static const double scale[5] = {1, 10, 100, 1000, 10000};
   if (!std::isfinite(v) || d > 4) {
     std::string layout = "(F" + std::to_string(w) + "." + std::to_string(d) + ")";
@@ -76,6 +76,7 @@ void put_fixed(float v, int w, int d) {
   if (neg) out += '-';
   while (k > 0) out += digits[--k];
 }
+void put_fixed(float v, int w, int d) { put_fixed(out, v, w, d); }
 void line(std::string_view s) {
   out += s;
   out += '\n';
@@ -650,14 +651,11 @@ std::string conversion_vmzrcouleur_pscouleur(int colour) {
   if (green > 0) c -= 256 * green;
   const long long red = c;
   const float k = 1.0f / 255.0f;
-  const std::string saved = std::move(out);
-  out.clear();
-  put_fixed(static_cast<float>(red) * k, 5, 2);
-  put_fixed(static_cast<float>(green) * k, 5, 2);
-  put_fixed(static_cast<float>(blue) * k, 5, 2);
-  out += ' ';
-  std::string t = std::move(out);
-  out = saved;
+  std::string t;
+  put_fixed(t, static_cast<float>(red) * k, 5, 2);
+  put_fixed(t, static_cast<float>(green) * k, 5, 2);
+  put_fixed(t, static_cast<float>(blue) * k, 5, 2);
+  t += ' ';
   return t;
 }
 

@@ -389,6 +389,117 @@ TEST_F(graphics, ReflectionLabels) {
   EXPECT_TRUE(s.done());
 }
 
+// Data points placed by the page's scales (HP-GL written first, so a scale
+// left from another export shows), the profile table of a refinement plot,
+// and the points of a Jana profile with both intensities zero left out.
+TEST_F(graphics, PointsOnThePageAndProfileAttributes) {
+  auto& p = vexmira_params;
+  load(1, 5, 20.0f, 5.0f, 0.0f);   // five points at 100
+  load(2, 5, 20.0f, 5.0f, 0.0f);
+  p.trace_pattern(2) = 0;
+  p.Y(3, 1) = 150;
+  p.pattern_features(1) = {255, 0, 0.0f, 1, 2};
+  p.marker_changed = p.color_changed = p.style_changed = 1;
+  p.plot_y_min = 0, p.plot_y_max = 200, p.plot_x_min = 20, p.plot_x_max = 40;
+  p.keep_plot_limits = 1;
+  vx::drawing::dessin();
+  auto write = [&](int cmd, const std::string& name) {
+    s.button(dlg, 1).pick_file((dir / name).string()).answer(1, "created").button(dlg, 2);
+    vx::rw_control(cmd);
+    return read_all(dir / name);
+  };
+  const std::string h = write(131, "a.HGL");
+  const float hx = (30 - p.axis_x_origin) * 9000.0f / (p.axis_x_end - p.axis_x_origin) + 1500;
+  const float hy = (150 - p.axis_ymin) * 5300.0f / (p.axis_y_end - p.axis_ymin) + 1200;
+  EXPECT_NE(h.find(ffmt("(A,F6.0,A,F6.0)", " PD", hx, ",", hy)), std::string::npos) << h;
+  const std::string t = write(130, "a.EPS");
+  const float x = (30 - p.axis_x_origin) * 427.0f / (p.axis_x_end - p.axis_x_origin) + 130;
+  const float y = (150 - p.axis_ymin) * 277.0f / (p.axis_y_end - p.axis_ymin) + 456;
+  EXPECT_NE(t.find(ffmt("(1X,F8.2,1X,F8.2,A)", x, y, " lineto")), std::string::npos) << t;
+  // A refinement profile takes its table for its first four patterns.
+  p.fmt_prf = 1;
+  p.PRF_attern_features(1) = {256 * 255, 0, 0.0f, 1, 2};
+  EXPECT_NE(write(130, "prf.EPS").find(" 0.00 1.00 0.00  setrgbcolor"), std::string::npos);
+  // A Jana profile leaves out the points where both intensities are zero.
+  p.fmt_prf = 0, p.fmt_jana = 1;
+  p.PRF_attern_features(1) = {0, 0, 0.0f, 1, 2};
+  p.trace_pattern(2) = 0;
+  auto lines = [](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(" lineto\n"); at != std::string::npos; at = text.find(" lineto\n", at + 1)) ++n;
+    return n;
+  };
+  const std::size_t all = lines(write(130, "jana.EPS"));
+  p.Y(2, 1) = p.Y(2, 2) = 0;
+  EXPECT_EQ(all - lines(write(130, "jana0.EPS")), 1u);
+  EXPECT_TRUE(s.done());
+}
+
+// Colours from the settings' table until the user changes them; ticks of
+// 8 points (80 units) inside the frame at its top.
+TEST_F(graphics, SettingsColoursAndTopTicks) {
+  auto& p = vexmira_params;
+  one_pattern();
+  p.pattern_features_in_setting_file(1) = {256 * 255, 0, 0.0f, 1, 2};
+  p.pattern_features(1) = {255, 0, 0.0f, 1, 2};
+  p.marker_changed = p.style_changed = 1;
+  p.color_changed = 0;
+  s.button(dlg, 1).pick_file((dir / "set.EPS").string()).answer(1, "created").button(dlg, 2);
+  vx::rw_control(130);
+  const std::string t = read_all(dir / "set.EPS");
+  EXPECT_NE(t.find(" 0.00 1.00 0.00  setrgbcolor"), std::string::npos);
+  EXPECT_EQ(t.find(" 1.00 0.00 0.00  setrgbcolor"), std::string::npos);
+  EXPECT_NE(t.find("   724.00 lineto\n"), std::string::npos);
+  // Labels at 10 x 1.25, legends and title at 10 x 1.5, file names at 10 x 1.1.
+  for (const char* f : {"/Times-Roman-Symbol findfont 12.50 scalefont setfont\n",
+                        "/Times-Roman-Symbol-Bold findfont 15.00 scalefont setfont\n",
+                        "/Times-Roman-Symbol findfont 11.00 scalefont setfont\n"})
+    EXPECT_NE(t.find(f), std::string::npos) << f;
+  s.button(dlg, 1).pick_file((dir / "set.HGL").string()).answer(1, "created").button(dlg, 2);
+  vx::rw_control(131);
+  EXPECT_NE(read_all(dir / "set.HGL").find(", 6420.\n"), std::string::npos);
+  EXPECT_TRUE(s.done());
+}
+
+// The t.o.f. legend's pieces, a plus marker's two strokes, the zero line of
+// the difference curve and the y = x line of a single-crystal plot.
+TEST_F(graphics, LegendPiecesMarkersAndLines) {
+  auto& p = vexmira_params;
+  one_pattern();
+  auto write = [&](const std::string& name) {
+    s.button(dlg, 1).pick_file((dir / name).string()).answer(1, "created").button(dlg, 2);
+    vx::rw_control(130);
+    return read_all(dir / name);
+  };
+  auto strokes = [](const std::string& t) {
+    std::size_t n = 0;
+    for (std::size_t at = t.find("\nstroke\n"); at != std::string::npos; at = t.find("\nstroke\n", at + 1)) ++n;
+    return n;
+  };
+  p.x_legend = "t.o.f. (microsec.)";
+  p.marker_changed = p.color_changed = p.style_changed = 1;
+  p.pattern_features(1) = {255, 0, 0.0f, 0, 2};
+  const std::string plain = write("plain.EPS");
+  EXPECT_NE(plain.find("/Times-Roman-Symbol-BoldItalic findfont 15.00 scalefont setfont\n( t.o.f.\\040\\50)  show\n"
+                       "/Symbol findfont 15.00 scalefont setfont\n( m)  show\n"
+                       "/Times-Roman-Symbol-BoldItalic findfont 15.00 scalefont setfont\n( sec.\\51)  show\n"),
+            std::string::npos);
+  p.pattern_features(1) = {255, 1, 1.0f, 0, 2};
+  EXPECT_EQ(strokes(write("plus.EPS")) - strokes(plain), 201u * 2 + 1);
+  p.pattern_features(1) = {255, 0, 0.0f, 0, 2};
+  p.PRF_attern_features(3).colour = 128 * 65536;
+  p.zero_difference_on = 1;
+  p.difference_first_drawn = 1, p.difference_last_drawn = 2;
+  EXPECT_NE(write("zero.EPS").find(" 0.00 0.00 0.50  setrgbcolor\n1 setlinewidth\n"), std::string::npos);
+  p.zero_difference_on = 0;
+  const std::string diagonal = "   130.00   456.00 moveto\n   557.00   732.00 lineto\nstroke\n";
+  p.single_crystal_prf = 1, p.equi_f2_line = 1;
+  EXPECT_NE(write("f2.EPS").find(diagonal), std::string::npos);
+  p.plot_i_sinthl = 1;
+  EXPECT_EQ(write("i.EPS").find(diagonal), std::string::npos);
+  EXPECT_TRUE(s.done());
+}
+
 // ---- HP-GL ----
 
 TEST_F(graphics, HpglFromTheMenu) {
@@ -418,6 +529,7 @@ TEST_F(graphics, HpglFromTheMenu) {
   EXPECT_NE(t.find(" LB 2 Theta (deg.)\x03;"), std::string::npos);
   EXPECT_NE(t.find(" LB " + std::string(48, 'T') + "\x03;"), std::string::npos);
   EXPECT_EQ(t.find(std::string(49, 'T')), std::string::npos);
+  EXPECT_NE(t.find(" PU 3000., 6898.\n LB TTT"), std::string::npos);   // centred on its 48 characters
   EXPECT_NE(log_text().find(" > Save current plot as a HPGL file: plot.HGL"), std::string::npos);
   // Portrait gives the same file.
   s.radio(dlg, 1002).button(dlg, 1).pick_file((dir / "tall").string()).answer(1, "created").button(dlg, 2);
