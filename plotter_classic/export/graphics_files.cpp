@@ -343,6 +343,19 @@ void graduations(bool along_x) {
   };
   const float spacing = ends_fixed ? offset(1) : offset(1) - offset(0);
   const float major = hpgl ? 80.0f : 8.0f, minor = hpgl ? 40.0f : 4.0f;
+  // Ticks inside the frame from both sides (HP-GL draws the far ones inward).
+  auto ticks = [&](float at, float len) {
+    if (along_x) {
+      segment(at, g.Y0, at, g.Y0 + len);
+      segment(at, g.Y1, at, g.Y1 - len);
+    } else if (hpgl) {
+      segment(g.X0, at, g.X0 + len, at);
+      segment(g.X1 - len, at, g.X1, at);
+    } else {
+      segment(g.X0, at, g.X0 + len, at);
+      segment(g.X1, at, g.X1 - len, at);
+    }
+  };
   for (int k = 0; k <= nmaj; ++k) {
     const float gk = static_cast<float>(k) * step + first;
     const float at = (along_x ? g.X0 : g.Y0) + offset(k);
@@ -353,16 +366,7 @@ void graduations(bool along_x) {
       else segment(g.X0, at, g.X1, at);
     } else {
       if (!hpgl) width_line(2);
-      if (along_x) {
-        segment(at, g.Y0, at, g.Y0 + major);
-        segment(at, g.Y1, at, g.Y1 - major);
-      } else if (hpgl) {
-        segment(g.X0, at, g.X0 + major, at);
-        segment(g.X1 - major, at, g.X1, at);
-      } else {
-        segment(g.X0, at, g.X0 + major, at);
-        segment(g.X1, at, g.X1 - major, at);
-      }
+      ticks(at, major);
     }
     if (!hpgl) line("stroke");
     if (write != 0 && (along_x || !(gk < 0 && p.write_Y_negative_graduations == 0))) {
@@ -385,17 +389,7 @@ void graduations(bool along_x) {
     if (nmin != 1 && k > 0) {
       if (!hpgl) width_line(1);
       for (int m = 1; m <= nmin - 1; ++m) {
-        const float t = at - spacing * static_cast<float>(m) / static_cast<float>(nmin);
-        if (along_x) {
-          segment(t, g.Y0, t, g.Y0 + minor);
-          segment(t, g.Y1, t, g.Y1 - minor);
-        } else if (hpgl) {
-          segment(g.X0, t, g.X0 + minor, t);
-          segment(g.X1 - minor, t, g.X1, t);
-        } else {
-          segment(g.X0, t, g.X0 + minor, t);
-          segment(g.X1, t, g.X1 - minor, t);
-        }
+        ticks(at - spacing * static_cast<float>(m) / static_cast<float>(nmin), minor);
       }
       if (!hpgl) line("stroke");
     }

@@ -740,6 +740,7 @@ TEST_F(graphics, ExcludedRegionsAndReferenceLines) {
   s.then(look()).button(dlg, 2);
   dl::dialog_box_excluded_regions();
   EXPECT_EQ(seen.text(1004), "40.5");
+  EXPECT_EQ(p.dialog_ok, 0);   // Cancel
   // An unreadable limit ends the reading; the regions before it keep theirs.
   p.hide_excluded_regions = 0;
   s.type(dlg, 1004, "12").type(dlg, 1005, "13").type(dlg, 1007, "x").button(dlg, 1);
@@ -818,7 +819,7 @@ TEST_F(graphics, LegendTextsAndPositions) {
     float main_x, main_angle, y_angle;
   };
   const row rows[] = {
-      {{"0.5", "0.9", "0", "0.05", "0.5", "90", "-1", "0.05", "0", "0.7", "0.25", "0"}, nullptr, -1, 0, 90},
+      {{"1", "0.9", "0", "0.05", "0.5", "90", "-1", "0.05", "0", "0.7", "0.25", "0"}, nullptr, -1, 0, 90},
       {{"0.5", "0.9", "0", "0.05", "0.5", "400", "0.2", "0.05", "0", "0.7", "0.25", "0"},
        "!! Rotation value in the 0. - 360. range !!", -1, 0, 90},
       {{"0.5", "0.9", "0", "0.05", "0.5", "45", "-1", "0.05", "10", "0.7", "0.25", "0"},
@@ -837,6 +838,9 @@ TEST_F(graphics, LegendTextsAndPositions) {
     EXPECT_FLOAT_EQ(p.main_legend_angle, r.main_angle);   // a refused row stores nothing
     EXPECT_FLOAT_EQ(p.y_legend_angle, r.y_angle);
     if (r.box == nullptr) {
+      EXPECT_FLOAT_EQ(p.x_legend_x, 1.0f);   // the bounds themselves pass
+      EXPECT_FLOAT_EQ(p.x_legend_position(2), 0.9f);
+      EXPECT_FLOAT_EQ(p.file_names_x, 0.7f);
       EXPECT_NE(p.main_title_font, before);
       EXPECT_EQ(kit::rw::font_data(p.y_legend_font).angle, 90.0);
     }
