@@ -361,11 +361,11 @@ void graduations(bool along_x) {
     const float at = (along_x ? g.X0 : g.Y0) + offset(k);
     if (!hpgl) colour_line(p.plot_frame_color);
     if (grid != 0) {
-      if (!hpgl) width_line(1);
+      if (!hpgl) line("1 setlinewidth");
       if (along_x) segment(at, g.Y0, at, g.Y1);
       else segment(g.X0, at, g.X1, at);
     } else {
-      if (!hpgl) width_line(2);
+      if (!hpgl) line("2 setlinewidth");
       ticks(at, major);
     }
     if (!hpgl) line("stroke");
@@ -387,7 +387,7 @@ void graduations(bool along_x) {
       show(label);
     }
     if (nmin != 1 && k > 0) {
-      if (!hpgl) width_line(1);
+      if (!hpgl) line("1 setlinewidth");
       for (int m = 1; m <= nmin - 1; ++m) {
         ticks(at - spacing * static_cast<float>(m) / static_cast<float>(nmin), minor);
       }

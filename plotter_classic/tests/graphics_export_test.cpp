@@ -497,6 +497,16 @@ TEST_F(graphics, LegendPiecesMarkersAndLines) {
   EXPECT_NE(write("f2.EPS").find(diagonal), std::string::npos);
   p.plot_i_sinthl = 1;
   EXPECT_EQ(write("i.EPS").find(diagonal), std::string::npos);
+  // The X grid: full-height lines of width 1 and no 8-point ticks.
+  p.x_grid = 1;
+  const auto grid = lines_of(write("grid.EPS"));
+  int full = 0;
+  for (std::size_t k = 0; k + 2 < grid.size(); ++k)
+    if (grid[k] == "1 setlinewidth" && grid[k + 1].ends_with("   456.00 moveto") &&
+        grid[k + 2].ends_with("   732.00 lineto"))
+      ++full;
+  EXPECT_GE(full, 2);
+  EXPECT_EQ(std::count(grid.begin(), grid.end(), "   724.00 lineto"), 0);
   EXPECT_TRUE(s.done());
 }
 
