@@ -7,7 +7,8 @@
 # sigma) is read and drawn: plot.png is the main window, plot.ps the same
 # redraw as a PostScript page, zoom.png the plot after a box dragged with the
 # mouse around the strongest peak; treated.png the derivative in d space;
-# profile.png a Rietveld profile (below).
+# profile.png a Rietveld profile (below); plot.EPS, plot.HGL and plot.BMP the
+# File menu's exports (at the end).
 set -euo pipefail
 bin=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -51,3 +52,8 @@ ls "$out/vexmira/si_peak_PF.new" "$out/vexmira/si_peak_PF.OSZ" "$out/vexmira/si_
 # calculated profile, the difference and the position).
 # The fit writes its files beside the pattern: the copy in the output folder.
 (cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_fit_person" "$out/vexmira/si_demo.xys" "$out/vexmira/fitted.png")
+# The exports of the File menu as a user gives them (the orientation box, the
+# chooser, the report, No to the viewer): plot.EPS (PostScript, portrait half
+# page), plot.HGL (HP-GL) and plot.BMP (the screen drawing on a bitmap of
+# 1024 frame-width / frame-height x 768 pixels).
+(cd "$out/vexmira" && VEXMIRA="$inst" "$bin/vexmira_export_shot" "$here/si_demo.xys" "$out/vexmira")

@@ -78,6 +78,17 @@ void dialog_box_2theta_tof();
 // Williamson-Hall or average size-strain plot; dialog_ok 1 when accepted.
 void zqpmic_dialog_box();
 
+// ---- Frame, window, regions, reflection labels, legends ----
+// The dialogs are declared with the services. A scroll bar of the frame
+// dialogs is a number field (items[k]) with its value shown in the label
+// items[k + 1]: the call-back writes the value there in I4 and refreshes
+// both; it returns 1.
+int horiz_scroll_proc(int window, std::vector<kit::rw::dialog_item>& items, int k);
+// The grid, graduation-label, orientation, 3D-line, excluded-region and
+// reflection-label dialogs keep their items from their first use; this
+// forgets them (a new program, the tests).
+void forget_kept_dialog_items();
+
 // The commands 112, 113, 203 and 204.
 void register_dialog_commands();
 

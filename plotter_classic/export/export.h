@@ -84,6 +84,48 @@ tof_job_data& tof_job();
 void save_as_ostrel_tof_file();
 std::string ostrel_tof_text(const tof_job_data& job);
 
+// ---- The plot as PostScript, HP-GL and a bitmap ----
+// create_postscript_file, create_hpgl_file and create_bmp_file (the menu's
+// exports) are declared with the services. The pieces below write one shared
+// buffer (graphics_stream) that the command puts into its file through a
+// temporary and a rename; a failure is the box "! Error opening the <name>
+// file !" and no report. Positions are PostScript points or plotter units of
+// the page that the command computed from the last redraw's frame.
+void debut_fichier_ps(std::string_view bounding_box);
+void definition_new_font();
+// The prolog's lines: a copy of four Times fonts with four codes re-mapped.
+const std::vector<std::string>& postscript_prolog();
+void positionnement_ps(float x, float y);
+void ligne_ps(float x, float y);
+void def_font_ps(std::string_view name, float size, float factor);
+// "r g b " in three F5.2 fields and a blank (16 characters).
+std::string conversion_vmzrcouleur_pscouleur(int colour);
+// The body of a PostScript string: Å é è à ° blank ( ) and \ as octal escapes,
+// at most 256 characters, an escape never cut.
+std::string postscript_string(std::string_view text);
+void ecrire_ps(std::string_view text);
+void trace_cadre_ps();
+void plot_ps();
+void trace_symbole_ps(int marker, float size, int style);
+void gestion_parties_cachees_ps(int n);
+void trace_zero_difference_ps();
+void ecrire_texte_ps();
+void positionnement_hp(float x, float y);
+void ligne_hp(float x, float y);
+void ecrire_hp(std::string_view text);
+void trace_cadre_hp();
+void plot_hp();
+void trace_symbole_hp(int marker, float size, int style);
+void trace_zero_difference_hp();
+void trace_ligne_horizontale_hp();
+void trace_ligne_verticale_hp();
+void ecrire_texte_hp();
+std::string& graphics_stream();
+// The PostScript frame of a page orientation (left, right, bottom, top).
+void postscript_page_for_tests(bool landscape, float& X0, float& X1, float& Y0, float& Y1);
+// The bitmap's width: 1024 frame_width / frame_height pixels (768 high).
+int bitmap_width();
+
 // The commands 110, 111, 116, 118-121, 123, 124, 706, 707.
 void register_export_commands();
 

@@ -1,14 +1,17 @@
 // The menu commands that open and save the plot files and save the data
 // files: open .Vmzr (110), open .Vzf (111), save Sup file (116), the four
 // "save data as" commands (118-121), Save as .Vmzr (123) and .Vzf (124),
-// Save as PRF template (706) and Open PRF template file (707).
+// Save as PRF template (706) and Open PRF template file (707); the exports
+// as PostScript (130), HP-GL (131) and bitmap (132).
 #include <cmath>
 #include <optional>
 #include <string>
 
 #include "kit/gui/realwin.h"
 #include "plotter_classic/drawing/drawing_services.h"
+#include "plotter_classic/dialogs/dialogs_services.h"
 #include "plotter_classic/export/export.h"
+#include "plotter_classic/export/export_services.h"
 #include "plotter_classic/readers/readers_services.h"
 #include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/shell/log.h"
@@ -140,9 +143,24 @@ void save_multi(int) { save_as_multi_file(); }
 void save_xy(int) { save_as_xy_file("interactive"); }
 void save_instrm_0(int) { save_as_instrm_0_file("interactive"); }
 void save_scans(int) { save_as_single_scans(); }
+
+// The graphics exports: the page orientation first for PostScript and HP-GL
+// (whatever the box's answer), none for the bitmap.
+void export_postscript(int) {
+  dialogs::orientation_box();
+  create_postscript_file();
+}
+void export_hpgl(int) {
+  dialogs::orientation_box();
+  create_hpgl_file();
+}
+void export_bmp(int) { create_bmp_file(); }
 }  // namespace
 
 void register_export_commands() {
+  set_handler(130, export_postscript);
+  set_handler(131, export_hpgl);
+  set_handler(132, export_bmp);
   set_handler(110, open_vmzr);
   set_handler(111, open_vzf);
   set_handler(116, save_sup);
