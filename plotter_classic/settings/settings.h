@@ -38,4 +38,9 @@ void lecture_fichier_cmd(int format, int& error);
 // at the first error (shown in a box).
 void run_command_file(std::string_view name);
 
+// Not built yet (settings_pending.cpp): choosing another settings file, and
+// writing the settings in use back to it.
+void open_settings_file();
+void save_vexmira_setup();
+
 }  // namespace vexmira

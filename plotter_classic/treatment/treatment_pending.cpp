@@ -12,5 +12,6 @@ void crystallinity_procedure() { seam::pending("crystallinity_procedure"); }
 void fit_single_peak_procedure(std::string_view arg) { seam::pending("fit_single_peak_procedure", seam::arg(arg)); }
 void linear_fit() { seam::pending("linear_fit"); }
 void select_irf_file(std::string_view arg) { seam::pending("select_irf_file", seam::arg(arg)); }
+void read_irf_file(std::string_view arg) { seam::pending("read_irf_file", seam::arg(arg)); }
 
 }  // namespace vexmira::treatment
