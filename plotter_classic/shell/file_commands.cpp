@@ -217,6 +217,27 @@ std::string after_colon(const std::string& line) {
   return c == std::string::npos ? std::string() : std::string(trim_both(std::string_view(line).substr(c + 1)));
 }
 
+}  // namespace
+
+bool osz_data_file(std::string_view osz, std::string& file, int& format) {
+  file.clear();
+  format = 0;
+  std::ifstream in{std::string(osz), std::ios::binary};
+  if (!in) return false;
+  std::string first, second, third;
+  std::getline(in, first);
+  std::getline(in, second);
+  std::getline(in, third);
+  for (std::string* l : {&second, &third})
+    if (!l->empty() && l->back() == '\r') l->pop_back();
+  file = after_colon(second);
+  if (file.size() > 256) file.resize(256);
+  std::istringstream(after_colon(third)) >> format;
+  return true;
+}
+
+namespace {
+
 // Reload data file (613): the data file behind a profile fit read again into
 // an emptied plot, with the wavelengths, resolution file and excluded regions
 // the fit was set up with.
@@ -225,14 +246,10 @@ void reload_data_file(int) {
   log_line("> Reload data file");
   const bool osz = p.osz_file_shown != 0;
   if (osz) {
-    std::ifstream in(std::string(p.current_data_file.trimmed()));
-    std::string first, second, third;
-    std::getline(in, first);
-    std::getline(in, second);
-    std::getline(in, third);
-    p.file_record_names(1) = after_colon(second);
+    std::string file;
     int format = 0;
-    std::istringstream(after_colon(third)) >> format;
+    osz_data_file(p.current_data_file.trimmed(), file, format);
+    p.file_record_names(1) = file;
     p.file_record_format = format;
   } else {
     p.file_record_names(1) = p.fit_data_file;
