@@ -383,6 +383,21 @@ std::optional<std::string> choose(std::string_view title, const file_kind* kind)
   return kit::rw::get_open_file_name(title, p.working_directory.trimmed(), filters);
 }
 
+// The profile file chosen in the chooser read and drawn; false when cancelled
+// or not read.
+bool read_profile_file(std::string_view title, int format) {
+  auto& p = vexmira_params;
+  const std::optional<std::string> path = choose(title, kind_of(format));
+  if (!path) return false;
+  take_path(*path);
+  p.last_profile_file = *path;
+  p.current_data_file = *path;
+  readers::lecture_rietveld_file();
+  if (p.read_ok == 0) return false;
+  after_profile_read();
+  return true;
+}
+
 // Open Rietveld/profile file (103): the format, the file, the read.
 void open_profile_file(int) {
   auto& p = vexmira_params;
@@ -392,14 +407,7 @@ void open_profile_file(int) {
   dialogs::select_rietveld_format();
   const int f = p.data_file_format;
   if (f < 100 || f > 105) return;
-  const std::optional<std::string> path = choose("Select a Rietveld file:", kind_of(f));
-  if (!path) return;
-  take_path(*path);
-  p.last_profile_file = *path;
-  p.current_data_file = *path;
-  readers::lecture_rietveld_file();
-  if (p.read_ok == 0) return;
-  after_profile_read();
+  if (!read_profile_file("Select a Rietveld file:", f)) return;
   if (p.multi_pattern == 1 && p.fmt_cif == 1) {
     p.prf_buttons_shown = 0;
     modif_toolbar_prf();
@@ -413,14 +421,7 @@ void open_prf_file(int) {
   reinitialisation();
   p.fmt_prf = 1;
   p.data_file_format = 101;
-  const std::optional<std::string> path = choose("Select a Quorvel .PRF file:", kind_of(101));
-  if (!path) return;
-  take_path(*path);
-  p.last_profile_file = *path;
-  p.current_data_file = *path;
-  readers::lecture_rietveld_file();
-  if (p.read_ok == 0) return;
-  after_profile_read();
+  read_profile_file("Select a Quorvel .PRF file:", 101);
 }
 
 // The microstructure files (105 to 108): a Williamson-Hall or size-strain

@@ -431,6 +431,39 @@ TEST_F(menu, ProfileSeriesMembersByNumber) {
   EXPECT_TRUE(s.done());
 }
 
+// The file commands cancelled at their chooser: its title, the log line,
+// nothing read or drawn.
+TEST_F(menu, ChoosersOfTheFileCommands) {
+  auto& p = vexmira_params;
+  struct row {
+    int command;
+    const char* title;
+    const char* line;
+  } rows[] = {
+      {109, "Select a buffer file:", "> Open a buffer file:"},
+      {110, "Select a template file:", "> Open a Vexmira file:"},
+      {111, "Select a file:", "> Open a Vexmira graphic file:"},
+      {114, "Select a file:", "> Open a file to view:"},
+      {2017, "Select a Quorvel .PRF file:", "> Open a Quorvel .PRF file:"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.command);
+    s.cancel();
+    EXPECT_EQ(run(r.command), 0);
+    EXPECT_EQ(s.choosers().back().request.title, r.title);
+    EXPECT_FALSE(s.choosers().back().confirmed);
+    EXPECT_EQ(log().back(), r.line);
+    EXPECT_EQ(p.nb_patterns, 0);
+  }
+  // Select files with more than 80 patterns: the log line, nothing shown.
+  p.nb_patterns = 81;
+  const std::size_t shown = s.choosers().size() + s.boxes().size();
+  EXPECT_EQ(run(112), 0);
+  EXPECT_EQ(s.choosers().size() + s.boxes().size(), shown);
+  EXPECT_EQ(log().back(), "> Select files to plot:");
+  EXPECT_TRUE(s.done());
+}
+
 // THE PLOT AND OPTIONS COMMANDS
 
 // The toggles: what they log, the check mark of 212, one redraw; twice in a
