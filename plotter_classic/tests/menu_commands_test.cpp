@@ -110,8 +110,10 @@ TEST_F(menu, OpenPatternFileChecksTheStoreAndTheRoom) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.held);
     hold(r.held, 3);
+    p.extra_pattern = p.peak_list_shown = p.background_points_shown = 1;
     pick(1, (dir / "a.xy").string());
     EXPECT_EQ(run(101), 1);
+    EXPECT_EQ(p.extra_pattern + p.peak_list_shown + p.background_points_shown + p.calc_pattern_flag, 0);
     EXPECT_EQ(p.nb_patterns, r.held + 1);
     EXPECT_EQ(p.extra_pattern_room, r.room);
     EXPECT_EQ(std::string(p.current_data_file.trimmed()), (dir / "a.xy").string());
@@ -282,6 +284,15 @@ TEST_F(menu, ReloadDataFileOfAnOszResult) {
   EXPECT_FLOAT_EQ(p.angle_max_zone_exclue(1), 10.5f);
   EXPECT_EQ(p.extra_pattern_room, 1);
   EXPECT_TRUE(logged("> Reload data file"));
+  // Without an OSZ result the record takes the file fitted last and its format.
+  p.osz_file_shown = 0;
+  p.fit_data_file = (dir / "d" / "fitted.xy").string();
+  p.fit_data_format = 1;
+  p.current_data_file = "";
+  vx::rw_control(613);
+  EXPECT_EQ(std::string(p.file_record_names(1).trimmed()), (dir / "d" / "fitted.xy").string());
+  EXPECT_EQ(p.file_record_format, 1);
+  EXPECT_EQ(std::string(p.fit_data_file.trimmed()), (dir / "d" / "fitted.xy").string());
   EXPECT_TRUE(logged("          format   :    1"));
   EXPECT_TRUE(logged("          file name: " + (dir / "d" / "fitted.xy").string()));
   EXPECT_TRUE(s.done());
@@ -439,22 +450,40 @@ TEST_F(menu, ChoosersOfTheFileCommands) {
     int command;
     const char* title;
     const char* line;
+    std::string filter;   // the chooser's first pattern ("" none)
   } rows[] = {
-      {109, "Select a buffer file:", "> Open a buffer file:"},
-      {110, "Select a template file:", "> Open a Vexmira file:"},
-      {111, "Select a file:", "> Open a Vexmira graphic file:"},
-      {114, "Select a file:", "> Open a file to view:"},
-      {2017, "Select a Quorvel .PRF file:", "> Open a Quorvel .PRF file:"},
+      {109, "Select a buffer file:", "> Open a buffer file:", "*.buf"},
+      {110, "Select a template file:", "> Open a Vexmira file:", "*.vmzr"},
+      {111, "Select a file:", "> Open a Vexmira graphic file:", "*.vzf"},
+      {114, "Select a file:", "> Open a file to view:", ""},
+      {2017, "Select a Quorvel .PRF file:", "> Open a Quorvel .PRF file:", std::string(p.prof_fit_file(2).filter.trimmed())},
+      {105, "Select a .MIC file (created by Quorvel)", "> Open a .MIC file (created by Quorvel)",
+       std::string(p.MIC_file(1).filter.trimmed())},
+      {108, "Select a .IPC file (created by Vexmira)", "> Open a .IPC file (created by Vexmira)",
+       std::string(p.MIC_file(4).filter.trimmed())},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.command);
     s.cancel();
     EXPECT_EQ(run(r.command), 0);
     EXPECT_EQ(s.choosers().back().request.title, r.title);
+    const auto& filters = s.choosers().back().request.filters;
+    if (r.filter.empty()) {
+      EXPECT_TRUE(filters.empty());
+    } else {
+      ASSERT_FALSE(filters.empty());
+      EXPECT_EQ(filters[0].patterns, r.filter);
+    }
     EXPECT_FALSE(s.choosers().back().confirmed);
     EXPECT_EQ(log().back(), r.line);
     EXPECT_EQ(p.nb_patterns, 0);
   }
+  // The raw-data formats' filters: format 56 (position 6) gives the UXD pattern.
+  s.choose(dlg, 1001, 6).button(dlg, 1).cancel();
+  vx::rw_control(102);
+  ASSERT_FALSE(s.choosers().back().request.filters.empty());
+  EXPECT_EQ(s.choosers().back().request.filters[0].patterns, std::string(p.vexmira_raw_data_file(6).filter.trimmed()));
+  EXPECT_EQ(s.choosers().back().request.filters[0].description, std::string(p.vexmira_raw_data_file(6).type.trimmed()));
   // Select files with more than 80 patterns: the log line, nothing shown.
   p.nb_patterns = 81;
   const std::size_t shown = s.choosers().size() + s.boxes().size();
