@@ -249,6 +249,14 @@ TEST_F(menu, BufferFileWhoseThirdFileFailsLeavesNoPattern) {
   s.cancel();
   EXPECT_EQ(run(109), 0);
   EXPECT_TRUE(s.done());
+  // Two files read: one redraw, and the menus of two patterns (the difference).
+  put(dir / "l" / "two.buf", "a.xy\nb.xy\n");
+  EXPECT_EQ(vx::menu_state(602) & 1, 1);
+  s.pick_file((dir / "l" / "two.buf").string()).choose(dlg, 1001, 1).button(dlg, 1);
+  EXPECT_EQ(run(109), 1);
+  EXPECT_EQ(p.nb_patterns, 2);
+  EXPECT_EQ(vx::menu_state(602), 0);
+  EXPECT_TRUE(s.done());
 }
 
 // 613 with an OSZ result on screen reads the data file its second line names,
