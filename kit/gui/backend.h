@@ -55,6 +55,10 @@ class backend {
   virtual std::optional<std::vector<std::string>> choose_files(const file_request& request) = 0;
   virtual std::optional<std::string> choose_folder(const std::string& title, const std::string& initial) = 0;
   virtual std::optional<int> choose_colour(int rgb, const std::string& title) = 0;
+  // A back end without a font chooser answers as a cancelled one.
+  virtual std::optional<font_choice> choose_font(const font_choice& /*initial*/, const std::string& /*title*/) {
+    return std::nullopt;
+  }
   virtual void show_help(const std::string& path) = 0;
   // 1-based item chosen, 0 dismissed.
   virtual int popup_menu(int /*win*/, const std::vector<std::string>& /*items*/, int /*px*/, int /*py*/) { return 0; }

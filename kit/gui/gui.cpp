@@ -1278,6 +1278,11 @@ std::optional<int> choose_colour(int rgb, std::string_view title) {
   st().box_answer = r ? 1 : 0;
   return r;
 }
+std::optional<font_choice> choose_font(const font_choice& initial, std::string_view title) {
+  auto r = be().choose_font(initial, std::string(title));
+  st().box_answer = r ? 1 : 0;
+  return r;
+}
 
 // TEXT VIEWS
 

@@ -405,6 +405,15 @@ file_set split_selection(const std::vector<std::string>& paths);
 std::string selection_text(const std::vector<std::string>& paths);
 std::optional<std::string> choose_folder(std::string_view title, std::string_view initial, bool make_current);
 std::optional<int> choose_colour(int rgb, std::string_view title = {});
+// A font as the font chooser shows and returns it.
+struct font_choice {
+  std::string face = "Courier New";
+  int size = 8;                  // points
+  bool bold = false, italic = false, underline = false;
+  bool operator==(const font_choice&) const = default;
+};
+// The font chosen, nullopt when cancelled; the chooser opens on initial.
+std::optional<font_choice> choose_font(const font_choice& initial, std::string_view title = {});
 
 // TEXT VIEWS (the kit's text editor in a window)
 // Opens the editor in window win, empty or on a file. False (nothing opened)

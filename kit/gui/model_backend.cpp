@@ -25,6 +25,7 @@ const char* kind_name(step::kind_t k) {
     case step::files: return "a file-chooser answer";
     case step::folder: return "a folder-chooser answer";
     case step::colour: return "a colour-chooser answer";
+    case step::font: return "a font-chooser answer";
     case step::popup: return "a pop-up menu choice";
   }
   return "?";
@@ -178,6 +179,19 @@ std::optional<int> model_backend::choose_colour(int /*rgb*/, const std::string& 
   steps.pop_front();
   choosers.back().confirmed = c.has_value();
   return c;
+}
+
+std::optional<gui::font_choice> model_backend::choose_font(const gui::font_choice& initial, const std::string& title) {
+  chooser_record r;
+  r.kind = chooser_record::font;
+  r.title = title;
+  r.initial_font = initial;
+  choosers.push_back(r);
+  const step& s = expect_step(step::font, "a font chooser \"" + title + "\"");
+  auto f = s.chosen_font;
+  steps.pop_front();
+  choosers.back().confirmed = f.has_value();
+  return f;
 }
 
 int model_backend::popup_menu(int /*win*/, const std::vector<std::string>& items, int /*px*/, int /*py*/) {
@@ -487,6 +501,14 @@ script& script::pick_colour(int rgb) {
   s.kind = step::colour;
   s.label = "pick colour";
   s.rgb = rgb;
+  m_.steps.push_back(std::move(s));
+  return *this;
+}
+script& script::pick_font(gui::font_choice font) {
+  step s;
+  s.kind = step::font;
+  s.label = "pick font " + font.face;
+  s.chosen_font = std::move(font);
   m_.steps.push_back(std::move(s));
   return *this;
 }

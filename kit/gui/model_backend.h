@@ -29,9 +29,10 @@ struct box_record {
   int answer = 0;
 };
 struct chooser_record {
-  enum kind_t { files, folder, colour } kind = files;
+  enum kind_t { files, folder, colour, font } kind = files;
   gui::file_request request;     // files
-  std::string title, initial;    // folder and colour
+  std::string title, initial;    // folder, colour and font
+  gui::font_choice initial_font; // font
   bool confirmed = false;
 };
 struct start_record {
@@ -42,7 +43,7 @@ struct start_record {
 using fake_program = std::function<int(const std::vector<std::string>& argv, const std::string& dir)>;
 
 struct step {
-  enum kind_t { action, idle, box, files, folder, colour, popup } kind = action;
+  enum kind_t { action, idle, box, files, folder, colour, font, popup } kind = action;
   std::string label;                       // for reports
   std::function<void()> act;               // action: applies the user's action
   int count = 1;                           // idle: polls that find nothing
@@ -50,6 +51,7 @@ struct step {
   std::string expect;                      // box: part of its title or text
   std::optional<std::vector<std::string>> paths;  // files / folder (first); nullopt = cancel
   std::optional<int> rgb;                  // colour; nullopt = cancel
+  std::optional<gui::font_choice> chosen_font;  // font; nullopt = cancel
   bool during_work = false;                // action, idle: taken by a pump of long work (one a pump)
 };
 
@@ -81,6 +83,7 @@ class model_backend : public gui::backend {
   std::optional<std::vector<std::string>> choose_files(const gui::file_request& request) override;
   std::optional<std::string> choose_folder(const std::string& title, const std::string& initial) override;
   std::optional<int> choose_colour(int rgb, const std::string& title) override;
+  std::optional<gui::font_choice> choose_font(const gui::font_choice& initial, const std::string& title) override;
   void show_help(const std::string& path) override { helps.push_back(path); }
   // A repaint; the user's actions marked during_work come now, one a pump.
   void pump_paint() override;

@@ -664,6 +664,27 @@ int choose_color(std::string_view title, int initial) {
   return c ? *c : -1;
 }
 
+int choose_font(int /*win*/, int initial, double angle, std::string_view title) {
+  initialize();
+  const font_spec from = font_data(initial);
+  gui::font_choice start;
+  start.face = from.face;
+  start.size = from.size;
+  start.bold = from.bold;
+  start.italic = from.italic;
+  start.underline = from.underline;
+  const auto c = gui::choose_font(start, title);
+  if (!c) return 0;
+  font_spec f;
+  f.face = c->face;
+  f.size = c->size;
+  f.bold = c->bold;
+  f.italic = c->italic;
+  f.underline = c->underline;
+  f.angle = angle;
+  return select_font(f);
+}
+
 void copy_to_clipboard(std::string_view text) { gui::clipboard_put(text); }
 std::string clipboard_text() { return gui::clipboard_get(); }
 void start_help(std::string_view path) { gui::show_help(path); }

@@ -209,6 +209,10 @@ std::optional<std::string> get_save_file_name(std::string_view title, const std:
                                               std::string_view start_dir, std::string_view initial_name = {});
 // The colour chosen (red + 256 green + 65536 blue), or -1 when cancelled.
 int choose_color(std::string_view title, int initial = 0);
+// The font chooser, opening on font `initial` (0: the default font): the handle
+// of a new font made from the choice and turned by angle degrees, or 0 when
+// cancelled. The window only names the chooser's owner.
+int choose_font(int win, int initial, double angle, std::string_view title);
 void copy_to_clipboard(std::string_view text);
 std::string clipboard_text();
 void start_help(std::string_view path);

@@ -83,6 +83,7 @@ class script {
   script& pick_file(std::string path);
   script& pick_folder(std::string path);
   script& pick_colour(int rgb);
+  script& pick_font(gui::font_choice font);
   script& cancel();                                        // the next chooser (or pop-up menu) is cancelled
   script& pick_popup(int item);                            // the next pop-up menu: item (1-based; 0 dismisses)
 

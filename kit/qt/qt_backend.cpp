@@ -17,6 +17,7 @@
 #include <functional>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTextBrowser>
@@ -662,6 +663,24 @@ class qt_backend : public gui::backend {
                                             to_q(title), QColorDialog::DontUseNativeDialog);
     if (!c.isValid()) return std::nullopt;
     return c.red() + 256 * c.green() + 65536 * c.blue();
+  }
+
+  std::optional<gui::font_choice> choose_font(const gui::font_choice& initial, const std::string& title) override {
+    flush_editors();
+    QFont start(to_q(initial.face), initial.size > 0 ? initial.size : 8);
+    start.setBold(initial.bold);
+    start.setItalic(initial.italic);
+    start.setUnderline(initial.underline);
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, start, owner_window(), to_q(title), QFontDialog::DontUseNativeDialog);
+    if (!ok) return std::nullopt;
+    gui::font_choice c;
+    c.face = from_q(f.family());
+    c.size = f.pointSize() > 0 ? f.pointSize() : initial.size;
+    c.bold = f.bold();
+    c.italic = f.italic();
+    c.underline = f.underline();
+    return c;
   }
 
   // The desktop's viewer for the page; where there is none, our own window.

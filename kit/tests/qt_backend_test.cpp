@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QBuffer>
 #include <QIcon>
 #include <QImage>
@@ -254,6 +255,40 @@ TEST_F(kit_qt, root_window_menu_toolbar_and_status) {
   while (c.kind != gui::msg_kind::close_request);
   EXPECT_EQ(c.source, 0);
   EXPECT_TRUE(gui::window_exists(0));
+}
+
+// The font chooser opens on the font given; OK makes a rotated font of the
+// choice, Cancel (or the close box) gives 0.
+TEST_F(kit_qt, font_chooser_answered_and_cancelled) {
+  namespace rw = kit::rw;
+  rw::font_spec start;
+  start.face = "Courier New";
+  start.size = 12;
+  const int initial = rw::select_font(start);
+  QString title;
+  int start_size = 0;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    title = d->windowTitle();
+    start_size = d->currentFont().pointSize();
+    QFont f = d->currentFont();
+    f.setPointSize(14);
+    f.setItalic(true);
+    d->setCurrentFont(f);
+    d->accept();
+  });
+  const int chosen = rw::choose_font(0, initial, 90, "Select font for X legend:");
+  EXPECT_EQ(title, "Select font for X legend:");
+  EXPECT_EQ(start_size, 12);
+  ASSERT_GT(chosen, initial);
+  EXPECT_EQ(rw::font_data(chosen).size, 14);
+  EXPECT_TRUE(rw::font_data(chosen).italic);
+  EXPECT_EQ(rw::font_data(chosen).angle, 90);
+  QTimer::singleShot(0, [] {
+    if (auto* d = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) d->reject();
+  });
+  EXPECT_EQ(rw::choose_font(0, chosen, 0, "Select font for title:"), 0);
 }
 
 TEST_F(kit_qt, boxes_info_window_timers_and_dropped_input) {

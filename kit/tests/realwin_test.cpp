@@ -367,6 +367,36 @@ TEST_F(realwin, file_choosers_and_colour) {
   s.pick_colour(255 + 256 * 128).cancel();
   EXPECT_EQ(rw::choose_color("Select color for (hkl) indices:"), 255 + 256 * 128);
   EXPECT_EQ(rw::choose_color("Select color for all curves"), -1);
+  // The font chooser opens on the font given and makes a new font of the
+  // answer, turned by the angle asked; Cancel gives 0 and makes none.
+  rw::font_spec start;
+  start.face = "Times New Roman";
+  start.size = 11;
+  start.italic = true;
+  const int initial = rw::select_font(start);
+  kit::gui::font_choice pick;
+  pick.face = "Arial";
+  pick.size = 14;
+  pick.bold = true;
+  s.pick_font(pick).cancel();
+  const int font = rw::choose_font(0, initial, 90, "Select font for Y legend:");
+  ASSERT_EQ(font, initial + 1);
+  const rw::font_spec got = rw::font_data(font);
+  EXPECT_EQ(got.face, "Arial");
+  EXPECT_EQ(got.size, 14);
+  EXPECT_TRUE(got.bold);
+  EXPECT_FALSE(got.italic);
+  EXPECT_EQ(got.angle, 90);
+  const auto& fc = s.choosers().back();
+  EXPECT_EQ(fc.kind, kit::model::chooser_record::font);
+  EXPECT_EQ(fc.title, "Select font for Y legend:");
+  EXPECT_EQ(fc.initial_font.face, "Times New Roman");
+  EXPECT_EQ(fc.initial_font.size, 11);
+  EXPECT_TRUE(fc.initial_font.italic);
+  EXPECT_EQ(rw::choose_font(0, 0, 0, "Select font for title:"), 0);
+  EXPECT_FALSE(s.choosers().back().confirmed);
+  EXPECT_EQ(s.choosers().back().initial_font, kit::gui::font_choice{});  // the default font
+  EXPECT_EQ(rw::select_font(rw::font_spec{}), font + 1);                  // the cancel made no font
   rw::start_help("docs/vexmira.htm");
   EXPECT_EQ(s.helps().back(), "docs/vexmira.htm");
   fs::remove_all(dir);

@@ -21,6 +21,8 @@
 namespace vexmira::drawing {
 
 // REDRAW AND LIMITS
+// How many times dessin has run (tests count a command's redraws by it).
+int& redraws();
 // The patterns the drawing loops visit: nb_patterns and the selection pattern
 // appended after them (bounded by the store).
 int patterns_held();

@@ -184,8 +184,14 @@ void attach_mode(int win, std::string_view name) {
 }
 }  // namespace
 
+int& redraws() {
+  static int n = 0;
+  return n;
+}
+
 void dessin() {
   auto& p = vexmira_params;
+  ++redraws();
   set_drawing_order();
   if (p.keep_plot_limits == 0 && p.keep_focus_limits == 0) {
     calcul_extrema();

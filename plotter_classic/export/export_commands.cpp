@@ -53,6 +53,8 @@ void open_vmzr(int) {
   const auto path = chosen_file("Select a template file:", "Vexmira file", "*.vmzr");
   if (!path) return;
   p.plot_file_name = *path;
+  log_line(" ");
+  log_line("          file name: " + *path);
   const std::string chosen(p.current_file_name.trimmed());
   lecture_fichier_vmzr();
   if (p.read_ok != 1) {
@@ -100,9 +102,12 @@ void open_vzf(int) {
   auto& p = P();
   log_line("> Open a Vexmira graphic file:");
   reinitialisation();
-  const auto path = chosen_file("Select a Vexmira graphic file:", "Vexmira graphic file", "*.vzf");
+  const auto path = chosen_file("Select a file:", "Vexmira graphic file", "*.vzf");
   if (!path) return;
   p.plot_file_name = *path;
+  p.data_file_format = -1;
+  log_line(" ");
+  log_line("          file name: " + *path);
   lecture_fichier_vzf("VZF");
   if (p.read_ok == 1) return show_plot();
   p.message_answer = kit::rw::message_box("! Error reading the " + p.current_file_name.str() + " file ! ");

@@ -28,7 +28,7 @@ std::map<int, void (*)(int)>& handlers() {
 
 // The commands of this program's command files, registered once.
 void ensure_commands() {
-  static const bool done = (register_file_commands(), treatment::register_treatment_commands(),
+  static const bool done = (register_file_commands(), register_plot_commands(), treatment::register_treatment_commands(),
                              cryst_tools::register_cryst_tools_commands(), dialogs::register_dialog_commands(),
                              exports::register_export_commands(), launch::register_launch_commands(),
                              fit_cw::register_fit_cw_commands(), fit_tof::register_fit_tof_commands(), true);

@@ -21,5 +21,8 @@ void set_handler(int command, void (*handler)(int command));
 // The commands that open files and lists, the zoom command and the Y scales
 // (file_commands.cpp); registered with the dispatcher's first use.
 void register_file_commands();
+// The Plot and Options commands, the data-window buttons and the reflection
+// animation (plot_commands.cpp).
+void register_plot_commands();
 
 }  // namespace vexmira

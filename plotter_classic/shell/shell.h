@@ -77,6 +77,11 @@ bool shutdown_check(int win);
 // noted here by their writers).
 void note_written_file(std::string_view path);
 
+// The data file an OSZ result of the profile fitter names: the text after the
+// first ":" of its second line, and the format number after the first ":" of
+// its third (0 when it does not read). False when the file cannot be opened.
+bool osz_data_file(std::string_view osz, std::string& file, int& format);
+
 // The main window and its event loop.
 void rw_main();
 // The window title.

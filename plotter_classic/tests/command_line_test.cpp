@@ -307,15 +307,18 @@ TEST_F(menu_commands, AFileOpenedIsReadAndDrawnOnTheScaleInForce) {
   EXPECT_EQ(p.reading_box_window, 0);   // closed once the patterns are drawn
   EXPECT_TRUE(s.done());
 
-  // On the SQRT scale a second file comes on that scale too.
+  // On the SQRT scale a second file is read on the linear scale, which stays.
   EXPECT_EQ(vx::rw_control(304), 1);
   EXPECT_FLOAT_EQ(p.Y(2, 1), 20.0f);
   open((dir / "data" / "b.xy").string());
   ASSERT_EQ(p.nb_patterns, 2);
-  EXPECT_EQ(p.y_scale_sqrt, 1);
-  EXPECT_FLOAT_EQ(p.Y(1, 2), 4.0f);
-  EXPECT_FLOAT_EQ(p.Y(2, 1), 20.0f);
+  EXPECT_EQ(p.y_scale_sqrt, 0);
+  EXPECT_EQ(p.y_scale_linear, 1);
+  EXPECT_FLOAT_EQ(p.Y(1, 2), 16.0f);
+  EXPECT_FLOAT_EQ(p.Y(2, 1), 400.0f);
   // A scale in force asked again changes nothing; I.Q2 only in Q space.
+  EXPECT_EQ(vx::rw_control(304), 1);
+  EXPECT_FLOAT_EQ(p.Y(1, 2), 4.0f);
   EXPECT_EQ(vx::rw_control(304), 1);
   EXPECT_FLOAT_EQ(p.Y(1, 2), 4.0f);
   EXPECT_EQ(vx::rw_control(305), 1);

@@ -17,6 +17,9 @@
 #include "patterns/diffraction_patterns_mod.h"
 #include "plotter_classic/readers/readers.h"
 #include "plotter_classic/readers/readers_services.h"
+#include "plotter_classic/settings/settings.h"
+#include "plotter_classic/shell/dispatcher.h"
+#include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 
@@ -163,6 +166,50 @@ TEST_F(free_format_xylib, InstrumentAndVendorFilesBesideTheLibrarysReaders) {
     }
     std::printf("%s: %d points here, %d by the library; X differ at %d, Y at %d, sigma at %d points\n", f.file, n,
                 lib.npts, dx, dy, ds);
+  }
+}
+
+// The real files opened from the menu (Open pattern file, the format chosen
+// in its dialog, the file in the chooser): the point count and the first and
+// last points as xylib reads them. The UXD reader (format 9) is not built
+// yet, and xylib reads no GSAS file the GSAS reader takes (its FXYE files
+// begin with comment lines that reader refuses).
+TEST_F(free_format_xylib, MenuOpeningAsXylibReadsThem) {
+  struct measured {
+    const char* file;
+    int format;               // its place in the format dialog
+    const char* xylib_format;
+    double x_unit;            // the reader's X per xylib's X
+  };
+  auto& p = vexmira_params;
+  vx::deallocate_arrays();
+  vexmira_test::small_store(2, 50000, 2);
+  vx::menu_module = {};
+  p.main_window_x = p.main_window_y = 0.1f;
+  p.main_window_width = p.main_window_height = 0.8f;
+  p.command_line_loading = 1;
+  vx::rw_main();
+  p.command_line_loading = 0;
+  for (const measured& f : {measured{"La2O3junio3.xy", 1, "text", 1},
+                            measured{"7059.xrdml", 13, "xrdml", 1}}) {
+    SCOPED_TRACE(f.file);
+    const std::string path = shared_data::realfile(f.file);
+    const columns ref = xylib_read(path, f.xylib_format);
+    ASSERT_FALSE(ref.x.empty()) << "xylib cannot read " << path;
+    p.nb_patterns = p.nb_patterns_shown = 0;
+    p.data_in_tof = 0;
+    s.choose(kit::rw::first_dialog_id, 1001, f.format).button(kit::rw::first_dialog_id, 1).pick_file(path);
+    EXPECT_EQ(vx::rw_control(101), 1);
+    ASSERT_TRUE(s.done());
+    ASSERT_EQ(p.nb_patterns, 1);
+    EXPECT_EQ(p.data_file_format, f.format);
+    const int n = p.nombre_de_points(1);
+    ASSERT_EQ(n, static_cast<int>(ref.x.size()));
+    const double tol = 2e-4;
+    EXPECT_NEAR(p.X(1, 1), ref.x.front() * f.x_unit, tol + 1e-6 * std::fabs(ref.x.front()));
+    EXPECT_NEAR(p.X(n, 1), ref.x.back() * f.x_unit, tol + 1e-6 * std::fabs(ref.x.back()));
+    EXPECT_EQ(p.Y(1, 1), static_cast<float>(ref.y.front()));
+    EXPECT_EQ(p.Y(n, 1), static_cast<float>(ref.y.back()));
   }
 }
 

@@ -36,7 +36,7 @@ class startup : public vexmira_test::folder_fixture {
 
 TEST_F(startup, WithoutVexmiraTheProgramSaysSoAndRuns) {
   s.answer(1, "The VEXMIRA/QUORVEL environment variable has not been set")
-      .command(114)
+      .command(104)
       .answer(1, "Command not yet implemented")
       .close(0)
       .answer(1, "Do you really want to quit Vexmira?");

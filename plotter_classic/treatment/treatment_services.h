@@ -18,5 +18,7 @@ void fwhm_calculation();
 void irf_calculation();
 void linear_fit();
 void select_irf_file(std::string_view arg);
+// Reads the resolution file named in irf_file; "no": without asking.
+void read_irf_file(std::string_view arg);
 
 }  // namespace vexmira::treatment
