@@ -28,7 +28,8 @@ std::map<int, void (*)(int)>& handlers() {
 void ensure_commands() {
   static const bool done = (register_file_commands(), treatment::register_treatment_commands(),
                              cryst_tools::register_cryst_tools_commands(), dialogs::register_dialog_commands(),
-                             exports::register_export_commands(), launch::register_launch_commands(), true);
+                             exports::register_export_commands(), launch::register_launch_commands(),
+                             register_menu_commands(), true);
   (void)done;
 }
 

@@ -21,5 +21,7 @@ void set_handler(int command, void (*handler)(int command));
 // The commands that open files and lists, the zoom command and the Y scales
 // (file_commands.cpp); registered with the dispatcher's first use.
 void register_file_commands();
+// The commands that hand over to one service each (menu_commands.cpp).
+void register_menu_commands();
 
 }  // namespace vexmira
