@@ -16,6 +16,7 @@
 #include "plotter_classic/tests/vexmira_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vx = vexmira;
 using vexmira::vexmira_params;
@@ -176,6 +177,8 @@ TEST_F(handover_commands, PeakEditingShowsItsHelpAndLeavesTheModeToItsProcedure)
     EXPECT_EQ(p.nb_edited_points, 0);
     EXPECT_EQ(p.mode_add_peaks + p.mode_remove_peaks, 0) << "back to 0 after the redraw";
   }
+  EXPECT_EQ(log(), (strings{"> Add reflexions to the automatic peaks list:",
+                            "> Remove reflexions from the automatic peaks list:"}));
 }
 
 TEST_F(handover_commands, CancellingThePointsDropsTheExtraCurveOnlyWhenThereIsOne) {
@@ -196,6 +199,7 @@ TEST_F(handover_commands, CancellingThePointsDropsTheExtraCurveOnlyWhenThereIsOn
   // A peak list in slot 2: dropped, pattern 1 current, the items greyed.
   load(2);
   p.background_points_shown = 1;
+  for (int c : {112, 415, 416, 417}) vx::set_item_state(c, 0);
   EXPECT_EQ(run(417), zoom_mask);
   EXPECT_EQ(p.nb_patterns, 1);
   EXPECT_EQ(p.current_pattern, 1);
@@ -226,10 +230,12 @@ TEST_F(handover_commands, TheIntegrationFileIsNamedAfterThePattern) {
     p.data_file_features(1).extra = c.extra;
     p.raw_data_mode = c.raw;
     p.mode_integration = 0;
+    p.mode_selected_points = p.mode_background = 1;
     p.selected_points_pending = p.background_points_pending = 2;
     clear_log();
     EXPECT_EQ(run(611), mode_mask);
     EXPECT_EQ(p.mode_integration, 1);
+    EXPECT_EQ(p.mode_selected_points + p.mode_background, 0);
     EXPECT_EQ(p.selected_points_pending + p.background_points_pending, 0);
     EXPECT_EQ(vexmira_test::read_all(dir / c.file), header + "\n");
     EXPECT_EQ(p.integration_results_file.trimmed(), c.in_data_folder ? (dir / c.file).string() : std::string(c.file));
@@ -274,9 +280,17 @@ TEST_F(handover_commands, TheProfileFit) {
   EXPECT_EQ(p.error_bars_on, 0);
   EXPECT_EQ(p.fit_data_format, 10);
   EXPECT_EQ(p.fit_data_file.trimmed(), p.data_file_features(1).path.trimmed());
-  // A peak list starts the fitter of the data's variable at once.
-  p.x_space = 1;
+  // A peak list starts the fitter of the data's variable at once, in the
+  // measured space or the single-crystal spaces.
   p.peak_list_shown = 1;
+  for (int space : {6, 7}) {
+    vx::seam::clear();
+    vx::seam::record("cwl_ostrel_procedure");
+    p.x_space = space;
+    vx::rw_control(612);
+    EXPECT_EQ(vx::seam::calls(), strings{"cwl_ostrel_procedure()"}) << space;
+  }
+  p.x_space = 1;
   struct {
     int two_theta, tof, single_crystal;
     const char* fitter;
@@ -609,6 +623,97 @@ TEST_F(handover_commands, UserProgramNamesAreLoggedToSixteenCharacters) {
   ASSERT_GE(l.size(), 2u);
   EXPECT_EQ(l.front(), "> Run 1st program defined by the user: a_very_long_prog");
   EXPECT_NE(std::find(l.begin(), l.end(), "> Run 12th program defined by the user: short"), l.end());
+}
+
+
+// The X-space commands over every measured variable, space shown first and
+// space asked: the code, the legend, item 802 and the first X value against
+// the direct formula.
+TEST_F(handover_commands, EveryXSpaceFromEverySpaceOfEachVariable) {
+  auto& p = vexmira_params;
+  const char* legends[6] = {"", "", "Q (\xC5-1)", "d (\xC5)", "sin Theta / lambda (\xC5-1)", "s = 1 / d (\xC5-1)"};
+  struct variable {
+    const char* name;
+    int two_theta, tof, energy;
+    float constant;   // wavelength, or p1
+    const char* legend;
+  } variables[3] = {{"2theta", 1, 0, 0, 1.5406f, "2 Theta (deg.)"},
+                    {"tof", 0, 1, 0, 7450.0f, "t.o.f. (microsec.)"},
+                    {"energy", 0, 0, 1, 6.1992f, "Energy (Kev)"}};
+  for (const auto& v : variables)
+    for (int from = 1; from <= 5; ++from)
+      for (int to = 1; to <= 5; ++to)
+        for (int osz = 0; osz <= 1; ++osz) {
+          SCOPED_TRACE(std::string(v.name) + " " + std::to_string(from) + " -> " + std::to_string(to) +
+                       (osz ? " osz" : ""));
+          load(1);
+          const double x0 = v.tof ? 5000.0 : v.energy ? 20.0 : 40.0;
+          p.X(1, 1) = static_cast<float>(x0);
+          p.x_space = 1;
+          p.data_2theta = v.two_theta, p.data_in_tof = v.tof, p.data_in_energy = v.energy;
+          p.longueur_d_onde(1) = v.constant;
+          p.p1(1) = v.tof || v.energy ? v.constant : 0.0f;
+          p.wavelength_known = v.two_theta;
+          p.coefficient_ok = 1 - v.two_theta;
+          p.osz_file_shown = osz;
+          vx::rw_control(501 + from);
+          ASSERT_EQ(p.x_space, from);
+          vx::set_item_state(802, 0);
+          clear_log();
+          vx::rw_control(501 + to);
+          EXPECT_EQ(p.x_space, to);
+          EXPECT_EQ(p.x_legend.trimmed(), to == 1 ? v.legend : legends[to]);
+          EXPECT_EQ(vx::menu_state(802), to == 1 && osz && v.two_theta ? 0 : 1);
+          const double c = v.constant;
+          const double d = v.two_theta ? c / (2 * std::sin(x0 / 2 * 3.14159265358979 / 180)) : v.tof ? x0 / c : c / x0;
+          const double want[6] = {0, x0, 2 * 3.14159265358979 / d, d, 1 / (2 * d), 1 / d};
+          EXPECT_NEAR(p.X(1, 1), want[to], 2e-4 * want[to]);
+          static const char* lines[6] = {"", "> Plot in 2Theta/tof/energy space", "> Plot in Q space",
+                                         "> Plot in d space", "> Plot in sin(Theta)/l space", "> Plot in 1/d space"};
+          EXPECT_EQ(log(), strings{lines[to]});
+        }
+}
+
+TEST_F(handover_commands, TheMeasuredSpaceShownAgainAsksAnUnknownVariableAndRedraws) {
+  auto& p = vexmira_params;
+  p.data_2theta = p.data_in_tof = p.data_in_energy = 0;
+  p.x_space = 1;
+  p.x_legend = "old";
+  s.radio(kit::rw::first_dialog_id, 1002).button(kit::rw::first_dialog_id, 1);
+  EXPECT_EQ(run(502), zoom_mask);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(p.data_in_tof, 1);
+  EXPECT_EQ(p.x_legend.trimmed(), "t.o.f. (microsec.)");
+  // Known variable: nothing converted, only the redraw.
+  const float x = p.X(1, 1);
+  EXPECT_EQ(run(502), zoom_mask);
+  EXPECT_EQ(p.X(1, 1), x);
+  EXPECT_EQ(p.x_space, 1);
+}
+
+
+TEST_F(handover_commands, TheReflectionListsAreMadeAgain) {
+  auto& p = vexmira_params;
+  struct {
+    int command;
+    int* window;
+    const char* line;
+  } cases[] = {{701, &p.hkl_list_window, "> Display the Bragg reflexions"},
+               {802, &p.positions_list_window, "> Display the reflexions list"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    kit::rw::window_spec w;
+    w.title = "old list";
+    *c.window = kit::rw::create_window(w);
+    const int old = *c.window;
+    clear_log();
+    if (c.command == 802) s.answer(1, "reflections_positions.lst");
+    vx::rw_control(c.command);
+    EXPECT_TRUE(s.done());
+    EXPECT_FALSE(kit::rw::window_exists(old) && *c.window != old) << "the old window closed";
+    ASSERT_FALSE(log().empty());
+    EXPECT_EQ(log().front(), c.line) << "first, before the list's own lines";
+  }
 }
 
 }  // namespace
