@@ -716,4 +716,44 @@ TEST_F(handover_commands, TheReflectionListsAreMadeAgain) {
   }
 }
 
+
+// The log lines of the launching commands, each with its chooser cancelled.
+TEST_F(handover_commands, LaunchingCommandsLogTheirLine) {
+  auto& p = vexmira_params;
+  p.user_file_extension(2) = "*.cif";
+  p.user_file_type(2) = "CIF files";
+  struct {
+    int command;
+    const char* line;
+  } cases[] = {{903, " Select and edit a file"},        {904, "> Select and edit a PCR file"},
+               {905, "> Select and edit a PIK file"},     {906, "> Select and edit a BXR file"},
+               {907, "> Select and edit a PLINNAR file"}, {908, "> Select and edit a SERAPHY file"},
+               {909, "> Select and edit a SAT file"},     {911, "> Select and edit a *.cif CIF files"},
+               {921, "> Run BEXTRAL program"},            {922, "> Run PLINNAR program"},
+               {923, "> Run SERAPHY program"},            {924, "> Run MULDEX program"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    clear_log();
+    if (c.command == 924) s.answer(1, "Muldex is not installed");   // started at once
+    else s.cancel();
+    vx::rw_control(c.command);
+    EXPECT_TRUE(s.done());
+    ASSERT_FALSE(log().empty());
+    EXPECT_EQ(log().front(), c.line);
+  }
+}
+
+// A background copy beside the data file that fails is shown; the dialog follows.
+TEST_F(handover_commands, AFailedBackgroundCopyIsShown) {
+  auto& p = vexmira_params;
+  vexmira_test::put(dir / "background.xy", "10 5\n20 6\n");
+  p.data_file_features(1).path = (dir / "gone" / "quartz.dat").string();
+  p.nb_selected_points = 3;
+  s.answer(1, "! Problem to copy background.xy to " + (dir / "gone" / "quartz_background.xy").string() + " !");
+  s.button(kit::rw::first_dialog_id, 2);
+  vx::rw_control(410);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(p.background_copy_file.trimmed(), (dir / "gone" / "quartz_background.xy").string());
+}
+
 }  // namespace
