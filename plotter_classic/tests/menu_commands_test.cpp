@@ -37,15 +37,7 @@ class handover_commands : public vexmira_test::folder_fixture {
     auto& p = vexmira_params;
     p.Max_Refl = 60;
     vexmira_test::small_store(5, 200, 5);
-    vx::init_param();
-    p.settings_file = (dir / "none.set").string();
-    vx::read_vexmira_set(0);
-    p.main_window_x = p.main_window_y = 0.1f;
-    p.main_window_width = p.main_window_height = 0.8f;
-    p.command_line_loading = 1;
-    vx::rw_main();
-    p.command_line_loading = 0;
-    p.log_file = (dir / "vexmira.log").string();
+    vexmira_test::main_window_on_model((dir / "none.set").string(), (dir / "vexmira.log").string());
     p.log_file_on = 1;
     load(1);
   }
