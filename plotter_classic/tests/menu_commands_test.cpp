@@ -681,6 +681,15 @@ TEST_F(handover_commands, TheMeasuredSpaceShownAgainAsksAnUnknownVariableAndRedr
   EXPECT_EQ(run(502), zoom_mask);
   EXPECT_EQ(p.X(1, 1), x);
   EXPECT_EQ(p.x_space, 1);
+  // A derived space asked with no variable set: the data are taken as 2theta.
+  load(1);
+  p.x_space = 1;
+  p.data_2theta = p.data_in_tof = p.data_in_energy = 0;
+  p.longueur_d_onde(1) = 1.5406f;
+  p.wavelength_known = 1;
+  vx::rw_control(503);
+  EXPECT_EQ(p.data_2theta, 1);
+  EXPECT_EQ(p.x_space, 2);
 }
 
 
