@@ -19,25 +19,31 @@ void log_line(std::string_view line) {
 
 void refuse(const char* text) { vexmira_params.message_answer = kit::rw::message_box(text, "", 48); }
 
-// The background points beside the data file, for the indexing programs' own exports.
+// The background points beside the data file, for the indexing programs' own
+// exports. A copy that fails while the background file is there is reported.
 void copy_background() {
-  const auto& p = vexmira_params;
+  auto& p = vexmira_params;
   if (p.current_pattern < 1 || p.current_pattern > p.data_file_features.size()) return;
   const std::string path(p.data_file_features(p.current_pattern).path.trimmed());
   const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos) return;
-  kit::os::copy_file("background.xy", path.substr(0, dot) + "_background.xy");
+  const std::string copy = path.substr(0, dot) + "_background.xy";
+  p.background_copy_file = copy;
+  if (kit::os::copy_file("background.xy", copy) || !kit::os::file_exists("background.xy")) return;
+  const std::string text = "! Problem to copy background.xy to " + copy + " !";
+  refuse(text.c_str());
+  if (p.log_file_on == 1) log_message(text);
 }
 
 void indexing_input(int command) {
   auto& p = vexmira_params;
-  static const char* logs[4] = {"> Save selected points for BEXTRAL", "> Save selected points for Plinnar",
-                                "> Save selected points for Seraphy", "> Save selected points for McMaille (black box mode"};
+  static const char* logs[4] = {"> Save selected points for BEXTRAL", "> Save selected points for PLINNAR",
+                                "> Save selected points for SERAPHY", "> Save selected points for McMaille (black box mode"};
   log_line(logs[command - 410]);
   const int peaks = p.fit_peak_count, points = nb_selected_peaks;
   if (peaks == 0 && points == 0) return refuse("!No selected peaks !");
   if (command == 413 && p.x_space != 1) return refuse("! Data have to be displayed in 2theta!");
-  if (command == 412 && peaks < 20 && points < 20) return refuse("!20 selected peaks are necessary to run Seraphy!");
+  if (command == 412 && peaks < 20 && points < 20) return refuse("!20 selected peaks are necessary to run SERAPHY!");
   if (command == 413 && peaks < 20 && points < 20) return refuse("!20 selected peaks are necessary to run McMaille!");
   switch (command) {
     case 410: copy_background(); dialog_box_bextral(); break;

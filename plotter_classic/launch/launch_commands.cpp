@@ -62,19 +62,43 @@ void vistalon(int) {
 }
 void edit(int command) {
   static const char* kinds[7] = {"*.*", "*.pcr", "*.pik", "*.bxr", "*.inp", "*.seraphy", "*.sat"};
+  static const char* lines[7] = {" Select and edit a file",          "> Select and edit a PCR file",
+                                 "> Select and edit a PIK file",     "> Select and edit a BXR file",
+                                 "> Select and edit a PLINNAR file", "> Select and edit a SERAPHY file",
+                                 "> Select and edit a SAT file"};
+  log_line(lines[command - 903]);
   edit_file(kinds[command - 903]);
 }
-void user_file(int command) { edit_user_file(command - 909); }
-void settings_file(int) { edit_vexmira_set(); }
+void user_file(int command) {
+  const auto& p = vexmira_params;
+  const int k = command - 909;
+  if (p.log_file_on == 1 && k <= p.user_file_extension.size() && k <= p.user_file_type.size())
+    write_log_file("> Select and edit a " + std::string(p.user_file_extension(k).trimmed()) + " " +
+                   std::string(p.user_file_type(k).trimmed()));
+  edit_user_file(k);
+}
+void settings_file(int) {
+  log_line("> Edit the Vexmira.set file");
+  edit_vexmira_set();
+}
 void indexing(int command) {
   switch (command) {
-    case 921: calcul_bextral(); break;
-    case 922: calcul_plinnar(); break;
-    case 923: calcul_seraphy(); break;
-    default: calcul_muldex(); break;
+    case 921: log_line("> Run BEXTRAL program"); calcul_bextral(); break;
+    case 922: log_line("> Run PLINNAR program"); calcul_plinnar(); break;
+    case 923: log_line("> Run SERAPHY program"); calcul_seraphy(); break;
+    default: log_line("> Run MULDEX program"); calcul_muldex(); break;
   }
 }
-void user_program(int command) { run_progr(command - 927); }
+void user_program(int command) {
+  const auto& p = vexmira_params;
+  const int k = command - 927;
+  static const char* ordinals[12] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th", "9th", "10th", "11th", "12th"};
+  if (p.log_file_on == 1) {
+    std::string name = k <= p.user_progr_name.size() ? std::string(p.user_progr_name(k).view()) : std::string();
+    write_log_file("> Run " + std::string(ordinals[k - 1]) + " program defined by the user: " + name.substr(0, 16));
+  }
+  run_progr(k);
+}
 void exe_file(int) { select_exe_file_to_run(); }
 void applications(int) {
   define_system_applications();
@@ -90,29 +114,49 @@ void viewer(int command) {
 }
 void manual(int command) {
   switch (command) {
-    case 1102: run_pdf_reader("vexmira.pdf"); break;
-    case 1104: run_pdf_reader("quorvel_manual.pdf"); break;
-    case 1106: run_pdf_reader("TOF_quorvel.pdf"); break;
-    case 1107: run_pdf_reader("microstructural_effects.pdf"); break;
-    default: run_pdf_reader("Manual_Vistalon.pdf"); break;
+    case 1102: log_line("> Display the Vexmira.PDF user's guide"); run_pdf_reader("vexmira.pdf"); break;
+    case 1104: log_line("> Display QUORVEL_manual.PDF file"); run_pdf_reader("quorvel_manual.pdf"); break;
+    case 1106: log_line("> Display TOF_quorvel.pdf file"); run_pdf_reader("TOF_quorvel.pdf"); break;
+    case 1107:
+      log_line("> Display microstructural_effects.pdf file");
+      run_pdf_reader("microstructural_effects.pdf");
+      break;
+    default:
+      log_line("> Edit Vistalon user's guide (Manual_Vistalon.pdf file)");
+      run_pdf_reader("Manual_Vistalon.pdf");
+      break;
   }
 }
 void browser(int command) {
   struct key {
     int command;
     const char* key;
+    const char* line;   // nullptr: no log line
   };
-  static const key keys[11] = {{1105, "zqp_frame.htm"},    {1114, "irvanta.htm"},   {1116, "sorvane.htm"},
-                               {1118, "vexmira_news.htm"}, {1120, "Quorvel_news.htm"}, {1125, "vexmira.htm"},
-                               {1126, "download_vexmira"}, {1127, "qvz"},           {1128, "download_qvz"},
-                               {1130, "ccp14"},            {1131, "iucr_powder"}};
+  static const key keys[11] = {{1105, "zqp_frame.htm", "> Display ZQP_frame.HTML"},
+                               {1114, "irvanta.htm", "> Display Irvanta.HTML"},
+                               {1116, "sorvane.htm", "> Display Sorvane.HTML"},
+                               {1118, "vexmira_news.htm", "> Display Vexmira news (HTML documents)"},
+                               {1120, "Quorvel_news.htm", "> Display Quorvel news (HTML documents)"},
+                               {1125, "vexmira.htm", nullptr},
+                               {1126, "download_vexmira", nullptr},
+                               {1127, "qvz", nullptr},
+                               {1128, "download_qvz", nullptr},
+                               {1130, "ccp14", nullptr},
+                               {1131, "iucr_powder", nullptr}};
   for (const auto& k : keys)
-    if (k.command == command) return launch_browser(k.key);
+    if (k.command == command) {
+      if (k.line) log_line(k.line);
+      return launch_browser(k.key);
+    }
   const int n = command - 1131;
   const auto& p = vexmira_params;
   if (n >= 1 && n <= p.web_site_address.size()) launch_browser(p.web_site_address(n).str());
 }
-void help_file(int) { vexmira_hlp(); }
+void help_file(int) {
+  log_line("> Load the Vexmira.HLP file");
+  vexmira_hlp();
+}
 }  // namespace
 
 void register_launch_commands() {

@@ -31,7 +31,8 @@ void ensure_commands() {
   static const bool done = (register_file_commands(), register_plot_commands(), treatment::register_treatment_commands(),
                              cryst_tools::register_cryst_tools_commands(), dialogs::register_dialog_commands(),
                              exports::register_export_commands(), launch::register_launch_commands(),
-                             fit_cw::register_fit_cw_commands(), fit_tof::register_fit_tof_commands(), true);
+                             fit_cw::register_fit_cw_commands(), fit_tof::register_fit_tof_commands(),
+                             register_menu_commands(), true);
   (void)done;
 }
 

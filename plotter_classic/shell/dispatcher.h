@@ -24,5 +24,7 @@ void register_file_commands();
 // The Plot and Options commands, the data-window buttons and the reflection
 // animation (plot_commands.cpp).
 void register_plot_commands();
+// The commands that hand over to one service each (menu_commands.cpp).
+void register_menu_commands();
 
 }  // namespace vexmira

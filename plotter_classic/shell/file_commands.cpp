@@ -555,20 +555,6 @@ void export_hpgl(int) {
 }
 void export_bmp(int) { exports::create_bmp_file(); }
 
-// Reload Rietveld file: the file of record 1 again, keeping the X window.
-void reload_profile_file(int) {
-  auto& p = vexmira_params;
-  log_line("> Reload PRF file");
-  if (p.data_file_features.size() < 1 || p.data_file_features(1).path.trimmed().empty()) return;
-  p.nb_patterns = 0;
-  p.nb_patterns_shown = 0;
-  p.reload_keep_limits = 1;
-  p.data_file_format = 101;
-  p.data_file_name = p.data_file_features(1).path;
-  readers::lecture_rietveld_file();
-  if (p.read_ok == 1) drawing::dessin();
-}
-
 // The member `number` of a numbered series: the path of pattern 1 up to and
 // with its last "_", the number, and its text from the last ".".
 std::string series_member(const std::string& first, int number) {
@@ -614,6 +600,8 @@ void read_series_member(const std::string& name, bool list) {
 // Previous and next profile file (2015, 2016): the next member of a numbered
 // series (the next diffractogram of a multi-pattern powder CIF, or the file
 // of the next number), or the next profile file of the folder's list.
+// Previous and next profile file: the next diffractogram of a multi-pattern
+// powder CIF, or the next .prf file of the folder's list.
 void browse_profiles(int command) {
   auto& p = vexmira_params;
   const bool next = command == 2016;
@@ -657,19 +645,6 @@ void browse_profiles(int command) {
 
 void open_reflections(int) { readers::open_reflections_file(); }
 
-// (hkl) list and Display reflexions list: the window made again.
-void hkl_list(int) {
-  auto& p = vexmira_params;
-  if (p.hkl_list_window != 0 && kit::rw::window_exists(p.hkl_list_window)) kit::rw::destroy_window(p.hkl_list_window);
-  drawing::liste_hkl();
-}
-void reflection_positions(int) {
-  auto& p = vexmira_params;
-  if (p.positions_list_window != 0 && kit::rw::window_exists(p.positions_list_window))
-    kit::rw::destroy_window(p.positions_list_window);
-  drawing::display_liste_reflexions();
-}
-
 // Write reflexions text: the one-switch dialog for point lists, the
 // per-phase dialog for profiles and indexed microstructure points.
 void reflection_text_dialog(int) {
@@ -704,13 +679,10 @@ void register_file_commands() {
   set_handler(132, export_bmp);
   set_handler(613, reload_data_file);
   set_handler(2017, open_prf_file);
-  set_handler(703, reload_profile_file);
   set_handler(800, open_reflections);
   set_handler(2015, browse_profiles);
   set_handler(2016, browse_profiles);
-  set_handler(701, hkl_list);
   set_handler(801, reflection_text_dialog);
-  set_handler(802, reflection_positions);
   set_handler(101, open_pattern_file);
   set_handler(102, open_raw_data_file);
   set_handler(109, open_buffer_file);

@@ -616,7 +616,7 @@ TEST_F(cryst_inputs, TheMenuCommandsCheckThePeakSet) {
       {411, 0, 0, 1, "!No selected peaks !"},
       {412, 0, 0, 1, "!No selected peaks !"},
       {413, 25, 0, 3, "! Data have to be displayed in 2theta!"},
-      {412, 19, 0, 1, "!20 selected peaks are necessary to run Seraphy!"},
+      {412, 19, 0, 1, "!20 selected peaks are necessary to run SERAPHY!"},
       {413, 19, 5, 1, "!20 selected peaks are necessary to run McMaille!"},
       {414, 0, 0, 1, "!No selected points !"},
       {410, 3, 0, 1, ""},

@@ -109,6 +109,32 @@ int main() {
       tr::convert_to_space(1);
       print(column1());
       vx::deallocate_arrays();
+    } else if (what == "chain") {
+      // Measured variable (0 2theta, 1 time of flight, 2 energy), its constant
+      // (wavelength or p1), the space the data are in first and the space asked.
+      int variable = 0, from = 1, target = 1;
+      float c = 0;
+      in >> variable >> c >> from >> target >> n;
+      auto x = take(in, n);
+      one_pattern(x, c);
+      auto& p = vx::vexmira_params;
+      p.data_2theta = variable == 0;
+      p.data_in_tof = variable == 1;
+      p.data_in_energy = variable == 2;
+      if (variable != 0) {
+        p.p1(1) = c;
+        p.coefficient_ok = 1;
+      } else {
+        p.wavelength_known = 1;
+      }
+      tr::convert_to_space(from);
+      p.x_space = from;
+      tr::convert_to_space(target);
+      p.x_space = target;
+      print(column1());
+      tr::convert_to_space(1);
+      print(column1());
+      vx::deallocate_arrays();
     } else if (what == "tof") {
       auto& p = vx::vexmira_params;
       in >> p.GLB1 >> p.GLB8 >> p.GLB9 >> n;

@@ -131,6 +131,28 @@ for lam in (0.5, 0.7093, 1.5406, 2.5):
             close("2theta -> %s at %g" % (names[t], lam), out[0], want[t], 2e-5, 0),
             close("%s -> 2theta at %g" % (names[t], lam), out[1], back, 2e-5, 1e-4))))
 
+# --- every chain: data of each measured variable first brought to a space,
+# then to another, against the direct formulas in float32, and back to the
+# measured values: Q = 4 pi sin(theta)/lambda, d = lambda/2 sin(theta),
+# sin(theta)/lambda, s = 1/d, TOF = p1 d, E d = p1
+variables = {0: ("2theta", 1.5406, np.linspace(8, 150, 30)), 1: ("tof", 7450.0, np.linspace(3000, 20000, 30)),
+             2: ("energy", 6.1992, np.linspace(4, 60, 30))}
+for v, (vname, c, natural) in variables.items():
+    x = natural.astype(np.float32)
+    if v == 0:
+        d = c / (2 * np.sin(np.radians(x.astype(np.float64) / 2)))
+    elif v == 1:
+        d = x.astype(np.float64) / c
+    else:
+        d = c / x.astype(np.float64)
+    at = {1: x.astype(np.float64), 2: 2 * np.pi / d, 3: d, 4: 1 / (2 * d), 5: 1 / d}
+    for f in range(1, 6):
+        for t in range(1, 6):
+            requests.append("chain %d %.9g %d %d %d %s" % (v, c, f, t, len(x), fmt(x)))
+            checks.append((2, lambda out, v=v, f=f, t=t, want=at[t], x=x, vname=vname: (
+                close("%s data, space %d -> %d" % (vname, f, t), out[0], want, 1e-4, 0),
+                close("%s data, space %d -> %d -> 1" % (vname, f, t), out[1], x, 1e-4, 0))))
+
 # --- time of flight: the positive root of c2 d^2 + c1 d + zero - tof (the
 # smaller when both are); a quadratic term below 1.0E-4 c1^2 is left out
 for zero, c1, c2, top in ((10.0, 100.0, 3.0, 2000), (2.0, 50.0, -0.5, 1200), (0.0, 5000.0, 0.0, 40000),

@@ -9,6 +9,7 @@
 #include "kit/gui/realwin.h"
 #include "plotter_classic/dialogs/dialogs.h"
 #include "plotter_classic/drawing/drawing_services.h"
+#include "plotter_classic/readers/readers_services.h"
 #include "plotter_classic/shell/log.h"
 #include "plotter_classic/treatment/treatment.h"
 
@@ -292,11 +293,22 @@ std::string space_legend(int space) {
 namespace {
 bool tof_data() { return P().data_in_tof == 1; }
 bool energy_data() { return P().data_in_energy == 1 && !tof_data(); }
+// Time of flight and d: a powder CIF profile's own calibration when one is shown.
+bool tof_to_d() {
+  if (P().fmt_cif == 0) return passage_tof_d();
+  readers::passage_tof_d_cif();
+  return true;
+}
+bool d_to_tof() {
+  if (P().fmt_cif == 0) return passage_d_tof();
+  readers::passage_d_tof_cif();
+  return true;
+}
 
 // From the base space up to target (2 to 5).
 bool up_from_base(int target) {
   if (tof_data()) {
-    if (!passage_tof_d()) return false;
+    if (!tof_to_d()) return false;
     if (target == 3) return true;
     if (!passage_d_q_q_d()) return false;
     if (target == 2) return true;
@@ -334,7 +346,7 @@ bool down_to_base(int from) {
   }
   if (tof_data()) {
     if (from == 2 && !passage_d_q_q_d()) return false;
-    return passage_d_tof();
+    return d_to_tof();
   }
   if (energy_data()) return from == 2 ? passage_q_energy() : passage_energy_d_d_energy();
   return from == 2 ? passage_q_2theta() : passage_d_2theta();
@@ -372,23 +384,18 @@ void x_space_command(int target) {
   if (target < 1 || target > 5) return;
   if (p.log_file_on == 1) write_log_file(lines[target - 1]);
   const bool no_base = p.data_2theta != 1 && p.data_in_tof != 1 && p.data_in_energy != 1;
-  if (target == 1) {
-    if (p.x_space == 1) {
-      if (no_base) {
-        dialogs::dialog_box_x_space();
-        drawing::dessin();
-      }
-      return;
-    }
-  } else if (no_base) {
-    p.data_2theta = 1;
+  if (target == 1 && p.x_space == 1 && no_base) {
+    // The measured variable asked; its legend follows.
+    dialogs::dialog_box_x_space();
+  } else {
+    if (target != 1 && no_base) p.data_2theta = 1;
+    if (!convert_to_space(target)) return;
   }
-  if (!convert_to_space(target)) return;
   if (target != 1 || p.wavelength_known == 1 || p.coefficient_ok == 1) p.x_legend = space_legend(target);
   p.x_space = target;
   drawing::dessin();
-  const bool reflections = target == 1 && p.data_2theta == 1 && p.data_in_tof != 1 && p.data_in_energy != 1 &&
-                           (p.fmt_prf != 0 || p.peak_list_shown != 0);
+  // The fitter's reflexions list is shown over 2theta only.
+  const bool reflections = target == 1 && p.osz_file_shown != 0 && p.data_2theta == 1;
   kit::rw::update_menu_item(802, reflections ? 0 : 1);
   if (p.file_infos_window != 0 && kit::rw::window_exists(p.file_infos_window)) drawing::display_file_infos();
 }
