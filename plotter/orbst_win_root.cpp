@@ -15,6 +15,7 @@
 #include "plotter/orbst_io_files.h"
 #include "plotter/orbst_mousebehavior.h"
 #include "plotter/orbst_oper_profiles.h"
+#include "plotter/orbst_peaks.h"
 #include "plotter/orbst_pending.h"
 #include "plotter/orbst_preferences.h"
 #include "plotter/orbst_win_qvprf.h"
@@ -39,8 +40,7 @@ const std::set<int>& pending_commands() {
       40022,                                                                          // the 3D model
       40023, 40025, 40037,                                                            // profile dialogs
       40158,                                                                          // playing
-      40100, 40101, 40162, 40123, 40163, 40020, 40090, 40150, 40092, 40159,           // treatments, searches
-      40010, 40098, 40177, 40002,                                                     // point files
+      40100, 40101, 40162, 40123, 40163, 40020, 40090, 40150,           // treatments, searches
       40154};                                                                         // hkl generator
   return s;
 }
@@ -367,6 +367,38 @@ void command(int cmd) {
       redraw();
       break;
     case 40148: g.background_list_count = 0; redraw(); break;
+    case 40010: case 40098: case 40177: {
+      int status = 1;
+      std::string text, file;
+      save_peaks_file(cmd == 40010 ? "FreeFormat" : cmd == 40098 ? "BextralFormat" : "zandrelFormat", status, text, &file);
+      show_failure(status, text);
+      if (status != 0 || cmd == 40010) break;
+      const bool bextral = cmd == 40098;
+      const int a = gui::message_box({gui::box_buttons::yes_no, gui::box_icon::stop, 2,
+                                      bextral ? "Do you want to run Bextral?" : "Do you want to run Zandrel?",
+                                      bextral ? "Running Bextral" : "Running Zandrel"});
+      if (a != 1) break;
+      if (bextral) start_program(suite_program(g.dichotomy_program.trimmed()), file, true, "dichotomy_program");
+      else start_program(g.console_prefix.str() + " " + suite_program(g.kvector_program.trimmed()), file, false, "kvector_program");
+      break;
+    }
+    case 40002: {
+      int status = 1;
+      std::string text;
+      save_background_file(status, text);
+      show_failure(status, text);
+      break;
+    }
+    case 40092: case 40159: {
+      int status = 1;
+      std::string text;
+      if (cmd == 40092) peak_autodetect2(status, text);
+      else background_autodetect(status, text);
+      if (std::string(trim_right(text)) == "Cancelled") break;
+      show_failure(status, text);
+      redraw();
+      break;
+    }
     case 40144:
       g.background_edit_delete = 0, g.background_edit_insert = 1;
       gui::set_cursor(0, gui::cursor_shape::cross);
