@@ -14,6 +14,7 @@
 #include "plotter/orbst_initialize.h"
 #include "plotter/orbst_io_files.h"
 #include "plotter/orbst_mousebehavior.h"
+#include "plotter/orbst_math.h"
 #include "plotter/orbst_oper_profiles.h"
 #include "plotter/orbst_peaks.h"
 #include "plotter/orbst_pending.h"
@@ -40,7 +41,7 @@ const std::set<int>& pending_commands() {
       40022,                                                                          // the 3D model
       40023, 40025, 40037,                                                            // profile dialogs
       40158,                                                                          // playing
-      40100, 40101, 40162, 40123, 40163, 40020, 40090, 40150,           // treatments, searches
+      40100, 40101, 40162, 40123, 40163, 40150,           // treatments, searches
       40154};                                                                         // hkl generator
   return s;
 }
@@ -367,6 +368,12 @@ void command(int cmd) {
       redraw();
       break;
     case 40148: g.background_list_count = 0; redraw(); break;
+    case 40020: case 40090:
+      if (cmd == 40020) smooth_fourier();
+      else smooth_polynomial();
+      if (g.number_of_profiles > 1) set_mode_multi();
+      redraw();
+      break;
     case 40010: case 40098: case 40177: {
       int status = 1;
       std::string text, file;
