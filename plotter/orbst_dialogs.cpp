@@ -522,15 +522,6 @@ std::string scaling_apply(int axis, const std::vector<double>& v, const std::vec
   return {};
 }
 
-void ranges_from_points(typebas& t) {
-  float xlo = std::numeric_limits<float>::max(), xhi = -std::numeric_limits<float>::max();
-  float ylo = xlo, yhi = xhi;
-  for (int k = 0; k < t.npts && k < static_cast<int>(std::min(t.x.size(), t.y.size())); ++k) {
-    xlo = std::min(xlo, t.x[k]), xhi = std::max(xhi, t.x[k]);
-    ylo = std::min(ylo, t.y[k]), yhi = std::max(yhi, t.y[k]);
-  }
-  t.xmin = xlo, t.xmax = xhi, t.ymin = ylo, t.ymax = yhi;
-}
 
 }  // namespace
 
@@ -586,7 +577,7 @@ void shift_profiles(int& status, std::string& text) {
       for (int j = 0; j < t.npts && j < static_cast<int>(t.x.size()); ++j) t.x[j] += dx;
       for (int j = 0; j < t.npts && j < static_cast<int>(t.y.size()); ++j) t.y[j] += dy;
       for (int j = 0; j < e.nexcl && j < 10; ++j) e.excl_min[j] += dx, e.excl_max[j] += dx;
-      ranges_from_points(t);
+      profile_ranges(t);
     }
     g.last_shift_x = nx;
     g.last_shift_y = ny;

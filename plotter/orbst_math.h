@@ -31,4 +31,27 @@ void fourier(float* data, int nn, int isign);
 void smooth_polynomial();
 void smooth_fourier();
 
+// SUMS, AVERAGES, DIFFERENCES AND PRODUCTS
+// Dialog 141: the profiles ticked (refinement profiles never) summed (mode
+// 0) or averaged (mode 1) into a new profile; they must have the same X
+// values. status 0 done; 1 with message ("Cancelled" or why).
+void summation_average_profiles(int mode, int& status, std::string& message);
+// Dialog 139: A - B into a new profile.
+void difference_profiles(int& status, std::string& message);
+// Dialog 159: the rows ticked get X + shift and Y times multiplier at each
+// Apply (their ranges recomputed, their running totals kept), until Close
+// (status 1, "Cancelled"); "Save Shifts/Mult" writes the efficiency file.
+void multiply_profiles(int& status, std::string& message);
+
+// THE EFFICIENCY FILE
+// vexmira-2006.eff in the working directory: per profile k, (I5,2F14.5) k,
+// its total X shift and 1 / its total Y multiplier. False when it cannot be
+// written (an older file stays as it was).
+bool write_efficiency_file(std::string& message);
+// The file chosen applied to the profiles: X + shift, Y / efficiency (an
+// efficiency below 1E-4 counts as 1), ranges recomputed. Records of a
+// profile outside 1..number_of_profiles are skipped. status 1 with
+// "Cancelled" when the chooser is cancelled.
+void apply_effcorr(int& status, std::string& message);
+
 }  // namespace vexmira2006

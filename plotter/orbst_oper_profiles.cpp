@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -34,6 +35,8 @@ void flush_typeadd(typeadd& rec) {
   rec.profile_type.clear();
   rec.format_label.clear();
   rec.nphases = rec.nrefl = rec.nexcl = 0;
+  rec.total_x_shift = 0;
+  rec.total_y_multiplier = 1;
   rec.excl_min.fill(0);
   rec.excl_max.fill(0);
   release(rec.Nvk);
@@ -46,6 +49,16 @@ void flush_typeadd(typeadd& rec) {
   release(rec.ReflIndiceText);
   rec.alloc_Nvk = rec.alloc_Vk = rec.alloc_ReflCode = rec.alloc_ReflPropagV = rec.alloc_ReflNPhase =
       rec.alloc_ReflXpos = rec.alloc_ReflIndiceText = false;
+}
+
+void profile_ranges(typebas& t) {
+  float xlo = std::numeric_limits<float>::max(), xhi = -std::numeric_limits<float>::max();
+  float ylo = xlo, yhi = xhi;
+  for (int k = 0; k < t.npts && k < static_cast<int>(std::min(t.x.size(), t.y.size())); ++k) {
+    xlo = std::min(xlo, t.x[k]), xhi = std::max(xhi, t.x[k]);
+    ylo = std::min(ylo, t.y[k]), yhi = std::max(yhi, t.y[k]);
+  }
+  t.xmin = xlo, t.xmax = xhi, t.ymin = ylo, t.ymax = yhi;
 }
 
 // The records own their arrays by value: a copy is deep, and an array that is

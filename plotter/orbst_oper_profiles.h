@@ -17,6 +17,8 @@ void flush_typeadd(typeadd& rec);
 // dst becomes a deep copy of src (arrays not allocated in src are not in dst).
 void copy_typebas(const typebas& src, typebas& dst);
 void copy_typeadd(const typeadd& src, typeadd& dst);
+// xmin, xmax, ymin, ymax from the record's points.
+void profile_ranges(typebas& rec);
 // Exchange two records: each ends with the other's fields and arrays.
 void swap_typebas(typebas& a, typebas& b);
 void swap_typeadd(typeadd& a, typeadd& b);

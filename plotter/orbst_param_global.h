@@ -76,6 +76,10 @@ struct typeadd {
   int nexcl = 0;
   std::array<float, 10> excl_min{};
   std::array<float, 10> excl_max{};
+  // The running totals of Multiply Y / Shift X: they travel with the profile
+  // (sorting, deleting) and a new or reloaded profile starts at 0 and 1.
+  float total_x_shift = 0;
+  float total_y_multiplier = 1;
 };
 namespace typeadd_fields {
 inline constexpr auto n_excl = &typeadd::nexcl;

@@ -41,7 +41,7 @@ const std::set<int>& pending_commands() {
       40022,                                                                          // the 3D model
       40023, 40025, 40037,                                                            // profile dialogs
       40158,                                                                          // playing
-      40100, 40101, 40162, 40123, 40163, 40150,           // treatments, searches
+      40150,                                                                          // fitting start values
       40154};                                                                         // hkl generator
   return s;
 }
@@ -72,6 +72,8 @@ void copy_profile() {
   g.bas[k - 1].title = std::string(text<72>("Copy of " + g.add[0].file_name.str()).trimmed());
   g.add[k - 1].file_name = "<copy>";
   g.add[k - 1].profile_type = "COPY";
+  g.add[k - 1].total_x_shift = 0;
+  g.add[k - 1].total_y_multiplier = 1;
   g.number_of_profiles = k;
   remake();
 }
@@ -368,6 +370,22 @@ void command(int cmd) {
       redraw();
       break;
     case 40148: g.background_list_count = 0; redraw(); break;
+    case 40100: case 40101: case 40162: case 40123: case 40163: {
+      int status = 1;
+      std::string text;
+      switch (cmd) {
+        case 40100: summation_average_profiles(0, status, text); break;
+        case 40123: summation_average_profiles(1, status, text); break;
+        case 40101: difference_profiles(status, text); break;
+        case 40162: multiply_profiles(status, text); break;
+        default: apply_effcorr(status, text); break;
+      }
+      show_failure(status, text);
+      if (cmd == 40123) redraw();
+      else if (status == 0 && (cmd == 40100 || cmd == 40101)) remake();
+      else if (status == 0) redraw();
+      break;
+    }
     case 40020: case 40090:
       if (cmd == 40020) smooth_fourier();
       else smooth_polynomial();
