@@ -54,4 +54,17 @@ void shift_profiles(int& status, std::string& text);
 // run to the same value changes nothing.
 void normalize_profiles(int& status, std::string& text);
 
+// THE PROFILE LIST
+// Dialog 138: the profiles ticked removed after a question (the others keep
+// their order, their shown marks and the refinement profile's number); all of
+// them: the program starts afresh (mode none).
+void deleteprofile();
+// Dialog 142: the store sorted by temperature or by the numbers typed, at
+// each Apply (the grid's values are the keys only), until Return.
+void sortprofile_config();
+// Refills dialog 142's grid with the store and the custom numbers.
+void sortprofile_refresh(const std::vector<float>& custom, int n);
+// Dialog 119: the profiles drawn and the refinement profile's curves.
+void showprofile_config();
+
 }  // namespace vexmira2006

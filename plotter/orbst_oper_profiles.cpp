@@ -88,6 +88,27 @@ void resize_typebas(typebas& rec) {
   cut(rec.ycalc, rec.has_ycalc);
 }
 
+void reorder_profiles(const std::vector<int>& perm) {
+  auto& g = orbst_param_global;
+  const int n = static_cast<int>(perm.size());
+  std::vector<typebas> bas(static_cast<std::size_t>(n));
+  std::vector<typeadd> add(static_cast<std::size_t>(n));
+  std::vector<int> shown(static_cast<std::size_t>(n));
+  int prf = g.prf_index;
+  for (int i = 0; i < n; ++i) {
+    bas[i] = std::move(g.bas[perm[i]]);
+    add[i] = std::move(g.add[perm[i]]);
+    shown[i] = g.profile_shown[perm[i]];
+    if (g.prf_index == perm[i] + 1) prf = i + 1;
+  }
+  for (int i = 0; i < n; ++i) {
+    g.bas[i] = std::move(bas[i]);
+    g.add[i] = std::move(add[i]);
+    g.profile_shown[i] = shown[i];
+  }
+  g.prf_index = prf;
+}
+
 void sorting_types(int order, std::span<float> keys) {
   if (order != 1 && order != 2) return;
   auto& g = orbst_param_global;
@@ -105,19 +126,10 @@ void sorting_types(int order, std::span<float> keys) {
       start = i + 1;
     }
   }
-  std::vector<typebas> bas(static_cast<std::size_t>(n));
-  std::vector<typeadd> add(static_cast<std::size_t>(n));
   std::vector<float> k(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    bas[i] = std::move(g.bas[perm[i]]);
-    add[i] = std::move(g.add[perm[i]]);
-    k[i] = keys[perm[i]];
-  }
-  for (int i = 0; i < n; ++i) {
-    g.bas[i] = std::move(bas[i]);
-    g.add[i] = std::move(add[i]);
-    keys[i] = k[i];
-  }
+  for (int i = 0; i < n; ++i) k[i] = keys[perm[i]];
+  for (int i = 0; i < n; ++i) keys[i] = k[i];
+  reorder_profiles(perm);
 }
 
 }  // namespace vexmira2006

@@ -39,7 +39,6 @@ const std::set<int>& pending_commands() {
   static const std::set<int> s = {
       40169,                                                                          // file commands
       40022,                                                                          // the 3D model
-      40023, 40025, 40037,                                                            // profile dialogs
       40158,                                                                          // playing
       40150,                                                                          // fitting start values
       40154};                                                                         // hkl generator
@@ -386,6 +385,9 @@ void command(int cmd) {
       else if (status == 0) redraw();
       break;
     }
+    case 40037: deleteprofile(); remake(); break;
+    case 40025: sortprofile_config(); redraw(); break;
+    case 40023: showprofile_config(); redraw(); break;
     case 40020: case 40090:
       if (cmd == 40020) smooth_fourier();
       else smooth_polynomial();
