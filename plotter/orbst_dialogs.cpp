@@ -816,3 +816,137 @@ void showprofile_config() {
 }
 
 }  // namespace vexmira2006
+
+// ==== FIT START VALUES AND ANIMATION ====
+
+namespace vexmira2006 {
+
+void show_pfitting(int& status) {
+  constexpr int dlg = 108, grid = 1035;
+  status = 1;
+  const auto& e = g.fit_background;   // low end (x, y, set), high end (x, y, set)
+  if (e[2] != 1 || e[5] != 1) {
+    error_message("ERROR: The background line is not yet selected!");
+    return;
+  }
+  int n = 0;
+  while (n < static_cast<int>(g.fit_peaks.size()) && g.fit_peaks[static_cast<std::size_t>(n)].values[2] == 1 &&
+         g.fit_peaks[static_cast<std::size_t>(n)].values[5] == 1)
+    ++n;
+  if (n == 0) {
+    error_message("ERROR: No peak has been selected!");
+    return;
+  }
+  gui::load_dialog(dlg);
+  gui::put_real(dlg, 1050, static_cast<double>(e[0]), "(f10.2)");
+  gui::put_real(dlg, 1051, static_cast<double>(e[1]), "(f10.2)");
+  gui::put_real(dlg, 1052, static_cast<double>(e[3]), "(f10.2)");
+  gui::put_real(dlg, 1053, static_cast<double>(e[4]), "(f10.2)");
+  gui::grid_rows(dlg, grid, n);
+  for (int k = 1; k <= n; ++k) {
+    const auto& v = g.fit_peaks[static_cast<std::size_t>(k - 1)].values;
+    gui::put_cell_real(dlg, grid, 2, k, v[0]);
+    gui::put_cell_real(dlg, grid, 4, k, v[1]);
+    gui::put_cell_real(dlg, grid, 6, k, v[6]);
+    gui::put_cell_real(dlg, grid, 8, k, 0.0f);
+  }
+  if (gui::show_dialog(dlg, gui::show_mode::modal) == 1) status = 0;
+  gui::unload_dialog(dlg);
+}
+
+void playing_graphmulti() {
+  constexpr int dlg = 147;
+  const int n = g.number_of_profiles;
+  if (n <= 0) return;
+  const std::vector<int> shown_before = g.profile_shown;
+  const auto styles_before = g.profile_styles;
+  for (std::size_t r = 1; r < g.profile_styles.size(); ++r) g.profile_styles[r] = g.profile_styles[0];
+  int frame = 1, delay = 1000;
+  bool playing = false, auto_repeat = true, reverse = false;
+  gui::load_dialog(dlg);
+  gui::show_dialog(dlg, gui::show_mode::own_loop);
+  gui::bar_range(dlg, 1221, 1, n);
+  gui::enable_messages(gui::msg_kind::field_changed, true);
+  gui::put_bar(dlg, 1347, 10);
+  gui::put_check(dlg, 1353, true);
+  gui::put_check(dlg, 1355, false);
+  auto show_frame = [&](int f) {
+    frame = f;
+    std::fill(g.profile_shown.begin(), g.profile_shown.end(), 0);
+    g.profile_shown[static_cast<std::size_t>(f - 1)] = 1;
+    gui::put_bar(dlg, 1221, f);
+    gui::put_text(dlg, 1315, g.add[static_cast<std::size_t>(f - 1)].file_name.trimmed());
+    gui::put_text(dlg, 1352, g.bas[static_cast<std::size_t>(f - 1)].title.trimmed());
+    plot_redraw();
+  };
+  auto controls = [&](bool play_enabled) {
+    const gui::field_state st = play_enabled ? gui::field_state::enabled : gui::field_state::disabled;
+    gui::put_state(dlg, 1348, st);
+    gui::put_state(dlg, 1354, st);
+  };
+  auto halt = [&] {
+    controls(true);
+    gui::timer_stop(1);
+    playing = false;
+  };
+  // The next frame, or 0 when the end is reached without repeating.
+  auto next = [&]() -> int {
+    const int f = reverse ? frame - 1 : frame + 1;
+    if (f >= 1 && f <= n) return f;
+    if (!auto_repeat) return 0;
+    return reverse ? n : 1;
+  };
+  show_frame(1);
+  for (;;) {
+    const gui::msg m = gui::wait_message();
+    if (m.kind == gui::msg_kind::expose && m.source != dlg) {
+      plot_expose();
+      continue;
+    }
+    if (m.kind == gui::msg_kind::timer && m.v1 == 1) {
+      const int f = next();
+      if (f == 0) halt();
+      else show_frame(f);
+      continue;
+    }
+    if (m.source != dlg) continue;
+    if (m.kind == gui::msg_kind::close_request) break;
+    if (m.kind == gui::msg_kind::field_changed) {
+      if (m.v1 == 1347 || m.v2 == 1347) {
+        const int position = gui::get_bar(dlg, 1347);
+        delay = 10000 / std::max(1, position);
+        if (playing) gui::timer_start(1, delay);
+      }
+      auto_repeat = gui::get_check(dlg, 1353);
+      reverse = gui::get_check(dlg, 1355);
+      continue;
+    }
+    if (m.kind != gui::msg_kind::button) continue;
+    if (m.v1 == 1351 || m.v1 == 2) break;
+    switch (m.v1) {
+      case 1348:
+        controls(false);
+        gui::timer_start(1, delay);
+        playing = true;
+        break;
+      case 1349: halt(); break;
+      case 1350:
+        halt();
+        show_frame(1);
+        break;
+      case 1354: {
+        const int f = next();
+        if (f != 0) show_frame(f);
+        break;
+      }
+      default: break;
+    }
+  }
+  gui::enable_messages(gui::msg_kind::field_changed, false);
+  gui::timer_stop(1);
+  gui::unload_dialog(dlg);
+  g.profile_shown = shown_before;
+  g.profile_styles = styles_before;
+}
+
+}  // namespace vexmira2006

@@ -67,4 +67,13 @@ void sortprofile_refresh(const std::vector<float>& custom, int n);
 // Dialog 119: the profiles drawn and the refinement profile's curves.
 void showprofile_config();
 
+// FIT START VALUES AND ANIMATION
+// Dialog 108: the background ends and the complete peaks picked; status 0
+// after OK, 1 when something is missing (a box says what) or after Return.
+void show_pfitting(int& status);
+// Dialog 147: the profiles drawn one at a time on a timer (10000 / speed ms
+// a frame), forward or reversed, repeating or not; the shown marks and the
+// profile styles as they were when it closes.
+void playing_graphmulti();
+
 }  // namespace vexmira2006

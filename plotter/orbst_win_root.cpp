@@ -39,8 +39,6 @@ const std::set<int>& pending_commands() {
   static const std::set<int> s = {
       40169,                                                                          // file commands
       40022,                                                                          // the 3D model
-      40158,                                                                          // playing
-      40150,                                                                          // fitting start values
       40154};                                                                         // hkl generator
   return s;
 }
@@ -386,6 +384,17 @@ void command(int cmd) {
       break;
     }
     case 40037: deleteprofile(); remake(); break;
+    case 40158: playing_graphmulti(); redraw(); break;
+    case 40150: {
+      int status = 1;
+      show_pfitting(status);
+      if (status == 0) {
+        set_mode_calculation(0);
+        set_mode_single();
+        redraw();
+      }
+      break;
+    }
     case 40025: sortprofile_config(); redraw(); break;
     case 40023: showprofile_config(); redraw(); break;
     case 40020: case 40090:
