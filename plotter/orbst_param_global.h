@@ -169,6 +169,8 @@ struct param_global {
   std::array<point_xy, 300> background_list;
   int calc_num_reflections = 0;
   std::vector<hkl_marker> calc_reflections;
+  text<30> hkl_spacegroup = "P b m n";   // the hkl generator's group and its crystal system
+  text<30> crystal_system;
 
   // --- the settings
   int always_save_context = 0, use_internal_editor = 1;

@@ -18,6 +18,7 @@
 #include "plotter/orbst_oper_profiles.h"
 #include "plotter/orbst_peaks.h"
 #include "plotter/orbst_pending.h"
+#include "plotter/orbst_win_hklgen.h"
 #include "plotter/orbst_preferences.h"
 #include "plotter/orbst_win_qvprf.h"
 #include "plotter/orbst_xspace.h"
@@ -37,9 +38,8 @@ std::string sep() { return g.path_separator.blank() ? std::string("/") : std::st
 // nothing changes.
 const std::set<int>& pending_commands() {
   static const std::set<int> s = {
-      40169,                                                                          // file commands
-      40022,                                                                          // the 3D model
-      40154};                                                                         // hkl generator
+      40169,   // the 2D-detector mode
+      40022};  // the 3D model
   return s;
 }
 
@@ -384,6 +384,7 @@ void command(int cmd) {
       break;
     }
     case 40037: deleteprofile(); remake(); break;
+    case 40154: hklgen_open_command(); break;
     case 40158: playing_graphmulti(); redraw(); break;
     case 40150: {
       int status = 1;
