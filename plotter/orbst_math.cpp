@@ -500,27 +500,11 @@ void multiply_profiles(int& status, std::string& message) {
   gui::unload_dialog(dlg);
 }
 
-void apply_effcorr(int& status, std::string& message) {
-  status = 1;
-  message = "Cancelled";
-  const int n = g.number_of_profiles;
-  std::vector<float> shift(static_cast<std::size_t>(n), 0.0f), eff(static_cast<std::size_t>(n), 1.0f);
-  gui::file_request r;
-  r.must_exist = true;
-  r.filters = gui::parse_filters("Input Efficiency File |*.eff;*.xy|");
-  r.title = "Select Eff files to open";
-  const auto chosen = gui::choose_file(r);
-  if (!chosen) return;
-  const std::string name(trim_both(*chosen));
-  std::ifstream in(name);
-  if (!in) {
-    message = "ERROR opening the file " + name;
-    return;
-  }
-  // Free-format records (blanks or commas between the values, over lines):
-  // at most n of them, up to the first one that cannot be read.
-  std::string all, line;
-  while (std::getline(in, line)) all += line + "\n";
+void read_efficiency_records(std::string_view text, int n, std::vector<float>& shift, std::vector<float>& eff) {
+  shift.assign(static_cast<std::size_t>(std::max(0, n)), 0.0f);
+  eff.assign(static_cast<std::size_t>(std::max(0, n)), 1.0f);
+  // Free-format records (blanks or commas between the values, over lines).
+  std::string all(text);
   for (char& c : all)
     if (c == ',') c = ' ';
   std::istringstream values(all);
@@ -534,6 +518,28 @@ void apply_effcorr(int& status, std::string& message) {
   }
   for (float& e : eff)
     if (!(e >= 1.0E-4f)) e = 1.0f;
+}
+
+void apply_effcorr(int& status, std::string& message) {
+  status = 1;
+  message = "Cancelled";
+  const int n = g.number_of_profiles;
+  std::vector<float> shift, eff;
+  gui::file_request r;
+  r.must_exist = true;
+  r.filters = gui::parse_filters("Input Efficiency File |*.eff;*.xy|");
+  r.title = "Select Eff files to open";
+  const auto chosen = gui::choose_file(r);
+  if (!chosen) return;
+  const std::string name(trim_both(*chosen));
+  std::ifstream in(name);
+  if (!in) {
+    message = "ERROR opening the file " + name;
+    return;
+  }
+  std::ostringstream all;
+  all << in.rdbuf();
+  read_efficiency_records(all.str(), n, shift, eff);
   for (int k = 0; k < n; ++k) {
     typebas& b = g.bas[static_cast<std::size_t>(k)];
     const float f = 1.0f / eff[static_cast<std::size_t>(k)];

@@ -5,6 +5,7 @@
 // running totals and the efficiency file.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexmira2006 {
@@ -53,5 +54,9 @@ bool write_efficiency_file(std::string& message);
 // profile outside 1..number_of_profiles are skipped. status 1 with
 // "Cancelled" when the chooser is cancelled.
 void apply_effcorr(int& status, std::string& message);
+// The records of an efficiency file's text for n profiles: shift (0) and
+// efficiency (1, also for values below 1E-4) per profile; at most n records
+// read, up to the first that cannot be read.
+void read_efficiency_records(std::string_view text, int n, std::vector<float>& shift, std::vector<float>& eff);
 
 }  // namespace vexmira2006
