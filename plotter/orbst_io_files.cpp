@@ -814,17 +814,13 @@ bool write_bextral(int& /*error*/, std::string& message, std::string* written) {
     message = "Cancelled";
     return false;
   }
-  std::string s = "# Input file for BEXTRAL (created by Vexmira)\n";
-  s += "# created by Vexmira-2006:" + rtrim_text(creation_date_text(peak_file_clock())) + "\n";
-  s += "! DATA FILE: " + profile_one_path() + "\n";
-  s += "! INSTRM: " + std::string(b.format_id.trimmed()) + "\n";
-  s += " " + title + "\n";
-  s += ffmt("(8(1x,i3),22x,a)", lines, itype, j[0], j[1], j[2], j[3], j[4], j[5], "! N,ITYPE,JC,JT,JH,JO,JM,JTR");
-  s += ffmt("(3f6.1,2f9.1,2f6.1,6x,a)", amax, bmax, cmax, volmin, volmax, bemin, bemax,
-            "! AMAX,BMAX,CMAX,VOLMIN,VOLMAX,BEMIN,BEMAX");
-  s += ffmt("(1x,f8.5,3(1x,f8.3),18x,a)", wave, mol, dens, delden, "! WAVE,POIMOL,DENS,DELDEN");
-  s += ffmt("(2(1x,f8.3),4i4,20x,a)", eps, fom, imp, zero_search, zero_refine, 0, "! EPS,FOM,N_IMP,ZERO_S,ZERO_REF,OPTIMIZE");
-  s += peak_lines("(3f14.5)");
+  bextral_input in;
+  in.title = title, in.lines = lines, in.itype = itype;
+  for (int k = 0; k < 6; ++k) in.systems[static_cast<std::size_t>(k)] = j[k];
+  in.amax = amax, in.bmax = bmax, in.cmax = cmax, in.bemin = bemin, in.bemax = bemax, in.volmin = volmin, in.volmax = volmax;
+  in.wave = wave, in.mol = mol, in.dens = dens, in.delden = delden, in.eps = eps, in.fom = fom;
+  in.impurities = imp, in.zero_search = zero_search, in.zero_refine = zero_refine;
+  const std::string s = bextral_file_text(in);
   if (!kit::os::replace_file(*name, s)) {
     message = "Unable to write Satellites data file!";
     return false;
@@ -834,6 +830,24 @@ bool write_bextral(int& /*error*/, std::string& message, std::string* written) {
 }
 
 }  // namespace
+
+std::string bextral_file_text(const bextral_input& in) {
+  const typebas& b = g.bas[0];
+  const auto& j = in.systems;
+  std::string s = "# Input file for BEXTRAL (created by Vexmira)\n";
+  s += "# created by Vexmira-2006:" + rtrim_text(creation_date_text(peak_file_clock())) + "\n";
+  s += "! DATA FILE: " + profile_one_path() + "\n";
+  s += "! INSTRM: " + std::string(b.format_id.trimmed()) + "\n";
+  s += " " + in.title + "\n";
+  s += ffmt("(8(1x,i3),22x,a)", in.lines, in.itype, j[0], j[1], j[2], j[3], j[4], j[5], "! N,ITYPE,JC,JT,JH,JO,JM,JTR");
+  s += ffmt("(3f6.1,2f9.1,2f6.1,6x,a)", in.amax, in.bmax, in.cmax, in.volmin, in.volmax, in.bemin, in.bemax,
+            "! AMAX,BMAX,CMAX,VOLMIN,VOLMAX,BEMIN,BEMAX");
+  s += ffmt("(1x,f8.5,3(1x,f8.3),18x,a)", in.wave, in.mol, in.dens, in.delden, "! WAVE,POIMOL,DENS,DELDEN");
+  s += ffmt("(2(1x,f8.3),4i4,20x,a)", in.eps, in.fom, in.impurities, in.zero_search, in.zero_refine, 0,
+            "! EPS,FOM,N_IMP,ZERO_S,ZERO_REF,OPTIMIZE");
+  s += peak_lines("(3f14.5)");
+  return s;
+}
 
 std::string creation_date_text(const kit::os::date_time& t) {
   return line_of(ffmt("(i2,'/',i2,'/',i4,' at ',i2,':',i2,':',i2,' ')", t.day, t.month, t.year, t.hour, t.minute, t.second));
