@@ -236,21 +236,6 @@ std::string rtrim(std::string t) {
   return t;
 }
 
-// Runs a dialog's own loop: fn gets each message of the dialog (buttons,
-// field changes, its close request) and returns false to end the loop; the
-// main window (and the quick view) repaint meanwhile.
-template <class F>
-void dialog_loop(int dlg, F fn) {
-  for (;;) {
-    const gui::msg m = gui::wait_message();
-    if (m.kind == gui::msg_kind::expose && m.source != dlg) {
-      plot_expose();
-      continue;
-    }
-    if (m.source != dlg) continue;
-    if (!fn(m)) break;
-  }
-}
 
 bool ok_cancel(const std::string& text, const std::string& title) {
   gui::box_request b;

@@ -1,11 +1,31 @@
 // orbst_dialogs: the refinement runs of Vexmira-2006: Quorvel on a chosen
 // control file with its profile file read back, and the arguments of
-// Quorvel's cyclic mode from dialog 151.
+// Quorvel's cyclic mode from dialog 151; the excluded regions, the profile
+// dialogs, the profile list, the fit start values and the animation.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "kit/gui/gui.h"
+#include "plotter/orbst_graphics.h"
+
 namespace vexmira2006 {
+
+// Runs a dialog's own loop: fn gets each message of the dialog (buttons,
+// field changes, its close request) and returns false to end the loop; the
+// main window (and the quick view) repaint meanwhile.
+template <class F>
+void dialog_loop(int dlg, F fn) {
+  for (;;) {
+    const kit::gui::msg m = kit::gui::wait_message();
+    if (m.kind == kit::gui::msg_kind::expose && m.source != dlg) {
+      plot_expose();
+      continue;
+    }
+    if (m.source != dlg) continue;
+    if (!fn(m)) break;
+  }
+}
 
 // Chooses a control file (job.new is copied over job.pcr first), finds its
 // data file (job.dat, job.int, or the chooser), starts the refinement program

@@ -10,6 +10,7 @@
 #include "base/fortran_format.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
+#include "plotter/orbst_dialogs.h"
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_oper_profiles.h"
 #include "plotter/orbst_param_global.h"
@@ -23,20 +24,6 @@ namespace {
 
 auto& g = orbst_param_global;
 
-// Runs a semi-modeless dialog's loop: fn gets each message of the dialog and
-// returns false to end it; the main window repaints meanwhile.
-template <class F>
-void own_loop(int dlg, F fn) {
-  for (;;) {
-    const gui::msg m = gui::wait_message();
-    if (m.kind == gui::msg_kind::expose && m.source != dlg) {
-      plot_expose();
-      continue;
-    }
-    if (m.source != dlg) continue;
-    if (!fn(m)) break;
-  }
-}
 
 }  // namespace
 
@@ -187,7 +174,7 @@ void smoothing_command(smoothing kind) {
   gui::show_dialog(dlg, gui::show_mode::own_loop);
   gui::enable_messages(gui::msg_kind::field_changed, true);
   if (kind == smoothing::polynomial) gui::put_state(dlg, 1282, gui::field_state::disabled);
-  own_loop(dlg, [&](const gui::msg& m) {
+  dialog_loop(dlg, [&](const gui::msg& m) {
     if (m.kind == gui::msg_kind::close_request) return false;
     if (m.kind == gui::msg_kind::field_changed) {
       if (m.v1 == 1020 || m.v2 == 1020) gui::put_state(dlg, 1330, gui::field_state::enabled);
@@ -314,7 +301,7 @@ void summation_average_profiles(int mode, int& status, std::string& message) {
   gui::show_dialog(dlg, gui::show_mode::own_loop);
   std::vector<int> chosen;
   bool ok = false;
-  own_loop(dlg, [&](const gui::msg& m) {
+  dialog_loop(dlg, [&](const gui::msg& m) {
     if (m.kind == gui::msg_kind::close_request) return false;
     if (m.kind != gui::msg_kind::button) return true;
     switch (m.v1) {
