@@ -121,7 +121,23 @@ TEST_F(hkl_gen, a_cubic_cell_on_its_slider) {
     EXPECT_EQ(gui::get_text(156, 1513), "-1%");
     EXPECT_EQ(gui::get_bar(156, 1426), 0);
   });
-  s.slide(156, 1426, 100).then([] { EXPECT_NEAR(hklgen.hkl_cell[0], 5.4309 * 1.5 * 1.01, 1e-3); });
+  s.slide(156, 1426, 100).then([] {
+    EXPECT_NEAR(hklgen.hkl_cell[0], 5.4309 * 1.5 * 1.01, 1e-3);
+    EXPECT_EQ(gui::get_state(156, 1434), gui::field_state::disabled);   // beta's slider
+    EXPECT_EQ(gui::get_state(156, 1511), gui::field_state::disabled);   // and its Fine box
+  });
+  // Stop, then Start again: the sliders back at 0 on the cell reached; the
+  // coarse slider ends at -100 (-50 %).
+  s.button(156, 1438).then([] { EXPECT_EQ(gui::get_state(156, 1432), gui::field_state::disabled); });
+  s.button(156, 1437).then([] {
+    EXPECT_EQ(gui::get_bar(156, 1426), 0);
+    EXPECT_EQ(gui::get_bar(156, 1430), 0);
+  });
+  s.check(156, 1507, false);
+  s.slide(156, 1426, -150).then([] {
+    EXPECT_EQ(gui::get_bar(156, 1426), -100);
+    EXPECT_NEAR(hklgen.hkl_cell[2], 5.4309 * 1.5 * 1.01 * 0.5, 1e-3);
+  });
   s.button(156, 2);
   run_to_exit(s);
 }
