@@ -97,10 +97,11 @@ TEST_F(smoothing, single_mode_makes_a_smoothed_copy) {
 
 TEST_F(smoothing, all_profiles_in_place_and_refused_types) {
   script s;
-  ready(3);
+  ready(4);
   g.add[1].profile_type = "PRF";
   g.add[2].profile_type = "SMOO";
   g.add[2].file_name = "s.dat";
+  g.add[3].profile_type = "SUMM";   // the polynomial filter takes it, the Fourier one does not
   s.command(40090)
       .then([] { EXPECT_EQ(gui::get_state(140, 1020), gui::field_state::enabled); })
       .radio(140, 1021)
@@ -111,10 +112,11 @@ TEST_F(smoothing, all_profiles_in_place_and_refused_types) {
       .button(140, 1)
       .answer(1, "Profile p2.dat\ris of PRF type. It will be ignored");
   s.then([] {
-    EXPECT_EQ(g.number_of_profiles, 3);
+    EXPECT_EQ(g.number_of_profiles, 4);
     EXPECT_NEAR(y(1, 3), 17, 1e-5);
     EXPECT_EQ(y(2, 3), 70.0f);
     EXPECT_NEAR(y(3, 3), 51, 1e-4);
+    EXPECT_NEAR(y(4, 3), 68, 1e-4);
   });
   // Fourier takes DATA and SMOO only; the width must lie in 1..20.
   s.command(40020)
@@ -125,16 +127,18 @@ TEST_F(smoothing, all_profiles_in_place_and_refused_types) {
       })
       .radio(140, 1021)
       .button(140, 1)
-      .answer(1, "Profile p2.dat\ris not of DATA type. It will be ignored");
+      .answer(1, "Profile p2.dat\ris not of DATA type. It will be ignored")
+      .answer(1, "Profile p4.dat\ris not of DATA type. It will be ignored");
   s.then([] {
     EXPECT_EQ(y(2, 3), 70.0f);
+    EXPECT_NEAR(y(4, 3), 68, 1e-4);
     g.add[0].profile_type = "MONO";
   });
   s.command(40090).button(140, 1).answer(1, "Operation not permitted over this profile type");
   s.command(40020).button(140, 1).answer(1, "Operation not permitted over this profile type");
   s.command(40020).type(140, 1282, "0").button(140, 1).answer(1, "Incorrect value of parameter ");
   s.command(40020).type(140, 1282, "21").button(140, 1).answer(1, "Incorrect value of parameter ");
-  s.then([] { EXPECT_EQ(g.number_of_profiles, 3); });
+  s.then([] { EXPECT_EQ(g.number_of_profiles, 4); });
   run_to_exit(s);
 }
 
