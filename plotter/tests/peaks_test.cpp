@@ -261,9 +261,11 @@ TEST_F(detection, background_command_fills_its_list) {
         EXPECT_EQ(gui::get_integer(149, 1359).value_or(0), 3);
       })
       .type(149, 1358, "0.1")
+      .type(149, 1359, "2")
       .button(149, 1);
   s.then([] {
     EXPECT_FLOAT_EQ(search_points.bkg_threshold, 0.1f);
+    EXPECT_EQ(search_points.iterations, 2);
     EXPECT_GE(g.background_list_count, 2);
     EXPECT_LE(g.background_list_count, 30);
     for (int k = 0; k < g.background_list_count; ++k)
