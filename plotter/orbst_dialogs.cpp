@@ -13,6 +13,8 @@
 #include "kit/os/os.h"
 #include "plotter/orbst_format_files.h"
 #include "plotter/orbst_graphics.h"
+#include "plotter/orbst_initialize.h"
+#include "plotter/orbst_io_files.h"
 #include "plotter/orbst_oper_profiles.h"
 #include "plotter/orbst_param_global.h"
 #include "plotter/orbst_win_root.h"
@@ -234,21 +236,6 @@ std::string rtrim(std::string t) {
   return t;
 }
 
-// Runs a dialog's own loop: fn gets each message of the dialog (buttons,
-// field changes, its close request) and returns false to end the loop; the
-// main window (and the quick view) repaint meanwhile.
-template <class F>
-void dialog_loop(int dlg, F fn) {
-  for (;;) {
-    const gui::msg m = gui::wait_message();
-    if (m.kind == gui::msg_kind::expose && m.source != dlg) {
-      plot_expose();
-      continue;
-    }
-    if (m.source != dlg) continue;
-    if (!fn(m)) break;
-  }
-}
 
 bool ok_cancel(const std::string& text, const std::string& title) {
   gui::box_request b;
@@ -522,15 +509,6 @@ std::string scaling_apply(int axis, const std::vector<double>& v, const std::vec
   return {};
 }
 
-void ranges_from_points(typebas& t) {
-  float xlo = std::numeric_limits<float>::max(), xhi = -std::numeric_limits<float>::max();
-  float ylo = xlo, yhi = xhi;
-  for (int k = 0; k < t.npts && k < static_cast<int>(std::min(t.x.size(), t.y.size())); ++k) {
-    xlo = std::min(xlo, t.x[k]), xhi = std::max(xhi, t.x[k]);
-    ylo = std::min(ylo, t.y[k]), yhi = std::max(yhi, t.y[k]);
-  }
-  t.xmin = xlo, t.xmax = xhi, t.ymin = ylo, t.ymax = yhi;
-}
 
 }  // namespace
 
@@ -586,7 +564,7 @@ void shift_profiles(int& status, std::string& text) {
       for (int j = 0; j < t.npts && j < static_cast<int>(t.x.size()); ++j) t.x[j] += dx;
       for (int j = 0; j < t.npts && j < static_cast<int>(t.y.size()); ++j) t.y[j] += dy;
       for (int j = 0; j < e.nexcl && j < 10; ++j) e.excl_min[j] += dx, e.excl_max[j] += dx;
-      ranges_from_points(t);
+      profile_ranges(t);
     }
     g.last_shift_x = nx;
     g.last_shift_y = ny;
@@ -641,6 +619,319 @@ void normalize_profiles(int& status, std::string& text) {
     text.clear();
   }
   gui::unload_dialog(dlg);
+}
+
+}  // namespace vexmira2006
+
+// ==== THE PROFILE LIST ====
+
+namespace vexmira2006 {
+
+void deleteprofile() {
+  constexpr int dlg = 138, grid = 1220;
+  const int n = g.number_of_profiles;
+  if (n <= 0) return;
+  gui::load_dialog(dlg);
+  gui::grid_rows(dlg, grid, n);
+  for (int i = 1; i <= n; ++i) {
+    const typeadd& a = g.add[static_cast<std::size_t>(i - 1)];
+    const typebas& b = g.bas[static_cast<std::size_t>(i - 1)];
+    gui::grid_row_label(dlg, grid, i, rtrim(field("(i4)", i)));
+    gui::put_cell_text(dlg, grid, 1, i, a.file_name.trimmed());
+    gui::put_cell_check(dlg, grid, 2, i, false);
+    gui::put_cell_text(dlg, grid, 3, i, a.profile_type.view());
+    gui::put_cell_text(dlg, grid, 4, i, b.scat_var.view());
+    gui::put_cell_text(dlg, grid, 5, i, b.title.view());
+  }
+  gui::show_dialog(dlg, gui::show_mode::own_loop);
+  std::vector<bool> chosen;
+  dialog_loop(dlg, [&](const gui::msg& m) {
+    if (m.kind == gui::msg_kind::close_request) return false;
+    if (m.kind != gui::msg_kind::button) return true;
+    switch (m.v1) {
+      case 1409: case 1410:
+        for (int i = 1; i <= n; ++i) gui::put_cell_check(dlg, grid, 2, i, m.v1 == 1409);
+        return true;
+      case 2: return false;
+      case 1: break;
+      default: return true;
+    }
+    chosen.assign(static_cast<std::size_t>(n), false);
+    std::string names;
+    bool any = false;
+    for (int i = 1; i <= n; ++i)
+      if (gui::get_cell_check(dlg, grid, 2, i)) {
+        chosen[static_cast<std::size_t>(i - 1)] = any = true;
+        names += std::string(g.add[static_cast<std::size_t>(i - 1)].file_name.trimmed()) + "\r";
+      }
+    if (!any) {
+      chosen.clear();
+      return false;
+    }
+    if (names.size() > 460) names.resize(460);
+    gui::box_request q;
+    q.buttons = gui::box_buttons::yes_no;
+    q.icon = gui::box_icon::exclamation;
+    q.default_button = 2;
+    q.title = "Warning";
+    q.text = "The following profiles will be delete:\r\r" + names + "\rAre you sure?";
+    if (gui::message_box(q) != 1) {
+      chosen.clear();
+      return true;
+    }
+    return false;
+  });
+  gui::unload_dialog(dlg);
+  if (chosen.empty()) return;
+  const int removed = static_cast<int>(std::count(chosen.begin(), chosen.end(), true));
+  if (removed == n) {
+    init_val();
+    set_mode_none();
+    return;
+  }
+  // The chosen profiles to the end, the others in their order.
+  std::vector<int> perm(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) perm[static_cast<std::size_t>(i)] = i;
+  std::stable_partition(perm.begin(), perm.end(), [&](int i) { return !chosen[static_cast<std::size_t>(i)]; });
+  const int prf_before = g.prf_index;
+  const bool prf_removed = prf_before >= 1 && prf_before <= n && chosen[static_cast<std::size_t>(prf_before - 1)];
+  reorder_profiles(perm);
+  g.number_of_profiles = n - removed;
+  for (int i = g.number_of_profiles; i < n; ++i) {
+    flush_typebas(g.bas[static_cast<std::size_t>(i)]);
+    flush_typeadd(g.add[static_cast<std::size_t>(i)]);
+    g.profile_shown[static_cast<std::size_t>(i)] = 1;
+  }
+  if (prf_removed) g.prf_index = 0, g.prf_loaded = 0;
+}
+
+void sortprofile_refresh(const std::vector<float>& custom, int n) {
+  constexpr int dlg = 142, grid = 1290;
+  gui::grid_rows(dlg, grid, n);
+  for (int i = 1; i <= n; ++i) {
+    const typebas& b = g.bas[static_cast<std::size_t>(i - 1)];
+    gui::grid_row_label(dlg, grid, i, rtrim(field("(i4)", i)));
+    gui::put_cell_text(dlg, grid, 1, i, g.add[static_cast<std::size_t>(i - 1)].file_name.trimmed());
+    gui::put_cell_text(dlg, grid, 2, i, b.title.trimmed());
+    gui::put_cell_real(dlg, grid, 3, i, b.t_sample);
+    gui::put_cell_real(dlg, grid, 4, i, custom[static_cast<std::size_t>(i - 1)]);
+  }
+}
+
+void sortprofile_config() {
+  constexpr int dlg = 142, grid = 1290;
+  const int n = g.number_of_profiles;
+  std::vector<float> custom(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) custom[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
+  gui::load_dialog(dlg);
+  sortprofile_refresh(custom, n);
+  gui::show_dialog(dlg, gui::show_mode::own_loop);
+  dialog_loop(dlg, [&](const gui::msg& m) {
+    if (m.kind == gui::msg_kind::close_request) return false;
+    if (m.kind != gui::msg_kind::button) return true;
+    if (m.v1 == 1 || m.v1 == 2) return false;
+    if (m.v1 != 1320) return true;
+    const int column = gui::get_radio(dlg, 1020) == 1023 ? 4 : 3;
+    const int order = gui::get_radio(dlg, 1229) == 1291 ? 2 : 1;
+    std::vector<float> keys(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i)
+      keys[static_cast<std::size_t>(i - 1)] = static_cast<float>(gui::get_cell_real(dlg, grid, column, i).value_or(0.0));
+    sorting_types(order, keys);
+    for (int i = 0; i < n; ++i) custom[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
+    sortprofile_refresh(custom, n);
+    plot_redraw();
+    return true;
+  });
+  gui::unload_dialog(dlg);
+}
+
+void showprofile_config() {
+  constexpr int dlg = 119, grid = 1033;
+  const int n = g.number_of_profiles;
+  if (n <= 0) {
+    // The menu never reaches this: the command is disabled in mode none.
+    error_message("Fault /orbst_dialogs/ShowProfile_Config/017");
+    return;
+  }
+  gui::load_dialog(dlg);
+  const int boxes[3] = {1040, 1042, 1044};
+  int* flags[3] = {&g.show_ycalc, &g.show_difference, &g.show_reflections};
+  const bool prf = g.prf_loaded != 0 && g.prf_index >= 1 && g.prf_index <= n;
+  if (prf) {
+    gui::put_text(dlg, 1032, "File PRF loaded : " + std::string(g.add[static_cast<std::size_t>(g.prf_index - 1)].file_name.trimmed()) + " ");
+    for (int k = 0; k < 3; ++k) gui::put_check(dlg, boxes[k], *flags[k] != 0);
+  } else {
+    gui::put_text(dlg, 1032, "File PRF loaded : <<< none >>> ");
+  }
+  const gui::field_state st = prf ? gui::field_state::enabled : gui::field_state::disabled;
+  gui::put_state(dlg, 1032, st);
+  for (const int b : boxes) gui::put_state(dlg, b, st);
+  gui::grid_rows(dlg, grid, n);
+  for (int i = 1; i <= n; ++i) {
+    const typeadd& a = g.add[static_cast<std::size_t>(i - 1)];
+    gui::grid_row_label(dlg, grid, i, rtrim(field("(i4)", i)));
+    gui::put_cell_text(dlg, grid, 1, i, a.file_name.trimmed());
+    gui::put_cell_text(dlg, grid, 2, i, a.profile_type.trimmed());
+    gui::put_cell_check(dlg, grid, 3, i, g.profile_shown[static_cast<std::size_t>(i - 1)] != 0);
+    gui::put_cell_text(dlg, grid, 4, i, g.bas[static_cast<std::size_t>(i - 1)].title.trimmed());
+  }
+  gui::show_dialog(dlg, gui::show_mode::own_loop);
+  dialog_loop(dlg, [&](const gui::msg& m) {
+    if (m.kind == gui::msg_kind::close_request) return false;
+    if (m.kind != gui::msg_kind::button) return true;
+    switch (m.v1) {
+      case 2: return false;
+      case 1:
+        if (prf)
+          for (int k = 0; k < 3; ++k) *flags[k] = gui::get_check(dlg, boxes[k]) ? 1 : 0;
+        for (int i = 1; i <= n; ++i) g.profile_shown[static_cast<std::size_t>(i - 1)] = gui::get_cell_check(dlg, grid, 3, i) ? 1 : 0;
+        plot_redraw();
+        return true;
+      case 1043: case 1408:
+        for (int i = 1; i <= n; ++i) {
+          g.profile_shown[static_cast<std::size_t>(i - 1)] = m.v1 == 1043 ? 1 : 0;
+          gui::put_cell_check(dlg, grid, 3, i, m.v1 == 1043);
+        }
+        return true;
+      case 40009: save_buf_file(); return true;
+      default: return true;
+    }
+  });
+  gui::unload_dialog(dlg);
+}
+
+}  // namespace vexmira2006
+
+// ==== FIT START VALUES AND ANIMATION ====
+
+namespace vexmira2006 {
+
+void show_pfitting(int& status) {
+  constexpr int dlg = 108, grid = 1035;
+  status = 1;
+  const auto& e = g.fit_background;   // low end (x, y, set), high end (x, y, set)
+  if (e[2] != 1 || e[5] != 1) {
+    error_message("ERROR: The background line is not yet selected!");
+    return;
+  }
+  int n = 0;
+  while (n < static_cast<int>(g.fit_peaks.size()) && g.fit_peaks[static_cast<std::size_t>(n)].values[2] == 1 &&
+         g.fit_peaks[static_cast<std::size_t>(n)].values[5] == 1)
+    ++n;
+  if (n == 0) {
+    error_message("ERROR: No peak has been selected!");
+    return;
+  }
+  gui::load_dialog(dlg);
+  gui::put_real(dlg, 1050, static_cast<double>(e[0]), "(f10.2)");
+  gui::put_real(dlg, 1051, static_cast<double>(e[1]), "(f10.2)");
+  gui::put_real(dlg, 1052, static_cast<double>(e[3]), "(f10.2)");
+  gui::put_real(dlg, 1053, static_cast<double>(e[4]), "(f10.2)");
+  gui::grid_rows(dlg, grid, n);
+  for (int k = 1; k <= n; ++k) {
+    const auto& v = g.fit_peaks[static_cast<std::size_t>(k - 1)].values;
+    gui::put_cell_real(dlg, grid, 2, k, v[0]);
+    gui::put_cell_real(dlg, grid, 4, k, v[1]);
+    gui::put_cell_real(dlg, grid, 6, k, v[6]);
+    gui::put_cell_real(dlg, grid, 8, k, 0.0f);
+  }
+  if (gui::show_dialog(dlg, gui::show_mode::modal) == 1) status = 0;
+  gui::unload_dialog(dlg);
+}
+
+void playing_graphmulti() {
+  constexpr int dlg = 147;
+  const int n = g.number_of_profiles;
+  if (n <= 0) return;
+  const std::vector<int> shown_before = g.profile_shown;
+  const auto styles_before = g.profile_styles;
+  for (std::size_t r = 1; r < g.profile_styles.size(); ++r) g.profile_styles[r] = g.profile_styles[0];
+  int frame = 1, delay = 1000;
+  bool playing = false, auto_repeat = true, reverse = false;
+  gui::load_dialog(dlg);
+  gui::show_dialog(dlg, gui::show_mode::own_loop);
+  gui::bar_range(dlg, 1221, 1, n);
+  gui::enable_messages(gui::msg_kind::field_changed, true);
+  gui::put_bar(dlg, 1347, 10);
+  gui::put_check(dlg, 1353, true);
+  gui::put_check(dlg, 1355, false);
+  auto show_frame = [&](int f) {
+    frame = f;
+    std::fill(g.profile_shown.begin(), g.profile_shown.end(), 0);
+    g.profile_shown[static_cast<std::size_t>(f - 1)] = 1;
+    gui::put_bar(dlg, 1221, f);
+    gui::put_text(dlg, 1315, g.add[static_cast<std::size_t>(f - 1)].file_name.trimmed());
+    gui::put_text(dlg, 1352, g.bas[static_cast<std::size_t>(f - 1)].title.trimmed());
+    plot_redraw();
+  };
+  auto controls = [&](bool play_enabled) {
+    const gui::field_state st = play_enabled ? gui::field_state::enabled : gui::field_state::disabled;
+    gui::put_state(dlg, 1348, st);
+    gui::put_state(dlg, 1354, st);
+  };
+  auto halt = [&] {
+    controls(true);
+    gui::timer_stop(1);
+    playing = false;
+  };
+  // The next frame, or 0 when the end is reached without repeating.
+  auto next = [&]() -> int {
+    const int f = reverse ? frame - 1 : frame + 1;
+    if (f >= 1 && f <= n) return f;
+    if (!auto_repeat) return 0;
+    return reverse ? n : 1;
+  };
+  show_frame(1);
+  for (;;) {
+    const gui::msg m = gui::wait_message();
+    if (m.kind == gui::msg_kind::expose && m.source != dlg) {
+      plot_expose();
+      continue;
+    }
+    if (m.kind == gui::msg_kind::timer && m.v1 == 1) {
+      const int f = next();
+      if (f == 0) halt();
+      else show_frame(f);
+      continue;
+    }
+    if (m.source != dlg) continue;
+    if (m.kind == gui::msg_kind::close_request) break;
+    if (m.kind == gui::msg_kind::field_changed) {
+      if (m.v1 == 1347 || m.v2 == 1347) {
+        const int position = gui::get_bar(dlg, 1347);
+        delay = 10000 / std::max(1, position);
+        if (playing) gui::timer_start(1, delay);
+      }
+      auto_repeat = gui::get_check(dlg, 1353);
+      reverse = gui::get_check(dlg, 1355);
+      continue;
+    }
+    if (m.kind != gui::msg_kind::button) continue;
+    if (m.v1 == 1351 || m.v1 == 2) break;
+    switch (m.v1) {
+      case 1348:
+        controls(false);
+        gui::timer_start(1, delay);
+        playing = true;
+        break;
+      case 1349: halt(); break;
+      case 1350:
+        halt();
+        show_frame(1);
+        break;
+      case 1354: {
+        const int f = next();
+        if (f != 0) show_frame(f);
+        break;
+      }
+      default: break;
+    }
+  }
+  gui::enable_messages(gui::msg_kind::field_changed, false);
+  gui::timer_stop(1);
+  gui::unload_dialog(dlg);
+  g.profile_shown = shown_before;
+  g.profile_styles = styles_before;
 }
 
 }  // namespace vexmira2006

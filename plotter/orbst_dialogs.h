@@ -1,11 +1,31 @@
 // orbst_dialogs: the refinement runs of Vexmira-2006: Quorvel on a chosen
 // control file with its profile file read back, and the arguments of
-// Quorvel's cyclic mode from dialog 151.
+// Quorvel's cyclic mode from dialog 151; the excluded regions, the profile
+// dialogs, the profile list, the fit start values and the animation.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "kit/gui/gui.h"
+#include "plotter/orbst_graphics.h"
+
 namespace vexmira2006 {
+
+// Runs a dialog's own loop: fn gets each message of the dialog (buttons,
+// field changes, its close request) and returns false to end the loop; the
+// main window (and the quick view) repaint meanwhile.
+template <class F>
+void dialog_loop(int dlg, F fn) {
+  for (;;) {
+    const kit::gui::msg m = kit::gui::wait_message();
+    if (m.kind == kit::gui::msg_kind::expose && m.source != dlg) {
+      plot_expose();
+      continue;
+    }
+    if (m.source != dlg) continue;
+    if (!fn(m)) break;
+  }
+}
 
 // Chooses a control file (job.new is copied over job.pcr first), finds its
 // data file (job.dat, job.int, or the chooser), starts the refinement program
@@ -53,5 +73,27 @@ void shift_profiles(int& status, std::string& text);
 // field is below 1); each profile's monitor becomes that value, so a second
 // run to the same value changes nothing.
 void normalize_profiles(int& status, std::string& text);
+
+// THE PROFILE LIST
+// Dialog 138: the profiles ticked removed after a question (the others keep
+// their order, their shown marks and the refinement profile's number); all of
+// them: the program starts afresh (mode none).
+void deleteprofile();
+// Dialog 142: the store sorted by temperature or by the numbers typed, at
+// each Apply (the grid's values are the keys only), until Return.
+void sortprofile_config();
+// Refills dialog 142's grid with the store and the custom numbers.
+void sortprofile_refresh(const std::vector<float>& custom, int n);
+// Dialog 119: the profiles drawn and the refinement profile's curves.
+void showprofile_config();
+
+// FIT START VALUES AND ANIMATION
+// Dialog 108: the background ends and the complete peaks picked; status 0
+// after OK, 1 when something is missing (a box says what) or after Return.
+void show_pfitting(int& status);
+// Dialog 147: the profiles drawn one at a time on a timer (10000 / speed ms
+// a frame), forward or reversed, repeating or not; the shown marks and the
+// profile styles as they were when it closes.
+void playing_graphmulti();
 
 }  // namespace vexmira2006

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/fortran_format.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
 #include "kit/gui/gui.h"
@@ -633,6 +634,285 @@ void save_buf_file() {
     content += std::string(a.file_folder.trimmed()) + sep() + std::string(a.file_name.trimmed()) + "\n";
   }
   if (!kit::os::replace_file(name, content)) error_message("Unable to write buffer file!");
+}
+
+}  // namespace vexmira2006
+
+// ==== PEAK AND BACKGROUND FILES ====
+
+namespace vexmira2006 {
+
+kit::os::date_time (*peak_file_clock)() = kit::os::now;
+
+namespace {
+
+std::string rtrim_text(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+std::string line_of(std::string s) {
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+std::string profile_one_path() {
+  const typeadd& a = g.add[0];
+  return std::string(a.file_folder.trimmed()) + sep() + std::string(a.file_name.trimmed());
+}
+
+// The save chooser and the overwrite question; nullopt when the user gave up.
+std::optional<std::string> ask_save_name(const char* filters, const char* title, const std::string& initial) {
+  gui::file_request r;
+  r.save = true;
+  r.filters = gui::parse_filters(filters);
+  r.title = title;
+  r.initial = initial;
+  const auto chosen = gui::choose_file(r);
+  if (!chosen) return std::nullopt;
+  const std::string name(trim_both(*chosen));
+  if (file_exists(name)) {
+    const int a = gui::message_box({gui::box_buttons::yes_no, gui::box_icon::question, 1,
+                                    std::string("The file exist,") + cr + "Do you want overwrite it?", "Over Write this file?"});
+    if (a != 1) return std::nullopt;
+  }
+  return name;
+}
+
+std::string peak_lines(const char* layout) {
+  std::string s;
+  for (int k = 0; k < g.peak_list_count; ++k) {
+    const detected_peak& p = g.peak_list[static_cast<std::size_t>(k)];
+    s += ffmt(layout, p.x, p.y, p.bgr);
+  }
+  return s;
+}
+
+// The list keyword of the X space ("" when it has none).
+std::string zandrel_keyword(std::string_view xspace) {
+  if (xspace == "2theta" || xspace == "----") return "2THETA_LIST  ";
+  if (xspace == "TOF") return "TOF_LIST  ";
+  if (xspace == "d-space") return "D_LIST  ";
+  if (xspace == "q-space") return "Q_LIST  ";
+  if (xspace == "s-space") return "D*_LIST  ";
+  return {};
+}
+
+bool write_zandrel(int& /*error*/, std::string& message, std::string* written) {
+  constexpr int dlg = 164;
+  const typebas& b = g.bas[0];
+  const std::string keyword = zandrel_keyword(g.current_xspace.trimmed());
+  if (keyword.empty()) {
+    // Without its list keyword the file would say nothing of what the
+    // positions are.
+    message = "Peaks in the X space " + std::string(g.current_xspace.trimmed()) + " cannot be written for ZANDREL";
+    return false;
+  }
+  const std::string_view sv = b.scat_var.trimmed();
+  gui::load_dialog(dlg);
+  gui::put_text(dlg, 1565, b.title.trimmed());
+  gui::put_text(dlg, 1566, "P");
+  gui::put_text(dlg, 1567, "   5.5000  5.5000  6.0000   90.0   90.0   90.0");
+  if (sv == "2theta") gui::put_text(dlg, 1568, "  0.300 ");
+  else if (sv == "TOF") gui::put_text(dlg, 1568, "  20.00 ");
+  gui::put_text(dlg, 1569, "   0.0  0.5    0.0  0.5    0.0  0.5");
+  gui::put_text(dlg, 1570, "      100         100         100");
+  gui::put_text(dlg, 1575, line_of(ffmt("(f14.5)", b.conv_coef[0])));
+  if (gui::show_dialog(dlg, gui::show_mode::modal) != 1) {
+    gui::unload_dialog(dlg);
+    message = "Cancelled";
+    return false;
+  }
+  auto field = [&](int id) { return rtrim_text(std::string(text<80>(gui::get_text(dlg, id)).view())); };
+  const std::string title = field(1565), lattice = field(1566), cell = field(1567), tolerance = field(1568),
+                    krange = field(1569), points = field(1570), wave = field(1575);
+  const int output = gui::get_radio(dlg, 1571);
+  const bool commensurate = gui::get_check(dlg, 1574);
+  gui::unload_dialog(dlg);
+  const auto name = ask_save_name("zandrel data file (*.sat)|*.sat|", "Save Satellites Data File", "zandrel.sat");
+  if (!name) {
+    message = "Cancelled";
+    return false;
+  }
+  std::string s = "! Input file for ZANDREL (created by Vexmira)\n";
+  s += "! created by Vexmira-2006:" + rtrim_text(creation_date_text(peak_file_clock())) + "\n";
+  s += "! Data file : " + profile_one_path() + "\n";
+  s += "TITLE " + title + "\n";
+  s += "SPGR    " + lattice + "\n";
+  s += "CELL    " + cell + "\n";
+  s += output == 1572 ? "LONG-OUTPUT\n" : output == 1573 ? "NO-OUTPUT\n" : "SHORT-OUTPUT\n";
+  if (commensurate) s += "K_COMMENSURATE\n";
+  if (sv == "2theta") s += "CWTOL " + wave + "  " + tolerance + "\n";
+  else if (sv == "TOF") s += "TOFTOL " + wave + "  " + tolerance + "\n";
+  s += "K_RANGE " + krange + "\n";
+  s += "K_DIV   " + points + "\n";
+  s += "! peak_position  peak_intensity  peak_background\n";
+  s += keyword + ffmt("(i5)", g.peak_list_count);
+  s += peak_lines("(3f15.5)");
+  if (!kit::os::replace_file(*name, s)) {
+    message = "Unable to write Satellites data file!";
+    return false;
+  }
+  if (written != nullptr) *written = *name;
+  return true;
+}
+
+// Dialog 150's fields (the Part names the title, the line count and the
+// spacing buttons; the others are ours).
+struct bextral_field {
+  int id;
+  float preset;
+};
+constexpr int bx_amax = 1387, bx_bmax = 1388, bx_cmax = 1389, bx_bemin = 1390, bx_bemax = 1391, bx_volmin = 1392,
+              bx_volmax = 1393, bx_wave = 1394, bx_mol = 1395, bx_dens = 1396, bx_delden = 1397, bx_eps = 1398,
+              bx_fom = 1399, bx_imp = 1380, bx_zero_search = 1381, bx_zero_refine = 1382;
+constexpr int bx_systems[6] = {1374, 1375, 1376, 1377, 1378, 1379};   // C T H O M Tri
+float bextral_wave = 0;   // the wavelength of the previous call
+
+bool write_bextral(int& /*error*/, std::string& message, std::string* written) {
+  constexpr int dlg = 150;
+  const typebas& b = g.bas[0];
+  gui::load_dialog(dlg);
+  gui::put_text(dlg, 1386, b.title.trimmed());
+  gui::put_integer(dlg, 1384, 20);
+  const std::string_view sv = b.scat_var.trimmed();
+  if (sv == "2theta") gui::put_radio(dlg, 1021);
+  else if (sv == "TOF") gui::put_radio(dlg, 1022);
+  for (int k = 0; k < 6; ++k) gui::put_check(dlg, bx_systems[k], k < 4);
+  const bextral_field reals[] = {{bx_amax, 25}, {bx_bmax, 25},    {bx_cmax, 25},  {bx_bemin, 90},
+                                 {bx_bemax, 125}, {bx_volmin, 0}, {bx_volmax, 2500}, {bx_wave, bextral_wave},
+                                 {bx_mol, 0},   {bx_dens, 0},     {bx_delden, 0}, {bx_eps, 0.03f},
+                                 {bx_fom, 10}};
+  for (const bextral_field& f : reals) gui::put_real(dlg, f.id, f.preset);
+  gui::put_integer(dlg, bx_imp, 0);
+  gui::put_check(dlg, bx_zero_search, false);
+  gui::put_check(dlg, bx_zero_refine, true);
+  if (gui::show_dialog(dlg, gui::show_mode::modal) != 1) {
+    gui::unload_dialog(dlg);
+    message = "Cancelled";
+    return false;
+  }
+  const std::string title = rtrim_text(std::string(text<80>(gui::get_text(dlg, 1386)).view()));
+  const int lines = static_cast<int>(gui::get_integer(dlg, 1384).value_or(20));
+  const int spacing = gui::get_radio(dlg, 1020);
+  const int itype = spacing == 1020 ? 1 : spacing == 1021 ? 2 : spacing == 1023 ? 3 : spacing == 1022 ? 4 : 0;
+  int j[6];
+  for (int k = 0; k < 6; ++k) j[k] = gui::get_check(dlg, bx_systems[k]) ? 1 : 0;
+  auto real = [&](int id, float preset) { return static_cast<float>(gui::get_real(dlg, id).value_or(preset)); };
+  const float amax = real(bx_amax, 25), bmax = real(bx_bmax, 25), cmax = real(bx_cmax, 25), bemin = real(bx_bemin, 90),
+              bemax = real(bx_bemax, 125), volmin = real(bx_volmin, 0), volmax = real(bx_volmax, 2500),
+              wave = real(bx_wave, bextral_wave), mol = real(bx_mol, 0), dens = real(bx_dens, 0),
+              delden = real(bx_delden, 0), eps = real(bx_eps, 0.03f), fom = real(bx_fom, 10);
+  const int imp = static_cast<int>(gui::get_integer(dlg, bx_imp).value_or(0));
+  const int zero_search = gui::get_check(dlg, bx_zero_search) ? 1 : 0, zero_refine = gui::get_check(dlg, bx_zero_refine) ? 1 : 0;
+  gui::unload_dialog(dlg);
+  bextral_wave = wave;
+  std::string initial(g.add[0].file_name.trimmed());
+  const std::size_t dot = initial.rfind('.');
+  initial = (dot == std::string::npos ? initial : initial.substr(0, dot)) + ".bxr04";
+  const auto name = ask_save_name("Bextral data file (*.bxr04)|*.bxr04|", "Bextral Data File", initial);
+  if (!name) {
+    message = "Cancelled";
+    return false;
+  }
+  bextral_input in;
+  in.title = title, in.lines = lines, in.itype = itype;
+  for (int k = 0; k < 6; ++k) in.systems[static_cast<std::size_t>(k)] = j[k];
+  in.amax = amax, in.bmax = bmax, in.cmax = cmax, in.bemin = bemin, in.bemax = bemax, in.volmin = volmin, in.volmax = volmax;
+  in.wave = wave, in.mol = mol, in.dens = dens, in.delden = delden, in.eps = eps, in.fom = fom;
+  in.impurities = imp, in.zero_search = zero_search, in.zero_refine = zero_refine;
+  const std::string s = bextral_file_text(in);
+  if (!kit::os::replace_file(*name, s)) {
+    message = "Unable to write Satellites data file!";
+    return false;
+  }
+  if (written != nullptr) *written = *name;
+  return true;
+}
+
+}  // namespace
+
+std::string bextral_file_text(const bextral_input& in) {
+  const typebas& b = g.bas[0];
+  const auto& j = in.systems;
+  std::string s = "# Input file for BEXTRAL (created by Vexmira)\n";
+  s += "# created by Vexmira-2006:" + rtrim_text(creation_date_text(peak_file_clock())) + "\n";
+  s += "! DATA FILE: " + profile_one_path() + "\n";
+  s += "! INSTRM: " + std::string(b.format_id.trimmed()) + "\n";
+  s += " " + in.title + "\n";
+  s += ffmt("(8(1x,i3),22x,a)", in.lines, in.itype, j[0], j[1], j[2], j[3], j[4], j[5], "! N,ITYPE,JC,JT,JH,JO,JM,JTR");
+  s += ffmt("(3f6.1,2f9.1,2f6.1,6x,a)", in.amax, in.bmax, in.cmax, in.volmin, in.volmax, in.bemin, in.bemax,
+            "! AMAX,BMAX,CMAX,VOLMIN,VOLMAX,BEMIN,BEMAX");
+  s += ffmt("(1x,f8.5,3(1x,f8.3),18x,a)", in.wave, in.mol, in.dens, in.delden, "! WAVE,POIMOL,DENS,DELDEN");
+  s += ffmt("(2(1x,f8.3),4i4,20x,a)", in.eps, in.fom, in.impurities, in.zero_search, in.zero_refine, 0,
+            "! EPS,FOM,N_IMP,ZERO_S,ZERO_REF,OPTIMIZE");
+  s += peak_lines("(3f14.5)");
+  return s;
+}
+
+std::string creation_date_text(const kit::os::date_time& t) {
+  return line_of(ffmt("(i2,'/',i2,'/',i4,' at ',i2,':',i2,':',i2,' ')", t.day, t.month, t.year, t.hour, t.minute, t.second));
+}
+
+void save_peaks_file(std::string_view mode, int& error, std::string& message, std::string* written) {
+  error = 1;
+  message.clear();
+  if (g.peak_list_count <= 0) {
+    message = "No peaks has been selected";
+    return;
+  }
+  const std::string_view m = trim_right(mode);
+  bool done = false;
+  if (m == "FreeFormat") {
+    const auto name = ask_save_name("Peaks data file (*.*)|*.*|", "Save Peaks Data File", "peak.aps");
+    if (!name) {
+      message = "Cancelled";
+      return;
+    }
+    std::string s = "! Data file : " + profile_one_path() + "\n";
+    s += "! Format    : " + std::string(g.bas[0].format_id.trimmed()) + "\n";
+    s += "! peak_position   peak_intensity    peak_background\n";
+    s += peak_lines("(3f15.5)");
+    if (!kit::os::replace_file(*name, s)) {
+      message = "Unable to write peaks data file!";
+      return;
+    }
+    if (written != nullptr) *written = *name;
+    done = true;
+  } else if (m == "zandrelFormat") {
+    done = write_zandrel(error, message, written);
+  } else if (m == "BextralFormat") {
+    done = write_bextral(error, message, written);
+  } else {
+    message = "File format unknow!";
+  }
+  if (done) error = 0;
+}
+
+void save_background_file(int& error, std::string& message) {
+  error = 1;
+  message.clear();
+  if (g.background_list_count <= 0) {
+    message = "No background points has been selected";
+    return;
+  }
+  const auto name =
+      ask_save_name("Background points data file (*.xy)|*.xy|", "Save Background Points Data File", "background.xy");
+  if (!name) {
+    message = "Cancelled";
+    return;
+  }
+  std::string s = "! Data file : " + profile_one_path() + "\n";
+  s += "! Format    : " + std::string(g.bas[0].format_id.trimmed()) + "\n";
+  s += "! Position      Background_value\n";
+  for (int k = 0; k < g.background_list_count; ++k) {
+    const point_xy& p = g.background_list[static_cast<std::size_t>(k)];
+    s += ffmt("(2f15.5)", p.x, p.y);
+  }
+  if (!kit::os::replace_file(*name, s)) {
+    message = "Unable to write background points data file!";
+    return;
+  }
+  error = 0;
 }
 
 }  // namespace vexmira2006

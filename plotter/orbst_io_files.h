@@ -2,10 +2,12 @@
 // recent-file list (vexmira.mlf) with the reopening of a listed file, and the
 // commands that bring data, profile, raw and list files into the store.
 #pragma once
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kit/os/os.h"
 #include "plotter/orbst_param_global.h"
 
 namespace vexmira2006 {
@@ -58,5 +60,36 @@ std::vector<buf_entry> buf_entries(std::string_view list_folder, const std::vect
 void read_buf_list(std::string_view list_file, int format_index);
 // Writes the folder and name of every data profile, one a line.
 void save_buf_file();
+
+}  // namespace vexmira2006
+
+namespace vexmira2006 {
+
+// PEAK AND BACKGROUND FILES
+// The selected peaks written as a free list ("FreeFormat", peak.aps), as the
+// input of the propagation-vector search ("zandrelFormat", dialog 164,
+// zandrel.sat) or of the dichotomy indexing program ("BextralFormat",
+// dialog 150, .bxr04), with profile 1's names in the header. error is 1 on
+// entry and 0 after a complete write; message "Cancelled" when the user gave
+// up; written receives the file's name. Written through a temporary file and
+// a rename, so a failed write leaves an older file as it was.
+void save_peaks_file(std::string_view mode, int& error, std::string& message, std::string* written = nullptr);
+// The values of dialog 150 (its presets as defaults) and the .bxr04 text
+// they give with the peak list and profile 1's names.
+struct bextral_input {
+  std::string title;
+  int lines = 20, itype = 2;
+  std::array<int, 6> systems{1, 1, 1, 1, 0, 0};   // cubic, tetragonal, hexagonal, orthorhombic, monoclinic, triclinic
+  float amax = 25, bmax = 25, cmax = 25, bemin = 90, bemax = 125, volmin = 0, volmax = 2500;
+  float wave = 0, mol = 0, dens = 0, delden = 0, eps = 0.03f, fom = 10;
+  int impurities = 0, zero_search = 0, zero_refine = 1;
+};
+std::string bextral_file_text(const bextral_input& in);
+// The background points (.xy).
+void save_background_file(int& error, std::string& message);
+// The date and time of the creation lines: the clock, or a fixed one for tests.
+extern kit::os::date_time (*peak_file_clock)();
+// "dd/mm/yyyy at hh:mm:ss" with the widths I2, I4, I2 (blank-padded).
+std::string creation_date_text(const kit::os::date_time& t);
 
 }  // namespace vexmira2006

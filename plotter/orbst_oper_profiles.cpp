@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -34,6 +35,8 @@ void flush_typeadd(typeadd& rec) {
   rec.profile_type.clear();
   rec.format_label.clear();
   rec.nphases = rec.nrefl = rec.nexcl = 0;
+  rec.total_x_shift = 0;
+  rec.total_y_multiplier = 1;
   rec.excl_min.fill(0);
   rec.excl_max.fill(0);
   release(rec.Nvk);
@@ -46,6 +49,16 @@ void flush_typeadd(typeadd& rec) {
   release(rec.ReflIndiceText);
   rec.alloc_Nvk = rec.alloc_Vk = rec.alloc_ReflCode = rec.alloc_ReflPropagV = rec.alloc_ReflNPhase =
       rec.alloc_ReflXpos = rec.alloc_ReflIndiceText = false;
+}
+
+void profile_ranges(typebas& t) {
+  float xlo = std::numeric_limits<float>::max(), xhi = -std::numeric_limits<float>::max();
+  float ylo = xlo, yhi = xhi;
+  for (int k = 0; k < t.npts && k < static_cast<int>(std::min(t.x.size(), t.y.size())); ++k) {
+    xlo = std::min(xlo, t.x[k]), xhi = std::max(xhi, t.x[k]);
+    ylo = std::min(ylo, t.y[k]), yhi = std::max(yhi, t.y[k]);
+  }
+  t.xmin = xlo, t.xmax = xhi, t.ymin = ylo, t.ymax = yhi;
 }
 
 // The records own their arrays by value: a copy is deep, and an array that is
@@ -75,6 +88,27 @@ void resize_typebas(typebas& rec) {
   cut(rec.ycalc, rec.has_ycalc);
 }
 
+void reorder_profiles(const std::vector<int>& perm) {
+  auto& g = orbst_param_global;
+  const int n = static_cast<int>(perm.size());
+  std::vector<typebas> bas(static_cast<std::size_t>(n));
+  std::vector<typeadd> add(static_cast<std::size_t>(n));
+  std::vector<int> shown(static_cast<std::size_t>(n));
+  int prf = g.prf_index;
+  for (int i = 0; i < n; ++i) {
+    bas[i] = std::move(g.bas[perm[i]]);
+    add[i] = std::move(g.add[perm[i]]);
+    shown[i] = g.profile_shown[perm[i]];
+    if (g.prf_index == perm[i] + 1) prf = i + 1;
+  }
+  for (int i = 0; i < n; ++i) {
+    g.bas[i] = std::move(bas[i]);
+    g.add[i] = std::move(add[i]);
+    g.profile_shown[i] = shown[i];
+  }
+  g.prf_index = prf;
+}
+
 void sorting_types(int order, std::span<float> keys) {
   if (order != 1 && order != 2) return;
   auto& g = orbst_param_global;
@@ -92,19 +126,10 @@ void sorting_types(int order, std::span<float> keys) {
       start = i + 1;
     }
   }
-  std::vector<typebas> bas(static_cast<std::size_t>(n));
-  std::vector<typeadd> add(static_cast<std::size_t>(n));
   std::vector<float> k(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    bas[i] = std::move(g.bas[perm[i]]);
-    add[i] = std::move(g.add[perm[i]]);
-    k[i] = keys[perm[i]];
-  }
-  for (int i = 0; i < n; ++i) {
-    g.bas[i] = std::move(bas[i]);
-    g.add[i] = std::move(add[i]);
-    keys[i] = k[i];
-  }
+  for (int i = 0; i < n; ++i) k[i] = keys[perm[i]];
+  for (int i = 0; i < n; ++i) keys[i] = k[i];
+  reorder_profiles(perm);
 }
 
 }  // namespace vexmira2006

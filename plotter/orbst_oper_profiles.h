@@ -17,6 +17,8 @@ void flush_typeadd(typeadd& rec);
 // dst becomes a deep copy of src (arrays not allocated in src are not in dst).
 void copy_typebas(const typebas& src, typebas& dst);
 void copy_typeadd(const typeadd& src, typeadd& dst);
+// xmin, xmax, ymin, ymax from the record's points.
+void profile_ranges(typebas& rec);
 // Exchange two records: each ends with the other's fields and arrays.
 void swap_typebas(typebas& a, typebas& b);
 void swap_typeadd(typeadd& a, typeadd& b);
@@ -26,7 +28,12 @@ void resize_typebas(typebas& rec);
 // alike): order 1 ascending, 2 descending, any other does nothing. The order
 // is that of the stable exchange sort (equal keys keep their order; a NaN key
 // is never passed by any profile), reached by moving each record once.
+// The shown marks (profile_shown) and the refinement profile's number
+// (prf_index) move with their profiles.
 void sorting_types(int order, std::span<float> keys);
+// Profiles 1..perm.size() put in the order perm gives (position i, 0-based,
+// takes the profile at perm[i]), with their shown marks and prf_index.
+void reorder_profiles(const std::vector<int>& perm);
 // Entries by increasing x with the plain exchange sort (each later entry of
 // smaller x exchanged with the current one; equal x may change order), y and
 // z (when given) moved alike.

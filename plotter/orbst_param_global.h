@@ -76,6 +76,10 @@ struct typeadd {
   int nexcl = 0;
   std::array<float, 10> excl_min{};
   std::array<float, 10> excl_max{};
+  // The running totals of Multiply Y / Shift X: they travel with the profile
+  // (sorting, deleting) and a new or reloaded profile starts at 0 and 1.
+  float total_x_shift = 0;
+  float total_y_multiplier = 1;
 };
 namespace typeadd_fields {
 inline constexpr auto n_excl = &typeadd::nexcl;
@@ -165,6 +169,8 @@ struct param_global {
   std::array<point_xy, 300> background_list;
   int calc_num_reflections = 0;
   std::vector<hkl_marker> calc_reflections;
+  text<30> hkl_spacegroup = "P b m n";   // the hkl generator's group and its crystal system
+  text<30> crystal_system;
 
   // --- the settings
   int always_save_context = 0, use_internal_editor = 1;

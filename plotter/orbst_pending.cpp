@@ -8,7 +8,4 @@ namespace vexmira2006 {
 void command_not_implemented() { error_message(not_yet); }
 
 
-
-void ihand_winhklgen() {}
-
 }  // namespace vexmira2006

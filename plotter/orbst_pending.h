@@ -14,7 +14,4 @@ inline constexpr const char* not_yet = "Command not yet implemented";
 // The error box with not_yet.
 void command_not_implemented();
 
-// Messages of the windows of later work (the hkl generator).
-void ihand_winhklgen();
-
 }  // namespace vexmira2006

@@ -14,8 +14,11 @@
 #include "plotter/orbst_initialize.h"
 #include "plotter/orbst_io_files.h"
 #include "plotter/orbst_mousebehavior.h"
+#include "plotter/orbst_math.h"
 #include "plotter/orbst_oper_profiles.h"
+#include "plotter/orbst_peaks.h"
 #include "plotter/orbst_pending.h"
+#include "plotter/orbst_win_hklgen.h"
 #include "plotter/orbst_preferences.h"
 #include "plotter/orbst_win_qvprf.h"
 #include "plotter/orbst_xspace.h"
@@ -35,13 +38,8 @@ std::string sep() { return g.path_separator.blank() ? std::string("/") : std::st
 // nothing changes.
 const std::set<int>& pending_commands() {
   static const std::set<int> s = {
-      40169,                                                                          // file commands
-      40022,                                                                          // the 3D model
-      40023, 40025, 40037,                                                            // profile dialogs
-      40158,                                                                          // playing
-      40100, 40101, 40162, 40123, 40163, 40020, 40090, 40150, 40092, 40159,           // treatments, searches
-      40010, 40098, 40177, 40002,                                                     // point files
-      40154};                                                                         // hkl generator
+      40169,   // the 2D-detector mode
+      40022};  // the 3D model
   return s;
 }
 
@@ -71,6 +69,8 @@ void copy_profile() {
   g.bas[k - 1].title = std::string(text<72>("Copy of " + g.add[0].file_name.str()).trimmed());
   g.add[k - 1].file_name = "<copy>";
   g.add[k - 1].profile_type = "COPY";
+  g.add[k - 1].total_x_shift = 0;
+  g.add[k - 1].total_y_multiplier = 1;
   g.number_of_profiles = k;
   remake();
 }
@@ -367,6 +367,75 @@ void command(int cmd) {
       redraw();
       break;
     case 40148: g.background_list_count = 0; redraw(); break;
+    case 40100: case 40101: case 40162: case 40123: case 40163: {
+      int status = 1;
+      std::string text;
+      switch (cmd) {
+        case 40100: summation_average_profiles(0, status, text); break;
+        case 40123: summation_average_profiles(1, status, text); break;
+        case 40101: difference_profiles(status, text); break;
+        case 40162: multiply_profiles(status, text); break;
+        default: apply_effcorr(status, text); break;
+      }
+      show_failure(status, text);
+      if (cmd == 40123) redraw();
+      else if (status == 0 && (cmd == 40100 || cmd == 40101)) remake();
+      else if (status == 0) redraw();
+      break;
+    }
+    case 40037: deleteprofile(); remake(); break;
+    case 40154: hklgen_open_command(); break;
+    case 40158: playing_graphmulti(); redraw(); break;
+    case 40150: {
+      int status = 1;
+      show_pfitting(status);
+      if (status == 0) {
+        set_mode_calculation(0);
+        set_mode_single();
+        redraw();
+      }
+      break;
+    }
+    case 40025: sortprofile_config(); redraw(); break;
+    case 40023: showprofile_config(); redraw(); break;
+    case 40020: case 40090:
+      if (cmd == 40020) smooth_fourier();
+      else smooth_polynomial();
+      if (g.number_of_profiles > 1) set_mode_multi();
+      redraw();
+      break;
+    case 40010: case 40098: case 40177: {
+      int status = 1;
+      std::string text, file;
+      save_peaks_file(cmd == 40010 ? "FreeFormat" : cmd == 40098 ? "BextralFormat" : "zandrelFormat", status, text, &file);
+      show_failure(status, text);
+      if (status != 0 || cmd == 40010) break;
+      const bool bextral = cmd == 40098;
+      const int a = gui::message_box({gui::box_buttons::yes_no, gui::box_icon::stop, 2,
+                                      bextral ? "Do you want to run Bextral?" : "Do you want to run Zandrel?",
+                                      bextral ? "Running Bextral" : "Running Zandrel"});
+      if (a != 1) break;
+      if (bextral) start_program(suite_program(g.dichotomy_program.trimmed()), file, true, "dichotomy_program");
+      else start_program(g.console_prefix.str() + " " + suite_program(g.kvector_program.trimmed()), file, false, "kvector_program");
+      break;
+    }
+    case 40002: {
+      int status = 1;
+      std::string text;
+      save_background_file(status, text);
+      show_failure(status, text);
+      break;
+    }
+    case 40092: case 40159: {
+      int status = 1;
+      std::string text;
+      if (cmd == 40092) peak_autodetect2(status, text);
+      else background_autodetect(status, text);
+      if (std::string(trim_right(text)) == "Cancelled") break;
+      show_failure(status, text);
+      redraw();
+      break;
+    }
     case 40144:
       g.background_edit_delete = 0, g.background_edit_insert = 1;
       gui::set_cursor(0, gui::cursor_shape::cross);

@@ -9,7 +9,10 @@
 # zoomed by a drag of the mouse (zoom.png), and that view printed to
 # PostScript and saved as SVG with the program's stamp (zoom.ps, zoom.svg);
 # last a series of eight runs on one grid as the stacked 3D view, the 3D
-# surface and the 2D contour (stack.png, surface.png, contour.png).
+# surface and the 2D contour (stack.png, surface.png, contour.png); then
+# the first run alone: its peaks found by the automatic search (peaks.png,
+# and peak.aps beside them), the peak list as the dichotomy program's input
+# (example.bxr04) and the hkl generator's markers of a cubic cell (hkl.png).
 set -euo pipefail
 bin=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,4 +28,5 @@ cp "$here/qelvo040.set" "$dir/suite/"
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
 (cd "$dir" && QUORVEL="$dir/suite" "$bin/vexmira2006_shot" "$dir/start.png" "$data" "$dir/graph.png" \
   "$dir/example.prf" "$dir/prf.png" "$dir/scans.buf" "$dir/buf.png" \
-  "$dir/zoom.png" "$dir/zoom.ps" "$dir/zoom.svg" "$dir/stack.png" "$dir/surface.png" "$dir/contour.png")
+  "$dir/zoom.png" "$dir/zoom.ps" "$dir/zoom.svg" "$dir/stack.png" "$dir/surface.png" "$dir/contour.png" \
+  "$dir/peaks.png" "$dir/example.bxr04" "$dir/hkl.png")

@@ -31,13 +31,16 @@
 #include "plotter/orbst_main.h"
 #include "plotter/orbst_mousebehavior.h"
 #include "plotter/orbst_param_global.h"
+#include "plotter/orbst_peaks.h"
+#include "plotter/orbst_win_hklgen.h"
 #include "text/command_line.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 4 && argc != 8 && argc != 11 && argc != 14) {
+  if (argc != 2 && argc != 4 && argc != 8 && argc != 11 && argc != 14 && argc != 17) {
     std::fprintf(stderr,
                  "usage: vexmira2006_shot <start.png> [<pattern file> <graph.png> [<job.prf> <prf.png> <list.buf> "
-                 "<buf.png> [<zoom.png> <zoom.ps> <zoom.svg> [<stack.png> <surface.png> <contour.png>]]]]\n");
+                 "<buf.png> [<zoom.png> <zoom.ps> <zoom.svg> [<stack.png> <surface.png> <contour.png> "
+                 "[<peaks.png> <peaks.bxr04> <hkl.png>]]]]]\n");
     return 2;
   }
   init_command_line(1, argv);
@@ -129,7 +132,7 @@ int main(int argc, char** argv) {
           if (!ok5) status = 1;
         }
       }
-      if (argc == 14) {
+      if (argc >= 14) {
         // A series of eight runs on one grid, a peak moving as the
         // temperature falls: the stacked 3D view, the surface and the
         // contour (custom fill) as their commands draw them.
@@ -183,6 +186,56 @@ int main(int argc, char** argv) {
           vexmira2006::plot_graph2dcontour(8, vexmira2006::win_xmin, vexmira2006::win_xmax, 1, 8);
           picture("the 2D contour", argv[13]);
         }
+      }
+      if (argc == 17) {
+        // Run 1 alone: the automatic peak search over the window shown (its
+        // peak.aps in the working directory), the peaks drawn, the peak list
+        // as the dichotomy program's input with the dialog's presets, and
+        // the hkl generator's markers of a cubic cell.
+        g.number_of_profiles = 1;
+        g.bas[0].conv_coef = {1.5406f, 1.5444f, 0.5f};
+        g.add[0].file_folder = ".";
+        g.bas[0].format_id = "  0  - Free format";
+        g.current_xspace = "2theta";
+        vexmira2006::set_mode_single();
+        vexmira2006::plot_remake();
+        const auto picture = [&](const char* what, const char* png) {
+          kit::gui::pump();
+          const bool ok7 = kit::qt::save_window_picture(0, png);
+          std::printf("vexmira-2006: %s drawn in %s\n", what, png);
+          if (!ok7) status = 1;
+        };
+        vexmira2006::set_mode_calculation(2);
+        vexmira2006::pkb_list r;
+        vexmira2006::automatic_pkb_search(g.bas[0], vexmira2006::win_xmin, vexmira2006::win_xmax, " ", r);
+        g.peak_list_count = std::min(r.n, 200);
+        for (int k = 0; k < g.peak_list_count; ++k) g.peak_list[k] = {r.x[k], r.y[k], r.bkg[k]};
+        vexmira2006::plot_redraw();
+        picture("the peaks found", argv[14]);
+        std::printf("vexmira-2006: %d peaks found, listed in peak.aps\n", r.n);
+        if (vexmira2006::search_points.search_error || r.n == 0) status = 1;
+        vexmira2006::bextral_input in;
+        in.title = "run 1";
+        in.wave = 1.5406f;
+        if (!kit::os::replace_file(argv[15], vexmira2006::bextral_file_text(in))) status = 1;
+        std::printf("vexmira-2006: the peaks as the dichotomy program's input in %s\n", argv[15]);
+        vexmira2006::set_mode_calculation(0);
+        vexmira2006::set_mode_single();
+        vexmira2006::set_mode_calculation(4);
+        g.hkl_spacegroup = "F m -3 m";
+        g.crystal_system = "Cubic";
+        kit::gui::load_dialog(156);
+        vexmira2006::hklgen.hkl_cell = {5.64f, 5.64f, 5.64f, 90, 90, 90};
+        vexmira2006::hklgen_initvalues();
+        vexmira2006::hklgen_configdialog();
+        vexmira2006::hklgen_putdialogvalues();
+        int failed = 1;
+        std::string text;
+        vexmira2006::hklgen_getdialogvalues(failed, text);
+        kit::gui::unload_dialog(156);
+        vexmira2006::plot_redraw();
+        picture("the hkl markers of F m -3 m, a = 5.64", argv[16]);
+        if (failed != 0) std::printf("vexmira-2006: %s\n", text.c_str()), status = 1;
       }
     }
   } catch (const vexmira2006::program_stop& s) {

@@ -8,6 +8,7 @@
 
 #include "kit/gui/realwin.h"
 #include "plotter_classic/drawing/drawing.h"
+#include "plotter_classic/treatment/treatment.h"
 #include "plotter_classic/shell/seams.h"
 
 namespace vexmira::drawing {
@@ -85,7 +86,7 @@ void set_flags(scale s, const char* legend) {
   p.y_scale_linear = s == scale::linear, p.y_scale_sqrt = s == scale::sqrt;
   p.y_scale_log = s == scale::log, p.y_scale_iq2 = s == scale::iq2;
   y_legend_text = legend;
-  if (p.fmt_prf != 0) seam::pending("position_y3y4");
+  if (p.fmt_prf != 0) treatment::position_y3y4();
   dessin();
 }
 void change_to(scale s, const char* legend) {

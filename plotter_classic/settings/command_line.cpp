@@ -36,8 +36,7 @@ void box(std::string_view text, std::string_view caption = {}) {
 void give_up() { vexmira_params.command_line_loading = 0; }
 void sub_kind_13(int which) {
   auto& p = vexmira_params;
-  p.ext_udf = which == 1;
-  seam::pending("format_13_kind", seam::arg(which));
+  p.ext_udf = which == 1;   // the dispatcher sets the other extension flags from the name
 }
 }  // namespace
 
@@ -66,7 +65,6 @@ void get_numero_format(std::string_view name, int& format) {
     if (s == "csv") sub_kind_13(2);
     if (s == "jcp") sub_kind_13(3);
     if (s == "xrdml") sub_kind_13(4);
-    if (s == "txt" || s == "asc") seam::pending("format_15_kind", seam::arg(s == "txt" ? 1 : 2));
     if (s == "osz") p.osz_file_shown = 1;
     return;
   }

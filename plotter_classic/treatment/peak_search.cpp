@@ -1,6 +1,7 @@
 // The automatic peak and background search over plain arrays (peak_search.h).
 #include "plotter_classic/treatment/peak_search.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "plotter_classic/treatment/math.h"
@@ -262,7 +263,7 @@ int search_doublets(int peak_kind, int n_peaks, float* position, float* intensit
 
 result search(const float* x, const float* y, int n, const parameters& p, bool background_only) {
   result r;
-  if (n < minimum_points) return r;
+  if (n < std::max(4, p.minimum_window)) return r;
   const int nb_max = static_cast<int>(std::sqrt(static_cast<float>(n)));
   const grid g = half_step_grid(x, y, n, p.nb_iterations_smoothing, !background_only);
   r.h = g.h;
@@ -275,6 +276,7 @@ result search(const float* x, const float* y, int n, const parameters& p, bool b
   if (background_only) return r;
   int n_peaks = new_recherche_de_pics(g.x.data(), g.y.data(), g.d1.data(), g.d2.data(), g.N, r.bx.data(), nb,
                                       p.peak_threshold, p.shoulder_threshold, n, r.position, r.intensity);
+  r.found = n_peaks;
   if (n_peaks > 0) {
     r.background.assign(static_cast<std::size_t>(n_peaks), 0.0f);
     bruit_de_fond_pic(r.position.data(), n_peaks, r.bx.data(), r.by.data(), nb, r.background.data());

@@ -19,10 +19,13 @@ struct parameters {
   float background_threshold = 0.05f;  // flatness of the slope, fraction of its largest step
   int nb_iterations_smoothing = 3;     // passes of the 7-point smoothing on both derivatives
   int peak_kind = 1;                   // 1 single peaks; 2, 3, 4 Kalpha doublets of Cu, Mo, Co
+  int minimum_window = 5;              // fewer points are refused (too_few_points); at least 4
 };
 
-// The fewest points a search takes: the derivative windows reach three grid
-// points on each side of index 4.
+// The fewest points a search takes by default: the derivative windows reach
+// three grid points on each side of index 4. The search runs on 4 points as
+// well (the shoulders then need more than the grid has); fewer are refused
+// whatever minimum_window says.
 inline constexpr int minimum_points = 5;
 
 // The half-step grid of n points: M = 2n - 1 points, h = half the mean step;
@@ -73,6 +76,7 @@ struct result {
   std::vector<float> bx, by;         // background points
   std::vector<float> position, intensity, background;  // peaks
   std::vector<float> negative;       // peaks dropped for a negative background
+  int found = 0;                     // peaks and shoulders before the intensity check
 };
 // background_only stops after the background points (status background).
 result search(const float* x, const float* y, int n, const parameters& p, bool background_only);
