@@ -3,6 +3,9 @@
 // layouts, the asymmetry, the tabulated widths and the time-of-flight
 // sigmas and d-to-TOF coefficient agree.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cstdint>
 #include <fstream>
@@ -23,7 +26,10 @@ namespace cw = vexmira::fit_cw::cw_diffraction_pv;
 // Our reader on text for the type; the job's reader on the same bytes.
 void read_both(const std::string& text, int ireso, int uni) {
   auto& p = vexmira::vexmira_params;
-  const std::string path = testing::TempDir() + "agreement.irf";
+  // One file a test and a process: ctest runs the cases side by side.
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string path = testing::TempDir() + "agreement_" + (info ? info->name() : "none") + "_" +
+                           std::to_string(::getpid()) + ".irf";
   std::ofstream(path, std::ios::binary) << text;
   p.irf_file = path;
   p.ireso = ireso;
@@ -32,6 +38,7 @@ void read_both(const std::string& text, int ireso, int uni) {
   p.multi_bank_file = 0;
   vexmira::treatment::read_irf_file("no");
   fuzz_resolution_file(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), ireso, uni);
+  std::remove(path.c_str());
 }
 
 TEST(IrfAgreement, SixNumbersAndAsymmetryOfTheConstantWavelengthTypes) {
