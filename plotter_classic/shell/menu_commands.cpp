@@ -379,9 +379,9 @@ void file_names(int) {
 void legends(int) {
   auto& p = P();
   log_line(" Enter X, Y, main legends");
-  p.legend_changed = 0;
+  // The dialog sets the user-legends flag on OK and clears it on Cancel.
   dialogs::dialog_box_legende();
-  if (p.legend_changed != 0) redraw();
+  if (p.fixed_legends != 0) redraw();
 }
 
 void write_graduations(int) {
@@ -440,16 +440,10 @@ void text_colour(int command) {
   if (!r.log_before_redraw) log_line(line);
 }
 
-// The font chooser over the main window: a font handle made for the angle
-// (none: not turned), 0 when cancelled. The kit's chooser is reached through
-// its seam until this folder calls it directly.
-int choose_font(const float* angle, std::string_view title) {
-  auto& p = P();
-  p.font_answer = 0;
-  char a[32] = "none";
-  if (angle) std::snprintf(a, sizeof a, "%g", static_cast<double>(*angle));
-  seam::pending("choose_font", std::string(a), std::string(title));
-  return p.font_answer;
+// The kit's font chooser over the main window, opened on the current font: a
+// font handle made for the angle (none: not turned), 0 when cancelled.
+int choose_font(int current, const float* angle, std::string_view title) {
+  return kit::rw::choose_font(menu_module.main_window, current, angle ? static_cast<double>(*angle) : 0.0, title);
 }
 
 // Text fonts (813-819).
@@ -471,7 +465,7 @@ void text_font(int command) {
       {&p.hkl_font_angle, "Select a font for (hkl) indices: ", " > Select (hkl) indices font: ", &p.hkl_font},
   };
   const row& r = rows[command - 813];
-  const int f = choose_font(r.angle, r.title);
+  const int f = choose_font(*r.font, r.angle, r.title);
   if (f == 0) return;
   *r.font = f;
   if (command == 814) p.x_legend_font_chosen = 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ class handover_commands : public vexmira_test::folder_fixture {
   strings log() const {
     strings out;
     for (const auto& l : vexmira_test::lines_of(vexmira_test::read_all(dir / "vexmira.log")))
-      if (l != " ") out.push_back(l.substr(1));
+      if (!l.empty() && l != " ") out.push_back(l.substr(1));
     return out;
   }
   void clear_log() { std::remove((dir / "vexmira.log").string().c_str()); }
@@ -89,21 +90,27 @@ TEST_F(handover_commands, MouseSelectionsOfferTheOtherKindAndSetTheirMode) {
     const char* offered;
     int background_mode, point_mode, peaks_shown, background_shown;
   } cases[] = {
-      {405, "> Select background points", "save_selected_points", 1, 0, 0, 1},
-      {407, "> Select points", "save_background_points", 0, 1, 1, 0},
+      {405, "> Select background points", "Save selected points ?", 1, 0, 0, 1},
+      {407, "> Select points", "Save background points ?", 0, 1, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    vx::seam::clear();
-    vx::seam::record("save_selected_points");
-    vx::seam::record("save_background_points");
+    // The other kind's points shown as a second curve; the user declines
+    // to save them, so they are dropped with their curve.
+    load(1);
+    load(2);
+    p.nb_selected_points = p.nb_background_points = 4;
     clear_log();
     p.mode_background = p.mode_selected_points = p.mode_integration = 1;
     p.single_peak_fit = p.fit_entry_active = 1;
     p.selected_points_pending = p.background_points_pending = 4;
     p.peaks_searched = p.background_search_done = 1;
+    s.answer(2, c.offered);
     EXPECT_EQ(run(c.command), mode_mask) << "the mode's mouse procedure";
-    EXPECT_EQ(vx::seam::calls(), strings{c.offered});
+    EXPECT_TRUE(s.done()) << "only the kind offered is asked about";
+    EXPECT_EQ(p.nb_patterns, 1) << "the declined points' curve dropped";
+    EXPECT_EQ(c.command == 405 ? p.nb_selected_points : p.nb_background_points, 0);
+    EXPECT_EQ(c.command == 405 ? p.nb_background_points : p.nb_selected_points, 4);
     EXPECT_EQ(log(), strings{c.line});
     EXPECT_EQ(p.mode_background, c.background_mode);
     EXPECT_EQ(p.mode_selected_points, c.point_mode);
@@ -121,34 +128,41 @@ TEST_F(handover_commands, MouseSelectionsOfferTheOtherKindAndSetTheirMode) {
 
 TEST_F(handover_commands, SavingPointsNeedsPendingPoints) {
   auto& p = vexmira_params;
-  vx::seam::record("save_selected_points");
-  vx::seam::record("save_background_points");
   struct {
     int command, pending;
     const char* box;     // "" when the writer runs
-    const char* writer;
-  } cases[] = {{406, 0, "!No selected background points !", ""},
-               {406, 3, "", "save_background_points"},
-               {408, 0, "!No selected points !", ""},
-               {408, 2, "", "save_selected_points"}};
+    const char* file;    // the file the writer makes
+  } cases[] = {{406, 0, "!No selected background points !", "points.BGR"},
+               {406, 3, "", "points.BGR"},
+               {408, 0, "!No selected points !", "points.PIC"},
+               {408, 2, "", "points.PIC"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    vx::seam::clear();
-    vx::seam::record("save_selected_points");
-    vx::seam::record("save_background_points");
+    std::remove((dir / c.file).string().c_str());
+    load(1);
+    load(2);   // the points shown as a second curve
+    p.nb_selected_points = p.nb_background_points = 3;
     p.background_points_pending = p.selected_points_pending = c.pending;
     const std::size_t boxes = s.boxes().size();
-    if (*c.box) s.answer(1, c.box);
+    if (*c.box) {
+      s.answer(1, c.box);
+    } else {
+      // The writer asks, then takes a file name.
+      s.answer(1, c.command == 406 ? "Save background points ?" : "Save selected points ?");
+      s.pick_file((dir / c.file).string());
+      if (c.command == 406) s.answer(1, "has been created").answer(2, "Edit background points file ?");
+    }
     vx::rw_control(c.command);
     EXPECT_TRUE(s.done());
     if (*c.box) {
       ASSERT_EQ(s.boxes().size(), boxes + 1);
       EXPECT_EQ(s.boxes().back().request.title, vx::main_window_title()) << "no caption of its own";
       EXPECT_EQ(s.boxes().back().request.icon, kit::gui::box_icon::exclamation);
-      EXPECT_TRUE(vx::seam::calls().empty());
+      EXPECT_FALSE(std::filesystem::exists(dir / c.file)) << "no writer ran";
       EXPECT_EQ(log().back(), std::string(" => ") + c.box) << "the message's log copy";
     } else {
-      EXPECT_EQ(vx::seam::calls(), strings{c.writer});
+      EXPECT_TRUE(std::filesystem::exists(dir / c.file)) << "the writer ran";
+      EXPECT_EQ(c.command == 406 ? p.nb_background_points : p.nb_selected_points, 0) << "saved and dropped";
     }
   }
 }
@@ -255,9 +269,16 @@ TEST_F(handover_commands, AnIntegrationFileThatCannotBeWrittenIsReportedAndNoMod
 
 TEST_F(handover_commands, TheProfileFit) {
   auto& p = vexmira_params;
-  vx::seam::record("cwl_ostrel_procedure");
-  vx::seam::record("tof_ostrel_procedure");
-  vx::seam::record("vexmira_ins_text");
+  constexpr const char* cw_irf = "Select an IRF file:";
+  constexpr const char* tof_irf = "Select an IRF file (IRESO=5):";
+  // The user leaves the fitter it started at once: the constant-wavelength
+  // fitter asks for a resolution file (unless a fit is shown) and then shows
+  // its dialog; the TOF fitter stops when no resolution file is chosen.
+  auto leave_fitter = [&](const char* chooser) {
+    if (*chooser) s.cancel();
+    if (std::string(chooser) != tof_irf) s.button(kit::rw::first_dialog_id, 2);
+  };
+  p.irf_file = "";
   p.ZQP_Format(1) = 10;
   p.help_files_on = 0;
   p.error_bars_on = 1;
@@ -268,50 +289,57 @@ TEST_F(handover_commands, TheProfileFit) {
   EXPECT_TRUE(s.done());
   EXPECT_EQ(s.boxes().back().request.title, "Ostrel not available");
   EXPECT_EQ(log(), (strings{"> Fit calculation", " => Ostrel not available: Plot in 2Theta space !"}));
-  EXPECT_TRUE(vx::seam::calls().empty());
+  EXPECT_TRUE(s.choosers().empty()) << "no fitter started";
   EXPECT_EQ(p.error_bars_on, 0);
   EXPECT_EQ(p.fit_data_format, 10);
   EXPECT_EQ(p.fit_data_file.trimmed(), p.data_file_features(1).path.trimmed());
   // A peak list starts the fitter of the data's variable at once, in the
   // measured space or the single-crystal spaces.
-  p.peak_list_shown = 1;
   for (int space : {6, 7}) {
-    vx::seam::clear();
-    vx::seam::record("cwl_ostrel_procedure");
+    SCOPED_TRACE(space);
+    p.peak_list_shown = 1;
     p.x_space = space;
+    leave_fitter(cw_irf);
     vx::rw_control(612);
-    EXPECT_EQ(vx::seam::calls(), strings{"cwl_ostrel_procedure()"}) << space;
+    EXPECT_TRUE(s.done());
+    ASSERT_FALSE(s.choosers().empty());
+    EXPECT_EQ(s.choosers().back().request.title, cw_irf);
   }
   p.x_space = 1;
   struct {
     int two_theta, tof, single_crystal;
-    const char* fitter;
-  } fitters[] = {{1, 0, 0, "cwl_ostrel_procedure()"}, {0, 1, 0, "tof_ostrel_procedure"}, {0, 1, 1, "cwl_ostrel_procedure()"}};
+    const char* fitter;   // the resolution file chooser of the fitter started
+  } fitters[] = {{1, 0, 0, cw_irf}, {0, 1, 0, tof_irf}, {0, 1, 1, cw_irf}};
   for (const auto& f : fitters) {
-    vx::seam::clear();
-    vx::seam::record("cwl_ostrel_procedure");
-    vx::seam::record("tof_ostrel_procedure");
+    SCOPED_TRACE(f.fitter);
+    p.peak_list_shown = 1;
     p.data_2theta = f.two_theta, p.data_in_tof = f.tof, p.single_crystal_data = f.single_crystal;
+    leave_fitter(f.fitter);
     vx::rw_control(612);
-    EXPECT_EQ(vx::seam::calls(), strings{f.fitter});
+    EXPECT_TRUE(s.done());
+    ASSERT_FALSE(s.choosers().empty());
+    EXPECT_EQ(s.choosers().back().request.title, f.fitter);
   }
-  // A fit result shown (format 100) refits without a peak list.
+  // A fit result shown (format 100) refits without a peak list: the fit
+  // counts as done, so no resolution file is asked before the dialog.
   p.peak_list_shown = 0, p.data_2theta = 1, p.data_in_tof = 0, p.single_crystal_data = 0;
   p.current_format = 100;
-  vx::seam::clear();
-  vx::seam::record("cwl_ostrel_procedure");
+  p.fit_done = 0;
+  const std::size_t choosers = s.choosers().size();
+  leave_fitter("");
   vx::rw_control(612);
-  EXPECT_EQ(p.fit_done, 1);
-  EXPECT_EQ(vx::seam::calls(), strings{"cwl_ostrel_procedure()"});
+  EXPECT_TRUE(s.done()) << "the fitter's dialog shown";
+  EXPECT_EQ(s.choosers().size(), choosers);
   // Otherwise the user picks background and peaks first; the guide's section
   // when the help files are on.
+  vexmira_test::put(dir / "docs" / "vexmira.ins", "6.9 Profile fitting\n fit text\n6.10 Reload\n");
+  p.vexmira_directory = dir.string();
   p.current_format = 1, p.fit_done = 0;
   p.help_files_on = 1;
+  p.guide_window = 0;
   p.fit_peak_count = p.selected_points_pending = 3;
-  vx::seam::clear();
-  vx::seam::record("vexmira_ins_text");
   EXPECT_EQ(run(612), mode_mask) << "the fitter's picking procedure";
-  EXPECT_EQ(vx::seam::calls(), strings{"vexmira_ins_text(6.9 Profile fitting, 6.10 Reload)"});
+  EXPECT_NE(p.guide_window, 0) << "the guide's section shown";
   EXPECT_EQ(p.single_peak_fit, 1);
   EXPECT_EQ(p.fit_peak_count + p.selected_points_pending, 0);
   EXPECT_EQ(status1(), "Mouse: Left: select left background / Right: Valid & exit");
@@ -320,67 +348,91 @@ TEST_F(handover_commands, TheProfileFit) {
 
 TEST_F(handover_commands, CommandsThatHandOverToOneService) {
   auto& p = vexmira_params;
+  p.vexmira_directory = p.quorvel_directory = (dir / "guides").string();
+  // What the service shows first, and how the user leaves it: 'b' a box
+  // (OK; its title or text holds the words), 'c' a file chooser cancelled
+  // (its title), 'd' a dialog cancelled, 'y' a Yes/No dialog
+  // answered Yes (fit all points), 'n' nothing (too few points).
   struct {
     int command;
     const char* line;   // "" none
-    const char* call;
+    char shows;
+    const char* words;
   } cases[] = {
-      {609, "> Constant time normalization of data", "constant_time_normalization"},
-      {616, "> Automatic fit of a single peak:", "fit_single_peak_procedure()"},
-      {617, "> Automatic fit of a cupper single doublet:", "fit_single_peak_procedure(Cu)"},
-      {618, "> Automatic fit of a molybenum single doublet:", "fit_single_peak_procedure(Mo)"},
-      {619, "> Automatic fit of a cobalt single doublet:", "fit_single_peak_procedure(Co)"},
-      {620, "> Background points selection:", "background_points_selection"},
-      {621, "> Remove background contribution:", "remove_background_contribution"},
-      {624, "> Select and read IRF file", "select_irf_file(calc)"},
-      {625, "> Linear fit of microstructural data", "linear_fit"},
-      {626, "> Determination of the crystallinity rate of a polymer", "crystallinity_procedure"},
-      {508, " > Save data as a WHP file", "save_as_mic_file(WHP)"},
-      {510, " > Save data as a ASS file", "save_as_mic_file(ASS)"},
-      {804, " Enter X, Y, main legends", "dialog_box_legende"},
-      {1101, "> Edit Vexmira user's guide (Vexmira.ins file)", "edit_user_guide(vexmira.ins)"},
-      {1103, "> Edit QUORVEL user's guide (QUORVEL.ins file)", "edit_user_guide(quorvel.ins)"},
-      {1108, "> Edit BEXTRAL user's guide (BEXTRAL.ins file)", "edit_user_guide(bextral.ins)"},
-      {1109, "> Edit PLINNAR user's guide (PLINNAR.ins file)", "edit_user_guide(plinnar.ins)"},
-      {1110, "> Edit SERAPHY user's guide (SERAPHY.ins file)", "edit_user_guide(seraphy.ins)"},
-      {1111, "> Edit Muldex user's guide (MULDEX.ins file)", "edit_user_guide(muldex.ins)"},
-      {1113, "> Edit Irvanta user's guide (Irvanta.inf file)", "edit_user_guide(Irvanta.inf)"},
-      {1115, "> Edit Sorvane user's guide (Sorvane.inf file)", "edit_user_guide(Sorvane.inf)"},
-      {1117, "> Display Vexmira news (Vexmira.new file)", "edit_user_guide(vexmira.new)"},
-      {1119, "> Display Quorvel news (quorvex.inf)", "edit_user_guide(quorvex.inf)"},
-      {1121, "> Display Vexmira settings (Vexmira.set file)", "vexmira_set"},
-      {1137, "", "text_about_vexmira"},
+      {609, "> Constant time normalization of data", 'b', "This routine is adapted for UXD files containing several scans"},
+      {616, "> Automatic fit of a single peak:", 'b', "! The plot window must frame a peak"},
+      {617, "> Automatic fit of a cupper single doublet:", 'b', "! The plot window must frame a peak"},
+      {618, "> Automatic fit of a molybenum single doublet:", 'b', "! The plot window must frame a peak"},
+      {619, "> Automatic fit of a cobalt single doublet:", 'b', "! The plot window must frame a peak"},
+      {620, "> Background points selection:", 'd', ""},
+      {621, "> Remove background contribution:", 'b', "! Not enough data points to determine correctly background points !"},
+      {624, "> Select and read IRF file", 'c', "Select an IRF file:"},
+      {625, "> Linear fit of microstructural data", 'y', ""},
+      {626, "> Determination of the crystallinity rate of a polymer", 'n', ""},
+      {508, " > Save data as a WHP file", 'b', "! No Williamson Hall or size-strain plot to save !"},
+      {510, " > Save data as a ASS file", 'b', "! No Williamson Hall or size-strain plot to save !"},
+      {804, " Enter X, Y, main legends", 'd', ""},
+      {1101, "> Edit Vexmira user's guide (Vexmira.ins file)", 'b', "vexmira.ins does not exist"},
+      {1103, "> Edit QUORVEL user's guide (QUORVEL.ins file)", 'b', "quorvel.ins does not exist"},
+      {1108, "> Edit BEXTRAL user's guide (BEXTRAL.ins file)", 'b', "bextral.ins does not exist"},
+      {1109, "> Edit PLINNAR user's guide (PLINNAR.ins file)", 'b', "plinnar.ins does not exist"},
+      {1110, "> Edit SERAPHY user's guide (SERAPHY.ins file)", 'b', "seraphy.ins does not exist"},
+      {1111, "> Edit Muldex user's guide (MULDEX.ins file)", 'b', "muldex.ins does not exist"},
+      {1113, "> Edit Irvanta user's guide (Irvanta.inf file)", 'b', "Irvanta.inf does not exist"},
+      {1115, "> Edit Sorvane user's guide (Sorvane.inf file)", 'b', "Sorvane.inf does not exist"},
+      {1117, "> Display Vexmira news (Vexmira.new file)", 'b', "vexmira.new does not exist"},
+      {1119, "> Display Quorvel news (quorvex.inf)", 'b', "quorvex.inf does not exist"},
+      {1121, "> Display Vexmira settings (Vexmira.set file)", 'b', "Vexmira setting file (vexmira.set) does not exist"},
+      {1137, "", 'b', "About Vexmira:"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    vx::seam::clear();
-    const std::string call(c.call);
-    vx::seam::record(call.substr(0, call.find('(')));
+    load(1);
     clear_log();
-    EXPECT_EQ(run(c.command), 0) << "no redraw";
-    EXPECT_EQ(vx::seam::calls(), strings{c.call});
-    EXPECT_EQ(log(), *c.line ? strings{c.line} : strings{});
+    const std::size_t choosers = s.choosers().size();
+    if (c.shows == 'b') s.answer(1, c.words);
+    if (c.command == 621) s.answer(1, " You have to select background points before !");
+    else if (c.shows == 'c') s.cancel();
+    else if (c.shows == 'd') s.button(kit::rw::first_dialog_id, 2);
+    else if (c.shows == 'y') s.button(kit::rw::first_dialog_id, 6);
+    // The crystallinity rate leaves its mouse mode; the others do not redraw.
+    EXPECT_EQ(run(c.command) != 0, c.command == 626) << "no redraw";
+    EXPECT_TRUE(s.done()) << "the service shown";
+    if (c.shows == 'c') {
+      ASSERT_EQ(s.choosers().size(), choosers + 1);
+      EXPECT_EQ(s.choosers().back().request.title, c.words);
+    }
+    const strings l = log();
+    if (c.command == 1137) {
+      // The box's text copied to the log.
+      ASSERT_FALSE(l.empty());
+      EXPECT_NE(l.front().find("Vexmira   [September 2007]"), std::string::npos);
+    } else {
+      ASSERT_FALSE(l.empty());
+      EXPECT_EQ(l.front(), c.line) << "the command's line first";
+    }
   }
-  (void)p;
 }
 
 TEST_F(handover_commands, TheMicrostructurePlotsAreRebuiltAndLoggedLast) {
   auto& p = vexmira_params;
+  const float x = 10.0f, y = 101.0f;   // the first point of pattern 1
   struct {
     int command;
-    const char* call;
+    float x, y;   // the first point rebuilt
     int whp, ass;
     const char* line;
-  } cases[] = {{507, "change_from_ass_to_whp", 1, 0, " > Change from a ASS to a WHP plot"},
-               {509, "change_from_whp_to_ass", 0, 1, " > Change from a WHP to a ASS plot"}};
+  } cases[] = {{507, std::sqrt(y) / x, y / x, 1, 0, " > Change from a ASS to a WHP plot"},
+               {509, y / (x * x), (y / x) * (y / x), 0, 1, " > Change from a WHP to a ASS plot"}};
   for (const auto& c : cases) {
-    vx::seam::clear();
-    vx::seam::install(c.call, [&](const strings&) { EXPECT_TRUE(log().empty()) << "logged after the work"; });
+    SCOPED_TRACE(c.command);
+    load(1);
     clear_log();
     p.calc_pattern_flag = 1;
     p.non_pattern_plot = 0;
     run(c.command);
-    EXPECT_EQ(vx::seam::calls(), strings{c.call});
+    EXPECT_FLOAT_EQ(p.X(1, 1), c.x) << "the points rebuilt";
+    EXPECT_FLOAT_EQ(p.Y(1, 1), c.y);
     EXPECT_EQ(p.non_pattern_plot, 1);
     EXPECT_EQ(p.whp_plot, c.whp);
     EXPECT_EQ(p.ass_plot, c.ass);
@@ -393,23 +445,21 @@ TEST_F(handover_commands, FitsFromAPeakFileResetFirst) {
   auto& p = vexmira_params;
   struct {
     int command;
-    const char* fitter;
-  } cases[] = {{614, "cwl_ostrel_procedure()"}, {615, "tof_ostrel_procedure"}};
+    int two_theta;
+  } cases[] = {{614, 1}, {615, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    vx::seam::clear();
-    int during = -1, held = -1;
-    auto fake = [&](const strings&) {
-      during = p.fit_from_file;
-      held = p.nb_patterns;
-    };
-    vx::seam::install("cwl_ostrel_procedure", fake);
-    vx::seam::install("tof_ostrel_procedure", fake);
     load(1);
+    p.data_2theta = c.two_theta;
+    p.points_selected = 0;
+    s.cancel();
     vx::rw_control(c.command);
-    EXPECT_EQ(vx::seam::calls(), strings{c.fitter});
-    EXPECT_EQ(during, 1) << "the fitter reads its peaks from the file";
-    EXPECT_EQ(held, 0) << "after the reset";
+    EXPECT_TRUE(s.done());
+    // Only a fit from a file asks for the peak file: the flag was up while
+    // the fitter ran, and the patterns were reset before it.
+    ASSERT_FALSE(s.choosers().empty());
+    EXPECT_EQ(s.choosers().back().request.title, "Select Profile fitting input file to edit");
+    EXPECT_EQ(p.nb_patterns, 0) << "after the reset";
     EXPECT_EQ(p.fit_from_file, 0);
   }
 }
@@ -502,65 +552,77 @@ TEST_F(handover_commands, TextFontsAnsweredAndCancelled) {
   p.main_legend_angle = 0, p.x_legend_angle = 5, p.y_legend_angle = 90, p.hkl_font_angle = 90;
   struct {
     int command;
-    const char* call;   // the chooser's angle and title
+    double angle;   // of the font made (0: not turned)
+    const char* title;
     int* font;
-    const char* line;
+    const char* line;   // without the handle
   } cases[] = {
-      {813, "choose_font(0, Select a font for the title: )", &p.main_title_font, " > Select main legend font:        42"},
-      {814, "choose_font(5, Select a font for X legend text: )", &p.x_legend_font, " > Select X legend font:        42"},
-      {815, "choose_font(90, Select a font for the Y legende text: )", &p.y_legend_font,
-       " > Select Y legend font:        42"},
-      {816, "choose_font(none, Select a font for X graduations: )", &p.x_graduation_font,
-       " > Select X graduations font:        42"},
-      {817, "choose_font(none, Select a font for Y gradutions: )", &p.y_graduation_font,
-       " > Select Y graduations font:        42"},
-      {818, "choose_font(none, Select a font for file names: )", &p.file_names_font, " > Select file name font:        42"},
-      {819, "choose_font(90, Select a font for (hkl) indices: )", &p.hkl_font, " > Select (hkl) indices font:        42"},
+      {813, 0, "Select a font for the title: ", &p.main_title_font, " > Select main legend font: "},
+      {814, 5, "Select a font for X legend text: ", &p.x_legend_font, " > Select X legend font: "},
+      {815, 90, "Select a font for the Y legende text: ", &p.y_legend_font, " > Select Y legend font: "},
+      {816, 0, "Select a font for X graduations: ", &p.x_graduation_font, " > Select X graduations font: "},
+      {817, 0, "Select a font for Y gradutions: ", &p.y_graduation_font, " > Select Y graduations font: "},
+      {818, 0, "Select a font for file names: ", &p.file_names_font, " > Select file name font: "},
+      {819, 90, "Select a font for (hkl) indices: ", &p.hkl_font, " > Select (hkl) indices font: "},
   };
+  kit::rw::font_spec start;
+  start.face = "Times New Roman", start.size = 12, start.bold = true;
+  const int current = kit::rw::select_font(start);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    *c.font = 3;
+    *c.font = current;
     p.x_legend_font_chosen = 0;
     clear_log();
-    vx::seam::clear();
-    vx::seam::record("choose_font");
+    s.cancel();
     EXPECT_EQ(run(c.command), 0) << "Cancel: nothing";
-    EXPECT_EQ(*c.font, 3);
+    EXPECT_EQ(*c.font, current);
     EXPECT_TRUE(log().empty());
-    vx::seam::clear();
-    vx::seam::install("choose_font", [](const strings&) { vexmira_params.font_answer = 42; });
+    ASSERT_FALSE(s.choosers().empty());
+    EXPECT_EQ(s.choosers().back().title, c.title);
+    EXPECT_EQ(s.choosers().back().initial_font.face, "Times New Roman") << "opened on the current font";
+    EXPECT_EQ(s.choosers().back().initial_font.size, 12);
+    kit::gui::font_choice chosen;
+    chosen.face = "Arial", chosen.size = 14, chosen.italic = true;
+    s.pick_font(chosen);
     EXPECT_EQ(run(c.command), zoom_mask);
-    EXPECT_EQ(vx::seam::calls(), strings{c.call});
-    EXPECT_EQ(*c.font, 42);
+    EXPECT_TRUE(s.done());
+    ASSERT_GT(*c.font, 0);
+    const kit::rw::font_spec made = kit::rw::font_data(*c.font);
+    EXPECT_EQ(made.face, "Arial");
+    EXPECT_EQ(made.size, 14);
+    EXPECT_TRUE(made.italic);
+    EXPECT_DOUBLE_EQ(made.angle, c.angle);
     EXPECT_EQ(p.x_legend_font_chosen, c.command == 814 ? 1 : 0);
-    EXPECT_EQ(log(), strings{c.line});
+    char line[96];
+    std::snprintf(line, sizeof line, "%s%9d", c.line, *c.font);
+    EXPECT_EQ(log(), strings{line});
   }
 }
 
 TEST_F(handover_commands, GraduationsLegendsAndPositions) {
   auto& p = vexmira_params;
-  // 805: the dialog's flags logged after it, no redraw.
-  vx::seam::install("dialog_box_write_grad", [](const strings&) {
-    vexmira_params.write_x_graduations = 0;
-    vexmira_params.write_y_graduations = 1;
-  });
-  EXPECT_EQ(run(805), 0);
+  constexpr int dlg = kit::rw::first_dialog_id;
+  // 805: the dialog's flags logged after it; the dialog redraws on OK.
+  p.write_x_graduations = p.write_y_graduations = 1;
+  s.check(dlg, 1001, false).button(dlg, 1);
+  EXPECT_EQ(run(805), zoom_mask) << "the dialog's own redraw";
+  EXPECT_TRUE(s.done());
   const std::string indent(11, ' ');
   EXPECT_EQ(log(), (strings{"> Write or not graduations:", indent + ". on X axis: N", indent + ". on Y axis: Y"}));
-  // 804 and 820 redraw only when their dialog changed something.
+  // 804 and 820 redraw only when their dialog was confirmed.
   struct {
     int command;
     const char* dialog;
-    int* flag;
-  } cases[] = {{804, "dialog_box_legende", &p.legend_changed}, {820, "select_legends_positions", &p.dialog_ok}};
+  } cases[] = {{804, "Enter plot legend:"}, {820, "Enter positions and rotation values:"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    int* flag = c.flag;
-    vx::seam::install(c.dialog, [](const strings&) {});
+    s.button(dlg, 2);
     EXPECT_EQ(run(c.command), 0);
-    vx::seam::install(c.dialog, [flag](const strings&) { *flag = 1; });
+    s.button(dlg, 1);
     EXPECT_EQ(run(c.command), zoom_mask);
+    EXPECT_TRUE(s.done());
   }
+  EXPECT_EQ(p.fixed_legends, 1) << "the legends entered are the user's";
 }
 
 TEST_F(handover_commands, ProgramsStartByArgumentVector) {
