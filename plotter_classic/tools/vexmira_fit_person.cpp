@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
             return true;
           },
           [&file] { return demo::answer_file(file); },
-          [&] { return p.nb_patterns == 1 && demo::window_shown(0); },
+          // Read and drawn: the program waits for input again (the count goes
+          // up when the read begins, and steps also run in the read's pumps).
+          [&] { return p.nb_patterns == 1 && demo::window_shown(0) && kit::gui::waiting_for_input(); },
           [&] {
             // The fitting mode as the menu command enters it; no resolution
             // file is asked for.

@@ -51,9 +51,14 @@ int main(int argc, char** argv) {
         return true;
       },
       [&file] { return demo::answer_file(file); },
-      [&] { return p.nb_patterns == 1 && demo::window_shown(0); },
+      // The pattern read and drawn: the program waits for input again (the
+      // count of patterns goes up when the read begins, and the steps also
+      // run inside the read's own pumps).
+      [&] { return p.nb_patterns == 1 && demo::window_shown(0) && kit::gui::waiting_for_input(); },
       [&] {
+        if (!kit::gui::waiting_for_input()) return false;
         wide = p.plot_x_max - p.plot_x_min;
+        std::fprintf(stderr, "person: opened, X %g to %g\n", p.plot_x_min, p.plot_x_max);
         return demo::save_window(0, opened);
       },
       [&, polls = 0, tries = 0]() mutable {
