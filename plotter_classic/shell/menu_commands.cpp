@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/units.h"
 #include "kit/gui/realwin.h"
 #include "kit/os/os.h"
 #include "plotter_classic/dialogs/dialogs_services.h"
@@ -207,6 +208,9 @@ void integration(int) {
     return warn("! Problem to write the integration results file " + file + " !");
   }
   log_line(header);
+  // The mode's result lines go to the same file, on unit 33, until its end.
+  unit_close(33);
+  unit_open(33, file, unit_mode::append);
   p.mode_integration = 1;
   redraw();
 }

@@ -3,6 +3,8 @@
 // mouse modes, item states, redraws, files and program starts.
 #include <gtest/gtest.h>
 
+#include "base/units.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -253,7 +255,11 @@ TEST_F(handover_commands, TheIntegrationFileIsNamedAfterThePattern) {
   p.data_file_features(1).path = (dir / "scan.dat").string();
   run(611);
   run(611);
-  EXPECT_EQ(vexmira_test::read_all(dir / "scan_INT"), header + "\n" + header + "\n");
+  // The mode's results go to the same file (unit 33) until the mode ends.
+  EXPECT_TRUE(unit_connected(33));
+  unit_write_line(33, "result");
+  unit_close(33);
+  EXPECT_EQ(vexmira_test::read_all(dir / "scan_INT"), header + "\n" + header + "\nresult\n");
 }
 
 TEST_F(handover_commands, AnIntegrationFileThatCannotBeWrittenIsReportedAndNoModeStarts) {
