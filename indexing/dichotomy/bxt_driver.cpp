@@ -208,6 +208,22 @@ std::vector<tri_shell> triclinic_density_shells(float vest, float volmin, float 
   return out;
 }
 
+// The least volume a cell can have and still give the pattern's lines: a
+// lattice of cell volume V has about (4 pi / 3) V / d**3 reciprocal points of
+// spacing d or more, half of them Friedel mates, so N lines down to d_N ask
+// for V >= 3 N d_N**3 / (2 pi). N counts the first 20 lines less the impurity
+// lines allowed; d_N is taken at its lower error bound.
+float counting_volume(const float* dobs, const float* ddobs, int nlines, int nimp) {
+  std::vector<std::pair<float, float>> d;
+  for (int i = 1; i <= nlines; ++i) d.emplace_back(dobs[i], ddobs[i]);
+  std::sort(d.begin(), d.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  const int n = std::min<int>(20, static_cast<int>(d.size())) - std::abs(nimp);
+  if (n < 1) return 0;
+  const double dn = std::max(0.0, static_cast<double>(d[static_cast<std::size_t>(n - 1)].first) -
+                                      static_cast<double>(d[static_cast<std::size_t>(n - 1)].second));
+  return static_cast<float>(3.0 * n * dn * dn * dn / (2.0 * 3.14159265358979323846));
+}
+
 // ---------------------------------------------------------------------------
 // Listing head
 
@@ -587,7 +603,20 @@ struct driver {
     const long long start = window_clock_ms(w);
     w.tri_timed_out = false;
     w.tri_deadline_ms = w.tri_time_limit > 0 ? start + static_cast<long long>(1000.0 * w.tri_time_limit) : 0;
+    // The counting volume is an average: over random triclinic cells it came
+    // up to 1.3 times the true volume, so only a domain below half of it is
+    // passed over.
+    const float vneed = 0.5f * counting_volume(c.dobs, c.ddobs, c.nlines, in.nimp);
     auto shell = [&](float lo, float hi) {
+      if (hi < vneed) {
+        // Too small to give the lines seen: said in one line, not searched.
+        const std::string l = ffmt("('  DOMAIN',F10.2,' -',F10.2,' A**3 CAN HOLD NO CELL OF THE PATTERN (',I2,"
+                                   "' LINES NEED',F10.2,' A**3 OR MORE): NOT SEARCHED')",
+                                   lo, hi, std::min(20, c.nlines) - std::abs(in.nimp), vneed);
+        write_ind(st, l);
+        mess(w, l);
+        return false;
+      }
       volume_domain(lo, hi);
       write_scanned_volume(st.win, lo, hi);
       c.vshlow = lo;

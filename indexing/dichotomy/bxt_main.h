@@ -62,6 +62,10 @@ std::vector<std::pair<float, float>> triclinic_volume_steps(float vest, float vo
 // the window, then the others in increasing order.
 struct tri_shell { int k; float lo, hi; };
 std::vector<tri_shell> triclinic_density_shells(float vest, float volmin, float vcur, float vlow, float vhigh);
+// The least cell volume that gives the first 20 lines (less the impurity
+// lines allowed) down to their d-spacing: 3 N d_N**3 / (2 pi), d_N at its lower
+// error bound; 0 with no line left. dobs and ddobs count from 1.
+float counting_volume(const float* dobs, const float* ddobs, int nlines, int nimp);
 // Runs the zero-point estimate and the search passes over the crystal systems
 // the input asks for.
 void search_driver(dichotomy_state& st, bxr_input& in);

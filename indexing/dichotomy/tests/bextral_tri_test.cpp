@@ -3,6 +3,8 @@
 // found-cell list, the 64-bit images, and the same output on 1 and N threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <set>
 #include <tuple>
@@ -861,4 +863,43 @@ TEST(BextralTriclinic, DriverStartsAroundTheEstimatedVolume) {
   ASSERT_GE(sols.size(), 1u);
   EXPECT_NE(sols[0].find("Tricl."), std::string::npos);
   EXPECT_NEAR(std::stod(sols[0].substr(60, 11)), vol({p.cell[0], p.cell[1], p.cell[2], p.cell[3], p.cell[4], p.cell[5]}), 1.0);
+}
+
+// The counting volume: 3 N d_N**3 / (2 pi) over the first 20 lines (less the
+// impurity lines), whatever their order, d_N at its lower error bound; and it
+// stays below the volume of real cells' own lines, so a domain below half of it
+// never holds the cell.
+TEST(BextralTriclinic, CountingVolumeOfTheFirstLines) {
+  auto cubic_p = [](float a, int n, std::vector<float>& d) {
+    // Distinct h*h + k*k + l*l of a primitive cubic cell (7, 15, 23, 28 ... never occur).
+    d.assign(1, 0.0f);
+    for (int s = 1; static_cast<int>(d.size()) <= n; ++s) {
+      bool sum = false;
+      for (int h = 0; h * h <= s && !sum; ++h)
+        for (int k = 0; h * h + k * k <= s && !sum; ++k) {
+          const int l2 = s - h * h - k * k;
+          const int l = static_cast<int>(std::lround(std::sqrt(static_cast<double>(l2))));
+          sum = l * l == l2;
+        }
+      if (sum) d.push_back(a / std::sqrt(static_cast<float>(s)));
+    }
+  };
+  std::vector<float> d, dd(31, 0.0f);
+  cubic_p(2.87f, 30, d);
+  const double pi = 3.14159265358979323846;
+  const double d20 = 2.87 / std::sqrt(22.0), d18 = 2.87 / std::sqrt(20.0), d12 = 2.87 / std::sqrt(13.0);
+  struct row { int nlines, nimp; double expect; };
+  for (const row& r : {row{30, 0, 3 * 20 * d20 * d20 * d20 / (2 * pi)}, row{30, 2, 3 * 18 * d18 * d18 * d18 / (2 * pi)},
+                       row{30, -2, 3 * 18 * d18 * d18 * d18 / (2 * pi)}, row{12, 0, 3 * 12 * d12 * d12 * d12 / (2 * pi)},
+                       row{3, 3, 0.0}, row{0, 0, 0.0}})
+    EXPECT_NEAR(counting_volume(d.data(), dd.data(), r.nlines, r.nimp), r.expect, 1e-5 * (1 + r.expect))
+        << r.nlines << " lines, " << r.nimp << " impurities";
+  // An order of the first line moved to the end changes nothing; the error bar lowers d_N.
+  std::vector<float> moved = d;
+  std::rotate(moved.begin() + 2, moved.begin() + 3, moved.begin() + 31);
+  EXPECT_FLOAT_EQ(counting_volume(moved.data(), dd.data(), 30, 0), counting_volume(d.data(), dd.data(), 30, 0));
+  std::vector<float> err(31, 0.01f);
+  EXPECT_LT(counting_volume(d.data(), err.data(), 30, 0), counting_volume(d.data(), dd.data(), 30, 0));
+  // A real cell lies far above it: cubic P, 23.6 A**3 against 2.19.
+  EXPECT_LT(counting_volume(d.data(), dd.data(), 30, 0), 0.1 * 2.87 * 2.87 * 2.87);
 }
