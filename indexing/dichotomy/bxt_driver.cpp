@@ -613,7 +613,9 @@ struct driver {
         const std::string l = ffmt("('  DOMAIN',F10.2,' -',F10.2,' A**3 CAN HOLD NO CELL OF THE PATTERN (',I2,"
                                    "' LINES NEED',F10.2,' A**3 OR MORE): NOT SEARCHED')",
                                    lo, hi, std::min(20, c.nlines) - std::abs(in.nimp), vneed);
+        write_ind(st, "");
         write_ind(st, l);
+        mess(w, "");
         mess(w, l);
         return false;
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -192,4 +193,31 @@ TEST(BextralRun, TheDefaultWavelengthAndALoweredNAreSaid) {
     EXPECT_EQ(t->find(wave), t->rfind(wave));
   }
   for (const char* e : {".ind", ".ucp", ".bxr"}) std::remove((stem + e).c_str());
+}
+
+TEST(BextralRun, ATriclinicDomainTooSmallForTheLinesIsNotSearched) {
+  // Eleven lines of a primitive cubic cell of 2.87 A (Cu K-alpha 1) ask for a
+  // cell of 1.49 A**3 or more; a volume limit of 1 A**3 leaves no domain to search,
+  // one of 2 A**3 is searched.
+  std::ostringstream lines;
+  int n = 0;
+  for (int s : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12}) {
+    lines << 2 * std::asin(1.540598 / (2 * 2.87 / std::sqrt(s))) * 180 / 3.14159265358979323846 << "\n";
+    ++n;
+  }
+  const std::string path = scratch("small_domain.bxr");
+  const std::string stem = path.substr(0, path.size() - 4);
+  for (const auto& [vmax, skipped] : {std::pair{"1", true}, std::pair{"2", false}}) {
+    write_file(path, "small\n" + std::to_string(n) + " 2 0 0 0 0 0 1\n25 25 25 0 " + vmax +
+                         " 90 125\n1.540598 0 0 0\n0.02 10\n" + lines.str());
+    EXPECT_EQ(bextral_run(path), 0) << vmax;
+    const std::string ind = read_all(stem + ".ind");
+    EXPECT_EQ(ind.find("  DOMAIN      0.00 -      1.00 A**3 CAN HOLD NO CELL OF THE PATTERN (11 LINES NEED      1.49 "
+                       "A**3 OR MORE): NOT SEARCHED") != std::string::npos,
+              skipped)
+        << ind;
+    EXPECT_EQ(ind.find("VOLUME DOMAIN BEING SCANNED") == std::string::npos, skipped) << vmax;
+    EXPECT_NE(ind.find("END OF SEARCH FOR TRICLINIC SOLUTIONS"), std::string::npos) << vmax;
+  }
+  for (const char* ext : {".ind", ".ucp", ".bxr"}) std::remove((stem + ext).c_str());
 }
