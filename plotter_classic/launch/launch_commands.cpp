@@ -45,7 +45,7 @@ void hkl_series(int) {
 void reflection_step(int command) {
   auto& p = vexmira_params;
   const int step = command == 2013 ? -1 : 1;
-  if (p.raw_data_mode != 0) {
+  if (p.scan_2r9_mode != 0) {
     static int work = 0;
     readers::plot_another_hkl(step, work);
   } else if (p.hkl_seq_mode == 1 || p.cyclic_reflections_read != 0) {

@@ -13,6 +13,7 @@
 #include "kit/gui/script.h"
 #include "plotter_classic/readers/readers.h"
 #include "plotter_classic/readers/readers_services.h"
+#include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 
@@ -647,6 +648,12 @@ TEST_F(browsing, StepsThroughTheScansOfOneFileAndPicksFromTheList) {
   EXPECT_EQ(p.dialog_ok, 0);
   EXPECT_EQ(p.current_pattern, 7);
   rd::plot_another_hkl(5, reached);
+  EXPECT_EQ(p.current_pattern, 8);
+  // The tool bar's previous and next reflection buttons step through the scans.
+  EXPECT_EQ(p.scan_2r9_mode, 1);
+  vexmira::rw_control(2013);
+  EXPECT_EQ(p.current_pattern, 7);
+  vexmira::rw_control(2014);
   EXPECT_EQ(p.current_pattern, 8);
   EXPECT_TRUE(s.done());
 }
