@@ -155,31 +155,6 @@ void centroid(int) {
   p.centroid_requested = 0;
 }
 
-// The integration results file of the current pattern: its file name up to
-// the last "." and "_INT"; for raw data without a point, the last part of
-// the record's extra text and "_INT"; else vmzr_integration.int.
-std::string integration_file_name() {
-  const auto& p = P();
-  const int c = p.current_pattern;
-  if (c < 1 || c > p.data_file_features.size()) return "vmzr_integration.int";
-  const data_file_info& r = p.data_file_features(c);
-  const std::string name(r.name.trimmed());
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos) {
-    // In the data file's folder, as the name without directory is there.
-    const std::string path(r.path.trimmed());
-    const std::size_t sep = path.find_last_of("/\\");
-    const std::string dir = sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
-    return dir + name.substr(0, dot) + "_INT";
-  }
-  if (p.raw_data_mode != 0) {
-    const std::string extra(r.extra.trimmed());
-    const std::size_t sep = extra.find_last_of("/\\");
-    if (sep != std::string::npos && sep + 1 < extra.size()) return extra.substr(sep + 1) + "_INT";
-  }
-  return "vmzr_integration.int";
-}
-
 // Integration (611): the results file named and its header appended, then
 // the integration mouse mode. A file that cannot be written is reported and
 // the mode is not entered, so that no integration is lost.
@@ -194,23 +169,23 @@ void integration(int) {
   p.background_points_pending = 0;
   new_status();
   show_status_bar();
-  const std::string file = integration_file_name();
-  p.integration_results_file = file;
-  std::FILE* f = std::fopen(file.c_str(), "ab");
-  p.io_status = f ? 0 : 1;
-  if (!f) return warn("! Problem to open the integration results file " + file + " !");
-  const std::string header =
-      "        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part      neg. part";
-  const bool written = std::fprintf(f, "%s\n", header.c_str()) > 0;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    p.io_status = 1;
-    return warn("! Problem to write the integration results file " + file + " !");
+  // Beside the data when the pattern has a file name with a ".", else in the
+  // current folder.
+  std::string folder;
+  const int c = p.current_pattern;
+  if (c >= 1 && c <= p.data_file_features.size() &&
+      std::string(p.data_file_features(c).name.trimmed()).find('.') != std::string::npos) {
+    const std::string path(p.data_file_features(c).path.trimmed());
+    const std::size_t sep = path.find_last_of("/\\");
+    if (sep != std::string::npos) folder = path.substr(0, sep + 1);
   }
-  log_line(header);
+  const std::string file = folder + treatment::integration_file_name();
+  p.integration_results_file = file;
   // The mode's result lines go to the same file, on unit 33, until its end.
-  unit_close(33);
-  unit_open(33, file, unit_mode::append);
+  const int status = treatment::integration_start(folder);
+  p.io_status = status;
+  if (status == 1) return warn("! Problem to open the integration results file " + file + " !");
+  if (status == 2) return warn("! Problem to write the integration results file " + file + " !");
   p.mode_integration = 1;
   redraw();
 }

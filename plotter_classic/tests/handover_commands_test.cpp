@@ -227,7 +227,7 @@ TEST_F(handover_commands, TheIntegrationFileIsNamedAfterThePattern) {
     const char* file;
     bool in_data_folder;   // else the current folder
   } cases[] = {{"scan.dat", 0, "", "scan_INT", true},
-               {"a.b.xy", 0, "", "a.b_INT", true},
+               {"a.b.xy", 0, "", "a_INT", true},   // up to the first "."
                {"scan", 0, "", "vmzr_integration.int", false},
                {"scan", 1, "/data/run/d20_0042", "d20_0042_INT", false},
                {"scan", 1, "no_separator", "vmzr_integration.int", false}};

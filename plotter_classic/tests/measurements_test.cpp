@@ -227,7 +227,7 @@ TEST_F(measurements, TheIntegrationModeWritesItsResultsFile) {
   p.log_file_on = 1;
   load(1, ramp(9, 0, 1), {0, 2, 4, 6, 8, 6, 4, 2, 0}, "sample.dat");
   EXPECT_EQ(tr::integration_file_name(), "sample_INT");
-  tr::integration_start();
+  EXPECT_EQ(tr::integration_start(std::string(p.working_directory.trimmed())), 0);
   ASSERT_EQ(tr::integration_results_file(), dir.string() + "/sample_INT");
   clicked({8, 0}, {0, 0});   // the marks, right limit first
   p.calc_pattern_flag = 1, p.nb_patterns = 1;
@@ -246,7 +246,7 @@ TEST_F(measurements, TheIntegrationModeWritesItsResultsFile) {
   tr::integration_end();
   EXPECT_EQ(p.integration_window, 0);
   EXPECT_EQ(kit::gui::windows().size(), open - 1);
-  tr::integration_start();
+  tr::integration_start(std::string(p.working_directory.trimmed()));
   tr::integration_end();
   const std::vector<std::string> file = vexmira_test::lines_of(vexmira_test::read_all(dir / "sample_INT"));
   const std::string header =
@@ -257,7 +257,7 @@ TEST_F(measurements, TheIntegrationModeWritesItsResultsFile) {
   EXPECT_EQ(file[2], header);   // a new start appends its header
   // A folder that cannot be written: the mode runs without its file.
   p.working_directory = "/proc/no/such/";
-  tr::integration_start();
+  EXPECT_EQ(tr::integration_start(std::string(p.working_directory.trimmed())), 1);
   EXPECT_TRUE(tr::integration_results_file().empty());
   i1 = 1, i2 = 9;
   tr::calcul_integration(i1, i2);

@@ -169,19 +169,34 @@ void calcul_centroide() {
 std::string integration_file_name() {
   auto& p = P();
   const int c = p.current_pattern;
-  std::string name = c >= 1 && c <= p.data_file_features.size() ? std::string(p.data_file_features(c).name.trimmed()) : "";
+  if (c < 1 || c > p.data_file_features.size()) return "vmzr_integration.int";
+  const data_file_info& r = p.data_file_features(c);
+  std::string name(r.name.trimmed());
   const auto dot = name.find('.');
-  if (dot != std::string::npos) name.resize(dot);
-  return name + "_INT";
+  if (dot != std::string::npos) return name.substr(0, dot) + "_INT";
+  if (p.raw_data_mode != 0) {
+    const std::string extra(r.extra.trimmed());
+    const std::size_t sep = extra.find_last_of("/\\");
+    if (sep != std::string::npos && sep + 1 < extra.size()) return extra.substr(sep + 1) + "_INT";
+  }
+  return "vmzr_integration.int";
 }
 
-void integration_start() {
+int integration_start(const std::string& folder) {
   static const std::string header =
       "        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part      neg. part";
-  const std::string path = std::string(P().working_directory.trimmed()) + integration_file_name();
+  const std::string path = folder + integration_file_name();
   unit_close(33);
-  integration_file = unit_open(33, path, unit_mode::append) && unit_write_line(33, header) ? path : std::string();
-  if (!integration_file.empty()) log_line(header);
+  integration_file.clear();
+  if (!unit_open(33, path, unit_mode::append)) return 1;
+  if (!unit_write_line(33, header)) {
+    unit_close(33);
+    return 2;
+  }
+  unit_flush(33);
+  integration_file = path;
+  log_line(header);
+  return 0;
 }
 
 void integration_end() {
@@ -271,9 +286,12 @@ void calcul_integration(int& i1, int& i2) {
   say(win, "");
   say(win, ffmt("(A,F8.4)", "   . Estimated integral breath = ", r.breadth));
   // The results file of the mode, when it could be opened (unit 33).
-  if (unit_connected(33))
+  // Each line reaches the disk at once: a closed window loses none.
+  if (unit_connected(33)) {
     unit_write_line(33, macros::line_of(ffmt("(5F10.2,3F15.2)", x1, x2, r.centroid, y1, y2, r.integral, r.positive,
                                               r.negative)));
+    unit_flush(33);
+  }
 }
 
 // ---- Crystallinity of a polymer ----

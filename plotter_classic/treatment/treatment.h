@@ -172,11 +172,14 @@ struct integration_result {
 };
 integration_result integration_between(int& i1, int& i2, float& yb1, float& yb2);
 // The integration mode's results file: the name (the pattern's file name up
-// to its first "." and "_INT"), its opening with the header line at the
-// start of the mode (empty name when it cannot be written), its closing with
-// the result window at the end.
+// to its first "." and "_INT"; for raw data whose name has no ".", the last
+// part of the record's extra text and "_INT"; else vmzr_integration.int), its
+// opening in `folder` for appending with the header line at the start of the
+// mode (0; 1 when it cannot be opened, 2 when the header cannot be written,
+// and the results file's name is then empty), its closing with the result
+// window at the end.
 std::string integration_file_name();
-void integration_start();
+int integration_start(const std::string& folder);
 void integration_end();
 const std::string& integration_results_file();
 // After the second click: the marks of slot nb_patterns + 1 are the
