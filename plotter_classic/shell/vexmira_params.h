@@ -293,8 +293,6 @@ struct params {
   int background_points_pending = 0, selected_points_pending = 0;
   int fit_background_mode = 0;     // sub-state of the fit's mouse entry, cleared before a new mode
   text integration_results_file;   // where each integration of the mouse mode appends its line
-  int legend_changed = 0;          // the legend dialog changed a legend
-  int font_answer = 0;             // the font chooser's handle, 0 when cancelled
   fixed<float, 6> hkl_cell;
   float cell_volume = 1000;
   ::text<16> hkl_quantity_label;   // "intensity"
