@@ -473,10 +473,15 @@ TEST_F(drawing, a_batch_of_markers_is_its_outlines_laid_out) {
     seed = seed * 1103515245u + 12345u;
     return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0;
   };
-  for (std::size_t count : {5u, 16u, 300u}) {
+  // 3000 markers overlap many times over (each pixel filled once from the
+  // union of their stamps); the last case crowds them along a curve across
+  // the clip box's four edges.
+  for (std::size_t count : {5u, 16u, 300u, 3000u, 3001u}) {
     SCOPED_TRACE(count);
     std::vector<point> at;
-    for (std::size_t i = 0; i < count; ++i) at.push_back({-20 + 440 * next(), -20 + 340 * next()});
+    for (std::size_t i = 0; i < count; ++i)
+      at.push_back(count == 3001u ? point{10 + 0.13 * static_cast<double>(i), 150 + 140 * std::sin(0.004 * static_cast<double>(i)) + 6 * next()}
+                                  : point{-20 + 440 * next(), -20 + 340 * next()});
     const int bmp = draw::bitmap_create(400, 300);
     draw::select(draw::bitmap(bmp));
     draw::units(0, 0, 400, 300);
