@@ -6,6 +6,8 @@
 //   the Fourier low-pass smooft whose transform is 2^18 points, beside
 //   FFTW's forward and inverse real transforms of that length (goal: within
 //   5 times FFTW).
+//   A move of the hkl generator's slider with over 10^4 markers (goal under
+//   30 ms) beside cctbx's miller.build_set of the same cell.
 //   counters ours_ms, peer_ms, ratio = ours / peer.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -20,7 +22,12 @@
 
 #include "bench_peer.h"
 #include "plotter/orbst_math.h"
+#include "plotter/orbst_graphics.h"
+#include "plotter/orbst_initialize.h"
 #include "plotter/orbst_peaks.h"
+#include "plotter/orbst_win_hklgen.h"
+
+const kit::res::embedded& vexmira2006_resources();
 
 namespace {
 using namespace vexmira2006;
@@ -116,6 +123,71 @@ void BM_smooft_2_18(benchmark::State& state) {
   counters(state, ours, peer);
 }
 BENCHMARK(BM_smooft_2_18)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One move of the hkl generator's slider of a (P -1, 20 x 20 x 20 A, 2theta
+// 10..90 at 1.5406 A: over 10^4 markers): the cell read, the reflections
+// generated, the markers placed over profile 1 and the picture redrawn with
+// them (goal under 30 ms), beside cctbx's miller.build_set of the same cell
+// and limit with its d spacings and angles.
+void BM_hkl_slider_move_ten_thousand_markers(benchmark::State& state) {
+  kit::gui::start(vexmira2006_resources());
+  init_configure();
+  preferences_default();
+  kit::gui::window_spec w;
+  w.title = "Vexmira-2006";
+  w.width = 1024;
+  w.height = 768;
+  kit::gui::open_root(w);
+  init_val();
+  set_mode_none();
+  typebas& b = orbst_param_global.bas[0];
+  b = typebas{};
+  b.npts = 8001;
+  for (int k = 0; k < b.npts; ++k) {
+    b.x.push_back(10.0f + 0.01f * static_cast<float>(k));
+    b.y.push_back(100.0f + static_cast<float>(k % 50));
+  }
+  b.has_x = b.has_y = true;
+  b.xmin = 10, b.xmax = 90, b.ymin = 100, b.ymax = 149;
+  b.scat_var = "2theta";
+  b.conv_coef = {1.5406f, 1.5444f, 0.5f};
+  orbst_param_global.add[0].file_name = "p.dat";
+  orbst_param_global.add[0].profile_type = "DATA";
+  orbst_param_global.current_xspace = "2theta";
+  orbst_param_global.number_of_profiles = 1;
+  plot_remake();
+  // What the space-group dialog leaves, then the window opened and started.
+  orbst_param_global.hkl_spacegroup = "P -1";
+  orbst_param_global.crystal_system = "Triclinic";
+  hklgen = hklgen_state{};
+  hklgen.hkl_cell = {20, 20, 20, 90, 90, 90};
+  orbst_param_global.calc_num_reflections = 0;
+  set_mode_calculation(4);
+  kit::gui::load_dialog(156);
+  hklgen_initvalues();
+  hklgen_configdialog();
+  hklgen_putdialogvalues();
+  kit::gui::show_dialog(156, kit::gui::show_mode::modeless);
+  orbst_param_global.hklgen_open = 1;
+  auto message = [](kit::gui::msg_kind kind, int id) {
+    orbst_param_global.message = {};
+    orbst_param_global.message.kind = kind;
+    orbst_param_global.message.v1 = id;
+    orbst_param_global.current_window = 156;
+    ihand_winhklgen();
+  };
+  message(kit::gui::msg_kind::button, 1437);  // Start
+  int k = 0;
+  const double ours = best_of(state, [&] {
+    kit::gui::put_bar(156, 1426, (++k % 2) != 0 ? 2 : -2);
+    message(kit::gui::msg_kind::field_changed, 1426);
+  });
+  state.counters["markers"] = orbst_param_global.calc_num_reflections;
+  counters(state, ours, peer_ms("hkl"));
+  message(kit::gui::msg_kind::button, 2);  // Close
+  kit::gui::stop();
+}
+BENCHMARK(BM_hkl_slider_move_ten_thousand_markers)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

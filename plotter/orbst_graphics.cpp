@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <limits>
 #include <string>
 
@@ -119,22 +120,27 @@ void draw_set(std::span<const float> x, std::span<const float> y, const set_styl
   x = x.first(n);
   y = y.first(n);
   const draw::mapping m = draw::current_mapping();
-  if (s.marker_type != 1 && marker_of(s.marker_type) != 0) {
+  const bool with_markers = s.marker_type != 1 && marker_of(s.marker_type) != 0;
+  const bool with_line = s.line_style >= 0 && !s.mono && n >= 2, thin = s.line_style == 0 && s.line_width <= 1;
+  // The points kept of each, in one pass over their pixels.
+  std::vector<std::size_t> marks, keep;
+  curve_points(x, y, m, xmin, xmax, ymin, ymax, with_line && thin ? &keep : nullptr, with_markers ? &marks : nullptr);
+  if (with_markers) {
     draw::colour(s.marker_colour);
     draw::fill(draw::fill_kind::solid);
     draw::pen(1);
     const int kind = marker_of(s.marker_type);
     std::vector<draw::point> at;
-    for (std::size_t k : curve_marker_points(x, y, m, xmin, xmax, ymin, ymax)) at.push_back({x[k], y[k]});
+    at.reserve(marks.size());
+    for (std::size_t k : marks) at.push_back({x[k], y[k]});
     draw::markers(at, kind, s.mh);
     draw::fill(draw::fill_kind::outline);
   }
-  if (s.line_style >= 0 && !s.mono && n >= 2) {
+  if (with_line) {
     draw::colour(s.line_colour);
     draw::pen(s.line_width, draw::width_unit::pixels, dash_of(s.line_style));
     std::vector<draw::point> pts;
-    if (s.line_style == 0 && s.line_width <= 1) {
-      const std::vector<std::size_t> keep = curve_line_points(x, y, m, xmin, xmax);
+    if (thin) {
       pts.reserve(keep.size());
       for (std::size_t k : keep) pts.push_back({x[k], y[k]});
     } else {
@@ -162,10 +168,82 @@ std::span<const float> first(const std::vector<float>& v, int n) {
 
 }  // namespace
 
-std::vector<std::size_t> curve_line_points(std::span<const float> x, std::span<const float> y,
-                                           const draw::mapping& m, float xmin, float xmax) {
+namespace {
+
+// The first point of each pixel inside the window, in the order of the points.
+class marker_pixels {
+ public:
+  marker_pixels(const draw::mapping& m, float xmin, float xmax, float ymin, float ymax, std::vector<std::size_t>& keep)
+      : m_(m), xmin_(xmin), xmax_(xmax), ylo_(std::min(ymin, ymax)), yhi_(std::max(ymin, ymax)), keep_(keep) {
+    w_ = std::max(m.width, 1), h_ = std::max(m.height, 1);
+    // One stamp a pixel, kept from call to call: a pixel is seen in this call
+    // when its stamp is this call's number, so nothing is cleared.
+    thread_local std::vector<std::uint32_t> stamp;
+    thread_local std::uint32_t call = 0;
+    const std::size_t cells = static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_);
+    if (stamp.size() < cells || ++call == 0) {
+      stamp.assign(std::max(cells, stamp.size()), 0);
+      call = 1;
+    }
+    seen_ = stamp.data();
+    now_ = call;
+  }
+  bool inside(float x, float y) const { return x >= xmin_ && x <= xmax_ && y >= ylo_ && y <= yhi_; }
+  // Points k0 .. k0 + nb - 1 of x, y at the pixel positions dx, dy.
+  void take(const float* x, const float* y, std::size_t k0, std::size_t nb, const double* dx, const double* dy) {
+    // The pixel of p: floor(p) clamped to 0..last. Clamping first and then
+    // truncating gives the same for every finite p (below 0 both give 0).
+    const double xlast = w_ - 1, ylast = h_ - 1;
+    for (std::size_t j = 0; j < nb; ++j) {
+      const std::size_t k = k0 + j;
+      if (!inside(x[k], y[k])) continue;
+      if (!std::isfinite(dx[j]) || !std::isfinite(dy[j])) continue;  // a mapping of no width
+      const int px = static_cast<int>(std::clamp(dx[j], 0.0, xlast));
+      const int py = static_cast<int>(std::clamp(dy[j], 0.0, ylast));
+      // Column by column: a pattern's points go along x, so their cells stay close.
+      const std::size_t cell = static_cast<std::size_t>(px) * static_cast<std::size_t>(h_) + static_cast<std::size_t>(py);
+      if (seen_[cell] == now_) continue;
+      seen_[cell] = now_;
+      keep_.push_back(k);
+    }
+  }
+  // Points [from, to), converted a block at a time; a block with no point
+  // inside the window is passed over unconverted.
+  void run(const float* x, const float* y, std::size_t from, std::size_t to) {
+    constexpr std::size_t block = 512;
+    double dx[block], dy[block];
+    for (std::size_t k0 = from; k0 < to; k0 += block) {
+      const std::size_t nb = std::min(block, to - k0);
+      std::size_t j = 0;
+      while (j < nb && !inside(x[k0 + j], y[k0 + j])) ++j;
+      if (j == nb) continue;
+      draw::to_pixels(m_, x + k0, y + k0, nb, dx, dy);
+      take(x, y, k0, nb, dx, dy);
+    }
+  }
+
+ private:
+  const draw::mapping& m_;
+  float xmin_, xmax_, ylo_, yhi_;
+  std::vector<std::size_t>& keep_;
+  int w_ = 1, h_ = 1;
+  std::uint32_t* seen_ = nullptr;
+  std::uint32_t now_ = 0;
+};
+
+}  // namespace
+
+void curve_points(std::span<const float> x, std::span<const float> y, const draw::mapping& m, float xmin, float xmax,
+                  float ymin, float ymax, std::vector<std::size_t>* line, std::vector<std::size_t>* marks) {
   const std::size_t n = std::min(x.size(), y.size());
-  std::size_t a = 0, b = n == 0 ? 0 : n - 1;
+  std::optional<marker_pixels> mp;
+  if (marks) mp.emplace(m, xmin, xmax, ymin, ymax, *marks);
+  if (!line) {
+    if (mp) mp->run(x.data(), y.data(), 0, n);
+    return;
+  }
+  if (n == 0) return;
+  std::size_t a = 0, b = n - 1;
   if (n > 2 && increasing(x.first(n))) {
     // From the last point left of the window to the first right of it.
     a = static_cast<std::size_t>(std::lower_bound(x.begin(), x.begin() + n, xmin) - x.begin());
@@ -173,9 +251,12 @@ std::vector<std::size_t> curve_line_points(std::span<const float> x, std::span<c
     b = static_cast<std::size_t>(std::upper_bound(x.begin(), x.begin() + n, xmax) - x.begin());
     b = std::min(b, n - 1);
   }
-  std::vector<std::size_t> keep;
-  if (n == 0) return keep;
-  keep.reserve(std::min<std::size_t>(b - a + 1, 4 * static_cast<std::size_t>(std::max(m.width, 1)) + 16));
+  std::vector<std::size_t>& keep = *line;
+  const std::size_t first = keep.size();
+  keep.reserve(first + std::min<std::size_t>(b - a + 1, 4 * static_cast<std::size_t>(std::max(m.width, 1)) + 16));
+  // The markers in the order of the points: those before the line's points,
+  // those among them as each block is converted, those after.
+  if (mp) mp->run(x.data(), y.data(), 0, a);
   // The points' pixels a block at a time (the thinning asks for each once, in order).
   constexpr std::size_t block = 512;
   double px[block], py[block];
@@ -187,53 +268,27 @@ std::vector<std::size_t> curve_line_points(std::span<const float> x, std::span<c
         if (k >= to) {
           from = k, to = std::min(count, k + block);
           draw::to_pixels(m, x.data() + a + from, y.data() + a + from, to - from, px, py);
+          if (mp) mp->take(x.data(), y.data(), a + from, to - from, px, py);
         }
         return draw::point{px[k - from], py[k - from]};
       },
       keep);
-  for (std::size_t& k : keep) k += a;
+  if (mp) mp->run(x.data(), y.data(), a + to, n);
+  for (std::size_t i = first; i < keep.size(); ++i) keep[i] += a;
+}
+
+std::vector<std::size_t> curve_line_points(std::span<const float> x, std::span<const float> y,
+                                           const draw::mapping& m, float xmin, float xmax) {
+  std::vector<std::size_t> keep;
+  curve_points(x, y, m, xmin, xmax, xmin, xmax, &keep, nullptr);
   return keep;
 }
 
 std::vector<std::size_t> curve_marker_points(std::span<const float> x, std::span<const float> y,
                                              const draw::mapping& m, float xmin, float xmax, float ymin,
                                              float ymax) {
-  const std::size_t n = std::min(x.size(), y.size());
   std::vector<std::size_t> keep;
-  const int w = std::max(m.width, 1), h = std::max(m.height, 1);
-  // One stamp a pixel, kept from call to call: a pixel is seen in this call
-  // when its stamp is this call's number, so nothing is cleared.
-  thread_local std::vector<std::uint32_t> stamp;
-  thread_local std::uint32_t call = 0;
-  const std::size_t cells = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  if (stamp.size() < cells || ++call == 0) {
-    stamp.assign(std::max(cells, stamp.size()), 0);
-    call = 1;
-  }
-  const float ylo = std::min(ymin, ymax), yhi = std::max(ymin, ymax);
-  std::uint32_t* seen = stamp.data();
-  const std::uint32_t now = call;
-  // The pixel of p: floor(p) clamped to 0..last. Clamping first and then
-  // truncating gives the same for every finite p (below 0 both give 0).
-  const double xlast = w - 1, ylast = h - 1;
-  constexpr std::size_t block = 512;
-  double dx[block], dy[block];
-  for (std::size_t k0 = 0; k0 < n; k0 += block) {
-    const std::size_t nb = std::min(block, n - k0);
-    draw::to_pixels(m, x.data() + k0, y.data() + k0, nb, dx, dy);
-    for (std::size_t j = 0; j < nb; ++j) {
-      const std::size_t k = k0 + j;
-      if (!(x[k] >= xmin && x[k] <= xmax && y[k] >= ylo && y[k] <= yhi)) continue;
-      if (!std::isfinite(dx[j]) || !std::isfinite(dy[j])) continue;  // a mapping of no width
-      const int px = static_cast<int>(std::clamp(dx[j], 0.0, xlast));
-      const int py = static_cast<int>(std::clamp(dy[j], 0.0, ylast));
-      // Column by column: a pattern's points go along x, so their cells stay close.
-      const std::size_t cell = static_cast<std::size_t>(px) * static_cast<std::size_t>(h) + static_cast<std::size_t>(py);
-      if (seen[cell] == now) continue;
-      seen[cell] = now;
-      keep.push_back(k);
-    }
-  }
+  curve_points(x, y, m, xmin, xmax, ymin, ymax, nullptr, &keep);
   return keep;
 }
 

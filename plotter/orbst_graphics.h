@@ -89,5 +89,9 @@ std::vector<std::size_t> curve_line_points(std::span<const float> x, std::span<c
 std::vector<std::size_t> curve_marker_points(std::span<const float> x, std::span<const float> y,
                                              const kit::draw::mapping& m, float xmin, float xmax, float ymin,
                                              float ymax);
+// Both lists of the same curve in one pass over its pixels (each as the
+// function above gives it); a list not wanted (nullptr) is not made.
+void curve_points(std::span<const float> x, std::span<const float> y, const kit::draw::mapping& m, float xmin,
+                  float xmax, float ymin, float ymax, std::vector<std::size_t>* line, std::vector<std::size_t>* marks);
 
 }  // namespace vexmira2006

@@ -238,7 +238,10 @@ void set_mode_calculation(int kind) {
     for (int c : cs) gui::command_enable(c, true);
   };
   switch (kind) {
-    case 0: enable({40105, 40091, 40096, 40120, 40138, 40154}); break;
+    // With the Enable commands of peak detection and background, the one of
+    // profile fitting (40095): nothing else enables it again once a tool has
+    // been used or several profiles were shown.
+    case 0: enable({40105, 40091, 40095, 40096, 40120, 40138, 40154}); break;
     case 1: gui::command_check(40024, true); enable({40099, 40146, 40150}); break;
     case 2: gui::command_check(40091, true); enable({40097, 40092, 40147, 40093, 40094, 40008}); break;
     case 3: gui::command_check(40120, true); enable({40139, 40159, 40148, 40144, 40145, 40002}); break;

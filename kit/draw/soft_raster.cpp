@@ -366,10 +366,8 @@ class ring_stamps {
   // Stamps the ring moved by (dx, dy) pixels from the first.
   void stamp(std::uint32_t* pixels, std::size_t stride, double dx, double dy, int x1, int y1, int x2, int y2,
              std::uint32_t value) {
-    const long qx = std::lround(dx * 8), qy = std::lround(dy * 8);
-    const long ox = qx >= 0 ? qx / 8 : -((-qx + 7) / 8), oy = qy >= 0 ? qy / 8 : -((-qy + 7) / 8);
-    const int phase = static_cast<int>((qy - 8 * oy) * 8 + (qx - 8 * ox));
-    const mask& m = mask_of(phase);
+    long ox = 0, oy = 0;
+    const mask& m = placed(dx, dy, ox, oy);
     for (const span& s : m.spans) {
       const long y = y0_ + oy + s.row;
       if (y < y1 || y >= y2) continue;
@@ -377,15 +375,73 @@ class ring_stamps {
       if (b >= a) std::fill(pixels + static_cast<std::size_t>(y) * stride + a, pixels + static_cast<std::size_t>(y) * stride + b + 1, value);
     }
   }
+  // The pixels stamp() would fill, as bits of a cover of the clip box
+  // [x1, x2) x [y1, y2): bit x - x1 of row y - y1, rows of `words` words.
+  // Rows marked widen [low, high].
+  void mark(std::uint64_t* cover, std::size_t words, double dx, double dy, int x1, int y1, int x2, int y2, long& low,
+            long& high) {
+    long ox = 0, oy = 0;
+    const mask& m = placed(dx, dy, ox, oy);
+    if (m.row2 < m.row1) return;
+    const long top = y0_ + oy, left = x0_ + ox - x1;
+    if (m.narrow && top + m.row1 >= y1 && top + m.row2 < y2 && left + m.a >= 0 && left + m.b < x2 - x1) {
+      // Wholly inside the box: each span's bits shifted into one word or two.
+      low = std::min(low, top + m.row1), high = std::max(high, top + m.row2);
+      std::uint64_t* const base = cover + static_cast<std::size_t>(top - y1) * words;
+      for (const span& s : m.spans) {
+        const long c = left + s.a;
+        std::uint64_t* row = base + static_cast<std::size_t>(s.row) * words + static_cast<std::size_t>(c >> 6);
+        const int sh = static_cast<int>(c & 63);
+        row[0] |= s.bits << sh;
+        if (sh != 0 && (s.bits >> (64 - sh)) != 0) row[1] |= s.bits >> (64 - sh);
+      }
+      return;
+    }
+    for (const span& s : m.spans) {
+      const long y = y0_ + oy + s.row;
+      if (y < y1 || y >= y2) continue;
+      low = std::min(low, y), high = std::max(high, y);
+      const long a = std::max<long>(x1, x0_ + ox + s.a) - x1, b = std::min<long>(x2 - 1, x0_ + ox + s.b) - x1;
+      if (b < a) continue;
+      std::uint64_t* row = cover + static_cast<std::size_t>(y - y1) * words;
+      const long wa = a >> 6, wb = b >> 6;
+      const std::uint64_t from_a = ~std::uint64_t{0} << (a & 63), to_b = ~std::uint64_t{0} >> (63 - (b & 63));
+      if (wa == wb) {
+        row[wa] |= from_a & to_b;
+        continue;
+      }
+      row[wa] |= from_a;
+      for (long k = wa + 1; k < wb; ++k) row[k] = ~std::uint64_t{0};
+      row[wb] |= to_b;
+    }
+  }
 
  private:
   struct span {
     int row, a, b;
+    std::uint64_t bits;  // b - a + 1 low bits set (all 64 for longer spans)
   };
   struct mask {
     bool made = false;
     std::vector<span> spans;
+    int row1 = 0, row2 = -1, a = 0, b = -1;  // the rows and columns lit
+    bool narrow = true;                       // every span within 64 pixels
   };
+  // The mask of a move of (dx, dy) pixels: the move to the nearest eighth,
+  // split into whole pixels (ox, oy) and the phase.
+  const mask& placed(double dx, double dy, long& ox, long& oy) {
+    const long qx = nearest(dx * 8), qy = nearest(dy * 8);
+    ox = qx >= 0 ? qx / 8 : -((-qx + 7) / 8), oy = qy >= 0 ? qy / 8 : -((-qy + 7) / 8);
+    return mask_of(static_cast<int>((qy - 8 * oy) * 8 + (qx - 8 * ox)));
+  }
+  // std::lround: halves away from zero. Below 2^52 the truncation and the
+  // remainder are exact, so this is the same number without the call.
+  static long nearest(double v) {
+    if (!(std::fabs(v) < 0x1p52)) return std::lround(v);
+    const long t = static_cast<long>(v);
+    const double r = v - static_cast<double>(t);
+    return r >= 0.5 ? t + 1 : r <= -0.5 ? t - 1 : t;
+  }
   const mask& mask_of(int phase) {
     mask& m = masks_[static_cast<std::size_t>(phase)];
     if (m.made) return m;
@@ -399,7 +455,11 @@ class ring_stamps {
         if (!px[static_cast<std::size_t>(r) * w_ + c]) continue;
         int e = c;
         while (e + 1 < w_ && px[static_cast<std::size_t>(r) * w_ + e + 1]) ++e;
-        m.spans.push_back({r, c, e});
+        const int n = e - c + 1;
+        m.spans.push_back({r, c, e, n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1});
+        if (m.row2 < m.row1) m.row1 = r, m.a = c, m.b = e;
+        m.row2 = r, m.a = std::min(m.a, c), m.b = std::max(m.b, e);
+        m.narrow = m.narrow && n <= 64;
         c = e;
       }
     m.made = true;
@@ -465,12 +525,39 @@ void fill_markers(std::uint32_t* pixels, int w, int h, std::size_t stride, std::
   auto small_value = [](const point& q) { return std::fabs(q.x) < 0x1p26 && std::fabs(q.y) < 0x1p26; };
   const bool moved = stamps && std::all_of(outline.begin(), outline.end(), small_value) &&
                      std::all_of(centres.begin(), centres.end(), small_value);
-  for (const point& c : centres) {
-    if (moved) {
+  if (moved && cx2 > cx1 && cy2 > cy1) {
+    // Every marker is stamped with the one value and nothing is read back:
+    // the picture is the value on the union of the stamps. The union is
+    // gathered as bits over the clip box, then filled run by run, so pixels
+    // under many overlapping markers are written once. The cover is kept all
+    // zeros between calls: the rows marked are cleared as they are filled.
+    const std::size_t words = static_cast<std::size_t>(cx2 - cx1 + 63) / 64;
+    thread_local std::vector<std::uint64_t> cover;
+    if (cover.size() < words * static_cast<std::size_t>(cy2 - cy1)) cover.assign(words * static_cast<std::size_t>(cy2 - cy1), 0);
+    long low = cy2, high = cy1 - 1;
+    for (const point& c : centres) {
       const double r0x = c.x + outline[0].x, r0y = c.y + outline[0].y;
-      stamps->stamp(pixels, stride, r0x - first[0].x, r0y - first[0].y, cx1, cy1, cx2, cy2, value);
-      continue;
+      stamps->mark(cover.data(), words, r0x - first[0].x, r0y - first[0].y, cx1, cy1, cx2, cy2, low, high);
     }
+    for (long y = low; y <= high; ++y) {
+      std::uint64_t* row = cover.data() + static_cast<std::size_t>(y - cy1) * words;
+      std::uint32_t* line = pixels + static_cast<std::size_t>(y) * stride + cx1;
+      for (std::size_t q = 0; q < words; ++q) {
+        std::uint64_t bits = row[q];
+        row[q] = 0;
+        while (bits != 0) {
+          const int a = __builtin_ctzll(bits);
+          const std::uint64_t rest = ~(bits >> a);
+          const int run = rest == 0 ? 64 - a : __builtin_ctzll(rest);
+          std::fill(line + 64 * q + a, line + 64 * q + a + run, value);
+          bits = a + run >= 64 ? 0 : bits & (~std::uint64_t{0} << (a + run));
+        }
+      }
+    }
+    return;
+  }
+  for (const point& c : centres) {
+    if (moved) continue;  // an empty clip box
     lay(c, ring);
     if (stamps && moved_copy(first.data(), ring.data(), k))
       stamps->stamp(pixels, stride, ring[0].x - first[0].x, ring[0].y - first[0].y, cx1, cy1, cx2, cy2, value);

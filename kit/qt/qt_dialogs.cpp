@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QItemSelectionModel>
@@ -388,8 +389,16 @@ void refresh_one(dialog_view& v, const gui::field_rec& f) {
       break;
     case ck::button: {
       auto* b = static_cast<QPushButton*>(w);
-      b->setText(to_q(f.text));
-      const QPixmap pm = field_pixmap(f);
+      // An image button of the resources shows its picture instead of the
+      // text, and the text as its tip.
+      const bool own = f.picture_file.empty() && f.picture_bitmap == 0 && f.spec.bitmap != 0;
+      const QPixmap pm = own ? bitmap_pixmap(f.spec.bitmap) : field_pixmap(f);
+      const bool image_only = own && !pm.isNull();
+      b->setText(image_only ? QString() : to_q(f.text));
+      if (image_only) {
+        b->setToolTip(to_q(f.text));
+        b->setIconSize(pm.size());
+      }
       if (!pm.isNull()) b->setIcon(QIcon(pm));
       break;
     }

@@ -462,6 +462,34 @@ TEST(fill_rings, moved_copies_match_scan_fill_and_others_are_filled_as_themselve
   }
 }
 
+// Moves of an odd number of sixteenths lie halfway between two eighths: they
+// go to the eighth away from zero, as std::round takes them (the ring and the
+// moves in sixteenths, so every sum is exact and the halves are real ties).
+TEST(fill_rings, moves_halfway_between_eighths_go_away_from_zero) {
+  const int w = 200, h = 40;
+  const std::vector<point> ring = {{3, 1.5}, {4.5, 3}, {4.5, 4.5}, {3, 6}, {1.5, 6}, {0, 4.5}, {0, 3}, {1.5, 1.5}};
+  const int count = 24;
+  // The first ring in the middle: moves from it of both signs, x and y.
+  auto move = [](int k) { return point{96 + (k - 12) * (6 + 1.0 / 16), 16 + ((k * 5) % 9 - 4) * (1.0 + 3.0 / 16)}; };
+  std::vector<point> d;
+  std::vector<int> rings;
+  std::vector<std::uint32_t> snapped(static_cast<std::size_t>(w) * h, 0), stamped = snapped;
+  const point first = move(12);
+  for (int j = 0; j < count; ++j) {
+    const int k = (12 + j) % count;
+    const point m = move(k);
+    for (const point& q : ring) d.push_back({q.x + m.x, q.y + m.y});
+    rings.push_back(static_cast<int>(ring.size()));
+    const double sx = first.x + std::round((m.x - first.x) * 8) / 8, sy = first.y + std::round((m.y - first.y) * 8) / 8;
+    std::vector<point> r;
+    for (const point& q : ring) r.push_back({q.x + sx, q.y + sy});
+    draw::scan_fill(snapped.data(), w, h, w, r.data(), r.size(), 0, 0, w, h, 1);
+  }
+  draw::fill_rings(stamped.data(), w, h, w, d.data(), rings, 0, 0, w, h, 1);
+  EXPECT_EQ(stamped, snapped);
+  EXPECT_GT(std::count(stamped.begin(), stamped.end(), 1u), count * 10);
+}
+
 // A batch of markers is kept as its centres and one outline: filled, it is
 // pixel for pixel the batch laid out in full as fill_rings fills it (stamped
 // from 16 markers on, filled one by one below, both inside a clip box); laid
@@ -473,10 +501,15 @@ TEST_F(drawing, a_batch_of_markers_is_its_outlines_laid_out) {
     seed = seed * 1103515245u + 12345u;
     return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0;
   };
-  for (std::size_t count : {5u, 16u, 300u}) {
+  // 3000 markers overlap many times over (each pixel filled once from the
+  // union of their stamps); the last case crowds them along a curve across
+  // the clip box's four edges.
+  for (std::size_t count : {5u, 16u, 300u, 3000u, 3001u}) {
     SCOPED_TRACE(count);
     std::vector<point> at;
-    for (std::size_t i = 0; i < count; ++i) at.push_back({-20 + 440 * next(), -20 + 340 * next()});
+    for (std::size_t i = 0; i < count; ++i)
+      at.push_back(count == 3001u ? point{10 + 0.13 * static_cast<double>(i), 150 + 140 * std::sin(0.004 * static_cast<double>(i)) + 6 * next()}
+                                  : point{-20 + 440 * next(), -20 + 340 * next()});
     const int bmp = draw::bitmap_create(400, 300);
     draw::select(draw::bitmap(bmp));
     draw::units(0, 0, 400, 300);

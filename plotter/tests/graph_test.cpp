@@ -3,6 +3,7 @@
 // styles, the legend, excluded points, the hidden negative numbers, the tick
 // rows, the overlays on the window only, Focus, and the thinning of long
 // curves (same pixels, a marker once per pixel).
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -387,6 +388,65 @@ TEST_F(graph, long_curves_keep_their_pixels_with_a_marker_per_pixel) {
   for (std::size_t k : marks) {
     const draw::point d = draw::to_pixels(m, {p.x[k], p.y[k]});
     EXPECT_TRUE(pixels.insert({static_cast<int>(std::floor(d.x)), static_cast<int>(std::floor(d.y))}).second);
+  }
+}
+
+// The two lists made in one pass are those made one at a time: patterns
+// going up (whole, zoomed, panned past the end, a Y window cutting the peaks),
+// going down, with NaN inside, and of 0, 1, 2 points.
+TEST_F(graph, line_and_markers_in_one_pass_are_those_made_apart) {
+  kit::model::script s;
+  ready();
+  const int bmp = draw::bitmap_create(800, 600);
+  draw::select(draw::bitmap(bmp));
+  draw::area(0.15, 0.15, 0.85, 0.85);
+  draw::units(10, 0, 110, 1000);
+  const draw::mapping m = draw::current_mapping();
+  auto pattern = [](int n, float x0, float step) {
+    std::pair<std::vector<float>, std::vector<float>> p;
+    for (int k = 0; k < n; ++k) {
+      p.first.push_back(x0 + step * static_cast<float>(k));
+      p.second.push_back(500 + 450 * std::sin(0.01f * static_cast<float>(k)) + static_cast<float>((k * 7919) % 97));
+    }
+    return p;
+  };
+  struct curve_case {
+    const char* what;
+    std::pair<std::vector<float>, std::vector<float>> xy;
+    float xmin, xmax, ymin, ymax;
+  };
+  std::vector<curve_case> cases = {
+      {"whole", pattern(200000, 10, 0.0005f), 10, 110, 0, 1000},
+      {"zoomed", pattern(200000, 10, 0.0005f), 50, 60, 0, 1000},
+      {"past the end", pattern(200000, 10, 0.0005f), 100, 140, 0, 1000},
+      {"Y window cuts", pattern(200000, 10, 0.0005f), 10, 110, 200, 700},
+      {"going down", pattern(50000, 110, -0.002f), 20, 90, 0, 1000},
+      {"none", pattern(0, 10, 1), 10, 110, 0, 1000},
+      {"one", pattern(1, 50, 1), 10, 110, 0, 1000},
+      {"two", pattern(2, 50, 1), 10, 110, 0, 1000},
+  };
+  curve_case with_nan{"NaN inside", pattern(30000, 10, 0.003f), 30, 70, 0, 1000};
+  for (int k = 100; k < 30000; k += 997) with_nan.xy.first[static_cast<std::size_t>(k)] = std::nanf("");
+  cases.push_back(with_nan);
+  for (const curve_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto& [x, y] = c.xy;
+    std::vector<std::size_t> line, marks;
+    curve_points(x, y, m, c.xmin, c.xmax, c.ymin, c.ymax, &line, &marks);
+    EXPECT_EQ(line, curve_line_points(x, y, m, c.xmin, c.xmax));
+    EXPECT_EQ(marks, curve_marker_points(x, y, m, c.xmin, c.xmax, c.ymin, c.ymax));
+    // Apart, they are what they were: every point's pixel checked in turn.
+    std::set<std::pair<int, int>> seen;
+    std::vector<std::size_t> first_of_pixel;
+    for (std::size_t k = 0; k < std::min(x.size(), y.size()); ++k) {
+      if (!(x[k] >= c.xmin && x[k] <= c.xmax && y[k] >= c.ymin && y[k] <= c.ymax)) continue;
+      const draw::point d = draw::to_pixels(m, {x[k], y[k]});
+      const int px = static_cast<int>(std::clamp(std::floor(d.x), 0.0, 799.0));
+      const int py = static_cast<int>(std::clamp(std::floor(d.y), 0.0, 599.0));
+      if (seen.insert({px, py}).second) first_of_pixel.push_back(k);
+    }
+    EXPECT_EQ(marks, first_of_pixel);
+    if (!x.empty()) EXPECT_FALSE(line.empty());
   }
 }
 

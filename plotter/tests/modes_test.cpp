@@ -1,8 +1,10 @@
 // The plot modes against the description's table of menu states, their tool
 // bars, cursor, mouse messages and status part; the reset of the state; the
 // default preferences.
+#include "plotter/orbst_graphics.h"
 #include "plotter/orbst_io_files.h"
 #include "plotter/orbst_tables.h"
+#include "plotter/orbst_win_root.h"
 #include "vexmira2006_test_util.h"
 
 namespace {
@@ -103,7 +105,8 @@ TEST_F(modes, each_calculation_tool_checks_its_submenu_and_enables_its_commands)
   };
   const tool_case cases[] = {
       // Kind 0 enables 40105 too, but the table of "calculation" then greys it.
-      {0, 0, {40091, 40096, 40120, 40138, 40154}, {40105, 40095, 40099, 40097, 40139, 40008, 40002}},
+      // Kind 0 enables profile fitting's Enable (40095) as it enables the other two tools'.
+      {0, 0, {40091, 40095, 40096, 40120, 40138, 40154}, {40105, 40099, 40097, 40139, 40008, 40002}},
       {1, 40024, {40099, 40146, 40150}, {40095, 40096, 40138, 40154, 40097}},
       {2, 40091, {40097, 40092, 40147, 40093, 40094, 40008}, {40096, 40099, 40139, 40154}},
       {3, 40120, {40139, 40159, 40148, 40144, 40145, 40002}, {40138, 40097, 40099, 40154}},
@@ -119,6 +122,57 @@ TEST_F(modes, each_calculation_tool_checks_its_submenu_and_enables_its_commands)
     for (int e : c.enabled) EXPECT_TRUE(gui::command(e).enabled) << e;
     for (int d : c.disabled) EXPECT_FALSE(gui::command(d).enabled) << d;
   }
+}
+
+// Profile fitting can be enabled again: after its own Disabled, after
+// another tool, and after several profiles were shown and one is again.
+TEST_F(modes, profile_fitting_can_be_enabled_again) {
+  kit::model::script s;
+  open_window();
+  init_val();
+  set_mode_none();
+  auto one = [] {
+    put_profile(1, 50, 10, 0.1f, [](int k) { return 100 + k; });
+    g.number_of_profiles = 1;
+    plot_remake();
+  };
+  auto command = [](int c) {
+    g.message = {};
+    g.message.kind = gui::msg_kind::command;
+    g.message.v1 = c;
+    ihand_winroot();
+  };
+  one();
+  ASSERT_EQ(g.plot_mode, "single");
+  EXPECT_TRUE(gui::command(40095).enabled);
+  struct step {
+    const char* what;
+    std::vector<int> commands;
+  };
+  const step steps[] = {
+      {"fitting enabled then disabled", {40095, 40099}},
+      {"peak detection enabled then disabled", {40096, 40097}},
+      {"background enabled then disabled", {40138, 40139}},
+      {"fitting twice", {40095, 40099, 40095, 40099}},
+  };
+  for (const step& st : steps) {
+    SCOPED_TRACE(st.what);
+    for (int c : st.commands) command(c);
+    EXPECT_EQ(g.plot_mode, "single");
+    EXPECT_EQ(g.calculation_kind, 0);
+    EXPECT_TRUE(gui::command(40095).enabled);
+  }
+  put_profile(2, 50, 10, 0.1f, [](int k) { return 200 + k; });
+  g.number_of_profiles = 2;
+  plot_remake();
+  EXPECT_FALSE(gui::command(40095).enabled);  // "multi" greys it
+  g.number_of_profiles = 1;
+  plot_remake();
+  EXPECT_TRUE(gui::command(40095).enabled);
+  command(40095);
+  EXPECT_EQ(g.calculation_kind, 1);
+  EXPECT_FALSE(gui::command(40095).enabled);
+  EXPECT_TRUE(gui::command(40099).enabled);
 }
 
 TEST_F(modes, none_empties_the_count_and_the_x_space) {

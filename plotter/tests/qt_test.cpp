@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QIcon>
+#include <QImage>
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -32,6 +34,7 @@
 #include "plotter/orbst_io_files.h"
 #include "plotter/orbst_main.h"
 #include "plotter/orbst_preferences.h"
+#include "plotter/orbst_win_hklgen.h"
 #include "plotter/orbst_win_root.h"
 #include "text/command_line.h"
 
@@ -47,8 +50,9 @@ std::map<int, int> colours(const kit::draw::image& im) {
   return n;
 }
 
-TEST(vexmira2006_qt, the_banner_then_a_pattern_drawn) {
-  const fs::path dir = fs::temp_directory_path() / ("vexmira2006_qt_" + std::to_string(::getpid()));
+// Start-up on Qt in a folder of its own with a suite folder holding the
+// example's settings file (no box to answer); the working folder before.
+std::string start_in(const fs::path& dir) {
   fs::create_directories(dir / "suite");
   {
     std::ifstream in(std::string(SUITE_SOURCE_DIR) + "/examples/vexmira-2006/qelvo040.set", std::ios::binary);
@@ -59,13 +63,19 @@ TEST(vexmira2006_qt, the_banner_then_a_pattern_drawn) {
   kit::os::set_env("QUORVEL", (dir / "suite").string());
   const char* argv0[] = {"vexmira-2006"};
   init_command_line(1, argv0);
-  int argc = 1;
-  char name[] = "vexmira-2006";
-  char* argv[] = {name, nullptr};
+  static int argc = 1;
+  static char name[] = "vexmira-2006";
+  static char* argv[] = {name, nullptr};
   kit::qt::install(argc, argv);
   reset_orbst_param_global();
   startup();
   kit::gui::pump();
+  return old;
+}
+
+TEST(vexmira2006_qt, the_banner_then_a_pattern_drawn) {
+  const fs::path dir = fs::temp_directory_path() / ("vexmira2006_qt_" + std::to_string(::getpid()));
+  const std::string old = start_in(dir);
   const std::string start = (dir / "start.png").string();
   ASSERT_TRUE(kit::qt::save_window_picture(0, start));
   auto im = kit::draw::load_image(start);
@@ -230,6 +240,179 @@ TEST(vexmira2006_qt, the_banner_then_a_pattern_drawn) {
   change_preferences();
   EXPECT_EQ(g.title_3d.trimmed(), "Runs on Qt");
   EXPECT_FALSE(kit::gui::dialog_loaded(dlg_preferences));
+  kit::qt::uninstall();
+  kit::os::change_dir(old);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// A pattern of three peaks searched through dialog 148 (OK as it opens):
+// the peaks' black lines over the window, pictured; the hkl generator's
+// green markers through dialog 157 and Start, pictured; the animation's
+// buttons show their pictures with their texts as tips.
+TEST(vexmira2006_qt, peaks_hkl_markers_and_the_animation_buttons) {
+  const fs::path dir = fs::temp_directory_path() / ("vexmira2006_qt_peaks_" + std::to_string(::getpid()));
+  const std::string old = start_in(dir);
+  const float centres[] = {30, 55, 80};
+  auto pattern = [&](int i, float shift) {
+    typebas& b = g.bas[i - 1];
+    b = typebas{};
+    b.npts = 2000;
+    b.x.resize(2000);
+    b.y.resize(2000);
+    for (int k = 0; k < 2000; ++k) {
+      b.x[k] = 10 + 0.04f * k;
+      b.y[k] = 100 + 0.5f * b.x[k];
+      for (float c : centres) b.y[k] += 800 * std::exp(-0.5f * std::pow((b.x[k] - c - shift) / 0.15f, 2.0f));
+    }
+    b.has_x = b.has_y = true;
+    b.xmin = b.x.front(), b.xmax = b.x.back(), b.ymin = 100, b.ymax = 1000;
+    b.scat_var = "2theta";
+    b.conv_coef = {1.5406f, 1.5444f, 0.5f};
+    g.add[i - 1] = {};
+    g.add[i - 1].file_name = "peaks" + std::to_string(i) + ".dat";
+    g.add[i - 1].profile_type = "DATA";
+  };
+  pattern(1, 0);
+  g.number_of_profiles = 1;
+  g.current_xspace = "2theta";
+  plot_remake();
+  kit::gui::pump();
+  auto command = [&](int c) {
+    g.message = {};
+    g.message.kind = kit::gui::msg_kind::command;
+    g.message.v1 = c;
+    ihand_winroot();
+  };
+  // OK on a dialog as soon as it shows.
+  auto ok_when_shown = [](int dlg) {
+    auto* t = new QTimer;
+    QObject::connect(t, &QTimer::timeout, [t, dlg] {
+      if (!kit::gui::dialog_loaded(dlg) || !kit::gui::dialog(dlg)->shown) return;
+      t->stop();
+      t->deleteLater();
+      kit::gui::user_button(dlg, 1);
+    });
+    t->start(5);
+  };
+  auto picture = [&](const char* file) {
+    kit::gui::pump();
+    const std::string path = (dir / file).string();
+    EXPECT_TRUE(kit::qt::save_window_picture(0, path));
+    auto im = kit::draw::load_image(path);
+    EXPECT_TRUE(im) << kit::draw::image_error();
+    return im;
+  };
+  // The black pixels of each pixel column of a picture.
+  auto column_counts = [](const kit::draw::image& im, std::uint32_t colour) {
+    std::vector<int> n(static_cast<std::size_t>(im.width), 0);
+    for (int y = 0; y < im.height; ++y)
+      for (int x = 0; x < im.width; ++x)
+        if ((im.pixels[static_cast<std::size_t>(y) * im.width + x] & 0xFFFFFF) == colour) ++n[static_cast<std::size_t>(x)];
+    return n;
+  };
+  auto before = picture("single.png");
+  ASSERT_TRUE(before);
+  command(40096);
+  ASSERT_EQ(g.calculation_kind, 2);
+  ok_when_shown(148);
+  command(40092);
+  ASSERT_EQ(g.peak_list_count, 3);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(g.peak_list[k].x, centres[k], 0.04) << k;
+  auto peaks = picture("peaks.png");
+  ASSERT_TRUE(peaks);
+  // Three columns (or pairs) gain long black runs: the lines from the
+  // window's bottom to each peak's top (800 of the 900 counts shown).
+  const std::vector<int> b0 = column_counts(*before, 0), b1 = column_counts(*peaks, 0);
+  int long_columns = 0, runs = 0;
+  bool in_run = false;
+  for (std::size_t x = 0; x < b1.size(); ++x) {
+    const bool line = b1[x] - b0[x] > peaks->height / 3;
+    long_columns += line;
+    runs += line && !in_run;
+    in_run = line;
+  }
+  EXPECT_EQ(runs, 3);
+  EXPECT_LE(long_columns, 9);
+  command(40097);
+  EXPECT_EQ(g.calculation_kind, 0);
+
+  // The hkl generator: P b m n (5 5 5) over 10..90 at 1.5406 A, Start.
+  ok_when_shown(157);
+  command(40154);
+  ASSERT_EQ(g.hklgen_open, 1);
+  kit::gui::user_button(156, 1437);
+  kit::gui::pump();
+  while (auto m = kit::gui::poll_message()) {
+    g.message = *m;
+    g.current_window = m->source;
+    if (m->source == 156) ihand_winhklgen();
+  }
+  ASSERT_GT(g.calc_num_reflections, 10);
+  auto hkl = picture("hkl.png");
+  ASSERT_TRUE(hkl);
+  // The markers are smoothed lines: count the pixels of each column whose
+  // green stands above red and blue by more than the frame's own green
+  // (150, 200, 150) does, and the runs of such columns.
+  std::vector<int> green(static_cast<std::size_t>(hkl->width), 0);
+  for (int y = 0; y < hkl->height; ++y)
+    for (int x = 0; x < hkl->width; ++x) {
+      const std::uint32_t p = hkl->pixels[static_cast<std::size_t>(y) * hkl->width + x];
+      const int r = kit::draw::red_of(p), gr = kit::draw::green_of(p), bl = kit::draw::blue_of(p);
+      if (gr > r + 55 && gr > bl + 55) ++green[static_cast<std::size_t>(x)];
+    }
+  int marker_runs = 0;
+  for (std::size_t x = 0; x < green.size(); ++x) marker_runs += green[x] > 5 && (x == 0 || green[x - 1] <= 5);
+  EXPECT_GE(marker_runs, 10);
+  kit::gui::user_button(156, 2);
+  while (auto m = kit::gui::poll_message()) {
+    g.message = *m;
+    g.current_window = m->source;
+    if (m->source == 156) ihand_winhklgen();
+  }
+  EXPECT_EQ(g.hklgen_open, 0);
+
+  // The animation over two profiles: each button its picture, no text, the
+  // text as its tip; Close ends it.
+  pattern(2, 1);
+  g.number_of_profiles = 2;
+  plot_remake();
+  struct button_case {
+    int id;
+    const char* tip;
+    int r, g, b;  // a colour of its picture
+  };
+  const button_case buttons[] = {
+      {1348, "Play", 30, 150, 60}, {1349, "Pause", 20, 30, 110}, {1350, "Stop", 20, 30, 110},
+      {1354, "Step", 30, 150, 60}, {1351, "Close", 200, 30, 30},
+  };
+  auto* u = new QTimer;
+  bool seen = false;
+  QObject::connect(u, &QTimer::timeout, [&] {
+    if (!kit::gui::dialog_loaded(147) || !kit::gui::dialog(147)->shown) return;
+    u->stop();
+    u->deleteLater();
+    for (const button_case& c : buttons) {
+      SCOPED_TRACE(c.tip);
+      auto* b = qobject_cast<QAbstractButton*>(kit::qt::field_widget(147, c.id));
+      ASSERT_TRUE(b);
+      EXPECT_TRUE(b->text().isEmpty());
+      EXPECT_EQ(b->toolTip().toStdString(), c.tip);
+      ASSERT_FALSE(b->icon().isNull());
+      const QImage im = b->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+      int n = 0;
+      for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x) n += im.pixel(x, y) == qRgba(c.r, c.g, c.b, 255);
+      EXPECT_GT(n, 20);
+    }
+    seen = true;
+    kit::gui::user_button(147, 1351);
+  });
+  u->start(5);
+  command(40158);
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(kit::gui::dialog_loaded(147));
+
   kit::qt::uninstall();
   kit::os::change_dir(old);
   std::error_code ec;

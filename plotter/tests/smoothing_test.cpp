@@ -1,6 +1,8 @@
 // The five-point filter and the Fourier low-pass filter, and their commands
 // through dialog 140 (profile 1 in place or on a copy, every profile).
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_math.h"
@@ -47,6 +49,54 @@ TEST(smoothing_filters, fourier_keeps_the_ends_and_a_constant) {
   std::vector<float> flat(64, 3.0f);
   smooft(flat.data(), 64, 1);
   for (int k = 16; k < 48; ++k) EXPECT_NEAR(flat[k], 3.0, 0.05) << k;
+}
+
+// The radix-2 transform as the stages are written, one walk of the array
+// per factor: the transform walks each stage block by block instead, and must
+// give the same bits (the same butterflies on the same values).
+void fourier_by_factors(float* data, int nn, int isign) {
+  float* d = data - 1;
+  const int n = 2 * nn;
+  for (int i = 1, j = 1; i < n; i += 2) {
+    if (j > i) std::swap(d[j], d[i]), std::swap(d[j + 1], d[i + 1]);
+    int m = nn;
+    while (m >= 2 && j > m) j -= m, m >>= 1;
+    j += m;
+  }
+  for (int mmax = 2; n > mmax; mmax *= 2) {
+    const double theta = 6.28318530717959 / (isign * mmax), s = std::sin(0.5 * theta);
+    const double wpr = -2.0 * s * s, wpi = std::sin(theta);
+    double wr = 1.0, wi = 0.0;
+    for (int m = 1; m < mmax; m += 2) {
+      const float wrs = static_cast<float>(wr), wis = static_cast<float>(wi);
+      for (int i = m; i <= n; i += 2 * mmax) {
+        const int k = i + mmax;
+        const float tr = wrs * d[k] - wis * d[k + 1], ti = wrs * d[k + 1] + wis * d[k];
+        d[k] = d[i] - tr, d[k + 1] = d[i + 1] - ti;
+        d[i] += tr, d[i + 1] += ti;
+      }
+      const double t = wr;
+      wr = t * wpr - wi * wpi + wr;
+      wi = wi * wpr + t * wpi + wi;
+    }
+  }
+}
+
+TEST(smoothing_filters, the_transform_has_the_bits_of_the_stages_walked_by_factor) {
+  std::uint32_t state = 97;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f * 2000.0f - 1000.0f;
+  };
+  for (int nn : {1, 2, 4, 8, 32, 256, 4096, 1 << 15})
+    for (int isign : {1, -1}) {
+      std::vector<float> a(2 * static_cast<std::size_t>(nn));
+      for (float& v : a) v = next();
+      std::vector<float> b = a;
+      fourier(a.data(), nn, isign);
+      fourier_by_factors(b.data(), nn, isign);
+      EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float))) << nn << " " << isign;
+    }
 }
 
 class smoothing : public plotter_test {
