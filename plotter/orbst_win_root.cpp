@@ -9,6 +9,7 @@
 #include "base/fortran_format.h"
 #include "kit/gui/front_end.h"
 #include "kit/os/os.h"
+#include "plotter/orbst_3dmodel.h"
 #include "plotter/orbst_dialogs.h"
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_initialize.h"
@@ -38,8 +39,7 @@ std::string sep() { return g.path_separator.blank() ? std::string("/") : std::st
 // nothing changes.
 const std::set<int>& pending_commands() {
   static const std::set<int> s = {
-      40169,   // the 2D-detector mode
-      40022};  // the 3D model
+      40169};  // the 2D-detector mode
   return s;
 }
 
@@ -263,6 +263,9 @@ void command(int cmd) {
       if (!matrix_built(g.contour_pmin, g.contour_pmax)) break;
       set_mode_graph2dcontour();
       plot_graph2dcontour(g.number_of_profiles, win_xmin, win_xmax, g.contour_pmin, g.contour_pmax);
+      break;
+    case 40022:
+      if (matrix_built(1, g.number_of_profiles)) model3d_main();
       break;
     case 40125:
       if (!matrix_built(1, g.number_of_profiles)) break;

@@ -1,6 +1,7 @@
-// The kit's 3D layer: the scene as plain records, drawn with OpenGL 1.1 on
-// every render (a scene is small next to what a software rasteriser draws in
-// a frame, and a build replaces it whole).
+// The kit's 3D layer: the scene as plain records, compiled into a display
+// list of the surface's context on its first render after a change (one list
+// per render method), which later renders only call: a turn of a large
+// surface then costs the rasteriser's time alone.
 #include "kit/gl/scene3d.h"
 
 #include <GL/gl.h>
@@ -50,6 +51,23 @@ struct scene_state {
 scene_state& st() {
   static scene_state s;
   return s;
+}
+
+// Every change of the scene's contents takes a new number; a compiled list
+// of an older number is compiled again.
+unsigned& generation() {
+  static unsigned n = 0;
+  return n;
+}
+void changed() { ++generation(); }
+struct compiled {
+  unsigned generation = 0;
+  GLuint list = 0;
+};
+// By surface and render method.
+std::map<std::pair<int, int>, compiled>& lists() {
+  static std::map<std::pair<int, int>, compiled> m;
+  return m;
 }
 
 bool fail(std::string why) {
@@ -160,6 +178,35 @@ void draw_texts() {
   }
 }
 
+// The scene's facets and texts as method m draws them, from the current
+// surface's list for m, compiled first when the scene changed since.
+void draw_compiled(render_method m) {
+  const int surf = gl::current().id;
+  auto& all = lists();
+  // Lists of surfaces released since went with their contexts.
+  for (auto it = all.begin(); it != all.end();)
+    it = gl::kind_of(gl::surface{it->first.first}) == gl::surface_kind::none ? all.erase(it) : std::next(it);
+  compiled& c = all[{surf, static_cast<int>(m)}];
+  if (c.list == 0 || c.generation != generation()) {
+    if (c.list != 0) glDeleteLists(c.list, 1);
+    c.list = glGenLists(1);
+    c.generation = generation();
+    if (c.list == 0) {  // no list to be had: drawn as it is
+      all.erase({surf, static_cast<int>(m)});
+      if (m == render_method::wireframe) draw_wires();
+      else draw_facets(m);
+      draw_texts();
+      return;
+    }
+    glNewList(c.list, GL_COMPILE);
+    if (m == render_method::wireframe) draw_wires();
+    else draw_facets(m);
+    draw_texts();
+    glEndList();
+  }
+  glCallList(c.list);
+}
+
 }  // namespace
 
 bool reset(int vertex_capacity, int facet_capacity, int option) {
@@ -168,6 +215,7 @@ bool reset(int vertex_capacity, int facet_capacity, int option) {
   const rgb bg = s.bg;
   s = scene_state{};
   s.edge = edge, s.bg = bg;
+  changed();
   if (vertex_capacity < 0 || facet_capacity < 0) return fail("a scene's capacities cannot be negative");
   s.vcap = vertex_capacity, s.fcap = facet_capacity, s.option = option;
   s.verts.reserve(static_cast<std::size_t>(vertex_capacity));
@@ -180,6 +228,7 @@ bool vertices(std::span<const float> x, std::span<const float> y, std::span<cons
   if (s.verts.size() + x.size() > static_cast<std::size_t>(s.vcap))
     return fail("the scene holds at most " + std::to_string(s.vcap) + " vertices");
   for (std::size_t i = 0; i < x.size(); ++i) s.verts.push_back(apply(s.m, x[i], y[i], z[i]));
+  changed();
   return true;
 }
 
@@ -195,12 +244,14 @@ bool facet(std::span<const int> indices) {
   }
   if (s.facets.size() >= static_cast<std::size_t>(s.fcap)) return fail("the scene holds at most " + std::to_string(s.fcap) + " facets");
   s.facets.push_back({std::move(c), s.cur_material, s.edge});
+  changed();
   return true;
 }
 bool facet(std::initializer_list<int> indices) { return facet(std::span<const int>(indices.begin(), indices.size())); }
 
 void material(int n, rgb c) {
   if (n >= 1 && n <= 255) st().materials[n] = c & 0xFFFFFF;
+  changed();
 }
 void use_material(int n) {
   if (n >= 1 && n <= 255) st().cur_material = n;
@@ -255,6 +306,7 @@ bool revolve(std::span<const float> radius, std::span<const float> position, int
       const int a = first + static_cast<int>(i) * steps;
       s.facets.push_back({{a + k, a + k1, a + steps + k1, a + steps + k}, s.cur_material, s.edge});
     }
+  changed();
   return true;
 }
 
@@ -265,6 +317,7 @@ void text_justify(int justify) {
 void text(std::string_view latin1) {
   scene_state& s = st();
   s.texts.push_back({std::string(latin1), s.font, s.justify, s.cur_material, s.m});
+  changed();
 }
 
 void light(double x, double y, double z) { st().light = {x, y, z}; }
@@ -324,9 +377,7 @@ bool render(render_method m, int width, int height) {
     glDisable(GL_LIGHTING);
     glShadeModel(GL_FLAT);
   }
-  if (m == render_method::wireframe) draw_wires();
-  else draw_facets(m);
-  draw_texts();
+  draw_compiled(m);
 
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();

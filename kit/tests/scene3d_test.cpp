@@ -249,6 +249,41 @@ TEST_F(rendering, a_cube_in_each_method) {
   EXPECT_GT(draw::red_of(im.at(c + 15, c)), draw::red_of(im.at(c - 15, c)));
 }
 
+// A turn renders the scene's compiled list; every change of the scene (a
+// material, a facet, a new scene) shows in the next frame, on each surface.
+TEST_F(rendering, changes_of_the_scene_show_in_the_next_frame) {
+  const int c = side / 2;
+  EXPECT_EQ(shown(render_method::solid).at(c, c), purple);
+  s3::eye(-3, 2, 10);
+  EXPECT_EQ(shown(render_method::solid).at(c, c), purple);
+  const draw::rgb green = draw::colour_of(20, 200, 40);
+  s3::material(1, green);
+  EXPECT_EQ(shown(render_method::solid).at(c, c), green);
+  // A second surface compiles its own list and shows the same.
+  const gl::surface other = gl::offscreen(side, side);
+  ASSERT_TRUE(s3::show(other, render_method::solid));
+  EXPECT_EQ(gl::read_image(other).at(c, c), green);
+  // A facet in another material in front of the cube, seen straight on.
+  s3::eye(0, 0, 10);
+  const float x[] = {-0.5f, 0.5f, 0.5f, -0.5f}, y[] = {-0.5f, -0.5f, 0.5f, 0.5f}, z[] = {3, 3, 3, 3};
+  ASSERT_TRUE(s3::vertices(x, y, z));
+  s3::material(2, black);
+  s3::use_material(2);
+  ASSERT_TRUE(s3::facet({9, 10, 11, 12, 9}));
+  EXPECT_EQ(shown(render_method::solid).at(c, c), black);
+  ASSERT_TRUE(s3::show(other, render_method::solid));
+  EXPECT_EQ(gl::read_image(other).at(c, c), black);
+  // A new, empty scene: the background alone.
+  s3::reset(10, 10);
+  EXPECT_EQ(shown(render_method::solid).at(c, c), white);
+  gl::release(other);
+  // A released surface's lists went with it; the next surface draws afresh.
+  cube();
+  const gl::surface third = gl::offscreen(side, side);
+  ASSERT_TRUE(s3::show(third, render_method::solid));
+  EXPECT_EQ(gl::read_image(third).at(c, c), purple);
+}
+
 TEST_F(rendering, an_eye_straight_above_sees_the_top_face) {
   s3::eye(0, 10, 0);
   const draw::image im = shown(render_method::solid);
