@@ -659,6 +659,53 @@ TEST_F(model3d, positions_and_pictures_of_the_observer_and_the_light) {
   EXPECT_EQ(draw::recorded(draw::bitmap(m3.obs_picture)).items.back().user, was.items.back().user);
 }
 
+// The fixed part of a control picture: frames, cross, circle and half circle,
+// the model's squares and the axis texts, in the picture's units.
+TEST_F(model3d, a_control_picture_holds_the_two_views_in_their_places) {
+  script s;
+  open_window();
+  gui::load_dialog(dialog_observer);
+  model3d_obscalcpos();
+  model3d_obscontrolupdate();
+  const draw::display_list& l = draw::recorded(draw::bitmap(m3.obs_picture));
+  std::vector<std::vector<draw::point>> rects, lines;
+  std::vector<std::pair<draw::point, draw::point>> texts;
+  const draw::primitive* circle = nullptr;
+  const draw::primitive* half = nullptr;
+  for (const auto& p : l.items) {
+    if (p.kind == draw::prim_kind::rect) rects.push_back({p.user[0], p.user[2]});   // two opposite corners
+    if (p.kind == draw::prim_kind::line) lines.push_back(p.user);
+    if (p.kind == draw::prim_kind::circle && p.radius == 40) circle = &p;
+    if (p.kind == draw::prim_kind::arc) half = &p;
+    if (p.kind == draw::prim_kind::text) texts.push_back({p.user.front(), {p.style.width, p.style.height}});
+  }
+  using pts = std::vector<draw::point>;
+  ASSERT_EQ(rects.size(), 6u);   // two frames, then each square filled and outlined
+  EXPECT_EQ(rects[0], (pts{{0, 0}, {150, 100}}));
+  EXPECT_EQ(rects[1], (pts{{150, 0}, {300, 100}}));
+  EXPECT_EQ(rects[2], (pts{{69, 46}, {81, 54}}));
+  EXPECT_EQ(rects[4], (pts{{219, 46}, {231, 54}}));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], (pts{{75, 5}, {75, 95}}));
+  EXPECT_EQ(lines[1], (pts{{20, 50}, {130, 50}}));
+  ASSERT_TRUE(circle && half);
+  EXPECT_NEAR(centre(*circle).x, 75, 0.2);
+  EXPECT_NEAR(centre(*circle).y, 50, 0.2);
+  EXPECT_EQ(half->start, 270);
+  EXPECT_EQ(half->sweep, 180);
+  // The right half of a circle about (225, 50): from the bottom through the right to the top.
+  EXPECT_NEAR(half->user.front().x, 225, 1e-6);
+  EXPECT_NEAR(half->user.front().y, 10, 1e-6);
+  EXPECT_NEAR(half->user.back().y, 90, 1e-6);
+  for (const auto& q : half->user) EXPECT_GE(q.x, 225 - 1e-6);
+  const draw::point at[4] = {{135, 60}, {100, 10}, {205, 90}, {205, 10}};
+  ASSERT_EQ(texts.size(), 4u);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(texts[k].first, at[k]) << k;
+    EXPECT_EQ(texts[k].second, (draw::point{0.04, 0.16})) << k;
+  }
+}
+
 TEST_F(model3d, information_web_site_and_about) {
   script s;
   ready(4);
