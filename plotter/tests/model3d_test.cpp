@@ -779,10 +779,12 @@ TEST_F(model3d, print_and_export_render_the_scene_with_the_stamp) {
   open_model(s);
   s.command(40052);   // solid / unlit: the hard copy is so too
   const std::string ps = dir / "filename.ps";
-  s.command(40039).pick_file(ps).then([&ps] {
+  s.command(40039).pick_file(ps).then([&ps, &s] {
+    EXPECT_EQ(s.choosers().back().request.initial, "filename.ps");
     const std::string text = read_file(ps);
     EXPECT_EQ(text.rfind("%!PS", 0), 0u);
-    EXPECT_NE(text.find("Vexmira-2006"), std::string::npos);   // the stamp
+    // The stamp: the program's name and version.
+    EXPECT_NE(text.find("(" + std::string(g.program_name.trimmed()) + " " + std::string(g.version_text.trimmed()) + ")"), std::string::npos);
   });
   // Export: the metafile cannot be chosen on UNIX; PostScript is chosen at first.
   const std::string out = dir / "filename";
@@ -790,7 +792,8 @@ TEST_F(model3d, print_and_export_render_the_scene_with_the_stamp) {
     EXPECT_EQ(gui::get_state(122, 1285), gui::field_state::disabled);
     EXPECT_EQ(gui::get_radio(122, 1020), 1020);
   });
-  s.button(122, 1).pick_file(out).then([&out] {
+  s.button(122, 1).pick_file(out).then([&out, &s] {
+    EXPECT_EQ(s.choosers().back().request.initial, "filename");
     EXPECT_EQ(m3.export_format, 1);
     EXPECT_EQ(read_file(out).rfind("%!PS", 0), 0u);
   });
@@ -821,6 +824,32 @@ TEST_F(model3d, print_and_export_render_the_scene_with_the_stamp) {
   leave(s);
   // The export does not rebuild the scene: the counts are the build's.
   EXPECT_EQ(scene3d::counts().facets, 27 + 304);
+}
+
+// The printed PostScript as Ghostscript draws it: the solid, unlit model in
+// its material's colour on the page.
+TEST_F(model3d, the_printed_model_reads_back_through_ghostscript) {
+  const std::string ps = dir / "filename.ps", png = dir / "page.png";
+  {
+    script s;
+    ready(4);
+    open_model(s);
+    s.command(40052).command(40039).pick_file(ps);
+    leave(s);
+  }
+  kit::os::start_options o;
+  o.wait = true;
+  const auto r = kit::os::start({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=png16m", "-r72", "-sOutputFile=" + png, ps}, o);
+  ASSERT_TRUE(r.started) << r.error;
+  ASSERT_EQ(r.exit_code, 0);
+  const auto im = draw::load_image(png);
+  ASSERT_TRUE(im.has_value()) << draw::image_error();
+  std::size_t n = 0;
+  for (std::uint32_t p : im->pixels) {
+    const int c = static_cast<int>(p);
+    n += std::abs(draw::red_of(c) - 160) <= 2 && std::abs(draw::green_of(c) - 50) <= 2 && std::abs(draw::blue_of(c) - 192) <= 2;
+  }
+  EXPECT_GT(n, 1000u);
 }
 
 TEST_F(model3d, printing_needs_a_known_system) {
