@@ -163,16 +163,6 @@ void info_dialog() {
   gui::unload_dialog(dialog_info);
 }
 
-// The program's About dialog 103 as the main window fills it (its name and
-// its version followed by its date).
-void about_dialog() {
-  gui::load_dialog(103);
-  gui::put_text(103, 1001, g.program_name.trimmed());
-  gui::put_text(103, 1002, text<60>(g.version_text.str() + g.date_text.str()).trimmed());
-  gui::show_dialog(103, gui::show_mode::modal);
-  gui::unload_dialog(103);
-}
-
 void closing() {
   gui::hide_dialog(dialog_observer);
   gui::hide_dialog(dialog_light);
@@ -236,7 +226,7 @@ bool model_command(int cmd) {
     case 40059: gui::timer_stop(model3d_timer); break;
     case 40065: start_program(g.browser_program.view(), g.home_page_address.trimmed(), false, "browser_program"); break;
     case 40078: info_dialog(); break;
-    case 40066: about_dialog(); break;
+    case 40066: about(); break;
     default: break;
   }
   return false;

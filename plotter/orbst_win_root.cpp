@@ -99,6 +99,8 @@ void help_document(const text<200>& viewer, std::string_view document) {
   start_program(viewer.view(), path, false, "help viewer");
 }
 
+}  // namespace
+
 void about() {
   gui::load_dialog(103);
   gui::put_text(103, 1001, g.program_name.trimmed());
@@ -106,6 +108,8 @@ void about() {
   gui::show_dialog(103, gui::show_mode::modal);
   gui::unload_dialog(103);
 }
+
+namespace {
 
 void navigate(int cmd) {
   const float w = win_xmax - win_xmin, h = win_ymax - win_ymin;
