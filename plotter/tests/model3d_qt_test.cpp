@@ -11,13 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
 #include "kit/draw/draw.h"
 #include "kit/gl/gl.h"
 #include "kit/gui/backend.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
+#include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
 #include "plotter/orbst_3dmodel.h"
 #include "plotter/orbst_graphics.h"
@@ -37,6 +42,15 @@ std::size_t count(const std::vector<std::uint8_t>& f, int r, int gg, int b) {
   std::size_t n = 0;
   for (std::size_t k = 0; k + 3 < f.size(); k += 4) n += f[k] == r && f[k + 1] == gg && f[k + 2] == b;
   return n;
+}
+
+// The window as the screen shows it. On an X server the GL window is a
+// native child the widget's own picture leaves out: the screen is read.
+bool screenshot(const std::string& path) {
+  if (QGuiApplication::platformName() != "xcb") return kit::qt::save_window_picture(0, path);
+  QWidget* w = kit::qt::window_widget(0);
+  QCoreApplication::processEvents();
+  return w && w->screen()->grabWindow(w->winId()).save(QString::fromStdString(path));
 }
 
 TEST(vexmira2006_model3d_qt, the_model_shown_turned_and_closed) {
@@ -89,7 +103,6 @@ TEST(vexmira2006_model3d_qt, the_model_shown_turned_and_closed) {
       case 0:
         EXPECT_EQ(gui::window(0)->spec.menu, menu_model3d);
         lit = kit::gl::read_rgba(orbst_3dmodel.surface);
-        picture = kit::qt::save_window_picture(0, shot);
         gui::user_mouse(0, gui::msg_kind::mouse_down, 4, 50, 50);   // the wheel away: one farther
         break;
       case 1:
@@ -98,6 +111,7 @@ TEST(vexmira2006_model3d_qt, the_model_shown_turned_and_closed) {
         break;
       case 2:
         solid = kit::gl::read_rgba(orbst_3dmodel.surface);
+        picture = screenshot(shot);
         gui::user_command(0, 40041);   // Exit
         break;
       default:
@@ -119,8 +133,18 @@ TEST(vexmira2006_model3d_qt, the_model_shown_turned_and_closed) {
   EXPECT_GT(count(lit, 192, 192, 192), lit.size() / 4 / 4);    // the grey around the model
   EXPECT_GT(count(solid, 160, 50, 192), 5000u);                // the surface in its own colour, unlit
   EXPECT_LT(count(lit, 160, 50, 192), count(solid, 160, 50, 192) / 10);
-  EXPECT_TRUE(picture);
-  EXPECT_TRUE(fs::exists(shot));
+  // The screenshot shows the model: grey around it, the surface in its colour.
+  ASSERT_TRUE(picture);
+  const auto im = kit::draw::load_image(shot);
+  ASSERT_TRUE(im.has_value()) << kit::draw::image_error();
+  std::size_t grey = 0, purple = 0;
+  for (std::uint32_t p : im->pixels) {
+    const int c = static_cast<int>(p & 0xFFFFFF), r = kit::draw::red_of(c), gg = kit::draw::green_of(c), b = kit::draw::blue_of(c);
+    grey += r == 192 && gg == 192 && b == 192;
+    purple += std::abs(r - 160) <= 2 && std::abs(gg - 50) <= 2 && std::abs(b - 192) <= 2;
+  }
+  EXPECT_GT(grey, im->pixels.size() / 4);
+  EXPECT_GT(purple, 5000u);
   kit::qt::uninstall();
   kit::os::change_dir(old);
   std::error_code ec;
