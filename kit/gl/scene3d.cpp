@@ -1,15 +1,20 @@
-// The kit's 3D layer: the scene as plain records, compiled into a display
-// list of the surface's context on its first render after a change (one list
-// per render method), which later renders only call: a turn of a large
-// surface then costs the rasteriser's time alone.
+// The kit's 3D layer: the scene as plain records, compiled into a vertex
+// buffer of the surface's context on its first render after a change (one
+// buffer per render method: positions, normals and colours, with indices
+// where corners are shared), which later renders only draw: a turn of a
+// large surface then costs the rasteriser's time alone.
 #include "kit/gl/scene3d.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 
 #include "kit/draw/hardcopy.h"
 
@@ -53,8 +58,8 @@ scene_state& st() {
   return s;
 }
 
-// Every change of the scene's contents takes a new number; a compiled list
-// of an older number is compiled again.
+// Every change of the scene's contents takes a new number; a buffer of an
+// older number is compiled again.
 unsigned& generation() {
   static unsigned n = 0;
   return n;
@@ -62,7 +67,9 @@ unsigned& generation() {
 void changed() { ++generation(); }
 struct compiled {
   unsigned generation = 0;
-  GLuint list = 0;
+  GLuint vertices = 0, indices = 0;   // buffers; indices 0: drawn in order
+  GLsizei count = 0;
+  GLenum mode = GL_TRIANGLES;
 };
 // By surface and render method.
 std::map<std::pair<int, int>, compiled>& lists() {
@@ -178,33 +185,158 @@ void draw_texts() {
   }
 }
 
-// The scene's facets and texts as method m draws them, from the current
-// surface's list for m, compiled first when the scene changed since.
+// The facets as method m draws them, as interleaved vertices (position,
+// normal, colour: 9 floats) and, for the smooth and unlit methods, indices
+// into them (a corner shared by facets of one colour is one vertex).
+struct arrays {
+  std::vector<float> v;
+  std::vector<GLuint> index;
+  GLenum mode = GL_TRIANGLES;
+};
+arrays compile(render_method m) {
+  const scene_state& s = st();
+  arrays a;
+  auto put = [&a](const vertex& p, const std::array<float, 3>& n, rgb c) {
+    a.v.insert(a.v.end(), {p.x, p.y, p.z, n[0], n[1], n[2], draw::red_of(c) / 255.0f, draw::green_of(c) / 255.0f,
+                           draw::blue_of(c) / 255.0f});
+  };
+  const std::array<float, 3> up{0, 1, 0};
+  if (m == render_method::wireframe) {
+    a.mode = GL_LINES;
+    for (const facet_rec& f : s.facets)
+      for (std::size_t k = 0; k < f.corners.size(); ++k) {
+        put(s.verts[f.corners[k]], up, f.edge);
+        put(s.verts[f.corners[(k + 1) % f.corners.size()]], up, f.edge);
+      }
+    return a;
+  }
+  std::vector<std::array<float, 3>> fn(s.facets.size());
+  for (std::size_t i = 0; i < s.facets.size(); ++i) fn[i] = normal_of(s.facets[i], s.verts);
+  std::vector<std::array<float, 3>> vn;
+  if (m == render_method::gouraud) {
+    // Vertex normals: the mean of the normals of the facets that meet there.
+    std::vector<std::array<double, 3>> acc(s.verts.size(), {0, 0, 0});
+    for (std::size_t i = 0; i < s.facets.size(); ++i)
+      for (int c : s.facets[i].corners)
+        for (int k = 0; k < 3; ++k) acc[c][k] += fn[i][k];
+    vn.resize(s.verts.size());
+    for (std::size_t i = 0; i < acc.size(); ++i) {
+      const double len = std::sqrt(acc[i][0] * acc[i][0] + acc[i][1] * acc[i][1] + acc[i][2] * acc[i][2]);
+      vn[i] = len > 0 ? std::array<float, 3>{static_cast<float>(acc[i][0] / len), static_cast<float>(acc[i][1] / len),
+                                             static_cast<float>(acc[i][2] / len)}
+                      : up;
+    }
+  }
+  int material = -1;
+  rgb colour = 0;
+  if (m == render_method::flat) {
+    // Each facet its own normal: its corners are its own.
+    for (std::size_t i = 0; i < s.facets.size(); ++i) {
+      const facet_rec& f = s.facets[i];
+      if (f.material != material) material = f.material, colour = material_colour(material);
+      for (std::size_t k = 1; k + 1 < f.corners.size(); ++k)
+        for (int c : {f.corners[0], f.corners[k], f.corners[k + 1]}) put(s.verts[c], fn[i], colour);
+    }
+    return a;
+  }
+  // A scene vertex and a colour make one vertex of the buffer.
+  std::vector<GLuint> first(s.verts.size(), ~0u);
+  std::vector<rgb> first_colour(s.verts.size(), 0);
+  std::unordered_map<std::uint64_t, GLuint> more;
+  auto vertex_of = [&](int c) -> GLuint {
+    if (first[c] == ~0u) {
+      first[c] = static_cast<GLuint>(a.v.size() / 9);
+      first_colour[c] = colour;
+      put(s.verts[c], vn.empty() ? up : vn[c], colour);
+      return first[c];
+    }
+    if (first_colour[c] == colour) return first[c];
+    const std::uint64_t key = (static_cast<std::uint64_t>(c) << 24) | static_cast<std::uint64_t>(colour & 0xFFFFFF);
+    auto it = more.find(key);
+    if (it != more.end()) return it->second;
+    const GLuint n = static_cast<GLuint>(a.v.size() / 9);
+    put(s.verts[c], vn.empty() ? up : vn[c], colour);
+    more.emplace(key, n);
+    return n;
+  };
+  for (const facet_rec& f : s.facets) {
+    if (f.material != material) material = f.material, colour = material_colour(material);
+    for (std::size_t k = 1; k + 1 < f.corners.size(); ++k)
+      for (int c : {f.corners[0], f.corners[k], f.corners[k + 1]}) a.index.push_back(vertex_of(c));
+  }
+  return a;
+}
+
+// The facets and texts as method m draws them, from the current surface's
+// buffers for m, compiled first when the scene changed since.
 void draw_compiled(render_method m) {
   const int surf = gl::current().id;
   auto& all = lists();
-  // Lists of surfaces released since went with their contexts.
+  // Buffers of surfaces released since went with their contexts.
   for (auto it = all.begin(); it != all.end();)
     it = gl::kind_of(gl::surface{it->first.first}) == gl::surface_kind::none ? all.erase(it) : std::next(it);
   compiled& c = all[{surf, static_cast<int>(m)}];
-  if (c.list == 0 || c.generation != generation()) {
-    if (c.list != 0) glDeleteLists(c.list, 1);
-    c.list = glGenLists(1);
+  if (c.vertices == 0 || c.generation != generation()) {
+    if (c.vertices != 0) glDeleteBuffers(1, &c.vertices);
+    if (c.indices != 0) glDeleteBuffers(1, &c.indices);
+    c = compiled{};
+    const arrays a = compile(m);
     c.generation = generation();
-    if (c.list == 0) {  // no list to be had: drawn as it is
+    c.mode = a.mode;
+    glGenBuffers(1, &c.vertices);
+    if (!a.index.empty()) glGenBuffers(1, &c.indices);
+    if (c.vertices == 0 || (!a.index.empty() && c.indices == 0)) {  // no buffers to be had: drawn as it is
       all.erase({surf, static_cast<int>(m)});
       if (m == render_method::wireframe) draw_wires();
       else draw_facets(m);
       draw_texts();
       return;
     }
-    glNewList(c.list, GL_COMPILE);
-    if (m == render_method::wireframe) draw_wires();
-    else draw_facets(m);
-    draw_texts();
-    glEndList();
+    GLint was = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &was);
+    glBindBuffer(GL_ARRAY_BUFFER, c.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(a.v.size() * sizeof(float)), a.v.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(was));
+    if (c.indices != 0) {
+      glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &was);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.indices);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(a.index.size() * sizeof(GLuint)), a.index.data(),
+                   GL_STATIC_DRAW);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(was));
+      c.count = static_cast<GLsizei>(a.index.size());
+    } else {
+      c.count = static_cast<GLsizei>(a.v.size() / 9);
+    }
   }
-  glCallList(c.list);
+  const bool lit = m == render_method::flat || m == render_method::gouraud;
+  GLint was_array = 0, was_element = 0;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &was_array);
+  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &was_element);
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glBindBuffer(GL_ARRAY_BUFFER, c.vertices);
+  constexpr GLsizei stride = 9 * sizeof(float);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, stride, nullptr);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+  if (lit) {
+    // The colours are the materials' ambient and diffuse colours.
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+  }
+  if (c.indices != 0) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.indices);
+    glDrawElements(c.mode, c.count, GL_UNSIGNED_INT, nullptr);
+  } else {
+    glDrawArrays(c.mode, 0, c.count);
+  }
+  if (lit) glDisable(GL_COLOR_MATERIAL);
+  glPopClientAttrib();
+  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(was_array));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(was_element));
+  draw_texts();
 }
 
 }  // namespace
