@@ -103,6 +103,24 @@ std::array<float, 3> normal_of(const facet_rec& f, const std::vector<vertex>& v)
   return {static_cast<float>(nx / len), static_cast<float>(ny / len), static_cast<float>(nz / len)};
 }
 
+// Vertex normals: the mean of the normals of the facets that meet there
+// (+Y where they cancel or no facet meets).
+std::vector<std::array<float, 3>> vertex_normals(const std::vector<std::array<float, 3>>& fn) {
+  const scene_state& s = st();
+  std::vector<std::array<double, 3>> acc(s.verts.size(), {0, 0, 0});
+  for (std::size_t i = 0; i < s.facets.size(); ++i)
+    for (int c : s.facets[i].corners)
+      for (int k = 0; k < 3; ++k) acc[c][k] += fn[i][k];
+  std::vector<std::array<float, 3>> vn(s.verts.size());
+  for (std::size_t i = 0; i < acc.size(); ++i) {
+    const double len = std::sqrt(acc[i][0] * acc[i][0] + acc[i][1] * acc[i][1] + acc[i][2] * acc[i][2]);
+    vn[i] = len > 0 ? std::array<float, 3>{static_cast<float>(acc[i][0] / len), static_cast<float>(acc[i][1] / len),
+                                           static_cast<float>(acc[i][2] / len)}
+                    : std::array<float, 3>{0, 1, 0};
+  }
+  return vn;
+}
+
 void gl_colour(rgb c) { glColor3ub(static_cast<GLubyte>(draw::red_of(c)), static_cast<GLubyte>(draw::green_of(c)), static_cast<GLubyte>(draw::blue_of(c))); }
 
 void gl_material(rgb c) {
@@ -117,20 +135,7 @@ void draw_facets(render_method m) {
   std::vector<std::array<float, 3>> fn(s.facets.size());
   for (std::size_t i = 0; i < s.facets.size(); ++i) fn[i] = normal_of(s.facets[i], s.verts);
   std::vector<std::array<float, 3>> vn;
-  if (m == render_method::gouraud) {
-    // Vertex normals: the mean of the normals of the facets that meet there.
-    std::vector<std::array<double, 3>> acc(s.verts.size(), {0, 0, 0});
-    for (std::size_t i = 0; i < s.facets.size(); ++i)
-      for (int c : s.facets[i].corners)
-        for (int k = 0; k < 3; ++k) acc[c][k] += fn[i][k];
-    vn.resize(s.verts.size());
-    for (std::size_t i = 0; i < acc.size(); ++i) {
-      const double len = std::sqrt(acc[i][0] * acc[i][0] + acc[i][1] * acc[i][1] + acc[i][2] * acc[i][2]);
-      vn[i] = len > 0 ? std::array<float, 3>{static_cast<float>(acc[i][0] / len), static_cast<float>(acc[i][1] / len),
-                                             static_cast<float>(acc[i][2] / len)}
-                      : std::array<float, 3>{0, 1, 0};
-    }
-  }
+  if (m == render_method::gouraud) vn = vertex_normals(fn);
   int material = -1;
   rgb edge = -1;
   glBegin(GL_TRIANGLES);
@@ -213,20 +218,7 @@ arrays compile(render_method m) {
   std::vector<std::array<float, 3>> fn(s.facets.size());
   for (std::size_t i = 0; i < s.facets.size(); ++i) fn[i] = normal_of(s.facets[i], s.verts);
   std::vector<std::array<float, 3>> vn;
-  if (m == render_method::gouraud) {
-    // Vertex normals: the mean of the normals of the facets that meet there.
-    std::vector<std::array<double, 3>> acc(s.verts.size(), {0, 0, 0});
-    for (std::size_t i = 0; i < s.facets.size(); ++i)
-      for (int c : s.facets[i].corners)
-        for (int k = 0; k < 3; ++k) acc[c][k] += fn[i][k];
-    vn.resize(s.verts.size());
-    for (std::size_t i = 0; i < acc.size(); ++i) {
-      const double len = std::sqrt(acc[i][0] * acc[i][0] + acc[i][1] * acc[i][1] + acc[i][2] * acc[i][2]);
-      vn[i] = len > 0 ? std::array<float, 3>{static_cast<float>(acc[i][0] / len), static_cast<float>(acc[i][1] / len),
-                                             static_cast<float>(acc[i][2] / len)}
-                      : up;
-    }
-  }
+  if (m == render_method::gouraud) vn = vertex_normals(fn);
   int material = -1;
   rgb colour = 0;
   if (m == render_method::flat) {
