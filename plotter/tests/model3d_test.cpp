@@ -860,6 +860,14 @@ TEST_F(model3d, printing_needs_a_known_system) {
   s.command(40039).answer(1, "Error detecting the Operating System");
   s.then([] { g.os_name = "UNIX"; });
   s.command(40039).pick_file(dir.path() + "/").answer(1, "Incorrect Filename");
+  // On Windows the printer: the options dialog proposes no name.
+  const std::string printed = dir / "printer.ps";
+  s.then([] { g.os_name = "WIND"; });
+  s.command(40039).pick_file(printed).then([&s, &printed] {
+    EXPECT_EQ(s.choosers().back().request.initial, "");
+    EXPECT_EQ(read_file(printed).rfind("%!PS", 0), 0u);
+  });
+  s.then([] { g.os_name = "UNIX"; });
   leave(s);
   EXPECT_FALSE(kit::os::file_exists(dir / "filename.ps"));
 }
