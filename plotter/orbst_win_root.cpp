@@ -9,6 +9,7 @@
 #include "base/fortran_format.h"
 #include "kit/gui/front_end.h"
 #include "kit/os/os.h"
+#include "plotter/orbst_3dmodel.h"
 #include "plotter/orbst_dialogs.h"
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_initialize.h"
@@ -38,8 +39,7 @@ std::string sep() { return g.path_separator.blank() ? std::string("/") : std::st
 // nothing changes.
 const std::set<int>& pending_commands() {
   static const std::set<int> s = {
-      40169,   // the 2D-detector mode
-      40022};  // the 3D model
+      40169};  // the 2D-detector mode
   return s;
 }
 
@@ -99,6 +99,8 @@ void help_document(const text<200>& viewer, std::string_view document) {
   start_program(viewer.view(), path, false, "help viewer");
 }
 
+}  // namespace
+
 void about() {
   gui::load_dialog(103);
   gui::put_text(103, 1001, g.program_name.trimmed());
@@ -106,6 +108,8 @@ void about() {
   gui::show_dialog(103, gui::show_mode::modal);
   gui::unload_dialog(103);
 }
+
+namespace {
 
 void navigate(int cmd) {
   const float w = win_xmax - win_xmin, h = win_ymax - win_ymin;
@@ -263,6 +267,9 @@ void command(int cmd) {
       if (!matrix_built(g.contour_pmin, g.contour_pmax)) break;
       set_mode_graph2dcontour();
       plot_graph2dcontour(g.number_of_profiles, win_xmin, win_xmax, g.contour_pmin, g.contour_pmax);
+      break;
+    case 40022:
+      if (matrix_built(1, g.number_of_profiles)) model3d_main();
       break;
     case 40125:
       if (!matrix_built(1, g.number_of_profiles)) break;

@@ -15,6 +15,9 @@ void ihand_winroot();
 void ihand_wineditor();
 void ihand_winrefle();
 
+// The About dialog 103: the program's name, its version followed by its date.
+void about();
+
 // Stores the working directory in vexmira.dir (its first line; the older
 // plotter's lines after it are kept), asks "Are you sure?" and, on Yes,
 // writes the recent-file list, closes the window and stops the program.

@@ -12,7 +12,8 @@
 # surface and the 2D contour (stack.png, surface.png, contour.png); then
 # the first run alone: its peaks found by the automatic search (peaks.png,
 # and peak.aps beside them), the peak list as the dichotomy program's input
-# (example.bxr04) and the hkl generator's markers of a cubic cell (hkl.png).
+# (example.bxr04) and the hkl generator's markers of a cubic cell (hkl.png);
+# last the OpenGL 3D model of a series of 24 runs (model3d.png).
 set -euo pipefail
 bin=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,3 +31,4 @@ cp "$here/qelvo040.set" "$dir/suite/"
   "$dir/example.prf" "$dir/prf.png" "$dir/scans.buf" "$dir/buf.png" \
   "$dir/zoom.png" "$dir/zoom.ps" "$dir/zoom.svg" "$dir/stack.png" "$dir/surface.png" "$dir/contour.png" \
   "$dir/peaks.png" "$dir/example.bxr04" "$dir/hkl.png")
+(cd "$dir" && "$bin/vexmira2006_model3d_shot" "$dir/model3d.png")

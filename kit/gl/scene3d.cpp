@@ -1,14 +1,20 @@
-// The kit's 3D layer: the scene as plain records, drawn with OpenGL 1.1 on
-// every render (a scene is small next to what a software rasteriser draws in
-// a frame, and a build replaces it whole).
+// The kit's 3D layer: the scene as plain records, compiled into a vertex
+// buffer of the surface's context on its first render after a change (one
+// buffer per render method: positions, normals and colours, with indices
+// where corners are shared), which later renders only draw: a turn of a
+// large surface then costs the rasteriser's time alone.
 #include "kit/gl/scene3d.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 
 #include "kit/draw/hardcopy.h"
 
@@ -52,6 +58,25 @@ scene_state& st() {
   return s;
 }
 
+// Every change of the scene's contents takes a new number; a buffer of an
+// older number is compiled again.
+unsigned& generation() {
+  static unsigned n = 0;
+  return n;
+}
+void changed() { ++generation(); }
+struct compiled {
+  unsigned generation = 0;
+  GLuint vertices = 0, indices = 0;   // buffers; indices 0: drawn in order
+  GLsizei count = 0;
+  GLenum mode = GL_TRIANGLES;
+};
+// By surface and render method.
+std::map<std::pair<int, int>, compiled>& lists() {
+  static std::map<std::pair<int, int>, compiled> m;
+  return m;
+}
+
 bool fail(std::string why) {
   st().error = std::move(why);
   return false;
@@ -78,6 +103,24 @@ std::array<float, 3> normal_of(const facet_rec& f, const std::vector<vertex>& v)
   return {static_cast<float>(nx / len), static_cast<float>(ny / len), static_cast<float>(nz / len)};
 }
 
+// Vertex normals: the mean of the normals of the facets that meet there
+// (+Y where they cancel or no facet meets).
+std::vector<std::array<float, 3>> vertex_normals(const std::vector<std::array<float, 3>>& fn) {
+  const scene_state& s = st();
+  std::vector<std::array<double, 3>> acc(s.verts.size(), {0, 0, 0});
+  for (std::size_t i = 0; i < s.facets.size(); ++i)
+    for (int c : s.facets[i].corners)
+      for (int k = 0; k < 3; ++k) acc[c][k] += fn[i][k];
+  std::vector<std::array<float, 3>> vn(s.verts.size());
+  for (std::size_t i = 0; i < acc.size(); ++i) {
+    const double len = std::sqrt(acc[i][0] * acc[i][0] + acc[i][1] * acc[i][1] + acc[i][2] * acc[i][2]);
+    vn[i] = len > 0 ? std::array<float, 3>{static_cast<float>(acc[i][0] / len), static_cast<float>(acc[i][1] / len),
+                                           static_cast<float>(acc[i][2] / len)}
+                    : std::array<float, 3>{0, 1, 0};
+  }
+  return vn;
+}
+
 void gl_colour(rgb c) { glColor3ub(static_cast<GLubyte>(draw::red_of(c)), static_cast<GLubyte>(draw::green_of(c)), static_cast<GLubyte>(draw::blue_of(c))); }
 
 void gl_material(rgb c) {
@@ -92,20 +135,7 @@ void draw_facets(render_method m) {
   std::vector<std::array<float, 3>> fn(s.facets.size());
   for (std::size_t i = 0; i < s.facets.size(); ++i) fn[i] = normal_of(s.facets[i], s.verts);
   std::vector<std::array<float, 3>> vn;
-  if (m == render_method::gouraud) {
-    // Vertex normals: the mean of the normals of the facets that meet there.
-    std::vector<std::array<double, 3>> acc(s.verts.size(), {0, 0, 0});
-    for (std::size_t i = 0; i < s.facets.size(); ++i)
-      for (int c : s.facets[i].corners)
-        for (int k = 0; k < 3; ++k) acc[c][k] += fn[i][k];
-    vn.resize(s.verts.size());
-    for (std::size_t i = 0; i < acc.size(); ++i) {
-      const double len = std::sqrt(acc[i][0] * acc[i][0] + acc[i][1] * acc[i][1] + acc[i][2] * acc[i][2]);
-      vn[i] = len > 0 ? std::array<float, 3>{static_cast<float>(acc[i][0] / len), static_cast<float>(acc[i][1] / len),
-                                             static_cast<float>(acc[i][2] / len)}
-                      : std::array<float, 3>{0, 1, 0};
-    }
-  }
+  if (m == render_method::gouraud) vn = vertex_normals(fn);
   int material = -1;
   rgb edge = -1;
   glBegin(GL_TRIANGLES);
@@ -160,6 +190,147 @@ void draw_texts() {
   }
 }
 
+// The facets as method m draws them, as interleaved vertices (position,
+// normal, colour: 9 floats) and, for the smooth and unlit methods, indices
+// into them (a corner shared by facets of one colour is one vertex).
+struct arrays {
+  std::vector<float> v;
+  std::vector<GLuint> index;
+  GLenum mode = GL_TRIANGLES;
+};
+arrays compile(render_method m) {
+  const scene_state& s = st();
+  arrays a;
+  auto put = [&a](const vertex& p, const std::array<float, 3>& n, rgb c) {
+    a.v.insert(a.v.end(), {p.x, p.y, p.z, n[0], n[1], n[2], draw::red_of(c) / 255.0f, draw::green_of(c) / 255.0f,
+                           draw::blue_of(c) / 255.0f});
+  };
+  const std::array<float, 3> up{0, 1, 0};
+  if (m == render_method::wireframe) {
+    a.mode = GL_LINES;
+    for (const facet_rec& f : s.facets)
+      for (std::size_t k = 0; k < f.corners.size(); ++k) {
+        put(s.verts[f.corners[k]], up, f.edge);
+        put(s.verts[f.corners[(k + 1) % f.corners.size()]], up, f.edge);
+      }
+    return a;
+  }
+  std::vector<std::array<float, 3>> fn(s.facets.size());
+  for (std::size_t i = 0; i < s.facets.size(); ++i) fn[i] = normal_of(s.facets[i], s.verts);
+  std::vector<std::array<float, 3>> vn;
+  if (m == render_method::gouraud) vn = vertex_normals(fn);
+  int material = -1;
+  rgb colour = 0;
+  if (m == render_method::flat) {
+    // Each facet its own normal: its corners are its own.
+    for (std::size_t i = 0; i < s.facets.size(); ++i) {
+      const facet_rec& f = s.facets[i];
+      if (f.material != material) material = f.material, colour = material_colour(material);
+      for (std::size_t k = 1; k + 1 < f.corners.size(); ++k)
+        for (int c : {f.corners[0], f.corners[k], f.corners[k + 1]}) put(s.verts[c], fn[i], colour);
+    }
+    return a;
+  }
+  // A scene vertex and a colour make one vertex of the buffer.
+  std::vector<GLuint> first(s.verts.size(), ~0u);
+  std::vector<rgb> first_colour(s.verts.size(), 0);
+  std::unordered_map<std::uint64_t, GLuint> more;
+  auto vertex_of = [&](int c) -> GLuint {
+    if (first[c] == ~0u) {
+      first[c] = static_cast<GLuint>(a.v.size() / 9);
+      first_colour[c] = colour;
+      put(s.verts[c], vn.empty() ? up : vn[c], colour);
+      return first[c];
+    }
+    if (first_colour[c] == colour) return first[c];
+    const std::uint64_t key = (static_cast<std::uint64_t>(c) << 24) | static_cast<std::uint64_t>(colour & 0xFFFFFF);
+    auto it = more.find(key);
+    if (it != more.end()) return it->second;
+    const GLuint n = static_cast<GLuint>(a.v.size() / 9);
+    put(s.verts[c], vn.empty() ? up : vn[c], colour);
+    more.emplace(key, n);
+    return n;
+  };
+  for (const facet_rec& f : s.facets) {
+    if (f.material != material) material = f.material, colour = material_colour(material);
+    for (std::size_t k = 1; k + 1 < f.corners.size(); ++k)
+      for (int c : {f.corners[0], f.corners[k], f.corners[k + 1]}) a.index.push_back(vertex_of(c));
+  }
+  return a;
+}
+
+// The facets and texts as method m draws them, from the current surface's
+// buffers for m, compiled first when the scene changed since.
+void draw_compiled(render_method m) {
+  const int surf = gl::current().id;
+  auto& all = lists();
+  // Buffers of surfaces released since went with their contexts.
+  for (auto it = all.begin(); it != all.end();)
+    it = gl::kind_of(gl::surface{it->first.first}) == gl::surface_kind::none ? all.erase(it) : std::next(it);
+  compiled& c = all[{surf, static_cast<int>(m)}];
+  if (c.vertices == 0 || c.generation != generation()) {
+    if (c.vertices != 0) glDeleteBuffers(1, &c.vertices);
+    if (c.indices != 0) glDeleteBuffers(1, &c.indices);
+    c = compiled{};
+    const arrays a = compile(m);
+    c.generation = generation();
+    c.mode = a.mode;
+    glGenBuffers(1, &c.vertices);
+    if (!a.index.empty()) glGenBuffers(1, &c.indices);
+    if (c.vertices == 0 || (!a.index.empty() && c.indices == 0)) {  // no buffers to be had: drawn as it is
+      all.erase({surf, static_cast<int>(m)});
+      if (m == render_method::wireframe) draw_wires();
+      else draw_facets(m);
+      draw_texts();
+      return;
+    }
+    GLint was = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &was);
+    glBindBuffer(GL_ARRAY_BUFFER, c.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(a.v.size() * sizeof(float)), a.v.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(was));
+    if (c.indices != 0) {
+      glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &was);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.indices);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(a.index.size() * sizeof(GLuint)), a.index.data(),
+                   GL_STATIC_DRAW);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(was));
+      c.count = static_cast<GLsizei>(a.index.size());
+    } else {
+      c.count = static_cast<GLsizei>(a.v.size() / 9);
+    }
+  }
+  const bool lit = m == render_method::flat || m == render_method::gouraud;
+  GLint was_array = 0, was_element = 0;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &was_array);
+  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &was_element);
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glBindBuffer(GL_ARRAY_BUFFER, c.vertices);
+  constexpr GLsizei stride = 9 * sizeof(float);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, stride, nullptr);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+  if (lit) {
+    // The colours are the materials' ambient and diffuse colours.
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+  }
+  if (c.indices != 0) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.indices);
+    glDrawElements(c.mode, c.count, GL_UNSIGNED_INT, nullptr);
+  } else {
+    glDrawArrays(c.mode, 0, c.count);
+  }
+  if (lit) glDisable(GL_COLOR_MATERIAL);
+  glPopClientAttrib();
+  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(was_array));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(was_element));
+  draw_texts();
+}
+
 }  // namespace
 
 bool reset(int vertex_capacity, int facet_capacity, int option) {
@@ -168,6 +339,7 @@ bool reset(int vertex_capacity, int facet_capacity, int option) {
   const rgb bg = s.bg;
   s = scene_state{};
   s.edge = edge, s.bg = bg;
+  changed();
   if (vertex_capacity < 0 || facet_capacity < 0) return fail("a scene's capacities cannot be negative");
   s.vcap = vertex_capacity, s.fcap = facet_capacity, s.option = option;
   s.verts.reserve(static_cast<std::size_t>(vertex_capacity));
@@ -180,6 +352,7 @@ bool vertices(std::span<const float> x, std::span<const float> y, std::span<cons
   if (s.verts.size() + x.size() > static_cast<std::size_t>(s.vcap))
     return fail("the scene holds at most " + std::to_string(s.vcap) + " vertices");
   for (std::size_t i = 0; i < x.size(); ++i) s.verts.push_back(apply(s.m, x[i], y[i], z[i]));
+  changed();
   return true;
 }
 
@@ -195,12 +368,14 @@ bool facet(std::span<const int> indices) {
   }
   if (s.facets.size() >= static_cast<std::size_t>(s.fcap)) return fail("the scene holds at most " + std::to_string(s.fcap) + " facets");
   s.facets.push_back({std::move(c), s.cur_material, s.edge});
+  changed();
   return true;
 }
 bool facet(std::initializer_list<int> indices) { return facet(std::span<const int>(indices.begin(), indices.size())); }
 
 void material(int n, rgb c) {
   if (n >= 1 && n <= 255) st().materials[n] = c & 0xFFFFFF;
+  changed();
 }
 void use_material(int n) {
   if (n >= 1 && n <= 255) st().cur_material = n;
@@ -255,6 +430,7 @@ bool revolve(std::span<const float> radius, std::span<const float> position, int
       const int a = first + static_cast<int>(i) * steps;
       s.facets.push_back({{a + k, a + k1, a + steps + k1, a + steps + k}, s.cur_material, s.edge});
     }
+  changed();
   return true;
 }
 
@@ -265,6 +441,7 @@ void text_justify(int justify) {
 void text(std::string_view latin1) {
   scene_state& s = st();
   s.texts.push_back({std::string(latin1), s.font, s.justify, s.cur_material, s.m});
+  changed();
 }
 
 void light(double x, double y, double z) { st().light = {x, y, z}; }
@@ -324,9 +501,7 @@ bool render(render_method m, int width, int height) {
     glDisable(GL_LIGHTING);
     glShadeModel(GL_FLAT);
   }
-  if (m == render_method::wireframe) draw_wires();
-  else draw_facets(m);
-  draw_texts();
+  draw_compiled(m);
 
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();

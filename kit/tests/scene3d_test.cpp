@@ -249,6 +249,75 @@ TEST_F(rendering, a_cube_in_each_method) {
   EXPECT_GT(draw::red_of(im.at(c + 15, c)), draw::red_of(im.at(c - 15, c)));
 }
 
+// A turn renders the scene's compiled list; every change of the scene (a
+// material, a facet, a new scene) shows in the next frame, on each surface.
+TEST_F(rendering, changes_of_the_scene_show_in_the_next_frame) {
+  const int c = side / 2;
+  EXPECT_EQ(shown(render_method::solid).at(c, c), purple);
+  s3::eye(-3, 2, 10);
+  EXPECT_EQ(shown(render_method::solid).at(c, c), purple);
+  const draw::rgb green = draw::colour_of(20, 200, 40);
+  s3::material(1, green);
+  EXPECT_EQ(shown(render_method::solid).at(c, c), green);
+  // A second surface compiles its own list and shows the same.
+  const gl::surface other = gl::offscreen(side, side);
+  ASSERT_TRUE(s3::show(other, render_method::solid));
+  EXPECT_EQ(gl::read_image(other).at(c, c), green);
+  // A facet in another material in front of the cube, seen straight on.
+  s3::eye(0, 0, 10);
+  const float x[] = {-0.5f, 0.5f, 0.5f, -0.5f}, y[] = {-0.5f, -0.5f, 0.5f, 0.5f}, z[] = {3, 3, 3, 3};
+  ASSERT_TRUE(s3::vertices(x, y, z));
+  s3::material(2, black);
+  s3::use_material(2);
+  ASSERT_TRUE(s3::facet({9, 10, 11, 12, 9}));
+  EXPECT_EQ(shown(render_method::solid).at(c, c), black);
+  ASSERT_TRUE(s3::show(other, render_method::solid));
+  EXPECT_EQ(gl::read_image(other).at(c, c), black);
+  // A new, empty scene: the background alone.
+  s3::reset(10, 10);
+  EXPECT_EQ(shown(render_method::solid).at(c, c), white);
+  gl::release(other);
+  // A released surface's lists went with it; the next surface draws afresh.
+  cube();
+  const gl::surface third = gl::offscreen(side, side);
+  ASSERT_TRUE(s3::show(third, render_method::solid));
+  EXPECT_EQ(gl::read_image(third).at(c, c), purple);
+}
+
+// Corners shared by facets of two materials keep each facet's colour, in
+// every method; a lit face takes its material's colour as its diffuse one.
+TEST_F(rendering, shared_corners_keep_each_facets_material) {
+  const draw::rgb red = draw::colour_of(220, 0, 0), blue = draw::colour_of(0, 0, 220);
+  ASSERT_TRUE(s3::reset(100, 100));
+  // Two squares side by side in the plane z = 0, sharing the middle edge.
+  const float x[] = {-2, 0, 2, -2, 0, 2}, y[] = {-1, -1, -1, 1, 1, 1}, z[] = {0, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(s3::vertices(x, y, z));
+  s3::material(1, red);
+  s3::material(2, blue);
+  s3::use_material(1);
+  ASSERT_TRUE(s3::facet({1, 2, 5, 4, 1}));
+  s3::use_material(2);
+  ASSERT_TRUE(s3::facet({2, 3, 6, 5, 2}));
+  s3::eye(0, 0, 20);
+  s3::light(0, 0, 20);
+  const int c = side / 2;
+  draw::image im = shown(render_method::solid);
+  EXPECT_EQ(im.at(c - 10, c), red);
+  EXPECT_EQ(im.at(c + 10, c), blue);
+  for (render_method m : {render_method::flat, render_method::gouraud}) {
+    im = shown(m);
+    const draw::rgb l = im.at(c - 10, c), r = im.at(c + 10, c);
+    EXPECT_GT(draw::red_of(l), 150) << static_cast<int>(m);
+    EXPECT_LT(draw::blue_of(l), 40) << static_cast<int>(m);   // the light's white highlight only
+    EXPECT_GT(draw::blue_of(r), 150) << static_cast<int>(m);
+    EXPECT_LT(draw::red_of(r), 40) << static_cast<int>(m);
+  }
+  // The wire frame: the middle edge in the edge colour, the insides empty.
+  im = shown(render_method::wireframe);
+  EXPECT_EQ(im.at(c - 10, c), white);
+  EXPECT_EQ(im.at(c + 10, c), white);
+}
+
 TEST_F(rendering, an_eye_straight_above_sees_the_top_face) {
   s3::eye(0, 10, 0);
   const draw::image im = shown(render_method::solid);
