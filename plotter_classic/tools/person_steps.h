@@ -11,27 +11,35 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kit/draw/draw.h"
+#include "kit/os/os.h"
+#include "kit/qt/qt_start.h"
 #include "kit/gui/backend.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/realwin.h"
 #include "kit/qt/qt_demo.h"
 #include "plotter_classic/drawing/drawing.h"
 #include "plotter_classic/shell/shell.h"
+#include "plotter_classic/shell/startup.h"
 #include "plotter_classic/shell/vexmira_params.h"
+#include "text/command_line.h"
 
 namespace vexmira::person {
 
 namespace demo = kit::qt::demo;
 
-inline void say(const char* format, ...) {
-  std::va_list a;
-  va_start(a, format);
-  std::fputs("person: ", stderr);
+inline void say_list(const char* head, const char* format, std::va_list a) {
+  std::fputs(head, stderr);
   std::vfprintf(stderr, format, a);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+}
+inline void say(const char* format, ...) {
+  std::va_list a;
+  va_start(a, format);
+  say_list("person: ", format, a);
   va_end(a);
 }
 
@@ -50,10 +58,7 @@ inline bool expect(bool ok, const char* format, ...) {
   if (ok) return true;
   std::va_list a;
   va_start(a, format);
-  std::fputs("person: WRONG: ", stderr);
-  std::vfprintf(stderr, format, a);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+  say_list("person: WRONG: ", format, a);
   va_end(a);
   std::_Exit(1);
 }
@@ -118,6 +123,36 @@ inline demo::step command_until(std::string what, int cmd, std::function<bool()>
 // The program waits for input again after a step's work.
 inline demo::step idle(std::string what, std::function<bool()> also = [] { return true; }) {
   return told(std::move(what), [also] { return kit::gui::waiting_for_input() && demo::window_shown(0) && also(); });
+}
+
+// The program's start on the Qt back end, before its main procedure.
+inline void start(int argc, char** argv) {
+  init_command_line(1, argv);
+  kit::os::init(1, argv);
+  kit::qt::install(argc, argv);
+}
+
+// File > Open pattern file, X,Y data, the file chosen (then the read begins).
+inline std::vector<demo::step> open_pattern(const std::string& file) {
+  const int dlg = kit::rw::first_dialog_id;
+  return {
+      told("the main window", [] { return demo::window_shown(0); }),
+      command_until("File > Open pattern file", 101, [dlg] { return demo::dialog_shown(dlg); }),
+      told("the format dialog: X,Y data", [dlg] {
+        demo::button(dlg, 1);
+        return true;
+      }),
+      told("the file chooser", [file] { return demo::answer_file(file); }),
+  };
+}
+
+// The program's own loop runs the steps; true when every one was done.
+inline bool run() {
+  try {
+    main_program();
+  } catch (...) {
+  }
+  return demo::done();
 }
 
 // The loop ends at its next message: a move of the mouse.

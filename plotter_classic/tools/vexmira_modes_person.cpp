@@ -21,12 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/os/os.h"
-#include "kit/qt/qt_start.h"
 #include "plotter_classic/drawing/drawing_services.h"
-#include "plotter_classic/shell/startup.h"
 #include "plotter_classic/tools/person_steps.h"
-#include "text/command_line.h"
 
 namespace {
 std::vector<std::string> file_lines(const std::string& path) {
@@ -46,10 +42,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: vexmira_modes_person <pattern file> <profile.prf> <output folder>\n");
     return 2;
   }
-  init_command_line(1, argv);
-  kit::os::init(1, argv);
-  kit::qt::install(argc, argv);
   namespace person = vexmira::person;
+  person::start(argc, argv);
   namespace demo = kit::qt::demo;
   using person::expect;
   using person::told;
@@ -79,14 +73,8 @@ int main(int argc, char** argv) {
   std::string integration_file;
   std::vector<std::string> popup;
   float first_tick = 0;
-  std::vector<demo::step> steps = {
-      told("the main window", [] { return demo::window_shown(0); }),
-      person::command_until("File > Open pattern file", 101, [dlg] { return demo::dialog_shown(dlg); }),
-      told("the format dialog: X,Y data", [dlg] {
-        demo::button(dlg, 1);
-        return true;
-      }),
-      told("the file chooser", [&file] { return demo::answer_file(file); }),
+  std::vector<demo::step> steps = person::open_pattern(file);
+  std::vector<demo::step> more = {
       person::idle("the pattern read and drawn", [&] { return p.nb_patterns == 1 && p.read_ok == 1; }),
       told("the full view", [&] {
         full = p.plot_x_max - p.plot_x_min;
@@ -292,12 +280,9 @@ int main(int argc, char** argv) {
       }),
       person::quit(),
   };
+  steps.insert(steps.end(), more.begin(), more.end());
   demo::drive(std::move(steps), 240000);
-  try {
-    vexmira::main_program();
-  } catch (...) {
-  }
-  const bool ok = demo::done();
+  const bool ok = person::run();
   std::printf("vexmira: menus and mouse modes on %s and %s: %s\n", file.c_str(), profile.c_str(),
               ok ? "every step done" : "a step failed");
   kit::qt::uninstall();

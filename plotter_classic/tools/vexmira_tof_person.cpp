@@ -18,13 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/os/os.h"
-#include "kit/qt/qt_start.h"
 #include "plotter_classic/fit_tof/tof_diffraction.h"
 #include "plotter_classic/fit_tof/tof_profiles.h"
-#include "plotter_classic/shell/startup.h"
 #include "plotter_classic/tools/person_steps.h"
-#include "text/command_line.h"
 
 namespace {
 // Two peaks of the program's own back-to-back exponential shape convolved
@@ -76,10 +72,8 @@ int main(int argc, char** argv) {
     }
   }
   std::remove(profile.c_str());
-  init_command_line(1, argv);
-  kit::os::init(1, argv);
-  kit::qt::install(argc, argv);
   namespace person = vexmira::person;
+  person::start(argc, argv);
   namespace demo = kit::qt::demo;
   using person::expect;
   using person::told;
@@ -89,21 +83,13 @@ int main(int argc, char** argv) {
   // Background left and right, then the peaks' tops (just below the frame's top).
   const float cx[4] = {8400, 11600, peak_at[0], peak_at[1]};
   const float cy[4] = {counts(8400), counts(11600), 0.98f * counts(peak_at[0]), 0.98f * counts(peak_at[1])};
-  std::vector<demo::step> steps = {
-      told("the main window", [] { return demo::window_shown(0); }),
-      person::command_until("File > Open pattern file", 101, [dlg] { return demo::dialog_shown(dlg); }),
-      told("the format dialog: X,Y data", [dlg] {
-        demo::button(dlg, 1);
-        return true;
-      }),
-      told("the file chooser", [&data] { return demo::answer_file(data); }),
-      person::idle("the pattern read and drawn", [&] {
-        return p.nb_patterns == 1 && p.read_ok == 1 &&
-               expect(p.data_in_tof == 1, "the pattern from 8000 us is not read as time of flight");
-      }),
-      person::command_until("Calculations > Profile fitting", 612,
-                            [&] { return p.fit_entry_active == 1 && person::ready(left + right); }),
-  };
+  std::vector<demo::step> steps = person::open_pattern(data);
+  steps.push_back(person::idle("the pattern read and drawn", [&] {
+    return p.nb_patterns == 1 && p.read_ok == 1 &&
+           expect(p.data_in_tof == 1, "the pattern from 8000 us is not read as time of flight");
+  }));
+  steps.push_back(person::command_until("Calculations > Profile fitting", 612,
+                                        [&] { return p.fit_entry_active == 1 && person::ready(left + right); }));
   const char* what[4] = {"the left background", "the right background", "the first peak's top",
                          "the second peak's top"};
   for (int k = 0; k < 4; ++k)
@@ -161,11 +147,7 @@ int main(int argc, char** argv) {
   }));
   steps.push_back(person::quit());
   demo::drive(std::move(steps), 240000);
-  try {
-    vexmira::main_program();
-  } catch (...) {
-  }
-  const bool ok = demo::done();
+  const bool ok = person::run();
   std::printf("vexmira: time-of-flight fit of %s: %s\n", data.c_str(), ok ? "every step done" : "a step failed");
   kit::qt::uninstall();
   return ok ? 0 : 1;
