@@ -80,18 +80,19 @@ inline std::pair<int, int> pixel(float x, float y) {
   return {static_cast<int>(fx * s.width), static_cast<int>(fy * s.height)};
 }
 
-// A click of a button (1 left, 3 right) at a point in data units.
-inline void click(float x, float y, int button) {
-  const auto [px, py] = pixel(x, y);
-  kit::gui::user_mouse(main_window(), kit::gui::msg_kind::mouse_down, button, px, py);
-  kit::gui::user_mouse(main_window(), kit::gui::msg_kind::mouse_up, button, px, py);
+// A click of a button (1 left, 3 right) at a pixel of the main window, and
+// at a point in data units.
+inline void click_pixel(std::pair<int, int> at, int button) {
+  kit::gui::user_mouse(main_window(), kit::gui::msg_kind::mouse_down, button, at.first, at.second);
+  kit::gui::user_mouse(main_window(), kit::gui::msg_kind::mouse_up, button, at.first, at.second);
 }
+inline void click(float x, float y, int button) { click_pixel(pixel(x, y), button); }
 
 // A click repeated until `done` holds: given only while the mode's procedure
 // waits for it, then looked at again after ten polls (a click the program
 // dropped, as it drops a person's click while it draws, is given again).
-// The click's Y is looked up when it is given (the pattern read by then).
-inline demo::step click_until(std::string what, float x, std::function<float()> y, int button,
+// The pixel is looked up when the click is given (the pattern read by then).
+inline demo::step click_until(std::string what, std::function<std::pair<int, int>()> at, int button,
                               std::function<bool()> done) {
   return told(std::move(what), [=, polls = 0]() mutable {
     if (done()) return true;
@@ -100,9 +101,25 @@ inline demo::step click_until(std::string what, float x, std::function<float()> 
       polls = 1;
       return false;
     }
-    click(x, y(), button);
+    click_pixel(at(), button);
     return false;
   });
+}
+// A left click at a point of the pattern: X, and Y as the pattern has it there.
+inline demo::step left_click_until(std::string what, float x, std::function<float()> y, std::function<bool()> done) {
+  return click_until(std::move(what), [x, y] { return pixel(x, y()); }, 1, std::move(done));
+}
+// A right click in the middle of the frame.
+inline demo::step right_click_until(std::string what, std::function<bool()> done) {
+  return click_until(
+      std::move(what),
+      [] {
+        const auto& p = vexmira_params;
+        const auto s = kit::draw::target_size(kit::draw::window(main_window()));
+        return std::pair<int, int>{static_cast<int>(0.5f * (p.frame_left + p.frame_right) * s.width),
+                                   static_cast<int>(0.5f * (p.frame_top + p.frame_bottom) * s.height)};
+      },
+      3, std::move(done));
 }
 
 // A menu command given when the program waits, and again every 2 s until

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,15 @@ int main(int argc, char** argv) {
       if (std::fabs(p.X(i, 1) - x) < std::fabs(p.X(best, 1) - x)) best = i;
     return p.Y(best, 1);
   };
+  // A left click on the curve at X, until `done` holds.
+  auto on_curve = [&y_at](const char* what, float x, std::function<bool()> done) {
+    return person::left_click_until(what, x, [&y_at, x] { return y_at(x); }, std::move(done));
+  };
   auto status0 = [] {
     const auto& f = vexmira::menu_module.status_fields;
     return f.empty() ? std::string() : f[0].text;
   };
-  float full = 0, y_base = 0;
+  float full = 0;
   int list_before = 0, list_pattern = 0, browsed = 0;
   std::string integration_file;
   std::vector<std::string> popup;
@@ -78,7 +83,6 @@ int main(int argc, char** argv) {
       person::idle("the pattern read and drawn", [&] { return p.nb_patterns == 1 && p.read_ok == 1; }),
       told("the full view", [&] {
         full = p.plot_x_max - p.plot_x_min;
-        y_base = y_at(50);
         person::say("X %g to %g, Y %g to %g", p.plot_x_min, p.plot_x_max, p.plot_y_min, p.plot_y_max);
         return expect(p.plot_x_min <= 10.5f && p.plot_x_max >= 99.5f, "the plot spans X %g to %g", p.plot_x_min,
                       p.plot_x_max);
@@ -131,16 +135,16 @@ int main(int argc, char** argv) {
         return !demo::dialog_shown(dlg) &&
                expect(p.plot_x_min == 25 && p.plot_x_max == 35, "the zoom gave X %g to %g", p.plot_x_min, p.plot_x_max);
       }),
-      person::click_until("a right click: the full view", 50, [&] { return y_base; }, 3,
-                          [&] { return p.plot_x_max - p.plot_x_min > 0.9f * full && person::ready(drag); }),
+      person::right_click_until("a right click: the full view",
+                                [&] { return p.plot_x_max - p.plot_x_min > 0.9f * full && person::ready(drag); }),
       // ---- background points
       person::command_until("Points > Select background points", 405,
                             [&] { return p.mode_background == 1 && person::ready(left); }),
-      person::click_until("background point 1", 15, [&] { return y_at(15); }, 1, [&] { return p.nb_background_points == 1; }),
-      person::click_until("background point 2", 50, [&] { return y_at(50); }, 1, [&] { return p.nb_background_points == 2; }),
-      person::click_until("background point 3", 90, [&] { return y_at(90); }, 1, [&] { return p.nb_background_points == 3; }),
-      person::click_until("a right click ends the background", 50, [&] { return y_base; }, 3,
-                          [&] { return p.mode_background == 0 && person::ready(drag); }),
+      on_curve("background point 1", 15, [&] { return p.nb_background_points == 1; }),
+      on_curve("background point 2", 50, [&] { return p.nb_background_points == 2; }),
+      on_curve("background point 3", 90, [&] { return p.nb_background_points == 3; }),
+      person::right_click_until("a right click ends the background",
+                                [&] { return p.mode_background == 0 && person::ready(drag); }),
       told("the background window", [&] {
         const auto l = window_lines(p.picked_background_window);
         return expect(l.size() == 3 && p.nombre_de_points(p.nb_patterns) == 3,
@@ -164,10 +168,10 @@ int main(int argc, char** argv) {
         if (polls++ % 40 == 0 && kit::gui::waiting_for_input() && p.mode_selected_points == 0) demo::command(407);
         return false;
       }),
-      person::click_until("selected point 1", 28.44f, [&] { return y_at(28.44f); }, 1, [&] { return p.nb_selected_points == 1; }),
-      person::click_until("selected point 2", 47.3f, [&] { return y_at(47.3f); }, 1, [&] { return p.nb_selected_points == 2; }),
-      person::click_until("a right click ends the selection", 50, [&] { return y_base; }, 3,
-                          [&] { return p.mode_selected_points == 0 && person::ready(drag); }),
+      on_curve("selected point 1", 28.44f, [&] { return p.nb_selected_points == 1; }),
+      on_curve("selected point 2", 47.3f, [&] { return p.nb_selected_points == 2; }),
+      person::right_click_until("a right click ends the selection",
+                                [&] { return p.mode_selected_points == 0 && person::ready(drag); }),
       told("the selected points window", [&] {
         const auto l = window_lines(p.selected_points_window);
         float x1 = 0, x2 = 0, y = 0;
@@ -175,15 +179,16 @@ int main(int argc, char** argv) {
                           std::sscanf(l[1].c_str(), "%f %f", &x2, &y) == 2;
         // Within a pixel or two of the clicks.
         return expect(read && std::fabs(x1 - 28.44f) < 0.3f && std::fabs(x2 - 47.3f) < 0.3f,
-                      "the selected points window: %zu lines, the first \"%s\"", l.size(), l.empty() ? "" : l[0].c_str());
+                      "the selected points window: %zu lines, the first \"%s\"", l.size(),
+                      l.empty() ? "" : l[0].c_str());
       }),
       // ---- integration
       person::command_until("Calculations > Integration", 611,
                             [&] { return p.mode_integration == 1 && person::ready(left); }),
-      person::click_until("integration from 27.5", 27.5f, [&] { return y_at(27.5f); }, 1, [&] { return p.nb_selected_points == 1; }),
-      person::click_until("integration to 29.5", 29.5f, [&] { return y_at(29.5f); }, 1, [&] { return p.nb_selected_points == 0; }),
-      person::click_until("a right click ends the integration", 50, [&] { return y_base; }, 3,
-                          [&] { return p.mode_integration == 0 && person::ready(drag); }),
+      on_curve("integration from 27.5", 27.5f, [&] { return p.nb_selected_points == 1; }),
+      on_curve("integration to 29.5", 29.5f, [&] { return p.nb_selected_points == 0; }),
+      person::right_click_until("a right click ends the integration",
+                                [&] { return p.mode_integration == 0 && person::ready(drag); }),
       told("the integration results file", [&] {
         integration_file = p.integration_results_file.str();
         const auto l = file_lines(integration_file);
@@ -204,8 +209,9 @@ int main(int argc, char** argv) {
       person::command_until("Points > Add peaks", 415, [&] {
         return contains(status0(), "Left: select position & intensity") && person::ready(left);
       }),
-      person::click_until("a point added at 69.1", 69.1f, [&] { return y_at(69.1f); }, 1, [&] { return p.nb_edited_points == 1; }),
-      person::click_until("a right click keeps it", 50, [&] { return y_base; }, 3, [&] { return person::ready(drag); }),
+      on_curve("a point added at 69.1", 69.1f, [&] { return p.nb_edited_points == 1; }),
+      person::right_click_until("a right click keeps it",
+                                [&] { return person::ready(drag); }),
       told("the list with the added point", [&] {
         const int n = p.nombre_de_points(list_pattern);
         return expect(n == list_before + 1 && std::fabs(p.X(n, list_pattern) - 69.1f) < 0.3f,
@@ -214,8 +220,9 @@ int main(int argc, char** argv) {
       person::command_until("Points > Remove peaks", 416, [&] {
         return contains(status0(), "Left: select peak to remove") && person::ready(left);
       }),
-      person::click_until("the added point removed", 69.1f, [&] { return y_at(69.1f); }, 1, [&] { return p.nb_edited_points == 1; }),
-      person::click_until("a right click drops it", 50, [&] { return y_base; }, 3, [&] { return person::ready(drag); }),
+      on_curve("the added point removed", 69.1f, [&] { return p.nb_edited_points == 1; }),
+      person::right_click_until("a right click drops it",
+                                [&] { return person::ready(drag); }),
       told("the list as before, the window's picture", [&] {
         const int n = p.nombre_de_points(list_pattern);
         expect(n == list_before, "the list holds %d points after the removal", n);

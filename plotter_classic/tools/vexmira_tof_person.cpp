@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
   const char* what[4] = {"the left background", "the right background", "the first peak's top",
                          "the second peak's top"};
   for (int k = 0; k < 4; ++k)
-    steps.push_back(person::click_until(what[k], cx[k], [&cy, k] { return cy[k]; }, 1, [&p, k] { return p.click_count == k + 1; }));
+    steps.push_back(person::left_click_until(what[k], cx[k], [&cy, k] { return cy[k]; },
+                                             [&p, k] { return p.click_count == k + 1; }));
   steps.push_back(told("the entry", [&] {
     const auto& j = vexmira::fit_tof::tof_diffraction::job();
     // Within a few pixels of the clicks (a pixel is about 7 us off-screen).
