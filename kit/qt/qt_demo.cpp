@@ -6,8 +6,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -120,6 +122,33 @@ bool answer_file(const std::string& path) {
   name->setText(QFileInfo(to_q(path)).absoluteFilePath());
   QMetaObject::invokeMethod(d, "accept");
   return !d->isVisible();
+}
+
+namespace {
+QMenu* popup() {
+  auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  return m && m->isVisible() ? m : nullptr;
+}
+}  // namespace
+
+std::vector<std::string> popup_items() {
+  std::vector<std::string> items;
+  if (QMenu* m = popup())
+    for (const QAction* a : m->actions()) items.push_back(from_q(a->text()));
+  return items;
+}
+
+bool save_popup(const std::string& png) { return save(popup(), png); }
+
+bool answer_popup(int which) {
+  QMenu* m = popup();
+  if (!m) return false;
+  const QList<QAction*> actions = m->actions();
+  if (which < 0 || which > actions.size()) return false;
+  if (which > 0) m->setActiveAction(actions[which - 1]);
+  QKeyEvent key(QEvent::KeyPress, which > 0 ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(m, &key);
+  return !m->isVisible();
 }
 
 }  // namespace kit::qt::demo

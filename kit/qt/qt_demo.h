@@ -53,5 +53,11 @@ bool answer_box(const std::string& text, int which);
 bool answer_file(const std::string& path);
 // The text of the box on screen ("" when none).
 std::string box_text();
+// The pop-up menu on screen: its items' texts (none while no pop-up is shown),
+// its picture, and a choice as the user makes it with the keyboard: item
+// `which` (from 1) highlighted and Return pressed, or 0 for Escape.
+std::vector<std::string> popup_items();
+bool save_popup(const std::string& png);
+bool answer_popup(int which);
 
 }  // namespace kit::qt::demo

@@ -143,6 +143,9 @@ void picking_ends(const picking& m) {
     xs(i) = N >= 1 && N <= p.X.columns() && i <= p.X.rows() ? p.X(i, N) : 0.0f;
     ys(i) = N >= 1 && N <= p.X.columns() && i <= p.X.rows() ? p.Y(i, N) : 0.0f;
   }
+  // The points picked are not saved yet: the save commands and the quit's
+  // question find them.
+  (m.background ? p.background_points_pending : p.selected_points_pending) = n;
   general_status_bar();
   init_grad();
   if (m.background) {

@@ -131,6 +131,7 @@ void save_background_points() {
   auto drop = [&] {
     release_list_slot();
     p.nb_background_points = 0;
+    p.background_points_pending = 0;
     p.mode_background = 0;
   };
   if (!yes("Save background points ?")) {
@@ -253,6 +254,7 @@ void save_selected_points() {
   auto drop = [&] {
     release_list_slot();
     p.nb_selected_points = 0;
+    p.selected_points_pending = 0;
     p.mode_selected_points = 0;
   };
   if (!yes("Save selected points ?")) {

@@ -167,6 +167,8 @@ void integration(int) {
   p.selected_points_pending = 0;
   p.fit_background_mode = 0;
   p.background_points_pending = 0;
+  // The mode counts its own two clicks: points picked before are not one.
+  p.nb_selected_points = p.nb_background_points = 0;
   new_status();
   show_status_bar();
   // Beside the data when the pattern has a file name with a ".", else in the

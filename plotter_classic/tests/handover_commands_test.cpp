@@ -240,11 +240,14 @@ TEST_F(handover_commands, TheIntegrationFileIsNamedAfterThePattern) {
     p.mode_integration = 0;
     p.mode_selected_points = p.mode_background = 1;
     p.selected_points_pending = p.background_points_pending = 2;
+    // Points picked before: the mode's first click is its first limit.
+    p.nb_selected_points = p.nb_background_points = 2;
     clear_log();
     EXPECT_EQ(run(611), mode_mask);
     EXPECT_EQ(p.mode_integration, 1);
     EXPECT_EQ(p.mode_selected_points + p.mode_background, 0);
     EXPECT_EQ(p.selected_points_pending + p.background_points_pending, 0);
+    EXPECT_EQ(p.nb_selected_points + p.nb_background_points, 0);
     EXPECT_EQ(vexmira_test::read_all(dir / c.file), header + "\n");
     EXPECT_EQ(p.integration_results_file.trimmed(), c.in_data_folder ? (dir / c.file).string() : std::string(c.file));
     EXPECT_EQ(log(), (strings{"> Integration calculation", header}));

@@ -479,6 +479,7 @@ TEST_F(measurements, TheBackgroundPointsFile) {
     p.nb_patterns = 1;
     clicked({1.5f, 7.25f}, {10, 12.5f});
     p.nb_background_points = 2;
+    p.background_points_pending = 2;
     p.mode_background = 1;
   };
   // No: the points dropped; a second call does nothing.
@@ -486,6 +487,7 @@ TEST_F(measurements, TheBackgroundPointsFile) {
   s.answer(2, "Save background points ?");
   ex::save_background_points();
   EXPECT_EQ(p.nb_background_points, 0);
+  EXPECT_EQ(p.background_points_pending, 0);   // nothing left for the quit to offer
   EXPECT_EQ(p.nb_patterns, 1);
   ex::save_background_points();
   EXPECT_TRUE(s.done());
@@ -494,6 +496,7 @@ TEST_F(measurements, TheBackgroundPointsFile) {
   s.answer(1, "Save background points ?").cancel();
   ex::save_background_points();
   EXPECT_EQ(p.nb_background_points, 2);
+  EXPECT_EQ(p.background_points_pending, 2);
   EXPECT_TRUE(s.done());
   // Saved twice to one name: two blocks; once to another, which reads back
   // as an X,Y pattern.
@@ -506,6 +509,7 @@ TEST_F(measurements, TheBackgroundPointsFile) {
     ex::save_background_points();
     EXPECT_TRUE(s.done());
     EXPECT_EQ(p.nb_background_points, 0);
+    EXPECT_EQ(p.background_points_pending, 0);
     EXPECT_EQ(p.nb_patterns, 1);
     EXPECT_EQ(p.mode_background, 0);
   }
@@ -577,6 +581,7 @@ TEST_F(measurements, TheSelectedPointsFile) {
     std::vector<float> xs(static_cast<std::size_t>(n), 90.0f), ys(static_cast<std::size_t>(n), 100.0f);
     clicked(xs, ys);
     p.nb_selected_points = n;
+    p.selected_points_pending = n;
     p.mode_selected_points = 1;
   };
   pending(2);
@@ -584,6 +589,7 @@ TEST_F(measurements, TheSelectedPointsFile) {
   ex::save_selected_points();
   EXPECT_TRUE(s.done());
   EXPECT_EQ(p.nb_selected_points, 0);
+  EXPECT_EQ(p.selected_points_pending, 0);
   EXPECT_EQ(p.nb_patterns, 1);
   const std::vector<std::string> lines = vexmira_test::lines_of(vexmira_test::read_all(dir / "pts.PIC"));
   ASSERT_EQ(lines.size(), 7u);
@@ -610,6 +616,7 @@ TEST_F(measurements, TheSelectedPointsFile) {
   s.answer(2, "Save selected points ?");
   ex::save_selected_points();            // No drops them
   EXPECT_EQ(p.nb_selected_points, 0);
+  EXPECT_EQ(p.selected_points_pending, 0);
   EXPECT_EQ(p.nb_patterns, 1);
   EXPECT_TRUE(s.done());
 }

@@ -563,6 +563,8 @@ TEST_F(picking, BackgroundPointsGoToANewPatternAndToTheListsAtTheRightClick) {
   ASSERT_EQ(dr::background_position.size(), 3);
   EXPECT_EQ(dr::background_position(2), p.X(2, 2));
   EXPECT_EQ(dr::background_value(3), p.Y(3, 2));
+  EXPECT_EQ(p.background_points_pending, 3);   // unsaved: the save command and the quit find them
+  EXPECT_EQ(p.selected_points_pending, 0);
   for (int cmd : {112, 415, 416, 417}) EXPECT_EQ(vx::menu_state(cmd), 0) << cmd;
   EXPECT_EQ(p.keep_plot_limits, 0);   // init_grad
   // The next start goes on in the same pattern; a new list (count 0) starts
@@ -620,6 +622,8 @@ TEST_F(picking, SelectedPointsAreSticksInTheirWindowAndAddUpOverTwoStarts) {
   EXPECT_EQ(title(w), "Selected points:");
   EXPECT_EQ(lines(w)[0], vexmira_test::fmt("  %12.5f  %12.5f", p.X(1, 2), p.Y(1, 2)));
   ASSERT_EQ(dr::selected_x.size(), 2);
+  EXPECT_EQ(p.selected_points_pending, 2);
+  EXPECT_EQ(p.background_points_pending, 0);
   start(p.mode_selected_points);
   dr::selected_points_proc(at(kit::rw::mouse_left_click, 50, 100));
   dr::selected_points_proc(right());
