@@ -9,6 +9,7 @@
 #include "base/fortran_format.h"
 #include "kit/gui/front_end.h"
 #include "kit/os/os.h"
+#include "plotter/orbst_2d_plots.h"
 #include "plotter/orbst_dialogs.h"
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_initialize.h"
@@ -38,7 +39,6 @@ std::string sep() { return g.path_separator.blank() ? std::string("/") : std::st
 // nothing changes.
 const std::set<int>& pending_commands() {
   static const std::set<int> s = {
-      40169,   // the 2D-detector mode
       40022};  // the 3D model
   return s;
 }
@@ -251,6 +251,12 @@ void command(int cmd) {
   }
   switch (cmd) {
     case 40033: change_preferences(); break;
+    case 40169:
+      g.mode2d_open = 1;
+      plots2d_main();
+      g.mode2d_open = 0;
+      orbst_2d_plots.frame_menu_on = 1;
+      break;
     // The 3D and contour views
     case 40028:
       set_mode_graph3d();

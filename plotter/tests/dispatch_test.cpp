@@ -137,7 +137,7 @@ TEST_F(dispatch, copy_profile_appends_a_copy_of_the_first) {
 TEST_F(dispatch, later_work_says_so_and_changes_nothing) {
   script s;
   ready(2);
-  const int pending[] = {40169, 40022};
+  const int pending[] = {40022};
   for (int c : pending) {
     s.command(c).answer(1, "Command not yet implemented").then([c] {
       EXPECT_EQ(g.plot_mode, "multi") << c;
