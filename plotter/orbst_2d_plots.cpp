@@ -79,8 +79,6 @@ void banner_2d() {
 
 // A run number written as a file name is six digits, zero-padded.
 bool run_number_of(std::string_view name, int& run) {
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   if (name.empty()) return false;
   const auto r = std::from_chars(name.data(), name.data() + name.size(), run);
   return r.ec == std::errc() && r.ptr == name.data() + name.size();
@@ -372,7 +370,6 @@ void opendata_2d(int& ok) {
   runs.resize(static_cast<std::size_t>(read));
   s2.numors = std::move(runs);
   s2.n_numors = read;
-  s2.cur_numor = 1, s2.cur_frame = 1;
   gui::unload_dialog(dlg_open_numors);
   if (failed) {
     banner_2d();

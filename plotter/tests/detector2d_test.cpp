@@ -423,7 +423,19 @@ TEST_F(detector2d, the_frame_dialog_steps_frames_and_runs_and_fills_its_fields) 
   // A run number typed: that run becomes current; an unknown one changes nothing.
   s.type(162, 1543, "202").button(162, 1548).then([] { EXPECT_EQ(s2.cur_numor, 2); });
   s.type(162, 1543, "999").button(162, 1548).then([] { EXPECT_EQ(s2.cur_numor, 2); });
+  // An expose draws the whole frame again.
+  s.then([] { graph_2dcontour(3, 9, 4, 12); }).expose(0).then([] {
+    EXPECT_EQ((std::array<float, 4>{g.drawn_xmin, g.drawn_xmax, g.drawn_ymin, g.drawn_ymax}),
+              (std::array<float, 4>{1, 32, 1, 32}));
+  });
   s.button(162, 1549).then([] { EXPECT_FALSE(gui::dialog_loaded(162)); });
+  // Opened again: nothing drawn yet, so Preferences waits for a frame.
+  s.command(40171).command(40033).then([] {
+    EXPECT_EQ(s2.frame_drawn, 0);
+    EXPECT_FALSE(gui::dialog_loaded(115));
+  });
+  s.button(162, 1548).command(40033).then([] { EXPECT_TRUE(gui::dialog_loaded(115)); }).button(115, 2);
+  s.button(162, 1549);
   leave(s);
   run_to_exit(s);
 }
@@ -517,7 +529,8 @@ TEST_F(detector2d, the_matrix_holds_the_frame_in_row_order_for_every_instrument)
     int frame;
   };
   const fill_case cases[] = {{"J2", 32, 32, 1024, 2}, {"J47", 1280, 128, 1280 * 128, 1},
-                             {"Ormello, a short run", 512, 512, 1000, 1}, {"a frame past the run", 32, 32, 1024, 5}};
+                             {"Ormello, a short run", 512, 512, 1000, 1}, {"a frame past the run", 32, 32, 1024, 5},
+                             {"frame 0", 32, 32, 1024, 0}, {"no instrument chosen yet", 0, 0, 0, 1}};
   for (const fill_case& c : cases) {
     reset_orbst_2d_plots();
     s2.frame_nx = c.nx, s2.frame_ny = c.ny;
@@ -534,11 +547,12 @@ TEST_F(detector2d, the_matrix_holds_the_frame_in_row_order_for_every_instrument)
     ASSERT_EQ(g.matrix_x.size(), static_cast<std::size_t>(c.nx)) << c.what;
     ASSERT_EQ(g.matrix_y.size(), static_cast<std::size_t>(c.ny)) << c.what;
     ASSERT_EQ(g.matrix_z.size(), static_cast<std::size_t>(c.nx) * static_cast<std::size_t>(c.ny)) << c.what;
-    EXPECT_EQ(g.matrix_x.back(), static_cast<float>(c.nx));
-    EXPECT_EQ(g.matrix_y.back(), static_cast<float>(c.ny));
+    if (c.nx > 0) EXPECT_EQ(g.matrix_x.back(), static_cast<float>(c.nx));
+    if (c.ny > 0) EXPECT_EQ(g.matrix_y.back(), static_cast<float>(c.ny));
+    if (c.nx == 0) continue;
     for (auto [i, j] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 2}, std::pair{c.nx, 1}, std::pair{3, c.ny}}) {
       const int p = (j - 1) * c.nx + i;
-      const float want = c.frame <= 2 && p <= c.npix ? static_cast<float>(p + 10 * c.frame) : 0.0f;
+      const float want = c.frame >= 1 && c.frame <= 2 && p <= c.npix ? static_cast<float>(p + 10 * c.frame) : 0.0f;
       EXPECT_EQ(g.matrix_z[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(c.nx) * (j - 1)], want)
           << c.what << " " << i << "," << j;
     }
@@ -622,19 +636,20 @@ TEST_F(detector2d, the_mouse_reads_out_zooms_and_shows_the_whole_frame_again) {
   // A press outside starts nothing.
   mouse(msg_kind::mouse_down, 1, {10, 10});
   EXPECT_EQ(s2.frame_dragging, 0);
-  // A drag from (4, 6) to (12, 20): that window.
-  mouse(msg_kind::mouse_move, 0, pixel_of(4, 6));
-  mouse(msg_kind::mouse_down, 1, pixel_of(4, 6));
+  // A drag from (4, 16) down to (12, 6): that window.
+  mouse(msg_kind::mouse_move, 0, pixel_of(4, 16));
+  mouse(msg_kind::mouse_down, 1, pixel_of(4, 16));
   EXPECT_EQ(s2.frame_dragging, 1);
-  mouse(msg_kind::mouse_move, 0, pixel_of(12, 20));
-  mouse(msg_kind::mouse_up, 1, pixel_of(12, 20));
+  mouse(msg_kind::mouse_move, 0, pixel_of(12, 6));
+  mouse(msg_kind::mouse_up, 1, pixel_of(12, 6));
   EXPECT_EQ(s2.frame_dragging, 0);
   EXPECT_NEAR(g.drawn_xmin, 4, 0.05);
   EXPECT_NEAR(g.drawn_xmax, 12, 0.05);
   EXPECT_NEAR(g.drawn_ymin, 6, 0.05);
-  EXPECT_NEAR(g.drawn_ymax, 20, 0.05);
-  // 9 x 15 pixels: the frame's area narrower than the 32 x 32's.
-  EXPECT_NEAR(s2.frame_area[0], 0.6f * 0.15f * 2 / 3 + 0.5f - 0.5f * 0.6f * 2 / 3, 1e-4);
+  EXPECT_NEAR(g.drawn_ymax, 16, 0.05);
+  // 9 x 11 pixels: f = 800 * 9 / (1200 * 11).
+  const float f = 800.0f * 9 / (1200.0f * 11);
+  EXPECT_NEAR(s2.frame_area[0], f * 0.15f + (1 - f) * 0.5f, 1e-4);
   // A drag narrower than 0.02 pixel: the window as drawn.
   const std::array<float, 4> before{g.drawn_xmin, g.drawn_xmax, g.drawn_ymin, g.drawn_ymax};
   mouse(msg_kind::mouse_move, 0, pixel_of(8, 8));
@@ -642,14 +657,24 @@ TEST_F(detector2d, the_mouse_reads_out_zooms_and_shows_the_whole_frame_again) {
   mouse(msg_kind::mouse_move, 0, pixel_of(8, 15));
   mouse(msg_kind::mouse_up, 1, pixel_of(8, 15));
   EXPECT_EQ((std::array<float, 4>{g.drawn_xmin, g.drawn_xmax, g.drawn_ymin, g.drawn_ymax}), before);
-  // A drag past the window's edge: clamped to the window drawn in X, the frame in Y.
+  // Released past the window's edge: X clamped to the window drawn, Y only to
+  // the frame.
+  const float right = g.drawn_xmax;
   mouse(msg_kind::mouse_move, 0, pixel_of(6, 8));
   mouse(msg_kind::mouse_down, 1, pixel_of(6, 8));
-  mouse(msg_kind::mouse_move, 0, pixel_of(11, 19));
-  mouse(msg_kind::mouse_up, 1, pixel_of(15, 25));
+  mouse(msg_kind::mouse_move, 0, pixel_of(11, 14));
+  mouse(msg_kind::mouse_up, 1, pixel_of(15, 22));
   EXPECT_NEAR(g.drawn_xmin, 6, 0.05);
-  EXPECT_NEAR(g.drawn_xmax, 12, 0.05);
-  EXPECT_NEAR(g.drawn_ymax, 25, 0.05);
+  EXPECT_EQ(g.drawn_xmax, right);
+  EXPECT_NEAR(g.drawn_ymax, 22, 0.05);
+  // Released off the frame after a move outside: no zoom.
+  const std::array<float, 4> kept{g.drawn_xmin, g.drawn_xmax, g.drawn_ymin, g.drawn_ymax};
+  mouse(msg_kind::mouse_move, 0, pixel_of(7, 9));
+  mouse(msg_kind::mouse_down, 1, pixel_of(7, 9));
+  mouse(msg_kind::mouse_move, 0, {5, 5});
+  mouse(msg_kind::mouse_up, 1, {5, 5});
+  EXPECT_EQ(s2.frame_dragging, 0);
+  EXPECT_EQ((std::array<float, 4>{g.drawn_xmin, g.drawn_xmax, g.drawn_ymin, g.drawn_ymax}), kept);
   // The right button: the whole frame.
   mouse(msg_kind::mouse_down, 3, pixel_of(8, 8));
   EXPECT_EQ((std::array<float, 4>{g.drawn_xmin, g.drawn_xmax, g.drawn_ymin, g.drawn_ymax}),
@@ -722,11 +747,18 @@ TEST_F(detector2d, the_instrument_dialog_reads_a_file_or_refuses_it) {
     EXPECT_EQ(s2.instrument_set, 0);
     EXPECT_FALSE(gui::dialog_loaded(163));
   });
-  // The chooser cancelled.
-  s.command(40167).radio(163, 1559).button(163, 1).cancel().then([] { EXPECT_EQ(s2.instrument_set, 0); });
+  // An instrument file: the detector's geometry copied.
+  s.command(40167).radio(163, 1559).button(163, 1);
+  s.pick_file(std::string(SUITE_SOURCE_DIR) + "/library/patterns/tests/data/instrument/test_4circle.geom").then([] {
+    EXPECT_EQ(s2.instrument_set, 1);
+    EXPECT_TRUE(psd_set);
+    EXPECT_EQ(psd.np_horiz, Current_Instrm.np_horiz);
+  });
+  // The chooser cancelled: the instrument stays.
+  s.command(40167).radio(163, 1559).button(163, 1).cancel().then([] { EXPECT_EQ(s2.instrument_set, 1); });
   leave(s);
   run_to_exit(s);
-  EXPECT_EQ(s.choosers().size(), 2u);
+  EXPECT_EQ(s.choosers().size(), 3u);
 }
 
 TEST_F(detector2d, a_frame_without_scan_values_shows_none) {
