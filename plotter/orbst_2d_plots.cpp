@@ -33,13 +33,10 @@ std::array<float, 4> frame_units{1, 2, 1, 2};
 // The instrument chosen in dialog 161 (an index of instrument_table).
 std::size_t instrument_index = 0;
 
-std::string field(std::string_view layout, float v) {
-  std::string s = ffmt(layout, v);
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
-std::string int_field(std::string_view layout, int v) {
-  std::string s = ffmt(layout, v);
+// A formatted record without its line end.
+template <class... T>
+std::string record(std::string_view layout, const T&... v) {
+  std::string s = ffmt(layout, v...);
   if (!s.empty() && s.back() == '\n') s.pop_back();
   return s;
 }
@@ -79,7 +76,6 @@ void banner_2d() {
 
 // A run number written as a file name is six digits, zero-padded.
 bool run_number_of(std::string_view name, int& run) {
-  if (name.empty()) return false;
   const auto r = std::from_chars(name.data(), name.data() + name.size(), run);
   return r.ec == std::errc() && r.ptr == name.data() + name.size();
 }
@@ -145,19 +141,16 @@ void display_frame() {
   const sxtal_numor* run = current_run();
   if (run == nullptr) return;
   s2.cur_frame = std::clamp(s2.cur_frame, 1, std::max(1, run->nframes));
-  contour_title = "2D contour plot, Numor: " + int_field("(i7)", run->numor) + "  Frame: " + int_field("(i3)", s2.cur_frame);
+  contour_title = "2D contour plot, Numor: " + record("(i7)", run->numor) + "  Frame: " + record("(i3)", s2.cur_frame);
   float scan = 0;
   if (frame_scan_value(*run, s2.cur_frame, scan))
     gui::put_real(dlg_frame, 1544, scan);
   else
     gui::put_text(dlg_frame, 1544, "");
-  std::string a = ffmt("(5F12.4)", run->angles);
-  if (!a.empty() && a.back() == '\n') a.pop_back();
-  gui::put_text(dlg_frame, 1554, a);
+  gui::put_text(dlg_frame, 1554, record("(5F12.4)", run->angles));
   gui::put_text(dlg_frame, 1552, run->header.trimmed());
-  std::string hkl = ffmt("(3I4)", static_cast<int>(std::lround(run->hmin[0])), static_cast<int>(std::lround(run->hmin[1])),
+  const std::string hkl = record("(3I4)", static_cast<int>(std::lround(run->hmin[0])), static_cast<int>(std::lround(run->hmin[1])),
                          static_cast<int>(std::lround(run->hmin[2])));
-  if (!hkl.empty() && hkl.back() == '\n') hkl.pop_back();
   gui::put_text(dlg_frame, 1553, std::string(run->title.trimmed()) + " ===> Reflection: (" + hkl + ")");
   gui::put_text(dlg_frame, 1556, run->scantype.trimmed());
   gui::put_real(dlg_frame, 1555, run->wave);
@@ -502,20 +495,18 @@ void mousemovement_2dplots() {
         for (int k = 1; k <= 4; ++k) status(k, " ");
       } else {
         s2.cursor_inside = 1;
-        status(3, " X= " + field("(f10.2)", p[0]));
-        status(4, " Y= " + field("(f10.2)", p[1]));
+        status(3, " X= " + record("(f10.2)", p[0]));
+        status(4, " Y= " + record("(f10.2)", p[1]));
         const int i = std::clamp(static_cast<int>(std::lround(p[0])), 1, std::max(1, s2.frame_nx));
         const int j = std::clamp(static_cast<int>(std::lround(p[1])), 1, std::max(1, s2.frame_ny));
         const std::size_t at = static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(s2.frame_nx) * static_cast<std::size_t>(j - 1);
-        if (at < g.matrix_z.size()) status(2, " Int= " + field("(f10.2)", g.matrix_z[at]));
+        if (at < g.matrix_z.size()) status(2, " Int= " + record("(f10.2)", g.matrix_z[at]));
         const sxtal_numor* run = current_run();
         if (s2.instrument_set != 0 && run != nullptr) {
           vec3f z1;
           get_z1_from_pixel(j, i, *run, z1);
           const vec3f h = Current_Orient.ubinv * z1;
-          std::string t = ffmt("(3F10.3)", h[0], h[1], h[2]);
-          if (!t.empty() && t.back() == '\n') t.pop_back();
-          status(1, " Last (h,k,l)-real :" + t);
+          status(1, " Last (h,k,l)-real :" + record("(3F10.3)", h[0], h[1], h[2]));
         }
       }
       if (s2.frame_dragging != 0) {

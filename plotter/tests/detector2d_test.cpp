@@ -214,6 +214,9 @@ TEST_F(detector2d, chosen_files_fill_the_records_last_name_first) {
   run_to_exit(s);
   // The runs stay for the next visit.
   EXPECT_EQ(s2.n_numors, 3);
+  ASSERT_EQ(s.choosers().size(), 1u);
+  EXPECT_TRUE(s.choosers()[0].request.multiple);
+  EXPECT_EQ(s.choosers()[0].request.title, "Select data files to open");
 }
 
 TEST_F(detector2d, one_chosen_file_is_one_run_and_each_instrument_reads_its_tree) {
@@ -260,7 +263,17 @@ TEST_F(detector2d, leaving_before_a_read_returns_to_the_main_window) {
     EXPECT_FALSE(gui::command(40171).enabled);
     EXPECT_FALSE(gui::command(40172).enabled);
     EXPECT_FALSE(gui::command(40174).enabled);
-    EXPECT_TRUE(draw::recorded(draw::window(0)).has_text("2D/3D Image Visualisation of 2D-detectors"));
+    const draw::display_list& w = draw::recorded(draw::window(0));
+    EXPECT_TRUE(w.has_text("2D/3D Image Visualisation of 2D-detectors"));
+    // Grey behind blue texts.
+    bool grey = false;
+    int blue = 0;
+    for (const draw::primitive& p : w.items) {
+      if (p.kind == draw::prim_kind::clear && p.colour == draw::colour_of(192, 192, 192)) grey = true;
+      if (p.kind == draw::prim_kind::text && p.colour == draw::colour_of(0, 0, 255)) ++blue;
+    }
+    EXPECT_TRUE(grey);
+    EXPECT_EQ(blue, 3);
   });
   s.close(0).answer(1, "Exit 2D Mode").then([] {
     EXPECT_EQ(g.plot_mode, "none");
@@ -459,6 +472,8 @@ TEST_F(detector2d, reading_a_range_takes_the_files_found) {
     EXPECT_EQ(s2.numors[1].numor, 104);
     EXPECT_EQ(gui::get_integer(162, 1543), 101);
   });
+  // Both ends of a range count.
+  s.type(162, 1560, "101").type(162, 1561, "104").button(162, 1562).then([] { EXPECT_EQ(s2.n_numors, 2); });
   s.type(162, 1560, "105").type(162, 1561, "100").button(162, 1562).answer(1, "Bad numor numbers!").then([] {
     EXPECT_EQ(s2.n_numors, 2);
   });
@@ -761,20 +776,44 @@ TEST_F(detector2d, the_instrument_dialog_reads_a_file_or_refuses_it) {
   EXPECT_EQ(s.choosers().size(), 3u);
 }
 
-TEST_F(detector2d, a_frame_without_scan_values_shows_none) {
+// The scan value is entry 4 of a frame's values: shown only when the run has it.
+TEST_F(detector2d, the_scan_value_is_shown_only_when_the_frames_hold_it) {
   script s;
   ready();
-  run_file r;
-  r.numor = 401;
-  r.nangles = 0;  // time, monitor, counts only
-  r.nframes = 1;
-  const std::string p = put_run("J31", r);
+  struct values_case {
+    int numor, nangles, nframes;
+    bool shown;
+  };
+  const values_case cases[] = {{401, 2, 2, true}, {402, 0, 1, false}, {403, 1, 1, true}, {404, 2, 0, false}};
+  std::vector<std::string> paths;
+  for (const values_case& c : cases) {
+    run_file r;
+    r.numor = c.numor, r.nangles = c.nangles, r.nframes = c.nframes;
+    if (c.nframes == 0) r.npix = 100;  // the reader takes no more pixels than the file has lines for
+    paths.insert(paths.begin(), put_run("J31", r));
+  }
   s.command(40169);
-  open_runs(s, 1536, root, {p});
-  s.command(40171).then([] { EXPECT_EQ(gui::get_text(162, 1544), ""); });
-  s.button(162, 1548).then([] {
-    EXPECT_EQ(gui::get_text(162, 1544), "");
-    EXPECT_EQ(s2.frame_drawn, 1);
+  open_runs(s, 1536, root, paths);
+  s.command(40171);
+  for (const values_case& c : cases) {
+    s.button(162, 1548).then([c] {
+      EXPECT_EQ(s2.numors[static_cast<std::size_t>(s2.cur_numor - 1)].numor, c.numor);
+      EXPECT_EQ(gui::get_text(162, 1544).empty(), !c.shown) << c.numor;
+      if (c.shown) EXPECT_FLOAT_EQ(static_cast<float>(gui::get_real(162, 1544).value_or(0)), 10.5f) << c.numor;
+      EXPECT_EQ(s2.cur_frame, 1) << c.numor;
+    });
+    // A run without frames stays at frame 1.
+    s.button(162, 1545).button(162, 1550).then([c] {
+      EXPECT_EQ(s2.cur_frame, 1) << c.numor;
+      EXPECT_TRUE(contour_title.trimmed().ends_with("Frame:   1")) << contour_title.str();
+    });
+    s.button(162, 1546);
+  }
+  s.button(162, 1549);
+  // Opened again: the first run and frame.
+  s.command(40171).then([] {
+    EXPECT_EQ(s2.cur_numor, 1);
+    EXPECT_EQ(s2.cur_frame, 1);
   });
   s.button(162, 1549);
   leave(s);
