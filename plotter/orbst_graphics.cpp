@@ -909,6 +909,10 @@ std::array<float, 4> contour_units{0, 1, 0, 1};
 }  // namespace
 std::array<float, 4> contour_picture_units() { return contour_units; }
 
+draw::rgb colour_number(int number) {
+  return number == 6 ? draw::colour_of(255, 255, 0) : draw::colour_of(0, 0, 0);
+}
+
 int surface_style_flags(int type) {
   static constexpr int flags[] = {2065, 513, 33, 17, 5};
   return type >= 1 && type <= 5 ? flags[type - 1] : flags[0];
@@ -920,7 +924,7 @@ void plot_data_3d(int n, float xmin, float xmax, float ymin, float ymax, float r
   int m = 2147483647;
   for (int j = 1; j <= n; ++j) m = std::min(m, g.bas[j - 1].npts);
   if (n < 1) m = 0;
-  const draw::rgb axes = draw::palette(g.axes_colour_3d);
+  const draw::rgb axes = colour_number(g.axes_colour_3d);
   // 2. Plot units: profiles 0..n-1 in depth, X across, intensity up.
   chart::frame f;
   f.x1 = g.plot_area[0], f.y1 = g.plot_area[1], f.x2 = g.plot_area[2], f.y2 = g.plot_area[3];

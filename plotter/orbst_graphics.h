@@ -85,6 +85,10 @@ void draw_contour_picture(const contour_grid& m, const std::array<float, 4>& are
 // The plot units of the last contour picture: X low, X high (the matrix's X
 // range), the first and the last profile.
 std::array<float, 4> contour_picture_units();
+// A colour given by its number in the kit's own colour table (not a palette
+// entry): 6 is yellow; 1, the stacked view's axes and texts, and the others
+// are black.
+kit::draw::rgb colour_number(int number);
 // The kit's style flags of surface types 1..5.
 int surface_style_flags(int type);
 // The custom fill: the levels' upper bounds zmin + k (zmax - zmin) / L, the
