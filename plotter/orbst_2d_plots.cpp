@@ -14,6 +14,7 @@
 #include "patterns/sxtal_geom.h"
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_initialize.h"
+#include "plotter/orbst_mousebehavior.h"
 #include "plotter/orbst_param_global.h"
 #include "plotter/orbst_preferences.h"
 #include "text/io_messages.h"
@@ -55,17 +56,7 @@ void banner_2d() {
   draw::clear(grey);
   draw::colour(draw::colour_of(0, 0, 255));
   const float W = g.gr_units[2], H = g.gr_units[3];
-  auto write = [](std::string_view t, float x, float y, int flags, double w, double h) {
-    draw::text_style s;
-    s.family = 101;
-    s.flags = flags;
-    s.width = w;
-    s.height = h;
-    s.justify = 'C';
-    s.vertical = 'M';
-    draw::font(s);
-    draw::text({x, y}, t);
-  };
+  const auto write = banner_line;
   write(prog_name.trimmed(), 0.5f * W, 0.6f * H, draw::style_bold, 0.05, 0.07);
   write("2D/3D Image Visualisation of 2D-detectors", 0.5f * W, 0.5f * H, draw::style_bold | draw::style_italic, 0.02,
         0.04);
@@ -88,12 +79,8 @@ void mouse_messages(bool on) {
 
 // The pointer of the last message in graphics units.
 std::array<float, 2> pointer_graphics() {
-  const gui::msg& m = g.message;
-  const gui::window_rec* w = gui::window(0);
-  const double wd = w != nullptr ? std::max(1, w->client.width) : 1;
-  const double ht = w != nullptr ? std::max(1, w->client.height) : 1;
-  return {static_cast<float>(g.gr_units[0] + m.px / wd * (g.gr_units[2] - g.gr_units[0])),
-          static_cast<float>(g.gr_units[1] + (1.0 - m.py / ht) * (g.gr_units[3] - g.gr_units[1]))};
+  const gpoint p = message_pointer();
+  return {p.x, p.y};
 }
 // Graphics units to the pixel units of the last frame drawn.
 std::array<float, 2> to_pixels(std::array<float, 2> gp) {

@@ -237,20 +237,22 @@ std::vector<std::size_t> curve_marker_points(std::span<const float> x, std::span
   return keep;
 }
 
+void banner_line(std::string_view t, float x, float y, int flags, double w, double h) {
+  draw::text_style s;
+  s.family = 101;
+  s.flags = flags;
+  s.width = w;
+  s.height = h;
+  s.justify = 'C';
+  s.vertical = 'M';
+  draw::font(s);
+  draw::text({x, y}, t);
+}
+
 void plot_graphinit() {
   if (!begin_picture(draw::colour_of(150, 200, 150))) return;
   draw::colour(draw::colour_of(0, 0, 255));
-  auto write = [](std::string_view t, float x, float y, int flags, double w, double h) {
-    draw::text_style s;
-    s.family = 101;
-    s.flags = flags;
-    s.width = w;
-    s.height = h;
-    s.justify = 'C';
-    s.vertical = 'M';
-    draw::font(s);
-    draw::text({x, y}, t);
-  };
+  const auto write = banner_line;
   write(g.program_name.trimmed(), 0.5f * W(), 0.6f * H(), draw::style_bold, 0.05, 0.07);
   write(g.subtitles[0].trimmed(), 0.5f * W(), 0.5f * H(), draw::style_bold | draw::style_italic, 0.02, 0.04);
   write(g.subtitles[1].trimmed(), 0.5f * W(), 0.45f * H(), draw::style_bold | draw::style_italic, 0.02, 0.04);

@@ -21,6 +21,9 @@ inline float ch(int n) { return 0.002f * static_cast<float>(n); }
 
 // Clears the surface and draws the start-up banner.
 void plot_graphinit();
+// One line of a banner: font 101 in the style flags and size given (fractions
+// of the surface), centred on (x, y) in graphics units.
+void banner_line(std::string_view t, float x, float y, int flags, double w, double h);
 // After a change of the store: ranges, window, refinement band, data menu
 // states, single or multi mode, then the 2D graph. Stops the program
 // ("Fault /orbst_graphics/Plot_ReMake/02 ...") in a mode other than none,

@@ -562,8 +562,10 @@ TEST_F(detector2d, the_matrix_holds_the_frame_in_row_order_for_every_instrument)
     ASSERT_EQ(g.matrix_x.size(), static_cast<std::size_t>(c.nx)) << c.what;
     ASSERT_EQ(g.matrix_y.size(), static_cast<std::size_t>(c.ny)) << c.what;
     ASSERT_EQ(g.matrix_z.size(), static_cast<std::size_t>(c.nx) * static_cast<std::size_t>(c.ny)) << c.what;
-    if (c.nx > 0) EXPECT_EQ(g.matrix_x.back(), static_cast<float>(c.nx));
-    if (c.ny > 0) EXPECT_EQ(g.matrix_y.back(), static_cast<float>(c.ny));
+    if (c.nx > 0) {
+      EXPECT_EQ(g.matrix_x.back(), static_cast<float>(c.nx));
+      EXPECT_EQ(g.matrix_y.back(), static_cast<float>(c.ny));
+    }
     if (c.nx == 0) continue;
     for (auto [i, j] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 2}, std::pair{c.nx, 1}, std::pair{3, c.ny}}) {
       const int p = (j - 1) * c.nx + i;
@@ -799,7 +801,9 @@ TEST_F(detector2d, the_scan_value_is_shown_only_when_the_frames_hold_it) {
     s.button(162, 1548).then([c] {
       EXPECT_EQ(s2.numors[static_cast<std::size_t>(s2.cur_numor - 1)].numor, c.numor);
       EXPECT_EQ(gui::get_text(162, 1544).empty(), !c.shown) << c.numor;
-      if (c.shown) EXPECT_FLOAT_EQ(static_cast<float>(gui::get_real(162, 1544).value_or(0)), 10.5f) << c.numor;
+      if (c.shown) {
+        EXPECT_FLOAT_EQ(static_cast<float>(gui::get_real(162, 1544).value_or(0)), 10.5f) << c.numor;
+      }
       EXPECT_EQ(s2.cur_frame, 1) << c.numor;
     });
     // A run without frames stays at frame 1.
