@@ -203,6 +203,7 @@ TEST_F(detector2d, chosen_files_fill_the_records_last_name_first) {
     EXPECT_TRUE(gui::command(40171).enabled);
     EXPECT_EQ(g.plot_mode, "graph_2dcontour");
     EXPECT_EQ(gui::status_text(0, 5), "2D Plots");
+    EXPECT_EQ(gui::window(0)->spec.toolbars, std::vector<int>{toolbar_2d});
   });
   leave(s);
   s.then([] {
@@ -462,6 +463,8 @@ TEST_F(detector2d, reading_a_range_takes_the_files_found) {
     r.numor = n;
     paths.push_back(put_run("J31", r));
   }
+  // Seven digits are no run name (no 000102 there).
+  write_file(root + "/J31/0000102", numor_text(run_file{}));
   s.command(40169);
   open_runs(s, 1536, root, {paths[0]});
   s.command(40171);
@@ -618,6 +621,11 @@ TEST_F(detector2d, the_frame_has_square_pixels_in_its_own_area) {
   EXPECT_NEAR(x2, 800 * 0.73333, 2.0);
   EXPECT_EQ(g.drawn_xmin, 1);
   EXPECT_EQ(g.drawn_xmax, 32);
+  // Counts in the top row alone still give contours: the window's last row is drawn.
+  for (int p = 1; p <= 1024; ++p) s2.numors[0].counts(p, 1) = p > 31 * 32 ? static_cast<float>(p % 7) : 0.0f;
+  prep_2dmatrix();
+  graph_2dcontour(1, 32, 1, 32);
+  EXPECT_FALSE(picture().lines_of(contour_zmin_colour).empty());
 }
 
 // The mouse over a frame: read-out, zoom, a narrow drag, the right button.
@@ -646,10 +654,12 @@ TEST_F(detector2d, the_mouse_reads_out_zooms_and_shows_the_whole_frame_again) {
   EXPECT_NEAR(value(3, " X= "), 5, 0.1);
   EXPECT_NEAR(value(4, " Y= "), 7, 0.1);
   EXPECT_EQ(gui::status_text(0, 2), " Int=     197.00");
-  // Outside: the four fields blank.
+  // Outside: the four fields blank, the mode's field 5 kept.
+  gui::status_text(0, 5, "2D Plots");
   mouse(msg_kind::mouse_move, 0, {10, 10});
   EXPECT_EQ(s2.cursor_inside, 0);
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(gui::status_text(0, k), " ") << k;
+  EXPECT_EQ(gui::status_text(0, 5), "2D Plots");
   // A press outside starts nothing.
   mouse(msg_kind::mouse_down, 1, {10, 10});
   EXPECT_EQ(s2.frame_dragging, 0);
