@@ -14,7 +14,6 @@
 #include "kit/gui/gui.h"
 #include "plotter/orbst_initialize.h"
 #include "plotter/orbst_mousebehavior.h"
-#include "plotter/orbst_pending.h"
 #include "text/io_messages.h"
 
 namespace vexmira2006 {
@@ -292,20 +291,22 @@ std::vector<std::size_t> curve_marker_points(std::span<const float> x, std::span
   return keep;
 }
 
+void banner_line(std::string_view t, float x, float y, int flags, double w, double h) {
+  draw::text_style s;
+  s.family = 101;
+  s.flags = flags;
+  s.width = w;
+  s.height = h;
+  s.justify = 'C';
+  s.vertical = 'M';
+  draw::font(s);
+  draw::text({x, y}, t);
+}
+
 void plot_graphinit() {
   if (!begin_picture(draw::colour_of(150, 200, 150))) return;
   draw::colour(draw::colour_of(0, 0, 255));
-  auto write = [](std::string_view t, float x, float y, int flags, double w, double h) {
-    draw::text_style s;
-    s.family = 101;
-    s.flags = flags;
-    s.width = w;
-    s.height = h;
-    s.justify = 'C';
-    s.vertical = 'M';
-    draw::font(s);
-    draw::text({x, y}, t);
-  };
+  const auto write = banner_line;
   write(g.program_name.trimmed(), 0.5f * W(), 0.6f * H(), draw::style_bold, 0.05, 0.07);
   write(g.subtitles[0].trimmed(), 0.5f * W(), 0.5f * H(), draw::style_bold | draw::style_italic, 0.02, 0.04);
   write(g.subtitles[1].trimmed(), 0.5f * W(), 0.45f * H(), draw::style_bold | draw::style_italic, 0.02, 0.04);
@@ -919,10 +920,10 @@ chart::grid across_pixels(const chart::grid& gr, int columns) {
   }
   return r;
 }
-int area_pixels_across() {
+int area_pixels_across(const std::array<float, 4>& area) {
   const gui::window_rec* w = gui::window(0);
   const int width = w != nullptr ? w->client.width : 1200;
-  return std::max(2, static_cast<int>(std::ceil(width * (g.plot_area[2] - g.plot_area[0]))) + 1);
+  return std::max(2, static_cast<int>(std::ceil(width * (area[2] - area[0]))) + 1);
 }
 
 chart::grid matrix_grid(float ylo, float yhi) {
@@ -937,12 +938,13 @@ chart::grid matrix_grid(float ylo, float yhi) {
 
 // The key of the custom fill above the plot area: one box a level, its label
 // above it, in the font given.
-void fill_key(const std::vector<draw::rgb>& colours, const std::vector<std::string>& labels, draw::text_style font) {
+void fill_key(const std::vector<draw::rgb>& colours, const std::vector<std::string>& labels, draw::text_style font,
+              const std::array<float, 4>& area) {
   in_fractions();
   const std::size_t n = colours.size();
   if (n == 0) return;
-  const double x1 = g.plot_area[0], x2 = g.plot_area[2];
-  const double w = (x2 - x1) / static_cast<double>(n), y = std::min(0.95, g.plot_area[3] + 0.015), h = 0.02;
+  const double x1 = area[0], x2 = area[2];
+  const double w = (x2 - x1) / static_cast<double>(n), y = std::min(0.95, area[3] + 0.015), h = 0.02;
   draw::fill(draw::fill_kind::solid);
   for (std::size_t k = 0; k < n; ++k) {
     draw::colour(colours[k]);
@@ -963,6 +965,10 @@ std::array<float, 4> contour_units{0, 1, 0, 1};
 }  // namespace
 std::array<float, 4> contour_picture_units() { return contour_units; }
 
+draw::rgb colour_number(int number) {
+  return number == 6 ? draw::colour_of(255, 255, 0) : draw::colour_of(0, 0, 0);
+}
+
 int surface_style_flags(int type) {
   static constexpr int flags[] = {2065, 513, 33, 17, 5};
   return type >= 1 && type <= 5 ? flags[type - 1] : flags[0];
@@ -974,7 +980,7 @@ void plot_data_3d(int n, float xmin, float xmax, float ymin, float ymax, float r
   int m = 2147483647;
   for (int j = 1; j <= n; ++j) m = std::min(m, g.bas[j - 1].npts);
   if (n < 1) m = 0;
-  const draw::rgb axes = draw::palette(g.axes_colour_3d);
+  const draw::rgb axes = colour_number(g.axes_colour_3d);
   // 2. Plot units: profiles 0..n-1 in depth, X across, intensity up.
   chart::frame f;
   f.x1 = g.plot_area[0], f.y1 = g.plot_area[1], f.x2 = g.plot_area[2], f.y2 = g.plot_area[3];
@@ -1221,29 +1227,30 @@ void clamp_fill_settings() {
   fill_levels = std::clamp(fill_levels, 4, 20) / 4 * 4;
 }
 
-void plot_graph2dcontour(int n, float xmin, float xmax, int pmin, int pmax) {
-  (void)n;
-  // 1. What is drawn.
-  g.drawn_xmin = xmin, g.drawn_xmax = xmax;
-  g.drawn_pmin = pmin, g.drawn_pmax = pmax;
+void draw_contour_picture(const contour_grid& m, const std::array<float, 4>& area, const std::array<float, 4>& units,
+                          std::string_view x_label, std::string_view y_label) {
   if (!begin_picture(contour_background)) return;
-  const auto [x0, x1] = min_max(g.matrix_x);
-  const auto [z0, z1] = min_max(g.matrix_z);
-  // The units of the picture (the mouse reads positions in them).
-  contour_units = {x0, x1 > x0 ? x1 : x0 + 1, static_cast<float>(pmin), static_cast<float>(pmax > pmin ? pmax : pmin + 1)};
-  // 2, 3. The plot area filled, the matrix's X range and the profiles as units.
+  float z0 = 0, z1 = 0;
+  if (!m.z.empty()) {
+    const auto [a, b] = std::minmax_element(m.z.begin(), m.z.end());
+    z0 = *a, z1 = *b;
+  }
+  // The plot area filled, the units given.
   chart::frame f;
-  f.x1 = g.plot_area[0], f.y1 = g.plot_area[1], f.x2 = g.plot_area[2], f.y2 = g.plot_area[3];
-  f.xmin = x0, f.xmax = x1 > x0 ? x1 : x0 + 1;
-  f.ymin = pmin, f.ymax = pmax > pmin ? pmax : pmin + 1;
+  f.x1 = area[0], f.y1 = area[1], f.x2 = area[2], f.y2 = area[3];
+  f.xmin = units[0], f.xmax = units[1];
+  f.ymin = units[2], f.ymax = units[3];
   f.fill = contour_foreground;
   f.border = false;
   f.clip = true;
   f.title_justify = 'N';
   chart::begin(f);
-  const chart::grid gr = matrix_grid(static_cast<float>(pmin), static_cast<float>(pmax));
+  chart::grid gr;
+  gr.nx = m.nx, gr.ny = m.ny;
+  gr.z.assign(m.z.begin(), m.z.end());
+  gr.x0 = m.x0, gr.x1 = m.x1, gr.y0 = m.y0, gr.y1 = m.y1;
   const bool flat = !(z1 > z0);
-  // 4. By the contour type.
+  // By the contour type.
   const int type = g.contour_type;
   if (gr.nx >= 2 && gr.ny >= 2 && !flat) {
     if (type == 1 || type == 2) {
@@ -1255,7 +1262,8 @@ void plot_graph2dcontour(int n, float xmin, float xmax, int pmin, int pmax) {
       const std::vector<int> styles(10, type == 1 ? 16 : 2064);
       chart::contour(gr, levels, colours, styles);
     } else if (type == 3 || type == 4) {
-      chart::graded_fill(across_pixels(gr, area_pixels_across()), contour_zmin_colour, contour_zmax_colour, type == 3 ? 16 : 64);
+      chart::graded_fill(across_pixels(gr, area_pixels_across(area)), contour_zmin_colour, contour_zmax_colour,
+                         type == 3 ? 16 : 64);
     } else if (type == 5) {
       clamp_fill_settings();
       const int L = fill_levels;
@@ -1264,17 +1272,17 @@ void plot_graph2dcontour(int n, float xmin, float xmax, int pmin, int pmax) {
       std::vector<double> bounds(levels.begin(), levels.end() - 1);
       std::vector<draw::rgb> colours;
       for (int k = 0; k < L; ++k) colours.push_back(fill_colours[static_cast<std::size_t>(k)]);
-      chart::filled_contour(across_pixels(gr, area_pixels_across()), bounds, colours, fill_granularity);
+      chart::filled_contour(across_pixels(gr, area_pixels_across(area)), bounds, colours, fill_granularity);
       draw::clip(false);
       draw::text_style key = text_of(yscale_font, yscale_style, yscale_size);
       key.width *= 0.8, key.height *= 0.8;
-      fill_key(colours, custom_fill_key(L), key);
+      fill_key(colours, custom_fill_key(L), key, area);
     }
   } else if (type == 5) {
     clamp_fill_settings();
   }
   draw::clip(false);
-  // 5. Title, labels, scales.
+  // Title, labels, scales.
   if (title_pos != 1) {
     chart::frame t = f;
     t.fill = -1;
@@ -1286,9 +1294,9 @@ void plot_graph2dcontour(int n, float xmin, float xmax, int pmin, int pmax) {
   }
   if (xlabel_pos != 1) {
     const char j = justify_of(xlabel_pos);
-    chart::x_label(xlabel.trimmed(), j == 'L' ? 0.0 : j == 'R' ? 1.0 : 0.5, std::string(1, j), xlabel_colour);
+    chart::x_label(x_label, j == 'L' ? 0.0 : j == 'R' ? 1.0 : 0.5, std::string(1, j), xlabel_colour);
   }
-  if (ylabel_pos != 1) chart::y_label("Pattern", ylabel_code(ylabel_pos), ylabel_colour);
+  if (ylabel_pos != 1) chart::y_label(y_label, ylabel_code(ylabel_pos), ylabel_colour);
   chart::axis_style xs;
   xs.colour = xscale_colour;
   xs.font = text_of(xscale_font, xscale_style, xscale_size, 'C');
@@ -1298,14 +1306,32 @@ void plot_graph2dcontour(int n, float xmin, float xmax, int pmin, int pmax) {
   ys.colour = yscale_colour;
   ys.font = text_of(yscale_font, yscale_style, yscale_size, 'R');
   chart::y_axis(ys);
-  // 6. A black border of width 2.
+  // A black border of width 2.
   on_surface();
   draw::colour(0);
   draw::pen(2);
   draw::fill(draw::fill_kind::outline);
-  draw::rect({W() * g.plot_area[0], H() * g.plot_area[1]}, {W() * g.plot_area[2], H() * g.plot_area[3]});
+  draw::rect({W() * area[0], H() * area[1]}, {W() * area[2], H() * area[3]});
   draw::pen(1);
   end_picture();
+}
+
+void plot_graph2dcontour(int n, float xmin, float xmax, int pmin, int pmax) {
+  (void)n;
+  // 1. What is drawn.
+  g.drawn_xmin = xmin, g.drawn_xmax = xmax;
+  g.drawn_pmin = pmin, g.drawn_pmax = pmax;
+  if (!gui::window_exists(0)) return;
+  const auto [x0, x1] = min_max(g.matrix_x);
+  // The units of the picture (the mouse reads positions in them): the
+  // matrix's X range and the profiles.
+  contour_units = {x0, x1 > x0 ? x1 : x0 + 1, static_cast<float>(pmin), static_cast<float>(pmax > pmin ? pmax : pmin + 1)};
+  contour_grid m;
+  m.nx = static_cast<int>(g.matrix_x.size());
+  m.ny = static_cast<int>(g.matrix_y.size());
+  m.z = g.matrix_z;
+  m.x0 = x0, m.x1 = x1, m.y0 = static_cast<float>(pmin), m.y1 = static_cast<float>(pmax);
+  draw_contour_picture(m, g.plot_area, contour_units, xlabel.trimmed(), "Pattern");
 }
 
 }  // namespace vexmira2006

@@ -7,6 +7,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/draw/draw.h"
@@ -20,6 +21,9 @@ inline float ch(int n) { return 0.002f * static_cast<float>(n); }
 
 // Clears the surface and draws the start-up banner.
 void plot_graphinit();
+// One line of a banner: font 101 in the style flags and size given (fractions
+// of the surface), centred on (x, y) in graphics units.
+void banner_line(std::string_view t, float x, float y, int flags, double w, double h);
 // After a change of the store: ranges, window, refinement band, data menu
 // states, single or multi mode, then the 2D graph. Stops the program
 // ("Fault /orbst_graphics/Plot_ReMake/02 ...") in a mode other than none,
@@ -68,9 +72,26 @@ void prep_zmatrix(float xmin, float xmax, int pfirst, int plast, int& failed, st
 // The surface and the contour of the current matrix.
 void plot_graph3dsurf(float rotation, float elevation);
 void plot_graph2dcontour(int n, float xmin, float xmax, int pmin, int pmax);
+// A grid of values z[i + nx j] at X x0..x1 and Y y0..y1, and its contour
+// picture by the contour preferences (the fill of the plot area, lines or
+// fills of contour_type with the custom key, title, labels, scales, black
+// border) in the plot area given (fractions of the surface) with the plot
+// units given (X low, X high, Y low, Y high). The contour view of the
+// profiles and the 2D-detector frame both draw through it.
+struct contour_grid {
+  int nx = 0, ny = 0;
+  std::vector<float> z;
+  float x0 = 0, x1 = 1, y0 = 0, y1 = 1;
+};
+void draw_contour_picture(const contour_grid& m, const std::array<float, 4>& area, const std::array<float, 4>& units,
+                          std::string_view x_label, std::string_view y_label);
 // The plot units of the last contour picture: X low, X high (the matrix's X
 // range), the first and the last profile.
 std::array<float, 4> contour_picture_units();
+// A colour given by its number in the kit's own colour table (not a palette
+// entry): 6 is yellow; 1, the stacked view's axes and texts, and the others
+// are black.
+kit::draw::rgb colour_number(int number);
 // The kit's style flags of surface types 1..5.
 int surface_style_flags(int type);
 // The custom fill: the levels' upper bounds zmin + k (zmax - zmin) / L, the

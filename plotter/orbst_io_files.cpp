@@ -15,7 +15,6 @@
 #include "plotter/orbst_format_files.h"
 #include "plotter/orbst_initialize.h"
 #include "plotter/orbst_oper_profiles.h"
-#include "plotter/orbst_pending.h"
 #include "plotter/orbst_xspace.h"
 #include "plotter/orbst_tables.h"
 #include "text/io_messages.h"

@@ -9,7 +9,6 @@
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_initialize.h"
 #include "plotter/orbst_io_files.h"
-#include "plotter/orbst_pending.h"
 #include "plotter/orbst_win_hklgen.h"
 #include "plotter/orbst_win_qvprf.h"
 #include "plotter/orbst_win_root.h"

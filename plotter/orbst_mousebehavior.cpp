@@ -49,14 +49,7 @@ void releases(bool on) { gui::enable_messages(gui::msg_kind::mouse_up, on); }
 
 // The pointer of the last message in graphics units (from its pixels, so the
 // drawing state of the window does not matter).
-gpoint pointer() {
-  const gui::msg& m = g.message;
-  const gui::window_rec* w = gui::window(0);
-  const double wd = w != nullptr ? std::max(1, w->client.width) : 1;
-  const double ht = w != nullptr ? std::max(1, w->client.height) : 1;
-  return {static_cast<float>(g.gr_units[0] + m.px / wd * (g.gr_units[2] - g.gr_units[0])),
-          static_cast<float>(g.gr_units[1] + (1.0 - m.py / ht) * (g.gr_units[3] - g.gr_units[1]))};
-}
+gpoint pointer() { return message_pointer(); }
 
 // The window selected in graphics units on the whole surface.
 void on_window() {
@@ -1006,6 +999,15 @@ void back_to_drawn_view() {
 }
 void contour_error(const std::string& message) { error_message("ERROR: " + rtrim(message)); }
 }  // namespace
+
+gpoint message_pointer() {
+  const gui::msg& m = g.message;
+  const gui::window_rec* w = gui::window(0);
+  const double wd = w != nullptr ? std::max(1, w->client.width) : 1;
+  const double ht = w != nullptr ? std::max(1, w->client.height) : 1;
+  return {static_cast<float>(g.gr_units[0] + m.px / wd * (g.gr_units[2] - g.gr_units[0])),
+          static_cast<float>(g.gr_units[1] + (1.0 - m.py / ht) * (g.gr_units[3] - g.gr_units[1]))};
+}
 
 int profile_number_of(float y) { return static_cast<int>(y + 0.5f); }
 

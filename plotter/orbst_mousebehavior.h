@@ -71,6 +71,9 @@ struct gpoint {
   float x = 0, y = 0;
 };
 gpoint to_plot(float gx, float gy);
+// The pointer of the last message of the loop in graphics units (from its
+// pixels, so the drawing state of the window does not matter).
+gpoint message_pointer();
 gpoint to_graphics(float px, float py);
 
 }  // namespace vexmira2006

@@ -9,6 +9,7 @@
 #include "base/fortran_format.h"
 #include "kit/gui/front_end.h"
 #include "kit/os/os.h"
+#include "plotter/orbst_2d_plots.h"
 #include "plotter/orbst_3dmodel.h"
 #include "plotter/orbst_dialogs.h"
 #include "plotter/orbst_graphics.h"
@@ -18,7 +19,6 @@
 #include "plotter/orbst_math.h"
 #include "plotter/orbst_oper_profiles.h"
 #include "plotter/orbst_peaks.h"
-#include "plotter/orbst_pending.h"
 #include "plotter/orbst_win_hklgen.h"
 #include "plotter/orbst_preferences.h"
 #include "plotter/orbst_win_qvprf.h"
@@ -34,14 +34,6 @@ namespace {
 auto& g = orbst_param_global;
 
 std::string sep() { return g.path_separator.blank() ? std::string("/") : std::string(g.path_separator.view()); }
-
-// Commands whose operation belongs to later work: the box says so and
-// nothing changes.
-const std::set<int>& pending_commands() {
-  static const std::set<int> s = {
-      40169};  // the 2D-detector mode
-  return s;
-}
 
 void redraw() { plot_redraw(); }
 void remake() { plot_remake(); }
@@ -249,12 +241,14 @@ bool matrix_built(int pfirst, int plast) {
 }
 
 void command(int cmd) {
-  if (pending_commands().count(cmd) != 0) {
-    command_not_implemented();
-    return;
-  }
   switch (cmd) {
     case 40033: change_preferences(); break;
+    case 40169:
+      g.mode2d_open = 1;
+      plots2d_main();
+      g.mode2d_open = 0;
+      orbst_2d_plots.frame_menu_on = 1;
+      break;
     // The 3D and contour views
     case 40028:
       set_mode_graph3d();

@@ -369,6 +369,14 @@ numor.mkdir(parents=True)
 (numor / "plain").write_bytes(b"j31\n" + (fixtures / "instrument" / "004521").read_bytes())
 (numor / "j2").write_bytes(b"j2\n" + (fixtures / "instrument" / "004521").read_bytes())
 (numor / "packed").write_bytes(b"Z\n" + (fixtures / "instrument" / "004521.Z").read_bytes())
+# Vexmira-2006's 2D-detector mode: the first byte chooses J2, J31 or J47.
+numors2d = out / "vexmira2006_numors"
+shutil.rmtree(numors2d, ignore_errors=True)
+numors2d.mkdir(parents=True)
+run_4521 = (fixtures / "instrument" / "004521").read_bytes().replace(b"    4521       1", b"     101       1")
+(numors2d / "j2").write_bytes(b"\x00" + run_4521)
+(numors2d / "j31").write_bytes(b"\x01" + run_4521)
+(numors2d / "j47").write_bytes(b"\x02" + run_4521)
 # Dunsil's binary map as Dunsolo reads it: a whole 2 x 2 x 2 map with one peak.
 import struct
 

@@ -134,20 +134,6 @@ TEST_F(dispatch, copy_profile_appends_a_copy_of_the_first) {
   run(s);
 }
 
-TEST_F(dispatch, later_work_says_so_and_changes_nothing) {
-  script s;
-  ready(2);
-  const int pending[] = {40169};
-  for (int c : pending) {
-    s.command(c).answer(1, "Command not yet implemented").then([c] {
-      EXPECT_EQ(g.plot_mode, "multi") << c;
-      EXPECT_EQ(g.number_of_profiles, 2) << c;
-    });
-  }
-  run(s);
-  EXPECT_EQ(s.boxes().size(), std::size(pending) + 1);
-}
-
 TEST_F(dispatch, programs_start_by_their_argument_vectors) {
   const std::string job = dir / "my run/job.pcr";
   write_file(job, "x");

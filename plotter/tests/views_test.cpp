@@ -202,6 +202,9 @@ TEST_F(views, the_stacked_view_draws_the_common_points_of_each_profile_in_its_co
   }
   EXPECT_TRUE(l.has_text("Plot 3D multi file"));
   EXPECT_TRUE(l.has_text("Patterns"));
+  // Axes and texts in colour number 1, black: readable on the view's background.
+  for (const draw::primitive& p : l.items)
+    if (p.kind == draw::prim_kind::text) EXPECT_EQ(p.colour, draw::colour_of(0, 0, 0)) << p.text;
   EXPECT_NE(joined_texts(l).find("Intensity(arb.units)"), std::string::npos);
   // The background is the view's own.
   EXPECT_EQ(l.items.front().kind, draw::prim_kind::clear);
