@@ -28,6 +28,7 @@
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_initialize.h"
 #include "plotter/orbst_main.h"
+#include "plotter/tests/qt_start_in.h"
 #include "plotter/orbst_win_root.h"
 #include "text/command_line.h"
 
@@ -55,23 +56,7 @@ bool screenshot(const std::string& path) {
 
 TEST(vexmira2006_model3d_qt, the_model_shown_turned_and_closed) {
   const fs::path dir = fs::temp_directory_path() / ("vexmira2006_model3d_qt_" + std::to_string(::getpid()));
-  fs::create_directories(dir / "suite");
-  {
-    std::ifstream in(std::string(SUITE_SOURCE_DIR) + "/examples/vexmira-2006/qelvo040.set", std::ios::binary);
-    std::ofstream(dir / "suite/qelvo040.set", std::ios::binary) << in.rdbuf();
-  }
-  const std::string old = kit::os::cwd();
-  kit::os::change_dir(dir.string());
-  kit::os::set_env("QUORVEL", (dir / "suite").string());
-  const char* argv0[] = {"vexmira-2006"};
-  init_command_line(1, argv0);
-  int argc = 1;
-  char name[] = "vexmira-2006";
-  char* argv[] = {name, nullptr};
-  kit::qt::install(argc, argv);
-  reset_orbst_param_global();
-  startup();
-  kit::gui::pump();
+  const std::string old = start_in(dir);
   for (int i = 1; i <= 5; ++i) {
     typebas& p = g.bas[i - 1];
     p = {};

@@ -36,6 +36,7 @@
 #include "plotter/orbst_preferences.h"
 #include "plotter/orbst_win_hklgen.h"
 #include "plotter/orbst_win_root.h"
+#include "plotter/tests/qt_start_in.h"
 #include "text/command_line.h"
 
 namespace {
@@ -50,28 +51,6 @@ std::map<int, int> colours(const kit::draw::image& im) {
   return n;
 }
 
-// Start-up on Qt in a folder of its own with a suite folder holding the
-// example's settings file (no box to answer); the working folder before.
-std::string start_in(const fs::path& dir) {
-  fs::create_directories(dir / "suite");
-  {
-    std::ifstream in(std::string(SUITE_SOURCE_DIR) + "/examples/vexmira-2006/qelvo040.set", std::ios::binary);
-    std::ofstream(dir / "suite/qelvo040.set", std::ios::binary) << in.rdbuf();
-  }
-  const std::string old = kit::os::cwd();
-  kit::os::change_dir(dir.string());
-  kit::os::set_env("QUORVEL", (dir / "suite").string());
-  const char* argv0[] = {"vexmira-2006"};
-  init_command_line(1, argv0);
-  static int argc = 1;
-  static char name[] = "vexmira-2006";
-  static char* argv[] = {name, nullptr};
-  kit::qt::install(argc, argv);
-  reset_orbst_param_global();
-  startup();
-  kit::gui::pump();
-  return old;
-}
 
 TEST(vexmira2006_qt, the_banner_then_a_pattern_drawn) {
   const fs::path dir = fs::temp_directory_path() / ("vexmira2006_qt_" + std::to_string(::getpid()));
