@@ -99,9 +99,10 @@ void read_gsas() {
   std::string line;
   p.read_ok = 1;
   for (;;) {
-    // The next BANK line among seven.
+    // The next BANK line among seven; lines beginning with "#" are the
+    // layout's comments (run, sample, calibration) and are not counted.
     bool header = false, ended = false;
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < 7;) {
       if (!read_unit_line_whole(1, line)) {
         ended = true;
         break;
@@ -110,6 +111,7 @@ void read_gsas() {
         header = true;
         break;
       }
+      if (line.empty() || line[0] != '#') ++k;
     }
     if (ended && b > 0) break;  // the banks read stay
     if (!header) {

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kit/gui/realwin.h"
@@ -488,6 +490,21 @@ TEST_F(instrument_codes, GsasRecordTypes) {
   ASSERT_EQ(read("f.fxy", "BANK 12 2 2 CONST 1000 5 0 0 FXY\n1000 16\n1005 25\n", 11), 1);
   EXPECT_FLOAT_EQ(S(2), 5.0f);
   EXPECT_EQ(p.data_file_features(1).name.trimmed(), "BANK_12");
+  // "#" lines after the title and between banks are not among the seven
+  // lines searched; six other lines still are.
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  std::string notes;
+  for (int k = 0; k < 12; ++k) notes += "# note " + std::to_string(k) + "\n";
+  s.button(dlg, 1);
+  ASSERT_EQ(read("notes.fxy",
+                 "title\n" + notes + "BANK 1 2 2 CONST 1000 5 0 0 FXY\n1000 16\n1005 25\n" + notes + "1\n2\n3\n4\n5\n6\n" +
+                     "BANK 2 1 1 CONST 1000 5 0 0 FXY\n1000 36\n",
+                 11),
+            1);
+  EXPECT_EQ(p.nb_patterns, 2);
+  EXPECT_FLOAT_EQ(S(2, 1), 5.0f);
+  EXPECT_EQ(N(2), 1);
+  EXPECT_FLOAT_EQ(Y(1, 2), 36.0f);
 }
 
 TEST_F(instrument_codes, GsasRefusals) {
@@ -500,6 +517,9 @@ TEST_F(instrument_codes, GsasRefusals) {
     bool asks = false;  // the kind dialog comes first
   } rows[] = {
       {"1\n2\n3\n4\n5\n6\n7\nBANK 1 2 1 CONST 1 1 0 0\n", "=> Error in the input GSAS-file: BANK not found!"},
+      {"1\n# a\n2\n3\n#b\n4\n5\n6\n7\nBANK 1 2 1 CONST 1 1 0 0\n", "=> Error in the input GSAS-file: BANK not found!"},
+      {"# only notes\n#\n", "=> Error in the input GSAS-file: BANK not found!"},
+      {"", "=> Error in the input GSAS-file: BANK not found!"},  // an empty file (one being written)
       {"title only\n", "=> Error in the input GSAS-file: BANK not found!"},
       {"BANK 1 2 1 CONST2 1000 5 0 0 STD\n", " => Only BINTYP=CONST is allowed for standard data"},
       {"BANK 1 2 1 CONS 1000 5 0 0 FXYE\n", " => Only BINTYP=CONST is allowed for standard data"},
@@ -567,12 +587,32 @@ TEST_F(instrument_codes, RealGsasFiles) {
   p.nb_patterns = p.nb_patterns_shown = 0;
   ASSERT_EQ(read_path(shared_file("sf6_190gsas_3banks.gss").string(), 11), 1);
   EXPECT_EQ(p.nb_patterns, 3);
+  // Their BANK lines stand after "#" lines; binnings CONS and SLOG
+  // (11bmb_6231.fxye has 49,497 points: the store's 9000 first).
   for (const char* name : {"11bmb_6231.fxye", "PG3_17541.gsa"}) {
     p.nb_patterns = p.nb_patterns_shown = 0;
-    s.answer(1, "BANK not found");
+    if (name[0] == '1') s.answer(1, "Increase MaxPoints");
+    s.answer(1, "Only BINTYP=CONST is allowed for standard data");
     EXPECT_EQ(read_path(shared_file(name).string(), 11), 0) << name;
   }
   EXPECT_TRUE(s.done());
+}
+
+// Every point of the DMC counts-then-sigmas file and of the PANalytical CSV
+// export, written out for the numpy check (instrument_files_numpy_check.py).
+TEST_F(instrument_codes, RealFilesForNumpy) {
+  store(2, 9000, 0);
+  const std::filesystem::path out = VEXMIRA_ORACLE_DIR;
+  std::filesystem::create_directories(out);
+  for (auto [name, format, n] : {std::tuple{"PSI_DMC.dat", 8, 3200}, {"7059.csv", 13, 1428}}) {
+    SCOPED_TRACE(name);
+    vexmira_params.nb_patterns = vexmira_params.nb_patterns_shown = 0;
+    ASSERT_EQ(read_path(shared_file(name).string(), format), 1);
+    ASSERT_EQ(N(), n);
+    std::ofstream d(out / (std::string(name) + ".reader.dump"));
+    for (int i = 1; i <= n; ++i)
+      d << fmt("%.9g %.9g", X(i), Y(i)) << fmt(" %.9g\n", S(i));
+  }
 }
 
 TEST_F(instrument_codes, RealPsiFileAsInstrm8AndInstrm0) {
