@@ -256,6 +256,15 @@ void read_gsas() {
       p.data_in_energy = 0;
     }
     p.nombre_de_points(n) = N;
+    // A bank cut at Max_Points: its other records are passed over up to the
+    // next BANK line (they are no lines before a header).
+    if (N < h.nchan) {
+      while (read_unit_line_whole(1, line))
+        if (line.compare(0, 4, "BANK") == 0) {
+          unread_line(1, line);
+          break;
+        }
+    }
     // Each bank keeps its own sigmas when the store holds a column a pattern.
     if (n > 1 && p.sigma_arrays_on == 1 && p.sigY.columns() >= n)
       for (int i = 1; i <= N; ++i) p.sigY(i, n) = p.sigY(i, 1);

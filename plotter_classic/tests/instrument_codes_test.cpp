@@ -418,6 +418,27 @@ TEST_F(instrument_codes, TheSameBankFileReadTwice) {
   }
 }
 
+// A bank of more points than the store holds: its first Max_Points, one box,
+// and its other records are no lines before a BANK line (the next bank is
+// read, the end of the file ends the read).
+TEST_F(instrument_codes, GsasBankCutAtTheStore) {
+  store(6, 20, 0);
+  auto& p = vexmira_params;
+  p.gsas_kind = 1;
+  std::string f = "cut\nBANK 1 25 5 CONST 1000 10 0 0 ESD\n";
+  for (int i = 0; i < 25; ++i) f += fmt("%8.0f%8.0f", 100.0 + i, 10.0) + ((i + 1) % 5 == 0 ? "\n" : "");
+  f += "BANK 2 30 30 CONST 1000 10 0 0 FXYE\n";
+  for (int i = 0; i < 30; ++i) f += fmt("%g %g 1\n", 1000.0 + 10 * i, 200.0 + i);
+  s.answer(1, "Increase MaxPoints").answer(1, "Increase MaxPoints");
+  ASSERT_EQ(read("cut.gss", f, 11), 1);
+  EXPECT_EQ(p.nb_patterns, 2);
+  EXPECT_EQ(N(1), 20);
+  EXPECT_EQ(Y(20, 1), 119.0f);
+  EXPECT_EQ(N(2), 20);
+  EXPECT_EQ(Y(20, 2), 219.0f);
+  EXPECT_TRUE(s.done());
+}
+
 TEST_F(instrument_codes, GsasKindDialogRefusesMixing) {
   auto& p = vexmira_params;
   p.command_line_loading = 0;
