@@ -140,7 +140,9 @@ void read_gsas() {
       increase_maxpoints();
     }
     p.npts_file = N;
-    const bool cst = h.bintyp == "CONST";
+    // Constant binning: "CONST", or "CONS" as the 11-BM and other GSAS
+    // writers give it; any other word (CONST2, CONSTANT) is refused.
+    const bool cst = h.bintyp == "CONST" || h.bintyp == "CONS";
     auto kind_of_data = [&]() {
       if (b == 1) {
         // On the command line (no window yet) the kind held stands, as for

@@ -543,7 +543,8 @@ TEST_F(instrument_codes, GsasRefusals) {
       {"", "=> Error in the input GSAS-file: BANK not found!"},  // an empty file (one being written)
       {"title only\n", "=> Error in the input GSAS-file: BANK not found!"},
       {"BANK 1 2 1 CONST2 1000 5 0 0 STD\n", " => Only BINTYP=CONST is allowed for standard data"},
-      {"BANK 1 2 1 CONS 1000 5 0 0 FXYE\n", " => Only BINTYP=CONST is allowed for standard data"},
+      {"BANK 1 2 1 CONSTANT 1000 5 0 0 FXYE\n", " => Only BINTYP=CONST is allowed for standard data"},
+      {"BANK 1 2 1 CON 1000 5 0 0 ESD\n", "=> Only BINTYP=CONST is allowed for ESD data"},
       {"BANK 1 2 1 RALF 1000 5 0 0 ESD\n", "=> Only BINTYP=CONST is allowed for ESD data"},
       {"BANK 1 2 1 SLOG 1000 5 0 0 ALT\n", " => Only BINTYP=RALF or CONST is allowed for ALT data"},
       {"BANK 1 2 1 CONST 1000 5 0 0 ABC\n", " !! ABC keyword not recognized by Vexmira !!"},
@@ -608,14 +609,23 @@ TEST_F(instrument_codes, RealGsasFiles) {
   p.nb_patterns = p.nb_patterns_shown = 0;
   ASSERT_EQ(read_path(shared_file("sf6_190gsas_3banks.gss").string(), 11), 1);
   EXPECT_EQ(p.nb_patterns, 3);
-  // Their BANK lines stand after "#" lines; binnings CONS and SLOG
-  // (11bmb_6231.fxye has 49,497 points: the store's 9000 first).
-  for (const char* name : {"11bmb_6231.fxye", "PG3_17541.gsa"}) {
-    p.nb_patterns = p.nb_patterns_shown = 0;
-    if (name[0] == '1') s.answer(1, "Increase MaxPoints");
-    s.answer(1, "Only BINTYP=CONST is allowed for standard data");
-    EXPECT_EQ(read_path(shared_file(name).string(), 11), 0) << name;
-  }
+  // BANK lines after "#" lines. 11-BM's binning CONS is constant binning:
+  // the 49,497 points of 11bmb_6231.fxye in centidegrees (the store's 9000
+  // first); the logarithmic binning SLOG of PG3_17541.gsa is refused.
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  s.answer(1, "Increase MaxPoints").button(dlg, 1);
+  ASSERT_EQ(read_path(shared_file("11bmb_6231.fxye").string(), 11), 1);
+  EXPECT_EQ(N(), 9000);
+  EXPECT_FLOAT_EQ(p.thmin, 0.5f);
+  EXPECT_FLOAT_EQ(p.step, 0.001f);
+  EXPECT_FLOAT_EQ(X(1), 0.5f);
+  EXPECT_FLOAT_EQ(X(2), 0.501f);
+  EXPECT_FLOAT_EQ(Y(1), 387.774303f);
+  EXPECT_FLOAT_EQ(S(1), 28.806587f);
+  EXPECT_EQ(p.data_file_features(1).name.trimmed(), "BANK_1");
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  s.answer(1, "Only BINTYP=CONST is allowed for standard data");
+  EXPECT_EQ(read_path(shared_file("PG3_17541.gsa").string(), 11), 0);
   EXPECT_TRUE(s.done());
 }
 
