@@ -436,6 +436,17 @@ TEST_F(instrument_codes, GsasBankCutAtTheStore) {
   EXPECT_EQ(Y(20, 1), 119.0f);
   EXPECT_EQ(N(2), 20);
   EXPECT_EQ(Y(20, 2), 219.0f);
+  EXPECT_EQ(p.npts_file, 20);
+  EXPECT_TRUE(s.done());
+  // More banks than patterns in the store: refused, nothing kept.
+  store(2, 20, 0);
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  p.gsas_kind = 1;
+  std::string three;
+  for (int b = 1; b <= 3; ++b) three += fmt("BANK %d 1 1 CONST 1000 10 0 0 FXY\n1000 5\n", b);
+  s.answer(1, "more banks than the store has room for (Max_Patterns = 2)");
+  EXPECT_EQ(read("three.gss", three, 11), 0);
+  EXPECT_EQ(p.nb_patterns, 0);
   EXPECT_TRUE(s.done());
 }
 
