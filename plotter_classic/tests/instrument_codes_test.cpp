@@ -438,12 +438,17 @@ TEST_F(instrument_codes, GsasBankCutAtTheStore) {
   EXPECT_EQ(Y(20, 2), 219.0f);
   EXPECT_EQ(p.npts_file, 20);
   EXPECT_TRUE(s.done());
-  // More banks than patterns in the store: refused, nothing kept.
+  // As many banks as patterns in the store are read; more are refused,
+  // nothing kept.
   store(2, 20, 0);
   p.nb_patterns = p.nb_patterns_shown = 0;
   p.gsas_kind = 1;
   std::string three;
   for (int b = 1; b <= 3; ++b) three += fmt("BANK %d 1 1 CONST 1000 10 0 0 FXY\n1000 5\n", b);
+  const std::string two = three.substr(0, three.find("BANK 3"));
+  ASSERT_EQ(read("two.gss", two, 11), 1);
+  EXPECT_EQ(p.nb_patterns, 2);
+  p.nb_patterns = p.nb_patterns_shown = 0;
   s.answer(1, "more banks than the store has room for (Max_Patterns = 2)");
   EXPECT_EQ(read("three.gss", three, 11), 0);
   EXPECT_EQ(p.nb_patterns, 0);
@@ -522,6 +527,11 @@ TEST_F(instrument_codes, GsasRecordTypes) {
   ASSERT_EQ(read("f.fxy", "BANK 12 2 2 CONST 1000 5 0 0 FXY\n1000 16\n1005 25\n", 11), 1);
   EXPECT_FLOAT_EQ(S(2), 5.0f);
   EXPECT_EQ(p.data_file_features(1).name.trimmed(), "BANK_12");
+  // An ESD bank in the same pattern is named after its file, not "BANK_12".
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  s.button(dlg, 1);
+  ASSERT_EQ(read("named.gss", "BANK 3 1 1 CONST 1000 5 0 0 ESD\n       4       2\n", 11), 1);
+  EXPECT_EQ(p.data_file_features(1).name.trimmed(), "named.gss");
   // "#" lines after the title and between banks are not among the seven
   // lines searched; six other lines still are.
   p.nb_patterns = p.nb_patterns_shown = 0;
