@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,3 +32,13 @@ class ratio_reporter : public benchmark::ConsoleReporter {
 };
 
 inline double shortest_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// A benchmark in milliseconds, run five times, reported by its shortest run.
+inline benchmark::internal::Benchmark* register_shortest_of_five(const std::string& name,
+                                                                 std::function<void(benchmark::State&)> run) {
+  return benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& s) { run(s); })
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(5)
+      ->ComputeStatistics("min", shortest_of)
+      ->DisplayAggregatesOnly(true);
+}

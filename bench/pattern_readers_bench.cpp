@@ -195,18 +195,10 @@ int main(int argc, char** argv) {
   const int sizes[] = {100000, 1000000};
   for (const format_case& c : cases)
     for (int n : sizes) {
-      benchmark::RegisterBenchmark((std::string("ours/") + c.name + "/" + std::to_string(n)).c_str(),
-                                   [&c, n](benchmark::State& s) { ours(s, c, n); })
-          ->Unit(benchmark::kMillisecond)
-          ->Repetitions(5)
-          ->ComputeStatistics("min", shortest_of)
-          ->DisplayAggregatesOnly(true);
-      benchmark::RegisterBenchmark((std::string("xylib/") + c.name + "/" + std::to_string(n)).c_str(),
-                                   [&c, n](benchmark::State& s) { theirs(s, c, n); })
-          ->Unit(benchmark::kMillisecond)
-          ->Repetitions(5)
-          ->ComputeStatistics("min", shortest_of)
-          ->DisplayAggregatesOnly(true);
+      register_shortest_of_five(std::string("ours/") + c.name + "/" + std::to_string(n),
+                                [&c, n](benchmark::State& s) { ours(s, c, n); });
+      register_shortest_of_five(std::string("xylib/") + c.name + "/" + std::to_string(n),
+                                [&c, n](benchmark::State& s) { theirs(s, c, n); });
     }
   benchmark::Initialize(&argc, argv);
   ratio_reporter reporter;

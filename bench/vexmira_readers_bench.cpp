@@ -183,16 +183,8 @@ void peer(benchmark::State& state, const family& f) {
 
 int main(int argc, char** argv) {
   for (const family& f : families) {
-    benchmark::RegisterBenchmark((std::string("ours/") + f.name).c_str(), [&f](benchmark::State& s) { ours(s, f); })
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ComputeStatistics("min", shortest_of)
-        ->DisplayAggregatesOnly(true);
-    benchmark::RegisterBenchmark((std::string("peer/") + f.name).c_str(), [&f](benchmark::State& s) { peer(s, f); })
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ComputeStatistics("min", shortest_of)
-        ->DisplayAggregatesOnly(true);
+    register_shortest_of_five(std::string("ours/") + f.name, [&f](benchmark::State& s) { ours(s, f); });
+    register_shortest_of_five(std::string("peer/") + f.name, [&f](benchmark::State& s) { peer(s, f); });
   }
   benchmark::Initialize(&argc, argv);
   ratio_reporter reporter;
