@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/fortran_format.h"
+#include "bench_ratio.h"
 #include "patterns/diffraction_patterns_mod.h"
 
 namespace {
@@ -188,39 +189,16 @@ void theirs(benchmark::State& state, const format_case& c, int n) {
   }
 }
 
-// Keeps the shortest time of the repetitions of every benchmark (the machine
-// may be shared: the shortest is the least disturbed), for the ratio table.
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
-        seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-double shortest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int sizes[] = {100000, 1000000};
   for (const format_case& c : cases)
     for (int n : sizes) {
-      benchmark::RegisterBenchmark((std::string("ours/") + c.name + "/" + std::to_string(n)).c_str(),
-                                   [&c, n](benchmark::State& s) { ours(s, c, n); })
-          ->Unit(benchmark::kMillisecond)
-          ->Repetitions(5)
-          ->ComputeStatistics("min", shortest)
-          ->DisplayAggregatesOnly(true);
-      benchmark::RegisterBenchmark((std::string("xylib/") + c.name + "/" + std::to_string(n)).c_str(),
-                                   [&c, n](benchmark::State& s) { theirs(s, c, n); })
-          ->Unit(benchmark::kMillisecond)
-          ->Repetitions(5)
-          ->ComputeStatistics("min", shortest)
-          ->DisplayAggregatesOnly(true);
+      register_shortest_of_five(std::string("ours/") + c.name + "/" + std::to_string(n),
+                                [&c, n](benchmark::State& s) { ours(s, c, n); });
+      register_shortest_of_five(std::string("xylib/") + c.name + "/" + std::to_string(n),
+                                [&c, n](benchmark::State& s) { theirs(s, c, n); });
     }
   benchmark::Initialize(&argc, argv);
   ratio_reporter reporter;

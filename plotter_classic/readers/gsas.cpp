@@ -99,9 +99,10 @@ void read_gsas() {
   std::string line;
   p.read_ok = 1;
   for (;;) {
-    // The next BANK line among seven.
+    // The next BANK line among seven; lines beginning with "#" are the
+    // layout's comments (run, sample, calibration) and are not counted.
     bool header = false, ended = false;
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < 7;) {
       if (!read_unit_line_whole(1, line)) {
         ended = true;
         break;
@@ -110,6 +111,7 @@ void read_gsas() {
         header = true;
         break;
       }
+      if (line.empty() || line[0] != '#') ++k;
     }
     if (ended && b > 0) break;  // the banks read stay
     if (!header) {
@@ -138,7 +140,9 @@ void read_gsas() {
       increase_maxpoints();
     }
     p.npts_file = N;
-    const bool cst = h.bintyp == "CONST";
+    // Constant binning: "CONST", or "CONS" as the 11-BM and other GSAS
+    // writers give it; any other word (CONST2, CONSTANT) is refused.
+    const bool cst = h.bintyp == "CONST" || h.bintyp == "CONS";
     auto kind_of_data = [&]() {
       if (b == 1) {
         // On the command line (no window yet) the kind held stands, as for
@@ -254,6 +258,15 @@ void read_gsas() {
       p.data_in_energy = 0;
     }
     p.nombre_de_points(n) = N;
+    // A bank cut at Max_Points: its other records are passed over up to the
+    // next BANK line (they are no lines before a header).
+    if (N < h.nchan) {
+      while (read_unit_line_whole(1, line))
+        if (line.compare(0, 4, "BANK") == 0) {
+          unread_line(1, line);
+          break;
+        }
+    }
     // Each bank keeps its own sigmas when the store holds a column a pattern.
     if (n > 1 && p.sigma_arrays_on == 1 && p.sigY.columns() >= n)
       for (int i = 1; i <= N; ++i) p.sigY(i, n) = p.sigY(i, 1);

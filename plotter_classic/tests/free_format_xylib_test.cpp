@@ -129,6 +129,38 @@ TEST_F(free_format_xylib, InstrumentAndVendorFilesAsXylibReadsThem) {
   }
 }
 
+// The 11-BM FXYE files (comment lines before their BANK line, binning CONS)
+// as xylib's text reader gives their columns: X in centidegrees (divided by
+// 100 here), Y and sigma equal in REAL*4. 11BM_NAC.fxye holds one line more
+// than its NCHAN: the bank ends at NCHAN.
+TEST_F(free_format_xylib, GsasFxyeFilesAsXylibReadsThem) {
+  auto& p = vexmira_params;
+  vx::deallocate_arrays();
+  vexmira_test::small_store(2, 60000, 1);
+  p.command_line_loading = 1;
+  p.sigma_arrays_on = 0;
+  p.gsas_kind = 1;
+  for (auto [name, nchan] : {std::pair{"11bmb_6231.fxye", 49497}, {"11BM_NAC.fxye", 59497}}) {
+    SCOPED_TRACE(name);
+    const std::string path = shared_data::realfile(name);
+    const columns ref = xylib_read(path);
+    ASSERT_GE(static_cast<int>(ref.x.size()), nchan) << "xylib cannot read " << path;
+    ASSERT_EQ(ref.s.size(), ref.x.size());
+    p.nb_patterns = p.nb_patterns_shown = 0;
+    p.data_file_name = path;
+    p.data_file_format = 11;
+    vx::readers::lecture_fichier();
+    ASSERT_EQ(p.read_ok, 1);
+    ASSERT_EQ(p.nombre_de_points(1), nchan);
+    for (int i = 1; i <= nchan; ++i) {
+      const auto u = static_cast<std::size_t>(i - 1);
+      ASSERT_FLOAT_EQ(p.X(i, 1), static_cast<float>(static_cast<float>(ref.x[u]) / 100.0f)) << "X of point " << i;
+      ASSERT_EQ(p.Y(i, 1), static_cast<float>(ref.y[u])) << "Y of point " << i;
+      ASSERT_EQ(p.sigY(i, 1), static_cast<float>(ref.s[u])) << "sigma of point " << i;
+    }
+  }
+}
+
 // The same files by the library's read_pattern_one, a second family of
 // readers: the differences are listed in the test's output, not judged.
 TEST_F(free_format_xylib, InstrumentAndVendorFilesBesideTheLibrarysReaders) {
@@ -172,8 +204,7 @@ TEST_F(free_format_xylib, InstrumentAndVendorFilesBesideTheLibrarysReaders) {
 // The real files opened from the menu (Open pattern file, the format chosen
 // in its dialog, the file in the chooser): the point count and the first and
 // last points as xylib reads them. The UXD reader (format 9) is not built
-// yet, and xylib reads no GSAS file the GSAS reader takes (its FXYE files
-// begin with comment lines that reader refuses).
+// yet; the GSAS FXYE files are compared above, read by the dispatcher.
 TEST_F(free_format_xylib, MenuOpeningAsXylibReadsThem) {
   struct measured {
     const char* file;

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kit/gui/realwin.h"
@@ -416,6 +418,43 @@ TEST_F(instrument_codes, TheSameBankFileReadTwice) {
   }
 }
 
+// A bank of more points than the store holds: its first Max_Points, one box,
+// and its other records are no lines before a BANK line (the next bank is
+// read, the end of the file ends the read).
+TEST_F(instrument_codes, GsasBankCutAtTheStore) {
+  store(6, 20, 0);
+  auto& p = vexmira_params;
+  p.gsas_kind = 1;
+  std::string f = "cut\nBANK 1 25 5 CONST 1000 10 0 0 ESD\n";
+  for (int i = 0; i < 25; ++i) f += fmt("%8.0f%8.0f", 100.0 + i, 10.0) + ((i + 1) % 5 == 0 ? "\n" : "");
+  f += "BANK 2 30 30 CONST 1000 10 0 0 FXYE\n";
+  for (int i = 0; i < 30; ++i) f += fmt("%g %g 1\n", 1000.0 + 10 * i, 200.0 + i);
+  s.answer(1, "Increase MaxPoints").answer(1, "Increase MaxPoints");
+  ASSERT_EQ(read("cut.gss", f, 11), 1);
+  EXPECT_EQ(p.nb_patterns, 2);
+  EXPECT_EQ(N(1), 20);
+  EXPECT_EQ(Y(20, 1), 119.0f);
+  EXPECT_EQ(N(2), 20);
+  EXPECT_EQ(Y(20, 2), 219.0f);
+  EXPECT_EQ(p.npts_file, 20);
+  EXPECT_TRUE(s.done());
+  // As many banks as patterns in the store are read; more are refused,
+  // nothing kept.
+  store(2, 20, 0);
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  p.gsas_kind = 1;
+  std::string three;
+  for (int b = 1; b <= 3; ++b) three += fmt("BANK %d 1 1 CONST 1000 10 0 0 FXY\n1000 5\n", b);
+  const std::string two = three.substr(0, three.find("BANK 3"));
+  ASSERT_EQ(read("two.gss", two, 11), 1);
+  EXPECT_EQ(p.nb_patterns, 2);
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  s.answer(1, "more banks than the store has room for (Max_Patterns = 2)");
+  EXPECT_EQ(read("three.gss", three, 11), 0);
+  EXPECT_EQ(p.nb_patterns, 0);
+  EXPECT_TRUE(s.done());
+}
+
 TEST_F(instrument_codes, GsasKindDialogRefusesMixing) {
   auto& p = vexmira_params;
   p.command_line_loading = 0;
@@ -488,6 +527,26 @@ TEST_F(instrument_codes, GsasRecordTypes) {
   ASSERT_EQ(read("f.fxy", "BANK 12 2 2 CONST 1000 5 0 0 FXY\n1000 16\n1005 25\n", 11), 1);
   EXPECT_FLOAT_EQ(S(2), 5.0f);
   EXPECT_EQ(p.data_file_features(1).name.trimmed(), "BANK_12");
+  // An ESD bank in the same pattern is named after its file, not "BANK_12".
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  s.button(dlg, 1);
+  ASSERT_EQ(read("named.gss", "BANK 3 1 1 CONST 1000 5 0 0 ESD\n       4       2\n", 11), 1);
+  EXPECT_EQ(p.data_file_features(1).name.trimmed(), "named.gss");
+  // "#" lines after the title and between banks are not among the seven
+  // lines searched; six other lines still are.
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  std::string notes;
+  for (int k = 0; k < 12; ++k) notes += "# note " + std::to_string(k) + "\n";
+  s.button(dlg, 1);
+  ASSERT_EQ(read("notes.fxy",
+                 "title\n" + notes + "BANK 1 2 2 CONST 1000 5 0 0 FXY\n1000 16\n1005 25\n" + notes + "1\n2\n3\n4\n5\n6\n" +
+                     "BANK 2 1 1 CONST 1000 5 0 0 FXY\n1000 36\n",
+                 11),
+            1);
+  EXPECT_EQ(p.nb_patterns, 2);
+  EXPECT_FLOAT_EQ(S(2, 1), 5.0f);
+  EXPECT_EQ(N(2), 1);
+  EXPECT_FLOAT_EQ(Y(1, 2), 36.0f);
 }
 
 TEST_F(instrument_codes, GsasRefusals) {
@@ -500,9 +559,13 @@ TEST_F(instrument_codes, GsasRefusals) {
     bool asks = false;  // the kind dialog comes first
   } rows[] = {
       {"1\n2\n3\n4\n5\n6\n7\nBANK 1 2 1 CONST 1 1 0 0\n", "=> Error in the input GSAS-file: BANK not found!"},
+      {"1\n# a\n2\n3\n#b\n4\n5\n6\n7\nBANK 1 2 1 CONST 1 1 0 0\n", "=> Error in the input GSAS-file: BANK not found!"},
+      {"# only notes\n#\n", "=> Error in the input GSAS-file: BANK not found!"},
+      {"", "=> Error in the input GSAS-file: BANK not found!"},  // an empty file (one being written)
       {"title only\n", "=> Error in the input GSAS-file: BANK not found!"},
       {"BANK 1 2 1 CONST2 1000 5 0 0 STD\n", " => Only BINTYP=CONST is allowed for standard data"},
-      {"BANK 1 2 1 CONS 1000 5 0 0 FXYE\n", " => Only BINTYP=CONST is allowed for standard data"},
+      {"BANK 1 2 1 CONSTANT 1000 5 0 0 FXYE\n", " => Only BINTYP=CONST is allowed for standard data"},
+      {"BANK 1 2 1 CON 1000 5 0 0 ESD\n", "=> Only BINTYP=CONST is allowed for ESD data"},
       {"BANK 1 2 1 RALF 1000 5 0 0 ESD\n", "=> Only BINTYP=CONST is allowed for ESD data"},
       {"BANK 1 2 1 SLOG 1000 5 0 0 ALT\n", " => Only BINTYP=RALF or CONST is allowed for ALT data"},
       {"BANK 1 2 1 CONST 1000 5 0 0 ABC\n", " !! ABC keyword not recognized by Vexmira !!"},
@@ -567,12 +630,41 @@ TEST_F(instrument_codes, RealGsasFiles) {
   p.nb_patterns = p.nb_patterns_shown = 0;
   ASSERT_EQ(read_path(shared_file("sf6_190gsas_3banks.gss").string(), 11), 1);
   EXPECT_EQ(p.nb_patterns, 3);
-  for (const char* name : {"11bmb_6231.fxye", "PG3_17541.gsa"}) {
-    p.nb_patterns = p.nb_patterns_shown = 0;
-    s.answer(1, "BANK not found");
-    EXPECT_EQ(read_path(shared_file(name).string(), 11), 0) << name;
-  }
+  // BANK lines after "#" lines. 11-BM's binning CONS is constant binning:
+  // the 49,497 points of 11bmb_6231.fxye in centidegrees (the store's 9000
+  // first); the logarithmic binning SLOG of PG3_17541.gsa is refused.
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  s.answer(1, "Increase MaxPoints").button(dlg, 1);
+  ASSERT_EQ(read_path(shared_file("11bmb_6231.fxye").string(), 11), 1);
+  EXPECT_EQ(N(), 9000);
+  EXPECT_FLOAT_EQ(p.thmin, 0.5f);
+  EXPECT_FLOAT_EQ(p.step, 0.001f);
+  EXPECT_FLOAT_EQ(X(1), 0.5f);
+  EXPECT_FLOAT_EQ(X(2), 0.501f);
+  EXPECT_FLOAT_EQ(Y(1), 387.774303f);
+  EXPECT_FLOAT_EQ(S(1), 28.806587f);
+  EXPECT_EQ(p.data_file_features(1).name.trimmed(), "BANK_1");
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  s.answer(1, "Only BINTYP=CONST is allowed for standard data");
+  EXPECT_EQ(read_path(shared_file("PG3_17541.gsa").string(), 11), 0);
   EXPECT_TRUE(s.done());
+}
+
+// Every point of the DMC counts-then-sigmas file and of the PANalytical CSV
+// export, written out for the numpy check (instrument_files_numpy_check.py).
+TEST_F(instrument_codes, RealFilesForNumpy) {
+  store(2, 9000, 0);
+  const std::filesystem::path out = VEXMIRA_ORACLE_DIR;
+  std::filesystem::create_directories(out);
+  for (auto [name, format, n] : {std::tuple{"PSI_DMC.dat", 8, 3200}, {"7059.csv", 13, 1428}}) {
+    SCOPED_TRACE(name);
+    vexmira_params.nb_patterns = vexmira_params.nb_patterns_shown = 0;
+    ASSERT_EQ(read_path(shared_file(name).string(), format), 1);
+    ASSERT_EQ(N(), n);
+    std::ofstream d(out / (std::string(name) + ".reader.dump"));
+    for (int i = 1; i <= n; ++i)
+      d << fmt("%.9g %.9g", X(i), Y(i)) << fmt(" %.9g\n", S(i));
+  }
 }
 
 TEST_F(instrument_codes, RealPsiFileAsInstrm8AndInstrm0) {

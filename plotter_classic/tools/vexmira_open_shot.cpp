@@ -1,0 +1,61 @@
+// vexmira_open_shot: Vexmira started on Qt with a file and its format on the
+// command line, as `vexmira <file> <format>` starts: the settings, the
+// command-line read, the main window and the plot, then instead of the event
+// loop a line of what was read (the open tests run it off-screen).
+//
+//   vexmira_open_shot <file> <format> <points> [<picture.png>]
+//
+// Exit status 1 when the file does not read into a pattern of that many points
+// (a box the read shows counts as a failure) or the picture cannot be written.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "kit/draw/draw.h"
+#include "kit/gui/gui.h"
+#include "kit/gui/realwin.h"
+#include "kit/os/os.h"
+#include "kit/qt/qt_start.h"
+#include "plotter_classic/settings/settings.h"
+#include "plotter_classic/shell/shell.h"
+#include "plotter_classic/shell/startup.h"
+#include "plotter_classic/shell/state.h"
+#include "plotter_classic/shell/vexmira_params.h"
+#include "text/command_line.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: vexmira_open_shot <file> <format> <points> [<picture.png>]\n");
+    return 2;
+  }
+  const int want = std::atoi(argv[3]);
+  // The program sees the file and the format as its two arguments.
+  char* program_args[] = {argv[0], argv[1], argv[2], nullptr};
+  init_command_line(3, program_args);
+  kit::os::init(3, program_args);
+  kit::qt::install(argc, argv);
+  auto& p = vexmira::vexmira_params;
+  vexmira::initialize_realwin();
+  vexmira::read_dimensions();
+  vexmira::allocate_arrays();
+  vexmira::allocate_tmp_arrays();
+  vexmira::init_param();
+  vexmira::read_vexmira_set(1);
+  vexmira::definition_couleurs();
+  // The read ends in the message loop: asked to end at once, it returns.
+  kit::rw::quit();
+  vexmira::ligne_commande();  // reads the file, shows the window, draws
+  kit::gui::pump();
+  const int points = p.nb_patterns >= 1 ? p.nombre_de_points(1) : 0;
+  bool ok = p.command_line_loading == 1 && p.read_ok == 1 && points == want;
+  std::printf("vexmira: %s as format %s: %d pattern(s), %d points in the first", argv[1], argv[2], p.nb_patterns,
+              points);
+  if (points > 0) std::printf(", X %g to %g", p.X(1, 1), p.X(points, 1));
+  std::printf("\n");
+  if (ok && argc == 5) {
+    ok = kit::draw::save_png(kit::draw::pixels(kit::draw::window(vexmira::menu_module.main_window)), argv[4]);
+    if (!ok) std::printf("vexmira: cannot write %s\n", argv[4]);
+  }
+  kit::qt::uninstall();
+  return ok ? 0 : 1;
+}
