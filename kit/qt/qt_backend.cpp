@@ -1008,6 +1008,14 @@ QMainWindow* window_widget(int win) {
   return it == the_backend().windows.end() ? nullptr : it->second;
 }
 
+std::vector<QAction*> menu_actions(int win, int cmd) {
+  std::vector<QAction*> found;
+  auto it = the_backend().windows.find(win);
+  if (it == the_backend().windows.end()) return found;
+  for (auto [a, b] = it->second->menu_actions.equal_range(cmd); a != b; ++a) found.push_back(a->second);
+  return found;
+}
+
 
 void install(int& argc, char** argv) {
   if (!QApplication::instance()) g_app = new QApplication(argc, argv);

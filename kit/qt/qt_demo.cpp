@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -149,6 +150,44 @@ bool answer_popup(int which) {
   QKeyEvent key(QEvent::KeyPress, which > 0 ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(m, &key);
   return !m->isVisible();
+}
+
+menu_item_state menu_item(int cmd, int win) {
+  menu_item_state st;
+  const std::vector<QAction*> found = menu_actions(win, cmd);
+  if (found.empty()) return st;
+  const QAction* a = found.front();
+  st.found = true;
+  st.text = from_q(a->text());
+  st.enabled = a->isEnabled();
+  st.checked = a->isCheckable() && a->isChecked();
+  return st;
+}
+
+namespace {
+QMenuBar* menu_bar(int win) {
+  QMainWindow* w = window_widget(win);
+  return w && w->isVisible() ? w->menuBar() : nullptr;
+}
+}  // namespace
+
+std::vector<std::string> menu_titles(int win) {
+  std::vector<std::string> titles;
+  if (QMenuBar* bar = menu_bar(win))
+    for (const QAction* a : bar->actions()) titles.push_back(from_q(a->text()));
+  return titles;
+}
+
+bool open_menu(int index, int win) {
+  QMenuBar* bar = menu_bar(win);
+  if (!bar || popup()) return false;
+  const QList<QAction*> actions = bar->actions();
+  if (index < 1 || index > actions.size()) return false;
+  QAction* a = actions[index - 1];
+  if (!a->menu()) return false;
+  // Where the bar drops it, under the title.
+  a->menu()->popup(bar->mapToGlobal(bar->actionGeometry(a).bottomLeft()));
+  return popup() == a->menu();
 }
 
 }  // namespace kit::qt::demo

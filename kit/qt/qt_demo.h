@@ -60,4 +60,18 @@ std::vector<std::string> popup_items();
 bool save_popup(const std::string& png);
 bool answer_popup(int which);
 
+// A window's menu bar as Qt shows it. An item by its command number (or the
+// opener of a submenu by the number it was given): whether the bar has it,
+// its text, and whether it is enabled (not greyed) and carries a check mark.
+struct menu_item_state {
+  bool found = false, enabled = false, checked = false;
+  std::string text;
+};
+menu_item_state menu_item(int cmd, int win = 0);
+// The titles of the bar's menus, and one of them (from 1) opened as the user
+// opens it with the mouse: then it is the pop-up of popup_items, save_popup
+// and answer_popup (0 closes it). False when there is no such menu.
+std::vector<std::string> menu_titles(int win = 0);
+bool open_menu(int index, int win = 0);
+
 }  // namespace kit::qt::demo

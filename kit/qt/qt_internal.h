@@ -75,6 +75,9 @@ void restore_canvas(int win);
 QWidget* dialog_widget(int dlg);
 QWidget* field_widget(int dlg, int ctl);
 QMainWindow* window_widget(int win);
+// The menu-bar actions of a window that stand for command `cmd` (an item, or
+// the opener of a submenu given a number), in menu order; none when unknown.
+std::vector<QAction*> menu_actions(int win, int cmd);
 // Help pages go to our own viewer even where the desktop has one.
 void use_own_help_viewer(bool on);
 QWidget* help_viewer_window();               // nullptr before the first page

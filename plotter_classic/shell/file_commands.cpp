@@ -394,6 +394,9 @@ bool read_profile_file(std::string_view title, int format) {
   p.current_data_file = *path;
   readers::lecture_rietveld_file();
   if (p.read_ok == 0) return false;
+  // The reflections come with a profile file, as when it is named on the
+  // command line: the Text menu's reflection commands follow them.
+  p.reflections_loaded = 1;
   after_profile_read();
   return true;
 }

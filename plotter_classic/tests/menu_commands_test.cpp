@@ -229,6 +229,31 @@ TEST_F(menu, ReadsHappenInTheMeasuredSpaceOnTheLinearScale) {
   EXPECT_TRUE(s.done());
 }
 
+// A profile file opened from the menus (the File menu with its format dialog,
+// the tool bar's direct command): its reflections count as loaded, so the
+// Text menu's reflection commands are there, as when the file is named on
+// the command line; the items a profile file greys are greyed.
+TEST_F(menu, ProfileFileFromTheMenusGivesItsReflectionCommands) {
+  auto& p = vexmira_params;
+  const std::string prf = std::string(SUITE_SOURCE_DIR) + "/examples/vexmira/si_refined.prf";
+  struct row {
+    int command;
+    bool format_dialog;
+  } rows[] = {{103, true}, {2017, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.command);
+    if (r.format_dialog) s.button(dlg, 1);  // the default: the refinement program's .prf
+    s.pick_file(prf);
+    EXPECT_EQ(run(r.command), 1);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(p.fmt_prf, 1);
+    ASSERT_GT(p.nombre_de_points(4), 0);
+    EXPECT_EQ(p.reflections_loaded, 1);
+    for (int item : {800, 801, 802, 701, 702}) EXPECT_EQ(vx::menu_state(item), 0) << item;
+    for (int item : {212, 215, 501, 705}) EXPECT_EQ(vx::menu_state(item), 1) << item;
+  }
+}
+
 // 109: each listed file read; the first failure empties the store.
 TEST_F(menu, BufferFileWhoseThirdFileFailsLeavesNoPattern) {
   auto& p = vexmira_params;
