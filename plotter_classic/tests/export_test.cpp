@@ -12,6 +12,7 @@
 
 #include "kit/draw/draw.h"
 #include "kit/gui/realwin.h"
+#include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "plotter_classic/dialogs/dialogs.h"
 #include "plotter_classic/drawing/drawing_services.h"
@@ -766,6 +767,106 @@ TEST_F(exports, ShiftsAndOffsets) {
   EXPECT_TRUE(s.done());
 }
 
+// The three format dialogs: their texts, the remembered default selected at
+// the first opening, the last choice at the next, the chosen format's label
+// and filter for the chooser; Cancel leaves the filter and gives format 0.
+TEST_F(exports, FormatDialogsRememberTheirChoiceAndGiveTheChooserItsFilter) {
+  auto& p = vexmira_params;
+  struct row {
+    const char* what;
+    void (*dialog)(kit::rw::filter&);
+    const char* title;
+    const char* head;
+    const char* group;
+    int radios;
+    int settings_default;      // the format the settings name
+    int pick;                  // the radio chosen
+    int format;
+    const char* label;
+    const char* filter;
+    int vx::params::*remembered;
+  };
+  const row rows[] = {
+      {"patterns", dl::dialog_box_format, "      Format of the data file      ", "Format of data file:",
+       "the data files format:", 15, 1, 13, 13, "13. PANalytical / Philips formats", "*.UDF;*.XRDML;*.JCP;*.CSV",
+       &vx::params::default_format},
+      {"raw data", dl::dialog_box_format_raw_data, "      Format of the raw data file      ", "Format of raw data file:",
+       "the raw data files format:", 7, 56, 4, 54, "54. H73/H53 (Tarnholt)", "*.00", &vx::params::default_raw_format},
+      {"profiles", dl::select_rietveld_format, "      Format of Rietveld data file      ",
+       "Format of Rietveld/profile data file:", "      Format of Rietveld data file      ", 6, 101, 6, 105,
+       "105: powder CIF file", "*.CIF", &vx::params::default_rietveld_format},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    dl::forget_format_dialogs();
+    p.*r.remembered = r.settings_default;
+    std::string title, head, group;
+    std::vector<int> on;
+    auto look = [&] {
+      const auto* d = kit::gui::dialog(dlg);
+      ASSERT_NE(d, nullptr);
+      title = d->title;
+      head = d->find(1001)->text;
+      group = d->find(1002)->text;
+      on.clear();
+      for (int k = 1; k <= r.radios; ++k) {
+        const auto* f = d->find(1002 + k);
+        ASSERT_NE(f, nullptr);
+        if (f->checked) on.push_back(k);
+      }
+      EXPECT_EQ(d->find(1003 + r.radios), nullptr);
+    };
+    // Cancel: format 0, the caller's filter as it was; the settings' default shown.
+    kit::rw::filter chosen{"kept", "*.KEPT"};
+    s.then(look).button(dlg, 2);
+    r.dialog(chosen);
+    EXPECT_EQ(p.data_file_format, 0);
+    EXPECT_EQ(chosen.description, "kept");
+    EXPECT_EQ(chosen.pattern, "*.KEPT");
+    EXPECT_EQ(title, r.title);
+    EXPECT_EQ(head, r.head);
+    EXPECT_EQ(group, r.group);
+    const int first = r.settings_default > 50 ? r.settings_default - (r.settings_default > 99 ? 99 : 50) : r.settings_default;
+    EXPECT_EQ(on, std::vector<int>{first});
+    // OK on a radio: the number, the index remembered, the record's texts.
+    s.radio(dlg, 1002 + r.pick).button(dlg, 1);
+    r.dialog(chosen);
+    EXPECT_EQ(p.data_file_format, r.format);
+    EXPECT_EQ(p.*r.remembered, r.pick);
+    EXPECT_EQ(chosen.description, r.label);
+    EXPECT_EQ(chosen.pattern, r.filter);
+    // The next opening shows that choice: OK alone takes it again.
+    s.then(look).button(dlg, 1);
+    r.dialog(chosen);
+    EXPECT_EQ(on, std::vector<int>{r.pick});
+    EXPECT_EQ(p.data_file_format, r.format);
+  }
+  EXPECT_EQ(p.fmt_cif, 1);
+  EXPECT_EQ(p.fmt_prf, 0);
+  EXPECT_TRUE(s.done());
+}
+
+// The open command hands the format's filter to its chooser; the guide's
+// section shown beside the dialog is closed after it.
+TEST_F(exports, TheOpenCommandsChooserTakesTheFormatsFilter) {
+  auto& p = vexmira_params;
+  vexmira_test::put(dir / "docs" / "vexmira.ins", "the data files format:\n 13. PANalytical\n1.2  open \n");
+  p.vexmira_directory = dir.string() + "/";
+  p.help_files_on = 1;
+  int guide = 0;
+  s.then([&] { guide = p.guide_window; }).radio(dlg, 1015).button(dlg, 1).cancel();
+  vx::rw_control(101);
+  ASSERT_NE(guide, 0);
+  EXPECT_FALSE(kit::rw::window_exists(guide));
+  EXPECT_EQ(p.guide_window, 0);
+  ASSERT_EQ(s.choosers().size(), 1u);
+  const auto& filters = s.choosers()[0].request.filters;
+  ASSERT_EQ(filters.size(), 1u);
+  EXPECT_EQ(filters[0].description, "13. PANalytical / Philips formats");
+  EXPECT_EQ(filters[0].patterns, "*.UDF;*.XRDML;*.JCP;*.CSV");
+  EXPECT_TRUE(s.done());
+}
+
 TEST_F(exports, FormatChoicesAndTheReadersQuestions) {
   auto& p = vexmira_params;
   // The table: 32 formats, the settings' defaults agree with it.
@@ -777,14 +878,15 @@ TEST_F(exports, FormatChoicesAndTheReadersQuestions) {
       EXPECT_EQ(p.vexmira_data_file(f.number).type.str(), std::string(f.label).substr(0, std::string(f.label).find_last_not_of(' ') + 1)) << f.number;
     }
   // Rietveld: the second radio gives 101 and its flag only; shown again next time.
+  kit::rw::filter chosen;
   s.radio(dlg, 1004).button(dlg, 1);
-  dl::select_rietveld_format();
+  dl::select_rietveld_format(chosen);
   EXPECT_EQ(p.data_file_format, 101);
   EXPECT_EQ(p.fmt_prf, 1);
   EXPECT_EQ(p.fmt_jana + p.fmt_rietan + p.fmt_debvin + p.fmt_cif, 0);
   EXPECT_EQ(p.default_rietveld_format, 2);
   s.button(dlg, 2);
-  dl::select_rietveld_format();
+  dl::select_rietveld_format(chosen);
   EXPECT_EQ(p.data_file_format, 0);
   EXPECT_EQ(p.dialog_ok, 0);
   // The small questions.

@@ -9,15 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kit/draw/draw.h"
+#include "kit/gui/gui.h"
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
@@ -560,6 +563,7 @@ TEST_F(seq_file, TwoPhasesGiveElevenCurvesOverTheExternalParameter) {
   EXPECT_EQ(p.main_legend.trimmed(), "Bov_1");
   EXPECT_EQ(p.x_legend.trimmed(), "PARVAL");
   EXPECT_EQ(p.error_bars_on, 1);
+  EXPECT_EQ(vx::menu_state(212), 8);   // the menus updated after the dialog keep the tick
   EXPECT_TRUE(s.done());
 
   // Every parameter the same: the run numbers, " File order" preset.
@@ -867,6 +871,82 @@ TEST_F(launch, TheProfileGuideShowsItsSectionWithTheEditor) {
   EXPECT_EQ(kit::rw::scroll_lines(p.guide_window), (std::vector<std::string>{"  2. From a .PIK file", "the peaks"}));
 }
 
+// Every chooser of the launching commands opens on the name its command
+// keeps: the control file, the last data argument, the summary, the
+// reflection list, the Vistalon scene, the edited kinds, the indexing
+// programs' inputs, the chosen program and the viewer's last file.
+TEST_F(launch, TheChoosersOpenOnTheNamesTheyKeep) {
+  auto& p = vexmira_params;
+  put(work / "job.pcr", "title\n! comment\nW_PAT 1\n   0   0   1\n");
+  const std::string gv = (dir / "gv").string();
+  put(gv, "");
+  struct row {
+    const char* what;
+    std::function<void(vx::params&)> set;
+    std::function<void()> run;
+    std::string initial;
+    std::size_t chooser = 0;   // which of the command's choosers, from its first
+  };
+  const row rows[] = {
+      {"control file", [&](vx::params& q) { q.pcr_file = "job.pcr"; }, [] { vx::rw_control(917); }, w("job.pcr")},
+      {"data argument",
+       [&](vx::params& q) {
+         q.pcr_file = "job.pcr";
+         ln::data_argument() = "old run.dat";
+         s.pick_file(w("job.pcr"));
+       },
+       [] { vx::rw_control(917); }, w("old run.dat"), 1},
+      {"cyclic control file", [&](vx::params& q) { q.pcr_file = "job.pcr"; }, [] { ln::run_zqp_cyc(); },
+       w("job.pcr")},
+      {"summary", [&](vx::params& q) { q.seq_file = w("job.SEQ"); }, [] { vx::rw_control(919); }, w("job.SEQ")},
+      {"reflection list", [&](vx::params& q) { q.zqpcyc_hkl_file = w("job_zqpcyc.hkl"); },
+       [] { vx::rw_control(920); }, w("job_zqpcyc.hkl")},
+      {"scene",
+       [&](vx::params& q) {
+         q.zvt_file = w("job1.zvt");
+         put(work / "job1.zvt", "");
+       },
+       [] { ln::launch_vistalon("manu"); }, w("job1.zvt")},
+      {"any file", [&](vx::params& q) { q.data_file_name = w("a.dat"); }, [] { vx::rw_control(903); }, w("a.dat")},
+      {"control file to edit", [&](vx::params& q) { q.pcr_file = "job.pcr"; }, [] { vx::rw_control(904); },
+       w("job.pcr")},
+      {"peaks", [&](vx::params& q) { q.pik_file = w("a.pik"); }, [] { vx::rw_control(905); }, w("a.pik")},
+      {"dichotomy input", [&](vx::params& q) { q.bextral_input_file = w("a.bxr"); }, [] { vx::rw_control(906); },
+       w("a.bxr")},
+      {"trial input", [&](vx::params& q) { q.plinnar_input_file = w("a.inp"); }, [] { vx::rw_control(907); },
+       w("a.inp")},
+      {"zones input", [&](vx::params& q) { q.seraphy_input_file = w("a.seraphy"); }, [] { vx::rw_control(908); },
+       w("a.seraphy")},
+      {"supercell input", [&](vx::params& q) { q.muldex_input_file = w("a.sat"); }, [] { vx::rw_control(909); },
+       w("a.sat")},
+      {"dichotomy run", [&](vx::params& q) { q.bextral_input_file = w("b.bxr"); }, [] { vx::rw_control(921); },
+       w("b.bxr")},
+      {"trial run", [&](vx::params& q) { q.plinnar_input_file = w("b.inp"); }, [] { vx::rw_control(922); },
+       w("b.inp")},
+      {"zones run", [&](vx::params& q) { q.seraphy_input_file = w("b.seraphy"); }, [] { vx::rw_control(923); },
+       w("b.seraphy")},
+      {"program", [&](vx::params& q) { q.chosen_file_name = w("tool"); }, [] { vx::rw_control(940); }, w("tool")},
+      {"viewer's file",
+       [&](vx::params& q) {
+         q.postscript_viewer = gv;
+         q.chosen_file_name = w("last.ps");
+       },
+       [] { vx::rw_control(943); }, w("last.ps")},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    p.working_directory = wd();
+    const std::size_t before = s.choosers().size();
+    r.set(p);
+    s.cancel();
+    r.run();
+    ASSERT_GT(s.choosers().size(), before + r.chooser);
+    EXPECT_EQ(s.choosers()[before + r.chooser].request.initial, r.initial);
+    EXPECT_TRUE(s.done());
+  }
+  EXPECT_TRUE(ran.empty());
+}
+
 TEST_F(launch, UserFileKindsAndTheSettingsFile) {
   settings("[EDIT FILES]\n header\n *.xyz ! XYZ files\n\n *.abc ! ABC\n");
   auto& p = vexmira_params;
@@ -962,6 +1042,51 @@ TEST_F(launch, ViewerEntriesAreTestedAndStartedOnTheFile) {
   ln::launch_appli("HGL");
   ASSERT_EQ(ran.size(), 2u);
   EXPECT_EQ(ran[1].first, (argv_t{gv, w("c.hgl")}));
+  EXPECT_TRUE(s.done());
+}
+
+// The question after an export stands over a window of its own, which is gone
+// after either answer; the question's texts by kind.
+TEST_F(launch, TheViewerQuestionHasItsOwnParentWindow) {
+  auto& p = vexmira_params;
+  const std::string gv = (dir / "gv").string();
+  put(gv, "");
+  fake("gv");
+  p.bmp_viewer = p.postscript_viewer = gv;
+  p.bmp_file_name = p.ps_file_name = p.data_file_name = w("c.bmp");
+  auto windows = [] { return kit::gui::windows().size(); };
+  const std::size_t before = windows();
+  const std::vector<int> old = kit::gui::windows();
+  struct row {
+    const char* kind;
+    int button;
+    const char* question;
+    std::size_t started;
+  };
+  const row rows[] = {{"BMP", 2, "Launch the BMP viewer ?", 0},
+                      {"PS", 1, "Launch the PostScript viewer ?", 1},
+                      {"other", 2, "Launch the PostScript viewer ?", 1}};   // the question of the call before
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.kind);
+    std::size_t during = 0;
+    std::string title, parent, question;
+    s.then([&] {
+       during = windows();
+       const auto* d = kit::gui::dialog(dlg);
+       ASSERT_NE(d, nullptr);
+       title = d->title;
+       question = d->find(1001)->text;
+       for (int h : kit::gui::windows())
+         if (std::find(old.begin(), old.end(), h) == old.end()) parent = kit::gui::window(h)->spec.title;
+     }).button(dlg, r.button);
+    ln::launch_appli(r.kind);
+    EXPECT_EQ(during, before + 1);
+    EXPECT_EQ(parent, "Vexmira");
+    EXPECT_EQ(title, "Vexmira");
+    EXPECT_EQ(question, r.question);
+    EXPECT_EQ(windows(), before);
+    EXPECT_EQ(ran.size(), r.started);
+  }
   EXPECT_TRUE(s.done());
 }
 
