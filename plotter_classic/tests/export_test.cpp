@@ -425,6 +425,7 @@ TEST_F(exports, PlotListsReloadTheirFilesWithTheShifts) {
   s.pick_file((dir / "list.VMZR").string());
   vx::rw_control(110);
   ASSERT_EQ(p.nb_patterns, 2);
+  EXPECT_EQ(p.nb_patterns_shown, 2);
   EXPECT_EQ(p.nombre_de_points(1), 3);
   EXPECT_FLOAT_EQ(p.Y(1, 1), 1);
   EXPECT_FLOAT_EQ(p.Y(1, 2), 105);
@@ -572,6 +573,31 @@ TEST_F(exports, InstrmZeroFilesResampleOnTheirStep) {
   p.raw_sigma(1) = 1;
   s.answer(1, " !! Warning: Sigmas will not be rigourously right !!").button(dlg, 2);
   vx::rw_control(120);
+  EXPECT_TRUE(s.done());
+}
+
+// The INSTRM_0 dialog proposes the pattern's range and its mean step in
+// their fields; a pattern of two points is written.
+TEST_F(exports, TheInstrmZeroDialogProposesTheMeanStepAndTakesTwoPoints) {
+  auto& p = vexmira_params;
+  load(1, ramp(101, 10, 0.1f), std::vector<float>(101, 5.0f), "scan.dat");
+  p.data_xmin = 10, p.data_xmax = 20;
+  std::string min, max, step;
+  s.then([&] {
+     const auto* d = kit::gui::dialog(dlg);
+     ASSERT_NE(d, nullptr);
+     min = d->find(1002)->text, max = d->find(1004)->text, step = d->find(1006)->text;
+   }).button(dlg, 2);
+  vx::rw_control(120);
+  EXPECT_EQ(min, "   10.000000");
+  EXPECT_EQ(max, "   20.000000");
+  EXPECT_EQ(step, "    0.100000");
+  EXPECT_FALSE(fs::exists(dir / "scan_INSTRM0.dat"));
+  p.nombre_de_points(1) = 2;
+  p.data_xmax = 10.1f;
+  s.button(dlg, 1).answer(1);
+  vx::rw_control(120);
+  EXPECT_TRUE(fs::exists(dir / "scan_INSTRM0.dat"));
   EXPECT_TRUE(s.done());
 }
 
@@ -767,6 +793,34 @@ TEST_F(exports, ShiftsAndOffsets) {
   EXPECT_TRUE(s.done());
 }
 
+// The shift fields are of 16 characters; a shift in one axis marks that axis
+// shifted, and Cancel clears both marks.
+TEST_F(exports, TheShiftFieldsTakeSixteenCharactersAndMarkTheirAxis) {
+  auto& p = vexmira_params;
+  load(1, {1, 2}, {10, 20});
+  load(2, {1, 2}, {10, 20});
+  std::vector<int> lengths;
+  s.then([&] {
+     const auto* d = kit::gui::dialog(dlg);
+     ASSERT_NE(d, nullptr);
+     for (int ctl : {1002, 1004}) lengths.push_back(d->find(ctl)->spec.length);
+   })
+      .type(dlg, 1002, "0")
+      .type(dlg, 1004, "5")
+      .button(dlg, 1);
+  vx::rw_control(203);
+  EXPECT_EQ(lengths, (std::vector<int>{16, 16}));
+  EXPECT_EQ(p.x_shift_applied, 0);
+  EXPECT_EQ(p.y_shift_applied, 1);
+  s.type(dlg, 1002, "2").type(dlg, 1004, "0").button(dlg, 1);
+  vx::rw_control(203);
+  EXPECT_EQ(p.x_shift_applied, 1);
+  s.button(dlg, 2);
+  vx::rw_control(203);
+  EXPECT_EQ(p.x_shift_applied + p.y_shift_applied, 0);
+  EXPECT_TRUE(s.done());
+}
+
 // The three format dialogs: their texts, the remembered default selected at
 // the first opening, the last choice at the next, the chosen format's label
 // and filter for the chooser; Cancel leaves the filter and gives format 0.
@@ -928,6 +982,7 @@ TEST_F(exports, CommandFilesWriteTheirFiles) {
   auto& p = vexmira_params;
   vexmira_test::put(dir / "data.dat", "10 1\n10.5 2\n11 3\n");
   vexmira_test::put(dir / "more.dat", "20 5\n20.25 7\n20.5 9\n20.75 11\n");
+  vexmira_test::put(dir / "one.dat", "12 4\n");
   struct row {
     const char* what;
     std::string text;
@@ -948,11 +1003,14 @@ TEST_F(exports, CommandFilesWriteTheirFiles) {
       {"missing file", "FILE none.dat 1\n", {}, {}, " ==> none.dat does not exist in the current directory"},
       {"save before any file", "SAVE_AS_XY\nFILE data.dat 1\nSAVE_AS_XY\n", {}, {"_run.XY", "data_dat.XY"},
        "! SAVE_AS_XY in run.cmd: no pattern has been read by a FILE line before it !"},
+      {"one point after three", "FILE data.dat 1\nFILE one.dat 1\nSAVE_AS_XY\nSAVE_AS_INSTRM_0\n", {"one_dat.XY"},
+       {"data_dat.XY", "one_INSTRM0.dat"}, nullptr},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     start();
-    for (const char* f : {"data_dat.XY", "data_INSTRM0.dat", "more_INSTRM0.dat"}) fs::remove(dir / f);
+    for (const char* f : {"data_dat.XY", "data_INSTRM0.dat", "more_INSTRM0.dat", "one_dat.XY", "one_INSTRM0.dat"})
+      fs::remove(dir / f);
     vexmira_test::put(dir / "run.cmd", r.text);
     p.command_line_loading = p.command_file_mode = 1;
     if (r.box) s.answer(1, r.box);
@@ -970,6 +1028,13 @@ TEST_F(exports, CommandFilesWriteTheirFiles) {
             "      20.000000       0.250000      20.750000");
   EXPECT_EQ(lines_of(read_all(dir / "data_INSTRM0.dat"))[5].substr(0, 45),
             "      10.000000       0.500000      11.000000");
+  // One point: its range, and no step.
+  start();
+  vexmira_test::put(dir / "run.cmd", "FILE one.dat 1\n");
+  vx::run_command_file("run.cmd");
+  EXPECT_FLOAT_EQ(p.xout_min, 12.0f);
+  EXPECT_FLOAT_EQ(p.xout_max, 12.0f);
+  EXPECT_EQ(p.xout_step, 0.0f);
   start();
   s.answer(1, "! nothing.cmd command file does not exist !");
   vx::run_command_file("nothing.cmd");

@@ -481,6 +481,32 @@ TEST_F(sequential, CancellingTheDialogKeepsTheOldSummary) {
   EXPECT_TRUE(fs::exists(work / "job_save.pcr"));
 }
 
+// The cyclic dialog opens with the plot of the results chosen, not the
+// reflections.
+TEST_F(sequential, TheDialogPresetsThePlotOfTheResults) {
+  put(work / "job.pcr", "p\n");
+  fake("wquorvex");
+  bool results = false, hkl = true;
+  s.pick_file(w("job.pcr"))
+      .then([&] {
+        const auto* d = kit::gui::dialog(dlg);
+        ASSERT_NE(d, nullptr);
+        const auto* a = d->find(1013);
+        const auto* b = d->find(1014);
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        EXPECT_EQ(a->spec.kind, kit::res::control_kind::radio);
+        EXPECT_EQ(a->text, "Plot cyclic Quorvel results");
+        results = a->checked;
+        hkl = b->checked;
+      })
+      .button(dlg, 2);
+  vx::rw_control(918);
+  EXPECT_TRUE(results);
+  EXPECT_FALSE(hkl);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(s.done());
+}
+
 TEST_F(sequential, NamesThatFitNoWidthAndOtherRefusals) {
   put(work / "job.pcr", "p\n");
   put(work / "run001.dat", "x");
@@ -714,6 +740,39 @@ TEST_F(launch, ConsoleUserProgramsAskTheirFilesAndRunInTheWorkingFolder) {
   s.answer(1, "at most 3 can be given");
   vx::rw_control(930);
   EXPECT_EQ(ran.size(), 2u);
+  EXPECT_TRUE(s.done());
+}
+
+// A user program's command writes its log line with the program's name.
+TEST_F(launch, AUserProgramIsLoggedByItsRank) {
+  settings("  Tool = /opt/tool ! my tool ! Windows version\n  Other = /opt/other ! other ! Windows version\n");
+  auto& p = vexmira_params;
+  p.log_file_on = 1;
+  fake("tool");
+  fake("other");
+  vx::rw_control(929);
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].first, (argv_t{"/opt/other"}));
+  const std::string log = read_all(dir / "vexmira.log");
+  EXPECT_NE(log.find("> Run 2nd program defined by the user: OTHER"), std::string::npos) << log;
+  p.log_file_on = 0;
+  vx::rw_control(928);
+  EXPECT_EQ(read_all(dir / "vexmira.log"), log);
+}
+
+// Without cyclic reflection lists the previous and next keys leave their
+// index alone (they move the profile's reflection marker).
+TEST_F(launch, TheReflectionKeysLeaveTheCyclicIndexWithoutItsLists) {
+  auto& p = vexmira_params;
+  p.hkl_seq_mode = 0;
+  p.cyclic_reflections_read = 0;
+  p.raw_data_mode = 0;
+  p.seq_hkl_index = 0;
+  p.seq_hkl_count = 3;
+  vx::rw_control(2013);
+  EXPECT_EQ(p.seq_hkl_index, 0);
+  vx::rw_control(2014);
+  EXPECT_EQ(p.seq_hkl_index, 0);
   EXPECT_TRUE(s.done());
 }
 
@@ -996,6 +1055,53 @@ TEST_F(launch, TheIndexingProgramsStartOnTheirInputFile) {
   EXPECT_EQ(ran.size(), 4u);
 }
 
+// Each indexing program starts by the run mode of its own row: one marked as
+// a console program runs in a terminal window, the others directly.
+TEST_F(launch, EachIndexingProgramFollowsItsOwnRow) {
+  auto& p = vexmira_params;
+  fake(ln::terminal_program);
+  fake("bextral");
+  fake("plinnar");
+  fake("seraphy");
+  fake("muldex");
+  put(work / "t1.seraphy", "zones input\n");
+  struct row {
+    int slot, command;
+    const char* file;
+    argv_t direct;
+  };
+  const row rows[] = {{4, 921, "a.bxr", {"bextral", w("a.bxr")}},
+                      {6, 922, "b.inp", {"plinnar", w("b.inp")}},
+                      {7, 923, "t1.seraphy", {"seraphy"}},
+                      {5, 924, nullptr, {"muldex"}}};
+  for (const row& console : rows) {
+    SCOPED_TRACE(console.command);
+    for (const row& r : rows) p.version(p.program_slot(r.slot)) = &r == &console ? "D" : "W";
+    for (const row& r : rows) {
+      if (r.file != nullptr) s.pick_file(w(r.file));
+      ran.clear();
+      vx::rw_control(r.command);
+      ASSERT_EQ(ran.size(), 1u) << r.command;
+      argv_t expected = r.direct;
+      if (&r == &console) expected.insert(expected.begin(), {ln::terminal_program, "-e"});
+      EXPECT_EQ(ran[0].first, expected) << r.command;
+    }
+  }
+  EXPECT_TRUE(s.done());
+}
+
+// An edit kind the menus do not name keeps the chooser of the call before.
+TEST_F(launch, AnUnknownEditKindKeepsThePreviousChooser) {
+  fake("kwrite");
+  s.cancel().cancel();
+  ln::edit_file("*.bxr");
+  ln::edit_file("*.xyz");
+  ASSERT_EQ(s.choosers().size(), 2u);
+  EXPECT_EQ(s.choosers()[1].request.title, "Select Bextral input file to edit");
+  EXPECT_EQ(s.choosers()[1].request.filters.at(0).patterns, "*.BXR;*.BXR04;*.in");
+  EXPECT_TRUE(s.done());
+}
+
 TEST_F(launch, TheHelpFileOpensOnlyWhenItExists) {
   auto& p = vexmira_params;
   p.vexmira_directory = suite.string();
@@ -1042,6 +1148,25 @@ TEST_F(launch, ViewerEntriesAreTestedAndStartedOnTheFile) {
   ln::launch_appli("HGL");
   ASSERT_EQ(ran.size(), 2u);
   EXPECT_EQ(ran[1].first, (argv_t{gv, w("c.hgl")}));
+  EXPECT_TRUE(s.done());
+}
+
+// A viewer named without its folder is found in any folder of the PATH; a
+// viewer starts without being waited for.
+TEST_F(launch, ABareViewerNameIsSoughtAlongThePathAndNotWaitedFor) {
+  auto& p = vexmira_params;
+  const std::string old_path = kit::os::env("PATH");
+  put(dir / "bin" / "myview", "");
+  kit::os::set_env("PATH", "/nowhere/one:" + (dir / "bin").string());
+  fake("myview");
+  p.bmp_viewer = "myview";
+  p.bmp_file_name = p.data_file_name = w("a.bmp");
+  ln::run_bmp_viewer();
+  kit::os::set_env("PATH", old_path);
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].first, (argv_t{"myview", w("a.bmp")}));
+  ASSERT_EQ(s.starts().size(), 1u);
+  EXPECT_FALSE(s.starts()[0].wait);
   EXPECT_TRUE(s.done());
 }
 
@@ -1133,7 +1258,9 @@ TEST_F(launch, ManualsAreLookedForInDocsThenTutorials) {
 }
 
 TEST_F(launch, TheBrowserGetsTheKeysTarget) {
-  settings("[WEB SITES]\n one = https://one.example/ ! first\n two = https://two.example/x?y=1 ! second\n");
+  settings("[WEB SITES]\n one = https://one.example/ ! first\n two = https://two.example/x?y=1 ! second\n"
+           " three = https://three.example/ ! third\n four = https://four.example/ ! fourth\n"
+           " five = https://five.example/ ! fifth\n");
   auto& p = vexmira_params;
   kit::os::set_env("QUORVEL", suite.string());
   vx::init_param();
@@ -1144,7 +1271,10 @@ TEST_F(launch, TheBrowserGetsTheKeysTarget) {
   const std::pair<int, std::string> rows[] = {{1105, (suite / "docs" / "zqp_frame.htm").string()},
                                               {1120, (suite / "docs" / "Quorvel_news.htm").string()},
                                               {1130, ln::browser_target("ccp14")},
-                                              {1133, "https://two.example/x?y=1"}};
+                                              {1133, "https://two.example/x?y=1"},
+                                              {1125, "https://www.quorvel-suite.org/vexmira/"},
+                                              {1128, "https://www.quorvel-suite.org/download/"},
+                                              {1136, "https://five.example/"}};
   for (const auto& [c, target] : rows) {
     vx::rw_control(c);
     EXPECT_EQ(ran.back().first, (argv_t{browser, target})) << c;
@@ -1155,7 +1285,7 @@ TEST_F(launch, TheBrowserGetsTheKeysTarget) {
   p.browser_program = "";
   s.answer(1, " No browser defined in the Vexmira.Set file!");
   vx::rw_control(1125);
-  EXPECT_EQ(ran.size(), 4u);
+  EXPECT_EQ(ran.size(), 7u);
 }
 
 TEST_F(launch, ApplicationsChangeOnlyOnOkAndBrowseStripsQuotes) {
