@@ -1274,7 +1274,10 @@ TEST_F(launch, TheBrowserGetsTheKeysTarget) {
                                               {1133, "https://two.example/x?y=1"},
                                               {1125, "https://www.quorvel-suite.org/vexmira/"},
                                               {1128, "https://www.quorvel-suite.org/download/"},
-                                              {1136, "https://five.example/"}};
+                                              {1136, "https://five.example/"},
+                                              {1132, "https://one.example/"},
+                                              {1134, "https://three.example/"},
+                                              {1135, "https://four.example/"}};
   for (const auto& [c, target] : rows) {
     vx::rw_control(c);
     EXPECT_EQ(ran.back().first, (argv_t{browser, target})) << c;
@@ -1285,7 +1288,7 @@ TEST_F(launch, TheBrowserGetsTheKeysTarget) {
   p.browser_program = "";
   s.answer(1, " No browser defined in the Vexmira.Set file!");
   vx::rw_control(1125);
-  EXPECT_EQ(ran.size(), 7u);
+  EXPECT_EQ(ran.size(), 10u);
 }
 
 TEST_F(launch, ApplicationsChangeOnlyOnOkAndBrowseStripsQuotes) {

@@ -269,6 +269,13 @@ TEST_F(settings_writer, TheFormatDialogsPositionsAreWrittenAsFormatNumbers) {
   read_settings();
   EXPECT_EQ(p.default_raw_format, 54);
   EXPECT_EQ(p.default_rietveld_format, 105);
+  // The first positions of the groups too.
+  p.default_raw_format = 1;
+  p.default_rietveld_format = 2;
+  const std::vector<std::string> m = vexmira_test::lines_of(save());
+  const auto at2 = std::find(m.begin(), m.end(), "[MY DEFAULT FORMAT (1-15)]");
+  ASSERT_TRUE(at2 != m.end() && at2 + 1 != m.end());
+  EXPECT_EQ(at2[1], "  13   51  101");
 }
 
 TEST_F(settings_writer, ReadWrittenAndReadAgainHoldsEverySection) {
