@@ -43,6 +43,8 @@ SIGNATURES = {
     "get_dos_arguments": "int slot, std::vector<std::string>& argv, fixed<text, 3>& files",
     "dialog_box_select_sections": "",
     "run_progr": "int n",
+    "dialog_box_format": "kit::rw::filter& chosen_filter",
+    "dialog_box_format_raw_data": "kit::rw::filter& chosen_filter",
 }
 # Services named in a list line without their arguments.
 EXTRA = {"treatment": {"coefficient_passage": "int n"}}

@@ -630,14 +630,24 @@ std::vector<gui::file_filter> to_filters(const std::vector<filter>& filters) {
   }
   return out;
 }
+// Where a chooser opens: the folder, or the name in it (an absolute name
+// alone).
+std::string initial_path(std::string_view dir, std::string_view name) {
+  if (name.empty()) return std::string(dir);
+  if (dir.empty() || name.front() == '/') return std::string(name);
+  std::string out(dir);
+  if (out.back() != '/') out += '/';
+  return out.append(name);
+}
 }  // namespace
 
 std::optional<std::string> get_open_file_name(std::string_view title, std::string_view initial_dir,
-                                              const std::vector<filter>& filters, bool must_exist) {
+                                              const std::vector<filter>& filters, bool must_exist,
+                                              std::string_view initial_name) {
   initialize();
   gui::file_request r;
   r.title = title;
-  r.initial = initial_dir;
+  r.initial = initial_path(initial_dir, initial_name);
   r.filters = to_filters(filters);
   r.must_exist = must_exist;
   r.make_current = true;
@@ -652,9 +662,7 @@ std::optional<std::string> get_save_file_name(std::string_view title, const std:
   r.title = title;
   r.filters = to_filters(filters);
   r.make_current = false;
-  r.initial = start_dir;
-  if (!initial_name.empty())
-    r.initial = start_dir.empty() ? std::string(initial_name) : std::string(start_dir) + "/" + std::string(initial_name);
+  r.initial = initial_path(start_dir, initial_name);
   return gui::choose_file(r);
 }
 

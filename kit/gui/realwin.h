@@ -201,9 +201,12 @@ struct filter {
   std::string description, pattern;   // "*.sat; *.pic": ";" separates patterns, blanks ignored
 };
 // The full path chosen, nullopt when cancelled. The chosen file's folder
-// becomes the current directory.
+// becomes the current directory. The chooser opens in initial_dir with
+// initial_name shown as the file (a name with its own absolute folder is
+// shown as it is).
 std::optional<std::string> get_open_file_name(std::string_view title, std::string_view initial_dir,
-                                              const std::vector<filter>& filters, bool must_exist = true);
+                                              const std::vector<filter>& filters, bool must_exist = true,
+                                              std::string_view initial_name = {});
 // The back end asks before an existing file is replaced; the current directory stays.
 std::optional<std::string> get_save_file_name(std::string_view title, const std::vector<filter>& filters,
                                               std::string_view start_dir, std::string_view initial_name = {});

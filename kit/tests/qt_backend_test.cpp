@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QBuffer>
 #include <QIcon>
@@ -51,6 +52,7 @@
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
 #include "pilot.h"
+#include "temp_folder.h"
 #include "text/io_messages.h"
 
 namespace gui = kit::gui;
@@ -289,6 +291,40 @@ TEST_F(kit_qt, font_chooser_answered_and_cancelled) {
     if (auto* d = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) d->reject();
   });
   EXPECT_EQ(rw::choose_font(0, chosen, 0, "Select font for title:"), 0);
+}
+
+// The file chooser opens in the folder given with the initial name in its
+// file field, whether that file exists yet or not; OK gives its path.
+TEST_F(kit_qt, file_chooser_opens_on_its_initial_name) {
+  namespace rw = kit::rw;
+  kit_test::temp_folder work;
+  kit_test::write_file(work / "job.pcr", "x\n");
+  struct seen_t {
+    QString folder, name;
+  } seen;
+  auto take = [&seen](bool accept) {
+    QTimer::singleShot(0, [&seen, accept] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      seen.folder = d->directory().absolutePath();
+      auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+      seen.name = name ? name->text() : QString("<no field>");
+      QDialog* dialog = d;   // accept is protected in the file dialog
+      if (accept) dialog->accept();
+      else dialog->reject();
+    });
+  };
+  take(true);
+  const auto chosen = rw::get_open_file_name("Select Quorvel input file", work.path(), {{"PCR files", "*.PCR;*.pcr"}},
+                                             true, "job.pcr");
+  EXPECT_EQ(seen.folder.toStdString(), work.path());
+  EXPECT_EQ(seen.name, "job.pcr");
+  EXPECT_EQ(chosen, std::optional<std::string>(work / "job.pcr"));
+  // A name not written yet, given with its own folder.
+  take(false);
+  EXPECT_EQ(rw::get_open_file_name("Select Vistalon file", "/", {}, false, work / "job1.zvt"), std::nullopt);
+  EXPECT_EQ(seen.folder.toStdString(), work.path());
+  EXPECT_EQ(seen.name, "job1.zvt");
 }
 
 TEST_F(kit_qt, boxes_info_window_timers_and_dropped_input) {

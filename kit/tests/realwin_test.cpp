@@ -364,6 +364,22 @@ TEST_F(realwin, file_choosers_and_colour) {
   EXPECT_EQ(s.choosers()[2].request.initial, (dir / "plot.ps").string());
   EXPECT_EQ(kit::os::cwd(), home);  // saving leaves the current directory alone
 
+  // Where the open chooser starts: the folder, the name in it, or a name that
+  // carries its own folder.
+  struct start {
+    const char* dir;
+    const char* name;
+    const char* initial;
+  };
+  const start starts[] = {{"/w/run", "", "/w/run"},           {"/w/run", "job.pcr", "/w/run/job.pcr"},
+                          {"/w/run/", "job.pcr", "/w/run/job.pcr"}, {"", "job.pcr", "job.pcr"},
+                          {"/w/run", "/data/x.dat", "/data/x.dat"}};
+  for (const start& t : starts) {
+    s.cancel();
+    EXPECT_EQ(rw::get_open_file_name("Select", t.dir, {}, true, t.name), std::nullopt);
+    EXPECT_EQ(s.choosers().back().request.initial, t.initial) << t.dir << " + " << t.name;
+  }
+
   s.pick_colour(255 + 256 * 128).cancel();
   EXPECT_EQ(rw::choose_color("Select color for (hkl) indices:"), 255 + 256 * 128);
   EXPECT_EQ(rw::choose_color("Select color for all curves"), -1);

@@ -13,6 +13,8 @@ namespace vexmira::dialogs {
 // The peak-search and background dialogs keep what was entered from one
 // opening to the next; this makes their next opening a first one.
 void forget_search_dialogs();
+// The same for the three format dialogs (their remembered choice shows again).
+void forget_format_dialogs();
 
 // The modeless box "Reading and process the data" with one line: "Vexmira is
 // reading the data" (mode "read"), "Processing data for plot. Please wait ..."
@@ -65,9 +67,13 @@ struct format_number {
 // The 32 formats: 1-15 patterns, 51-57 raw data, 100-105 profiles, 201-204
 // microstructure files.
 const std::vector<format_number>& format_numbers();
-// Formats 100-105: data_file_format (0 after Cancel), dialog_ok and the
-// chosen kind's flag.
-void select_rietveld_format();
+// The format dialogs: data_file_format (1-15, 51-57, 100-105; 0 after Cancel),
+// the remembered default (an index in the group) and, on OK, the chosen
+// format's label and filter text for the chooser that follows. The profile
+// dialog also sets dialog_ok and the chosen kind's flag.
+void dialog_box_format(kit::rw::filter& chosen_filter);
+void dialog_box_format_raw_data(kit::rw::filter& chosen_filter);
+void select_rietveld_format(kit::rw::filter& chosen_filter);
 // 1 for normalised INSTRM=11 data, else 0; dialog_ok.
 void instrm11_data_type(int& result);
 // 0 for counts, 1 for counts per second; dialog_ok.

@@ -6,41 +6,93 @@
 
 #include "kit/gui/realwin.h"
 #include "plotter_classic/dialogs/dialogs_services.h"
+#include "plotter_classic/drawing/drawing.h"
 #include "plotter_classic/drawing/drawing_services.h"
 #include "plotter_classic/shell/log.h"
 #include "plotter_classic/shell/macros.h"
 
 namespace vexmira::dialogs {
 namespace {
-// The formats' list texts, the user's choice: first + position - 1, 0 when
-// cancelled or nothing is chosen.
-int choose_format(const array<file_kind>& kinds, int first, const char* title) {
-  using item = kit::rw::dialog_item;
-  std::vector<item> items(3);
-  items[0].kind = item::list;
-  for (int k = 1; k <= kinds.size(); ++k) items[0].items.emplace_back(kinds(k).type.trimmed());
-  items[0].choice = 1;
-  items[1].kind = item::ok;
-  items[1].caption = "OK";
-  items[2].kind = item::cancel;
-  items[2].caption = "Cancel";
-  if (kit::rw::dialog_box(items, title) != 1) return 0;
-  const int c = items[0].choice;
-  return c >= 1 && c <= kinds.size() ? first + c - 1 : 0;
+using item = kit::rw::dialog_item;
+
+// One format dialog: a text, a group box, a radio a format of the group, OK
+// and Cancel. Built at the first call with the remembered default selected;
+// later calls show the same items, so the last choice stays selected.
+struct format_dialog {
+  const char* title;
+  const char* head;
+  const char* group;
+  array<file_kind> params::*kinds;
+  int first;             // the number of the group's first format
+  int params::*chosen;   // the remembered default: an index in the group
+  std::vector<item> items;
+};
+
+// The remembered default as an index of the group; the settings may give the
+// format number itself.
+int default_index(int remembered, int first, int count) {
+  const int k = remembered >= first && first > 1 ? remembered - first + 1 : remembered;
+  return k >= 1 && k <= count ? k : 1;
+}
+
+// The format chosen (first + index - 1), 0 after Cancel; on OK the default
+// and the chosen filter (label, filter text) of the format's record.
+int choose_format(format_dialog& d, kit::rw::filter& chosen_filter) {
+  auto& p = vexmira_params;
+  const array<file_kind>& kinds = p.*d.kinds;
+  if (d.items.empty()) {
+    item head;
+    head.caption = d.head;
+    d.items.push_back(head);
+    item group;
+    group.kind = item::group;
+    group.caption = d.group;
+    d.items.push_back(group);
+    const int preselected = default_index(p.*d.chosen, d.first, kinds.size());
+    for (int k = 1; k <= kinds.size(); ++k) {
+      item r;
+      r.kind = item::radio;
+      r.caption = std::string(trim_both(kinds(k).type.view()));
+      r.group_start = k == 1;
+      r.on = k == preselected;
+      d.items.push_back(r);
+    }
+    add_ok_cancel(d.items);
+  }
+  if (kit::rw::dialog_box(d.items, d.title) != 1) return 0;
+  for (int k = 1; k <= kinds.size(); ++k)
+    if (d.items[static_cast<std::size_t>(k + 1)].on) {
+      p.*d.chosen = k;
+      chosen_filter = {std::string(trim_both(kinds(k).type.view())), std::string(trim_both(kinds(k).filter.view()))};
+      return d.first + k - 1;
+    }
+  return 0;
+}
+
+format_dialog pattern_dialog{"      Format of the data file      ", "Format of data file:", "the data files format:",
+                             &params::vexmira_data_file, 1, &params::default_format, {}};
+format_dialog raw_dialog{"      Format of the raw data file      ", "Format of raw data file:",
+                         "the raw data files format:", &params::vexmira_raw_data_file, 51, &params::default_raw_format, {}};
+format_dialog rietveld_dialog{"      Format of Rietveld data file      ", "Format of Rietveld/profile data file:",
+                              "      Format of Rietveld data file      ", &params::prof_fit_file, 100,
+                              &params::default_rietveld_format, {}};
+
+// The pattern and raw dialogs: the guide's section beside them when help is on.
+void guided_format(format_dialog& d, kit::rw::filter& chosen_filter) {
+  auto& p = vexmira_params;
+  if (p.help_files_on != 0) drawing::vexmira_ins_text(d.group, "1.2  open ");
+  p.data_file_format = choose_format(d, chosen_filter);
+  if (p.help_files_on != 0) drawing::close_window(p.guide_window);
 }
 }  // namespace
 
-void dialog_box_format(std::string_view) {
-  auto& p = vexmira_params;
-  if (p.help_files_on != 0) drawing::vexmira_ins_text("the data files format:", "1.2  open ");
-  p.data_file_format = choose_format(p.vexmira_data_file, 1, "Data file format:");
+void forget_format_dialogs() {
+  for (format_dialog* d : {&pattern_dialog, &raw_dialog, &rietveld_dialog}) d->items.clear();
 }
 
-void dialog_box_format_raw_data(std::string_view) {
-  auto& p = vexmira_params;
-  if (p.help_files_on != 0) drawing::vexmira_ins_text("the raw data files format:", "1.2  open ");
-  p.data_file_format = choose_format(p.vexmira_raw_data_file, 51, "Raw data file format:");
-}
+void dialog_box_format(kit::rw::filter& chosen_filter) { guided_format(pattern_dialog, chosen_filter); }
+
+void dialog_box_format_raw_data(kit::rw::filter& chosen_filter) { guided_format(raw_dialog, chosen_filter); }
 
 const std::vector<format_number>& format_numbers() {
   static const std::vector<format_number> table = {
@@ -50,7 +102,6 @@ const std::vector<format_number>& format_numbers() {
 }
 
 namespace {
-using item = kit::rw::dialog_item;
 // A radio question: the captions, the first preselected; the chosen one
 // (1-based), 0 after Cancel.
 int radio_question(const std::vector<std::string>& captions, const char* title, bool with_cancel, int preselected = 1) {
@@ -87,43 +138,14 @@ void mixing_refused(const char* box, const char* log) {
 }
 }  // namespace
 
-void select_rietveld_format() {
+void select_rietveld_format(kit::rw::filter& chosen_filter) {
   auto& p = vexmira_params;
-  // Built at the first call: later openings show the last choice.
-  static std::vector<item> items;
-  if (items.empty()) {
-    item head;
-    head.caption = "Format of Rietveld/profile data file:";
-    items.push_back(head);
-    item group;
-    group.kind = item::group;
-    group.caption = "      Format of Rietveld data file      ";
-    items.push_back(group);
-    // The remembered default: an index 1-6, or a format number 100-105.
-    const int d = p.default_rietveld_format >= 100 ? p.default_rietveld_format - 99 : p.default_rietveld_format;
-    for (const format_number& f : format_numbers())
-      if (f.number >= 100 && f.number <= 105) {
-        item r;
-        r.kind = item::radio;
-        r.caption = std::string(trim_right(macros::left_adjusted(f.label)));
-        r.group_start = f.number == 100;
-        r.on = f.number - 99 == std::clamp(d, 1, 6);
-        items.push_back(r);
-      }
-    add_ok_cancel(items);
-  }
   p.dialog_ok = 0;
-  p.data_file_format = 0;
-  if (kit::rw::dialog_box(items, "      Format of Rietveld data file      ") != 1) return;
-  for (int k = 1; k <= 6; ++k)
-    if (items[static_cast<std::size_t>(k + 1)].on) {
-      p.data_file_format = k + 99;
-      p.default_rietveld_format = k;
-      p.dialog_ok = 1;
-      int* kinds[6] = {&p.osz_file_shown, &p.fmt_prf, &p.fmt_jana, &p.fmt_rietan, &p.fmt_debvin, &p.fmt_cif};
-      *kinds[k - 1] = 1;
-      return;
-    }
+  p.data_file_format = choose_format(rietveld_dialog, chosen_filter);
+  if (p.data_file_format == 0) return;
+  p.dialog_ok = 1;
+  int* kinds[6] = {&p.osz_file_shown, &p.fmt_prf, &p.fmt_jana, &p.fmt_rietan, &p.fmt_debvin, &p.fmt_cif};
+  *kinds[p.data_file_format - 100] = 1;
 }
 
 void instrm11_data_type(int& result) {

@@ -21,16 +21,19 @@ struct edit_kind {
   const char* kind;
   const char* filter_name;
   const char* pattern;
+  text params::*initial;   // the name the chooser shows at first
   const char* title;
 };
 constexpr edit_kind kinds[7] = {
-    {"*.pcr", "PCR files", "*.PCR;*.new", "Select Quorvel input file to edit"},
-    {"*.bxr", "Bextral input files", "*.BXR;*.BXR04;*.in", "Select Bextral input file to edit"},
-    {"*.inp", "Plinnar input files", "*.INP", "Select Plinnar input file to edit"},
-    {"*.seraphy", "Seraphy input files", "*.seraphy", "Select Seraphy input file to edit"},
-    {"*.pik", "Profile fitting input files", "*.PIK; *NEW", "Select Profile Fitting input file to edit"},
-    {"*.sat", "Muldex input files", "*.SAT; *.PIC", "Select Muldex input file to edit"},
-    {"*.*", "All files", "*.*", "Select a file to edit"},
+    {"*.pcr", "PCR files", "*.PCR;*.new", &params::pcr_file, "Select Quorvel input file to edit"},
+    {"*.bxr", "Bextral input files", "*.BXR;*.BXR04;*.in", &params::bextral_input_file,
+     "Select Bextral input file to edit"},
+    {"*.inp", "Plinnar input files", "*.INP", &params::plinnar_input_file, "Select Plinnar input file to edit"},
+    {"*.seraphy", "Seraphy input files", "*.seraphy", &params::seraphy_input_file, "Select Seraphy input file to edit"},
+    {"*.pik", "Profile fitting input files", "*.PIK; *NEW", &params::pik_file,
+     "Select Profile Fitting input file to edit"},
+    {"*.sat", "Muldex input files", "*.SAT; *.PIC", &params::muldex_input_file, "Select Muldex input file to edit"},
+    {"*.*", "All files", "*.*", &params::data_file_name, "Select a file to edit"},
 };
 
 // The chosen file's folder becomes the working folder (unless the editor is a
@@ -48,7 +51,8 @@ void take_folder(const std::string& path) {
 void run_on_input(const char* filter_name, const char* pattern, const char* title, text& kept, int row,
                   const text& program, bool seraphy) {
   auto& p = vexmira_params;
-  const auto chosen = kit::rw::get_open_file_name(title, p.working_directory.trimmed(), {{filter_name, pattern}});
+  const auto chosen =
+      kit::rw::get_open_file_name(title, p.working_directory.trimmed(), {{filter_name, pattern}}, true, kept.trimmed());
   if (!chosen) return;
   kept = *chosen;
   std::string name, dir;
@@ -75,8 +79,8 @@ void edit_file(std::string_view kind) {
   for (int i = 0; i < 7; ++i)
     if (kind == kinds[i].kind) current = i;
   const edit_kind& k = kinds[current];
-  const auto chosen =
-      kit::rw::get_open_file_name(k.title, p.working_directory.trimmed(), {{k.filter_name, k.pattern}});
+  const auto chosen = kit::rw::get_open_file_name(k.title, p.working_directory.trimmed(), {{k.filter_name, k.pattern}},
+                                                  true, (p.*k.initial).trimmed());
   if (!chosen) return;
   std::string path = *chosen;
   take_folder(path);
@@ -102,10 +106,13 @@ void edit_file(std::string_view kind) {
 void edit_user_file(int k) {
   auto& p = vexmira_params;
   if (k < 1 || k > p.user_file_extension.size() || trim_both(p.user_file_extension(k).view()).empty()) return;
+  // The chooser shows the file chosen the last time.
+  static std::string previous;
   const auto chosen =
       kit::rw::get_open_file_name("Select a file to edit", p.working_directory.trimmed(),
-                                  {{p.user_file_type(k).str(), p.user_file_extension(k).str()}});
+                                  {{p.user_file_type(k).str(), p.user_file_extension(k).str()}}, true, previous);
   if (!chosen) return;
+  previous = *chosen;
   take_folder(*chosen);
   edition_fichier(*chosen);
 }

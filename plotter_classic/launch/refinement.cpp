@@ -95,8 +95,10 @@ bool find_data_argument(const std::string& job, int job_kind, std::string& argum
       return true;
     }
   }
-  const auto chosen = kit::rw::get_open_file_name(
-      "Select Quorvel data file", wd, {{"data files", "*.dat; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml"}});
+  const auto chosen =
+      kit::rw::get_open_file_name("Select Quorvel data file", wd,
+                                  {{"data files", "*.dat; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml"}}, true,
+                                  trim_both(data_argument()));
   if (!chosen) return false;
   if (shortcut()) {
     argument = *chosen;
@@ -172,7 +174,7 @@ void run_quorvel() {
   auto& p = vexmira_params;
   working_folder_from_quorvel_dir();
   const auto chosen = kit::rw::get_open_file_name("Select Quorvel input file", p.working_directory.trimmed(),
-                                                  {{"PCR files", "*.PCR;*.NEW"}});
+                                                  {{"PCR files", "*.PCR;*.NEW"}}, true, p.pcr_file.trimmed());
   if (!chosen) return;
   if (shortcut()) {
     p.pcr_file = *chosen;
@@ -326,7 +328,8 @@ void launch_vistalon(std::string_view mode) {
     if (!kit::os::file_exists(p.zvt_file.str())) return;
   }
   if (!automatic) {
-    const auto chosen = kit::rw::get_open_file_name("Select Vistalon file", wd, {{"ZVT files for Vistalon", "*.ZVT"}});
+    const auto chosen = kit::rw::get_open_file_name("Select Vistalon file", wd, {{"ZVT files for Vistalon", "*.ZVT"}},
+                                                    true, p.zvt_file.trimmed());
     if (!chosen) return;
     p.zvt_file = *chosen;
   }

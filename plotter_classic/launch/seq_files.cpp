@@ -116,7 +116,8 @@ void x_to_run_numbers() {
 void plot_seq() {
   auto& p = vexmira_params;
   const auto chosen = kit::rw::get_open_file_name("Select cyclic Quorvel output file", p.working_directory.trimmed(),
-                                                  {{"SEQ files (Cyclic Quorvel output)", "*.SEQ"}});
+                                                  {{"SEQ files (Cyclic Quorvel output)", "*.SEQ"}}, true,
+                                                  p.seq_file.trimmed());
   if (!chosen) return;
   p.seq_file = *chosen;
   std::string name, dir;
@@ -382,7 +383,8 @@ const char* const vectors_line = "Number of propagation vectors:";
 void select_zqpcyc_hkl_file() {
   auto& p = vexmira_params;
   const auto chosen = kit::rw::get_open_file_name("Select cyclic hkl file", p.working_directory.trimmed(),
-                                                  {{"Cyclic Quorvel HKL files", "*_zqpcyc.hkl"}});
+                                                  {{"Cyclic Quorvel HKL files", "*_zqpcyc.hkl"}}, true,
+                                                  p.zqpcyc_hkl_file.trimmed());
   if (!chosen) return;
   p.zqpcyc_hkl_file = *chosen;
   lecture_zqpcyc_hkl_list();

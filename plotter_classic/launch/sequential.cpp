@@ -170,7 +170,8 @@ void run_zqp_cyc() {
     macros::gestion_des_erreurs(p.quorvel_dir_file.trimmed());
   }
   const auto chosen =
-      kit::rw::get_open_file_name("Select Quorvel input file", p.working_directory.trimmed(), {{"PCR files", "*.PCR"}});
+      kit::rw::get_open_file_name("Select Quorvel input file", p.working_directory.trimmed(), {{"PCR files", "*.PCR"}},
+                                  true, p.pcr_file.trimmed());
   if (!chosen) return;
   std::string name, dir;
   macros::get_name_directory(*chosen, name, dir);

@@ -308,7 +308,7 @@ void run_progr(int n) {
 void select_exe_file_to_run() {
   auto& p = vexmira_params;
   const auto chosen = kit::rw::get_open_file_name("Select an EXE file to run:", working_dir(),
-                                                  {{"executable file", "*.exe"}});
+                                                  {{"executable file", "*.exe"}}, true, p.chosen_file_name.trimmed());
   if (!chosen) return;
   p.chosen_file_name = *chosen;
   std::string name, dir;

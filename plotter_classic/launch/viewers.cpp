@@ -49,10 +49,11 @@ void start_viewer(std::string_view entry, const std::string& file) {
   start_program({program_of(entry), std::string(trim_both(file))}, vexmira_params.working_directory.str(), false);
 }
 
-// The file dialog of a kind: the chosen name becomes data_file_name.
-bool choose(const std::string& title, const kit::rw::filter& f) {
+// The file dialog of a kind, showing the initial name: the chosen name
+// becomes data_file_name.
+bool choose(const std::string& title, const kit::rw::filter& f, std::string_view initial = {}) {
   auto& p = vexmira_params;
-  const auto chosen = kit::rw::get_open_file_name(title, p.working_directory.trimmed(), {f});
+  const auto chosen = kit::rw::get_open_file_name(title, p.working_directory.trimmed(), {f}, true, initial);
   if (!chosen) return false;
   p.data_file_name = *chosen;
   return true;
@@ -73,6 +74,16 @@ void launch_appli(std::string_view kind) {
   if (kind == "BMP") question = "Launch the BMP viewer ?";
   else if (kind == "PS") question = "Launch the PostScript viewer ?";
   else if (kind == "HGL") question = "Launch the HGL viewer ?";
+  // The question stands over a small window of its own, closed on every way out.
+  kit::rw::window_spec spec;
+  spec.title = "Vexmira";
+  spec.left = 0.4, spec.top = 0.4, spec.width = 0.2, spec.height = 0.1;
+  struct parent_window {
+    int win;
+    ~parent_window() {
+      if (win >= 0 && kit::rw::window_exists(win)) kit::rw::destroy_window(win);
+    }
+  } parent{kit::rw::create_window(spec)};
   using item = kit::rw::dialog_item;
   std::vector<item> items(2);
   items[0].kind = item::label;
@@ -143,7 +154,7 @@ void run_viewer(std::string_view kind) {
     return box(" Please define a " + std::string(kind) + " viewer in the Vexmira.set file!");
   if (!viewer_ready(viewer.view())) return;
   if (!fixed_file) {
-    if (!choose("Select a " + std::string(kind) + " file:", r->f)) return;
+    if (!choose("Select a " + std::string(kind) + " file:", r->f, trim_both(p.chosen_file_name.view()))) return;
     p.chosen_file_name = p.data_file_name;
   }
   start_viewer(viewer.view(), p.data_file_name.str());

@@ -231,7 +231,8 @@ std::string settings_text() {
   put(fl("(A,I2,A)", "[MY DEFAULT FORMAT (1-", 15, ")]"));
   {
     std::string l = fl("(2X,I2)", p.default_format);
-    const int raw = p.default_raw_format;
+    int raw = p.default_raw_format;
+    if (raw >= 1 && raw <= 7) raw += 50;   // the dialog keeps its position 1-7
     int profile = p.default_rietveld_format;
     if (profile >= 2 && profile <= 6) profile += 99;   // the dialog keeps its position 1-6
     if (raw >= 50 && raw <= 57) {

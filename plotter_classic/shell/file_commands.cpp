@@ -101,13 +101,15 @@ void open_data_file(bool raw) {
     reinitialisation();
   }
   int f = 0;
+  // The format dialog's filter, handed to the chooser.
+  kit::rw::filter chosen;
   for (;;) {
     if (store_full()) return;
     // The room for a calculated curve: the column after the patterns.
     claim_spare_column();
     p.data_file_format = 0;
-    if (raw) dialogs::dialog_box_format_raw_data("");
-    else dialogs::dialog_box_format("");
+    if (raw) dialogs::dialog_box_format_raw_data(chosen);
+    else dialogs::dialog_box_format(chosen);
     f = p.data_file_format;
     if (f == 0) return;
     if (p.nb_patterns == 0) break;
@@ -138,8 +140,8 @@ void open_data_file(bool raw) {
   if (kind == nullptr) return;
   text& remembered = raw ? p.last_raw_file : p.last_pattern_file;
   if (remembered.trimmed().empty()) remembered = p.file_record_names(1);
-  const std::optional<std::string> path = kit::rw::get_open_file_name(
-      "Select a data file:", p.working_directory.trimmed(), {{std::string(kind->type.trimmed()), std::string(kind->filter.trimmed())}});
+  const std::optional<std::string> path =
+      kit::rw::get_open_file_name("Select a data file:", p.working_directory.trimmed(), {chosen});
   if (!path) return;
   take_path(*path);
   remembered = *path;
@@ -183,7 +185,8 @@ void open_buffer_file(int) {
     return;
   }
   p.data_file_format = 0;
-  dialogs::dialog_box_format("");
+  kit::rw::filter chosen;
+  dialogs::dialog_box_format(chosen);
   const file_kind* kind = kind_of(p.data_file_format);
   if (p.data_file_format == 0 || kind == nullptr) {
     p.nb_patterns = 0;
@@ -385,9 +388,11 @@ std::optional<std::string> choose(std::string_view title, const file_kind* kind)
 
 // The profile file chosen in the chooser read and drawn; false when cancelled
 // or not read.
-bool read_profile_file(std::string_view title, int format) {
+bool read_profile_file(std::string_view title, int format, const kit::rw::filter* chosen = nullptr) {
   auto& p = vexmira_params;
-  const std::optional<std::string> path = choose(title, kind_of(format));
+  const std::optional<std::string> path =
+      chosen != nullptr ? kit::rw::get_open_file_name(title, p.working_directory.trimmed(), {*chosen})
+                        : choose(title, kind_of(format));
   if (!path) return false;
   take_path(*path);
   p.last_profile_file = *path;
@@ -407,10 +412,11 @@ void open_profile_file(int) {
   log_line("> Open a Rietveld file:");
   reinitialisation();
   p.data_file_format = 0;
-  dialogs::select_rietveld_format();
+  kit::rw::filter chosen;
+  dialogs::select_rietveld_format(chosen);
   const int f = p.data_file_format;
   if (f < 100 || f > 105) return;
-  if (!read_profile_file("Select a Rietveld file:", f)) return;
+  if (!read_profile_file("Select a Rietveld file:", f, &chosen)) return;
   if (p.multi_pattern == 1 && p.fmt_cif == 1) {
     p.prf_buttons_shown = 0;
     modif_toolbar_prf();

@@ -48,7 +48,7 @@ void modification_menus() {
   }
   // 6-9: Plot.
   if (p.nb_patterns >= 1) {
-    set({201, 202, 212}, on);
+    set({201, 202}, on);
     either(p.x_space == 1, {215, 216, 217, 218});
   }
   if (p.nb_patterns >= 2) {
@@ -56,7 +56,8 @@ void modification_menus() {
     either(!(p.fmt_prf == 1 || p.osz_file_shown == 1), {210});
   }
   set({204}, on);
-  either(!(p.fmt_prf == 1 || p.multi_section_data == 1), {212});
+  // Error bars: the tick follows the flag, whether the item is enabled or not.
+  set({212}, (p.fmt_prf == 1 || p.multi_section_data == 1 ? grey : on) | (p.error_bars_on == 1 ? checked : 0));
   either(p.fmt_prf != 1, {215});
   // 10: Options.
   range(306, 311, on);

@@ -285,7 +285,7 @@ class menu_commands : public command_line {
   }
   // The user opens a file in format 1 (the first line of the format list).
   void open(const std::string& path) {
-    s.choose(dlg, 1001, 1).button(dlg, 1).pick_file(path);
+    s.radio(dlg, 1003).button(dlg, 1).pick_file(path);
     EXPECT_EQ(vx::rw_control(101), 1);
   }
   static const kit::draw::display_list& plot() {
@@ -336,12 +336,12 @@ TEST_F(menu_commands, CancelAFailedReadAndAFullStore) {
   // Cancel in the format dialog, then in the chooser: nothing read.
   s.button(dlg, 2);
   vx::rw_control(101);
-  s.choose(dlg, 1001, 1).button(dlg, 1).cancel();
+  s.radio(dlg, 1003).button(dlg, 1).cancel();
   vx::rw_control(101);
   EXPECT_EQ(p.nb_patterns, 0);
   // A file that fails is not drawn and takes no pattern.
   put(dir / "bad.xy", "1 4\nx 9\n");
-  s.choose(dlg, 1001, 1).button(dlg, 1).pick_file((dir / "bad.xy").string()).answer(1, "Error reading X and Y data");
+  s.radio(dlg, 1003).button(dlg, 1).pick_file((dir / "bad.xy").string()).answer(1, "Error reading X and Y data");
   vx::rw_control(101);
   EXPECT_EQ(p.nb_patterns, 0);
   EXPECT_EQ(plot().count(kit::draw::prim_kind::polyline), 0u);
@@ -367,7 +367,7 @@ TEST_F(menu_commands, AListReplacesTheStoreOrLeavesItEmpty) {
   put(dir / "lists" / "b.xy", "1 5\n2 6\n3 7\n");
   put(dir / "lists" / "set.buf", "a.xy\nb.xy\n");
   put(dir / "lists" / "broken.buf", "a.xy\nnone.xy\nb.xy\n");
-  s.pick_file((dir / "lists" / "set.buf").string()).choose(dlg, 1001, 1).button(dlg, 1);
+  s.pick_file((dir / "lists" / "set.buf").string()).radio(dlg, 1003).button(dlg, 1);
   vx::rw_control(109);
   EXPECT_EQ(p.nb_patterns, 2);
   EXPECT_EQ(p.nb_patterns_shown, 2);
@@ -377,7 +377,7 @@ TEST_F(menu_commands, AListReplacesTheStoreOrLeavesItEmpty) {
   EXPECT_TRUE(s.done());
   // A listed file that cannot be opened stops the list: an empty store.
   s.pick_file((dir / "lists" / "broken.buf").string())
-      .choose(dlg, 1001, 1)
+      .radio(dlg, 1003)
       .button(dlg, 1)
       .answer(1, "! ERROR OPENING THE " + (dir / "lists" / "none.xy").string() + " FILE !");
   vx::rw_control(109);

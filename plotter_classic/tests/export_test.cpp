@@ -12,6 +12,7 @@
 
 #include "kit/draw/draw.h"
 #include "kit/gui/realwin.h"
+#include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "plotter_classic/dialogs/dialogs.h"
 #include "plotter_classic/drawing/drawing_services.h"
@@ -424,6 +425,7 @@ TEST_F(exports, PlotListsReloadTheirFilesWithTheShifts) {
   s.pick_file((dir / "list.VMZR").string());
   vx::rw_control(110);
   ASSERT_EQ(p.nb_patterns, 2);
+  EXPECT_EQ(p.nb_patterns_shown, 2);
   EXPECT_EQ(p.nombre_de_points(1), 3);
   EXPECT_FLOAT_EQ(p.Y(1, 1), 1);
   EXPECT_FLOAT_EQ(p.Y(1, 2), 105);
@@ -571,6 +573,31 @@ TEST_F(exports, InstrmZeroFilesResampleOnTheirStep) {
   p.raw_sigma(1) = 1;
   s.answer(1, " !! Warning: Sigmas will not be rigourously right !!").button(dlg, 2);
   vx::rw_control(120);
+  EXPECT_TRUE(s.done());
+}
+
+// The INSTRM_0 dialog proposes the pattern's range and its mean step in
+// their fields; a pattern of two points is written.
+TEST_F(exports, TheInstrmZeroDialogProposesTheMeanStepAndTakesTwoPoints) {
+  auto& p = vexmira_params;
+  load(1, ramp(101, 10, 0.1f), std::vector<float>(101, 5.0f), "scan.dat");
+  p.data_xmin = 10, p.data_xmax = 20;
+  std::string min, max, step;
+  s.then([&] {
+     const auto* d = kit::gui::dialog(dlg);
+     ASSERT_NE(d, nullptr);
+     min = d->find(1002)->text, max = d->find(1004)->text, step = d->find(1006)->text;
+   }).button(dlg, 2);
+  vx::rw_control(120);
+  EXPECT_EQ(min, "   10.000000");
+  EXPECT_EQ(max, "   20.000000");
+  EXPECT_EQ(step, "    0.100000");
+  EXPECT_FALSE(fs::exists(dir / "scan_INSTRM0.dat"));
+  p.nombre_de_points(1) = 2;
+  p.data_xmax = 10.1f;
+  s.button(dlg, 1).answer(1);
+  vx::rw_control(120);
+  EXPECT_TRUE(fs::exists(dir / "scan_INSTRM0.dat"));
   EXPECT_TRUE(s.done());
 }
 
@@ -766,6 +793,134 @@ TEST_F(exports, ShiftsAndOffsets) {
   EXPECT_TRUE(s.done());
 }
 
+// The shift fields are of 16 characters; a shift in one axis marks that axis
+// shifted, and Cancel clears both marks.
+TEST_F(exports, TheShiftFieldsTakeSixteenCharactersAndMarkTheirAxis) {
+  auto& p = vexmira_params;
+  load(1, {1, 2}, {10, 20});
+  load(2, {1, 2}, {10, 20});
+  std::vector<int> lengths;
+  s.then([&] {
+     const auto* d = kit::gui::dialog(dlg);
+     ASSERT_NE(d, nullptr);
+     for (int ctl : {1002, 1004}) lengths.push_back(d->find(ctl)->spec.length);
+   })
+      .type(dlg, 1002, "0")
+      .type(dlg, 1004, "5")
+      .button(dlg, 1);
+  vx::rw_control(203);
+  EXPECT_EQ(lengths, (std::vector<int>{16, 16}));
+  EXPECT_EQ(p.x_shift_applied, 0);
+  EXPECT_EQ(p.y_shift_applied, 1);
+  s.type(dlg, 1002, "2").type(dlg, 1004, "0").button(dlg, 1);
+  vx::rw_control(203);
+  EXPECT_EQ(p.x_shift_applied, 1);
+  s.button(dlg, 2);
+  vx::rw_control(203);
+  EXPECT_EQ(p.x_shift_applied + p.y_shift_applied, 0);
+  EXPECT_TRUE(s.done());
+}
+
+// The three format dialogs: their texts, the remembered default selected at
+// the first opening, the last choice at the next, the chosen format's label
+// and filter for the chooser; Cancel leaves the filter and gives format 0.
+TEST_F(exports, FormatDialogsRememberTheirChoiceAndGiveTheChooserItsFilter) {
+  auto& p = vexmira_params;
+  struct row {
+    const char* what;
+    void (*dialog)(kit::rw::filter&);
+    const char* title;
+    const char* head;
+    const char* group;
+    int radios;
+    int settings_default;      // the format the settings name
+    int pick;                  // the radio chosen
+    int format;
+    const char* label;
+    const char* filter;
+    int vx::params::*remembered;
+  };
+  const row rows[] = {
+      {"patterns", dl::dialog_box_format, "      Format of the data file      ", "Format of data file:",
+       "the data files format:", 15, 1, 13, 13, "13. PANalytical / Philips formats", "*.UDF;*.XRDML;*.JCP;*.CSV",
+       &vx::params::default_format},
+      {"raw data", dl::dialog_box_format_raw_data, "      Format of the raw data file      ", "Format of raw data file:",
+       "the raw data files format:", 7, 56, 4, 54, "54. H73/H53 (Tarnholt)", "*.00", &vx::params::default_raw_format},
+      {"profiles", dl::select_rietveld_format, "      Format of Rietveld data file      ",
+       "Format of Rietveld/profile data file:", "      Format of Rietveld data file      ", 6, 101, 6, 105,
+       "105: powder CIF file", "*.CIF", &vx::params::default_rietveld_format},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    dl::forget_format_dialogs();
+    p.*r.remembered = r.settings_default;
+    std::string title, head, group;
+    std::vector<int> on;
+    auto look = [&] {
+      const auto* d = kit::gui::dialog(dlg);
+      ASSERT_NE(d, nullptr);
+      title = d->title;
+      head = d->find(1001)->text;
+      group = d->find(1002)->text;
+      on.clear();
+      for (int k = 1; k <= r.radios; ++k) {
+        const auto* f = d->find(1002 + k);
+        ASSERT_NE(f, nullptr);
+        if (f->checked) on.push_back(k);
+      }
+      EXPECT_EQ(d->find(1003 + r.radios), nullptr);
+    };
+    // Cancel: format 0, the caller's filter as it was; the settings' default shown.
+    kit::rw::filter chosen{"kept", "*.KEPT"};
+    s.then(look).button(dlg, 2);
+    r.dialog(chosen);
+    EXPECT_EQ(p.data_file_format, 0);
+    EXPECT_EQ(chosen.description, "kept");
+    EXPECT_EQ(chosen.pattern, "*.KEPT");
+    EXPECT_EQ(title, r.title);
+    EXPECT_EQ(head, r.head);
+    EXPECT_EQ(group, r.group);
+    const int first = r.settings_default > 50 ? r.settings_default - (r.settings_default > 99 ? 99 : 50) : r.settings_default;
+    EXPECT_EQ(on, std::vector<int>{first});
+    // OK on a radio: the number, the index remembered, the record's texts.
+    s.radio(dlg, 1002 + r.pick).button(dlg, 1);
+    r.dialog(chosen);
+    EXPECT_EQ(p.data_file_format, r.format);
+    EXPECT_EQ(p.*r.remembered, r.pick);
+    EXPECT_EQ(chosen.description, r.label);
+    EXPECT_EQ(chosen.pattern, r.filter);
+    // The next opening shows that choice: OK alone takes it again.
+    s.then(look).button(dlg, 1);
+    r.dialog(chosen);
+    EXPECT_EQ(on, std::vector<int>{r.pick});
+    EXPECT_EQ(p.data_file_format, r.format);
+  }
+  EXPECT_EQ(p.fmt_cif, 1);
+  EXPECT_EQ(p.fmt_prf, 0);
+  EXPECT_TRUE(s.done());
+}
+
+// The open command hands the format's filter to its chooser; the guide's
+// section shown beside the dialog is closed after it.
+TEST_F(exports, TheOpenCommandsChooserTakesTheFormatsFilter) {
+  auto& p = vexmira_params;
+  vexmira_test::put(dir / "docs" / "vexmira.ins", "the data files format:\n 13. PANalytical\n1.2  open \n");
+  p.vexmira_directory = dir.string() + "/";
+  p.help_files_on = 1;
+  int guide = 0;
+  s.then([&] { guide = p.guide_window; }).radio(dlg, 1015).button(dlg, 1).cancel();
+  vx::rw_control(101);
+  ASSERT_NE(guide, 0);
+  EXPECT_FALSE(kit::rw::window_exists(guide));
+  EXPECT_EQ(p.guide_window, 0);
+  ASSERT_EQ(s.choosers().size(), 1u);
+  const auto& filters = s.choosers()[0].request.filters;
+  ASSERT_EQ(filters.size(), 1u);
+  EXPECT_EQ(filters[0].description, "13. PANalytical / Philips formats");
+  EXPECT_EQ(filters[0].patterns, "*.UDF;*.XRDML;*.JCP;*.CSV");
+  EXPECT_TRUE(s.done());
+}
+
 TEST_F(exports, FormatChoicesAndTheReadersQuestions) {
   auto& p = vexmira_params;
   // The table: 32 formats, the settings' defaults agree with it.
@@ -777,14 +932,15 @@ TEST_F(exports, FormatChoicesAndTheReadersQuestions) {
       EXPECT_EQ(p.vexmira_data_file(f.number).type.str(), std::string(f.label).substr(0, std::string(f.label).find_last_not_of(' ') + 1)) << f.number;
     }
   // Rietveld: the second radio gives 101 and its flag only; shown again next time.
+  kit::rw::filter chosen;
   s.radio(dlg, 1004).button(dlg, 1);
-  dl::select_rietveld_format();
+  dl::select_rietveld_format(chosen);
   EXPECT_EQ(p.data_file_format, 101);
   EXPECT_EQ(p.fmt_prf, 1);
   EXPECT_EQ(p.fmt_jana + p.fmt_rietan + p.fmt_debvin + p.fmt_cif, 0);
   EXPECT_EQ(p.default_rietveld_format, 2);
   s.button(dlg, 2);
-  dl::select_rietveld_format();
+  dl::select_rietveld_format(chosen);
   EXPECT_EQ(p.data_file_format, 0);
   EXPECT_EQ(p.dialog_ok, 0);
   // The small questions.
@@ -826,6 +982,7 @@ TEST_F(exports, CommandFilesWriteTheirFiles) {
   auto& p = vexmira_params;
   vexmira_test::put(dir / "data.dat", "10 1\n10.5 2\n11 3\n");
   vexmira_test::put(dir / "more.dat", "20 5\n20.25 7\n20.5 9\n20.75 11\n");
+  vexmira_test::put(dir / "one.dat", "12 4\n");
   struct row {
     const char* what;
     std::string text;
@@ -846,11 +1003,14 @@ TEST_F(exports, CommandFilesWriteTheirFiles) {
       {"missing file", "FILE none.dat 1\n", {}, {}, " ==> none.dat does not exist in the current directory"},
       {"save before any file", "SAVE_AS_XY\nFILE data.dat 1\nSAVE_AS_XY\n", {}, {"_run.XY", "data_dat.XY"},
        "! SAVE_AS_XY in run.cmd: no pattern has been read by a FILE line before it !"},
+      {"one point after three", "FILE data.dat 1\nFILE one.dat 1\nSAVE_AS_XY\nSAVE_AS_INSTRM_0\n", {"one_dat.XY"},
+       {"data_dat.XY", "one_INSTRM0.dat"}, nullptr},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     start();
-    for (const char* f : {"data_dat.XY", "data_INSTRM0.dat", "more_INSTRM0.dat"}) fs::remove(dir / f);
+    for (const char* f : {"data_dat.XY", "data_INSTRM0.dat", "more_INSTRM0.dat", "one_dat.XY", "one_INSTRM0.dat"})
+      fs::remove(dir / f);
     vexmira_test::put(dir / "run.cmd", r.text);
     p.command_line_loading = p.command_file_mode = 1;
     if (r.box) s.answer(1, r.box);
@@ -868,6 +1028,13 @@ TEST_F(exports, CommandFilesWriteTheirFiles) {
             "      20.000000       0.250000      20.750000");
   EXPECT_EQ(lines_of(read_all(dir / "data_INSTRM0.dat"))[5].substr(0, 45),
             "      10.000000       0.500000      11.000000");
+  // One point: its range, and no step.
+  start();
+  vexmira_test::put(dir / "run.cmd", "FILE one.dat 1\n");
+  vx::run_command_file("run.cmd");
+  EXPECT_FLOAT_EQ(p.xout_min, 12.0f);
+  EXPECT_FLOAT_EQ(p.xout_max, 12.0f);
+  EXPECT_EQ(p.xout_step, 0.0f);
   start();
   s.answer(1, "! nothing.cmd command file does not exist !");
   vx::run_command_file("nothing.cmd");

@@ -229,7 +229,7 @@ TEST_F(free_format_xylib, MenuOpeningAsXylibReadsThem) {
     ASSERT_FALSE(ref.x.empty()) << "xylib cannot read " << path;
     p.nb_patterns = p.nb_patterns_shown = 0;
     p.data_in_tof = 0;
-    s.choose(kit::rw::first_dialog_id, 1001, f.format).button(kit::rw::first_dialog_id, 1).pick_file(path);
+    s.radio(kit::rw::first_dialog_id, 1002 + f.format).button(kit::rw::first_dialog_id, 1).pick_file(path);
     EXPECT_EQ(vx::rw_control(101), 1);
     ASSERT_TRUE(s.done());
     ASSERT_EQ(p.nb_patterns, 1);

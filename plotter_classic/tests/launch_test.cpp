@@ -9,15 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kit/draw/draw.h"
+#include "kit/gui/gui.h"
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
@@ -478,6 +481,32 @@ TEST_F(sequential, CancellingTheDialogKeepsTheOldSummary) {
   EXPECT_TRUE(fs::exists(work / "job_save.pcr"));
 }
 
+// The cyclic dialog opens with the plot of the results chosen, not the
+// reflections.
+TEST_F(sequential, TheDialogPresetsThePlotOfTheResults) {
+  put(work / "job.pcr", "p\n");
+  fake("wquorvex");
+  bool results = false, hkl = true;
+  s.pick_file(w("job.pcr"))
+      .then([&] {
+        const auto* d = kit::gui::dialog(dlg);
+        ASSERT_NE(d, nullptr);
+        const auto* a = d->find(1013);
+        const auto* b = d->find(1014);
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        EXPECT_EQ(a->spec.kind, kit::res::control_kind::radio);
+        EXPECT_EQ(a->text, "Plot cyclic Quorvel results");
+        results = a->checked;
+        hkl = b->checked;
+      })
+      .button(dlg, 2);
+  vx::rw_control(918);
+  EXPECT_TRUE(results);
+  EXPECT_FALSE(hkl);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(s.done());
+}
+
 TEST_F(sequential, NamesThatFitNoWidthAndOtherRefusals) {
   put(work / "job.pcr", "p\n");
   put(work / "run001.dat", "x");
@@ -560,6 +589,7 @@ TEST_F(seq_file, TwoPhasesGiveElevenCurvesOverTheExternalParameter) {
   EXPECT_EQ(p.main_legend.trimmed(), "Bov_1");
   EXPECT_EQ(p.x_legend.trimmed(), "PARVAL");
   EXPECT_EQ(p.error_bars_on, 1);
+  EXPECT_EQ(vx::menu_state(212), 8);   // the menus updated after the dialog keep the tick
   EXPECT_TRUE(s.done());
 
   // Every parameter the same: the run numbers, " File order" preset.
@@ -710,6 +740,39 @@ TEST_F(launch, ConsoleUserProgramsAskTheirFilesAndRunInTheWorkingFolder) {
   s.answer(1, "at most 3 can be given");
   vx::rw_control(930);
   EXPECT_EQ(ran.size(), 2u);
+  EXPECT_TRUE(s.done());
+}
+
+// A user program's command writes its log line with the program's name.
+TEST_F(launch, AUserProgramIsLoggedByItsRank) {
+  settings("  Tool = /opt/tool ! my tool ! Windows version\n  Other = /opt/other ! other ! Windows version\n");
+  auto& p = vexmira_params;
+  p.log_file_on = 1;
+  fake("tool");
+  fake("other");
+  vx::rw_control(929);
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].first, (argv_t{"/opt/other"}));
+  const std::string log = read_all(dir / "vexmira.log");
+  EXPECT_NE(log.find("> Run 2nd program defined by the user: OTHER"), std::string::npos) << log;
+  p.log_file_on = 0;
+  vx::rw_control(928);
+  EXPECT_EQ(read_all(dir / "vexmira.log"), log);
+}
+
+// Without cyclic reflection lists the previous and next keys leave their
+// index alone (they move the profile's reflection marker).
+TEST_F(launch, TheReflectionKeysLeaveTheCyclicIndexWithoutItsLists) {
+  auto& p = vexmira_params;
+  p.hkl_seq_mode = 0;
+  p.cyclic_reflections_read = 0;
+  p.raw_data_mode = 0;
+  p.seq_hkl_index = 0;
+  p.seq_hkl_count = 3;
+  vx::rw_control(2013);
+  EXPECT_EQ(p.seq_hkl_index, 0);
+  vx::rw_control(2014);
+  EXPECT_EQ(p.seq_hkl_index, 0);
   EXPECT_TRUE(s.done());
 }
 
@@ -867,6 +930,82 @@ TEST_F(launch, TheProfileGuideShowsItsSectionWithTheEditor) {
   EXPECT_EQ(kit::rw::scroll_lines(p.guide_window), (std::vector<std::string>{"  2. From a .PIK file", "the peaks"}));
 }
 
+// Every chooser of the launching commands opens on the name its command
+// keeps: the control file, the last data argument, the summary, the
+// reflection list, the Vistalon scene, the edited kinds, the indexing
+// programs' inputs, the chosen program and the viewer's last file.
+TEST_F(launch, TheChoosersOpenOnTheNamesTheyKeep) {
+  auto& p = vexmira_params;
+  put(work / "job.pcr", "title\n! comment\nW_PAT 1\n   0   0   1\n");
+  const std::string gv = (dir / "gv").string();
+  put(gv, "");
+  struct row {
+    const char* what;
+    std::function<void(vx::params&)> set;
+    std::function<void()> run;
+    std::string initial;
+    std::size_t chooser = 0;   // which of the command's choosers, from its first
+  };
+  const row rows[] = {
+      {"control file", [&](vx::params& q) { q.pcr_file = "job.pcr"; }, [] { vx::rw_control(917); }, w("job.pcr")},
+      {"data argument",
+       [&](vx::params& q) {
+         q.pcr_file = "job.pcr";
+         ln::data_argument() = "old run.dat";
+         s.pick_file(w("job.pcr"));
+       },
+       [] { vx::rw_control(917); }, w("old run.dat"), 1},
+      {"cyclic control file", [&](vx::params& q) { q.pcr_file = "job.pcr"; }, [] { ln::run_zqp_cyc(); },
+       w("job.pcr")},
+      {"summary", [&](vx::params& q) { q.seq_file = w("job.SEQ"); }, [] { vx::rw_control(919); }, w("job.SEQ")},
+      {"reflection list", [&](vx::params& q) { q.zqpcyc_hkl_file = w("job_zqpcyc.hkl"); },
+       [] { vx::rw_control(920); }, w("job_zqpcyc.hkl")},
+      {"scene",
+       [&](vx::params& q) {
+         q.zvt_file = w("job1.zvt");
+         put(work / "job1.zvt", "");
+       },
+       [] { ln::launch_vistalon("manu"); }, w("job1.zvt")},
+      {"any file", [&](vx::params& q) { q.data_file_name = w("a.dat"); }, [] { vx::rw_control(903); }, w("a.dat")},
+      {"control file to edit", [&](vx::params& q) { q.pcr_file = "job.pcr"; }, [] { vx::rw_control(904); },
+       w("job.pcr")},
+      {"peaks", [&](vx::params& q) { q.pik_file = w("a.pik"); }, [] { vx::rw_control(905); }, w("a.pik")},
+      {"dichotomy input", [&](vx::params& q) { q.bextral_input_file = w("a.bxr"); }, [] { vx::rw_control(906); },
+       w("a.bxr")},
+      {"trial input", [&](vx::params& q) { q.plinnar_input_file = w("a.inp"); }, [] { vx::rw_control(907); },
+       w("a.inp")},
+      {"zones input", [&](vx::params& q) { q.seraphy_input_file = w("a.seraphy"); }, [] { vx::rw_control(908); },
+       w("a.seraphy")},
+      {"supercell input", [&](vx::params& q) { q.muldex_input_file = w("a.sat"); }, [] { vx::rw_control(909); },
+       w("a.sat")},
+      {"dichotomy run", [&](vx::params& q) { q.bextral_input_file = w("b.bxr"); }, [] { vx::rw_control(921); },
+       w("b.bxr")},
+      {"trial run", [&](vx::params& q) { q.plinnar_input_file = w("b.inp"); }, [] { vx::rw_control(922); },
+       w("b.inp")},
+      {"zones run", [&](vx::params& q) { q.seraphy_input_file = w("b.seraphy"); }, [] { vx::rw_control(923); },
+       w("b.seraphy")},
+      {"program", [&](vx::params& q) { q.chosen_file_name = w("tool"); }, [] { vx::rw_control(940); }, w("tool")},
+      {"viewer's file",
+       [&](vx::params& q) {
+         q.postscript_viewer = gv;
+         q.chosen_file_name = w("last.ps");
+       },
+       [] { vx::rw_control(943); }, w("last.ps")},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    p.working_directory = wd();
+    const std::size_t before = s.choosers().size();
+    r.set(p);
+    s.cancel();
+    r.run();
+    ASSERT_GT(s.choosers().size(), before + r.chooser);
+    EXPECT_EQ(s.choosers()[before + r.chooser].request.initial, r.initial);
+    EXPECT_TRUE(s.done());
+  }
+  EXPECT_TRUE(ran.empty());
+}
+
 TEST_F(launch, UserFileKindsAndTheSettingsFile) {
   settings("[EDIT FILES]\n header\n *.xyz ! XYZ files\n\n *.abc ! ABC\n");
   auto& p = vexmira_params;
@@ -914,6 +1053,53 @@ TEST_F(launch, TheIndexingProgramsStartOnTheirInputFile) {
   s.pick_file(w("t1.seraphy")).answer(1, "Seraphy is not run");
   vx::rw_control(923);
   EXPECT_EQ(ran.size(), 4u);
+}
+
+// Each indexing program starts by the run mode of its own row: one marked as
+// a console program runs in a terminal window, the others directly.
+TEST_F(launch, EachIndexingProgramFollowsItsOwnRow) {
+  auto& p = vexmira_params;
+  fake(ln::terminal_program);
+  fake("bextral");
+  fake("plinnar");
+  fake("seraphy");
+  fake("muldex");
+  put(work / "t1.seraphy", "zones input\n");
+  struct row {
+    int slot, command;
+    const char* file;
+    argv_t direct;
+  };
+  const row rows[] = {{4, 921, "a.bxr", {"bextral", w("a.bxr")}},
+                      {6, 922, "b.inp", {"plinnar", w("b.inp")}},
+                      {7, 923, "t1.seraphy", {"seraphy"}},
+                      {5, 924, nullptr, {"muldex"}}};
+  for (const row& console : rows) {
+    SCOPED_TRACE(console.command);
+    for (const row& r : rows) p.version(p.program_slot(r.slot)) = &r == &console ? "D" : "W";
+    for (const row& r : rows) {
+      if (r.file != nullptr) s.pick_file(w(r.file));
+      ran.clear();
+      vx::rw_control(r.command);
+      ASSERT_EQ(ran.size(), 1u) << r.command;
+      argv_t expected = r.direct;
+      if (&r == &console) expected.insert(expected.begin(), {ln::terminal_program, "-e"});
+      EXPECT_EQ(ran[0].first, expected) << r.command;
+    }
+  }
+  EXPECT_TRUE(s.done());
+}
+
+// An edit kind the menus do not name keeps the chooser of the call before.
+TEST_F(launch, AnUnknownEditKindKeepsThePreviousChooser) {
+  fake("kwrite");
+  s.cancel().cancel();
+  ln::edit_file("*.bxr");
+  ln::edit_file("*.xyz");
+  ASSERT_EQ(s.choosers().size(), 2u);
+  EXPECT_EQ(s.choosers()[1].request.title, "Select Bextral input file to edit");
+  EXPECT_EQ(s.choosers()[1].request.filters.at(0).patterns, "*.BXR;*.BXR04;*.in");
+  EXPECT_TRUE(s.done());
 }
 
 TEST_F(launch, TheHelpFileOpensOnlyWhenItExists) {
@@ -965,6 +1151,70 @@ TEST_F(launch, ViewerEntriesAreTestedAndStartedOnTheFile) {
   EXPECT_TRUE(s.done());
 }
 
+// A viewer named without its folder is found in any folder of the PATH; a
+// viewer starts without being waited for.
+TEST_F(launch, ABareViewerNameIsSoughtAlongThePathAndNotWaitedFor) {
+  auto& p = vexmira_params;
+  const std::string old_path = kit::os::env("PATH");
+  put(dir / "bin" / "myview", "");
+  kit::os::set_env("PATH", "/nowhere/one:" + (dir / "bin").string());
+  fake("myview");
+  p.bmp_viewer = "myview";
+  p.bmp_file_name = p.data_file_name = w("a.bmp");
+  ln::run_bmp_viewer();
+  kit::os::set_env("PATH", old_path);
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].first, (argv_t{"myview", w("a.bmp")}));
+  ASSERT_EQ(s.starts().size(), 1u);
+  EXPECT_FALSE(s.starts()[0].wait);
+  EXPECT_TRUE(s.done());
+}
+
+// The question after an export stands over a window of its own, which is gone
+// after either answer; the question's texts by kind.
+TEST_F(launch, TheViewerQuestionHasItsOwnParentWindow) {
+  auto& p = vexmira_params;
+  const std::string gv = (dir / "gv").string();
+  put(gv, "");
+  fake("gv");
+  p.bmp_viewer = p.postscript_viewer = gv;
+  p.bmp_file_name = p.ps_file_name = p.data_file_name = w("c.bmp");
+  auto windows = [] { return kit::gui::windows().size(); };
+  const std::size_t before = windows();
+  const std::vector<int> old = kit::gui::windows();
+  struct row {
+    const char* kind;
+    int button;
+    const char* question;
+    std::size_t started;
+  };
+  const row rows[] = {{"BMP", 2, "Launch the BMP viewer ?", 0},
+                      {"PS", 1, "Launch the PostScript viewer ?", 1},
+                      {"other", 2, "Launch the PostScript viewer ?", 1}};   // the question of the call before
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.kind);
+    std::size_t during = 0;
+    std::string title, parent, question;
+    s.then([&] {
+       during = windows();
+       const auto* d = kit::gui::dialog(dlg);
+       ASSERT_NE(d, nullptr);
+       title = d->title;
+       question = d->find(1001)->text;
+       for (int h : kit::gui::windows())
+         if (std::find(old.begin(), old.end(), h) == old.end()) parent = kit::gui::window(h)->spec.title;
+     }).button(dlg, r.button);
+    ln::launch_appli(r.kind);
+    EXPECT_EQ(during, before + 1);
+    EXPECT_EQ(parent, "Vexmira");
+    EXPECT_EQ(title, "Vexmira");
+    EXPECT_EQ(question, r.question);
+    EXPECT_EQ(windows(), before);
+    EXPECT_EQ(ran.size(), r.started);
+  }
+  EXPECT_TRUE(s.done());
+}
+
 TEST_F(launch, TheMenuViewersAndTheJobsCif) {
   auto& p = vexmira_params;
   const std::string viewer = (dir / "cifview").string();
@@ -1008,7 +1258,9 @@ TEST_F(launch, ManualsAreLookedForInDocsThenTutorials) {
 }
 
 TEST_F(launch, TheBrowserGetsTheKeysTarget) {
-  settings("[WEB SITES]\n one = https://one.example/ ! first\n two = https://two.example/x?y=1 ! second\n");
+  settings("[WEB SITES]\n one = https://one.example/ ! first\n two = https://two.example/x?y=1 ! second\n"
+           " three = https://three.example/ ! third\n four = https://four.example/ ! fourth\n"
+           " five = https://five.example/ ! fifth\n");
   auto& p = vexmira_params;
   kit::os::set_env("QUORVEL", suite.string());
   vx::init_param();
@@ -1019,7 +1271,13 @@ TEST_F(launch, TheBrowserGetsTheKeysTarget) {
   const std::pair<int, std::string> rows[] = {{1105, (suite / "docs" / "zqp_frame.htm").string()},
                                               {1120, (suite / "docs" / "Quorvel_news.htm").string()},
                                               {1130, ln::browser_target("ccp14")},
-                                              {1133, "https://two.example/x?y=1"}};
+                                              {1133, "https://two.example/x?y=1"},
+                                              {1125, "https://www.quorvel-suite.org/vexmira/"},
+                                              {1128, "https://www.quorvel-suite.org/download/"},
+                                              {1136, "https://five.example/"},
+                                              {1132, "https://one.example/"},
+                                              {1134, "https://three.example/"},
+                                              {1135, "https://four.example/"}};
   for (const auto& [c, target] : rows) {
     vx::rw_control(c);
     EXPECT_EQ(ran.back().first, (argv_t{browser, target})) << c;
@@ -1030,7 +1288,7 @@ TEST_F(launch, TheBrowserGetsTheKeysTarget) {
   p.browser_program = "";
   s.answer(1, " No browser defined in the Vexmira.Set file!");
   vx::rw_control(1125);
-  EXPECT_EQ(ran.size(), 4u);
+  EXPECT_EQ(ran.size(), 10u);
 }
 
 TEST_F(launch, ApplicationsChangeOnlyOnOkAndBrowseStripsQuotes) {

@@ -80,7 +80,7 @@ class menu : public vexmira_test::folder_fixture {
   }
   static int run(int command) { return redraws_of([command] { EXPECT_EQ(vx::rw_control(command), 1); }); }
   // The user opens a file in the format at position `format` of the list.
-  void pick(int format, const std::string& path) { s.choose(dlg, 1001, format).button(dlg, 1).pick_file(path); }
+  void pick(int format, const std::string& path) { s.radio(dlg, 1002 + format).button(dlg, 1).pick_file(path); }
   // Patterns of n points (X 10, 11, ...; Y 100 each) as if read in 2 theta.
   static void hold(int patterns, int points) {
     auto& p = vexmira_params;
@@ -162,7 +162,7 @@ TEST_F(menu, MixingRefusalsGoBackToTheFormatDialog) {
     hold(1, 2);
     r.set(p);
     // The refused format, the box, the format dialog again: cancelled.
-    s.choose(dlg, 1001, r.format).button(dlg, 1).answer(1, r.box).button(dlg, 2);
+    s.radio(dlg, 1002 + r.format).button(dlg, 1).answer(1, r.box).button(dlg, 2);
     const std::size_t boxes = s.boxes().size();
     vx::rw_control(r.command);
     EXPECT_TRUE(s.done());
@@ -176,7 +176,7 @@ TEST_F(menu, MixingRefusalsGoBackToTheFormatDialog) {
     p.data_in_tof = 1;
     p.caglioti_curve_shown = p.irf_curves_shown = 0;
     hold(1, 2);
-    s.choose(dlg, 1001, format).button(dlg, 1).cancel();
+    s.radio(dlg, 1002 + format).button(dlg, 1).cancel();
     const std::size_t shown = s.boxes().size();
     vx::rw_control(101);
     EXPECT_EQ(s.boxes().size(), shown);
@@ -186,7 +186,7 @@ TEST_F(menu, MixingRefusalsGoBackToTheFormatDialog) {
   // The first pattern: no refusal whatever is flagged.
   hold(0, 0);
   p.data_in_tof = 1;
-  s.choose(dlg, 1001, 7).button(dlg, 1).cancel();
+  s.radio(dlg, 1009).button(dlg, 1).cancel();
   const std::size_t boxes = s.boxes().size();
   vx::rw_control(101);
   EXPECT_EQ(s.boxes().size(), boxes);
@@ -261,7 +261,7 @@ TEST_F(menu, BufferFileWhoseThirdFileFailsLeavesNoPattern) {
   put(dir / "l" / "b.xy", "1 5\n2 6\n");
   put(dir / "l" / "c.xy", "1 5\nz 6\n");
   put(dir / "l" / "set.buf", "a.xy\nb.xy\nc.xy\na.xy\n");
-  s.pick_file((dir / "l" / "set.buf").string()).choose(dlg, 1001, 1).button(dlg, 1).answer(1, "Error reading");
+  s.pick_file((dir / "l" / "set.buf").string()).radio(dlg, 1003).button(dlg, 1).answer(1, "Error reading");
   EXPECT_EQ(run(109), 0);
   EXPECT_EQ(p.nb_patterns, 0);
   EXPECT_EQ(p.list_file_mode, 0);
@@ -277,7 +277,7 @@ TEST_F(menu, BufferFileWhoseThirdFileFailsLeavesNoPattern) {
   // Two files read: one redraw, and the menus of two patterns (the difference).
   put(dir / "l" / "two.buf", "a.xy\nb.xy\n");
   EXPECT_EQ(vx::menu_state(602) & 1, 1);
-  s.pick_file((dir / "l" / "two.buf").string()).choose(dlg, 1001, 1).button(dlg, 1);
+  s.pick_file((dir / "l" / "two.buf").string()).radio(dlg, 1003).button(dlg, 1);
   EXPECT_EQ(run(109), 1);
   EXPECT_EQ(p.nb_patterns, 2);
   EXPECT_EQ(vx::menu_state(602), 0);
@@ -496,7 +496,7 @@ TEST_F(menu, ChoosersOfTheFileCommands) {
     EXPECT_EQ(p.nb_patterns, 0);
   }
   // The raw-data formats' filters: format 56 (position 6) gives the UXD pattern.
-  s.choose(dlg, 1001, 6).button(dlg, 1).cancel();
+  s.radio(dlg, 1008).button(dlg, 1).cancel();
   vx::rw_control(102);
   ASSERT_FALSE(s.choosers().back().request.filters.empty());
   EXPECT_EQ(s.choosers().back().request.filters[0].patterns, std::string(p.vexmira_raw_data_file(6).filter.trimmed()));

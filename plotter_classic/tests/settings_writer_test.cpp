@@ -3,6 +3,8 @@
 // chooser of another settings file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include <filesystem>
@@ -249,6 +251,31 @@ TEST_F(settings_writer, TheLinesAsLaidOut) {
   EXPECT_EQ(l.back(), " RGB(192,192,192)");
   // No resolution parameters: the section holds its comment lines only.
   EXPECT_EQ(after("! HL   = X.tan(theta) + Y/cos(theta) + Z"), "");
+}
+
+// The format dialogs remember a position in their group; the file holds the
+// format numbers, which the reader takes back.
+TEST_F(settings_writer, TheFormatDialogsPositionsAreWrittenAsFormatNumbers) {
+  auto& p = vexmira_params;
+  put(dir / "vexmira.set", "[LOG FILE]\n  N\n");
+  read_settings();
+  p.default_format = 13;
+  p.default_raw_format = 4;
+  p.default_rietveld_format = 6;
+  const std::vector<std::string> l = vexmira_test::lines_of(save());
+  const auto at = std::find(l.begin(), l.end(), "[MY DEFAULT FORMAT (1-15)]");
+  ASSERT_TRUE(at != l.end() && at + 1 != l.end());
+  EXPECT_EQ(at[1], "  13   54  105");
+  read_settings();
+  EXPECT_EQ(p.default_raw_format, 54);
+  EXPECT_EQ(p.default_rietveld_format, 105);
+  // The first positions of the groups too.
+  p.default_raw_format = 1;
+  p.default_rietveld_format = 2;
+  const std::vector<std::string> m = vexmira_test::lines_of(save());
+  const auto at2 = std::find(m.begin(), m.end(), "[MY DEFAULT FORMAT (1-15)]");
+  ASSERT_TRUE(at2 != m.end() && at2 + 1 != m.end());
+  EXPECT_EQ(at2[1], "  13   51  101");
 }
 
 TEST_F(settings_writer, ReadWrittenAndReadAgainHoldsEverySection) {

@@ -442,6 +442,21 @@ TEST_F(shell, MenuStatesFollowTheData) {
        {}},
       {"file names off", [](vx::params& p) { p.write_file_names = 0; }, {{803, 0}, {204, 0}, {201, 1}}, {}},
       {"file names on", [](vx::params& p) { p.write_file_names = 1; }, {{803, 8}}, {}},
+      {"error bars shown",
+       [](vx::params& p) {
+         p.nb_patterns = p.nb_patterns_shown = 1;
+         p.error_bars_on = 1;
+       },
+       {{212, 8}},
+       {}},
+      {"error bars shown on a profile file",
+       [](vx::params& p) {
+         p.nb_patterns = p.nb_patterns_shown = 1;
+         p.error_bars_on = 1;
+         p.fmt_prf = 1;
+       },
+       {{212, 9}},
+       {}},
   };
   open_window();
   for (const auto& c : cases) {

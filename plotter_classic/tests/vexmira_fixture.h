@@ -105,6 +105,7 @@ class folder_fixture : public ::testing::Test {
     vexmira::fail_allocation_of("");
     vexmira::seam::clear();
     vexmira::dialogs::forget_search_dialogs();
+    vexmira::dialogs::forget_format_dialogs();
   }
   void TearDown() override {
     fs::current_path(old);
