@@ -81,6 +81,80 @@ long floor_div(long a, long b) {
   return q;
 }
 
+// The pre-test of one run of images q0 <= q < q1: the squared distance of
+// the Cartesian position (cx, cy, cz)[q] from p at most limit2 (a NaN
+// passes). The numbers of the images that pass are written to out from n on;
+// returns the new count. Each lane's number is stored and kept only when it
+// passed, so the test takes no branch. The positions hold room for a group
+// read past the run's end (the lanes beyond it are masked off), and out room
+// for the run's length and a group more. Both forms make the same operations
+// in the same order, so the same images pass.
+using scan_fn = std::size_t (*)(const float*, const float*, const float*, int, int, const float*, float, int*,
+                                std::size_t);
+
+constexpr int scan_pad = 8;  // the positions' and the numbers' room beyond the end
+
+#if defined(__SSE2__)
+std::size_t scan_sse(const float* cx, const float* cy, const float* cz, int q0, int q1, const float* p, float limit2,
+                     int* out, std::size_t n) {
+  const __m128 v0 = _mm_set1_ps(p[0]), v1 = _mm_set1_ps(p[1]), v2 = _mm_set1_ps(p[2]);
+  const __m128 lim = _mm_set1_ps(limit2);
+  for (int q = q0; q < q1; q += 4) {
+    const __m128 d0 = _mm_sub_ps(_mm_loadu_ps(cx + q), v0);
+    const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(cy + q), v1);
+    const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(cz + q), v2);
+    const __m128 r2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d0, d0), _mm_mul_ps(d1, d1)), _mm_mul_ps(d2, d2));
+    const unsigned lanes = q1 - q >= 4 ? 15u : (1u << (q1 - q)) - 1u;
+    const unsigned keep = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpngt_ps(r2, lim))) & lanes;
+    for (int k = 0; k < 4; ++k) {
+      out[n] = q + k;
+      n += (keep >> k) & 1u;
+    }
+  }
+  return n;
+}
+
+__attribute__((target("avx"))) std::size_t scan_avx(const float* cx, const float* cy, const float* cz, int q0, int q1,
+                                                      const float* p, float limit2, int* out, std::size_t n) {
+  const __m256 v0 = _mm256_set1_ps(p[0]), v1 = _mm256_set1_ps(p[1]), v2 = _mm256_set1_ps(p[2]);
+  const __m256 lim = _mm256_set1_ps(limit2);
+  for (int q = q0; q < q1; q += 8) {
+    const __m256 d0 = _mm256_sub_ps(_mm256_loadu_ps(cx + q), v0);
+    const __m256 d1 = _mm256_sub_ps(_mm256_loadu_ps(cy + q), v1);
+    const __m256 d2 = _mm256_sub_ps(_mm256_loadu_ps(cz + q), v2);
+    const __m256 r2 =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(d0, d0), _mm256_mul_ps(d1, d1)), _mm256_mul_ps(d2, d2));
+    const unsigned lanes = q1 - q >= 8 ? 255u : (1u << (q1 - q)) - 1u;
+    const unsigned keep = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(r2, lim, _CMP_NGT_UQ))) & lanes;
+    for (int k = 0; k < 8; ++k) {
+      out[n] = q + k;
+      n += (keep >> k) & 1u;
+    }
+  }
+  return n;
+}
+#else
+std::size_t scan_plain(const float* cx, const float* cy, const float* cz, int q0, int q1, const float* p,
+                       float limit2, int* out, std::size_t n) {
+  for (int q = q0; q < q1; ++q) {
+    const float d0 = cx[q] - p[0], d1 = cy[q] - p[1], d2 = cz[q] - p[2];
+    out[n] = q;
+    n += d0 * d0 + d1 * d1 + d2 * d2 > limit2 ? 0 : 1;
+  }
+  return n;
+}
+#endif
+
+// The widest form this processor runs.
+scan_fn scan_form() {
+#if defined(__SSE2__)
+  static const scan_fn f = __builtin_cpu_supports("avx") ? scan_avx : scan_sse;
+  return f;
+#else
+  return scan_plain;
+#endif
+}
+
 // The images of a search, binned by their reduced position. Beside each
 // binned image the grid keeps the Cartesian position of its reduced form, so
 // a centre first drops, by one squared distance, the images that lie clearly
@@ -101,14 +175,18 @@ class image_grid {
                                   std::fabs(orth_[2][0]) + std::fabs(orth_[2][1]) + std::fabs(orth_[2][2])});
     reach_ = reach * (1.0 + 1.0e-4);
     span_ = 1.0e-5 * (1.0 + span);
-    // Bins of at least 1.7 box half-widths (a centre visits 2 or 3 along
-    // each axis), at most a few per image: with the pre-test four images at
-    // a time, fewer and longer runs cost less than a tighter box (measured in
-    // bench/atoms_bench from 1/3 to 4 half-widths; 1.7 was best).
+    // Along the first two axes, bins of at least 1.7 box half-widths (a
+    // centre visits 2 or 3 along each): with the pre-test eight or four
+    // images at a time, fewer and longer runs cost less than a tighter box
+    // (measured in bench/atoms_bench from 1/3 to 4 half-widths; 1.7 was
+    // best). Along the third axis a centre's bins of one cell are one run
+    // whatever their number, so there they are a quarter of a half-width
+    // (measured from 1.7 down to 1/8: a quarter was best), and the run
+    // covers little more than the box.
     double want[3];
     for (int m = 0; m < 3; ++m) {
       const double w = std::max(half[static_cast<std::size_t>(m)], 1.0e-6);
-      want[m] = std::clamp(std::floor(0.6 / w), 1.0, 2048.0);
+      want[m] = std::clamp(std::floor((m == 2 ? 4.0 : 0.6) / w), 1.0, 2048.0);
     }
     const double cap = 4.0 * static_cast<double>(images_.size()) + 64.0;
     const double total = want[0] * want[1] * want[2];
@@ -136,9 +214,10 @@ class image_grid {
     // The Cartesian positions of the images, with their numbers, in bin order.
     // The images themselves are stored in the same order, so that a run of
     // bins reads both in sequence.
-    cx_.resize(images_.size());
-    cy_.resize(images_.size());
-    cz_.resize(images_.size());
+    // Room beyond the images for the last group read at a run's end.
+    cx_.assign(images_.size() + scan_pad, 0.0f);
+    cy_.assign(images_.size() + scan_pad, 0.0f);
+    cz_.assign(images_.size() + scan_pad, 0.0f);
     std::vector<image> ordered(images_.size());
     std::vector<int> fill(start_.begin(), start_.end() - 1);
     for (std::size_t n = 0; n < images_.size(); ++n) {
@@ -176,6 +255,15 @@ class image_grid {
     // so their images are visited as one run.
     const long u1_0 = floor_div(lo[0], nb_[0]), u2_0 = floor_div(lo[1], nb_[1]), u3_0 = floor_div(lo[2], nb_[2]);
     const long w3_0 = lo[2] - u3_0 * nb_[2];
+    // First the runs are scanned and the numbers of the images that pass
+    // the pre-test written down without a branch on the test (a lane's
+    // number is stored always and kept when it passed); then fn is called
+    // for them in the same order as a test image by image would.
+    std::vector<int>& kept = kept_;
+    std::vector<run>& runs = runs_;
+    runs.clear();
+    const scan_fn scan = scan_form();
+    std::size_t n = 0;
     long u1 = u1_0, w1 = lo[0] - u1_0 * nb_[0];
     for (long b1 = lo[0]; b1 <= hi[0]; ++b1, ++w1 == nb_[0] ? (w1 = 0, ++u1) : 0) {
       long u2 = u2_0, w2 = lo[1] - u2_0 * nb_[1];
@@ -187,44 +275,23 @@ class image_grid {
           const int q0 = start_[static_cast<std::size_t>(row + w3)];
           const int q1 = start_[static_cast<std::size_t>(row + w3 + (last - b3) + 1)];
           if (q0 == q1) continue;
+          if (kept.size() < n + static_cast<std::size_t>(q1 - q0) + scan_pad)
+            kept.resize(2 * (n + static_cast<std::size_t>(q1 - q0)) + 64);
           // The centre seen from the bins' cell: x0 - u, in Cartesian.
           const std::array<float, 3> p = cartesian(static_cast<double>(x0[0]) - static_cast<double>(u1),
                                                    static_cast<double>(x0[1]) - static_cast<double>(u2),
                                                    static_cast<double>(x0[2]) - static_cast<double>(u3));
-          const float p0 = p[0], p1 = p[1], p2 = p[2];
-          const vec3i u{{static_cast<int>(u1), static_cast<int>(u2), static_cast<int>(u3)}};
-          const float* cx = cx_.data();
-          const float* cy = cy_.data();
-          const float* cz = cz_.data();
-          int q = q0;
-#if defined(__SSE2__)
-          // Four at a time: the same operations in the same order as the
-          // single test below, so the same images pass (a NaN passes both).
-          const __m128 v0 = _mm_set1_ps(p0), v1 = _mm_set1_ps(p1), v2 = _mm_set1_ps(p2);
-          const __m128 lim = _mm_set1_ps(limit2);
-          for (; q + 4 <= q1; q += 4) {
-            const __m128 d0 = _mm_sub_ps(_mm_loadu_ps(cx + q), v0);
-            const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(cy + q), v1);
-            const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(cz + q), v2);
-            const __m128 r2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d0, d0), _mm_mul_ps(d1, d1)), _mm_mul_ps(d2, d2));
-            int keep = _mm_movemask_ps(_mm_cmpngt_ps(r2, lim));
-            while (keep != 0) {
-              const int k = __builtin_ctz(static_cast<unsigned>(keep));
-              keep &= keep - 1;
-              const image& im = images_[static_cast<std::size_t>(q + k)];
-              fn(im, u - im.shift);
-            }
-          }
-#endif
-          for (; q < q1; ++q) {
-            const float d0 = cx[q] - p0, d1 = cy[q] - p1, d2 = cz[q] - p2;
-            if (d0 * d0 + d1 * d1 + d2 * d2 > limit2) continue;
-            const image& im = images_[static_cast<std::size_t>(q)];
-            fn(im, u - im.shift);
-          }
+          n = scan(cx_.data(), cy_.data(), cz_.data(), q0, q1, p.data(), limit2, kept.data(), n);
+          runs.push_back({vec3i{{static_cast<int>(u1), static_cast<int>(u2), static_cast<int>(u3)}}, n});
         }
       }
     }
+    std::size_t k = 0;
+    for (const run& r : runs)
+      for (; k < r.end; ++k) {
+        const image& im = images_[static_cast<std::size_t>(kept[k])];
+        fn(im, r.u - im.shift);
+      }
   }
 
   const vec3f& centring(int c) const { return centring_[static_cast<std::size_t>(c)]; }
@@ -248,6 +315,15 @@ class image_grid {
   // The images' reduced positions in Cartesian, in bin order.
   std::vector<float> cx_, cy_, cz_;
   mutable std::vector<candidate> buffer_;
+  // The scan's scratch, reused from centre to centre: the numbers of the
+  // images that passed the pre-test, and per run its cell and the end of
+  // its numbers.
+  struct run {
+    vec3i u;
+    std::size_t end;
+  };
+  mutable std::vector<int> kept_;
+  mutable std::vector<run> runs_;
 };
 
 // Half-widths of the box test |x1 - x0| * (1 / a*) <= dmax, in cell fractions.
@@ -299,24 +375,34 @@ const std::vector<candidate>& candidates_around(const image_grid& grid, const ve
   return out;
 }
 
-// Duplicate test against the centre and the images of the current parent kept so far.
+// Duplicate test against the centre and the images of the current parent kept
+// so far. The caller appends each image it keeps to kept; the candidates come
+// parent by parent, so those of the current parent are the last ones, from
+// `from` on.
 struct pair_list {
   int parent = 0;
+  std::size_t from = 0;
   std::vector<vec3f> kept;
 
   // Ready for the next centre, the storage kept.
   void reset() {
     parent = 0;
+    from = 0;
     kept.clear();
+  }
+
+  static bool near(const vec3f& a, const vec3f& u) {
+    return std::fabs(a[0] - u[0]) + std::fabs(a[1] - u[1]) + std::fabs(a[2] - u[2]) <= 0.001f;
   }
 
   bool duplicate(const candidate& c, const vec3f& x0) {
     if (c.parent != parent) {
       parent = c.parent;
-      kept.assign(1, x0);
+      from = kept.size();
     }
-    for (const vec3f& u : kept)
-      if (std::fabs(c.x1[0] - u[0]) + std::fabs(c.x1[1] - u[1]) + std::fabs(c.x1[2] - u[2]) <= 0.001f) return true;
+    if (near(c.x1, x0)) return true;
+    for (std::size_t k = from; k < kept.size(); ++k)
+      if (near(c.x1, kept[k])) return true;
     return false;
   }
 };
@@ -437,44 +523,52 @@ void calc_dist_angle(float dmax, float dangl, const crystal_cell& cell, const sp
   const auto half = box_half(cell, dmax);
   const image_grid grid(images_of(atoms, spg, nops, static_cast<int>(centring.size())), centring, half, cell, dmax);
   coordination_type& ci = coord_info;
-  std::vector<vec3f> bcoo;
+  std::vector<int> kept_at;
   pair_list pairs;
+  const std::vector<vec3f>& bcoo = pairs.kept;  // the images kept, in order
   for (int i = 1; i <= n; ++i) {
     const vec3f x0 = atoms(i).x;
     const std::string li = print ? lab5(atoms(i).label) : std::string();
     if (print) centre_header(u, dmax, li, x0, head_symm);
     const std::size_t s = static_cast<std::size_t>(i - 1);
     ci.Coord_Num[s] = 0;
-    bcoo.clear();
     pairs.reset();
     const auto& cands = candidates_around(grid, x0, cell, dmax, half,
                                          [&](const vec3f& x1) { return distance_of(x0, x1, cell); });
-    const std::size_t room = cands.size();
-    ci.Dist[s].reserve(room);
-    ci.N_Cooatm[s].reserve(room);
-    ci.N_Sym[s].reserve(room);
-    ci.S_Dist[s].reserve(room);
-    ci.Tr_coo[s].reserve(room);
-    for (const candidate& c : cands) {
+    // The images kept are noted first and the six lists written once at the
+    // end (or when the capacity runs out, with what was kept before).
+    kept_at.clear();
+    const auto store = [&]() {
+      const std::size_t k = kept_at.size();
+      ci.Coord_Num[s] = static_cast<int>(k);
+      ci.Dist[s].resize(k);
+      ci.N_Cooatm[s].resize(k);
+      for (std::size_t j = 0; j < k; ++j) {
+        const candidate& c = cands[static_cast<std::size_t>(kept_at[j])];
+        ci.Dist[s][j] = c.d;
+        ci.N_Cooatm[s][j] = c.parent;
+      }
+      ci.N_Sym[s].assign(k, 0);
+      ci.S_Dist[s].assign(k, 0.0f);
+      ci.Tr_coo[s].assign(k, vec3f{});
+    };
+    for (std::size_t q = 0; q < cands.size(); ++q) {
+      const candidate& c = cands[q];
       if (pairs.duplicate(c, x0)) continue;
-      if (ci.Coord_Num[s] >= max_coor) {
+      if (static_cast<int>(kept_at.size()) >= max_coor) {
+        store();
         too_many(atoms(i).label, false);
         return;
       }
       pairs.kept.push_back(c.x1);
-      ++ci.Coord_Num[s];
-      ci.Dist[s].push_back(c.d);
-      ci.N_Cooatm[s].push_back(c.parent);
-      ci.N_Sym[s].push_back(0);
-      ci.S_Dist[s].push_back(0.0f);
-      ci.Tr_coo[s].push_back(vec3f{});
-      bcoo.push_back(c.x1);
+      kept_at.push_back(static_cast<int>(q));
       if (print) {
         const vec3f t = as_real(c.l) + centring[static_cast<std::size_t>(c.c)];
         put(u, ffmt("(1x,3i4,'  (',a5,')-(',a5,'):',f9.4,3x,a16,2x,3f8.4)", i, c.parent, c.op, li,
                     lab5(atoms(c.parent).label), c.d, frac_trans_1dig(t), c.x1(1), c.x1(2), c.x1(3)));
       }
     }
+    store();
     if (!(dangl > 0.001f)) continue;
     if (print) angle_header(u, li, x0);
     const int nc = ci.Coord_Num[s];

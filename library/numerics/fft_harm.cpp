@@ -46,6 +46,10 @@ constexpr int max_log2 = 20;
 constexpr int sfft_min_log2 = 1;
 constexpr int direct_max_log2 = 8;  // 1-D lengths up to 256 run as one line
 constexpr int short_max_log2 = 12;  // contiguous lines up to 4096 stay in two work blocks
+// Floats between the short form's work arrays (a multiple of 8, for the
+// aligned loads): 40 measured best in bench/fft_bench at 2^12 (0, 16, 24, 40,
+// 72 and 136 tried).
+constexpr int short_block_gap = 40;
 // Planes of the first two dimensions up to this size are transformed whole
 // while they stay in a core's cache.
 constexpr std::size_t plane_cache_bytes = 512 * 1024;
@@ -854,10 +858,14 @@ __attribute__((target("avx"))) void short_four_step(float* x, int m, float scale
   const step_factors& f = step_factors_of(m);
   const roots& w1 = roots_of(m1);
   const roots& w2 = roots_of(m2);
-  float* const a_re = line_scratch(4 * static_cast<std::size_t>(N1) * N2);
-  float* const a_im = a_re + N1 * N2;
-  float* const b_re = a_im + N1 * N2;
-  float* const b_im = b_re + N1 * N2;
+  // The four arrays a little apart: at whole multiples of 4 KB from each
+  // other, the same element of each falls in one cache set and its loads
+  // wait on the stores to the others.
+  constexpr int gap = short_block_gap;
+  float* const a_re = line_scratch(4 * (static_cast<std::size_t>(N1) * N2 + gap));
+  float* const a_im = a_re + N1 * N2 + gap;
+  float* const b_re = a_im + N1 * N2 + gap;
+  float* const b_im = b_re + N1 * N2 + gap;
   // Row k2 of block a holds x[k1 + N1*k2], k1 = 0..N1-1.
   for (int at = 0; at < N1 * N2; at += 8) {
     const __m256 u = _mm256_loadu_ps(x + 2 * at), v = _mm256_loadu_ps(x + 2 * at + 8);

@@ -15,6 +15,14 @@
 #include "plotter_classic/settings/settings.h"
 
 namespace vexmira {
+
+params::params() = default;
+params::params(const params&) = default;
+params::params(params&&) noexcept = default;
+params& params::operator=(const params&) = default;
+params& params::operator=(params&&) noexcept = default;
+params::~params() = default;
+
 namespace {
 std::function<void()>& stop_handler() {
   static std::function<void()> h;

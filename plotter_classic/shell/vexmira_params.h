@@ -331,6 +331,15 @@ struct params {
   // END FIELDS
 
 #include "plotter_classic/shell/vexmira_fields.inc"
+
+  // Built once, in state.cpp: with this many fields, every file that made
+  // its own copies of these spent most of its compile time on them.
+  params();
+  params(const params&);
+  params(params&&) noexcept;
+  params& operator=(const params&);
+  params& operator=(params&&) noexcept;
+  ~params();
 };
 
 // The module's one instance.

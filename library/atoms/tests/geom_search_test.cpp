@@ -129,7 +129,9 @@ struct structure {
 
 // Random small structures: atoms inside, near the faces and outside [0, 1);
 // the two larger cells hold many bins of the search along each axis, and an
-// atom stored several cells away.
+// atom stored several cells away. In the last three the first atom sits on a
+// special position (a 2-fold axis, an inversion centre, the origin of
+// F m -3 m), so images of one parent coincide and the duplicate test decides.
 std::vector<structure> structures() {
   std::mt19937 gen(12);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
@@ -137,16 +139,21 @@ std::vector<structure> structures() {
     const char* symbol;
     float a, b, c, al, be, ga;
     int n = 4;
+    std::array<float, 3> site = {-1.0f, -1.0f, -1.0f};  // the first atom's, where set (y < 0: random)
   } specs[] = {{"P -1", 5.1f, 6.2f, 7.3f, 80, 95, 105},  {"P 1 21/c 1", 5.5f, 6.0f, 7.0f, 90, 100, 90},
                {"C 1 2/c 1", 9.0f, 6.0f, 7.0f, 90, 110, 90}, {"R -3 m", 5.0f, 5.0f, 12.0f, 90, 90, 120},
                {"F m -3 m", 7.0f, 7.0f, 7.0f, 90, 90, 90},   {"I a -3 d", 9.0f, 9.0f, 9.0f, 90, 90, 90},
-               {"P 1", 23.0f, 25.0f, 21.0f, 80, 95, 100, 60}, {"P 1 21/c 1", 18.0f, 20.0f, 17.0f, 90, 105, 90, 30}};
+               {"P 1", 23.0f, 25.0f, 21.0f, 80, 95, 100, 60}, {"P 1 21/c 1", 18.0f, 20.0f, 17.0f, 90, 105, 90, 30},
+               {"C 1 2/c 1", 9.0f, 6.0f, 7.0f, 90, 110, 90, 4, {0.0f, -1.0f, 0.25f}},
+               {"P -1", 5.1f, 6.2f, 7.3f, 80, 95, 105, 4, {0.5f, 0.0f, 0.5f}},
+               {"F m -3 m", 7.0f, 7.0f, 7.0f, 90, 90, 90, 3, {0.0f, 0.0f, 0.0f}}};
   std::vector<structure> v;
   for (const spec& s : specs) {
     structure st{s.symbol, cell(s.a, s.b, s.c, s.al, s.be, s.ga), {}};
     std::vector<atom_type> atoms;
     for (int k = 0; k < s.n; ++k) {
       vec3f x{{u(gen), u(gen), u(gen)}};
+      if (k == 0 && s.site[0] >= 0.0f) x = vec3f{{s.site[0], s.site[1] < 0.0f ? x[1] : s.site[1], s.site[2]}};
       if (k == 1) x[0] = 0.999f;
       if (k == 2) x = vec3f{{1.3f * x[0] - 0.2f, x[1] + 1.0f, -x[2]}};
       if (k == 3 && s.n > 4) x = vec3f{{x[0] + 7.0f, x[1] - 13.0f, x[2] + 2.0f}};
