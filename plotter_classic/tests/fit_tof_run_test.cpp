@@ -16,6 +16,7 @@
 #include "plotter_classic/fit_tof/tof_profile_fitting.h"
 #include "plotter_classic/fit_tof/tof_profiles.h"
 #include "plotter_classic/shell/seams.h"
+#include "plotter_classic/shell/shell.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 
 namespace {
@@ -135,6 +136,16 @@ TEST_F(TofRun, AnInputFileFitsEndToEndAndItsResultIsFoundBesideTheData) {
   ft::tof_ostrel_procedure();
   p.fit_from_file = 0;
   EXPECT_TRUE(s.done()) << s.steps_left();
+  // The cycle and result windows: their titles, the plotter's icon, and the
+  // marked text handed to the plotter's drag call-back.
+  ASSERT_NE(kit::gui::window(p.fit_window), nullptr);
+  ASSERT_NE(kit::gui::window(p.fit_output_window), nullptr);
+  EXPECT_EQ(kit::gui::window(p.fit_window)->spec.title, "L.S. refinement of T.O.F. data: ");
+  EXPECT_EQ(kit::gui::window(p.fit_output_window)->spec.title, "Time of flight data profile refinement: ");
+  for (int win : {p.fit_window, p.fit_output_window}) {
+    EXPECT_EQ(kit::gui::window(win)->spec.icon, vexmira::vexmira_icon) << win;
+    EXPECT_EQ(kit::rw::captured_mouse(win), kit::rw::mouse_text_mark) << win;
+  }
   // The refined values are the truth (a noiseless pattern).
   EXPECT_NEAR(pv(4), 40, 0.05);
   EXPECT_NEAR(pv(td::peak_param(1)), 9000, 0.01);
@@ -254,18 +265,7 @@ TEST_F(TofRun, OkFitsTheEditedJobWithTheTypedCoefficientAndDropsAPeak) {
 
 TEST_F(TofRun, ClicksGiveTheBackgroundThenOnePeakEach) {
   auto& p = vexmira::vexmira_params;
-  s.screen(1000, 1000);
-  kit::rw::window_spec w;
-  w.title = "main";
-  w.left = 0, w.top = 0, w.width = 1, w.height = 1;
-  vexmira::menu_module.main_window = kit::rw::create_window(w);
-  // Fractions map to data: X = 8000 + 4000 f, Y = 1000 (1 - f).
-  p.frame_left = 0, p.frame_bottom = 1;
-  p.x_scale = 0.00025f, p.y_scale = 0.001f;
-  p.axis_x_origin = 8000;
-  vexmira::drawing::axis_y_origin = 0;
-  p.plot_x_min = 8000, p.plot_x_max = 12000, p.plot_y_min = 0, p.plot_y_max = 1000;
-  p.fit_peak_count = p.click_count = 0;
+  vexmira_test::click_plot(s, 8000, 12000);  // X = 8000 + 4000 f, Y = 1000 (1 - f)
   const int xs[5] = {100, 900, 300, 500, 700};
   for (int px : xs) ft::tof_ostrel_proc(kit::rw::mouse_left_click, px, 500);  // Y 500 everywhere
   EXPECT_EQ(p.click_count, 5);
@@ -288,14 +288,18 @@ TEST_F(TofRun, EnteredHeightsBecomeIntensitiesWithTheResolutionWidth) {
   truth({{10000, 1000}});
   p.fit_peak_count = 1;
   p.fit_done = 0;
-  auto& r = vexmira::exports::tof_job();
-  r.dtt1 = 5000;
-  r.globals[2] = 0, r.globals[3] = 0, r.globals[4] = 100;
-  // The resolution file is read by the treatment's reader; a stand-in file.
+  // The resolution file's coefficient and sigma law go straight into the
+  // job (the treatment's reader); a stand-in file.
+  td::job().dtt1 = 7000;
+  pv(3) = 1, pv(4) = 2;
   vexmira_test::put(dir / "bank.irf", "! TOF resolution\nTOFRG 5000 20000 5\nD2TOF 5000\nSIGMA 0 0 100\n");
   p.irf_file = (dir / "bank.irf").string();
   ASSERT_TRUE(ft::tof_before_dialog());
   EXPECT_EQ(p.ireso, 5);
+  EXPECT_FLOAT_EQ(td::job().dtt1, 5000);
+  EXPECT_FLOAT_EQ(pv(3), 0);
+  EXPECT_FLOAT_EQ(pv(4), 0);
+  EXPECT_FLOAT_EQ(pv(5), 100);
   EXPECT_NEAR(pv(td::peak_param(1) + 1), 1000 * std::sqrt(8 * std::log(2.0) * 100), 0.5);  // 23548
   // A file that cannot be read ends the entry, read_ok back on; the next
   // command asks the reader again.
