@@ -175,6 +175,33 @@ TEST_F(TofRun, AnInputFileFitsEndToEndAndItsResultIsFoundBesideTheData) {
   EXPECT_EQ(code(4), 1);
 }
 
+// A fit that has not converged after its cycles asks "Continue ?" (a Yes/No
+// question): Yes runs the cycles again, No ends the fit with what it has.
+TEST_F(TofRun, AFitNotConvergedAsksWhetherToGoOn) {
+  auto& p = vexmira::vexmira_params;
+  load({{9000, 50000}, {10500, 30000}});
+  p.nb_patterns = 0;
+  std::string job = tof_pik();
+  job.replace(job.find("    30    10"), 12, "     1    10");  // one cycle a round
+  vexmira_test::put(dir / "job.pik", job);
+  s.pick_file((dir / "job.pik").string()).pick_file((dir / "sample.dat").string());
+  s.answer(1, "Continue ?").answer(2, "Continue ?");
+  p.fit_from_file = 1;
+  ft::tof_ostrel_procedure();
+  p.fit_from_file = 0;
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  int asked = 0;
+  for (const auto& b : s.boxes())
+    if (b.request.text == "Continue ?") {
+      ++asked;
+      EXPECT_EQ(b.request.buttons, kit::gui::box_buttons::yes_no);
+      EXPECT_EQ(b.request.icon, kit::gui::box_icon::question);
+    }
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(td::job().tof_conditions.converged);
+  EXPECT_TRUE(fs::exists(dir / "sample_PF.new"));  // the result files all the same
+}
+
 TEST_F(TofRun, InputFilesAreRefusedByTheirLines) {
   struct row {
     std::string text, message;
