@@ -123,6 +123,7 @@ struct window_spec {
   int client_dialog = 0;         // a dialog resource that fills the client area
   bool status_bar = false;
   bool on_top = false;
+  int icon = 0;                  // a bitmap of the resources as the window's icon; 0: the program's icon
 };
 enum class cursor_shape { arrow, busy, cross, size_all };
 struct status_part {

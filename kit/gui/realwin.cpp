@@ -141,6 +141,7 @@ int open_window(const window_spec& spec, bool main) {
   w.width = r.width;
   w.height = r.height;
   w.status_bar = !spec.status.empty();
+  w.icon = spec.icon;
   const int win = main ? gui::open_root(w) : gui::open_child(w);
   if (win < 0) return -1;
   auto& p = st().windows[win];
@@ -157,6 +158,7 @@ int open_window(const window_spec& spec, bool main) {
     v.read_only = true;
     gui::open_editor(win, v);
   }
+  if (spec.mouse) capture_mouse_events(win, spec.mouse, spec.mouse_mask);
   return win;
 }
 

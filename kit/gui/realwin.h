@@ -82,6 +82,16 @@ struct status_entry {
 void set_status_bar(int win, const std::vector<status_entry>& fields);
 void set_status_text(int win, int field, std::string_view text);   // 1-based
 
+// MOUSE EVENT CODES
+constexpr int mouse_left_click = 512, mouse_right_click = 2048, mouse_move = 4096;
+// A left-button drag of a box: the kit draws the rubber band while the button
+// is held and reports the box when it is released. A press that moves less than
+// the system's drag distance is a left click instead (reported on release).
+constexpr int mouse_box_drag = 32768;
+// Text marked with the left button in a scrolling text window.
+constexpr int mouse_text_mark = 131072;
+using mouse_procedure = std::function<void(int event, int px, int py, int win)>;
+
 // WINDOWS
 struct window_spec {
   std::string title;
@@ -93,6 +103,10 @@ struct window_spec {
   bool scroll_text = true;       // a scrolling text window (else a drawing surface)
   std::function<void(int win)> paint;   // expose
   std::function<bool(int win)> close;   // close request: true lets the window close
+  int icon = 0;                  // a bitmap of the resources as the window's icon; 0: the program's icon
+  // When set, captured at once for the events of mouse_mask (as capture_mouse_events).
+  mouse_procedure mouse;
+  int mouse_mask = mouse_text_mark;
 };
 // Opens the main window (handle 0; a second call replaces it).
 int create_main_window(const window_spec& spec);
@@ -124,13 +138,6 @@ std::vector<std::string> scroll_lines(int win);
 std::optional<std::string> read_scroll_line(int win);
 
 // MOUSE
-constexpr int mouse_left_click = 512, mouse_right_click = 2048, mouse_move = 4096;
-// A left-button drag of a box: the kit draws the rubber band while the button
-// is held and reports the box when it is released. A press that moves less than
-// the system's drag distance is a left click instead (reported on release).
-constexpr int mouse_box_drag = 32768;
-// Text marked with the left button in a scrolling text window.
-constexpr int mouse_text_mark = 131072;
 struct mouse_event {
   int event = 0;
   int x1 = 0, y1 = 0;            // point 1, pixels: the cursor, or where the button went down
@@ -139,7 +146,6 @@ struct mouse_event {
   int left = 0, top = 0, right = 0, bottom = 0;  // box drag: the box, pixels
 };
 using mouse_handler = std::function<void(const mouse_event& e)>;
-using mouse_procedure = std::function<void(int event, int px, int py, int win)>;
 // One procedure per window receives the events of the mask (sum of the codes
 // above); a second capture replaces the first.
 void capture_mouse(int win, mouse_handler proc, int mask);

@@ -432,6 +432,11 @@ class qt_backend : public gui::backend {
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     if (r->spec.on_top) w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     w->setWindowTitle(to_q(r->spec.title));
+    // A window's own icon (a bitmap of the resources) over the program's.
+    if (auto b = gui::resources().bitmaps.find(r->spec.icon); r->spec.icon != 0 && b != gui::resources().bitmaps.end()) {
+      QPixmap icon;
+      if (icon.loadFromData(b->second.bytes.data(), static_cast<uint>(b->second.bytes.size()))) w->setWindowIcon(QIcon(icon));
+    }
     w->opening_width = r->spec.width;
     if (r->spec.client_dialog) {
       if (dialog_view* v = view_of(r->spec.client_dialog)) w->setCentralWidget(v->content);

@@ -796,22 +796,61 @@ TEST_F(kit_qt, a_dialog_opens_with_its_first_text_field_selected) {
   gui::unload_dialog(dlg);
 }
 
+namespace {
+// A resource bitmap: a 32 x 32 PNG square of one colour.
+kit::res::bitmap png_square(int id, QColor colour) {
+  QImage square(32, 32, QImage::Format_ARGB32);
+  square.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  square.save(&buffer, "PNG");
+  kit::res::bitmap bm;
+  bm.id = id;
+  bm.file = "icon.png";
+  bm.bytes.assign(bytes.begin(), bytes.end());
+  return bm;
+}
+}  // namespace
+
+// A window opened with an icon of its own shows that bitmap; the others keep
+// the program's icon.
+TEST_F(kit_qt, a_window_shows_its_own_icon_over_the_programs) {
+  kit::res::bundle b;
+  for (auto [id, colour] : {std::pair{32001, QColor(20, 120, 140)}, std::pair{32002, QColor(200, 40, 30)}})
+    b.bitmaps.emplace(id, png_square(id, colour));
+  b.icon = 32001;
+  ASSERT_TRUE(gui::start(b));
+  gui::window_spec spec;
+  spec.title = "Main";
+  gui::open_root(spec);
+  gui::window_spec own;
+  own.title = "Results";
+  own.icon = 32002;
+  const int results = gui::open_child(own);
+  gui::window_spec unknown;
+  unknown.title = "Unknown icon";
+  unknown.icon = 4711;
+  const int third = gui::open_child(unknown);
+  QApplication::processEvents();
+  auto centre = [](int h) {
+    const QImage shown = kit::qt::window_widget(h)->windowIcon().pixmap(32, 32).toImage();
+    return shown.isNull() ? QColor() : QColor(shown.pixel(16, 16));
+  };
+  EXPECT_EQ(centre(0), QColor(20, 120, 140));
+  EXPECT_EQ(centre(results), QColor(200, 40, 30));
+  EXPECT_EQ(centre(third), QColor(20, 120, 140));  // no such bitmap: the program's
+  gui::close_window(0);
+}
+
 // The program's icon (its resources' icon statement) is on every window it
 // opens; without one the windows keep Qt's default. Boxes and dialogs stand
 // above the program's window (a box opened from a dialog above the dialog),
 // not beside a hidden window of Qt's.
 TEST_F(kit_qt, windows_carry_the_program_icon_and_boxes_stand_above_them) {
-  QImage square(32, 32, QImage::Format_ARGB32);
-  square.fill(QColor(20, 120, 140));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(square.save(&buffer, "PNG"));
   kit::res::bundle b;
-  kit::res::bitmap icon;
-  icon.id = 32001;
-  icon.file = "icon.png";
-  icon.bytes.assign(bytes.begin(), bytes.end());
+  const kit::res::bitmap icon = png_square(32001, QColor(20, 120, 140));
+  ASSERT_FALSE(icon.bytes.empty());
   b.bitmaps.emplace(icon.id, icon);
   b.icon = icon.id;
   kit::res::dialog d;

@@ -227,6 +227,35 @@ TEST_F(realwin, paint_and_mouse_procedures) {
   EXPECT_EQ(log, (std::vector<std::string>{"paint 0", "512 10,20", "2048 5,6"}));
 }
 
+// A window opened with an icon and a mouse procedure carries the icon in its
+// record and has the procedure captured from the start, for the mask given
+// (by default the text marked in a scrolling window).
+TEST_F(realwin, windows_open_with_their_icon_and_mouse_procedure) {
+  std::vector<std::string> log;
+  rw::create_main_window(main_spec());
+  rw::window_spec w = main_spec();
+  w.icon = 32001;
+  w.mouse = [&](int ev, int, int, int win) { log.push_back(std::to_string(ev) + " " + rw::marked_text(win)); };
+  const int win = rw::create_window(w);
+  ASSERT_GT(win, 0);
+  EXPECT_EQ(gui::window(win)->spec.icon, 32001);
+  EXPECT_EQ(rw::captured_mouse(win), rw::mouse_text_mark);
+  rw::window_spec plain = main_spec();
+  const int other = rw::create_window(plain);
+  EXPECT_EQ(gui::window(other)->spec.icon, 0);
+  EXPECT_EQ(rw::captured_mouse(other), 0);
+  rw::window_spec clicks = main_spec();
+  clicks.scroll_text = false;
+  clicks.mouse = [&](int ev, int px, int py, int) { log.push_back(std::to_string(ev) + " " + std::to_string(px) + "," + std::to_string(py)); };
+  clicks.mouse_mask = rw::mouse_left_click;
+  const int drawn = rw::create_window(clicks);
+  EXPECT_EQ(rw::captured_mouse(drawn), rw::mouse_left_click);
+  rw::write_scroll_line(win, "abcdef");
+  s.mark_text(win, 1, 4).mouse(drawn, gui::msg_kind::mouse_down, 1, 3, 4).close(0);
+  rw::loop();
+  EXPECT_EQ(log, (std::vector<std::string>{"131072 bcd", "512 3,4"}));
+}
+
 TEST_F(realwin, pop_up_menu_returns_the_line_chosen) {
   rw::create_main_window(main_spec());
   const std::vector<std::string> lines{"(1 0 0)  d = 5.431", "(1 1 0)  d = 3.840"};

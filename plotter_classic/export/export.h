@@ -57,32 +57,12 @@ bool write_whole_file(const std::string& path, const std::string& content);
 // "old_ostrel_CWL.pik" in the current directory, and its text.
 void save_as_ostrel_cwl_file();
 std::string ostrel_cwl_text();
-// The time-of-flight fitter's job as the input-file writer and the
-// resolution-file reader see it: ranges, conditions, the d-to-TOF
-// coefficient, the six globals (alpha, beta, Sig-2, Sig-1, Sig-0, eta),
-// background points and reflections (six values each), with their codes.
-struct tof_job_data {
-  float tof_init = 0, tof_fin = 0;
-  int cycles = 0, jobt = 1, weight = 0, corr = 0;
-  float percent = 0;
-  float dtt1 = 0;
-  float globals[6]{};
-  int global_codes[6]{};
-  struct point {
-    float tof = 0, height = 0;
-    int code = 0;
-  };
-  std::vector<point> background;
-  struct reflection {
-    float v[6]{};
-    int c[6]{};
-  };
-  std::vector<reflection> reflections;
-};
-tof_job_data& tof_job();
-// The job as "old_ostrel_TOF.pik" in the current directory, and its text.
+// The start of a time-of-flight fit (the job of tof_diffraction: range,
+// conditions, d-to-TOF coefficient, the six globals, the background points
+// and the plotter's fit_peak_count reflections, with their codes) as
+// "old_ostrel_TOF.pik" in the current directory, and its text.
 void save_as_ostrel_tof_file();
-std::string ostrel_tof_text(const tof_job_data& job);
+std::string ostrel_tof_text();
 
 // ---- The plot as PostScript, HP-GL and a bitmap ----
 // create_postscript_file, create_hpgl_file and create_bmp_file (the menu's

@@ -6,6 +6,7 @@
 #include "base/fortran_format.h"
 #include "plotter_classic/export/export.h"
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
+#include "plotter_classic/fit_tof/tof_diffraction.h"
 
 namespace vexmira::exports {
 
@@ -52,34 +53,36 @@ std::string ostrel_cwl_text() {
 
 void save_as_ostrel_cwl_file() { write_whole_file("old_ostrel_CWL.pik", ostrel_cwl_text()); }
 
-tof_job_data& tof_job() {
-  static tof_job_data j;
-  return j;
-}
-
-std::string ostrel_tof_text(const tof_job_data& j) {
-  const int nbac = static_cast<int>(j.background.size());
-  const int npeak = static_cast<int>(j.reflections.size());
+std::string ostrel_tof_text() {
+  namespace td = fit_tof::tof_diffraction;
+  const auto& j = td::job();
+  auto v = [&](int k) { return j.tof_state.param_values[static_cast<std::size_t>(k - 1)]; };
+  auto c = [&](int k) { return j.tof_state.param_codes[static_cast<std::size_t>(k - 1)]; };
+  const int nbac = j.n_bkg;
+  const int npeak = vexmira_params.fit_peak_count;
+  const auto& cond = j.tof_conditions;
   std::string s = title_line();
   s += "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent \n";
-  s += ffmt("(2f15.4,11i6)", j.tof_init, j.tof_fin, nbac, npeak, j.cycles, instrument_code(), j.jobt, 0, j.weight,
-            j.corr, 0, static_cast<int>(std::lround(j.percent)));
+  s += ffmt("(2f15.4,11i6)", j.xmin, j.xmax, nbac, npeak, cond.cycle_count, instrument_code(), 1, 0, cond.weight_mode,
+            cond.corr_limit, 0, static_cast<int>(std::lround(cond.limit_percent)));
   s += ffmt("(f14.6,a)", j.dtt1, "  <=  d to T.O.F. coefficient");
   s += "!  Global Profile Parameters:\n";
   static const char* labels[6] = {" <= Global-Alpha &  Flag  ", " <= Global-Beta  &   ''   ", " <= Sig-2        &   ''   ",
                                   " <= Sig-1        &   ''   ", " <= Sig-0        &   ''   ", " <= Global-Eta   &   ''   "};
-  for (int k = 0; k < 6; ++k) s += ffmt("(f14.4,4x,i2,5x,a)", j.globals[k], j.global_codes[k], labels[k]);
+  for (int k = 1; k <= 6; ++k) s += ffmt("(f14.4,4x,i2,5x,a)", v(k), c(k), labels[k - 1]);
   s += "!  Background Parameters:\n";
   s += "!       TOF        Background   Flag \n";
-  for (const auto& b : j.background) s += ffmt("(2f14.4,i6)", b.tof, b.height, b.code);
+  for (int i = 1; i <= nbac; ++i) s += ffmt("(2f14.4,i6)", j.bkg_pos(i), v(6 + i), c(6 + i));
   s += "!  Reflection Parameters:\n";
   s += "!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta     Shift-Eta   Flags\n";
-  for (const auto& r : j.reflections)
-    s += ffmt("(6f14.4,2x,6i2)", r.v[0], r.v[1], r.v[2], r.v[3], r.v[4], r.v[5], r.c[0], r.c[1], r.c[2], r.c[3],
-              r.c[4], r.c[5]);
+  for (int i = 1; i <= npeak; ++i) {
+    const int k = td::peak_param(i);
+    s += ffmt("(6f14.4,2x,6i2)", v(k), v(k + 1), v(k + 2), v(k + 3), v(k + 4), v(k + 5), c(k), c(k + 1), c(k + 2),
+              c(k + 3), c(k + 4), c(k + 5));
+  }
   return s;
 }
 
-void save_as_ostrel_tof_file() { write_whole_file("old_ostrel_TOF.pik", ostrel_tof_text(tof_job())); }
+void save_as_ostrel_tof_file() { write_whole_file("old_ostrel_TOF.pik", ostrel_tof_text()); }
 
 }  // namespace vexmira::exports

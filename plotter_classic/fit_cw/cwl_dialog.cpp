@@ -1,5 +1,5 @@
 // The start-value dialog of a constant-wavelength fit on the plot.
-#include <array>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,34 +24,10 @@ int& code(int k) { return cw::job().cw_state.param_codes[static_cast<std::size_t
 
 using builder = fit_dialog_builder;
 
-// The peaks kept move up in order with their own values and codes (a
-// dropped peak takes its codes with it).
-struct peak_row {
-  std::array<float, 4> v{};
-  std::array<int, 4> c{};
-};
-std::vector<peak_row> peak_rows(int n) {
-  std::vector<peak_row> r(static_cast<std::size_t>(n));
-  for (int i = 1; i <= n; ++i)
-    for (int m = 0; m < 4; ++m) {
-      r[static_cast<std::size_t>(i - 1)].v[static_cast<std::size_t>(m)] = pv(cw::peak_param(i) + m);
-      r[static_cast<std::size_t>(i - 1)].c[static_cast<std::size_t>(m)] = code(cw::peak_param(i) + m);
-    }
-  return r;
-}
-void keep_rows(const std::vector<bool>& keep, const std::vector<peak_row>& rows) {
+// The peaks kept move up with their four values and codes; two clicks a peak.
+void keep_rows(const std::vector<bool>& keep) {
   auto& p = vexmira_params;
-  int row = 0;
-  for (std::size_t j = 0; j < keep.size(); ++j) {
-    if (!keep[j]) continue;
-    ++row;
-    const int k = cw::peak_param(row);
-    for (int m = 0; m < 4; ++m) {
-      pv(k + m) = rows[j].v[static_cast<std::size_t>(m)];
-      code(k + m) = rows[j].c[static_cast<std::size_t>(m)];
-    }
-  }
-  p.fit_peak_count = row;
+  p.fit_peak_count = keep_peak_rows(cw::job().cw_state, keep, 4, cw::peak_param);
   p.click_count = 2 * p.fit_peak_count + 2;
 }
 }  // namespace
@@ -158,7 +134,7 @@ void cwl_dialog_box_ostrel_parameters() {
     std::vector<bool> keep(static_cast<std::size_t>(N));
     int kept = 0;
     for (int i = 0; i < N; ++i) kept += (keep[static_cast<std::size_t>(i)] = checked(first_keep + i)) ? 1 : 0;
-    if (kept > 0 && kept < N) keep_rows(keep, peak_rows(N));
+    if (kept > 0 && kept < N) keep_rows(keep);
     // Resolution output.
     const bool r_irf = items[static_cast<std::size_t>(radio0 + 1)].on, r_ipc = items[static_cast<std::size_t>(radio0 + 2)].on;
     p.irf_output = r_irf ? 1 : 0;
@@ -178,15 +154,8 @@ void cwl_dialog_box_ostrel_parameters() {
     }
     // Range: the peaks strictly inside stay.
     const int n_now = p.fit_peak_count;
-    std::vector<bool> inside(static_cast<std::size_t>(n_now));
-    const auto now = peak_rows(n_now);
-    int in = 0;
-    for (int i = 1; i <= n_now; ++i) {
-      const int k = cw::peak_param(i);
-      const bool ok = pv(k) > j.xmin && pv(k) < j.xmax;
-      inside[static_cast<std::size_t>(i - 1)] = ok;
-      in += ok ? 1 : 0;
-    }
+    const std::vector<bool> inside = peaks_inside(j.cw_state, n_now, j.xmin, j.xmax, cw::peak_param);
+    const auto in = static_cast<int>(std::count(inside.begin(), inside.end(), true));
     if (in == 0) {
       p.message_answer = kit::rw::message_box(" !! No reflexions in the angular range !!", "Warning!");
       if (p.log_file_on == 1) {
@@ -195,7 +164,7 @@ void cwl_dialog_box_ostrel_parameters() {
       }
       p.fit_peak_count = 0;
     } else if (in < n_now) {
-      keep_rows(inside, now);
+      keep_rows(inside);
     }
     if (j.lambda1 >= 1.0e-6f && j.lambda2 >= 1.0e-6f && pv(1) >= 1.0e-6f) {
       j.job_mode = 1;
@@ -219,6 +188,31 @@ void cwl_dialog_box_ostrel_parameters() {
   if (pv(8) < 0.0001f) pv(8) = 0.0002f;
   if (pv(2) > 1.0e-6f || pv(3) > 1.0e-6f) j.use_asym = true;
   if (p.guide_window != 0 && kit::rw::window_exists(p.guide_window)) kit::rw::destroy_window(p.guide_window);
+}
+
+int keep_peak_rows(lsq_state_vector& state, const std::vector<bool>& keep, int width, int (*first)(int)) {
+  // Rows only move up, so each is read before anything is written over it.
+  int row = 0;
+  for (std::size_t i = 0; i < keep.size(); ++i) {
+    if (!keep[i]) continue;
+    ++row;
+    const auto from = static_cast<std::size_t>(first(static_cast<int>(i) + 1) - 1);
+    const auto to = static_cast<std::size_t>(first(row) - 1);
+    for (std::size_t m = 0; m < static_cast<std::size_t>(width); ++m) {
+      state.param_values[to + m] = state.param_values[from + m];
+      state.param_codes[to + m] = state.param_codes[from + m];
+    }
+  }
+  return row;
+}
+
+std::vector<bool> peaks_inside(const lsq_state_vector& state, int n, float xmin, float xmax, int (*first)(int)) {
+  std::vector<bool> inside(static_cast<std::size_t>(std::max(n, 0)));
+  for (int i = 1; i <= n; ++i) {
+    const float x = state.param_values[static_cast<std::size_t>(first(i) - 1)];
+    inside[static_cast<std::size_t>(i - 1)] = x > xmin && x < xmax;
+  }
+  return inside;
 }
 
 void fit_dialog_builder::text(const std::string& caption) {

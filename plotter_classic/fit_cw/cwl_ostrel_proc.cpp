@@ -27,7 +27,6 @@ float slope = 0, intercept = 0;
 
 void status(const char* help) { kit::rw::set_status_text(menu_module.main_window, 1, help); }
 
-d::point fractions(int win, int px, int py) { return click_fractions(win, px, py); }
 d::point at(float x, float y) { return pixel_of(x, y); }
 void marker(d::point q) { mark_point(q); }
 }  // namespace
@@ -39,20 +38,11 @@ int cwl_ostrel_proc(int event, int px, int py) {
   const int n = p.fit_peak_count;
   const int win = menu_module.main_window;
   if (event == kit::rw::mouse_left_click) {
-    if (n >= 15) {
-      p.message_answer = kit::rw::message_box("!! Maximum peaks number = 15 !!", "Profile fitting procedure");
-      return 0;
-    }
-    const d::point f = fractions(win, px, py);
-    float X = 0, Y = 0;
-    drawing::get_position_curseur("X", static_cast<float>(f.x), X);
-    drawing::get_position_curseur("Y", static_cast<float>(f.y), Y);
-    if (X < p.plot_x_min || X > p.plot_x_max || Y < p.plot_y_min || Y > p.plot_y_max) return 0;
-    const int c = p.click_count + 1;
-    if (c == 2 && X == j.xmin) return 0;  // a second background point at the same X gives no line
-    p.click_count = c;
-    const bool drawn = d::restart_autopaint(win);
-    if (drawn) marker(at(X, Y));
+    entry_click click;
+    if (!take_entry_click(win, px, py, j.xmin, click)) return 0;
+    const float X = click.x, Y = click.y;
+    const int c = click.count;
+    const bool drawn = click.drawn;
     if (c == 1) {
       j.xmin = X, pv(10) = Y, j.bkg_pos(1) = X;
       status("Mouse: Left : select right background / Right: cancel");
@@ -68,11 +58,7 @@ int cwl_ostrel_proc(int event, int px, int py) {
       pv(k) = X;
       pv(k + 1) = Y - (slope * X + intercept);
       if (p.points_selected == 0) status("Mouse: Left : select Fwhm / Right: cancel");
-      if (drawn) {
-        d::point foot = at(X, slope * X + intercept);
-        foot.y = std::min(foot.y, static_cast<double>(p.frame_bottom));
-        d::line(foot, at(X, Y));
-      }
+      if (drawn) peak_stick(X, Y, slope, intercept);
     } else if (c == 2 * n + 4) {
       const int k = cw::peak_param(n + 1);
       const float fwhm = 2 * std::fabs(X - pv(k));
@@ -105,15 +91,10 @@ int cwl_ostrel_proc(int event, int px, int py) {
       p.fit_add_peaks = 0;
       if (p.fit_entry_active != 0) cwl_ostrel_procedure("");
     } else {
-      p.fit_entry_active = 0;
-      p.fit_done = 0;
-      set_item_state(612, 0);
-      general_status_bar();
-      drawing::dessin();
+      leave_fit_entry();
     }
   } else if (event == kit::rw::mouse_move) {
-    const d::point f = fractions(win, px, py);
-    drawing::affichage_coordonnees(static_cast<float>(f.x), static_cast<float>(f.y));
+    show_pointer(win, px, py);
   }
   return 0;
 }
@@ -141,6 +122,44 @@ void mark_point(d::point q) {
   p.pen_x = static_cast<float>(q.x), p.pen_y = static_cast<float>(q.y);
   d::colour(255);
   drawing::trace_symbole(5, 2.5f, 255);
+}
+
+bool take_entry_click(int win, int px, int py, float first_x, entry_click& c) {
+  auto& p = vexmira_params;
+  if (p.fit_peak_count >= 15) {
+    p.message_answer = kit::rw::message_box("!! Maximum peaks number = 15 !!", "Profile fitting procedure");
+    return false;
+  }
+  const d::point f = click_fractions(win, px, py);
+  drawing::get_position_curseur("X", static_cast<float>(f.x), c.x);
+  drawing::get_position_curseur("Y", static_cast<float>(f.y), c.y);
+  if (c.x < p.plot_x_min || c.x > p.plot_x_max || c.y < p.plot_y_min || c.y > p.plot_y_max) return false;
+  c.count = p.click_count + 1;
+  if (c.count == 2 && c.x == first_x) return false;  // a second background point at the same X gives no line
+  p.click_count = c.count;
+  c.drawn = d::restart_autopaint(win);
+  if (c.drawn) mark_point(pixel_of(c.x, c.y));
+  return true;
+}
+
+void peak_stick(float x, float y, float slope, float intercept) {
+  d::point foot = pixel_of(x, slope * x + intercept);
+  foot.y = std::min(foot.y, static_cast<double>(vexmira_params.frame_bottom));
+  d::line(foot, pixel_of(x, y));
+}
+
+void leave_fit_entry() {
+  auto& p = vexmira_params;
+  p.fit_entry_active = 0;
+  p.fit_done = 0;
+  set_item_state(612, 0);
+  general_status_bar();
+  drawing::dessin();
+}
+
+void show_pointer(int win, int px, int py) {
+  const d::point f = click_fractions(win, px, py);
+  drawing::affichage_coordonnees(static_cast<float>(f.x), static_cast<float>(f.y));
 }
 
 }  // namespace vexmira::fit_cw

@@ -12,6 +12,8 @@
 #include "kit/os/os.h"
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
 #include "plotter_classic/fit_cw/cwl_output_files.h"
+#include "plotter_classic/drawing/drawing_services.h"
+#include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/macros.h"
 #include "plotter_classic/shell/vexmira_params.h"
 #include "plotter_classic/treatment/math.h"
@@ -171,6 +173,23 @@ bool write_result_block(const std::string& path, const std::string& header_when_
 
 void forget_result_blocks() { block_starts().clear(); }
 
+int fit_text_window(const std::string& title, double left, double top, double width, double height) {
+  kit::rw::window_spec s;
+  s.title = title;
+  s.left = left, s.top = top, s.width = width, s.height = height;
+  s.icon = vexmira_icon;
+  s.mouse = drawing::drag_proc;
+  s.mouse_mask = kit::rw::mouse_text_mark;
+  return kit::rw::create_window(s);
+}
+
+int result_window(const std::string& title) {
+  auto& p = vexmira_params;
+  if (p.fit_output_window == 0 || !kit::rw::window_exists(p.fit_output_window))
+    p.fit_output_window = fit_text_window(title, 0.5, 0.05, 0.45, 0.35);
+  return p.fit_output_window;
+}
+
 bool cwl_osz_output_window(float chi2, int n, const float* yobs, const float* ycalc, const float* w) {
   auto& p = vexmira_params;
   auto& j = cw::job();
@@ -181,13 +200,7 @@ bool cwl_osz_output_window(float chi2, int n, const float* yobs, const float* yc
   const bool repeat = p.fit_done != 0;
   const float lambda = p.lambda1;
 
-  if (!kit::rw::window_exists(p.fit_output_window) || p.fit_output_window == 0) {
-    kit::rw::window_spec s;
-    s.title = "Constant wavelength data profile refinement:";
-    s.left = 0.5, s.top = 0.05, s.width = 0.45, s.height = 0.35;
-    p.fit_output_window = kit::rw::create_window(s);
-  }
-  const int win = p.fit_output_window;
+  const int win = result_window("Constant wavelength data profile refinement:");
   auto say = [&](const std::string& t) { kit::rw::write_scroll_line(win, macros::line_of(t)); };
   auto val = [&](int k) { return v.param_values[static_cast<std::size_t>(k - 1)]; };
   auto sig = [&](int k) { return v.param_sigmas[static_cast<std::size_t>(k - 1)]; };

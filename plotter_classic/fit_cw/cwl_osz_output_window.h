@@ -37,4 +37,13 @@ void forget_result_blocks();
 // cleared, box shown).
 bool decompose(float h, float eta, float& hg, float& hl);
 
+// A scrolling text window of a fit, placed in fractions of the screen, with
+// the plotter's icon; text marked in it goes to the plotter's drag call-back
+// (copied to the clipboard). Its handle, -1 when none is free.
+int fit_text_window(const std::string& title, double left, double top, double width, double height);
+// The result window shared by the constant-wavelength and time-of-flight
+// results: created with this title at 0.5, 0.05 (0.45 x 0.35 of the screen)
+// when it does not exist, else the one kept in the plotter state.
+int result_window(const std::string& title);
+
 }  // namespace vexmira::fit_cw

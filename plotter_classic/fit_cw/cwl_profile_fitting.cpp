@@ -286,12 +286,8 @@ fit_points take_fit_points(int slot, float xmin, float xmax) {
 
 void open_fit_window(std::string_view title, std::string_view job_title) {
   auto& p = P();
-  if (p.fit_window == 0 || !kit::rw::window_exists(p.fit_window)) {
-    kit::rw::window_spec s;
-    s.title = std::string(title);
-    s.left = 0.05, s.top = 0.05, s.width = 0.45, s.height = 0.35;
-    p.fit_window = kit::rw::create_window(s);
-  }
+  if (p.fit_window == 0 || !kit::rw::window_exists(p.fit_window))
+    p.fit_window = fit_text_window(std::string(title), 0.05, 0.05, 0.45, 0.35);
   kit::rw::write_scroll_line(p.fit_window, " TITLE: " + std::string(trim_right(job_title)));
   kit::rw::write_scroll_line(p.fit_window, " ");
 }
@@ -539,21 +535,45 @@ std::vector<std::string> file_lines(const std::string& path, bool& ok) {
 void box(const std::string& text) { P().message_answer = kit::rw::message_box(text, ""); }
 }  // namespace
 
-void cwl_profile_fitting_start(int& error) {
+std::optional<std::string> choose_fit_input_file() {
   auto& p = P();
-  auto& j = cw::job();
   const auto chosen = kit::rw::get_open_file_name("Select Profile fitting input file to edit",
                                                   p.working_directory.trimmed(),
                                                   {{"Profile fitting input files", "*.PIK;*.NEW"}});
-  if (!chosen) {
-    p.dialog_ok = 0;
-    return;
-  }
-  p.dialog_ok = 1;
+  p.dialog_ok = chosen ? 1 : 0;
+  if (!chosen) return chosen;
   std::string name, dir;
   macros::get_name_directory(*chosen, name, dir);
   p.working_directory = dir;
   p.fit_input_file = macros::l_case(name);
+  return chosen;
+}
+
+std::optional<std::string> choose_fit_data_file(int format) {
+  auto& p = P();
+  std::vector<kit::rw::filter> filters;
+  if (format >= 1 && format <= p.vexmira_data_file.size())
+    filters.push_back({std::string(p.vexmira_data_file(format).type.trimmed()),
+                       std::string(p.vexmira_data_file(format).filter.trimmed())});
+  const auto data = kit::rw::get_open_file_name("Select a data file:", p.working_directory.trimmed(), filters);
+  if (!data) {
+    p.dialog_ok = 0;
+    return data;
+  }
+  std::string name, dir;
+  macros::get_name_directory(*data, name, dir);
+  p.working_directory = dir;
+  p.data_file_name = *data;
+  p.fit_data_file = *data;
+  p.data_file_format = p.fit_data_format = format;
+  return data;
+}
+
+void cwl_profile_fitting_start(int& error) {
+  auto& p = P();
+  auto& j = cw::job();
+  const auto chosen = choose_fit_input_file();
+  if (!chosen) return;
   bool opened = false;
   const auto lines = file_lines(*chosen, opened);
   // Any refusal ends the command: no older result is loaded.
@@ -573,20 +593,8 @@ void cwl_profile_fitting_start(int& error) {
   }
   p.data_file_format = format;
   if (h.jobt == 1 || h.jobt == 2) {
-    std::vector<kit::rw::filter> filters;
-    if (format >= 1 && format <= p.vexmira_data_file.size())
-      filters.push_back({std::string(p.vexmira_data_file(format).type.trimmed()),
-                         std::string(p.vexmira_data_file(format).filter.trimmed())});
-    const auto data = kit::rw::get_open_file_name("Select a data file:", p.working_directory.trimmed(), filters);
-    if (!data) {
-      p.dialog_ok = 0;
-      return;
-    }
-    macros::get_name_directory(*data, name, dir);
-    p.working_directory = dir;
-    p.data_file_name = *data;
-    p.fit_data_file = *data;
-    p.fit_data_format = format;
+    const auto data = choose_fit_data_file(format);
+    if (!data) return;
     j.job_code = job_code_of(*data);
   }
   pos = 0;

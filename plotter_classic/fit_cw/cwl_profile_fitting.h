@@ -8,6 +8,7 @@
 // shared with the time-of-flight fit: a fit kind gives its steps as a
 // fit_variant and run_fit_command walks the table with them.
 #pragma once
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "kit/draw/draw.h"
 #include "kit/gui/realwin.h"
+#include "numerics/optimization_lsq.h"
 #include "plotter_classic/shell/vexmira_params.h"
 
 namespace vexmira::fit_cw {
@@ -115,11 +117,47 @@ struct fit_dialog_builder {
   void check(bool on);
   int button(kit::rw::dialog_item::kind_t kind, const std::string& caption);
 };
+// The dialogs' peak selections on a job's parameter vector, peak i's
+// `width` parameters starting at first(i) (1-based). keep_peak_rows moves
+// the peaks marked in keep up in order with their own values and codes (a
+// dropped peak takes its codes along) and returns how many are kept;
+// peaks_inside marks the first n peaks whose position (the first parameter)
+// lies strictly inside xmin..xmax.
+int keep_peak_rows(lsq_state_vector& state, const std::vector<bool>& keep, int width, int (*first)(int));
+std::vector<bool> peaks_inside(const lsq_state_vector& state, int n, float xmin, float xmax, int (*first)(int));
 // The mouse entries' pieces: a click's position as fractions of the window,
 // the pixel of a data point, a marker at a pixel.
 kit::draw::point click_fractions(int win, int px, int py);
 kit::draw::point pixel_of(float x, float y);
 void mark_point(kit::draw::point q);
+// A left click of a mouse entry, in data units. Refused (false, nothing
+// counted) with the box "!! Maximum peaks number = 15 !!" once 15 peaks are
+// in, outside the plot, or when the second background point repeats the
+// first one's X (first_x); else counted in click_count (count: its number)
+// and marked, drawn telling whether the window draws now (the caller ends
+// the drawing with end_autopaint).
+struct entry_click {
+  float x = 0, y = 0;
+  int count = 0;
+  bool drawn = false;
+};
+bool take_entry_click(int win, int px, int py, float first_x, entry_click& c);
+// A peak's stick from the background line (slope, intercept) up to the
+// click, its foot held above the frame's bottom.
+void peak_stick(float x, float y, float slope, float intercept);
+// The right click before any peak: the entry ends and the plot is redrawn.
+void leave_fit_entry();
+// The pointer's position in the status bar.
+void show_pointer(int win, int px, int py);
+
+// The input-file routes' choosers. The input file: its folder becomes the
+// working directory, its name in lower case fit_input_file, dialog_ok 1.
+// The data file of a job read from it, offered with the format's own
+// filter: data_file_name and fit_data_file, its folder the working
+// directory, data_file_format and fit_data_format the format. Both give
+// nullopt with dialog_ok 0 when cancelled.
+std::optional<std::string> choose_fit_input_file();
+std::optional<std::string> choose_fit_data_file(int format);
 
 // The result file read after an input-file route: the data file's stem +
 // "_PF.OSZ", or stem + ".OSZ" when the stem ends in "_PF", or "vmzr_PF.OSZ".

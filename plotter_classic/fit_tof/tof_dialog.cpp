@@ -1,5 +1,5 @@
 // The start-value dialog of a time-of-flight fit on the plot.
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,56 +25,11 @@ int& code(int k) { return td::job().tof_state.param_codes[static_cast<std::size_
 
 using builder = fit_cw::fit_dialog_builder;
 
-// The peaks kept move up in order with their own six values and codes.
-struct peak_row {
-  std::array<float, 6> v{};
-  std::array<int, 6> c{};
-};
-std::vector<peak_row> peak_rows(int n) {
-  std::vector<peak_row> r(static_cast<std::size_t>(n));
-  for (int i = 1; i <= n; ++i)
-    for (int m = 0; m < 6; ++m) {
-      r[static_cast<std::size_t>(i - 1)].v[static_cast<std::size_t>(m)] = pv(td::peak_param(i) + m);
-      r[static_cast<std::size_t>(i - 1)].c[static_cast<std::size_t>(m)] = code(td::peak_param(i) + m);
-    }
-  return r;
-}
-void keep_rows(const std::vector<bool>& keep, const std::vector<peak_row>& rows) {
+// The peaks kept move up with their six values and codes; one click a peak.
+void keep_rows(const std::vector<bool>& keep) {
   auto& p = vexmira_params;
-  int row = 0;
-  for (std::size_t j = 0; j < keep.size(); ++j) {
-    if (!keep[j]) continue;
-    ++row;
-    const int k = td::peak_param(row);
-    for (int m = 0; m < 6; ++m) {
-      pv(k + m) = rows[j].v[static_cast<std::size_t>(m)];
-      code(k + m) = rows[j].c[static_cast<std::size_t>(m)];
-    }
-  }
-  p.fit_peak_count = row;
+  p.fit_peak_count = fit_cw::keep_peak_rows(td::job().tof_state, keep, 6, td::peak_param);
   p.click_count = p.fit_peak_count + 2;
-}
-
-// The job as the input-file writer sees it.
-void to_export_job() {
-  const auto& j = td::job();
-  auto& e = exports::tof_job();
-  e.tof_init = j.xmin, e.tof_fin = j.xmax;
-  e.cycles = j.tof_conditions.cycle_count;
-  e.jobt = 1;
-  e.weight = j.tof_conditions.weight_mode;
-  e.corr = j.tof_conditions.corr_limit;
-  e.percent = j.tof_conditions.limit_percent;
-  e.dtt1 = j.dtt1;
-  for (int k = 0; k < 6; ++k) e.globals[k] = pv(k + 1), e.global_codes[k] = code(k + 1);
-  e.background.clear();
-  for (int i = 1; i <= j.n_bkg; ++i) e.background.push_back({j.bkg_pos(i), pv(6 + i), code(6 + i)});
-  e.reflections.clear();
-  for (int i = 1; i <= vexmira_params.fit_peak_count; ++i) {
-    exports::tof_job_data::reflection r;
-    for (int m = 0; m < 6; ++m) r.v[m] = pv(td::peak_param(i) + m), r.c[m] = code(td::peak_param(i) + m);
-    e.reflections.push_back(r);
-  }
 }
 }  // namespace
 
@@ -198,17 +153,10 @@ void tof_dialog_box_ostrel_parameters() {
     std::vector<bool> keep(static_cast<std::size_t>(N));
     int kept = 0;
     for (int i = 0; i < N; ++i) kept += (keep[static_cast<std::size_t>(i)] = checked(first_keep + i)) ? 1 : 0;
-    if (kept > 0 && kept < N) keep_rows(keep, peak_rows(N));
+    if (kept > 0 && kept < N) keep_rows(keep);
     const int n_now = p.fit_peak_count;
-    std::vector<bool> inside(static_cast<std::size_t>(n_now));
-    const auto now = peak_rows(n_now);
-    int in = 0;
-    for (int i = 1; i <= n_now; ++i) {
-      const int k = td::peak_param(i);
-      const bool ok = pv(k) > j.xmin && pv(k) < j.xmax;
-      inside[static_cast<std::size_t>(i - 1)] = ok;
-      in += ok ? 1 : 0;
-    }
+    const std::vector<bool> inside = fit_cw::peaks_inside(j.tof_state, n_now, j.xmin, j.xmax, td::peak_param);
+    const auto in = static_cast<int>(std::count(inside.begin(), inside.end(), true));
     if (in == 0) {
       p.message_answer = kit::rw::message_box(" !! No reflexions in the TOF range !!", "Warning!");
       if (p.log_file_on == 1) {
@@ -217,16 +165,13 @@ void tof_dialog_box_ostrel_parameters() {
       }
       p.fit_peak_count = 0;
     } else if (in < n_now) {
-      keep_rows(inside, now);
+      keep_rows(inside);
     }
     j.tof_state.param_count = 6 + 2 + 6 * p.fit_peak_count;
     j.next_job = 0;
     p.fit_add_peaks = 0, p.fit_load_irf = 0, p.fit_entry_active = 1;
     p.read_ok = 1;
-    if (p.data_pattern_read != 0) {
-      to_export_job();
-      exports::save_as_ostrel_tof_file();
-    }
+    if (p.data_pattern_read != 0) exports::save_as_ostrel_tof_file();
   } else if (result == 2) {
     p.fit_entry_active = p.fit_add_peaks = p.fit_load_irf = 0;
     p.read_ok = 1;

@@ -94,13 +94,7 @@ bool tof_osz_output_window(float chi2, int n, const float* yobs, const float* yc
   j.job_code = tof_job_code_of(data);
   const std::string& code = j.job_code;
 
-  if (!kit::rw::window_exists(p.fit_output_window) || p.fit_output_window == 0) {
-    kit::rw::window_spec s;
-    s.title = "Time of flight data profile refinement: ";
-    s.left = 0.5, s.top = 0.05, s.width = 0.45, s.height = 0.35;
-    p.fit_output_window = kit::rw::create_window(s);
-  }
-  const int win = p.fit_output_window;
+  const int win = fit_cw::result_window("Time of flight data profile refinement: ");
   auto say = [&](const std::string& t) { kit::rw::write_scroll_line(win, macros::line_of(t)); };
   auto say_lines = [&](const std::string& block) {
     std::size_t at = 0;

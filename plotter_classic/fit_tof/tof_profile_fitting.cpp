@@ -13,7 +13,6 @@
 #include "numerics/optimization_lsq.h"
 #include "plotter_classic/drawing/drawing.h"
 #include "plotter_classic/drawing/drawing_services.h"
-#include "plotter_classic/export/export.h"
 #include "plotter_classic/fit_tof/fit_tof_services.h"
 #include "plotter_classic/fit_tof/tof_diffraction.h"
 #include "plotter_classic/fit_tof/tof_osz_output_window.h"
@@ -112,11 +111,9 @@ bool tof_before_dialog() {
     end_entry();
     return false;
   }
-  // The resolution file's d-to-TOF coefficient and sigma law for the job.
-  auto& j = td::job();
-  const auto& r = exports::tof_job();
-  if (r.dtt1 != 0) j.dtt1 = r.dtt1;
-  for (int k = 3; k <= 5; ++k) pv(k) = r.globals[k - 1];
+  // The reader put the file's d-to-TOF coefficient and sigma law (Sig-2,
+  // Sig-1, Sig-0) into the job.
+  const auto& j = td::job();
   // Heights become intensities: the height times the Gaussian FWHM at the
   // peak's d. Without a coefficient there is no d: the height stays.
   if (j.dtt1 != 0)
@@ -220,18 +217,8 @@ bool read_tof_pik_job(const std::vector<std::string>& lines, std::size_t& pos, s
 
 void tof_profile_fitting_start(int& error) {
   auto& p = P();
-  const auto chosen = kit::rw::get_open_file_name("Select Profile fitting input file to edit",
-                                                  p.working_directory.trimmed(),
-                                                  {{"Profile fitting input files", "*.PIK;*.NEW"}});
-  if (!chosen) {
-    p.dialog_ok = 0;
-    return;
-  }
-  p.dialog_ok = 1;
-  std::string name, dir;
-  macros::get_name_directory(*chosen, name, dir);
-  p.working_directory = dir;
-  p.fit_input_file = macros::l_case(name);
+  const auto chosen = fit_cw::choose_fit_input_file();
+  if (!chosen) return;
   bool opened = false;
   const auto lines = fit_cw::pik_file_lines(*chosen, opened);
   auto refuse = [&](const std::string& m) {
@@ -246,20 +233,7 @@ void tof_profile_fitting_start(int& error) {
   const int format = fit_cw::format_of_inst(td::job().data_format);
   const int jobt = td::job().job_mode;
   if (jobt == 1 || jobt == 2) {
-    std::vector<kit::rw::filter> filters;
-    if (format >= 1 && format <= p.vexmira_data_file.size())
-      filters.push_back({std::string(p.vexmira_data_file(format).type.trimmed()),
-                         std::string(p.vexmira_data_file(format).filter.trimmed())});
-    const auto data = kit::rw::get_open_file_name("Select a data file:", p.working_directory.trimmed(), filters);
-    if (!data) {
-      p.dialog_ok = 0;
-      return;
-    }
-    macros::get_name_directory(*data, name, dir);
-    p.working_directory = dir;
-    p.data_file_name = *data;
-    p.fit_data_file = *data;
-    p.data_file_format = p.fit_data_format = format;
+    if (!fit_cw::choose_fit_data_file(format)) return;
   }
   pos = 0;
   for (;;) {
@@ -442,9 +416,7 @@ namespace {
 float slope = 0, intercept = 0;  // the starting background line, kept between clicks
 
 void status(const char* help) { kit::rw::set_status_text(menu_module.main_window, 1, help); }
-d::point fractions(int win, int px, int py) { return fit_cw::click_fractions(win, px, py); }
 d::point at(float x, float y) { return fit_cw::pixel_of(x, y); }
-void marker(d::point q) { fit_cw::mark_point(q); }
 }  // namespace
 
 int tof_ostrel_proc(int event, int px, int py) {
@@ -454,20 +426,11 @@ int tof_ostrel_proc(int event, int px, int py) {
   const int n = p.fit_peak_count;
   const int win = menu_module.main_window;
   if (event == kit::rw::mouse_left_click) {
-    if (n >= 15) {
-      box("!! Maximum peaks number = 15 !!", "Profile fitting procedure");
-      return 0;
-    }
-    const d::point fr = fractions(win, px, py);
-    float X = 0, Y = 0;
-    drawing::get_position_curseur("X", static_cast<float>(fr.x), X);
-    drawing::get_position_curseur("Y", static_cast<float>(fr.y), Y);
-    if (X < p.plot_x_min || X > p.plot_x_max || Y < p.plot_y_min || Y > p.plot_y_max) return 0;
-    const int c = p.click_count + 1;
-    if (c == 2 && X == j.xmin) return 0;  // a second background point at the same X gives no line
-    p.click_count = c;
-    const bool drawn = d::restart_autopaint(win);
-    if (drawn) marker(at(X, Y));
+    fit_cw::entry_click click;
+    if (!fit_cw::take_entry_click(win, px, py, j.xmin, click)) return 0;
+    const float X = click.x, Y = click.y;
+    const int c = click.count;
+    const bool drawn = click.drawn;
     if (c == 1) {
       j.xmin = X, pv(7) = Y, j.bkg_pos(1) = X;
       status("Mouse: Left : select right background / Right: cancel");
@@ -483,11 +446,7 @@ int tof_ostrel_proc(int event, int px, int py) {
       pv(k + 1) = Y - (slope * X + intercept);
       p.fit_peak_count = n + 1;
       if (p.points_selected == 0) general_status_bar();
-      if (drawn) {
-        d::point foot = at(X, slope * X + intercept);
-        foot.y = std::min(foot.y, static_cast<double>(p.frame_bottom));
-        d::line(foot, at(X, Y));
-      }
+      if (drawn) fit_cw::peak_stick(X, Y, slope, intercept);
     }
     if (drawn) d::end_autopaint();
   } else if (event == kit::rw::mouse_right_click) {
@@ -496,15 +455,10 @@ int tof_ostrel_proc(int event, int px, int py) {
       p.fit_add_peaks = 0;
       if (p.fit_entry_active != 0) tof_ostrel_procedure();
     } else {
-      p.fit_entry_active = 0;
-      p.fit_done = 0;
-      set_item_state(612, 0);
-      general_status_bar();
-      drawing::dessin();
+      fit_cw::leave_fit_entry();
     }
   } else if (event == kit::rw::mouse_move) {
-    const d::point fr = fractions(win, px, py);
-    drawing::affichage_coordonnees(static_cast<float>(fr.x), static_cast<float>(fr.y));
+    fit_cw::show_pointer(win, px, py);
   }
   return 0;
 }

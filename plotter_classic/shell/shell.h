@@ -10,6 +10,9 @@
 
 namespace vexmira {
 
+// The program's icon (the resources' icon bitmap), shown by its text windows.
+inline constexpr int vexmira_icon = 32001;
+
 // menu_module: everything that belongs to the main window.
 struct menu_module_t {
   int main_window = 0;

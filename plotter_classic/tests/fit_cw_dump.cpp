@@ -24,6 +24,7 @@
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
 #include "plotter_classic/fit_cw/prof_finger.h"
 #include "plotter_classic/shell/vexmira_params.h"
+#include "plotter_classic/tests/fit_dump.h"
 #include "plotter_classic/treatment/treatment.h"
 
 namespace {
@@ -31,16 +32,7 @@ namespace pf = vexmira::fit_cw::prof_finger;
 namespace cw = vexmira::fit_cw::cw_diffraction_pv;
 namespace tr = vexmira::treatment;
 
-void print(const std::vector<float>& v) {
-  for (std::size_t i = 0; i < v.size(); ++i) std::printf(i == 0 ? "%.9g" : " %.9g", static_cast<double>(v[i]));
-  std::printf("\n");
-}
-
-std::vector<float> take(std::istringstream& in, int n) {
-  std::vector<float> v(static_cast<std::size_t>(n));
-  for (auto& e : v) in >> e;
-  return v;
-}
+using fit_dump::print;
 
 void read_job(std::istringstream& in) {
   cw::job_record& j = cw::job();
@@ -49,21 +41,9 @@ void read_job(std::istringstream& in) {
   in >> j.job_mode >> j.lambda1 >> j.lambda2 >> asym >> j.n_bkg;
   j.use_asym = asym != 0;
   for (int k = 1; k <= j.n_bkg; ++k) in >> j.bkg_pos(k);
-  int np = 0;
-  in >> np;
-  j.cw_state.param_count = np;
-  for (int i = 0; i < np; ++i) in >> j.cw_state.param_values[i];
-  for (int i = 0; i < np; ++i) in >> j.cw_state.param_codes[i];
+  fit_dump::read_state(in, j.cw_state);
   j.n_peaks = cw::peaks_held();
   cw::set_nampar(j.n_bkg, j.n_peaks);
-}
-
-std::vector<float> packed_values() {
-  const cw::job_record& j = cw::job();
-  std::vector<float> a;
-  for (int i = 0; i < j.cw_state.param_count; ++i)
-    if (j.cw_state.param_codes[i] != 0) a.push_back(j.cw_state.param_values[i]);
-  return a;
 }
 }  // namespace
 
@@ -109,36 +89,11 @@ int main() {
       std::printf("%d\n", pf::rule_for_extent(x0, phi));
     } else if (what == "model") {
       read_job(in);
-      int n;
-      in >> n;
-      const auto x = take(in, n);
-      auto a = packed_values();
-      std::vector<float> der(a.size());
-      for (int i = 1; i <= n; ++i) {
-        float y;
-        vec_view<float> dv(der);
-        cw::sum_pv_peaks(i, x[static_cast<std::size_t>(i - 1)], y, vec_view<const float>(a), &dv);
-        std::vector<float> out{y};
-        out.insert(out.end(), der.begin(), der.end());
-        print(out);
-      }
+      std::vector<float> x;
+      for (const auto& r : fit_dump::model_rows(in, cw::sum_pv_peaks, cw::job().cw_state, x)) print(r);
     } else if (what == "fit") {
       read_job(in);
-      int cycles, n;
-      in >> cycles >> n;
-      auto x = take(in, n), y = take(in, n), w = take(in, n);
-      std::vector<float> yc(static_cast<std::size_t>(n));
-      cw::job_record& j = cw::job();
-      j.cw_conditions = lsq_conditions{};
-      j.cw_conditions.cycle_count = cycles;
-      j.cw_conditions.corr_limit = 100;
-      float chi2 = 0;
-      marquardt_fit(cw::sum_pv_peaks, vec_view<const float>(x), vec_view<const float>(y), vec_view<float>(w),
-                    vec_view<float>(yc), n, j.cw_conditions, j.cw_state, 77, chi2);  // no listing
-      print({chi2, j.cw_conditions.converged ? 1.0f : 0.0f});
-      const int np = j.cw_state.param_count;
-      print(std::vector<float>(j.cw_state.param_values.begin(), j.cw_state.param_values.begin() + np));
-      print(std::vector<float>(j.cw_state.param_sigmas.begin(), j.cw_state.param_sigmas.begin() + np));
+      fit_dump::fit(in, cw::sum_pv_peaks, cw::job().cw_conditions, cw::job().cw_state);
     } else if (what == "brent_eta" || what == "brent_gau") {
       cw::job_record& j = cw::job();
       float r;

@@ -4,12 +4,13 @@ start: Si and LaB6 patterns from cctbx reflections (Kalpha1/Kalpha2,
 pseudo-Voigt, Caglioti widths), Poisson noise. Refined values within 0.05
 sigma, chi2 within 1e-4, sigmas within 5 %; z-scores against the truth over
 20 seeds. Argument: the fit_cw_dump program."""
-import subprocess
 import sys
 
 import numpy as np
 from cctbx import crystal, miller
 from scipy import optimize
+
+from fit_dump_client import Dump, fmt  # noqa: E402  beside this script
 
 L1, L2, RATIO = 1.54056, 1.54439, 0.5
 LN2 = np.log(2.0)
@@ -54,24 +55,6 @@ def reflections(symbol, a, lo, hi):
     keep = (tth > lo + 1) & (tth < hi - 1)
     order = np.argsort(tth[keep])
     return tth[keep][order], m[keep][order]
-
-
-def fmt(v):
-    return " ".join("%.9g" % float(e) for e in np.ravel(v))
-
-
-class Dump:
-    def __init__(self, path):
-        self.p = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-
-    def fit(self, bkg_pos, p, codes, cycles, x, y, w):
-        words = "fit 1 %.9g %.9g 0 %d %s %d %s %s %d %d %s %s %s" % (
-            L1, L2, len(bkg_pos), fmt(bkg_pos), len(p), fmt(p), " ".join(str(c) for c in codes), cycles, len(x),
-            fmt(x), fmt(y), fmt(w))
-        self.p.stdin.write(words + "\n")
-        self.p.stdin.flush()
-        rows = [np.array([float(t) for t in self.p.stdout.readline().split()]) for _ in range(3)]
-        return rows[0][0], rows[1], rows[2]
 
 
 CASES = [  # name, symbol, cell, range, background points
@@ -125,7 +108,8 @@ def main():
             # bias the intensities low by about a count a point.
             w = 1 / mu
             start = start_from(truth, codes, nb, npk, rs)
-            chi2, ours, sig = dump.fit(bkg_pos, start, codes, 60, x, y, w)
+            head, ours, sig = dump.fit("1 %.9g %.9g 0" % (L1, L2), bkg_pos, start, codes, 60, x, y, w)
+            chi2 = head[0]
 
             def residual(q):
                 pp = start.copy()
@@ -164,8 +148,7 @@ def main():
         if abs(mean_z) > 0.3 or not 0.7 <= sd_z <= 1.3:
             failures.append("%s: z-scores mean %.3f sd %.3f" % (name, mean_z, sd_z))
 
-    dump.p.stdin.close()
-    dump.p.wait()
+    dump.close()
     if failures:
         print("\n".join(failures))
         raise SystemExit("%d failures" % len(failures))

@@ -4,7 +4,6 @@ axial-divergence convolution (integrate.quad), derivatives (central
 differences), the model (an independent numpy model), Brent's root
 (optimize.brentq), the TCH width and the Voigt breadth (special.voigt_profile).
 Argument: the fit_cw_dump program."""
-import subprocess
 import sys
 import warnings
 
@@ -12,22 +11,10 @@ import numpy as np
 from numpy.polynomial.legendre import leggauss
 from scipy import integrate, optimize, special
 
+from fit_dump_client import Dump, fmt  # noqa: E402  beside this script
+
 GL_COUNTS = [6, 10, 20, 40, 60, 80, 100, 150, 200, 300, 400, 600, 800, 1000]
 GL_OFFSETS = [0, 3, 8, 18, 38, 68, 108, 158, 233, 333, 483, 683, 983, 1383]
-
-
-class Dump:
-    def __init__(self, path):
-        self.p = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-
-    def ask(self, line, lines=1):
-        self.p.stdin.write(line + "\n")
-        self.p.stdin.flush()
-        out = [self.p.stdout.readline() for _ in range(lines)]
-        if any(not o for o in out):
-            raise SystemExit("dump ended on: " + line[:80])
-        rows = [np.array([float(w) for w in o.split()]) for o in out]
-        return rows[0] if lines == 1 else rows
 
 
 warnings.simplefilter("ignore", integrate.IntegrationWarning)
@@ -38,10 +25,6 @@ failures = []
 def check(name, ok, detail=""):
     if not ok:
         failures.append("%s: %s" % (name, detail))
-
-
-def fmt(v):
-    return " ".join("%.9g" % float(e) for e in np.ravel(v))
 
 
 # ---------------------------------------------------------------- tables

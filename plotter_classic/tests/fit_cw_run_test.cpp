@@ -16,6 +16,7 @@
 #include "plotter_classic/export/export.h"
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
 #include "plotter_classic/fit_cw/cwl_profile_fitting.h"
+#include "plotter_classic/fit_tof/tof_diffraction.h"
 #include "plotter_classic/shell/seams.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 #include "plotter_classic/treatment/treatment.h"
@@ -326,19 +327,7 @@ TEST_F(FitRun, TheDialogsPreparationClearsWhatNoResolutionGives) {
 struct MouseEntry : FitRun {
   void SetUp() override {
     FitRun::SetUp();
-    auto& p = vexmira::vexmira_params;
-    s.screen(1000, 1000);
-    kit::rw::window_spec w;
-    w.title = "main";
-    w.left = 0, w.top = 0, w.width = 1, w.height = 1;
-    vexmira::menu_module.main_window = kit::rw::create_window(w);
-    // Fractions map to data: X = 20 + 20 f, Y = 1000 (1 - f).
-    p.frame_left = 0, p.frame_bottom = 1;
-    p.x_scale = 0.05f, p.y_scale = 0.001f;
-    p.axis_x_origin = 20;
-    vexmira::drawing::axis_y_origin = 0;
-    p.plot_x_min = 20, p.plot_x_max = 40, p.plot_y_min = 0, p.plot_y_max = 1000;
-    p.fit_peak_count = p.click_count = 0;
+    vexmira_test::click_plot(s, 20, 40);  // X = 20 + 20 f, Y = 1000 (1 - f)
   }
   // The pixel of a data point.
   void click(float x, float y, int event = kit::rw::mouse_left_click) {
@@ -694,10 +683,11 @@ TEST_F(FitRun, TheFittersInputFilesHaveSevenAndTwentyTwoLines) {
   // The mean FWHM: 0.1 + the mean shift 0.02.
   EXPECT_NEAR(std::stof(l[2].substr(72, 12)), 0.12f, 1e-5f);
 
-  auto& t = vexmira::exports::tof_job();
-  t.background = {{5000, 10, 1}, {9000, 12, 1}};
-  t.reflections.assign(5, {});
-  t.percent = 4.6f;
+  auto& t = vexmira::fit_tof::tof_diffraction::job();
+  t.n_bkg = 2;
+  t.bkg_pos(1) = 5000, t.bkg_pos(2) = 9000;
+  p.fit_peak_count = 5;
+  t.tof_conditions.limit_percent = 4.6f;
   vexmira::exports::save_as_ostrel_tof_file();
   const auto m = lines_of(read_all("old_ostrel_TOF.pik"));
   ASSERT_EQ(m.size(), 22u);
@@ -791,7 +781,8 @@ TEST_F(FitRun, TimeOfFlightBanksAndTheReport) {
   tr::read_irf_file("yes");
   EXPECT_EQ(p.read_ok, 1);
   EXPECT_FLOAT_EQ(p.irf_sigma(1), 4);
-  EXPECT_FLOAT_EQ(vexmira::exports::tof_job().dtt1, 7000);
+  EXPECT_FLOAT_EQ(vexmira::fit_tof::tof_diffraction::job().dtt1, 7000);
+  EXPECT_FLOAT_EQ(vexmira::fit_tof::tof_diffraction::job().tof_state.param_values[3], 5);  // Sig-1 of bank 2
   EXPECT_FLOAT_EQ(p.irf_alfbe(4), 4);
   const auto lines = kit::rw::scroll_lines(p.irf_info_window);
   ASSERT_GE(lines.size(), 8u);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,11 @@
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
 #include "plotter_classic/fit_cw/cwl_output_files.h"
 #include "plotter_classic/fit_cw/prof_finger.h"
+#include "plotter_classic/shell/shell.h"
 #include "plotter_classic/treatment/treatment.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
+
+const kit::res::embedded& vexmira_resources();
 
 namespace {
 namespace cw = vexmira::fit_cw::cw_diffraction_pv;
@@ -671,6 +675,125 @@ TEST_F(WindowFiles, IntrinsicBlockAveragesOverPeaksWithAResult) {
   EXPECT_TRUE(s.done());
 }
 
+// The instrumental widths of the intrinsic-profile line for each kind of
+// resolution: the pseudo-Voigt one (-1) splits its own FWHM at its own eta
+// (Eta0 + X 2theta + Y 2theta^2), not at the fitted peak's eta; the tables
+// (4, 8) are interpolated; a table of one point gives no instrumental width;
+// a type without widths takes none. The one-digit IRESO field shows a star
+// for a negative type. One peak: no average lines.
+// The result window shows the plotter's icon (the resources' icon bitmap),
+// is created once and reused, and the text marked in it goes to the clipboard
+// through the plotter's drag call-back.
+TEST_F(WindowFiles, TheResultWindowHasTheIconAndCopiesMarkedText) {
+  two_peak_job((dir / "scan.dat").string(), 0);
+  ASSERT_TRUE(run());
+  const int win = vexmira::vexmira_params.fit_output_window;
+  const kit::gui::window_rec* w = kit::gui::window(win);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->spec.title, "Constant wavelength data profile refinement:");
+  EXPECT_EQ(w->spec.icon, vexmira::vexmira_icon);
+  kit::res::bundle b;
+  std::string error;
+  ASSERT_TRUE(kit::res::load(vexmira_resources(), b, error)) << error;
+  EXPECT_EQ(b.icon, vexmira::vexmira_icon);
+  EXPECT_EQ(kit::rw::captured_mouse(win), kit::rw::mouse_text_mark);
+  const std::string text = kit::gui::editor_text(win);
+  s.mark_text(win, 2, 20);
+  EXPECT_TRUE(kit::rw::dispatch(kit::gui::wait_message()));  // the mark reaches the window's procedure
+  EXPECT_EQ(kit::rw::clipboard_text(), text.substr(2, 18));
+  EXPECT_EQ(kit::rw::marked_text(win), "");
+  vexmira::vexmira_params.fit_done = 1;
+  ASSERT_TRUE(run());
+  EXPECT_EQ(vexmira::vexmira_params.fit_output_window, win);
+}
+
+TEST_F(WindowFiles, IntrinsicBlockTakesTheInstrumentalWidthsOfEachResolutionType) {
+  // The TCH split of a total width h at mixing eta, in double, by bisection.
+  auto split = [](double h, double eta, double& hg, double& hl) {
+    auto bisect = [](auto f, double lo, double hi) {
+      for (int k = 0; k < 200; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        ((f(lo) > 0) == (f(mid) > 0) ? lo : hi) = mid;
+      }
+      return 0.5 * (lo + hi);
+    };
+    const double q = bisect([&](double x) { return eta - (1.36603 * x - 0.47719 * x * x + 0.11116 * x * x * x); }, 0, 1);
+    hl = q * h;
+    hg = bisect(
+        [&](double g) {
+          return h - std::pow(std::pow(g, 5) + 2.69269 * std::pow(g, 4) * hl + 2.42843 * std::pow(g, 3) * hl * hl +
+                                  4.47163 * g * g * std::pow(hl, 3) + 0.07842 * g * std::pow(hl, 4) + std::pow(hl, 5),
+                              0.2);
+        },
+        0, h);
+  };
+  struct row {
+    int ireso;
+    int table_points;         // 4 and 8: points of the table 20/30/40 -> HG 0.01/0.02/0.03, HL half of it
+    float w_inst, eta0, x_inst;  // -1: H^2 = W, eta = Eta0 + X 2theta (x_inst, y_inst)
+    const char* ireso_line;
+    double hgi, hli;          // < 0: the resolution's own split
+    bool problem;             // the "HG_sample negative" line
+  };
+  const row rows[] = {
+      {-1, 0, 0.0016f, 0.06f, 0.004f, "!  IRESO = *", -1, -1, false},  // eta 0.2 at 35 degrees
+      {4, 3, 0, 0, 0, "!  IRESO = 4", 0.025, 0.0125, false},
+      {8, 3, 0, 0, 0, "!  IRESO = 8", 0.025, 0.0125, false},
+      {4, 1, 0, 0, 0, "!  IRESO = 4", 0, 0, true},
+      {2, 0, 0, 0, 0, "!  IRESO = 2", 0, 0, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.ireso_line + std::string(" points ") + std::to_string(r.table_points));
+    kit::rw::reset();
+    vf::forget_result_blocks();
+    const std::string data = (dir / ("res" + std::to_string(r.ireso + 2) + std::to_string(r.table_points) + ".dat")).string();
+    two_peak_job(data, 0);
+    small_job(1, {{35, 1000}});
+    auto& j = cw::job();
+    auto& v = j.cw_state;
+    for (int k = 0; k < v.param_count; ++k) v.param_codes[k] = k >= 9 ? 1 : 0, v.param_sigmas[k] = 0.01f;
+    j.xmin = 20, j.xmax = 40;
+    j.cw_conditions.refined_count = 3;
+    auto& p = vexmira::vexmira_params;
+    p.irf_output = 0, p.irf_loaded = 1, p.ipc_output = 1;
+    p.irf_file = "";
+    p.ireso = r.ireso;
+    p.u_inst = p.v_inst = p.z_inst = 0;
+    p.w_inst = r.w_inst, p.x_inst = r.eta0, p.y_inst = r.x_inst;
+    p.irf_table_points = r.table_points;
+    p.irf_table_2theta.allocate(100), p.irf_table_hg.allocate(100), p.irf_table_hl.allocate(100);
+    for (int k = 1; k <= 3; ++k)
+      p.irf_table_2theta(k) = 10.0f + 10 * k, p.irf_table_hg(k) = 0.01f * k, p.irf_table_hl(k) = 0.005f * k;
+    const std::string code = data.substr(0, data.size() - 4);
+    s.answer(1, code + "_PF.IPC FILE has been created");
+    ASSERT_TRUE(run(5));
+    EXPECT_TRUE(s.done());
+    // The fitted peak's own mixing stays as the fit left it.
+    EXPECT_NEAR(j.eta_work, 0.4f, 1e-6f);
+    const auto shown = window();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), r.ireso_line), shown.end());
+    const std::string text = slurp(code + "_PF.IPC");
+    EXPECT_EQ(count_of(text, ">> Average"), 0);
+    if (r.problem) {
+      EXPECT_EQ(count_of(text, "   35.0000   <<< problem: HG_sample negative !!"), 1);
+      continue;
+    }
+    std::vector<double> t;
+    for (const auto& line : vexmira_test::lines_of(text))
+      if (!line.empty() && line[0] == ' ') {
+        std::istringstream f(line);
+        for (double x; f >> x;) t.push_back(x);
+      }
+    ASSERT_EQ(t.size(), 19u) << text;
+    double hgi = r.hgi, hli = r.hli;
+    if (hgi < 0) split(std::sqrt(r.w_inst), r.eta0 + 35.0 * r.x_inst, hgi, hli);
+    EXPECT_NEAR(t[3], hgi, 6e-5);
+    EXPECT_NEAR(t[6], hli, 6e-5);
+    EXPECT_NEAR(t[4], std::sqrt(t[2] * t[2] - t[3] * t[3]), 2e-4);  // HG in quadrature
+    EXPECT_NEAR(t[7], t[5] - t[6], 2e-4);                            // HL linearly
+  }
+}
+
 }  // namespace
 
 // The resolution curves and their dialogs.
@@ -738,6 +861,48 @@ TEST_F(Curves, CagliotiCurveOverTheDefaultRangeAndItsProblemLine) {
   ASSERT_EQ(preset.size(), 141u);
   EXPECT_EQ(preset[0], "  10.00   0.2000");
   EXPECT_TRUE(s.done());
+}
+
+// The pseudo-Voigt resolution (-1): its dialog names the fourth to sixth
+// fields Eta0, X, Y (defined before the type-1 case below: the first use fixes
+// the labels), and each angle splits the FWHM at the resolution's own eta,
+// Eta0 + X 2theta + Y 2theta^2, so the Lorentzian part grows with the angle
+// while the total width (the Voigt curve) stays the FWHM.
+TEST_F(Curves, ResolutionCurvesOfThePseudoVoigtTypeSplitAtItsOwnEta) {
+  auto& p = vexmira::vexmira_params;
+  p.ireso = -1;
+  cw::job().eta_work = 0.9f;  // a fitted peak's mixing: not the resolution's
+  const char* values[6] = {"0", "0", "0.0016", "0", "0.01", "0"};
+  for (int m = 0; m < 6; ++m) s.type(dlg, 1005 + 2 * m, values[m]);
+  std::vector<std::string> texts;
+  s.then([&] {
+    for (const auto& f : kit::gui::dialog(dlg)->fields) texts.push_back(f.text);
+  });
+  s.type(dlg, 1017, "10").type(dlg, 1019, "20").button(dlg, 1);
+  s.answer(1, "\"IRF_HG.xy\" (Gaussian part) and \"IRF_HL.xy\" (lorentzian part) files have been created");
+  tr::irf_calculation();
+  EXPECT_TRUE(s.done());
+  for (const char* t : {"  FWHM** = U.tan**2(theta) + V.tan(theta) + W", "  ETA    = Eta0 + X.2theta + Y.2theta**",
+                        "Eta0:", "X:", "Y:"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "Z:"), texts.end());
+  EXPECT_FLOAT_EQ(p.w_inst, 0.0016f);
+  EXPECT_FLOAT_EQ(p.y_inst, 0.01f);
+  const auto hg = data_lines("IRF_HG.xy"), hl = data_lines("IRF_HL.xy"), h = data_lines("IRF_Hpv.xy");
+  ASSERT_EQ(hg.size(), 11u);
+  ASSERT_EQ(hl.size(), 11u);
+  ASSERT_EQ(h.size(), 11u);
+  // eta = 0.01 t: at 10 degrees 0.1, at 20 degrees 0.2; H = 0.04 throughout.
+  struct expected { std::size_t line; double hg, hl; };
+  for (const expected& e : {expected{0, 0.0384, 0.0030}, expected{10, 0.0367, 0.0062}}) {
+    EXPECT_NEAR(std::stod(hg[e.line].substr(8)), e.hg, 1e-4) << hg[e.line];
+    EXPECT_NEAR(std::stod(hl[e.line].substr(8)), e.hl, 1e-4) << hl[e.line];
+  }
+  for (const auto& l : h) EXPECT_EQ(l.substr(7), "   0.0400");
+  const auto head = vexmira_test::lines_of(vexmira_test::read_all("IRF_HL.xy"));
+  EXPECT_EQ(head[3], "!   (FWHM**2 = U.tan**2(theta) + V.tan(theta) + W)");
+  EXPECT_EQ(head[4], "!   ETA     = Eta_0 + X.2theta  + Y.2theta**2");
+  EXPECT_EQ(p.irf_curves_shown, 1);
 }
 
 TEST_F(Curves, ResolutionCurvesOfTypeOneWithoutLorentzianPart) {

@@ -20,6 +20,7 @@
 #include "kit/gui/gui.h"
 #include "plotter_classic/fit_tof/tof_diffraction.h"
 #include "plotter_classic/fit_tof/tof_profiles.h"
+#include "plotter_classic/tests/fit_dump.h"
 
 namespace {
 namespace tp = vexmira::fit_tof::tof_profiles;
@@ -29,34 +30,16 @@ void print(const std::vector<double>& v) {
   for (std::size_t i = 0; i < v.size(); ++i) std::printf(i == 0 ? "%.17g" : " %.17g", v[i]);
   std::printf("\n");
 }
-void print(const std::vector<float>& v) { print(std::vector<double>(v.begin(), v.end())); }
-
-std::vector<float> take(std::istringstream& in, int n) {
-  std::vector<float> v(static_cast<std::size_t>(n));
-  for (auto& e : v) in >> e;
-  return v;
-}
+using fit_dump::print;
 
 void read_job(std::istringstream& in) {
   td::job_record& j = td::job();
   j = td::job_record{};
   in >> j.dtt1 >> j.n_bkg;
   for (int k = 1; k <= j.n_bkg; ++k) in >> j.bkg_pos(k);
-  int np = 0;
-  in >> np;
-  j.tof_state.param_count = np;
-  for (int i = 0; i < np; ++i) in >> j.tof_state.param_values[i];
-  for (int i = 0; i < np; ++i) in >> j.tof_state.param_codes[i];
+  fit_dump::read_state(in, j.tof_state);
   j.n_peaks = td::peaks_held();
   td::set_nampar(j.n_bkg, j.n_peaks);
-}
-
-std::vector<float> packed_values() {
-  const td::job_record& j = td::job();
-  std::vector<float> a;
-  for (int i = 0; i < j.tof_state.param_count; ++i)
-    if (j.tof_state.param_codes[i] != 0) a.push_back(j.tof_state.param_values[i]);
-  return a;
 }
 }  // namespace
 
@@ -89,20 +72,9 @@ int main() {
       print(std::vector<float>{om, d[0], d[1], d[2], d[3], d[4], d[5]});
     } else if (what == "model" || what == "sub") {
       read_job(in);
-      int n;
-      in >> n;
-      const auto x = take(in, n);
-      auto a = packed_values();
-      std::vector<float> der(a.size());
-      std::vector<std::vector<float>> rows;
-      for (int i = 1; i <= n; ++i) {
-        float y;
-        vec_view<float> dv(der);
-        td::sum_jorgensen_vondreele_peaks(i, x[static_cast<std::size_t>(i - 1)], y, vec_view<const float>(a), &dv);
-        std::vector<float> out{y};
-        out.insert(out.end(), der.begin(), der.end());
-        rows.push_back(out);
-      }
+      std::vector<float> x;
+      const auto rows = fit_dump::model_rows(in, td::sum_jorgensen_vondreele_peaks, td::job().tof_state, x);
+      const int n = static_cast<int>(x.size());
       if (what == "model") {
         for (const auto& r : rows) print(r);
       } else {
@@ -117,22 +89,7 @@ int main() {
       }
     } else if (what == "fit") {
       read_job(in);
-      int cycles, n;
-      in >> cycles >> n;
-      auto x = take(in, n), y = take(in, n), w = take(in, n);
-      std::vector<float> yc(static_cast<std::size_t>(n));
-      td::job_record& j = td::job();
-      j.tof_conditions = lsq_conditions{};
-      j.tof_conditions.cycle_count = cycles;
-      j.tof_conditions.corr_limit = 100;
-      float chi2 = 0;
-      marquardt_fit(td::sum_jorgensen_vondreele_peaks, vec_view<const float>(x), vec_view<const float>(y),
-                    vec_view<float>(w), vec_view<float>(yc), n, j.tof_conditions, j.tof_state, 77, chi2);
-      print(std::vector<float>{chi2, j.tof_conditions.converged ? 1.0f : 0.0f});
-      const int np = j.tof_state.param_count;
-      print(std::vector<float>(j.tof_state.param_values.begin(), j.tof_state.param_values.begin() + np));
-      print(std::vector<float>(j.tof_state.param_sigmas.begin(), j.tof_state.param_sigmas.begin() + np));
-      print(yc);
+      print(fit_dump::fit(in, td::sum_jorgensen_vondreele_peaks, td::job().tof_conditions, td::job().tof_state));
     } else if (!what.empty()) {
       std::fprintf(stderr, "unknown request %s\n", what.c_str());
       return 2;

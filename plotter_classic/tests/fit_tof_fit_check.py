@@ -5,12 +5,13 @@ from an independent numpy model (special.erfcx, complex special.exp1),
 Poisson noise; the Lorentzian part off and on, one or three sigma terms.
 Refined values within 0.05 sigma, chi2 within 1e-4, sigmas of positions,
 intensities and backgrounds within 5 %. Argument: the fit_tof_dump program."""
-import subprocess
 import sys
 
 import numpy as np
 from cctbx import crystal, miller
 from scipy import optimize, special
+
+from fit_dump_client import Dump, fmt  # noqa: E402  beside this script
 
 LN2 = np.log(2.0)
 DTT1 = 5000.0
@@ -68,23 +69,6 @@ def reflections(lo, hi):
     return t, np.array([merged[k] for k in t])
 
 
-def fmt(v):
-    return " ".join("%.9g" % float(e) for e in np.ravel(v))
-
-
-class Dump:
-    def __init__(self, path):
-        self.p = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-
-    def fit(self, bkg_pos, p, codes, cycles, x, y, w):
-        words = "fit %.9g %d %s %d %s %s %d %d %s %s %s" % (DTT1, len(bkg_pos), fmt(bkg_pos), len(p), fmt(p), " ".join(
-            str(c) for c in codes), cycles, len(x), fmt(x), fmt(y), fmt(w))
-        self.p.stdin.write(words + "\n")
-        self.p.stdin.flush()
-        rows = [np.array([float(t) for t in self.p.stdout.readline().split()]) for _ in range(4)]
-        return rows[0][0], rows[1], rows[2], rows[3]
-
-
 CASES = [  # name, Lorentzian part, refined sigma terms (indices), range
     ("LaB6 Jorgensen, Sig-1", False, [3], (5600.0, 9400.0)),
     ("LaB6 Jorgensen-Von Dreele, three sigma terms", True, [2, 3, 4], (5600.0, 9400.0)),
@@ -119,7 +103,8 @@ for name, lorentz, sig_terms, (lo, hi) in CASES:
             start[6 + nb + 6 * i] += rs.uniform(-3, 3)
             start[7 + nb + 6 * i] *= 1 + rs.uniform(-0.15, 0.15)
         start = start.astype(np.float32).astype(float)
-        chi2, ours, sig, yc = dump.fit(bkg_pos, start, codes, 60, x, y, w)
+        head, ours, sig, yc = dump.fit("%.9g" % DTT1, bkg_pos, start, codes, 60, x, y, w, lines=4)
+        chi2 = head[0]
 
         def residual(q):
             pp = start.copy()

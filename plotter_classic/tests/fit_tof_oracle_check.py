@@ -5,26 +5,13 @@ convolutions of the back-to-back exponential with a Gaussian or a
 Lorentzian, their derivatives and the model's packed derivatives against
 central differences of an independent numpy model (special.erfcx, complex
 exp1). Argument: the fit_tof_dump program."""
-import subprocess
 import sys
 import warnings
 
 import numpy as np
 from scipy import integrate, special
 
-
-class Dump:
-    def __init__(self, path):
-        self.p = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-
-    def ask(self, line, lines=1):
-        self.p.stdin.write(line + "\n")
-        self.p.stdin.flush()
-        out = [self.p.stdout.readline() for _ in range(lines)]
-        if any(not o for o in out):
-            raise SystemExit("dump ended on: " + line[:80])
-        rows = [np.array([float(w) for w in o.split()]) for o in out]
-        return rows[0] if lines == 1 else rows
+from fit_dump_client import Dump, fmt  # noqa: E402  beside this script
 
 
 warnings.simplefilter("ignore", integrate.IntegrationWarning)
@@ -35,10 +22,6 @@ failures = []
 def check(name, ok, detail=""):
     if not ok:
         failures.append("%s: %s" % (name, detail))
-
-
-def fmt(v):
-    return " ".join("%.9g" % float(e) for e in np.ravel(v))
 
 
 LN2 = np.log(2.0)

@@ -16,6 +16,7 @@
 #include "plotter_classic/fit_tof/tof_profile_fitting.h"
 #include "plotter_classic/fit_tof/tof_profiles.h"
 #include "plotter_classic/shell/seams.h"
+#include "plotter_classic/shell/shell.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 
 namespace {
@@ -39,6 +40,7 @@ struct controls {
   int position(int i) const { return id(38 + 13 * (i - 1)); }
   int cycles() const { return id(38 + 13 * n); }
   int add() const { return id(41 + 13 * n); }
+  int load() const { return id(42 + 13 * n); }
   int keep(int i) const { return id(43 + 13 * n + (i - 1)); }
 };
 
@@ -135,6 +137,16 @@ TEST_F(TofRun, AnInputFileFitsEndToEndAndItsResultIsFoundBesideTheData) {
   ft::tof_ostrel_procedure();
   p.fit_from_file = 0;
   EXPECT_TRUE(s.done()) << s.steps_left();
+  // The cycle and result windows: their titles, the plotter's icon, and the
+  // marked text handed to the plotter's drag call-back.
+  ASSERT_NE(kit::gui::window(p.fit_window), nullptr);
+  ASSERT_NE(kit::gui::window(p.fit_output_window), nullptr);
+  EXPECT_EQ(kit::gui::window(p.fit_window)->spec.title, "L.S. refinement of T.O.F. data: ");
+  EXPECT_EQ(kit::gui::window(p.fit_output_window)->spec.title, "Time of flight data profile refinement: ");
+  for (int win : {p.fit_window, p.fit_output_window}) {
+    EXPECT_EQ(kit::gui::window(win)->spec.icon, vexmira::vexmira_icon) << win;
+    EXPECT_EQ(kit::rw::captured_mouse(win), kit::rw::mouse_text_mark) << win;
+  }
   // The refined values are the truth (a noiseless pattern).
   EXPECT_NEAR(pv(4), 40, 0.05);
   EXPECT_NEAR(pv(td::peak_param(1)), 9000, 0.01);
@@ -150,6 +162,9 @@ TEST_F(TofRun, AnInputFileFitsEndToEndAndItsResultIsFoundBesideTheData) {
   EXPECT_NE(out.find("                  --- PROGRAM: DAV-URO ---"), std::string::npos);
   EXPECT_NE(out.find(" => TOF(init)       :       8000.000"), std::string::npos);
   EXPECT_NE(out.find(" => Sig-1            36.000000  1"), std::string::npos) << out;
+  EXPECT_NE(out.find("      Scatt. Variable     Background  Flag"), std::string::npos);
+  // A fit from an input file draws no final plot (its last pattern is the peak positions).
+  for (int k = 1; k <= p.nb_patterns; ++k) EXPECT_NE(p.data_file_features(k).name.str(), "peaks positions") << k;
   // The refined job reads back as a job of the same layout.
   const auto l = lines_of(read_all(dir / "sample_PF.new"));
   std::size_t pos = 0;
@@ -158,6 +173,33 @@ TEST_F(TofRun, AnInputFileFitsEndToEndAndItsResultIsFoundBesideTheData) {
   ASSERT_TRUE(ft::read_tof_pik_job(l, pos, message)) << message;
   EXPECT_NEAR(pv(4), fitted, 1e-4);
   EXPECT_EQ(code(4), 1);
+}
+
+// A fit that has not converged after its cycles asks "Continue ?" (a Yes/No
+// question): Yes runs the cycles again, No ends the fit with what it has.
+TEST_F(TofRun, AFitNotConvergedAsksWhetherToGoOn) {
+  auto& p = vexmira::vexmira_params;
+  load({{9000, 50000}, {10500, 30000}});
+  p.nb_patterns = 0;
+  std::string job = tof_pik();
+  job.replace(job.find("    30    10"), 12, "     1    10");  // one cycle a round
+  vexmira_test::put(dir / "job.pik", job);
+  s.pick_file((dir / "job.pik").string()).pick_file((dir / "sample.dat").string());
+  s.answer(1, "Continue ?").answer(2, "Continue ?");
+  p.fit_from_file = 1;
+  ft::tof_ostrel_procedure();
+  p.fit_from_file = 0;
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  int asked = 0;
+  for (const auto& b : s.boxes())
+    if (b.request.text == "Continue ?") {
+      ++asked;
+      EXPECT_EQ(b.request.buttons, kit::gui::box_buttons::yes_no);
+      EXPECT_EQ(b.request.icon, kit::gui::box_icon::question);
+    }
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(td::job().tof_conditions.converged);
+  EXPECT_TRUE(fs::exists(dir / "sample_PF.new"));  // the result files all the same
 }
 
 TEST_F(TofRun, InputFilesAreRefusedByTheirLines) {
@@ -172,6 +214,13 @@ TEST_F(TofRun, InputFilesAreRefusedByTheirLines) {
          return t.replace(t.find("     8000.0000       38.0000     1"), 34, "     8000.0000       abc     1");
        }(),
        " ! Wrong PIK file format !"},
+      {[] {
+         std::string t = tof_pik();
+         std::size_t at = 0;
+         for (int k = 0; k < 3; ++k) at = t.find('\n', at) + 1;
+         return t.substr(0, at);  // title and header only
+       }(),
+       "! The file ends before the d to T.O.F. coefficient !"},
   };
   for (const auto& r : rows) {
     const auto l = lines_of(r.text);
@@ -252,22 +301,62 @@ TEST_F(TofRun, OkFitsTheEditedJobWithTheTypedCoefficientAndDropsAPeak) {
   EXPECT_FLOAT_EQ(pv(td::peak_param(2)), 10498);
 }
 
+// The dialog's start: alpha and beta from the resolution's ALFBE terms at
+// the range's middle d, eta the TCH mixing of the resolution's Gaussian and
+// Lorentzian widths there. OK with the fields as shown keeps every value and
+// box in its place; a typed field and a ticked box land in theirs. "Load IRF
+// file" leaves the entry for the resolution file's chooser.
+TEST_F(TofRun, TheDialogStartsFromTheResolutionAndReadsEachFieldAndBoxIntoItsPlace) {
+  auto& p = vexmira::vexmira_params;
+  load({{9000, 50000}, {10500, 30000}});
+  truth({{9003, 45000}, {10498, 32000}});  // 8000 to 12000 at dtt1 5000: the middle d is 2
+  p.fit_peak_count = 2;
+  p.fit_entry_active = 1;
+  p.fit_done = 1;
+  p.data_pattern_read = 0;
+  p.irf_alfbe(1) = 0.1f, p.irf_alfbe(2) = 0.02f, p.irf_alfbe(3) = 0.4f, p.irf_alfbe(4) = 0.32f;
+  p.irf_sigma(1) = 0, p.irf_sigma(2) = 0, p.irf_sigma(3) = 100;
+  p.irf_gamma(1) = 1, p.irf_gamma(2) = 2, p.irf_gamma(3) = 3;
+  code(8) = 1, code(2) = 1;  // boxes on beside neighbours that are off
+  const controls c{2};
+  const int sig_1 = controls::id(22), first_position_box = controls::id(39);
+  s.type(dlg, sig_1, "41").check(dlg, first_position_box, true).button(dlg, 1);
+  ft::tof_dialog_box_ostrel_parameters();
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_NEAR(pv(1), 0.1 + 0.4 / 2, 1e-5);
+  EXPECT_NEAR(pv(2), 0.02 + 0.32 / 16, 1e-6);
+  const double hg = std::sqrt(8 * std::log(2.0) * 100), hl = 1 * 4 + 2 * 2 + 3;
+  const double h = std::pow(std::pow(hg, 5) + 2.69269 * std::pow(hg, 4) * hl + 2.42843 * std::pow(hg, 3) * hl * hl +
+                                4.47163 * hg * hg * std::pow(hl, 3) + 0.07842 * hg * std::pow(hl, 4) + std::pow(hl, 5),
+                            0.2);
+  const double q = hl / h;
+  EXPECT_NEAR(pv(6), 1.36603 * q - 0.47719 * q * q + 0.11116 * q * q * q, 1e-4);
+  EXPECT_FLOAT_EQ(pv(4), 41);
+  EXPECT_FLOAT_EQ(pv(5), 15);
+  EXPECT_EQ(code(8), 1);
+  EXPECT_EQ(code(2), 1);
+  EXPECT_EQ(code(3), 0);
+  EXPECT_EQ(code(td::peak_param(1)), 1);
+  EXPECT_EQ(code(td::peak_param(1) + 1), 0);
+  EXPECT_EQ(p.fit_entry_active, 1);
+  // Load IRF file: the resolution chooser (cancelled here), the entry left.
+  s.button(dlg, c.load()).cancel();
+  ft::tof_dialog_box_ostrel_parameters();
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(p.fit_load_irf, 1);
+  EXPECT_EQ(p.fit_entry_active, 0);
+  EXPECT_EQ(p.fit_add_peaks, 0);
+}
+
 TEST_F(TofRun, ClicksGiveTheBackgroundThenOnePeakEach) {
   auto& p = vexmira::vexmira_params;
-  s.screen(1000, 1000);
-  kit::rw::window_spec w;
-  w.title = "main";
-  w.left = 0, w.top = 0, w.width = 1, w.height = 1;
-  vexmira::menu_module.main_window = kit::rw::create_window(w);
-  // Fractions map to data: X = 8000 + 4000 f, Y = 1000 (1 - f).
-  p.frame_left = 0, p.frame_bottom = 1;
-  p.x_scale = 0.00025f, p.y_scale = 0.001f;
-  p.axis_x_origin = 8000;
-  vexmira::drawing::axis_y_origin = 0;
-  p.plot_x_min = 8000, p.plot_x_max = 12000, p.plot_y_min = 0, p.plot_y_max = 1000;
-  p.fit_peak_count = p.click_count = 0;
+  vexmira_test::click_plot(s, 8000, 12000);  // X = 8000 + 4000 f, Y = 1000 (1 - f)
+  kit::rw::set_status_bar(vexmira::menu_module.main_window, {{kit::rw::status_entry::plain, 0, ""}});
   const int xs[5] = {100, 900, 300, 500, 700};
-  for (int px : xs) ft::tof_ostrel_proc(kit::rw::mouse_left_click, px, 500);  // Y 500 everywhere
+  ft::tof_ostrel_proc(kit::rw::mouse_left_click, xs[0], 500);
+  EXPECT_EQ(kit::gui::status_text(vexmira::menu_module.main_window, 1),
+            "Mouse: Left : select right background / Right: cancel");
+  for (int px : std::vector<int>(xs + 1, xs + 5)) ft::tof_ostrel_proc(kit::rw::mouse_left_click, px, 500);  // Y 500 everywhere
   EXPECT_EQ(p.click_count, 5);
   EXPECT_EQ(p.fit_peak_count, 3);
   EXPECT_EQ(td::job().n_bkg, 2);
@@ -288,15 +377,25 @@ TEST_F(TofRun, EnteredHeightsBecomeIntensitiesWithTheResolutionWidth) {
   truth({{10000, 1000}});
   p.fit_peak_count = 1;
   p.fit_done = 0;
-  auto& r = vexmira::exports::tof_job();
-  r.dtt1 = 5000;
-  r.globals[2] = 0, r.globals[3] = 0, r.globals[4] = 100;
-  // The resolution file is read by the treatment's reader; a stand-in file.
+  // The resolution file's coefficient and sigma law go straight into the
+  // job (the treatment's reader); a stand-in file.
+  td::job().dtt1 = 7000;
+  pv(3) = 1, pv(4) = 2;
   vexmira_test::put(dir / "bank.irf", "! TOF resolution\nTOFRG 5000 20000 5\nD2TOF 5000\nSIGMA 0 0 100\n");
   p.irf_file = (dir / "bank.irf").string();
   ASSERT_TRUE(ft::tof_before_dialog());
   EXPECT_EQ(p.ireso, 5);
+  EXPECT_FLOAT_EQ(td::job().dtt1, 5000);
+  EXPECT_FLOAT_EQ(pv(3), 0);
+  EXPECT_FLOAT_EQ(pv(4), 0);
+  EXPECT_FLOAT_EQ(pv(5), 100);
   EXPECT_NEAR(pv(td::peak_param(1) + 1), 1000 * std::sqrt(8 * std::log(2.0) * 100), 0.5);  // 23548
+  // Every term of the law: at d 2, 1 x 16 + 8 x 4 + 20 = 68.
+  pv(td::peak_param(1) + 1) = 1000;
+  vexmira_test::put(dir / "bank2.irf", "! TOF resolution\nD2TOF 5000\nSIGMA 1 8 20\n");
+  p.irf_file = (dir / "bank2.irf").string();
+  ASSERT_TRUE(ft::tof_before_dialog());
+  EXPECT_NEAR(pv(td::peak_param(1) + 1), 1000 * std::sqrt(8 * std::log(2.0) * 68), 0.5);
   // A file that cannot be read ends the entry, read_ok back on; the next
   // command asks the reader again.
   p.irf_file = (dir / "missing.irf").string();

@@ -320,6 +320,13 @@ TEST_F(TofFiles, TheProfileFileIsTabSeparatedWithDecimalsFromTheLargestCount) {
     // Peak lines for the three peaks; the fourth point is a short line.
     EXPECT_EQ(count_of(l[6], "\t"), 8);
     EXPECT_EQ(count_of(l[7], "\t"), 4);
+    std::vector<std::string> g;
+    std::istringstream short_line(l[7]);
+    for (std::string w; std::getline(short_line, w, '\t');) g.push_back(w);
+    ASSERT_EQ(g.size(), 5u) << l[7];
+    const double tol = 0.6 * std::pow(10.0, -r.decimals) + 1e-3;
+    EXPECT_NEAR(std::stod(g[3]), r.ymin - 4 + r.ymin - 0.2 * (r.ymax - r.ymin), tol);
+    EXPECT_NEAR(std::stod(g[4]), 46, tol);  // the background at 9800: 50 to 40 over 9000 to 11000
   }
   // As many peaks as points or more: every line a peak line.
   const float x[2] = {9500, 9600}, y[2] = {5, 6};
@@ -405,6 +412,45 @@ TEST_F(TofFiles, WindowAndReferenceBlockGoOnPastAPeakWithoutDecomposition) {
   EXPECT_EQ(again[before], "");
   EXPECT_EQ(again[before + 1], "");
   EXPECT_EQ(count_of(vexmira_test::read_all(dir / "bank1_PF.REF"), " => TITLE: bank1.dat"), 2);
+}
+
+// Each peak line takes the whole sigma law (Sig-2 d^4 too), its own alpha
+// and beta (global plus shift), and a peak narrower than one microsecond is
+// decomposed like any other. A fit from an input file names that file
+// before the title.
+TEST_F(TofFiles, PeakLinesTakeTheWholeSigmaLawTheirOwnRatesAndNarrowWidths) {
+  auto& v = td::job().tof_state.param_values;
+  v[2] = 4;                   // Sig-2
+  v[9 + 3] = 0.05f;           // first peak: alpha shift
+  v[9 + 4] = 0.01f;           // first peak: beta shift
+  v[9 + 6 + 2] = -551.15f;    // second peak (d 2.5): variance 0.1
+  auto& p = vexmira::vexmira_params;
+  p.fit_from_file = 1;
+  p.fit_input_file = "job.pik";
+  ASSERT_TRUE(run_window());
+  const auto lines = window();
+  ASSERT_GT(lines.size(), 4u);
+  EXPECT_EQ(lines[1], " Input parameters file: job.pik");
+  EXPECT_EQ(lines[2], "");  // a line of one blank, shown trimmed
+  EXPECT_EQ(lines[3], " => TITLE: bank1.dat");
+  const auto r = vexmira_test::lines_of(vexmira_test::read_all(dir / "bank1_PF.REF"));
+  ASSERT_GE(r.size(), 7u);
+  auto numbers = [](const std::string& l) {
+    std::istringstream in(l);
+    std::vector<double> f;
+    for (double d; in >> d;) f.push_back(d);
+    return f;
+  };
+  const auto first = numbers(r[3]), second = numbers(r[5]);
+  ASSERT_EQ(first.size(), 14u) << r[3];
+  ASSERT_EQ(second.size(), 14u) << r[5];
+  EXPECT_NEAR(first[3], 4 * 16 + 60 * 4 + 20, 1e-3);  // Sig-2 d^4 + Sig-1 d^2 + Sig-0 at d 2
+  EXPECT_NEAR(first[4], std::sqrt(8 * std::log(2.0) * 324), 1e-3);
+  EXPECT_NEAR(first[5], 0.30, 1e-4);  // alpha 0.25 + 0.05
+  EXPECT_NEAR(first[6], 0.04, 1e-4);  // beta 0.03 + 0.01
+  EXPECT_NEAR(second[3], 0.1, 2e-3);
+  EXPECT_NEAR(second[4], std::sqrt(8 * std::log(2.0) * 0.1), 3e-3);
+  EXPECT_NEAR(second[9], second[4], 2e-4);  // eta 0: HG = H
 }
 
 TEST_F(TofFiles, PureShapesSplitIntoOneWidth) {

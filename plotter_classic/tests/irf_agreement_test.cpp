@@ -17,6 +17,7 @@
 #include "kit/gui/script.h"
 #include "plotter_classic/export/export.h"
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
+#include "plotter_classic/fit_tof/tof_diffraction.h"
 #include "plotter_classic/shell/vexmira_params.h"
 #include "plotter_classic/treatment/treatment.h"
 
@@ -82,7 +83,7 @@ TEST(IrfAgreement, TimeOfFlightSigmasAndCoefficient) {
   EXPECT_FLOAT_EQ(p.irf_sigma(1), pat.Sig2_i());
   EXPECT_FLOAT_EQ(p.irf_sigma(2), pat.Sig1_i());
   EXPECT_FLOAT_EQ(p.irf_sigma(3), pat.Sig0_i());
-  EXPECT_FLOAT_EQ(vexmira::exports::tof_job().dtt1, pat.Dtt1_i);
+  EXPECT_FLOAT_EQ(vexmira::fit_tof::tof_diffraction::job().dtt1, pat.Dtt1_i);
   EXPECT_FLOAT_EQ(p.irf_gamma(2), pat.Gamma1_i());
 }
 

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/gui/realwin.h"
+#include "kit/gui/script.h"
 #include "kit/os/os.h"
+#include "plotter_classic/drawing/drawing.h"
 #include "plotter_classic/dialogs/dialogs.h"
 #include "plotter_classic/readers/readers.h"
 #include "plotter_classic/settings/settings.h"
@@ -75,6 +78,24 @@ inline void main_window_on_model(const std::string& settings_file, const std::st
   p.command_line_loading = 1;
   vexmira::rw_main();
   p.command_line_loading = 0;
+}
+
+// The mouse entries' plot: a main window of the whole 1000 x 1000 screen
+// whose click fractions f map to data as X = x0 + (x1 - x0) f and
+// Y = 1000 (1 - f), the plot spanning x0..x1 by 0..1000; no peak entered.
+inline void click_plot(kit::model::script& s, float x0, float x1) {
+  auto& p = vexmira::vexmira_params;
+  s.screen(1000, 1000);
+  kit::rw::window_spec w;
+  w.title = "main";
+  w.left = 0, w.top = 0, w.width = 1, w.height = 1;
+  vexmira::menu_module.main_window = kit::rw::create_window(w);
+  p.frame_left = 0, p.frame_bottom = 1;
+  p.x_scale = 1 / (x1 - x0), p.y_scale = 0.001f;
+  p.axis_x_origin = x0;
+  vexmira::drawing::axis_y_origin = 0;
+  p.plot_x_min = x0, p.plot_x_max = x1, p.plot_y_min = 0, p.plot_y_max = 1000;
+  p.fit_peak_count = p.click_count = 0;
 }
 
 // A free-format file read into pattern 1 as the dispatcher reads it: unit 1

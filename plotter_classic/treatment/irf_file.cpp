@@ -10,8 +10,8 @@
 #include "base/fortran_format.h"
 #include "kit/gui/realwin.h"
 #include "plotter_classic/dialogs/dialogs.h"
-#include "plotter_classic/export/export.h"
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
+#include "plotter_classic/fit_tof/tof_diffraction.h"
 #include "plotter_classic/shell/macros.h"
 #include "plotter_classic/treatment/treatment.h"
 #include "plotter_classic/treatment/treatment_services.h"
@@ -240,15 +240,16 @@ void read_irf_file(std::string_view mode) {
       else if (starts(u, "TWOTH")) p.irf_twoth = from(t, 6), seen(k_twoth);
       else if (starts(u, "D2TOF")) {
         if (numbers(from(t, 6), 1, v)) {
-          exports::tof_job().dtt1 = v[0];
+          fit_tof::tof_diffraction::job().dtt1 = v[0];  // the time-of-flight job's coefficient
           p.irf_d2tof = from(t, 6);
           seen(k_d2tof);
         }
       } else if (starts(u, "SIGMA")) {
         if (numbers(from(t, 6), 3, v)) {
           for (int k = 1; k <= 3; ++k) p.irf_sigma(k) = v[static_cast<std::size_t>(k - 1)];
-          auto& tj = exports::tof_job();
-          tj.globals[2] = v[0], tj.globals[3] = v[1], tj.globals[4] = v[2];
+          // Sig-2, Sig-1, Sig-0 of the time-of-flight job.
+          auto& tof = fit_tof::tof_diffraction::job().tof_state.param_values;
+          tof[2] = v[0], tof[3] = v[1], tof[4] = v[2];
         }
         ++sigma_lines;
       } else if (starts(u, "GAMMA")) {
@@ -341,7 +342,7 @@ void write_irf_info() {
       say(ffmt("(f12.4,'  ',f12.6,'   ',f12.6)", p.irf_table_2theta(r), p.irf_table_hg(r), p.irf_table_hl(r)));
     say(" ");
   } else if (p.data_in_tof != 0 && p.ireso == 5) {
-    const auto& tj = exports::tof_job();
+    const auto& tj = fit_tof::tof_diffraction::job();
     say(" ");
     say("        Dtt1_i");
     say(ffmt("(f14.5)", tj.dtt1));
