@@ -3,7 +3,8 @@
 // tenth of its range and panned by half a window (goal: 16 ms a redraw),
 // beside matplotlib's Agg drawing the same data at the same size in the same
 // run (vexmira2006_peer.py, system Python); 50 profiles of 10,000 points
-// (goal under 50 ms); the store sorted from 2000 reversed profiles (goal
+// (goal under 50 ms), and the same with lines only, markers only and neither
+// (the shares of the two); the store sorted from 2000 reversed profiles (goal
 // under 50 ms, the records moved, not copied). The pan gesture on the
 // zoomed million points: one pointer move, its window shift and redraw
 // (goal: within the 16 ms of a redraw); that view printed to PostScript
@@ -174,6 +175,25 @@ void BM_fifty_profiles_of_ten_thousand(benchmark::State& state) {
   for (auto _ : state) plot_redraw();
 }
 BENCHMARK(BM_fifty_profiles_of_ten_thousand)->Unit(benchmark::kMillisecond);
+
+// The same fifty profiles with their lines only (no markers) and with their
+// markers only (line style none): the shares of the two in the redraw.
+void fifty_profiles_drawn_as(benchmark::State& state, bool lines, bool markers) {
+  window(50, 10000);
+  const auto kept = g.profile_styles;
+  for (auto& s : g.profile_styles) {
+    if (!lines) s.line_style = -1;
+    if (!markers) s.marker_type = 1;
+  }
+  for (auto _ : state) plot_redraw();
+  g.profile_styles = kept;
+}
+void BM_fifty_profiles_lines_only(benchmark::State& state) { fifty_profiles_drawn_as(state, true, false); }
+void BM_fifty_profiles_markers_only(benchmark::State& state) { fifty_profiles_drawn_as(state, false, true); }
+void BM_fifty_profiles_neither(benchmark::State& state) { fifty_profiles_drawn_as(state, false, false); }
+BENCHMARK(BM_fifty_profiles_lines_only)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fifty_profiles_markers_only)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fifty_profiles_neither)->Unit(benchmark::kMillisecond);
 
 // The contour view with the custom fill (12 levels, granularity 3) of 50
 // profiles of 10,000 points (goal under 100 ms a redraw), beside

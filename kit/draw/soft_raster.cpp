@@ -431,7 +431,7 @@ class ring_stamps {
   // split into whole pixels (ox, oy) and the phase.
   const mask& placed(double dx, double dy, long& ox, long& oy) {
     const long qx = nearest(dx * 8), qy = nearest(dy * 8);
-    ox = qx >= 0 ? qx / 8 : -((-qx + 7) / 8), oy = qy >= 0 ? qy / 8 : -((-qy + 7) / 8);
+    ox = qx >> 3, oy = qy >> 3;  // floor division by 8 (arithmetic shift)
     return mask_of(static_cast<int>((qy - 8 * oy) * 8 + (qx - 8 * ox)));
   }
   // std::lround: halves away from zero. Below 2^52 the truncation and the
@@ -440,7 +440,7 @@ class ring_stamps {
     if (!(std::fabs(v) < 0x1p52)) return std::lround(v);
     const long t = static_cast<long>(v);
     const double r = v - static_cast<double>(t);
-    return r >= 0.5 ? t + 1 : r <= -0.5 ? t - 1 : t;
+    return t + static_cast<long>(r >= 0.5) - static_cast<long>(r <= -0.5);
   }
   const mask& mask_of(int phase) {
     mask& m = masks_[static_cast<std::size_t>(phase)];
