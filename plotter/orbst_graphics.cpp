@@ -721,7 +721,6 @@ void plot_hklgen_refle(float xmin, float xmax, float ymin, float ymax) {
   const bool by_column = draw::selected().kind == draw::target_kind::window && !kit::hardcopy::active() &&
                          &draw::current_raster() == &draw::own_raster();
   const draw::mapping mp = draw::current_mapping();
-  const double bottom = draw::to_pixels(mp, {0.0, ymin}).y;
   constexpr int drawn_alone = -1;
   std::vector<int> column_of(static_cast<std::size_t>(n), drawn_alone);
   std::vector<int> highest(static_cast<std::size_t>(std::max(mp.width, 0)), -1);
@@ -730,7 +729,7 @@ void plot_hklgen_refle(float xmin, float xmax, float ymin, float ymax) {
     const hkl_marker& r = g.calc_reflections[static_cast<std::size_t>(k)];
     const draw::point a = draw::to_pixels(mp, {r.x, ymin}), b = draw::to_pixels(mp, {r.x, r.y});
     const double col = std::floor(a.x), row = std::floor(b.y);
-    if (!(a.x == b.x && a.y == bottom && b.y <= a.y && col >= 0 && col < static_cast<double>(highest.size()))) continue;
+    if (!(b.y <= a.y && col >= 0 && col < static_cast<double>(highest.size()))) continue;
     const auto c = static_cast<std::size_t>(col);
     column_of[static_cast<std::size_t>(k)] = static_cast<int>(c);
     if (highest[c] < 0 || row < top_row[c]) highest[c] = k, top_row[c] = row;

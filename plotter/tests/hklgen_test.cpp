@@ -103,7 +103,7 @@ TEST_F(hkl_gen, markers_drawn_once_a_column_leave_the_same_pixels) {
   g.calc_reflections.clear();
   for (int k = 0; k < 4000; ++k) g.calc_reflections.push_back({x(gen), k % 7 == 0 ? 300.0f : y(gen), {}});
   for (int k = 0; k < 200; ++k) g.calc_reflections.push_back({50.0f + 0.0001f * static_cast<float>(k % 5), y(gen), {}});
-  for (const float at : {10.0f, 90.0f, 30.0f, 30.0f})
+  for (const float at : {10.0f, 90.0f, 30.0f, 30.0f, -5000.0f, 5000.0f})
     for (const float h : {50.0f, 99.0f, 100.0f, 100.5f, 2000.0f, 1e9f}) g.calc_reflections.push_back({at, h, {}});
   g.calc_num_reflections = static_cast<int>(g.calc_reflections.size()) - 3;  // the last three not shown
   const float xmin = 10, xmax = 90, ymin = 100, ymax = 900;
@@ -135,13 +135,19 @@ TEST_F(hkl_gen, markers_drawn_once_a_column_leave_the_same_pixels) {
   }
   EXPECT_EQ(differ, 0);
   EXPECT_GT(green, 10000);
-  EXPECT_LT(drawn, 1500u);  // of 4221 markers shown
+  EXPECT_LT(drawn, 1500u);  // of 4233 markers shown
   // A hard copy is drawn as lines, not pixels: every marker is kept on it.
   ASSERT_TRUE(kit::hardcopy::begin(kit::hardcopy::driver::svg, "markers.svg"));
   plot_hklgen_refle(xmin, xmax, ymin, ymax);
   EXPECT_EQ(draw::recorded(draw::selected()).lines_of(draw::colour_of(0, 128, 0)).size(),
             static_cast<std::size_t>(g.calc_num_reflections));
   kit::hardcopy::cancel();
+  // A single marker is drawn too.
+  g.calc_num_reflections = 1;
+  auto green_lines = [] { return draw::recorded(draw::window(0)).lines_of(draw::colour_of(0, 128, 0)).size(); };
+  const std::size_t before = green_lines();
+  plot_hklgen_refle(xmin, xmax, ymin, ymax);
+  EXPECT_EQ(green_lines(), before + 1);
 }
 
 TEST_F(hkl_gen, a_cubic_cell_on_its_slider) {
