@@ -99,8 +99,11 @@ TEST_F(hkl_gen, default_group_markers_inside_the_window) {
 TEST_F(hkl_gen, markers_drawn_once_a_column_leave_the_same_pixels) {
   ready();
   std::mt19937 gen(97);
-  std::uniform_real_distribution<float> x(5, 95), y(40, 1000);
+  std::uniform_real_distribution<float> x(5, 95), y(40, 890);
   g.calc_reflections.clear();
+  // The first marker is the only one of its column reaching the top.
+  g.calc_reflections.push_back({70.0f, 5000.0f, {}});
+  g.calc_reflections.push_back({70.0f, 200.0f, {}});
   for (int k = 0; k < 4000; ++k) g.calc_reflections.push_back({x(gen), k % 7 == 0 ? 300.0f : y(gen), {}});
   for (int k = 0; k < 200; ++k) g.calc_reflections.push_back({50.0f + 0.0001f * static_cast<float>(k % 5), y(gen), {}});
   for (const float at : {10.0f, 90.0f, 30.0f, 30.0f, -5000.0f, 5000.0f})
@@ -135,7 +138,7 @@ TEST_F(hkl_gen, markers_drawn_once_a_column_leave_the_same_pixels) {
   }
   EXPECT_EQ(differ, 0);
   EXPECT_GT(green, 10000);
-  EXPECT_LT(drawn, 1500u);  // of 4233 markers shown
+  EXPECT_LT(drawn, 1500u);  // of 4235 markers shown
   // A hard copy is drawn as lines, not pixels: every marker is kept on it.
   ASSERT_TRUE(kit::hardcopy::begin(kit::hardcopy::driver::svg, "markers.svg"));
   plot_hklgen_refle(xmin, xmax, ymin, ymax);
