@@ -712,7 +712,33 @@ void plot_hklgen_refle(float xmin, float xmax, float ymin, float ymax) {
   draw::colour(draw::colour_of(0, 128, 0));
   draw::pen(1);
   const int n = std::min<int>(g.calc_num_reflections, static_cast<int>(g.calc_reflections.size()));
-  for (int k = 0; k < n; ++k) draw::line({g.calc_reflections[k].x, ymin}, {g.calc_reflections[k].x, g.calc_reflections[k].y});
+  // On the kit's own raster a thin vertical line lights column floor(x) from
+  // row floor(top) to row floor(bottom). Every marker rises from the window's
+  // bottom, so of the markers rising in one pixel column only the one reaching
+  // the highest row adds pixels: it alone is drawn (ten thousand markers over a
+  // thousand columns). Markers going down or off the window are drawn as they
+  // are; so is every marker on a smoothing painter and on a hard copy.
+  const bool by_column = draw::selected().kind == draw::target_kind::window && !kit::hardcopy::active() &&
+                         &draw::current_raster() == &draw::own_raster();
+  const draw::mapping mp = draw::current_mapping();
+  constexpr int drawn_alone = -1;
+  std::vector<int> column_of(static_cast<std::size_t>(n), drawn_alone);
+  std::vector<int> highest(static_cast<std::size_t>(std::max(mp.width, 0)), -1);
+  std::vector<double> top_row(highest.size());
+  for (int k = 0; by_column && k < n; ++k) {
+    const hkl_marker& r = g.calc_reflections[static_cast<std::size_t>(k)];
+    const draw::point a = draw::to_pixels(mp, {r.x, ymin}), b = draw::to_pixels(mp, {r.x, r.y});
+    const double col = std::floor(a.x), row = std::floor(b.y);
+    if (!(b.y <= a.y && col >= 0 && col < static_cast<double>(highest.size()))) continue;
+    const auto c = static_cast<std::size_t>(col);
+    column_of[static_cast<std::size_t>(k)] = static_cast<int>(c);
+    if (highest[c] < 0 || row < top_row[c]) highest[c] = k, top_row[c] = row;
+  }
+  for (int k = 0; k < n; ++k) {
+    const int c = column_of[static_cast<std::size_t>(k)];
+    if (c != drawn_alone && highest[static_cast<std::size_t>(c)] != k) continue;
+    draw::line({g.calc_reflections[k].x, ymin}, {g.calc_reflections[k].x, g.calc_reflections[k].y});
+  }
   on_surface();
 }
 

@@ -1,6 +1,7 @@
 // orbst_win_hklgen: the hkl generator window (orbst_win_hklgen.h).
 #include "plotter/orbst_win_hklgen.h"
 
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -28,6 +29,7 @@ constexpr int sliders[6] = {1426, 1428, 1430, 1431, 1434, 1436};
 constexpr int numbers[6] = {1423, 1425, 1427, 1429, 1432, 1433};
 constexpr int fines[6] = {1507, 1508, 1510, 1509, 1511, 1512};
 constexpr float pi = 3.14159265358979f;
+std::vector<reflect> generated;  // the last generation's records
 
 bool known_system(std::string_view s) {
   for (const char* n : {"Triclinic", "Monoclinic", "Orthorhombic", "Tetragonal", "Rhombohedral", "Hexagonal", "Cubic"})
@@ -65,8 +67,15 @@ void end_labels(int k) {
   gui::put_text(win, 1514 + 2 * k, "+" + r);
 }
 
-std::string index_label(const vec3i& h) {
-  return " " + std::to_string(h[0]) + " " + std::to_string(h[1]) + " " + std::to_string(h[2]);
+// " h k l", written in place (ten thousand labels a slider move).
+text<30> index_label(const vec3i& h) {
+  char buf[48];
+  char* p = buf;
+  for (int i = 0; i < 3; ++i) {
+    *p++ = ' ';
+    p = std::to_chars(p, buf + sizeof buf, h[static_cast<std::size_t>(i)]).ptr;
+  }
+  return std::string_view(buf, static_cast<std::size_t>(p - buf));
 }
 
 // sin(theta)/lambda of a plot X in the current X space; false for an X space
@@ -248,9 +257,11 @@ void hklgen_getdialogvalues(int& status, std::string& text) {
   }
   hklgen.hkl_cell = c;
   const int size = std::max(1, get_maxnumref(limsup + 0.2f, cell.direct_volume));
-  std::vector<reflect> refs(static_cast<std::size_t>(size));
+  // The records' room is kept from move to move (only the first num are read).
+  std::vector<reflect>& refs = generated;
+  if (refs.size() < static_cast<std::size_t>(size)) refs.resize(static_cast<std::size_t>(size));
   int num = 0;
-  hkl_uni_reflect(cell, sg, true, liminf, limsup, "s", num, refs);
+  hkl_uni_reflect(cell, sg, true, liminf, limsup, "s", num, std::span<reflect>(refs.data(), static_cast<std::size_t>(size)));
   const typebas& p = g.bas[0];
   const int npts = std::min<int>(p.npts, static_cast<int>(std::min(p.x.size(), p.y.size())));
   g.calc_reflections.assign(static_cast<std::size_t>(num), hkl_marker{});

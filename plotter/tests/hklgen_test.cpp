@@ -1,7 +1,9 @@
 // The hkl generator: the space-group dialog (157), the window (156) with its
 // Start, sliders, Fine boxes, Stop, Change and Close, and the markers.
 #include <cmath>
+#include <random>
 
+#include "kit/draw/hardcopy.h"
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_win_hklgen.h"
 #include "vexmira2006_test_util.h"
@@ -88,6 +90,67 @@ TEST_F(hkl_gen, default_group_markers_inside_the_window) {
     EXPECT_EQ(std::string(g.plot_mode.trimmed()), "single");
   });
   run_to_exit(s);
+}
+
+// Markers sharing a pixel column are drawn as the one reaching highest: the
+// window's pixels are those of every marker line drawn one by one. Piles of
+// markers in a few columns, equal heights, markers on column edges, below the
+// window's bottom (lines going down), above its top and beside the window.
+TEST_F(hkl_gen, markers_drawn_once_a_column_leave_the_same_pixels) {
+  ready();
+  std::mt19937 gen(97);
+  std::uniform_real_distribution<float> x(5, 95), y(40, 890);
+  g.calc_reflections.clear();
+  // The first marker is the only one of its column reaching the top.
+  g.calc_reflections.push_back({70.0f, 5000.0f, {}});
+  g.calc_reflections.push_back({70.0f, 200.0f, {}});
+  for (int k = 0; k < 4000; ++k) g.calc_reflections.push_back({x(gen), k % 7 == 0 ? 300.0f : y(gen), {}});
+  for (int k = 0; k < 200; ++k) g.calc_reflections.push_back({50.0f + 0.0001f * static_cast<float>(k % 5), y(gen), {}});
+  for (const float at : {10.0f, 90.0f, 30.0f, 30.0f, -5000.0f, 5000.0f})
+    for (const float h : {50.0f, 99.0f, 100.0f, 100.5f, 2000.0f, 1e9f}) g.calc_reflections.push_back({at, h, {}});
+  g.calc_num_reflections = static_cast<int>(g.calc_reflections.size()) - 3;  // the last three not shown
+  const float xmin = 10, xmax = 90, ymin = 100, ymax = 900;
+  namespace draw = kit::draw;
+  auto blank = [] {
+    draw::select(draw::window(0));
+    draw::clear(draw::colour_of(255, 255, 255));
+  };
+  blank();
+  plot_hklgen_refle(xmin, xmax, ymin, ymax);
+  const draw::image merged = draw::pixels(draw::window(0));
+  const std::size_t drawn = draw::recorded(draw::window(0)).lines_of(draw::colour_of(0, 128, 0)).size();
+  blank();
+  draw::area(g.plot_area[0], g.plot_area[1], g.plot_area[2], g.plot_area[3]);
+  draw::units(xmin, ymin, xmax, ymax);
+  draw::clip(true);
+  draw::colour(draw::colour_of(0, 128, 0));
+  draw::pen(1);
+  for (int k = 0; k < g.calc_num_reflections; ++k)
+    draw::line({g.calc_reflections[k].x, ymin}, {g.calc_reflections[k].x, g.calc_reflections[k].y});
+  draw::clip(false);
+  const draw::image each = draw::pixels(draw::window(0));
+  ASSERT_EQ(merged.width, each.width);
+  ASSERT_EQ(merged.height, each.height);
+  int differ = 0, green = 0;
+  for (std::size_t i = 0; i < each.pixels.size(); ++i) {
+    differ += merged.pixels[i] != each.pixels[i];
+    green += each.pixels[i] == static_cast<std::uint32_t>(draw::colour_of(0, 128, 0));
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(green, 10000);
+  EXPECT_LT(drawn, 1500u);  // of 4235 markers shown
+  // A hard copy is drawn as lines, not pixels: every marker is kept on it.
+  ASSERT_TRUE(kit::hardcopy::begin(kit::hardcopy::driver::svg, "markers.svg"));
+  plot_hklgen_refle(xmin, xmax, ymin, ymax);
+  EXPECT_EQ(draw::recorded(draw::selected()).lines_of(draw::colour_of(0, 128, 0)).size(),
+            static_cast<std::size_t>(g.calc_num_reflections));
+  kit::hardcopy::cancel();
+  // A single marker is drawn too.
+  g.calc_num_reflections = 1;
+  auto green_lines = [] { return draw::recorded(draw::window(0)).lines_of(draw::colour_of(0, 128, 0)).size(); };
+  const std::size_t before = green_lines();
+  plot_hklgen_refle(xmin, xmax, ymin, ymax);
+  EXPECT_EQ(green_lines(), before + 1);
 }
 
 TEST_F(hkl_gen, a_cubic_cell_on_its_slider) {

@@ -4,9 +4,9 @@ Si, NaCl and corundum (cctbx miller.build_set and structure factors) at Cu,
 Mo and Co Kalpha1/Kalpha2, pseudo-Voigt peaks on a polynomial background with
 Poisson noise (fixed seed). With the doublet kind of the radiation, every
 Kalpha1 peak standing clear of its neighbours and well above the threshold is
-found within 0.2 FWHM, no Kalpha2 companion is left, and the background points
-lie within 3 sigma of the true curve. scipy.signal.find_peaks on the same data
-finds the same clear peaks (a second detector).
+found within one step of the grid, no Kalpha2 companion is left, and the
+background points lie within 3 sigma of the true curve. scipy.signal.find_peaks
+on the same data finds the same clear peaks within one step (a second detector).
 
     python3 peak_search_oracle_check.py path/to/vexmira_peak_search_dump
 """
@@ -100,15 +100,15 @@ for kind, (anode, l1, l2) in LAMBDAS.items():
             if c2 - c < 1.5 * FWHM:
                 continue   # the pair is not resolved on this grid
             checked += 1
-            if peaks.size == 0 or np.abs(peaks[:, 0] - c).min() > 0.2 * FWHM:
-                failures.append("%s: Kalpha1 line at %.4f not found" % (name, c))
+            if peaks.size == 0 or np.abs(peaks[:, 0] - c).min() > STEP:
+                failures.append("%s: Kalpha1 line at %.4f not found within one step" % (name, c))
             if peaks.size and np.abs(peaks[:, 0] - c2).min() < 0.2 * FWHM and np.abs(lines - c2).min() > 1e-6:
                 near = np.abs(tth - c2).min()
                 if near > 4 * FWHM:
                     failures.append("%s: Kalpha2 companion at %.4f left" % (name, c2))
             # The second detector agrees on the clear line.
             fp, _ = find_peaks(y, prominence=10 * np.sqrt(np.interp(c, x, base)), distance=int(FWHM / STEP))
-            if np.abs(x[fp] - c).min() > 0.2 * FWHM + STEP:
+            if np.abs(x[fp] - c).min() > STEP:
                 failures.append("%s: find_peaks misses %.4f" % (name, c))
 
 if checked < 20:
