@@ -93,6 +93,7 @@ void lecture_fichier_cmd(int format, int& error) {
   } else if (format >= 201 && format <= 203) {
     p.non_pattern_plot = 1;
     p.current_format = format;
+    p.data_file_format = format;   // the microstructure dispatcher reads by it
     p.dialog_ok = 1;
     p.whp_plot = format != 203 ? 1 : 0;
     p.ass_plot = format == 203 ? 1 : 0;

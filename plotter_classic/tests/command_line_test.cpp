@@ -208,6 +208,24 @@ TEST_F(command_line, ProfileMicrostructureAndPlotFilesGoToTheirReaders) {
   EXPECT_FLOAT_EQ(p.Y(2, p.nb_patterns), 0.36f);
   EXPECT_EQ(p.ass_plot, 1);
   EXPECT_EQ(p.whp_plot, 0);
+  // A .MIC file is read by its own reader (its fixed records, not as the two
+  // columns of a WHP file), as a Williamson-Hall plot.
+  std::string mic;
+  for (const float dstar : {0.3f, 0.5f, 0.0f}) {
+    mic += vexmira_test::fmt("%10.4f", dstar);
+    for (int f = 1; f <= 8; ++f) mic += vexmira_test::fmt("%10.4f", f == 7 ? 0.01f * dstar : 0.5f * f);
+    mic += vexmira_test::fmt("%10.2f%10.4f%6d%6d%6d\n", 12.5, 0.25, 1, 1, 1);
+  }
+  put(dir / "ws.mic", mic);
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  args({"ws.mic"});
+  vx::ligne_commande();
+  EXPECT_EQ(p.read_ok, 1);
+  EXPECT_EQ(p.data_file_format, 201);
+  EXPECT_EQ(p.nombre_de_points(p.nb_patterns), 2);
+  EXPECT_FLOAT_EQ(p.Y(2, p.nb_patterns), 0.005f);
+  EXPECT_EQ(p.whp_plot, 1);
+  EXPECT_EQ(p.mic_hkl, 1);
   // last (any case) is the plot file saved at the last quit, in the
   // installation folder.
   put(dir / "Install Dir" / "last.vzf", "x\n");

@@ -1,4 +1,5 @@
-// The instrument-code readers of fixed record formats on the fixtures of
+// The instrument-code readers of fixed record formats (and INSTRM 14's
+// free-format banks) on the fixtures of
 // tools/gen_layout_fixtures.py against what gfortran read from them with the
 // same formats (layout_oracle.f90, run by the test into FORTRAN_ORACLE_DIR):
 // the counts, counters, times, monitors and sigmas of every point, then the
@@ -30,6 +31,7 @@ std::string oracle_dir() {
 struct fixture {
   std::string name;
   int format = 0;
+  std::vector<int> lists;  // the values of each "list" read (INSTRM 14: a bank each)
 };
 
 std::vector<fixture> manifest() {
@@ -43,6 +45,10 @@ std::vector<fixture> manifest() {
       fixture f;
       s >> f.name >> f.format;
       v.push_back(f);
+    } else if (word == "list" && !v.empty()) {
+      int n = 0;
+      s >> n;
+      v.back().lists.push_back(n);
     }
   }
   return v;
@@ -78,16 +84,37 @@ float at_least_one(float v, float floor) { return v <= floor ? 1.0f : v; }
 TEST_F(layout_oracle, EveryPointAsGfortranReadsIt) {
   auto& p = vexmira_params;
   const auto fixtures = manifest();
-  ASSERT_EQ(fixtures.size(), 6u) << "manifest.txt beside " << oracle_dir();
+  ASSERT_EQ(fixtures.size(), 7u) << "manifest.txt beside " << oracle_dir();
   for (const fixture& f : fixtures) {
     SCOPED_TRACE(f.name);
     const std::vector<float> v = values_of(f.name);
     ASSERT_FALSE(v.empty());
     p.nb_patterns = p.nb_patterns_shown = 0;
+    if (f.format == 14) {
+      // The banks keep their sigmas in a column each.
+      vexmira_test::small_store(static_cast<int>(f.lists.size()), 9000, static_cast<int>(f.lists.size()));
+      p.sigma_arrays_on = 1;
+    }
     p.data_file_name = oracle_dir() + "/../" + f.name;
     p.data_file_format = f.format;
     rd::lecture_fichier();
     ASSERT_EQ(p.read_ok, 1);
+    if (f.format == 14) {
+      // INSTRM 14: a pattern a bank, X as read, Y and sigma in thousands.
+      ASSERT_EQ(p.nb_patterns, static_cast<int>(f.lists.size()));
+      std::size_t k = 0;
+      for (int b = 1; b <= p.nb_patterns; ++b) {
+        const int points = f.lists[static_cast<std::size_t>(b - 1)] / 3;
+        ASSERT_EQ(p.nombre_de_points(b), points) << "bank " << b;
+        for (int i = 1; i <= points; ++i, k += 3) {
+          ASSERT_EQ(p.X(i, b), v[k]) << "X of point " << i << " of bank " << b;
+          ASSERT_EQ(p.Y(i, b), 1000.0f * v[k + 1]) << "Y of point " << i << " of bank " << b;
+          ASSERT_EQ(p.sigY(i, b), 1000.0f * v[k + 2]) << "sigma of point " << i << " of bank " << b;
+        }
+      }
+      ASSERT_EQ(k, v.size());
+      continue;
+    }
     const int n = p.nombre_de_points(1);
     std::vector<float> y, sig;  // what the member makes of gfortran's values
     float x0 = p.thmin, step = p.step;

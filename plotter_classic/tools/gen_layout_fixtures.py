@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes fixtures of the instrument-code layouts with fixed record formats
-(INSTRM 1, 3, 4, 5, 6, 11) into the given folder, for the layout oracle: the
+(INSTRM 1, 3, 4, 5, 6, 11) and of INSTRM 14's free-format banks into the
+given folder, for the layout oracle: the
 record formats come from tests/data/instrument_layouts.tsv (the readers' layout
 tables, extracted by tools/gen_vexmira_layouts.py). Fields are written in the
 three ways a fixed-column file holds them: with a decimal point, without one
@@ -212,6 +213,29 @@ for i in range(0, len(flat), per):
     lines.append(record(layout, part, styles))
     reads.append("rec '%s' %d" % (layout, len(part)))
 fixture("instrm11.dat", 11, lines, reads)
+
+# INSTRM 14: a title, comment lines ("!" or "#" in column 1), then banks, each
+# a BANK line and its X Y sigma lines in free format (blanks, commas, tabs,
+# exponents); a comment between data lines.
+if layout_of(14, "bank header") != '"BANK" in columns 1-4' or layout_of(14, "data") != "free format":
+    sys.exit("INSTRM 14's layout is not the one this fixture is written for")
+reads = ["skip 3"]
+lines = ["ISIS fixture: two banks", "# written by the generator", "! a second comment"]
+
+
+def free_value(v):
+    return rnd.choice(["%g" % v, "%.6E" % v, "%.5f" % v])
+
+
+for bank, n, x0, dx in ((1, 31, 1200.0, 3.5), (2, 17, 5000.0, 12.25)):
+    lines.append("BANK %d %d %d CONST %g %g 0 0 FXYE" % (bank, n, n, x0, dx))
+    reads.append("skip 1")
+    for i in range(n):
+        x, y, e = x0 + dx * i, round(rnd.uniform(0.0, 9.9999), 4), round(rnd.uniform(0.001, 0.5), 5)
+        sep = rnd.choice([" ", "  ", ",", ", ", "\t"])
+        lines.append(rnd.choice(["", " "]) + sep.join(free_value(v) for v in (x, y, e)))
+    reads.append("list %d" % (3 * n))
+fixture("instrm14.dat", 14, lines, reads)
 
 with open(os.path.join(out, "manifest.txt"), "w") as f:
     f.write("\n".join(manifest) + "\n")

@@ -3,10 +3,12 @@
 // command-line read, the main window and the plot, then instead of the event
 // loop a line of what was read (the open tests run it off-screen).
 //
-//   vexmira_open_shot <file> <format> <points> [<picture.png>]
+//   vexmira_open_shot [--answer <text>] <file> <format> <points> [<picture.png>]
 //
 // Exit status 1 when the file does not read into a pattern of that many points
-// (a box the read shows counts as a failure) or the picture cannot be written.
+// or the picture cannot be written. With --answer, the read is to show one box
+// holding <text>: it is answered OK as a person does, and a read without that
+// box fails; without it, a box would wait (the tests' timeout fails them).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +17,7 @@
 #include "kit/gui/gui.h"
 #include "kit/gui/realwin.h"
 #include "kit/os/os.h"
+#include "kit/qt/qt_demo.h"
 #include "kit/qt/qt_start.h"
 #include "plotter_classic/settings/settings.h"
 #include "plotter_classic/shell/shell.h"
@@ -24,8 +27,15 @@
 #include "text/command_line.h"
 
 int main(int argc, char** argv) {
+  std::string answer;
+  if (argc >= 3 && std::string(argv[1]) == "--answer") {
+    answer = argv[2];
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: vexmira_open_shot <file> <format> <points> [<picture.png>]\n");
+    std::fprintf(stderr, "usage: vexmira_open_shot [--answer <text>] <file> <format> <points> [<picture.png>]\n");
     return 2;
   }
   const int want = std::atoi(argv[3]);
@@ -34,6 +44,7 @@ int main(int argc, char** argv) {
   init_command_line(3, program_args);
   kit::os::init(3, program_args);
   kit::qt::install(argc, argv);
+  if (!answer.empty()) kit::qt::demo::drive({[&] { return kit::qt::demo::answer_box(answer, 1); }});
   auto& p = vexmira::vexmira_params;
   vexmira::initialize_realwin();
   vexmira::read_dimensions();
@@ -48,6 +59,10 @@ int main(int argc, char** argv) {
   kit::gui::pump();
   const int points = p.nb_patterns >= 1 ? p.nombre_de_points(1) : 0;
   bool ok = p.command_line_loading == 1 && p.read_ok == 1 && points == want;
+  if (!answer.empty() && !kit::qt::demo::done()) {
+    std::printf("vexmira: no box holding \"%s\" was shown\n", answer.c_str());
+    ok = false;
+  }
   std::printf("vexmira: %s as format %s: %d pattern(s), %d points in the first", argv[1], argv[2], p.nb_patterns,
               points);
   if (points > 0) std::printf(", X %g to %g", p.X(1, 1), p.X(points, 1));
