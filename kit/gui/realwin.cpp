@@ -507,12 +507,13 @@ int item_control(const std::vector<dialog_item>& items, std::size_t index) {
   return closing(k) ? static_cast<int>(k) : 1000 + static_cast<int>(index) + 1;
 }
 
-int dialog_box(std::vector<dialog_item>& items, std::string_view title) {
+int dialog_box(std::vector<dialog_item>& items, std::string_view title, int column_length) {
   initialize();
   const int id = first_dialog_id + static_cast<int>(st().dialogs.size());
   res::dialog d;
   d.id = id;
   d.title = title;
+  d.column_length = std::max(0, column_length);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& it = items[i];
     res::control c;

@@ -189,7 +189,8 @@ constexpr int first_dialog_id = 9000;
 // Shows the items as a modal dialog and returns the closing button's number
 // (2 when closed by its close box); the items then hold the values entered.
 // A button's procedure may change the items; update_dialog_item shows them.
-int dialog_box(std::vector<dialog_item>& items, std::string_view title);
+// column_length > 0: the items fill columns of that many, top to bottom.
+int dialog_box(std::vector<dialog_item>& items, std::string_view title, int column_length = 0);
 // Within a button procedure: the items of the dialog being shown.
 std::vector<dialog_item>* current_dialog_items();
 // Within a button procedure: writes item index (0-based) into the dialog.

@@ -105,6 +105,7 @@ struct dialog {
   std::string title;
   int width = 0, height = 0;        // dialog units, a size hint only
   int columns = 0;                  // label-field columns asked for; 0 = as the size needs
+  int column_length = 0;            // controls a column holds before the next begins; 0 = as the size needs
   std::vector<control> controls;
   const control* find(int ctl) const;
 };

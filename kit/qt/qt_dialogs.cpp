@@ -493,7 +493,8 @@ void size_wide(QWidget* w, const gui::field_rec& f) {
 // side by side when one column would be taller than the budget.
 class flow {
  public:
-  flow(QWidget* host, int columns, int budget) : host_(host), columns_(columns), budget_(budget) {}
+  flow(QWidget* host, int columns, int budget, int column_length = 0)
+      : host_(host), columns_(columns), budget_(budget), column_length_(column_length) {}
   void add(const item& it) {
     if (it.kind == item::block) {
       close_run();
@@ -600,7 +601,8 @@ class flow {
     // Whole parts (or pieces) fill a column downwards before the next; the
     // smallest column length that gives no more columns than wanted.
     std::vector<int> column_of(static_cast<std::size_t>(n)), row_of(static_cast<std::size_t>(n));
-    for (int per = (n + cols - 1) / cols;; ++per) {
+    // A column length asked for is kept whatever the number of columns.
+    for (int per = column_length_ > 0 ? column_length_ : (n + cols - 1) / cols;; ++per) {
       int c = 0, r = 0;
       for (int k = 0; k < n; ++k) {
         const int part = part_of[static_cast<std::size_t>(k)], piece = piece_of[static_cast<std::size_t>(k)];
@@ -610,7 +612,7 @@ class flow {
         if (r > 0 && starts && r + size > per) ++c, r = 0;  // a long radio group runs over
         column_of[static_cast<std::size_t>(k)] = c, row_of[static_cast<std::size_t>(k)] = r++;
       }
-      if (c + 1 <= cols || per >= n) break;
+      if (column_length_ > 0 || c + 1 <= cols || per >= n) break;
     }
     auto* holder = new QWidget;
     auto* g = new QGridLayout(holder);
@@ -632,7 +634,7 @@ class flow {
   }
 
   QWidget* host_;
-  int columns_, budget_;
+  int columns_, budget_, column_length_;
   std::vector<item> run_;
   std::vector<QWidget*> sections_;
 };
@@ -653,6 +655,7 @@ void build_dialog(dialog_view& v) {
   const auto r = all.find(v.id);
   const int du_w = r != all.end() ? r->second.width : 0, du_h = r != all.end() ? r->second.height : 0;
   const int want_columns = r != all.end() ? r->second.columns : 0;
+  const int column_length = r != all.end() ? r->second.column_length : 0;
 
   // Widgets first, in resource order.
   QButtonGroup* radios = nullptr;
@@ -747,7 +750,7 @@ void build_dialog(dialog_view& v) {
 
   auto* outer = new QVBoxLayout(content);
   auto* body = new QWidget;
-  flow top(body, want_columns, budget);
+  flow top(body, want_columns, budget, column_length);
   for (const item& it : group_items[0]) top.add(it);
   top.finish(true);
 

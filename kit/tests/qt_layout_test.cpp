@@ -167,6 +167,52 @@ TEST(kit_qt_layout, one_radio_group_under_two_headings) {
   kit::qt::uninstall();
 }
 
+// A column length asked for: 45 check boxes in columns of 20, 20 and 5 (the
+// flow alone balances them 15, 15, 15); each column top to bottom.
+TEST(kit_qt_layout, a_column_length_asked_for_is_kept) {
+  kit::qt::install(g_argc, g_argv);
+  ASSERT_TRUE(gui::start(layout_resources())) << gui::start_error();
+  for (const int length : {20, 0}) {
+    SCOPED_TRACE(length);
+    kit::res::dialog d;
+    d.id = 390 + length;
+    d.title = "Select files to plot -";
+    d.column_length = length;
+    for (int k = 0; k < 45; ++k) {
+      kit::res::control c;
+      c.id = 1001 + k;
+      c.kind = kit::res::control_kind::check;
+      c.text = std::to_string(k + 1) + "- pattern_" + std::to_string(k + 1) + ".dat";
+      d.controls.push_back(c);
+    }
+    gui::define_dialog(d);
+    ASSERT_TRUE(gui::load_dialog(d.id));
+    gui::show_dialog(d.id, gui::show_mode::modeless);
+    QApplication::processEvents();
+    QWidget* top = kit::qt::dialog_widget(d.id);
+    std::vector<int> xs, ys;
+    for (int k = 0; k < 45; ++k) {
+      const QRect r = rect_in(kit::qt::field_widget(d.id, 1001 + k), top);
+      xs.push_back(r.x());
+      ys.push_back(r.y());
+    }
+    std::vector<int> starts = {0};
+    for (int k = 1; k < 45; ++k)
+      if (xs[k] != xs[k - 1]) starts.push_back(k);
+    if (length == 20) {
+      EXPECT_EQ(starts, (std::vector<int>{0, 20, 40}));
+      for (int k = 1; k < 45; ++k)
+        if (k % 20 != 0) EXPECT_GT(ys[k], ys[k - 1]) << k;
+      EXPECT_LT(xs[19], xs[20]);
+      EXPECT_LT(xs[39], xs[40]);
+    } else {
+      EXPECT_NE(starts, (std::vector<int>{0, 20, 40}));
+    }
+    gui::unload_dialog(d.id);
+  }
+  kit::qt::uninstall();
+}
+
 // On a screen (run under Xvfb), a window asked larger than the screen opens
 // inside its room.
 TEST(kit_qt_layout, no_window_opens_larger_than_the_screen) {

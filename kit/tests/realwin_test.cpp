@@ -371,6 +371,13 @@ TEST_F(realwin, item_dialog_runs_button_procedures_and_returns_values) {
   EXPECT_EQ(rw::dialog_box(items, "Diffractometer"), 2);
   EXPECT_EQ(items[1].text, "0.7");
   EXPECT_TRUE(items[4].on);
+  EXPECT_EQ(gui::resources().dialogs.at(d).column_length, 0);
+
+  // A column length asked for reaches the dialog's record (the back end lays
+  // the items out in such columns).
+  s.button(d, 1);
+  EXPECT_EQ(rw::dialog_box(items, "Diffractometer", 20), 1);
+  EXPECT_EQ(gui::resources().dialogs.at(d).column_length, 20);
 }
 
 TEST_F(realwin, file_choosers_and_colour) {

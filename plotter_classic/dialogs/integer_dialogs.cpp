@@ -79,7 +79,7 @@ void fit_points_dialog_box() {
   items.back().kind = item::ok, items.back().caption = "OK";
   items.emplace_back();
   items.back().kind = item::cancel, items.back().caption = "Cancel";
-  if (kit::rw::dialog_box(items, "Select points for the linear fit") != 1) return;
+  if (kit::rw::dialog_box(items, "Select points for the linear fit", 20) != 1) return;   // columns of 20
   for (int i = 1; i <= n; ++i)
     if (!items[static_cast<std::size_t>(i - 1)].on) p.fit_point(i) = 0;
 }

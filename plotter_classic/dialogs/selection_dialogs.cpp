@@ -77,7 +77,7 @@ void new_dialog_box_select_files(int) {
     items.push_back(check(pattern_label(k), flag(P().trace_pattern, k)));
   }
   add_ok_cancel(items);
-  const bool ok = kit::rw::dialog_box(items, files_title()) == 1;
+  const bool ok = kit::rw::dialog_box(items, files_title(), 20) == 1;   // columns of 20 boxes
   apply_files(items, boxes, ok, true);
 }
 
