@@ -325,7 +325,7 @@ void dialog_box_select_files_seq() {
   legend.text = p.x_legend.str();
   for (auto* x : {&order, &external, &label, &legend}) it.push_back(*x);
   add_ok_cancel(it);
-  if (kit::rw::dialog_box(it, "Select files to plot -") != 1) {
+  if (kit::rw::dialog_box(it, "Select files to plot -", 20) != 1) {   // the files in columns of 20
     p.seq_dialog_ok = 0;
     p.nb_patterns_shown = 0;
     p.nb_patterns = 0;
