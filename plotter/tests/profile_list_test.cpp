@@ -13,17 +13,7 @@ auto& g = orbst_param_global;
 
 class profile_list : public plotter_test {
  protected:
-  void ready(int n) {
-    open_window();
-    init_val();
-    set_mode_none();
-    for (int i = 1; i <= n; ++i) {
-      put_profile(i, 5, 10, 10, [i](int k) { return 100 * i + k; }, "p" + std::to_string(i) + ".dat");
-      g.bas[i - 1].title = "T" + std::to_string(i);
-    }
-    g.number_of_profiles = n;
-    plot_remake();
-  }
+  void ready(int n) { titled_profiles_ready(n); }
   static std::string names() {
     std::string s;
     for (int i = 1; i <= g.number_of_profiles; ++i) s += std::string(g.add[i - 1].file_name.trimmed()) + " ";

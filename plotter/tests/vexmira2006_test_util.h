@@ -17,6 +17,7 @@
 #include "kit/os/os.h"
 #include "kit/tests/temp_folder.h"
 #include "plotter/orbst_initialize.h"
+#include "plotter/orbst_graphics.h"
 #include "plotter/orbst_main.h"
 #include "plotter/orbst_param_global.h"
 
@@ -99,6 +100,18 @@ class plotter_test : public ::testing::Test {
     kit::gui::open_root(w);
     kit::gui::status_parts(0, {4500, 1500, 1500, 1500, -1});
     preferences_default();
+  }
+  // The window open with n small profiles p1.dat ... titled T1 ..., drawn.
+  void titled_profiles_ready(int n) {
+    open_window();
+    init_val();
+    set_mode_none();
+    for (int i = 1; i <= n; ++i) {
+      put_profile(i, 5, 10, 10, [i](int k) { return 100 * i + k; }, "p" + std::to_string(i) + ".dat");
+      orbst_param_global.bas[i - 1].title = "T" + std::to_string(i);
+    }
+    orbst_param_global.number_of_profiles = n;
+    plot_remake();
   }
 };
 
