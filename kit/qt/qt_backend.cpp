@@ -1045,6 +1045,14 @@ bool save_picture(QWidget* w, const std::string& path) {
   the_backend().show_pending();  // lines still on their way to a text view go in first
   QCoreApplication::sendPostedEvents();
   QApplication::processEvents();
+  if (holds_native_gl(w) && w->isVisible()) {
+    // The GL window is a native child the widget's own picture leaves out:
+    // read the screen over the widget instead.
+    QWidget* top = w->window();
+    const QPoint at = w->mapTo(top, QPoint(0, 0));
+    const QPixmap shown = top->screen()->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height());
+    if (!shown.isNull()) return shown.save(QString::fromStdString(path));
+  }
   return w->grab().save(QString::fromStdString(path));
 }
 }  // namespace

@@ -264,6 +264,12 @@ qt_gl_provider& the_provider() {
 }  // namespace
 
 void install_gl() { gl::install_provider(&the_provider()); }
+bool holds_native_gl(const QWidget* w) {
+  if (!w) return false;
+  for (const auto& [id, r] : the_provider().recs)
+    if (r.window && r.container && (r.container == w || w->isAncestorOf(r.container))) return true;
+  return false;
+}
 void uninstall_gl() {
   // The surfaces this back end made go with its windows.
   gl::release_all();

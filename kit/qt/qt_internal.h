@@ -68,6 +68,9 @@ QWidget* canvas_widget(int win);
 // The OpenGL surfaces (kit::gl) in windows and dialog fields.
 void install_gl();
 void uninstall_gl();
+// Whether w is, or holds, a GL surface drawn in a native window of its own
+// (a real display): a widget's own picture leaves such a window out.
+bool holds_native_gl(const QWidget* w);
 // A window's client area becomes its drawing canvas again (the GL window goes).
 void restore_canvas(int win);
 

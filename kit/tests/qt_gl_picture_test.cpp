@@ -119,6 +119,20 @@ TEST_F(qt_gl, a_screenshot_of_the_example_scene_is_lit_and_depth_correct) {
   }
   // After the swap the read-back gives the frame shown.
   EXPECT_EQ(gl::read_rgba(s), frame);
+  // The window's picture holds the scene too, not the empty canvas behind it.
+  ASSERT_TRUE(kit::qt::save_window_picture(0, "qt_gl_window.png"));
+  const QImage saved = QImage("qt_gl_window.png").convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(saved.isNull());
+  const QPoint inside = client->mapTo(mw, QPoint(0, 0));
+  for (const auto& [x, y] : {std::pair{2.8, 2.8}, {-1.1, 0.5}, {0.3, 0.3}, {1.2, 0.6}}) {
+    int px = 0, py = 0;
+    ex::to_pixel(z.width, z.height, x, y, px, py);
+    const QRgb c = saved.pixel(inside.x() + px, inside.y() + py);
+    const rgb b = frame_at(x, y);
+    EXPECT_NEAR(qRed(c), b.r, 3) << x << "," << y;
+    EXPECT_NEAR(qGreen(c), b.g, 3) << x << "," << y;
+    EXPECT_NEAR(qBlue(c), b.b, 3) << x << "," << y;
+  }
 
   gl::release(s);
   settle();

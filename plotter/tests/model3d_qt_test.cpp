@@ -13,7 +13,6 @@
 
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -45,13 +44,11 @@ std::size_t count(const std::vector<std::uint8_t>& f, int r, int gg, int b) {
   return n;
 }
 
-// The window as the screen shows it. On an X server the GL window is a
-// native child the widget's own picture leaves out: the screen is read.
+// The window as the screen shows it (on an X server the kit reads the GL
+// window's pixels from the screen).
 bool screenshot(const std::string& path) {
-  if (QGuiApplication::platformName() != "xcb") return kit::qt::save_window_picture(0, path);
-  QWidget* w = kit::qt::window_widget(0);
   QCoreApplication::processEvents();
-  return w && w->screen()->grabWindow(w->winId()).save(QString::fromStdString(path));
+  return kit::qt::save_window_picture(0, path);
 }
 
 TEST(vexmira2006_model3d_qt, the_model_shown_turned_and_closed) {
