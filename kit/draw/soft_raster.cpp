@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "base/parallel_runner.h"
 #include "kit/draw/raster.h"
 
 namespace kit::draw {
@@ -362,6 +363,10 @@ class ring_stamps {
     w_ = static_cast<int>(std::ceil(xmax)) - x0_ + 3, h_ = static_cast<int>(std::ceil(ymax)) - y0_ + 3;
   }
   bool small() const { return w_ <= 80 && h_ <= 80; }
+  // Every mask made now: then stamp() and mark() only read, and threads may share them.
+  void make_all() {
+    for (int phase = 0; phase < 64; ++phase) mask_of(phase);
+  }
 
   // Stamps the ring moved by (dx, dy) pixels from the first.
   void stamp(std::uint32_t* pixels, std::size_t stride, double dx, double dy, int x1, int y1, int x2, int y2,
@@ -528,32 +533,76 @@ void fill_markers(std::uint32_t* pixels, int w, int h, std::size_t stride, std::
   if (moved && cx2 > cx1 && cy2 > cy1) {
     // Every marker is stamped with the one value and nothing is read back:
     // the picture is the value on the union of the stamps. The union is
-    // gathered as bits over the clip box, then filled run by run, so pixels
-    // under many overlapping markers are written once. The cover is kept all
-    // zeros between calls: the rows marked are cleared as they are filled.
-    const std::size_t words = static_cast<std::size_t>(cx2 - cx1 + 63) / 64;
-    thread_local std::vector<std::uint64_t> cover;
-    if (cover.size() < words * static_cast<std::size_t>(cy2 - cy1)) cover.assign(words * static_cast<std::size_t>(cy2 - cy1), 0);
-    long low = cy2, high = cy1 - 1;
-    for (const point& c : centres) {
-      const double r0x = c.x + outline[0].x, r0y = c.y + outline[0].y;
-      stamps->mark(cover.data(), words, r0x - first[0].x, r0y - first[0].y, cx1, cy1, cx2, cy2, low, high);
-    }
-    for (long y = low; y <= high; ++y) {
-      std::uint64_t* row = cover.data() + static_cast<std::size_t>(y - cy1) * words;
-      std::uint32_t* line = pixels + static_cast<std::size_t>(y) * stride + cx1;
-      for (std::size_t q = 0; q < words; ++q) {
-        std::uint64_t bits = row[q];
-        row[q] = 0;
-        while (bits != 0) {
-          const int a = __builtin_ctzll(bits);
-          const std::uint64_t rest = ~(bits >> a);
-          const int run = rest == 0 ? 64 - a : __builtin_ctzll(rest);
-          std::fill(line + 64 * q + a, line + 64 * q + a + run, value);
-          bits = a + run >= 64 ? 0 : bits & (~std::uint64_t{0} << (a + run));
+    // gathered as bits over the box's columns [bx1, bx2), then filled run by
+    // run, so pixels under many overlapping markers are written once. The
+    // cover is kept all zeros between calls: the rows marked are cleared as
+    // they are filled.
+    auto fill_union = [&](std::span<const point> some, int bx1, int bx2) {
+      const std::size_t words = static_cast<std::size_t>(bx2 - bx1 + 63) / 64;
+      thread_local std::vector<std::uint64_t> cover;
+      if (cover.size() < words * static_cast<std::size_t>(cy2 - cy1)) cover.assign(words * static_cast<std::size_t>(cy2 - cy1), 0);
+      long low = cy2, high = cy1 - 1;
+      for (const point& c : some) {
+        const double r0x = c.x + outline[0].x, r0y = c.y + outline[0].y;
+        stamps->mark(cover.data(), words, r0x - first[0].x, r0y - first[0].y, bx1, cy1, bx2, cy2, low, high);
+      }
+      for (long y = low; y <= high; ++y) {
+        std::uint64_t* row = cover.data() + static_cast<std::size_t>(y - cy1) * words;
+        std::uint32_t* line = pixels + static_cast<std::size_t>(y) * stride + bx1;
+        for (std::size_t q = 0; q < words; ++q) {
+          std::uint64_t bits = row[q];
+          row[q] = 0;
+          while (bits != 0) {
+            const int a = __builtin_ctzll(bits);
+            const std::uint64_t rest = ~(bits >> a);
+            const int run = rest == 0 ? 64 - a : __builtin_ctzll(rest);
+            std::fill(line + 64 * q + a, line + 64 * q + a + run, value);
+            bits = a + run >= 64 ? 0 : bits & (~std::uint64_t{0} << (a + run));
+          }
         }
       }
+    };
+    // Many markers along x (a profile's): the box cut into strips of columns
+    // on the runner's threads, each strip gathering the markers that reach it
+    // (found by binary search). The strips' pixels are disjoint and each is
+    // the union's, so the picture is the one of a single pass.
+    const int threads = runner_threads();
+    const bool rising = centres.back().x >= centres.front().x;
+    const bool one_way = std::is_sorted(centres.begin(), centres.end(), [&](const point& a, const point& b) {
+      return rising ? a.x < b.x : a.x > b.x;
+    });
+    constexpr std::size_t strip_markers = 2048;
+    if (threads < 2 || n < strip_markers || !one_way) {
+      fill_union(centres, cx1, cx2);
+      return;
     }
+    double omin = outline[0].x, omax = outline[0].x;
+    for (const point& q : outline) omin = std::min(omin, q.x), omax = std::max(omax, q.x);
+    const int strips = std::max(1, std::min(2 * threads, (cx2 - cx1) / 64));
+    // Cut where the strips hold about as many markers.
+    std::vector<double> at;
+    for (int k = 1; k < strips; ++k)
+      at.push_back(std::floor(centres[n * static_cast<std::size_t>(k) / static_cast<std::size_t>(strips)].x));
+    std::sort(at.begin(), at.end());
+    std::vector<int> cuts{cx1};
+    for (double x : at)
+      if (x > cuts.back() && x < cx2) cuts.push_back(static_cast<int>(x));
+    cuts.push_back(cx2);
+    stamps->make_all();
+    // The first centre at or past x in the batch's order.
+    auto first_past = [&](double x) -> std::size_t {
+      if (rising) return static_cast<std::size_t>(std::lower_bound(centres.begin(), centres.end(), x, [](const point& p, double v) { return p.x < v; }) - centres.begin());
+      return static_cast<std::size_t>(std::lower_bound(centres.begin(), centres.end(), x, [](const point& p, double v) { return p.x > v; }) - centres.begin());
+    };
+    parallel_for(static_cast<long long>(cuts.size()) - 1, 1, [&](long long from, long long to, int) {
+      for (long long k = from; k < to; ++k) {
+        const int x1s = cuts[static_cast<std::size_t>(k)], x2s = cuts[static_cast<std::size_t>(k) + 1];
+        // A marker reaches columns within two pixels of its outline's.
+        const double lo = x1s - omax - 2, hi = x2s - omin + 2;
+        const std::size_t a = rising ? first_past(lo) : first_past(hi), b = rising ? first_past(hi) : first_past(lo);
+        if (a < b) fill_union(centres.subspan(a, b - a), x1s, x2s);
+      }
+    });
     return;
   }
   for (const point& c : centres) {

@@ -1,7 +1,11 @@
 // The Qt raster of kit::draw: one QImage per target, drawn with QPainter, lines
 // antialiased as the texts are (exclusive-or and fills in whole pixels), texts in the system's
 // fonts. Windows show their image on every paint; picture fields as a pixmap.
+// Before Qt's headers: they make "slots" a keyword.
+#include "base/parallel_runner.h"
+
 #include <QApplication>
+#include <algorithm>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -16,6 +20,8 @@
 #include <QWidget>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "kit/draw/raster.h"
 #include "kit/qt/qt_internal.h"
@@ -44,6 +50,106 @@ QFont qfont(const draw::text_style& s, double height_px) {
 double text_height_px(const draw::text_style& s, double target_height) {
   return s.points > 0 ? s.points * 96.0 / 72.0 : s.height * target_height;
 }
+
+
+// STRIPS
+// A long solid polyline whose x runs one way (a pattern's profile) is stroked
+// in vertical strips on the runner's threads. Strip [x0, x1) strokes only the
+// points whose segments, joins and ends can reach it (found by binary search
+// on x and widened by the pen's reach on each side), into the shared pixels
+// under a clip of exactly its columns: the strips are disjoint, every pixel is
+// drawn by one thread from the same segments in the same order as when the
+// polyline is stroked whole, and Qt's antialiased strokes give each pixel the
+// same value either way (tested on whole pictures).
+
+// Pixels past a segment's ends that its stroke can reach: the pen's half
+// width, a miter join's length, and a pixel or two of antialiasing.
+double stroke_reach(const QPen& pen) {
+  const double w = pen.widthF() <= 0 ? 1.0 : pen.widthF();
+  return w * (0.5 + std::max(0.5, pen.miterLimit())) + 3;
+}
+
+// Whether the points are finite and their x never decreases (rising) or
+// never increases.
+bool one_way_in_x(const QPolygonF& line, bool& rising) {
+  const qsizetype n = line.size();
+  if (n < 2) return false;
+  for (qsizetype i = 0; i < n; ++i)
+    if (!std::isfinite(line[i].x()) || !std::isfinite(line[i].y())) return false;
+  rising = line[n - 1].x() >= line[0].x();
+  for (qsizetype i = 1; i < n; ++i)
+    if (rising ? line[i].x() < line[i - 1].x() : line[i].x() > line[i - 1].x()) return false;
+  return true;
+}
+
+// Strokes points [from, to] of the line into the pixels of im under the clip
+// (when given) and the columns [x0, x1).
+void stroke_part(uchar* bits, const QImage& im, const QPolygonF& line, qsizetype from, qsizetype to, const QPen& pen,
+                 const QRectF* clip, int x0, int x1) {
+  // A view of the same pixels: each thread's painter has its own engine.
+  QImage view(bits, im.width(), im.height(), im.bytesPerLine(), im.format());
+  QPainter q(&view);
+  q.setRenderHint(QPainter::Antialiasing, true);
+  // The clip as one pass sets it, then the strip's columns within it.
+  if (clip) q.setClipRect(*clip);
+  q.setClipRect(QRect(x0, 0, x1 - x0, im.height()), clip ? Qt::IntersectClip : Qt::ReplaceClip);
+  q.setPen(pen);
+  q.drawPolyline(line.constData() + from, static_cast<int>(to - from + 1));
+}
+
+}  // namespace
+
+bool stroke_in_strips(QImage& im, const QPolygonF& line, const QPen& pen, const QRectF* clip, const std::vector<int>& edges) {
+  if (pen.style() != Qt::SolidLine || im.devicePixelRatio() != 1 || im.format() != QImage::Format_RGB32) return false;
+  bool rising = true;
+  if (!one_way_in_x(line, rising)) return false;
+  // The strips: the image's columns cut at the edges inside it; none wholly
+  // left or right of the clip.
+  int left = 0, right = im.width();
+  if (clip) {
+    const QRectF c = clip->normalized();
+    if (!(c.left() < c.right()) || !(c.top() < c.bottom())) return false;
+    if (c.left() > left) left = static_cast<int>(std::min<double>(right, std::floor(c.left()) - 1));
+    if (c.right() < right) right = static_cast<int>(std::max<double>(left, std::ceil(c.right()) + 1));
+    left = std::max(0, left), right = std::min(im.width(), right);
+  }
+  if (left >= right) return false;
+  std::vector<int> cuts{left};
+  for (int e : edges)
+    if (e > cuts.back() && e < right) cuts.push_back(e);
+  cuts.push_back(right);
+  const double reach = stroke_reach(pen);
+  const qsizetype n = line.size();
+  // The first point at or past x in the line's order (n when none).
+  auto first_past = [&](double x) -> qsizetype {
+    const auto* b = line.constData();
+    const auto* e = b + n;
+    if (rising) return std::lower_bound(b, e, x, [](const QPointF& p, double v) { return p.x() < v; }) - b;
+    return std::lower_bound(b, e, x, [](const QPointF& p, double v) { return p.x() > v; }) - b;
+  };
+  uchar* bits = im.bits();  // detached here, once, before the threads share the pixels
+  const long long strips = static_cast<long long>(cuts.size()) - 1;
+  parallel_for(strips, 1, [&](long long first, long long last, int) {
+    for (long long k = first; k < last; ++k) {
+      const int x0 = cuts[static_cast<std::size_t>(k)], x1 = cuts[static_cast<std::size_t>(k) + 1];
+      // The segments that can reach [x0, x1): from the last point before
+      // x0 - reach to the first point at or past x1 + reach (for a falling
+      // line the other way about).
+      qsizetype a = 0, b = n - 1;
+      if (rising) {
+        a = std::max<qsizetype>(0, first_past(x0 - reach) - 1);
+        b = std::min<qsizetype>(n - 1, first_past(x1 + reach));
+      } else {
+        a = std::max<qsizetype>(0, first_past(x1 + reach) - 1);
+        b = std::min<qsizetype>(n - 1, first_past(x0 - reach));
+      }
+      if (b > a) stroke_part(bits, im, line, a, b, pen, clip, x0, x1);
+    }
+  });
+  return true;
+}
+
+namespace {
 
 class qt_raster : public draw::raster {
  public:
@@ -109,6 +215,36 @@ class qt_raster : public draw::raster {
     return p.end();
   }
 
+  // A long polyline on one of our images stroked in strips on the runner's
+  // threads (the picture of one pass); false when it is drawn by p instead.
+  // The strips are cut where they hold about as many of its points.
+  bool in_strips(QPainter& p, const draw::primitive& pr, const QPolygonF& line, const QPen& pen) {
+    const int threads = runner_threads();
+    if (page_ || !image_ || pr.exclusive_or || threads < 2 || line.size() < strip_points) return false;
+    QImage& im = *image_;
+    if (pen.style() != Qt::SolidLine || im.devicePixelRatio() != 1 || im.format() != QImage::Format_RGB32) return false;
+    const int strips = std::max(1, std::min(strips_per_thread * threads, im.width() / 32));
+    std::vector<int> edges;
+    edges.reserve(static_cast<std::size_t>(strips));
+    for (int s = 1; s < strips; ++s) {
+      const double x = line[line.size() * s / strips].x();
+      if (std::isfinite(x) && std::abs(x) < 1e9) edges.push_back(static_cast<int>(std::floor(x)));
+    }
+    std::sort(edges.begin(), edges.end());
+    std::optional<QRectF> clip;
+    if (!pr.clip.empty()) clip = QRectF(QPointF(pr.clip.x1, pr.clip.y1), QPointF(pr.clip.x2, pr.clip.y2));
+    p.end();
+    if (stroke_in_strips(im, line, pen, clip ? &*clip : nullptr, edges)) return true;
+    // Not a line for strips: the painter as paint() set it up.
+    p.begin(&im);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (clip) p.setClipRect(*clip);
+    p.setPen(pen);
+    return false;
+  }
+  static constexpr qsizetype strip_points = 1024;
+  static constexpr int strips_per_thread = 2;
+
   void paint(QPainter& p, const draw::primitive& pr, int target_height) {
     if (pr.exclusive_or) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     if (!pr.clip.empty()) p.setClipRect(QRectF(QPointF(pr.clip.x1, pr.clip.y1), QPointF(pr.clip.x2, pr.clip.y2)));
@@ -153,8 +289,8 @@ class qt_raster : public draw::raster {
           QPolygonF few;
           few.reserve(static_cast<qsizetype>(runs.size()));
           for (const auto& q : runs) few << QPointF(q.x, q.y);
-          p.drawPolyline(few);
-        } else {
+          if (!in_strips(p, pr, few, pen)) p.drawPolyline(few);
+        } else if (pr.kind != k::polyline || !in_strips(p, pr, poly, pen)) {
           p.drawPolyline(poly);
         }
         break;
