@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "base/parallel_runner.h"
@@ -363,10 +365,6 @@ class ring_stamps {
     w_ = static_cast<int>(std::ceil(xmax)) - x0_ + 3, h_ = static_cast<int>(std::ceil(ymax)) - y0_ + 3;
   }
   bool small() const { return w_ <= 80 && h_ <= 80; }
-  // Every mask made now: then stamp() and mark() only read, and threads may share them.
-  void make_all() {
-    for (int phase = 0; phase < 64; ++phase) mask_of(phase);
-  }
 
   // Stamps the ring moved by (dx, dy) pixels from the first.
   void stamp(std::uint32_t* pixels, std::size_t stride, double dx, double dy, int x1, int y1, int x2, int y2,
@@ -427,7 +425,7 @@ class ring_stamps {
     std::uint64_t bits;  // b - a + 1 low bits set (all 64 for longer spans)
   };
   struct mask {
-    bool made = false;
+    std::atomic<bool> made{false};  // threads sharing the stamps make each mask once
     std::vector<span> spans;
     int row1 = 0, row2 = -1, a = 0, b = -1;  // the rows and columns lit
     bool narrow = true;                       // every span within 64 pixels
@@ -449,7 +447,16 @@ class ring_stamps {
   }
   const mask& mask_of(int phase) {
     mask& m = masks_[static_cast<std::size_t>(phase)];
-    if (m.made) return m;
+    if (!m.made.load(std::memory_order_acquire)) {
+      std::lock_guard<std::mutex> hold(making_);
+      if (!m.made.load(std::memory_order_relaxed)) {
+        make(m, phase);
+        m.made.store(true, std::memory_order_release);
+      }
+    }
+    return m;
+  }
+  void make(mask& m, int phase) const {
     const double fx = (phase % 8) / 8.0, fy = (phase / 8) / 8.0;
     std::vector<point> v(ring_.size());
     for (std::size_t i = 0; i < ring_.size(); ++i) v[i] = {ring_[i].x - x0_ + fx, ring_[i].y - y0_ + fy};
@@ -467,12 +474,11 @@ class ring_stamps {
         m.narrow = m.narrow && n <= 64;
         c = e;
       }
-    m.made = true;
-    return m;
   }
   std::vector<point> ring_;
   int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
   std::array<mask, 64> masks_;
+  std::mutex making_;
 };
 
 // Whether ring b is ring a moved by b[0] - a[0], to well under a pixel's
@@ -568,17 +574,17 @@ void fill_markers(std::uint32_t* pixels, int w, int h, std::size_t stride, std::
     // the union's, so the picture is the one of a single pass.
     const int threads = runner_threads();
     const bool rising = centres.back().x >= centres.front().x;
-    const bool one_way = std::is_sorted(centres.begin(), centres.end(), [&](const point& a, const point& b) {
-      return rising ? a.x < b.x : a.x > b.x;
-    });
+    auto one_way = [&] {
+      return std::is_sorted(centres.begin(), centres.end(), [&](const point& a, const point& b) { return rising ? a.x < b.x : a.x > b.x; });
+    };
     constexpr std::size_t strip_markers = 2048;
-    if (threads < 2 || n < strip_markers || !one_way) {
+    if (threads < 2 || n < strip_markers || !one_way()) {
       fill_union(centres, cx1, cx2);
       return;
     }
     double omin = outline[0].x, omax = outline[0].x;
     for (const point& q : outline) omin = std::min(omin, q.x), omax = std::max(omax, q.x);
-    const int strips = std::max(1, std::min(2 * threads, (cx2 - cx1) / 64));
+    const int strips = std::max(1, std::min(4 * threads, (cx2 - cx1) / 32));
     // Cut where the strips hold about as many markers.
     std::vector<double> at;
     for (int k = 1; k < strips; ++k)
@@ -588,7 +594,6 @@ void fill_markers(std::uint32_t* pixels, int w, int h, std::size_t stride, std::
     for (double x : at)
       if (x > cuts.back() && x < cx2) cuts.push_back(static_cast<int>(x));
     cuts.push_back(cx2);
-    stamps->make_all();
     // The first centre at or past x in the batch's order.
     auto first_past = [&](double x) -> std::size_t {
       if (rising) return static_cast<std::size_t>(std::lower_bound(centres.begin(), centres.end(), x, [](const point& p, double v) { return p.x < v; }) - centres.begin());

@@ -243,7 +243,7 @@ class qt_raster : public draw::raster {
     return false;
   }
   static constexpr qsizetype strip_points = 1024;
-  static constexpr int strips_per_thread = 2;
+  static constexpr int strips_per_thread = 4;
 
   void paint(QPainter& p, const draw::primitive& pr, int target_height) {
     if (pr.exclusive_or) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -261,8 +261,11 @@ class qt_raster : public draw::raster {
       paint(p, draw::expanded(pr), target_height);
       return;
     }
+    // A long thin solid polyline is drawn from its column runs alone.
+    const bool by_runs = pr.kind == k::polyline && pr.width_px > 0 && pr.width_px <= 1 &&
+                         pr.line_dash == draw::dash::solid && d.size() > 1000;
     QPolygonF poly;
-    if (!straight) {
+    if (!straight && !by_runs) {
       poly.reserve(static_cast<qsizetype>(d.size()));
       for (const auto& q : d) poly << QPointF(q.x, q.y);
     }
@@ -284,7 +287,7 @@ class qt_raster : public draw::raster {
       case k::polyline:
         if (pr.width_px <= 0) break;
         p.setPen(pen);
-        if (pr.kind == k::polyline && pr.width_px <= 1 && pr.line_dash == draw::dash::solid && d.size() > 1000) {
+        if (by_runs) {
           const std::vector<draw::point> runs = draw::column_runs(d);
           QPolygonF few;
           few.reserve(static_cast<qsizetype>(runs.size()));

@@ -423,3 +423,50 @@ TEST(qt_strips, lines_not_for_strips_are_refused_untouched) {
     EXPECT_TRUE(im == before) << c.name;
   }
 }
+
+// A plot of many profiles drawn through the kit (markers, long thin lines
+// thinned to column runs, thick lines, a dashed one, inside a clipped area)
+// is the same picture on one thread and on several.
+TEST_F(qt_draw, a_plot_of_many_profiles_is_the_same_picture_on_any_number_of_threads) {
+  auto plot = [] {
+    const int bmp = draw::bitmap_create(640, 420);
+    draw::select(draw::bitmap(bmp));
+    draw::clear(white);
+    draw::area(0.08, 0.1, 0.95, 0.92);
+    draw::units(0, -50, 100, 1050);
+    draw::clip(true);
+    for (int k = 0; k < 6; ++k) {
+      std::vector<draw::point> pts;
+      const int n = k == 5 ? 1500 : 6000;
+      for (int i = 0; i < n; ++i) {
+        const double x = -3 + 106.0 * i / n;
+        pts.push_back({x, 60 * k + 50 + 40 * std::sin(0.7 * x + k) + 900 * std::exp(-std::pow((x - 43 - 5 * k) / 0.4, 2)) +
+                              (i * 7919 % 97) * 0.3});
+      }
+      draw::colour(draw::colour_of(40 * k, 200 - 30 * k, 90));
+      draw::fill(draw::fill_kind::solid);
+      draw::markers(pts, 222 + k % 3, 0.012);
+      draw::fill(draw::fill_kind::outline);
+      draw::colour(draw::colour_of(200 - 30 * k, 30 * k, 160));
+      draw::pen(k == 3 ? 3 : 1, draw::width_unit::pixels, k == 4 ? draw::dash::dash : draw::dash::solid);
+      draw::polyline(pts);
+    }
+    draw::clip(false);
+    const draw::image im = draw::pixels(draw::bitmap(bmp));
+    draw::bitmap_destroy(bmp);
+    return im;
+  };
+  set_runner_threads(1);
+  const draw::image one = plot();
+  set_runner_serial_limit_ns(0);
+  for (int threads : {2, 3, 8}) {
+    set_runner_threads(threads);
+    const draw::image many = plot();
+    ASSERT_EQ(many.width, one.width);
+    long differ = 0;
+    for (std::size_t i = 0; i < one.pixels.size(); ++i) differ += one.pixels[i] != many.pixels[i];
+    EXPECT_EQ(differ, 0) << threads << " threads";
+  }
+  set_runner_serial_limit_ns(-1);
+  set_runner_threads(0);
+}
