@@ -82,6 +82,27 @@ bool one_way_in_x(const QPolygonF& line, bool& rising) {
   return true;
 }
 
+// The points a..b of a line one way in x whose segments can reach columns
+// [x0, x1): from the last point before x0 - reach to the first point at or
+// past x1 + reach (for a falling line the other way about). False when none.
+bool part_reaching(const QPolygonF& line, bool rising, double reach, int x0, int x1, qsizetype& a, qsizetype& b) {
+  const qsizetype n = line.size();
+  const auto* begin = line.constData();
+  // The first point at or past x in the line's order (n when none).
+  auto first_past = [&](double x) -> qsizetype {
+    if (rising) return std::lower_bound(begin, begin + n, x, [](const QPointF& p, double v) { return p.x() < v; }) - begin;
+    return std::lower_bound(begin, begin + n, x, [](const QPointF& p, double v) { return p.x() > v; }) - begin;
+  };
+  if (rising) {
+    a = std::max<qsizetype>(0, first_past(x0 - reach) - 1);
+    b = std::min<qsizetype>(n - 1, first_past(x1 + reach));
+  } else {
+    a = std::max<qsizetype>(0, first_past(x1 + reach) - 1);
+    b = std::min<qsizetype>(n - 1, first_past(x0 - reach));
+  }
+  return b > a;
+}
+
 // Strokes points [from, to] of the line into the pixels of im under the clip
 // (when given) and the columns [x0, x1).
 void stroke_part(uchar* bits, const QImage& im, const QPolygonF& line, qsizetype from, qsizetype to, const QPen& pen,
@@ -119,31 +140,13 @@ bool stroke_in_strips(QImage& im, const QPolygonF& line, const QPen& pen, const 
     if (e > cuts.back() && e < right) cuts.push_back(e);
   cuts.push_back(right);
   const double reach = stroke_reach(pen);
-  const qsizetype n = line.size();
-  // The first point at or past x in the line's order (n when none).
-  auto first_past = [&](double x) -> qsizetype {
-    const auto* b = line.constData();
-    const auto* e = b + n;
-    if (rising) return std::lower_bound(b, e, x, [](const QPointF& p, double v) { return p.x() < v; }) - b;
-    return std::lower_bound(b, e, x, [](const QPointF& p, double v) { return p.x() > v; }) - b;
-  };
   uchar* bits = im.bits();  // detached here, once, before the threads share the pixels
   const long long strips = static_cast<long long>(cuts.size()) - 1;
   parallel_for(strips, 1, [&](long long first, long long last, int) {
     for (long long k = first; k < last; ++k) {
       const int x0 = cuts[static_cast<std::size_t>(k)], x1 = cuts[static_cast<std::size_t>(k) + 1];
-      // The segments that can reach [x0, x1): from the last point before
-      // x0 - reach to the first point at or past x1 + reach (for a falling
-      // line the other way about).
-      qsizetype a = 0, b = n - 1;
-      if (rising) {
-        a = std::max<qsizetype>(0, first_past(x0 - reach) - 1);
-        b = std::min<qsizetype>(n - 1, first_past(x1 + reach));
-      } else {
-        a = std::max<qsizetype>(0, first_past(x1 + reach) - 1);
-        b = std::min<qsizetype>(n - 1, first_past(x0 - reach));
-      }
-      if (b > a) stroke_part(bits, im, line, a, b, pen, clip, x0, x1);
+      qsizetype a = 0, b = 0;
+      if (part_reaching(line, rising, reach, x0, x1, a, b)) stroke_part(bits, im, line, a, b, pen, clip, x0, x1);
     }
   });
   return true;
@@ -167,6 +170,7 @@ class qt_raster : public draw::raster {
   static int logical_height(const QImage& im) { return static_cast<int>(std::lround(im.height() / im.devicePixelRatio())); }
 
   void ensure(int id, int w, int h) override {
+    flush();
     QImage& im = images[id];
     const qreal k = ratio();
     if (!im.isNull() && logical_width(im) == w && logical_height(im) == h && im.devicePixelRatio() == k) return;
@@ -179,12 +183,18 @@ class qt_raster : public draw::raster {
     }
     im = std::move(n);
   }
-  void drop(int id) override { images.erase(id); }
+  void drop(int id) override {
+    flush();
+    images.erase(id);
+  }
 
   void draw(int id, const draw::primitive& pr) override {
     auto it = images.find(id);
     if (it == images.end()) return;
     QImage& im = it->second;
+    if (queue_id_ != id) flush();
+    if (defer(id, im, pr)) return;
+    flush();
     QPainter p(&im);
     // Lines are smoothed as the texts are; exclusive-or (rubber bands) and
     // fills keep whole pixels.
@@ -197,6 +207,7 @@ class qt_raster : public draw::raster {
 
   // A picture's display list as a PDF page of its size (96 pixels to the inch).
   bool print_pdf(const draw::display_list& list, int w, int h, const std::string& path) override {
+    flush();
     QPdfWriter pdf(QString::fromStdString(path));
     pdf.setResolution(96);
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -243,6 +254,122 @@ class qt_raster : public draw::raster {
     return false;
   }
   static constexpr qsizetype strip_points = 1024;
+
+  // A BITMAP'S RUN OF LINES AND MARKERS IN STRIPS
+  // Consecutive long lines one way in x and batches of markers one way in x
+  // drawn on a bitmap are kept back, then drawn together in strips of columns
+  // on the runner's threads: each strip draws every one of them in turn, a
+  // line by the points that reach the strip under its clip and the strip's
+  // columns, a batch by its stamps in the strip's columns. Each strip's
+  // pixels are the one pass's (see stroke_in_strips and marker_columns), and
+  // one parallel run serves the whole picture. Anything else drawn on the
+  // bitmap, and anything that looks at or copies pixels, draws the run first.
+  struct kept {
+    QPolygonF line;  // a line: its points, pen and clip
+    bool rising = true;
+    QPen pen;
+    std::optional<QRectF> clip;
+    std::vector<draw::point> centres, outline;  // a batch of markers
+    std::unique_ptr<draw::marker_columns> batch;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // the batch's box
+    QRgb value = 0;
+  };
+  std::vector<std::unique_ptr<kept>> queue_;
+  int queue_id_ = -1;
+
+  static QPen pen_of(const draw::primitive& pr) {
+    QPen pen(qcolour(pr.colour));
+    pen.setWidthF(pr.width_px <= 1 ? 0 : pr.width_px);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+  }
+
+  // Keeps pr back for the bitmap's run when it is one for strips.
+  bool defer(int id, const QImage& im, const draw::primitive& pr) {
+    if (id < draw::bitmap_id_base || id >= draw::picture_id_base || pr.exclusive_or || runner_threads() < 2 ||
+        im.format() != QImage::Format_RGB32 || im.devicePixelRatio() != 1)
+      return false;
+    const auto& d = pr.device;
+    auto item = std::make_unique<kept>();
+    if (draw::is_marker_batch(pr)) {
+      if (pr.marker == 225 || pr.marker == 226 || pr.filled != draw::fill_kind::solid || pr.rings.empty()) return false;
+      int cx1 = 0, cy1 = 0, cx2 = im.width(), cy2 = im.height();
+      if (!pr.clip.empty()) {
+        cx1 = static_cast<int>(std::floor(pr.clip.x1)), cy1 = static_cast<int>(std::floor(pr.clip.y1));
+        cx2 = static_cast<int>(std::ceil(pr.clip.x2)), cy2 = static_cast<int>(std::ceil(pr.clip.y2));
+      }
+      item->x1 = std::max(0, cx1), item->y1 = std::max(0, cy1);
+      item->x2 = std::min(im.width(), cx2), item->y2 = std::min(im.height(), cy2);
+      if (item->x2 <= item->x1 || item->y2 <= item->y1) return false;
+      item->centres = d;
+      item->outline = pr.stamp;
+      item->batch = std::make_unique<draw::marker_columns>(item->centres, item->outline);
+      if (!item->batch->usable()) return false;
+      item->value = qRgb(draw::red_of(pr.fill), draw::green_of(pr.fill), draw::blue_of(pr.fill));
+    } else if (pr.kind == draw::prim_kind::polyline && pr.width_px > 0 && pr.line_dash == draw::dash::solid) {
+      if (pr.width_px <= 1 && d.size() > 1000) {
+        const std::vector<draw::point> runs = draw::column_runs(d);
+        item->line.reserve(static_cast<qsizetype>(runs.size()));
+        for (const auto& q : runs) item->line << QPointF(q.x, q.y);
+      } else {
+        item->line.reserve(static_cast<qsizetype>(d.size()));
+        for (const auto& q : d) item->line << QPointF(q.x, q.y);
+      }
+      if (item->line.size() < strip_points || !one_way_in_x(item->line, item->rising)) return false;
+      if (!pr.clip.empty()) {
+        item->clip = QRectF(QPointF(pr.clip.x1, pr.clip.y1), QPointF(pr.clip.x2, pr.clip.y2));
+        const QRectF c = item->clip->normalized();
+        if (!(c.left() < c.right()) || !(c.top() < c.bottom())) return false;
+      }
+      item->pen = pen_of(pr);
+    } else {
+      return false;
+    }
+    queue_.push_back(std::move(item));
+    queue_id_ = id;
+    return true;
+  }
+
+  // Draws the bitmap's run kept back.
+  void flush() {
+    if (queue_.empty()) {
+      queue_id_ = -1;
+      return;
+    }
+    auto it = images.find(queue_id_);
+    if (it != images.end()) {
+      QImage& im = it->second;
+      uchar* bits = im.bits();  // detached here, once, before the threads share the pixels
+      auto* words = reinterpret_cast<std::uint32_t*>(bits);
+      const std::size_t stride = static_cast<std::size_t>(im.bytesPerLine()) / 4;
+      const int w = im.width(), strips = std::max(1, std::min(strips_per_thread * runner_threads(), w / 32));
+      parallel_for(strips, 1, [&](long long first, long long last, int) {
+        for (long long s = first; s < last; ++s) {
+          const int x0 = static_cast<int>(w * s / strips), x1 = static_cast<int>(w * (s + 1) / strips);
+          QImage view(bits, w, im.height(), im.bytesPerLine(), im.format());
+          QPainter q(&view);
+          q.setRenderHint(QPainter::Antialiasing, true);
+          for (const auto& k : queue_) {
+            if (k->batch) {
+              const int a = std::max(k->x1, x0), b = std::min(k->x2, x1);
+              if (a < b) k->batch->fill(words, stride, a, k->y1, b, k->y2, k->value);
+              continue;
+            }
+            qsizetype a = 0, b = 0;
+            if (!part_reaching(k->line, k->rising, stroke_reach(k->pen), x0, x1, a, b)) continue;
+            // The clip as one pass sets it, then the strip's columns within it.
+            if (k->clip) q.setClipRect(*k->clip);
+            q.setClipRect(QRect(x0, 0, x1 - x0, im.height()), k->clip ? Qt::IntersectClip : Qt::ReplaceClip);
+            q.setPen(k->pen);
+            q.drawPolyline(k->line.constData() + a, static_cast<int>(b - a + 1));
+          }
+        }
+      });
+    }
+    queue_.clear();
+    queue_id_ = -1;
+  }
   static constexpr int strips_per_thread = 4;
 
   void paint(QPainter& p, const draw::primitive& pr, int target_height) {
@@ -383,6 +510,7 @@ class qt_raster : public draw::raster {
   }
 
   void copy(int from, int to, int px, int py) override {
+    flush();
     auto f = images.find(from), t = images.find(to);
     if (f == images.end() || t == images.end()) return;
     QPainter p(&t->second);
@@ -390,6 +518,7 @@ class qt_raster : public draw::raster {
   }
 
   draw::image read(int id) override {
+    flush();
     draw::image r;
     auto it = images.find(id);
     if (it == images.end()) return r;
@@ -433,11 +562,13 @@ qt_raster& the_raster() {
 
 void install_raster() { draw::install_raster(&the_raster()); }
 void uninstall_raster() {
+  the_raster().flush();
   draw::reset();
   draw::install_raster(nullptr);
   the_raster().images.clear();
 }
 const QImage* target_image(int id) {
+  the_raster().flush();
   auto it = the_raster().images.find(id);
   return it == the_raster().images.end() ? nullptr : &it->second;
 }
