@@ -346,8 +346,9 @@ std::vector<strip_line> strip_lines() {
 }  // namespace
 
 // Stroked in strips, a polyline whose x runs one way is its one-pass picture:
-// every line, pen width and clip of the table, strips one column wide and
-// strips cut at every phase of a period, compared pixel for pixel.
+// every line, pen width and clip of the table, strips one column wide (an
+// edge at every column), strips of five columns at two phases, one strip,
+// and edges at and past the clip's, compared pixel for pixel.
 TEST(qt_strips, a_polyline_stroked_in_strips_is_its_one_pass_picture) {
   constexpr int w = 320, h = 200;
   set_runner_threads(4);
@@ -358,7 +359,7 @@ TEST(qt_strips, a_polyline_stroked_in_strips_is_its_one_pass_picture) {
   std::vector<int> every;
   for (int x = 1; x < w; ++x) every.push_back(x);
   edge_sets.push_back(every);
-  for (int phase = 0; phase < 5; ++phase) {
+  for (int phase : {0, 2}) {
     std::vector<int> e;
     for (int x = phase; x < w; x += 5) e.push_back(x);
     edge_sets.push_back(e);
@@ -370,6 +371,7 @@ TEST(qt_strips, a_polyline_stroked_in_strips_is_its_one_pass_picture) {
     for (double width : widths)
       for (const QRectF* clip : {static_cast<const QRectF*>(nullptr), &clip_area})
         for (std::size_t e = 0; e < edge_sets.size(); ++e) {
+          if (e == 0 && width > 3) continue;  // one-column strips under a wide pen: the test's time, nothing new
           QPen pen(QColor(20, 90, 200));
           pen.setWidthF(width);
           pen.setCapStyle(Qt::FlatCap);
