@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -601,17 +602,34 @@ TEST_F(drawing, markers_along_x_fill_the_same_pixels_on_any_number_of_threads) {
     const draw::primitive& p = draw::recorded(draw::bitmap(bmp)).items.back();
     ASSERT_TRUE(draw::is_marker_batch(p));
     const draw::primitive e = draw::expanded(p);
-    std::vector<std::uint32_t> laid(400 * 300, 0);
-    draw::fill_rings(laid.data(), 400, 300, 400, e.device.data(), e.rings, 30, 20, 370, 280, 7);
-    EXPECT_GT(std::count(laid.begin(), laid.end(), 7u), 0);
-    for (int threads : {1, 2, 4, 7}) {
-      set_runner_threads(threads);
-      std::vector<std::uint32_t> a(400 * 300, 0);
-      draw::fill_markers(a.data(), 400, 300, 400, p.device, p.stamp, 30, 20, 370, 280, 7);
-      EXPECT_EQ(a, laid) << threads << " threads";
+    // A clip box inside the picture, and the whole picture.
+    for (const std::array<int, 4>& box : {std::array<int, 4>{30, 20, 370, 280}, std::array<int, 4>{0, 0, 400, 300}}) {
+      std::vector<std::uint32_t> laid(400 * 300, 0);
+      draw::fill_rings(laid.data(), 400, 300, 400, e.device.data(), e.rings, box[0], box[1], box[2], box[3], 7);
+      EXPECT_GT(std::count(laid.begin(), laid.end(), 7u), 0);
+      for (int threads : {1, 2, 4, 7}) {
+        set_runner_threads(threads);
+        std::vector<std::uint32_t> a(400 * 300, 0);
+        draw::fill_markers(a.data(), 400, 300, 400, p.device, p.stamp, box[0], box[1], box[2], box[3], 7);
+        EXPECT_EQ(a, laid) << threads << " threads, box from " << box[0];
+      }
     }
+    // Prepared for strips: usable for this many markers one way in x.
+    EXPECT_TRUE(draw::marker_columns(p.device, p.stamp).usable());
     draw::bitmap_destroy(bmp);
   }
+  // No markers, or an outline of no points: nothing to fill by columns.
+  const std::vector<point> outline = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, none;
+  EXPECT_FALSE(draw::marker_columns(none, outline).usable());
+  EXPECT_FALSE(draw::marker_columns(outline, none).usable());
+  // x back and forth, or too few markers: filled in one pass.
+  std::vector<point> zigzag, few;
+  for (int i = 0; i < 3000; ++i) zigzag.push_back({10 + 0.1 * i + (i % 2 ? 3 : 0), 50});
+  for (int i = 0; i < 2047; ++i) few.push_back({10 + 0.1 * i, 50});
+  EXPECT_FALSE(draw::marker_columns(zigzag, outline).usable());
+  EXPECT_FALSE(draw::marker_columns(few, outline).usable());
+  few.push_back({300, 50});
+  EXPECT_TRUE(draw::marker_columns(few, outline).usable());
   set_runner_threads(0);
   set_runner_serial_limit_ns(-1);
 }
