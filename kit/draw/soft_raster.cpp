@@ -426,6 +426,7 @@ class ring_stamps {
   };
   struct mask {
     std::atomic<bool> made{false};  // threads sharing the stamps make each mask once
+    std::mutex making;
     std::vector<span> spans;
     int row1 = 0, row2 = -1, a = 0, b = -1;  // the rows and columns lit
     bool narrow = true;                       // every span within 64 pixels
@@ -448,7 +449,7 @@ class ring_stamps {
   const mask& mask_of(int phase) {
     mask& m = masks_[static_cast<std::size_t>(phase)];
     if (!m.made.load(std::memory_order_acquire)) {
-      std::lock_guard<std::mutex> hold(making_);
+      std::lock_guard<std::mutex> hold(m.making);
       if (!m.made.load(std::memory_order_relaxed)) {
         make(m, phase);
         m.made.store(true, std::memory_order_release);
@@ -478,7 +479,6 @@ class ring_stamps {
   std::vector<point> ring_;
   int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
   std::array<mask, 64> masks_;
-  std::mutex making_;
 };
 
 // Whether ring b is ring a moved by b[0] - a[0], to well under a pixel's
