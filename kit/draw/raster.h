@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -110,6 +111,31 @@ void fill_rings(std::uint32_t* pixels, int w, int h, std::size_t stride, const p
 // pixel for pixel as fill_rings fills the same batch laid out in full.
 void fill_markers(std::uint32_t* pixels, int w, int h, std::size_t stride, std::span<const point> centres,
                   std::span<const point> outline, int x1, int y1, int x2, int y2, std::uint32_t value);
+
+// A batch of markers prepared to be filled a box of columns at a time, from
+// several threads at once (boxes of disjoint columns write disjoint pixels).
+// Usable for batches of at least column_markers markers whose centres' x runs
+// one way, filled as the union of one stamp moved about; fill() then writes
+// in the box the pixels that fill_markers writes there. The centres and the
+// outline are not copied: they must outlive it.
+class marker_columns {
+ public:
+  static constexpr std::size_t column_markers = 2048;
+  marker_columns(std::span<const point> centres, std::span<const point> outline);
+  ~marker_columns();
+  marker_columns(const marker_columns&) = delete;
+  marker_columns& operator=(const marker_columns&) = delete;
+  bool usable() const;
+  // The box lies within the picture and within the clip box.
+  void fill(std::uint32_t* pixels, std::size_t stride, int x1, int y1, int x2, int y2, std::uint32_t value);
+
+  struct impl;
+
+ private:
+  std::unique_ptr<impl> p_;
+  friend void fill_markers(std::uint32_t*, int, int, std::size_t, std::span<const point>, std::span<const point>, int,
+                           int, int, int, std::uint32_t);
+};
 
 // nullptr: the kit's own raster. The caller keeps r alive; installing moves no
 // pixels (install before drawing).

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <optional>
 
+#include "base/parallel_runner.h"
 #include "kit/draw/raster.h"
 
 namespace kit::draw {
@@ -422,7 +425,8 @@ class ring_stamps {
     std::uint64_t bits;  // b - a + 1 low bits set (all 64 for longer spans)
   };
   struct mask {
-    bool made = false;
+    std::atomic<bool> made{false};  // threads sharing the stamps make each mask once
+    std::mutex making;
     std::vector<span> spans;
     int row1 = 0, row2 = -1, a = 0, b = -1;  // the rows and columns lit
     bool narrow = true;                       // every span within 64 pixels
@@ -444,7 +448,16 @@ class ring_stamps {
   }
   const mask& mask_of(int phase) {
     mask& m = masks_[static_cast<std::size_t>(phase)];
-    if (m.made) return m;
+    if (!m.made.load(std::memory_order_acquire)) {
+      std::lock_guard<std::mutex> hold(m.making);
+      if (!m.made.load(std::memory_order_relaxed)) {
+        make(m, phase);
+        m.made.store(true, std::memory_order_release);
+      }
+    }
+    return m;
+  }
+  void make(mask& m, int phase) const {
     const double fx = (phase % 8) / 8.0, fy = (phase / 8) / 8.0;
     std::vector<point> v(ring_.size());
     for (std::size_t i = 0; i < ring_.size(); ++i) v[i] = {ring_[i].x - x0_ + fx, ring_[i].y - y0_ + fy};
@@ -462,8 +475,6 @@ class ring_stamps {
         m.narrow = m.narrow && n <= 64;
         c = e;
       }
-    m.made = true;
-    return m;
   }
   std::vector<point> ring_;
   int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
@@ -502,46 +513,58 @@ void fill_rings(std::uint32_t* pixels, int w, int h, std::size_t stride, const p
   }
 }
 
-void fill_markers(std::uint32_t* pixels, int w, int h, std::size_t stride, std::span<const point> centres,
-                  std::span<const point> outline, int x1, int y1, int x2, int y2, std::uint32_t value) {
-  const std::size_t k = outline.size(), n = centres.size();
-  if (k == 0 || n == 0) return;
-  // Each ring laid out as expanded() lays it out, then filled as fill_rings
-  // fills it: stamped from the first when it is that one moved.
-  std::vector<point> first(k), ring(k);
-  auto lay = [&](const point& c, std::vector<point>& r) {
-    for (std::size_t i = 0; i < k; ++i) r[i] = {c.x + outline[i].x, c.y + outline[i].y};
-  };
-  lay(centres[0], first);
+// A batch's stamps and the union of the stamps of some of its markers over a
+// box of the picture.
+struct marker_columns::impl {
+  std::span<const point> centres, outline;
+  std::vector<point> first;
   std::optional<ring_stamps> stamps;
-  if (n >= 16 && k >= 3) {
-    stamps.emplace(first.data(), k);
-    if (!stamps->small()) stamps.reset();
+  bool moved = false;                // every marker is the first ring's stamp moved
+  bool rising = true, one_way = false;  // the centres' x never falls (rising) or never rises
+  double omin = 0, omax = 0;         // the outline's extent in x
+
+  impl(std::span<const point> c, std::span<const point> o) : centres(c), outline(o) {
+    const std::size_t k = outline.size(), n = centres.size();
+    if (k == 0 || n == 0) return;
+    first.resize(k);
+    for (std::size_t i = 0; i < k; ++i) first[i] = {centres[0].x + outline[i].x, centres[0].y + outline[i].y};
+    if (n >= 16 && k >= 3) {
+      stamps.emplace(first.data(), k);
+      if (!stamps->small()) stamps.reset();
+    }
+    // With every coordinate under 2^26 pixels the laid-out ring is the first
+    // moved to well under moved_copy's 1e-6 (a few roundings of 2^-26 each),
+    // so the test and the laying out can be left out.
+    auto small_value = [](const point& q) { return std::fabs(q.x) < 0x1p26 && std::fabs(q.y) < 0x1p26; };
+    moved = stamps && std::all_of(outline.begin(), outline.end(), small_value) &&
+            std::all_of(centres.begin(), centres.end(), small_value);
+    omin = omax = outline[0].x;
+    for (const point& q : outline) omin = std::min(omin, q.x), omax = std::max(omax, q.x);
   }
-  const int cx1 = std::max(0, x1), cy1 = std::max(0, y1), cx2 = std::min(w, x2), cy2 = std::min(h, y2);
-  // With every coordinate under 2^26 pixels the laid-out ring is the first
-  // moved to well under moved_copy's 1e-6 (a few roundings of 2^-26 each),
-  // so the test and the laying out can be left out.
-  auto small_value = [](const point& q) { return std::fabs(q.x) < 0x1p26 && std::fabs(q.y) < 0x1p26; };
-  const bool moved = stamps && std::all_of(outline.begin(), outline.end(), small_value) &&
-                     std::all_of(centres.begin(), centres.end(), small_value);
-  if (moved && cx2 > cx1 && cy2 > cy1) {
-    // Every marker is stamped with the one value and nothing is read back:
-    // the picture is the value on the union of the stamps. The union is
-    // gathered as bits over the clip box, then filled run by run, so pixels
-    // under many overlapping markers are written once. The cover is kept all
-    // zeros between calls: the rows marked are cleared as they are filled.
-    const std::size_t words = static_cast<std::size_t>(cx2 - cx1 + 63) / 64;
+  void find_direction() {
+    rising = centres.back().x >= centres.front().x;
+    one_way = std::is_sorted(centres.begin(), centres.end(),
+                             [&](const point& a, const point& b) { return rising ? a.x < b.x : a.x > b.x; });
+  }
+
+  // Every marker is stamped with the one value and nothing is read back:
+  // the picture is the value on the union of the stamps. The union is
+  // gathered as bits over the box, then filled run by run, so pixels under
+  // many overlapping markers are written once. The cover is kept all zeros
+  // between calls: the rows marked are cleared as they are filled.
+  void fill_union(std::span<const point> some, std::uint32_t* pixels, std::size_t stride, int bx1, int by1, int bx2,
+                  int by2, std::uint32_t value) {
+    const std::size_t words = static_cast<std::size_t>(bx2 - bx1 + 63) / 64;
     thread_local std::vector<std::uint64_t> cover;
-    if (cover.size() < words * static_cast<std::size_t>(cy2 - cy1)) cover.assign(words * static_cast<std::size_t>(cy2 - cy1), 0);
-    long low = cy2, high = cy1 - 1;
-    for (const point& c : centres) {
+    if (cover.size() < words * static_cast<std::size_t>(by2 - by1)) cover.assign(words * static_cast<std::size_t>(by2 - by1), 0);
+    long low = by2, high = by1 - 1;
+    for (const point& c : some) {
       const double r0x = c.x + outline[0].x, r0y = c.y + outline[0].y;
-      stamps->mark(cover.data(), words, r0x - first[0].x, r0y - first[0].y, cx1, cy1, cx2, cy2, low, high);
+      stamps->mark(cover.data(), words, r0x - first[0].x, r0y - first[0].y, bx1, by1, bx2, by2, low, high);
     }
     for (long y = low; y <= high; ++y) {
-      std::uint64_t* row = cover.data() + static_cast<std::size_t>(y - cy1) * words;
-      std::uint32_t* line = pixels + static_cast<std::size_t>(y) * stride + cx1;
+      std::uint64_t* row = cover.data() + static_cast<std::size_t>(y - by1) * words;
+      std::uint32_t* line = pixels + static_cast<std::size_t>(y) * stride + bx1;
       for (std::size_t q = 0; q < words; ++q) {
         std::uint64_t bits = row[q];
         row[q] = 0;
@@ -554,13 +577,74 @@ void fill_markers(std::uint32_t* pixels, int w, int h, std::size_t stride, std::
         }
       }
     }
+  }
+  // The markers that reach columns [x1, x2): a marker reaches columns within
+  // two pixels of its outline's (found by binary search on the centres).
+  std::span<const point> reaching(int x1, int x2) const {
+    const double lo = x1 - omax - 2, hi = x2 - omin + 2;
+    auto first_past = [&](double x) -> std::size_t {
+      if (rising)
+        return static_cast<std::size_t>(std::lower_bound(centres.begin(), centres.end(), x, [](const point& p, double v) { return p.x < v; }) - centres.begin());
+      return static_cast<std::size_t>(std::lower_bound(centres.begin(), centres.end(), x, [](const point& p, double v) { return p.x > v; }) - centres.begin());
+    };
+    const std::size_t a = rising ? first_past(lo) : first_past(hi), b = rising ? first_past(hi) : first_past(lo);
+    return a < b ? centres.subspan(a, b - a) : std::span<const point>{};
+  }
+};
+
+marker_columns::marker_columns(std::span<const point> centres, std::span<const point> outline)
+    : p_(std::make_unique<impl>(centres, outline)) {
+  if (p_->moved && p_->centres.size() >= column_markers) p_->find_direction();
+}
+marker_columns::~marker_columns() = default;
+bool marker_columns::usable() const { return p_->moved && p_->one_way; }
+void marker_columns::fill(std::uint32_t* pixels, std::size_t stride, int x1, int y1, int x2, int y2, std::uint32_t value) {
+  if (!usable() || x2 <= x1 || y2 <= y1) return;
+  const std::span<const point> some = p_->reaching(x1, x2);
+  if (!some.empty()) p_->fill_union(some, pixels, stride, x1, y1, x2, y2, value);
+}
+
+void fill_markers(std::uint32_t* pixels, int w, int h, std::size_t stride, std::span<const point> centres,
+                  std::span<const point> outline, int x1, int y1, int x2, int y2, std::uint32_t value) {
+  const std::size_t k = outline.size(), n = centres.size();
+  if (k == 0 || n == 0) return;
+  // Each ring laid out as expanded() lays it out, then filled as fill_rings
+  // fills it: stamped from the first when it is that one moved.
+  marker_columns batch(centres, outline);
+  marker_columns::impl& b = *batch.p_;
+  const int cx1 = std::max(0, x1), cy1 = std::max(0, y1), cx2 = std::min(w, x2), cy2 = std::min(h, y2);
+  if (b.moved && cx2 > cx1 && cy2 > cy1) {
+    // Many markers along x (a profile's): the box cut into strips of columns
+    // on the runner's threads, each strip gathering the markers that reach
+    // it. The strips' pixels are disjoint and each is the union's, so the
+    // picture is the one of a single pass.
+    const int threads = runner_threads();
+    if (threads < 2 || !batch.usable()) {
+      b.fill_union(centres, pixels, stride, cx1, cy1, cx2, cy2, value);
+      return;
+    }
+    const int strips = std::max(1, std::min(4 * threads, (cx2 - cx1) / 32));
+    // Cut where the strips hold about as many markers.
+    std::vector<double> at;
+    for (int s = 1; s < strips; ++s)
+      at.push_back(std::floor(centres[n * static_cast<std::size_t>(s) / static_cast<std::size_t>(strips)].x));
+    std::sort(at.begin(), at.end());
+    std::vector<int> cuts{cx1};
+    for (double x : at)
+      if (x > cuts.back() && x < cx2) cuts.push_back(static_cast<int>(x));
+    cuts.push_back(cx2);
+    parallel_for(static_cast<long long>(cuts.size()) - 1, 1, [&](long long from, long long to, int) {
+      for (long long s = from; s < to; ++s)
+        batch.fill(pixels, stride, cuts[static_cast<std::size_t>(s)], cy1, cuts[static_cast<std::size_t>(s) + 1], cy2, value);
+    });
     return;
   }
+  std::vector<point> ring(k);
   for (const point& c : centres) {
-    if (moved) continue;  // an empty clip box
-    lay(c, ring);
-    if (stamps && moved_copy(first.data(), ring.data(), k))
-      stamps->stamp(pixels, stride, ring[0].x - first[0].x, ring[0].y - first[0].y, cx1, cy1, cx2, cy2, value);
+    if (b.moved) continue;  // an empty clip box
+    for (std::size_t i = 0; i < k; ++i) ring[i] = {c.x + outline[i].x, c.y + outline[i].y};
+    if (b.stamps && moved_copy(b.first.data(), ring.data(), k))
+      b.stamps->stamp(pixels, stride, ring[0].x - b.first[0].x, ring[0].y - b.first[0].y, cx1, cy1, cx2, cy2, value);
     else
       scan_fill(pixels, w, h, stride, ring.data(), k, x1, y1, x2, y2, value);
   }

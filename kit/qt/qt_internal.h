@@ -15,6 +15,9 @@
 
 class QAction;
 class QImage;
+class QPen;
+class QPolygonF;
+class QRectF;
 class QButtonGroup;
 class QTimer;
 
@@ -60,6 +63,12 @@ std::pair<int, int> field_of_widget(QWidget* w);
 // The drawing layer's raster on QImage (installed with the back end).
 void install_raster();
 void uninstall_raster();
+// Strokes a polyline antialiased with the pen (under the clip when given) into
+// an RGB32 image as vertical strips cut at the given columns, the strips on the
+// runner's threads: the picture of stroking it whole in one pass. False, with
+// nothing drawn, for a line that strips do not draw (a dashed pen, x not one
+// way, a point not finite, no clip area, an image of another kind).
+bool stroke_in_strips(QImage& im, const QPolygonF& line, const QPen& pen, const QRectF* clip, const std::vector<int>& edges);
 // The image of a drawing target (a window's handle), nullptr when none yet.
 const QImage* target_image(int id);
 // The canvas of a window, nullptr when its client area is a dialog or an editor.

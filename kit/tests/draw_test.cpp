@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
+#include "base/parallel_runner.h"
 #include "kit/draw/draw.h"
 #include "kit/draw/raster.h"
 #include "kit/gui/realwin.h"
@@ -562,6 +564,74 @@ TEST_F(drawing, a_batch_of_markers_is_its_outlines_laid_out) {
       EXPECT_NEAR(f.user[i].y, u.y, 1e-9) << i;
     }
   }
+}
+
+// Many markers along x are filled in strips of columns on the runner's
+// threads: for any number of threads the picture is the laid-out batch's,
+// rising or falling, crowded or sparse, small or large markers, over every
+// edge of the clip box.
+TEST_F(drawing, markers_along_x_fill_the_same_pixels_on_any_number_of_threads) {
+  struct batch {
+    const char* name;
+    int kind;
+    double size;
+    std::size_t count;
+    double (*x)(std::size_t);
+    double (*y)(std::size_t);
+  } cases[] = {
+      {"rising along a curve", 223, 0.04, 3001, [](std::size_t i) { return 10 + 0.13 * static_cast<double>(i); },
+       [](std::size_t i) { return 150 + 140 * std::sin(0.004 * static_cast<double>(i)); }},
+      {"falling", 222, 0.03, 2600, [](std::size_t i) { return 390 - 0.15 * static_cast<double>(i); },
+       [](std::size_t i) { return 20 + 0.1 * static_cast<double>(i % 2500); }},
+      {"crowded on few columns", 224, 0.02, 5000, [](std::size_t i) { return 25 + std::floor(static_cast<double>(i) / 40) * 2.7; },
+       [](std::size_t i) { return -10 + static_cast<double>(i % 331); }},
+      {"large ones past every edge", 227, 0.12, 2100, [](std::size_t i) { return -15 + 0.2 * static_cast<double>(i); },
+       [](std::size_t i) { return 150 + 160 * std::cos(0.01 * static_cast<double>(i)); }},
+      {"one column", 221, 0.04, 2500, [](std::size_t) { return 200.37; }, [](std::size_t i) { return 0.11 * static_cast<double>(i); }},
+  };
+  set_runner_serial_limit_ns(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<point> at;
+    for (std::size_t i = 0; i < c.count; ++i) at.push_back({c.x(i), c.y(i)});
+    const int bmp = draw::bitmap_create(400, 300);
+    draw::select(draw::bitmap(bmp));
+    draw::units(0, 0, 400, 300);
+    draw::fill(draw::fill_kind::solid);
+    draw::markers(at, c.kind, c.size);
+    const draw::primitive& p = draw::recorded(draw::bitmap(bmp)).items.back();
+    ASSERT_TRUE(draw::is_marker_batch(p));
+    const draw::primitive e = draw::expanded(p);
+    // A clip box inside the picture, and the whole picture.
+    for (const std::array<int, 4>& box : {std::array<int, 4>{30, 20, 370, 280}, std::array<int, 4>{0, 0, 400, 300}}) {
+      std::vector<std::uint32_t> laid(400 * 300, 0);
+      draw::fill_rings(laid.data(), 400, 300, 400, e.device.data(), e.rings, box[0], box[1], box[2], box[3], 7);
+      EXPECT_GT(std::count(laid.begin(), laid.end(), 7u), 0);
+      for (int threads : {1, 2, 4, 7}) {
+        set_runner_threads(threads);
+        std::vector<std::uint32_t> a(400 * 300, 0);
+        draw::fill_markers(a.data(), 400, 300, 400, p.device, p.stamp, box[0], box[1], box[2], box[3], 7);
+        EXPECT_EQ(a, laid) << threads << " threads, box from " << box[0];
+      }
+    }
+    // Prepared for strips: usable for this many markers one way in x.
+    EXPECT_TRUE(draw::marker_columns(p.device, p.stamp).usable());
+    draw::bitmap_destroy(bmp);
+  }
+  // No markers, or an outline of no points: nothing to fill by columns.
+  const std::vector<point> outline = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, none;
+  EXPECT_FALSE(draw::marker_columns(none, outline).usable());
+  EXPECT_FALSE(draw::marker_columns(outline, none).usable());
+  // x back and forth, or too few markers: filled in one pass.
+  std::vector<point> zigzag, few;
+  for (int i = 0; i < 3000; ++i) zigzag.push_back({10 + 0.1 * i + (i % 2 ? 3 : 0), 50});
+  for (int i = 0; i < 2047; ++i) few.push_back({10 + 0.1 * i, 50});
+  EXPECT_FALSE(draw::marker_columns(zigzag, outline).usable());
+  EXPECT_FALSE(draw::marker_columns(few, outline).usable());
+  few.push_back({300, 50});
+  EXPECT_TRUE(draw::marker_columns(few, outline).usable());
+  set_runner_threads(0);
+  set_runner_serial_limit_ns(-1);
 }
 
 TEST_F(drawing, many_markers_in_one_primitive_fill_the_pixels_of_single_ones) {

@@ -1,6 +1,9 @@
 // The drawing layer on Qt's raster, off-screen: pixels of a drawn picture at
 // chosen points, the window showing its bitmap on every paint, exclusive-or,
 // texts with real glyphs, and BMP and PNG files that Qt reads back too.
+// Before Qt's headers: they make "slots" a keyword.
+#include "base/parallel_runner.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,12 +12,18 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "kit/draw/draw.h"
 #include "kit/draw/hardcopy.h"
@@ -275,3 +284,191 @@ TEST_F(qt_draw, text_marked_with_the_mouse_reaches_the_kit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A background of every colour, so that any blend that differs shows.
+QImage patterned(int w, int h) {
+  QImage im(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) im.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 5) % 256, (x + 3 * y) % 256));
+  return im;
+}
+
+// "" when the pictures are equal, else how many pixels differ and where the first one is.
+std::string differences(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.format() != b.format()) return "sizes or formats differ";
+  long n = 0;
+  std::ostringstream first;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x)
+      if (ra[x] != rb[x] && n++ == 0)
+        first << " first at (" << x << ", " << y << "): " << std::hex << ra[x] << " against " << rb[x] << std::dec;
+  }
+  return n == 0 ? "" : std::to_string(n) + " pixels differ," + first.str();
+}
+
+struct strip_line {
+  const char* name;
+  QPolygonF points;
+};
+
+std::vector<strip_line> strip_lines() {
+  std::vector<strip_line> out;
+  auto make = [&](const char* name, int n, auto&& at) {
+    QPolygonF p;
+    for (int i = 0; i < n; ++i) p << at(i);
+    out.push_back({name, p});
+  };
+  // x creeps, y swings over the whole height from point to point
+  make("steep", 1500, [](int i) { return QPointF(12.25 + 0.14 * i, 100 + 92 * std::sin(1.3 * i)); });
+  make("flat", 400, [](int i) { return QPointF(0.3 + 0.8 * i, 90.4 + 0.013 * i); });
+  // many points to a pixel column, as a long profile seen whole
+  make("crowded", 6000, [](int i) {
+    return QPointF(20 + 0.0463 * i, 150 - 60 * std::exp(-std::pow((i - 2700) / 120.0, 2)) - (i * 7919 % 97) * 0.2);
+  });
+  // out of the picture above and below, and beyond both sides
+  make("leaving and coming back", 900, [](int i) { return QPointF(-40.5 + 0.43 * i, 100 + 400 * std::sin(0.05 * i)); });
+  // few points: segments across many strips, every slope
+  make("long segments", 14, [](int i) { return QPointF(-7.3 + 25.1 * i, i % 2 ? 20.7 + 13 * i : 190.2 - 9 * i); });
+  make("falling x", 2500, [](int i) { return QPointF(305.6 - 0.11 * i, 60 + 40 * std::cos(0.9 * i) + 0.02 * i); });
+  // runs of points on one x (column runs), repeated points and nearly upright segments
+  make("upright runs", 1200, [](int i) {
+    const int c = i / 6;
+    return QPointF(30.5 + c * 1.5 + (i % 6 == 5 ? 0.9 : 0.0), i % 3 == 0 ? 40.0 + (i % 23) : 160.25 - (i % 17));
+  });
+  make("repeated points", 600, [](int i) { return QPointF(50 + (i / 3) * 0.9, 100 + ((i / 3) % 7) * 9.5); });
+  return out;
+}
+
+}  // namespace
+
+// Stroked in strips, a polyline whose x runs one way is its one-pass picture:
+// every line, pen width and clip of the table, strips one column wide (an
+// edge at every column), strips of five columns at two phases, one strip,
+// and edges at and past the clip's, compared pixel for pixel.
+TEST(qt_strips, a_polyline_stroked_in_strips_is_its_one_pass_picture) {
+  constexpr int w = 320, h = 200;
+  set_runner_threads(4);
+  set_runner_serial_limit_ns(0);
+  const QRectF clip_area(QPointF(27.4, 18.6), QPointF(291.7, 171.2));
+  const std::vector<double> widths = {0, 2.5, 7};
+  std::vector<std::vector<int>> edge_sets;
+  std::vector<int> every;
+  for (int x = 1; x < w; ++x) every.push_back(x);
+  edge_sets.push_back(every);
+  for (int phase : {0, 2}) {
+    std::vector<int> e;
+    for (int x = phase; x < w; x += 5) e.push_back(x);
+    edge_sets.push_back(e);
+  }
+  edge_sets.push_back({});                     // one strip
+  edge_sets.push_back({-5, 28, 29, 160, 400});  // at and past the clip's edges
+  const QImage background = patterned(w, h);
+  for (const auto& line : strip_lines())
+    for (double width : widths)
+      for (const QRectF* clip : {static_cast<const QRectF*>(nullptr), &clip_area})
+        for (std::size_t e = 0; e < edge_sets.size(); ++e) {
+          if (e == 0 && width > 3) continue;  // one-column strips under a wide pen: the test's time, nothing new
+          QPen pen(QColor(20, 90, 200));
+          pen.setWidthF(width);
+          pen.setCapStyle(Qt::FlatCap);
+          pen.setJoinStyle(Qt::MiterJoin);
+          QImage whole = background.copy(), strips = background.copy();
+          {
+            QPainter p(&whole);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            if (clip) p.setClipRect(*clip);
+            p.setPen(pen);
+            p.drawPolyline(line.points);
+          }
+          ASSERT_TRUE(kit::qt::stroke_in_strips(strips, line.points, pen, clip, edge_sets[e]));
+          const std::string d = differences(whole, strips);
+          EXPECT_EQ(d, "") << line.name << ", width " << width << (clip ? ", clipped" : "") << ", edge set " << e;
+          if (!d.empty()) break;
+        }
+  set_runner_serial_limit_ns(-1);
+  set_runner_threads(0);
+}
+
+// Lines that strips do not draw are left to one pass, untouched.
+TEST(qt_strips, lines_not_for_strips_are_refused_untouched) {
+  QPolygonF rising;
+  for (int i = 0; i < 50; ++i) rising << QPointF(2.0 * i, 10 + i % 5);
+  QPolygonF back_and_forth = rising;
+  back_and_forth << QPointF(20, 30);
+  QPolygonF with_nan = rising;
+  with_nan[7].setY(std::nan(""));
+  QPen solid(Qt::black), dashed(Qt::black);
+  dashed.setStyle(Qt::DashLine);
+  const QRectF no_area(QPointF(10, 10), QPointF(10, 40));
+  struct refusal {
+    const char* name;
+    QImage::Format format;
+    const QPolygonF& line;
+    const QPen& pen;
+    const QRectF* clip;
+  } cases[] = {
+      {"dashed", QImage::Format_RGB32, rising, dashed, nullptr},
+      {"x back and forth", QImage::Format_RGB32, back_and_forth, solid, nullptr},
+      {"a point not finite", QImage::Format_RGB32, with_nan, solid, nullptr},
+      {"a clip of no width", QImage::Format_RGB32, rising, solid, &no_area},
+      {"another format", QImage::Format_ARGB32, rising, solid, nullptr},
+  };
+  for (const auto& c : cases) {
+    QImage im(120, 40, c.format);
+    im.fill(Qt::white);
+    const QImage before = im;
+    EXPECT_FALSE(kit::qt::stroke_in_strips(im, c.line, c.pen, c.clip, {30, 60})) << c.name;
+    EXPECT_TRUE(im == before) << c.name;
+  }
+}
+
+// A plot of many profiles drawn through the kit (markers, long thin lines
+// thinned to column runs, thick lines, a dashed one, inside a clipped area)
+// is the same picture on one thread and on several.
+TEST_F(qt_draw, a_plot_of_many_profiles_is_the_same_picture_on_any_number_of_threads) {
+  auto plot = [] {
+    const int bmp = draw::bitmap_create(640, 420);
+    draw::select(draw::bitmap(bmp));
+    draw::clear(white);
+    draw::area(0.08, 0.1, 0.95, 0.92);
+    draw::units(0, -50, 100, 1050);
+    draw::clip(true);
+    for (int k = 0; k < 6; ++k) {
+      std::vector<draw::point> pts;
+      const int n = k == 5 ? 1500 : 6000;
+      for (int i = 0; i < n; ++i) {
+        const double x = -3 + 106.0 * i / n;
+        pts.push_back({x, 60 * k + 50 + 40 * std::sin(0.7 * x + k) + 900 * std::exp(-std::pow((x - 43 - 5 * k) / 0.4, 2)) +
+                              (i * 7919 % 97) * 0.3});
+      }
+      draw::colour(draw::colour_of(40 * k, 200 - 30 * k, 90));
+      draw::fill(draw::fill_kind::solid);
+      draw::markers(pts, 222 + k % 3, 0.012);
+      draw::fill(draw::fill_kind::outline);
+      draw::colour(draw::colour_of(200 - 30 * k, 30 * k, 160));
+      draw::pen(k == 3 ? 3 : 1, draw::width_unit::pixels, k == 4 ? draw::dash::dash : draw::dash::solid);
+      draw::polyline(pts);
+    }
+    draw::clip(false);
+    const draw::image im = draw::pixels(draw::bitmap(bmp));
+    draw::bitmap_destroy(bmp);
+    return im;
+  };
+  set_runner_threads(1);
+  const draw::image one = plot();
+  set_runner_serial_limit_ns(0);
+  for (int threads : {2, 3, 8}) {
+    set_runner_threads(threads);
+    const draw::image many = plot();
+    ASSERT_EQ(many.width, one.width);
+    long differ = 0;
+    for (std::size_t i = 0; i < one.pixels.size(); ++i) differ += one.pixels[i] != many.pixels[i];
+    EXPECT_EQ(differ, 0) << threads << " threads";
+  }
+  set_runner_serial_limit_ns(-1);
+  set_runner_threads(0);
+}
