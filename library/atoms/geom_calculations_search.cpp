@@ -685,7 +685,15 @@ std::vector<image> images_of(const atom_list& atoms, const space_group& spg, int
   for (int k = 1; k <= n; ++k)
     for (int j = 1; j <= nops; ++j) {
       const vec3f y = applyso(spg.ops[static_cast<std::size_t>(j - 1)], atoms(k).x);
-      for (int c = 0; c < ncentring; ++c) v.push_back({k, j, c, y, {}});
+      for (int c = 0; c < ncentring; ++c) {
+        // Field by field: a whole record built beside and copied in stalls
+        // on its own fresh stores.
+        image& im = v.emplace_back();
+        im.parent = k;
+        im.op = j;
+        im.c = c;
+        im.y = y;
+      }
     }
   return v;
 }
