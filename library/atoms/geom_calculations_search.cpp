@@ -208,6 +208,8 @@ std::size_t direct_sse(const float* px, const float* py, const float* pz, int co
                        float limit2, int* out) {
   const __m128 v0 = _mm_set1_ps(x0[0]), v1 = _mm_set1_ps(x0[1]), v2 = _mm_set1_ps(x0[2]);
   const __m128 lim = _mm_set1_ps(limit2);
+  __m128 mv[9];
+  for (int k = 0; k < 9; ++k) mv[k] = _mm_set1_ps(m[k]);
   std::size_t n = 0;
   for (int q = 0; q < count; q += 4) {
     __m128 f0 = _mm_sub_ps(v0, _mm_loadu_ps(px + q));
@@ -216,12 +218,10 @@ std::size_t direct_sse(const float* px, const float* py, const float* pz, int co
     f0 = _mm_sub_ps(f0, _mm_cvtepi32_ps(_mm_cvtps_epi32(f0)));
     f1 = _mm_sub_ps(f1, _mm_cvtepi32_ps(_mm_cvtps_epi32(f1)));
     f2 = _mm_sub_ps(f2, _mm_cvtepi32_ps(_mm_cvtps_epi32(f2)));
-    __m128 r2 = _mm_setzero_ps();
-    for (int r = 0; r < 3; ++r) {
-      const __m128 c = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[3 * r]), f0), _mm_mul_ps(_mm_set1_ps(m[3 * r + 1]), f1)),
-                                  _mm_mul_ps(_mm_set1_ps(m[3 * r + 2]), f2));
-      r2 = _mm_add_ps(r2, _mm_mul_ps(c, c));
-    }
+    __m128 c[3];
+    for (int r = 0; r < 3; ++r)
+      c[r] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mv[3 * r], f0), _mm_mul_ps(mv[3 * r + 1], f1)), _mm_mul_ps(mv[3 * r + 2], f2));
+    const __m128 r2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], c[0]), _mm_mul_ps(c[1], c[1])), _mm_mul_ps(c[2], c[2]));
     const unsigned lanes = count - q >= 4 ? 15u : (1u << (count - q)) - 1u;
     const unsigned keep = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpngt_ps(r2, lim))) & lanes;
     n = put_lanes4(keep, q, out, n);
@@ -233,6 +233,10 @@ __attribute__((target("avx"))) std::size_t direct_avx(const float* px, const flo
                                                         const float* x0, const float* m, float limit2, int* out) {
   const __m256 v0 = _mm256_set1_ps(x0[0]), v1 = _mm256_set1_ps(x0[1]), v2 = _mm256_set1_ps(x0[2]);
   const __m256 lim = _mm256_set1_ps(limit2);
+  // The matrix in registers (the compiler does not hoist its loads past the
+  // stores of the numbers).
+  __m256 mv[9];
+  for (int k = 0; k < 9; ++k) mv[k] = _mm256_set1_ps(m[k]);
   std::size_t n = 0;
   for (int q = 0; q < count; q += 8) {
     __m256 f0 = _mm256_sub_ps(v0, _mm256_loadu_ps(px + q));
@@ -241,13 +245,12 @@ __attribute__((target("avx"))) std::size_t direct_avx(const float* px, const flo
     f0 = _mm256_sub_ps(f0, _mm256_round_ps(f0, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
     f1 = _mm256_sub_ps(f1, _mm256_round_ps(f1, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
     f2 = _mm256_sub_ps(f2, _mm256_round_ps(f2, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
-    __m256 r2 = _mm256_setzero_ps();
-    for (int r = 0; r < 3; ++r) {
-      const __m256 c = _mm256_add_ps(
-          _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[3 * r]), f0), _mm256_mul_ps(_mm256_set1_ps(m[3 * r + 1]), f1)),
-          _mm256_mul_ps(_mm256_set1_ps(m[3 * r + 2]), f2));
-      r2 = _mm256_add_ps(r2, _mm256_mul_ps(c, c));
-    }
+    __m256 c[3];
+    for (int r = 0; r < 3; ++r)
+      c[r] = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(mv[3 * r], f0), _mm256_mul_ps(mv[3 * r + 1], f1)),
+                           _mm256_mul_ps(mv[3 * r + 2], f2));
+    const __m256 r2 =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c[0], c[0]), _mm256_mul_ps(c[1], c[1])), _mm256_mul_ps(c[2], c[2]));
     const unsigned lanes = count - q >= 8 ? 255u : (1u << (count - q)) - 1u;
     const unsigned keep = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(r2, lim, _CMP_NGT_UQ))) & lanes;
     n = put_lanes8(keep, q, out, n);
