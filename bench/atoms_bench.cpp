@@ -235,17 +235,12 @@ const group_case group_cases[] = {
     {"F d -3 m", 1.0f, 1.0f, 90.0f, 90.0f, 90.0f},
 };
 
-void BM_search_vs_gemmi(benchmark::State& state) {
-  const group_case& gc = group_cases[state.range(0)];
-  const int n = static_cast<int>(state.range(1));
-  const float dmax = 3.0f;
-  auto g = std::make_unique<space_group>();
-  set_spacegroup(gc.symbol, *g);
-  crystal_cell cell;
+// n atoms at random general positions of g, the cell of gc's shape sized to
+// 12 A^3 per atom of the cell.
+void random_structure(const group_case& gc, const space_group& g, int n, crystal_cell& cell, atom_list& atoms) {
   set_crystal_cell(vec3f{{1.0f, gc.ratio_b, gc.ratio_c}}, vec3f{{gc.alpha, gc.beta, gc.gamma}}, cell);
-  const float scale = std::cbrt(12.0f * static_cast<float>(n) * static_cast<float>(g->multiplicity) / cell.direct_volume);
+  const float scale = std::cbrt(12.0f * static_cast<float>(n) * static_cast<float>(g.multiplicity) / cell.direct_volume);
   set_crystal_cell(vec3f{{scale, scale * gc.ratio_b, scale * gc.ratio_c}}, vec3f{{gc.alpha, gc.beta, gc.gamma}}, cell);
-  atom_list atoms;
   allocate_atom_list(n, atoms);
   std::mt19937 gen(11);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
@@ -253,6 +248,17 @@ void BM_search_vs_gemmi(benchmark::State& state) {
     atoms(i).label = "C" + std::to_string(i);
     atoms(i).x = vec3f{{u(gen), u(gen), u(gen)}};
   }
+}
+
+void BM_search_vs_gemmi(benchmark::State& state) {
+  const group_case& gc = group_cases[state.range(0)];
+  const int n = static_cast<int>(state.range(1));
+  const float dmax = 3.0f;
+  auto g = std::make_unique<space_group>();
+  set_spacegroup(gc.symbol, *g);
+  crystal_cell cell;
+  atom_list atoms;
+  random_structure(gc, *g, n, cell, atoms);
   gemmi::SmallStructure st;
   st.cell.set(cell.cell_lengths(1), cell.cell_lengths(2), cell.cell_lengths(3), cell.cell_angles(1), cell.cell_angles(2), cell.cell_angles(3));
   const int nops = g->multiplicity / std::max(g->num_lattice, 1);
@@ -322,17 +328,8 @@ void BM_search_direct_vs_binned(benchmark::State& state) {
   set_spacegroup(gc.symbol, *g);
   const int n = std::max(1, static_cast<int>(state.range(1)) / g->multiplicity);
   crystal_cell cell;
-  set_crystal_cell(vec3f{{1.0f, gc.ratio_b, gc.ratio_c}}, vec3f{{gc.alpha, gc.beta, gc.gamma}}, cell);
-  const float scale = std::cbrt(12.0f * static_cast<float>(n) * static_cast<float>(g->multiplicity) / cell.direct_volume);
-  set_crystal_cell(vec3f{{scale, scale * gc.ratio_b, scale * gc.ratio_c}}, vec3f{{gc.alpha, gc.beta, gc.gamma}}, cell);
   atom_list atoms;
-  allocate_atom_list(n, atoms);
-  std::mt19937 gen(11);
-  std::uniform_real_distribution<float> u(0.0f, 1.0f);
-  for (int i = 1; i <= n; ++i) {
-    atoms(i).label = "C" + std::to_string(i);
-    atoms(i).x = vec3f{{u(gen), u(gen), u(gen)}};
-  }
+  random_structure(gc, *g, n, cell, atoms);
   double direct = 0, binned = 0;
   for (auto _ : state) {
     set_neighbour_search_direct_limit(1 << 30);

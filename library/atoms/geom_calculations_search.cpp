@@ -182,11 +182,19 @@ std::size_t scan_plain(const float* cx, const float* cy, const float* cz, int q0
 }
 #endif
 
+#if defined(__SSE2__)
+// The AVX form where this processor runs it, else the SSE one.
+template <class F>
+F widest(F avx, F sse) {
+  static const bool has_avx = __builtin_cpu_supports("avx");
+  return has_avx ? avx : sse;
+}
+#endif
+
 // The widest form this processor runs.
 scan_fn scan_form() {
 #if defined(__SSE2__)
-  static const scan_fn f = __builtin_cpu_supports("avx") ? scan_avx : scan_sse;
-  return f;
+  return widest(scan_avx, scan_sse);
 #else
   return scan_plain;
 #endif
@@ -278,8 +286,7 @@ std::size_t direct_plain(const float* px, const float* py, const float* pz, int 
 
 direct_fn direct_form() {
 #if defined(__SSE2__)
-  static const direct_fn f = __builtin_cpu_supports("avx") ? direct_avx : direct_sse;
-  return f;
+  return widest(direct_avx, direct_sse);
 #else
   return direct_plain;
 #endif
