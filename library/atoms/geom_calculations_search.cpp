@@ -303,7 +303,7 @@ inline int nearest(float v) {
 
 // Searches over at most this many images visit them all directly (see image_grid).
 std::atomic<int> direct_limit{-1};
-constexpr int direct_limit_default = 256;
+constexpr int direct_limit_default = 320;
 
 // The images of a search, ready for the centres. Two ways of visiting them
 // give the same images in the same order:
@@ -814,7 +814,6 @@ void calc_dist_angle(float dmax, float dangl, const crystal_cell& cell, const sp
   const auto half = box_half(cell, dmax);
   const image_grid grid(images_of(atoms, spg, nops, static_cast<int>(centring.size())), centring, half, cell, dmax);
   coordination_type& ci = coord_info;
-  std::vector<int> kept_at;
   pair_list pairs;
   const std::vector<vec3f>& bcoo = pairs.kept;  // the images kept, in order
   for (int i = 1; i <= n; ++i) {
@@ -825,19 +824,16 @@ void calc_dist_angle(float dmax, float dangl, const crystal_cell& cell, const sp
     ci.Coord_Num[s] = 0;
     pairs.reset();
     const auto& cands = candidates_around(grid, x0, cell, dmax, half);
-    // The images kept are noted first and the six lists written once at the
-    // end (or when the capacity runs out, with what was kept before).
-    kept_at.clear();
+    // Dist and N_Cooatm are filled as the images are kept, the other four
+    // lists written once at the end (or when the capacity runs out, with
+    // what was kept before).
+    std::vector<float>& dist = ci.Dist[s];
+    std::vector<int>& parent = ci.N_Cooatm[s];
+    dist.clear();
+    parent.clear();
     const auto store = [&]() {
-      const std::size_t k = kept_at.size();
+      const std::size_t k = dist.size();
       ci.Coord_Num[s] = static_cast<int>(k);
-      ci.Dist[s].resize(k);
-      ci.N_Cooatm[s].resize(k);
-      for (std::size_t j = 0; j < k; ++j) {
-        const candidate& c = cands[static_cast<std::size_t>(kept_at[j])];
-        ci.Dist[s][j] = c.d;
-        ci.N_Cooatm[s][j] = c.parent;
-      }
       ci.N_Sym[s].assign(k, 0);
       ci.S_Dist[s].assign(k, 0.0f);
       ci.Tr_coo[s].assign(k, vec3f{});
@@ -845,13 +841,14 @@ void calc_dist_angle(float dmax, float dangl, const crystal_cell& cell, const sp
     for (std::size_t q = 0; q < cands.size(); ++q) {
       const candidate& c = cands[q];
       if (pairs.duplicate(c, x0)) continue;
-      if (static_cast<int>(kept_at.size()) >= max_coor) {
+      if (static_cast<int>(dist.size()) >= max_coor) {
         store();
         too_many(atoms(i).label, false);
         return;
       }
       pairs.kept.push_back(c.x1);
-      kept_at.push_back(static_cast<int>(q));
+      dist.push_back(c.d);
+      parent.push_back(c.parent);
       if (print) {
         const vec3f t = as_real(c.l) + centring[static_cast<std::size_t>(c.c)];
         put(u, ffmt("(1x,3i4,'  (',a5,')-(',a5,'):',f9.4,3x,a16,2x,3f8.4)", i, c.parent, c.op, li,
