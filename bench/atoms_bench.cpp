@@ -1,7 +1,9 @@
 // atoms: get_transf_list, a supercell of 100 points; p1_dist on 10,000 and
 // 40,000 atoms beside gemmi's NeighborSearch; calc_dist_angle on 300 atoms in
 // F m -3 m; calc_dist_angle in P 1, P 2_1/c and F d -3 m beside gemmi's C++
-// NeighborSearch (BM_search_vs_gemmi, goal: ratio at most 1).
+// NeighborSearch (BM_search_vs_gemmi, goal: ratio at most 1); the search's
+// direct way against its bins (BM_search_direct_vs_binned), which sets the
+// default of neighbour_search_direct_limit.
 //
 // get_transf_list: The duplicate test goes
 // through a hash on rounded coordinates; its peer in the same run is the
@@ -233,17 +235,12 @@ const group_case group_cases[] = {
     {"F d -3 m", 1.0f, 1.0f, 90.0f, 90.0f, 90.0f},
 };
 
-void BM_search_vs_gemmi(benchmark::State& state) {
-  const group_case& gc = group_cases[state.range(0)];
-  const int n = static_cast<int>(state.range(1));
-  const float dmax = 3.0f;
-  auto g = std::make_unique<space_group>();
-  set_spacegroup(gc.symbol, *g);
-  crystal_cell cell;
+// n atoms at random general positions of g, the cell of gc's shape sized to
+// 12 A^3 per atom of the cell.
+void random_structure(const group_case& gc, const space_group& g, int n, crystal_cell& cell, atom_list& atoms) {
   set_crystal_cell(vec3f{{1.0f, gc.ratio_b, gc.ratio_c}}, vec3f{{gc.alpha, gc.beta, gc.gamma}}, cell);
-  const float scale = std::cbrt(12.0f * static_cast<float>(n) * static_cast<float>(g->multiplicity) / cell.direct_volume);
+  const float scale = std::cbrt(12.0f * static_cast<float>(n) * static_cast<float>(g.multiplicity) / cell.direct_volume);
   set_crystal_cell(vec3f{{scale, scale * gc.ratio_b, scale * gc.ratio_c}}, vec3f{{gc.alpha, gc.beta, gc.gamma}}, cell);
-  atom_list atoms;
   allocate_atom_list(n, atoms);
   std::mt19937 gen(11);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
@@ -251,6 +248,17 @@ void BM_search_vs_gemmi(benchmark::State& state) {
     atoms(i).label = "C" + std::to_string(i);
     atoms(i).x = vec3f{{u(gen), u(gen), u(gen)}};
   }
+}
+
+void BM_search_vs_gemmi(benchmark::State& state) {
+  const group_case& gc = group_cases[state.range(0)];
+  const int n = static_cast<int>(state.range(1));
+  const float dmax = 3.0f;
+  auto g = std::make_unique<space_group>();
+  set_spacegroup(gc.symbol, *g);
+  crystal_cell cell;
+  atom_list atoms;
+  random_structure(gc, *g, n, cell, atoms);
   gemmi::SmallStructure st;
   st.cell.set(cell.cell_lengths(1), cell.cell_lengths(2), cell.cell_lengths(3), cell.cell_angles(1), cell.cell_angles(2), cell.cell_angles(3));
   const int nops = g->multiplicity / std::max(g->num_lattice, 1);
@@ -305,6 +313,44 @@ void BM_search_vs_gemmi(benchmark::State& state) {
 }
 BENCHMARK(BM_search_vs_gemmi)
     ->ArgsProduct({{0, 1, 2}, {100, 1000, 10000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The direct way against the bins (neighbour_search_direct_limit): the
+// same structures as BM_search_vs_gemmi in P 1 and P 2_1/c, sized by their
+// number of images (atoms times operators), each search made both ways in
+// turn in one iteration. Counters: the milliseconds of each and the ratio
+// direct / binned; the default limit sits where the ratio crosses 1.
+void BM_search_direct_vs_binned(benchmark::State& state) {
+  const group_case& gc = group_cases[state.range(0)];
+  const float dmax = 3.0f;
+  auto g = std::make_unique<space_group>();
+  set_spacegroup(gc.symbol, *g);
+  const int n = std::max(1, static_cast<int>(state.range(1)) / g->multiplicity);
+  crystal_cell cell;
+  atom_list atoms;
+  random_structure(gc, *g, n, cell, atoms);
+  double direct = 0, binned = 0;
+  for (auto _ : state) {
+    set_neighbour_search_direct_limit(1 << 30);
+    const auto t0 = std::chrono::steady_clock::now();
+    calc_dist_angle(dmax, 0.0f, cell, *g, atoms);
+    const auto t1 = std::chrono::steady_clock::now();
+    set_neighbour_search_direct_limit(0);
+    calc_dist_angle(dmax, 0.0f, cell, *g, atoms);
+    const auto t2 = std::chrono::steady_clock::now();
+    direct += std::chrono::duration<double>(t1 - t0).count();
+    binned += std::chrono::duration<double>(t2 - t1).count();
+  }
+  set_neighbour_search_direct_limit(-1);
+  const double it = static_cast<double>(state.iterations());
+  state.counters["images"] = n * g->multiplicity;
+  state.counters["direct_ms"] = 1e3 * direct / it;
+  state.counters["binned_ms"] = 1e3 * binned / it;
+  state.counters["ratio"] = direct / binned;
+}
+BENCHMARK(BM_search_direct_vs_binned)
+    ->ArgsProduct({{0, 1}, {64, 128, 192, 256, 320, 384, 512}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -51,11 +51,16 @@ void allocate_coordination_type(int atom_count, int operator_count, float dmax, 
   c.natoms = atom_count;
   c.max_coor = max_coor;
   c.Coord_Num.assign(n, 0);
-  c.N_Cooatm.assign(n, {});
-  c.N_Sym.assign(n, {});
-  c.Dist.assign(n, {});
-  c.S_Dist.assign(n, {});
-  c.Tr_coo.assign(n, {});
+  // Every list emptied, its storage kept for the search that follows.
+  const auto empty = [n](auto& lists) {
+    lists.resize(n);
+    for (auto& l : lists) l.clear();
+  };
+  empty(c.N_Cooatm);
+  empty(c.N_Sym);
+  empty(c.Dist);
+  empty(c.S_Dist);
+  empty(c.Tr_coo);
 }
 
 void deallocate_coordination_type() { coord_info = coordination_type{}; }

@@ -200,3 +200,12 @@ void set_tdist_coordination(int max_coor, float dmax, const crystal_cell& cell, 
                             const atom_list& atoms);
 // The listing of the distances of calc_dist_angle, without angles; stores nothing.
 void print_distances(int lun, float dmax, const crystal_cell& cell, const space_group& spg, const atom_list& atoms);
+// A search over few images visits them all around each centre instead of
+// binning them first, where the box is under half a cell wide along every
+// axis: the same images in the same order either way, so results do not
+// depend on it. The limit on the number of images (atoms times operators times
+// centring vectors) is measured by bench/atoms_bench (where visiting them all
+// stops beating the bins); 0 always bins.
+int neighbour_search_direct_limit();
+// images >= 0 fixes the limit; images < 0 returns to the default.
+void set_neighbour_search_direct_limit(int images);

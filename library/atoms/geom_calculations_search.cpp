@@ -7,16 +7,20 @@
 // image when it passes, in order, the plane-spacing box test, the duplicate
 // test against the centre and the images of the same parent kept so far, and
 // the distance test. Which images are visited and in which order is the whole
-// contract. The images are binned on a grid over the cell once per call; a
-// centre visits only the bins within the box, the candidates found there are
-// sorted into the visiting order (parent, operator, t1, t2, t3, centring) and
-// only then go through the duplicate and capacity tests, so the result is the
+// contract. Few images in a wide cell are visited all, in that order, with
+// the one lattice translation that can bring each within the box. Otherwise
+// the images are binned on a grid over the cell once per call; a centre
+// visits only the bins within the box, the candidates found there are sorted
+// into the visiting order (parent, operator, t1, t2, t3, centring). Only then
+// do they go through the duplicate and capacity tests, so the result is the
 // one of the plain nested loops. Every lattice translation that can bring an
 // image within the limit is visited, whatever the coordinates as stored.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -55,7 +59,7 @@ struct candidate {
 // (parent, operator, t1, t2, t3, centring) packed so that the keys sort as
 // visit_order does: 20 bits for the parent, 8 for the operator, 9 for each
 // translation (-256 to 255) and 3 for the centring. No key (0) outside that.
-std::uint64_t visit_key(int parent, int op, const vec3i& l, int c) {
+inline std::uint64_t visit_key(int parent, int op, const vec3i& l, int c) {
   if (parent < 1 || parent >= (1 << 20) || op < 0 || op > 255 || c < 0 || c > 7) return 0;
   std::uint64_t k = (static_cast<std::uint64_t>(parent) << 8) | static_cast<std::uint64_t>(op);
   for (int m = 0; m < 3; ++m) {
@@ -84,8 +88,9 @@ long floor_div(long a, long b) {
 // The pre-test of one run of images q0 <= q < q1: the squared distance of
 // the Cartesian position (cx, cy, cz)[q] from p at most limit2 (a NaN
 // passes). The numbers of the images that pass are written to out from n on;
-// returns the new count. Each lane's number is stored and kept only when it
-// passed, so the test takes no branch. The positions hold room for a group
+// returns the new count. The numbers of a group's lanes that passed are
+// written side by side from a table by their mask (put_lanes4, put_lanes8),
+// so the test takes no branch. The positions hold room for a group
 // read past the run's end (the lanes beyond it are masked off), and out room
 // for the run's length and a group more. Both forms make the same operations
 // in the same order, so the same images pass.
@@ -95,6 +100,44 @@ using scan_fn = std::size_t (*)(const float*, const float*, const float*, int, i
 constexpr int scan_pad = 8;  // the positions' and the numbers' room beyond the end
 
 #if defined(__SSE2__)
+// The lanes set in a mask of four or eight, in order, as lane numbers: the
+// numbers of the lanes that passed are written side by side in one store.
+struct lane_tables {
+  alignas(16) std::int32_t four[16][4] = {};
+  alignas(16) std::uint8_t eight[256][8] = {};
+  std::uint8_t count[256] = {};
+  constexpr lane_tables() {
+    for (int m = 0; m < 256; ++m) {
+      int n = 0;
+      for (int k = 0; k < 8; ++k)
+        if ((m >> k) & 1) {
+          if (m < 16) four[m][n] = k;
+          eight[m][n] = static_cast<std::uint8_t>(k);
+          ++n;
+        }
+      count[m] = static_cast<std::uint8_t>(n);
+    }
+  }
+};
+constexpr lane_tables lanes_of;
+
+// Writes q + the lane numbers set in keep (four lanes) to out from n on; out
+// has room for four beyond.
+inline std::size_t put_lanes4(unsigned keep, int q, int* out, std::size_t n) {
+  const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes_of.four[keep]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_add_epi32(k, _mm_set1_epi32(q)));
+  return n + lanes_of.count[keep];
+}
+
+// The same for eight lanes; out has room for eight beyond.
+__attribute__((target("avx"))) inline std::size_t put_lanes8(unsigned keep, int q, int* out, std::size_t n) {
+  const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes_of.eight[keep]));
+  const __m128i base = _mm_set1_epi32(q);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_add_epi32(_mm_cvtepu8_epi32(b), base));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 4), _mm_add_epi32(_mm_cvtepu8_epi32(_mm_srli_si128(b, 4)), base));
+  return n + lanes_of.count[keep];
+}
+
 std::size_t scan_sse(const float* cx, const float* cy, const float* cz, int q0, int q1, const float* p, float limit2,
                      int* out, std::size_t n) {
   const __m128 v0 = _mm_set1_ps(p[0]), v1 = _mm_set1_ps(p[1]), v2 = _mm_set1_ps(p[2]);
@@ -106,10 +149,7 @@ std::size_t scan_sse(const float* cx, const float* cy, const float* cz, int q0, 
     const __m128 r2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d0, d0), _mm_mul_ps(d1, d1)), _mm_mul_ps(d2, d2));
     const unsigned lanes = q1 - q >= 4 ? 15u : (1u << (q1 - q)) - 1u;
     const unsigned keep = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpngt_ps(r2, lim))) & lanes;
-    for (int k = 0; k < 4; ++k) {
-      out[n] = q + k;
-      n += (keep >> k) & 1u;
-    }
+    n = put_lanes4(keep, q, out, n);
   }
   return n;
 }
@@ -126,10 +166,7 @@ __attribute__((target("avx"))) std::size_t scan_avx(const float* cx, const float
         _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(d0, d0), _mm256_mul_ps(d1, d1)), _mm256_mul_ps(d2, d2));
     const unsigned lanes = q1 - q >= 8 ? 255u : (1u << (q1 - q)) - 1u;
     const unsigned keep = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(r2, lim, _CMP_NGT_UQ))) & lanes;
-    for (int k = 0; k < 8; ++k) {
-      out[n] = q + k;
-      n += (keep >> k) & 1u;
-    }
+    n = put_lanes8(keep, q, out, n);
   }
   return n;
 }
@@ -145,28 +182,149 @@ std::size_t scan_plain(const float* cx, const float* cy, const float* cz, int q0
 }
 #endif
 
+#if defined(__SSE2__)
+// The AVX form where this processor runs it, else the SSE one.
+template <class F>
+F widest(F avx, F sse) {
+  static const bool has_avx = __builtin_cpu_supports("avx");
+  return has_avx ? avx : sse;
+}
+#endif
+
 // The widest form this processor runs.
 scan_fn scan_form() {
 #if defined(__SSE2__)
-  static const scan_fn f = __builtin_cpu_supports("avx") ? scan_avx : scan_sse;
-  return f;
+  return widest(scan_avx, scan_sse);
 #else
   return scan_plain;
 #endif
 }
 
-// The images of a search, binned by their reduced position. Beside each
-// binned image the grid keeps the Cartesian position of its reduced form, so
-// a centre first drops, by one squared distance, the images that lie clearly
-// beyond the limit; the box and distance tests proper then run, as in the
-// plain loops, on the few left. The margin of that first test is far above
-// the rounding of either computation, so it drops nothing the tests keep.
+// The direct pre-test of one centre x0 over the images' positions (px, py,
+// pz)[q], q < count (y + centring, in the visiting order): the nearest lattice
+// translation l = round(x0 - p) along each axis, and the squared Cartesian
+// length of m (x0 - p - l) at most limit2 (m the orthogonalisation matrix by
+// rows). The numbers of the images that pass are written to out; returns
+// their count. As in the binned scan, the numbers are written by the lanes'
+// mask, the positions hold room for a group read past the end, and out for
+// count and a group more.
+using direct_fn = std::size_t (*)(const float*, const float*, const float*, int, const float*, const float*, float,
+                                  int*);
+
+#if defined(__SSE2__)
+std::size_t direct_sse(const float* px, const float* py, const float* pz, int count, const float* x0, const float* m,
+                       float limit2, int* out) {
+  const __m128 v0 = _mm_set1_ps(x0[0]), v1 = _mm_set1_ps(x0[1]), v2 = _mm_set1_ps(x0[2]);
+  const __m128 lim = _mm_set1_ps(limit2);
+  __m128 mv[9];
+  for (int k = 0; k < 9; ++k) mv[k] = _mm_set1_ps(m[k]);
+  std::size_t n = 0;
+  for (int q = 0; q < count; q += 4) {
+    __m128 f0 = _mm_sub_ps(v0, _mm_loadu_ps(px + q));
+    __m128 f1 = _mm_sub_ps(v1, _mm_loadu_ps(py + q));
+    __m128 f2 = _mm_sub_ps(v2, _mm_loadu_ps(pz + q));
+    f0 = _mm_sub_ps(f0, _mm_cvtepi32_ps(_mm_cvtps_epi32(f0)));
+    f1 = _mm_sub_ps(f1, _mm_cvtepi32_ps(_mm_cvtps_epi32(f1)));
+    f2 = _mm_sub_ps(f2, _mm_cvtepi32_ps(_mm_cvtps_epi32(f2)));
+    __m128 c[3];
+    for (int r = 0; r < 3; ++r)
+      c[r] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mv[3 * r], f0), _mm_mul_ps(mv[3 * r + 1], f1)), _mm_mul_ps(mv[3 * r + 2], f2));
+    const __m128 r2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], c[0]), _mm_mul_ps(c[1], c[1])), _mm_mul_ps(c[2], c[2]));
+    const unsigned lanes = count - q >= 4 ? 15u : (1u << (count - q)) - 1u;
+    const unsigned keep = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpngt_ps(r2, lim))) & lanes;
+    n = put_lanes4(keep, q, out, n);
+  }
+  return n;
+}
+
+__attribute__((target("avx"))) std::size_t direct_avx(const float* px, const float* py, const float* pz, int count,
+                                                        const float* x0, const float* m, float limit2, int* out) {
+  const __m256 v0 = _mm256_set1_ps(x0[0]), v1 = _mm256_set1_ps(x0[1]), v2 = _mm256_set1_ps(x0[2]);
+  const __m256 lim = _mm256_set1_ps(limit2);
+  // The matrix in registers (the compiler does not hoist its loads past the
+  // stores of the numbers).
+  __m256 mv[9];
+  for (int k = 0; k < 9; ++k) mv[k] = _mm256_set1_ps(m[k]);
+  std::size_t n = 0;
+  for (int q = 0; q < count; q += 8) {
+    __m256 f0 = _mm256_sub_ps(v0, _mm256_loadu_ps(px + q));
+    __m256 f1 = _mm256_sub_ps(v1, _mm256_loadu_ps(py + q));
+    __m256 f2 = _mm256_sub_ps(v2, _mm256_loadu_ps(pz + q));
+    f0 = _mm256_sub_ps(f0, _mm256_round_ps(f0, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+    f1 = _mm256_sub_ps(f1, _mm256_round_ps(f1, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+    f2 = _mm256_sub_ps(f2, _mm256_round_ps(f2, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+    __m256 c[3];
+    for (int r = 0; r < 3; ++r)
+      c[r] = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(mv[3 * r], f0), _mm256_mul_ps(mv[3 * r + 1], f1)),
+                           _mm256_mul_ps(mv[3 * r + 2], f2));
+    const __m256 r2 =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c[0], c[0]), _mm256_mul_ps(c[1], c[1])), _mm256_mul_ps(c[2], c[2]));
+    const unsigned lanes = count - q >= 8 ? 255u : (1u << (count - q)) - 1u;
+    const unsigned keep = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(r2, lim, _CMP_NGT_UQ))) & lanes;
+    n = put_lanes8(keep, q, out, n);
+  }
+  return n;
+}
+#else
+std::size_t direct_plain(const float* px, const float* py, const float* pz, int count, const float* x0, const float* m,
+                         float limit2, int* out) {
+  std::size_t n = 0;
+  for (int q = 0; q < count; ++q) {
+    float f[3] = {x0[0] - px[q], x0[1] - py[q], x0[2] - pz[q]};
+    for (float& v : f) v -= std::nearbyint(v);
+    float r2 = 0;
+    for (int r = 0; r < 3; ++r) {
+      const float c = m[3 * r] * f[0] + m[3 * r + 1] * f[1] + m[3 * r + 2] * f[2];
+      r2 += c * c;
+    }
+    out[n] = q;
+    n += r2 > limit2 ? 0 : 1;
+  }
+  return n;
+}
+#endif
+
+direct_fn direct_form() {
+#if defined(__SSE2__)
+  return widest(direct_avx, direct_sse);
+#else
+  return direct_plain;
+#endif
+}
+
+// The nearest integer to v, as the direct pre-test rounds it.
+inline int nearest(float v) {
+#if defined(__SSE2__)
+  return _mm_cvtss_si32(_mm_set_ss(v));
+#else
+  return static_cast<int>(std::nearbyint(v));
+#endif
+}
+
+// Searches over at most this many images visit them all directly (see image_grid).
+std::atomic<int> direct_limit{-1};
+constexpr int direct_limit_default = 320;
+
+// The images of a search, ready for the centres. Two ways of visiting them
+// give the same images in the same order:
+// - Directly, when the images are few and the box narrower than half a cell
+//   along every axis: then each image has at most one lattice translation
+//   that can bring it within the box, the nearest one, and one squared
+//   Cartesian distance of every image, in the visiting order, drops those
+//   clearly beyond the limit.
+// - Binned by their reduced position otherwise. Beside each binned image the
+//   grid keeps the Cartesian position of its reduced form, so a centre first
+//   drops, by one squared distance, the images that lie clearly beyond the
+//   limit.
+// The box and distance tests proper then run, as in the plain loops, on the
+// few left. The margin of that first test is far above the rounding of either
+// computation, so it drops nothing the tests keep.
 class image_grid {
  public:
   // half[m]: the half-width of the box along axis m, in cell fractions.
   image_grid(std::vector<image> images, const std::vector<vec3f>& centring, const std::array<double, 3>& half,
              const crystal_cell& cell, float dmax)
-      : images_(std::move(images)), centring_(centring) {
+      : images_(std::move(images)), centring_(centring), half_(half) {
     for (int m = 0; m < 3; ++m)
       for (int k = 0; k < 3; ++k) orth_[m][k] = static_cast<double>(cell.Cr_Orth_cel(m + 1, k + 1));
     const double reach = static_cast<double>(std::max(dmax, 0.0f));
@@ -175,6 +333,100 @@ class image_grid {
                                   std::fabs(orth_[2][0]) + std::fabs(orth_[2][1]) + std::fabs(orth_[2][2])});
     reach_ = reach * (1.0 + 1.0e-4);
     span_ = 1.0e-5 * (1.0 + span);
+    bool finite = true;
+    for (const image& im : images_) {
+      const vec3f yc = im.y + centring_[static_cast<std::size_t>(im.c)];
+      for (int m = 0; m < 3; ++m) {
+        const double v = yc[static_cast<std::size_t>(m)];
+        finite = finite && std::isfinite(v);
+        magnitude_ = std::max(magnitude_, std::fabs(v));
+      }
+    }
+    // The direct way needs a unique nearest translation along each axis
+    // (the box well under half a cell wide, the coordinates small enough for
+    // their rounding to stay far below the rest of the half cell).
+    direct_ = static_cast<long>(images_.size()) <= neighbour_search_direct_limit() && finite &&
+              magnitude_ <= direct_magnitude && std::max({half[0], half[1], half[2]}) <= direct_half;
+    if (!direct_) {
+      bimages_ = std::move(images_);
+      bin();
+      return;
+    }
+    const std::size_t room = images_.size() + scan_pad;
+    px_.assign(room, 0.0f);
+    py_.assign(room, 0.0f);
+    pz_.assign(room, 0.0f);
+    for (std::size_t n = 0; n < images_.size(); ++n) {
+      const vec3f yc = images_[n].y + centring_[static_cast<std::size_t>(images_[n].c)];
+      px_[n] = yc[0];
+      py_[n] = yc[1];
+      pz_[n] = yc[2];
+    }
+    for (int m = 0; m < 3; ++m)
+      for (int k = 0; k < 3; ++k) m_[3 * m + k] = static_cast<float>(orth_[m][k]);
+  }
+
+  // Calls fn(image, l) for every image and lattice translation l whose
+  // translated position y + l + centring may lie in the box around x0 and
+  // within the limit of it (margins beyond both cover rounding), in the
+  // visiting order (the direct way: the result is true) or in another order
+  // the caller sorts (false). Before the first call, room(n) tells how many
+  // calls there will be, and whether they come in order (as `around` returns).
+  template <class Room, class Fn>
+  bool around(const vec3f& x0, const std::array<double, 3>& half, Room&& room, Fn&& fn) const {
+    const float top = std::max({std::fabs(x0[0]), std::fabs(x0[1]), std::fabs(x0[2])});
+    if (direct_ && top <= direct_magnitude) {
+      visit_all(x0, room, fn);
+      return true;
+    }
+    if (!binned_) bin();  // a centre far from the cell (or not a number): the binned way
+    around_binned(x0, half, room, fn);
+    return false;
+  }
+
+  // The number of centring vectors.
+  std::size_t centrings() const { return centring_.size(); }
+
+  const vec3f& centring(int c) const { return centring_[static_cast<std::size_t>(c)]; }
+
+  // The candidates of one centre, reused from centre to centre.
+  std::vector<candidate>& buffer() const { return buffer_; }
+
+ private:
+  // Coordinates and box half-widths (in cell fractions) of the direct way.
+  static constexpr double direct_magnitude = 1024.0;
+  static constexpr double direct_half = 0.45;
+
+  double limit_of(const vec3f& x0) const {
+    // Rounding grows with the coordinates' size (those as stored may lie
+    // far outside the cell) and with the cell's.
+    const double size = 2.0 + magnitude_ + std::max({std::fabs(static_cast<double>(x0[0])),
+                                                     std::fabs(static_cast<double>(x0[1])),
+                                                     std::fabs(static_cast<double>(x0[2]))});
+    const double r = reach_ + span_ * size;
+    return r * r;
+  }
+
+  template <class Room, class Fn>
+  void visit_all(const vec3f& x0, Room& room, Fn& fn) const {
+    const int count = static_cast<int>(images_.size());
+    if (kept_.size() < images_.size() + scan_pad) kept_.resize(images_.size() + scan_pad);
+    const std::size_t n = direct_form()(px_.data(), py_.data(), pz_.data(), count, x0.data(), m_,
+                                        static_cast<float>(limit_of(x0)), kept_.data());
+    room(n, true);
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto q = static_cast<std::size_t>(kept_[k]);
+      fn(images_[q], vec3i{{nearest(x0[0] - px_[q]), nearest(x0[1] - py_[q]), nearest(x0[2] - pz_[q])}});
+    }
+  }
+
+  // The bins, built on first use. The binned images are a copy in bin order
+  // beside the images in the visiting order the direct way reads (moved
+  // there beforehand when there is no direct way).
+  void bin() const {
+    binned_ = true;
+    if (direct_) bimages_ = images_;
+    const std::array<double, 3>& half = half_;
     // Along the first two axes, bins of at least 1.7 box half-widths (a
     // centre visits 2 or 3 along each): with the pre-test eight or four
     // images at a time, fewer and longer runs cost less than a tighter box
@@ -183,20 +435,21 @@ class image_grid {
     // whatever their number, so there they are a quarter of a half-width
     // (measured from 1.7 down to 1/8: a quarter was best), and the run
     // covers little more than the box.
+    std::vector<image> images = std::move(bimages_);
     double want[3];
     for (int m = 0; m < 3; ++m) {
       const double w = std::max(half[static_cast<std::size_t>(m)], 1.0e-6);
       want[m] = std::clamp(std::floor((m == 2 ? 4.0 : 0.6) / w), 1.0, 2048.0);
     }
-    const double cap = 4.0 * static_cast<double>(images_.size()) + 64.0;
+    const double cap = 4.0 * static_cast<double>(images.size()) + 64.0;
     const double total = want[0] * want[1] * want[2];
     const double f = total > cap ? std::cbrt(cap / total) : 1.0;
     for (int m = 0; m < 3; ++m) nb_[m] = static_cast<long>(std::max(1.0, std::floor(want[m] * f)));
-    std::vector<long> bin_of(images_.size());
-    std::vector<std::array<float, 3>> entry(images_.size());
+    std::vector<long> bin_of(images.size());
+    std::vector<std::array<float, 3>> entry(images.size());
     start_.assign(static_cast<std::size_t>(nb_[0] * nb_[1] * nb_[2] + 1), 0);
-    for (std::size_t n = 0; n < images_.size(); ++n) {
-      image& im = images_[n];
+    for (std::size_t n = 0; n < images.size(); ++n) {
+      image& im = images[n];
       const vec3f yc = im.y + centring_[static_cast<std::size_t>(im.c)];
       long b[3];
       for (int m = 0; m < 3; ++m) {
@@ -204,7 +457,6 @@ class image_grid {
         const double fl = std::floor(v);
         im.shift[static_cast<std::size_t>(m)] = static_cast<int>(fl);
         entry[n][static_cast<std::size_t>(m)] = v - fl;
-        magnitude_ = std::max(magnitude_, std::fabs(v));
         b[m] = std::min(static_cast<long>((v - fl) * static_cast<double>(nb_[m])), nb_[m] - 1);
       }
       bin_of[n] = (b[0] * nb_[1] + b[1]) * nb_[2] + b[2];
@@ -215,41 +467,31 @@ class image_grid {
     // The images themselves are stored in the same order, so that a run of
     // bins reads both in sequence.
     // Room beyond the images for the last group read at a run's end.
-    cx_.assign(images_.size() + scan_pad, 0.0f);
-    cy_.assign(images_.size() + scan_pad, 0.0f);
-    cz_.assign(images_.size() + scan_pad, 0.0f);
-    std::vector<image> ordered(images_.size());
+    cx_.assign(images.size() + scan_pad, 0.0f);
+    cy_.assign(images.size() + scan_pad, 0.0f);
+    cz_.assign(images.size() + scan_pad, 0.0f);
+    bimages_.assign(images.size(), image{});
     std::vector<int> fill(start_.begin(), start_.end() - 1);
-    for (std::size_t n = 0; n < images_.size(); ++n) {
+    for (std::size_t n = 0; n < images.size(); ++n) {
       const std::array<float, 3>& e = entry[n];
       const std::array<float, 3> c = cartesian(e[0], e[1], e[2]);
       const auto at = static_cast<std::size_t>(fill[static_cast<std::size_t>(bin_of[n])]++);
       cx_[at] = c[0];
       cy_[at] = c[1];
       cz_[at] = c[2];
-      ordered[at] = images_[n];
+      bimages_[at] = images[n];
     }
-    images_ = std::move(ordered);
   }
 
-  // Calls fn(image, l) for every image and lattice translation l whose
-  // translated position y + l + centring may lie in the box around x0 and
-  // within the limit of it (margins beyond both cover rounding).
-  template <class Fn>
-  void around(const vec3f& x0, const std::array<double, 3>& half, Fn&& fn) const {
+  template <class Room, class Fn>
+  void around_binned(const vec3f& x0, const std::array<double, 3>& half, Room& room, Fn& fn) const {
     long lo[3], hi[3];
     for (int m = 0; m < 3; ++m) {
       const double w = half[static_cast<std::size_t>(m)] + 1.0e-4;
       lo[m] = static_cast<long>(std::floor((x0[static_cast<std::size_t>(m)] - w) * static_cast<double>(nb_[m])));
       hi[m] = static_cast<long>(std::floor((x0[static_cast<std::size_t>(m)] + w) * static_cast<double>(nb_[m])));
     }
-    // Rounding grows with the coordinates' size (those as stored may lie
-    // far outside the cell) and with the cell's.
-    const double size = 2.0 + magnitude_ + std::max({std::fabs(static_cast<double>(x0[0])),
-                                                     std::fabs(static_cast<double>(x0[1])),
-                                                     std::fabs(static_cast<double>(x0[2]))});
-    const double r = reach_ + span_ * size;
-    const float limit2 = static_cast<float>(r * r);
+    const float limit2 = static_cast<float>(limit_of(x0));
     // Bin b along an axis: cell u = floor(b / nb), bin w = b - u nb within it.
     // Along the third axis the bins of one cell follow each other in store,
     // so their images are visited as one run.
@@ -286,34 +528,38 @@ class image_grid {
         }
       }
     }
+    room(n, false);
     std::size_t k = 0;
     for (const run& r : runs)
       for (; k < r.end; ++k) {
-        const image& im = images_[static_cast<std::size_t>(kept[k])];
+        const image& im = bimages_[static_cast<std::size_t>(kept[k])];
         fn(im, r.u - im.shift);
       }
   }
 
-  const vec3f& centring(int c) const { return centring_[static_cast<std::size_t>(c)]; }
-
-  // The candidates of one centre, reused from centre to centre.
-  std::vector<candidate>& buffer() const { return buffer_; }
-
- private:
   std::array<float, 3> cartesian(double a, double b, double c) const {
     return {static_cast<float>(orth_[0][0] * a + orth_[0][1] * b + orth_[0][2] * c),
             static_cast<float>(orth_[1][0] * a + orth_[1][1] * b + orth_[1][2] * c),
             static_cast<float>(orth_[2][0] * a + orth_[2][1] * b + orth_[2][2] * c)};
   }
 
-  std::vector<image> images_;
+  std::vector<image> images_;  // in the visiting order (the direct way)
   std::vector<vec3f> centring_;
+  std::array<double, 3> half_;
   double orth_[3][3] = {};
   double reach_ = 0, span_ = 0, magnitude_ = 0;
-  long nb_[3] = {1, 1, 1};
-  std::vector<int> start_;
-  // The images' reduced positions in Cartesian, in bin order.
-  std::vector<float> cx_, cy_, cz_;
+  bool direct_ = false;
+  // The direct way: the images' positions y + centring, and the
+  // orthogonalisation matrix by rows.
+  std::vector<float> px_, py_, pz_;
+  float m_[9] = {};
+  // The binned way, built on first use: the images in bin order, the bins'
+  // starts and the images' reduced positions in Cartesian, in bin order.
+  mutable bool binned_ = false;
+  mutable std::vector<image> bimages_;
+  mutable long nb_[3] = {1, 1, 1};
+  mutable std::vector<int> start_;
+  mutable std::vector<float> cx_, cy_, cz_;
   mutable std::vector<candidate> buffer_;
   // The scan's scratch, reused from centre to centre: the numbers of the
   // images that passed the pre-test, and per run its cell and the end of
@@ -334,10 +580,11 @@ std::array<double, 3> box_half(const crystal_cell& cell, float dmax) {
   return h;
 }
 
-// distance_fr, written out here so the searches inline it: the same
-// operations in the same order, the same result to the last bit.
-inline float distance_of(const vec3f& x0, const vec3f& x1, const crystal_cell& cell) {
-  const vec3f v = cell.Cr_Orth_cel * (x1 - x0);
+// distance_fr, written out here so the searches inline it (orth: the cell's
+// Cr_Orth_cel): the same operations in the same order, the same result to the
+// last bit.
+inline float distance_of(const vec3f& x0, const vec3f& x1, const mat3f& orth) {
+  const vec3f v = orth * (x1 - x0);
   return static_cast<float>(std::sqrt(static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] +
                                       static_cast<double>(v[2]) * v[2]));
 }
@@ -347,31 +594,58 @@ vec3f as_real(const vec3i& l) {
 }
 
 // The search around one centre: the candidates that pass the box and the
-// distance tests, in the visiting order. dist(x1) gives the distance. The
-// list lives in the grid until the next centre.
-template <class Dist>
-const std::vector<candidate>& candidates_around(const image_grid& grid, const vec3f& x0, const crystal_cell& cell,
-                                                float dmax, const std::array<double, 3>& half, Dist&& dist) {
+// distance tests, in the visiting order. The list lives in the
+// grid until the next centre.
+std::span<const candidate> candidates_around(const image_grid& grid, const vec3f& x0, const crystal_cell& cell,
+                                             float dmax, const std::array<double, 3>& half) {
   float qd[3];
   for (int m = 0; m < 3; ++m) qd[m] = 1.0f / cell.recip_lengths[static_cast<std::size_t>(m)];
-  std::vector<candidate>& out = grid.buffer();
-  out.clear();
+  const mat3f orth = cell.Cr_Orth_cel;
+  std::vector<candidate>& buf = grid.buffer();
+  std::size_t count = 0;
+  bool ordered = false;
+  // Each candidate that passes is written in place. In the visiting order
+  // no key is needed.
+  const bool in_order = grid.around(
+      x0, half,
+      [&](std::size_t n, bool o) {
+        if (buf.size() < n) buf.resize(n);
+        ordered = o;
+      },
+      [&](const image& im, const vec3i& l) {
+        const vec3f t = as_real(l) + grid.centring(im.c);
+        const vec3f x1 = im.y + t;
+        bool in = true;
+        for (int m = 0; m < 3; ++m)
+          in = in && !(std::fabs(x1[static_cast<std::size_t>(m)] - x0[static_cast<std::size_t>(m)]) * qd[m] > dmax);
+        if (!in) return;
+        const float d = distance_of(x0, x1, orth);
+        if (d > dmax || d < 0.001f) return;
+        candidate& c = buf[count++];
+        c.parent = im.parent;
+        c.op = im.op;
+        c.l = l;
+        c.c = im.c;
+        c.x1 = x1;
+        c.d = d;
+        c.key = ordered ? 0 : visit_key(im.parent, im.op, l, im.c);
+      });
+  const std::span<candidate> out(buf.data(), count);
+  const auto by_visit = [](const candidate& a, const candidate& b) { return visit_order(a, b); };
+  if (in_order) {
+    // One image per parent and operator comes once, so only where centring
+    // vectors with different translations of one image meet may the order
+    // need mending.
+    if (grid.centrings() > 1 && !std::is_sorted(out.begin(), out.end(), by_visit))
+      std::sort(out.begin(), out.end(), by_visit);
+    return out;
+  }
   bool keyed = true;
-  grid.around(x0, half, [&](const image& im, const vec3i& l) {
-    const vec3f t = as_real(l) + grid.centring(im.c);
-    const vec3f x1 = im.y + t;
-    for (int m = 0; m < 3; ++m)
-      if (std::fabs(x1[static_cast<std::size_t>(m)] - x0[static_cast<std::size_t>(m)]) * qd[m] > dmax) return;
-    const float d = dist(x1);
-    if (d > dmax || d < 0.001f) return;
-    const std::uint64_t key = visit_key(im.parent, im.op, l, im.c);
-    keyed = keyed && key != 0;
-    out.push_back({im.parent, im.op, l, im.c, x1, d, key});
-  });
+  for (const candidate& c : out) keyed = keyed && c.key != 0;
   if (keyed)
     std::sort(out.begin(), out.end(), [](const candidate& a, const candidate& b) { return a.key < b.key; });
   else
-    std::sort(out.begin(), out.end(), [](const candidate& a, const candidate& b) { return visit_order(a, b); });
+    std::sort(out.begin(), out.end(), by_visit);
   return out;
 }
 
@@ -421,7 +695,15 @@ std::vector<image> images_of(const atom_list& atoms, const space_group& spg, int
   for (int k = 1; k <= n; ++k)
     for (int j = 1; j <= nops; ++j) {
       const vec3f y = applyso(spg.ops[static_cast<std::size_t>(j - 1)], atoms(k).x);
-      for (int c = 0; c < ncentring; ++c) v.push_back({k, j, c, y, {}});
+      for (int c = 0; c < ncentring; ++c) {
+        // Field by field: a whole record built beside and copied in stalls
+        // on its own fresh stores.
+        image& im = v.emplace_back();
+        im.parent = k;
+        im.op = j;
+        im.c = c;
+        im.y = y;
+      }
     }
   return v;
 }
@@ -504,6 +786,15 @@ void too_many(const text<10>& label_or_form, bool form) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- the direct way's limit
+
+int neighbour_search_direct_limit() {
+  const int limit = direct_limit.load(std::memory_order_relaxed);
+  return limit < 0 ? direct_limit_default : limit;
+}
+
+void set_neighbour_search_direct_limit(int images) { direct_limit.store(std::max(images, -1), std::memory_order_relaxed); }
+
 // ---------------------------------------------------------------- calc_dist_angle
 
 void calc_dist_angle(float dmax, float dangl, const crystal_cell& cell, const space_group& spg, const atom_list& atoms,
@@ -523,7 +814,6 @@ void calc_dist_angle(float dmax, float dangl, const crystal_cell& cell, const sp
   const auto half = box_half(cell, dmax);
   const image_grid grid(images_of(atoms, spg, nops, static_cast<int>(centring.size())), centring, half, cell, dmax);
   coordination_type& ci = coord_info;
-  std::vector<int> kept_at;
   pair_list pairs;
   const std::vector<vec3f>& bcoo = pairs.kept;  // the images kept, in order
   for (int i = 1; i <= n; ++i) {
@@ -533,21 +823,17 @@ void calc_dist_angle(float dmax, float dangl, const crystal_cell& cell, const sp
     const std::size_t s = static_cast<std::size_t>(i - 1);
     ci.Coord_Num[s] = 0;
     pairs.reset();
-    const auto& cands = candidates_around(grid, x0, cell, dmax, half,
-                                         [&](const vec3f& x1) { return distance_of(x0, x1, cell); });
-    // The images kept are noted first and the six lists written once at the
-    // end (or when the capacity runs out, with what was kept before).
-    kept_at.clear();
+    const auto& cands = candidates_around(grid, x0, cell, dmax, half);
+    // Dist and N_Cooatm are filled as the images are kept, the other four
+    // lists written once at the end (or when the capacity runs out, with
+    // what was kept before).
+    std::vector<float>& dist = ci.Dist[s];
+    std::vector<int>& parent = ci.N_Cooatm[s];
+    dist.clear();
+    parent.clear();
     const auto store = [&]() {
-      const std::size_t k = kept_at.size();
+      const std::size_t k = dist.size();
       ci.Coord_Num[s] = static_cast<int>(k);
-      ci.Dist[s].resize(k);
-      ci.N_Cooatm[s].resize(k);
-      for (std::size_t j = 0; j < k; ++j) {
-        const candidate& c = cands[static_cast<std::size_t>(kept_at[j])];
-        ci.Dist[s][j] = c.d;
-        ci.N_Cooatm[s][j] = c.parent;
-      }
       ci.N_Sym[s].assign(k, 0);
       ci.S_Dist[s].assign(k, 0.0f);
       ci.Tr_coo[s].assign(k, vec3f{});
@@ -555,13 +841,14 @@ void calc_dist_angle(float dmax, float dangl, const crystal_cell& cell, const sp
     for (std::size_t q = 0; q < cands.size(); ++q) {
       const candidate& c = cands[q];
       if (pairs.duplicate(c, x0)) continue;
-      if (static_cast<int>(kept_at.size()) >= max_coor) {
+      if (static_cast<int>(dist.size()) >= max_coor) {
         store();
         too_many(atoms(i).label, false);
         return;
       }
       pairs.kept.push_back(c.x1);
-      kept_at.push_back(static_cast<int>(q));
+      dist.push_back(c.d);
+      parent.push_back(c.parent);
       if (print) {
         const vec3f t = as_real(c.l) + centring[static_cast<std::size_t>(c.c)];
         put(u, ffmt("(1x,3i4,'  (',a5,')-(',a5,'):',f9.4,3x,a16,2x,3f8.4)", i, c.parent, c.op, li,
@@ -678,8 +965,7 @@ void calc_dist_angle_sigma(float dmax, float dangl, const crystal_cell& cell, co
     pair_list pairs;
     // The distance of distance_and_sigma is that of distance_fr; its deviation
     // is taken for the images kept.
-    const auto& cands = candidates_around(grid, x0, cell, dmax, half,
-                                         [&](const vec3f& x1) { return distance_of(x0, x1, cell); });
+    const auto& cands = candidates_around(grid, x0, cell, dmax, half);
     for (const candidate& c : cands) {
       if (pairs.duplicate(c, x0)) continue;
       const atom_type& ak = atoms(c.parent);
@@ -953,8 +1239,7 @@ void p1_dist(float dmax, const crystal_cell& cell, const space_group& spg, atoms
     ac.distance[s].clear();
     ac.trans[s].clear();
     pair_list pairs;
-    const auto& cands = candidates_around(grid, xi, cell, dmax, half,
-                                         [&](const vec3f& x1) { return distance_of(xi, x1, cell); });
+    const auto& cands = candidates_around(grid, xi, cell, dmax, half);
     for (const candidate& c : cands) {
       if (pairs.duplicate(c, xi)) continue;
       pairs.kept.push_back(c.x1);
@@ -1074,8 +1359,7 @@ void set_tdist_coordination(int max_coor, float dmax, const crystal_cell& cell, 
     ci.N_Sym[s].clear();
     ci.Dist[s].clear();
     pair_list pairs;
-    const auto& cands = candidates_around(grid, x0, cell, dmax, half,
-                                         [&](const vec3f& x1) { return distance_of(x0, x1, cell); });
+    const auto& cands = candidates_around(grid, x0, cell, dmax, half);
     for (const candidate& c : cands) {
       if (pairs.duplicate(c, x0)) continue;
       if (ci.Coord_Num[s] >= max_coor) {
@@ -1110,8 +1394,7 @@ void print_distances(int lun, float dmax, const crystal_cell& cell, const space_
     const std::string li = lab5(atoms(i).label);
     centre_header(lun, dmax, li, x0, head_symm);
     pair_list pairs;
-    const auto& cands = candidates_around(grid, x0, cell, dmax, half,
-                                         [&](const vec3f& x1) { return distance_of(x0, x1, cell); });
+    const auto& cands = candidates_around(grid, x0, cell, dmax, half);
     for (const candidate& c : cands) {
       if (pairs.duplicate(c, x0)) continue;
       pairs.kept.push_back(c.x1);

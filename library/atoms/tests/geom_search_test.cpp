@@ -128,10 +128,13 @@ struct structure {
 };
 
 // Random small structures: atoms inside, near the faces and outside [0, 1);
-// the two larger cells hold many bins of the search along each axis, and an
-// atom stored several cells away. In the last three the first atom sits on a
-// special position (a 2-fold axis, an inversion centre, the origin of
-// F m -3 m), so images of one parent coincide and the duplicate test decides.
+// the larger cells hold many bins of the search along each axis, and an
+// atom stored several cells away. In three of the small ones the first atom
+// sits on a special position (a 2-fold axis, an inversion centre, the origin
+// of F m -3 m), so images of one parent coincide and the duplicate test
+// decides. The larger cells are wide enough for the search to visit every
+// image directly; the last three of them add centring vectors (whose images
+// of one atom come with different translations) and special positions.
 std::vector<structure> structures() {
   std::mt19937 gen(12);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
@@ -146,7 +149,10 @@ std::vector<structure> structures() {
                {"P 1", 23.0f, 25.0f, 21.0f, 80, 95, 100, 60}, {"P 1 21/c 1", 18.0f, 20.0f, 17.0f, 90, 105, 90, 30},
                {"C 1 2/c 1", 9.0f, 6.0f, 7.0f, 90, 110, 90, 4, {0.0f, -1.0f, 0.25f}},
                {"P -1", 5.1f, 6.2f, 7.3f, 80, 95, 105, 4, {0.5f, 0.0f, 0.5f}},
-               {"F m -3 m", 7.0f, 7.0f, 7.0f, 90, 90, 90, 3, {0.0f, 0.0f, 0.0f}}};
+               {"F m -3 m", 7.0f, 7.0f, 7.0f, 90, 90, 90, 3, {0.0f, 0.0f, 0.0f}},
+               {"C 1 2/c 1", 16.0f, 15.0f, 17.0f, 90, 110, 90, 8, {0.0f, -1.0f, 0.25f}},
+               {"R -3 m", 16.0f, 16.0f, 30.0f, 90, 90, 120},
+               {"F m -3 m", 16.0f, 16.0f, 16.0f, 90, 90, 90, 2, {0.0f, 0.0f, 0.0f}}};
   std::vector<structure> v;
   for (const spec& s : specs) {
     structure st{s.symbol, cell(s.a, s.b, s.c, s.al, s.be, s.ga), {}};
@@ -170,84 +176,94 @@ std::vector<structure> structures() {
 }  // namespace
 
 TEST(calc_dist_angle, plain_loops_and_binned_search_agree) {
+  // Each search binned (limit 0) and, where the box allows it, visiting every
+  // image directly (no limit on the images): both against the plain loops.
+  struct restore_limit {
+    ~restore_limit() { set_neighbour_search_direct_limit(-1); }
+  } restore;
   for (const structure& st : structures()) {
     SCOPED_TRACE(st.symbol);
     auto g = group(st.symbol);
     const float dmax = 3.2f;
-    const auto lines = lines_written([&](int u) { calc_dist_angle(dmax, dmax, st.cell, *g, st.atoms, u); });
-    ASSERT_FALSE(err_geom) << err_geom_message.str();
     bool stopped = false;
     const auto want = literal(positions(st.atoms), ops_of(*g, g->multiplicity / g->num_lattice), centring_of(*g), st.cell,
                               dmax, 0, stopped);
     std::vector<std::string> want_lines;
-    for (std::size_t i = 0; i < want.size(); ++i) {
-      ASSERT_EQ(coord_info.Coord_Num[i], static_cast<int>(want[i].size())) << "atom " << i + 1;
-      for (std::size_t n = 0; n < want[i].size(); ++n) {
-        EXPECT_EQ(coord_info.N_Cooatm[i][n], want[i][n].k);
-        EXPECT_EQ(coord_info.Dist[i][n], want[i][n].d);
-        want_lines.push_back(neighbour_line(want[i][n], st.atoms));
-      }
-    }
-    EXPECT_EQ(neighbour_lines(lines), want_lines);
+    for (std::size_t i = 0; i < want.size(); ++i)
+      for (const found& f : want[i]) want_lines.push_back(neighbour_line(f, st.atoms));
     // The same search with every operator and no centring loop.
-    set_tdist_coordination(coord_info.max_coor, dmax, st.cell, *g, st.atoms);
     const auto all = literal(positions(st.atoms), ops_of(*g, g->multiplicity), {vec3f{}}, st.cell, dmax, 0, stopped);
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      ASSERT_EQ(coord_info.Coord_Num[i], static_cast<int>(all[i].size()));
-      for (std::size_t n = 0; n < all[i].size(); ++n) {
-        EXPECT_EQ(coord_info.N_Sym[i][n], all[i][n].j);
-        EXPECT_EQ(coord_info.Dist[i][n], all[i][n].d);
-      }
-    }
-    // The search with deviations visits the same images; its deviations are
-    // those of distance_and_sigma for the parent's x_sigma.
-    calc_dist_angle_sigma(dmax, 0.0f, st.cell, *g, st.atoms);
-    ASSERT_FALSE(err_geom) << err_geom_message.str();
-    orth_derivatives deriv;
-    get_deriv_orth_cell(st.cell, deriv, st.cell.cart_frame);
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      ASSERT_EQ(coord_info.Coord_Num[i], static_cast<int>(all[i].size()));
-      for (std::size_t n = 0; n < all[i].size(); ++n) {
-        const found& f = all[i][n];
-        float d = 0, sd = 0;
-        distance_and_sigma(st.cell, deriv, st.atoms(f.i).x, f.x1, st.atoms(f.i).x_sigma, st.atoms(f.k).x_sigma, d, sd);
-        EXPECT_EQ(coord_info.N_Sym[i][n], f.j);
-        EXPECT_EQ(coord_info.N_Cooatm[i][n], f.k);
-        EXPECT_EQ(coord_info.Dist[i][n], d);
-        EXPECT_EQ(coord_info.S_Dist[i][n], sd);
-      }
-    }
     // p1_dist on the conventional cell's content: lattice translations and
     // centring vectors only.
     atom_list content;
     atlist1_extencell_atlist2(*g, st.atoms, content, true);
-    atoms_cell ac;
-    allocate_atoms_cell(content.natoms, 1, dmax, ac);
-    ac.max_neighb = 100000;
-    for (int i = 1; i <= content.natoms; ++i) {
-      ac.noms[static_cast<std::size_t>(i - 1)] = content(i).label;
-      ac.xyz[static_cast<std::size_t>(i - 1)] = content(i).x;
-    }
-    p1_dist(dmax, st.cell, *g, ac);
     const auto p1 = literal(positions(content), {sym_oper{mat3i::identity(), vec3f{}}}, centring_of(*g), st.cell,
                             dmax, 0, stopped);
-    // The neighbour limit min(3 nint(0.74048 (dmax / 1.1)^3), K): a dense cell may pass it.
-    const float r = 0.9090909f * dmax;
-    const int limit = 3 * static_cast<int>(std::lround(0.74048f * (r * r * r)));
-    bool over = false;
-    for (const auto& v : p1) over = over || static_cast<int>(v.size()) > limit;
-    EXPECT_EQ(err_geom, over) << err_geom_message.str();
-    for (std::size_t i = 0; i < p1.size() && !over; ++i) {
-      ASSERT_EQ(ac.neighb[i], static_cast<int>(p1[i].size())) << "cell atom " << i + 1;
-      for (std::size_t n = 0; n < p1[i].size(); ++n) {
-        EXPECT_EQ(ac.neighb_atom[i][n], p1[i][n].k);
-        EXPECT_EQ(ac.distance[i][n], p1[i][n].d);
-        EXPECT_EQ(ac.trans[i][n], p1[i][n].t);
+    for (const int limit : {0, 1 << 30}) {
+      SCOPED_TRACE(limit == 0 ? "binned" : "direct where the box allows");
+      set_neighbour_search_direct_limit(limit);
+      const auto lines = lines_written([&](int u) { calc_dist_angle(dmax, dmax, st.cell, *g, st.atoms, u); });
+      ASSERT_FALSE(err_geom) << err_geom_message.str();
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(coord_info.Coord_Num[i], static_cast<int>(want[i].size())) << "atom " << i + 1;
+        for (std::size_t n = 0; n < want[i].size(); ++n) {
+          EXPECT_EQ(coord_info.N_Cooatm[i][n], want[i][n].k);
+          EXPECT_EQ(coord_info.Dist[i][n], want[i][n].d);
+        }
       }
+      EXPECT_EQ(neighbour_lines(lines), want_lines);
+      set_tdist_coordination(coord_info.max_coor, dmax, st.cell, *g, st.atoms);
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_EQ(coord_info.Coord_Num[i], static_cast<int>(all[i].size()));
+        for (std::size_t n = 0; n < all[i].size(); ++n) {
+          EXPECT_EQ(coord_info.N_Sym[i][n], all[i][n].j);
+          EXPECT_EQ(coord_info.Dist[i][n], all[i][n].d);
+        }
+      }
+      // The search with deviations visits the same images; its deviations are
+      // those of distance_and_sigma for the parent's x_sigma.
+      calc_dist_angle_sigma(dmax, 0.0f, st.cell, *g, st.atoms);
+      ASSERT_FALSE(err_geom) << err_geom_message.str();
+      orth_derivatives deriv;
+      get_deriv_orth_cell(st.cell, deriv, st.cell.cart_frame);
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_EQ(coord_info.Coord_Num[i], static_cast<int>(all[i].size()));
+        for (std::size_t n = 0; n < all[i].size(); ++n) {
+          const found& f = all[i][n];
+          float d = 0, sd = 0;
+          distance_and_sigma(st.cell, deriv, st.atoms(f.i).x, f.x1, st.atoms(f.i).x_sigma, st.atoms(f.k).x_sigma, d, sd);
+          EXPECT_EQ(coord_info.N_Sym[i][n], f.j);
+          EXPECT_EQ(coord_info.N_Cooatm[i][n], f.k);
+          EXPECT_EQ(coord_info.Dist[i][n], d);
+          EXPECT_EQ(coord_info.S_Dist[i][n], sd);
+        }
+      }
+      atoms_cell ac;
+      allocate_atoms_cell(content.natoms, 1, dmax, ac);
+      ac.max_neighb = 100000;
+      for (int i = 1; i <= content.natoms; ++i) {
+        ac.noms[static_cast<std::size_t>(i - 1)] = content(i).label;
+        ac.xyz[static_cast<std::size_t>(i - 1)] = content(i).x;
+      }
+      p1_dist(dmax, st.cell, *g, ac);
+      // The neighbour limit min(3 nint(0.74048 (dmax / 1.1)^3), K): a dense cell may pass it.
+      const float r = 0.9090909f * dmax;
+      const int cap = 3 * static_cast<int>(std::lround(0.74048f * (r * r * r)));
+      bool over = false;
+      for (const auto& v : p1) over = over || static_cast<int>(v.size()) > cap;
+      EXPECT_EQ(err_geom, over) << err_geom_message.str();
+      for (std::size_t i = 0; i < p1.size() && !over; ++i) {
+        ASSERT_EQ(ac.neighb[i], static_cast<int>(p1[i].size())) << "cell atom " << i + 1;
+        for (std::size_t n = 0; n < p1[i].size(); ++n) {
+          EXPECT_EQ(ac.neighb_atom[i][n], p1[i][n].k);
+          EXPECT_EQ(ac.distance[i][n], p1[i][n].d);
+          EXPECT_EQ(ac.trans[i][n], p1[i][n].t);
+        }
+      }
+      // print_distances lists what calc_dist_angle lists.
+      const auto pd = lines_written([&](int u) { print_distances(u, dmax, st.cell, *g, st.atoms); });
+      EXPECT_EQ(neighbour_lines(pd), want_lines);
     }
-    // print_distances lists what calc_dist_angle lists.
-    const auto pd = lines_written([&](int u) { print_distances(u, dmax, st.cell, *g, st.atoms); });
-    EXPECT_EQ(neighbour_lines(pd), want_lines);
   }
 }
 
