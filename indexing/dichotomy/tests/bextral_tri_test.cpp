@@ -789,6 +789,46 @@ TEST(BextralTriclinic, FScanForesightLeavesOutOnlyRejectedBoxes) {
   }
 }
 
+// The last stage finds the sub-boxes its index test keeps by testing blocks of
+// its grid on their union: the sub-boxes it finds are exactly the ones the
+// test of every sub-box keeps, some are left out, and the listing, the .ucp
+// and the window are the ones of the walk over every sub-box.
+TEST(BextralTriclinic, FinalGridFindsTheSubBoxesTheTestKeeps) {
+  const auto set = load_set();
+  struct row { const char* list; const char* error; int nimp1; };
+  const row rows[] = {{"aP_1_exact", "0.01 5", 1},
+                      {"aP_1_errors", "0.03 5", 1},
+                      {"aP_1_impurity", "0.02 5 -2 0 0", 1},
+                      {"aP_1_impurity", "0.02 5 -2 0 0", 3}};
+  for (const row& r : rows) {
+    const peak_list& p = set.at(r.list);
+    auto run = [&](detail::tri_final* check) {
+      auto st = state_of(p, 20, r.error, 400);
+      st->c.volmax = 400;
+      st->jcount.nsol = 0;
+      st->nkl_.nkl = 1;
+      st->i_optimiz.ioptim = 0;
+      st->c.nimp1 = r.nimp1;
+      float vh = 400;
+      detail::tri_final_check = check;
+      detail::triclini1_sequential(*st, 0, vh);
+      detail::tri_final_check = nullptr;
+      std::vector<std::string> lines;
+      for (const std::string& l : st->win.lines)
+        if (l.find("ROWS OF BOXES TESTED") == std::string::npos) lines.push_back(l);
+      return std::make_tuple(st->ind, st->ucp, lines);
+    };
+    detail::tri_final f;
+    const auto walked = run(&f);
+    EXPECT_GT(f.left_out, 0) << r.list << " nimp1 " << r.nimp1;
+    EXPECT_EQ(f.wrong, 0) << r.list << " nimp1 " << r.nimp1;
+    const auto found = run(nullptr);
+    EXPECT_EQ(std::get<0>(found), std::get<0>(walked)) << r.list << " nimp1 " << r.nimp1;
+    EXPECT_EQ(std::get<1>(found), std::get<1>(walked)) << r.list << " nimp1 " << r.nimp1;
+    EXPECT_EQ(std::get<2>(found), std::get<2>(walked)) << r.list << " nimp1 " << r.nimp1;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The triclinic stage of the driver
 
