@@ -789,6 +789,8 @@ void final_stage(tri_run& R) {
     return;
   }
   for (const long long p : g.kept) {
+    // Each kept sub-box may go to the refinement: the clock is read as in the halving.
+    tri_clock(st, R.explore ? st.tri_main : &st);
     if (R.abort || tri_stop(st)) return;
     go_to(p);
     trihkl1(st, X.ilo, X.ihi, 8);
