@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -643,7 +644,9 @@ struct final_grid {
   struct term { int h, k, l; };
   std::vector<term> terms;           // the level-7 triples, line by line
   std::vector<int> line_of;          // their lines
-  std::vector<std::vector<int>> buf; // the triples kept per depth of the halving
+  // The triples kept per depth of the halving; a block reads its parent's
+  // list while its own is added (a deque keeps the earlier ones in place).
+  std::deque<std::vector<int>> buf;
   std::vector<i64> cut_lo[7], cut_hi[7];
   std::vector<long long> kept;       // grid positions of the kept sub-boxes
 };
@@ -663,6 +666,7 @@ void grid_block(const dichotomy_state& st, const level_box& P, const int* cnt, f
     lo[x] = cnt[x] == 1 ? P.ilo[x] : g.cut_lo[x][static_cast<std::size_t>(from[x])];
     hi[x] = cnt[x] == 1 ? P.ihi[x] : g.cut_hi[x][static_cast<std::size_t>(to[x])];
   }
+  if (g.buf.size() <= static_cast<std::size_t>(depth)) g.buf.resize(static_cast<std::size_t>(depth) + 1);
   std::vector<int>& out = g.buf[static_cast<std::size_t>(depth)];
   out.clear();
   for (std::size_t i = 0; i < in.size();) {
@@ -709,12 +713,6 @@ void kept_sub_boxes(const dichotomy_state& st, const level_box& P, const int* cn
       g.line_of.push_back(j);
     }
   int from[7] = {0, 0, 0, 0, 0, 0, 0}, to[7] = {0, 0, 0, 0, 0, 0, 0};
-  // Each halving takes one off the bit length of one range: the depth's bound
-  // (the lists of the depths are sized before, as a block reads its parent's).
-  std::size_t depths = 1;
-  for (int x = 1; x <= 6; ++x)
-    for (int r = cnt[x] - 1; r > 0; r >>= 1) ++depths;
-  if (g.buf.size() < depths) g.buf.resize(depths);
   for (int x = 1; x <= 6; ++x) {
     g.cut_lo[x].clear();
     g.cut_hi[x].clear();

@@ -751,6 +751,28 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
   }
 }
 
+namespace {
+
+// One triclinic search on this thread of a list's first 20 lines (volumes up
+// to 400) with nimp1: its listing, .ucp and window lines (progress lines left out).
+std::tuple<std::string, std::string, std::vector<std::string>> sequential_search(const peak_list& p,
+                                                                                 const char* error, int nimp1) {
+  auto st = state_of(p, 20, error, 400);
+  st->c.volmax = 400;
+  st->jcount.nsol = 0;
+  st->nkl_.nkl = 1;
+  st->i_optimiz.ioptim = 0;
+  st->c.nimp1 = nimp1;
+  float vh = 400;
+  detail::triclini1_sequential(*st, 0, vh);
+  std::vector<std::string> lines;
+  for (const std::string& l : st->win.lines)
+    if (l.find("ROWS OF BOXES TESTED") == std::string::npos) lines.push_back(l);
+  return std::make_tuple(st->ind, st->ucp, lines);
+}
+
+}  // namespace
+
 // The first-level F scans leave out, without their index test, the boxes in
 // which too many lines are foreseen to lack a triple: every box left out is
 // one the test rejects, boxes are left out, and the listing is the one of the
@@ -763,20 +785,10 @@ TEST(BextralTriclinic, FScanForesightLeavesOutOnlyRejectedBoxes) {
   for (const row& r : rows) {
     const peak_list& p = set.at(r.list);
     auto run = [&](detail::tri_foresight* check) {
-      auto st = state_of(p, 20, r.error, 400);
-      st->c.volmax = 400;
-      st->jcount.nsol = 0;
-      st->nkl_.nkl = 1;
-      st->i_optimiz.ioptim = 0;
-      st->c.nimp1 = r.nimp1;
-      float vh = 400;
       detail::tri_foresight_check = check;
-      detail::triclini1_sequential(*st, 0, vh);
+      auto out = sequential_search(p, r.error, r.nimp1);
       detail::tri_foresight_check = nullptr;
-      std::vector<std::string> lines;
-      for (const std::string& l : st->win.lines)
-        if (l.find("ROWS OF BOXES TESTED") == std::string::npos) lines.push_back(l);
-      return std::make_tuple(st->ind, st->ucp, lines);
+      return out;
     };
     detail::tri_foresight f;
     const auto checked = run(&f);
@@ -803,20 +815,10 @@ TEST(BextralTriclinic, FinalGridFindsTheSubBoxesTheTestKeeps) {
   for (const row& r : rows) {
     const peak_list& p = set.at(r.list);
     auto run = [&](detail::tri_final* check) {
-      auto st = state_of(p, 20, r.error, 400);
-      st->c.volmax = 400;
-      st->jcount.nsol = 0;
-      st->nkl_.nkl = 1;
-      st->i_optimiz.ioptim = 0;
-      st->c.nimp1 = r.nimp1;
-      float vh = 400;
       detail::tri_final_check = check;
-      detail::triclini1_sequential(*st, 0, vh);
+      auto out = sequential_search(p, r.error, r.nimp1);
       detail::tri_final_check = nullptr;
-      std::vector<std::string> lines;
-      for (const std::string& l : st->win.lines)
-        if (l.find("ROWS OF BOXES TESTED") == std::string::npos) lines.push_back(l);
-      return std::make_tuple(st->ind, st->ucp, lines);
+      return out;
     };
     detail::tri_final f;
     const auto walked = run(&f);
