@@ -771,6 +771,20 @@ std::tuple<std::string, std::string, std::vector<std::string>> sequential_search
   return std::make_tuple(st->ind, st->ucp, lines);
 }
 
+// The search with a shortcut's check set (`hook` points at `check` while it
+// runs: the shortcut's boxes are tested too), then plain; expects the same
+// listing, .ucp and window lines from both.
+template <class Check>
+void expect_same_with_check(Check*& hook, Check& check, const peak_list& p, const char* error, int nimp1) {
+  hook = &check;
+  const auto checked = sequential_search(p, error, nimp1);
+  hook = nullptr;
+  const auto plain = sequential_search(p, error, nimp1);
+  EXPECT_EQ(std::get<0>(plain), std::get<0>(checked)) << p.name << " nimp1 " << nimp1;
+  EXPECT_EQ(std::get<1>(plain), std::get<1>(checked)) << p.name << " nimp1 " << nimp1;
+  EXPECT_EQ(std::get<2>(plain), std::get<2>(checked)) << p.name << " nimp1 " << nimp1;
+}
+
 }  // namespace
 
 // The first-level F scans leave out, without their index test, the boxes in
@@ -784,20 +798,10 @@ TEST(BextralTriclinic, FScanForesightLeavesOutOnlyRejectedBoxes) {
                       {"aP_1_errors", "0.03 5", 2}};
   for (const row& r : rows) {
     const peak_list& p = set.at(r.list);
-    auto run = [&](detail::tri_foresight* check) {
-      detail::tri_foresight_check = check;
-      auto out = sequential_search(p, r.error, r.nimp1);
-      detail::tri_foresight_check = nullptr;
-      return out;
-    };
     detail::tri_foresight f;
-    const auto checked = run(&f);
+    expect_same_with_check(detail::tri_foresight_check, f, p, r.error, r.nimp1);
     EXPECT_GT(f.skipped, 0) << r.list << " nimp1 " << r.nimp1;
     EXPECT_EQ(f.wrong, 0) << r.list << " nimp1 " << r.nimp1;
-    const auto plain = run(nullptr);
-    EXPECT_EQ(std::get<0>(plain), std::get<0>(checked)) << r.list << " nimp1 " << r.nimp1;
-    EXPECT_EQ(std::get<1>(plain), std::get<1>(checked)) << r.list;
-    EXPECT_EQ(std::get<2>(plain), std::get<2>(checked)) << r.list;
   }
 }
 
@@ -814,20 +818,10 @@ TEST(BextralTriclinic, FinalGridFindsTheSubBoxesTheTestKeeps) {
                       {"aP_1_impurity", "0.02 5 -2 0 0", 3}};
   for (const row& r : rows) {
     const peak_list& p = set.at(r.list);
-    auto run = [&](detail::tri_final* check) {
-      detail::tri_final_check = check;
-      auto out = sequential_search(p, r.error, r.nimp1);
-      detail::tri_final_check = nullptr;
-      return out;
-    };
     detail::tri_final f;
-    const auto walked = run(&f);
+    expect_same_with_check(detail::tri_final_check, f, p, r.error, r.nimp1);
     EXPECT_GT(f.left_out, 0) << r.list << " nimp1 " << r.nimp1;
     EXPECT_EQ(f.wrong, 0) << r.list << " nimp1 " << r.nimp1;
-    const auto found = run(nullptr);
-    EXPECT_EQ(std::get<0>(found), std::get<0>(walked)) << r.list << " nimp1 " << r.nimp1;
-    EXPECT_EQ(std::get<1>(found), std::get<1>(walked)) << r.list << " nimp1 " << r.nimp1;
-    EXPECT_EQ(std::get<2>(found), std::get<2>(walked)) << r.list << " nimp1 " << r.nimp1;
   }
 }
 
