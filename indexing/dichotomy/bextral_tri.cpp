@@ -911,9 +911,13 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, f_foresight& fs) {
     const double g = std::ceil((x - static_cast<double>(base)) / step);
     return g <= 0 ? 0 : g >= n ? n : static_cast<int>(g);
   };
+  // `out` is only compared with nimp1, and a count never goes down: once every
+  // box of the scan has nimp1 lines out, the lines left change no comparison
+  // and are not looked at.
+  bool all_out = false;
   // Line j with the window qmin <= U, qmax >= L, over the triples of cc.
   auto line = [&](int j, const tri_f_cache& cc, i64 U, i64 L) {
-    if (st.mt.nmt[j] > 0) return;  // an F-free triple indexes it all along
+    if (all_out || st.mt.nmt[j] > 0) return;  // an F-free triple indexes it all along
     std::fill(fs.diff.begin(), fs.diff.end(), 0);
     const std::size_t nt = cc.h.size();
     for (std::size_t t = 0; t < nt; ++t) {
@@ -934,17 +938,20 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, f_foresight& fs) {
         --fs.diff[static_cast<std::size_t>(b)];
       }
     }
-    int run = 0;
+    int run = 0, least = std::numeric_limits<int>::max();
     for (int i = 0; i < n; ++i) {
       run += fs.diff[static_cast<std::size_t>(i)];
       if (run == 0) ++fs.out[static_cast<std::size_t>(i)];
+      least = std::min(least, fs.out[static_cast<std::size_t>(i)]);
     }
+    all_out = least >= c.nimp1;
   };
   auto U = [&](int j) { return i64(c.iqobs[j]) + c.idqobs[j]; };
   auto L = [&](int j) { return i64(c.iqobs[j]) - c.idqobs[j]; };
   const int n5 = n5_lines(st), nl = c.nlines, nfirst = st.jcount.nfirst, n5b = st.n5.n5b;
   cached_f_part(st.fcache_short, X.ilo, X.ihi, c.hmax5, c.kmax5, c.lmax5);
   for (int j = 1; j <= n5; ++j) line(j, st.fcache_short, std::min(U(j), U(n5)), std::max(L(j), L(1)));
+  if (all_out) return;
   cached_f_part(st.fcache_long, X.ilo, X.ihi, c.hmax, c.kmax, c.lmax);
   const i64 none = std::numeric_limits<i64>::min();
   const i64 lf = nfirst > nl ? L(nfirst) : none;
