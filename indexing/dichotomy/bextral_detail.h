@@ -24,6 +24,14 @@ extern tri_track* tri_watch;
 struct tri_foresight { long long skipped = 0, wrong = 0; };
 extern tri_foresight* tri_foresight_check;
 
+// Tests check the last stage's grid of sub-boxes: while `tri_final_check`
+// points at it, the stage walks and tests every sub-box as it did before the
+// search of the grid's blocks (one-thread search only); `left_out` counts the
+// sub-boxes that search leaves out, `wrong` those where it and the test
+// disagree (left out but kept by the test, or found but rejected).
+struct tri_final { long long left_out = 0, wrong = 0; };
+extern tri_final* tri_final_check;
+
 // The triclinic search with every first-level F scan run in order on this thread.
 void triclini1_sequential(dichotomy_state& st, float vlow, float& vhigh);
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -612,6 +613,121 @@ void candidate(tri_run& R) {
 }
 
 // The last stage: the coefficients not halved cut to the level-7 width.
+//
+// The sub-boxes form a grid: cnt[x] cuts of coefficient x, walked with F
+// fastest. The level-8 index test (trihkl1) keeps a sub-box when fewer than
+// nimp1 lines are left without a triple of their level-7 list (nunind[7]
+// counted in). Instead of testing every sub-box, blocks of the grid (a range
+// of cuts per coefficient) are tested on their union first:
+//  - the images of a cut, ilo = INT(qscale*lo) and ihi = INT(qscale*(lo + w7))
+//    with lo = P.lo + i*w7, never decrease with i (each rounding step, the
+//    product, the sum and the truncation, keeps the order);
+//  - so over a block, each term of tri_qrange's qmin (a multiple m of one
+//    coefficient's image: ilo where m >= 0, ihi where m < 0) is least at the
+//    block's first or last cut, and qmax's is greatest there: tri_qrange on
+//    (ilo of the first cut, ihi of the last) holds the Q range of the triple
+//    over every sub-box of the block;
+//  - a triple whose block range misses line j's window (both ends inclusive,
+//    index::accepts) misses it in every sub-box, and a line left without a
+//    triple over the block is left without one in each of its sub-boxes.
+// A block with nimp1 or more such lines holds no sub-box the test keeps and is
+// passed over; any other is halved along its longest range, its halves
+// testing only the triples that met their line over it. A block of one
+// sub-box has that sub-box's own ranges, so the sub-boxes reached are exactly
+// those the test keeps. They are taken in the grid's order and go through
+// trihkl1 itself, the repeated-line test and the candidate as before; nothing
+// a candidate changes (the level-8 lists, the found cells, the volume ceiling)
+// enters the level-8 test, so finding the kept sub-boxes first changes nothing
+// but the time. The level-8 lists of a sub-box left out are never read: only
+// the refinement of a candidate reads them, right after its own test.
+struct final_grid {
+  struct term { int h, k, l; };
+  std::vector<term> terms;           // the level-7 triples, line by line
+  std::vector<int> line_of;          // their lines
+  // The triples kept per depth of the halving; a block reads its parent's
+  // list while its own is added (a deque keeps the earlier ones in place).
+  std::deque<std::vector<int>> buf;
+  std::vector<i64> cut_lo[7], cut_hi[7];
+  std::vector<long long> kept;       // grid positions of the kept sub-boxes
+};
+
+// Position of a sub-box in the walk's order.
+long long grid_position(const int* cnt, const int* idx) {
+  long long p = 0;
+  for (int x = 1; x <= 6; ++x) p = p * cnt[x] + idx[x];
+  return p;
+}
+
+void grid_block(const dichotomy_state& st, const level_box& P, const int* cnt, final_grid& g, int depth,
+                int* from, int* to, const std::vector<int>& in, int dead) {
+  const auto& c = st.c;
+  i64 lo[7], hi[7];
+  for (int x = 1; x <= 6; ++x) {
+    lo[x] = cnt[x] == 1 ? P.ilo[x] : g.cut_lo[x][static_cast<std::size_t>(from[x])];
+    hi[x] = cnt[x] == 1 ? P.ihi[x] : g.cut_hi[x][static_cast<std::size_t>(to[x])];
+  }
+  if (g.buf.size() <= static_cast<std::size_t>(depth)) g.buf.resize(static_cast<std::size_t>(depth) + 1);
+  std::vector<int>& out = g.buf[static_cast<std::size_t>(depth)];
+  out.clear();
+  for (std::size_t i = 0; i < in.size();) {
+    const int j = g.line_of[static_cast<std::size_t>(in[i])];
+    bool met = false;
+    for (; i < in.size() && g.line_of[static_cast<std::size_t>(in[i])] == j; ++i) {
+      const final_grid::term& t = g.terms[static_cast<std::size_t>(in[i])];
+      i64 qmin, qmax;
+      tri_qrange(lo, hi, t.h, t.k, t.l, qmin, qmax);
+      if (index::accepts(c, j, qmin, qmax)) {
+        out.push_back(in[i]);
+        met = true;
+      }
+    }
+    if (!met && ++dead >= c.nimp1) return;
+  }
+  int split = 0;
+  for (int x = 1; x <= 6; ++x)
+    if (to[x] > from[x] && (split == 0 || to[x] - from[x] > to[split] - from[split])) split = x;
+  if (split == 0) {
+    g.kept.push_back(grid_position(cnt, from));
+    return;
+  }
+  const int a = from[split], b = to[split], mid = a + (b - a) / 2;
+  to[split] = mid;
+  grid_block(st, P, cnt, g, depth + 1, from, to, out, dead);
+  to[split] = b;
+  from[split] = mid + 1;
+  grid_block(st, P, cnt, g, depth + 1, from, to, out, dead);
+  from[split] = a;
+}
+
+// The sub-boxes of the grid that the level-8 test keeps, in the walk's order.
+void kept_sub_boxes(const dichotomy_state& st, const level_box& P, const int* cnt, final_grid& g) {
+  const auto& b = st.baf;
+  g.terms.clear();
+  g.line_of.clear();
+  g.kept.clear();
+  std::vector<int> all;
+  for (int j = 1; j <= st.jcount.nfirst; ++j)
+    for (int n = 1; n <= b.ncand[j][7]; ++n) {
+      all.push_back(static_cast<int>(g.terms.size()));
+      g.terms.push_back({b.hklc[j][n][7][1], b.hklc[j][n][7][2], b.hklc[j][n][7][3]});
+      g.line_of.push_back(j);
+    }
+  int from[7] = {0, 0, 0, 0, 0, 0, 0}, to[7] = {0, 0, 0, 0, 0, 0, 0};
+  for (int x = 1; x <= 6; ++x) {
+    g.cut_lo[x].clear();
+    g.cut_hi[x].clear();
+    if (cnt[x] == 1) continue;
+    to[x] = cnt[x] - 1;
+    for (int i = 0; i < cnt[x]; ++i) {
+      const float lo = P.lo[x] + static_cast<float>(i) * w7;
+      g.cut_lo[x].push_back(img(st, lo));
+      g.cut_hi[x].push_back(img(st, lo + w7));
+    }
+  }
+  grid_block(st, P, cnt, g, 0, from, to, all, b.nunind[7]);
+  std::sort(g.kept.begin(), g.kept.end());
+}
+
 void final_stage(tri_run& R) {
   dichotomy_state& st = R.st;
   keep_alive(st.win);
@@ -619,6 +735,7 @@ void final_stage(tri_run& R) {
   level_box& X = st.bidon.boxf;
   X = P;
   int cnt[7];
+  cnt[0] = 1;
   for (int x = 1; x <= 6; ++x) {
     const float width = P.hi[x] - P.lo[x];
     cnt[x] = (st.tr.ifin[x] == 1 || width < w7) ? 1 : static_cast<int>(std::lround(width / w7)) + 1;
@@ -635,9 +752,45 @@ void final_stage(tri_run& R) {
       setc(st, X, x, lo, lo + w7);
     }
   };
-  for (int x = 1; x <= 6; ++x) place(x);
-  while (true) {
+  auto go_to = [&](long long p) {
+    for (int x = 6; x >= 1; --x) {
+      idx[x] = static_cast<int>(p % cnt[x]);
+      p /= cnt[x];
+      place(x);
+    }
+  };
+  if (R.abort || tri_stop(st)) return;
+  thread_local final_grid g;
+  kept_sub_boxes(st, P, cnt, g);
+  if (detail::tri_final_check && !R.explore) {
+    long long last = 0;
+    for (int x = 1; x <= 6; ++x) last = last * cnt[x] + cnt[x] - 1;
+    // The walk over every sub-box, as without the blocks; the kept sub-boxes
+    // must be the ones its test keeps.
+    std::size_t next = 0;
+    for (long long p = 0; p <= last; ++p) {
+      if (R.abort || tri_stop(st)) return;
+      const bool kept = next < g.kept.size() && g.kept[next] == p;
+      next += kept;
+      go_to(p);
+      trihkl1(st, X.ilo, X.ihi, 8);
+      const bool pass = st.baf.nunind[8] < st.c.nimp1;
+      detail::tri_final_check->left_out += !kept;
+      detail::tri_final_check->wrong += kept != pass;
+      if (pass && !repeated_reject(st, 8)) {
+        ++st.aas.nlev[8];
+        watch(R, X, 8);
+        candidate(R);
+        if (tri_stop(st)) return;
+      }
+    }
+    return;
+  }
+  for (const long long p : g.kept) {
+    // Each kept sub-box may go to the refinement: the clock is read as in the halving.
+    tri_clock(st, R.explore ? st.tri_main : &st);
     if (R.abort || tri_stop(st)) return;
+    go_to(p);
     trihkl1(st, X.ilo, X.ihi, 8);
     if (st.baf.nunind[8] < st.c.nimp1 && !repeated_reject(st, 8)) {
       ++st.aas.nlev[8];
@@ -649,14 +802,6 @@ void final_stage(tri_run& R) {
       candidate(R);
       if (tri_stop(st)) return;
     }
-    int x = 6;
-    while (x >= 1 && ++idx[x] == cnt[x]) {
-      idx[x] = 0;
-      place(x);
-      --x;
-    }
-    if (x < 1) return;
-    place(x);
   }
 }
 
@@ -766,9 +911,13 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, f_foresight& fs) {
     const double g = std::ceil((x - static_cast<double>(base)) / step);
     return g <= 0 ? 0 : g >= n ? n : static_cast<int>(g);
   };
+  // `out` is only compared with nimp1, and a count never goes down: once every
+  // box of the scan has nimp1 lines out, the lines left change no comparison
+  // and are not looked at.
+  bool all_out = false;
   // Line j with the window qmin <= U, qmax >= L, over the triples of cc.
   auto line = [&](int j, const tri_f_cache& cc, i64 U, i64 L) {
-    if (st.mt.nmt[j] > 0) return;  // an F-free triple indexes it all along
+    if (all_out || st.mt.nmt[j] > 0) return;  // an F-free triple indexes it all along
     std::fill(fs.diff.begin(), fs.diff.end(), 0);
     const std::size_t nt = cc.h.size();
     for (std::size_t t = 0; t < nt; ++t) {
@@ -789,17 +938,20 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, f_foresight& fs) {
         --fs.diff[static_cast<std::size_t>(b)];
       }
     }
-    int run = 0;
+    int run = 0, least = std::numeric_limits<int>::max();
     for (int i = 0; i < n; ++i) {
       run += fs.diff[static_cast<std::size_t>(i)];
       if (run == 0) ++fs.out[static_cast<std::size_t>(i)];
+      least = std::min(least, fs.out[static_cast<std::size_t>(i)]);
     }
+    all_out = least >= c.nimp1;
   };
   auto U = [&](int j) { return i64(c.iqobs[j]) + c.idqobs[j]; };
   auto L = [&](int j) { return i64(c.iqobs[j]) - c.idqobs[j]; };
   const int n5 = n5_lines(st), nl = c.nlines, nfirst = st.jcount.nfirst, n5b = st.n5.n5b;
   cached_f_part(st.fcache_short, X.ilo, X.ihi, c.hmax5, c.kmax5, c.lmax5);
   for (int j = 1; j <= n5; ++j) line(j, st.fcache_short, std::min(U(j), U(n5)), std::max(L(j), L(1)));
+  if (all_out) return;
   cached_f_part(st.fcache_long, X.ilo, X.ihi, c.hmax, c.kmax, c.lmax);
   const i64 none = std::numeric_limits<i64>::min();
   const i64 lf = nfirst > nl ? L(nfirst) : none;
@@ -1344,6 +1496,7 @@ void triclini2(dichotomy_state& st) { triclini2_impl(st, false); }
 
 detail::tri_track* detail::tri_watch = nullptr;
 detail::tri_foresight* detail::tri_foresight_check = nullptr;
+detail::tri_final* detail::tri_final_check = nullptr;
 
 int tri_hypothesis_at(int nkl, int position) {
   static const int order1[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};

@@ -751,6 +751,42 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
   }
 }
 
+namespace {
+
+// One triclinic search on this thread of a list's first 20 lines (volumes up
+// to 400) with nimp1: its listing, .ucp and window lines (progress lines left out).
+std::tuple<std::string, std::string, std::vector<std::string>> sequential_search(const peak_list& p,
+                                                                                 const char* error, int nimp1) {
+  auto st = state_of(p, 20, error, 400);
+  st->c.volmax = 400;
+  st->jcount.nsol = 0;
+  st->nkl_.nkl = 1;
+  st->i_optimiz.ioptim = 0;
+  st->c.nimp1 = nimp1;
+  float vh = 400;
+  detail::triclini1_sequential(*st, 0, vh);
+  std::vector<std::string> lines;
+  for (const std::string& l : st->win.lines)
+    if (l.find("ROWS OF BOXES TESTED") == std::string::npos) lines.push_back(l);
+  return std::make_tuple(st->ind, st->ucp, lines);
+}
+
+// The search with a shortcut's check set (`hook` points at `check` while it
+// runs: the shortcut's boxes are tested too), then plain; expects the same
+// listing, .ucp and window lines from both.
+template <class Check>
+void expect_same_with_check(Check*& hook, Check& check, const peak_list& p, const char* error, int nimp1) {
+  hook = &check;
+  const auto checked = sequential_search(p, error, nimp1);
+  hook = nullptr;
+  const auto plain = sequential_search(p, error, nimp1);
+  EXPECT_EQ(std::get<0>(plain), std::get<0>(checked)) << p.name << " nimp1 " << nimp1;
+  EXPECT_EQ(std::get<1>(plain), std::get<1>(checked)) << p.name << " nimp1 " << nimp1;
+  EXPECT_EQ(std::get<2>(plain), std::get<2>(checked)) << p.name << " nimp1 " << nimp1;
+}
+
+}  // namespace
+
 // The first-level F scans leave out, without their index test, the boxes in
 // which too many lines are foreseen to lack a triple: every box left out is
 // one the test rejects, boxes are left out, and the listing is the one of the
@@ -762,30 +798,30 @@ TEST(BextralTriclinic, FScanForesightLeavesOutOnlyRejectedBoxes) {
                       {"aP_1_errors", "0.03 5", 2}};
   for (const row& r : rows) {
     const peak_list& p = set.at(r.list);
-    auto run = [&](detail::tri_foresight* check) {
-      auto st = state_of(p, 20, r.error, 400);
-      st->c.volmax = 400;
-      st->jcount.nsol = 0;
-      st->nkl_.nkl = 1;
-      st->i_optimiz.ioptim = 0;
-      st->c.nimp1 = r.nimp1;
-      float vh = 400;
-      detail::tri_foresight_check = check;
-      detail::triclini1_sequential(*st, 0, vh);
-      detail::tri_foresight_check = nullptr;
-      std::vector<std::string> lines;
-      for (const std::string& l : st->win.lines)
-        if (l.find("ROWS OF BOXES TESTED") == std::string::npos) lines.push_back(l);
-      return std::make_tuple(st->ind, st->ucp, lines);
-    };
     detail::tri_foresight f;
-    const auto checked = run(&f);
+    expect_same_with_check(detail::tri_foresight_check, f, p, r.error, r.nimp1);
     EXPECT_GT(f.skipped, 0) << r.list << " nimp1 " << r.nimp1;
     EXPECT_EQ(f.wrong, 0) << r.list << " nimp1 " << r.nimp1;
-    const auto plain = run(nullptr);
-    EXPECT_EQ(std::get<0>(plain), std::get<0>(checked)) << r.list << " nimp1 " << r.nimp1;
-    EXPECT_EQ(std::get<1>(plain), std::get<1>(checked)) << r.list;
-    EXPECT_EQ(std::get<2>(plain), std::get<2>(checked)) << r.list;
+  }
+}
+
+// The last stage finds the sub-boxes its index test keeps by testing blocks of
+// its grid on their union: the sub-boxes it finds are exactly the ones the
+// test of every sub-box keeps, some are left out, and the listing, the .ucp
+// and the window are the ones of the walk over every sub-box.
+TEST(BextralTriclinic, FinalGridFindsTheSubBoxesTheTestKeeps) {
+  const auto set = load_set();
+  struct row { const char* list; const char* error; int nimp1; };
+  const row rows[] = {{"aP_1_exact", "0.01 5", 1},
+                      {"aP_1_errors", "0.03 5", 1},
+                      {"aP_1_impurity", "0.02 5 -2 0 0", 1},
+                      {"aP_1_impurity", "0.02 5 -2 0 0", 3}};
+  for (const row& r : rows) {
+    const peak_list& p = set.at(r.list);
+    detail::tri_final f;
+    expect_same_with_check(detail::tri_final_check, f, p, r.error, r.nimp1);
+    EXPECT_GT(f.left_out, 0) << r.list << " nimp1 " << r.nimp1;
+    EXPECT_EQ(f.wrong, 0) << r.list << " nimp1 " << r.nimp1;
   }
 }
 
