@@ -39,7 +39,17 @@ function(suite_oracle_test name script)
     return()
   endif()
   add_test(NAME ${name} COMMAND ${SYSTEM_PYTHON} ${script} ${ARGN})
-  set_tests_properties(${name} PROPERTIES LABELS oracle)
+  # The oracle scripts are the long tests: a parallel run starts them first
+  # (CTest runs the higher cost first), so that none begins near the end.
+  set_tests_properties(${name} PROPERTIES LABELS oracle COST 10)
+endfunction()
+
+# suite_long_tests(<test-names...>)
+# Tests of a minute or more: a parallel run starts them before every other.
+function(suite_long_tests)
+  if(SUITE_TESTS)
+    set_tests_properties(${ARGN} PROPERTIES COST 100)
+  endif()
 endfunction()
 
 # suite_golden_listing(<test-name> PROGRAM <target> EXAMPLE <folder> LISTING <file>
