@@ -127,6 +127,9 @@ function(suite_finish_test_programs)
   target_precompile_headers(suite_tests_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cmath>
                             <filesystem> <fstream> <functional> <sstream> <string> <vector>)
   foreach(t suite_tests_pch ${programs})
+    # Position-independent code throughout, as Qt asks of its users: one
+    # precompiled header fits the programs on Qt and the others.
+    target_compile_options(${t} PRIVATE -fPIC)
     if(SUITE_SANITIZE AND NOT SUITE_FUZZ)
       target_compile_options(${t} PRIVATE -O0)
     endif()
