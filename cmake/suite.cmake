@@ -39,7 +39,17 @@ function(suite_oracle_test name script)
     return()
   endif()
   add_test(NAME ${name} COMMAND ${SYSTEM_PYTHON} ${script} ${ARGN})
-  set_tests_properties(${name} PROPERTIES LABELS oracle)
+  # The oracle scripts are the long tests: a parallel run starts them first
+  # (CTest runs the higher cost first), so that none begins near the end.
+  set_tests_properties(${name} PROPERTIES LABELS oracle COST 10)
+endfunction()
+
+# suite_long_tests(<test-names...>)
+# Tests of a minute or more: a parallel run starts them before every other.
+function(suite_long_tests)
+  if(SUITE_TESTS)
+    set_tests_properties(${ARGN} PROPERTIES COST 100)
+  endif()
 endfunction()
 
 # suite_golden_listing(<test-name> PROGRAM <target> EXAMPLE <folder> LISTING <file>
@@ -83,5 +93,48 @@ function(suite_oracle_dump name)
   target_link_libraries(${name}_dump PRIVATE ${ARG_DEPS})
   foreach(mode ${ARG_MODES})
     suite_oracle_test(${name}_oracle_${mode} ${ARG_SCRIPT} $<TARGET_FILE:${name}_dump> ${mode})
+  endforeach()
+endfunction()
+
+# suite_finish_test_programs(): called once, after every folder. Every test
+# program on GoogleTest (the suite_tests executables and the others linking
+# GTest::gtest_main) gets the test programs' precompiled headers: GoogleTest and
+# the standard headers the cases use most, parsed once. In the sanitizer build
+# their own sources are compiled unoptimised: a third of the -O2 time under the
+# sanitizers, and the code they check keeps its level.
+function(suite_finish_test_programs)
+  if(NOT SUITE_TESTS)
+    return()
+  endif()
+  set(programs)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      get_target_property(libs ${t} LINK_LIBRARIES)
+      if(type STREQUAL "EXECUTABLE" AND "GTest::gtest_main" IN_LIST libs)
+        list(APPEND programs ${t})
+      endif()
+    endforeach()
+  endwhile()
+  file(WRITE ${PROJECT_BINARY_DIR}/suite_tests_pch.cpp "// The precompiled headers of the test programs.\n")
+  add_library(suite_tests_pch OBJECT ${PROJECT_BINARY_DIR}/suite_tests_pch.cpp)
+  target_link_libraries(suite_tests_pch PRIVATE GTest::gtest_main GTest::gmock)
+  target_precompile_headers(suite_tests_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cmath>
+                            <filesystem> <fstream> <functional> <sstream> <string> <vector>)
+  foreach(t suite_tests_pch ${programs})
+    # Position-independent code throughout, as Qt asks of its users: one
+    # precompiled header fits the programs on Qt and the others.
+    target_compile_options(${t} PRIVATE -fPIC)
+    if(SUITE_SANITIZE AND NOT SUITE_FUZZ)
+      target_compile_options(${t} PRIVATE -O0)
+    endif()
+    if(NOT t STREQUAL "suite_tests_pch")
+      target_precompile_headers(${t} REUSE_FROM suite_tests_pch)
+    endif()
   endforeach()
 endfunction()

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Checks Lumbrix's data steps against cctbx, gemmi, numpy and gfortran.
 
-    lumbrix_oracle.py DUMP MODE LUMBRIX
+    lumbrix_oracle.py DUMP MODE LUMBRIX [K/N]
 
-DUMP is the lumbrix_dump program, LUMBRIX the program itself. MODE:
+DUMP is the lumbrix_dump program, LUMBRIX the program itself; K/N runs the
+refine mode on the jobs whose place in the list is K modulo N. MODE:
   operators  every operator of cctbx's 530 settings (translations within the
              cell, as a control file writes them) reads back to rt_mx r() and
              t(); a table of refused forms
@@ -77,6 +78,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import make_lumbrix_jobs as jobs  # noqa: E402
 
 DUMP, MODE, PROGRAM = sys.argv[1], sys.argv[2], sys.argv[3]
+SHARD, SHARDS = (int(x) for x in sys.argv[4].split("/")) if len(sys.argv) > 4 else (0, 1)
+if not 0 <= SHARD < SHARDS or (SHARDS > 1 and MODE != "refine"):
+    sys.exit("shard %d/%d: only the refine mode is split, into shards 0 to N-1" % (SHARD, SHARDS))
 failures = []
 
 
@@ -1128,7 +1132,9 @@ def best_phase_error(sgi, hkl, e, ours, ref, shifts):
 
 def check_refine(tmp):
     from concurrent.futures import ThreadPoolExecutor
-    names = list(jobs.JOBS)
+    names = [name for place, name in enumerate(jobs.JOBS) if place % SHARDS == SHARD]
+    if not names:
+        fail("refine: no job in shard %d/%d" % (SHARD, SHARDS))
     xss = {}
     for name in names:
         xss[name] = jobs.write_job(os.path.join(tmp, name), name, *jobs.JOBS[name])[0]
@@ -1211,61 +1217,81 @@ def check_solve(tmp):
                 fail("solve %s: no %s" % (case, f))
 
 
+def powder_case(tmp, case):
+    """One powder case: its row of the table, the three outcomes, the crystal
+    system where it was solved with systematic overlap, and its failures."""
+    import time
+    from lumbrix_cases import flipping_solved, write_powder_case
+    del failures[:]
+    name = case[0]
+    d = os.path.join(tmp, "powder_" + name)
+    xs, code, lines = write_powder_case(d, case)
+    t0 = time.time()
+    r = run_program(d, code)
+    dt = time.time() - t0
+    lpt = open(os.path.join(d, code + ".LPT")).read()
+    pks = os.path.join(d, code + ".PKS")
+    if r.returncode != 0 or "R_LARGE  R_ALL" not in lpt:
+        fail("powder %s: the run failed (%d): %s" % (name, r.returncode, r.stdout[-400:]))
+        return None, (0, 0, 0), None, list(failures)
+    asi = open(os.path.join(d, "LUMXASI.POW")).read().splitlines()
+    n_sys = sum(1 for l in asi if int(l[31:34]) < 0)
+    if len(asi) != len(lines):
+        fail("powder %s: %d lines in LUMXASI.POW for %d in .POW" % (name, len(asi), len(lines)))
+    for f in ("E.TMP", "ESORT.TMP", "RO.TMP", "FOU.TMP", "LUMBRIX.LCK", "LUMXASI.HKL"):
+        if os.path.exists(os.path.join(d, f)):
+            fail("powder %s: %s left behind" % (name, f))
+    sol = [l for l in lpt.splitlines() if "SOLUTION N." in l]
+    kset = int(sol[0].split()[2]) if sol else 0
+    score = emma_score(xs, [p[1:4] for p in read_pks(pks)]) if os.path.exists(pks) else (0, 0, 9.9)
+    ok = os.path.exists(pks) and solved(score)
+    if os.path.exists(pks) != bool(sol):
+        fail("powder %s: .PKS and the solution block of the listing disagree" % name)
+    # The same structure from its single-crystal amplitudes.
+    sc_dir = os.path.join(d, "sc")
+    xs_sc, _, _ = jobs.write_job(sc_dir, case[1], *jobs.JOBS.get(case[1], jobs.SOLVE_JOBS.get(case[1])))
+    t1 = time.time()
+    run_program(sc_dir, code)
+    dt_sc = time.time() - t1
+    sc_pks = os.path.join(sc_dir, code + ".PKS")
+    sc_ok = os.path.exists(sc_pks) and solved(emma_score(xs_sc, [p[1:4] for p in read_pks(sc_pks)]))
+    t2 = time.time()
+    cf_ok = flipping_solved(xs, jobs.equipartitioned(xs, lines), 101)
+    dt_cf = time.time() - t2
+    row = ("%-8s %-12s %5d %6d %4d  %-6s %3d %5d  %.3f %5.1fs   %-3s %5.1fs      %-3s %5.1fs"
+           % (name, str(xs.space_group_info()), len(lines), max(l[4] for l in lines), n_sys,
+              "yes" if ok else "no", kset, score[0], score[2], dt, "yes" if sc_ok else "no", dt_sc,
+              "yes" if cf_ok else "no", dt_cf))
+    kind = xs.space_group().crystal_system() if ok and n_sys else None
+    return row, (int(ok), int(sc_ok), int(cf_ok)), kind, list(failures)
+
+
 def check_powder(tmp):
     """The powder cases: each structure from its .POW, scored by the emma rule,
     beside Lumbrix on the structure's single-crystal data and charge flipping
-    on the .POW's intensities shared equally among each group's members."""
-    import time
-    from lumbrix_cases import POWDER_CASES, flipping_solved, write_powder_case
+    on the .POW's intensities shared equally among each group's members. The
+    cases run in worker processes, four at a time; the table and the counts
+    are the same as one after the other."""
+    import multiprocessing
+    from concurrent.futures import ProcessPoolExecutor
+    from functools import partial
+    from lumbrix_cases import POWDER_CASES
     print("case     group        lines groups sys.  powder: solved set pairs  rms    time   single crystal  "
           "charge flipping (equipartitioned)")
     counts = {"powder": 0, "sc": 0, "cf": 0}
     solved_kinds = set()
-    for case in POWDER_CASES:
-        name = case[0]
-        d = os.path.join(tmp, "powder_" + name)
-        xs, code, lines = write_powder_case(d, case)
-        t0 = time.time()
-        r = run_program(d, code)
-        dt = time.time() - t0
-        lpt = open(os.path.join(d, code + ".LPT")).read()
-        pks = os.path.join(d, code + ".PKS")
-        if r.returncode != 0 or "R_LARGE  R_ALL" not in lpt:
-            fail("powder %s: the run failed (%d): %s" % (name, r.returncode, r.stdout[-400:]))
+    with ProcessPoolExecutor(4, mp_context=multiprocessing.get_context("fork")) as ex:
+        results = list(ex.map(partial(powder_case, tmp), POWDER_CASES))
+    for row, (ok, sc_ok, cf_ok), kind, case_failures in results:
+        failures.extend(case_failures)
+        if row is None:
             continue
-        asi = open(os.path.join(d, "LUMXASI.POW")).read().splitlines()
-        n_sys = sum(1 for l in asi if int(l[31:34]) < 0)
-        if len(asi) != len(lines):
-            fail("powder %s: %d lines in LUMXASI.POW for %d in .POW" % (name, len(asi), len(lines)))
-        for f in ("E.TMP", "ESORT.TMP", "RO.TMP", "FOU.TMP", "LUMBRIX.LCK", "LUMXASI.HKL"):
-            if os.path.exists(os.path.join(d, f)):
-                fail("powder %s: %s left behind" % (name, f))
-        sol = [l for l in lpt.splitlines() if "SOLUTION N." in l]
-        kset = int(sol[0].split()[2]) if sol else 0
-        score = emma_score(xs, [p[1:4] for p in read_pks(pks)]) if os.path.exists(pks) else (0, 0, 9.9)
-        ok = os.path.exists(pks) and solved(score)
-        if os.path.exists(pks) != bool(sol):
-            fail("powder %s: .PKS and the solution block of the listing disagree" % name)
-        # The same structure from its single-crystal amplitudes.
-        sc_dir = os.path.join(d, "sc")
-        xs_sc, _, _ = jobs.write_job(sc_dir, case[1], *jobs.JOBS.get(case[1], jobs.SOLVE_JOBS.get(case[1])))
-        t1 = time.time()
-        run_program(sc_dir, code)
-        dt_sc = time.time() - t1
-        sc_pks = os.path.join(sc_dir, code + ".PKS")
-        sc_ok = os.path.exists(sc_pks) and solved(emma_score(xs_sc, [p[1:4] for p in read_pks(sc_pks)]))
-        t2 = time.time()
-        cf_ok = flipping_solved(xs, jobs.equipartitioned(xs, lines), 101)
-        dt_cf = time.time() - t2
         counts["powder"] += ok
         counts["sc"] += sc_ok
         counts["cf"] += cf_ok
-        if ok and n_sys:
-            solved_kinds.add(xs.space_group().crystal_system())
-        print("%-8s %-12s %5d %6d %4d  %-6s %3d %5d  %.3f %5.1fs   %-3s %5.1fs      %-3s %5.1fs"
-              % (name, str(xs.space_group_info()), len(lines), max(l[4] for l in lines), n_sys,
-                 "yes" if ok else "no", kset, score[0], score[2], dt, "yes" if sc_ok else "no", dt_sc,
-                 "yes" if cf_ok else "no", dt_cf))
+        if kind:
+            solved_kinds.add(kind)
+        print(row)
     n = len(POWDER_CASES)
     print("powder solved %d of %d; single crystal %d; charge flipping on equipartitioned intensities %d"
           % (counts["powder"], n, counts["sc"], counts["cf"]))

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -863,12 +864,15 @@ TEST_F(graphics, LegendTextsAndPositions) {
 }  // namespace
 
 namespace {
-// Files for graphics_oracle_check.py in VEXMIRA_ORACLE_DIR/graphics: the
-// plot in portrait and landscape, a title ending in a backslash, the frame
-// alone in both orientations, the HP-GL file and the bitmap (0.7 x 0.5).
+// Files for graphics_oracle_check.py in VEXMIRA_ORACLE_DIR/graphics, or in
+// the folder VEXMIRA_GRAPHICS_DIR names (each check its own, as they may run
+// at once): the plot in portrait and landscape, a title ending in a
+// backslash, the frame alone in both orientations, the HP-GL file and the
+// bitmap (0.7 x 0.5).
 TEST_F(graphics, FilesForTheOracles) {
   auto& p = vexmira_params;
-  const fs::path out = fs::path(VEXMIRA_ORACLE_DIR) / "graphics";
+  const char* own = std::getenv("VEXMIRA_GRAPHICS_DIR");
+  const fs::path out = own && *own ? fs::path(own) : fs::path(VEXMIRA_ORACLE_DIR) / "graphics";
   fs::create_directories(out);
   one_pattern();
   p.plot_background_colour = 255 + 255 * 256 + 200 * 65536;   // pale yellow

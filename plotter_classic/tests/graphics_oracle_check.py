@@ -15,8 +15,11 @@ import tempfile
 
 tests, out_dir = sys.argv[1], sys.argv[2]
 shot_dir = sys.argv[3] if len(sys.argv) > 3 else None
-subprocess.run([tests, "--gtest_filter=graphics.FilesForTheOracles"], check=True, stdout=subprocess.DEVNULL)
-d = os.path.join(out_dir, "graphics")
+# A folder of this check's own (with or without the demo tool's files): the
+# case run alone, or by the other check at the same time, writes elsewhere.
+d = os.path.join(out_dir, "graphics_with_shots" if shot_dir else "graphics_alone")
+subprocess.run([tests, "--gtest_filter=graphics.FilesForTheOracles"], check=True, stdout=subprocess.DEVNULL,
+               env=dict(os.environ, VEXMIRA_GRAPHICS_DIR=d))
 failed = []
 
 
