@@ -51,22 +51,43 @@ struct is_small<mat3<T>> : std::true_type {};
 
 using names = std::vector<std::string>;
 
+// A field's name as a chain of parts, spelt out only for a field that
+// differs (a job has some hundred thousand fields; most never differ).
+struct path {
+  const path* up = nullptr;
+  std::string_view part;  // a field's name (the root's is empty) ...
+  int index = 0;          // ... or an index, in "(i)" or "[i]"
+  char open = 0;
+  std::string str() const {
+    std::string s = up ? up->str() : std::string();
+    if (open) {
+      s += open;
+      s += std::to_string(index);
+      s += open == '(' ? ')' : ']';
+    } else {
+      if (!s.empty()) s += '.';
+      s += part;
+    }
+    return s;
+  }
+};
+
 template <class T>
-void compare(const std::string& name, const T& a, const T& b, names& out);
+void compare(const path& name, const T& a, const T& b, names& out);
 
 struct differ {
   names& out;
-  std::string prefix;
+  const path* at;
   template <class T>
   void operator()(std::string_view name, const T& a, const T& b) {
-    compare(prefix + std::string(name), a, b, out);
+    compare(path{at, name}, a, b, out);
   }
 };
 
 #include "job_fields.inc"
 
-void compare_group(const std::string& n, const space_group& a, const space_group& b, names& out) {
-  differ d{out, n + "."};
+void compare_group(const path& n, const space_group& a, const space_group& b, names& out) {
+  differ d{out, &n};
   d("number", a.number, b.number);
   d("hm_symbol", a.hm_symbol, b.hm_symbol);
   d("hall_symbol", a.hall_symbol, b.hall_symbol);
@@ -82,8 +103,8 @@ void compare_group(const std::string& n, const space_group& a, const space_group
   d("op_texts", a.op_texts, b.op_texts);
 }
 
-void compare_cell(const std::string& n, const crystal_cell& a, const crystal_cell& b, names& out) {
-  differ d{out, n + "."};
+void compare_cell(const path& n, const crystal_cell& a, const crystal_cell& b, names& out) {
+  differ d{out, &n};
   d("cell_lengths", a.cell_lengths, b.cell_lengths);
   d("cell_angles", a.cell_angles, b.cell_angles);
   d("sigma_lengths", a.sigma_lengths, b.sigma_lengths);
@@ -94,32 +115,32 @@ void compare_cell(const std::string& n, const crystal_cell& a, const crystal_cel
 }
 
 template <class T>
-void compare(const std::string& name, const T& a, const T& b, names& out) {
+void compare(const path& name, const T& a, const T& b, names& out) {
   if constexpr (std::is_floating_point_v<T>) {
-    if (a != b && !(std::isnan(a) && std::isnan(b))) out.push_back(name);
+    if (a != b && !(std::isnan(a) && std::isnan(b))) out.push_back(name.str());
   } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
-    if (a != b) out.push_back(name);
+    if (a != b) out.push_back(name.str());
   } else if constexpr (is_text<T>::value) {
-    if (a.view() != b.view()) out.push_back(name);
+    if (a.view() != b.view()) out.push_back(name.str());
   } else if constexpr (is_small<T>::value) {
-    if (!(a == b)) out.push_back(name);
+    if (!(a == b)) out.push_back(name.str());
   } else if constexpr (is_job_array<T>::value) {
-    for (int i = 1; i <= T::size(); ++i) compare(name + "(" + std::to_string(i) + ")", a(i), b(i), out);
+    for (int i = 1; i <= T::size(); ++i) compare(path{&name, {}, i, '('}, a(i), b(i), out);
   } else if constexpr (is_job_array_from<T>::value) {
     for (int i = is_job_array_from<T>::lower; i <= is_job_array_from<T>::upper; ++i)
-      compare(name + "(" + std::to_string(i) + ")", a(i), b(i), out);
+      compare(path{&name, {}, i, '('}, a(i), b(i), out);
   } else if constexpr (is_std_array<T>::value) {
-    for (std::size_t i = 0; i < a.size(); ++i) compare(name + "[" + std::to_string(i) + "]", a[i], b[i], out);
+    for (std::size_t i = 0; i < a.size(); ++i) compare(path{&name, {}, static_cast<int>(i), '['}, a[i], b[i], out);
   } else if constexpr (std::is_same_v<T, space_group>) {
     compare_group(name, a, b, out);
   } else if constexpr (std::is_same_v<T, crystal_cell>) {
     compare_cell(name, a, b, out);
   } else if constexpr (requires(differ& d) { visit_fields(d, a, b); }) {
-    differ d{out, name + "."};
+    differ d{out, &name};
     visit_fields(d, a, b);
   } else {
     static_assert(std::is_trivially_copyable_v<T>);
-    if (std::memcmp(&a, &b, sizeof(T)) != 0) out.push_back(name);
+    if (std::memcmp(&a, &b, sizeof(T)) != 0) out.push_back(name.str());
   }
 }
 
@@ -127,7 +148,8 @@ void compare(const std::string& name, const T& a, const T& b, names& out) {
 
 std::vector<std::string> job_diff(const job_snapshot& a, const job_snapshot& b) {
   names out;
-  differ d{out, ""};
+  const path root;
+  differ d{out, &root};
   visit_fields(d, pendrask::snapshot_job(a), pendrask::snapshot_job(b));
   d("data_file", a.data_file, b.data_file);
   d("data_ext", a.data_ext, b.data_ext);

@@ -545,13 +545,13 @@ def spglib_settings():
     return out
 
 
-def spglib_letter(sg, hall_number, cell, point):
-    """The letter spglib gives a point of group sg in the setting hall_number:
-    a structure of a general orbit and the point's orbit, analysed in that
-    setting."""
+def spglib_letters(sg, hall_number, cell, points):
+    """The letters spglib gives points of group sg in the setting hall_number:
+    one structure of a general orbit and each point's orbit (a type of its
+    own), analysed in that setting; None for each when spglib finds none."""
     general = (0.1234, 0.2345, 0.3579)
     positions, types, seen = [], [], set()
-    for p, kind in ((general, 1), (point, 2)):
+    for kind, p in enumerate([general] + list(points), start=1):
         for op in sg.all_ops():
             v = [float(x) % 1.0 for x in op * p]
             key = (kind,) + tuple(int(round(x * 1e5)) % 100000 for x in v)
@@ -562,9 +562,9 @@ def spglib_letter(sg, hall_number, cell, point):
     lattice = np.array(cell.orthogonalization_matrix()).reshape(3, 3).T
     ds = spglib.get_symmetry_dataset((lattice, positions, types), symprec=1e-4, hall_number=hall_number)
     if ds is None:
-        return None
+        return [None] * len(points)
     wyckoffs = ds["wyckoffs"] if isinstance(ds, dict) else ds.wyckoffs
-    return wyckoffs[types.index(2)]
+    return [wyckoffs[types.index(k + 2)] for k in range(len(points))]
 
 
 def run_wyckoff(rows):
@@ -596,6 +596,13 @@ def run_wyckoff(rows):
             problem("row %d %r: %d special orbits, cctbx %d" % (i, hm, len(orbits), table.size() - 1))
             continue
         letters_seen = {}
+        # spglib's letters of every writable orbit from one analysis.
+        sites = {}
+        for k, orbit in enumerate(orbits):
+            texts = orbit.split(":")[1].split("&")
+            if not any("*" in t for t in texts):
+                sites[k] = tuple(float(c) for c in linear_point(texts[0], xyz))
+        theirs = dict(zip(sites, spglib_letters(sg, hall_number, cell, sites.values()))) if hall_number is not None else {}
         for k, orbit in enumerate(orbits):
             mult, texts = orbit.split(":")
             texts = texts.split("&")
@@ -610,7 +617,7 @@ def run_wyckoff(rows):
             pos = table.mapping(ss).position()
             letters_seen.setdefault(pos.letter(), []).append(letter)
             asked_spglib += hall_number is not None
-            other = spglib_letter(sg, hall_number, cell, site) if hall_number is not None else None
+            other = theirs.get(k)
             if other is not None:
                 compared_with_spglib += 1
             if other is not None and other == pos.letter():
