@@ -575,7 +575,15 @@ def check_transforms(tmp):
             if not keeps(small):
                 vals |= {k / 12 for k in range(12)}
             axes.append(sorted(vals))
-        origins = [(x, y, z) for x in axes[0] for y in axes[1] for z in axes[2] if keeps((x, y, z))]
+        # The same test over the whole grid at once (x outermost, as listed).
+        grid_points = [(x, y, z) for x in axes[0] for y in axes[1] for z in axes[2]]
+        kept = np.ones(len(grid_points), dtype=bool)
+        at = np.array(grid_points, dtype=float)
+        for r in rots:
+            v = at @ r.T
+            near = np.abs((v[:, None, :] - ltr[None, :, :] + 0.5) % 1.0 - 0.5) < 1e-6
+            kept &= np.any(np.all(near, axis=2), axis=1)
+        origins = [o for o, k in zip(grid_points, kept) if k]
         # Prefer an origin that no allowed shift of the group takes into the
         # eighth of the cell, where there is one.
         allowed = np.array([e for e in ((i / 12, j / 12, k / 12) for i in range(12) for j in range(12)
