@@ -239,12 +239,21 @@ void write_file() {
   for (int p = 1; p <= 7; ++p) job.pattern(p).Nba = std::abs(job.pattern(p).Nba);
 }
 
-// FNV-1a over the bytes of everything a read fills.
+// FNV-1a's step over the 8-byte words (then the last bytes) of everything a
+// read fills: two reads are the same job when their digests agree. Each step
+// is one-to-one in h for a given word, so one word that differs always
+// changes the digest.
 std::uint64_t digest() {
   std::uint64_t h = 1469598103934665603ull;
   auto add = [&h](const void* p, std::size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, b + i, 8);
+      h = (h ^ w) * 1099511628211ull;
+    }
+    for (; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
   };
   const pcr_job& j = job;
   add(&j.title, reinterpret_cast<const char*>(&j.w) - reinterpret_cast<const char*>(&j.title));
