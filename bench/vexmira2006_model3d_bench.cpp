@@ -13,6 +13,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "bench_clock.h"
 #include "kit/gl/gl.h"
 #include "kit/gl/scene3d.h"
 #include "plotter/orbst_3dmodel.h"
@@ -25,22 +26,6 @@ using namespace vexmira2006;
 namespace {
 
 constexpr int nx = 3000, ny = 100, width = 1024, height = 768;
-
-double now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-template <class F>
-double best_ms(F&& f, int n) {
-  double best = 1e30;
-  for (int i = 0; i < n; ++i) {
-    const double a = now_ms();
-    f();
-    best = std::min(best, now_ms() - a);
-  }
-  return best;
-}
 
 // Peaks along X that drift with the profile, as a temperature series gives.
 void fill_matrix() {
@@ -118,10 +103,10 @@ void BM_model3d(benchmark::State& state) {
     state.SkipWithError(gl::error().c_str());
     return;
   }
-  const double build = best_ms([] { model3d_buildmodel(); }, 3);
+  const double build = best_wall_ms([] { model3d_buildmodel(); }, 3);
   scene3d::background(kit::draw::colour_of(192, 192, 192));
   float rotation = -45;
-  const double first = best_ms([&] {
+  const double first = best_wall_ms([&] {
     eye_at(rotation);
     scene3d::show(s, scene3d::render_method::gouraud);
     glFinish();
@@ -132,7 +117,7 @@ void BM_model3d(benchmark::State& state) {
     scene3d::show(s, scene3d::render_method::gouraud);
     glFinish();
   }
-  const double own = best_ms([&] {
+  const double own = best_wall_ms([&] {
     rotation += 5;
     eye_at(rotation);
     scene3d::show(s, scene3d::render_method::gouraud);
@@ -162,7 +147,7 @@ void BM_model3d(benchmark::State& state) {
   }
   const gl::surface p = gl::offscreen(width, height);
   gl::make_current(p);
-  const double peer = best_ms([&] { immediate_frame(v, f, vn, rotation += 5); }, 5);
+  const double peer = best_wall_ms([&] { immediate_frame(v, f, vn, rotation += 5); }, 5);
   gl::release(p);
   gl::release(s);
 

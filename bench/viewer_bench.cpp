@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "bench_peer.h"
 #include "gl_mesh_peer.h"
 #include "kit/gl/gl.h"
@@ -52,23 +53,6 @@ namespace bt = glimor_bond_tree;
 namespace mx = glimor_metrix;
 
 constexpr int width = 1024, height = 768;
-
-double now_ms() {
-  struct timespec t {};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-template <class F>
-double best_ms(F&& f, int n) {
-  double best = 1e30;
-  for (int i = 0; i < n; ++i) {
-    const double a = now_ms();
-    f();
-    best = std::min(best, now_ms() - a);
-  }
-  return best;
-}
 
 gl::surface open_surface() {
   gl::surface s = gl::offscreen(width, height);
@@ -184,10 +168,10 @@ void BM_frame(benchmark::State& state) {
   glimor_trackball::drag_view(view, 512, 384, 560, 330, width, height);
   glimor_display::display();  // the lists rebuilt once after the changes
   for (auto _ : state) glimor_display::display();
-  const double own = best_ms([] { glimor_display::display(); }, 5);
+  const double own = best_wall_ms([] { glimor_display::display(); }, 5);
   const unsigned list = peer_list();
   peer_frame(list);
-  const double peer = best_ms([&] { peer_frame(list); }, 5);
+  const double peer = best_wall_ms([&] { peer_frame(list); }, 5);
   int segments = 0;
   for (bt::bond_node* p = bt::bond_list_head.get(); p; p = p->next.get())
     for (const auto& b : p->bond) segments += static_cast<int>(b.xf.size());
@@ -226,11 +210,11 @@ void BM_box_change(benchmark::State& state) {
     mx::define_box(0, 1, 0, 1, 0, 1);
     at::update_all_atoms();
     glFinish();
-    const double a = now_ms();
+    const double a = wall_ms();
     mx::define_box(0, 3, 0, 3, 0, 3);
     at::update_all_atoms();  // what draw_atoms does first after the change
     glFinish();
-    total += now_ms() - a;
+    total += wall_ms() - a;
   }
   const double ms = total / static_cast<double>(state.iterations());
   state.counters["atoms"] = 300;
@@ -320,11 +304,11 @@ void BM_hull(benchmark::State& state) {
   const unsigned id = glGenLists(1);
   double ours = 0;
   for (auto _ : state) {
-    const double a = now_ms();
+    const double a = wall_ms();
     glNewList(id, GL_COMPILE);
     glimor_chull3d::construct_poly(pts, {1, 0, 0, 1}, 1, {0, 0, 0}, 1);
     glEndList();
-    ours += now_ms() - a;
+    ours += wall_ms() - a;
   }
   glimor_chull3d::clean_up_hull();
   const double it = static_cast<double>(state.iterations());
@@ -374,11 +358,11 @@ void BM_matoms_box_change(benchmark::State& state) {
     mx::define_box(0, 1, 0, 1, 0, 1);
     glimor_matom_tree::update_all_matoms();
     glFinish();
-    const double a = now_ms();
+    const double a = wall_ms();
     mx::define_box(0, 3, 0, 3, 0, 3);
     glimor_matom_tree::update_all_matoms();  // what draw_matoms does first after the change
     glFinish();
-    total += now_ms() - a;
+    total += wall_ms() - a;
   }
   const double ms = total / static_cast<double>(state.iterations());
   state.counters["positions"] = static_cast<double>(glimor_matom_tree::matom_list_head->xf_eq.size());
