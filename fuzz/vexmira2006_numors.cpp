@@ -13,6 +13,8 @@
 #include "kit/os/os.h"
 #include "no_user.h"
 #include "plotter/orbst_2d_plots.h"
+#include "plotter/orbst_initialize.h"
+#include "plotter/orbst_main.h"
 #include "plotter/orbst_param_global.h"
 
 const kit::res::embedded& vexmira2006_resources();
@@ -24,12 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool ready = [] {
     gui::install_backend(&user);
     if (!gui::start(vexmira2006_resources())) return false;
-    gui::window_spec w;
-    w.width = 800;
-    w.height = 600;
-    w.status_bar = true;
-    gui::open_root(w);
-    gui::status_parts(0, {4500, 1500, 1500, 1500, -1});
+    init_configure();
+    open_main_window();
     return true;
   }();
   if (!ready || size == 0) return 0;

@@ -28,11 +28,7 @@ void info_box(const std::string& text) {
 }
 }  // namespace
 
-void startup() {
-  if (command_argument_count() >= 1) get_command_argument(1, g.command_argument);
-  if (!gui::started() && !gui::start(vexmira2006_resources()))
-    stop_program("The resources do not read: " + gui::start_error());
-  init_configure();
+void open_main_window() {
   gui::window_spec w;
   w.title = g.program_name.str() + " " + g.version_text.str();
   w.width = 800;
@@ -42,6 +38,14 @@ void startup() {
   w.status_bar = true;
   gui::open_root(w);
   gui::status_parts(0, {4500, 1500, 1500, 1500, -1});
+}
+
+void startup() {
+  if (command_argument_count() >= 1) get_command_argument(1, g.command_argument);
+  if (!gui::started() && !gui::start(vexmira2006_resources()))
+    stop_program("The resources do not read: " + gui::start_error());
+  init_configure();
+  open_main_window();
   load_menulistfile();
   menulistfileupdate();
   plot_graphinit();

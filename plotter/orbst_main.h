@@ -9,6 +9,10 @@ namespace vexmira2006 {
 int MAIN();
 // Start-up up to the message loop (the demo's picture and the tests).
 void startup();
+// The main window as start-up opens it (after init_configure: its title is the
+// program's name and version): 800 x 600, the main menu, the tool bar, the
+// status bar in five parts.
+void open_main_window();
 // The message loop until the program stops; returns its status.
 int message_loop();
 

@@ -13,6 +13,8 @@
 #include "kit/gui/script.h"
 #include "patterns/sxtal_geom.h"
 #include "plotter/orbst_2d_plots.h"
+#include "plotter/orbst_initialize.h"
+#include "plotter/orbst_main.h"
 #include "plotter/orbst_param_global.h"
 
 const kit::res::embedded& vexmira2006_resources();
@@ -31,12 +33,8 @@ int main() {
   for (float& a : angles) std::cin >> a;
   kit::model::script script;
   if (!gui::start(vexmira2006_resources())) return 2;
-  gui::window_spec w;
-  w.width = 800;
-  w.height = 600;
-  w.status_bar = true;
-  gui::open_root(w);
-  gui::status_parts(0, {4500, 1500, 1500, 1500, -1});
+  init_configure();
+  open_main_window();
   s.frame_nx = s.frame_ny = 32;
   s.numors.resize(1);
   s.n_numors = 1;

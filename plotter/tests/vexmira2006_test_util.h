@@ -90,15 +90,7 @@ class plotter_test : public ::testing::Test {
   void open_window() {
     ASSERT_TRUE(kit::gui::start(vexmira2006_resources())) << kit::gui::start_error();
     init_configure();
-    kit::gui::window_spec w;
-    w.title = "Vexmira-2006 Version: 0.40b";
-    w.width = 800;
-    w.height = 600;
-    w.menu = menu_main;
-    w.toolbars = {toolbar_none};
-    w.status_bar = true;
-    kit::gui::open_root(w);
-    kit::gui::status_parts(0, {4500, 1500, 1500, 1500, -1});
+    open_main_window();
     preferences_default();
   }
   // The window open with n small profiles p1.dat ... titled T1 ..., drawn.
