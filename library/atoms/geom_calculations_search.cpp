@@ -17,6 +17,7 @@
 // image within the limit is visited, whatever the coordinates as stored.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -389,8 +390,11 @@ class image_grid {
 
   const vec3f& centring(int c) const { return centring_[static_cast<std::size_t>(c)]; }
 
-  // The candidates of one centre, reused from centre to centre.
+  // The candidates of one centre and their squared distances, reused from
+  // centre to centre.
   std::vector<candidate>& buffer() const { return buffer_; }
+  std::vector<double>& squares() const { return squares_; }
+  std::vector<float>& roots() const { return roots_; }
 
  private:
   // Coordinates and box half-widths (in cell fractions) of the direct way.
@@ -561,6 +565,8 @@ class image_grid {
   mutable std::vector<int> start_;
   mutable std::vector<float> cx_, cy_, cz_;
   mutable std::vector<candidate> buffer_;
+  mutable std::vector<double> squares_;
+  mutable std::vector<float> roots_;
   // The scan's scratch, reused from centre to centre: the numbers of the
   // images that passed the pre-test, and per run its cell and the end of
   // its numbers.
@@ -582,11 +588,82 @@ std::array<double, 3> box_half(const crystal_cell& cell, float dmax) {
 
 // distance_fr, written out here so the searches inline it (orth: the cell's
 // Cr_Orth_cel): the same operations in the same order, the same result to the
-// last bit.
-inline float distance_of(const vec3f& x0, const vec3f& x1, const mat3f& orth) {
+// last bit. The distance is float(sqrt(s)) of the square s returned.
+inline double squared_distance_of(const vec3f& x0, const vec3f& x1, const mat3f& orth) {
   const vec3f v = orth * (x1 - x0);
-  return static_cast<float>(std::sqrt(static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] +
-                                      static_cast<double>(v[2]) * v[2]));
+  return static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] + static_cast<double>(v[2]) * v[2];
+}
+
+inline float root_of(double s) { return static_cast<float>(std::sqrt(s)); }
+
+// The largest square s >= 0 whose distance root_of(s) is at most v (-1 when
+// there is none, +inf when every one is, a NaN v included: then no distance
+// exceeds it). root_of rises with s, so the distance test d > v is s > this,
+// the test d < v' is s <= this of the float below v', to the last bit.
+double largest_square_within(float v) {
+  if (std::isnan(v)) return HUGE_VAL;
+  if (root_of(0.0) > v) return -1.0;
+  if (root_of(HUGE_VAL) <= v) return HUGE_VAL;
+  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  // root_of(lo) <= v < root_of(hi); the squares of v and of the float above
+  // it bracket the answer where they hold (and the search stays short).
+  std::uint64_t lo = 0, hi = bits(HUGE_VAL);
+  const float up = std::nextafter(v, HUGE_VALF);
+  const double a = static_cast<double>(v) * v, b = static_cast<double>(up) * up;
+  if (a >= 0.0 && root_of(a) <= v) lo = bits(a);
+  if (b > a && b < HUGE_VAL && root_of(b) > v) hi = bits(b);
+  while (hi - lo > 1) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    (root_of(std::bit_cast<double>(mid)) <= v ? lo : hi) = mid;
+  }
+  return std::bit_cast<double>(lo);
+}
+
+// The distance test of the searches, d > dmax or d < 0.001, made on the
+// square: a candidate is dropped when s > above or s <= below. The bounds of
+// the last cut-off are kept (a search seldom changes it).
+struct square_bounds {
+  float dmax;
+  double above, below;
+};
+
+square_bounds bounds_of(float dmax) {
+  static const double below = largest_square_within(std::nextafter(0.001f, 0.0f));
+  thread_local square_bounds last{0.0f, largest_square_within(0.0f), below};
+  if (!(std::bit_cast<std::uint32_t>(last.dmax) == std::bit_cast<std::uint32_t>(dmax)))
+    last = {dmax, largest_square_within(dmax), below};
+  return last;
+}
+
+// d[k] = root_of(s[k]) for k < n, two or four at a time (the roots of the
+// vector forms are the same, correctly rounded ones).
+using roots_fn = void (*)(const double*, float*, std::size_t);
+
+#if defined(__SSE2__)
+void roots_sse(const double* s, float* d, std::size_t n) {
+  std::size_t k = 0;
+  for (; k + 2 <= n; k += 2)
+    _mm_storel_pi(reinterpret_cast<__m64*>(d + k), _mm_cvtpd_ps(_mm_sqrt_pd(_mm_loadu_pd(s + k))));
+  for (; k < n; ++k) d[k] = root_of(s[k]);
+}
+
+__attribute__((target("avx"))) void roots_avx(const double* s, float* d, std::size_t n) {
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) _mm_storeu_ps(d + k, _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_loadu_pd(s + k))));
+  for (; k < n; ++k) d[k] = root_of(s[k]);
+}
+#else
+void roots_plain(const double* s, float* d, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k) d[k] = root_of(s[k]);
+}
+#endif
+
+roots_fn roots_form() {
+#if defined(__SSE2__)
+  return widest(roots_avx, roots_sse);
+#else
+  return roots_plain;
+#endif
 }
 
 vec3f as_real(const vec3i& l) {
@@ -601,15 +678,21 @@ std::span<const candidate> candidates_around(const image_grid& grid, const vec3f
   float qd[3];
   for (int m = 0; m < 3; ++m) qd[m] = 1.0f / cell.recip_lengths[static_cast<std::size_t>(m)];
   const mat3f orth = cell.Cr_Orth_cel;
+  const square_bounds within = bounds_of(dmax);
   std::vector<candidate>& buf = grid.buffer();
+  std::vector<double>& squares = grid.squares();
   std::size_t count = 0;
   bool ordered = false;
-  // Each candidate that passes is written in place. In the visiting order
-  // no key is needed.
+  // Each candidate that passes is written in place, its square beside; the
+  // distances, the roots of the squares, follow for all at once. In the
+  // visiting order no key is needed.
   const bool in_order = grid.around(
       x0, half,
       [&](std::size_t n, bool o) {
-        if (buf.size() < n) buf.resize(n);
+        if (buf.size() < n) {
+          buf.resize(n);
+          squares.resize(n);
+        }
         ordered = o;
       },
       [&](const image& im, const vec3i& l) {
@@ -619,17 +702,21 @@ std::span<const candidate> candidates_around(const image_grid& grid, const vec3f
         for (int m = 0; m < 3; ++m)
           in = in && !(std::fabs(x1[static_cast<std::size_t>(m)] - x0[static_cast<std::size_t>(m)]) * qd[m] > dmax);
         if (!in) return;
-        const float d = distance_of(x0, x1, orth);
-        if (d > dmax || d < 0.001f) return;
+        const double s2 = squared_distance_of(x0, x1, orth);
+        if (s2 > within.above || s2 <= within.below) return;
+        squares[count] = s2;
         candidate& c = buf[count++];
         c.parent = im.parent;
         c.op = im.op;
         c.l = l;
         c.c = im.c;
         c.x1 = x1;
-        c.d = d;
         c.key = ordered ? 0 : visit_key(im.parent, im.op, l, im.c);
       });
+  std::vector<float>& roots = grid.roots();
+  if (roots.size() < count) roots.resize(count);
+  roots_form()(squares.data(), roots.data(), count);
+  for (std::size_t k = 0; k < count; ++k) buf[k].d = roots[k];
   const std::span<candidate> out(buf.data(), count);
   const auto by_visit = [](const candidate& a, const candidate& b) { return visit_order(a, b); };
   if (in_order) {
