@@ -204,8 +204,9 @@ scan_fn scan_form() {
 // The direct pre-test of one centre x0 over the images' positions (px, py,
 // pz)[q], q < count (y + centring, in the visiting order): the nearest lattice
 // translation l = round(x0 - p) along each axis, and the squared Cartesian
-// length of m (x0 - p - l) at most limit2 (m the orthogonalisation matrix by
-// rows). The numbers of the images that pass are written to out; returns
+// length of m (x0 - p - l) at most limit2 (m, by rows, an upper triangular
+// matrix of the cell's metric: its entries below the diagonal are not read
+// by the vector forms). The numbers of the images that pass are written to out; returns
 // their count. As in the binned scan, the numbers are written by the lanes'
 // mask, the positions hold room for a group read past the end, and out for
 // count and a group more.
@@ -228,8 +229,9 @@ std::size_t direct_sse(const float* px, const float* py, const float* pz, int co
     f1 = _mm_sub_ps(f1, _mm_cvtepi32_ps(_mm_cvtps_epi32(f1)));
     f2 = _mm_sub_ps(f2, _mm_cvtepi32_ps(_mm_cvtps_epi32(f2)));
     __m128 c[3];
-    for (int r = 0; r < 3; ++r)
-      c[r] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mv[3 * r], f0), _mm_mul_ps(mv[3 * r + 1], f1)), _mm_mul_ps(mv[3 * r + 2], f2));
+    c[0] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mv[0], f0), _mm_mul_ps(mv[1], f1)), _mm_mul_ps(mv[2], f2));
+    c[1] = _mm_add_ps(_mm_mul_ps(mv[4], f1), _mm_mul_ps(mv[5], f2));
+    c[2] = _mm_mul_ps(mv[8], f2);
     const __m128 r2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], c[0]), _mm_mul_ps(c[1], c[1])), _mm_mul_ps(c[2], c[2]));
     const unsigned lanes = count - q >= 4 ? 15u : (1u << (count - q)) - 1u;
     const unsigned keep = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpngt_ps(r2, lim))) & lanes;
@@ -255,9 +257,9 @@ __attribute__((target("avx"))) std::size_t direct_avx(const float* px, const flo
     f1 = _mm256_sub_ps(f1, _mm256_round_ps(f1, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
     f2 = _mm256_sub_ps(f2, _mm256_round_ps(f2, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
     __m256 c[3];
-    for (int r = 0; r < 3; ++r)
-      c[r] = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(mv[3 * r], f0), _mm256_mul_ps(mv[3 * r + 1], f1)),
-                           _mm256_mul_ps(mv[3 * r + 2], f2));
+    c[0] = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(mv[0], f0), _mm256_mul_ps(mv[1], f1)), _mm256_mul_ps(mv[2], f2));
+    c[1] = _mm256_add_ps(_mm256_mul_ps(mv[4], f1), _mm256_mul_ps(mv[5], f2));
+    c[2] = _mm256_mul_ps(mv[8], f2);
     const __m256 r2 =
         _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c[0], c[0]), _mm256_mul_ps(c[1], c[1])), _mm256_mul_ps(c[2], c[2]));
     const unsigned lanes = count - q >= 8 ? 255u : (1u << (count - q)) - 1u;
@@ -363,8 +365,20 @@ class image_grid {
       py_[n] = yc[1];
       pz_[n] = yc[2];
     }
+    // The pre-test's matrix: the upper triangular factor r of the metric
+    // (r^T r = orth^T orth), which gives the same lengths in a frame with
+    // its first axis along a, in fewer operations.
+    double g[3][3];
     for (int m = 0; m < 3; ++m)
-      for (int k = 0; k < 3; ++k) m_[3 * m + k] = static_cast<float>(orth_[m][k]);
+      for (int k = 0; k < 3; ++k)
+        g[m][k] = orth_[0][m] * orth_[0][k] + orth_[1][m] * orth_[1][k] + orth_[2][m] * orth_[2][k];
+    const double r00 = std::sqrt(g[0][0]);
+    const double r01 = g[0][1] / r00, r02 = g[0][2] / r00;
+    const double r11 = std::sqrt(g[1][1] - r01 * r01);
+    const double r12 = (g[1][2] - r01 * r02) / r11;
+    const double r22 = std::sqrt(g[2][2] - r02 * r02 - r12 * r12);
+    const double r[9] = {r00, r01, r02, 0.0, r11, r12, 0.0, 0.0, r22};
+    for (int k = 0; k < 9; ++k) m_[k] = static_cast<float>(r[k]);
   }
 
   // Calls fn(image, l) for every image and lattice translation l whose
@@ -914,12 +928,17 @@ void calc_dist_angle(float dmax, float dangl, const crystal_cell& cell, const sp
     // Dist and N_Cooatm are filled as the images are kept, the other four
     // lists written once at the end (or when the capacity runs out, with
     // what was kept before).
+    // Both are sized for every candidate and cut to the images kept.
     std::vector<float>& dist = ci.Dist[s];
     std::vector<int>& parent = ci.N_Cooatm[s];
-    dist.clear();
-    parent.clear();
+    dist.resize(cands.size());
+    parent.resize(cands.size());
+    float* const dk = dist.data();
+    int* const pk = parent.data();
+    std::size_t k = 0;
     const auto store = [&]() {
-      const std::size_t k = dist.size();
+      dist.resize(k);
+      parent.resize(k);
       ci.Coord_Num[s] = static_cast<int>(k);
       ci.N_Sym[s].assign(k, 0);
       ci.S_Dist[s].assign(k, 0.0f);
@@ -928,14 +947,15 @@ void calc_dist_angle(float dmax, float dangl, const crystal_cell& cell, const sp
     for (std::size_t q = 0; q < cands.size(); ++q) {
       const candidate& c = cands[q];
       if (pairs.duplicate(c, x0)) continue;
-      if (static_cast<int>(dist.size()) >= max_coor) {
+      if (static_cast<int>(k) >= max_coor) {
         store();
         too_many(atoms(i).label, false);
         return;
       }
       pairs.kept.push_back(c.x1);
-      dist.push_back(c.d);
-      parent.push_back(c.parent);
+      dk[k] = c.d;
+      pk[k] = c.parent;
+      ++k;
       if (print) {
         const vec3f t = as_real(c.l) + centring[static_cast<std::size_t>(c.c)];
         put(u, ffmt("(1x,3i4,'  (',a5,')-(',a5,'):',f9.4,3x,a16,2x,3f8.4)", i, c.parent, c.op, li,
