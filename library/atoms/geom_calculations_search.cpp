@@ -409,6 +409,8 @@ class image_grid {
   std::vector<candidate>& buffer() const { return buffer_; }
   std::vector<double>& squares() const { return squares_; }
   std::vector<float>& roots() const { return roots_; }
+  // The binned way's candidates put in the visiting order.
+  std::vector<candidate>& sorted() const { return sorted_; }
 
  private:
   // Coordinates and box half-widths (in cell fractions) of the direct way.
@@ -581,6 +583,7 @@ class image_grid {
   mutable std::vector<candidate> buffer_;
   mutable std::vector<double> squares_;
   mutable std::vector<float> roots_;
+  mutable std::vector<candidate> sorted_;
   // The scan's scratch, reused from centre to centre: the numbers of the
   // images that passed the pre-test, and per run its cell and the end of
   // its numbers.
@@ -684,6 +687,9 @@ vec3f as_real(const vec3i& l) {
   return {{static_cast<float>(l[0]), static_cast<float>(l[1]), static_cast<float>(l[2])}};
 }
 
+// Up to this many candidates of a centre are put in order by their ranks.
+constexpr std::size_t rank_sort_limit = 32;
+
 // The search around one centre: the candidates that pass the box and the
 // distance tests, in the visiting order. The list lives in the
 // grid until the next centre.
@@ -743,6 +749,21 @@ std::span<const candidate> candidates_around(const image_grid& grid, const vec3f
   }
   bool keyed = true;
   for (const candidate& c : out) keyed = keyed && c.key != 0;
+  if (keyed && count <= rank_sort_limit) {
+    // A few candidates: each goes to its rank among the keys (distinct),
+    // counted without a branch; a sort's comparisons of keys in no order
+    // mispredict about every other time.
+    std::vector<candidate>& sorted = grid.sorted();
+    if (sorted.size() < count) sorted.resize(count);
+    std::uint64_t keys[rank_sort_limit];
+    for (std::size_t k = 0; k < count; ++k) keys[k] = out[k].key;
+    for (std::size_t k = 0; k < count; ++k) {
+      std::size_t rank = 0;
+      for (std::size_t j = 0; j < count; ++j) rank += keys[j] < keys[k] ? 1 : 0;
+      sorted[rank] = out[k];
+    }
+    return {sorted.data(), count};
+  }
   if (keyed)
     std::sort(out.begin(), out.end(), [](const candidate& a, const candidate& b) { return a.key < b.key; });
   else
