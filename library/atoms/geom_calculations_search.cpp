@@ -20,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <span>
 #include <unordered_map>
@@ -409,6 +410,11 @@ class image_grid {
   std::vector<candidate>& buffer() const { return buffer_; }
   std::vector<double>& squares() const { return squares_; }
   std::vector<float>& roots() const { return roots_; }
+  // The candidates' positions and whether they passed the tests.
+  std::vector<float>& xs() const { return xs_; }
+  std::vector<float>& ys() const { return ys_; }
+  std::vector<float>& zs() const { return zs_; }
+  std::vector<std::uint8_t>& pass() const { return pass_; }
   // The binned way's candidates put in the visiting order.
   std::vector<candidate>& sorted() const { return sorted_; }
 
@@ -583,6 +589,8 @@ class image_grid {
   mutable std::vector<candidate> buffer_;
   mutable std::vector<double> squares_;
   mutable std::vector<float> roots_;
+  mutable std::vector<float> xs_, ys_, zs_;
+  mutable std::vector<std::uint8_t> pass_;
   mutable std::vector<candidate> sorted_;
   // The scan's scratch, reused from centre to centre: the numbers of the
   // images that passed the pre-test, and per run its cell and the end of
@@ -603,14 +611,8 @@ std::array<double, 3> box_half(const crystal_cell& cell, float dmax) {
   return h;
 }
 
-// distance_fr, written out here so the searches inline it (orth: the cell's
-// Cr_Orth_cel): the same operations in the same order, the same result to the
-// last bit. The distance is float(sqrt(s)) of the square s returned.
-inline double squared_distance_of(const vec3f& x0, const vec3f& x1, const mat3f& orth) {
-  const vec3f v = orth * (x1 - x0);
-  return static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] + static_cast<double>(v[2]) * v[2];
-}
-
+// distance_fr's distance of its square s (the squared length of
+// Cr_Orth_cel (x1 - x0), summed in double).
 inline float root_of(double s) { return static_cast<float>(std::sqrt(s)); }
 
 // The largest square s >= 0 whose distance root_of(s) is at most v (-1 when
@@ -683,6 +685,129 @@ roots_fn roots_form() {
 #endif
 }
 
+// The box and distance tests of n candidates at (xs, ys, zs)[k] around
+// x0, as the plain loops make them: the box |x1 - x0| * qd <= dmax along
+// every axis, the square s of the distance (distance_fr's operations in the
+// same order, the same result to the last bit) written to squares[k], and the distance test on s
+// (square_bounds). pass[k] is 1 where the candidate passes both, else 0.
+// The forms take four or eight candidates at a time, lane by lane the same
+// operations as the plain one; the positions hold room for a group read
+// past the end, squares and pass for a group written past it.
+struct exact_tests {
+  float x0[3], qd[3], dmax;
+  float orth[9];  // Cr_Orth_cel by rows
+  double above, below;
+};
+
+using tests_fn = void (*)(const float*, const float*, const float*, std::size_t, const exact_tests&, double*,
+                          std::uint8_t*);
+
+// The bytes 0 or 1 of the bits of a mask of eight, in order.
+struct pass_table {
+  std::uint64_t bytes[256] = {};
+  constexpr pass_table() {
+    for (int m = 0; m < 256; ++m)
+      for (int k = 0; k < 8; ++k)
+        if ((m >> k) & 1) bytes[m] |= std::uint64_t{1} << (8 * k);
+  }
+};
+constexpr pass_table pass_of;
+
+#if defined(__SSE2__)
+void tests_sse(const float* xs, const float* ys, const float* zs, std::size_t n, const exact_tests& t,
+               double* squares, std::uint8_t* pass) {
+  const __m128 x0 = _mm_set1_ps(t.x0[0]), y0 = _mm_set1_ps(t.x0[1]), z0 = _mm_set1_ps(t.x0[2]);
+  const __m128 q0 = _mm_set1_ps(t.qd[0]), q1 = _mm_set1_ps(t.qd[1]), q2 = _mm_set1_ps(t.qd[2]);
+  const __m128 dmax = _mm_set1_ps(t.dmax);
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  __m128 o[9];
+  for (int k = 0; k < 9; ++k) o[k] = _mm_set1_ps(t.orth[k]);
+  const __m128d above = _mm_set1_pd(t.above), below = _mm_set1_pd(t.below);
+  for (std::size_t k = 0; k < n; k += 4) {
+    const __m128 d0 = _mm_sub_ps(_mm_loadu_ps(xs + k), x0);
+    const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(ys + k), y0);
+    const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(zs + k), z0);
+    const __m128 box = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(d0, magnitude), q0), dmax),
+                                           _mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(d1, magnitude), q1), dmax)),
+                                 _mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(d2, magnitude), q2), dmax));
+    __m128 v[3];
+    for (int r = 0; r < 3; ++r)
+      v[r] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(o[3 * r], d0), _mm_mul_ps(o[3 * r + 1], d1)), _mm_mul_ps(o[3 * r + 2], d2));
+    int out = _mm_movemask_ps(box);
+    for (int h = 0; h < 2; ++h) {
+      __m128d w[3];
+      for (int r = 0; r < 3; ++r) w[r] = _mm_cvtps_pd(h == 0 ? v[r] : _mm_movehl_ps(v[r], v[r]));
+      const __m128d s2 =
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(w[0], w[0]), _mm_mul_pd(w[1], w[1])), _mm_mul_pd(w[2], w[2]));
+      _mm_storeu_pd(squares + k + 2 * h, s2);
+      out |= _mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(s2, above), _mm_cmple_pd(s2, below))) << (2 * h);
+    }
+    const auto bytes = static_cast<std::uint32_t>(pass_of.bytes[~out & 15]);
+    std::memcpy(pass + k, &bytes, 4);
+  }
+}
+
+__attribute__((target("avx"))) void tests_avx(const float* xs, const float* ys, const float* zs, std::size_t n,
+                                               const exact_tests& t, double* squares, std::uint8_t* pass) {
+  const __m256 x0 = _mm256_set1_ps(t.x0[0]), y0 = _mm256_set1_ps(t.x0[1]), z0 = _mm256_set1_ps(t.x0[2]);
+  const __m256 q0 = _mm256_set1_ps(t.qd[0]), q1 = _mm256_set1_ps(t.qd[1]), q2 = _mm256_set1_ps(t.qd[2]);
+  const __m256 dmax = _mm256_set1_ps(t.dmax);
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  __m256 o[9];
+  for (int k = 0; k < 9; ++k) o[k] = _mm256_set1_ps(t.orth[k]);
+  const __m256d above = _mm256_set1_pd(t.above), below = _mm256_set1_pd(t.below);
+  for (std::size_t k = 0; k < n; k += 8) {
+    const __m256 d0 = _mm256_sub_ps(_mm256_loadu_ps(xs + k), x0);
+    const __m256 d1 = _mm256_sub_ps(_mm256_loadu_ps(ys + k), y0);
+    const __m256 d2 = _mm256_sub_ps(_mm256_loadu_ps(zs + k), z0);
+    const __m256 box =
+        _mm256_or_ps(_mm256_or_ps(_mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d0, magnitude), q0), dmax, _CMP_GT_OQ),
+                                  _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d1, magnitude), q1), dmax, _CMP_GT_OQ)),
+                     _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d2, magnitude), q2), dmax, _CMP_GT_OQ));
+    __m256 v[3];
+    for (int r = 0; r < 3; ++r)
+      v[r] = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(o[3 * r], d0), _mm256_mul_ps(o[3 * r + 1], d1)),
+                           _mm256_mul_ps(o[3 * r + 2], d2));
+    int out = _mm256_movemask_ps(box);
+    for (int h = 0; h < 2; ++h) {
+      __m256d w[3];
+      for (int r = 0; r < 3; ++r)
+        w[r] = _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v[r]) : _mm256_extractf128_ps(v[r], 1));
+      const __m256d s2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w[0], w[0]), _mm256_mul_pd(w[1], w[1])),
+                                       _mm256_mul_pd(w[2], w[2]));
+      _mm256_storeu_pd(squares + k + 4 * h, s2);
+      out |= _mm256_movemask_pd(
+                 _mm256_or_pd(_mm256_cmp_pd(s2, above, _CMP_GT_OQ), _mm256_cmp_pd(s2, below, _CMP_LE_OQ)))
+             << (4 * h);
+    }
+    const std::uint64_t bytes = pass_of.bytes[~out & 255];
+    std::memcpy(pass + k, &bytes, 8);
+  }
+}
+#else
+void tests_plain(const float* xs, const float* ys, const float* zs, std::size_t n, const exact_tests& t,
+                 double* squares, std::uint8_t* pass) {
+  for (std::size_t k = 0; k < n; ++k) {
+    const float d[3] = {xs[k] - t.x0[0], ys[k] - t.x0[1], zs[k] - t.x0[2]};
+    bool out = false;
+    for (int m = 0; m < 3; ++m) out = out || std::fabs(d[m]) * t.qd[m] > t.dmax;
+    float v[3];
+    for (int r = 0; r < 3; ++r) v[r] = t.orth[3 * r] * d[0] + t.orth[3 * r + 1] * d[1] + t.orth[3 * r + 2] * d[2];
+    const double s2 = static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] + static_cast<double>(v[2]) * v[2];
+    squares[k] = s2;
+    pass[k] = out || s2 > t.above || s2 <= t.below ? 0 : 1;
+  }
+}
+#endif
+
+tests_fn tests_form() {
+#if defined(__SSE2__)
+  return widest(tests_avx, tests_sse);
+#else
+  return tests_plain;
+#endif
+}
+
 vec3f as_real(const vec3i& l) {
   return {{static_cast<float>(l[0]), static_cast<float>(l[1]), static_cast<float>(l[2])}};
 }
@@ -695,36 +820,48 @@ constexpr std::size_t rank_sort_limit = 32;
 // grid until the next centre.
 std::span<const candidate> candidates_around(const image_grid& grid, const vec3f& x0, const crystal_cell& cell,
                                              float dmax, const std::array<double, 3>& half) {
-  float qd[3];
-  for (int m = 0; m < 3; ++m) qd[m] = 1.0f / cell.recip_lengths[static_cast<std::size_t>(m)];
-  const mat3f orth = cell.Cr_Orth_cel;
+  exact_tests tests{};
+  for (int m = 0; m < 3; ++m) {
+    tests.x0[m] = x0[static_cast<std::size_t>(m)];
+    tests.qd[m] = 1.0f / cell.recip_lengths[static_cast<std::size_t>(m)];
+    for (int k = 0; k < 3; ++k) tests.orth[3 * m + k] = cell.Cr_Orth_cel(m + 1, k + 1);
+  }
+  tests.dmax = dmax;
   const square_bounds within = bounds_of(dmax);
+  tests.above = within.above;
+  tests.below = within.below;
   std::vector<candidate>& buf = grid.buffer();
   std::vector<double>& squares = grid.squares();
+  std::vector<float>& xs = grid.xs();
+  std::vector<float>& ys = grid.ys();
+  std::vector<float>& zs = grid.zs();
+  std::vector<std::uint8_t>& pass = grid.pass();
   std::size_t count = 0;
   bool ordered = false;
-  // Each candidate that passes is written in place, its square beside; the
-  // distances, the roots of the squares, follow for all at once. In the
-  // visiting order no key is needed.
+  // Each image visited is written in place as a candidate, its position
+  // beside; the box and distance tests follow for all at once, then the
+  // candidates that passed are closed up, and their distances, the roots of
+  // their squares, taken. In the visiting order no key is needed.
   const bool in_order = grid.around(
       x0, half,
       [&](std::size_t n, bool o) {
         if (buf.size() < n) {
           buf.resize(n);
-          squares.resize(n);
+          const std::size_t room = n + scan_pad;
+          squares.resize(room);
+          xs.resize(room);
+          ys.resize(room);
+          zs.resize(room);
+          pass.resize(room);
         }
         ordered = o;
       },
       [&](const image& im, const vec3i& l) {
         const vec3f t = as_real(l) + grid.centring(im.c);
         const vec3f x1 = im.y + t;
-        bool in = true;
-        for (int m = 0; m < 3; ++m)
-          in = in && !(std::fabs(x1[static_cast<std::size_t>(m)] - x0[static_cast<std::size_t>(m)]) * qd[m] > dmax);
-        if (!in) return;
-        const double s2 = squared_distance_of(x0, x1, orth);
-        if (s2 > within.above || s2 <= within.below) return;
-        squares[count] = s2;
+        xs[count] = x1[0];
+        ys[count] = x1[1];
+        zs[count] = x1[2];
         candidate& c = buf[count++];
         c.parent = im.parent;
         c.op = im.op;
@@ -733,6 +870,14 @@ std::span<const candidate> candidates_around(const image_grid& grid, const vec3f
         c.x1 = x1;
         c.key = ordered ? 0 : visit_key(im.parent, im.op, l, im.c);
       });
+  tests_form()(xs.data(), ys.data(), zs.data(), count, tests, squares.data(), pass.data());
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    buf[kept] = buf[k];
+    squares[kept] = squares[k];
+    kept += pass[k];
+  }
+  count = kept;
   std::vector<float>& roots = grid.roots();
   if (roots.size() < count) roots.resize(count);
   roots_form()(squares.data(), roots.data(), count);
