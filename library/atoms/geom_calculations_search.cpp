@@ -405,10 +405,9 @@ class image_grid {
 
   const vec3f& centring(int c) const { return centring_[static_cast<std::size_t>(c)]; }
 
-  // The candidates of one centre and their squared distances, reused from
-  // centre to centre.
+  // The candidates of one centre and their distances, reused from centre to
+  // centre.
   std::vector<candidate>& buffer() const { return buffer_; }
-  std::vector<double>& squares() const { return squares_; }
   std::vector<float>& roots() const { return roots_; }
   // The candidates' positions and whether they passed the tests.
   std::vector<float>& xs() const { return xs_; }
@@ -587,7 +586,6 @@ class image_grid {
   mutable std::vector<int> start_;
   mutable std::vector<float> cx_, cy_, cz_;
   mutable std::vector<candidate> buffer_;
-  mutable std::vector<double> squares_;
   mutable std::vector<float> roots_;
   mutable std::vector<float> xs_, ys_, zs_;
   mutable std::vector<std::uint8_t> pass_;
@@ -654,52 +652,22 @@ square_bounds bounds_of(float dmax) {
   return last;
 }
 
-// d[k] = root_of(s[k]) for k < n, two or four at a time (the roots of the
-// vector forms are the same, correctly rounded ones).
-using roots_fn = void (*)(const double*, float*, std::size_t);
-
-#if defined(__SSE2__)
-void roots_sse(const double* s, float* d, std::size_t n) {
-  std::size_t k = 0;
-  for (; k + 2 <= n; k += 2)
-    _mm_storel_pi(reinterpret_cast<__m64*>(d + k), _mm_cvtpd_ps(_mm_sqrt_pd(_mm_loadu_pd(s + k))));
-  for (; k < n; ++k) d[k] = root_of(s[k]);
-}
-
-__attribute__((target("avx"))) void roots_avx(const double* s, float* d, std::size_t n) {
-  std::size_t k = 0;
-  for (; k + 4 <= n; k += 4) _mm_storeu_ps(d + k, _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_loadu_pd(s + k))));
-  for (; k < n; ++k) d[k] = root_of(s[k]);
-}
-#else
-void roots_plain(const double* s, float* d, std::size_t n) {
-  for (std::size_t k = 0; k < n; ++k) d[k] = root_of(s[k]);
-}
-#endif
-
-roots_fn roots_form() {
-#if defined(__SSE2__)
-  return widest(roots_avx, roots_sse);
-#else
-  return roots_plain;
-#endif
-}
-
 // The box and distance tests of n candidates at (xs, ys, zs)[k] around
 // x0, as the plain loops make them: the box |x1 - x0| * qd <= dmax along
-// every axis, the square s of the distance (distance_fr's operations in the
-// same order, the same result to the last bit) written to squares[k], and the distance test on s
+// every axis, and the distance (distance_fr's operations in the same order,
+// the same result to the last bit) written to roots[k], tested on its square
 // (square_bounds). pass[k] is 1 where the candidate passes both, else 0.
 // The forms take four or eight candidates at a time, lane by lane the same
-// operations as the plain one; the positions hold room for a group read
-// past the end, squares and pass for a group written past it.
+// operations as the plain one (the vector roots are the same, correctly
+// rounded ones); the positions hold room for a group read past the end,
+// roots and pass for a group written past it.
 struct exact_tests {
   float x0[3], qd[3], dmax;
   float orth[9];  // Cr_Orth_cel by rows
   double above, below;
 };
 
-using tests_fn = void (*)(const float*, const float*, const float*, std::size_t, const exact_tests&, double*,
+using tests_fn = void (*)(const float*, const float*, const float*, std::size_t, const exact_tests&, float*,
                           std::uint8_t*);
 
 // The bytes 0 or 1 of the bits of a mask of eight, in order.
@@ -715,7 +683,7 @@ constexpr pass_table pass_of;
 
 #if defined(__SSE2__)
 void tests_sse(const float* xs, const float* ys, const float* zs, std::size_t n, const exact_tests& t,
-               double* squares, std::uint8_t* pass) {
+               float* roots, std::uint8_t* pass) {
   const __m128 x0 = _mm_set1_ps(t.x0[0]), y0 = _mm_set1_ps(t.x0[1]), z0 = _mm_set1_ps(t.x0[2]);
   const __m128 q0 = _mm_set1_ps(t.qd[0]), q1 = _mm_set1_ps(t.qd[1]), q2 = _mm_set1_ps(t.qd[2]);
   const __m128 dmax = _mm_set1_ps(t.dmax);
@@ -739,7 +707,8 @@ void tests_sse(const float* xs, const float* ys, const float* zs, std::size_t n,
       for (int r = 0; r < 3; ++r) w[r] = _mm_cvtps_pd(h == 0 ? v[r] : _mm_movehl_ps(v[r], v[r]));
       const __m128d s2 =
           _mm_add_pd(_mm_add_pd(_mm_mul_pd(w[0], w[0]), _mm_mul_pd(w[1], w[1])), _mm_mul_pd(w[2], w[2]));
-      _mm_storeu_pd(squares + k + 2 * h, s2);
+      const __m128 d = _mm_cvtpd_ps(_mm_sqrt_pd(s2));
+      _mm_storel_pi(reinterpret_cast<__m64*>(roots + k + 2 * h), d);
       out |= _mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(s2, above), _mm_cmple_pd(s2, below))) << (2 * h);
     }
     const auto bytes = static_cast<std::uint32_t>(pass_of.bytes[~out & 15]);
@@ -748,7 +717,7 @@ void tests_sse(const float* xs, const float* ys, const float* zs, std::size_t n,
 }
 
 __attribute__((target("avx"))) void tests_avx(const float* xs, const float* ys, const float* zs, std::size_t n,
-                                               const exact_tests& t, double* squares, std::uint8_t* pass) {
+                                               const exact_tests& t, float* roots, std::uint8_t* pass) {
   const __m256 x0 = _mm256_set1_ps(t.x0[0]), y0 = _mm256_set1_ps(t.x0[1]), z0 = _mm256_set1_ps(t.x0[2]);
   const __m256 q0 = _mm256_set1_ps(t.qd[0]), q1 = _mm256_set1_ps(t.qd[1]), q2 = _mm256_set1_ps(t.qd[2]);
   const __m256 dmax = _mm256_set1_ps(t.dmax);
@@ -775,7 +744,7 @@ __attribute__((target("avx"))) void tests_avx(const float* xs, const float* ys, 
         w[r] = _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v[r]) : _mm256_extractf128_ps(v[r], 1));
       const __m256d s2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w[0], w[0]), _mm256_mul_pd(w[1], w[1])),
                                        _mm256_mul_pd(w[2], w[2]));
-      _mm256_storeu_pd(squares + k + 4 * h, s2);
+      _mm_storeu_ps(roots + k + 4 * h, _mm256_cvtpd_ps(_mm256_sqrt_pd(s2)));
       out |= _mm256_movemask_pd(
                  _mm256_or_pd(_mm256_cmp_pd(s2, above, _CMP_GT_OQ), _mm256_cmp_pd(s2, below, _CMP_LE_OQ)))
              << (4 * h);
@@ -786,7 +755,7 @@ __attribute__((target("avx"))) void tests_avx(const float* xs, const float* ys, 
 }
 #else
 void tests_plain(const float* xs, const float* ys, const float* zs, std::size_t n, const exact_tests& t,
-                 double* squares, std::uint8_t* pass) {
+                 float* roots, std::uint8_t* pass) {
   for (std::size_t k = 0; k < n; ++k) {
     const float d[3] = {xs[k] - t.x0[0], ys[k] - t.x0[1], zs[k] - t.x0[2]};
     bool out = false;
@@ -794,7 +763,7 @@ void tests_plain(const float* xs, const float* ys, const float* zs, std::size_t 
     float v[3];
     for (int r = 0; r < 3; ++r) v[r] = t.orth[3 * r] * d[0] + t.orth[3 * r + 1] * d[1] + t.orth[3 * r + 2] * d[2];
     const double s2 = static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] + static_cast<double>(v[2]) * v[2];
-    squares[k] = s2;
+    roots[k] = root_of(s2);
     pass[k] = out || s2 > t.above || s2 <= t.below ? 0 : 1;
   }
 }
@@ -831,7 +800,7 @@ std::span<const candidate> candidates_around(const image_grid& grid, const vec3f
   tests.above = within.above;
   tests.below = within.below;
   std::vector<candidate>& buf = grid.buffer();
-  std::vector<double>& squares = grid.squares();
+  std::vector<float>& roots = grid.roots();
   std::vector<float>& xs = grid.xs();
   std::vector<float>& ys = grid.ys();
   std::vector<float>& zs = grid.zs();
@@ -840,15 +809,15 @@ std::span<const candidate> candidates_around(const image_grid& grid, const vec3f
   bool ordered = false;
   // Each image visited is written in place as a candidate, its position
   // beside; the box and distance tests follow for all at once, then the
-  // candidates that passed are closed up, and their distances, the roots of
-  // their squares, taken. In the visiting order no key is needed.
+  // candidates that passed are closed up with their distances. In the
+  // visiting order no key is needed.
   const bool in_order = grid.around(
       x0, half,
       [&](std::size_t n, bool o) {
         if (buf.size() < n) {
           buf.resize(n);
           const std::size_t room = n + scan_pad;
-          squares.resize(room);
+          roots.resize(room);
           xs.resize(room);
           ys.resize(room);
           zs.resize(room);
@@ -870,18 +839,14 @@ std::span<const candidate> candidates_around(const image_grid& grid, const vec3f
         c.x1 = x1;
         c.key = ordered ? 0 : visit_key(im.parent, im.op, l, im.c);
       });
-  tests_form()(xs.data(), ys.data(), zs.data(), count, tests, squares.data(), pass.data());
+  tests_form()(xs.data(), ys.data(), zs.data(), count, tests, roots.data(), pass.data());
   std::size_t kept = 0;
   for (std::size_t k = 0; k < count; ++k) {
     buf[kept] = buf[k];
-    squares[kept] = squares[k];
+    buf[kept].d = roots[k];
     kept += pass[k];
   }
   count = kept;
-  std::vector<float>& roots = grid.roots();
-  if (roots.size() < count) roots.resize(count);
-  roots_form()(squares.data(), roots.data(), count);
-  for (std::size_t k = 0; k < count; ++k) buf[k].d = roots[k];
   const std::span<candidate> out(buf.data(), count);
   const auto by_visit = [](const candidate& a, const candidate& b) { return visit_order(a, b); };
   if (in_order) {
