@@ -653,14 +653,18 @@ square_bounds bounds_of(float dmax) {
 }
 
 // The box and distance tests of n candidates at (xs, ys, zs)[k] around
-// x0, as the plain loops make them: the box |x1 - x0| * qd <= dmax along
-// every axis, and the distance (distance_fr's operations in the same order,
-// the same result to the last bit) written to roots[k], tested on its square
-// (square_bounds). pass[k] is 1 where the candidate passes both, else 0.
+// x0, as the plain loops make them, and the duplicate test against the
+// centre: the box |x1 - x0| * qd <= dmax along every axis, x1 not on x0
+// (|x1 - x0| summed over the axes above on_centre_limit), and the distance
+// (distance_fr's operations in the same order, the same result to the last
+// bit) written to roots[k], tested on its square (square_bounds). pass[k] is
+// 1 where the candidate passes them all, else 0.
 // The forms take four or eight candidates at a time, lane by lane the same
 // operations as the plain one (the vector roots are the same, correctly
 // rounded ones); the positions hold room for a group read past the end,
 // roots and pass for a group written past it.
+constexpr float on_centre_limit = 0.001f;
+
 struct exact_tests {
   float x0[3], qd[3], dmax;
   float orth[9];  // Cr_Orth_cel by rows
@@ -688,6 +692,7 @@ void tests_sse(const float* xs, const float* ys, const float* zs, std::size_t n,
   const __m128 q0 = _mm_set1_ps(t.qd[0]), q1 = _mm_set1_ps(t.qd[1]), q2 = _mm_set1_ps(t.qd[2]);
   const __m128 dmax = _mm_set1_ps(t.dmax);
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 on_centre = _mm_set1_ps(on_centre_limit);
   __m128 o[9];
   for (int k = 0; k < 9; ++k) o[k] = _mm_set1_ps(t.orth[k]);
   const __m128d above = _mm_set1_pd(t.above), below = _mm_set1_pd(t.below);
@@ -695,9 +700,10 @@ void tests_sse(const float* xs, const float* ys, const float* zs, std::size_t n,
     const __m128 d0 = _mm_sub_ps(_mm_loadu_ps(xs + k), x0);
     const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(ys + k), y0);
     const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(zs + k), z0);
-    const __m128 box = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(d0, magnitude), q0), dmax),
-                                           _mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(d1, magnitude), q1), dmax)),
-                                 _mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(d2, magnitude), q2), dmax));
+    const __m128 a0 = _mm_and_ps(d0, magnitude), a1 = _mm_and_ps(d1, magnitude), a2 = _mm_and_ps(d2, magnitude);
+    const __m128 box = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(_mm_mul_ps(a0, q0), dmax), _mm_cmpgt_ps(_mm_mul_ps(a1, q1), dmax)),
+                                 _mm_or_ps(_mm_cmpgt_ps(_mm_mul_ps(a2, q2), dmax),
+                                           _mm_cmple_ps(_mm_add_ps(_mm_add_ps(a0, a1), a2), on_centre)));
     __m128 v[3];
     for (int r = 0; r < 3; ++r)
       v[r] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(o[3 * r], d0), _mm_mul_ps(o[3 * r + 1], d1)), _mm_mul_ps(o[3 * r + 2], d2));
@@ -722,6 +728,7 @@ __attribute__((target("avx"))) void tests_avx(const float* xs, const float* ys, 
   const __m256 q0 = _mm256_set1_ps(t.qd[0]), q1 = _mm256_set1_ps(t.qd[1]), q2 = _mm256_set1_ps(t.qd[2]);
   const __m256 dmax = _mm256_set1_ps(t.dmax);
   const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  const __m256 on_centre = _mm256_set1_ps(on_centre_limit);
   __m256 o[9];
   for (int k = 0; k < 9; ++k) o[k] = _mm256_set1_ps(t.orth[k]);
   const __m256d above = _mm256_set1_pd(t.above), below = _mm256_set1_pd(t.below);
@@ -729,10 +736,13 @@ __attribute__((target("avx"))) void tests_avx(const float* xs, const float* ys, 
     const __m256 d0 = _mm256_sub_ps(_mm256_loadu_ps(xs + k), x0);
     const __m256 d1 = _mm256_sub_ps(_mm256_loadu_ps(ys + k), y0);
     const __m256 d2 = _mm256_sub_ps(_mm256_loadu_ps(zs + k), z0);
-    const __m256 box =
-        _mm256_or_ps(_mm256_or_ps(_mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d0, magnitude), q0), dmax, _CMP_GT_OQ),
-                                  _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d1, magnitude), q1), dmax, _CMP_GT_OQ)),
-                     _mm256_cmp_ps(_mm256_mul_ps(_mm256_and_ps(d2, magnitude), q2), dmax, _CMP_GT_OQ));
+    const __m256 a0 = _mm256_and_ps(d0, magnitude), a1 = _mm256_and_ps(d1, magnitude);
+    const __m256 a2 = _mm256_and_ps(d2, magnitude);
+    const __m256 box = _mm256_or_ps(
+        _mm256_or_ps(_mm256_cmp_ps(_mm256_mul_ps(a0, q0), dmax, _CMP_GT_OQ),
+                     _mm256_cmp_ps(_mm256_mul_ps(a1, q1), dmax, _CMP_GT_OQ)),
+        _mm256_or_ps(_mm256_cmp_ps(_mm256_mul_ps(a2, q2), dmax, _CMP_GT_OQ),
+                     _mm256_cmp_ps(_mm256_add_ps(_mm256_add_ps(a0, a1), a2), on_centre, _CMP_LE_OQ)));
     __m256 v[3];
     for (int r = 0; r < 3; ++r)
       v[r] = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(o[3 * r], d0), _mm256_mul_ps(o[3 * r + 1], d1)),
@@ -758,7 +768,7 @@ void tests_plain(const float* xs, const float* ys, const float* zs, std::size_t 
                  float* roots, std::uint8_t* pass) {
   for (std::size_t k = 0; k < n; ++k) {
     const float d[3] = {xs[k] - t.x0[0], ys[k] - t.x0[1], zs[k] - t.x0[2]};
-    bool out = false;
+    bool out = std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]) <= on_centre_limit;
     for (int m = 0; m < 3; ++m) out = out || std::fabs(d[m]) * t.qd[m] > t.dmax;
     float v[3];
     for (int r = 0; r < 3; ++r) v[r] = t.orth[3 * r] * d[0] + t.orth[3 * r + 1] * d[1] + t.orth[3 * r + 2] * d[2];
@@ -815,8 +825,10 @@ std::span<const candidate> candidates_around(const image_grid& grid, const vec3f
       x0, half,
       [&](std::size_t n, bool o) {
         if (buf.size() < n) {
-          buf.resize(n);
-          const std::size_t room = n + scan_pad;
+          // Grown by half again at least, from 64: a few times a call at most.
+          const std::size_t size = std::max({n, buf.size() + buf.size() / 2, std::size_t{64}});
+          buf.resize(size);
+          const std::size_t room = size + scan_pad;
           roots.resize(room);
           xs.resize(room);
           ys.resize(room);
@@ -881,14 +893,17 @@ std::span<const candidate> candidates_around(const image_grid& grid, const vec3f
   return out;
 }
 
-// Duplicate test against the centre and the images of the current parent kept
-// so far. The caller appends each image it keeps to kept; the candidates come
-// parent by parent, so those of the current parent are the last ones, from
-// `from` on.
+// Duplicate test against the images of the current parent kept so far (the
+// test against the centre is made with the box and distance tests: no
+// candidate lies on its centre). The caller appends each image it keeps to
+// kept; the candidates come parent by parent, so those of the current parent
+// are the last ones, from `from` on.
 struct pair_list {
   int parent = 0;
   std::size_t from = 0;
   std::vector<vec3f> kept;
+
+  pair_list() { kept.reserve(32); }
 
   // Ready for the next centre, the storage kept.
   void reset() {
@@ -898,15 +913,14 @@ struct pair_list {
   }
 
   static bool near(const vec3f& a, const vec3f& u) {
-    return std::fabs(a[0] - u[0]) + std::fabs(a[1] - u[1]) + std::fabs(a[2] - u[2]) <= 0.001f;
+    return std::fabs(a[0] - u[0]) + std::fabs(a[1] - u[1]) + std::fabs(a[2] - u[2]) <= on_centre_limit;
   }
 
-  bool duplicate(const candidate& c, const vec3f& x0) {
+  bool duplicate(const candidate& c) {
     if (c.parent != parent) {
       parent = c.parent;
       from = kept.size();
     }
-    if (near(c.x1, x0)) return true;
     for (std::size_t k = from; k < kept.size(); ++k)
       if (near(c.x1, kept[k])) return true;
     return false;
@@ -1077,7 +1091,7 @@ void calc_dist_angle(float dmax, float dangl, const crystal_cell& cell, const sp
     };
     for (std::size_t q = 0; q < cands.size(); ++q) {
       const candidate& c = cands[q];
-      if (pairs.duplicate(c, x0)) continue;
+      if (pairs.duplicate(c)) continue;
       if (static_cast<int>(k) >= max_coor) {
         store();
         too_many(atoms(i).label, false);
@@ -1205,7 +1219,7 @@ void calc_dist_angle_sigma(float dmax, float dangl, const crystal_cell& cell, co
     // is taken for the images kept.
     const auto& cands = candidates_around(grid, x0, cell, dmax, half);
     for (const candidate& c : cands) {
-      if (pairs.duplicate(c, x0)) continue;
+      if (pairs.duplicate(c)) continue;
       const atom_type& ak = atoms(c.parent);
       float d = 0, sd = 0;
       distance_and_sigma(cell, deriv, x0, c.x1, s0, ak.x_sigma, d, sd);
@@ -1479,7 +1493,7 @@ void p1_dist(float dmax, const crystal_cell& cell, const space_group& spg, atoms
     pair_list pairs;
     const auto& cands = candidates_around(grid, xi, cell, dmax, half);
     for (const candidate& c : cands) {
-      if (pairs.duplicate(c, xi)) continue;
+      if (pairs.duplicate(c)) continue;
       pairs.kept.push_back(c.x1);
       const int j = c.parent;
       const std::string lj = padded(ac.noms[static_cast<std::size_t>(j - 1)].sub(1, 6), 6);
@@ -1599,7 +1613,7 @@ void set_tdist_coordination(int max_coor, float dmax, const crystal_cell& cell, 
     pair_list pairs;
     const auto& cands = candidates_around(grid, x0, cell, dmax, half);
     for (const candidate& c : cands) {
-      if (pairs.duplicate(c, x0)) continue;
+      if (pairs.duplicate(c)) continue;
       if (ci.Coord_Num[s] >= max_coor) {
         too_many(atoms(i).label, false);
         break;
@@ -1634,7 +1648,7 @@ void print_distances(int lun, float dmax, const crystal_cell& cell, const space_
     pair_list pairs;
     const auto& cands = candidates_around(grid, x0, cell, dmax, half);
     for (const candidate& c : cands) {
-      if (pairs.duplicate(c, x0)) continue;
+      if (pairs.duplicate(c)) continue;
       pairs.kept.push_back(c.x1);
       const vec3f t = as_real(c.l) + centring[static_cast<std::size_t>(c.c)];
       put(lun, ffmt("(1x,3i4,'  (',a5,')-(',a5,'):',f9.4,3x,a16,2x,3f8.4)", i, c.parent, c.op, li,
