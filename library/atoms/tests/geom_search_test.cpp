@@ -152,7 +152,11 @@ std::vector<structure> structures() {
                {"F m -3 m", 7.0f, 7.0f, 7.0f, 90, 90, 90, 3, {0.0f, 0.0f, 0.0f}},
                {"C 1 2/c 1", 16.0f, 15.0f, 17.0f, 90, 110, 90, 8, {0.0f, -1.0f, 0.25f}},
                {"R -3 m", 16.0f, 16.0f, 30.0f, 90, 90, 120},
-               {"F m -3 m", 16.0f, 16.0f, 16.0f, 90, 90, 90, 2, {0.0f, 0.0f, 0.0f}}};
+               {"F m -3 m", 16.0f, 16.0f, 16.0f, 90, 90, 90, 2, {0.0f, 0.0f, 0.0f}},
+               // Just off the 2-fold axis: its image there lies within the
+               // duplicate test's reach of it, yet more than 0.001 A away.
+               {"C 1 2/c 1", 9.0f, 6.0f, 7.0f, 90, 110, 90, 4, {0.0003f, -1.0f, 0.25f}},
+               {"C 1 2/c 1", 16.0f, 15.0f, 17.0f, 90, 110, 90, 8, {0.0003f, -1.0f, 0.25f}}};
   std::vector<structure> v;
   for (const spec& s : specs) {
     structure st{s.symbol, cell(s.a, s.b, s.c, s.al, s.be, s.ga), {}};
