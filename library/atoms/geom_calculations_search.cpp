@@ -131,12 +131,10 @@ inline std::size_t put_lanes4(unsigned keep, int q, int* out, std::size_t n) {
   return n + lanes_of.count[keep];
 }
 
-// The same for eight lanes; out has room for eight beyond.
-__attribute__((target("avx"))) inline std::size_t put_lanes8(unsigned keep, int q, int* out, std::size_t n) {
+// The same for eight lanes, in one store; out has room for eight beyond.
+__attribute__((target("avx2"))) inline std::size_t put_lanes8(unsigned keep, int q, int* out, std::size_t n) {
   const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes_of.eight[keep]));
-  const __m128i base = _mm_set1_epi32(q);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_add_epi32(_mm_cvtepu8_epi32(b), base));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 4), _mm_add_epi32(_mm_cvtepu8_epi32(_mm_srli_si128(b, 4)), base));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n), _mm256_add_epi32(_mm256_cvtepu8_epi32(b), _mm256_set1_epi32(q)));
   return n + lanes_of.count[keep];
 }
 
@@ -156,7 +154,7 @@ std::size_t scan_sse(const float* cx, const float* cy, const float* cz, int q0, 
   return n;
 }
 
-__attribute__((target("avx"))) std::size_t scan_avx(const float* cx, const float* cy, const float* cz, int q0, int q1,
+__attribute__((target("avx2"))) std::size_t scan_avx(const float* cx, const float* cy, const float* cz, int q0, int q1,
                                                       const float* p, float limit2, int* out, std::size_t n) {
   const __m256 v0 = _mm256_set1_ps(p[0]), v1 = _mm256_set1_ps(p[1]), v2 = _mm256_set1_ps(p[2]);
   const __m256 lim = _mm256_set1_ps(limit2);
@@ -185,10 +183,11 @@ std::size_t scan_plain(const float* cx, const float* cy, const float* cz, int q0
 #endif
 
 #if defined(__SSE2__)
-// The AVX form where this processor runs it, else the SSE one.
+// The AVX form (AVX2: eight lanes' numbers in one store) where this
+// processor runs it, else the SSE one.
 template <class F>
 F widest(F avx, F sse) {
-  static const bool has_avx = __builtin_cpu_supports("avx");
+  static const bool has_avx = __builtin_cpu_supports("avx2");
   return has_avx ? avx : sse;
 }
 #endif
@@ -241,7 +240,7 @@ std::size_t direct_sse(const float* px, const float* py, const float* pz, int co
   return n;
 }
 
-__attribute__((target("avx"))) std::size_t direct_avx(const float* px, const float* py, const float* pz, int count,
+__attribute__((target("avx2"))) std::size_t direct_avx(const float* px, const float* py, const float* pz, int count,
                                                         const float* x0, const float* m, float limit2, int* out) {
   const __m256 v0 = _mm256_set1_ps(x0[0]), v1 = _mm256_set1_ps(x0[1]), v2 = _mm256_set1_ps(x0[2]);
   const __m256 lim = _mm256_set1_ps(limit2);
@@ -644,7 +643,7 @@ struct square_bounds {
   double above, below;
 };
 
-square_bounds bounds_of(float dmax) {
+const square_bounds& bounds_of(float dmax) {
   static const double below = largest_square_within(std::nextafter(0.001f, 0.0f));
   thread_local square_bounds last{0.0f, largest_square_within(0.0f), below};
   if (!(std::bit_cast<std::uint32_t>(last.dmax) == std::bit_cast<std::uint32_t>(dmax)))
@@ -722,7 +721,7 @@ void tests_sse(const float* xs, const float* ys, const float* zs, std::size_t n,
   }
 }
 
-__attribute__((target("avx"))) void tests_avx(const float* xs, const float* ys, const float* zs, std::size_t n,
+__attribute__((target("avx2"))) void tests_avx(const float* xs, const float* ys, const float* zs, std::size_t n,
                                                const exact_tests& t, float* roots, std::uint8_t* pass) {
   const __m256 x0 = _mm256_set1_ps(t.x0[0]), y0 = _mm256_set1_ps(t.x0[1]), z0 = _mm256_set1_ps(t.x0[2]);
   const __m256 q0 = _mm256_set1_ps(t.qd[0]), q1 = _mm256_set1_ps(t.qd[1]), q2 = _mm256_set1_ps(t.qd[2]);
@@ -806,7 +805,7 @@ std::span<const candidate> candidates_around(const image_grid& grid, const vec3f
     for (int k = 0; k < 3; ++k) tests.orth[3 * m + k] = cell.Cr_Orth_cel(m + 1, k + 1);
   }
   tests.dmax = dmax;
-  const square_bounds within = bounds_of(dmax);
+  const square_bounds& within = bounds_of(dmax);
   tests.above = within.above;
   tests.below = within.below;
   std::vector<candidate>& buf = grid.buffer();
