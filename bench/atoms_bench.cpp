@@ -350,7 +350,7 @@ void BM_search_direct_vs_binned(benchmark::State& state) {
   state.counters["ratio"] = direct / binned;
 }
 BENCHMARK(BM_search_direct_vs_binned)
-    ->ArgsProduct({{0, 1}, {64, 128, 192, 256, 320, 384, 512}})
+    ->ArgsProduct({{0, 1}, {64, 128, 192, 256, 320, 384, 448, 512}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

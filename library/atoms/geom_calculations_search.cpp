@@ -306,7 +306,7 @@ inline int nearest(float v) {
 
 // Searches over at most this many images visit them all directly (see image_grid).
 std::atomic<int> direct_limit{-1};
-constexpr int direct_limit_default = 320;
+constexpr int direct_limit_default = 448;
 
 // The images of a search, ready for the centres. Two ways of visiting them
 // give the same images in the same order:
