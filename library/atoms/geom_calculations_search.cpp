@@ -12,8 +12,10 @@
 // the images are binned on a grid over the cell once per call; a centre
 // visits only the bins within the box, the candidates found there are sorted
 // into the visiting order (parent, operator, t1, t2, t3, centring). Only then
-// do they go through the duplicate and capacity tests, so the result is the
-// one of the plain nested loops. Every lattice translation that can bring an
+// do they go through the duplicate test against the images kept and the
+// capacity test, so the result is the one of the plain nested loops (the
+// duplicate test against the centre depends on no order: it is made with the
+// box and distance tests). Every lattice translation that can bring an
 // image within the limit is visited, whatever the coordinates as stored.
 #include <algorithm>
 #include <atomic>
