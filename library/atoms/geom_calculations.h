@@ -209,3 +209,9 @@ void print_distances(int lun, float dmax, const crystal_cell& cell, const space_
 int neighbour_search_direct_limit();
 // images >= 0 fixes the limit; images < 0 returns to the default.
 void set_neighbour_search_direct_limit(int images);
+// The search's wide kernels run in their AVX2 form where the processor has it,
+// else in their SSE form; both give the same results. true keeps to the SSE
+// form (the tests run both); neighbour_search_runs_avx2() says whether the
+// processor has the AVX2 form at all.
+void set_neighbour_search_sse_kernels(bool sse_only);
+bool neighbour_search_runs_avx2();

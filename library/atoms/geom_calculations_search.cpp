@@ -184,13 +184,16 @@ std::size_t scan_plain(const float* cx, const float* cy, const float* cz, int q0
 }
 #endif
 
+// Set by the tests to run the SSE forms on a processor with AVX2.
+std::atomic<bool> sse_kernels_only{false};
+
 #if defined(__SSE2__)
 // The AVX form (AVX2: eight lanes' numbers in one store) where this
 // processor runs it, else the SSE one.
 template <class F>
 F widest(F avx, F sse) {
   static const bool has_avx = __builtin_cpu_supports("avx2");
-  return has_avx ? avx : sse;
+  return has_avx && !sse_kernels_only.load(std::memory_order_relaxed) ? avx : sse;
 }
 #endif
 
@@ -1041,6 +1044,16 @@ int neighbour_search_direct_limit() {
 }
 
 void set_neighbour_search_direct_limit(int images) { direct_limit.store(std::max(images, -1), std::memory_order_relaxed); }
+
+void set_neighbour_search_sse_kernels(bool sse_only) { sse_kernels_only.store(sse_only, std::memory_order_relaxed); }
+
+bool neighbour_search_runs_avx2() {
+#if defined(__SSE2__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
 
 // ---------------------------------------------------------------- calc_dist_angle
 

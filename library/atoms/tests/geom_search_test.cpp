@@ -182,9 +182,12 @@ std::vector<structure> structures() {
 TEST(calc_dist_angle, plain_loops_and_binned_search_agree) {
   // Each search binned (limit 0) and, where the box allows it, visiting every
   // image directly (no limit on the images): both against the plain loops.
+  // Both ways run in the kernels' AVX2 form and in their SSE form where the
+  // processor has both.
   struct restore_limit {
-    ~restore_limit() { set_neighbour_search_direct_limit(-1); }
+    ~restore_limit() { set_neighbour_search_direct_limit(-1), set_neighbour_search_sse_kernels(false); }
   } restore;
+  const bool both_forms = neighbour_search_runs_avx2();
   for (const structure& st : structures()) {
     SCOPED_TRACE(st.symbol);
     auto g = group(st.symbol);
@@ -203,9 +206,14 @@ TEST(calc_dist_angle, plain_loops_and_binned_search_agree) {
     atlist1_extencell_atlist2(*g, st.atoms, content, true);
     const auto p1 = literal(positions(content), {sym_oper{mat3i::identity(), vec3f{}}}, centring_of(*g), st.cell,
                             dmax, 0, stopped);
-    for (const int limit : {0, 1 << 30}) {
+    for (const int way : {0, 1, 2, 3}) {
+      const int limit = way % 2 == 0 ? 0 : 1 << 30;
+      const bool sse = way >= 2;
+      if (sse && !both_forms) continue;
       SCOPED_TRACE(limit == 0 ? "binned" : "direct where the box allows");
+      SCOPED_TRACE(sse ? "SSE kernels" : "widest kernels");
       set_neighbour_search_direct_limit(limit);
+      set_neighbour_search_sse_kernels(sse);
       const auto lines = lines_written([&](int u) { calc_dist_angle(dmax, dmax, st.cell, *g, st.atoms, u); });
       ASSERT_FALSE(err_geom) << err_geom_message.str();
       for (std::size_t i = 0; i < want.size(); ++i) {
