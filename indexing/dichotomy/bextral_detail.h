@@ -19,8 +19,9 @@ extern tri_track* tri_watch;
 
 // Tests check the first-level F scans' foresight of trihklb: while
 // `tri_foresight_check` points at it, every box the foresight leaves out is
-// still tested (one-thread search only); `skipped` counts those boxes and
-// `wrong` those among them that the test would have kept.
+// still tested, and every scan runs to its end (one-thread search only);
+// `skipped` counts those boxes and `wrong` those among them that the test
+// would have kept.
 struct tri_foresight { long long skipped = 0, wrong = 0; };
 extern tri_foresight* tri_foresight_check;
 
