@@ -201,17 +201,56 @@ auto cached_f_part(tri_f_cache& cc, tri_table& tt, const i64* lo, const i64* hi,
   };
 }
 
+// The windows of lines j0..j1: index::accepts(c, j, qmin, qmax) is
+// qmin <= U[j] && qmax >= L[j]. Where neither end goes down with j (lines in
+// order of Q and of width), the lines a range meets are consecutive: from the
+// first with U >= qmin (every line before it has U < qmin) up to the last
+// with L <= qmax (every later one has L > qmax). A triple's lines are each
+// given their own list, so the order in which one triple meets them does not
+// change any list.
+struct line_windows {
+  int j0, j1;
+  bool sorted = true;
+  i64 U[max_lines + 2], L[max_lines + 2];
+
+  line_windows(const dichotomy_common_t& c, int a, int b) : j0(a), j1(b) {
+    for (int j = j0; j <= j1; ++j) {
+      U[j] = i64(c.iqobs[j]) + c.idqobs[j];
+      L[j] = i64(c.iqobs[j]) - c.idqobs[j];
+      if (j > j0 && (U[j] < U[j - 1] || L[j] < L[j - 1])) sorted = false;
+    }
+  }
+  // fn(j) for every line j0..j1 the range meets, j going up.
+  template <class Fn>
+  void each(i64 qmin, i64 qmax, Fn&& fn) const {
+    if (!sorted) {
+      for (int j = j0; j <= j1; ++j)
+        if (qmin <= U[j] && qmax >= L[j]) fn(j);
+      return;
+    }
+    int lo = j0, hi = j1 + 1;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (U[mid] < qmin)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    for (int j = lo; j <= j1 && L[j] <= qmax; ++j) fn(j);
+  }
+};
+
 template <class Set>
 void short_pass(dichotomy_state& st, bool reusable, Set&& set) {
   const auto& c = st.c;
   const int n5 = n5_lines(st);
+  const line_windows lw(c, 1, n5);
   set([&](int h, int k, int l, i64 qmin, i64 qmax) {
     if (!(qmin - c.idqobs[n5] <= c.iqobs[n5] && c.iqobs[1] <= c.idqobs[1] + qmax)) return;
-    for (int j = 1; j <= n5; ++j)
-      if (index::accepts(c, j, qmin, qmax)) {
-        append1(st, j, h, k, l);
-        if (reusable && h * l == 0) append_mt(st, j, h, k, l);
-      }
+    lw.each(qmin, qmax, [&](int j) {
+      append1(st, j, h, k, l);
+      if (reusable && h * l == 0) append_mt(st, j, h, k, l);
+    });
   });
 }
 
@@ -219,18 +258,15 @@ template <class Set>
 void long_pass(dichotomy_state& st, bool reusable, Set&& set) {
   const auto& c = st.c;
   const int nl = c.nlines, nfirst = st.jcount.nfirst, n5b = st.n5.n5b;
+  const line_windows lw(c, n5b, nl), beyond(c, nl + 1, nfirst);
   set([&](int h, int k, int l, i64 qmin, i64 qmax) {
     if (!(qmin - c.idqobs[nl] <= c.iqobs[nl] && (nfirst <= nl || c.iqobs[nfirst] <= c.idqobs[nfirst] + qmax))) return;
-    auto test = [&](int j) {
-      if (index::accepts(c, j, qmin, qmax)) {
-        append1(st, j, h, k, l);
-        if (reusable && h * l == 0) append_mt(st, j, h, k, l);
-      }
+    auto take = [&](int j) {
+      append1(st, j, h, k, l);
+      if (reusable && h * l == 0) append_mt(st, j, h, k, l);
     };
-    if (nl >= n5b && c.iqobs[n5b] <= c.idqobs[n5b] + qmax)
-      for (int j = n5b; j <= nl; ++j) test(j);
-    if (nfirst > nl)
-      for (int j = nfirst; j >= nl + 1; --j) test(j);
+    if (nl >= n5b && c.iqobs[n5b] <= c.idqobs[n5b] + qmax) lw.each(qmin, qmax, take);
+    if (nfirst > nl) beyond.each(qmin, qmax, take);
   });
 }
 
@@ -1014,33 +1050,45 @@ bool rows_too_large(const dichotomy_state& st, const level_box& X, span d, span 
 
 span box_span(const level_box& X, int k) { return span{X.lo[k], X.hi[k]}; }
 
-// Foresight of trihklb over one F scan. Along the scan only F moves, and the
-// Q range of a triple with hl != 0 moves with it one way, so the F boxes in
-// which a triple can index a line form one run of the scan: its ends found by
-// a walk from where the F images put them, on the same integer ranges trihklb
-// computes, with the same pre-tests of its passes folded into the line's
-// window. Per F box, `out` holds the number of lines (1..n5 and n5b..nfirst)
-// that trihklb would leave without a triple; a box with nimp1 or more is
-// rejected without the test.
+// Foresight of trihklb over one F scan, from box `from` on (the boxes before
+// it are done). Along the scan only F moves, and the Q range of a triple with
+// hl != 0 moves with it one way, so the F boxes in which a triple can index a
+// line form one run of the scan: its ends found by a walk from where the F
+// images put them, on the same integer ranges trihklb computes, with the same
+// pre-tests of its passes folded into the line's window. Per F box, the
+// number of lines (1..n5 and n5b..nfirst) that trihklb would leave without a
+// triple is only ever compared with nimp1: it is kept as nimp1 bit masks over
+// the boxes (bit i of level k: k + 1 lines or more), and a box with nimp1 or
+// more is rejected without the test.
 struct f_foresight {
-  std::vector<i64> flo, fhi;
-  std::vector<int> diff, out;
+  std::vector<i64> flo, fhi;  // the F images of every box of the scan
+  int from = 0, nimp1 = 1;
+  std::size_t words = 0;
+  std::vector<std::uint64_t> cover, level;  // cover: one line; level: nimp1 masks
   // Per triple of a cache (0 short, 1 long): hl and the Q range over the
-  // whole scan; the triples whose range meets a line's window.
+  // boxes foreseen; the triples whose range meets a line's window.
   std::vector<i64> hl[2], rmin[2], rmax[2];
   std::vector<int> hits;
+
+  // Whether box i (from or later) has nimp1 lines or more without a triple.
+  bool out(int i) const {
+    if (nimp1 <= 0) return true;
+    const auto b = static_cast<std::size_t>(i - from);
+    return (level[static_cast<std::size_t>(nimp1 - 1) * words + b / 64] >> (b % 64)) & 1u;
+  }
 };
 
-// First i in [0, n) with pred(i) true, pred false then true; n when none.
-// The walk starts at the guess g (0..n): any guess gives the same answer.
+// First i in [lo, n) with pred(i) true, pred false then true; n when none.
+// The walk starts at the guess g: any guess gives the same answer.
 template <class Pred>
-int first_true(int n, int g, Pred&& pred) {
-  while (g > 0 && pred(g - 1)) --g;
+int first_true(int lo, int n, int g, Pred&& pred) {
+  g = std::clamp(g, lo, n);
+  while (g > lo && pred(g - 1)) --g;
   while (g < n && !pred(g)) ++g;
   return g;
 }
 
-void foresee(dichotomy_state& st, const level_box& X, int nF, f_foresight& fs) {
+void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresight& fs) {
   const auto& c = st.c;
   const int n = nF + 1;
   fs.flo.resize(static_cast<std::size_t>(n));
@@ -1050,33 +1098,52 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, f_foresight& fs) {
     fs.flo[static_cast<std::size_t>(i)] = img(st, fl);
     fs.fhi[static_cast<std::size_t>(i)] = img(st, fl + w1);
   }
-  fs.out.assign(static_cast<std::size_t>(n), 0);
-  fs.diff.resize(static_cast<std::size_t>(n + 1));
+  fs.from = from;
+  fs.nimp1 = c.nimp1;
+  const int boxes = n - from;
+  fs.words = (static_cast<std::size_t>(boxes) + 63) / 64;
+  const int levels = std::max(c.nimp1, 0);
+  fs.level.assign(static_cast<std::size_t>(levels) * fs.words, 0);
+  fs.cover.resize(fs.words);
+  // The bits of the boxes foreseen in the last word.
+  const std::uint64_t last = boxes % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (boxes % 64)) - 1;
+  if (levels == 0) return;
   const i64* flo = fs.flo.data();
   const i64* fhi = fs.fhi.data();
-  // The F images step by about img(w1): where a threshold x on them falls.
+  // The F images step by about img(w1): where a threshold x on them falls
+  // (a guess only: the walks correct it).
   const double step = nF > 0 ? static_cast<double>(flo[nF] - flo[0]) / nF : 0;
+  const double per = step > 0 ? 1 / step : 0;
   auto near = [&](double x, i64 base) {
-    if (!(step > 0)) return 0;
-    const double g = std::ceil((x - static_cast<double>(base)) / step);
-    return g <= 0 ? 0 : g >= n ? n : static_cast<int>(g);
+    if (!(step > 0)) return from;
+    const double g = std::ceil((x - static_cast<double>(base)) * per);
+    return g <= from ? from : g >= n ? n : static_cast<int>(g);
   };
-  // `out` is only compared with nimp1, and a count never goes down: once every
-  // box of the scan has nimp1 lines out, the lines left change no comparison
-  // and are not looked at.
+  // A count never goes down: once every box foreseen has nimp1 lines out, the
+  // lines left change no comparison and are not looked at.
   bool all_out = false;
-  // The Q range of every triple of cache w over the whole scan: a triple
-  // whose range misses a line's window meets it in no box of the scan (the
-  // first test of the walk below, taken out of the line loop).
+  // The Q range of every triple of cache w over the boxes foreseen: a triple
+  // whose range misses a line's window meets it in none of them (the first
+  // test of the walk below, taken out of the line loop).
   auto scan_ranges = [&](const tri_f_cache& cc, int w) {
     const std::size_t nt = cc.h.size();
     fs.hl[w].resize(nt), fs.rmin[w].resize(nt), fs.rmax[w].resize(nt);
-    const i64 f0 = flo[0], f1 = fhi[nF];
+    const i64 f0 = flo[from], f1 = fhi[nF];
     for (std::size_t t = 0; t < nt; ++t) {
       const i64 hl = i64(cc.h[t]) * cc.l[t];
       fs.hl[w][t] = hl;
       fs.rmin[w][t] = cc.pmin[t] + hl * (hl > 0 ? f0 : f1);
       fs.rmax[w][t] = cc.pmax[t] + hl * (hl > 0 ? f1 : f0);
+    }
+  };
+  auto cover = [&](int a, int b) {  // boxes a..b-1
+    std::uint64_t* m = fs.cover.data();
+    std::size_t x = static_cast<std::size_t>(a - from), y = static_cast<std::size_t>(b - from);
+    while (x < y) {
+      const std::size_t wd = x / 64, bit = x % 64, end = std::min(y, (wd + 1) * 64);
+      const std::size_t len = end - x;
+      m[wd] |= (len == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << len) - 1)) << bit;
+      x = end;
     }
   };
   // Line j with the window qmin <= U, qmax >= L, over the triples of cache w.
@@ -1092,31 +1159,34 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, f_foresight& fs) {
       hits[m] = static_cast<int>(t);
       m += static_cast<std::size_t>((rmin[t] <= U) & (rmax[t] >= L));
     }
-    std::fill(fs.diff.begin(), fs.diff.end(), 0);
+    std::fill(fs.cover.begin(), fs.cover.end(), 0);
     for (std::size_t q = 0; q < m; ++q) {
       const std::size_t t = static_cast<std::size_t>(hits[q]);
       const i64 hl = fs.hl[w][t], pmin = cc.pmin[t], pmax = cc.pmax[t];
       int a, b;
-      const double r = static_cast<double>(hl);
+      const double r = 1 / static_cast<double>(hl);
       if (hl > 0) {
-        a = first_true(n, near((L - pmax) / r, fhi[0]), [&](int i) { return pmax + hl * fhi[i] >= L; });
-        b = first_true(n, near((U - pmin) / r, flo[0]), [&](int i) { return pmin + hl * flo[i] > U; });
+        a = first_true(from, n, near((L - pmax) * r, fhi[0]), [&](int i) { return pmax + hl * fhi[i] >= L; });
+        b = first_true(from, n, near((U - pmin) * r, flo[0]), [&](int i) { return pmin + hl * flo[i] > U; });
       } else {
-        a = first_true(n, near((U - pmin) / r, fhi[0]), [&](int i) { return pmin + hl * fhi[i] <= U; });
-        b = first_true(n, near((L - pmax) / r, flo[0]), [&](int i) { return pmax + hl * flo[i] < L; });
+        a = first_true(from, n, near((U - pmin) * r, fhi[0]), [&](int i) { return pmin + hl * fhi[i] <= U; });
+        b = first_true(from, n, near((L - pmax) * r, flo[0]), [&](int i) { return pmax + hl * flo[i] < L; });
       }
-      if (a < b) {
-        ++fs.diff[static_cast<std::size_t>(a)];
-        --fs.diff[static_cast<std::size_t>(b)];
+      if (a < b) cover(a, b);
+    }
+    // The boxes left without a triple: one more line out in each.
+    bool every = true;
+    for (std::size_t wd = 0; wd < fs.words; ++wd) {
+      const std::uint64_t valid = wd + 1 == fs.words ? last : ~std::uint64_t{0};
+      const std::uint64_t u = ~fs.cover[wd] & valid;
+      for (int k = levels - 1; k >= 1; --k) {
+        std::uint64_t& lk = fs.level[static_cast<std::size_t>(k) * fs.words + wd];
+        lk |= fs.level[static_cast<std::size_t>(k - 1) * fs.words + wd] & u;
       }
+      fs.level[wd] |= u;
+      every = every && fs.level[static_cast<std::size_t>(levels - 1) * fs.words + wd] == valid;
     }
-    int run = 0, least = std::numeric_limits<int>::max();
-    for (int i = 0; i < n; ++i) {
-      run += fs.diff[static_cast<std::size_t>(i)];
-      if (run == 0) ++fs.out[static_cast<std::size_t>(i)];
-      least = std::min(least, fs.out[static_cast<std::size_t>(i)]);
-    }
-    all_out = least >= c.nimp1;
+    all_out = every;
   };
   auto U = [&](int j) { return i64(c.iqobs[j]) + c.idqobs[j]; };
   auto L = [&](int j) { return i64(c.iqobs[j]) - c.idqobs[j]; };
@@ -1174,7 +1244,7 @@ void f_scan(tri_run& R) {
     const shape sh = shape_test(X, t);
     if (sh == shape::next) continue;
     if (sh == shape::leave) break;
-    if (seen && !check && fs.out[static_cast<std::size_t>(i)] >= c.nimp1) continue;
+    if (seen && !check && fs.out(i)) continue;
     if (near_found(st, X.lo)) continue;
     if (!row_started) {
       rv.start(X.lo, X.hi);
@@ -1190,15 +1260,15 @@ void f_scan(tri_run& R) {
     bool foreseen_out = false;
     if (reuse && nF + 1 >= foresight_from) {
       if (!seen) {
-        foresee(st, X, nF, fs);
+        foresee(st, X, nF, i, fs);
         seen = true;
         if (!check) {
           last_in = i - 1;
           for (int k = nF; k >= i && last_in < i; --k)
-            if (fs.out[static_cast<std::size_t>(k)] < c.nimp1) last_in = k;
+            if (!fs.out(k)) last_in = k;
         }
       }
-      foreseen_out = fs.out[static_cast<std::size_t>(i)] >= c.nimp1;
+      foreseen_out = fs.out(i);
       if (foreseen_out && !check) continue;
     }
     if (reuse) {
