@@ -545,6 +545,50 @@ void tri_row_volume::start(const float* lo, const float* hi) {
   ddc_lo = dlo * dlo * clo;
 }
 
+namespace detail {
+
+void tri_line_counts::reset(int boxes, int nimp1) {
+  nimp1_ = nimp1;
+  words_ = (static_cast<std::size_t>(std::max(boxes, 0)) + 63) / 64;
+  last_ = boxes % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (boxes % 64)) - 1;
+  cover_.assign(words_, 0);
+  level_.assign(static_cast<std::size_t>(std::max(nimp1, 0)) * words_, 0);
+}
+
+void tri_line_counts::cover(int a, int b) {
+  std::size_t x = static_cast<std::size_t>(a);
+  const std::size_t y = static_cast<std::size_t>(b);
+  while (x < y) {
+    const std::size_t w = x / 64, bit = x % 64, end = std::min(y, (w + 1) * 64), len = end - x;
+    cover_[w] |= (len == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << len) - 1)) << bit;
+    x = end;
+  }
+}
+
+bool tri_line_counts::close_line() {
+  if (nimp1_ <= 0) return true;
+  const std::size_t top = static_cast<std::size_t>(nimp1_ - 1) * words_;
+  bool every = true;
+  for (std::size_t w = 0; w < words_; ++w) {
+    const std::uint64_t valid = w + 1 == words_ ? last_ : ~std::uint64_t{0};
+    const std::uint64_t u = ~cover_[w] & valid;  // one more line out in these boxes
+    for (std::size_t k = static_cast<std::size_t>(nimp1_ - 1); k >= 1; --k)
+      level_[k * words_ + w] |= level_[(k - 1) * words_ + w] & u;
+    level_[w] |= u;
+    every = every && level_[top + w] == valid;
+    cover_[w] = 0;
+  }
+  return every;
+}
+
+bool tri_line_counts::out(int i) const {
+  if (nimp1_ <= 0) return true;
+  const auto b = static_cast<std::size_t>(i);
+  return (level_[static_cast<std::size_t>(nimp1_ - 1) * words_ + b / 64] >> (b % 64)) & 1u;
+}
+
+}  // namespace detail
+
 bool tri_row_volume::rejects(const vmax_t& v, float flo, float fhi) const {
   auto gdet = [](float a, float b, float c, float d, float e, float f) {
     return (4 * a * b * c + d * e * f - a * e * e - b * f * f - c * d * d) / 4;
@@ -1062,20 +1106,15 @@ span box_span(const level_box& X, int k) { return span{X.lo[k], X.hi[k]}; }
 // more is rejected without the test.
 struct f_foresight {
   std::vector<i64> flo, fhi;  // the F images of every box of the scan
-  int from = 0, nimp1 = 1;
-  std::size_t words = 0;
-  std::vector<std::uint64_t> cover, level;  // cover: one line; level: nimp1 masks
+  int from = 0;
+  detail::tri_line_counts counts;  // over the boxes from..nF
   // Per triple of a cache (0 short, 1 long): hl and the Q range over the
   // boxes foreseen; the triples whose range meets a line's window.
   std::vector<i64> hl[2], rmin[2], rmax[2];
   std::vector<int> hits;
 
   // Whether box i (from or later) has nimp1 lines or more without a triple.
-  bool out(int i) const {
-    if (nimp1 <= 0) return true;
-    const auto b = static_cast<std::size_t>(i - from);
-    return (level[static_cast<std::size_t>(nimp1 - 1) * words + b / 64] >> (b % 64)) & 1u;
-  }
+  bool out(int i) const { return counts.out(i - from); }
 };
 
 // First i in [lo, n) with pred(i) true, pred false then true; n when none.
@@ -1099,15 +1138,8 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
     fs.fhi[static_cast<std::size_t>(i)] = img(st, fl + w1);
   }
   fs.from = from;
-  fs.nimp1 = c.nimp1;
-  const int boxes = n - from;
-  fs.words = (static_cast<std::size_t>(boxes) + 63) / 64;
-  const int levels = std::max(c.nimp1, 0);
-  fs.level.assign(static_cast<std::size_t>(levels) * fs.words, 0);
-  fs.cover.resize(fs.words);
-  // The bits of the boxes foreseen in the last word.
-  const std::uint64_t last = boxes % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (boxes % 64)) - 1;
-  if (levels == 0) return;
+  fs.counts.reset(n - from, c.nimp1);
+  if (c.nimp1 <= 0) return;
   const i64* flo = fs.flo.data();
   const i64* fhi = fs.fhi.data();
   // The F images step by about img(w1): where a threshold x on them falls
@@ -1136,16 +1168,6 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
       fs.rmax[w][t] = cc.pmax[t] + hl * (hl > 0 ? f1 : f0);
     }
   };
-  auto cover = [&](int a, int b) {  // boxes a..b-1
-    std::uint64_t* m = fs.cover.data();
-    std::size_t x = static_cast<std::size_t>(a - from), y = static_cast<std::size_t>(b - from);
-    while (x < y) {
-      const std::size_t wd = x / 64, bit = x % 64, end = std::min(y, (wd + 1) * 64);
-      const std::size_t len = end - x;
-      m[wd] |= (len == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << len) - 1)) << bit;
-      x = end;
-    }
-  };
   // Line j with the window qmin <= U, qmax >= L, over the triples of cache w.
   auto line = [&](int j, const tri_f_cache& cc, int w, i64 U, i64 L) {
     if (all_out || st.mt.nmt[j] > 0) return;  // an F-free triple indexes it all along
@@ -1159,7 +1181,6 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
       hits[m] = static_cast<int>(t);
       m += static_cast<std::size_t>((rmin[t] <= U) & (rmax[t] >= L));
     }
-    std::fill(fs.cover.begin(), fs.cover.end(), 0);
     for (std::size_t q = 0; q < m; ++q) {
       const std::size_t t = static_cast<std::size_t>(hits[q]);
       const i64 hl = fs.hl[w][t], pmin = cc.pmin[t], pmax = cc.pmax[t];
@@ -1172,21 +1193,9 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
         a = first_true(from, n, near((U - pmin) * r, fhi[0]), [&](int i) { return pmin + hl * fhi[i] <= U; });
         b = first_true(from, n, near((L - pmax) * r, flo[0]), [&](int i) { return pmax + hl * flo[i] < L; });
       }
-      if (a < b) cover(a, b);
+      if (a < b) fs.counts.cover(a - from, b - from);
     }
-    // The boxes left without a triple: one more line out in each.
-    bool every = true;
-    for (std::size_t wd = 0; wd < fs.words; ++wd) {
-      const std::uint64_t valid = wd + 1 == fs.words ? last : ~std::uint64_t{0};
-      const std::uint64_t u = ~fs.cover[wd] & valid;
-      for (int k = levels - 1; k >= 1; --k) {
-        std::uint64_t& lk = fs.level[static_cast<std::size_t>(k) * fs.words + wd];
-        lk |= fs.level[static_cast<std::size_t>(k - 1) * fs.words + wd] & u;
-      }
-      fs.level[wd] |= u;
-      every = every && fs.level[static_cast<std::size_t>(levels - 1) * fs.words + wd] == valid;
-    }
-    all_out = every;
+    all_out = fs.counts.close_line();
   };
   auto U = [&](int j) { return i64(c.iqobs[j]) + c.idqobs[j]; };
   auto L = [&](int j) { return i64(c.iqobs[j]) - c.idqobs[j]; };
