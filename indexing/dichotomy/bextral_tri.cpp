@@ -1108,9 +1108,13 @@ struct f_foresight {
   std::vector<i64> flo, fhi;  // the F images of every box of the scan
   int from = 0;
   detail::tri_line_counts counts;  // over the boxes from..nF
-  // Per triple of a cache (0 short, 1 long): hl and the Q range over the
-  // boxes foreseen; the triples whose range meets a line's window.
-  std::vector<i64> hl[2], rmin[2], rmax[2];
+  // Per cache (0 short, 1 long), the triples whose Q range over the boxes
+  // foreseen meets the union of the lines' windows: hl, that range and the
+  // F-free bounds; then the ones that meet a line's window.
+  struct ranged {
+    std::size_t n = 0;
+    std::vector<i64> hl, rmin, rmax, pmin, pmax;
+  } tri[2];
   std::vector<int> hits;
 
   // Whether box i (from or later) has nimp1 lines or more without a triple.
@@ -1154,27 +1158,33 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
   // A count never goes down: once every box foreseen has nimp1 lines out, the
   // lines left change no comparison and are not looked at.
   bool all_out = false;
-  // The Q range of every triple of cache w over the boxes foreseen: a triple
+  // The Q range of every triple of cache w over the boxes foreseen; a triple
   // whose range misses a line's window meets it in none of them (the first
-  // test of the walk below, taken out of the line loop).
-  auto scan_ranges = [&](const tri_f_cache& cc, int w) {
+  // test of the walk below, taken out of the line loop), and one that misses
+  // lo..hi, which holds the windows of every line the cache serves, meets no
+  // line at all and is left out.
+  auto scan_ranges = [&](const tri_f_cache& cc, int w, i64 lo, i64 hi) {
     const std::size_t nt = cc.h.size();
-    fs.hl[w].resize(nt), fs.rmin[w].resize(nt), fs.rmax[w].resize(nt);
+    auto& r = fs.tri[w];
+    r.hl.resize(nt), r.rmin.resize(nt), r.rmax.resize(nt), r.pmin.resize(nt), r.pmax.resize(nt);
     const i64 f0 = flo[from], f1 = fhi[nF];
+    std::size_t m = 0;
     for (std::size_t t = 0; t < nt; ++t) {
       const i64 hl = i64(cc.h[t]) * cc.l[t];
-      fs.hl[w][t] = hl;
-      fs.rmin[w][t] = cc.pmin[t] + hl * (hl > 0 ? f0 : f1);
-      fs.rmax[w][t] = cc.pmax[t] + hl * (hl > 0 ? f1 : f0);
+      const i64 qmin = cc.pmin[t] + hl * (hl > 0 ? f0 : f1), qmax = cc.pmax[t] + hl * (hl > 0 ? f1 : f0);
+      r.hl[m] = hl, r.rmin[m] = qmin, r.rmax[m] = qmax, r.pmin[m] = cc.pmin[t], r.pmax[m] = cc.pmax[t];
+      m += static_cast<std::size_t>((qmin <= hi) & (qmax >= lo));
     }
+    r.n = m;
   };
   // Line j with the window qmin <= U, qmax >= L, over the triples of cache w.
-  auto line = [&](int j, const tri_f_cache& cc, int w, i64 U, i64 L) {
+  auto line = [&](int j, int w, i64 U, i64 L) {
     if (all_out || st.mt.nmt[j] > 0) return;  // an F-free triple indexes it all along
-    const std::size_t nt = cc.h.size();
-    fs.hits.resize(nt);
-    const i64* rmin = fs.rmin[w].data();
-    const i64* rmax = fs.rmax[w].data();
+    const auto& r = fs.tri[w];
+    const std::size_t nt = r.n;
+    fs.hits.resize(std::max<std::size_t>(nt, 1));
+    const i64* rmin = r.rmin.data();
+    const i64* rmax = r.rmax.data();
     int* hits = fs.hits.data();
     std::size_t m = 0;
     for (std::size_t t = 0; t < nt; ++t) {
@@ -1183,15 +1193,15 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
     }
     for (std::size_t q = 0; q < m; ++q) {
       const std::size_t t = static_cast<std::size_t>(hits[q]);
-      const i64 hl = fs.hl[w][t], pmin = cc.pmin[t], pmax = cc.pmax[t];
+      const i64 hl = r.hl[t], pmin = r.pmin[t], pmax = r.pmax[t];
       int a, b;
-      const double r = 1 / static_cast<double>(hl);
+      const double rr = 1 / static_cast<double>(hl);
       if (hl > 0) {
-        a = first_true(from, n, near((L - pmax) * r, fhi[0]), [&](int i) { return pmax + hl * fhi[i] >= L; });
-        b = first_true(from, n, near((U - pmin) * r, flo[0]), [&](int i) { return pmin + hl * flo[i] > U; });
+        a = first_true(from, n, near((L - pmax) * rr, fhi[0]), [&](int i) { return pmax + hl * fhi[i] >= L; });
+        b = first_true(from, n, near((U - pmin) * rr, flo[0]), [&](int i) { return pmin + hl * flo[i] > U; });
       } else {
-        a = first_true(from, n, near((U - pmin) * r, fhi[0]), [&](int i) { return pmin + hl * fhi[i] <= U; });
-        b = first_true(from, n, near((L - pmax) * r, flo[0]), [&](int i) { return pmax + hl * flo[i] < L; });
+        a = first_true(from, n, near((U - pmin) * rr, fhi[0]), [&](int i) { return pmin + hl * fhi[i] <= U; });
+        b = first_true(from, n, near((L - pmax) * rr, flo[0]), [&](int i) { return pmax + hl * flo[i] < L; });
       }
       if (a < b) fs.counts.cover(a - from, b - from);
     }
@@ -1200,18 +1210,39 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
   auto U = [&](int j) { return i64(c.iqobs[j]) + c.idqobs[j]; };
   auto L = [&](int j) { return i64(c.iqobs[j]) - c.idqobs[j]; };
   const int n5 = n5_lines(st), nl = c.nlines, nfirst = st.jcount.nfirst, n5b = st.n5.n5b;
-  tri_tables& tt = thread_tables();
-  cached_f_part(st.fcache_short, tt.fpart_short, X.ilo, X.ihi, c.hmax5, c.kmax5, c.lmax5);
-  scan_ranges(st.fcache_short, 0);
-  for (int j = 1; j <= n5; ++j) line(j, st.fcache_short, 0, std::min(U(j), U(n5)), std::max(L(j), L(1)));
-  if (all_out) return;
-  cached_f_part(st.fcache_long, tt.fpart_long, X.ilo, X.ihi, c.hmax, c.kmax, c.lmax);
-  scan_ranges(st.fcache_long, 1);
   const i64 none = std::numeric_limits<i64>::min();
   const i64 lf = nfirst > nl ? L(nfirst) : none;
+  // The windows of the lines in the order they are looked at, with the cache
+  // that serves each.
+  struct window { int j, w; i64 U, L; };
+  window lines[2 * max_lines + 2];
+  int count = 0;
+  for (int j = 1; j <= n5; ++j) lines[count++] = {j, 0, std::min(U(j), U(n5)), std::max(L(j), L(1))};
   if (nl >= n5b)
-    for (int j = n5b; j <= nl; ++j) line(j, st.fcache_long, 1, std::min(U(j), U(nl)), std::max({L(j), lf, L(n5b)}));
-  for (int j = std::max(nl + 1, n5b); j <= nfirst; ++j) line(j, st.fcache_long, 1, std::min(U(j), U(nl)), std::max(L(j), lf));
+    for (int j = n5b; j <= nl; ++j) lines[count++] = {j, 1, std::min(U(j), U(nl)), std::max({L(j), lf, L(n5b)})};
+  for (int j = std::max(nl + 1, n5b); j <= nfirst; ++j) lines[count++] = {j, 1, std::min(U(j), U(nl)), std::max(L(j), lf)};
+  // Per cache, the bounds that hold the windows of its lines that are looked at.
+  i64 lo[2] = {std::numeric_limits<i64>::max(), std::numeric_limits<i64>::max()};
+  i64 hi[2] = {none, none};
+  for (int q = 0; q < count; ++q) {
+    const window& x = lines[q];
+    if (st.mt.nmt[x.j] > 0) continue;
+    lo[x.w] = std::min(lo[x.w], x.L);
+    hi[x.w] = std::max(hi[x.w], x.U);
+  }
+  tri_tables& tt = thread_tables();
+  cached_f_part(st.fcache_short, tt.fpart_short, X.ilo, X.ihi, c.hmax5, c.kmax5, c.lmax5);
+  scan_ranges(st.fcache_short, 0, lo[0], hi[0]);
+  bool long_ready = false;
+  for (int q = 0; q < count && !all_out; ++q) {
+    const window& x = lines[q];
+    if (x.w == 1 && !long_ready) {
+      cached_f_part(st.fcache_long, tt.fpart_long, X.ilo, X.ihi, c.hmax, c.kmax, c.lmax);
+      scan_ranges(st.fcache_long, 1, lo[1], hi[1]);
+      long_ready = true;
+    }
+    line(x.j, x.w, x.U, x.L);
+  }
 }
 
 // Scans shorter than this are tested box by box.
