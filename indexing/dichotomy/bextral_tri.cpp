@@ -590,9 +590,6 @@ bool tri_line_counts::out(int i) const {
 }  // namespace detail
 
 bool tri_row_volume::rejects(const vmax_t& v, float flo, float fhi) const {
-  auto gdet = [](float a, float b, float c, float d, float e, float f) {
-    return (4 * a * b * c + d * e * f - a * e * e - b * f * f - c * d * d) / 4;
-  };
   float gmax, gmin;
   if (fhi * fhi < g_alo_clo && inner_de) {
     const float ds[2] = {dlo, dhi}, es[2] = {elo, ehi}, fs[2] = {flo, fhi};
@@ -609,16 +606,7 @@ bool tri_row_volume::rejects(const vmax_t& v, float flo, float fhi) const {
           gmin = first ? g : std::min(gmin, g);
           first = false;
         }
-    for (float e : es)
-      for (float f : fs) {
-        const float d = e * f / (2 * chi);
-        if (d >= dlo && d <= dhi) gmax = std::max(gmax, gdet(ahi, bhi, chi, d, e, f));
-      }
-    for (float d : ds)
-      for (float f : fs) {
-        const float e = d * f / (2 * ahi);
-        if (e >= elo && e <= ehi) gmax = std::max(gmax, gdet(ahi, bhi, chi, d, e, f));
-      }
+    gmax = volume_stationary(gmax, ahi, bhi, chi, ds, es, fs);
     for (int i = 0; i < 2; ++i)
       for (int j = 0; j < 2; ++j) {
         const float f = f_de[i][j];
@@ -628,12 +616,7 @@ bool tri_row_volume::rejects(const vmax_t& v, float flo, float fhi) const {
     gmin = (emin_dlo * flo + abc_lo - eea_hi - fhi * fhi * bhi - ddc_hi) / 4;
     gmax = (fhi * emax * dhi + abc_hi - eea_lo - flo * flo * blo - ddc_lo) / 4;
   }
-  if (!(gmax > 0)) return true;
-  if (gmin < 1.0e-7f) gmin = 1.0e-7f;
-  if (1 / gmax > v.v2max) return true;
-  if (1 / gmin < v.v2min) return true;
-  if (std::sqrt(1 / gmax) > 1.02f * std::sqrt(v.v2lim)) return true;
-  return false;
+  return volume_rejected(v, gmax, gmin);
 }
 
 namespace {
