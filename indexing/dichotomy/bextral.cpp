@@ -142,16 +142,7 @@ void volume(dichotomy_state& st, float alo, float blo, float clo, float dlo, flo
           first = false;
         }
     // Stationary values of one cross term with the other two at their bounds.
-    for (float e : es)
-      for (float f : fs) {
-        const float d = e * f / (2 * chi);
-        if (d >= dlo && d <= dhi) gmax = std::max(gmax, gdet(ahi, bhi, chi, d, e, f));
-      }
-    for (float d : ds)
-      for (float f : fs) {
-        const float e = d * f / (2 * ahi);
-        if (e >= elo && e <= ehi) gmax = std::max(gmax, gdet(ahi, bhi, chi, d, e, f));
-      }
+    gmax = volume_stationary(gmax, ahi, bhi, chi, ds, es, fs);
     for (float d : ds)
       for (float e : es) {
         const float f = d * e / (2 * bhi);
@@ -161,13 +152,29 @@ void volume(dichotomy_state& st, float alo, float blo, float clo, float dlo, flo
     gmin = (emin * dlo * flo + 4 * alo * blo * clo - emax * emax * ahi - fhi * fhi * bhi - dhi * dhi * chi) / 4;
     gmax = (fhi * emax * dhi + 4 * ahi * bhi * chi - emin * emin * alo - flo * flo * blo - dlo * dlo * clo) / 4;
   }
-  st.vmax.ivok = -1;
-  if (!(gmax > 0)) return;
+  st.vmax.ivok = volume_rejected(st.vmax, gmax, gmin) ? -1 : 0;
+}
+
+float volume_stationary(float gmax, float ahi, float bhi, float chi, const float* ds, const float* es, const float* fs) {
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 2; ++k) {
+      const float e = es[i], f = fs[k], d = e * f / (2 * chi);
+      if (d >= ds[0] && d <= ds[1]) gmax = std::max(gmax, gdet(ahi, bhi, chi, d, e, f));
+    }
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 2; ++k) {
+      const float d = ds[i], f = fs[k], e = d * f / (2 * ahi);
+      if (e >= es[0] && e <= es[1]) gmax = std::max(gmax, gdet(ahi, bhi, chi, d, e, f));
+    }
+  return gmax;
+}
+
+bool volume_rejected(const vmax_t& v, float gmax, float gmin) {
+  if (!(gmax > 0)) return true;
   if (gmin < 1.0e-7f) gmin = 1.0e-7f;
-  if (1 / gmax > st.vmax.v2max) return;
-  if (1 / gmin < st.vmax.v2min) return;
-  if (std::sqrt(1 / gmax) > 1.02f * std::sqrt(st.vmax.v2lim)) return;
-  st.vmax.ivok = 0;
+  if (1 / gmax > v.v2max) return true;
+  if (1 / gmin < v.v2min) return true;
+  return std::sqrt(1 / gmax) > 1.02f * std::sqrt(v.v2lim);
 }
 
 // ---------------------------------------------------------------------------

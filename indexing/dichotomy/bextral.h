@@ -227,6 +227,12 @@ float acosr(const dichotomy_state& st, float x);
 // the volume limits of st.vmax: result in st.vmax.ivok (0 may, -1 reject).
 void volume(dichotomy_state& st, float alo, float blo, float clo, float dlo, float elo, float flo,
             float ahi, float bhi, float chi, float dhi, float ehi, float fhi);
+// Two steps of that test, shared with the test of a row of boxes: gmax raised
+// to G's stationary values in D (from E and F) and in E (from D and F) at the
+// other two's bounds ds, es, fs (the A, B, C highs); and the verdict on the
+// bounds gmax, gmin of G (true: rejected).
+float volume_stationary(float gmax, float ahi, float bhi, float chi, const float* ds, const float* es, const float* fs);
+bool volume_rejected(const vmax_t& v, float gmax, float gmin);
 // Pairs of lines that can be (h k 0) and (h -k 0): candidate D ranges in st.iidd.
 void relspe(dichotomy_state& st);
 
@@ -297,6 +303,19 @@ void trihkl1(dichotomy_state& st, const std::int64_t* ilo, const std::int64_t* i
 // Bounds of Q(hkl) over a box of integer images (1..6 = A..F).
 void tri_qrange(const std::int64_t* ilo, const std::int64_t* ihi, int h, int k, int l, std::int64_t& qmin,
                 std::int64_t& qmax);
+// volume() over the boxes of one first-level F scan (A..E of lo and hi fixed,
+// 1..5): start() once per scan, then rejects() per F box gives volume()'s
+// verdict (ivok == -1) with the window and ceiling of v.
+struct tri_row_volume {
+  void start(const float* lo, const float* hi);
+  bool rejects(const vmax_t& v, float flo, float fhi) const;
+
+ private:
+  float alo = 0, blo = 0, clo = 0, dlo = 0, elo = 0, ahi = 0, bhi = 0, chi = 0, dhi = 0, ehi = 0, emin = 0, emax = 0;
+  float g_alo_clo = 0, abc_hi = 0, abc_lo = 0, emin_dlo = 0, eea_hi = 0, ddc_hi = 0, eea_lo = 0, ddc_lo = 0;
+  bool inner_de = false;
+  float aee_hi[2]{}, aee_lo[2]{}, cdd_hi[2]{}, cdd_lo[2]{}, de[2][2]{}, f_de[2][2]{}, g_de[2][2]{};
+};
 // The level box of level 1..7, and the final box as level 8.
 level_box& tri_box(dichotomy_state& st, int level);
 // The domain of hypothesis hyp (1..14) for the current attempt: the generic

@@ -1,6 +1,9 @@
 // bextral_detail: the edge searches as one thread runs them, box after box,
 // kept beside the parallel searches so that tests can compare the two.
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "indexing/dichotomy/bextral.h"
 
 namespace bextral::detail {
@@ -19,10 +22,31 @@ extern tri_track* tri_watch;
 
 // Tests check the first-level F scans' foresight of trihklb: while
 // `tri_foresight_check` points at it, every box the foresight leaves out is
-// still tested (one-thread search only); `skipped` counts those boxes and
-// `wrong` those among them that the test would have kept.
+// still tested, and every scan runs to its end (one-thread search only);
+// `skipped` counts those boxes and `wrong` those among them that the test
+// would have kept.
 struct tri_foresight { long long skipped = 0, wrong = 0; };
 extern tri_foresight* tri_foresight_check;
+
+// The foresight's count, per F box of a scan, of the lines left without a
+// triple, which is only ever compared with nimp1: nimp1 bit masks over the
+// boxes (bit i of mask k set: k + 1 lines or more). A line covers runs of
+// boxes (cover); close_line() counts one more line in every box it did not
+// cover and says whether every box has nimp1 or more; out(i) whether box i
+// has. With nimp1 <= 0 every box is out.
+class tri_line_counts {
+ public:
+  void reset(int boxes, int nimp1);
+  void cover(int a, int b);  // boxes a..b-1, 0 <= a < b <= boxes
+  bool close_line();
+  bool out(int i) const;
+
+ private:
+  int nimp1_ = 1;
+  std::size_t words_ = 0;
+  std::uint64_t last_ = 0;  // the boxes' bits in the last word
+  std::vector<std::uint64_t> cover_, level_;
+};
 
 // Tests check the last stage's grid of sub-boxes: while `tri_final_check`
 // points at it, the stage walks and tests every sub-box as it did before the

@@ -96,35 +96,97 @@ void f_part(int hmax, int kmax, int lmax, Fn&& fn) {
 
 int n5_lines(const dichotomy_state& st) { return std::min(st.n5.n5a, st.c.nlines); }
 
-// Short pass of a level-1 test: lines 1..5.
-// A set of triples with the Q range of each over the box [lo, hi].
-template <class Set>
-auto ranged(const i64* lo, const i64* hi, Set&& set) {
-  return [lo, hi, &set](auto&& fn) {
-    set([&](int h, int k, int l) {
-      i64 qmin, qmax;
-      tri_qrange(lo, hi, h, k, l, qmin, qmax);
-      fn(h, k, l, qmin, qmax);
-    });
+// The triples of one reflection set in the set's order, with the parts of
+// their Q ranges that A..D give over a box. A first-level E loop runs many F
+// scans over one (A, B, C, D) box, so the parts are kept while A..D and the
+// set stay the same; a box's ranges then add the E and F terms. Integer sums
+// of the same products: the same values as tri_qrange.
+enum class tri_set_kind { full6, full9, f_part };
+
+struct tri_table {
+  bool valid = false;
+  int key[4]{};  // hmax, kmax, lmax, kind
+  std::vector<int> h, k, l;
+  std::vector<i64> kl, hl;
+  bool parts = false;
+  i64 lo[5]{}, hi[5]{};  // the A..D bounds the parts hold (1..4)
+  std::vector<i64> pmin, pmax;
+};
+
+// The table of a set, its A..D parts brought to the box lo..hi.
+tri_table& table_of(tri_table& t, tri_set_kind kind, int hm, int km, int lm, const i64* lo, const i64* hi) {
+  const int key[4] = {hm, km, lm, static_cast<int>(kind)};
+  if (!t.valid || !std::equal(key, key + 4, t.key)) {
+    t.h.clear(), t.k.clear(), t.l.clear(), t.kl.clear(), t.hl.clear();
+    auto add = [&](int h, int k, int l) {
+      t.h.push_back(h), t.k.push_back(k), t.l.push_back(l);
+      t.kl.push_back(i64(k) * l), t.hl.push_back(i64(h) * l);
+    };
+    if (kind == tri_set_kind::f_part)
+      f_part(hm, km, lm, add);
+    else
+      full_set(hm, km, lm, kind == tri_set_kind::full6 ? 6 : 9, add);
+    std::copy(key, key + 4, t.key);
+    t.valid = true;
+    t.parts = false;
+  }
+  bool same = t.parts;
+  for (int x = cA; x <= cD && same; ++x) same = t.lo[x] == lo[x] && t.hi[x] == hi[x];
+  if (!same) {
+    const std::size_t n = t.h.size();
+    t.pmin.resize(n), t.pmax.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const i64 h = t.h[i], k = t.k[i], l = t.l[i];
+      const i64 hh = h * h, kk = k * k, ll = l * l, hk = h * k;
+      t.pmin[i] = hh * lo[cA] + kk * lo[cB] + ll * lo[cC] + hk * (hk < 0 ? hi[cD] : lo[cD]);
+      t.pmax[i] = hh * hi[cA] + kk * hi[cB] + ll * hi[cC] + hk * (hk < 0 ? lo[cD] : hi[cD]);
+    }
+    for (int x = cA; x <= cD; ++x) t.lo[x] = lo[x], t.hi[x] = hi[x];
+    t.parts = true;
+  }
+  return t;
+}
+
+// The tables of this thread: trihkl's two sets, the two F-free caches'.
+struct tri_tables {
+  tri_table full6, full9, fpart_short, fpart_long;
+};
+tri_tables& thread_tables() {
+  thread_local tri_tables t;
+  return t;
+}
+
+// A full set with the Q range of each triple over the box lo..hi, in the
+// set's order, from its table.
+auto tabled(tri_table& t, const i64* lo, const i64* hi) {
+  return [&t, lo, hi](auto&& fn) {
+    const i64 elo = lo[cE], ehi = hi[cE], flo = lo[cF], fhi = hi[cF];
+    const std::size_t n = t.h.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const i64 kl = t.kl[i], hl = t.hl[i];
+      fn(t.h[i], t.k[i], t.l[i], t.pmin[i] + kl * (kl < 0 ? ehi : elo) + hl * (hl < 0 ? fhi : flo),
+         t.pmax[i] + kl * (kl < 0 ? elo : ehi) + hl * (hl < 0 ? flo : fhi));
+    }
   };
 }
 
 // The triples with h >= 1, l != 0 of the limits, with their Q ranges over the
 // box, through the row's cache of their F-free parts (integer sums: the same
 // values as tri_qrange).
-auto cached_f_part(tri_f_cache& cc, const i64* lo, const i64* hi, int hm, int km, int lm) {
+auto cached_f_part(tri_f_cache& cc, tri_table& tt, const i64* lo, const i64* hi, int hm, int km, int lm) {
   bool same = cc.valid && cc.lim[0] == hm && cc.lim[1] == km && cc.lim[2] == lm;
   for (int x = cA; x <= cE && same; ++x) same = cc.lo[x] == lo[x] && cc.hi[x] == hi[x];
   if (!same) {
-    cc.h.clear(), cc.k.clear(), cc.l.clear(), cc.pmin.clear(), cc.pmax.clear();
-    f_part(hm, km, lm, [&](int h, int k, int l) {
-      const i64 hh = i64(h) * h, kk = i64(k) * k, ll = i64(l) * l, hk = i64(h) * k, kl = i64(k) * l;
-      cc.h.push_back(h), cc.k.push_back(k), cc.l.push_back(l);
-      cc.pmin.push_back(hh * lo[cA] + kk * lo[cB] + ll * lo[cC] + hk * (hk < 0 ? hi[cD] : lo[cD]) +
-                        kl * (kl < 0 ? hi[cE] : lo[cE]));
-      cc.pmax.push_back(hh * hi[cA] + kk * hi[cB] + ll * hi[cC] + hk * (hk < 0 ? lo[cD] : hi[cD]) +
-                        kl * (kl < 0 ? lo[cE] : hi[cE]));
-    });
+    const tri_table& t = table_of(tt, tri_set_kind::f_part, hm, km, lm, lo, hi);
+    if (!(cc.valid && cc.lim[0] == hm && cc.lim[1] == km && cc.lim[2] == lm)) cc.h = t.h, cc.k = t.k, cc.l = t.l;
+    const std::size_t n = t.h.size();
+    cc.pmin.resize(n), cc.pmax.resize(n);
+    const i64 elo = lo[cE], ehi = hi[cE];
+    for (std::size_t i = 0; i < n; ++i) {
+      const i64 kl = t.kl[i];
+      cc.pmin[i] = t.pmin[i] + kl * (kl < 0 ? ehi : elo);
+      cc.pmax[i] = t.pmax[i] + kl * (kl < 0 ? elo : ehi);
+    }
     for (int x = cA; x <= cE; ++x) cc.lo[x] = lo[x], cc.hi[x] = hi[x];
     cc.lim[0] = hm, cc.lim[1] = km, cc.lim[2] = lm;
     cc.valid = true;
@@ -139,17 +201,56 @@ auto cached_f_part(tri_f_cache& cc, const i64* lo, const i64* hi, int hm, int km
   };
 }
 
+// The windows of lines j0..j1: index::accepts(c, j, qmin, qmax) is
+// qmin <= U[j] && qmax >= L[j]. Where neither end goes down with j (lines in
+// order of Q and of width), the lines a range meets are consecutive: from the
+// first with U >= qmin (every line before it has U < qmin) up to the last
+// with L <= qmax (every later one has L > qmax). A triple's lines are each
+// given their own list, so the order in which one triple meets them does not
+// change any list.
+struct line_windows {
+  int j0, j1;
+  bool sorted = true;
+  i64 U[max_lines + 2], L[max_lines + 2];
+
+  line_windows(const dichotomy_common_t& c, int a, int b) : j0(a), j1(b) {
+    for (int j = j0; j <= j1; ++j) {
+      U[j] = i64(c.iqobs[j]) + c.idqobs[j];
+      L[j] = i64(c.iqobs[j]) - c.idqobs[j];
+      if (j > j0 && (U[j] < U[j - 1] || L[j] < L[j - 1])) sorted = false;
+    }
+  }
+  // fn(j) for every line j0..j1 the range meets, j going up.
+  template <class Fn>
+  void each(i64 qmin, i64 qmax, Fn&& fn) const {
+    if (!sorted) {
+      for (int j = j0; j <= j1; ++j)
+        if (qmin <= U[j] && qmax >= L[j]) fn(j);
+      return;
+    }
+    int lo = j0, hi = j1 + 1;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (U[mid] < qmin)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    for (int j = lo; j <= j1 && L[j] <= qmax; ++j) fn(j);
+  }
+};
+
 template <class Set>
 void short_pass(dichotomy_state& st, bool reusable, Set&& set) {
   const auto& c = st.c;
   const int n5 = n5_lines(st);
+  const line_windows lw(c, 1, n5);
   set([&](int h, int k, int l, i64 qmin, i64 qmax) {
     if (!(qmin - c.idqobs[n5] <= c.iqobs[n5] && c.iqobs[1] <= c.idqobs[1] + qmax)) return;
-    for (int j = 1; j <= n5; ++j)
-      if (index::accepts(c, j, qmin, qmax)) {
-        append1(st, j, h, k, l);
-        if (reusable && h * l == 0) append_mt(st, j, h, k, l);
-      }
+    lw.each(qmin, qmax, [&](int j) {
+      append1(st, j, h, k, l);
+      if (reusable && h * l == 0) append_mt(st, j, h, k, l);
+    });
   });
 }
 
@@ -157,18 +258,15 @@ template <class Set>
 void long_pass(dichotomy_state& st, bool reusable, Set&& set) {
   const auto& c = st.c;
   const int nl = c.nlines, nfirst = st.jcount.nfirst, n5b = st.n5.n5b;
+  const line_windows lw(c, n5b, nl), beyond(c, nl + 1, nfirst);
   set([&](int h, int k, int l, i64 qmin, i64 qmax) {
     if (!(qmin - c.idqobs[nl] <= c.iqobs[nl] && (nfirst <= nl || c.iqobs[nfirst] <= c.idqobs[nfirst] + qmax))) return;
-    auto test = [&](int j) {
-      if (index::accepts(c, j, qmin, qmax)) {
-        append1(st, j, h, k, l);
-        if (reusable && h * l == 0) append_mt(st, j, h, k, l);
-      }
+    auto take = [&](int j) {
+      append1(st, j, h, k, l);
+      if (reusable && h * l == 0) append_mt(st, j, h, k, l);
     };
-    if (nl >= n5b && c.iqobs[n5b] <= c.idqobs[n5b] + qmax)
-      for (int j = n5b; j <= nl; ++j) test(j);
-    if (nfirst > nl)
-      for (int j = nfirst; j >= nl + 1; --j) test(j);
+    if (nl >= n5b && c.iqobs[n5b] <= c.idqobs[n5b] + qmax) lw.each(qmin, qmax, take);
+    if (nfirst > nl) beyond.each(qmin, qmax, take);
   });
 }
 
@@ -198,12 +296,11 @@ void trihkl(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi)
     b.ncand[j][1] = 0;
     st.mt.nmt[j] = 0;
   }
-  auto short_set = [&](auto&& fn) { full_set(c.hmax5, c.kmax5, c.lmax5, 6, fn); };
-  short_pass(st, true, ranged(lo, hi, short_set));
+  tri_tables& tt = thread_tables();
+  short_pass(st, true, tabled(table_of(tt.full6, tri_set_kind::full6, c.hmax5, c.kmax5, c.lmax5, lo, hi), lo, hi));
   count_short(st);
   // Always to the end: the next boxes of the F scan start from these lists.
-  auto long_set = [&](auto&& fn) { full_set(c.hmax, c.kmax, c.lmax, 9, fn); };
-  long_pass(st, true, ranged(lo, hi, long_set));
+  long_pass(st, true, tabled(table_of(tt.full9, tri_set_kind::full9, c.hmax, c.kmax, c.lmax, lo, hi), lo, hi));
 }
 
 void trihklb(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi) {
@@ -211,10 +308,11 @@ void trihklb(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi
   auto& b = st.baf;
   b.nunind[1] = 0;
   for (int j = 1; j <= st.jcount.nfirst; ++j) b.ncand[j][1] = st.mt.nmt[j];
-  short_pass(st, false, cached_f_part(st.fcache_short, lo, hi, c.hmax5, c.kmax5, c.lmax5));
+  tri_tables& tt = thread_tables();
+  short_pass(st, false, cached_f_part(st.fcache_short, tt.fpart_short, lo, hi, c.hmax5, c.kmax5, c.lmax5));
   count_short(st);
   if (b.nunind[1] == c.nimp1) return;
-  long_pass(st, false, cached_f_part(st.fcache_long, lo, hi, c.hmax, c.kmax, c.lmax));
+  long_pass(st, false, cached_f_part(st.fcache_long, tt.fpart_long, lo, hi, c.hmax, c.kmax, c.lmax));
 }
 
 void trihkl1(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi, int level) {
@@ -411,6 +509,117 @@ bool volume_rejects(dichotomy_state& st, const level_box& x) {
          x.hi[6]);
   return st.vmax.ivok == -1;
 }
+
+}  // namespace
+
+// volume() over the boxes of one F scan, whose A..E stay the same: what does
+// not depend on F is worked out once. Every product, sum and comparison is
+// the one volume() makes, on the same operands in the same order (a hoisted
+// product is the same float value), so the verdict is the same to the bit.
+void tri_row_volume::start(const float* lo, const float* hi) {
+  alo = lo[1], blo = lo[2], clo = lo[3], dlo = lo[4], elo = lo[5];
+  ahi = hi[1], bhi = hi[2], chi = hi[3], dhi = hi[4], ehi = hi[5];
+  emin = std::min(std::fabs(elo), std::fabs(ehi));
+  emax = std::max(std::fabs(elo), std::fabs(ehi));
+  g_alo_clo = 4 * alo * clo;
+  inner_de = dhi * dhi < 4 * alo * blo && emax * emax < 4 * blo * clo;
+  abc_hi = 4 * ahi * bhi * chi;
+  abc_lo = 4 * alo * blo * clo;
+  const float ds[2] = {dlo, dhi}, es[2] = {elo, ehi};
+  for (int i = 0; i < 2; ++i) {
+    aee_hi[i] = ahi * es[i] * es[i];
+    aee_lo[i] = alo * es[i] * es[i];
+    cdd_hi[i] = chi * ds[i] * ds[i];
+    cdd_lo[i] = clo * ds[i] * ds[i];
+    for (int j = 0; j < 2; ++j) {
+      de[i][j] = ds[i] * es[j];
+      const float f = ds[i] * es[j] / (2 * bhi);
+      f_de[i][j] = f;
+      g_de[i][j] = (4 * ahi * bhi * chi + ds[i] * es[j] * f - ahi * es[j] * es[j] - bhi * f * f - chi * ds[i] * ds[i]) / 4;
+    }
+  }
+  emin_dlo = emin * dlo;
+  eea_hi = emax * emax * ahi;
+  ddc_hi = dhi * dhi * chi;
+  eea_lo = emin * emin * alo;
+  ddc_lo = dlo * dlo * clo;
+}
+
+namespace detail {
+
+void tri_line_counts::reset(int boxes, int nimp1) {
+  nimp1_ = nimp1;
+  words_ = (static_cast<std::size_t>(std::max(boxes, 0)) + 63) / 64;
+  last_ = boxes % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (boxes % 64)) - 1;
+  cover_.assign(words_, 0);
+  level_.assign(static_cast<std::size_t>(std::max(nimp1, 0)) * words_, 0);
+}
+
+void tri_line_counts::cover(int a, int b) {
+  std::size_t x = static_cast<std::size_t>(a);
+  const std::size_t y = static_cast<std::size_t>(b);
+  while (x < y) {
+    const std::size_t w = x / 64, bit = x % 64, end = std::min(y, (w + 1) * 64), len = end - x;
+    cover_[w] |= (len == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << len) - 1)) << bit;
+    x = end;
+  }
+}
+
+bool tri_line_counts::close_line() {
+  if (nimp1_ <= 0) return true;
+  const std::size_t top = static_cast<std::size_t>(nimp1_ - 1) * words_;
+  bool every = true;
+  for (std::size_t w = 0; w < words_; ++w) {
+    const std::uint64_t valid = w + 1 == words_ ? last_ : ~std::uint64_t{0};
+    const std::uint64_t u = ~cover_[w] & valid;  // one more line out in these boxes
+    for (std::size_t k = static_cast<std::size_t>(nimp1_ - 1); k >= 1; --k)
+      level_[k * words_ + w] |= level_[(k - 1) * words_ + w] & u;
+    level_[w] |= u;
+    every = every && level_[top + w] == valid;
+    cover_[w] = 0;
+  }
+  return every;
+}
+
+bool tri_line_counts::out(int i) const {
+  if (nimp1_ <= 0) return true;
+  const auto b = static_cast<std::size_t>(i);
+  return (level_[static_cast<std::size_t>(nimp1_ - 1) * words_ + b / 64] >> (b % 64)) & 1u;
+}
+
+}  // namespace detail
+
+bool tri_row_volume::rejects(const vmax_t& v, float flo, float fhi) const {
+  float gmax, gmin;
+  if (fhi * fhi < g_alo_clo && inner_de) {
+    const float ds[2] = {dlo, dhi}, es[2] = {elo, ehi}, fs[2] = {flo, fhi};
+    const float bff_hi[2] = {bhi * flo * flo, bhi * fhi * fhi}, bff_lo[2] = {blo * flo * flo, blo * fhi * fhi};
+    gmax = 0;
+    gmin = 0;
+    bool first = true;
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 2; ++k) {
+          const float def = de[i][j] * fs[k];
+          gmax = std::max(gmax, (abc_hi + def - aee_hi[j] - bff_hi[k] - cdd_hi[i]) / 4);
+          const float g = (abc_lo + def - aee_lo[j] - bff_lo[k] - cdd_lo[i]) / 4;
+          gmin = first ? g : std::min(gmin, g);
+          first = false;
+        }
+    gmax = volume_stationary(gmax, ahi, bhi, chi, ds, es, fs);
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) {
+        const float f = f_de[i][j];
+        if (f >= flo && f <= fhi) gmax = std::max(gmax, g_de[i][j]);
+      }
+  } else {
+    gmin = (emin_dlo * flo + abc_lo - eea_hi - fhi * fhi * bhi - ddc_hi) / 4;
+    gmax = (fhi * emax * dhi + abc_hi - eea_lo - flo * flo * blo - ddc_lo) / 4;
+  }
+  return volume_rejected(v, gmax, gmin);
+}
+
+namespace {
 
 // Two neighbouring lines indexed only by the same triple cost one more line.
 bool repeated_reject(const dichotomy_state& st, int level) {
@@ -868,29 +1077,44 @@ bool rows_too_large(const dichotomy_state& st, const level_box& X, span d, span 
 
 span box_span(const level_box& X, int k) { return span{X.lo[k], X.hi[k]}; }
 
-// Foresight of trihklb over one F scan. Along the scan only F moves, and the
-// Q range of a triple with hl != 0 moves with it one way, so the F boxes in
-// which a triple can index a line form one run of the scan: its ends found by
-// a walk from where the F images put them, on the same integer ranges trihklb
-// computes, with the same pre-tests of its passes folded into the line's
-// window. Per F box, `out` holds the number of lines (1..n5 and n5b..nfirst)
-// that trihklb would leave without a triple; a box with nimp1 or more is
-// rejected without the test.
+// Foresight of trihklb over one F scan, from box `from` on (the boxes before
+// it are done). Along the scan only F moves, and the Q range of a triple with
+// hl != 0 moves with it one way, so the F boxes in which a triple can index a
+// line form one run of the scan: its ends found by a walk from where the F
+// images put them, on the same integer ranges trihklb computes, with the same
+// pre-tests of its passes folded into the line's window. Per F box, the
+// number of lines (1..n5 and n5b..nfirst) that trihklb would leave without a
+// triple is only ever compared with nimp1: it is kept as nimp1 bit masks over
+// the boxes (bit i of level k: k + 1 lines or more), and a box with nimp1 or
+// more is rejected without the test.
 struct f_foresight {
-  std::vector<i64> flo, fhi;
-  std::vector<int> diff, out;
+  std::vector<i64> flo, fhi;  // the F images of every box of the scan
+  int from = 0;
+  detail::tri_line_counts counts;  // over the boxes from..nF
+  // Per cache (0 short, 1 long), the triples whose Q range over the boxes
+  // foreseen meets the union of the lines' windows: hl, that range and the
+  // F-free bounds; then the ones that meet a line's window.
+  struct ranged {
+    std::size_t n = 0;
+    std::vector<i64> hl, rmin, rmax, pmin, pmax;
+  } tri[2];
+  std::vector<int> hits;
+
+  // Whether box i (from or later) has nimp1 lines or more without a triple.
+  bool out(int i) const { return counts.out(i - from); }
 };
 
-// First i in [0, n) with pred(i) true, pred false then true; n when none.
-// The walk starts at the guess g (0..n): any guess gives the same answer.
+// First i in [lo, n) with pred(i) true, pred false then true; n when none.
+// The walk starts at the guess g: any guess gives the same answer.
 template <class Pred>
-int first_true(int n, int g, Pred&& pred) {
-  while (g > 0 && pred(g - 1)) --g;
+int first_true(int lo, int n, int g, Pred&& pred) {
+  g = std::clamp(g, lo, n);
+  while (g > lo && pred(g - 1)) --g;
   while (g < n && !pred(g)) ++g;
   return g;
 }
 
-void foresee(dichotomy_state& st, const level_box& X, int nF, f_foresight& fs) {
+void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresight& fs) {
   const auto& c = st.c;
   const int n = nF + 1;
   fs.flo.resize(static_cast<std::size_t>(n));
@@ -900,64 +1124,108 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, f_foresight& fs) {
     fs.flo[static_cast<std::size_t>(i)] = img(st, fl);
     fs.fhi[static_cast<std::size_t>(i)] = img(st, fl + w1);
   }
-  fs.out.assign(static_cast<std::size_t>(n), 0);
-  fs.diff.resize(static_cast<std::size_t>(n + 1));
+  fs.from = from;
+  fs.counts.reset(n - from, c.nimp1);
+  if (c.nimp1 <= 0) return;
   const i64* flo = fs.flo.data();
   const i64* fhi = fs.fhi.data();
-  // The F images step by about img(w1): where a threshold x on them falls.
+  // The F images step by about img(w1): where a threshold x on them falls
+  // (a guess only: the walks correct it).
   const double step = nF > 0 ? static_cast<double>(flo[nF] - flo[0]) / nF : 0;
+  const double per = step > 0 ? 1 / step : 0;
   auto near = [&](double x, i64 base) {
-    if (!(step > 0)) return 0;
-    const double g = std::ceil((x - static_cast<double>(base)) / step);
-    return g <= 0 ? 0 : g >= n ? n : static_cast<int>(g);
+    if (!(step > 0)) return from;
+    const double g = std::ceil((x - static_cast<double>(base)) * per);
+    return g <= from ? from : g >= n ? n : static_cast<int>(g);
   };
-  // `out` is only compared with nimp1, and a count never goes down: once every
-  // box of the scan has nimp1 lines out, the lines left change no comparison
-  // and are not looked at.
+  // A count never goes down: once every box foreseen has nimp1 lines out, the
+  // lines left change no comparison and are not looked at.
   bool all_out = false;
-  // Line j with the window qmin <= U, qmax >= L, over the triples of cc.
-  auto line = [&](int j, const tri_f_cache& cc, i64 U, i64 L) {
-    if (all_out || st.mt.nmt[j] > 0) return;  // an F-free triple indexes it all along
-    std::fill(fs.diff.begin(), fs.diff.end(), 0);
+  // The Q range of every triple of cache w over the boxes foreseen; a triple
+  // whose range misses a line's window meets it in none of them (the first
+  // test of the walk below, taken out of the line loop), and one that misses
+  // lo..hi, which holds the windows of every line the cache serves, meets no
+  // line at all and is left out.
+  auto scan_ranges = [&](const tri_f_cache& cc, int w, i64 lo, i64 hi) {
     const std::size_t nt = cc.h.size();
+    auto& r = fs.tri[w];
+    r.hl.resize(nt), r.rmin.resize(nt), r.rmax.resize(nt), r.pmin.resize(nt), r.pmax.resize(nt);
+    const i64 f0 = flo[from], f1 = fhi[nF];
+    std::size_t m = 0;
     for (std::size_t t = 0; t < nt; ++t) {
-      const i64 hl = i64(cc.h[t]) * cc.l[t], pmin = cc.pmin[t], pmax = cc.pmax[t];
+      const i64 hl = i64(cc.h[t]) * cc.l[t];
+      const i64 qmin = cc.pmin[t] + hl * (hl > 0 ? f0 : f1), qmax = cc.pmax[t] + hl * (hl > 0 ? f1 : f0);
+      r.hl[m] = hl, r.rmin[m] = qmin, r.rmax[m] = qmax, r.pmin[m] = cc.pmin[t], r.pmax[m] = cc.pmax[t];
+      m += static_cast<std::size_t>((qmin <= hi) & (qmax >= lo));
+    }
+    r.n = m;
+  };
+  // Line j with the window qmin <= U, qmax >= L, over the triples of cache w.
+  auto line = [&](int j, int w, i64 U, i64 L) {
+    if (all_out || st.mt.nmt[j] > 0) return;  // an F-free triple indexes it all along
+    const auto& r = fs.tri[w];
+    const std::size_t nt = r.n;
+    fs.hits.resize(std::max<std::size_t>(nt, 1));
+    const i64* rmin = r.rmin.data();
+    const i64* rmax = r.rmax.data();
+    int* hits = fs.hits.data();
+    std::size_t m = 0;
+    for (std::size_t t = 0; t < nt; ++t) {
+      hits[m] = static_cast<int>(t);
+      m += static_cast<std::size_t>((rmin[t] <= U) & (rmax[t] >= L));
+    }
+    for (std::size_t q = 0; q < m; ++q) {
+      const std::size_t t = static_cast<std::size_t>(hits[q]);
+      const i64 hl = r.hl[t], pmin = r.pmin[t], pmax = r.pmax[t];
       int a, b;
-      const double r = static_cast<double>(hl);
+      const double rr = 1 / static_cast<double>(hl);
       if (hl > 0) {
-        if (pmin + hl * flo[0] > U || pmax + hl * fhi[nF] < L) continue;
-        a = first_true(n, near((L - pmax) / r, fhi[0]), [&](int i) { return pmax + hl * fhi[i] >= L; });
-        b = first_true(n, near((U - pmin) / r, flo[0]), [&](int i) { return pmin + hl * flo[i] > U; });
+        a = first_true(from, n, near((L - pmax) * rr, fhi[0]), [&](int i) { return pmax + hl * fhi[i] >= L; });
+        b = first_true(from, n, near((U - pmin) * rr, flo[0]), [&](int i) { return pmin + hl * flo[i] > U; });
       } else {
-        if (pmin + hl * fhi[nF] > U || pmax + hl * flo[0] < L) continue;
-        a = first_true(n, near((U - pmin) / r, fhi[0]), [&](int i) { return pmin + hl * fhi[i] <= U; });
-        b = first_true(n, near((L - pmax) / r, flo[0]), [&](int i) { return pmax + hl * flo[i] < L; });
+        a = first_true(from, n, near((U - pmin) * rr, fhi[0]), [&](int i) { return pmin + hl * fhi[i] <= U; });
+        b = first_true(from, n, near((L - pmax) * rr, flo[0]), [&](int i) { return pmax + hl * flo[i] < L; });
       }
-      if (a < b) {
-        ++fs.diff[static_cast<std::size_t>(a)];
-        --fs.diff[static_cast<std::size_t>(b)];
-      }
+      if (a < b) fs.counts.cover(a - from, b - from);
     }
-    int run = 0, least = std::numeric_limits<int>::max();
-    for (int i = 0; i < n; ++i) {
-      run += fs.diff[static_cast<std::size_t>(i)];
-      if (run == 0) ++fs.out[static_cast<std::size_t>(i)];
-      least = std::min(least, fs.out[static_cast<std::size_t>(i)]);
-    }
-    all_out = least >= c.nimp1;
+    all_out = fs.counts.close_line();
   };
   auto U = [&](int j) { return i64(c.iqobs[j]) + c.idqobs[j]; };
   auto L = [&](int j) { return i64(c.iqobs[j]) - c.idqobs[j]; };
   const int n5 = n5_lines(st), nl = c.nlines, nfirst = st.jcount.nfirst, n5b = st.n5.n5b;
-  cached_f_part(st.fcache_short, X.ilo, X.ihi, c.hmax5, c.kmax5, c.lmax5);
-  for (int j = 1; j <= n5; ++j) line(j, st.fcache_short, std::min(U(j), U(n5)), std::max(L(j), L(1)));
-  if (all_out) return;
-  cached_f_part(st.fcache_long, X.ilo, X.ihi, c.hmax, c.kmax, c.lmax);
   const i64 none = std::numeric_limits<i64>::min();
   const i64 lf = nfirst > nl ? L(nfirst) : none;
+  // The windows of the lines in the order they are looked at, with the cache
+  // that serves each.
+  struct window { int j, w; i64 U, L; };
+  window lines[2 * max_lines + 2];
+  int count = 0;
+  for (int j = 1; j <= n5; ++j) lines[count++] = {j, 0, std::min(U(j), U(n5)), std::max(L(j), L(1))};
   if (nl >= n5b)
-    for (int j = n5b; j <= nl; ++j) line(j, st.fcache_long, std::min(U(j), U(nl)), std::max({L(j), lf, L(n5b)}));
-  for (int j = std::max(nl + 1, n5b); j <= nfirst; ++j) line(j, st.fcache_long, std::min(U(j), U(nl)), std::max(L(j), lf));
+    for (int j = n5b; j <= nl; ++j) lines[count++] = {j, 1, std::min(U(j), U(nl)), std::max({L(j), lf, L(n5b)})};
+  for (int j = std::max(nl + 1, n5b); j <= nfirst; ++j) lines[count++] = {j, 1, std::min(U(j), U(nl)), std::max(L(j), lf)};
+  // Per cache, the bounds that hold the windows of its lines that are looked at.
+  i64 lo[2] = {std::numeric_limits<i64>::max(), std::numeric_limits<i64>::max()};
+  i64 hi[2] = {none, none};
+  for (int q = 0; q < count; ++q) {
+    const window& x = lines[q];
+    if (st.mt.nmt[x.j] > 0) continue;
+    lo[x.w] = std::min(lo[x.w], x.L);
+    hi[x.w] = std::max(hi[x.w], x.U);
+  }
+  tri_tables& tt = thread_tables();
+  cached_f_part(st.fcache_short, tt.fpart_short, X.ilo, X.ihi, c.hmax5, c.kmax5, c.lmax5);
+  scan_ranges(st.fcache_short, 0, lo[0], hi[0]);
+  bool long_ready = false;
+  for (int q = 0; q < count && !all_out; ++q) {
+    const window& x = lines[q];
+    if (x.w == 1 && !long_ready) {
+      cached_f_part(st.fcache_long, tt.fpart_long, X.ilo, X.ihi, c.hmax, c.kmax, c.lmax);
+      scan_ranges(st.fcache_long, 1, lo[1], hi[1]);
+      long_ready = true;
+    }
+    line(x.j, x.w, x.U, x.L);
+  }
 }
 
 // Scans shorter than this are tested box by box.
@@ -977,9 +1245,20 @@ void f_scan(tri_run& R) {
     return;
   thread_local f_foresight fs;
   bool seen = false;
+  tri_row_volume rv;
+  bool row_started = false;
   detail::tri_foresight* const check = R.explore ? nullptr : detail::tri_foresight_check;
+  // Once the foresight is made (trihkl has run, so every later box of the
+  // scan reuses its lists and meets the foresight's verdict), a box it puts
+  // out ends in `continue` whatever the proximity and volume tests say: of
+  // its tests only those that can end the scan (the F bounds and the shape)
+  // still matter. After the last box it leaves to the test, every box ends in
+  // `continue` or `break`, and the scan's outcome is the same when it stops
+  // there: no list, count or found cell changes in those boxes.
+  int last_in = nF;
   for (int i = 0; i <= nF; ++i) {
     if (R.abort || tri_stop(st)) return;
+    if (i > last_in) return;
     keep_alive(st.win);  // the window of the program's own state repaints
     const float fl = tr.fmin + w1 * static_cast<float>(i);
     const float f = fl - eps;
@@ -988,17 +1267,31 @@ void f_scan(tri_run& R) {
     const shape sh = shape_test(X, t);
     if (sh == shape::next) continue;
     if (sh == shape::leave) break;
+    if (seen && !check && fs.out(i)) continue;
     if (near_found(st, X.lo)) continue;
-    if (volume_rejects(st, X)) continue;
+    if (!row_started) {
+      rv.start(X.lo, X.hi);
+      row_started = true;
+    }
+    if (rv.rejects(st.vmax, X.lo[cF], X.hi[cF])) {
+      st.vmax.ivok = -1;
+      continue;
+    }
+    st.vmax.ivok = 0;
     tri_clock(st, R.explore ? st.tri_main : &st);
     const bool reuse = st.mt.mtflag == 0;
     bool foreseen_out = false;
     if (reuse && nF + 1 >= foresight_from) {
       if (!seen) {
-        foresee(st, X, nF, fs);
+        foresee(st, X, nF, i, fs);
         seen = true;
+        if (!check) {
+          last_in = i - 1;
+          for (int k = nF; k >= i && last_in < i; --k)
+            if (!fs.out(k)) last_in = k;
+        }
       }
-      foreseen_out = fs.out[static_cast<std::size_t>(i)] >= c.nimp1;
+      foreseen_out = fs.out(i);
       if (foreseen_out && !check) continue;
     }
     if (reuse) {
@@ -1028,6 +1321,7 @@ void f_scan(tri_run& R) {
     ++st.aas.nlev[1];
     watch(R, X, 1);
     halve(R, 2);
+    row_started = false;  // the scan's A..E taken again after the halving levels
     if (R.abort || tri_stop(st)) return;
   }
 }

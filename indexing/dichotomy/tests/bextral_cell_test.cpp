@@ -111,6 +111,82 @@ TEST(BextralCell, VolumeBounds) {
   EXPECT_EQ(st->vmax.ivok, -1);
 }
 
+// The volume test of an F scan's boxes with its F-free terms worked out once
+// per scan gives volume()'s verdict on every box: rows of both branches, with
+// the window, the ceiling and a form that is not positive each rejecting, and
+// window bounds set within a few units in the last place of a corner's G.
+TEST(BextralCell, RowVolumeGivesTheVolumeTestsVerdict) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> u(0, 1);
+  const float widths[4] = {0.0027f, 0.00135f, 0.000675f, 0.0003375f};
+  auto st = fresh();
+  int kept = 0, rejected = 0, boxes = 0;
+  for (int t = 0; t < 800; ++t) {
+    const float w = widths[t % 4];
+    const float A = 0.005f + 0.05f * u(rng), B = A + 0.05f * u(rng), C = B + 0.05f * u(rng);
+    const float D = (u(rng) - 0.3f) * std::sqrt(A * B), E = (2 * u(rng) - 1) * std::sqrt(B * C);
+    const float lo[6] = {0, A, B, C, D, E}, hi[6] = {0, A + w, B + w, C + w, D + w, E + w};
+    tri_row_volume rv;
+    rv.start(lo, hi);
+    // The window around the volume of a corner of the row's middle box, or
+    // with its bounds at that corner's G to a few units in the last place.
+    const float fm = (u(rng) - 0.5f) * std::sqrt(A * C);
+    const float g = (4 * A * B * C + D * E * fm - A * E * E - B * fm * fm - C * D * D) / 4;
+    const float v2 = g > 0 ? 1 / g : 1e6f;
+    const float ulp = std::nextafter(v2, 2 * v2) - v2;
+    switch (t % 5) {
+      case 0: st->vmax = {4 * v2, v2 / 4, 4 * v2, 0}; break;
+      case 1: st->vmax = {v2 + (t % 7 - 3) * ulp, v2 / 4, 4 * v2, 0}; break;
+      case 2: st->vmax = {4 * v2, v2 + (t % 7 - 3) * ulp, 4 * v2, 0}; break;
+      case 3: st->vmax = {4 * v2, v2 / 4, v2 / (1.0404f + 0.0004f * (t % 3)), 0}; break;
+      default: st->vmax = {v2 / 8, v2 / 16, 4 * v2, 0}; break;
+    }
+    for (int i = -40; i <= 40; ++i) {
+      const float fl = fm + w * static_cast<float>(i), fh = fl + w;
+      volume(*st, lo[1], lo[2], lo[3], lo[4], lo[5], fl, hi[1], hi[2], hi[3], hi[4], hi[5], fh);
+      const bool want = st->vmax.ivok == -1;
+      ASSERT_EQ(rv.rejects(st->vmax, fl, fh), want) << "row " << t << " box " << i;
+      (want ? rejected : kept) += 1;
+      ++boxes;
+    }
+  }
+  EXPECT_GT(kept, boxes / 20);
+  EXPECT_GT(rejected, boxes / 20);
+  // Boxes that hold a stationary point of G in one cross term (D from E and
+  // F, E from D and F, F from D and E), with the upper volume bound at G
+  // there to a few units in the last place: the stationary values decide.
+  auto gdet = [](float a, float b, float c, float d, float e, float f) {
+    return (4 * a * b * c + d * e * f - a * e * e - b * f * f - c * d * d) / 4;
+  };
+  int near_kept = 0, near_rejected = 0;
+  for (int t = 0; t < 600; ++t) {
+    const float w = widths[t % 4];
+    const float A = 0.02f + 0.05f * u(rng), B = A + 0.05f * u(rng), C = B + 0.05f * u(rng);
+    float D = (u(rng) - 0.5f) * std::sqrt(A * B), E = (u(rng) - 0.5f) * std::sqrt(B * C),
+          F = (u(rng) - 0.5f) * std::sqrt(A * C);
+    const int kind = t % 3;
+    if (kind == 0) D = E * F / (2 * (C + w)) - w / 2;  // d = e f / 2c inside the D box
+    if (kind == 1) E = D * F / (2 * (A + w)) - w / 2;  // e = d f / 2a inside the E box
+    const float lo[6] = {0, A, B, C, D, E}, hi[6] = {0, A + w, B + w, C + w, D + w, E + w};
+    if (kind == 2) F = lo[4] * lo[5] / (2 * hi[2]) - w / 2;  // f = d e / 2b inside the F box
+    float g = 0;
+    if (kind == 0) g = gdet(hi[1], hi[2], hi[3], lo[5] * F / (2 * hi[3]), lo[5], F);
+    if (kind == 1) g = gdet(hi[1], hi[2], hi[3], lo[4], lo[4] * F / (2 * hi[1]), F);
+    if (kind == 2) g = gdet(hi[1], hi[2], hi[3], lo[4], lo[5], lo[4] * lo[5] / (2 * hi[2]));
+    if (!(g > 0)) continue;
+    const float v2 = 1 / g, ulp = std::nextafter(v2, 2 * v2) - v2;
+    st->vmax = {v2 + static_cast<float>(t % 9 - 4) * ulp, 0, 4 * v2, 0};
+    tri_row_volume rv;
+    rv.start(lo, hi);
+    volume(*st, lo[1], lo[2], lo[3], lo[4], lo[5], F, hi[1], hi[2], hi[3], hi[4], hi[5], F + w);
+    const bool want = st->vmax.ivok == -1;
+    ASSERT_EQ(rv.rejects(st->vmax, F, F + w), want) << "stationary row " << t;
+    (want ? near_rejected : near_kept) += 1;
+  }
+  EXPECT_GT(near_kept, 50);
+  EXPECT_GT(near_rejected, 50);
+}
+
 TEST(BextralCell, VolumeNeverRejectsABoxThatHoldsAnAllowedCell) {
   // Property: points of the box with a positive-definite form and V inside
   // the shell exist only when the box is accepted.

@@ -805,6 +805,45 @@ TEST(BextralTriclinic, FScanForesightLeavesOutOnlyRejectedBoxes) {
   }
 }
 
+// The foresight's per-box counts of lines without a triple, kept as bit masks
+// up to nimp1, against plain counts: scans of one box to several words,
+// nimp1 from 0 to 5, lines covering random runs of boxes (or none).
+TEST(BextralTriclinic, LineCountsAgreeWithPlainCounts) {
+  std::mt19937 rng(69);
+  const int sizes[] = {1, 2, 63, 64, 65, 128, 130, 201};
+  int checked = 0, out_seen = 0, in_seen = 0;
+  for (const int boxes : sizes)
+    for (int nimp1 = 0; nimp1 <= 5; ++nimp1) {
+      detail::tri_line_counts counts;
+      counts.reset(boxes, nimp1);
+      std::vector<int> plain(static_cast<std::size_t>(boxes), 0);
+      for (int line = 0; line < 8; ++line) {
+        std::vector<bool> covered(static_cast<std::size_t>(boxes), false);
+        const int runs = static_cast<int>(rng() % 4);
+        for (int r = 0; r < runs; ++r) {
+          const int a = static_cast<int>(rng() % static_cast<unsigned>(boxes));
+          const int b = a + 1 + static_cast<int>(rng() % static_cast<unsigned>(boxes - a));
+          counts.cover(a, b);
+          for (int i = a; i < b; ++i) covered[static_cast<std::size_t>(i)] = true;
+        }
+        bool every = true;
+        for (int i = 0; i < boxes; ++i) {
+          if (!covered[static_cast<std::size_t>(i)]) ++plain[static_cast<std::size_t>(i)];
+          every = every && plain[static_cast<std::size_t>(i)] >= nimp1;
+        }
+        ASSERT_EQ(counts.close_line(), every) << boxes << " boxes, nimp1 " << nimp1 << ", line " << line;
+        for (int i = 0; i < boxes; ++i) {
+          const bool want = plain[static_cast<std::size_t>(i)] >= nimp1;
+          ASSERT_EQ(counts.out(i), want) << boxes << " boxes, nimp1 " << nimp1 << ", line " << line << ", box " << i;
+          (want ? out_seen : in_seen) += 1;
+          ++checked;
+        }
+      }
+    }
+  EXPECT_GT(out_seen, checked / 10);
+  EXPECT_GT(in_seen, checked / 10);
+}
+
 // The last stage finds the sub-boxes its index test keeps by testing blocks of
 // its grid on their union: the sub-boxes it finds are exactly the ones the
 // test of every sub-box keeps, some are left out, and the listing, the .ucp
