@@ -560,7 +560,15 @@ def spglib_letters(sg, hall_number, cell, points):
                 positions.append(v)
                 types.append(kind)
     lattice = np.array(cell.orthogonalization_matrix()).reshape(3, 3).T
-    ds = spglib.get_symmetry_dataset((lattice, positions, types), symprec=1e-4, hall_number=hall_number)
+    structure = (lattice, positions, types)
+    # A structure of more symmetry than sg (the points of a polar group all at
+    # one height on its axis, say) has no letters in sg's setting: spglib's
+    # own analysis finds its group at once, where the analysis in the given
+    # setting takes seconds to give up.
+    found = spglib.get_symmetry_dataset(structure, symprec=1e-4)
+    if found is not None and (found["number"] if isinstance(found, dict) else found.number) != sg.type().number():
+        return [None] * len(points)
+    ds = spglib.get_symmetry_dataset(structure, symprec=1e-4, hall_number=hall_number)
     if ds is None:
         return [None] * len(points)
     wyckoffs = ds["wyckoffs"] if isinstance(ds, dict) else ds.wyckoffs
