@@ -4,14 +4,17 @@
 //
 // The first-level boxes of a run are cut into F scans (rows), grouped by their
 // (A, B, C, D) box and its E loop. On more than one thread, batches of these
-// groups are explored on the runner in private states with the found-cell list
-// and the volume ceiling as the replay last published them; the replay on the
-// calling thread takes a group's counters as found when that list was still
-// the same and the group met no candidate, runs a group that met one itself,
-// and has the groups explored before a change of the list explored again, in a
-// new round on the runner. The candidates therefore reach the refinement in
-// the order of one thread, with the list and the ceiling that one thread would
-// have.
+// groups are explored on the runner in private states with the found-cell list,
+// the volume ceiling and the solutions as the replay last published them. A
+// worker refines its own candidates on trial: one rejected without a mark (the
+// usual fate: a cell already found, too few lines, a figure of merit too low)
+// leaves its state as the program's thread would; at one that would change
+// the list, the solutions or the files it stops the group. The replay on the
+// calling thread takes a group's counters as found when the published state
+// was still the same and the group met no such candidate, runs a group that
+// met one itself, and has the groups explored before a change explored again,
+// in a new round on the runner. The candidates therefore reach the refinement
+// in the order of one thread, with the state that one thread would have.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -274,34 +277,55 @@ void tri_clock(dichotomy_state& st, dichotomy_state* shown) {
   if (shown) tri_progress(*shown, now);
 }
 
-// What the found-cell list and the volume ceiling are, as the replay last left
-// them (parallel runs only).
+// What the search and the refinement of its candidates read that the replay
+// changes, as the replay last left it (parallel runs only): the found-cell
+// list, the volume ceiling, the solutions found and the refinement's counts.
 struct tri_shared {
   std::mutex m;
   // Raised under the lock after the copy; read without it where a row only
   // needs to know whether its copy is still the current one.
   std::atomic<int> gen{0};
-  int nsto = 0;
+  int nsto = 0, nstored = 0;
   float stq[max_found + 1][7]{};
-  float v2lim = 0;
+  float stcell[max_found + 1][7]{};
+  float v2lim = 0, volmax = 0;
+  solut_t solut;
+  int nsol = 0, ncalls = 0;
 
   void publish(const dichotomy_state& st) {
     std::lock_guard<std::mutex> lock(m);
     nsto = st.tr.nsto;
+    nstored = st.tr.nstored;
     for (int i = 1; i <= nsto; ++i)
-      for (int x = 1; x <= 6; ++x) stq[i][x] = st.aas.stq[i][x];
+      for (int x = 1; x <= 6; ++x) {
+        stq[i][x] = st.aas.stq[i][x];
+        stcell[i][x] = st.aas.stcell[i][x];
+      }
     v2lim = st.vmax.v2lim;
+    volmax = st.c.volmax;
+    solut = st.solut;
+    nsol = st.jcount.nsol;
+    ncalls = st.affpar_mem.ncalls;
     gen.fetch_add(1, std::memory_order_release);
   }
-  // Brings a worker's copy up to date; returns the generation it holds.
+  // Brings a worker's copy up to date; returns the generation it holds (any
+  // other value of `have`, such as -1, asks for the copy).
   int take(dichotomy_state& ws, int have) {
     if (have == gen.load(std::memory_order_acquire)) return have;
     std::lock_guard<std::mutex> lock(m);
     if (have != gen) {
       ws.tr.nsto = nsto;
+      ws.tr.nstored = nstored;
       for (int i = 1; i <= nsto; ++i)
-        for (int x = 1; x <= 6; ++x) ws.aas.stq[i][x] = stq[i][x];
+        for (int x = 1; x <= 6; ++x) {
+          ws.aas.stq[i][x] = stq[i][x];
+          ws.aas.stcell[i][x] = stcell[i][x];
+        }
       ws.vmax.v2lim = v2lim;
+      ws.c.volmax = volmax;
+      ws.solut = solut;
+      ws.jcount.nsol = nsol;
+      ws.affpar_mem.ncalls = ncalls;
     }
     return gen;
   }
@@ -309,9 +333,12 @@ struct tri_shared {
 
 struct tri_run {
   dichotomy_state& st;
-  bool explore = false;           // stop at the first candidate instead of refining it
-  bool abort = false;             // set when an exploration met a candidate
-  tri_shared* shared = nullptr;   // told of every change of the list (parallel runs)
+  // On a worker: candidates refined on trial (affpar_memory), the exploration
+  // stopped at the first one that would change the found-cell list, the
+  // solutions or the result files.
+  bool explore = false;
+  bool abort = false;             // set when an exploration met such a candidate
+  tri_shared* shared = nullptr;   // told of every change of what it holds (parallel runs)
 };
 
 enum class act { go, next, leave, end_level };
@@ -582,6 +609,11 @@ void candidate(tri_run& R) {
         same = std::fabs(c.tcell[k] - s[k]) < 0.5f || std::fabs(180 - c.tcell[k] - s[k]) < 0.5f;
       if (same) {
         // A repeat keeps its entry and stands for its cell in later tests.
+        if (!full && R.explore) {
+          R.abort = true;  // the list changes: the program's thread repeats it
+          if (detail::tri_trial_count) ++detail::tri_trial_count->given_up;
+          return;
+        }
         if (!full) {
           for (int k = 1; k <= 6; ++k) aas.stcell[tr.nsto][k] = c.tcell[k];
           if (R.shared) R.shared->publish(st);
@@ -590,7 +622,16 @@ void candidate(tri_run& R) {
       }
     }
   }
+  const int nsol = st.jcount.nsol, ncalls = st.affpar_mem.ncalls, nsolst = st.solut.nsolst;
+  st.affpar_mem.trial = R.explore;
   affpar(st, triclinic, 6);
+  st.affpar_mem.trial = false;
+  if (R.explore && detail::tri_trial_count)
+    ++(st.affpar_mem.trial_hit ? detail::tri_trial_count->given_up : detail::tri_trial_count->refined);
+  if (st.affpar_mem.trial_hit) {
+    R.abort = true;  // the worker's list is taken again before its next group
+    return;
+  }
   if (st.baf.fomm == rejected) {
     if (!full) {
       --tr.nstored;
@@ -600,6 +641,10 @@ void candidate(tri_run& R) {
         --tr.nsto;
       }
     }
+    // A rejection after a report (the first calls' unrefined one, or one
+    // given up in its second stage) keeps the solution and the call counted.
+    if (R.shared && (st.jcount.nsol != nsol || st.affpar_mem.ncalls != ncalls || st.solut.nsolst != nsolst))
+      R.shared->publish(st);
     return;
   }
   if (!full) {
@@ -795,12 +840,8 @@ void final_stage(tri_run& R) {
     if (st.baf.nunind[8] < st.c.nimp1 && !repeated_reject(st, 8)) {
       ++st.aas.nlev[8];
       watch(R, X, 8);
-      if (R.explore) {
-        R.abort = true;
-        return;
-      }
       candidate(R);
-      if (tri_stop(st)) return;
+      if (R.abort || tri_stop(st)) return;
     }
   }
 }
@@ -1175,6 +1216,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
               return !R.abort;
             });
             rec.cand = R.abort;
+            if (R.abort) g = -1;  // its list and counts are no longer the copy's
             for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
           }
         },
@@ -1497,6 +1539,7 @@ void triclini2(dichotomy_state& st) { triclini2_impl(st, false); }
 detail::tri_track* detail::tri_watch = nullptr;
 detail::tri_foresight* detail::tri_foresight_check = nullptr;
 detail::tri_final* detail::tri_final_check = nullptr;
+detail::tri_trials* detail::tri_trial_count = nullptr;
 
 int tri_hypothesis_at(int nkl, int position) {
   static const int order1[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};

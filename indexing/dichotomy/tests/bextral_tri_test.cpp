@@ -743,10 +743,18 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
     const auto one = run(1, false);
     EXPECT_GT(ucp_solutions(std::get<1>(one)).size(), 0u) << r.list;
     for (int threads : {1, 7}) {
+      detail::tri_trials trials;
+      detail::tri_trial_count = &trials;
       const auto many = run(threads, true);
+      detail::tri_trial_count = nullptr;
       EXPECT_EQ(std::get<0>(many), std::get<0>(one)) << r.list << " on " << threads << " threads";
       EXPECT_EQ(std::get<1>(many), std::get<1>(one)) << r.list;
       EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << r.list;
+      if (threads > 1) {
+        // The workers refined candidates themselves and left some to this thread.
+        EXPECT_GT(trials.refined.load(), 0) << r.list;
+        EXPECT_GT(trials.given_up.load(), 0) << r.list;
+      }
     }
   }
 }
