@@ -37,8 +37,13 @@ extern tri_final* tri_final_check;
 // Tests check that the workers of a parallel triclinic search refine their
 // own candidates: while `tri_trial_count` points at it, `refined` counts the
 // candidates a worker refined and rejected itself, `given_up` those it left to
-// the program's thread (an accepted cell, a repeat, a report).
-struct tri_trials { std::atomic<long long> refined{0}, given_up{0}; };
+// the program's thread (an accepted cell, a repeat, a report). With
+// `give_up_at` > 0 a worker also leaves the candidate of that rank in each
+// group to the program's thread, as if it were one of those.
+struct tri_trials {
+  std::atomic<long long> refined{0}, given_up{0};
+  long long give_up_at = 0;
+};
 extern tri_trials* tri_trial_count;
 
 // The triclinic search with every first-level F scan run in order on this thread.

@@ -339,6 +339,10 @@ struct tri_run {
   bool explore = false;
   bool abort = false;             // set when an exploration met such a candidate
   tri_shared* shared = nullptr;   // told of every change of what it holds (parallel runs)
+  long long cands = 0;            // candidates reached so far
+  // Candidates a worker already refined and rejected, from the same state:
+  // the program's thread passes over them (their rejection changed nothing).
+  long long skip = 0;
 };
 
 enum class act { go, next, leave, end_level };
@@ -575,6 +579,16 @@ void halve(tri_run& R, int level) {
 
 // The candidate of a final box: its direct cell, the duplicate test, the refinement.
 void candidate(tri_run& R) {
+  if (R.skip > 0) {
+    --R.skip;
+    return;
+  }
+  ++R.cands;
+  if (R.explore && detail::tri_trial_count && R.cands == detail::tri_trial_count->give_up_at) {
+    ++detail::tri_trial_count->given_up;
+    R.abort = true;
+    return;
+  }
   dichotomy_state& st = R.st;
   auto& c = st.c;
   auto& tr = st.tr;
@@ -1160,6 +1174,7 @@ bool e_rows(dichotomy_state& st, level_box& X, Row&& row) {
 struct row_rec {
   int gen = 0;
   bool cand = false;
+  long long rejected = 0;  // candidates of the group its worker rejected before it stopped
   long long rows = 0;
   int nlev[9]{};
 };
@@ -1216,6 +1231,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
               return !R.abort;
             });
             rec.cand = R.abort;
+            rec.rejected = R.abort ? R.cands - 1 : 0;
             if (R.abort) g = -1;  // its list and counts are no longer the copy's
             for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
           }
@@ -1237,6 +1253,9 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             }
             st.a1a3.box1 = rows[static_cast<std::size_t>(r)];
             tri_run R{st, false, false, &shared};
+            // Explored from the state this thread has now: up to the candidate
+            // the worker stopped at, the same boxes and the same rejections.
+            if (rec.gen == now) R.skip = rec.rejected;
             e_rows(st, st.a1a3.box1, [&](level_box&) {
               f_scan(R);
               tri_tick(st);

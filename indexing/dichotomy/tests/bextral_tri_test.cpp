@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "base/parallel_runner.h"
 #include "indexing/dichotomy/bextral_detail.h"
@@ -754,12 +755,15 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
     };
     const auto one = run(1, false);
     EXPECT_GT(ucp_solutions(std::get<1>(one)).size(), 0u) << r.list;
-    for (int threads : {1, 7}) {
+    // Last, the workers also leave each group's second candidate to this
+    // thread, which passes over the first (the worker rejected it already).
+    for (const auto [threads, give_up_at] : {std::pair{1, 0}, {7, 0}, {7, 2}}) {
       detail::tri_trials trials;
+      trials.give_up_at = give_up_at;
       detail::tri_trial_count = &trials;
       const auto many = run(threads, true);
       detail::tri_trial_count = nullptr;
-      EXPECT_EQ(std::get<0>(many), std::get<0>(one)) << r.list << " on " << threads << " threads";
+      EXPECT_EQ(std::get<0>(many), std::get<0>(one)) << r.list << " on " << threads << " threads, " << give_up_at;
       EXPECT_EQ(std::get<1>(many), std::get<1>(one)) << r.list;
       EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << r.list;
       EXPECT_EQ(std::get<3>(many), std::get<3>(one)) << r.list;
