@@ -343,6 +343,12 @@ struct tri_run {
   // Candidates a worker already refined and rejected, from the same state:
   // the program's thread passes over them (their rejection changed nothing).
   long long skip = 0;
+  // On a worker: the generation of the published state its copy holds; once
+  // the replay has published another, the group will be explored again, and
+  // the worker refines no further candidate of it (`stale`).
+  const std::atomic<int>* gen = nullptr;
+  int have = 0;
+  bool stale = false;
 };
 
 enum class act { go, next, leave, end_level };
@@ -581,6 +587,10 @@ void halve(tri_run& R, int level) {
 void candidate(tri_run& R) {
   if (R.skip > 0) {
     --R.skip;
+    return;
+  }
+  if (R.explore && R.gen && R.gen->load(std::memory_order_relaxed) != R.have) {
+    R.abort = R.stale = true;
     return;
   }
   ++R.cands;
@@ -1225,12 +1235,14 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             rec.rows = 0;
             w.a1a3.box1 = rows[static_cast<std::size_t>(r)];
             tri_run R{w, true, false, nullptr};
+            R.gen = &shared.gen;
+            R.have = g;
             e_rows(w, w.a1a3.box1, [&](level_box&) {
               f_scan(R);
               ++rec.rows;
               return !R.abort;
             });
-            rec.cand = R.abort;
+            rec.cand = R.abort && !R.stale;
             rec.rejected = R.abort ? R.cands - 1 : 0;
             if (R.abort) g = -1;  // its list and counts are no longer the copy's
             for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
@@ -1241,13 +1253,18 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             if (r >= cut.load(std::memory_order_relaxed) || tri_stop(st)) return;
             const row_rec& rec = recs[static_cast<std::size_t>(r)];
             const int now = shared.gen.load(std::memory_order_acquire);
-            if (!rec.cand && rec.gen != now) {
+            // Explored before the published state last changed, with or
+            // without a candidate handed back: explored again from this one.
+            if (rec.gen != now) {
               cut.store(r);
               return;
             }
             keep_alive(st.win);
             if (!rec.cand) {
-              for (long long k = 0; k < rec.rows; ++k) tri_tick(st);
+              for (long long k = 0; k < rec.rows; ++k) {
+                tri_tick(st);
+                keep_alive(st.win);  // the window repaints as the rows come in
+              }
               for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += rec.nlev[l];
               continue;
             }
@@ -1255,7 +1272,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             tri_run R{st, false, false, &shared};
             // Explored from the state this thread has now: up to the candidate
             // the worker stopped at, the same boxes and the same rejections.
-            if (rec.gen == now) R.skip = rec.rejected;
+            R.skip = rec.rejected;
             e_rows(st, st.a1a3.box1, [&](level_box&) {
               f_scan(R);
               tri_tick(st);
