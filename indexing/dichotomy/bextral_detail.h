@@ -1,7 +1,6 @@
 // bextral_detail: the edge searches as one thread runs them, box after box,
 // kept beside the parallel searches so that tests can compare the two.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -56,18 +55,6 @@ class tri_line_counts {
 // disagree (left out but kept by the test, or found but rejected).
 struct tri_final { long long left_out = 0, wrong = 0; };
 extern tri_final* tri_final_check;
-
-// Tests check that the workers of a parallel triclinic search refine their
-// own candidates: while `tri_trial_count` points at it, `refined` counts the
-// candidates a worker refined and rejected itself, `given_up` those it left to
-// the program's thread (an accepted cell, a repeat, a report). With
-// `give_up_at` > 0 a worker also leaves the candidate of that rank in each
-// group to the program's thread, as if it were one of those.
-struct tri_trials {
-  std::atomic<long long> refined{0}, given_up{0};
-  long long give_up_at = 0;
-};
-extern tri_trials* tri_trial_count;
 
 // The triclinic search with every first-level F scan run in order on this thread.
 void triclini1_sequential(dichotomy_state& st, float vlow, float& vhigh);
