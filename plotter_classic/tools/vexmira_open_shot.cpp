@@ -5,12 +5,13 @@
 //
 //   vexmira_open_shot [--answer <text>] <file> <format> <points> [<picture.png>]
 //
-// Exit status 1 when the file does not read into a pattern of that many points
+// Exit status 1 when the file is missing or does not read into a pattern of that many points
 // or the picture cannot be written. With --answer, the read is to show one box
 // holding <text>: it is answered OK as a person does, and a read without that
 // box fails; without it, a box would wait (the tests' timeout fails them).
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "kit/draw/draw.h"
@@ -37,6 +38,13 @@ int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
     std::fprintf(stderr, "usage: vexmira_open_shot [--answer <text>] <file> <format> <points> [<picture.png>]\n");
     return 2;
+  }
+  // A missing file would stop the read at a box nobody answers: say so at once.
+  std::error_code ec;
+  if (!std::filesystem::exists(argv[1], ec)) {
+    std::fprintf(stderr, "vexmira_open_shot: no file %s (for the shared data: ../shared beside the project)\n",
+                 argv[1]);
+    return 1;
   }
   const int want = std::atoi(argv[3]);
   // The program sees the file and the format as its two arguments.
