@@ -117,11 +117,9 @@ float acosr(const dichotomy_state& st, float x) {
 // ---------------------------------------------------------------------------
 // volume
 
-namespace {
 float gdet(float a, float b, float c, float d, float e, float f) {
   return (4 * a * b * c + d * e * f - a * e * e - b * f * f - c * d * d) / 4;
 }
-}  // namespace
 
 void volume(dichotomy_state& st, float alo, float blo, float clo, float dlo, float elo, float flo,
             float ahi, float bhi, float chi, float dhi, float ehi, float fhi) {

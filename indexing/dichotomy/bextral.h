@@ -227,10 +227,13 @@ float acosr(const dichotomy_state& st, float x);
 // the volume limits of st.vmax: result in st.vmax.ivok (0 may, -1 reject).
 void volume(dichotomy_state& st, float alo, float blo, float clo, float dlo, float elo, float flo,
             float ahi, float bhi, float chi, float dhi, float ehi, float fhi);
-// Two steps of that test, shared with the test of a row of boxes: gmax raised
+// The Gram determinant G of the reciprocal metric A..F over 4 (the volume
+// test's bound on 1/V^2), and two steps of that test, shared with the test of
+// a row of boxes: gmax raised
 // to G's stationary values in D (from E and F) and in E (from D and F) at the
 // other two's bounds ds, es, fs (the A, B, C highs); and the verdict on the
 // bounds gmax, gmin of G (true: rejected).
+float gdet(float a, float b, float c, float d, float e, float f);
 float volume_stationary(float gmax, float ahi, float bhi, float chi, const float* ds, const float* es, const float* fs);
 bool volume_rejected(const vmax_t& v, float gmax, float gmin);
 // Pairs of lines that can be (h k 0) and (h -k 0): candidate D ranges in st.iidd.

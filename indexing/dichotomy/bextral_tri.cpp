@@ -535,7 +535,7 @@ void tri_row_volume::start(const float* lo, const float* hi) {
       de[i][j] = ds[i] * es[j];
       const float f = ds[i] * es[j] / (2 * bhi);
       f_de[i][j] = f;
-      g_de[i][j] = (4 * ahi * bhi * chi + ds[i] * es[j] * f - ahi * es[j] * es[j] - bhi * f * f - chi * ds[i] * ds[i]) / 4;
+      g_de[i][j] = gdet(ahi, bhi, chi, ds[i], es[j], f);
     }
   }
   emin_dlo = emin * dlo;
@@ -543,6 +543,36 @@ void tri_row_volume::start(const float* lo, const float* hi) {
   ddc_hi = dhi * dhi * chi;
   eea_lo = emin * emin * alo;
   ddc_lo = dlo * dlo * clo;
+}
+
+bool tri_row_volume::rejects(const vmax_t& v, float flo, float fhi) const {
+  float gmax, gmin;
+  if (fhi * fhi < g_alo_clo && inner_de) {
+    const float ds[2] = {dlo, dhi}, es[2] = {elo, ehi}, fs[2] = {flo, fhi};
+    const float bff_hi[2] = {bhi * flo * flo, bhi * fhi * fhi}, bff_lo[2] = {blo * flo * flo, blo * fhi * fhi};
+    gmax = 0;
+    gmin = 0;
+    bool first = true;
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 2; ++k) {
+          const float def = de[i][j] * fs[k];
+          gmax = std::max(gmax, (abc_hi + def - aee_hi[j] - bff_hi[k] - cdd_hi[i]) / 4);
+          const float g = (abc_lo + def - aee_lo[j] - bff_lo[k] - cdd_lo[i]) / 4;
+          gmin = first ? g : std::min(gmin, g);
+          first = false;
+        }
+    gmax = volume_stationary(gmax, ahi, bhi, chi, ds, es, fs);
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) {
+        const float f = f_de[i][j];
+        if (f >= flo && f <= fhi) gmax = std::max(gmax, g_de[i][j]);
+      }
+  } else {
+    gmin = (emin_dlo * flo + abc_lo - eea_hi - fhi * fhi * bhi - ddc_hi) / 4;
+    gmax = (fhi * emax * dhi + abc_hi - eea_lo - flo * flo * blo - ddc_lo) / 4;
+  }
+  return volume_rejected(v, gmax, gmin);
 }
 
 namespace detail {
@@ -588,36 +618,6 @@ bool tri_line_counts::out(int i) const {
 }
 
 }  // namespace detail
-
-bool tri_row_volume::rejects(const vmax_t& v, float flo, float fhi) const {
-  float gmax, gmin;
-  if (fhi * fhi < g_alo_clo && inner_de) {
-    const float ds[2] = {dlo, dhi}, es[2] = {elo, ehi}, fs[2] = {flo, fhi};
-    const float bff_hi[2] = {bhi * flo * flo, bhi * fhi * fhi}, bff_lo[2] = {blo * flo * flo, blo * fhi * fhi};
-    gmax = 0;
-    gmin = 0;
-    bool first = true;
-    for (int i = 0; i < 2; ++i)
-      for (int j = 0; j < 2; ++j)
-        for (int k = 0; k < 2; ++k) {
-          const float def = de[i][j] * fs[k];
-          gmax = std::max(gmax, (abc_hi + def - aee_hi[j] - bff_hi[k] - cdd_hi[i]) / 4);
-          const float g = (abc_lo + def - aee_lo[j] - bff_lo[k] - cdd_lo[i]) / 4;
-          gmin = first ? g : std::min(gmin, g);
-          first = false;
-        }
-    gmax = volume_stationary(gmax, ahi, bhi, chi, ds, es, fs);
-    for (int i = 0; i < 2; ++i)
-      for (int j = 0; j < 2; ++j) {
-        const float f = f_de[i][j];
-        if (f >= flo && f <= fhi) gmax = std::max(gmax, g_de[i][j]);
-      }
-  } else {
-    gmin = (emin_dlo * flo + abc_lo - eea_hi - fhi * fhi * bhi - ddc_hi) / 4;
-    gmax = (fhi * emax * dhi + abc_hi - eea_lo - flo * flo * blo - ddc_lo) / 4;
-  }
-  return volume_rejected(v, gmax, gmin);
-}
 
 namespace {
 
