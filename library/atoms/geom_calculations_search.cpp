@@ -190,10 +190,14 @@ std::atomic<bool> sse_kernels_only{false};
 #if defined(__SSE2__)
 // The AVX form (AVX2: eight lanes' numbers in one store) where this
 // processor runs it, else the SSE one.
+bool processor_has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 template <class F>
 F widest(F avx, F sse) {
-  static const bool has_avx = __builtin_cpu_supports("avx2");
-  return has_avx && !sse_kernels_only.load(std::memory_order_relaxed) ? avx : sse;
+  return processor_has_avx2() && !sse_kernels_only.load(std::memory_order_relaxed) ? avx : sse;
 }
 #endif
 
@@ -1049,7 +1053,7 @@ void set_neighbour_search_sse_kernels(bool sse_only) { sse_kernels_only.store(ss
 
 bool neighbour_search_runs_avx2() {
 #if defined(__SSE2__)
-  return __builtin_cpu_supports("avx2");
+  return processor_has_avx2();
 #else
   return false;
 #endif
