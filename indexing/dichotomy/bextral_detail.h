@@ -1,6 +1,7 @@
 // bextral_detail: the edge searches as one thread runs them, box after box,
 // kept beside the parallel searches so that tests can compare the two.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,10 @@ class tri_line_counts {
 // disagree (left out but kept by the test, or found but rejected).
 struct tri_final { long long left_out = 0, wrong = 0; };
 extern tri_final* tri_final_check;
+
+// Tests count the (A, B, C, D) groups the workers of a parallel triclinic
+// search start exploring, while `tri_groups_explored` points at a counter.
+extern std::atomic<long long>* tri_groups_explored;
 
 // The triclinic search with every first-level F scan run in order on this thread.
 void triclini1_sequential(dichotomy_state& st, float vlow, float& vhigh);

@@ -7,6 +7,7 @@
 // box go through hooks that the program sets; without them they only record.
 // The helpers are shared by Bextral and Plinnar; Plinnar's variants are options.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ struct windows_module {
   float tri_low = 0, tri_high = 0;
   int tri_solutions = 0;                 // solutions of the run when the domain began
   bool tri_timed_out = false;
+  bool tri_stop_asked = false;           // a stop asked for (base/parallel_runner.h), seen by the stage
+  // A worker of a parallel batch: raised by the program's thread when the
+  // run or the stage has ended there, so the worker's search ends too.
+  const std::atomic<bool>* tri_halt = nullptr;
 
   // The input file's parts and the copies of the input for the exports.
   std::string work_dir, base_name, file_ext;

@@ -13,6 +13,7 @@
 // the order of one thread, with the list and the ceiling that one thread would
 // have.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -335,7 +336,7 @@ level_box& tri_box(dichotomy_state& st, int level) {
 namespace {
 
 // The stage stops with the run, or at the time limit of bextral.ini.
-bool tri_stop(const dichotomy_state& st) { return st.win.stopped || st.win.tri_timed_out; }
+bool tri_stop(const dichotomy_state& st) { return st.win.stopped || st.win.tri_timed_out || st.win.tri_stop_asked; }
 
 // The progress line of a long domain, every 10 s, in the program's window.
 void tri_progress(dichotomy_state& m, long long now) {
@@ -352,6 +353,7 @@ void tri_tick(dichotomy_state& st) {
   windows_module& w = st.win;
   ++w.tri_rows;
   if ((w.tri_rows & 63) != 0) return;
+  if (run_stop_requested()) w.tri_stop_asked = true;
   const long long now = window_clock_ms(w);
   if (w.tri_deadline_ms > 0 && now >= w.tri_deadline_ms) {
     w.tri_timed_out = true;
@@ -366,6 +368,8 @@ void tri_tick(dichotomy_state& st) {
 void tri_clock(dichotomy_state& st, dichotomy_state* shown) {
   windows_module& w = st.win;
   if ((++w.tri_checks & 255) != 0) return;
+  if (w.tri_halt && w.tri_halt->load(std::memory_order_relaxed)) w.stopped = true;
+  if (run_stop_requested()) w.tri_stop_asked = true;
   if (w.tri_deadline_ms <= 0 && !shown) return;
   const long long now = window_clock_ms(w);
   if (w.tri_deadline_ms > 0 && now >= w.tri_deadline_ms) w.tri_timed_out = true;
@@ -379,6 +383,9 @@ struct tri_shared {
   // Raised under the lock after the copy; read without it where a row only
   // needs to know whether its copy is still the current one.
   std::atomic<int> gen{0};
+  // Raised when the run or the stage has ended on the program's thread (too
+  // many solutions, a stop, the time limit): the workers' searches end too.
+  std::atomic<bool> halt{false};
   int nsto = 0;
   float stq[max_found + 1][7]{};
   float v2lim = 0;
@@ -1414,7 +1421,11 @@ struct row_rec {
   int gen = 0;
   bool cand = false;
   long long rows = 0;
-  int nlev[9]{};
+  int nlev[9]{};  // the level counts of the rows without a candidate
+  // The rows (0 .. rows-1 in the E loop's order) that met a candidate, each
+  // with the counts of the rows without one before it.
+  std::vector<long long> cand_rows;
+  std::vector<std::array<int, 9>> cand_nlev;
 };
 
 // The (A, B, C, D) boxes of a batch, each with its E loop of F scans, on the
@@ -1437,6 +1448,8 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
     // The time limit holds on the workers too: a batch of slow rows ends with it.
     w->win.tri_deadline_ms = st.win.tri_deadline_ms;
     w->win.tri_timed_out = false;
+    w->win.tri_stop_asked = false;
+    w->win.tri_halt = &shared.halt;
   }
   std::vector<int> have(static_cast<std::size_t>(threads), -1);
   std::vector<row_rec> recs(rows.size());
@@ -1455,26 +1468,44 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
           dichotomy_state& w = *ws[static_cast<std::size_t>(worker)];
           int& g = have[static_cast<std::size_t>(worker)];
           for (long long r = start + first; r < start + last; ++r) {
-            if (r >= cut.load(std::memory_order_relaxed)) return;
+            if (r >= cut.load(std::memory_order_relaxed) || shared.halt.load(std::memory_order_relaxed)) return;
             g = shared.take(w, g);
+            if (detail::tri_groups_explored) detail::tri_groups_explored->fetch_add(1, std::memory_order_relaxed);
             row_rec& rec = recs[static_cast<std::size_t>(r)];
             rec.gen = g;
             std::fill(std::begin(w.aas.nlev), std::end(w.aas.nlev), 0);
             rec.rows = 0;
+            rec.cand_rows.clear();
+            rec.cand_nlev.clear();
             w.a1a3.box1 = rows[static_cast<std::size_t>(r)];
             tri_run R{w, true, false, nullptr};
+            // A row that meets a candidate is left to the replay, which runs
+            // it on the program's thread; the rows after it are explored on.
             e_rows(w, w.a1a3.box1, [&](level_box&) {
+              std::array<int, 9> before;
+              std::copy(std::begin(w.aas.nlev), std::end(w.aas.nlev), before.begin());
+              R.abort = false;
               f_scan(R);
+              if (R.abort) {
+                rec.cand_rows.push_back(rec.rows);
+                rec.cand_nlev.push_back(before);
+                std::copy(before.begin(), before.end(), std::begin(w.aas.nlev));
+              }
               ++rec.rows;
-              return !R.abort;
+              return true;
             });
-            rec.cand = R.abort;
+            rec.cand = !rec.cand_rows.empty();
             for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
           }
         },
         [&](long long first, long long last, int) {
           for (long long r = start + first; r < start + last; ++r) {
-            if (r >= cut.load(std::memory_order_relaxed) || tri_stop(st)) return;
+            if (r >= cut.load(std::memory_order_relaxed)) return;
+            if (run_stop_requested()) st.win.tri_stop_asked = true;
+            if (tri_stop(st)) {
+              shared.halt.store(true, std::memory_order_relaxed);
+              return;
+            }
             const row_rec& rec = recs[static_cast<std::size_t>(r)];
             const int now = shared.gen.load(std::memory_order_acquire);
             if (!rec.cand && rec.gen != now) {
@@ -1487,20 +1518,48 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
               for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += rec.nlev[l];
               continue;
             }
+            // A group explored with the current state: its rows without a
+            // candidate are as the worker found them, up to the first change
+            // of the state that a candidate row run here makes; from there
+            // on every row runs here. One explored with an older state runs
+            // here whole.
+            bool taken = rec.gen == now;
+            std::size_t next = 0;
+            long long at = 0;
             st.a1a3.box1 = rows[static_cast<std::size_t>(r)];
             tri_run R{st, false, false, &shared};
             e_rows(st, st.a1a3.box1, [&](level_box&) {
+              const long long i = at++;
+              if (taken) {
+                if (next >= rec.cand_rows.size() || rec.cand_rows[next] != i) {
+                  tri_tick(st);
+                  return true;
+                }
+                ++next;
+              }
               f_scan(R);
               tri_tick(st);
+              if (taken && shared.gen.load(std::memory_order_acquire) != now) {
+                taken = false;
+                const std::array<int, 9>& before = rec.cand_nlev[next - 1];
+                for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += before[static_cast<std::size_t>(l)];
+              }
               return true;
             });
+            if (taken && !tri_stop(st))
+              for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += rec.nlev[l];
           }
         });
     start = cut.load();
   }
-  // A worker stopped by the time limit stops the stage.
-  for (const dichotomy_state* w : ws)
+  // A worker stopped by the time limit stops the stage. The pooled states
+  // leave the batch as they came: no halt to read, not stopped.
+  for (dichotomy_state* w : ws) {
     if (w->win.tri_timed_out) st.win.tri_timed_out = true;
+    w->win.tri_halt = nullptr;
+    w->win.stopped = false;
+    w->win.tri_stop_asked = false;
+  }
   rows.clear();
 }
 
@@ -1791,6 +1850,7 @@ void triclini2(dichotomy_state& st) { triclini2_impl(st, false); }
 detail::tri_track* detail::tri_watch = nullptr;
 detail::tri_foresight* detail::tri_foresight_check = nullptr;
 detail::tri_final* detail::tri_final_check = nullptr;
+std::atomic<long long>* detail::tri_groups_explored = nullptr;
 
 int tri_hypothesis_at(int nkl, int position) {
   static const int order1[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};

@@ -602,6 +602,7 @@ struct driver {
     windows_module& w = st.win;
     const long long start = window_clock_ms(w);
     w.tri_timed_out = false;
+    w.tri_stop_asked = false;
     w.tri_deadline_ms = w.tri_time_limit > 0 ? start + static_cast<long long>(1000.0 * w.tri_time_limit) : 0;
     // The counting volume is an average: over random triclinic cells it came
     // up to 1.3 times the true volume, so only a domain below half of it is

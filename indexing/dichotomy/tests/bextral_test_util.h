@@ -193,15 +193,16 @@ inline std::vector<std::string> ucp_solutions(const std::string& ucp) {
 }
 
 #ifdef SUITE_SOURCE_DIR
-// The peak lists of known cells of indexing/data/peak_lists.txt.
+// The peak lists of known cells of indexing/data/peak_lists.txt (or of
+// another list file of that folder in the same form).
 struct peak_list {
   std::string name, lattice;
   double cell[6]{};
   std::vector<double> tth;
 };
 
-inline std::map<std::string, peak_list> load_set() {
-  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/indexing/data/peak_lists.txt");
+inline std::map<std::string, peak_list> load_set(const std::string& file = "peak_lists.txt") {
+  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/indexing/data/" + file);
   std::map<std::string, peak_list> out;
   peak_list cur;
   std::string line;

@@ -3,6 +3,8 @@
 // found-cell list, the 64-bit images, and the same output on 1 and N threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -749,6 +751,37 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
       EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << r.list;
     }
   }
+}
+
+// A stop asked for (the window's close box during work) ends a long
+// triclinic domain at once, on the program's thread and on the workers: a
+// worker's search ends when the program's thread has ended the stage,
+// instead of exploring the rest of its batch.
+TEST(BextralTriclinic, AStopAskedForEndsTheStageOnEveryThread) {
+  const auto blind = load_set("blind_runs.txt");
+  const peak_list& p = blind.at("cP_1_cu");  // a domain of some 80 million rows below its cubic cell
+  set_runner_threads(7);
+  auto st = state_of(p, static_cast<int>(p.tth.size()), "0.02 10", 23.64f);
+  st->c.volmax = 23.64f;
+  st->jcount.nsol = 0;
+  st->nkl_.nkl = 1;
+  std::atomic<long long> groups{0};
+  detail::tri_groups_explored = &groups;
+  request_run_stop();
+  float vh = 5.18f;
+  triclini1(*st, 2.79f, vh);
+  const bool asked = run_stop_requested();
+  clear_run_stop();
+  detail::tri_groups_explored = nullptr;
+  set_runner_threads(0);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(st->win.tri_stop_asked);
+  EXPECT_FALSE(st->win.stopped);  // not a fatal end: the run's files are still written
+  EXPECT_LT(st->win.tri_rows, 100000);
+  // The first batch holds 271 groups; the workers explore at most the
+  // chunks in flight (28 slots of 2 groups) before they see the end.
+  EXPECT_GT(groups.load(), 0);
+  EXPECT_LT(groups.load(), 100);
 }
 
 namespace {
