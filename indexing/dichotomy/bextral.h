@@ -144,8 +144,17 @@ struct n5_t { int n5a = 5, n5b = 6; };
 struct bidon_t { level_box boxf; };  // the final box (level 8)
 struct bidon3_t { int ifound = 0; };
 
-// What the refinement keeps between its calls.
-struct affpar_memory { int ncalls = 0; };
+// What the refinement keeps between its calls. On a worker of a parallel
+// search `trial` is set: a candidate that would leave a mark (a report, a
+// stored solution, the unrefined report of the first calls, the end of the
+// run) is given up before it does, with `trial_hit` set, so that the
+// program's thread refines it; every other rejection is the one the program's
+// thread would make, and leaves the state as it was.
+struct affpar_memory {
+  int ncalls = 0;
+  bool trial = false;
+  bool trial_hit = false;
+};
 
 // The whole search state of one run, with the window and the two result files.
 // The F-free part of the Q range of the triples with h >= 1, l != 0 over the

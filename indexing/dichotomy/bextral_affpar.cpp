@@ -253,6 +253,10 @@ step fit(work& w) {
       return step::reindex;
     }
     if (st.affpar_mem.ncalls < 2) {
+      if (st.affpar_mem.trial) {
+        st.affpar_mem.trial_hit = true;
+        return reject(w);
+      }
       st.jcount.inoref = 1;
       // Reported as it came, without least squares.
       std::copy(w.direct, w.direct + 7, rec.dpar);
@@ -838,6 +842,7 @@ void affpar(dichotomy_state& st, int system, int npar) {
   auto& baf = st.baf;
   j.nsol += 1;
   st.affpar_mem.ncalls += 1;
+  st.affpar_mem.trial_hit = false;
   if (run_stopped(st)) {
     j.nsol -= 1;
     st.affpar_mem.ncalls -= 1;
@@ -845,6 +850,13 @@ void affpar(dichotomy_state& st, int system, int npar) {
     return;
   }
   if (j.nsol > max_solutions) {
+    if (st.affpar_mem.trial) {
+      st.affpar_mem.trial_hit = true;
+      j.nsol -= 1;
+      st.affpar_mem.ncalls -= 1;
+      baf.fomm = rejected;
+      return;
+    }
     too_many_solutions(st);
     // The run ends here whatever way the end box was closed.
     j.nsol -= 1;
@@ -940,6 +952,11 @@ void affpar(dichotomy_state& st, int system, int npar) {
           break;
         }
         // The written pass.
+        if (st.affpar_mem.trial) {
+          st.affpar_mem.trial_hit = true;
+          s = step::rejected;
+          break;
+        }
         store_solution(w, nc);
         if (system == triclinic) triclinic_back(w);
         write_report(w, fom, nc);

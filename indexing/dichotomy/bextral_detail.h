@@ -57,6 +57,18 @@ class tri_line_counts {
 struct tri_final { long long left_out = 0, wrong = 0; };
 extern tri_final* tri_final_check;
 
+// Tests check that the workers of a parallel triclinic search refine their
+// own candidates: while `tri_trial_count` points at it, `refined` counts the
+// candidates a worker refined and rejected itself, `given_up` those it left to
+// the program's thread (an accepted cell, a repeat, a report). With
+// `give_up_at` > 0 a worker also leaves the candidate of that rank in each
+// group to the program's thread, as if it were one of those.
+struct tri_trials {
+  std::atomic<long long> refined{0}, given_up{0};
+  long long give_up_at = 0;
+};
+extern tri_trials* tri_trial_count;
+
 // Tests count the (A, B, C, D) groups the workers of a parallel triclinic
 // search start exploring, while `tri_groups_explored` points at a counter.
 extern std::atomic<long long>* tri_groups_explored;

@@ -4,16 +4,18 @@
 //
 // The first-level boxes of a run are cut into F scans (rows), grouped by their
 // (A, B, C, D) box and its E loop. On more than one thread, batches of these
-// groups are explored on the runner in private states with the found-cell list
-// and the volume ceiling as the replay last published them; the replay on the
-// calling thread takes a group's counters as found when that list was still
-// the same and the group met no candidate, runs a group that met one itself,
-// and has the groups explored before a change of the list explored again, in a
-// new round on the runner. The candidates therefore reach the refinement in
-// the order of one thread, with the list and the ceiling that one thread would
-// have.
+// groups are explored on the runner in private states with the found-cell list,
+// the volume ceiling and the solutions as the replay last published them. A
+// worker refines its own candidates on trial: one rejected without a mark (the
+// usual fate: a cell already found, too few lines, a figure of merit too low)
+// leaves its state as the program's thread would; at one that would change
+// the list, the solutions or the files it stops the group. The replay on the
+// calling thread takes a group's counters as found when the published state
+// was still the same and the group met no such candidate, runs a group that
+// met one itself, and has the groups explored before a change explored again,
+// in a new round on the runner. The candidates therefore reach the refinement
+// in the order of one thread, with the state that one thread would have.
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -376,8 +378,9 @@ void tri_clock(dichotomy_state& st, dichotomy_state* shown) {
   if (shown) tri_progress(*shown, now);
 }
 
-// What the found-cell list and the volume ceiling are, as the replay last left
-// them (parallel runs only).
+// What the search and the refinement of its candidates read that the replay
+// changes, as the replay last left it (parallel runs only): the found-cell
+// list, the volume ceiling, the solutions found and the refinement's counts.
 struct tri_shared {
   std::mutex m;
   // Raised under the lock after the copy; read without it where a row only
@@ -386,27 +389,47 @@ struct tri_shared {
   // Raised when the run or the stage has ended on the program's thread (too
   // many solutions, a stop, the time limit): the workers' searches end too.
   std::atomic<bool> halt{false};
-  int nsto = 0;
+  int nsto = 0, nstored = 0;
   float stq[max_found + 1][7]{};
-  float v2lim = 0;
+  float stcell[max_found + 1][7]{};
+  float v2lim = 0, volmax = 0;
+  solut_t solut;
+  int nsol = 0, ncalls = 0;
 
   void publish(const dichotomy_state& st) {
     std::lock_guard<std::mutex> lock(m);
     nsto = st.tr.nsto;
+    nstored = st.tr.nstored;
     for (int i = 1; i <= nsto; ++i)
-      for (int x = 1; x <= 6; ++x) stq[i][x] = st.aas.stq[i][x];
+      for (int x = 1; x <= 6; ++x) {
+        stq[i][x] = st.aas.stq[i][x];
+        stcell[i][x] = st.aas.stcell[i][x];
+      }
     v2lim = st.vmax.v2lim;
+    volmax = st.c.volmax;
+    solut = st.solut;
+    nsol = st.jcount.nsol;
+    ncalls = st.affpar_mem.ncalls;
     gen.fetch_add(1, std::memory_order_release);
   }
-  // Brings a worker's copy up to date; returns the generation it holds.
+  // Brings a worker's copy up to date; returns the generation it holds (any
+  // other value of `have`, such as -1, asks for the copy).
   int take(dichotomy_state& ws, int have) {
     if (have == gen.load(std::memory_order_acquire)) return have;
     std::lock_guard<std::mutex> lock(m);
     if (have != gen) {
       ws.tr.nsto = nsto;
+      ws.tr.nstored = nstored;
       for (int i = 1; i <= nsto; ++i)
-        for (int x = 1; x <= 6; ++x) ws.aas.stq[i][x] = stq[i][x];
+        for (int x = 1; x <= 6; ++x) {
+          ws.aas.stq[i][x] = stq[i][x];
+          ws.aas.stcell[i][x] = stcell[i][x];
+        }
       ws.vmax.v2lim = v2lim;
+      ws.c.volmax = volmax;
+      ws.solut = solut;
+      ws.jcount.nsol = nsol;
+      ws.affpar_mem.ncalls = ncalls;
     }
     return gen;
   }
@@ -414,9 +437,22 @@ struct tri_shared {
 
 struct tri_run {
   dichotomy_state& st;
-  bool explore = false;           // stop at the first candidate instead of refining it
-  bool abort = false;             // set when an exploration met a candidate
-  tri_shared* shared = nullptr;   // told of every change of the list (parallel runs)
+  // On a worker: candidates refined on trial (affpar_memory), the exploration
+  // stopped at the first one that would change the found-cell list, the
+  // solutions or the result files.
+  bool explore = false;
+  bool abort = false;             // set when an exploration met such a candidate
+  tri_shared* shared = nullptr;   // told of every change of what it holds (parallel runs)
+  long long cands = 0;            // candidates reached so far
+  // Candidates a worker already refined and rejected, from the same state:
+  // the program's thread passes over them (their rejection changed nothing).
+  long long skip = 0;
+  // On a worker: the generation of the published state its copy holds; once
+  // the replay has published another, the group will be explored again, and
+  // the worker refines no further candidate of it (`stale`).
+  const std::atomic<int>* gen = nullptr;
+  int have = 0;
+  bool stale = false;
 };
 
 enum class act { go, next, leave, end_level };
@@ -764,6 +800,20 @@ void halve(tri_run& R, int level) {
 
 // The candidate of a final box: its direct cell, the duplicate test, the refinement.
 void candidate(tri_run& R) {
+  if (R.skip > 0) {
+    --R.skip;
+    return;
+  }
+  if (R.explore && R.gen && R.gen->load(std::memory_order_relaxed) != R.have) {
+    R.abort = R.stale = true;
+    return;
+  }
+  ++R.cands;
+  if (R.explore && detail::tri_trial_count && R.cands == detail::tri_trial_count->give_up_at) {
+    ++detail::tri_trial_count->given_up;
+    R.abort = true;
+    return;
+  }
   dichotomy_state& st = R.st;
   auto& c = st.c;
   auto& tr = st.tr;
@@ -798,6 +848,11 @@ void candidate(tri_run& R) {
         same = std::fabs(c.tcell[k] - s[k]) < 0.5f || std::fabs(180 - c.tcell[k] - s[k]) < 0.5f;
       if (same) {
         // A repeat keeps its entry and stands for its cell in later tests.
+        if (!full && R.explore) {
+          R.abort = true;  // the list changes: the program's thread repeats it
+          if (detail::tri_trial_count) ++detail::tri_trial_count->given_up;
+          return;
+        }
         if (!full) {
           for (int k = 1; k <= 6; ++k) aas.stcell[tr.nsto][k] = c.tcell[k];
           if (R.shared) R.shared->publish(st);
@@ -806,7 +861,16 @@ void candidate(tri_run& R) {
       }
     }
   }
+  const int nsol = st.jcount.nsol, ncalls = st.affpar_mem.ncalls, nsolst = st.solut.nsolst;
+  st.affpar_mem.trial = R.explore;
   affpar(st, triclinic, 6);
+  st.affpar_mem.trial = false;
+  if (R.explore && detail::tri_trial_count)
+    ++(st.affpar_mem.trial_hit ? detail::tri_trial_count->given_up : detail::tri_trial_count->refined);
+  if (st.affpar_mem.trial_hit) {
+    R.abort = true;  // the worker's list is taken again before its next group
+    return;
+  }
   if (st.baf.fomm == rejected) {
     if (!full) {
       --tr.nstored;
@@ -816,6 +880,10 @@ void candidate(tri_run& R) {
         --tr.nsto;
       }
     }
+    // A rejection after a report (the first calls' unrefined one, or one
+    // given up in its second stage) keeps the solution and the call counted.
+    if (R.shared && (st.jcount.nsol != nsol || st.affpar_mem.ncalls != ncalls || st.solut.nsolst != nsolst))
+      R.shared->publish(st);
     return;
   }
   if (!full) {
@@ -1011,12 +1079,8 @@ void final_stage(tri_run& R) {
     if (st.baf.nunind[8] < st.c.nimp1 && !repeated_reject(st, 8)) {
       ++st.aas.nlev[8];
       watch(R, X, 8);
-      if (R.explore) {
-        R.abort = true;
-        return;
-      }
       candidate(R);
-      if (tri_stop(st)) return;
+      if (R.abort || tri_stop(st)) return;
     }
   }
 }
@@ -1420,12 +1484,9 @@ bool e_rows(dichotomy_state& st, level_box& X, Row&& row) {
 struct row_rec {
   int gen = 0;
   bool cand = false;
+  long long rejected = 0;  // candidates of the group its worker rejected before it stopped
   long long rows = 0;
-  int nlev[9]{};  // the level counts of the rows without a candidate
-  // The rows (0 .. rows-1 in the E loop's order) that met a candidate, each
-  // with the counts of the rows without one before it.
-  std::vector<long long> cand_rows;
-  std::vector<std::array<int, 9>> cand_nlev;
+  int nlev[9]{};
 };
 
 // The (A, B, C, D) boxes of a batch, each with its E loop of F scans, on the
@@ -1475,26 +1536,18 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             rec.gen = g;
             std::fill(std::begin(w.aas.nlev), std::end(w.aas.nlev), 0);
             rec.rows = 0;
-            rec.cand_rows.clear();
-            rec.cand_nlev.clear();
             w.a1a3.box1 = rows[static_cast<std::size_t>(r)];
             tri_run R{w, true, false, nullptr};
-            // A row that meets a candidate is left to the replay, which runs
-            // it on the program's thread; the rows after it are explored on.
+            R.gen = &shared.gen;
+            R.have = g;
             e_rows(w, w.a1a3.box1, [&](level_box&) {
-              std::array<int, 9> before;
-              std::copy(std::begin(w.aas.nlev), std::end(w.aas.nlev), before.begin());
-              R.abort = false;
               f_scan(R);
-              if (R.abort) {
-                rec.cand_rows.push_back(rec.rows);
-                rec.cand_nlev.push_back(before);
-                std::copy(before.begin(), before.end(), std::begin(w.aas.nlev));
-              }
               ++rec.rows;
-              return true;
+              return !R.abort;
             });
-            rec.cand = !rec.cand_rows.empty();
+            rec.cand = R.abort && !R.stale;
+            rec.rejected = R.abort ? R.cands - 1 : 0;
+            if (R.abort) g = -1;  // its list and counts are no longer the copy's
             for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
           }
         },
@@ -1508,48 +1561,36 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             }
             const row_rec& rec = recs[static_cast<std::size_t>(r)];
             const int now = shared.gen.load(std::memory_order_acquire);
-            if (!rec.cand && rec.gen != now) {
+            // Explored before the published state last changed, with or
+            // without a candidate handed back: explored again from this one.
+            if (rec.gen != now) {
               cut.store(r);
               return;
             }
             keep_alive(st.win);
             if (!rec.cand) {
-              for (long long k = 0; k < rec.rows; ++k) tri_tick(st);
+              for (long long k = 0; k < rec.rows; ++k) {
+                tri_tick(st);
+                keep_alive(st.win);  // the window repaints as the rows come in
+              }
               for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += rec.nlev[l];
               continue;
             }
-            // A group explored with the current state: its rows without a
-            // candidate are as the worker found them, up to the first change
-            // of the state that a candidate row run here makes; from there
-            // on every row runs here. One explored with an older state runs
-            // here whole.
-            bool taken = rec.gen == now;
-            std::size_t next = 0;
-            long long at = 0;
             st.a1a3.box1 = rows[static_cast<std::size_t>(r)];
             tri_run R{st, false, false, &shared};
+            // Explored from the state this thread has now: up to the candidate
+            // the worker stopped at, the same boxes and the same rejections.
+            R.skip = rec.rejected;
             e_rows(st, st.a1a3.box1, [&](level_box&) {
-              const long long i = at++;
-              if (taken) {
-                if (next >= rec.cand_rows.size() || rec.cand_rows[next] != i) {
-                  tri_tick(st);
-                  return true;
-                }
-                ++next;
-              }
               f_scan(R);
               tri_tick(st);
-              if (taken && shared.gen.load(std::memory_order_acquire) != now) {
-                taken = false;
-                const std::array<int, 9>& before = rec.cand_nlev[next - 1];
-                for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += before[static_cast<std::size_t>(l)];
-              }
               return true;
             });
-            if (taken && !tri_stop(st))
-              for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += rec.nlev[l];
           }
-        });
+        },
+        0, false,
+        // While this thread waits for a worker's group, the window repaints.
+        [](void* w) { keep_alive(*static_cast<windows_module*>(w)); }, &st.win);
     start = cut.load();
   }
   // A worker stopped by the time limit stops the stage. The pooled states
@@ -1851,6 +1892,7 @@ detail::tri_track* detail::tri_watch = nullptr;
 detail::tri_foresight* detail::tri_foresight_check = nullptr;
 detail::tri_final* detail::tri_final_check = nullptr;
 std::atomic<long long>* detail::tri_groups_explored = nullptr;
+detail::tri_trials* detail::tri_trial_count = nullptr;
 
 int tri_hypothesis_at(int nkl, int position) {
   static const int order1[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};

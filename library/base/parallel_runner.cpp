@@ -307,7 +307,14 @@ void run_task(const runner_task& task) {
           cpu_relax();
           ready = j.done[merged].load(std::memory_order_acquire) || j.finished.load(std::memory_order_acquire) != f;
         }
-        if (!ready) j.finished.wait(f, std::memory_order_acquire);
+        if (!ready && t.idle) {
+          while (!j.done[merged].load(std::memory_order_acquire) && j.finished.load(std::memory_order_acquire) == f) {
+            t.idle(t.idle_ctx);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+          }
+        } else if (!ready) {
+          j.finished.wait(f, std::memory_order_acquire);
+        }
       }
     }
   }

@@ -83,6 +83,11 @@ struct runner_task {
   void (*merge)(void* ctx, long long first, long long last, int slot) = nullptr;  // null: unordered
   void* merge_ctx = nullptr;
   bool stoppable = false;  // ends early on request_run_stop (see STOPPING A RUN)
+  // Ordered runs: called on the calling thread while it waits for the next
+  // chunk to merge, about every half millisecond (a program's window repaints
+  // while the workers are busy); null: the thread sleeps until the chunk is done.
+  void (*idle)(void* ctx) = nullptr;
+  void* idle_ctx = nullptr;
 };
 
 // Runs the task and returns when every chunk is done (and merged).
@@ -103,7 +108,7 @@ void parallel_for(long long count, long long chunk, Work&& work, int threads = 0
 
 template <class Work, class Merge>
 void parallel_ordered(long long count, long long chunk, int slots, Work&& work, Merge&& merge, int threads = 0,
-                      bool stoppable = false) {
+                      bool stoppable = false, void (*idle)(void*) = nullptr, void* idle_ctx = nullptr) {
   using W = std::remove_reference_t<Work>;
   using M = std::remove_reference_t<Merge>;
   runner_task t;
@@ -118,5 +123,7 @@ void parallel_ordered(long long count, long long chunk, int slots, Work&& work, 
   t.work_ctx = const_cast<void*>(static_cast<const void*>(&work));
   t.merge = [](void* c, long long first, long long last, int slot) { (*static_cast<M*>(c))(first, last, slot); };
   t.merge_ctx = const_cast<void*>(static_cast<const void*>(&merge));
+  t.idle = idle;
+  t.idle_ctx = idle_ctx;
   run_task(t);
 }

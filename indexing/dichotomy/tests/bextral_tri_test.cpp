@@ -10,9 +10,11 @@
 #include <random>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "base/parallel_runner.h"
 #include "indexing/dichotomy/bextral_detail.h"
+#include "indexing/dichotomy/bextral_parallel.h"
 #include "indexing/dichotomy/tests/bextral_test_util.h"
 
 using namespace bextral;
@@ -718,7 +720,8 @@ TEST(BextralTriclinic, FullListStoresNoMore) {
 TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
   const auto set = load_set();
   struct row { const char* list; const char* error; };
-  const row rows[] = {{"aP_1_errors", "0.03 5"}, {"aP_1_impurity", "0.02 5 -2 0 0"}};
+  // aP_1_exact: cells found again as repeats, which keep their entry.
+  const row rows[] = {{"aP_1_errors", "0.03 5"}, {"aP_1_impurity", "0.02 5 -2 0 0"}, {"aP_1_exact", "0.01 5"}};
   for (const row& r : rows) {
     const peak_list& p = set.at(r.list);
     auto run = [&](int threads, bool parallel) {
@@ -740,15 +743,37 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
       std::vector<std::string> lines;
       for (const std::string& l : st->win.lines)
         if (l.find("ROWS OF BOXES TESTED") == std::string::npos) lines.push_back(l);
-      return std::make_tuple(st->ind, st->ucp, lines);
+      // The found-cell list as the search left it.
+      std::vector<float> found{static_cast<float>(st->tr.nsto), static_cast<float>(st->tr.nstored)};
+      for (int i = 1; i <= st->tr.nstored; ++i)
+        for (int x = 1; x <= 6; ++x) {
+          found.push_back(st->aas.stq[i][x]);
+          found.push_back(st->aas.stcell[i][x]);
+        }
+      if (parallel && threads > 1)
+        for (const bextral::dichotomy_state* w : bextral::parallel::worker_states(*st, threads))
+          EXPECT_TRUE(w->ind.empty() && w->ucp.empty()) << r.list << ": a worker wrote a result";
+      return std::make_tuple(st->ind, st->ucp, lines, found);
     };
     const auto one = run(1, false);
     EXPECT_GT(ucp_solutions(std::get<1>(one)).size(), 0u) << r.list;
-    for (int threads : {1, 7}) {
+    // Last, the workers also leave each group's second candidate to this
+    // thread, which passes over the first (the worker rejected it already).
+    for (const auto [threads, give_up_at] : {std::pair{1, 0}, {7, 0}, {7, 2}}) {
+      detail::tri_trials trials;
+      trials.give_up_at = give_up_at;
+      detail::tri_trial_count = &trials;
       const auto many = run(threads, true);
-      EXPECT_EQ(std::get<0>(many), std::get<0>(one)) << r.list << " on " << threads << " threads";
+      detail::tri_trial_count = nullptr;
+      EXPECT_EQ(std::get<0>(many), std::get<0>(one)) << r.list << " on " << threads << " threads, " << give_up_at;
       EXPECT_EQ(std::get<1>(many), std::get<1>(one)) << r.list;
       EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << r.list;
+      EXPECT_EQ(std::get<3>(many), std::get<3>(one)) << r.list;
+      if (threads > 1) {
+        // The workers refined candidates themselves and left some to this thread.
+        EXPECT_GT(trials.refined.load(), 0) << r.list;
+        EXPECT_GT(trials.given_up.load(), 0) << r.list;
+      }
     }
   }
 }

@@ -153,6 +153,46 @@ TEST(parallel_runner, a_slow_merge_holds_the_workers_within_the_slots) {
   }
 }
 
+// While the caller waits for a chunk that a worker still runs, an ordered run
+// calls its idle hook on the caller, again and again (a window repaints), and
+// never on a worker; without a hook the caller just waits.
+TEST(parallel_runner, the_caller_runs_the_idle_hook_while_it_waits) {
+  const serial_limit pool_at_once(0);
+  struct probe {
+    std::thread::id caller = std::this_thread::get_id();
+    int calls = 0, elsewhere = 0;
+  };
+  bool seen = false;
+  for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
+    probe pr;
+    std::atomic<int> on_workers{0};
+    std::vector<long long> order;
+    parallel_ordered(
+        8, 1, 8,
+        [&](long long, long long, int worker, int) {
+          // A worker's chunk takes 30 ms, the caller's 2 ms (time for the
+          // worker to wake): the caller does its own, then waits for the
+          // worker's to merge it.
+          if (worker != 0) ++on_workers;
+          std::this_thread::sleep_for(std::chrono::milliseconds(worker != 0 ? 30 : 2));
+        },
+        [&](long long first, long long, int) { order.push_back(first); }, 2, false,
+        [](void* c) {
+          auto& p = *static_cast<probe*>(c);
+          if (std::this_thread::get_id() == p.caller) ++p.calls;
+          else ++p.elsewhere;
+        },
+        &pr);
+    ASSERT_EQ(order.size(), 8u);
+    for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], static_cast<long long>(i));
+    EXPECT_EQ(pr.elsewhere, 0);
+    if (on_workers.load() == 0) continue;  // the caller did every chunk itself: no wait to see
+    seen = true;
+    EXPECT_GE(pr.calls, 2);  // 30 ms of waiting, a call every half millisecond or so
+  }
+  EXPECT_TRUE(seen) << "no chunk ran on a worker in 20 runs";
+}
+
 // Work that takes time is shared: while one thread is held in the first
 // chunk, the other threads take every other chunk (no thread waits for a
 // fixed share).
