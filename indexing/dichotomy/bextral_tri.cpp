@@ -953,9 +953,16 @@ void grid_block(const dichotomy_state& st, const level_box& P, const int* cnt, f
   if (g.buf.size() <= static_cast<std::size_t>(depth)) g.buf.resize(static_cast<std::size_t>(depth) + 1);
   std::vector<int>& out = g.buf[static_cast<std::size_t>(depth)];
   out.clear();
+  // A triple whose range over the block lies inside line j's window meets
+  // it in every sub-box (a sub-box's range is a part of the block's, and
+  // any part of the window meets it). When every line the block meets is
+  // met so, every sub-box has the block's lines without a triple, fewer than
+  // nimp1: the test keeps them all.
+  bool all_sure = true;
   for (std::size_t i = 0; i < in.size();) {
     const int j = g.line_of[static_cast<std::size_t>(in[i])];
-    bool met = false;
+    bool met = false, sure = false;
+    const i64 wlo = i64(c.iqobs[j]) - c.idqobs[j], whi = i64(c.iqobs[j]) + c.idqobs[j];
     for (; i < in.size() && g.line_of[static_cast<std::size_t>(in[i])] == j; ++i) {
       const final_grid::term& t = g.terms[static_cast<std::size_t>(in[i])];
       i64 qmin, qmax;
@@ -963,9 +970,11 @@ void grid_block(const dichotomy_state& st, const level_box& P, const int* cnt, f
       if (index::accepts(c, j, qmin, qmax)) {
         out.push_back(in[i]);
         met = true;
+        sure = sure || (qmin >= wlo && qmax <= whi);
       }
     }
     if (!met && ++dead >= c.nimp1) return;
+    all_sure = all_sure && (!met || sure);
   }
   int split = 0;
   for (int x = 1; x <= 6; ++x)
@@ -973,6 +982,20 @@ void grid_block(const dichotomy_state& st, const level_box& P, const int* cnt, f
   if (split == 0) {
     g.kept.push_back(grid_position(cnt, from));
     return;
+  }
+  if (all_sure) {
+    int idx[7];
+    std::copy(from, from + 7, idx);
+    for (;;) {
+      g.kept.push_back(grid_position(cnt, idx));
+      int x = 6;
+      while (x >= 1 && idx[x] == to[x]) {
+        idx[x] = from[x];
+        --x;
+      }
+      if (x < 1) return;
+      ++idx[x];
+    }
   }
   const int a = from[split], b = to[split], mid = a + (b - a) / 2;
   to[split] = mid;
