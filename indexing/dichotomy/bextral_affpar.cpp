@@ -384,20 +384,66 @@ step reindex(work& w) {
     w.miss_triple[i] = triple{};
     w.mark[i] = 0;
   }
+  // Per triple, the lines whose window holds its 2-theta get it, and every
+  // line still without a triple keeps its nearest miss. Where the lines'
+  // positions never go down, d = tth - position never goes up with the line,
+  // so the lines that get the triple are consecutive (found by search), and
+  // only the lines still without a triple are looked at for the misses: each
+  // line sees the same triples in the same order as in a pass over all.
+  float at[max_lines + 1];
   auto pass = [&](int hmax, int kmax, int lmax, float qlim, int first, int last) {
+    bool ordered = true;
+    for (int i = first; i <= last; ++i) {
+      at[i] = zero2t + c.tthobs[i];
+      ordered = ordered && (i == first || at[i] >= at[i - 1]);
+    }
+    int open[max_lines + 1], nopen = 0;  // the lines without a triple, in order
+    for (int i = first; i <= last; ++i)
+      if (baf.ncand[i][8] == 0) open[nopen++] = i;
+    const float e = j.eps2th;
     enumerate(w, hmax, kmax, lmax, [&](const triple& t) {
       const float q = qcalc(w, st.rec.dpar, t, nullptr);
       if (!(q <= qlim) || !(c.halfwave * c.halfwave * q <= 1) || !(q >= 1.0e-6f)) return;
       const float tth = 2 * c.rtod * std::asin(c.halfwave * std::sqrt(q));
-      for (int i = first; i <= last; ++i) {
-        const float d = tth - (zero2t + c.tthobs[i]);
-        if (std::fabs(d) <= j.eps2th) {
-          if (baf.ncand[i][8] < max_cand) set_hkl(baf, i, ++baf.ncand[i][8], t);
-        } else if (baf.ncand[i][8] == 0 && std::fabs(d) < std::fabs(w.miss[i])) {
+      if (!ordered) {
+        for (int i = first; i <= last; ++i) {
+          const float d = tth - at[i];
+          if (std::fabs(d) <= e) {
+            if (baf.ncand[i][8] < max_cand) set_hkl(baf, i, ++baf.ncand[i][8], t);
+          } else if (baf.ncand[i][8] == 0 && std::fabs(d) < std::fabs(w.miss[i])) {
+            w.miss[i] = d;
+            w.miss_triple[i] = t;
+          }
+        }
+        return;
+      }
+      // The first line with d <= e and the first after it with d < -e.
+      int lo = first, hi = last + 1;
+      while (lo < hi) {
+        const int m = lo + (hi - lo) / 2;
+        if (tth - at[m] <= e) hi = m; else lo = m + 1;
+      }
+      const int i0 = lo;
+      hi = last + 1;
+      while (lo < hi) {
+        const int m = lo + (hi - lo) / 2;
+        if (tth - at[m] < -e) hi = m; else lo = m + 1;
+      }
+      const int i1 = lo;  // lines i0 .. i1 - 1 get the triple
+      for (int i = i0; i < i1; ++i)
+        if (baf.ncand[i][8] < max_cand) set_hkl(baf, i, ++baf.ncand[i][8], t);
+      int kept = 0;
+      for (int n = 0; n < nopen; ++n) {
+        const int i = open[n];
+        if (i >= i0 && i < i1) continue;  // it has a triple now
+        const float d = tth - at[i];
+        if (std::fabs(d) < std::fabs(w.miss[i])) {
           w.miss[i] = d;
           w.miss_triple[i] = t;
         }
+        open[kept++] = i;
       }
+      nopen = kept;
     });
   };
   pass(c.hmax, c.kmax, c.lmax, c.qobs[c.nlines] + j.dqn, 1, j.nfirst);
