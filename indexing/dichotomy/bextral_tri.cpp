@@ -159,6 +159,19 @@ tri_tables& thread_tables() {
   return t;
 }
 
+// The F part of the long set, with its table: the short set's where both
+// have the same limits (the same triples in the same order), so that the
+// F-free parts of a box are worked out once.
+struct long_f_part {
+  tri_f_cache& cache;
+  tri_table& table;
+};
+long_f_part long_part(dichotomy_state& st, tri_tables& tt) {
+  const auto& c = st.c;
+  if (c.hmax == c.hmax5 && c.kmax == c.kmax5 && c.lmax == c.lmax5) return {st.fcache_short, tt.fpart_short};
+  return {st.fcache_long, tt.fpart_long};
+}
+
 // A full set with the Q range of each triple over the box lo..hi, in the
 // set's order, from its table.
 auto tabled(tri_table& t, const i64* lo, const i64* hi) {
@@ -315,7 +328,8 @@ void trihklb(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi
   short_pass(st, false, cached_f_part(st.fcache_short, tt.fpart_short, lo, hi, c.hmax5, c.kmax5, c.lmax5));
   count_short(st);
   if (b.nunind[1] == c.nimp1) return;
-  long_pass(st, false, cached_f_part(st.fcache_long, tt.fpart_long, lo, hi, c.hmax, c.kmax, c.lmax));
+  const long_f_part lp = long_part(st, tt);
+  long_pass(st, false, cached_f_part(lp.cache, lp.table, lo, hi, c.hmax, c.kmax, c.lmax));
 }
 
 void trihkl1(dichotomy_state& st, const std::int64_t* lo, const std::int64_t* hi, int level) {
@@ -679,19 +693,41 @@ bool repeated_reject(const dichotomy_state& st, int level) {
 enum class shape { pass, next, leave };
 
 // Whether some E of the first-level box can still make the form positive.
-shape shape_test(const level_box& x, float t) {
+// The test's first case, where one of the cross terms of F and D is too
+// large for the box's lower corner: its verdict, or false when the box is in
+// the other case. Only this case can leave the scan.
+bool shape_first_case(const level_box& x, shape& verdict) {
   const float alo = x.lo[cA], ahi = x.hi[cA], blo = x.lo[cB], bhi = x.hi[cB], clo = x.lo[cC], chi = x.hi[cC];
   const float dlo = x.lo[cD], dhi = x.hi[cD], elo = x.lo[cE], ehi = x.hi[cE], flo = x.lo[cF], fhi = x.hi[cF];
+  const float mlo = std::min(std::fabs(dlo), std::fabs(dhi)), mhi = std::max(std::fabs(dlo), std::fabs(dhi));
+  if (!(4 * alo * clo <= fhi * fhi || 4 * alo * blo < mhi * mhi)) return false;
+  const float S = 16 * ahi * ahi * bhi * chi;
+  const float R = std::sqrt((mhi * fhi) * (mhi * fhi) + S - 4 * alo * blo * flo * flo - 4 * alo * clo * mlo * mlo);
+  if (std::isnan(R))
+    verdict = shape::pass;
+  else if (2 * ehi * ahi - dlo * flo + R < 0)
+    verdict = shape::next;
+  else if (R + fhi * dhi - 2 * elo * alo < 0)
+    verdict = shape::leave;
+  else
+    verdict = shape::pass;
+  return true;
+}
+
+// Whether the test leaves the scan, without the case that never does.
+bool shape_leaves(const level_box& x) {
+  shape v;
+  return shape_first_case(x, v) && v == shape::leave;
+}
+
+shape shape_test(const level_box& x, float t) {
   (void)t;
+  shape first;
+  if (shape_first_case(x, first)) return first;
+  const float alo = x.lo[cA], ahi = x.hi[cA], bhi = x.hi[cB], chi = x.hi[cC];
+  const float dlo = x.lo[cD], dhi = x.hi[cD], elo = x.lo[cE], ehi = x.hi[cE], flo = x.lo[cF], fhi = x.hi[cF];
   const float mlo = std::min(std::fabs(dlo), std::fabs(dhi)), mhi = std::max(std::fabs(dlo), std::fabs(dhi));
   const float S = 16 * ahi * ahi * bhi * chi;
-  if (4 * alo * clo <= fhi * fhi || 4 * alo * blo < mhi * mhi) {
-    const float R = std::sqrt((mhi * fhi) * (mhi * fhi) + S - 4 * alo * blo * flo * flo - 4 * alo * clo * mlo * mlo);
-    if (std::isnan(R)) return shape::pass;
-    if (2 * ehi * ahi - dlo * flo + R < 0) return shape::next;
-    if (R + fhi * dhi - 2 * elo * alo < 0) return shape::leave;
-    return shape::pass;
-  }
   const float g10 = 4 * ahi * bhi, g8 = flo * flo * g10, g7 = 4 * chi * ahi, g6 = mlo * mlo * g7, g4 = mhi * flo;
   const float r0 = std::sqrt(S - g8 - g6 + g4 * g4);
   if (!std::isnan(r0) && 2 * ahi * ehi - dlo * flo + r0 < eps) return shape::next;
@@ -1191,6 +1227,10 @@ struct f_foresight {
   struct ranged {
     std::size_t n = 0;
     std::vector<i64> hl, rmin, rmax, pmin, pmax;
+    // Where the walks of a kept triple start: box ceil(X*s - ca) for the
+    // first box it meets, ceil(Y*s - cb) for the first past it, X and Y the
+    // window's ends it crosses there.
+    std::vector<double> s, ca, cb;
   } tri[2];
   std::vector<int> hits;
 
@@ -1227,9 +1267,8 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
   // (a guess only: the walks correct it).
   const double step = nF > 0 ? static_cast<double>(flo[nF] - flo[0]) / nF : 0;
   const double per = step > 0 ? 1 / step : 0;
-  auto near = [&](double x, i64 base) {
-    if (!(step > 0)) return from;
-    const double g = std::ceil((x - static_cast<double>(base)) * per);
+  auto near = [&](double x) {
+    const double g = std::ceil(x);
     return g <= from ? from : g >= n ? n : static_cast<int>(g);
   };
   // A count never goes down: once every box foreseen has nimp1 lines out, the
@@ -1253,6 +1292,15 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
       m += static_cast<std::size_t>((qmin <= hi) & (qmax >= lo));
     }
     r.n = m;
+    r.s.resize(m), r.ca.resize(m), r.cb.resize(m);
+    const double flo0 = static_cast<double>(flo[0]), fhi0 = static_cast<double>(fhi[0]);
+    for (std::size_t t = 0; t < m; ++t) {
+      const double rr = 1 / static_cast<double>(r.hl[t]);
+      const double amin = static_cast<double>(r.pmin[t]) * rr, amax = static_cast<double>(r.pmax[t]) * rr;
+      r.s[t] = rr * per;
+      r.ca[t] = ((r.hl[t] > 0 ? amax : amin) + fhi0) * per;
+      r.cb[t] = ((r.hl[t] > 0 ? amin : amax) + flo0) * per;
+    }
   };
   // Line j with the window qmin <= U, qmax >= L, over the triples of cache w.
   auto line = [&](int j, int w, i64 U, i64 L) {
@@ -1263,6 +1311,7 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
     const i64* rmin = r.rmin.data();
     const i64* rmax = r.rmax.data();
     int* hits = fs.hits.data();
+    const double dU = static_cast<double>(U), dL = static_cast<double>(L);
     std::size_t m = 0;
     for (std::size_t t = 0; t < nt; ++t) {
       hits[m] = static_cast<int>(t);
@@ -1271,14 +1320,14 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
     for (std::size_t q = 0; q < m; ++q) {
       const std::size_t t = static_cast<std::size_t>(hits[q]);
       const i64 hl = r.hl[t], pmin = r.pmin[t], pmax = r.pmax[t];
+      const double sp = r.s[t], ca = r.ca[t], cb = r.cb[t];
       int a, b;
-      const double rr = 1 / static_cast<double>(hl);
       if (hl > 0) {
-        a = first_true(from, n, near((L - pmax) * rr, fhi[0]), [&](int i) { return pmax + hl * fhi[i] >= L; });
-        b = first_true(from, n, near((U - pmin) * rr, flo[0]), [&](int i) { return pmin + hl * flo[i] > U; });
+        a = first_true(from, n, near(dL * sp - ca), [&](int i) { return pmax + hl * fhi[i] >= L; });
+        b = first_true(from, n, near(dU * sp - cb), [&](int i) { return pmin + hl * flo[i] > U; });
       } else {
-        a = first_true(from, n, near((U - pmin) * rr, fhi[0]), [&](int i) { return pmin + hl * fhi[i] <= U; });
-        b = first_true(from, n, near((L - pmax) * rr, flo[0]), [&](int i) { return pmax + hl * flo[i] < L; });
+        a = first_true(from, n, near(dU * sp - ca), [&](int i) { return pmin + hl * fhi[i] <= U; });
+        b = first_true(from, n, near(dL * sp - cb), [&](int i) { return pmax + hl * flo[i] < L; });
       }
       if (a < b) fs.counts.cover(a - from, b - from);
     }
@@ -1314,8 +1363,9 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
   for (int q = 0; q < count && !all_out; ++q) {
     const window& x = lines[q];
     if (x.w == 1 && !long_ready) {
-      cached_f_part(st.fcache_long, tt.fpart_long, X.ilo, X.ihi, c.hmax, c.kmax, c.lmax);
-      scan_ranges(st.fcache_long, 1, lo[1], hi[1]);
+      const long_f_part lp = long_part(st, tt);
+      cached_f_part(lp.cache, lp.table, X.ilo, X.ihi, c.hmax, c.kmax, c.lmax);
+      scan_ranges(lp.cache, 1, lo[1], hi[1]);
       long_ready = true;
     }
     line(x.j, x.w, x.U, x.L);
@@ -1358,10 +1408,14 @@ void f_scan(tri_run& R) {
     const float f = fl - eps;
     if (fl > tr.fmax - eps || f * f > t * X.hi[cA] * X.hi[cC]) break;
     setc(st, X, cF, fl, fl + w1);
+    // A box the foresight puts out only matters if its shape test leaves the scan.
+    if (seen && !check && fs.out(i)) {
+      if (shape_leaves(X)) break;
+      continue;
+    }
     const shape sh = shape_test(X, t);
     if (sh == shape::next) continue;
     if (sh == shape::leave) break;
-    if (seen && !check && fs.out(i)) continue;
     if (near_found(st, X.lo)) continue;
     if (!row_started) {
       rv.start(X.lo, X.hi);
