@@ -961,12 +961,22 @@ void candidate(tri_run& R) {
 // but the time. The level-8 lists of a sub-box left out are never read: only
 // the refinement of a candidate reads them, right after its own test.
 struct final_grid {
-  struct term { int h, k, l; };
+  // A level-7 triple with the products of its indices that tri_qrange takes:
+  // m[x] multiplies coefficient x (A..F).
+  struct term {
+    int h, k, l;
+    i64 m[7];
+  };
+  // A triple met over a block, with its Q range there.
+  struct met {
+    int t;
+    i64 qmin, qmax;
+  };
   std::vector<term> terms;           // the level-7 triples, line by line
   std::vector<int> line_of;          // their lines
   // The triples kept per depth of the halving; a block reads its parent's
   // list while its own is added (a deque keeps the earlier ones in place).
-  std::deque<std::vector<int>> buf;
+  std::deque<std::vector<met>> buf;
   std::vector<i64> cut_lo[7], cut_hi[7];
   std::vector<long long> kept;       // grid positions of the kept sub-boxes
 };
@@ -978,16 +988,18 @@ long long grid_position(const int* cnt, const int* idx) {
   return p;
 }
 
-void grid_block(const dichotomy_state& st, const level_box& P, const int* cnt, final_grid& g, int depth,
-                int* from, int* to, const std::vector<int>& in, int dead) {
+// One block of the grid: `in` holds the triples met over its parent with their
+// ranges there; the block differs from its parent in one bound of coefficient
+// x (0: none), its upper bound (upper false) or its lower one moved by dv.
+// tri_qrange takes the lower bound of x into qmin where the triple's multiple
+// m of x is not negative and into qmax where it is, the upper one the other
+// way, so the block's ranges are the parent's with m*dv added to one end:
+// integer sums, the same values as tri_qrange over the block.
+void grid_block(const dichotomy_state& st, const int* cnt, final_grid& g, int depth, int* from, int* to,
+                const std::vector<final_grid::met>& in, int dead, int x, bool upper, i64 dv) {
   const auto& c = st.c;
-  i64 lo[7], hi[7];
-  for (int x = 1; x <= 6; ++x) {
-    lo[x] = cnt[x] == 1 ? P.ilo[x] : g.cut_lo[x][static_cast<std::size_t>(from[x])];
-    hi[x] = cnt[x] == 1 ? P.ihi[x] : g.cut_hi[x][static_cast<std::size_t>(to[x])];
-  }
   if (g.buf.size() <= static_cast<std::size_t>(depth)) g.buf.resize(static_cast<std::size_t>(depth) + 1);
-  std::vector<int>& out = g.buf[static_cast<std::size_t>(depth)];
+  std::vector<final_grid::met>& out = g.buf[static_cast<std::size_t>(depth)];
   out.clear();
   // A triple whose range over the block lies inside line j's window meets
   // it in every sub-box (a sub-box's range is a part of the block's, and
@@ -996,15 +1008,17 @@ void grid_block(const dichotomy_state& st, const level_box& P, const int* cnt, f
   // nimp1: the test keeps them all.
   bool all_sure = true;
   for (std::size_t i = 0; i < in.size();) {
-    const int j = g.line_of[static_cast<std::size_t>(in[i])];
+    const int j = g.line_of[static_cast<std::size_t>(in[i].t)];
     bool met = false, sure = false;
     const i64 wlo = i64(c.iqobs[j]) - c.idqobs[j], whi = i64(c.iqobs[j]) + c.idqobs[j];
-    for (; i < in.size() && g.line_of[static_cast<std::size_t>(in[i])] == j; ++i) {
-      const final_grid::term& t = g.terms[static_cast<std::size_t>(in[i])];
-      i64 qmin, qmax;
-      tri_qrange(lo, hi, t.h, t.k, t.l, qmin, qmax);
+    for (; i < in.size() && g.line_of[static_cast<std::size_t>(in[i].t)] == j; ++i) {
+      i64 qmin = in[i].qmin, qmax = in[i].qmax;
+      if (x) {
+        const i64 m = g.terms[static_cast<std::size_t>(in[i].t)].m[x];
+        ((m >= 0) == upper ? qmin : qmax) += m * dv;
+      }
       if (index::accepts(c, j, qmin, qmax)) {
-        out.push_back(in[i]);
+        out.push_back({in[i].t, qmin, qmax});
         met = true;
         sure = sure || (qmin >= wlo && qmax <= whi);
       }
@@ -1013,8 +1027,8 @@ void grid_block(const dichotomy_state& st, const level_box& P, const int* cnt, f
     all_sure = all_sure && (!met || sure);
   }
   int split = 0;
-  for (int x = 1; x <= 6; ++x)
-    if (to[x] > from[x] && (split == 0 || to[x] - from[x] > to[split] - from[split])) split = x;
+  for (int y = 1; y <= 6; ++y)
+    if (to[y] > from[y] && (split == 0 || to[y] - from[y] > to[split] - from[split])) split = y;
   if (split == 0) {
     g.kept.push_back(grid_position(cnt, from));
     return;
@@ -1024,21 +1038,25 @@ void grid_block(const dichotomy_state& st, const level_box& P, const int* cnt, f
     std::copy(from, from + 7, idx);
     for (;;) {
       g.kept.push_back(grid_position(cnt, idx));
-      int x = 6;
-      while (x >= 1 && idx[x] == to[x]) {
-        idx[x] = from[x];
-        --x;
+      int y = 6;
+      while (y >= 1 && idx[y] == to[y]) {
+        idx[y] = from[y];
+        --y;
       }
-      if (x < 1) return;
-      ++idx[x];
+      if (y < 1) return;
+      ++idx[y];
     }
   }
   const int a = from[split], b = to[split], mid = a + (b - a) / 2;
+  const auto& lo = g.cut_lo[split];
+  const auto& hi = g.cut_hi[split];
   to[split] = mid;
-  grid_block(st, P, cnt, g, depth + 1, from, to, out, dead);
+  grid_block(st, cnt, g, depth + 1, from, to, out, dead, split, false,
+             hi[static_cast<std::size_t>(mid)] - hi[static_cast<std::size_t>(b)]);
   to[split] = b;
   from[split] = mid + 1;
-  grid_block(st, P, cnt, g, depth + 1, from, to, out, dead);
+  grid_block(st, cnt, g, depth + 1, from, to, out, dead, split, true,
+             lo[static_cast<std::size_t>(mid + 1)] - lo[static_cast<std::size_t>(a)]);
   from[split] = a;
 }
 
@@ -1048,11 +1066,11 @@ void kept_sub_boxes(const dichotomy_state& st, const level_box& P, const int* cn
   g.terms.clear();
   g.line_of.clear();
   g.kept.clear();
-  std::vector<int> all;
   for (int j = 1; j <= st.jcount.nfirst; ++j)
     for (int n = 1; n <= b.ncand[j][7]; ++n) {
-      all.push_back(static_cast<int>(g.terms.size()));
-      g.terms.push_back({b.hklc[j][n][7][1], b.hklc[j][n][7][2], b.hklc[j][n][7][3]});
+      const i64 h = b.hklc[j][n][7][1], k = b.hklc[j][n][7][2], l = b.hklc[j][n][7][3];
+      g.terms.push_back({static_cast<int>(h), static_cast<int>(k), static_cast<int>(l),
+                         {0, h * h, k * k, l * l, h * k, k * l, h * l}});
       g.line_of.push_back(j);
     }
   int from[7] = {0, 0, 0, 0, 0, 0, 0}, to[7] = {0, 0, 0, 0, 0, 0, 0};
@@ -1067,7 +1085,21 @@ void kept_sub_boxes(const dichotomy_state& st, const level_box& P, const int* cn
       g.cut_hi[x].push_back(img(st, lo + w7));
     }
   }
-  grid_block(st, P, cnt, g, 0, from, to, all, b.nunind[7]);
+  // The ranges over the whole grid, for the first block.
+  i64 lo[7], hi[7];
+  for (int x = 1; x <= 6; ++x) {
+    lo[x] = cnt[x] == 1 ? P.ilo[x] : g.cut_lo[x].front();
+    hi[x] = cnt[x] == 1 ? P.ihi[x] : g.cut_hi[x].back();
+  }
+  thread_local std::vector<final_grid::met> all;
+  all.clear();
+  for (std::size_t i = 0; i < g.terms.size(); ++i) {
+    const final_grid::term& t = g.terms[i];
+    i64 qmin, qmax;
+    tri_qrange(lo, hi, t.h, t.k, t.l, qmin, qmax);
+    all.push_back({static_cast<int>(i), qmin, qmax});
+  }
+  grid_block(st, cnt, g, 0, from, to, all, b.nunind[7], 0, false, 0);
   std::sort(g.kept.begin(), g.kept.end());
 }
 
