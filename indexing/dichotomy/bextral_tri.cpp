@@ -1280,6 +1280,16 @@ int first_true(int lo, int n, int g, Pred&& pred) {
   return g;
 }
 
+// 1/hl for the products h*l of the reflection sets.
+constexpr int recip_top = 64;
+struct recip_table {
+  double v[2 * recip_top + 1];
+  recip_table() {
+    for (int i = -recip_top; i <= recip_top; ++i) v[i + recip_top] = i == 0 ? 0 : 1 / static_cast<double>(i);
+  }
+};
+const recip_table recips;
+
 void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresight& fs) {
   const auto& c = st.c;
   const int n = nF + 1;
@@ -1299,10 +1309,10 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
   // (a guess only: the walks correct it).
   const double step = nF > 0 ? static_cast<double>(flo[nF] - flo[0]) / nF : 0;
   const double per = step > 0 ? 1 / step : 0;
-  auto near = [&](double x) {
-    const double g = std::ceil(x);
-    return g <= from ? from : g >= n ? n : static_cast<int>(g);
-  };
+  // ceil(x) within from..n, as floor(x + 1) (the same but where x is a whole
+  // number), without a branch.
+  const double dfrom = from, dn = n;
+  auto near = [&](double x) { return static_cast<int>(std::min(std::max(x + 1.0, dfrom), dn)); };
   // A count never goes down: once every box foreseen has nimp1 lines out, the
   // lines left change no comparison and are not looked at.
   bool all_out = false;
@@ -1327,7 +1337,8 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
     r.s.resize(m), r.ca.resize(m), r.cb.resize(m);
     const double flo0 = static_cast<double>(flo[0]), fhi0 = static_cast<double>(fhi[0]);
     for (std::size_t t = 0; t < m; ++t) {
-      const double rr = 1 / static_cast<double>(r.hl[t]);
+      const i64 hl = r.hl[t];
+      const double rr = hl >= -recip_top && hl <= recip_top ? recips.v[hl + recip_top] : 1 / static_cast<double>(hl);
       const double amin = static_cast<double>(r.pmin[t]) * rr, amax = static_cast<double>(r.pmax[t]) * rr;
       r.s[t] = rr * per;
       r.ca[t] = ((r.hl[t] > 0 ? amax : amin) + fhi0) * per;
