@@ -62,9 +62,11 @@ extern tri_final* tri_final_check;
 // candidates a worker refined and rejected itself, `given_up` those it left to
 // the program's thread (an accepted cell, a repeat, a report). With
 // `give_up_at` > 0 a worker also leaves the candidate of that rank in each
-// group to the program's thread, as if it were one of those.
+// group to the program's thread, as if it were one of those. `shared` counts
+// the first-level boxes whose subtrees below the third level were shared among
+// the threads (none while `give_up_at` is set: its rank is the group's).
 struct tri_trials {
-  std::atomic<long long> refined{0}, given_up{0};
+  std::atomic<long long> refined{0}, given_up{0}, shared{0};
   long long give_up_at = 0;
 };
 extern tri_trials* tri_trial_count;

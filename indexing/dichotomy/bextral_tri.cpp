@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -449,6 +450,9 @@ struct tri_shared {
   }
 };
 
+struct tri_fork;
+struct tri_items;
+
 struct tri_run {
   dichotomy_state& st;
   // On a worker: candidates refined on trial (affpar_memory), the exploration
@@ -467,6 +471,12 @@ struct tri_run {
   const std::atomic<int>* gen = nullptr;
   int have = 0;
   bool stale = false;
+  // On a worker of a parallel run: the subtrees below the third level of a
+  // first-level box are shared with the threads that wait (below_first_level);
+  // while the box's second and third levels are walked, the third-level boxes
+  // that pass are collected in `collect` instead of being halved.
+  tri_fork* fork = nullptr;
+  tri_items* collect = nullptr;
 };
 
 enum class act { go, next, leave, end_level };
@@ -755,6 +765,7 @@ shape shape_test(const level_box& x, float t) {
 }
 
 void final_stage(tri_run& R);
+void collect_item(tri_run& R);
 
 // One halving level (2..7) of the box of level - 1.
 void halve(tri_run& R, int level) {
@@ -820,7 +831,9 @@ void halve(tri_run& R, int level) {
               if (repeated_reject(st, level)) continue;
               ++st.aas.nlev[level];
               watch(R, X, level);
-              if (level < 7) {
+              if (R.collect && level == 3) {
+                collect_item(R);
+              } else if (level < 7) {
                 halve(R, level + 1);
               } else {
                 final_stage(R);
@@ -1418,6 +1431,251 @@ void foresee(dichotomy_state& st, const level_box& X, int nF, int from, f_foresi
 // Scans shorter than this are tested box by box.
 constexpr int foresight_from = 8;
 
+// SUBTREES SHARED ON A PARALLEL RUN
+//
+// One first-level box can hold most of a domain's candidates (a million, all
+// refined on trial and rejected), and its group then holds up the run. On a
+// worker, the box's second and third levels are walked first, as halve walks
+// them, with every third-level box that passes collected with its lists; the
+// subtrees below these boxes are then explored side by side (share_work), each
+// from the state the walk had reached it with, and their outcomes taken in
+// their order: counts summed up to the first subtree that stopped at a
+// candidate, which stops the box as it would have stopped it. Nothing that a
+// subtree changes enters the tests of the second and third levels (its
+// candidates are rejected on trial without a mark, or stop the box), so the
+// walk first and the subtrees after give the same boxes, counts and candidate.
+
+// The state a subtree reads, as the owner of the box had it after the walk.
+struct tri_snapshot {
+  long long serial = 0;  // which share it belongs to
+  int gen = 0;           // the published state the owner's copy holds
+  dichotomy_common_t c;
+  amaxdd_t amaxdd;
+  jcount_t jcount;
+  i_optimiz_t i_optimiz;
+  nbre_en_t nbre_en;
+  nkl_t nkl_;
+  rec_t rec;
+  solut_t solut;
+  err_t err;
+  ddeeff_t ddeeff;
+  vmax_t vmax;
+  vpi_t vpi;
+  mono_t mono;
+  monoc12_t monoc12;
+  aas_t aas;
+  amax_t amax;
+  iidd_t iidd;
+  a1a3_t a1a3;
+  a5a7_t a5a7;
+  tr_t tr;
+  n5_t n5;
+  bidon_t bidon;
+  bidon3_t bidon3;
+  affpar_memory affpar_mem;
+  std::vector<int> level1;  // the first-level lists
+};
+
+// A level's lists (line counts of unindexed lines, then per line its triples)
+// appended to `out`, or read back from `in` at `at`.
+void save_lists(const dichotomy_state& st, int level, std::vector<int>& out) {
+  const auto& b = st.baf;
+  out.push_back(b.nunind[level]);
+  for (int j = 1; j <= st.jcount.nfirst; ++j) {
+    const int n = b.ncand[j][level];
+    out.push_back(n);
+    for (int m = 1; m <= n; ++m)
+      for (int q = 1; q <= 3; ++q) out.push_back(b.hklc[j][m][level][q]);
+  }
+}
+std::size_t load_lists(dichotomy_state& st, int level, const std::vector<int>& in, std::size_t at) {
+  auto& b = st.baf;
+  b.nunind[level] = in[at++];
+  for (int j = 1; j <= st.jcount.nfirst; ++j) {
+    const int n = in[at++];
+    b.ncand[j][level] = n;
+    for (int m = 1; m <= n; ++m)
+      for (int q = 1; q <= 3; ++q) b.hklc[j][m][level][q] = in[at++];
+  }
+  return at;
+}
+
+void take_snapshot(tri_snapshot& s, const dichotomy_state& st, int gen, long long serial) {
+  s.serial = serial;
+  s.gen = gen;
+  s.c = st.c;
+  s.amaxdd = st.amaxdd;
+  s.jcount = st.jcount;
+  s.i_optimiz = st.i_optimiz;
+  s.nbre_en = st.nbre_en;
+  s.nkl_ = st.nkl_;
+  s.rec = st.rec;
+  s.solut = st.solut;
+  s.err = st.err;
+  s.ddeeff = st.ddeeff;
+  s.vmax = st.vmax;
+  s.vpi = st.vpi;
+  s.mono = st.mono;
+  s.monoc12 = st.monoc12;
+  s.aas = st.aas;
+  s.amax = st.amax;
+  s.iidd = st.iidd;
+  s.a1a3 = st.a1a3;
+  s.a5a7 = st.a5a7;
+  s.tr = st.tr;
+  s.n5 = st.n5;
+  s.bidon = st.bidon;
+  s.bidon3 = st.bidon3;
+  s.affpar_mem = st.affpar_mem;
+  s.level1.clear();
+  save_lists(st, 1, s.level1);
+}
+
+void apply_snapshot(dichotomy_state& w, const tri_snapshot& s) {
+  w.c = s.c;
+  w.amaxdd = s.amaxdd;
+  w.jcount = s.jcount;
+  w.i_optimiz = s.i_optimiz;
+  w.nbre_en = s.nbre_en;
+  w.nkl_ = s.nkl_;
+  w.rec = s.rec;
+  w.solut = s.solut;
+  w.err = s.err;
+  w.ddeeff = s.ddeeff;
+  w.vmax = s.vmax;
+  w.vpi = s.vpi;
+  w.mono = s.mono;
+  w.monoc12 = s.monoc12;
+  w.aas = s.aas;
+  w.amax = s.amax;
+  w.iidd = s.iidd;
+  w.a1a3 = s.a1a3;
+  w.a5a7 = s.a5a7;
+  w.tr = s.tr;
+  w.n5 = s.n5;
+  w.bidon = s.bidon;
+  w.bidon3 = s.bidon3;
+  w.affpar_mem = s.affpar_mem;
+  load_lists(w, 1, s.level1, 0);
+}
+
+// A third-level box that passed, and what its subtree gave.
+struct tri_item {
+  level_box box2, box3;
+  int nlev2 = 0, nlev3 = 0;  // the group's counts of levels 2 and 3 when it passed
+  std::size_t at = 0;        // its lists of levels 2 and 3 in tri_items::lists
+  long long cands = 0;
+  bool abort = false, stale = false;
+  int nlev[9]{};
+};
+
+struct tri_items {
+  std::vector<tri_item> items;
+  std::vector<int> lists;
+};
+
+// The workers' side of a batch: their states, the published state, and per
+// worker the items and snapshot of the box it shares and the share its own
+// state was last given.
+struct tri_fork {
+  const std::vector<dichotomy_state*>& ws;
+  tri_shared& shared;
+  std::vector<int>& have;  // a worker's generation, -1 once it has helped
+  std::vector<tri_items> items;
+  std::vector<std::unique_ptr<tri_snapshot>> snaps;
+  std::vector<long long> applied;
+  std::atomic<long long> serial{0};
+  tri_fork(const std::vector<dichotomy_state*>& w, tri_shared& s, std::vector<int>& h)
+      : ws(w), shared(s), have(h), items(w.size()), snaps(w.size()), applied(w.size(), 0) {
+    for (auto& p : snaps) p = std::make_unique<tri_snapshot>();
+  }
+};
+
+void collect_item(tri_run& R) {
+  const dichotomy_state& st = R.st;
+  tri_items& its = *R.collect;
+  tri_item it;
+  it.box2 = st.a1a3.box2;
+  it.box3 = st.a1a3.box3;
+  it.nlev2 = st.aas.nlev[2];
+  it.nlev3 = st.aas.nlev[3];
+  it.at = its.lists.size();
+  save_lists(st, 2, its.lists);
+  save_lists(st, 3, its.lists);
+  its.items.push_back(it);
+}
+
+// Item k of the owner's box on the given worker.
+void run_item(tri_fork& F, const dichotomy_state& owner, const tri_snapshot& snap, tri_items& its, long long k,
+              int worker, std::atomic<long long>& abort_at) {
+  if (k > abort_at.load(std::memory_order_acquire)) return;  // after a subtree that stopped the box
+  dichotomy_state& w = *F.ws[static_cast<std::size_t>(worker)];
+  if (&w != &owner && F.applied[static_cast<std::size_t>(worker)] != snap.serial) {
+    apply_snapshot(w, snap);
+    F.applied[static_cast<std::size_t>(worker)] = snap.serial;
+    F.have[static_cast<std::size_t>(worker)] = -1;  // its next group takes the published state again
+  }
+  tri_item& it = its.items[static_cast<std::size_t>(k)];
+  w.a1a3.box2 = it.box2;
+  w.a1a3.box3 = it.box3;
+  load_lists(w, 3, its.lists, load_lists(w, 2, its.lists, it.at));
+  int kept[9];
+  std::copy(std::begin(w.aas.nlev), std::end(w.aas.nlev), kept);
+  std::fill(std::begin(w.aas.nlev), std::end(w.aas.nlev), 0);
+  tri_run R{w, true, false, nullptr};
+  R.gen = &F.shared.gen;
+  R.have = snap.gen;
+  halve(R, 4);
+  it.cands = R.cands;
+  it.abort = R.abort;
+  it.stale = R.stale;
+  std::copy(std::begin(w.aas.nlev), std::end(w.aas.nlev), it.nlev);
+  std::copy(std::begin(kept), std::end(kept), w.aas.nlev);
+  if (R.abort)
+    for (long long a = abort_at.load(); k < a && !abort_at.compare_exchange_weak(a, k);) {
+    }
+}
+
+// The levels below a first-level box that passed (halve from level 2).
+void below_first_level(tri_run& R) {
+  // A test's rank of a candidate to give up counts over the whole group: in order.
+  if (!R.fork || (detail::tri_trial_count && detail::tri_trial_count->give_up_at > 0)) {
+    halve(R, 2);
+    return;
+  }
+  dichotomy_state& st = R.st;
+  tri_fork& F = *R.fork;
+  std::size_t me = 0;
+  while (me < F.ws.size() && F.ws[me] != &st) ++me;
+  tri_items& its = F.items[me];
+  its.items.clear();
+  its.lists.clear();
+  R.collect = &its;
+  halve(R, 2);
+  R.collect = nullptr;
+  const long long n = static_cast<long long>(its.items.size());
+  if (n == 0 || tri_stop(st)) return;
+  tri_snapshot& snap = *F.snaps[me];
+  if (n > 1) {
+    take_snapshot(snap, st, R.have, F.serial.fetch_add(1) + 1);
+    if (detail::tri_trial_count) ++detail::tri_trial_count->shared;
+  }
+  snap.gen = R.have;
+  std::atomic<long long> abort_at{n};
+  share_work(n, [&](long long k, int worker) { run_item(F, st, snap, its, k, worker, abort_at); });
+  for (const tri_item& it : its.items) {
+    for (int l = 4; l <= 8; ++l) st.aas.nlev[l] += it.nlev[l];
+    R.cands += it.cands;
+    if (it.abort) {
+      R.abort = true;
+      R.stale = it.stale;
+      st.aas.nlev[2] = it.nlev2;
+      st.aas.nlev[3] = it.nlev3;
+      return;
+    }
+  }
+}
+
 void f_scan(tri_run& R) {
   dichotomy_state& st = R.st;
   auto& c = st.c;
@@ -1511,7 +1769,7 @@ void f_scan(tri_run& R) {
     if (repeated_reject(st, 1)) continue;
     ++st.aas.nlev[1];
     watch(R, X, 1);
-    halve(R, 2);
+    below_first_level(R);
     row_started = false;  // the scan's A..E taken again after the halving levels
     if (R.abort || tri_stop(st)) return;
   }
@@ -1633,6 +1891,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
     w->win.tri_halt = &shared.halt;
   }
   std::vector<int> have(static_cast<std::size_t>(threads), -1);
+  tri_fork fork(ws, shared, have);
   std::vector<row_rec> recs(rows.size());
   const long long n = static_cast<long long>(rows.size());
   const long long chunk = std::max(1LL, std::min(32LL, n / (16LL * threads)));
@@ -1660,6 +1919,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             tri_run R{w, true, false, nullptr};
             R.gen = &shared.gen;
             R.have = g;
+            R.fork = &fork;
             e_rows(w, w.a1a3.box1, [&](level_box&) {
               f_scan(R);
               ++rec.rows;

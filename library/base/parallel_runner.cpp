@@ -65,6 +65,21 @@ inline void cpu_relax() {
 }
 
 thread_local bool inside_worker = false;
+// While this thread runs chunks of a job on the pool: its worker index there.
+// -1 outside such a job, in a nested (sequential) run and inside a shared item.
+thread_local int pool_worker = -1;
+// The worker index the code running on this thread was given (its scratch):
+// that of its chunk or shared item, 0 outside the pool and in nested runs.
+thread_local int scratch_worker = 0;
+// Items shared from inside a chunk (share_items).
+struct share {
+  void (*work)(void*, long long, int) = nullptr;
+  void* ctx = nullptr;
+  long long count = 0;
+  std::atomic<long long> next{0};  // next item to take
+  std::atomic<long long> done{0};  // items finished
+  std::atomic<bool> open{true};    // items may be left to take
+};
 
 struct job {
   const runner_task* task = nullptr;
@@ -83,6 +98,58 @@ struct pool {
   std::atomic<unsigned> state{closed_bit};
   std::atomic<bool> stop{false};
   job current;
+  // Shares open during the job, and a counter raised (and waited on) at every
+  // event a waiting thread may act on: a chunk finished or merged, a share
+  // opened, a shared item done.
+  std::mutex share_lock;
+  std::vector<share*> shares;
+  std::atomic<int> open_shares{0};
+  std::atomic<unsigned> events{0};
+  void bump() {
+    events.fetch_add(1, std::memory_order_acq_rel);
+    events.notify_all();
+  }
+  static void close_share(pool& p, share& s) {
+    if (s.open.exchange(false, std::memory_order_acq_rel)) p.open_shares.fetch_sub(1, std::memory_order_acq_rel);
+  }
+  // Runs one shared item as `worker` when there is one to take.
+  bool help(int worker) {
+    if (open_shares.load(std::memory_order_acquire) == 0) return false;
+    share* taken = nullptr;
+    long long item = 0;
+    {
+      std::lock_guard<std::mutex> g(share_lock);
+      for (share* s : shares) {
+        if (!s->open.load(std::memory_order_acquire)) continue;
+        item = s->next.fetch_add(1, std::memory_order_acq_rel);
+        if (item < s->count) {
+          taken = s;
+          break;
+        }
+        close_share(*this, *s);
+      }
+    }
+    if (!taken) return false;
+    const int outer = pool_worker, outer_scratch = scratch_worker;
+    pool_worker = -1;
+    scratch_worker = worker;
+    taken->work(taken->ctx, item, worker);
+    pool_worker = outer;
+    scratch_worker = outer_scratch;
+    taken->done.fetch_add(1, std::memory_order_acq_rel);  // the share's last use here
+    bump();
+    return true;
+  }
+  // Waits for an event, helping with shared items meanwhile, until ready().
+  template <class Ready>
+  void wait_helping(int worker, Ready&& ready) {
+    while (!ready()) {
+      if (help(worker)) continue;
+      const unsigned e = events.load(std::memory_order_acquire);
+      if (ready() || open_shares.load(std::memory_order_acquire) > 0) continue;
+      events.wait(e, std::memory_order_acquire);
+    }
+  }
 
   ~pool() {
     stop.store(true);
@@ -117,6 +184,7 @@ pool& the_pool() {
 
 // Runs chunk c of the job on this thread as the given worker.
 void run_chunk(job& j, long long c, int worker) {
+  pool& p = the_pool();
   const runner_task& t = *j.task;
   const long long first = c * t.chunk;
   const long long last = std::min(t.count, first + t.chunk);
@@ -124,17 +192,17 @@ void run_chunk(job& j, long long c, int worker) {
   if (t.merge) {
     // The slot is free once chunk c - slots has been merged.
     const long long need = c - t.slots + 1;
-    for (long long m = j.merged.load(std::memory_order_acquire); m < need; m = j.merged.load(std::memory_order_acquire))
-      j.merged.wait(m, std::memory_order_acquire);
+    p.wait_helping(worker, [&] { return j.merged.load(std::memory_order_acquire) >= need; });
   }
   // A chunk left out on a stop request is done without its work (2).
   const bool left_out = t.stoppable && stop_asked.load();
+  pool_worker = scratch_worker = worker;
   if (!left_out) t.work(t.work_ctx, first, last, worker, slot);
-  if (t.merge) {
-    j.done[c].store(left_out ? 2 : 1, std::memory_order_release);
-    j.finished.fetch_add(1, std::memory_order_release);
-    j.finished.notify_one();
-  }
+  pool_worker = -1;
+  scratch_worker = 0;
+  if (t.merge) j.done[c].store(left_out ? 2 : 1, std::memory_order_release);
+  j.finished.fetch_add(1, std::memory_order_release);
+  p.bump();
 }
 
 void pool::worker_loop(int index) {
@@ -162,10 +230,13 @@ void pool::worker_loop(int index) {
       }
     if (!joined) continue;
     job& j = current;
-    if (index < j.task->threads)
+    if (index < j.task->threads) {
       for (long long c = j.next.fetch_add(1, std::memory_order_relaxed); c < j.chunks;
            c = j.next.fetch_add(1, std::memory_order_relaxed))
         run_chunk(j, c, index);
+      // No chunk left: help the chunks still running until they are done.
+      wait_helping(index, [&] { return j.finished.load(std::memory_order_acquire) >= j.chunks; });
+    }
     if (state.fetch_sub(1, std::memory_order_acq_rel) == (closed_bit | 1u)) state.notify_all();
   }
 }
@@ -177,6 +248,11 @@ void pool::worker_loop(int index) {
 // 1, 2, 4, 8 ..., so a run of many tiny chunks pays for a few readings only.
 // Returns the first chunk not run.
 long long run_sequential(const runner_task& t, long long from = 0, long long limit_ns = -1) {
+  struct no_sharing {
+    int outer = pool_worker, outer_scratch = scratch_worker;
+    no_sharing() { pool_worker = -1, scratch_worker = 0; }
+    ~no_sharing() { pool_worker = outer, scratch_worker = outer_scratch; }
+  } here;
   const long long chunks = (t.count + t.chunk - 1) / t.chunk;
   const auto start = std::chrono::steady_clock::now();
   long long look = 1;  // the clock is read before chunks 1, 2, 4, 8 ...
@@ -225,6 +301,49 @@ long long runner_serial_limit_ns() {
 
 void set_runner_serial_limit_ns(long long ns) { fixed_serial_limit.store(ns >= 0 ? ns : -1); }
 
+void share_items(long long count, void (*work)(void*, long long, int), void* ctx) {
+  if (count <= 0) return;
+  const int worker = pool_worker;
+  if (worker < 0 || count == 1) {
+    // Not in a chunk on the pool (or nothing to share): here, in order.
+    const int outer = pool_worker;
+    pool_worker = -1;
+    for (long long i = 0; i < count; ++i) work(ctx, i, scratch_worker);
+    pool_worker = outer;
+    return;
+  }
+  pool& p = the_pool();
+  share s;
+  s.work = work;
+  s.ctx = ctx;
+  s.count = count;
+  {
+    std::lock_guard<std::mutex> g(p.share_lock);
+    p.shares.push_back(&s);
+  }
+  p.open_shares.fetch_add(1, std::memory_order_acq_rel);
+  p.bump();
+  pool_worker = -1;  // an item shares nothing of its own
+  for (long long i = s.next.fetch_add(1, std::memory_order_acq_rel); i < count;
+       i = s.next.fetch_add(1, std::memory_order_acq_rel)) {
+    work(ctx, i, worker);
+    s.done.fetch_add(1, std::memory_order_acq_rel);
+  }
+  pool_worker = worker;
+  {
+    std::lock_guard<std::mutex> g(p.share_lock);
+    pool::close_share(p, s);
+    p.shares.erase(std::find(p.shares.begin(), p.shares.end(), &s));
+  }
+  // The items other threads took: this thread's scratch is the chunk's own,
+  // so it waits for them instead of helping elsewhere.
+  for (;;) {
+    const unsigned e = p.events.load(std::memory_order_acquire);
+    if (s.done.load(std::memory_order_acquire) >= count) break;
+    p.events.wait(e, std::memory_order_acquire);
+  }
+}
+
 void run_task(const runner_task& task) {
   if (task.count <= 0 || !task.work) return;
   runner_task t = task;
@@ -263,7 +382,7 @@ void run_task(const runner_task& task) {
   j.chunks = chunks;
   j.next.store(begun, std::memory_order_relaxed);
   j.merged.store(begun, std::memory_order_relaxed);
-  j.finished.store(begun, std::memory_order_relaxed);
+  j.finished.store(begun, std::memory_order_relaxed);  // chunks run before the pool joined
   if (t.merge) {
     j.done = std::make_unique<std::atomic<unsigned char>[]>(static_cast<std::size_t>(chunks));
     for (long long c = 0; c < chunks; ++c) j.done[c].store(c < begun ? 1 : 0, std::memory_order_relaxed);
@@ -287,7 +406,7 @@ void run_task(const runner_task& task) {
         if (!cut) t.merge(t.merge_ctx, first, std::min(t.count, first + t.chunk), static_cast<int>(merged % t.slots));
         ++merged;
         j.merged.store(merged, std::memory_order_release);
-        j.merged.notify_all();
+        p.bump();
       }
     };
     while (merged < chunks) {
@@ -300,20 +419,27 @@ void run_task(const runner_task& task) {
         run_chunk(j, c, 0);
         continue;
       }
+      const unsigned e = p.events.load(std::memory_order_acquire);
       const long long f = j.finished.load(std::memory_order_acquire);
       if (merged < chunks && !j.done[merged].load(std::memory_order_acquire)) {
+        // Between its chunks this thread helps a long one with its shared items.
+        if (p.help(0)) continue;
+        auto moved = [&] {
+          return j.done[merged].load(std::memory_order_acquire) || j.finished.load(std::memory_order_acquire) != f ||
+                 p.open_shares.load(std::memory_order_acquire) > 0;
+        };
         bool ready = false;
         for (int spin = 0; spin < 2000 && !ready; ++spin) {
           cpu_relax();
-          ready = j.done[merged].load(std::memory_order_acquire) || j.finished.load(std::memory_order_acquire) != f;
+          ready = moved();
         }
         if (!ready && t.idle) {
-          while (!j.done[merged].load(std::memory_order_acquire) && j.finished.load(std::memory_order_acquire) == f) {
+          while (!moved()) {
             t.idle(t.idle_ctx);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
           }
         } else if (!ready) {
-          j.finished.wait(f, std::memory_order_acquire);
+          p.events.wait(e, std::memory_order_acquire);
         }
       }
     }

@@ -71,6 +71,28 @@ void request_run_stop();
 bool run_stop_requested();
 void clear_run_stop();
 
+// SHARING A CHUNK'S WORK
+// A chunk that turns out long (one part of a search holding most of it) holds
+// up an ordered run: the threads behind it wait for their slots. From inside
+// a chunk, share_work(count, work) runs work(item, worker) for the items
+// 0 .. count-1 on this thread and on the threads of the same run that have
+// nothing to do meanwhile (waiting for a slot, at the end of the run with no
+// chunk left, or the calling thread waiting to merge), and returns when every
+// item is done. A thread helps only while it is in no chunk of its own, so the
+// worker index still picks scratch that nobody else uses; each item writes
+// only its own results, which the caller combines in their order: the result
+// is the same for any number of threads. Outside a run on the pool, from
+// inside an item or from a nested run, the items run here in order.
+void share_items(long long count, void (*work)(void* ctx, long long item, int worker), void* ctx);
+
+template <class Work>
+void share_work(long long count, Work&& work) {
+  using W = std::remove_reference_t<Work>;
+  share_items(
+      count, [](void* c, long long item, int worker) { (*static_cast<W*>(c))(item, worker); },
+      const_cast<void*>(static_cast<const void*>(&work)));
+}
+
 // THE TASK
 // The untyped form of a run; parallel_for and parallel_ordered fill it.
 struct runner_task {

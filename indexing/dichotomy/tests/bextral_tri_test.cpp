@@ -773,6 +773,8 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
         // The workers refined candidates themselves and left some to this thread.
         EXPECT_GT(trials.refined.load(), 0) << r.list;
         EXPECT_GT(trials.given_up.load(), 0) << r.list;
+        // Without a rank to give up, boxes were shared out below their third level.
+        if (give_up_at == 0) EXPECT_GT(trials.shared.load(), 0) << r.list;
       }
     }
   }

@@ -404,3 +404,93 @@ TEST(parallel_runner, a_stop_request_ends_a_stoppable_run_after_a_prefix) {
   clear_run_stop();
   EXPECT_FALSE(run_stop_requested());
 }
+
+// A long chunk of an ordered run shares its items: the threads waiting for
+// their slots (and the caller waiting to merge) run them, each item once, on
+// worker indices whose scratch is free (no thread helps from inside a chunk of
+// its own), and the run still merges in order.
+TEST(parallel_runner, a_long_chunk_shares_its_items_with_the_waiting_threads) {
+  const serial_limit pool_at_once(0);
+  constexpr int threads = 4, items = 48;
+  rendezvous r;
+  std::vector<std::atomic<int>> runs(items);
+  std::vector<std::atomic<bool>> in_chunk(threads);
+  std::set<std::thread::id> item_threads;
+  std::vector<std::thread::id> worker_thread(threads);
+  bool helped = true, scratch_clash = false, owner_index_kept = true;
+  int helpers_seen = 0;
+  std::vector<long long> merged;
+  parallel_ordered(
+      64, 1, 2,
+      [&](long long first, long long, int worker, int) {
+        in_chunk[static_cast<std::size_t>(worker)] = true;
+        r.change([&] { worker_thread[static_cast<std::size_t>(worker)] = std::this_thread::get_id(); });
+        if (first == 0) {
+          const auto self = std::this_thread::get_id();
+          share_work(items, [&](long long item, int w) {
+            runs[static_cast<std::size_t>(item)].fetch_add(1);
+            const bool here = std::this_thread::get_id() == self;
+            if (here && w != worker) owner_index_kept = false;
+            if (!here && in_chunk[static_cast<std::size_t>(w)]) scratch_clash = true;
+            r.change([&] {
+              item_threads.insert(std::this_thread::get_id());
+              if (!here) ++helpers_seen;
+            });
+            // The owner's first item waits until another thread has run one.
+            if (item == 0 && here) helped = r.wait_for([&] { return helpers_seen > 0; });
+          });
+        }
+        in_chunk[static_cast<std::size_t>(worker)] = false;
+      },
+      [&](long long first, long long, int) { merged.push_back(first); }, threads);
+  EXPECT_TRUE(helped) << "no other thread took an item";
+  for (int i = 0; i < items; ++i) EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), 1) << "item " << i;
+  EXPECT_GT(item_threads.size(), 1u);
+  EXPECT_FALSE(scratch_clash);
+  EXPECT_TRUE(owner_index_kept);
+  ASSERT_EQ(merged.size(), 64u);
+  for (long long c = 0; c < 64; ++c) EXPECT_EQ(merged[static_cast<std::size_t>(c)], c);
+}
+
+// Outside a run, from a nested (sequential) run and from inside an item, the
+// items run on the calling thread, in order, with its worker index.
+TEST(parallel_runner, shared_items_run_inline_where_nobody_can_help) {
+  auto in_order = [](int expected_worker) {
+    std::vector<long long> seen;
+    bool here = true, index = true;
+    const auto self = std::this_thread::get_id();
+    share_work(20, [&](long long item, int worker) {
+      seen.push_back(item);
+      here = here && std::this_thread::get_id() == self;
+      index = index && worker == expected_worker;
+    });
+    bool ordered = seen.size() == 20;
+    for (std::size_t i = 0; i < seen.size(); ++i) ordered = ordered && seen[i] == static_cast<long long>(i);
+    return ordered && here && index;
+  };
+  EXPECT_TRUE(in_order(0));
+  const serial_limit pool_at_once(0);
+  std::atomic<int> failures{0};
+  parallel_for(
+      8, 1,
+      [&](long long, long long, int) {
+        parallel_for(
+            3, 1,
+            [&](long long, long long, int) {
+              if (!in_order(0)) ++failures;
+            },
+            4);
+      },
+      4);
+  EXPECT_EQ(failures.load(), 0) << "from a nested run";
+  parallel_for(
+      4, 1,
+      [&](long long, long long, int worker) {
+        share_work(4, [&](long long, int w) {
+          if (!in_order(w)) ++failures;
+        });
+        (void)worker;
+      },
+      4);
+  EXPECT_EQ(failures.load(), 0) << "from inside an item";
+}
