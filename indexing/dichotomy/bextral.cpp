@@ -352,20 +352,27 @@ void reduimai(const dichotomy_state& st, float a, float b, float c, float alpha,
   // 4. Layers.
   const int w0 = static_cast<int>(dmax / h);
   const bool extra_layer = !(dmax * dmax - h * h * static_cast<float>(w0 + 1) * (w0 + 1) < -0.001f);
-  auto qlen = [&](int u, int v, int w) {
+  auto qsq = [&](int u, int v, int w) {
     const float q = a * a * u * u + b * b * v * v + c * c * w * w + 2 * a * b * cg * u * v + 2 * b * c * ca * v * w +
                     2 * a * c * cb * u * w;
-    return std::sqrt(std::max(q, 0.0f));
+    return q;
   };
   auto dot = [&](const int* x, const int* y) {
     return a * a * x[0] * y[0] + b * b * x[1] * y[1] + c * c * x[2] * y[2] + a * b * cg * (x[0] * y[1] + x[1] * y[0]) +
            b * c * ca * (x[1] * y[2] + x[2] * y[1]) + a * c * cb * (x[0] * y[2] + x[2] * y[0]);
   };
   float mins[3] = {dmax + 1, dmax + 1, dmax + 1};
+  // Their squares, exact in double: a vector whose squared length is not
+  // below one is not shorter (the square root is rounded monotonically and the
+  // minimum is a float), and needs no square root.
+  double mins2[3];
+  for (int i = 0; i < 3; ++i) mins2[i] = static_cast<double>(mins[i]) * mins[i];
   int vec[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   for (int pass = 0; pass < 3; ++pass) {
     auto consider = [&](int u, int v, int w) {
       if (u == 0 && v == 0 && w == 0) return;
+      const float q = qsq(u, v, w);
+      if (static_cast<double>(q) >= mins2[pass]) return;
       if (pass >= 1) {
         const int* p = vec[0];
         const int cx = p[1] * w - p[2] * v, cy = p[2] * u - p[0] * w, cz = p[0] * v - p[1] * u;
@@ -377,9 +384,10 @@ void reduimai(const dichotomy_state& st, float a, float b, float c, float alpha,
           if (det == 0) return;
         }
       }
-      const float len = qlen(u, v, w);
+      const float len = std::sqrt(std::max(q, 0.0f));
       if (len < mins[pass]) {
         mins[pass] = len;
+        mins2[pass] = static_cast<double>(len) * len;
         vec[pass][0] = u;
         vec[pass][1] = v;
         vec[pass][2] = w;

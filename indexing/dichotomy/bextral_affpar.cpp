@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "base/fortran_format.h"
@@ -39,6 +40,8 @@ struct work {
   // Nearest misses and marks of the current indexing.
   float miss[max_lines + 1]{};
   triple miss_triple[max_lines + 1];
+  // The parameters and zero of the last re-indexing, for its nearest misses.
+  float indexed_dpar[8]{}, indexed_z = 0;
   int mark[max_lines + 1]{};
   int unindexed = 0;
   // Saved stage-0 result.
@@ -142,6 +145,40 @@ void enumerate(const work& w, int hmax, int kmax, int lmax, F&& f) {
       for (int l = l0; l <= l1; ++l) {
         if (h == 0 && k == 0 && l == 0) continue;
         f(triple{h, k, l});
+      }
+    }
+  }
+}
+
+// f(triple, Q) for every triple of the enumeration, Q as qcalc gives it with
+// the parameters p. For the triclinic form, the terms of Q that do not change
+// with l are worked out once for each (h, k): the same products of the same
+// operands, summed in the same order, so the same values to the bit.
+template <class F>
+void enumerate_q(const work& w, const float* p, int hmax, int kmax, int lmax, F&& f) {
+  if (w.system != triclinic) {
+    enumerate(w, hmax, kmax, lmax, [&](const triple& t) { f(t, qcalc(w, p, t, nullptr)); });
+    return;
+  }
+  const float dtor = w.st.c.dtor;
+  trig t4, t5, t6;
+  trig_of(t4, p[4], dtor);
+  trig_of(t5, p[5], dtor);
+  trig_of(t6, p[6], dtor);
+  const float p1 = p[1], p2 = p[2], p3 = p[3];
+  const float p23 = p2 * p3, p13 = p1 * p3, p12 = p1 * p2;
+  for (int h = 0; h <= hmax; ++h) {
+    const float hf = static_cast<float>(h);
+    const float ah = (p1 * hf) * (p1 * hf), h2 = 2 * hf;
+    for (int k = h > 0 ? -kmax : 0; k <= kmax; ++k) {
+      const float kf = static_cast<float>(k);
+      const float ab = ah + (p2 * kf) * (p2 * kf), k2 = 2 * kf;
+      const float fterm = p12 * (h2 * kf * t6.c);
+      for (int l = (h != 0 || k != 0) ? -lmax : 0; l <= lmax; ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        const float lf = static_cast<float>(l);
+        const float u = k2 * lf * t4.c, v = h2 * lf * t5.c;
+        f(triple{h, k, l}, ab + (p3 * lf) * (p3 * lf) + p23 * u + p13 * v + fterm);
       }
     }
   }
@@ -371,6 +408,44 @@ step fit(work& w) {
 // ---------------------------------------------------------------------------
 // Re-indexing
 
+// The nearest miss of every line the last re-indexing left without a triple:
+// over the triples of its pass in their order, the first with the least
+// |2-theta - position| (the lines that got a triple keep 89.98).
+void nearest_misses(work& w) {
+  auto& st = w.st;
+  auto& c = st.c;
+  auto& baf = st.baf;
+  auto& j = st.jcount;
+  const float zero2t = 2 * w.indexed_z * c.rtod;
+  for (int i = 1; i <= c.ntot; ++i) {
+    w.miss[i] = 89.98f;
+    w.miss_triple[i] = triple{};
+  }
+  auto pass = [&](int hmax, int kmax, int lmax, float qlim, int first, int last) {
+    float at[max_lines + 1];
+    int open[max_lines + 1], nopen = 0;
+    for (int i = first; i <= last; ++i) {
+      at[i] = zero2t + c.tthobs[i];
+      if (baf.ncand[i][8] == 0) open[nopen++] = i;
+    }
+    if (nopen == 0) return;
+    enumerate_q(w, w.indexed_dpar, hmax, kmax, lmax, [&](const triple& t, const float q) {
+      if (!(q <= qlim) || !(c.halfwave * c.halfwave * q <= 1) || !(q >= 1.0e-6f)) return;
+      const float tth = 2 * c.rtod * std::asin(c.halfwave * std::sqrt(q));
+      for (int n = 0; n < nopen; ++n) {
+        const int i = open[n];
+        const float d = tth - at[i];
+        if (std::fabs(d) < std::fabs(w.miss[i])) {
+          w.miss[i] = d;
+          w.miss_triple[i] = t;
+        }
+      }
+    });
+  };
+  pass(c.hmax, c.kmax, c.lmax, c.qobs[c.nlines] + j.dqn, 1, j.nfirst);
+  if (c.ntot != j.nfirst) pass(c.hmaxall, c.kmaxall, c.lmaxall, c.qobs[c.ntot] + j.dqall, j.nfirst + 1, c.ntot);
+}
+
 step reindex(work& w) {
   auto& st = w.st;
   auto& c = st.c;
@@ -380,41 +455,51 @@ step reindex(work& w) {
   if (std::fabs(zero2t) > 2.0f) return reject(w);
   for (int i = 1; i <= c.ntot; ++i) {
     baf.ncand[i][8] = 0;
-    w.miss[i] = 89.98f;
-    w.miss_triple[i] = triple{};
     w.mark[i] = 0;
   }
-  // Per triple, the lines whose window holds its 2-theta get it, and every
-  // line still without a triple keeps its nearest miss. Where the lines'
-  // positions never go down, d = tth - position never goes up with the line,
-  // so the lines that get the triple are consecutive (found by search), and
-  // only the lines still without a triple are looked at for the misses: each
-  // line sees the same triples in the same order as in a pass over all.
+  std::copy(st.rec.dpar, st.rec.dpar + 8, w.indexed_dpar);
+  w.indexed_z = w.z;
+  // Per triple, the lines whose window holds its 2-theta get it (the nearest
+  // misses of the lines left without one are only listed with a report, and
+  // worked out then: nearest_misses). Where the lines' positions never go
+  // down, d = tth - position never goes up with the line, so the lines that
+  // get the triple are consecutive (found by search); and the windows' images
+  // in Q, widened by far more than the rounding of the 2-theta of a Q, tell
+  // the triples that no line can get before their 2-theta is worked out.
   float at[max_lines + 1];
+  double qlo[max_lines + 1], qhi[max_lines + 1];
   auto pass = [&](int hmax, int kmax, int lmax, float qlim, int first, int last) {
     bool ordered = true;
     for (int i = first; i <= last; ++i) {
       at[i] = zero2t + c.tthobs[i];
       ordered = ordered && (i == first || at[i] >= at[i - 1]);
     }
-    int open[max_lines + 1], nopen = 0;  // the lines without a triple, in order
-    for (int i = first; i <= last; ++i)
-      if (baf.ncand[i][8] == 0) open[nopen++] = i;
     const float e = j.eps2th;
-    enumerate(w, hmax, kmax, lmax, [&](const triple& t) {
-      const float q = qcalc(w, st.rec.dpar, t, nullptr);
+    if (ordered) {
+      const double hw = c.halfwave, margin = 0.01, half_rad = std::acos(-1.0) / 360;
+      for (int i = first; i <= last; ++i) {
+        const double lo = static_cast<double>(at[i]) - e - margin, hi = static_cast<double>(at[i]) + e + margin;
+        const double slo = std::sin(lo * half_rad) / hw, shi = std::sin(hi * half_rad) / hw;
+        qlo[i] = lo <= 0 ? -1.0 : slo * slo;
+        qhi[i] = hi >= 180 ? std::numeric_limits<double>::infinity() : shi * shi;
+      }
+    }
+    enumerate_q(w, st.rec.dpar, hmax, kmax, lmax, [&](const triple& t, const float q) {
       if (!(q <= qlim) || !(c.halfwave * c.halfwave * q <= 1) || !(q >= 1.0e-6f)) return;
+      if (ordered) {
+        // The first window whose image ends at or above Q: Q lies in none when it starts above.
+        const double qd = q;
+        int lo = first, hi = last + 1;
+        while (lo < hi) {
+          const int m = lo + (hi - lo) / 2;
+          if (qhi[m] >= qd) hi = m; else lo = m + 1;
+        }
+        if (lo > last || qlo[lo] > qd) return;
+      }
       const float tth = 2 * c.rtod * std::asin(c.halfwave * std::sqrt(q));
       if (!ordered) {
-        for (int i = first; i <= last; ++i) {
-          const float d = tth - at[i];
-          if (std::fabs(d) <= e) {
-            if (baf.ncand[i][8] < max_cand) set_hkl(baf, i, ++baf.ncand[i][8], t);
-          } else if (baf.ncand[i][8] == 0 && std::fabs(d) < std::fabs(w.miss[i])) {
-            w.miss[i] = d;
-            w.miss_triple[i] = t;
-          }
-        }
+        for (int i = first; i <= last; ++i)
+          if (std::fabs(tth - at[i]) <= e && baf.ncand[i][8] < max_cand) set_hkl(baf, i, ++baf.ncand[i][8], t);
         return;
       }
       // The first line with d <= e and the first after it with d < -e.
@@ -432,18 +517,6 @@ step reindex(work& w) {
       const int i1 = lo;  // lines i0 .. i1 - 1 get the triple
       for (int i = i0; i < i1; ++i)
         if (baf.ncand[i][8] < max_cand) set_hkl(baf, i, ++baf.ncand[i][8], t);
-      int kept = 0;
-      for (int n = 0; n < nopen; ++n) {
-        const int i = open[n];
-        if (i >= i0 && i < i1) continue;  // it has a triple now
-        const float d = tth - at[i];
-        if (std::fabs(d) < std::fabs(w.miss[i])) {
-          w.miss[i] = d;
-          w.miss_triple[i] = t;
-        }
-        open[kept++] = i;
-      }
-      nopen = kept;
     });
   };
   pass(c.hmax, c.kmax, c.lmax, c.qobs[c.nlines] + j.dqn, 1, j.nfirst);
@@ -556,8 +629,7 @@ merit figures(const work& w) {
   const float qlim = stage == 0 ? c.qobs[L] + c.dqobs[L] : c.qobs[c.ntot] + st.jcount.dqall;
   const int hm = stage == 0 ? c.hmax : c.hmaxall, km = stage == 0 ? c.kmax : c.kmaxall,
             lm = stage == 0 ? c.lmax : c.lmaxall;
-  enumerate(w, hm, km, lm, [&](const triple& t) {
-    const float q = qcalc(w, st.rec.dpar, t, nullptr);
+  enumerate_q(w, st.rec.dpar, hm, km, lm, [&](const triple&, const float q) {
     if (q >= 0 && q <= qlim) ++r.ncalc;
   });
   int m_moved = st.jcount.nfirst - c.nlines;
@@ -570,8 +642,7 @@ merit figures(const work& w) {
       }
     int ref = r.i20 > st.jcount.nfirst ? r.i20 : std::max(r.i20 - m_moved, 1);
     const float q20 = c.qobs[ref] + c.dqobs[ref];
-    enumerate(w, hm, km, lm, [&](const triple& t) {
-      const float q = qcalc(w, st.rec.dpar, t, nullptr);
+    enumerate_q(w, st.rec.dpar, hm, km, lm, [&](const triple&, const float q) {
       if (q >= 0 && q <= q20) ++r.ncalc20;
     });
   }
@@ -1003,6 +1074,7 @@ void affpar(dichotomy_state& st, int system, int npar) {
           s = step::rejected;
           break;
         }
+        nearest_misses(w);
         store_solution(w, nc);
         if (system == triclinic) triclinic_back(w);
         write_report(w, fom, nc);
