@@ -3,7 +3,10 @@
 // the stop after 30 solutions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "indexing/dichotomy/tests/bextral_test_util.h"
 
@@ -236,4 +239,70 @@ TEST(BextralAffpar, FirstSolutionWithTooFewSingleLinesIsReportedUnrefined) {
   EXPECT_EQ(st->ucp, ucp);
   // It stays counted as a call: a second such candidate is not the first any more.
   EXPECT_EQ(st->affpar_mem.ncalls, 1);
+}
+
+// A line that no triple of the solution indexes is listed with its nearest
+// miss: the first triple of the enumeration whose 2-theta is nearest to the
+// line's, and the difference calc - obs. The impurity lies between two
+// calculated lines, three tenths of the way from the lower one.
+TEST(BextralAffpar, TheReportListsTheNearestMissOfAnUnindexedLine) {
+  const double wave = 1.540598;
+  const sys_case cases[] = {
+      {cubic, {5.4309, 5.4309, 5.4309, 90, 90, 90}, {5.4329, 5.4329, 5.4329, 90, 90, 90}},
+      {triclinic, {5.1, 6.2, 7.3, 85, 97, 102}, {5.102, 6.198, 7.303, 85.03, 96.97, 102.02}},
+  };
+  for (const sys_case& k : cases) {
+    // The calculated lines of the enumeration's triples, in 2-theta order.
+    double g[3][3];
+    bextral_test::recip_metric(k.x, g);
+    struct calc { double tth; int h, k, l; };
+    std::vector<calc> lines;
+    for (int h = 0; h <= 8; ++h)
+      for (int kk = -8; kk <= 8; ++kk)
+        for (int l = -8; l <= 8; ++l) {
+          if (k.system == cubic && !(h >= kk && kk >= l && l >= 0)) continue;
+          if (k.system == triclinic && (h == 0 && (kk < 0 || (kk == 0 && l <= 0)))) continue;
+          if (h == 0 && kk == 0 && l == 0) continue;
+          const double s = wave * std::sqrt(bextral_test::qhkl(g, h, kk, l)) / 2;
+          if (s < 1) lines.push_back({2 * std::asin(s) * 180 / M_PI, h, kk, l});
+        }
+    std::sort(lines.begin(), lines.end(), [](const calc& a, const calc& b) { return a.tth < b.tth; });
+    // Between the fifth and the twelfth line: a gap of at least 0.5 degrees
+    // above a line of one triple.
+    std::size_t gap = 4;
+    while (lines[gap + 1].tth - lines[gap].tth < 0.5 || lines[gap].tth - lines[gap - 1].tth < 0.01) ++gap;
+    ASSERT_LT(gap, 12u) << k.system;
+    const calc near = lines[gap];
+    const double impurity = near.tth + 0.3 * (lines[gap + 1].tth - near.tth);
+    std::vector<double> tth = bextral_test::two_thetas(k.x, wave, 19);
+    tth.push_back(impurity);
+    std::sort(tth.begin(), tth.end());
+    const std::string path = bextral_test::scratch("miss.bxr");
+    bextral_test::write_file(path, bextral_test::bxr_text(tth, 20, "1 1 1 1 1 0", "0.01 5", wave));
+    auto st = new_dichotomy_state();
+    bxr_input in;
+    ASSERT_TRUE(read_input(*st, path, in));
+    std::remove(path.c_str());
+    st->c.volmax = 2500;
+    auto& c = st->c;
+    auto tol = [&](int n) { return 2 * c.qobs[n] * st->jcount.eps2th * c.dtor / std::tan(c.tthobs[n] / 2 * c.dtor); };
+    st->jcount.dqn = tol(c.nlines);
+    st->jcount.dqall = tol(c.ntot);
+    st->clock = [] { return 0; };
+    c.nimp1 = 2;  // one line may stay unindexed
+    fill_level7(*st, k.system, k.start);
+    hand_over(*st, k.system, k.start);
+    affpar(*st, k.system, npar_of[k.system]);
+    ASSERT_GT(st->baf.fomm, 0.0f) << k.system << "\n" << st->ind;
+    // The impurity's row: (h k l), d, '*' * 16, 2-theta, the difference.
+    const std::string triple = ffmt("('(',I3,I4,I4,')')", near.h, near.k, near.l);
+    const std::size_t at = st->ind.find(triple.substr(0, triple.size() - 1));
+    ASSERT_NE(at, std::string::npos) << k.system << ": no row for " << triple << "\n" << st->ind;
+    const std::string row = st->ind.substr(at, st->ind.find('\n', at) - at);
+    ASSERT_NE(row.find("****************"), std::string::npos) << row;
+    float dobs = 0, tobs = 0, dif = 0;
+    ASSERT_EQ(std::sscanf(row.c_str() + row.find(')') + 1, "%f ****************%f%f", &dobs, &tobs, &dif), 3) << row;
+    EXPECT_NEAR(tobs, impurity, 1e-3) << row;
+    EXPECT_NEAR(dif, near.tth - impurity, 5e-3) << row;
+  }
 }
