@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace bextral {
 
@@ -368,20 +369,45 @@ void reduimai(const dichotomy_state& st, float a, float b, float c, float alpha,
   double mins2[3];
   for (int i = 0; i < 3; ++i) mins2[i] = static_cast<double>(mins[i]) * mins[i];
   int vec[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  // The lattice vectors of the layers, in their order, with their squared
+  // lengths: those below (dmax + 1)**2, the only ones a pass can take.
+  struct point { int u, v, w; float q; };
+  thread_local std::vector<point> points;
+  points.clear();
+  auto collect = [&](int u, int v, int w) {
+    if (u == 0 && v == 0 && w == 0) return;
+    const float q = qsq(u, v, w);
+    if (static_cast<double>(q) >= mins2[0]) return;
+    points.push_back({u, v, w, q});
+  };
+  const int last = extra_layer ? w0 + 1 : w0;
+  for (int w = 0; w <= last; ++w) {
+    if (extra_layer && w == w0 + 1) {
+      collect(0, 0, w);
+      break;
+    }
+    const float r = std::sqrt(std::max(dmax * dmax - h * h * static_cast<float>(w) * w, 0.0f));
+    // Bands centred on the layer's lattice points, one step of margin each side.
+    const int ulo = -(static_cast<int>((r + s1 * w) / A) + 1), uhi = static_cast<int>((r - s1 * w) / A) + 1;
+    const int vlo = -(static_cast<int>((r + s2 * w) / B) + 1), vhi = static_cast<int>((r - s2 * w) / B) + 1;
+    for (int u = ulo; u <= uhi; ++u)
+      for (int v = vlo; v <= vhi; ++v) collect(u, v, w);
+  }
   for (int pass = 0; pass < 3; ++pass) {
-    auto consider = [&](int u, int v, int w) {
-      if (u == 0 && v == 0 && w == 0) return;
-      const float q = qsq(u, v, w);
-      if (static_cast<double>(q) >= mins2[pass]) return;
+    for (const point& pt : points) {
+      const int u = pt.u, v = pt.v, w = pt.w;
+      const float q = pt.q;
+      if (static_cast<double>(q) >= mins2[pass]) continue;
       if (pass >= 1) {
         const int* p = vec[0];
         const int cx = p[1] * w - p[2] * v, cy = p[2] * u - p[0] * w, cz = p[0] * v - p[1] * u;
-        if (cx == 0 && cy == 0 && cz == 0) return;
+        if (cx == 0 && cy == 0 && cz == 0) continue;
         if (pass == 2) {
-          const int* q = vec[1];
-          const long det = static_cast<long>(u) * (p[1] * q[2] - p[2] * q[1]) - static_cast<long>(v) * (p[0] * q[2] - p[2] * q[0]) +
-                           static_cast<long>(w) * (p[0] * q[1] - p[1] * q[0]);
-          if (det == 0) return;
+          const int* q2 = vec[1];
+          const long det = static_cast<long>(u) * (p[1] * q2[2] - p[2] * q2[1]) -
+                           static_cast<long>(v) * (p[0] * q2[2] - p[2] * q2[0]) +
+                           static_cast<long>(w) * (p[0] * q2[1] - p[1] * q2[0]);
+          if (det == 0) continue;
         }
       }
       const float len = std::sqrt(std::max(q, 0.0f));
@@ -392,19 +418,6 @@ void reduimai(const dichotomy_state& st, float a, float b, float c, float alpha,
         vec[pass][1] = v;
         vec[pass][2] = w;
       }
-    };
-    const int last = extra_layer ? w0 + 1 : w0;
-    for (int w = 0; w <= last; ++w) {
-      if (extra_layer && w == w0 + 1) {
-        consider(0, 0, w);
-        break;
-      }
-      const float r = std::sqrt(std::max(dmax * dmax - h * h * static_cast<float>(w) * w, 0.0f));
-      // Bands centred on the layer's lattice points, one step of margin each side.
-      const int ulo = -(static_cast<int>((r + s1 * w) / A) + 1), uhi = static_cast<int>((r - s1 * w) / A) + 1;
-      const int vlo = -(static_cast<int>((r + s2 * w) / B) + 1), vhi = static_cast<int>((r - s2 * w) / B) + 1;
-      for (int u = ulo; u <= uhi; ++u)
-        for (int v = vlo; v <= vhi; ++v) consider(u, v, w);
     }
   }
   float A_ = mins[0], B_ = mins[1], C_ = mins[2];

@@ -42,6 +42,10 @@ struct work {
   triple miss_triple[max_lines + 1];
   // The parameters and zero of the last re-indexing, for its nearest misses.
   float indexed_dpar[8]{}, indexed_z = 0;
+  // The lines' windows in Q of the re-indexing's two passes, and the zero
+  // shift (in 2-theta) they were made for.
+  double win_qlo[2][max_lines + 1], win_qhi[2][max_lines + 1];  // written before they are read
+  float win_zero[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
   int mark[max_lines + 1]{};
   int unindexed = 0;
   // Saved stage-0 result.
@@ -150,12 +154,16 @@ void enumerate(const work& w, int hmax, int kmax, int lmax, F&& f) {
   }
 }
 
-// f(triple, Q) for every triple of the enumeration, Q as qcalc gives it with
-// the parameters p. For the triclinic form, the terms of Q that do not change
-// with l are worked out once for each (h, k): the same products of the same
-// operands, summed in the same order, so the same values to the bit.
+// f(triple, Q) for the triples of the enumeration, in its order, Q as qcalc
+// gives it with the parameters p; a triple whose Q lies surely above qcap may
+// be left out (the callers pass such a triple over). For the triclinic form,
+// the terms of Q that do not change with l are worked out once for each
+// (h, k): the same products of the same operands, summed in the same order,
+// so the same values to the bit. Along l, Q is a quadratic: the l where it
+// lies below qcap plus a margin far above the rounding of its float sum are
+// an interval, and only those are visited.
 template <class F>
-void enumerate_q(const work& w, const float* p, int hmax, int kmax, int lmax, F&& f) {
+void enumerate_q(const work& w, const float* p, int hmax, int kmax, int lmax, float qcap, F&& f) {
   if (w.system != triclinic) {
     enumerate(w, hmax, kmax, lmax, [&](const triple& t) { f(t, qcalc(w, p, t, nullptr)); });
     return;
@@ -167,6 +175,7 @@ void enumerate_q(const work& w, const float* p, int hmax, int kmax, int lmax, F&
   trig_of(t6, p[6], dtor);
   const float p1 = p[1], p2 = p[2], p3 = p[3];
   const float p23 = p2 * p3, p13 = p1 * p3, p12 = p1 * p2;
+  const double c2 = static_cast<double>(p3) * p3, lm = lmax;
   for (int h = 0; h <= hmax; ++h) {
     const float hf = static_cast<float>(h);
     const float ah = (p1 * hf) * (p1 * hf), h2 = 2 * hf;
@@ -174,7 +183,21 @@ void enumerate_q(const work& w, const float* p, int hmax, int kmax, int lmax, F&
       const float kf = static_cast<float>(k);
       const float ab = ah + (p2 * kf) * (p2 * kf), k2 = 2 * kf;
       const float fterm = p12 * (h2 * kf * t6.c);
-      for (int l = (h != 0 || k != 0) ? -lmax : 0; l <= lmax; ++l) {
+      int l0 = (h != 0 || k != 0) ? -lmax : 0, l1 = lmax;
+      if (c2 > 0) {
+        // Q(l) = a0 + b1 l + c2 l**2 in exact arithmetic on the same operands.
+        const double a0 = static_cast<double>(ab) + fterm;
+        const double b1 = static_cast<double>(p23) * (2.0 * k) * t4.c + static_cast<double>(p13) * (2.0 * h) * t5.c;
+        const double margin = 1e-5 * (std::fabs(static_cast<double>(ab)) + std::fabs(static_cast<double>(fterm)) +
+                                      std::fabs(b1) * lm + c2 * lm * lm) + 1e-30;
+        const double disc = b1 * b1 - 4 * c2 * (a0 - qcap - margin);
+        if (!(disc >= 0)) continue;  // Q above qcap for every l
+        const double r = std::sqrt(disc);
+        const double lo = std::floor((-b1 - r) / (2 * c2)) - 1, hi = std::ceil((-b1 + r) / (2 * c2)) + 1;
+        if (lo > l0) l0 = lo > l1 ? l1 + 1 : static_cast<int>(lo);
+        if (hi < l1) l1 = hi < l0 ? l0 - 1 : static_cast<int>(hi);
+      }
+      for (int l = l0; l <= l1; ++l) {
         if (h == 0 && k == 0 && l == 0) continue;
         const float lf = static_cast<float>(l);
         const float u = k2 * lf * t4.c, v = h2 * lf * t5.c;
@@ -429,7 +452,7 @@ void nearest_misses(work& w) {
       if (baf.ncand[i][8] == 0) open[nopen++] = i;
     }
     if (nopen == 0) return;
-    enumerate_q(w, w.indexed_dpar, hmax, kmax, lmax, [&](const triple& t, const float q) {
+    enumerate_q(w, w.indexed_dpar, hmax, kmax, lmax, qlim, [&](const triple& t, const float q) {
       if (!(q <= qlim) || !(c.halfwave * c.halfwave * q <= 1) || !(q >= 1.0e-6f)) return;
       const float tth = 2 * c.rtod * std::asin(c.halfwave * std::sqrt(q));
       for (int n = 0; n < nopen; ++n) {
@@ -467,15 +490,17 @@ step reindex(work& w) {
   // in Q, widened by far more than the rounding of the 2-theta of a Q, tell
   // the triples that no line can get before their 2-theta is worked out.
   float at[max_lines + 1];
-  double qlo[max_lines + 1], qhi[max_lines + 1];
-  auto pass = [&](int hmax, int kmax, int lmax, float qlim, int first, int last) {
+  auto pass = [&](int which, int hmax, int kmax, int lmax, float qlim, int first, int last) {
     bool ordered = true;
     for (int i = first; i <= last; ++i) {
       at[i] = zero2t + c.tthobs[i];
       ordered = ordered && (i == first || at[i] >= at[i - 1]);
     }
     const float e = j.eps2th;
-    if (ordered) {
+    double* qlo = w.win_qlo[which];
+    double* qhi = w.win_qhi[which];
+    if (ordered && !(w.win_zero[which] == zero2t)) {
+      w.win_zero[which] = zero2t;
       const double hw = c.halfwave, margin = 0.01, half_rad = std::acos(-1.0) / 360;
       for (int i = first; i <= last; ++i) {
         const double lo = static_cast<double>(at[i]) - e - margin, hi = static_cast<double>(at[i]) + e + margin;
@@ -484,7 +509,7 @@ step reindex(work& w) {
         qhi[i] = hi >= 180 ? std::numeric_limits<double>::infinity() : shi * shi;
       }
     }
-    enumerate_q(w, st.rec.dpar, hmax, kmax, lmax, [&](const triple& t, const float q) {
+    enumerate_q(w, st.rec.dpar, hmax, kmax, lmax, qlim, [&](const triple& t, const float q) {
       if (!(q <= qlim) || !(c.halfwave * c.halfwave * q <= 1) || !(q >= 1.0e-6f)) return;
       if (ordered) {
         // The first window whose image ends at or above Q: Q lies in none when it starts above.
@@ -519,8 +544,8 @@ step reindex(work& w) {
         if (baf.ncand[i][8] < max_cand) set_hkl(baf, i, ++baf.ncand[i][8], t);
     });
   };
-  pass(c.hmax, c.kmax, c.lmax, c.qobs[c.nlines] + j.dqn, 1, j.nfirst);
-  if (c.ntot != j.nfirst) pass(c.hmaxall, c.kmaxall, c.lmaxall, c.qobs[c.ntot] + j.dqall, j.nfirst + 1, c.ntot);
+  pass(0, c.hmax, c.kmax, c.lmax, c.qobs[c.nlines] + j.dqn, 1, j.nfirst);
+  if (c.ntot != j.nfirst) pass(1, c.hmaxall, c.kmaxall, c.lmaxall, c.qobs[c.ntot] + j.dqall, j.nfirst + 1, c.ntot);
 
   w.unindexed = 0;
   for (int i = 1; i <= w.nobsmax; ++i) {
@@ -629,7 +654,7 @@ merit figures(const work& w) {
   const float qlim = stage == 0 ? c.qobs[L] + c.dqobs[L] : c.qobs[c.ntot] + st.jcount.dqall;
   const int hm = stage == 0 ? c.hmax : c.hmaxall, km = stage == 0 ? c.kmax : c.kmaxall,
             lm = stage == 0 ? c.lmax : c.lmaxall;
-  enumerate_q(w, st.rec.dpar, hm, km, lm, [&](const triple&, const float q) {
+  enumerate_q(w, st.rec.dpar, hm, km, lm, qlim, [&](const triple&, const float q) {
     if (q >= 0 && q <= qlim) ++r.ncalc;
   });
   int m_moved = st.jcount.nfirst - c.nlines;
@@ -642,7 +667,7 @@ merit figures(const work& w) {
       }
     int ref = r.i20 > st.jcount.nfirst ? r.i20 : std::max(r.i20 - m_moved, 1);
     const float q20 = c.qobs[ref] + c.dqobs[ref];
-    enumerate_q(w, st.rec.dpar, hm, km, lm, [&](const triple&, const float q) {
+    enumerate_q(w, st.rec.dpar, hm, km, lm, q20, [&](const triple&, const float q) {
       if (q >= 0 && q <= q20) ++r.ncalc20;
     });
   }
