@@ -1500,62 +1500,45 @@ std::size_t load_lists(dichotomy_state& st, int level, const std::vector<int>& i
   return at;
 }
 
+// The records a subtree reads, from a state into a snapshot or back.
+template <class To, class From>
+void copy_records(To& t, const From& f) {
+  t.c = f.c;
+  t.amaxdd = f.amaxdd;
+  t.jcount = f.jcount;
+  t.i_optimiz = f.i_optimiz;
+  t.nbre_en = f.nbre_en;
+  t.nkl_ = f.nkl_;
+  t.rec = f.rec;
+  t.solut = f.solut;
+  t.err = f.err;
+  t.ddeeff = f.ddeeff;
+  t.vmax = f.vmax;
+  t.vpi = f.vpi;
+  t.mono = f.mono;
+  t.monoc12 = f.monoc12;
+  t.aas = f.aas;
+  t.amax = f.amax;
+  t.iidd = f.iidd;
+  t.a1a3 = f.a1a3;
+  t.a5a7 = f.a5a7;
+  t.tr = f.tr;
+  t.n5 = f.n5;
+  t.bidon = f.bidon;
+  t.bidon3 = f.bidon3;
+  t.affpar_mem = f.affpar_mem;
+}
+
 void take_snapshot(tri_snapshot& s, const dichotomy_state& st, int gen, long long serial) {
   s.serial = serial;
   s.gen = gen;
-  s.c = st.c;
-  s.amaxdd = st.amaxdd;
-  s.jcount = st.jcount;
-  s.i_optimiz = st.i_optimiz;
-  s.nbre_en = st.nbre_en;
-  s.nkl_ = st.nkl_;
-  s.rec = st.rec;
-  s.solut = st.solut;
-  s.err = st.err;
-  s.ddeeff = st.ddeeff;
-  s.vmax = st.vmax;
-  s.vpi = st.vpi;
-  s.mono = st.mono;
-  s.monoc12 = st.monoc12;
-  s.aas = st.aas;
-  s.amax = st.amax;
-  s.iidd = st.iidd;
-  s.a1a3 = st.a1a3;
-  s.a5a7 = st.a5a7;
-  s.tr = st.tr;
-  s.n5 = st.n5;
-  s.bidon = st.bidon;
-  s.bidon3 = st.bidon3;
-  s.affpar_mem = st.affpar_mem;
+  copy_records(s, st);
   s.level1.clear();
   save_lists(st, 1, s.level1);
 }
 
 void apply_snapshot(dichotomy_state& w, const tri_snapshot& s) {
-  w.c = s.c;
-  w.amaxdd = s.amaxdd;
-  w.jcount = s.jcount;
-  w.i_optimiz = s.i_optimiz;
-  w.nbre_en = s.nbre_en;
-  w.nkl_ = s.nkl_;
-  w.rec = s.rec;
-  w.solut = s.solut;
-  w.err = s.err;
-  w.ddeeff = s.ddeeff;
-  w.vmax = s.vmax;
-  w.vpi = s.vpi;
-  w.mono = s.mono;
-  w.monoc12 = s.monoc12;
-  w.aas = s.aas;
-  w.amax = s.amax;
-  w.iidd = s.iidd;
-  w.a1a3 = s.a1a3;
-  w.a5a7 = s.a5a7;
-  w.tr = s.tr;
-  w.n5 = s.n5;
-  w.bidon = s.bidon;
-  w.bidon3 = s.bidon3;
-  w.affpar_mem = s.affpar_mem;
+  copy_records(w, s);
   load_lists(w, 1, s.level1, 0);
 }
 

@@ -277,18 +277,9 @@ TEST(BextralAffpar, TheReportListsTheNearestMissOfAnUnindexedLine) {
     std::vector<double> tth = bextral_test::two_thetas(k.x, wave, 19);
     tth.push_back(impurity);
     std::sort(tth.begin(), tth.end());
-    const std::string path = bextral_test::scratch("miss.bxr");
-    bextral_test::write_file(path, bextral_test::bxr_text(tth, 20, "1 1 1 1 1 0", "0.01 5", wave));
-    auto st = new_dichotomy_state();
-    bxr_input in;
-    ASSERT_TRUE(read_input(*st, path, in));
-    std::remove(path.c_str());
-    st->c.volmax = 2500;
+    auto st = bextral_test::state_for_lines(tth, 20, "0.01 5", wave);
+    ASSERT_TRUE(st) << k.system;
     auto& c = st->c;
-    auto tol = [&](int n) { return 2 * c.qobs[n] * st->jcount.eps2th * c.dtor / std::tan(c.tthobs[n] / 2 * c.dtor); };
-    st->jcount.dqn = tol(c.nlines);
-    st->jcount.dqall = tol(c.ntot);
-    st->clock = [] { return 0; };
     c.nimp1 = 2;  // one line may stay unindexed
     fill_level7(*st, k.system, k.start);
     hand_over(*st, k.system, k.start);

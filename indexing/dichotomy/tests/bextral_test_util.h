@@ -134,12 +134,12 @@ inline void fill_level7(bextral::dichotomy_state& st, int system, const cell& x)
     if (st.baf.ncand[i][7] == 0) ++st.baf.nunind[7];
 }
 
-// A state read from a .BXR of the cell's first n lines (ntot lines in the file).
-inline std::unique_ptr<bextral::dichotomy_state> state_for(const cell& x, int n, int ntot, const std::string& error_line,
-                                                          double shift = 0, double wave = 1.540598) {
+// A state read from a .BXR of the 2-theta lines given, the first n searched.
+inline std::unique_ptr<bextral::dichotomy_state> state_for_lines(const std::vector<double>& tth, int n,
+                                                                const std::string& error_line, double wave = 1.540598) {
   auto st = bextral::new_dichotomy_state();
   const std::string path = scratch("in.bxr");
-  write_file(path, bxr_text(two_thetas(x, wave, ntot, 0.02, shift), n, "1 1 1 1 1 0", error_line, wave));
+  write_file(path, bxr_text(tth, n, "1 1 1 1 1 0", error_line, wave));
   bextral::bxr_input in;
   if (!bextral::read_input(*st, path, in)) return nullptr;
   std::remove(path.c_str());
@@ -151,6 +151,12 @@ inline std::unique_ptr<bextral::dichotomy_state> state_for(const cell& x, int n,
   st->jcount.dqall = tol(c.ntot);
   st->clock = [] { return 0; };
   return st;
+}
+
+// A state read from a .BXR of the cell's first n lines (ntot lines in the file).
+inline std::unique_ptr<bextral::dichotomy_state> state_for(const cell& x, int n, int ntot, const std::string& error_line,
+                                                          double shift = 0, double wave = 1.540598) {
+  return state_for_lines(two_thetas(x, wave, ntot, 0.02, shift), n, error_line, wave);
 }
 
 }  // namespace bextral_test

@@ -750,16 +750,18 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
           found.push_back(st->aas.stq[i][x]);
           found.push_back(st->aas.stcell[i][x]);
         }
-      if (parallel && threads > 1)
-        for (const bextral::dichotomy_state* w : bextral::parallel::worker_states(*st, threads))
+      if (parallel && threads > 1) {
+        for (const bextral::dichotomy_state* w : bextral::parallel::worker_states(*st, threads)) {
           EXPECT_TRUE(w->ind.empty() && w->ucp.empty()) << r.list << ": a worker wrote a result";
+        }
+      }
       return std::make_tuple(st->ind, st->ucp, lines, found);
     };
     const auto one = run(1, false);
     EXPECT_GT(ucp_solutions(std::get<1>(one)).size(), 0u) << r.list;
     // Last, the workers also leave each group's second candidate to this
     // thread, which passes over the first (the worker rejected it already).
-    for (const auto [threads, give_up_at] : {std::pair{1, 0}, {7, 0}, {7, 2}}) {
+    for (const auto& [threads, give_up_at] : {std::pair{1, 0}, {7, 0}, {7, 2}}) {
       detail::tri_trials trials;
       trials.give_up_at = give_up_at;
       detail::tri_trial_count = &trials;
@@ -774,7 +776,9 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
         EXPECT_GT(trials.refined.load(), 0) << r.list;
         EXPECT_GT(trials.given_up.load(), 0) << r.list;
         // Without a rank to give up, boxes were shared out below their third level.
-        if (give_up_at == 0) EXPECT_GT(trials.shared.load(), 0) << r.list;
+        if (give_up_at == 0) {
+          EXPECT_GT(trials.shared.load(), 0) << r.list;
+        }
       }
     }
   }
