@@ -431,6 +431,25 @@ step fit(work& w) {
 // ---------------------------------------------------------------------------
 // Re-indexing
 
+// The re-indexing's two passes: pass(which, hmax, kmax, lmax, qlim, first,
+// last) for the first lines with the search's limits, then for the rest of
+// the file with the limits of all lines.
+template <class Pass>
+void reindex_passes(const work& w, Pass&& pass) {
+  const auto& c = w.st.c;
+  const auto& j = w.st.jcount;
+  pass(0, c.hmax, c.kmax, c.lmax, c.qobs[c.nlines] + j.dqn, 1, j.nfirst);
+  if (c.ntot != j.nfirst) pass(1, c.hmaxall, c.kmaxall, c.lmaxall, c.qobs[c.ntot] + j.dqall, j.nfirst + 1, c.ntot);
+}
+
+// A triple a pass looks at: Q up to the pass's limit, of a real angle, not zero.
+bool in_reach(const dichotomy_common_t& c, float q, float qlim) {
+  return q <= qlim && c.halfwave * c.halfwave * q <= 1 && q >= 1.0e-6f;
+}
+
+// The 2-theta of Q, without the zero shift.
+float two_theta_of(const dichotomy_common_t& c, float q) { return 2 * c.rtod * std::asin(c.halfwave * std::sqrt(q)); }
+
 // The nearest miss of every line the last re-indexing left without a triple:
 // over the triples of its pass in their order, the first with the least
 // |2-theta - position| (the lines that got a triple keep 89.98).
@@ -438,13 +457,12 @@ void nearest_misses(work& w) {
   auto& st = w.st;
   auto& c = st.c;
   auto& baf = st.baf;
-  auto& j = st.jcount;
   const float zero2t = 2 * w.indexed_z * c.rtod;
   for (int i = 1; i <= c.ntot; ++i) {
     w.miss[i] = 89.98f;
     w.miss_triple[i] = triple{};
   }
-  auto pass = [&](int hmax, int kmax, int lmax, float qlim, int first, int last) {
+  reindex_passes(w, [&](int, int hmax, int kmax, int lmax, float qlim, int first, int last) {
     float at[max_lines + 1];
     int open[max_lines + 1], nopen = 0;
     for (int i = first; i <= last; ++i) {
@@ -453,8 +471,8 @@ void nearest_misses(work& w) {
     }
     if (nopen == 0) return;
     enumerate_q(w, w.indexed_dpar, hmax, kmax, lmax, qlim, [&](const triple& t, const float q) {
-      if (!(q <= qlim) || !(c.halfwave * c.halfwave * q <= 1) || !(q >= 1.0e-6f)) return;
-      const float tth = 2 * c.rtod * std::asin(c.halfwave * std::sqrt(q));
+      if (!in_reach(c, q, qlim)) return;
+      const float tth = two_theta_of(c, q);
       for (int n = 0; n < nopen; ++n) {
         const int i = open[n];
         const float d = tth - at[i];
@@ -464,9 +482,7 @@ void nearest_misses(work& w) {
         }
       }
     });
-  };
-  pass(c.hmax, c.kmax, c.lmax, c.qobs[c.nlines] + j.dqn, 1, j.nfirst);
-  if (c.ntot != j.nfirst) pass(c.hmaxall, c.kmaxall, c.lmaxall, c.qobs[c.ntot] + j.dqall, j.nfirst + 1, c.ntot);
+  });
 }
 
 step reindex(work& w) {
@@ -490,7 +506,7 @@ step reindex(work& w) {
   // in Q, widened by far more than the rounding of the 2-theta of a Q, tell
   // the triples that no line can get before their 2-theta is worked out.
   float at[max_lines + 1];
-  auto pass = [&](int which, int hmax, int kmax, int lmax, float qlim, int first, int last) {
+  reindex_passes(w, [&](int which, int hmax, int kmax, int lmax, float qlim, int first, int last) {
     bool ordered = true;
     for (int i = first; i <= last; ++i) {
       at[i] = zero2t + c.tthobs[i];
@@ -510,7 +526,7 @@ step reindex(work& w) {
       }
     }
     enumerate_q(w, st.rec.dpar, hmax, kmax, lmax, qlim, [&](const triple& t, const float q) {
-      if (!(q <= qlim) || !(c.halfwave * c.halfwave * q <= 1) || !(q >= 1.0e-6f)) return;
+      if (!in_reach(c, q, qlim)) return;
       if (ordered) {
         // The first window whose image ends at or above Q: Q lies in none when it starts above.
         const double qd = q;
@@ -521,7 +537,7 @@ step reindex(work& w) {
         }
         if (lo > last || qlo[lo] > qd) return;
       }
-      const float tth = 2 * c.rtod * std::asin(c.halfwave * std::sqrt(q));
+      const float tth = two_theta_of(c, q);
       if (!ordered) {
         for (int i = first; i <= last; ++i)
           if (std::fabs(tth - at[i]) <= e && baf.ncand[i][8] < max_cand) set_hkl(baf, i, ++baf.ncand[i][8], t);
@@ -543,9 +559,7 @@ step reindex(work& w) {
       for (int i = i0; i < i1; ++i)
         if (baf.ncand[i][8] < max_cand) set_hkl(baf, i, ++baf.ncand[i][8], t);
     });
-  };
-  pass(0, c.hmax, c.kmax, c.lmax, c.qobs[c.nlines] + j.dqn, 1, j.nfirst);
-  if (c.ntot != j.nfirst) pass(1, c.hmaxall, c.kmaxall, c.lmaxall, c.qobs[c.ntot] + j.dqall, j.nfirst + 1, c.ntot);
+  });
 
   w.unindexed = 0;
   for (int i = 1; i <= w.nobsmax; ++i) {
@@ -616,7 +630,7 @@ line_values values_of(const work& w, int line, const triple& t) {
   const float zero2t = 2 * w.z * c.rtod;
   const float q = qcalc(w, w.st.rec.dpar, t, nullptr);
   line_values v{};
-  v.tth_calc = 2 * c.rtod * std::asin(c.halfwave * std::sqrt(q)) - zero2t;
+  v.tth_calc = two_theta_of(c, q) - zero2t;
   v.dcal = c.halfwave / std::sin(v.tth_calc * c.dtor / 2);
   const float qp = 1 / (v.dcal * v.dcal);
   const float so = std::sin(c.tthobs[line] * c.dtor / 2) / c.halfwave;

@@ -1448,7 +1448,6 @@ constexpr int foresight_from = 8;
 // The state a subtree reads, as the owner of the box had it after the walk.
 struct tri_snapshot {
   long long serial = 0;  // which share it belongs to
-  int gen = 0;           // the published state the owner's copy holds
   dichotomy_common_t c;
   amaxdd_t amaxdd;
   jcount_t jcount;
@@ -1529,9 +1528,8 @@ void copy_records(To& t, const From& f) {
   t.affpar_mem = f.affpar_mem;
 }
 
-void take_snapshot(tri_snapshot& s, const dichotomy_state& st, int gen, long long serial) {
+void take_snapshot(tri_snapshot& s, const dichotomy_state& st, long long serial) {
   s.serial = serial;
-  s.gen = gen;
   copy_records(s, st);
   s.level1.clear();
   save_lists(st, 1, s.level1);
@@ -1589,8 +1587,8 @@ void collect_item(tri_run& R) {
 }
 
 // Item k of the owner's box on the given worker.
-void run_item(tri_fork& F, const dichotomy_state& owner, const tri_snapshot& snap, tri_items& its, long long k,
-              int worker, std::atomic<long long>& abort_at) {
+void run_item(tri_fork& F, const dichotomy_state& owner, const tri_snapshot& snap, int gen, tri_items& its,
+              long long k, int worker, std::atomic<long long>& abort_at) {
   if (k > abort_at.load(std::memory_order_acquire)) return;  // after a subtree that stopped the box
   dichotomy_state& w = *F.ws[static_cast<std::size_t>(worker)];
   if (&w != &owner && F.applied[static_cast<std::size_t>(worker)] != snap.serial) {
@@ -1607,7 +1605,7 @@ void run_item(tri_fork& F, const dichotomy_state& owner, const tri_snapshot& sna
   std::fill(std::begin(w.aas.nlev), std::end(w.aas.nlev), 0);
   tri_run R{w, true, false, nullptr};
   R.gen = &F.shared.gen;
-  R.have = snap.gen;
+  R.have = gen;
   halve(R, 4);
   it.cands = R.cands;
   it.abort = R.abort;
@@ -1639,13 +1637,14 @@ void below_first_level(tri_run& R) {
   const long long n = static_cast<long long>(its.items.size());
   if (n == 0 || tri_stop(st)) return;
   tri_snapshot& snap = *F.snaps[me];
+  // One item runs here, on this state: no snapshot.
   if (n > 1) {
-    take_snapshot(snap, st, R.have, F.serial.fetch_add(1) + 1);
+    take_snapshot(snap, st, F.serial.fetch_add(1) + 1);
     if (detail::tri_trial_count) ++detail::tri_trial_count->shared;
   }
-  snap.gen = R.have;
   std::atomic<long long> abort_at{n};
-  share_work(n, [&](long long k, int worker) { run_item(F, st, snap, its, k, worker, abort_at); });
+  const int gen = R.have;
+  share_work(n, [&](long long k, int worker) { run_item(F, st, snap, gen, its, k, worker, abort_at); });
   for (const tri_item& it : its.items) {
     for (int l = 4; l <= 8; ++l) st.aas.nlev[l] += it.nlev[l];
     R.cands += it.cands;
