@@ -168,7 +168,10 @@ struct tri_f_cache {
   std::vector<std::int64_t> pmin, pmax;
 };
 
-struct dichotomy_state {
+// The state's records but its large candidate lists: the small records of
+// every search and of the refinement (a few tens of KB). A parallel triclinic
+// search copies them whole to the thread that explores part of a box.
+struct dichotomy_records {
   dichotomy_common_t c;
   amaxdd_t amaxdd;
   jcount_t jcount;
@@ -183,8 +186,6 @@ struct dichotomy_state {
   vpi_t vpi;
   mono_t mono;
   monoc12_t monoc12;
-  baf_t baf;
-  mt_t mt;
   aas_t aas;
   amax_t amax;
   iidd_t iidd;
@@ -195,6 +196,11 @@ struct dichotomy_state {
   bidon_t bidon;
   bidon3_t bidon3;
   affpar_memory affpar_mem;
+};
+
+struct dichotomy_state : dichotomy_records {
+  baf_t baf;  // the candidate lists of every level (4 MB)
+  mt_t mt;    // the first level's lists kept along an F scan
   tri_f_cache fcache_short, fcache_long;  // trihklb's two passes
   // On the worker that runs on the program's thread during a parallel search:
   // the program's own state, for the triclinic stage's progress lines.

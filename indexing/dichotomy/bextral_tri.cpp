@@ -1448,30 +1448,7 @@ constexpr int foresight_from = 8;
 // The state a subtree reads, as the owner of the box had it after the walk.
 struct tri_snapshot {
   long long serial = 0;  // which share it belongs to
-  dichotomy_common_t c;
-  amaxdd_t amaxdd;
-  jcount_t jcount;
-  i_optimiz_t i_optimiz;
-  nbre_en_t nbre_en;
-  nkl_t nkl_;
-  rec_t rec;
-  solut_t solut;
-  err_t err;
-  ddeeff_t ddeeff;
-  vmax_t vmax;
-  vpi_t vpi;
-  mono_t mono;
-  monoc12_t monoc12;
-  aas_t aas;
-  amax_t amax;
-  iidd_t iidd;
-  a1a3_t a1a3;
-  a5a7_t a5a7;
-  tr_t tr;
-  n5_t n5;
-  bidon_t bidon;
-  bidon3_t bidon3;
-  affpar_memory affpar_mem;
+  dichotomy_records records;
   std::vector<int> level1;  // the first-level lists
 };
 
@@ -1499,44 +1476,15 @@ std::size_t load_lists(dichotomy_state& st, int level, const std::vector<int>& i
   return at;
 }
 
-// The records a subtree reads, from a state into a snapshot or back.
-template <class To, class From>
-void copy_records(To& t, const From& f) {
-  t.c = f.c;
-  t.amaxdd = f.amaxdd;
-  t.jcount = f.jcount;
-  t.i_optimiz = f.i_optimiz;
-  t.nbre_en = f.nbre_en;
-  t.nkl_ = f.nkl_;
-  t.rec = f.rec;
-  t.solut = f.solut;
-  t.err = f.err;
-  t.ddeeff = f.ddeeff;
-  t.vmax = f.vmax;
-  t.vpi = f.vpi;
-  t.mono = f.mono;
-  t.monoc12 = f.monoc12;
-  t.aas = f.aas;
-  t.amax = f.amax;
-  t.iidd = f.iidd;
-  t.a1a3 = f.a1a3;
-  t.a5a7 = f.a5a7;
-  t.tr = f.tr;
-  t.n5 = f.n5;
-  t.bidon = f.bidon;
-  t.bidon3 = f.bidon3;
-  t.affpar_mem = f.affpar_mem;
-}
-
 void take_snapshot(tri_snapshot& s, const dichotomy_state& st, long long serial) {
   s.serial = serial;
-  copy_records(s, st);
+  s.records = st;
   s.level1.clear();
   save_lists(st, 1, s.level1);
 }
 
 void apply_snapshot(dichotomy_state& w, const tri_snapshot& s) {
-  copy_records(w, s);
+  static_cast<dichotomy_records&>(w) = s.records;
   load_lists(w, 1, s.level1, 0);
 }
 
