@@ -154,6 +154,11 @@ struct affpar_memory {
   int ncalls = 0;
   bool trial = false;
   bool trial_hit = false;
+  // With `trial`: a candidate that writes (a report, a solution) is refined
+  // and written all the same, into the state's own listing, .ucp and window
+  // lines, which the program's thread takes over in order; only the run's end
+  // on too many solutions is still given up.
+  bool written_on_trial = false;
 };
 
 // The whole search state of one run, with the window and the two result files.

@@ -313,7 +313,7 @@ step fit(work& w) {
       return step::reindex;
     }
     if (st.affpar_mem.ncalls < 2) {
-      if (st.affpar_mem.trial) {
+      if (st.affpar_mem.trial && !st.affpar_mem.written_on_trial) {
         st.affpar_mem.trial_hit = true;
         return reject(w);
       }
@@ -1108,7 +1108,7 @@ void affpar(dichotomy_state& st, int system, int npar) {
           break;
         }
         // The written pass.
-        if (st.affpar_mem.trial) {
+        if (st.affpar_mem.trial && !st.affpar_mem.written_on_trial) {
           st.affpar_mem.trial_hit = true;
           s = step::rejected;
           break;

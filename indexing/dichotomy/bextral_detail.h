@@ -59,14 +59,18 @@ extern tri_final* tri_final_check;
 
 // Tests check that the workers of a parallel triclinic search refine their
 // own candidates: while `tri_trial_count` points at it, `refined` counts the
-// candidates a worker refined and rejected itself, `given_up` those it left to
-// the program's thread (an accepted cell, a repeat, a report). With
-// `give_up_at` > 0 a worker also leaves the candidate of that rank in each
-// group to the program's thread, as if it were one of those. `shared` counts
-// the first-level boxes whose subtrees below the third level were shared among
-// the threads (none while `give_up_at` is set: its rank is the group's).
+// candidates a worker refined and rejected itself, `written` those it wrote
+// in its own group (an accepted cell, a repeat, a report) for the program's
+// thread to take over, `given_up` those it left to another walk (a thread
+// helping with a shared box leaves them to the box's owner; every thread
+// leaves the end of the run on too many solutions to the program's thread).
+// With `give_up_at` > 0 a worker also leaves the candidate of that rank in
+// each group to the program's thread. `shared` counts the first-level boxes
+// whose subtrees below the third level were shared among the threads (none
+// while `give_up_at` is set: its rank is the group's), `dropped` the shared
+// third-level boxes that a candidate written before them made fail.
 struct tri_trials {
-  std::atomic<long long> refined{0}, given_up{0}, shared{0};
+  std::atomic<long long> refined{0}, written{0}, given_up{0}, shared{0}, dropped{0};
   long long give_up_at = 0;
 };
 extern tri_trials* tri_trial_count;

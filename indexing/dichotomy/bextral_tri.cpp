@@ -16,6 +16,7 @@
 // in a new round on the runner. The candidates therefore reach the refinement
 // in the order of one thread, with the state that one thread would have.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -393,17 +394,10 @@ void tri_clock(dichotomy_state& st, dichotomy_state* shown) {
   if (shown) tri_progress(*shown, now);
 }
 
-// What the search and the refinement of its candidates read that the replay
-// changes, as the replay last left it (parallel runs only): the found-cell
-// list, the volume ceiling, the solutions found and the refinement's counts.
-struct tri_shared {
-  std::mutex m;
-  // Raised under the lock after the copy; read without it where a row only
-  // needs to know whether its copy is still the current one.
-  std::atomic<int> gen{0};
-  // Raised when the run or the stage has ended on the program's thread (too
-  // many solutions, a stop, the time limit): the workers' searches end too.
-  std::atomic<bool> halt{false};
+// What the search and the refinement of its candidates read that a candidate
+// may change: the found-cell list, the volume ceiling, the solutions found and
+// the refinement's counts.
+struct tri_found {
   int nsto = 0, nstored = 0;
   float stq[max_found + 1][7]{};
   float stcell[max_found + 1][7]{};
@@ -411,8 +405,7 @@ struct tri_shared {
   solut_t solut;
   int nsol = 0, ncalls = 0;
 
-  void publish(const dichotomy_state& st) {
-    std::lock_guard<std::mutex> lock(m);
+  void take(const dichotomy_state& st) {
     nsto = st.tr.nsto;
     nstored = st.tr.nstored;
     for (int i = 1; i <= nsto; ++i)
@@ -425,6 +418,37 @@ struct tri_shared {
     solut = st.solut;
     nsol = st.jcount.nsol;
     ncalls = st.affpar_mem.ncalls;
+  }
+  void give(dichotomy_state& st) const {
+    st.tr.nsto = nsto;
+    st.tr.nstored = nstored;
+    for (int i = 1; i <= nsto; ++i)
+      for (int x = 1; x <= 6; ++x) {
+        st.aas.stq[i][x] = stq[i][x];
+        st.aas.stcell[i][x] = stcell[i][x];
+      }
+    st.vmax.v2lim = v2lim;
+    st.c.volmax = volmax;
+    st.solut = solut;
+    st.jcount.nsol = nsol;
+    st.affpar_mem.ncalls = ncalls;
+  }
+};
+
+// That state as the program's thread last left it (parallel runs only).
+struct tri_shared {
+  std::mutex m;
+  // Raised under the lock after the copy; read without it where a row only
+  // needs to know whether its copy is still the current one.
+  std::atomic<int> gen{0};
+  // Raised when the run or the stage has ended on the program's thread (too
+  // many solutions, a stop, the time limit): the workers' searches end too.
+  std::atomic<bool> halt{false};
+  tri_found found;
+
+  void publish(const dichotomy_state& st) {
+    std::lock_guard<std::mutex> lock(m);
+    found.take(st);
     gen.fetch_add(1, std::memory_order_release);
   }
   // Brings a worker's copy up to date; returns the generation it holds (any
@@ -432,22 +456,22 @@ struct tri_shared {
   int take(dichotomy_state& ws, int have) {
     if (have == gen.load(std::memory_order_acquire)) return have;
     std::lock_guard<std::mutex> lock(m);
-    if (have != gen) {
-      ws.tr.nsto = nsto;
-      ws.tr.nstored = nstored;
-      for (int i = 1; i <= nsto; ++i)
-        for (int x = 1; x <= 6; ++x) {
-          ws.aas.stq[i][x] = stq[i][x];
-          ws.aas.stcell[i][x] = stcell[i][x];
-        }
-      ws.vmax.v2lim = v2lim;
-      ws.c.volmax = volmax;
-      ws.solut = solut;
-      ws.jcount.nsol = nsol;
-      ws.affpar_mem.ncalls = ncalls;
-    }
+    if (have != gen) found.give(ws);
     return gen;
   }
+};
+
+// What a worker's group wrote and changed, from a candidate on: taken over by
+// the program's thread when the group's turn comes (and its state is still
+// the one the group started from).
+struct tri_written {
+  // The listing, .ucp and window lines the group wrote; `solutions` marks the
+  // ends of what was written up to each solution accepted (ind, ucp, lines).
+  std::string ind, ucp;
+  std::vector<std::string> lines;
+  std::vector<std::array<std::size_t, 3>> solutions;
+  tri_found found;
+  bool accepted = false;  // a cell of this stage accepted
 };
 
 struct tri_fork;
@@ -457,7 +481,7 @@ struct tri_run {
   dichotomy_state& st;
   // On a worker: candidates refined on trial (affpar_memory), the exploration
   // stopped at the first one that would change the found-cell list, the
-  // solutions or the result files.
+  // solutions or the result files, unless `writes` is set.
   bool explore = false;
   bool abort = false;             // set when an exploration met such a candidate
   tri_shared* shared = nullptr;   // told of every change of what it holds (parallel runs)
@@ -477,6 +501,14 @@ struct tri_run {
   // that pass are collected in `collect` instead of being halved.
   tri_fork* fork = nullptr;
   tri_items* collect = nullptr;
+  // A worker's own group: such a candidate is refined and written on its own
+  // state, which the group goes on with; `changed` tells that one was, and
+  // `solutions` gets the ends of the state's listing, .ucp and window lines
+  // at each solution accepted (tri_written).
+  bool writes = false;
+  bool changed = false;
+  bool accepted = false;
+  std::vector<std::array<std::size_t, 3>>* solutions = nullptr;
 };
 
 enum class act { go, next, leave, end_level };
@@ -766,6 +798,7 @@ shape shape_test(const level_box& x, float t) {
 
 void final_stage(tri_run& R);
 void collect_item(tri_run& R);
+void collect_level2(tri_run& R, const level_box& x);
 
 // One halving level (2..7) of the box of level - 1.
 void halve(tri_run& R, int level) {
@@ -834,6 +867,7 @@ void halve(tri_run& R, int level) {
               if (R.collect && level == 3) {
                 collect_item(R);
               } else if (level < 7) {
+                if (R.collect && level == 2) collect_level2(R, X);
                 halve(R, level + 1);
               } else {
                 final_stage(R);
@@ -886,6 +920,17 @@ void candidate(tri_run& R) {
     tr.nsto = tr.nstored == 1 ? 1 : tr.nsto + 1;
     for (int x = 1; x <= 6; ++x) aas.stq[tr.nsto][x] = q[x];
   }
+  // The entry taken back: a candidate rejected, or given up on a worker (whose
+  // walk may go on from this state: a shared box's items run on the owner).
+  auto unstore = [&] {
+    if (full) return;
+    --tr.nstored;
+    if (tr.nsto == 1) {
+      for (int x = 1; x <= 6; ++x) aas.stq[1][x] = 1000.0f;
+    } else {
+      --tr.nsto;
+    }
+  };
   for (int k = 1; k <= 6; ++k) c.tcell[k] = cell[k];
   const float a = cell[1], b = cell[2], cc = cell[3];
   const int last = full ? tr.nsto : tr.nsto - 1;
@@ -897,13 +942,16 @@ void candidate(tri_run& R) {
         same = std::fabs(c.tcell[k] - s[k]) < 0.5f || std::fabs(180 - c.tcell[k] - s[k]) < 0.5f;
       if (same) {
         // A repeat keeps its entry and stands for its cell in later tests.
-        if (!full && R.explore) {
+        if (!full && R.explore && !R.writes) {
           R.abort = true;  // the list changes: the program's thread repeats it
           if (detail::tri_trial_count) ++detail::tri_trial_count->given_up;
+          unstore();
           return;
         }
         if (!full) {
           for (int k = 1; k <= 6; ++k) aas.stcell[tr.nsto][k] = c.tcell[k];
+          R.changed = true;
+          if (R.explore && detail::tri_trial_count) ++detail::tri_trial_count->written;
           if (R.shared) R.shared->publish(st);
         }
         return;
@@ -912,27 +960,26 @@ void candidate(tri_run& R) {
   }
   const int nsol = st.jcount.nsol, ncalls = st.affpar_mem.ncalls, nsolst = st.solut.nsolst;
   st.affpar_mem.trial = R.explore;
+  st.affpar_mem.written_on_trial = R.writes;
   affpar(st, triclinic, 6);
   st.affpar_mem.trial = false;
-  if (R.explore && detail::tri_trial_count)
+  st.affpar_mem.written_on_trial = false;
+  if (R.explore && detail::tri_trial_count && (st.affpar_mem.trial_hit || st.baf.fomm == rejected))
     ++(st.affpar_mem.trial_hit ? detail::tri_trial_count->given_up : detail::tri_trial_count->refined);
   if (st.affpar_mem.trial_hit) {
-    R.abort = true;  // the worker's list is taken again before its next group
+    R.abort = true;
+    unstore();
     return;
   }
   if (st.baf.fomm == rejected) {
-    if (!full) {
-      --tr.nstored;
-      if (tr.nsto == 1) {
-        for (int x = 1; x <= 6; ++x) aas.stq[1][x] = 1000.0f;
-      } else {
-        --tr.nsto;
-      }
-    }
+    unstore();
     // A rejection after a report (the first calls' unrefined one, or one
     // given up in its second stage) keeps the solution and the call counted.
-    if (R.shared && (st.jcount.nsol != nsol || st.affpar_mem.ncalls != ncalls || st.solut.nsolst != nsolst))
-      R.shared->publish(st);
+    if (st.jcount.nsol != nsol || st.affpar_mem.ncalls != ncalls || st.solut.nsolst != nsolst) {
+      R.changed = true;
+      if (R.explore && detail::tri_trial_count) ++detail::tri_trial_count->written;
+      if (R.shared) R.shared->publish(st);
+    }
     return;
   }
   if (!full) {
@@ -942,6 +989,9 @@ void candidate(tri_run& R) {
   }
   st.bidon3.ifound = 1;
   st.vmax.v2lim = std::min(st.vmax.v2lim, c.volmax * c.volmax);
+  R.changed = R.accepted = true;
+  if (R.explore && detail::tri_trial_count) ++detail::tri_trial_count->written;
+  if (R.solutions) R.solutions->push_back({st.ind.size(), st.ucp.size(), st.win.lines.size()});
   if (R.shared) R.shared->publish(st);
 }
 
@@ -1495,12 +1545,19 @@ struct tri_item {
   std::size_t at = 0;        // its lists of levels 2 and 3 in tri_items::lists
   long long cands = 0;
   bool abort = false, stale = false;
+  bool dropped = false;      // no longer passes after a candidate written before it
   int nlev[9]{};
 };
 
+// The boxes of levels 2 and 3 that passed below a first-level box, in the
+// walk's order: `order` holds an item's index, or -1 - j for the j-th box of
+// the second level (`level2`).
 struct tri_items {
   std::vector<tri_item> items;
   std::vector<int> lists;
+  std::vector<level_box> level2;
+  std::vector<char> level2_dropped;
+  std::vector<long long> order;
 };
 
 // The workers' side of a batch: their states, the published state, and per
@@ -1531,20 +1588,66 @@ void collect_item(tri_run& R) {
   it.at = its.lists.size();
   save_lists(st, 2, its.lists);
   save_lists(st, 3, its.lists);
+  its.order.push_back(static_cast<long long>(its.items.size()));
   its.items.push_back(it);
 }
 
-// Item k of the owner's box on the given worker.
+void collect_level2(tri_run& R, const level_box& x) {
+  tri_items& its = *R.collect;
+  its.order.push_back(-1 - static_cast<long long>(its.level2.size()));
+  its.level2.push_back(x);
+  its.level2_dropped.push_back(0);
+}
+
+// After a candidate written in item k: the boxes of levels 2 and 3 after it,
+// which passed from the state before, meet the tests that the state enters
+// (the found-cell test and the volume test) again. A written candidate only
+// adds to the found cells and lowers the volume ceiling, so a box that failed
+// still fails; one that fails now is taken out of its level's count with the
+// boxes below it.
+void retest_after(dichotomy_state& st, tri_items& its, long long k) {
+  auto fails = [&](const level_box& x) { return near_found(st, x.lo) || volume_rejects(st, x); };
+  std::size_t p = 0;
+  while (its.order[p] != k) ++p;
+  bool parent_out = false;
+  for (++p; p < its.order.size(); ++p) {
+    const long long e = its.order[p];
+    if (e < 0) {
+      const std::size_t j = static_cast<std::size_t>(-1 - e);
+      if (!its.level2_dropped[j] && fails(its.level2[j])) {
+        its.level2_dropped[j] = 1;
+        --st.aas.nlev[2];
+      }
+      parent_out = its.level2_dropped[j] != 0;
+      continue;
+    }
+    tri_item& it = its.items[static_cast<std::size_t>(e)];
+    if (!it.dropped && (parent_out || fails(it.box3))) {
+      it.dropped = true;
+      --st.aas.nlev[3];
+      if (detail::tri_trial_count) ++detail::tri_trial_count->dropped;
+    }
+  }
+}
+
+// Item k of the owner's box on the given worker; with `writer` (the owner's
+// walk, on the owner), a candidate that changes the state is written there.
 void run_item(tri_fork& F, const dichotomy_state& owner, const tri_snapshot& snap, int gen, tri_items& its,
-              long long k, int worker, std::atomic<long long>& abort_at) {
+              long long k, int worker, std::atomic<long long>& abort_at, tri_run* writer = nullptr) {
   if (k > abort_at.load(std::memory_order_acquire)) return;  // after a subtree that stopped the box
+  tri_item& it = its.items[static_cast<std::size_t>(k)];
+  if (it.dropped) {
+    it.cands = 0;
+    it.abort = it.stale = false;
+    std::fill(std::begin(it.nlev), std::end(it.nlev), 0);
+    return;
+  }
   dichotomy_state& w = *F.ws[static_cast<std::size_t>(worker)];
   if (&w != &owner && F.applied[static_cast<std::size_t>(worker)] != snap.serial) {
     apply_snapshot(w, snap);
     F.applied[static_cast<std::size_t>(worker)] = snap.serial;
     F.have[static_cast<std::size_t>(worker)] = -1;  // its next group takes the published state again
   }
-  tri_item& it = its.items[static_cast<std::size_t>(k)];
   w.a1a3.box2 = it.box2;
   w.a1a3.box3 = it.box3;
   load_lists(w, 3, its.lists, load_lists(w, 2, its.lists, it.at));
@@ -1554,7 +1657,15 @@ void run_item(tri_fork& F, const dichotomy_state& owner, const tri_snapshot& sna
   tri_run R{w, true, false, nullptr};
   R.gen = &F.shared.gen;
   R.have = gen;
+  if (writer) {
+    R.writes = true;
+    R.solutions = writer->solutions;
+  }
   halve(R, 4);
+  if (writer) {
+    writer->changed = writer->changed || R.changed;
+    writer->accepted = writer->accepted || R.accepted;
+  }
   it.cands = R.cands;
   it.abort = R.abort;
   it.stale = R.stale;
@@ -1579,21 +1690,42 @@ void below_first_level(tri_run& R) {
   tri_items& its = F.items[me];
   its.items.clear();
   its.lists.clear();
+  its.level2.clear();
+  its.level2_dropped.clear();
+  its.order.clear();
   R.collect = &its;
   halve(R, 2);
   R.collect = nullptr;
   const long long n = static_cast<long long>(its.items.size());
   if (n == 0 || tri_stop(st)) return;
   tri_snapshot& snap = *F.snaps[me];
-  // One item runs here, on this state: no snapshot.
-  if (n > 1) {
-    take_snapshot(snap, st, F.serial.fetch_add(1) + 1);
-    if (detail::tri_trial_count) ++detail::tri_trial_count->shared;
-  }
-  std::atomic<long long> abort_at{n};
   const int gen = R.have;
-  share_work(n, [&](long long k, int worker) { run_item(F, st, snap, gen, its, k, worker, abort_at); });
-  for (const tri_item& it : its.items) {
+  // Items from..n-1 side by side, from the state as it is now; taken in order
+  // up to the first that stopped at a candidate. On the worker's own group,
+  // such an item runs again here, writing that candidate and going on from it
+  // as the walk does on one thread, and the items after it are shared again.
+  for (long long from = 0; from < n;) {
+    // One item runs here, on this state: no snapshot.
+    if (n - from > 1) {
+      take_snapshot(snap, st, F.serial.fetch_add(1) + 1);
+      if (detail::tri_trial_count) ++detail::tri_trial_count->shared;
+    }
+    std::atomic<long long> abort_at{n};
+    share_work(n - from, [&](long long k, int worker) { run_item(F, st, snap, gen, its, from + k, worker, abort_at); });
+    long long k = from;
+    for (; k < n; ++k) {
+      const tri_item& it = its.items[static_cast<std::size_t>(k)];
+      if (it.abort) break;
+      for (int l = 4; l <= 8; ++l) st.aas.nlev[l] += it.nlev[l];
+      R.cands += it.cands;
+    }
+    if (k == n) return;
+    if (R.writes && !its.items[static_cast<std::size_t>(k)].stale) {
+      abort_at.store(n);
+      run_item(F, st, snap, gen, its, k, static_cast<int>(me), abort_at, &R);
+      retest_after(st, its, k);
+    }
+    const tri_item& it = its.items[static_cast<std::size_t>(k)];
     for (int l = 4; l <= 8; ++l) st.aas.nlev[l] += it.nlev[l];
     R.cands += it.cands;
     if (it.abort) {
@@ -1603,6 +1735,7 @@ void below_first_level(tri_run& R) {
       st.aas.nlev[3] = it.nlev3;
       return;
     }
+    from = k + 1;
   }
 }
 
@@ -1791,11 +1924,32 @@ bool e_rows(dichotomy_state& st, level_box& X, Row&& row) {
 
 struct row_rec {
   int gen = 0;
-  bool cand = false;
-  long long rejected = 0;  // candidates of the group its worker rejected before it stopped
+  bool cand = false;       // the group stopped at a candidate: the program's thread explores it again
+  long long rejected = 0;  // candidates it passes over then: those the worker rejected from the same state
   long long rows = 0;
   int nlev[9]{};
+  std::unique_ptr<tri_written> written;  // what the group wrote and changed, if anything
 };
+
+// A group's writing and changes, taken over on the program's thread in order:
+// the lines up to each solution, then the hook that saves the files, as the
+// refinement does when it writes them there.
+void take_over(dichotomy_state& st, const tri_written& out) {
+  std::array<std::size_t, 3> at{0, 0, 0};
+  auto up_to = [&](const std::array<std::size_t, 3>& end) {
+    st.ind.append(out.ind, at[0], end[0] - at[0]);
+    st.ucp.append(out.ucp, at[1], end[1] - at[1]);
+    for (std::size_t i = at[2]; i < end[2]; ++i) mess(st.win, out.lines[i]);
+    at = end;
+  };
+  for (const auto& end : out.solutions) {
+    up_to(end);
+    if (st.win.on_solution) st.win.on_solution(st.win.ctx);
+  }
+  up_to({out.ind.size(), out.ucp.size(), out.lines.size()});
+  out.found.give(st);
+  if (out.accepted) st.bidon3.ifound = 1;
+}
 
 // The (A, B, C, D) boxes of a batch, each with its E loop of F scans, on the
 // runner, replayed in order on this thread.
@@ -1845,8 +1999,15 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             rec.gen = g;
             std::fill(std::begin(w.aas.nlev), std::end(w.aas.nlev), 0);
             rec.rows = 0;
+            rec.written.reset();
+            w.ind.clear();
+            w.ucp.clear();
+            w.win.lines.clear();
+            std::vector<std::array<std::size_t, 3>> solutions;
             w.a1a3.box1 = rows[static_cast<std::size_t>(r)];
             tri_run R{w, true, false, nullptr};
+            R.writes = true;
+            R.solutions = &solutions;
             R.gen = &shared.gen;
             R.have = g;
             R.fork = &fork;
@@ -1856,8 +2017,19 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
               return !R.abort;
             });
             rec.cand = R.abort && !R.stale;
-            rec.rejected = R.abort ? R.cands - 1 : 0;
-            if (R.abort) g = -1;  // its list and counts are no longer the copy's
+            // After a candidate written here, the program's thread refines every one.
+            rec.rejected = R.abort && !R.changed ? R.cands - 1 : 0;
+            if (!R.abort && R.changed) {
+              auto out = std::make_unique<tri_written>();
+              out->ind = std::move(w.ind);
+              out->ucp = std::move(w.ucp);
+              out->lines = std::move(w.win.lines);
+              out->solutions = std::move(solutions);
+              out->found.take(w);
+              out->accepted = R.accepted;
+              rec.written = std::move(out);
+            }
+            if (R.abort || R.changed) g = -1;  // its list and counts are no longer the copy's
             for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
           }
         },
@@ -1884,6 +2056,12 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
                 keep_alive(st.win);  // the window repaints as the rows come in
               }
               for (int l = 1; l <= 8; ++l) st.aas.nlev[l] += rec.nlev[l];
+              if (rec.written) {
+                // The groups after it were explored from the state before it:
+                // each is explored again as its turn comes.
+                take_over(st, *rec.written);
+                shared.publish(st);
+              }
               continue;
             }
             st.a1a3.box1 = rows[static_cast<std::size_t>(r)];
@@ -1906,6 +2084,10 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
   // A worker stopped by the time limit stops the stage. The pooled states
   // leave the batch as they came: no halt to read, not stopped.
   for (dichotomy_state* w : ws) {
+    // What a worker wrote in a group that was explored again, or taken over.
+    w->ind.clear();
+    w->ucp.clear();
+    w->win.lines.clear();
     if (w->win.tri_timed_out) st.win.tri_timed_out = true;
     w->win.tri_halt = nullptr;
     w->win.stopped = false;

@@ -717,11 +717,15 @@ TEST(BextralTriclinic, FullListStoresNoMore) {
 // ---------------------------------------------------------------------------
 // One thread and many
 
+// The workers write the cells of their own groups, which this thread takes
+// over in order; the listing, the .ucp, the window and the found-cell list are
+// those of the walk on one thread.
 TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
   const auto set = load_set();
   struct row { const char* list; const char* error; };
   // aP_1_exact: cells found again as repeats, which keep their entry.
   const row rows[] = {{"aP_1_errors", "0.03 5"}, {"aP_1_impurity", "0.02 5 -2 0 0"}, {"aP_1_exact", "0.01 5"}};
+  long long dropped = 0;
   for (const row& r : rows) {
     const peak_list& p = set.at(r.list);
     auto run = [&](int threads, bool parallel) {
@@ -752,7 +756,7 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
         }
       if (parallel && threads > 1) {
         for (const bextral::dichotomy_state* w : bextral::parallel::worker_states(*st, threads)) {
-          EXPECT_TRUE(w->ind.empty() && w->ucp.empty()) << r.list << ": a worker wrote a result";
+          EXPECT_TRUE(w->ind.empty() && w->ucp.empty() && w->win.lines.empty()) << r.list << ": a worker kept a result";
         }
       }
       return std::make_tuple(st->ind, st->ucp, lines, found);
@@ -772,16 +776,21 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
       EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << r.list;
       EXPECT_EQ(std::get<3>(many), std::get<3>(one)) << r.list;
       if (threads > 1) {
-        // The workers refined candidates themselves and left some to this thread.
+        // The workers refined candidates themselves and wrote some in their groups.
         EXPECT_GT(trials.refined.load(), 0) << r.list;
-        EXPECT_GT(trials.given_up.load(), 0) << r.list;
+        EXPECT_GT(trials.written.load(), 0) << r.list;
         // Without a rank to give up, boxes were shared out below their third level.
         if (give_up_at == 0) {
           EXPECT_GT(trials.shared.load(), 0) << r.list;
+          dropped += trials.dropped.load();
+        } else {
+          EXPECT_GT(trials.given_up.load(), 0) << r.list;
         }
       }
     }
   }
+  // Some shared third-level boxes failed once a cell was written before them.
+  EXPECT_GT(dropped, 0);
 }
 
 // A stop asked for (the window's close box during work) ends a long
