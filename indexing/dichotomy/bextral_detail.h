@@ -3,6 +3,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "indexing/dichotomy/bextral.h"
@@ -56,6 +58,16 @@ class tri_line_counts {
 // disagree (left out but kept by the test, or found but rejected).
 struct tri_final { long long left_out = 0, wrong = 0; };
 extern tri_final* tri_final_check;
+
+// The boxes of the second and third levels that passed below a first-level
+// box, in the walk's order: a third-level box by its index i >= 0, the j-th
+// second-level box as -1 - j. After a candidate written below third-level box
+// k, the boxes after k meet the tests that depend on the found cells again:
+// `fails(e)` tells whether entry e fails them now; a third-level box is out
+// when it fails or its second-level box is out, and a box already out stays
+// out. Returns the boxes newly out at the second and at the third level.
+std::pair<int, int> retest_after(const std::vector<long long>& order, long long k, std::vector<char>& level2_out,
+                                 std::vector<char>& level3_out, const std::function<bool(long long)>& fails);
 
 // Tests check that the workers of a parallel triclinic search refine their
 // own candidates: while `tri_trial_count` points at it, `refined` counts the

@@ -1545,19 +1545,19 @@ struct tri_item {
   std::size_t at = 0;        // its lists of levels 2 and 3 in tri_items::lists
   long long cands = 0;
   bool abort = false, stale = false;
-  bool dropped = false;      // no longer passes after a candidate written before it
   int nlev[9]{};
 };
 
 // The boxes of levels 2 and 3 that passed below a first-level box, in the
-// walk's order: `order` holds an item's index, or -1 - j for the j-th box of
-// the second level (`level2`).
+// walk's order (detail::retest_after): `order` holds an item's index, or
+// -1 - j for the j-th box of the second level (`level2`); the boxes that a
+// candidate written before them made fail are out.
 struct tri_items {
   std::vector<tri_item> items;
   std::vector<int> lists;
   std::vector<level_box> level2;
-  std::vector<char> level2_dropped;
   std::vector<long long> order;
+  std::vector<char> level2_out, level3_out;
 };
 
 // The workers' side of a batch: their states, the published state, and per
@@ -1590,13 +1590,14 @@ void collect_item(tri_run& R) {
   save_lists(st, 3, its.lists);
   its.order.push_back(static_cast<long long>(its.items.size()));
   its.items.push_back(it);
+  its.level3_out.push_back(0);
 }
 
 void collect_level2(tri_run& R, const level_box& x) {
   tri_items& its = *R.collect;
   its.order.push_back(-1 - static_cast<long long>(its.level2.size()));
   its.level2.push_back(x);
-  its.level2_dropped.push_back(0);
+  its.level2_out.push_back(0);
 }
 
 // After a candidate written in item k: the boxes of levels 2 and 3 after it,
@@ -1606,28 +1607,13 @@ void collect_level2(tri_run& R, const level_box& x) {
 // still fails; one that fails now is taken out of its level's count with the
 // boxes below it.
 void retest_after(dichotomy_state& st, tri_items& its, long long k) {
-  auto fails = [&](const level_box& x) { return near_found(st, x.lo) || volume_rejects(st, x); };
-  std::size_t p = 0;
-  while (its.order[p] != k) ++p;
-  bool parent_out = false;
-  for (++p; p < its.order.size(); ++p) {
-    const long long e = its.order[p];
-    if (e < 0) {
-      const std::size_t j = static_cast<std::size_t>(-1 - e);
-      if (!its.level2_dropped[j] && fails(its.level2[j])) {
-        its.level2_dropped[j] = 1;
-        --st.aas.nlev[2];
-      }
-      parent_out = its.level2_dropped[j] != 0;
-      continue;
-    }
-    tri_item& it = its.items[static_cast<std::size_t>(e)];
-    if (!it.dropped && (parent_out || fails(it.box3))) {
-      it.dropped = true;
-      --st.aas.nlev[3];
-      if (detail::tri_trial_count) ++detail::tri_trial_count->dropped;
-    }
-  }
+  const auto [out2, out3] = detail::retest_after(its.order, k, its.level2_out, its.level3_out, [&](long long e) {
+    const level_box& x = e < 0 ? its.level2[static_cast<std::size_t>(-1 - e)] : its.items[static_cast<std::size_t>(e)].box3;
+    return near_found(st, x.lo) || volume_rejects(st, x);
+  });
+  st.aas.nlev[2] -= out2;
+  st.aas.nlev[3] -= out3;
+  if (detail::tri_trial_count) detail::tri_trial_count->dropped += out3;
 }
 
 // Item k of the owner's box on the given worker; with `writer` (the owner's
@@ -1636,7 +1622,7 @@ void run_item(tri_fork& F, const dichotomy_state& owner, const tri_snapshot& sna
               long long k, int worker, std::atomic<long long>& abort_at, tri_run* writer = nullptr) {
   if (k > abort_at.load(std::memory_order_acquire)) return;  // after a subtree that stopped the box
   tri_item& it = its.items[static_cast<std::size_t>(k)];
-  if (it.dropped) {
+  if (its.level3_out[static_cast<std::size_t>(k)]) {
     it.cands = 0;
     it.abort = it.stale = false;
     std::fill(std::begin(it.nlev), std::end(it.nlev), 0);
@@ -1691,8 +1677,9 @@ void below_first_level(tri_run& R) {
   its.items.clear();
   its.lists.clear();
   its.level2.clear();
-  its.level2_dropped.clear();
   its.order.clear();
+  its.level2_out.clear();
+  its.level3_out.clear();
   R.collect = &its;
   halve(R, 2);
   R.collect = nullptr;
@@ -2383,6 +2370,30 @@ void triclini2(dichotomy_state& st) { triclini2_impl(st, false); }
 detail::tri_track* detail::tri_watch = nullptr;
 detail::tri_foresight* detail::tri_foresight_check = nullptr;
 detail::tri_final* detail::tri_final_check = nullptr;
+
+std::pair<int, int> detail::retest_after(const std::vector<long long>& order, long long k,
+                                         std::vector<char>& level2_out, std::vector<char>& level3_out,
+                                         const std::function<bool(long long)>& fails) {
+  int out2 = 0, out3 = 0;
+  std::size_t p = 0;
+  while (p < order.size() && order[p] != k) ++p;
+  bool parent_out = false;  // k's own second-level box passed before k was walked
+  for (++p; p < order.size(); ++p) {
+    const long long e = order[p];
+    if (e < 0) {
+      const auto j = static_cast<std::size_t>(-1 - e);
+      if (!level2_out[j] && fails(e)) {
+        level2_out[j] = 1;
+        ++out2;
+      }
+      parent_out = level2_out[j] != 0;
+    } else if (!level3_out[static_cast<std::size_t>(e)] && (parent_out || fails(e))) {
+      level3_out[static_cast<std::size_t>(e)] = 1;
+      ++out3;
+    }
+  }
+  return {out2, out3};
+}
 std::atomic<long long>* detail::tri_groups_explored = nullptr;
 detail::tri_trials* detail::tri_trial_count = nullptr;
 

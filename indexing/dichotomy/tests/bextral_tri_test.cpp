@@ -793,6 +793,45 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
   EXPECT_GT(dropped, 0);
 }
 
+// After a cell written below a shared third-level box, the boxes walked after
+// it are tested again: one that fails now is out with the boxes below it, the
+// boxes before it and its own second-level box are not tested again, and a box
+// already out is not counted twice.
+TEST(BextralTriclinic, BoxesAfterAWrittenCellAreTestedAgain) {
+  // Second-level box 0 holds third-level boxes 0, 1, 2; box 1 holds 3 and 4.
+  const std::vector<long long> order = {-1, 0, 1, 2, -2, 3, 4};
+  struct row {
+    long long k;
+    std::vector<long long> failing;  // entries of `order` that fail now
+    std::vector<long long> out3_before;
+    std::vector<char> want2, want3;
+    int new2, new3;
+  };
+  const row rows[] = {
+      {0, {}, {}, {0, 0}, {0, 0, 0, 0, 0}, 0, 0},
+      {0, {1}, {}, {0, 0}, {0, 1, 0, 0, 0}, 0, 1},
+      {0, {-2}, {}, {0, 1}, {0, 0, 0, 1, 1}, 1, 2},
+      {0, {-2, 3}, {}, {0, 1}, {0, 0, 0, 1, 1}, 1, 2},
+      {0, {-1}, {}, {0, 0}, {0, 0, 0, 0, 0}, 0, 0},   // k's own second-level box
+      {2, {0, 1}, {}, {0, 0}, {0, 0, 0, 0, 0}, 0, 0},  // boxes before k
+      {2, {4}, {}, {0, 0}, {0, 0, 0, 0, 1}, 0, 1},
+      {0, {3}, {3}, {0, 0}, {0, 0, 0, 1, 0}, 0, 0},    // already out
+      {1, {-2}, {4}, {0, 1}, {0, 0, 0, 1, 1}, 1, 1},
+      {3, {4, 2}, {}, {0, 0}, {0, 0, 0, 0, 1}, 0, 1},
+  };
+  for (const row& r : rows) {
+    std::vector<char> out2(2, 0), out3(5, 0);
+    for (const long long e : r.out3_before) out3[static_cast<std::size_t>(e)] = 1;
+    const auto [n2, n3] = detail::retest_after(order, r.k, out2, out3, [&](long long e) {
+      return std::find(r.failing.begin(), r.failing.end(), e) != r.failing.end();
+    });
+    EXPECT_EQ(out2, r.want2) << "k " << r.k;
+    EXPECT_EQ(out3, r.want3) << "k " << r.k;
+    EXPECT_EQ(n2, r.new2) << "k " << r.k;
+    EXPECT_EQ(n3, r.new3) << "k " << r.k;
+  }
+}
+
 // A stop asked for (the window's close box during work) ends a long
 // triclinic domain at once, on the program's thread and on the workers: a
 // worker's search ends when the program's thread has ended the stage,
