@@ -16,7 +16,6 @@
 // in a new round on the runner. The candidates therefore reach the refinement
 // in the order of one thread, with the state that one thread would have.
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -465,13 +464,25 @@ struct tri_shared {
 // the program's thread when the group's turn comes (and its state is still
 // the one the group started from).
 struct tri_written {
-  // The listing, .ucp and window lines the group wrote; `solutions` marks the
-  // ends of what was written up to each solution accepted (ind, ucp, lines).
-  std::string ind, ucp;
-  std::vector<std::string> lines;
-  std::vector<std::array<std::size_t, 3>> solutions;
+  // The listing, .ucp and window lines written, cut after each solution
+  // accepted (when the program saves the files).
+  struct part {
+    std::string ind, ucp;
+    std::vector<std::string> lines;
+    bool solution = false;
+  };
+  std::vector<part> parts;
   tri_found found;
   bool accepted = false;  // a cell of this stage accepted
+
+  // What the state wrote since the last cut, moved out of it.
+  void cut(dichotomy_state& st, bool solution) {
+    if (!solution && st.ind.empty() && st.ucp.empty() && st.win.lines.empty()) return;
+    parts.push_back({std::move(st.ind), std::move(st.ucp), std::move(st.win.lines), solution});
+    st.ind.clear();
+    st.ucp.clear();
+    st.win.lines.clear();
+  }
 };
 
 struct tri_fork;
@@ -503,12 +514,11 @@ struct tri_run {
   tri_items* collect = nullptr;
   // A worker's own group: such a candidate is refined and written on its own
   // state, which the group goes on with; `changed` tells that one was, and
-  // `solutions` gets the ends of the state's listing, .ucp and window lines
-  // at each solution accepted (tri_written).
+  // `written` takes what the state wrote up to each solution accepted.
   bool writes = false;
   bool changed = false;
   bool accepted = false;
-  std::vector<std::array<std::size_t, 3>>* solutions = nullptr;
+  tri_written* written = nullptr;
 };
 
 enum class act { go, next, leave, end_level };
@@ -991,7 +1001,7 @@ void candidate(tri_run& R) {
   st.vmax.v2lim = std::min(st.vmax.v2lim, c.volmax * c.volmax);
   R.changed = R.accepted = true;
   if (R.explore && detail::tri_trial_count) ++detail::tri_trial_count->written;
-  if (R.solutions) R.solutions->push_back({st.ind.size(), st.ucp.size(), st.win.lines.size()});
+  if (R.written) R.written->cut(st, true);
   if (R.shared) R.shared->publish(st);
 }
 
@@ -1645,7 +1655,7 @@ void run_item(tri_fork& F, const dichotomy_state& owner, const tri_snapshot& sna
   R.have = gen;
   if (writer) {
     R.writes = true;
-    R.solutions = writer->solutions;
+    R.written = writer->written;
   }
   halve(R, 4);
   if (writer) {
@@ -1922,18 +1932,12 @@ struct row_rec {
 // the lines up to each solution, then the hook that saves the files, as the
 // refinement does when it writes them there.
 void take_over(dichotomy_state& st, const tri_written& out) {
-  std::array<std::size_t, 3> at{0, 0, 0};
-  auto up_to = [&](const std::array<std::size_t, 3>& end) {
-    st.ind.append(out.ind, at[0], end[0] - at[0]);
-    st.ucp.append(out.ucp, at[1], end[1] - at[1]);
-    for (std::size_t i = at[2]; i < end[2]; ++i) mess(st.win, out.lines[i]);
-    at = end;
-  };
-  for (const auto& end : out.solutions) {
-    up_to(end);
-    if (st.win.on_solution) st.win.on_solution(st.win.ctx);
+  for (const tri_written::part& p : out.parts) {
+    st.ind += p.ind;
+    st.ucp += p.ucp;
+    for (const std::string& l : p.lines) mess(st.win, l);
+    if (p.solution && st.win.on_solution) st.win.on_solution(st.win.ctx);
   }
-  up_to({out.ind.size(), out.ucp.size(), out.lines.size()});
   out.found.give(st);
   if (out.accepted) st.bidon3.ifound = 1;
 }
@@ -1963,6 +1967,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
   }
   std::vector<int> have(static_cast<std::size_t>(threads), -1);
   tri_fork fork(ws, shared, have);
+  std::vector<tri_written> pending(static_cast<std::size_t>(threads));  // each worker's current group
   std::vector<row_rec> recs(rows.size());
   const long long n = static_cast<long long>(rows.size());
   const long long chunk = std::max(1LL, std::min(32LL, n / (16LL * threads)));
@@ -1990,11 +1995,13 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             w.ind.clear();
             w.ucp.clear();
             w.win.lines.clear();
-            std::vector<std::array<std::size_t, 3>> solutions;
+            tri_written& out = pending[static_cast<std::size_t>(worker)];
+            out.parts.clear();
+            out.accepted = false;
             w.a1a3.box1 = rows[static_cast<std::size_t>(r)];
             tri_run R{w, true, false, nullptr};
             R.writes = true;
-            R.solutions = &solutions;
+            R.written = &out;
             R.gen = &shared.gen;
             R.have = g;
             R.fork = &fork;
@@ -2007,14 +2014,10 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             // After a candidate written here, the program's thread refines every one.
             rec.rejected = R.abort && !R.changed ? R.cands - 1 : 0;
             if (!R.abort && R.changed) {
-              auto out = std::make_unique<tri_written>();
-              out->ind = std::move(w.ind);
-              out->ucp = std::move(w.ucp);
-              out->lines = std::move(w.win.lines);
-              out->solutions = std::move(solutions);
-              out->found.take(w);
-              out->accepted = R.accepted;
-              rec.written = std::move(out);
+              out.cut(w, false);
+              out.found.take(w);
+              out.accepted = R.accepted;
+              rec.written = std::make_unique<tri_written>(std::move(out));
             }
             if (R.abort || R.changed) g = -1;  // its list and counts are no longer the copy's
             for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];

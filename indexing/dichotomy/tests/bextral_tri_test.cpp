@@ -718,8 +718,8 @@ TEST(BextralTriclinic, FullListStoresNoMore) {
 // One thread and many
 
 // The workers write the cells of their own groups, which this thread takes
-// over in order; the listing, the .ucp, the window and the found-cell list are
-// those of the walk on one thread.
+// over in order; the listing, the .ucp, the window, the found-cell list and
+// the files saved at each solution are those of the walk on one thread.
 TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
   const auto set = load_set();
   struct row { const char* list; const char* error; };
@@ -735,6 +735,17 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
       st->jcount.nsol = 0;
       st->nkl_.nkl = 1;
       st->c.nimp1 = st->i_optimiz.ioptim == 1 ? 1 : st->c.nimp1;
+      // What the files would hold each time a solution is saved (the
+      // program saves both there): the listing's length and the .ucp.
+      struct saves {
+        const bextral::dichotomy_state* st;
+        std::vector<std::pair<std::size_t, std::string>> at;
+      } saved{st.get(), {}};
+      st->win.ctx = &saved;
+      st->win.on_solution = [](void* ctx) {
+        auto& s = *static_cast<saves*>(ctx);
+        s.at.emplace_back(s.st->ind.size(), s.st->ucp);
+      };
       float vh = 400;
       if (parallel) {
         triclini1(*st, 0, vh);
@@ -759,10 +770,11 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
           EXPECT_TRUE(w->ind.empty() && w->ucp.empty() && w->win.lines.empty()) << r.list << ": a worker kept a result";
         }
       }
-      return std::make_tuple(st->ind, st->ucp, lines, found);
+      return std::make_tuple(st->ind, st->ucp, lines, found, saved.at);
     };
     const auto one = run(1, false);
     EXPECT_GT(ucp_solutions(std::get<1>(one)).size(), 0u) << r.list;
+    EXPECT_EQ(std::get<4>(one).size(), ucp_solutions(std::get<1>(one)).size()) << r.list;
     // Last, the workers also leave each group's second candidate to this
     // thread, which passes over the first (the worker rejected it already).
     for (const auto& [threads, give_up_at] : {std::pair{1, 0}, {7, 0}, {7, 2}}) {
@@ -775,6 +787,7 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
       EXPECT_EQ(std::get<1>(many), std::get<1>(one)) << r.list;
       EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << r.list;
       EXPECT_EQ(std::get<3>(many), std::get<3>(one)) << r.list;
+      EXPECT_EQ(std::get<4>(many), std::get<4>(one)) << r.list << ": the files as saved";
       if (threads > 1) {
         // The workers refined candidates themselves and wrote some in their groups.
         EXPECT_GT(trials.refined.load(), 0) << r.list;
