@@ -8,13 +8,16 @@
 // the volume ceiling and the solutions as the replay last published them. A
 // worker refines its own candidates on trial: one rejected without a mark (the
 // usual fate: a cell already found, too few lines, a figure of merit too low)
-// leaves its state as the program's thread would; at one that would change
-// the list, the solutions or the files it stops the group. The replay on the
-// calling thread takes a group's counters as found when the published state
-// was still the same and the group met no such candidate, runs a group that
-// met one itself, and has the groups explored before a change explored again,
-// in a new round on the runner. The candidates therefore reach the refinement
-// in the order of one thread, with the state that one thread would have.
+// leaves its state as the program's thread would; one that changes the list,
+// the solutions or the files it refines and writes on its own state, keeping
+// what it wrote, and goes on with the group from there. The replay on the
+// calling thread takes a group's counters, writing and changes as found when
+// the published state was still the same (publishing the changes), explores a
+// group itself only when its worker gave up a candidate (too many solutions
+// end the run there), and has the groups explored before a change explored
+// again, in a new round on the runner. The candidates therefore reach the
+// refinement in the order of one thread, with the state that one thread would
+// have.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
