@@ -524,6 +524,14 @@ struct tri_run {
   tri_written* written = nullptr;
 };
 
+// Whether the walk ends here: stopped, or, on a worker, given up; a worker's
+// copy of the published state gone stale gives the walk up at once (the
+// group is explored again from the new state).
+bool walk_ends(tri_run& R) {
+  if (R.explore && !R.abort && R.gen && R.gen->load(std::memory_order_relaxed) != R.have) R.abort = R.stale = true;
+  return R.abort || tri_stop(R.st);
+}
+
 enum class act { go, next, leave, end_level };
 
 void watch(const tri_run& R, const level_box& x, int level) {
@@ -864,7 +872,7 @@ void halve(tri_run& R, int level) {
               setc(st, X, cE, el, eh);
             }
             for (int jf = 0; jf <= 1; ++jf) {
-              if (R.abort || tri_stop(st)) return;
+              if (walk_ends(R)) return;
               const float fl = P.lo[cF] + w * static_cast<float>(jf);
               X.lo[cF] = fl;
               if (near_found(st, X.lo)) continue;
@@ -885,7 +893,7 @@ void halve(tri_run& R, int level) {
               } else {
                 final_stage(R);
               }
-              if (R.abort || tri_stop(st)) return;
+              if (walk_ends(R)) return;
             }
           }
         }
@@ -1210,7 +1218,7 @@ void final_stage(tri_run& R) {
       place(x);
     }
   };
-  if (R.abort || tri_stop(st)) return;
+  if (walk_ends(R)) return;
   thread_local final_grid g;
   kept_sub_boxes(st, P, cnt, g);
   if (detail::tri_final_check && !R.explore) {
@@ -1220,7 +1228,7 @@ void final_stage(tri_run& R) {
     // must be the ones its test keeps.
     std::size_t next = 0;
     for (long long p = 0; p <= last; ++p) {
-      if (R.abort || tri_stop(st)) return;
+      if (walk_ends(R)) return;
       const bool kept = next < g.kept.size() && g.kept[next] == p;
       next += kept;
       go_to(p);
@@ -1240,14 +1248,14 @@ void final_stage(tri_run& R) {
   for (const long long p : g.kept) {
     // Each kept sub-box may go to the refinement: the clock is read as in the halving.
     tri_clock(st, R.explore ? st.tri_main : &st);
-    if (R.abort || tri_stop(st)) return;
+    if (walk_ends(R)) return;
     go_to(p);
     trihkl1(st, X.ilo, X.ihi, 8);
     if (st.baf.nunind[8] < st.c.nimp1 && !repeated_reject(st, 8)) {
       ++st.aas.nlev[8];
       watch(R, X, 8);
       candidate(R);
-      if (R.abort || tri_stop(st)) return;
+      if (walk_ends(R)) return;
     }
   }
 }
@@ -1765,7 +1773,7 @@ void f_scan(tri_run& R) {
   // there: no list, count or found cell changes in those boxes.
   int last_in = nF;
   for (int i = 0; i <= nF; ++i) {
-    if (R.abort || tri_stop(st)) return;
+    if (walk_ends(R)) return;
     if (i > last_in) return;
     keep_alive(st.win);  // the window of the program's own state repaints
     const float fl = tr.fmin + w1 * static_cast<float>(i);
@@ -1834,7 +1842,7 @@ void f_scan(tri_run& R) {
     watch(R, X, 1);
     below_first_level(R);
     row_started = false;  // the scan's A..E taken again after the halving levels
-    if (R.abort || tri_stop(st)) return;
+    if (walk_ends(R)) return;
   }
 }
 
