@@ -524,11 +524,16 @@ struct tri_run {
   tri_written* written = nullptr;
 };
 
-// Whether the walk ends here: stopped, or, on a worker, given up; a worker's
-// copy of the published state gone stale gives the walk up at once (the
-// group is explored again from the new state).
-bool walk_ends(tri_run& R) {
+// On a worker: whether the published state its copy holds has changed since
+// (the group is explored again from the new state); the walk is given up.
+bool gone_stale(tri_run& R) {
   if (R.explore && !R.abort && R.gen && R.gen->load(std::memory_order_relaxed) != R.have) R.abort = R.stale = true;
+  return R.stale;
+}
+
+// Whether the walk ends here: stopped, given up, or gone stale.
+bool walk_ends(tri_run& R) {
+  gone_stale(R);
   return R.abort || tri_stop(R.st);
 }
 
@@ -908,10 +913,7 @@ void candidate(tri_run& R) {
     --R.skip;
     return;
   }
-  if (R.explore && R.gen && R.gen->load(std::memory_order_relaxed) != R.have) {
-    R.abort = R.stale = true;
-    return;
-  }
+  if (gone_stale(R)) return;
   ++R.cands;
   if (R.explore && detail::tri_trial_count && R.cands == detail::tri_trial_count->give_up_at) {
     ++detail::tri_trial_count->given_up;
@@ -1705,7 +1707,7 @@ void below_first_level(tri_run& R) {
   halve(R, 2);
   R.collect = nullptr;
   const long long n = static_cast<long long>(its.items.size());
-  if (n == 0 || tri_stop(st)) return;
+  if (n == 0 || walk_ends(R)) return;
   tri_snapshot& snap = *F.snaps[me];
   const int gen = R.have;
   // Items from..n-1 side by side, from the state as it is now; taken in order
