@@ -71,11 +71,14 @@ def structure(sg, elements, seed):
                                            use_u_iso=True, random_u_iso=False, u_iso=0.025)
 
 
-def prepare(tmp, case):
+def prepare(tmp, case, xs=None):
     """The case's files and its normalisation; the records of ESORT.TMP (h, k,
-    l, E, eps, m, n, g, Fabs, s2, fj2), the class counts and the .POW lines."""
+    l, E, eps, m, n, g, Fabs, s2, fj2), the class counts and the .POW lines.
+    The seeds are global: a caller running cases on threads makes their
+    structures beforehand, on one thread, and passes them as xs."""
     sg, elements, seed, _ = case
-    xs = structure(sg, elements, seed)
+    if xs is None:
+        xs = structure(sg, elements, seed)
     d = os.path.join(tmp, "refpw%d" % seed)
     os.makedirs(d)
     with open(os.path.join(d, "W.CDR"), "w") as f:
@@ -264,13 +267,16 @@ def origin_error(xs, hkl, e, ours, ref):
 def check_solve(tmp):
     from concurrent.futures import ThreadPoolExecutor
 
-    def run(case):
-        xs, d, head, counts, srec, pow_recs = prepare(tmp, case)
+    def run(case, xs):
+        xs, d, head, counts, srec, pow_recs = prepare(tmp, case, xs)
         out = dump(head + ["refpw %r" % ((k + 1) / (case[3] + 1.0)) for k in range(case[3])], cwd=d)
         return xs, counts, srec, pow_recs, out
 
+    # Random structures on this thread: seeding and drawing on several threads
+    # at once would interleave and make other structures from run to run.
+    made = [structure(sg, elements, seed) for sg, elements, seed, _ in CASES]
     with ThreadPoolExecutor(4) as ex:
-        results = list(ex.map(run, CASES))
+        results = list(ex.map(run, CASES, made))
     print("case       NLARGE NWEAK NOVL NMED  best set: CC    error   shares: before  after   sets below 30")
     for case, (xs, (nl, nw, no, nm), srec, pow_recs, out) in zip(CASES, results):
         sg = case[0]
