@@ -252,7 +252,11 @@ binmap_part binmap_reader::read_head(binary_map& m) {
 
 bool binmap_reader::density_fits(const std::array<int, 3>& n) const {
   if (n[0] < 1 || n[1] < 1 || n[2] < 1) return false;
-  const std::int64_t points = static_cast<std::int64_t>(n[0]) * n[1] * n[2];
+  // Each product checked before the next: three counts near 2**31 would
+  // overflow even 64 bits.
+  const std::int64_t plane = static_cast<std::int64_t>(n[0]) * n[1];
+  if (plane > max_map_points) return false;
+  const std::int64_t points = plane * n[2];
   if (points > max_map_points) return false;
   // nx*ny records of nz reals and their markers.
   return points * 4 + static_cast<std::int64_t>(n[0]) * n[1] * 8 <= left_;

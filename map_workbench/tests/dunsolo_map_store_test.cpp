@@ -169,6 +169,8 @@ TEST_F(map_store, forged_counts_are_refused) {
        "Error reading the binary file...(Grid size of FFT...)"},
       {"a grid of 2^33 points", [](binary_map& m) { m.ngrid = {2048, 2048, 2048}; },
        "Error reading the binary file...(Grid size of FFT...)"},
+      {"three counts whose product passes 64 bits", [](binary_map& m) { m.ngrid = {2147483647, 2147483647, 16777216}; },
+       "Error reading the binary file...(Grid size of FFT...)"},
       {"a grid larger than the file", [](binary_map& m) { m.ngrid = {400, 400, 400}; },
        "Error reading the binary file...(Grid size of FFT...)"},
       {"a grid twice the file's density", [](binary_map& m) { m.ngrid = {8, 5, 6}; },
