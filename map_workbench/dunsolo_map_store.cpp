@@ -144,7 +144,8 @@ void memory_maps() {
   if (job.job_error) return;
   const auto [nx, ny, nz] = maps.ngrid;
   const std::int64_t points = static_cast<std::int64_t>(nx) * ny * nz;
-  const std::int64_t ext = static_cast<std::int64_t>(nx + 1) * (ny + 1) * (nz + 1);
+  const std::int64_t ext =
+      (static_cast<std::int64_t>(nx) + 1) * (static_cast<std::int64_t>(ny) + 1) * (static_cast<std::int64_t>(nz) + 1);
   // A grid that cannot be a map is refused before anything is allocated.
   if (nx < 1 || ny < 1 || nz < 1 || ext > dnsloperations::max_map_points || points > dnsloperations::max_map_points) {
     fail(binmap_part::grid);
