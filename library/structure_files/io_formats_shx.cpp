@@ -205,6 +205,10 @@ void read_shx_cell(std::span<const file_line> lines, int& n_ini, int n_end, std:
   }
   if (const shx_instruction* s = find(list, "ZERR", from)) {
     if (numbers(*s, v) && v.size() == 7) {
+      if (!(std::fabs(v[0]) < 1.0e6f)) {
+        line_error(s->line, "ZERR's first value, Z, is no count of formula units");
+        return;
+      }
       if (z) *z = static_cast<int>(v[0]);
       if (sigma) std::copy(v.begin() + 1, v.end(), sigma->begin());
     }

@@ -238,6 +238,9 @@ TEST(ShxReaders, HostileFilesAreErrors) {
       {"CELL 1 7 8 9 90 90 90\nLATT -1\nSYMM -Y,X,Z\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
        " The CELL does not fit the SYMM and LATT instructions (SYMM from line 3, LATT at line 2): the operator -y,x,z "
        "changes its metric"},
+      // A Z far beyond any count (once cast to int out of its range).
+      {"TITL x\nCELL 1 7 8 9 90 90 90\nZERR 8555555555555555575 0 0 0 0 0 0\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
+       " Line 3 of the SHELX file: ZERR's first value, Z, is no count of formula units"},
       // A cell value that is no number is no cell.
       {"CELL 1 nan 8 9 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
        " The SHELX file has no CELL instruction with a wavelength and six cell values"},
