@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,11 @@ std::vector<std::string> corpus;
 
 void add_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
+  // A seed that cannot be read would leave the target fuzzing nothing.
+  if (!in) {
+    std::fprintf(stderr, "fuzz driver: cannot read %s\n", p.string().c_str());
+    std::exit(2);
+  }
   corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
