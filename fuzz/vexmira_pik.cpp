@@ -3,10 +3,10 @@
 // fitter's vectors; a refusal must name what it refused.
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "vexmira_store.h"
 #include "numerics/optimization_lsq.h"
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   p.data_2theta = 1 - p.data_in_tof;
   p.multi_bank_file = (data[0] >> 4) & 1;
   p.bank_number = 1 + ((data[0] >> 5) & 3);
-  const std::string path = "vexmira_pik_fuzz.irf";
-  std::ofstream(path, std::ios::binary) << text;
+  // In the process's scratch folder, never in the folder the fuzzer runs from.
+  const std::string path = fuzz::write_file(fuzz::scratch() / "resolution.irf", text);
   p.irf_file = path;
   vexmira::treatment::read_irf_file("no");
   if (p.irf_table_points < 0 || p.irf_table_points > 100) std::abort();

@@ -248,7 +248,40 @@ bool addone(hull_vertex* p) {
     p->on_hull = 0;
     return false;
   }
+  // The faces the point sees must form one region whose border (the horizon)
+  // passes each of its vertices once. Rounding in the signs of nearly
+  // coplanar faces can make a region that touches itself at a vertex: its
+  // cone would give an edge more than two faces and leave faces naming freed
+  // records; a point that sees every face would leave none. Such a hull is
+  // refused, as a coplanar one is.
+  auto horizon = [](const hull_edge* x) {
+    const bool v0 = x->faces[0] && x->faces[0]->visible, v1 = x->faces[1] && x->faces[1]->visible;
+    return v0 != v1;
+  };
   hull_edge* e = edge_list;
+  int border = 0;
+  do {
+    if (horizon(e)) {
+      ++border;
+      for (hull_vertex* v : e->ends) ++v->horizon;
+    }
+    e = e->next;
+  } while (e != edge_list);
+  bool simple = border >= 3;
+  do {
+    if (horizon(e))
+      for (hull_vertex* v : e->ends) simple = simple && v->horizon == 2;
+    e = e->next;
+  } while (e != edge_list);
+  do {
+    for (hull_vertex* v : e->ends) v->horizon = 0;
+    e = e->next;
+  } while (e != edge_list);
+  if (!simple) {
+    fail("The faces seen from a point do not form one region: the points lie too near to common planes.");
+    return false;
+  }
+  e = edge_list;
   do {
     hull_edge* next = e->next;
     const bool v0 = e->faces[0] && e->faces[0]->visible, v1 = e->faces[1] && e->faces[1]->visible;
@@ -321,6 +354,7 @@ void constructhull() {
     if (!p->processed) {
       p->processed = 1;
       addone(p);
+      if (hull_error != 0) return;
       cleanup(pnext);
     }
     p = pnext;
@@ -349,6 +383,7 @@ void construct_poly(std::span<const vec3f> points, const std::array<float, 4>& c
   doubletriangle();
   if (hull_error != 0) return;
   constructhull();
+  if (hull_error != 0 || !face_list) return;
   hull_face* f = face_list;
   do {
     const vec3f n = face_normal(*f);

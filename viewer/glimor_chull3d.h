@@ -22,6 +22,7 @@ struct hull_vertex {
   int index = 0;       // position in the input, from 1
   int on_hull = 0;     // an end of a remaining edge (clean-up)
   int processed = 0;   // added to the hull
+  int horizon = 0;     // edges of the horizon ending here (addone)
   hull_edge* cone_edge = nullptr;
   hull_vertex* prev = nullptr;
   hull_vertex* next = nullptr;

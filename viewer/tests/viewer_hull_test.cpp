@@ -1,6 +1,6 @@
 // The convex hull and its drawing through the recording shim: faces and the
 // true edges of a tetrahedron, an octahedron and a cube, inner and doubled
-// points, the four refusals. The comparison with Qhull is in viewer_oracle.py.
+// points, the refusals. The comparison with Qhull is in viewer_oracle.py.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -100,6 +100,18 @@ TEST_F(hull, refusals_draw_nothing) {
       {{{{1, 2, 3}}, {{2, 3, 4}}, {{3, 4, 5}}, {{4, 5, 6}}}, 3, "All points are colinear."},
       {{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{1, 1, 0}}, {{0.5f, 0.5f, 0}}}, 3, "The Hull is coplanar."},
       {{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}}, 2, " Points not of dimension 3"},
+      // Five points in one plane but for the rounding of their y (three of
+      // them on a line) and an apex: the faces one point sees touch at a
+      // vertex. Their cone gave an edge three faces and a broken hull; with
+      // more such points, a face named a freed corner.
+      {{{{16.9493961f, 6.94939661f, -10}},
+        {{18.0506039f, 1.94939637f, -5}},
+        {{16.9493961f, 6.94939613f, 0}},
+        {{18.0506039f, 1.9493959f, 5}},
+        {{16.9493961f, 6.94939566f, 10}},
+        {{0, 0, 0}}},
+       3,
+       "The faces seen from a point do not form one region: the points lie too near to common planes."},
       {{{{0, 0, 0}}, {{1, 0, 0}}}, 2, " At least 4 points are required for 3D convex Hull"},
   };
   for (const row& r : rows) {
