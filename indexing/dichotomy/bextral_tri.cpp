@@ -1980,7 +1980,6 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
   }
   std::vector<int> have(static_cast<std::size_t>(threads), -1);
   tri_fork fork(ws, shared, have);
-  std::vector<tri_written> pending(static_cast<std::size_t>(threads));  // each worker's current group
   std::vector<row_rec> recs(rows.size());
   const long long n = static_cast<long long>(rows.size());
   const long long chunk = std::max(1LL, std::min(32LL, n / (16LL * threads)));
@@ -2008,9 +2007,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             w.ind.clear();
             w.ucp.clear();
             w.win.lines.clear();
-            tri_written& out = pending[static_cast<std::size_t>(worker)];
-            out.parts.clear();
-            out.accepted = false;
+            tri_written out;  // what the group writes, kept if it changed the state
             w.a1a3.box1 = rows[static_cast<std::size_t>(r)];
             tri_run R{w, true, false, nullptr};
             R.writes = true;
