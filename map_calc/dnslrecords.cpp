@@ -259,7 +259,7 @@ bool binmap_reader::density_fits(const std::array<int, 3>& n) const {
   const std::int64_t points = plane * n[2];
   if (points > max_map_points) return false;
   // nx*ny records of nz reals and their markers.
-  return points * 4 + static_cast<std::int64_t>(n[0]) * n[1] * 8 <= left_;
+  return points * 4 + plane * 8 <= left_;
 }
 
 binmap_part binmap_reader::read_rho(binary_map& m) {
