@@ -32,6 +32,8 @@ std::string right(int v, int w) {
   std::string s = std::to_string(v);
   return s.size() >= static_cast<std::size_t>(w) ? s : std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
 }
+// Two digits, zero first: a clock reads 09:05:03, a date 05/01/2027.
+std::string two_digits(int v) { return v >= 0 && v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
 std::string padded(std::string s, std::size_t n) {
   if (s.size() < n) s.append(n - s.size(), ' ');
   return s;
@@ -142,8 +144,8 @@ void writeinfo_statusbar() {
   gui::status_text(0, 1, code.empty() ? std::string(" ") : code);
   gui::status_text(0, 2, padded("Profiles: " + right(job.NPATT, 2), 15));
   gui::status_text(0, 3, padded("Phases: " + right(job.Nph, 2), 15));
-  gui::status_text(0, 4, padded(right(t.day, 2) + "/" + right(t.month, 2) + "/" + right(t.year, 4), 15));
-  gui::status_text(0, 5, padded(right(t.hour, 2) + ":" + right(t.minute, 2) + ":" + right(t.second, 2), 15));
+  gui::status_text(0, 4, padded(two_digits(t.day) + "/" + two_digits(t.month) + "/" + right(t.year, 4), 15));
+  gui::status_text(0, 5, padded(two_digits(t.hour) + ":" + two_digits(t.minute) + ":" + two_digits(t.second), 15));
 }
 
 void load_maingraph() {
@@ -175,7 +177,15 @@ void about() {
   gui::unload_dialog(dlg_about);
 }
 
-void open_help(std::string_view page) { gui::show_help(win.help_dir + std::string(page)); }
+void open_help(std::string_view page) {
+  // Without QUORVEL the manual's folder would be a path from nothing.
+  if (win.quorvel_dir.find_first_not_of(' ') == std::string::npos) {
+    error_message("The environment variable QUORVEL is not set: it should name the suite's folder, "
+                  "which holds the manual in its folder pendrask_htman.");
+    return;
+  }
+  gui::show_help(win.help_dir + std::string(page));
+}
 
 void import_follow_up() {
   if (job.NPATT > 0 && job.Nph > 0) {

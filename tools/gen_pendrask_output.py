@@ -126,7 +126,10 @@ for tab in (108, 327, 328):
                 out.append("  end")
                 continue
             if grid == 1524:
-                texts = re.findall(r'texts? (\d+) "([^"]*)"', rows)
+                # The two explanatory texts under the grid: "texts 1010 ... and 1011 ...".
+                texts = re.findall(r'(\d+) "([^"]*)"', ctl)
+                if [t[0] for t in texts] != ["1010", "1011"]:
+                    sys.exit("grid 1524: expected texts 1010 and 1011, found %s" % texts)
                 cols = [l for l in part if l.startswith("Columns of the distance grid 1524")][0]
                 names = quoted.findall(cols)
                 # GC, Max. Distance, Max. Distance (Angle), BVS, N. Cations, N. Anions, (%) Tolerance, Cation, Anion
@@ -143,7 +146,7 @@ for tab in (108, 327, 328):
                 out.append("    column text %s length=4" % kres(names[10]))
                 out.append("    column text %s length=4" % kres(names[11]))
                 out.append("  end")
-                for n, text in re.findall(r'(\d+) "([^"]*)"', rows):
+                for n, text in texts:
                     out.append("  label %s %s" % (n, kres(text)))
                 continue
             row_labels = quoted.findall(rows)

@@ -291,6 +291,30 @@ TEST_F(kelvaro_files, an_imported_cif_becomes_a_keyword_file_that_reads_back) {
   EXPECT_EQ(back.spg.multiplicity, 48);
 }
 
+// Ions keep their charges: the species of the keyword file are the CIF's
+// type symbols, the elements read from them.
+TEST_F(kelvaro_files, an_imported_cif_keeps_the_charges_of_its_species) {
+  std::string cif = small_cif;
+  for (const auto& [from, to] : {std::pair{"Sr1 Sr ", "Sr1 Sr2+ "}, {"Ti1 Ti ", "Ti1 Ti4+ "}, {"O1 O ", "O1 O2- "}})
+    cif.replace(cif.find(from), std::string(from).size(), to);
+  write("ion.cif", cif);
+  kp::kelvaro_job j;
+  std::string message;
+  ASSERT_TRUE(kp::import_cif(j, "ion.cif", "ion.cif", "ion_zkf.zkf", message)) << message;
+  const std::string text = slurp("ion_zkf.zkf");
+  for (const char* atom : {"Atom   Sr1    Sr2+", "Atom   Ti1    Ti4+", "Atom   O1     O2-"})
+    EXPECT_NE(text.find(atom), std::string::npos) << atom << "\n" << text;
+  kp::kelvaro_job back;
+  ASSERT_TRUE(kp::read_zkf_file(back, "ion_zkf.zkf", message)) << message;
+  ASSERT_EQ(back.n_atoms, 3);
+  const char* elements[] = {"Sr", "Ti", "O"};
+  const char* species[] = {"Sr2+", "Ti4+", "O2-"};
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(back.atoms(i).chem_symbol.trimmed(), elements[i - 1]);
+    EXPECT_EQ(back.atoms(i).scatt_symbol.trimmed(), species[i - 1]);
+  }
+}
+
 TEST_F(kelvaro_files, a_cif_that_cannot_be_imported_writes_nothing) {
   write("noatoms.cif", "data_x\n_cell_length_a 3\n_cell_length_b 3\n_cell_length_c 3\n"
                        "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n");

@@ -135,6 +135,9 @@ TEST_F(output_dialog, opening_shows_the_job) {
           EXPECT_NE(std::find(sav.begin(), sav.end(), 315), sav.end());
           const auto& ph = gui::dialog(phases_tab)->find(1553)->disabled_pages;
           for (int p : {318, 317, 250}) EXPECT_NE(std::find(ph.begin(), ph.end(), p), ph.end()) << p;
+          // The DIS page says what its two boxes turn on.
+          EXPECT_EQ(gui::get_text(318, 1010), "GC= Active the Geometric Calculations");
+          EXPECT_EQ(gui::get_text(318, 1011), "BVS= Active the Bond Valence Sum calculations");
           // Four rows in the SAV grid, those beyond the patterns blank.
           EXPECT_EQ(gui::grid_row_count(315, 1525), 4);
           EXPECT_EQ(gui::grid(315, 1525)->row_labels[0], "Pattern 1");

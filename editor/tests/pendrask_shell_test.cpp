@@ -54,7 +54,7 @@ TEST_F(shell, started_without_an_argument_has_no_job_and_greys_the_job_commands)
      EXPECT_EQ(gui::status_text(0, 2), "Profiles:  0   ");
      EXPECT_EQ(gui::status_text(0, 3), "Phases:  0     ");
      EXPECT_EQ(gui::status_text(0, 4), "28/12/2026     ");
-     EXPECT_EQ(gui::status_text(0, 5), " 9: 5: 3       ");
+     EXPECT_EQ(gui::status_text(0, 5), "09:05:03       ");
      EXPECT_EQ(gui::window(0)->spec.title, "Editor of PCR Files");
      EXPECT_EQ(gui::window(0)->spec.client_dialog, 181);
      EXPECT_FALSE(gui::get_text(181, 1389).empty());
@@ -142,6 +142,20 @@ TEST_F(shell, every_command_does_its_action) {
     }
     EXPECT_EQ(s.boxes().size(), *c.box ? 1u : 0u);
   }
+}
+
+// Without QUORVEL the manual has no folder: a box says so instead of a page
+// under "/pendrask_htman/".
+TEST_F(shell, the_manual_without_quorvel_says_what_is_missing) {
+  kit::os::set_env("QUORVEL", "");
+  kit::model::script s;
+  s.command(40020);
+  s.answer(1, "The environment variable QUORVEL is not set: it should name the suite's folder, which holds the "
+              "manual in its folder pendrask_htman.");
+  s.command(40005);
+  EXPECT_EQ(run(s), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(s.helps().empty());
 }
 
 TEST_F(shell, the_tool_bar_carries_the_commands_of_the_menu) {

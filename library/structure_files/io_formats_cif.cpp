@@ -528,6 +528,22 @@ bool element_of(std::string_view w, text<2>& symbol) {
 // The single items of the range whose names begin with the prefix (and not
 // with the excluded one) as a loop of one row: a structure of one atom may
 // be written without a loop.
+// An ion's species as the type symbol gives it ("Sr2+", "O2-"): the element
+// followed by a charge of digits and one sign, at most four characters; blank
+// for a bare element or any other suffix ("Ow", "C1").
+std::string ion_species(std::string_view type, const text<2>& element) {
+  const std::string el(element.trimmed());
+  if (type.size() > 4 || type.size() <= el.size()) return {};
+  std::size_t k = el.size(), signs = 0;
+  for (std::size_t i = k; i < type.size(); ++i) {
+    const char c = type[i];
+    if (c == '+' || c == '-') ++signs;
+    else if (!std::isdigit(static_cast<unsigned char>(c))) return {};
+  }
+  if (signs != 1 || (type.back() != '+' && type.back() != '-' && type[k] != '+' && type[k] != '-')) return {};
+  return std::string(type);
+}
+
 cif_loop items_as_loop(const cif_document& doc, int lo, int hi, std::string_view prefix, std::string_view excluded) {
   cif_loop lp;
   for (const cif_item& it : doc.items) {
@@ -618,6 +634,8 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
                 " names no element");
       return fail();
     }
+    // An ion keeps its charge as its species (the scattering factor's name).
+    if (!type.empty()) a.scatt_symbol = ion_species(type, a.chem_symbol);
     for (int k = 0; k < 3; ++k)
       if (!checked_or_zero(lp->at(r, c_x[k]), x_names[k], a.x[k], a.x_sigma[k])) return fail();
     a.occ = 1.0f;  // no column, "?" or ".": fully occupied

@@ -16,7 +16,6 @@
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
 #include "plotter_classic/shell/log.h"
 #include "plotter_classic/shell/macros.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/treatment/math.h"
 

@@ -10,7 +10,6 @@
 #include "plotter_classic/drawing/drawing.h"
 #include "plotter_classic/shell/macros.h"
 #include "plotter_classic/readers/readers.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 
 namespace vexmira::drawing {

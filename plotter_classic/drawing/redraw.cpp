@@ -6,7 +6,8 @@
 #include "kit/gui/gui.h"
 #include "plotter_classic/drawing/drawing.h"
 #include "plotter_classic/shell/macros.h"
-#include "plotter_classic/shell/seams.h"
+#include "plotter_classic/fit_cw/cwl_profile_fitting.h"
+#include "plotter_classic/fit_tof/tof_profile_fitting.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/treatment/treatment.h"
 
@@ -176,11 +177,9 @@ void attach_mode(int win, kit::rw::mouse_handler proc) {
   kit::rw::capture_mouse(win, std::move(proc), kit::rw::mouse_left_click + kit::rw::mouse_right_click + kit::rw::mouse_move);
   kit::gui::set_cursor(win, kit::gui::cursor_shape::cross);
 }
-// A mouse procedure of another subsystem, reached through its seam.
-void attach_mode(int win, std::string_view name) {
-  attach_mode(win, [name = std::string(name)](const kit::rw::mouse_event& e) {
-    seam::pending(name, seam::arg(e.event), seam::arg(e.x1), seam::arg(e.y1));
-  });
+// The fitters' mouse entries take the event and the pointer's pixels.
+void attach_mode(int win, int (*proc)(int event, int px, int py)) {
+  attach_mode(win, [proc](const kit::rw::mouse_event& e) { proc(e.event, e.x1, e.y1); });
 }
 }  // namespace
 
@@ -241,7 +240,7 @@ void dessin() {
   } else if (p.mode_integration != 0) {
     attach_mode(win, integration_proc);
   } else if (p.fit_entry_active != 0) {
-    attach_mode(win, p.data_in_tof != 0 && single_crystal_scans == 0 ? "mouse_tof_fit" : "mouse_cw_fit");
+    attach_mode(win, p.data_in_tof != 0 && single_crystal_scans == 0 ? fit_tof::tof_ostrel_proc : fit_cw::cwl_ostrel_proc);
   } else if (p.mode_add_peaks != 0) {
     attach_mode(win, add_peaks_proc);
   } else if (p.mode_remove_peaks != 0) {

@@ -9,7 +9,6 @@
 #include "kit/gui/realwin.h"
 #include "plotter_classic/drawing/drawing.h"
 #include "plotter_classic/treatment/treatment.h"
-#include "plotter_classic/shell/seams.h"
 
 namespace vexmira::drawing {
 

@@ -11,7 +11,6 @@
 #include "plotter_classic/drawing/drawing_services.h"
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
 #include "plotter_classic/fit_cw/cwl_profile_fitting.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 
 namespace vexmira::fit_cw {
@@ -97,12 +96,6 @@ int cwl_ostrel_proc(int event, int px, int py) {
     show_pointer(win, px, py);
   }
   return 0;
-}
-
-void register_fit_cw_commands() {
-  seam::install("mouse_cw_fit", [](const std::vector<std::string>& a) {
-    if (a.size() >= 3) cwl_ostrel_proc(std::atoi(a[0].c_str()), std::atoi(a[1].c_str()), std::atoi(a[2].c_str()));
-  });
 }
 
 // The click's position as fractions of the window (the drawing's units).

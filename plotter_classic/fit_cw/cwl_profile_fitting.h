@@ -209,9 +209,6 @@ void cwl_fit_final_plot(const float* x, const float* yobs, const float* ycalc, c
 // fit_peak_count peaks strictly inside xmin..xmax, each with its file.
 void fit_final_plot(const float* x, const float* yobs, const float* ycalc, const float* ysub, int n, int error,
                     float xmin, float xmax, const std::vector<float>& positions);
-// The mouse entry as the redraw attaches it ("mouse_cw_fit": the event and
-// the pointer's pixels).
-void register_fit_cw_commands();
 // One step of the pseudo-3D stack, direction "+" or "-".
 void plot_3d_options(std::string_view direction);
 

@@ -20,7 +20,6 @@
 #include "plotter_classic/readers/readers_services.h"
 #include "plotter_classic/shell/log.h"
 #include "plotter_classic/shell/macros.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/treatment/treatment.h"
 
@@ -463,10 +462,5 @@ int tof_ostrel_proc(int event, int px, int py) {
   return 0;
 }
 
-void register_fit_tof_commands() {
-  seam::install("mouse_tof_fit", [](const std::vector<std::string>& a) {
-    if (a.size() >= 3) tof_ostrel_proc(std::atoi(a[0].c_str()), std::atoi(a[1].c_str()), std::atoi(a[2].c_str()));
-  });
-}
 
 }  // namespace vexmira::fit_tof

@@ -39,10 +39,6 @@ bool tof_before_dialog();
 // peak (its top); the right button hands over to the command.
 int tof_ostrel_proc(int event, int px, int py);
 
-// The mouse entry as the redraw attaches it ("mouse_tof_fit": the event and
-// the pointer's pixels).
-void register_fit_tof_commands();
-
 // The parameter dialog.
 void tof_dialog_box_ostrel_parameters();
 

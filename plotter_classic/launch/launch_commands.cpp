@@ -7,7 +7,6 @@
 #include "plotter_classic/settings/settings.h"
 #include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/shell/log.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/state.h"
 
 namespace vexmira::launch {

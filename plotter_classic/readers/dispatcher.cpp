@@ -11,7 +11,6 @@
 #include "plotter_classic/readers/readers_services.h"
 #include "plotter_classic/shell/macros.h"
 #include "plotter_classic/settings/settings.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/state.h"
 
 namespace vexmira::readers {
@@ -24,7 +23,8 @@ void definition_legendes() {
   else if (p.single_crystal_prf == 1 && p.plot_i_sinthl == 1) p.x_legend = "sin Theta / lambda (\xC5-1)";
   else if (p.single_crystal_prf == 1) p.x_legend = "F2obs";
   else p.x_legend = "2 Theta (deg.)";
-  if (p.single_crystal_prf == 1 && p.plot_i_sinthl != 1) p.y_legend = "F2calc";
+  if (p.caglioti_curve_shown == 1 || p.irf_curves_shown == 1) p.y_legend = "Fwhm (deg.)";
+  else if (p.single_crystal_prf == 1 && p.plot_i_sinthl != 1) p.y_legend = "F2calc";
   else p.y_legend = "Intensity (arb. units)";
 }
 
@@ -276,8 +276,11 @@ void lecture_fichier() {
     }
     return;
   } else if (!read_by_format(n)) {
-    // The readers of the other formats are not built yet.
-    seam::pending("lecture_fichier", {seam::arg(p.data_file_format)});
+    // No reader has this number (profile and microstructure files have
+    // readers of their own): a failed read, the store as it was.
+    refuse_read("! No reader of data file format " + std::to_string(p.data_file_format) + " for " +
+                    std::string(p.data_file_name.trimmed()) + " !",
+                "! Problem: unknown data file format !");
   }
   close_unit(1);
   if (p.read_ok == 0) {

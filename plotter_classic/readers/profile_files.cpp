@@ -19,7 +19,6 @@
 #include "plotter_classic/readers/readers_services.h"
 #include "plotter_classic/shell/log.h"
 #include "plotter_classic/shell/macros.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/treatment/treatment.h"

@@ -16,7 +16,6 @@
 #include "plotter_classic/readers/readers_services.h"
 #include "plotter_classic/settings/settings.h"
 #include "plotter_classic/shell/macros.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/state.h"
 

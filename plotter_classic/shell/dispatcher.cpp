@@ -31,7 +31,6 @@ void ensure_commands() {
   static const bool done = (register_file_commands(), register_plot_commands(), treatment::register_treatment_commands(),
                              cryst_tools::register_cryst_tools_commands(), dialogs::register_dialog_commands(),
                              exports::register_export_commands(), launch::register_launch_commands(),
-                             fit_cw::register_fit_cw_commands(), fit_tof::register_fit_tof_commands(),
                              register_menu_commands(), true);
   (void)done;
 }
@@ -71,7 +70,7 @@ int rw_control(int command, int, int, int) {
     if (it != handlers().end())
       it->second(command);
     else
-      command_not_implemented();   // its handler comes with the later command files
+      command_not_implemented();   // a number of the menus' ranges that has no command
     return 1;
   }
   if (realwin_knows_command(command)) return 0;

@@ -14,8 +14,8 @@ int rw_control(int command, int window = 0, int param1 = 0, int param2 = 0);
 void command_not_implemented();
 // The kit's own numbers.
 bool realwin_knows_command(int command);
-// True when a handler of this commands is registered for the number
-// (the later command files register theirs).
+// True when a handler is registered for the number (each command file
+// registers its own).
 bool has_handler(int command);
 void set_handler(int command, void (*handler)(int command));
 // The commands that open files and lists, the zoom command and the Y scales

@@ -22,7 +22,6 @@
 #include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/shell/log.h"
 #include "plotter_classic/shell/macros.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/treatment/treatment_services.h"

@@ -107,7 +107,7 @@ void menu_definition() {
         if (r.kind == mi::submenu) {
           e.cmd = next_opener++;
           opener_numbers()[key(r.menu, r.pos)] = e.cmd;
-          // A placeholder child until the submenu's own rows come.
+          // The submenu starts empty: its own rows follow in the table.
           e.submenu.clear();
         }
         add(e);

@@ -1,11 +1,8 @@
-// seams: where the shell meets the plotter's other subsystems before they are
-// built, and where tests put fakes in their place. Each service of the
-// readers, drawing, dialogs, treatments, export, fitters, tools and launchers
-// that the shell calls is declared in its folder's <folder>_services.h; until
-// the folder builds it, its placeholder calls pending(), which runs a fake a
-// test installed under the service's name, or else shows the message
-// "Command not yet implemented" (caption "default") like the dispatcher's
-// default branch. Every call through a placeholder is recorded.
+// seams: a register of named fakes for the tests. Every service of the
+// plotter is called directly; what stays here is the journal and the fakes
+// that older tests set up around their calls (record, install, calls), and
+// pending(), which runs the fake of its name or shows the dispatcher's
+// "Command not yet implemented" box. No program code calls through it.
 #pragma once
 #include <functional>
 #include <string>
@@ -25,14 +22,14 @@ void install(std::string_view name, fake f);
 void record(std::string_view name);
 // Removes every fake and forgets the recorded calls.
 void clear();
-// The calls made through placeholders, oldest first: "name" or "name(a, b)".
+// The calls made through pending(), oldest first: "name" or "name(a, b)".
 const std::vector<std::string>& calls();
 
 std::string arg(int n);
 std::string arg(std::string_view s);
 std::string arg(const text& t);
 
-// The body of every placeholder.
+// Records the call and runs the fake of its name, else shows the box.
 void pending(std::string_view name, std::vector<std::string> args = {});
 template <class... A>
 void pending(std::string_view name, std::string a, A... more) {

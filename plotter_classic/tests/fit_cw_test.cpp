@@ -832,6 +832,7 @@ TEST_F(Curves, CagliotiCurveOverTheDefaultRangeAndItsProblemLine) {
   EXPECT_EQ(all[3], "  10.00   0.1000");
   EXPECT_EQ(all[143], " 150.00   0.1000");
   EXPECT_EQ(p.caglioti_curve_shown, 1);
+  EXPECT_EQ(p.y_legend.trimmed(), "Fwhm (deg.)");  // the curve is a width, not an intensity
 
   s.type(dlg, 1008, "-0.01").button(dlg, 1);
   s.answer(1, "! Square of FWHM negative: check your U,V,W,Z parameters !");
@@ -903,6 +904,7 @@ TEST_F(Curves, ResolutionCurvesOfThePseudoVoigtTypeSplitAtItsOwnEta) {
   EXPECT_EQ(head[3], "!   (FWHM**2 = U.tan**2(theta) + V.tan(theta) + W)");
   EXPECT_EQ(head[4], "!   ETA     = Eta_0 + X.2theta  + Y.2theta**2");
   EXPECT_EQ(p.irf_curves_shown, 1);
+  EXPECT_EQ(p.y_legend.trimmed(), "Fwhm (deg.)");
 }
 
 TEST_F(Curves, ResolutionCurvesOfTypeOneWithoutLorentzianPart) {

@@ -369,6 +369,14 @@ TEST_F(dispatcher, FailuresTakeTheCountersBack) {
   EXPECT_EQ(load("c.h73", "x\n", 54), 0);
   EXPECT_EQ(p.nb_patterns, 1);
   EXPECT_EQ(p.nb_patterns_shown, 1);
+  // A number no reader has (the profile files' own, or none at all): a
+  // failed read that names the number and the file.
+  for (int format : {0, 16, 58, 101}) {
+    s.answer(1, "! No reader of data file format " + std::to_string(format) + " for " + (dir / "d.dat").string() + " !");
+    EXPECT_EQ(load("d.dat", "1 4\n2 9\n", format), 0) << format;
+    EXPECT_EQ(p.nb_patterns, 1) << format;
+    EXPECT_EQ(p.nb_patterns_shown, 1) << format;
+  }
   EXPECT_TRUE(s.done());
 }
 
@@ -525,3 +533,40 @@ TEST_F(free_format, MeasuredFiles) {
 }
 
 }  // namespace
+
+// The axis legends follow what is shown: each row sets the kind flags and
+// expects the first legend that applies, as a reader leaves them.
+TEST(definition_legendes, TheFirstRuleThatAppliesGivesEachLegend) {
+  struct row {
+    int tof, energy, single_crystal, sinthl, caglioti, irf, fixed;
+    const char *x, *y;
+  };
+  const row rows[] = {
+      {0, 0, 0, 0, 0, 0, 0, "2 Theta (deg.)", "Intensity (arb. units)"},
+      {1, 1, 0, 0, 0, 0, 0, "t.o.f. (microsec.)", "Intensity (arb. units)"},
+      {0, 1, 0, 0, 0, 0, 0, "Energy (Kev)", "Intensity (arb. units)"},
+      {0, 0, 1, 1, 0, 0, 0, "sin Theta / lambda (\xC5-1)", "Intensity (arb. units)"},
+      {0, 0, 1, 0, 0, 0, 0, "F2obs", "F2calc"},
+      {0, 0, 0, 0, 1, 0, 0, "2 Theta (deg.)", "Fwhm (deg.)"},
+      {0, 0, 0, 0, 0, 1, 0, "2 Theta (deg.)", "Fwhm (deg.)"},
+      {0, 0, 1, 0, 0, 1, 0, "F2obs", "Fwhm (deg.)"},  // the width curve comes first
+      {1, 0, 0, 0, 1, 0, 1, "my x", "my y"},           // legends the user fixed stay
+  };
+  auto& p = vexmira_params;
+  for (const row& r : rows) {
+    p.data_in_tof = r.tof;
+    p.data_in_energy = r.energy;
+    p.single_crystal_prf = r.single_crystal;
+    p.plot_i_sinthl = r.sinthl;
+    p.caglioti_curve_shown = r.caglioti;
+    p.irf_curves_shown = r.irf;
+    p.fixed_legends = r.fixed;
+    p.x_legend = "my x";
+    p.y_legend = "my y";
+    vx::readers::definition_legendes();
+    EXPECT_EQ(p.x_legend.trimmed(), r.x) << r.x << " / " << r.y;
+    EXPECT_EQ(p.y_legend.trimmed(), r.y) << r.x << " / " << r.y;
+  }
+  p.data_in_tof = p.data_in_energy = p.single_crystal_prf = p.plot_i_sinthl = 0;
+  p.caglioti_curve_shown = p.irf_curves_shown = p.fixed_legends = 0;
+}

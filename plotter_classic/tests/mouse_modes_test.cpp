@@ -19,6 +19,7 @@
 #include "plotter_classic/readers/readers.h"
 #include "plotter_classic/settings/settings.h"
 #include "plotter_classic/shell/macros.h"
+#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
@@ -607,6 +608,27 @@ TEST_F(picking, AClickWithoutAFreeColumnIsNotCounted) {
   dr::mouse_background(right());
   EXPECT_EQ(dr::background_position.size(), 0);
   for (int cmd : {112, 415, 416, 417}) EXPECT_EQ(vx::menu_state(cmd), 0) << cmd;
+}
+
+// The fit entry's mouse: the redraw hands the window's clicks to the
+// constant-wavelength fitter itself (the first click is its left background).
+TEST_F(picking, TheFitEntryClicksReachTheFitterThroughTheWindow) {
+  auto& p = vexmira_params;
+  p.fit_peak_count = p.click_count = 0;
+  start(p.fit_entry_active);
+  EXPECT_EQ(kit::rw::captured_mouse(main_win()),
+            kit::rw::mouse_left_click + kit::rw::mouse_right_click + kit::rw::mouse_move);
+  const kit::rw::mouse_event e = at(kit::rw::mouse_left_click, 30, 500);
+  kit::gui::msg m;
+  m.kind = kit::gui::msg_kind::mouse_down;
+  m.source = main_win();
+  m.v1 = 1;
+  m.px = e.x1, m.py = e.y1;
+  EXPECT_TRUE(kit::rw::dispatch(m));
+  EXPECT_EQ(p.click_count, 1);
+  EXPECT_NEAR(vx::fit_cw::cw_diffraction_pv::job().xmin, 30, 0.2);
+  EXPECT_TRUE(vx::seam::calls().empty());
+  p.fit_entry_active = 0;
 }
 
 TEST_F(picking, SelectedPointsAreSticksInTheirWindowAndAddUpOverTwoStarts) {
