@@ -83,6 +83,10 @@ TEST(units_open, a_staged_file_replaces_the_old_one_only_at_its_commit) {
   EXPECT_FALSE(unit_commit(41));
   EXPECT_FALSE(std::ifstream(tmp).good());
   ::rmdir(f.c_str());
+  // No temporary in a folder that does not exist; no commit of a unit that is not connected.
+  EXPECT_FALSE(unit_open_staged(41, scratch("none") + "/x.txt"));
+  EXPECT_FALSE(unit_connected(41));
+  EXPECT_FALSE(unit_commit(41));
 }
 
 TEST(units_open, backspace) {
