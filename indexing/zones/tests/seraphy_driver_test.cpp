@@ -97,6 +97,18 @@ TEST_F(seraphy_window, one_empty_screen_line_per_card) {
   EXPECT_EQ(tail, want);
 }
 
+TEST_F(seraphy_window, condensed_results_that_cannot_be_written_end_in_error) {
+  write_input("SERAPHY_INP.DAT", {"A TITLE", "END"});
+  fs::create_directory(dir / "SERAPHY_SUM.LST");  // a folder where the file goes
+  s.type_line(0, "").type_line(0, "");
+  EXPECT_EQ(seraphy_window_main(dir.string(), 1), 1);
+  const auto lines = rw::scroll_lines(0);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " ERROR. SOMETHING WRONG WITH YOUR OUTPUT FILE SERAPHY_SUM.LST."),
+            lines.end());
+  EXPECT_TRUE(fs::is_directory(dir / "SERAPHY_SUM.LST"));
+  EXPECT_FALSE(fs::exists(dir / "SERAPHY_SUM.LST.tmp"));
+}
+
 TEST_F(seraphy_window, the_input_is_found_whatever_its_letter_case) {
   write_input("seraphy_inp.dat", {"LOWER CASE NAME"});
   s.type_line(0, "").type_line(0, "");
