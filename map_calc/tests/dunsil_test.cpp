@@ -420,9 +420,19 @@ TEST_F(Dunsil, ErrorsOfTheControlAndAtomFilesNameTheirLine) {
   EXPECT_TRUE(contains(console, warning)) << console;
   EXPECT_TRUE(contains(read("job.fout"), warning));
   EXPECT_TRUE(contains(console, "Dunsil Program finished without the atom list asked"));
+  // With LIST DIST too.
+  write("job.inp", std::string(kBaseInp) + "file atom none.atm\nlist dist 1 2\nlist atom\nend\n");
+  EXPECT_EQ(run({"job.inp"}), 2);
   // Without LIST ATOM nothing is left out.
   write("job.inp", std::string(kBaseInp) + "file atom none.atm\nend\n");
   EXPECT_EQ(run({"job.inp"}), 0);
+  // An error after the atom file has been read names no line of it.
+  write("job.inp", "titl t\ncell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile atom two.atm\nend\n");
+  write("two.atm", "c1 0 0 0\nc2 0.5 0.5 0.5\n");
+  console.clear();
+  EXPECT_EQ(run({"job.inp"}, &console), 1);
+  EXPECT_TRUE(contains(console, " **** ERROR: You must provide a Reflections File in the control file job.inp\n"))
+      << console;
 }
 
 TEST_F(Dunsil, FilesThatCannotBeCreated) {
