@@ -400,6 +400,13 @@ TEST_F(IrvantaRun, SplitSitesAndSublattices) {
             std::string::npos) << r.console;
   EXPECT_NE(r.console.find(" => Input file: bad.smb\n"), std::string::npos) << r.console;
   EXPECT_EQ(r.console.find("Normal End"), std::string::npos);
+  // a coordinate no cell holds, in any column
+  for (const char* far : {"    5000 0.75 0.7\n", "    0.4 5000 0.7\n", "    0.4 0.75 5000\n"}) {
+    write("huge.smb", std::string("SPGR  P n m a\nKVEC 0 0 0 GM\nSUBL Fe 2\n    0.1 0.25 0.2\n") + far);
+    r = run("huge", nullptr, "huge.ivrs");
+    EXPECT_EQ(r.status, 1) << far;
+    EXPECT_NE(r.console.find(" => Position 2 of 2 of the sublattice cannot be read on line 5"), std::string::npos);
+  }
   write("short.smb", "SPGR  P n m a\nKVEC 0 0 0 GM\nSUBL Fe 3\n    0.1 0.25 0.2\n    0.4 0.75 0.7\n");
   r = run("short", nullptr, "short.ivrs");
   EXPECT_EQ(r.status, 1);
