@@ -43,14 +43,19 @@ bool cdr_read_items(std::span<const ritem> items, std::string_view what_for) {
               std::string(what_for));
     return false;
   }
+  const std::size_t first_line = cdr.next;
   const line_source more = [](std::string& l) { return cdr_next(l); };
   const list_status st = read_list(first, more, items);
   if (st == list_status::ok) return true;
+  // A list that runs on past its line is told by the line where it starts:
+  // that is where a number is missing, the later line only stopped the read.
+  const std::string where = cdr.name + ", line " + std::to_string(first_line) +
+                            (cdr.next > first_line ? " (read on to line " + std::to_string(cdr.next) + ")" : "");
   if (st == list_status::end_of_input)
     set_error(lumbrix_error, lumbrix_error_message, "The control file ", cdr.name, " ends while reading ",
-              std::string(what_for));
+              std::string(what_for), " (", where, ")");
   else
-    set_error(lumbrix_error, lumbrix_error_message, "Unreadable ", std::string(what_for), " (", cdr_where(), ")");
+    set_error(lumbrix_error, lumbrix_error_message, "Unreadable ", std::string(what_for), " (", where, ")");
   return false;
 }
 

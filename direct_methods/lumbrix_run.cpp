@@ -92,8 +92,14 @@ bool peak_capacity_ok() {
 
 void neteja(int mode, const std::string& job) {
   if (mode == 1) {
-    for (const char* ext : {".LPT", ".FAS", ".MAP", ".PKS", ".ZVT"}) std::remove((job + ext).c_str());
+    std::remove((job + ".LPT").c_str());
     for (const char* f : {"LUMXASI.HKL", "LUMXEXT.HKL", "LUMXASI.POW"}) std::remove(f);
+  }
+  // The results of an earlier run go only once this run's input has been
+  // read whole: a run that stops on its input leaves them as they were.
+  if (mode == 3) {
+    for (const char* ext : {".FAS", ".MAP", ".PKS", ".ZVT"}) std::remove((job + ext).c_str());
+    return;
   }
   for (const char* f : {"E.TMP", "ESORT.TMP", "RO.TMP", "SOL.TMP", "FOU.TMP", "PKS.TMP"}) std::remove(f);
 }
@@ -392,6 +398,7 @@ int run_locked(const std::string& job, const std::tm& start) {
 
   bool go_on = true;
   if (!run_data_steps(job, go_on)) return refuse();
+  neteja(3, job);
   if (go_on) {
     std::string s = ffmt("(78('-'),/,/,4X,A,A,/)", "PHASE REFINEMENT WITH THE ORIGIN-FREE ", "MODULUS SUM FUNCTION:");
     if (powd.IPOW == 1)

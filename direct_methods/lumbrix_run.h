@@ -7,8 +7,9 @@
 
 namespace lumbrix {
 
-// Removes the job's results and the work files (mode 1, at the start) or the
-// work files only (mode 2, at the end). Missing files are no error.
+// Removes the listing and the work files (mode 1, at the start), the work
+// files only (mode 2, at the end) or the results of an earlier run (mode 3,
+// once the input has been read whole). Missing files are no error.
 void neteja(int mode, const std::string& job);
 
 // Holds the lock of the working directory for as long as it lives: a second

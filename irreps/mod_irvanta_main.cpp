@@ -218,22 +218,19 @@ bool read_sym(const std::vector<std::string>& input) {
       if (sv::nsites + 1 > sv::max_sites) return refuse(i, l, "More than 24 sites");
       if (nn[0] > sv::max_site_atoms) return refuse(i, l, "More than 48 positions in a sublattice");
       const int s = ++sv::nsites;
-      bool ok = true;
       for (int j = 1; j <= nn[0]; ++j) {
         std::array<float, 3> x{};
         const std::size_t li = i + static_cast<std::size_t>(j);
         if (li >= lines.size() || read_list_reals(columns(lines[li], 5, 130), x) != list_status::ok || !sane(x[0]) ||
             !sane(x[1]) || !sane(x[2])) {
           line_out("  ERROR! -> exception occurred when reading sublattice positions ");
-          ok = false;
-          break;
+          // The run stops: its results would lack the sites of this block.
+          return refuse(i, l, "Position " + std::to_string(j) + " of " + std::to_string(nn[0]) +
+                                  " of the sublattice cannot be read" +
+                                  (li < lines.size() ? " on line " + std::to_string(li + 1) : ", the file ends"));
         }
         for (int c = 1; c <= 3; ++c) sv::xyz(c, j, s) = x[static_cast<std::size_t>(c - 1)];
         sv::atom_label(j, s) = std::string(trim_right(name)) + "_" + std::to_string(j);
-      }
-      if (!ok) {  // a half-read block is dropped
-        --sv::nsites;
-        continue;
       }
       sv::nat(s) = nn[0];
       if (!determ_symmops(s)) return false;
@@ -385,7 +382,8 @@ int run_irvanta(std::string_view argument) {
     console(" => The listing file " + listing + " cannot be created");
     return 1;
   }
-  if (!unit_open(block_unit, block, unit_mode::write)) {
+  // The block for Quorvel replaces an earlier one only at a normal end.
+  if (fs::is_directory(block) || !unit_open_staged(block_unit, block)) {
     console(" => The file " + block + " cannot be created");
     unit_close(lun);
     return 1;
@@ -429,6 +427,10 @@ int run_irvanta(std::string_view argument) {
                                        : " => Calculation of basis functions omitted ... no ATOM keywords given! ";
     console(m);
     line_out(m);
+  }
+  if (!unit_commit(block_unit)) {
+    console(" => The file " + block + " cannot be written");
+    return finish(1);
   }
   console(" => Normal End ... Results in file: " + listing);
   return finish(0);

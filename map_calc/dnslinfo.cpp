@@ -185,6 +185,7 @@ std::string final_text() {
   if (err_dnsl) return "       Dunsil Program finished in Error";
   if (unreadable_refl > 0)
     return "       Dunsil Program finished with " + std::to_string(unreadable_refl) + " unreadable reflection lines skipped";
+  if (atoms_left_out) return "       Dunsil Program finished without the atom list asked (no atom in the atom file)";
   return "       Dunsil Program finished OK";
 }
 

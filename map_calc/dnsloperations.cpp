@@ -99,11 +99,23 @@ std::string key4(std::string_view word) {
   return k;
 }
 
+// The file and line being read ("rutile.inp, line 3"), empty between reads.
+std::string reading_at;
+int inp_line_no = 0;
+
+// Reads the next line of the control file, counting it.
+bool next_inp_line(std::string& line) {
+  if (!unit_read_line(lun_inp, line)) return false;
+  reading_at = std::string(file_inp.trimmed()) + ", line " + std::to_string(++inp_line_no);
+  return true;
+}
+
 // The error in the listing and on the console, so that a run that ends on
-// its input says why where it was started.
+// its input says why where it was started; with the file and line being read.
 void fail(std::string_view message) {
-  if (unit_connected(lun_out)) error_message(message, lun_out);
-  error_message(message);
+  const std::string m = reading_at.empty() ? std::string(message) : std::string(message) + " (" + reading_at + ")";
+  if (unit_connected(lun_out)) error_message(m, lun_out);
+  error_message(m);
   err_dnsl = true;
 }
 
@@ -161,7 +173,7 @@ constexpr int max_index = 1 << 15;
 // Reads one row of the transformation matrix from the next line.
 bool read_matrix_row(int row) {
   std::string line;
-  if (!unit_read_line(lun_inp, line)) {
+  if (!next_inp_line(line)) {
     fail("Reading the Matrix...");
     return false;
   }
@@ -198,7 +210,7 @@ void directive_file(const std::string& rest) {
     file_atm = name;
     if (name.empty() || !file_exists(name) ||
         !unit_open_file(lun_atm, normal_path(name), unit_status::old_file, unit_action::read)) {
-      fail("Opening the ATM Data File");
+      fail("Opening the ATM Data File: " + (name.empty() ? std::string("no file named") : name));
       return;
     }
     files_code |= 2;
@@ -426,7 +438,9 @@ bool directive(const std::string& line) {
 void read_atoms_file() {
   atoms.natoms = 0;
   std::string line;
+  int line_no = 0;
   while (unit_read_line(lun_atm, line)) {
+    reading_at = std::string(file_atm.trimmed()) + ", line " + std::to_string(++line_no);
     std::string args;
     const std::string label = first_word(cut80(line), &args).substr(0, 10);
     if (is_number_word(label)) {
@@ -440,8 +454,16 @@ void read_atoms_file() {
     }
     add_atom(new_atom(label, v), "You have exceeded the maximum number of atoms");
   }
+  reading_at.clear();
   unit_close(lun_atm);
   got_atoms = 1;
+  if (atoms.natoms == 0 && (list_mode == 1 || list_mode == 3)) {
+    const std::string m = "Warning: the atom file " + std::string(file_atm.trimmed()) +
+                          " holds no atom: the atom list asked by LIST ATOM is left out";
+    info_message(m, lun_out);
+    info_message(m);
+    atoms_left_out = true;
+  }
 }
 
 void read_reflections_file() {
@@ -550,6 +572,9 @@ void init_var() {
   os_text = "(Version:Windows 9X/NT/2K/XP)   ";
   err_dnsl = false;
   unreadable_refl = 0;
+  atoms_left_out = false;
+  reading_at.clear();
+  inp_line_no = 0;
   file_inp = "";
   file_out = "dunsil.out";
   file_fou = file_atm = file_pks = file_bin = "";
@@ -653,7 +678,7 @@ void open_files() {
   err_dnsl = false;
   const std::string inp(file_inp.trimmed());
   if (!file_exists(inp)) {
-    error_message("Input Control File does not exist");
+    error_message("Input Control File does not exist: " + inp);
     err_dnsl = true;
     return;
   }
@@ -671,25 +696,29 @@ void open_files() {
 void load_data() {
   err_dnsl = false;
   std::string raw;
-  while (unit_read_line(lun_inp, raw)) {
+  while (next_inp_line(raw)) {
     std::string line = std::string(trim_both(cut80(raw)));
     if (line.empty() || line[0] == '!') continue;
     lcase(line);
     if (!directive(line)) break;
   }
+  reading_at.clear();
   if (err_dnsl) return;
   if (got_spgr == 1)
     for (int i = 1; i <= atoms.natoms; ++i) atoms(i).mult = get_multip_pos(atoms(i).x, spg);
 }
 
+// " in the control file NAME", for a directive it lacks.
+std::string in_control_file() { return " in the control file " + std::string(file_inp.trimmed()); }
+
 void testing_data() {
   err_dnsl = false;
   if (got_cell == 0) {
-    fail("You must provide cell parameters");
+    fail("You must provide cell parameters" + in_control_file());
     return;
   }
   if (got_spgr == 0) {
-    fail("You must provide the symbol of the Space Group");
+    fail("You must provide the symbol of the Space Group" + in_control_file());
     return;
   }
   if (files_code == 2 || files_code == 3) {
@@ -698,11 +727,11 @@ void testing_data() {
   }
   for (int i = 1; i <= atoms.natoms; ++i) atoms(i).occ = get_occ_site(atoms(i).x, spg);
   if (got_four == 0) {
-    fail("You need give the type of Fourier synthesis");
+    fail("You need give the type of Fourier synthesis" + in_control_file());
     return;
   }
   if (files_code != 1 && files_code != 3) {
-    fail("You must provide a Reflections File");
+    fail("You must provide a Reflections File" + in_control_file());
     return;
   }
   read_reflections_file();
@@ -802,7 +831,8 @@ int run_dunsil() {
   else dnslinfo::print_final();
   // 2: the map was made, but without the reflection lines that did not read.
   if (!err_dnsl && unreadable_refl > 0) unit_write_line(unit_stdout, dnslinfo::final_text());
-  const int status = err_dnsl ? 1 : unreadable_refl > 0 ? 2 : 0;
+  if (!err_dnsl && unreadable_refl == 0 && atoms_left_out) unit_write_line(unit_stdout, dnslinfo::final_text());
+  const int status = err_dnsl ? 1 : unreadable_refl > 0 || atoms_left_out ? 2 : 0;
   close_files();
   return status;
 }

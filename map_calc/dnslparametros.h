@@ -95,6 +95,8 @@ inline int npeaks_req = 0;
 // max_unreadable_listed are listed.
 inline int unreadable_refl = 0;
 inline constexpr int max_unreadable_listed = 10;
+// LIST ATOM asked with an atom file that holds no atom: the list is left out.
+inline bool atoms_left_out = false;
 // The most peaks a SCAN directive may ask for.
 inline constexpr int max_scan_peaks = 10000;
 inline int npeaks = 0;

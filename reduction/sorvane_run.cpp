@@ -1,5 +1,6 @@
 #include "reduction/sorvane_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -107,6 +108,15 @@ int sorvane_run(const std::string& argument) {
       console(" => File: " + name + " not found!\n");
       return stop();
     }
+    // Bytes that no text holds: a binary file given as the control file.
+    for (std::size_t i = 0; i < lines->size(); ++i)
+      if (std::any_of((*lines)[i].begin(), (*lines)[i].end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return (u < 32 && c != '\t' && c != '\r') || u == 127;
+          })) {
+        console(" => The control file " + name + " is not a text file (line " + std::to_string(i + 1) + ")\n");
+        return stop();
+      }
     control = line_reader{std::move(*lines), 0, name};
     std::string title;
     control.next(title);
@@ -157,6 +167,11 @@ int sorvane_run(const std::string& argument) {
   }
   // Step 5.
   const std::string input(job.input_file.trimmed());
+  if (input.empty()) {
+    console(job.control_mode ? " => The control file " + job.control_file + " names no reflection file (INPFIL)\n"
+                             : std::string(" => No reflection file was given\n"));
+    return stop();
+  }
   auto refl_lines = read_text_lines(normal_path(input));
   if (!refl_lines) {
     console(" => File: " + input + " not found!\n");

@@ -363,6 +363,9 @@ std::string block_place(const std::string& path, int k, const std::string& messa
   if (start == 0) return "";
   std::string text = " => Molecule " + label + ": its block starts at line " + std::to_string(start) + " of " + path;
   if (quoted > 0) text += "; the line that does not read is line " + std::to_string(quoted);
+  // The reader ran out of lines: the file ends inside the block.
+  else if (message.find("Error reading Molecule information!") == 0)
+    text += "; the file ends inside it, at line " + std::to_string(line_no);
   return text + "\n";
 }
 

@@ -137,6 +137,7 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
   bool have_cell = false, have_list = false;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string line(trim_both(u_case(lines[n].view())));
+    const std::string at_line = " (line " + std::to_string(n + 1) + ")";
     const std::size_t blank = line.find(' ');
     const std::string key = line.substr(0, blank);
     const std::string value = blank == std::string::npos ? std::string() : line.substr(blank + 1);
@@ -150,7 +151,7 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
       if (at != std::string_view::npos) in.lattice = static_cast<int>(at) + 1;
     } else if (key == "CELL") {
       if (!reals(value, in.cell.data(), 6)) {
-        console(" => Error reading the cell parameters\n");
+        console(" => Error reading the cell parameters" + at_line + "\n");
         return false;
       }
       have_cell = true;
@@ -169,12 +170,12 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
     } else if (key == "NSOL") {
       if (!ints(value, &in.nsol, 1)) in.nsol = 10;
       if (in.nsol < 1 || in.nsol > max_nsol) {
-        console(" => The number of solutions (NSOL) must be between 1 and 6000\n");
+        console(" => The number of solutions (NSOL) must be between 1 and 6000" + at_line + "\n");
         return false;
       }
     } else if (key == "HARMONIC") {
       if (!ints(value, &in.harmonic, 1)) {
-        console(" => Error reading the HARMONIC value\n");
+        console(" => Error reading the HARMONIC value" + at_line + "\n");
         return false;
       }
     } else if (key == "K_COMMENSURATE") {
@@ -187,12 +188,12 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
       in.mode = output_mode::no_output;
     } else if (key == "K_RANGE") {
       if (!reals(value, in.k_range.data(), 6)) {
-        console(" => Error reading the k-vectors range values\n");
+        console(" => Error reading the k-vectors range values" + at_line + "\n");
         return false;
       }
     } else if (key == "K_DIV") {
       if (!ints(value, in.k_div.data(), 3)) {
-        console(" => Error reading number of divisions of k-vector ranges\n");
+        console(" => Error reading number of divisions of k-vector ranges" + at_line + "\n");
         return false;
       }
     } else if (key == "2THETA_LIST" || key == "D*_LIST" || key == "D_LIST" || key == "TOF_LIST") {
@@ -203,15 +204,15 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
       const std::string name = key == "D_LIST" ? "D*_LIST" : key;
       int count = 0;
       if (!ints(value, &count, 1) || count < 1) {
-        console(" => Error reading the number of observation in " + name + "\n");
+        console(" => Error reading the number of observation in " + name + at_line + "\n");
         return false;
       }
       if (count > max_obs) {
-        console(" => Too many observations in " + key + ": at most 40 satellite positions are allowed\n");
+        console(" => Too many observations in " + key + ": at most 40 satellite positions are allowed" + at_line + "\n");
         return false;
       }
       if (n + static_cast<std::size_t>(count) >= lines.size()) {
-        console(" => The list " + key + " ends before its " + std::to_string(count) + " positions\n");
+        console(" => The list " + key + " ends before its " + std::to_string(count) + " positions" + at_line + "\n");
         return false;
       }
       for (int i = 0; i < count; ++i) {

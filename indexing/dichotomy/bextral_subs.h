@@ -40,6 +40,7 @@ struct bextral_front {
   std::string input_path;         // as opened
   int base_length = 0;            // directory and name without extension
   bool files_open = false;        // .ind and .ucp created
+  bool input_read = false;        // the input read whole: the .ucp may be replaced
   bool results_written = true;    // every write of .ind and .ucp succeeded
   bool ended = false;             // the end box was closed (button or frame)
   bool settings_written = false;

@@ -127,6 +127,7 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
   if (!rd.get(line)) return rd.fail();
   in.title = std::string(line.substr(0, std::min<std::size_t>(line.size(), 64)));
   int nlines = 0;
+  const int count_line = rd.line_no + 1;
   {
     const ritem items[] = {nlines, in.datatype, in.flagcub, in.flagtet, in.flaghex, in.flagort, in.flagmon, in.flagtri};
     if (!rd.read_values(items)) return false;
@@ -146,6 +147,7 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
     if (in.wave > 0.00001f && !(in.wave >= 0.01f && in.wave <= 100.0f))
       return rd.bad_value("THE WAVELENGTH", "IS OUTSIDE 0.01 TO 100 A");
   }
+  const int asked = nlines;
   if (nlines > 50) {
     mess(w, " Only the first 50 lines will be considered !");
     nlines = 50;
@@ -285,8 +287,9 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
   // N can not exceed the lines given.
   c.nlines = std::max(1, std::min(nlines, ntot));
   if (nlines > ntot) {
-    in.notes.push_back(" " + std::to_string(nlines) + " lines asked for, " + std::to_string(ntot) +
-                       " given: N = " + std::to_string(c.nlines));
+    in.notes.push_back(" " + std::to_string(asked) + " lines asked for (" + path + ", line " +
+                       std::to_string(count_line) + "), " + std::to_string(ntot) + " given: N = " +
+                       std::to_string(c.nlines));
     mess(w, in.notes.back());
   }
   j.nfirst = c.nlines;

@@ -114,9 +114,10 @@ bool write_result_files(bextral_front& f) {
   bool good = true;
   for (const auto& [suffix, text] : {std::pair<const char*, const std::string*>{".ind", &st.ind}, {".ucp", &st.ucp}}) {
     const std::string out = base + suffix;
-    // Nothing written into it (a run stopped before its listing began): the
-    // file of an earlier run stays as it was.
-    if (text->empty()) continue;
+    // Nothing written into it (a run stopped before its listing began), or
+    // condensed results of an input that does not read: the file of an
+    // earlier run stays as it was.
+    if (text->empty() || (text == &st.ucp && !f.input_read)) continue;
     if (!ws::save_text_file(out, *text)) {
       good = false;
       // Fatal: the run's results are lost. The box says which file.
@@ -258,6 +259,7 @@ int bextral_program(bextral_front& f, const std::vector<std::string>& args) {
     }
   }
   f.files_open = true;
+  f.input_read = false;
   write_ucp(st, " BEXTRAL CONDENSED RESULTS: ");
   write_ucp(st, "   . input  file: " + std::string(trim_right(path)));
   write_ucp(st, "   . output file: " + base_path(f) + ".ind");
@@ -278,6 +280,7 @@ int bextral_program(bextral_front& f, const std::vector<std::string>& args) {
     write_listing_title(st, in);
     for (const std::string& note : in.notes) write_ind(st, note);
     st.nbre_en.tstart = clock_now(st);
+    f.input_read = true;
     search_driver(st, in);
   }
   const bool fatal = w.stopped;  // a fatal error: its box and the end box were shown

@@ -410,7 +410,11 @@ read_status pwinl(plinnar_run& run) {
   } list_end;  // the line that ended the list
   while (true) {
     std::string text;
-    if (!in.get(text)) return fail();
+    if (!in.get(text)) {
+      // The file ends: its last line is named, the one a cut falls in.
+      reading_error(run, line_no() - 1, "THE FILE ENDS INSIDE THE LIST OF LINES");
+      return read_status::reading_error;
+    }
     if (text.size() > 256) text.resize(256);
     int words = 0;
     const bextral::macros_options opt = plinnar_macros();
@@ -453,8 +457,8 @@ read_status pwinl(plinnar_run& run) {
   int status = 0;
   ffccr(table, iv, rv, first_real_key, status, in);
   if (status == end_of_cards) {
-    // No END* before the end of the file: the line after the last card.
-    reading_error(run, line_no());
+    // No END* before the end of the file: its last line is named.
+    reading_error(run, line_no() - 1, "THE FILE ENDS BEFORE THE END* CARD");
     return read_status::reading_error;
   }
   if (status >= 1 && status <= 3) {

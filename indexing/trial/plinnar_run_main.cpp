@@ -42,8 +42,11 @@ int main(int argc, char** argv) {
   };
   front.box = print_box;
   front.export_solution = [&fe](plinnar::plinnar_run& run) { plinnar::export_solution(fe, run); };
-  front.end_dialog = [] { std::puts("Normal end of Plinnar"); };
+  // The end box of the window says a normal end; here the end says how the run ended.
+  bool end_shown = false;
+  front.end_dialog = [&end_shown] { end_shown = true; };
   const auto end = plinnar::plinnar_program(front, std::string(arg.trimmed()));
+  if (end_shown) std::puts(end == plinnar::plinnar_end::normal ? "Normal end of Plinnar" : "Plinnar stopped on an error");
   std::fflush(stdout);
   return end == plinnar::plinnar_end::normal ? 0 : 1;
 }

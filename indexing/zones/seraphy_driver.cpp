@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/parallel_runner.h"
+#include "base/units.h"
 #include "indexing/zones/seraphy.h"
 
 namespace seraphy {
@@ -61,13 +62,16 @@ std::string find_case_insensitive(const std::string& dir, const std::string& nam
 
 namespace {
 
+// The two listings are written as the run goes; the condensed results replace
+// those of an earlier run only at the end of a run that read its input whole.
 struct listing_files {
   std::FILE* doc = nullptr;
   std::FILE* out = nullptr;
-  std::FILE* sum = nullptr;
+  int sum = -1;  // a staged unit
   ~listing_files() {
-    for (std::FILE* f : {doc, out, sum})
+    for (std::FILE* f : {doc, out})
       if (f) std::fclose(f);
+    unit_close(sum);
   }
   void flush(seraphy_state& st) {
     auto move = [](std::FILE* f, std::string& s) {
@@ -79,7 +83,8 @@ struct listing_files {
     };
     move(doc, st.doc);
     move(out, st.out);
-    move(sum, st.sum);
+    if (sum >= 0 && !st.sum.empty()) unit_write(sum, st.sum);
+    st.sum.clear();
   }
 };
 
@@ -140,8 +145,9 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
   st.next_card = 0;
   listing_files files;
   const fs::path d(dir.empty() ? "." : dir);
-  files.sum = std::fopen((d / "SERAPHY_SUM.LST").string().c_str(), "wb");
-  if (!files.sum) {
+  files.sum = unit_find_free(60);
+  if (files.sum < 0 || !unit_open_staged(files.sum, (d / "SERAPHY_SUM.LST").string())) {
+    files.sum = -1;
     mess(st, " ERROR. SOMETHING WRONG WITH YOUR OUTPUT FILE.");
     mess(st, " PROGRAM STOPS");
     wait(st);
@@ -152,6 +158,7 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
   st.evaln.eval_range = 4;
   int zones_capacity = zone_rows;
 
+  bool stopped_on_request = false;
   int NZ1 = 0, NZ2 = 0, NR = 0, NSOLMX = 0, NTST = 0, pass = 0, lattices_given = 0;
   float WMOL = 0, DOBS = 0, PRNTMR = 0, PRNTLN = 0;
   while (!st.stopped) {
@@ -201,6 +208,7 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
       mess(st, text);
       st.stopped = true;
       st.ended_early = true;
+      stopped_on_request = true;
       files.flush(st);
     }
   }
@@ -213,7 +221,20 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
     mess(st, "");
     mess(st, text);
   }
+  // An input that ends before its END card: the file and its last line named.
+  if (st.ended_early && !stopped_on_request) {
+    const std::string text = " THE INPUT FILE " + input + " ENDS AT LINE " + std::to_string(st.cards.size()) +
+                             ", BEFORE ITS END CARD";
+    put(st, unit::out, "\n" + text + "\n");
+    mess(st, text);
+  }
   files.flush(st);
+  const bool read_whole = st.skipped_problems == 0 && (!st.ended_early || stopped_on_request);
+  if (read_whole && !unit_commit(files.sum)) {
+    mess(st, " ERROR. SOMETHING WRONG WITH YOUR OUTPUT FILE SERAPHY_SUM.LST.");
+    st.ended_early = true;
+  }
+  if (!read_whole) mess(st, " THE CONDENSED RESULTS (SERAPHY_SUM.LST) ARE NOT WRITTEN");
   if (st.end_prompt) {
     mess(st, "");
     mess(st, " Please press RETURN or ENTER to end the program");

@@ -390,12 +390,28 @@ TEST_F(IrvantaRun, SplitSitesAndSublattices) {
   EXPECT_NE(r.listing.find(" -> Fe_4    :   0.6000  0.2500  0.3000  : (x+1/2,-y+1/2,-z+1/2) + (0,0,0)"),
             std::string::npos);
 
-  // an unreadable position line drops the block
+  // an unreadable position line, or fewer lines than the count, ends the run
+  // with the file and the line on the console
   write("bad.smb", "SPGR  P n m a\nKVEC 0 0 0 GM\nSUBL Fe 2\n    0.1 0.25 0.2\n    0.4 abc\n");
   r = run("bad", nullptr, "bad.ivrs");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.listing.find("  ERROR! -> exception occurred when reading sublattice positions \n"), std::string::npos);
-  EXPECT_NE(r.console.find("no ATOM keywords given!"), std::string::npos);
+  EXPECT_NE(r.console.find(" => Position 2 of 2 of the sublattice cannot be read on line 5 (line 3: SUBL Fe 2)\n"),
+            std::string::npos) << r.console;
+  EXPECT_NE(r.console.find(" => Input file: bad.smb\n"), std::string::npos) << r.console;
+  EXPECT_EQ(r.console.find("Normal End"), std::string::npos);
+  // a coordinate no cell holds, in any column
+  for (const char* far : {"    5000 0.75 0.7\n", "    0.4 5000 0.7\n", "    0.4 0.75 5000\n"}) {
+    write("huge.smb", std::string("SPGR  P n m a\nKVEC 0 0 0 GM\nSUBL Fe 2\n    0.1 0.25 0.2\n") + far);
+    r = run("huge", nullptr, "huge.ivrs");
+    EXPECT_EQ(r.status, 1) << far;
+    EXPECT_NE(r.console.find(" => Position 2 of 2 of the sublattice cannot be read on line 5"), std::string::npos);
+  }
+  write("short.smb", "SPGR  P n m a\nKVEC 0 0 0 GM\nSUBL Fe 3\n    0.1 0.25 0.2\n    0.4 0.75 0.7\n");
+  r = run("short", nullptr, "short.ivrs");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" => Position 3 of 3 of the sublattice cannot be read, the file ends (line 3: SUBL Fe 3)\n"),
+            std::string::npos) << r.console;
 
   // a position that is no image of the first ends the run
   write("far.smb", "SPGR  P n m a\nKVEC 0 0 0 GM\nSUBL Fe 2\n    0.1 0.25 0.2\n    0.3 0.3 0.3\n");

@@ -15,6 +15,7 @@ struct unit_file {
   bool can_read = true;
   bool can_write = false;
   int last = 0;  // last transfer: 0 none, 1 read, 2 write (a stream must be repositioned between the two)
+  std::string staged;  // a staged unit: the temporary written, renamed over path by the commit
 };
 
 // C streams open for update need a positioning call between reading and writing.
@@ -29,8 +30,10 @@ struct unit_table {
   const std::string* stdin_text = nullptr;
   std::size_t stdin_pos = 0;
   ~unit_table() {
-    for (auto& [u, f] : files)
+    for (auto& [u, f] : files) {
       if (f.f) std::fclose(f.f);
+      if (!f.staged.empty()) std::remove(f.staged.c_str());
+    }
   }
 };
 
@@ -113,11 +116,35 @@ bool unit_open_file(int unit, const std::string& path, unit_status status, unit_
   return true;
 }
 
+bool unit_open_staged(int unit, const std::string& path) {
+  const std::string tmp = path + ".tmp";
+  if (!unit_open(unit, tmp, unit_mode::write)) return false;
+  unit_file& u = table().files[unit];
+  u.staged = tmp;
+  u.path = path;
+  return true;
+}
+
+bool unit_commit(int unit) {
+  auto& t = table();
+  auto it = t.files.find(unit);
+  if (it == t.files.end() || it->second.staged.empty()) return false;
+  unit_file u = it->second;
+  t.files.erase(it);
+  const bool written = std::ferror(u.f) == 0;
+  if (std::fclose(u.f) != 0 || !written || std::rename(u.staged.c_str(), u.path.c_str()) != 0) {
+    std::remove(u.staged.c_str());
+    return false;
+  }
+  return true;
+}
+
 void unit_close(int unit) {
   auto& t = table();
   auto it = t.files.find(unit);
   if (it == t.files.end()) return;
   if (it->second.f) std::fclose(it->second.f);
+  if (!it->second.staged.empty()) std::remove(it->second.staged.c_str());
   t.files.erase(it);
 }
 

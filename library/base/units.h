@@ -33,7 +33,17 @@ bool unit_open(int unit, const std::string& path, unit_mode mode);
 // (missing with old, a folder, no permission); the unit is then not connected.
 bool unit_open_file(int unit, const std::string& path, unit_status status, unit_action action,
                     bool append = false);
-// Disconnects a unit; closing an unconnected unit does nothing.
+// Connects unit for writing to a temporary beside path (path + ".tmp"): the
+// file at path is replaced only by unit_commit, so that a run that stops
+// before it leaves an earlier file of that name as it was. False as
+// unit_open. unit_path gives path.
+bool unit_open_staged(int unit, const std::string& path);
+// Closes a staged unit and renames its temporary over its file. False (the
+// temporary removed, the file as it was) when the write or the rename fails
+// or the unit is not a staged one.
+bool unit_commit(int unit);
+// Disconnects a unit; closing an unconnected unit does nothing. A staged unit
+// closed without its commit leaves its file as it was.
 void unit_close(int unit);
 // True when the unit is connected (the console units always are).
 bool unit_connected(int unit);

@@ -235,7 +235,7 @@ TEST_F(Dunsil, WholeRunFinishesOkWithStatusZero) {
 TEST_F(Dunsil, MissingControlFileEndsInErrorWithoutListing) {
   std::string console;
   EXPECT_EQ(run({"nothing.inp"}, &console), 1);
-  EXPECT_TRUE(contains(console, " **** ERROR: Input Control File does not exist\n"));
+  EXPECT_TRUE(contains(console, " **** ERROR: Input Control File does not exist: nothing.inp\n"));
   EXPECT_TRUE(contains(console, "Dunsil Program finished in Error"));
   EXPECT_FALSE(fs::exists("nothing.fout"));
 }
@@ -386,9 +386,10 @@ TEST_F(Dunsil, EveryFailureWritesItsMessageAndEndsInError) {
     EXPECT_EQ(run({"job.inp"}, &console), 1);
     const std::string listing = read("job.fout");
     if (*r.message) {
-      EXPECT_TRUE(contains(listing, std::string(" ****\n **** ERROR: ") + r.message + "\n ****\n  \n"));
+      // The message, then the control or atom file and its line where one is being read.
+      EXPECT_TRUE(contains(listing, std::string(" ****\n **** ERROR: ") + r.message));
       // Where the run was started too, not in the listing alone.
-      EXPECT_TRUE(contains(console, std::string(" **** ERROR: ") + r.message + "\n")) << console;
+      EXPECT_TRUE(contains(console, std::string(" **** ERROR: ") + r.message)) << console;
     } else {
       EXPECT_TRUE(contains(listing, " **** ERROR: "));
     }
@@ -396,6 +397,42 @@ TEST_F(Dunsil, EveryFailureWritesItsMessageAndEndsInError) {
     // The banner again before the closing block.
     EXPECT_EQ(listing.find(" !****  FOURIER MAPS CALCULATION PROGRAM"), 0u + listing.find(" !****  FOURIER"));
   }
+}
+
+TEST_F(Dunsil, ErrorsOfTheControlAndAtomFilesNameTheirLine) {
+  write("job.fou", reflections_p1bar());
+  write("job.inp", std::string(kBaseInp) + "! a comment\ncell 10 10 x 90 90 90\nend\n");
+  std::string console;
+  EXPECT_EQ(run({"job.inp"}, &console), 1);
+  EXPECT_TRUE(contains(console, " **** ERROR: Cell Parameters in Input File (job.inp, line 7)\n")) << console;
+  write("two.atm", "c1 0 0 0\nc2 0.5 x 0.5\n");
+  write("job.inp", std::string(kBaseInp) + "file atom two.atm\nend\n");
+  console.clear();
+  EXPECT_EQ(run({"job.inp"}, &console), 1);
+  EXPECT_TRUE(contains(console, " **** ERROR: In coordinates of the atom (two.atm, line 2)\n")) << console;
+  // An atom file without an atom while LIST ATOM asks for the list: the map
+  // is made, the list is left out and said, status 2.
+  write("none.atm", "");
+  write("job.inp", std::string(kBaseInp) + "file atom none.atm\nlist atom\nend\n");
+  console.clear();
+  EXPECT_EQ(run({"job.inp"}, &console), 2);
+  const std::string warning = "Warning: the atom file none.atm holds no atom: the atom list asked by LIST ATOM is left out";
+  EXPECT_TRUE(contains(console, warning)) << console;
+  EXPECT_TRUE(contains(read("job.fout"), warning));
+  EXPECT_TRUE(contains(console, "Dunsil Program finished without the atom list asked"));
+  // With LIST DIST too.
+  write("job.inp", std::string(kBaseInp) + "file atom none.atm\nlist dist 1 2\nlist atom\nend\n");
+  EXPECT_EQ(run({"job.inp"}), 2);
+  // Without LIST ATOM nothing is left out.
+  write("job.inp", std::string(kBaseInp) + "file atom none.atm\nend\n");
+  EXPECT_EQ(run({"job.inp"}), 0);
+  // An error after the atom file has been read names no line of it.
+  write("job.inp", "titl t\ncell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile atom two.atm\nend\n");
+  write("two.atm", "c1 0 0 0\nc2 0.5 0.5 0.5\n");
+  console.clear();
+  EXPECT_EQ(run({"job.inp"}, &console), 1);
+  EXPECT_TRUE(contains(console, " **** ERROR: You must provide a Reflections File in the control file job.inp\n"))
+      << console;
 }
 
 TEST_F(Dunsil, FilesThatCannotBeCreated) {
@@ -416,7 +453,7 @@ TEST_F(Dunsil, FilesThatCannotBeCreated) {
   EXPECT_TRUE(contains(read("job.fout"), " **** ERROR: Allocating memory for RHO array\n"));
   write("job.inp", std::string(kBaseInp) + "grid 1048577 8 8\nend\n");
   EXPECT_EQ(run({"job.inp"}), 1);
-  EXPECT_TRUE(contains(read("job.fout"), " **** ERROR: In Grid values\n"));
+  EXPECT_TRUE(contains(read("job.fout"), " **** ERROR: In Grid values (job.inp, line 6)\n"));
 }
 
 TEST_F(Dunsil, PeakFileThatCannotBeCreated) {
@@ -425,7 +462,9 @@ TEST_F(Dunsil, PeakFileThatCannotBeCreated) {
   fs::create_directory("job.pks");  // a folder where the file should go
   std::string console;
   EXPECT_EQ(run({"job.inp"}, &console), 1);
-  EXPECT_TRUE(contains(console, "Opening the Peaks Information File: job.pks"));
+  EXPECT_TRUE(contains(console, "Writing the Peaks Information File: job.pks"));
+  EXPECT_TRUE(fs::is_directory("job.pks"));
+  EXPECT_FALSE(fs::exists("job.pks.tmp"));
 }
 
 TEST_F(Dunsil, DirectivesAsStored) {

@@ -130,6 +130,19 @@ TEST(SorvaneRun, AFailingRunLeavesTheEarlierResults) {
   EXPECT_FALSE(fs::exists(f.dir / "job.out.tmp"));
 }
 
+TEST(SorvaneRun, AControlFileThatIsEmptyOrNoTextIsNamed) {
+  run_folder f("notext");
+  f.file("job.red", "");
+  EXPECT_EQ(f.run("job"), 1);
+  EXPECT_NE(f.console.find(" => The control file job.red names no reflection file (INPFIL)\n"), std::string::npos)
+      << f.console;
+  f.file("job.red", "Test job\nINPFIL r\x01\x02.hkl\n");
+  EXPECT_EQ(f.run("job"), 1);
+  EXPECT_NE(f.console.find(" => The control file job.red is not a text file (line 2)\n"), std::string::npos)
+      << f.console;
+  EXPECT_EQ(f.console.find("\x01"), std::string::npos);
+}
+
 TEST(SorvaneRun, TheArgumentIsACode) {
   run_folder f("code");
   f.file("job.red", job_red("SPGR P 1\n"));

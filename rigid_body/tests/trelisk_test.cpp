@@ -1,5 +1,6 @@
 // Trelisk: names, the reading of molecules, frames and cells, the conversion
 // of each molecule and the columns of the rigid-body blocks.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -220,6 +221,10 @@ TEST_F(Trelisk, ABlockCutShortEndsTheRunNamingIt) {
     std::string message = w.message;
     message.replace(message.find("%s"), 2, in);
     EXPECT_NE(r.console.find(message), std::string::npos) << r.console;
+    // the last line of the file is where the block ends short
+    const int last = static_cast<int>(std::count(w.text.begin(), w.text.end(), '\n'));
+    EXPECT_NE(r.console.find("; the file ends inside it, at line " + std::to_string(last) + "\n"), std::string::npos)
+        << r.console;
   }
 }
 

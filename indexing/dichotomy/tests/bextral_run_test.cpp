@@ -185,8 +185,8 @@ TEST(BextralRun, TheDefaultWavelengthAndALoweredNAreSaid) {
   const std::string stem = path.substr(0, path.size() - 4);
   const std::string ind = read_all(stem + ".ind");
   const std::string wave = " Wavelength 0 read: 1.540598 used\n";
-  const std::string n = " " + std::to_string(given + 4) + " lines asked for, " + std::to_string(given) +
-                        " given: N = " + std::to_string(given) + "\n";
+  const std::string n = " " + std::to_string(given + 4) + " lines asked for (" + path + ", line 2), " +
+                        std::to_string(given) + " given: N = " + std::to_string(given) + "\n";
   for (const std::string* t : {&console, &ind}) {
     EXPECT_NE(t->find(wave), std::string::npos) << *t;
     EXPECT_NE(t->find(n), std::string::npos) << *t;

@@ -341,17 +341,17 @@ TEST(PlinnarInput, MoreThanAHundredLines) {
 }
 
 TEST(PlinnarInput, Faults) {
-  {  // no END*: a reading error at the line after the last card
+  {  // no END*: a reading error at the last card
     auto run = run_of("T\n0.01\n0.02\n0\nMERIT=5,\n");
     EXPECT_EQ(pwinl(run), read_status::reading_error);
     ASSERT_EQ(run.io.boxes.size(), 1u);
-    EXPECT_EQ(run.io.boxes[0], " ! ERROR READING THE test.inp FILE AT LINE  6!");
+    EXPECT_EQ(run.io.boxes[0], " ! ERROR READING THE test.inp FILE AT LINE  5: THE FILE ENDS BEFORE THE END* CARD !");
     EXPECT_TRUE(run.io.stopped);
   }
   {  // the file ends inside the observed lines
     auto run = run_of("T\n0.01\n0.02\n");
     EXPECT_EQ(pwinl(run), read_status::reading_error);
-    EXPECT_EQ(run.io.boxes[0], " ! ERROR READING THE test.inp FILE AT LINE  4!");
+    EXPECT_EQ(run.io.boxes[0], " ! ERROR READING THE test.inp FILE AT LINE  3: THE FILE ENDS INSIDE THE LIST OF LINES !");
   }
   {  // a bad card stops with the three lines
     auto run = run_of("T\n0.01\n0.02\n0\nMERIT=5,MERIT=6,END*\n");

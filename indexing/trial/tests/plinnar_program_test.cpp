@@ -600,13 +600,13 @@ TEST_F(PlinnarProgram, AMissingFileAndAReadingErrorEndAbnormally) {
   EXPECT_EQ(boxes, std::vector<std::string>{"ERROR OPENING Plinnar INPUT FILE: " + missing});
   EXPECT_FALSE(fs::exists(dir / "none.out"));
   EXPECT_FALSE(fs::exists(dir / "none.cnd"));
-  // No END*: the reading error names the line after the last card.
+  // No END*: the reading error names the last card.
   const std::string path = write("cut.inp", "CUT\n0.01\n0.02\n0.0\nCHOICE=0,\n");
   plinnar_run run2;
   boxes.clear();
   EXPECT_EQ(run_file(path, run2, &boxes), plinnar_end::abnormal);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], " ! ERROR READING THE " + path + " FILE AT LINE  6!");
+  EXPECT_EQ(boxes[0], " ! ERROR READING THE " + path + " FILE AT LINE  5: THE FILE ENDS BEFORE THE END* CARD !");
 }
 
 TEST(PlinnarNames, ResultNamesFromTheFileNameOnly) {

@@ -236,7 +236,7 @@ TEST_F(plinnar_window, CancelledDialogOrMissingFileEndWithoutListings) {
   // A reading error: its box, then the end dialog without export.
   rw::reset();
   const std::string cut = write("cut.inp", "CUT\n0.01\n0.02\n0.0\nCHOICE=0,\n");
-  s.answer(1, " ! ERROR READING THE " + cut + " FILE AT LINE  6!").button(dlg, 1);
+  s.answer(1, " ! ERROR READING THE " + cut + " FILE AT LINE  5: THE FILE ENDS BEFORE THE END* CARD !").button(dlg, 1);
   EXPECT_EQ(plinnar_window_main(cut), 1);
   EXPECT_TRUE(s.done());
 }

@@ -97,13 +97,30 @@ TEST_F(seraphy_window, one_empty_screen_line_per_card) {
   EXPECT_EQ(tail, want);
 }
 
+TEST_F(seraphy_window, condensed_results_that_cannot_be_written_end_in_error) {
+  write_input("SERAPHY_INP.DAT", {"A TITLE", "END"});
+  fs::create_directory(dir / "SERAPHY_SUM.LST");  // a folder where the file goes
+  s.type_line(0, "").type_line(0, "");
+  EXPECT_EQ(seraphy_window_main(dir.string(), 1), 1);
+  const auto lines = rw::scroll_lines(0);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " ERROR. SOMETHING WRONG WITH YOUR OUTPUT FILE SERAPHY_SUM.LST."),
+            lines.end());
+  EXPECT_TRUE(fs::is_directory(dir / "SERAPHY_SUM.LST"));
+  EXPECT_FALSE(fs::exists(dir / "SERAPHY_SUM.LST.tmp"));
+}
+
 TEST_F(seraphy_window, the_input_is_found_whatever_its_letter_case) {
   write_input("seraphy_inp.dat", {"LOWER CASE NAME"});
   s.type_line(0, "").type_line(0, "");
   EXPECT_EQ(seraphy_window_main(dir.string(), 1), 1);  // the input ends before its END card
   const auto lines = rw::scroll_lines(0);
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[lines.size() - 3], " OF THE INPUT ???");
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[lines.size() - 5], " OF THE INPUT ???");
+  // the file and its last line named; the condensed results of an earlier run kept
+  EXPECT_NE(lines[lines.size() - 4].find("seraphy_inp.dat ENDS AT LINE 1, BEFORE ITS END CARD"), std::string::npos)
+      << lines[lines.size() - 4];
+  EXPECT_EQ(lines[lines.size() - 3], " THE CONDENSED RESULTS (SERAPHY_SUM.LST) ARE NOT WRITTEN");
+  EXPECT_FALSE(fs::exists(dir / "SERAPHY_SUM.LST"));
   EXPECT_TRUE(fs::exists(dir / "SERAPHY_OUT.LST"));  // the listings keep their names
   std::ifstream out(dir / "SERAPHY_OUT.LST");
   const std::string o((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());

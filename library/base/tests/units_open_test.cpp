@@ -1,4 +1,5 @@
 // Opening units with a status, an action and a position; stepping back a line.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,6 +50,43 @@ TEST(units_open, statuses_and_actions) {
   unit_close(40);
   EXPECT_EQ(slurp(f), "");
   std::remove(f.c_str());
+}
+
+TEST(units_open, a_staged_file_replaces_the_old_one_only_at_its_commit) {
+  const std::string f = scratch("staged"), tmp = f + ".tmp";
+  put(f, "earlier\n");
+  // Closed without a commit (a run stopped on its input): the earlier file
+  // stays, no temporary is left.
+  ASSERT_TRUE(unit_open_staged(41, f));
+  EXPECT_EQ(unit_path(41), f);
+  EXPECT_TRUE(unit_write_line(41, "half"));
+  unit_close(41);
+  EXPECT_EQ(slurp(f), "earlier\n");
+  EXPECT_FALSE(std::ifstream(tmp).good());
+  // Committed: the new text, whole.
+  ASSERT_TRUE(unit_open_staged(41, f));
+  EXPECT_TRUE(unit_write_line(41, "new"));
+  EXPECT_EQ(slurp(f), "earlier\n");
+  EXPECT_TRUE(unit_commit(41));
+  EXPECT_FALSE(unit_connected(41));
+  EXPECT_EQ(slurp(f), "new\n");
+  EXPECT_FALSE(std::ifstream(tmp).good());
+  // Only a staged unit commits; a folder in the way of the file keeps the
+  // folder and leaves no temporary.
+  ASSERT_TRUE(unit_open(41, tmp, unit_mode::write));
+  EXPECT_FALSE(unit_commit(41));
+  unit_close(41);
+  std::remove(tmp.c_str());
+  std::remove(f.c_str());
+  ASSERT_EQ(::mkdir(f.c_str(), 0755), 0);
+  ASSERT_TRUE(unit_open_staged(41, f));
+  EXPECT_FALSE(unit_commit(41));
+  EXPECT_FALSE(std::ifstream(tmp).good());
+  ::rmdir(f.c_str());
+  // No temporary in a folder that does not exist; no commit of a unit that is not connected.
+  EXPECT_FALSE(unit_open_staged(41, scratch("none") + "/x.txt"));
+  EXPECT_FALSE(unit_connected(41));
+  EXPECT_FALSE(unit_commit(41));
 }
 
 TEST(units_open, backspace) {
