@@ -13,8 +13,7 @@ namespace {
 // The module's work arrays: the lines of the file being read and the atoms of
 // a crystal of molecules before they are copied.
 thread_local std::vector<file_line> line_buffer;
-thread_local std::vector<std::string> cif_buffer;  // the lines uncut (up to 2,048 characters)
-constexpr std::size_t cif_line_length = 2048;
+thread_local std::vector<std::string> cif_buffer;  // the lines uncut, however long
 thread_local atom_list temp_atoms;
 
 // The lines of the file into the line buffers; false (with the message) when
@@ -30,9 +29,11 @@ bool load_file(std::string_view filename, file_list* file_lines, bool fixed = tr
   cif_buffer.clear();
   const std::string name(trim_right(filename));
   const std::string shown = name.substr(0, std::min<std::size_t>(name.size(), 141));
-  int count = 0;
   init_err_string();  // a fault left by an earlier reading is not this file's
-  number_lines(name, count);
+  // The file is read once, whole.
+  std::vector<std::string> raw;
+  string_detail::load_lines(name, -1, raw);
+  int count = static_cast<int>(raw.size());
   if (count <= 0) {
     std::error_code ec;
     if (std::filesystem::is_directory(name, ec)) {
@@ -47,14 +48,11 @@ bool load_file(std::string_view filename, file_list* file_lines, bool fixed = tr
     init_err_string();
     return false;
   }
-  std::vector<std::string> raw;
-  string_detail::load_lines(name, count, raw);
-  raw.resize(static_cast<std::size_t>(count));
+  // A byte-order mark (files of Windows programs begin with one) is no text.
+  if (raw[0].compare(0, 3, "\xEF\xBB\xBF") == 0) raw[0].erase(0, 3);
   if (fixed || file_lines) line_buffer.reserve(raw.size());
-  for (std::string& l : raw) {
-    if (fixed || file_lines) line_buffer.emplace_back(l);
-    if (l.size() > cif_line_length) l.resize(cif_line_length);
-  }
+  if (fixed || file_lines)
+    for (const std::string& l : raw) line_buffer.emplace_back(l);
   cif_buffer = std::move(raw);
   if (file_lines) {
     file_lines->nlines = count;

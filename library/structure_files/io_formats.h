@@ -201,11 +201,13 @@ struct cif_item {
   std::string name;
   cif_value value;
   int line = 0;
+  std::string spelled;  // the name in lower case as written, its dot kept
 };
 
 // A loop: its names (lower case) and its values row by row.
 struct cif_loop {
   std::vector<std::string> names;
+  std::vector<std::string> spelled;  // each name in lower case as written
   std::vector<cif_value> values;
   int line = 0;      // the loop_ line
   int last_line = 0; // the line of its last value

@@ -30,6 +30,12 @@ int site_multiplicity(const vec3f& x, const space_group& g);
 // metric (lengths within 1 %, angles within about a degree, as cctbx
 // allows), or -1: a group written for another cell or setting.
 int operator_off_metric(const space_group& g, const crystal_cell& cell);
-bool operators_of_finite_order(const std::vector<std::string>& ops, std::span<const int> lines = {});
-bool group_from_operators(const std::vector<std::string>& ops, space_group& g, std::span<const int> lines = {});
+// Both also refuse an operator that does not read, and one whose translation
+// is no multiple of 1/12; the closure refuses operators that grow past the
+// 192 of the largest space group. *bad (when given) is the operator refused
+// (0-based), or -1 when the fault is not one operator's.
+bool operators_of_finite_order(const std::vector<std::string>& ops, std::span<const int> lines = {},
+                               int* bad = nullptr);
+bool group_from_operators(const std::vector<std::string>& ops, space_group& g, std::span<const int> lines = {},
+                          int* bad = nullptr);
 }  // namespace io_formats_detail

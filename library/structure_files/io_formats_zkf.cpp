@@ -16,7 +16,7 @@ namespace {
 // The line without its leading blanks.
 std::string_view left_adjusted(std::string_view s) {
   std::size_t b = 0;
-  while (b < s.size() && s[b] == ' ') ++b;
+  while (b < s.size() && is_word_gap(s[b])) ++b;
   return s.substr(b);
 }
 
