@@ -167,6 +167,17 @@ double our_structure_seconds(const std::string& path, int& natoms, int& naniso) 
   return best;
 }
 
+// gemmi's seconds for the structure of the file (cif.read +
+// make_small_structure_from_block, best of three), or -1.
+double gemmi_structure_seconds(const std::string& path, int& atoms, int& aniso) {
+  std::string out;
+  double t = -1;
+  const std::string script = std::string(SUITE_BENCH_DIR) + "/structure_files_peer.py";
+  if (!run_peer({script, "--structure", path}, out) || std::sscanf(out.c_str(), "%lf %d %d", &t, &atoms, &aniso) != 3)
+    return -1;
+  return t;
+}
+
 void BM_cif_p1_structure_50k_atoms_half_aniso(benchmark::State& state) {
   double ours50 = 0, ours25 = 0;
   int n50 = 0, a50 = 0, n25 = 0, a25 = 0;
@@ -174,13 +185,8 @@ void BM_cif_p1_structure_50k_atoms_half_aniso(benchmark::State& state) {
     ours50 = our_structure_seconds(p1_path(50000), n50, a50);
     ours25 = our_structure_seconds(p1_path(25000), n25, a25);
   }
-  std::string out;
-  double peer50 = -1;
   int peer_atoms = 0, peer_aniso = 0;
-  const std::string script = std::string(SUITE_BENCH_DIR) + "/structure_files_peer.py";
-  if (!run_peer({script, "--structure", p1_path(50000)}, out) ||
-      std::sscanf(out.c_str(), "%lf %d %d", &peer50, &peer_atoms, &peer_aniso) != 3)
-    peer50 = -1;
+  const double peer50 = gemmi_structure_seconds(p1_path(50000), peer_atoms, peer_aniso);
   state.counters["atoms"] = n50;
   state.counters["aniso"] = a50;
   state.counters["ours_s"] = ours50;
@@ -231,13 +237,8 @@ void BM_cif_isotropic_structure(benchmark::State& state) {
   double ours = 0;
   int natoms = 0, naniso = 0;
   for (auto _ : state) ours = our_structure_seconds(path, natoms, naniso);
-  std::string out;
-  double peer = -1;
   int peer_atoms = 0, peer_aniso = 0;
-  const std::string script = std::string(SUITE_BENCH_DIR) + "/structure_files_peer.py";
-  if (!run_peer({script, "--structure", path}, out) ||
-      std::sscanf(out.c_str(), "%lf %d %d", &peer, &peer_atoms, &peer_aniso) != 3)
-    peer = -1;
+  const double peer = gemmi_structure_seconds(path, peer_atoms, peer_aniso);
   std::remove(path.c_str());
   state.counters["atoms"] = natoms;
   state.counters["ours_s"] = ours;
