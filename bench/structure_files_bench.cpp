@@ -228,17 +228,21 @@ std::string iso_cif(int atoms) {
 // Isotropic CIFs of 1,000 to 64,000 atoms read whole through the front (the
 // file loaded, cell, group, atoms with their multiplicities) beside gemmi's
 // cif.read + make_small_structure_from_block on the same file, in the same
-// run: ratio = ours / gemmi's, both the best of three.
+// run: ratio = ours / gemmi's, each the best of five rounds of three.
 void BM_cif_isotropic_structure(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string path =
       "/tmp/structure_files_bench_iso_" + std::to_string(n) + "_" + std::to_string(getpid()) + ".cif";
   std::ofstream(path, std::ios::binary) << iso_cif(n);
-  double ours = 0;
-  int natoms = 0, naniso = 0;
-  for (auto _ : state) ours = our_structure_seconds(path, natoms, naniso);
-  int peer_atoms = 0, peer_aniso = 0;
-  const double peer = gemmi_structure_seconds(path, peer_atoms, peer_aniso);
+  // Five rounds, ours then gemmi's in each, the minimum of each side: a
+  // load that comes and goes on a shared machine meets both alike.
+  double ours = 1e30, peer = 1e30;
+  int natoms = 0, naniso = 0, peer_atoms = 0, peer_aniso = 0;
+  for (auto _ : state)
+    for (int round = 0; round < 5 && peer > 0; ++round) {
+      ours = std::min(ours, our_structure_seconds(path, natoms, naniso));
+      peer = std::min(peer, gemmi_structure_seconds(path, peer_atoms, peer_aniso));
+    }
   std::remove(path.c_str());
   state.counters["atoms"] = natoms;
   state.counters["ours_s"] = ours;

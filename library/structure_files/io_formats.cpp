@@ -87,6 +87,21 @@ std::string mode_word(std::optional<std::string_view> mode) {
 
 }  // namespace
 
+bool io_formats_detail::fresh_atom_list(int n, atom_list& atoms) {
+  empty_atom_list(atoms);
+  try {
+    atoms.atom.resize(static_cast<std::size_t>(std::max(n, 0)));
+  } catch (const std::bad_alloc&) {
+    deallocate_atom_list(atoms);
+    return false;
+  } catch (const std::length_error&) {
+    deallocate_atom_list(atoms);
+    return false;
+  }
+  atoms.natoms = std::max(n, 0);
+  return true;
+}
+
 std::string io_formats_detail::file_prefix() { return source_file.empty() ? std::string() : " " + source_file + ":"; }
 
 std::string io_formats_detail::file_of_kind(std::string_view kind) {
@@ -114,7 +129,7 @@ void clear_job_info(job_info& job) {
 void readn_set_xtal_structure_split(std::string_view filename, crystal_cell& cell, space_group& spg,
                                     atom_list& atoms, std::optional<std::string_view> mode,
                                     std::optional<int> phase, job_info* job, file_list* file_lines) {
-  deallocate_atom_list(atoms);
+  io_formats_detail::empty_atom_list(atoms);
   if (job) clear_job_info(*job);
   init_err_form();
   const std::string w = mode_word(mode);

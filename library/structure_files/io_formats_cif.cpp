@@ -160,7 +160,42 @@ std::string cif_name(std::string_view tag) {
   return n;
 }
 
+// Value arrays of large loops already read, emptied with their room kept:
+// a file read again (or the next file) fills them without claiming that
+// memory from the system anew, page by page.
+thread_local std::vector<std::vector<cif_value>> spare_values;
+
+// The values of a loop moved into a spare array that holds room for want
+// values; false when none does.
+bool take_spare(std::vector<cif_value>& values, std::size_t want) {
+  std::size_t best = spare_values.size();
+  for (std::size_t i = 0; i < spare_values.size(); ++i)
+    if (spare_values[i].capacity() >= want &&
+        (best == spare_values.size() || spare_values[i].capacity() < spare_values[best].capacity()))
+      best = i;
+  if (best == spare_values.size()) return false;
+  std::vector<cif_value> room = std::move(spare_values[best]);
+  spare_values.erase(spare_values.begin() + static_cast<std::ptrdiff_t>(best));
+  for (cif_value& v : values) room.push_back(std::move(v));
+  values.swap(room);
+  return true;
+}
+
 }  // namespace
+
+void cif_recycle(cif_document& doc) {
+  constexpr std::size_t worth = 4096, kept = 4;
+  for (cif_loop& lp : doc.loops) {
+    if (lp.values.capacity() < worth) continue;
+    lp.values.clear();
+    spare_values.push_back(std::move(lp.values));
+    lp.values = {};
+  }
+  // The largest few are kept.
+  std::sort(spare_values.begin(), spare_values.end(),
+            [](const auto& a, const auto& b) { return a.capacity() > b.capacity(); });
+  if (spare_values.size() > kept) spare_values.resize(kept);
+}
 
 void cif_parse(std::span<const std::string> lines, int first, int last, cif_document& doc) {
   doc = cif_document();
@@ -243,8 +278,11 @@ void cif_parse(std::span<const std::string> lines, int first, int last, cif_docu
           loop.last_line = t.v.line;
           // A first row on one line: the rows that the rest of the range can
           // hold at that rate are reserved at once, not grown value by value.
-          if (loop.values.size() == k && t.v.line > loop.values[0].line && loop.values[k - 1].line == loop.values[0].line)
-            loop.values.reserve(k * static_cast<std::size_t>(last - loop.values[0].line + 1));
+          if (loop.values.size() == k && t.v.line > loop.values[0].line &&
+              loop.values[k - 1].line == loop.values[0].line) {
+            const std::size_t want = k * static_cast<std::size_t>(last - loop.values[0].line + 1);
+            if (!take_spare(loop.values, want)) loop.values.reserve(want);
+          }
           loop.values.push_back(std::move(t.v));
           if (!lex.next(t, doc.error, doc.error_line)) {
             doc.ok = false;
@@ -700,7 +738,7 @@ void site_warning(int line, std::string_view label, const std::string& what) {
 }
 
 int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_extras* extras = nullptr) {
-  deallocate_atom_list(atoms);
+  io_formats_detail::empty_atom_list(atoms);
   const cif_loop* lp = find_loop(doc, lo, hi, {"_atom_site_fract_x"});
   cif_loop single;
   if (!lp) {
@@ -735,7 +773,11 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
     return 0;
   };
   // The list is sized from the loop's rows.
-  allocate_atom_list(lp->rows(), atoms);
+  if (!io_formats_detail::fresh_atom_list(lp->rows(), atoms)) {
+    set_error(err_form, err_form_mess, " Line ", lp->line, " of the ", io_formats_detail::file_of_kind("CIF"),
+              ": no memory for the ", lp->rows(), " atoms of the loop");
+    return 0;
+  }
   if (extras) extras->u_iso_given.assign(static_cast<std::size_t>(lp->rows()), 0);
   // Labels as the file writes them, for the anisotropic rows; labels cut to
   // the record's ten characters, to find two atoms made one by the cut.
@@ -1317,7 +1359,7 @@ bool duplicate_name(const cif_document& doc, int lo, int hi, std::string& name, 
 
 void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell& cell, space_group& spg,
                         atom_list& atoms, std::optional<int> block) {
-  deallocate_atom_list(atoms);
+  io_formats_detail::empty_atom_list(atoms);
   io_formats_warnings.clear();
   n = std::clamp(n, 0, static_cast<int>(lines.size()));
   const std::string where = " of the " + io_formats_detail::file_of_kind("CIF");
@@ -1327,8 +1369,12 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
       set_error(err_form, err_form_mess, " Line ", i, where, ": a Ctrl-Z character (the end mark of DOS files) stands in the file");
       return;
     }
-  // One parse for every reader.
+  // One parse for every reader; its large arrays are kept for the next.
   cif_document doc;
+  struct recycled {
+    cif_document& d;
+    ~recycled() { cif_recycle(d); }
+  } recycle_at_end{doc};
   cif_parse(lines, 1, n, doc);
   const bool cif2 = n >= 1 && lines[0].compare(0, 10, "#\\#CIF_2.0") == 0;
   if (!doc.ok) {
@@ -1490,7 +1536,7 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
     if (symbol == &hm && (sym_ok ? from_symbol.number == 0 && from_symbol.setting_text.view().starts_with("Generated from Hall")
                                  : why.find("Hall") != std::string::npos)) {
       sym_ok = false;
-      why = "it is not a Hermann-Mauguin symbol of a space group";
+      why = "no Hermann-Mauguin symbol";
     }
     if (sym_ok) {
       used_symbol = *symbol;

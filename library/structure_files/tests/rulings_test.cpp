@@ -173,10 +173,10 @@ const std::vector<ruling>& rulings() {
          expect_atom(r, 1, "O1", "O", {0.1f, 0.2f, 0.3f});
        }},
       {"unknown H-M symbol", "CIF", cif_cell + "_symmetry_space_group_name_H-M 'P 21/q'\n" + xyz_loop + "O1 0 0 0\n",
-       "it is not a Hermann-Mauguin symbol of a space group", nullptr},
+       "cannot be built: no Hermann-Mauguin symbol", nullptr},
       {"H-M symbol read as Hall", "CIF",
        cif_cell + "_symmetry_space_group_name_H-M 'P 4 4 4'\n" + xyz_loop + "O1 0 0 0\n",
-       "it is not a Hermann-Mauguin symbol of a space group", nullptr},
+       "cannot be built: no Hermann-Mauguin symbol", nullptr},
       // 10. Warnings, each naming its line.
       {"two operator loops that disagree", "CIF",
        cif_cell + "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x,-y,-z'\nloop_\n_space_group_symop_operation_xyz\n"
@@ -262,4 +262,27 @@ TEST(StructureFileRulings, CifNumbersAreThoseOfGetnumStd) {
     EXPECT_EQ(sigma[0], s[0]);
     EXPECT_FALSE(std::signbit(cell[0]));
   }
+}
+
+// A list read again keeps its room, never its atoms: an anisotropic atom of
+// the first file leaves nothing in the isotropic atom of the second.
+TEST(StructureFileRulings, ListReadAgainHoldsOnlyTheNewAtoms) {
+  const std::string aniso =
+      cif_cell + p1 + iso_loop + "N1 N 0.1 0.2 0.3 0.01\nO2 O 0.4 0.5 0.6 0.02\nloop_\n_atom_site_aniso_label\n"
+      "_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n"
+      "_atom_site_aniso_U_13\n_atom_site_aniso_U_23\nN1 0.01 0.02 0.03 0 0 0\n";
+  sf_test::temp_file first(aniso, ".cif"), second(cif_cell + p1 + xyz_loop + "C1 0.7 0.8 0.9\n", ".cif");
+  read_result r;
+  readn_set_xtal_structure_split(first.path, r.cell, r.spg, r.atoms, "CIF");
+  ASSERT_FALSE(err_form) << message();
+  ASSERT_EQ(r.atoms.natoms, 2);
+  EXPECT_EQ(r.atoms(1).th_type.trimmed(), "aniso");
+  readn_set_xtal_structure_split(second.path, r.cell, r.spg, r.atoms, "CIF");
+  ASSERT_FALSE(err_form) << message();
+  ASSERT_EQ(r.atoms.natoms, 1);
+  EXPECT_EQ(r.atoms.atom.size(), 1u);
+  expect_atom(r, 1, "C1", "C", {0.7f, 0.8f, 0.9f});
+  EXPECT_EQ(r.atoms(1).th_type.trimmed(), "isotr");
+  EXPECT_EQ(r.atoms(1).u[0], 0.0f);
+  EXPECT_EQ(r.atoms(1).biso, 0.0f);
 }
