@@ -336,6 +336,55 @@ TEST(WriteZkf, GroupFromOperatorsRebuildsItself) {
   }
 }
 
+// A group that no symbol rebuilds is written as its operators (Symm lines)
+// and read back as the same group, never as "Spgr unknown".
+TEST(WriteZkf, GroupWithoutSymbolIsWrittenAsItsOperators) {
+  const std::vector<std::vector<std::string>> lists = {
+      // R 3 on hexagonal axes, reverse setting.
+      {"x,y,z", "-y,x-y,z", "-x+y,-x,z", "x+1/3,y+2/3,z+1/3"},
+      // A supercell along c: the (0,0,1/2) centring beside a twofold axis.
+      {"x,y,z", "-x,-y,z", "x,y,z+1/2"},
+  };
+  for (const auto& ops : lists) {
+    SCOPED_TRACE(ops.back());
+    space_group spg;
+    ASSERT_TRUE(io_formats_detail::group_from_operators(ops, spg));
+    std::string out;
+    unit_capture_stdout(&out);
+    atom_list atoms;
+    allocate_atom_list(1, atoms);
+    atoms(1) = atom("O1", "O", {{0.1f, 0.2f, 0.3f}}, 0.5f, 1.0f);
+    write_zkf(unit_stdout, cell_of(5, 5, 7, 90, 90, 120), spg, atoms);
+    unit_capture_stdout(nullptr);
+    EXPECT_EQ(out.find("Spgr"), std::string::npos) << out;
+    EXPECT_NE(out.find("Symm  "), std::string::npos) << out;
+    const auto lines = lines_of(out);
+    crystal_cell cell;
+    space_group back;
+    atom_list read;
+    init_err_form();
+    readn_set_xtal_zkf(lines, sf_test::count(lines), cell, back, read);
+    ASSERT_FALSE(err_form) << message() << "\n" << out;
+    ASSERT_EQ(back.multiplicity, spg.multiplicity);
+    std::set<std::string> a, b;
+    for (int i = 0; i < spg.multiplicity; ++i) {
+      a.insert(std::string(spg.op_texts[static_cast<std::size_t>(i)].trimmed()));
+      b.insert(std::string(back.op_texts[static_cast<std::size_t>(i)].trimmed()));
+    }
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(read.natoms, 1);
+  }
+  // An operator of a Symm line that does not read is named by its line.
+  const auto bad = lines_of("Cell 5 5 7 90 90 90\nSymm x,y,z\nSymm -x,-y,q\nAtom O1 O 0 0 0\n");
+  crystal_cell cell;
+  space_group g;
+  atom_list read;
+  init_err_form();
+  readn_set_xtal_zkf(bad, sf_test::count(bad), cell, g, read);
+  EXPECT_TRUE(err_form);
+  EXPECT_NE(message().find(" Line 3: the Symm operators"), std::string::npos) << message();
+}
+
 // An atom without a species keeps its columns: the letters of its label
 // stand in the species field.
 TEST(WriteZkf, AtomWithoutSpeciesKeepsItsColumns) {
