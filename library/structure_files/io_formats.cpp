@@ -50,13 +50,35 @@ bool load_file(std::string_view filename, file_list* file_lines, bool fixed = tr
   }
   // A byte-order mark (files of Windows programs begin with one) is no text.
   if (raw[0].compare(0, 3, "\xEF\xBB\xBF") == 0) raw[0].erase(0, 3);
-  if (fixed || file_lines) line_buffer.reserve(raw.size());
-  if (fixed || file_lines)
+  if (fixed || file_lines) {
+    line_buffer.reserve(raw.size());
     for (const std::string& l : raw) line_buffer.emplace_back(l);
+  }
   cif_buffer = std::move(raw);
   if (file_lines) {
     file_lines->nlines = count;
     file_lines->line = line_buffer;
+  }
+  // The keyword and SHELX readers hold lines of 132 characters (the caller
+  // who asked for the lines has them cut so): a data line longer than that
+  // would lose its end without a word. Comments ("!", "#", REM) and titles
+  // may be longer.
+  if (fixed) {
+    const std::size_t limit = file_line().view().size();
+    for (std::size_t i = 0; i < cif_buffer.size(); ++i) {
+      const std::string& l = cif_buffer[i];
+      if (l.size() <= limit) continue;
+      std::size_t end = l.size();
+      while (end > limit && (l[end - 1] == ' ' || l[end - 1] == '\t' || l[end - 1] == '\r')) --end;
+      if (end <= limit) continue;
+      const std::size_t at = l.find_first_not_of(" \t");
+      const std::string head = u_case(l.substr(at, 4));
+      if (l[at] == '!' || l[at] == '#' || head == "REM " || head == "REM\t" || head == "TITL") continue;
+      if (l.find('!') != std::string::npos && l.find('!') < limit) continue;  // the rest is a comment
+      set_error(err_form, err_form_mess, " Line ", i + 1, " of the file ", std::filesystem::path(name).filename().string(),
+                " is longer than ", limit, " characters, the most this reader takes");
+      return false;
+    }
   }
   return true;
 }

@@ -77,6 +77,15 @@ std::vector<shx_instruction> instructions(std::span<const file_line> lines, int 
     ins.line = i;
     ins.key = key_of(w[0]);
     if (ins.key == "REM") continue;
+    // SHELX reads 80 characters of a line: data beyond them (before a "!"
+    // comment) would be lost without a word.
+    if (ins.key != "TITL" && !err_form) {
+      const std::string_view raw = trim_right(lines[static_cast<std::size_t>(i - 1)].view());
+      std::string_view data = raw.substr(0, std::min(raw.size(), raw.find('!')));
+      while (!data.empty() && (data.back() == ' ' || data.back() == '\t' || data.back() == '\r')) data.remove_suffix(1);
+      if (data.size() > shx_line_length)
+        line_error(i, "the line is longer than 80 characters, the most a SHELX line holds");
+    }
     const bool is_title = ins.key == "TITL";
     while (!is_title && !s.empty() && s.back() == '=' && i < last) {
       s.pop_back();

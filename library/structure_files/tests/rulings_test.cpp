@@ -172,6 +172,15 @@ const std::vector<ruling>& rulings() {
          EXPECT_EQ(r.atoms.natoms, 2);
          expect_atom(r, 1, "O1", "O", {0.1f, 0.2f, 0.3f});
        }},
+      {"SHELX line past 80 characters", "SHX",
+       shx_head + "SFAC C O\nUNIT 2 2\nO1 2 0.1 0.2" + std::string(70, ' ') + "0.3\nEND\n", " Line 7 of the SHELX file",
+       nullptr},
+      {"SHELX comment past 80 characters", "SHX",
+       shx_head + "SFAC C O\nUNIT 2 2\nO1 2 0.1 0.2 0.3 ! " + std::string(90, 'x') + "\nEND\n", nullptr, nullptr,
+       [](const read_result& r) { EXPECT_EQ(r.atoms.natoms, 1); }},
+      {"keyword line past 132 characters", "ZKF",
+       "Cell 5 6 7 90 90 90\nSpgr P 1\nAtom O1 O 0.1 0.2" + std::string(130, ' ') + "0.3\n", " Line 3 of the file",
+       nullptr},
       {"unknown H-M symbol", "CIF", cif_cell + "_symmetry_space_group_name_H-M 'P 21/q'\n" + xyz_loop + "O1 0 0 0\n",
        "cannot be built: no Hermann-Mauguin symbol", nullptr},
       {"H-M symbol read as Hall", "CIF",
