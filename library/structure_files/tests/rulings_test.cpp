@@ -95,6 +95,13 @@ const std::vector<ruling>& rulings() {
        nullptr, nullptr, [](const read_result& r) {
          EXPECT_EQ(r.spg.multiplicity, 6);
          EXPECT_EQ(r.spg.lattice_letter.trimmed(), "P");
+         // P 61: the sixfold screw keeps its 1/6 along c.
+         bool screw = false;
+         for (int k = 0; k < r.spg.multiplicity; ++k) {
+           const float t = r.spg.ops[static_cast<std::size_t>(k)].translation[2];
+           screw = screw || std::fabs(t - std::floor(t) - 1.0f / 6) < 1e-4f;
+         }
+         EXPECT_TRUE(screw);
        }},
       {"translation of no space group", "CIF",
        cif_cell + "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'x,y+1/5,z'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
@@ -173,7 +180,7 @@ const std::vector<ruling>& rulings() {
          expect_atom(r, 1, "O1", "O", {0.1f, 0.2f, 0.3f});
        }},
       {"SHELX line past 80 characters", "SHX",
-       shx_head + "SFAC C O\nUNIT 2 2\nO1 2 0.1 0.2" + std::string(70, ' ') + "0.3\nEND\n", " Line 7 of the SHELX file",
+       shx_head + "SFAC C O\nUNIT 2 2\nO1 2 0.1 0.2" + std::string(70, ' ') + "0.3\nEND\n", "is longer than 80 characters",
        nullptr},
       {"SHELX comment past 80 characters", "SHX",
        shx_head + "SFAC C O\nUNIT 2 2\nO1 2 0.1 0.2 0.3 ! " + std::string(90, 'x') + "\nEND\n", nullptr, nullptr,
