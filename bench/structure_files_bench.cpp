@@ -5,7 +5,8 @@
 // 25,000 and 50,000 atoms, half of them anisotropic, read whole through the
 // front beside gemmi.cif.read + make_small_structure_from_block on the same
 // files (structure_files_peer.py --structure): the ratio to gemmi, and the
-// growth from 25,000 to 50,000 atoms (2 for a linear reader).
+// growth from 25,000 to 50,000 atoms (2 for a linear reader). Last,
+// isotropic CIFs of 1,000 to 64,000 atoms beside gemmi's structure reading.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -166,6 +167,17 @@ double our_structure_seconds(const std::string& path, int& natoms, int& naniso) 
   return best;
 }
 
+// gemmi's seconds for the structure of the file (cif.read +
+// make_small_structure_from_block, best of three), or -1.
+double gemmi_structure_seconds(const std::string& path, int& atoms, int& aniso) {
+  std::string out;
+  double t = -1;
+  const std::string script = std::string(SUITE_BENCH_DIR) + "/structure_files_peer.py";
+  if (!run_peer({script, "--structure", path}, out) || std::sscanf(out.c_str(), "%lf %d %d", &t, &atoms, &aniso) != 3)
+    return -1;
+  return t;
+}
+
 void BM_cif_p1_structure_50k_atoms_half_aniso(benchmark::State& state) {
   double ours50 = 0, ours25 = 0;
   int n50 = 0, a50 = 0, n25 = 0, a25 = 0;
@@ -173,13 +185,8 @@ void BM_cif_p1_structure_50k_atoms_half_aniso(benchmark::State& state) {
     ours50 = our_structure_seconds(p1_path(50000), n50, a50);
     ours25 = our_structure_seconds(p1_path(25000), n25, a25);
   }
-  std::string out;
-  double peer50 = -1;
   int peer_atoms = 0, peer_aniso = 0;
-  const std::string script = std::string(SUITE_BENCH_DIR) + "/structure_files_peer.py";
-  if (!run_peer({script, "--structure", p1_path(50000)}, out) ||
-      std::sscanf(out.c_str(), "%lf %d %d", &peer50, &peer_atoms, &peer_aniso) != 3)
-    peer50 = -1;
+  const double peer50 = gemmi_structure_seconds(p1_path(50000), peer_atoms, peer_aniso);
   state.counters["atoms"] = n50;
   state.counters["aniso"] = a50;
   state.counters["ours_s"] = ours50;
@@ -192,6 +199,60 @@ void BM_cif_p1_structure_50k_atoms_half_aniso(benchmark::State& state) {
   else if (n50 != 50000 || a50 != 25000) state.SetLabel("the structure was not read whole");
 }
 BENCHMARK(BM_cif_p1_structure_50k_atoms_half_aniso)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// An isotropic CIF of the atoms as a refinement program writes it: a
+// monoclinic cell with deviations, the group as H-M and Hall symbols, its
+// operators, and an atom loop of eleven columns.
+std::string iso_cif(int atoms) {
+  std::string s =
+      "data_iso\n_cell_length_a 25.1234(5)\n_cell_length_b 30.2345(6)\n_cell_length_c 35.3456(7)\n"
+      "_cell_angle_alpha 90\n_cell_angle_beta 101.23(2)\n_cell_angle_gamma 90\n"
+      "_symmetry_space_group_name_H-M 'P 1 21/c 1'\n_symmetry_space_group_name_Hall '-P 2ybc'\n"
+      "loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n'-x, y+1/2, -z+1/2'\n'-x, -y, -z'\n'x, -y+1/2, z+1/2'\n"
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+      "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_adp_type\n_atom_site_occupancy\n"
+      "_atom_site_symmetry_multiplicity\n_atom_site_calc_flag\n_atom_site_refinement_flags\n";
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  static const char* const elements[] = {"C", "N", "O", "S", "Fe", "H"};
+  char line[200];
+  for (int i = 0; i < atoms; ++i) {
+    const char* e = elements[i % 6];
+    std::snprintf(line, sizeof line, "%s%d %s %.5f(%d) %.5f(%d) %.5f(%d) %.4f(%d) Uiso 1 4 d .\n", e, i + 1, e,
+                  u(gen), 1 + i % 9, u(gen), 1 + i % 7, u(gen), 1 + i % 5, 0.01 + 0.03 * u(gen), 1 + i % 4);
+    s += line;
+  }
+  return s;
+}
+
+// Isotropic CIFs of 1,000 to 64,000 atoms read whole through the front (the
+// file loaded, cell, group, atoms with their multiplicities) beside gemmi's
+// cif.read + make_small_structure_from_block on the same file, in the same
+// run: ratio = ours / gemmi's, each the best of five rounds of three.
+void BM_cif_isotropic_structure(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string path =
+      "/tmp/structure_files_bench_iso_" + std::to_string(n) + "_" + std::to_string(getpid()) + ".cif";
+  std::ofstream(path, std::ios::binary) << iso_cif(n);
+  // Five rounds, ours then gemmi's in each, the minimum of each side: a
+  // load that comes and goes on a shared machine meets both alike.
+  double ours = 1e30, peer = 1e30;
+  int natoms = 0, naniso = 0, peer_atoms = 0, peer_aniso = 0;
+  for (auto _ : state)
+    for (int round = 0; round < 5 && peer > 0; ++round) {
+      ours = std::min(ours, our_structure_seconds(path, natoms, naniso));
+      peer = std::min(peer, gemmi_structure_seconds(path, peer_atoms, peer_aniso));
+    }
+  std::remove(path.c_str());
+  state.counters["atoms"] = natoms;
+  state.counters["ours_s"] = ours;
+  state.counters["gemmi_s"] = peer;
+  state.counters["gemmi_atoms"] = peer_atoms;
+  state.counters["ratio"] = peer > 0 ? ours / peer : -1;
+  if (peer < 0) state.SetLabel("gemmi peer failed");
+  else if (natoms != n || peer_atoms != n) state.SetLabel("the structure was not read whole");
+}
+BENCHMARK(BM_cif_isotropic_structure)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -78,7 +78,7 @@ bool same_group(const space_group& a, const space_group& b) {
 // Hermann-Mauguin symbol, the Hall symbol, the Hall symbol derived from the
 // operators (a group built from a CIF's symmetry loop or SHELX SYMM lines
 // has no symbol of its own), the Hermann-Mauguin or Hall symbol of the table
-// row that holds these operators; else the H-M symbol as stored. The
+// row that holds these operators; blank when none of them does. The
 // symmetry module's state is left as it was.
 std::string group_symbol(const space_group& spg) {
   const bool err = symm_error;
@@ -87,7 +87,7 @@ std::string group_symbol(const space_group& spg) {
   const int lat = current_lattice_type, nlat = current_num_lattice;
   const text<1> letter = current_lattice_letter;
   const lattice_vector_set vectors = current_lattice_vectors;
-  std::string symbol(spg.hm_symbol.view());
+  std::string symbol;
   auto reads_back = [&spg](std::string_view text) {
     if (trim_both(text).empty()) return false;
     auto g = std::make_unique<space_group>();
@@ -142,8 +142,16 @@ void write_zkf(int lun, const crystal_cell& cell, const space_group& spg, const 
   for (int k = 0; k < 3; ++k) put_value(line, cell.cell_angles[k], cell.sigma_angles[k], 12);
   unit_write_line(lun, line);
   std::string symbol = group_symbol(spg);
-  symbol.resize(std::max<std::size_t>(symbol.size(), 20), ' ');
-  unit_write_line(lun, "Spgr  " + symbol);
+  if (symbol.empty() && spg.multiplicity > 0) {
+    // A group that no symbol rebuilds (a reverse-setting R group, a
+    // supercell's centring): its operators, one Symm line each.
+    for (int k = 0; k < spg.multiplicity; ++k)
+      unit_write_line(lun, "Symm  " + std::string(spg.op_texts[static_cast<std::size_t>(k)].trimmed()));
+  } else {
+    if (symbol.empty()) symbol = std::string(spg.hm_symbol.view());
+    symbol.resize(std::max<std::size_t>(symbol.size(), 20), ' ');
+    unit_write_line(lun, "Spgr  " + symbol);
+  }
   write_atoms_zkf(atoms, lun, &cell);
 }
 

@@ -13,8 +13,7 @@ namespace {
 // The module's work arrays: the lines of the file being read and the atoms of
 // a crystal of molecules before they are copied.
 thread_local std::vector<file_line> line_buffer;
-thread_local std::vector<std::string> cif_buffer;  // the lines uncut (up to 2,048 characters)
-constexpr std::size_t cif_line_length = 2048;
+thread_local std::vector<std::string> cif_buffer;  // the lines uncut, however long
 thread_local atom_list temp_atoms;
 
 // The lines of the file into the line buffers; false (with the message) when
@@ -30,9 +29,11 @@ bool load_file(std::string_view filename, file_list* file_lines, bool fixed = tr
   cif_buffer.clear();
   const std::string name(trim_right(filename));
   const std::string shown = name.substr(0, std::min<std::size_t>(name.size(), 141));
-  int count = 0;
   init_err_string();  // a fault left by an earlier reading is not this file's
-  number_lines(name, count);
+  // The file is read once, whole.
+  std::vector<std::string> raw;
+  string_detail::load_lines(name, -1, raw);
+  int count = static_cast<int>(raw.size());
   if (count <= 0) {
     std::error_code ec;
     if (std::filesystem::is_directory(name, ec)) {
@@ -47,18 +48,37 @@ bool load_file(std::string_view filename, file_list* file_lines, bool fixed = tr
     init_err_string();
     return false;
   }
-  std::vector<std::string> raw;
-  string_detail::load_lines(name, count, raw);
-  raw.resize(static_cast<std::size_t>(count));
-  if (fixed || file_lines) line_buffer.reserve(raw.size());
-  for (std::string& l : raw) {
-    if (fixed || file_lines) line_buffer.emplace_back(l);
-    if (l.size() > cif_line_length) l.resize(cif_line_length);
+  // A byte-order mark (files of Windows programs begin with one) is no text.
+  if (raw[0].compare(0, 3, "\xEF\xBB\xBF") == 0) raw[0].erase(0, 3);
+  if (fixed || file_lines) {
+    line_buffer.reserve(raw.size());
+    for (const std::string& l : raw) line_buffer.emplace_back(l);
   }
   cif_buffer = std::move(raw);
   if (file_lines) {
     file_lines->nlines = count;
     file_lines->line = line_buffer;
+  }
+  // The keyword and SHELX readers hold lines of 132 characters (the caller
+  // who asked for the lines has them cut so): a data line longer than that
+  // would lose its end without a word. Comments ("!", "#", REM) and titles
+  // may be longer.
+  if (fixed) {
+    const std::size_t limit = file_line().view().size();
+    for (std::size_t i = 0; i < cif_buffer.size(); ++i) {
+      const std::string& l = cif_buffer[i];
+      if (l.size() <= limit) continue;
+      std::size_t end = l.size();
+      while (end > limit && (l[end - 1] == ' ' || l[end - 1] == '\t' || l[end - 1] == '\r')) --end;
+      if (end <= limit) continue;
+      const std::size_t at = l.find_first_not_of(" \t");
+      const std::string head = u_case(l.substr(at, 4));
+      if (l[at] == '!' || l[at] == '#' || head == "REM " || head == "REM\t" || head == "TITL") continue;
+      if (l.find('!') != std::string::npos && l.find('!') < limit) continue;  // the rest is a comment
+      set_error(err_form, err_form_mess, " Line ", i + 1, " of the file ", std::filesystem::path(name).filename().string(),
+                " is longer than ", limit, " characters, the most this reader takes");
+      return false;
+    }
   }
   return true;
 }
@@ -89,6 +109,21 @@ std::string mode_word(std::optional<std::string_view> mode) {
 
 }  // namespace
 
+bool io_formats_detail::fresh_atom_list(int n, atom_list& atoms) {
+  empty_atom_list(atoms);
+  try {
+    atoms.atom.resize(static_cast<std::size_t>(std::max(n, 0)));
+  } catch (const std::bad_alloc&) {
+    deallocate_atom_list(atoms);
+    return false;
+  } catch (const std::length_error&) {
+    deallocate_atom_list(atoms);
+    return false;
+  }
+  atoms.natoms = std::max(n, 0);
+  return true;
+}
+
 std::string io_formats_detail::file_prefix() { return source_file.empty() ? std::string() : " " + source_file + ":"; }
 
 std::string io_formats_detail::file_of_kind(std::string_view kind) {
@@ -116,7 +151,7 @@ void clear_job_info(job_info& job) {
 void readn_set_xtal_structure_split(std::string_view filename, crystal_cell& cell, space_group& spg,
                                     atom_list& atoms, std::optional<std::string_view> mode,
                                     std::optional<int> phase, job_info* job, file_list* file_lines) {
-  deallocate_atom_list(atoms);
+  io_formats_detail::empty_atom_list(atoms);
   if (job) clear_job_info(*job);
   init_err_form();
   const std::string w = mode_word(mode);

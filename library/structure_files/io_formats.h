@@ -201,11 +201,13 @@ struct cif_item {
   std::string name;
   cif_value value;
   int line = 0;
+  std::string spelled;  // the name in lower case as written, its dot kept
 };
 
 // A loop: its names (lower case) and its values row by row.
 struct cif_loop {
   std::vector<std::string> names;
+  std::vector<std::string> spelled;  // each name in lower case as written
   std::vector<cif_value> values;
   int line = 0;      // the loop_ line
   int last_line = 0; // the line of its last value
@@ -240,6 +242,9 @@ struct cif_document {
 // its names, a value where a name is due, a name without a value) ends the
 // parsing: ok false, and what came before it is kept.
 void cif_parse(std::span<const std::string> lines, int first, int last, cif_document& doc);
+// Hands the document's large value arrays, emptied, to the next parses of
+// this thread (the document keeps its other contents).
+void cif_recycle(cif_document& doc);
 
 // ==== CIF ITEM READERS ====
 // Each parses the lines from n_ini to the end of the array and uses the items

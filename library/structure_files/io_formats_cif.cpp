@@ -2,6 +2,7 @@
 // data block.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -159,7 +160,42 @@ std::string cif_name(std::string_view tag) {
   return n;
 }
 
+// Value arrays of large loops already read, emptied with their room kept:
+// a file read again (or the next file) fills them without claiming that
+// memory from the system anew, page by page.
+thread_local std::vector<std::vector<cif_value>> spare_values;
+
+// The values of a loop moved into a spare array that holds room for want
+// values; false when none does.
+bool take_spare(std::vector<cif_value>& values, std::size_t want) {
+  std::size_t best = spare_values.size();
+  for (std::size_t i = 0; i < spare_values.size(); ++i)
+    if (spare_values[i].capacity() >= want &&
+        (best == spare_values.size() || spare_values[i].capacity() < spare_values[best].capacity()))
+      best = i;
+  if (best == spare_values.size()) return false;
+  std::vector<cif_value> room = std::move(spare_values[best]);
+  spare_values.erase(spare_values.begin() + static_cast<std::ptrdiff_t>(best));
+  for (cif_value& v : values) room.push_back(std::move(v));
+  values.swap(room);
+  return true;
+}
+
 }  // namespace
+
+void cif_recycle(cif_document& doc) {
+  constexpr std::size_t worth = 4096, kept = 4;
+  for (cif_loop& lp : doc.loops) {
+    if (lp.values.capacity() < worth) continue;
+    lp.values.clear();
+    spare_values.push_back(std::move(lp.values));
+    lp.values = {};
+  }
+  // The largest few are kept.
+  std::sort(spare_values.begin(), spare_values.end(),
+            [](const auto& a, const auto& b) { return a.capacity() > b.capacity(); });
+  if (spare_values.size() > kept) spare_values.resize(kept);
+}
 
 void cif_parse(std::span<const std::string> lines, int first, int last, cif_document& doc) {
   doc = cif_document();
@@ -205,6 +241,7 @@ void cif_parse(std::span<const std::string> lines, int first, int last, cif_docu
       case cif_token::tag: {
         cif_item item;
         item.name = cif_name(t.v.text);
+        item.spelled = l_case(t.v.text);
         item.line = t.v.line;
         cif_token v;
         if (!lex.next(v, doc.error, doc.error_line)) {
@@ -229,14 +266,23 @@ void cif_parse(std::span<const std::string> lines, int first, int last, cif_docu
           }
           if (t.kind != cif_token::tag) break;
           loop.names.push_back(cif_name(t.v.text));
+          loop.spelled.push_back(l_case(t.v.text));
         }
         if (loop.names.empty()) {
           fail("The loop at line " + std::to_string(loop.line) + " has no names", loop.line);
           return;
         }
         loop.last_line = loop.line;
+        const std::size_t k = loop.names.size();
         while (t.kind == cif_token::value) {
           loop.last_line = t.v.line;
+          // A first row on one line: the rows that the rest of the range can
+          // hold at that rate are reserved at once, not grown value by value.
+          if (loop.values.size() == k && t.v.line > loop.values[0].line &&
+              loop.values[k - 1].line == loop.values[0].line) {
+            const std::size_t want = k * static_cast<std::size_t>(last - loop.values[0].line + 1);
+            if (!take_spare(loop.values, want)) loop.values.reserve(want);
+          }
           loop.values.push_back(std::move(t.v));
           if (!lex.next(t, doc.error, doc.error_line)) {
             doc.ok = false;
@@ -301,6 +347,78 @@ const cif_loop* find_loop(const cif_document& doc, int lo, int hi, std::initiali
   return nullptr;
 }
 
+// The common form of a number with its deviation, read at once: an optional
+// "-", digits with at most one point, an optional exponent ("e" or "E", an
+// optional "-", digits) and an optional deviation of digits in parentheses
+// closing the word. False for any other word, which getnum_std then reads:
+// the values are those getnum_std gives (the value rounded once to double,
+// then to single precision; the deviation scaled by the value's decimals and
+// exponent).
+bool plain_number(std::string_view t, float& value, float& sigma) {
+  const char* p = t.data();
+  const char* const end = p + t.size();
+  const char* const start = p;
+  if (p < end && *p == '-') ++p;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; p < end; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      ++digits;
+      if (point) ++decimals;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || digits > 17) return false;
+  int expo = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negative = false;
+    if (p < end && *p == '-') {
+      negative = true;
+      ++p;
+    }
+    int n = 0;
+    for (; p < end && *p >= '0' && *p <= '9' && n < 3; ++p, ++n) expo = expo * 10 + (*p - '0');
+    if (n == 0 || n == 3) return false;
+    if (negative) expo = -expo;
+  }
+  const char* const value_end = p;
+  double dev = -1;
+  if (p < end) {
+    if (*p != '(' || end[-1] != ')' || end - p < 3) return false;
+    long long d = 0;
+    for (++p; p < end - 1; ++p) {
+      if (*p < '0' || *p > '9' || d > 1000000) return false;
+      d = d * 10 + (*p - '0');
+    }
+    dev = static_cast<double>(static_cast<float>(d));
+  }
+  double x = 0;
+  // from_chars takes no "-" before a point alone (".5"); both signs read alike.
+  const char* from = start;
+  const bool negative = *from == '-';
+  if (negative) ++from;
+  if (*from == '.' && (from + 1 == value_end || from[1] < '0' || from[1] > '9')) return false;
+  const auto r = std::from_chars(from, value_end, x);
+  if (r.ec != std::errc() || r.ptr != value_end || !(std::fabs(x) < 0x1.ffffffp127)) return false;
+  if (x != 0.0 && std::fabs(x) < 1.0e-30) return false;  // near the bottom of the range: the slow road
+  value = x == 0.0 ? 0.0f : static_cast<float>(negative ? -x : x);  // "-0.0" is 0, as getnum reads it
+  sigma = 0.0f;
+  if (dev >= 0) {
+    static constexpr double p10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const int k = expo - decimals;
+    if (k > 22 || k < -22) return false;
+    const double scaled = k >= 0 ? dev * p10[k] : dev / p10[-k];
+    if (!(scaled < 0x1.ffffffp127)) return false;
+    sigma = static_cast<float>(scaled);
+  }
+  return true;
+}
+
 // The value as one number with its deviation; false when it is not exactly one.
 bool number_of(const cif_value& v, float& value, float& sigma) {
   if (v.is_null()) return false;
@@ -308,6 +426,7 @@ bool number_of(const cif_value& v, float& value, float& sigma) {
   // "0.l09(5)" and "0.3x" are no numbers, never a part of one).
   std::string_view t = trim_both(v.text);
   if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  if (plain_number(t, value, sigma)) return true;
   if (t.empty() || t[0] == '+' || t.find_first_of(" \t\r\n") != std::string_view::npos) return false;
   std::array<float, 2> x{}, s{};
   int n = 0;
@@ -563,8 +682,79 @@ struct atom_extras {
   std::vector<char> u_iso_given;  // per atom: a U or B iso value was in the file
 };
 
+// Labels to atom numbers (from 1), open addressing on views of the labels,
+// which outlive it; the first atom of a label keeps it.
+class label_index {
+ public:
+  explicit label_index(std::size_t n) {
+    std::size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    slots_.assign(size, 0);
+    keys_.reserve(n);
+  }
+  // The atom already holding the label, else 0 after entering it for atom.
+  int insert(std::string_view label, int atom) {
+    std::size_t i = std::hash<std::string_view>()(label) & (slots_.size() - 1);
+    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
+      if (keys_[static_cast<std::size_t>(slots_[i] - 1)].first == label) return keys_[static_cast<std::size_t>(slots_[i] - 1)].second;
+    keys_.emplace_back(label, atom);
+    slots_[i] = static_cast<int>(keys_.size());
+    return 0;
+  }
+  int find(std::string_view label) const {
+    for (std::size_t i = std::hash<std::string_view>()(label) & (slots_.size() - 1); slots_[i] != 0;
+         i = (i + 1) & (slots_.size() - 1))
+      if (keys_[static_cast<std::size_t>(slots_[i] - 1)].first == label) return keys_[static_cast<std::size_t>(slots_[i] - 1)].second;
+    return 0;
+  }
+
+ private:
+  std::vector<int> slots_;
+  std::vector<std::pair<std::string_view, int>> keys_;
+};
+
+// element_of with the answers for the last type symbols kept: a loop names
+// a handful of species many times over.
+class element_memo {
+ public:
+  bool of(std::string_view w, text<2>& symbol) {
+    for (const auto& [word, s] : seen_)
+      if (word == w) {
+        symbol = s;
+        return true;
+      }
+    if (!element_of(w, symbol)) return false;
+    if (seen_.size() < 16) seen_.emplace_back(std::string(w), symbol);
+    return true;
+  }
+
+ private:
+  std::vector<std::pair<std::string, text<2>>> seen_;
+};
+
+// The element of a label without a type symbol is a guess a reader should
+// see when the label can be read two ways: two capitals that are an element
+// and also a carbon, hydrogen or nitrogen named by a Greek letter ("CA1"
+// calcium or an alpha carbon, "HO1" holmium or a hydroxyl hydrogen, "HG2",
+// "CD1", "NE1"), or one letter followed by two more ("Wat1": tungsten, or
+// the oxygen of a water).
+bool ambiguous_label(std::string_view label, const text<2>& symbol) {
+  if (symbol.view()[1] != ' ') {
+    static constexpr std::string_view greek[] = {"CA", "CD", "CE", "HE", "HG", "HO", "ND", "NE"};
+    const std::string_view head = label.substr(0, 2);
+    return std::find(std::begin(greek), std::end(greek), head) != std::end(greek);
+  }
+  return label.size() > 2 && std::isalpha(static_cast<unsigned char>(label[1])) &&
+         std::isalpha(static_cast<unsigned char>(label[2]));
+}
+
+void site_warning(int line, std::string_view label, const std::string& what) {
+  io_formats_warnings.push_back("Line " + std::to_string(line) + ": the atom " + std::string(label.substr(0, 40)) + " " +
+                                what);
+}
+
 int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_extras* extras = nullptr) {
-  deallocate_atom_list(atoms);
+  io_formats_detail::empty_atom_list(atoms);
   const cif_loop* lp = find_loop(doc, lo, hi, {"_atom_site_fract_x"});
   cif_loop single;
   if (!lp) {
@@ -585,7 +775,7 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
   const int c_x[3] = {lp->column("_atom_site_fract_x"), lp->column("_atom_site_fract_y"),
                       lp->column("_atom_site_fract_z")};
   const int c_occ = lp->column("_atom_site_occupancy"), c_u = lp->column("_atom_site_u_iso_or_equiv");
-  const int c_b = lp->column("_atom_site_b_iso_or_equiv");
+  const int c_b = lp->column("_atom_site_b_iso_or_equiv"), c_calc = lp->column("_atom_site_calc_flag");
   // A loop of names without values is a file cut inside them, not a
   // structure without atoms.
   if (lp->rows() == 0) {
@@ -599,49 +789,83 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
     return 0;
   };
   // The list is sized from the loop's rows.
-  allocate_atom_list(lp->rows(), atoms);
+  if (!io_formats_detail::fresh_atom_list(lp->rows(), atoms)) {
+    set_error(err_form, err_form_mess, " Line ", lp->line, " of the ", io_formats_detail::file_of_kind("CIF"),
+              ": no memory for the ", lp->rows(), " atoms of the loop");
+    return 0;
+  }
   if (extras) extras->u_iso_given.assign(static_cast<std::size_t>(lp->rows()), 0);
   // Labels as the file writes them, for the anisotropic rows; labels cut to
   // the record's ten characters, to find two atoms made one by the cut.
-  std::unordered_map<std::string, int> by_label, by_cut;
-  by_label.reserve(static_cast<std::size_t>(lp->rows()));
+  label_index by_label(static_cast<std::size_t>(lp->rows()));
+  element_memo elements;
+  std::unordered_map<std::string, int> by_cut;
+  std::vector<std::pair<int, int>> u_unknown;  // atoms whose U or B iso is "?" or ".", and its line
+  std::vector<int> atom_line;                  // per atom kept: its line
+  atom_line.reserve(static_cast<std::size_t>(lp->rows()));
+  int n = 0;                                   // atoms kept (a dummy atom is not one)
   for (int r = 0; r < lp->rows(); ++r) {
-    atom_type& a = atoms(r + 1);
-    const std::string label = c_label >= 0 ? text_of(lp->at(r, c_label)) : "";
+    const std::string_view label = c_label >= 0 && !lp->at(r, c_label).is_null() ? trim_both(lp->at(r, c_label).text)
+                                                                                 : std::string_view();
     const int line = lp->at(r, c_x[0]).line;
+    if (c_calc >= 0 && lp->at(r, c_calc).text.size() == 3 && l_case(lp->at(r, c_calc).text) == "dum") {
+      site_warning(line, label, "is a dummy atom (_atom_site_calc_flag dum), not read");
+      continue;
+    }
+    atom_type& a = atoms(++n);
+    atom_line.push_back(line);
     a.label = label;
     if (label.size() > a.label.size()) {
-      const auto [it, fresh] = by_cut.emplace(std::string(a.label.view()), r + 1);
-      if (!fresh || by_label.count(std::string(a.label.view())) > 0) {
+      const auto [it, fresh] = by_cut.emplace(std::string(a.label.view()), n);
+      if (!fresh || by_label.find(a.label.view()) > 0) {
         set_error(err_form, err_form_mess, " Line ", line, " of the ", io_formats_detail::file_of_kind("CIF"),
                   ": the label ", label.substr(0, 40), " cut to ", a.label.size(), " characters is that of another atom");
         return fail();
       }
-      io_formats_warnings.push_back("Line " + std::to_string(line) + ": the label " + label + " is cut to " +
+      io_formats_warnings.push_back("Line " + std::to_string(line) + ": the label " + std::string(label) + " is cut to " +
                                     std::string(a.label.trimmed()));
-    } else if (!label.empty() && by_cut.count(label) > 0) {
+    } else if (!label.empty() && !by_cut.empty() && by_cut.count(std::string(label)) > 0) {
       set_error(err_form, err_form_mess, " Line ", line, " of the ", io_formats_detail::file_of_kind("CIF"),
                 ": the label ", label, " is also that of a longer label cut to ", a.label.size(), " characters");
       return fail();
     }
-    if (!label.empty()) by_label.emplace(label, r + 1);
+    if (!label.empty())
+      if (const int first = by_label.insert(label, n); first > 0)
+        site_warning(line, label, "has the label of the atom of line " +
+                                      std::to_string(atom_line[static_cast<std::size_t>(first - 1)]) +
+                                      " (anisotropic values go to the first)");
     // The element: the type symbol, else (none, "?" or ".") the label.
     const std::string type = c_type >= 0 ? text_of(lp->at(r, c_type)) : "";
-    const std::string& source = type.empty() ? label : type;
-    if (!element_of(source, a.chem_symbol)) {
+    const std::string_view source = type.empty() ? label : std::string_view(type);
+    if (!elements.of(source, a.chem_symbol)) {
       set_error(err_form, err_form_mess, " Line ", line, " of the ", io_formats_detail::file_of_kind("CIF"), ": the ",
-                type.empty() ? "label " : "type symbol ", source.empty() ? std::string("(none)") : source.substr(0, 24),
+                type.empty() ? "label " : "type symbol ", source.empty() ? std::string_view("(none)") : source.substr(0, 24),
                 " names no element");
       return fail();
     }
     // An ion keeps its charge as its species (the scattering factor's name).
-    if (!type.empty()) a.scatt_symbol = ion_species(type, a.chem_symbol);
-    for (int k = 0; k < 3; ++k)
-      if (!checked_or_zero(lp->at(r, c_x[k]), x_names[k], a.x[k], a.x_sigma[k])) return fail();
+    a.scatt_symbol = type.empty() ? std::string() : ion_species(type, a.chem_symbol);
+    if (type.empty() && ambiguous_label(label, a.chem_symbol))
+      site_warning(line, label, "is taken as " + std::string(a.chem_symbol.trimmed()) +
+                                    ", guessed from its label (no type symbol)");
+    for (int k = 0; k < 3; ++k) {
+      const cif_value& v = lp->at(r, c_x[k]);
+      if (v.is_null()) {
+        set_error(err_form, err_form_mess, " Line ", v.line, " of the ", io_formats_detail::file_of_kind("CIF"),
+                  ": the atom ", label.empty() ? std::string_view("(no label)") : label.substr(0, 40), " has an unknown ",
+                  x_names[k], " (", v.text, ")");
+        return fail();
+      }
+      if (!checked_number(v, x_names[k], a.x[k], a.x_sigma[k])) return fail();
+    }
     a.occ = 1.0f;  // no column, "?" or ".": fully occupied
     a.occ_sigma = 0.0f;
-    if (c_occ >= 0 && !lp->at(r, c_occ).is_null())
+    if (c_occ >= 0 && !lp->at(r, c_occ).is_null()) {
       if (!checked_or_zero(lp->at(r, c_occ), "_atom_site_occupancy", a.occ, a.occ_sigma)) return fail();
+      if (a.occ < 0.0f || a.occ > 1.0f)
+        site_warning(line, label, "has the occupancy " + std::string(trim_both(lp->at(r, c_occ).text)) +
+                                      ", outside 0 to 1");
+    }
     float u = 0, su = 0;
     bool given = false;
     if (c_u >= 0 && !lp->at(r, c_u).is_null()) {
@@ -653,16 +877,24 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
       u = b / eight_pi2;
       su = sb / eight_pi2;
       given = true;
+    } else if (c_u >= 0 || c_b >= 0) {
+      u_unknown.emplace_back(n, lp->at(r, c_u >= 0 ? c_u : c_b).line);
     }
-    if (extras) extras->u_iso_given[static_cast<std::size_t>(r)] = given ? 1 : 0;
+    if (given && u < 0.0f) site_warning(line, label, "has a negative isotropic displacement value");
+    if (extras) extras->u_iso_given[static_cast<std::size_t>(n - 1)] = given ? 1 : 0;
     a.u_eq = u;
     a.biso = eight_pi2 * u;
     a.biso_sigma = eight_pi2 * su;
     a.u_type = "u_ij";
   }
+  if (n < atoms.natoms) {
+    atoms.atom.resize(static_cast<std::size_t>(n));
+    atoms.natoms = n;
+    if (extras) extras->u_iso_given.resize(static_cast<std::size_t>(n));
+  }
   int line = lp->line;
-  // The anisotropic loop: U or B components, each record given to the atom
-  // whose label equals its own (looked up by label, not by a scan).
+  // The anisotropic loop: U, B or beta components, each record given to the
+  // atom whose label equals its own (looked up by label, not by a scan).
   const cif_loop* an = find_loop(doc, lo, hi, {"_atom_site_aniso_label"});
   cif_loop single_an;
   if (!an) {
@@ -670,42 +902,56 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
     if (single_an.column("_atom_site_aniso_label") >= 0) an = &single_an;
   }
   if (an) {
-    static constexpr std::array<std::string_view, 6> un = {"_atom_site_aniso_u_11", "_atom_site_aniso_u_22",
-                                                           "_atom_site_aniso_u_33", "_atom_site_aniso_u_12",
-                                                           "_atom_site_aniso_u_13", "_atom_site_aniso_u_23"};
-    static constexpr std::array<std::string_view, 6> bn = {"_atom_site_aniso_b_11", "_atom_site_aniso_b_22",
-                                                           "_atom_site_aniso_b_33", "_atom_site_aniso_b_12",
-                                                           "_atom_site_aniso_b_13", "_atom_site_aniso_b_23"};
-    std::array<int, 6> cu{}, cb{};
-    bool all_u = true, all_b = true;
-    for (std::size_t k = 0; k < 6; ++k) {
-      cu[k] = an->column(un[k]);
-      cb[k] = an->column(bn[k]);
-      all_u = all_u && cu[k] >= 0;
-      all_b = all_b && cb[k] >= 0;
+    static constexpr std::string_view forms[3][6] = {
+        {"_atom_site_aniso_u_11", "_atom_site_aniso_u_22", "_atom_site_aniso_u_33", "_atom_site_aniso_u_12",
+         "_atom_site_aniso_u_13", "_atom_site_aniso_u_23"},
+        {"_atom_site_aniso_b_11", "_atom_site_aniso_b_22", "_atom_site_aniso_b_33", "_atom_site_aniso_b_12",
+         "_atom_site_aniso_b_13", "_atom_site_aniso_b_23"},
+        {"_atom_site_aniso_beta_11", "_atom_site_aniso_beta_22", "_atom_site_aniso_beta_33",
+         "_atom_site_aniso_beta_12", "_atom_site_aniso_beta_13", "_atom_site_aniso_beta_23"}};
+    static constexpr const char* types[3] = {"u_ij", "b_ij", "beta"};
+    int form = -1;
+    std::array<int, 6> c{};
+    for (int f = 0; f < 3 && form < 0; ++f) {
+      bool all = true;
+      for (std::size_t k = 0; k < 6; ++k) {
+        c[k] = an->column(forms[f][k]);
+        all = all && c[k] >= 0;
+      }
+      if (all) form = f;
     }
     const int cl = an->column("_atom_site_aniso_label");
-    if (all_u || all_b) {
-      const std::array<int, 6>& c = all_u ? cu : cb;
+    if (form >= 0) {
       for (int r = 0; r < an->rows(); ++r) {
         const std::string label = text_of(an->at(r, cl));
-        const auto found = by_label.find(label);
-        if (found == by_label.end()) {
+        const int found = by_label.find(label);
+        if (found == 0) {
           io_formats_warnings.push_back("Line " + std::to_string(an->at(r, cl).line) +
                                         ": an anisotropic record for the unknown label " + label.substr(0, 40));
           continue;
         }
-        atom_type& a = atoms(found->second);
-        for (std::size_t k = 0; k < 6; ++k)
-          if (!checked_or_zero(an->at(r, c[k]), all_u ? un[k] : bn[k], a.u[k], a.u_sigma[k])) return fail();
-        a.u_type = all_u ? "u_ij" : "b_ij";
+        atom_type& a = atoms(found);
+        for (std::size_t k = 0; k < 6; ++k) {
+          const cif_value& v = an->at(r, c[k]);
+          if (v.is_null())
+            site_warning(v.line, label, "has an unknown " + std::string(forms[form][k]) + ", taken as 0");
+          if (!checked_or_zero(v, forms[form][k], a.u[k], a.u_sigma[k])) return fail();
+        }
+        a.u_type = types[form];
         a.th_type = "aniso";
         a.biso = 0.0f;
         a.biso_sigma = 0.0f;
       }
       line = an->line;
+    } else {
+      io_formats_warnings.push_back("Line " + std::to_string(an->line) +
+                                    ": the anisotropic loop has no complete set of U, B or beta values; its atoms "
+                                    "are read as isotropic");
     }
   }
+  for (const auto& [i, at] : u_unknown)
+    if (atoms(i).th_type != "aniso")  // else its tensor stands in for it
+      site_warning(at, atoms(i).label.trimmed(), "has an unknown isotropic displacement value, taken as 0");
   return line;
 }
 
@@ -873,7 +1119,8 @@ constexpr float site_tolerance = 5.0e-4f;
 
 // The number of distinct images of the point under the group's operators.
 int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g) {
-  std::vector<vec3f> images;
+  thread_local std::vector<vec3f> images;  // kept from atom to atom
+  images.clear();
   for (int k = 0; k < g.multiplicity; ++k) {
     vec3f y = applyso(g.ops[static_cast<std::size_t>(k)], x);
     for (int i = 0; i < 3; ++i) y[i] -= std::floor(y[i]);
@@ -921,12 +1168,14 @@ bool crystallographic(const sym_oper& op) {
 // those before it does not hold (a full list of 192 has at most a handful).
 // The list as it is when an operator does not read or the group grows past
 // the largest space group (the builder then reports it).
-std::vector<std::string> generators_of(const std::vector<std::string>& ops) {
+std::vector<std::string> generators_of(const std::vector<std::string>& ops, int* overflow = nullptr) {
+  if (overflow) *overflow = -1;
   std::vector<sym_oper> group(1);
   group[0].rotation = mat3i::identity();
   std::vector<sym_oper> gens;
   std::vector<std::string> texts;
-  for (const std::string& t : ops) {
+  for (std::size_t at = 0; at < ops.size(); ++at) {
+    const std::string& t = ops[at];
     sym_oper op;
     init_err_symm();
     read_xsym(t, 1, op.rotation, op.translation);
@@ -939,7 +1188,10 @@ std::vector<std::string> generators_of(const std::vector<std::string>& ops) {
         const sym_oper p = sym_prod(group[i], g);
         if (std::none_of(group.begin(), group.end(), [&](const sym_oper& h) { return same_op(h, p); })) {
           group.push_back(p);
-          if (group.size() > static_cast<std::size_t>(max_sym_ops)) return ops;
+          if (group.size() > static_cast<std::size_t>(max_sym_ops)) {
+            if (overflow) *overflow = static_cast<int>(at);
+            return ops;
+          }
         }
       }
   }
@@ -964,29 +1216,57 @@ std::vector<std::string> generators_of(const std::vector<std::string>& ops) {
 
 }  // namespace
 
-bool io_formats_detail::operators_of_finite_order(const std::vector<std::string>& ops, std::span<const int> lines) {
+bool io_formats_detail::operators_of_finite_order(const std::vector<std::string>& ops, std::span<const int> lines,
+                                                  int* bad) {
   init_err_symm();
+  if (bad) *bad = -1;
   for (std::size_t k = 0; k < ops.size(); ++k) {
     sym_oper op;
     init_err_symm();
     read_xsym(ops[k], 1, op.rotation, op.translation);
-    if (symm_error) break;  // the builder names the operator that does not read
-    if (symmetry_detail::finite_rotation(op.rotation)) continue;
     const std::string where = k < lines.size() && lines[k] > 0 ? " (line " + std::to_string(lines[k]) + ")" : "";
-    set_error(symm_error, symm_error_message, " The operator ", trim_both(ops[k]), where, " is not of finite order");
-    return false;
+    if (bad) *bad = static_cast<int>(k);
+    if (symm_error) {
+      const std::string why(trim_both(symm_error_message.view()));
+      set_error(symm_error, symm_error_message, " The operator ", trim_both(ops[k]), where, " does not read: ", why);
+      return false;
+    }
+    if (!symmetry_detail::finite_rotation(op.rotation)) {
+      set_error(symm_error, symm_error_message, " The operator ", trim_both(ops[k]), where, " is not of finite order");
+      return false;
+    }
+    // Every translation of a space group is a multiple of 1/12 of the cell
+    // (0.3333 for 1/3 passes): another one would close into a false group.
+    for (int i = 0; i < 3; ++i) {
+      const float t12 = 12.0f * op.translation[i];
+      if (std::fabs(t12 - std::round(t12)) > 0.05f) {
+        set_error(symm_error, symm_error_message, " The operator ", trim_both(ops[k]), where,
+                  " has a translation of no space group (not in steps of 1/12)");
+        return false;
+      }
+    }
   }
+  if (bad) *bad = -1;
   init_err_symm();
   return true;
 }
 
 bool io_formats_detail::group_from_operators(const std::vector<std::string>& ops, space_group& g,
-                                             std::span<const int> lines) {
+                                             std::span<const int> lines, int* bad) {
   // An operator of infinite order ("y,x+y,z", "x+y,y,z") would be multiplied
   // without end: refused before any product, with its line.
-  if (!operators_of_finite_order(ops, lines)) return false;
-  const std::vector<std::string> gens = generators_of(ops);
+  if (!operators_of_finite_order(ops, lines, bad)) return false;
+  int overflow = -1;
+  const std::vector<std::string> gens = generators_of(ops, &overflow);
   init_err_symm();
+  if (overflow >= 0) {
+    if (bad) *bad = overflow;
+    const std::size_t k = static_cast<std::size_t>(overflow);
+    const std::string where = k < lines.size() && lines[k] > 0 ? " (line " + std::to_string(lines[k]) + ")" : "";
+    set_error(symm_error, symm_error_message, " The operator ", trim_both(ops[k]), where, " takes the group past ",
+              max_sym_ops, " operators: they do not close into a space group");
+    return false;
+  }
   if (gens.empty()) {
     set_spacegroup("P 1", g);  // the identity alone
   } else {
@@ -1038,24 +1318,58 @@ std::string symbol_of_number(int number) {
   return hm;
 }
 
-// Names given twice in the block (as items or loop names): the first such
-// name, its two lines; false when none.
-bool duplicate_name(const cif_document& doc, int lo, int hi, std::string& name, int& first, int& second) {
-  std::unordered_map<std::string, int> seen;
-  auto see = [&](const std::string& n, int line) {
-    const auto [it, fresh] = seen.emplace(n, line);
-    if (fresh) return false;
-    name = n;
-    first = it->second;
-    second = line;
+// True when both lists hold the same operators, in any order (translations
+// compared modulo whole cell translations); a text that does not read
+// compares as written.
+bool same_operator_lists(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  auto read = [](const std::vector<std::string>& texts, std::vector<sym_oper>& ops) {
+    for (const std::string& t : texts) {
+      sym_oper op;
+      init_err_symm();
+      read_xsym(t, 1, op.rotation, op.translation);
+      if (symm_error) return false;
+      ops.push_back(op);
+    }
     return true;
   };
+  std::vector<sym_oper> pa, pb;
+  const bool ok = read(a, pa) && read(b, pb);
+  init_err_symm();
+  if (!ok) return a == b;
+  for (const sym_oper& p : pa)
+    if (std::none_of(pb.begin(), pb.end(), [&](const sym_oper& q) { return same_op(p, q); })) return false;
+  return true;
+}
+
+// Names given twice in the block (as items or loop names): the first such
+// name, its two lines; false when none.
+// Two names are one item when they are written alike or one is the DDL1
+// spelling of the other's DDL2 name ("_cell_length_a", "_cell.length_a");
+// two DDL2 names of different categories are two items even when they fold
+// to one text ("_diffrn_radiation.wavelength_id" and
+// "_diffrn_radiation_wavelength.id").
+bool duplicate_name(const cif_document& doc, int lo, int hi, std::string& name, int& first, int& second) {
+  std::unordered_map<std::string, std::vector<std::pair<std::string_view, int>>> seen;
+  auto see = [&](const std::string& folded, std::string_view spelled, int line) {
+    std::vector<std::pair<std::string_view, int>>& same = seen[folded];
+    for (const auto& [other, other_line] : same)
+      if (other == spelled || other.find('.') == std::string_view::npos ||
+          spelled.find('.') == std::string_view::npos) {
+        name = std::string(spelled);
+        first = other_line;
+        second = line;
+        return true;
+      }
+    same.emplace_back(spelled, line);
+    return false;
+  };
   for (const cif_item& it : doc.items)
-    if (it.line >= lo && it.line <= hi && see(it.name, it.line)) return true;
+    if (it.line >= lo && it.line <= hi && see(it.name, it.spelled.empty() ? it.name : it.spelled, it.line)) return true;
   for (const cif_loop& lp : doc.loops)
     if (lp.line >= lo && lp.line <= hi)
-      for (const std::string& n : lp.names)
-        if (see(n, lp.line)) return true;
+      for (std::size_t k = 0; k < lp.names.size(); ++k)
+        if (see(lp.names[k], k < lp.spelled.size() ? lp.spelled[k] : lp.names[k], lp.line)) return true;
   return false;
 }
 
@@ -1063,17 +1377,59 @@ bool duplicate_name(const cif_document& doc, int lo, int hi, std::string& name, 
 
 void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell& cell, space_group& spg,
                         atom_list& atoms, std::optional<int> block) {
-  deallocate_atom_list(atoms);
+  io_formats_detail::empty_atom_list(atoms);
   io_formats_warnings.clear();
   n = std::clamp(n, 0, static_cast<int>(lines.size()));
   const std::string where = " of the " + io_formats_detail::file_of_kind("CIF");
-  // One parse for every reader.
+  // A Ctrl-Z (the end mark of old DOS programs) is no CIF text.
+  for (int i = 1; i <= n; ++i)
+    if (lines[static_cast<std::size_t>(i - 1)].find('\x1a') != std::string::npos) {
+      set_error(err_form, err_form_mess, " Line ", i, where, ": a Ctrl-Z character (the end mark of DOS files) stands in the file");
+      return;
+    }
+  // One parse for every reader; its large arrays are kept for the next.
   cif_document doc;
+  struct recycled {
+    cif_document& d;
+    ~recycled() { cif_recycle(d); }
+  } recycle_at_end{doc};
   cif_parse(lines, 1, n, doc);
+  const bool cif2 = n >= 1 && lines[0].compare(0, 10, "#\\#CIF_2.0") == 0;
   if (!doc.ok) {
-    set_error(err_form, err_form_mess, io_formats_detail::file_prefix(), " ", doc.error);
+    if (cif2)
+      set_error(err_form, err_form_mess, " Line ", doc.error_line, where,
+                ": the file is CIF 2.0 (line 1), whose lists, tables and triple quotes this reader does not read");
+    else
+      set_error(err_form, err_form_mess, io_formats_detail::file_prefix(), " ", doc.error);
     return;
   }
+  // Magnetic and superspace (modulated) structures: their groups are not
+  // space groups, and reading the file as one would give a wrong structure.
+  {
+    auto kind_of = [](std::string_view name) -> const char* {
+      if (name.starts_with("_space_group_magn") || name.starts_with("_space_group_symop_magn") ||
+          name.starts_with("_atom_site_moment"))
+        return "magnetic";
+      if (name.starts_with("_space_group_ssg") || name.starts_with("_space_group_symop_ssg") ||
+          name.starts_with("_cell_modulation_dimension") || name.starts_with("_cell_wave_vector"))
+        return "superspace";
+      return nullptr;
+    };
+    auto refuse = [&](std::string_view name, int line) {
+      const char* kind = kind_of(name);
+      if (!kind) return false;
+      set_error(err_form, err_form_mess, " Line ", line, where, ": ", name.substr(0, 40), " makes it a ", kind,
+                " CIF, which this reader does not read");
+      return true;
+    };
+    for (const cif_item& it : doc.items)
+      if (refuse(it.name, it.line)) return;
+    for (const cif_loop& lp : doc.loops)
+      for (const std::string& name : lp.names)
+        if (refuse(name, lp.line)) return;
+  }
+  if (doc.blocks.empty())
+    io_formats_warnings.push_back("The file has no data_ line: it is read as one data block");
   // Two blocks of one name: which one a name means is not known.
   {
     std::unordered_map<std::string, int> names;
@@ -1140,6 +1496,21 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   std::vector<std::string> ops;
   std::vector<int> op_lines;
   const int ops_line = cif_symm(doc, lo, hi, ops, &op_lines);
+  // A second operator loop (the older and the newer name both written) that
+  // holds other operators: the first loop is used, and the reader is told.
+  for (const cif_loop& lp : doc.loops) {
+    if (lp.line < lo || lp.line > hi || lp.line == ops_line) continue;
+    int c = lp.column("_symmetry_equiv_pos_as_xyz");
+    if (c < 0) c = lp.column("_space_group_symop_operation_xyz");
+    if (c < 0) continue;
+    std::vector<std::string> other;
+    for (int r = 0; r < lp.rows(); ++r)
+      if (const std::string t = text_of(lp.at(r, c)); !t.empty()) other.push_back(t);
+    if (!same_operator_lists(ops, other))
+      io_formats_warnings.push_back("Line " + std::to_string(lp.line) + ": the operators of this loop are not those of " +
+                                    "the loop of line " + std::to_string(ops_line) + "; the first loop is used");
+    break;
+  }
   int number_line = 0;
   std::string number_symbol;
   {
@@ -1159,9 +1530,12 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
     set_error(err_form, err_form_mess, " => No Space Group/No Symmetry information in this file");
     return fail();
   }
-  // An operator of infinite order is an error, whatever the symbol says.
-  if (!io_formats_detail::operators_of_finite_order(ops, op_lines)) {
-    set_error(err_form, err_form_mess, " The symmetry operators cannot build a group: ", symm_error_message);
+  // An operator that does not read, or is of infinite order, is an error
+  // whatever the symbol says; the message names the operator's own line.
+  if (int bad = -1; !io_formats_detail::operators_of_finite_order(ops, op_lines, &bad)) {
+    const int at = bad >= 0 && static_cast<std::size_t>(bad) < op_lines.size() ? op_lines[static_cast<std::size_t>(bad)]
+                                                                              : ops_line;
+    set_error(err_form, err_form_mess, " Line ", at, where, ":", symm_error_message);
     return fail();
   }
   space_group from_symbol, from_ops;
@@ -1173,13 +1547,27 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
     if (symbol->empty() || sym_ok) continue;
     if (symbol == &number_symbol && !ops.empty()) continue;  // the operators come first
     sym_ok = group_from_symbol(*symbol, from_symbol);
+    std::string why = std::string(symm_error_message.trimmed());
+    // The H-M item holds a Hermann-Mauguin symbol: one that the tables and
+    // the symbol rules do not know is not to be read, or reported, as a
+    // Hall symbol.
+    if (symbol == &hm && (sym_ok ? from_symbol.number == 0 && from_symbol.setting_text.view().starts_with("Generated from Hall")
+                                 : why.find("Hall") != std::string::npos)) {
+      sym_ok = false;
+      why = "no Hermann-Mauguin symbol";
+    }
     if (sym_ok) {
       used_symbol = *symbol;
       used_line = line;
+      if (!failed_symbol.empty())
+        io_formats_warnings.push_back("Line " + std::to_string(failed_line) + ": the space group " + failed_symbol +
+                                      " does not read (" + failed_message + "); the group of " +
+                                      (symbol == &number_symbol ? "the number" : "the symbol") + " of line " +
+                                      std::to_string(line) + " is used");
     } else if (failed_symbol.empty()) {
       failed_symbol = *symbol;
       failed_line = line;
-      failed_message = std::string(symm_error_message.trimmed());
+      failed_message = why;
     }
   }
   // An R symbol without its axes in a cell of rhombohedral axes: the cell
@@ -1191,12 +1579,22 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
         operator_off_metric(*r, cell) < 0)
       from_symbol = *r;
   }
-  const bool ops_ok = !ops.empty() && group_from_operators(ops, from_ops, op_lines);
+  int bad_op = -1;
+  const bool ops_ok = !ops.empty() && group_from_operators(ops, from_ops, op_lines, &bad_op);
+  if (!ops.empty() && !ops_ok && bad_op >= 0 && static_cast<std::size_t>(bad_op) < op_lines.size()) {
+    set_error(err_form, err_form_mess, " Line ", op_lines[static_cast<std::size_t>(bad_op)], where,
+              ":", symm_error_message);
+    return fail();
+  }
   if (ops_ok && (!sym_ok || !same_group(from_symbol, from_ops))) {
     if (sym_ok)
       io_formats_warnings.push_back("Line " + std::to_string(used_line) + ": the space group " + used_symbol +
                                     " is not that of the operators of line " + std::to_string(ops_line) +
                                     "; the operators are used");
+    else if (!failed_symbol.empty())
+      io_formats_warnings.push_back("Line " + std::to_string(failed_line) + ": the space group " + failed_symbol +
+                                    " does not read (" + failed_message + "); the operators of line " +
+                                    std::to_string(ops_line) + " are used");
     spg = from_ops;
   } else if (sym_ok) {
     spg = from_symbol;
@@ -1232,7 +1630,9 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
     } else if (a.th_type == "aniso") {
       // Without an equivalent U in the file, it comes from the tensor.
       if (!u_given) {
-        a.u_eq = a.u_type == "b_ij" ? u_equiv(cell, convert_b_u(a.u)) : u_equiv(cell, a.u);
+        a.u_eq = a.u_type == "b_ij"   ? u_equiv(cell, convert_b_u(a.u))
+                 : a.u_type == "beta" ? u_equiv(cell, convert_betas_u(a.u, cell))
+                                      : u_equiv(cell, a.u);
         a.biso = eight_pi2 * a.u_eq;
       }
       if (a.u_type == "u_ij") {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "atoms/atom_module.h"
 #include "symmetry/crystallographic_symmetry.h"
 #include "text/crystal_types.h"
 
@@ -20,6 +21,15 @@ std::string file_of_kind(std::string_view kind);
 // images within 5e-4 on every axis are one (coordinates written with four
 // decimals land on their special positions).
 int site_multiplicity(const vec3f& x, const space_group& g);
+// The list emptied with its room kept: a list read again (a program that
+// reloads its structure) does not claim its memory from the system anew.
+inline void empty_atom_list(atom_list& atoms) {
+  atoms.atom.clear();
+  atoms.natoms = 0;
+}
+// The list of n fresh atoms in the room it has; false (the list empty) when
+// there is no memory for them.
+bool fresh_atom_list(int n, atom_list& atoms);
 // The group of a list of operator texts (the identity included or not): the
 // operators that generate it, then set_spacegroup in mode "GEN". False with
 // the symmetry module's message; an operator not of finite order is refused
@@ -30,6 +40,12 @@ int site_multiplicity(const vec3f& x, const space_group& g);
 // metric (lengths within 1 %, angles within about a degree, as cctbx
 // allows), or -1: a group written for another cell or setting.
 int operator_off_metric(const space_group& g, const crystal_cell& cell);
-bool operators_of_finite_order(const std::vector<std::string>& ops, std::span<const int> lines = {});
-bool group_from_operators(const std::vector<std::string>& ops, space_group& g, std::span<const int> lines = {});
+// Both also refuse an operator that does not read, and one whose translation
+// is no multiple of 1/12; the closure refuses operators that grow past the
+// 192 of the largest space group. *bad (when given) is the operator refused
+// (0-based), or -1 when the fault is not one operator's.
+bool operators_of_finite_order(const std::vector<std::string>& ops, std::span<const int> lines = {},
+                               int* bad = nullptr);
+bool group_from_operators(const std::vector<std::string>& ops, space_group& g, std::span<const int> lines = {},
+                          int* bad = nullptr);
 }  // namespace io_formats_detail

@@ -77,6 +77,15 @@ std::vector<shx_instruction> instructions(std::span<const file_line> lines, int 
     ins.line = i;
     ins.key = key_of(w[0]);
     if (ins.key == "REM") continue;
+    // SHELX reads 80 characters of a line: data beyond them (before a "!"
+    // comment) would be lost without a word.
+    if (ins.key != "TITL" && !err_form) {
+      const std::string_view raw = trim_right(lines[static_cast<std::size_t>(i - 1)].view());
+      std::string_view data = raw.substr(0, std::min(raw.size(), raw.find('!')));
+      while (!data.empty() && (data.back() == ' ' || data.back() == '\t' || data.back() == '\r')) data.remove_suffix(1);
+      if (data.size() > shx_line_length)
+        line_error(i, "the line is longer than 80 characters, the most a SHELX line holds");
+    }
     const bool is_title = ins.key == "TITL";
     while (!is_title && !s.empty() && s.back() == '=' && i < last) {
       s.pop_back();
@@ -409,6 +418,11 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
   read_shx_cell(lines, start, n, c, &s);
   if (err_form) return;
   if (!(c[0] > 0.0f && c[1] > 0.0f && c[2] > 0.0f)) {
+    // A CELL line that is there but does not read is named by its line.
+    if (const shx_instruction* cell_ins = find(all, "CELL", 1)) {
+      line_error(cell_ins->line, "CELL needs a wavelength and six cell values, all numbers");
+      return;
+    }
     set_error(err_form, err_form_mess, " The ", io_formats_detail::file_of_kind("SHELX"),
               " has no CELL instruction with a wavelength and six cell values");
     return;
@@ -456,9 +470,12 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
   }
   const std::string where = (op_lines.size() > 1 ? " (SYMM from line " + std::to_string(op_lines[1]) : std::string(" (no SYMM")) +
                             (latt_line > 0 ? ", LATT at line " + std::to_string(latt_line) + ")" : ")");
-  if (!io_formats_detail::group_from_operators(ops, spg, op_lines)) {
-    set_error(err_form, err_form_mess, " The SYMM and LATT instructions", where, " cannot build a group: ",
-              symm_error_message);
+  if (int bad = -1; !io_formats_detail::group_from_operators(ops, spg, op_lines, &bad)) {
+    // An operator of a SYMM line is named by its own line.
+    const bool symm = bad >= 1 && static_cast<std::size_t>(bad) < op_lines.size();
+    set_error(err_form, err_form_mess, " The SYMM and LATT instructions",
+              symm ? " (SYMM at line " + std::to_string(op_lines[static_cast<std::size_t>(bad)]) + ")" : where,
+              " cannot build a group: ", symm_error_message);
     return;
   }
   // Operators written for another cell or setting give a wrong structure.

@@ -16,7 +16,7 @@ namespace {
 // The line without its leading blanks.
 std::string_view left_adjusted(std::string_view s) {
   std::size_t b = 0;
-  while (b < s.size() && s[b] == ' ') ++b;
+  while (b < s.size() && is_word_gap(s[b])) ++b;
   return s.substr(b);
 }
 
@@ -376,10 +376,35 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
   }
   read_file_cellt(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, cell);
   if (err_form) return;
+  // A group without a symbol is written as its operators, one Symm line
+  // each; a Spgr line, when there is one, names the group.
+  std::vector<std::string> ops;
+  std::vector<int> op_lines;
+  bool spgr = false;
+  for (int k = n_ini; k <= std::min(n_end, n); ++k) {
+    std::string rest(left_adjusted(lines[static_cast<std::size_t>(k - 1)].view()));
+    const std::string key = l_case(head_upper(take_word(rest), 5));
+    if (key.starts_with("spgr")) spgr = true;
+    if (key == "symm ") {
+      ops.emplace_back(trim_both(rest));
+      op_lines.push_back(k);
+    }
+  }
+  if (!spgr && !ops.empty()) {
+    if (int bad = -1; !io_formats_detail::group_from_operators(ops, spg, op_lines, &bad)) {
+      const int at = bad >= 0 ? op_lines[static_cast<std::size_t>(bad)] : op_lines[0];
+      set_error(err_form, err_form_mess, " Line ", at, ": the Symm operators cannot build a group:", symm_error_message);
+      deallocate_atom_list(atoms);
+      return;
+    }
+    init_err_symm();
+  }
   text<20> symbol;
-  read_file_spg(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, symbol);
-  if (err_form) return;
-  set_spacegroup(symbol.view(), spg);
+  if (spgr || ops.empty()) {
+    read_file_spg(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, symbol);
+    if (err_form) return;
+    set_spacegroup(symbol.view(), spg);
+  }
   if (symm_error || spg.multiplicity <= 0) {
     // Never a group of no operators: the line that names it is the error.
     int line = n_ini;

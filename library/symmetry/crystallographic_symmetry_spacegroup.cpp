@@ -125,8 +125,59 @@ int row_of_hm_text(std::string_view s) {
 // "F D -3 M:1"). Any other text (a Hall symbol, a number, a symbol outside
 // the table) comes back as given, trimmed, with the blanks around a colon
 // taken out.
-std::string table_form_of_symbol(std::string_view symbol) {
+// The symbol with its e glide (the double glide of International Tables
+// since 2002: "C m c e", "Cmce", "A e a 2", "C c c e :1") written with the
+// glide letter of the older name of the same group ("C m c a", "A b a 2",
+// "C c c a:1"): of the two axes in the plane, the one whose symbol the table
+// lists. Any other symbol comes back unchanged.
+std::string without_e_glide(std::string_view symbol) {
   std::string s(trim_both(symbol));
+  const std::size_t colon = s.find(':');
+  const std::string suffix = colon == std::string::npos ? std::string() : s.substr(colon);
+  std::string base(trim_both(std::string_view(s).substr(0, colon == std::string::npos ? s.size() : colon)));
+  if (base.size() < 4 || std::string_view("ABCabc").find(base[0]) == std::string_view::npos) return s;
+  // The three fields after the lattice letter: words, or in a compact symbol
+  // an axis ("2", "21", "2/m", "21/e") or a plane letter each.
+  std::vector<std::pair<std::size_t, std::size_t>> fields;  // where each field's plane letter stands, its length
+  std::size_t i = 1;
+  const bool blanks = base.find(' ') != std::string::npos;
+  while (i < base.size()) {
+    while (i < base.size() && base[i] == ' ') ++i;
+    if (i >= base.size()) break;
+    const std::size_t start = i;
+    if (blanks) {
+      while (i < base.size() && base[i] != ' ') ++i;
+    } else if (base[i] >= '0' && base[i] <= '9') {
+      while (i < base.size() && base[i] >= '0' && base[i] <= '9') ++i;
+      if (i + 1 < base.size() && base[i] == '/') i += 2;
+    } else {
+      ++i;
+    }
+    fields.emplace_back(start, i - start);
+  }
+  if (fields.size() != 3) return s;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto [at, length] = fields[k];
+    const std::size_t e = at + length - 1;
+    if (base[e] != 'e' && base[e] != 'E') continue;
+    if (length > 1 && base[e - 1] != '/') return s;
+    // The glide lies in the plane normal to axis k: a glide along either
+    // of its two axes.
+    static constexpr char axes[3][2] = {{'b', 'c'}, {'a', 'c'}, {'a', 'b'}};
+    std::string first;
+    for (const char letter : axes[k]) {
+      std::string t = base;
+      t[e] = base[e] == 'E' ? static_cast<char>(std::toupper(letter)) : letter;
+      if (first.empty()) first = t;
+      if (row_of_hm_text(t + suffix) > 0 || row_of_hm_text(t) > 0) return t + suffix;
+    }
+    return first + suffix;
+  }
+  return s;
+}
+
+std::string table_form_of_symbol(std::string_view symbol) {
+  std::string s = without_e_glide(symbol);
   if (s.empty()) return s;
   const std::size_t colon = s.find(':');
   if (colon == std::string::npos) {

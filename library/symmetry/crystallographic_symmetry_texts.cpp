@@ -57,7 +57,28 @@ void read_xsym(std::string_view text, int start, mat3i& rotation, vec3f* transla
     const int field_start = pos;
     int coef = 1, sign = 1;
     bool non_empty = false, at_separator = false;
+    // A field's translation is the sum of its number terms ("z+1/2+1" is
+    // z+3/2): each term ends at the sign of the next.
     field_number num;
+    double sum = 0;
+    bool any_term = false;
+    auto end_term = [&]() {
+      if (!num.seen) return true;
+      double den = 1.0;
+      if (num.has_fraction) {
+        // "x+1/0" or "x+1/" has no value: reading it as infinity would corrupt
+        // every product made from the operator.
+        if (num.denominator == 0.0) {
+          set_error(symm_error, symm_error_message, " Zero denominator in Sym. Op.: ", text.substr(0, 110));
+          return false;
+        }
+        den = num.denominator;
+      }
+      sum += num.sign * (num.integer + num.decimals) / den;
+      any_term = true;
+      num = field_number{};
+      return true;
+    };
     int k = field_start;
     for (; k <= last; ++k) {
       const char c = text[static_cast<std::size_t>(k - 1)];
@@ -71,10 +92,9 @@ void read_xsym(std::string_view text, int start, mat3i& rotation, vec3f* transla
         rotation(i, xyz_column(c)) = coef * sign;
         coef = 1;
         sign = 1;
-      } else if (c == '+') {
-        sign = 1;
-      } else if (c == '-') {
-        sign = -1;
+      } else if (c == '+' || c == '-') {
+        if (!end_term()) return;
+        sign = c == '+' ? 1 : -1;
       } else if (c >= '0' && c <= '9') {
         const int d = c - '0';
         const bool before_letter = k < last && is_xyz_char(text[static_cast<std::size_t>(k)]);
@@ -106,19 +126,8 @@ void read_xsym(std::string_view text, int start, mat3i& rotation, vec3f* transla
       set_error(symm_error, symm_error_message, " Blank operator field");
       return;
     }
-    if (translation != nullptr && num.seen) {
-      double den = 1.0;
-      if (num.has_fraction) {
-        // "x+1/0" or "x+1/" has no value: reading it as infinity would corrupt
-        // every product made from the operator.
-        if (num.denominator == 0.0) {
-          set_error(symm_error, symm_error_message, " Zero denominator in Sym. Op.: ", text.substr(0, 110));
-          return;
-        }
-        den = num.denominator;
-      }
-      (*translation)(i) = static_cast<float>(num.sign * (num.integer + num.decimals) / den);
-    }
+    if (!end_term()) return;
+    if (translation != nullptr && any_term) (*translation)(i) = static_cast<float>(sum);
     // A field that ends at the end of the text is read again for the next one.
     pos = at_separator ? k + 1 : field_start;
   }

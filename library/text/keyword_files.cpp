@@ -79,19 +79,19 @@ int string_detail::find_key_line(const line_source& lines, int first, int last, 
   for (int i = std::max(first, 1); i <= top; ++i) {
     const std::string_view raw = lines(i);
     std::size_t b = 0;
-    while (b < raw.size() && raw[b] == ' ') ++b;
+    while (b < raw.size() && is_word_gap(raw[b])) ++b;
     const std::string_view line = trim_right(raw.substr(b));
     if (line.empty() || line[0] == '!' || line[0] == '#') continue;
     bool match = true;
     for (std::size_t k = 0; k < key.size() && match; ++k) {
       const char ch = k < line.size() ? line[k] : ' ';
       const char lc = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
-      match = lc == key[k];
+      match = lc == key[k] || (key[k] == ' ' && ch == '\t');
     }
     if (!match) continue;
     std::size_t e = 0;
-    while (e < line.size() && line[e] != ' ') ++e;
-    while (e < line.size() && line[e] == ' ') ++e;
+    while (e < line.size() && !is_word_gap(line[e])) ++e;
+    while (e < line.size() && is_word_gap(line[e])) ++e;
     rest = std::string(line.substr(e));
     return i;
   }

@@ -50,15 +50,15 @@ void cutst(std::span<char> line, int* rest_length, std::string* word, int* word_
   if (word_length) *word_length = 0;
   const std::size_t n = line.size();
   std::size_t first = 0;
-  while (first < n && line[first] == ' ') ++first;
+  while (first < n && is_word_gap(line[first])) ++first;
   if (first == n) return;  // blank line: nothing to take
   std::size_t end = first;
-  while (end < n && line[end] != ' ') ++end;
+  while (end < n && !is_word_gap(line[end])) ++end;
   if (word) word->assign(line.data() + first, end - first);
   if (word_length) *word_length = static_cast<int>(end - first);
   // The rest, from the blank after the word, left-adjusted and blank-padded.
   std::size_t from = end;
-  while (from < n && line[from] == ' ') ++from;
+  while (from < n && is_word_gap(line[from])) ++from;
   const std::size_t kept = n - from;
   std::copy(line.begin() + static_cast<std::ptrdiff_t>(from), line.end(), line.begin());
   std::fill(line.begin() + static_cast<std::ptrdiff_t>(kept), line.end(), ' ');
@@ -70,10 +70,10 @@ std::vector<std::string> split_words(std::string_view line) {
   std::size_t i = 0;
   const std::size_t n = line.size();
   while (i < n) {
-    while (i < n && line[i] == ' ') ++i;
+    while (i < n && is_word_gap(line[i])) ++i;
     if (i == n) break;
     std::size_t e = i;
-    while (e < n && line[e] != ' ') ++e;
+    while (e < n && !is_word_gap(line[e])) ++e;
     words.emplace_back(line.substr(i, e - i));
     i = e;
   }

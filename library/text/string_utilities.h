@@ -1,9 +1,9 @@
 // string_utilities: words, numbers and keywords of the suite's text files, and
 // numbers written back as text.
 //
-// Texts follow the library's convention: fixed-length, blank-padded, only the
-// blank (code 32) is white space; a tab is an ordinary character except where
-// the field-template reader says otherwise. Procedures whose result length is
+// Texts follow the library's convention: fixed-length, blank-padded; between
+// words a tab counts as a blank (the word splitters, cutst, getnum and the
+// keyword search), elsewhere it is an ordinary character. Procedures whose result length is
 // the caller's return or fill a std::string with the whole result; assigning it
 // to a text<N> cuts or pads it, as a Fortran assignment does.
 #pragma once
@@ -52,6 +52,10 @@ void lcase(text<N>& s) { lcase(std::span<char>(s.data(), N)); }
 // The non-blank characters of s in their order, blank-padded to the trimmed
 // length of s.
 std::string pack_string(std::string_view s);
+
+// Words are separated by blanks and tabs (a tab is one more blank between
+// words, as files written by spreadsheets and other programs have them).
+constexpr bool is_word_gap(char c) { return c == ' ' || c == '\t'; }
 
 // Removes the first blank-separated word from the line (whose length is kept:
 // the rest is left-adjusted and blank-padded). Optional outputs: the trimmed

@@ -201,7 +201,7 @@ TEST(MoleculeReaders, AtomLines) {
       {head + "C1 C VARY\n 1 2 3\n", "Error reading Molecule information (II)!"},
       {head + "C1 C 1 2 3 4 5 6 7 8 9\n", "Error reading the atoms in the molecule: m"},
       {head + "C1 C +0.25 0.1 0.3\n", "Error reading the atoms in the molecule: m, not a number in: +0.25 0.1 0.3"},
-      {head + "C1 C 0.25\t0.1 0.3\n", "Error reading the atoms in the molecule: m, not a number in: 0.25\t0.1 0.3"},
+      {head + "C1 C 0.25\t0.1 0.3\n", nullptr},  // a tab separates numbers as a blank does
       {head + "\n", "Error reading the atoms in the molecule: m, blank line for atom 1"},
       {head + "! only a comment\nC1 C 1 2 3 ! trailing words\n", nullptr},
       {head + "C1 C\n", nullptr},

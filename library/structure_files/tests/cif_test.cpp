@@ -403,7 +403,8 @@ TEST(CifAssembly, GroupSources) {
       {"", 0, " => No Space Group/No Symmetry information in this file"},
       {"_symmetry_space_group_name_H-M 'Q 7 7'\n", 0, "cannot be built"},
       // Operators that are no crystallographic operators are refused, unmultiplied.
-      {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n1977326743x,y,z\n-y,x,z\n", 0, "cannot build a group"},
+      {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n1977326743x,y,z\n-y,x,z\n", 0,
+       " Line 9 of the CIF file: The operator 1977326743x,y,z (line 9) is not of finite order"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.symmetry);
@@ -442,15 +443,15 @@ TEST(CifAssembly, HostileBlocksAreErrorsOfTheirLine) {
        " Line 6 of the CIF file: the atom loop has no values (the file is cut short)"},
       // Operators of infinite order: refused before any product, named with their line.
       {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\ny,x+y,z\n" + loop + "C1 0.1 0.2 0.3 1\n",
-       " The symmetry operators cannot build a group:  The operator y,x+y,z (line 8) is not of finite order"},
+       " Line 8 of the CIF file: The operator y,x+y,z (line 8) is not of finite order"},
       {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nx+y,y,z\n" + loop + "C1 0.1 0.2 0.3 1\n",
-       " The symmetry operators cannot build a group:  The operator x+y,y,z (line 8) is not of finite order"},
+       " Line 8 of the CIF file: The operator x+y,y,z (line 8) is not of finite order"},
       {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nxy,x,z\n" + loop + "C1 0.1 0.2 0.3 1\n",
-       " The symmetry operators cannot build a group:  The operator xy,x,z (line 8) is not of finite order"},
+       " Line 8 of the CIF file: The operator xy,x,z (line 8) is not of finite order"},
       // The symbol does not save a block whose operators cannot be a group.
       {"_symmetry_space_group_name_H-M 'P m -3 m'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\ny,x+y,z\n" + loop +
            "C1 0.1 0.2 0.3 1\n",
-       " The symmetry operators cannot build a group:  The operator y,x+y,z (line 9) is not of finite order"},
+       " Line 9 of the CIF file: The operator y,x+y,z (line 9) is not of finite order"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.body);

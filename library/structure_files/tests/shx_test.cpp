@@ -227,10 +227,10 @@ TEST(ShxReaders, HostileFilesAreErrors) {
        " The SHELX file has no END instruction: it is cut short"},
       // Operators of infinite order are refused before the closure, with their line.
       {"CELL 1 7 7 7 90 90 90\nLATT -1\nSYMM Y,X+Y,Z\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
-       " The SYMM and LATT instructions (SYMM from line 3, LATT at line 2) cannot build a group:  The operator Y,X+Y,Z "
+       " The SYMM and LATT instructions (SYMM at line 3) cannot build a group:  The operator Y,X+Y,Z "
        "(line 3) is not of finite order"},
       {"CELL 1 7 7 7 90 90 90\nLATT 1\nSYMM -X,-Y,Z\nSYMM X+Y,Y,Z\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
-       " The SYMM and LATT instructions (SYMM from line 3, LATT at line 2) cannot build a group:  The operator X+Y,Y,Z "
+       " The SYMM and LATT instructions (SYMM at line 4) cannot build a group:  The operator X+Y,Y,Z "
        "(line 4) is not of finite order"},
       // A bad LATT names its line; operators that do not fit the cell are an error.
       {"TITL x\nCELL 1 7 7 7 90 90 90\nLATT 9\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
@@ -243,7 +243,7 @@ TEST(ShxReaders, HostileFilesAreErrors) {
        " Line 3 of the SHELX file: ZERR's first value, Z, is no count of formula units"},
       // A cell value that is no number is no cell.
       {"CELL 1 nan 8 9 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3\nEND\n",
-       " The SHELX file has no CELL instruction with a wavelength and six cell values"},
+       " Line 1 of the SHELX file: CELL needs a wavelength and six cell values, all numbers"},
   };
   for (const row& w : rows) {
     SCOPED_TRACE(w.text);

@@ -15,6 +15,25 @@ using sf_test::message;
 
 namespace {
 
+// The whole file write_zkf gives, and what the keyword-file reader makes of it.
+struct reread {
+  std::string out;
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+};
+
+reread written_and_read(const crystal_cell& cell, const space_group& spg, const atom_list& atoms) {
+  reread r;
+  unit_capture_stdout(&r.out);
+  write_zkf(unit_stdout, cell, spg, atoms);
+  unit_capture_stdout(nullptr);
+  const auto lines = lines_of(r.out);
+  init_err_form();
+  readn_set_xtal_zkf(lines, sf_test::count(lines), r.cell, r.spg, r.atoms);
+  return r;
+}
+
 std::vector<std::string> written_atoms(const atom_list& atoms, const crystal_cell* cell = nullptr) {
   std::string out;
   unit_capture_stdout(&out);
@@ -178,16 +197,11 @@ TEST(WriteZkf, RoundTripThroughTheReaders) {
   atoms(4).u = {0.8f, 0.9f, 1.0f, 0.1f, 0.0f, -0.05f};
   atoms(4).u_sigma = {0.02f, 0.03f, 0.04f, 0.01f, 0.0f, 0.01f};
 
-  std::string out;
-  unit_capture_stdout(&out);
-  write_zkf(unit_stdout, cell, spg, atoms);
-  unit_capture_stdout(nullptr);
-  const auto lines = lines_of(out);
-  crystal_cell c2;
-  space_group g2;
-  atom_list a2;
-  init_err_form();
-  readn_set_xtal_zkf(lines, sf_test::count(lines), c2, g2, a2);
+  const reread r = written_and_read(cell, spg, atoms);
+  const std::string& out = r.out;
+  const crystal_cell& c2 = r.cell;
+  const space_group& g2 = r.spg;
+  const atom_list& a2 = r.atoms;
   ASSERT_FALSE(err_form) << message() << "\n" << out;
   for (int k = 0; k < 3; ++k) {
     EXPECT_FLOAT_EQ(c2.cell_lengths[k], cell.cell_lengths[k]);
@@ -234,7 +248,7 @@ TEST(WriteZkf, RoundTripThroughTheReaders) {
   }
   // The "!U_ij" comment of a beta atom holds U values and U deviations.
   std::string beta_comment;
-  for (const auto& l : lines)
+  for (const auto& l : lines_of(out))
     if (l.view().substr(0, 5) == "!U_ij") beta_comment = l.str();
   const adp6 u3 = convert_betas_u(atoms(3).u, cell);
   std::array<float, 6> v{}, s{};
@@ -334,6 +348,49 @@ TEST(WriteZkf, GroupFromOperatorsRebuildsItself) {
     }
     EXPECT_EQ(a, b) << symbol.trimmed();
   }
+}
+
+// A group that no symbol rebuilds is written as its operators (Symm lines)
+// and read back as the same group, never as "Spgr unknown".
+TEST(WriteZkf, GroupWithoutSymbolIsWrittenAsItsOperators) {
+  const std::vector<std::vector<std::string>> lists = {
+      // R 3 on hexagonal axes, reverse setting.
+      {"x,y,z", "-y,x-y,z", "-x+y,-x,z", "x+1/3,y+2/3,z+1/3"},
+      // A supercell along c: the (0,0,1/2) centring beside a twofold axis.
+      {"x,y,z", "-x,-y,z", "x,y,z+1/2"},
+  };
+  for (const auto& ops : lists) {
+    SCOPED_TRACE(ops.back());
+    space_group spg;
+    ASSERT_TRUE(io_formats_detail::group_from_operators(ops, spg));
+    atom_list atoms;
+    allocate_atom_list(1, atoms);
+    atoms(1) = atom("O1", "O", {{0.1f, 0.2f, 0.3f}}, 0.5f, 1.0f);
+    const reread r = written_and_read(cell_of(5, 5, 7, 90, 90, 120), spg, atoms);
+    const std::string& out = r.out;
+    const space_group& back = r.spg;
+    const atom_list& read = r.atoms;
+    EXPECT_EQ(out.find("Spgr"), std::string::npos) << out;
+    EXPECT_NE(out.find("Symm  "), std::string::npos) << out;
+    ASSERT_FALSE(err_form) << message() << "\n" << out;
+    ASSERT_EQ(back.multiplicity, spg.multiplicity);
+    std::set<std::string> a, b;
+    for (int i = 0; i < spg.multiplicity; ++i) {
+      a.insert(std::string(spg.op_texts[static_cast<std::size_t>(i)].trimmed()));
+      b.insert(std::string(back.op_texts[static_cast<std::size_t>(i)].trimmed()));
+    }
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(read.natoms, 1);
+  }
+  // An operator of a Symm line that does not read is named by its line.
+  const auto bad = lines_of("Cell 5 5 7 90 90 90\nSymm x,y,z\nSymm -x,-y,q\nAtom O1 O 0 0 0\n");
+  crystal_cell cell;
+  space_group g;
+  atom_list read;
+  init_err_form();
+  readn_set_xtal_zkf(bad, sf_test::count(bad), cell, g, read);
+  EXPECT_TRUE(err_form);
+  EXPECT_NE(message().find(" Line 3: the Symm operators"), std::string::npos) << message();
 }
 
 // An atom without a species keeps its columns: the letters of its label

@@ -341,18 +341,16 @@ TEST(ZkfFront, ModeWordsAndFileLines) {
     ASSERT_EQ(fl.nlines, 3);
     EXPECT_EQ(fl(1).trimmed(), "CELL 4 4 4 90 90 90");
     EXPECT_EQ(fl(3).view(), ("ATOM C1 C 0.1 0.2 0.3 " + long_tail).substr(0, 132));
-    if (std::string_view(r.branch) == "zkf") {
-      EXPECT_FALSE(err_form) << message();
-      ASSERT_EQ(atoms.natoms, 1);
-      EXPECT_FLOAT_EQ(atoms(1).x[2], 0.3f);
+    const std::string name = std::filesystem::path(f.path).filename().string();
+    if (std::string_view(r.branch) != "cif") {
+      // A data line past the 132 characters these readers hold is an error
+      // naming it, not a line cut without a word.
+      EXPECT_TRUE(err_form);
+      EXPECT_EQ(message(), " Line 3 of the file " + name + " is longer than 132 characters, the most this reader takes");
     } else {
       EXPECT_TRUE(err_form);
-      // The CIF parser refuses a keyword file at its first line; the SHELX
-      // reader finds no END. Both name the file.
-      const std::string name = std::filesystem::path(f.path).filename().string();
-      EXPECT_EQ(message(), std::string_view(r.branch) == "cif"
-                               ? " " + name + ": A value where an item name is due at line 1: CELL"
-                               : " The SHELX file " + name + " has no END instruction: it is cut short");
+      // The CIF parser refuses a keyword file at its first line, naming the file.
+      EXPECT_EQ(message(), " " + name + ": A value where an item name is due at line 1: CELL");
     }
   }
 }

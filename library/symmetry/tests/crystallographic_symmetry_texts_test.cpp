@@ -43,6 +43,10 @@ const xsym_case xsym_cases[] = {
     {"x,y,z,+1", 1, "", identity, {0, 0, 0}},          // a fourth item is ignored
     {"x,y,-x+z+1/3,abc", 1, "", {1, 0, 0, 0, 1, 0, -1, 0, 1}, {0, 0, 1.0f / 3}},
     {"-y , x-y ,  z + 2/3  ", 1, "", {0, -1, 0, 1, -1, 0, 0, 0, 1}, {0, 0, 2.0f / 3}},
+    // A field's translation is the sum of its terms (it was read as z+1/21).
+    {"-x,-y,z+1/2+1", 1, "", {-1, 0, 0, 0, -1, 0, 0, 0, 1}, {0, 0, 1.5f}},
+    {"x-y,x,z+1/6+1", 1, "", {1, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 7.0f / 6}},
+    {"1/2+x-1/4,y-0.5+1,z", 1, "", identity, {0.25f, 0.5f, 0}},
     {"x,x,z", 1, " The above operator is wrong: x,x,z", {1, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 0}},
     {"x, y", 1, " The above operator is wrong: x, y", {1, 0, 0, 0, 1, 0, 0, 1, 0}, {0, 0, 0}},
     {"x y z", 1, " The above operator is wrong: x y z", {1, 1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0}},

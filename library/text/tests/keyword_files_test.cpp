@@ -149,6 +149,24 @@ TEST(ReadKeyValue, FindsKeywordAsFirstWordOnly) {
   EXPECT_EQ(r[0], 0.0f);
 }
 
+// Tabs stand between words as blanks do, before the keyword and after it.
+TEST(ReadKeyValue, TabsSeparateWords) {
+  const std::vector<std::string> tabbed = {"\tcell\t5.0\t6.0 7.0\t90 90\t120"};
+  std::array<float, 8> r;
+  std::array<int, 8> iv;
+  int n = 0, first = 1;
+  read_key_value(tabbed, first, 1, "cell ", r, iv, n);
+  EXPECT_FALSE(string_error);
+  EXPECT_EQ(first, 1);
+  ASSERT_EQ(n, 6);
+  EXPECT_EQ(r[0], 5.0f);
+  EXPECT_EQ(r[5], 120.0f);
+  std::string rest;
+  first = 1;
+  read_key_str(std::vector<std::string>{"Spgr\tP 21/c"}, first, 1, "spgr", rest);
+  EXPECT_EQ(rest, "P 21/c");
+}
+
 TEST(ReadKeyValue, RangesAndBadNumbers) {
   const std::vector<std::string> lines = {"SPGR  P 21/c", "cellerr 1 2", "wave", "atom Fe1 0.1"};
   std::array<float, 4> r;

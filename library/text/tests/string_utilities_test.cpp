@@ -43,7 +43,9 @@ TEST(Cutst, TakesFirstWordAndLeftAdjustsRest) {
       {"  abc  def", "abc", 3, 3, "def       "},
       {"abc", "abc", 3, 0, "   "},
       {"     ", "", 0, 0, "     "},
-      {"a,b\tc d", "a,b\tc", 5, 1, "d      "},
+      // A tab separates words as a blank does; a comma does not.
+      {"a,b\tc d", "a,b", 3, 3, "c d    "},
+      {"\t\tab\t \tc", "ab", 2, 1, "c       "},
   };
   for (const row& r : rows) {
     std::string line = r.line;
@@ -66,15 +68,16 @@ TEST(Cutst, TakesFirstWordAndLeftAdjustsRest) {
   EXPECT_EQ(line.view(), "x           ");
 }
 
-TEST(Getword, SplitsOnBlanksOnly) {
+TEST(Getword, SplitsOnBlanksAndTabs) {
   std::vector<text<3>> words(4);
   int n = 0;
-  getword("a,b c  longer", words, n);
+  getword("a,b c  longer\td", words, n);
   EXPECT_FALSE(string_error);
-  ASSERT_EQ(n, 3);
+  ASSERT_EQ(n, 4);
   EXPECT_EQ(words[0].view(), "a,b");
   EXPECT_EQ(words[1].view(), "c  ");
   EXPECT_EQ(words[2].view(), "lon");
+  EXPECT_EQ(words[3].view(), "d  ");
 }
 
 TEST(Getword, StopsAtCapacity) {
@@ -118,7 +121,7 @@ TEST(Getnum, TableOfLines) {
       {"1,2", 0, {}, {}, not_number},
       {"1 1D3", 1, {1.0f}, {1}, not_number},
       {"1/2", 0, {}, {}, not_number},
-      {"1\t2", 0, {}, {}, not_number},
+      {"1\t2\t", 2, {1.0f, 2.0f}, {1, 2}, nullptr},  // tabs separate numbers
       {"1 2-3", 1, {1.0f}, {1}, limits},
       {"1E2.5", 0, {}, {}, limits},
       {"1EE2", 0, {}, {}, limits},

@@ -1,0 +1,304 @@
+// What real files do to the readers, one small file each, read through the
+// front as a user's file is: tabs, unknown values, operator texts, the
+// current symbols and dotted names, the lines the messages name, the marks
+// of other programs and formats, and the warnings.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "structure_files_test_support.h"
+#include "text/string_utilities.h"
+
+using sf_test::message;
+
+namespace {
+
+struct read_result {
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+};
+
+struct ruling {
+  const char* name;
+  const char* mode;     // "CIF", "SHX" or "ZKF"
+  std::string text;     // the file
+  const char* error;    // a text of the message, nullptr: no error
+  const char* warning;  // a text of one warning, nullptr: none expected
+  std::function<void(const read_result&)> check = nullptr;
+};
+
+const std::string cif_cell =
+    "data_t\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
+    "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";  // lines 1 to 7
+const std::string p1 = "_symmetry_space_group_name_H-M 'P 1'\n";           // line 8
+const std::string xyz_loop =
+    "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+const std::string iso_loop = "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                             "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n";
+const std::string shx_head = "TITL t\nCELL 0.71073 5 6 7 90 90 90\nZERR 2 0.001 0.001 0.001 0 0 0\nLATT -1\n";
+
+// The label, element and coordinates of atom i.
+void expect_atom(const read_result& r, int i, const char* label, const char* element, std::array<float, 3> x) {
+  ASSERT_GE(r.atoms.natoms, i);
+  const atom_type& a = r.atoms(i);
+  EXPECT_EQ(a.label.trimmed(), label);
+  EXPECT_EQ(a.chem_symbol.trimmed(), element);
+  for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(a.x[k], x[static_cast<std::size_t>(k)]) << k;
+}
+
+const std::vector<ruling>& rulings() {
+  static const std::vector<ruling> table = {
+      // 1. Tabs separate words wherever blanks do.
+      {"shelx atom line of tabs", "SHX",
+       shx_head + "SFAC C O\nUNIT 2 2\nO1\t2\t0.1\t0.2\t0.3\t11\t0.02\nEND\n", nullptr, nullptr,
+       [](const read_result& r) {
+         ASSERT_EQ(r.atoms.natoms, 1);
+         expect_atom(r, 1, "O1", "O", {0.1f, 0.2f, 0.3f});
+         EXPECT_NEAR(r.atoms(1).biso, 0.02f * 78.95683f, 1e-4f);
+       }},
+      {"shelx cell of tabs", "SHX", "TITL t\nCELL\t0.71073\t5\t6\t7\t90\t90\t90\nLATT\t-1\nSFAC C\nC1 1 0 0 0\nEND\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_FLOAT_EQ(r.cell.cell_lengths[2], 7.0f); }},
+      {"keyword atom line of tabs", "ZKF",
+       "Cell 5 6 7 90 90 90\nSpgr\tP 1\nAtom\tO1\tO\t 0.5 0.5 -0.025 0.4 1.0\n", nullptr, nullptr,
+       [](const read_result& r) {
+         expect_atom(r, 1, "O1", "O", {0.5f, 0.5f, -0.025f});
+         EXPECT_FLOAT_EQ(r.atoms(1).biso, 0.4f);
+       }},
+      // 2. Unknown values: a coordinate is an error, a displacement value a warning.
+      {"unknown coordinate", "CIF", cif_cell + p1 + xyz_loop + "N1 0.4321(3) ? 0.2222(2)\n",
+       " Line 14 of the CIF file", nullptr,
+       [](const read_result& r) { EXPECT_EQ(r.atoms.natoms, 0); }},
+      {"unknown U iso", "CIF", cif_cell + p1 + iso_loop + "N1 N 0.1 0.2 0.3 ?\n", nullptr,
+       "Line 16: the atom N1 has an unknown isotropic displacement value, taken as 0",
+       [](const read_result& r) { EXPECT_EQ(r.atoms(1).biso, 0.0f); }},
+      {"unknown U 11", "CIF",
+       cif_cell + p1 + iso_loop + "N1 N 0.1 0.2 0.3 0.01\nloop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n"
+       "_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n"
+       "_atom_site_aniso_U_23\nN1 . 0.01 0.01 0 0 0\n",
+       nullptr, "Line 25: the atom N1 has an unknown _atom_site_aniso_u_11, taken as 0",
+       [](const read_result& r) { EXPECT_EQ(r.atoms(1).u[0], 0.0f); }},
+      // 3. An operator's translation is the sum of its terms.
+      {"translation z+1/2+1", "CIF",
+       cif_cell + "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x,-y,z+1/2+1'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) {
+         EXPECT_EQ(r.spg.multiplicity, 2);
+         EXPECT_EQ(r.spg.lattice_letter.trimmed(), "P");
+       }},
+      {"translation z+1/6+1", "CIF",
+       "data_t\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 7\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+       "_cell_angle_gamma 120\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'x-y,x,z+1/6+1'\n" +
+           xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) {
+         EXPECT_EQ(r.spg.multiplicity, 6);
+         EXPECT_EQ(r.spg.lattice_letter.trimmed(), "P");
+         // P 61: the sixfold screw keeps its 1/6 along c.
+         bool screw = false;
+         for (int k = 0; k < r.spg.multiplicity; ++k) {
+           const float t = r.spg.ops[static_cast<std::size_t>(k)].translation[2];
+           screw = screw || std::fabs(t - std::floor(t) - 1.0f / 6) < 1e-4f;
+         }
+         EXPECT_TRUE(screw);
+       }},
+      {"translation of no space group", "CIF",
+       cif_cell + "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'x,y+1/5,z'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       "The operator x,y+1/5,z (line 11) has a translation of no space group", nullptr},
+      // 4. Betas in the anisotropic loop.
+      {"aniso beta", "CIF",
+       cif_cell + p1 + iso_loop + "N1 N 0.1 0.2 0.3 ?\nloop_\n_atom_site_aniso_label\n_atom_site_aniso_beta_11\n"
+       "_atom_site_aniso_beta_22\n_atom_site_aniso_beta_33\n_atom_site_aniso_beta_12\n_atom_site_aniso_beta_13\n"
+       "_atom_site_aniso_beta_23\nN1 0.004 0.003 0.002 0.0001 0 0\n",
+       nullptr, nullptr, [](const read_result& r) {
+         const atom_type& a = r.atoms(1);
+         EXPECT_EQ(a.th_type.trimmed(), "aniso");
+         EXPECT_EQ(a.u_type.trimmed(), "beta");
+         EXPECT_FLOAT_EQ(a.u[0], 0.004f);
+         EXPECT_FLOAT_EQ(a.u[3], 0.0001f);
+         // U11 = beta11 / (2 pi^2 a*^2) = 0.004 * 25 / 19.739
+         const float u11 = 0.004f * 25.0f / 19.7392088f, u22 = 0.003f * 36.0f / 19.7392088f,
+                     u33 = 0.002f * 49.0f / 19.7392088f;
+         EXPECT_NEAR(a.u_eq, (u11 + u22 + u33) / 3.0f, 1e-5f);
+       }},
+      {"aniso loop without a complete set", "CIF",
+       cif_cell + p1 + iso_loop + "N1 N 0.1 0.2 0.3 0.01\nloop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n"
+       "_atom_site_aniso_U_22\nN1 0.01 0.01\n",
+       nullptr, "Line 17: the anisotropic loop has no complete set of U, B or beta values",
+       [](const read_result& r) { EXPECT_EQ(r.atoms(1).th_type.trimmed(), "isotr"); }},
+      // 5. DDL2 names of two categories that fold to one text are two items.
+      {"dotted names of two categories", "CIF",
+       cif_cell + p1 + "_diffrn_radiation.wavelength_id 1\n_diffrn_radiation_wavelength.id 1\n" + xyz_loop +
+           "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.atoms.natoms, 1); }},
+      {"one item in both spellings", "CIF",
+       cif_cell + p1 + "_cell.length_a 5\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       "the item _cell.length_a is given twice (first at line 2)", nullptr},
+      // 6. The current symbols with the e glide.
+      {"C m c e", "CIF", cif_cell + "_space_group_name_H-M_alt 'C m c e'\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr,
+       nullptr, [](const read_result& r) {
+         EXPECT_EQ(r.spg.number, 64);
+         EXPECT_EQ(r.spg.multiplicity, 16);
+       }},
+      {"Aea2", "CIF", cif_cell + "_space_group_name_H-M_alt 'Aea2'\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr,
+       nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.number, 41); }},
+      {"C c c e :1", "CIF", cif_cell + "_space_group_name_H-M_alt 'C c c e :1'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) {
+         EXPECT_EQ(r.spg.number, 68);
+         EXPECT_EQ(r.spg.multiplicity, 16);
+       }},
+      // 7. The line of the fault is named.
+      {"operator that does not read", "CIF",
+       cif_cell + "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x,-y,z'\n'x,y,-z'\n'-x,-y,q'\n" + xyz_loop +
+           "O1 0.1 0.2 0.3\n",
+       "The operator -x,-y,q (line 13) does not read", nullptr},
+      {"SYMM that does not read", "SHX",
+       "TITL t\nCELL 0.71073 5 6 7 90 90 90\nLATT -1\nSYMM -X, -Y, Z\nSYMM -X, -Y, Q\nSFAC C\nC1 1 0 0 0\nEND\n",
+       "(SYMM at line 5)", nullptr},
+      {"CELL without a wavelength", "SHX", "TITL t\nCELL 5 6 7 90 90 90\nLATT -1\nSFAC C\nC1 1 0 0 0\nEND\n",
+       " Line 2 of the SHELX file", nullptr},
+      // 8. Marks of other programs and formats.
+      {"byte-order mark", "CIF", "\xEF\xBB\xBF" + cif_cell + p1 + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr, nullptr,
+       [](const read_result& r) { EXPECT_EQ(r.atoms.natoms, 1); }},
+      {"byte-order mark, keyword file", "ZKF", "\xEF\xBB\xBF" "Cell 5 6 7 90 90 90\nSpgr P 1\nAtom O1 O 0 0 0\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.atoms.natoms, 1); }},
+      {"CIF 2.0", "CIF", "#\\#CIF_2.0\n" + cif_cell + "_x [1 2]\n" + p1 + xyz_loop + "O1 0.1 0.2 0.3\n",
+       "the file is CIF 2.0", nullptr},
+      {"Ctrl-Z", "CIF", cif_cell + p1 + xyz_loop + "O1 0.1 0.2 0.3\n\x1a", " Line 15 of the CIF file", nullptr},
+      {"magnetic CIF", "CIF",
+       cif_cell + "_space_group_magn.name_BNS 'P 1'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       " Line 8 of the CIF file", nullptr},
+      {"superspace CIF", "CIF", cif_cell + p1 + "_cell_modulation_dimension 1\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       "makes it a superspace CIF", nullptr},
+      {"no data_ line", "CIF", cif_cell.substr(7) + p1 + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr,
+       "The file has no data_ line"},
+      {"long line read whole", "CIF",
+       cif_cell + p1 + xyz_loop + "O1 0.1 0.2" + std::string(3000, ' ') + "0.3\nO2 0.4 0.5 0.6\n", nullptr, nullptr,
+       [](const read_result& r) {
+         EXPECT_EQ(r.atoms.natoms, 2);
+         expect_atom(r, 1, "O1", "O", {0.1f, 0.2f, 0.3f});
+       }},
+      {"SHELX line past 80 characters", "SHX",
+       shx_head + "SFAC C O\nUNIT 2 2\nO1 2 0.1 0.2" + std::string(70, ' ') + "0.3\nEND\n", "is longer than 80 characters",
+       nullptr},
+      {"SHELX comment past 80 characters", "SHX",
+       shx_head + "SFAC C O\nUNIT 2 2\nO1 2 0.1 0.2 0.3 ! " + std::string(90, 'x') + "\nEND\n", nullptr, nullptr,
+       [](const read_result& r) { EXPECT_EQ(r.atoms.natoms, 1); }},
+      {"keyword line past 132 characters", "ZKF",
+       "Cell 5 6 7 90 90 90\nSpgr P 1\nAtom O1 O 0.1 0.2" + std::string(130, ' ') + "0.3\n", " Line 3 of the file",
+       nullptr},
+      {"unknown H-M symbol", "CIF", cif_cell + "_symmetry_space_group_name_H-M 'P 21/q'\n" + xyz_loop + "O1 0 0 0\n",
+       "cannot be built: no Hermann-Mauguin symbol", nullptr},
+      {"H-M symbol read as Hall", "CIF",
+       cif_cell + "_symmetry_space_group_name_H-M 'P 4 4 4'\n" + xyz_loop + "O1 0 0 0\n",
+       "cannot be built: no Hermann-Mauguin symbol", nullptr},
+      // 10. Warnings, each naming its line.
+      {"two operator loops that disagree", "CIF",
+       cif_cell + "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x,-y,-z'\nloop_\n_space_group_symop_operation_xyz\n"
+       "'x,y,z'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, "Line 12: the operators of this loop are not those of the loop of line 8; the first loop is used",
+       [](const read_result& r) { EXPECT_EQ(r.spg.multiplicity, 2); }},
+      {"repeated label", "CIF", cif_cell + p1 + xyz_loop + "O1 0.1 0.2 0.3\nO1 0.4 0.5 0.6\n", nullptr,
+       "Line 15: the atom O1 has the label of the atom of line 14",
+       [](const read_result& r) { EXPECT_EQ(r.atoms.natoms, 2); }},
+      {"dummy atom", "CIF",
+       cif_cell + p1 + xyz_loop + "_atom_site_calc_flag\nO1 0.1 0.2 0.3 d\nX1 0.4 0.5 0.6 dum\n", nullptr,
+       "Line 16: the atom X1 is a dummy atom", [](const read_result& r) {
+         ASSERT_EQ(r.atoms.natoms, 1);
+         EXPECT_EQ(r.atoms(1).label.trimmed(), "O1");
+       }},
+      {"occupancy above 1", "CIF",
+       cif_cell + p1 + xyz_loop + "_atom_site_occupancy\nO1 0.1 0.2 0.3 1.2\n", nullptr,
+       "Line 15: the atom O1 has the occupancy 1.2, outside 0 to 1"},
+      {"negative U iso", "CIF", cif_cell + p1 + iso_loop + "O1 O 0.1 0.2 0.3 -0.01\n", nullptr,
+       "Line 16: the atom O1 has a negative isotropic displacement value"},
+      {"element from Wat1", "CIF", cif_cell + p1 + xyz_loop + "Wat1 0.1 0.2 0.3\n", nullptr,
+       "Line 14: the atom Wat1 is taken as W, guessed from its label"},
+      {"element from CA1", "CIF", cif_cell + p1 + xyz_loop + "CA1 0.1 0.2 0.3\n", nullptr,
+       "Line 14: the atom CA1 is taken as Ca, guessed from its label"},
+      {"symbol that does not read beside a number", "CIF",
+       cif_cell + "_symmetry_space_group_name_H-M 'P 21/q'\n_space_group_IT_number 14\n" + xyz_loop + "O1 0 0 0\n",
+       nullptr, "Line 8: the space group P 21/q does not read", [](const read_result& r) {
+         EXPECT_EQ(r.spg.number, 14);
+       }},
+  };
+  return table;
+}
+
+std::string extension(const char* mode) {
+  const std::string m = mode;
+  return m == "CIF" ? ".cif" : m == "SHX" ? ".res" : ".zkf";
+}
+
+}  // namespace
+
+TEST(StructureFileRulings, TableOfSmallFiles) {
+  for (const ruling& r : rulings()) {
+    SCOPED_TRACE(r.name);
+    sf_test::temp_file file(r.text, extension(r.mode));
+    read_result out;
+    readn_set_xtal_structure_split(file.path, out.cell, out.spg, out.atoms, r.mode);
+    const std::string m = message();
+    if (r.error) {
+      EXPECT_TRUE(err_form) << m;
+      EXPECT_NE(m.find(r.error), std::string::npos) << m;
+      continue;
+    }
+    ASSERT_FALSE(err_form) << m;
+    std::string all;
+    for (const std::string& w : io_formats_warnings) all += w + "\n";
+    if (r.warning)
+      EXPECT_NE(all.find(r.warning), std::string::npos) << all;
+    else
+      EXPECT_TRUE(io_formats_warnings.empty()) << all;
+    if (r.check) r.check(out);
+  }
+}
+
+// The numbers of a CIF are read at once in their common form: whatever the
+// form, a value and its deviation are those getnum_std gives.
+TEST(StructureFileRulings, CifNumbersAreThoseOfGetnumStd) {
+  const char* const words[] = {"5.4309(2)", "-0.0000", "-0", ".5", "-.25(3)", "5.", "12", "1e3", "1.5E-2(4)",
+                               "2.5e-07", "0.1234567890123", "123456789012345678", "3.4E38", "1E-31", "1e5(12)",
+                               "007.100(10)", "1.0(0)", "0.33333333"};
+  for (const char* w : words) {
+    SCOPED_TRACE(w);
+    const std::vector<std::string> lines = {"data_x", std::string("_cell_length_a ") + w};
+    int first = 1;
+    std::array<float, 6> cell{}, sigma{};
+    read_cif_cell(lines, first, 2, cell, &sigma);
+    std::array<float, 2> v{}, s{};
+    int n = 0;
+    getnum_std(w, std::span<float>(v), std::span<float>(s), n);
+    ASSERT_EQ(n, 1);
+    const bool length = v[0] > 0.0f && v[0] < 1.0e4f;
+    if (!length) continue;  // not a cell length: the cell keeps its default
+    EXPECT_EQ(cell[0], v[0]);
+    EXPECT_EQ(sigma[0], s[0]);
+    EXPECT_FALSE(std::signbit(cell[0]));
+  }
+}
+
+// A list read again keeps its room, never its atoms: an anisotropic atom of
+// the first file leaves nothing in the isotropic atom of the second.
+TEST(StructureFileRulings, ListReadAgainHoldsOnlyTheNewAtoms) {
+  const std::string aniso =
+      cif_cell + p1 + iso_loop + "N1 N 0.1 0.2 0.3 0.01\nO2 O 0.4 0.5 0.6 0.02\nloop_\n_atom_site_aniso_label\n"
+      "_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n"
+      "_atom_site_aniso_U_13\n_atom_site_aniso_U_23\nN1 0.01 0.02 0.03 0 0 0\n";
+  sf_test::temp_file first(aniso, ".cif"), second(cif_cell + p1 + xyz_loop + "C1 0.7 0.8 0.9\n", ".cif");
+  read_result r;
+  readn_set_xtal_structure_split(first.path, r.cell, r.spg, r.atoms, "CIF");
+  ASSERT_FALSE(err_form) << message();
+  ASSERT_EQ(r.atoms.natoms, 2);
+  EXPECT_EQ(r.atoms(1).th_type.trimmed(), "aniso");
+  readn_set_xtal_structure_split(second.path, r.cell, r.spg, r.atoms, "CIF");
+  ASSERT_FALSE(err_form) << message();
+  ASSERT_EQ(r.atoms.natoms, 1);
+  EXPECT_EQ(r.atoms.atom.size(), 1u);
+  expect_atom(r, 1, "C1", "C", {0.7f, 0.8f, 0.9f});
+  EXPECT_EQ(r.atoms(1).th_type.trimmed(), "isotr");
+  EXPECT_EQ(r.atoms(1).u[0], 0.0f);
+  EXPECT_EQ(r.atoms(1).biso, 0.0f);
+}
