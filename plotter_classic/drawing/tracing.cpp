@@ -39,8 +39,12 @@ int excluded_colour() {
   const auto& p = vexmira_params;
   return show_excluded_regions == 1 ? p.excluded_region_colour : p.plot_background_colour;
 }
+// A point of an excluded region, unless its pattern is a curve of a fit's
+// final plot (all of which lie in the fitted range, itself excluded).
 bool excluded(int i, int n) {
-  if (vexmira_params.nb_excluded_regions <= 0) return false;
+  const auto& p = vexmira_params;
+  if (p.nb_excluded_regions <= 0) return false;
+  if (n >= 1 && n <= p.data_file_features.size() && p.data_file_features(n).fit_curve) return false;
   int flag = 0;
   test_zone_exclue(i, n, flag);
   return flag == 1;
