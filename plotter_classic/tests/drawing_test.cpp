@@ -92,7 +92,10 @@ TEST(graduations, TheNiceStepsOfTheTable) {
     float min, max, step, first, last;
     int n;
   } rows[] = {{12.3f, 87.1f, 8, 12, 92, 10}, {0, 1000, 100, 0, 1000, 10}, {-3.2f, 5, 0.9f, -3.2f, 5.8f, 10},
-              {0, 1, 0.1f, 0, 1, 10},       {10, 100, 9, 10, 100, 10}};
+              {0, 1, 0.1f, 0, 1, 10},       {10, 100, 9, 10, 100, 10},
+              // The rule's own steps of 3, 7 and 8 (a tenth of the range
+              // rounded up to a whole multiple of its power of ten).
+              {3, 27, 3, 3, 27, 8},         {10, 75, 7, 10, 80, 10},       {5, 85, 8, 5, 85, 10}};
   for (const auto& r : rows) {
     float step = 0, first = 0, last = 0;
     int n = 0;
