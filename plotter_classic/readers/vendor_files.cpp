@@ -431,19 +431,35 @@ void data_panalytical_xrdml() {
   if (!find("<positions axis=\"2Theta\" unit=\"deg\">")) return;
   if (!find("<startPosition>") || !between("<startPosition>", "</startPosition>", p.thmin)) return;
   if (!find("<endPosition>") || !between("<endPosition>", "</endPosition>", p.thmax)) return;
-  const std::string open = "<intensities unit=\"counts\">";
-  if (!find(open)) return;
+  // The counts of the scan: <intensities> in the older layouts, <counts>
+  // (the same list) in the newer ones, whichever comes first.
+  std::string open = "<intensities unit=\"counts\">", close = "</intensities>";
+  const std::string newer = "<counts unit=\"counts\">";
+  for (;;) {
+    if (!read_unit_line_whole(1, line)) {
+      p.io_status = 1;
+      macros::gestion_des_erreurs(p.data_file_name.trimmed(), " \"" + open + "\" string has not been found ");
+      p.io_status = 0;
+      p.read_ok = 0;
+      return;
+    }
+    if (line.find(open) != std::string::npos) break;
+    if (line.find(newer) != std::string::npos) {
+      open = newer, close = "</counts>";
+      break;
+    }
+  }
   // The intensity text, gathered over the records up to the closing tag.
   std::string values = line.substr(line.find(open) + open.size());
   for (;;) {
-    const auto end = values.find("</intensities>");
+    const auto end = values.find(close);
     if (end != std::string::npos) {
       values.resize(end);
       break;
     }
     if (!read_unit_line_whole(1, line)) {
       p.io_status = 1;
-      macros::gestion_des_erreurs(p.data_file_name.trimmed(), " \"</intensities>\" string has not been found ");
+      macros::gestion_des_erreurs(p.data_file_name.trimmed(), " \"" + close + "\" string has not been found ");
       p.io_status = 0;
       p.read_ok = 0;
       return;
