@@ -78,9 +78,15 @@ int main(int argc, char** argv) {
     mouse(kit::gui::msg_kind::mouse_down, 1, 0.45, 0.2);
     mouse(kit::gui::msg_kind::mouse_move, 0, 0.5, 0.5);
     mouse(kit::gui::msg_kind::mouse_move, 0, 0.55, 0.8);
+    const float wide = vexmira2006::win_xmax - vexmira2006::win_xmin;
     mouse(kit::gui::msg_kind::mouse_up, 1, 0.55, 0.8);
     kit::gui::pump();
     zoom = std::min(zoom, ms_since(t0));
+    if (!(vexmira2006::win_xmax - vexmira2006::win_xmin < 0.5f * wide)) {
+      std::fprintf(stderr, "vexmira2006_window_driver: the drag did not zoom\n");
+      kit::qt::uninstall();
+      return 1;
+    }
     t0 = std::chrono::steady_clock::now();
     vexmira2006::plot_remake();
     kit::gui::pump();

@@ -62,6 +62,11 @@ int main(int argc, char** argv) {
     vexmira::drawing::mouse_zoom(e);
     kit::gui::pump();
     zoom = std::min(zoom, ms_since(t0));
+    if (!(p.plot_x_max - p.plot_x_min < 2 * w)) {
+      std::fprintf(stderr, "vexmira_window_driver: the drag did not zoom (X %g to %g)\n", p.plot_x_min, p.plot_x_max);
+      kit::qt::uninstall();
+      return 1;
+    }
     // Back to the whole pattern.
     t0 = std::chrono::steady_clock::now();
     vexmira::init_grad();
