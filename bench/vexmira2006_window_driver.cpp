@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "window_driver.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
 #include "kit/qt/qt_start.h"
@@ -24,12 +25,6 @@
 #include "plotter/orbst_mousebehavior.h"
 #include "plotter/orbst_param_global.h"
 #include "text/command_line.h"
-
-namespace {
-double ms_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {

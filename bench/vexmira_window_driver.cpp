@@ -14,18 +14,13 @@
 #include <cstdlib>
 
 #include "kit/draw/draw.h"
+#include "window_driver.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/realwin.h"
 #include "kit/qt/qt_start.h"
 #include "plotter_classic/drawing/drawing.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/tools/shot_start.h"
-
-namespace {
-double ms_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -409,15 +409,19 @@ void data_panalytical_xrdml() {
   auto& p = P();
   const int n = p.nb_patterns;
   std::string line;
-  // Records until one holds the text; false (the step's message) at the end.
-  auto find = [&](std::string_view what) {
-    while (read_unit_line_whole(1, line))
-      if (line.find(what) != std::string::npos) return true;
+  // The end of the file before the text: the step's message.
+  auto missing = [&](std::string_view what) {
     p.io_status = 1;
     macros::gestion_des_erreurs(p.data_file_name.trimmed(), " \"" + std::string(what) + "\" string has not been found ");
     p.io_status = 0;
     p.read_ok = 0;
     return false;
+  };
+  // Records until one holds the text; false (the step's message) at the end.
+  auto find = [&](std::string_view what) {
+    while (read_unit_line_whole(1, line))
+      if (line.find(what) != std::string::npos) return true;
+    return missing(what);
   };
   auto between = [&](std::string_view open, std::string_view close, float& v) {
     const auto a = line.find(open) + open.size();
@@ -437,10 +441,7 @@ void data_panalytical_xrdml() {
   const std::string newer = "<counts unit=\"counts\">";
   for (;;) {
     if (!read_unit_line_whole(1, line)) {
-      p.io_status = 1;
-      macros::gestion_des_erreurs(p.data_file_name.trimmed(), " \"" + open + "\" string has not been found ");
-      p.io_status = 0;
-      p.read_ok = 0;
+      missing(open);
       return;
     }
     if (line.find(open) != std::string::npos) break;
@@ -458,10 +459,7 @@ void data_panalytical_xrdml() {
       break;
     }
     if (!read_unit_line_whole(1, line)) {
-      p.io_status = 1;
-      macros::gestion_des_erreurs(p.data_file_name.trimmed(), " \"" + close + "\" string has not been found ");
-      p.io_status = 0;
-      p.read_ok = 0;
+      missing(close);
       return;
     }
     values += " " + line;
