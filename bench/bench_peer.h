@@ -10,9 +10,9 @@
 
 extern char** environ;
 
-// True when the script ran and exited with 0; out receives its standard output.
-inline bool run_peer(std::vector<std::string> args, std::string& out) {
-  args.insert(args.begin(), "/usr/bin/python3");
+// True when the program (a path) ran with the arguments and exited with 0;
+// out receives its standard output.
+inline bool run_program(std::vector<std::string> args, std::string& out) {
   std::vector<char*> argv;
   for (auto& s : args) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -32,4 +32,10 @@ inline bool run_peer(std::vector<std::string> args, std::string& out) {
   int status = 0;
   if (rc == 0) waitpid(pid, &status, 0);
   return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// True when the script ran and exited with 0; out receives its standard output.
+inline bool run_peer(std::vector<std::string> args, std::string& out) {
+  args.insert(args.begin(), "/usr/bin/python3");
+  return run_program(std::move(args), out);
 }

@@ -167,8 +167,17 @@ void proc_limits();
 // commands of the sections greyed, the read-out ended, the bond fragment read,
 // the mesh built unturned, drawn.
 void proc_iso();
-// The mesh at iso_level sigmas above the mean, over the cell (or the limits'
-// box while iso_box_on), in angstrom about iso_centre (the fragment's centre,
+// How far the mesh reaches out of the cell, in angstrom. At the levels the
+// view is used at (the mean and one or two sigmas) an atom's surface stays
+// within half its shortest bond, about 1 A, of its centre; with the grid step
+// the cubes add beyond the box, an atom on a face or a corner of the cell is
+// whole, while the neighbours across a face stay out.
+inline constexpr float iso_atom_reach = 0.9f;
+// The cell widened by iso_atom_reach on each side along every axis (at most
+// half a cell), as fractional bounds x0, x1, y0, y1, z0, z1.
+std::array<float, 6> iso_cell_box();
+// The mesh at iso_level sigmas above the mean, over iso_cell_box (or the
+// limits' box while iso_box_on), in angstrom about iso_centre (the fragment's centre,
 // or the mesh's mean without a fragment); the picture's extents follow the
 // mesh, a fifth wider each side, unless a box or a fragment sets them. Status
 // field 1 says when the mesh is empty or incomplete (iso_status_text).

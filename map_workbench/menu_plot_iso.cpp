@@ -94,6 +94,19 @@ std::string iso_status_text() {
   return "";
 }
 
+std::array<float, 6> iso_cell_box() {
+  std::array<float, 6> box{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    // The planes of axis k lie 1/a*_k apart: a sphere of radius r spans
+    // r * a*_k of that axis's fraction.
+    const float star = job.job_cell.recip_lengths[k];
+    const float margin = star > 0 ? std::min(0.5f, iso_atom_reach * star) : 0.0f;
+    box[2 * k] = -margin;
+    box[2 * k + 1] = 1 + margin;
+  }
+  return box;
+}
+
 void iso_mesh_rebuild() {
   plot_state& p = plot;
   const map_store& m = maps;
@@ -101,12 +114,11 @@ void iso_mesh_rebuild() {
   const std::array<float, 1> level{p.iso_level * m.rho_sigma + m.rho_mean};
   std::array<int, 1> count{0};
   p.iso_truncated = false;
-  const std::array<float, 6> box = p.iso_box;
+  const std::array<float, 6> box = p.iso_box_on ? p.iso_box : iso_cell_box();
   if (m.ngrid[0] > 0 && m.ngrid[1] > 0 && m.ngrid[2] > 0 && !m.rho.empty())
     calculate_mesh(density_grid(m.rho.data(), m.ngrid[0], m.ngrid[1], m.ngrid[2]), m.ngrid, 1,
                    vec_view<const float>(level.data(), 1), "TT", vec_view<int>(count.data(), 1),
-                   mat_view<float>(p.iso_points.data(), 4, iso_max_points), p.iso_box_on ? &box : nullptr, nullptr,
-                   &p.iso_truncated);
+                   mat_view<float>(p.iso_points.data(), 4, iso_max_points), &box, nullptr, &p.iso_truncated);
   p.iso_npoints = count[0];
   std::array<double, 3> sum{};
   for (int i = 0; i < p.iso_npoints; ++i) {

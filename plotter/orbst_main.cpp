@@ -1,6 +1,7 @@
 // orbst_main: start-up, message loop, end.
 #include "plotter/orbst_main.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -77,7 +78,10 @@ void startup() {
   set_mode_none();
   plot_graphinit();
   const std::string arg(g.command_argument.trimmed());
-  if (!arg.empty() && g.argument_pending != 0 && arg.find(".prf") != std::string::npos) {
+  // A profile file by ".prf" in its name, in any letter case.
+  std::string lower = arg;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!arg.empty() && g.argument_pending != 0 && lower.find(".prf") != std::string::npos) {
     open_prf_file(arg);
     plot_remake();
     g.argument_pending = 0;

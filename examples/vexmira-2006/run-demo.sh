@@ -24,7 +24,17 @@ if [ ! -f "$data" ]; then
 fi
 dir="$out/vexmira-2006"
 mkdir -p "$dir/suite"
-cp "$here/qelvo040.set" "$dir/suite/"
+# The example's editor is GNOME's; the first text editor of a desktop found
+# on the path takes its place (its field is 200 characters wide).
+editor=""
+for e in gnome-text-editor gedit mousepad kate kwrite pluma xed; do
+  if command -v "$e" >/dev/null 2>&1; then editor=$e; break; fi
+done
+if [ -n "$editor" ]; then
+  awk -v e="$editor" 'NR == 6 { printf "%-200s\n", e; next } { print }' "$here/qelvo040.set" > "$dir/suite/qelvo040.set"
+else
+  cp "$here/qelvo040.set" "$dir/suite/"
+fi
 /usr/bin/python3 "$here/../../plotter/tests/prf_generator.py" "$dir" --example
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
 (cd "$dir" && QUORVEL="$dir/suite" "$bin/vexmira2006_shot" "$dir/start.png" "$data" "$dir/graph.png" \

@@ -358,6 +358,68 @@ TEST_F(iso_window, the_limits_set_a_box_about_a_centre_and_cancel_changes_nothin
   run(s);
 }
 
+// An atom on the cell's corner (a 5 A cubic cell on a 20^3 grid, a Gaussian
+// of height 10 and width 0.6 A about the origin and its periodic images): at
+// 1.5 its sphere has a radius of 1.17 A, and the mesh about the origin is
+// whole on every side, not cut flat by a box ending two grid steps (0.5 A)
+// before the cell.
+TEST_F(iso_window, an_atom_on_the_cells_corner_is_whole) {
+  dnsloperations::binary_map m = blob_map(20);
+  set_crystal_cell({5, 5, 5}, {90, 90, 90}, m.cell);
+  const int n = 20;
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        auto fold = [n](int g) { return 5.0 * std::min(g, n - g) / n; };
+        const double dx = fold(i), dy = fold(j), dz = fold(k);
+        m.rho[static_cast<std::size_t>(i + n * (j + n * k))] =
+            static_cast<float>(10 * std::exp(-(dx * dx + dy * dy + dz * dz) / (2 * 0.6 * 0.6)));
+      }
+  m.atoms(1).x = {0, 0, 0};
+  write_map(m);
+  script s;
+  s.command(pc::isosurface).then([] {
+    ASSERT_GT(plot.iso_npoints, 100);
+    // The points within 2 A of the origin, back in the cell's frame.
+    std::array<float, 3> lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    int near = 0;
+    for (const auto& q : mesh()) {
+      const std::array<float, 3> c{q[0] + plot.iso_centre[0], q[1] + plot.iso_centre[1], q[2] + plot.iso_centre[2]};
+      if (std::hypot(c[0], c[1], c[2]) > 2) continue;
+      ++near;
+      for (std::size_t k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+    }
+    ASSERT_GT(near, 20);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_LT(lo[k], -1.17f + 0.2f) << k;
+      EXPECT_GT(hi[k], 1.17f - 0.2f) << k;
+    }
+  });
+  run(s);
+}
+
+// The level is the mean plus iso_level sigmas: a map whose mean is 1 and
+// sigma 1 at level 1.5 is cut at 2.5, where the blob's sphere has a radius
+// of 1.5 sqrt(2 ln 4) = 2.50 A (the mean taken away, 0.5, would give 3.67 A).
+TEST_F(iso_window, the_level_adds_the_maps_mean) {
+  dnsloperations::binary_map m = blob_map();
+  m.rho_mean = 1;
+  m.rho_sigma = 1;
+  write_map(m);
+  script s;
+  s.command(pc::isosurface).then([] {
+    ASSERT_GT(plot.iso_npoints, 100);
+    float r_min = 1e9f, r_max = 0;
+    for (const auto& p : mesh()) {
+      const float r = std::hypot(p[0], p[1], p[2]);
+      r_min = std::min(r_min, r), r_max = std::max(r_max, r);
+    }
+    EXPECT_GT(r_min, 2.50f - 0.63f);
+    EXPECT_LT(r_max, 2.50f + 0.63f);
+  });
+  run(s);
+}
+
 TEST_F(iso_window, an_empty_mesh_and_a_cut_mesh_say_so_in_the_status) {
   script s;
   s.command(pc::isosurface)

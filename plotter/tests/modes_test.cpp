@@ -248,11 +248,15 @@ TEST_F(modes, the_defaults_give_twelve_styles_repeating_after_six_and_keep_the_p
   for (int k = 0; k < 6; ++k) EXPECT_EQ(lines[13 + k], lines[19 + k]);
 }
 
-// The example's settings file is the defaults as the program writes them
-// (VEXMIRA2006_WRITE_EXAMPLE=1 writes it again).
+// The example's settings file is the defaults as the program writes them,
+// with the programs of a Debian desktop (VEXMIRA2006_WRITE_EXAMPLE=1 writes
+// it again).
 TEST_F(modes, the_examples_settings_file_holds_the_defaults) {
   init_configure();
   preferences_default();
+  g.editor_program = "gnome-text-editor";
+  g.browser_program = g.pdf_reader_program = "xdg-open";
+  g.console_prefix = "x-terminal-emulator -e";
   const std::string path = std::string(SUITE_SOURCE_DIR) + "/examples/vexmira-2006/qelvo040.set";
   if (std::getenv("VEXMIRA2006_WRITE_EXAMPLE")) write_file(path, pref_file_text());
   EXPECT_EQ(read_file(path), pref_file_text());

@@ -68,6 +68,24 @@ TEST_F(settings, the_file_read_back_gives_the_same_settings) {
   EXPECT_EQ(g.qv_exclreg_colour, 17);
 }
 
+// The example settings name programs of a Debian desktop: the browser and the
+// PDF reader are the desktop's own (xdg-open), the console is the
+// alternatives' terminal, the editor a desktop's text editor.
+TEST_F(settings, the_examples_programs_are_a_debian_desktops) {
+  reset_orbst_param_global();
+  init_configure();
+  preferences_default();
+  int error = 0;
+  std::string message;
+  open_pref_file(std::string(SUITE_SOURCE_DIR) + "/examples/vexmira-2006/qelvo040.set", error, message);
+  ASSERT_EQ(error, 0) << message;
+  EXPECT_EQ(g.editor_program.trimmed(), "gnome-text-editor");
+  EXPECT_EQ(g.browser_program.trimmed(), "xdg-open");
+  EXPECT_EQ(g.pdf_reader_program.trimmed(), "xdg-open");
+  EXPECT_EQ(g.console_prefix.trimmed(), "x-terminal-emulator -e");
+  EXPECT_EQ(g.refinement_program.trimmed(), "wquorvex");
+}
+
 TEST_F(settings, the_lines_are_laid_out_as_fixed_fields) {
   g.editor_program = "kwrite";
   const std::vector<std::string> l = lines_of(pref_file_text());

@@ -174,6 +174,7 @@ TEST_F(startup, a_damaged_settings_file_is_named_and_the_defaults_used) {
             "ERROR: loading preferences file.\r\nError reading enviroment preferences values\r\nDefault preferences will be used");
 }
 
+// ".prf" in any letter case.
 TEST_F(startup, only_a_first_argument_holding_prf_is_loaded) {
   settings_file(dir / "qelvo040.set", "x");
   struct arg_case {
@@ -183,7 +184,8 @@ TEST_F(startup, only_a_first_argument_holding_prf_is_loaded) {
   const arg_case cases[] = {
       {{}, false},
       {{"pattern.dat"}, false},
-      {{"JOB.PRF"}, false},
+      {{"JOB.PRF"}, true},
+      {{"job.Prf"}, true},
       {{"job.prf"}, true},
       {{"job.dat", "job.prf"}, false},
   };

@@ -39,8 +39,12 @@ int excluded_colour() {
   const auto& p = vexmira_params;
   return show_excluded_regions == 1 ? p.excluded_region_colour : p.plot_background_colour;
 }
+// A point of an excluded region, unless its pattern is a curve of a fit's
+// final plot (all of which lie in the fitted range, itself excluded).
 bool excluded(int i, int n) {
-  if (vexmira_params.nb_excluded_regions <= 0) return false;
+  const auto& p = vexmira_params;
+  if (p.nb_excluded_regions <= 0) return false;
+  if (n >= 1 && n <= p.data_file_features.size() && p.data_file_features(n).fit_curve) return false;
   int flag = 0;
   test_zone_exclue(i, n, flag);
   return flag == 1;
@@ -214,6 +218,44 @@ void trace_line(int n) {
   }
   flush();
 }
+// The circles or squares (markers 4 to 7) of pattern n as trace_symbole
+// draws them, each run of points of one pen and one brush given to kit::draw
+// as one batch of markers of the same size on the device: the brush is the
+// background for the open ones and the point's colour for the filled ones.
+void trace_symboles(int n, int np, bool regions) {
+  auto& p = vexmira_params;
+  const int marker = p.cur_marker;
+  const double h = 0.002 * p.cur_marker_size;
+  const d::mapping m = d::current_mapping();
+  if (!(h > 0) || m.height <= 0) return;  // a negative size draws nothing, as a negative radius does
+  const bool filled = marker == 5 || marker == 7;
+  // The circle's radius is h in x units, the square's half-height h in y units.
+  const double sx = std::abs((m.ax2 - m.ax1) * m.width / (m.ux2 - m.ux1));
+  const double sy = std::abs((m.ay2 - m.ay1) * m.height / (m.uy2 - m.uy1));
+  const double half_px = marker <= 5 ? h * sx : h * sy;
+  const int kind = marker <= 5 ? 222 : 221;
+  const double size = 2 * half_px / m.height;
+  std::vector<d::point> run;
+  run.reserve(static_cast<std::size_t>(std::max(0, np)));
+  int run_pen = -1, run_brush = -1;
+  auto flush = [&] {
+    if (run.empty()) return;
+    d::colour(run_pen);
+    d::fill_colour(run_brush);
+    d::fill(d::fill_kind::solid);
+    d::markers(run, kind, size);
+    run.clear();
+  };
+  for (int i = 1; i <= np; ++i) {
+    if (!map_point(i, n)) continue;
+    const int c = regions && excluded(i, n) ? excluded_colour() : p.cur_colour;
+    const int brush = filled ? c : p.plot_background_colour;
+    if (c != run_pen || brush != run_brush) flush(), run_pen = c, run_brush = brush;
+    run.push_back({p.pen_x, p.pen_y});
+  }
+  flush();
+  d::fill_colour(p.plot_background_colour);
+}
 }  // namespace
 
 void trace_des_points() {
@@ -239,7 +281,10 @@ void trace_des_points() {
     if (p.plot_hidden_parts == 0) gestion_parties_cachees(n);
     const int np = std::min(p.nombre_de_points(n), p.X.rows());
     const bool regions = p.nb_excluded_regions > 0;
-    if (std::fabs(p.cur_marker_size) > 1.0e-5f && p.cur_marker >= 1 && p.cur_marker <= 8) {
+    if (std::fabs(p.cur_marker_size) > 1.0e-5f && p.cur_marker >= 4 && p.cur_marker <= 7) {
+      d::pen(p.cur_pen_width, d::width_unit::pixels);
+      trace_symboles(n, np, regions);
+    } else if (std::fabs(p.cur_marker_size) > 1.0e-5f && p.cur_marker >= 1 && p.cur_marker <= 8) {
       d::pen(p.cur_pen_width, d::width_unit::pixels);
       int current = -1;
       for (int i = 1; i <= np; ++i) {

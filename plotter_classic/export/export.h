@@ -71,7 +71,7 @@ std::string ostrel_tof_text();
 // temporary and a rename; a failure is the box "! Error opening the <name>
 // file !" and no report. Positions are PostScript points or plotter units of
 // the page that the command computed from the last redraw's frame.
-void debut_fichier_ps(std::string_view bounding_box);
+void debut_fichier_ps(std::string_view bounding_box, bool eps = false);
 void definition_new_font();
 // The prolog's lines: a copy of four Times fonts with four codes re-mapped.
 const std::vector<std::string>& postscript_prolog();

@@ -5,6 +5,7 @@
 // file through a temporary and a rename. The bitmap is the screen drawing
 // made again on a kit bitmap.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -174,7 +175,8 @@ void show(std::string_view s) {
 // intensities zero.
 bool skipped(int i, int n, bool regions) {
   auto& p = P();
-  if (regions && p.nb_excluded_regions != 0) {
+  const bool fit_curve = n >= 1 && n <= p.data_file_features.size() && p.data_file_features(n).fit_curve;
+  if (regions && p.nb_excluded_regions != 0 && !fit_curve) {
     int flag = 0;
     drawing::test_zone_exclue(i, n, flag);
     if (flag != 0) return true;
@@ -555,8 +557,8 @@ void created(std::string text) {
 }  // namespace
 
 // ---- PostScript primitives ----
-void debut_fichier_ps(std::string_view bounding_box) {
-  line("%!PS-Adobe-1.0");
+void debut_fichier_ps(std::string_view bounding_box, bool eps) {
+  line(eps ? "%!PS-Adobe-3.0 EPSF-3.0" : "%!PS-Adobe-1.0");
   line("%%Title: Plot file from Vexmira (the Vexmira developers / 2007)");
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -733,9 +735,19 @@ void trace_symbole_ps(int marker, float size, int) {
     case 1: plus(); break;
     case 2: cross(); break;
     case 3: plus(), cross(); break;
-    case 4: circle(" 0.00 360.00  arc stroke"); break;
+    // The open circle and square as the screen shows them: filled with the
+    // plot's background, without an outline (they hide what lies below).
+    case 4:
+      colour_line(P().plot_background_colour);
+      circle(" 0.00 360.00  arc fill");
+      colour_line(current.colour);
+      break;
     case 5: circle(" 0.00 360.00  arc fill"); break;
-    case 6: square(false); break;
+    case 6:
+      colour_line(P().plot_background_colour);
+      square(true);
+      colour_line(current.colour);
+      break;
     case 7: square(true); break;
     case 8:
       segment(x, y - 2 * s, x, y + 2 * s);
@@ -847,8 +859,13 @@ void create_postscript_file() {
     return;
   hpgl = false;
   out.clear();
-  const std::string box = "0  0  612  792";
-  debut_fichier_ps(box);
+  // The box of the plot's drawing area on the page: the upper half in
+  // portrait, the whole page turned in landscape. A name ending in .EPS is
+  // an encapsulated file.
+  const std::string box = p.landscape == 1 ? "0  0  612  792" : "0  396  612  792";
+  std::string ext = c.name.substr(c.name.find_last_of('.') == std::string::npos ? c.name.size() : c.name.find_last_of('.'));
+  for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  debut_fichier_ps(box, ext == ".eps");
   if (p.landscape == 1) {
     line("%%landscape orientation");
     line("90 rotate");
@@ -858,12 +875,7 @@ void create_postscript_file() {
   }
   postscript_page(p.landscape == 1);
   definition_new_font();
-  colour_line(p.screen_background_colour);
-  positionnement_ps(g.xorig, g.yorig);
-  two_numbers(0, g.ymax, " rlineto");
-  two_numbers(g.xmax, 0, " rlineto");
-  two_numbers(0, -g.ymax, " rlineto");
-  two_numbers(-g.xmax, 0, " rlineto fill");
+  // On white paper: only the frame takes the plot's background colour.
   colour_line(p.plot_background_colour);
   positionnement_ps(g.X0, g.Y0);
   two_numbers(0, g.Y1 - g.Y0, " rlineto");

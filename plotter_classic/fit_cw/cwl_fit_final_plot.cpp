@@ -34,6 +34,7 @@ void describe(int slot, const std::string& name, const std::string& path, int n,
   auto& p = vexmira_params;
   p.data_file_features(slot).name = name;
   p.data_file_features(slot).path = path;
+  p.data_file_features(slot).fit_curve = true;
   p.nombre_de_points(slot) = n;
   p.trace_pattern(slot) = 1;
   auto& f = p.pattern_features(slot);
@@ -69,7 +70,10 @@ void fit_final_plot(const float* x, const float* yobs, const float* ycalc, const
     return i >= 1 && i <= static_cast<int>(positions.size()) ? positions[static_cast<std::size_t>(i - 1)] : xmin;
   };
 
-  // 1. Observed points.
+  // 1. Observed points. Every curve lies in the fitted range, which the
+  // converged fit has just made an excluded region: the curves are marked
+  // as the fit's, so they keep their colours there.
+  for (int k = 1; k <= p.data_file_features.size(); ++k) p.data_file_features(k).fit_curve = false;
   p.nb_patterns = 1;
   curve_file obs;
   obs.text = title;

@@ -230,6 +230,7 @@ void lecture_fichier() {
     return;
   }
   p.multi_column_file = 0;
+  for (int k = n; k <= p.data_file_features.size(); ++k) p.data_file_features(k).fit_curve = false;
   p.data_file_features(n).path = name;
   p.data_file_features(n).format = p.data_file_format;
   p.extra_pattern = 0;

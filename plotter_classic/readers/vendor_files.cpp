@@ -409,15 +409,19 @@ void data_panalytical_xrdml() {
   auto& p = P();
   const int n = p.nb_patterns;
   std::string line;
-  // Records until one holds the text; false (the step's message) at the end.
-  auto find = [&](std::string_view what) {
-    while (read_unit_line_whole(1, line))
-      if (line.find(what) != std::string::npos) return true;
+  // The end of the file before the text: the step's message.
+  auto missing = [&](std::string_view what) {
     p.io_status = 1;
     macros::gestion_des_erreurs(p.data_file_name.trimmed(), " \"" + std::string(what) + "\" string has not been found ");
     p.io_status = 0;
     p.read_ok = 0;
     return false;
+  };
+  // Records until one holds the text; false (the step's message) at the end.
+  auto find = [&](std::string_view what) {
+    while (read_unit_line_whole(1, line))
+      if (line.find(what) != std::string::npos) return true;
+    return missing(what);
   };
   auto between = [&](std::string_view open, std::string_view close, float& v) {
     const auto a = line.find(open) + open.size();
@@ -431,21 +435,31 @@ void data_panalytical_xrdml() {
   if (!find("<positions axis=\"2Theta\" unit=\"deg\">")) return;
   if (!find("<startPosition>") || !between("<startPosition>", "</startPosition>", p.thmin)) return;
   if (!find("<endPosition>") || !between("<endPosition>", "</endPosition>", p.thmax)) return;
-  const std::string open = "<intensities unit=\"counts\">";
-  if (!find(open)) return;
+  // The counts of the scan: <intensities> in the older layouts, <counts>
+  // (the same list) in the newer ones, whichever comes first.
+  std::string open = "<intensities unit=\"counts\">", close = "</intensities>";
+  const std::string newer = "<counts unit=\"counts\">";
+  for (;;) {
+    if (!read_unit_line_whole(1, line)) {
+      missing(open);
+      return;
+    }
+    if (line.find(open) != std::string::npos) break;
+    if (line.find(newer) != std::string::npos) {
+      open = newer, close = "</counts>";
+      break;
+    }
+  }
   // The intensity text, gathered over the records up to the closing tag.
   std::string values = line.substr(line.find(open) + open.size());
   for (;;) {
-    const auto end = values.find("</intensities>");
+    const auto end = values.find(close);
     if (end != std::string::npos) {
       values.resize(end);
       break;
     }
     if (!read_unit_line_whole(1, line)) {
-      p.io_status = 1;
-      macros::gestion_des_erreurs(p.data_file_name.trimmed(), " \"</intensities>\" string has not been found ");
-      p.io_status = 0;
-      p.read_ok = 0;
+      missing(close);
       return;
     }
     values += " " + line;

@@ -55,7 +55,10 @@ void get_numero_format(std::string_view name, int& format) {
                       {"csv", 13}, {"xrdml", 13}, {"txt", 15}, {"asc", 15}, {"8r5", 52}, {"mpd", 53},
                       {"00", 54},  {"osz", 100}, {"prf", p.prf_command_line_format},      {"pat", 103},
                       {"gra", 104}, {"cif", 105}, {"mic", 201}, {"whp", 202}, {"ass", 203}, {"vzf", -1},
-                      {"seq", -2}};
+                      {"seq", -2},
+                      // GSAS files by the extensions of their open-file filter
+                      // (*.GSS, *.GSA: also .gsas) and the FXY(E) banks.
+                      {"gss", 11}, {"gsa", 11}, {"fxy", 11}};
   for (const row& r : rows) {
     if (!begins(r.start)) continue;
     format = r.format;

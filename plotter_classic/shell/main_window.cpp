@@ -31,10 +31,21 @@ std::vector<std::string>& written_files() {
   static std::vector<std::string> w;
   return w;
 }
+// The window keeps the plot last drawn on it and shows it again on every
+// paint: only a window whose size is not the one the plot was drawn at needs
+// the plot drawn again (every change of data or settings redraws by itself).
+bool drawn_at_this_size(int win) {
+  namespace d = kit::draw;
+  const auto& items = d::recorded(d::window(win)).items;
+  const d::size s = d::target_size(d::window(win));
+  return !items.empty() && items.front().kind == d::prim_kind::clear && items.front().device.size() >= 2 &&
+         items.front().device[0] == d::point{0, 0} &&
+         items.front().device[1] == d::point{static_cast<double>(s.width), static_cast<double>(s.height)};
+}
 void paint(int win) {
   if (start_screen_on())
     introduction_proc(win);
-  else if (plot_on() && win == menu_module.main_window)
+  else if (plot_on() && win == menu_module.main_window && !drawn_at_this_size(win))
     drawing::dessin();
 }
 bool blank(std::string_view s) { return trim_both(s).empty(); }

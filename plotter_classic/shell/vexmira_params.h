@@ -112,6 +112,7 @@ struct data_file_info {
   text path;           // full name
   text name;           // without the directory
   text extra;          // further text; blank until a reader sets it
+  bool fit_curve = false;  // a curve of a fit's final plot: drawn in its own colours over the fitted range
 };
 
 // One reflection of a profile file: five integers, a label, six numbers.

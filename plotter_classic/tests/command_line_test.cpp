@@ -116,7 +116,7 @@ TEST_F(command_line, FormatsByExtensionWhateverTheirCase) {
               {"a.XRDML", 13}, {"a.csv", 13},    {"a.txt", 15},   {"a.8r5", 52},  {"a.mpd", 53}, {"a.00123", 54},
               {"a.osz", 100},  {"a.Prf", 101},   {"a.pat", 103},  {"a.gra", 104}, {"a.cif", 105}, {"a.mic", 201},
               {"a.whp", 202},  {"a.ass", 203},   {"a.vzf", -1},   {"a.seq", -2},  {"a.abc", 99}, {"noext", 99},
-              {"dir.v2/file", 99}};
+              {"dir.v2/file", 99}, {"a.gss", 11}, {"A.GSA", 11}, {"a.gsas", 11}, {"a.FXYE", 11}, {"a.fxy", 11}};
   vexmira_params.uxd_command_line_format = 0;
   for (const auto& r : rows) {
     int f = 99;

@@ -92,7 +92,10 @@ TEST(graduations, TheNiceStepsOfTheTable) {
     float min, max, step, first, last;
     int n;
   } rows[] = {{12.3f, 87.1f, 8, 12, 92, 10}, {0, 1000, 100, 0, 1000, 10}, {-3.2f, 5, 0.9f, -3.2f, 5.8f, 10},
-              {0, 1, 0.1f, 0, 1, 10},       {10, 100, 9, 10, 100, 10}};
+              {0, 1, 0.1f, 0, 1, 10},       {10, 100, 9, 10, 100, 10},
+              // The rule's own steps of 3, 7 and 8 (a tenth of the range
+              // rounded up to a whole multiple of its power of ten).
+              {3, 27, 3, 3, 27, 8},         {10, 75, 7, 10, 80, 10},       {5, 85, 8, 5, 85, 10}};
   for (const auto& r : rows) {
     float step = 0, first = 0, last = 0;
     int n = 0;
@@ -258,11 +261,21 @@ TEST_F(drawing, MarkersSticksAndFilledAreas) {
   auto& p = vexmira_params;
   load(1, {1, 2, 3}, {1, 3, 2}, 4, 2.0f, 0, 255);
   dr::dessin();
-  EXPECT_EQ(of_colour(d::prim_kind::circle, 255).size(), 3u);
+  // The three open circles as one batch about the mapped points, filled
+  // with the background.
+  auto circles = [] {
+    std::vector<const d::primitive*> out;
+    for (const auto* q : of_colour(d::prim_kind::polygon, 255))
+      if (d::is_marker_batch(*q) && q->marker == 222) out.push_back(q);
+    return out;
+  };
+  ASSERT_EQ(circles().size(), 1u);
+  EXPECT_EQ(circles()[0]->device.size(), 3u);
+  EXPECT_EQ(circles()[0]->fill, p.plot_background_colour);
   EXPECT_EQ(of_colour(d::prim_kind::polyline, 255).size(), 0u);   // style 0: points only
   p.pattern_features_in_setting_file(1) = {255, 4, 0.0f, 1, 1};     // size 0: the line alone
   dr::dessin();
-  EXPECT_EQ(of_colour(d::prim_kind::circle, 255).size(), 0u);
+  EXPECT_EQ(circles().size(), 0u);
   EXPECT_EQ(of_colour(d::prim_kind::polyline, 255).size(), 1u);
   p.pattern_features_in_setting_file(1) = {255, 0, 0.0f, 4, 1};     // sticks from the frame's bottom
   dr::dessin();
@@ -274,6 +287,56 @@ TEST_F(drawing, MarkersSticksAndFilledAreas) {
   const auto fills = of_colour(d::prim_kind::polygon, 255);
   ASSERT_EQ(fills.size(), 1u);
   EXPECT_EQ(fills[0]->user.size(), 6u);
+}
+
+// Circles and squares reach the kit as batches of one pen and one brush: a
+// circle's radius is 0.002 * size of the width, a square's half-height the
+// same of the height; filled ones take the point's colour (the region's
+// colour inside an excluded region), open ones the background; a negative
+// size draws none.
+TEST_F(drawing, CirclesAndSquaresGoAsBatchesOfOnePenAndBrush) {
+  auto& p = vexmira_params;
+  p.plot_background_colour = d::colour_of(255, 255, 255);
+  p.excluded_region_colour = d::colour_of(192, 192, 192);
+  load(1, {1, 2, 3, 4, 5, 6}, {1, 3, 2, 3, 1, 2}, 5, 3.0f, 0, 255);
+  p.nb_excluded_regions = 1;
+  p.angle_min_zone_exclue(1) = 2.5f, p.angle_max_zone_exclue(1) = 4.5f;
+  dr::show_excluded_regions = 1;
+  dr::dessin();
+  const d::size win = d::target_size(d::window(main_win()));
+  std::vector<const d::primitive*> batches;
+  for (const auto& q : list().items)
+    if (d::is_marker_batch(q)) batches.push_back(&q);
+  ASSERT_EQ(batches.size(), 3u);   // 1-2 red, 3-4 grey, 5-6 red
+  EXPECT_EQ(batches[0]->device.size(), 2u);
+  EXPECT_EQ(batches[1]->fill, p.excluded_region_colour);
+  EXPECT_EQ(batches[1]->colour, p.excluded_region_colour);
+  EXPECT_EQ(batches[2]->fill, 255);
+  double r = 0;
+  for (const auto& o : batches[0]->stamp) r = std::max(r, std::hypot(o.x, o.y));
+  EXPECT_NEAR(r, 0.006 * win.width, 0.5);
+  for (int k = 0; k < 2; ++k) {
+    dr::map_point(k + 1, 1);
+    const d::point c = d::fractions_to_pixels(p.pen_x, p.pen_y);
+    EXPECT_NEAR(batches[0]->device[static_cast<std::size_t>(k)].x, c.x, 1e-9);
+    EXPECT_NEAR(batches[0]->device[static_cast<std::size_t>(k)].y, c.y, 1e-9);
+  }
+  // Squares: half-height 0.006 of the height.
+  p.nb_excluded_regions = 0;
+  p.pattern_features_in_setting_file(1) = {255, 6, 3.0f, 0, 1};
+  dr::dessin();
+  batches.clear();
+  for (const auto& q : list().items)
+    if (d::is_marker_batch(q)) batches.push_back(&q);
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches[0]->marker, 221);
+  EXPECT_EQ(batches[0]->fill, p.plot_background_colour);
+  double hy = 0;
+  for (const auto& o : batches[0]->stamp) hy = std::max(hy, std::abs(o.y));
+  EXPECT_NEAR(hy, 0.006 * win.height, 0.5);
+  p.pattern_features_in_setting_file(1) = {255, 7, -3.0f, 0, 1};
+  dr::dessin();
+  for (const auto& q : list().items) EXPECT_FALSE(d::is_marker_batch(q));
 }
 
 TEST_F(drawing, AThinLineReachesTheKitAsColumnRunsWithTheSamePixels) {
@@ -740,6 +803,36 @@ TEST_F(drawing, ThePersonDragsABoxWithTheMouse) {
   EXPECT_EQ(p.keep_plot_limits, 1);
   EXPECT_NEAR(p.plot_x_min, 30, 1.0);
   EXPECT_NEAR(p.plot_x_max, 60, 1.0);
+}
+
+// The window shows the plot it holds on every expose: the plot is drawn
+// again only when the window's size is no longer the one it was drawn at.
+TEST_F(drawing, AnExposeAtTheSameSizeKeepsThePictureAndAResizeRedraws) {
+  load(1, ramp(101, 0, 1), ramp(101, 0, 10));
+  vx::plot_on_screen();
+  dr::dessin();
+  d::select(d::window(main_win()));
+  d::text({0.5, 0.05}, "drawn over the plot");
+  const std::size_t items = list().items.size();
+  s.expose(main_win())
+      .then([items] {
+        EXPECT_EQ(list().items.size(), items);
+        EXPECT_TRUE(list().has_text("drawn over the plot"));
+      })
+      .resize(main_win(), 640, 480)  // then its expose, as the window system sends it
+      .expose(main_win())
+      .then([] {
+        EXPECT_FALSE(list().has_text("drawn over the plot"));
+        ASSERT_FALSE(list().items.empty());
+        EXPECT_EQ(list().items.front().kind, d::prim_kind::clear);
+        const d::size sz = d::target_size(d::window(main_win()));
+        EXPECT_EQ(list().items.front().device[1], (d::point{static_cast<double>(sz.width), static_cast<double>(sz.height)}));
+        EXPECT_FALSE(list().lines_of(255).empty());
+        kit::rw::quit();
+      })
+      .expose(main_win());
+  kit::rw::loop();
+  EXPECT_TRUE(s.done());
 }
 
 TEST_F(drawing, TheMarkedTextOfAWindowGoesToTheClipboard) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/draw/draw.h"
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
 #include "plotter_classic/drawing/drawing.h"
@@ -17,6 +18,7 @@
 #include "plotter_classic/fit_cw/cw_diffraction_pv.h"
 #include "plotter_classic/fit_cw/cwl_profile_fitting.h"
 #include "plotter_classic/fit_tof/tof_diffraction.h"
+#include "plotter_classic/readers/readers_services.h"
 #include "plotter_classic/shell/seams.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 #include "plotter_classic/treatment/treatment.h"
@@ -198,6 +200,63 @@ TEST_F(FitRun, DialogButtonsRouteTheCommand) {
       fs::remove(dir / "sample_PF.new");
     }
   }
+}
+
+// The converged range becomes an excluded region shown in its colour, and
+// every curve of the final plot lies in it: the curves keep the colours the
+// final plot gives them (red points, black profile, blue difference, green
+// position), and a pattern read afterwards is drawn by the region's rule.
+TEST_F(FitRun, TheFinalPlotKeepsItsColoursOverTheFittedRange) {
+  namespace d = kit::draw;
+  namespace dr = vexmira::drawing;
+  auto& p = vexmira::vexmira_params;
+  load({30});
+  entered({30});
+  p.fit_done = 0;
+  p.nb_excluded_regions = 0;
+  p.excluded_region_colour = d::colour_of(192, 192, 192);
+  p.plot_background_colour = d::colour_of(255, 255, 255);
+  const controls c{1};
+  s.type(dlg, c.lambda2(), "0").button(dlg, 1).answer(1, "Convergence Reached");
+  fc::cwl_ostrel_procedure("");
+  ASSERT_TRUE(s.done());
+  ASSERT_EQ(p.nb_excluded_regions, 1);
+  ASSERT_EQ(p.nb_patterns, 4);
+  ASSERT_EQ(dr::show_excluded_regions, 1);
+  p.frame_top = 0.15f, p.frame_bottom = 0.85f, p.frame_height = 0.7f;
+  auto drawn = [&] {
+    const int bmp = d::bitmap_create(800, 600);
+    dr::set_drawing_order();
+    dr::calcul_extrema();
+    dr::prepare_plot();
+    d::select(d::bitmap(bmp));
+    d::use_fractions();
+    d::clear();
+    dr::trace_des_points();
+    d::display_list l = d::recorded(d::bitmap(bmp));
+    d::bitmap_destroy(bmp);
+    return l;
+  };
+  const d::display_list l = drawn();
+  std::size_t red = 0, grey = 0;
+  for (const auto& q : l.items) {
+    if (q.colour == 255 && d::is_marker_batch(q)) red += q.device.size();
+    if (q.colour == p.excluded_region_colour || q.fill == p.excluded_region_colour) ++grey;
+  }
+  EXPECT_EQ(red, static_cast<std::size_t>(p.nombre_de_points(1)));
+  EXPECT_EQ(grey, 0u);
+  EXPECT_EQ(l.lines_of(0).size(), 1u);          // the calculated profile
+  EXPECT_EQ(l.lines_of(16711680).size(), 1u);   // the difference
+  EXPECT_EQ(l.lines_of(32768).size(), 1u);      // the position: a bar (marker 8)
+  // A file read into the next slot is a pattern like any other.
+  vexmira_test::put(dir / "more.xy", "29.9 5\n30.0 6\n30.1 5\n");
+  p.data_file_format = 1;
+  p.data_file_name = (dir / "more.xy").string();
+  vexmira::readers::lecture_fichier();
+  ASSERT_EQ(p.read_ok, 1);
+  ASSERT_EQ(p.nb_patterns, 5);
+  EXPECT_FALSE(p.data_file_features(5).fit_curve);
+  EXPECT_TRUE(p.data_file_features(1).fit_curve);
 }
 
 TEST_F(FitRun, ContinueIsAskedUntilConvergedOrRefused) {

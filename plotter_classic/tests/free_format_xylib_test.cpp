@@ -161,6 +161,32 @@ TEST_F(free_format_xylib, GsasFxyeFilesAsXylibReadsThem) {
   }
 }
 
+// XRDML files of the newer layout hold their scan in <counts>: read as the
+// library reads them (xylib does not read them), the same points and counts.
+TEST_F(free_format_xylib, XrdmlCountsListsAsTheLibraryReadsThem) {
+  auto& p = vexmira_params;
+  p.command_line_loading = 1;
+  for (const char* file : {"LA_P37cd_Thermo_25C.xrdml", "m54313_om2th_10.xrdml"}) {
+    SCOPED_TRACE(file);
+    const std::string path = shared_data::realfile(file);
+    p.nb_patterns = p.nb_patterns_shown = 0;
+    p.data_file_name = path;
+    p.data_file_format = 13;
+    vx::readers::lecture_fichier();
+    ASSERT_EQ(p.read_ok, 1);
+    diffraction_pattern lib;
+    read_pattern_one(path, lib, "PANALYTICAL");
+    ASSERT_FALSE(diffpatt_error) << diffpatt_message.str();
+    const int n = p.nombre_de_points(1);
+    ASSERT_EQ(n, lib.npts);
+    for (int i = 1; i <= n; ++i) {
+      const auto u = static_cast<std::size_t>(i - 1);
+      ASSERT_NEAR(p.X(i, 1), lib.x[u], 1e-4 * std::max(1.0, std::fabs(static_cast<double>(lib.x[u])))) << i;
+      ASSERT_EQ(p.Y(i, 1), static_cast<float>(lib.y[u])) << i;
+    }
+  }
+}
+
 // The same files by the library's read_pattern_one, a second family of
 // readers: the differences are listed in the test's output, not judged.
 TEST_F(free_format_xylib, InstrumentAndVendorFilesBesideTheLibrarysReaders) {

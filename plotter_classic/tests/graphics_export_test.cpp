@@ -150,12 +150,12 @@ TEST_F(graphics, PostScriptFromTheMenu) {
   const std::string t = read_all(dir / "plot.EPS");
   const auto l = lines_of(t);
   ASSERT_GT(l.size(), 60u);
-  EXPECT_EQ(l[0], "%!PS-Adobe-1.0");
+  EXPECT_EQ(l[0], "%!PS-Adobe-3.0 EPSF-3.0");   // an .EPS name
   EXPECT_EQ(l[1].rfind("%%Title: Plot file from Vexmira (", 0), 0u);
   EXPECT_EQ(l[1].substr(l[1].size() - 8), " / 2007)");
   EXPECT_EQ(l[2].size(), std::string("%%CreationDate: 29-12-2026  at 02:21").size());
   EXPECT_EQ(l[2].substr(26, 5), "  at ");
-  EXPECT_EQ(l[5], "%%BoundingBox: 0  0  612  792                  ");
+  EXPECT_EQ(l[5], "%%BoundingBox: 0  396  612  792                ");   // the upper half
   EXPECT_EQ(l[9], "%%portrait orientation");
   // The prolog follows, line for line, the bold and italic Times by the names
   // printers know.
@@ -165,6 +165,14 @@ TEST_F(graphics, PostScriptFromTheMenu) {
   EXPECT_EQ(prolog[35], " /Times-Bold /Times-Roman-Symbol-Bold symbolvec");
   EXPECT_EQ(prolog[39], " /Times-BoldItalic /Times-Roman-Symbol-BoldItalic symbolvec");
   EXPECT_EQ(l.back(), "%%EOF");
+  // What the screen shows, on white paper: no page filled with the screen's
+  // colour (it began at the half page's corner), the open circles filled
+  // with the plot's background and not outlined.
+  EXPECT_FALSE(has_line(t, "     0.00   396.00 moveto"));
+  EXPECT_EQ(t.find("arc stroke"), std::string::npos);
+  std::size_t fills = 0;
+  for (std::size_t at = t.find("arc fill"); at != std::string::npos; at = t.find("arc fill", at + 1)) ++fills;
+  EXPECT_EQ(fills, 201u);
   EXPECT_TRUE(has_line(t, "   130.00   456.00 moveto"));
   EXPECT_TRUE(has_line(t, "   130.00   732.00 lineto"));
   EXPECT_TRUE(has_line(t, "( Silicon)  show"));
@@ -176,6 +184,8 @@ TEST_F(graphics, PostScriptFromTheMenu) {
   vx::rw_control(130);
   EXPECT_EQ(p.landscape, 1);
   const std::string w = read_all(dir / "wide.ps");
+  EXPECT_TRUE(has_line(w, "%!PS-Adobe-1.0"));
+  EXPECT_TRUE(has_line(w, "%%BoundingBox: 0  0  612  792                  "));
   EXPECT_TRUE(has_line(w, "%%landscape orientation"));
   EXPECT_TRUE(has_line(w, "90 rotate"));
   EXPECT_TRUE(has_line(w, "0.00 -612.00 translate"));
@@ -309,11 +319,13 @@ TEST_F(graphics, PatternsMarkersAndBars) {
     const char* has;
     std::size_t arcs, rlinetos, newpaths;
   };
+  // The frame's fill is the one rectangle (4 rlineto) besides the squares;
+  // the open markers are filled with the plot's background, as on screen.
   const row rows[] = {
-      {4, 2.0f, 2, " 0.00 360.00  arc stroke", 201, 8, 2},   // dashed: markers only
-      {5, 2.0f, 0, " 0.00 360.00  arc fill", 201, 8, 2},
-      {6, 1.0f, 0, " rlineto", 0, 8 + 201 * 4, 2},
-      {4, 0.0f, 1, " lineto", 0, 8, 1},                        // size 0: no marker pair
+      {4, 2.0f, 2, " 0.00 360.00  arc fill", 201, 4, 2},   // dashed: markers only
+      {5, 2.0f, 0, " 0.00 360.00  arc fill", 201, 4, 2},
+      {6, 1.0f, 0, " rlineto fill", 0, 4 + 201 * 4, 2},
+      {4, 0.0f, 1, " lineto", 0, 4, 1},                        // size 0: no marker pair
   };
   for (const auto& r : rows) {
     p.pattern_features(1) = {255, r.marker, r.size, r.style, 2};

@@ -80,6 +80,8 @@ with tempfile.TemporaryDirectory() as t:
         check(top == (0, 0, 255), f"frame colour on its top side: {top}")
         outside = rgb(pixel(20, 792 - 200))
         check(outside == (255, 255, 255), f"below the half page: {outside}")
+        beside = rgb(pixel(20, 792 - 600))
+        check(beside == (255, 255, 255), f"beside the frame, on white paper: {beside}")
         reds = subprocess.run(["convert", png, "-crop", "427x276+130+60", "-fill", "black", "+opaque", "rgb(255,0,0)",
                                "-format", "%[fx:mean*w*h]", "info:"], capture_output=True, text=True)
         check(reds.returncode == 0 and float(reds.stdout or 0) > 100, f"red curve pixels: {reds.stdout} {reds.stderr}")

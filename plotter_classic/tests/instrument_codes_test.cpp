@@ -812,9 +812,14 @@ TEST_F(instrument_codes, XrdmlAndOlderPhilips) {
   const auto cut = f.find(" 500 ");
   ASSERT_EQ(read("b.xrdml", f.substr(0, cut) + "\n" + f.substr(cut) + "\n</intensities>\n", 13), 1);
   EXPECT_EQ(N(2), 1001);
+  // The newer layout's <counts> list.
+  ASSERT_EQ(read("c.xrdml", "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>5</startPosition>\n"
+                            "<endPosition>6</endPosition>\n<counts unit=\"counts\">1 2</counts>\n", 13), 1);
+  EXPECT_EQ(N(3), 2);
+  EXPECT_EQ(Y(2, 3), 2.0f);
   s.answer(1, "\"<intensities unit=\"counts\">\" string has not been found");
-  EXPECT_EQ(read("c.xrdml", "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>5</startPosition>\n"
-                            "<endPosition>6</endPosition>\n<counts unit=\"counts\">1 2</counts>\n", 13), 0);
+  EXPECT_EQ(read("e.xrdml", "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>5</startPosition>\n"
+                            "<endPosition>6</endPosition>\n<scan/>\n", 13), 0);
   s.answer(1, "intensity: no step");
   EXPECT_EQ(read("d.xrdml", "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>5</startPosition>\n"
                             "<endPosition>6</endPosition>\n<intensities unit=\"counts\">7</intensities>\n", 13), 0);
@@ -857,11 +862,14 @@ TEST_F(instrument_codes, RealPanalyticalFiles) {
     EXPECT_EQ(read_path(shared_file(name).string(), 13), 1) << name;
     EXPECT_GT(N(), 1) << name;
   }
-  for (const char* name : {"LA_P37cd_Thermo_25C.xrdml", "m54313_om2th_10.xrdml", "m82762_mesh_list.xrdml"}) {
+  for (const char* name : {"LA_P37cd_Thermo_25C.xrdml", "m54313_om2th_10.xrdml"}) {   // <counts>
     p.nb_patterns = p.nb_patterns_shown = 0;
-    s.answer(1, "string has not been found");
-    EXPECT_EQ(read_path(shared_file(name).string(), 13), 0) << name;
+    EXPECT_EQ(read_path(shared_file(name).string(), 13), 1) << name;
+    EXPECT_GT(N(), 1) << name;
   }
+  p.nb_patterns = p.nb_patterns_shown = 0;
+  s.answer(1, "string has not been found");   // a mesh of scans given by their list positions
+  EXPECT_EQ(read_path(shared_file("m82762_mesh_list.xrdml").string(), 13), 0);
   // The CSV export: the points after "[Scan points]" and its heading.
   p.nb_patterns = p.nb_patterns_shown = 0;
   ASSERT_EQ(read_path(shared_file("7059.csv").string(), 13), 1);

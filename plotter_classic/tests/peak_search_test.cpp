@@ -267,4 +267,58 @@ TEST(peak_search, ThresholdsSelectPeaksAndShoulders) {
             1);
 }
 
+// The Kalpha2 removal compacts the backgrounds with their peaks: after a
+// companion goes, the next peak keeps its own background (its net intensity
+// is what the fitter starts from).
+TEST(peak_search, DoubletRemovalKeepsEachPeaksBackgroundWithItsPeak) {
+  const float s = std::sin(3.14159265f * 40.0f / 360.0f) * 1.0025f;
+  const float companion = 360.0f / 3.14159265f * std::asin(s);
+  std::vector<float> pos{40.0f, companion, 60.0f}, in{150, 75, 500}, bg{50, 25, 300};
+  ASSERT_EQ(ps::search_doublets(2, 3, pos.data(), in.data(), bg.data()), 2);
+  EXPECT_EQ(pos[1], 60.0f);
+  EXPECT_EQ(in[1], 500.0f);
+  EXPECT_EQ(bg[1], 300.0f);
+  EXPECT_EQ(bg[0], 50.0f);
+}
+
+// Detection on a derivative given point by point (x = 1, 2, ..., y = 10 x):
+// the sharpness of a candidate walks left only while k >= 2, so the first
+// candidate (i = 2) counts its own slope, not the first point's; and a
+// shoulder needs three strictly monotone slopes on each side (an equal pair
+// breaks the run).
+TEST(peak_search, TheFirstCandidatesSharpnessAndTheShouldersMonotoneRun) {
+  auto run = [](const std::vector<float>& d1, float peak_threshold, float shoulder_threshold, const std::vector<float>& bx) {
+    const int N = static_cast<int>(d1.size());
+    std::vector<float> x, y, d2;   // d2 rising: a shoulder stands where its slope bends
+    for (int i = 1; i <= N; ++i)
+      x.push_back(static_cast<float>(i)), y.push_back(10.0f * static_cast<float>(i)), d2.push_back(static_cast<float>(i));
+    std::vector<float> pos, in;
+    ps::new_recherche_de_pics(x.data(), y.data(), d1.data(), d2.data(), N, bx.data(), static_cast<int>(bx.size()),
+                              peak_threshold, shoulder_threshold, 100, pos, in);
+    return pos;
+  };
+  // Candidates at i = 2 (slope 1 then -1: D = 1 + 1 = 2, the first point's 100
+  // not counted) and at i = 6 (a rise from 0.5 to 3 then -3: D = 3 + 3 = 6).
+  // With a threshold of 0.4 of the sharpest, 2 < 0.4 * 6 drops the first;
+  // counting the first point's 100 would keep it.
+  const std::vector<float> two{100, 1, -1, -0.5f, 0.5f, 3, -3, -2, -1, -0.5f};
+  std::vector<float> p = run(two, 0.4f, 1.0e30f, {});
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0], 6.5f, 1e-6f);
+  p = run(two, 0.3f, 1.0e30f, {});
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_NEAR(p[0], 2.5f, 1e-6f);
+  // A falling flank whose slope rises to -1 and falls again, three strictly
+  // monotone steps each side: a shoulder at k = 7 (the slope falls on to
+  // -6, 5 from -1, over a noise of 1 from the stretch about x = 20); with
+  // one equal pair in the run, none.
+  std::vector<float> flank{-1, -1, -1, -4, -3, -2, -1, -2, -3, -4, -5, -6, -6, -6, -6, -6, -6, -6, -5.5f, -6, -5, -6, -6, -6};
+  p = run(flank, 0.02f, 4.0f, {20.5f});
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0], 7.0f, 1e-6f);
+  EXPECT_TRUE(run(flank, 0.02f, 5.0f, {20.5f}).empty());   // 5 is not above 5 x 1
+  flank[4] = flank[3];   // -4, -4, -2, -1: not strictly rising
+  EXPECT_TRUE(run(flank, 0.02f, 4.0f, {20.5f}).empty());
+}
+
 }  // namespace

@@ -477,7 +477,7 @@ TEST_F(settings, TheExampleFileReads) {
   EXPECT_TRUE(s.boxes().empty());
   EXPECT_FLOAT_EQ(p.main_window_width, 0.7f);
   EXPECT_EQ(p.log_file_on, 1);
-  EXPECT_EQ(p.editor_program.trimmed(), "kwrite");
+  EXPECT_EQ(p.editor_program.trimmed(), "xdg-open");
   p.Max_Patterns = 0;
   vx::get_dimensions_arrays();
   EXPECT_EQ(p.Max_Patterns, 15);
