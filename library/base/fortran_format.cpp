@@ -816,8 +816,36 @@ struct interpreter {
   std::size_t next = 0;
   int scale = 0;
   bool plus = false;
+  bool apart = false;  // numbers kept apart (format_items_apart)
 
+  // A number's field; kept apart, a field that would be asterisks or touch
+  // the character before it is widened until it has a blank before it.
   void emit(const layout_op& o, const fitem& it) {
+    using C = layout_op;
+    const bool number = it.kind == fitem::integer || it.kind == fitem::real_sp || it.kind == fitem::real_dp;
+    const bool numeric = o.code == C::I || o.code == C::F || o.code == C::E || o.code == C::ES || o.code == C::EN ||
+                         o.code == C::D || o.code == C::G;
+    const std::size_t at = rw.rec + rw.pos;
+    const bool fits_kind = o.code != C::I || it.kind == fitem::integer;  // else asterisks at any width
+    if (!apart || !number || !numeric || !fits_kind || o.w <= 0 || at < rw.out.size()) return emit_field(o, it);
+    const std::size_t start = rw.pos;
+    const bool after_text = start > 0 && at == rw.out.size() && rw.out.back() != ' ';
+    layout_op wide = o;
+    for (;;) {
+      emit_field(wide, it);
+      const std::string_view field(rw.out.data() + at, rw.out.size() - at);
+      const bool starred = field.find('*') != std::string_view::npos;
+      // A field that fits is kept where nothing comes before it; a widened
+      // one always has its blank.
+      const bool kept = field.empty() || field.front() == ' ' || (!after_text && wide.w == o.w);
+      if ((!starred && kept) || wide.w >= o.w + 64) return;
+      rw.out.resize(at);
+      rw.pos = start;
+      ++wide.w;
+    }
+  }
+
+  void emit_field(const layout_op& o, const fitem& it) {
     using C = layout_op;
     const bool real = it.kind == fitem::real_sp || it.kind == fitem::real_dp;
     switch (o.code) {
@@ -936,7 +964,8 @@ struct interpreter {
 
 }  // namespace
 
-std::string format_items(std::string_view layout, std::span<const fitem> items) {
+namespace {
+std::string format_with(std::string_view layout, std::span<const fitem> items, bool apart) {
   const base_detail::parsed_layout& L = base_detail::parse_layout_cached(layout);
   std::string out;
   if (!L.ok) {
@@ -948,6 +977,7 @@ std::string format_items(std::string_view layout, std::span<const fitem> items) 
   }
   out.reserve(static_cast<std::size_t>(L.width) + 1);
   interpreter in{L, items, record_writer{out}};
+  in.apart = apart;
   bool more = in.run(0);
   while (more && in.next < items.size() && L.data_after_reversion) {
     in.rw.end_record();
@@ -955,6 +985,16 @@ std::string format_items(std::string_view layout, std::span<const fitem> items) 
   }
   in.rw.end_record();
   return out;
+}
+
+}  // namespace
+
+std::string format_items(std::string_view layout, std::span<const fitem> items) {
+  return format_with(layout, items, false);
+}
+
+std::string format_items_apart(std::string_view layout, std::span<const fitem> items) {
+  return format_with(layout, items, true);
 }
 
 std::string shortest_real(double v, bool single) {
