@@ -817,6 +817,7 @@ struct interpreter {
   int scale = 0;
   bool plus = false;
   bool apart = false;  // numbers kept apart (format_items_apart)
+  std::size_t number_end = std::string::npos;  // where the last number kept apart ends in the output
 
   // A number's field; kept apart, a field that would be asterisks or touch
   // the character before it is widened until it has a blank before it.
@@ -829,7 +830,9 @@ struct interpreter {
     const bool fits_kind = o.code != C::I || it.kind == fitem::integer;  // else asterisks at any width
     if (!apart || !number || !numeric || !fits_kind || o.w <= 0 || at < rw.out.size()) return emit_field(o, it);
     const std::size_t start = rw.pos;
-    const bool after_text = start > 0 && at == rw.out.size() && rw.out.back() != ' ';
+    // Only a number written right before can run into this one: a number
+    // after a text ("(1-15)") is laid out so.
+    const bool after_text = start > 0 && at == rw.out.size() && at == number_end && rw.out.back() != ' ';
     layout_op wide = o;
     for (;;) {
       emit_field(wide, it);
@@ -838,7 +841,10 @@ struct interpreter {
       // A field that fits is kept where nothing comes before it; a widened
       // one always has its blank.
       const bool kept = field.empty() || field.front() == ' ' || (!after_text && wide.w == o.w);
-      if ((!starred && kept) || wide.w >= o.w + 64) return;
+      if ((!starred && kept) || wide.w >= o.w + 64) {
+        number_end = rw.out.size();
+        return;
+      }
       rw.out.resize(at);
       rw.pos = start;
       ++wide.w;

@@ -85,7 +85,7 @@ std::string format_items(std::string_view layout, std::span<const fitem> items);
 // As format_items, but a number never runs into the text before it, so that a
 // reader that takes blank-separated fields reads back what was written: an
 // I, F, E, ES, EN, D or G field of a number that would be asterisks, or that
-// fills its columns right after a character other than a blank, is written in
+// fills its columns right after the last digit of the number before it, is written in
 // the narrowest wider field that holds it with a blank before it (its
 // decimals kept; also at the start of a line). Lines whose numbers fit are the
 // same as format_items gives; the columns after a widened field move right.

@@ -43,9 +43,9 @@ TEST(FortranFormat, CommonLayouts) {
   for (const row& r : rows) EXPECT_EQ(r.got, r.want);
 }
 
-// Numbers kept apart: a field that would be asterisks or would touch the text
-// before it is widened to the narrowest field with a blank before it; fields
-// that fit are written as ffmt writes them.
+// Numbers kept apart: a field that would be asterisks or would run into the
+// number before it is widened to the narrowest field with a blank before it;
+// fields that fit, and numbers laid out after a text, are written as ffmt writes them.
 TEST(FortranFormat, NumbersKeptApartWidenOnlyTheFieldsThatDoNotFit) {
   struct row {
     std::string got, want;
@@ -68,6 +68,9 @@ TEST(FortranFormat, NumbersKeptApartWidenOnlyTheFieldsThatDoNotFit) {
       {ffmt_apart("(2E9.3)", 1.0e30f, -1.0e-30f), "0.100E+31 -0.100E-29\n"},
       {ffmt_apart("(G10.3,A)", 2.0f, "|"), "  2.00    |\n"},
       {ffmt_apart("(A2,3I2)", "ab", 1, 22, 333), "ab 1 22 333\n"},
+      {ffmt_apart("(A,I2,A)", "(1-", 15, ")"), "(1-15)\n"},  // a number laid out after a text
+      {ffmt_apart("(A,I2,A)", "(1-", 100, ")"), "(1- 100)\n"},
+      {ffmt_apart("(F5.1,'/',F5.1)", 100.0f, 200.0f), "100.0/200.0\n"},
       {ffmt_apart("(I3,I3)", 1.5, 7), "***  7\n"},  // a real in an integer field stays as asterisks
   };
   for (const row& r : rows) EXPECT_EQ(r.got, r.want);
