@@ -1,0 +1,137 @@
+// Every job the editor saves is a job the job library reads back: jobs with
+// extreme values (angles of +-180 and +-120 in the rigid-body internal
+// coordinates and orientations, negative codes, values wider than their
+// fields, long names) written by the editor's Save and by the library's own
+// writer read back as the same job, and a second Save writes the same bytes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/pendrask_job_io.h"
+#include "job/quorvel_params.h"
+#include "pendrask_harness.h"
+
+namespace {
+
+using namespace pendrask_test;
+
+pcr_atom rigid_atom(const char* label, float r, float angle1, float angle2, int deg) {
+  pcr_atom a;
+  a.Atom = label;
+  a.Typ = "C";
+  a.value(5) = 1.0f;
+  a.value(9) = r;
+  a.value(10) = angle1;
+  a.value(11) = angle2;
+  a.Vek(1) = deg;  // DEG: 0 all three in F9.5, 1 the angles in F9.3
+  a.Mag(1) = 0;    // spherical internal coordinates
+  return a;
+}
+
+// A rigid-body phase of one block: a head and three members whose internal
+// coordinates and the head's orientation take the extreme angles.
+void rigid_block(float r, float a1, float a2, int deg = 1) {
+  pcr_phase& ph = job.phase(1);
+  ph.Jbt = 4;
+  ph.Nat = 4;
+  pcr_atom h = rigid_atom("C1", r, a1, a2, deg);
+  h.value(7) = -180.0f;   // THETA
+  h.value(8) = 180.0f;    // PHI
+  h.value(12) = -0.5f;    // the block's centre
+  h.value(13) = 0.25f;
+  h.value(14) = -1.25f;
+  h.value(15) = -120.0f;  // CHI
+  h.code(7) = -21.0f;
+  h.code(12) = 31.0f;
+  job.atom(1) = h;
+  job.atom(2) = rigid_atom("C2", r, -a1, -a2, deg);
+  job.atom(3) = rigid_atom("C3", -r, a2, a1, deg);
+  job.atom(4) = rigid_atom("C4", 1.0f, -a2, -a1, deg);
+  job.atom(4).code(10) = -41.0f;
+  job.atom(4).code(11) = 51.0f;
+}
+
+struct round_trip_case {
+  const char* name;
+  std::function<void()> settings;
+  std::function<void(const pcr_job&)> check;  // the values the file gave back
+};
+
+std::vector<round_trip_case> cases() {
+  return {
+      {"rigid-body angles of 120 and -120 in nine-column fields (DEG 0)",
+       [] { rigid_block(1.395f, 120.0f, -120.0f, 0); },
+       [](const pcr_job& j) {
+         for (int a = 1; a <= 2; ++a) {
+           EXPECT_FLOAT_EQ(j.atom(a).value(9), 1.395f);
+           EXPECT_FLOAT_EQ(j.atom(a).value(10), a == 1 ? 120.0f : -120.0f);
+           EXPECT_FLOAT_EQ(j.atom(a).value(11), a == 1 ? -120.0f : 120.0f);
+         }
+         EXPECT_FLOAT_EQ(j.atom(1).value(7), -180.0f);
+         EXPECT_FLOAT_EQ(j.atom(1).value(8), 180.0f);
+       }},
+      {"rigid-body angles of 120 and -120",
+       [] { rigid_block(1.395f, 120.0f, -120.0f); },
+       [](const pcr_job& j) {
+         EXPECT_FLOAT_EQ(j.atom(1).value(9), 1.395f);
+         EXPECT_FLOAT_EQ(j.atom(1).value(10), 120.0f);
+         EXPECT_FLOAT_EQ(j.atom(1).value(11), -120.0f);
+         EXPECT_FLOAT_EQ(j.atom(2).value(10), -120.0f);
+         EXPECT_FLOAT_EQ(j.atom(2).value(11), 120.0f);
+         EXPECT_FLOAT_EQ(j.atom(3).value(9), -1.395f);
+         EXPECT_FLOAT_EQ(j.atom(1).value(7), -180.0f);
+         EXPECT_FLOAT_EQ(j.atom(1).value(15), -120.0f);
+         EXPECT_FLOAT_EQ(j.atom(1).value(14), -1.25f);
+       }},
+      {"rigid-body angles of 180 and -180",
+       [] { rigid_block(2.0f, 180.0f, -180.0f); },
+       [](const pcr_job& j) {
+         EXPECT_FLOAT_EQ(j.atom(1).value(10), 180.0f);
+         EXPECT_FLOAT_EQ(j.atom(1).value(11), -180.0f);
+         EXPECT_FLOAT_EQ(j.atom(4).value(10), 180.0f);
+         EXPECT_FLOAT_EQ(j.atom(4).value(11), -180.0f);
+       }},
+      {"rigid-body distances wider than their fields",
+       [] { rigid_block(-1234.5f, 179.99999f, -99.5f); },
+       [](const pcr_job& j) {
+         EXPECT_FLOAT_EQ(j.atom(1).value(9), -1234.5f);
+         EXPECT_FLOAT_EQ(j.atom(3).value(9), 1234.5f);
+         EXPECT_NEAR(j.atom(1).value(10), 179.99999f, 1e-4f);
+       }},
+      {"long names",
+       [] {
+         job.title = std::string(80, 'T');
+         job.phase(1).name = std::string(164, 'N');
+       },
+       [](const pcr_job& j) {
+         EXPECT_EQ(j.title.str(), std::string(80, 'T'));
+         EXPECT_EQ(j.phase(1).name.str(), std::string(164, 'N'));
+       }},
+  };
+}
+
+class round_trip : public pendrask_session {};
+
+TEST_F(round_trip, extreme_values_saved_by_the_editor_and_the_library_read_back_equal) {
+  for (const round_trip_case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    make_job(c.settings);
+    write("job.pcr");  // the editor's Save
+    const saved_job first = read_pcr_file("job.pcr");
+    ASSERT_EQ(first.failure, "") << file_text("job.pcr");
+    c.check(pendrask::snapshot_job(first.job));
+    EXPECT_EQ(file_text("job.pcr").find("*****"), std::string::npos) << file_text("job.pcr");
+    // The library's writer on the job as read: the same job again.
+    write_text("library.pcr", first.bytes);
+    const saved_job library = read_pcr_file("library.pcr");
+    ASSERT_EQ(library.failure, "") << first.bytes;
+    EXPECT_EQ(job_diff(first.job, library.job), std::vector<std::string>{});
+    EXPECT_EQ(library.bytes, first.bytes);
+    // Saved again by the editor: the same bytes.
+    EXPECT_EQ(first.editor_bytes, file_text("job.pcr"));
+  }
+}
+
+}  // namespace
