@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "editor/pendrask_initialize.h"
 #include "editor/pendrask_job_io.h"
@@ -169,6 +170,83 @@ TEST_F(files, a_failed_write_is_shown_and_keeps_the_old_file_and_the_saved_state
   EXPECT_TRUE(s.done());
   EXPECT_EQ(file_text("job.pcr"), bytes);
   EXPECT_EQ(s.boxes()[0].request.title, "Error Message");
+}
+
+// A phase or pattern added in its dialog and left unfilled would make a file
+// the reader refuses: Save names the record and what it lacks, writes nothing,
+// and keeps the record; once filled, the job saves and reads back.
+TEST_F(files, save_refuses_a_job_whose_added_phase_or_pattern_the_reader_would_refuse) {
+  struct row {
+    const char* name;
+    int dialog_button, dialog;
+    const char* box;
+    std::function<void()> fill;
+  };
+  const row rows[] = {
+      {"a phase without its space group", 1005, 101, "The job is not saved: Phase 2 has no space group symbol",
+       [] { job.phase(2).spg_symbol = "P -1"; }},
+      {"a pattern without its data file", 1004, 107, "The job is not saved: Pattern 2 has no data file",
+       [] {
+         data_file(2) = "p2";
+         data_ext(2) = ".dat";
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    data_files();
+    make_job();
+    write("job.pcr");
+    const std::string bytes = file_text("job.pcr");
+    kit::model::script s;
+    // Add, then Cancel: the phases dialog's OK refuses the blank phase (below).
+    s.button(181, r.dialog_button).button(r.dialog, 1138).button(r.dialog, 2);
+    s.command(40008)
+        .answer(1, r.box)
+        .then([&] {
+          EXPECT_EQ(file_text("job.pcr"), bytes);  // nothing written
+          EXPECT_EQ(r.dialog == 101 ? job.Nph : job.NPATT, 2);  // the record kept
+          EXPECT_EQ(pendrask::win.pcr_saved, 0);
+        })
+        .command(40009)
+        .pick_file(dir + "/other.pcr")
+        .answer(1, r.box)
+        .then([&] {
+          EXPECT_FALSE(std::filesystem::exists("other.pcr"));
+          r.fill();
+        })
+        .command(40008)
+        .command(40005);
+    EXPECT_EQ(run(s, {"job.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    ASSERT_EQ(s.boxes().size(), 2u);
+    EXPECT_EQ(s.boxes()[0].request.title, "Error Message");
+    const saved_job back = read_pcr_file("job.pcr");
+    EXPECT_EQ(back.failure, "");
+    EXPECT_EQ(r.dialog == 101 ? pendrask::snapshot_job(back.job).Nph : pendrask::snapshot_job(back.job).NPATT, 2);
+  }
+}
+
+// OK of the Phases dialog keeps the dialog open on a phase without its space
+// group, shown for the user to fill; Cancel leaves.
+TEST_F(files, the_phases_dialog_ok_names_a_phase_without_its_space_group_and_stays_open) {
+  make_job();
+  write("job.pcr");
+  kit::model::script s;
+  s.button(181, 1005)
+      .button(101, 1138)
+      .button(101, 1136)  // back to phase 1
+      .button(101, 1)
+      .answer(1, "Phase 2 has no space group symbol: give it in the Symmetry dialog")
+      .then([] {
+        EXPECT_NE(kit::gui::dialog(101), nullptr);  // still open
+        EXPECT_EQ(kit::gui::dialog(101)->title, "Phase Information: Phase 2");
+      })
+      .button(101, 2)
+      .then([] { EXPECT_EQ(job.Nph, 2); })
+      .command(40005)
+      .answer(2, "Save the changes");
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
 }
 
 // Exit, New, Open and the imports ask before they drop edits; an untouched job
