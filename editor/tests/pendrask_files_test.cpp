@@ -249,6 +249,44 @@ TEST_F(files, the_phases_dialog_ok_names_a_phase_without_its_space_group_and_sta
   EXPECT_TRUE(s.done()) << s.steps_left();
 }
 
+// A failed save gives back the job the user had, also the values the write
+// converts on the way out (a pattern read with a negative Nba, phases read
+// with a negative Nvk): the next save writes what the first would have.
+TEST_F(files, a_failed_save_restores_the_values_the_write_converts) {
+  for (const char* name : {"nba_modes", "vectors_magnetic"}) {
+    SCOPED_TRACE(name);
+    const std::string generated = generated_job(name);
+    ASSERT_FALSE(generated.empty());
+    data_files();
+    write_text("job.pcr", generated);
+    const saved_job read = read_pcr_file("job.pcr");
+    ASSERT_EQ(read.failure, "");
+    pendrask::job_snapshot before;
+    kit::model::script s;
+    s.then([&] {
+       before = pendrask::take_snapshot();
+       std::filesystem::create_directory("job.pcr.tmp");  // the temporary cannot be made
+     })
+        .command(40008)
+        .answer(1, "Error opening file")
+        .then([&] {
+          EXPECT_EQ(job_diff(before, pendrask::take_snapshot()), std::vector<std::string>{});
+          if (std::string(name) == "nba_modes") EXPECT_EQ(job.pattern(4).Nba, -2);
+          if (std::string(name) == "vectors_magnetic") {
+            EXPECT_EQ(job.phase(5).Nvk_sign, "Y");
+            EXPECT_EQ(job.phase(5).Nvk, 4);
+            EXPECT_EQ(job.phase(9).Nvk, 2);
+          }
+          std::filesystem::remove("job.pcr.tmp");
+        })
+        .command(40008)
+        .command(40005);
+    EXPECT_EQ(run(s, {"job.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(file_text("job.pcr"), read.editor_bytes);
+  }
+}
+
 // Exit, New, Open and the imports ask before they drop edits; an untouched job
 // is dropped without a question.
 TEST_F(files, edits_are_not_dropped_without_a_question) {
