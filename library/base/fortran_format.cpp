@@ -817,7 +817,7 @@ struct interpreter {
   int scale = 0;
   bool plus = false;
   bool apart = false;  // numbers kept apart (format_items_apart)
-  std::size_t number_end = std::string::npos;  // where the last number kept apart ends in the output
+  std::size_t field_end = std::string::npos;  // where the last number or Aw field ends in the output
 
   // A number's field; kept apart, a field that would be asterisks or touch
   // the character before it is widened until it has a blank before it.
@@ -828,11 +828,18 @@ struct interpreter {
                          o.code == C::D || o.code == C::G;
     const std::size_t at = rw.rec + rw.pos;
     const bool fits_kind = o.code != C::I || it.kind == fitem::integer;  // else asterisks at any width
-    if (!apart || !number || !numeric || !fits_kind || o.w <= 0 || at < rw.out.size()) return emit_field(o, it);
+    if (!apart || !number || !numeric || !fits_kind || o.w <= 0 || at < rw.out.size()) {
+      emit_field(o, it);
+      // A text in a field of its own width (a label in A4) is a field a
+      // number must not run into; a text as long as it is (A) is laid out so.
+      if (apart && o.code == C::A && o.w > 0 && at == rw.out.size() - static_cast<std::size_t>(o.w))
+        field_end = rw.out.size();
+      return;
+    }
     const std::size_t start = rw.pos;
-    // Only a number written right before can run into this one: a number
-    // after a text ("(1-15)") is laid out so.
-    const bool after_text = start > 0 && at == rw.out.size() && at == number_end && rw.out.back() != ' ';
+    // Only a field written right before can run into this one: a number
+    // after a text or a literal ("(1-15)") is laid out so.
+    const bool after_text = start > 0 && at == rw.out.size() && at == field_end && rw.out.back() != ' ';
     layout_op wide = o;
     for (;;) {
       emit_field(wide, it);
@@ -842,7 +849,7 @@ struct interpreter {
       // one always has its blank.
       const bool kept = field.empty() || field.front() == ' ' || (!after_text && wide.w == o.w);
       if ((!starred && kept) || wide.w >= o.w + 64) {
-        number_end = rw.out.size();
+        field_end = rw.out.size();
         return;
       }
       rw.out.resize(at);

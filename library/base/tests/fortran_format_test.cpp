@@ -71,6 +71,9 @@ TEST(FortranFormat, NumbersKeptApartWidenOnlyTheFieldsThatDoNotFit) {
       {ffmt_apart("(A,I2,A)", "(1-", 15, ")"), "(1-15)\n"},  // a number laid out after a text
       {ffmt_apart("(A,I2,A)", "(1-", 100, ")"), "(1- 100)\n"},
       {ffmt_apart("(F5.1,'/',F5.1)", 100.0f, 200.0f), "100.0/200.0\n"},
+      {ffmt_apart("(A4,F9.5)", "ABCD", 123.45f), "ABCD 123.45000\n"},  // a label's field
+      {ffmt_apart("(A4,F9.5)", "AB", 123.45f), "  AB 123.45000\n"},    // right-aligned in its field
+      {ffmt_apart("(A,F9.5)", "ABCD", 123.45f), "ABCD123.45000\n"},    // a text as long as it is
       {ffmt_apart("(I3,I3)", 1.5, 7), "***  7\n"},  // a real in an integer field stays as asterisks
   };
   for (const row& r : rows) EXPECT_EQ(r.got, r.want);
