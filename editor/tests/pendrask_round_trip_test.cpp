@@ -100,6 +100,39 @@ std::vector<round_trip_case> cases() {
          EXPECT_FLOAT_EQ(j.atom(3).value(9), 1234.5f);
          EXPECT_NEAR(j.atom(1).value(10), 179.99999f, 1e-4f);
        }},
+      {"nuclear atoms wider than their fields, negative codes",  // codes within 500 parameters
+       [] {
+         job.phase(1).Nat = 2;
+         pcr_atom a;
+         a.Atom = "ABCD";
+         a.Typ = "FE";
+         a.value(1) = -1234.5f;
+         a.value(2) = 123.25f;
+         a.value(3) = -0.00001f;
+         a.value(4) = -123.45678f;
+         a.value(5) = 1000.12345f;
+         a.code(1) = -4991.0f;  // the largest parameter, a negative multiplier
+         a.code(4) = 31.0f;
+         a.N_t = 2;
+         for (int s = 13; s <= 18; ++s) a.value(s) = s % 2 ? -1234.5f : 0.12345f;
+         a.code(13) = -21.0f;
+         job.atom(1) = a;
+         pcr_atom b;
+         b.Atom = "O1";
+         b.Typ = "O";
+         b.value(5) = 1.0f;
+         b.value(4) = 99999.0f;
+         job.atom(2) = b;
+       },
+       [](const pcr_job& j) {
+         EXPECT_FLOAT_EQ(j.atom(1).value(1), -1234.5f);
+         EXPECT_FLOAT_EQ(j.atom(1).value(2), 123.25f);
+         EXPECT_FLOAT_EQ(j.atom(1).value(4), -123.45678f);
+         EXPECT_FLOAT_EQ(j.atom(1).value(5), 1000.12345f);
+         EXPECT_FLOAT_EQ(j.atom(1).value(13), -1234.5f);
+         EXPECT_FLOAT_EQ(j.atom(1).value(14), 0.12345f);
+         EXPECT_FLOAT_EQ(j.atom(2).value(4), 99999.0f);
+       }},
       {"long names",
        [] {
          job.title = std::string(80, 'T');
