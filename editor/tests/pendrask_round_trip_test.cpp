@@ -167,4 +167,34 @@ TEST_F(round_trip, extreme_values_saved_by_the_editor_and_the_library_read_back_
   }
 }
 
+// The corpus jobs (nuclear and magnetic phases, several patterns) with every
+// atom's coordinates, Biso and occupancy set wider than their fields: saved by
+// the editor, they read back with the same values.
+TEST_F(round_trip, corpus_jobs_with_atoms_wider_than_their_fields_read_back) {
+  const float wide[5] = {-1234.5f, 123.25f, -0.00001f, -123.45678f, 1000.12345f};
+  for (const char* name : {"npatt2", "nba_modes", "vectors_magnetic", "nex_nsc"}) {
+    SCOPED_TRACE(name);
+    const std::string generated = generated_job(name);
+    ASSERT_FALSE(generated.empty());
+    for (int p = 1; p <= 7; ++p) write_text("p" + std::to_string(p) + ".dat", "");
+    write_text("job.pcr", generated);
+    const saved_job read = read_pcr_file("job.pcr");
+    ASSERT_EQ(read.failure, "");
+    pendrask::restore_snapshot(read.job);
+    int atoms = 0;
+    for (int k = 1; k <= job.Nph; ++k) atoms += job.phase(k).Nat;
+    for (int i = 1; i <= atoms; ++i)
+      for (int s = 1; s <= 5; ++s) job.atom(i).value(s) = wide[s - 1];
+    const pendrask::job_snapshot edited = pendrask::take_snapshot();
+    write("job.pcr");
+    const saved_job back = read_pcr_file("job.pcr");
+    ASSERT_EQ(back.failure, "") << file_text("job.pcr");
+    const pcr_job& j = pendrask::snapshot_job(back.job);
+    for (int i = 1; i <= atoms; ++i)
+      for (int s = 1; s <= 5; ++s)
+        EXPECT_FLOAT_EQ(j.atom(i).value(s), pendrask::snapshot_job(edited).atom(i).value(s)) << i << " " << s;
+    EXPECT_EQ(back.editor_bytes, file_text("job.pcr"));
+  }
+}
+
 }  // namespace
