@@ -133,6 +133,23 @@ std::vector<round_trip_case> cases() {
          EXPECT_FLOAT_EQ(j.atom(1).value(14), 0.12345f);
          EXPECT_FLOAT_EQ(j.atom(2).value(4), 99999.0f);
        }},
+      {"profile parameters wider than their fields",
+       [] {
+         pcr_phase_pattern& pp = job.phase(1).pat(1);
+         pp.profile_value(3) = -1234567.5f;   // U in F11.3
+         pp.profile_value(4) = 16777216.0f;   // V
+         pp.profile_value(5) = 1234567.125f;  // W
+         pp.profile_value(17) = -12345.5f;    // Shape1 in F9.4
+         pp.profile_value(1) = 3.0e38f;       // the scale
+       },
+       [](const pcr_job& j) {
+         const pcr_phase_pattern& pp = j.phase(1).pat(1);
+         EXPECT_FLOAT_EQ(pp.profile_value(3), -1234567.5f);
+         EXPECT_FLOAT_EQ(pp.profile_value(4), 16777216.0f);
+         EXPECT_FLOAT_EQ(pp.profile_value(5), 1234567.125f);
+         EXPECT_FLOAT_EQ(pp.profile_value(17), -12345.5f);
+         EXPECT_NEAR(pp.profile_value(1), 3.0e38f, 3.0e33f);  // E12.5: five digits
+       }},
       {"long names",
        [] {
          job.title = std::string(80, 'T');

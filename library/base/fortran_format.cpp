@@ -822,17 +822,18 @@ struct interpreter {
   // A number's field; kept apart, a field that would be asterisks or touch
   // the character before it is widened until it has a blank before it.
   void emit(const layout_op& o, const fitem& it) {
+    if (!apart) return emit_field(o, it);
     using C = layout_op;
     const bool number = it.kind == fitem::integer || it.kind == fitem::real_sp || it.kind == fitem::real_dp;
     const bool numeric = o.code == C::I || o.code == C::F || o.code == C::E || o.code == C::ES || o.code == C::EN ||
                          o.code == C::D || o.code == C::G;
     const std::size_t at = rw.rec + rw.pos;
     const bool fits_kind = o.code != C::I || it.kind == fitem::integer;  // else asterisks at any width
-    if (!apart || !number || !numeric || !fits_kind || o.w <= 0 || at < rw.out.size()) {
+    if (!number || !numeric || !fits_kind || o.w <= 0 || at < rw.out.size()) {
       emit_field(o, it);
       // A text in a field of its own width (a label in A4) is a field a
       // number must not run into; a text as long as it is (A) is laid out so.
-      if (apart && o.code == C::A && o.w > 0 && at == rw.out.size() - static_cast<std::size_t>(o.w))
+      if (o.code == C::A && o.w > 0 && at == rw.out.size() - static_cast<std::size_t>(o.w))
         field_end = rw.out.size();
       return;
     }
