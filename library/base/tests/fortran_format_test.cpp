@@ -75,6 +75,13 @@ TEST(FortranFormat, NumbersKeptApartWidenOnlyTheFieldsThatDoNotFit) {
       {ffmt_apart("(A4,F9.5)", "AB", 123.45f), "  AB 123.45000\n"},    // right-aligned in its field
       {ffmt_apart("(A,F9.5)", "ABCD", 123.45f), "ABCD123.45000\n"},    // a text as long as it is
       {ffmt_apart("(I3,I3)", 1.5, 7), "***  7\n"},  // a real in an integer field stays as asterisks
+      {ffmt_apart("(A3,I2)", 7, 1), "*** 1\n"},     // and a number in a text field
+      {ffmt_apart("(I1,I1)", 1, 23), "1 23\n"},
+      {ffmt_apart("(I5,T2,I1)", 12345, 99), "1*345\n"},  // written over: as ffmt writes it
+      {ffmt_apart("(2ES9.2)", 1.5e30, -1.5e30), " 1.50E+30 -1.50E+30\n"},
+      {ffmt_apart("(2EN10.2)", 150.0e30, -150.0e30), "150.00E+30 -150.00E+30\n"},
+      {ffmt_apart("(2D9.2)", 1.5e30, -1.5e30), " 0.15D+31 -0.15D+31\n"},
+      {ffmt_apart("(2G9.2)", 1.5e30, -1.5e30), " 0.15E+31 -0.15E+31\n"},
   };
   for (const row& r : rows) EXPECT_EQ(r.got, r.want);
 }
