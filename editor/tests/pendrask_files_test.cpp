@@ -29,6 +29,15 @@ class files : public pendrask_session {
   void data_files() {
     for (int p = 1; p <= 7; ++p) write_text("p" + std::to_string(p) + ".dat", "");
   }
+  // A corpus job written as job.pcr beside its data files and read as the
+  // editor reads it; its bytes in generated.
+  saved_job generated_file(const char* name, std::string& generated) {
+    generated = generated_job(name);
+    EXPECT_FALSE(generated.empty());
+    data_files();
+    write_text("job.pcr", generated);
+    return read_pcr_file("job.pcr");
+  }
 };
 
 TEST_F(files, job_code_rules) {
@@ -93,11 +102,8 @@ TEST_F(files, the_diff_names_exactly_the_fields_that_differ) {
 TEST_F(files, generated_jobs_survive_open_and_save_byte_for_byte) {
   for (const char* name : {"npatt2", "nba_modes", "vectors_magnetic", "nex_nsc"}) {
     SCOPED_TRACE(name);
-    const std::string generated = generated_job(name);
-    ASSERT_FALSE(generated.empty());
-    data_files();
-    write_text("job.pcr", generated);
-    const saved_job read = read_pcr_file("job.pcr");
+    std::string generated;
+    const saved_job read = generated_file(name, generated);
     ASSERT_EQ(read.failure, "");
     EXPECT_EQ(read.bytes, generated);  // the reader and the writer agree with the generator
     kit::model::script s;
@@ -255,11 +261,8 @@ TEST_F(files, the_phases_dialog_ok_names_a_phase_without_its_space_group_and_sta
 TEST_F(files, a_failed_save_restores_the_values_the_write_converts) {
   for (const char* name : {"nba_modes", "vectors_magnetic"}) {
     SCOPED_TRACE(name);
-    const std::string generated = generated_job(name);
-    ASSERT_FALSE(generated.empty());
-    data_files();
-    write_text("job.pcr", generated);
-    const saved_job read = read_pcr_file("job.pcr");
+    std::string generated;
+    const saved_job read = generated_file(name, generated);
     ASSERT_EQ(read.failure, "");
     pendrask::job_snapshot before;
     kit::model::script s;
