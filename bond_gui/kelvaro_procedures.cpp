@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <span>
 
 #include "base/fortran_format.h"
@@ -35,16 +36,22 @@ bool read_reals(std::string_view text, std::span<float> out) {
   return true;
 }
 
-// Fw.3 of the value; one too wide for the field (which Fortran would fill
-// with asterisks, and a save would then lose) is written with three decimals
-// after a blank instead.
-std::string fixed3(float v, int w) {
-  std::string s = ffmt("(F" + std::to_string(w) + ".3)", v);
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  if (s.find('*') == std::string::npos) return s;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, " %.3f", static_cast<double>(v));
-  return buf;
+// The values in their fields with three decimals, kept apart: a value too
+// wide for its field (which Fortran would fill with asterisks) or one that
+// would run into the value before it takes the narrowest wider field with a
+// blank before it, so that the line reads back as written.
+std::string fixed3(std::span<const float> v, int w) {
+  std::string s = ffmt_apart("(" + std::to_string(v.size()) + "F" + std::to_string(w) + ".3)", v);
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+// "The DMAX line (line 12 of ab12.zkf) cannot be read, two numbers are
+// wanted: DMAX 3.0".
+std::string unreadable_line(std::string_view what, int number, const std::string& file, std::string_view line,
+                            std::string_view wanted) {
+  return "The " + std::string(what) + " line (line " + std::to_string(number) + " of " + file + ") cannot be read, " +
+         std::string(wanted) + " wanted: " + std::string(trim_right(line));
 }
 
 std::string failed_write(const std::string& file) { return "The file " + file + " cannot be written"; }
@@ -58,19 +65,16 @@ void init_values(kelvaro_job& j) {
   j.work_dir = work;
 }
 
-std::string dmax_shown(std::string_view line) {
+std::optional<std::string> dmax_shown(std::string_view line) {
   float v[2] = {0, 0};
-  if (line.size() < 5 || !read_reals(line.substr(4), v)) {
-    v[0] = 3.2f;
-    v[1] = 0.0f;
-  }
-  return fixed3(v[0], 6) + fixed3(v[1], 6);
+  if (line.size() < 5 || !read_reals(line.substr(4), v)) return std::nullopt;
+  return fixed3(v, 6);
 }
 
-std::string tol_shown(std::string_view line) {
+std::optional<std::string> tol_shown(std::string_view line) {
   float v[1] = {0};
-  if (line.size() < 4 || !read_reals(line.substr(3), v)) v[0] = 20.0f;
-  return fixed3(v[0], 8);
+  if (line.size() < 4 || !read_reals(line.substr(3), v)) return std::nullopt;
+  return fixed3(v, 8);
 }
 
 bool read_zkf_file(kelvaro_job& j, const std::string& file, std::string& message) {
@@ -83,6 +87,19 @@ bool read_zkf_file(kelvaro_job& j, const std::string& file, std::string& message
     message = err_form ? err_form_mess.str() : std::string();
     if (message.empty()) message = zero_atoms_text;
     return false;
+  }
+  // A DMAX or TOL line that does not read is refused with its line before
+  // the job takes anything of the file.
+  for (int i = 1; i <= lines.nlines; ++i) {
+    const std::string_view line = lines(i).view();
+    const std::string key = u_case(line.substr(0, std::min<std::size_t>(4, line.size())));
+    std::string refused;
+    if (key == "DMAX" && !dmax_shown(line)) refused = unreadable_line("DMAX", i, file, line, "two numbers are");
+    else if (key == "TOL " && !tol_shown(line)) refused = unreadable_line("TOL", i, file, line, "a number is");
+    if (!refused.empty()) {
+      message = refused;
+      return false;
+    }
   }
   j.cell = cell;
   j.spg = spg;
@@ -107,8 +124,8 @@ bool read_zkf_file(kelvaro_job& j, const std::string& file, std::string& message
     else if (key == "REST") j.restraints_flag = true;
     else if (key == "BVPA") {
       if (bvpar < j.bvpar_lines.size()) j.bvpar_lines[bvpar++] = after_first_blank(line);
-    } else if (key == "DMAX") j.dmax_text = dmax_shown(line);
-    else if (key == "TOL ") j.tol_text = tol_shown(line);
+    } else if (key == "DMAX") j.dmax_text = *dmax_shown(line);
+    else if (key == "TOL ") j.tol_text = *tol_shown(line);
     else if (key == "TITL") j.job_title = from_column(line, 6);
     else if (key == "CELL") j.cell_text = from_column(upper, 5);
     else if (key == "SPGR") j.spg_text = from_column(line, 6);

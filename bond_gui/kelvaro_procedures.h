@@ -13,6 +13,7 @@
 //   if (!read_zkf_file(job, "ab12.zkf", message)) error_message(message);
 //   save_zkf_file(job, "ab12.zkf", message);      // a temporary, then renamed
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,17 +66,20 @@ inline kelvaro_job job;
 // stay).
 void init_values(kelvaro_job& j);
 
-// The two DMAX limits shown again: 2F6.3 of the numbers after "DMAX"; 3.2 and
-// 0.0 when two numbers cannot be read there.
-std::string dmax_shown(std::string_view line);
-// The tolerance shown again: F8.3 of the number after "TOL"; 20.0 when none
-// can be read.
-std::string tol_shown(std::string_view line);
+// The two DMAX limits shown again: 2F6.3 of the numbers after "DMAX", kept
+// apart (a value too wide, or one that would run into the first, takes the
+// narrowest field with a blank before it); nothing when two numbers cannot be
+// read there.
+std::optional<std::string> dmax_shown(std::string_view line);
+// The tolerance shown again: F8.3 of the number after "TOL", kept apart in the
+// same way; nothing when none can be read.
+std::optional<std::string> tol_shown(std::string_view line);
 
 // Reads a keyword file into the job (the library's keyword reader for the
 // structure, then the lines for the texts and the program's keywords). False
 // with the library's message, or the zero-atom message, when the structure
-// cannot be read or holds no atom; the job then keeps its values.
+// cannot be read or holds no atom, and with a message naming the line when a
+// DMAX or TOL line does not hold its numbers; the job then keeps its values.
 bool read_zkf_file(kelvaro_job& j, const std::string& file, std::string& message);
 
 // The keyword file of the job, line by line, as save_zkf_file writes it.

@@ -284,8 +284,12 @@ void read_dialog(kelvaro_job& j) {
   if (spg.empty()) refuse("Space Group is not defined");
   else j.spg_text = spg;
   j.cell_text = trimmed(gui::get_text(dlg_main, fld_cell));
+  // Saved as typed, once the keyword file's reader would take them back.
   j.tol_text = gui::get_text(dlg_main, fld_tol);
+  if (!tol_shown("TOL " + j.tol_text.str())) refuse("The TOL field does not hold a number: " + trimmed(j.tol_text.str()));
   j.dmax_text = gui::get_text(dlg_main, fld_dmax);
+  if (!dmax_shown("DMAX " + j.dmax_text.str()))
+    refuse("The DMAX field does not hold two numbers: " + trimmed(j.dmax_text.str()));
   j.distance_flag = gui::get_check(dlg_main, chk_distance);
   j.restraints_flag = gui::get_check(dlg_main, chk_restraints);
   const auto na = gui::get_integer(dlg_main, fld_n_atoms);

@@ -152,6 +152,12 @@ void write_pcr_file_as_is() {
 }  // namespace
 
 bool write_job() {
+  // A job the reader would refuse is not written: the box names the record
+  // and what it lacks, and the job stays as it is for the user to fill.
+  if (const std::string missing = missing_in_job(); !missing.empty()) {
+    error_message("The job is not saved: " + missing);
+    return false;
+  }
   const job_snapshot before = take_snapshot();
   unit_close(channel_pcr);
   before_write();
@@ -206,12 +212,16 @@ void select_pcrfile() {
 }
 
 void save_pcrfile() {
+  const text<512> old_code = job_code;
   if (job_code.blank()) {
     const auto path = choose_pcr(true);
     if (!path) return;
     job_code = code_from_path(*path);
   }
-  if (!write_job()) return;
+  if (!write_job()) {
+    job_code = old_code;  // a name asked for names no file yet
+    return;
+  }
   win.pcr_saved = 1;
   set_baseline();
 }
@@ -220,8 +230,10 @@ void saveas_pcrfile() {
   const auto path = choose_pcr(true);
   if (!path) return;  // a cancelled Save As writes nothing
   win.LastDirectory = folder_of(*path);
+  const text<512> old_code = job_code;
   job_code = code_from_path(*path);
   if (write_job()) set_baseline();
+  else job_code = old_code;  // nothing was written under the new name
   writeinfo_statusbar();
 }
 

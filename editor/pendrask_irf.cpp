@@ -518,10 +518,17 @@ std::string read_irf_text(std::string_view text, int kind, resolution_buffer& b)
   return line == 0 ? "no title line" : "";
 }
 
+// The file of a name typed in the dialog: the name with ".irf" added, or as
+// it stands when it already ends in the extension (in either case).
+std::string irf_path(const std::string& name) {
+  if (name.size() > 4 && u_case(std::string_view(name).substr(name.size() - 4)) == ".IRF") return name;
+  return name + ".irf";
+}
+
 void load_irf_file(const std::string& name, int kind) {
   // The buffer replaces the one held only when the whole file has read, so
   // that after a refused file the buffer and the dialog still agree.
-  const std::string path = name + ".irf";
+  const std::string path = irf_path(name);
   std::optional<std::string> text;
   if (std::ifstream in(path, std::ios::binary); in) text = std::string(std::istreambuf_iterator<char>(in), {});
   resolution_buffer b;
@@ -567,7 +574,7 @@ void save_irf_file(const std::string& name) {
     if (!t) return;
     text += *t;
   }
-  const std::string path = name + ".irf";
+  const std::string path = irf_path(name);
   if (!kit::os::replace_file(path, text)) error_message("The resolution file " + path + " cannot be written");
 }
 
@@ -640,7 +647,7 @@ void irf_template() {
         error_message(name_needed);
         continue;
       }
-      load_irf_file(name, type_irf_file(name + ".irf"));
+      load_irf_file(name, type_irf_file(irf_path(name)));
     } else if (m.v1 == btn_save) {
       const std::string name = name_field();
       if (name.empty()) {

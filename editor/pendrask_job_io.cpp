@@ -1,5 +1,6 @@
 #include "editor/pendrask_job_io.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -137,6 +138,28 @@ bool job_changed() {
   const std::string then = pending_text();
   restore_snapshot(current);
   return now != then;
+}
+
+std::string missing_in_phases(int* which) {
+  if (which) *which = 0;
+  for (int k = 1; k <= job.Nph && k <= max_phases; ++k) {
+    const pcr_phase& ph = job.phase(k);
+    // Symmetry from operators (Isy not 0) or from the reflection files (Jbt 3)
+    // needs no symbol.
+    if (ph.Isy != 0 || std::abs(ph.Jbt) == 3 || !ph.spg_symbol.blank()) continue;
+    if (which) *which = k;
+    const std::string name(ph.name.trimmed());
+    return "Phase " + std::to_string(k) + (name.empty() ? std::string() : " (" + name + ")") +
+           " has no space group symbol";
+  }
+  return {};
+}
+
+std::string missing_in_job() {
+  if (job.single_pattern_form == 0)
+    for (int p = 1; p <= job.NPATT && p <= max_patterns; ++p)
+      if (data_file(p).blank()) return "Pattern " + std::to_string(p) + " has no data file";
+  return missing_in_phases();
 }
 
 std::string library_error_text() {

@@ -66,6 +66,15 @@ bool has_baseline();
 // or the text it would be written as differs from the baseline's.
 bool job_changed();
 
+// What a phase or pattern the dialogs added still lacks for the reader to
+// take the job back: "Phase 2 (Magnetic) has no space group symbol" (a phase
+// of space-group symmetry whose symbol is blank), "Pattern 2 has no data
+// file" (a pattern of a job of several patterns without its file); "" when
+// nothing lacks. The first such record is named.
+std::string missing_in_job();
+// The phases' part of it; which, when given, gets the phase named (0: none).
+std::string missing_in_phases(int* which = nullptr);
+
 // Whole-job failures of the library, as one message: the job library's error
 // text, else the readers' message lines (each trimmed, joined by carriage
 // returns, at most 800 characters); "" when neither is set.

@@ -18,6 +18,7 @@
 #include "editor/pendrask_dialogs.h"
 #include "editor/pendrask_fields.h"
 #include "editor/pendrask_initialize.h"
+#include "editor/pendrask_job_io.h"
 #include "editor/pendrask_par_win.h"
 #include "job/quorvel_init.h"
 #include "job/quorvel_inout.h"
@@ -219,6 +220,13 @@ void info_phases() {
         break;
       case 1:
         if (!st.store()) break;
+        // A phase the reader would refuse is shown for the user to fill.
+        if (int k = 0; !missing_in_phases(&k).empty()) {
+          error_message(missing_in_phases() + ": give it in the Symmetry dialog");
+          st.k = k;
+          st.show();
+          break;
+        }
         if (job.Nph == 1 && job.NPATT == 1) job.phase(1).pat(1).contrib = 1;
         gui::enable_messages(gui::msg_kind::field_changed, false);
         gui::unload_dialog(dlg_phases);

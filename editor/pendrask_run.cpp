@@ -41,8 +41,10 @@ job_place place_of_job() {
   return {folder.empty() ? kit::os::cwd() : folder, base_name(code)};
 }
 
-// The kit's text editor on a file in a child window, until it is closed; a
-// changed text is written back to the file.
+// The kit's text editor on a file in a child window, until it is closed.
+// Closing a changed text asks whether to save it: Yes writes it back (a
+// failed write is shown and the window stays open), No closes and leaves the
+// file as it was, Cancel goes on editing.
 void builtin_editor(const std::string& file) {
   gui::window_spec spec;
   spec.title = std::string(editor_title);
@@ -59,10 +61,19 @@ void builtin_editor(const std::string& file) {
   for (;;) {
     const gui::msg m = gui::wait_message();
     if (!gui::window_exists(w)) return;
-    if (m.kind == gui::msg_kind::close_request && m.source == w) break;
-  }
-  if (!file.empty() && gui::editor_text(w) != original && !gui::editor_save(w))
+    if (m.kind != gui::msg_kind::close_request || m.source != w) continue;
+    if (file.empty() || gui::editor_text(w) == original) break;
+    gui::box_request q;
+    q.buttons = gui::box_buttons::yes_no_cancel;
+    q.icon = gui::box_icon::question;
+    q.text = "Save the changes to " + file + "?";
+    q.title = std::string(editor_title);
+    const int answer = gui::message_box(q);
+    if (answer == 2) break;
+    if (answer != 1) continue;
+    if (gui::editor_save(w)) break;
     error_message("The file could not be written: " + file);
+  }
   gui::close_window(w);
 }
 

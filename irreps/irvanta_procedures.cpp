@@ -133,13 +133,15 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
 }
 
 bool save_smb_file(const std::string& file, const irvanta_parameters& p, std::string& message) {
+  // Numbers kept apart: a value too wide for its field, or one that would run
+  // into the field before it, is written whole with a blank before it.
   std::string out;
   out += "TITLE " + p.title.str() + "\n";
   if (p.symmetry.view().find(',') != std::string_view::npos)
     out += "GEN  " + p.symmetry.str() + "\n";
   else
     out += "SPGR  " + p.symmetry.str() + "\n";
-  out += ffmt("(a,3f8.4,a,a2)", "KVEC ", p.k(1), p.k(2), p.k(3), " ", p.zone_label.view());
+  out += ffmt_apart("(a,3f8.4,a,a2)", "KVEC ", p.k(1), p.k(2), p.k(3), " ", p.zone_label.view());
   std::string basir = "BASIR";
   if (p.polar == 0) basir += " AXIAL";
   if (p.cell_option == 1) basir += " CEL";
@@ -148,7 +150,7 @@ bool save_smb_file(const std::string& file, const irvanta_parameters& p, std::st
   if (p.sublattice_mode == 0) {
     for (int i = 0; i < n; ++i) {
       const front_atom& a = p.atoms[static_cast<std::size_t>(i)];
-      out += ffmt("(a,a4,a,a4,3f9.5)", "ATOM ", a.name.view(), " ", a.name.view(), a.x, a.y, a.z);
+      out += ffmt_apart("(a,a4,a,a4,3f9.5)", "ATOM ", a.name.view(), " ", a.name.view(), a.x, a.y, a.z);
     }
   } else {
     auto group_of = [&](int i) {
@@ -159,10 +161,10 @@ bool save_smb_file(const std::string& file, const irvanta_parameters& p, std::st
     for (int i = 0; i < n;) {
       int j = i;
       while (j < n && group_of(j) == group_of(i)) ++j;
-      out += ffmt("(a,a4,i6)", "SUBL ", padded(group_of(i), 4), j - i);
+      out += ffmt_apart("(a,a4,i6)", "SUBL ", padded(group_of(i), 4), j - i);
       for (int q = i; q < j; ++q) {
         const front_atom& a = p.atoms[static_cast<std::size_t>(q)];
-        out += ffmt("(a,3f9.5)", "At   ", a.x, a.y, a.z);
+        out += ffmt_apart("(a,3f9.5)", "At   ", a.x, a.y, a.z);
       }
       i = j;
     }

@@ -158,13 +158,16 @@ void read_multiple_cell(int k) {
 
 // ---- Writing ----
 
+// The lines below are written with their numbers kept apart (ffmt_apart): a
+// value too wide for its field, or one that would run into the number before
+// it, takes the narrowest field with a blank before it, which the reader's
+// templates take back; lines whose values fit are the layouts' own.
 std::string values_text(const pcr_atom& a, int first, int n, bool codes, const char* layout_last) {
-  std::string s;
-  for (int i = 0; i < n; ++i) {
-    const float v = codes ? a.code(first + i) : a.value(first + i);
-    s += fl(ffmt(i == n - 1 ? layout_last : (codes ? "(F9.2)" : "(F9.5)"), v));
-  }
-  return s;
+  std::vector<float> v;
+  for (int i = 0; i < n; ++i) v.push_back(codes ? a.code(first + i) : a.value(first + i));
+  const std::string layout =
+      "(" + (n > 1 ? std::to_string(n - 1) + (codes ? "F9.2," : "F9.5,") : std::string()) + layout_last + ")";
+  return fl(ffmt_apart(layout, v));
 }
 
 void write_betas(const pcr_atom& a, bool tagged) {
@@ -175,9 +178,9 @@ void write_betas(const pcr_atom& a, bool tagged) {
 void write_sash(int record) {
   if (record < 1 || record > max_sash) return;
   const sash_record& r = job.sash(record);
-  std::string s = fl(ffmt("(A4,I3)", std::string(r.type.view()), r.count));
-  for (int e = 1; e <= 9; ++e) s += fl(ffmt("(F8.4)", r.matrix(e)));
-  pcr_put(s);
+  std::vector<float> m;
+  for (int e = 1; e <= 9; ++e) m.push_back(r.matrix(e));
+  pcr_put(fl(ffmt_apart("(A4,I3,9F8.4)", std::string(r.type.view()), r.count, m)));
   const int n = std::min(std::max(r.count, 0), 12);
   const bool ylmp = r.type == "ylmp";
   if (!ylmp && !(r.type == "klj")) return;
@@ -208,7 +211,7 @@ void write_crystal_atoms(int k) {
     pcr_atom& a = job.atom(base + i);
     float v[6];
     for (int s = 1; s <= 5; ++s) v[s] = a.value(s) * factor[s];
-    put_lines(fl(ffmt("(A4,1x,a4,2X,4F9.5,f10.5,3I4,i5,2x,a/11X,4F9.2,f10.2)", std::string(a.Atom.view()),
+    put_lines(fl(ffmt_apart("(A4,1x,a4,2X,4F9.5,f10.5,3I4,i5,2x,a/11X,4F9.2,f10.2)", std::string(a.Atom.view()),
                     std::string(a.Typ.view()), v[1], v[2], v[3], v[4], v[5], a.In, a.Fin, a.N_t, a.Spc,
                     std::string(a.comment.view()), a.code(1), a.code(2), a.code(3), a.code(4), a.code(5))));
     const int nt = std::abs(a.N_t);
@@ -217,13 +220,13 @@ void write_crystal_atoms(int k) {
     } else if (nt == 4 || nt == 5) {
       pcr_put("! Form-factor refinable parameters");
       for (int first : {19, 26}) {
-        std::string vs, cs;
+        std::vector<float> vs, cs;
         for (int s = first; s < first + 7; ++s) {
-          vs += fl(ffmt("(F10.4)", a.value(s)));
-          cs += fl(ffmt("(F10.2)", a.code(s)));
+          vs.push_back(a.value(s));
+          cs.push_back(a.code(s));
         }
-        pcr_put(vs);
-        pcr_put(cs);
+        pcr_put(fl(ffmt_apart("(7F10.4)", vs)));
+        pcr_put(fl(ffmt_apart("(7F10.2)", cs)));
       }
       if (a.Typ == "SASH") {
         ++job.n_sash;

@@ -83,10 +83,18 @@ bool special_density_type(const pcr_atom& a) {
   return a.Typ == "MULT" || a.Typ == "DIPO" || a.Typ == "QUAD" || a.Typ == "HXAP" || a.Typ == "DISP";
 }
 
+// The writers below keep their numbers apart (ffmt_apart): a value too wide
+// for its field, or one that would run into the number before it, takes the
+// narrowest field with a blank before it, which the reader's templates take
+// back; lines whose values fit are the layouts' own.
+std::vector<float> slot_values(const pcr_atom& a, int first, int n, bool codes) {
+  std::vector<float> v;
+  for (int j = 0; j < n; ++j) v.push_back(codes ? a.code(first + j) : a.value(first + j));
+  return v;
+}
+
 std::string slot_line(const pcr_atom& a, int first, int n, bool codes) {
-  std::string s;
-  for (int j = 0; j < n; ++j) s += pcr_fl(ffmt(codes ? "(F10.2)" : "(F10.5)", codes ? a.code(first + j) : a.value(first + j)));
-  return s;
+  return pcr_fl(ffmt_apart("(" + std::to_string(n) + (codes ? "F10.2)" : "F10.5)"), slot_values(a, first, n, codes)));
 }
 
 void slot_pair(const pcr_atom& a, int first, int n, std::string_view after = {}) {
@@ -141,7 +149,7 @@ bool read_sash(pcr_atom& a) {
 }
 
 void write_sash(const sash_record& s) {
-  put(pcr_fl(ffmt("(A4,I3,9F8.4)", s.type.view(), s.count, std::vector<float>(s.matrix.begin(), s.matrix.end()))));
+  put(pcr_fl(ffmt_apart("(A4,I3,9F8.4)", s.type.view(), s.count, std::vector<float>(s.matrix.begin(), s.matrix.end()))));
   const bool ylmp = s.type == "ylmp";
   const int per_line = ylmp ? 12 : 11;
   const int count = std::min(std::max(s.count, 0), 12);
@@ -149,7 +157,7 @@ void write_sash(const sash_record& s) {
     std::string line;
     for (int j = 0; j < per_line && e <= count; ++j, ++e) {
       const vec3i& t = s.entries(e);
-      line += ylmp ? pcr_fl(ffmt("(1X,3I3)", t[0], t[1], t[2])) : pcr_fl(ffmt("(2X,2I3)", t[0], t[1]));
+      line += ylmp ? pcr_fl(ffmt_apart("(1X,3I3)", t[0], t[1], t[2])) : pcr_fl(ffmt_apart("(2X,2I3)", t[0], t[1]));
     }
     put(line);
   }
@@ -220,9 +228,9 @@ void write_full_header(const pcr_phase& ph) {
 
 void write_atom_line(const pcr_atom& a, int last_integer) {
   std::vector<float> s(a.value.begin(), a.value.begin() + 5);
-  put(pcr_fl(ffmt("(A4,1X,A4,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A)", a.Atom.view(), a.Typ.view(), a.Mag(1), a.Vek(1), s,
+  put(pcr_fl(ffmt_apart("(A4,1X,A4,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A)", a.Atom.view(), a.Typ.view(), a.Mag(1), a.Vek(1), s,
                   a.N_t, last_integer, std::string(a.comment.view()))));
-  put(pcr_fl(ffmt("(20X,5F10.2)", std::vector<float>(a.code.begin(), a.code.begin() + 5))));
+  put(pcr_fl(ffmt_apart("(20X,5F10.2)", std::vector<float>(a.code.begin(), a.code.begin() + 5))));
 }
 
 void write_full_atom(const pcr_atom& a) {
@@ -279,11 +287,11 @@ void write_full_atom(const pcr_atom& a) {
     ++job.n_density;
     const density_record& d = job.density(a.Spc >= 1 && a.Spc <= max_density ? a.Spc : std::min(job.n_density, max_density));
     const int n = a.Typ == "MULT" ? 6 : a.Typ == "DISP" ? 3 : 2;
-    std::string ints;
-    for (int j = 1; j <= n; ++j) ints += pcr_fl(ffmt("(I3)", d.n(j)));
-    put(ints);
+    std::vector<int> ints;
+    for (int j = 1; j <= n; ++j) ints.push_back(d.n(j));
+    put(pcr_fl(ffmt_apart("(" + std::to_string(n) + "I3)", ints)));
     put("! Angle and axis of rotation matrix to local orthogonal frame");
-    put(pcr_fl(ffmt("(F8.4,2X,3F8.4)", d.angle, d.axis[0], d.axis[1], d.axis[2])));
+    put(pcr_fl(ffmt_apart("(F8.4,2X,3F8.4)", d.angle, d.axis[0], d.axis[1], d.axis[2])));
   }
   if (a.Typ == "SASH") {
     ++job.n_sash;
@@ -366,7 +374,7 @@ void write_subline_atom(const pcr_atom& a) {
   else if (a.N_t != 0) slot_pair(a, 6, 7, " <-MagPar");
   for (int m = 1; m <= a.Nki && m <= 6; ++m) {
     const int first = 19 + 7 * (m - 1);
-    put(slot_line(a, first, 7, false) + pcr_fl(ffmt("(2I5)", a.Mag(m + 1), a.Vek(m + 1))) + " <-DepPar");
+    put(pcr_fl(ffmt_apart("(7F10.5,2I5)", slot_values(a, first, 7, false), a.Mag(m + 1), a.Vek(m + 1))) + " <-DepPar");
     put(slot_line(a, first, 7, true));
   }
 }
@@ -426,16 +434,16 @@ void write_compact_header(const pcr_phase& ph) {
 void write_compact_atom(int k, const pcr_atom& a) {
   std::vector<float> s;
   for (int j = 1; j <= 5; ++j) s.push_back(a.value(j) * layer_factor(k, j));
-  put(pcr_fl(ffmt("(A4,1X,A4,I3,1X,I2,1X,5F8.5,3F8.3,2X,A)", a.Atom.view(), a.Typ.view(), a.Mag(1), a.Vek(1), s,
+  put(pcr_fl(ffmt_apart("(A4,1X,A4,I3,1X,I2,1X,5F8.5,3F8.3,2X,A)", a.Atom.view(), a.Typ.view(), a.Mag(1), a.Vek(1), s,
                   a.value(6), a.value(7), a.value(8), std::string(a.comment.view()))));
-  put(pcr_fl(ffmt("(16X,8F8.2)", std::vector<float>(a.code.begin(), a.code.begin() + 8))));
-  std::string third, fourth;
+  put(pcr_fl(ffmt_apart("(16X,8F8.2)", std::vector<float>(a.code.begin(), a.code.begin() + 8))));
+  std::vector<float> third, fourth;
   for (int j = 0; j < 7; ++j) {
-    third += pcr_fl(ffmt(j < 6 ? "(F8.3)" : "(F8.5)", a.value(compact_third[j])));
-    fourth += pcr_fl(ffmt("(F8.2)", a.code(compact_third[j])));
+    third.push_back(a.value(compact_third[j]));
+    fourth.push_back(a.code(compact_third[j]));
   }
-  put(third);
-  put(fourth);
+  put(pcr_fl(ffmt_apart("(6F8.3,F8.5)", third)));
+  put(pcr_fl(ffmt_apart("(7F8.2)", fourth)));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 // Strain-Model), except where the reader had no layout: the time-of-flight
 // orientation line holds six fields for every Npr, and no harmonic size lines
 // are read or written for |Size-Model| 23 or more (other than 30).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -65,10 +66,16 @@ int strain_template_count(int model, bool harmonic) {
 
 // ---- Writing helpers ----
 
+// The writers keep their numbers apart (ffmt_apart): a value too wide for its
+// field, or one that would run into the number before it, takes the narrowest
+// field with a blank before it, which the reader's templates take back; lines
+// whose values fit are the layouts' own. A run of slots is one layout.
 std::string cat(std::string_view layout, pcr_phase_pattern& pp, const std::vector<int>& slots, bool codes) {
-  std::string s;
-  for (int j : slots) s += pcr_fl(ffmt(layout, codes ? pp.profile_code(j) : pp.profile_value(j)));
-  return s;
+  std::vector<float> v;
+  for (int j : slots) v.push_back(codes ? pp.profile_code(j) : pp.profile_value(j));
+  std::string_view inner = layout;
+  if (inner.size() >= 2 && inner.front() == '(' && inner.back() == ')') inner = inner.substr(1, inner.size() - 2);
+  return pcr_fl(ffmt_apart("(" + std::to_string(std::max<std::size_t>(v.size(), 1)) + "(" + std::string(inner) + "))", v));
 }
 
 void pair(pcr_phase_pattern& pp, const std::vector<int>& slots, std::string_view vl, std::string_view cl,
@@ -276,16 +283,16 @@ void write_micro(int k, int p) {
   if (ph.Sol == 1) {
     const int mods = ph.ModS;
     put("!   Shift1    Shift2    Shift3    ModS");
-    put(cat("(F10.5)", pp, run(38, 3), false) + pcr_fl(ffmt("(I8)", mods)));
+    put(cat("(F10.5)", pp, run(38, 3), false) + pcr_fl(ffmt_apart("(I8)", mods)));
     put(cat("(F10.2)", pp, run(38, 3), true));
     if (mods == 1 || mods == -1) {
-      put(pcr_fl(ffmt("(3F8.4,12X,A)", ph.shift_axis(1), ph.shift_axis(2), ph.shift_axis(3),
+      put(pcr_fl(ffmt_apart("(3F8.4,12X,A)", ph.shift_axis(1), ph.shift_axis(2), ph.shift_axis(3),
                       " Shift-cos(1) or Shift-sin(-1) axis")));
     } else if (mods < -1 && mods != -102) {
       put("! Shift integers (n1.h + n2.k + n3.l = n4.n + n5)   Shift-par    Code ");
       for (int i = 1; i <= -mods && i <= 10; ++i) {
         const auto& c = ph.shift_conditions(i);
-        put(pcr_fl(ffmt("(13X,5I7,F12.5,F10.3)", c(1), c(2), c(3), c(4), c(5), pp.profile_value(63 + i),
+        put(pcr_fl(ffmt_apart("(13X,5I7,F12.5,F10.3)", c(1), c(2), c(3), c(4), c(5), pp.profile_value(63 + i),
                         pp.profile_code(63 + i))));
       }
     } else if (const micro_table* t = (mods >= 101 && mods <= 114) || mods == -102 ? find_table(shift_tables, mods)
@@ -300,14 +307,14 @@ void write_micro(int k, int p) {
   const int sm = ph.Size_Model;
   if (ph.Str < 2 || ph.Str == 4) {
     if (sm == 1 || sm == -1) {
-      put(pcr_fl(ffmt("(3F8.4,12X,A)", ph.size_vector(1), ph.size_vector(2), ph.size_vector(3),
+      put(pcr_fl(ffmt_apart("(3F8.4,12X,A)", ph.size_vector(1), ph.size_vector(2), ph.size_vector(3),
                       " Platelet-Needle vector (Size)")));
     } else if (sm >= -9 && sm <= -2) {
       put("! Selective Size-Broadening:");
       put("! hkl cond.      (n1.h + n2.k + n3.l=n n4 +/- n5)   Size-par      Code");
       for (int i = 1; i <= -sm; ++i) {
         const auto& c = ph.size_conditions(i);
-        put(pcr_fl(ffmt("(3I3,4X,5I7,F12.5,F10.3)", c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8),
+        put(pcr_fl(ffmt_apart("(3I3,4X,5I7,F12.5,F10.3)", c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8),
                         pp.profile_value(50 + i), pp.profile_code(50 + i))));
       }
     } else if (std::abs(sm) >= 15 && std::abs(sm) <= 22) {
@@ -326,7 +333,7 @@ void write_micro(int k, int p) {
     pair(pp, run(51, 6), "(E13.5)", "(F13.2)");
   };
   if (stm == 7 && str == 0)
-    put(pcr_fl(ffmt("(3F8.4,12X,A)", ph.strain_axis(1), ph.strain_axis(2), ph.strain_axis(3),
+    put(pcr_fl(ffmt_apart("(3F8.4,12X,A)", ph.strain_axis(1), ph.strain_axis(2), ph.strain_axis(3),
                     " Axial vector for microstrains")));
   if (stm > 8 && str == 0) {
     put("! 5 additional strain parameters (IstrainModel>8)");
@@ -366,12 +373,12 @@ void write_micro(int k, int p) {
   }
   if (pp.Npr >= 7 && stm != 0) {
     put("!  Lorentzian strain coeff.+ code ");
-    put(pcr_fl(ffmt("(2F14.5)", pp.profile_value(33), pp.profile_code(33))));
+    put(pcr_fl(ffmt_apart("(2F14.5)", pp.profile_value(33), pp.profile_code(33))));
   }
   if (ph.Furth != 0) {
     put("! TLS parameters: ");
     for (int i = 1; i <= ph.Furth && 97 + i <= profile_slots; ++i)
-      put(pcr_fl(ffmt("(A9,2F14.6)", ph.furth_names(i).view(), pp.profile_value(97 + i), pp.profile_code(97 + i))));
+      put(pcr_fl(ffmt_apart("(A9,2F14.6)", ph.furth_names(i).view(), pp.profile_value(97 + i), pp.profile_code(97 + i))));
   }
 }
 
@@ -422,12 +429,12 @@ void write_scale_lines(int k, int p) {
     }
     if (pp.Num_ScaleFact == 0) {
       put("!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6");
-      put(pcr_fl(ffmt("(6E12.4)", v)));
+      put(pcr_fl(ffmt_apart("(6E12.4)", v)));
     } else {
       put("!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6   Num_ScaleFact");
-      put(pcr_fl(ffmt("(6E12.4)", v)) + pcr_fl(ffmt("(I6)", pp.Num_ScaleFact)));
+      put(pcr_fl(ffmt_apart("(6E12.4)", v)) + pcr_fl(ffmt("(I6)", pp.Num_ScaleFact)));
     }
-    put(pcr_fl(ffmt("(6F12.2)", c)));
+    put(pcr_fl(ffmt_apart("(6F12.2)", c)));
     static const char* more[3] = {"!   Sc7        Sc8         Sc9         Sc10        Sc11        Sc12  ",
                                   "!   Sc13       Sc14        Sc15        Sc16        Sc17        Sc18  ",
                                   "!   Sc19       Sc20        Sc21        Sc22        Sc23        Sc24  "};
@@ -613,54 +620,54 @@ void write_block(int k, int p) {
   const bool integrated = integrated_case(k, p);
   const int npr = pp.Npr;
   if (integrated) {
-    put(pcr_fl(ffmt("(A,I3)", "!-------> Scale, Extinction and  Cell Parameters for Pattern #", p)));
+    put(pcr_fl(ffmt_apart("(A,I3)", "!-------> Scale, Extinction and  Cell Parameters for Pattern #", p)));
     write_scale_lines(k, p);
     put("!  Extinction Parameters ");
     put("! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model");
     put(cat("(E11.4)", pp, run(13, 7), false) + pcr_fl(ffmt("(I4)", ph.Ext_Model)));
     put(cat("(F11.2)", pp, run(13, 7), true));
   } else {
-    put(pcr_fl(ffmt("(A,I3)", "!-------> Profile Parameters for Pattern #", p)));
+    put(pcr_fl(ffmt_apart("(A,I3)", "!-------> Profile Parameters for Pattern #", p)));
     const bool strains = ph.Str == 0 || ph.Str == 3 || (ph.Str == 1 && ph.Strain_Model == 0);
     auto sv = [&](int j) { return strains ? pp.profile_value(j) : 0.0f; };
     auto sc = [&](int j) { return strains ? pp.profile_code(j) : 0.0f; };
     const bool small_sizes = ph.Size_Model < 15;
     if (r.Uni == 1) {
       put("!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model");
-      put(pcr_fl(ffmt("(E12.5,5F9.4,I8)", pp.profile_value(1), pp.profile_value(17), pp.profile_value(2), sv(18),
+      put(pcr_fl(ffmt_apart("(E12.5,5F9.4,I8)", pp.profile_value(1), pp.profile_value(17), pp.profile_value(2), sv(18),
                       sv(19), sv(20), ph.Strain_Model)));
-      put(pcr_fl(ffmt("(F12.5,5F9.2)", pp.profile_code(1), pp.profile_code(17), pp.profile_code(2), sc(18), sc(19),
+      put(pcr_fl(ffmt_apart("(F12.5,5F9.2)", pp.profile_code(1), pp.profile_code(17), pp.profile_code(2), sc(18), sc(19),
                       sc(20))));
       put("!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model");
       if (r.Res != 0)
-        put(pcr_fl(ffmt("(A,F10.3,2F11.3,A)", "!", pp.profile_value(3) + r.irf_profile(1),
+        put(pcr_fl(ffmt_apart("(A,F10.3,2F11.3,A)", "!", pp.profile_value(3) + r.irf_profile(1),
                         pp.profile_value(4) + r.irf_profile(2), pp.profile_value(5) + r.irf_profile(3),
                         " <- Instr. par. + shifts. Only shifts are refined")));
-      put(pcr_fl(ffmt("(7F11.3,I4)", pp.profile_value(3), pp.profile_value(4), pp.profile_value(5),
+      put(pcr_fl(ffmt_apart("(7F11.3,I4)", pp.profile_value(3), pp.profile_value(4), pp.profile_value(5),
                       pp.profile_value(15), pp.profile_value(16), pp.profile_value(34),
                       small_sizes ? pp.profile_value(51) : 0.0f, ph.Size_Model)));
-      put(pcr_fl(ffmt("(7F11.2)", pp.profile_code(3), pp.profile_code(4), pp.profile_code(5), pp.profile_code(15),
+      put(pcr_fl(ffmt_apart("(7F11.2)", pp.profile_code(3), pp.profile_code(4), pp.profile_code(5), pp.profile_code(15),
                       pp.profile_code(16), pp.profile_code(34), small_sizes ? pp.profile_code(51) : 0.0f)));
       put("!    Gam-2     Gam-1     Gam-0     LStr       LSiz  ");
       if (r.Res != 0)
-        put(pcr_fl(ffmt("(A,F9.3,2F10.3,A)", "!", pp.profile_value(46) + r.irf_profile(4),
+        put(pcr_fl(ffmt_apart("(A,F9.3,2F10.3,A)", "!", pp.profile_value(46) + r.irf_profile(4),
                         pp.profile_value(47) + r.irf_profile(5), pp.profile_value(48) + r.irf_profile(6),
                         " <- Instr. par. + shifts. Only shifts are refined")));
       pair(pp, run(46, 5), "(F10.3)", "(F10.2)");
     } else {
       put("!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model");
-      put(pcr_fl(ffmt("(E12.5,5F10.5,I8)", pp.profile_value(1), pp.profile_value(17), pp.profile_value(2), sv(18),
+      put(pcr_fl(ffmt_apart("(E12.5,5F10.5,I8)", pp.profile_value(1), pp.profile_value(17), pp.profile_value(2), sv(18),
                       sv(19), sv(20), ph.Strain_Model)));
-      put(pcr_fl(ffmt("(F12.5,5F10.3)", pp.profile_code(1), pp.profile_code(17), pp.profile_code(2), sc(18), sc(19),
+      put(pcr_fl(ffmt_apart("(F12.5,5F10.3)", pp.profile_code(1), pp.profile_code(17), pp.profile_code(2), sc(18), sc(19),
                       sc(20))));
       if (npr == 11)
         put("!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model");
       else
         put("!       U         V          W           X          Y        GauSiz   LorSiz Size-Model");
-      put(pcr_fl(ffmt("(7F11.6,I5)", pp.profile_value(3), pp.profile_value(4), pp.profile_value(5),
+      put(pcr_fl(ffmt_apart("(7F11.6,I5)", pp.profile_value(3), pp.profile_value(4), pp.profile_value(5),
                       pp.profile_value(15), pp.profile_value(16), pp.profile_value(34),
                       small_sizes ? pp.profile_value(51) : 0.0f, ph.Size_Model)));
-      put(pcr_fl(ffmt("(7F11.3)", pp.profile_code(3), pp.profile_code(4), pp.profile_code(5), pp.profile_code(15),
+      put(pcr_fl(ffmt_apart("(7F11.3)", pp.profile_code(3), pp.profile_code(4), pp.profile_code(5), pp.profile_code(15),
                       pp.profile_code(16), pp.profile_code(34), small_sizes ? pp.profile_code(51) : 0.0f)));
       if (npr == 11) {
         put("!       Ur        Vr         Wr        Etar0       Xr   ");
@@ -672,7 +679,7 @@ void write_block(int k, int p) {
   put("!     a          b         c        alpha      beta       gamma      #Cell Info");
   std::vector<float> cell;
   for (int j = 1; j <= 6; ++j) cell.push_back(pp.pattern_cell(j));
-  put(pcr_fl(ffmt("(6F11.6)", cell)) + "   " + std::string(ph.cell_info.view()));
+  put(pcr_fl(ffmt_apart("(6F11.6)", cell)) + "   " + std::string(ph.cell_info.view()));
   put(cat("(F11.5)", pp, run(6, 6), true));
   if (integrated) {
     put("! x-Lambda/2  +          Not yet used parameters");
@@ -684,7 +691,7 @@ void write_block(int k, int p) {
       if (list_given(p) != 0)
         put("!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
       else
-        put(pcr_fl(ffmt("(A,4F12.6,A)", "!  Instr. par. + shifts:", pp.profile_value(14) + r.irf_profile(7),
+        put(pcr_fl(ffmt_apart("(A,4F12.6,A)", "!  Instr. par. + shifts:", pp.profile_value(14) + r.irf_profile(7),
                         pp.profile_value(35) + r.irf_profile(8), pp.profile_value(36) + r.irf_profile(9),
                         pp.profile_value(37) + r.irf_profile(10), " <- Only shifts are refined")));
     }
@@ -692,7 +699,7 @@ void write_block(int k, int p) {
     if (npr == 10) {
       put("!     alph0t      beta0t      alph1t      beta1t");
       if (r.Res != 0)
-        put(pcr_fl(ffmt("(A,4F12.6,A)", "!  Instr. par. + shifts:", pp.profile_value(60) + r.irf_profile(11),
+        put(pcr_fl(ffmt_apart("(A,4F12.6,A)", "!  Instr. par. + shifts:", pp.profile_value(60) + r.irf_profile(11),
                         pp.profile_value(61) + r.irf_profile(12), pp.profile_value(62) + r.irf_profile(13),
                         pp.profile_value(63) + r.irf_profile(14), " <- Only shifts are refined")));
       pair(pp, run(60, 4), "(F12.6)", "(F12.2)");
@@ -712,15 +719,15 @@ void write_block(int k, int p) {
     if (r.Nor == 2 || r.Nor == 3) {
       if (r.Nor == 2) {
         put("!  March-Dollase multi-axial model for preferred orientation (naxes)");
-        put(pcr_fl(ffmt("(I6)", pp.naxes)));
+        put(pcr_fl(ffmt_apart("(I6)", pp.naxes)));
       } else {
         put("!  March-Dollase-Wright multi-axial model for preferred orientation (naxes, N_Int_steps)");
-        put(pcr_fl(ffmt("(2I6)", pp.naxes, pp.N_Int_steps)));
+        put(pcr_fl(ffmt_apart("(2I6)", pp.naxes, pp.N_Int_steps)));
       }
       put("!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
       for (int a = 1; a <= pp.naxes && a <= 5; ++a) {
         const int e = 4 * (a - 1);
-        put(pcr_fl(ffmt("(3F6.2,F12.4,F9.3,F12.4,F9.3)", pp.pref_axes(e + 1), pp.pref_axes(e + 2),
+        put(pcr_fl(ffmt_apart("(3F6.2,F12.4,F9.3,F12.4,F9.3)", pp.pref_axes(e + 1), pp.pref_axes(e + 2),
                         pp.pref_axes(e + 3), pp.profile_value(83 + 2 * a), pp.profile_code(83 + 2 * a),
                         pp.profile_value(84 + 2 * a), pp.profile_code(84 + 2 * a))));
       }
@@ -734,11 +741,11 @@ void write_block(int k, int p) {
   if (npr == 4 || npr > 7) {
     if (r.Job == -1) {
       put("!Absorption correction parameters");
-      put(pcr_fl(ffmt("(2(F10.5,F8.2),'            ABS: ABSCOR1  ABSCOR2')", pp.profile_value(41),
+      put(pcr_fl(ffmt_apart("(2(F10.5,F8.2),'            ABS: ABSCOR1  ABSCOR2')", pp.profile_value(41),
                       pp.profile_code(41), pp.profile_value(42), pp.profile_code(42))));
     } else {
       put(npr == 12 ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
-      put(pcr_fl(ffmt("(2(F10.5,F8.2),'            Shape: Shp1 CShp1 & Shp2 CShp2')", pp.profile_value(41),
+      put(pcr_fl(ffmt_apart("(2(F10.5,F8.2),'            Shape: Shp1 CShp1 & Shp2 CShp2')", pp.profile_value(41),
                       pp.profile_code(41), pp.profile_value(42), pp.profile_code(42))));
     }
   }

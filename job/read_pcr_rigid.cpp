@@ -69,11 +69,19 @@ void take_comment(pcr_atom& a) {
   if (hash != std::string::npos) a.comment = pcr_line.substr(hash, 80);
 }
 
-// Slots 9-11 in the layout of their kind.
-std::string internal_coordinates(const pcr_atom& a) {
+// The layout of slots 9-11 by their kind. The lines are written with their
+// numbers kept apart (ffmt_apart): an angle of 120 degrees in F9.5, or -120,
+// takes a wider field with a blank before it instead of running into the
+// number before it or turning into asterisks, and the reader's templates take
+// it back; lines whose values fit are the layout's own.
+std::string internal_layout(const pcr_atom& a) {
   const int deg = a.Vek(1), kind = a.Mag(1);
-  const char* layout = deg < 1 || kind == 1 ? "(2X,3F9.5)" : kind == 2 ? "(2X,F9.5,F9.3,F9.5)" : "(2X,F9.5,2F9.3)";
-  return pcr_fl(ffmt(layout, a.value(9), a.value(10), a.value(11)));
+  return deg < 1 || kind == 1 ? "2X,3F9.5" : kind == 2 ? "2X,F9.5,F9.3,F9.5" : "2X,F9.5,2F9.3";
+}
+
+template <class... A>
+std::string apart_line(const std::string& layout, const A&... items) {
+  return pcr_fl(ffmt_apart("(" + layout + ")", items...));
 }
 
 }  // namespace
@@ -233,34 +241,34 @@ void write_rigid_atoms(int k) {
       std::vector<float> head;
       for (int j = 12; j <= 14; ++j) head.push_back(a.value(j) * layer_factor(k, j - 11));
       if (deg < 1) {
-        put(pcr_fl(ffmt("(A4,1X,A4,2X,8F9.5,I3,2X,A)", a.Atom.view(), a.Typ.view(), s, a.Spc, comment)));
-        put(pcr_fl(ffmt("(11X,8F9.2)", c)));
-        put(internal_coordinates(a) + pcr_fl(ffmt("(5F9.5,2I6)", head, a.value(15), a.value(16), deg, kind)));
+        put(apart_line("A4,1X,A4,2X,8F9.5,I3,2X,A", a.Atom.view(), a.Typ.view(), s, a.Spc, comment));
+        put(apart_line("11X,8F9.2", c));
+        put(apart_line(internal_layout(a) + ",5F9.5,2I6", a.value(9), a.value(10), a.value(11), head, a.value(15),
+                 a.value(16), deg, kind));
       } else {
-        put(pcr_fl(ffmt("(A4,1X,A4,2X,6F9.5,2F9.3,I3,2X,A)", a.Atom.view(), a.Typ.view(), s, a.Spc, comment)));
-        put(pcr_fl(ffmt("(11X,8F9.2)", c)));
-        put(internal_coordinates(a) + pcr_fl(ffmt("(3F9.5,2F9.3,2I6)", head, a.value(15), a.value(16), deg, kind)));
+        put(apart_line("A4,1X,A4,2X,6F9.5,2F9.3,I3,2X,A", a.Atom.view(), a.Typ.view(), s, a.Spc, comment));
+        put(apart_line("11X,8F9.2", c));
+        put(apart_line(internal_layout(a) + ",3F9.5,2F9.3,2I6", a.value(9), a.value(10), a.value(11), head,
+                 a.value(15), a.value(16), deg, kind));
       }
       std::vector<float> c2(a.code.begin() + 8, a.code.begin() + 15);
-      put(pcr_fl(ffmt("(2X,7F9.2)", c2)));
+      put(apart_line("2X,7F9.2", c2));
     } else if (is_free(a.Atom.view())) {
       std::vector<float> s;
       for (int j = 1; j <= 5; ++j) s.push_back(a.value(j) * layer_factor(k, j));
-      put(pcr_fl(ffmt("(A4,1X,A4,2X,5F9.5,20X,A,I3,2X,A)", a.Atom.view(), a.Typ.view(), s, " 0 0 0 ", a.Spc,
-                      comment)));
-      put(pcr_fl(ffmt("(11X,5F9.2)", std::vector<float>(a.code.begin(), a.code.begin() + 5))));
-      put(pcr_fl(ffmt("(2X,6F9.5)", std::vector<float>(a.value.begin() + 8, a.value.begin() + 14))));
-      put(pcr_fl(ffmt("(2X,6F9.2)", std::vector<float>(a.code.begin() + 8, a.code.begin() + 14))));
+      put(apart_line("A4,1X,A4,2X,5F9.5,20X,A,I3,2X,A", a.Atom.view(), a.Typ.view(), s, " 0 0 0 ", a.Spc, comment));
+      put(apart_line("11X,5F9.2", std::vector<float>(a.code.begin(), a.code.begin() + 5)));
+      put(apart_line("2X,6F9.5", std::vector<float>(a.value.begin() + 8, a.value.begin() + 14)));
+      put(apart_line("2X,6F9.2", std::vector<float>(a.code.begin() + 8, a.code.begin() + 14)));
     } else {
       std::vector<float> s(a.value.begin(), a.value.begin() + 5);
       std::vector<int> links;
       for (int j = 6; j <= 8; ++j) links.push_back(static_cast<int>(std::lround(a.value(j))));
-      put(pcr_fl(ffmt("(A4,1X,A4,2X,5F9.5,8X,3I4,7X,I3,2X,A)", a.Atom.view(), a.Typ.view(), s, links, a.Spc,
-                      comment)));
+      put(apart_line("A4,1X,A4,2X,5F9.5,8X,3I4,7X,I3,2X,A", a.Atom.view(), a.Typ.view(), s, links, a.Spc, comment));
       if (!layout_known) continue;
-      put(pcr_fl(ffmt("(11X,5F9.2)", std::vector<float>(a.code.begin(), a.code.begin() + 5))));
-      put(internal_coordinates(a));
-      put(pcr_fl(ffmt("(2X,3F9.2)", std::vector<float>(a.code.begin() + 8, a.code.begin() + 11))));
+      put(apart_line("11X,5F9.2", std::vector<float>(a.code.begin(), a.code.begin() + 5)));
+      put(apart_line(internal_layout(a), a.value(9), a.value(10), a.value(11)));
+      put(apart_line("2X,3F9.2", std::vector<float>(a.code.begin() + 8, a.code.begin() + 11)));
     }
   }
 }

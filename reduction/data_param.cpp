@@ -106,7 +106,7 @@ std::string right(const std::string& s) { return std::string(trim_right(one(s)))
 std::string trimmed(std::string_view s) { return std::string(trim_both(one(std::string(s)))); }
 
 std::string matrix_text(const char* layout, const mat3f& m, bool trim_left = true) {
-  const std::string t = ffmt(layout, m(1, 1), m(1, 2), m(1, 3), m(2, 1), m(2, 2), m(2, 3), m(3, 1), m(3, 2), m(3, 3));
+  const std::string t = ffmt_apart(layout, m(1, 1), m(1, 2), m(1, 3), m(2, 1), m(2, 2), m(2, 3), m(3, 1), m(3, 2), m(3, 3));
   return trim_left ? trimmed(t) : std::string(trim_right(one(t)));
 }
 
@@ -194,28 +194,30 @@ int read_sorvane_file(const std::string& file_name, front_state& s) {
 }
 
 int write_sorvane_file(const std::string& file_name, const front_state& s) {
+  // Numbers kept apart: a value too wide for its field is written whole with
+  // a blank before it, so that the reader takes back what the job holds.
   std::string o;
   auto line = [&](const std::string& l) { o += l + "\n"; };
   line("TITLE " + trimmed(s.title.view()));
   line("INPFIL " + trimmed(s.reflection_file.view()));
   line("OUTFIL " + trimmed(s.code.view()));
   if (s.cell_known)
-    line("CELL " + trimmed(ffmt("(3F12.6,3F12.4)", s.cell[0], s.cell[1], s.cell[2], s.cell[3], s.cell[4], s.cell[5])));
+    line("CELL " + trimmed(ffmt_apart("(3F12.6,3F12.4)", s.cell[0], s.cell[1], s.cell[2], s.cell[3], s.cell[4], s.cell[5])));
   if (!s.spg.blank()) line("SPGR " + trimmed(s.spg.view()));
-  if (s.lambda_known) line("WAVE " + trimmed(ffmt("(F12.5)", s.lambda)));
-  line("HKL_T " + right(ffmt("(I4)", s.kind)));
+  if (s.lambda_known) line("WAVE " + trimmed(ffmt_apart("(F12.5)", s.lambda)));
+  line("HKL_T " + right(ffmt_apart("(I4)", s.kind)));
   if (s.trans_known) line("TRANSF " + matrix_text("(9F12.4)", s.trans));
   if (!s.friedel) line("NFRDL ");
-  if (s.scale_known) line("SCALE " + right(ffmt("(G12.4)", s.scale)));
+  if (s.scale_known) line("SCALE " + right(ffmt_apart("(G12.4)", s.scale)));
   if (s.powder) line("POWDER ");
-  if (s.epsil_known) line("EPSIL " + right(ffmt("(F12.4)", s.epsil)));
-  if (s.warn_known) line("WARN " + right(ffmt("(F12.4)", s.warn)));
-  if (s.kvec_valid) line("KVEC " + right(ffmt("(3F12.4)", s.kvec[0], s.kvec[1], s.kvec[2])));
+  if (s.epsil_known) line("EPSIL " + right(ffmt_apart("(F12.4)", s.epsil)));
+  if (s.warn_known) line("WARN " + right(ffmt_apart("(F12.4)", s.warn)));
+  if (s.kvec_valid) line("KVEC " + right(ffmt_apart("(3F12.4)", s.kvec[0], s.kvec[1], s.kvec[2])));
   if (s.domain) line("DOMAIN ");
   if (s.twin) {
     line("TWIN ");
     line("TWIN_nam " + trimmed(s.twin_name.view()));
-    line("TWIN_typ " + right(ffmt("(I4)", s.twin_type)));
+    line("TWIN_typ " + right(ffmt_apart("(I4)", s.twin_type)));
     if (s.ub_trf_known) line("TWIN_trf " + matrix_text("(9F12.4)", s.ub_trf, false));
     for (int d = 0; d < s.num_domains; ++d)
       line("TWIN_mat " + matrix_text("(9F12.4)", s.domains[static_cast<std::size_t>(d)], false));

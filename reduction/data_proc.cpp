@@ -34,7 +34,7 @@ std::string field(std::string s) {
 }
 
 std::string matrix_text(const mat3f& m, const char* layout) {
-  return field(ffmt(layout, m(1, 1), m(1, 2), m(1, 3), m(2, 1), m(2, 2), m(2, 3), m(3, 1), m(3, 2), m(3, 3)));
+  return field(ffmt_apart(layout, m(1, 1), m(1, 2), m(1, 3), m(2, 1), m(2, 2), m(2, 3), m(3, 1), m(3, 2), m(3, 3)));
 }
 
 // The numbers of a text as getnum reads them; nullopt when a word is no number.
@@ -173,7 +173,7 @@ void write_dialog_info(const sorvanex_state& s) {
   const data_param::front_state& j = s.job;
   gui::put_text(dlg_main, fld_code, j.code.str());
   gui::put_text(dlg_main, fld_title, j.title.str());
-  gui::put_text(dlg_main, fld_cell, j.cell_known ? field(ffmt("(3F12.6,2X,3F12.4)", j.cell[0], j.cell[1], j.cell[2],
+  gui::put_text(dlg_main, fld_cell, j.cell_known ? field(ffmt_apart("(3F12.6,2X,3F12.4)", j.cell[0], j.cell[1], j.cell[2],
                                                                 j.cell[3], j.cell[4], j.cell[5]))
                                                   : std::string());
   gui::put_text(dlg_main, fld_spg, j.spg.str());
@@ -187,7 +187,7 @@ void write_dialog_info(const sorvanex_state& s) {
   gui::put_real(dlg_main, fld_scale, j.scale_known ? j.scale : 1.0f, "(G12.4)");
   gui::put_check(dlg_main, chk_powder, j.powder);
   gui::put_text(dlg_main, fld_kvec,
-                j.kvec_valid ? field(ffmt("(3F10.4)", j.kvec[0], j.kvec[1], j.kvec[2])) : std::string());
+                j.kvec_valid ? field(ffmt_apart("(3F10.4)", j.kvec[0], j.kvec[1], j.kvec[2])) : std::string());
   gui::put_check(dlg_main, chk_domain, j.domain && j.kvec_valid);
   const int n = j.num_domains;
   gui::grid_rows(dlg_main, grid_domains, std::max(n, 3));

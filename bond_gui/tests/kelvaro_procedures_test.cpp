@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/fortran_read.h"
 #include "bond_gui/kelvaro_procedures.h"
 
 namespace kp = kelvaro_procedures;
@@ -79,15 +82,22 @@ TEST(kelvaro_values, the_defaults_keep_the_suite_and_working_directories) {
   EXPECT_EQ(j.work_dir.str(), "/data");
 }
 
+// Shown in their fields and kept apart: a value too wide for its field, or
+// one that would run into the value before it, takes the narrowest field with
+// a blank before it; a line without its numbers shows nothing.
 TEST(kelvaro_values, dmax_and_tol_are_shown_again_in_their_formats) {
   const struct {
-    std::string line, shown;
-  } dmax[] = {{"DMAX 3.0 12", " 3.00012.000"},
-              {"DMAX 3.0 120", " 3.000 120.000"},  // too wide for F6.3: kept, not asterisks,
+    std::string line;
+    std::optional<std::string> shown;
+  } dmax[] = {{"DMAX 3.0 12", " 3.000 12.000"},
+              {"DMAX 3.1 11", " 3.100 11.000"},
+              {"DMAX 3.0 120", " 3.000 120.000"},      // too wide for F6.3: kept, not asterisks,
               {"DMAX   2.85  0.0   9", " 2.850 0.000"},  // further numbers are not read
-              {"DMAX 3.0", " 3.200 0.000"},             // one number cannot be read as two
-              {"DMAX", " 3.200 0.000"},
-              {"DMAX abc 1", " 3.200 0.000"},
+              {"DMAX  3.2 0.0", " 3.200 0.000"},
+              {"DMAX 3.0", std::nullopt},                // one number cannot be read as two
+              {"DMAX", std::nullopt},
+              {"DMAX abc 1", std::nullopt},
+              {"DMAX 1E70 1", std::nullopt},             // not a single-precision value
               {"DMAX -10 1", " -10.000 1.000"},
               {"DMAX1 2", " 1.000 2.000"}};             // from the fifth character on
   for (const auto& r : dmax) {
@@ -95,9 +105,10 @@ TEST(kelvaro_values, dmax_and_tol_are_shown_again_in_their_formats) {
     EXPECT_EQ(kp::dmax_shown(r.line), r.shown);
   }
   const struct {
-    std::string line, shown;
-  } tol[] = {{"TOL  15", "  15.000"}, {"TOL 2.5 7", "   2.500"}, {"TOL ", "  20.000"}, {"TOL x", "  20.000"},
-             {"TOL 1E70", "  20.000"}, {"TOL 123456", " 123456.000"}};  // not a single-precision value
+    std::string line;
+    std::optional<std::string> shown;
+  } tol[] = {{"TOL  15", "  15.000"},   {"TOL 2.5 7", "   2.500"}, {"TOL ", std::nullopt}, {"TOL x", std::nullopt},
+             {"TOL 1E70", std::nullopt}, {"TOL 123456", " 123456.000"}, {"TOL -1234.5", " -1234.500"}};
   for (const auto& r : tol) {
     SCOPED_TRACE(r.line);
     EXPECT_EQ(kp::tol_shown(r.line), r.shown);
@@ -127,7 +138,7 @@ TEST_F(kelvaro_files, a_keyword_file_fills_the_job_by_its_first_four_letters) {
   ASSERT_EQ(j.n_bvpar, 2);
   EXPECT_EQ(j.bvpar_lines[0].str(), "SR+2 O-2 2.118 0.37");  // upper-cased
   EXPECT_EQ(j.bvpar_lines[1].str(), "TI+4  O-2 1.815 0.37");
-  EXPECT_EQ(j.dmax_text.str(), " 3.10011.000");
+  EXPECT_EQ(j.dmax_text.str(), " 3.100 11.000");
   EXPECT_EQ(j.tol_text.str(), "  12.000");
   EXPECT_EQ(j.job_lines.nlines, 12);
 }
@@ -141,7 +152,6 @@ TEST_F(kelvaro_files, keywords_are_taken_as_the_front_end_spells_them) {
       {"TITLE Spelt out\n", "Spelt out", "   20.00", "  3.200  0.000", false},
       {"TOLERANCE 5\n", "Cubic test", "   20.00", "  3.200  0.000", false},  // read as TOLE
       {"TOL 5\n", "Cubic test", "   5.000", "  3.200  0.000", false},
-      {"DMAX 2.5\n", "Cubic test", "   20.00", " 3.200 0.000", false},
       {" DISTANCE\n", "Cubic test", "   20.00", "  3.200  0.000", false},   // indented: not seen
       {"Dist\n", "Cubic test", "   20.00", "  3.200  0.000", true},
       {"TITLxyz title\n", "yz title", "   20.00", "  3.200  0.000", false},  // from the sixth character
@@ -238,6 +248,75 @@ TEST_F(kelvaro_files, a_saved_job_reads_back_the_same) {
   ASSERT_TRUE(kp::save_zkf_file(a, "out.zkf", message)) << message;
   ASSERT_TRUE(kp::read_zkf_file(b, "out.zkf", message)) << message;
   EXPECT_EQ(kp::zkf_lines(a), kp::zkf_lines(b));
+}
+
+// The numbers of a shown DMAX or TOL text, as the keyword file's reader takes them.
+std::vector<float> numbers_of(const std::string& shown, std::size_t n) {
+  std::vector<float> v(n);
+  if (read_list_reals(shown, v) != list_status::ok) return {};
+  return v;
+}
+
+// Extreme DMAX and TOL values (negative, wider than their fields, the largest
+// single-precision value) written by Save are read back as the same numbers,
+// and saving the job read back gives the same file.
+TEST_F(kelvaro_files, dmax_and_tol_values_are_saved_so_that_they_read_back_equal) {
+  const struct {
+    std::string dmax, tol;
+    std::vector<float> limits;
+    float tolerance;
+  } rows[] = {
+      {"3.1 11", "12", {3.1f, 11.0f}, 12.0f},
+      {"-120 -180", "-180", {-120.0f, -180.0f}, -180.0f},
+      {"180.0 120", "100000", {180.0f, 120.0f}, 100000.0f},
+      {"99999.999 -0.0005", "0.0004", {99999.999f, -0.0005f}, 0.0004f},
+      {"3.4028235E38 -3.4028235E38", "3.4028235E38", {3.4028235e38f, -3.4028235e38f}, 3.4028235e38f},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.dmax);
+    write("in.zkf", structure + "DMAX " + r.dmax + "\nTOL  " + r.tol + "\n");
+    kp::kelvaro_job a, b;
+    std::string message;
+    ASSERT_TRUE(kp::read_zkf_file(a, "in.zkf", message)) << message;
+    ASSERT_TRUE(kp::save_zkf_file(a, "out.zkf", message)) << message;
+    ASSERT_TRUE(kp::read_zkf_file(b, "out.zkf", message)) << message << slurp("out.zkf");
+    for (const kp::kelvaro_job* j : {&a, &b}) {
+      const std::vector<float> limits = numbers_of(j->dmax_text.str(), 2), tol = numbers_of(j->tol_text.str(), 1);
+      ASSERT_EQ(limits.size(), 2u) << j->dmax_text.str();
+      ASSERT_EQ(tol.size(), 1u) << j->tol_text.str();
+      // Three decimals: the values are those with three decimals.
+      for (int k = 0; k < 2; ++k) EXPECT_NEAR(limits[k], r.limits[k], 0.0005 + 1e-7 * std::fabs(r.limits[k]));
+      EXPECT_NEAR(tol[0], r.tolerance, 0.0005 + 1e-7 * std::fabs(r.tolerance));
+    }
+    EXPECT_EQ(numbers_of(a.dmax_text.str(), 2), numbers_of(b.dmax_text.str(), 2));
+    EXPECT_EQ(kp::zkf_lines(a), kp::zkf_lines(b));
+  }
+}
+
+// A DMAX or TOL line without its numbers is refused with the file and the
+// line, never read as the defaults; the job keeps what it had.
+TEST_F(kelvaro_files, a_dmax_or_tol_line_that_does_not_read_is_refused_with_its_line) {
+  const struct {
+    std::string extra, message;
+  } rows[] = {
+      {"DMAX 2.5\n", "The DMAX line (line 7 of k.zkf) cannot be read, two numbers are wanted: DMAX 2.5"},
+      {"DMAX 3.10011.000\n", "The DMAX line (line 7 of k.zkf) cannot be read, two numbers are wanted: DMAX 3.10011.000"},
+      {"DISTANCE\nDMAX x 1\n", "The DMAX line (line 8 of k.zkf) cannot be read, two numbers are wanted: DMAX x 1"},
+      {"TOL  1E70\n", "The TOL line (line 7 of k.zkf) cannot be read, a number is wanted: TOL  1E70"},
+      {"tol  abc\n", "The TOL line (line 7 of k.zkf) cannot be read, a number is wanted: tol  abc"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.extra);
+    write("k.zkf", structure + r.extra);
+    kp::kelvaro_job j;
+    j.job_title = "kept";
+    std::string message;
+    EXPECT_FALSE(kp::read_zkf_file(j, "k.zkf", message));
+    EXPECT_EQ(message, r.message);
+    EXPECT_EQ(j.job_title.str(), "kept");
+    EXPECT_EQ(j.n_atoms, 0);
+    EXPECT_EQ(j.dmax_text.str(), "  3.200  0.000");
+  }
 }
 
 TEST_F(kelvaro_files, a_save_that_cannot_be_written_leaves_the_old_file) {

@@ -135,7 +135,7 @@ TEST_F(kelvarox, a_job_given_from_another_folder_is_read_there_and_shown) {
      EXPECT_EQ(gui::get_text(D, kp::fld_title), "Strontium titanate");
      EXPECT_EQ(gui::get_text(D, kp::fld_spg), "P m -3 m");
      EXPECT_EQ(gui::get_text(D, kp::fld_cell), "3.905(1) 3.905 3.905 90 90 90");
-     EXPECT_EQ(gui::get_text(D, kp::fld_dmax), " 3.10011.000");
+     EXPECT_EQ(gui::get_text(D, kp::fld_dmax), " 3.100 11.000");
      EXPECT_EQ(gui::get_text(D, kp::fld_tol), "  12.000");
      EXPECT_TRUE(gui::get_check(D, kp::chk_distance));
      EXPECT_FALSE(gui::get_check(D, kp::chk_restraints));
@@ -157,10 +157,13 @@ TEST_F(kelvarox, a_job_given_from_another_folder_is_read_there_and_shown) {
 
 TEST_F(kelvarox, a_missing_or_unreadable_job_gives_its_message) {
   write("empty.zkf", "Title  no atoms\nCell 3 3 3 90 90 90\nSpgr P 1\n");
+  write("fused.zkf", "Title  fused\nCell 3 3 3 90 90 90\nSpgr P 1\nAtom Sr Sr 0 0 0 0 1\nDMAX  3.10011.000\n");
   const struct {
     std::string arg, box;
   } rows[] = {{"missing.zkf", "Operation Cancelled: File does not exist"},
-              {"empty.zkf", "The number of atoms is zero!, Check the CIF file"}};
+              {"empty.zkf", "The number of atoms is zero!, Check the CIF file"},
+              {"fused.zkf", "The DMAX line (line 5 of fused.zkf) cannot be read, two numbers are wanted: "
+                            "DMAX  3.10011.000"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.arg);
     script t;
@@ -240,6 +243,13 @@ TEST_F(kelvarox, each_refusal_shows_its_message_and_nothing_is_written) {
        {"The working directory /no/such/folder does not exist"}},
       {"code and space group", [](script& t) { t.type(D, kp::fld_code, "").type(D, kp::fld_spg, ""); },
        {"Codefil is not defined", "Space Group is not defined"}},
+      // What the keyword file's reader would not take back.
+      {"fused DMAX limits", [](script& t) { t.type(D, kp::fld_dmax, " 3.10011.000"); },
+       {"The DMAX field does not hold two numbers: 3.10011.000"}},
+      {"one DMAX limit", [](script& t) { t.type(D, kp::fld_dmax, "3.2"); },
+       {"The DMAX field does not hold two numbers: 3.2"}},
+      {"a word for TOL", [](script& t) { t.type(D, kp::fld_tol, "wide"); },
+       {"The TOL field does not hold a number: wide"}},
   };
   for (int cmd : {kp::cmd_save, kp::cmd_save_as, kp::cmd_run}) {
     for (const auto& r : rows) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "editor/pendrask_initialize.h"
 #include "editor/pendrask_job_io.h"
@@ -27,6 +28,15 @@ class files : public pendrask_session {
  protected:
   void data_files() {
     for (int p = 1; p <= 7; ++p) write_text("p" + std::to_string(p) + ".dat", "");
+  }
+  // A corpus job written as job.pcr beside its data files and read as the
+  // editor reads it; its bytes in generated.
+  saved_job generated_file(const char* name, std::string& generated) {
+    generated = generated_job(name);
+    EXPECT_FALSE(generated.empty());
+    data_files();
+    write_text("job.pcr", generated);
+    return read_pcr_file("job.pcr");
   }
 };
 
@@ -92,11 +102,8 @@ TEST_F(files, the_diff_names_exactly_the_fields_that_differ) {
 TEST_F(files, generated_jobs_survive_open_and_save_byte_for_byte) {
   for (const char* name : {"npatt2", "nba_modes", "vectors_magnetic", "nex_nsc"}) {
     SCOPED_TRACE(name);
-    const std::string generated = generated_job(name);
-    ASSERT_FALSE(generated.empty());
-    data_files();
-    write_text("job.pcr", generated);
-    const saved_job read = read_pcr_file("job.pcr");
+    std::string generated;
+    const saved_job read = generated_file(name, generated);
     ASSERT_EQ(read.failure, "");
     EXPECT_EQ(read.bytes, generated);  // the reader and the writer agree with the generator
     kit::model::script s;
@@ -169,6 +176,118 @@ TEST_F(files, a_failed_write_is_shown_and_keeps_the_old_file_and_the_saved_state
   EXPECT_TRUE(s.done());
   EXPECT_EQ(file_text("job.pcr"), bytes);
   EXPECT_EQ(s.boxes()[0].request.title, "Error Message");
+}
+
+// A phase or pattern added in its dialog and left unfilled would make a file
+// the reader refuses: Save names the record and what it lacks, writes nothing,
+// and keeps the record; once filled, the job saves and reads back.
+TEST_F(files, save_refuses_a_job_whose_added_phase_or_pattern_the_reader_would_refuse) {
+  struct row {
+    const char* name;
+    int dialog_button, dialog;
+    const char* box;
+    std::function<void()> fill;
+  };
+  const row rows[] = {
+      {"a phase without its space group", 1005, 101, "The job is not saved: Phase 2 has no space group symbol",
+       [] { job.phase(2).spg_symbol = "P -1"; }},
+      {"a pattern without its data file", 1004, 107, "The job is not saved: Pattern 2 has no data file",
+       [] {
+         data_file(2) = "p2";
+         data_ext(2) = ".dat";
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    data_files();
+    make_job();
+    write("job.pcr");
+    const std::string bytes = file_text("job.pcr");
+    kit::model::script s;
+    // Add, then Cancel: the phases dialog's OK refuses the blank phase (below).
+    s.button(181, r.dialog_button).button(r.dialog, 1138).button(r.dialog, 2);
+    s.command(40008)
+        .answer(1, r.box)
+        .then([&] {
+          EXPECT_EQ(file_text("job.pcr"), bytes);  // nothing written
+          EXPECT_EQ(r.dialog == 101 ? job.Nph : job.NPATT, 2);  // the record kept
+          EXPECT_EQ(pendrask::win.pcr_saved, 0);
+        })
+        .command(40009)
+        .pick_file(dir + "/other.pcr")
+        .answer(1, r.box)
+        .then([&] {
+          EXPECT_FALSE(std::filesystem::exists("other.pcr"));
+          r.fill();
+        })
+        .command(40008)
+        .command(40005);
+    EXPECT_EQ(run(s, {"job.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    ASSERT_EQ(s.boxes().size(), 2u);
+    EXPECT_EQ(s.boxes()[0].request.title, "Error Message");
+    const saved_job back = read_pcr_file("job.pcr");
+    EXPECT_EQ(back.failure, "");
+    EXPECT_EQ(r.dialog == 101 ? pendrask::snapshot_job(back.job).Nph : pendrask::snapshot_job(back.job).NPATT, 2);
+  }
+}
+
+// OK of the Phases dialog keeps the dialog open on a phase without its space
+// group, shown for the user to fill; Cancel leaves.
+TEST_F(files, the_phases_dialog_ok_names_a_phase_without_its_space_group_and_stays_open) {
+  make_job();
+  write("job.pcr");
+  kit::model::script s;
+  s.button(181, 1005)
+      .button(101, 1138)
+      .button(101, 1136)  // back to phase 1
+      .button(101, 1)
+      .answer(1, "Phase 2 has no space group symbol: give it in the Symmetry dialog")
+      .then([] {
+        EXPECT_NE(kit::gui::dialog(101), nullptr);  // still open
+        EXPECT_EQ(kit::gui::dialog(101)->title, "Phase Information: Phase 2");
+      })
+      .button(101, 2)
+      .then([] { EXPECT_EQ(job.Nph, 2); })
+      .command(40005)
+      .answer(2, "Save the changes");
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+}
+
+// A failed save gives back the job the user had, also the values the write
+// converts on the way out (a pattern read with a negative Nba, phases read
+// with a negative Nvk): the next save writes what the first would have.
+TEST_F(files, a_failed_save_restores_the_values_the_write_converts) {
+  for (const char* name : {"nba_modes", "vectors_magnetic"}) {
+    SCOPED_TRACE(name);
+    std::string generated;
+    const saved_job read = generated_file(name, generated);
+    ASSERT_EQ(read.failure, "");
+    pendrask::job_snapshot before;
+    kit::model::script s;
+    s.then([&] {
+       before = pendrask::take_snapshot();
+       std::filesystem::create_directory("job.pcr.tmp");  // the temporary cannot be made
+     })
+        .command(40008)
+        .answer(1, "Error opening file")
+        .then([&] {
+          EXPECT_EQ(job_diff(before, pendrask::take_snapshot()), std::vector<std::string>{});
+          if (std::string(name) == "nba_modes") EXPECT_EQ(job.pattern(4).Nba, -2);
+          if (std::string(name) == "vectors_magnetic") {
+            EXPECT_EQ(job.phase(5).Nvk_sign, "Y");
+            EXPECT_EQ(job.phase(5).Nvk, 4);
+            EXPECT_EQ(job.phase(9).Nvk, 2);
+          }
+          std::filesystem::remove("job.pcr.tmp");
+        })
+        .command(40008)
+        .command(40005);
+    EXPECT_EQ(run(s, {"job.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(file_text("job.pcr"), read.editor_bytes);
+  }
 }
 
 // Exit, New, Open and the imports ask before they drop edits; an untouched job

@@ -537,6 +537,35 @@ TEST_F(irf_editor, a_file_past_the_dialogs_limits_is_refused_naming_the_line) {
   });
 }
 
+// A name typed with its extension keeps it: Load reads that file and Save
+// writes it, never "name.irf.irf".
+TEST_F(irf_editor, a_name_typed_with_its_extension_keeps_it) {
+  const auto cases = kind_cases();
+  const kind_case& c = cases.front();
+  struct row {
+    const char* typed;
+    const char* file;
+  };
+  const row rows[] = {{"out.irf", "out.irf"}, {"out", "out.irf"}, {"OUT.IRF", "OUT.IRF"}, {"a.b.irf", "a.b.irf"},
+                      {"out.irf2", "out.irf2.irf"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    boxes.clear();
+    write_text("in.irf", c.text);
+    std::filesystem::remove(r.file);
+    edit([&](script& s) {
+      s.type(dlg, name, "in.irf")
+          .button(dlg, load)
+          .then([&] { EXPECT_EQ(gui::get_integer(dlg, ireso), c.kind); })
+          .type(dlg, name, r.typed)
+          .button(dlg, save);
+    });
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(file_text(r.file), c.text);
+    EXPECT_FALSE(std::filesystem::exists(std::string(r.typed) + ".irf") && std::string(r.typed) + ".irf" != r.file);
+  }
+}
+
 TEST_F(irf_editor, browse_puts_the_name_without_its_extension) {
   struct row {
     std::string chosen, name;

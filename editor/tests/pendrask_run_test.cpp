@@ -158,28 +158,53 @@ TEST_F(runs, the_scan_enables_the_items_of_the_files_beside_the_job_and_the_job_
 }
 
 // Without an Editor setting the kit's editor shows the file in a window of
-// its own; an edited text is written back when the window is closed, and the
-// window is gone afterwards.
-TEST_F(runs, the_built_in_editor_writes_an_edited_file_back_and_closes_its_window) {
-  job_file("abc", false);
-  write_text("abc.out", "this job\n");
-  kit::model::script s;
-  s.command(40025)
-      .then([] {
-        const auto ws = gui::windows();
-        ASSERT_EQ(ws.size(), 2u);
-        EXPECT_EQ(gui::editor_text(ws[1]), "this job\n");
-        gui::editor_put(ws[1], "this job, annotated\n");
-      })
-      .expose(0)  // the editor's loop goes on until its window is closed
-      .then([] { EXPECT_EQ(gui::windows().size(), 2u); })
-      .close(1)
-      .then([] { EXPECT_EQ(gui::windows().size(), 1u); })
-      .command(40005);
-  EXPECT_EQ(run(s, {"abc.pcr"}), 0);
-  EXPECT_TRUE(s.done()) << s.steps_left();
-  EXPECT_EQ(file_text("abc.out"), "this job, annotated\n");
-  EXPECT_TRUE(s.starts().empty());
+// its own; closing a changed text asks whether to save it: Yes writes it back,
+// No leaves the file as it was, Cancel keeps the window open. The window is
+// gone once closed; an untouched text closes without a question.
+TEST_F(runs, the_built_in_editor_asks_before_it_writes_an_edited_file_back) {
+  struct row {
+    const char* name;
+    bool edit;
+    std::vector<int> answers;  // to the questions on closing, in turn
+    const char* saved;
+  };
+  const row rows[] = {
+      {"Yes", true, {1}, "this job, annotated\n"},
+      {"No", true, {2}, "this job\n"},
+      {"Cancel, then Yes", true, {3, 1}, "this job, annotated\n"},
+      {"Cancel, then No", true, {3, 2}, "this job\n"},
+      {"untouched", false, {}, "this job\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    job_file("abc", false);
+    write_text("abc.out", "this job\n");
+    kit::model::script s;
+    s.command(40025)
+        .then([&] {
+          const auto ws = gui::windows();
+          ASSERT_EQ(ws.size(), 2u);
+          EXPECT_EQ(gui::editor_text(ws[1]), "this job\n");
+          if (r.edit) gui::editor_put(ws[1], "this job, annotated\n");
+        })
+        .expose(0)  // the editor's loop goes on until its window is closed
+        .then([] { EXPECT_EQ(gui::windows().size(), 2u); });
+    for (int a : r.answers) {
+      s.close(1).answer(a, "Save the changes to " + dir + "/abc.out?");
+      if (a == 3) s.then([] { EXPECT_EQ(gui::windows().size(), 2u); });  // still open
+    }
+    if (r.answers.empty()) s.close(1);
+    s.then([] { EXPECT_EQ(gui::windows().size(), 1u); }).command(40005);
+    EXPECT_EQ(run(s, {"abc.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(file_text("abc.out"), r.saved);
+    EXPECT_EQ(s.boxes().size(), r.answers.size());
+    for (const auto& b : s.boxes()) {
+      EXPECT_EQ(b.request.buttons, gui::box_buttons::yes_no_cancel);
+      EXPECT_EQ(b.request.title, "External Pendrask Text Editor");
+    }
+    EXPECT_TRUE(s.starts().empty());
+  }
 }
 
 // The run saves the job first while no Save came after the last read; after a

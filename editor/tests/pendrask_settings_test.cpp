@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "editor/pendrask_initialize.h"
 #include "editor/pendrask_par_win.h"
@@ -90,6 +93,51 @@ TEST_F(settings, the_file_written_at_exit_reads_back_the_same) {
   pendrask::load_settings();
   EXPECT_EQ(pendrask::win.Editor, long_editor);
   EXPECT_EQ(pendrask::win.ntools, 2);
+}
+
+// What the program holds is written so that the next start reads it back:
+// long paths with blanks, a command holding "=" and quotes, the ten tools.
+TEST_F(settings, extreme_settings_read_back_equal) {
+  struct row {
+    const char* name;
+    std::string editor, quorvel, browser;
+    std::vector<std::pair<std::string, std::string>> tools;  // command, caption
+  };
+  std::vector<std::pair<std::string, std::string>> ten;
+  for (int k = 1; k <= pendrask::max_tools; ++k)
+    ten.emplace_back("/opt/tool" + std::to_string(k) + " --in=\"a b\" -x=" + std::to_string(k), "Tool number " + std::to_string(k));
+  const row rows[] = {
+      {"long paths with blanks", "/my editors/" + std::string(300, 'e') + "/kwrite -n", "/opt/" + std::string(200, 'q'),
+       "fire fox", {}},
+      {"ten tools with = and quotes in their commands", "kwrite", "quorvex", "firefox", ten},
+      {"a caption with blanks and digits", "e", "q", "b", {{"prog", "My tool 2 = best"}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    pendrask::load_settings();
+    pendrask::win.Editor = r.editor;
+    pendrask::win.Quorvel = r.quorvel;
+    pendrask::win.Browser = r.browser;
+    pendrask::win.ntools = static_cast<int>(r.tools.size());
+    for (std::size_t k = 0; k < r.tools.size(); ++k) {
+      pendrask::win.tools[k].tool_command = r.tools[k].first;
+      pendrask::win.tools[k].tool_caption = r.tools[k].second;
+    }
+    pendrask::save_settings();
+    const std::string written = file_text(dir + "/.pendrask_set");
+    pendrask::load_settings();
+    EXPECT_EQ(pendrask::win.Editor, r.editor);
+    EXPECT_EQ(pendrask::win.Quorvel, r.quorvel);
+    EXPECT_EQ(pendrask::win.Browser, r.browser);
+    EXPECT_EQ(pendrask::win.LastDirectory, kit::os::cwd());
+    ASSERT_EQ(pendrask::win.ntools, static_cast<int>(r.tools.size())) << written;
+    for (std::size_t k = 0; k < r.tools.size(); ++k) {
+      EXPECT_EQ(pendrask::win.tools[k].tool_command, r.tools[k].first) << k;
+      EXPECT_EQ(pendrask::win.tools[k].tool_caption, r.tools[k].second) << k;
+    }
+    pendrask::save_settings();
+    EXPECT_EQ(file_text(dir + "/.pendrask_set"), written);
+  }
 }
 
 TEST_F(settings, user_tools_fill_the_user_defined_menu_in_order_and_start_by_their_ids) {

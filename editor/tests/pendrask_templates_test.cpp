@@ -5,6 +5,8 @@
 // controls, Browse and Help.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -66,22 +68,38 @@ class sc_template : public pendrask_session {
   }
   // Opens the template from the menu (after a job file, when given), runs the
   // steps, saves under a name asked for when OK built a job (ok), and exits.
+  // The built phase has no space group yet: Save names it and writes nothing
+  // (its name is asked again); given one (as the Phases dialog would), the job
+  // saves.
   void run_template(const std::function<void(script&)>& steps, bool ok, const std::vector<std::string>& args = {}) {
+    std::filesystem::remove(dir + "/built.pcr");
     script s;
     s.command(template_cmd);
     steps(s);
-    s.then([this] {
+    std::size_t shown = 0;
+    s.then([&] {
       snap = pendrask::take_snapshot();
       code = std::string(job_code.trimmed());
       res_file = std::string(resolution_file(1).trimmed());
       new_job = pendrask::win.new_job;
       job_enabled = gui::command(40008).enabled;
+      shown = s.boxes().size();
     });
-    if (ok) s.command(save_cmd).pick_file(dir + "/built.pcr");
+    if (ok)
+      s.command(save_cmd)
+          .pick_file(dir + "/built.pcr")
+          .answer(1, "The job is not saved: Phase 1 has no space group symbol")
+          .then([this] {
+            EXPECT_FALSE(std::filesystem::exists(dir + "/built.pcr"));
+            EXPECT_EQ(std::string(job_code.trimmed()), "");
+            job.phase(1).spg_symbol = "P 1";
+          })
+          .command(save_cmd)
+          .pick_file(dir + "/built.pcr");
     s.command(exit_cmd);
     EXPECT_EQ(run(s, args), 0);
     EXPECT_TRUE(s.done()) << s.steps_left() << " steps left";
-    for (const auto& b : s.boxes()) boxes.push_back(b.request.text);
+    for (std::size_t k = 0; k < s.boxes().size() && (!ok || k < shown); ++k) boxes.push_back(s.boxes()[k].request.text);
     helps = s.helps();
   }
   pendrask::job_snapshot snap;

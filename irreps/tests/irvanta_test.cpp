@@ -149,6 +149,65 @@ TEST(IrvantaFrontEnd, SublatticesAndRefusals) {
   EXPECT_FALSE(read_text("SUBL Fe1 1\nAt   0.1 0.2 0.3\n", longlabel, message));  // Fe1_1
 }
 
+// Values wider than their fields (a k vector of -1000.5, coordinates of
+// -1234.5 or of 123.25 after a four-letter name), negative values and texts
+// that fill their fields are written so that the reader takes back the same
+// input, and the input read back writes the same file.
+TEST(IrvantaFrontEnd, ExtremeValuesReadBackEqual) {
+  struct row {
+    const char* name;
+    int sublattices;
+    vec3f k;
+    float x, y, z;
+  };
+  const row rows[] = {
+      {"atom lines", 0, vec3f{{-10.5f, 100.25f, -1000.5f}}, -1234.5f, 123.25f, -0.00001f},
+      {"sublattice blocks", 1, vec3f{{-180.0f, 180.0f, 99.9999f}}, 123.25f, -99.99999f, 1000000.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ip::irvanta_parameters p;
+    p.title = std::string(74, 'T');  // the longest the reader takes: it reads 80 columns
+    p.symmetry = "P 42/n 21/c 2/m";
+    p.k = r.k;
+    p.zone_label = "GM";
+    p.polar = 0;
+    p.cell_option = 1;
+    p.sublattice_mode = r.sublattices;
+    p.n_atoms = ip::max_front_atoms;
+    for (int i = 0; i < p.n_atoms; ++i) {
+      const float f = static_cast<float>(i + 1);
+      p.atoms[static_cast<std::size_t>(i)] =
+          ip::front_atom{r.sublattices ? "A_" + std::to_string(i + 1) : "Ab" + std::to_string(10 + i), r.x * f,
+                         r.y * f, r.z};
+    }
+    const auto path = scratch("extreme.smb"), again = scratch("again.smb");
+    std::string message;
+    ASSERT_TRUE(ip::save_smb_file(path.string(), p, message)) << message;
+    const std::string text = slurp(path);
+    EXPECT_EQ(text.find('*'), std::string::npos) << text;
+    ip::irvanta_parameters back;
+    const int unit = unit_find_free(30);
+    ASSERT_TRUE(unit_open(unit, path.string(), unit_mode::read));
+    ASSERT_TRUE(ip::read_smb_file(unit, back, message)) << message << "\n" << text;
+    unit_close(unit);
+    EXPECT_EQ(back.title, p.title);
+    EXPECT_EQ(back.symmetry, p.symmetry);
+    EXPECT_EQ(back.zone_label, p.zone_label);
+    for (int c = 1; c <= 3; ++c) EXPECT_NEAR(back.k(c), p.k(c), 5e-5f) << c;
+    ASSERT_EQ(back.n_atoms, p.n_atoms) << text;
+    for (int i = 0; i < p.n_atoms; ++i) {
+      const ip::front_atom &a = p.atoms[static_cast<std::size_t>(i)], &b = back.atoms[static_cast<std::size_t>(i)];
+      EXPECT_EQ(b.name, a.name) << i;
+      EXPECT_NEAR(b.x, a.x, 5e-6f * std::max(1.0f, std::fabs(a.x))) << i;
+      EXPECT_NEAR(b.y, a.y, 5e-6f * std::max(1.0f, std::fabs(a.y))) << i;
+      EXPECT_NEAR(b.z, a.z, 5e-6f * std::max(1.0f, std::fabs(a.z))) << i;
+    }
+    ASSERT_TRUE(ip::save_smb_file(again.string(), back, message)) << message;
+    EXPECT_EQ(slurp(again), text);
+  }
+}
+
 TEST(IrvantaFrontEnd, WriterBytesAndRoundTrip) {
   ip::irvanta_parameters p;
   p.title = "Example";

@@ -122,7 +122,8 @@ std::optional<double> parse_real(std::string_view s) {
 
 std::string real_text(double v, bool single, std::string_view fmt) {
   if (fmt.empty()) return shortest_real(v, single);
-  return trimmed(single ? ffmt(fmt, static_cast<float>(v)) : ffmt(fmt, v));
+  // A value too wide for the layout is shown whole (a wider field), never as asterisks.
+  return trimmed(single ? ffmt_apart(fmt, static_cast<float>(v)) : ffmt_apart(fmt, v));
 }
 
 field_rec* field(int dlg, int ctl) {

@@ -816,8 +816,50 @@ struct interpreter {
   std::size_t next = 0;
   int scale = 0;
   bool plus = false;
+  bool apart = false;  // numbers kept apart (format_items_apart)
+  std::size_t field_end = std::string::npos;  // where the last number or Aw field ends in the output
 
+  // A number's field; kept apart, a field that would be asterisks or touch
+  // the character before it is widened until it has a blank before it.
   void emit(const layout_op& o, const fitem& it) {
+    if (!apart) return emit_field(o, it);
+    using C = layout_op;
+    const bool number = it.kind == fitem::integer || it.kind == fitem::real_sp || it.kind == fitem::real_dp;
+    const bool numeric = o.code == C::I || o.code == C::F || o.code == C::E || o.code == C::ES || o.code == C::EN ||
+                         o.code == C::D || o.code == C::G;
+    const std::size_t at = rw.rec + rw.pos;
+    const bool fits_kind = o.code != C::I || it.kind == fitem::integer;  // else asterisks at any width
+    if (!number || !numeric || !fits_kind || o.w <= 0 || at < rw.out.size()) {
+      emit_field(o, it);
+      // A text in a field of its own width (a label in A4) is a field a
+      // number must not run into; a text as long as it is (A) is laid out so.
+      if (o.code == C::A && o.w > 0 && at == rw.out.size() - static_cast<std::size_t>(o.w))
+        field_end = rw.out.size();
+      return;
+    }
+    const std::size_t start = rw.pos;
+    // Only a field written right before can run into this one: a number
+    // after a text or a literal ("(1-15)") is laid out so.
+    const bool after_text = start > 0 && at == rw.out.size() && at == field_end && rw.out.back() != ' ';
+    layout_op wide = o;
+    for (;;) {
+      emit_field(wide, it);
+      const std::string_view field(rw.out.data() + at, rw.out.size() - at);
+      const bool starred = field.find('*') != std::string_view::npos;
+      // A field that fits is kept where nothing comes before it; a widened
+      // one always has its blank.
+      const bool kept = field.empty() || field.front() == ' ' || (!after_text && wide.w == o.w);
+      if ((!starred && kept) || wide.w >= o.w + 64) {
+        field_end = rw.out.size();
+        return;
+      }
+      rw.out.resize(at);
+      rw.pos = start;
+      ++wide.w;
+    }
+  }
+
+  void emit_field(const layout_op& o, const fitem& it) {
     using C = layout_op;
     const bool real = it.kind == fitem::real_sp || it.kind == fitem::real_dp;
     switch (o.code) {
@@ -936,7 +978,8 @@ struct interpreter {
 
 }  // namespace
 
-std::string format_items(std::string_view layout, std::span<const fitem> items) {
+namespace {
+std::string format_with(std::string_view layout, std::span<const fitem> items, bool apart) {
   const base_detail::parsed_layout& L = base_detail::parse_layout_cached(layout);
   std::string out;
   if (!L.ok) {
@@ -948,6 +991,7 @@ std::string format_items(std::string_view layout, std::span<const fitem> items) 
   }
   out.reserve(static_cast<std::size_t>(L.width) + 1);
   interpreter in{L, items, record_writer{out}};
+  in.apart = apart;
   bool more = in.run(0);
   while (more && in.next < items.size() && L.data_after_reversion) {
     in.rw.end_record();
@@ -955,6 +999,16 @@ std::string format_items(std::string_view layout, std::span<const fitem> items) 
   }
   in.rw.end_record();
   return out;
+}
+
+}  // namespace
+
+std::string format_items(std::string_view layout, std::span<const fitem> items) {
+  return format_with(layout, items, false);
+}
+
+std::string format_items_apart(std::string_view layout, std::span<const fitem> items) {
+  return format_with(layout, items, true);
 }
 
 std::string shortest_real(double v, bool single) {

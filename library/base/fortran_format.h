@@ -82,6 +82,17 @@ struct fitem {
 // so that a programming error shows in the listing instead of passing silently.
 std::string format_items(std::string_view layout, std::span<const fitem> items);
 
+// As format_items, but a number never runs into the field before it, so that
+// a reader that takes blank-separated fields reads back what was written: an
+// I, F, E, ES, EN, D or G field of a number that would be asterisks, or that
+// fills its columns right after the field before it (a number, or a text in
+// Aw), is written in the narrowest wider field that holds it with a blank
+// before it (its decimals kept; also at the start of a line). A number after
+// a literal or a text in A is laid out as the layout says ("(1-15)"). Lines
+// whose numbers fit are the same as format_items gives; the columns after a
+// widened field move right.
+std::string format_items_apart(std::string_view layout, std::span<const fitem> items);
+
 // List-directed output of the items: one line, ending with "\n".
 std::string format_free(std::span<const fitem> items);
 
@@ -154,6 +165,14 @@ std::string ffmt(std::string_view layout, const Args&... args) {
     (base_detail::push_items(items, args), ...);
     return format_items(layout, items);
   }
+}
+
+// ffmt_apart(layout, ...): ffmt with the numbers kept apart (format_items_apart).
+template <class... Args>
+std::string ffmt_apart(std::string_view layout, const Args&... args) {
+  std::vector<fitem> items;
+  (base_detail::push_items(items, args), ...);
+  return format_items_apart(layout, items);
 }
 
 // free_fmt(a, b, ...): list-directed output line.

@@ -248,6 +248,46 @@ TEST_F(modes, the_defaults_give_twelve_styles_repeating_after_six_and_keep_the_p
   for (int k = 0; k < 6; ++k) EXPECT_EQ(lines[13 + k], lines[19 + k]);
 }
 
+// The settings file's columns hold every value the program keeps: colours up
+// to 16777215, the widest integers of an I10 field, negative styles, paths
+// and titles that fill their texts; written, read and written again.
+TEST_F(modes, extreme_settings_read_back_equal) {
+  init_configure();
+  preferences_default();
+  g.profile_styles[0].line_colour = 16777215;
+  g.profile_styles[0].line_width = 999999999;
+  g.profile_styles[1].marker_size = -999999999;
+  g.profile_styles[11].marker_type = 2147483647;
+  g.frame_background = 16777215;
+  g.contour_levels = -1;
+  g.label_y_style[1] = -123456789;
+  g.contour_palette[19] = 1000000000;
+  g.title_single = std::string(50, 's');
+  g.title_multi = "a title with  two blanks";
+  g.editor_program = "/my tools/" + std::string(180, 'e') + " -n";
+  g.suite_directory = "/" + std::string(500, 'd');
+  const std::string text = pref_file_text();
+  EXPECT_EQ(text.find('*'), std::string::npos) << text;
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("vexmira2006_extreme_" + std::to_string(::getpid()) + ".set"))
+                               .string();
+  write_file(path, text);
+  preferences_default();
+  g.suite_directory = "";
+  int error = 0;
+  std::string message;
+  open_pref_file(path, error, message);
+  std::filesystem::remove(path);
+  EXPECT_EQ(error, 0) << message;
+  EXPECT_EQ(g.profile_styles[0].line_width, 999999999);
+  EXPECT_EQ(g.profile_styles[1].marker_size, -999999999);
+  EXPECT_EQ(g.profile_styles[11].marker_type, 2147483647);
+  EXPECT_EQ(g.label_y_style[1], -123456789);
+  EXPECT_EQ(g.title_single, std::string(50, 's'));
+  EXPECT_EQ(g.editor_program.trimmed(), "/my tools/" + std::string(180, 'e') + " -n");
+  EXPECT_EQ(pref_file_text(), text);
+}
+
 // The example's settings file is the defaults as the program writes them,
 // with the programs of a Debian desktop (VEXMIRA2006_WRITE_EXAMPLE=1 writes
 // it again).

@@ -17,10 +17,12 @@
 namespace vexmira {
 namespace {
 
-// A formatted line without its line end.
+// A formatted line without its line end, its numbers kept apart: a value too
+// wide for its field is written in the narrowest field that holds it with a
+// blank before it, so that the reader takes back the value the program holds.
 template <class... A>
 std::string fl(std::string_view layout, const A&... a) {
-  return macros::line_of(ffmt(layout, a...));
+  return macros::line_of(ffmt_apart(layout, a...));
 }
 
 std::string tr(const text& t) { return std::string(t.trimmed()); }

@@ -339,6 +339,55 @@ TEST_F(settings_writer, ReadWrittenAndReadAgainHoldsEverySection) {
   EXPECT_EQ(p.excluded_region_colour, rgb(50, 60, 70));
 }
 
+// Values wider than their fields (a million points, negative shifts and
+// wavelengths, angles of -180) are written so that the next start reads the
+// values the program held, not asterisks and the defaults.
+TEST_F(settings_writer, ExtremeValuesReadBackAsTheyWereHeld) {
+  auto& p = vexmira_params;
+  struct real_row {
+    const char* name;
+    float vx::params::*member;
+    float value;
+  };
+  const real_row reals[] = {
+      {"shift_x", &vx::params::shift_x, -123456.5f},     {"shift_y", &vx::params::shift_y, 9999999.0f},
+      {"offset_x", &vx::params::offset_x, -180.0f},      {"offset_y", &vx::params::offset_y, 1.0e7f},
+      {"peak_threshold", &vx::params::peak_threshold, 100.5f},
+      {"shoulder_threshold", &vx::params::shoulder_threshold, -180.0f},
+      {"background_threshold", &vx::params::background_threshold, 1234.5f},
+      {"lambda1", &vx::params::lambda1, -1234.5f},        {"u_inst", &vx::params::u_inst, -180.0f},
+      {"v_inst", &vx::params::v_inst, 12345.0f},
+  };
+  struct int_row {
+    const char* name;
+    int vx::params::*member;
+    int value;
+  };
+  const int_row ints[] = {
+      {"Max_Patterns", &vx::params::Max_Patterns, 99999},
+      {"Max_Points", &vx::params::Max_Points, 1000000},
+      {"Max_Refl", &vx::params::Max_Refl, 2147483647},
+  };
+  put(dir / "vexmira.set", "[LOG FILE]\n  N\n");
+  read_settings();
+  p.resolution_given = 1;  // the resolution line is written
+  for (const real_row& r : reals) p.*r.member = r.value;
+  for (const int_row& r : ints) p.*r.member = r.value;
+  const std::string written = save();
+  for (const real_row& r : reals) p.*r.member = 0.0f;
+  for (const int_row& r : ints) p.*r.member = 1;
+  read_settings();
+  vx::get_dimensions_arrays();
+  for (const real_row& r : reals) EXPECT_EQ(p.*r.member, r.value) << r.name << "\n" << written;
+  for (const int_row& r : ints) EXPECT_EQ(p.*r.member, r.value) << r.name << "\n" << written;
+  EXPECT_NE(written.find("\n Max_Points   =  1000000    ! max. number of data points\n"), std::string::npos) << written;
+  // Saved again, the file is the same.
+  EXPECT_EQ(save(), written);
+  p.Max_Patterns = 6;  // the fixture's arrays
+  p.Max_Points = 20;
+  p.Max_Refl = 5;
+}
+
 TEST_F(settings_writer, AFileThatCannotBeWrittenIsReportedNotSaved) {
   auto& p = vexmira_params;
   read_settings();

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,6 +26,13 @@ fs::path scratch() {
   const fs::path p = fs::temp_directory_path() / ("sorvane_test_" + std::to_string(getpid()));
   fs::create_directories(p);
   return p;
+}
+
+std::string read_file_text(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream t;
+  t << f.rdbuf();
+  return t.str();
 }
 
 std::string write_file(const std::string& name, const std::string& text) {
@@ -237,6 +246,95 @@ TEST(SorvaneFrontEnd, WriteThenReadKeepsEveryValue) {
   EXPECT_FLOAT_EQ(job.lambda, 1.5406f);
   EXPECT_EQ(job.kind, 0);
   EXPECT_EQ(job.law.num_domains, 2);
+}
+
+// Values wider than their fields (cell edges of 123456.5, angles of -180,
+// matrices of a million, a scale of 1E30), negative values and names that
+// fill their texts are written so that the reader takes back the same job,
+// and the job read back writes the same file.
+TEST(SorvaneFrontEnd, ExtremeValuesReadBackEqual) {
+  struct row {
+    const char* name;
+    std::function<void(data_param::front_state&)> set;
+  };
+  const row rows[] = {
+      {"wide cell, wavelength and matrices",
+       [](data_param::front_state& s) {
+         s.cell = {123456.5f, -99999.25f, 1000000.0f, -180.0f, 180.0f, 179.5f};
+         s.lambda = 1234567.5f;
+         s.trans = mat3f::from_rows({-1234567.0f, 1000000.0f, 0, 0, 1, 0, 0, 0, -9999999.0f});
+         s.kvec = vec3f{{-180.5f, 1000000.0f, 0.25f}};
+         s.ub = mat3f::from_rows({-1234567.0f, 0, 0, 0, 1, 0, 0, 0, 1});
+         s.ub_trf = mat3f::from_rows({0, 0, 1, 1, 0, 0, 0, 1, -10000000.0f});
+         for (int d = 0; d < 24; ++d) s.domains[static_cast<std::size_t>(d)] = mat3f::from_rows({-1234567.0f, 0, 0, 0, -1, 0, 0, 0, 1});
+         s.num_domains = 24;
+       }},
+      {"the largest scale and tolerances",
+       [](data_param::front_state& s) {
+         s.scale = 1.0e30f;
+         s.epsil = 12345678.0f;
+         s.warn = -12345678.0f;
+         s.kind = -9999;
+         s.twin_type = 3;
+       }},
+      {"long names",
+       [](data_param::front_state& s) {
+         s.title = std::string(80, 't');
+         s.reflection_file = std::string(200, 'f') + ".hkl";
+         s.twin_name = std::string(80, 'w');
+         s.machine = std::string(20, 'm');
+         s.domain_spg = "P 42/n 21/c 2/m";
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    data_param::front_state s;
+    data_param::init_variables(s);
+    s.title = "extremes";
+    s.code = "job1";
+    s.reflection_file = "data.hkl";
+    s.cell = {5, 5, 5, 90, 90, 90};
+    s.cell_known = s.lambda_known = s.trans_known = s.scale_known = s.epsil_known = s.warn_known = true;
+    s.lambda = 1.5f;
+    s.trans = mat3f::identity();
+    s.scale = 1;
+    s.kvec_valid = s.twin = s.ub_known = s.ub_trf_known = s.domain_spg_known = true;
+    s.domain_spg = "P 1";
+    s.num_domains = 1;
+    s.domains[0] = mat3f::identity();
+    r.set(s);
+    const std::string path = (scratch() / "extreme.red").string(), again = (scratch() / "again.red").string();
+    ASSERT_EQ(data_param::write_sorvane_file(path, s), 0);
+    const std::string text = read_file_text(path);
+    EXPECT_EQ(text.find("***"), std::string::npos) << text;
+    data_param::front_state b;
+    ASSERT_EQ(data_param::read_sorvane_file(path, b), 0) << text;
+    EXPECT_EQ(b.title, s.title);
+    EXPECT_EQ(b.reflection_file, s.reflection_file);
+    EXPECT_EQ(b.twin_name, s.twin_name);
+    EXPECT_EQ(b.machine, s.machine);
+    EXPECT_EQ(b.domain_spg, s.domain_spg);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(b.cell[static_cast<std::size_t>(k)], s.cell[static_cast<std::size_t>(k)]) << k;
+    EXPECT_EQ(b.lambda, s.lambda);
+    EXPECT_EQ(b.kind, s.kind);
+    EXPECT_EQ(b.scale, s.scale);
+    EXPECT_EQ(b.epsil, s.epsil);
+    EXPECT_EQ(b.warn, s.warn);
+    EXPECT_EQ(b.twin_type, s.twin_type);
+    ASSERT_EQ(b.num_domains, s.num_domains);
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_EQ(b.kvec[i - 1], s.kvec[i - 1]) << i;
+      for (int j = 1; j <= 3; ++j) {
+        EXPECT_EQ(b.trans(i, j), s.trans(i, j)) << i << j;
+        EXPECT_EQ(b.ub(i, j), s.ub(i, j)) << i << j;
+        EXPECT_EQ(b.ub_trf(i, j), s.ub_trf(i, j)) << i << j;
+        for (int d = 0; d < s.num_domains; ++d)
+          EXPECT_EQ(b.domains[static_cast<std::size_t>(d)](i, j), s.domains[static_cast<std::size_t>(d)](i, j));
+      }
+    }
+    ASSERT_EQ(data_param::write_sorvane_file(again, b), 0);
+    EXPECT_EQ(read_file_text(again), text);
+  }
 }
 
 TEST(SorvaneFrontEnd, Failures) {

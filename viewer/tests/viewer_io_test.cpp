@@ -3,6 +3,8 @@
 // a file in the layout Lumbrix writes, and the scene of Lumbrix's example job.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +241,70 @@ TEST_F(scene_file, read_write_read_gives_the_same_scene) {
   glimor_io::read_zvt_file((dir / "out.zvt").string(), nullptr);
   EXPECT_EQ(written(q), first);
   EXPECT_EQ(glimor_io::io_error, 0);
+}
+
+// Values wider than their fields (cell edges of 123456, an angle of -180,
+// coordinates of -1234.5678, a distance of a million), negative ones and
+// labels that fill their fields are written so that the reader takes back the
+// same scene: read, written, read and written again to the same bytes.
+TEST_F(scene_file, extreme_values_read_back_equal) {
+  const std::string extreme = std::string() +
+      "BKG  1.000 -0.000  0.000  1.000\n"
+      "CELL 123456.1234 99999.5 1000000 60 120 179.9999 COLOR 1 1 1 1\n"
+      "BOX -100000 100000 -0.5 1.5 -12345.678 0\n"
+      "ROTAX -180 0 0 1\n"
+      "ATOM ABCDEFGHIJ Fe -1234.5678 99999.9999 -0.0001 RADIUS 12345.678\n"
+      "ATOM A2 O 0.5 0.5 0.5\n"
+      "BOND ABCDEFGHIJ A2 -100.5 1000000 RADIUS 1000\n"
+      "{\n"
+      "LATTICE P\n"
+      "K -180.5 1000.25 -0.125\n"
+      "SYMM x,y,z\n"
+      "MSYM u,v,w,0.0\n"
+      "MATOM ABCDEFGHIJ Fe -1234.5 0 0 SCALE 999.99\n"
+      "SKP 1 1 -12345.678 1000000 0 0 0 0 0\n"
+      "}\n";
+  const quaternion q = read(extreme);
+  EXPECT_EQ(glimor_io::io_error, 0);
+  ASSERT_TRUE(mx::current_cell);
+  EXPECT_FLOAT_EQ(mx::current_cell->lengths[0], 123456.1234f);
+  const std::string first = written(q);
+  EXPECT_EQ(first.find('*'), std::string::npos) << first;
+  struct values {
+    std::array<float, 3> lengths, angles;
+    vec3f xf, mxf;
+    float radius, dmax;
+  };
+  const auto now = [] {
+    values v{};
+    v.lengths = mx::current_cell->lengths;
+    v.angles = mx::current_cell->angles;
+    v.xf = at::get_atom_info(1).xf;
+    v.radius = at::get_atom_info(1).radius;
+    v.dmax = bt::get_bond_info(1).dmax;
+    v.mxf = mt::matom_list_head->xf;
+    return v;
+  };
+  ASSERT_EQ(at::atom_count(), 2);
+  ASSERT_EQ(bt::bond_count(), 1);
+  ASSERT_EQ(mt::matom_count(), 1);
+  const values before = now();
+  glimor_io::read_zvt_file((dir / "out.zvt").string(), nullptr);
+  ASSERT_EQ(at::atom_count(), 2) << first;
+  ASSERT_EQ(bt::bond_count(), 1) << first;
+  ASSERT_EQ(mt::matom_count(), 1) << first;
+  const values after = now();
+  for (int k = 0; k < 3; ++k) {
+    // Four decimals for the cell, as the file gives them.
+    EXPECT_NEAR(after.lengths[k], before.lengths[k], 1e-4f * std::max(1.0f, std::fabs(before.lengths[k]))) << k;
+    EXPECT_NEAR(after.angles[k], before.angles[k], 1e-4f) << k;
+    EXPECT_NEAR(after.xf[k], before.xf[k], 1e-4f * std::max(1.0f, std::fabs(before.xf[k]))) << k;
+    EXPECT_NEAR(after.mxf[k], before.mxf[k], 1e-4f * std::max(1.0f, std::fabs(before.mxf[k]))) << k;
+  }
+  EXPECT_NEAR(after.radius, before.radius, 1e-3f);
+  EXPECT_FLOAT_EQ(after.dmax, before.dmax);
+  EXPECT_EQ(at::get_atom_info(1).label.trimmed(), "ABCDEFGHIJ");
+  EXPECT_EQ(written(q), first);
 }
 
 TEST_F(scene_file, shared_polyhedron_label_is_one_line_and_one_entry) {

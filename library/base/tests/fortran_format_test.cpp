@@ -43,6 +43,49 @@ TEST(FortranFormat, CommonLayouts) {
   for (const row& r : rows) EXPECT_EQ(r.got, r.want);
 }
 
+// Numbers kept apart: a field that would be asterisks or would run into the
+// number before it is widened to the narrowest field with a blank before it;
+// fields that fit, and numbers laid out after a text, are written as ffmt writes them.
+TEST(FortranFormat, NumbersKeptApartWidenOnlyTheFieldsThatDoNotFit) {
+  struct row {
+    std::string got, want;
+  };
+  const row rows[] = {
+      {ffmt_apart("(2X,3F9.5)", 1.395f, 120.0f, 0.0f), "    1.39500 120.00000  0.00000\n"},
+      {ffmt_apart("(2X,3F9.5)", 1.395f, -120.0f, 0.0f), "    1.39500 -120.00000  0.00000\n"},
+      {ffmt_apart("(2X,3F9.5)", 120.0f, 1.0f, 2.0f), "  120.00000  1.00000  2.00000\n"},  // 2X keeps it apart
+      {ffmt_apart("(2F6.3)", 3.1f, 11.0f), " 3.100 11.000\n"},
+      {ffmt_apart("(2F6.3)", 3.1f, 1.5f), " 3.100 1.500\n"},
+      {ffmt_apart("(2F6.3)", 3.1f, 1.5f), ffmt("(2F6.3)", 3.1f, 1.5f)},
+      {ffmt_apart("(F6.3)", 123.0f), " 123.000\n"},  // the first field of a line widens only when starred
+      {ffmt_apart("(F7.3)", 123.0f), "123.000\n"},
+      {ffmt_apart("(A,I5)", "Max_Points", 1000000), "Max_Points 1000000\n"},
+      {ffmt_apart("(I5,I5)", 12345, -12345), "12345 -12345\n"},
+      {ffmt_apart("(A4,F8.3)", "ABCD", -1234.5f), "ABCD -1234.500\n"},
+      {ffmt_apart("(A4,F8.3)", "AB  ", -1234.5f), "AB   -1234.500\n"},  // widened: a blank of its own
+      {ffmt_apart("(I3,A)", 1234, "x"), " 1234x\n"},  // a text after a number is not a number's field
+      {ffmt_apart("(E10.3,E10.3)", 1.0e30f, -1.0e-30f), " 0.100E+31 -0.100E-29\n"},
+      {ffmt_apart("(2E9.3)", 1.0e30f, -1.0e-30f), "0.100E+31 -0.100E-29\n"},
+      {ffmt_apart("(G10.3,A)", 2.0f, "|"), "  2.00    |\n"},
+      {ffmt_apart("(A2,3I2)", "ab", 1, 22, 333), "ab 1 22 333\n"},
+      {ffmt_apart("(A,I2,A)", "(1-", 15, ")"), "(1-15)\n"},  // a number laid out after a text
+      {ffmt_apart("(A,I2,A)", "(1-", 100, ")"), "(1- 100)\n"},
+      {ffmt_apart("(F5.1,'/',F5.1)", 100.0f, 200.0f), "100.0/200.0\n"},
+      {ffmt_apart("(A4,F9.5)", "ABCD", 123.45f), "ABCD 123.45000\n"},  // a label's field
+      {ffmt_apart("(A4,F9.5)", "AB", 123.45f), "  AB 123.45000\n"},    // right-aligned in its field
+      {ffmt_apart("(A,F9.5)", "ABCD", 123.45f), "ABCD123.45000\n"},    // a text as long as it is
+      {ffmt_apart("(I3,I3)", 1.5, 7), "***  7\n"},  // a real in an integer field stays as asterisks
+      {ffmt_apart("(A3,I2)", 7, 1), "*** 1\n"},     // and a number in a text field
+      {ffmt_apart("(I1,I1)", 1, 23), "1 23\n"},
+      {ffmt_apart("(I5,T2,I1)", 12345, 99), "1*345\n"},  // written over: as ffmt writes it
+      {ffmt_apart("(2ES9.2)", 1.5e30, -1.5e30), " 1.50E+30 -1.50E+30\n"},
+      {ffmt_apart("(2EN10.2)", 150.0e30, -150.0e30), "150.00E+30 -150.00E+30\n"},
+      {ffmt_apart("(2D9.2)", 1.5e30, -1.5e30), " 0.15D+31 -0.15D+31\n"},
+      {ffmt_apart("(2G9.2)", 1.5e30, -1.5e30), " 0.15E+31 -0.15E+31\n"},
+  };
+  for (const row& r : rows) EXPECT_EQ(r.got, r.want);
+}
+
 TEST(FortranFormat, ArraysOfTheLibraryExpandAsFortranArrays) {
   const vec3f cell{{5.5f, 6.5f, 7.5f}};
   mat3i m;
