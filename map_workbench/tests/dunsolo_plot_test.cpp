@@ -1259,6 +1259,9 @@ TEST_F(plot_window, a_text_map_opened_becomes_a_binary_map_and_is_drawn) {
         EXPECT_FLOAT_EQ(m.rho_max, 3 + 40 + 500);
         EXPECT_GT(m.rho_sigma, 100);
       })
+      // Its first layer exported as an ASCII map, read back below.
+      .command(pc::ascii)
+      .pick_file(dir / "maps/layer")
       .command(pc::exit)
       // A text map that does not read: its box, no plot window.
       .then([&] { write_file(dir / "maps/bad.map", "MAP\nt\n5 6 7 90 90\n"); })
@@ -1269,19 +1272,81 @@ TEST_F(plot_window, a_text_map_opened_becomes_a_binary_map_and_is_drawn) {
         EXPECT_EQ(job.job_error, 1);
         EXPECT_EQ(gui::window(0)->spec.menu, dunsolo::menu_main);
       })
-      // An ASCII map opens the binary map of its name, which must be there.
-      .then([&] { write_file(dir / "maps/cut.asc", " Title: x\n"); })
+      // An ASCII map is converted into the binary map of its name: an older
+      // binary map beside it is replaced, never shown in its place.
+      .then([&] {
+        fs::copy_file(dir / "maps/cell.bin", dir / "maps/layer.bin");
+        fs::copy_file(dir / "maps/cell.bin", dir / "maps/cut.bin");
+        write_file(dir / "maps/cut.asc", " Title: x\n");
+      })
       .command(dunsolo::cmd::file_open)
       .pick_file(dir / "maps/cut.asc")
-      .answer(1, "Error opening the binary file")
-      .then([&] { fs::copy_file(dir / "maps/cell.bin", dir / "maps/cut.bin"); })
+      .answer(1, "Not found the Cell Parameters in the ASCII map, line 2 of " + (dir / "maps/cut.asc"))
+      .then([&] {
+        EXPECT_EQ(job.job_error, 1);
+        EXPECT_FALSE(maps.map_loaded);
+        EXPECT_EQ(gui::window(0)->spec.menu, dunsolo::menu_main);
+        EXPECT_EQ(read_file(dir / "maps/cut.bin"), read_file(dir / "maps/cell.bin"));
+      })
       .command(dunsolo::cmd::file_open)
-      .pick_file(dir / "maps/cut.asc")
-      .then([] {
+      .pick_file(dir / "maps/layer.asc")
+      .then([&] {
         EXPECT_EQ(gui::window(0)->spec.menu, 0);
         EXPECT_EQ(job.job_title, "A text map");
+        EXPECT_FLOAT_EQ(job.job_cell.cell_lengths[1], 6.0f);
+        // The layer alone, without the edge the export repeats.
+        EXPECT_EQ(maps.ngrid, (std::array<int, 3>{4, 5, 1}));
+        EXPECT_NEAR(maps.rho[3 + 4 * 2], 3 + 20, 1e-3);
+        EXPECT_NEAR(maps.rho[1 + 4 * 4], 1 + 40, 1e-3);
+        EXPECT_FALSE(fs::exists(dir / "maps/layer.bin.tmp"));
       });
   run(s);
+}
+
+TEST(text_maps, ascii_maps_and_values_beyond_single_precision) {
+  dunsolo::text_map m;
+  auto ascii = [&](const std::string& text) {
+    std::istringstream in(text);
+    return dunsolo::parse_ascii_map(in, m);
+  };
+  const std::string head = " Title: two by three\n Cell:    5.0000    6.0000    7.0000    90.000    90.000   120.000\n";
+  // Three columns by two rows, with the repeated edge of the cell in both directions.
+  std::string pts;
+  for (int i = 0; i <= 3; ++i)
+    for (int j = 0; j <= 2; ++j) {
+      char l[64];
+      std::snprintf(l, sizeof l, "%10.4f%10.4f   %15.3f\n", i / 3.0, j / 2.0, (i % 3) + 10.0 * (j % 2));
+      pts += l;
+    }
+  EXPECT_EQ(ascii(head + " Section: layer Z 1 of 2, fractions x/a and y/b\n" + pts), "");
+  EXPECT_EQ(m.title, "two by three");
+  EXPECT_FLOAT_EQ(m.cell[5], 120.0f);
+  EXPECT_EQ(m.ngrid, (std::array<int, 3>{3, 2, 1}));
+  EXPECT_EQ(m.rho, (std::vector<float>{0, 1, 2, 10, 11, 12}));
+  // A section that does not reach the far edge is kept whole.
+  EXPECT_EQ(ascii(head + "    0.1000    0.2000    1.0\n    0.1000    0.3000    2.0\n"), "");
+  EXPECT_EQ(m.ngrid, (std::array<int, 3>{1, 2, 1}));
+  struct row {
+    std::string text, message;
+  };
+  const row rows[] = {
+      {"", "Not found the Title of the ASCII map, line 1"},
+      {" Title: t\n Cell: 5 6 7 90 90\n", "Not found the Cell Parameters in the ASCII map, line 2"},
+      {head, "Reading the ASCII map (no point in it), line 3"},
+      {head + "0 0 1\n0 0.5 nan\n", "Reading the ASCII map (a point that is not three numbers), line 4"},
+      {head + "0 0 1\n0 0.5 1.5E+42\n", "Reading the ASCII map (a point that is not three numbers), line 4"},
+      {head + "0 0 1\n0 0.5 2\n0.5 0 3\n", "Reading the ASCII map: the file ends within a row, line 6"},
+      {head + "0 0 1\n0 0.5 2\n0.5 0 3\n0.5 0.7 4\n", "Reading the ASCII map (rows of unequal length), line 6"},
+      {head + "0 0 1\n0 0.5 2\n0.5 0 3\n0.5 0.5 4\n0.5 0.9 4\n", "Reading the ASCII map (rows of unequal length), line 7"},
+  };
+  for (const row& r : rows) EXPECT_EQ(ascii(r.text), r.message) << r.text;
+  // A text map's value that overflows single precision is refused at its line
+  // (it became infinite and every level NaN).
+  dunsolo::text_map t;
+  EXPECT_EQ(parse("x\nt\n1 1 1 90 90 90\n2 1 1 0 0 0 0 0 0\n       1.0   1.5E+42\n", t),
+            "Opening the Ascii File in MAP format (Density values), line 5");
+  EXPECT_EQ(parse("x\nt\n1 1 1 90 90 90\n1 1 1 0 0 0 0 0 0\n   15E+200\n", t),
+            "Opening the Ascii File in MAP format (Density values), line 5");
 }
 
 // The read-out of oblique layers of each view, away from layer 1, and silence
