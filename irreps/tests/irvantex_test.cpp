@@ -107,14 +107,14 @@ TEST_F(irvantex, the_command_line_loads_a_file_only_when_its_name_has_an_extensi
     EXPECT_EQ(p.path.str(), r.path);
     script t;
     std::string shown_title;
-    if (r.arg == "missing.smb") t.answer(1, "File not exists");
+    if (r.arg == "missing.smb") t.answer(1, "File not exists: missing.smb");
     t.then([&] { shown_title = gui::get_text(D, ip::fld_title); }).close(0);
     ip::parameters = ip::irvanta_parameters{};
     EXPECT_EQ(ip::irvantex_program({r.arg}), 0);
     EXPECT_EQ(!shown_title.empty(), r.loaded);
     EXPECT_EQ(t.boxes().size(), r.arg == "missing.smb" ? 1u : 0u);
     if (!t.boxes().empty()) {
-      EXPECT_EQ(t.boxes()[0].request.text, "File not exists");
+      EXPECT_EQ(t.boxes()[0].request.text, "File not exists: missing.smb");
     }
   }
 }

@@ -144,8 +144,8 @@ TEST_F(sorvanex, the_code_is_the_name_up_to_its_last_dot) {
 }
 
 TEST_F(sorvanex, a_missing_control_file_at_start_ends_the_program_and_a_missing_folder_is_named) {
-  s.answer(1, "Cannot Found the Input Sorvane File!");
-  EXPECT_EQ(run({"none.red"}), 0);
+  s.answer(1, "Cannot Found the Input Sorvane File! none.red");
+  EXPECT_EQ(run({"none.red"}), 1);
   EXPECT_TRUE(s.done());
 
   script t;
