@@ -191,7 +191,13 @@ void load_information(kelvaro_job& j) {
   const std::string folder = folder_of(path);
   if (!folder.empty()) kit::os::change_dir(folder);
   std::string message;
-  if (!read_zkf_file(j, job_file(j), message)) error_message(message);
+  if (!read_zkf_file(j, job_file(j), message)) {
+    error_message(message);
+    // Nothing of the file is kept, nor its name: a save cannot write over it.
+    init_values(j);
+    j.file_code.clear();
+    j.path_code.clear();
+  }
   fill_dialog(j);
   marks.mark(dlg_main);
 }

@@ -314,6 +314,13 @@ bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std:
   }
   allocate_reflections(a, read_refl);
   auto correct = [&](float x) { return tof ? x - glb1 : x - ancla_angular(x, glb1, glb8, glb9); };
+  // A point whose position or intensities are not numbers (NaN, infinite) is
+  // no point: it would be drawn as one.
+  auto not_a_number = [&](std::size_t k) {
+    if (std::isfinite(b.x[k]) && std::isfinite(b.y[k]) && std::isfinite(b.ycalc[k])) return false;
+    message = std::string(profile_error) + ": a value that is not a number at line " + std::to_string(u.next);
+    return true;
+  };
   if (plus3) {
     for (int i = 0; i < npts; ++i) {
       const auto k = static_cast<std::size_t>(i);
@@ -322,6 +329,7 @@ bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std:
         message = profile_error;
         return false;
       }
+      if (not_a_number(k)) return false;
       b.x[k] = correct(b.x[k]);
     }
     for (int i = 0; i < read_refl; ++i) {
@@ -347,6 +355,7 @@ bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std:
         message = profile_error;
         return false;
       }
+      if (not_a_number(k)) return false;
       b.x[k] = correct(b.x[k]);
     }
   }

@@ -1,6 +1,7 @@
 // The profile file reader: the column layout in both arrangements, the block
 // and single-crystal layouts, the corrections of X, the phase markers, the
 // reflection codes and labels, every message, and files cut short.
+#include <algorithm>
 #include <cmath>
 
 #include "plotter/orbst_format_files.h"
@@ -498,6 +499,23 @@ TEST_F(prf, every_message_with_a_file_that_gives_it) {
   read_format_prf(dir / "folder.prf", b, a, error, message);
   EXPECT_EQ(error, 1);
   EXPECT_TRUE(message == "Error open file" || message == "ERROR 00: File not found") << message;
+}
+
+TEST_F(prf, a_point_that_is_not_a_number_is_refused_at_its_line) {
+  for (const bool minus3 : {false, true}) {
+    column_file f = two_phases();
+    f.minus3 = minus3;
+    f.points[2].x = std::nan("");
+    const std::string t = f.text();
+    // The line of the third point, counted in the text written.
+    const std::size_t at = t.find("         nan");
+    ASSERT_NE(at, std::string::npos) << t;
+    const long line = std::count(t.begin(), t.begin() + static_cast<long>(at), '\n') + 1;
+    read_text(t);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(message, std::string(minus3 ? "Error reading profile for Prf=-3" : "Error reading profile for Prf=+3") +
+                           ": a value that is not a number at line " + std::to_string(line));
+  }
 }
 
 TEST_F(prf, files_beyond_the_tables_are_refused) {
