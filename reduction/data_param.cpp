@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "base/fortran_format.h"
@@ -116,6 +117,11 @@ void init_variables(front_state& s) { s = front_state{}; }
 
 int read_sorvane_file(const std::string& file_name, front_state& state) {
   const std::string path = normal_path(file_name);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error_message("Open procedure was impossible for the Input Sorvane File! " + file_name + " is a folder");
+    return -1;
+  }
   if (!file_exists(path)) {
     error_message("Cannot Found the Input Sorvane File! " + file_name);
     return -1;

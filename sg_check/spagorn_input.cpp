@@ -1,6 +1,7 @@
 // Spagorn's control file: four-letter keywords that preset the dialog. The
 // file is read once at start-up and never written.
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,8 @@ control_problem read_control_lines(const std::vector<std::string>& lines, const 
 void read_inputfile() {
   const std::string name = trimmed(par.control_file);
   std::vector<std::string> lines;
-  if (!kit::os::file_exists(name) || !spagorn::load_text_lines(name, lines)) {
+  std::error_code ec;
+  if (!kit::os::file_exists(name) || std::filesystem::is_directory(name, ec) || !spagorn::load_text_lines(name, lines)) {
     error_message("Error opening the file: " + name);
     par.error_flag = 1;
     return;
