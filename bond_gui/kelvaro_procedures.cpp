@@ -1,7 +1,6 @@
 // kelvaro_procedures: the job, its keyword file and the CIF import.
 #include "bond_gui/kelvaro_procedures.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -84,28 +83,6 @@ bool read_zkf_file(kelvaro_job& j, const std::string& file, std::string& message
     message = err_form ? err_form_mess.str() : std::string();
     if (message.empty()) message = zero_atoms_text;
     return false;
-  }
-  // An atom line the structure reader passed over (cut, or a coordinate that
-  // is not a number) is refused at its line: the job would lose the atom.
-  for (int i = 1; i <= lines.nlines; ++i) {
-    const std::string_view line = lines(i).view();
-    if (u_case(line.substr(0, std::min<std::size_t>(4, line.size()))) != "ATOM") continue;
-    const std::vector<std::string> words = split_words(line);
-    std::array<float, 3> x{}, sx{};
-    int n = 0;
-    init_err_string();
-    if (words.size() >= 6) {
-      // Values with their deviations in parentheses, as structure files give them.
-      const std::string coordinates = words[3] + " " + words[4] + " " + words[5];
-      getnum_std(coordinates, x, sx, n);
-    }
-    const bool read = !string_error && n == 3 && std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]);
-    init_err_string();
-    if (!read) {
-      message = "Line " + std::to_string(i) + " of " + file + ": an atom line without label, species and three coordinates: " +
-                std::string(trim_both(line));
-      return false;
-    }
   }
   j.cell = cell;
   j.spg = spg;
