@@ -41,7 +41,8 @@ bool field_value(std::string f, float& v) {
   f = f.substr(a, f.find_last_not_of(' ') - a + 1);
   char* end = nullptr;
   const double x = std::strtod(f.c_str(), &end);
-  if (end == f.c_str() || *end != '\0' || !std::isfinite(x)) return false;
+  // The whole field a number: a NUL inside it ends no number.
+  if (end == f.c_str() || end != f.c_str() + f.size() || !std::isfinite(x)) return false;
   if (f.find('.') != std::string::npos) return single_value(x, v);
   const std::size_t e = f.find_first_of("eEdD");
   const double mantissa = std::strtod(f.substr(0, e).c_str(), nullptr);
@@ -109,7 +110,7 @@ std::string parse_text_map(std::istream& in, text_map& out) {
       const std::string word = l.substr(a, b == std::string::npos ? std::string::npos : b - a);
       char* end = nullptr;
       const long v = std::strtol(word.c_str(), &end, 10);
-      if (*end != '\0') return at_line("Opening the Ascii File in MAP format (Grid Dimensions)", line);
+      if (end == word.c_str() || end != word.c_str() + word.size()) return at_line("Opening the Ascii File in MAP format (Grid Dimensions)", line);
       g[static_cast<std::size_t>(have++)] = v;
       pos = b == std::string::npos ? l.size() : b;
     }

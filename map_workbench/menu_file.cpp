@@ -65,7 +65,7 @@ void file_validation() {
     j.code_name = name.substr(0, name.find('.'));
   }
   if (!kit::os::file_exists(job_path(j.inp_name))) {
-    error_message("Not Found the Input Control File");
+    error_message("Not Found the Input Control File: " + job_path(j.inp_name));
     j.inp_name.clear();
     j.code_name.clear();
     j.work_dir = kit::os::cwd();

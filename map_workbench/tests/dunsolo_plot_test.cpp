@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 #include "dunsolo_test_util.h"
+#include "fuzz/tests/bad_file_kinds.h"
 #include "kit/draw/draw.h"
 #include "map_workbench/dunsolo.h"
 #include "map_workbench/dunsolo_contours.h"
@@ -1440,4 +1442,100 @@ TEST_F(workbench, a_fragment_and_its_inverted_copy_lie_about_their_centroid) {
   EXPECT_EQ(plot.mol_cart[0], (std::array<float, 3>{0, 0, 0}));
   EXPECT_EQ(plot.sec_cart[0], plot.sec_cart[2]);
   kit::gui::stop();
+}
+
+// Every kind of bad text map and ASCII map, named on the command line and
+// chosen with Open: the box names the file and the line, no map is loaded
+// (no plot window), and the binary map beside it is neither shown nor
+// written over.
+TEST_F(plot_window, every_kind_of_bad_text_map_is_refused_with_its_box) {
+  namespace bf = bad_files;
+  std::string ascii = " Title: t\n Cell: 5 6 7 90 90 90\n";
+  for (int i = 0; i <= 2; ++i)
+    for (int j = 0; j <= 2; ++j)
+      ascii += "    " + std::to_string(i) + ".0000    " + std::to_string(j) + ".5000    " + std::to_string(i + j) + ".0\n";
+  const auto nul_at = [](std::string t) {
+    std::replace(t.begin(), t.end(), '#', '\0');
+    return t;
+  };
+  const struct {
+    const char* ext;
+    std::string good;
+    bf::variants v;
+  } formats[] = {
+      {"map", text_map_file(4, 5, 2),
+       {nul_at("MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2\n 0 0 0 0 0 0\n     1#000\n"),
+        "MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2\n 0 0 0 0 0 0\n       nan\n",
+        "MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2000000000\n 0 0 0 0 0 0\n       1.0\n"}},
+      {"asc", ascii,
+       {nul_at(" Title: t\n Cell: 5 6 7 90 90 90\n 0 0.5 1#0\n"), " Title: t\n Cell: 5 6 7 90 90 90\n 0 0.5 nan\n",
+        ""}},
+  };
+  // The boxes, before " of " and the file's path.
+  const std::map<std::string, std::string> boxes = {
+      {"map empty", "Not found the Cell Parameters in the MAP File!, line 1"},
+      {"map 4 KiB of random bytes", "Not found the Cell Parameters in the MAP File!, line 3"},
+      {"map one 50 MB line", "Not found the Cell Parameters in the MAP File!, line 2"},
+      {"map UTF-16", "Not found the Cell Parameters in the MAP File!, line 3"},
+      {"map a NUL in a number", "Opening the Ascii File in MAP format (Density values), line 6"},
+      {"map NaN in a value", "Opening the Ascii File in MAP format (Density values), line 6"},
+      {"map a count of 2000000000", "Opening the Ascii File in MAP format (Grid Dimensions), line 5"},
+      {"asc empty", "Not found the Title of the ASCII map, line 1"},
+      {"asc 4 KiB of random bytes", "Not found the Title of the ASCII map, line 1"},
+      {"asc one 50 MB line", "Not found the Title of the ASCII map, line 1"},
+      {"asc UTF-16", "Not found the Title of the ASCII map, line 1"},
+      {"asc a NUL in a number", "Reading the ASCII map (a point that is not three numbers), line 3"},
+      {"asc cut in a line", "Reading the ASCII map (a point that is not three numbers), line 11"},
+      {"asc NaN in a value", "Reading the ASCII map (a point that is not three numbers), line 3"},
+  };
+  for (const auto& f : formats) {
+    const fs::path bad = dir / (std::string("maps/bad.") + f.ext);
+    // An older binary map of the same name: never shown in its place.
+    fs::copy_file(map_path, dir / "maps/bad.bin", fs::copy_options::overwrite_existing);
+    const std::string old_bin = read_file(dir / "maps/bad.bin");
+    for (bf::kind k : bf::kinds) {
+      SCOPED_TRACE(std::string(f.ext) + ": " + bf::name_of(k));
+      // The last line of a text map's layer may hold fewer fields (blank
+      // fields read as 0): a cut last line is a valid map.
+      if (k == bf::kind::cut && std::string(f.ext) == "map") continue;
+      if (!bf::put(k, bad, f.good, f.v)) continue;
+      const std::string want =
+          k == bf::kind::missing || k == bf::kind::folder
+              ? "Not Found the Input Control File: " + bad.string()
+              : boxes.at(std::string(f.ext) + " " + bf::name_of(k)) + " of " + bad.string();
+      // The folder file the program keeps at its exit is no result.
+      const auto files = [&] {
+        auto e = bf::entries(dir.path());
+        e.erase(".dunsolo_dir");
+        return e;
+      };
+      const auto before = files();
+      script s;
+      s.command(pc::exit)
+          .command(dunsolo::cmd::file_open)
+          .pick_file(bad)
+          .answer(1, want)
+          .then([&] {
+            EXPECT_EQ(job.job_error, 1);
+            EXPECT_FALSE(maps.map_loaded);
+            EXPECT_EQ(gui::window(0)->spec.menu, dunsolo::menu_main);
+          })
+          .close(0);
+      if (k == bf::kind::missing) {
+        script t;
+        t.answer(1, want).close(0);
+        EXPECT_EQ(dunsolo::run_dunsolo(bad.string()), 0);
+        EXPECT_TRUE(t.done());
+        ASSERT_EQ(t.boxes().size(), 1u);
+        EXPECT_EQ(t.boxes()[0].request.text, want);
+      } else {
+        EXPECT_EQ(dunsolo::run_dunsolo(map_path), 0);
+        EXPECT_TRUE(s.done()) << s.steps_left() << " steps left";
+        ASSERT_EQ(s.boxes().size(), 1u);
+        EXPECT_EQ(s.boxes()[0].request.text, want);
+      }
+      EXPECT_EQ(files(), before) << "no file written";
+      EXPECT_EQ(read_file(dir / "maps/bad.bin"), old_bin);
+    }
+  }
 }
