@@ -71,17 +71,27 @@ bool line_values(const std::string& l, std::size_t count, std::vector<float>& ou
   return out.size() == count;
 }
 
-}  // namespace
-
-std::string parse_text_map(std::istream& in, text_map& out) {
+// The lines of a text file, one at a time, without their line ends; line
+// counts them from 1.
+struct text_lines {
+  std::istream& in;
   std::string l;
   long line = 0;
-  auto next = [&]() -> bool {
+  bool next() {
     if (!std::getline(in, l)) return false;
     ++line;
     if (!l.empty() && l.back() == '\r') l.pop_back();
     return true;
-  };
+  }
+};
+
+}  // namespace
+
+std::string parse_text_map(std::istream& in, text_map& out) {
+  text_lines lines{in};
+  std::string& l = lines.l;
+  long& line = lines.line;
+  auto next = [&] { return lines.next(); };
   if (!next()) return at_line("Not found the Cell Parameters in the MAP File!", line + 1);
   out.title = next() ? l.substr(0, 80) : std::string();
   while (!out.title.empty() && out.title.back() == ' ') out.title.pop_back();
@@ -226,14 +236,10 @@ bool read_text_file(text_map& t, Parse parse) {
 }  // namespace
 
 std::string parse_ascii_map(std::istream& in, text_map& out) {
-  std::string l;
-  long line = 0;
-  auto next = [&]() -> bool {
-    if (!std::getline(in, l)) return false;
-    ++line;
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    return true;
-  };
+  text_lines lines{in};
+  std::string& l = lines.l;
+  long& line = lines.line;
+  auto next = [&] { return lines.next(); };
   auto label = [&](const char* key) -> std::size_t {
     const std::size_t a = l.find_first_not_of(' ');
     return a != std::string::npos && l.compare(a, std::strlen(key), key) == 0 ? a + std::strlen(key)
