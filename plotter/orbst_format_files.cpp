@@ -392,7 +392,9 @@ bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std:
 bool read_block_layout(unit& u, typebas& b, typeadd& a, std::string& message) {
   float thmax = 0, thmin = 0, step = 0;
   int ivers = 0;
-  if (!fixed(u, "(F8.3,F8.3,F8.5,I8)", {thmax, thmin, step, ivers})) {
+  // The positions are thmin + i step: a NaN there makes every point NaN.
+  if (!fixed(u, "(F8.3,F8.3,F8.5,I8)", {thmax, thmin, step, ivers}) || !std::isfinite(thmax) || !std::isfinite(thmin) ||
+      !std::isfinite(step)) {
     message = "ERROR: thmax,thmin,ste,ivers";
     return false;
   }
@@ -461,11 +463,14 @@ bool read_block_layout(unit& u, typebas& b, typeadd& a, std::string& message) {
     return false;
   }
   allocate_profile(b, npts);
-  if (!block(u, npts, 8, "F7.0,1X", b.y.data())) {
+  const auto finite = [&](const std::vector<float>& v) {
+    return std::all_of(v.begin(), v.begin() + npts, [](float y) { return std::isfinite(y); });
+  };
+  if (!block(u, npts, 8, "F7.0,1X", b.y.data()) || !finite(b.y)) {
     message = "ERROR: reading Yobs values";
     return false;
   }
-  if (!block(u, npts, 8, "F7.0,1X", b.ycalc.data())) {
+  if (!block(u, npts, 8, "F7.0,1X", b.ycalc.data()) || !finite(b.ycalc)) {
     message = "ERROR: reading Ycalc values";
     return false;
   }

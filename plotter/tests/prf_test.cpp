@@ -474,6 +474,10 @@ TEST_F(prf, every_message_with_a_file_that_gives_it) {
       {bad(c3, 7, 60), "Error reading profile for Prf=-3"},
       {bad(c3, 9, 5), "Error reading profile for Prf=-3"},
       {bad(bl, 2, 3), "ERROR: thmax,thmin,ste,ivers"},
+      // Numbers that are not numbers: every position NaN, or an intensity.
+      {with_line(bl, 2, lines_of(bl)[2].replace(8, 8, "     nan")), "ERROR: thmax,thmin,ste,ivers"},
+      {with_line(bl, 5, lines_of(bl)[5].replace(0, 7, "    nan")), "ERROR: reading Yobs values"},
+      {with_line(bl, 8, lines_of(bl)[8].replace(0, 7, "    inf")), "ERROR: reading Ycalc values"},
       {bad(bl, 3, 14), "ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9"},
       {with_line(bl, 3, "  1      0   1.54060"), "ERROR: npts <= 0"},
       {bad(bl, 4, 2), "ERROR: reading nphases <= 8"},
