@@ -219,7 +219,7 @@ bool read_text_file(text_map& t, Parse parse) {
   std::error_code ec;
   std::ifstream in;
   if (!std::filesystem::is_directory(path, ec)) in.open(path);
-  if (!in) {
+  if (!in.is_open()) {
     error_message("Opening the Ascii File " + path);
     j.job_error = 1;
     return false;

@@ -138,7 +138,7 @@ void menu_f_open() {
   std::error_code ec;
   std::ifstream in;
   if (!std::filesystem::is_directory(job_path(name), ec)) in.open(job_path(name), std::ios::binary);
-  if (!in) {
+  if (!in.is_open()) {
     error_message(std::string(open_errors[j.file_kind]) + ": " + job_path(name));
     j.job_error = 1;
   }

@@ -1257,6 +1257,7 @@ TEST_F(plot_window, a_text_map_opened_becomes_a_binary_map_and_is_drawn) {
         EXPECT_EQ(m.f000, 0);
         EXPECT_EQ(m.scale, 1);
         EXPECT_EQ(m.zlim, (std::array<float, 2>{0, 1}));
+        EXPECT_FLOAT_EQ(m.step[1], 1.0f / 5);
         EXPECT_FLOAT_EQ(m.step[2], 1.0f / 6);
         EXPECT_FLOAT_EQ(m.rho_max, 3 + 40 + 500);
         EXPECT_GT(m.rho_sigma, 100);
@@ -1488,6 +1489,20 @@ TEST_F(plot_window, every_kind_of_bad_text_map_is_refused_with_its_box) {
       {"asc cut in a line", "Reading the ASCII map (a point that is not three numbers), line 11"},
       {"asc NaN in a value", "Reading the ASCII map (a point that is not three numbers), line 3"},
   };
+  {
+    // A folder reached as a text map by the conversion itself: its box and the error.
+    fs::create_directories(dir / "maps/folder.map");
+    script s;
+    s.then([&] {
+       job.asc_name = dir / "maps/folder.map";
+       job.bin_name = "folder.bin";
+       job.job_error = 0;
+       dunsolo::map2bin();
+       EXPECT_EQ(job.job_error, 1);
+     }).answer(1, "Opening the Ascii File " + (dir / "maps/folder.map"));
+    run(s);
+    EXPECT_FALSE(fs::exists(dir / "maps/folder.bin"));
+  }
   for (const auto& f : formats) {
     const fs::path bad = dir / (std::string("maps/bad.") + f.ext);
     // An older binary map of the same name: never shown in its place.
