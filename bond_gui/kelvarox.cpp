@@ -191,7 +191,16 @@ void load_information(kelvaro_job& j) {
   const std::string folder = folder_of(path);
   if (!folder.empty()) kit::os::change_dir(folder);
   std::string message;
-  if (!read_zkf_file(j, job_file(j), message)) error_message(message);
+  if (!read_zkf_file(j, job_file(j), message)) {
+    // The library's messages do not all name the file.
+    if (message.find(job_file(j)) == std::string::npos)
+      message = "Error in the file " + job_file(j) + ": " + std::string(trim_both(message));
+    error_message(message);
+    // Nothing of the file is kept, nor its name: a save cannot write over it.
+    init_values(j);
+    j.file_code.clear();
+    j.path_code.clear();
+  }
   fill_dialog(j);
   marks.mark(dlg_main);
 }

@@ -58,6 +58,12 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
   message.clear();
   std::vector<std::string> lines;
   for (const std::string& l : input) lines.push_back(l.substr(0, std::min<std::size_t>(80, l.size())));
+  // A line the program itself would refuse: the reading stops there.
+  auto refuse = [&](std::size_t i, const char* why) {
+    message = std::string(" => ") + why + " (line " + std::to_string(i + 1) + ": " + left_adjusted(lines[i]) + ")";
+    return false;
+  };
+  bool any_keyword = false;
   auto append = [&](std::string_view name, const vec3f& x) {
     if (p.n_atoms >= max_front_atoms) {
       message = " => The front end holds at most 10 atoms: the file has more";
@@ -77,6 +83,9 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string line = left_adjusted(lines[i]);
     const std::string key = padded(u_case(line.substr(0, std::min<std::size_t>(4, line.size()))), 4);
+    if (key == "TITL" || key == "SPGR" || key == "GEN " || key == "KVEC" || key == "BASI" || key == "ATOM" ||
+        key == "SUBL")
+      any_keyword = true;
     if (key == "TITL") {
       p.title = after_first_word(line);
     } else if (key == "SPGR" || key == "GEN ") {
@@ -84,50 +93,66 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
     } else if (key == "KVEC") {
       const std::string rest = after_first_word(line);
       const std::vector<std::string> words = split_words(rest);
-      if (words.empty()) continue;
+      if (words.empty()) return refuse(i, "The propagation vector cannot be read");
       const std::size_t last = rest.rfind(words.back());
       vec3f k;
-      if (three_numbers(std::string_view(rest).substr(0, last), k)) {
-        p.k = k;
-        p.zone_label = words.back().substr(0, 2);
-      }
+      const bool labelled = three_numbers(std::string_view(rest).substr(0, last), k);
+      // Three numbers without the label word read for the program: k is kept.
+      if (!labelled && three_numbers(rest, k) && std::fabs(k(1)) <= 1000 && std::fabs(k(2)) <= 1000 &&
+          std::fabs(k(3)) <= 1000)
+        continue;
+      if (!labelled || !(std::fabs(k(1)) <= 1000 && std::fabs(k(2)) <= 1000 && std::fabs(k(3)) <= 1000))
+        return refuse(i, "The propagation vector cannot be read");
+      p.k = k;
+      p.zone_label = words.back().substr(0, 2);
     } else if (key == "BASI") {
       p.polar = line.find("AXIAL") == std::string::npos ? 1 : 0;
       p.cell_option = line.find("CEL") == std::string::npos ? 0 : 1;
     } else if (key == "ATOM") {
       p.sublattice_mode = 0;
       const std::vector<std::string> words = split_words(line);
-      if (words.size() < 3) continue;
+      if (words.size() < 3) return refuse(i, "The position of the atom cannot be read");
       std::string rest = line;
       cutst(rest);
       cutst(rest);
       cutst(rest);
       vec3f x;
-      if (!three_numbers(trim_both(rest), x)) continue;
+      if (!three_numbers(trim_both(rest), x) ||
+          !(std::fabs(x(1)) <= 1000 && std::fabs(x(2)) <= 1000 && std::fabs(x(3)) <= 1000))
+        return refuse(i, "The position of the atom cannot be read");
       if (!append(words[1], x)) return false;
     } else if (key == "SUBL") {
       p.sublattice_mode = 1;
       const std::vector<std::string> words = split_words(line);
-      if (words.size() < 3) continue;
       std::array<int, 1> n{};
       std::string rest = line;
       cutst(rest);
       cutst(rest);
-      if (read_list_ints(split_words(rest)[0], n) != list_status::ok) continue;
+      if (words.size() < 3 || read_list_ints(split_words(rest)[0], n) != list_status::ok || n[0] < 1)
+        return refuse(i, "The number of positions of the sublattice cannot be read");
+      if (n[0] > 48) return refuse(i, "More than 48 positions in a sublattice");
       if (trim_right(words[1]).size() > 4) {
         message = std::string(" => The front end holds names of at most 4 characters: ") + words[1];
         return false;
       }
       for (int j = 1; j <= n[0]; ++j) {
-        if (i + 1 >= lines.size()) return true;  // the end of the file ends the reading
+        if (i + 1 >= lines.size()) {
+          message = " => The file ends within the positions of the sublattice " + std::string(trim_right(words[1])) +
+                    " (line " + std::to_string(i + 2) + ")";
+          return false;
+        }
         const std::string& pos = lines[++i];
         std::array<float, 3> r{};
         if (pos.size() < 5 || read_list_reals(std::string_view(pos).substr(4), r) != list_status::ok ||
             !std::isfinite(r[0]) || !std::isfinite(r[1]) || !std::isfinite(r[2]))
-          return true;
+          return refuse(i, "A position of the sublattice cannot be read");
         if (!append(index_label(words[1], j), vec3f{{r[0], r[1], r[2]}})) return false;
       }
     }
+  }
+  if (!any_keyword) {
+    message = " => No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)";
+    return false;
   }
   return true;
 }

@@ -46,10 +46,13 @@ inline irvanta_parameters parameters;
 void init_values(irvanta_parameters& p);
 
 // Reads an input file already open on unit, from its first line to its end.
-// Unreadable KVEC and ATOM lines are skipped. A file the front end cannot hold
-// (more than ten atoms, a name or a sublattice label of more than four
-// characters) is refused: false, with the reason in message, and p holds what
-// was read before.
+// What the program refuses is refused here too, naming the line: a KVEC, ATOM
+// or sublattice position that does not read (NaN and values beyond 1000
+// included), a sublattice count that does not read or exceeds 48, a file that
+// ends within a sublattice, a file without any keyword (empty, binary). So is
+// a file the front end cannot hold (more than ten atoms, a name or a
+// sublattice label of more than four characters): false, with the reason in
+// message, and p holds what was read before.
 bool read_smb_file(int unit, irvanta_parameters& p, std::string& message);
 // The same on the lines of a file (the entry point for a fuzz target).
 bool read_smb_lines(const std::vector<std::string>& lines, irvanta_parameters& p, std::string& message);

@@ -1,6 +1,7 @@
 // irvantex: window, dialog transfer, commands and runs of the front end.
 #include "irreps/irvantex.h"
 
+#include <filesystem>
 #include <string_view>
 
 #include "base/units.h"
@@ -115,24 +116,28 @@ bool main_window(irvanta_parameters& p) {
   return true;
 }
 
-void load_information(irvanta_parameters& p) {
-  if (p.path.blank()) return;
+bool load_information(irvanta_parameters& p, const irvanta_parameters& before) {
+  if (p.path.blank()) return true;
   const std::string file = p.path.str() + ".smb";
-  if (!kit::os::file_exists(file)) {
-    error_message("File not exists");
-    return;
-  }
+  // A file that does not read leaves the job shown before in the dialog.
+  const auto refuse = [&](const std::string& text) {
+    error_message(text);
+    p = before;
+    fill_dialog(p);
+    marks.mark(dlg_main);
+    return false;
+  };
+  std::error_code ec;
+  if (!kit::os::file_exists(file) || std::filesystem::is_directory(file, ec)) return refuse("File not exists: " + file);
   const int unit = unit_find_free(10);
-  if (unit < 0 || !unit_open(unit, file, unit_mode::read)) {
-    error_message("File not exists");
-    return;
-  }
+  if (unit < 0 || !unit_open(unit, file, unit_mode::read)) return refuse("File not exists: " + file);
   std::string message;
   const bool whole = read_smb_file(unit, p, message);
   unit_close(unit);
-  if (!whole) error_message(message);
+  if (!whole) return refuse("Error in the file " + file + ":\n" + message);
   fill_dialog(p);
   marks.mark(dlg_main);
+  return true;
 }
 
 void read_dialog(irvanta_parameters& p) {
@@ -279,7 +284,11 @@ int irvantex_program(const std::vector<std::string>& args) {
   if (!main_window(p)) return 1;
   fill_dialog(p);
   marks.mark(dlg_main);
-  load_information(p);
+  {
+    irvanta_parameters empty = p;
+    init_values(empty);
+    load_information(p, empty);
+  }
   gui::enable_messages(gui::msg_kind::field_changed, true);
   for (;;) {
     const gui::msg m = gui::wait_message();
@@ -306,9 +315,12 @@ int irvantex_program(const std::vector<std::string>& args) {
         break;
       case cmd_open:
         if (!may_drop_edits(p)) break;
-        init_values(p);
-        if (select_smb_file(p)) load_information(p);
-        else fill_dialog(p);
+        {
+          const irvanta_parameters before = p;
+          init_values(p);
+          if (select_smb_file(p)) load_information(p, before);
+          else fill_dialog(p);
+        }
         marks.mark(dlg_main);
         break;
       case cmd_save: save_from_dialog(p); break;

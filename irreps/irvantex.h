@@ -33,8 +33,11 @@ void line_arguments(irvanta_parameters& p, const std::vector<std::string>& args)
 // Starts the kit and opens the root window with its menu, tool bar, dialog and
 // status bar; reads QUORVEL. False when the resources do not load.
 bool main_window(irvanta_parameters& p);
-// Reads <path>.smb into the data and shows it ("File not exists" when missing).
-void load_information(irvanta_parameters& p);
+// Reads <path>.smb into the data and shows it. A file that cannot be read
+// ("File not exists: <file>" when missing or a folder; the reader's refusal,
+// naming the file and the line) is said in a box and the job before is put
+// back and shown: false then.
+bool load_information(irvanta_parameters& p, const irvanta_parameters& before);
 // Dialog into data; sets p.error_flag when a field is refused (each refusal
 // shows its box). A working directory that does not exist is refused too.
 void read_dialog(irvanta_parameters& p);

@@ -299,7 +299,13 @@ void read_job_title() {
     for (int p = 1; p <= n; ++p) job.pattern(p).refine_flag = flags[static_cast<std::size_t>(p - 1)];
     std::string w;
     std::vector<float> weights(static_cast<std::size_t>(n), 1.0f);
-    if (!read_direct(w, false) || read_list_reals(columns(w, 6, 132), weights) != list_status::ok)
+    const bool have = read_direct(w, false);
+    // A NUL byte is no text: the weights would silently become 1.0.
+    if (have && w.find('\0') != std::string::npos) {
+      pcr_fail({" The W_PAT line holds a byte that is not text (NUL)", at_line(pcr_current_line())});
+      return;
+    }
+    if (!have || read_list_reals(columns(w, 6, 132), weights) != list_status::ok)
       weights.assign(static_cast<std::size_t>(n), 1.0f);
     for (int p = 1; p <= n; ++p) job.pattern(p).W_PAT = weights[static_cast<std::size_t>(p - 1)];
   } else {

@@ -38,8 +38,9 @@ void contour_range(float& lo, float& hi) {
 
 std::vector<float> contour_levels(float lo, float hi, int n) {
   std::vector<float> l;
+  // In double: hi - lo of two finite floats may not fit a float.
   for (int i = 1; i <= n; ++i)
-    l.push_back(lo + static_cast<float>(i) * (hi - lo) / static_cast<float>(n + 1));
+    l.push_back(static_cast<float>(lo + i * (static_cast<double>(hi) - lo) / (n + 1)));
   return l;
 }
 

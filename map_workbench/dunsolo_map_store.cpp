@@ -167,8 +167,10 @@ void read_filebin_rho() {
   const binmap_part p = current->reader->read_rho(m);
   m.rho.swap(maps.rho);
   maps.rho_range_held = false;
-  if (p != binmap_part::none) {
-    fail(p);
+  // A density that is not a finite number would make every level NaN.
+  const bool finite = std::all_of(maps.rho.begin(), maps.rho.end(), [](float v) { return std::isfinite(v); });
+  if (p != binmap_part::none || !finite) {
+    fail(p != binmap_part::none ? p : binmap_part::density);
     return;
   }
   if (!maps.rho.empty()) {

@@ -1,8 +1,11 @@
 // dunsolo_textmap: the text map ("MAP format") read and converted into a
 // binary map, and the ASCII import.
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "kit/os/os.h"
@@ -20,6 +23,13 @@ namespace {
 
 std::string at_line(const char* what, long line) { return std::string(what) + ", line " + std::to_string(line); }
 
+// A density of single precision: a double beyond its range is no value of the map.
+bool single_value(double x, float& v) {
+  if (!std::isfinite(x) || std::fabs(x) > static_cast<double>(FLT_MAX)) return false;
+  v = static_cast<float>(x);
+  return true;
+}
+
 // One field of ten characters: blank 0; without a decimal point the digits
 // carry four implied decimals (an exponent still applies).
 bool field_value(std::string f, float& v) {
@@ -31,29 +41,57 @@ bool field_value(std::string f, float& v) {
   f = f.substr(a, f.find_last_not_of(' ') - a + 1);
   char* end = nullptr;
   const double x = std::strtod(f.c_str(), &end);
-  if (end == f.c_str() || *end != '\0' || !std::isfinite(x)) return false;
-  if (f.find('.') != std::string::npos) {
-    v = static_cast<float>(x);
-    return true;
-  }
+  // The whole field a number: a NUL inside it ends no number.
+  if (end == f.c_str() || end != f.c_str() + f.size() || !std::isfinite(x)) return false;
+  if (f.find('.') != std::string::npos) return single_value(x, v);
   const std::size_t e = f.find_first_of("eEdD");
   const double mantissa = std::strtod(f.substr(0, e).c_str(), nullptr);
   const double exponent = e == std::string::npos ? 0 : std::strtod(f.c_str() + e + 1, nullptr);
-  v = static_cast<float>(mantissa / 1e4 * std::pow(10.0, exponent));
-  return std::isfinite(v);
+  return single_value(mantissa / 1e4 * std::pow(10.0, exponent), v);
 }
 
-}  // namespace
+// The numbers of a line of the ASCII map: exactly count of them, each a finite
+// number of single precision.
+bool line_values(const std::string& l, std::size_t count, std::vector<float>& out) {
+  out.clear();
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t a = l.find_first_not_of(" \t", pos);
+    if (a == std::string::npos) break;
+    std::size_t b = l.find_first_of(" \t", a);
+    if (b == std::string::npos) b = l.size();
+    const std::string word = l.substr(a, b - a);
+    char* end = nullptr;
+    const double x = std::strtod(word.c_str(), &end);
+    float v = 0;
+    if (end != word.c_str() + word.size() || !single_value(x, v) || out.size() == count) return false;
+    out.push_back(v);
+    pos = b;
+  }
+  return out.size() == count;
+}
 
-std::string parse_text_map(std::istream& in, text_map& out) {
+// The lines of a text file, one at a time, without their line ends; line
+// counts them from 1.
+struct text_lines {
+  std::istream& in;
   std::string l;
   long line = 0;
-  auto next = [&]() -> bool {
+  bool next() {
     if (!std::getline(in, l)) return false;
     ++line;
     if (!l.empty() && l.back() == '\r') l.pop_back();
     return true;
-  };
+  }
+};
+
+}  // namespace
+
+std::string parse_text_map(std::istream& in, text_map& out) {
+  text_lines lines{in};
+  std::string& l = lines.l;
+  long& line = lines.line;
+  auto next = [&] { return lines.next(); };
   if (!next()) return at_line("Not found the Cell Parameters in the MAP File!", line + 1);
   out.title = next() ? l.substr(0, 80) : std::string();
   while (!out.title.empty() && out.title.back() == ' ') out.title.pop_back();
@@ -82,7 +120,7 @@ std::string parse_text_map(std::istream& in, text_map& out) {
       const std::string word = l.substr(a, b == std::string::npos ? std::string::npos : b - a);
       char* end = nullptr;
       const long v = std::strtol(word.c_str(), &end, 10);
-      if (*end != '\0') return at_line("Opening the Ascii File in MAP format (Grid Dimensions)", line);
+      if (end == word.c_str() || end != word.c_str() + word.size()) return at_line("Opening the Ascii File in MAP format (Grid Dimensions)", line);
       g[static_cast<std::size_t>(have++)] = v;
       pos = b == std::string::npos ? l.size() : b;
     }
@@ -111,22 +149,12 @@ std::string parse_text_map(std::istream& in, text_map& out) {
   return {};
 }
 
-void map2bin() {
+namespace {
+
+// Writes the map read from a text file into the binary map bin_name (through a
+// temporary) and sets what it sets in the job and the store.
+void write_converted(text_map& t) {
   job_state& j = job;
-  const std::string path = job_path(j.asc_name);
-  std::ifstream in(path);
-  if (!in) {
-    error_message("Opening the Ascii File");
-    j.job_error = 1;
-    return;
-  }
-  text_map t;
-  const std::string wrong = parse_text_map(in, t);
-  if (!wrong.empty()) {
-    error_message(wrong + " of " + path);
-    j.job_error = 1;
-    return;
-  }
   dnsloperations::binary_map m;
   m.title = t.title;
   m.version = "04.06";
@@ -182,12 +210,98 @@ void map2bin() {
   }
 }
 
-void asc2bin() {
-  std::ifstream in(job_path(job.asc_name));
-  if (!in) {
-    error_message("Opening the Ascii File");
-    job.job_error = 1;
+// Reads the text file at asc_name with the parser given; false (with the box
+// naming the file) when it cannot be opened or does not read.
+template <class Parse>
+bool read_text_file(text_map& t, Parse parse) {
+  job_state& j = job;
+  const std::string path = job_path(j.asc_name);
+  std::error_code ec;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(path, ec)) in.open(path);
+  if (!in.is_open()) {
+    error_message("Opening the Ascii File " + path);
+    j.job_error = 1;
+    return false;
   }
+  const std::string wrong = parse(in, t);
+  if (!wrong.empty()) {
+    error_message(wrong + " of " + path);
+    j.job_error = 1;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string parse_ascii_map(std::istream& in, text_map& out) {
+  text_lines lines{in};
+  std::string& l = lines.l;
+  long& line = lines.line;
+  auto next = [&] { return lines.next(); };
+  auto label = [&](const char* key) -> std::size_t {
+    const std::size_t a = l.find_first_not_of(' ');
+    return a != std::string::npos && l.compare(a, std::strlen(key), key) == 0 ? a + std::strlen(key)
+                                                                                 : std::string::npos;
+  };
+  out = text_map{};
+  if (!next() || label("Title:") == std::string::npos)
+    return at_line("Not found the Title of the ASCII map", line == 0 ? 1 : line);
+  {
+    std::string t = l.substr(label("Title:"));
+    const std::size_t a = t.find_first_not_of(' ');
+    t = a == std::string::npos ? std::string() : t.substr(a, 80);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    out.title = t;
+  }
+  std::vector<float> v;
+  if (!next() || label("Cell:") == std::string::npos || !line_values(l.substr(label("Cell:")), 6, v))
+    return at_line("Not found the Cell Parameters in the ASCII map", line + (in ? 0 : 1));
+  std::copy(v.begin(), v.end(), out.cell.begin());
+  // The points: the horizontal coordinate outer, the vertical inner.
+  std::vector<float> h, vv;
+  bool have = next();
+  if (have && label("Section:") != std::string::npos) have = next();
+  const long first = line;
+  while (have) {
+    if (!line_values(l, 3, v)) return at_line("Reading the ASCII map (a point that is not three numbers)", line);
+    if (out.rho.size() >= static_cast<std::size_t>(dnsloperations::max_map_points))
+      return at_line("Reading the ASCII map (more points than a map holds)", line);
+    h.push_back(v[0]);
+    vv.push_back(v[1]);
+    out.rho.push_back(v[2]);
+    have = next();
+  }
+  if (out.rho.empty()) return at_line("Reading the ASCII map (no point in it)", line + 1);
+  std::size_t nv = 1;
+  while (nv < h.size() && h[nv] == h[0]) ++nv;
+  // Every row holds the same vertical coordinates under one horizontal one.
+  for (std::size_t k = 0; k < h.size(); ++k)
+    if (h[k] != h[k - k % nv] || vv[k] != vv[k % nv] || (k % nv == 0 && k > 0 && h[k] == h[k - 1]))
+      return at_line("Reading the ASCII map (rows of unequal length)", first + static_cast<long>(k));
+  if (out.rho.size() % nv != 0) return at_line("Reading the ASCII map: the file ends within a row", line + 1);
+  std::size_t nh = out.rho.size() / nv;
+  // The export repeats the first row and column at the far edge of the cell.
+  const bool wrap_h = nh > 1 && std::fabs(h.back() - h.front() - 1.0f) < 1e-3f;
+  const bool wrap_v = nv > 1 && std::fabs(vv[nv - 1] - vv[0] - 1.0f) < 1e-3f;
+  const std::size_t mh = wrap_h ? nh - 1 : nh, mv = wrap_v ? nv - 1 : nv;
+  std::vector<float> rho(mh * mv);
+  for (std::size_t i = 0; i < mh; ++i)
+    for (std::size_t j = 0; j < mv; ++j) rho[i + mh * j] = out.rho[i * nv + j];
+  out.rho = std::move(rho);
+  out.ngrid = {static_cast<int>(mh), static_cast<int>(mv), 1};
+  return {};
+}
+
+void map2bin() {
+  text_map t;
+  if (read_text_file(t, parse_text_map)) write_converted(t);
+}
+
+void asc2bin() {
+  text_map t;
+  if (read_text_file(t, parse_ascii_map)) write_converted(t);
 }
 
 }  // namespace dunsolo

@@ -1,6 +1,7 @@
 // menu_file: File and Edit commands.
 #include "map_workbench/menu_file.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "kit/draw/hardcopy.h"
@@ -64,7 +65,7 @@ void file_validation() {
     j.code_name = name.substr(0, name.find('.'));
   }
   if (!kit::os::file_exists(job_path(j.inp_name))) {
-    error_message("Not Found the Input Control File");
+    error_message("Not Found the Input Control File: " + job_path(j.inp_name));
     j.inp_name.clear();
     j.code_name.clear();
     j.work_dir = kit::os::cwd();
@@ -134,9 +135,11 @@ void menu_f_open() {
   static const char* open_errors[4] = {"Error opening the input file", "Error opening the binary file",
                                        "Error opening the ASC file", "Error opening the MAP file"};
   const std::string& name = j.file_kind == 0 ? j.inp_name : j.file_kind == 1 ? j.bin_name : j.asc_name;
-  std::ifstream in(job_path(name), std::ios::binary);
-  if (!in) {
-    error_message(open_errors[j.file_kind]);
+  std::error_code ec;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(job_path(name), ec)) in.open(job_path(name), std::ios::binary);
+  if (!in.is_open()) {
+    error_message(std::string(open_errors[j.file_kind]) + ": " + job_path(name));
     j.job_error = 1;
   }
   write_header();

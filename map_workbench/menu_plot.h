@@ -45,7 +45,16 @@ std::string parse_text_map(std::istream& in, text_map& out);
 // temporary file; the job and map store fields the map sets. job_error on
 // failure, with its box.
 void map2bin();
-// The ASCII import: opens asc_name; the binary map of the same name is then read.
+// An ASCII map as the plot window exports it (" Title:", " Cell:" with six
+// numbers, an optional " Section:" line, then lines of horizontal and
+// vertical coordinate and density, the horizontal outer) read as a map of one
+// layer: the rows and columns the export repeats at the far edge of the cell
+// are dropped. "" or the message naming the line; every value is a finite
+// number of single precision.
+std::string parse_ascii_map(std::istream& in, text_map& out);
+// The ASCII import: converts the ASCII map asc_name into the binary map
+// bin_name as map2bin does a text map (the binary map beside it is replaced,
+// never shown in its place). job_error on failure, with its box.
 void asc2bin();
 
 // ---- The bond fragment of the isosurface view ----

@@ -314,6 +314,13 @@ bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std:
   }
   allocate_reflections(a, read_refl);
   auto correct = [&](float x) { return tof ? x - glb1 : x - ancla_angular(x, glb1, glb8, glb9); };
+  // A point whose position or intensities are not numbers (NaN, infinite) is
+  // no point: it would be drawn as one.
+  auto not_a_number = [&](std::size_t k) {
+    if (std::isfinite(b.x[k]) && std::isfinite(b.y[k]) && std::isfinite(b.ycalc[k])) return false;
+    message = std::string(profile_error) + ": a value that is not a number at line " + std::to_string(u.next);
+    return true;
+  };
   if (plus3) {
     for (int i = 0; i < npts; ++i) {
       const auto k = static_cast<std::size_t>(i);
@@ -322,6 +329,7 @@ bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std:
         message = profile_error;
         return false;
       }
+      if (not_a_number(k)) return false;
       b.x[k] = correct(b.x[k]);
     }
     for (int i = 0; i < read_refl; ++i) {
@@ -347,6 +355,7 @@ bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std:
         message = profile_error;
         return false;
       }
+      if (not_a_number(k)) return false;
       b.x[k] = correct(b.x[k]);
     }
   }
@@ -383,7 +392,9 @@ bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std:
 bool read_block_layout(unit& u, typebas& b, typeadd& a, std::string& message) {
   float thmax = 0, thmin = 0, step = 0;
   int ivers = 0;
-  if (!fixed(u, "(F8.3,F8.3,F8.5,I8)", {thmax, thmin, step, ivers})) {
+  // The positions are thmin + i step: a NaN there makes every point NaN.
+  if (!fixed(u, "(F8.3,F8.3,F8.5,I8)", {thmax, thmin, step, ivers}) || !std::isfinite(thmax) || !std::isfinite(thmin) ||
+      !std::isfinite(step)) {
     message = "ERROR: thmax,thmin,ste,ivers";
     return false;
   }
@@ -452,11 +463,14 @@ bool read_block_layout(unit& u, typebas& b, typeadd& a, std::string& message) {
     return false;
   }
   allocate_profile(b, npts);
-  if (!block(u, npts, 8, "F7.0,1X", b.y.data())) {
+  const auto finite = [&](const std::vector<float>& v) {
+    return std::all_of(v.begin(), v.begin() + npts, [](float y) { return std::isfinite(y); });
+  };
+  if (!block(u, npts, 8, "F7.0,1X", b.y.data()) || !finite(b.y)) {
     message = "ERROR: reading Yobs values";
     return false;
   }
-  if (!block(u, npts, 8, "F7.0,1X", b.ycalc.data())) {
+  if (!block(u, npts, 8, "F7.0,1X", b.ycalc.data()) || !finite(b.ycalc)) {
     message = "ERROR: reading Ycalc values";
     return false;
   }

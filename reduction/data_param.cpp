@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "base/fortran_format.h"
@@ -114,17 +115,31 @@ std::string matrix_text(const char* layout, const mat3f& m, bool trim_left = tru
 
 void init_variables(front_state& s) { s = front_state{}; }
 
-int read_sorvane_file(const std::string& file_name, front_state& s) {
+int read_sorvane_file(const std::string& file_name, front_state& state) {
   const std::string path = normal_path(file_name);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error_message("Open procedure was impossible for the Input Sorvane File! " + file_name + " is a folder");
+    return -1;
+  }
   if (!file_exists(path)) {
-    error_message("Cannot Found the Input Sorvane File!");
+    error_message("Cannot Found the Input Sorvane File! " + file_name);
     return -1;
   }
   auto lines = read_text_lines(path);
   if (!lines) {
-    error_message("Open procedure was impossible for the Input Sorvane File!");
+    error_message("Open procedure was impossible for the Input Sorvane File! " + file_name);
     return -1;
   }
+  // The job is read aside: a file refused leaves the one shown before whole.
+  front_state s = state;
+  bool any_keyword = false;
+  // A value the program refuses is refused here, naming the line and file.
+  const auto bad_value = [&](const char* key, std::size_t i) {
+    error_message(std::string("Error reading the value of ") + key + " in line " + std::to_string(i + 1) +
+                  " of the file " + file_name);
+    return -1;
+  };
   for (std::size_t i = 0; i < lines->size(); ++i) {
     const std::string_view line = left_adjusted((*lines)[i]);
     if (line.empty() || line[0] == '!') continue;
@@ -135,10 +150,15 @@ int read_sorvane_file(const std::string& file_name, front_state& s) {
     static constexpr std::string_view keys[] = {"TITLE", "INPFI", "OUTFI", "KVEC ", "TRANS", "SCALE",
                                                 "SPGR ", "EPSIL", "NFRDL", "CELL ", "WAVE ", "HKL_T",
                                                 "WARN ", "POWDE", "DOMAI", "TWIN "};
-    if (i == 0 && std::find(std::begin(keys), std::end(keys), key) == std::end(keys)) {
+    const bool keyword = std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+    if (i == 0 && !keyword) {
+      // Not text: the file is no control file (a binary file's bytes are no title).
+      if (std::any_of(line.begin(), line.end(), [](char c) { return c >= 0 && c < ' ' && c != '\t' && c != '\r'; }))
+        break;
       s.title = line;
       continue;
     }
+    any_keyword = any_keyword || keyword;
     if (key == "TITLE") {
       s.title = left_adjusted(from_column(line, 6));
     } else if (key == "INPFI") {
@@ -148,37 +168,45 @@ int read_sorvane_file(const std::string& file_name, front_state& s) {
     } else if (key == "KVEC ") {
       std::array<float, 3> k{};
       if (!reals(from_column(line, 6), k)) {
-        error_message("Error reading the propagation vector!");
+        error_message("Error reading the propagation vector! (line " + std::to_string(i + 1) + " of the file " +
+                      file_name + ")");
         return -1;
       }
       s.kvec = vec3f{{k[0], k[1], k[2]}};
       s.kvec_valid = true;
     } else if (key == "TRANS") {
-      s.trans_known = matrix(after_blank(line), s.trans);
+      if (!matrix(after_blank(line), s.trans)) return bad_value("TRANSF", i);
+      s.trans_known = true;
     } else if (key == "SCALE") {
       std::array<float, 1> v{};
-      s.scale_known = reals(from_column(line, 7), v);
+      if (!reals(from_column(line, 7), v)) return bad_value("SCALE", i);
+      s.scale_known = true;
       s.scale = v[0];
     } else if (key == "SPGR ") {
       s.spg = left_adjusted(from_column(line, 6));
     } else if (key == "EPSIL") {
       std::array<float, 1> v{};
-      s.epsil_known = reals(from_column(line, 7), v);
+      if (!reals(from_column(line, 7), v)) return bad_value("EPSIL", i);
+      s.epsil_known = true;
       s.epsil = v[0];
     } else if (key == "NFRDL") {
       s.friedel = false;
     } else if (key == "CELL ") {
-      s.cell_known = reals(from_column(line, 6), s.cell);
+      if (!reals(from_column(line, 6), s.cell)) return bad_value("CELL", i);
+      s.cell_known = true;
     } else if (key == "WAVE ") {
       std::array<float, 1> v{};
-      s.lambda_known = reals(from_column(line, 6), v);
+      if (!reals(from_column(line, 6), v)) return bad_value("WAVE", i);
+      s.lambda_known = true;
       s.lambda = v[0];
     } else if (key == "HKL_T") {
       std::array<int, 1> v{};
-      if (read_list_ints(from_column(line, 6), v) == list_status::ok) s.kind = v[0];
+      if (read_list_ints(from_column(line, 6), v) != list_status::ok) return bad_value("HKL_T", i);
+      s.kind = v[0];
     } else if (key == "WARN ") {
       std::array<float, 1> v{};
-      s.warn_known = reals(from_column(line, 6), v);
+      if (!reals(from_column(line, 6), v)) return bad_value("WARN", i);
+      s.warn_known = true;
       s.warn = v[0];
     } else if (key == "POWDE") {
       s.powder = true;
@@ -190,6 +218,11 @@ int read_sorvane_file(const std::string& file_name, front_state& s) {
       if (read_twinlaw(*lines, i, s) != 0) return -1;
     }
   }
+  if (!any_keyword) {
+    error_message("No keyword of a Sorvane control file in the file " + file_name);
+    return -1;
+  }
+  state = s;
   return 0;
 }
 

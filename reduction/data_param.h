@@ -51,8 +51,10 @@ struct front_state {
 void init_variables(front_state& s);
 
 // Reads the control file into the state. 0 on success, -1 (after an error box
-// through error_message) when the file is missing, cannot be opened, or holds
-// an unreadable propagation vector or twin item.
+// through error_message, naming the file, and the line where there is one,
+// and the state untouched) when the file is missing, cannot be opened, holds
+// no keyword line (empty, binary), or holds a value that does not read (the
+// propagation vector, a cell, a number of a keyword line, a twin item).
 int read_sorvane_file(const std::string& file_name, front_state& s);
 
 // Reads the twin block from line i (the line after "TWIN") up to "TWIN_end" or

@@ -311,6 +311,7 @@ void evento_menu(sorvanex_state& s, int command) {
       r.make_current = true;
       const auto chosen = gui::choose_file(r);
       if (!chosen) return;
+      const sorvanex_state before = s;
       init_variables(s);
       const std::size_t sep = chosen->find_last_of(std::string("/\\") + s.separator);
       s.work_dir = sep == std::string::npos ? kit::os::cwd() : chosen->substr(0, sep + 1);
@@ -323,6 +324,12 @@ void evento_menu(sorvanex_state& s, int command) {
         s.marks.mark(dlg_main);
         switch_items(true, true, true);
       } else {
+        // Nothing loaded in its place: the job, its folder and name as they were.
+        s.job = before.job;
+        s.file_name = before.file_name;
+        s.work_dir = before.work_dir;
+        if (!s.work_dir.empty()) kit::os::change_dir(s.work_dir);
+        show_status(s);
         switch_items(false, false, false);
       }
       return;
@@ -395,12 +402,12 @@ void evento_pushbutton(sorvanex_state& s, int button) {
   gui::command_enable(cmd_run, false);
 }
 
-void main_procedure(sorvanex_state& s) {
+bool main_procedure(sorvanex_state& s) {
   gui::enable_messages(gui::msg_kind::field_changed, true);
   switch_items(false, false, false);
   if (!s.file_name.empty()) {
     s.job.code = code_of(s.file_name);
-    if (data_param::read_sorvane_file(s.file_name, s.job) != 0) return;
+    if (data_param::read_sorvane_file(s.file_name, s.job) != 0) return false;  // after its box
     write_dialog_info(s);
     switch_items(true, true, true);
   }
@@ -410,12 +417,12 @@ void main_procedure(sorvanex_state& s) {
     const gui::msg m = gui::wait_message();
     s.message = m;
     if (m.source == 0 && m.kind == gui::msg_kind::close_request) {
-      if (may_drop_edits(s)) return;
+      if (may_drop_edits(s)) return true;
       continue;
     }
     if (m.source == 0 && m.kind == gui::msg_kind::command) {
       evento_menu(s, m.v1);
-      if (s.error == -1) return;
+      if (s.error == -1) return true;
       s.error = 0;
     } else if (m.source == dlg_main && m.kind == gui::msg_kind::button) {
       evento_pushbutton(s, m.v1);
@@ -432,11 +439,11 @@ int sorvanex_program(const std::vector<std::string>& args) {
   line_arguments(s, args);
   if (!main_window(s)) return 1;
   init_variables(s);
-  main_procedure(s);
+  const bool read = main_procedure(s);
   gui::enable_messages(gui::msg_kind::field_changed, false);
   gui::close_window(0);
   gui::stop();
-  return 0;
+  return read ? 0 : 1;
 }
 
 }  // namespace data_proc

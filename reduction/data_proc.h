@@ -9,8 +9,9 @@
 namespace data_proc {
 
 // Reads the control file named on the command line (the program ends when it
-// cannot), shows the state and runs the message loop until the end.
-void main_procedure(data_init::sorvanex_state& s);
+// cannot: false then, after the box), shows the state and runs the message
+// loop until the end.
+bool main_procedure(data_init::sorvanex_state& s);
 void evento_menu(data_init::sorvanex_state& s, int command);
 void evento_fieldchanged(data_init::sorvanex_state& s, int left, int entered);
 void evento_pushbutton(data_init::sorvanex_state& s, int button);

@@ -1,5 +1,7 @@
 // Spagorn's control file: four-letter keywords that preset the dialog. The
 // file is read once at start-up and never written.
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,12 +31,17 @@ char first_non_blank(std::string_view s) {
   return a == std::string_view::npos ? ' ' : s[a];
 }
 
+bool finite_value(float v) { return std::isfinite(v); }
+bool finite_value(int) { return true; }
+
 // The numbers a keyword needs, free form from its value; false when the line
 // does not hold them.
 template <class... Args>
 bool numbers_of(std::string_view value, Args&... args) {
   const ritem items[] = {ritem(args)...};
-  return read_list(value, {}, items) == list_status::ok;
+  if (read_list(value, {}, items) != list_status::ok) return false;
+  // NaN or infinity is no value of a control.
+  return (finite_value(args) && ...);
 }
 
 }  // namespace
@@ -42,6 +49,7 @@ bool numbers_of(std::string_view value, Args&... args) {
 control_problem read_control_lines(const std::vector<std::string>& lines, const std::string& name,
                                    program_state& st) {
   char centred = 'Y';
+  bool any_keyword = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.size() < 4) continue;
@@ -75,10 +83,16 @@ control_problem read_control_lines(const std::vector<std::string>& lines, const 
     } else if (key == "DFWH") {
       ok = numbers_of(value5, st.n_fwhm);
     }
+    static const char* const keys[] = {"TITL", "FILE", "SYST", "CENT", "THRE", "NSIG", "HKL_",
+                                       "LAMB", "WAVE", "CELL", "POWD", "ANGM", "DFWH"};
+    for (const char* k : keys) any_keyword = any_keyword || key == k;
     if (!ok)
       return {control_problem::error, "Error reading the number(s) in line " + std::to_string(i + 1) +
                                           " of the file " + name + ": " + trimmed(line)};
   }
+  // A file without one keyword line (empty, binary, of another kind) is no control file.
+  if (!any_keyword)
+    return {control_problem::error, "The file " + name + " holds no keyword line of a Spagorn control file"};
   if (st.crystal_system == ' ') return {control_problem::stop, "Crystallographic system was undefined!"};
   st.crystal_system = u_case(std::string(1, st.crystal_system))[0];
   if (std::string_view("MOTRHC").find(st.crystal_system) == std::string_view::npos)
@@ -93,7 +107,8 @@ control_problem read_control_lines(const std::vector<std::string>& lines, const 
 void read_inputfile() {
   const std::string name = trimmed(par.control_file);
   std::vector<std::string> lines;
-  if (!kit::os::file_exists(name) || !spagorn::load_text_lines(name, lines)) {
+  std::error_code ec;
+  if (!kit::os::file_exists(name) || std::filesystem::is_directory(name, ec) || !spagorn::load_text_lines(name, lines)) {
     error_message("Error opening the file: " + name);
     par.error_flag = 1;
     return;

@@ -31,6 +31,9 @@ struct muldex_io {
   // Called between the points of a long search so that the window serves the
   // user (and its close box can ask to stop); empty on the console.
   std::function<void()> keep_alive;
+  // Shows the refusal of a file that cannot be read in a box the user
+  // confirms; empty on the console (the lines shown say it).
+  std::function<void(std::string_view)> error_box;
 };
 
 namespace window_module {
@@ -141,7 +144,9 @@ bool zandrel(int out_unit);
 }  // namespace supercell_var
 
 // The whole program: window banner, vexmira.dir, names from the argument (or
-// the chooser), input, search, CPU report, the final wait. Returns 0.
+// the chooser), input, search, CPU report, the final wait. Returns 0, or 1
+// when the file named or chosen cannot be read: then the box names it and
+// what is wrong, the window waits for the user, and no result file is written.
 int muldex_program(muldex_io& io, std::string_view argument);
 
 // The input and result names of an argument: the argument whole; ".sat" added

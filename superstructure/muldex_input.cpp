@@ -92,6 +92,11 @@ bool input_data(int in_unit, int out_unit) {
     const ritem items[] = {in.nobser, in.tol, in.nsol, in.idat, in.ind, in.k_vt};
     if (!read_items(r, items)) return unreadable(r, counts_msg);
   }
+  if (!std::isfinite(in.tol) || in.tol < 0) {
+    mess(counts_msg);
+    mess(" => Line " + std::to_string(r.line_no) + " of " + r.file + ": the tolerance must be a number, 0 or more");
+    return false;
+  }
   if (in.nobser > max_obs) {
     mess(ffmt("(A,I2)", " => Too many lines!, the maximum is: ", max_obs));
     return false;

@@ -3,7 +3,9 @@
 // two searches, the processor time and the final wait.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/fortran_format.h"
 #include "base/parallel_runner.h"
@@ -129,14 +131,27 @@ int muldex_program(muldex_io& io, std::string_view argument) {
     }
   }
 
+  // A file that cannot be read: its box, the window kept until the user has
+  // read it, and status 1.
+  const auto refuse = [&](const std::string& text) {
+    if (io.error_box) io.error_box(text);
+    if (io.read_line) io.read_line();
+    return 1;
+  };
   const int in_unit = unit_find_free(10);
+  std::error_code ec;
   if (input_file.empty() || !file_exists(normal_path(input_file)) ||
+      std::filesystem::is_directory(normal_path(input_file), ec) ||
       !unit_open(in_unit, normal_path(input_file), unit_mode::read)) {
     mess(" => Warning! ... File not found! ");
-    return 0;
+    if (input_file.empty()) return 0;  // the chooser cancelled
+    return refuse("The file " + input_file + " cannot be opened (missing, a folder or unreadable)");
   }
+  // The results go to a temporary, renamed over the result file only once the
+  // input has read: a refused file leaves no result file.
   const int out_unit = unit_find_free(in_unit + 1);
-  if (!unit_open(out_unit, normal_path(result_file), unit_mode::write)) {
+  const std::string result_path = normal_path(result_file), result_temp = result_path + ".tmp";
+  if (!unit_open(out_unit, result_temp, unit_mode::write)) {
     mess(" => Error creating the result file " + result_file);
     unit_close(in_unit);
     return 0;
@@ -147,9 +162,20 @@ int muldex_program(muldex_io& io, std::string_view argument) {
     unit_close(in_unit);
     unit_close(out_unit);
   };
-  if (!supercell_var::input_data(in_unit, out_unit)) {
+  std::vector<std::string> said;  // the lines the reading shows
+  const auto shown = io.show;
+  io.show = [&](std::string_view l) {
+    said.emplace_back(l);
+    if (shown) shown(l);
+  };
+  const bool input_read = supercell_var::input_data(in_unit, out_unit);
+  io.show = shown;
+  if (!input_read) {
     close_units();
-    return 0;
+    kit::os::remove_file(result_temp);
+    std::string text = "The file " + input_file + " cannot be read:";
+    for (const std::string& l : said) text += "\n" + std::string(trim_both(l));
+    return refuse(text);
   }
   const int k_vt = supercell_var::input.k_vt;
   bool go_on = true;
@@ -161,6 +187,10 @@ int muldex_program(muldex_io& io, std::string_view argument) {
     mess(" => Invalid KV parameter!");
   clear_run_stop();  // a stop asked for ends this search only
   close_units();
+  if (!kit::os::rename_file(result_temp, result_path)) {
+    kit::os::remove_file(result_temp);
+    mess(" => Error creating the result file " + result_file);
+  }
   if (!go_on) {
     // A search that ended early: the user reads the window, then the program ends.
     if (io.read_line) io.read_line();

@@ -31,6 +31,7 @@ muldex_io muldex_window_io(int* window_handle) {
   };
   io.cpu_seconds = [] { return kit::os::cpu_seconds(); };
   io.keep_alive = [] { rw::keep_alive(); };
+  io.error_box = [](std::string_view text) { rw::message_box(text, "Muldex", 16); };
   return io;
 }
 

@@ -362,6 +362,31 @@ struct reader {
   }
 };
 
+// What is wrong with a statement whose values do not read, or "" when they
+// read (or the line is no statement).
+std::string bad_statement(const line_t& l) {
+  if (l.comment() || l.key.empty()) return {};
+  const auto v = l.values();
+  const std::string& k = l.key;
+  std::array<float, 6> r{};
+  std::array<float, 4> r4{};
+  std::array<float, 3> r3{};
+  std::array<float, 2> r2{};
+  component c;
+  const auto the = [&](const char* what) { return "a " + k + " line " + what; };
+  if ((k == "ATOM" || k == "MATOM") && !(v.size() >= 5 && reals(v, 2, r3)))
+    return the("without a label, a symbol and three coordinates that are numbers");
+  if ((k == "BOND" || k == "CONN") && !(v.size() >= 4 && reals(v, 2, r2)))
+    return the("without two names and two distances that are numbers");
+  if ((k == "CELL" || k == "BOX") && !reals(v, 0, r)) return the("without six numbers");
+  if (k == "BKG" && !reals(v, 0, r3)) return the("without three numbers");
+  if ((k == "VIEW" || k == "ROTXYZ" || k == "K") && !reals(v, 0, r3)) return the("without three numbers");
+  if (k == "ROTAX" && !reals(v, 0, r4)) return the("without four numbers");
+  if (k == "SPHER" && !reals(v, 0, r2)) return the("without two numbers");
+  if (k == "SKP" && !reader::component_of(l, rgba{}, c)) return the("without two integers and seven numbers");
+  return {};
+}
+
 }  // namespace
 
 std::string statement_of(std::string_view line, std::size_t& values_at) {
@@ -390,12 +415,33 @@ std::string statement_of(std::string_view line, std::size_t& values_at) {
   return {};
 }
 
-void read_zvt_file(std::string_view file_name, quaternion* q) {
-  std::ifstream in{std::string(trim_right(file_name))};
-  if (!in) return;  // nothing changes until the file opens
+std::string read_zvt_file(std::string_view file_name, quaternion* q) {
+  const std::string name(trim_right(file_name));
+  // Nothing changes until the whole file is known to read.
+  const auto refuse = [&](const std::string& what) {
+    io_error = 1;
+    io_message = what.substr(0, 80);
+    return what;
+  };
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec)) return refuse(" The scene file " + name + " is a folder");
+  std::ifstream in{name, std::ios::binary};
+  if (!in) return refuse(" Error opening the file " + name);
   std::vector<std::string> lines;
-  for (std::string s; std::getline(in, s);) lines.push_back(s);
+  bool any = false;
+  for (std::string s; std::getline(in, s);) {
+    if (s.find('\0') != std::string::npos)
+      return refuse(" Error in the scene file " + name + ", line " + std::to_string(lines.size() + 1) +
+                    ": a NUL byte (not a text file)");
+    const line_t l(s);
+    if (const std::string bad = bad_statement(l); !bad.empty())
+      return refuse(" Error in the scene file " + name + ", line " + std::to_string(lines.size() + 1) + ": " + bad);
+    any = any || (!l.comment() && !l.key.empty());
+    lines.push_back(std::move(s));
+  }
+  if (in.bad()) return refuse(" Error reading the file " + name);
   in.close();
+  if (!any) return refuse(" The file " + name + " holds no statement of a scene file");
 
   glimor_objects_definition::arrow_start = -0.5f;
   glimor_metrix::define_spacegroup("P 1");
@@ -409,6 +455,7 @@ void read_zvt_file(std::string_view file_name, quaternion* q) {
   reader r;
   r.q = q;
   for (std::size_t i = 0; i < lines.size();) i = r.line(lines, i);
+  return {};
 }
 
 void write_zvt_file(std::string_view file_name, const quaternion& q) {

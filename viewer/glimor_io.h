@@ -30,10 +30,14 @@ inline text<80> io_message;
 // window): the writer refuses them.
 inline std::set<std::string> files_in_edit;
 
-// Empties the scene and rebuilds it from the file. A file that cannot be
-// opened changes nothing (the group stays as it was). With q given, the view
-// of the file is returned in it ((1, 0, 0, 0) when the file has none).
-void read_zvt_file(std::string_view file_name, quaternion* q = nullptr);
+// Empties the scene and rebuilds it from the file. With q given, the view of
+// the file is returned in it ((1, 0, 0, 0) when the file has none). A file
+// that cannot be read changes nothing (the scene and the group stay as they
+// were) and gives the message naming the file and, where there is one, the
+// line: missing, a folder, no statement in it (empty, or not a scene file),
+// a NUL byte, or a statement whose numbers do not read (cut, NaN). The
+// message is also set in io_error and io_message; "" on success.
+std::string read_zvt_file(std::string_view file_name, quaternion* q = nullptr);
 // Writes the scene to a temporary beside the file and renames it over the
 // file, so a failed write leaves the old file whole. Failure sets io_error
 // and io_message; success leaves them as they were.

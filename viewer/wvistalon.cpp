@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
@@ -100,12 +101,22 @@ const std::vector<gui::file_filter>& zvt_filter() {
   return f;
 }
 
-void read_scene(bool with_view) {
-  glimor_io::read_zvt_file(scene_file_name, with_view ? &view_quaternion : nullptr);
+// Reads the scene file named; a file that does not read is said to be so and
+// the scene shown stays, with its own name. False then.
+bool read_scene(bool with_view, const std::string& name) {
+  glimor_io::quaternion q = view_quaternion;
+  const std::string wrong = glimor_io::read_zvt_file(name, with_view ? &q : nullptr);
+  if (!wrong.empty()) {
+    box(std::string(trim_both(wrong)), "Error Message");
+    return false;
+  }
+  scene_file_name = name;
+  view_quaternion = q;
   read_version = look(scene_file_name);
   glimor_trackball::current_rot_matrix.emplace();
   glimor_quaternion::quat2mat(view_quaternion, *glimor_trackball::current_rot_matrix);
   changed = false;
+  return true;
 }
 
 void save_as() {
@@ -220,8 +231,7 @@ void command(int c) {
       r.filters = zvt_filter();
       r.title = "Open Vistalon files";
       if (auto f = gui::choose_file(r)) {
-        scene_file_name = *f;
-        read_scene(true);
+        read_scene(true, *f);
         set_all_fields();
       }
       break;
@@ -236,7 +246,7 @@ void command(int c) {
     case 40007: exit_program(); break;
     case 40122:
       if (!scene_file_name.empty()) {
-        read_scene(false);
+        read_scene(false, scene_file_name);
         set_all_fields();
       }
       break;
@@ -340,8 +350,9 @@ void continuous_read() {
     seen = now;
     seen_since = t;
   } else if (now.exists && !(now == read_version) && t - seen_since >= std::chrono::milliseconds(200)) {
-    glimor_io::read_zvt_file(scene_file_name);
     read_version = now;
+    // A file caught half written is read at its next change.
+    if (!glimor_io::read_zvt_file(scene_file_name).empty()) return;
     get_values(103);
     gui::status_text(0, 1, "READ CONTINUOUS");
     gui::put_text(panel, 1006, "READ CONTINUOUS");
@@ -785,7 +796,9 @@ int vistalon_program() {
   target_size();
   glimor_display::display_init();
   if (!scene_file_name.empty()) {
-    read_scene(true);
+    // A file that does not read: its box, and the program starts empty.
+    const std::string name = std::exchange(scene_file_name, std::string());
+    read_scene(true, name);
     set_all_fields();
   }
   frame();

@@ -173,13 +173,16 @@ TEST_F(kelvaro_files, keywords_are_taken_as_the_front_end_spells_them) {
 TEST_F(kelvaro_files, a_file_without_atoms_or_unreadable_is_refused_and_the_job_kept) {
   write("none.zkf", "Title  x\nCell 3 3 3 90 90 90\nSpgr P 1\n");
   write("empty.zkf", "");
+  // An atom line cut short: refused, never one of the two atoms kept.
+  write("cut.zkf", "Title  x\nCell 3 3 3 90 90 90\nSpgr P 1\nAtom Sr  Sr   0.5 0.5 0.5 0.50 1.0\nAtom Ti\nDMAX 3.1 11\n");
   fs::create_directories("folder.zkf");
   const struct {
     std::string file, message;
   } rows[] = {{"empty.zkf", "The file empty.zkf contains nothing"},
               {"folder.zkf", "folder.zkf is a folder, not a file"},
               {"missing.zkf", "The file missing.zkf does not exist"},
-              {"none.zkf", kp::zero_atoms_text}};
+              {"none.zkf", kp::zero_atoms_text},
+              {"cut.zkf", "Error reading parameters of atom:Ti"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.file);
     kp::kelvaro_job j;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/tests/bad_file_kinds.h"
 #include "bond_gui/kelvarox.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
@@ -161,7 +162,7 @@ TEST_F(kelvarox, a_missing_or_unreadable_job_gives_its_message) {
   const struct {
     std::string arg, box;
   } rows[] = {{"missing.zkf", "Operation Cancelled: File does not exist"},
-              {"empty.zkf", "The number of atoms is zero!, Check the CIF file"},
+              {"empty.zkf", "Error in the file empty.zkf: The number of atoms is zero!, Check the CIF file"},
               {"fused.zkf", "The DMAX line (line 5 of fused.zkf) cannot be read, two numbers are wanted: "
                             "DMAX  3.10011.000"}};
   for (const auto& r : rows) {
@@ -567,6 +568,60 @@ TEST_F(kelvarox_process, without_kelvaro_on_the_path_the_box_names_it) {
   EXPECT_TRUE(s.done());
   ASSERT_EQ(s.boxes().size(), 1u);
   EXPECT_EQ(s.boxes()[0].request.text.rfind("kelvaro is not installed or cannot be started", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every kind of bad job file, named on the command line: its box names the
+// file (and the line), the program starts empty, and no file is written.
+TEST_F(kelvarox, every_kind_of_bad_job_file_is_refused_with_its_box) {
+  namespace bf = bad_files;
+  // The job with an atom line last, so that a cut file cuts an atom line.
+  std::string good = ab12;
+  const std::string o = "Atom O   O    0.5 0.0 0.0 0.60 3.0\n";
+  good.erase(good.find(o), o.size());
+  good += o;
+  std::string nul = good, nan = good;
+  nul.replace(nul.find("0.0 0.0 0.0 0.30"), 16, std::string("0.0 0\0.0 0.0 0.30", 17));
+  nan.replace(nan.find("0.5 0.0 0.0 0.60"), 16, "0.5 nan 0.0 0.60");
+  const bf::variants v{nul, nan, ""};
+  const struct {
+    bf::kind kind;
+    std::string box;
+  } rows[] = {
+      {bf::kind::empty, "The file bad.zkf contains nothing"},
+      {bf::kind::binary, "Error in the file bad.zkf: Bad Cell Parameters..."},
+      {bf::kind::long_line, "Error in the file bad.zkf: Bad Cell Parameters..."},
+      {bf::kind::utf16, "Error in the file bad.zkf: Bad Cell Parameters..."},
+      {bf::kind::nul, "Error in the file bad.zkf: Error reading Coordinates of atom:Ti"},
+      {bf::kind::missing, "Operation Cancelled: File does not exist"},
+      {bf::kind::folder, "Operation Cancelled: File does not exist"},
+      {bf::kind::cut, "Error in the file bad.zkf: Error reading Coordinates of atom:O"},
+      {bf::kind::nan, "Error in the file bad.zkf: Error reading Coordinates of atom:O"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(bf::name_of(r.kind));
+    ASSERT_TRUE(bf::put(r.kind, dir / "bad.zkf", good, v));
+    const auto before = bf::entries(dir);
+    script t;
+    kp::job = kp::kelvaro_job{};
+    std::string title, code;
+    t.answer(1, r.box).then([&] {
+       title = gui::get_text(D, kp::fld_title);
+       code = gui::get_text(D, kp::fld_code);
+     }).close(0);
+    EXPECT_EQ(kp::kelvarox_program({"bad.zkf"}), 0);
+    EXPECT_TRUE(t.done());
+    ASSERT_EQ(t.boxes().size(), 1u);
+    EXPECT_EQ(t.boxes()[0].request.text, r.box);
+    EXPECT_EQ(title, "") << "the program starts empty";
+    // A file that is not there leaves its name for a new job; one that does
+    // not read leaves none, so a save cannot write over it.
+    if (r.kind != bf::kind::missing && r.kind != bf::kind::folder) EXPECT_EQ(code, "") << "nor keeps the file's name";
+    EXPECT_EQ(bf::entries(dir), before) << "no file written";
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/fortran_format.h"
+#include "fuzz/tests/bad_file_kinds.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
 #include "base/units.h"
@@ -79,44 +80,14 @@ const char* name_of(bad b) {
   return names[static_cast<int>(b)];
 }
 
-// The text of a sound file in UTF-16 (little-endian, with its byte-order mark).
-std::string utf16(const std::string& s) {
-  std::string out = "\xff\xfe";
-  for (char c : s) {
-    out += c;
-    out += '\0';
-  }
-  return out;
-}
+using bad_files::binary_bytes;
+using bad_files::truncate_last_line;
+using bad_files::utf16;
 
-// Bytes without a line structure (a fixed pseudo-random sequence).
-std::string binary_bytes() {
-  std::string s;
-  unsigned v = 12345;
-  for (int k = 0; k < 4096; ++k) {
-    v = v * 1103515245u + 12345u;
-    s += static_cast<char>((v >> 16) & 0xff);
-  }
-  return s;
-}
-
-// One line of 50 MB, made at test time (words, so that word splitters are tried too).
+// One line of 50 MB, made once (words, so that word splitters are tried too).
 const std::string& long_line() {
-  static const std::string path = [] {
-    std::string s;
-    s.reserve(50u << 20);
-    while (s.size() < (50u << 20)) s += "ab ";
-    return write_file("long_line.txt", s);
-  }();
+  static const std::string path = bad_files::long_line_file().string();
   return path;
-}
-
-// The sound file with its last line cut in the middle (and no line end).
-std::string truncate_last_line(std::string s) {
-  while (!s.empty() && s.back() == '\n') s.pop_back();
-  const std::size_t start = s.rfind('\n') + 1;  // 0 when there is one line
-  s.resize(start + (s.size() - start) / 2);
-  return s;
 }
 
 // The path at which the reader finds a file of this kind.
@@ -560,6 +531,37 @@ TEST(Regressions, DamagedLastPointOfCsvAndUxd) {
   read_pattern_one(write_file("two.uxd", "_2THETA=10\n_STEPSIZE=0.02\n_2THETACOUNTS\n10.00 5\n10.02 6\n; range 2\n"), p,
                    "SOCABIM");
   EXPECT_FALSE(diffpatt_error) << diffpatt_message.view();
+  EXPECT_EQ(p.npts, 2);
+}
+
+TEST(Regressions, CsvPointsAnnouncedAndNoneRead) {
+  // "No. of points" and then no point: a pattern of none was kept, no error.
+  const std::string head = "[Measurement conditions]\nNo. of points,3\n[Scan points]\nAngle,Intensity\n";
+  diffraction_pattern p;
+  for (const std::string& rest : {std::string(), std::string("\n\n")}) {
+    read_pattern_one(write_file("none.csv", head + rest), p, "PANALYTICAL");
+    EXPECT_TRUE(diffpatt_error) << rest.size();
+    EXPECT_EQ(diffpatt_message.trimmed(), " Error reading a profile CSV-DATA file: no point after the \"[Scan points]\" line");
+  }
+  // Blank lines before the first point are skipped; a blank line after the
+  // points ends them, and fewer points than announced are the points read.
+  read_pattern_one(write_file("blank.csv", head + "\n10.00,5\n10.02,7\n\n10.04,9\n"), p, "PANALYTICAL");
+  ASSERT_FALSE(diffpatt_error) << diffpatt_message.view();
+  EXPECT_EQ(p.npts, 2);
+  EXPECT_EQ(p.y[1], 7.0f);
+}
+
+TEST(Regressions, XysigmaPointsJoinedOnOneLine) {
+  // The points of a file joined on one line read as its first point.
+  diffraction_pattern p;
+  read_pattern_one(write_file("joined.xys", "XYDATA\nTITLE t\nl3\nl4\nl5\nl6\n1.0 10 1 1.2 12 1 1.4 14 1\n"), p,
+                   "XYSIGMA");
+  EXPECT_TRUE(diffpatt_error);
+  EXPECT_EQ(diffpatt_message.trimmed(), " Error reading X,Y, Sigma in profile DATA file: line 7 holds more than x y sigma, of " +
+                                            (scratch() / "joined.xys").string());
+  // Two or three numbers, and words after them, still read.
+  read_pattern_one(write_file("plain.xys", "XYDATA\nTITLE t\nl3\nl4\nl5\nl6\n1.0 10 1 ! note\n1.2 12\n"), p, "XYSIGMA");
+  ASSERT_FALSE(diffpatt_error) << diffpatt_message.view();
   EXPECT_EQ(p.npts, 2);
 }
 

@@ -94,7 +94,6 @@ TEST(IrvantaFrontEnd, ReaderOnATableOfLines) {
                         "KVEC   0.5000  0.0000  0.5000 Y\n"
                         "basir axial cel\n"
                         "ATOM Fe1  Fe1   0.12000  0.25000  0.30000\n"
-                        "ATOM O1 O1 0.1 0.2\n"
                         "ATOM O2 O2 0.1 0.2 0.3\n",
                         p, message));
   EXPECT_EQ(p.title, "Example run");
@@ -104,7 +103,7 @@ TEST(IrvantaFrontEnd, ReaderOnATableOfLines) {
   EXPECT_FLOAT_EQ(p.k(3), 0.5f);
   EXPECT_EQ(p.polar, 1);  // the option is searched as written: "axial" is not "AXIAL"
   EXPECT_EQ(p.cell_option, 0);
-  ASSERT_EQ(p.n_atoms, 2);  // the line with two numbers is skipped
+  ASSERT_EQ(p.n_atoms, 2);
   EXPECT_EQ(p.atoms[1].name, "O2");
   EXPECT_FLOAT_EQ(p.atoms[1].z, 0.3f);
 
@@ -116,14 +115,30 @@ TEST(IrvantaFrontEnd, ReaderOnATableOfLines) {
   EXPECT_EQ(q.cell_option, 1);
   EXPECT_EQ(q.symmetry, "x,y,z;-x,-y,-z");
 
-  // NaN or infinity is never taken as a value: the line is not read.
-  ip::irvanta_parameters n;
-  n.k = vec3f{{0.1f, 0.2f, 0.3f}};
-  ASSERT_TRUE(read_text("KVEC nan 0 0.5 X\nATOM Fe1 Fe1 0.1 inf 0.3\nSUBL Mn 2\nAt   0.1 0.2 0.3\nAt   nan 0 0\n", n,
-                        message));
-  EXPECT_FLOAT_EQ(n.k(1), 0.1f);
-  ASSERT_EQ(n.n_atoms, 1);  // the first sublattice position; the block ends at the second
-  EXPECT_EQ(n.atoms[0].name, "Mn_1");
+  // What the program refuses is refused, naming the line: NaN or infinity
+  // is never taken as a value, nor is a line skipped (a save would lose it).
+  const struct {
+    std::string text;
+    const char* message;
+  } refused[] = {
+      {"TITLE t\nKVEC nan 0 0.5 X\n", " => The propagation vector cannot be read (line 2: KVEC nan 0 0.5 X)"},
+      {"KVEC 0.5 0\n", " => The propagation vector cannot be read (line 1: KVEC 0.5 0)"},
+      {"KVEC 2000000000 0 0 X\n", " => The propagation vector cannot be read (line 1: KVEC 2000000000 0 0 X)"},
+      {"ATOM O1 O1 0.1 0.2\n", " => The position of the atom cannot be read (line 1: ATOM O1 O1 0.1 0.2)"},
+      {"ATOM Fe1 Fe1 0.1 inf 0.3\n", " => The position of the atom cannot be read (line 1: ATOM Fe1 Fe1 0.1 inf 0.3)"},
+      {"SUBL Mn 2\nAt   0.1 0.2 0.3\nAt   nan 0 0\n",
+       " => A position of the sublattice cannot be read (line 3: At   nan 0 0)"},
+      {"SUBL Mn 2\nAt   0.1 0.2 0.3\n", " => The file ends within the positions of the sublattice Mn (line 3)"},
+      {"SUBL Mn x\n", " => The number of positions of the sublattice cannot be read (line 1: SUBL Mn x)"},
+      {"SUBL Mn 2000000000\n", " => More than 48 positions in a sublattice (line 1: SUBL Mn 2000000000)"},
+      {"", " => No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
+      {std::string("\xff\xfeT\0I\0T\0L\0E\0\n", 13), " => No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
+  };
+  for (const auto& r : refused) {
+    ip::irvanta_parameters n;
+    EXPECT_FALSE(read_text(r.text, n, message)) << r.text;
+    EXPECT_EQ(message, r.message) << r.text;
+  }
 }
 
 TEST(IrvantaFrontEnd, SublatticesAndRefusals) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/tests/bad_file_kinds.h"
 #include "irreps/irvantex.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
@@ -107,14 +108,14 @@ TEST_F(irvantex, the_command_line_loads_a_file_only_when_its_name_has_an_extensi
     EXPECT_EQ(p.path.str(), r.path);
     script t;
     std::string shown_title;
-    if (r.arg == "missing.smb") t.answer(1, "File not exists");
+    if (r.arg == "missing.smb") t.answer(1, "File not exists: missing.smb");
     t.then([&] { shown_title = gui::get_text(D, ip::fld_title); }).close(0);
     ip::parameters = ip::irvanta_parameters{};
     EXPECT_EQ(ip::irvantex_program({r.arg}), 0);
     EXPECT_EQ(!shown_title.empty(), r.loaded);
     EXPECT_EQ(t.boxes().size(), r.arg == "missing.smb" ? 1u : 0u);
     if (!t.boxes().empty()) {
-      EXPECT_EQ(t.boxes()[0].request.text, "File not exists");
+      EXPECT_EQ(t.boxes()[0].request.text, "File not exists: missing.smb");
     }
   }
 }
@@ -527,6 +528,76 @@ TEST_F(irvantex_process, the_real_irvanta_analyses_the_example) {
   EXPECT_TRUE(s.done());
   EXPECT_NE(text.find("Basis functions of Representation"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "mnp.zqp"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every kind of bad input file, named on the command line and chosen with
+// Open: the box names the file and the line, the program starts empty or the
+// job shown before stays, and no file is written.
+TEST_F(irvantex, every_kind_of_bad_input_file_is_refused_with_its_box) {
+  namespace bf = bad_files;
+  const std::string good = example_smb();
+  const std::string title = "MnP, Pnma, magnetic Mn on 4c, k = 0";
+  const bf::variants v{std::string("TITLE t\nKVEC   0.0000  0.0\0" "000  0.0000 GM\n", 39),
+                       "TITLE t\nKVEC   0.0000  nan  0.0000 GM\n", "TITLE t\nKVEC 0 0 0 GM\nSUBL Mn 2000000000\n"};
+  write("mnp.smb", good);
+  // Chosen, the file is named by its full path.
+  const auto replace_name = [](std::string box, const std::string& full) {
+    return box.replace(box.find("bad.smb"), 7, full);
+  };
+  const std::string in = "Error in the file bad.smb:\n => ";
+  const struct {
+    bf::kind kind;
+    std::string box;
+  } rows[] = {
+      {bf::kind::empty, in + "No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
+      {bf::kind::binary, in + "No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
+      {bf::kind::long_line, in + "No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
+      {bf::kind::utf16, in + "No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
+      {bf::kind::nul, in + "The propagation vector cannot be read (line 2: "},
+      {bf::kind::missing, "File not exists: bad.smb"},
+      {bf::kind::folder, "File not exists: bad.smb"},
+      {bf::kind::cut, in + "The position of the atom cannot be read (line 5: ATOM Mn   Mn    0.00)"},
+      {bf::kind::nan, in + "The propagation vector cannot be read (line 2: KVEC   0.0000  nan  0.0000 GM)"},
+      {bf::kind::count, in + "More than 48 positions in a sublattice (line 3: SUBL Mn 2000000000)"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(bf::name_of(r.kind));
+    ASSERT_TRUE(bf::put(r.kind, dir / "bad.smb", good, v));
+    const auto before = bad_files::entries(dir);
+    {
+      script t;
+      std::string shown;
+      t.answer(1, r.box).then([&] { shown = gui::get_text(D, ip::fld_title); }).close(0);
+      ip::parameters = ip::irvanta_parameters{};
+      EXPECT_EQ(ip::irvantex_program({"bad.smb"}), 0);
+      EXPECT_TRUE(t.done());
+      ASSERT_EQ(t.boxes().size(), 1u);
+      EXPECT_EQ(t.boxes()[0].request.text.substr(0, r.box.size()), r.box);
+      EXPECT_EQ(shown, "") << "the program starts empty";
+    }
+    if (r.kind != bf::kind::missing) {
+      script t;
+      std::string shown, code;
+      t.command(ip::cmd_open)
+          .pick_file((dir / "bad.smb").string())
+          .answer(1, replace_name(r.box, (dir / "bad.smb").string()))
+          .then([&] {
+            shown = gui::get_text(D, ip::fld_title);
+            code = gui::get_text(D, ip::fld_code);
+          })
+          .close(0);
+      ip::parameters = ip::irvanta_parameters{};
+      EXPECT_EQ(ip::irvantex_program({"mnp.smb"}), 0);
+      EXPECT_TRUE(t.done());
+      EXPECT_EQ(shown, title) << "the job shown before stays";
+      EXPECT_EQ(code, "mnp");
+    }
+    EXPECT_EQ(bad_files::entries(dir), before) << "no file written";
+  }
 }
 
 }  // namespace

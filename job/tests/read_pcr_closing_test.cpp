@@ -603,6 +603,14 @@ TEST_F(closing, refused_files_name_their_line) {
       {"thirteen switch coefficients", 3, [] { job.Var_Real_Imag = 1; },
        [](std::string t) { return replace_first(t, "       0       1\n", "       0      13\n"); }, 100,
        "Var-Real/Imag =    13: at most 12", "       0      13"},
+      {"a NUL byte inside a pattern weight", 0, [] {},
+       [](std::string t) {
+         const std::string l = line_beginning(t, "W_PAT");
+         std::string nul = l;
+         nul[nul.find('.')] = '\0';
+         return replace_first(t, l, nul);
+       },
+       100, "The W_PAT line holds a byte that is not text (NUL)", "W_PAT"},
       {"a missing Cry 2 line", 2, [] {}, [](std::string t) { return t.substr(0, t.find("! Nconfg")); }, -1,
        "Fields expected: Nconfg Nsolu Num_Ref Nscalef", nullptr},
       {"a missing UB row", 4, [] { job.ub_given = 1; }, [](std::string t) { return t.substr(0, t.rfind('\n', t.size() - 2) + 1); },

@@ -30,6 +30,13 @@ class soft_raster : public raster {
   void draw(int id, const primitive& p) override {
     auto it = bufs_.find(id);
     if (it == bufs_.end()) return;
+    // A coordinate that is not a finite number places nothing (and is never
+    // turned into a pixel index).
+    const auto finite = [](double v) { return std::isfinite(v); };
+    if (!finite(p.clip.x1) || !finite(p.clip.y1) || !finite(p.clip.x2) || !finite(p.clip.y2)) return;
+    for (const auto* v : {&p.device, &p.stamp})
+      for (const point& q : *v)
+        if (!finite(q.x) || !finite(q.y)) return;
     b_ = &it->second;
     xor_ = p.exclusive_or;
     cx1_ = 0, cy1_ = 0, cx2_ = b_->w, cy2_ = b_->h;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -300,6 +301,33 @@ TEST_F(drawing, the_kits_raster_draws_the_expected_pixels) {
   EXPECT_EQ(im.at(7, 4), red);
   EXPECT_EQ(im.at(7, 6), red);
   EXPECT_EQ(im.at(7, 7), white);
+}
+
+// Contours at NaN levels gave NaN positions, which the raster turned into
+// pixel indices: a primitive with a position that is not a finite number
+// lights no pixel, whatever its kind, and the others are drawn.
+TEST_F(drawing, positions_that_are_not_numbers_light_no_pixel) {
+  const int bmp = draw::bitmap_create(16, 10);
+  draw::select(draw::bitmap(bmp));
+  draw::units(0, 0, 16, 10, draw::axis::down);
+  draw::colour(red);
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const point line[] = {{1, 1}, {nan, 5}, {14, 8}};
+  draw::polyline(line);
+  draw::fill(draw::fill_kind::solid);
+  const point tri[] = {{9, 1}, {15, inf}, {15, 7}};
+  draw::polygon(tri);
+  draw::fill(draw::fill_kind::hatch);
+  draw::polygon(tri);
+  draw::fill(draw::fill_kind::outline);
+  draw::pen(3);
+  draw::line({2, nan}, {13, 5});
+  draw::pen(1, draw::width_unit::pixels, draw::dash::dash);
+  draw::line({0, 9}, {nan, 9});
+  const draw::image im = draw::pixels(draw::bitmap(bmp));
+  EXPECT_EQ(std::count(im.pixels.begin(), im.pixels.end(), red), 0);
+  draw::line({0, 9}, {16, 9});
+  EXPECT_EQ(draw::pixels(draw::bitmap(bmp)).at(0, 9), red);
 }
 
 TEST_F(drawing, a_dense_pattern_keeps_its_look_with_its_column_runs) {

@@ -23,6 +23,22 @@ constexpr const char* msg_instr = " Error in Intensity file, check your instr pa
 
 bool comment_line(std::string_view s) { return !s.empty() && (s[0] == '!' || s[0] == '#'); }
 
+// A fourth number on a data line of x, y and sigma: the line is some other
+// file's (points joined on one line, say), not one point.
+bool fourth_number(std::string_view line) {
+  std::size_t i = 0;
+  const auto blank = [&](std::size_t k) { return line[k] == ' ' || line[k] == '\t'; };
+  for (int word = 0; word < 4; ++word) {
+    while (i < line.size() && blank(i)) ++i;
+    if (i >= line.size()) return false;
+    const std::size_t b = i;
+    while (i < line.size() && !blank(i)) ++i;
+    float v = 0;
+    if (word == 3) return diffpatt_detail::plain_real(line.substr(b, i - b), v);
+  }
+  return false;
+}
+
 }  // namespace
 
 void read_pattern_free(pattern_file& f, diffraction_pattern& pat) {
@@ -163,6 +179,12 @@ void read_pattern_xysigma(pattern_file& f, diffraction_pattern& pat) {
     if (trim_right(view).empty() || comment_line(view)) continue;
     float xv = 0, yv = 0, sd = 0;
     float plain[3];
+    if (fourth_number(view)) {
+      fail(diffpatt_detail::with_name(" Error reading X,Y, Sigma in profile DATA file: line " + std::to_string(f.next) +
+                                          " holds more than x y sigma, of ",
+                                      pat.file_name.trimmed()));
+      return;
+    }
     if (diffpatt_detail::plain_fields(view, plain)) {
       // Blank-separated plain numbers: the values the field template gives.
       xv = plain[0];

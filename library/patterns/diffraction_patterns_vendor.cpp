@@ -107,8 +107,15 @@ void read_pattern_panalytical_csv(pattern_file& f, diffraction_pattern& pat) {
       ok = read_text_values(line, xy);
     }
     if (!ok) {
-      // A blank line ends the points; anything else is a damaged point.
-      if (trim_both(line).empty()) break;
+      // A blank line ends the points (blank lines before the first are
+      // skipped); anything else is a damaged point.
+      if (trim_both(line).empty()) {
+        if (k == 0) {
+          --k;
+          continue;
+        }
+        break;
+      }
       fail(" Error reading a profile CSV-DATA file: bad point at line ", f.next);
       return;
     }
@@ -116,6 +123,11 @@ void read_pattern_panalytical_csv(pattern_file& f, diffraction_pattern& pat) {
     pat.y[static_cast<std::size_t>(k)] = xy[1];
   }
   shrink_to(pat, k);
+  if (k == 0) {
+    // The points announced are none of them there: no pattern.
+    fail(" Error reading a profile CSV-DATA file: no point after the \"[Scan points]\" line");
+    return;
+  }
   // Exports without the "Data angle range" line: the range of the points read.
   if (!(pat.xmin < pat.xmax) && k > 0) {
     pat.xmin = pat.x.front();

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 #include "dunsolo_test_util.h"
+#include "fuzz/tests/bad_file_kinds.h"
 #include "kit/draw/draw.h"
 #include "map_workbench/dunsolo.h"
 #include "map_workbench/dunsolo_contours.h"
@@ -1255,10 +1257,14 @@ TEST_F(plot_window, a_text_map_opened_becomes_a_binary_map_and_is_drawn) {
         EXPECT_EQ(m.f000, 0);
         EXPECT_EQ(m.scale, 1);
         EXPECT_EQ(m.zlim, (std::array<float, 2>{0, 1}));
+        EXPECT_FLOAT_EQ(m.step[1], 1.0f / 5);
         EXPECT_FLOAT_EQ(m.step[2], 1.0f / 6);
         EXPECT_FLOAT_EQ(m.rho_max, 3 + 40 + 500);
         EXPECT_GT(m.rho_sigma, 100);
       })
+      // Its first layer exported as an ASCII map, read back below.
+      .command(pc::ascii)
+      .pick_file(dir / "maps/layer")
       .command(pc::exit)
       // A text map that does not read: its box, no plot window.
       .then([&] { write_file(dir / "maps/bad.map", "MAP\nt\n5 6 7 90 90\n"); })
@@ -1269,19 +1275,81 @@ TEST_F(plot_window, a_text_map_opened_becomes_a_binary_map_and_is_drawn) {
         EXPECT_EQ(job.job_error, 1);
         EXPECT_EQ(gui::window(0)->spec.menu, dunsolo::menu_main);
       })
-      // An ASCII map opens the binary map of its name, which must be there.
-      .then([&] { write_file(dir / "maps/cut.asc", " Title: x\n"); })
+      // An ASCII map is converted into the binary map of its name: an older
+      // binary map beside it is replaced, never shown in its place.
+      .then([&] {
+        fs::copy_file(dir / "maps/cell.bin", dir / "maps/layer.bin");
+        fs::copy_file(dir / "maps/cell.bin", dir / "maps/cut.bin");
+        write_file(dir / "maps/cut.asc", " Title: x\n");
+      })
       .command(dunsolo::cmd::file_open)
       .pick_file(dir / "maps/cut.asc")
-      .answer(1, "Error opening the binary file")
-      .then([&] { fs::copy_file(dir / "maps/cell.bin", dir / "maps/cut.bin"); })
+      .answer(1, "Not found the Cell Parameters in the ASCII map, line 2 of " + (dir / "maps/cut.asc"))
+      .then([&] {
+        EXPECT_EQ(job.job_error, 1);
+        EXPECT_FALSE(maps.map_loaded);
+        EXPECT_EQ(gui::window(0)->spec.menu, dunsolo::menu_main);
+        EXPECT_EQ(read_file(dir / "maps/cut.bin"), read_file(dir / "maps/cell.bin"));
+      })
       .command(dunsolo::cmd::file_open)
-      .pick_file(dir / "maps/cut.asc")
-      .then([] {
+      .pick_file(dir / "maps/layer.asc")
+      .then([&] {
         EXPECT_EQ(gui::window(0)->spec.menu, 0);
         EXPECT_EQ(job.job_title, "A text map");
+        EXPECT_FLOAT_EQ(job.job_cell.cell_lengths[1], 6.0f);
+        // The layer alone, without the edge the export repeats.
+        EXPECT_EQ(maps.ngrid, (std::array<int, 3>{4, 5, 1}));
+        EXPECT_NEAR(maps.rho[3 + 4 * 2], 3 + 20, 1e-3);
+        EXPECT_NEAR(maps.rho[1 + 4 * 4], 1 + 40, 1e-3);
+        EXPECT_FALSE(fs::exists(dir / "maps/layer.bin.tmp"));
       });
   run(s);
+}
+
+TEST(text_maps, ascii_maps_and_values_beyond_single_precision) {
+  dunsolo::text_map m;
+  auto ascii = [&](const std::string& text) {
+    std::istringstream in(text);
+    return dunsolo::parse_ascii_map(in, m);
+  };
+  const std::string head = " Title: two by three\n Cell:    5.0000    6.0000    7.0000    90.000    90.000   120.000\n";
+  // Three columns by two rows, with the repeated edge of the cell in both directions.
+  std::string pts;
+  for (int i = 0; i <= 3; ++i)
+    for (int j = 0; j <= 2; ++j) {
+      char l[64];
+      std::snprintf(l, sizeof l, "%10.4f%10.4f   %15.3f\n", i / 3.0, j / 2.0, (i % 3) + 10.0 * (j % 2));
+      pts += l;
+    }
+  EXPECT_EQ(ascii(head + " Section: layer Z 1 of 2, fractions x/a and y/b\n" + pts), "");
+  EXPECT_EQ(m.title, "two by three");
+  EXPECT_FLOAT_EQ(m.cell[5], 120.0f);
+  EXPECT_EQ(m.ngrid, (std::array<int, 3>{3, 2, 1}));
+  EXPECT_EQ(m.rho, (std::vector<float>{0, 1, 2, 10, 11, 12}));
+  // A section that does not reach the far edge is kept whole.
+  EXPECT_EQ(ascii(head + "    0.1000    0.2000    1.0\n    0.1000    0.3000    2.0\n"), "");
+  EXPECT_EQ(m.ngrid, (std::array<int, 3>{1, 2, 1}));
+  struct row {
+    std::string text, message;
+  };
+  const row rows[] = {
+      {"", "Not found the Title of the ASCII map, line 1"},
+      {" Title: t\n Cell: 5 6 7 90 90\n", "Not found the Cell Parameters in the ASCII map, line 2"},
+      {head, "Reading the ASCII map (no point in it), line 3"},
+      {head + "0 0 1\n0 0.5 nan\n", "Reading the ASCII map (a point that is not three numbers), line 4"},
+      {head + "0 0 1\n0 0.5 1.5E+42\n", "Reading the ASCII map (a point that is not three numbers), line 4"},
+      {head + "0 0 1\n0 0.5 2\n0.5 0 3\n", "Reading the ASCII map: the file ends within a row, line 6"},
+      {head + "0 0 1\n0 0.5 2\n0.5 0 3\n0.5 0.7 4\n", "Reading the ASCII map (rows of unequal length), line 6"},
+      {head + "0 0 1\n0 0.5 2\n0.5 0 3\n0.5 0.5 4\n0.5 0.9 4\n", "Reading the ASCII map (rows of unequal length), line 7"},
+  };
+  for (const row& r : rows) EXPECT_EQ(ascii(r.text), r.message) << r.text;
+  // A text map's value that overflows single precision is refused at its line
+  // (it became infinite and every level NaN).
+  dunsolo::text_map t;
+  EXPECT_EQ(parse("x\nt\n1 1 1 90 90 90\n2 1 1 0 0 0 0 0 0\n       1.0   1.5E+42\n", t),
+            "Opening the Ascii File in MAP format (Density values), line 5");
+  EXPECT_EQ(parse("x\nt\n1 1 1 90 90 90\n1 1 1 0 0 0 0 0 0\n   15E+200\n", t),
+            "Opening the Ascii File in MAP format (Density values), line 5");
 }
 
 // The read-out of oblique layers of each view, away from layer 1, and silence
@@ -1375,4 +1443,114 @@ TEST_F(workbench, a_fragment_and_its_inverted_copy_lie_about_their_centroid) {
   EXPECT_EQ(plot.mol_cart[0], (std::array<float, 3>{0, 0, 0}));
   EXPECT_EQ(plot.sec_cart[0], plot.sec_cart[2]);
   kit::gui::stop();
+}
+
+// Every kind of bad text map and ASCII map, named on the command line and
+// chosen with Open: the box names the file and the line, no map is loaded
+// (no plot window), and the binary map beside it is neither shown nor
+// written over.
+TEST_F(plot_window, every_kind_of_bad_text_map_is_refused_with_its_box) {
+  namespace bf = bad_files;
+  std::string ascii = " Title: t\n Cell: 5 6 7 90 90 90\n";
+  for (int i = 0; i <= 2; ++i)
+    for (int j = 0; j <= 2; ++j)
+      ascii += "    " + std::to_string(i) + ".0000    " + std::to_string(j) + ".5000    " + std::to_string(i + j) + ".0\n";
+  const auto nul_at = [](std::string t) {
+    std::replace(t.begin(), t.end(), '#', '\0');
+    return t;
+  };
+  const struct {
+    const char* ext;
+    std::string good;
+    bf::variants v;
+  } formats[] = {
+      {"map", text_map_file(4, 5, 2),
+       {nul_at("MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2\n 0 0 0 0 0 0\n     1#000\n"),
+        "MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2\n 0 0 0 0 0 0\n       nan\n",
+        "MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2000000000\n 0 0 0 0 0 0\n       1.0\n"}},
+      {"asc", ascii,
+       {nul_at(" Title: t\n Cell: 5 6 7 90 90 90\n 0 0.5 1#0\n"), " Title: t\n Cell: 5 6 7 90 90 90\n 0 0.5 nan\n",
+        ""}},
+  };
+  // The boxes, before " of " and the file's path.
+  const std::map<std::string, std::string> boxes = {
+      {"map empty", "Not found the Cell Parameters in the MAP File!, line 1"},
+      {"map 4 KiB of random bytes", "Not found the Cell Parameters in the MAP File!, line 3"},
+      {"map one 50 MB line", "Not found the Cell Parameters in the MAP File!, line 2"},
+      {"map UTF-16", "Not found the Cell Parameters in the MAP File!, line 3"},
+      {"map a NUL in a number", "Opening the Ascii File in MAP format (Density values), line 6"},
+      {"map NaN in a value", "Opening the Ascii File in MAP format (Density values), line 6"},
+      {"map a count of 2000000000", "Opening the Ascii File in MAP format (Grid Dimensions), line 5"},
+      {"asc empty", "Not found the Title of the ASCII map, line 1"},
+      {"asc 4 KiB of random bytes", "Not found the Title of the ASCII map, line 1"},
+      {"asc one 50 MB line", "Not found the Title of the ASCII map, line 1"},
+      {"asc UTF-16", "Not found the Title of the ASCII map, line 1"},
+      {"asc a NUL in a number", "Reading the ASCII map (a point that is not three numbers), line 3"},
+      {"asc cut in a line", "Reading the ASCII map (a point that is not three numbers), line 11"},
+      {"asc NaN in a value", "Reading the ASCII map (a point that is not three numbers), line 3"},
+  };
+  {
+    // A folder reached as a text map by the conversion itself: its box and the error.
+    fs::create_directories(dir / "maps/folder.map");
+    script s;
+    s.then([&] {
+       job.asc_name = dir / "maps/folder.map";
+       job.bin_name = "folder.bin";
+       job.job_error = 0;
+       dunsolo::map2bin();
+       EXPECT_EQ(job.job_error, 1);
+     }).answer(1, "Opening the Ascii File " + (dir / "maps/folder.map"));
+    run(s);
+    EXPECT_FALSE(fs::exists(dir / "maps/folder.bin"));
+  }
+  for (const auto& f : formats) {
+    const fs::path bad = dir / (std::string("maps/bad.") + f.ext);
+    // An older binary map of the same name: never shown in its place.
+    fs::copy_file(map_path, dir / "maps/bad.bin", fs::copy_options::overwrite_existing);
+    const std::string old_bin = read_file(dir / "maps/bad.bin");
+    for (bf::kind k : bf::kinds) {
+      SCOPED_TRACE(std::string(f.ext) + ": " + bf::name_of(k));
+      // The last line of a text map's layer may hold fewer fields (blank
+      // fields read as 0): a cut last line is a valid map.
+      if (k == bf::kind::cut && std::string(f.ext) == "map") continue;
+      if (!bf::put(k, bad, f.good, f.v)) continue;
+      const std::string want =
+          k == bf::kind::missing || k == bf::kind::folder
+              ? "Not Found the Input Control File: " + bad.string()
+              : boxes.at(std::string(f.ext) + " " + bf::name_of(k)) + " of " + bad.string();
+      // The folder file the program keeps at its exit is no result.
+      const auto files = [&] {
+        auto e = bf::entries(dir.path());
+        e.erase(".dunsolo_dir");
+        return e;
+      };
+      const auto before = files();
+      script s;
+      s.command(pc::exit)
+          .command(dunsolo::cmd::file_open)
+          .pick_file(bad)
+          .answer(1, want)
+          .then([&] {
+            EXPECT_EQ(job.job_error, 1);
+            EXPECT_FALSE(maps.map_loaded);
+            EXPECT_EQ(gui::window(0)->spec.menu, dunsolo::menu_main);
+          })
+          .close(0);
+      if (k == bf::kind::missing) {
+        script t;
+        t.answer(1, want).close(0);
+        EXPECT_EQ(dunsolo::run_dunsolo(bad.string()), 0);
+        EXPECT_TRUE(t.done());
+        ASSERT_EQ(t.boxes().size(), 1u);
+        EXPECT_EQ(t.boxes()[0].request.text, want);
+      } else {
+        EXPECT_EQ(dunsolo::run_dunsolo(map_path), 0);
+        EXPECT_TRUE(s.done()) << s.steps_left() << " steps left";
+        ASSERT_EQ(s.boxes().size(), 1u);
+        EXPECT_EQ(s.boxes()[0].request.text, want);
+      }
+      EXPECT_EQ(files(), before) << "no file written";
+      EXPECT_EQ(read_file(dir / "maps/bad.bin"), old_bin);
+    }
+  }
 }

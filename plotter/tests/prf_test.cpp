@@ -1,6 +1,7 @@
 // The profile file reader: the column layout in both arrangements, the block
 // and single-crystal layouts, the corrections of X, the phase markers, the
 // reflection codes and labels, every message, and files cut short.
+#include <algorithm>
 #include <cmath>
 
 #include "plotter/orbst_format_files.h"
@@ -473,6 +474,10 @@ TEST_F(prf, every_message_with_a_file_that_gives_it) {
       {bad(c3, 7, 60), "Error reading profile for Prf=-3"},
       {bad(c3, 9, 5), "Error reading profile for Prf=-3"},
       {bad(bl, 2, 3), "ERROR: thmax,thmin,ste,ivers"},
+      // Numbers that are not numbers: every position NaN, or an intensity.
+      {with_line(bl, 2, lines_of(bl)[2].replace(8, 8, "     nan")), "ERROR: thmax,thmin,ste,ivers"},
+      {with_line(bl, 5, lines_of(bl)[5].replace(0, 7, "    nan")), "ERROR: reading Yobs values"},
+      {with_line(bl, 8, lines_of(bl)[8].replace(0, 7, "    inf")), "ERROR: reading Ycalc values"},
       {bad(bl, 3, 14), "ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9"},
       {with_line(bl, 3, "  1      0   1.54060"), "ERROR: npts <= 0"},
       {bad(bl, 4, 2), "ERROR: reading nphases <= 8"},
@@ -498,6 +503,23 @@ TEST_F(prf, every_message_with_a_file_that_gives_it) {
   read_format_prf(dir / "folder.prf", b, a, error, message);
   EXPECT_EQ(error, 1);
   EXPECT_TRUE(message == "Error open file" || message == "ERROR 00: File not found") << message;
+}
+
+TEST_F(prf, a_point_that_is_not_a_number_is_refused_at_its_line) {
+  for (const bool minus3 : {false, true}) {
+    column_file f = two_phases();
+    f.minus3 = minus3;
+    f.points[2].x = std::nan("");
+    const std::string t = f.text();
+    // The line of the third point, counted in the text written.
+    const std::size_t at = t.find("         nan");
+    ASSERT_NE(at, std::string::npos) << t;
+    const long line = std::count(t.begin(), t.begin() + static_cast<long>(at), '\n') + 1;
+    read_text(t);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(message, std::string(minus3 ? "Error reading profile for Prf=-3" : "Error reading profile for Prf=+3") +
+                           ": a value that is not a number at line " + std::to_string(line));
+  }
 }
 
 TEST_F(prf, files_beyond_the_tables_are_refused) {

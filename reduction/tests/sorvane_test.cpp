@@ -350,15 +350,34 @@ TEST(SorvaneFrontEnd, Failures) {
   EXPECT_NE(console.find("Error reading the propagation vector!"), std::string::npos);
   EXPECT_NE(console.find("Illegal TWIN_typ: It should be 1,2 or 3!"), std::string::npos);
   EXPECT_NE(console.find("Save procedure was impossible for the Input Sorvane File!"), std::string::npos);
-  // NaN or infinity is no value: the item stays unknown, never a NaN taken in.
-  console.clear();
-  unit_capture_stdout(&console);
-  EXPECT_EQ(data_param::read_sorvane_file(write_file("nan.red", "TITLE x\nCELL 5 nan 5 90 90 90\nWAVE inf\n"), s), 0);
-  EXPECT_FALSE(s.cell_known);
-  EXPECT_FALSE(s.lambda_known);
-  EXPECT_EQ(data_param::read_sorvane_file(write_file("nank.red", "TITLE x\nKVEC 0.5 nan 0\n"), s), -1);
-  unit_capture_stdout(nullptr);
-  EXPECT_NE(console.find("Error reading the propagation vector!"), std::string::npos);
+  // What the program refuses is refused with its line and file (NaN or
+  // infinity is no value), and the state read before stays whole.
+  const struct {
+    const char* name;
+    std::string text;
+    const char* message;  // after the file's path
+  } refused[] = {
+      {"nan.red", "TITLE x\nCELL 5 nan 5 90 90 90\n", "Error reading the value of CELL in line 2 of the file "},
+      {"inf.red", "TITLE x\nWAVE inf\n", "Error reading the value of WAVE in line 2 of the file "},
+      {"cut.red", "TITLE x\nTRANSF 1 0 0 0 1 0 0 0\n", "Error reading the value of TRANSF in line 2 of the file "},
+      {"hklt.red", "TITLE x\nHKL_T 2x\n", "Error reading the value of HKL_T in line 2 of the file "},
+      {"nank.red", "TITLE x\nKVEC 0.5 nan 0\n", "Error reading the propagation vector! (line 2 of the file "},
+      {"empty.red", "", "No keyword of a Sorvane control file in the file "},
+      {"binary.red", std::string("\x01\x02\0zz\nKVEC\0 1 2 3\n", 18), "No keyword of a Sorvane control file in the file "},
+  };
+  data_param::front_state kept;
+  kept.title = "kept";
+  for (const auto& r : refused) {
+    console.clear();
+    unit_capture_stdout(&console);
+    data_param::front_state t = kept;
+    const std::string path = write_file(r.name, r.text);
+    EXPECT_EQ(data_param::read_sorvane_file(path, t), -1) << r.name;
+    unit_capture_stdout(nullptr);
+    EXPECT_NE(console.find(r.message + path), std::string::npos) << r.name << ": " << console;
+    EXPECT_EQ(t.title.trimmed(), "kept") << r.name;
+    EXPECT_FALSE(t.cell_known) << r.name;
+  }
 }
 
 // ---- readers ----

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/tests/bad_file_kinds.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
@@ -144,8 +145,8 @@ TEST_F(sorvanex, the_code_is_the_name_up_to_its_last_dot) {
 }
 
 TEST_F(sorvanex, a_missing_control_file_at_start_ends_the_program_and_a_missing_folder_is_named) {
-  s.answer(1, "Cannot Found the Input Sorvane File!");
-  EXPECT_EQ(run({"none.red"}), 0);
+  s.answer(1, "Cannot Found the Input Sorvane File! none.red");
+  EXPECT_EQ(run({"none.red"}), 1);
   EXPECT_TRUE(s.done());
 
   script t;
@@ -595,4 +596,65 @@ TEST_F(sorvanex_process, the_real_sorvane_reads_the_file_sorvanex_saved) {
   EXPECT_EQ(head.substr(0, 9), "  1.54060");
   EXPECT_NE(slurp(dir / "p21n.out").find("b =      11.7000"), std::string::npos);
 }
+}  // namespace
+
+namespace {
+
+// Every kind of bad control file, named on the command line (its box, then
+// the program ends with status 1) and chosen with Open (its box, the job
+// shown before stays): no file is written.
+TEST_F(sorvanex, every_kind_of_bad_control_file_is_refused_with_its_box) {
+  namespace bf = bad_files;
+  copy_example(dir);
+  const std::string good = slurp(dir / "p21n.red");
+  const std::string title = "Random P 21/n structure, synthetic data with absences and redundancy";
+  std::string nul = good, nan = good;
+  nul.replace(nul.find("11.6200"), 7, std::string("11.6\0" "00", 7));
+  nan.replace(nan.find("WAVE 0.71073"), 12, "WAVE nan");
+  const bf::variants v{nul, nan, ""};
+  const struct {
+    bf::kind kind;
+    std::string box;  // of the file named "bad.red"
+  } rows[] = {
+      {bf::kind::empty, "No keyword of a Sorvane control file in the file bad.red"},
+      {bf::kind::binary, "No keyword of a Sorvane control file in the file bad.red"},
+      {bf::kind::long_line, "No keyword of a Sorvane control file in the file bad.red"},
+      {bf::kind::utf16, "No keyword of a Sorvane control file in the file bad.red"},
+      {bf::kind::nul, "Error reading the value of CELL in line 5 of the file bad.red"},
+      {bf::kind::missing, "Cannot Found the Input Sorvane File! bad.red"},
+      {bf::kind::folder, "Open procedure was impossible for the Input Sorvane File! bad.red is a folder"},
+      {bf::kind::cut, "Error reading the value of WARN in line 9 of the file bad.red"},
+      {bf::kind::nan, "Error reading the value of WAVE in line 6 of the file bad.red"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(bf::name_of(r.kind));
+    ASSERT_TRUE(bf::put(r.kind, dir / "bad.red", good, v));
+    const auto before = bf::entries(dir);
+    {
+      script t;
+      t.answer(1, r.box);
+      EXPECT_EQ(run({"bad.red"}), 1);
+      EXPECT_TRUE(t.done());
+      ASSERT_EQ(t.boxes().size(), 1u);
+      EXPECT_EQ(t.boxes()[0].request.text, r.box);
+    }
+    if (r.kind != bf::kind::missing) {
+      script t;
+      std::string shown;
+      t.command(di::cmd_open)
+          .pick_file((dir / "bad.red").string())
+          .answer(1, r.box)
+          .then([&] {
+            shown = gui::get_text(D, di::fld_title);
+            EXPECT_EQ(gui::status_text(0, 4), "p21n");
+          })
+          .close(0);
+      EXPECT_EQ(run({"p21n.red"}), 0);
+      EXPECT_TRUE(t.done());
+      EXPECT_EQ(shown, title) << "the job shown before stays";
+    }
+    EXPECT_EQ(bf::entries(dir), before) << "no file written";
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/tests/bad_file_kinds.h"
 #include "base/fortran_format.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
@@ -593,3 +594,44 @@ TEST_F(spagorn_shell, the_whole_program_and_its_exit_codes) {
   EXPECT_EQ(spagorn_program(), 1);
   EXPECT_TRUE(refused.done());
 }
+
+namespace {
+
+// Every kind of bad control file named on the command line: its box, no
+// dialog, status 1 and no file written.
+TEST_F(spagorn_shell, every_kind_of_bad_control_file_ends_the_program_with_its_box) {
+  namespace bf = bad_files;
+  const std::string good = "TITL t\nSYST M\nTHRE 3\nCELL 5 6 7 90 95 90\n";
+  const bf::variants v{std::string("TITL t\nSYST M\nTHRE 3\nCELL 5 6\0 7 90 95 90\n", 42),
+                       "TITL t\nSYST M\nTHRE nan\nCELL 5 6 7 90 95 90\n", ""};
+  const std::string none = "The file job.zkf holds no keyword line of a Spagorn control file";
+  const struct {
+    bf::kind kind;
+    std::string box;
+  } rows[] = {
+      {bf::kind::empty, none},
+      {bf::kind::binary, none},
+      {bf::kind::long_line, none},
+      {bf::kind::utf16, none},
+      {bf::kind::nul, "Error reading the number(s) in line 4 of the file job.zkf: CELL 5 6"},
+      {bf::kind::missing, "Error opening the file: job.zkf"},
+      {bf::kind::folder, "Error opening the file: job.zkf"},
+      {bf::kind::cut, "Error reading the number(s) in line 4 of the file job.zkf: CELL 5 6"},
+      {bf::kind::nan, "Error reading the number(s) in line 3 of the file job.zkf: THRE nan"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(bf::name_of(r.kind));
+    ASSERT_TRUE(bf::put(r.kind, dir / "job.zkf", good, v));
+    const auto before = bf::entries(dir);
+    kit::os::change_dir(dir.string());
+    script s;
+    s.answer(1, r.box);
+    EXPECT_EQ(run_spagorn({"job"}, [] { EXPECT_FALSE(gui::dialog_loaded(d)); }), 1);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), 1u);
+    EXPECT_EQ(s.boxes()[0].request.text.substr(0, r.box.size()), r.box);
+    EXPECT_EQ(bf::entries(dir), before) << "no file written";
+  }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // chooser, VEXMIRA and vexmira.dir, the typed lines.
 #include <gtest/gtest.h>
 
+#include "fuzz/tests/bad_file_kinds.h"
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
@@ -156,4 +157,49 @@ TEST(muldex_window, the_close_box_during_the_k_search_stops_it) {
   EXPECT_EQ(lines.back(), " ==> Results stored in the kstop.sup file");
   EXPECT_TRUE(contains(read_file("kstop.sup"), " => The search was stopped after"));
   EXPECT_FALSE(kit::gui::stop_requested());
+}
+
+// Every kind of bad input file named on the command line: the box names the
+// file and what is wrong, the window waits for the user, the program ends
+// with status 1, and no result file is written.
+TEST(muldex_window, every_kind_of_bad_input_file_gets_its_box_and_status_1) {
+  namespace bf = bad_files;
+  temp_dir d("win_bad");
+  env_guard e;
+  kit::os::set_env("VEXMIRA", "");
+  const std::string good = "t\n2 0.02 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n21.0\n1 1 1\n";
+  const bf::variants v{std::string("t\n2 0.02 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n2\0" "1.0\n1 1 1\n", 62),
+                       "t\n2 nan 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n21.0\n1 1 1\n",
+                       "t\n2000000000 0.02 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n21.0\n1 1 1\n"};
+  const std::string bad = (d.path / "bad.sat").string();
+  const std::string cannot = "The file " + bad + " cannot be read:\n";
+  const struct {
+    bf::kind kind;
+    std::string box;
+  } rows[] = {
+      {bf::kind::empty, cannot + "=> Error reading the title: the file bad.sat is empty"},
+      {bf::kind::binary, cannot + "=> Error reading NOBS, Nsol, Idat, Ind & Kvt"},
+      {bf::kind::long_line, cannot + "=> Error reading NOBS, Nsol, Idat, Ind & Kvt"},
+      {bf::kind::utf16, cannot + "=> Error reading NOBS, Nsol, Idat, Ind & Kvt"},
+      {bf::kind::nul, cannot + "=> Error reading list of input data (2theta/ d*)"},
+      {bf::kind::missing, "The file " + bad + " cannot be opened (missing, a folder or unreadable)"},
+      {bf::kind::folder, "The file " + bad + " cannot be opened (missing, a folder or unreadable)"},
+      {bf::kind::cut, cannot + "=> IaMax, IbMax & IcMax"},
+      {bf::kind::nan, cannot + "=> Error reading NOBS, Nsol, Idat, Ind & Kvt\n=> Line 2 of bad.sat: the tolerance must be a number, 0 or more"},
+      {bf::kind::count, cannot + "=> Too many lines!, the maximum is: 40"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(bf::name_of(r.kind));
+    ASSERT_TRUE(bf::put(r.kind, bad, good, v));
+    const auto before = bf::entries(d.path);
+    kit::rw::reset();
+    kit::model::script s;
+    s.answer(1, r.box).type_line(0, "");
+    EXPECT_EQ(muldex_window_main(bad), 1);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), 1u);
+    EXPECT_EQ(s.boxes()[0].request.text.substr(0, r.box.size()), r.box);
+    EXPECT_FALSE(contains(kit::rw::scroll_lines(0), " ==> Results stored in the bad.sup file"));
+    EXPECT_EQ(bf::entries(d.path), before) << "no file written";
+  }
 }

@@ -126,12 +126,6 @@ TEST_F(scene_file, edge_cases_of_the_reader) {
       {"VIEW 1 0 0", "VIEW 1 0 0\n", [](const quaternion& q) { expect_q(q, {0.70711f, 0, 0.70711f, 0}); }},
       {"SPHER 90 0", "SPHER 90 0\n", [](const quaternion& q) { expect_q(q, {0.70711f, 0, 0.70711f, 0}); }},
       {"ROTXYZ 90 0 0", "ROTXYZ 90 0 0\n", [](const quaternion& q) { expect_q(q, {0.70711f, 0.70711f, 0, 0}); }},
-      {"ROTAX, the last good view wins", "ROTAX 90 0 0 1\nROTAX 45 x 0 1\n",
-       [](const quaternion& q) { expect_q(q, {0.70711f, 0, 0, 0.70711f}); }},
-      {"BOX with two values", "BOX 0 2\n", [](const quaternion&) {
-         ASSERT_TRUE(mx::current_box);
-         EXPECT_EQ(*mx::current_box, (mx::box_limits{0, 1, 0, 1, 0, 1}));
-       }},
       {"BOX beyond the dialog's range", "BOX -60 1 0 1 0 1\n", [](const quaternion&) {
          EXPECT_EQ(*mx::current_box, (mx::box_limits{0, 1, 0, 1, 0, 1}));
        }},
@@ -141,9 +135,7 @@ TEST_F(scene_file, edge_cases_of_the_reader) {
          EXPECT_EQ(mx::current_cell->several_cells, 1);
          EXPECT_EQ(mx::current_cell->hidden, 1);
        }},
-      {"an unreadable CELL gives 10 10 10", "CELL 5 6 x 90 90 90\n",
-       [](const quaternion&) { EXPECT_FLOAT_EQ(mx::current_cell->lengths[2], 10.0f); }},
-      {"ATOM with too few values is skipped; COLOR and RADIUS on its line", "ATOM A1 Fe 0 0\nATOM A2 Fe 0.1,0.2,0.3 COLOR 1 0 0 1 RADIUS 0.5\n",
+      {"COLOR and RADIUS on an atom's line", "ATOM A2 Fe 0.1,0.2,0.3 COLOR 1 0 0 1 RADIUS 0.5\n",
        [](const quaternion&) {
          ASSERT_EQ(at::atom_count(), 1);
          const auto a = at::get_atom_info(1);
@@ -152,8 +144,6 @@ TEST_F(scene_file, edge_cases_of_the_reader) {
          EXPECT_EQ(a.color, (std::array<float, 4>{1, 0, 0, 1}));
          EXPECT_EQ(a.color_from_table, 0);
        }},
-      {"a slash ends the values", "ATOM A1 Fe 0.1 0.2 / 0.3\n",
-       [](const quaternion&) { EXPECT_EQ(at::atom_count(), 0); }},
       {"a block left open runs to the end", "{\nLATTICE I\nK 0 0 1\nK 0.5 0.5 0\nMATOM Fe1 Fe 0 0 0\nSKP 1 1 0 0 2 0 0 0 0\nCOLOR 0 1 0 1\nSKP 2 1 1 0 0 0 0 0 0.25\n",
        [](const quaternion&) {
          ASSERT_EQ(mt::matom_count(), 1);
@@ -182,6 +172,53 @@ TEST_F(scene_file, edge_cases_of_the_reader) {
     const quaternion q = read(r.body);
     r.check(q);
   }
+}
+
+// A file that cannot be read is refused whole, naming the file and the line:
+// the scene and the view stay as they were (a save would otherwise write the
+// scene without the lines skipped).
+TEST_F(scene_file, a_file_that_does_not_read_is_refused_and_changes_nothing) {
+  const std::string path = (dir / "s.zvt").string();
+  struct row {
+    std::string body;  // "<folder>": a folder in the file's place
+    std::string message;
+  };
+  const row rows[] = {
+      {"", " The file " + path + " holds no statement of a scene file"},
+      {"! only a comment\n\n", " The file " + path + " holds no statement of a scene file"},
+      {std::string("\xff\xfe") + std::string("C\0E\0L\0L\0", 8), " Error in the scene file " + path + ", line 1: a NUL byte (not a text file)"},
+      {"<folder>", " The scene file " + path + " is a folder"},
+      {"CELL 5 6 7 90 90 90\nATOM A1 Fe 0.1 0.2\n",
+       " Error in the scene file " + path + ", line 2: a ATOM line without a label, a symbol and three coordinates that are numbers"},
+      {"ATOM A1 Fe 0.1 0.2 / 0.3\n",
+       " Error in the scene file " + path + ", line 1: a ATOM line without a label, a symbol and three coordinates that are numbers"},
+      {"ATOM A1 Fe 0.1 nan 0.3\n",
+       " Error in the scene file " + path + ", line 1: a ATOM line without a label, a symbol and three coordinates that are numbers"},
+      {"CELL 5 6 x 90 90 90\n", " Error in the scene file " + path + ", line 1: a CELL line without six numbers"},
+      {"BOX 0 2\n", " Error in the scene file " + path + ", line 1: a BOX line without six numbers"},
+      {"ROTAX 90 0 0 1\nROTAX 45 x 0 1\n", " Error in the scene file " + path + ", line 2: a ROTAX line without four numbers"},
+      {"BOND Fe O 1.5 inf\n", " Error in the scene file " + path + ", line 1: a BOND line without two names and two distances that are numbers"},
+      {"{\nMATOM K1 K 0 0 0\nSKP 1 1 1 0 0\n}\n",
+       " Error in the scene file " + path + ", line 3: a SKP line without two integers and seven numbers"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.body);
+    at::empty_atom_list();
+    mx::define_spacegroup("P 21/c");
+    at::push_atom("Fe1", "Fe", {{0.1f, 0.2f, 0.3f}}, 1, 0);
+    fs::remove_all(path);
+    if (r.body == "<folder>") fs::create_directories(path);
+    else file("s.zvt", r.body);
+    quaternion q{0.5f, 0.5f, 0.5f, 0.5f};
+    glimor_io::io_error = 0;
+    EXPECT_EQ(glimor_io::read_zvt_file(path, &q), r.message);
+    EXPECT_EQ(glimor_io::io_error, 1);
+    EXPECT_EQ(mx::current_space_group->multiplicity, 4);
+    ASSERT_EQ(at::atom_count(), 1);
+    EXPECT_EQ(at::get_atom_info(1).label.trimmed(), "Fe1");
+    EXPECT_EQ(q, (quaternion{0.5f, 0.5f, 0.5f, 0.5f}));
+  }
+  fs::remove_all(path);
 }
 
 TEST_F(scene_file, an_unopenable_file_changes_nothing) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fuzz/tests/bad_file_kinds.h"
 #include "kit/gl/gl.h"
 #include "kit/gui/script.h"
 #include "viewer/glimor_atom_tree.h"
@@ -217,6 +218,75 @@ TEST_F(shell, continuous_read_follows_a_rewritten_file_and_keeps_the_dialog_box)
       .command(40007);
   EXPECT_EQ(wv::vistalon_program(), 0);
   EXPECT_TRUE(s.done());
+}
+
+
+
+// Every kind of bad scene file, named on the command line and chosen with
+// Open: the box names the file (and the line), nothing is loaded in its place
+// (the program starts empty, or the scene shown stays with its name) and no
+// file is written.
+TEST_F(shell, every_kind_of_bad_scene_file_is_refused_with_its_box) {
+  namespace bf = bad_files;
+  const std::string good = "CELL 5 5 5 90 90 90\nATOM Fe1 Fe 0.5 0.5 0.5 RADIUS 1\n";
+  const bf::variants v{std::string("CELL 5 5 5 90 90 90\nATOM Fe1 Fe 0.5 0.\0" "5 0.5\n", 45),
+                       "CELL 5 5 5 90 90 90\nATOM Fe1 Fe nan 0.5 0.5\n", ""};
+  const std::string bad = (dir / "bad.zvt").string();
+  const std::string atom_line = ", line 2: a ATOM line without a label, a symbol and three coordinates that are numbers";
+  const struct {
+    bf::kind kind;
+    std::string box;
+  } rows[] = {
+      {bf::kind::empty, "The file " + bad + " holds no statement of a scene file"},
+      {bf::kind::binary, "Error in the scene file " + bad + ", line 3: a NUL byte (not a text file)"},
+      {bf::kind::long_line, "The file " + bad + " holds no statement of a scene file"},
+      {bf::kind::utf16, "Error in the scene file " + bad + ", line 1: a NUL byte (not a text file)"},
+      {bf::kind::nul, "Error in the scene file " + bad + ", line 2: a NUL byte (not a text file)"},
+      {bf::kind::missing, "Error opening the file " + bad},
+      {bf::kind::folder, "The scene file " + bad + " is a folder"},
+      {bf::kind::cut, "Error in the scene file " + bad + atom_line},
+      {bf::kind::nan, "Error in the scene file " + bad + atom_line},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(bf::name_of(r.kind));
+    ASSERT_TRUE(bf::put(r.kind, bad, good, v));
+    const auto before = bf::entries(dir);
+    {
+      // On the command line: the box, and the program starts empty.
+      wv::scene_file_name = bad;
+      kit::model::script s;
+      s.advance(2000)
+          .answer(1, r.box)
+          .then([&] {
+            EXPECT_EQ(glimor_atom_tree::atom_count(), 0);
+            EXPECT_EQ(wv::scene_file_name, "");
+          })
+          .command(40007);
+      EXPECT_EQ(wv::vistalon_program(), 0);
+      EXPECT_TRUE(s.done());
+      ASSERT_EQ(s.boxes().size(), 1u);
+      EXPECT_EQ(s.boxes()[0].request.text, r.box);
+    }
+    if (r.kind != bf::kind::missing) {
+      // Chosen with Open: the scene shown stays, with its name.
+      wv::scene_file_name = scene;
+      kit::model::script s;
+      s.advance(2000)
+          .command(40003)
+          .pick_file(bad)
+          .answer(1, r.box)
+          .then([&] {
+            EXPECT_EQ(glimor_atom_tree::atom_count(), 1);
+            EXPECT_EQ(wv::scene_file_name, scene);
+          })
+          .command(40004)  // Save writes the scene shown to its own file
+          .command(40007);
+      EXPECT_EQ(wv::vistalon_program(), 0);
+      EXPECT_TRUE(s.done());
+    }
+    EXPECT_EQ(bf::entries(dir), before) << "no file written";
+    EXPECT_NE(slurp(scene).find("ATOM Fe1"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+// The kinds of bad file a program meets, each made from a sound file of the
+// program: one table of kinds that the bad-file tests of every window program
+// walk, checking the box it shows, that nothing was loaded in its place and
+// that no file was written.
+#pragma once
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace bad_files {
+
+namespace fs = std::filesystem;
+
+enum class kind { empty, binary, long_line, utf16, nul, missing, folder, cut, nan, count };
+inline constexpr kind kinds[] = {kind::empty,   kind::binary, kind::long_line, kind::utf16, kind::nul,
+                                 kind::missing, kind::folder, kind::cut,       kind::nan,   kind::count};
+inline const char* name_of(kind k) {
+  static const char* const names[] = {"empty",  "4 KiB of random bytes", "one 50 MB line", "UTF-16",
+                                      "a NUL in a number", "missing", "a folder", "cut in a line",
+                                      "NaN in a value", "a count of 2000000000"};
+  return names[static_cast<int>(k)];
+}
+
+// Bytes without a line structure (a fixed pseudo-random sequence).
+inline std::string binary_bytes() {
+  std::string s;
+  unsigned v = 12345;
+  for (int k = 0; k < 4096; ++k) {
+    v = v * 1103515245u + 12345u;
+    s += static_cast<char>((v >> 16) & 0xff);
+  }
+  return s;
+}
+
+// The text in UTF-16 (little-endian, with its byte-order mark).
+inline std::string utf16(const std::string& s) {
+  std::string out = "\xff\xfe";
+  for (char c : s) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+// The text with its last line cut in the middle (and no line end).
+inline std::string truncate_last_line(std::string s) {
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  const std::size_t start = s.rfind('\n') + 1;  // 0 when there is one line
+  s.resize(start + (s.size() - start) / 2);
+  return s;
+}
+
+// One line of 50 MB (words, so that word splitters are tried too), made once
+// a test program and removed at its end.
+inline const fs::path& long_line_file() {
+  struct file {
+    fs::path path = fs::temp_directory_path() / ("bad_files_long_line_" + std::to_string(::getpid()) + ".txt");
+    file() {
+      std::string s;
+      s.reserve(50u << 20);
+      while (s.size() < (50u << 20)) s += "ab ";
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << s;
+    }
+    ~file() {
+      std::error_code ec;
+      fs::remove(path, ec);
+    }
+  };
+  static const file f;
+  return f.path;
+}
+
+// The sound file of a format with a NUL inside a number, NaN in a value and
+// a count of 2000000000; a variant left empty does not apply to the format.
+struct variants {
+  std::string nul, nan, count;
+};
+
+// Puts the file of the kind at path (nothing for missing); false when the
+// kind does not apply to the format.
+inline bool put(kind k, const fs::path& path, const std::string& good, const variants& v) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  const auto write = [&](const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return true;
+  };
+  switch (k) {
+    case kind::empty: return write("");
+    case kind::binary: return write(binary_bytes());
+    case kind::long_line: return fs::copy_file(long_line_file(), path, ec);
+    case kind::utf16: return write(utf16(good));
+    case kind::nul: return !v.nul.empty() && write(v.nul);
+    case kind::missing: return true;
+    case kind::folder: return fs::create_directories(path, ec);
+    case kind::cut: return write(truncate_last_line(good));
+    case kind::nan: return !v.nan.empty() && write(v.nan);
+    case kind::count: return !v.count.empty() && write(v.count);
+  }
+  return false;
+}
+
+// The names of the folder's entries: no file written is none added.
+inline std::set<std::string> entries(const fs::path& dir) {
+  std::set<std::string> s;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) s.insert(fs::relative(e.path(), dir).string());
+  return s;
+}
+
+}  // namespace bad_files
