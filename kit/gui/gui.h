@@ -99,6 +99,12 @@ void pump();
 // its next run.
 bool stop_requested();
 void clear_stop();
+// A dialog whose buttons stay live during long work and waits for an outside
+// program: a press of any of them (its close box too) sets the stop request,
+// and while it is up a wait's close box asks "Stop the running calculation?"
+// as pump() does. 0: none.
+void set_stop_box(int dlg);
+int stop_box();
 // Switches delivery of a message kind; field-changed, tab-changed, mouse-up,
 // mouse-move and key messages are off until switched on. Off kinds are discarded.
 void enable_messages(msg_kind kind, bool on);

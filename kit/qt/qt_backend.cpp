@@ -39,7 +39,9 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QGridLayout>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -261,6 +263,8 @@ class dialog_window : public QDialog {
 // not take typing. Menus, tool bars, dialogs and typed text wait for the work.
 bool served_during_work(QObject* o, QEvent* e) {
   QWidget* w = qobject_cast<QWidget*>(o);
+  if (gui::stop_box() != 0)  // its Stop button takes the mouse and keys
+    if (QWidget* box = kit::qt::dialog_widget(gui::stop_box()); box && w && (box == w || box->isAncestorOf(w))) return true;
   for (QWidget* p = w; p; p = p->parentWidget())
     if (qobject_cast<QScrollBar*>(p)) return true;
   if (e->type() == QEvent::Wheel) {
@@ -621,6 +625,14 @@ class qt_backend : public gui::backend {
     box.setStandardButtons(first | second | third);
     box.setDefaultButton(r.default_button == 2 && second != QMessageBox::NoButton ? second : first);
     if (third != QMessageBox::NoButton) box.setEscapeButton(third);
+    // As wide as its whole title in the window's frame, up to the screen.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      const QScreen* s = QGuiApplication::primaryScreen();
+      const int room = s ? s->availableGeometry().width() - 20 : 1000;
+      const int need = std::min(title_bar_width(&box, box.windowTitle()), room);
+      grid->addItem(new QSpacerItem(need - 2 * grid->contentsMargins().left(), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                    grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     if (box.clickedButton() == box.button(first)) return 1;
     return third != QMessageBox::NoButton && box.clickedButton() != box.button(second) ? 3 : 2;

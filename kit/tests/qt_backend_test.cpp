@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <cerrno>
 #include <cmath>
 #include <optional>
 
@@ -47,6 +50,7 @@
 #include <set>
 
 #include "kit/gui/backend.h"
+#include "kit/gui/front_end.h"
 #include "kit/gui/realwin.h"
 #include "kit/os/os.h"
 #include "kit/qt/qt_internal.h"
@@ -919,4 +923,89 @@ TEST_F(kit_qt, windows_carry_the_program_icon_and_boxes_stand_above_them) {
   // Without an icon: Qt's default.
   ASSERT_TRUE(gui::start(kit::res::bundle{}));
   EXPECT_TRUE(QApplication::windowIcon().isNull());
+}
+
+namespace {
+// A click of the mouse as the user gives it (through the kit's input filter).
+void click_at_centre(QWidget* w) {
+  const QPointF c(w->width() / 2.0, w->height() / 2.0);
+  const QPointF g = w->mapToGlobal(c);
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, c, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, c, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+}  // namespace
+
+// An outside program that sleeps, stopped by the user: once from the running
+// box's Stop button, once from the root window's close box (Yes to "Stop the
+// running calculation?"). Each time the child is gone at once and the earlier
+// result file is as it was, a file the run began is removed.
+TEST_F(kit_qt, an_outside_run_stops_from_its_box_and_the_close_box) {
+  namespace fe = kit::front_end;
+  kit_test::temp_folder dir;
+  gui::window_spec root;
+  root.title = "Front end";
+  gui::open_root(root);
+  for (const bool from_close_box : {false, true}) {
+    SCOPED_TRACE(from_close_box ? "close box" : "Stop button");
+    kit_test::write_file(dir / "job.out", "earlier listing\n");
+    std::remove((dir / "pid").c_str());
+    std::remove((dir / "job.sum").c_str());
+    // When the child has begun its files: the user's stop.
+    auto* t = new QTimer;
+    bool pressed = false;
+    QObject::connect(t, &QTimer::timeout, [&, t] {
+      if (kit_test::read_file(dir / "pid").empty()) return;
+      t->stop();
+      t->deleteLater();
+      pressed = true;
+      QWidget* box = kit::qt::dialog_widget(fe::running_box);
+      ASSERT_TRUE(box && box->isVisible());
+      if (from_close_box) {
+        QCoreApplication::postEvent(kit::qt::window_widget(0), new QCloseEvent);
+        press_when_a_box_is_up(QMessageBox::Yes);
+      } else {
+        auto* stop = field<QPushButton>(fe::running_box, 2);
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->text(), "Stop");
+        EXPECT_TRUE(field<QLabel>(fe::running_box, 1001)->text().startsWith("Running sh: "));
+        click_at_centre(stop);
+      }
+    });
+    t->start(20);
+    const fe::run_result r = fe::run_console_program(
+        {{"/bin/sh", "-c", "echo half > job.out; echo x > job.sum; echo $$ > pid; exec sleep 60"},
+         dir.path(), 0, "Front end", {dir / "job.out", dir / "job.sum"}});
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.stopped);
+    const pid_t child = static_cast<pid_t>(std::atol(kit_test::read_file(dir / "pid").c_str()));
+    ASSERT_GT(child, 0);
+    errno = 0;
+    EXPECT_EQ(::kill(child, 0), -1);
+    EXPECT_EQ(errno, ESRCH);  // ended and reaped
+    EXPECT_EQ(kit_test::read_file(dir / "job.out"), "earlier listing\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "job.sum"));
+    EXPECT_EQ(kit::qt::dialog_widget(fe::running_box), nullptr);
+    EXPECT_TRUE(kit::qt::window_widget(0)->isVisible());  // the program goes on
+  }
+  while (gui::poll_message()) {
+  }
+}
+
+// A box is as wide as its whole title needs in the window's frame.
+TEST_F(kit_qt, a_box_is_as_wide_as_its_title) {
+  int width = 0, need = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    width = box->width();
+    need = kit::qt::title_bar_width(box, box->windowTitle());
+    box->button(QMessageBox::Ok)->click();
+  });
+  gui::box_request r;
+  r.title = "ERROR reading the file /data/powder/long_name_of_a_pattern_02_1.dat";
+  r.text = "Bad";
+  gui::message_box(r);
+  EXPECT_GT(need, QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromStdString(r.title)));
+  EXPECT_GE(width, need);
 }
