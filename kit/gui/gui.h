@@ -141,6 +141,7 @@ struct text_view {               // the kit's text editor in a window
   bool read_only = true;
   bool input_line = false;       // a one-line input field above the text
   bool wrap = false;
+  bool follow = true;            // the view follows new lines; false: it stays at the top (a guide's heading)
   std::string file;              // the file it shows ("" none)
   std::string text;              // lines end with "\r\n"
   std::size_t mark_from = 0, mark_to = 0;  // bytes of text marked with the mouse (equal: none)

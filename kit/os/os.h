@@ -94,8 +94,8 @@ struct start_options {
 struct start_result {
   bool started = false;  // false: the program could not be started (see error)
   int exit_code = -1;    // with wait: the exit status, or -1 when killed by a signal
-  bool stopped = false;  // ended by options.stop
   std::string error;
+  bool stopped = false;  // ended by options.stop
 };
 // Starts argv[0] with the arguments argv[1..]. Never through a shell. A bare
 // name (no separator) is looked for beside the running executable first, so the

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "kit/gui/backend.h"
+#include "kit/gui/realwin.h"
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
 #include "kit/tests/qt_layout_rules.h"
@@ -180,4 +182,181 @@ void check_program(const program& p) {
 
 TEST(program_layout, every_dialog_of_every_program) {
   for (const program& p : programs) check_program(p);
+}
+
+namespace {
+
+// One program's dialog opened on the Qt back end; where its controls stand.
+class opened {
+ public:
+  opened(const res::embedded& (*resources)(), int id) : id_(id) {
+    kit::qt::install(g_argc, g_argv);
+    ok_ = gui::start(resources()) && gui::load_dialog(id);
+    if (!ok_) return;
+    gui::show_dialog(id, gui::show_mode::modeless);
+    QApplication::processEvents();
+    top_ = kit::qt::dialog_widget(id);
+  }
+  ~opened() { kit::qt::uninstall(); }
+  bool ok() const { return ok_ && top_; }
+  QRect at(int dlg, int ctl) const { return rect_in(kit::qt::field_widget(dlg, ctl), top_); }
+  QRect at(int ctl) const { return at(id_, ctl); }
+  QWidget* top() const { return top_; }
+  void page(int tabs, int index) const {
+    qobject_cast<QTabWidget*>(kit::qt::field_widget(id_, tabs))->setCurrentIndex(index);
+    QApplication::processEvents();
+  }
+
+ private:
+  int id_;
+  bool ok_ = false;
+  QWidget* top_ = nullptr;
+};
+
+}  // namespace
+
+// A dialog is as wide as its title needs in the window's frame: Kelvarox's
+// running box was cut to "Running … m Kelvaro".
+TEST(program_layout, a_dialog_is_as_wide_as_its_title_in_the_frame) {
+  opened d(layout_kelvarox_resources, 105);
+  ASSERT_TRUE(d.ok());
+  const QString title = QString::fromStdString(gui::dialog(105)->title);
+  EXPECT_GT(kit::qt::title_bar_width(d.top(), title), d.top()->fontMetrics().horizontalAdvance(title) + 60);
+  EXPECT_GE(d.top()->width(), kit::qt::title_bar_width(d.top(), title));
+}
+
+// Pendrask's Contribution to Patterns: each "Nuclear and Magnetic" on the
+// line of the neutron radio it describes, not loose at the group's end.
+TEST(program_layout, radio_group_labels_beside_their_radios) {
+  opened d(layout_pendrask_resources, 168);
+  ASSERT_TRUE(d.ok());
+  for (auto [radio, label] : {std::pair{1302, 1021}, std::pair{1303, 1057}}) {
+    const QRect r = d.at(216, radio), l = d.at(216, label);
+    EXPECT_NEAR(l.center().y(), r.center().y(), 4) << label;
+    EXPECT_GE(l.left(), r.left() + r.width() / 2) << label;
+    EXPECT_LT(l.top(), d.at(216, 1304).top()) << label;  // above the radios after it
+  }
+}
+
+// Dunsolo's Limits of the Fourier Map: X, Y and Z over their columns of
+// Minimum and Maximum fields.
+TEST(program_layout, headings_stand_over_their_columns) {
+  opened d(layout_dunsolo_resources, 101);
+  ASSERT_TRUE(d.ok());
+  const int heads[] = {1078, 1079, 1080}, mins[] = {1071, 1072, 1073}, maxs[] = {1074, 1075, 1076};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(d.at(heads[k]).left(), d.at(mins[k]).left());
+    EXPECT_EQ(d.at(mins[k]).left(), d.at(maxs[k]).left());
+    EXPECT_LT(d.at(heads[k]).bottom(), d.at(mins[k]).top());
+    EXPECT_LT(d.at(1081).right(), d.at(mins[0]).left());  // "Minimum:" left of the first column
+  }
+}
+
+// Dunsolo's level colours: the twenty swatches inside their group box, OK
+// and Cancel whole below it (the swatches had joined the button row).
+TEST(program_layout, a_groups_buttons_stay_in_it) {
+  opened d(layout_dunsolo_resources, 120);
+  ASSERT_TRUE(d.ok());
+  const QRect group = d.at(1219);
+  for (int b = 1222; b <= 1241; ++b) EXPECT_TRUE(group.contains(d.at(b))) << b;
+  EXPECT_GT(d.at(1).top(), group.bottom());
+  EXPECT_GE(kit::qt::field_widget(120, 1)->width(), kit::qt::field_widget(120, 1)->sizeHint().width());
+}
+
+// Pendrask: a real cell is as wide as its format (the Scale of the Profile
+// Parameters, G12.5, showed "0." for 0.12500E-01), the symmetry operators'
+// column shows "-y+1/2,x+1/2,z+1/4" whole, and the two counts of the User
+// given Scattering Sets carry labels.
+TEST(program_layout, cells_counts_and_operators_show_whole) {
+  {
+    opened d(layout_pendrask_resources, 148);
+    ASSERT_TRUE(d.ok());
+    auto* t = qobject_cast<QTableView*>(kit::qt::field_widget(145, 1237));
+    ASSERT_TRUE(t);
+    EXPECT_GE(t->columnWidth(1), t->fontMetrics().horizontalAdvance("-y+1/2,x+1/2,z+1/4") + 6);
+  }
+  {
+    opened d(layout_pendrask_resources, 122);
+    ASSERT_TRUE(d.ok());
+    for (auto [label, count] : {std::pair{1195, 1186}, std::pair{1196, 1297}}) {
+      EXPECT_FALSE(qobject_cast<QLabel*>(kit::qt::field_widget(122, label))->text().isEmpty());
+      EXPECT_NEAR(d.at(label).center().y(), d.at(count).center().y(), 4);
+      EXPECT_LT(d.at(label).right(), d.at(count).left());
+    }
+  }
+  // Any grid's real column: a G12.5 column holds "0.12500E-01" whole.
+  bool seen = false;
+  kit::qt::install(g_argc, g_argv);
+  ASSERT_TRUE(gui::start(layout_pendrask_resources()));
+  for (const auto& [id, dlg] : gui::resources().dialogs)
+    for (const auto& c : dlg.controls)
+      for (std::size_t k = 0; c.kind == res::control_kind::grid && k < c.columns.size(); ++k) {
+        if (c.columns[k].format != "(g12.5)" || seen) continue;
+        seen = true;
+        ASSERT_TRUE(gui::load_dialog(id));
+        gui::show_dialog(id, gui::show_mode::modeless);
+        QApplication::processEvents();
+        auto* t = qobject_cast<QTableView*>(kit::qt::field_widget(id, c.id));
+        ASSERT_TRUE(t) << id;
+        EXPECT_GE(t->columnWidth(static_cast<int>(k)), t->fontMetrics().horizontalAdvance(" 0.12500E-01") + 6) << id;
+        gui::unload_dialog(id);
+      }
+  EXPECT_TRUE(seen);
+  kit::qt::uninstall();
+}
+
+// A dialog built from items in code (the older plotter's Zoom): each line a
+// label, a field and an Auto box, under a heading line whose "Auto" stands
+// over the boxes; seven lines a column, so each axis keeps a column of its own.
+TEST(program_layout, item_rows_line_up_under_their_heading) {
+  namespace rw = kit::rw;
+  kit::qt::install(g_argc, g_argv);
+  ASSERT_TRUE(gui::start(layout_spagorn_resources()));
+  std::vector<rw::dialog_item> items;
+  auto add = [&](rw::dialog_item::kind_t kind, std::string caption, int row) {
+    rw::dialog_item it;
+    it.kind = kind, it.caption = std::move(caption), it.row = row;
+    items.push_back(std::move(it));
+  };
+  int row = 0;
+  for (const char* axis : {"X", "Y"}) {
+    ++row;
+    add(rw::dialog_item::label, "", row), add(rw::dialog_item::label, "", row), add(rw::dialog_item::label, "Auto", row);
+    for (const char* what : {"min (0) :", "max (10) :", " major intervals:", " first graduation:", " last graduation:"}) {
+      ++row;
+      add(rw::dialog_item::label, std::string(axis) + what, row);
+      add(rw::dialog_item::edit, "", row);
+      add(rw::dialog_item::check, "", row);
+    }
+    add(rw::dialog_item::label, std::string("Number of minor ") + axis + " intervals:", 0);
+    add(rw::dialog_item::edit, "", 0);
+  }
+  add(rw::dialog_item::ok, "OK", 0);
+  add(rw::dialog_item::cancel, "Cancel", 0);
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    const int id = gui::dialog(rw::first_dialog_id) ? rw::first_dialog_id : 0;
+    ASSERT_NE(id, 0);
+    QWidget* top = kit::qt::dialog_widget(id);
+    auto at = [&](std::size_t index) { return rect_in(kit::qt::field_widget(id, rw::item_control(items, index)), top); };
+    for (std::size_t axis : {0u, 20u}) {
+      const QRect head = at(axis + 2);
+      for (std::size_t line = 0; line < 5; ++line) {
+        const std::size_t first = axis + 3 + 3 * line;
+        EXPECT_NEAR(at(first).center().y(), at(first + 2).center().y(), 4) << first;  // one line
+        EXPECT_LT(at(first).right(), at(first + 1).left());
+        EXPECT_LT(at(first + 1).right(), at(first + 2).left());
+        EXPECT_EQ(at(first + 2).left(), head.left()) << first;  // the box under "Auto"
+        EXPECT_GT(at(first).top(), head.bottom());
+      }
+    }
+    EXPECT_LT(at(18).right(), at(23).left());  // the Y axis in the next column
+    EXPECT_NEAR(at(20).top(), at(0).top(), 4);
+    checked = true;
+    gui::user_button(id, 2);
+  });
+  rw::dialog_box(items, "Select plot extrema and graduations:", 7);
+  EXPECT_TRUE(checked);
+  kit::qt::uninstall();
 }

@@ -38,7 +38,9 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QThread>
 #include <cstdio>
 #include <QTableView>
@@ -96,6 +98,22 @@ std::size_t colours(const QImage& img) {
   for (int y = 0; y < img.height(); y += 2)
     for (int x = 0; x < img.width(); x += 2) seen.insert(img.pixel(x, y));
   return seen.size();
+}
+
+// A root window and a text window of 300 x 120 beside it (its view following
+// new lines or not); the text window's handle, -1 when it does not open.
+int root_and_text_window(const char* root_title, const char* title, bool follow) {
+  gui::window_spec root;
+  root.title = root_title;
+  gui::open_root(root);
+  gui::window_spec w;
+  w.title = title;
+  w.width = 300, w.height = 120;
+  const int win = gui::open_child(w);
+  gui::text_view v;
+  v.open = true;
+  v.follow = follow;
+  return win > 0 && gui::open_editor(win, v) ? win : -1;
 }
 
 // Presses a button of the next modal box as soon as it is up.
@@ -677,16 +695,8 @@ TEST_F(kit_qt, realwin_scroll_window_popup_and_clipboard) {
 // click on the canvas is dropped; the close box asks to stop, and Yes ends the
 // work at its next poll.
 TEST_F(kit_qt, long_work_scrolls_shows_its_lines_and_stops_on_the_close_box) {
-  gui::window_spec root;
-  root.title = "Work";
-  gui::open_root(root);
-  gui::window_spec w;
-  w.title = "Lines";
-  w.width = 300, w.height = 120;
-  const int win = gui::open_child(w);
-  gui::text_view v;
-  v.open = true;
-  ASSERT_TRUE(gui::open_editor(win, v));
+  const int win = root_and_text_window("Work", "Lines", true);
+  ASSERT_GT(win, 0);
   for (int i = 0; i < 100; ++i) gui::editor_append(win, "line " + std::to_string(i) + "\r\n");
   while (gui::poll_message()) {
   }
@@ -779,7 +789,27 @@ TEST_F(kit_qt, help_opens_above_a_modal_dialog_and_names_a_missing_page) {
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->isVisible());
   EXPECT_EQ(help->parentWidget(), nullptr);
+  // A page's section: the page opened at that heading, not at its top.
+  const std::string guide = std::string(::testing::TempDir()) + "kit_help_sections.html";
+  {
+    std::FILE* f = std::fopen(guide.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<html><body>", f);
+    for (int k = 0; k < 300; ++k) std::fprintf(f, "<p>line %d</p>", k);
+    std::fputs("<h2><a name=\"zoom\">Zoom</a></h2><p>The plot window.</p>", f);
+    for (int k = 0; k < 300; ++k) std::fprintf(f, "<p>more %d</p>", k);
+    std::fputs("</body></html>", f);
+    std::fclose(f);
+  }
+  gui::show_help(guide + "#zoom");
+  QApplication::processEvents();
+  auto* browser = help->findChild<QTextBrowser*>();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_NE(browser->toPlainText().indexOf("The plot window."), -1);
+  EXPECT_GT(browser->verticalScrollBar()->value(), 0);
+  EXPECT_LT(browser->verticalScrollBar()->value(), browser->verticalScrollBar()->maximum());
   help->close();
+  std::remove(guide.c_str());
   std::remove(page.c_str());
   kit::qt::use_own_help_viewer(false);
 }
@@ -1008,4 +1038,34 @@ TEST_F(kit_qt, a_box_is_as_wide_as_its_title) {
   gui::message_box(r);
   EXPECT_GT(need, QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromStdString(r.title)));
   EXPECT_GE(width, need);
+}
+
+// A guide opened beside a dialog: it stays at its first line (its heading)
+// while its lines go in, and a modal dialog shown then holds only the window
+// it stands above, so the guide still scrolls.
+TEST_F(kit_qt, a_guide_stays_at_its_heading_and_scrolls_beside_a_modal_dialog) {
+  const int guide = root_and_text_window("Main", "Guide", false);
+  ASSERT_GT(guide, 0);
+  for (int i = 0; i < 200; ++i) gui::editor_append(guide, (i == 0 ? std::string("HEADING") : "line " + std::to_string(i)) + "\r\n");
+  while (gui::poll_message()) {  // the program waits: the lines go in
+  }
+  QApplication::processEvents();
+  auto* text = kit::qt::window_widget(guide)->findChild<QPlainTextEdit*>();
+  ASSERT_TRUE(text);
+  EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(text->verticalScrollBar()->value(), 0);  // the heading is the first line shown
+  EXPECT_EQ(text->cursorForPosition(QPoint(4, 4)).block().text(), "HEADING");
+  ASSERT_TRUE(gui::load_dialog(dlg));
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_EQ(modal, kit::qt::dialog_widget(dlg));
+    EXPECT_EQ(modal->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(modal->parentWidget(), kit::qt::window_widget(0));  // it holds the main window only
+    EXPECT_FALSE(modal->parentWidget()->isAncestorOf(text));
+    checked = true;
+    gui::user_button(dlg, 2);
+  });
+  gui::show_dialog(dlg, gui::show_mode::modal);
+  EXPECT_TRUE(checked);
 }
