@@ -779,7 +779,7 @@ void build_dialog(dialog_view& v) {
             for (std::size_t k = first; k < last; ++k) {
               QWidget* x = blocks[k].widgets[c];
               x->setMinimumWidth(w);
-              x->setSizePolicy(QSizePolicy::Ignored, x->sizePolicy().verticalPolicy());
+              x->setSizePolicy(QSizePolicy::Preferred, x->sizePolicy().verticalPolicy());
               row_layout[blocks[k].row]->setStretchFactor(x, 1);
             }
           }

@@ -308,7 +308,7 @@ TEST(program_layout, cells_counts_and_operators_show_whole) {
 
 // A dialog built from items in code (the older plotter's Zoom): each line a
 // label, a field and an Auto box, under a heading line whose "Auto" stands
-// over the boxes; seven lines a column, so each axis keeps a column of its own.
+// over the boxes; the Y block of seven lines under the X block, in one column.
 TEST(program_layout, item_rows_line_up_under_their_heading) {
   namespace rw = kit::rw;
   kit::qt::install(g_argc, g_argv);
@@ -351,12 +351,12 @@ TEST(program_layout, item_rows_line_up_under_their_heading) {
         EXPECT_GT(at(first).top(), head.bottom());
       }
     }
-    EXPECT_LT(at(18).right(), at(23).left());  // the Y axis in the next column
-    EXPECT_NEAR(at(20).top(), at(0).top(), 4);
+    EXPECT_GT(at(22).top(), at(19).bottom());  // the Y block under the X block
+    EXPECT_EQ(at(23).left(), at(3).left());
     checked = true;
     gui::user_button(id, 2);
   });
-  rw::dialog_box(items, "Select plot extrema and graduations:", 7);
+  rw::dialog_box(items, "Select plot extrema and graduations:", 14);
   EXPECT_TRUE(checked);
   kit::qt::uninstall();
 }

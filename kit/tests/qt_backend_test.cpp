@@ -990,6 +990,8 @@ TEST_F(kit_qt, an_outside_run_stops_from_its_box_and_the_close_box) {
       pressed = true;
       QWidget* box = kit::qt::dialog_widget(fe::running_box);
       ASSERT_TRUE(box && box->isVisible());
+      // KIT_QT_SHOTS=<folder>: the running box's picture there, to look at.
+      if (const char* shots = std::getenv("KIT_QT_SHOTS")) box->grab().save(QString(shots) + "/running_box.png");
       if (from_close_box) {
         QCoreApplication::postEvent(kit::qt::window_widget(0), new QCloseEvent);
         press_when_a_box_is_up(QMessageBox::Yes);

@@ -44,11 +44,12 @@ std::string extremum_caption(const char* head, float hint) {
 struct axis_rows {
   std::size_t min, max, major, first, last;   // index of the edit field; its box follows it
 };
-// Each axis a column: its "Auto" heading over the boxes, its five rows (label,
-// field, box on one line), then its minor intervals.
+// Each axis a block of seven lines: its "Auto" heading over the boxes, its
+// five rows (label, field, box on one line), then its minor intervals; the Y
+// block under the X block, in one column that even a small screen holds.
 constexpr axis_rows x_rows{4, 7, 10, 13, 16}, y_rows{24, 27, 30, 33, 36};
 constexpr std::size_t x_minor = 19, y_minor = 39;
-constexpr int axis_column_length = 7;
+constexpr int lines_in_a_column = 14;
 
 struct axis_fields {
   float &plot_min, &plot_max, &zoom_min, &zoom_max;
@@ -167,7 +168,7 @@ void new_dialog_box_zoom() {
   add(it, item::ok, "OK");
   add(it, item::cancel, "Cancel");
   const std::vector<item> shown = it;
-  const int answer = kit::rw::dialog_box(it, "Select plot extrema and graduations:", axis_column_length);
+  const int answer = kit::rw::dialog_box(it, "Select plot extrema and graduations:", lines_in_a_column);
 
   for (std::size_t f : {x_rows.min, x_rows.max, y_rows.min, y_rows.max})
     if (blank(it[f].text)) it[f].text = shown[f].text;
