@@ -16,6 +16,7 @@
 #include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
+#include "base/parallel_runner.h"
 #include "kit/os/os.h"
 
 namespace gui = kit::gui;
@@ -96,6 +97,8 @@ TEST_F(front_end, a_stopped_run_puts_the_earlier_result_files_back) {
       {"close box, Yes", [&] { s.close(0).in_work().answer(1, "Stop the running calculation?"); }, true},
       {"close box, No", [&] { s.close(0).in_work().answer(2, "Stop the running calculation?"); }, false},
       {"nothing", [] {}, false},
+      // A stop asked for during earlier work is not this run's.
+      {"an earlier stop", [] { request_run_stop(); }, false},
   };
   for (const way& w : ways) {
     SCOPED_TRACE(w.name);
