@@ -35,6 +35,7 @@
 #include <QCloseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -1070,4 +1071,23 @@ TEST_F(kit_qt, a_guide_stays_at_its_heading_and_scrolls_beside_a_modal_dialog) {
   });
   gui::show_dialog(dlg, gui::show_mode::modal);
   EXPECT_TRUE(checked);
+}
+
+// A window whose client area is a dialog opens large enough for the whole
+// dialog (Irvantex's main window cut its fields and its atoms grid), within
+// the screen.
+TEST_F(kit_qt, a_window_opens_large_enough_for_its_dialog) {
+  gui::window_spec root;
+  root.title = "Front end";
+  root.client_dialog = dlg;
+  root.width = 200, root.height = 100;  // smaller than the dialog needs
+  gui::open_root(root);
+  QApplication::processEvents();
+  QMainWindow* w = kit::qt::window_widget(0);
+  ASSERT_TRUE(w);
+  const QSize need = w->centralWidget()->minimumSizeHint();
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_GE(w->centralWidget()->width(), std::min(need.width(), room.width() - 16));
+  EXPECT_GE(w->centralWidget()->height(), std::min(need.height(), room.height() - 40 - w->menuBar()->height()));
+  EXPECT_GT(w->width(), 200);
 }
