@@ -269,7 +269,8 @@ fe::run_result run_program(const irvanta_parameters& p) {
   // The input file is passed by its whole name, so an older <code>.opr beside
   // it is never read in its place.
   const std::string argument = (p.code.blank() ? p.path.str() : p.code.str()) + ".smb";
-  return fe::run_console_program({{"irvanta", argument}, kit::os::cwd(), 0, window_title});
+  const std::string code = p.code.blank() ? p.path.str() : p.code.str();
+  return fe::run_console_program({{"irvanta", argument}, kit::os::cwd(), 0, window_title, {code + ".ivrs"}});
 }
 
 void view_editor(const irvanta_parameters& p, const std::string& ext) {

@@ -102,11 +102,7 @@ void initializing() {
   kit_started = gui::start(spagorn_resources());
   control_file_refused = false;
   if (!kit_started) return;
-  gui::window_spec spec;
-  spec.title = "Spagorn";
-  spec.width = 520;
-  spec.height = 40;
-  gui::open_root(spec);
+  // The dialog is the program's window: no empty root window stands behind it.
   par = program_state{};
   par.path_separator = kit::os::dir_separator();
   set_spgr_info();

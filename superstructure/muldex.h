@@ -55,6 +55,9 @@ namespace supercell_var {
 inline constexpr int max_obs = 40;
 inline constexpr int max_reflections = 50000;
 inline constexpr int max_matches = 24;
+// A k search over this many grid points or more writes a progress line at
+// every twentieth of the grid.
+inline constexpr long long progress_grid_points = 100000;
 
 // The input record, filled by input_data.
 struct muldex_input {

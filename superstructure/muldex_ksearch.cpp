@@ -195,6 +195,9 @@ bool zandrel(int lun) {
   // The window serves the user between points; a stop asked for there (its
   // close box) ends the grid, and what was found so far is listed as usual.
   bool stopped = false;
+  // A large grid says how far it has come at every twentieth of its points.
+  const long long report_every = points >= progress_grid_points ? (points + 19) / 20 : 0;
+  long long next_report = report_every;
   for (int i = 0; i <= lim[0] && !stopped; ++i)
     for (int j = 0; j <= lim[1] && !stopped; ++j)
       for (int l = 0; l <= lim[2]; ++l) {
@@ -204,6 +207,11 @@ bool zandrel(int lun) {
           break;
         }
         ++p;
+        if (report_every > 0 && p == next_report && p < points) {
+          next_report += report_every;
+          mess_lines(ffmt("(A,F6.2,A,I10,A,I10,A,I6,A)", " => ", 100.0f * static_cast<float>(p) / static_cast<float>(points),
+                          "% of the grid done (", p, " of ", points, " points),", res.solutions_found, " solutions so far"));
+        }
         std::array<float, 3> k{component(0, i), component(1, j), component(2, l)};
         if (x_eq_y) k[1] = k[0];
         if (y_eq_z) k[2] = k[1];

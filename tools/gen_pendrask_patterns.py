@@ -102,8 +102,9 @@ for ctl, kind, text, role in rows:
     elif kind == "check box":
         lines.append("  check %s %s" % (ctl, kres(t[0])))
     elif kind == "integer spin field":
-        # The job holds at most 16 sets of a pattern.
-        lines.append('  integer %s "" range=0..16' % ctl)
+        # The job holds at most 16 sets of a pattern; each count says what it counts.
+        label = {"1186": (1195, "Number of analytical sets:"), "1297": (1196, "Number of tabulated sets:")}[ctl]
+        lines += ["  row", '    label %d "%s"' % label, '    integer %s "" range=0..16' % ctl, "  end"]
     elif kind.startswith("grid"):
         n = int(re.search(r"(\d+) rows", kind).group(1))
         names = names_a if ctl == "1193" else names_t

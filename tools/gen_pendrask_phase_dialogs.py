@@ -119,7 +119,7 @@ out += ['dialog 145 %s' % q(tabs[0][1]),
         "  grid 1237 rows=%d" % rows_of(grid[1])]
 kinds = {"Num": "integer", "Symmetry": "text", "TR": "check"}
 for c in cols:
-    out.append("    column %s %s%s" % (kinds[c], q(c), " length=80" if c == "Symmetry" else ""))
+    out.append("    column %s %s%s" % (kinds[c], q(c), " length=80 width=22" if c == "Symmetry" else ""))
 out += ["  end", "  check 1248 %s" % q(first_quoted(inversion[2])), "end", ""]
 
 # tab 149
@@ -133,7 +133,7 @@ for cnt, grd, cid, gid in ((rot_count, rot_grid, 1240, 1241), (dis_count, dis_gr
             '    integer %d "" range=0..100' % cid, "  end",
             "  grid %d rows=%d" % (gid, rows_of(grd[1])),
             "    column integer %s" % q(cols[0]),
-            "    column text %s length=80" % q(cols[1]),
+            "    column text %s length=80 width=22" % q(cols[1]),
             "    column real %s format=(f8.3)" % q(cols[2]),
             "  end"]
 out += ["end", ""]
@@ -197,10 +197,14 @@ for k, page in enumerate(range(first_page, last_page + 1)):
     out += ["", 'dialog %d "Pattern %d"' % (page, k + 1),
             "  check 1300 %s" % q(first_quoted(c["1300"][2])),
             "  group %s %s" % (jtyp_group[0], q(jtyp_group[1]))]
+    # The two neutron buttons carry their "Nuclear and Magnetic" beside them.
     for i, row in enumerate(jtyp):
         line = "    radio %s %s%s" % (row[0], q(first_quoted(row[1])), " group" if i == 0 else "")
-        out.append(line)
-    out += ["    label %s %s" % (nm[0], q(nm[2])), "    label %s %s" % (nm[1], q(nm[2])), "  endgroup",
+        if i in (1, 2):
+            out += ["    row", "  " + line, "      label %s %s" % (nm[i - 1], q(nm[2])), "    end"]
+        else:
+            out.append(line)
+    out += ["  endgroup",
             "  group %s %s" % (shape_group[0], q(shape_group[1])),
             "    combo 1307 items=%s" % q("|".join(npr_texts)),
             "    row",

@@ -13,8 +13,10 @@
 
 namespace glimor_display {
 
+// The square fits the shorter side, so the first view shows the whole scene
+// (the projection spans the scene's largest size) in a window of any shape.
 viewport_box square_viewport() {
-  const int s = std::max(current_screen_width, current_screen_height);
+  const int s = std::min(current_screen_width, current_screen_height);
   return {current_centroffset[0] + (current_screen_width - s) / 2,
           current_centroffset[1] + (current_screen_height - s) / 2, s};
 }

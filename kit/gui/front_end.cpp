@@ -55,6 +55,85 @@ std::string not_installed_text(const std::string& program, const std::string& re
   return t;
 }
 
+std::string running_text(const std::string& program, long seconds) {
+  return "Running " + base_name(program) + ": " + std::to_string(seconds) + " s";
+}
+
+namespace {
+
+// A result file as it stood before a run, to put back when the run is stopped.
+struct kept_file {
+  std::string path;
+  bool existed = false;
+  std::string bytes;
+  std::filesystem::file_time_type time{};
+};
+
+std::vector<kept_file> keep_files(const std::vector<std::string>& paths) {
+  namespace fs = std::filesystem;
+  std::vector<kept_file> kept;
+  for (const std::string& p : paths) {
+    kept_file k;
+    k.path = p;
+    std::error_code ec;
+    if (fs::is_regular_file(p, ec)) {
+      std::ifstream f(p, std::ios::binary);
+      k.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+      k.existed = static_cast<bool>(f) || f.eof();
+      k.time = fs::last_write_time(p, ec);
+    }
+    kept.push_back(std::move(k));
+  }
+  return kept;
+}
+
+// Writes each back through a temporary renamed over it, with its old time.
+void put_back(const std::vector<kept_file>& kept) {
+  namespace fs = std::filesystem;
+  for (const kept_file& k : kept) {
+    std::error_code ec;
+    if (!k.existed) {
+      fs::remove(k.path, ec);
+      continue;
+    }
+    const std::string tmp = k.path + ".kept~";
+    {
+      std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+      f.write(k.bytes.data(), static_cast<std::streamsize>(k.bytes.size()));
+      if (!f) {
+        fs::remove(tmp, ec);
+        continue;
+      }
+    }
+    fs::rename(tmp, k.path, ec);
+    if (ec) fs::remove(tmp, ec);
+    else fs::last_write_time(k.path, k.time, ec);
+  }
+}
+
+void open_running_box(const run_request& request) {
+  res::dialog d;
+  d.id = running_box;
+  d.title = request.box_title;
+  res::control label;
+  label.id = 1001;
+  label.kind = res::control_kind::label;
+  label.text = running_text(request.argv[0], 0) + "    ";  // room for the seconds to grow
+  d.controls.push_back(label);
+  res::control stop;
+  stop.id = 2;
+  stop.kind = res::control_kind::button;
+  stop.text = "Stop";
+  d.controls.push_back(stop);
+  gui::define_dialog(d);
+  gui::load_dialog(running_box);
+  gui::put_text(running_box, 1001, running_text(request.argv[0], 0));
+  gui::show_dialog(running_box, gui::show_mode::modeless);
+  gui::set_stop_box(running_box);
+}
+
+}  // namespace
+
 run_result run_console_program(const run_request& request) {
   run_result r;
   if (request.argv.empty()) return r;
@@ -66,8 +145,25 @@ run_result run_console_program(const run_request& request) {
   const bool has_window = gui::window_exists(request.window);
   const gui::cursor_shape before = has_window ? gui::window(request.window)->cursor : gui::cursor_shape::arrow;
   if (has_window) gui::set_cursor(request.window, gui::cursor_shape::busy);
+  const std::vector<kept_file> kept = keep_files(request.results);
+  const int box_before = gui::stop_box();
+  gui::clear_stop();
+  if (request.box != 0) gui::set_stop_box(request.box);
+  else open_running_box(request);
+  const std::int64_t t0 = os::clock_centis();
+  long shown = 0;
+  o.stop = [&] {
+    const long sec = static_cast<long>((os::clock_centis() - t0) / 100);
+    if (sec != shown && request.box == 0) gui::put_text(running_box, 1001, running_text(request.argv[0], shown = sec));
+    return gui::stop_requested();
+  };
   const os::start_result s = os::start(request.argv, o);
+  gui::set_stop_box(box_before);
+  if (request.box == 0) gui::unload_dialog(running_box);
+  r.stopped = s.stopped;
+  gui::clear_stop();
   if (has_window && gui::window_exists(request.window)) gui::set_cursor(request.window, before);
+  if (r.stopped) put_back(kept);
   r.started = s.started;
   r.exit_code = s.exit_code;
   r.error = s.error;

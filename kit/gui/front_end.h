@@ -32,16 +32,26 @@ struct run_request {
   std::string dir;                // working directory; "" the current one
   int window = 0;                 // the window whose cursor is busy during the run
   std::string box_title;          // title of the boxes about the run
+  std::vector<std::string> results;  // files the run writes: put back as they were when it is stopped
+  int box = 0;                    // a dialog the caller shows meanwhile in place of the kit's box; its buttons stop
 };
 struct run_result {
   bool started = false;
   int exit_code = -1;             // -1 when it was killed by a signal
   std::string error;              // why it did not start
+  bool stopped = false;           // the user stopped it
 };
 // Starts the program and waits for its end (the window's cursor busy, then
-// restored). When it does not start: the box "<program> is not installed or
-// cannot be started: <reason>" and started = false.
+// restored). Meanwhile a box titled box_title says "Running <program>: <n> s"
+// with a Stop button; Stop, or Yes to the close box's "Stop the running
+// calculation?", ends the program, waits for it, and puts the result files
+// back as they stood before the run (those it had not, removed). When it does
+// not start: the box "<program> is not installed or cannot be started:
+// <reason>" and started = false.
 run_result run_console_program(const run_request& request);
+// The dialog of that box (a label 1001 and the Stop button 2), and its text.
+constexpr int running_box = 32700;
+std::string running_text(const std::string& program, long seconds);
 // The text of that box (the program's own name, without its folder).
 std::string not_installed_text(const std::string& program, const std::string& reason);
 

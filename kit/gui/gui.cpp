@@ -41,6 +41,7 @@ struct state {
   std::string clipboard;      // the kit's copy, for back ends without a system clipboard
   std::size_t wait_mark = 0;  // queue length when a program wait began
   bool asking_stop = false;   // the stop question is open
+  int stop_box = 0;           // a dialog whose buttons stop the work
   bool waiting = false;       // inside wait_message
 };
 
@@ -239,6 +240,10 @@ void settle_work_queue(std::size_t mark, bool ask) {
     auto first = s.queue.begin() + static_cast<std::ptrdiff_t>(mark);
     s.queue.erase(std::remove_if(first, s.queue.end(),
                                  [&](const msg& m) {
+                                   if (m.kind == msg_kind::button && s.stop_box != 0 && m.source == s.stop_box) {
+                                     request_run_stop();
+                                     return true;
+                                   }
                                    if (m.kind != msg_kind::close_request || !ask) return is_input(m.kind);
                                    closing = true;
                                    return true;
@@ -268,7 +273,7 @@ void wait_hook(os::wait_phase phase) {
     return;
   }
   be().pump_paint();
-  settle_work_queue(std::min(s.wait_mark, s.queue.size()), false);
+  settle_work_queue(std::min(s.wait_mark, s.queue.size()), s.stop_box != 0);
 }
 
 msg take() {
@@ -408,6 +413,8 @@ void pump() {
 }
 bool stop_requested() { return run_stop_requested(); }
 void clear_stop() { clear_run_stop(); }
+void set_stop_box(int dlg) { st().stop_box = dlg; }
+int stop_box() { return st().stop_box; }
 
 void enable_messages(msg_kind kind, bool on) { st().enabled[kind] = on; }
 bool messages_enabled(msg_kind kind) {

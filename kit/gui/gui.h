@@ -99,6 +99,12 @@ void pump();
 // its next run.
 bool stop_requested();
 void clear_stop();
+// A dialog whose buttons stay live during long work and waits for an outside
+// program: a press of any of them (its close box too) sets the stop request,
+// and while it is up a wait's close box asks "Stop the running calculation?"
+// as pump() does. 0: none.
+void set_stop_box(int dlg);
+int stop_box();
 // Switches delivery of a message kind; field-changed, tab-changed, mouse-up,
 // mouse-move and key messages are off until switched on. Off kinds are discarded.
 void enable_messages(msg_kind kind, bool on);
@@ -135,6 +141,7 @@ struct text_view {               // the kit's text editor in a window
   bool read_only = true;
   bool input_line = false;       // a one-line input field above the text
   bool wrap = false;
+  bool follow = true;            // the view follows new lines; false: it stays at the top (a guide's heading)
   std::string file;              // the file it shows ("" none)
   std::string text;              // lines end with "\r\n"
   std::size_t mark_from = 0, mark_to = 0;  // bytes of text marked with the mouse (equal: none)

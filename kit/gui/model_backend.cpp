@@ -221,7 +221,9 @@ os::start_result model_backend::run_program(const std::vector<std::string>& argv
   if (o.wait) os::call_wait_hook(os::wait_phase::begin);
   const int code = it->second(argv, rec.dir);
   if (o.wait) {
-    r.exit_code = code;
+    // A fake program that pumps (os::call_wait_hook) may have been stopped meanwhile.
+    r.stopped = o.stop && o.stop();
+    r.exit_code = r.stopped ? -1 : code;
     os::call_wait_hook(os::wait_phase::end);
   }
   return r;

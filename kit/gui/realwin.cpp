@@ -156,6 +156,7 @@ int open_window(const window_spec& spec, bool main) {
   if (spec.scroll_text) {
     gui::text_view v;
     v.read_only = true;
+    v.follow = spec.follow;
     gui::open_editor(win, v);
   }
   if (spec.mouse) capture_mouse_events(win, spec.mouse, spec.mouse_mask);
@@ -519,6 +520,7 @@ int dialog_box(std::vector<dialog_item>& items, std::string_view title, int colu
     res::control c;
     c.id = item_control(items, i);
     c.text = it.caption;
+    c.row = it.row;
     switch (it.kind) {
       case dialog_item::group: c.kind = res::control_kind::group; break;
       case dialog_item::radio:

@@ -101,6 +101,7 @@ struct window_spec {
   std::vector<tool_entry> toolbar;
   std::vector<status_entry> status;
   bool scroll_text = true;       // a scrolling text window (else a drawing surface)
+  bool follow = true;            // its view follows the lines written; false: it stays at the first
   std::function<void(int win)> paint;   // expose
   std::function<bool(int win)> close;   // close request: true lets the window close
   int icon = 0;                  // a bitmap of the resources as the window's icon; 0: the program's icon
@@ -180,6 +181,7 @@ struct dialog_item {
   std::vector<std::string> items;  // list: the lines
   int choice = 0;                // list: 1-based choice, in and out
   procedure proc;                // button: runs while the dialog stays up
+  int row = 0;                   // items with one row number (not 0), one after another, share a line
 };
 // Control numbers: closing buttons keep their kind's number (1 OK, 2 Cancel,
 // 6 Yes, 7 No); every other item is 1000 + its 1-based position.

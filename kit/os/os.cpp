@@ -1,6 +1,7 @@
 #include "kit/os/os.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -63,6 +64,20 @@ void reap_unwaited() {
   });
 }
 
+// Asks a child to end, kills it when it has not within 3 s, and reaps it.
+void end_child(pid_t pid) {
+  ::kill(pid, SIGTERM);
+  int st = 0;
+  for (int k = 0; k < 30; ++k) {
+    const pid_t w = waitpid(pid, &st, WNOHANG);
+    if (w == pid || (w < 0 && errno != EINTR)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ::kill(pid, SIGKILL);
+  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+}
+
 start_result real_start(const std::vector<std::string>& argv, const start_options& o) {
   start_result r;
   if (argv.empty() || argv[0].empty()) {
@@ -109,6 +124,11 @@ start_result real_start(const std::vector<std::string>& argv, const start_option
     }
     if (w < 0 && errno != EINTR) break;  // lost the child: count it ended
     call_wait_hook(wait_phase::tick);
+    if (o.stop && o.stop()) {
+      end_child(pid);
+      r.stopped = true;
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   call_wait_hook(wait_phase::end);

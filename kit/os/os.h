@@ -87,11 +87,15 @@ struct start_options {
   std::string dir;       // working directory of the program; "" = the current one
   bool empty_input = false;  // standard input at its end at once (/dev/null): prompts
                              // and "press Enter" waits of a console program end at once
+  // With wait: asked about every 100 ms; true ends the program (asked to end,
+  // then killed when it has not ended within 3 s) and waits for its end.
+  std::function<bool()> stop;
 };
 struct start_result {
   bool started = false;  // false: the program could not be started (see error)
   int exit_code = -1;    // with wait: the exit status, or -1 when killed by a signal
   std::string error;
+  bool stopped = false;  // ended by options.stop
 };
 // Starts argv[0] with the arguments argv[1..]. Never through a shell. A bare
 // name (no separator) is looked for beside the running executable first, so the

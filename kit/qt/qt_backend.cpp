@@ -39,7 +39,9 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QGridLayout>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -103,13 +105,20 @@ void show_own_help(const std::string& path) {
     help_window_ = d;
   }
   auto* b = help_window_->findChild<QTextBrowser*>("help");
-  const QString file = to_q(path);
+  QString file = to_q(path), section;
+  // "page.html#section": the page, opened at that section's heading.
+  if (const qsizetype hash = file.lastIndexOf('#'); hash > 0 && !QFile::exists(file)) {
+    section = file.mid(hash + 1);
+    file.truncate(hash);
+  }
   const QString ext = QFileInfo(file).suffix().toLower();
   QFile f(file);
   if (!f.exists()) {
     b->setPlainText("The help page " + file + " does not exist.");
   } else if (ext == "htm" || ext == "html") {
-    b->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+    if (!section.isEmpty()) url.setFragment(section);
+    b->setSource(url);
   } else if (ext == "pdf" || !f.open(QIODevice::ReadOnly)) {
     b->setPlainText("No program to show " + file + " is installed.");
   } else {
@@ -118,6 +127,7 @@ void show_own_help(const std::string& path) {
   help_window_->setWindowTitle("Help - " + QFileInfo(file).fileName());
   help_window_->show();
   help_window_->raise();
+  help_window_->activateWindow();
 }
 }  // namespace
 
@@ -261,6 +271,8 @@ class dialog_window : public QDialog {
 // not take typing. Menus, tool bars, dialogs and typed text wait for the work.
 bool served_during_work(QObject* o, QEvent* e) {
   QWidget* w = qobject_cast<QWidget*>(o);
+  if (gui::stop_box() != 0)  // its Stop button takes the mouse and keys
+    if (QWidget* box = kit::qt::dialog_widget(gui::stop_box()); box && w && (box == w || box->isAncestorOf(w))) return true;
   for (QWidget* p = w; p; p = p->parentWidget())
     if (qobject_cast<QScrollBar*>(p)) return true;
   if (e->type() == QEvent::Wheel) {
@@ -451,6 +463,16 @@ class qt_backend : public gui::backend {
     // pictures made there keep the program's size.
     const QScreen* screen = QGuiApplication::primaryScreen();
     int width = r->spec.width, height = r->spec.height;
+    if (r->spec.client_dialog) {  // room for the whole dialog it shows, within the screen
+      const QSize need = w->sizeHint();
+      width = std::max(width, need.width());
+      height = std::max(height, need.height());
+      if (screen) {
+        const QRect room = screen->availableGeometry();
+        width = std::min(width, room.width() - 16);
+        height = std::min(height, room.height() - 40);
+      }
+    }
     if (screen && QGuiApplication::platformName() != "offscreen") {
       const QRect room = screen->availableGeometry();
       width = std::min(width, room.width() - 16);
@@ -459,6 +481,7 @@ class qt_backend : public gui::backend {
     w->resize(width, height);
     if (r->spec.x >= 0 && r->spec.y >= 0) w->move(r->spec.x, r->spec.y);
     w->show();
+    w->raise();  // a window opened comes in front of those open
   }
 
   void window_closed(int win) override {
@@ -537,7 +560,12 @@ class qt_backend : public gui::backend {
       if (v->window->parentWidget() != owner) v->window->setParent(owner, v->window->windowFlags() | Qt::Dialog);
     }
     v->window->setWindowTitle(to_q(d->title));
-    v->window->setWindowModality(d->mode == gui::show_mode::modeless ? Qt::NonModal : Qt::ApplicationModal);
+    // A modal dialog holds the window it stands above (and those under it);
+    // the other windows, a guide or a text the user reads beside it, still
+    // scroll.
+    v->window->setWindowModality(d->mode == gui::show_mode::modeless ? Qt::NonModal
+                                 : v->window->parentWidget()        ? Qt::WindowModal
+                                                                    : Qt::ApplicationModal);
     v->window->show();
     v->window->raise();
     v->window->activateWindow();
@@ -621,6 +649,14 @@ class qt_backend : public gui::backend {
     box.setStandardButtons(first | second | third);
     box.setDefaultButton(r.default_button == 2 && second != QMessageBox::NoButton ? second : first);
     if (third != QMessageBox::NoButton) box.setEscapeButton(third);
+    // As wide as its whole title in the window's frame, up to the screen.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      const QScreen* s = QGuiApplication::primaryScreen();
+      const int room = s ? s->availableGeometry().width() - 20 : 1000;
+      const int need = std::min(title_bar_width(&box, box.windowTitle()), room);
+      grid->addItem(new QSpacerItem(need - 2 * grid->contentsMargins().left(), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                    grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     if (box.clickedButton() == box.button(first)) return 1;
     return third != QMessageBox::NoButton && box.clickedButton() != box.button(second) ? 3 : 2;
@@ -928,7 +964,7 @@ class qt_backend : public gui::backend {
     // scrolled back or marked text keeps the place (long work writes on).
     QScrollBar* bar = w.editor->verticalScrollBar();
     if (bar->value() != w.editor_left_at) w.editor_following = bar->value() >= bar->maximum();  // the user scrolled
-    const bool follow = w.editor_following && !w.editor->textCursor().hasSelection();
+    const bool follow = w.editor_following && r->view.follow && !w.editor->textCursor().hasSelection();
     const int kept = bar->value();
     QTextCursor c(w.editor->document());
     c.movePosition(QTextCursor::End);

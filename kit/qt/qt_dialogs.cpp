@@ -38,6 +38,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -461,6 +462,15 @@ QSize dialog_units(const QWidget* w, int du_x, int du_y) {
   return {du_x * fm.averageCharWidth() / 4, du_y * fm.height() / 8};
 }
 
+// The field width of a Fortran edit descriptor ("(g12.5)": 12), 0 for none.
+int format_width(const std::string& format) {
+  std::size_t i = 0;
+  while (i < format.size() && !std::isdigit(static_cast<unsigned char>(format[i]))) ++i;
+  int w = 0;
+  while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) w = 10 * w + (format[i++] - '0');
+  return w;
+}
+
 // Grids show their rows and columns, trees a dozen lines, up to the screen.
 void size_wide(QWidget* w, const gui::field_rec& f) {
   const QSize room = screen_room();
@@ -471,6 +481,7 @@ void size_wide(QWidget* w, const gui::field_rec& f) {
     for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
       const auto& col = cols[static_cast<std::size_t>(c)];
       int chars = col.width > 0 ? col.width : col.kind == res::cell_kind::check ? 3 : 8;
+      if (col.kind == res::cell_kind::real) chars = std::max(chars, format_width(col.format));  // a cell shows its whole number
       const int px = std::max(fm.horizontalAdvance(QLatin1Char('0')) * chars + 12,
                               fm.horizontalAdvance(to_q(col.label)) + 16);
       t->setColumnWidth(c, px);
@@ -639,7 +650,11 @@ class flow {
   std::vector<QWidget*> sections_;
 };
 
-bool bottom_button(const gui::field_rec& f) { return f.spec.kind == ck::button && f.spec.row == 0; }
+// Push buttons outside rows and group boxes (and OK and Cancel wherever they
+// stand) make the dialog's bottom row; a group's own buttons stay in it.
+bool bottom_button(const gui::field_rec& f) {
+  return f.spec.kind == ck::button && f.spec.row == 0 && (f.spec.in_group == 0 || f.spec.id == 1 || f.spec.id == 2);
+}
 
 }  // namespace
 
@@ -692,6 +707,7 @@ void build_dialog(dialog_view& v) {
         buttons = new QHBoxLayout;
         buttons->addStretch(1);
       }
+      w->setMinimumWidth(w->sizeHint().width());  // a closing button keeps its whole caption
       buttons->addWidget(w);
       continue;
     }
@@ -740,6 +756,50 @@ void build_dialog(dialog_view& v) {
     place(grp, item{wide(f.spec.kind) ? item::block : item::single, nullptr, w});
   }
 
+  // Row blocks one after another with as many controls each form a table:
+  // the n-th controls of all share one width, so headings stand over their
+  // columns.
+  {
+    struct block {
+      int row, group;
+      std::vector<QWidget*> widgets;
+    };
+    std::vector<block> blocks;  // consecutive row blocks; a control outside any row ends them
+    auto align = [&] {
+      for (std::size_t first = 0; first < blocks.size();) {
+        std::size_t last = first + 1;
+        while (last < blocks.size() && blocks[last].group == blocks[first].group &&
+               blocks[last].widgets.size() == blocks[first].widgets.size())
+          ++last;
+        if (last - first >= 2)
+          for (std::size_t c = 0; c < blocks[first].widgets.size(); ++c) {
+            int w = 0;
+            for (std::size_t k = first; k < last; ++k)
+              w = std::max(w, blocks[k].widgets[c]->sizeHint().expandedTo(blocks[k].widgets[c]->minimumSize()).width());
+            for (std::size_t k = first; k < last; ++k) {
+              QWidget* x = blocks[k].widgets[c];
+              x->setMinimumWidth(w);
+              x->setSizePolicy(QSizePolicy::Preferred, x->sizePolicy().verticalPolicy());
+              row_layout[blocks[k].row]->setStretchFactor(x, 1);
+            }
+          }
+        first = last;
+      }
+      blocks.clear();
+    };
+    for (std::size_t i = 0; i < d->fields.size(); ++i) {
+      const auto& f = d->fields[i];
+      if (bottom_button(f)) continue;
+      if (f.spec.row == 0) {
+        align();
+        continue;
+      }
+      if (blocks.empty() || blocks.back().row != f.spec.row) blocks.push_back({f.spec.row, f.spec.in_group, {}});
+      blocks.back().widgets.push_back(made[i]);
+    }
+    align();
+  }
+
   for (int g : group_order) {
     auto* box = static_cast<QGroupBox*>(v.widgets[g]);
     const res::control* spec = r != all.end() ? r->second.find(g) : nullptr;
@@ -769,13 +829,21 @@ void build_dialog(dialog_view& v) {
     outer->addWidget(body, 1);
   }
   if (buttons) outer->addLayout(buttons);
-  // At least as wide as its title (its prompt shows whole), within the screen;
-  // the title bar's buttons take about six characters.
-  const int title_px = content->fontMetrics().horizontalAdvance(to_q(d->title)) + 6 * content->fontMetrics().averageCharWidth() + 40;
+  // At least as wide as its title (its prompt shows whole), within the screen.
+  const int title_px = title_bar_width(content, to_q(d->title));
   content->setMinimumWidth(std::min(title_px, room.width()));
   // The starting size: the dialog's own size in dialog units, or what it needs.
   v.start_size = content->sizeHint().expandedTo(hint).expandedTo(QSize(std::min(title_px, room.width()), 0)).boundedTo(room);
   refresh_field(v, 0);
+}
+
+int title_bar_width(const QWidget* w, const QString& title) {
+  // Window managers draw titles bold and often a size larger than the
+  // program's text, beside the window's icon and three buttons.
+  QFont f = w->font();
+  f.setBold(true);
+  const QFontMetrics fm(f);
+  return fm.horizontalAdvance(title) * 115 / 100 + 4 * fm.height() + 48;
 }
 
 void refresh_field(dialog_view& v, int ctl) {

@@ -83,6 +83,10 @@ bool holds_native_gl(const QWidget* w);
 // A window's client area becomes its drawing canvas again (the GL window goes).
 void restore_canvas(int win);
 
+// The width a window needs for its whole title in the window manager's frame
+// (a bold title font, the window icon and the frame's buttons), in pixels.
+int title_bar_width(const QWidget* w, const QString& title);
+
 // Test access.
 QWidget* dialog_widget(int dlg);
 QWidget* field_widget(int dlg, int ctl);

@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "kit/gui/backend.h"
 #include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
+#include "base/parallel_runner.h"
+#include "kit/os/os.h"
 
 namespace gui = kit::gui;
 namespace fe = kit::front_end;
@@ -74,6 +79,59 @@ TEST_F(front_end, a_program_that_does_not_start_gets_a_box_naming_it_without_its
   EXPECT_EQ(s.boxes()[0].request.text.rfind("nothere is not installed or cannot be started", 0), 0u);
   EXPECT_EQ(fe::not_installed_text("C:\\suite\\tool.exe", "no such file"),
             "tool.exe is not installed or cannot be started: no such file");
+}
+
+// A run stopped from its box's Stop button or from the close box: the program
+// ends, the result files are put back as they stood (a new one removed); a run
+// the user lets go keeps what it wrote.
+TEST_F(front_end, a_stopped_run_puts_the_earlier_result_files_back) {
+  gui::open_root({});
+  const fs::path out = dir / "job.out", sum = dir / "job.sum";
+  struct way {
+    const char* name;
+    std::function<void()> stop;  // the user's steps during the run
+    bool stops;
+  };
+  const std::vector<way> ways = {
+      {"Stop button", [&] { s.button(fe::running_box, 2).in_work(); }, true},
+      {"close box, Yes", [&] { s.close(0).in_work().answer(1, "Stop the running calculation?"); }, true},
+      {"close box, No", [&] { s.close(0).in_work().answer(2, "Stop the running calculation?"); }, false},
+      {"nothing", [] {}, false},
+      // A stop asked for during earlier work is not this run's.
+      {"an earlier stop", [] { request_run_stop(); }, false},
+  };
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.name);
+    write(out, "earlier listing\n");
+    const auto t = fs::last_write_time(out) - std::chrono::hours(1);
+    fs::last_write_time(out, t);
+    fs::remove(sum);
+    std::string shown;
+    s.program("tool", [&](const std::vector<std::string>&, const std::string& d) {
+      shown = gui::get_text(fe::running_box, 1001);
+      write(fs::path(d) / "job.out", "half a listi");
+      write(fs::path(d) / "job.sum", "half");
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user acts here
+      return 0;
+    });
+    w.stop();
+    const fe::run_result r =
+        fe::run_console_program({{"tool", "job"}, dir.string(), 0, "Box", {out.string(), sum.string()}});
+    EXPECT_TRUE(s.done());
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(shown, "Running tool: 0 s");
+    EXPECT_EQ(r.stopped, w.stops);
+    EXPECT_EQ(r.exit_code, w.stops ? -1 : 0);
+    std::ifstream f(out, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, w.stops ? "earlier listing\n" : "half a listi");
+    if (w.stops) EXPECT_EQ(fs::last_write_time(out), t);
+    EXPECT_EQ(fs::exists(sum), !w.stops);
+    EXPECT_FALSE(gui::dialog_loaded(fe::running_box));
+    EXPECT_EQ(gui::stop_box(), 0);
+    EXPECT_FALSE(gui::stop_requested());
+    EXPECT_TRUE(kit::gui::queued().empty());  // the close request was the stop question's
+  }
 }
 
 TEST_F(front_end, a_result_file_counts_as_written_only_when_it_changed) {

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -278,3 +281,32 @@ TEST(os_files, replace_file_writes_the_whole_file_or_leaves_the_old_one) {
   std::filesystem::remove_all(dir);
 }
 }  // namespace
+
+// A wait stopped by its caller: the program is asked to end, and one that
+// ignores the request is killed; either way it is reaped before start returns.
+TEST(kit_os, a_stopped_wait_ends_the_program_even_when_it_ignores_the_request) {
+  const fs::path dir = fs::temp_directory_path() / ("kit_os_stop_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const bool ignores : {false, true}) {
+    SCOPED_TRACE(ignores ? "ignores the request" : "ends on request");
+    fs::remove(dir / "pid");
+    os::start_options o;
+    o.wait = true;
+    o.dir = dir.string();
+    o.stop = [&] { return fs::exists(dir / "pid") && fs::file_size(dir / "pid") > 0; };
+    const std::string script = std::string(ignores ? "trap '' TERM; " : "") + "echo $$ > pid.tmp; mv pid.tmp pid; exec sleep 60";
+    const os::start_result r = os::start({"/bin/sh", "-c", script}, o);
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.exit_code, -1);
+    std::ifstream in(dir / "pid");
+    long pid = 0;
+    in >> pid;
+    ASSERT_GT(pid, 0);
+    errno = 0;
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
+    EXPECT_EQ(errno, ESRCH);  // ended and reaped
+  }
+  fs::remove_all(dir);
+}

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <cerrno>
 #include <cmath>
 #include <optional>
 
@@ -32,10 +35,13 @@
 #include <QCloseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QThread>
 #include <cstdio>
 #include <QTableView>
@@ -47,6 +53,7 @@
 #include <set>
 
 #include "kit/gui/backend.h"
+#include "kit/gui/front_end.h"
 #include "kit/gui/realwin.h"
 #include "kit/os/os.h"
 #include "kit/qt/qt_internal.h"
@@ -92,6 +99,22 @@ std::size_t colours(const QImage& img) {
   for (int y = 0; y < img.height(); y += 2)
     for (int x = 0; x < img.width(); x += 2) seen.insert(img.pixel(x, y));
   return seen.size();
+}
+
+// A root window and a text window of 300 x 120 beside it (its view following
+// new lines or not); the text window's handle, -1 when it does not open.
+int root_and_text_window(const char* root_title, const char* title, bool follow) {
+  gui::window_spec root;
+  root.title = root_title;
+  gui::open_root(root);
+  gui::window_spec w;
+  w.title = title;
+  w.width = 300, w.height = 120;
+  const int win = gui::open_child(w);
+  gui::text_view v;
+  v.open = true;
+  v.follow = follow;
+  return win > 0 && gui::open_editor(win, v) ? win : -1;
 }
 
 // Presses a button of the next modal box as soon as it is up.
@@ -673,16 +696,8 @@ TEST_F(kit_qt, realwin_scroll_window_popup_and_clipboard) {
 // click on the canvas is dropped; the close box asks to stop, and Yes ends the
 // work at its next poll.
 TEST_F(kit_qt, long_work_scrolls_shows_its_lines_and_stops_on_the_close_box) {
-  gui::window_spec root;
-  root.title = "Work";
-  gui::open_root(root);
-  gui::window_spec w;
-  w.title = "Lines";
-  w.width = 300, w.height = 120;
-  const int win = gui::open_child(w);
-  gui::text_view v;
-  v.open = true;
-  ASSERT_TRUE(gui::open_editor(win, v));
+  const int win = root_and_text_window("Work", "Lines", true);
+  ASSERT_GT(win, 0);
   for (int i = 0; i < 100; ++i) gui::editor_append(win, "line " + std::to_string(i) + "\r\n");
   while (gui::poll_message()) {
   }
@@ -775,7 +790,27 @@ TEST_F(kit_qt, help_opens_above_a_modal_dialog_and_names_a_missing_page) {
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->isVisible());
   EXPECT_EQ(help->parentWidget(), nullptr);
+  // A page's section: the page opened at that heading, not at its top.
+  const std::string guide = std::string(::testing::TempDir()) + "kit_help_sections.html";
+  {
+    std::FILE* f = std::fopen(guide.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<html><body>", f);
+    for (int k = 0; k < 300; ++k) std::fprintf(f, "<p>line %d</p>", k);
+    std::fputs("<h2><a name=\"zoom\">Zoom</a></h2><p>The plot window.</p>", f);
+    for (int k = 0; k < 300; ++k) std::fprintf(f, "<p>more %d</p>", k);
+    std::fputs("</body></html>", f);
+    std::fclose(f);
+  }
+  gui::show_help(guide + "#zoom");
+  QApplication::processEvents();
+  auto* browser = help->findChild<QTextBrowser*>();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_NE(browser->toPlainText().indexOf("The plot window."), -1);
+  EXPECT_GT(browser->verticalScrollBar()->value(), 0);
+  EXPECT_LT(browser->verticalScrollBar()->value(), browser->verticalScrollBar()->maximum());
   help->close();
+  std::remove(guide.c_str());
   std::remove(page.c_str());
   kit::qt::use_own_help_viewer(false);
 }
@@ -919,4 +954,140 @@ TEST_F(kit_qt, windows_carry_the_program_icon_and_boxes_stand_above_them) {
   // Without an icon: Qt's default.
   ASSERT_TRUE(gui::start(kit::res::bundle{}));
   EXPECT_TRUE(QApplication::windowIcon().isNull());
+}
+
+namespace {
+// A click of the mouse as the user gives it (through the kit's input filter).
+void click_at_centre(QWidget* w) {
+  const QPointF c(w->width() / 2.0, w->height() / 2.0);
+  const QPointF g = w->mapToGlobal(c);
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, c, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, c, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+}  // namespace
+
+// An outside program that sleeps, stopped by the user: once from the running
+// box's Stop button, once from the root window's close box (Yes to "Stop the
+// running calculation?"). Each time the child is gone at once and the earlier
+// result file is as it was, a file the run began is removed.
+TEST_F(kit_qt, an_outside_run_stops_from_its_box_and_the_close_box) {
+  namespace fe = kit::front_end;
+  kit_test::temp_folder dir;
+  gui::window_spec root;
+  root.title = "Front end";
+  gui::open_root(root);
+  for (const bool from_close_box : {false, true}) {
+    SCOPED_TRACE(from_close_box ? "close box" : "Stop button");
+    kit_test::write_file(dir / "job.out", "earlier listing\n");
+    std::remove((dir / "pid").c_str());
+    std::remove((dir / "job.sum").c_str());
+    // When the child has begun its files: the user's stop.
+    auto* t = new QTimer;
+    bool pressed = false;
+    QObject::connect(t, &QTimer::timeout, [&, t] {
+      if (kit_test::read_file(dir / "pid").empty()) return;
+      t->stop();
+      t->deleteLater();
+      pressed = true;
+      QWidget* box = kit::qt::dialog_widget(fe::running_box);
+      ASSERT_TRUE(box && box->isVisible());
+      // KIT_QT_SHOTS=<folder>: the running box's picture there, to look at.
+      if (const char* shots = std::getenv("KIT_QT_SHOTS")) box->grab().save(QString(shots) + "/running_box.png");
+      if (from_close_box) {
+        QCoreApplication::postEvent(kit::qt::window_widget(0), new QCloseEvent);
+        press_when_a_box_is_up(QMessageBox::Yes);
+      } else {
+        auto* stop = field<QPushButton>(fe::running_box, 2);
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->text(), "Stop");
+        EXPECT_TRUE(field<QLabel>(fe::running_box, 1001)->text().startsWith("Running sh: "));
+        click_at_centre(stop);
+      }
+    });
+    t->start(20);
+    const fe::run_result r = fe::run_console_program(
+        {{"/bin/sh", "-c", "echo half > job.out; echo x > job.sum; echo $$ > pid; exec sleep 60"},
+         dir.path(), 0, "Front end", {dir / "job.out", dir / "job.sum"}});
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.stopped);
+    const pid_t child = static_cast<pid_t>(std::atol(kit_test::read_file(dir / "pid").c_str()));
+    ASSERT_GT(child, 0);
+    errno = 0;
+    EXPECT_EQ(::kill(child, 0), -1);
+    EXPECT_EQ(errno, ESRCH);  // ended and reaped
+    EXPECT_EQ(kit_test::read_file(dir / "job.out"), "earlier listing\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "job.sum"));
+    EXPECT_EQ(kit::qt::dialog_widget(fe::running_box), nullptr);
+    EXPECT_TRUE(kit::qt::window_widget(0)->isVisible());  // the program goes on
+  }
+  while (gui::poll_message()) {
+  }
+}
+
+// A box is as wide as its whole title needs in the window's frame.
+TEST_F(kit_qt, a_box_is_as_wide_as_its_title) {
+  int width = 0, need = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    width = box->width();
+    need = kit::qt::title_bar_width(box, box->windowTitle());
+    box->button(QMessageBox::Ok)->click();
+  });
+  gui::box_request r;
+  r.title = "ERROR reading the file /data/powder/long_name_of_a_pattern_02_1.dat";
+  r.text = "Bad";
+  gui::message_box(r);
+  EXPECT_GT(need, QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromStdString(r.title)));
+  EXPECT_GE(width, need);
+}
+
+// A guide opened beside a dialog: it stays at its first line (its heading)
+// while its lines go in, and a modal dialog shown then holds only the window
+// it stands above, so the guide still scrolls.
+TEST_F(kit_qt, a_guide_stays_at_its_heading_and_scrolls_beside_a_modal_dialog) {
+  const int guide = root_and_text_window("Main", "Guide", false);
+  ASSERT_GT(guide, 0);
+  for (int i = 0; i < 200; ++i) gui::editor_append(guide, (i == 0 ? std::string("HEADING") : "line " + std::to_string(i)) + "\r\n");
+  while (gui::poll_message()) {  // the program waits: the lines go in
+  }
+  QApplication::processEvents();
+  auto* text = kit::qt::window_widget(guide)->findChild<QPlainTextEdit*>();
+  ASSERT_TRUE(text);
+  EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(text->verticalScrollBar()->value(), 0);  // the heading is the first line shown
+  EXPECT_EQ(text->cursorForPosition(QPoint(4, 4)).block().text(), "HEADING");
+  ASSERT_TRUE(gui::load_dialog(dlg));
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_EQ(modal, kit::qt::dialog_widget(dlg));
+    EXPECT_EQ(modal->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(modal->parentWidget(), kit::qt::window_widget(0));  // it holds the main window only
+    EXPECT_FALSE(modal->parentWidget()->isAncestorOf(text));
+    checked = true;
+    gui::user_button(dlg, 2);
+  });
+  gui::show_dialog(dlg, gui::show_mode::modal);
+  EXPECT_TRUE(checked);
+}
+
+// A window whose client area is a dialog opens large enough for the whole
+// dialog (Irvantex's main window cut its fields and its atoms grid), within
+// the screen.
+TEST_F(kit_qt, a_window_opens_large_enough_for_its_dialog) {
+  gui::window_spec root;
+  root.title = "Front end";
+  root.client_dialog = dlg;
+  root.width = 200, root.height = 100;  // smaller than the dialog needs
+  gui::open_root(root);
+  QApplication::processEvents();
+  QMainWindow* w = kit::qt::window_widget(0);
+  ASSERT_TRUE(w);
+  const QSize need = w->centralWidget()->minimumSizeHint();
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_GE(w->centralWidget()->width(), std::min(need.width(), room.width() - 16));
+  EXPECT_GE(w->centralWidget()->height(), std::min(need.height(), room.height() - 40 - w->menuBar()->height()));
+  EXPECT_GT(w->width(), 200);
 }

@@ -93,8 +93,8 @@ inline void check_dialog(int id, bool big_screen, bool must_fit) {
     if (!qobject_cast<QGroupBox*>(g.w)) continue;
     for (const placed& p : seen) {
       if (p.id == g.id || !p.c) continue;
-      const bool bottom_button = p.c->kind == kit::res::control_kind::button && p.c->row == 0;
-      if (p.c->in_group == g.id && !bottom_button)
+      const bool closing = p.c->kind == kit::res::control_kind::button && p.c->row == 0 && (p.c->id == 1 || p.c->id == 2);
+      if (p.c->in_group == g.id && !closing)
         EXPECT_TRUE(g.w->isAncestorOf(p.w) && g.r.contains(p.r)) << p.id << " outside its group " << g.id;
       else
         EXPECT_FALSE(g.w->isAncestorOf(p.w) || g.r.intersects(p.r)) << p.id << " inside group " << g.id;
@@ -121,6 +121,16 @@ inline void check_dialog(int id, bool big_screen, bool must_fit) {
       const gui::dialog_rec* pd = gui::dialog(page);
       for (const auto& pf : pd->fields) {
         QWidget* w = kit::qt::field_widget(page, pf.spec.id);
+        // What a scroll area holds: inside its content, shown when scrolled to.
+        QScrollArea* area = nullptr;
+        for (QWidget* a = w ? w->parentWidget() : nullptr; a && a != top && !area; a = a->parentWidget())
+          area = qobject_cast<QScrollArea*>(a);
+        if (area) {
+          ASSERT_TRUE(w->isVisibleTo(top)) << "page " << page << " control " << pf.spec.id << " not visible";
+          EXPECT_TRUE(QRect(QPoint(0, 0), area->widget()->size()).contains(QRect(w->mapTo(area->widget(), QPoint(0, 0)), w->size())))
+              << "page " << page << " control " << pf.spec.id << " outside its scrolled content";
+          continue;
+        }
         ASSERT_TRUE(shown(w, top)) << "page " << page << " control " << pf.spec.id << " not visible";
         EXPECT_TRUE(QRect(QPoint(0, 0), top->size()).contains(rect_in(w, top)))
             << "page " << page << " control " << pf.spec.id << " outside the window";

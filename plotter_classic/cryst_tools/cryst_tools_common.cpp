@@ -64,10 +64,12 @@ bool read_int(std::string_view t, int& v) {
   return true;
 }
 
-int open_text_window(int& old, const std::string& title, double left, double top, double width, double height) {
+int open_text_window(int& old, const std::string& title, double left, double top, double width, double height,
+                     bool follow) {
   if (old != 0 && kit::rw::window_exists(old)) kit::rw::destroy_window(old);
   old = 0;
   kit::rw::window_spec w;
+  w.follow = follow;
   w.title = title;
   w.left = left;
   w.top = top;
@@ -80,7 +82,7 @@ int open_text_window(int& old, const std::string& title, double left, double top
 int show_text_window(const std::string& title, double left, double top, double width, double height,
                      const std::string& content) {
   int none = 0;
-  const int win = open_text_window(none, title, left, top, width, height);
+  const int win = open_text_window(none, title, left, top, width, height, false);  // shown from its first line
   if (win == 0) return 0;
   std::istringstream in(content);
   std::string line;

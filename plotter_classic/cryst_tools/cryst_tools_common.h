@@ -46,7 +46,9 @@ bool read_int(std::string_view t, int& v);
 
 // A scrolling text window placed in fractions of the screen; its handle (0
 // when none could be opened). A window left in old is closed first.
-int open_text_window(int& old, const std::string& title, double left, double top, double width, double height);
+// follow false: the view stays on the first line of what is written.
+int open_text_window(int& old, const std::string& title, double left, double top, double width, double height,
+                     bool follow = true);
 // A scrolling text window showing the lines of content, with the icon and
 // the plotter's drag call-back; its handle.
 int show_text_window(const std::string& title, double left, double top, double width, double height,

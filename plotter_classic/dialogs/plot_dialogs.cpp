@@ -4,6 +4,8 @@
 // excluded regions and the reference lines; the reflection labels; the
 // legend texts and where the legends stand.
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -42,7 +44,18 @@ item check(std::string caption, bool on) {
   it.kind = item::check, it.caption = std::move(caption), it.on = on;
   return it;
 }
-std::string number_text(float v) { return macros::transf_variable_text_formate(v); }
+// The shortest text that reads back as the value (0.6, not 0.60000002).
+std::string number_text(float v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : macros::transf_variable_text_formate(v);
+}
+// The next row number of a dialog's items: what is given it shares one line.
+int next_row(const std::vector<item>& items) {
+  int r = 0;
+  for (const item& it : items) r = std::max(r, it.row);
+  return r + 1;
+}
 // A field left blank reads as the given text.
 void blank_as(item& it, const char* t) {
   if (trim_both(it.text).empty()) it.text = t;
@@ -58,9 +71,11 @@ kept_items kept;
 // A scroll bar row: the label, the bar (its value as a number field) and the
 // value shown beside it.
 void bar_row(std::vector<item>& items, const std::string& caption, int value) {
+  const int row = next_row(items);
   items.push_back(label(caption));
   items.push_back(edit(std::to_string(value), 4));
   items.push_back(label(std::to_string(value)));
+  for (std::size_t k = items.size() - 3; k < items.size(); ++k) items[k].row = row;
 }
 // The bar's value after OK, held in its range; unreadable keeps the old one.
 int bar_value(const item& it, int old, int most) {
@@ -439,11 +454,15 @@ int reselected(int handle, float angle) {
 
 void select_legends_positions() {
   auto& p = P();
-  std::vector<item> items = {label("X position [0.-1.]: "), label("Y position [0.-1.]: "),
+  // A table: the headings over their columns, a legend a line.
+  std::vector<item> items = {label(""), label("X position [0.-1.]: "), label("Y position [0.-1.]: "),
                              label("Rotation [0.-360.]: ")};
+  for (item& it : items) it.row = 1;
   for (const auto& r : position_rows) {
+    const int row = next_row(items);
     items.push_back(label(r.caption));
     for (float params::*f : {r.x, r.y, r.angle}) items.push_back(edit(number_text(p.*f), 16));
+    for (std::size_t k = items.size() - 4; k < items.size(); ++k) items[k].row = row;
   }
   add_ok_cancel(items);
   const bool ok = kit::rw::dialog_box(items, "Enter positions and rotation values:") == 1;
@@ -458,7 +477,7 @@ void select_legends_positions() {
     const auto& r = position_rows[k];
     float v[3] = {0, 0, 0};
     for (std::size_t j = 0; j < 3; ++j)
-      if (!read_real_field(items[4 + 4 * k + j].text, v[j], false)) return;
+      if (!read_real_field(items[5 + 4 * k + j].text, v[j], false)) return;
     if (r.x_message != nullptr ? (v[0] < 0 || v[0] > 1) : v[0] > 1)
       return refused(r.x_message != nullptr ? r.x_message : "!! X < 1. !!");
     if (v[1] < 0 || v[1] > 1) return refused(r.y_message);

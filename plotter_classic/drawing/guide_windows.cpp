@@ -45,8 +45,10 @@ bool is_heading(std::string_view line, std::string_view heading) {
 int settings_window = 0;
 }  // namespace
 
-int open_text_window(const std::string& title, double left, double top, double width, double height, int font) {
+int open_text_window(const std::string& title, double left, double top, double width, double height, int font,
+                     bool follow) {
   kit::rw::window_spec w;
+  w.follow = follow;
   w.title = std::string(trim_right(title));
   w.left = left, w.top = top, w.width = width, w.height = height;
   w.font = font;
@@ -116,7 +118,8 @@ void vexmira_ins_text(std::string_view first_heading, std::string_view next_head
     return;
   }
   close_window(p.guide_window);
-  p.guide_window = open_text_window("Vexmira.ins: " + path, 0.40, 0.05, 0.57, 0.40);
+  // In front, at its section's heading (not at the section's end).
+  p.guide_window = open_text_window("Vexmira.ins: " + path, 0.40, 0.05, 0.57, 0.40, 0, false);
   std::ifstream f(path, std::ios::binary);
   if (!f) {
     close_window(p.guide_window);

@@ -1,6 +1,7 @@
 // The dialog "Select plot extrema and graduations:" of the Zoom command: the
 // plot window, the first and last labelled graduations and the interval
 // counts of both axes, each given or left automatic.
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string>
@@ -43,8 +44,12 @@ std::string extremum_caption(const char* head, float hint) {
 struct axis_rows {
   std::size_t min, max, major, first, last;   // index of the edit field; its box follows it
 };
-constexpr axis_rows x_rows{2, 5, 8, 11, 14}, y_rows{17, 20, 23, 26, 29};
-constexpr std::size_t x_minor = 32, y_minor = 34;
+// Each axis a block of seven lines: its "Auto" heading over the boxes, its
+// five rows (label, field, box on one line), then its minor intervals; the Y
+// block under the X block, in one column that even a small screen holds.
+constexpr axis_rows x_rows{4, 7, 10, 13, 16}, y_rows{24, 27, 30, 33, 36};
+constexpr std::size_t x_minor = 19, y_minor = 39;
+constexpr int lines_in_a_column = 14;
 
 struct axis_fields {
   float &plot_min, &plot_max, &zoom_min, &zoom_max;
@@ -119,35 +124,51 @@ void add(std::vector<item>& it, item::kind_t kind, std::string caption = {}, std
   i.kind = kind, i.caption = std::move(caption), i.text = std::move(text), i.length = length, i.on = on;
   it.push_back(std::move(i));
 }
+// The items from `first` on share one line.
+void one_line(std::vector<item>& it, std::size_t first) {
+  int row = 0;
+  for (const item& i : it) row = std::max(row, i.row);
+  for (std::size_t k = first; k < it.size(); ++k) it[k].row = row + 1;
+}
+void heading(std::vector<item>& it) {
+  const std::size_t first = it.size();
+  add(it, item::label);
+  add(it, item::label);
+  add(it, item::label, "Auto");
+  one_line(it, first);
+}
 void row(std::vector<item>& it, std::string caption, float value, int flag) {
+  const std::size_t first = it.size();
   add(it, item::label, std::move(caption));
   add(it, item::edit, {}, macros::transf_variable_text_formate(value), 16);
   add(it, item::check, {}, {}, 256, flag == 1);
+  one_line(it, first);
 }
 }  // namespace
 
 void new_dialog_box_zoom() {
   auto& p = vexmira_params;
   std::vector<item> it;
-  add(it, item::label, "Auto");
+  heading(it);
   row(it, extremum_caption("Xmin", p.auto_x_min), p.zoom_x_min, p.auto_x_min_flag);
   row(it, extremum_caption("Xmax", p.auto_x_max), p.zoom_x_max, p.auto_x_max_flag);
   row(it, "Number of major X intervals:", static_cast<float>(nb_x_major_intervals), auto_x_intervals);
   row(it, "First X graduation:", p.first_x_graduation, p.auto_first_x_graduation);
   row(it, "Last X graduation:", p.last_x_graduation, p.auto_last_x_graduation);
+  add(it, item::label, "Number of minor X intervals:");
+  add(it, item::edit, {}, macros::transf_variable_text_formate(static_cast<float>(nb_x_minor_intervals)), 32);
+  heading(it);
   row(it, extremum_caption("Ymin", p.auto_y_min), p.zoom_y_min, p.auto_y_min_flag);
   row(it, extremum_caption("Ymax", p.auto_y_max), p.zoom_y_max, p.auto_y_max_flag);
   row(it, "Number of major Y intervals:", static_cast<float>(nb_y_major_intervals), auto_y_intervals);
   row(it, "First Y graduation:", p.first_y_graduation, p.auto_first_y_graduation);
   row(it, "Last Y graduation:", p.last_y_graduation, p.auto_last_y_graduation);
-  add(it, item::label, "Number of minor X intervals:");
-  add(it, item::edit, {}, macros::transf_variable_text_formate(static_cast<float>(nb_x_minor_intervals)), 32);
   add(it, item::label, "Number of minor Y intervals:");
   add(it, item::edit, {}, macros::transf_variable_text_formate(static_cast<float>(nb_y_minor_intervals)), 32);
   add(it, item::ok, "OK");
   add(it, item::cancel, "Cancel");
   const std::vector<item> shown = it;
-  const int answer = kit::rw::dialog_box(it, "Select plot extrema and graduations:");
+  const int answer = kit::rw::dialog_box(it, "Select plot extrema and graduations:", lines_in_a_column);
 
   for (std::size_t f : {x_rows.min, x_rows.max, y_rows.min, y_rows.max})
     if (blank(it[f].text)) it[f].text = shown[f].text;

@@ -76,6 +76,9 @@ void peaks_command(int command) {
       write_log_file(command == 403 ? "> Save results of automatic peak search in a .PRN file :"
                                     : "> Save results of automatic peak search :");
     save_peak_search_results();
+  } else {
+    kit::rw::message_box(" No peaks to save: run an automatic peak search first.",
+                         command == 403 ? "Save peaks as .PRN" : "Save peaks", 48);
   }
   p.peaks_as_prn = 0;
 }

@@ -155,6 +155,7 @@ void vexmira_hlp() {
   const std::string dir = p.vexmira_directory.str();
   const std::string file = dir.empty() ? std::string("vexmira.hlp") : macros::join_path(dir, "vexmira.hlp");
   if (kit::os::file_exists(file)) kit::rw::start_help(file);
+  else kit::rw::message_box(" The help file " + file + " is not there.", "Vexmira Help file", 48);
 }
 
 }  // namespace vexmira::launch

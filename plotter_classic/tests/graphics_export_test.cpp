@@ -835,6 +835,18 @@ TEST_F(graphics, LegendTextsAndPositions) {
   s.button(dlg, 2);
   dl::dialog_box_legende();
   EXPECT_EQ(p.fixed_legends, 0);
+  // Positions: a table, the headings a line over their columns, each legend
+  // a line, its values in their shortest text (0.6, not 0.60000002).
+  p.x_legend_x = 0.6f;
+  s.then([&] {
+    const auto* d = kit::gui::dialog(dlg);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(kit::gui::get_text(dlg, 1006), "0.6");
+    EXPECT_EQ(d->find(1002)->spec.row, d->find(1004)->spec.row);   // the headings
+    EXPECT_EQ(d->find(1005)->spec.row, d->find(1008)->spec.row);   // "X legend: " and its three values
+    EXPECT_NE(d->find(1005)->spec.row, d->find(1009)->spec.row);
+  }).button(dlg, 2);
+  dl::select_legends_positions();
   // Positions: a table of refusals, each after the rows before it stored.
   struct row {
     std::vector<const char*> values;   // 12 fields
@@ -850,7 +862,7 @@ TEST_F(graphics, LegendTextsAndPositions) {
       {{"0.5", "0.9", "0", "0.05", "0.5", "45", "2", "0.05", "0", "0.7", "0.25", "0"}, "!! X < 1. !!", -1, 0, 45},
   };
   for (const auto& r : rows) {
-    for (int k = 0; k < 12; ++k) s.type(dlg, 1000 + 5 + 4 * (k / 3) + k % 3, r.values[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < 12; ++k) s.type(dlg, 1000 + 6 + 4 * (k / 3) + k % 3, r.values[static_cast<std::size_t>(k)]);
     s.button(dlg, 1);
     if (r.box != nullptr) s.answer(1, r.box);
     const int before = p.main_title_font;

@@ -1105,8 +1105,10 @@ TEST_F(launch, AnUnknownEditKindKeepsThePreviousChooser) {
 TEST_F(launch, TheHelpFileOpensOnlyWhenItExists) {
   auto& p = vexmira_params;
   p.vexmira_directory = suite.string();
+  s.answer(1, " The help file " + (suite / "vexmira.hlp").string() + " is not there.");  // said, not silent
   vx::rw_control(1124);
   EXPECT_TRUE(s.helps().empty());
+  EXPECT_TRUE(s.done());
   put(suite / "vexmira.hlp", "");
   vx::rw_control(1124);
   EXPECT_EQ(s.helps(), (std::vector<std::string>{(suite / "vexmira.hlp").string()}));

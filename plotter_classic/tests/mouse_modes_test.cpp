@@ -96,9 +96,9 @@ std::vector<float> ramp(int n, float a, float step) {
 // ---------------------------------------------------------------- zoom dialog
 
 // Control numbers of the dialog's fields (1000 + position; a box follows its field).
-constexpr int xmin = 1003, xmax = 1006, xmajor = 1009, xfirst = 1012, xlast = 1015;
-constexpr int ymin = 1018, ymax = 1021, ymajor = 1024, yfirst = 1027, ylast = 1030;
-constexpr int xminor = 1033, yminor = 1035;
+constexpr int xmin = 1005, xmax = 1008, xmajor = 1011, xfirst = 1014, xlast = 1017;
+constexpr int ymin = 1025, ymax = 1028, ymajor = 1031, yfirst = 1034, ylast = 1037;
+constexpr int xminor = 1020, yminor = 1040;
 
 class zoom_dialog : public plot_modes {
  protected:
@@ -275,10 +275,21 @@ TEST_F(zoom_dialog, TheCaptionsShowTheAutomaticLimitsAndTheLogGetsSixLines) {
   s.then([] {
      const auto* items = kit::rw::current_dialog_items();
      ASSERT_NE(items, nullptr);
-     EXPECT_EQ((*items)[1].caption, "Xmin (" + std::string(trim_both(vx::macros::transf_variable_text_formate(1.5f))) + ") :");
-     EXPECT_LE((*items)[4].caption.size(), 32u);
-     EXPECT_EQ((*items)[7].caption, "Number of major X intervals:");
-     EXPECT_EQ((*items)[0].caption, "Auto");
+     EXPECT_EQ((*items)[3].caption, "Xmin (" + std::string(trim_both(vx::macros::transf_variable_text_formate(1.5f))) + ") :");
+     EXPECT_LE((*items)[6].caption.size(), 32u);
+     EXPECT_EQ((*items)[9].caption, "Number of major X intervals:");
+     // Each axis a column: "Auto" over its boxes, a row a line of label, field and box.
+     for (std::size_t h : {0u, 20u}) {
+       EXPECT_EQ((*items)[h + 2].caption, "Auto");
+       EXPECT_EQ((*items)[h].row, (*items)[h + 2].row);
+     }
+     EXPECT_EQ((*items)[23].caption.rfind("Ymin (", 0), 0u);
+     for (std::size_t r : {3u, 23u}) {
+       EXPECT_NE((*items)[r].row, 0);
+       EXPECT_EQ((*items)[r].row, (*items)[r + 2].row);  // label, field and box on one line
+       EXPECT_NE((*items)[r].row, (*items)[r + 3].row);
+     }
+     EXPECT_EQ((*items)[18].caption, "Number of minor X intervals:");
    })
       .type(dlg, xmin, "1").type(dlg, xmajor, "4").check(dlg, xmajor + 1, false).type(dlg, xminor, "3")
       .button(dlg, 1);
@@ -388,6 +399,7 @@ TEST_F(plot_modes, TheContextHelpShowsOneSectionOfTheGuide) {
   for (const row& r : rows) {
     dr::vexmira_ins_text(r.first, r.next);
     EXPECT_EQ(lines(p.guide_window), r.shown) << r.first;
+    EXPECT_FALSE(kit::gui::window(p.guide_window)->view.follow);  // shown from its heading, not its end
     int open = 0;   // one guide window at a time
     for (int h = 1; h < 64; ++h) open += kit::rw::window_exists(h) && title(h).rfind("Vexmira.ins: ", 0) == 0;
     EXPECT_EQ(open, 1);

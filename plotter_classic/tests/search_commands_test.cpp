@@ -295,9 +295,14 @@ TEST_F(search_commands, RangesOfFewPointsAndNoPeakAreAnswered) {
 TEST_F(search_commands, PeakFilesAppendOneBlockASave) {
   auto& p = vexmira_params;
   load(1);
-  // No peak list: nothing asked, nothing written.
+  // No peak list: nothing asked, nothing written, and a box says why.
+  s.answer(1, "run an automatic peak search first").answer(1, "run an automatic peak search first");
   vx::rw_control(402);
+  vx::rw_control(403);
+  EXPECT_TRUE(s.done());
   EXPECT_TRUE(s.model().choosers.empty());
+  EXPECT_EQ(s.model().boxes.at(1).request.title, "Save peaks as .PRN");
+  s.model().boxes.clear();
   peak_dialog();
   s.answer(1, "peaks have been found");
   vx::rw_control(401);

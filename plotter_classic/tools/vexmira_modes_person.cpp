@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
       person::command_until("Plot > Zoom", 202, [dlg] { return demo::dialog_shown(dlg); }),
       told("the zoom dialog's picture, X 25 to 35, OK", [&] {
         if (!expect(demo::save_dialog(dlg, dialog_png), "no picture of the zoom dialog")) return true;
-        kit::gui::user_text(dlg, 1003, "25");
-        kit::gui::user_text(dlg, 1006, "35");
+        kit::gui::user_text(dlg, 1005, "25");
+        kit::gui::user_text(dlg, 1008, "35");
         demo::button(dlg, 1);
         return true;
       }),

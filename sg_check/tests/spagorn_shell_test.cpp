@@ -14,6 +14,7 @@
 
 #include "fuzz/tests/bad_file_kinds.h"
 #include "base/fortran_format.h"
+#include "kit/gui/backend.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
 #include "sg_check/spagorn_param.h"
@@ -73,6 +74,9 @@ int run_spagorn(const std::vector<std::string>& args, const std::function<void()
   return closing();
 }
 
+// The dialog is the program's window: its close box is the user's close.
+void close_box() { gui::user_button(d, 2); }
+
 std::string info_text() { return info_window_handle > 0 ? gui::editor_text(info_window_handle) : std::string(); }
 
 // A small monoclinic list: P 1 21/c 1 absences weak (not good), the rest strong.
@@ -125,6 +129,8 @@ TEST_F(spagorn_shell, no_argument_shows_the_start_values) {
      EXPECT_EQ(gui::get_text(d, fld_lambda), "0.0000");
      EXPECT_EQ(gui::get_state(d, fld_sigma), gui::field_state::enabled);
      EXPECT_EQ(gui::get_state(d, fld_angle), gui::field_state::disabled);
+     EXPECT_TRUE(gui::dialog(d)->shown);
+     EXPECT_TRUE(gui::windows().empty());  // the dialog is the window: no empty one behind it
    }).button(d, btn_exit);
   EXPECT_EQ(run_spagorn({}, [] { EXPECT_EQ(info_window_handle, -1); }), 0);  // no run: no Info Window
   EXPECT_TRUE(s.done());
@@ -172,7 +178,7 @@ TEST_F(spagorn_shell, the_control_file_presets_the_dialog) {
      EXPECT_EQ(gui::get_text(d, fld_angle), "60.0000");
      EXPECT_EQ(gui::get_text(d, fld_fwhm), "2.0000");
      EXPECT_EQ(gui::get_text(d, fld_threshold), "5.00");
-   }).close(0);
+   }).then(close_box);
   EXPECT_EQ(run_spagorn({"job.zkf"}), 0);
   EXPECT_TRUE(s.done());
 
@@ -184,7 +190,7 @@ TEST_F(spagorn_shell, the_control_file_presets_the_dialog) {
       EXPECT_EQ(gui::get_choice(d, fld_format), 1);  // HKL_ 3: the list keeps its first entry
       EXPECT_EQ(gui::get_text(d, fld_threshold), "3.00");
       EXPECT_EQ(gui::get_text(d, fld_sigma), "3.00");
-    }).close(0);
+    }).then(close_box);
   EXPECT_EQ(run_spagorn({"only.zkf"}), 0);
 }
 
@@ -435,7 +441,7 @@ TEST_F(spagorn_shell, a_close_request_ends_without_the_closing_lines) {
   write("job.zkf", "FILE p21c\nCELL 5 6 7 90 100 90\n");
   write("p21c.hkl", p21c_reflections());
   script s;
-  s.button(d, btn_run).close(0);
+  s.button(d, btn_run).then(close_box);
   EXPECT_EQ(run_spagorn({"job"}, [] {
               EXPECT_EQ(info_text().find("Program finished OK!"), std::string::npos);
               EXPECT_TRUE(gui::dialog_loaded(d));  // not unloaded

@@ -765,6 +765,24 @@ TEST(muldex, k_search_grid_question) {
   EXPECT_FALSE(contains(early.window, " ==> Results stored in the"));
 }
 
+// A large grid says how far it has come at every twentieth of its points,
+// with the solutions found so far; a small one says nothing of it.
+TEST(muldex, k_search_progress_lines_on_a_large_grid) {
+  satellite_jobs::job j;
+  const auto big = run_lines(k_job_lines(j, 1, "0 0 0 0 0 0 0 1", "0 0.5 0 0.5 0 0.5", "50 50 50", 10.0));
+  ASSERT_TRUE(contains(big.window, " =>  Total number of points in the grid :  132651"));
+  std::vector<std::string> progress;
+  for (const auto& l : big.window)
+    if (l.find("% of the grid done (") != std::string::npos) progress.push_back(l);
+  ASSERT_EQ(progress.size(), 19u);
+  EXPECT_EQ(progress.front().rfind(" =>   5.00% of the grid done (      6633 of     132651 points),", 0), 0u);
+  EXPECT_EQ(progress.back().rfind(" =>  95.01% of the grid done (    126027 of     132651 points),", 0), 0u);
+  EXPECT_NE(progress.back().find(" solutions so far"), std::string::npos);
+  EXPECT_FALSE(contains(big.sup, "% of the grid done"));  // the window's, not the listing's
+  const auto small = run_lines(k_job_lines(j, 1, "0 0 0 0 0 0 0 1", "0 0.5 0 0 0 0.5", "20 0 20", 100.0));
+  for (const auto& l : small.window) EXPECT_EQ(l.find("% of the grid done"), std::string::npos) << l;
+}
+
 TEST(muldex, k_search_r_admis_and_refusals) {
   satellite_jobs::job j;
   const auto none = run_lines(k_job_lines(j, 1, "0 0 0 0 0 0 0 1", "0 0.5 0 0.5 0 0.5", "20 20 20", 0.0));

@@ -426,8 +426,11 @@ TEST(frame, square_viewport_and_pan) {
     int w, h, ox, oy;
     viewport_box want;
   };
-  const row rows[] = {{400, 300, 0, 0, {0, -50, 400}}, {300, 400, 0, 0, {-50, 0, 400}},
-                      {400, 300, 10, 20, {10, -30, 400}}, {301, 300, 0, 0, {0, 0, 301}}};
+  // The square lies inside the field (centred on its longer side): the first
+  // view is cut neither at the top and bottom of a wide window nor at the
+  // sides of a tall one.
+  const row rows[] = {{400, 300, 0, 0, {50, 0, 300}}, {300, 400, 0, 0, {0, 50, 300}},
+                      {400, 300, 10, 20, {60, 20, 300}}, {301, 300, 0, 0, {0, 0, 300}}};
   for (const row& r : rows) {
     current_screen_width = r.w;
     current_screen_height = r.h;
@@ -436,6 +439,12 @@ TEST(frame, square_viewport_and_pan) {
     EXPECT_EQ(v.x, r.want.x) << r.w << "x" << r.h;
     EXPECT_EQ(v.y, r.want.y);
     EXPECT_EQ(v.side, r.want.side);
+    if (r.ox == 0 && r.oy == 0) {
+      EXPECT_GE(v.x, 0);
+      EXPECT_GE(v.y, 0);
+      EXPECT_LE(v.x + v.side, r.w);
+      EXPECT_LE(v.y + v.side, r.h);
+    }
   }
   current_centroffset = {0, 0};
   calculate_offset(100, 100, 110, 105);

@@ -646,7 +646,7 @@ def check_moments(dump):
 # ---- render ----
 
 SCENE = {
-    "size": (480, 400),
+    "size": (560, 480),  # wider than high: the square viewport centred across
     "cell": (6.0, 7.0, 8.0, 90.0, 100.0, 90.0),
     "atoms": [  # label, x, y, z, radius, colour
         ("Fe1", (0.5, 0.5, 0.5), 1.0, (0.8, 0.3, 0.1)),
@@ -704,7 +704,7 @@ def ray_cast(scene, rot, pan, view):
     bary = m @ np.array([0.5, 0.5, 0.5])
     maxsize = max(scene["cell"][0:3])
     zm = scene["zoom"] * maxsize
-    s = max(w, h)
+    s = min(w, h)  # the square fits the field: the whole scene shows
     vx, vy = pan[0] + int((w - s) / 2), pan[1] + int((h - s) / 2)
     R = np.array(rot).reshape(4, 4).T[:3, :3]
 
@@ -776,6 +776,13 @@ def ray_cast(scene, rot, pan, view):
         ids[upd] = -2 - len(objs)
         depth[upd] = z[upd]
         objs.append(("edge", (a, b), 0, np.array([0.5, 0.5, 0.5]), "edge"))
+    # GL draws inside the viewport square only (it fits the field; a pan moves
+    # part of it out); a band of two pixels along its sides is left unjudged.
+    col_in = (cols >= vx + 2) & (cols < vx + s - 2)
+    row_up = h - rows
+    row_in = (row_up >= vy + 2) & (row_up < vy + s - 2)
+    outside = ~(row_in[:, None] & col_in[None, :])
+    ids[outside] = -3 - len(objs)
     return ids, nz, objs, (vx, vy, s, zm)
 
 
@@ -795,7 +802,7 @@ def compare_frame(name, px, scene, rot, pan):
     for dy in (0, 1, 2):
         for dx in (0, 1, 2):
             same &= pad[dy:dy + h, dx:dx + w] == want
-    union = (covered | want) & same
+    union = (covered | want) & same & (ids != -3 - len(objs))  # outside the viewport: not judged
     agree = (covered == want) & union
     score = agree.sum() / max(union.sum(), 1)
     print("%s: mask %.4f over %d pixels" % (name, score, union.sum()))
