@@ -316,10 +316,11 @@ inline int nearest(float v) {
 
 // The work arrays of a search's grid: its images, bins, positions and the
 // scratch of its centres. They are kept on each thread from search to
-// search (a few spare sets, for searches within searches), so that a search
-// repeated on structures of the same size writes into storage it already has
-// instead of faulting in fresh pages for every image. Every array is written
-// before it is read; what a search leaves behind is never read by the next.
+// search (one spare set: a search within a search takes a new one), so that
+// a search repeated on structures of the same size writes into storage it
+// already has instead of faulting in fresh pages for every image. Every
+// array is written before it is read; what a search leaves behind is never
+// read by the next.
 struct grid_store {
   struct run {
     vec3i u;
@@ -346,9 +347,9 @@ using grid_store_ptr = std::unique_ptr<grid_store>;
 
 // A thread's spare stores, and the most it keeps: a set grown beyond
 // spare_bytes (a search over millions of images) is freed at the end of its
-// search, a fourth one is never kept.
+// search, and so is a second one.
 constexpr std::size_t spare_bytes = std::size_t{256} << 20;
-constexpr std::size_t spare_stores = 3;
+constexpr std::size_t spare_stores = 1;
 thread_local std::vector<grid_store_ptr> spare_grid_stores;
 
 grid_store_ptr take_grid_store() {
