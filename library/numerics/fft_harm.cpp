@@ -232,34 +232,27 @@ template <class V, bool Pos, bool Plain>
   const V t3r = r1 - r3, t3i = i1 - i3;
   r0 = t0r + t2r;
   i0 = t0i + t2i;
-  if constexpr (Plain) {
-    r1 = t0r - t2r;
-    i1 = t0i - t2i;
-    if constexpr (Pos) {
-      r2 = t1r - t3i;
-      i2 = t1i + t3r;
-      r3 = t1r + t3i;
-      i3 = t1i - t3r;
-    } else {
-      r2 = t1r + t3i;
-      i2 = t1i - t3r;
-      r3 = t1r - t3i;
-      i3 = t1i + t3r;
-    }
+  const V u1r = t0r - t2r, u1i = t0i - t2i;
+  V u2r, u2i, u3r, u3i;
+  if constexpr (Pos) {
+    u2r = t1r - t3i;
+    u2i = t1i + t3r;
+    u3r = t1r + t3i;
+    u3i = t1i - t3r;
   } else {
-    const V u1r = t0r - t2r, u1i = t0i - t2i;
-    V u2r, u2i, u3r, u3i;
-    if constexpr (Pos) {
-      u2r = t1r - t3i;
-      u2i = t1i + t3r;
-      u3r = t1r + t3i;
-      u3i = t1i - t3r;
-    } else {
-      u2r = t1r + t3i;
-      u2i = t1i - t3r;
-      u3r = t1r - t3i;
-      u3i = t1i + t3r;
-    }
+    u2r = t1r + t3i;
+    u2i = t1i - t3r;
+    u3r = t1r - t3i;
+    u3i = t1i + t3r;
+  }
+  if constexpr (Plain) {
+    r1 = u1r;
+    i1 = u1i;
+    r2 = u2r;
+    i2 = u2i;
+    r3 = u3r;
+    i3 = u3i;
+  } else {
     r1 = u1r * t.w2r - u1i * t.w2i;
     i1 = u1r * t.w2i + u1i * t.w2r;
     r2 = u2r * t.w1r - u2i * t.w1i;
