@@ -1120,6 +1120,12 @@ void set_neighbour_search_direct_limit(int images) { direct_limit.store(std::max
 
 void set_neighbour_search_sse_kernels(bool sse_only) { sse_kernels_only.store(sse_only, std::memory_order_relaxed); }
 
+std::size_t neighbour_search_kept_bytes() {
+  std::size_t n = 0;
+  for (const grid_store_ptr& s : spare_grid_stores) n += s->bytes();
+  return n;
+}
+
 bool neighbour_search_runs_avx2() {
 #if defined(__SSE2__)
   return processor_has_avx2();

@@ -317,12 +317,22 @@ TEST(calc_dist_angle, work_arrays_kept_between_searches_leave_no_trace) {
     SCOPED_TRACE(limit == 0 ? "binned" : "direct where the box allows");
     set_neighbour_search_direct_limit(limit);
     std::vector<table> fresh;
-    for (const structure& st : all) std::thread([&] { fresh.push_back(search(st)); }).join();
+    for (const structure& st : all)
+      std::thread([&] {
+        EXPECT_EQ(neighbour_search_kept_bytes(), 0u);
+        fresh.push_back(search(st));
+        EXPECT_GT(neighbour_search_kept_bytes(), 0u);
+      }).join();
     for (std::size_t k = 0; k < 2 * all.size(); ++k) {
       const std::size_t at = k < all.size() ? k : 2 * all.size() - 1 - k;
       SCOPED_TRACE(all[at].symbol + " after " + std::to_string(k) + " searches");
       EXPECT_TRUE(search(all[at]) == fresh[at]);
     }
+    // The arrays are kept, grown to the largest search: the same searches
+    // again take no more.
+    const std::size_t kept = neighbour_search_kept_bytes();
+    for (const structure& st : all) search(st);
+    EXPECT_EQ(neighbour_search_kept_bytes(), kept);
   }
 }
 
