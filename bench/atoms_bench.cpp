@@ -1,6 +1,6 @@
 // atoms: get_transf_list, a supercell of 100 points; p1_dist on 10,000 and
 // 40,000 atoms beside gemmi's NeighborSearch; calc_dist_angle on 300 atoms in
-// F m -3 m; calc_dist_angle in P 1, P 2_1/c and F d -3 m beside gemmi's C++
+// F m -3 m; calc_dist_angle in P 1, P 2_1/c, F d -3 m and I a -3 d beside gemmi's C++
 // NeighborSearch (BM_search_vs_gemmi, goal: ratio at most 1); the search's
 // direct way against its bins (BM_search_direct_vs_binned), which sets the
 // default of neighbour_search_direct_limit.
@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 #include "numerics/math_3d.h"
 #include "numerics/math_gen.h"
@@ -218,13 +219,15 @@ BENCHMARK(BM_calc_dist_angle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Us
 
 // calc_dist_angle beside gemmi's C++ NeighborSearch (header-only; linked
 // here only, as the peer to beat). n atoms at random general positions of
-// P 1, P 2_1/c and F d -3 m, the cell sized to 12 A^3 per atom of the cell,
+// P 1, P 2_1/c, F d -3 m and I a -3 d, the cell sized to 12 A^3 per atom of the cell,
 // dmax 3 A, no angles, no listing. gemmi is given the same atoms, the same
 // operators (every image: the operators times the centring vectors, taken
 // from our space_group) and the same cut-off; it bins every image and visits
 // the neighbours of each of the n atoms with for_each. Both are timed in
 // the same iteration, one after the other. Counters: ours and gemmi's
-// milliseconds, the ratio ours / gemmi, the neighbours each found.
+// milliseconds, the ratio ours / gemmi, the neighbours each found, and the
+// page faults of one of our searches (a search repeated on the same
+// structure reuses its work arrays: after the first, next to none).
 struct group_case {
   const char* symbol;
   float ratio_b, ratio_c, alpha, beta, gamma;
@@ -233,6 +236,7 @@ const group_case group_cases[] = {
     {"P 1", 1.1f, 0.95f, 80.0f, 95.0f, 100.0f},
     {"P 1 21/c 1", 1.1f, 0.9f, 90.0f, 105.0f, 90.0f},
     {"F d -3 m", 1.0f, 1.0f, 90.0f, 90.0f, 90.0f},
+    {"I a -3 d", 1.0f, 1.0f, 90.0f, 90.0f, 90.0f},
 };
 
 // n atoms at random general positions of g, the cell of gc's shape sized to
@@ -283,11 +287,18 @@ void BM_search_vs_gemmi(benchmark::State& state) {
     st.sites.push_back(s);
   }
   double ours = 0, peer = 0;
-  long peer_pairs = 0;
+  long peer_pairs = 0, faults = 0;
+  const auto minor_faults = [] {
+    rusage r{};
+    getrusage(RUSAGE_THREAD, &r);
+    return static_cast<long>(r.ru_minflt);
+  };
   for (auto _ : state) {
+    const long f0 = minor_faults();
     const auto t0 = std::chrono::steady_clock::now();
     calc_dist_angle(dmax, 0.0f, cell, *g, atoms);
     const auto t1 = std::chrono::steady_clock::now();
+    faults += minor_faults() - f0;
     gemmi::NeighborSearch ns(st, dmax);
     ns.populate();
     long count = 0;
@@ -310,9 +321,10 @@ void BM_search_vs_gemmi(benchmark::State& state) {
   state.counters["ratio"] = ours / peer;
   state.counters["pairs"] = static_cast<double>(pairs);
   state.counters["gemmi_pairs"] = static_cast<double>(peer_pairs);
+  state.counters["faults"] = static_cast<double>(faults) / it;
 }
 BENCHMARK(BM_search_vs_gemmi)
-    ->ArgsProduct({{0, 1, 2}, {100, 1000, 10000}})
+    ->ArgsProduct({{0, 1, 2, 3}, {100, 1000, 10000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

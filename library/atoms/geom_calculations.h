@@ -215,3 +215,6 @@ void set_neighbour_search_direct_limit(int images);
 // processor has the AVX2 form at all.
 void set_neighbour_search_sse_kernels(bool sse_only);
 bool neighbour_search_runs_avx2();
+// The bytes of work arrays the searches keep on the calling thread for its
+// next search (none before its first).
+std::size_t neighbour_search_kept_bytes();

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <span>
 #include <unordered_map>
@@ -313,6 +314,56 @@ inline int nearest(float v) {
 #endif
 }
 
+// The work arrays of a search's grid: its images, bins, positions and the
+// scratch of its centres. They are kept on each thread from search to
+// search (one spare set: a search within a search takes a new one), so that
+// a search repeated on structures of the same size writes into storage it
+// already has instead of faulting in fresh pages for every image. Every
+// array is written before it is read; what a search leaves behind is never
+// read by the next.
+struct grid_store {
+  struct run {
+    vec3i u;
+    std::size_t end;
+  };
+  std::vector<image> images, bimages, staging;
+  std::vector<long> bin_of;
+  std::vector<std::array<float, 3>> entry;
+  std::vector<int> start, fill, kept;
+  std::vector<float> px, py, pz, cx, cy, cz, roots, xs, ys, zs;
+  std::vector<candidate> buffer, sorted;
+  std::vector<std::uint8_t> pass;
+  std::vector<run> runs;
+
+  std::size_t bytes() const {
+    const auto b = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    return b(images) + b(bimages) + b(staging) + b(bin_of) + b(entry) + b(start) + b(fill) + b(kept) + b(px) +
+           b(py) + b(pz) + b(cx) + b(cy) + b(cz) + b(roots) + b(xs) + b(ys) + b(zs) + b(buffer) + b(sorted) +
+           b(pass) + b(runs);
+  }
+};
+
+using grid_store_ptr = std::unique_ptr<grid_store>;
+
+// A thread's spare stores, and the most it keeps: a set grown beyond
+// spare_bytes (a search over millions of images) is freed at the end of its
+// search, and so is a second one.
+constexpr std::size_t spare_bytes = std::size_t{256} << 20;
+constexpr std::size_t spare_stores = 1;
+thread_local std::vector<grid_store_ptr> spare_grid_stores;
+
+grid_store_ptr take_grid_store() {
+  if (spare_grid_stores.empty()) return std::make_unique<grid_store>();
+  grid_store_ptr s = std::move(spare_grid_stores.back());
+  spare_grid_stores.pop_back();
+  return s;
+}
+
+void give_back_grid_store(grid_store_ptr s) {
+  if (s && spare_grid_stores.size() < spare_stores && s->bytes() <= spare_bytes)
+    spare_grid_stores.push_back(std::move(s));
+}
+
 // Searches over at most this many images visit them all directly (see image_grid).
 std::atomic<int> direct_limit{-1};
 constexpr int direct_limit_default = 448;
@@ -334,9 +385,11 @@ constexpr int direct_limit_default = 448;
 class image_grid {
  public:
   // half[m]: the half-width of the box along axis m, in cell fractions.
-  image_grid(std::vector<image> images, const std::vector<vec3f>& centring, const std::array<double, 3>& half,
+  // store: a thread's work arrays (take_grid_store), the images in
+  // store->images; they go back to the thread's spares with the grid.
+  image_grid(grid_store_ptr store, const std::vector<vec3f>& centring, const std::array<double, 3>& half,
              const crystal_cell& cell, float dmax)
-      : images_(std::move(images)), centring_(centring), half_(half) {
+      : store_(std::move(store)), centring_(centring), half_(half) {
     for (int m = 0; m < 3; ++m)
       for (int k = 0; k < 3; ++k) orth_[m][k] = static_cast<double>(cell.Cr_Orth_cel(m + 1, k + 1));
     const double reach = static_cast<double>(std::max(dmax, 0.0f));
@@ -360,7 +413,8 @@ class image_grid {
     direct_ = static_cast<long>(images_.size()) <= neighbour_search_direct_limit() && finite &&
               magnitude_ <= direct_magnitude && std::max({half[0], half[1], half[2]}) <= direct_half;
     if (!direct_) {
-      bimages_ = std::move(images_);
+      bimages_.swap(images_);
+      images_.clear();
       bin();
       return;
     }
@@ -407,6 +461,10 @@ class image_grid {
     around_binned(x0, half, room, fn);
     return false;
   }
+
+  image_grid(const image_grid&) = delete;
+  image_grid& operator=(const image_grid&) = delete;
+  ~image_grid() { give_back_grid_store(std::move(store_)); }
 
   // The number of centring vectors.
   std::size_t centrings() const { return centring_.size(); }
@@ -468,7 +526,8 @@ class image_grid {
     // whatever their number, so there they are a quarter of a half-width
     // (measured from 1.7 down to 1/8: a quarter was best), and the run
     // covers little more than the box.
-    std::vector<image> images = std::move(bimages_);
+    std::vector<image>& images = store_->staging;
+    images.swap(bimages_);
     double want[3];
     for (int m = 0; m < 3; ++m) {
       const double w = std::max(half[static_cast<std::size_t>(m)], 1.0e-6);
@@ -478,8 +537,10 @@ class image_grid {
     const double total = want[0] * want[1] * want[2];
     const double f = total > cap ? std::cbrt(cap / total) : 1.0;
     for (int m = 0; m < 3; ++m) nb_[m] = static_cast<long>(std::max(1.0, std::floor(want[m] * f)));
-    std::vector<long> bin_of(images.size());
-    std::vector<std::array<float, 3>> entry(images.size());
+    std::vector<long>& bin_of = store_->bin_of;
+    std::vector<std::array<float, 3>>& entry = store_->entry;
+    bin_of.resize(images.size());
+    entry.resize(images.size());
     start_.assign(static_cast<std::size_t>(nb_[0] * nb_[1] * nb_[2] + 1), 0);
     for (std::size_t n = 0; n < images.size(); ++n) {
       image& im = images[n];
@@ -504,7 +565,8 @@ class image_grid {
     cy_.assign(images.size() + scan_pad, 0.0f);
     cz_.assign(images.size() + scan_pad, 0.0f);
     bimages_.assign(images.size(), image{});
-    std::vector<int> fill(start_.begin(), start_.end() - 1);
+    std::vector<int>& fill = store_->fill;
+    fill.assign(start_.begin(), start_.end() - 1);
     for (std::size_t n = 0; n < images.size(); ++n) {
       const std::array<float, 3>& e = entry[n];
       const std::array<float, 3> c = cartesian(e[0], e[1], e[2]);
@@ -576,7 +638,8 @@ class image_grid {
             static_cast<float>(orth_[2][0] * a + orth_[2][1] * b + orth_[2][2] * c)};
   }
 
-  std::vector<image> images_;  // in the visiting order (the direct way)
+  grid_store_ptr store_;  // the arrays below, but for centring_
+  std::vector<image>& images_ = store_->images;  // in the visiting order (the direct way)
   std::vector<vec3f> centring_;
   std::array<double, 3> half_;
   double orth_[3][3] = {};
@@ -584,29 +647,32 @@ class image_grid {
   bool direct_ = false;
   // The direct way: the images' positions y + centring, and the
   // orthogonalisation matrix by rows.
-  std::vector<float> px_, py_, pz_;
+  std::vector<float>& px_ = store_->px;
+  std::vector<float>& py_ = store_->py;
+  std::vector<float>& pz_ = store_->pz;
   float m_[9] = {};
   // The binned way, built on first use: the images in bin order, the bins'
   // starts and the images' reduced positions in Cartesian, in bin order.
   mutable bool binned_ = false;
-  mutable std::vector<image> bimages_;
+  std::vector<image>& bimages_ = store_->bimages;
   mutable long nb_[3] = {1, 1, 1};
-  mutable std::vector<int> start_;
-  mutable std::vector<float> cx_, cy_, cz_;
-  mutable std::vector<candidate> buffer_;
-  mutable std::vector<float> roots_;
-  mutable std::vector<float> xs_, ys_, zs_;
-  mutable std::vector<std::uint8_t> pass_;
-  mutable std::vector<candidate> sorted_;
+  std::vector<int>& start_ = store_->start;
+  std::vector<float>& cx_ = store_->cx;
+  std::vector<float>& cy_ = store_->cy;
+  std::vector<float>& cz_ = store_->cz;
+  std::vector<candidate>& buffer_ = store_->buffer;
+  std::vector<float>& roots_ = store_->roots;
+  std::vector<float>& xs_ = store_->xs;
+  std::vector<float>& ys_ = store_->ys;
+  std::vector<float>& zs_ = store_->zs;
+  std::vector<std::uint8_t>& pass_ = store_->pass;
+  std::vector<candidate>& sorted_ = store_->sorted;
   // The scan's scratch, reused from centre to centre: the numbers of the
   // images that passed the pre-test, and per run its cell and the end of
   // its numbers.
-  struct run {
-    vec3i u;
-    std::size_t end;
-  };
-  mutable std::vector<int> kept_;
-  mutable std::vector<run> runs_;
+  using run = grid_store::run;
+  std::vector<int>& kept_ = store_->kept;
+  std::vector<run>& runs_ = store_->runs;
 };
 
 // Half-widths of the box test |x1 - x0| * (1 / a*) <= dmax, in cell fractions.
@@ -942,8 +1008,11 @@ std::vector<vec3f> centring_of(const space_group& spg, bool loop) {
   return c;
 }
 
-std::vector<image> images_of(const atom_list& atoms, const space_group& spg, int nops, int ncentring) {
-  std::vector<image> v;
+// The images of a search, in a thread's work arrays for its grid.
+grid_store_ptr images_of(const atom_list& atoms, const space_group& spg, int nops, int ncentring) {
+  grid_store_ptr store = take_grid_store();
+  std::vector<image>& v = store->images;
+  v.clear();
   const int n = std::min(atoms.natoms, static_cast<int>(atoms.atom.size()));
   v.reserve(static_cast<std::size_t>(std::max(n, 0)) * static_cast<std::size_t>(nops * ncentring));
   for (int k = 1; k <= n; ++k)
@@ -959,7 +1028,7 @@ std::vector<image> images_of(const atom_list& atoms, const space_group& spg, int
         im.y = y;
       }
     }
-  return v;
+  return store;
 }
 
 int list_count(const atom_list& atoms) { return std::max(0, std::min(atoms.natoms, static_cast<int>(atoms.atom.size()))); }
@@ -1050,6 +1119,12 @@ int neighbour_search_direct_limit() {
 void set_neighbour_search_direct_limit(int images) { direct_limit.store(std::max(images, -1), std::memory_order_relaxed); }
 
 void set_neighbour_search_sse_kernels(bool sse_only) { sse_kernels_only.store(sse_only, std::memory_order_relaxed); }
+
+std::size_t neighbour_search_kept_bytes() {
+  std::size_t n = 0;
+  for (const grid_store_ptr& s : spare_grid_stores) n += s->bytes();
+  return n;
+}
 
 bool neighbour_search_runs_avx2() {
 #if defined(__SSE2__)
@@ -1450,13 +1525,15 @@ void p1_dist(float dmax, const crystal_cell& cell, const space_group& spg, atoms
   const int limit = std::min(3 * nlim, ac.max_neighb);
   const int nat = std::clamp(ac.nat, 0, ac.capacity());
   const std::vector<vec3f> centring = centring_of(spg, true);
-  std::vector<image> images;
+  grid_store_ptr store = take_grid_store();
+  std::vector<image>& images = store->images;
+  images.clear();
   images.reserve(static_cast<std::size_t>(nat) * centring.size());
   for (int j = 1; j <= nat; ++j)
     for (int c = 0; c < static_cast<int>(centring.size()); ++c)
       images.push_back({j, 1, c, ac.xyz[static_cast<std::size_t>(j - 1)], {}});
   const auto half = box_half(cell, dmax);
-  const image_grid grid(std::move(images), centring, half, cell, dmax);
+  const image_grid grid(std::move(store), centring, half, cell, dmax);
   ac.ddist.clear();
   ac.ddlab.clear();
   // Independent distances by distance to 0.001: a repeat is looked for among

@@ -54,6 +54,9 @@ constexpr int short_block_gap = 40;
 // while they stay in a core's cache.
 constexpr std::size_t plane_cache_bytes = 512 * 1024;
 
+// log2 of a power of two n.
+constexpr int log2_of(int n) { return n > 1 ? 1 + log2_of(n / 2) : 0; }
+
 // Exponent m with n = 2^m and lo <= m <= hi, else -1.
 int power_of_two(long long n, int lo, int hi) {
   for (int m = lo; m <= hi; ++m)
@@ -206,18 +209,77 @@ struct float_block {
   float_block& operator=(const float_block&) = delete;
 };
 
+// The twiddles of butterfly j of a radix-4 pass with table stride st (w^j,
+// w^2j, w^3j), the imaginary parts negated when Pos.
+struct twiddles4 {
+  float w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
+template <bool Pos>
+[[gnu::always_inline]] inline twiddles4 twiddles_of(const float* wr, const float* wi, int j, int st) {
+  return {wr[j * st], Pos ? -wi[j * st] : wi[j * st], wr[2 * j * st], Pos ? -wi[2 * j * st] : wi[2 * j * st],
+          wr[3 * j * st], Pos ? -wi[3 * j * st] : wi[3 * j * st]};
+}
+
+// One radix-2^2 butterfly on values of four rows, in place: without
+// twiddles when Plain (the first butterfly of a group), else times t.
+template <class V, bool Pos, bool Plain>
+[[gnu::always_inline]] inline void butterfly4(V& r0, V& i0, V& r1, V& i1, V& r2, V& i2, V& r3, V& i3,
+                                              const twiddles4& t) {
+  const V t0r = r0 + r2, t0i = i0 + i2;
+  const V t1r = r0 - r2, t1i = i0 - i2;
+  const V t2r = r1 + r3, t2i = i1 + i3;
+  const V t3r = r1 - r3, t3i = i1 - i3;
+  r0 = t0r + t2r;
+  i0 = t0i + t2i;
+  const V u1r = t0r - t2r, u1i = t0i - t2i;
+  V u2r, u2i, u3r, u3i;
+  if constexpr (Pos) {
+    u2r = t1r - t3i;
+    u2i = t1i + t3r;
+    u3r = t1r + t3i;
+    u3i = t1i - t3r;
+  } else {
+    u2r = t1r + t3i;
+    u2i = t1i - t3r;
+    u3r = t1r - t3i;
+    u3i = t1i + t3r;
+  }
+  if constexpr (Plain) {
+    r1 = u1r;
+    i1 = u1i;
+    r2 = u2r;
+    i2 = u2i;
+    r3 = u3r;
+    i3 = u3i;
+  } else {
+    r1 = u1r * t.w2r - u1i * t.w2i;
+    i1 = u1r * t.w2i + u1i * t.w2r;
+    r2 = u2r * t.w1r - u2i * t.w1i;
+    i2 = u2r * t.w1i + u2i * t.w1r;
+    r3 = u3r * t.w3r - u3i * t.w3i;
+    i3 = u3r * t.w3i + u3i * t.w3r;
+  }
+}
+
 // Transforms the N rows of a block in place, each row being K values of type V
 // (one float, or K vectors of four lines). Pos selects the exponent's sign
-// (true: exp(+2 pi i jk/N)). Rows are left in bit-reversed order.
+// (true: exp(+2 pi i jk/N)). Rows are left in bit-reversed order. The passes
+// may start at length from (the earlier ones made by the caller), on the
+// first `rows` rows only (a multiple of from: groups that the earlier passes
+// left independent), and make only those of lengths above stop (the caller
+// makes the others).
 template <class V, int K, bool Pos>
-[[gnu::always_inline]] inline void fft_rows(V* __restrict re, V* __restrict im, const roots& w) {
+[[gnu::always_inline]] inline void fft_rows(V* __restrict re, V* __restrict im, const roots& w, int from = 0,
+                                            int stop = 0, int rows = 0) {
   const int n = w.n;
   const float* wr = w.re.data();
   const float* wi = w.im.data();
-  int len = n;
-  for (; len >= 4; len /= 4) {
+  const int end = rows > 0 ? rows : n;
+  int len = from > 0 ? from : n;
+  for (; len >= 4 && len > stop; len /= 4) {
     const int q = len / 4, st = n / len;
-    for (int base = 0; base < n; base += len) {
+    for (int base = 0; base < end; base += len) {
       for (int j = 0; j < q; ++j) {
         V* r0 = re + static_cast<std::ptrdiff_t>(base + j) * K;
         V* i0 = im + static_cast<std::ptrdiff_t>(base + j) * K;
@@ -228,65 +290,18 @@ template <class V, int K, bool Pos>
         V* r3 = r2 + q * K;
         V* i3 = i2 + q * K;
         if (j == 0) {
-          for (int k = 0; k < K; ++k) {
-            const V t0r = r0[k] + r2[k], t0i = i0[k] + i2[k];
-            const V t1r = r0[k] - r2[k], t1i = i0[k] - i2[k];
-            const V t2r = r1[k] + r3[k], t2i = i1[k] + i3[k];
-            const V t3r = r1[k] - r3[k], t3i = i1[k] - i3[k];
-            r0[k] = t0r + t2r;
-            i0[k] = t0i + t2i;
-            r1[k] = t0r - t2r;
-            i1[k] = t0i - t2i;
-            if constexpr (Pos) {
-              r2[k] = t1r - t3i;
-              i2[k] = t1i + t3r;
-              r3[k] = t1r + t3i;
-              i3[k] = t1i - t3r;
-            } else {
-              r2[k] = t1r + t3i;
-              i2[k] = t1i - t3r;
-              r3[k] = t1r - t3i;
-              i3[k] = t1i + t3r;
-            }
-          }
+          for (int k = 0; k < K; ++k)
+            butterfly4<V, Pos, true>(r0[k], i0[k], r1[k], i1[k], r2[k], i2[k], r3[k], i3[k], {});
           continue;
         }
-        const float w1r = wr[j * st], w2r = wr[2 * j * st], w3r = wr[3 * j * st];
-        const float w1i = Pos ? -wi[j * st] : wi[j * st];
-        const float w2i = Pos ? -wi[2 * j * st] : wi[2 * j * st];
-        const float w3i = Pos ? -wi[3 * j * st] : wi[3 * j * st];
-        for (int k = 0; k < K; ++k) {
-          const V t0r = r0[k] + r2[k], t0i = i0[k] + i2[k];
-          const V t1r = r0[k] - r2[k], t1i = i0[k] - i2[k];
-          const V t2r = r1[k] + r3[k], t2i = i1[k] + i3[k];
-          const V t3r = r1[k] - r3[k], t3i = i1[k] - i3[k];
-          r0[k] = t0r + t2r;
-          i0[k] = t0i + t2i;
-          const V u1r = t0r - t2r, u1i = t0i - t2i;
-          V u2r, u2i, u3r, u3i;
-          if constexpr (Pos) {
-            u2r = t1r - t3i;
-            u2i = t1i + t3r;
-            u3r = t1r + t3i;
-            u3i = t1i - t3r;
-          } else {
-            u2r = t1r + t3i;
-            u2i = t1i - t3r;
-            u3r = t1r - t3i;
-            u3i = t1i + t3r;
-          }
-          r1[k] = u1r * w2r - u1i * w2i;
-          i1[k] = u1r * w2i + u1i * w2r;
-          r2[k] = u2r * w1r - u2i * w1i;
-          i2[k] = u2r * w1i + u2i * w1r;
-          r3[k] = u3r * w3r - u3i * w3i;
-          i3[k] = u3r * w3i + u3i * w3r;
-        }
+        const twiddles4 t = twiddles_of<Pos>(wr, wi, j, st);
+        for (int k = 0; k < K; ++k)
+          butterfly4<V, Pos, false>(r0[k], i0[k], r1[k], i1[k], r2[k], i2[k], r3[k], i3[k], t);
       }
     }
   }
-  if (len == 2) {
-    for (int r = 0; r < n; r += 2) {
+  if (len == 2 && len > stop) {
+    for (int r = 0; r < end; r += 2) {
       V* r0 = re + static_cast<std::ptrdiff_t>(r) * K;
       V* i0 = im + static_cast<std::ptrdiff_t>(r) * K;
       for (int k = 0; k < K; ++k) {
@@ -866,14 +881,47 @@ __attribute__((target("avx"))) void short_four_step(float* x, int m, float scale
   float* const a_im = a_re + N1 * N2 + gap;
   float* const b_re = a_im + N1 * N2 + gap;
   float* const b_im = b_re + N1 * N2 + gap;
-  // Row k2 of block a holds x[k1 + N1*k2], k1 = 0..N1-1.
-  for (int at = 0; at < N1 * N2; at += 8) {
-    const __m256 u = _mm256_loadu_ps(x + 2 * at), v = _mm256_loadu_ps(x + 2 * at + 8);
-    const __m256 lo = _mm256_permute2f128_ps(u, v, 0x20), hi = _mm256_permute2f128_ps(u, v, 0x31);
-    _mm256_store_ps(a_re + at, _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-    _mm256_store_ps(a_im + at, _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+  // Row k2 of block a holds x[k1 + N1*k2], k1 = 0..N1-1. In a block that
+  // stays in a core's cache the rows are read, then transformed; in a larger
+  // one (2^12 values) the first pass over k2 (rows j + q*u, u = 0..3) is made
+  // as they are read, and the others group by group of N2/4 rows, each while
+  // it stays in the cache (at 2^10 the first form measured faster, at 2^12
+  // the second, in bench/fft_bench).
+  if constexpr (N1 * N2 < 4096) {
+    for (int at = 0; at < N1 * N2; at += 8) {
+      const __m256 u = _mm256_loadu_ps(x + 2 * at), v = _mm256_loadu_ps(x + 2 * at + 8);
+      const __m256 lo = _mm256_permute2f128_ps(u, v, 0x20), hi = _mm256_permute2f128_ps(u, v, 0x31);
+      _mm256_store_ps(a_re + at, _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm256_store_ps(a_im + at, _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    fft_rows<v8sf, N1 / 8, Pos>(reinterpret_cast<v8sf*>(a_re), reinterpret_cast<v8sf*>(a_im), w2);
+  } else {
+    constexpr int q = N2 / 4;
+    for (int j = 0; j < q; ++j) {
+      const twiddles4 t = twiddles_of<Pos>(w2.re.data(), w2.im.data(), j, 1);
+      for (int k1 = 0; k1 < N1; k1 += 8) {
+        v8sf r[4], i[4];
+        for (int u = 0; u < 4; ++u) {
+          const float* from = x + 2 * ((j + u * q) * N1 + k1);
+          const __m256 a = _mm256_loadu_ps(from), b = _mm256_loadu_ps(from + 8);
+          const __m256 lo = _mm256_permute2f128_ps(a, b, 0x20), hi = _mm256_permute2f128_ps(a, b, 0x31);
+          r[u] = static_cast<v8sf>(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+          i[u] = static_cast<v8sf>(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+        if (j == 0)
+          butterfly4<v8sf, Pos, true>(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3], t);
+        else
+          butterfly4<v8sf, Pos, false>(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3], t);
+        for (int u = 0; u < 4; ++u) {
+          _mm256_store_ps(a_re + (j + u * q) * N1 + k1, static_cast<__m256>(r[u]));
+          _mm256_store_ps(a_im + (j + u * q) * N1 + k1, static_cast<__m256>(i[u]));
+        }
+      }
+    }
+    for (int g = 0; g < N2; g += N2 / 4)
+      fft_rows<v8sf, N1 / 8, Pos>(reinterpret_cast<v8sf*>(a_re + g * N1), reinterpret_cast<v8sf*>(a_im + g * N1), w2,
+                                  N2 / 4, 0, N2 / 4);
   }
-  fft_rows<v8sf, N1 / 8, Pos>(reinterpret_cast<v8sf*>(a_re), reinterpret_cast<v8sf*>(a_im), w2);
   // Row k1 of block b, lane j2: row rev(j2) of block a at k1, times w_n^(k1*j2).
   const int* rev2 = w2.rev.data();
   const __m256 sign = _mm256_set1_ps(Pos ? -0.0f : 0.0f);
@@ -896,21 +944,60 @@ __attribute__((target("avx"))) void short_four_step(float* x, int m, float scale
         _mm256_store_ps(b_im + (k1 + t) * N2 + j2, i[t]);
       }
     }
-  fft_rows<v8sf, N2 / 8, Pos>(reinterpret_cast<v8sf*>(b_re), reinterpret_cast<v8sf*>(b_im), w1);
-  // Result j1 of lane j2 (row rev(j1) of block b) goes to position j2 + N2*j1.
+  // Result j1 of lane j2 (row rev(j1) of block b) goes to position
+  // j2 + N2*j1. In a block that stays in a core's cache the rows are
+  // transformed, then written; in a larger one the first pass over k1 is
+  // made, then group by group of N1/4 rows the others, the last of them
+  // (groups of G neighbouring rows) as the rows are written (row r to
+  // j1 = rev(r), the bit reversal its own inverse).
   const int* rev1 = w1.rev.data();
   const __m256 sc = _mm256_set1_ps(scale);
-  for (int j1 = 0; j1 < N1; ++j1) {
-    const float* sr = b_re + rev1[j1] * N2;
-    const float* si = b_im + rev1[j1] * N2;
-    float* d = x + 2 * static_cast<std::ptrdiff_t>(j1) * N2;
-    for (int j2 = 0; j2 < N2; j2 += 8) {
-      const __m256 vr = _mm256_mul_ps(_mm256_load_ps(sr + j2), sc);
-      const __m256 vi = _mm256_mul_ps(_mm256_load_ps(si + j2), sc);
-      const __m256 lo = _mm256_unpacklo_ps(vr, vi), hi = _mm256_unpackhi_ps(vr, vi);
-      _mm256_storeu_ps(d + 2 * j2, _mm256_permute2f128_ps(lo, hi, 0x20));
-      _mm256_storeu_ps(d + 2 * j2 + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+  if constexpr (N1 * N2 < 4096) {
+    fft_rows<v8sf, N2 / 8, Pos>(reinterpret_cast<v8sf*>(b_re), reinterpret_cast<v8sf*>(b_im), w1);
+    for (int j1 = 0; j1 < N1; ++j1) {
+      const float* sr = b_re + rev1[j1] * N2;
+      const float* si = b_im + rev1[j1] * N2;
+      float* d = x + 2 * static_cast<std::ptrdiff_t>(j1) * N2;
+      for (int j2 = 0; j2 < N2; j2 += 8) {
+        const __m256 vr = _mm256_mul_ps(_mm256_load_ps(sr + j2), sc);
+        const __m256 vi = _mm256_mul_ps(_mm256_load_ps(si + j2), sc);
+        const __m256 lo = _mm256_unpacklo_ps(vr, vi), hi = _mm256_unpackhi_ps(vr, vi);
+        _mm256_storeu_ps(d + 2 * j2, _mm256_permute2f128_ps(lo, hi, 0x20));
+        _mm256_storeu_ps(d + 2 * j2 + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+      }
     }
+    return;
+  }
+  constexpr int G = (log2_of(N1) % 2 == 0) ? 4 : 2;
+  fft_rows<v8sf, N2 / 8, Pos>(reinterpret_cast<v8sf*>(b_re), reinterpret_cast<v8sf*>(b_im), w1, N1, N1 / 4, N1);
+  for (int g = 0; g < N1; g += N1 / 4) {
+    fft_rows<v8sf, N2 / 8, Pos>(reinterpret_cast<v8sf*>(b_re + g * N2), reinterpret_cast<v8sf*>(b_im + g * N2), w1,
+                                N1 / 4, G, N1 / 4);
+    for (int row = g; row < g + N1 / 4; row += G)
+      for (int j2 = 0; j2 < N2; j2 += 8) {
+        v8sf r[G], i[G];
+        for (int u = 0; u < G; ++u) {
+          r[u] = static_cast<v8sf>(_mm256_load_ps(b_re + (row + u) * N2 + j2));
+          i[u] = static_cast<v8sf>(_mm256_load_ps(b_im + (row + u) * N2 + j2));
+        }
+        if constexpr (G == 4) {
+          butterfly4<v8sf, Pos, true>(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3], {});
+        } else {
+          const v8sf ar = r[0], ai = i[0], br = r[1], bi = i[1];
+          r[0] = ar + br;
+          i[0] = ai + bi;
+          r[1] = ar - br;
+          i[1] = ai - bi;
+        }
+        for (int u = 0; u < G; ++u) {
+          const __m256 vr = _mm256_mul_ps(static_cast<__m256>(r[u]), sc);
+          const __m256 vi = _mm256_mul_ps(static_cast<__m256>(i[u]), sc);
+          const __m256 lo = _mm256_unpacklo_ps(vr, vi), hi = _mm256_unpackhi_ps(vr, vi);
+          float* d = x + 2 * (static_cast<std::ptrdiff_t>(rev1[row + u]) * N2 + j2);
+          _mm256_storeu_ps(d, _mm256_permute2f128_ps(lo, hi, 0x20));
+          _mm256_storeu_ps(d + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+        }
+      }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 #include <algorithm>
@@ -276,6 +277,62 @@ TEST(calc_dist_angle, plain_loops_and_binned_search_agree) {
       const auto pd = lines_written([&](int u) { print_distances(u, dmax, st.cell, *g, st.atoms); });
       EXPECT_EQ(neighbour_lines(pd), want_lines);
     }
+  }
+}
+
+TEST(calc_dist_angle, work_arrays_kept_between_searches_leave_no_trace) {
+  // A search keeps its grid's arrays on its thread for the next one. Each
+  // structure's neighbours, found on a thread of its own (no arrays kept
+  // before), against those found on one thread after searches of larger and
+  // smaller structures, the structures taken forwards and then backwards,
+  // binned and visited directly.
+  struct restore_limit {
+    ~restore_limit() { set_neighbour_search_direct_limit(-1); }
+  } restore;
+  struct table {
+    std::vector<int> count, parent, op;
+    std::vector<float> dist;
+    bool operator==(const table&) const = default;
+  };
+  const float dmax = 3.2f;
+  const auto search = [&](const structure& st) {
+    auto g = group(st.symbol);
+    calc_dist_angle(dmax, 0.0f, st.cell, *g, st.atoms);
+    table t;
+    for (std::size_t i = 0; i < coord_info.Coord_Num.size(); ++i) {
+      t.count.push_back(coord_info.Coord_Num[i]);
+      for (int n = 0; n < coord_info.Coord_Num[i]; ++n) {
+        t.parent.push_back(coord_info.N_Cooatm[i][static_cast<std::size_t>(n)]);
+        t.dist.push_back(coord_info.Dist[i][static_cast<std::size_t>(n)]);
+      }
+    }
+    set_tdist_coordination(coord_info.max_coor, dmax, st.cell, *g, st.atoms);
+    for (std::size_t i = 0; i < coord_info.Coord_Num.size(); ++i)
+      for (int n = 0; n < coord_info.Coord_Num[i]; ++n) t.op.push_back(coord_info.N_Sym[i][static_cast<std::size_t>(n)]);
+    EXPECT_FALSE(err_geom) << err_geom_message.str();
+    return t;
+  };
+  const std::vector<structure> all = structures();
+  for (const int limit : {0, 1 << 30}) {
+    SCOPED_TRACE(limit == 0 ? "binned" : "direct where the box allows");
+    set_neighbour_search_direct_limit(limit);
+    std::vector<table> fresh;
+    for (const structure& st : all)
+      std::thread([&] {
+        EXPECT_EQ(neighbour_search_kept_bytes(), 0u);
+        fresh.push_back(search(st));
+        EXPECT_GT(neighbour_search_kept_bytes(), 0u);
+      }).join();
+    for (std::size_t k = 0; k < 2 * all.size(); ++k) {
+      const std::size_t at = k < all.size() ? k : 2 * all.size() - 1 - k;
+      SCOPED_TRACE(all[at].symbol + " after " + std::to_string(k) + " searches");
+      EXPECT_TRUE(search(all[at]) == fresh[at]);
+    }
+    // The arrays are kept, grown to the largest search: the same searches
+    // again take no more.
+    const std::size_t kept = neighbour_search_kept_bytes();
+    for (const structure& st : all) search(st);
+    EXPECT_EQ(neighbour_search_kept_bytes(), kept);
   }
 }
 
