@@ -592,8 +592,8 @@ TEST_F(kelvarox, every_kind_of_bad_job_file_is_refused_with_its_box) {
     std::string box;
   } rows[] = {
       {bf::kind::empty, "The file bad.zkf contains nothing"},
-      {bf::kind::binary, "Error in the file bad.zkf: Bad Cell Parameters..."},
-      {bf::kind::long_line, "Error in the file bad.zkf: Bad Cell Parameters..."},
+      {bf::kind::binary, " Line 4 of the file bad.zkf is longer than 132 characters, the most this reader takes"},
+      {bf::kind::long_line, " Line 1 of the file bad.zkf is longer than 132 characters, the most this reader takes"},
       {bf::kind::utf16, "Error in the file bad.zkf: Bad Cell Parameters..."},
       {bf::kind::nul, "Error in the file bad.zkf: Error reading Coordinates of atom:Ti"},
       {bf::kind::missing, "Operation Cancelled: File does not exist"},

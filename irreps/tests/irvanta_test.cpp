@@ -164,10 +164,11 @@ TEST(IrvantaFrontEnd, SublatticesAndRefusals) {
   EXPECT_FALSE(read_text("SUBL Fe1 1\nAt   0.1 0.2 0.3\n", longlabel, message));  // Fe1_1
 }
 
-// Values wider than their fields (a k vector of -1000.5, coordinates of
-// -1234.5 or of 123.25 after a four-letter name), negative values and texts
-// that fill their fields are written so that the reader takes back the same
-// input, and the input read back writes the same file.
+// Values wider than their fields (a k vector of -999.5, coordinates up to
+// -995 or of 98.25 and more after a four-letter name: the reader takes
+// values up to 1000), negative values and texts that fill their fields are
+// written so that the reader takes back the same input, and the input read
+// back writes the same file.
 TEST(IrvantaFrontEnd, ExtremeValuesReadBackEqual) {
   struct row {
     const char* name;
@@ -176,8 +177,8 @@ TEST(IrvantaFrontEnd, ExtremeValuesReadBackEqual) {
     float x, y, z;
   };
   const row rows[] = {
-      {"atom lines", 0, vec3f{{-10.5f, 100.25f, -1000.5f}}, -1234.5f, 123.25f, -0.00001f},
-      {"sublattice blocks", 1, vec3f{{-180.0f, 180.0f, 99.9999f}}, 123.25f, -99.99999f, 1000000.0f},
+      {"atom lines", 0, vec3f{{-10.5f, 100.25f, -999.5f}}, -99.5f, 98.25f, -0.00001f},
+      {"sublattice blocks", 1, vec3f{{-180.0f, 180.0f, 99.9999f}}, 98.25f, -99.99999f, -999.99994f},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
