@@ -65,6 +65,7 @@ class sc_template : public pendrask_session {
     pendrask_session::SetUp();
     job.NPATT = 0;
     job.Nph = 0;
+    job.title = "";  // nor its title, which a template keeps
   }
   // Opens the template from the menu (after a job file, when given), runs the
   // steps, saves under a name asked for when OK built a job (ok), and exits.
