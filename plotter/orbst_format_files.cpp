@@ -162,6 +162,8 @@ std::string label_of(const typeadd& a, int i, int h, int k, int l) {
   return reflection_label(h, k, l, p, &a.Vk[at]);
 }
 
+}  // namespace
+
 // A propagation-vector number must be 0 or one of its phase's vectors.
 bool vector_number_ok(const typeadd& a, int i, std::string& message) {
   const auto r = static_cast<std::size_t>(i);
@@ -172,6 +174,8 @@ bool vector_number_ok(const typeadd& a, int i, std::string& message) {
             ", phase " + std::to_string(p) + " has " + std::to_string(have);
   return false;
 }
+
+namespace {
 
 bool regions_count_ok(int nexcl, std::string& message) {
   if (nexcl >= 0 && nexcl <= max_regions) return true;

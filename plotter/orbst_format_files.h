@@ -30,6 +30,11 @@ decoded_code decode_reflection_code(std::int32_t code);
 // the reflection has a propagation vector.
 std::string reflection_label(int h, int k, int l, int phase, const float* vk = nullptr);
 
+// Whether reflection i's propagation-vector number is 0 or one of its phase's
+// vectors (a phase past the list of vector counts has none); when it is not,
+// message says which.
+bool vector_number_ok(const typeadd& a, int i, std::string& message);
+
 // Reads one profile file into the pair of records (both reset first). error
 // is 1 until the whole file was read; message is set on failure ("ERROR 00"
 // first for a missing file). Files of more than 16 phases or 10 excluded

@@ -58,19 +58,24 @@ void show_picture() {
   if (g.qv_bitmap != 0) draw::bitmap_put(g.qv_bitmap, draw::window(qv()));
 }
 
-// The pointer in graphics units (0..1200 x 0..800 over the window).
-std::array<float, 2> pointer() {
+// The pointer in graphics units (0..1200 x 0..800 over the window). The
+// band's corners stay in double, as the drawing takes them: the band is
+// erased by drawing the same rectangle again, which must then be equal to the
+// last bit, and a corner narrowed to float on one path could reach the
+// drawing unrounded on another (an optimised build did that to the first one).
+std::array<double, 2> pointer() {
   const gui::window_rec* w = gui::window(qv());
   const double wd = w != nullptr ? std::max(1, w->client.width) : 1, ht = w != nullptr ? std::max(1, w->client.height) : 1;
-  return {static_cast<float>(g.message.px / wd * 1200.0), static_cast<float>((1.0 - g.message.py / ht) * 800.0)};
+  return {g.message.px / wd * 1200.0, (1.0 - g.message.py / ht) * 800.0};
 }
 // Graphics units to data units of the range drawn last (plot area 15 % to 85 %).
-std::array<float, 2> to_data(float gx, float gy) {
+std::array<float, 2> to_data(double x, double y) {
   const auto& r = qs.drawn;
+  const float gx = static_cast<float>(x), gy = static_cast<float>(y);
   return {r[0] + (gx / 1200.0f - 0.15f) / 0.7f * (r[1] - r[0]), r[2] + (gy / 800.0f - 0.15f) / 0.7f * (r[3] - r[2])};
 }
 
-void xor_rect(float x1, float y1, float x2, float y2) {
+void xor_rect(double x1, double y1, double x2, double y2) {
   draw::select(draw::window(qv()));
   draw::clip(false);
   draw::area(0, 0, 1, 1);

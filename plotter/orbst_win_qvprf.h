@@ -29,7 +29,7 @@ struct qv_state_rec {
   int count = 0, index = 0;
   std::string unreadable;
   int dragging = 0;
-  float anchor_x = 0, anchor_y = 0, corner_x = 0, corner_y = 0;  // graphics units
+  double anchor_x = 0, anchor_y = 0, corner_x = 0, corner_y = 0;  // graphics units
   int inside = 0;
   std::array<float, 4> full{}, zoom{}, drawn{};                  // X low, X high, Y low, Y high
 };

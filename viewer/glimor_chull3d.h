@@ -17,6 +17,16 @@ namespace glimor_chull3d {
 struct hull_edge;
 struct hull_face;
 
+// A member of each record that counts the records alive (made and not yet
+// deleted) of the three kinds together; hull_records() reads the count.
+inline int hull_records_alive = 0;
+struct hull_record_count {
+  hull_record_count() { ++hull_records_alive; }
+  hull_record_count(const hull_record_count&) { ++hull_records_alive; }
+  hull_record_count& operator=(const hull_record_count&) { return *this; }
+  ~hull_record_count() { --hull_records_alive; }
+};
+
 struct hull_vertex {
   vec3f coords{};
   int index = 0;       // position in the input, from 1
@@ -26,6 +36,7 @@ struct hull_vertex {
   hull_edge* cone_edge = nullptr;
   hull_vertex* prev = nullptr;
   hull_vertex* next = nullptr;
+  hull_record_count counted;
 };
 
 struct hull_edge {
@@ -35,6 +46,7 @@ struct hull_edge {
   int remove = 0;
   hull_edge* prev = nullptr;
   hull_edge* next = nullptr;
+  hull_record_count counted;
 };
 
 struct hull_face {
@@ -43,6 +55,7 @@ struct hull_face {
   int visible = 0;
   hull_face* prev = nullptr;
   hull_face* next = nullptr;
+  hull_record_count counted;
 };
 
 // The hull of the last construct_poly, each list reached through its first record.
@@ -59,6 +72,9 @@ void construct_poly(std::span<const vec3f> points, const std::array<float, 4>& c
                     const std::array<float, 3>& edge_color, float edge_width, int dimension = 3);
 // Empties the three lists (edges, then faces, then vertices).
 void clean_up_hull();
+// The records alive: the lengths of the three lists while a hull stands, 0
+// after clean_up_hull.
+inline int hull_records() { return hull_records_alive; }
 
 // The steps, by their names.
 void read_vertices(std::span<const vec3f> points, int dimension);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -115,6 +116,39 @@ TEST_F(code_colours, the_histogram_gives_the_literal_scans_colours_on_random_job
         EXPECT_EQ(getcodecolor(c, h), getcodecolor(c)) << "trial " << trial << " code " << c;
         if (p >= 1) EXPECT_EQ(h.count(p) - 1, equal_codepar(c)) << "trial " << trial << " code " << c;
       }
+  }
+}
+
+// The scan reaches the last slot of every list and the last pattern: a code
+// there shares its parameter with an atom's.
+TEST_F(code_colours, the_last_slot_of_every_list_and_the_last_pattern_are_counted) {
+  struct row {
+    const char* where;
+    std::function<float&()> slot;
+  };
+  const row rows[] = {
+      {"last atom slot", [] () -> float& { return job.atom(2).code(atom_slots); }},
+      {"last vector component", [] () -> float& { return job.phase(2).kvec_code(max_prop_vectors)(3); }},
+      {"last profile slot of the last pattern", [] () -> float& { return job.phase(2).pat(2).profile_code(profile_slots); }},
+      {"last pattern slot of the first pattern", [] () -> float& { return job.pattern(1).code(pattern_slots); }},
+      {"last pattern slot of the last pattern", [] () -> float& { return job.pattern(2).code(pattern_slots); }},
+  };
+  for (const row& r : rows) {
+    make_job([&] {
+      job.NPATT = 2;
+      job.pattern(2) = job.pattern(1);
+      job.Nph = 2;
+      job.phase(2) = job.phase(1);
+      job.phase(1).Nat = 1;
+      job.phase(2).Nat = 1;
+      job.phase(2).Nvk = max_prop_vectors;
+      job.atom(1).code(1) = 61.0f;
+      r.slot() = -61.0f;
+    });
+    const param_histogram h;
+    EXPECT_EQ(equal_codepar(61.0f), 1) << r.where;
+    EXPECT_EQ(h.count(6), 2) << r.where;
+    EXPECT_EQ(getcodecolor(61.0f), "refco") << r.where;
   }
 }
 

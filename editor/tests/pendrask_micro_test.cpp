@@ -63,6 +63,7 @@ std::vector<int> pages_on(int d, int tabs, std::vector<int> pages) {
 }
 std::string label(int d, int g, int col) { return gui::grid(d, g)->column_labels[static_cast<std::size_t>(col - 1)]; }
 bool read_only(int d, int g, int col) { return gui::grid(d, g)->cells[0][static_cast<std::size_t>(col - 1)].read_only; }
+kit::res::cell_kind kind(int d, int g, int col) { return gui::grid(d, g)->columns[static_cast<std::size_t>(col - 1)].kind; }
 
 // Phase 1 with its formulation and models; slots 18..59 numbered 0.18 .. 0.59,
 // Str1's code word 181.0, the axial vector (0, 0, 1), the platelet vector
@@ -387,6 +388,9 @@ TEST_F(micro_dialog, laue_layouts_for_every_code) {
       for (std::size_t k = 0; k < r.heads.size(); ++k) EXPECT_EQ(label(page, grid, 2 * static_cast<int>(k) + 1), r.heads[k]);
       for (int c = 1; c <= r.columns; ++c)
         EXPECT_EQ(read_only(page, grid, c), std::find(r.read_only.begin(), r.read_only.end(), c) != r.read_only.end()) << c;
+      // Pairs of a value and its code box.
+      for (int c = 1; c <= r.columns; ++c)
+        EXPECT_EQ(kind(page, grid, c), c % 2 == 1 ? kit::res::cell_kind::real : kit::res::cell_kind::check) << c;
       // Codes outside the tables change nothing.
       for (int other : {0, 15, -3, 23, 100}) {
         if (r.quartic) pendrask::subdialog_labelstrain2c(other == 15 ? 0 : other);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "dunsolo_test_util.h"
 #include "fuzz/tests/bad_file_kinds.h"
@@ -669,10 +670,12 @@ TEST_F(plot_window, the_foreground_colour_draws_the_frame) {
 }
 
 // The resampling shows its box with the bar and the busy cursor; the bar moves
-// once per percent (no more), and both are gone at the end.
+// once per percent (no more), to each percent in turn, and both are gone at
+// the end.
 TEST_F(plot_window, the_loading_box_moves_once_per_percent) {
   script s;
   int before = 0;
+  std::vector<int> bar;  // what the bar shows at each repaint of the work
   s.then([&] {
      before = s.paints();
      maps.xlim = {-0.5f, 0.5f};
@@ -683,7 +686,15 @@ TEST_F(plot_window, the_loading_box_moves_once_per_percent) {
      EXPECT_FALSE(gui::dialog_loaded(dunsolo::dlg_loading));
      EXPECT_EQ(gui::window(0)->cursor, gui::cursor_shape::arrow);
    });
+  for (int k = 0; k < 100; ++k)
+    s.then([&] {
+       EXPECT_EQ(gui::window(0)->cursor, gui::cursor_shape::busy);
+       bar.push_back(gui::get_bar(dunsolo::dlg_loading, 1048));
+     }).in_work();
   run(s);
+  std::vector<int> percents(100);
+  for (int k = 0; k < 100; ++k) percents[static_cast<std::size_t>(k)] = k + 1;
+  EXPECT_EQ(bar, percents);
 }
 
 // The map's range is found once when the density is read: paging through

@@ -98,6 +98,47 @@ TEST_F(prf, column_layout_prf_plus_3_read_field_by_field) {
   EXPECT_FLOAT_EQ(b.ymin, 20);
 }
 
+// The largest Y is taken over the points outside every region, the first
+// region as much as the others: a peak inside either one is left out.
+TEST_F(prf, the_largest_y_leaves_out_the_points_of_every_region) {
+  struct row {
+    std::size_t point;  // raised to 5000 (x 20 lies in the first region, 22 in the second)
+    float ymax;
+  };
+  for (const row& r : {row{0, 1600}, row{4, 1600}, row{2, 5000}}) {
+    column_file f = two_phases();
+    f.points[r.point].yobs = 5000;
+    read_text(f.text());
+    ASSERT_EQ(error, 0) << message;
+    EXPECT_FLOAT_EQ(b.ymax, r.ymax) << "point " << r.point;
+  }
+}
+
+// A phase past the list of vector counts has no vectors: only the number 0
+// passes; a phase in the list has its own count.
+TEST_F(prf, a_vector_number_of_a_phase_past_the_list_is_refused) {
+  struct row {
+    int phase, vector;
+    bool ok;
+    const char* message;
+  };
+  const row rows[] = {{1, 2, true, ""},
+                      {1, 3, false, "ERROR: reflection 1 has propagation vector 3, phase 1 has 2"},
+                      {2, 0, true, ""},
+                      {2, 1, false, "ERROR: reflection 1 has propagation vector 1, phase 2 has 0"},
+                      {0, 1, false, "ERROR: reflection 1 has propagation vector 1, phase 0 has 0"},
+                      {1, -1, false, "ERROR: reflection 1 has propagation vector -1, phase 1 has 2"}};
+  for (const row& r : rows) {
+    typeadd t;
+    t.Nvk = {2};
+    t.ReflNPhase = {r.phase};
+    t.ReflPropagV = {r.vector};
+    std::string m;
+    EXPECT_EQ(vector_number_ok(t, 0, m), r.ok) << r.phase << " " << r.vector;
+    EXPECT_EQ(m, r.message);
+  }
+}
+
 TEST_F(prf, prf_minus_3_holds_what_prf_plus_3_holds) {
   for (const int points : {5, 2}) {
     column_file f = two_phases();

@@ -3,11 +3,13 @@
 // molecular weight, and the input files of the indexing and supercell programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/gui/realwin.h"
@@ -515,9 +517,19 @@ TEST_F(cryst_tools, MolecularWeightRefusals) {
 }  // namespace
 
 namespace {
+std::vector<std::string> file_lines(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
 // The lists and reports that cryst_tools_oracle_check.py compares with cctbx:
-// gen_hkl.out of seven structures, sg.out of eight groups, into
-// VEXMIRA_ORACLE_DIR/cryst.
+// gen_hkl.out of seven structures, sg.out of ten groups and the calculator's
+// volumes, into VEXMIRA_ORACLE_DIR/cryst. What the files must hold on their
+// own is checked here: the number of reflections (cctbx's count), a header
+// that counts the lines, each 2theta from its d within the limits and in
+// order; the number of operators of each group; the volumes of the cells.
 TEST_F(cryst_tools, OracleListsAndReports) {
   const std::filesystem::path out = std::filesystem::path(VEXMIRA_ORACLE_DIR) / "cryst";
   std::filesystem::create_directories(out);
@@ -526,13 +538,14 @@ TEST_F(cryst_tools, OracleListsAndReports) {
     int group;
     float cell[6];
     float wave, tmin, tmax;
-  } lists[] = {{"si", 227, {5.4309f, 5.4309f, 5.4309f, 90, 90, 90}, 1.5406f, 0, 140},
-               {"corundum", 167, {4.7589f, 4.7589f, 12.991f, 90, 90, 120}, 1.5406f, 10, 100},
-               {"p21c", 14, {5.1f, 7.2f, 9.3f, 90, 105, 90}, 1.5406f, 5, 60},
-               {"pnma", 62, {5.5f, 7.7f, 5.4f, 90, 90, 90}, 1.5406f, 5, 70},
-               {"i41amd", 141, {3.78f, 3.78f, 9.51f, 90, 90, 90}, 1.5406f, 0, 100},
-               {"p63mmc", 194, {3.21f, 3.21f, 5.21f, 90, 90, 120}, 1.5406f, 0, 110},
-               {"p-1", 2, {5, 6, 7, 80, 85, 95}, 0.7093f, 10, 50}};
+    int reflections;
+  } lists[] = {{"si", 227, {5.4309f, 5.4309f, 5.4309f, 90, 90, 90}, 1.5406f, 0, 140, 14},
+               {"corundum", 167, {4.7589f, 4.7589f, 12.991f, 90, 90, 120}, 1.5406f, 10, 100, 31},
+               {"p21c", 14, {5.1f, 7.2f, 9.3f, 90, 105, 90}, 1.5406f, 5, 60, 90},
+               {"pnma", 62, {5.5f, 7.7f, 5.4f, 90, 90, 90}, 1.5406f, 5, 70, 54},
+               {"i41amd", 141, {3.78f, 3.78f, 9.51f, 90, 90, 90}, 1.5406f, 0, 100, 26},
+               {"p63mmc", 194, {3.21f, 3.21f, 5.21f, 90, 90, 120}, 1.5406f, 0, 110, 19},
+               {"p-1", 2, {5, 6, 7, 80, 85, 95}, 0.7093f, 10, 50, 715}};
   ct::definition_space_groups();
   auto& m = ct::hkl_gen_module;
   for (const auto& c : lists) {
@@ -546,13 +559,47 @@ TEST_F(cryst_tools, OracleListsAndReports) {
     m.hkl_group_number = c.group;
     m.hkl_symbol = ct::list_space_groups_module.space_group_symbol[static_cast<std::size_t>(c.group - 1)].view();
     ct::verif_cell_parameters();
-    std::ofstream(out / (std::string(c.name) + ".out")) << ct::generate_hkl_list();
+    const std::filesystem::path list = out / (std::string(c.name) + ".out");
+    std::ofstream(list) << ct::generate_hkl_list();
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> l = file_lines(list);
+    ASSERT_GT(l.size(), 14u);
+    ASSERT_EQ(l[10].substr(0, 25), " > Number of reflexions: ");
+    EXPECT_EQ(std::stoi(l[10].substr(25)), c.reflections);
+    int rows = 0;
+    double last = 0;
+    for (std::size_t i = 14; i < l.size(); ++i) {
+      std::istringstream row(l[i]);
+      int n, h, k, lidx, mult;
+      double stl, d, tt;
+      if (!(row >> n >> h >> k >> lidx >> mult >> stl >> d >> tt)) continue;
+      ++rows;
+      EXPECT_EQ(n, rows);
+      EXPECT_GT(mult, 0) << l[i];
+      EXPECT_NEAR(d, 0.5 / stl, 2e-4 * d) << l[i];
+      EXPECT_NEAR(tt, 2 * std::asin(std::min(1.0, c.wave / (2 * d))) * 180 / 3.14159265358979, 0.0015) << l[i];
+      EXPECT_GE(tt, c.tmin - 0.001) << l[i];
+      EXPECT_LE(tt, c.tmax + 0.001) << l[i];
+      EXPECT_GE(tt, last - 0.001) << l[i];
+      last = tt;
+    }
+    EXPECT_EQ(rows, c.reflections);
   }
-  for (int g : {2, 14, 62, 141, 167, 194, 227, 230, 43, 68}) {
+  const std::pair<int, int> groups[] = {{2, 2},   {14, 4},   {62, 8},   {141, 32}, {167, 36},
+                                        {194, 24}, {227, 192}, {230, 96}, {43, 16},  {68, 16}};
+  for (const auto& [g, operators] : groups) {
     set_spacegroup(std::to_string(g), m.hkl_space_group);
     ct::get_spg_info("PCR");
-    std::filesystem::copy_file(dir / "sg.out", out / ("sg_" + std::to_string(g) + ".out"),
-                               std::filesystem::copy_options::overwrite_existing);
+    const std::filesystem::path report = out / ("sg_" + std::to_string(g) + ".out");
+    std::filesystem::copy_file(dir / "sg.out", report, std::filesystem::copy_options::overwrite_existing);
+    int symm = 0, number = 0;
+    for (const std::string& line : file_lines(report)) {
+      if (line.find("=> SYMM(") != std::string::npos) ++symm;
+      const auto at = line.find("Number of Space group:");
+      if (at != std::string::npos) number = std::stoi(line.substr(at + 22));
+    }
+    EXPECT_EQ(number, g);
+    EXPECT_EQ(symm, operators) << "group " << g;
   }
   // The cell volumes of the calculator.
   std::ofstream v(out / "volumes.txt");
@@ -563,6 +610,11 @@ TEST_F(cryst_tools, OracleListsAndReports) {
     ct::volume_calculation();
     v << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " " << c[4] << " " << c[5] << " "
       << vexmira_params.cell_volume << "\n";
+    double cs[3];
+    for (int i = 0; i < 3; ++i) cs[i] = std::cos(c[3 + i] * 3.14159265358979 / 180);
+    const double want = double(c[0]) * c[1] * c[2] *
+                        std::sqrt(1 - cs[0] * cs[0] - cs[1] * cs[1] - cs[2] * cs[2] + 2 * cs[0] * cs[1] * cs[2]);
+    EXPECT_NEAR(vexmira_params.cell_volume, want, 2e-6 * want + 1e-3) << c[0] << " " << c[1] << " " << c[2];
   }
 }
 }  // namespace

@@ -3,6 +3,7 @@
 // checked against scipy in fit_tof_oracle_check.py.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -112,6 +113,61 @@ TEST_F(FitTof, WithoutLorentzOnTheMixedShapeIsTheJorgensenOne) {
   // Far below the peak the Gaussian part vanishes: its derivatives are 0.
   tp::tof_jorgensen(-5000, 0.3f, 0.03f, s2, g, dg);
   for (float v : dg) EXPECT_EQ(v, 0);
+}
+
+// Every derivative of both shapes against central differences of the value,
+// on each branch: the Gaussian form near and away from the peak, the scaled
+// erfc of a steep side (y > 26) on one side and on both, the exponential in
+// two steps, and the Lorentzian part by the series and by the continued
+// fraction of E1 (on either side of the peak).
+TEST_F(FitTof, DerivativesAgreeWithDifferencesOnEveryBranch) {
+  struct shape_case {
+    const char* what;
+    bool mixed, lorentz;
+    float delta, alpha, beta, width, eta;  // width: sigma^2, or the FWHM of the mixed shape
+  };
+  const shape_case cases[] = {
+      {"Gaussian, rising side", false, false, -12, 0.3f, 0.03f, 100, 0},
+      {"Gaussian, at the top", false, false, 0.5f, 0.3f, 0.03f, 100, 0},
+      {"Gaussian, decaying side", false, false, 40, 0.3f, 0.03f, 100, 0},
+      {"steep rise, scaled erfc on one side", false, false, 1, 40, 0.5f, 1, 0},
+      {"steep on both sides, scaled erfc twice", false, false, -1, 40, 40, 1, 0},
+      {"exponential in two steps", false, false, 10, 10, 0.03f, 10, 0},
+      {"mixed shape, Gaussian part only", true, false, 6, 0.3f, 0.03f, 20, 0.4f},
+      {"mixed shape, E1 by its series", true, true, 5, 0.3f, 0.03f, 20, 0.4f},
+      {"mixed shape, E1 by its fraction after the top", true, true, 40, 0.3f, 0.03f, 20, 0.6f},
+      {"mixed shape, E1 by its fraction before the top", true, true, -50, 0.3f, 0.5f, 20, 0.6f},
+  };
+  // The parameters in order delta, alpha, beta, width, eta; the derivative of
+  // each in the packed results.
+  const int jorgensen_slot[] = {2, 0, 1, 3}, mixed_slot[] = {2, 0, 1, 4, 5};
+  for (const shape_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tp::lorentz_on() = c.lorentz ? 1 : 0;
+    auto omega = [&](const std::array<float, 5>& p, float* d) {
+      float om = 0;
+      if (c.mixed) tp::tof_jorgensen_vondreele(p[0], p[1], p[2], p[3], p[4], om, d);
+      else tp::tof_jorgensen(p[0], p[1], p[2], p[3], om, d);
+      return static_cast<double>(om);
+    };
+    const std::array<float, 5> at{c.delta, c.alpha, c.beta, c.width, c.eta};
+    float d[6] = {};
+    const double om = omega(at, d);
+    ASSERT_GT(om, 1e-6);
+    const double sigma = c.mixed ? c.width / 2.35482 : std::sqrt(c.width);
+    // The natural size of each parameter: a step of 1 % of it.
+    const double scale[] = {sigma, c.alpha, c.beta, c.width, 1};
+    const int n = c.mixed ? 5 : 4;
+    for (int k = 0; k < n; ++k) {
+      std::array<float, 5> up = at, down = at;
+      up[static_cast<std::size_t>(k)] += static_cast<float>(0.01 * scale[k]);
+      down[static_cast<std::size_t>(k)] -= static_cast<float>(0.01 * scale[k]);
+      const double h = static_cast<double>(up[static_cast<std::size_t>(k)]) - down[static_cast<std::size_t>(k)];
+      const double fd = (omega(up, nullptr) - omega(down, nullptr)) / h;
+      const double analytic = d[c.mixed ? mixed_slot[k] : jorgensen_slot[k]];
+      EXPECT_NEAR(analytic, fd, 3e-3 * std::fabs(fd) + 1e-3 * om / scale[k]) << "parameter " << k;
+    }
+  }
 }
 
 TEST_F(FitTof, NamesSixPerPeakWithTheSixthBlank) {

@@ -452,7 +452,10 @@ TEST_F(quorbar_window, ZandrelThroughAStubPrefix) {
   p.console_prefix = "\"" + stub.string() + "\" -e";
   qp::line_arguments(p, {"ab12.sat"});
   qp::program_command_run(p, 40118);
-  for (int k = 0; k < 1200 && !fs::exists(dir / "stub.done"); ++k)
+  // The stub's last act is its mark: wait for it however long the run takes
+  // on this machine (CTest's time-out ends a run that hangs; the bound here
+  // only keeps a hand-started test from waiting for ever).
+  for (int k = 0; k < 36000 && !fs::exists(dir / "stub.done"); ++k)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   kit::os::set_env("PATH", path);
   ASSERT_TRUE(fs::exists(dir / "stub.done")) << slurp(dir / "stub.console");

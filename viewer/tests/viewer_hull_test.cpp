@@ -61,13 +61,18 @@ TEST_F(hull, solids_and_their_true_edges) {
   std::vector<vec3f> swallowed;
   for (const vec3f& p : tetra) swallowed.push_back(0.1f * p + vec3f{{0.05f, 0.02f, 0.01f}});
   for (const vec3f& p : tetra) swallowed.push_back(3.0f * p);
-  std::vector<vec3f> inner = octa, doubled = cube;
+  std::vector<vec3f> inner = octa, doubled = cube, on_a_line = cube;
   inner.push_back({{0.1f, 0.2f, -0.3f}});
   doubled.insert(doubled.begin() + 3, cube[5]);
+  // The first three points on a line (two corners and the centre): the first
+  // triangle starts further on.
+  std::swap(on_a_line[1], on_a_line[7]);
+  on_a_line.insert(on_a_line.begin() + 1, {{0.5f, 0.5f, 0.5f}});
   const row rows[] = {
       {"tetrahedron", tetra, {4, 6, 4}}, {"octahedron", octa, {8, 12, 6}}, {"cube", cube, {12, 12, 8}},
       {"octahedron and an inner point", inner, {8, 12, 6}}, {"cube with a point twice", doubled, {12, 12, 8}},
       {"a tetrahedron inside a later one", swallowed, {4, 6, 4}},
+      {"cube whose first three points lie on a line", on_a_line, {12, 12, 8}},
   };
   for (const row& r : rows) {
     const hull_counts c = draw(r.pts);
@@ -86,6 +91,22 @@ TEST_F(hull, solids_and_their_true_edges) {
       EXPECT_GT(n[0] * d[0] + n[1] * d[1] + n[2] * d[2], 0.0f) << r.name;
       f = f->next;
     } while (f != ch::face_list);
+    // Every record made is in a list, and no vertex keeps the cone edge of
+    // a step (those edges may be gone); clearing frees them all.
+    int edges = 0;
+    const ch::hull_edge* e = ch::edge_list;
+    do {
+      ++edges;
+      e = e->next;
+    } while (e != ch::edge_list);
+    EXPECT_EQ(ch::hull_records(), c.vertices + edges + 2 * edges / 3) << r.name;  // faces: 2/3 of the edges
+    const ch::hull_vertex* v = ch::vertex_list;
+    do {
+      EXPECT_EQ(v->cone_edge, nullptr) << r.name << " vertex " << v->index;
+      v = v->next;
+    } while (v != ch::vertex_list);
+    ch::clean_up_hull();
+    EXPECT_EQ(ch::hull_records(), 0) << r.name;
   }
 }
 
@@ -119,6 +140,8 @@ TEST_F(hull, refusals_draw_nothing) {
     EXPECT_EQ(ch::hull_error, 1) << r.message;
     EXPECT_EQ(ch::hull_message.trimmed(), r.message);
     EXPECT_EQ(c.faces + c.lines, 0) << r.message;
+    ch::clean_up_hull();
+    EXPECT_EQ(ch::hull_records(), 0) << r.message;
   }
   // A good call clears the flag; the message of the last failure stays.
   draw({{{1, 1, 1}}, {{1, -1, -1}}, {{-1, 1, -1}}, {{-1, -1, 1}}});

@@ -155,42 +155,43 @@ TEST(parallel_runner, a_slow_merge_holds_the_workers_within_the_slots) {
 
 // While the caller waits for a chunk that a worker still runs, an ordered run
 // calls its idle hook on the caller, again and again (a window repaints), and
-// never on a worker; without a hook the caller just waits.
+// never on a worker; without a hook the caller just waits. The test holds the
+// threads where it needs them: the caller's chunks wait until a worker has
+// begun one, and a worker's chunk waits until the hook has run twice, so the
+// caller is sure to wait on it whatever the scheduler does.
 TEST(parallel_runner, the_caller_runs_the_idle_hook_while_it_waits) {
   const serial_limit pool_at_once(0);
   struct probe {
+    rendezvous r;
     std::thread::id caller = std::this_thread::get_id();
-    int calls = 0, elsewhere = 0;
+    int calls = 0, elsewhere = 0, on_workers = 0;
   };
-  bool seen = false;
-  for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
-    probe pr;
-    std::atomic<int> on_workers{0};
-    std::vector<long long> order;
-    parallel_ordered(
-        8, 1, 8,
-        [&](long long, long long, int worker, int) {
-          // A worker's chunk takes 30 ms, the caller's 2 ms (time for the
-          // worker to wake): the caller does its own, then waits for the
-          // worker's to merge it.
-          if (worker != 0) ++on_workers;
-          std::this_thread::sleep_for(std::chrono::milliseconds(worker != 0 ? 30 : 2));
-        },
-        [&](long long first, long long, int) { order.push_back(first); }, 2, false,
-        [](void* c) {
-          auto& p = *static_cast<probe*>(c);
-          if (std::this_thread::get_id() == p.caller) ++p.calls;
-          else ++p.elsewhere;
-        },
-        &pr);
-    ASSERT_EQ(order.size(), 8u);
-    for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], static_cast<long long>(i));
-    EXPECT_EQ(pr.elsewhere, 0);
-    if (on_workers.load() == 0) continue;  // the caller did every chunk itself: no wait to see
-    seen = true;
-    EXPECT_GE(pr.calls, 2);  // 30 ms of waiting, a call every half millisecond or so
-  }
-  EXPECT_TRUE(seen) << "no chunk ran on a worker in 20 runs";
+  probe pr;
+  bool caller_released = true, worker_released = true;
+  std::vector<long long> order;
+  parallel_ordered(
+      8, 1, 8,
+      [&](long long, long long, int worker, int) {
+        if (worker == 0) {
+          if (!pr.r.wait_for([&] { return pr.on_workers > 0; })) caller_released = false;
+          return;
+        }
+        pr.r.change([&] { ++pr.on_workers; });
+        if (!pr.r.wait_for([&] { return pr.calls >= 2; })) worker_released = false;
+      },
+      [&](long long first, long long, int) { order.push_back(first); }, 2, false,
+      [](void* c) {
+        auto& p = *static_cast<probe*>(c);
+        const bool on_caller = std::this_thread::get_id() == p.caller;
+        p.r.change([&] { ++(on_caller ? p.calls : p.elsewhere); });
+      },
+      &pr);
+  EXPECT_TRUE(caller_released) << "no worker took a chunk";
+  EXPECT_TRUE(worker_released) << "the caller did not call the hook twice while it waited";
+  ASSERT_EQ(order.size(), 8u);
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], static_cast<long long>(i));
+  EXPECT_EQ(pr.elsewhere, 0);
+  EXPECT_GE(pr.calls, 2);
 }
 
 // Work that takes time is shared: while one thread is held in the first
