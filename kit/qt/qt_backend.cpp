@@ -879,7 +879,16 @@ class qt_backend : public gui::backend {
         w.status_labels.push_back(l);
       }
     }
-    for (std::size_t i = 0; i < r->status.size(); ++i) w.status_labels[i]->setText(to_q(r->status[i].text));
+    for (std::size_t i = 0; i < r->status.size(); ++i) {
+      QLabel* l = w.status_labels[i];
+      l->setText(to_q(r->status[i].text));
+      // A part of fixed width narrower than its text grows to show it whole.
+      if (r->status[i].width > 0) {
+        const int fixed = std::max(8, r->status[i].width * w.opening_width / 10000);
+        const int needed = l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->frameWidth() + 2 * l->margin() + 4;
+        l->setFixedWidth(std::max(fixed, needed));
+      }
+    }
   }
 
   void show_editor(main_window& w, const gui::window_rec& r) {

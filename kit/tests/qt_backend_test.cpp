@@ -243,6 +243,16 @@ TEST_F(kit_qt, root_window_menu_toolbar_and_status) {
   bool found = false;
   for (QLabel* l : labels) found = found || l->text() == "Profiles: 1";
   EXPECT_TRUE(found);
+  // A part of fixed width narrower than its text shows the text whole.
+  gui::status_parts(0, {100, 100, -1});
+  gui::status_text(0, 1, "Profiles:  1   ");
+  int shown = 0;
+  for (QLabel* l : w->statusBar()->findChildren<QLabel*>())
+    if (l->text() == "Profiles:  1   ") {
+      ++shown;
+      EXPECT_GE(l->minimumWidth(), l->fontMetrics().horizontalAdvance(l->text()));
+    }
+  EXPECT_EQ(shown, 1);
 
   QMenu* file = w->menuBar()->actions().at(0)->menu();
   ASSERT_NE(file, nullptr);
