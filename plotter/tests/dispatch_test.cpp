@@ -1,6 +1,6 @@
 // The main window's commands through the message loop: the navigation bar,
 // the rows of the command table (their effects and the programs they start),
-// the seams of later work, the editor child window, the ClipBoard and About.
+// the editor child window, the ClipBoard and About.
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_main.h"
 #include "plotter/orbst_win_root.h"

@@ -11,13 +11,11 @@
 #include "kit/os/os.h"
 #include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/settings/settings.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 
 namespace vx = vexmira;
-namespace seam = vexmira::seam;
 using vexmira::vexmira_params;
 using vexmira_test::put;
 
@@ -44,9 +42,6 @@ class command_line : public vexmira_test::folder_fixture {
     p.vexmira_directory = (dir / "Install Dir").string();
     p.prf_command_line_format = 101;
     p.dat_command_line_format = 7;
-    for (const char* n : {"lecture_rietveld_file", "lecture_fichier_vzf", "run_command_file",
-                          "lecture_fichier", "dir_prf_files", "format_13_kind", "format_15_kind"})
-      seam::record(n);
   }
   void TearDown() override {
     const char* none[] = {"vexmira"};
@@ -59,11 +54,6 @@ class command_line : public vexmira_test::folder_fixture {
     std::vector<const char*> v;
     for (const auto& w : argv_store) v.push_back(w.c_str());
     kit::os::init(static_cast<int>(v.size()), v.data());
-  }
-  static bool called(const std::string& c) {
-    for (const auto& e : seam::calls())
-      if (e == c) return true;
-    return false;
   }
 };
 
@@ -105,7 +95,6 @@ TEST_F(command_line, NothingOrBlanksChangeNothing) {
   vx::ligne_commande();
   EXPECT_EQ(vexmira_params.command_line_loading, 0);
   EXPECT_TRUE(s.boxes().empty());
-  EXPECT_TRUE(seam::calls().empty());
 }
 
 TEST_F(command_line, FormatsByExtensionWhateverTheirCase) {
@@ -243,8 +232,6 @@ TEST_F(command_line, ACommandFileRunsAndStopsTheProgramButNotAsAPatternFile) {
   EXPECT_TRUE(std::filesystem::exists(dir / "a_dat.XY"));   // the command file ran
   EXPECT_EQ(vexmira_params.command_file_mode, 1);
   std::filesystem::remove(dir / "a_dat.XY");
-  seam::clear();
-  seam::record("lecture_fichier");
   args({"run.CMD", "1"});
   s.answer(1);   // the free-format reader's error box on the text "x"
   vx::ligne_commande();
@@ -280,7 +267,6 @@ TEST_F(command_line, AListOfFilesWithItsFormat) {
   EXPECT_EQ(p.nombre_de_points(2), 3);
   EXPECT_EQ(p.list_file_mode, 0);
   // Without its format the list is read, then the format is undetermined.
-  seam::clear();
   args({(dir / "lists" / "set.buf").string()});
   vx::deallocate_arrays();
   vexmira_test::small_store(4, 50, 1);

@@ -44,7 +44,6 @@ class exports : public vexmira_test::folder_fixture {
   // The program as started: settings (sigma arrays on), store, main window.
   void start() {
     vexmira_params = vx::params{};
-    vx::seam::clear();
     kit::rw::reset();
     kit::draw::reset();
     vx::menu_module = {};

@@ -19,7 +19,6 @@
 #include "plotter_classic/fit_cw/cwl_profile_fitting.h"
 #include "plotter_classic/fit_tof/tof_diffraction.h"
 #include "plotter_classic/readers/readers_services.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 #include "plotter_classic/treatment/treatment.h"
 #include "plotter_classic/treatment/treatment_services.h"
@@ -541,13 +540,10 @@ TEST_F(FitRun, AFailedRunOfAnInputFileLoadsNoResult) {
   vexmira_test::put(dir / "far.pik", pik_job(0, 50, 60));
   s.pick_file((dir / "far.pik").string()).pick_file((dir / "sample.dat").string());
   s.answer(1, "! No data point in the fit range");
-  vexmira::seam::record("lecture_fichier_osz");
   p.fit_from_file = 1;
   fc::cwl_ostrel_procedure("");
   p.fit_from_file = 0;
   EXPECT_TRUE(s.done()) << s.steps_left();
-  EXPECT_TRUE(std::find(vexmira::seam::calls().begin(), vexmira::seam::calls().end(), "lecture_fichier_osz") ==
-              vexmira::seam::calls().end());
   EXPECT_NE(p.data_file_format, 100);
 }
 

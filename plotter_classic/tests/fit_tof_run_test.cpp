@@ -15,7 +15,6 @@
 #include "plotter_classic/fit_tof/tof_diffraction.h"
 #include "plotter_classic/fit_tof/tof_profile_fitting.h"
 #include "plotter_classic/fit_tof/tof_profiles.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 

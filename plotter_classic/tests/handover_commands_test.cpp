@@ -677,7 +677,6 @@ TEST_F(handover_commands, TheIniFilesAreEditedOnlyWhenNamed) {
 
 TEST_F(handover_commands, UserProgramNamesAreLoggedToSixteenCharacters) {
   auto& p = vexmira_params;
-  vx::seam::clear();
   p.user_progr_name(1) = "a_very_long_program_name";
   p.user_progr_name(12) = "short";
   vx::rw_control(928);

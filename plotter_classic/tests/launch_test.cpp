@@ -779,7 +779,6 @@ TEST_F(launch, TheReflectionKeysLeaveTheCyclicIndexWithoutItsLists) {
 TEST_F(launch, ThePeakProgramsListIsLoadedInFormatTwo) {
   settings("  Peakoc = /opt/peakoc ! peaks ! DOS version(1)\n");
   auto& p = vexmira_params;
-  vx::seam::record("lecture_fichier");
   fake(ln::terminal_program);
   s.pick_file(w("scan.b.dat")).answer(1, "! ERROR OPENING THE " + w("scan.txt") + " FILE !");   // read in format 2
   vx::rw_control(928);
@@ -797,7 +796,6 @@ TEST_F(launch, ASummingToolsResultIsLoadedOnlyWhenItWroteOne) {
   p.h75_raw_loaded = 1;
   p.data_file_name = "/data/raw.dat";
   put(suite / "sum_dat.tmp", "/stale.dat\n7\n");
-  vx::seam::record("lecture_fichier");
   fake("zelpand");
   s.answer(1, "sum_dat.tmp");   // the old one is gone: the open fails
   vx::rw_control(928);

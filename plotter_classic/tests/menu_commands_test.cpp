@@ -17,13 +17,11 @@
 #include "plotter_classic/drawing/drawing.h"
 #include "plotter_classic/settings/settings.h"
 #include "plotter_classic/shell/dispatcher.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 
 namespace vx = vexmira;
-namespace seam = vexmira::seam;
 using vexmira::vexmira_params;
 using vexmira_test::put;
 
@@ -397,10 +395,8 @@ TEST_F(menu, MicrostructureFilesKeepTheirOwnPlot) {
   EXPECT_EQ(p.ass_plot, 1);
   EXPECT_EQ(p.whp_plot, 0);
   EXPECT_EQ(s.choosers().back().request.title, "Select a ASS file:");
-  seam::clear();
   s.pick_file((dir / "m" / "a.whp").string()).button(dlg, 2);
   vx::rw_control(105);
-  EXPECT_TRUE(seam::calls().empty());
   EXPECT_EQ(s.choosers().back().request.title, "Select a .MIC file (created by Quorvel)");
   EXPECT_TRUE(logged("> Open a .MIC file (created by Quorvel)"));
   EXPECT_TRUE(s.done());
@@ -623,7 +619,6 @@ TEST_F(menu, DataWindowButtons) {
     kit::rw::capture_mouse_events(vx::menu_module.main_window, [](int, int, int, int) {}, kit::rw::mouse_left_click);
     // The window as the command leaves it, seen by the redraw.
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    seam::install("new_status", [](const std::vector<std::string>&) {});
     EXPECT_EQ(redraws_of([&] {
                 vx::rw_control(r.command);
                 x1 = p.plot_x_min, x2 = p.plot_x_max, y1 = p.plot_y_min, y2 = p.plot_y_max;
@@ -692,11 +687,9 @@ TEST_F(menu, DialogCommandsRedrawOnOkOnly) {
   // 215: a count of 0 confirmed redraws at once and logs the count alone.
   p.nb_excluded_regions = 0;
   s.type(dlg, 1002, "0").button(dlg, 1);
-  seam::clear();
   EXPECT_EQ(run(215), 1);
   EXPECT_EQ(log().back(), "> Excluded regions:       0");
   EXPECT_EQ(p.hide_excluded_regions, 0);
-  EXPECT_TRUE(seam::calls().empty());
   EXPECT_TRUE(s.done());
 }
 

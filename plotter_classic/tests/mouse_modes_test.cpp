@@ -19,7 +19,6 @@
 #include "plotter_classic/readers/readers.h"
 #include "plotter_classic/settings/settings.h"
 #include "plotter_classic/shell/macros.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
@@ -639,7 +638,6 @@ TEST_F(picking, TheFitEntryClicksReachTheFitterThroughTheWindow) {
   EXPECT_TRUE(kit::rw::dispatch(m));
   EXPECT_EQ(p.click_count, 1);
   EXPECT_NEAR(vx::fit_cw::cw_diffraction_pv::job().xmin, 30, 0.2);
-  EXPECT_TRUE(vx::seam::calls().empty());
   p.fit_entry_active = 0;
 }
 

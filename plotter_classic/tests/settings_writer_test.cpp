@@ -434,18 +434,12 @@ namespace {
 class command_files : public vexmira_test::folder_fixture {
  protected:
   kit::model::script s;
-  std::vector<std::string> fits;
   void SetUp() override {
     folder_fixture::SetUp();
     kit::rw::reset();
     auto& p = vexmira_params;
     vexmira_test::small_store(6, 50, 1);
     p.command_line_loading = p.command_file_mode = 1;
-    vx::seam::install("fit_single_peak_procedure", [this](const std::vector<std::string>& a) {
-      const auto& q = vexmira_params;
-      fits.push_back(a.at(0) + vexmira_test::fmt(" pattern %d, %g to %g step %g, window %g %g", q.current_pattern,
-                                                 q.xout_min, q.xout_max, q.xout_step, q.plot_x_min, q.plot_x_max));
-    });
     put(dir / "Data.Dat", "10 1\n10.5 2\n11 3\n");
     put(dir / "more.dat", "20 5\n20.25 7\n20.5 9\n20.75 11\n");
     put(dir / "one.dat", "30 4\n");
@@ -466,7 +460,6 @@ TEST_F(command_files, FitsTakeTheRangeOfTheirPattern) {
   };
   put(dir / "Data.Dat", peak(10, 0.025f, 10.5f));
   put(dir / "more.dat", peak(20, 0.02f, 20.4f));
-  fits.clear();
   put(dir / "run.cmd",
       "FILE Data.Dat 1\nfit_single_peak\nFIT_SINGLE_DOUBLET_CU\nFILE 1 more.dat\nFIT_SINGLE_DOUBLET_MO\n"
       "FIT_SINGLE_DOUBLET_CO\nFIT_SINGLE_OTHER\nFILE one.dat 1\nFIT_SINGLE_PEAK\n");
@@ -493,7 +486,6 @@ TEST_F(command_files, RefusedLines) {
   put(dir / "bad.dat", "x y\n");
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    fits.clear();
     vexmira_params.nb_patterns = vexmira_params.nb_patterns_shown = 0;
     put(dir / "run.cmd", r.text);
     s.answer(1, r.box);
@@ -501,7 +493,6 @@ TEST_F(command_files, RefusedLines) {
       s.answer(1, "! FIT_SINGLE_PEAK in run.cmd: no pattern has been read by a FILE line before it !");
     vx::run_command_file("run.cmd");
     EXPECT_TRUE(s.done());
-    EXPECT_TRUE(fits.empty());
   }
 }
 }  // namespace

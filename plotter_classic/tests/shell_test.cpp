@@ -493,7 +493,6 @@ TEST_F(shell, QuitNoKeepsEverything) {
   EXPECT_EQ(s.boxes().back().request.title, "Vexmira");
   EXPECT_EQ(s.boxes().back().request.buttons, kit::gui::box_buttons::yes_no);
   EXPECT_FALSE(std::filesystem::exists(inst + "/vexmira.dir"));
-  EXPECT_TRUE(vx::seam::calls().empty());
   EXPECT_TRUE(kit::rw::window_exists(0));
 }
 
@@ -532,7 +531,6 @@ TEST_F(shell, QuitWithoutDataOrInstallationWritesNothing) {
   open_window();
   s.answer(1, "Do you really want to quit Vexmira?");
   EXPECT_THROW(vx::shutdown_check(0), vx::program_stopped);
-  EXPECT_TRUE(vx::seam::calls().empty());   // no patterns: no last.vzf
   EXPECT_FALSE(std::filesystem::exists("/vexmira.dir"));
 }
 
@@ -566,7 +564,6 @@ TEST_F(shell, ProgramsStartByArgumentVector) {
   EXPECT_EQ(seen[3], (std::vector<std::string>{"/opt/bin/tool", "$(date)"}));
   EXPECT_EQ(seen[4], (std::vector<std::string>{"x-terminal-emulator", "-e", "/opt/bin/tool", "/data/a b.dat"}));
   EXPECT_EQ(seen[5], (std::vector<std::string>{"kwrite", "/data/my job.pcr"}));
-  EXPECT_TRUE(vx::seam::calls().empty());   // the console row declares no file arguments
   EXPECT_TRUE(s.boxes().empty());
 }
 

@@ -20,7 +20,6 @@
 #include "plotter_classic/readers/readers.h"
 #include "plotter_classic/settings/settings.h"
 #include "plotter_classic/shell/shell.h"
-#include "plotter_classic/shell/seams.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/shell/vexmira_params.h"
 
@@ -124,7 +123,6 @@ class folder_fixture : public ::testing::Test {
     vexmira::vexmira_params = vexmira::params{};
     vexmira::set_stop_handler([] { throw vexmira::program_stopped{}; });
     vexmira::fail_allocation_of("");
-    vexmira::seam::clear();
     vexmira::dialogs::forget_search_dialogs();
     vexmira::dialogs::forget_format_dialogs();
   }
@@ -134,7 +132,6 @@ class folder_fixture : public ::testing::Test {
     fs::remove_all(dir, ec);
     vexmira::deallocate_arrays();
     vexmira::vexmira_params = vexmira::params{};
-    vexmira::seam::clear();
   }
 };
 
