@@ -87,7 +87,7 @@ std::vector<kept_file> keep_files(const std::vector<std::string>& paths) {
   return kept;
 }
 
-// Writes each back through a temporary renamed over it, with its old time.
+// Writes each back (a temporary renamed over it), with its old time.
 void put_back(const std::vector<kept_file>& kept) {
   namespace fs = std::filesystem;
   for (const kept_file& k : kept) {
@@ -96,18 +96,7 @@ void put_back(const std::vector<kept_file>& kept) {
       fs::remove(k.path, ec);
       continue;
     }
-    const std::string tmp = k.path + ".kept~";
-    {
-      std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-      f.write(k.bytes.data(), static_cast<std::streamsize>(k.bytes.size()));
-      if (!f) {
-        fs::remove(tmp, ec);
-        continue;
-      }
-    }
-    fs::rename(tmp, k.path, ec);
-    if (ec) fs::remove(tmp, ec);
-    else fs::last_write_time(k.path, k.time, ec);
+    if (os::replace_file(k.path, k.bytes)) fs::last_write_time(k.path, k.time, ec);
   }
 }
 
