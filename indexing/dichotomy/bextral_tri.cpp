@@ -907,6 +907,25 @@ void halve(tri_run& R, int level) {
   }
 }
 
+// Whether the candidate's cell, reduced, is a solution already found (of this
+// stage or of a higher system) within the tolerances of the refinement's own
+// comparison. Such a candidate lies in a box of one setting of a lattice the
+// run has: its refinement ends at that lattice, and the comparison with the
+// solutions drops it without a word. Not where the refinement does more than
+// that for any candidate: the call that would count a 31st solution ends the
+// run, and the first calls of a run may report a cell unrefined.
+bool known_solution(const dichotomy_state& st, const float* cell) {
+  if (st.jcount.nsol >= max_solutions || st.affpar_mem.ncalls < 1 || st.solut.nsolst < 1) return false;
+  float r[7], vr = 0;
+  reduimai(st, cell[1], cell[2], cell[3], cell[4], cell[5], cell[6], r[1], r[2], r[3], r[4], r[5], r[6], vr);
+  const auto& s = st.solut;
+  int same = 0;
+  for (int k = 1; k <= s.nsolst && same == 0; ++k)
+    cmp_cel(st, r[1], r[2], r[3], r[4], r[5], r[6], s.sola[k], s.solb[k], s.solc[k], s.solal[k], s.solbe[k],
+            s.solga[k], same);
+  return same == 1;
+}
+
 // The candidate of a final box: its direct cell, the duplicate test, the refinement.
 void candidate(tri_run& R) {
   if (R.skip > 0) {
@@ -982,6 +1001,15 @@ void candidate(tri_run& R) {
     }
   }
   const int nsol = st.jcount.nsol, ncalls = st.affpar_mem.ncalls, nsolst = st.solut.nsolst;
+  detail::tri_known* const kc = detail::tri_known_count;
+  const bool known = known_solution(st, cell);
+  if (known && kc) ++kc->known;
+  if (known && !(kc && kc->refine)) {
+    if (R.explore && detail::tri_trial_count) ++detail::tri_trial_count->refined;
+    st.baf.fomm = rejected;
+    unstore();
+    return;
+  }
   st.affpar_mem.trial = R.explore;
   st.affpar_mem.written_on_trial = R.writes;
   affpar(st, triclinic, 6);
@@ -989,6 +1017,9 @@ void candidate(tri_run& R) {
   st.affpar_mem.written_on_trial = false;
   if (R.explore && detail::tri_trial_count && (st.affpar_mem.trial_hit || st.baf.fomm == rejected))
     ++(st.affpar_mem.trial_hit ? detail::tri_trial_count->given_up : detail::tri_trial_count->refined);
+  if (known && (st.affpar_mem.trial_hit || st.baf.fomm != rejected || st.jcount.nsol != nsol ||
+                st.affpar_mem.ncalls != ncalls || st.solut.nsolst != nsolst))
+    ++kc->missed;
   if (st.affpar_mem.trial_hit) {
     R.abort = true;
     unstore();
@@ -2409,6 +2440,7 @@ std::pair<int, int> detail::retest_after(const std::vector<long long>& order, lo
 }
 std::atomic<long long>* detail::tri_groups_explored = nullptr;
 detail::tri_trials* detail::tri_trial_count = nullptr;
+detail::tri_known* detail::tri_known_count = nullptr;
 
 int tri_hypothesis_at(int nkl, int position) {
   static const int order1[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};

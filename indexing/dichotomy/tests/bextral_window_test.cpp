@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 #include <algorithm>
+#include <atomic>
 
 #include "base/parallel_runner.h"
 #include "indexing/dichotomy/bextral_subs.h"
@@ -724,8 +725,12 @@ TEST(bextral_keep_alive, repaints_between_lines) {
 // its loops ask for repaints all along, on the program's own thread (worker 0
 // of the runner is that thread). With a clock on which 25 ms pass at every
 // reading, each keep_alive call repaints, so the calls are counted between
-// the lines the stage writes, the same on any machine: the long stretches of
-// work without a line hold many of them.
+// the lines the stage writes. How many depends on the share of the rows the
+// program's thread explores itself (it repaints at every F box of those), so
+// on the machine's load; at least one comes with every first-level row,
+// explored there or taken over from a worker: the rows tested by each repaint
+// (the window's count) are counted with them, and the two long stretches of
+// work without a line hold over 800 rows each.
 TEST(bextral_keep_alive, the_triclinic_stage_repaints_all_along_on_the_programs_thread) {
   const bextral_test::cell x{5.5, 6.7, 7.9, 80, 95, 103};
   const auto t = bextral_test::two_thetas(x, 1.540598, 22);
@@ -736,13 +741,17 @@ TEST(bextral_keep_alive, the_triclinic_stage_repaints_all_along_on_the_programs_
     set_runner_threads(threads);
     auto st = new_dichotomy_state();
     struct probe {
-      long long now = 0;
+      // Read by the workers too (their time limit): one reading, 25 ms.
+      std::atomic<long long> now{0};
       std::thread::id program = std::this_thread::get_id();
       int elsewhere = 0, lines = 0, progress = 0;
-      std::vector<int> between;  // repaints between line n and line n + 1, at n
+      std::vector<int> between;     // repaints between line n and line n + 1, at n
+      std::vector<long long> rows;  // the most rows tested at one of them
+      const windows_module* win = nullptr;
     } pr;
+    pr.win = &st->win;
     st->win.ctx = &pr;
-    st->win.clock_ms = [](void* c) { return static_cast<probe*>(c)->now += 25; };
+    st->win.clock_ms = [](void* c) { return static_cast<probe*>(c)->now.fetch_add(25) + 25; };
     st->win.on_line = [](void* c, std::string_view l) {
       auto& p = *static_cast<probe*>(c);
       // The progress lines of a long domain come with the clock, not counted.
@@ -755,27 +764,34 @@ TEST(bextral_keep_alive, the_triclinic_stage_repaints_all_along_on_the_programs_
     st->win.on_idle = [](void* c) {
       auto& p = *static_cast<probe*>(c);
       if (std::this_thread::get_id() != p.program) ++p.elsewhere;
-      if (p.between.size() <= static_cast<std::size_t>(p.lines)) p.between.resize(static_cast<std::size_t>(p.lines) + 1);
-      ++p.between[static_cast<std::size_t>(p.lines)];
+      const auto n = static_cast<std::size_t>(p.lines);
+      if (p.between.size() <= n) {
+        p.between.resize(n + 1);
+        p.rows.resize(n + 1);
+      }
+      ++p.between[n];
+      p.rows[n] = std::max(p.rows[n], p.win->tri_rows);
     };
     bxr_input in;
     ASSERT_TRUE(read_input(*st, path, in));
     search_driver(*st, in);
     set_runner_threads(0);
     EXPECT_EQ(pr.elsewhere, 0);
-    std::vector<int> sorted = pr.between;
+    std::vector<long long> sorted = pr.rows;
     std::sort(sorted.rbegin(), sorted.rend());
     std::string seen;
     for (std::size_t i = 0; i < pr.between.size(); ++i)
-      if (pr.between[i]) seen += " " + std::to_string(i) + ":" + std::to_string(pr.between[i]);
-    // The two long stretches (the batches of rows) repaint at every row they
-    // merge, well over a thousand times, whatever share of the rows the
-    // program's thread explored itself.
+      if (pr.between[i])
+        seen += " " + std::to_string(i) + ":" + std::to_string(pr.between[i]) + "/" + std::to_string(pr.rows[i]);
+    // Every row repaints at least once, wherever it was explored.
+    for (std::size_t i = 0; i < pr.between.size(); ++i)
+      EXPECT_GE(pr.between[i], pr.rows[i]) << "after line " << i << ", repaints/rows after line n:" << seen;
     EXPECT_EQ(pr.lines, 18);
     // This clock runs 25 ms a call: the domain's progress lines, one per 10 s.
     EXPECT_GT(pr.progress, 0);
+    // The two long stretches (the batches of rows).
     ASSERT_GE(sorted.size(), 2u) << seen;
-    EXPECT_GE(sorted[1], 1000) << pr.lines << " lines, repaints after line n:" << seen;
+    EXPECT_GE(sorted[1], 800) << pr.lines << " lines, repaints/rows after line n:" << seen;
   }
   std::remove(path.c_str());
 }
