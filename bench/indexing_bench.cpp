@@ -26,15 +26,11 @@
 //               refined cell has the true volume; F = 0 the negative-VOL mode
 //               (VOL=-1000), F = 1 MONO=130 with all seven base-line sets and IQ
 //               out of reach, so that every general-test system is tried
-//   bextral_blind/T/L/R   Bextral's console run, every system searched, on the
+//   bextral_blind/T/L   Bextral's console run, every system searched, on the
 //               blind-run set (small cells, cubic to orthorhombic, Cu and Mo), on T
 //               threads with bextral.ini's triclinic time limit L s (0: none): the
 //               slowest and mean run, the runs the limit stopped, the runs that
-//               ended by themselves within 60 s (goal: all), and the triclinic
-//               candidates dropped before their refinement as solutions already
-//               found; R = 1 refines them all the same (the run without that
-//               test: the same files) and counts those it did not drop (missed:
-//               goal 0)
+//               ended by themselves within 60 s (goal: all)
 //   bextral_triclinic/T   the triclinic search alone on the aP lists (every
 //               variant, 20 lines, cells to 1000 A**3), 1 thread and T threads in
 //               one run: seconds per list on each, speedup = t(1)/t(T), and the
@@ -54,7 +50,6 @@
 #include <vector>
 
 #include "base/parallel_runner.h"
-#include "indexing/dichotomy/bextral_detail.h"
 #include "indexing/dichotomy/bxt_main.h"
 #include "indexing/trial/plinnar_driver.h"
 #include "indexing/zones/seraphy.h"
@@ -264,9 +259,6 @@ void bextral_blind(benchmark::State& state) {
   std::filesystem::create_directories(dir);
   const int threads = static_cast<int>(state.range(0));
   const int limit = static_cast<int>(state.range(1));
-  bextral::detail::tri_known known;
-  known.refine = state.range(2) == 1;
-  bextral::detail::tri_known_count = &known;
   const auto home = std::filesystem::current_path();
   std::filesystem::current_path(dir);  // bextral.ini is read from the current directory
   if (limit > 0)
@@ -283,15 +275,13 @@ void bextral_blind(benchmark::State& state) {
       for (double v : p.tth) t << v << "\n";
       const std::string path = (dir / (p.name + ".bxr")).string();
       std::ofstream(path) << t.str();
-      const long long known_before = known.known.load();
       const auto t0 = std::chrono::steady_clock::now();
       bextral::bextral_run(path, false);
       const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       std::ifstream ind((dir / (p.name + ".ind")).string());
       const std::string listing((std::istreambuf_iterator<char>(ind)), std::istreambuf_iterator<char>());
       const bool by_limit = listing.find("TRICLINIC SEARCH STOPPED: THE TIME LIMIT") != std::string::npos;
-      std::fprintf(stderr, "  %-10s %8.1f s%s  %lld candidates of found solutions\n", p.name.c_str(), s,
-                   by_limit ? "  (time limit)" : "", known.known.load() - known_before);
+      std::fprintf(stderr, "  %-10s %8.1f s%s\n", p.name.c_str(), s, by_limit ? "  (time limit)" : "");
       slowest = std::max(slowest, s);
       total += s;
       stopped += by_limit;
@@ -300,11 +290,8 @@ void bextral_blind(benchmark::State& state) {
     }
   }
   set_runner_threads(0);
-  bextral::detail::tri_known_count = nullptr;
   std::filesystem::current_path(home);
   state.counters["lists"] = runs;
-  state.counters["known_dropped"] = static_cast<double>(known.known.load());
-  if (known.refine) state.counters["missed"] = static_cast<double>(known.missed.load());
   state.counters["slowest_s"] = slowest;
   state.counters["mean_s"] = runs ? total / runs : 0;
   state.counters["stopped_by_limit"] = stopped;
@@ -447,6 +434,6 @@ BENCHMARK(plinnar_lists)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(seraphy_lists)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bextral_triclinic)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(bextral_lists)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(bextral_blind)->Args({8, 60, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(bextral_blind)->Args({8, 60})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -71,8 +71,7 @@ std::pair<int, int> retest_after(const std::vector<long long>& order, long long 
 
 // Tests check that the workers of a parallel triclinic search refine their
 // own candidates: while `tri_trial_count` points at it, `refined` counts the
-// candidates a worker rejected itself (refined, or dropped as a solution
-// already found, see tri_known), `written` those it wrote
+// candidates a worker refined and rejected itself, `written` those it wrote
 // in its own group (an accepted cell, a repeat, a report) for the program's
 // thread to take over, `given_up` those it left to another walk (a thread
 // helping with a shared box leaves them to the box's owner; every thread
@@ -87,17 +86,6 @@ struct tri_trials {
   long long give_up_at = 0;
 };
 extern tri_trials* tri_trial_count;
-
-// The candidates of the triclinic search whose reduced cell is a solution
-// already found are dropped before the refinement. While `tri_known_count`
-// points at it, `known` counts them; with `refine` set they are refined all
-// the same (the run is then the run without the test) and `missed` counts
-// those whose refinement did not drop them without a word.
-struct tri_known {
-  std::atomic<long long> known{0}, missed{0};
-  bool refine = false;
-};
-extern tri_known* tri_known_count;
 
 // Tests count the (A, B, C, D) groups the workers of a parallel triclinic
 // search start exploring, while `tri_groups_explored` points at a counter.

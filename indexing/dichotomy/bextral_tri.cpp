@@ -522,6 +522,11 @@ struct tri_run {
   bool changed = false;
   bool accepted = false;
   tri_written* written = nullptr;
+  // On a subtree of a shared box (item `item`): the first item that stopped at
+  // a candidate. The items after it are explored again from the state that
+  // candidate leaves, so the walk of such an item ends as soon as it knows.
+  const std::atomic<long long>* stopped_at = nullptr;
+  long long item = 0;
 };
 
 // On a worker: whether the published state its copy holds has changed since
@@ -531,9 +536,11 @@ bool gone_stale(tri_run& R) {
   return R.stale;
 }
 
-// Whether the walk ends here: stopped, given up, or gone stale.
+// Whether the walk ends here: stopped, given up, gone stale, or passed over
+// (an item after one that stopped its share).
 bool walk_ends(tri_run& R) {
   gone_stale(R);
+  if (R.stopped_at && R.stopped_at->load(std::memory_order_relaxed) < R.item) R.abort = true;
   return R.abort || tri_stop(R.st);
 }
 
@@ -907,25 +914,6 @@ void halve(tri_run& R, int level) {
   }
 }
 
-// Whether the candidate's cell, reduced, is a solution already found (of this
-// stage or of a higher system) within the tolerances of the refinement's own
-// comparison. Such a candidate lies in a box of one setting of a lattice the
-// run has: its refinement ends at that lattice, and the comparison with the
-// solutions drops it without a word. Not where the refinement does more than
-// that for any candidate: the call that would count a 31st solution ends the
-// run, and the first calls of a run may report a cell unrefined.
-bool known_solution(const dichotomy_state& st, const float* cell) {
-  if (st.jcount.nsol >= max_solutions || st.affpar_mem.ncalls < 1 || st.solut.nsolst < 1) return false;
-  float r[7], vr = 0;
-  reduimai(st, cell[1], cell[2], cell[3], cell[4], cell[5], cell[6], r[1], r[2], r[3], r[4], r[5], r[6], vr);
-  const auto& s = st.solut;
-  int same = 0;
-  for (int k = 1; k <= s.nsolst && same == 0; ++k)
-    cmp_cel(st, r[1], r[2], r[3], r[4], r[5], r[6], s.sola[k], s.solb[k], s.solc[k], s.solal[k], s.solbe[k],
-            s.solga[k], same);
-  return same == 1;
-}
-
 // The candidate of a final box: its direct cell, the duplicate test, the refinement.
 void candidate(tri_run& R) {
   if (R.skip > 0) {
@@ -1001,15 +989,6 @@ void candidate(tri_run& R) {
     }
   }
   const int nsol = st.jcount.nsol, ncalls = st.affpar_mem.ncalls, nsolst = st.solut.nsolst;
-  detail::tri_known* const kc = detail::tri_known_count;
-  const bool known = known_solution(st, cell);
-  if (known && kc) ++kc->known;
-  if (known && !(kc && kc->refine)) {
-    if (R.explore && detail::tri_trial_count) ++detail::tri_trial_count->refined;
-    st.baf.fomm = rejected;
-    unstore();
-    return;
-  }
   st.affpar_mem.trial = R.explore;
   st.affpar_mem.written_on_trial = R.writes;
   affpar(st, triclinic, 6);
@@ -1017,9 +996,6 @@ void candidate(tri_run& R) {
   st.affpar_mem.written_on_trial = false;
   if (R.explore && detail::tri_trial_count && (st.affpar_mem.trial_hit || st.baf.fomm == rejected))
     ++(st.affpar_mem.trial_hit ? detail::tri_trial_count->given_up : detail::tri_trial_count->refined);
-  if (known && (st.affpar_mem.trial_hit || st.baf.fomm != rejected || st.jcount.nsol != nsol ||
-                st.affpar_mem.ncalls != ncalls || st.solut.nsolst != nsolst))
-    ++kc->missed;
   if (st.affpar_mem.trial_hit) {
     R.abort = true;
     unstore();
@@ -1700,6 +1676,9 @@ void run_item(tri_fork& F, const dichotomy_state& owner, const tri_snapshot& sna
   if (writer) {
     R.writes = true;
     R.written = writer->written;
+  } else {
+    R.stopped_at = &abort_at;
+    R.item = k;
   }
   halve(R, 4);
   if (writer) {
@@ -1741,26 +1720,42 @@ void below_first_level(tri_run& R) {
   if (n == 0 || walk_ends(R)) return;
   tri_snapshot& snap = *F.snaps[me];
   const int gen = R.have;
-  // Items from..n-1 side by side, from the state as it is now; taken in order
-  // up to the first that stopped at a candidate. On the worker's own group,
-  // such an item runs again here, writing that candidate and going on from it
-  // as the walk does on one thread, and the items after it are shared again.
+  // Items from..end-1 side by side, from the state as it is now; taken in
+  // order up to the first that stopped at a candidate. On the worker's own
+  // group, such an item runs again here, writing that candidate and going on
+  // from it as the walk does on one thread, and the items after it are shared
+  // again. What was explored past it is explored again: where candidates are
+  // written often (a domain near a lattice found, its cells found again as
+  // repeats), the share after one holds a few items per thread, and each
+  // share that runs through without one doubles the next.
+  const long long few = 2LL * static_cast<long long>(F.ws.size());
+  long long span = n;
+  bool changed = true;  // since the last snapshot
   for (long long from = 0; from < n;) {
+    const long long end = std::min(n, from + span);
     // One item runs here, on this state: no snapshot.
-    if (n - from > 1) {
+    if (end - from > 1 && changed) {
       take_snapshot(snap, st, F.serial.fetch_add(1) + 1);
       if (detail::tri_trial_count) ++detail::tri_trial_count->shared;
+      changed = false;
     }
     std::atomic<long long> abort_at{n};
-    share_work(n - from, [&](long long k, int worker) { run_item(F, st, snap, gen, its, from + k, worker, abort_at); });
+    share_work(end - from,
+               [&](long long k, int worker) { run_item(F, st, snap, gen, its, from + k, worker, abort_at); });
     long long k = from;
-    for (; k < n; ++k) {
+    for (; k < end; ++k) {
       const tri_item& it = its.items[static_cast<std::size_t>(k)];
       if (it.abort) break;
       for (int l = 4; l <= 8; ++l) st.aas.nlev[l] += it.nlev[l];
       R.cands += it.cands;
     }
-    if (k == n) return;
+    if (k == end) {
+      from = end;
+      span = std::min(n, 2 * span);
+      continue;
+    }
+    changed = true;
+    span = few;
     if (R.writes && !its.items[static_cast<std::size_t>(k)].stale) {
       abort_at.store(n);
       run_item(F, st, snap, gen, its, k, static_cast<int>(me), abort_at, &R);
@@ -2013,16 +2008,21 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
   tri_fork fork(ws, shared, have);
   std::vector<row_rec> recs(rows.size());
   const long long n = static_cast<long long>(rows.size());
-  const long long chunk = std::max(1LL, std::min(32LL, n / (16LL * threads)));
+  const long long widest = std::max(1LL, std::min(32LL, n / (16LL * threads)));
   // A group explored before the list last changed is explored again, on the
   // runner, in a new round from that group on; groups from `cut` on belong to
-  // the next round.
+  // the next round. What a round had explored past its cut is explored again:
+  // where the state changes often (a domain near a lattice found, its cells
+  // found again and again as repeats), the rounds after a short one take one
+  // group at a time, a few per thread; a round that ran far widens them again.
+  long long chunk = widest;
+  int slots = 4 * threads;
   std::atomic<long long> cut{n};
   long long start = 0;
   while (start < n && !tri_stop(st)) {
     cut.store(n);
     parallel_ordered(
-        n - start, chunk, 4 * threads,
+        n - start, chunk, slots,
         [&](long long first, long long last, int worker, int) {
           dichotomy_state& w = *ws[static_cast<std::size_t>(worker)];
           int& g = have[static_cast<std::size_t>(worker)];
@@ -2110,6 +2110,14 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
         0, false,
         // While this thread waits for a worker's group, the window repaints.
         [](void* w) { keep_alive(*static_cast<windows_module*>(w)); }, &st.win);
+    const long long ran = cut.load() - start, reach = chunk * slots;
+    if (cut.load() < n && ran < reach) {
+      chunk = 1;
+      slots = 2 * threads;
+    } else if (ran >= 4 * reach) {
+      chunk = std::min(widest, 2 * chunk);
+      slots = 4 * threads;
+    }
     start = cut.load();
   }
   // A worker stopped by the time limit stops the stage. The pooled states
@@ -2440,7 +2448,6 @@ std::pair<int, int> detail::retest_after(const std::vector<long long>& order, lo
 }
 std::atomic<long long>* detail::tri_groups_explored = nullptr;
 detail::tri_trials* detail::tri_trial_count = nullptr;
-detail::tri_known* detail::tri_known_count = nullptr;
 
 int tri_hypothesis_at(int nkl, int position) {
   static const int order1[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};

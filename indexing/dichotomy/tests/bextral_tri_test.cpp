@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <random>
 #include <set>
 #include <tuple>
@@ -881,20 +880,16 @@ namespace {
 
 // One triclinic search on this thread of a list's first 20 lines (volumes up
 // to 400) with nimp1: its listing, .ucp and window lines (progress lines left out).
-// `before` may give the state what the run had before the stage, and vlow
-// the volume the shell starts at.
-std::tuple<std::string, std::string, std::vector<std::string>> sequential_search(
-    const peak_list& p, const char* error, int nimp1,
-    const std::function<void(dichotomy_state&)>& before = {}, float vlow = 0) {
+std::tuple<std::string, std::string, std::vector<std::string>> sequential_search(const peak_list& p,
+                                                                                 const char* error, int nimp1) {
   auto st = state_of(p, 20, error, 400);
   st->c.volmax = 400;
   st->jcount.nsol = 0;
   st->nkl_.nkl = 1;
   st->i_optimiz.ioptim = 0;
   st->c.nimp1 = nimp1;
-  if (before) before(*st);
   float vh = 400;
-  detail::triclini1_sequential(*st, vlow, vh);
+  detail::triclini1_sequential(*st, 0, vh);
   std::vector<std::string> lines;
   for (const std::string& l : st->win.lines)
     if (l.find("ROWS OF BOXES TESTED") == std::string::npos) lines.push_back(l);
@@ -905,16 +900,14 @@ std::tuple<std::string, std::string, std::vector<std::string>> sequential_search
 // runs: the shortcut's boxes are tested too), then plain; expects the same
 // listing, .ucp and window lines from both.
 template <class Check>
-auto expect_same_with_check(Check*& hook, Check& check, const peak_list& p, const char* error, int nimp1,
-                            const std::function<void(dichotomy_state&)>& before = {}, float vlow = 0) {
+void expect_same_with_check(Check*& hook, Check& check, const peak_list& p, const char* error, int nimp1) {
   hook = &check;
-  const auto checked = sequential_search(p, error, nimp1, before, vlow);
+  const auto checked = sequential_search(p, error, nimp1);
   hook = nullptr;
-  const auto plain = sequential_search(p, error, nimp1, before, vlow);
+  const auto plain = sequential_search(p, error, nimp1);
   EXPECT_EQ(std::get<0>(plain), std::get<0>(checked)) << p.name << " nimp1 " << nimp1;
   EXPECT_EQ(std::get<1>(plain), std::get<1>(checked)) << p.name << " nimp1 " << nimp1;
   EXPECT_EQ(std::get<2>(plain), std::get<2>(checked)) << p.name << " nimp1 " << nimp1;
-  return plain;
 }
 
 }  // namespace
@@ -993,57 +986,6 @@ TEST(BextralTriclinic, FinalGridFindsTheSubBoxesTheTestKeeps) {
     expect_same_with_check(detail::tri_final_check, f, p, r.error, r.nimp1);
     EXPECT_GT(f.left_out, 0) << r.list << " nimp1 " << r.nimp1;
     EXPECT_EQ(f.wrong, 0) << r.list << " nimp1 " << r.nimp1;
-  }
-}
-
-// A candidate whose reduced cell is a solution already found is dropped before
-// its refinement. Against the run that refines every candidate: candidates are
-// dropped so, each one of them a candidate the refinement drops without a
-// word, and the listing, the .ucp and the window are the same. The solutions
-// come from this stage (cells found again in other settings) or from a higher
-// system: the true cell found before the stage (a shell around its volume),
-// whose candidates then all go and the stage finds nothing, or found as the
-// 30th solution, when the next candidate refined ends the run and none may be
-// dropped.
-TEST(BextralTriclinic, CandidatesOfAFoundLatticeAreDroppedAsTheRefinementDropsThem) {
-  const auto set = load_set();
-  struct row { const char* list; const char* error; int nimp1; int found_before; };
-  const row rows[] = {{"aP_1_exact", "0.01 5", 1, 0},    {"aP_1_errors", "0.03 5", 1, 0},
-                      {"aP_1_impurity", "0.02 5 -2 0 0", 2, 0}, {"aP_1_exact", "0.01 5", 1, 1},
-                      {"aP_1_errors", "0.03 5", 1, 30}};
-  for (const row& r : rows) {
-    const peak_list& p = set.at(r.list);
-    const double v = vol({p.cell[0], p.cell[1], p.cell[2], p.cell[3], p.cell[4], p.cell[5]});
-    // The true cell, reduced, kept as the refinement keeps a solution.
-    auto found = [&](dichotomy_state& st) {
-      if (r.found_before == 0) return;
-      st.err.tollen = 0.03f;
-      st.err.tolang = 0.15f;
-      auto& s = st.solut;
-      float vr = 0;
-      reduimai(st, p.cell[0], p.cell[1], p.cell[2], p.cell[3], p.cell[4], p.cell[5], s.sola[1], s.solb[1],
-               s.solc[1], s.solal[1], s.solbe[1], s.solga[1], vr);
-      s.nsolst = 1;
-      st.jcount.nsol = r.found_before;
-      st.affpar_mem.ncalls = r.found_before;
-      st.c.volmax = static_cast<float>(1.01 * v);
-    };
-    const float vlow = r.found_before > 0 ? static_cast<float>(0.99 * v) : 0;
-    detail::tri_known k;
-    k.refine = true;
-    const auto plain = expect_same_with_check(detail::tri_known_count, k, p, r.error, r.nimp1, found, vlow);
-    const std::string what = std::string(r.list) + " nimp1 " + std::to_string(r.nimp1) + ", " +
-                             std::to_string(r.found_before) + " found before";
-    EXPECT_EQ(k.missed.load(), 0) << what;
-    const std::size_t solutions = ucp_solutions(std::get<1>(plain)).size();
-    if (r.found_before == 30) {
-      EXPECT_EQ(k.known.load(), 0) << what;
-      EXPECT_NE(std::get<0>(plain).find("IS GREATER THAN 30"), std::string::npos) << what;
-    } else {
-      EXPECT_GT(k.known.load(), 0) << what;
-      // With the true cell found before, nothing is new.
-      EXPECT_EQ(solutions == 0, r.found_before == 1) << what;
-    }
   }
 }
 

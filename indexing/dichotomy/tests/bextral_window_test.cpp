@@ -728,9 +728,9 @@ TEST(bextral_keep_alive, repaints_between_lines) {
 // the lines the stage writes. How many depends on the share of the rows the
 // program's thread explores itself (it repaints at every F box of those), so
 // on the machine's load; at least one comes with every first-level row,
-// explored there or taken over from a worker: the rows tested by each repaint
-// (the window's count) are counted with them, and the two long stretches of
-// work without a line hold over 800 rows each.
+// explored there or taken over from a worker (the window's count of the rows
+// tested is read at every repaint and line), and the two long stretches of
+// work without a line hold over 500 rows each.
 TEST(bextral_keep_alive, the_triclinic_stage_repaints_all_along_on_the_programs_thread) {
   const bextral_test::cell x{5.5, 6.7, 7.9, 80, 95, 103};
   const auto t = bextral_test::two_thetas(x, 1.540598, 22);
@@ -746,8 +746,16 @@ TEST(bextral_keep_alive, the_triclinic_stage_repaints_all_along_on_the_programs_
       std::thread::id program = std::this_thread::get_id();
       int elsewhere = 0, lines = 0, progress = 0;
       std::vector<int> between;     // repaints between line n and line n + 1, at n
-      std::vector<long long> rows;  // the most rows tested at one of them
+      std::vector<long long> rows;  // rows tested between them
+      long long rows_seen = 0;      // the window's count when last looked at (a domain starts at 0)
       const windows_module* win = nullptr;
+      // The rows tested since the count was last looked at, added to stretch n.
+      void count_rows(std::size_t n) {
+        const long long now = win->tri_rows;
+        if (rows.size() <= n) rows.resize(n + 1);
+        rows[n] += now >= rows_seen ? now - rows_seen : now;
+        rows_seen = now;
+      }
     } pr;
     pr.win = &st->win;
     st->win.ctx = &pr;
@@ -759,18 +767,16 @@ TEST(bextral_keep_alive, the_triclinic_stage_repaints_all_along_on_the_programs_
         ++p.progress;
         return;
       }
+      p.count_rows(static_cast<std::size_t>(p.lines));
       ++p.lines;
     };
     st->win.on_idle = [](void* c) {
       auto& p = *static_cast<probe*>(c);
       if (std::this_thread::get_id() != p.program) ++p.elsewhere;
       const auto n = static_cast<std::size_t>(p.lines);
-      if (p.between.size() <= n) {
-        p.between.resize(n + 1);
-        p.rows.resize(n + 1);
-      }
+      if (p.between.size() <= n) p.between.resize(n + 1);
       ++p.between[n];
-      p.rows[n] = std::max(p.rows[n], p.win->tri_rows);
+      p.count_rows(n);
     };
     bxr_input in;
     ASSERT_TRUE(read_input(*st, path, in));
@@ -783,15 +789,15 @@ TEST(bextral_keep_alive, the_triclinic_stage_repaints_all_along_on_the_programs_
     for (std::size_t i = 0; i < pr.between.size(); ++i)
       if (pr.between[i])
         seen += " " + std::to_string(i) + ":" + std::to_string(pr.between[i]) + "/" + std::to_string(pr.rows[i]);
-    // Every row repaints at least once, wherever it was explored.
-    for (std::size_t i = 0; i < pr.between.size(); ++i)
-      EXPECT_GE(pr.between[i], pr.rows[i]) << "after line " << i << ", repaints/rows after line n:" << seen;
+    // A repaint comes between any two rows, wherever they were explored.
+    for (std::size_t i = 0; i < pr.between.size() && i < pr.rows.size(); ++i)
+      EXPECT_GE(pr.between[i] + 1, pr.rows[i]) << "after line " << i << ", repaints/rows after line n:" << seen;
     EXPECT_EQ(pr.lines, 18);
     // This clock runs 25 ms a call: the domain's progress lines, one per 10 s.
     EXPECT_GT(pr.progress, 0);
     // The two long stretches (the batches of rows).
     ASSERT_GE(sorted.size(), 2u) << seen;
-    EXPECT_GE(sorted[1], 800) << pr.lines << " lines, repaints/rows after line n:" << seen;
+    EXPECT_GE(sorted[1], 500) << pr.lines << " lines, repaints/rows after line n:" << seen;
   }
   std::remove(path.c_str());
 }
