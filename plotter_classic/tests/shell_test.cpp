@@ -362,6 +362,22 @@ struct state_case {
 };
 }  // namespace
 
+// Every item of the menus runs a command of its own: none reaches the
+// dispatcher's default branch (opening records and the kit's own numbers aside).
+TEST_F(shell, EveryMenuItemHasItsCommand) {
+  open_window();
+  int items = 0;
+  std::vector<int> without;
+  for (const auto& m : menu_module.menu_bar)
+    walk(m.submenu, [&](const kit::rw::menu_entry& e) {
+      if (e.separator || !e.submenu.empty() || e.cmd <= 0 || vx::realwin_knows_command(e.cmd)) return;
+      ++items;
+      if (!vx::has_handler(e.cmd)) without.push_back(e.cmd);
+    });
+  EXPECT_GT(items, 200);
+  EXPECT_TRUE(without.empty()) << ::testing::PrintToString(without);
+}
+
 TEST_F(shell, MenuStatesFollowTheData) {
   const state_case cases[] = {
       {"three patterns plotted",
