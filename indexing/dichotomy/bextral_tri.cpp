@@ -1730,14 +1730,14 @@ void below_first_level(tri_run& R) {
   // share that runs through without one doubles the next.
   const long long few = 2LL * static_cast<long long>(F.ws.size());
   long long span = n;
-  bool changed = true;  // since the last snapshot
+  bool moved = true;  // the state, since the last snapshot
   for (long long from = 0; from < n;) {
     const long long end = std::min(n, from + span);
     // One item runs here, on this state: no snapshot.
-    if (end - from > 1 && changed) {
+    if (end - from > 1 && moved) {
       take_snapshot(snap, st, F.serial.fetch_add(1) + 1);
       if (detail::tri_trial_count) ++detail::tri_trial_count->shared;
-      changed = false;
+      moved = false;
     }
     std::atomic<long long> abort_at{n};
     share_work(end - from,
@@ -1754,7 +1754,7 @@ void below_first_level(tri_run& R) {
       span = std::min(n, 2 * span);
       continue;
     }
-    changed = true;
+    moved = true;
     span = few;
     if (R.writes && !its.items[static_cast<std::size_t>(k)].stale) {
       abort_at.store(n);
