@@ -80,9 +80,11 @@ std::pair<int, int> retest_after(const std::vector<long long>& order, long long 
 // each group to the program's thread. `shared` counts the first-level boxes
 // whose subtrees below the third level were shared among the threads (none
 // while `give_up_at` is set: its rank is the group's), `dropped` the shared
-// third-level boxes that a candidate written before them made fail.
+// third-level boxes that a candidate written before them made fail,
+// `left_out` the groups not started for being too far ahead of the replay
+// while groups are long.
 struct tri_trials {
-  std::atomic<long long> refined{0}, written{0}, given_up{0}, shared{0}, dropped{0};
+  std::atomic<long long> refined{0}, written{0}, given_up{0}, shared{0}, dropped{0}, left_out{0};
   long long give_up_at = 0;
 };
 extern tri_trials* tri_trial_count;
@@ -90,6 +92,16 @@ extern tri_trials* tri_trial_count;
 // Tests count the (A, B, C, D) groups the workers of a parallel triclinic
 // search start exploring, while `tri_groups_explored` points at a counter.
 extern std::atomic<long long>* tri_groups_explored;
+
+// The time from which a group of the parallel triclinic search counts as long
+// (ns): far above the hand-over of a group between threads (microseconds), far
+// below a group whose boxes pass down to the last levels (seconds). Once a
+// round of a batch has thrown away more than `tri_waste_ratio` times the work
+// it kept, while a group runs longer, no group starts more than one per thread
+// ahead of the replay. Tests lower the time to 0 and the ratio below 0 to have
+// every group count as long and every round as wasteful.
+extern long long tri_long_group_ns;
+extern double tri_waste_ratio;
 
 // The triclinic search with every first-level F scan run in order on this thread.
 void triclini1_sequential(dichotomy_state& st, float vlow, float& vhigh);

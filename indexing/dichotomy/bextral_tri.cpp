@@ -20,6 +20,7 @@
 // have.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -1965,6 +1966,8 @@ struct row_rec {
   long long rows = 0;
   int nlev[9]{};
   std::unique_ptr<tri_written> written;  // what the group wrote and changed, if anything
+  int round = -1;    // the round that explored it last
+  long long ns = 0;  // how long that took
 };
 
 // A group's writing and changes, taken over on the program's thread in order:
@@ -2011,16 +2014,54 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
   const long long widest = std::max(1LL, std::min(32LL, n / (16LL * threads)));
   // A group explored before the list last changed is explored again, on the
   // runner, in a new round from that group on; groups from `cut` on belong to
-  // the next round. What a round had explored past its cut is explored again:
-  // where the state changes often (a domain near a lattice found, its cells
-  // found again and again as repeats), the rounds after a short one take one
-  // group at a time, a few per thread; a round that ran far widens them again.
+  // the next round. What a round had explored past its cut is explored again,
+  // and what was explored past a group that ends the run is lost: where the
+  // state changes often (a domain near a lattice found, its cells found again
+  // and again as repeats), the rounds after a short one take one group at a
+  // time, a few per thread; a round that ran far widens them again. Once a
+  // round has thrown away more of its work than it kept, for the rest of the
+  // batch, while groups are long (their boxes pass down to the last levels:
+  // seconds each), no group starts more than one per thread ahead of the
+  // replay; one left out ends the round there, and the rounds after it take
+  // one group per thread. A thread whose group is done ahead of its turn
+  // helps with the subtrees of the groups before it. (Where long groups are
+  // few among short ones and changes rare, the groups explored ahead are
+  // kept: there the limit would only leave threads waiting.)
   long long chunk = widest;
   int slots = 4 * threads;
   std::atomic<long long> cut{n};
+  std::atomic<long long> next{0};  // the group the replay takes next
+  std::atomic<bool> long_seen{false};
+  // When each worker's group began (steady clock, ns), 0 between groups.
+  std::unique_ptr<std::atomic<long long>[]> began(new std::atomic<long long>[static_cast<std::size_t>(threads)]);
+  for (int i = 0; i < threads; ++i) began[i].store(0);
+  const auto clock_ns = [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  // A round of the batch threw away more than it kept (tests have every
+  // round count so).
+  bool wasteful = detail::tri_waste_ratio < 0;
+  // Whether group r is too far ahead of the replay while groups are long.
+  const auto too_far = [&](long long r) {
+    if (!wasteful || r < next.load(std::memory_order_relaxed) + threads) return false;
+    if (long_seen.load(std::memory_order_relaxed)) return true;
+    const long long now = clock_ns();
+    for (int i = 0; i < threads; ++i) {
+      const long long t = began[i].load(std::memory_order_relaxed);
+      if (t != 0 && now - t >= detail::tri_long_group_ns) {
+        long_seen.store(true, std::memory_order_relaxed);
+        return true;
+      }
+    }
+    return false;
+  };
   long long start = 0;
-  while (start < n && !tri_stop(st)) {
+  for (int round = 0; start < n && !tri_stop(st); ++round) {
     cut.store(n);
+    long long kept_ns = 0;
+    next.store(start);
+    long_seen.store(false);
     parallel_ordered(
         n - start, chunk, slots,
         [&](long long first, long long last, int worker, int) {
@@ -2028,10 +2069,18 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
           int& g = have[static_cast<std::size_t>(worker)];
           for (long long r = start + first; r < start + last; ++r) {
             if (r >= cut.load(std::memory_order_relaxed) || shared.halt.load(std::memory_order_relaxed)) return;
+            row_rec& rec = recs[static_cast<std::size_t>(r)];
+            if (too_far(r)) {
+              rec.gen = -1;  // left out: the replay ends the round here
+              if (detail::tri_trial_count) ++detail::tri_trial_count->left_out;
+              continue;
+            }
+            const long long t0 = clock_ns();
+            began[worker].store(t0, std::memory_order_relaxed);
             g = shared.take(w, g);
             if (detail::tri_groups_explored) detail::tri_groups_explored->fetch_add(1, std::memory_order_relaxed);
-            row_rec& rec = recs[static_cast<std::size_t>(r)];
             rec.gen = g;
+            rec.round = round;
             std::fill(std::begin(w.aas.nlev), std::end(w.aas.nlev), 0);
             rec.rows = 0;
             rec.written.reset();
@@ -2062,11 +2111,15 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             }
             if (R.abort || R.changed) g = -1;  // its list and counts are no longer the copy's
             for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
+            began[worker].store(0, std::memory_order_relaxed);
+            rec.ns = clock_ns() - t0;
+            if (rec.ns >= detail::tri_long_group_ns) long_seen.store(true, std::memory_order_relaxed);
           }
         },
         [&](long long first, long long last, int) {
           for (long long r = start + first; r < start + last; ++r) {
             if (r >= cut.load(std::memory_order_relaxed)) return;
+            next.store(r, std::memory_order_relaxed);
             if (run_stop_requested()) st.win.tri_stop_asked = true;
             if (tri_stop(st)) {
               shared.halt.store(true, std::memory_order_relaxed);
@@ -2075,12 +2128,14 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             const row_rec& rec = recs[static_cast<std::size_t>(r)];
             const int now = shared.gen.load(std::memory_order_acquire);
             // Explored before the published state last changed, with or
-            // without a candidate handed back: explored again from this one.
+            // without a candidate handed back, or left out (too far ahead):
+            // explored again from this one.
             if (rec.gen != now) {
               cut.store(r);
               return;
             }
             keep_alive(st.win);
+            kept_ns += rec.ns;
             if (!rec.cand) {
               for (long long k = 0; k < rec.rows; ++k) {
                 tri_tick(st);
@@ -2111,7 +2166,14 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
         // While this thread waits for a worker's group, the window repaints.
         [](void* w) { keep_alive(*static_cast<windows_module*>(w)); }, &st.win);
     const long long ran = cut.load() - start, reach = chunk * slots;
-    if (cut.load() < n && ran < reach) {
+    long long lost_ns = 0;
+    for (long long r = cut.load(); r < n; ++r)
+      if (recs[static_cast<std::size_t>(r)].round == round) lost_ns += recs[static_cast<std::size_t>(r)].ns;
+    wasteful = wasteful || static_cast<double>(lost_ns) > detail::tri_waste_ratio * static_cast<double>(kept_ns);
+    if (wasteful && long_seen.load()) {
+      chunk = 1;
+      slots = threads;
+    } else if (cut.load() < n && ran < reach) {
       chunk = 1;
       slots = 2 * threads;
     } else if (ran >= 4 * reach) {
@@ -2447,6 +2509,8 @@ std::pair<int, int> detail::retest_after(const std::vector<long long>& order, lo
   return {out2, out3};
 }
 std::atomic<long long>* detail::tri_groups_explored = nullptr;
+long long detail::tri_long_group_ns = 50'000'000;
+double detail::tri_waste_ratio = 1.0;
 detail::tri_trials* detail::tri_trial_count = nullptr;
 
 int tri_hypothesis_at(int nkl, int position) {

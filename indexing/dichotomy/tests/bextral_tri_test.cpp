@@ -775,15 +775,28 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
     const auto one = run(1, false);
     EXPECT_GT(ucp_solutions(std::get<1>(one)).size(), 0u) << r.list;
     EXPECT_EQ(std::get<4>(one).size(), ucp_solutions(std::get<1>(one)).size()) << r.list;
-    // Last, the workers also leave each group's second candidate to this
-    // thread, which passes over the first (the worker rejected it already).
-    for (const auto& [threads, give_up_at] : {std::pair{1, 0}, {7, 0}, {7, 2}}) {
+    // Then the workers also leave each group's second candidate to this
+    // thread, which passes over the first (the worker rejected it already);
+    // last, every group counts as long: none starts more than one per thread
+    // ahead of the replay, those left out are explored in the next round.
+    struct mode { int threads, give_up_at; bool long_groups; };
+    for (const mode& m : {mode{1, 0, false}, mode{7, 0, false}, mode{7, 2, false}, mode{7, 0, true}}) {
+      const int threads = m.threads, give_up_at = m.give_up_at;
       detail::tri_trials trials;
       trials.give_up_at = give_up_at;
       detail::tri_trial_count = &trials;
+      const long long long_ns = detail::tri_long_group_ns;
+      const double ratio = detail::tri_waste_ratio;
+      if (m.long_groups) {
+        detail::tri_long_group_ns = 0;
+        detail::tri_waste_ratio = -1;
+      }
       const auto many = run(threads, true);
+      detail::tri_long_group_ns = long_ns;
+      detail::tri_waste_ratio = ratio;
       detail::tri_trial_count = nullptr;
-      EXPECT_EQ(std::get<0>(many), std::get<0>(one)) << r.list << " on " << threads << " threads, " << give_up_at;
+      EXPECT_EQ(std::get<0>(many), std::get<0>(one))
+          << r.list << " on " << threads << " threads, " << give_up_at << (m.long_groups ? ", long groups" : "");
       EXPECT_EQ(std::get<1>(many), std::get<1>(one)) << r.list;
       EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << r.list;
       EXPECT_EQ(std::get<3>(many), std::get<3>(one)) << r.list;
@@ -798,6 +811,9 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
           dropped += trials.dropped.load();
         } else {
           EXPECT_GT(trials.given_up.load(), 0) << r.list;
+        }
+        if (m.long_groups) {
+          EXPECT_GT(trials.left_out.load(), 0) << r.list;
         }
       }
     }
