@@ -95,10 +95,10 @@ extern std::atomic<long long>* tri_groups_explored;
 
 // The time from which a group of the parallel triclinic search counts as long
 // (ns): far above the hand-over of a group between threads (microseconds), far
-// below a group whose boxes pass down to the last levels (seconds). Once a
-// round of a batch has thrown away more than `tri_waste_ratio` times the work
-// it kept, while a group runs longer, no group starts more than one per thread
-// ahead of the replay. Tests lower the time to 0 and the ratio below 0 to have
+// below a group whose boxes pass down to the last levels (seconds). After a
+// round that threw away more than `tri_waste_ratio` times the work it kept,
+// while a group runs longer, no group starts more than one per thread ahead of
+// the replay. Tests lower the time to 0 and the ratio below 0 to have
 // every group count as long and every round as wasteful.
 extern long long tri_long_group_ns;
 extern double tri_waste_ratio;

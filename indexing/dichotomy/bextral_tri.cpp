@@ -2018,15 +2018,15 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
   // and what was explored past a group that ends the run is lost: where the
   // state changes often (a domain near a lattice found, its cells found again
   // and again as repeats), the rounds after a short one take one group at a
-  // time, a few per thread; a round that ran far widens them again. Once a
-  // round has thrown away more of its work than it kept, for the rest of the
-  // batch, while groups are long (their boxes pass down to the last levels:
-  // seconds each), no group starts more than one per thread ahead of the
-  // replay; one left out ends the round there, and the rounds after it take
-  // one group per thread. A thread whose group is done ahead of its turn
-  // helps with the subtrees of the groups before it. (Where long groups are
-  // few among short ones and changes rare, the groups explored ahead are
-  // kept: there the limit would only leave threads waiting.)
+  // time, a few per thread; a round that ran far widens them again. After a
+  // round that threw away more of its work than it kept, while groups are
+  // long (their boxes pass down to the last levels: seconds each), no group
+  // starts more than one per thread ahead of the replay; one left out ends
+  // the round there, and the next round takes one group per thread. A thread
+  // whose group is done ahead of its turn helps with the subtrees of the
+  // groups before it. (Where long groups are few among short ones and changes
+  // rare, the groups explored ahead are kept: there the limit would only
+  // leave threads waiting.)
   long long chunk = widest;
   int slots = 4 * threads;
   std::atomic<long long> cut{n};
@@ -2039,8 +2039,8 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   };
-  // A round of the batch threw away more than it kept (tests have every
-  // round count so).
+  // The last round threw away more than it kept (tests have every round
+  // count so).
   bool wasteful = detail::tri_waste_ratio < 0;
   // Whether group r is too far ahead of the replay while groups are long.
   const auto too_far = [&](long long r) {
@@ -2169,7 +2169,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
     long long lost_ns = 0;
     for (long long r = cut.load(); r < n; ++r)
       if (recs[static_cast<std::size_t>(r)].round == round) lost_ns += recs[static_cast<std::size_t>(r)].ns;
-    wasteful = wasteful || static_cast<double>(lost_ns) > detail::tri_waste_ratio * static_cast<double>(kept_ns);
+    wasteful = static_cast<double>(lost_ns) > detail::tri_waste_ratio * static_cast<double>(kept_ns);
     if (wasteful && long_seen.load()) {
       chunk = 1;
       slots = threads;
