@@ -362,11 +362,12 @@ struct state_case {
 };
 }  // namespace
 
-// Every item of the menus runs a command of its own: none reaches the
-// dispatcher's default branch (opening records and the kit's own numbers aside).
+// Every item of the menus and every button of the two tool bars runs a
+// command of its own: none reaches the dispatcher's default branch (opening
+// records and the kit's own numbers aside).
 TEST_F(shell, EveryMenuItemHasItsCommand) {
   open_window();
-  int items = 0;
+  int items = 0, buttons = 0;
   std::vector<int> without;
   for (const auto& m : menu_module.menu_bar)
     walk(m.submenu, [&](const kit::rw::menu_entry& e) {
@@ -374,7 +375,14 @@ TEST_F(shell, EveryMenuItemHasItsCommand) {
       ++items;
       if (!vx::has_handler(e.cmd)) without.push_back(e.cmd);
     });
+  for (const auto* bar : {&menu_module.powder_tools, &menu_module.single_crystal_tools})
+    for (const auto& t : *bar) {
+      if (t.separator || t.cmd <= 0 || vx::realwin_knows_command(t.cmd)) continue;
+      ++buttons;
+      if (!vx::has_handler(t.cmd)) without.push_back(t.cmd);
+    }
   EXPECT_GT(items, 200);
+  EXPECT_GT(buttons, 20);
   EXPECT_TRUE(without.empty()) << ::testing::PrintToString(without);
 }
 
