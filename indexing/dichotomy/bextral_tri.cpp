@@ -2033,8 +2033,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
   std::atomic<long long> next{0};  // the group the replay takes next
   std::atomic<bool> long_seen{false};
   // When each worker's group began (steady clock, ns), 0 between groups.
-  std::unique_ptr<std::atomic<long long>[]> began(new std::atomic<long long>[static_cast<std::size_t>(threads)]);
-  for (int i = 0; i < threads; ++i) began[i].store(0);
+  std::vector<std::atomic<long long>> began(static_cast<std::size_t>(threads));
   const auto clock_ns = [] {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -2048,7 +2047,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
     if (long_seen.load(std::memory_order_relaxed)) return true;
     const long long now = clock_ns();
     for (int i = 0; i < threads; ++i) {
-      const long long t = began[i].load(std::memory_order_relaxed);
+      const long long t = began[static_cast<std::size_t>(i)].load(std::memory_order_relaxed);
       if (t != 0 && now - t >= detail::tri_long_group_ns) {
         long_seen.store(true, std::memory_order_relaxed);
         return true;
@@ -2076,7 +2075,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
               continue;
             }
             const long long t0 = clock_ns();
-            began[worker].store(t0, std::memory_order_relaxed);
+            began[static_cast<std::size_t>(worker)].store(t0, std::memory_order_relaxed);
             g = shared.take(w, g);
             if (detail::tri_groups_explored) detail::tri_groups_explored->fetch_add(1, std::memory_order_relaxed);
             rec.gen = g;
@@ -2111,7 +2110,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             }
             if (R.abort || R.changed) g = -1;  // its list and counts are no longer the copy's
             for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
-            began[worker].store(0, std::memory_order_relaxed);
+            began[static_cast<std::size_t>(worker)].store(0, std::memory_order_relaxed);
             rec.ns = clock_ns() - t0;
             if (rec.ns >= detail::tri_long_group_ns) long_seen.store(true, std::memory_order_relaxed);
           }
