@@ -81,8 +81,7 @@ std::pair<int, int> retest_after(const std::vector<long long>& order, long long 
 // whose subtrees below the third level were shared among the threads (none
 // while `give_up_at` is set: its rank is the group's), `dropped` the shared
 // third-level boxes that a candidate written before them made fail,
-// `left_out` the groups not started for being too far ahead of the replay
-// while groups are long.
+// `left_out` the groups not started in a round that explores one group alone.
 struct tri_trials {
   std::atomic<long long> refined{0}, written{0}, given_up{0}, shared{0}, dropped{0}, left_out{0};
   long long give_up_at = 0;
@@ -96,10 +95,10 @@ extern std::atomic<long long>* tri_groups_explored;
 // The time from which a group of the parallel triclinic search counts as long
 // (ns): far above the hand-over of a group between threads (microseconds), far
 // below a group whose boxes pass down to the last levels (seconds). After a
-// round that threw away more than `tri_waste_ratio` times the work it kept,
-// while a group runs longer, no group starts more than one per thread ahead of
-// the replay. Tests lower the time to 0 and the ratio below 0 to have
-// every group count as long and every round as wasteful.
+// round of such groups that threw away more than `tri_waste_ratio` times the
+// work it kept, the rounds explore one group each, the threads sharing its
+// subtrees, while that group runs longer. Tests lower the time to 0 and the
+// ratio below 0 to have every round so from the first.
 extern long long tri_long_group_ns;
 extern double tri_waste_ratio;
 

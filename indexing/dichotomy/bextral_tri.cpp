@@ -2018,48 +2018,39 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
   // and what was explored past a group that ends the run is lost: where the
   // state changes often (a domain near a lattice found, its cells found again
   // and again as repeats), the rounds after a short one take one group at a
-  // time, a few per thread; a round that ran far widens them again. After a
-  // round that threw away more of its work than it kept, while groups are
-  // long (their boxes pass down to the last levels: seconds each), no group
-  // starts more than one per thread ahead of the replay; one left out ends
-  // the round there, and the next round takes one group per thread. A thread
+  // time, a few per thread; a round that ran far widens them again. A thread
   // whose group is done ahead of its turn helps with the subtrees of the
-  // groups before it. (Where long groups are few among short ones and changes
-  // rare, the groups explored ahead are kept: there the limit would only
-  // leave threads waiting.)
+  // groups before it.
+  // Where groups are long (their boxes pass down to the last levels: seconds
+  // each) and a round threw away more of its work than it kept (a new cell
+  // every group or two), exploring ahead only takes the threads from the
+  // group whose turn it is: the rounds after it explore that group alone,
+  // every thread sharing its subtrees, until one of them is short. (Where
+  // long groups are few among short ones and changes rare, the groups
+  // explored ahead are kept: there such rounds would only leave threads
+  // waiting.) Tests have every round so from the first.
   long long chunk = widest;
   int slots = 4 * threads;
   std::atomic<long long> cut{n};
-  std::atomic<long long> next{0};  // the group the replay takes next
-  std::atomic<bool> long_seen{false};
-  // When each worker's group began (steady clock, ns), 0 between groups.
-  std::vector<std::atomic<long long>> began(static_cast<std::size_t>(threads));
+  std::atomic<bool> long_seen{false};  // a group of this round ran long
   const auto clock_ns = [] {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   };
-  // The last round threw away more than it kept (tests have every round
-  // count so).
-  bool wasteful = detail::tri_waste_ratio < 0;
-  // Whether group r is too far ahead of the replay while groups are long.
-  const auto too_far = [&](long long r) {
-    if (!wasteful || r < next.load(std::memory_order_relaxed) + threads) return false;
-    if (long_seen.load(std::memory_order_relaxed)) return true;
-    const long long now = clock_ns();
-    for (int i = 0; i < threads; ++i) {
-      const long long t = began[static_cast<std::size_t>(i)].load(std::memory_order_relaxed);
-      if (t != 0 && now - t >= detail::tri_long_group_ns) {
-        long_seen.store(true, std::memory_order_relaxed);
-        return true;
-      }
-    }
-    return false;
-  };
+  bool one_group = detail::tri_waste_ratio < 0;
+  if (one_group) {
+    chunk = 1;
+    slots = threads;
+  }
+  // Once a round has met a long group, the rounds after it go to the
+  // runner's threads at once: a round's first group, the one explored from
+  // the state as it is, does not run alone on this thread with the others
+  // waiting for it to end.
+  bool long_groups_met = one_group;
   long long start = 0;
   for (int round = 0; start < n && !tri_stop(st); ++round) {
     cut.store(n);
     long long kept_ns = 0;
-    next.store(start);
     long_seen.store(false);
     parallel_ordered(
         n - start, chunk, slots,
@@ -2069,13 +2060,12 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
           for (long long r = start + first; r < start + last; ++r) {
             if (r >= cut.load(std::memory_order_relaxed) || shared.halt.load(std::memory_order_relaxed)) return;
             row_rec& rec = recs[static_cast<std::size_t>(r)];
-            if (too_far(r)) {
+            if (one_group && r > start) {
               rec.gen = -1;  // left out: the replay ends the round here
               if (detail::tri_trial_count) ++detail::tri_trial_count->left_out;
               continue;
             }
             const long long t0 = clock_ns();
-            began[static_cast<std::size_t>(worker)].store(t0, std::memory_order_relaxed);
             g = shared.take(w, g);
             if (detail::tri_groups_explored) detail::tri_groups_explored->fetch_add(1, std::memory_order_relaxed);
             rec.gen = g;
@@ -2110,7 +2100,6 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             }
             if (R.abort || R.changed) g = -1;  // its list and counts are no longer the copy's
             for (int l = 1; l <= 8; ++l) rec.nlev[l] = w.aas.nlev[l];
-            began[static_cast<std::size_t>(worker)].store(0, std::memory_order_relaxed);
             rec.ns = clock_ns() - t0;
             if (rec.ns >= detail::tri_long_group_ns) long_seen.store(true, std::memory_order_relaxed);
           }
@@ -2118,7 +2107,6 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
         [&](long long first, long long last, int) {
           for (long long r = start + first; r < start + last; ++r) {
             if (r >= cut.load(std::memory_order_relaxed)) return;
-            next.store(r, std::memory_order_relaxed);
             if (run_stop_requested()) st.win.tri_stop_asked = true;
             if (tri_stop(st)) {
               shared.halt.store(true, std::memory_order_relaxed);
@@ -2163,15 +2151,18 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
         },
         0, false,
         // While this thread waits for a worker's group, the window repaints.
-        [](void* w) { keep_alive(*static_cast<windows_module*>(w)); }, &st.win);
+        [](void* w) { keep_alive(*static_cast<windows_module*>(w)); }, &st.win, long_groups_met);
+    long_groups_met = long_groups_met || long_seen.load();
     const long long ran = cut.load() - start, reach = chunk * slots;
     long long lost_ns = 0;
     for (long long r = cut.load(); r < n; ++r)
       if (recs[static_cast<std::size_t>(r)].round == round) lost_ns += recs[static_cast<std::size_t>(r)].ns;
-    wasteful = static_cast<double>(lost_ns) > detail::tri_waste_ratio * static_cast<double>(kept_ns);
-    if (wasteful && long_seen.load()) {
+    const bool wasteful = static_cast<double>(lost_ns) > detail::tri_waste_ratio * static_cast<double>(kept_ns);
+    if (one_group || (wasteful && long_seen.load())) {
+      // Alone while its group ran long; after a short one, a few per thread.
+      one_group = long_seen.load();
       chunk = 1;
-      slots = threads;
+      slots = one_group ? threads : 2 * threads;
     } else if (cut.load() < n && ran < reach) {
       chunk = 1;
       slots = 2 * threads;

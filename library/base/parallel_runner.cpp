@@ -360,11 +360,11 @@ void run_task(const runner_task& task) {
   }
   // A run starts on this thread alone and stays there while it looks shorter
   // than the serial limit (a nested call from it runs inline, as from a
-  // worker). A run cut into one chunk a thread is long by its caller's choice
-  // and goes to the pool at once.
+  // worker). A run cut into one chunk a thread, or of chunks its caller says
+  // are long, goes to the pool at once.
   long long begun = 0;
   const long long limit = runner_serial_limit_ns();
-  if (limit > 0 && chunks > t.threads) {
+  if (limit > 0 && chunks > t.threads && !t.long_chunks) {
     inside_worker = true;
     begun = run_sequential(t, 0, limit);
     inside_worker = false;

@@ -55,7 +55,11 @@ void set_runner_threads(int n);
 // short run never touches the pool, a long one loses at most the limit. The
 // default is measured by bench/runner_bench (the run length from which eight
 // threads beat one); 0 hands work to the pool at once. Results do not depend
-// on it, as they do not depend on the number of threads.
+// on it, as they do not depend on the number of threads. A run whose chunks
+// are long by its caller's choice (`long_chunks`: each one seconds of a
+// search, which its own items may share) goes to the pool at once: its first
+// chunk would otherwise run to its end on the caller alone, with no thread to
+// take the next chunks or to help with its items.
 long long runner_serial_limit_ns();
 // ns >= 0 fixes the limit; ns < 0 returns to the default.
 void set_runner_serial_limit_ns(long long ns);
@@ -105,6 +109,7 @@ struct runner_task {
   void (*merge)(void* ctx, long long first, long long last, int slot) = nullptr;  // null: unordered
   void* merge_ctx = nullptr;
   bool stoppable = false;  // ends early on request_run_stop (see STOPPING A RUN)
+  bool long_chunks = false;  // no start on the caller alone (see SMALL RUNS)
   // Ordered runs: called on the calling thread while it waits for the next
   // chunk to merge, about every half millisecond (a program's window repaints
   // while the workers are busy); null: the thread sleeps until the chunk is done.
@@ -130,7 +135,8 @@ void parallel_for(long long count, long long chunk, Work&& work, int threads = 0
 
 template <class Work, class Merge>
 void parallel_ordered(long long count, long long chunk, int slots, Work&& work, Merge&& merge, int threads = 0,
-                      bool stoppable = false, void (*idle)(void*) = nullptr, void* idle_ctx = nullptr) {
+                      bool stoppable = false, void (*idle)(void*) = nullptr, void* idle_ctx = nullptr,
+                      bool long_chunks = false) {
   using W = std::remove_reference_t<Work>;
   using M = std::remove_reference_t<Merge>;
   runner_task t;
@@ -147,5 +153,6 @@ void parallel_ordered(long long count, long long chunk, int slots, Work&& work, 
   t.merge_ctx = const_cast<void*>(static_cast<const void*>(&merge));
   t.idle = idle;
   t.idle_ctx = idle_ctx;
+  t.long_chunks = long_chunks;
   run_task(t);
 }

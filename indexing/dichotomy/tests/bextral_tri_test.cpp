@@ -777,8 +777,9 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
     EXPECT_EQ(std::get<4>(one).size(), ucp_solutions(std::get<1>(one)).size()) << r.list;
     // Then the workers also leave each group's second candidate to this
     // thread, which passes over the first (the worker rejected it already);
-    // last, every group counts as long: none starts more than one per thread
-    // ahead of the replay, those left out are explored in the next round.
+    // last, every group counts as long and every round as wasteful: each
+    // round explores one group, the threads sharing its subtrees, and the
+    // groups left out are explored in the rounds after it.
     struct mode { int threads, give_up_at; bool long_groups; };
     for (const mode& m : {mode{1, 0, false}, mode{7, 0, false}, mode{7, 2, false}, mode{7, 0, true}}) {
       const int threads = m.threads, give_up_at = m.give_up_at;

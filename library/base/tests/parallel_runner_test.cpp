@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -409,48 +410,58 @@ TEST(parallel_runner, a_stop_request_ends_a_stoppable_run_after_a_prefix) {
 // A long chunk of an ordered run shares its items: the threads waiting for
 // their slots (and the caller waiting to merge) run them, each item once, on
 // worker indices whose scratch is free (no thread helps from inside a chunk of
-// its own), and the run still merges in order.
+// its own), and the run still merges in order. So does the first chunk of a
+// run whose caller says its chunks are long, with the default serial limit:
+// it does not run alone on the caller before the pool joins.
 TEST(parallel_runner, a_long_chunk_shares_its_items_with_the_waiting_threads) {
-  const serial_limit pool_at_once(0);
-  constexpr int threads = 4, items = 48;
-  rendezvous r;
-  std::vector<std::atomic<int>> runs(items);
-  std::vector<std::atomic<bool>> in_chunk(threads);
-  std::set<std::thread::id> item_threads;
-  std::vector<std::thread::id> worker_thread(threads);
-  bool helped = true, scratch_clash = false, owner_index_kept = true;
-  int helpers_seen = 0;
-  std::vector<long long> merged;
-  parallel_ordered(
-      64, 1, 2,
-      [&](long long first, long long, int worker, int) {
-        in_chunk[static_cast<std::size_t>(worker)] = true;
-        r.change([&] { worker_thread[static_cast<std::size_t>(worker)] = std::this_thread::get_id(); });
-        if (first == 0) {
-          const auto self = std::this_thread::get_id();
-          share_work(items, [&](long long item, int w) {
-            runs[static_cast<std::size_t>(item)].fetch_add(1);
-            const bool here = std::this_thread::get_id() == self;
-            if (here && w != worker) owner_index_kept = false;
-            if (!here && in_chunk[static_cast<std::size_t>(w)]) scratch_clash = true;
-            r.change([&] {
-              item_threads.insert(std::this_thread::get_id());
-              if (!here) ++helpers_seen;
+  struct mode {
+    long long serial_limit;  // ns, < 0: the default
+    bool long_chunks;
+  };
+  for (const mode m : {mode{0, false}, mode{-1, true}}) {
+    const serial_limit limit(m.serial_limit);
+    constexpr int threads = 4, items = 48;
+    rendezvous r;
+    std::vector<std::atomic<int>> runs(items);
+    std::vector<std::atomic<bool>> in_chunk(threads);
+    std::set<std::thread::id> item_threads;
+    std::vector<std::thread::id> worker_thread(threads);
+    bool helped = true, scratch_clash = false, owner_index_kept = true;
+    int helpers_seen = 0;
+    std::vector<long long> merged;
+    parallel_ordered(
+        64, 1, 2,
+        [&](long long first, long long, int worker, int) {
+          in_chunk[static_cast<std::size_t>(worker)] = true;
+          r.change([&] { worker_thread[static_cast<std::size_t>(worker)] = std::this_thread::get_id(); });
+          if (first == 0) {
+            const auto self = std::this_thread::get_id();
+            share_work(items, [&](long long item, int w) {
+              runs[static_cast<std::size_t>(item)].fetch_add(1);
+              const bool here = std::this_thread::get_id() == self;
+              if (here && w != worker) owner_index_kept = false;
+              if (!here && in_chunk[static_cast<std::size_t>(w)]) scratch_clash = true;
+              r.change([&] {
+                item_threads.insert(std::this_thread::get_id());
+                if (!here) ++helpers_seen;
+              });
+              // The owner's first item waits until another thread has run one.
+              if (item == 0 && here) helped = r.wait_for([&] { return helpers_seen > 0; });
             });
-            // The owner's first item waits until another thread has run one.
-            if (item == 0 && here) helped = r.wait_for([&] { return helpers_seen > 0; });
-          });
-        }
-        in_chunk[static_cast<std::size_t>(worker)] = false;
-      },
-      [&](long long first, long long, int) { merged.push_back(first); }, threads);
-  EXPECT_TRUE(helped) << "no other thread took an item";
-  for (int i = 0; i < items; ++i) EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), 1) << "item " << i;
-  EXPECT_GT(item_threads.size(), 1u);
-  EXPECT_FALSE(scratch_clash);
-  EXPECT_TRUE(owner_index_kept);
-  ASSERT_EQ(merged.size(), 64u);
-  for (long long c = 0; c < 64; ++c) EXPECT_EQ(merged[static_cast<std::size_t>(c)], c);
+          }
+          in_chunk[static_cast<std::size_t>(worker)] = false;
+        },
+        [&](long long first, long long, int) { merged.push_back(first); }, threads, false, nullptr, nullptr,
+        m.long_chunks);
+    const std::string what = m.long_chunks ? "long chunks" : "pool at once";
+    EXPECT_TRUE(helped) << what << ": no other thread took an item";
+    for (int i = 0; i < items; ++i) EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), 1) << what << ", item " << i;
+    EXPECT_GT(item_threads.size(), 1u) << what;
+    EXPECT_FALSE(scratch_clash) << what;
+    EXPECT_TRUE(owner_index_kept) << what;
+    ASSERT_EQ(merged.size(), 64u) << what;
+    for (long long c = 0; c < 64; ++c) EXPECT_EQ(merged[static_cast<std::size_t>(c)], c) << what;
+  }
 }
 
 // Outside a run, from a nested (sequential) run and from inside an item, the
