@@ -2115,8 +2115,8 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
             const row_rec& rec = recs[static_cast<std::size_t>(r)];
             const int now = shared.gen.load(std::memory_order_acquire);
             // Explored before the published state last changed, with or
-            // without a candidate handed back, or left out (too far ahead):
-            // explored again from this one.
+            // without a candidate handed back, or left out (a round of one
+            // group): explored again from this one.
             if (rec.gen != now) {
               cut.store(r);
               return;
