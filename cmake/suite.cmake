@@ -44,6 +44,51 @@ function(suite_oracle_test name script)
   set_tests_properties(${name} PROPERTIES LABELS oracle COST 10)
 endfunction()
 
+# The measured files of other projects (pattern files, CIFs) are read in place
+# from shared/data beside the project root; a clone of the project alone has
+# none of them. SUITE_SHARED_DATA in the environment at configure time names
+# another copy of the folder (the tests read it at run time too).
+if(DEFINED ENV{SUITE_SHARED_DATA})
+  set(SUITE_SHARED_DATA $ENV{SUITE_SHARED_DATA})
+else()
+  get_filename_component(SUITE_SHARED_DATA ${PROJECT_SOURCE_DIR}/../shared/data ABSOLUTE)
+endif()
+
+# suite_shared_data_command(<variable> <folder of shared/data, or a full path>)
+# The start of a test's command that needs shared/data/<folder>: the command
+# after it runs when the folder is there, and the test is skipped, naming the
+# folder, when it is absent (a failure with SUITE_REQUIRE_SHARED_DATA=1).
+# Mark the test with suite_shared_data_tests().
+function(suite_shared_data_command variable folder)
+  if(NOT IS_ABSOLUTE ${folder})
+    set(folder ${SUITE_SHARED_DATA}/${folder})
+  endif()
+  set(${variable} ${SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tools/shared_data_test.py ${folder} PARENT_SCOPE)
+endfunction()
+
+# suite_shared_data_tests(<test-names...>)
+# Tests started through suite_shared_data_command(): their exit status 77 is a
+# skip, and they carry the label shared_data.
+function(suite_shared_data_tests)
+  if(SUITE_TESTS)
+    set_tests_properties(${ARGN} PROPERTIES SKIP_RETURN_CODE 77)
+    set_property(TEST ${ARGN} APPEND PROPERTY LABELS shared_data)
+  endif()
+endfunction()
+
+# suite_shared_data_oracle_test(<test-name> <folder of shared/data> <script> [args...])
+# An oracle test (as suite_oracle_test) that reads shared/data/<folder>:
+# skipped, naming the folder, when it is absent.
+function(suite_shared_data_oracle_test name folder script)
+  if(NOT SUITE_TESTS)
+    return()
+  endif()
+  suite_shared_data_command(gate ${folder})
+  add_test(NAME ${name} COMMAND ${gate} ${SYSTEM_PYTHON} ${script} ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS oracle COST 10)
+  suite_shared_data_tests(${name})
+endfunction()
+
 # suite_long_tests(<test-names...>)
 # Tests of a minute or more: a parallel run starts them before every other.
 function(suite_long_tests)

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Checks Kelvarox's CIF import against gemmi (and cctbx for the group).
 
-usage: kelvaro_oracle.py <kelvaro_dump>
+usage: kelvaro_oracle.py <kelvaro_dump> [cif|cifreal]
 
-Every CIF that Debian's cctbx installs among its regression data
-(cu3182sup1.cif, thpp.cif and the others that hold atoms), the CIF of
-../shared/data/realfiles and the example of examples/kelvarox are imported as
+cif: the CIFs that Debian's cctbx installs among its regression data
+(cu3182sup1.cif, thpp.cif and the others that hold atoms) and the example of
+examples/kelvarox; cifreal: the measured CIFs of ../shared/data/realfiles,
+read in place. Each is imported as
 Kelvarox imports them; the keyword file written is read back as a job and
 compared, to the precision the keyword file prints, with
 gemmi.read_small_structure on the CIF: the cell, the operators of the cell as a
@@ -24,18 +25,24 @@ import gemmi  # a missing oracle fails the test
 from cctbx import sgtbx
 
 dump = sys.argv[1]
+mode = sys.argv[2] if len(sys.argv) > 2 else "cif"
 here = os.path.dirname(os.path.abspath(__file__))
 top = os.path.dirname(os.path.dirname(here))
-shared = os.path.join(os.path.dirname(top), "shared")
-if not os.path.isdir(shared):
-    sys.exit("kelvaro_oracle: ../shared beside the project is missing (%s)" % shared)
-
-cifs = [
-    "/usr/lib/python3/dist-packages/iotbx/regression/data/cu3182sup1.cif",
-    "/usr/lib/python3/dist-packages/smtbx/regression/test_data/thpp.cif",
-]
-cifs += sorted(glob.glob(os.path.join(shared, "data", "realfiles", "*.cif")))
-cifs.append(os.path.join(top, "examples", "kelvarox", "srtio3.cif"))
+if mode == "cifreal":
+    shared = os.path.join(os.path.dirname(top), "shared", "data", "realfiles")
+    if not os.path.isdir(shared):
+        sys.exit("kelvaro_oracle: the measured files are missing: %s is absent" % shared)
+    cifs = sorted(glob.glob(os.path.join(shared, "*.cif")))
+elif mode == "cif":
+    cifs = [
+        "/usr/lib/python3/dist-packages/iotbx/regression/data/cu3182sup1.cif",
+        "/usr/lib/python3/dist-packages/smtbx/regression/test_data/thpp.cif",
+        os.path.join(top, "examples", "kelvarox", "srtio3.cif"),
+    ]
+else:
+    sys.exit("kelvaro_oracle: unknown mode " + mode)
+if not cifs:
+    sys.exit("kelvaro_oracle: no CIF to check")
 for c in cifs:
     if not os.path.exists(c):
         sys.exit("kelvaro_oracle: missing CIF " + c)

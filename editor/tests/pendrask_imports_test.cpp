@@ -16,6 +16,7 @@
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "pendrask_harness.h"
+#include "library/patterns/tests/shared_data.h"
 
 namespace {
 
@@ -179,10 +180,10 @@ const real_site real_sites[] = {
 };
 
 TEST_F(imports, a_real_cif_in_r_minus_3) {
+  SHARED_DATA_OR_SKIP("realfiles");
   // Read in place from shared/data beside the project root.
-  const std::filesystem::path real =
-      std::filesystem::path(SUITE_SOURCE_DIR).parent_path() / "shared" / "data" / "realfiles" / "1517474.cif";
-  ASSERT_TRUE(std::filesystem::exists(real)) << "the shared data is missing: " << real;
+  const std::filesystem::path real = shared_data::realfile("1517474.cif");
+  ASSERT_TRUE(std::filesystem::exists(real)) << "the measured file is missing: " << real;
   import(cif_cmd, real.string());
   EXPECT_EQ(std::string(left.spg_symbol.trimmed()).substr(0, 4), "R -3");
   EXPECT_EQ(left.Cen, 2);

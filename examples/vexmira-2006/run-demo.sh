@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Vexmira-2006 off-screen: start-up with the suite folder of this example
 # (QUORVEL, its settings file qelvo040.set) up to the main window with its
-# banner, kept as start.png; then the 4,000-point sample xy_text.txt put into
-# the store and drawn in the 2D graph, kept as graph.png; then a generated
-# two-phase profile file opened by File > Open Rietveld/profile file
-# (prf.png), and a list file of two generated X Y scans read as
-# File > Open Buffer file reads it (buf.png); last the profile file again,
+# banner, kept as start.png; then the 4,501-point pattern of Vexmira's example
+# (examples/vexmira/si_demo.xys) put into the store and drawn in the 2D graph,
+# kept as graph.png; then a generated two-phase profile file opened by File >
+# Open Rietveld/profile file (prf.png), and a list file of two generated X Y
+# scans read as File > Open Buffer file reads it (buf.png); last the profile file again,
 # zoomed by a drag of the mouse (zoom.png), and that view printed to
 # PostScript and saved as SVG with the program's stamp (zoom.ps, zoom.svg);
 # last a series of eight runs on one grid as the stacked 3D view, the 3D
@@ -17,11 +17,7 @@
 set -euo pipefail
 bin=$1 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
-data="$here/../../../shared/data/samples/xy_text.txt"
-if [ ! -f "$data" ]; then
-  echo "vexmira-2006: the sample data are missing: expected $data (../shared beside the project)" >&2
-  exit 1
-fi
+data="$here/../vexmira/si_demo.xys"
 dir="$out/vexmira-2006"
 mkdir -p "$dir/suite"
 # The example's editor is GNOME's; the first text editor of a desktop found

@@ -8,6 +8,7 @@
 
 #include "plotter/orbst_main.h"
 #include "vexmira2006_test_util.h"
+#include "library/patterns/tests/shared_data.h"
 
 namespace {
 
@@ -33,13 +34,13 @@ columns xylib_read(const std::string& path) {
 }
 
 std::string realfile(const std::string& name) {
-  const std::string p = std::string(SUITE_SOURCE_DIR) + "/../shared/data/realfiles/" + name;
-  return p;
+  return shared_data::realfile(name);
 }
 
 class xylib_files : public plotter_test {};
 
 TEST_F(xylib_files, measured_files_load_as_xylib_reads_them) {
+  SHARED_DATA_OR_SKIP("realfiles");
   struct file_case {
     std::string file;      // opened by the plotter
     int radio;             // dialog 104

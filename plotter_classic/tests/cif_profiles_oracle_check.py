@@ -166,16 +166,19 @@ def from_measured(real):
     return "\n".join(lines) + "\n" + reflections(rows)
 
 
+# The profile made from a measured CIF needs shared/data beside the project;
+# without it the other cases run and the test ends skipped (failed when
+# SUITE_REQUIRE_SHARED_DATA=1), naming the folder.
 real = os.path.join(shared, "realfiles", "1517474.cif")
-if not os.path.exists(real):
-    sys.exit("%s is missing: measured files are read from shared/data" % real)
+shared_missing = not os.path.exists(real)
 files = {
     "single": write("single.cif", single()),
     "multi": write("multi.cif", multi()),
     "tof": write("tof.cif", tof()),
     "real_indices": write("real_indices.cif", real_indices()),
-    "zn_dobdc": write("zn_dobdc.cif", from_measured(real)),
 }
+if not shared_missing:
+    files["zn_dobdc"] = write("zn_dobdc.cif", from_measured(real))
 
 
 # ---------------------------------------------------------------- readers
@@ -388,16 +391,18 @@ check_cif("single", files["single"])
 check_cif("multi", files["multi"], multi_expected=3)
 check_cif("tof", files["tof"])
 check_cif("real_indices", files["real_indices"])
-check_cif("zn_dobdc", files["zn_dobdc"])
+if "zn_dobdc" in files:
+    check_cif("zn_dobdc", files["zn_dobdc"])
 
 # The measured file as it stands: its profile loop has no X item, so it is refused.
-block = gemmi.cif.read(real).sole_block()
-loop = next(l for l in loops_of(block) if "_pd_calc_intensity_total" in l.tags)
-if "_pd_proc_2theta_corrected" in loop.tags or "_pd_meas_time_of_flight" in loop.tags:
-    fail("1517474.cif: gemmi finds an X column")
-got = run_dump("cif", real)
-if got[0].get("read") != ["0"] or not any("no X column" in b[1] for b in got[0]["boxes"]):
-    fail("1517474.cif: not refused for its missing X column: %s" % got[0])
+if not shared_missing:
+    block = gemmi.cif.read(real).sole_block()
+    loop = next(l for l in loops_of(block) if "_pd_calc_intensity_total" in l.tags)
+    if "_pd_proc_2theta_corrected" in loop.tags or "_pd_meas_time_of_flight" in loop.tags:
+        fail("1517474.cif: gemmi finds an X column")
+    got = run_dump("cif", real)
+    if got[0].get("read") != ["0"] or not any("no X column" in b[1] for b in got[0]["boxes"]):
+        fail("1517474.cif: not refused for its missing X column: %s" % got[0])
 
 # ---------------------------------------------------------------- positions list
 # A .prf of two wavelengths (layout 3); the list gives d, Q, sin(theta)/lambda, 1/d.
@@ -432,3 +437,10 @@ for line, lam in zip(lines[2:], waves):
 if failed:
     sys.exit("%d failures" % len(failed))
 print("powder CIF profiles: gemmi, PyCifRW, xylib and cctbx agree; positions list agrees with cctbx and numpy")
+if shared_missing:
+    if os.environ.get("SUITE_REQUIRE_SHARED_DATA") == "1":
+        sys.exit("FAILED: the measured files are missing: %s is absent (SUITE_REQUIRE_SHARED_DATA=1 asks for them)"
+                 % os.path.dirname(real))
+    print("SKIPPED: the measured files are missing: %s is absent (the case of the measured CIF did not run)"
+          % os.path.dirname(real))
+    sys.exit(77)

@@ -14,6 +14,7 @@
 #include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
+#include "library/patterns/tests/shared_data.h"
 
 namespace vx = vexmira;
 namespace rd = vexmira::readers;
@@ -411,8 +412,9 @@ TEST_F(cif_profiles, FilesRefused) {
 // A measured file whose profile loop has no X column (and "." values): refused
 // with its message, read in place from shared/data beside the project root.
 TEST_F(cif_profiles, AMeasuredFileWithoutXColumnIsRefused) {
+  SHARED_DATA_OR_SKIP("realfiles");
   auto& p = vexmira_params;
-  const auto file = std::filesystem::path(SUITE_SOURCE_DIR).parent_path() / "shared" / "data" / "realfiles" / "1517474.cif";
+  const auto file = std::filesystem::path(shared_data::realfile("1517474.cif"));
   ASSERT_TRUE(std::filesystem::exists(file)) << file.string() << " is missing: measured files are read from shared/data";
   p.nb_patterns = p.nb_patterns_shown = 1;
   s.answer(1, "Error reading X, Yobs and Ycalc data in CIF file: no X column");

@@ -11,7 +11,7 @@ data_dir, dump_dir = sys.argv[1], sys.argv[2]
 if not os.path.isdir(os.path.join(data_dir, "realfiles")):
     sys.exit(f"The shared data folder {data_dir} is missing")
 if len(sys.argv) > 3:  # the test program that writes the dumps
-    env = dict(os.environ, VEXMIRA_SHARED_DATA=data_dir)
+    env = dict(os.environ, SUITE_SHARED_DATA=data_dir)
     subprocess.run([sys.argv[3], "--gtest_filter=free_format.MeasuredFiles"], check=True, env=env,
                    stdout=subprocess.DEVNULL)
 files = ["x3lactos.xye", "pesa.txt", "with_sigma.txt"]

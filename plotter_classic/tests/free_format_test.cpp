@@ -17,6 +17,7 @@
 #include "plotter_classic/readers/readers_services.h"
 #include "plotter_classic/shell/state.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
+#include "library/patterns/tests/shared_data.h"
 
 namespace vx = vexmira;
 using vexmira::vexmira_params;
@@ -24,18 +25,8 @@ using vexmira_test::put;
 
 namespace {
 
-// shared/data beside the project root (VEXMIRA_SHARED_DATA may name another
-// copy of it); a missing folder fails the test.
-std::string realfile(const std::string& name) {
-  const char* env = std::getenv("VEXMIRA_SHARED_DATA");
-  const std::filesystem::path root =
-      env && *env ? std::filesystem::path(env) : std::filesystem::path(SUITE_SOURCE_DIR).parent_path() / "shared" / "data";
-  const auto dir = root / "realfiles";
-  if (!std::filesystem::is_directory(dir))
-    ADD_FAILURE() << "The shared data folder " << dir.string() << " is missing: measured files are read from shared/data"
-                  << " beside the project root";
-  return (dir / name).string();
-}
+// shared/data/realfiles beside the project root (or under SUITE_SHARED_DATA).
+std::string realfile(const std::string& name) { return shared_data::realfile(name); }
 
 class free_format : public vexmira_test::folder_fixture {
  protected:
@@ -503,6 +494,7 @@ TEST_F(dispatcher, ListFilesNameTheirPatternsInTheirFolder) {
 // The measured files: counts and ends here, every value against numpy in the
 // dump; the Mantid file with its quoted header is refused.
 TEST_F(free_format, MeasuredFiles) {
+  SHARED_DATA_OR_SKIP("realfiles");
   store(3, 50000, 0);
   struct measured {
     const char* file;

@@ -63,6 +63,7 @@ class free_format_xylib : public vexmira_test::folder_fixture {
 };
 
 TEST_F(free_format_xylib, MeasuredFilesAsXylibAndTheLibraryReadThem) {
+  SHARED_DATA_OR_SKIP("realfiles");
   struct measured {
     const char* file;
     int columns;
@@ -98,6 +99,7 @@ TEST_F(free_format_xylib, MeasuredFilesAsXylibAndTheLibraryReadThem) {
 // xylib's readers of the same formats: the same points, Y in single
 // precision, X within the rounding of start + (i - 1) step.
 TEST_F(free_format_xylib, InstrumentAndVendorFilesAsXylibReadsThem) {
+  SHARED_DATA_OR_SKIP("realfiles");
   struct measured {
     const char* file;
     int format;
@@ -134,6 +136,7 @@ TEST_F(free_format_xylib, InstrumentAndVendorFilesAsXylibReadsThem) {
 // 100 here), Y and sigma equal in REAL*4. 11BM_NAC.fxye holds one line more
 // than its NCHAN: the bank ends at NCHAN.
 TEST_F(free_format_xylib, GsasFxyeFilesAsXylibReadsThem) {
+  SHARED_DATA_OR_SKIP("realfiles");
   auto& p = vexmira_params;
   vx::deallocate_arrays();
   vexmira_test::small_store(2, 60000, 1);
@@ -164,6 +167,7 @@ TEST_F(free_format_xylib, GsasFxyeFilesAsXylibReadsThem) {
 // XRDML files of the newer layout hold their scan in <counts>: read as the
 // library reads them (xylib does not read them), the same points and counts.
 TEST_F(free_format_xylib, XrdmlCountsListsAsTheLibraryReadsThem) {
+  SHARED_DATA_OR_SKIP("realfiles");
   auto& p = vexmira_params;
   p.command_line_loading = 1;
   for (const char* file : {"LA_P37cd_Thermo_25C.xrdml", "m54313_om2th_10.xrdml"}) {
@@ -190,6 +194,7 @@ TEST_F(free_format_xylib, XrdmlCountsListsAsTheLibraryReadsThem) {
 // The same files by the library's read_pattern_one, a second family of
 // readers: the differences are listed in the test's output, not judged.
 TEST_F(free_format_xylib, InstrumentAndVendorFilesBesideTheLibrarysReaders) {
+  SHARED_DATA_OR_SKIP("realfiles");
   struct measured {
     const char* file;
     int format;
@@ -232,6 +237,7 @@ TEST_F(free_format_xylib, InstrumentAndVendorFilesBesideTheLibrarysReaders) {
 // last points as xylib reads them. The UXD reader (format 9) is not built
 // yet; the GSAS FXYE files are compared above, read by the dispatcher.
 TEST_F(free_format_xylib, MenuOpeningAsXylibReadsThem) {
+  SHARED_DATA_OR_SKIP("realfiles");
   struct measured {
     const char* file;
     int format;               // its place in the format dialog

@@ -592,6 +592,7 @@ TEST_F(instrument_codes, GsasRefusals) {
 // --------------------------------------------------------------- real files
 
 TEST_F(instrument_codes, RealGsasFiles) {
+  SHARED_DATA_OR_SKIP("realfiles");
   auto& p = vexmira_params;
   p.gsas_kind = 1;
   store(6, 9000, 1);
@@ -653,6 +654,7 @@ TEST_F(instrument_codes, RealGsasFiles) {
 // Every point of the DMC counts-then-sigmas file and of the PANalytical CSV
 // export, written out for the numpy check (instrument_files_numpy_check.py).
 TEST_F(instrument_codes, RealFilesForNumpy) {
+  SHARED_DATA_OR_SKIP("realfiles");
   store(2, 9000, 0);
   const std::filesystem::path out = VEXMIRA_ORACLE_DIR;
   std::filesystem::create_directories(out);
@@ -668,6 +670,7 @@ TEST_F(instrument_codes, RealFilesForNumpy) {
 }
 
 TEST_F(instrument_codes, RealPsiFileAsInstrm8AndInstrm0) {
+  SHARED_DATA_OR_SKIP("realfiles");
   auto& p = vexmira_params;
   const auto path = shared_file("PSI_DMC.dat").string();
   ASSERT_EQ(read_path(path, 8), 1);
@@ -846,6 +849,7 @@ TEST_F(instrument_codes, XrdmlAndOlderPhilips) {
 }
 
 TEST_F(instrument_codes, RealPanalyticalFiles) {
+  SHARED_DATA_OR_SKIP("realfiles");
   auto& p = vexmira_params;
   ASSERT_EQ(read_path(shared_file("7059.udf").string(), 13), 1);
   const int n_udf = points_of_range_for_test(5.02626f, 0.05252112726f, 79.97391f);

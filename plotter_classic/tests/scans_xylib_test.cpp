@@ -83,6 +83,7 @@ class scans_xylib : public vexmira_test::folder_fixture {
 };
 
 TEST_F(scans_xylib, TheMeasuredFilesAsXylibReadsThem) {
+  SHARED_DATA_OR_SKIP("realfiles");
   auto& p = vexmira_params;
   const std::string bt86 = shared_data::realfile("BT86_.UXD");
   const auto ref = xylib_blocks(bt86, "uxd");
@@ -117,6 +118,7 @@ TEST_F(scans_xylib, TheMeasuredFilesAsXylibReadsThem) {
 }
 
 TEST_F(scans_xylib, AJoinedMultiScanFileGivesAPatternABlock) {
+  SHARED_DATA_OR_SKIP("realfiles");
   auto& p = vexmira_params;
   auto text = [](const std::string& path) { return vexmira_test::read_all(path); };
   const std::string bt86 = text(shared_data::realfile("BT86_.UXD"));
@@ -141,6 +143,7 @@ TEST_F(scans_xylib, AJoinedMultiScanFileGivesAPatternABlock) {
 }
 
 TEST_F(scans_xylib, ACommandFileWritesAnXYFileThatXylibReads) {
+  SHARED_DATA_OR_SKIP("realfiles");
   auto& p = vexmira_params;
   // A UXD file in the temporary folder, made from the measured one.
   vexmira_test::put(dir / "bt86.uxd", vexmira_test::read_all(shared_data::realfile("BT86_.UXD")));

@@ -17,6 +17,7 @@
 
 #include "patterns/diffraction_patterns_mod.h"
 #include "shared_data.h"
+#include "library/patterns/tests/shared_data.h"
 
 namespace {
 
@@ -163,7 +164,10 @@ std::string test_name(const char* file) {
   return s;
 }
 
-class Corpus : public ::testing::TestWithParam<corpus_row> {};
+class Corpus : public ::testing::TestWithParam<corpus_row> {
+ protected:
+  void SetUp() override { SHARED_DATA_OR_SKIP("realfiles"); }
+};
 
 TEST_P(Corpus, WhatTheFileHolds) {
   const corpus_row& c = GetParam();
@@ -208,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(RealFiles, Corpus, ::testing::ValuesIn(corpus),
                          [](const ::testing::TestParamInfo<corpus_row>& i) { return test_name(i.param.file); });
 
 TEST(CorpusScans, ExportsOfOneScanGiveTheSamePoints) {
+  SHARED_DATA_OR_SKIP("realfiles");
   for (const auto& group : same_scan) {
     const diffraction_pattern first = ours(group[0], row_of(group[0]).mode);
     ASSERT_FALSE(diffpatt_error) << group[0] << ": " << diffpatt_message.trimmed();
@@ -235,6 +240,7 @@ TEST(CorpusScans, ExportsOfOneScanGiveTheSamePoints) {
 }
 
 TEST(CorpusRefusals, FilesNoReaderTakesAreRefusedByName) {
+  SHARED_DATA_OR_SKIP("realfiles");
   for (const refusal_row& r : refusals) {
     const std::string path = shared_data::realfile(r.file);
     diffraction_pattern p;
@@ -249,6 +255,7 @@ TEST(CorpusRefusals, FilesNoReaderTakesAreRefusedByName) {
 
 // A file added to the folder must be put in one of the tables.
 TEST(CorpusRefusals, EveryFileOfTheFolderIsInATable) {
+  SHARED_DATA_OR_SKIP("realfiles");
   std::set<std::string> known = {"SOURCES.md"};
   for (const corpus_row& r : corpus) EXPECT_TRUE(known.insert(r.file).second) << r.file << " twice";
   for (const refusal_row& r : refusals) EXPECT_TRUE(known.insert(r.file).second) << r.file << " twice";

@@ -11,6 +11,7 @@
 #include "base/fortran_format.h"
 #include "patterns/diffraction_patterns_mod.h"
 #include "shared_data.h"
+#include "library/patterns/tests/shared_data.h"
 
 namespace {
 
@@ -317,6 +318,7 @@ TEST(Dmc, BlocksOfTen) {
 }
 
 TEST(Dmc, PsiSample) {
+  SHARED_DATA_OR_SKIP("samples");
   diffraction_pattern p;
   read_pattern_one(shared_data::sample("PSI_DMC.dat"), p, "HRPT");
   ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();
@@ -407,6 +409,7 @@ TEST(Panalytical, CsvUdfJcp) {
 }
 
 TEST(Panalytical, Xrdml) {
+  SHARED_DATA_OR_SKIP("samples");
   std::string head =
       "<sample>\n<id>S1</id>\n</sample>\n<kAlpha1 unit=\"Angstrom\">1.5405980</kAlpha1>\n"
       "<startPosition>99</startPosition>\n<positions axis=\"2Theta\" unit=\"deg\">\n"
@@ -467,6 +470,7 @@ TEST(Socabim, Layouts) {
 }
 
 TEST(Socabim, FirstRangeOnly) {
+  SHARED_DATA_OR_SKIP("samples");
   diffraction_pattern p;
   read_pattern_one(data_dir + "counts_blank.uxd", p, "SOCABIM");
   ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();

@@ -9,6 +9,7 @@
 
 #include "patterns/diffraction_patterns_mod.h"
 #include "shared_data.h"
+#include "library/patterns/tests/shared_data.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ class XylibCross : public ::testing::TestWithParam<cross_case> {};
 
 TEST_P(XylibCross, SamePoints) {
   const cross_case& c = GetParam();
+  if (c.sample) SHARED_DATA_OR_SKIP("samples");
   const std::string path = c.sample ? shared_data::sample(c.file) : data_dir + c.file;
   const xy_points ref = xylib_read(path, c.xylib_format);
   ASSERT_TRUE(ref.ok) << "xylib cannot read " << path;
@@ -85,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The standard deviations of a three-column file are the square roots of the
 // stored variances.
 TEST(XylibCrossSigma, ThirdColumnIsDeviation) {
+  SHARED_DATA_OR_SKIP("samples");
   const std::string path = shared_data::sample("with_sigma.txt");
   void* ds = xylib_load_file(path.c_str(), "text", nullptr);
   ASSERT_NE(ds, nullptr);

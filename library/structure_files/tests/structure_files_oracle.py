@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks the keyword structure file readers and writer against cctbx and gemmi.
 
-usage: structure_files_oracle.py <structure_files_dump> zkf|roundtrip|job|cifgen|cifreal|cifworld|shx|...
+usage: structure_files_oracle.py <structure_files_dump> zkf|roundtrip|job|cifgen|cifpkg|cifreal|cifworld|shx|...
 
 Every structure is built here with cctbx (space group, Wyckoff positions,
 random cell of the group's crystal system, anisotropic values) and written as
@@ -32,8 +32,9 @@ cifworld: CIFs written here in the layouts other programs write (also
   cifgen, cifworld and shx: every file is also read, written as a keyword
   structure file and read back: the same operators, labels, elements,
   multiplicities, coordinates, occupancies and U to the printed precision.
-cifreal: the CIFs that Debian packages install (iotbx, smtbx, pyobjcryst) and
-  the real CIF of ../shared/data, read where they are, compared likewise.
+cifpkg: the CIFs that Debian packages install (iotbx, smtbx, pyobjcryst), and
+cifreal: the real CIFs of ../shared/data/realfiles, read where they are,
+  compared likewise.
   cifcheck: cell and su against gemmi.cif (find_value, as_number) and PyCifRW
   (ReadCif); the group as operator sets against cctbx (from the symop loop
   when there is one, else the Hall or H-M symbol); atoms (labels, xyz,
@@ -911,13 +912,18 @@ def mode_cifgen(dump, tmp):
 
 
 def mode_cifreal(dump, tmp):
+    """The measured CIFs of shared/data/realfiles beside the project, read in place."""
     here = os.path.dirname(os.path.abspath(__file__))
     shared = os.path.normpath(os.path.join(here, "..", "..", "..", "..", "shared", "data", "realfiles"))
     if not os.path.isdir(shared):
         fail("no %s beside the project" % shared)
         return 0
-    paths = sorted(glob.glob(os.path.join(shared, "*.cif")))
-    paths += ["/usr/lib/python3/dist-packages/iotbx/regression/data/cu3182sup1.cif",
+    return cif_read_all(dump, sorted(glob.glob(os.path.join(shared, "*.cif"))))
+
+
+def mode_cifpkg(dump, tmp):
+    """The real CIFs the oracles' own packages ship."""
+    paths = ["/usr/lib/python3/dist-packages/iotbx/regression/data/cu3182sup1.cif",
               "/usr/lib/python3/dist-packages/smtbx/regression/test_data/thpp.cif"]
     paths += sorted(glob.glob("/usr/lib/python3/dist-packages/pyobjcryst/tests/testdata/*.cif"))
     for p in paths:
@@ -1178,7 +1184,7 @@ def main():
     dump, mode = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
         n = {"zkf": mode_zkf, "roundtrip": mode_roundtrip, "job": mode_job, "cifgen": mode_cifgen,
-             "cifreal": mode_cifreal, "cifworld": mode_cifworld, "shx": mode_shx, "shxtpl": mode_shxtpl, "ciftpl": mode_ciftpl}[mode](dump, tmp)
+             "cifreal": mode_cifreal, "cifpkg": mode_cifpkg, "cifworld": mode_cifworld, "shx": mode_shx, "shxtpl": mode_shxtpl, "ciftpl": mode_ciftpl}[mode](dump, tmp)
     print("%s: %d cases, %d failures" % (mode, n, len(FAILS)))
     return 1 if FAILS or n == 0 else 0
 
