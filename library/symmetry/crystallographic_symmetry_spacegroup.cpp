@@ -129,7 +129,7 @@ int row_of_hm_text(std::string_view s) {
 // since 2002: "C m c e", "Cmce", "A e a 2", "C c c e :1") written with the
 // glide letter of the older name of the same group ("C m c a", "A b a 2",
 // "C c c a:1"): of the two axes in the plane, the one whose symbol the table
-// lists. Any other symbol comes back unchanged.
+// lists first. Any other symbol comes back unchanged.
 std::string without_e_glide(std::string_view symbol) {
   std::string s(trim_both(symbol));
   const std::size_t colon = s.find(':');
@@ -163,15 +163,24 @@ std::string without_e_glide(std::string_view symbol) {
     if (length > 1 && base[e - 1] != '/') return s;
     // The glide lies in the plane normal to axis k: a glide along either
     // of its two axes.
+    // Where the table lists both (B m c m and B m a m, two origins of one
+    // symbol B m e m), the setting it lists first, as International Tables
+    // order them (abc, ba-c, cab, -cba, bca, a-cb).
     static constexpr char axes[3][2] = {{'b', 'c'}, {'a', 'c'}, {'a', 'b'}};
-    std::string first;
+    std::string first, best;
+    int best_row = 0;
     for (const char letter : axes[k]) {
       std::string t = base;
       t[e] = base[e] == 'E' ? static_cast<char>(std::toupper(letter)) : letter;
       if (first.empty()) first = t;
-      if (row_of_hm_text(t + suffix) > 0 || row_of_hm_text(t) > 0) return t + suffix;
+      int row = row_of_hm_text(t + suffix);
+      if (row <= 0) row = row_of_hm_text(t);
+      if (row > 0 && (best_row == 0 || row < best_row)) {
+        best_row = row;
+        best = t;
+      }
     }
-    return first + suffix;
+    return (best_row > 0 ? best : first) + suffix;
   }
   return s;
 }

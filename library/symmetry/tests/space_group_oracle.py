@@ -25,6 +25,10 @@ cctbx.sgtbx.space_group(hall of the row).
            reference symbols written compactly as gemmi writes them ("P21/c",
            "P6_3/mmc") and as cctbx writes them ("Fd-3m:2"): the group cctbx
            reads from the same text (the row's Hall symbol for table symbols).
+  eglide:  every setting of the five groups with an e glide (39, 41, 64, 67,
+           68, both origins of 68) by its e symbol, spaced, compact and in
+           lower case, with its setting suffix: the group cctbx reads from
+           the same text.
   closure: every group from random generating subsets of its operators (mode
            GEN, three seeds), and from its full operator list (mode FIX).
   wyckoff: the special positions of every group with a Wyckoff row: number of
@@ -702,8 +706,58 @@ def run_names(rows):
         problem("only %d symbols tried" % len(meta))
 
 
+E_GROUPS = (39, 41, 64, 67, 68)
+
+
+def e_symbols(hm):
+    """The symbols of a table symbol of an e-glide group with one of its glide
+    letters written e: spaced, compact, lower case, and with the setting
+    suffix written in the ways files write it."""
+    base, _, suffix = hm.partition(":")
+    fields = base.split()
+    out = set()
+    for k in range(1, len(fields)):
+        if fields[k][-1] not in "ABC":
+            continue
+        e = fields[:k] + [fields[k][:-1] + "E"] + fields[k + 1:]
+        spaced = " ".join(e)
+        for text in (spaced, spaced.replace(" ", ""), spaced.lower(), spaced.replace(" ", "").lower()):
+            out.add(text + (":" + suffix if suffix else ""))
+            if suffix:
+                out.add(text + " :" + suffix)
+    return out
+
+
+def run_eglide(rows):
+    requests, meta = [], []
+    for i, number, hm, hall, note in rows:
+        if number not in E_GROUPS:
+            continue
+        for text in sorted(e_symbols(hm)):
+            try:
+                ref = sgtbx.space_group_info(text).group()
+            except RuntimeError:
+                continue  # no symbol of cctbx: an e that is no double glide there
+            requests.append("build|-|%s|" % text)
+            meta.append(("row %d %r" % (i, text), ref))
+    for (label, ref), line in zip(meta, ask(requests)):
+        d, err = parse_build(line)
+        if d is None:
+            problem("%s: %s" % (label, err))
+            continue
+        if our_set(d["ops"], label) != cell_set(ref):
+            problem("%s: another group than cctbx's %s" % (label, ref.type().hall_symbol()))
+    # Every setting of the five groups has its e symbol (six settings each,
+    # two origins of the last), in four spellings at least.
+    settings = {label.split()[1] for label, _ in meta}
+    print("%d e symbols of %d settings" % (len(meta), len(settings)))
+    if len(settings) < 36:
+        problem("only %d settings had an e symbol that cctbx reads" % len(settings))
+
+
 rows = table_rows()
-{"keys": run_keys, "itc": run_itc, "hms": run_hms, "closure": run_closure, "names": run_names, "wyckoff": run_wyckoff}[MODE](rows)
+{"keys": run_keys, "itc": run_itc, "hms": run_hms, "closure": run_closure, "names": run_names, "wyckoff": run_wyckoff,
+ "eglide": run_eglide}[MODE](rows)
 if problems:
     print("%d problems" % len(problems))
     for p in problems[:int(__import__("os").environ.get("NPROB", "20"))]:
