@@ -1111,34 +1111,62 @@ bool same_group(const space_group& a, const space_group& b) {
   return true;
 }
 
-// Positions written with four decimals (0.3333, 0.6667) still count as their
-// special position: images closer than this on every axis are one.
-constexpr float site_tolerance = 5.0e-4f;
-
 }  // namespace
 
-// The number of distinct images of the point under the group's operators.
-int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g) {
-  thread_local std::vector<vec3f> images;  // kept from atom to atom
-  images.clear();
-  for (int k = 0; k < g.multiplicity; ++k) {
-    vec3f y = applyso(g.ops[static_cast<std::size_t>(k)], x);
-    for (int i = 0; i < 3; ++i) y[i] -= std::floor(y[i]);
-    bool seen = false;
-    for (const vec3f& z : images) {
-      bool same = true;
-      for (int i = 0; i < 3 && same; ++i) {
-        const float d = y[i] - z[i];
-        same = std::fabs(d - std::round(d)) <= site_tolerance;
-      }
-      if (same) {
-        seen = true;
-        break;
-      }
+// The number of distinct images of the point under the group's operators:
+// the operators that take the site closer than site_distance to itself (to a
+// copy of it one cell away) are its site symmetry, with every product of
+// them; the multiplicity is the group's over that of the site. A position
+// written with three or four decimals (0.333, 0.3333) lands on its special
+// position in any cell; split sites 0.3 A apart stay two.
+int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell) {
+  const mat3f& G = cell.GD;
+  const double limit = static_cast<double>(site_distance) * site_distance;
+  // A cell of right angles has its shortest lattice difference in the box of
+  // half cells; an oblique one may have it one cell further.
+  const bool oblique =
+      std::fabs(G(1, 2)) + std::fabs(G(1, 3)) + std::fabs(G(2, 3)) > 1.0e-6f * (G(1, 1) + G(2, 2) + G(3, 3));
+  const int reach = oblique ? 1 : 0;
+  auto close = [&](const vec3f& y) {
+    double d0[3];
+    for (int i = 0; i < 3; ++i) {
+      const double d = static_cast<double>(y[i]) - x[i];
+      d0[i] = d - std::round(d);
     }
-    if (!seen) images.push_back(y);
-  }
-  return static_cast<int>(images.size());
+    for (int a = -reach; a <= reach; ++a)
+      for (int b = -reach; b <= reach; ++b)
+        for (int c = -reach; c <= reach; ++c) {
+          const double d[3] = {d0[0] + a, d0[1] + b, d0[2] + c};
+          double q = 0;
+          for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) q += d[i] * G(i + 1, j + 1) * d[j];
+          if (q < limit) return true;
+        }
+    return false;
+  };
+  const int n = std::clamp(g.multiplicity, 0, max_sym_ops);
+  if (n == 0) return 0;
+  // The operator of the group that p is (translations modulo whole cells).
+  auto index_of = [&](const sym_oper& p) {
+    for (int k = 0; k < n; ++k)
+      if (same_op(p, g.ops[static_cast<std::size_t>(k)])) return k;
+    return -1;
+  };
+  thread_local std::vector<int> site;  // the site symmetry, operator numbers
+  site.clear();
+  for (int k = 0; k < n; ++k)
+    if (close(applyso(g.ops[static_cast<std::size_t>(k)], x))) site.push_back(k);
+  if (site.empty()) return n;  // no identity in the list: every image counts
+  // The products of the operators found: an operator a little past the
+  // distance may still belong to the site's group.
+  for (std::size_t i = 0; i < site.size(); ++i)
+    for (std::size_t j = 0; j <= i; ++j)
+      for (const auto& [p, q] : {std::pair{site[i], site[j]}, std::pair{site[j], site[i]}}) {
+        const int k = index_of(sym_prod(g.ops[static_cast<std::size_t>(p)], g.ops[static_cast<std::size_t>(q)]));
+        if (k >= 0 && std::find(site.begin(), site.end(), k) == site.end()) site.push_back(k);
+      }
+  const int order = static_cast<int>(site.size());
+  return n % order == 0 ? n / order : n;
 }
 
 namespace {
@@ -1180,9 +1208,16 @@ std::vector<std::string> generators_of(const std::vector<std::string>& ops, int*
     init_err_symm();
     read_xsym(t, 1, op.rotation, op.translation);
     if (symm_error || !crystallographic(op)) return ops;
+    // A translation written in decimals (0.3333, 0.667, 0.1667) is the
+    // twelfth it stands for: the group closes on the twelfths, never on the
+    // rounded values, whose products drift apart.
+    for (int k = 0; k < 3; ++k) {
+      const float t12 = std::round(12.0f * op.translation[k]);
+      op.translation[k] = t12 / 12.0f - std::floor(t12 / 12.0f);
+    }
     if (std::any_of(group.begin(), group.end(), [&](const sym_oper& g) { return same_op(g, op); })) continue;
     gens.push_back(op);
-    texts.push_back(t);
+    texts.push_back(get_symsymbi(op.rotation, op.translation));
     for (std::size_t i = 0; i < group.size(); ++i)
       for (const sym_oper& g : gens) {
         const sym_oper p = sym_prod(group[i], g);
@@ -1581,7 +1616,17 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   }
   int bad_op = -1;
   const bool ops_ok = !ops.empty() && group_from_operators(ops, from_ops, op_lines, &bad_op);
-  if (!ops.empty() && !ops_ok && bad_op >= 0 && static_cast<std::size_t>(bad_op) < op_lines.size()) {
+  // Operators that do not close into a group beside a symbol that builds
+  // one: the symbol is used, and the reader is told.
+  if (!ops.empty() && !ops_ok && sym_ok) {
+    const int at = bad_op >= 0 && static_cast<std::size_t>(bad_op) < op_lines.size()
+                       ? op_lines[static_cast<std::size_t>(bad_op)]
+                       : ops_line;
+    io_formats_warnings.push_back("Line " + std::to_string(at) + ": the operators of line " + std::to_string(ops_line) +
+                                  " do not build a space group (" + std::string(trim_both(symm_error_message.view())) +
+                                  "); the space group " + used_symbol + " of line " + std::to_string(used_line) +
+                                  " is used");
+  } else if (!ops.empty() && !ops_ok && bad_op >= 0 && static_cast<std::size_t>(bad_op) < op_lines.size()) {
     set_error(err_form, err_form_mess, " Line ", op_lines[static_cast<std::size_t>(bad_op)], where,
               ":", symm_error_message);
     return fail();
@@ -1620,7 +1665,7 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   }
   for (int i = 1; i <= atoms.natoms; ++i) {
     atom_type& a = atoms(i);
-    a.mult = site_multiplicity(a.x, spg);
+    a.mult = site_multiplicity(a.x, spg, cell);
     const float f = static_cast<float>(a.mult) / static_cast<float>(spg.multiplicity);
     a.occ *= f;
     a.occ_sigma *= f;

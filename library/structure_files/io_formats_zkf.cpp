@@ -423,9 +423,9 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
   if (err_form) return;
   for (int i = 1; i <= atoms.natoms; ++i) {
     atom_type& a = atoms(i);
-    // The tolerance of the CIF and SHELX readers: four-decimal special
-    // positions are special here too.
-    a.mult = io_formats_detail::site_multiplicity(a.x, spg);
+    // The rule of the CIF and SHELX readers: images within site_distance
+    // are one site.
+    a.mult = io_formats_detail::site_multiplicity(a.x, spg, cell);
     if (a.th_type == "aniso") {
       // Deviations go through the same factors as their values, so both are
       // betas afterwards.

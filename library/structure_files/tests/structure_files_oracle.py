@@ -71,6 +71,9 @@ from cctbx import adptbx, crystal, sgtbx, uctbx, xray
 from cctbx.array_family import flex
 
 FAILS = []
+# The readers count as one the images of a site closer than this (angstrom):
+# cctbx's site symmetry is asked with the same distance.
+SITE_DISTANCE = 0.2
 
 
 def fail(msg):
@@ -157,7 +160,7 @@ def structure(rng, sym_info, spgr_text):
             lines.append({"u_ij": "U_IJ", "b_ij": "B_IJ", "beta": "BETA"}[kind] + " " + " ".join(text))
             a["beta"] = list(betas)
             a["beta_sigma"] = list(bsig)
-        a["mult"] = sgtbx.site_symmetry(uc, sg, x, min_distance_sym_equiv=1e-3).multiplicity()
+        a["mult"] = sgtbx.site_symmetry(uc, sg, x, min_distance_sym_equiv=SITE_DISTANCE).multiplicity()
         atoms.append(a)
     return "\n".join(lines) + "\n", cell, sig, atoms
 
@@ -500,7 +503,7 @@ def cif_expect(path):
     atoms = []
     for site in st.sites:
         x = [site.fract.x, site.fract.y, site.fract.z]
-        mult = sgtbx.site_symmetry(uc, group, x, min_distance_sym_equiv=0.01).multiplicity()
+        mult = sgtbx.site_symmetry(uc, group, x, min_distance_sym_equiv=SITE_DISTANCE).multiplicity()
         el = site.element.name
         if el == "X":
             # gemmi takes a type symbol "?" for no element; the label gives it.
@@ -622,7 +625,7 @@ def iotbx_check(path, d):
         al = "%s %s" % (label, sc.label)
         if got["label"] != sc.label[:10]:
             fail("%s: iotbx label %r" % (al, got["label"]))
-        mult = sgtbx.site_symmetry(uc, group, sc.site, min_distance_sym_equiv=0.01).multiplicity()
+        mult = sgtbx.site_symmetry(uc, group, sc.site, min_distance_sym_equiv=SITE_DISTANCE).multiplicity()
         # iotbx moves an atom near a special position onto it and makes its U
         # fit the site; the reader keeps what the file gives (as gemmi does,
         # which checks those atoms). Here: general positions.
@@ -1032,8 +1035,9 @@ def shx_check(path, d, extra):
         tol = 6e-5 if sc.multiplicity() < g.order_z() else 2e-7
         if any(not close(got["x"][k], sc.site[k], 1e-6, tol) for k in range(3)):
             fail("%s: x %r != %r" % (al, got["x"], sc.site))
-        if got["mult"] != sc.multiplicity():
-            fail("%s: multiplicity %d != %d" % (al, got["mult"], sc.multiplicity()))
+        mult = sgtbx.site_symmetry(xs.unit_cell(), g, sc.site, min_distance_sym_equiv=SITE_DISTANCE).multiplicity()
+        if got["mult"] != mult:
+            fail("%s: multiplicity %d != %d" % (al, got["mult"], mult))
         want = sc.occupancy * sc.multiplicity() / g.order_z()
         # cctbx's free variables differ in the fifth decimal (its own rounding).
         if not close(got["occ"], want, 1e-5, 5e-5):
