@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -480,15 +481,18 @@ std::string rewrite_hm_suffix(std::string s) {
     if (p == 'Z' || p == 'S') return std::string(trim_right(s.substr(0, n - 2))) + ":1";
     return s;
   }
+  // The suffixes of the structure databases: S and Z origin choices 1 and
+  // 2, H and R hexagonal and rhombohedral axes ("F d -3 m S", "R -3 m H").
   if (c == 'S' || c == 'Z') {
     if (p == 'H') return s.substr(0, n - 2);
     if (p == 'R') return std::string(trim_right(s.substr(0, n - 2))) + ":R";
-    return s.substr(0, n - 1);
+    return std::string(trim_right(s.substr(0, n - 1))) + (c == 'S' ? ":1" : ":2");
   }
   if (c == 'R') {
     if (p == 'H') return s.substr(0, n - 2);
     return std::string(trim_right(s.substr(0, n - 1))) + ":R";
   }
+  if (c == 'H') return std::string(trim_right(s.substr(0, n - 1))) + ":H";
   return s;
 }
 
@@ -521,9 +525,12 @@ int cif_cell(const cif_document& doc, int lo, int hi, std::array<float, 6>& cell
   return line;
 }
 
-int cif_hm(const cif_document& doc, int lo, int hi, std::string& hm) {
+// The H-M symbol of the item (either name when none is given: the earliest).
+int cif_hm(const cif_document& doc, int lo, int hi, std::string& hm, std::string_view only = {}) {
   hm.clear();
-  const found_value f = find_value(doc, lo, hi, {"_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt"});
+  const found_value f = only.empty()
+                            ? find_value(doc, lo, hi, {"_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt"})
+                            : find_value(doc, lo, hi, {only});
   if (!f.v) return 0;
   const std::string t = text_of(*f.v);
   if (t != "#") hm = std::string(trim_right(rewrite_hm_suffix(t)));
@@ -535,9 +542,11 @@ int cif_hm(const cif_document& doc, int lo, int hi, std::string& hm) {
   return f.line;
 }
 
-int cif_hall(const cif_document& doc, int lo, int hi, std::string& hall) {
+int cif_hall(const cif_document& doc, int lo, int hi, std::string& hall, std::string_view only = {}) {
   hall.clear();
-  const found_value f = find_value(doc, lo, hi, {"_symmetry_space_group_name_hall", "_space_group_name_hall"});
+  const found_value f = only.empty()
+                            ? find_value(doc, lo, hi, {"_symmetry_space_group_name_hall", "_space_group_name_hall"})
+                            : find_value(doc, lo, hi, {only});
   if (!f.v) return 0;
   const std::string t = text_of(*f.v);
   if (t != "#") hall = t;
@@ -661,6 +670,37 @@ std::string ion_species(std::string_view type, const text<2>& element) {
   }
   if (signs != 1 || (type.back() != '+' && type.back() != '-' && type[k] != '+' && type[k] != '-')) return {};
   return std::string(type);
+}
+
+// The number written with as few digits as give it back ("2.5", "-3.25").
+std::string shortest(float v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// The charge of a type symbol that ion_species cannot keep: the element, a
+// number with decimals and one sign after it or before it ("Fe2.5+",
+// "Mn+3.25"); false for any other suffix.
+bool decimal_charge(std::string_view type, const text<2>& element, float& charge) {
+  const std::size_t k = element.trimmed().size();
+  if (type.size() <= k + 2) return false;
+  std::string_view rest = type.substr(k);
+  float sign = 0.0f;
+  for (const std::size_t at : {std::size_t{0}, rest.size() - 1})
+    if (sign == 0.0f && (rest[at] == '+' || rest[at] == '-')) {
+      sign = rest[at] == '+' ? 1.0f : -1.0f;
+      rest = at == 0 ? rest.substr(1) : rest.substr(0, at);
+    }
+  if (sign == 0.0f || rest.empty() || rest.find('.') == std::string_view::npos) return false;
+  int points = 0;
+  for (const char c : rest) {
+    if (c == '.') ++points;
+    else if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  if (points != 1 || rest.size() < 2) return false;
+  charge = sign * std::strtof(std::string(rest).c_str(), nullptr);
+  return std::isfinite(charge);
 }
 
 cif_loop items_as_loop(const cif_document& doc, int lo, int hi, std::string_view prefix, std::string_view excluded) {
@@ -845,6 +885,13 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
     }
     // An ion keeps its charge as its species (the scattering factor's name).
     a.scatt_symbol = type.empty() ? std::string() : ion_species(type, a.chem_symbol);
+    // A charge of decimals is no species of the tables: kept as the charge.
+    if (float q = 0; !type.empty() && a.scatt_symbol.blank() && decimal_charge(type, a.chem_symbol, q)) {
+      a.charge = q;
+      site_warning(line, label, "of type " + type.substr(0, 24) + " takes the scattering factor of neutral " +
+                                    std::string(a.chem_symbol.trimmed()) + " (its charge " +
+                                    shortest(q) + " is kept)");
+    }
     if (type.empty() && ambiguous_label(label, a.chem_symbol))
       site_warning(line, label, "is taken as " + std::string(a.chem_symbol.trimmed()) +
                                     ", guessed from its label (no type symbol)");
@@ -1577,43 +1624,88 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   std::string failed_symbol, failed_message, used_symbol;
   int failed_line = 0, used_line = 0;
   bool sym_ok = false;
-  const std::pair<const std::string*, int> symbols[] = {{&hm, hm_line}, {&hall, hall_line}, {&number_symbol, number_line}};
-  for (const auto& [symbol, line] : symbols) {
-    if (symbol->empty() || sym_ok) continue;
-    if (symbol == &number_symbol && !ops.empty()) continue;  // the operators come first
-    sym_ok = group_from_symbol(*symbol, from_symbol);
-    std::string why = std::string(symm_error_message.trimmed());
-    // The H-M item holds a Hermann-Mauguin symbol: one that the tables and
-    // the symbol rules do not know is not to be read, or reported, as a
-    // Hall symbol.
-    if (symbol == &hm && (sym_ok ? from_symbol.number == 0 && from_symbol.setting_text.view().starts_with("Generated from Hall")
-                                 : why.find("Hall") != std::string::npos)) {
-      sym_ok = false;
+  // The group of a symbol item, false with why it is none. An H-M item holds
+  // a Hermann-Mauguin symbol: one that the tables and the symbol rules do not
+  // know is not to be read, or reported, as a Hall symbol. An R symbol
+  // without its axes in a cell of rhombohedral axes: the cell decides
+  // (hexagonal axes would not fit it). An origin choice given to a group of
+  // one origin ("P 21/c S") names that group.
+  auto build = [&](const std::string& symbol, bool is_hm, space_group& g, std::string& why) {
+    bool ok = group_from_symbol(symbol, g);
+    why = std::string(symm_error_message.trimmed());
+    if (is_hm && ok && g.number == 0 && (symbol.ends_with(":1") || symbol.ends_with(":2")))
+      ok = group_from_symbol(symbol.substr(0, symbol.size() - 2), g);
+    if (is_hm && (ok ? g.number == 0 && g.setting_text.view().starts_with("Generated from Hall")
+                     : why.find("Hall") != std::string::npos)) {
       why = "no Hermann-Mauguin symbol";
+      return false;
     }
+    if (ok && symbol.find(':') == std::string::npos && g.lattice_letter.trimmed() == "R" && rhombohedral_cell(cell) &&
+        operator_off_metric(g, cell) >= 0) {
+      auto r = std::make_unique<space_group>();
+      if (group_from_symbol(std::string(g.hm_symbol.trimmed()) + ":R", *r) && operator_off_metric(*r, cell) < 0) g = *r;
+    }
+    return ok;
+  };
+  // Every symbol item: both H-M names, both Hall names, the number. The
+  // first that builds a group names it (the earliest H-M item, then Hall,
+  // then the number); the others that build another group are said.
+  struct symbol_item {
+    std::string text;
+    int line = 0;
+    bool is_hm = false, is_number = false;
+  };
+  std::vector<symbol_item> items;
+  auto add_item = [&](const std::string& text, int line, bool is_hm, bool is_number) {
+    if (!text.empty() && line > 0) items.push_back({text, line, is_hm, is_number});
+  };
+  {
+    std::string other;
+    add_item(hm, hm_line, true, false);
+    for (const char* name : {"_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt"})
+      if (const int line = cif_hm(doc, lo, hi, other, name); line != hm_line) add_item(other, line, true, false);
+    add_item(hall, hall_line, false, false);
+    for (const char* name : {"_symmetry_space_group_name_hall", "_space_group_name_hall"})
+      if (const int line = cif_hall(doc, lo, hi, other, name); line != hall_line) add_item(other, line, false, false);
+    add_item(number_symbol, number_line, false, true);
+  }
+  std::size_t used_item = items.size();
+  for (std::size_t k = 0; k < items.size() && !sym_ok; ++k) {
+    const symbol_item& it = items[k];
+    if (it.is_number && !ops.empty()) continue;  // the operators come first
+    std::string why;
+    sym_ok = build(it.text, it.is_hm, from_symbol, why);
     if (sym_ok) {
-      used_symbol = *symbol;
-      used_line = line;
+      used_symbol = it.text;
+      used_line = it.line;
+      used_item = k;
       if (!failed_symbol.empty())
         io_formats_warnings.push_back("Line " + std::to_string(failed_line) + ": the space group " + failed_symbol +
                                       " does not read (" + failed_message + "); the group of " +
-                                      (symbol == &number_symbol ? "the number" : "the symbol") + " of line " +
-                                      std::to_string(line) + " is used");
+                                      (it.is_number ? "the number" : "the symbol") + " of line " +
+                                      std::to_string(it.line) + " is used");
     } else if (failed_symbol.empty()) {
-      failed_symbol = *symbol;
-      failed_line = line;
+      failed_symbol = it.text;
+      failed_line = it.line;
       failed_message = why;
     }
   }
-  // An R symbol without its axes in a cell of rhombohedral axes: the cell
-  // decides (hexagonal axes would not fit it).
-  if (sym_ok && used_symbol.find(':') == std::string::npos && from_symbol.lattice_letter.trimmed() == "R" &&
-      rhombohedral_cell(cell) && operator_off_metric(from_symbol, cell) >= 0) {
-    auto r = std::make_unique<space_group>();
-    if (group_from_symbol(std::string(from_symbol.hm_symbol.trimmed()) + ":R", *r) &&
-        operator_off_metric(*r, cell) < 0)
-      from_symbol = *r;
+  // The items after the one used that name another group.
+  for (std::size_t k = used_item + 1; k < items.size(); ++k) {
+    const symbol_item& it = items[k];
+    auto other = std::make_unique<space_group>();
+    std::string why;
+    if (!build(it.text, it.is_hm, *other, why)) continue;
+    const bool differs = it.is_number ? from_symbol.number > 0 && other->number != from_symbol.number
+                                      : !same_group(*other, from_symbol);
+    if (differs)
+      io_formats_warnings.push_back("Line " + std::to_string(it.line) + ": " +
+                                    (it.is_number ? "the group number " + std::to_string(other->number)
+                                                  : "the space group " + it.text) +
+                                    " is not the group " + used_symbol + " of line " + std::to_string(used_line) +
+                                    "; the group of line " + std::to_string(used_line) + " is used");
   }
+  init_err_symm();
   int bad_op = -1;
   const bool ops_ok = !ops.empty() && group_from_operators(ops, from_ops, op_lines, &bad_op);
   // Operators that do not close into a group beside a symbol that builds

@@ -48,8 +48,10 @@ shx: SHELX files written here for every setting of sgtbx whose centre (if
   atoms (labels, species, xyz, multiplicity, occupancy x multiplicity / order_z,
   betas, Biso = 8 pi^2 Uiso, riding U) against cctbx.xray.structure.from_shelx;
   wavelength, Z, sigmas and sof against shelxfile.
-shxtpl: write_shx_template for every setting of sgtbx, read back with
-  crystal_symmetry_from_ins (and our reader) as the group written.
+shxtpl: write_shx_template for every setting of sgtbx, for reverse-setting
+  R groups and for groups with a (0,0,1/2) centring beside their own (which
+  no LATT code names), read back with crystal_symmetry_from_ins (and our
+  reader) as the group written.
 ciftpl: write_cif_template of kinds 0, 1 and 2 and write_cif_powder_profile
   parse with gemmi.cif.read_string and hold every name of their kind.
 job: pattern lines of every kind against sin(theta)/lambda, Q = 4 pi sin(theta)/lambda,
@@ -1105,6 +1107,21 @@ def mode_shxtpl(dump, tmp):
         ops = ";".join(op.as_xyz() for op in info.group().all_ops())
         args.append("%s|%s|%s" % (ops, " ".join("%.4f" % v for v in uc.parameters()), path))
         groups[path] = info.group()
+    # Centrings that no LATT code names: R groups in the reverse setting,
+    # a supercell's (0,0,1/2) beside the group's own centring.
+    extra = [sgtbx.space_group_info(s).change_basis(sgtbx.change_of_basis_op("-x,-y,z")).group()
+             for s in ("R 3", "R -3", "R 3 2", "R -3 m", "R 3 c")]
+    for hall in ("-I 4 2", "P 2", "-C 2yc", "F 2 2 3"):
+        g = sgtbx.space_group(hall)
+        g.expand_ltr(sgtbx.tr_vec((0, 0, 6), 12))
+        extra.append(g)
+    for k, g in enumerate(extra):
+        info = sgtbx.space_group_info(group=g)
+        uc = info.any_compatible_unit_cell(volume=1000)
+        path = os.path.join(tmp, "c%03d.ins" % k)
+        ops = ";".join(op.as_xyz() for op in g.all_ops())
+        args.append("%s|%s|%s" % (ops, " ".join("%.4f" % v for v in uc.parameters()), path))
+        groups[path] = g
     res = by_file(run(dump, ("shxtpl", args, [])))
     back = by_file(run(dump, ("shx", list(groups), [])))
     for path, g in groups.items():

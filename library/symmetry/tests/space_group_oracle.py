@@ -24,7 +24,10 @@ cctbx.sgtbx.space_group(hall of the row).
            symbol written compactly ("P121/c1", "Fd-3m:1"), and the 230
            reference symbols written compactly as gemmi writes them ("P21/c",
            "P6_3/mmc") and as cctbx writes them ("Fd-3m:2"): the group cctbx
-           reads from the same text (the row's Hall symbol for table symbols).
+           reads from the same text (the row's Hall symbol for table symbols);
+           the full symbols of the orthorhombic rows of class mmm ("C 2/m 2/c
+           21/a") and the screws written with bracketed subscripts ("P2(1)/c",
+           "P 4(2)/n b c"), spaced and compact.
   eglide:  every setting of the five groups with an e glide (39, 41, 64, 67,
            68, both origins of 68) by its e symbol, spaced, compact and in
            lower case, with its setting suffix: the group cctbx reads from
@@ -681,6 +684,30 @@ def run_names(rows):
                 want(text, ref, label)
         want(hm.replace(" ", ""), ref, label + " compact")
         want(hm.replace(" ", "").lower(), ref, label + " compact")
+    # Full symbols of the mmm rows, with a 2 where the group has a pure
+    # twofold rotation along the axis and a 21 where it has screws only, as
+    # International Tables write them ("C 2/m 2/c 21/a"): the short symbol's
+    # group (neither cctbx nor gemmi reads them). Screws written with their
+    # subscript in brackets ("P 4(2)/n b c", "P2(1)/c"): the row's group.
+    twofolds = ((1, 0, 0, 0, -1, 0, 0, 0, -1), (-1, 0, 0, 0, 1, 0, 0, 0, -1), (-1, 0, 0, 0, -1, 0, 0, 0, 1))
+    for i, number, hm, hall, note in rows:
+        ref = sgtbx.space_group(hall)
+        label = "row %d" % i
+        base, colon, suffix = hm.partition(":")
+        if 47 <= number <= 74:
+            axes = []
+            for k in range(3):
+                pure = any(tuple(op.r().num()) == twofolds[k] and Fraction(op.t().num()[k], op.t().den()) % 1 == 0
+                           for op in ref.all_ops())
+                axes.append("2" if pure else "21")
+            planes = base.split()[1:]
+            full = base.split()[0] + " " + " ".join(a + "/" + p.lower() for a, p in zip(axes, planes))
+            for text in (full, full.replace(" ", "")):
+                want(text + (" :" + suffix if colon else ""), ref, label + " full symbol")
+        if re.search(r"\b[2-6][1-5]\b", base):
+            bracketed = re.sub(r"\b([2-6])([1-5])\b", r"\1(\2)", hm)
+            want(bracketed, ref, label + " subscript in brackets")
+            want(bracketed.replace(" ", ""), ref, label + " subscript in brackets, compact")
     for number in range(1, 231):
         info = sgtbx.space_group_info(number)
         full = info.type().lookup_symbol()
