@@ -415,7 +415,10 @@ TEST(StructureFileRulings, TableOfSmallFiles) {
       EXPECT_NE(m.find(r.error), std::string::npos) << m;
       continue;
     }
-    ASSERT_FALSE(err_form) << m;
+    if (err_form) {  // every row is tried: one that fails hides no other
+      ADD_FAILURE() << m;
+      continue;
+    }
     std::string all;
     for (const std::string& w : io_formats_warnings) all += w + "\n";
     if (r.warning)
