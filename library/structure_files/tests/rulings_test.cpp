@@ -47,6 +47,9 @@ const std::string hex_cell =
 const std::string hex_cell16 =
     "data_t\n_cell_length_a 30\n_cell_length_b 30\n_cell_length_c 16\n"
     "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 120\n";
+const std::string cif_cell5 =
+    "data_t\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 7\n"
+    "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
 const std::string cubic_cell =
     "data_t\n_cell_length_a 8\n_cell_length_b 8\n_cell_length_c 8\n"
     "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
@@ -299,6 +302,15 @@ const std::vector<ruling>& rulings() {
          EXPECT_EQ(r.atoms(1).mult, 2);  // 0.34 A from its image across y = 0: two sites
          EXPECT_EQ(r.atoms(2).mult, 1);  // 0.12 A from its image: on the mirror
          EXPECT_EQ(r.atoms(3).mult, 2);  // 0.35 A from its image across y = 1/2
+       }},
+      {"near a fourfold axis", "CIF",
+       cif_cell5 + "_symmetry_space_group_name_H-M 'P 4'\n" + xyz_loop + "O1 0.024 0 0.3\nO2 0.03 0 0.3\n", nullptr,
+       nullptr, [](const read_result& r) {
+         // O1: its fourfold images 0.17 A away, its twofold image 0.24 A: the
+         // twofold is the fourfold's square, so the site is on the axis (as
+         // cctbx says).
+         EXPECT_EQ(r.atoms(1).mult, 1);
+         EXPECT_EQ(r.atoms(2).mult, 4);
        }},
       {"three decimals in a keyword file", "ZKF",
        "Cell 30 30 40 90 90 120\nSpgr P 63/m m c\nAtom O1 O 0.333 0.667 0.25 0.5 1\n", nullptr, nullptr,
