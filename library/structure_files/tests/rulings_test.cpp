@@ -327,6 +327,9 @@ const std::vector<ruling>& rulings() {
          ASSERT_EQ(r.atoms.natoms, 1);
          EXPECT_EQ(r.atoms(1).label.trimmed(), "O1");
        }},
+      {"SHELX Q peak", "SHX", shx_head + "SFAC C O\nUNIT 2 2\nQ1 1 0.6 0.2 0.3 11 0.05 1.23\nO1 2 0.1 0.2 0.3 11 0.02\nEND\n",
+       nullptr, "Line 7: 1 Q peak (a difference-density peak, not an atom) is left out",
+       [](const read_result& r) { EXPECT_EQ(r.atoms.natoms, 1); }},
       {"SHELX text after END", "SHX",
        shx_head + "SFAC C O\nUNIT 2 2\nO1 2 0.1 0.2 0.3 11 0.02\nEND\n" + std::string(90, 'x') + "\nC9 1 0 0 0\n",
        nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.atoms.natoms, 1); }},
