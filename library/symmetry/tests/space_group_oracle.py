@@ -664,6 +664,17 @@ def run_wyckoff(rows):
     if compared_with_spglib < 200 // SHARDS // 2 or 2 * compared_with_spglib < asked_spglib:
         problem("only %d of %d orbits compared with spglib" % (compared_with_spglib, asked_spglib))
 
+def same_groups(requests, meta):
+    """Each build request's group against cctbx's group of its (label, group)."""
+    for (label, ref), line in zip(meta, ask(requests)):
+        d, err = parse_build(line)
+        if d is None:
+            problem("%s: %s" % (label, err))
+            continue
+        if our_set(d["ops"], label) != cell_set(ref):
+            problem("%s: another group than cctbx's %s" % (label, ref.type().hall_symbol()))
+
+
 def run_names(rows):
     requests, meta = [], []
 
@@ -722,13 +733,7 @@ def run_names(rows):
             if "_" in text or text == short:
                 want(text, sgtbx.space_group_info(text.replace("_", "")).group(),
                      "number %d, gemmi's short symbol" % number)
-    for (label, ref), line in zip(meta, ask(requests)):
-        d, err = parse_build(line)
-        if d is None:
-            problem("%s: %s" % (label, err))
-            continue
-        if our_set(d["ops"], label) != cell_set(ref):
-            problem("%s: another group than cctbx's %s" % (label, ref.type().hall_symbol()))
+    same_groups(requests, meta)
     if len(meta) < 1500:
         problem("only %d symbols tried" % len(meta))
 
@@ -767,13 +772,7 @@ def run_eglide(rows):
                 continue  # no symbol of cctbx: an e that is no double glide there
             requests.append("build|-|%s|" % text)
             meta.append(("row %d %r" % (i, text), ref))
-    for (label, ref), line in zip(meta, ask(requests)):
-        d, err = parse_build(line)
-        if d is None:
-            problem("%s: %s" % (label, err))
-            continue
-        if our_set(d["ops"], label) != cell_set(ref):
-            problem("%s: another group than cctbx's %s" % (label, ref.type().hall_symbol()))
+    same_groups(requests, meta)
     # Every setting of the five groups has its e symbol (six settings each,
     # two origins of the last), in four spellings at least.
     settings = {label.split()[1] for label, _ in meta}
