@@ -182,7 +182,7 @@ TEST_F(kelvaro_files, a_file_without_atoms_or_unreadable_is_refused_and_the_job_
               {"folder.zkf", "folder.zkf is a folder, not a file"},
               {"missing.zkf", "The file missing.zkf does not exist"},
               {"none.zkf", kp::zero_atoms_text},
-              {"cut.zkf", "Error reading parameters of atom:Ti"}};
+              {"cut.zkf", "Error reading parameters of atom:Ti (line 5)"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.file);
     kp::kelvaro_job j;

@@ -592,14 +592,14 @@ TEST_F(kelvarox, every_kind_of_bad_job_file_is_refused_with_its_box) {
     std::string box;
   } rows[] = {
       {bf::kind::empty, "The file bad.zkf contains nothing"},
-      {bf::kind::binary, " Line 4 of the file bad.zkf is longer than 132 characters, the most this reader takes"},
+      {bf::kind::binary, "The file bad.zkf is not a text file (line 1)"},
       {bf::kind::long_line, " Line 1 of the file bad.zkf is longer than 132 characters, the most this reader takes"},
-      {bf::kind::utf16, "Error in the file bad.zkf: Bad Cell Parameters..."},
-      {bf::kind::nul, "Error in the file bad.zkf: Error reading Coordinates of atom:Ti"},
+      {bf::kind::utf16, "The file bad.zkf is UTF-16 text, which this reader does not read"},
+      {bf::kind::nul, "The file bad.zkf is not a text file (line 5)"},
       {bf::kind::missing, "Operation Cancelled: File does not exist"},
       {bf::kind::folder, "Operation Cancelled: File does not exist"},
-      {bf::kind::cut, "Error in the file bad.zkf: Error reading Coordinates of atom:O"},
-      {bf::kind::nan, "Error in the file bad.zkf: Error reading Coordinates of atom:O"},
+      {bf::kind::cut, "Error in the file bad.zkf: Error reading Coordinates of atom:O (line 11)"},
+      {bf::kind::nan, "Error in the file bad.zkf: Error reading Coordinates of atom:O (line 11)"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(bf::name_of(r.kind));

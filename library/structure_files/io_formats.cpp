@@ -50,6 +50,21 @@ bool load_file(std::string_view filename, file_list* file_lines, bool fixed = tr
   }
   // A byte-order mark (files of Windows programs begin with one) is no text.
   if (raw[0].compare(0, 3, "\xEF\xBB\xBF") == 0) raw[0].erase(0, 3);
+  if (raw[0].compare(0, 2, "\xFF\xFE") == 0 || raw[0].compare(0, 2, "\xFE\xFF") == 0) {
+    set_error(err_form, err_form_mess, "The file ", shown, " is UTF-16 text, which this reader does not read");
+    return false;
+  }
+  // A control byte that no text holds (a NUL, as in an image or a program):
+  // not a structure file of any kind. Tabs, form feeds and the DOS end mark
+  // are left to the readers.
+  for (std::size_t i = 0; i < raw.size(); ++i)
+    for (const char ch : raw[i]) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v' && c != 0x1a) {
+        set_error(err_form, err_form_mess, "The file ", shown, " is not a text file (line ", i + 1, ")");
+        return false;
+      }
+    }
   if (fixed || file_lines) {
     line_buffer.reserve(raw.size());
     for (const std::string& l : raw) line_buffer.emplace_back(l);

@@ -36,7 +36,7 @@
 
 inline thread_local bool err_form = false;
 inline thread_local text<150> err_form_mess;
-// Warnings of the last CIF or SHELX assembly: the file was read, but with
+// Warnings of the last CIF, SHELX or keyword-file assembly: the file was read, but with
 // something its reader should be told (an anisotropic record for no atom, a
 // symbol that disagrees with the operators, a label cut to the record's
 // length). Emptied when an assembly starts; callers show them.

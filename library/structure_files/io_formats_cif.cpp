@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -480,15 +481,18 @@ std::string rewrite_hm_suffix(std::string s) {
     if (p == 'Z' || p == 'S') return std::string(trim_right(s.substr(0, n - 2))) + ":1";
     return s;
   }
+  // The suffixes of the structure databases: S and Z origin choices 1 and
+  // 2, H and R hexagonal and rhombohedral axes ("F d -3 m S", "R -3 m H").
   if (c == 'S' || c == 'Z') {
     if (p == 'H') return s.substr(0, n - 2);
     if (p == 'R') return std::string(trim_right(s.substr(0, n - 2))) + ":R";
-    return s.substr(0, n - 1);
+    return std::string(trim_right(s.substr(0, n - 1))) + (c == 'S' ? ":1" : ":2");
   }
   if (c == 'R') {
     if (p == 'H') return s.substr(0, n - 2);
     return std::string(trim_right(s.substr(0, n - 1))) + ":R";
   }
+  if (c == 'H') return std::string(trim_right(s.substr(0, n - 1))) + ":H";
   return s;
 }
 
@@ -521,9 +525,12 @@ int cif_cell(const cif_document& doc, int lo, int hi, std::array<float, 6>& cell
   return line;
 }
 
-int cif_hm(const cif_document& doc, int lo, int hi, std::string& hm) {
+// The H-M symbol of the item (either name when none is given: the earliest).
+int cif_hm(const cif_document& doc, int lo, int hi, std::string& hm, std::string_view only = {}) {
   hm.clear();
-  const found_value f = find_value(doc, lo, hi, {"_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt"});
+  const found_value f = only.empty()
+                            ? find_value(doc, lo, hi, {"_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt"})
+                            : find_value(doc, lo, hi, {only});
   if (!f.v) return 0;
   const std::string t = text_of(*f.v);
   if (t != "#") hm = std::string(trim_right(rewrite_hm_suffix(t)));
@@ -535,9 +542,11 @@ int cif_hm(const cif_document& doc, int lo, int hi, std::string& hm) {
   return f.line;
 }
 
-int cif_hall(const cif_document& doc, int lo, int hi, std::string& hall) {
+int cif_hall(const cif_document& doc, int lo, int hi, std::string& hall, std::string_view only = {}) {
   hall.clear();
-  const found_value f = find_value(doc, lo, hi, {"_symmetry_space_group_name_hall", "_space_group_name_hall"});
+  const found_value f = only.empty()
+                            ? find_value(doc, lo, hi, {"_symmetry_space_group_name_hall", "_space_group_name_hall"})
+                            : find_value(doc, lo, hi, {only});
   if (!f.v) return 0;
   const std::string t = text_of(*f.v);
   if (t != "#") hall = t;
@@ -661,6 +670,37 @@ std::string ion_species(std::string_view type, const text<2>& element) {
   }
   if (signs != 1 || (type.back() != '+' && type.back() != '-' && type[k] != '+' && type[k] != '-')) return {};
   return std::string(type);
+}
+
+// The number written with as few digits as give it back ("2.5", "-3.25").
+std::string shortest(float v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// The charge of a type symbol that ion_species cannot keep: the element, a
+// number with decimals and one sign after it or before it ("Fe2.5+",
+// "Mn+3.25"); false for any other suffix.
+bool decimal_charge(std::string_view type, const text<2>& element, float& charge) {
+  const std::size_t k = element.trimmed().size();
+  if (type.size() <= k + 2) return false;
+  std::string_view rest = type.substr(k);
+  float sign = 0.0f;
+  for (const std::size_t at : {std::size_t{0}, rest.size() - 1})
+    if (sign == 0.0f && (rest[at] == '+' || rest[at] == '-')) {
+      sign = rest[at] == '+' ? 1.0f : -1.0f;
+      rest = at == 0 ? rest.substr(1) : rest.substr(0, at);
+    }
+  if (sign == 0.0f || rest.empty() || rest.find('.') == std::string_view::npos) return false;
+  int points = 0;
+  for (const char c : rest) {
+    if (c == '.') ++points;
+    else if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  if (points != 1 || rest.size() < 2) return false;
+  charge = sign * std::strtof(std::string(rest).c_str(), nullptr);
+  return std::isfinite(charge);
 }
 
 cif_loop items_as_loop(const cif_document& doc, int lo, int hi, std::string_view prefix, std::string_view excluded) {
@@ -845,6 +885,13 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
     }
     // An ion keeps its charge as its species (the scattering factor's name).
     a.scatt_symbol = type.empty() ? std::string() : ion_species(type, a.chem_symbol);
+    // A charge of decimals is no species of the tables: kept as the charge.
+    if (float q = 0; !type.empty() && a.scatt_symbol.blank() && decimal_charge(type, a.chem_symbol, q)) {
+      a.charge = q;
+      site_warning(line, label, "of type " + type.substr(0, 24) + " takes the scattering factor of neutral " +
+                                    std::string(a.chem_symbol.trimmed()) + " (its charge " +
+                                    shortest(q) + " is kept)");
+    }
     if (type.empty() && ambiguous_label(label, a.chem_symbol))
       site_warning(line, label, "is taken as " + std::string(a.chem_symbol.trimmed()) +
                                     ", guessed from its label (no type symbol)");
@@ -1111,34 +1158,62 @@ bool same_group(const space_group& a, const space_group& b) {
   return true;
 }
 
-// Positions written with four decimals (0.3333, 0.6667) still count as their
-// special position: images closer than this on every axis are one.
-constexpr float site_tolerance = 5.0e-4f;
-
 }  // namespace
 
-// The number of distinct images of the point under the group's operators.
-int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g) {
-  thread_local std::vector<vec3f> images;  // kept from atom to atom
-  images.clear();
-  for (int k = 0; k < g.multiplicity; ++k) {
-    vec3f y = applyso(g.ops[static_cast<std::size_t>(k)], x);
-    for (int i = 0; i < 3; ++i) y[i] -= std::floor(y[i]);
-    bool seen = false;
-    for (const vec3f& z : images) {
-      bool same = true;
-      for (int i = 0; i < 3 && same; ++i) {
-        const float d = y[i] - z[i];
-        same = std::fabs(d - std::round(d)) <= site_tolerance;
-      }
-      if (same) {
-        seen = true;
-        break;
-      }
+// The number of distinct images of the point under the group's operators:
+// the operators that take the site closer than site_distance to itself (to a
+// copy of it one cell away) are its site symmetry, with every product of
+// them; the multiplicity is the group's over that of the site. A position
+// written with three or four decimals (0.333, 0.3333) lands on its special
+// position in any cell; split sites 0.3 A apart stay two.
+int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell) {
+  const mat3f& G = cell.GD;
+  const double limit = static_cast<double>(site_distance) * site_distance;
+  // A cell of right angles has its shortest lattice difference in the box of
+  // half cells; an oblique one may have it one cell further.
+  const bool oblique =
+      std::fabs(G(1, 2)) + std::fabs(G(1, 3)) + std::fabs(G(2, 3)) > 1.0e-6f * (G(1, 1) + G(2, 2) + G(3, 3));
+  const int reach = oblique ? 1 : 0;
+  auto close = [&](const vec3f& y) {
+    double d0[3];
+    for (int i = 0; i < 3; ++i) {
+      const double d = static_cast<double>(y[i]) - x[i];
+      d0[i] = d - std::round(d);
     }
-    if (!seen) images.push_back(y);
-  }
-  return static_cast<int>(images.size());
+    for (int a = -reach; a <= reach; ++a)
+      for (int b = -reach; b <= reach; ++b)
+        for (int c = -reach; c <= reach; ++c) {
+          const double d[3] = {d0[0] + a, d0[1] + b, d0[2] + c};
+          double q = 0;
+          for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) q += d[i] * G(i + 1, j + 1) * d[j];
+          if (q < limit) return true;
+        }
+    return false;
+  };
+  const int n = std::clamp(g.multiplicity, 0, max_sym_ops);
+  if (n == 0) return 0;
+  // The operator of the group that p is (translations modulo whole cells).
+  auto index_of = [&](const sym_oper& p) {
+    for (int k = 0; k < n; ++k)
+      if (same_op(p, g.ops[static_cast<std::size_t>(k)])) return k;
+    return -1;
+  };
+  thread_local std::vector<int> site;  // the site symmetry, operator numbers
+  site.clear();
+  for (int k = 0; k < n; ++k)
+    if (close(applyso(g.ops[static_cast<std::size_t>(k)], x))) site.push_back(k);
+  if (site.empty()) return n;  // no identity in the list: every image counts
+  // The products of the operators found: an operator a little past the
+  // distance may still belong to the site's group.
+  for (std::size_t i = 0; i < site.size(); ++i)
+    for (std::size_t j = 0; j <= i; ++j)
+      for (const auto& [p, q] : {std::pair{site[i], site[j]}, std::pair{site[j], site[i]}}) {
+        const int k = index_of(sym_prod(g.ops[static_cast<std::size_t>(p)], g.ops[static_cast<std::size_t>(q)]));
+        if (k >= 0 && std::find(site.begin(), site.end(), k) == site.end()) site.push_back(k);
+      }
+  const int order = static_cast<int>(site.size());
+  return n % order == 0 ? n / order : n;
 }
 
 namespace {
@@ -1180,9 +1255,16 @@ std::vector<std::string> generators_of(const std::vector<std::string>& ops, int*
     init_err_symm();
     read_xsym(t, 1, op.rotation, op.translation);
     if (symm_error || !crystallographic(op)) return ops;
+    // A translation written in decimals (0.3333, 0.667, 0.1667) is the
+    // twelfth it stands for: the group closes on the twelfths, never on the
+    // rounded values, whose products drift apart.
+    for (int k = 0; k < 3; ++k) {
+      const float t12 = std::round(12.0f * op.translation[k]);
+      op.translation[k] = t12 / 12.0f - std::floor(t12 / 12.0f);
+    }
     if (std::any_of(group.begin(), group.end(), [&](const sym_oper& g) { return same_op(g, op); })) continue;
     gens.push_back(op);
-    texts.push_back(t);
+    texts.push_back(get_symsymbi(op.rotation, op.translation));
     for (std::size_t i = 0; i < group.size(); ++i)
       for (const sym_oper& g : gens) {
         const sym_oper p = sym_prod(group[i], g);
@@ -1542,46 +1624,101 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   std::string failed_symbol, failed_message, used_symbol;
   int failed_line = 0, used_line = 0;
   bool sym_ok = false;
-  const std::pair<const std::string*, int> symbols[] = {{&hm, hm_line}, {&hall, hall_line}, {&number_symbol, number_line}};
-  for (const auto& [symbol, line] : symbols) {
-    if (symbol->empty() || sym_ok) continue;
-    if (symbol == &number_symbol && !ops.empty()) continue;  // the operators come first
-    sym_ok = group_from_symbol(*symbol, from_symbol);
-    std::string why = std::string(symm_error_message.trimmed());
-    // The H-M item holds a Hermann-Mauguin symbol: one that the tables and
-    // the symbol rules do not know is not to be read, or reported, as a
-    // Hall symbol.
-    if (symbol == &hm && (sym_ok ? from_symbol.number == 0 && from_symbol.setting_text.view().starts_with("Generated from Hall")
-                                 : why.find("Hall") != std::string::npos)) {
-      sym_ok = false;
+  // The group of a symbol item, false with why it is none. An H-M item holds
+  // a Hermann-Mauguin symbol: one that the tables and the symbol rules do not
+  // know is not to be read, or reported, as a Hall symbol. An R symbol
+  // without its axes in a cell of rhombohedral axes: the cell decides
+  // (hexagonal axes would not fit it). An origin choice given to a group of
+  // one origin ("P 21/c S") names that group.
+  auto build = [&](const std::string& symbol, bool is_hm, space_group& g, std::string& why) {
+    bool ok = group_from_symbol(symbol, g);
+    why = std::string(symm_error_message.trimmed());
+    if (is_hm && ok && g.number == 0 && (symbol.ends_with(":1") || symbol.ends_with(":2")))
+      ok = group_from_symbol(symbol.substr(0, symbol.size() - 2), g);
+    if (is_hm && (ok ? g.number == 0 && g.setting_text.view().starts_with("Generated from Hall")
+                     : why.find("Hall") != std::string::npos)) {
       why = "no Hermann-Mauguin symbol";
+      return false;
     }
+    if (ok && symbol.find(':') == std::string::npos && g.lattice_letter.trimmed() == "R" && rhombohedral_cell(cell) &&
+        operator_off_metric(g, cell) >= 0) {
+      auto r = std::make_unique<space_group>();
+      if (group_from_symbol(std::string(g.hm_symbol.trimmed()) + ":R", *r) && operator_off_metric(*r, cell) < 0) g = *r;
+    }
+    return ok;
+  };
+  // Every symbol item: both H-M names, both Hall names, the number. The
+  // first that builds a group names it (the earliest H-M item, then Hall,
+  // then the number); the others that build another group are said.
+  struct symbol_item {
+    std::string text;
+    int line = 0;
+    bool is_hm = false, is_number = false;
+  };
+  std::vector<symbol_item> items;
+  auto add_item = [&](const std::string& text, int line, bool is_hm, bool is_number) {
+    if (!text.empty() && line > 0) items.push_back({text, line, is_hm, is_number});
+  };
+  {
+    std::string other;
+    add_item(hm, hm_line, true, false);
+    for (const char* name : {"_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt"})
+      if (const int line = cif_hm(doc, lo, hi, other, name); line != hm_line) add_item(other, line, true, false);
+    add_item(hall, hall_line, false, false);
+    for (const char* name : {"_symmetry_space_group_name_hall", "_space_group_name_hall"})
+      if (const int line = cif_hall(doc, lo, hi, other, name); line != hall_line) add_item(other, line, false, false);
+    add_item(number_symbol, number_line, false, true);
+  }
+  std::size_t used_item = items.size();
+  for (std::size_t k = 0; k < items.size() && !sym_ok; ++k) {
+    const symbol_item& it = items[k];
+    if (it.is_number && !ops.empty()) continue;  // the operators come first
+    std::string why;
+    sym_ok = build(it.text, it.is_hm, from_symbol, why);
     if (sym_ok) {
-      used_symbol = *symbol;
-      used_line = line;
+      used_symbol = it.text;
+      used_line = it.line;
+      used_item = k;
       if (!failed_symbol.empty())
         io_formats_warnings.push_back("Line " + std::to_string(failed_line) + ": the space group " + failed_symbol +
                                       " does not read (" + failed_message + "); the group of " +
-                                      (symbol == &number_symbol ? "the number" : "the symbol") + " of line " +
-                                      std::to_string(line) + " is used");
+                                      (it.is_number ? "the number" : "the symbol") + " of line " +
+                                      std::to_string(it.line) + " is used");
     } else if (failed_symbol.empty()) {
-      failed_symbol = *symbol;
-      failed_line = line;
+      failed_symbol = it.text;
+      failed_line = it.line;
       failed_message = why;
     }
   }
-  // An R symbol without its axes in a cell of rhombohedral axes: the cell
-  // decides (hexagonal axes would not fit it).
-  if (sym_ok && used_symbol.find(':') == std::string::npos && from_symbol.lattice_letter.trimmed() == "R" &&
-      rhombohedral_cell(cell) && operator_off_metric(from_symbol, cell) >= 0) {
-    auto r = std::make_unique<space_group>();
-    if (group_from_symbol(std::string(from_symbol.hm_symbol.trimmed()) + ":R", *r) &&
-        operator_off_metric(*r, cell) < 0)
-      from_symbol = *r;
+  // The items after the one used that name another group.
+  for (std::size_t k = used_item + 1; k < items.size(); ++k) {
+    const symbol_item& it = items[k];
+    auto other = std::make_unique<space_group>();
+    std::string why;
+    if (!build(it.text, it.is_hm, *other, why)) continue;
+    const bool differs = it.is_number ? from_symbol.number > 0 && other->number != from_symbol.number
+                                      : !same_group(*other, from_symbol);
+    if (differs)
+      io_formats_warnings.push_back("Line " + std::to_string(it.line) + ": " +
+                                    (it.is_number ? "the group number " + std::to_string(other->number)
+                                                  : "the space group " + it.text) +
+                                    " is not the group " + used_symbol + " of line " + std::to_string(used_line) +
+                                    "; the group of line " + std::to_string(used_line) + " is used");
   }
+  init_err_symm();
   int bad_op = -1;
   const bool ops_ok = !ops.empty() && group_from_operators(ops, from_ops, op_lines, &bad_op);
-  if (!ops.empty() && !ops_ok && bad_op >= 0 && static_cast<std::size_t>(bad_op) < op_lines.size()) {
+  // Operators that do not close into a group beside a symbol that builds
+  // one: the symbol is used, and the reader is told.
+  if (!ops.empty() && !ops_ok && sym_ok) {
+    const int at = bad_op >= 0 && static_cast<std::size_t>(bad_op) < op_lines.size()
+                       ? op_lines[static_cast<std::size_t>(bad_op)]
+                       : ops_line;
+    io_formats_warnings.push_back("Line " + std::to_string(at) + ": the operators of line " + std::to_string(ops_line) +
+                                  " do not build a space group (" + std::string(trim_both(symm_error_message.view())) +
+                                  "); the space group " + used_symbol + " of line " + std::to_string(used_line) +
+                                  " is used");
+  } else if (!ops.empty() && !ops_ok && bad_op >= 0 && static_cast<std::size_t>(bad_op) < op_lines.size()) {
     set_error(err_form, err_form_mess, " Line ", op_lines[static_cast<std::size_t>(bad_op)], where,
               ":", symm_error_message);
     return fail();
@@ -1620,7 +1757,7 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   }
   for (int i = 1; i <= atoms.natoms; ++i) {
     atom_type& a = atoms(i);
-    a.mult = site_multiplicity(a.x, spg);
+    a.mult = site_multiplicity(a.x, spg, cell);
     const float f = static_cast<float>(a.mult) / static_cast<float>(spg.multiplicity);
     a.occ *= f;
     a.occ_sigma *= f;

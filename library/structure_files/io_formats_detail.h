@@ -17,10 +17,13 @@ inline thread_local std::string source_file;
 std::string file_prefix();
 // "<kind> file <name>" ("CIF file x.cif"), "<kind> file" without a file.
 std::string file_of_kind(std::string_view kind);
-// The number of distinct images of the point under the group's operators;
-// images within 5e-4 on every axis are one (coordinates written with four
-// decimals land on their special positions).
-int site_multiplicity(const vec3f& x, const space_group& g);
+// Images of a site closer than this (angstrom) are one site, in every
+// reader: coordinates written with three or four decimals land on their
+// special positions, and split sites 0.3 A apart stay apart.
+inline constexpr float site_distance = 0.2f;
+// The number of distinct images of the point under the group's operators in
+// the cell: images closer than site_distance count as one.
+int site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell);
 // The list emptied with its room kept: a list read again (a program that
 // reloads its structure) does not claim its memory from the system anew.
 inline void empty_atom_list(atom_list& atoms) {

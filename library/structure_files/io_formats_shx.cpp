@@ -1,6 +1,7 @@
 // io_formats: the SHELX instruction readers (.ins, .res) and the assembly of
 // a SHELX file into a cell, a space group and atoms.
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -101,7 +102,9 @@ std::vector<shx_instruction> instructions(std::span<const file_line> lines, int 
     if (ins.words.empty()) continue;  // "=" alone, joined to a blank line
     const std::size_t at = s.find(ins.words[0]) + ins.words[0].size();
     ins.rest = s.substr(at);
+    const bool end = ins.key == "END";
     out.push_back(std::move(ins));
+    if (end) break;  // SHELX reads nothing past END
   }
   return out;
 }
@@ -173,6 +176,30 @@ std::string trim(std::string_view s) {
   if (a == std::string_view::npos) return {};
   const std::size_t b = s.find_last_not_of(" \t");
   return std::string(s.substr(a, b - a + 1));
+}
+
+// The centring translations that LATT n (1 to 7, its sign aside) adds to
+// the operators: P, I, R (obverse), F, A, B, C.
+std::vector<sym_oper> latt_centrings(int n) {
+  std::vector<vec3f> t;
+  const float h = 0.5f, a = 1.0f / 3.0f, b = 2.0f / 3.0f;
+  switch (n) {
+    case 2: t = {{{h, h, h}}}; break;
+    case 3: t = {{{b, a, a}}, {{a, b, b}}}; break;
+    case 4: t = {{{0, h, h}}, {{h, 0, h}}, {{h, h, 0}}}; break;
+    case 5: t = {{{0, h, h}}}; break;
+    case 6: t = {{{h, 0, h}}}; break;
+    case 7: t = {{{h, h, 0}}}; break;
+    default: break;
+  }
+  std::vector<sym_oper> out;
+  for (const vec3f& v : t) {
+    sym_oper op;
+    op.rotation = mat3i::identity();
+    op.translation = v;
+    out.push_back(op);
+  }
+  return out;
 }
 
 std::string species_symbol(std::string_view s) {
@@ -315,12 +342,19 @@ void read_shx_atom(std::span<const file_line> lines, int& n_ini, int n_end, int 
   deallocate_atom_list(atoms);
   const std::vector<shx_instruction> list = instructions(lines, n_ini, n_end);
   std::vector<atom_type> found;
+  int q_peaks = 0, first_q = 0;
   for (const shx_instruction& s : list) {
     if (s.key == "HKLF" || s.key == "END") break;
     if (is_instruction(s.key)) continue;
     float sp = 0;
     // Not an instruction this library knows, and no species number: passed over.
     if (s.words.size() < 2 || !number(s.words[1], sp)) continue;
+    // Q1, Q2 ...: peaks of the difference density, not atoms.
+    if (s.words[0].size() > 1 && (s.words[0][0] == 'Q' || s.words[0][0] == 'q') &&
+        std::isdigit(static_cast<unsigned char>(s.words[0][1]))) {
+      if (q_peaks++ == 0) first_q = s.line;
+      continue;
+    }
     const std::size_t nw = s.words.size();
     if (nw < 5) {
       line_error(s.line, "an atom needs a label, a species number and x, y, z");
@@ -392,6 +426,11 @@ void read_shx_atom(std::span<const file_line> lines, int& n_ini, int n_end, int 
     }
     found.push_back(a);
   }
+  if (q_peaks > 0)
+    io_formats_warnings.push_back("Line " + std::to_string(first_q) + ": " + std::to_string(q_peaks) +
+                                  (q_peaks == 1 ? " Q peak (a difference-density peak, not an atom) is"
+                                                : " Q peaks (difference-density peaks, not atoms) are") +
+                                  " left out");
   allocate_atom_list(static_cast<int>(found.size()), atoms);
   for (std::size_t k = 0; k < found.size(); ++k) atoms.atom[k] = found[k];
   atoms.natoms = static_cast<int>(found.size());
@@ -452,22 +491,7 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
   }
   ops.insert(ops.begin(), "X,Y,Z");
   if (latt > 0) ops.emplace_back("-X,-Y,-Z");
-  switch (std::abs(latt)) {
-    case 2: ops.emplace_back("X+1/2,Y+1/2,Z+1/2"); break;
-    case 3:
-      ops.emplace_back("X+2/3,Y+1/3,Z+1/3");
-      ops.emplace_back("X+1/3,Y+2/3,Z+2/3");
-      break;
-    case 4:
-      ops.emplace_back("X,Y+1/2,Z+1/2");
-      ops.emplace_back("X+1/2,Y,Z+1/2");
-      ops.emplace_back("X+1/2,Y+1/2,Z");
-      break;
-    case 5: ops.emplace_back("X,Y+1/2,Z+1/2"); break;
-    case 6: ops.emplace_back("X+1/2,Y,Z+1/2"); break;
-    case 7: ops.emplace_back("X+1/2,Y+1/2,Z"); break;
-    default: break;
-  }
+  for (const sym_oper& c : latt_centrings(std::abs(latt))) ops.push_back(get_symsymbi(c.rotation, c.translation));
   const std::string where = (op_lines.size() > 1 ? " (SYMM from line " + std::to_string(op_lines[1]) : std::string(" (no SYMM")) +
                             (latt_line > 0 ? ", LATT at line " + std::to_string(latt_line) + ")" : ")");
   if (int bad = -1; !io_formats_detail::group_from_operators(ops, spg, op_lines, &bad)) {
@@ -496,7 +520,7 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
   for (int i = 1; i <= atoms.natoms; ++i) {
     atom_type& a = atoms(i);
     // The sof already carries the site's multiplicity.
-    a.mult = io_formats_detail::site_multiplicity(a.x, spg);
+    a.mult = io_formats_detail::site_multiplicity(a.x, spg, cell);
     if (a.th_type == "isotr") {
       a.biso = eight_pi2 * a.u_eq;
     } else if (a.th_type == "aniso") {
@@ -573,6 +597,25 @@ bool save_lines(const std::string& name, const std::vector<std::string>& out) {
   return true;
 }
 
+// True when the group's centring translations are those that LATT n adds.
+bool centring_of_latt(int n, const space_group& g) {
+  std::vector<vec3f> want(1, vec3f{});
+  for (const sym_oper& op : latt_centrings(n)) want.push_back(op.translation);
+  if (static_cast<int>(want.size()) != g.num_lattice) return false;
+  auto same = [](const vec3f& a, const vec3f& b) {
+    for (int k = 0; k < 3; ++k) {
+      const float d = a[k] - b[k];
+      if (std::fabs(d - std::round(d)) > 1.0e-4f) return false;
+    }
+    return true;
+  };
+  for (int i = 0; i < g.num_lattice; ++i)
+    if (std::none_of(want.begin(), want.end(),
+                     [&](const vec3f& w) { return same(w, g.lattice_vectors[static_cast<std::size_t>(i)]); }))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 void write_shx_template(std::string_view filename, int kind, std::string_view title, float lambda, int z,
@@ -607,8 +650,15 @@ void write_shx_template(std::string_view filename, int kind, std::string_view ti
   static constexpr std::string_view letters = "PIRFABC";
   const std::size_t at = letter.empty() ? std::string_view::npos : letters.find(letter[0]);
   latt *= at == std::string_view::npos ? 1 : static_cast<int>(at) + 1;
+  // A centring that no LATT code names (R on reverse axes, a (0,0,1/2)
+  // centring): LATT -1, and every operator of the group, its centred ones
+  // included, as a SYMM line.
+  const bool named = centring_of_latt(std::abs(latt), spg);
+  if (!named) latt = -1;
   out.push_back(line(ffmt("(a,i2)", "LATT ", latt)));
-  const int nsym = spg.centric_code == 0 ? std::min(2 * spg.num_ops, max_sym_ops) : spg.num_ops;
+  const int nsym = !named                ? spg.multiplicity
+                   : spg.centric_code == 0 ? std::min(2 * spg.num_ops, max_sym_ops)
+                                           : spg.num_ops;
   for (int k = 1; k < nsym; ++k)
     out.push_back("SYMM " + u_case(spg.op_texts[static_cast<std::size_t>(k)].str()));
   out.emplace_back("SFAC ");

@@ -178,8 +178,18 @@ void read_file_transf(std::span<const file_line> lines, int n_ini, int n_end, ma
 
 namespace {
 
-// True when the stored line begins with ATOM (columns 1 to 4, any case).
-bool is_atom_line(std::string_view line) { return head_upper(line, 4) == "ATOM"; }
+// True when the stored line begins with ATOM (any case), after the blanks
+// or tabs that indent it as any keyword line may be.
+bool is_atom_line(std::string_view line) { return head_upper(left_adjusted(line), 4) == "ATOM"; }
+
+// The module message with the line it is about: "... (line 7)".
+void with_line(int line) {
+  const std::string what(trim_right(err_form_mess.view()));
+  set_error(err_form, err_form_mess, what, " (line ", line, ")");
+}
+
+// read_atom, giving the count of numbers after the species (0 on an error).
+int read_atom_line(std::string_view line, atom_type& atom);
 
 // The U type named by an anisotropic line, or empty when the line is none.
 std::string_view aniso_kind(std::string_view line) {
@@ -192,14 +202,29 @@ std::string_view aniso_kind(std::string_view line) {
 
 // Reads the atom of line i and its anisotropic line; false when either fails.
 bool read_atom_at(std::span<const file_line> lines, int i, atom_type& atom) {
-  read_atom(left_adjusted(lines[static_cast<std::size_t>(i - 1)].view()), atom);
-  if (err_form) return false;
+  const int values = read_atom_line(left_adjusted(lines[static_cast<std::size_t>(i - 1)].view()), atom);
+  if (err_form) {
+    with_line(i);
+    return false;
+  }
+  // Without B or occupancy the atom takes what a CIF atom without them
+  // takes: B 0, fully occupied.
+  if (values < 5) {
+    atom.occ = 1.0f;
+    atom.occ_sigma = 0.0f;
+    io_formats_warnings.push_back("Line " + std::to_string(i) + ": the atom " + std::string(atom.label.trimmed()) +
+                                  (values < 4 ? " has no B and no occupancy, taken as 0 and 1"
+                                              : " has no occupancy, taken as 1"));
+  }
   if (i < static_cast<int>(lines.size())) {
     const std::string_view next = lines[static_cast<std::size_t>(i)].view();
     const std::string_view kind = aniso_kind(next);
     if (!kind.empty()) {
       read_uvals(left_adjusted(next), atom, kind);
-      if (err_form) return false;
+      if (err_form) {
+        with_line(i + 1);
+        return false;
+      }
     }
   }
   return true;
@@ -248,14 +273,18 @@ void read_file_pointlist(std::span<const file_line> lines, int n_ini, int n_end,
 
 // ==== LINE READERS ====
 
-void read_atom(std::string_view line, atom_type& atom) {
+void read_atom(std::string_view line, atom_type& atom) { read_atom_line(line, atom); }
+
+namespace {
+
+int read_atom_line(std::string_view line, atom_type& atom) {
   init_err_form();
   init_atom_type(atom);
   std::string rest(line);
   const std::string key = head_upper(take_word(rest), 4);
   if (key != "ATOM") {
     set_error(err_form, err_form_mess, " Error reading the ATOM keyword");
-    return;
+    return 0;
   }
   // Labels keep their ten characters ("Fe1_10" and "Fe1_11" stay two atoms).
   atom.label = take_word(rest);
@@ -277,15 +306,15 @@ void read_atom(std::string_view line, atom_type& atom) {
   if (n == 0 || !all_finite(std::span<const float>(v.data(), static_cast<std::size_t>(std::clamp(n, 0, 10)))) ||
       !all_finite(std::span<const float>(s.data(), static_cast<std::size_t>(std::clamp(n, 0, 10))))) {
     set_error(err_form, err_form_mess, "Error reading parameters of atom:", atom.label.view());
-    return;
+    return 0;
   }
   if (n < 3) {
     set_error(err_form, err_form_mess, "Error reading Coordinates of atom:", atom.label.view());
-    return;
+    return 0;
   }
   if (bad_word) {
     set_error(err_form, err_form_mess, "Error reading parameters of atom:", atom.label.view());
-    return;
+    return 0;
   }
   atom.x = vec3f{{v[0], v[1], v[2]}};
   atom.x_sigma = vec3f{{s[0], s[1], s[2]}};
@@ -300,7 +329,10 @@ void read_atom(std::string_view line, atom_type& atom) {
   if (n > 5) atom.moment = v[5];
   if (n > 6) atom.charge = v[6];
   if (std::fabs(atom.charge) < 1.0e-5f) atom.charge = charge_of_species(species);
+  return n;
 }
+
+}  // namespace
 
 void read_uvals(std::string_view line, atom_type& atom, std::string_view ulabel) {
   init_err_form();
@@ -348,6 +380,7 @@ constexpr int max_phase = phase_table_size - 1;
 void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& cell, space_group& spg,
                         atom_list& atoms, std::optional<int> phase, job_info* job) {
   deallocate_atom_list(atoms);
+  io_formats_warnings.clear();
   if (job) clear_job_info(*job);
   n = std::clamp(n, 0, static_cast<int>(lines.size()));
   std::array<int, phase_table_size> table;
@@ -374,8 +407,22 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
     get_job_info(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, *job);
     if (err_form) return;
   }
+  // A keyword that is there but does not read is named by its line.
+  auto name_key_line = [&](std::string_view key) {
+    std::string rest;
+    const int k = string_detail::find_key_line(string_detail::lines_of(lines.first(static_cast<std::size_t>(n))),
+                                               n_ini, std::min(n_end, n), key, rest);
+    const std::string what(trim_right(err_form_mess.view()));
+    if (k > 0)
+      set_error(err_form, err_form_mess, what, " (line ", k, ")");
+    else
+      set_error(err_form, err_form_mess, what, " (no ", key, " line in ",
+                n_ini < std::min(n_end, n) ? "lines " + std::to_string(n_ini) + " to " + std::to_string(std::min(n_end, n))
+                                           : "line " + std::to_string(n_ini),
+                ")");
+  };
   read_file_cellt(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, cell);
-  if (err_form) return;
+  if (err_form) return name_key_line("Cell");
   // A group without a symbol is written as its operators, one Symm line
   // each; a Spgr line, when there is one, names the group.
   std::vector<std::string> ops;
@@ -402,7 +449,7 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
   text<20> symbol;
   if (spgr || ops.empty()) {
     read_file_spg(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, symbol);
-    if (err_form) return;
+    if (err_form) return name_key_line("Spgr");
     set_spacegroup(symbol.view(), spg);
   }
   if (symm_error || spg.multiplicity <= 0) {
@@ -423,9 +470,9 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
   if (err_form) return;
   for (int i = 1; i <= atoms.natoms; ++i) {
     atom_type& a = atoms(i);
-    // The tolerance of the CIF and SHELX readers: four-decimal special
-    // positions are special here too.
-    a.mult = io_formats_detail::site_multiplicity(a.x, spg);
+    // The rule of the CIF and SHELX readers: images within site_distance
+    // are one site.
+    a.mult = io_formats_detail::site_multiplicity(a.x, spg, cell);
     if (a.th_type == "aniso") {
       // Deviations go through the same factors as their values, so both are
       // betas afterwards.

@@ -129,7 +129,7 @@ int row_of_hm_text(std::string_view s) {
 // since 2002: "C m c e", "Cmce", "A e a 2", "C c c e :1") written with the
 // glide letter of the older name of the same group ("C m c a", "A b a 2",
 // "C c c a:1"): of the two axes in the plane, the one whose symbol the table
-// lists. Any other symbol comes back unchanged.
+// lists first. Any other symbol comes back unchanged.
 std::string without_e_glide(std::string_view symbol) {
   std::string s(trim_both(symbol));
   const std::size_t colon = s.find(':');
@@ -163,21 +163,72 @@ std::string without_e_glide(std::string_view symbol) {
     if (length > 1 && base[e - 1] != '/') return s;
     // The glide lies in the plane normal to axis k: a glide along either
     // of its two axes.
+    // Where the table lists both (B m c m and B m a m, two origins of one
+    // symbol B m e m), the setting it lists first, as International Tables
+    // order them (abc, ba-c, cab, -cba, bca, a-cb).
     static constexpr char axes[3][2] = {{'b', 'c'}, {'a', 'c'}, {'a', 'b'}};
-    std::string first;
+    std::string first, best;
+    int best_row = 0;
     for (const char letter : axes[k]) {
       std::string t = base;
       t[e] = base[e] == 'E' ? static_cast<char>(std::toupper(letter)) : letter;
       if (first.empty()) first = t;
-      if (row_of_hm_text(t + suffix) > 0 || row_of_hm_text(t) > 0) return t + suffix;
+      int row = row_of_hm_text(t + suffix);
+      if (row <= 0) row = row_of_hm_text(t);
+      if (row > 0 && (best_row == 0 || row < best_row)) {
+        best_row = row;
+        best = t;
+      }
     }
-    return first + suffix;
+    return (best_row > 0 ? best : first) + suffix;
   }
   return s;
 }
 
+// A screw axis written with its subscript in brackets, as some programs
+// write it ("P2(1)/c", "P 4(2)/n b c"), written as the tables write it
+// ("P21/c"). A bracket of anything else (a Hall symbol's change of basis)
+// stays.
+std::string without_subscript_brackets(std::string_view symbol) {
+  std::string s(symbol);
+  for (std::size_t i = 1; i + 2 < s.size(); ++i)
+    if (s[i] == '(' && s[i + 2] == ')' && s[i - 1] >= '2' && s[i - 1] <= '6' && s[i + 1] >= '1' &&
+        s[i + 1] < s[i - 1]) {
+      s.erase(i + 2, 1);
+      s.erase(i, 1);
+    }
+  return s;
+}
+
+// The full symbol of an orthorhombic group of class mmm, spaced or compact
+// ("C 2/m 2/c 21/a", "P21/b21/c21/a", "C 2/c 2/c 2/e :1"), as its short
+// symbol, the planes alone ("C m c a", "P b c a", "C c c e :1"). Any other
+// symbol comes back unchanged.
+std::string short_of_full_orthorhombic(std::string_view symbol) {
+  const std::string s(trim_both(symbol));
+  const std::size_t colon = s.find(':');
+  const std::string suffix = colon == std::string::npos ? std::string() : " " + s.substr(colon);
+  std::string packed;
+  for (const char c : s.substr(0, colon)) if (c != ' ') packed += c;
+  if (packed.empty() || std::string_view("PABCFIpabcfi").find(packed[0]) == std::string_view::npos) return s;
+  std::string out(1, packed[0]);
+  std::size_t i = 1;
+  for (int field = 0; field < 3; ++field) {
+    if (i >= packed.size() || packed[i] != '2') return s;
+    ++i;
+    if (i < packed.size() && packed[i] == '1') ++i;
+    if (i + 1 >= packed.size() || packed[i] != '/') return s;
+    const char plane = packed[i + 1];
+    if (std::string_view("abcdmneABCDMNE").find(plane) == std::string_view::npos) return s;
+    out += ' ';
+    out += plane;
+    i += 2;
+  }
+  return i == packed.size() ? out + suffix : s;
+}
+
 std::string table_form_of_symbol(std::string_view symbol) {
-  std::string s = without_e_glide(symbol);
+  std::string s = without_e_glide(short_of_full_orthorhombic(without_subscript_brackets(symbol)));
   if (s.empty()) return s;
   const std::size_t colon = s.find(':');
   if (colon == std::string::npos) {

@@ -7,8 +7,10 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <vector>
 #include <string>
 
+#include "structure_files/io_formats_detail.h"
 #include "structure_files_test_support.h"
 #include "text/string_utilities.h"
 
@@ -39,7 +41,26 @@ const std::string xyz_loop =
     "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
 const std::string iso_loop = "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
                              "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n";
+const std::string hex_cell =
+    "data_t\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 7\n"
+    "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 120\n";  // lines 1 to 7
+const std::string hex_cell16 =
+    "data_t\n_cell_length_a 30\n_cell_length_b 30\n_cell_length_c 16\n"
+    "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 120\n";
+const std::string cif_cell5 =
+    "data_t\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 7\n"
+    "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
+const std::string cubic_cell =
+    "data_t\n_cell_length_a 8\n_cell_length_b 8\n_cell_length_c 8\n"
+    "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
 const std::string shx_head = "TITL t\nCELL 0.71073 5 6 7 90 90 90\nZERR 2 0.001 0.001 0.001 0 0 0\nLATT -1\n";
+
+// The group of a symbol.
+space_group group_of(const char* symbol) {
+  space_group g;
+  set_spacegroup(symbol, g);
+  return g;
+}
 
 // The label, element and coordinates of atom i.
 void expect_atom(const read_result& r, int i, const char* label, const char* element, std::array<float, 3> x) {
@@ -162,7 +183,8 @@ const std::vector<ruling>& rulings() {
       {"byte-order mark", "CIF", "\xEF\xBB\xBF" + cif_cell + p1 + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr, nullptr,
        [](const read_result& r) { EXPECT_EQ(r.atoms.natoms, 1); }},
       {"byte-order mark, keyword file", "ZKF", "\xEF\xBB\xBF" "Cell 5 6 7 90 90 90\nSpgr P 1\nAtom O1 O 0 0 0\n",
-       nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.atoms.natoms, 1); }},
+       nullptr, "Line 3: the atom O1 has no B and no occupancy, taken as 0 and 1",
+       [](const read_result& r) { EXPECT_EQ(r.atoms.natoms, 1); }},
       {"CIF 2.0", "CIF", "#\\#CIF_2.0\n" + cif_cell + "_x [1 2]\n" + p1 + xyz_loop + "O1 0.1 0.2 0.3\n",
        "the file is CIF 2.0", nullptr},
       {"Ctrl-Z", "CIF", cif_cell + p1 + xyz_loop + "O1 0.1 0.2 0.3\n\x1a", " Line 15 of the CIF file", nullptr},
@@ -222,6 +244,169 @@ const std::vector<ruling>& rulings() {
        nullptr, "Line 8: the space group P 21/q does not read", [](const read_result& r) {
          EXPECT_EQ(r.spg.number, 14);
        }},
+      // 11. Translations written in decimals are the twelfths they stand for.
+      {"R 3 with its centring in decimals", "CIF",
+       hex_cell + "_symmetry_space_group_name_H-M 'R 3'\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-y,x-y,z'\n"
+       "'-x+y,-x,z'\n'0.6667+x,0.3333+y,0.3333+z'\n'0.6667-y,0.3333+x-y,0.3333+z'\n'0.6667-x+y,0.3333-x,0.3333+z'\n"
+       "'0.3333+x,0.6667+y,0.6667+z'\n'0.3333-y,0.6667+x-y,0.6667+z'\n'0.3333-x+y,0.6667-x,0.6667+z'\n" +
+           xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) {
+         EXPECT_EQ(r.spg.multiplicity, 9);
+         EXPECT_EQ(r.spg.number, 146);
+       }},
+      {"P 31 by operators of four decimals", "CIF",
+       hex_cell + "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-y,x-y,z+0.3333'\n'-x+y,-x,z+0.6667'\n" + xyz_loop +
+           "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) {
+         ASSERT_EQ(r.spg.multiplicity, 3);
+         // The screw's translation is a third, not the 0.3333 written.
+         bool third = false;
+         for (int k = 0; k < 3; ++k) {
+           const float t = r.spg.ops[static_cast<std::size_t>(k)].translation[2];
+           third = third || std::fabs(t - std::floor(t) - 1.0f / 3) < 1e-6f;
+         }
+         EXPECT_TRUE(third);
+       }},
+      {"P 61 by operators of three decimals", "CIF",
+       hex_cell + "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'x-y,x,z+0.167'\n'-y,x-y,z+0.333'\n" + xyz_loop +
+           "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.multiplicity, 6); }},
+      {"SHELX SYMM in decimals", "SHX",
+       "TITL t\nCELL 0.71073 5 5 7 90 90 120\nLATT -1\nSYMM -Y, X-Y, 0.3333+Z\nSYMM -X+Y, -X, 0.6667+Z\nSFAC C\n"
+       "C1 1 0.1 0.2 0.3\nEND\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.multiplicity, 3); }},
+      {"keyword Symm lines in decimals", "ZKF",
+       "Cell 5 5 7 90 90 120\nSymm x,y,z\nSymm -y,x-y,z+0.333\nSymm -x+y,-x,z+0.667\nAtom C1 C 0.1 0.2 0.3 0.5 1\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.multiplicity, 3); }},
+      {"operators of no group beside a symbol", "CIF",
+       cif_cell + "_symmetry_space_group_name_H-M 'P -1'\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'x+1/12,y,z'\n"
+       "'x,y+1/12,z'\n'x,y,z+1/12'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, "do not build a space group", [](const read_result& r) {
+         EXPECT_EQ(r.spg.multiplicity, 2);
+         ASSERT_EQ(io_formats_warnings.size(), 1u);
+         EXPECT_NE(io_formats_warnings[0].find("Line 14: the operators of line 9"), std::string::npos) << io_formats_warnings[0];
+         EXPECT_NE(io_formats_warnings[0].find("the space group P -1 of line 8 is used"), std::string::npos);
+       }},
+      // 12. A site counts as one the images closer than 0.2 A, in every reader.
+      {"three decimals on a special position", "CIF",
+       hex_cell16 + "_symmetry_space_group_name_H-M 'P 63/m m c'\n" + iso_loop + "_atom_site_occupancy\n"
+       "O1 O 0.333 0.667 0.25 0.01 1\n",
+       nullptr, nullptr, [](const read_result& r) {
+         EXPECT_EQ(r.atoms(1).mult, 2);
+         EXPECT_FLOAT_EQ(r.atoms(1).occ, 2.0f / 24.0f);
+       }},
+      {"split sites beside a mirror", "CIF",
+       cif_cell + "_symmetry_space_group_name_H-M 'P 1 m 1'\n" + xyz_loop +
+           "O1 0.1 0.028 0.3\nO2 0.1 0.01 0.3\nO3 0.1 0.5292 0.3\n",
+       nullptr, nullptr, [](const read_result& r) {
+         EXPECT_EQ(r.atoms(1).mult, 2);  // 0.34 A from its image across y = 0: two sites
+         EXPECT_EQ(r.atoms(2).mult, 1);  // 0.12 A from its image: on the mirror
+         EXPECT_EQ(r.atoms(3).mult, 2);  // 0.35 A from its image across y = 1/2
+       }},
+      {"near a fourfold axis", "CIF",
+       cif_cell5 + "_symmetry_space_group_name_H-M 'P 4'\n" + xyz_loop + "O1 0.024 0 0.3\nO2 0.03 0 0.3\n", nullptr,
+       nullptr, [](const read_result& r) {
+         // O1: its fourfold images 0.17 A away, its twofold image 0.24 A: the
+         // twofold is the fourfold's square, so the site is on the axis (as
+         // cctbx says).
+         EXPECT_EQ(r.atoms(1).mult, 1);
+         EXPECT_EQ(r.atoms(2).mult, 4);
+       }},
+      {"three decimals in a keyword file", "ZKF",
+       "Cell 30 30 40 90 90 120\nSpgr P 63/m m c\nAtom O1 O 0.333 0.667 0.25 0.5 1\n", nullptr, nullptr,
+       [](const read_result& r) { EXPECT_EQ(r.atoms(1).mult, 2); }},
+      {"three decimals in a SHELX file", "SHX",
+       "TITL t\nCELL 0.71073 30 30 40 90 90 120\nLATT 1\nSYMM -Y, X-Y, Z\nSYMM -X+Y, -X, Z\nSFAC O\n"
+       "O1 1 0.333 0.667 0.1 10.33333 0.02\nEND\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.atoms(1).mult, 2); }},
+      // 13. SHELX: Q peaks are no atoms; nothing past END is read.
+      {"SHELX Q peaks", "SHX",
+       shx_head + "SFAC C O\nUNIT 2 2\nO1 2 0.1 0.2 0.3 11 0.02\nQ1 1 0.6 0.2 0.3 11 0.05 1.23\n"
+       "Q2 1 0.2 0.7 0.3 11 0.05 1.01\nHKLF 4\nEND\n",
+       nullptr, "Line 8: 2 Q peaks (difference-density peaks, not atoms) are left out", [](const read_result& r) {
+         ASSERT_EQ(r.atoms.natoms, 1);
+         EXPECT_EQ(r.atoms(1).label.trimmed(), "O1");
+       }},
+      {"SHELX Q peak", "SHX", shx_head + "SFAC C O\nUNIT 2 2\nQ1 1 0.6 0.2 0.3 11 0.05 1.23\nO1 2 0.1 0.2 0.3 11 0.02\nEND\n",
+       nullptr, "Line 7: 1 Q peak (a difference-density peak, not an atom) is left out",
+       [](const read_result& r) { EXPECT_EQ(r.atoms.natoms, 1); }},
+      {"SHELX text after END", "SHX",
+       shx_head + "SFAC C O\nUNIT 2 2\nO1 2 0.1 0.2 0.3 11 0.02\nEND\n" + std::string(90, 'x') + "\nC9 1 0 0 0\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.atoms.natoms, 1); }},
+      // 14. Keyword files: atom lines indented as any keyword line; what is
+      // left out of an atom line, and the lines of the errors.
+      {"indented keyword atom lines", "ZKF",
+       "Cell 5 6 7 90 90 90\n Spgr P 1\n  Atom O1 O 0.1 0.2 0.3 0.5 1\n\tAtom O2 O 0.4 0.5 0.6 0.5 1\n", nullptr,
+       nullptr, [](const read_result& r) {
+         ASSERT_EQ(r.atoms.natoms, 2);
+         expect_atom(r, 2, "O2", "O", {0.4f, 0.5f, 0.6f});
+       }},
+      {"keyword atom without B and occupancy", "ZKF", "Cell 5 6 7 90 90 90\nSpgr P 1\nAtom O1 O 0.1 0.2 0.3\n",
+       nullptr, "Line 3: the atom O1 has no B and no occupancy, taken as 0 and 1", [](const read_result& r) {
+         EXPECT_EQ(r.atoms(1).occ, 1.0f);
+         EXPECT_EQ(r.atoms(1).biso, 0.0f);
+       }},
+      {"keyword atom without occupancy", "ZKF", "Cell 5 6 7 90 90 90\nSpgr P 1\nAtom O1 O 0.1 0.2 0.3 0.7\n",
+       nullptr, "Line 3: the atom O1 has no occupancy, taken as 1", [](const read_result& r) {
+         EXPECT_EQ(r.atoms(1).occ, 1.0f);
+         EXPECT_FLOAT_EQ(r.atoms(1).biso, 0.7f);
+       }},
+      {"keyword cell that does not read", "ZKF", "Title t\nCell 5 6 7 90 90\nSpgr P 1\nAtom O1 O 0 0 0 0.5 1\n",
+       "Bad Cell Parameters... (line 2)", nullptr},
+      {"keyword atom that does not read", "ZKF", "Cell 5 6 7 90 90 90\nSpgr P 1\nAtom O1 O 0.1 0.2\n",
+       "Error reading Coordinates of atom:O1 (line 3)", nullptr},
+      // 15. Symbol items that name different groups are said; database
+      // suffixes are settings.
+      {"H-M items that disagree", "CIF",
+       cif_cell + p1 + "_space_group_name_H-M_alt 'P 1 21/c 1'\n_space_group_name_Hall '-P 2ybc'\n" + xyz_loop +
+           "O1 0.1 0.2 0.3\n",
+       nullptr, "Line 9: the space group P 1 21/c 1 is not the group P 1 of line 8; the group of line 8 is used",
+       [](const read_result& r) {
+         EXPECT_EQ(r.spg.multiplicity, 1);
+         EXPECT_EQ(io_formats_warnings.size(), 2u);  // the Hall item too
+       }},
+      {"H-M beside the number of another group", "CIF",
+       cif_cell + "_symmetry_space_group_name_H-M 'P 21/c'\n_space_group_IT_number 15\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, "Line 9: the group number 15 is not the group P 21/c of line 8; the group of line 8 is used",
+       [](const read_result& r) { EXPECT_EQ(r.spg.number, 14); }},
+      {"H-M beside the number of its group in another setting", "CIF",
+       cif_cell + "_symmetry_space_group_name_H-M 'P 1 1 21/b'\n_space_group_IT_number 14\n" + xyz_loop +
+           "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.number, 14); }},
+      {"origin choice 1 by S", "CIF",
+       cubic_cell + "_symmetry_space_group_name_H-M 'F d -3 m S'\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr, nullptr,
+       [](const read_result& r) {
+         EXPECT_EQ(r.spg.number, 227);
+         EXPECT_EQ(r.spg.centric_code, 0);  // the centre off the origin
+       }},
+      {"origin choice 2 by Z", "CIF",
+       cubic_cell + "_symmetry_space_group_name_H-M 'F d -3 m Z'\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr, nullptr,
+       [](const read_result& r) { EXPECT_EQ(r.spg.centric_code, 2); }},
+      {"one origin and S", "CIF", cif_cell + "_symmetry_space_group_name_H-M 'P 21/c S'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.number, 14); }},
+      {"hexagonal axes by H", "CIF", hex_cell + "_symmetry_space_group_name_H-M 'R -3 m H'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) {
+         EXPECT_EQ(r.spg.number, 166);
+         EXPECT_EQ(r.spg.multiplicity, 36);
+       }},
+      // 16. The e glide of the b axis: the setting cctbx builds.
+      {"B m e m", "CIF", cif_cell + "_space_group_name_H-M_alt 'B m e m'\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr,
+       nullptr, [](const read_result& r) { EXPECT_TRUE(spgr_equal(r.spg, group_of("B m c m"))); }},
+      {"Bbeb", "CIF", cif_cell + "_space_group_name_H-M_alt 'Bbeb'\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr,
+       nullptr, [](const read_result& r) { EXPECT_TRUE(spgr_equal(r.spg, group_of("B b c b"))); }},
+      // 17. Charges, binary files, full and bracketed symbols.
+      {"charge with decimals", "CIF", cif_cell + p1 + iso_loop + "Fe1 Fe2.5+ 0.1 0.2 0.3 0.01\n", nullptr,
+       "Line 16: the atom Fe1 of type Fe2.5+ takes the scattering factor of neutral Fe (its charge 2.5 is kept)",
+       [](const read_result& r) {
+         EXPECT_EQ(r.atoms(1).chem_symbol.trimmed(), "Fe");
+         EXPECT_FLOAT_EQ(r.atoms(1).charge, 2.5f);
+       }},
+      {"PNG opened as a CIF", "CIF", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20) + "\n",
+       "is not a text file (line 3)", nullptr},
+      {"full H-M symbol", "CIF", cif_cell + "_symmetry_space_group_name_H-M 'C 2/m 2/c 21/a'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.number, 64); }},
+      {"bracketed screw", "CIF", cif_cell + "_symmetry_space_group_name_H-M 'P2(1)/c'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.number, 14); }},
   };
   return table;
 }
@@ -245,7 +430,10 @@ TEST(StructureFileRulings, TableOfSmallFiles) {
       EXPECT_NE(m.find(r.error), std::string::npos) << m;
       continue;
     }
-    ASSERT_FALSE(err_form) << m;
+    if (err_form) {  // every row is tried: one that fails hides no other
+      ADD_FAILURE() << m;
+      continue;
+    }
     std::string all;
     for (const std::string& w : io_formats_warnings) all += w + "\n";
     if (r.warning)
@@ -301,4 +489,45 @@ TEST(StructureFileRulings, ListReadAgainHoldsOnlyTheNewAtoms) {
   EXPECT_EQ(r.atoms(1).th_type.trimmed(), "isotr");
   EXPECT_EQ(r.atoms(1).u[0], 0.0f);
   EXPECT_EQ(r.atoms(1).biso, 0.0f);
+}
+
+// The SHELX template writer is checked by its reader: what it writes builds
+// the group it was given, a centring no LATT code names included (R on
+// reverse axes, a supercell's (0,0,1/2)).
+TEST(StructureFileRulings, ShelxTemplateReadsBackAsItsGroup) {
+  struct group_case {
+    const char* name;
+    std::vector<std::string> generators;
+    std::array<float, 6> cell;
+    int multiplicity;
+  };
+  const group_case cases[] = {
+      {"R 3 reverse", {"-y,x-y,z", "x+1/3,y+2/3,z+1/3"}, {5, 5, 7, 90, 90, 120}, 9},
+      {"R -3 m reverse", {"-y,x-y,z", "y,x,-z", "-x,-y,-z", "x+1/3,y+2/3,z+1/3"}, {5, 5, 7, 90, 90, 120}, 36},
+      {"I 4/m m m with (0,0,1/2)", {"-y,x,z", "x,-y,-z", "-x,-y,-z", "x+1/2,y+1/2,z+1/2", "x,y,z+1/2"},
+       {5, 5, 7, 90, 90, 90}, 64},
+      {"R 3 obverse", {"-y,x-y,z", "x+2/3,y+1/3,z+1/3"}, {5, 5, 7, 90, 90, 120}, 9},
+      {"C 2/c", {"-x,y,-z+1/2", "-x,-y,-z", "x+1/2,y+1/2,z"}, {5, 6, 7, 90, 100, 90}, 8},
+  };
+  for (const group_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    crystal_cell cell;
+    set_crystal_cell(vec3f{{c.cell[0], c.cell[1], c.cell[2]}}, vec3f{{c.cell[3], c.cell[4], c.cell[5]}}, cell);
+    space_group given;
+    ASSERT_TRUE(io_formats_detail::group_from_operators(c.generators, given)) << symm_error_message.trimmed();
+    ASSERT_EQ(given.multiplicity, c.multiplicity);
+    atom_list atoms;
+    allocate_atom_list(1, atoms);
+    atoms(1).label = "C1";
+    atoms(1).x = vec3f{{0.1f, 0.2f, 0.3f}};
+    atoms(1).occ = 1.0f;
+    sf_test::temp_file file("", ".res");
+    write_shx_template(file.path, 2, "t", 0.71073f, 4, cell, given, atoms);
+    ASSERT_FALSE(err_form) << message();
+    read_result back;
+    readn_set_xtal_structure_split(file.path, back.cell, back.spg, back.atoms, "SHX");
+    ASSERT_FALSE(err_form) << message();
+    EXPECT_EQ(back.spg.multiplicity, c.multiplicity);
+    EXPECT_TRUE(spgr_equal(back.spg, given));
+  }
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks the keyword structure file readers and writer against cctbx and gemmi.
 
-usage: structure_files_oracle.py <structure_files_dump> zkf|roundtrip|job|cifgen|cifpkg|cifreal|cifworld|shx|...
+usage: structure_files_oracle.py <structure_files_dump> zkf|roundtrip|job|cifgen|cifpkg|cifreal|cifworld|shx|sites|...
 
 Every structure is built here with cctbx (space group, Wyckoff positions,
 random cell of the group's crystal system, anisotropic values) and written as
@@ -49,8 +49,14 @@ shx: SHELX files written here for every setting of sgtbx whose centre (if
   atoms (labels, species, xyz, multiplicity, occupancy x multiplicity / order_z,
   betas, Biso = 8 pi^2 Uiso, riding U) against cctbx.xray.structure.from_shelx;
   wavelength, Z, sigmas and sof against shelxfile.
-shxtpl: write_shx_template for every setting of sgtbx, read back with
-  crystal_symmetry_from_ins (and our reader) as the group written.
+shxtpl: write_shx_template for every setting of sgtbx, for reverse-setting
+  R groups and for groups with a (0,0,1/2) centring beside their own (which
+  no LATT code names), read back with crystal_symmetry_from_ins (and our
+  reader) as the group written.
+sites: every Wyckoff position of twenty groups (settings, both origins, R on
+  both axes) in a small and a large cell, written with three and four
+  decimals, as CIF and keyword files: multiplicities against cctbx's site
+  symmetry and gemmi's images in the cell (see mode_sites).
 ciftpl: write_cif_template of kinds 0, 1 and 2 and write_cif_powder_profile
   parse with gemmi.cif.read_string and hold every name of their kind.
 job: pattern lines of every kind against sin(theta)/lambda, Q = 4 pi sin(theta)/lambda,
@@ -72,6 +78,9 @@ from cctbx import adptbx, crystal, sgtbx, uctbx, xray
 from cctbx.array_family import flex
 
 FAILS = []
+# The readers count as one the images of a site closer than this (angstrom):
+# cctbx's site symmetry is asked with the same distance.
+SITE_DISTANCE = 0.2
 
 
 def fail(msg):
@@ -158,7 +167,7 @@ def structure(rng, sym_info, spgr_text):
             lines.append({"u_ij": "U_IJ", "b_ij": "B_IJ", "beta": "BETA"}[kind] + " " + " ".join(text))
             a["beta"] = list(betas)
             a["beta_sigma"] = list(bsig)
-        a["mult"] = sgtbx.site_symmetry(uc, sg, x, min_distance_sym_equiv=1e-3).multiplicity()
+        a["mult"] = sgtbx.site_symmetry(uc, sg, x, min_distance_sym_equiv=SITE_DISTANCE).multiplicity()
         atoms.append(a)
     return "\n".join(lines) + "\n", cell, sig, atoms
 
@@ -501,7 +510,7 @@ def cif_expect(path):
     atoms = []
     for site in st.sites:
         x = [site.fract.x, site.fract.y, site.fract.z]
-        mult = sgtbx.site_symmetry(uc, group, x, min_distance_sym_equiv=0.01).multiplicity()
+        mult = sgtbx.site_symmetry(uc, group, x, min_distance_sym_equiv=SITE_DISTANCE).multiplicity()
         el = site.element.name
         if el == "X":
             # gemmi takes a type symbol "?" for no element; the label gives it.
@@ -623,7 +632,7 @@ def iotbx_check(path, d):
         al = "%s %s" % (label, sc.label)
         if got["label"] != sc.label[:10]:
             fail("%s: iotbx label %r" % (al, got["label"]))
-        mult = sgtbx.site_symmetry(uc, group, sc.site, min_distance_sym_equiv=0.01).multiplicity()
+        mult = sgtbx.site_symmetry(uc, group, sc.site, min_distance_sym_equiv=SITE_DISTANCE).multiplicity()
         # iotbx moves an atom near a special position onto it and makes its U
         # fit the site; the reader keeps what the file gives (as gemmi does,
         # which checks those atoms). Here: general positions.
@@ -932,6 +941,95 @@ def mode_cifpkg(dump, tmp):
     return cif_read_all(dump, [p for p in paths if os.path.exists(p)])
 
 
+# ==== SPECIAL POSITIONS ====
+
+SITE_GROUPS = ["P 63/m m c", "F d -3 m :2", "F d -3 m :1", "P 1 21/c 1", "C 1 2/c 1", "R -3 m :H", "R -3 m :R",
+               "I 41/a m d :2", "P m -3 m", "P 4/n m m :1", "P -1", "P 6/m m m", "F m -3 m", "P -3 m 1", "I 4/m m m",
+               "P b c a", "P 31 2 1", "I a -3 d", "P m m m", "R -3 :H"]
+
+
+def gemmi_multiplicities(path):
+    """gemmi's count of each site's images in the cell (its own merging of
+    images closer than its tolerance), by label."""
+    st = gemmi.read_small_structure(path)
+    counts = {}
+    for site in st.get_all_unit_cell_sites():
+        counts[site.label] = counts.get(site.label, 0) + 1
+    return counts
+
+
+def mode_sites(dump, tmp):
+    """Every Wyckoff position of a table of groups (several settings and
+    origins), in a small cell and a large one, written with three and with
+    four decimals (0.333, 0.3333) as CIF and keyword files: each site's
+    multiplicity against cctbx's site symmetry (at the readers' distance and
+    at cctbx's own 0.5 A) and gemmi's images in the cell; a site is drawn
+    again until all three say its Wyckoff multiplicity, so that the table
+    holds no site that a tolerance decides."""
+    rng = random.Random(135)
+    files = []  # (cif path, zkf path, expected multiplicities by label)
+    for symbol in SITE_GROUPS:
+        info = sgtbx.space_group_info(symbol)
+        sg = info.group()
+        table = info.wyckoff_table()
+        for volume in (14.0, 900.0):
+            uc = info.any_compatible_unit_cell(volume=volume * sg.order_z())
+            cell = tuple(round(v, 4) for v in uc.parameters())
+            uc = uctbx.unit_cell(cell)
+            for decimals in (3, 4):
+                f = "%%.%df" % decimals
+                atoms = []
+                for k in range(table.size()):
+                    pos = table.position(k)
+                    for _ in range(50):
+                        exact = [v % 1.0 for v in pos.special_op() * [rng.uniform(0.05, 0.95) for _ in range(3)]]
+                        x = [float(f % v) for v in exact]
+                        m = pos.multiplicity()
+                        if all(sgtbx.site_symmetry(uc, sg, x, min_distance_sym_equiv=t).multiplicity() == m
+                               for t in (SITE_DISTANCE, 0.5)):
+                            break
+                    else:
+                        fail("%s: no clean draw of Wyckoff position %s" % (symbol, pos.letter()))
+                        continue
+                    atoms.append(("W%s%d" % (pos.letter(), len(atoms) + 1), x, m))
+                stem = os.path.join(tmp, "site%03d" % len(files))
+                with open(stem + ".cif", "w") as out:
+                    out.write("data_sites\n")
+                    for name, v in zip(("a", "b", "c", "alpha", "beta", "gamma"), cell):
+                        out.write("_cell_%s %s\n" % ("length_" + name if len(name) == 1 else "angle_" + name, v))
+                    out.write("_symmetry_space_group_name_H-M '%s'\n" % symbol)
+                    out.write("loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                              "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n")
+                    for label, x, _ in atoms:
+                        out.write("%s O %s %s %s 0.01\n" % ((label,) + tuple(f % v for v in x)))
+                with open(stem + ".zkf", "w") as out:
+                    out.write("Cell %s\nSpgr %s\n" % (" ".join(str(v) for v in cell), symbol))
+                    for label, x, _ in atoms:
+                        out.write("Atom %s O %s %s %s 0.5 1\n" % ((label,) + tuple(f % v for v in x)))
+                files.append((stem, {label: m for label, _, m in atoms}, symbol, cell, decimals))
+    cif = by_file(run(dump, ("cif", [s + ".cif" for s, *_ in files], ["1"])))
+    zkf = by_file(run(dump, ("read", [s + ".zkf" for s, *_ in files], ["1"])))
+    sites = 0
+    for stem, want, symbol, cell, decimals in files:
+        label = "%s in %s, %d decimals" % (symbol, " ".join(str(v) for v in cell), decimals)
+        theirs = gemmi_multiplicities(stem + ".cif")
+        for name, m in want.items():
+            if theirs.get(name) != m:
+                fail("%s %s: gemmi %s, cctbx %d" % (label, name, theirs.get(name), m))
+        for kind, res in (("CIF", cif), ("keyword file", zkf)):
+            d = parse_read(res.get(stem + (".cif" if kind == "CIF" else ".zkf"), []))
+            if "error" in d or len(d["atoms"]) != len(want):
+                fail("%s, %s: %s" % (label, kind, d.get("error", "%d atoms" % len(d["atoms"]))))
+                continue
+            for a in d["atoms"]:
+                sites += 1
+                if a["mult"] != want[a["label"]]:
+                    fail("%s, %s %s at %r: multiplicity %d, cctbx and gemmi %d" % (
+                        label, kind, a["label"], a["x"], a["mult"], want[a["label"]]))
+    print("%d sites of %d files" % (sites, 2 * len(files)))
+    return sites
+
+
 # ==== SHELX ====
 
 SHX_LATT = {"P": 1, "I": 2, "R": 3, "F": 4, "A": 5, "B": 6, "C": 7}
@@ -1038,8 +1136,9 @@ def shx_check(path, d, extra):
         tol = 6e-5 if sc.multiplicity() < g.order_z() else 2e-7
         if any(not close(got["x"][k], sc.site[k], 1e-6, tol) for k in range(3)):
             fail("%s: x %r != %r" % (al, got["x"], sc.site))
-        if got["mult"] != sc.multiplicity():
-            fail("%s: multiplicity %d != %d" % (al, got["mult"], sc.multiplicity()))
+        mult = sgtbx.site_symmetry(xs.unit_cell(), g, sc.site, min_distance_sym_equiv=SITE_DISTANCE).multiplicity()
+        if got["mult"] != mult:
+            fail("%s: multiplicity %d != %d" % (al, got["mult"], mult))
         want = sc.occupancy * sc.multiplicity() / g.order_z()
         # cctbx's free variables differ in the fifth decimal (its own rounding).
         if not close(got["occ"], want, 1e-5, 5e-5):
@@ -1107,6 +1206,21 @@ def mode_shxtpl(dump, tmp):
         ops = ";".join(op.as_xyz() for op in info.group().all_ops())
         args.append("%s|%s|%s" % (ops, " ".join("%.4f" % v for v in uc.parameters()), path))
         groups[path] = info.group()
+    # Centrings that no LATT code names: R groups in the reverse setting,
+    # a supercell's (0,0,1/2) beside the group's own centring.
+    extra = [sgtbx.space_group_info(s).change_basis(sgtbx.change_of_basis_op("-x,-y,z")).group()
+             for s in ("R 3", "R -3", "R 3 2", "R -3 m", "R 3 c")]
+    for hall in ("-I 4 2", "P 2", "-C 2yc", "F 2 2 3"):
+        g = sgtbx.space_group(hall)
+        g.expand_ltr(sgtbx.tr_vec((0, 0, 6), 12))
+        extra.append(g)
+    for k, g in enumerate(extra):
+        info = sgtbx.space_group_info(group=g)
+        uc = info.any_compatible_unit_cell(volume=1000)
+        path = os.path.join(tmp, "c%03d.ins" % k)
+        ops = ";".join(op.as_xyz() for op in g.all_ops())
+        args.append("%s|%s|%s" % (ops, " ".join("%.4f" % v for v in uc.parameters()), path))
+        groups[path] = g
     res = by_file(run(dump, ("shxtpl", args, [])))
     back = by_file(run(dump, ("shx", list(groups), [])))
     for path, g in groups.items():
@@ -1184,7 +1298,8 @@ def main():
     dump, mode = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
         n = {"zkf": mode_zkf, "roundtrip": mode_roundtrip, "job": mode_job, "cifgen": mode_cifgen,
-             "cifreal": mode_cifreal, "cifpkg": mode_cifpkg, "cifworld": mode_cifworld, "shx": mode_shx, "shxtpl": mode_shxtpl, "ciftpl": mode_ciftpl}[mode](dump, tmp)
+             "cifreal": mode_cifreal, "cifpkg": mode_cifpkg, "cifworld": mode_cifworld, "shx": mode_shx,
+             "shxtpl": mode_shxtpl, "ciftpl": mode_ciftpl, "sites": mode_sites}[mode](dump, tmp)
     print("%s: %d cases, %d failures" % (mode, n, len(FAILS)))
     return 1 if FAILS or n == 0 else 0
 

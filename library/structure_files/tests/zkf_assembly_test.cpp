@@ -63,7 +63,7 @@ TEST(ZkfAssembly, PhasesChooseTheirBlocks) {
   EXPECT_EQ(p1.atoms(1).mult, 4);  // special positions get their own multiplicity
   EXPECT_EQ(p1.atoms(2).mult, 4);
   EXPECT_FLOAT_EQ(p1.atoms(2).charge, -1.0f);
-  EXPECT_FLOAT_EQ(p1.atoms(1).occ, 0.0f);  // occupancies as read
+  EXPECT_FLOAT_EQ(p1.atoms(1).occ, 1.0f);  // no occupancy: fully occupied, as in a CIF
 
   phase_result p2 = read_phase(two_phases, 2);
   ASSERT_FALSE(p2.failed) << p2.error;
@@ -77,7 +77,7 @@ TEST(ZkfAssembly, PhasesChooseTheirBlocks) {
   // Beyond the phases: the last line alone, which holds no cell.
   phase_result p3 = read_phase(two_phases, 3);
   EXPECT_TRUE(p3.failed);
-  EXPECT_EQ(p3.error, " Bad Cell Parameters...");
+  EXPECT_EQ(p3.error, " Bad Cell Parameters... (no Cell line in line 15)");
   EXPECT_EQ(p3.atoms.natoms, 6);  // allocated, reset records
 }
 
@@ -85,16 +85,16 @@ TEST(ZkfAssembly, FileWithoutPhaseLines) {
   const std::string file = "CELL 4 4 4 90 90 90\nSPGR P m -3 m\nATOM Cs1 Cs 0 0 0\n ATOM Cl1 Cl 0.5 0.5 0.5\n";
   phase_result p = read_phase(file);
   ASSERT_FALSE(p.failed) << p.error;
-  EXPECT_EQ(p.atoms.natoms, 1);  // the indented ATOM line is counted, not read
+  EXPECT_EQ(p.atoms.natoms, 2);  // the indented ATOM line is read as any other
   EXPECT_EQ(p.atoms.atom.size(), 2u);
   phase_result p2 = read_phase(file, 2);
-  EXPECT_EQ(p2.error, " Bad Cell Parameters...");
+  EXPECT_EQ(p2.error, " Bad Cell Parameters... (no Cell line in line 4)");
   phase_result no_atoms = read_phase("CELL 4 4 4 90 90 90\nSPGR P 1\n");
   EXPECT_FALSE(no_atoms.failed);
   EXPECT_EQ(no_atoms.atoms.natoms, 0);
   EXPECT_TRUE(no_atoms.atoms.atom.empty());
   phase_result no_group = read_phase("CELL 4 4 4 90 90 90\nATOM C1 C 0 0 0\n");
-  EXPECT_EQ(no_group.error, " Problems reading the Space Group symbol/number");
+  EXPECT_EQ(no_group.error, " Problems reading the Space Group symbol/number (no Spgr line in lines 1 to 2)");
   EXPECT_FLOAT_EQ(no_group.cell.cell_lengths[0], 4.0f);
   EXPECT_EQ(no_group.atoms.natoms, 1);
 }
@@ -149,7 +149,7 @@ TEST(ZkfAssembly, AFailingAtomEndsThePhase) {
       "CELL 5 5 5 90 90 90\nSPGR P 1\nATOM C1 C 0 0 0\nU_IJ 1 2 3\nATOM C2 C 0.1 0.1 0.1\nATOM C3 C 0.2 0.2 0.2\n";
   phase_result p = read_phase(file);
   EXPECT_TRUE(p.failed);
-  EXPECT_EQ(p.error, "  Error reading the anisotropic thermal parameters of atom:C1");
+  EXPECT_EQ(p.error, "  Error reading the anisotropic thermal parameters of atom:C1 (line 4)");
   EXPECT_EQ(p.atoms.natoms, 0);
 }
 
@@ -265,7 +265,7 @@ TEST(ZkfMolecules, CountsAndFailures) {
   // A crystal pass that failed is not replaced by the molecules' success.
   molcr_result no_cell = read_molcr("SPGR P 1\nATOM Na1 Na 0 0 0\n" + std::string(water_block));
   EXPECT_TRUE(no_cell.failed);
-  EXPECT_EQ(no_cell.error, " Bad Cell Parameters...");
+  EXPECT_EQ(no_cell.error, " Bad Cell Parameters... (no Cell line in lines 1 to 6)");
   EXPECT_EQ(no_cell.mc.mol_count, 0);
   EXPECT_EQ(no_cell.mc.atm_count, 0);
 

@@ -305,7 +305,7 @@ TEST(ZkfReaders, AtomListWithAnisotropicLines) {
       "CELL 5 5 5 90 90 90\n"
       "ATOM C1 C 0.1 0.2 0.3 0.5 1\n"
       "   u_ij 0.01 0.02 0.03 0 0 0\n"
-      "  ATOM C2 C 0 0 0\n"  // indented: not an atom line here
+      "  ATOM C2 C 0 0 0\n"  // indented: an atom line as any other
       "ATOM C3 C 0.5 0.5 0.5\n"
       "\n"
       "BETA 1 2 3 4 5 6\n"  // not right after its atom: ignored
@@ -316,15 +316,16 @@ TEST(ZkfReaders, AtomListWithAnisotropicLines) {
   // The U line after the last atom of the range is read even past the range.
   read_file_atomlist(lines, 1, 8, atoms);
   ASSERT_FALSE(err_form) << message();
-  ASSERT_EQ(atoms.natoms, 3);
+  ASSERT_EQ(atoms.natoms, 4);
   EXPECT_EQ(atoms(1).label, "C1");
   EXPECT_EQ(atoms(1).u_type, "u_ij");
   EXPECT_EQ(atoms(1).th_type, "aniso");
   EXPECT_FLOAT_EQ(atoms(1).u[2], 0.03f);
-  EXPECT_EQ(atoms(2).label, "C3");
-  EXPECT_EQ(atoms(2).th_type, "isotr");
-  EXPECT_EQ(atoms(3).label, "C4");
-  EXPECT_EQ(atoms(3).u_type, "b_ij");
+  EXPECT_EQ(atoms(2).label, "C2");
+  EXPECT_EQ(atoms(3).label, "C3");
+  EXPECT_EQ(atoms(3).th_type, "isotr");
+  EXPECT_EQ(atoms(4).label, "C4");
+  EXPECT_EQ(atoms(4).u_type, "b_ij");
 }
 
 TEST(ZkfReaders, AFailingLineEndsTheAtomList) {
@@ -336,12 +337,12 @@ TEST(ZkfReaders, AFailingLineEndsTheAtomList) {
     const char* error;
   };
   const row rows[] = {
-      {"ATOM C1 C 0 0 0\nATOM C2 C 0 0\nATOM C3 C 0 0 0\n", 1, "Error reading Coordinates of atom:C2"},
+      {"ATOM C1 C 0 0 0\nATOM C2 C 0 0\nATOM C3 C 0 0 0\n", 1, "Error reading Coordinates of atom:C2 (line 2)"},
       {"ATOM C1 C 0 0 0\nU_IJ 1 2 3 4 5\nATOM C3 C 0 0 0\n", 0,
-       "  Error reading the anisotropic thermal parameters of atom:C1"},
+       "  Error reading the anisotropic thermal parameters of atom:C1 (line 2)"},
       {"ATOM C1 C 0 0 0\nATOM C3 C 0 0 0\nU_IJ 1 2 3 4 5\n", 1,
-       "  Error reading the anisotropic thermal parameters of atom:C3"},
-      {"ATOM C1 C 0 0 0\nATOM\n", 1, "Error reading parameters of atom:"},
+       "  Error reading the anisotropic thermal parameters of atom:C3 (line 3)"},
+      {"ATOM C1 C 0 0 0\nATOM\n", 1, "Error reading parameters of atom: (line 2)"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.file);

@@ -24,7 +24,14 @@ cctbx.sgtbx.space_group(hall of the row).
            symbol written compactly ("P121/c1", "Fd-3m:1"), and the 230
            reference symbols written compactly as gemmi writes them ("P21/c",
            "P6_3/mmc") and as cctbx writes them ("Fd-3m:2"): the group cctbx
-           reads from the same text (the row's Hall symbol for table symbols).
+           reads from the same text (the row's Hall symbol for table symbols);
+           the full symbols of the orthorhombic rows of class mmm ("C 2/m 2/c
+           21/a") and the screws written with bracketed subscripts ("P2(1)/c",
+           "P 4(2)/n b c"), spaced and compact.
+  eglide:  every setting of the five groups with an e glide (39, 41, 64, 67,
+           68, both origins of 68) by its e symbol, spaced, compact and in
+           lower case, with its setting suffix: the group cctbx reads from
+           the same text.
   closure: every group from random generating subsets of its operators (mode
            GEN, three seeds), and from its full operator list (mode FIX).
   wyckoff: the special positions of every group with a Wyckoff row: number of
@@ -657,6 +664,17 @@ def run_wyckoff(rows):
     if compared_with_spglib < 200 // SHARDS // 2 or 2 * compared_with_spglib < asked_spglib:
         problem("only %d of %d orbits compared with spglib" % (compared_with_spglib, asked_spglib))
 
+def same_groups(requests, meta):
+    """Each build request's group against cctbx's group of its (label, group)."""
+    for (label, ref), line in zip(meta, ask(requests)):
+        d, err = parse_build(line)
+        if d is None:
+            problem("%s: %s" % (label, err))
+            continue
+        if our_set(d["ops"], label) != cell_set(ref):
+            problem("%s: another group than cctbx's %s" % (label, ref.type().hall_symbol()))
+
+
 def run_names(rows):
     requests, meta = [], []
 
@@ -677,6 +695,30 @@ def run_names(rows):
                 want(text, ref, label)
         want(hm.replace(" ", ""), ref, label + " compact")
         want(hm.replace(" ", "").lower(), ref, label + " compact")
+    # Full symbols of the mmm rows, with a 2 where the group has a pure
+    # twofold rotation along the axis and a 21 where it has screws only, as
+    # International Tables write them ("C 2/m 2/c 21/a"): the short symbol's
+    # group (neither cctbx nor gemmi reads them). Screws written with their
+    # subscript in brackets ("P 4(2)/n b c", "P2(1)/c"): the row's group.
+    twofolds = ((1, 0, 0, 0, -1, 0, 0, 0, -1), (-1, 0, 0, 0, 1, 0, 0, 0, -1), (-1, 0, 0, 0, -1, 0, 0, 0, 1))
+    for i, number, hm, hall, note in rows:
+        ref = sgtbx.space_group(hall)
+        label = "row %d" % i
+        base, colon, suffix = hm.partition(":")
+        if 47 <= number <= 74:
+            axes = []
+            for k in range(3):
+                pure = any(tuple(op.r().num()) == twofolds[k] and Fraction(op.t().num()[k], op.t().den()) % 1 == 0
+                           for op in ref.all_ops())
+                axes.append("2" if pure else "21")
+            planes = base.split()[1:]
+            full = base.split()[0] + " " + " ".join(a + "/" + p.lower() for a, p in zip(axes, planes))
+            for text in (full, full.replace(" ", "")):
+                want(text + (" :" + suffix if colon else ""), ref, label + " full symbol")
+        if re.search(r"\b[2-6][1-5]\b", base):
+            bracketed = re.sub(r"\b([2-6])([1-5])\b", r"\1(\2)", hm)
+            want(bracketed, ref, label + " subscript in brackets")
+            want(bracketed.replace(" ", ""), ref, label + " subscript in brackets, compact")
     for number in range(1, 231):
         info = sgtbx.space_group_info(number)
         full = info.type().lookup_symbol()
@@ -691,19 +733,57 @@ def run_names(rows):
             if "_" in text or text == short:
                 want(text, sgtbx.space_group_info(text.replace("_", "")).group(),
                      "number %d, gemmi's short symbol" % number)
-    for (label, ref), line in zip(meta, ask(requests)):
-        d, err = parse_build(line)
-        if d is None:
-            problem("%s: %s" % (label, err))
-            continue
-        if our_set(d["ops"], label) != cell_set(ref):
-            problem("%s: another group than cctbx's %s" % (label, ref.type().hall_symbol()))
+    same_groups(requests, meta)
     if len(meta) < 1500:
         problem("only %d symbols tried" % len(meta))
 
 
+E_GROUPS = (39, 41, 64, 67, 68)
+
+
+def e_symbols(hm):
+    """The symbols of a table symbol of an e-glide group with one of its glide
+    letters written e: spaced, compact, lower case, and with the setting
+    suffix written in the ways files write it."""
+    base, _, suffix = hm.partition(":")
+    fields = base.split()
+    out = set()
+    for k in range(1, len(fields)):
+        if fields[k][-1] not in "ABC":
+            continue
+        e = fields[:k] + [fields[k][:-1] + "E"] + fields[k + 1:]
+        spaced = " ".join(e)
+        for text in (spaced, spaced.replace(" ", ""), spaced.lower(), spaced.replace(" ", "").lower()):
+            out.add(text + (":" + suffix if suffix else ""))
+            if suffix:
+                out.add(text + " :" + suffix)
+    return out
+
+
+def run_eglide(rows):
+    requests, meta = [], []
+    for i, number, hm, hall, note in rows:
+        if number not in E_GROUPS:
+            continue
+        for text in sorted(e_symbols(hm)):
+            try:
+                ref = sgtbx.space_group_info(text).group()
+            except RuntimeError:
+                continue  # no symbol of cctbx: an e that is no double glide there
+            requests.append("build|-|%s|" % text)
+            meta.append(("row %d %r" % (i, text), ref))
+    same_groups(requests, meta)
+    # Every setting of the five groups has its e symbol (six settings each,
+    # two origins of the last), in four spellings at least.
+    settings = {label.split()[1] for label, _ in meta}
+    print("%d e symbols of %d settings" % (len(meta), len(settings)))
+    if len(settings) < 36:
+        problem("only %d settings had an e symbol that cctbx reads" % len(settings))
+
+
 rows = table_rows()
-{"keys": run_keys, "itc": run_itc, "hms": run_hms, "closure": run_closure, "names": run_names, "wyckoff": run_wyckoff}[MODE](rows)
+{"keys": run_keys, "itc": run_itc, "hms": run_hms, "closure": run_closure, "names": run_names, "wyckoff": run_wyckoff,
+ "eglide": run_eglide}[MODE](rows)
 if problems:
     print("%d problems" % len(problems))
     for p in problems[:int(__import__("os").environ.get("NPROB", "20"))]:
