@@ -1,6 +1,7 @@
 // orbst_io_files: the settings file and the recent-file list.
 #include "plotter/orbst_io_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -733,7 +734,7 @@ bool write_zandrel(int& /*error*/, std::string& message, std::string* written) {
     return false;
   }
   std::string s = "! Input file for ZANDREL (created by Vexmira)\n";
-  s += "! created by Vexmira-2006:" + rtrim_text(creation_date_text(peak_file_clock())) + "\n";
+  s += "! created by Vexmira-2006: " + rtrim_text(creation_date_text(peak_file_clock())) + "\n";
   s += "! Data file : " + profile_one_path() + "\n";
   s += "TITLE " + title + "\n";
   s += "SPGR    " + lattice + "\n";
@@ -772,11 +773,17 @@ bool write_bextral(int& /*error*/, std::string& message, std::string* written) {
   const typebas& b = g.bas[0];
   gui::load_dialog(dlg);
   gui::put_text(dlg, 1386, b.title.trimmed());
-  gui::put_integer(dlg, 1384, 20);
+  // The program reads as many peak lines as the file says: at most the 20
+  // it uses, never more than the list holds.
+  gui::put_integer(dlg, 1384, std::min(20, g.peak_list_count));
   const std::string_view sv = b.scat_var.trimmed();
   if (sv == "2theta") gui::put_radio(dlg, 1021);
   else if (sv == "TOF") gui::put_radio(dlg, 1022);
   for (int k = 0; k < 6; ++k) gui::put_check(dlg, bx_systems[k], k < 4);
+  // No wavelength yet: the profile's own (a file without one, as XYSIGMA,
+  // gives copper's), never 0, which no indexing program can use.
+  if (bextral_wave <= 0.01f)
+    bextral_wave = sv == "2theta" && b.conv_coef[0] > 0.01f && b.conv_coef[0] < 10.0f ? b.conv_coef[0] : 1.5406f;
   const bextral_field reals[] = {{bx_amax, 25}, {bx_bmax, 25},    {bx_cmax, 25},  {bx_bemin, 90},
                                  {bx_bemax, 125}, {bx_volmin, 0}, {bx_volmax, 2500}, {bx_wave, bextral_wave},
                                  {bx_mol, 0},   {bx_dens, 0},     {bx_delden, 0}, {bx_eps, 0.03f},
@@ -791,7 +798,8 @@ bool write_bextral(int& /*error*/, std::string& message, std::string* written) {
     return false;
   }
   const std::string title = rtrim_text(std::string(text<80>(gui::get_text(dlg, 1386)).view()));
-  const int lines = static_cast<int>(gui::get_integer(dlg, 1384).value_or(20));
+  const int lines =
+      std::clamp(static_cast<int>(gui::get_integer(dlg, 1384).value_or(20)), 0, std::min(20, g.peak_list_count));
   const int spacing = gui::get_radio(dlg, 1020);
   const int itype = spacing == 1020 ? 1 : spacing == 1021 ? 2 : spacing == 1023 ? 3 : spacing == 1022 ? 4 : 0;
   int j[6];
@@ -834,7 +842,7 @@ std::string bextral_file_text(const bextral_input& in) {
   const typebas& b = g.bas[0];
   const auto& j = in.systems;
   std::string s = "# Input file for BEXTRAL (created by Vexmira)\n";
-  s += "# created by Vexmira-2006:" + rtrim_text(creation_date_text(peak_file_clock())) + "\n";
+  s += "# created by Vexmira-2006: " + rtrim_text(creation_date_text(peak_file_clock())) + "\n";
   s += "! DATA FILE: " + profile_one_path() + "\n";
   s += "! INSTRM: " + std::string(b.format_id.trimmed()) + "\n";
   s += " " + in.title + "\n";
@@ -849,7 +857,8 @@ std::string bextral_file_text(const bextral_input& in) {
 }
 
 std::string creation_date_text(const kit::os::date_time& t) {
-  return line_of(ffmt("(i2,'/',i2,'/',i4,' at ',i2,':',i2,':',i2,' ')", t.day, t.month, t.year, t.hour, t.minute, t.second));
+  return line_of(
+      ffmt("(i2.2,'/',i2.2,'/',i4,' at ',i2.2,':',i2.2,':',i2.2,' ')", t.day, t.month, t.year, t.hour, t.minute, t.second));
 }
 
 void save_peaks_file(std::string_view mode, int& error, std::string& message, std::string* written) {

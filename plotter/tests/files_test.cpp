@@ -1,6 +1,8 @@
 // The file commands: data files chosen several at once with their format,
 // the profile file with the overwrite question, the raw 8R5 file with its
 // efficiency question, and the list files read and written.
+#include <cctype>
+
 #include "plotter/orbst_format_files.h"
 #include "plotter/orbst_io_files.h"
 #include "plotter/orbst_main.h"
@@ -233,6 +235,44 @@ TEST_F(files, the_profile_file_and_the_overwrite_question) {
   run(s);
   EXPECT_EQ(s.boxes()[0].request.title, "Warning");
   EXPECT_EQ(s.choosers().at(0).request.title, "Select PRF files to open");
+}
+
+// Every profile file the suite holds (its examples, its tests' files and
+// fuzzing seeds), and the example under the names a person gives copies of
+// it, opens from File > Open PRF file: no box, its points in the store.
+TEST_F(files, every_profile_file_of_the_suite_opens_from_the_file_menu) {
+  std::vector<fs::path> found;
+  const fs::path root = SUITE_SOURCE_DIR;
+  for (const char* folder : {"examples", "fuzz", "plotter", "plotter_classic", "library", "reduction"}) {
+    if (!fs::exists(root / folder)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(root / folder)) {
+      std::string ext = e.path().extension().string();
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (e.is_regular_file() && ext == ".prf") found.push_back(e.path());
+    }
+  }
+  const fs::path example = root / "examples" / "vexmira" / "si_refined.prf";
+  ASSERT_TRUE(fs::exists(example));
+  for (const char* copy : {"SI.PRF", "si2.Prf"}) {
+    fs::copy_file(example, dir / copy);
+    found.push_back(dir / copy);
+  }
+  ASSERT_GE(found.size(), 4u);
+  // Each in a program just started (files of other X spaces do not mix).
+  for (const fs::path& file : found) {
+    SCOPED_TRACE(file.string());
+    reset_orbst_param_global();
+    script s;
+    ready();
+    s.command(40016).pick_file(file.string()).then([&] {
+      EXPECT_EQ(g.prf_loaded, 1);
+      EXPECT_EQ(g.add[0].file_name.trimmed(), file.filename().string());
+      EXPECT_GT(g.bas[0].npts, 0);
+    });
+    run(s);
+    EXPECT_EQ(s.boxes().size(), 1u);   // the exit's question alone
+    kit::gui::stop();
+  }
 }
 
 TEST_F(files, a_profile_file_is_checked_against_the_x_space_held) {
