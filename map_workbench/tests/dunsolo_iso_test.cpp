@@ -139,6 +139,23 @@ TEST_F(iso_window, entering_builds_the_mesh_and_draws_it_once) {
   run(s);
 }
 
+// One scale in every direction: the atom's sphere is as wide as it is high
+// on the screen, within a pixel, in a wide window and in a tall one.
+TEST_F(iso_window, a_sphere_is_round_in_a_wide_and_in_a_tall_window) {
+  script s;
+  auto round = [](int width, int height) {
+    return [width, height] {
+      ASSERT_EQ(draw::target_size(draw::bitmap(plot.plot_bmp)), (draw::size{width, height}));
+      const draw::box b = draw::recorded(draw::bitmap(plot.plot_bmp)).bounds(draw::prim_kind::polygon);
+      ASSERT_FALSE(b.empty());
+      EXPECT_NEAR(b.x2 - b.x1, b.y2 - b.y1, 1.0) << width << " x " << height;
+      EXPECT_GT(b.x2 - b.x1, 0.3 * std::min(width, height));
+    };
+  };
+  s.command(pc::isosurface).resize(0, 900, 400).then(round(900, 400)).resize(0, 400, 900).then(round(400, 900));
+  run(s);
+}
+
 TEST_F(iso_window, the_picture_has_one_outline_a_polygon_and_depth_colours_83_to_95) {
   script s;
   s.command(pc::isosurface).then([] {
