@@ -221,7 +221,8 @@ void trace_line(int n) {
 // The circles or squares (markers 4 to 7) of pattern n as trace_symbole
 // draws them, each run of points of one pen and one brush given to kit::draw
 // as one batch of markers of the same size on the device: the brush is the
-// background for the open ones and the point's colour for the filled ones.
+// background for the open ones (inside a disc of the point's colour) and the
+// point's colour for the filled ones.
 void trace_symboles(int n, int np, bool regions) {
   auto& p = vexmira_params;
   const int marker = p.cur_marker;
@@ -238,12 +239,25 @@ void trace_symboles(int n, int np, bool regions) {
   std::vector<d::point> run;
   run.reserve(static_cast<std::size_t>(std::max(0, np)));
   int run_pen = -1, run_brush = -1;
+  // A batch is filled alone, without an outline: an open marker is its disc
+  // in the point's colour, then the disc a pen's width (a pixel at least)
+  // smaller in the background's.
+  const double inner_px = half_px - std::max(1, p.cur_pen_width);
   auto flush = [&] {
     if (run.empty()) return;
     d::colour(run_pen);
-    d::fill_colour(run_brush);
     d::fill(d::fill_kind::solid);
-    d::markers(run, kind, size);
+    if (!filled) {
+      d::fill_colour(run_pen);
+      d::markers(run, kind, size);
+      if (inner_px > 0) {
+        d::fill_colour(run_brush);
+        d::markers(run, kind, 2 * inner_px / m.height);
+      }
+    } else {
+      d::fill_colour(run_brush);
+      d::markers(run, kind, size);
+    }
     run.clear();
   };
   for (int i = 1; i <= np; ++i) {
