@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -396,6 +397,26 @@ std::string data_fault(const typebas& b) {
 
 // Reads one data file into the next profile: 1 loaded, 0 dropped (a message
 // shown), -1 the library failed (message shown).
+// A line of numbers alone (blank, tab or comma separated): the first point of
+// a file without a title line, which a reader gave as its title.
+bool data_line(std::string_view s) {
+  bool any = false;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == ',' || s[i] == '\r')) ++i;
+    if (i >= s.size()) break;
+    std::size_t j = i;
+    while (j < s.size() && s[j] != ' ' && s[j] != '\t' && s[j] != ',' && s[j] != '\r') ++j;
+    const std::string word(s.substr(i, j - i));
+    char* end = nullptr;
+    std::strtod(word.c_str(), &end);
+    if (end != word.c_str() + word.size()) return false;
+    any = true;
+    i = j;
+  }
+  return any;
+}
+
 int load_data_profile(const std::string& full, const std::string& name, const std::string& folder,
                       std::string_view format, std::string_view label) {
   std::string message;
@@ -418,6 +439,7 @@ int load_data_profile(const std::string& full, const std::string& name, const st
     return 0;
   }
   if (b.x.size() != static_cast<std::size_t>(b.npts)) resize_typebas(b);
+  if (data_line(b.title.trimmed())) b.title = "";
   purge_diffraction_pattern(b, "DATA");
   mark_data(a, name, folder, label);
   g.number_of_profiles = k;

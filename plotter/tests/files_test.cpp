@@ -527,3 +527,28 @@ TEST_F(files, saving_a_list_writes_the_data_profiles) {
 }
 
 }  // namespace
+namespace {
+// A file whose first line is data has no title: the plot's title is never a
+// line of numbers ("5.00000 121").
+TEST_F(files, a_data_line_is_no_title) {
+  std::string points;
+  for (int i = 0; i < 300; ++i) points += prf_fixture::fmt("%.5f", 5 + 0.02 * i) + " " + std::to_string(121 + i % 7) + "\n";
+  struct title_case {
+    std::string first, title;
+  } cases[] = {{"", ""}, {"  4.9e+00\t1.2E2 3\n", ""}};
+  for (const title_case& c : cases) {
+    SCOPED_TRACE(c.first);
+    write_file(dir / "a.dat", c.first + points);
+    reset_orbst_param_global();
+    script s;
+    ready();
+    open_data(s, {dir / "a.dat"});
+    s.then([&] {
+      EXPECT_EQ(g.bas[0].title.trimmed(), c.title);
+      EXPECT_GE(g.bas[0].npts, 300);
+    });
+    run(s);
+    kit::gui::stop();
+  }
+}
+}  // namespace
