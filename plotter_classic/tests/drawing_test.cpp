@@ -261,26 +261,18 @@ TEST_F(drawing, MarkersSticksAndFilledAreas) {
   auto& p = vexmira_params;
   load(1, {1, 2, 3}, {1, 3, 2}, 4, 2.0f, 0, 255);
   dr::dessin();
-  // The three open circles about the mapped points: a batch of discs in the
-  // pen's colour (a batch has no outline), then one a pixel smaller filled
-  // with the background inside them.
+  // The three open circles as one batch about the mapped points: a batch is
+  // filled alone, so each is the band of the pen's width inside its outline
+  // (marker 228), filled in the pattern's colour.
   auto circles = [] {
     std::vector<const d::primitive*> out;
     for (const auto* q : of_colour(d::prim_kind::polygon, 255))
-      if (d::is_marker_batch(*q) && q->marker == 222) out.push_back(q);
+      if (d::is_marker_batch(*q) && q->marker == 228) out.push_back(q);
     return out;
   };
-  auto radius = [](const d::primitive* q) {
-    double r = 0;
-    for (const auto& o : q->stamp) r = std::max(r, std::hypot(o.x, o.y));
-    return r;
-  };
-  ASSERT_EQ(circles().size(), 2u);
+  ASSERT_EQ(circles().size(), 1u);
   EXPECT_EQ(circles()[0]->device.size(), 3u);
   EXPECT_EQ(circles()[0]->fill, 255);
-  EXPECT_EQ(circles()[1]->device, circles()[0]->device);
-  EXPECT_EQ(circles()[1]->fill, p.plot_background_colour);
-  EXPECT_NEAR(radius(circles()[0]) - radius(circles()[1]), 1.0, 0.25);
   EXPECT_EQ(of_colour(d::prim_kind::polyline, 255).size(), 0u);   // style 0: points only
   p.pattern_features_in_setting_file(1) = {255, 4, 0.0f, 1, 1};     // size 0: the line alone
   dr::dessin();
@@ -337,10 +329,9 @@ TEST_F(drawing, CirclesAndSquaresGoAsBatchesOfOnePenAndBrush) {
   batches.clear();
   for (const auto& q : list().items)
     if (d::is_marker_batch(q)) batches.push_back(&q);
-  ASSERT_EQ(batches.size(), 2u);   // the squares in red, the background inside
-  EXPECT_EQ(batches[0]->marker, 221);
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches[0]->marker, 229);   // open squares: their bands in red
   EXPECT_EQ(batches[0]->fill, 255);
-  EXPECT_EQ(batches[1]->fill, p.plot_background_colour);
   double hy = 0;
   for (const auto& o : batches[0]->stamp) hy = std::max(hy, std::abs(o.y));
   EXPECT_NEAR(hy, 0.006 * win.height, 0.5);
