@@ -258,9 +258,14 @@ TEST_F(files, every_profile_file_of_the_suite_opens_from_the_file_menu) {
     found.push_back(dir / copy);
   }
   ASSERT_GE(found.size(), 4u);
-  // Each in a program just started (files of other X spaces do not mix).
-  for (const fs::path& file : found) {
-    SCOPED_TRACE(file.string());
+  // Each in a program just started (files of other X spaces do not mix),
+  // from a copy in the test's folder: the program keeps its list of recent
+  // files beside the file it opens.
+  for (const fs::path& original : found) {
+    SCOPED_TRACE(original.string());
+    const fs::path file = dir / "open" / original.filename();
+    fs::create_directories(file.parent_path());
+    fs::copy_file(original, file, fs::copy_options::overwrite_existing);
     reset_orbst_param_global();
     script s;
     ready();
