@@ -101,14 +101,9 @@ int main(int argc, char** argv) {
     });
     steps.push_back([&] {
       if (!kit::gui::waiting_for_input() || !(vexmira2006::win_xmax - vexmira2006::win_xmin < 0.5f * wide)) return false;
-      const long long painted = demo::painted_at(0);
-      demo::on_screen(0);
-      const long long start = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
-      if (painted <= start) {
-        std::fprintf(stderr, "vexmira2006_window_driver: the window did not paint after the release\n");
-        failed = true;
-      }
-      zoom = std::min(zoom, (painted - start) / 1.0e6);
+      const double ms = ms_to_last_paint(0, t0, "vexmira2006_window_driver");
+      if (ms < 0) failed = true;
+      zoom = std::min(zoom, ms);
       return true;
     });
     steps.push_back([&] {

@@ -92,15 +92,9 @@ int main(int argc, char** argv) {
     });
     steps.push_back([&] {
       if (!kit::gui::waiting_for_input() || !(p.plot_x_max - p.plot_x_min < 2 * fifth)) return false;
-      const long long painted = demo::painted_at(win);
-      demo::on_screen(win);
-      const long long start =
-          std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
-      if (painted <= start) {
-        std::fprintf(stderr, "vexmira_window_driver: the window did not paint after the release\n");
-        failed = true;
-      }
-      zoom = std::min(zoom, (painted - start) / 1.0e6);
+      const double ms = ms_to_last_paint(win, t0, "vexmira_window_driver");
+      if (ms < 0) failed = true;
+      zoom = std::min(zoom, ms);
       return true;
     });
     steps.push_back([&] {
