@@ -207,8 +207,9 @@ TEST_F(peak_files, an_unknown_mode_word) {
 // known cell opened from File > Open pattern file (XYSIGMA, a file without a
 // wavelength), Peak detection > Enable and Auto detection with the thresholds
 // as they are, then Save peaks in the Bextral format with the dialog's values
-// as they come, the program run from the question after the file: it finds
-// the cell in what the plotter wrote.
+// as they come (but for a count of lines past the program's 20), the program
+// run from the question after the file: it finds the cell in what the plotter
+// wrote.
 TEST_F(peak_files, peaks_searched_on_a_pattern_of_a_known_cell_are_indexed) {
   for (const known_cells::cell& cell : {known_cells::cubic, known_cells::orthorhombic}) {
     SCOPED_TRACE(cell.name);
@@ -238,7 +239,8 @@ TEST_F(peak_files, peaks_searched_on_a_pattern_of_a_known_cell_are_indexed) {
       EXPECT_EQ(gui::get_integer(150, 1384).value_or(0), static_cast<long>(std::min<std::size_t>(found, 20)));
       EXPECT_NEAR(gui::get_real(150, 1394).value_or(0), 1.5406, 1e-4);
     });
-    s.button(150, 1).pick_file(dir / (name + ".bxr04")).answer(1, "Do you want to run Bextral?");
+    // More lines asked for than the program uses: the file says 20.
+    s.type(150, 1384, "25").button(150, 1).pick_file(dir / (name + ".bxr04")).answer(1, "Do you want to run Bextral?");
     run_to_exit(s);
     EXPECT_EQ(ran, 1);
     const auto bxr = read_lines(dir / (name + ".bxr04"));
