@@ -1,9 +1,11 @@
 // vexmira_window: the two plotters' windows as a person's desktop shows them,
 // the Qt back end on the display of the environment (run under xvfb-run or a
 // desktop), each with its example settings (Vexmira's vexmira.set with
-// Max_Points raised to 1,000,000; Vexmira-2006's qelvo040.set): a 1,000,000-
-// point X Y file read and drawn until the window has painted it (goal 1 s),
-// a box zoom to a tenth painted (goal 0.2 s) and the whole pattern drawn
+// Max_Points raised to 1,000,000; Vexmira-2006's qelvo040.set) and its own
+// message loop: a 1,000,000-point X Y file read and drawn until its picture is
+// on the screen (goal 1 s); a box dragged with the mouse over a fifth of the
+// pattern, timed from the button's release to the end of the window's last
+// paint, the zoomed plot on the screen (goal 0.2 s); the whole pattern drawn
 // again. Each program runs in its own process (vexmira_window_driver,
 // vexmira2006_window_driver), three rounds, minima; Vexmira-2006 is the peer
 // of the same run: counters peer_ms and ratio (Vexmira / Vexmira-2006).
@@ -120,10 +122,10 @@ void report(benchmark::State& state, double times::*what) {
   state.counters["ratio"] = b.peer.ok && b.peer.*what > 0 ? (b.ours.*what) / (b.peer.*what) : -1;
 }
 void BM_window_open_and_draw_1M(benchmark::State& state) { report(state, &times::open); }
-void BM_window_box_zoom_to_a_tenth(benchmark::State& state) { report(state, &times::zoom); }
+void BM_window_box_zoom_to_a_fifth(benchmark::State& state) { report(state, &times::zoom); }
 void BM_window_whole_pattern_again(benchmark::State& state) { report(state, &times::whole); }
 BENCHMARK(BM_window_open_and_draw_1M)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_window_box_zoom_to_a_tenth)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_window_box_zoom_to_a_fifth)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_window_whole_pattern_again)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -159,6 +159,19 @@ void draw_isosurface() {
   // A picture of no width (one atom, one point) gets an angstrom each side.
   if (std::fabs(x1 - x0) <= eps) x0 -= 1, x1 += 1;
   if (std::fabs(y1 - y0) <= eps) y0 -= 1, y1 += 1;
+  // One scale in both directions: the picture widened about its centre along
+  // the direction the field leaves room in, so a sphere stays round.
+  const draw::size field = draw::target_size(draw::bitmap(p.plot_bmp));
+  if (field.width > 0 && field.height > 0) {
+    const double per_x = std::fabs(x1 - x0) / field.width, per_y = std::fabs(y1 - y0) / field.height;
+    if (per_x > per_y) {
+      const double half = std::copysign(0.5 * per_x * field.height, y1 - y0), mid = 0.5 * (y0 + y1);
+      y0 = mid - half, y1 = mid + half;
+    } else {
+      const double half = std::copysign(0.5 * per_y * field.width, x1 - x0), mid = 0.5 * (x0 + x1);
+      x0 = mid - half, x1 = mid + half;
+    }
+  }
   draw::units(x0, y0, x1, y1);
   draw::fill(draw::fill_kind::outline);
   draw::pen(1);

@@ -302,7 +302,9 @@ bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std:
   allocate_profile(b, npts);
   const int read_refl = plus3 ? static_cast<int>(std::min<long long>(nrefl, static_cast<long long>(u.left()) - npts))
                               : static_cast<int>(std::min<long long>(nrefl, npts));
-  std::vector<int> marker(static_cast<std::size_t>(std::max(read_refl, 0)));
+  // The marker column is a number of eight columns, with or without a point
+  // (" 5.0" as well as "5"): read as a real, taken to the nearest whole.
+  std::vector<float> marker(static_cast<std::size_t>(std::max(read_refl, 0)));
   std::vector<std::array<int, 3>> hkl(marker.size());
   if (plus3 && nrefl > read_refl) {
     // Not enough lines for the reflections: read the profile, then fail.
@@ -338,7 +340,7 @@ bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std:
     }
     for (int i = 0; i < read_refl; ++i) {
       const auto r = static_cast<std::size_t>(i);
-      if (!fixed(u, "(F12.4,37X,I8,2X,3I3,2X,I3)",
+      if (!fixed(u, "(F12.4,37X,F8.0,2X,3I3,2X,I3)",
                  {a.ReflXpos[r], marker[r], hkl[r][0], hkl[r][1], hkl[r][2], a.ReflPropagV[r]})) {
         message = "Error reading reflections for Prf=+3";
         return false;
@@ -350,7 +352,7 @@ bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std:
       float d = 0, bg = 0;
       bool ok;
       if (i < read_refl)
-        ok = fixed(u, "(F12.4,1X,F8.0,1X,F8.0,1X,F8.0,1X,F8.0,1X,F12.4,1X,I8,2X,3I3,2X,I3)",
+        ok = fixed(u, "(F12.4,1X,F8.0,1X,F8.0,1X,F8.0,1X,F8.0,1X,F12.4,1X,F8.0,2X,3I3,2X,I3)",
                    {b.x[k], b.y[k], b.ycalc[k], d, bg, a.ReflXpos[k], marker[k], hkl[k][0], hkl[k][1], hkl[k][2],
                     a.ReflPropagV[k]});
       else
@@ -375,7 +377,9 @@ bool read_column(unit& u, const std::string& line2, typebas& b, typeadd& a, std:
     int phase = 1;
     long long best = std::numeric_limits<long long>::max();
     for (int j = 1; j <= nphases; ++j) {
-      const long long d = std::llabs(static_cast<long long>(marker[r]) + static_cast<long long>(j - 1) * step);
+      const float m = marker[r];
+      const long long level = std::isfinite(m) && std::abs(m) < 9.0e18f ? std::llround(m) : 0;
+      const long long d = std::llabs(level + static_cast<long long>(j - 1) * step);
       if (d < best) best = d, phase = j;
     }
     a.ReflNPhase[r] = phase;

@@ -1,7 +1,9 @@
 // orbst_io_files: the settings file and the recent-file list.
 #include "plotter/orbst_io_files.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -395,6 +397,26 @@ std::string data_fault(const typebas& b) {
 
 // Reads one data file into the next profile: 1 loaded, 0 dropped (a message
 // shown), -1 the library failed (message shown).
+// A line of numbers alone (blank, tab or comma separated): the first point of
+// a file without a title line, which a reader gave as its title.
+bool data_line(std::string_view s) {
+  bool any = false;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == ',' || s[i] == '\r')) ++i;
+    if (i >= s.size()) break;
+    std::size_t j = i;
+    while (j < s.size() && s[j] != ' ' && s[j] != '\t' && s[j] != ',' && s[j] != '\r') ++j;
+    const std::string word(s.substr(i, j - i));
+    char* end = nullptr;
+    std::strtod(word.c_str(), &end);
+    if (end != word.c_str() + word.size()) return false;
+    any = true;
+    i = j;
+  }
+  return any;
+}
+
 int load_data_profile(const std::string& full, const std::string& name, const std::string& folder,
                       std::string_view format, std::string_view label) {
   std::string message;
@@ -417,6 +439,7 @@ int load_data_profile(const std::string& full, const std::string& name, const st
     return 0;
   }
   if (b.x.size() != static_cast<std::size_t>(b.npts)) resize_typebas(b);
+  if (data_line(b.title.trimmed())) b.title = "";
   purge_diffraction_pattern(b, "DATA");
   mark_data(a, name, folder, label);
   g.number_of_profiles = k;
@@ -733,7 +756,7 @@ bool write_zandrel(int& /*error*/, std::string& message, std::string* written) {
     return false;
   }
   std::string s = "! Input file for ZANDREL (created by Vexmira)\n";
-  s += "! created by Vexmira-2006:" + rtrim_text(creation_date_text(peak_file_clock())) + "\n";
+  s += "! created by Vexmira-2006: " + rtrim_text(creation_date_text(peak_file_clock())) + "\n";
   s += "! Data file : " + profile_one_path() + "\n";
   s += "TITLE " + title + "\n";
   s += "SPGR    " + lattice + "\n";
@@ -772,11 +795,17 @@ bool write_bextral(int& /*error*/, std::string& message, std::string* written) {
   const typebas& b = g.bas[0];
   gui::load_dialog(dlg);
   gui::put_text(dlg, 1386, b.title.trimmed());
-  gui::put_integer(dlg, 1384, 20);
+  // The program reads as many peak lines as the file says: at most the 20
+  // it uses, never more than the list holds.
+  gui::put_integer(dlg, 1384, std::min(20, g.peak_list_count));
   const std::string_view sv = b.scat_var.trimmed();
   if (sv == "2theta") gui::put_radio(dlg, 1021);
   else if (sv == "TOF") gui::put_radio(dlg, 1022);
   for (int k = 0; k < 6; ++k) gui::put_check(dlg, bx_systems[k], k < 4);
+  // No wavelength yet: the profile's own (a file without one, as XYSIGMA,
+  // gives copper's), never 0, which no indexing program can use.
+  if (bextral_wave <= 0.01f)
+    bextral_wave = sv == "2theta" && b.conv_coef[0] > 0.01f && b.conv_coef[0] < 10.0f ? b.conv_coef[0] : 1.5406f;
   const bextral_field reals[] = {{bx_amax, 25}, {bx_bmax, 25},    {bx_cmax, 25},  {bx_bemin, 90},
                                  {bx_bemax, 125}, {bx_volmin, 0}, {bx_volmax, 2500}, {bx_wave, bextral_wave},
                                  {bx_mol, 0},   {bx_dens, 0},     {bx_delden, 0}, {bx_eps, 0.03f},
@@ -791,7 +820,8 @@ bool write_bextral(int& /*error*/, std::string& message, std::string* written) {
     return false;
   }
   const std::string title = rtrim_text(std::string(text<80>(gui::get_text(dlg, 1386)).view()));
-  const int lines = static_cast<int>(gui::get_integer(dlg, 1384).value_or(20));
+  const int lines =
+      std::clamp(static_cast<int>(gui::get_integer(dlg, 1384).value_or(20)), 0, std::min(20, g.peak_list_count));
   const int spacing = gui::get_radio(dlg, 1020);
   const int itype = spacing == 1020 ? 1 : spacing == 1021 ? 2 : spacing == 1023 ? 3 : spacing == 1022 ? 4 : 0;
   int j[6];
@@ -834,7 +864,7 @@ std::string bextral_file_text(const bextral_input& in) {
   const typebas& b = g.bas[0];
   const auto& j = in.systems;
   std::string s = "# Input file for BEXTRAL (created by Vexmira)\n";
-  s += "# created by Vexmira-2006:" + rtrim_text(creation_date_text(peak_file_clock())) + "\n";
+  s += "# created by Vexmira-2006: " + rtrim_text(creation_date_text(peak_file_clock())) + "\n";
   s += "! DATA FILE: " + profile_one_path() + "\n";
   s += "! INSTRM: " + std::string(b.format_id.trimmed()) + "\n";
   s += " " + in.title + "\n";
@@ -849,7 +879,8 @@ std::string bextral_file_text(const bextral_input& in) {
 }
 
 std::string creation_date_text(const kit::os::date_time& t) {
-  return line_of(ffmt("(i2,'/',i2,'/',i4,' at ',i2,':',i2,':',i2,' ')", t.day, t.month, t.year, t.hour, t.minute, t.second));
+  return line_of(
+      ffmt("(i2.2,'/',i2.2,'/',i4,' at ',i2.2,':',i2.2,':',i2.2,' ')", t.day, t.month, t.year, t.hour, t.minute, t.second));
 }
 
 void save_peaks_file(std::string_view mode, int& error, std::string& message, std::string* written) {

@@ -405,8 +405,22 @@ namespace {
 // The outline of a marker in pixels about its centre c, of half-height r.
 // circle_sides: the sides of the circle (24 for a single marker; a batch of
 // small ones takes as few as keep them round on the pixels).
-std::vector<point> marker_outline(point c, int kind, double r, int circle_sides = 24) {
+std::vector<point> marker_outline(point c, int kind, double r, int circle_sides = 24, double pen = 1) {
   std::vector<point> d;
+  if (kind == 228 || kind == 229) {
+    // The open circle or square: its outline, then the outline a pen's width
+    // inside it the other way round, one ring whose inside (even-odd, or by
+    // the winding) is the band between them; no inside left: the whole.
+    d = marker_outline(c, kind == 228 ? 222 : 221, r, circle_sides);
+    const double inner = r - std::max(1.0, pen);
+    if (inner < 0.5) return d;
+    std::vector<point> in = marker_outline(c, kind == 228 ? 222 : 221, inner, circle_sides);
+    d.push_back(d.front());
+    d.push_back(in.front());
+    for (std::size_t i = in.size(); i-- > 1;) d.push_back(in[i]);
+    d.push_back(in.front());
+    return d;
+  }
   auto ring = [&](int n, double phase, double rad) {
     for (int i = 0; i < n; ++i) {
       const double a = phase + 2 * pi * i / n;
@@ -433,14 +447,14 @@ std::vector<point> marker_outline(point c, int kind, double r, int circle_sides 
 
 void marker(point at, int kind, double size) {
   tstate* t = cur();
-  if (!t || kind < 221 || kind > 227) return;
+  if (!t || kind < 221 || kind > 229) return;
   const double h_px = (size > 0 ? size : t->font.height) * t->m.height;
   const double r = std::max(1.0, 0.5 * h_px);
   primitive p = base(*t, prim_kind::marker);
   p.marker = kind;
   p.radius = size;
   // The outline in pixels about the centre, then back to user units.
-  const std::vector<point> d = marker_outline(to_pixels(t->m, at), kind, r);
+  const std::vector<point> d = marker_outline(to_pixels(t->m, at), kind, r, 24, pen_px(*t));
   for (const point& q : d) p.user.push_back(from_pixels(t->m, q.x, q.y));
   if (kind == 225 || kind == 226) p.filled = fill_kind::outline;
   emit(*t, std::move(p));
@@ -448,7 +462,7 @@ void marker(point at, int kind, double size) {
 
 void markers(std::span<const point> at, int kind, double size) {
   tstate* t = cur();
-  if (!t || kind < 221 || kind > 227 || at.empty()) return;
+  if (!t || kind < 221 || kind > 229 || at.empty()) return;
   if (kind == 225 || kind == 226 || at.size() == 1) {
     for (const point& q : at) marker(q, kind, size);
     return;
@@ -467,7 +481,7 @@ void markers(std::span<const point> at, int kind, double size) {
   // is exactly the first moved.
   // The user positions likewise: the mapping is linear, so each outline
   // point is the centre's position plus its offset in user units.
-  const std::vector<point> unit = marker_outline({0, 0}, kind, r, sides);
+  const std::vector<point> unit = marker_outline({0, 0}, kind, r, sides, pen_px(*t));
   const point origin = from_pixels(t->m, 0, 0);
   std::vector<point> unit_user;
   for (const point& e : unit) {

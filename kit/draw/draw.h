@@ -155,8 +155,10 @@ void arc(point centre, double radius, double start, double sweep);
 // A square whose height is 2 * half (y units) and whose width follows it on the device.
 void square(point centre, double half);
 // Markers: 221 square, 222 circle, 223 triangle, 224 diamond, 225 plus,
-// 226 cross, 227 star; size as the character height of the font (fraction of
-// the target height), filled with fill().
+// 226 cross, 227 star, 228 open circle, 229 open square (the band of the
+// pen's width, a pixel at least, inside the circle's or square's outline);
+// size as the character height of the font (fraction of the target height),
+// filled with fill().
 void marker(point p, int kind, double size = 0);
 // Many markers of one kind, size and colour as one primitive: a solid polygon
 // with one ring a marker (its `marker` field gives the kind), which the rasters

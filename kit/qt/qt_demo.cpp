@@ -9,12 +9,18 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 
 #include "kit/gui/backend.h"
@@ -41,6 +47,26 @@ void poll() {
   if (ok) ++next_;
   if (next_ >= steps_.size() && poll_) poll_->stop();
 }
+
+// The end of each paint of a recorded window, flush included: its window's
+// update requests handled here, then the time taken.
+class paint_clock : public QObject {
+ public:
+  long long at = 0;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::UpdateRequest) return false;
+    o->removeEventFilter(this);
+    o->event(e);
+    o->installEventFilter(this);
+    at = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return true;
+  }
+};
+std::map<int, QPointer<paint_clock>> clocks_;
+Qt::MouseButton button_of(int b) {
+  return b == 1 ? Qt::LeftButton : b == 2 ? Qt::MiddleButton : b == 3 ? Qt::RightButton : Qt::NoButton;
+}
+Qt::MouseButtons held_ = Qt::NoButton;
 
 bool save(QWidget* w, const std::string& png) {
   if (!w || !w->isVisible()) return false;
@@ -91,6 +117,51 @@ int newest_child() {
 
 bool save_window(int win, const std::string& png) { return save(window_widget(win), png); }
 bool save_dialog(int dlg, const std::string& png) { return save(dialog_widget(dlg), png); }
+
+void mouse(int win, gui_mouse kind, int button, int px, int py) {
+  QMainWindow* w = window_widget(win);
+  if (!w || !w->centralWidget()) return;
+  QWidget* area = w->centralWidget();
+  QWidget* at = area->childAt(px, py);
+  QWidget* target = at ? at : area;
+  const QPointF local = target->mapFrom(area, QPointF(px, py));
+  const QPointF global = area->mapToGlobal(QPointF(px, py));
+  const Qt::MouseButton b = button_of(button);
+  QEvent::Type type = QEvent::MouseMove;
+  if (kind == gui_mouse::mouse_down) type = QEvent::MouseButtonPress, held_ |= b;
+  if (kind == gui_mouse::mouse_up) type = QEvent::MouseButtonRelease, held_ &= ~b;
+  QMouseEvent e(type, local, local, global, kind == gui_mouse::mouse_move ? Qt::NoButton : b, held_, Qt::NoModifier);
+  QApplication::sendEvent(target, &e);
+}
+
+bool on_screen(int win) {
+  QMainWindow* w = window_widget(win);
+  if (!w || !w->isVisible()) return false;
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QScreen* s = w->screen();
+  return s && !s->grabWindow(w->winId()).isNull();
+}
+
+void record_paints(int win) {
+  QMainWindow* w = window_widget(win);
+  if (!w || !w->windowHandle()) return;
+  QPointer<paint_clock>& c = clocks_[win];
+  if (!c) {
+    // The top-level widget or its window takes the update request (it
+    // depends on the Qt version): both are watched, the last end counts.
+    c = new paint_clock;
+    c->setParent(w);
+    w->installEventFilter(c);
+    w->windowHandle()->installEventFilter(c);
+  }
+  c->at = 0;
+}
+
+long long painted_at(int win) {
+  auto it = clocks_.find(win);
+  return it == clocks_.end() || !it->second ? 0 : it->second->at;
+}
 
 void command(int cmd, int win) { gui::user_command(win, cmd); }
 void button(int dlg, int id) { gui::user_button(dlg, id); }

@@ -24,6 +24,7 @@
 namespace kit::qt::demo {
 
 using step = std::function<bool()>;
+enum class gui_mouse { mouse_down, mouse_move, mouse_up };
 void drive(std::vector<step> steps, int timeout_ms = 60000);
 // True when every step has returned true.
 bool done();
@@ -44,6 +45,23 @@ bool save_dialog(int dlg, const std::string& png);
 void command(int cmd, int win = 0);
 void button(int dlg, int id);
 void close(int win);
+
+// The mouse as the window system reports it: a press (kind mouse_down), a
+// move or a release (mouse_up) of button 1 (left), 2 (middle) or 3 (right),
+// 0 for a move without one, at pixel (px, py) of the window's client area,
+// given to the widget there through Qt's event delivery. While a button is
+// held (from its press to its release) the moves carry it.
+void mouse(int win, gui_mouse kind, int button, int px, int py);
+// The window's last change on the screen: the events waiting handled, the
+// paints asked for done and flushed, then the window's picture read back from
+// the screen (the display server answers once it has drawn every request
+// before). False when the window is not shown.
+bool on_screen(int win);
+// The steady-clock time (ns since its epoch) when the window last finished
+// painting and flushing to the display; 0 before its first paint after the
+// call that starts the record (record_paints(win)).
+void record_paints(int win);
+long long painted_at(int win);
 
 // Modal things of the kit on screen. False while none is shown.
 // A box whose text holds `text`: its button 1 (OK or Yes), 2 (No, Cancel) or 3.

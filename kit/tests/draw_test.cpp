@@ -616,6 +616,10 @@ TEST_F(drawing, markers_along_x_fill_the_same_pixels_on_any_number_of_threads) {
       {"large ones past every edge", 227, 0.12, 2100, [](std::size_t i) { return -15 + 0.2 * static_cast<double>(i); },
        [](std::size_t i) { return 150 + 160 * std::cos(0.01 * static_cast<double>(i)); }},
       {"one column", 221, 0.04, 2500, [](std::size_t) { return 200.37; }, [](std::size_t i) { return 0.11 * static_cast<double>(i); }},
+      {"open circles", 228, 0.05, 2400, [](std::size_t i) { return 12 + 0.155 * static_cast<double>(i); },
+       [](std::size_t i) { return 150 + 100 * std::sin(0.003 * static_cast<double>(i)); }},
+      {"open squares", 229, 0.05, 2400, [](std::size_t i) { return 388 - 0.155 * static_cast<double>(i); },
+       [](std::size_t i) { return 60 + 0.07 * static_cast<double>(i); }},
   };
   set_runner_serial_limit_ns(0);
   for (const auto& c : cases) {
@@ -660,6 +664,46 @@ TEST_F(drawing, markers_along_x_fill_the_same_pixels_on_any_number_of_threads) {
   EXPECT_TRUE(draw::marker_columns(few, outline).usable());
   set_runner_threads(0);
   set_runner_serial_limit_ns(-1);
+}
+
+// The open circle and square: the band of the pen's width (a pixel at least)
+// inside the outline is filled, the inside left as it was; a marker too small
+// for an inside is whole. A batch and single markers alike.
+TEST_F(drawing, open_markers_fill_a_band_of_the_pens_width) {
+  struct open_case {
+    int kind;
+    double size, pen;
+    bool hollow;
+  } cases[] = {{228, 0.1, 0, true}, {228, 0.1, 3, true}, {229, 0.1, 1, true}, {228, 0.005, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " pen " + std::to_string(c.pen));
+    for (bool batch : {true, false}) {
+      const int bmp = draw::bitmap_create(400, 300);
+      draw::select(draw::bitmap(bmp));
+      draw::units(0, 0, 400, 300);
+      draw::colour(draw::colour_of(200, 0, 0));
+      draw::fill_colour(draw::colour_of(200, 0, 0));
+      draw::fill(draw::fill_kind::solid);
+      draw::pen(c.pen);
+      const std::vector<point> at = {{100.3, 150.2}, {300.3, 150.2}};
+      if (batch) draw::markers(at, c.kind, c.size);
+      else
+        for (const point& q : at) draw::marker(q, c.kind, c.size);
+      const draw::image im = draw::pixels(draw::bitmap(bmp));
+      auto lit = [&](int x, int y) { return im.pixels[static_cast<std::size_t>(y) * 400 + static_cast<std::size_t>(x)] != white; };
+      // The radius on the screen is half the size of the height: 15 pixels.
+      const double r = c.size * 300 / 2, band = std::max(1.0, c.pen);
+      for (const point& q : at) {
+        const int x = static_cast<int>(q.x), y = 300 - 1 - static_cast<int>(q.y);
+        EXPECT_EQ(lit(x, y), !c.hollow) << batch;
+        if (!c.hollow) continue;
+        EXPECT_TRUE(lit(x + static_cast<int>(r - 0.5 * band), y)) << batch;
+        EXPECT_FALSE(lit(x + static_cast<int>(r - band - 1.5), y)) << batch;
+        EXPECT_FALSE(lit(x + static_cast<int>(r + 1.5), y)) << batch;
+      }
+      draw::bitmap_destroy(bmp);
+    }
+  }
 }
 
 TEST_F(drawing, many_markers_in_one_primitive_fill_the_pixels_of_single_ones) {

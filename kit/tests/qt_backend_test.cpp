@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <chrono>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QCloseEvent>
@@ -52,6 +53,8 @@
 #include <functional>
 #include <set>
 
+#include "kit/draw/draw.h"
+#include "kit/qt/qt_demo.h"
 #include "kit/gui/backend.h"
 #include "kit/gui/front_end.h"
 #include "kit/gui/realwin.h"
@@ -860,6 +863,57 @@ kit::res::bitmap png_square(int id, QColor colour) {
 
 // A window opened with an icon of its own shows that bitmap; the others keep
 // the program's icon.
+// The driver's mouse reaches the program as the window system's does (a press,
+// a move with the button held, a release, each at its pixel), and the clock of
+// the window's paints tells when its last change was drawn and flushed.
+TEST_F(kit_qt, the_drivers_mouse_and_the_windows_paint_clock) {
+  namespace demo = kit::qt::demo;
+  gui::window_spec root;
+  root.title = "Plot";
+  root.width = 400, root.height = 300;
+  gui::open_root(root);
+  QApplication::processEvents();
+  ASSERT_TRUE(demo::on_screen(0));
+  demo::record_paints(0);
+  EXPECT_EQ(demo::painted_at(0), 0);
+  gui::enable_messages(gui::msg_kind::mouse_move, true);
+  gui::enable_messages(gui::msg_kind::mouse_up, true);
+  demo::mouse(0, demo::gui_mouse::mouse_down, 1, 40, 30);
+  demo::mouse(0, demo::gui_mouse::mouse_move, 1, 60, 50);
+  demo::mouse(0, demo::gui_mouse::mouse_up, 1, 80, 70);
+  struct seen {
+    gui::msg_kind kind;
+    int button, px, py;
+  };
+  std::vector<seen> got;
+  for (int i = 0; i < 20 && got.size() < 3; ++i) {
+    QApplication::processEvents();
+    while (auto m = gui::poll_message())
+      if (m->kind == gui::msg_kind::mouse_down || m->kind == gui::msg_kind::mouse_move || m->kind == gui::msg_kind::mouse_up)
+        got.push_back({m->kind, m->v1, m->px, m->py});
+  }
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].kind, gui::msg_kind::mouse_down);
+  EXPECT_EQ(got[0].button, 1);
+  EXPECT_EQ(got[0].px, 40);
+  EXPECT_EQ(got[0].py, 30);
+  EXPECT_EQ(got[1].kind, gui::msg_kind::mouse_move);
+  EXPECT_EQ(got[1].px, 60);
+  EXPECT_EQ(got[2].kind, gui::msg_kind::mouse_up);
+  EXPECT_EQ(got[2].py, 70);
+  // A change drawn after the start of the record: its paint's end is later.
+  const long long start =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  ASSERT_TRUE(kit::draw::select(kit::draw::window(0)));
+  kit::draw::clear();
+  kit::draw::line({0, 0}, {1, 1});
+  gui::pump();
+  ASSERT_TRUE(demo::on_screen(0));
+  EXPECT_GT(demo::painted_at(0), start);
+  gui::close_window(0);
+  EXPECT_FALSE(demo::on_screen(0));
+}
+
 TEST_F(kit_qt, a_window_shows_its_own_icon_over_the_programs) {
   kit::res::bundle b;
   for (auto [id, colour] : {std::pair{32001, QColor(20, 120, 140)}, std::pair{32002, QColor(200, 40, 30)}})

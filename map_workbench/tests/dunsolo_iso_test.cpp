@@ -139,6 +139,39 @@ TEST_F(iso_window, entering_builds_the_mesh_and_draws_it_once) {
   run(s);
 }
 
+// One scale in every direction: the atom's sphere is as wide as it is high
+// on the screen, within a pixel, in a wide window and in a tall one.
+TEST_F(iso_window, a_sphere_is_round_in_a_wide_and_in_a_tall_window) {
+  script s;
+  auto round = [](int width, int height) {
+    return [width, height] {
+      ASSERT_EQ(draw::target_size(draw::bitmap(plot.plot_bmp)), (draw::size{width, height}));
+      const draw::box b = draw::recorded(draw::bitmap(plot.plot_bmp)).bounds(draw::prim_kind::polygon);
+      ASSERT_FALSE(b.empty());
+      EXPECT_NEAR(b.x2 - b.x1, b.y2 - b.y1, 1.0) << width << " x " << height;
+      EXPECT_GT(b.x2 - b.x1, 0.3 * std::min(width, height));
+      // Within the field, the right way up: the picture's box fills the
+      // field along one direction and is centred along the other.
+      EXPECT_GE(b.x1, 0);
+      EXPECT_GE(b.y1, 0);
+      EXPECT_LE(b.x2, width);
+      EXPECT_LE(b.y2, height);
+      ASSERT_TRUE(draw::select(draw::bitmap(plot.plot_bmp)));
+      const draw::mapping m = draw::current_mapping();
+      const double x0 = plot.sec_cart[0], x1 = plot.sec_cart[2], y0 = plot.sec_cart[3], y1 = plot.sec_cart[5];
+      EXPECT_LT(m.ux1, m.ux2);
+      EXPECT_LT(m.uy1, m.uy2);
+      const bool fills_x = std::abs(m.ux1 - x0) < 1e-4 && std::abs(m.ux2 - x1) < 1e-4;
+      const bool fills_y = std::abs(m.uy1 - y0) < 1e-4 && std::abs(m.uy2 - y1) < 1e-4;
+      EXPECT_TRUE(width > height ? fills_y : fills_x) << m.ux1 << " " << m.ux2 << " " << m.uy1 << " " << m.uy2;
+      EXPECT_NEAR(m.ux1 + m.ux2, x0 + x1, 1e-4);
+      EXPECT_NEAR(m.uy1 + m.uy2, y0 + y1, 1e-4);
+    };
+  };
+  s.command(pc::isosurface).resize(0, 900, 400).then(round(900, 400)).resize(0, 400, 900).then(round(400, 900));
+  run(s);
+}
+
 TEST_F(iso_window, the_picture_has_one_outline_a_polygon_and_depth_colours_83_to_95) {
   script s;
   s.command(pc::isosurface).then([] {

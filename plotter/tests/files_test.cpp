@@ -1,6 +1,8 @@
 // The file commands: data files chosen several at once with their format,
 // the profile file with the overwrite question, the raw 8R5 file with its
 // efficiency question, and the list files read and written.
+#include <cctype>
+
 #include "plotter/orbst_format_files.h"
 #include "plotter/orbst_io_files.h"
 #include "plotter/orbst_main.h"
@@ -233,6 +235,49 @@ TEST_F(files, the_profile_file_and_the_overwrite_question) {
   run(s);
   EXPECT_EQ(s.boxes()[0].request.title, "Warning");
   EXPECT_EQ(s.choosers().at(0).request.title, "Select PRF files to open");
+}
+
+// Every profile file the suite holds (its examples, its tests' files and
+// fuzzing seeds), and the example under the names a person gives copies of
+// it, opens from File > Open PRF file: no box, its points in the store.
+TEST_F(files, every_profile_file_of_the_suite_opens_from_the_file_menu) {
+  std::vector<fs::path> found;
+  const fs::path root = SUITE_SOURCE_DIR;
+  for (const char* folder : {"examples", "fuzz", "plotter", "plotter_classic", "library", "reduction"}) {
+    if (!fs::exists(root / folder)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(root / folder)) {
+      std::string ext = e.path().extension().string();
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (e.is_regular_file() && ext == ".prf") found.push_back(e.path());
+    }
+  }
+  const fs::path example = root / "examples" / "vexmira" / "si_refined.prf";
+  ASSERT_TRUE(fs::exists(example));
+  for (const char* copy : {"SI.PRF", "si2.Prf"}) {
+    fs::copy_file(example, dir / copy);
+    found.push_back(dir / copy);
+  }
+  ASSERT_GE(found.size(), 4u);
+  // Each in a program just started (files of other X spaces do not mix),
+  // from a copy in the test's folder: the program keeps its list of recent
+  // files beside the file it opens.
+  for (const fs::path& original : found) {
+    SCOPED_TRACE(original.string());
+    const fs::path file = dir / "open" / original.filename();
+    fs::create_directories(file.parent_path());
+    fs::copy_file(original, file, fs::copy_options::overwrite_existing);
+    reset_orbst_param_global();
+    script s;
+    ready();
+    s.command(40016).pick_file(file.string()).then([&] {
+      EXPECT_EQ(g.prf_loaded, 1);
+      EXPECT_EQ(g.add[0].file_name.trimmed(), file.filename().string());
+      EXPECT_GT(g.bas[0].npts, 0);
+    });
+    run(s);
+    EXPECT_EQ(s.boxes().size(), 1u);   // the exit's question alone
+    kit::gui::stop();
+  }
 }
 
 TEST_F(files, a_profile_file_is_checked_against_the_x_space_held) {
@@ -486,4 +531,29 @@ TEST_F(files, saving_a_list_writes_the_data_profiles) {
   run(t);
 }
 
+}  // namespace
+namespace {
+// A file whose first line is data has no title: the plot's title is never a
+// line of numbers ("5.00000 121").
+TEST_F(files, a_data_line_is_no_title) {
+  std::string points;
+  for (int i = 0; i < 300; ++i) points += prf_fixture::fmt("%.5f", 5 + 0.02 * i) + " " + std::to_string(121 + i % 7) + "\n";
+  struct title_case {
+    std::string first, title;
+  } cases[] = {{"", ""}, {"  4.9e+00\t1.2E2 3\n", ""}};
+  for (const title_case& c : cases) {
+    SCOPED_TRACE(c.first);
+    write_file(dir / "a.dat", c.first + points);
+    reset_orbst_param_global();
+    script s;
+    ready();
+    open_data(s, {dir / "a.dat"});
+    s.then([&] {
+      EXPECT_EQ(g.bas[0].title.trimmed(), c.title);
+      EXPECT_GE(g.bas[0].npts, 300);
+    });
+    run(s);
+    kit::gui::stop();
+  }
+}
 }  // namespace

@@ -4,6 +4,7 @@
 // them, and the background points.
 #include "plotter/orbst_graphics.h"
 #include "plotter/orbst_io_files.h"
+#include "plotter_classic/tests/known_cell_pattern.h"
 #include "vexmira2006_test_util.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST_F(peak_files, zandrel_input_from_its_dialog) {
   });
   s.button(164, 1).pick_file(dir / "k.sat").answer(1, "Do you want to run Zandrel?");
   const std::string head = "! Input file for ZANDREL (created by Vexmira)\n"
-                           "! created by Vexmira-2006: 3/ 1/2026 at  4: 5: 6\n"
+                           "! created by Vexmira-2006: 03/01/2026 at 04:05:06\n"
                            "! Data file : /data/si.dat\n"
                            "TITLE Si test\n"
                            "SPGR    P\n"
@@ -136,7 +137,9 @@ TEST_F(peak_files, bextral_input_from_its_dialog_then_the_program_waited_for) {
   s.program("bextral", [](const std::vector<std::string>&, const std::string&) { return 0; });
   s.command(40096).command(40098).then([] {
     EXPECT_EQ(gui::get_text(150, 1386), "Si test");
-    EXPECT_EQ(gui::get_integer(150, 1384).value_or(0), 20);
+    // As many lines as the three peaks, and a wavelength a program can use.
+    EXPECT_EQ(gui::get_integer(150, 1384).value_or(0), 3);
+    EXPECT_GT(gui::get_real(150, 1394).value_or(0), 0.5);
     EXPECT_EQ(gui::get_radio(150, 1020), 1021);
     EXPECT_TRUE(gui::get_check(150, 1374));
     EXPECT_TRUE(gui::get_check(150, 1377));
@@ -149,11 +152,11 @@ TEST_F(peak_files, bextral_input_from_its_dialog_then_the_program_waited_for) {
   s.then([this] {
     EXPECT_EQ(read_file(dir / "si.bxr04"),
               "# Input file for BEXTRAL (created by Vexmira)\n"
-              "# created by Vexmira-2006: 3/ 1/2026 at  4: 5: 6\n"
+              "# created by Vexmira-2006: 03/01/2026 at 04:05:06\n"
               "! DATA FILE: /data/si.dat\n"
               "! INSTRM:   0  - Free format\n"
               " Si test\n"
-              "  20   2   1   1   1   1   0   0" + std::string(22, ' ') + "! N,ITYPE,JC,JT,JH,JO,JM,JTR\n"
+              "   3   2   1   1   1   1   0   0" + std::string(22, ' ') + "! N,ITYPE,JC,JT,JH,JO,JM,JTR\n"
               "  25.0  25.0  25.0      0.0   2500.0  90.0 125.0" + std::string(6, ' ') +
                   "! AMAX,BMAX,CMAX,VOLMIN,VOLMAX,BEMIN,BEMAX\n"
               "  1.54060    0.000    0.000    0.000" + std::string(18, ' ') + "! WAVE,POIMOL,DENS,DELDEN\n"
@@ -196,7 +199,56 @@ TEST_F(peak_files, an_unknown_mode_word) {
   save_peaks_file("FortranFormat", error, message);
   EXPECT_EQ(error, 1);
   EXPECT_EQ(message, "File format unknow!");
-  EXPECT_EQ(creation_date_text(fixed_clock()), " 3/ 1/2026 at  4: 5: 6 ");
+  EXPECT_EQ(creation_date_text(fixed_clock()), "03/01/2026 at 04:05:06 ");
+}
+
+
+// A person's route from the plot to the dichotomy program: a pattern of a
+// known cell opened from File > Open pattern file (XYSIGMA, a file without a
+// wavelength), Peak detection > Enable and Auto detection with the thresholds
+// as they are, then Save peaks in the Bextral format with the dialog's values
+// as they come (but for a count of lines past the program's 20), the program
+// run from the question after the file: it finds the cell in what the plotter
+// wrote.
+TEST_F(peak_files, peaks_searched_on_a_pattern_of_a_known_cell_are_indexed) {
+  for (const known_cells::cell& cell : {known_cells::cubic, known_cells::orthorhombic}) {
+    SCOPED_TRACE(cell.name);
+    reset_orbst_param_global();
+    const std::string name = cell.name;
+    write_file(dir / (name + ".dat"), known_cells::pattern_text(cell, true));
+    script s;
+    open_window();
+    init_val();
+    set_mode_none();
+    g.suite_directory = dir.path();
+    int ran = 0;
+    s.program("bextral", [&](const std::vector<std::string>& argv, const std::string& folder) {
+      ++ran;
+      return known_cells::run_real({VEXMIRA2006_BEXTRAL_RUN, argv.back()}, folder.empty() ? dir.path() : folder);
+    });
+    s.command(40014).pick_files({dir / (name + ".dat")}).radio(104, 1010).button(104, 1);
+    // Every line below 60 degrees found (above, some lie closer than the
+    // peaks are wide).
+    std::size_t found = 0;
+    s.command(40096).command(40092).button(148, 1).then([&] {
+      found = static_cast<std::size_t>(g.peak_list_count);
+      EXPECT_GE(found, known_cells::lines(cell, 60).size());
+      EXPECT_LE(found, known_cells::lines(cell).size());
+    });
+    s.command(40098).then([&] {
+      EXPECT_EQ(gui::get_integer(150, 1384).value_or(0), static_cast<long>(std::min<std::size_t>(found, 20)));
+      EXPECT_NEAR(gui::get_real(150, 1394).value_or(0), 1.5406, 1e-4);
+    });
+    // More lines asked for than the program uses: the file says 20.
+    s.type(150, 1384, "25").button(150, 1).pick_file(dir / (name + ".bxr04")).answer(1, "Do you want to run Bextral?");
+    run_to_exit(s);
+    EXPECT_EQ(ran, 1);
+    const auto bxr = read_lines(dir / (name + ".bxr04"));
+    ASSERT_EQ(bxr.size(), 9u + found);
+    EXPECT_EQ(std::stoi(bxr[5].substr(0, 4)), static_cast<int>(std::min<std::size_t>(found, 20)));
+    EXPECT_TRUE(known_cells::same_cell(known_cells::dichotomy_cell(dir / (name + ".ucp")), cell));
+    kit::gui::stop();
+  }
 }
 
 }  // namespace

@@ -511,7 +511,7 @@ TEST_F(prf, every_message_with_a_file_that_gives_it) {
       {bad(c, 4, 5), "Error reading excluded regions"},
       {join(lines_of(c), 6), "Error reading headings of columns"},
       {bad(c, 8, 5), "Error reading profile for Prf=+3"},
-      {with_line(c, 13, lines_of(c)[13].replace(49, 8, "  -125.0")), "Error reading reflections for Prf=+3"},
+      {with_line(c, 13, lines_of(c)[13].replace(49, 8, "  -12a.0")), "Error reading reflections for Prf=+3"},
       {bad(c3, 7, 60), "Error reading profile for Prf=-3"},
       {bad(c3, 9, 5), "Error reading profile for Prf=-3"},
       {bad(bl, 2, 3), "ERROR: thmax,thmin,ste,ivers"},

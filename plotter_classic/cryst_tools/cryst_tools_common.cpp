@@ -124,7 +124,9 @@ peak_set current_peak_set() {
   auto points_of = [&](int slot) {
     return slot >= 1 && slot <= p.nombre_de_points.size() ? std::max(0, p.nombre_de_points(slot)) : 0;
   };
-  if (p.points_selected != 0) {
+  // The automatic search keeps its peaks in the slot it filled (the last in
+  // use) and in the peak list, with or without a mouse selection before it.
+  if (p.points_selected != 0 || p.peaks_searched != 0) {
     int n = points_of(P);
     if (p.peaks_searched != 0) {
       s.isup = 2;

@@ -68,14 +68,13 @@ struct kept_items {
 };
 kept_items kept;
 
-// A scroll bar row: the label, the bar (its value as a number field) and the
-// value shown beside it.
+// A scroll bar row: the label and the bar, whose value is a number field (a
+// field shows its value itself: no text of it beside).
 void bar_row(std::vector<item>& items, const std::string& caption, int value) {
   const int row = next_row(items);
   items.push_back(label(caption));
   items.push_back(edit(std::to_string(value), 4));
-  items.push_back(label(std::to_string(value)));
-  for (std::size_t k = items.size() - 3; k < items.size(); ++k) items[k].row = row;
+  for (std::size_t k = items.size() - 2; k < items.size(); ++k) items[k].row = row;
 }
 // The bar's value after OK, held in its range; unreadable keeps the old one.
 int bar_value(const item& it, int old, int most) {
@@ -158,8 +157,8 @@ void dialog_box_frame_features() {
   p.dialog_ok = 0;
   if (kit::rw::dialog_box(items, "Select frame features:") == 1) {
     p.dialog_ok = 1;
-    for (std::size_t k = 0; k < 9; ++k) p.*frame_rows[k].field = bar_value(items[3 * k + 1], p.*frame_rows[k].field, 9);
-    for (std::size_t k = 0; k < 4; ++k) p.*side_rows[k].field = items[27 + k].on ? 1 : 0;
+    for (std::size_t k = 0; k < 9; ++k) p.*frame_rows[k].field = bar_value(items[2 * k + 1], p.*frame_rows[k].field, 9);
+    for (std::size_t k = 0; k < 4; ++k) p.*side_rows[k].field = items[18 + k].on ? 1 : 0;
   }
   if (p.log_file_on != 1) return;
   write_log_file("> New frame features:");
@@ -178,9 +177,9 @@ void dialog_box_graduations() {
   add_ok_cancel(items);
   if (kit::rw::dialog_box(items, "Select numbers of X and Y graduations:") == 1) {
     p.nb_major_x_intervals = bar_value(items[1], p.nb_major_x_intervals, 10);
-    p.nb_major_y_intervals = bar_value(items[4], p.nb_major_y_intervals, 10);
-    p.nb_minor_x_intervals = bar_value(items[7], p.nb_minor_x_intervals, 10);
-    p.nb_minor_y_intervals = bar_value(items[10], p.nb_minor_y_intervals, 10);
+    p.nb_major_y_intervals = bar_value(items[3], p.nb_major_y_intervals, 10);
+    p.nb_minor_x_intervals = bar_value(items[5], p.nb_minor_x_intervals, 10);
+    p.nb_minor_y_intervals = bar_value(items[7], p.nb_minor_y_intervals, 10);
     p.auto_x_graduations = p.nb_major_x_intervals == 0 ? 1 : 0;
     p.auto_y_graduations = p.nb_major_y_intervals == 0 ? 1 : 0;
     drawing::dessin();

@@ -219,9 +219,10 @@ void trace_line(int n) {
   flush();
 }
 // The circles or squares (markers 4 to 7) of pattern n as trace_symbole
-// draws them, each run of points of one pen and one brush given to kit::draw
-// as one batch of markers of the same size on the device: the brush is the
-// background for the open ones and the point's colour for the filled ones.
+// draws them, each run of points of one colour given to kit::draw
+// as one batch of markers of the same size on the device: the filled ones
+// discs or squares of the point's colour, the open ones their outlines (a band
+// of the pen's width) in it.
 void trace_symboles(int n, int np, bool regions) {
   auto& p = vexmira_params;
   const int marker = p.cur_marker;
@@ -233,15 +234,17 @@ void trace_symboles(int n, int np, bool regions) {
   const double sx = std::abs((m.ax2 - m.ax1) * m.width / (m.ux2 - m.ux1));
   const double sy = std::abs((m.ay2 - m.ay1) * m.height / (m.uy2 - m.uy1));
   const double half_px = marker <= 5 ? h * sx : h * sy;
-  const int kind = marker <= 5 ? 222 : 221;
+  // A batch is filled alone, without an outline: an open marker is the band
+  // of the pen's width inside its outline (228, 229), in the point's colour.
+  const int kind = filled ? (marker <= 5 ? 222 : 221) : (marker <= 5 ? 228 : 229);
   const double size = 2 * half_px / m.height;
   std::vector<d::point> run;
   run.reserve(static_cast<std::size_t>(std::max(0, np)));
-  int run_pen = -1, run_brush = -1;
+  int run_pen = -1;
   auto flush = [&] {
     if (run.empty()) return;
     d::colour(run_pen);
-    d::fill_colour(run_brush);
+    d::fill_colour(run_pen);
     d::fill(d::fill_kind::solid);
     d::markers(run, kind, size);
     run.clear();
@@ -249,8 +252,7 @@ void trace_symboles(int n, int np, bool regions) {
   for (int i = 1; i <= np; ++i) {
     if (!map_point(i, n)) continue;
     const int c = regions && excluded(i, n) ? excluded_colour() : p.cur_colour;
-    const int brush = filled ? c : p.plot_background_colour;
-    if (c != run_pen || brush != run_brush) flush(), run_pen = c, run_brush = brush;
+    if (c != run_pen) flush(), run_pen = c;
     run.push_back({p.pen_x, p.pen_y});
   }
   flush();

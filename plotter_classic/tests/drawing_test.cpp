@@ -261,17 +261,18 @@ TEST_F(drawing, MarkersSticksAndFilledAreas) {
   auto& p = vexmira_params;
   load(1, {1, 2, 3}, {1, 3, 2}, 4, 2.0f, 0, 255);
   dr::dessin();
-  // The three open circles as one batch about the mapped points, filled
-  // with the background.
+  // The three open circles as one batch about the mapped points: a batch is
+  // filled alone, so each is the band of the pen's width inside its outline
+  // (marker 228), filled in the pattern's colour.
   auto circles = [] {
     std::vector<const d::primitive*> out;
     for (const auto* q : of_colour(d::prim_kind::polygon, 255))
-      if (d::is_marker_batch(*q) && q->marker == 222) out.push_back(q);
+      if (d::is_marker_batch(*q) && q->marker == 228) out.push_back(q);
     return out;
   };
   ASSERT_EQ(circles().size(), 1u);
   EXPECT_EQ(circles()[0]->device.size(), 3u);
-  EXPECT_EQ(circles()[0]->fill, p.plot_background_colour);
+  EXPECT_EQ(circles()[0]->fill, 255);
   EXPECT_EQ(of_colour(d::prim_kind::polyline, 255).size(), 0u);   // style 0: points only
   p.pattern_features_in_setting_file(1) = {255, 4, 0.0f, 1, 1};     // size 0: the line alone
   dr::dessin();
@@ -329,8 +330,8 @@ TEST_F(drawing, CirclesAndSquaresGoAsBatchesOfOnePenAndBrush) {
   for (const auto& q : list().items)
     if (d::is_marker_batch(q)) batches.push_back(&q);
   ASSERT_EQ(batches.size(), 1u);
-  EXPECT_EQ(batches[0]->marker, 221);
-  EXPECT_EQ(batches[0]->fill, p.plot_background_colour);
+  EXPECT_EQ(batches[0]->marker, 229);   // open squares: their bands in red
+  EXPECT_EQ(batches[0]->fill, 255);
   double hy = 0;
   for (const auto& o : batches[0]->stamp) hy = std::max(hy, std::abs(o.y));
   EXPECT_NEAR(hy, 0.006 * win.height, 0.5);

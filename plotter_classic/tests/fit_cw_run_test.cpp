@@ -239,7 +239,7 @@ TEST_F(FitRun, TheFinalPlotKeepsItsColoursOverTheFittedRange) {
   const d::display_list l = drawn();
   std::size_t red = 0, grey = 0;
   for (const auto& q : l.items) {
-    if (q.colour == 255 && d::is_marker_batch(q)) red += q.device.size();
+    if (q.colour == 255 && q.fill == 255 && d::is_marker_batch(q)) red += q.device.size();   // the open circles
     if (q.colour == p.excluded_region_colour || q.fill == p.excluded_region_colour) ++grey;
   }
   EXPECT_EQ(red, static_cast<std::size_t>(p.nombre_de_points(1)));

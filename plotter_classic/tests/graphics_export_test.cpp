@@ -634,12 +634,22 @@ TEST_F(graphics, FrameFeaturesAndGraduations) {
   p.frame_line_thickness = 2;
   p.minor_y_tic_length = 3;
   p.draw_top_x_line = 1;
+  // Each value once, in its field: no text beside a field repeats it.
+  auto shown_once = [] {
+    const auto* items = kit::rw::current_dialog_items();
+    ASSERT_NE(items, nullptr);
+    for (std::size_t k = 0; k < items->size(); ++k)
+      if ((*items)[k].kind == kit::rw::dialog_item::edit)
+        for (const auto& o : *items)
+          if (o.kind == kit::rw::dialog_item::label && o.row == (*items)[k].row)
+            EXPECT_NE(trim_both(o.caption), trim_both((*items)[k].text)) << o.caption;
+  };
   // Accepted untouched, then changed: bars held in 0..9, boxes to 0/1.
-  s.button(dlg, 1);
+  s.then(shown_once).button(dlg, 1);
   dl::dialog_box_frame_features();
   EXPECT_EQ(p.dialog_ok, 1);
   EXPECT_EQ(p.frame_line_thickness, 2);
-  s.type(dlg, 1002, "5").type(dlg, 1026, "12").check(dlg, 1029, false).button(dlg, 1);
+  s.type(dlg, 1002, "5").type(dlg, 1018, "12").check(dlg, 1020, false).button(dlg, 1);
   dl::dialog_box_frame_features();
   EXPECT_EQ(p.frame_line_thickness, 5);
   EXPECT_EQ(p.minor_y_tic_length, 9);
@@ -658,7 +668,7 @@ TEST_F(graphics, FrameFeaturesAndGraduations) {
   EXPECT_EQ(items[1].caption, "   5");
   // Graduations: 0 major X intervals lets the drawing choose; reopened it shows 0.
   p.nb_major_x_intervals = 4, p.auto_x_graduations = 0;
-  s.type(dlg, 1002, "0").type(dlg, 1005, "6").type(dlg, 1008, "2").type(dlg, 1011, "3").button(dlg, 1);
+  s.then(shown_once).type(dlg, 1002, "0").type(dlg, 1004, "6").type(dlg, 1006, "2").type(dlg, 1008, "3").button(dlg, 1);
   dl::dialog_box_graduations();
   EXPECT_EQ(p.auto_x_graduations, 1);
   EXPECT_EQ(p.nb_major_y_intervals, 6);

@@ -30,6 +30,7 @@
 #include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/state.h"
+#include "plotter_classic/tests/known_cell_pattern.h"
 #include "plotter_classic/tests/vexmira_fixture.h"
 
 namespace vx = vexmira;
@@ -1473,5 +1474,60 @@ TEST_F(launch, TheRefinementRunWaitsForTheProgramsEnd) {
   EXPECT_GE(vexmira_params.nb_patterns, 1);
   EXPECT_TRUE(s.done());
 }
+
+
+// A person's route from the plot to the indexing programs: a pattern of a
+// known cell opened from File > Open, Points Selection > Automatic peak search
+// with its thresholds as they are, then Save points for Bextral (the cell's
+// crystal system ticked) and for Plinnar, each program run from the question
+// after its file: both find the cell in what the plotter wrote.
+class peaks_to_indexing : public real_programs {
+ protected:
+  void route(const known_cells::cell& cell, int system_box) {
+    auto& p = vexmira_params;
+    p.bextral_program = VEXMIRA_BEXTRAL_RUN;
+    p.plinnar_program = VEXMIRA_PLINNAR_RUN;
+    vx::deallocate_arrays();
+    vexmira_test::small_store(20, 10000, 20);
+    const std::string name = cell.name;
+    put(work / (name + ".xy"), known_cells::pattern_text(cell));
+    fs::current_path(work);
+    s.radio(dlg, 1003).button(dlg, 1).pick_file(w(name + ".xy"));
+    ASSERT_EQ(vx::rw_control(101), 1);
+    ASSERT_EQ(p.read_ok, 1);
+    s.button(dlg, 1).answer(1, "peaks have been found");
+    vx::rw_control(401);
+    ASSERT_TRUE(s.done());
+    // Every line below 60 degrees found (above, some lie closer than the
+    // peaks are wide); the dichotomy program reads the first 20.
+    const std::size_t found = static_cast<std::size_t>(p.nb_selected_points);
+    EXPECT_GE(found, known_cells::lines(cell, 60).size());
+    EXPECT_LE(found, known_cells::lines(cell).size());
+    const std::size_t used = std::min<std::size_t>(found, 20);
+    s.check(dlg, system_box, true).button(dlg, 1).answer(1, "created").answer(2, "Edit").answer(1, "Run");
+    vx::rw_control(410);
+    ASSERT_TRUE(s.done());
+    const auto bxr = known_cells::file_lines(w(name + ".bxr04"));
+    ASSERT_EQ(bxr.size(), 9u + found);   // every peak, with ISUP 2: position, intensity, background
+    EXPECT_EQ(std::atoi(bxr[5].substr(0, 4).c_str()), static_cast<int>(used));
+    EXPECT_EQ(std::atoi(bxr[8].substr(bxr[8].find("!") - 24, 4).c_str()), 2);
+    ASSERT_EQ(ran.size(), 1u);
+    const auto ucp = outputs(".ucp");
+    ASSERT_EQ(ucp.size(), 1u);
+    EXPECT_TRUE(known_cells::same_cell(known_cells::dichotomy_cell(ucp[0].string()), cell));
+    s.button(dlg, 1).answer(1, "created").answer(2, "Edit").answer(1, "Run");
+    vx::rw_control(411);
+    ASSERT_TRUE(s.done());
+    ASSERT_EQ(ran.size(), 2u);
+    const auto inp = known_cells::file_lines(w(name + ".inp"));
+    EXPECT_GE(inp.size(), 2u + found);
+    const auto cnd = outputs(".cnd");
+    ASSERT_EQ(cnd.size(), 1u);
+    EXPECT_TRUE(known_cells::same_cell(known_cells::trial_cell(cnd[0].string()), cell));
+  }
+};
+
+TEST_F(peaks_to_indexing, ACubicCell) { route(known_cells::cubic, 1011); }
+TEST_F(peaks_to_indexing, AnOrthorhombicCell) { route(known_cells::orthorhombic, 1014); }
 
 }  // namespace
