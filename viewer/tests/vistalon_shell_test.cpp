@@ -222,6 +222,43 @@ TEST_F(shell, continuous_read_follows_a_rewritten_file_and_keeps_the_dialog_box)
 
 
 
+// A file of another kind given on the command line: the box names the file
+// given (not the name with ".zvt" added) and says what the program reads; the
+// program starts empty. A name without its extension still finds its scene.
+TEST_F(shell, a_cif_on_the_command_line_is_said_to_be_no_scene_file) {
+  const std::string cif = (dir / "nacl.cif").string();
+  write(cif, "data_nacl\n_cell_length_a 5.64\n");
+  wv::scene_file_name = wv::scene_name_from(cif);
+  kit::model::script s;
+  const std::string want = "The file " + cif + " is no scene file: Vistalon reads scene files (.zvt)";
+  s.advance(2000)
+      .answer(1, want)
+      .then([&] {
+        EXPECT_EQ(glimor_atom_tree::atom_count(), 0);
+        EXPECT_EQ(wv::scene_file_name, "");
+      })
+      .command(40007);
+  EXPECT_EQ(wv::vistalon_program(), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(s.boxes()[0].request.text, want);
+  EXPECT_FALSE(fs::exists(cif + ".zvt"));
+
+  // "s" names s.zvt, and a scene file "nacl.cif.zvt" beside the CIF is read.
+  for (const std::string& given : {(dir / "s").string(), cif}) {
+    SCOPED_TRACE(given);
+    if (given == cif) write(cif + ".zvt", "CELL 5.64 5.64 5.64 90 90 90\nATOM Na1 Na 0 0 0\n");
+    wv::scene_file_name = wv::scene_name_from(given);
+    kit::model::script t;
+    t.advance(2000)
+        .then([&] { EXPECT_EQ(glimor_atom_tree::atom_count(), 1); })
+        .command(40007);
+    EXPECT_EQ(wv::vistalon_program(), 0);
+    EXPECT_TRUE(t.done());
+    EXPECT_TRUE(t.boxes().empty());
+  }
+}
+
 // Every kind of bad scene file, named on the command line and chosen with
 // Open: the box names the file (and the line), nothing is loaded in its place
 // (the program starts empty, or the scene shown stays with its name) and no
@@ -238,7 +275,7 @@ TEST_F(shell, every_kind_of_bad_scene_file_is_refused_with_its_box) {
     std::string box;
   } rows[] = {
       {bf::kind::empty, "The file " + bad + " holds no statement of a scene file"},
-      {bf::kind::binary, "Error in the scene file " + bad + ", line 3: a NUL byte (not a text file)"},
+      {bf::kind::binary, "Error in the scene file " + bad + ", line 4: a NUL byte (not a text file)"},
       {bf::kind::long_line, "The file " + bad + " holds no statement of a scene file"},
       {bf::kind::utf16, "Error in the scene file " + bad + ", line 1: a NUL byte (not a text file)"},
       {bf::kind::nul, "Error in the scene file " + bad + ", line 2: a NUL byte (not a text file)"},
