@@ -1226,8 +1226,20 @@ TEST(text_maps, values_grids_and_their_refusals) {
   struct row {
     std::string text, message;
   };
+  const std::string no_cell = "A cell of no volume in the MAP File (edges above 0, angles between 0 and 180 degrees), line 3";
   const row rows[] = {
       {"x\nt\n5 6 7 90 90\n1 1 1 0 0 0 0 0 0\n1.0\n", "Not found the Cell Parameters in the MAP File!, line 3"},
+      // Cells that make no volume: it opened as a dot.
+      {"x\nt\n0 0 0 90 90 90\n1 1 1 0 0 0 0 0 0\n1.0\n", no_cell},
+      {"x\nt\n5 6 0 90 90 90\n1 1 1 0 0 0 0 0 0\n1.0\n", no_cell},
+      {"x\nt\n5 6 7 90 90 180\n1 1 1 0 0 0 0 0 0\n1.0\n", no_cell},
+      {"x\nt\n5 6 7 60 60 120\n1 1 1 0 0 0 0 0 0\n1.0\n", no_cell},
+      {"x\nt\n5 6 7 90 -90 90\n1 1 1 0 0 0 0 0 0\n1.0\n", no_cell},
+      {"x\nt\n5 6 7 0 90 90\n1 1 1 0 0 0 0 0 0\n1.0\n", no_cell},
+      // A first dimension beyond the points a map holds, alone or in the product.
+      {"x\nt\n5 6 7 90 90 90\n2147483648 1 1 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n2147483647 2 1 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n1 2 2147483647 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
       {"x\nt\n5 6 7 90 90 90 1\n1 1 1 0 0 0 0 0 0\n1.0\n", "Not found the Cell Parameters in the MAP File!, line 3"},
       {"x\nt\n5 6 7 90 90 90\n0 1 1 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
       {"x\nt\n5 6 7 90 90 90\n2048 2048\n1024 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 5"},
@@ -1346,6 +1358,8 @@ TEST(text_maps, ascii_maps_and_values_beyond_single_precision) {
   const row rows[] = {
       {"", "Not found the Title of the ASCII map, line 1"},
       {" Title: t\n Cell: 5 6 7 90 90\n", "Not found the Cell Parameters in the ASCII map, line 2"},
+      {" Title: t\n Cell: 0 0 0 90 90 90\n0 0 1\n",
+       "A cell of no volume in the ASCII map (edges above 0, angles between 0 and 180 degrees), line 2"},
       {head, "Reading the ASCII map (no point in it), line 3"},
       {head + "0 0 1\n0 0.5 nan\n", "Reading the ASCII map (a point that is not three numbers), line 4"},
       {head + "0 0 1\n0 0.5 1.5E+42\n", "Reading the ASCII map (a point that is not three numbers), line 4"},
