@@ -165,6 +165,25 @@ TEST_F(quorbar_window, BothExitsSave) {
   EXPECT_TRUE(fs::exists(home / ".quorbar_set"));
 }
 
+// A settings file that does not read: a box at start names it, and Exit asks
+// before writing over it (No: the file stays as it was).
+TEST_F(quorbar_window, UnreadableSettingsAreSaidAtStartAndAskedAtExit) {
+  const std::string utf16_without_mark = std::string("E\0d\0i\0t\0o\0r\0 \0=\0 \0g\0e\0d\0i\0t\0\n\0", 30);
+  touch(home / ".quorbar_set", utf16_without_mark);
+  const std::string file = (home / ".quorbar_set").string();
+  s.answer(1, "The settings file " + file + " cannot be read: not a text file (line 1).")
+      .command(40009)
+      .answer(2, "could not be read at start");
+  EXPECT_EQ(qp::quorbar_program({}, sys), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 2u);
+  EXPECT_EQ(s.boxes()[0].request.text, "The settings file " + file +
+                                           " cannot be read: not a text file (line 1).\nThe settings are the defaults; "
+                                           "the file is not replaced without a question.");
+  EXPECT_EQ(slurp(home / ".quorbar_set"), utf16_without_mark);
+  EXPECT_FALSE(fs::exists(file + ".bak"));
+}
+
 TEST_F(quorbar_window, KitEditorWindowOnce) {
   touch(dir / "jobs" / "ab12.pcr", "COMM job\n");
   open("", {"ab12.pcr"});
