@@ -2,6 +2,8 @@
 // chooser, VEXMIRA and vexmira.dir, the typed lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fuzz/tests/bad_file_kinds.h"
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
@@ -178,10 +180,10 @@ TEST(muldex_window, every_kind_of_bad_input_file_gets_its_box_and_status_1) {
     std::string box;
   } rows[] = {
       {bf::kind::empty, cannot + "=> Error reading the title: the file bad.sat is empty"},
-      {bf::kind::binary, cannot + "=> Error reading NOBS, Nsol, Idat, Ind & Kvt"},
+      {bf::kind::binary, cannot + "=> not a text file (line 1)"},
       {bf::kind::long_line, cannot + "=> Error reading NOBS, Nsol, Idat, Ind & Kvt"},
-      {bf::kind::utf16, cannot + "=> Error reading NOBS, Nsol, Idat, Ind & Kvt"},
-      {bf::kind::nul, cannot + "=> Error reading list of input data (2theta/ d*)"},
+      {bf::kind::utf16, cannot + "=> not a text file (line 1)"},
+      {bf::kind::nul, cannot + "=> not a text file (line 5)"},
       {bf::kind::missing, "The file " + bad + " cannot be opened (missing, a folder or unreadable)"},
       {bf::kind::folder, "The file " + bad + " cannot be opened (missing, a folder or unreadable)"},
       {bf::kind::cut, cannot + "=> IaMax, IbMax & IcMax"},
@@ -199,6 +201,10 @@ TEST(muldex_window, every_kind_of_bad_input_file_gets_its_box_and_status_1) {
     EXPECT_TRUE(s.done());
     ASSERT_EQ(s.boxes().size(), 1u);
     EXPECT_EQ(s.boxes()[0].request.text.substr(0, r.box.size()), r.box);
+    // No byte of a binary file in the box (its title was shown).
+    EXPECT_EQ(std::count_if(s.boxes()[0].request.text.begin(), s.boxes()[0].request.text.end(),
+                            [](char c) { return (static_cast<unsigned char>(c) < 32 && c != '\n') || c == 127; }),
+              0);
     EXPECT_FALSE(contains(kit::rw::scroll_lines(0), " ==> Results stored in the bad.sup file"));
     EXPECT_EQ(bf::entries(d.path), before) << "no file written";
   }
