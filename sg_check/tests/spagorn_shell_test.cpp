@@ -182,6 +182,18 @@ TEST_F(spagorn_shell, the_control_file_presets_the_dialog) {
   EXPECT_EQ(run_spagorn({"job.zkf"}), 0);
   EXPECT_TRUE(s.done());
 
+  // Lines ended by a lone CR, a comment first: the same file (it was one
+  // comment line, "no keyword line of a Spagorn control file").
+  write("mac.zkf", "! made on a Macintosh\rTITL  my crystal\rSYST M\rCELL 5 6 7 90 95.5 90\r");
+  script mac;
+  mac.then([] {
+       EXPECT_EQ(gui::get_text(d, fld_title), "my crystal");
+       EXPECT_EQ(gui::get_text(d, fld_cell), "5.0000  6.0000  7.0000  90.000  95.500  90.000");
+     }).then(close_box);
+  EXPECT_EQ(run_spagorn({"mac.zkf"}), 0);
+  EXPECT_TRUE(mac.done());
+  EXPECT_TRUE(mac.boxes().empty());
+
   write("only.zkf", "TITL t\nFILE f.hkl\nCENT N\nHKL_ 3\n");
   script s2;
   s2.then([] {
