@@ -1490,12 +1490,18 @@ TEST_F(plot_window, every_kind_of_bad_text_map_is_refused_with_its_box) {
     bf::variants v;
   } formats[] = {
       {"map", text_map_file(4, 5, 2),
-       {nul_at("MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2\n 0 0 0 0 0 0\n     1#000\n"),
-        "MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2\n 0 0 0 0 0 0\n       nan\n",
-        "MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2000000000\n 0 0 0 0 0 0\n       1.0\n"}},
+       {.nul = nul_at("MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2\n 0 0 0 0 0 0\n     1#000\n"),
+        .nan = "MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2\n 0 0 0 0 0 0\n       nan\n",
+        .count = "MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2000000000\n 0 0 0 0 0 0\n       1.0\n",
+        .huge = bf::with(text_map_file(4, 5, 2), "    100000", "   1.5E+42"),
+        .no_volume = text_map_file(4, 5, 2, "0 0 0 90 90 90"),
+        .cut_required = bf::cut_inside(text_map_file(4, 5, 2), "5.0 6.0 7.0")}},
       {"asc", ascii,
-       {nul_at(" Title: t\n Cell: 5 6 7 90 90 90\n 0 0.5 1#0\n"), " Title: t\n Cell: 5 6 7 90 90 90\n 0 0.5 nan\n",
-        ""}},
+       {.nul = nul_at(" Title: t\n Cell: 5 6 7 90 90 90\n 0 0.5 1#0\n"),
+        .nan = " Title: t\n Cell: 5 6 7 90 90 90\n 0 0.5 nan\n",
+        .huge = bf::with(ascii, "0.5000    1.0", "0.5000    1e39"),
+        .no_volume = bf::with(ascii, "5 6 7 90 90 90", "5 6 7 90 90 180"),
+        .cut_required = bf::cut_inside(ascii, "Cell:")}},
   };
   // The boxes, before " of " and the file's path.
   const std::map<std::string, std::string> boxes = {
@@ -1513,6 +1519,14 @@ TEST_F(plot_window, every_kind_of_bad_text_map_is_refused_with_its_box) {
       {"asc a NUL in a number", "Reading the ASCII map (a point that is not three numbers), line 3"},
       {"asc cut in a line", "Reading the ASCII map (a point that is not three numbers), line 11"},
       {"asc NaN in a value", "Reading the ASCII map (a point that is not three numbers), line 3"},
+      // Values that read but make no map: refused at their line, no map drawn.
+      {"map a number beyond single precision", "Opening the Ascii File in MAP format (Density values), line 6"},
+      {"map a cell of no volume", "A cell of no volume in the MAP File (edges above 0, angles between 0 and 180 degrees), line 3"},
+      {"map cut inside a line of a required record", "Not found the Cell Parameters in the MAP File!, line 3"},
+      {"asc a number beyond single precision", "Reading the ASCII map (a point that is not three numbers), line 6"},
+      {"asc a cell of no volume",
+       "A cell of no volume in the ASCII map (edges above 0, angles between 0 and 180 degrees), line 2"},
+      {"asc cut inside a line of a required record", "Not found the Cell Parameters in the ASCII map, line 2"},
   };
   {
     // A folder reached as a text map by the conversion itself: its box and the error.

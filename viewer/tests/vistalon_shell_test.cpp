@@ -266,8 +266,12 @@ TEST_F(shell, a_cif_on_the_command_line_is_said_to_be_no_scene_file) {
 TEST_F(shell, every_kind_of_bad_scene_file_is_refused_with_its_box) {
   namespace bf = bad_files;
   const std::string good = "CELL 5 5 5 90 90 90\nATOM Fe1 Fe 0.5 0.5 0.5 RADIUS 1\n";
-  const bf::variants v{std::string("CELL 5 5 5 90 90 90\nATOM Fe1 Fe 0.5 0.\0" "5 0.5\n", 45),
-                       "CELL 5 5 5 90 90 90\nATOM Fe1 Fe nan 0.5 0.5\n", ""};
+  const bf::variants v{.nul = std::string("CELL 5 5 5 90 90 90\nATOM Fe1 Fe 0.5 0.\0" "5 0.5\n", 45),
+                       .nan = "CELL 5 5 5 90 90 90\nATOM Fe1 Fe nan 0.5 0.5\n",
+                       .huge = bf::with(good, "Fe 0.5", "Fe 1e39"),
+                       .no_volume = bf::with(good, "CELL 5 5 5", "CELL 0 0 0"),
+                       .bad_group = bf::with(good, "ATOM", "SPACEG P 99/q z z\nATOM"),
+                       .cut_required = bf::cut_inside(good, "CELL")};
   const std::string bad = (dir / "bad.zvt").string();
   const std::string atom_line = ", line 2: a ATOM line without a label, a symbol and three coordinates that are numbers";
   const struct {
@@ -283,6 +287,12 @@ TEST_F(shell, every_kind_of_bad_scene_file_is_refused_with_its_box) {
       {bf::kind::folder, "The scene file " + bad + " is a folder"},
       {bf::kind::cut, "Error in the scene file " + bad + atom_line},
       {bf::kind::nan, "Error in the scene file " + bad + atom_line},
+      // Values that read but make no scene: refused at their line.
+      {bf::kind::huge, "Error in the scene file " + bad + atom_line},
+      {bf::kind::no_volume, "Error in the scene file " + bad +
+                                ", line 1: a CELL line whose cell has no volume (edges above 0, angles between 0 and 180 degrees)"},
+      {bf::kind::bad_group, "Error in the scene file " + bad + ", line 2: a SPACEG line whose symbol gives no space group"},
+      {bf::kind::cut_required, "Error in the scene file " + bad + ", line 1: a CELL line without six numbers"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(bf::name_of(r.kind));
