@@ -31,16 +31,6 @@ bool single_value(double x, float& v) {
   return true;
 }
 
-// Whether the six values make a cell (the conversion builds it): edges above
-// 0, angles between 0 and 180 degrees, a volume above 0.
-bool makes_a_cell(const std::array<float, 6>& c) {
-  crystal_cell cell;
-  set_crystal_cell({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell);
-  const bool ok = !crys_error && c[3] > 0 && c[4] > 0 && c[5] > 0;  // (an angle of 0 is taken as 90)
-  init_err_crys();
-  return ok;
-}
-
 // One field of ten characters: blank 0; without a decimal point the digits
 // carry four implied decimals (an exponent still applies).
 bool field_value(std::string f, float& v) {
@@ -115,7 +105,7 @@ std::string parse_text_map(std::istream& in, text_map& out) {
     getnum(l.substr(0, 80), v, iv, count);
     if (string_error || count != 6) return at_line("Not found the Cell Parameters in the MAP File!", line);
     std::copy(v.begin(), v.begin() + 6, out.cell.begin());
-    if (!makes_a_cell(out.cell))
+    if (!cell_has_volume(out.cell))
       return at_line("A cell of no volume in the MAP File (edges above 0, angles between 0 and 180 degrees)", line);
   }
   // Nine integers in free form, on one line or more.
@@ -272,7 +262,7 @@ std::string parse_ascii_map(std::istream& in, text_map& out) {
   if (!next() || label("Cell:") == std::string::npos || !line_values(l.substr(label("Cell:")), 6, v))
     return at_line("Not found the Cell Parameters in the ASCII map", line + (in ? 0 : 1));
   std::copy(v.begin(), v.end(), out.cell.begin());
-  if (!makes_a_cell(out.cell))
+  if (!cell_has_volume(out.cell))
     return at_line("A cell of no volume in the ASCII map (edges above 0, angles between 0 and 180 degrees)", line);
   // The points: the horizontal coordinate outer, the vertical inner.
   std::vector<float> h, vv;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "text/crystal_types.h"
 #include "text/string_utilities.h"
 #include "viewer/glimor_atom_tree.h"
 #include "viewer/glimor_atomic_table.h"
@@ -378,7 +379,7 @@ std::string bad_statement(const line_t& l) {
   if ((k == "BOND" || k == "CONN") && !(v.size() >= 4 && reals(v, 2, r2)))
     return the("without two names and two distances that are numbers");
   if ((k == "CELL" || k == "BOX") && !reals(v, 0, r)) return the("without six numbers");
-  if (k == "CELL" && !glimor_metrix::cell_has_volume({r[0], r[1], r[2]}, {r[3], r[4], r[5]}))
+  if (k == "CELL" && !cell_has_volume(r))
     return the("whose cell has no volume (edges above 0, angles between 0 and 180 degrees)");
   // The box dialog's range: the lists repeat every object over each cell of the box.
   if (k == "BOX" && !std::all_of(r.begin(), r.end(), [](float x) { return std::fabs(x) <= 50; }))

@@ -157,16 +157,6 @@ bool spacegroup_builds(std::string_view symbol, std::span<const std::string> ope
   return !symm_error;
 }
 
-bool cell_has_volume(const std::array<float, 3>& lengths, const std::array<float, 3>& angles) {
-  for (int i = 0; i < 3; ++i)
-    if (!(lengths[i] > 0.0f) || !(angles[i] > 0.0f && angles[i] < 180.0f)) return false;
-  // The volume over a b c, squared; within rounding of 0 the axes lie in a
-  // plane (60 60 120, or one angle the sum of the others).
-  const double d = 0.017453292519943295;
-  const double ca = std::cos(angles[0] * d), cb = std::cos(angles[1] * d), cg = std::cos(angles[2] * d);
-  return 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg > 1e-6;
-}
-
 vec3f f2c_r(const vec3f& x) { return current_cell ? current_cell->orth_matrix * x : x; }
 
 void f2c_array(std::span<vec3f> x) {

@@ -65,9 +65,6 @@ void define_spacegroup(std::string_view symbol, std::span<const std::string> ope
 // Whether the symbol (operators empty) or the operators give a group, without
 // touching the scene's group: a scene file's reader refuses one that does not.
 bool spacegroup_builds(std::string_view symbol, std::span<const std::string> operators = {});
-// Whether the edges and angles (degrees) make a cell: edges above 0, angles
-// strictly between 0 and 180 and a volume above 0.
-bool cell_has_volume(const std::array<float, 3>& lengths, const std::array<float, 3>& angles);
 
 // Cartesian from fractional (unchanged without a cell).
 vec3f f2c_r(const vec3f& x);
