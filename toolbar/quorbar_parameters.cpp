@@ -192,13 +192,16 @@ void load_settings(quorbar_parameters& p, const system_info& sys) {
     std::ifstream in;
     if (!std::filesystem::is_directory(p.settings_path, ec)) in.open(p.settings_path, std::ios::binary);
     std::ostringstream bytes;
-    if (in) bytes << in.rdbuf();
-    if (!in || in.bad()) {
+    if (in.is_open()) bytes << in.rdbuf();
+    if (!in.is_open() || in.bad()) {
       p.settings_unread = "it cannot be opened";
     } else {
       const std::vector<std::string> lines = split_lines(text_of_settings(bytes.str()));
+      const auto long_line = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.size() > 65536; });
       if (const std::size_t n = first_binary_line(lines); n > 0)
         p.settings_unread = "not a text file (line " + std::to_string(n) + ")";
+      else if (long_line != lines.end())
+        p.settings_unread = "a line longer than 65536 characters (line " + std::to_string(long_line - lines.begin() + 1) + ")";
       else
         for (const std::string& l : lines) settings_line(p, l);
     }

@@ -70,7 +70,8 @@ std::string settings_place(const system_info& sys, const std::string& suite_dir)
 // Sets the defaults for the system, then reads the settings file when it
 // exists. Lines are read whole; they end at LF, CR LF or a lone CR; a file in
 // UTF-16 (with its byte-order mark) is read as its text. A file that is no
-// text (a control byte), or cannot be opened, is not read: settings_unread
+// text (a control byte, a line beyond 65536 characters), or cannot be opened
+// (a folder), is not read: settings_unread
 // says why. A LastDirectory that cannot be made current leaves the working
 // directory at the current one (shown as it is).
 void load_settings(quorbar_parameters& p, const system_info& sys);
