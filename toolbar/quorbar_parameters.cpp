@@ -235,7 +235,7 @@ std::vector<std::string> settings_lines(const quorbar_parameters& p) {
   setting("! Last Directory Worked", "LastDirectory", p.last_directory);
   if (!p.kept_lines.empty()) {
     out.push_back("! Lines without \"=\", kept as they stand");
-    for (const std::string& l : p.kept_lines) out.push_back("  " + l);
+    for (const std::string& l : p.kept_lines) out.push_back(l);
     out.push_back(" ");
   }
   return out;

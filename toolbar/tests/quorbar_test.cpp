@@ -324,7 +324,7 @@ TEST_F(quorbar, LinesWithoutAnEqualSignAreKept) {
   EXPECT_EQ(q.kept_lines, p.kept_lines);
   ASSERT_TRUE(qp::save_settings(q, ""));
   const std::string text = slurp(file);
-  EXPECT_NE(text.find("! Lines without \"=\", kept as they stand\n  Editor gedit\n  my own note\n \n"), std::string::npos)
+  EXPECT_NE(text.find("! Lines without \"=\", kept as they stand\nEditor gedit\nmy own note\n \n"), std::string::npos)
       << text;
   EXPECT_EQ(text.find("Editor gedit"), text.rfind("Editor gedit")) << "written once";
   EXPECT_EQ(text.find("! Lines without"), text.rfind("! Lines without"));
