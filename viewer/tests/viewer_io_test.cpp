@@ -139,6 +139,8 @@ TEST_F(scene_file, edge_cases_of_the_reader) {
          EXPECT_EQ(*mx::current_box, (mx::box_limits{-50, 50, 0, 1, 0, 1}));
          EXPECT_EQ(at::get_atom_info(1).radius, 0.0f);
        }},
+      {"a file without BOX has the box 0 to 1 (not the box of the file before)", "CELL 5 5 5 90 90 90\nATOM A1 Fe 0 0 0\n",
+       [](const quaternion&) { EXPECT_EQ(*mx::current_box, (mx::box_limits{0, 1, 0, 1, 0, 1})); }},
       {"COLOR and RADIUS on an atom's line", "ATOM A2 Fe 0.1,0.2,0.3 COLOR 1 0 0 1 RADIUS 0.5\n",
        [](const quaternion&) {
          ASSERT_EQ(at::atom_count(), 1);
