@@ -88,7 +88,7 @@ TEST(statements, first_word_with_numbers_glued_but_no_longer_words) {
   for (const row& r : rows) {
     std::size_t at = 99;
     EXPECT_EQ(glimor_io::statement_of(r.line, at), r.key) << r.line;
-    if (*r.key) EXPECT_EQ(at, r.at) << r.line;
+    EXPECT_EQ(at, *r.key ? r.at : 0u) << r.line;
   }
 }
 
@@ -172,6 +172,19 @@ TEST_F(scene_file, edge_cases_of_the_reader) {
          EXPECT_EQ(mx::current_cell->several_cells, 1);
          EXPECT_EQ(*mx::current_box, (mx::box_limits{-0.5f, 1.5f, -0.5f, 1.5f, -0.5f, 1.5f}));
        }},
+      {"a file without a group is in P 1 (not the group of the file before)", "CELL 5 5 5 90 90 90\nATOM A1 Fe 0.1 0.2 0.3\n",
+       [](const quaternion&) {
+         ASSERT_TRUE(mx::current_space_group);
+         EXPECT_EQ(mx::current_space_group->multiplicity, 1);
+       }},
+      {"a later run of GENR lines is not read, and not refused",
+       "CELL 5 5 5 90 90 90\nGENR x,y,z\nGENR -x,-y,-z\nATOM A1 Fe 0.1 0.2 0.3\nGENR x,y,8z\n",
+       [](const quaternion&) { EXPECT_EQ(mx::current_space_group->multiplicity, 2); }},
+      {"a negative SCALE turns the arrows", "{\nMATOM Fe1 Fe 0 0 0 SCALE -1.5\nSKP 1 1 1 0 0 0 0 0 0\n}\n",
+       [](const quaternion&) {
+         ASSERT_EQ(mt::matom_count(), 1);
+         EXPECT_EQ(mt::matom_list_head->scale, -1.5f);
+       }},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -251,6 +264,7 @@ TEST_F(scene_file, a_file_that_does_not_read_is_refused_and_changes_nothing) {
     glimor_io::io_error = 0;
     EXPECT_EQ(glimor_io::read_zvt_file(path, &q), r.message);
     EXPECT_EQ(glimor_io::io_error, 1);
+    EXPECT_EQ(glimor_io::io_message.trimmed(), std::string_view(r.message).substr(0, 80));
     EXPECT_EQ(mx::current_space_group->multiplicity, 4);
     ASSERT_EQ(at::atom_count(), 1);
     EXPECT_EQ(at::get_atom_info(1).label.trimmed(), "Fe1");
