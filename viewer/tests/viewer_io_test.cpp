@@ -84,7 +84,8 @@ TEST(statements, first_word_with_numbers_glued_but_no_longer_words) {
               {"{", "{", 1},                         {"ROTAX 90, 1 0 0", "ROTAX", 5},
               {"GENR x,y,z", "GENR", 4},             {"", "", 0},
               {"CELL5.0 5 5 90 90 90", "CELL", 4},   {"CELLS 5 5 5 90 90 90", "", 0},
-              {"ATOMIC Fe1 Fe 0 0 0", "", 0},        {"BOX.5 1 0 1 0 1", "BOX", 3}};
+              {"ATOMIC Fe1 Fe 0 0 0", "", 0},        {"BOX.5 1 0 1 0 1", "BOX", 3},
+              {"ATOM0 FE 0 0 0", "ATOM", 4},         {"BOX9 1 0 1 0 1", "BOX", 3}};
   for (const row& r : rows) {
     std::size_t at = 99;
     EXPECT_EQ(glimor_io::statement_of(r.line, at), r.key) << r.line;
