@@ -16,6 +16,7 @@
 #include "map_workbench/dunsolo_contours.h"
 #include "map_workbench/dunsolo_sections.h"
 #include "map_workbench/menu_plot.h"
+#include "text/string_utilities.h"
 
 namespace {
 
@@ -1223,6 +1224,10 @@ TEST(text_maps, values_grids_and_their_refusals) {
   EXPECT_FLOAT_EQ(m.rho[1], 12.345f);
   EXPECT_EQ(parse("x\nt\n1 1 1 90 90 90\n3 1 1 0 0 0 0 0 0\n   1.5E+02              -2.0\n", m), "");
   EXPECT_EQ(m.rho, (std::vector<float>{150, 0, -2}));
+  // An error of an earlier reading does not stay on the cell line.
+  string_error = true;
+  EXPECT_EQ(parse(text_map_file(2, 1, 1), m), "");
+  string_error = false;
   struct row {
     std::string text, message;
   };
@@ -1244,6 +1249,11 @@ TEST(text_maps, values_grids_and_their_refusals) {
       {"x\nt\n5 6 7 90 90 90\n0 1 1 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
       {"x\nt\n5 6 7 90 90 90\n2048 2048\n1024 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 5"},
       {"x\nt\n5 6 7 90 90 90\n2 1 1 0 0 0 0 0 x\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n2 1 1 0 0 0 0 0 1x\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n2 0 1 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n2 1 0 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n2 1 -1 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
       {"x\nt\n5 6 7 90 90 90\n2 1 1 0 0 0 0 0 0\n       1.0       abc\n",
        "Opening the Ascii File in MAP format (Density values), line 5"},
       {"x\nt\n5 6 7 90 90 90\n2 1 2 0 0 0 0 0 0\n       1.0       2.0\n",
