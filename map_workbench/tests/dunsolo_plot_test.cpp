@@ -1224,6 +1224,9 @@ TEST(text_maps, values_grids_and_their_refusals) {
   EXPECT_FLOAT_EQ(m.rho[1], 12.345f);
   EXPECT_EQ(parse("x\nt\n1 1 1 90 90 90\n3 1 1 0 0 0 0 0 0\n   1.5E+02              -2.0\n", m), "");
   EXPECT_EQ(m.rho, (std::vector<float>{150, 0, -2}));
+  // What follows the nine grid numbers on their line is not read.
+  EXPECT_EQ(parse("x\nt\n1 1 1 90 90 90\n2 1 1 0 0 0 0 0 0 note\n       1.0       2.0\n", m), "");
+  EXPECT_EQ(m.ngrid, (std::array<int, 3>{2, 1, 1}));
   // An error of an earlier reading does not stay on the cell line.
   string_error = true;
   EXPECT_EQ(parse(text_map_file(2, 1, 1), m), "");
