@@ -204,6 +204,9 @@ TEST_F(scene_file, a_file_that_does_not_read_is_refused_and_changes_nothing) {
     std::string message;
   };
   const std::string no_volume = "a CELL line whose cell has no volume (edges above 0, angles between 0 and 180 degrees)";
+  const auto at = [&](int line, const std::string& what) {
+    return " Error in the scene file " + path + ", line " + std::to_string(line) + ": " + what;
+  };
   const row rows[] = {
       {"", " The file " + path + " holds no statement of a scene file"},
       {"CELLS 5 5 5 90 90 90\nATOMIC Fe1 Fe 0 0 0\n", " The file " + path + " holds no statement of a scene file"},
@@ -223,35 +226,35 @@ TEST_F(scene_file, a_file_that_does_not_read_is_refused_and_changes_nothing) {
       {"{\nMATOM K1 K 0 0 0\nSKP 1 1 1 0 0\n}\n",
        " Error in the scene file " + path + ", line 3: a SKP line without two integers and seven numbers"},
       {"ATOM A1 Fe 1e39 0 0\n",
-       " Error in the scene file " + path + ", line 1: a ATOM line without a label, a symbol and three coordinates that are numbers"},
+       at(1, "a ATOM line without a label, a symbol and three coordinates that are numbers")},
       // A cell, a box, a colour or a group that the scene cannot be drawn in.
-      {"CELL 0 0 0 90 90 90\n", " Error in the scene file " + path + ", line 1: " + no_volume},
-      {"CELL 5 5 5 90 90 180\n", " Error in the scene file " + path + ", line 1: " + no_volume},
-      {"CELL 5 5 5 90 90 0 MULTIPLE NODISPLAY\n", " Error in the scene file " + path + ", line 1: " + no_volume},
-      {"CELL 5 5 5 60 60 120\n", " Error in the scene file " + path + ", line 1: " + no_volume},  // in a plane
-      {"CELL 5 -5 5 90 90 90\n", " Error in the scene file " + path + ", line 1: " + no_volume},
-      {"CELL 5 5 5 90 200 90\n", " Error in the scene file " + path + ", line 1: " + no_volume},
-      {"BOX 0 1 0 1 -60 1\n", " Error in the scene file " + path + ", line 1: a BOX line with a limit beyond -50 to 50"},
-      {"BOX 0 50.5 0 1 0 1\n", " Error in the scene file " + path + ", line 1: a BOX line with a limit beyond -50 to 50"},
-      {"BKG 1 1 1 2e9\n", " Error in the scene file " + path + ", line 1: a BKG line with a colour beyond 0 to 1"},
-      {"BKG -0.5 1 1\n", " Error in the scene file " + path + ", line 1: a BKG line with a colour beyond 0 to 1"},
-      {"SPACEG P 99/q z z\n", " Error in the scene file " + path + ", line 1: a SPACEG line whose symbol gives no space group"},
+      {"CELL 0 0 0 90 90 90\n", at(1, no_volume)},
+      {"CELL 5 5 5 90 90 180\n", at(1, no_volume)},
+      {"CELL 5 5 5 90 90 0 MULTIPLE NODISPLAY\n", at(1, no_volume)},
+      {"CELL 5 5 5 60 60 120\n", at(1, no_volume)},  // in a plane
+      {"CELL 5 -5 5 90 90 90\n", at(1, no_volume)},
+      {"CELL 5 5 5 90 200 90\n", at(1, no_volume)},
+      {"BOX 0 1 0 1 -60 1\n", at(1, "a BOX line with a limit beyond -50 to 50")},
+      {"BOX 0 50.5 0 1 0 1\n", at(1, "a BOX line with a limit beyond -50 to 50")},
+      {"BKG 1 1 1 2e9\n", at(1, "a BKG line with a colour beyond 0 to 1")},
+      {"BKG -0.5 1 1\n", at(1, "a BKG line with a colour beyond 0 to 1")},
+      {"SPACEG P 99/q z z\n", at(1, "a SPACEG line whose symbol gives no space group")},
       {"CELL 5 5 5 90 90 90\n! the group\nGENR x,y,z\nGENR x,y,8z\nATOM A1 Fe 0 0 0\n",
-       " Error in the scene file " + path + ", line 3: a GENR run whose operators give no space group"},
-      {"GENR -x,-y,z\nGENR x,y,8z\n", " Error in the scene file " + path + ", line 1: a GENR run whose operators give no space group"},
+       at(3, "a GENR run whose operators give no space group")},
+      {"GENR -x,-y,z\nGENR x,y,8z\n", at(1, "a GENR run whose operators give no space group")},
       // Option values that do not read: the defaults would stand in their
       // place, and the next save write them over what the file said.
-      {"POLY Fe1 RADIUS abc\n", " Error in the scene file " + path + ", line 1: a RADIUS option without a number of 0 or more"},
-      {"POLY Fe1 EDGECOL nan 0 0\n", " Error in the scene file " + path + ", line 1: an EDGECOL option without three numbers from 0 to 1"},
-      {"POLY Fe1 EDGE EDGECOL 0 0 1.5\n", " Error in the scene file " + path + ", line 1: an EDGECOL option without three numbers from 0 to 1"},
-      {"ATOM Fe1 Fe 0 0 0 RADIUS abc\n", " Error in the scene file " + path + ", line 1: a RADIUS option without a number of 0 or more"},
-      {"ATOM Fe1 Fe 0 0 0 RADIUS -1\n", " Error in the scene file " + path + ", line 1: a RADIUS option without a number of 0 or more"},
-      {"ATOM Fe1 Fe 0 0 0 COLOR x y z\n", " Error in the scene file " + path + ", line 1: a COLOR option without four numbers from 0 to 1"},
-      {"ATOM Fe1 Fe 0 0 0 COLOR 2e9 0 0 1\n", " Error in the scene file " + path + ", line 1: a COLOR option without four numbers from 0 to 1"},
-      {"BOND Fe O 0 2 COLOR 1 0 0\n", " Error in the scene file " + path + ", line 1: a COLOR option without four numbers from 0 to 1"},
-      {"{\nMATOM K1 K 0 0 0 SCALE x\n}\n", " Error in the scene file " + path + ", line 2: a SCALE option without a number"},
+      {"POLY Fe1 RADIUS abc\n", at(1, "a RADIUS option without a number of 0 or more")},
+      {"POLY Fe1 EDGECOL nan 0 0\n", at(1, "an EDGECOL option without three numbers from 0 to 1")},
+      {"POLY Fe1 EDGE EDGECOL 0 0 1.5\n", at(1, "an EDGECOL option without three numbers from 0 to 1")},
+      {"ATOM Fe1 Fe 0 0 0 RADIUS abc\n", at(1, "a RADIUS option without a number of 0 or more")},
+      {"ATOM Fe1 Fe 0 0 0 RADIUS -1\n", at(1, "a RADIUS option without a number of 0 or more")},
+      {"ATOM Fe1 Fe 0 0 0 COLOR x y z\n", at(1, "a COLOR option without four numbers from 0 to 1")},
+      {"ATOM Fe1 Fe 0 0 0 COLOR 2e9 0 0 1\n", at(1, "a COLOR option without four numbers from 0 to 1")},
+      {"BOND Fe O 0 2 COLOR 1 0 0\n", at(1, "a COLOR option without four numbers from 0 to 1")},
+      {"{\nMATOM K1 K 0 0 0 SCALE x\n}\n", at(2, "a SCALE option without a number")},
       {"{\nMATOM K1 K 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\nCOLOR 1 0 0 nan\n}\n",
-       " Error in the scene file " + path + ", line 4: a COLOR option without four numbers from 0 to 1"},
+       at(4, "a COLOR option without four numbers from 0 to 1")},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.body);

@@ -52,6 +52,22 @@ class shell : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
   static void write(const std::string& p, const std::string& body) { std::ofstream(p) << body; }
+  // The program started on the scene file named: its one box, and it starts empty.
+  static void starts_empty_with_its_box(const std::string& name, const std::string& box) {
+    wv::scene_file_name = name;
+    kit::model::script s;
+    s.advance(2000)
+        .answer(1, box)
+        .then([&] {
+          EXPECT_EQ(glimor_atom_tree::atom_count(), 0);
+          EXPECT_EQ(wv::scene_file_name, "");
+        })
+        .command(40007);
+    EXPECT_EQ(wv::vistalon_program(), 0);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), 1u);
+    EXPECT_EQ(s.boxes()[0].request.text, box);
+  }
   static std::string slurp(const std::string& p) {
     std::stringstream s;
     s << std::ifstream(p).rdbuf();
@@ -228,20 +244,8 @@ TEST_F(shell, continuous_read_follows_a_rewritten_file_and_keeps_the_dialog_box)
 TEST_F(shell, a_cif_on_the_command_line_is_said_to_be_no_scene_file) {
   const std::string cif = (dir / "nacl.cif").string();
   write(cif, "data_nacl\n_cell_length_a 5.64\n");
-  wv::scene_file_name = wv::scene_name_from(cif);
-  kit::model::script s;
-  const std::string want = "The file " + cif + " is no scene file: Vistalon reads scene files (.zvt)";
-  s.advance(2000)
-      .answer(1, want)
-      .then([&] {
-        EXPECT_EQ(glimor_atom_tree::atom_count(), 0);
-        EXPECT_EQ(wv::scene_file_name, "");
-      })
-      .command(40007);
-  EXPECT_EQ(wv::vistalon_program(), 0);
-  EXPECT_TRUE(s.done());
-  ASSERT_EQ(s.boxes().size(), 1u);
-  EXPECT_EQ(s.boxes()[0].request.text, want);
+  starts_empty_with_its_box(wv::scene_name_from(cif),
+                            "The file " + cif + " is no scene file: Vistalon reads scene files (.zvt)");
   EXPECT_FALSE(fs::exists(cif + ".zvt"));
 
   // "s" names s.zvt, and a scene file "nacl.cif.zvt" beside the CIF is read.
@@ -298,22 +302,7 @@ TEST_F(shell, every_kind_of_bad_scene_file_is_refused_with_its_box) {
     SCOPED_TRACE(bf::name_of(r.kind));
     ASSERT_TRUE(bf::put(r.kind, bad, good, v));
     const auto before = bf::entries(dir);
-    {
-      // On the command line: the box, and the program starts empty.
-      wv::scene_file_name = bad;
-      kit::model::script s;
-      s.advance(2000)
-          .answer(1, r.box)
-          .then([&] {
-            EXPECT_EQ(glimor_atom_tree::atom_count(), 0);
-            EXPECT_EQ(wv::scene_file_name, "");
-          })
-          .command(40007);
-      EXPECT_EQ(wv::vistalon_program(), 0);
-      EXPECT_TRUE(s.done());
-      ASSERT_EQ(s.boxes().size(), 1u);
-      EXPECT_EQ(s.boxes()[0].request.text, r.box);
-    }
+    starts_empty_with_its_box(bad, r.box);  // on the command line
     if (r.kind != bf::kind::missing) {
       // Chosen with Open: the scene shown stays, with its name.
       wv::scene_file_name = scene;
