@@ -259,6 +259,29 @@ TEST_F(quorbar, SettingsInEveryEncodingAndLineEnd) {
     EXPECT_TRUE(q.kept_lines.empty());
   }
   EXPECT_TRUE(s.boxes().empty());
+
+  // Letters of every length in UTF-8: the last of two bytes, the first of
+  // three, a pair of surrogates (four bytes), and halves of a pair alone.
+  const struct {
+    std::vector<unsigned> units;
+    std::string utf8;
+  } letters[] = {
+      {{0x7ff, 0x800, 0x20ac}, "\xdf\xbf\xe0\xa0\x80\xe2\x82\xac"},
+      {{0xd83d, 0xde00}, "\xf0\x9f\x98\x80"},
+      {{0xd800, 0xdc00}, "\xf0\x90\x80\x80"},
+      {{0xd800, 'x'}, "\xef\xbf\xbdx"},
+      {{'x', 0xdfff}, "x\xef\xbf\xbd"},
+  };
+  for (const auto& l : letters) {
+    std::string bytes = "\xff\xfe";
+    for (const unsigned u : std::vector<unsigned>{'E', 'd', 'i', 't', 'o', 'r', '='})
+      bytes += {static_cast<char>(u), '\0'};
+    for (const unsigned u : l.units) bytes += {static_cast<char>(u & 0xff), static_cast<char>(u >> 8)};
+    touch(dir / "home" / ".quorbar_set", bytes);
+    qp::quorbar_parameters q;
+    qp::load_settings(q, unix_sys(dir / "home"));
+    EXPECT_EQ(q.editor_program, l.utf8) << ::testing::PrintToString(l.units);
+  }
 }
 
 // A settings file that is no text is not read, and not replaced at exit
@@ -280,6 +303,8 @@ TEST_F(quorbar, UnreadableSettingsAreKeptOrKeptAsBak) {
   EXPECT_FALSE(fs::exists(file.string() + ".new"));
   ASSERT_EQ(s.boxes().size(), 1u);
   EXPECT_EQ(s.boxes()[0].request.buttons, kit::gui::box_buttons::yes_no);
+  EXPECT_EQ(s.boxes()[0].request.icon, kit::gui::box_icon::question);
+  EXPECT_EQ(s.boxes()[0].request.title, "Quorvel Suite ToolBar");
   EXPECT_EQ(s.boxes()[0].request.default_button, 2);
   EXPECT_NE(s.boxes()[0].request.text.find("The file is kept as " + bak.string()), std::string::npos);
 
@@ -329,6 +354,9 @@ TEST_F(quorbar, LinesWithoutAnEqualSignAreKept) {
   EXPECT_EQ(text.find("Editor gedit"), text.rfind("Editor gedit")) << "written once";
   EXPECT_EQ(text.find("! Lines without"), text.rfind("! Lines without"));
   EXPECT_EQ(q.browser_program, "firefox");
+  // A line given with its line end keeps no part of it.
+  qp::settings_line(q, "one more note\r\n");
+  EXPECT_EQ(q.kept_lines.back(), "one more note");
 }
 
 TEST_F(quorbar, LastDirectory) {
