@@ -271,6 +271,8 @@ TEST_F(quorbar, SettingsInEveryEncodingAndLineEnd) {
       {{0xd800, 0xdc00}, "\xf0\x90\x80\x80"},
       {{0xd800, 'x'}, "\xef\xbf\xbdx"},
       {{'x', 0xdfff}, "x\xef\xbf\xbd"},
+      {{0xdc00, 0xdc00}, "\xef\xbf\xbd\xef\xbf\xbd"},
+      {{0xdbff, 0xdfff, 0xe0, 0xe000}, "\xf4\x8f\xbf\xbf\xc3\xa0\xee\x80\x80"},
   };
   for (const auto& l : letters) {
     std::string bytes = "\xff\xfe";
@@ -281,6 +283,14 @@ TEST_F(quorbar, SettingsInEveryEncodingAndLineEnd) {
     qp::quorbar_parameters q;
     qp::load_settings(q, unix_sys(dir / "home"));
     EXPECT_EQ(q.editor_program, l.utf8) << ::testing::PrintToString(l.units);
+  }
+  // A byte-order mark alone is an empty file.
+  for (const char* mark : {"\xff\xfe", "\xfe\xff", "\xef\xbb\xbf"}) {
+    touch(dir / "home" / ".quorbar_set", mark);
+    qp::quorbar_parameters q;
+    qp::load_settings(q, unix_sys(dir / "home"));
+    EXPECT_TRUE(q.kept_lines.empty()) << ::testing::PrintToString(q.kept_lines);
+    EXPECT_EQ(q.settings_unread, "");
   }
 }
 
