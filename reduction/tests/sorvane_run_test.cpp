@@ -336,6 +336,8 @@ TEST(SorvaneRun, AnUnreadableRecordStopsTheRunBeforeAnyResult) {
        " => Unreadable record at line 100 of p21n.hkl: -3  -2  -5  2x6.74" + std::string(80 - 18, '7') + " ...\n"},
       {"  -3  -2  -5  2x6.74" + std::string(62, '7'),
        " => Unreadable record at line 100 of p21n.hkl: -3  -2  -5  2x6.74" + std::string(62, '7') + "\n"},
+      {"  -3  -2  -5  2x6.74" + std::string(63, '7'),
+       " => Unreadable record at line 100 of p21n.hkl: -3  -2  -5  2x6.74" + std::string(62, '7') + " ...\n"},
       {std::string("\x7f\x45\x4c\x46\x02\x01\x01\0\0\0", 10), " => The file p21n.hkl is not a text file (line 100)\n"},
   };
   for (const auto& q : quoted) {
