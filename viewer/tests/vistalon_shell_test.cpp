@@ -247,6 +247,9 @@ TEST_F(shell, a_cif_on_the_command_line_is_said_to_be_no_scene_file) {
   starts_empty_with_its_box(wv::scene_name_from(cif),
                             "The file " + cif + " is no scene file: Vistalon reads scene files (.zvt)");
   EXPECT_FALSE(fs::exists(cif + ".zvt"));
+  // A name holding ".zvt" is taken as given, also when it is missing and a
+  // scene file lies under the name before its last ending.
+  starts_empty_with_its_box(wv::scene_name_from(scene + ".old"), "Error opening the file " + scene + ".old");
 
   // "s" names s.zvt, and a scene file "nacl.cif.zvt" beside the CIF is read.
   for (const std::string& given : {(dir / "s").string(), cif}) {
