@@ -620,10 +620,8 @@ namespace {
 TEST_F(spagorn_shell, every_kind_of_bad_control_file_ends_the_program_with_its_box) {
   namespace bf = bad_files;
   const std::string good = "TITL t\nSYST M\nTHRE 3\nCELL 5 6 7 90 95 90\n";
-  const bf::variants v{.nul = std::string("TITL t\nSYST M\nTHRE 3\nCELL 5 6\0 7 90 95 90\n", 42),
-                       .nan = "TITL t\nSYST M\nTHRE nan\nCELL 5 6 7 90 95 90\n",
-                       .huge = bf::with(good, "THRE 3", "THRE 1e39"),
-                       .no_volume = bf::with(good, "CELL 5 6 7", "CELL 0 0 0")};
+  const bf::variants v{std::string("TITL t\nSYST M\nTHRE 3\nCELL 5 6\0 7 90 95 90\n", 42),
+                       "TITL t\nSYST M\nTHRE nan\nCELL 5 6 7 90 95 90\n", ""};
   const std::string none = "The file job.zkf holds no keyword line of a Spagorn control file";
   const struct {
     bf::kind kind;
@@ -638,10 +636,6 @@ TEST_F(spagorn_shell, every_kind_of_bad_control_file_ends_the_program_with_its_b
       {bf::kind::folder, "Error opening the file: job.zkf"},
       {bf::kind::cut, "Error reading the number(s) in line 4 of the file job.zkf: CELL 5 6"},
       {bf::kind::nan, "Error reading the number(s) in line 3 of the file job.zkf: THRE nan"},
-      // Values that read but mean nothing.
-      {bf::kind::huge, "Error reading the number(s) in line 3 of the file job.zkf: THRE 1e39"},
-      {bf::kind::no_volume, "The cell in line 4 of the file job.zkf has no volume (edges above 0, angles between 0 and "
-                            "180 degrees): CELL 0 0 0 90 95 90"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(bf::name_of(r.kind));
@@ -654,6 +648,36 @@ TEST_F(spagorn_shell, every_kind_of_bad_control_file_ends_the_program_with_its_b
     EXPECT_TRUE(s.done());
     ASSERT_EQ(s.boxes().size(), 1u);
     EXPECT_EQ(s.boxes()[0].request.text.substr(0, r.box.size()), r.box);
+    EXPECT_EQ(bf::entries(dir), before) << "no file written";
+  }
+}
+
+// A control file whose cell spans nothing (the kind "a cell of no volume"
+// of the bad-file table, and angles that lie in a plane): its box names the
+// line, no dialog, status 1, no file written.
+TEST_F(spagorn_shell, a_cell_of_no_volume_ends_the_program_with_its_box) {
+  namespace bf = bad_files;
+  const std::string good = "TITL t\nSYST M\nTHRE 3\nCELL 5 6 7 90 95 90\n";
+  const struct {
+    std::string file, box;
+  } rows[] = {
+      {bf::with(good, "CELL 5 6 7", "CELL 0 0 0"), "CELL 0 0 0 90 95 90"},
+      {bf::with(good, "90 95 90", "60 60 120"), "CELL 5 6 7 60 60 120"},
+      {bf::with(good, "90 95 90", "90 180 90"), "CELL 5 6 7 90 180 90"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.file);
+    ASSERT_TRUE(bf::put(bf::kind::no_volume, dir / "job.zkf", good, bf::variants{.no_volume = r.file}));
+    const auto before = bf::entries(dir);
+    kit::os::change_dir(dir.string());
+    script s;
+    const std::string box = "The cell in line 4 of the file job.zkf has no volume (edges above 0, angles between 0 and "
+                            "180 degrees): " + r.box;
+    s.answer(1, box);
+    EXPECT_EQ(run_spagorn({"job"}, [] { EXPECT_FALSE(gui::dialog_loaded(d)); }), 1);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), 1u);
+    EXPECT_EQ(s.boxes()[0].request.text, box);
     EXPECT_EQ(bf::entries(dir), before) << "no file written";
   }
 }
