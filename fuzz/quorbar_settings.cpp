@@ -1,12 +1,15 @@
 // Fuzz target: Quorbar's outside inputs. The first line chooses: "settings"
 // reads the rest as the settings file (saved and read back, which must give
-// the same fields), anything else reads it as a control file for the mark of a
-// job with its own data.
+// the same fields and kept lines; a file that did not read is replaced on the
+// exit question's Yes), anything else reads it as a control file for the mark
+// of a job with its own data.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "fuzz_input.h"
+#include "kit/gui/backend.h"
+#include "no_user.h"
 #include "toolbar/quorbar_parameters.h"
 
 namespace qp = quorbar_parameters;
@@ -19,6 +22,9 @@ std::string trimmed(std::string s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static fuzz::no_user user;  // the exit question on a file that did not read: Yes
+  static const bool ready = (kit::gui::install_backend(&user), true);
+  (void)ready;
   static const std::filesystem::path dir = fuzz::scratch();
   std::filesystem::current_path(dir);
   std::string_view text = fuzz::as_text(data, size);
@@ -34,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       qp::load_settings(q, sys);
       std::filesystem::current_path(dir);
       if (q.editor_program != p.editor_program || q.refinement_program != p.refinement_program ||
-          trimmed(q.console_prefix) != trimmed(p.console_prefix) || q.n_tools != p.n_tools)
+          trimmed(q.console_prefix) != trimmed(p.console_prefix) || q.n_tools != p.n_tools ||
+          q.kept_lines != p.kept_lines || !q.settings_unread.empty())
       {
         std::fprintf(stderr, "read back differs: [%s] [%s] [%s] [%s] [%s] [%s] %d %d\n", p.editor_program.c_str(),
                      q.editor_program.c_str(), p.refinement_program.c_str(), q.refinement_program.c_str(),

@@ -14,6 +14,7 @@
 #include "map_workbench/dunsolo_parametros.h"
 #include "map_workbench/menu_plot.h"
 #include "maps/maps_calculations.h"
+#include "text/crystal_types.h"
 #include "text/io_messages.h"
 #include "text/string_utilities.h"
 
@@ -104,6 +105,8 @@ std::string parse_text_map(std::istream& in, text_map& out) {
     getnum(l.substr(0, 80), v, iv, count);
     if (string_error || count != 6) return at_line("Not found the Cell Parameters in the MAP File!", line);
     std::copy(v.begin(), v.begin() + 6, out.cell.begin());
+    if (!cell_has_volume(out.cell))
+      return at_line("A cell of no volume in the MAP File (edges above 0, angles between 0 and 180 degrees)", line);
   }
   // Nine integers in free form, on one line or more.
   std::array<long, 9> g{};
@@ -259,6 +262,8 @@ std::string parse_ascii_map(std::istream& in, text_map& out) {
   if (!next() || label("Cell:") == std::string::npos || !line_values(l.substr(label("Cell:")), 6, v))
     return at_line("Not found the Cell Parameters in the ASCII map", line + (in ? 0 : 1));
   std::copy(v.begin(), v.end(), out.cell.begin());
+  if (!cell_has_volume(out.cell))
+    return at_line("A cell of no volume in the ASCII map (edges above 0, angles between 0 and 180 degrees)", line);
   // The points: the horizontal coordinate outer, the vertical inner.
   std::vector<float> h, vv;
   bool have = next();

@@ -7,6 +7,7 @@
 
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
+#include "base/paths.h"
 #include "base/units.h"
 #include "numerics/math_gen.h"
 #include "reduction/sorvane_texts.h"
@@ -255,8 +256,15 @@ read_status read_reflections(sorvane_job& job, line_reader& in, observation_tabl
     // the file) would leave the rest of the file unmerged: the run stops,
     // before any result file is written.
     if (!ok) {
+      // Bytes no text holds are not put on the console; a line is quoted up
+      // to a screen line (a file of one 2 GB line was quoted whole).
+      if (first_binary_line({line}) != 0) {
+        console(" => The file " + in.name + " is not a text file (line " + std::to_string(record_line) + ")\n");
+        return read_status::stop;
+      }
+      const std::string_view quoted = trim_both(line);
       console(" => Unreadable record at line " + std::to_string(record_line) + " of " + in.name + ": " +
-              std::string(trim_both(line)) + "\n");
+              std::string(quoted.substr(0, 80)) + (quoted.size() > 80 ? " ..." : "") + "\n");
       return read_status::stop;
     }
     // A value that is NaN or infinite would be merged into every statistic.

@@ -12,6 +12,7 @@
 #include "base/fixed_text.h"
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
+#include "base/paths.h"
 #include "structure_files/io_formats.h"  // cif_parse: reflection loops by their names
 #include "symmetry/crystallographic_symmetry.h"
 #include "text/crystal_types.h"
@@ -32,12 +33,9 @@ void reflection_set::push(const vec3i& h, float i, float s, float tt, float fw) 
 
 bool load_text_lines(const std::string& path, std::vector<std::string>& lines) {
   lines.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  for (std::string s; std::getline(in, s);) {
-    if (!s.empty() && s.back() == '\r') s.pop_back();
-    lines.push_back(std::move(s));
-  }
+  auto read = read_text_lines(path);
+  if (!read) return false;
+  lines = std::move(*read);
   return true;
 }
 

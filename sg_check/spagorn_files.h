@@ -56,7 +56,8 @@ struct read_result {
   std::string stopped_text;
 };
 
-// Loads a text file; false when it cannot be opened.
+// Loads a text file, its lines ended by LF, CR LF or a lone CR; false when it
+// cannot be opened (or is a folder).
 bool load_text_lines(const std::string& path, std::vector<std::string>& lines);
 
 // Reads the reflections of a file's lines in the layout chosen.

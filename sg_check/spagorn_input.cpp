@@ -9,6 +9,7 @@
 #include "kit/os/os.h"
 #include "sg_check/spagorn_files.h"
 #include "sg_check/spagorn_param.h"
+#include "text/crystal_types.h"
 #include "text/io_messages.h"
 #include "text/string_utilities.h"
 
@@ -89,6 +90,11 @@ control_problem read_control_lines(const std::vector<std::string>& lines, const 
     if (!ok)
       return {control_problem::error, "Error reading the number(s) in line " + std::to_string(i + 1) +
                                           " of the file " + name + ": " + trimmed(line)};
+    // A cell that spans nothing: the dialog would show it, the check find anything.
+    if (key == "CELL" && !cell_has_volume(st.cell_parameters))
+      return {control_problem::error, "The cell in line " + std::to_string(i + 1) + " of the file " + name +
+                                          " has no volume (edges above 0, angles between 0 and 180 degrees): " +
+                                          trimmed(line)};
   }
   // A file without one keyword line (empty, binary, of another kind) is no control file.
   if (!any_keyword)

@@ -8,6 +8,7 @@
 #include "base/units.h"
 #include "superstructure/muldex.h"
 #include "superstructure/zandrel_var.h"
+#include "text/crystal_types.h"
 #include "text/string_utilities.h"
 
 namespace supercell_var {
@@ -136,6 +137,12 @@ bool input_data(int in_unit, int out_unit) {
       mess(cell_msg);
       mess(" => Line " + std::to_string(r.line_no) + " of " + r.file +
            ": cell parameters and wavelength must be positive");
+      return false;
+    }
+    if (!cell_has_volume(c)) {
+      mess(cell_msg);
+      mess(" => Line " + std::to_string(r.line_no) + " of " + r.file +
+           ": the cell has no volume (angles between 0 and 180 degrees, not in a plane)");
       return false;
     }
   }

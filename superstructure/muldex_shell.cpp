@@ -174,6 +174,10 @@ int muldex_program(muldex_io& io, std::string_view argument) {
     close_units();
     kit::os::remove_file(result_temp);
     std::string text = "The file " + input_file + " cannot be read:";
+    // The lines of a binary file would put its bytes in the box (its title).
+    const auto lines = read_text_lines(normal_path(input_file));
+    if (const std::size_t n = lines ? first_binary_line(*lines) : 0; n > 0)
+      return refuse(text + "\n=> not a text file (line " + std::to_string(n) + ")");
     for (const std::string& l : said) text += "\n" + std::string(trim_both(l));
     return refuse(text);
   }

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
+#include "base/paths.h"
 #include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
 #include "text/io_messages.h"
@@ -79,6 +82,50 @@ quorbar_parameters& state() {
 
 namespace {
 system_info last_system;  // the system load_settings was given (save_settings builds the same place)
+
+void put_utf8(std::string& out, unsigned c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xc0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xe0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  }
+}
+
+// The settings file's text: UTF-16 of either byte order (as an editor of
+// Windows saves it, with its byte-order mark) in UTF-8; a UTF-8 mark dropped;
+// anything else as it stands.
+std::string text_of_settings(const std::string& b) {
+  if (b.size() >= 3 && b.compare(0, 3, "\xef\xbb\xbf") == 0) return b.substr(3);
+  const bool le = b.size() >= 2 && b[0] == '\xff' && b[1] == '\xfe';
+  const bool be = b.size() >= 2 && b[0] == '\xfe' && b[1] == '\xff';
+  if (!le && !be) return b;
+  std::string out;
+  const auto unit = [&](std::size_t i) {
+    const auto lo = static_cast<unsigned char>(b[le ? i : i + 1]), hi = static_cast<unsigned char>(b[le ? i + 1 : i]);
+    return static_cast<unsigned>(lo | (hi << 8));
+  };
+  for (std::size_t i = 2; i + 1 < b.size(); i += 2) {
+    unsigned c = unit(i);
+    if (c >= 0xd800 && c < 0xdc00 && i + 3 < b.size() && unit(i + 2) >= 0xdc00 && unit(i + 2) < 0xe000) {
+      c = 0x10000 + ((c - 0xd800) << 10) + (unit(i + 2) - 0xdc00);
+      i += 2;
+    } else if (c >= 0xd800 && c < 0xe000) {
+      c = 0xfffd;  // half a pair
+    }
+    put_utf8(out, c);
+  }
+  return out;
+}
 }
 
 std::string settings_place(const system_info& sys, const std::string& suite_dir) {
@@ -92,6 +139,13 @@ void settings_line(quorbar_parameters& p, std::string_view raw) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   if (line.empty() || line[0] == '!') return;
   const auto eq = line.find('=');
+  // No value in it: the setting keeps its value, the line its text (it was
+  // written back as the setting left blank).
+  if (eq == std::string::npos) {
+    if (trim(line).empty()) return;
+    p.kept_lines.push_back(line);
+    return;
+  }
   const std::string key = line.substr(0, 5);
   const std::string value = eq == std::string::npos ? std::string() : trim(line.substr(eq + 1));
   if (key == "Edito") p.editor_program = value;
@@ -133,10 +187,24 @@ void load_settings(quorbar_parameters& p, const system_info& sys) {
   p.browser_program = win ? "C:\\Program Files\\Mozilla Firefox\\firefox.exe" : "mozilla";
   p.console_prefix = win ? "cmd /t:0e /c " : "x-terminal-emulator -e ";
   p.settings_path = settings_place(sys, p.suite_dir);
-  if (!p.settings_path.empty()) {
-    std::ifstream in(p.settings_path, std::ios::binary);
-    std::string line;
-    while (in && std::getline(in, line)) settings_line(p, line);
+  std::error_code ec;
+  if (!p.settings_path.empty() && std::filesystem::exists(p.settings_path, ec)) {
+    std::ifstream in;
+    if (!std::filesystem::is_directory(p.settings_path, ec)) in.open(p.settings_path, std::ios::binary);
+    std::ostringstream bytes;
+    if (in.is_open()) bytes << in.rdbuf();
+    if (!in.is_open() || in.bad()) {
+      p.settings_unread = "it cannot be opened";
+    } else {
+      const std::vector<std::string> lines = split_lines(text_of_settings(bytes.str()));
+      const auto long_line = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.size() > 65536; });
+      if (const std::size_t n = first_binary_line(lines); n > 0)
+        p.settings_unread = "not a text file (line " + std::to_string(n) + ")";
+      else if (long_line != lines.end())
+        p.settings_unread = "a line longer than 65536 characters (line " + std::to_string(long_line - lines.begin() + 1) + ")";
+      else
+        for (const std::string& l : lines) settings_line(p, l);
+    }
   }
   p.docs_dir = trim(p.suite_dir) + "docs" + p.dir_separator;
   if (!win && !p.pdf_viewer.empty() && gui::started()) gui::help_viewer("pdf", p.pdf_viewer);
@@ -165,6 +233,11 @@ std::vector<std::string> settings_lines(const quorbar_parameters& p) {
     out.push_back(" ");
   }
   setting("! Last Directory Worked", "LastDirectory", p.last_directory);
+  if (!p.kept_lines.empty()) {
+    out.push_back("! Lines without \"=\", kept as they stand");
+    for (const std::string& l : p.kept_lines) out.push_back(l);
+    out.push_back(" ");
+  }
   return out;
 }
 
@@ -182,12 +255,31 @@ bool save_settings(quorbar_parameters& p, std::string_view mode) {
       ok = static_cast<bool>(out);
     }
   }
+  // A file that could not be read at start holds what the user wrote, not
+  // what the program read: replaced on a Yes only, and kept as ".bak".
+  const bool replace_unread = ok && !p.settings_unread.empty();
+  if (replace_unread && mode != "dialog_box") {
+    gui::box_request b;
+    b.buttons = gui::box_buttons::yes_no;
+    b.icon = gui::box_icon::question;
+    b.default_button = 2;
+    b.title = "Quorvel Suite ToolBar";
+    b.text = "The settings file " + p.settings_path + " could not be read at start (" + p.settings_unread +
+             ").\nReplace it with the settings now shown? The file is kept as " + p.settings_path + ".bak";
+    if (gui::message_box(b) != 1) {
+      os::remove_file(temp);
+      return false;
+    }
+  }
+  std::error_code ec;
+  if (replace_unread && std::filesystem::exists(p.settings_path, ec)) ok = os::rename_file(p.settings_path, p.settings_path + ".bak");
   if (ok) ok = os::rename_file(temp, p.settings_path);
   if (!ok) {
     os::remove_file(temp);
     error_message("The settings file " + p.settings_path + " could not be written; the settings are not saved");
     return false;
   }
+  p.settings_unread.clear();
   if (mode == "dialog_box")
     info_message(" Preferences have been saved in " + trim(p.settings_path) + " setting file");
   return true;

@@ -53,6 +53,11 @@ struct quorbar_parameters {
   std::array<user_tool, 4> user_tools{};
   int editor_window = -1;
   bool exit_requested = false;
+  // Settings lines without "=", written back as they stand.
+  std::vector<std::string> kept_lines;
+  // Why the settings file could not be read ("" when it was, or there is
+  // none): the defaults stand, and the file is replaced only after a question.
+  std::string settings_unread;
   bool windows() const { return os_kind == "WIND"; }
 };
 quorbar_parameters& state();
@@ -63,16 +68,24 @@ quorbar_parameters& state();
 // HOME is unset (then nothing is read or written).
 std::string settings_place(const system_info& sys, const std::string& suite_dir);
 // Sets the defaults for the system, then reads the settings file when it
-// exists. Lines are read whole. A LastDirectory that cannot be made current
-// leaves the working directory at the current one (shown as it is).
+// exists. Lines are read whole; they end at LF, CR LF or a lone CR; a file in
+// UTF-16 (with its byte-order mark) is read as its text. A file that is no
+// text (a control byte, a line beyond 65536 characters), or cannot be opened
+// (a folder), is not read: settings_unread
+// says why. A LastDirectory that cannot be made current leaves the working
+// directory at the current one (shown as it is).
 void load_settings(quorbar_parameters& p, const system_info& sys);
-// One line of the settings file into the record (the file reader's step).
+// One line of the settings file into the record (the file reader's step); a
+// line without "=" sets nothing and is kept.
 void settings_line(quorbar_parameters& p, std::string_view line);
-// The lines save_settings writes (last_directory as it stands).
+// The lines save_settings writes (last_directory as it stands), the kept
+// lines last.
 std::vector<std::string> settings_lines(const quorbar_parameters& p);
 // Sets last_directory to the current folder and writes the file (a temporary
 // beside it, then renamed over it). mode "dialog_box" tells where it went. A
-// file that cannot be written: a box naming it; false.
+// file that cannot be written: a box naming it; false. A file that could not
+// be read at start is replaced at exit (mode "") only when the user says Yes,
+// and then, as from the dialog, kept beside it as ".bak"; false on No.
 bool save_settings(quorbar_parameters& p, std::string_view mode);
 
 // LAUNCH RULE

@@ -292,6 +292,9 @@ int quorbar_program(const std::vector<std::string>& args, const system_info& sys
   load_settings(p, sys);
   line_arguments(p, args);
   if (!main_window(p, os::now())) return 1;
+  if (!p.settings_unread.empty())
+    error_message("The settings file " + p.settings_path + " cannot be read: " + p.settings_unread +
+                  ".\nThe settings are the defaults; the file is not replaced without a question.");
   if (!p.windows() && !p.pdf_viewer.empty()) gui::help_viewer("pdf", p.pdf_viewer);
   main_procedure(p);
   save_settings(p, "");

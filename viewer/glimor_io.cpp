@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "base/paths.h"
+#include "text/crystal_types.h"
 #include "text/string_utilities.h"
 #include "viewer/glimor_atom_tree.h"
 #include "viewer/glimor_atomic_table.h"
@@ -63,6 +65,9 @@ bool to_real(const std::string& w, float& v) {
   v = x;
   return true;
 }
+
+// Colours are red, green, blue and alpha from 0 to 1.
+bool colour_value(float x) { return x >= 0.0f && x <= 1.0f; }
 
 bool to_int(const std::string& w, int& v) {
   const char* b = w.c_str();
@@ -247,14 +252,9 @@ struct reader {
     } else if (key == "BKG") {
       reals(v, 0, glimor_display::background_color);
     } else if (key == "BOX") {
+      // Its numbers read and lie within -50 to 50 (bad_statement).
       std::array<float, 6> b{};
-      // Limits beyond the box dialog's range (-50 to 50) count as unreadable:
-      // the lists repeat every object over each cell of the box.
-      const bool ok = reals(v, 0, b) && std::all_of(b.begin(), b.end(), [](float x) { return std::fabs(x) <= 50; });
-      if (ok)
-        define_box(b[0], b[1], b[2], b[3], b[4], b[5]);
-      else
-        init_box();
+      if (reals(v, 0, b)) define_box(b[0], b[1], b[2], b[3], b[4], b[5]);
     } else if (key == "CELL") {
       std::array<float, 6> c{};
       if (reals(v, 0, c)) {
@@ -379,11 +379,46 @@ std::string bad_statement(const line_t& l) {
   if ((k == "BOND" || k == "CONN") && !(v.size() >= 4 && reals(v, 2, r2)))
     return the("without two names and two distances that are numbers");
   if ((k == "CELL" || k == "BOX") && !reals(v, 0, r)) return the("without six numbers");
+  if (k == "CELL" && !cell_has_volume(r))
+    return the("whose cell has no volume (edges above 0, angles between 0 and 180 degrees)");
+  // The box dialog's range: the lists repeat every object over each cell of the box.
+  if (k == "BOX" && !std::all_of(r.begin(), r.end(), [](float x) { return std::fabs(x) <= 50; }))
+    return the("with a limit beyond -50 to 50");
   if (k == "BKG" && !reals(v, 0, r3)) return the("without three numbers");
+  if (k == "BKG") {
+    for (std::size_t i = 0; i < std::min<std::size_t>(4, v.size()); ++i)
+      if (float x = 0; to_real(v[i], x) && !colour_value(x)) return the("with a colour beyond 0 to 1");
+  }
+  if (k == "SPACEG" && !glimor_metrix::spacegroup_builds(l.rest())) return the("whose symbol gives no space group");
   if ((k == "VIEW" || k == "ROTXYZ" || k == "K") && !reals(v, 0, r3)) return the("without three numbers");
   if (k == "ROTAX" && !reals(v, 0, r4)) return the("without four numbers");
   if (k == "SPHER" && !reals(v, 0, r2)) return the("without two numbers");
   if (k == "SKP" && !reader::component_of(l, rgba{}, c)) return the("without two integers and seven numbers");
+  return {};
+}
+
+// What is wrong with the values of an option on a statement's line (or a
+// COLOR line of a moment's run), or "" when they read: the reader would keep
+// the earlier value in their place, and the next save write it over what the
+// file said.
+std::string bad_option(const line_t& l) {
+  if (l.comment() || (l.key.empty() && (l.upper_words.empty() || l.upper_words[0] != "COLOR"))) return {};
+  const auto colour = [&](const char* o, std::size_t n) {
+    const auto w = l.after(o);
+    if (w.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (float x = 0; !to_real(w[i], x) || !colour_value(x)) return false;
+    return true;
+  };
+  const auto number = [&](const char* o, bool not_negative) {
+    const auto w = l.after(o);
+    float x = 0;
+    return !w.empty() && to_real(w[0], x) && (!not_negative || x >= 0);
+  };
+  if (l.has("COLOR") && !colour("COLOR", 4)) return "a COLOR option without four numbers from 0 to 1";
+  if (l.has("EDGECOL") && !colour("EDGECOL", 3)) return "an EDGECOL option without three numbers from 0 to 1";
+  if (l.has("RADIUS") && !number("RADIUS", true)) return "a RADIUS option without a number of 0 or more";
+  if (l.has("SCALE") && !number("SCALE", false)) return "a SCALE option without a number";
   return {};
 }
 
@@ -425,22 +460,38 @@ std::string read_zvt_file(std::string_view file_name, quaternion* q) {
   };
   std::error_code ec;
   if (std::filesystem::is_directory(name, ec)) return refuse(" The scene file " + name + " is a folder");
-  std::ifstream in{name, std::ios::binary};
-  if (!in) return refuse(" Error opening the file " + name);
-  std::vector<std::string> lines;
+  // Lines end at LF, CR LF or a lone CR, as in every reader of the suite.
+  auto text = read_text_lines(name);
+  if (!text) return refuse(" Error opening the file " + name);
+  std::vector<std::string>& lines = *text;
+  const auto at_line = [&](std::size_t i, const std::string& what) {
+    return refuse(" Error in the scene file " + name + ", line " + std::to_string(i + 1) + ": " + what);
+  };
   bool any = false;
-  for (std::string s; std::getline(in, s);) {
-    if (s.find('\0') != std::string::npos)
-      return refuse(" Error in the scene file " + name + ", line " + std::to_string(lines.size() + 1) +
-                    ": a NUL byte (not a text file)");
-    const line_t l(s);
-    if (const std::string bad = bad_statement(l); !bad.empty())
-      return refuse(" Error in the scene file " + name + ", line " + std::to_string(lines.size() + 1) + ": " + bad);
+  // The first run of GENR lines gives the group (later runs are not read).
+  std::vector<std::string> generators;
+  std::size_t generators_at = 0;
+  bool generators_seen = false;
+  const auto generators_end = [&] {
+    if (generators_seen || generators.empty()) return true;
+    generators_seen = true;
+    return glimor_metrix::spacegroup_builds(" ", generators);
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find('\0') != std::string::npos) return at_line(i, "a NUL byte (not a text file)");
+    const line_t l(lines[i]);
+    if (l.comment() || l.key != "GENR") {
+      if (!generators_end()) return at_line(generators_at, "a GENR run whose operators give no space group");
+    } else if (!generators_seen) {
+      if (generators.empty()) generators_at = i;
+      if (generators.size() < max_generators) generators.push_back(l.rest());
+    }
+    std::string bad = bad_statement(l);
+    if (bad.empty()) bad = bad_option(l);
+    if (!bad.empty()) return at_line(i, bad);
     any = any || (!l.comment() && !l.key.empty());
-    lines.push_back(std::move(s));
   }
-  if (in.bad()) return refuse(" Error reading the file " + name);
-  in.close();
+  if (!generators_end()) return at_line(generators_at, "a GENR run whose operators give no space group");
   if (!any) return refuse(" The file " + name + " holds no statement of a scene file");
 
   glimor_objects_definition::arrow_start = -0.5f;

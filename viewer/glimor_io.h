@@ -35,8 +35,12 @@ inline std::set<std::string> files_in_edit;
 // that cannot be read changes nothing (the scene and the group stay as they
 // were) and gives the message naming the file and, where there is one, the
 // line: missing, a folder, no statement in it (empty, or not a scene file),
-// a NUL byte, or a statement whose numbers do not read (cut, NaN). The
-// message is also set in io_error and io_message; "" on success.
+// a NUL byte, a statement whose numbers do not read (cut, NaN, beyond single
+// precision), an option whose values do not read (COLOR, EDGECOL, RADIUS,
+// SCALE), a cell of no volume, a box beyond -50 to 50, a colour beyond 0 to
+// 1, a group that does not build (SPACEG, or the first run of GENR lines).
+// Lines end at LF, CR LF or a lone CR. The message is also set in io_error
+// and io_message; "" on success.
 std::string read_zvt_file(std::string_view file_name, quaternion* q = nullptr);
 // Writes the scene to a temporary beside the file and renames it over the
 // file, so a failed write leaves the old file whole. Failure sets io_error

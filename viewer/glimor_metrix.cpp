@@ -148,6 +148,15 @@ void define_spacegroup(std::string_view symbol, std::span<const std::string> ope
   spacegroup_changed = 1;
 }
 
+bool spacegroup_builds(std::string_view symbol, std::span<const std::string> operators) {
+  space_group g;
+  if (operators.empty())
+    set_spacegroup(symbol, g);
+  else
+    set_spacegroup(symbol, g, operators, static_cast<int>(operators.size()), "GEN");
+  return !symm_error;
+}
+
 vec3f f2c_r(const vec3f& x) { return current_cell ? current_cell->orth_matrix * x : x; }
 
 void f2c_array(std::span<vec3f> x) {

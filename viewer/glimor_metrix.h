@@ -62,6 +62,9 @@ void init_spacegroup();
 // when the symmetry library refuses either. Sets spacegroup_changed.
 void define_spacegroup(std::string_view symbol);
 void define_spacegroup(std::string_view symbol, std::span<const std::string> operators, int count);
+// Whether the symbol (operators empty) or the operators give a group, without
+// touching the scene's group: a scene file's reader refuses one that does not.
+bool spacegroup_builds(std::string_view symbol, std::span<const std::string> operators = {});
 
 // Cartesian from fractional (unchanged without a cell).
 vec3f f2c_r(const vec3f& x);

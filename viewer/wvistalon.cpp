@@ -101,6 +101,18 @@ const std::vector<gui::file_filter>& zvt_filter() {
   return f;
 }
 
+// A file of another kind named on the command line ("nacl.cif"): the name
+// with ".zvt" added is no file, the name given is one. The box says what the
+// program reads, naming the file given; "" otherwise.
+std::string other_kind_of_file(const std::string& name) {
+  const std::string_view ext = ".zvt";
+  if (name.size() <= ext.size() || name.compare(name.size() - ext.size(), ext.size(), ext) != 0) return {};
+  const std::string given = name.substr(0, name.size() - ext.size());
+  std::error_code ec;
+  if (fs::exists(name, ec) || !fs::is_regular_file(given, ec)) return {};
+  return "The file " + given + " is no scene file: Vistalon reads scene files (.zvt)";
+}
+
 // Reads the scene file named; a file that does not read is said to be so and
 // the scene shown stays, with its own name. False then.
 bool read_scene(bool with_view, const std::string& name) {
@@ -798,7 +810,10 @@ int vistalon_program() {
   if (!scene_file_name.empty()) {
     // A file that does not read: its box, and the program starts empty.
     const std::string name = std::exchange(scene_file_name, std::string());
-    read_scene(true, name);
+    if (const std::string other = other_kind_of_file(name); !other.empty())
+      box(other, "Error Message");
+    else
+      read_scene(true, name);
     set_all_fields();
   }
   frame();

@@ -108,6 +108,15 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
+std::size_t first_binary_line(const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    for (const char c : lines[i]) {
+      const auto u = static_cast<unsigned char>(c);
+      if ((u < 32 && c != '\t' && c != '\r' && c != '\f') || u == 127) return i + 1;
+    }
+  return 0;
+}
+
 std::optional<std::vector<std::string>> read_text_lines(std::string_view path) {
   // A folder opens as a stream here, and tells a size of 2^63 - 1.
   std::error_code ec;

@@ -35,3 +35,7 @@ std::optional<std::string> find_file_any_case(std::string_view path);
 std::optional<std::vector<std::string>> read_text_lines(std::string_view path);
 // Splits a text into lines the same way.
 std::vector<std::string> split_lines(std::string_view text);
+// The number (from 1) of the first line holding a byte that no text holds (a
+// NUL, another control character but tab, CR and form feed, or DEL), 0 when
+// every line is text: a binary file given in place of a text file.
+std::size_t first_binary_line(const std::vector<std::string>& lines);

@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "base/fortran_format.h"  // ffmt: the cell description
@@ -70,6 +71,16 @@ bool real_volume(const vec3f& angles) {
 bool near(float x, float y) { return std::fabs(x - y) <= family_tol; }
 
 }  // namespace
+
+bool cell_has_volume(const std::array<float, 6>& cell) {
+  for (int i = 0; i < 3; ++i)
+    if (!(cell[i] > 0.0f && cell[i] <= std::numeric_limits<float>::max()) || !(cell[i + 3] > 0.0f && cell[i + 3] < 180.0f))
+      return false;
+  // The volume over a b c, squared: within rounding of 0 the axes lie in a plane.
+  const double d = 0.017453292519943295;
+  const double ca = std::cos(cell[3] * d), cb = std::cos(cell[4] * d), cg = std::cos(cell[5] * d);
+  return 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg > 1e-6;
+}
 
 void set_crystal_cell(const vec3f& lengths, const vec3f& angles, crystal_cell& cell, std::optional<char> frame,
                       const vec3f* sigma_lengths, const vec3f* sigma_angles) {

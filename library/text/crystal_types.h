@@ -57,6 +57,13 @@ void set_crystal_cell(const vec3f& lengths, const vec3f& angles, crystal_cell& c
                       std::optional<char> frame = std::nullopt, const vec3f* sigma_lengths = nullptr,
                       const vec3f* sigma_angles = nullptr);
 
+// Whether a b c alpha beta gamma (degrees) make a cell that can be drawn or
+// searched: edges above 0, angles strictly between 0 and 180 (0 stands for
+// no angle here, not for 90), the axes not in a plane (60 60 120, an angle
+// that is the sum of the others: a volume of a thousandth of a b c or less);
+// finite values only.
+bool cell_has_volume(const std::array<float, 6>& cell);
+
 // Reciprocal lengths and angles and both volumes of a cell. The volume uses the
 // absolute value under the root; no check (set_crystal_cell rejects bad cells).
 void recip(const vec3f& lengths, const vec3f& angles, vec3f& recip_lengths, vec3f& recip_angles,

@@ -16,6 +16,7 @@
 #include "map_workbench/dunsolo_contours.h"
 #include "map_workbench/dunsolo_sections.h"
 #include "map_workbench/menu_plot.h"
+#include "text/string_utilities.h"
 
 namespace {
 
@@ -1223,15 +1224,39 @@ TEST(text_maps, values_grids_and_their_refusals) {
   EXPECT_FLOAT_EQ(m.rho[1], 12.345f);
   EXPECT_EQ(parse("x\nt\n1 1 1 90 90 90\n3 1 1 0 0 0 0 0 0\n   1.5E+02              -2.0\n", m), "");
   EXPECT_EQ(m.rho, (std::vector<float>{150, 0, -2}));
+  // What follows the nine grid numbers on their line is not read.
+  EXPECT_EQ(parse("x\nt\n1 1 1 90 90 90\n2 1 1 0 0 0 0 0 0 note\n       1.0       2.0\n", m), "");
+  EXPECT_EQ(m.ngrid, (std::array<int, 3>{2, 1, 1}));
+  // An error of an earlier reading does not stay on the cell line.
+  string_error = true;
+  EXPECT_EQ(parse(text_map_file(2, 1, 1), m), "");
+  string_error = false;
   struct row {
     std::string text, message;
   };
+  const std::string no_cell = "A cell of no volume in the MAP File (edges above 0, angles between 0 and 180 degrees), line 3";
   const row rows[] = {
       {"x\nt\n5 6 7 90 90\n1 1 1 0 0 0 0 0 0\n1.0\n", "Not found the Cell Parameters in the MAP File!, line 3"},
+      // Cells that make no volume: it opened as a dot.
+      {"x\nt\n0 0 0 90 90 90\n1 1 1 0 0 0 0 0 0\n1.0\n", no_cell},
+      {"x\nt\n5 6 0 90 90 90\n1 1 1 0 0 0 0 0 0\n1.0\n", no_cell},
+      {"x\nt\n5 6 7 90 90 180\n1 1 1 0 0 0 0 0 0\n1.0\n", no_cell},
+      {"x\nt\n5 6 7 60 60 120\n1 1 1 0 0 0 0 0 0\n1.0\n", no_cell},
+      {"x\nt\n5 6 7 90 -90 90\n1 1 1 0 0 0 0 0 0\n1.0\n", no_cell},
+      {"x\nt\n5 6 7 0 90 90\n1 1 1 0 0 0 0 0 0\n1.0\n", no_cell},
+      // A first dimension beyond the points a map holds, alone or in the product.
+      {"x\nt\n5 6 7 90 90 90\n2147483648 1 1 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n2147483647 2 1 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n1 2 2147483647 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
       {"x\nt\n5 6 7 90 90 90 1\n1 1 1 0 0 0 0 0 0\n1.0\n", "Not found the Cell Parameters in the MAP File!, line 3"},
       {"x\nt\n5 6 7 90 90 90\n0 1 1 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
       {"x\nt\n5 6 7 90 90 90\n2048 2048\n1024 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 5"},
       {"x\nt\n5 6 7 90 90 90\n2 1 1 0 0 0 0 0 x\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n2 1 1 0 0 0 0 0 1x\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n2 0 1 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n2 1 0 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n2 1 -1 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
+      {"x\nt\n5 6 7 90 90 90\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
       {"x\nt\n5 6 7 90 90 90\n2 1 1 0 0 0 0 0 0\n       1.0       abc\n",
        "Opening the Ascii File in MAP format (Density values), line 5"},
       {"x\nt\n5 6 7 90 90 90\n2 1 2 0 0 0 0 0 0\n       1.0       2.0\n",
@@ -1346,6 +1371,8 @@ TEST(text_maps, ascii_maps_and_values_beyond_single_precision) {
   const row rows[] = {
       {"", "Not found the Title of the ASCII map, line 1"},
       {" Title: t\n Cell: 5 6 7 90 90\n", "Not found the Cell Parameters in the ASCII map, line 2"},
+      {" Title: t\n Cell: 0 0 0 90 90 90\n0 0 1\n",
+       "A cell of no volume in the ASCII map (edges above 0, angles between 0 and 180 degrees), line 2"},
       {head, "Reading the ASCII map (no point in it), line 3"},
       {head + "0 0 1\n0 0.5 nan\n", "Reading the ASCII map (a point that is not three numbers), line 4"},
       {head + "0 0 1\n0 0.5 1.5E+42\n", "Reading the ASCII map (a point that is not three numbers), line 4"},
@@ -1476,12 +1503,18 @@ TEST_F(plot_window, every_kind_of_bad_text_map_is_refused_with_its_box) {
     bf::variants v;
   } formats[] = {
       {"map", text_map_file(4, 5, 2),
-       {nul_at("MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2\n 0 0 0 0 0 0\n     1#000\n"),
-        "MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2\n 0 0 0 0 0 0\n       nan\n",
-        "MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2000000000\n 0 0 0 0 0 0\n       1.0\n"}},
+       {.nul = nul_at("MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2\n 0 0 0 0 0 0\n     1#000\n"),
+        .nan = "MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2\n 0 0 0 0 0 0\n       nan\n",
+        .count = "MAP file\nA text map\n5.0 6.0 7.0 90 90 90\n4, 5  2000000000\n 0 0 0 0 0 0\n       1.0\n",
+        .huge = bf::with(text_map_file(4, 5, 2), "    100000", "   1.5E+42"),
+        .no_volume = text_map_file(4, 5, 2, "0 0 0 90 90 90"),
+        .cut_required = bf::cut_inside(text_map_file(4, 5, 2), "5.0 6.0 7.0")}},
       {"asc", ascii,
-       {nul_at(" Title: t\n Cell: 5 6 7 90 90 90\n 0 0.5 1#0\n"), " Title: t\n Cell: 5 6 7 90 90 90\n 0 0.5 nan\n",
-        ""}},
+       {.nul = nul_at(" Title: t\n Cell: 5 6 7 90 90 90\n 0 0.5 1#0\n"),
+        .nan = " Title: t\n Cell: 5 6 7 90 90 90\n 0 0.5 nan\n",
+        .huge = bf::with(ascii, "0.5000    1.0", "0.5000    1e39"),
+        .no_volume = bf::with(ascii, "5 6 7 90 90 90", "5 6 7 90 90 180"),
+        .cut_required = bf::cut_inside(ascii, "Cell:")}},
   };
   // The boxes, before " of " and the file's path.
   const std::map<std::string, std::string> boxes = {
@@ -1499,6 +1532,14 @@ TEST_F(plot_window, every_kind_of_bad_text_map_is_refused_with_its_box) {
       {"asc a NUL in a number", "Reading the ASCII map (a point that is not three numbers), line 3"},
       {"asc cut in a line", "Reading the ASCII map (a point that is not three numbers), line 11"},
       {"asc NaN in a value", "Reading the ASCII map (a point that is not three numbers), line 3"},
+      // Values that read but make no map: refused at their line, no map drawn.
+      {"map a number beyond single precision", "Opening the Ascii File in MAP format (Density values), line 6"},
+      {"map a cell of no volume", "A cell of no volume in the MAP File (edges above 0, angles between 0 and 180 degrees), line 3"},
+      {"map cut inside a line of a required record", "Not found the Cell Parameters in the MAP File!, line 3"},
+      {"asc a number beyond single precision", "Reading the ASCII map (a point that is not three numbers), line 6"},
+      {"asc a cell of no volume",
+       "A cell of no volume in the ASCII map (edges above 0, angles between 0 and 180 degrees), line 2"},
+      {"asc cut inside a line of a required record", "Not found the Cell Parameters in the ASCII map, line 2"},
   };
   {
     // A folder reached as a text map by the conversion itself: its box and the error.

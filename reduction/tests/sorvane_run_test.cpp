@@ -327,6 +327,29 @@ TEST(SorvaneRun, AnUnreadableRecordStopsTheRunBeforeAnyResult) {
       << f.console;
   EXPECT_EQ(f.console.find("O.K.!"), std::string::npos) << f.console;
   for (const char* e : {".out", ".int", ".rej"}) EXPECT_EQ(f.read(std::string("p21n") + e), "earlier result\n");
+  // A line far longer than a record is quoted up to a screen line; bytes of
+  // no text are not quoted at all.
+  const struct {
+    std::string line, said;
+  } quoted[] = {
+      {"  -3  -2  -5  2x6.74" + std::string(100000, '7'),
+       " => Unreadable record at line 100 of p21n.hkl: -3  -2  -5  2x6.74" + std::string(80 - 18, '7') + " ...\n"},
+      {"  -3  -2  -5  2x6.74" + std::string(62, '7'),
+       " => Unreadable record at line 100 of p21n.hkl: -3  -2  -5  2x6.74" + std::string(62, '7') + "\n"},
+      {"  -3  -2  -5  2x6.74" + std::string(63, '7'),
+       " => Unreadable record at line 100 of p21n.hkl: -3  -2  -5  2x6.74" + std::string(62, '7') + " ...\n"},
+      {std::string("\x7f\x45\x4c\x46\x02\x01\x01\0\0\0", 10), " => The file p21n.hkl is not a text file (line 100)\n"},
+  };
+  for (const auto& q : quoted) {
+    bad = hkl;
+    bad[99] = q.line;
+    f.file("p21n.hkl", join(bad));
+    f.console.clear();
+    EXPECT_EQ(f.run("p21n"), 1);
+    EXPECT_NE(f.console.find(q.said), std::string::npos) << f.console.substr(0, 2000);
+    EXPECT_LT(f.console.size(), 20000u);
+    for (const char* e : {".out", ".int", ".rej"}) EXPECT_EQ(f.read(std::string("p21n") + e), "earlier result\n");
+  }
 
   // Fixed format: a file cut inside its last record (no line end, a line
   // shorter than the one before) names the last line.

@@ -301,6 +301,13 @@ TEST(spagorn_readers, files_load_with_either_line_end_and_a_missing_one_is_refus
   const reflection_set r = read(lines, 0);
   ASSERT_EQ(r.n_ref, 3);
   EXPECT_FLOAT_EQ(r.sigma[0], 1.0f);  // the CR is not part of a field
+  // Lines ended by a lone CR (an older Macintosh program's file).
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "   1   0   0  100.00    1.00\r   2   0   0   50.00    2.00\r";
+  }
+  ASSERT_TRUE(load_text_lines(path, lines));
+  EXPECT_EQ(lines, (lines_t{"   1   0   0  100.00    1.00", "   2   0   0   50.00    2.00"}));
   EXPECT_FALSE(load_text_lines(path + ".missing", lines));
   EXPECT_TRUE(lines.empty());
 }

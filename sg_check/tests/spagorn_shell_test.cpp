@@ -182,6 +182,18 @@ TEST_F(spagorn_shell, the_control_file_presets_the_dialog) {
   EXPECT_EQ(run_spagorn({"job.zkf"}), 0);
   EXPECT_TRUE(s.done());
 
+  // Lines ended by a lone CR, a comment first: the same file (it was one
+  // comment line, "no keyword line of a Spagorn control file").
+  write("mac.zkf", "! made on a Macintosh\rTITL  my crystal\rSYST M\rCELL 5 6 7 90 95.5 90\r");
+  script mac;
+  mac.then([] {
+       EXPECT_EQ(gui::get_text(d, fld_title), "my crystal");
+       EXPECT_EQ(gui::get_text(d, fld_cell), "5.0000  6.0000  7.0000  90.000  95.500  90.000");
+     }).then(close_box);
+  EXPECT_EQ(run_spagorn({"mac.zkf"}), 0);
+  EXPECT_TRUE(mac.done());
+  EXPECT_TRUE(mac.boxes().empty());
+
   write("only.zkf", "TITL t\nFILE f.hkl\nCENT N\nHKL_ 3\n");
   script s2;
   s2.then([] {
@@ -636,6 +648,36 @@ TEST_F(spagorn_shell, every_kind_of_bad_control_file_ends_the_program_with_its_b
     EXPECT_TRUE(s.done());
     ASSERT_EQ(s.boxes().size(), 1u);
     EXPECT_EQ(s.boxes()[0].request.text.substr(0, r.box.size()), r.box);
+    EXPECT_EQ(bf::entries(dir), before) << "no file written";
+  }
+}
+
+// A control file whose cell spans nothing (the kind "a cell of no volume"
+// of the bad-file table, and angles that lie in a plane): its box names the
+// line, no dialog, status 1, no file written.
+TEST_F(spagorn_shell, a_cell_of_no_volume_ends_the_program_with_its_box) {
+  namespace bf = bad_files;
+  const std::string good = "TITL t\nSYST M\nTHRE 3\nCELL 5 6 7 90 95 90\n";
+  const struct {
+    std::string file, box;
+  } rows[] = {
+      {bf::with(good, "CELL 5 6 7", "CELL 0 0 0"), "CELL 0 0 0 90 95 90"},
+      {bf::with(good, "90 95 90", "60 60 120"), "CELL 5 6 7 60 60 120"},
+      {bf::with(good, "90 95 90", "90 180 90"), "CELL 5 6 7 90 180 90"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.file);
+    ASSERT_TRUE(bf::put(bf::kind::no_volume, dir / "job.zkf", good, bf::variants{.no_volume = r.file}));
+    const auto before = bf::entries(dir);
+    kit::os::change_dir(dir.string());
+    script s;
+    const std::string box = "The cell in line 4 of the file job.zkf has no volume (edges above 0, angles between 0 and "
+                            "180 degrees): " + r.box;
+    s.answer(1, box);
+    EXPECT_EQ(run_spagorn({"job"}, [] { EXPECT_FALSE(gui::dialog_loaded(d)); }), 1);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), 1u);
+    EXPECT_EQ(s.boxes()[0].request.text, box);
     EXPECT_EQ(bf::entries(dir), before) << "no file written";
   }
 }

@@ -2,6 +2,8 @@
 // chooser, VEXMIRA and vexmira.dir, the typed lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fuzz/tests/bad_file_kinds.h"
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
@@ -168,9 +170,12 @@ TEST(muldex_window, every_kind_of_bad_input_file_gets_its_box_and_status_1) {
   env_guard e;
   kit::os::set_env("VEXMIRA", "");
   const std::string good = "t\n2 0.02 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n21.0\n1 1 1\n";
-  const bf::variants v{std::string("t\n2 0.02 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n2\0" "1.0\n1 1 1\n", 62),
-                       "t\n2 nan 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n21.0\n1 1 1\n",
-                       "t\n2000000000 0.02 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n21.0\n1 1 1\n"};
+  const bf::variants v{.nul = std::string("t\n2 0.02 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n2\0" "1.0\n1 1 1\n", 62),
+                       .nan = "t\n2 nan 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n21.0\n1 1 1\n",
+                       .count = "t\n2000000000 0.02 5 1 3 0\n4.1 5.3 3.7 90 90 90 1.5406\n20.0\n21.0\n1 1 1\n",
+                       .huge = bf::with(good, "21.0", "1e39"),
+                       .no_volume = bf::with(good, "90 90 90", "90 90 180"),
+                       .cut_required = bf::cut_inside(good, "4.1 5.3 3.7")};
   const std::string bad = (d.path / "bad.sat").string();
   const std::string cannot = "The file " + bad + " cannot be read:\n";
   const struct {
@@ -178,15 +183,19 @@ TEST(muldex_window, every_kind_of_bad_input_file_gets_its_box_and_status_1) {
     std::string box;
   } rows[] = {
       {bf::kind::empty, cannot + "=> Error reading the title: the file bad.sat is empty"},
-      {bf::kind::binary, cannot + "=> Error reading NOBS, Nsol, Idat, Ind & Kvt"},
+      {bf::kind::binary, cannot + "=> not a text file (line 1)"},
       {bf::kind::long_line, cannot + "=> Error reading NOBS, Nsol, Idat, Ind & Kvt"},
-      {bf::kind::utf16, cannot + "=> Error reading NOBS, Nsol, Idat, Ind & Kvt"},
-      {bf::kind::nul, cannot + "=> Error reading list of input data (2theta/ d*)"},
+      {bf::kind::utf16, cannot + "=> not a text file (line 1)"},
+      {bf::kind::nul, cannot + "=> not a text file (line 5)"},
       {bf::kind::missing, "The file " + bad + " cannot be opened (missing, a folder or unreadable)"},
       {bf::kind::folder, "The file " + bad + " cannot be opened (missing, a folder or unreadable)"},
       {bf::kind::cut, cannot + "=> IaMax, IbMax & IcMax"},
       {bf::kind::nan, cannot + "=> Error reading NOBS, Nsol, Idat, Ind & Kvt\n=> Line 2 of bad.sat: the tolerance must be a number, 0 or more"},
       {bf::kind::count, cannot + "=> Too many lines!, the maximum is: 40"},
+      // Values that read but make no search: refused at their line.
+      {bf::kind::huge, cannot + "=> Error reading list of input data (2theta/ d*)\n=> Line 5 of bad.sat: the position 1e39 lies outside 0 < 2theta < 180 degrees"},
+      {bf::kind::no_volume, cannot + "=> Error reading cell parameters & Wavelength\n=> Line 3 of bad.sat: the cell has no volume (angles between 0 and 180 degrees, not in a plane)"},
+      {bf::kind::cut_required, cannot + "=> Error reading cell parameters & Wavelength\n=> Line 3 of bad.sat cannot be read: 4.1 5.3 3.7 9"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(bf::name_of(r.kind));
@@ -199,6 +208,10 @@ TEST(muldex_window, every_kind_of_bad_input_file_gets_its_box_and_status_1) {
     EXPECT_TRUE(s.done());
     ASSERT_EQ(s.boxes().size(), 1u);
     EXPECT_EQ(s.boxes()[0].request.text.substr(0, r.box.size()), r.box);
+    // No byte of a binary file in the box (its title was shown).
+    EXPECT_EQ(std::count_if(s.boxes()[0].request.text.begin(), s.boxes()[0].request.text.end(),
+                            [](char c) { return (static_cast<unsigned char>(c) < 32 && c != '\n') || c == 127; }),
+              0);
     EXPECT_FALSE(contains(kit::rw::scroll_lines(0), " ==> Results stored in the bad.sup file"));
     EXPECT_EQ(bf::entries(d.path), before) << "no file written";
   }

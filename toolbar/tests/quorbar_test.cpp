@@ -222,6 +222,153 @@ TEST_F(quorbar, SettingsThatCannotBeWrittenOrHaveNoHome) {
   EXPECT_TRUE(fs::is_empty(dir / "ro"));
 }
 
+// Settings saved by other editors: lines ended by a lone CR, UTF-16 of
+// either byte order with its mark (a Windows editor's "Unicode"), a UTF-8
+// mark: read as the same settings (they were the defaults, then written over
+// the file at exit).
+TEST_F(quorbar, SettingsInEveryEncodingAndLineEnd) {
+  fs::create_directories(dir / "home");
+  const std::string text = "! mine\r\n  Editor = gedit\r\nBrowser = /opt/caf\xc3\xa9/firefox\r\nQuorvel = wq\r\n";
+  const auto utf16 = [](const std::string& t, bool big) {
+    std::string out = big ? "\xfe\xff" : "\xff\xfe";
+    // The one non-ASCII letter, e acute, is U+00E9; the rest is ASCII.
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      unsigned c = static_cast<unsigned char>(t[i]);
+      if (c == 0xc3) c = 0xe9, ++i;
+      const char lo = static_cast<char>(c & 0xff), hi = static_cast<char>(c >> 8);
+      out += big ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+  };
+  std::string cr = text;
+  for (std::size_t i; (i = cr.find("\r\n")) != std::string::npos;) cr.erase(i + 1, 1);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {{"CR only", cr}, {"UTF-16 LE", utf16(text, false)}, {"UTF-16 BE", utf16(text, true)},
+               {"UTF-8 mark", "\xef\xbb\xbf" + text}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    touch(dir / "home" / ".quorbar_set", f.bytes);
+    qp::quorbar_parameters q;
+    qp::load_settings(q, unix_sys(dir / "home"));
+    EXPECT_EQ(q.settings_unread, "");
+    EXPECT_EQ(q.editor_program, "gedit");
+    EXPECT_EQ(q.browser_program, "/opt/caf\xc3\xa9/firefox");
+    EXPECT_EQ(q.refinement_program, "wq");
+    EXPECT_TRUE(q.kept_lines.empty());
+  }
+  EXPECT_TRUE(s.boxes().empty());
+
+  // Letters of every length in UTF-8: the last of two bytes, the first of
+  // three, a pair of surrogates (four bytes), and halves of a pair alone.
+  const struct {
+    std::vector<unsigned> units;
+    std::string utf8;
+  } letters[] = {
+      {{0x7ff, 0x800, 0x20ac}, "\xdf\xbf\xe0\xa0\x80\xe2\x82\xac"},
+      {{0xd83d, 0xde00}, "\xf0\x9f\x98\x80"},
+      {{0xd800, 0xdc00}, "\xf0\x90\x80\x80"},
+      {{0xd800, 'x'}, "\xef\xbf\xbdx"},
+      {{'x', 0xdfff}, "x\xef\xbf\xbd"},
+      {{0xdc00, 0xdc00}, "\xef\xbf\xbd\xef\xbf\xbd"},
+      {{0xdbff, 0xdfff, 0xe0, 0xe000}, "\xf4\x8f\xbf\xbf\xc3\xa0\xee\x80\x80"},
+  };
+  for (const auto& l : letters) {
+    std::string bytes = "\xff\xfe";
+    for (const unsigned u : std::vector<unsigned>{'E', 'd', 'i', 't', 'o', 'r', '='})
+      bytes += {static_cast<char>(u), '\0'};
+    for (const unsigned u : l.units) bytes += {static_cast<char>(u & 0xff), static_cast<char>(u >> 8)};
+    touch(dir / "home" / ".quorbar_set", bytes);
+    qp::quorbar_parameters q;
+    qp::load_settings(q, unix_sys(dir / "home"));
+    EXPECT_EQ(q.editor_program, l.utf8) << ::testing::PrintToString(l.units);
+  }
+  // A byte-order mark alone is an empty file.
+  for (const char* mark : {"\xff\xfe", "\xfe\xff", "\xef\xbb\xbf"}) {
+    touch(dir / "home" / ".quorbar_set", mark);
+    qp::quorbar_parameters q;
+    qp::load_settings(q, unix_sys(dir / "home"));
+    EXPECT_TRUE(q.kept_lines.empty()) << ::testing::PrintToString(q.kept_lines);
+    EXPECT_EQ(q.settings_unread, "");
+  }
+}
+
+// A settings file that is no text is not read, and not replaced at exit
+// without a question: No keeps it as it is, Yes replaces it and keeps it as
+// ".bak"; the dialog's Save keeps it as ".bak" too.
+TEST_F(quorbar, UnreadableSettingsAreKeptOrKeptAsBak) {
+  fs::create_directories(dir / "home");
+  const fs::path file = dir / "home" / ".quorbar_set", bak = file.string() + ".bak";
+  const std::string binary = std::string("Editor = gedit\nBrow") + '\0' + "ser = x\n\x01\x02";
+  touch(file, binary);
+  qp::load_settings(p, unix_sys(dir / "home"));
+  EXPECT_EQ(p.settings_unread, "not a text file (line 2)");
+  EXPECT_EQ(p.editor_program, "") << "the defaults, nothing of a file that did not read";
+  const std::string question = "The settings file " + file.string() + " could not be read at start (not a text file (line 2)).";
+  s.answer(2, question);
+  EXPECT_FALSE(qp::save_settings(p, ""));
+  EXPECT_EQ(slurp(file), binary);
+  EXPECT_FALSE(fs::exists(bak));
+  EXPECT_FALSE(fs::exists(file.string() + ".new"));
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(s.boxes()[0].request.buttons, kit::gui::box_buttons::yes_no);
+  EXPECT_EQ(s.boxes()[0].request.icon, kit::gui::box_icon::question);
+  EXPECT_EQ(s.boxes()[0].request.title, "Quorvel Suite ToolBar");
+  EXPECT_EQ(s.boxes()[0].request.default_button, 2);
+  EXPECT_NE(s.boxes()[0].request.text.find("The file is kept as " + bak.string()), std::string::npos);
+
+  s.answer(1, question);
+  EXPECT_TRUE(qp::save_settings(p, ""));
+  EXPECT_EQ(slurp(bak), binary);
+  EXPECT_NE(slurp(file).find("  LastDirectory = "), std::string::npos);
+  EXPECT_EQ(p.settings_unread, "");
+  EXPECT_TRUE(qp::save_settings(p, ""));  // read now: no second question
+  EXPECT_EQ(s.boxes().size(), 2u);
+  EXPECT_EQ(slurp(bak), binary);
+
+  // A file that cannot be opened; the dialog's Save: no question, the .bak.
+  fs::remove(bak);
+  touch(file, "Editor = kate\n");
+  ::chmod(file.c_str(), 0);
+  if (::access(file.c_str(), R_OK) != 0) {  // (root reads anything)
+    qp::load_settings(p, unix_sys(dir / "home"));
+    EXPECT_EQ(p.settings_unread, "it cannot be opened");
+    s.answer(1, "Preferences");
+    EXPECT_TRUE(qp::save_settings(p, "dialog_box"));
+    EXPECT_TRUE(fs::exists(bak));
+    EXPECT_EQ(s.boxes().size(), 3u);
+  }
+  ::chmod(file.c_str(), 0600);
+  if (fs::exists(bak)) ::chmod(bak.c_str(), 0600);
+}
+
+// A line without "=" (a setting typed by hand) sets nothing and is written
+// back as it stands, once; the setting of its name is written as it is.
+TEST_F(quorbar, LinesWithoutAnEqualSignAreKept) {
+  fs::create_directories(dir / "home");
+  const fs::path file = dir / "home" / ".quorbar_set";
+  touch(file, "Editor gedit\nBrowser = firefox\n  my own note\n");
+  qp::load_settings(p, unix_sys(dir / "home"));
+  EXPECT_EQ(p.editor_program, "");
+  EXPECT_EQ(p.browser_program, "firefox");
+  EXPECT_EQ(p.kept_lines, (std::vector<std::string>{"Editor gedit", "my own note"}));
+  ASSERT_TRUE(qp::save_settings(p, ""));
+  qp::quorbar_parameters q;
+  qp::load_settings(q, unix_sys(dir / "home"));
+  EXPECT_EQ(q.kept_lines, p.kept_lines);
+  ASSERT_TRUE(qp::save_settings(q, ""));
+  const std::string text = slurp(file);
+  EXPECT_NE(text.find("! Lines without \"=\", kept as they stand\nEditor gedit\nmy own note\n \n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Editor gedit"), text.rfind("Editor gedit")) << "written once";
+  EXPECT_EQ(text.find("! Lines without"), text.rfind("! Lines without"));
+  EXPECT_EQ(q.browser_program, "firefox");
+  // A line given with its line end keeps no part of it.
+  qp::settings_line(q, "one more note\r\n");
+  EXPECT_EQ(q.kept_lines.back(), "one more note");
+}
+
 TEST_F(quorbar, LastDirectory) {
   fs::create_directories(dir / "home");
   fs::create_directories(dir / "jobs");

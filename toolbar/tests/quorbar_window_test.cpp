@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "fuzz/tests/bad_file_kinds.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
@@ -163,6 +164,72 @@ TEST_F(quorbar_window, BothExitsSave) {
   EXPECT_TRUE(s.done());
   EXPECT_EQ(last_start(), (argv_t{"sorvanex"}));
   EXPECT_TRUE(fs::exists(home / ".quorbar_set"));
+}
+
+// A settings file that does not read: a box at start names it, and Exit asks
+// before writing over it (No: the file stays as it was).
+TEST_F(quorbar_window, UnreadableSettingsAreSaidAtStartAndAskedAtExit) {
+  const std::string utf16_without_mark = std::string("E\0d\0i\0t\0o\0r\0 \0=\0 \0g\0e\0d\0i\0t\0\n\0", 30);
+  touch(home / ".quorbar_set", utf16_without_mark);
+  const std::string file = (home / ".quorbar_set").string();
+  s.answer(1, "The settings file " + file + " cannot be read: not a text file (line 1).")
+      .command(40009)
+      .answer(2, "could not be read at start");
+  EXPECT_EQ(qp::quorbar_program({}, sys), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 2u);
+  EXPECT_EQ(s.boxes()[0].request.text, "The settings file " + file +
+                                           " cannot be read: not a text file (line 1).\nThe settings are the defaults; "
+                                           "the file is not replaced without a question.");
+  EXPECT_EQ(slurp(home / ".quorbar_set"), utf16_without_mark);
+  EXPECT_FALSE(fs::exists(file + ".bak"));
+}
+
+// Every kind of bad settings file at start: a file that does not read gets
+// its box, the defaults stand (nothing of it is taken), and Exit's question
+// answered No leaves it as it was; one that reads (UTF-16, cut in its last
+// line), or none, is taken and written at exit without a word.
+TEST_F(quorbar_window, EveryKindOfBadSettingsFile) {
+  namespace bf = bad_files;
+  const std::string good = "Editor = gedit\nBrowser = firefox\n";
+  const bf::variants v{.nul = std::string("Editor = ge\0dit\nBrowser = firefox\n", 33)};
+  const fs::path file = home / ".quorbar_set";
+  const struct {
+    bf::kind kind;
+    std::string why;     // the start box's reason, "" none
+    std::string editor;  // the setting then
+  } rows[] = {
+      {bf::kind::empty, "", ""},
+      {bf::kind::binary, "not a text file (line 1)", ""},
+      {bf::kind::long_line, "a line longer than 65536 characters (line 1)", ""},
+      {bf::kind::utf16, "", "gedit"},
+      {bf::kind::nul, "not a text file (line 1)", ""},
+      {bf::kind::missing, "", ""},
+      {bf::kind::folder, "it cannot be opened", ""},
+      {bf::kind::cut, "", "gedit"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(bf::name_of(r.kind));
+    ASSERT_TRUE(bf::put(r.kind, file, good, v));
+    const bool was_folder = fs::is_directory(file);
+    const std::string before = was_folder || !fs::exists(file) ? std::string() : slurp(file);
+    const std::size_t boxes = s.boxes().size();
+    if (!r.why.empty()) s.answer(1, "The settings file " + file.string() + " cannot be read: " + r.why + ".");
+    s.then([&] { EXPECT_EQ(p.editor_program, r.editor); }).command(40009);
+    if (!r.why.empty()) s.answer(2, "could not be read at start (" + r.why + ")");
+    EXPECT_EQ(qp::quorbar_program({}, sys), 0);
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(s.boxes().size() - boxes, r.why.empty() ? 0u : 2u);
+    EXPECT_FALSE(fs::exists(file.string() + ".bak"));
+    EXPECT_FALSE(fs::exists(file.string() + ".new"));
+    if (!r.why.empty()) {
+      EXPECT_EQ(fs::is_directory(file), was_folder);
+      if (!was_folder) EXPECT_EQ(slurp(file), before) << "not written over";
+    } else {
+      EXPECT_NE(slurp(file).find("  Editor = " + r.editor + "\n"), std::string::npos);
+    }
+    fs::remove_all(file);
+  }
 }
 
 TEST_F(quorbar_window, KitEditorWindowOnce) {

@@ -83,11 +83,13 @@ TEST(statements, first_word_with_numbers_glued_but_no_longer_words) {
               {"KX 0.5", "", 0},                     {"ATOM Cell1 Fe 0 0 0", "ATOM", 4},
               {"{", "{", 1},                         {"ROTAX 90, 1 0 0", "ROTAX", 5},
               {"GENR x,y,z", "GENR", 4},             {"", "", 0},
-              {"CELL5.0 5 5 90 90 90", "CELL", 4}};
+              {"CELL5.0 5 5 90 90 90", "CELL", 4},   {"CELLS 5 5 5 90 90 90", "", 0},
+              {"ATOMIC Fe1 Fe 0 0 0", "", 0},        {"BOX.5 1 0 1 0 1", "BOX", 3},
+              {"ATOM0 FE 0 0 0", "ATOM", 4},         {"BOX9 1 0 1 0 1", "BOX", 3}};
   for (const row& r : rows) {
     std::size_t at = 99;
     EXPECT_EQ(glimor_io::statement_of(r.line, at), r.key) << r.line;
-    if (*r.key) EXPECT_EQ(at, r.at) << r.line;
+    EXPECT_EQ(at, *r.key ? r.at : 0u) << r.line;
   }
 }
 
@@ -126,15 +128,20 @@ TEST_F(scene_file, edge_cases_of_the_reader) {
       {"VIEW 1 0 0", "VIEW 1 0 0\n", [](const quaternion& q) { expect_q(q, {0.70711f, 0, 0.70711f, 0}); }},
       {"SPHER 90 0", "SPHER 90 0\n", [](const quaternion& q) { expect_q(q, {0.70711f, 0, 0.70711f, 0}); }},
       {"ROTXYZ 90 0 0", "ROTXYZ 90 0 0\n", [](const quaternion& q) { expect_q(q, {0.70711f, 0.70711f, 0, 0}); }},
-      {"BOX beyond the dialog's range", "BOX -60 1 0 1 0 1\n", [](const quaternion&) {
-         EXPECT_EQ(*mx::current_box, (mx::box_limits{0, 1, 0, 1, 0, 1}));
-       }},
-      {"a refused CELL keeps the cell and takes its flags", "CELL 5 6 7 90 90 90\nCELL 5 5 5 90 90 0 MULTIPLE NODISPLAY\n",
+      {"lines ended by a lone CR (a comment first)", "! made on an old Macintosh\rCELL 5 6 7 90 90 90\rATOM A1 Fe 0.1 0.2 0.3\r",
        [](const quaternion&) {
+         ASSERT_EQ(at::atom_count(), 1);
+         EXPECT_EQ(at::get_atom_info(1).label.trimmed(), "A1");
          EXPECT_FLOAT_EQ(mx::current_cell->lengths[1], 6.0f);
-         EXPECT_EQ(mx::current_cell->several_cells, 1);
-         EXPECT_EQ(mx::current_cell->hidden, 1);
        }},
+      {"the box dialog's limits, colours of 0 and 1, a radius of 0",
+       "CELL 5 5 5 90 90 90\nBOX -50 50 0 1 0 1\nBKG 0 1 0 1\nATOM A1 Fe 0 0 0 COLOR 0 1 0 1 RADIUS 0\n",
+       [](const quaternion&) {
+         EXPECT_EQ(*mx::current_box, (mx::box_limits{-50, 50, 0, 1, 0, 1}));
+         EXPECT_EQ(at::get_atom_info(1).radius, 0.0f);
+       }},
+      {"a file without BOX has the box 0 to 1 (not the box of the file before)", "CELL 5 5 5 90 90 90\nATOM A1 Fe 0 0 0\n",
+       [](const quaternion&) { EXPECT_EQ(*mx::current_box, (mx::box_limits{0, 1, 0, 1, 0, 1})); }},
       {"COLOR and RADIUS on an atom's line", "ATOM A2 Fe 0.1,0.2,0.3 COLOR 1 0 0 1 RADIUS 0.5\n",
        [](const quaternion&) {
          ASSERT_EQ(at::atom_count(), 1);
@@ -166,6 +173,19 @@ TEST_F(scene_file, edge_cases_of_the_reader) {
          EXPECT_EQ(mx::current_cell->several_cells, 1);
          EXPECT_EQ(*mx::current_box, (mx::box_limits{-0.5f, 1.5f, -0.5f, 1.5f, -0.5f, 1.5f}));
        }},
+      {"a file without a group is in P 1 (not the group of the file before)", "CELL 5 5 5 90 90 90\nATOM A1 Fe 0.1 0.2 0.3\n",
+       [](const quaternion&) {
+         ASSERT_TRUE(mx::current_space_group);
+         EXPECT_EQ(mx::current_space_group->multiplicity, 1);
+       }},
+      {"a later run of GENR lines is not read, and not refused",
+       "CELL 5 5 5 90 90 90\nGENR x,y,z\nGENR -x,-y,-z\nATOM A1 Fe 0.1 0.2 0.3\nGENR x,y,8z\n",
+       [](const quaternion&) { EXPECT_EQ(mx::current_space_group->multiplicity, 2); }},
+      {"a negative SCALE turns the arrows", "{\nMATOM Fe1 Fe 0 0 0 SCALE -1.5\nSKP 1 1 1 0 0 0 0 0 0\n}\n",
+       [](const quaternion&) {
+         ASSERT_EQ(mt::matom_count(), 1);
+         EXPECT_EQ(mt::matom_list_head->scale, -1.5f);
+       }},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -183,8 +203,13 @@ TEST_F(scene_file, a_file_that_does_not_read_is_refused_and_changes_nothing) {
     std::string body;  // "<folder>": a folder in the file's place
     std::string message;
   };
+  const std::string no_volume = "a CELL line whose cell has no volume (edges above 0, angles between 0 and 180 degrees)";
+  const auto at = [&](int line, const std::string& what) {
+    return " Error in the scene file " + path + ", line " + std::to_string(line) + ": " + what;
+  };
   const row rows[] = {
       {"", " The file " + path + " holds no statement of a scene file"},
+      {"CELLS 5 5 5 90 90 90\nATOMIC Fe1 Fe 0 0 0\n", " The file " + path + " holds no statement of a scene file"},
       {"! only a comment\n\n", " The file " + path + " holds no statement of a scene file"},
       {std::string("\xff\xfe") + std::string("C\0E\0L\0L\0", 8), " Error in the scene file " + path + ", line 1: a NUL byte (not a text file)"},
       {"<folder>", " The scene file " + path + " is a folder"},
@@ -200,6 +225,36 @@ TEST_F(scene_file, a_file_that_does_not_read_is_refused_and_changes_nothing) {
       {"BOND Fe O 1.5 inf\n", " Error in the scene file " + path + ", line 1: a BOND line without two names and two distances that are numbers"},
       {"{\nMATOM K1 K 0 0 0\nSKP 1 1 1 0 0\n}\n",
        " Error in the scene file " + path + ", line 3: a SKP line without two integers and seven numbers"},
+      {"ATOM A1 Fe 1e39 0 0\n",
+       at(1, "a ATOM line without a label, a symbol and three coordinates that are numbers")},
+      // A cell, a box, a colour or a group that the scene cannot be drawn in.
+      {"CELL 0 0 0 90 90 90\n", at(1, no_volume)},
+      {"CELL 5 5 5 90 90 180\n", at(1, no_volume)},
+      {"CELL 5 5 5 90 90 0 MULTIPLE NODISPLAY\n", at(1, no_volume)},
+      {"CELL 5 5 5 60 60 120\n", at(1, no_volume)},  // in a plane
+      {"CELL 5 -5 5 90 90 90\n", at(1, no_volume)},
+      {"CELL 5 5 5 90 200 90\n", at(1, no_volume)},
+      {"BOX 0 1 0 1 -60 1\n", at(1, "a BOX line with a limit beyond -50 to 50")},
+      {"BOX 0 50.5 0 1 0 1\n", at(1, "a BOX line with a limit beyond -50 to 50")},
+      {"BKG 1 1 1 2e9\n", at(1, "a BKG line with a colour beyond 0 to 1")},
+      {"BKG -0.5 1 1\n", at(1, "a BKG line with a colour beyond 0 to 1")},
+      {"SPACEG P 99/q z z\n", at(1, "a SPACEG line whose symbol gives no space group")},
+      {"CELL 5 5 5 90 90 90\n! the group\nGENR x,y,z\nGENR x,y,8z\nATOM A1 Fe 0 0 0\n",
+       at(3, "a GENR run whose operators give no space group")},
+      {"GENR -x,-y,z\nGENR x,y,8z\n", at(1, "a GENR run whose operators give no space group")},
+      // Option values that do not read: the defaults would stand in their
+      // place, and the next save write them over what the file said.
+      {"POLY Fe1 RADIUS abc\n", at(1, "a RADIUS option without a number of 0 or more")},
+      {"POLY Fe1 EDGECOL nan 0 0\n", at(1, "an EDGECOL option without three numbers from 0 to 1")},
+      {"POLY Fe1 EDGE EDGECOL 0 0 1.5\n", at(1, "an EDGECOL option without three numbers from 0 to 1")},
+      {"ATOM Fe1 Fe 0 0 0 RADIUS abc\n", at(1, "a RADIUS option without a number of 0 or more")},
+      {"ATOM Fe1 Fe 0 0 0 RADIUS -1\n", at(1, "a RADIUS option without a number of 0 or more")},
+      {"ATOM Fe1 Fe 0 0 0 COLOR x y z\n", at(1, "a COLOR option without four numbers from 0 to 1")},
+      {"ATOM Fe1 Fe 0 0 0 COLOR 2e9 0 0 1\n", at(1, "a COLOR option without four numbers from 0 to 1")},
+      {"BOND Fe O 0 2 COLOR 1 0 0\n", at(1, "a COLOR option without four numbers from 0 to 1")},
+      {"{\nMATOM K1 K 0 0 0 SCALE x\n}\n", at(2, "a SCALE option without a number")},
+      {"{\nMATOM K1 K 0 0 0\nSKP 1 1 1 0 0 0 0 0 0\nCOLOR 1 0 0 nan\n}\n",
+       at(4, "a COLOR option without four numbers from 0 to 1")},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.body);
@@ -213,6 +268,7 @@ TEST_F(scene_file, a_file_that_does_not_read_is_refused_and_changes_nothing) {
     glimor_io::io_error = 0;
     EXPECT_EQ(glimor_io::read_zvt_file(path, &q), r.message);
     EXPECT_EQ(glimor_io::io_error, 1);
+    EXPECT_EQ(glimor_io::io_message.trimmed(), std::string_view(r.message).substr(0, 80));
     EXPECT_EQ(mx::current_space_group->multiplicity, 4);
     ASSERT_EQ(at::atom_count(), 1);
     EXPECT_EQ(at::get_atom_info(1).label.trimmed(), "Fe1");
@@ -281,14 +337,14 @@ TEST_F(scene_file, read_write_read_gives_the_same_scene) {
 }
 
 // Values wider than their fields (cell edges of 123456, an angle of -180,
-// coordinates of -1234.5678, a distance of a million), negative ones and
+// coordinates of -1234.5678, a distance of a million, the box at its limits), negative ones and
 // labels that fill their fields are written so that the reader takes back the
 // same scene: read, written, read and written again to the same bytes.
 TEST_F(scene_file, extreme_values_read_back_equal) {
   const std::string extreme = std::string() +
       "BKG  1.000 -0.000  0.000  1.000\n"
-      "CELL 123456.1234 99999.5 1000000 60 120 179.9999 COLOR 1 1 1 1\n"
-      "BOX -100000 100000 -0.5 1.5 -12345.678 0\n"
+      "CELL 123456.1234 99999.5 1000000 60 120 119.9999 COLOR 1 1 1 1\n"
+      "BOX -50 50 -0.5 1.5 -12.345 0\n"
       "ROTAX -180 0 0 1\n"
       "ATOM ABCDEFGHIJ Fe -1234.5678 99999.9999 -0.0001 RADIUS 12345.678\n"
       "ATOM A2 O 0.5 0.5 0.5\n"

@@ -52,6 +52,22 @@ class shell : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
   static void write(const std::string& p, const std::string& body) { std::ofstream(p) << body; }
+  // The program started on the scene file named: its one box, and it starts empty.
+  static void starts_empty_with_its_box(const std::string& name, const std::string& box) {
+    wv::scene_file_name = name;
+    kit::model::script s;
+    s.advance(2000)
+        .answer(1, box)
+        .then([&] {
+          EXPECT_EQ(glimor_atom_tree::atom_count(), 0);
+          EXPECT_EQ(wv::scene_file_name, "");
+        })
+        .command(40007);
+    EXPECT_EQ(wv::vistalon_program(), 0);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), 1u);
+    EXPECT_EQ(s.boxes()[0].request.text, box);
+  }
   static std::string slurp(const std::string& p) {
     std::stringstream s;
     s << std::ifstream(p).rdbuf();
@@ -222,6 +238,34 @@ TEST_F(shell, continuous_read_follows_a_rewritten_file_and_keeps_the_dialog_box)
 
 
 
+// A file of another kind given on the command line: the box names the file
+// given (not the name with ".zvt" added) and says what the program reads; the
+// program starts empty. A name without its extension still finds its scene.
+TEST_F(shell, a_cif_on_the_command_line_is_said_to_be_no_scene_file) {
+  const std::string cif = (dir / "nacl.cif").string();
+  write(cif, "data_nacl\n_cell_length_a 5.64\n");
+  starts_empty_with_its_box(wv::scene_name_from(cif),
+                            "The file " + cif + " is no scene file: Vistalon reads scene files (.zvt)");
+  EXPECT_FALSE(fs::exists(cif + ".zvt"));
+  // A name holding ".zvt" is taken as given, also when it is missing and a
+  // scene file lies under the name before its last ending.
+  starts_empty_with_its_box(wv::scene_name_from(scene + ".old"), "Error opening the file " + scene + ".old");
+
+  // "s" names s.zvt, and a scene file "nacl.cif.zvt" beside the CIF is read.
+  for (const std::string& given : {(dir / "s").string(), cif}) {
+    SCOPED_TRACE(given);
+    if (given == cif) write(cif + ".zvt", "CELL 5.64 5.64 5.64 90 90 90\nATOM Na1 Na 0 0 0\n");
+    wv::scene_file_name = wv::scene_name_from(given);
+    kit::model::script t;
+    t.advance(2000)
+        .then([&] { EXPECT_EQ(glimor_atom_tree::atom_count(), 1); })
+        .command(40007);
+    EXPECT_EQ(wv::vistalon_program(), 0);
+    EXPECT_TRUE(t.done());
+    EXPECT_TRUE(t.boxes().empty());
+  }
+}
+
 // Every kind of bad scene file, named on the command line and chosen with
 // Open: the box names the file (and the line), nothing is loaded in its place
 // (the program starts empty, or the scene shown stays with its name) and no
@@ -229,8 +273,12 @@ TEST_F(shell, continuous_read_follows_a_rewritten_file_and_keeps_the_dialog_box)
 TEST_F(shell, every_kind_of_bad_scene_file_is_refused_with_its_box) {
   namespace bf = bad_files;
   const std::string good = "CELL 5 5 5 90 90 90\nATOM Fe1 Fe 0.5 0.5 0.5 RADIUS 1\n";
-  const bf::variants v{std::string("CELL 5 5 5 90 90 90\nATOM Fe1 Fe 0.5 0.\0" "5 0.5\n", 45),
-                       "CELL 5 5 5 90 90 90\nATOM Fe1 Fe nan 0.5 0.5\n", ""};
+  const bf::variants v{.nul = std::string("CELL 5 5 5 90 90 90\nATOM Fe1 Fe 0.5 0.\0" "5 0.5\n", 45),
+                       .nan = "CELL 5 5 5 90 90 90\nATOM Fe1 Fe nan 0.5 0.5\n",
+                       .huge = bf::with(good, "Fe 0.5", "Fe 1e39"),
+                       .no_volume = bf::with(good, "CELL 5 5 5", "CELL 0 0 0"),
+                       .bad_group = bf::with(good, "ATOM", "SPACEG P 99/q z z\nATOM"),
+                       .cut_required = bf::cut_inside(good, "CELL")};
   const std::string bad = (dir / "bad.zvt").string();
   const std::string atom_line = ", line 2: a ATOM line without a label, a symbol and three coordinates that are numbers";
   const struct {
@@ -238,7 +286,7 @@ TEST_F(shell, every_kind_of_bad_scene_file_is_refused_with_its_box) {
     std::string box;
   } rows[] = {
       {bf::kind::empty, "The file " + bad + " holds no statement of a scene file"},
-      {bf::kind::binary, "Error in the scene file " + bad + ", line 3: a NUL byte (not a text file)"},
+      {bf::kind::binary, "Error in the scene file " + bad + ", line 4: a NUL byte (not a text file)"},
       {bf::kind::long_line, "The file " + bad + " holds no statement of a scene file"},
       {bf::kind::utf16, "Error in the scene file " + bad + ", line 1: a NUL byte (not a text file)"},
       {bf::kind::nul, "Error in the scene file " + bad + ", line 2: a NUL byte (not a text file)"},
@@ -246,27 +294,18 @@ TEST_F(shell, every_kind_of_bad_scene_file_is_refused_with_its_box) {
       {bf::kind::folder, "The scene file " + bad + " is a folder"},
       {bf::kind::cut, "Error in the scene file " + bad + atom_line},
       {bf::kind::nan, "Error in the scene file " + bad + atom_line},
+      // Values that read but make no scene: refused at their line.
+      {bf::kind::huge, "Error in the scene file " + bad + atom_line},
+      {bf::kind::no_volume, "Error in the scene file " + bad +
+                                ", line 1: a CELL line whose cell has no volume (edges above 0, angles between 0 and 180 degrees)"},
+      {bf::kind::bad_group, "Error in the scene file " + bad + ", line 2: a SPACEG line whose symbol gives no space group"},
+      {bf::kind::cut_required, "Error in the scene file " + bad + ", line 1: a CELL line without six numbers"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(bf::name_of(r.kind));
     ASSERT_TRUE(bf::put(r.kind, bad, good, v));
     const auto before = bf::entries(dir);
-    {
-      // On the command line: the box, and the program starts empty.
-      wv::scene_file_name = bad;
-      kit::model::script s;
-      s.advance(2000)
-          .answer(1, r.box)
-          .then([&] {
-            EXPECT_EQ(glimor_atom_tree::atom_count(), 0);
-            EXPECT_EQ(wv::scene_file_name, "");
-          })
-          .command(40007);
-      EXPECT_EQ(wv::vistalon_program(), 0);
-      EXPECT_TRUE(s.done());
-      ASSERT_EQ(s.boxes().size(), 1u);
-      EXPECT_EQ(s.boxes()[0].request.text, r.box);
-    }
+    starts_empty_with_its_box(bad, r.box);  // on the command line
     if (r.kind != bf::kind::missing) {
       // Chosen with Open: the scene shown stays, with its name.
       wv::scene_file_name = scene;

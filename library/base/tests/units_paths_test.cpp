@@ -94,6 +94,24 @@ TEST(paths, derived_file_found_whatever_its_case) {
   fs::remove_all(d);
 }
 
+// Bytes no text holds, and the line they stand on: tabs, form feeds, CRs and
+// bytes above 127 (UTF-8, Latin-1) are text.
+TEST(paths, the_first_line_that_is_no_text) {
+  using lines = std::vector<std::string>;
+  const struct {
+    lines text;
+    std::size_t line;
+  } cases[] = {
+      {{}, 0},
+      {{"a\tb\f", "caf\xc3\xa9 \xe9\r", "~"}, 0},
+      {{"a", std::string("b\0c", 3)}, 2},
+      {{"\x1b[0m"}, 1},
+      {{"ok", "ok", "\x7f"}, 3},
+      {{"\x1f", "\x01"}, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(first_binary_line(c.text), c.line) << ::testing::PrintToString(c.text);
+}
+
 // Every line end a text file may carry: LF (Unix), CR LF (Windows) and a lone
 // CR (older Macintosh programs), mixed in one file too; a last line without
 // its line end counts, an empty text has no lines.

@@ -140,6 +140,35 @@ TEST(SetCrystalCell, RejectsWhatIsNoCell) {
   EXPECT_TRUE(crys_error_message.blank());
 }
 
+// The cells a reader refuses as drawing or searching nothing; an angle of 0
+// is no angle here (set_crystal_cell takes it for 90).
+TEST(CellHasVolume, EdgesAnglesAndFlatCells) {
+  const struct {
+    std::array<float, 6> cell;
+    bool has;
+  } cases[] = {
+      {{5, 6, 7, 90, 90, 90}, true},
+      {{5, 6, 7, 90, 109, 90}, true},
+      {{5, 5, 5, 120, 120, 100}, true},
+      {{1e-3f, 5, 5, 90, 90, 90}, true},
+      {{0, 0, 0, 90, 90, 90}, false},
+      {{5, 6, 0, 90, 90, 90}, false},
+      {{5, -6, 7, 90, 90, 90}, false},
+      {{5, 6, 7, 0, 90, 90}, false},
+      {{5, 6, 7, 90, 90, 180}, false},
+      {{5, 6, 7, 90, 200, 90}, false},
+      {{5, 6, 7, 60, 60, 120}, false},    // the axes in a plane
+      {{5, 6, 7, 30, 40, 70}, false},     // one angle the sum of the others
+      {{5, 6, 7, 120, 120, 120}, false},
+      {{5, 6, 7, 90, 90, 179.9f}, true},  // flat, still a volume
+      {{5, 6, 7, 90, 90, 179.99f}, false}, // below a thousandth of a b c
+      {{NAN, 6, 7, 90, 90, 90}, false},
+      {{INFINITY, 6, 7, 90, 90, 90}, false},
+      {{5, 6, 7, 90, NAN, 90}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cell_has_volume(c.cell), c.has) << ::testing::PrintToString(c.cell);
+}
+
 TEST(SetCrystalCell, ZeroLengthFillsAllButTheMetrics) {
   crystal_cell cell;
   cell.GR(2, 2) = -1.0f;
