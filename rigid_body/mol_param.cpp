@@ -24,7 +24,6 @@ namespace {
 
 int in_unit = -1;
 int out_unit = -1;
-std::string out_temp;  // the output is written here and renamed at the end
 int refused_molecules = 0;  // conversions refused: their blocks are not written
 int blocks_written = 0;     // molecules whose rigid-body blocks were written
 
@@ -75,10 +74,10 @@ std::size_t file_name_start(const std::string& path) {
 }
 
 bool open_output() {
-  out_temp = std::string(output_file.trimmed()) + ".tmp";
   out_unit = unit_find_free(11);
-  if (out_unit < 0 || !unit_open(out_unit, normal_path(out_temp), unit_mode::write)) {
-    console(" => Error opening the output file: " + std::string(output_file.trimmed()) + "\n");
+  if (out_unit < 0 || !unit_open_staged(out_unit, normal_path(std::string(output_file.trimmed())))) {
+    console(" => Error opening the output file: " + std::string(output_file.trimmed()) + ": " +
+            unit_failure().reason + "\n");
     out_unit = -1;
     return false;
   }
@@ -286,7 +285,6 @@ void reset_state() {
   cell = crystal_cell{};
   for (molecule* m : {&molF, &molc, &moln, &molz}) init_molecule(*m);
   in_unit = out_unit = -1;
-  out_temp.clear();
   refused_molecules = blocks_written = 0;
 }
 
@@ -506,21 +504,22 @@ void calculation() {
   }
 }
 
-void close_files(bool keep) {
+bool close_files(bool keep) {
   if (in_unit >= 0) unit_close(in_unit);
   in_unit = -1;
-  if (out_unit >= 0) {
-    unit_close(out_unit);
-    out_unit = -1;
-    std::error_code ec;
-    // A run that stopped on its input leaves the earlier output as it was.
-    if (!keep) {
-      std::filesystem::remove(normal_path(out_temp), ec);
-      return;
-    }
-    std::filesystem::rename(normal_path(out_temp), normal_path(std::string(output_file.trimmed())), ec);
-    if (ec) console(" => Error writing the output file: " + std::string(output_file.trimmed()) + "\n");
+  if (out_unit < 0) return true;
+  const int u = out_unit;
+  out_unit = -1;
+  // A run that stopped on its input leaves the earlier output as it was.
+  if (!keep) {
+    unit_close(u);
+    return true;
   }
+  if (unit_commit(u)) return true;
+  console(" => Error writing the output file: " + std::string(output_file.trimmed()) + ": " + unit_failure().reason +
+          "\n");
+  console(" => The output of an earlier run is kept\n");
+  return false;
 }
 
 int run_trelisk() {
@@ -566,8 +565,8 @@ int run_trelisk() {
   }
   if (refused_molecules > 0)
     console(ffmt("(A,I2,A)", " => ", refused_molecules, " molecules without their rigid-body blocks"));
+  if (!close_files()) return 1;
   console(" => Program finished ... see output file: " + out_name + "\n");
-  close_files();
   return refused_molecules > 0 ? 2 : 0;
 }
 

@@ -23,6 +23,14 @@ struct interrupt_slot {
   char path[4096] = {};
 };
 interrupt_slot slots[interrupt_slots];
+// The earlier files set aside by unit_keep_earlier: put back by an interrupt.
+constexpr int kept_slots = 16;
+struct kept_slot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 ready
+  char path[4096] = {};
+  char aside[4096] = {};      // empty: there was no earlier file
+};
+kept_slot kept[kept_slots];
 std::atomic<int> committing{0};       // result sets being renamed into place
 std::atomic<int> pending_signal{0};   // a signal that came meanwhile
 
@@ -46,7 +54,16 @@ void forget(const std::string& path) {
     }
 }
 
+void put_back(kept_slot& k) {
+  if (k.aside[0] != '\0')
+    ::rename(k.aside, k.path);
+  else
+    ::unlink(k.path);
+}
+
 [[noreturn]] void end_interrupted() {
+  for (auto& k : kept)
+    if (k.state.load() == 2) put_back(k);
   for (auto& s : slots)
     if (s.state.load() == 2) ::unlink(s.path);
   static const char said[] = "\n => Run interrupted: the files of earlier runs are kept\n";
@@ -299,6 +316,64 @@ void unit_catch_interrupts() {
 void unit_remove_on_interrupt(const std::string& path) { remember(path); }
 
 void unit_keep_on_interrupt(const std::string& path) { forget(path); }
+
+bool unit_keep_earlier(const std::string& path) {
+  if (path.size() + 32 >= sizeof(kept[0].path)) {
+    set_fault(path, ENAMETOOLONG);
+    return false;
+  }
+  for (auto& k : kept) {
+    int free_slot = 0;
+    if (!k.state.compare_exchange_strong(free_slot, 1)) continue;
+    std::memcpy(k.path, path.c_str(), path.size() + 1);
+    k.aside[0] = '\0';
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+      const std::string aside = path + ".keep" + std::to_string(::getpid());
+      if (S_ISDIR(st.st_mode) || std::rename(path.c_str(), aside.c_str()) != 0) {
+        set_fault(path, S_ISDIR(st.st_mode) ? EISDIR : errno);
+        k.state.store(0);
+        return false;
+      }
+      std::memcpy(k.aside, aside.c_str(), aside.size() + 1);
+    }
+    k.state.store(2);
+    return true;
+  }
+  set_fault(path, EMFILE);
+  return false;
+}
+
+void unit_restore_earlier() {
+  for (auto& k : kept)
+    if (k.state.load() == 2) {
+      put_back(k);
+      k.state.store(0);
+    }
+}
+
+void unit_drop_earlier() {
+  for (auto& k : kept)
+    if (k.state.load() == 2) {
+      if (k.aside[0] != '\0') ::unlink(k.aside);
+      k.state.store(0);
+    }
+}
+
+bool unit_close_checked(int unit) {
+  auto& t = table();
+  auto it = t.files.find(unit);
+  if (it == t.files.end()) return true;
+  int e = it->second.error;
+  if (e == 0 && std::ferror(it->second.f) != 0) e = EIO;
+  errno = 0;
+  if (std::fclose(it->second.f) != 0 && e == 0) e = errno != 0 ? errno : EIO;
+  it->second.f = nullptr;
+  const std::string path = it->second.path;
+  unit_close(unit);
+  if (e != 0) set_fault(path, e);
+  return e == 0;
+}
 
 void unit_close(int unit) {
   auto& t = table();

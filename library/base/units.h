@@ -71,10 +71,24 @@ void unit_catch_interrupts();
 // Work or lock files of a run, removed when the run is interrupted (at most
 // 64 paths at a time; longer paths than 4095 bytes are not kept).
 void unit_remove_on_interrupt(const std::string& path);
+// For a run that rewrites its results where they lie as it goes: the file at
+// path (when there is one) is set aside under a name beside it, and
+// unit_restore_earlier puts it back, over whatever the run wrote there (a
+// path that had no file loses the run's). An interrupt restores them too.
+// False (unit_failure tells why) when the file cannot be set aside.
+bool unit_keep_earlier(const std::string& path);
+// Puts back every file kept by unit_keep_earlier (a run that failed).
+void unit_restore_earlier();
+// Removes the kept files: the run's results stand.
+void unit_drop_earlier();
 // The path is no longer removed on an interrupt (the run has removed it or
 // kept it on purpose).
 void unit_keep_on_interrupt(const std::string& path);
 
+// Disconnects a unit as unit_close does; false when a write to it or its
+// close failed (unit_failure tells the file and the reason). For listings,
+// whose loss a run must report.
+bool unit_close_checked(int unit);
 // Disconnects a unit; closing an unconnected unit does nothing. A staged unit
 // closed without its commit leaves its file as it was.
 void unit_close(int unit);
