@@ -486,17 +486,13 @@ void read_reflections_file() {
     line = cut80(line);
     if (line_no >= 6 && line.find("Phase") != std::string::npos) break;  // the next phase's block: left open
     const numbers v = read_numbers(trim_both(line));
-    if (v.not_finite) {
-      fail("In the Reflections File " + std::string(file_fou.trimmed()) + ": a value that is not a number in line " +
-           std::to_string(line_no));
-      unit_close(lun_fou);
-      return;
-    }
-    if (v.n < needed) {
+    // A value that is no number (NaN, infinity, beyond single precision) makes
+    // the line unreadable, as a letter in it does.
+    if (v.not_finite || v.n < needed) {
       // Before the first reflection a few title and caption lines are
       // tolerated; after it a line that does not read is a reflection lost,
       // listed (the first ten) and counted, and the run says so at its end.
-      if (reflections.empty()) {
+      if (reflections.empty() && !v.not_finite) {
         if (++short_lines > 3) {
           fail("In the Reflections File...");
           unit_close(lun_fou);
@@ -688,7 +684,7 @@ void open_files() {
     return;
   }
   if (!unit_open_file(lun_out, normal_path(file_out.trimmed()), unit_status::replace, unit_action::write)) {
-    error_message("Opening the Output File");
+    error_message("Opening the Output File " + std::string(file_out.trimmed()) + ": " + unit_failure().reason);
     err_dnsl = true;
   }
 }
@@ -823,6 +819,7 @@ int run_dunsil() {
   if (!err_dnsl && do_scan == 1) dnslpeaks::searching_peaks();
   if (!err_dnsl) dnslinfo::print_info(lun_out);
   if (!err_dnsl && do_bin == 1) generate_filebin();
+  if (!err_dnsl) commit_results();
   deallocating_array();
   cpu_end = static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC);
   wall_end = dnslinfo::wall_clock();
@@ -832,6 +829,10 @@ int run_dunsil() {
   // 2: the map was made, but without the reflection lines that did not read.
   if (!err_dnsl && unreadable_refl > 0) unit_write_line(unit_stdout, dnslinfo::final_text());
   if (!err_dnsl && unreadable_refl == 0 && atoms_left_out) unit_write_line(unit_stdout, dnslinfo::final_text());
+  if (listing_open && !unit_close_checked(lun_out)) {
+    error_message("Writing the Output File " + std::string(file_out.trimmed()) + ": " + unit_failure().reason);
+    err_dnsl = true;
+  }
   const int status = err_dnsl ? 1 : unreadable_refl > 0 || atoms_left_out ? 2 : 0;
   close_files();
   return status;

@@ -145,51 +145,6 @@ bool is_folder(std::FILE* f) {
 
 }  // namespace
 
-bool unit_open(int unit, const std::string& path, unit_mode mode) {
-  if (unit < 1 || unit > unit_max || console_unit(unit)) return false;
-  unit_close(unit);
-  const char* m = mode == unit_mode::read ? "rb" : mode == unit_mode::write ? "wb" : "ab";
-  std::FILE* f = std::fopen(path.c_str(), m);
-  if (!f) return false;
-  // A folder opens for reading on some systems and then reads as an empty file.
-  if (is_folder(f)) {
-    std::fclose(f);
-    return false;
-  }
-  table().files[unit] = unit_file{f, path, mode == unit_mode::read, mode != unit_mode::read, 0, {}, 0};
-  return true;
-}
-
-bool unit_open_file(int unit, const std::string& path, unit_status status, unit_action action, bool append) {
-  if (unit < 1 || unit > unit_max || console_unit(unit)) return false;
-  unit_close(unit);
-  std::FILE* probe = std::fopen(path.c_str(), "rb");
-  const bool exists = probe != nullptr;
-  if (probe) std::fclose(probe);
-  if (status == unit_status::old_file && !exists) return false;
-  const bool create = status == unit_status::replace || !exists;
-  const bool rd = action != unit_action::write;
-  const bool wr = action != unit_action::read;
-  std::FILE* f = nullptr;
-  if (create) {
-    f = std::fopen(path.c_str(), rd ? "w+b" : "wb");
-  } else if (wr && append && !rd) {
-    f = std::fopen(path.c_str(), "ab");
-  } else if (wr) {
-    f = std::fopen(path.c_str(), "r+b");  // existing file, kept as it is
-  } else {
-    f = std::fopen(path.c_str(), "rb");
-  }
-  if (!f) return false;
-  if (is_folder(f)) {
-    std::fclose(f);
-    return false;
-  }
-  if (append) std::fseek(f, 0, SEEK_END);
-  table().files[unit] = unit_file{f, path, rd, wr, 0, {}, 0};
-  return true;
-}
-
 namespace {
 
 unit_fault& last_fault() {
@@ -208,6 +163,64 @@ bool is_folder_path(const std::string& path) {
 
 }  // namespace
 
+bool unit_open(int unit, const std::string& path, unit_mode mode) {
+  if (unit < 1 || unit > unit_max || console_unit(unit)) return false;
+  unit_close(unit);
+  const char* m = mode == unit_mode::read ? "rb" : mode == unit_mode::write ? "wb" : "ab";
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), m);
+  if (!f) {
+    set_fault(path, errno);
+    return false;
+  }
+  // A folder opens for reading on some systems and then reads as an empty file.
+  if (is_folder(f)) {
+    std::fclose(f);
+    set_fault(path, EISDIR);
+    return false;
+  }
+  table().files[unit] = unit_file{f, path, mode == unit_mode::read, mode != unit_mode::read, 0, {}, 0};
+  return true;
+}
+
+bool unit_open_file(int unit, const std::string& path, unit_status status, unit_action action, bool append) {
+  if (unit < 1 || unit > unit_max || console_unit(unit)) return false;
+  unit_close(unit);
+  std::FILE* probe = std::fopen(path.c_str(), "rb");
+  const bool exists = probe != nullptr;
+  if (probe) std::fclose(probe);
+  if (status == unit_status::old_file && !exists) {
+    set_fault(path, ENOENT);
+    return false;
+  }
+  const bool create = status == unit_status::replace || !exists;
+  const bool rd = action != unit_action::write;
+  const bool wr = action != unit_action::read;
+  std::FILE* f = nullptr;
+  errno = 0;
+  if (create) {
+    f = std::fopen(path.c_str(), rd ? "w+b" : "wb");
+  } else if (wr && append && !rd) {
+    f = std::fopen(path.c_str(), "ab");
+  } else if (wr) {
+    f = std::fopen(path.c_str(), "r+b");  // existing file, kept as it is
+  } else {
+    f = std::fopen(path.c_str(), "rb");
+  }
+  if (!f) {
+    set_fault(path, errno);
+    return false;
+  }
+  if (is_folder(f)) {
+    std::fclose(f);
+    set_fault(path, EISDIR);
+    return false;
+  }
+  if (append) std::fseek(f, 0, SEEK_END);
+  table().files[unit] = unit_file{f, path, rd, wr, 0, {}, 0};
+  return true;
+}
+
 bool unit_open_staged(int unit, const std::string& path) {
   const std::string tmp = path + ".tmp";
   last_fault() = {};
@@ -216,9 +229,8 @@ bool unit_open_staged(int unit, const std::string& path) {
     set_fault(path, EISDIR);
     return false;
   }
-  errno = 0;
   if (!unit_open(unit, tmp, unit_mode::write)) {
-    set_fault(path, errno != 0 ? errno : EACCES);
+    last_fault().path = path;  // the result's name, the temporary's reason
     return false;
   }
   unit_file& u = table().files[unit];
@@ -358,6 +370,18 @@ void unit_drop_earlier() {
       if (k.aside[0] != '\0') ::unlink(k.aside);
       k.state.store(0);
     }
+}
+
+bool unit_written(int unit) {
+  auto& t = table();
+  auto it = t.files.find(unit);
+  if (it == t.files.end()) return true;
+  errno = 0;
+  if (std::fflush(it->second.f) != 0 && it->second.error == 0) it->second.error = errno != 0 ? errno : EIO;
+  if (it->second.error == 0 && std::ferror(it->second.f) != 0) it->second.error = EIO;
+  if (it->second.error == 0) return true;
+  set_fault(it->second.path, it->second.error);
+  return false;
 }
 
 bool unit_close_checked(int unit) {

@@ -51,9 +51,10 @@ bool unit_commit(int unit);
 // removed whatever the outcome. False when a unit is not staged (the others
 // are then left as they were).
 bool unit_commit_set(const std::vector<int>& units);
-// Why the last staged open or commit of this thread failed: the file (the
-// result's own name, not its temporary) and the system's reason ("No space
-// left on device", "Permission denied", "Is a directory").
+// Why the last open, staged open or commit of this thread failed: the file
+// (for a staged unit the result's own name, not its temporary) and the
+// system's reason ("No space left on device", "Permission denied", "Is a
+// directory").
 struct unit_fault {
   std::string path, reason;
   std::string text() const { return path + ": " + reason; }
@@ -85,6 +86,9 @@ void unit_drop_earlier();
 // kept it on purpose).
 void unit_keep_on_interrupt(const std::string& path);
 
+// Flushes a unit; false when a write to it failed so far (unit_failure tells
+// the file and the reason). True for the console and unconnected units.
+bool unit_written(int unit);
 // Disconnects a unit as unit_close does; false when a write to it or its
 // close failed (unit_failure tells the file and the reason). For listings,
 // whose loss a run must report.
