@@ -33,6 +33,7 @@ struct numbers {
   std::array<int, 64> i{};
   int n = 0;
   bool not_finite = false;  // the run ended at a NaN or an infinity
+  bool stopped = false;     // a word that does not read ended the values
 };
 
 // A value that is NaN or infinite ends the run: no directive or data line
@@ -61,6 +62,7 @@ numbers read_numbers(std::string_view line) {
   numbers v;
   getnum(line, std::span<float>(v.r), std::span<int>(v.i), v.n);
   const bool stopped = string_error;
+  v.stopped = stopped;
   init_err_string();
   for (int k = 0; k < v.n; ++k)
     if (!std::isfinite(v.r[static_cast<std::size_t>(k)])) {
@@ -411,7 +413,8 @@ bool directive(const std::string& line) {
       list_mode = (list_mode == 2 || list_mode == 3) ? 3 : 1;
     } else if (sub == "dist") {
       const numbers v = read_numbers(args);
-      if (v.n == 1 || v.n > 2) {
+      // Two distances or none; a letter in one is no default.
+      if (v.stopped || v.n == 1 || v.n > 2) {
         fail("In List Dist values");
         return false;
       }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -339,10 +340,28 @@ namespace {
 // Where block k of the file starts, its label, and the line the reader's
 // message quotes ("... in: <the values of the line>"), for the message of a block that does not
 // read.
+// True when one of the first six words of the line is missing or does not
+// read whole as a number (the centre and angles of a MOLEX block, or their
+// refinement codes).
+bool six_numbers_fail(const std::string& l) {
+  std::istringstream words(l);
+  std::string w;
+  for (int k = 0; k < 6; ++k) {
+    if (!(words >> w)) return true;
+    char* end = nullptr;
+    std::strtod(w.c_str(), &end);
+    if (end != w.c_str() + w.size()) return true;
+  }
+  return false;
+}
+
 std::string block_place(const std::string& path, int k, const std::string& message) {
   std::ifstream f(normal_path(path), std::ios::binary);
   std::string raw, label;
   int line_no = 0, start = 0, seen = 0, quoted = 0;
+  // The position and angles of a MOLEX block and their codes: the two lines
+  // after its header, one of which does not read.
+  const bool after_header = message.find("position and angles") != std::string::npos;
   const std::size_t in_at = message.rfind("in: ");
   const std::string quote = in_at == std::string::npos ? std::string() : std::string(trim_both(message.substr(in_at + 4)));
   while (std::getline(f, raw)) {
@@ -356,6 +375,9 @@ std::string block_place(const std::string& path, int k, const std::string& messa
     } else if (start > 0 && !quote.empty() && l.find(quote) != std::string::npos) {
       quoted = line_no;
       break;
+    } else if (start > 0 && after_header && line_no <= start + 2 && six_numbers_fail(l)) {
+      quoted = line_no;
+      break;
     }
   }
   if (start == 0) return "";
@@ -365,6 +387,20 @@ std::string block_place(const std::string& path, int k, const std::string& messa
   else if (message.find("Error reading Molecule information!") == 0)
     text += "; the file ends inside it, at line " + std::to_string(line_no);
   return text + "\n";
+}
+
+// The line of the XYZ_Frame instruction after the k-th block header.
+int frame_line(const std::string& path, int k) {
+  std::ifstream f(normal_path(path), std::ios::binary);
+  std::string raw;
+  int line_no = 0, seen = 0;
+  while (std::getline(f, raw)) {
+    ++line_no;
+    const std::string l = input_line(raw);
+    if (upper(std::string_view(l).substr(0, 4)) == "MOLE") ++seen;
+    if (seen == k && l.compare(0, 9, "XYZ_Frame") == 0) return line_no;
+  }
+  return 0;
 }
 
 bool no_more_blocks() {
@@ -413,12 +449,17 @@ bool load_data() {
       return false;
     }
     // The frame of this molecule: its XYZ_Frame line before the next block.
-    std::string raw;
+    // A line that does not read is passed over for a later one that does;
+    // with none, the run stops on it rather than lose the molecule's blocks.
+    std::string raw, unread;
     while (unit_read_line(in_unit, raw)) {
       const std::string l = input_line(raw);
       if (l.compare(0, 9, "XYZ_Frame") == 0) {
         std::array<float, 9> v;
-        if (!read_reals(std::string_view(l).substr(9), v)) continue;
+        if (!read_reals(std::string_view(l).substr(9), v)) {
+          if (unread.empty()) unread = l;
+          continue;
+        }
         const auto k = static_cast<std::size_t>(molecule_count - 1);
         P1[k] = vec3f{{v[0], v[1], v[2]}};
         P2[k] = vec3f{{v[3], v[4], v[5]}};
@@ -431,6 +472,14 @@ bool load_data() {
         unit_backspace(in_unit);
         break;
       }
+    }
+    if (!unread.empty() && !frame_given[static_cast<std::size_t>(molecule_count - 1)]) {
+      console(" => Unreadable XYZ_Frame of molecule #" + std::to_string(molecule_count) + " at line " +
+              std::to_string(frame_line(name, molecule_count)) + " of " + name + ": " + std::string(trim_both(unread)) +
+              "\n");
+      unit_close(in_unit);
+      in_unit = -1;
+      return false;
     }
   }
 

@@ -357,6 +357,7 @@ TEST_F(Dunsil, EveryFailureWritesItsMessageAndEndsInError) {
       {"scan\n", "You need indicate the number of peaks to found..."},
       {"list xyz\n", "In List Directive..."},
       {"list dist 1\n", "In List Dist values"},
+      {"list dist 1.x 2.2\n", "In List Dist values"},
       {"scan 0\n", "Number of peaks to found is zero"},
       {"form h k fo\n", "No defined HKL-index"},
       {"titl t\nfour fobs\nfile fou job.fou\n", "You must provide cell parameters", false},
