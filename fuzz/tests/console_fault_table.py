@@ -115,7 +115,7 @@ def can_mount():
         os.rmdir(d)
 
 
-MOUNT = can_mount()
+MOUNT = not os.environ.get("FAULT_TABLE_NO_MOUNT") and can_mount()
 
 
 def fill(folder):

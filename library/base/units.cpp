@@ -269,7 +269,7 @@ bool unit_commit_set(const std::vector<int>& units) {
     if (e == 0 && std::ferror(u.f) != 0) e = EIO;
     errno = 0;
     if (std::fclose(u.f) != 0 && e == 0) e = errno != 0 ? errno : EIO;
-    items.push_back(item{u.staged, u.path, u.path + ".keep" + std::to_string(::getpid())});
+    items.push_back(item{u.staged, u.path, u.path + ".back" + std::to_string(::getpid())});
     if (e != 0 && err == 0) {
       err = e;
       bad = u.path;

@@ -106,7 +106,7 @@ TEST(units_open, a_staged_file_replaces_the_old_one_only_at_its_commit) {
 
 // The temporary or the kept earlier copy of a result left beside it.
 bool leftovers(const std::string& f) {
-  return std::ifstream(f + ".tmp").good() || std::ifstream(f + ".keep" + std::to_string(getpid())).good();
+  return std::ifstream(f + ".tmp").good() || std::ifstream(f + ".back" + std::to_string(getpid())).good();
 }
 
 // A write that really fails: past a file-size limit (its signal ignored), the
@@ -191,15 +191,56 @@ TEST(units_open, a_result_set_is_replaced_all_or_none) {
   std::remove(b.c_str());
 }
 
+// A run that rewrites its results as it goes: the earlier files are set
+// aside and come back when the run fails, over whatever it committed there
+// (a path that had none loses the run's file); a run that succeeds keeps its own.
+TEST(units_open, earlier_files_set_aside_come_back_unless_the_run_succeeds) {
+  const std::string a = scratch("aside_a"), b = scratch("aside_b");
+  const std::string a_aside = a + ".keep" + std::to_string(getpid());
+  for (const bool succeeds : {false, true}) {
+    SCOPED_TRACE(succeeds);
+    put(a, "earlier a\n");
+    std::remove(b.c_str());
+    ASSERT_TRUE(unit_keep_earlier(a));
+    ASSERT_TRUE(unit_keep_earlier(b));
+    EXPECT_FALSE(std::ifstream(a).good());
+    for (const std::string& f : {a, b}) {
+      ASSERT_TRUE(unit_open_staged(41, f));
+      unit_write_line(41, "new");
+      ASSERT_TRUE(unit_commit(41));
+    }
+    if (succeeds) {
+      unit_drop_earlier();
+      EXPECT_EQ(slurp(a), "new\n");
+      EXPECT_EQ(slurp(b), "new\n");
+    } else {
+      unit_restore_earlier();
+      EXPECT_EQ(slurp(a), "earlier a\n");
+      EXPECT_FALSE(std::ifstream(b).good());
+    }
+    EXPECT_FALSE(std::ifstream(a_aside).good());
+    EXPECT_FALSE(leftovers(a));
+  }
+  // A folder in the result's place cannot be set aside.
+  std::remove(b.c_str());
+  ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
+  EXPECT_FALSE(unit_keep_earlier(b));
+  EXPECT_EQ(unit_failure().reason, std::strerror(EISDIR));
+  ::rmdir(b.c_str());
+  std::remove(a.c_str());
+}
+
 // Ctrl-C in the middle of a run (in a child, as a program is): the earlier
-// file stays, the temporary and the run's lock file go, status 1, and the
-// console says the run was interrupted.
+// file stays, a file the run set aside and rewrote comes back, the temporary
+// and the run's lock file go, status 1, and the console says the run was
+// interrupted.
 TEST(units_open, an_interrupted_run_keeps_the_earlier_files_and_removes_its_own) {
-  const std::string f = scratch("sigint"), lock = scratch("sigint.lck");
+  const std::string f = scratch("sigint"), lock = scratch("sigint.lck"), kept = scratch("sigint_kept");
   for (const int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
     put(f, "earlier\n");
     put(lock, "");
+    put(kept, "earlier kept\n");
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     const pid_t child = ::fork();
@@ -208,6 +249,8 @@ TEST(units_open, an_interrupted_run_keeps_the_earlier_files_and_removes_its_own)
       ::dup2(out[1], STDOUT_FILENO);
       unit_catch_interrupts();
       unit_remove_on_interrupt(lock);
+      if (!unit_keep_earlier(kept) || !unit_open_staged(42, kept) || !unit_write_line(42, "new") || !unit_commit(42))
+        ::_exit(3);
       if (!unit_open_staged(41, f)) ::_exit(3);
       unit_write_line(41, "half");
       unit_flush(41);
@@ -227,8 +270,11 @@ TEST(units_open, an_interrupted_run_keeps_the_earlier_files_and_removes_its_own)
     EXPECT_EQ(slurp(f), "earlier\n");
     EXPECT_FALSE(leftovers(f));
     EXPECT_FALSE(std::ifstream(lock).good());
+    EXPECT_EQ(slurp(kept), "earlier kept\n");
+    EXPECT_FALSE(std::ifstream(kept + ".keep" + std::to_string(child)).good());
   }
   std::remove(f.c_str());
+  std::remove(kept.c_str());
 }
 
 TEST(units_open, backspace) {
