@@ -78,6 +78,7 @@ TEST(units_open, a_staged_file_replaces_the_old_one_only_at_its_commit) {
   // Only a staged unit commits: any other is left connected as it was.
   ASSERT_TRUE(unit_open(41, tmp, unit_mode::write));
   EXPECT_FALSE(unit_commit(41));
+  EXPECT_EQ(unit_failure().path, tmp);
   EXPECT_TRUE(unit_connected(41));
   EXPECT_TRUE(unit_write_line(41, "still open"));
   unit_close(41);
@@ -100,6 +101,8 @@ TEST(units_open, a_staged_file_replaces_the_old_one_only_at_its_commit) {
   ::rmdir(f.c_str());
   // No temporary in a folder that does not exist; no commit of a unit that is not connected.
   EXPECT_FALSE(unit_open_staged(41, scratch("none") + "/x.txt"));
+  EXPECT_EQ(unit_failure().path, scratch("none") + "/x.txt");  // the result's name, not its temporary's
+  EXPECT_EQ(unit_failure().reason, std::strerror(ENOENT));
   EXPECT_FALSE(unit_connected(41));
   EXPECT_FALSE(unit_commit(41));
 }
@@ -221,6 +224,22 @@ TEST(units_open, earlier_files_set_aside_come_back_unless_the_run_succeeds) {
     EXPECT_FALSE(std::ifstream(a_aside).good());
     EXPECT_FALSE(leftovers(a));
   }
+  // A slot that held an earlier file serves a path without one: the run's
+  // file there is removed, not kept.
+  std::remove(b.c_str());
+  ASSERT_TRUE(unit_keep_earlier(b));
+  ASSERT_TRUE(unit_open_staged(41, b));
+  ASSERT_TRUE(unit_commit(41));
+  unit_restore_earlier();
+  EXPECT_FALSE(std::ifstream(b).good());
+  // The slots are given back: many runs in one process set files aside.
+  for (int k = 0; k < 40; ++k) {
+    ASSERT_TRUE(unit_keep_earlier(a)) << k;
+    if (k % 2)
+      unit_drop_earlier();
+    else
+      unit_restore_earlier();
+  }
   // A folder in the result's place cannot be set aside.
   std::remove(b.c_str());
   ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
@@ -248,6 +267,11 @@ TEST(units_open, an_interrupted_run_keeps_the_earlier_files_and_removes_its_own)
     if (child == 0) {
       ::dup2(out[1], STDOUT_FILENO);
       unit_catch_interrupts();
+      // Many results committed before: each commit gives its slot back.
+      for (int k = 0; k < 200; ++k) {
+        if (!unit_open_staged(43, f + ".many") || !unit_commit(43)) ::_exit(3);
+      }
+      std::remove((f + ".many").c_str());
       unit_remove_on_interrupt(lock);
       if (!unit_keep_earlier(kept) || !unit_open_staged(42, kept) || !unit_write_line(42, "new") || !unit_commit(42))
         ::_exit(3);
