@@ -185,7 +185,8 @@ TEST(units_open, a_result_set_is_replaced_all_or_none) {
   ASSERT_TRUE(unit_open_staged(42, b));
   unit_write_line(41, "new a");
   unit_write_line(42, "new b");
-  EXPECT_TRUE(unit_commit_set({41, 42}));
+  EXPECT_TRUE(unit_commit_set({41, 42, 41}));  // a unit named twice is committed once
+  EXPECT_EQ(unit_failure().path, "");
   EXPECT_EQ(slurp(a), "new a\n");
   EXPECT_EQ(slurp(b), "new b\n");
   EXPECT_FALSE(leftovers(a));
