@@ -29,14 +29,9 @@ bool ints(std::string_view text, int* v, int n) {
 
 // The fields of a keyword line's value, as blanks or commas separate them.
 int number_fields(std::string_view text) {
-  int n = 0;
-  bool in_field = false;
-  for (const char c : text) {
-    const bool sep = c == ' ' || c == ',' || c == '\t';
-    if (!sep && !in_field) ++n;
-    in_field = !sep;
-  }
-  return n;
+  std::string t(text);
+  std::replace_if(t.begin(), t.end(), [](char c) { return c == ',' || c == '\t'; }, ' ');
+  return static_cast<int>(split_words(t).size());
 }
 
 enum class list_kind { two_theta, dstar, d, tof };
