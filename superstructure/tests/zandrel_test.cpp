@@ -371,10 +371,14 @@ TEST(zandrel, keyword_rules) {
   EXPECT_TRUE(input.tof);
   EXPECT_FLOAT_EQ(input.x_obs[0], 10000.0f);
   EXPECT_FLOAT_EQ(input.dstar_obs[0], 0.5f);
-  // NSOL without its count keeps ten solutions; a comma may separate the pair.
-  r = run(cell + "NSOL\nCWTOL 2.0,0.2\n2THETA_LIST 1\n60.0\n", 0, false);
+  // NSOL without its count keeps ten solutions (whatever an earlier NSOL
+  // said); a comma may separate the pair; a third number is not read.
+  r = run(cell + "NSOL 20\nNSOL\nCWTOL 2.0,0.2\n2THETA_LIST 1\n60.0\n", 0, false);
   ASSERT_TRUE(r.read_ok) << r.console;
   EXPECT_EQ(input.nsol, 10);
+  EXPECT_FLOAT_EQ(input.tolerance, 0.2f);
+  r = run(cell + "CWTOL 2.0 0.2 7\n2THETA_LIST 1\n60.0\n", 0, false);
+  ASSERT_TRUE(r.read_ok) << r.console;
   EXPECT_FLOAT_EQ(input.tolerance, 0.2f);
 }
 
