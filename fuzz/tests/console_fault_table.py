@@ -48,7 +48,8 @@ def edit_line(n, edit):
 PROGRAMS = [
     dict(name="zandrel", bin="zandrel", files=["mnwo4.sat"], args=["mnwo4.sat"],
          results=["mnwo4.kup"], listings=[], work=[],
-         long=("mnwo4.sat", None, 0.6), keywords=[("mnwo4.sat", n) for n in (4, 5, 6)]),
+         long=("mnwo4.sat", lambda t: "K_DIV 400 400 400\n" + t, 0.6),
+         keywords=[("mnwo4.sat", n) for n in (4, 5, 6)]),
     dict(name="muldex", bin="muldex_run", files=["kvector_mono.sat"], args=["kvector_mono.sat"],
          results=["kvector_mono.sup"], listings=[], work=[],
          long=("kvector_mono.sat", edit_line(28, lambda l: "   200 200 200"), 1.0),
@@ -157,7 +158,7 @@ def run_case(p, kind, line_no=None, edit=None, want=1, file=None):
             folder_result = p["results"][-1]
             os.remove(os.path.join(work, folder_result))
             os.mkdir(os.path.join(work, folder_result))
-        if kind == "sigint" and p["long"][1] is not None:
+        if kind == "sigint":
             path = os.path.join(work, p["long"][0])
             text = p["long"][1](open(path, encoding="latin-1").read())
             open(path, "w", encoding="latin-1").write(text)
