@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from console_exit_table import EARLIER, lines_of, put_letter  # noqa: E402
+from console_exit_table import EARLIER, lines_of, put_letter, tell  # noqa: E402
 
 SOURCE, BIN = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 EXAMPLES = os.path.join(SOURCE, "examples")
@@ -272,11 +272,7 @@ def main():
         if faults is None:
             print("%-8s %-8s %-20s SKIPPED (%s)" % (p["name"], kind, where, said))
             continue
-        print("%-8s %-8s %-20s %s %s" % (p["name"], kind, where, "FAIL" if faults else "ok", "; ".join(faults)))
-        if faults:
-            failed += 1
-            if os.environ.get("FAULT_TABLE_VERBOSE"):
-                print(said[-3000:])
+        failed += tell("%-8s %-8s %-20s" % (p["name"], kind, where), faults, said, "FAULT_TABLE_VERBOSE")
     print("%d case(s) failed" % failed)
     return 1 if failed else 0
 
