@@ -68,7 +68,7 @@ bool write_epow_file(const std::string& path, const std::vector<epow_record>& re
   }
   file_ptr f(std::fopen(path.c_str(), "wb"));
   if (!f || std::fwrite(b.data(), 1, b.size(), f.get()) != b.size() || std::fclose(f.release()) != 0) {
-    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the work file ", path);
+    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the work file ", path, write_reason());
     return false;
   }
   return true;

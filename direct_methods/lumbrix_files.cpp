@@ -1,5 +1,7 @@
 #include "direct_methods/lumbrix_files.h"
 
+#include <cerrno>
+
 namespace lumbrix {
 
 bool replace_file(const std::string& path, std::string_view data) {
@@ -7,11 +9,15 @@ bool replace_file(const std::string& path, std::string_view data) {
   file_ptr out(std::fopen(tmp.c_str(), "wb"));
   if (!out || std::fwrite(data.data(), 1, data.size(), out.get()) != data.size() ||
       std::fclose(out.release()) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int e = errno;
     out.reset();
     std::remove(tmp.c_str());
+    errno = e;
     return false;
   }
   return true;
 }
+
+std::string write_reason() { return std::string(": ") + std::strerror(errno != 0 ? errno : EIO); }
 
 }  // namespace lumbrix

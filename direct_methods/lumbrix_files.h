@@ -21,6 +21,10 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 // the temporary is removed, `path` is left as it was and false comes back.
 bool replace_file(const std::string& path, std::string_view data);
 
+// ": " and the system's reason for the failure that errno holds (a full disk,
+// a folder that cannot be written), for the messages of a write that failed.
+std::string write_reason();
+
 // Appends the bytes of v to b.
 template <class T>
 void put_bytes(std::vector<char>& b, T v) {

@@ -95,13 +95,12 @@ bool fft3d(const std::string& code, const std::string& fou_path) {
   // Created new: an earlier map left in place is an error of the run.
   file_ptr out(std::fopen(fou_path.c_str(), "wbx"));
   if (!out) {
-    set_error(lumbrix_error, lumbrix_error_message, " Cannot create the map file ", fou_path,
-              " (it exists or the folder is not writable)");
+    set_error(lumbrix_error, lumbrix_error_message, " Cannot create the map file ", fou_path, write_reason());
     return false;
   }
   if (std::fwrite(rho.data(), sizeof(float), rho.size(), out.get()) != rho.size() ||
       std::fclose(out.release()) != 0) {
-    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the map file ", fou_path);
+    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the map file ", fou_path, write_reason());
     return false;
   }
   return true;

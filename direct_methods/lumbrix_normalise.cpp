@@ -1,4 +1,5 @@
 // E normalisation of Lumbrix.
+#include "direct_methods/lumbrix_files.h"
 #include "direct_methods/lumbrix_normalise.h"
 
 #include <cmath>
@@ -33,7 +34,7 @@ bool write_e_file(const std::string& path, const std::vector<e_record>& records)
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   file.close();
   if (!file) {
-    set_error(lumbrix_error, lumbrix_error_message, "Cannot write ", path);
+    set_error(lumbrix_error, lumbrix_error_message, "Cannot write ", path, write_reason());
     return false;
   }
   return true;

@@ -57,13 +57,14 @@ bool output(const std::string& code, const std::string& fou_path) {
   in.reset();
   if (read && written) written = std::fclose(out.release()) == 0 && std::rename(tmp.c_str(), path.c_str()) == 0;
   if (!read || !written) {
+    const std::string why = write_reason();
     out.reset();
     std::remove(tmp.c_str());
     if (!read)
       set_error(lumbrix_error, lumbrix_error_message, " Cannot read the map file ", fou_path, " of ", nx, " x ", ny,
                 " x ", nz, " points");
     else
-      set_error(lumbrix_error, lumbrix_error_message, " Cannot write the E-map file ", path);
+      set_error(lumbrix_error, lumbrix_error_message, " Cannot write the E-map file ", path, why);
     return false;
   }
   return true;

@@ -122,7 +122,7 @@ bool wfc012(float& rval, float etrunc, int& nref, const std::string& code) {
   rval = s2 * s3 > 0 ? static_cast<float>(1000.0L * (1.0L - s1 * s1 / (s3 * s2))) : 1000.0f;
   const std::string fas = trim(code) + ".FAS";
   if (!replace_file(fas, text)) {
-    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the phase file ", fas);
+    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the phase file ", fas, write_reason());
     return false;
   }
   return true;

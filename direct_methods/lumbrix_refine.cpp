@@ -56,8 +56,7 @@ file_ptr open_work_map(const coef_grid& g, std::vector<float>& ro) {
       for (int k = 0; k < g.NZ; ++k) ro[static_cast<std::size_t>(r++)] = g(i, j, k).imag();
   file_ptr f(std::fopen(ro_file.c_str(), "w+bx"));
   if (!f || std::fwrite(ro.data(), sizeof(float), points, f.get()) != points) {
-    set_error(lumbrix_error, lumbrix_error_message, " Cannot create the work file ", ro_file,
-              " (it exists or the folder is not writable)");
+    set_error(lumbrix_error, lumbrix_error_message, " Cannot create the work file ", ro_file, write_reason());
     if (f) {
       f.reset();
       std::remove(ro_file.c_str());
@@ -245,7 +244,7 @@ bool refsc(const std::string& code, float seed, float& cc, int& ncycle, int /*se
                  int(eref.IPHR[u]));
   }
   if (!replace_file(fas, text)) {
-    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the phase file ", fas);
+    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the phase file ", fas, write_reason());
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
 // Single-crystal reflection input of Lumbrix: Laue class, asymmetric unit,
 // absences and the averaged reflection files.
+#include "direct_methods/lumbrix_files.h"
 #include "direct_methods/lumbrix_reflections.h"
 
 #include <cmath>
@@ -211,7 +212,7 @@ bool write_lines(const std::string& path, const std::string& text) {
   f << text;
   f.close();
   if (!f) {
-    set_error(lumbrix_error, lumbrix_error_message, "Cannot write ", path);
+    set_error(lumbrix_error, lumbrix_error_message, "Cannot write ", path, write_reason());
     return false;
   }
   return true;

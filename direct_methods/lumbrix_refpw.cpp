@@ -323,7 +323,7 @@ bool refpw(const std::string& code, float seed, float& cc, int& ncycle, int /*se
                  int(eref.IPHR[u]));
   }
   if (!replace_file(fas, text)) {
-    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the phase file ", fas);
+    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the phase file ", fas, write_reason());
     return false;
   }
   std::vector<refpw_record> out(static_cast<std::size_t>(c.ntot));

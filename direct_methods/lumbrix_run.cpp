@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "base/fortran_format.h"
@@ -18,6 +20,7 @@
 #include "direct_methods/lumbrix_control.h"
 #include "direct_methods/lumbrix_entorn.h"
 #include "direct_methods/lumbrix_epow.h"
+#include "direct_methods/lumbrix_files.h"
 #include "direct_methods/lumbrix_geometry.h"
 #include "direct_methods/lumbrix_map.h"
 #include "direct_methods/lumbrix_model.h"
@@ -90,25 +93,45 @@ bool peak_capacity_ok() {
 
 }  // namespace
 
-void neteja(int mode, const std::string& job) {
+namespace {
+
+constexpr const char* result_ext[] = {".FAS", ".MAP", ".PKS", ".ZVT"};
+constexpr const char* work_files[] = {"E.TMP",       "ESORT.TMP",   "RO.TMP",     "SOL.TMP", "FOU.TMP",
+                                      "PKS.TMP",     "LUMXASI.HKL", "LUMXEXT.HKL", "LUMXASI.POW",
+                                      "LUMXASI.POW.new"};
+
+}  // namespace
+
+bool neteja(int mode, const std::string& job) {
   if (mode == 1) {
     std::remove((job + ".LPT").c_str());
     for (const char* f : {"LUMXASI.HKL", "LUMXEXT.HKL", "LUMXASI.POW"}) std::remove(f);
   }
-  // The results of an earlier run go only once this run's input has been
-  // read whole: a run that stops on its input leaves them as they were.
+  // The results of an earlier run are set aside only once this run's input
+  // has been read whole: a run that stops on its input leaves them as they were.
   if (mode == 3) {
-    for (const char* ext : {".FAS", ".MAP", ".PKS", ".ZVT"}) std::remove((job + ext).c_str());
-    return;
+    for (const char* ext : result_ext)
+      if (!unit_keep_earlier(job + ext)) {
+        unit_restore_earlier();
+        set_error(lumbrix_error, lumbrix_error_message, "Cannot set aside the earlier result ", job, ext, ": ",
+                  unit_failure().reason);
+        return false;
+      }
+    return true;
   }
   for (const char* f : {"E.TMP", "ESORT.TMP", "RO.TMP", "SOL.TMP", "FOU.TMP", "PKS.TMP"}) std::remove(f);
+  return true;
 }
 
-directory_lock lock_directory() {
+directory_lock lock_directory(int* error) {
   directory_lock lock;
+  if (error) *error = 0;
   for (int attempt = 0; attempt < 10; ++attempt) {
     const int fd = ::open(lock_name, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return lock;
+    if (fd < 0) {
+      if (error) *error = errno;
+      return lock;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
       return lock;
@@ -337,12 +360,8 @@ bool solution_output(const std::string& job, const set_result& found) {
   }
   lpt(s);
   // The peak file is replaced only now, through a temporary.
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  const bool written = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f != nullptr && std::fclose(f) != 0) f = nullptr;
-  if (!written || f == nullptr || std::rename(tmp.c_str(), pks.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    set_error(lumbrix_error, lumbrix_error_message, "Cannot write the peak file ", pks);
+  if (!replace_file(pks, text)) {
+    set_error(lumbrix_error, lumbrix_error_message, "Cannot write the peak file ", pks, write_reason());
     return false;
   }
   if (!vistalon(job)) return false;
@@ -385,8 +404,9 @@ int run_locked(const std::string& job, const std::tm& start) {
   neteja(1, job);
   reset_records();
   const int lun = unit_find_free(10);
+  errno = 0;
   if (lun < 0 || !unit_open_file(lun, job + ".LPT", unit_status::replace, unit_action::write)) {
-    set_error(lumbrix_error, lumbrix_error_message, "Cannot create the listing ", job, ".LPT");
+    set_error(lumbrix_error, lumbrix_error_message, "Cannot create the listing ", job, ".LPT", write_reason());
     return refuse();
   }
   lpt_unit = lun;
@@ -397,8 +417,7 @@ int run_locked(const std::string& job, const std::tm& start) {
   lpt(ffmt("(1X,78('+'),/)"));
 
   bool go_on = true;
-  if (!run_data_steps(job, go_on)) return refuse();
-  neteja(3, job);
+  if (!run_data_steps(job, go_on) || !neteja(3, job)) return refuse();
   if (go_on) {
     std::string s = ffmt("(78('-'),/,/,4X,A,A,/)", "PHASE REFINEMENT WITH THE ORIGIN-FREE ", "MODULUS SUM FUNCTION:");
     if (powd.IPOW == 1)
@@ -417,8 +436,12 @@ int run_locked(const std::string& job, const std::tm& start) {
   const std::tm end = now_local();
   lpt(ffmt("(/,78('+'),/,5X,A,I10,A,/,78('+'))", "END OF LUMBRIX -- elapsed time:",
            static_cast<int>(clock_minutes(end) - clock_minutes(start)), "min."));
-  unit_close(lpt_unit);
+  const int listing = lpt_unit;
   lpt_unit = 0;
+  if (!unit_close_checked(listing)) {
+    set_error(lumbrix_error, lumbrix_error_message, "Cannot write the listing ", job, ".LPT: ", unit_failure().reason);
+    return refuse();
+  }
   return 0;
 }
 
@@ -443,16 +466,33 @@ int lumbrix_run(std::string job) {
   console(free_fmt(" " + std::string(53, '=')));
   console(free_fmt("    "));
 
-  directory_lock lock = lock_directory();
+  int lock_error = 0;
+  directory_lock lock = lock_directory(&lock_error);
   if (!lock.held()) {
     // Nothing is removed: the work files belong to the other run.
-    console(ffmt("(A)", " => Another Lumbrix run is working in this directory (" + std::string(lock_name) +
-                            " is locked); nothing was changed"));
+    if (lock_error != 0)
+      console(ffmt("(A)", " => The lock file " + std::string(lock_name) + " cannot be created in this directory: " +
+                              std::strerror(lock_error) + "; nothing was changed"));
+    else
+      console(ffmt("(A)", " => Another Lumbrix run is working in this directory (" + std::string(lock_name) +
+                              " is locked); nothing was changed"));
     wait_for_enter();
     return 1;
   }
+  // Ctrl-C: the work files, their temporaries and the lock go; the results
+  // of an earlier run come back.
+  unit_remove_on_interrupt(lock_name);
+  for (const char* f : work_files) unit_remove_on_interrupt(f);
+  for (const char* ext : result_ext) unit_remove_on_interrupt(job + ext + ".new");
   const int status = run_locked(job, start);
+  if (status == 0)
+    unit_drop_earlier();
+  else
+    unit_restore_earlier();
   neteja(2, job);
+  for (const char* ext : result_ext) unit_keep_on_interrupt(job + ext + ".new");
+  for (const char* f : work_files) unit_keep_on_interrupt(f);
+  unit_keep_on_interrupt(lock_name);
   unlock_directory(lock);
   wait_for_enter();
   return status;

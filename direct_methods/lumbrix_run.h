@@ -7,10 +7,14 @@
 
 namespace lumbrix {
 
-// Removes the listing and the work files (mode 1, at the start), the work
-// files only (mode 2, at the end) or the results of an earlier run (mode 3,
-// once the input has been read whole). Missing files are no error.
-void neteja(int mode, const std::string& job);
+// Removes the listing and the work files (mode 1, at the start) or the work
+// files only (mode 2, at the end). Mode 3, once the input has been read
+// whole, sets the results of an earlier run aside: the run's own results
+// take their places as it goes, and the earlier ones come back when the run
+// fails or is interrupted (lumbrix_run puts them back or drops them at its
+// end); false (the error set) when one cannot be set aside. Missing files are
+// no error.
+bool neteja(int mode, const std::string& job);
 
 // Holds the lock of the working directory for as long as it lives: a second
 // run in the same directory finds it taken.
@@ -19,8 +23,9 @@ struct directory_lock {
   bool held() const { return fd >= 0; }
 };
 // Takes the lock file LUMBRIX.LCK of the working directory; fd stays -1 when
-// another process holds it (or it cannot be made).
-directory_lock lock_directory();
+// another process holds it, or when it cannot be made (error then holds the
+// system's errno: a folder that cannot be written).
+directory_lock lock_directory(int* error = nullptr);
 void unlock_directory(directory_lock& lock);
 
 // The steps from the control file to the normalised data (with the listing

@@ -140,7 +140,7 @@ bool vistalon(const std::string& code) {
 
   const std::string path = base + ".ZVT";
   if (!replace_file(path, text)) {
-    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the scene file ", path);
+    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the scene file ", path, write_reason());
     return false;
   }
   return true;

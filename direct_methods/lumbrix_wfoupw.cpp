@@ -38,7 +38,7 @@ bool write_refpw_file(const std::string& path, const std::vector<refpw_record>& 
     put_bytes(b, r.heps);
   }
   if (!replace_file(path, std::string_view(b.data(), b.size()))) {
-    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the work file ", path);
+    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the work file ", path, write_reason());
     return false;
   }
   return true;

@@ -108,7 +108,7 @@ bool xecpow(const std::string& code, float& DMIN, int /*length*/) {
   std::string text;
   for (const pow_record& r : recs) text += ffmt("(3I4,F16.4,2I3,I5,F8.3,F11.5)", r.h, r.k, r.l, r.f, r.m, r.n, r.g, r.x, r.d);
   if (!replace_file(lumxasi_pow, text)) {
-    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the work file ", lumxasi_pow);
+    set_error(lumbrix_error, lumbrix_error_message, " Cannot write the work file ", lumxasi_pow, write_reason());
     return false;
   }
   return true;

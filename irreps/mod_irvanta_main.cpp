@@ -81,6 +81,7 @@ bool read_sym(const std::vector<std::string>& input) {
   reset_state();
   bool cel = false;
   bool gen_line = false;  // a GEN line read after the last SPGR line
+  std::size_t spgr_line = 0;  // the last SPGR line
   std::vector<std::string> split_messages;
   set_epsg(0.001f);
 
@@ -98,6 +99,7 @@ bool read_sym(const std::vector<std::string>& input) {
       sv::spgr_given = true;
       sv::gen_given = false;
       gen_line = false;
+      spgr_line = i;
       get_generators(sv::spgr_symbol.view(), sv::gen_text);
       if (!symmetry_tables_error) {
         line_out(" => The given space group " + sv::spgr_symbol.str() + " is standard, IT generators will be used ");
@@ -135,6 +137,10 @@ bool read_sym(const std::vector<std::string>& input) {
       if (kp::karep_error) {
         line_out(kp::karep_error_message.str());
         console(kp::karep_error_message.str());
+        // A symbol of the SPGR line that gives no group: that line is named.
+        if (!gen_line && !sv::gen_given && sv::spgr_given)
+          return refuse(spgr_line, lines[spgr_line],
+                        "The space group symbol " + sv::spgr_symbol.str() + " is not known");
         console(" => The program has finished with errors!");
         return false;
       }
@@ -379,12 +385,12 @@ int run_irvanta(std::string_view argument) {
 
   const std::string listing = code + ".ivrs", block = code + ".zqp";
   if (!unit_open(lun, listing, unit_mode::write)) {
-    console(" => The listing file " + listing + " cannot be created");
+    console(" => The listing file " + listing + " cannot be created: " + unit_failure().reason);
     return 1;
   }
   // The block for Quorvel replaces an earlier one only at a normal end.
-  if (fs::is_directory(block) || !unit_open_staged(block_unit, block)) {
-    console(" => The file " + block + " cannot be created");
+  if (!unit_open_staged(block_unit, block)) {
+    console(" => The file " + block + " cannot be created: " + unit_failure().reason);
     unit_close(lun);
     return 1;
   }
@@ -428,8 +434,13 @@ int run_irvanta(std::string_view argument) {
     console(m);
     line_out(m);
   }
+  // The listing whole first, then the block in place of an earlier one.
+  if (!unit_written(lun)) {
+    console(" => The listing file " + listing + " cannot be written: " + unit_failure().reason);
+    return finish(1);
+  }
   if (!unit_commit(block_unit)) {
-    console(" => The file " + block + " cannot be written");
+    console(" => The file " + block + " cannot be written: " + unit_failure().reason);
     return finish(1);
   }
   console(" => Normal End ... Results in file: " + listing);

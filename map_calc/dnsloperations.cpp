@@ -33,6 +33,7 @@ struct numbers {
   std::array<int, 64> i{};
   int n = 0;
   bool not_finite = false;  // the run ended at a NaN or an infinity
+  bool stopped = false;     // a word that does not read ended the values
 };
 
 // A value that is NaN or infinite ends the run: no directive or data line
@@ -61,6 +62,7 @@ numbers read_numbers(std::string_view line) {
   numbers v;
   getnum(line, std::span<float>(v.r), std::span<int>(v.i), v.n);
   const bool stopped = string_error;
+  v.stopped = stopped;
   init_err_string();
   for (int k = 0; k < v.n; ++k)
     if (!std::isfinite(v.r[static_cast<std::size_t>(k)])) {
@@ -411,7 +413,8 @@ bool directive(const std::string& line) {
       list_mode = (list_mode == 2 || list_mode == 3) ? 3 : 1;
     } else if (sub == "dist") {
       const numbers v = read_numbers(args);
-      if (v.n == 1 || v.n > 2) {
+      // Two distances or none; a letter in one is no default.
+      if (v.stopped || v.n == 1 || v.n > 2) {
         fail("In List Dist values");
         return false;
       }
@@ -486,17 +489,13 @@ void read_reflections_file() {
     line = cut80(line);
     if (line_no >= 6 && line.find("Phase") != std::string::npos) break;  // the next phase's block: left open
     const numbers v = read_numbers(trim_both(line));
-    if (v.not_finite) {
-      fail("In the Reflections File " + std::string(file_fou.trimmed()) + ": a value that is not a number in line " +
-           std::to_string(line_no));
-      unit_close(lun_fou);
-      return;
-    }
-    if (v.n < needed) {
+    // A value that is no number (NaN, infinity, beyond single precision) makes
+    // the line unreadable, as a letter in it does.
+    if (v.not_finite || v.n < needed) {
       // Before the first reflection a few title and caption lines are
       // tolerated; after it a line that does not read is a reflection lost,
       // listed (the first ten) and counted, and the run says so at its end.
-      if (reflections.empty()) {
+      if (reflections.empty() && !v.not_finite) {
         if (++short_lines > 3) {
           fail("In the Reflections File...");
           unit_close(lun_fou);
@@ -688,7 +687,7 @@ void open_files() {
     return;
   }
   if (!unit_open_file(lun_out, normal_path(file_out.trimmed()), unit_status::replace, unit_action::write)) {
-    error_message("Opening the Output File");
+    error_message("Opening the Output File " + std::string(file_out.trimmed()) + ": " + unit_failure().reason);
     err_dnsl = true;
   }
 }
@@ -823,6 +822,7 @@ int run_dunsil() {
   if (!err_dnsl && do_scan == 1) dnslpeaks::searching_peaks();
   if (!err_dnsl) dnslinfo::print_info(lun_out);
   if (!err_dnsl && do_bin == 1) generate_filebin();
+  if (!err_dnsl) commit_results();
   deallocating_array();
   cpu_end = static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC);
   wall_end = dnslinfo::wall_clock();
@@ -832,6 +832,10 @@ int run_dunsil() {
   // 2: the map was made, but without the reflection lines that did not read.
   if (!err_dnsl && unreadable_refl > 0) unit_write_line(unit_stdout, dnslinfo::final_text());
   if (!err_dnsl && unreadable_refl == 0 && atoms_left_out) unit_write_line(unit_stdout, dnslinfo::final_text());
+  if (listing_open && !unit_close_checked(lun_out)) {
+    error_message("Writing the Output File " + std::string(file_out.trimmed()) + ": " + unit_failure().reason);
+    err_dnsl = true;
+  }
   const int status = err_dnsl ? 1 : unreadable_refl > 0 || atoms_left_out ? 2 : 0;
   close_files();
   return status;

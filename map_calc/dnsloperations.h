@@ -41,6 +41,10 @@ void load_data();
 void testing_data();
 // Writes the binary map file.
 void generate_filebin();
+// Renames the staged peak and map files over those of an earlier run, all or
+// none, once the listing written so far is whole; on a failure the error is
+// said on the console and in the listing and err_dnsl is set.
+void commit_results();
 // Frees the map and the peak list.
 void deallocating_array();
 // Closes every file of the run.

@@ -4,12 +4,12 @@
 // 4-byte little-endian byte count before and after each record.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "atoms/atom_module.h"
 #include "base/paths.h"
+#include "base/units.h"
 #include "map_calc/dnsloperations.h"
 #include "map_calc/dnslrecords.h"
 #include "map_calc/dnslparametros.h"
@@ -23,19 +23,21 @@ using namespace dnslparametros;
 void generate_filebin() {
   err_dnsl = false;
   const std::string name(file_bin.trimmed());
-  const std::string temporary = name + ".tmp";
-  std::ofstream f(normal_path(temporary), std::ios::binary | std::ios::trunc);
-  if (!f) {
-    error_message("Opening the Binary File", lun_out);
+  // Through a temporary, renamed into place with the peak file once both are whole.
+  if (!unit_open_staged(lun_bin, normal_path(name))) {
+    const std::string m = "Opening the Binary File " + name + ": " + unit_failure().reason;
+    error_message(m, lun_out);
+    error_message(m);
     err_dnsl = true;
     return;
   }
   auto record = [&](const std::vector<std::uint8_t>& b) {
     record_bytes m;
     m.i32(static_cast<std::int32_t>(b.size()));
-    f.write(reinterpret_cast<const char*>(m.b.data()), 4);
-    if (!b.empty()) f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    f.write(reinterpret_cast<const char*>(m.b.data()), 4);
+    const std::string_view count(reinterpret_cast<const char*>(m.b.data()), 4);
+    unit_write(lun_bin, count);
+    if (!b.empty()) unit_write(lun_bin, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    unit_write(lun_bin, count);
   };
   auto atom_records = [](const atom_list& list) {
     record_bytes r;
@@ -117,12 +119,26 @@ void generate_filebin() {
     record(n.b);
     record(atom_records(merged));
   }
-  f.close();
-  if (!f || std::rename(normal_path(temporary).c_str(), normal_path(name).c_str()) != 0) {
-    std::remove(normal_path(temporary).c_str());
-    error_message("Writing the Binary File", lun_out);
+}
+
+void commit_results() {
+  std::vector<int> set;
+  for (const int u : {lun_pks, lun_bin})
+    if (unit_connected(u)) set.push_back(u);
+  // The listing written so far must be whole too before the results replace earlier ones.
+  if (!unit_written(lun_out)) {
+    const std::string m = "Writing the Output File " + std::string(file_out.trimmed()) + ": " + unit_failure().reason;
+    error_message(m);
+    for (const int u : set) unit_close(u);
     err_dnsl = true;
+    return;
   }
+  if (set.empty() || unit_commit_set(set)) return;
+  const std::string m = "Writing the result file " + unit_failure().path + ": " + unit_failure().reason +
+                        " (the results of an earlier run are kept)";
+  error_message(m, lun_out);
+  error_message(m);
+  err_dnsl = true;
 }
 
 }  // namespace dnsloperations

@@ -75,17 +75,14 @@ void searching_peaks() {
     pks[p] = {c[0], c[1], c[2], peak_occupancy(vec3f{{c[0], c[1], c[2]}}, 0.5f * grid_step), c[3]};
   }
   const std::string name(file_pks.trimmed());
-  // Through a temporary: the peaks of an earlier run stay until these are whole.
+  // Through a temporary: the peaks of an earlier run stay until the run's
+  // results are whole (the run renames them into place together).
   if (!unit_open_staged(lun_pks, normal_path(name))) {
-    error_message("Opening the Peaks Information File: " + name);
+    error_message("Opening the Peaks Information File: " + name + ": " + unit_failure().reason);
     err_dnsl = true;
     return;
   }
   dnslinfo::write_peaks_info(lun_pks);
-  if (!unit_commit(lun_pks)) {
-    error_message("Writing the Peaks Information File: " + name);
-    err_dnsl = true;
-  }
 }
 
 std::vector<float> peak_columns() {

@@ -34,7 +34,7 @@ std::string_view left_adjusted(std::string_view s) {
 }
 
 // The three result files, written under temporary names and renamed over the
-// old results when the run has finished.
+// old results together when the run has finished (all or none).
 struct result_files {
   std::string names[3];
   int units[3] = {-1, -1, -1};
@@ -44,8 +44,9 @@ struct result_files {
     for (int f = 0; f < 3; ++f) {
       names[f] = normal_path(code + ext[f]);
       units[f] = unit_find_free(20);
-      if (units[f] < 0 || !unit_open(units[f], names[f] + ".tmp", unit_mode::write)) {
-        console(" => The file " + names[f] + " cannot be written\n");
+      if (units[f] < 0 || !unit_open_staged(units[f], names[f])) {
+        console(" => The file " + names[f] + " cannot be written: " + unit_failure().reason + "\n");
+        units[f] = -1;
         discard();
         return false;
       }
@@ -53,20 +54,15 @@ struct result_files {
     return true;
   }
   void discard() {
-    for (int f = 0; f < 3; ++f)
-      if (units[f] >= 0) {
-        unit_close(units[f]);
-        std::remove((names[f] + ".tmp").c_str());
-        units[f] = -1;
+    for (int& u : units)
+      if (u >= 0) {
+        unit_close(u);
+        u = -1;
       }
   }
   bool commit() {
-    bool ok = true;
-    for (int f = 0; f < 3; ++f) {
-      unit_close(units[f]);
-      units[f] = -1;
-      if (std::rename((names[f] + ".tmp").c_str(), names[f].c_str()) != 0) ok = false;
-    }
+    const bool ok = unit_commit_set({units[0], units[1], units[2]});
+    for (int& u : units) u = -1;
     return ok;
   }
   ~result_files() { discard(); }
@@ -276,7 +272,8 @@ int sorvane_run(const std::string& argument) {
   unit_write(out, stats);
   console(stats);
   if (!files.commit()) {
-    console(" => The result files could not be renamed into place\n");
+    console(" => The file " + unit_failure().path + " cannot be written: " + unit_failure().reason + "\n");
+    console(" => The results of earlier runs are kept\n");
     return stop();
   }
   // Step 20.

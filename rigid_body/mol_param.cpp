@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,7 +25,6 @@ namespace {
 
 int in_unit = -1;
 int out_unit = -1;
-std::string out_temp;  // the output is written here and renamed at the end
 int refused_molecules = 0;  // conversions refused: their blocks are not written
 int blocks_written = 0;     // molecules whose rigid-body blocks were written
 
@@ -75,10 +75,10 @@ std::size_t file_name_start(const std::string& path) {
 }
 
 bool open_output() {
-  out_temp = std::string(output_file.trimmed()) + ".tmp";
   out_unit = unit_find_free(11);
-  if (out_unit < 0 || !unit_open(out_unit, normal_path(out_temp), unit_mode::write)) {
-    console(" => Error opening the output file: " + std::string(output_file.trimmed()) + "\n");
+  if (out_unit < 0 || !unit_open_staged(out_unit, normal_path(std::string(output_file.trimmed())))) {
+    console(" => Error opening the output file: " + std::string(output_file.trimmed()) + ": " +
+            unit_failure().reason + "\n");
     out_unit = -1;
     return false;
   }
@@ -286,7 +286,6 @@ void reset_state() {
   cell = crystal_cell{};
   for (molecule* m : {&molF, &molc, &moln, &molz}) init_molecule(*m);
   in_unit = out_unit = -1;
-  out_temp.clear();
   refused_molecules = blocks_written = 0;
 }
 
@@ -341,10 +340,28 @@ namespace {
 // Where block k of the file starts, its label, and the line the reader's
 // message quotes ("... in: <the values of the line>"), for the message of a block that does not
 // read.
+// True when one of the first six words of the line is missing or does not
+// read whole as a number (the centre and angles of a MOLEX block, or their
+// refinement codes).
+bool six_numbers_fail(const std::string& l) {
+  std::istringstream words(l);
+  std::string w;
+  for (int k = 0; k < 6; ++k) {
+    if (!(words >> w)) return true;
+    char* end = nullptr;
+    std::strtod(w.c_str(), &end);
+    if (end != w.c_str() + w.size()) return true;
+  }
+  return false;
+}
+
 std::string block_place(const std::string& path, int k, const std::string& message) {
   std::ifstream f(normal_path(path), std::ios::binary);
   std::string raw, label;
   int line_no = 0, start = 0, seen = 0, quoted = 0;
+  // The position and angles of a MOLEX block and their codes: the two lines
+  // after its header, one of which does not read.
+  const bool after_header = message.find("position and angles") != std::string::npos;
   const std::size_t in_at = message.rfind("in: ");
   const std::string quote = in_at == std::string::npos ? std::string() : std::string(trim_both(message.substr(in_at + 4)));
   while (std::getline(f, raw)) {
@@ -358,6 +375,9 @@ std::string block_place(const std::string& path, int k, const std::string& messa
     } else if (start > 0 && !quote.empty() && l.find(quote) != std::string::npos) {
       quoted = line_no;
       break;
+    } else if (start > 0 && after_header && line_no <= start + 2 && six_numbers_fail(l)) {
+      quoted = line_no;
+      break;
     }
   }
   if (start == 0) return "";
@@ -367,6 +387,20 @@ std::string block_place(const std::string& path, int k, const std::string& messa
   else if (message.find("Error reading Molecule information!") == 0)
     text += "; the file ends inside it, at line " + std::to_string(line_no);
   return text + "\n";
+}
+
+// The line of the XYZ_Frame instruction after the k-th block header.
+int frame_line(const std::string& path, int k) {
+  std::ifstream f(normal_path(path), std::ios::binary);
+  std::string raw;
+  int line_no = 0, seen = 0;
+  while (std::getline(f, raw)) {
+    ++line_no;
+    const std::string l = input_line(raw);
+    if (upper(std::string_view(l).substr(0, 4)) == "MOLE") ++seen;
+    if (seen == k && l.compare(0, 9, "XYZ_Frame") == 0) return line_no;
+  }
+  return 0;
 }
 
 bool no_more_blocks() {
@@ -415,12 +449,17 @@ bool load_data() {
       return false;
     }
     // The frame of this molecule: its XYZ_Frame line before the next block.
-    std::string raw;
+    // A line that does not read is passed over for a later one that does;
+    // with none, the run stops on it rather than lose the molecule's blocks.
+    std::string raw, unread;
     while (unit_read_line(in_unit, raw)) {
       const std::string l = input_line(raw);
       if (l.compare(0, 9, "XYZ_Frame") == 0) {
         std::array<float, 9> v;
-        if (!read_reals(std::string_view(l).substr(9), v)) continue;
+        if (!read_reals(std::string_view(l).substr(9), v)) {
+          if (unread.empty()) unread = l;
+          continue;
+        }
         const auto k = static_cast<std::size_t>(molecule_count - 1);
         P1[k] = vec3f{{v[0], v[1], v[2]}};
         P2[k] = vec3f{{v[3], v[4], v[5]}};
@@ -433,6 +472,14 @@ bool load_data() {
         unit_backspace(in_unit);
         break;
       }
+    }
+    if (!unread.empty() && !frame_given[static_cast<std::size_t>(molecule_count - 1)]) {
+      console(" => Unreadable XYZ_Frame of molecule #" + std::to_string(molecule_count) + " at line " +
+              std::to_string(frame_line(name, molecule_count)) + " of " + name + ": " + std::string(trim_both(unread)) +
+              "\n");
+      unit_close(in_unit);
+      in_unit = -1;
+      return false;
     }
   }
 
@@ -506,21 +553,22 @@ void calculation() {
   }
 }
 
-void close_files(bool keep) {
+bool close_files(bool keep) {
   if (in_unit >= 0) unit_close(in_unit);
   in_unit = -1;
-  if (out_unit >= 0) {
-    unit_close(out_unit);
-    out_unit = -1;
-    std::error_code ec;
-    // A run that stopped on its input leaves the earlier output as it was.
-    if (!keep) {
-      std::filesystem::remove(normal_path(out_temp), ec);
-      return;
-    }
-    std::filesystem::rename(normal_path(out_temp), normal_path(std::string(output_file.trimmed())), ec);
-    if (ec) console(" => Error writing the output file: " + std::string(output_file.trimmed()) + "\n");
+  if (out_unit < 0) return true;
+  const int u = out_unit;
+  out_unit = -1;
+  // A run that stopped on its input leaves the earlier output as it was.
+  if (!keep) {
+    unit_close(u);
+    return true;
   }
+  if (unit_commit(u)) return true;
+  console(" => Error writing the output file: " + std::string(output_file.trimmed()) + ": " + unit_failure().reason +
+          "\n");
+  console(" => The output of an earlier run is kept\n");
+  return false;
 }
 
 int run_trelisk() {
@@ -566,8 +614,8 @@ int run_trelisk() {
   }
   if (refused_molecules > 0)
     console(ffmt("(A,I2,A)", " => ", refused_molecules, " molecules without their rigid-body blocks"));
+  if (!close_files()) return 1;
   console(" => Program finished ... see output file: " + out_name + "\n");
-  close_files();
   return refused_molecules > 0 ? 2 : 0;
 }
 

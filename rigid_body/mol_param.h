@@ -48,9 +48,10 @@ void calculation();
 // The three rigid-body blocks of the molecule whose forms molF, moln, molc and
 // molz hold.
 void write_tpcr();
-// Closes the files; the finished output replaces the output file.
 // Closes the files; the output replaces the earlier one only when kept.
-void close_files(bool keep = true);
+// False (the console names the file and the reason, the earlier output as it
+// was) when the output could not be written whole.
+bool close_files(bool keep = true);
 
 // The whole run after init_command_line: names, reading, conversion, listing.
 // Returns the process exit status (0 when the run completed).

@@ -150,11 +150,16 @@ int muldex_program(muldex_io& io, std::string_view argument) {
   // The results go to a temporary, renamed over the result file only once the
   // input has read: a refused file leaves no result file.
   const int out_unit = unit_find_free(in_unit + 1);
-  const std::string result_path = normal_path(result_file), result_temp = result_path + ".tmp";
-  if (!unit_open(out_unit, result_temp, unit_mode::write)) {
-    mess(" => Error creating the result file " + result_file);
+  const std::string result_path = normal_path(result_file);
+  // A result that cannot be written: the file and the reason, and status 1.
+  const auto not_written = [&] {
+    const std::string text = "The result file " + result_file + " cannot be written: " + unit_failure().reason;
+    mess(" => " + text);
+    return refuse(text);
+  };
+  if (!unit_open_staged(out_unit, result_path)) {
     unit_close(in_unit);
-    return 0;
+    return not_written();
   }
   const double start = io.cpu_seconds ? io.cpu_seconds() : 0.0;
 
@@ -172,7 +177,6 @@ int muldex_program(muldex_io& io, std::string_view argument) {
   io.show = shown;
   if (!input_read) {
     close_units();
-    kit::os::remove_file(result_temp);
     std::string text = "The file " + input_file + " cannot be read:";
     // The lines of a binary file would put its bytes in the box (its title).
     const auto lines = read_text_lines(normal_path(input_file));
@@ -190,11 +194,8 @@ int muldex_program(muldex_io& io, std::string_view argument) {
   else
     mess(" => Invalid KV parameter!");
   clear_run_stop();  // a stop asked for ends this search only
-  close_units();
-  if (!kit::os::rename_file(result_temp, result_path)) {
-    kit::os::remove_file(result_temp);
-    mess(" => Error creating the result file " + result_file);
-  }
+  unit_close(in_unit);
+  if (!unit_commit(out_unit)) return not_written();
   if (!go_on) {
     // A search that ended early: the user reads the window, then the program ends.
     if (io.read_line) io.read_line();

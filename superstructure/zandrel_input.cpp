@@ -1,4 +1,5 @@
 // Zandrel's keyword input file and the header of its listing.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ bool reals(std::string_view text, float* v, int n) {
 }
 bool ints(std::string_view text, int* v, int n) {
   return read_list_ints(text, std::span<int>(v, static_cast<std::size_t>(n))) == list_status::ok;
+}
+
+// The fields of a keyword line's value, as blanks or commas separate them.
+int number_fields(std::string_view text) {
+  std::string t(text);
+  std::replace_if(t.begin(), t.end(), [](char c) { return c == ',' || c == '\t'; }, ' ');
+  return static_cast<int>(split_words(t).size());
 }
 
 enum class list_kind { two_theta, dstar, d, tof };
@@ -157,18 +165,27 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
       have_cell = true;
     } else if (key == "CWTOL" || key == "TOFTOL") {
       const bool cw = key == "CWTOL";
+      // The first number alone gives the default tolerance; a number that
+      // does not read is an error, never the defaults.
       float v[2];
-      if (reals(value, v, 2)) {
-        (cw ? in.wavelength : in.dtt1) = v[0];
-        in.tolerance = v[1];
-      } else {
-        if (reals(value, v, 1)) (cw ? in.wavelength : in.dtt1) = v[0];
-        in.tolerance = cw ? 0.3f : 20.0f;
+      const int given = std::min(number_fields(value), 2);
+      if (given == 0 || !reals(value, v, given)) {
+        console(std::string(" => Error reading the ") + (cw ? "wavelength" : "constant DTT1") + " and tolerance (" +
+                key + ")" + at_line + "\n");
+        return false;
       }
+      (cw ? in.wavelength : in.dtt1) = v[0];
+      in.tolerance = given == 2 ? v[1] : cw ? 0.3f : 20.0f;
       in.cw = cw;
       in.tof = !cw;
     } else if (key == "NSOL") {
-      if (!ints(value, &in.nsol, 1)) in.nsol = 10;
+      // NSOL alone keeps 10 solutions; a count that does not read is an error.
+      if (number_fields(value) == 0) {
+        in.nsol = 10;
+      } else if (!ints(value, &in.nsol, 1)) {
+        console(" => Error reading the number of solutions (NSOL)" + at_line + "\n");
+        return false;
+      }
       if (in.nsol < 1 || in.nsol > max_nsol) {
         console(" => The number of solutions (NSOL) must be between 1 and 6000" + at_line + "\n");
         return false;

@@ -36,6 +36,7 @@ int finish(int status) {
 
 int main(int argc, char** argv) {
   init_command_line(argc, argv);
+  unit_catch_interrupts();
   text<250> arg;
   int length = 0, status = 0;
   if (command_argument_count() >= 1) get_command_argument(1, arg, &length, &status);
@@ -65,8 +66,9 @@ int main(int argc, char** argv) {
     return finish(1);
   }
   const int lun = unit_find_free(10);
-  if (lun < 0 || !unit_open(lun, normal_path(listing_file), unit_mode::write)) {
-    console(" => Error opening the output file: " + listing_file + "\n");
+  // The listing is the run's result: written beside it and renamed over it at the end.
+  if (lun < 0 || !unit_open_staged(lun, normal_path(listing_file))) {
+    console(" => Error opening the output file: " + listing_file + ": " + unit_failure().reason + "\n");
     console(" => Some error has been found \n");
     return finish(1);
   }
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
   const std::string cpu = zandrel_time_block(seconds, wall);
   console(cpu);
   unit_write(lun, cpu);
-  unit_close(lun);
+  if (!unit_commit(lun)) {
+    console(" => Error writing the output file: " + listing_file + ": " + unit_failure().reason + "\n");
+    console(" => The listing of an earlier run is kept\n");
+    return finish(1);
+  }
   return finish(0);
 }

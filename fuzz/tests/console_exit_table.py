@@ -200,6 +200,18 @@ def run_case(p, b, kind):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def tell(row, faults, said, verbose_env, open_case=False):
+    """Prints a case's row and its faults; 1 when it failed (its console shown
+    when the environment variable verbose_env is set), else 0."""
+    state = "ok" if not faults else ("OPEN" if open_case else "FAIL")
+    print("%s %s %s" % (row, state, "; ".join(faults)))
+    if not faults or open_case:
+        return 0
+    if os.environ.get(verbose_env):
+        print(said[-3000:])
+    return 1
+
+
 def main():
     failed = 0
     for p in PROGRAMS:
@@ -210,13 +222,8 @@ def main():
         for b in p["breaks"]:
             for kind in b["want"]:
                 faults, said = run_case(p, b, kind)
-                key = (p["name"], b["file"], kind)
-                state = "ok" if not faults else ("OPEN" if key in OPEN else "FAIL")
-                print("%-8s %-16s %-8s %s %s" % (p["name"], b["file"], kind, state, "; ".join(faults)))
-                if faults and key not in OPEN:
-                    failed += 1
-                    if os.environ.get("EXIT_TABLE_VERBOSE"):
-                        print(said[-3000:])
+                failed += tell("%-8s %-16s %-8s" % (p["name"], b["file"], kind), faults, said, "EXIT_TABLE_VERBOSE",
+                               (p["name"], b["file"], kind) in OPEN)
     print("%d case(s) failed" % failed)
     return 1 if failed else 0
 

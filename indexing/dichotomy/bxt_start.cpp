@@ -7,6 +7,7 @@
 #include "base/fixed_text.h"
 #include "base/parallel_runner.h"  // clear_run_stop: a stop asked for ends one run
 #include "base/paths.h"
+#include "base/units.h"
 #include "indexing/dichotomy/bextral_subs.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/realwin.h"
@@ -120,8 +121,8 @@ bool write_result_files(bextral_front& f) {
     if (text->empty() || (text == &st.ucp && !f.input_read)) continue;
     if (!ws::save_text_file(out, *text)) {
       good = false;
-      // Fatal: the run's results are lost. The box says which file.
-      const std::string msg = " ! ERROR WRITING THE " + out + " FILE !";
+      // Fatal: the run's results are lost. The box says which file and why.
+      const std::string msg = " ! ERROR WRITING THE " + out + " FILE !\n " + ws::save_failure();
       st.win.boxes.push_back(msg);
       st.win.box_answer = st.win.on_message_box ? st.win.on_message_box(st.win.ctx, msg) : 1;
     }
@@ -253,10 +254,13 @@ int bextral_program(bextral_front& f, const std::vector<std::string>& args) {
   // its input leaves the results of an earlier run as they were.
   for (const char* suffix : {".ind", ".ucp"}) {
     const std::string out = base_path(f) + suffix;
-    if (!std::ofstream(out, std::ios::app | std::ios::binary)) {
+    const int probe = unit_find_free(400);
+    if (probe < 0 || !unit_open(probe, out, unit_mode::append)) {
+      mess(w, " ! " + out + ": " + unit_failure().reason);
       reading_error(w, out, 0, static_cast<int>(out.size()));
       return 1;
     }
+    unit_close(probe);
   }
   f.files_open = true;
   f.input_read = false;
@@ -294,7 +298,31 @@ int bextral_run(const std::string& path, bool show_lines) {
   auto f = new_bextral_front();
   f->interactive = false;
   f->show_lines = show_lines;
-  return bextral_program(*f, {path});
+  // The result files of an earlier run (condensed results, cell summary, CRY
+  // and PCR files) are set aside while this one runs, and come back unless it
+  // ends with every file written: the set is replaced all or none, and
+  // Ctrl-C leaves it as it was.
+  if (!trim_both(path).empty()) {
+    std::string name, dir;
+    get_name_directory(argument_path(path), name, dir);
+    const std::string stem = name.substr(0, name.find('.'));
+    std::vector<std::string> results{dir + stem + ".ucp", dir + stem + "_bextral_cell.sum"};
+    for (const std::string& n : kit::os::list(dir.empty() ? "." : dir, stem + "_*.cry;" + stem + "_*.pcr"))
+      results.push_back(dir + n);
+    for (const std::string& r : results)
+      if (!unit_keep_earlier(r)) {
+        std::printf(" ! The result file %s cannot be replaced: %s\n", r.c_str(), unit_failure().reason.c_str());
+        unit_restore_earlier();
+        return 1;
+      }
+  }
+  const int status = bextral_program(*f, {path});
+  const bool whole = status == 0 && f->sv.write_failures == 0;
+  if (whole)
+    unit_drop_earlier();
+  else
+    unit_restore_earlier();
+  return whole ? 0 : 1;
 }
 
 }  // namespace bextral

@@ -12,6 +12,7 @@
 #include "base/fortran_format.h"
 #include "base/parallel_runner.h"
 #include "base/paths.h"
+#include "base/units.h"
 #include "indexing/trial/plinnar_input.h"
 #include "indexing/trial/plinnar_search.h"
 
@@ -184,21 +185,21 @@ void stop_box(plinnar_front& front, plinnar_run& run, bool abnormal) {
 
 namespace {
 
-// A listing written whole through a temporary beside it.
+// A listing written whole through a temporary beside it (the earlier one
+// stays when it cannot be; unit_failure tells why).
 bool write_listing(const std::string& path, const std::string& text) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f << text;
-    if (!f.flush()) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
+  const int unit = unit_find_free(400);
+  if (unit < 0 || !unit_open_staged(unit, path)) return false;
+  unit_write(unit, text);
+  return unit_commit(unit);
+}
+
+// True when the listing can be written where it goes: its temporary is made
+// and removed, the listing of an earlier run is not touched.
+bool listing_writable(const std::string& path) {
+  const int unit = unit_find_free(400);
+  if (unit < 0 || !unit_open_staged(unit, path)) return false;
+  unit_close(unit);
   return true;
 }
 
@@ -259,9 +260,11 @@ plinnar_end plinnar_program(plinnar_front& front, const std::optional<std::strin
     run.in.lines = split_lines(all.str());
   }
   mess(io, 1, "  ==> OUTPUT FILE:            " + names.out_path);
-  const bool out_ok = write_listing(names.out_path, "");
+  const bool out_ok = listing_writable(names.out_path);
+  std::string why = out_ok ? std::string() : unit_failure().reason;
   mess(io, 1, "  ==> CONDENSED OUTPUT file:  " + names.cnd_path);
-  const bool cnd_ok = write_listing(names.cnd_path, "");
+  const bool cnd_ok = out_ok && listing_writable(names.cnd_path);
+  if (out_ok && !cnd_ok) why = unit_failure().reason;
   mess(io, 1, "");
   // A bare file name is read from the current folder: that folder is named.
   std::string folder = names.input_dir;
@@ -272,15 +275,27 @@ plinnar_end plinnar_program(plinnar_front& front, const std::optional<std::strin
   }
   mess(io, 1, "  ==> Working directory:      " + (from_command_line ? "\"" + folder + "\"" : folder));
   if (!out_ok || !cnd_ok) {
-    const std::string text = "ERROR OPENING Plinnar OUTPUT FILE: " + (out_ok ? names.cnd_path : names.out_path);
+    const std::string text = "ERROR OPENING Plinnar OUTPUT FILE: " + (out_ok ? names.cnd_path : names.out_path) +
+                             ": " + why;
     io.boxes.push_back(text);
     if (front.box) front.box(text, "Plinnar");
     stop_box(front, run, true);
     return plinnar_end::abnormal;
   }
+  // The listings as they stand; a failure ends the run with its box.
   auto flush = [&] {
-    write_listing(names.out_path, io.out);
-    write_listing(names.cnd_path, io.cnd);
+    for (const auto& [path, text] : {std::pair{&names.out_path, &io.out}, std::pair{&names.cnd_path, &io.cnd}})
+      if (!write_listing(*path, *text)) {
+        const std::string box = "ERROR WRITING Plinnar OUTPUT FILE: " + *path + ": " + unit_failure().reason;
+        io.boxes.push_back(box);
+        if (front.box) front.box(box, "Plinnar");
+        return false;
+      }
+    return true;
+  };
+  const auto write_failed = [&] {
+    stop_box(front, run, true);
+    return plinnar_end::abnormal;
   };
 
   while (true) {
@@ -295,7 +310,7 @@ plinnar_end plinnar_program(plinnar_front& front, const std::optional<std::strin
       return plinnar_end::abnormal;
     }
     if (st == read_status::card_error) {
-      flush();
+      if (!flush()) return write_failed();
       return plinnar_end::stopped;
     }
     if (st == read_status::ok) {
@@ -347,7 +362,7 @@ plinnar_end plinnar_program(plinnar_front& front, const std::optional<std::strin
     }
     const bool stopped = run_stop_requested();
     if (stopped) emit(io, to_out | to_cnd | to_main, " ==> THE SEARCH WAS STOPPED ON REQUEST");
-    flush();
+    if (!flush()) return write_failed();
     // 8. The next problem of the same file (none after a stop).
     if (ts.CONTINUE > 0 && !stopped) continue;
     clear_run_stop();  // a stop asked for ends this run only

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/fixed_text.h"
+#include "base/units.h"
 #include "indexing/trial/plinnar_window.h"
 #include "text/command_line.h"
 
@@ -24,6 +25,7 @@ void print_box(std::string_view text, std::string_view title) {
 
 int main(int argc, char** argv) {
   init_command_line(argc, argv);
+  unit_catch_interrupts();
   if (command_argument_count() != 1) {
     std::fputs("usage: plinnar_run input.inp\n", stderr);
     return 2;
@@ -31,6 +33,16 @@ int main(int argc, char** argv) {
   text<1024> arg;
   int length = 0, status = 0;
   get_command_argument(1, arg, &length, &status);
+  // The result files of an earlier run are set aside while this one runs,
+  // and come back unless it ends normally with every file written: the set
+  // is replaced all or none, and Ctrl-C leaves it as it was.
+  const plinnar::run_names names = plinnar::result_names(std::string(arg.trimmed()));
+  for (const std::string& path : {names.cry_path, names.prefix + "_plinnar_cell.sum", names.pcr_path, names.expo_path})
+    if (!unit_keep_earlier(path)) {
+      std::printf("Plinnar: the result file %s cannot be replaced: %s\n", path.c_str(), unit_failure().reason.c_str());
+      unit_restore_earlier();
+      return 1;
+    }
   plinnar::plinnar_front_end fe;
   plinnar::get_setting_file_name(fe.settings);
   fe.exports.interactive = false;
@@ -46,7 +58,13 @@ int main(int argc, char** argv) {
   bool end_shown = false;
   front.end_dialog = [&end_shown] { end_shown = true; };
   const auto end = plinnar::plinnar_program(front, std::string(arg.trimmed()));
-  if (end_shown) std::puts(end == plinnar::plinnar_end::normal ? "Normal end of Plinnar" : "Plinnar stopped on an error");
+  // A result file that could not be written (its box said which) is an error too.
+  const bool normal = end == plinnar::plinnar_end::normal && fe.services.write_failures == 0;
+  if (normal)
+    unit_drop_earlier();
+  else
+    unit_restore_earlier();
+  if (end_shown) std::puts(normal ? "Normal end of Plinnar" : "Plinnar stopped on an error");
   std::fflush(stdout);
-  return end == plinnar::plinnar_end::normal ? 0 : 1;
+  return normal ? 0 : 1;
 }

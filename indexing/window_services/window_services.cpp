@@ -7,6 +7,7 @@
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
+#include "base/units.h"
 #include "indexing/dichotomy/bextral_mods.h"
 #include "kit/gui/realwin.h"
 #include "kit/os/os.h"
@@ -143,21 +144,18 @@ std::string settings_file_name(std::string_view name, bool& exists) {
 }
 
 bool save_text_file(const std::string& path, std::string_view content) {
-  const std::string tmp = path + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool good = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  good = std::fclose(f) == 0 && good;
-  if (!good || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  const int unit = unit_find_free(400);
+  if (unit < 0 || !unit_open_staged(unit, path)) return false;
+  unit_write(unit, content);
+  return unit_commit(unit);
 }
+
+std::string save_failure() { return unit_failure().reason; }
 
 bool save_text_file_or_say(const services& s, const std::string& path, std::string_view content) {
   if (save_text_file(path, content)) return true;
-  message(s, " ! ERROR WRITING THE " + path + " FILE !");
+  ++s.write_failures;
+  message(s, " ! ERROR WRITING THE " + path + " FILE !\n " + save_failure());
   return false;
 }
 

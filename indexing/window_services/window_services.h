@@ -74,6 +74,8 @@ struct services {
   // run prints them); null: kit::rw::message_box.
   void (*on_message)(void* ctx, std::string_view text) = nullptr;
   void* message_ctx = nullptr;
+  // Files save_text_file_or_say could not write (a console run ends in error).
+  mutable int write_failures = 0;
 };
 
 // TEXT HELPERS
@@ -98,10 +100,15 @@ std::string join_dir(std::string_view dir, std::string_view name);
 // exists: a file was found.
 std::string settings_file_name(std::string_view name, bool& exists);
 // Writes the text through a temporary beside it, renamed at the end. False
-// when the file cannot be created or written (the old file then stays).
+// when the file cannot be created or written (the old file then stays, no
+// temporary is left; save_failure tells the system's reason).
 bool save_text_file(const std::string& path, std::string_view content);
+// The reason the last save_text_file of this thread failed ("No space left
+// on device", "Permission denied", "Is a directory").
+std::string save_failure();
 // save_text_file, and on failure a message box " ! ERROR WRITING THE <path>
-// FILE !" with the program's title. Returns what save_text_file returned.
+// FILE !" and the reason on a second line, with the program's title; the
+// failure is counted in s.write_failures. Returns what save_text_file returned.
 bool save_text_file_or_say(const services& s, const std::string& path, std::string_view content);
 // " ! ERROR OPENING THE <name> FILE !" (line 0) or " ! ERROR READING THE <name>
 // FILE AT LINE nn!".

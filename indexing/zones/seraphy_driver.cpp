@@ -149,6 +149,7 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
   if (files.sum < 0 || !unit_open_staged(files.sum, (d / "SERAPHY_SUM.LST").string())) {
     files.sum = -1;
     mess(st, " ERROR. SOMETHING WRONG WITH YOUR OUTPUT FILE.");
+    mess(st, " " + unit_failure().text());
     mess(st, " PROGRAM STOPS");
     wait(st);
     return 1;
@@ -232,6 +233,7 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
   const bool read_whole = st.skipped_problems == 0 && (!st.ended_early || stopped_on_request);
   if (read_whole && !unit_commit(files.sum)) {
     mess(st, " ERROR. SOMETHING WRONG WITH YOUR OUTPUT FILE SERAPHY_SUM.LST.");
+    mess(st, " " + unit_failure().text());
     st.ended_early = true;
   }
   if (!read_whole) mess(st, " THE CONDENSED RESULTS (SERAPHY_SUM.LST) ARE NOT WRITTEN");

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "base/fixed_text.h"
+#include "base/units.h"
 #include "indexing/zones/seraphy.h"
 #include "text/command_line.h"
 
 int main(int argc, char** argv) {
   init_command_line(argc, argv);
+  unit_catch_interrupts();
   if (command_argument_count() > 1) {
     std::fputs("usage: seraphy_run [folder]\n", stderr);
     return 2;

@@ -683,7 +683,7 @@ TEST_F(IrvantaRun, BlockFileThatCannotBeCreated) {
   std::filesystem::create_directories("z.zqp");  // a directory in the way
   const run_result r = run("z");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.console.find(" => The file z.zqp cannot be created\n"), std::string::npos);
+  EXPECT_NE(r.console.find(" => The file z.zqp cannot be created: Is a directory\n"), std::string::npos) << r.console;
 }
 
 TEST_F(IrvantaRun, RepeatedSublatticePositionAndTheSiteTableHead) {

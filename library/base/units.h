@@ -7,6 +7,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int unit_stdout = 6;
 inline constexpr int unit_stdin = 5;
@@ -36,12 +37,62 @@ bool unit_open_file(int unit, const std::string& path, unit_status status, unit_
 // Connects unit for writing to a temporary beside path (path + ".tmp"): the
 // file at path is replaced only by unit_commit, so that a run that stops
 // before it leaves an earlier file of that name as it was. False as
-// unit_open. unit_path gives path.
+// unit_open (unit_failure tells the file and the reason). unit_path gives path.
 bool unit_open_staged(int unit, const std::string& path);
 // Closes a staged unit and renames its temporary over its file. False (the
-// temporary removed, the file as it was) when the write or the rename fails
-// or the unit is not a staged one.
+// temporary removed, the file as it was) when a write, the close or the
+// rename fails; a unit that is not a staged one gives false and stays as it
+// was. unit_failure tells the file and the system's reason.
 bool unit_commit(int unit);
+// The staged units of one result set, committed all or none: every one is
+// closed, and only when each was written whole are they renamed over their
+// files; when one rename fails, the files already replaced get their earlier
+// contents back (or are removed when there was none). Every temporary is
+// removed whatever the outcome. False when a unit is not staged (the others
+// are then left as they were).
+bool unit_commit_set(const std::vector<int>& units);
+// Why the last open, staged open or commit of this thread failed: the file
+// (for a staged unit the result's own name, not its temporary) and the
+// system's reason ("No space left on device", "Permission denied", "Is a
+// directory").
+struct unit_fault {
+  std::string path, reason;
+  std::string text() const { return path + ": " + reason; }
+};
+unit_fault unit_failure();
+
+// Ctrl-C and termination. Once called, SIGINT and SIGTERM end the program
+// with status 1 after removing every staged temporary still open and every
+// file named to unit_remove_on_interrupt, and writing
+//   " => Run interrupted: the files of earlier runs are kept"
+// on the console; the result files of earlier runs stay as they were. A
+// signal that comes while a result set is being renamed into place puts the
+// earlier files back before the program ends.
+void unit_catch_interrupts();
+// Work or lock files of a run, removed when the run is interrupted (at most
+// 64 paths at a time; longer paths than 4095 bytes are not kept).
+void unit_remove_on_interrupt(const std::string& path);
+// For a run that rewrites its results where they lie as it goes: the file at
+// path (when there is one) is set aside under a name beside it, and
+// unit_restore_earlier puts it back, over whatever the run wrote there (a
+// path that had no file loses the run's). An interrupt restores them too.
+// False (unit_failure tells why) when the file cannot be set aside.
+bool unit_keep_earlier(const std::string& path);
+// Puts back every file kept by unit_keep_earlier (a run that failed).
+void unit_restore_earlier();
+// Removes the kept files: the run's results stand.
+void unit_drop_earlier();
+// The path is no longer removed on an interrupt (the run has removed it or
+// kept it on purpose).
+void unit_keep_on_interrupt(const std::string& path);
+
+// Flushes a unit; false when a write to it failed so far (unit_failure tells
+// the file and the reason). True for the console and unconnected units.
+bool unit_written(int unit);
+// Disconnects a unit as unit_close does; false when a write to it or its
+// close failed (unit_failure tells the file and the reason). For listings,
+// whose loss a run must report.
+bool unit_close_checked(int unit);
 // Disconnects a unit; closing an unconnected unit does nothing. A staged unit
 // closed without its commit leaves its file as it was.
 void unit_close(int unit);

@@ -206,6 +206,19 @@ TEST_F(Dunsil, UnreadableReflectionLinesAreListedCountedAndEndWithTwo) {
   EXPECT_TRUE(contains(console, " ... and 2 more unreadable reflection lines\n")) << console;
   EXPECT_TRUE(contains(console, "finished with 12 unreadable reflection lines skipped")) << console;
 
+  // A value that is no number (NaN, beyond single precision) makes its line
+  // unreadable as a letter does: skipped and said, status 2.
+  for (const char* value : {"nan", "1e39"}) {
+    SCOPED_TRACE(value);
+    bad = fou;
+    bad[5] = std::string("    1    1    0    ") + value + "    5.000      0.00";
+    write("rutile.fou", join(bad));
+    console.clear();
+    ASSERT_EQ(run({"rutile.inp"}, &console), 2) << console;
+    EXPECT_TRUE(contains(console, " Unreadable reflection at line 6 of rutile.fou: ")) << console;
+    EXPECT_TRUE(contains(console, "finished with 1 unreadable reflection lines skipped")) << console;
+  }
+
   // The title and caption lines before the first reflection stay tolerated.
   bad = fou;
   bad.insert(bad.begin() + 1, "  a second caption line");
@@ -344,6 +357,7 @@ TEST_F(Dunsil, EveryFailureWritesItsMessageAndEndsInError) {
       {"scan\n", "You need indicate the number of peaks to found..."},
       {"list xyz\n", "In List Directive..."},
       {"list dist 1\n", "In List Dist values"},
+      {"list dist 1.x 2.2\n", "In List Dist values"},
       {"scan 0\n", "Number of peaks to found is zero"},
       {"form h k fo\n", "No defined HKL-index"},
       {"titl t\nfour fobs\nfile fou job.fou\n", "You must provide cell parameters", false},
@@ -363,10 +377,6 @@ TEST_F(Dunsil, EveryFailureWritesItsMessageAndEndsInError) {
       // A count beyond what a run can finish, values that are no numbers.
       {"scan 2000000000\n", "SCAN asks for 2000000000 peaks: at most 10000"},
       {"atom c1 nan 0 0\n", "Coordinates of the atom are wrong"},
-      {"cell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile fou nan.fou\n",
-       "In the Reflections File nan.fou: a value that is not a number in line 3", false},
-      {"cell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile fou big.fou\n",
-       "In the Reflections File big.fou: a value that is not a number in line 3", false},
       {"cell 10 10 10 90 90 90\nspgr p 1\nfour fobs\nfile fou job.fou\nfile atom inf.atm\n",
        "In coordinates of the atom", false},
   };
@@ -442,11 +452,15 @@ TEST_F(Dunsil, FilesThatCannotBeCreated) {
   // The listing: a folder of that name.
   fs::create_directory("taken.fout");
   EXPECT_EQ(run({"job.inp", "taken"}, &console), 1);
-  EXPECT_TRUE(contains(console, " **** ERROR: Opening the Output File\n"));
+  EXPECT_TRUE(contains(console, " **** ERROR: Opening the Output File taken.fout: Is a directory\n")) << console;
   // The binary map in a folder that does not exist.
   write("job.inp", std::string(kBaseInp) + "file bin nowhere/map\nend\n");
-  EXPECT_EQ(run({"job.inp"}), 1);
-  EXPECT_TRUE(contains(read("job.fout"), " **** ERROR: Opening the Binary File\n"));
+  console.clear();
+  EXPECT_EQ(run({"job.inp"}, &console), 1);
+  for (const std::string& text : {console, read("job.fout")}) {
+    EXPECT_TRUE(contains(text, " **** ERROR: Opening the Binary File nowhere/map")) << text;
+    EXPECT_TRUE(contains(text, ": No such file or directory\n")) << text;
+  }
   // A map larger than memory can hold is refused before it is tried.
   write("job.inp", std::string(kBaseInp) + "grid 1048576 1048576 8\nend\n");
   EXPECT_EQ(run({"job.inp"}), 1);
@@ -462,7 +476,7 @@ TEST_F(Dunsil, PeakFileThatCannotBeCreated) {
   fs::create_directory("job.pks");  // a folder where the file should go
   std::string console;
   EXPECT_EQ(run({"job.inp"}, &console), 1);
-  EXPECT_TRUE(contains(console, "Writing the Peaks Information File: job.pks"));
+  EXPECT_TRUE(contains(console, "Opening the Peaks Information File: job.pks: Is a directory")) << console;
   EXPECT_TRUE(fs::is_directory("job.pks"));
   EXPECT_FALSE(fs::exists("job.pks.tmp"));
 }

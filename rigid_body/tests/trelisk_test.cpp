@@ -306,6 +306,16 @@ TEST_F(Trelisk, FrameLines) {
   EXPECT_EQ(count_of(r.output, zmatrix), 2);
 }
 
+TEST_F(Trelisk, AFrameThatDoesNotReadWithNoneAfterItStopsTheRun) {
+  // A letter in a number of the only frame line of molecule 2 (line 17 of the
+  // file): the run stops naming it, and the output of an earlier run stays.
+  write("f.tpcr", "earlier\n");
+  const auto r = run({write("f.zkf", cubic + zmol("a", frame1) + zmol("b", "XYZ_Frame 0.1 0 0  0 0.x 0  0 0 0\n"))});
+  EXPECT_EQ(r.status, 1) << r.console;
+  EXPECT_NE(r.console.find(" => Unreadable XYZ_Frame of molecule #2 at line 17 of "), std::string::npos) << r.console;
+  EXPECT_EQ(r.output, "earlier\n");
+}
+
 TEST_F(Trelisk, CellLines) {
   struct row {
     const char* what;

@@ -106,8 +106,8 @@ TEST(muldex, a_result_file_that_cannot_be_written_ends_the_run) {
   fs::create_directories("sample.sup");  // a folder in the result file's place
   string_io s;
   muldex_io io = s.io();
-  muldex_program(io, "sample");
-  EXPECT_EQ(s.shown.back(), " => Error creating the result file sample.sup");
+  EXPECT_EQ(muldex_program(io, "sample"), 1);
+  EXPECT_EQ(s.shown.back(), " => The result file sample.sup cannot be written: Is a directory");
   EXPECT_FALSE(unit_connected(10));
   EXPECT_FALSE(unit_connected(11));
 }

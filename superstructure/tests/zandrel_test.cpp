@@ -321,6 +321,15 @@ TEST(zandrel, input_errors_give_their_message_and_no_listing) {
       {"too many observations", cell + "2THETA_LIST 41\n", "at most 40 satellite positions"},
       {"zero divisions", cell + "K_DIV 0 10 10\n" + list, "must be positive"},
       {"too many solutions", cell + "NSOL 7000\n" + list, "between 1 and 6000"},
+      // A letter in a number is an error naming the line, never the defaults.
+      {"a letter in the wavelength", cell + "CWTOL 2.4x00 0.15\n" + list,
+       " => Error reading the wavelength and tolerance (CWTOL) (line 2)\n"},
+      {"a letter in the tolerance", cell + "CWTOL 2.4 0.1x\n" + list,
+       " => Error reading the wavelength and tolerance (CWTOL) (line 2)\n"},
+      {"no wavelength", cell + "CWTOL\n" + list, " => Error reading the wavelength and tolerance (CWTOL) (line 2)\n"},
+      {"a letter in dtt1", cell + "TOFTOL 5x00 20\n" + list,
+       " => Error reading the constant DTT1 and tolerance (TOFTOL) (line 2)\n"},
+      {"a letter in NSOL", cell + "NSOL 1x\n" + list, " => Error reading the number of solutions (NSOL) (line 2)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -362,6 +371,15 @@ TEST(zandrel, keyword_rules) {
   EXPECT_TRUE(input.tof);
   EXPECT_FLOAT_EQ(input.x_obs[0], 10000.0f);
   EXPECT_FLOAT_EQ(input.dstar_obs[0], 0.5f);
+  // NSOL without its count keeps ten solutions (whatever an earlier NSOL
+  // said); a comma may separate the pair; a third number is not read.
+  r = run(cell + "NSOL 20\nNSOL\nCWTOL 2.0,0.2\n2THETA_LIST 1\n60.0\n", 0, false);
+  ASSERT_TRUE(r.read_ok) << r.console;
+  EXPECT_EQ(input.nsol, 10);
+  EXPECT_FLOAT_EQ(input.tolerance, 0.2f);
+  r = run(cell + "CWTOL 2.0 0.2 7\n2THETA_LIST 1\n60.0\n", 0, false);
+  ASSERT_TRUE(r.read_ok) << r.console;
+  EXPECT_FLOAT_EQ(input.tolerance, 0.2f);
 }
 
 // Console texts of the search, and the short-mode rule: a progress line with

@@ -464,7 +464,8 @@ TEST_F(bextral_window, failures_to_write_are_reported) {
   s.answer(1, "ERROR WRITING");
   bye();
   EXPECT_EQ(run(*f, {"cub.BXR"}), 0);
-  EXPECT_EQ(s.boxes().at(0).request.text, " ! ERROR WRITING THE " + (dir / "cub_1.cry").string() + " FILE !");
+  EXPECT_EQ(s.boxes().at(0).request.text,
+            " ! ERROR WRITING THE " + (dir / "cub_1.cry").string() + " FILE !\n Is a directory");
   // The listing cannot be created: fatal.
   fs::create_directories(dir / "lst.ind");
   put(dir / "lst.BXR", cubic_input(false));

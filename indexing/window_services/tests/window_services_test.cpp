@@ -136,7 +136,9 @@ TEST_F(services, a_file_that_cannot_be_written_says_so_in_a_box) {
   EXPECT_FALSE(ws::save_text_file_or_say(sv, (d / "no" / "b.txt").string(), "two\n"));
   ASSERT_EQ(s.boxes().size(), 1u);
   EXPECT_EQ(s.boxes()[0].request.title, "BEXTRAL");
-  EXPECT_EQ(s.boxes()[0].request.text, " ! ERROR WRITING THE " + (d / "no" / "b.txt").string() + " FILE !");
+  EXPECT_EQ(s.boxes()[0].request.text,
+            " ! ERROR WRITING THE " + (d / "no" / "b.txt").string() + " FILE !\n No such file or directory");
+  EXPECT_EQ(sv.write_failures, 1);
   fs::remove_all(d);
 }
 

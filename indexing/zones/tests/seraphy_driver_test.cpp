@@ -103,8 +103,11 @@ TEST_F(seraphy_window, condensed_results_that_cannot_be_written_end_in_error) {
   s.type_line(0, "").type_line(0, "");
   EXPECT_EQ(seraphy_window_main(dir.string(), 1), 1);
   const auto lines = rw::scroll_lines(0);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), " ERROR. SOMETHING WRONG WITH YOUR OUTPUT FILE SERAPHY_SUM.LST."),
-            lines.end());
+  // Refused as the run starts: the file and the system's reason on the next line.
+  const auto said = std::find(lines.begin(), lines.end(), " ERROR. SOMETHING WRONG WITH YOUR OUTPUT FILE.");
+  ASSERT_NE(said, lines.end());
+  ASSERT_NE(said + 1, lines.end());
+  EXPECT_EQ(*(said + 1), " " + (dir / "SERAPHY_SUM.LST").string() + ": Is a directory");
   EXPECT_TRUE(fs::is_directory(dir / "SERAPHY_SUM.LST"));
   EXPECT_FALSE(fs::exists(dir / "SERAPHY_SUM.LST.tmp"));
 }
