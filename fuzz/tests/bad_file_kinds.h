@@ -7,20 +7,54 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace bad_files {
 
 namespace fs = std::filesystem;
 
-enum class kind { empty, binary, long_line, utf16, nul, missing, folder, cut, nan, count };
-inline constexpr kind kinds[] = {kind::empty,   kind::binary, kind::long_line, kind::utf16, kind::nul,
-                                 kind::missing, kind::folder, kind::cut,       kind::nan,   kind::count};
+enum class kind {
+  empty,
+  binary,
+  long_line,
+  utf16,
+  nul,
+  missing,
+  folder,
+  cut,
+  nan,
+  count,
+  huge,          // a number a float cannot hold (1e39)
+  negative_step,
+  no_volume,     // cell edges or angles that span nothing
+  bad_group,     // a space-group symbol that builds no group
+  cut_required,  // the file ends inside a line that it must hold (a cell, an atom, a title)
+};
+inline constexpr kind kinds[] = {kind::empty,         kind::binary,    kind::long_line, kind::utf16,
+                                 kind::nul,           kind::missing,   kind::folder,    kind::cut,
+                                 kind::nan,           kind::count,     kind::huge,      kind::negative_step,
+                                 kind::no_volume,     kind::bad_group, kind::cut_required};
 inline const char* name_of(kind k) {
-  static const char* const names[] = {"empty",  "4 KiB of random bytes", "one 50 MB line", "UTF-16",
-                                      "a NUL in a number", "missing", "a folder", "cut in a line",
-                                      "NaN in a value", "a count of 2000000000"};
+  static const char* const names[] = {"empty",
+                                      "4 KiB of random bytes",
+                                      "one 50 MB line",
+                                      "UTF-16",
+                                      "a NUL in a number",
+                                      "missing",
+                                      "a folder",
+                                      "cut in a line",
+                                      "NaN in a value",
+                                      "a count of 2000000000",
+                                      "a number beyond single precision",
+                                      "a negative step",
+                                      "a cell of no volume",
+                                      "a space group that does not build",
+                                      "cut inside a line of a required record"};
+  static_assert(std::size(names) == std::size(kinds));
   return names[static_cast<int>(k)];
 }
 
@@ -53,6 +87,26 @@ inline std::string truncate_last_line(std::string s) {
   return s;
 }
 
+// The text with the first `from` replaced by `to`; a fixture that no longer
+// holds `from` throws, so that a row cannot pass on the sound file.
+inline std::string with(std::string s, std::string_view from, std::string_view to) {
+  const std::size_t at = s.find(from);
+  if (at == std::string::npos) throw std::logic_error("bad_files::with: no \"" + std::string(from) + "\" in the file");
+  return s.replace(at, from.size(), to);
+}
+
+// The text ending in the middle of the first line that holds `in_line` (no
+// line end): a file cut inside a record it must hold.
+inline std::string cut_inside(const std::string& s, std::string_view in_line) {
+  const std::size_t at = s.find(in_line);
+  if (at == std::string::npos)
+    throw std::logic_error("bad_files::cut_inside: no \"" + std::string(in_line) + "\" in the file");
+  const std::size_t start = s.rfind('\n', at) == std::string::npos ? 0 : s.rfind('\n', at) + 1;
+  std::size_t end = s.find('\n', at);
+  if (end == std::string::npos) end = s.size();
+  return s.substr(0, start + (end - start) / 2);
+}
+
 // One line of 50 MB (words, so that word splitters are tried too), made once
 // a test program and removed at its end.
 inline const fs::path& long_line_file() {
@@ -73,10 +127,27 @@ inline const fs::path& long_line_file() {
   return f.path;
 }
 
-// The sound file of a format with a NUL inside a number, NaN in a value and
-// a count of 2000000000; a variant left empty does not apply to the format.
+// The sound file of a format made bad in one value, one text for each kind
+// that needs one; a variant left empty does not apply to the format. Rows
+// name the variants they give: bad_files::variants v{.nul = ..., .huge = ...}.
 struct variants {
   std::string nul, nan, count;
+  std::string huge, negative_step, no_volume, bad_group, cut_required;
+
+  // The text of kind k; nullptr for a kind made from the sound file alone.
+  const std::string* of(kind k) const {
+    switch (k) {
+      case kind::nul: return &nul;
+      case kind::nan: return &nan;
+      case kind::count: return &count;
+      case kind::huge: return &huge;
+      case kind::negative_step: return &negative_step;
+      case kind::no_volume: return &no_volume;
+      case kind::bad_group: return &bad_group;
+      case kind::cut_required: return &cut_required;
+      default: return nullptr;
+    }
+  }
 };
 
 // Puts the file of the kind at path (nothing for missing); false when the
@@ -93,12 +164,13 @@ inline bool put(kind k, const fs::path& path, const std::string& good, const var
     case kind::binary: return write(binary_bytes());
     case kind::long_line: return fs::copy_file(long_line_file(), path, ec);
     case kind::utf16: return write(utf16(good));
-    case kind::nul: return !v.nul.empty() && write(v.nul);
     case kind::missing: return true;
     case kind::folder: return fs::create_directories(path, ec);
     case kind::cut: return write(truncate_last_line(good));
-    case kind::nan: return !v.nan.empty() && write(v.nan);
-    case kind::count: return !v.count.empty() && write(v.count);
+    default: {
+      const std::string* text = v.of(k);
+      return text && !text->empty() && write(*text);
+    }
   }
   return false;
 }
