@@ -1,7 +1,6 @@
 // The job file commands: the job code from the command line and the file
 // dialogs, Read, Write, New, Open, Save, Save As, Reload, Print and Close.
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "editor/pendrask_initialize.h"
@@ -128,26 +127,20 @@ namespace {
 // The job's text into <job code>.pcr through a temporary renamed over it, as
 // write_pcr does for Pcr 1.
 void write_pcr_file_as_is() {
-  const std::string target = std::string(job_code.trimmed()) + ".pcr";
   findfmt_error = 0;
   findfmt_message = findfmt_message_type{};
-  const std::string text = pcr_text(0, 0);
-  const std::string temporary = target + ".tmp";
-  bool ok = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      out.flush();
-      ok = static_cast<bool>(out);
-    }
-  }
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temporary, target, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temporary, ec);
-    pcr_fail({"Error opening file: " + target.substr(0, 112)});
-  }
+  write_pcr_text(std::string(job_code.trimmed()) + ".pcr", pcr_text(0, 0));
+}
+
+// Why the save may not write <job code>.pcr ("" when it may): a file the user
+// made read-only is shown and read, never written over.
+std::string save_refusal() {
+  const std::string target = std::string(job_code.trimmed()) + ".pcr";
+  const std::string why = kit::os::write_refusal(target);
+  if (why.empty()) return {};
+  if (why == "the file is read-only")
+    return "The file " + target + " is read-only: the job is not saved (Save As saves it under another name)";
+  return "The job is not saved: " + target + " cannot be written (" + why + ")";
 }
 }  // namespace
 
@@ -156,6 +149,10 @@ bool write_job() {
   // and what it lacks, and the job stays as it is for the user to fill.
   if (const std::string missing = missing_in_job(); !missing.empty()) {
     error_message("The job is not saved: " + missing);
+    return false;
+  }
+  if (const std::string refusal = save_refusal(); !refusal.empty()) {
+    error_message(refusal);
     return false;
   }
   const job_snapshot before = take_snapshot();

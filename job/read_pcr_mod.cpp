@@ -2,8 +2,10 @@
 // trace, the safe save) and its job and pattern sections.
 #include "job/read_pcr_mod.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -1152,23 +1154,41 @@ void write_pcr(int iscale, int idif) {
     target = std::string(job_code.trimmed()) + ".new";
   findfmt_error = 0;
   findfmt_message = findfmt_message_type{};
-  const std::string text = pcr_text(iscale, idif);
+  write_pcr_text(target, pcr_text(iscale, idif));
+}
+
+bool write_pcr_text(const std::string& target, const std::string& text) {
+  namespace fs = std::filesystem;
   const std::string temporary = target + ".tmp";
-  bool ok = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      out.flush();
-      ok = static_cast<bool>(out);
-    }
+  const std::string name = target.substr(0, 112);
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (out == nullptr) {
+    pcr_fail({"Error opening file: " + name + " (" + std::strerror(errno) + ")"});
+    return false;
+  }
+  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+  int error = ok ? 0 : errno;
+  if (std::fclose(out) != 0 && ok) {
+    ok = false;
+    error = errno;
   }
   std::error_code ec;
-  if (ok) std::filesystem::rename(temporary, target, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temporary, ec);
-    pcr_fail({"Error opening file: " + target.substr(0, 112)});
+  if (ok) {
+    // The file replaced keeps its permission bits.
+    const fs::file_status old = fs::status(target, ec);
+    if (!ec && fs::is_regular_file(old)) fs::permissions(temporary, old.permissions(), ec);
+    ec.clear();
+    fs::rename(temporary, target, ec);
+    if (ec) {
+      ok = false;
+      error = ec.value();
+    }
   }
+  if (!ok) {
+    fs::remove(temporary, ec);
+    pcr_fail({"Error writing file: " + name + " (" + std::strerror(error != 0 ? error : EIO) + ")"});
+  }
+  return ok;
 }
 
 void fuzz_control_file(const unsigned char* data, std::size_t size) {

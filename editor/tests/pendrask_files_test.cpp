@@ -3,7 +3,9 @@
 // code rules, Save As and its Cancel, write errors, and the question about
 // unsaved changes before a job is dropped.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -468,6 +470,110 @@ TEST_F(files, print_writes_the_chosen_file_as_postscript) {
   EXPECT_TRUE(s.done());
   EXPECT_EQ(s.choosers()[0].request.title, "Print Quorvel Files");
   EXPECT_EQ(file_text("job.out.ps").substr(0, 4), "%!PS");
+}
+
+}  // namespace
+
+namespace {
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A job the user made read-only (mode 444) opens and shows; Save and Save As
+// onto it say so and write nothing, and the file stays as it was, mode and
+// bytes; Save As under another name saves. The decision is the file's mode,
+// so it holds for root too, whom the system would let write the file.
+TEST_F(files, a_read_only_job_opens_and_no_save_writes_over_it) {
+  make_job([] { job.title = "COMM kept read-only"; });
+  write("job.pcr");
+  make_job([] { job.title = "COMM another read-only job"; });
+  write("other.pcr");
+  const std::string bytes = file_text("job.pcr"), other = file_text("other.pcr");
+  ::chmod("job.pcr", 0444);
+  ::chmod("other.pcr", 0444);
+  const std::string refused = " is read-only: the job is not saved (Save As saves it under another name)";
+  kit::model::script s;
+  s.then([] {
+     EXPECT_EQ(std::string(job.title.trimmed()), "COMM kept read-only");
+     EXPECT_EQ(pendrask::win.new_job, 0);
+     job.NCY = 9;  // an edit
+   })
+      .command(40008)
+      .answer(1, "The file job.pcr" + refused)
+      .then([] { EXPECT_EQ(pendrask::win.pcr_saved, 0); })
+      .command(40009)
+      .pick_file(dir + "/other.pcr")
+      .answer(1, "The file " + dir + "/other.pcr" + refused)
+      .then([] { EXPECT_EQ(std::string(job_code.trimmed()), "job"); })
+      .command(40009)
+      .pick_file(dir + "/copy.pcr")
+      .then([this] { EXPECT_EQ(std::string(job_code.trimmed()), dir + "/copy"); })
+      .command(40005);
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(s.boxes().size(), 2u);
+  EXPECT_EQ(file_text("job.pcr"), bytes);
+  EXPECT_EQ(file_text("other.pcr"), other);
+  EXPECT_EQ(mode_of("job.pcr"), 0444u);
+  EXPECT_EQ(mode_of("other.pcr"), 0444u);
+  EXPECT_EQ(read_pcr_file("copy.pcr").failure, "");
+  EXPECT_EQ(job.NCY, 9);
+  EXPECT_FALSE(std::filesystem::exists("job.pcr.tmp"));
+}
+
+// A job saved over keeps the mode its owner gave it.
+TEST_F(files, a_saved_job_keeps_its_mode) {
+  make_job();
+  write("job.pcr");
+  ::chmod("job.pcr", 0640);
+  kit::model::script s;
+  s.then([] { job.NCY = 7; }).command(40008).command(40005);
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(s.boxes().empty());
+  EXPECT_EQ(read_pcr_file("job.pcr").failure, "");
+  EXPECT_EQ(job.NCY, 7);
+  EXPECT_EQ(mode_of("job.pcr"), 0640u);
+}
+
+// A folder the program may not write: a read-only mount where the test runs
+// as root (whom a folder's mode does not stop), the folder's mode otherwise.
+// Save names the file and the system's reason and leaves the job unsaved.
+TEST_F(files, a_save_into_a_folder_that_cannot_be_written_names_the_file_and_the_reason) {
+  const std::string ro = dir + "/ro";
+  std::filesystem::create_directories(ro);
+  const bool root = ::geteuid() == 0;
+  if (root && ::mount("tmpfs", ro.c_str(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "running as root without the right to mount a read-only folder";
+  make_job();
+  write(ro + "/job.pcr");
+  write_text(ro + "/p1.dat", "");
+  const std::string bytes = file_text(ro + "/job.pcr");
+  std::string reason;
+  if (root) {
+    ASSERT_EQ(::mount("tmpfs", ro.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k"), 0);
+    reason = "Read-only file system";
+  } else {
+    ::chmod(ro.c_str(), 0555);
+    reason = "Permission denied";
+  }
+  kit::model::script s;
+  s.then([] { job.NCY = 9; })
+      .command(40008)
+      .answer(1, "The job is not saved: " + ro + "/job.pcr cannot be written (" + reason + ")")
+      .then([] { EXPECT_EQ(pendrask::win.pcr_saved, 0); })
+      .command(40005)
+      .answer(2, "Save the changes to");
+  const int status = run(s, {ro + "/job.pcr"});
+  kit::os::change_dir(dir);
+  const std::string after = file_text(ro + "/job.pcr");
+  if (root) ::umount(ro.c_str());
+  else ::chmod(ro.c_str(), 0755);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(after, bytes);
 }
 
 }  // namespace
