@@ -1,8 +1,10 @@
 // kelvaro_procedures: the job, its keyword file and the CIF import.
 #include "bond_gui/kelvaro_procedures.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -160,20 +162,28 @@ std::vector<std::string> zkf_lines(const kelvaro_job& j) {
 
 bool write_whole_file(const std::string& file, const std::string& text, std::string& message) {
   const std::string temp = file + ".tmp";
+  const auto fail = [&](int error) {
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    message = failed_write(file) + " (" + std::strerror(error != 0 ? error : EIO) + ")";
+    return false;
+  };
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) {
-    message = failed_write(file);
+    message = failed_write(file) + " (" + std::strerror(errno) + ")";
     return false;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
+  int error = written ? 0 : errno;
+  if (std::fclose(f) != 0 && written) error = errno;
+  if (!written || error != 0) return fail(error);
+  // The file replaced keeps its permission bits.
   std::error_code ec;
-  if (written && closed) std::filesystem::rename(temp, file, ec);
-  if (!written || !closed || ec) {
-    std::filesystem::remove(temp, ec);
-    message = failed_write(file);
-    return false;
-  }
+  const std::filesystem::file_status old = std::filesystem::status(file, ec);
+  if (!ec && std::filesystem::is_regular_file(old)) std::filesystem::permissions(temp, old.permissions(), ec);
+  ec.clear();
+  std::filesystem::rename(temp, file, ec);
+  if (ec) return fail(ec.value());
   return true;
 }
 

@@ -1,8 +1,10 @@
 // irvanta_procedures: the front end's reader and writer of the input file.
 #include "irreps/irvanta_procedures.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -196,23 +198,28 @@ bool save_smb_file(const std::string& file, const irvanta_parameters& p, std::st
   }
   const std::string temp = file + ".tmp";
   std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) {
-    message = " => The file " + file + " cannot be written";
+  const auto refused = [&](int error) {
+    message = " => The file " + file + " cannot be written (" + std::strerror(error != 0 ? error : EIO) + ")";
     return false;
-  }
-  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  };
+  if (f == nullptr) return refused(errno);
+  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size() && std::fflush(f) == 0;
+  int error = written ? 0 : errno;
   const bool closed = std::fclose(f) == 0;
+  if (!closed && written) error = errno;
   std::error_code ec;
   if (!written || !closed) {
     std::filesystem::remove(temp, ec);
-    message = " => The file " + file + " cannot be written";
-    return false;
+    return refused(error);
   }
+  // The file replaced keeps its permission bits.
+  const std::filesystem::file_status old = std::filesystem::status(file, ec);
+  if (!ec && std::filesystem::is_regular_file(old)) std::filesystem::permissions(temp, old.permissions(), ec);
+  ec.clear();
   std::filesystem::rename(temp, file, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
-    message = " => The file " + file + " cannot be written";
-    return false;
+    return refused(ec.value());
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // CIF import, the runs of Kelvaro (faked, a stub script on PATH, none
 // installed) and the editor windows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -306,6 +307,56 @@ TEST_F(kelvarox, open_and_save_as_take_the_chosen_names_and_a_cancel_writes_noth
   const auto l = lines_of(slurp(dir / "out" / "cd.34.zkf"));
   ASSERT_GE(l.size(), 3u);
   EXPECT_EQ(l[0], "Title Strontium titanate");
+}
+
+// A job the user made read-only (mode 444) opens and shows; Save, and Save
+// As onto another read-only job, say so and write nothing, the files keep
+// their bytes and mode; a job saved over keeps its mode; a failed write
+// names the file and the system's reason. The file's mode decides, so this
+// holds for root too.
+TEST_F(kelvarox, a_read_only_job_is_shown_and_never_written_over) {
+  write("ab12.zkf", ab12);
+  write("other.zkf", ab12);
+  ::chmod((dir / "ab12.zkf").c_str(), 0444);
+  ::chmod((dir / "other.zkf").c_str(), 0444);
+  const std::string refused = " is read-only: the job is not saved (Save As saves it under another name)";
+  s.then([&] { EXPECT_EQ(gui::get_text(D, kp::fld_title), "Strontium titanate"); })
+      .type(D, kp::fld_title, "Edited")
+      .command(kp::cmd_save)
+      .answer(1, "The file ab12.zkf" + refused)
+      .command(kp::cmd_save_as)
+      .pick_file((dir / "other.zkf").string())
+      .answer(1, "The file other.zkf" + refused)
+      .command(kp::cmd_save_as)
+      .pick_file((dir / "copy.zkf").string())
+      .close(0);
+  EXPECT_EQ(run({"ab12.zkf"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(box_texts().size(), 2u);
+  for (const char* name : {"ab12.zkf", "other.zkf"}) {
+    EXPECT_EQ(slurp(dir / name), ab12) << name;
+    EXPECT_EQ(fs::status(dir / name).permissions(), fs::perms(0444)) << name;
+  }
+  EXPECT_EQ(lines_of(slurp(dir / "copy.zkf")).at(0), "Title Edited");
+  EXPECT_FALSE(fs::exists(dir / "ab12.zkf.tmp"));
+}
+
+TEST_F(kelvarox, a_saved_job_keeps_its_mode_and_a_failed_write_names_the_reason) {
+  write("ab12.zkf", ab12);
+  ::chmod((dir / "ab12.zkf").c_str(), 0600);
+  s.type(D, kp::fld_title, "Kept private")
+      .command(kp::cmd_save)
+      .then([&] { fs::create_directory(dir / "ab12.zkf.tmp"); })  // the temporary cannot be made
+      .type(D, kp::fld_title, "Not saved")
+      .command(kp::cmd_save)
+      .answer(1, "The file ab12.zkf cannot be written (Is a directory)")
+      .then([&] { fs::remove(dir / "ab12.zkf.tmp"); })
+      .close(0)
+      .answer(2, "Save the changes");
+  EXPECT_EQ(run({"ab12.zkf"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(lines_of(slurp(dir / "ab12.zkf")).at(0), "Title Kept private");
+  EXPECT_EQ(fs::status(dir / "ab12.zkf").permissions(), fs::perms(0600));
 }
 
 TEST_F(kelvarox, import_writes_the_keyword_file_beside_the_cif_and_loads_it) {
