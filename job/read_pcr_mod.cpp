@@ -2,6 +2,7 @@
 // trace, the safe save) and its job and pattern sections.
 #include "job/read_pcr_mod.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -307,8 +308,16 @@ void read_job_title() {
       pcr_fail({" The W_PAT line holds a byte that is not text (NUL)", at_line(pcr_current_line())});
       return;
     }
-    if (!have || read_list_reals(columns(w, 6, 132), weights) != list_status::ok)
-      weights.assign(static_cast<std::size_t>(n), 1.0f);
+    const list_status read = have ? read_list_reals(columns(w, 6, 132), weights) : list_status::end_of_input;
+    // A letter in a weight, or a weight that is no number, is an error of
+    // its line: never the weights 1.0 in its place.
+    const bool finite = std::all_of(weights.begin(), weights.end(), [](float x) { return std::isfinite(x); });
+    if (read == list_status::bad_value || !finite) {
+      pcr_fail({" The weights of the patterns on the W_PAT line do not read as " + std::to_string(n) + " numbers",
+                at_line(pcr_current_line())});
+      return;
+    }
+    if (read != list_status::ok) weights.assign(static_cast<std::size_t>(n), 1.0f);
     for (int p = 1; p <= n; ++p) job.pattern(p).W_PAT = weights[static_cast<std::size_t>(p - 1)];
   } else {
     job.single_pattern_form = 1;
