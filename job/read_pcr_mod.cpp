@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,13 @@ pcr_fields templated_fields() {
 bool read_fields_line(std::string_view templ, std::string_view expected, pcr_fields& f) {
   if (!read_templated(templ, expected)) return false;
   f = templated_fields();
+  // A number no real holds (1e39) would be read as infinity.
+  for (double x : f.v)
+    if (!(std::abs(x) <= std::numeric_limits<float>::max())) {
+      pcr_fail({" A number on this line is beyond single precision", pcr_at_line(),
+                std::string(" => Fields expected: ") + std::string(expected)});
+      return false;
+    }
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "editor/pendrask_initialize.h"
@@ -19,6 +20,7 @@
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
+#include "fuzz/tests/bad_file_kinds.h"
 #include "pendrask_harness.h"
 
 namespace {
@@ -574,6 +576,110 @@ TEST_F(files, a_save_into_a_folder_that_cannot_be_written_names_the_file_and_the
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(s.done());
   EXPECT_EQ(after, bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// Every kind of bad control file, named on the command line and chosen with
+// Open: its box names the file and the line, no job is loaded (the job
+// commands stay grey, or the job shown before stays) and no file is written.
+TEST_F(files, every_kind_of_bad_control_file_is_refused_with_its_box) {
+  namespace bf = bad_files;
+  make_job([] { job.title = "COMM the job shown"; });
+  write("shown.pcr");
+  make_job([] { job.title = "COMM a sound job"; });
+  write("sound.pcr");
+  const std::string good = file_text("sound.pcr");
+  data_files();
+  const std::size_t at = good.find("#Cell Info\n") + 11;
+  const std::string cell = good.substr(at, good.find('\n', at) - at);  // line 55
+  bf::variants v;
+  v.nul = bf::with(good, "COMM a sound job", std::string("COMM a sound\0job", 16));
+  v.nan = bf::with(good, cell, "   5.000000        nan   5.000000  90.000000  90.000000  90.000000");
+  v.count = bf::with(good, "NPATT      1       1", "NPATT 2000000000  1");
+  v.huge = bf::with(good, cell, "   5.000000   5.000000       1e39  90.000000  90.000000  90.000000");
+  v.no_volume = bf::with(good, cell, "   0.000000   0.000000   0.000000  90.000000  90.000000  90.000000");
+  v.bad_group = bf::with(good, "P 1                      <--Space group symbol", "P 99/q z z               <--Space group symbol");
+  v.cut_required = bf::cut_inside(good, cell);
+  const std::string in = "Error in the file bad.pcr:\r ";
+  const std::string at55 = "\r => Please check your input file at line:   55 !";
+  const std::string no_volume =
+      in + "The cell of phase  1 (pattern 1) has no volume: edges must be positive, angles between 0 and 180 degrees" + at55;
+  const struct {
+    bf::kind kind;
+    std::string box;  // "" where the file reads (a cut last line reads as blanks in its columns)
+  } rows[] = {
+      {bf::kind::empty, in + " Error reading the *.PCR at the first line"},
+      {bf::kind::binary, "Error in the file bad.pcr, line 3: a NUL byte (not a text file)"},
+      {bf::kind::long_line, "Line 1 of the file bad.pcr is longer than 4096 characters, the most a control file holds"},
+      {bf::kind::utf16, "Error in the file bad.pcr, line 1: a NUL byte (not a text file)"},
+      {bf::kind::nul, "Error in the file bad.pcr, line 1: a NUL byte (not a text file)"},
+      {bf::kind::missing, "The required input file wasn't found: bad.pcr"},
+      {bf::kind::folder, "The required input file bad.pcr is a folder"},
+      {bf::kind::cut, ""},
+      {bf::kind::nan, in + "FindFMT: invalid character in a numeric field !\r '" +
+                          v.nan.substr(at, v.nan.find('\n', at) - at) + "'\r --------------------^" + at55 +
+                          "\r => Fields expected: a b c alpha beta gamma"},
+      {bf::kind::count, in + "The number of patterns on the NPATT line is not a number from 1 to 7\r => Please check "
+                             "your input file at line:    2 !"},
+      {bf::kind::huge, in + "A number on this line is beyond single precision" + at55 +
+                           "\r => Fields expected: a b c alpha beta gamma"},
+      {bf::kind::no_volume, no_volume},
+      {bf::kind::bad_group, in + "Wrong rotation order in Hall symbol: P 99/Q Z Z\r The space group of Phase:   1 cannot "
+                                 "be built from its symbol\r => Please check your input file at line:   46 !"},
+      {bf::kind::cut_required, no_volume},  // the cell line cut: its angles read as blanks
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(bf::name_of(r.kind));
+    ASSERT_TRUE(bf::put(r.kind, dir + "/bad.pcr", good, v));
+    std::filesystem::remove(dir + "/.pendrask_set");  // the settings, written at every exit
+    const auto before = bf::entries(dir);
+    {
+      kit::model::script s;
+      if (!r.box.empty()) s.answer(1, r.box);
+      s.then([&] {
+         EXPECT_EQ(job_code.blank(), !r.box.empty());
+         EXPECT_EQ(gui::command(40008).enabled, r.box.empty()) << "Save greyed: no job";
+       })
+          .command(40005);
+      EXPECT_EQ(run(s, {"bad.pcr"}), 0);
+      EXPECT_TRUE(s.done());
+      ASSERT_EQ(s.boxes().size(), r.box.empty() ? 0u : 1u);
+      if (!r.box.empty()) EXPECT_EQ(s.boxes()[0].request.text, r.box);
+    }
+    if (!r.box.empty() && r.kind != bf::kind::missing) {
+      kit::model::script s;
+      s.command(40007)
+          .pick_file(dir + "/bad.pcr")
+          .answer(1, "bad.pcr")
+          .then([] {
+            EXPECT_EQ(std::string(job_code.trimmed()), "shown");
+            EXPECT_EQ(std::string(job.title.trimmed()), "COMM the job shown");
+            EXPECT_TRUE(gui::command(40008).enabled);
+          })
+          .command(40005);
+      EXPECT_EQ(run(s, {"shown.pcr"}), 0);
+      EXPECT_TRUE(s.done()) << "the job shown before stays, unchanged";
+      // Chosen, the file is named by its whole path.
+      ASSERT_EQ(s.boxes().size(), 1u);
+      EXPECT_EQ(s.boxes()[0].request.text, std::string(r.box).replace(r.box.find("bad.pcr"), 7, dir + "/bad.pcr"));
+    }
+    auto after = bf::entries(dir);
+    after.erase(".pendrask_set");  // the settings, written at every exit
+    EXPECT_EQ(after, before) << "no file written";
+  }
+  // A file of 2 GB of NUL bytes (sparse) is refused at its first byte, never
+  // read whole first.
+  std::filesystem::remove_all(dir + "/bad.pcr");
+  write_text(dir + "/bad.pcr", "");
+  std::filesystem::resize_file(dir + "/bad.pcr", 2ull << 30);
+  kit::model::script s;
+  s.answer(1, "Error in the file bad.pcr, line 1: a NUL byte (not a text file)").command(40005);
+  EXPECT_EQ(run(s, {"bad.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  std::filesystem::remove(dir + "/bad.pcr");
 }
 
 }  // namespace

@@ -598,7 +598,6 @@ TEST_F(control_file, a_cell_without_volume_names_its_line) {
       {"   5.000000   5.000000   5.000000  90.000000  90.000000 180.000000", false},
       {"   5.000000   5.000000   5.000000   0.000000  90.000000  90.000000", false},
       {"   5.000000  -5.000000   5.000000  90.000000  90.000000  90.000000", false},
-      {"   5.000000   5.000000      1e39  90.000000  90.000000  90.000000", false},  // beyond a float
       {"   5.000000   5.000000   5.000000 120.000000 120.000000 120.000000", false},  // flat
       {"   0.000000   0.000000   0.000000   0.000000   0.000000   0.000000", true},
       {"   5.000000   6.000000   7.000000  90.000000 100.000000  90.000000", true},
@@ -618,6 +617,14 @@ TEST_F(control_file, a_cell_without_volume_names_its_line) {
     char where[64];
     std::snprintf(where, sizeof where, "at line: %4d !", line);
     EXPECT_NE(messages().find(where), std::string::npos) << messages();
+  }
+  // A number beyond single precision, in the cell or any other line read by
+  // its fields, would be infinity.
+  for (const std::string& bad : {replace_line(good, line, "   5.000000   5.000000      1e39  90.000000  90.000000  90.000000"),
+                                 replace_line(good, line - 4, "   1e39   0.000000   0.000000   0.000000   0.000000   0.000000   0.000000    0")}) {
+    read_text(bad);
+    EXPECT_EQ(findfmt_error, 100);
+    EXPECT_NE(messages().find("A number on this line is beyond single precision"), std::string::npos) << messages();
   }
 }
 
