@@ -58,6 +58,19 @@ std::string unreadable_line(std::string_view what, int number, const std::string
 
 std::string failed_write(const std::string& file) { return "The file " + file + " cannot be written"; }
 
+// Whether the file's last byte is a line end (true for an empty file).
+bool file_ends_with_a_line_end(const std::string& file) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return true;
+  bool ends = true;
+  if (std::fseek(f, -1, SEEK_END) == 0) {
+    const int c = std::fgetc(f);
+    ends = c == '\n' || c == '\r';
+  }
+  std::fclose(f);
+  return ends;
+}
+
 }  // namespace
 
 void init_values(kelvaro_job& j) {
@@ -90,14 +103,26 @@ bool read_zkf_file(kelvaro_job& j, const std::string& file, std::string& message
     if (message.empty()) message = zero_atoms_text;
     return false;
   }
-  // A DMAX or TOL line that does not read is refused with its line before
+  // A DMAX or TOL line that does not read, a cell that spans no volume and
+  // an atom line cut where the file ends are refused with their line before
   // the job takes anything of the file.
+  crystal_cell probe;
+  set_crystal_cell(cell.cell_lengths, cell.cell_angles, probe);
+  const bool cell_builds = !crys_error && std::isfinite(probe.direct_volume) && probe.direct_volume > 0;
+  const bool ends_in_a_line = lines.nlines > 0 && !file_ends_with_a_line_end(file);
   for (int i = 1; i <= lines.nlines; ++i) {
     const std::string_view line = lines(i).view();
     const std::string key = u_case(line.substr(0, std::min<std::size_t>(4, line.size())));
     std::string refused;
     if (key == "DMAX" && !dmax_shown(line)) refused = unreadable_line("DMAX", i, file, line, "two numbers are");
     else if (key == "TOL " && !tol_shown(line)) refused = unreadable_line("TOL", i, file, line, "a number is");
+    else if (key == "CELL" && !cell_builds)
+      refused = "The cell (line " + std::to_string(i) + " of " + file +
+                ") spans no volume: edges must be positive, angles between 0 and 180 degrees: " +
+                std::string(trim_right(line));
+    else if (key == "ATOM" && ends_in_a_line && i == lines.nlines && split_words(line).size() < 8)
+      refused = "The file " + file + " ends inside the atom line " + std::to_string(i) +
+                " (no line end after it, fewer than the seven items of an atom): " + std::string(trim_right(line));
     if (!refused.empty()) {
       message = refused;
       return false;

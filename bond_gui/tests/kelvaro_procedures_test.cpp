@@ -327,7 +327,7 @@ TEST_F(kelvaro_files, a_save_that_cannot_be_written_leaves_the_old_file) {
   kp::kelvaro_job j;
   std::string message;
   EXPECT_FALSE(kp::save_zkf_file(j, (dir / "no_such_folder" / "ab12.zkf").string(), message));
-  EXPECT_NE(message.find("cannot be written"), std::string::npos);
+  EXPECT_NE(message.find("cannot be written (No such file or directory)"), std::string::npos) << message;
   // A folder in the way of the temporary.
   fs::create_directories("ab12.zkf.tmp/x");
   EXPECT_FALSE(kp::save_zkf_file(j, "ab12.zkf", message));
@@ -336,7 +336,7 @@ TEST_F(kelvaro_files, a_save_that_cannot_be_written_leaves_the_old_file) {
   fs::create_directories("job.zkf/x");
   message.clear();
   EXPECT_FALSE(kp::save_zkf_file(j, "job.zkf", message));
-  EXPECT_EQ(message, "The file job.zkf cannot be written");
+  EXPECT_EQ(message, "The file job.zkf cannot be written (Is a directory)");  // the system's reason
   EXPECT_FALSE(fs::exists("job.zkf.tmp"));
 }
 

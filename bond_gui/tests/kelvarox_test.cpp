@@ -637,7 +637,13 @@ TEST_F(kelvarox, every_kind_of_bad_job_file_is_refused_with_its_box) {
   std::string nul = good, nan = good;
   nul.replace(nul.find("0.0 0.0 0.0 0.30"), 16, std::string("0.0 0\0.0 0.0 0.30", 17));
   nan.replace(nan.find("0.5 0.0 0.0 0.60"), 16, "0.5 nan 0.0 0.60");
-  const bf::variants v{nul, nan, ""};
+  bf::variants v{nul, nan, ""};
+  v.huge = bf::with(good, "0.5 0.5 0.5 0.50", "0.5 0.5 0.5 1e39");
+  v.no_volume = bf::with(good, "3.905(1) 3.905 3.905 90 90 90", "0 0 0 90 90 90");
+  v.bad_group = bf::with(good, "P m -3 m", "P 99/q z z");
+  // Cut inside the first atom's Biso: its coordinates read, no other atom nor
+  // the DMAX and TOL lines follow.
+  v.cut_required = good.substr(0, good.find("Atom Sr") + std::string_view("Atom Sr  Sr   0.5 0.5 0.5 0.5").size());
   const struct {
     bf::kind kind;
     std::string box;
@@ -651,6 +657,13 @@ TEST_F(kelvarox, every_kind_of_bad_job_file_is_refused_with_its_box) {
       {bf::kind::folder, "Operation Cancelled: File does not exist"},
       {bf::kind::cut, "Error in the file bad.zkf: Error reading Coordinates of atom:O"},
       {bf::kind::nan, "Error in the file bad.zkf: Error reading Coordinates of atom:O"},
+      {bf::kind::huge, "Error in the file bad.zkf: Error reading parameters of atom:Sr"},
+      {bf::kind::no_volume, "The cell (line 2 of bad.zkf) spans no volume: edges must be positive, angles between 0 "
+                            "and 180 degrees: Cell   0 0 0 90 90 90"},
+      {bf::kind::bad_group, "Error in the file bad.zkf: Line 3: the space group P 99/q z z cannot be built: Wrong "
+                            "rotation order in Hall symbol: P 99/Q Z Z"},
+      {bf::kind::cut_required, "The file bad.zkf ends inside the atom line 4 (no line end after it, fewer than the "
+                               "seven items of an atom): Atom Sr  Sr   0.5 0.5 0.5 0.5"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(bf::name_of(r.kind));
