@@ -227,8 +227,12 @@ void read_dialog_info(sorvanex_state& s) {
   const auto cell = exactly(gui::get_text(dlg_main, fld_cell), 6);
   if (!cell) return refuse("Bad Cell Parameters were introduced!");
   for (std::size_t i = 0; i < 6; ++i) j.cell[i] = (*cell)[i];
+  // A cell or group the reader would refuse is not saved.
+  if (!data_param::cell_refusal(j.cell).empty()) return refuse("Bad Cell Parameters were introduced!");
   j.cell_known = true;
   j.spg = gui::get_text(dlg_main, fld_spg);
+  if (const std::string why = data_param::group_refusal(j.spg.trimmed()); !why.empty())
+    return refuse("The space group " + std::string(j.spg.trimmed()) + " cannot be built: " + why);
   const auto lambda = gui::get_real(dlg_main, fld_lambda);
   j.lambda_known = lambda.has_value();
   j.lambda = lambda ? static_cast<float>(*lambda) : 0.0f;

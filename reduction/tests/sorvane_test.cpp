@@ -260,7 +260,8 @@ TEST(SorvaneFrontEnd, ExtremeValuesReadBackEqual) {
   const row rows[] = {
       {"wide cell, wavelength and matrices",
        [](data_param::front_state& s) {
-         s.cell = {123456.5f, -99999.25f, 1000000.0f, -180.0f, 180.0f, 179.5f};
+         // The widest cell the reader takes back (a cell that builds).
+         s.cell = {123456.5f, 999999.25f, 1000000.0f, 100.0f, 100.0f, 100.0f};
          s.lambda = 1234567.5f;
          s.trans = mat3f::from_rows({-1234567.0f, 1000000.0f, 0, 0, 1, 0, 0, 0, -9999999.0f});
          s.kvec = vec3f{{-180.5f, 1000000.0f, 0.25f}};

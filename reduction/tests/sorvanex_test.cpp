@@ -236,6 +236,12 @@ TEST_F(sorvanex, refused_values_show_their_box_and_nothing_is_written) {
   } rows[] = {
       {"cell", [](script& t) { t.type(D, di::fld_cell, ""); }, "Bad Cell Parameters were introduced!"},
       {"cell of five", [](script& t) { t.type(D, di::fld_cell, "5 5 5 90 90"); }, "Bad Cell Parameters were introduced!"},
+      {"cell of no volume", [](script& t) { t.type(D, di::fld_cell, "0 0 0 90 90 90"); },
+       "Bad Cell Parameters were introduced!"},
+      {"cell edge of 2e9", [](script& t) { t.type(D, di::fld_cell, "2e9 5 5 90 90 90"); },
+       "Bad Cell Parameters were introduced!"},
+      {"space group", [](script& t) { t.type(D, di::fld_spg, "P 99/q z z"); },
+       "The space group P 99/q z z cannot be built: Wrong rotation order in Hall symbol: P 99/Q Z Z"},
       {"matrix", [](script& t) { t.type(D, di::fld_trans, "1 0 0 0 1 0 0 0"); }, "Incorrect Transformation Matrix!!"},
       {"k", [](script& t) { t.type(D, di::fld_kvec, "0.5 0"); }, "Incorrect Propagation Vector!"},
       {"twin matrix", [](script& t) { t.cell(D, di::grid_domains, 1, 2, "1 0 0"); }, "Bad TWIN Matrix parameters! (Domain 2)"},
@@ -611,7 +617,11 @@ TEST_F(sorvanex, every_kind_of_bad_control_file_is_refused_with_its_box) {
   std::string nul = good, nan = good;
   nul.replace(nul.find("11.6200"), 7, std::string("11.6\0" "00", 7));
   nan.replace(nan.find("WAVE 0.71073"), 12, "WAVE nan");
-  const bf::variants v{nul, nan, ""};
+  bf::variants v{nul, nan, ""};
+  v.huge = bf::with(good, "CELL 7.3100", "CELL 1e39");
+  v.bad_group = bf::with(good, "SPGR P 21/n", "SPGR P 99/q z z");
+  v.no_volume = bf::with(good, "CELL 7.3100 11.6200 8.9400", "CELL 0 0 0");
+  v.cut_required = bf::cut_inside(good, "! a b c alpha");  // before the cell and the wavelength
   const struct {
     bf::kind kind;
     std::string box;  // of the file named "bad.red"
@@ -625,6 +635,12 @@ TEST_F(sorvanex, every_kind_of_bad_control_file_is_refused_with_its_box) {
       {bf::kind::folder, "Open procedure was impossible for the Input Sorvane File! bad.red is a folder"},
       {bf::kind::cut, "Error reading the value of WARN in line 9 of the file bad.red"},
       {bf::kind::nan, "Error reading the value of WAVE in line 6 of the file bad.red"},
+      {bf::kind::huge, "Error reading the value of CELL in line 5 of the file bad.red"},
+      {bf::kind::no_volume, "Bad cell parameters in line 5 of the file bad.red"},
+      {bf::kind::bad_group, "The space group P 99/q z z in line 7 of the file bad.red cannot be built: Wrong rotation "
+                            "order in Hall symbol: P 99/Q Z Z"},
+      // Cut inside the comment before the cell: the console program's check.
+      {bf::kind::cut_required, "UNIT CELL not GIVEN! Modify your input file. (bad.red)"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(bf::name_of(r.kind));
