@@ -12,6 +12,8 @@
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
 #include "base/units.h"
+#include "symmetry/crystallographic_symmetry.h"
+#include "symmetry/symmetry_tables.h"
 #include "text/string_utilities.h"
 
 namespace irvanta_procedures {
@@ -92,6 +94,19 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
       p.title = after_first_word(line);
     } else if (key == "SPGR" || key == "GEN ") {
       p.symmetry = after_first_word(line);
+      // A symbol that builds no group, as the program builds it (the
+      // generators of a standard symbol, else the symbol itself): the program
+      // could not analyse it.
+      if (key == "SPGR") {
+        const std::string_view symbol = trim_both(p.symmetry.view());
+        text<120> generators;
+        get_generators(symbol, generators);
+        if (symmetry_tables_error) {
+          space_group group;
+          set_spacegroup(symbol, group, force_hall);
+          if (symm_error) return refuse(i, "The space group cannot be built from the symbol");
+        }
+      }
     } else if (key == "KVEC") {
       const std::string rest = after_first_word(line);
       const std::vector<std::string> words = split_words(rest);

@@ -580,8 +580,11 @@ TEST_F(irvantex, every_kind_of_bad_input_file_is_refused_with_its_box) {
   namespace bf = bad_files;
   const std::string good = example_smb();
   const std::string title = "MnP, Pnma, magnetic Mn on 4c, k = 0";
-  const bf::variants v{std::string("TITLE t\nKVEC   0.0000  0.0\0" "000  0.0000 GM\n", 39),
-                       "TITLE t\nKVEC   0.0000  nan  0.0000 GM\n", "TITLE t\nKVEC 0 0 0 GM\nSUBL Mn 2000000000\n"};
+  bf::variants v{std::string("TITLE t\nKVEC   0.0000  0.0\0" "000  0.0000 GM\n", 39),
+                 "TITLE t\nKVEC   0.0000  nan  0.0000 GM\n", "TITLE t\nKVEC 0 0 0 GM\nSUBL Mn 2000000000\n"};
+  v.huge = "TITLE t\nKVEC   0.0000  1e39  0.0000 GM\n";
+  v.bad_group = bf::with(good, "P n m a", "P 99/q z z");
+  v.cut_required = bf::cut_inside(good, "KVEC");
   write("mnp.smb", good);
   // Chosen, the file is named by its full path.
   const auto replace_name = [](std::string box, const std::string& full) {
@@ -602,6 +605,9 @@ TEST_F(irvantex, every_kind_of_bad_input_file_is_refused_with_its_box) {
       {bf::kind::cut, in + "The position of the atom cannot be read (line 5: ATOM Mn   Mn    0.00)"},
       {bf::kind::nan, in + "The propagation vector cannot be read (line 2: KVEC   0.0000  nan  0.0000 GM)"},
       {bf::kind::count, in + "More than 48 positions in a sublattice (line 3: SUBL Mn 2000000000)"},
+      {bf::kind::huge, in + "The propagation vector cannot be read (line 2: KVEC   0.0000  1e39  0.0000 GM)"},
+      {bf::kind::bad_group, in + "The space group cannot be built from the symbol (line 2: SPGR  P 99/q z z)"},
+      {bf::kind::cut_required, in + "The propagation vector cannot be read (line 3: KVEC   0.0000  0)"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(bf::name_of(r.kind));
