@@ -1,8 +1,10 @@
 #include "reduction/data_param.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -301,19 +303,21 @@ int write_sorvane_file(const std::string& file_name, const front_state& s) {
   }
   const std::string path = normal_path(file_name);
   const std::string tmp = path + ".tmp";
+  const auto impossible = [&](int error) {
+    std::remove(tmp.c_str());
+    error_message("Save procedure was impossible for the Input Sorvane File! " + file_name + ": " +
+                  std::strerror(error != 0 ? error : EIO));
+    return -1;
+  };
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f || !(f << o) || !f.flush()) {
-      std::remove(tmp.c_str());
-      error_message("Save procedure was impossible for the Input Sorvane File!");
-      return -1;
-    }
+    if (!f || !(f << o) || !f.flush()) return impossible(errno);
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    error_message("Save procedure was impossible for the Input Sorvane File!");
-    return -1;
-  }
+  // The file replaced keeps its permission bits.
+  std::error_code ec;
+  const std::filesystem::file_status old = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::is_regular_file(old)) std::filesystem::permissions(tmp, old.permissions(), ec);
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) return impossible(errno);
   return 0;
 }
 

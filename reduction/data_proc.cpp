@@ -119,6 +119,13 @@ bool save(sorvanex_state& s) {
   s.job.code = code_of(s.file_name);
   gui::put_text(dlg_main, fld_code, s.job.code.str());
   show_status(s);
+  // A file the user made read-only is read and shown, never written over.
+  if (const std::string why = kit::os::write_refusal(s.file_name); !why.empty()) {
+    error_message(why == "the file is read-only"
+                      ? "The file " + s.file_name + " is read-only: the control file is not saved (save it under another name)"
+                      : "Save procedure was impossible for the Input Sorvane File! " + s.file_name + ": " + why);
+    return false;
+  }
   if (data_param::write_sorvane_file(s.file_name, s.job) != 0) return false;
   s.marks.mark(dlg_main);
   return true;

@@ -2,6 +2,7 @@
 // formats, the menu states, the refusals, the saved control file, the twin
 // grid, the runs of Sorvane (faked, a stub and the real program), the viewer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -226,6 +227,32 @@ TEST_F(sorvanex, a_new_state_saves_no_wavelength_and_the_scale_of_one) {
   EXPECT_EQ(s.choosers()[0].request.title, "Save Sorvane Files");
   EXPECT_TRUE(s.choosers()[0].request.save);
   EXPECT_EQ(s.choosers()[0].request.initial, "new1.red");
+}
+
+// A control file the user made read-only (mode 444) opens and shows; a Save
+// onto it says so and writes nothing, bytes and mode kept; a file saved over
+// keeps its mode. The file's mode decides, so this holds for root too.
+TEST_F(sorvanex, a_read_only_control_file_is_shown_and_never_written_over) {
+  copy_example(dir);
+  write("mine.red", slurp(dir / "p21n.red"));
+  const std::string bytes = slurp(dir / "p21n.red");
+  ::chmod((dir / "p21n.red").c_str(), 0444);
+  ::chmod((dir / "mine.red").c_str(), 0600);
+  s.then([] { EXPECT_EQ(gui::get_text(D, di::fld_spg), "P 21/n"); })
+      .type(D, di::fld_title, "Edited")
+      .command(di::cmd_save)
+      .pick_file((dir / "p21n.red").string())
+      .answer(1, "The file p21n.red is read-only: the control file is not saved (save it under another name)")
+      .command(di::cmd_save)
+      .pick_file((dir / "mine.red").string())
+      .close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(slurp(dir / "p21n.red"), bytes);
+  EXPECT_EQ(fs::status(dir / "p21n.red").permissions(), fs::perms(0444));
+  EXPECT_EQ(slurp(dir / "mine.red").substr(0, 12), "TITLE Edited");
+  EXPECT_EQ(fs::status(dir / "mine.red").permissions(), fs::perms(0600));
 }
 
 TEST_F(sorvanex, refused_values_show_their_box_and_nothing_is_written) {
