@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,6 +290,27 @@ TEST(os_files, replace_file_writes_the_whole_file_or_leaves_the_old_one) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+  // A write that stops short (a file-size limit, as a full disk): false with
+  // the system's reason, the old file whole, no temporary left; the reason
+  // is cleared by the next success.
+  {
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool ok = kit::os::replace_file(path, std::string(100000, 'x'), reason);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(reason, "File too large");
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), "third\n");
+    EXPECT_FALSE(kit::os::file_exists(path + ".tmp"));
+    EXPECT_TRUE(kit::os::replace_file(path, "fourth\n", reason));
+    EXPECT_EQ(reason, "");
   }
   std::filesystem::remove_all(dir);
 }
