@@ -654,7 +654,8 @@ TEST_F(files, every_kind_of_bad_control_file_is_refused_with_its_box) {
       s.command(40007)
           .pick_file(dir + "/bad.pcr")
           .answer(1, "bad.pcr")
-          .then([] {
+          .then([this] {
+            EXPECT_EQ(pendrask::win.LastDirectory, dir) << "the folder chosen is kept for the next Open";
             EXPECT_EQ(std::string(job_code.trimmed()), "shown");
             EXPECT_EQ(std::string(job.title.trimmed()), "COMM the job shown");
             EXPECT_TRUE(gui::command(40008).enabled);
@@ -669,6 +670,16 @@ TEST_F(files, every_kind_of_bad_control_file_is_refused_with_its_box) {
     auto after = bf::entries(dir);
     after.erase(".pendrask_set");  // the settings, written at every exit
     EXPECT_EQ(after, before) << "no file written";
+  }
+  // A comment line of 4096 characters is a control file's; one more is not.
+  for (const std::size_t length : {std::size_t{4096}, std::size_t{4097}}) {
+    SCOPED_TRACE(length);
+    write_text(dir + "/bad.pcr", bf::with(good, "COMM a sound job\n", "COMM a sound job\n!" + std::string(length - 1, 'c') + "\n"));
+    kit::model::script s;
+    if (length > 4096) s.answer(1, "Line 2 of the file bad.pcr is longer than 4096 characters, the most a control file holds");
+    s.then([length] { EXPECT_EQ(job_code.blank(), length > 4096); }).command(40005);
+    EXPECT_EQ(run(s, {"bad.pcr"}), 0);
+    EXPECT_TRUE(s.done());
   }
   // A file of 2 GB of NUL bytes (sparse) is refused at its first byte, never
   // read whole first.
