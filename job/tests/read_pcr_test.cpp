@@ -599,6 +599,9 @@ TEST_F(control_file, a_cell_without_volume_names_its_line) {
       {"   5.000000   5.000000   5.000000   0.000000  90.000000  90.000000", false},
       {"   5.000000  -5.000000   5.000000  90.000000  90.000000  90.000000", false},
       {"   5.000000   5.000000   5.000000 120.000000 120.000000 120.000000", false},  // flat
+      {"   5.000000   5.000000   5.000000 -90.000000  90.000000  90.000000", false},
+      {"   5.000000   5.000000   5.000000  90.000000   0.000000   0.000000", false},
+      {"   5.000000   5.000000   5.000000  60.000000  60.000000  91.000000", true},  // triclinic, near no cross term
       {"   0.000000   0.000000   0.000000   0.000000   0.000000   0.000000", true},
       {"   5.000000   6.000000   7.000000  90.000000 100.000000  90.000000", true},
   };
@@ -726,6 +729,7 @@ TEST_F(control_file, weights_and_job_flags_after_reading) {
   ASSERT_EQ(findfmt_error, 0) << messages();
   EXPECT_EQ(findfmt_error, 0) << messages();
   EXPECT_EQ(job.pattern(1).W_PAT, 0.3f);  // no refined pattern: weights as read
+  EXPECT_EQ(job.pattern(2).W_PAT, 0.6f);
   EXPECT_EQ(job.Opt, 0);                   // only 1 switches them on
   EXPECT_EQ(job.Aut, 0);
   // Weights that do not read are an error of their line, never 1.0.
