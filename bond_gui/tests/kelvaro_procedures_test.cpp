@@ -197,6 +197,31 @@ TEST_F(kelvaro_files, a_file_without_atoms_or_unreadable_is_refused_and_the_job_
   }
 }
 
+// The end of a file: its last atom line without a line end is a cut file
+// only when it holds fewer than the seven items of an atom; a short atom
+// line that the file ends after is the writer's choice.
+TEST_F(kelvaro_files, a_last_atom_line_without_its_line_end_reads_only_when_whole) {
+  const std::string head = "Title  x\nCell 3 3 3 90 90 90\nSpgr P 1\n";
+  const struct {
+    std::string text;
+    bool reads;
+  } rows[] = {
+      {head + "Atom Sr  Sr   0.5 0.5 0.5 0.50 1.0", true},
+      {head + "Atom Sr  Sr   0.5 0.5 0.5 0.50 1.0\n", true},
+      {head + "Atom Sr  Sr   0.5 0.5 0.5\n", true},
+      {head + "Atom Sr  Sr   0.5 0.5 0.5 0.50", false},
+      {head + "Atom Sr  Sr   0.5 0.5 0.5 0.50 1.0\nAtom Ti  Ti   0.0 0.0 0.0", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    write("k.zkf", r.text);
+    kp::kelvaro_job j;
+    std::string message;
+    EXPECT_EQ(kp::read_zkf_file(j, "k.zkf", message), r.reads) << message;
+    if (!r.reads) EXPECT_EQ(message.rfind("The file k.zkf ends inside the atom line ", 0), 0u) << message;
+  }
+}
+
 TEST_F(kelvaro_files, the_saved_file_holds_the_layout_and_ends_with_padded_limits) {
   kp::kelvaro_job j;
   kp::init_values(j);
