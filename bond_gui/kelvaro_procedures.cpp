@@ -109,7 +109,7 @@ bool read_zkf_file(kelvaro_job& j, const std::string& file, std::string& message
   crystal_cell probe;
   set_crystal_cell(cell.cell_lengths, cell.cell_angles, probe);
   const bool cell_builds = !crys_error && std::isfinite(probe.direct_volume) && probe.direct_volume > 0;
-  const bool ends_in_a_line = lines.nlines > 0 && !file_ends_with_a_line_end(file);
+  const bool ends_in_a_line = !file_ends_with_a_line_end(file);
   for (int i = 1; i <= lines.nlines; ++i) {
     const std::string_view line = lines(i).view();
     const std::string key = u_case(line.substr(0, std::min<std::size_t>(4, line.size())));
