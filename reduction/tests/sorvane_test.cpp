@@ -338,6 +338,37 @@ TEST(SorvaneFrontEnd, ExtremeValuesReadBackEqual) {
   }
 }
 
+// The checks of the console program, applied by the front end's reader: a
+// cell is asked for by the kinds of reflection file that need one (0, 1, 7,
+// 8), and every cell value is checked in its place.
+TEST(SorvaneFrontEnd, CellsTheConsoleProgramWouldRefuse) {
+  std::string console;
+  unit_capture_stdout(&console);
+  for (int kind = 0; kind <= 8; ++kind) {
+    SCOPED_TRACE(kind);
+    data_param::front_state s;
+    const std::string path = write_file("nocell.red", "TITLE x\nHKL_T " + std::to_string(kind) + "\n");
+    const bool needs = kind == 0 || kind == 1 || kind == 7 || kind == 8;
+    EXPECT_EQ(data_param::read_sorvane_file(path, s), needs ? -1 : 0);
+  }
+  unit_capture_stdout(nullptr);
+  EXPECT_NE(console.find("UNIT CELL not GIVEN! Modify your input file. ("), std::string::npos) << console;
+  const std::array<float, 6> good = {5, 6, 7, 90, 95, 90};
+  EXPECT_EQ(data_param::cell_refusal(good), "");
+  for (std::size_t at = 0; at < 6; ++at) {
+    SCOPED_TRACE(at);
+    std::array<float, 6> c = good;
+    c[at] = at < 3 ? 0.0f : 180.0f;
+    EXPECT_NE(data_param::cell_refusal(c), "");
+    if (at < 3) {
+      c[at] = 2.0e9f;
+      EXPECT_EQ(data_param::cell_refusal(c), "A cell edge beyond 1000000 angstroms");
+      c[at] = 1.0e6f;
+      EXPECT_EQ(data_param::cell_refusal(c), "");
+    }
+  }
+}
+
 TEST(SorvaneFrontEnd, Failures) {
   data_param::front_state s;
   std::string console;
