@@ -1,8 +1,10 @@
 // kelvaro_procedures: the job, its keyword file and the CIF import.
 #include "bond_gui/kelvaro_procedures.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -56,6 +58,19 @@ std::string unreadable_line(std::string_view what, int number, const std::string
 
 std::string failed_write(const std::string& file) { return "The file " + file + " cannot be written"; }
 
+// Whether the file's last byte is a line end (true for an empty file).
+bool file_ends_with_a_line_end(const std::string& file) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return true;
+  bool ends = true;
+  if (std::fseek(f, -1, SEEK_END) == 0) {
+    const int c = std::fgetc(f);
+    ends = c == '\n' || c == '\r';
+  }
+  std::fclose(f);
+  return ends;
+}
+
 }  // namespace
 
 void init_values(kelvaro_job& j) {
@@ -88,14 +103,26 @@ bool read_zkf_file(kelvaro_job& j, const std::string& file, std::string& message
     if (message.empty()) message = zero_atoms_text;
     return false;
   }
-  // A DMAX or TOL line that does not read is refused with its line before
+  // A DMAX or TOL line that does not read, a cell that spans no volume and
+  // an atom line cut where the file ends are refused with their line before
   // the job takes anything of the file.
+  crystal_cell probe;
+  set_crystal_cell(cell.cell_lengths, cell.cell_angles, probe);
+  const bool cell_builds = !crys_error && std::isfinite(probe.direct_volume) && probe.direct_volume > 0;
+  const bool ends_in_a_line = !file_ends_with_a_line_end(file);
   for (int i = 1; i <= lines.nlines; ++i) {
     const std::string_view line = lines(i).view();
     const std::string key = u_case(line.substr(0, std::min<std::size_t>(4, line.size())));
     std::string refused;
     if (key == "DMAX" && !dmax_shown(line)) refused = unreadable_line("DMAX", i, file, line, "two numbers are");
     else if (key == "TOL " && !tol_shown(line)) refused = unreadable_line("TOL", i, file, line, "a number is");
+    else if (key == "CELL" && !cell_builds)
+      refused = "The cell (line " + std::to_string(i) + " of " + file +
+                ") spans no volume: edges must be positive, angles between 0 and 180 degrees: " +
+                std::string(trim_right(line));
+    else if (key == "ATOM" && ends_in_a_line && i == lines.nlines && split_words(line).size() < 8)
+      refused = "The file " + file + " ends inside the atom line " + std::to_string(i) +
+                " (no line end after it, fewer than the seven items of an atom): " + std::string(trim_right(line));
     if (!refused.empty()) {
       message = refused;
       return false;
@@ -160,20 +187,28 @@ std::vector<std::string> zkf_lines(const kelvaro_job& j) {
 
 bool write_whole_file(const std::string& file, const std::string& text, std::string& message) {
   const std::string temp = file + ".tmp";
+  const auto fail = [&](int error) {
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    message = failed_write(file) + " (" + std::strerror(error != 0 ? error : EIO) + ")";
+    return false;
+  };
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) {
-    message = failed_write(file);
+    message = failed_write(file) + " (" + std::strerror(errno) + ")";
     return false;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
+  int error = written ? 0 : errno;
+  if (std::fclose(f) != 0 && written) error = errno;
+  if (!written || error != 0) return fail(error);
+  // The file replaced keeps its permission bits.
   std::error_code ec;
-  if (written && closed) std::filesystem::rename(temp, file, ec);
-  if (!written || !closed || ec) {
-    std::filesystem::remove(temp, ec);
-    message = failed_write(file);
-    return false;
-  }
+  const std::filesystem::file_status old = std::filesystem::status(file, ec);
+  if (!ec && std::filesystem::is_regular_file(old)) std::filesystem::permissions(temp, old.permissions(), ec);
+  ec.clear();
+  std::filesystem::rename(temp, file, ec);
+  if (ec) return fail(ec.value());
   return true;
 }
 

@@ -106,8 +106,16 @@ void grid_count(int grid, int rows_at_zero, long n, const std::string& label) {
 std::string job_file(const kelvaro_job& j) { return j.file_code.str() + ".zkf"; }
 
 bool write_job(const kelvaro_job& j) {
+  // A file the user made read-only is read and shown, never written over.
+  const std::string file = job_file(j);
+  if (const std::string why = kit::os::write_refusal(file); !why.empty()) {
+    error_message(why == "the file is read-only"
+                      ? "The file " + file + " is read-only: the job is not saved (Save As saves it under another name)"
+                      : "The file " + file + " cannot be written (" + why + ")");
+    return false;
+  }
   std::string message;
-  if (save_zkf_file(j, job_file(j), message)) return true;
+  if (save_zkf_file(j, file, message)) return true;
   error_message(message);
   return false;
 }

@@ -1,7 +1,7 @@
 // The job file commands: the job code from the command line and the file
 // dialogs, Read, Write, New, Open, Save, Save As, Reload, Print and Close.
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "editor/pendrask_initialize.h"
@@ -51,15 +51,55 @@ std::optional<std::string> choose_pcr(bool save) {
   return gui::choose_file(r);
 }
 
+// The longest line a control file may hold: its records take 132 columns,
+// comments a little more; a line far beyond is no control file.
+constexpr std::size_t longest_line = 4096;
+
+// Why the file is no text a control file could be ("" when it may be): the
+// first NUL byte, or the first line far beyond any record's length. The file
+// is read up to that point only, so a huge binary file is refused at once.
+std::string not_a_control_text(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return {};  // the opening says why
+  std::string why;
+  std::size_t line = 1, length = 0;
+  char buffer[1 << 16];
+  for (std::size_t n; why.empty() && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = buffer[i];
+      if (c == '\0') {
+        why = "Error in the file " + path + ", line " + std::to_string(line) + ": a NUL byte (not a text file)";
+        break;
+      }
+      if (c == '\n') {
+        ++line;
+        length = 0;
+      } else if (++length > longest_line) {
+        why = "Line " + std::to_string(line) + " of the file " + path + " is longer than " +
+              std::to_string(longest_line) + " characters, the most a control file holds";
+        break;
+      }
+    }
+  }
+  std::fclose(f);
+  return why;
+}
+
 // Reads <job code>.pcr; the shared part of Read and Reload. A failed read
 // counts as a missing file: the job code is blanked, so the partial job can
-// never be written over the file.
+// never be written over the file. The box names the file.
 bool read_job_file() {
   init_val();
-  openfile(1, 1, 1);
-  if (error_flag == 0) read_pcr();
-  unit_close(channel_pcr);
-  const std::string failure = library_error_text();
+  const std::string path = std::string(job_code.trimmed()) + ".pcr";
+  std::string failure = not_a_control_text(path);
+  if (failure.empty()) {
+    openfile(1, 1, 1);
+    if (error_flag == 0) read_pcr();
+    unit_close(channel_pcr);
+    failure = library_error_text();
+    if (!failure.empty() && failure.find(path) == std::string::npos)
+      failure = "Error in the file " + path + ":\r" + failure;
+  }
   if (!failure.empty()) {
     error_message(failure);
     job_code = "";
@@ -109,7 +149,10 @@ void read_pcrfile() {
   const std::string code(job_code.trimmed());
   if (code.empty()) return;
   if (!kit::os::file_exists(code + ".pcr")) {
-    error_message("The required input file wasn't found");
+    std::error_code ec;
+    error_message(std::filesystem::is_directory(code + ".pcr", ec)
+                      ? "The required input file " + code + ".pcr is a folder"
+                      : "The required input file wasn't found: " + code + ".pcr");
     job_code = "";
     return;
   }
@@ -128,26 +171,20 @@ namespace {
 // The job's text into <job code>.pcr through a temporary renamed over it, as
 // write_pcr does for Pcr 1.
 void write_pcr_file_as_is() {
-  const std::string target = std::string(job_code.trimmed()) + ".pcr";
   findfmt_error = 0;
   findfmt_message = findfmt_message_type{};
-  const std::string text = pcr_text(0, 0);
-  const std::string temporary = target + ".tmp";
-  bool ok = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      out.flush();
-      ok = static_cast<bool>(out);
-    }
-  }
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temporary, target, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temporary, ec);
-    pcr_fail({"Error opening file: " + target.substr(0, 112)});
-  }
+  write_pcr_text(std::string(job_code.trimmed()) + ".pcr", pcr_text(0, 0));
+}
+
+// Why the save may not write <job code>.pcr ("" when it may): a file the user
+// made read-only is shown and read, never written over.
+std::string save_refusal() {
+  const std::string target = std::string(job_code.trimmed()) + ".pcr";
+  const std::string why = kit::os::write_refusal(target);
+  if (why.empty()) return {};
+  if (why == "the file is read-only")
+    return "The file " + target + " is read-only: the job is not saved (Save As saves it under another name)";
+  return "The job is not saved: " + target + " cannot be written (" + why + ")";
 }
 }  // namespace
 
@@ -156,6 +193,10 @@ bool write_job() {
   // and what it lacks, and the job stays as it is for the user to fill.
   if (const std::string missing = missing_in_job(); !missing.empty()) {
     error_message("The job is not saved: " + missing);
+    return false;
+  }
+  if (const std::string refusal = save_refusal(); !refusal.empty()) {
+    error_message(refusal);
     return false;
   }
   const job_snapshot before = take_snapshot();
@@ -207,8 +248,20 @@ void select_pcrfile() {
   const auto path = choose_pcr(false);
   if (!path) return;
   win.LastDirectory = folder_of(*path);
+  // A file that does not read loads nothing: the job shown before stays, with
+  // its name, its state and the question about its edits.
+  const job_snapshot job_before = take_snapshot(), baseline_before = baseline_snapshot();
+  const text<512> code_before = job_code;
+  const par_win win_before = win;
   job_code = code_from_path(*path);
   read_pcrfile();
+  if (!job_code.blank()) return;
+  restore_snapshot(job_before);
+  restore_baseline(baseline_before);
+  job_code = code_before;
+  const std::string last_directory = win.LastDirectory;
+  win = win_before;
+  win.LastDirectory = last_directory;
 }
 
 void save_pcrfile() {

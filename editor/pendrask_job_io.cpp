@@ -128,6 +128,8 @@ job_snapshot baseline;
 void set_baseline() { baseline = take_snapshot(); }
 void clear_baseline() { baseline = job_snapshot{}; }
 bool has_baseline() { return !baseline.empty(); }
+job_snapshot baseline_snapshot() { return baseline; }
+void restore_baseline(job_snapshot s) { baseline = std::move(s); }
 
 bool job_changed() {
   if (!win.job_loaded) return false;

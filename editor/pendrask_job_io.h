@@ -62,6 +62,9 @@ std::string pending_text();
 void set_baseline();
 void clear_baseline();
 bool has_baseline();
+// The baseline itself, to be put back when a read that replaced it fails.
+job_snapshot baseline_snapshot();
+void restore_baseline(job_snapshot s);
 // True when a job is loaded (the job commands enabled) and it has no baseline,
 // or the text it would be written as differs from the baseline's.
 bool job_changed();

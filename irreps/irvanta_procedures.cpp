@@ -1,8 +1,10 @@
 // irvanta_procedures: the front end's reader and writer of the input file.
 #include "irreps/irvanta_procedures.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,8 @@
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
 #include "base/units.h"
+#include "symmetry/crystallographic_symmetry.h"
+#include "symmetry/symmetry_tables.h"
 #include "text/string_utilities.h"
 
 namespace irvanta_procedures {
@@ -90,6 +94,19 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
       p.title = after_first_word(line);
     } else if (key == "SPGR" || key == "GEN ") {
       p.symmetry = after_first_word(line);
+      // A symbol that builds no group, as the program builds it (the
+      // generators of a standard symbol, else the symbol itself): the program
+      // could not analyse it.
+      if (key == "SPGR") {
+        const std::string_view symbol = trim_both(p.symmetry.view());
+        text<120> generators;
+        get_generators(symbol, generators);
+        if (symmetry_tables_error) {
+          space_group group;
+          set_spacegroup(symbol, group, force_hall);
+          if (symm_error) return refuse(i, "The space group cannot be built from the symbol");
+        }
+      }
     } else if (key == "KVEC") {
       const std::string rest = after_first_word(line);
       const std::vector<std::string> words = split_words(rest);
@@ -196,23 +213,28 @@ bool save_smb_file(const std::string& file, const irvanta_parameters& p, std::st
   }
   const std::string temp = file + ".tmp";
   std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) {
-    message = " => The file " + file + " cannot be written";
+  const auto refused = [&](int error) {
+    message = " => The file " + file + " cannot be written (" + std::strerror(error != 0 ? error : EIO) + ")";
     return false;
-  }
-  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  };
+  if (f == nullptr) return refused(errno);
+  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size() && std::fflush(f) == 0;
+  int error = written ? 0 : errno;
   const bool closed = std::fclose(f) == 0;
+  if (!closed && written) error = errno;
   std::error_code ec;
   if (!written || !closed) {
     std::filesystem::remove(temp, ec);
-    message = " => The file " + file + " cannot be written";
-    return false;
+    return refused(error);
   }
+  // The file replaced keeps its permission bits.
+  const std::filesystem::file_status old = std::filesystem::status(file, ec);
+  if (!ec && std::filesystem::is_regular_file(old)) std::filesystem::permissions(temp, old.permissions(), ec);
+  ec.clear();
   std::filesystem::rename(temp, file, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
-    message = " => The file " + file + " cannot be written";
-    return false;
+    return refused(ec.value());
   }
   return true;
 }

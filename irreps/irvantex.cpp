@@ -53,8 +53,16 @@ void label_atom_rows(int n) {
 
 // Writes <code>.smb from the data; a box on failure.
 bool write_input(const irvanta_parameters& p) {
+  // A file the user made read-only is read and shown, never written over.
+  const std::string file = p.code.str() + ".smb";
+  if (const std::string why = kit::os::write_refusal(file); !why.empty()) {
+    error_message(why == "the file is read-only"
+                      ? "The file " + file + " is read-only: the input is not saved (Save As saves it under another name)"
+                      : " => The file " + file + " cannot be written (" + why + ")");
+    return false;
+  }
   std::string message;
-  if (save_smb_file(p.code.str() + ".smb", p, message)) return true;
+  if (save_smb_file(file, p, message)) return true;
   error_message(message);
   return false;
 }

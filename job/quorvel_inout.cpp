@@ -137,9 +137,10 @@ void openfile(int nopf, int pattern, int phase) {
     case -1:
     case 1: {
       // A job code beginning "starting" names a new control file: created when
-      // missing, never emptied.
+      // missing, never emptied. The file is only read (a save writes a new
+      // file in its place), so a read-only file opens.
       const bool starting = job_code.sub(1, 8) == "starting";
-      single(1, C + (nopf == 1 ? ".pcr" : ".new"), starting ? st::unknown : st::old_file, ac::readwrite);
+      single(1, C + (nopf == 1 ? ".pcr" : ".new"), starting ? st::unknown : st::old_file, ac::read);
       break;
     }
     case 2:

@@ -2,10 +2,14 @@
 // trace, the safe save) and its job and pattern sections.
 #include "job/read_pcr_mod.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -221,6 +225,13 @@ pcr_fields templated_fields() {
 bool read_fields_line(std::string_view templ, std::string_view expected, pcr_fields& f) {
   if (!read_templated(templ, expected)) return false;
   f = templated_fields();
+  // A number no real holds (1e39) would be read as infinity.
+  for (double x : f.v)
+    if (!(std::abs(x) <= std::numeric_limits<float>::max())) {
+      pcr_fail({" A number on this line is beyond single precision", pcr_at_line(),
+                std::string(" => Fields expected: ") + std::string(expected)});
+      return false;
+    }
   return true;
 }
 
@@ -305,8 +316,16 @@ void read_job_title() {
       pcr_fail({" The W_PAT line holds a byte that is not text (NUL)", at_line(pcr_current_line())});
       return;
     }
-    if (!have || read_list_reals(columns(w, 6, 132), weights) != list_status::ok)
-      weights.assign(static_cast<std::size_t>(n), 1.0f);
+    const list_status read = have ? read_list_reals(columns(w, 6, 132), weights) : list_status::end_of_input;
+    // A letter in a weight, or a weight that is no number, is an error of
+    // its line: never the weights 1.0 in its place.
+    const bool finite = std::all_of(weights.begin(), weights.end(), [](float x) { return std::isfinite(x); });
+    if (read == list_status::bad_value || !finite) {
+      pcr_fail({" The weights of the patterns on the W_PAT line do not read as " + std::to_string(n) + " numbers",
+                at_line(pcr_current_line())});
+      return;
+    }
+    if (read != list_status::ok) weights.assign(static_cast<std::size_t>(n), 1.0f);
     for (int p = 1; p <= n; ++p) job.pattern(p).W_PAT = weights[static_cast<std::size_t>(p - 1)];
   } else {
     job.single_pattern_form = 1;
@@ -1152,23 +1171,41 @@ void write_pcr(int iscale, int idif) {
     target = std::string(job_code.trimmed()) + ".new";
   findfmt_error = 0;
   findfmt_message = findfmt_message_type{};
-  const std::string text = pcr_text(iscale, idif);
+  write_pcr_text(target, pcr_text(iscale, idif));
+}
+
+bool write_pcr_text(const std::string& target, const std::string& text) {
+  namespace fs = std::filesystem;
   const std::string temporary = target + ".tmp";
-  bool ok = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      out.flush();
-      ok = static_cast<bool>(out);
-    }
+  const std::string name = target.substr(0, 112);
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (out == nullptr) {
+    pcr_fail({"Error opening file: " + name + " (" + std::strerror(errno) + ")"});
+    return false;
+  }
+  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+  int error = ok ? 0 : errno;
+  if (std::fclose(out) != 0 && ok) {
+    ok = false;
+    error = errno;
   }
   std::error_code ec;
-  if (ok) std::filesystem::rename(temporary, target, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temporary, ec);
-    pcr_fail({"Error opening file: " + target.substr(0, 112)});
+  if (ok) {
+    // The file replaced keeps its permission bits.
+    const fs::file_status old = fs::status(target, ec);
+    if (!ec && fs::is_regular_file(old)) fs::permissions(temporary, old.permissions(), ec);
+    ec.clear();
+    fs::rename(temporary, target, ec);
+    if (ec) {
+      ok = false;
+      error = ec.value();
+    }
   }
+  if (!ok) {
+    fs::remove(temporary, ec);
+    pcr_fail({"Error writing file: " + name + " (" + std::strerror(error != 0 ? error : EIO) + ")"});
+  }
+  return ok;
 }
 
 void fuzz_control_file(const unsigned char* data, std::size_t size) {

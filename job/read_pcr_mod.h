@@ -52,6 +52,10 @@ void read_phases();
 void write_pcr(int iscale, int idif);
 // The text write_pcr writes (every line with its line end).
 std::string pcr_text(int iscale, int idif);
+// Writes text as the whole file at target, through a temporary renamed over
+// it (the file keeps its permission bits); false, with code 100 and a line
+// naming the file and the system's reason, when it cannot.
+bool write_pcr_text(const std::string& target, const std::string& text);
 
 // ==== LINES ====
 

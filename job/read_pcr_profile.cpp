@@ -29,6 +29,21 @@
 
 namespace {
 
+// Whether a b c alpha beta gamma (degrees) make a cell: finite positive
+// edges, angles strictly between 0 and 180 and a metric that spans a volume.
+// Six zeros are a cell not given yet (what the editor writes for a phase
+// whose cell is still to be typed), and pass.
+bool cell_spans_a_volume(float a, float b, float c, float alpha, float beta, float gamma) {
+  if (a == 0.0f && b == 0.0f && c == 0.0f && alpha == 0.0f && beta == 0.0f && gamma == 0.0f) return true;
+  for (float e : {a, b, c})
+    if (!std::isfinite(e) || !(e > 0.0f)) return false;
+  for (float g : {alpha, beta, gamma})
+    if (!std::isfinite(g) || !(g > 0.0f) || !(g < 180.0f)) return false;
+  constexpr double to_rad = 3.14159265358979323846 / 180.0;
+  const double ca = std::cos(alpha * to_rad), cb = std::cos(beta * to_rad), cg = std::cos(gamma * to_rad);
+  return 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg > 1.0e-10;
+}
+
 #include "job/read_pcr_micro_tables.inc"
 
 void put(std::string_view s) { pcr_put(s); }
@@ -535,6 +550,13 @@ bool read_block(int k, int p) {
   // D: the cell.
   if (!read_fields_line("ffffff", "a b c alpha beta gamma", f)) return false;
   for (int j = 0; j < 6; ++j) pp.profile_value(6 + j) = f.f(static_cast<std::size_t>(j));
+  if (!cell_spans_a_volume(pp.profile_value(6), pp.profile_value(7), pp.profile_value(8), pp.profile_value(9),
+                           pp.profile_value(10), pp.profile_value(11))) {
+    pcr_fail({pcr_fl(ffmt("(A,I3,A,I2,A)", " The cell of phase", k, " (pattern", p,
+                          ") has no volume: edges must be positive, angles between 0 and 180 degrees")),
+              pcr_at_line()});
+    return false;
+  }
   if (p == 1) {
     const std::size_t hash = pcr_line.find('#');
     if (hash != std::string::npos) ph.cell_info = std::string(trim_right(pcr_line.substr(hash, 80)));

@@ -1,14 +1,18 @@
 #include "reduction/data_param.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
+#include "symmetry/crystallographic_symmetry.h"
+#include "text/crystal_types.h"
 #include "text/io_messages.h"
 #include "text/string_utilities.h"
 
@@ -29,6 +33,9 @@ std::string_view after_blank(std::string_view line) {
   const std::size_t p = line.find(' ');
   return p == std::string_view::npos ? std::string_view() : left_adjusted(line.substr(p + 1));
 }
+
+// The longest cell edge taken (angstroms): beyond any crystal's.
+constexpr float longest_cell_edge = 1.0e6f;
 
 bool reals(std::string_view text, std::span<float> out) {
   if (read_list_reals(text, out) != list_status::ok) return false;
@@ -184,6 +191,12 @@ int read_sorvane_file(const std::string& file_name, front_state& state) {
       s.scale = v[0];
     } else if (key == "SPGR ") {
       s.spg = left_adjusted(from_column(line, 6));
+      // The group the console program builds before it reads reflections.
+      if (const std::string why = group_refusal(s.spg.trimmed()); !why.empty()) {
+        error_message("The space group " + std::string(s.spg.trimmed()) + " in line " + std::to_string(i + 1) +
+                      " of the file " + file_name + " cannot be built: " + why);
+        return -1;
+      }
     } else if (key == "EPSIL") {
       std::array<float, 1> v{};
       if (!reals(from_column(line, 7), v)) return bad_value("EPSIL", i);
@@ -193,6 +206,11 @@ int read_sorvane_file(const std::string& file_name, front_state& state) {
       s.friedel = false;
     } else if (key == "CELL ") {
       if (!reals(from_column(line, 6), s.cell)) return bad_value("CELL", i);
+      // The cell the console program would build, with edges a cell can have.
+      if (const std::string why = cell_refusal(s.cell); !why.empty()) {
+        error_message(why + " in line " + std::to_string(i + 1) + " of the file " + file_name);
+        return -1;
+      }
       s.cell_known = true;
     } else if (key == "WAVE ") {
       std::array<float, 1> v{};
@@ -222,8 +240,32 @@ int read_sorvane_file(const std::string& file_name, front_state& state) {
     error_message("No keyword of a Sorvane control file in the file " + file_name);
     return -1;
   }
+  // The cell the console program asks of the file before it reads
+  // reflections (a file cut before its CELL line). Its wavelength may be
+  // left to the Run: a new job is saved without one.
+  const bool needs_cell = s.kind == 0 || s.kind == 1 || s.kind == 7 || s.kind == 8;
+  if (needs_cell && !s.cell_known) {
+    error_message("UNIT CELL not GIVEN! Modify your input file. (" + file_name + ")");
+    return -1;
+  }
   state = s;
   return 0;
+}
+
+std::string cell_refusal(const std::array<float, 6>& c) {
+  crystal_cell built;
+  set_crystal_cell(vec3f{{c[0], c[1], c[2]}}, vec3f{{c[3], c[4], c[5]}}, built);
+  if (crys_error) return std::string(trim_both(crys_error_message.view()));
+  if (std::any_of(c.begin(), c.begin() + 3, [](float e) { return e > longest_cell_edge; }))
+    return "A cell edge beyond 1000000 angstroms";
+  return {};
+}
+
+std::string group_refusal(std::string_view symbol) {
+  if (trim_both(symbol).empty()) return {};
+  space_group group;
+  set_spacegroup(trim_both(symbol), group);
+  return symm_error ? std::string(trim_both(symm_error_message.view())) : std::string();
 }
 
 int write_sorvane_file(const std::string& file_name, const front_state& s) {
@@ -261,19 +303,21 @@ int write_sorvane_file(const std::string& file_name, const front_state& s) {
   }
   const std::string path = normal_path(file_name);
   const std::string tmp = path + ".tmp";
+  const auto impossible = [&](int error) {
+    std::remove(tmp.c_str());
+    error_message("Save procedure was impossible for the Input Sorvane File! " + file_name + ": " +
+                  std::strerror(error != 0 ? error : EIO));
+    return -1;
+  };
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f || !(f << o) || !f.flush()) {
-      std::remove(tmp.c_str());
-      error_message("Save procedure was impossible for the Input Sorvane File!");
-      return -1;
-    }
+    if (!f || !(f << o) || !f.flush()) return impossible(errno);
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    error_message("Save procedure was impossible for the Input Sorvane File!");
-    return -1;
-  }
+  // The file replaced keeps its permission bits.
+  std::error_code ec;
+  const std::filesystem::file_status old = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::is_regular_file(old)) std::filesystem::permissions(tmp, old.permissions(), ec);
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) return impossible(errno);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/fixed_text.h"
@@ -56,6 +57,12 @@ void init_variables(front_state& s);
 // no keyword line (empty, binary), or holds a value that does not read (the
 // propagation vector, a cell, a number of a keyword line, a twin item).
 int read_sorvane_file(const std::string& file_name, front_state& s);
+
+// Why a b c alpha beta gamma make no cell the console program takes ("" when
+// they do): the cell builder's message, or an edge beyond 1000000 angstroms.
+std::string cell_refusal(const std::array<float, 6>& cell);
+// Why the symbol builds no space group ("" when it does, or is blank).
+std::string group_refusal(std::string_view symbol);
 
 // Reads the twin block from line i (the line after "TWIN") up to "TWIN_end" or
 // the end; i is left on the last line read. 0, or -1 after an error box.

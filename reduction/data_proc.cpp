@@ -119,6 +119,13 @@ bool save(sorvanex_state& s) {
   s.job.code = code_of(s.file_name);
   gui::put_text(dlg_main, fld_code, s.job.code.str());
   show_status(s);
+  // A file the user made read-only is read and shown, never written over.
+  if (const std::string why = kit::os::write_refusal(s.file_name); !why.empty()) {
+    error_message(why == "the file is read-only"
+                      ? "The file " + s.file_name + " is read-only: the control file is not saved (save it under another name)"
+                      : "Save procedure was impossible for the Input Sorvane File! " + s.file_name + ": " + why);
+    return false;
+  }
   if (data_param::write_sorvane_file(s.file_name, s.job) != 0) return false;
   s.marks.mark(dlg_main);
   return true;
@@ -227,8 +234,12 @@ void read_dialog_info(sorvanex_state& s) {
   const auto cell = exactly(gui::get_text(dlg_main, fld_cell), 6);
   if (!cell) return refuse("Bad Cell Parameters were introduced!");
   for (std::size_t i = 0; i < 6; ++i) j.cell[i] = (*cell)[i];
+  // A cell or group the reader would refuse is not saved.
+  if (!data_param::cell_refusal(j.cell).empty()) return refuse("Bad Cell Parameters were introduced!");
   j.cell_known = true;
   j.spg = gui::get_text(dlg_main, fld_spg);
+  if (const std::string why = data_param::group_refusal(j.spg.trimmed()); !why.empty())
+    return refuse("The space group " + std::string(j.spg.trimmed()) + " cannot be built: " + why);
   const auto lambda = gui::get_real(dlg_main, fld_lambda);
   j.lambda_known = lambda.has_value();
   j.lambda = lambda ? static_cast<float>(*lambda) : 0.0f;

@@ -2,6 +2,7 @@
 // file is read once at start-up and never written.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,15 @@ bool numbers_of(std::string_view value, Args&... args) {
   if (read_list(value, {}, items) != list_status::ok) return false;
   // NaN or infinity is no value of a control.
   return (finite_value(args) && ...);
+}
+
+// Whether the file's last byte ends a line.
+bool ends_with_a_line_end(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in || in.tellg() <= 0) return true;
+  in.seekg(-1, std::ios::end);
+  const int c = in.get();
+  return c == '\n' || c == '\r';
 }
 
 }  // namespace
@@ -119,7 +129,11 @@ void read_inputfile() {
     par.error_flag = 1;
     return;
   }
-  const control_problem p = read_control_lines(lines, name, par);
+  control_problem p = read_control_lines(lines, name, par);
+  // A file of one line without its line end holds no complete line: a file
+  // cut in its first line (its title) would preset nothing it was meant to.
+  if (p.kind == control_problem::none && lines.size() == 1 && !ends_with_a_line_end(name))
+    p = {control_problem::error, "The file " + name + " ends inside its first line (no line end): the file is cut"};
   if (p.kind == control_problem::none) return;
   if (p.kind == control_problem::error) error_message(p.text);
   else stop_message(p.text);

@@ -197,6 +197,31 @@ TEST_F(kelvaro_files, a_file_without_atoms_or_unreadable_is_refused_and_the_job_
   }
 }
 
+// The end of a file: its last atom line without a line end is a cut file
+// only when it holds fewer than the seven items of an atom; a short atom
+// line that the file ends after is the writer's choice.
+TEST_F(kelvaro_files, a_last_atom_line_without_its_line_end_reads_only_when_whole) {
+  const std::string head = "Title  x\nCell 3 3 3 90 90 90\nSpgr P 1\n";
+  const struct {
+    std::string text;
+    bool reads;
+  } rows[] = {
+      {head + "Atom Sr  Sr   0.5 0.5 0.5 0.50 1.0", true},
+      {head + "Atom Sr  Sr   0.5 0.5 0.5 0.50 1.0\n", true},
+      {head + "Atom Sr  Sr   0.5 0.5 0.5\n", true},
+      {head + "Atom Sr  Sr   0.5 0.5 0.5 0.50", false},
+      {head + "Atom Sr  Sr   0.5 0.5 0.5 0.50 1.0\nAtom Ti  Ti   0.0 0.0 0.0", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    write("k.zkf", r.text);
+    kp::kelvaro_job j;
+    std::string message;
+    EXPECT_EQ(kp::read_zkf_file(j, "k.zkf", message), r.reads) << message;
+    if (!r.reads) EXPECT_EQ(message.rfind("The file k.zkf ends inside the atom line ", 0), 0u) << message;
+  }
+}
+
 TEST_F(kelvaro_files, the_saved_file_holds_the_layout_and_ends_with_padded_limits) {
   kp::kelvaro_job j;
   kp::init_values(j);
@@ -327,7 +352,7 @@ TEST_F(kelvaro_files, a_save_that_cannot_be_written_leaves_the_old_file) {
   kp::kelvaro_job j;
   std::string message;
   EXPECT_FALSE(kp::save_zkf_file(j, (dir / "no_such_folder" / "ab12.zkf").string(), message));
-  EXPECT_NE(message.find("cannot be written"), std::string::npos);
+  EXPECT_NE(message.find("cannot be written (No such file or directory)"), std::string::npos) << message;
   // A folder in the way of the temporary.
   fs::create_directories("ab12.zkf.tmp/x");
   EXPECT_FALSE(kp::save_zkf_file(j, "ab12.zkf", message));
@@ -336,7 +361,7 @@ TEST_F(kelvaro_files, a_save_that_cannot_be_written_leaves_the_old_file) {
   fs::create_directories("job.zkf/x");
   message.clear();
   EXPECT_FALSE(kp::save_zkf_file(j, "job.zkf", message));
-  EXPECT_EQ(message, "The file job.zkf cannot be written");
+  EXPECT_EQ(message, "The file job.zkf cannot be written (Is a directory)");  // the system's reason
   EXPECT_FALSE(fs::exists("job.zkf.tmp"));
 }
 

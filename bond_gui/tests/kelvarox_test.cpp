@@ -3,6 +3,7 @@
 // CIF import, the runs of Kelvaro (faked, a stub script on PATH, none
 // installed) and the editor windows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -308,6 +309,56 @@ TEST_F(kelvarox, open_and_save_as_take_the_chosen_names_and_a_cancel_writes_noth
   EXPECT_EQ(l[0], "Title Strontium titanate");
 }
 
+// A job the user made read-only (mode 444) opens and shows; Save, and Save
+// As onto another read-only job, say so and write nothing, the files keep
+// their bytes and mode; a job saved over keeps its mode; a failed write
+// names the file and the system's reason. The file's mode decides, so this
+// holds for root too.
+TEST_F(kelvarox, a_read_only_job_is_shown_and_never_written_over) {
+  write("ab12.zkf", ab12);
+  write("other.zkf", ab12);
+  ::chmod((dir / "ab12.zkf").c_str(), 0444);
+  ::chmod((dir / "other.zkf").c_str(), 0444);
+  const std::string refused = " is read-only: the job is not saved (Save As saves it under another name)";
+  s.then([&] { EXPECT_EQ(gui::get_text(D, kp::fld_title), "Strontium titanate"); })
+      .type(D, kp::fld_title, "Edited")
+      .command(kp::cmd_save)
+      .answer(1, "The file ab12.zkf" + refused)
+      .command(kp::cmd_save_as)
+      .pick_file((dir / "other.zkf").string())
+      .answer(1, "The file other.zkf" + refused)
+      .command(kp::cmd_save_as)
+      .pick_file((dir / "copy.zkf").string())
+      .close(0);
+  EXPECT_EQ(run({"ab12.zkf"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(box_texts().size(), 2u);
+  for (const char* name : {"ab12.zkf", "other.zkf"}) {
+    EXPECT_EQ(slurp(dir / name), ab12) << name;
+    EXPECT_EQ(fs::status(dir / name).permissions(), fs::perms(0444)) << name;
+  }
+  EXPECT_EQ(lines_of(slurp(dir / "copy.zkf")).at(0), "Title Edited");
+  EXPECT_FALSE(fs::exists(dir / "ab12.zkf.tmp"));
+}
+
+TEST_F(kelvarox, a_saved_job_keeps_its_mode_and_a_failed_write_names_the_reason) {
+  write("ab12.zkf", ab12);
+  ::chmod((dir / "ab12.zkf").c_str(), 0600);
+  s.type(D, kp::fld_title, "Kept private")
+      .command(kp::cmd_save)
+      .then([&] { fs::create_directory(dir / "ab12.zkf.tmp"); })  // the temporary cannot be made
+      .type(D, kp::fld_title, "Not saved")
+      .command(kp::cmd_save)
+      .answer(1, "The file ab12.zkf cannot be written (Is a directory)")
+      .then([&] { fs::remove(dir / "ab12.zkf.tmp"); })
+      .close(0)
+      .answer(2, "Save the changes");
+  EXPECT_EQ(run({"ab12.zkf"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(lines_of(slurp(dir / "ab12.zkf")).at(0), "Title Kept private");
+  EXPECT_EQ(fs::status(dir / "ab12.zkf").permissions(), fs::perms(0600));
+}
+
 TEST_F(kelvarox, import_writes_the_keyword_file_beside_the_cif_and_loads_it) {
   write("cifs/abc.cif", small_cif);
   s.command(kp::cmd_import)
@@ -586,7 +637,13 @@ TEST_F(kelvarox, every_kind_of_bad_job_file_is_refused_with_its_box) {
   std::string nul = good, nan = good;
   nul.replace(nul.find("0.0 0.0 0.0 0.30"), 16, std::string("0.0 0\0.0 0.0 0.30", 17));
   nan.replace(nan.find("0.5 0.0 0.0 0.60"), 16, "0.5 nan 0.0 0.60");
-  const bf::variants v{nul, nan, ""};
+  bf::variants v{nul, nan, ""};
+  v.huge = bf::with(good, "0.5 0.5 0.5 0.50", "0.5 0.5 0.5 1e39");
+  v.no_volume = bf::with(good, "3.905(1) 3.905 3.905 90 90 90", "0 0 0 90 90 90");
+  v.bad_group = bf::with(good, "P m -3 m", "P 99/q z z");
+  // Cut inside the first atom's Biso: its coordinates read, no other atom nor
+  // the DMAX and TOL lines follow.
+  v.cut_required = good.substr(0, good.find("Atom Sr") + std::string_view("Atom Sr  Sr   0.5 0.5 0.5 0.5").size());
   const struct {
     bf::kind kind;
     std::string box;
@@ -600,6 +657,13 @@ TEST_F(kelvarox, every_kind_of_bad_job_file_is_refused_with_its_box) {
       {bf::kind::folder, "Operation Cancelled: File does not exist"},
       {bf::kind::cut, "Error in the file bad.zkf: Error reading Coordinates of atom:O (line 11)"},
       {bf::kind::nan, "Error in the file bad.zkf: Error reading Coordinates of atom:O (line 11)"},
+      {bf::kind::huge, "Error in the file bad.zkf: Error reading parameters of atom:Sr"},
+      {bf::kind::no_volume, "The cell (line 2 of bad.zkf) spans no volume: edges must be positive, angles between 0 "
+                            "and 180 degrees: Cell   0 0 0 90 90 90"},
+      {bf::kind::bad_group, "Error in the file bad.zkf: Line 3: the space group P 99/q z z cannot be built: Wrong "
+                            "rotation order in Hall symbol: P 99/Q Z Z"},
+      {bf::kind::cut_required, "The file bad.zkf ends inside the atom line 4 (no line end after it, fewer than the "
+                               "seven items of an atom): Atom Sr  Sr   0.5 0.5 0.5 0.5"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(bf::name_of(r.kind));

@@ -3,10 +3,13 @@
 // code rules, Save As and its Cancel, write errors, and the question about
 // unsaved changes before a job is dropped.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "editor/pendrask_initialize.h"
@@ -17,6 +20,7 @@
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
+#include "fuzz/tests/bad_file_kinds.h"
 #include "pendrask_harness.h"
 
 namespace {
@@ -468,6 +472,225 @@ TEST_F(files, print_writes_the_chosen_file_as_postscript) {
   EXPECT_TRUE(s.done());
   EXPECT_EQ(s.choosers()[0].request.title, "Print Quorvel Files");
   EXPECT_EQ(file_text("job.out.ps").substr(0, 4), "%!PS");
+}
+
+}  // namespace
+
+namespace {
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A job the user made read-only (mode 444) opens and shows; Save and Save As
+// onto it say so and write nothing, and the file stays as it was, mode and
+// bytes; Save As under another name saves. The decision is the file's mode,
+// so it holds for root too, whom the system would let write the file.
+TEST_F(files, a_read_only_job_opens_and_no_save_writes_over_it) {
+  make_job([] { job.title = "COMM kept read-only"; });
+  write("job.pcr");
+  make_job([] { job.title = "COMM another read-only job"; });
+  write("other.pcr");
+  const std::string bytes = file_text("job.pcr"), other = file_text("other.pcr");
+  ::chmod("job.pcr", 0444);
+  ::chmod("other.pcr", 0444);
+  const std::string refused = " is read-only: the job is not saved (Save As saves it under another name)";
+  kit::model::script s;
+  s.then([] {
+     EXPECT_EQ(std::string(job.title.trimmed()), "COMM kept read-only");
+     EXPECT_EQ(pendrask::win.new_job, 0);
+     job.NCY = 9;  // an edit
+   })
+      .command(40008)
+      .answer(1, "The file job.pcr" + refused)
+      .then([] { EXPECT_EQ(pendrask::win.pcr_saved, 0); })
+      .command(40009)
+      .pick_file(dir + "/other.pcr")
+      .answer(1, "The file " + dir + "/other.pcr" + refused)
+      .then([] { EXPECT_EQ(std::string(job_code.trimmed()), "job"); })
+      .command(40009)
+      .pick_file(dir + "/copy.pcr")
+      .then([this] { EXPECT_EQ(std::string(job_code.trimmed()), dir + "/copy"); })
+      .command(40005);
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(s.boxes().size(), 2u);
+  EXPECT_EQ(file_text("job.pcr"), bytes);
+  EXPECT_EQ(file_text("other.pcr"), other);
+  EXPECT_EQ(mode_of("job.pcr"), 0444u);
+  EXPECT_EQ(mode_of("other.pcr"), 0444u);
+  EXPECT_EQ(read_pcr_file("copy.pcr").failure, "");
+  EXPECT_EQ(job.NCY, 9);
+  EXPECT_FALSE(std::filesystem::exists("job.pcr.tmp"));
+}
+
+// A job saved over keeps the mode its owner gave it.
+TEST_F(files, a_saved_job_keeps_its_mode) {
+  make_job();
+  write("job.pcr");
+  ::chmod("job.pcr", 0640);
+  kit::model::script s;
+  s.then([] { job.NCY = 7; }).command(40008).command(40005);
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(s.boxes().empty());
+  EXPECT_EQ(read_pcr_file("job.pcr").failure, "");
+  EXPECT_EQ(job.NCY, 7);
+  EXPECT_EQ(mode_of("job.pcr"), 0640u);
+}
+
+// A folder the program may not write: a read-only mount where the test runs
+// as root (whom a folder's mode does not stop), the folder's mode otherwise.
+// Save names the file and the system's reason and leaves the job unsaved.
+TEST_F(files, a_save_into_a_folder_that_cannot_be_written_names_the_file_and_the_reason) {
+  const std::string ro = dir + "/ro";
+  std::filesystem::create_directories(ro);
+  const bool root = ::geteuid() == 0;
+  if (root && ::mount("tmpfs", ro.c_str(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "running as root without the right to mount a read-only folder";
+  make_job();
+  write(ro + "/job.pcr");
+  write_text(ro + "/p1.dat", "");
+  const std::string bytes = file_text(ro + "/job.pcr");
+  std::string reason;
+  if (root) {
+    ASSERT_EQ(::mount("tmpfs", ro.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k"), 0);
+    reason = "Read-only file system";
+  } else {
+    ::chmod(ro.c_str(), 0555);
+    reason = "Permission denied";
+  }
+  kit::model::script s;
+  s.then([] { job.NCY = 9; })
+      .command(40008)
+      .answer(1, "The job is not saved: " + ro + "/job.pcr cannot be written (" + reason + ")")
+      .then([] { EXPECT_EQ(pendrask::win.pcr_saved, 0); })
+      .command(40005)
+      .answer(2, "Save the changes to");
+  const int status = run(s, {ro + "/job.pcr"});
+  kit::os::change_dir(dir);
+  const std::string after = file_text(ro + "/job.pcr");
+  if (root) ::umount(ro.c_str());
+  else ::chmod(ro.c_str(), 0755);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(after, bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// Every kind of bad control file, named on the command line and chosen with
+// Open: its box names the file and the line, no job is loaded (the job
+// commands stay grey, or the job shown before stays) and no file is written.
+TEST_F(files, every_kind_of_bad_control_file_is_refused_with_its_box) {
+  namespace bf = bad_files;
+  make_job([] { job.title = "COMM the job shown"; });
+  write("shown.pcr");
+  make_job([] { job.title = "COMM a sound job"; });
+  write("sound.pcr");
+  const std::string good = file_text("sound.pcr");
+  data_files();
+  const std::size_t at = good.find("#Cell Info\n") + 11;
+  const std::string cell = good.substr(at, good.find('\n', at) - at);  // line 55
+  bf::variants v;
+  v.nul = bf::with(good, "COMM a sound job", std::string("COMM a sound\0job", 16));
+  v.nan = bf::with(good, cell, "   5.000000        nan   5.000000  90.000000  90.000000  90.000000");
+  v.count = bf::with(good, "NPATT      1       1", "NPATT 2000000000  1");
+  v.huge = bf::with(good, cell, "   5.000000   5.000000       1e39  90.000000  90.000000  90.000000");
+  v.no_volume = bf::with(good, cell, "   0.000000   0.000000   0.000000  90.000000  90.000000  90.000000");
+  v.bad_group = bf::with(good, "P 1                      <--Space group symbol", "P 99/q z z               <--Space group symbol");
+  v.cut_required = bf::cut_inside(good, cell);
+  const std::string in = "Error in the file bad.pcr:\r ";
+  const std::string at55 = "\r => Please check your input file at line:   55 !";
+  const std::string no_volume =
+      in + "The cell of phase  1 (pattern 1) has no volume: edges must be positive, angles between 0 and 180 degrees" + at55;
+  const struct {
+    bf::kind kind;
+    std::string box;  // "" where the file reads (a cut last line reads as blanks in its columns)
+  } rows[] = {
+      {bf::kind::empty, in + " Error reading the *.PCR at the first line"},
+      {bf::kind::binary, "Error in the file bad.pcr, line 3: a NUL byte (not a text file)"},
+      {bf::kind::long_line, "Line 1 of the file bad.pcr is longer than 4096 characters, the most a control file holds"},
+      {bf::kind::utf16, "Error in the file bad.pcr, line 1: a NUL byte (not a text file)"},
+      {bf::kind::nul, "Error in the file bad.pcr, line 1: a NUL byte (not a text file)"},
+      {bf::kind::missing, "The required input file wasn't found: bad.pcr"},
+      {bf::kind::folder, "The required input file bad.pcr is a folder"},
+      {bf::kind::cut, ""},
+      {bf::kind::nan, in + "FindFMT: invalid character in a numeric field !\r '" +
+                          v.nan.substr(at, v.nan.find('\n', at) - at) + "'\r --------------------^" + at55 +
+                          "\r => Fields expected: a b c alpha beta gamma"},
+      {bf::kind::count, in + "The number of patterns on the NPATT line is not a number from 1 to 7\r => Please check "
+                             "your input file at line:    2 !"},
+      {bf::kind::huge, in + "A number on this line is beyond single precision" + at55 +
+                           "\r => Fields expected: a b c alpha beta gamma"},
+      {bf::kind::no_volume, no_volume},
+      {bf::kind::bad_group, in + "Wrong rotation order in Hall symbol: P 99/Q Z Z\r The space group of Phase:   1 cannot "
+                                 "be built from its symbol\r => Please check your input file at line:   46 !"},
+      {bf::kind::cut_required, no_volume},  // the cell line cut: its angles read as blanks
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(bf::name_of(r.kind));
+    ASSERT_TRUE(bf::put(r.kind, dir + "/bad.pcr", good, v));
+    std::filesystem::remove(dir + "/.pendrask_set");  // the settings, written at every exit
+    const auto before = bf::entries(dir);
+    {
+      kit::model::script s;
+      if (!r.box.empty()) s.answer(1, r.box);
+      s.then([&] {
+         EXPECT_EQ(job_code.blank(), !r.box.empty());
+         EXPECT_EQ(gui::command(40008).enabled, r.box.empty()) << "Save greyed: no job";
+       })
+          .command(40005);
+      EXPECT_EQ(run(s, {"bad.pcr"}), 0);
+      EXPECT_TRUE(s.done());
+      ASSERT_EQ(s.boxes().size(), r.box.empty() ? 0u : 1u);
+      if (!r.box.empty()) EXPECT_EQ(s.boxes()[0].request.text, r.box);
+    }
+    if (!r.box.empty() && r.kind != bf::kind::missing) {
+      kit::model::script s;
+      s.command(40007)
+          .pick_file(dir + "/bad.pcr")
+          .answer(1, "bad.pcr")
+          .then([this] {
+            EXPECT_EQ(pendrask::win.LastDirectory, dir) << "the folder chosen is kept for the next Open";
+            EXPECT_EQ(std::string(job_code.trimmed()), "shown");
+            EXPECT_EQ(std::string(job.title.trimmed()), "COMM the job shown");
+            EXPECT_TRUE(gui::command(40008).enabled);
+          })
+          .command(40005);
+      EXPECT_EQ(run(s, {"shown.pcr"}), 0);
+      EXPECT_TRUE(s.done()) << "the job shown before stays, unchanged";
+      // Chosen, the file is named by its whole path.
+      ASSERT_EQ(s.boxes().size(), 1u);
+      EXPECT_EQ(s.boxes()[0].request.text, std::string(r.box).replace(r.box.find("bad.pcr"), 7, dir + "/bad.pcr"));
+    }
+    auto after = bf::entries(dir);
+    after.erase(".pendrask_set");  // the settings, written at every exit
+    EXPECT_EQ(after, before) << "no file written";
+  }
+  // A comment line of 4096 characters is a control file's; one more is not.
+  for (const std::size_t length : {std::size_t{4096}, std::size_t{4097}}) {
+    SCOPED_TRACE(length);
+    write_text(dir + "/bad.pcr", bf::with(good, "COMM a sound job\n", "COMM a sound job\n!" + std::string(length - 1, 'c') + "\n"));
+    kit::model::script s;
+    if (length > 4096) s.answer(1, "Line 2 of the file bad.pcr is longer than 4096 characters, the most a control file holds");
+    s.then([length] { EXPECT_EQ(job_code.blank(), length > 4096); }).command(40005);
+    EXPECT_EQ(run(s, {"bad.pcr"}), 0);
+    EXPECT_TRUE(s.done());
+  }
+  // A file of 2 GB of NUL bytes (sparse) is refused at its first byte, never
+  // read whole first.
+  std::filesystem::remove_all(dir + "/bad.pcr");
+  write_text(dir + "/bad.pcr", "");
+  std::filesystem::resize_file(dir + "/bad.pcr", 2ull << 30);
+  kit::model::script s;
+  s.answer(1, "Error in the file bad.pcr, line 1: a NUL byte (not a text file)").command(40005);
+  EXPECT_EQ(run(s, {"bad.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+  std::filesystem::remove(dir + "/bad.pcr");
 }
 
 }  // namespace

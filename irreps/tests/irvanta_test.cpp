@@ -184,7 +184,7 @@ TEST(IrvantaFrontEnd, ExtremeValuesReadBackEqual) {
     SCOPED_TRACE(r.name);
     ip::irvanta_parameters p;
     p.title = std::string(74, 'T');  // the longest the reader takes: it reads 80 columns
-    p.symmetry = "P 42/n 21/c 2/m";
+    p.symmetry = "P 42/n c m";  // a symbol the program builds: the reader refuses one it cannot
     p.k = r.k;
     p.zone_label = "GM";
     p.polar = 0;

@@ -2,6 +2,7 @@
 // after a fill, the refusals, the saved files, the runs of Irvanta (faked, a
 // stub script and the real program) and the editor windows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -307,6 +308,44 @@ TEST_F(irvantex, open_reads_the_chosen_file_and_save_writes_into_the_working_dir
   EXPECT_EQ(s.choosers()[0].request.title, "Irvanta Gui Interface");
 }
 
+// An input file the user made read-only (mode 444) opens and shows; Save,
+// and Save As onto another read-only file, say so and write nothing, the
+// files keep bytes and mode; a file saved over keeps its mode; a failed
+// write names the file and the system's reason. The file's mode decides, so
+// this holds for root too.
+TEST_F(irvantex, a_read_only_input_file_is_shown_and_never_written_over) {
+  write("mnp.smb", example_smb());
+  write("other.smb", example_smb());
+  write("mine.smb", example_smb());
+  ::chmod((dir / "mnp.smb").c_str(), 0444);
+  ::chmod((dir / "other.smb").c_str(), 0444);
+  ::chmod((dir / "mine.smb").c_str(), 0600);
+  const std::string refused = " is read-only: the input is not saved (Save As saves it under another name)";
+  s.then([&] { EXPECT_EQ(gui::get_text(D, ip::fld_symmetry), "P n m a"); })
+      .type(D, ip::fld_title, "Edited")
+      .command(ip::cmd_save)
+      .answer(1, "The file mnp.smb" + refused)
+      .command(ip::cmd_save_as)
+      .pick_file((dir / "other.smb").string())
+      .answer(1, "The file " + (dir / "other.smb").string() + refused)
+      .command(ip::cmd_save_as)
+      .pick_file((dir / "mine.smb").string())
+      .then([&] { fs::create_directory(dir / "mine.smb.tmp"); })  // the temporary cannot be made
+      .command(ip::cmd_save)
+      .answer(1, " => The file " + (dir / "mine.smb").string() + " cannot be written (Is a directory)")
+      .then([&] { fs::remove(dir / "mine.smb.tmp"); })
+      .close(0);
+  EXPECT_EQ(run({"mnp.smb"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(box_texts().size(), 3u);
+  for (const char* name : {"mnp.smb", "other.smb"}) {
+    EXPECT_EQ(slurp(dir / name), example_smb()) << name;
+    EXPECT_EQ(fs::status(dir / name).permissions(), fs::perms(0444)) << name;
+  }
+  EXPECT_EQ(slurp(dir / "mine.smb").substr(0, 12), "TITLE Edited");
+  EXPECT_EQ(fs::status(dir / "mine.smb").permissions(), fs::perms(0600));
+}
+
 // A fake irvanta: records what it saw and writes the listing of its input.
 struct fake_irvanta {
   std::vector<std::string> argv;
@@ -541,8 +580,11 @@ TEST_F(irvantex, every_kind_of_bad_input_file_is_refused_with_its_box) {
   namespace bf = bad_files;
   const std::string good = example_smb();
   const std::string title = "MnP, Pnma, magnetic Mn on 4c, k = 0";
-  const bf::variants v{std::string("TITLE t\nKVEC   0.0000  0.0\0" "000  0.0000 GM\n", 39),
-                       "TITLE t\nKVEC   0.0000  nan  0.0000 GM\n", "TITLE t\nKVEC 0 0 0 GM\nSUBL Mn 2000000000\n"};
+  bf::variants v{std::string("TITLE t\nKVEC   0.0000  0.0\0" "000  0.0000 GM\n", 39),
+                 "TITLE t\nKVEC   0.0000  nan  0.0000 GM\n", "TITLE t\nKVEC 0 0 0 GM\nSUBL Mn 2000000000\n"};
+  v.huge = "TITLE t\nKVEC   0.0000  1e39  0.0000 GM\n";
+  v.bad_group = bf::with(good, "P n m a", "P 99/q z z");
+  v.cut_required = bf::cut_inside(good, "KVEC");
   write("mnp.smb", good);
   // Chosen, the file is named by its full path.
   const auto replace_name = [](std::string box, const std::string& full) {
@@ -563,6 +605,9 @@ TEST_F(irvantex, every_kind_of_bad_input_file_is_refused_with_its_box) {
       {bf::kind::cut, in + "The position of the atom cannot be read (line 5: ATOM Mn   Mn    0.00)"},
       {bf::kind::nan, in + "The propagation vector cannot be read (line 2: KVEC   0.0000  nan  0.0000 GM)"},
       {bf::kind::count, in + "More than 48 positions in a sublattice (line 3: SUBL Mn 2000000000)"},
+      {bf::kind::huge, in + "The propagation vector cannot be read (line 2: KVEC   0.0000  1e39  0.0000 GM)"},
+      {bf::kind::bad_group, in + "The space group cannot be built from the symbol (line 2: SPGR  P 99/q z z)"},
+      {bf::kind::cut_required, in + "The propagation vector cannot be read (line 3: KVEC   0.0000  0)"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(bf::name_of(r.kind));

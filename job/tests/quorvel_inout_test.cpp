@@ -1,4 +1,6 @@
 // Opening job files by kind, the error convention and the console helpers.
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -149,8 +151,17 @@ TEST_F(job_files, truncation_append_and_keeping) {
   std::string line;
   ASSERT_TRUE(unit_read_line(1, line));
   EXPECT_EQ(line, "line 1");
+  EXPECT_FALSE(unit_write_line(1, "written"));  // opened for reading only
   unit_close(1);
-  EXPECT_EQ(read_file("job.pcr"), "line 1\nline 2\n");  // read-write, nothing emptied
+  EXPECT_EQ(read_file("job.pcr"), "line 1\nline 2\n");  // nothing emptied
+  // A file the user made read-only opens and reads.
+  ::chmod("job.pcr", 0444);
+  openfile(1, 1, 1);
+  EXPECT_EQ(error_flag, 0) << error_text.view();
+  ASSERT_TRUE(unit_read_line(1, line));
+  EXPECT_EQ(line, "line 1");
+  unit_close(1);
+  ::chmod("job.pcr", 0644);
 
   job_code = "starting";  // an existing "starting" job is never emptied
   write_file("starting.pcr", "kept\n");

@@ -581,6 +581,56 @@ TEST_F(control_file, bad_files_name_the_line_and_what_was_expected) {
   }
 }
 
+// A cell that spans no volume is an error of its line; six zeros are a cell
+// not typed yet (the editor's own blank phase) and read.
+TEST_F(control_file, a_cell_without_volume_names_its_line) {
+  new_job(1, "COMM cells");
+  const std::string good = write_text();
+  const std::string head = "#Cell Info\n";
+  const std::size_t at = good.find(head);
+  ASSERT_NE(at, std::string::npos);
+  const int line = static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(at), '\n')) + 2;
+  const struct {
+    const char* cell;
+    bool reads;
+  } rows[] = {
+      {"   0.000000   0.000000   0.000000  90.000000  90.000000  90.000000", false},
+      {"   5.000000   5.000000   5.000000  90.000000  90.000000 180.000000", false},
+      {"   5.000000   5.000000   5.000000   0.000000  90.000000  90.000000", false},
+      {"   5.000000  -5.000000   5.000000  90.000000  90.000000  90.000000", false},
+      {"   5.000000   5.000000   5.000000 120.000000 120.000000 120.000000", false},  // flat
+      {"   5.000000   5.000000   5.000000 -90.000000  90.000000  90.000000", false},
+      {"   5.000000   5.000000   5.000000  90.000000   0.000000   0.000000", false},
+      {"   5.000000   5.000000   5.000000  60.000000  60.000000  91.000000", true},  // triclinic, near no cross term
+      {"   0.000000   0.000000   0.000000   0.000000   0.000000   0.000000", true},
+      {"   5.000000   6.000000   7.000000  90.000000 100.000000  90.000000", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.cell);
+    read_text(replace_line(good, line, r.cell));
+    if (r.reads) {
+      EXPECT_EQ(findfmt_error, 0) << messages();
+      continue;
+    }
+    EXPECT_EQ(findfmt_error, 100);
+    EXPECT_NE(messages().find("The cell of phase  1 (pattern 1) has no volume: edges must be positive, angles between 0 "
+                              "and 180 degrees"),
+              std::string::npos)
+        << messages();
+    char where[64];
+    std::snprintf(where, sizeof where, "at line: %4d !", line);
+    EXPECT_NE(messages().find(where), std::string::npos) << messages();
+  }
+  // A number beyond single precision, in the cell or any other line read by
+  // its fields, would be infinity.
+  for (const std::string& bad : {replace_line(good, line, "   5.000000   5.000000      1e39  90.000000  90.000000  90.000000"),
+                                 replace_line(good, line - 4, "   1e39   0.000000   0.000000   0.000000   0.000000   0.000000   0.000000    0")}) {
+    read_text(bad);
+    EXPECT_EQ(findfmt_error, 100);
+    EXPECT_NE(messages().find("A number on this line is beyond single precision"), std::string::npos) << messages();
+  }
+}
+
 TEST_F(control_file, every_cut_of_a_file_reads_to_an_error_or_the_job) {
   new_job(3, "cuts");
   background_points(1, 3, true);
@@ -679,10 +729,20 @@ TEST_F(control_file, weights_and_job_flags_after_reading) {
   ASSERT_EQ(findfmt_error, 0) << messages();
   EXPECT_EQ(findfmt_error, 0) << messages();
   EXPECT_EQ(job.pattern(1).W_PAT, 0.3f);  // no refined pattern: weights as read
+  EXPECT_EQ(job.pattern(2).W_PAT, 0.6f);
   EXPECT_EQ(job.Opt, 0);                   // only 1 switches them on
   EXPECT_EQ(job.Aut, 0);
-  read_text(replace_line(t, 3, "W_PAT  x y"));
-  EXPECT_EQ(job.pattern(2).W_PAT, 1.0f);
+  // Weights that do not read are an error of their line, never 1.0.
+  for (const char* w : {"W_PAT  x y", "W_PAT   0.600 0.400Q", "W_PAT   0.6x00 0.400", "W_PAT   0.600 Q",
+                        "W_PAT   nan 0.400", "W_PAT   0.600 1e39"}) {
+    SCOPED_TRACE(w);
+    read_text(replace_line(t, 3, w));
+    EXPECT_EQ(findfmt_error, 100);
+    EXPECT_NE(messages().find("The weights of the patterns on the W_PAT line do not read as 2 numbers"),
+              std::string::npos)
+        << messages();
+    EXPECT_NE(messages().find("at line:    3 !"), std::string::npos) << messages();
+  }
 }
 
 // The reader's rarely used rules and the writer's choice of form.

@@ -256,23 +256,58 @@ bool rename_file(std::string_view from, std::string_view to) {
 }
 
 bool replace_file(std::string_view path, std::string_view content) {
-  const std::string tmp = std::string(path) + ".tmp";
-  {
-    std::ofstream f(native(tmp), std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(content.data(), static_cast<std::streamsize>(content.size()));
-    f.flush();
-    if (!f) {
-      f.close();
-      remove_file(tmp);
-      return false;
-    }
-  }
-  if (!rename_file(tmp, path)) {
-    remove_file(tmp);
+  std::string reason;
+  return replace_file(path, content, reason);
+}
+
+bool replace_file(std::string_view path, std::string_view content, std::string& reason) {
+  const std::string target = native(path).string();
+  const std::string tmp = target + ".tmp";
+  const auto fail = [&](int error, bool made) {
+    reason = std::strerror(error);
+    if (made) ::unlink(tmp.c_str());
     return false;
+  };
+  struct stat old {};
+  const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(errno, false);
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      return fail(error, true);
+    }
+    done += static_cast<std::size_t>(n);
   }
+  // The old file's permission bits (a file kept private stays private).
+  if (existed && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return fail(error, true);
+  }
+  if (::close(fd) != 0) return fail(errno, true);
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno, true);
+  reason.clear();
   return true;
+}
+
+std::string write_refusal(std::string_view path) {
+  const std::string target = native(path).string();
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "the file is read-only";
+    if (::access(target.c_str(), W_OK) != 0) return std::strerror(errno);
+    return {};
+  }
+  const fs::path folder = fs::path(target).parent_path();
+  const std::string f = folder.empty() ? std::string(".") : folder.string();
+  if (::access(f.c_str(), W_OK) != 0) return std::strerror(errno);
+  return {};
 }
 
 date_time now() {

@@ -69,8 +69,17 @@ bool remove_file(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);
 // Writes content as the whole file: into a temporary file beside it, then
 // renamed over it, so that a failed write leaves the old file as it was.
-// False (and no temporary left) when the file cannot be written.
+// False (and no temporary left) when the file cannot be written; reason
+// then holds the system's reason ("No space left on device"). A file that
+// is replaced keeps its permission bits.
 bool replace_file(std::string_view path, std::string_view content);
+bool replace_file(std::string_view path, std::string_view content, std::string& reason);
+// Why a save may not write over the file at path: "" when it may. A file
+// without any write bit is protected as the user left it, for root too
+// (whom the system lets write it): "the file is read-only". Otherwise the
+// system's answer for the file, or for its folder when there is no file
+// ("Permission denied", "Read-only file system").
+std::string write_refusal(std::string_view path);
 
 // CLOCK
 struct date_time {

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -278,6 +279,66 @@ TEST(os_files, replace_file_writes_the_whole_file_or_leaves_the_old_one) {
   // A folder that does not exist: nothing written, nothing left behind.
   EXPECT_FALSE(kit::os::replace_file(dir + "/no/such/b.txt", "x"));
   EXPECT_FALSE(kit::os::file_exists(dir + "/no/such/b.txt.tmp"));
+  std::string reason;
+  EXPECT_FALSE(kit::os::replace_file(dir + "/no/such/b.txt", "x", reason));
+  EXPECT_EQ(reason, "No such file or directory");
+  // A file kept private, or shared with its group, keeps its bits.
+  for (const mode_t mode : {0600, 0640, 0755}) {
+    SCOPED_TRACE(mode);
+    ::chmod(path.c_str(), mode);
+    ASSERT_TRUE(kit::os::replace_file(path, "third\n", reason)) << reason;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+  // A write that stops short (a file-size limit, as a full disk): false with
+  // the system's reason, the old file whole, no temporary left; the reason
+  // is cleared by the next success.
+  {
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool ok = kit::os::replace_file(path, std::string(100000, 'x'), reason);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(reason, "File too large");
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), "third\n");
+    EXPECT_FALSE(kit::os::file_exists(path + ".tmp"));
+    EXPECT_TRUE(kit::os::replace_file(path, "fourth\n", reason));
+    EXPECT_EQ(reason, "");
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// What a save is told before it writes over a file: a file without a write
+// bit is read-only for root too; a folder or a missing folder is the
+// system's reason.
+TEST(os_files, write_refusal_names_what_keeps_a_save_from_the_file) {
+  const std::string dir = (std::filesystem::temp_directory_path() / ("os_refusal_" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(dir + "/sub");
+  const struct {
+    const char* name;
+    int mode;  // of the file made there; -1 for none
+    const char* reason;
+  } rows[] = {
+      {"rw.txt", 0644, ""},       {"ro.txt", 0444, "the file is read-only"},
+      {"none.txt", 0000, "the file is read-only"},
+      {"new.txt", -1, ""},        {"sub", -1, "Is a directory"},
+      {"no/such.txt", -1, "No such file or directory"},
+  };
+  for (const auto& r : rows) {
+    const std::string path = dir + "/" + r.name;
+    if (r.mode >= 0) {
+      std::ofstream(path) << "x\n";
+      ::chmod(path.c_str(), static_cast<mode_t>(r.mode));
+    }
+    EXPECT_EQ(kit::os::write_refusal(path), r.reason) << r.name;
+  }
   std::filesystem::remove_all(dir);
 }
 }  // namespace

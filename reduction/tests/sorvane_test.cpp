@@ -260,7 +260,8 @@ TEST(SorvaneFrontEnd, ExtremeValuesReadBackEqual) {
   const row rows[] = {
       {"wide cell, wavelength and matrices",
        [](data_param::front_state& s) {
-         s.cell = {123456.5f, -99999.25f, 1000000.0f, -180.0f, 180.0f, 179.5f};
+         // The widest cell the reader takes back (a cell that builds).
+         s.cell = {123456.5f, 999999.25f, 1000000.0f, 100.0f, 100.0f, 100.0f};
          s.lambda = 1234567.5f;
          s.trans = mat3f::from_rows({-1234567.0f, 1000000.0f, 0, 0, 1, 0, 0, 0, -9999999.0f});
          s.kvec = vec3f{{-180.5f, 1000000.0f, 0.25f}};
@@ -334,6 +335,37 @@ TEST(SorvaneFrontEnd, ExtremeValuesReadBackEqual) {
     }
     ASSERT_EQ(data_param::write_sorvane_file(again, b), 0);
     EXPECT_EQ(read_file_text(again), text);
+  }
+}
+
+// The checks of the console program, applied by the front end's reader: a
+// cell is asked for by the kinds of reflection file that need one (0, 1, 7,
+// 8), and every cell value is checked in its place.
+TEST(SorvaneFrontEnd, CellsTheConsoleProgramWouldRefuse) {
+  std::string console;
+  unit_capture_stdout(&console);
+  for (int kind = 0; kind <= 8; ++kind) {
+    SCOPED_TRACE(kind);
+    data_param::front_state s;
+    const std::string path = write_file("nocell.red", "TITLE x\nHKL_T " + std::to_string(kind) + "\n");
+    const bool needs = kind == 0 || kind == 1 || kind == 7 || kind == 8;
+    EXPECT_EQ(data_param::read_sorvane_file(path, s), needs ? -1 : 0);
+  }
+  unit_capture_stdout(nullptr);
+  EXPECT_NE(console.find("UNIT CELL not GIVEN! Modify your input file. ("), std::string::npos) << console;
+  const std::array<float, 6> good = {5, 6, 7, 90, 95, 90};
+  EXPECT_EQ(data_param::cell_refusal(good), "");
+  for (std::size_t at = 0; at < 6; ++at) {
+    SCOPED_TRACE(at);
+    std::array<float, 6> c = good;
+    c[at] = at < 3 ? 0.0f : 180.0f;
+    EXPECT_NE(data_param::cell_refusal(c), "");
+    if (at < 3) {
+      c[at] = 2.0e9f;
+      EXPECT_EQ(data_param::cell_refusal(c), "A cell edge beyond 1000000 angstroms");
+      c[at] = 1.0e6f;
+      EXPECT_EQ(data_param::cell_refusal(c), "");
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // formats, the menu states, the refusals, the saved control file, the twin
 // grid, the runs of Sorvane (faked, a stub and the real program), the viewer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -228,6 +229,32 @@ TEST_F(sorvanex, a_new_state_saves_no_wavelength_and_the_scale_of_one) {
   EXPECT_EQ(s.choosers()[0].request.initial, "new1.red");
 }
 
+// A control file the user made read-only (mode 444) opens and shows; a Save
+// onto it says so and writes nothing, bytes and mode kept; a file saved over
+// keeps its mode. The file's mode decides, so this holds for root too.
+TEST_F(sorvanex, a_read_only_control_file_is_shown_and_never_written_over) {
+  copy_example(dir);
+  write("mine.red", slurp(dir / "p21n.red"));
+  const std::string bytes = slurp(dir / "p21n.red");
+  ::chmod((dir / "p21n.red").c_str(), 0444);
+  ::chmod((dir / "mine.red").c_str(), 0600);
+  s.then([] { EXPECT_EQ(gui::get_text(D, di::fld_spg), "P 21/n"); })
+      .type(D, di::fld_title, "Edited")
+      .command(di::cmd_save)
+      .pick_file((dir / "p21n.red").string())
+      .answer(1, "The file p21n.red is read-only: the control file is not saved (save it under another name)")
+      .command(di::cmd_save)
+      .pick_file((dir / "mine.red").string())
+      .close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(slurp(dir / "p21n.red"), bytes);
+  EXPECT_EQ(fs::status(dir / "p21n.red").permissions(), fs::perms(0444));
+  EXPECT_EQ(slurp(dir / "mine.red").substr(0, 12), "TITLE Edited");
+  EXPECT_EQ(fs::status(dir / "mine.red").permissions(), fs::perms(0600));
+}
+
 TEST_F(sorvanex, refused_values_show_their_box_and_nothing_is_written) {
   const struct {
     std::string what;
@@ -236,6 +263,12 @@ TEST_F(sorvanex, refused_values_show_their_box_and_nothing_is_written) {
   } rows[] = {
       {"cell", [](script& t) { t.type(D, di::fld_cell, ""); }, "Bad Cell Parameters were introduced!"},
       {"cell of five", [](script& t) { t.type(D, di::fld_cell, "5 5 5 90 90"); }, "Bad Cell Parameters were introduced!"},
+      {"cell of no volume", [](script& t) { t.type(D, di::fld_cell, "0 0 0 90 90 90"); },
+       "Bad Cell Parameters were introduced!"},
+      {"cell edge of 2e9", [](script& t) { t.type(D, di::fld_cell, "2e9 5 5 90 90 90"); },
+       "Bad Cell Parameters were introduced!"},
+      {"space group", [](script& t) { t.type(D, di::fld_spg, "P 99/q z z"); },
+       "The space group P 99/q z z cannot be built: Wrong rotation order in Hall symbol: P 99/Q Z Z"},
       {"matrix", [](script& t) { t.type(D, di::fld_trans, "1 0 0 0 1 0 0 0"); }, "Incorrect Transformation Matrix!!"},
       {"k", [](script& t) { t.type(D, di::fld_kvec, "0.5 0"); }, "Incorrect Propagation Vector!"},
       {"twin matrix", [](script& t) { t.cell(D, di::grid_domains, 1, 2, "1 0 0"); }, "Bad TWIN Matrix parameters! (Domain 2)"},
@@ -611,7 +644,11 @@ TEST_F(sorvanex, every_kind_of_bad_control_file_is_refused_with_its_box) {
   std::string nul = good, nan = good;
   nul.replace(nul.find("11.6200"), 7, std::string("11.6\0" "00", 7));
   nan.replace(nan.find("WAVE 0.71073"), 12, "WAVE nan");
-  const bf::variants v{nul, nan, ""};
+  bf::variants v{nul, nan, ""};
+  v.huge = bf::with(good, "CELL 7.3100", "CELL 1e39");
+  v.bad_group = bf::with(good, "SPGR P 21/n", "SPGR P 99/q z z");
+  v.no_volume = bf::with(good, "CELL 7.3100 11.6200 8.9400", "CELL 0 0 0");
+  v.cut_required = bf::cut_inside(good, "! a b c alpha");  // before the cell and the wavelength
   const struct {
     bf::kind kind;
     std::string box;  // of the file named "bad.red"
@@ -625,6 +662,12 @@ TEST_F(sorvanex, every_kind_of_bad_control_file_is_refused_with_its_box) {
       {bf::kind::folder, "Open procedure was impossible for the Input Sorvane File! bad.red is a folder"},
       {bf::kind::cut, "Error reading the value of WARN in line 9 of the file bad.red"},
       {bf::kind::nan, "Error reading the value of WAVE in line 6 of the file bad.red"},
+      {bf::kind::huge, "Error reading the value of CELL in line 5 of the file bad.red"},
+      {bf::kind::no_volume, "Bad cell parameters in line 5 of the file bad.red"},
+      {bf::kind::bad_group, "The space group P 99/q z z in line 7 of the file bad.red cannot be built: Wrong rotation "
+                            "order in Hall symbol: P 99/Q Z Z"},
+      // Cut inside the comment before the cell: the console program's check.
+      {bf::kind::cut_required, "UNIT CELL not GIVEN! Modify your input file. (bad.red)"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(bf::name_of(r.kind));

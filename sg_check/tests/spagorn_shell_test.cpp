@@ -620,8 +620,10 @@ namespace {
 TEST_F(spagorn_shell, every_kind_of_bad_control_file_ends_the_program_with_its_box) {
   namespace bf = bad_files;
   const std::string good = "TITL t\nSYST M\nTHRE 3\nCELL 5 6 7 90 95 90\n";
-  const bf::variants v{std::string("TITL t\nSYST M\nTHRE 3\nCELL 5 6\0 7 90 95 90\n", 42),
-                       "TITL t\nSYST M\nTHRE nan\nCELL 5 6 7 90 95 90\n", ""};
+  bf::variants v{std::string("TITL t\nSYST M\nTHRE 3\nCELL 5 6\0 7 90 95 90\n", 42),
+                 "TITL t\nSYST M\nTHRE nan\nCELL 5 6 7 90 95 90\n", ""};
+  v.huge = bf::with(good, "THRE 3", "THRE 1e39");
+  v.cut_required = "TITL a title cut";  // the file ends in its title: nothing else of it is there
   const std::string none = "The file job.zkf holds no keyword line of a Spagorn control file";
   const struct {
     bf::kind kind;
@@ -636,6 +638,8 @@ TEST_F(spagorn_shell, every_kind_of_bad_control_file_ends_the_program_with_its_b
       {bf::kind::folder, "Error opening the file: job.zkf"},
       {bf::kind::cut, "Error reading the number(s) in line 4 of the file job.zkf: CELL 5 6"},
       {bf::kind::nan, "Error reading the number(s) in line 3 of the file job.zkf: THRE nan"},
+      {bf::kind::huge, "Error reading the number(s) in line 3 of the file job.zkf: THRE 1e39"},
+      {bf::kind::cut_required, "The file job.zkf ends inside its first line (no line end): the file is cut"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(bf::name_of(r.kind));
