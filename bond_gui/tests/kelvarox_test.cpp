@@ -657,7 +657,7 @@ TEST_F(kelvarox, every_kind_of_bad_job_file_is_refused_with_its_box) {
       {bf::kind::folder, "Operation Cancelled: File does not exist"},
       {bf::kind::cut, "Error in the file bad.zkf: Error reading Coordinates of atom:O (line 11)"},
       {bf::kind::nan, "Error in the file bad.zkf: Error reading Coordinates of atom:O (line 11)"},
-      {bf::kind::huge, "Error in the file bad.zkf: Error reading parameters of atom:Sr"},
+      {bf::kind::huge, "Error in the file bad.zkf: Error reading parameters of atom:Sr (line 4)"},
       {bf::kind::no_volume, "The cell (line 2 of bad.zkf) spans no volume: edges must be positive, angles between 0 "
                             "and 180 degrees: Cell   0 0 0 90 90 90"},
       {bf::kind::bad_group, "Error in the file bad.zkf: Line 3: the space group P 99/q z z cannot be built: Wrong "
