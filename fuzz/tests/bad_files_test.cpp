@@ -543,12 +543,12 @@ TEST(Regressions, CsvPointsAnnouncedAndNoneRead) {
     EXPECT_TRUE(diffpatt_error) << rest.size();
     EXPECT_EQ(diffpatt_message.trimmed(), " Error reading a profile CSV-DATA file: no point after the \"[Scan points]\" line");
   }
-  // Blank lines before the first point are skipped; a blank line after the
-  // points ends them, and fewer points than announced are the points read.
+  // Blank lines before the first point and among the points are passed over.
   read_pattern_one(write_file("blank.csv", head + "\n10.00,5\n10.02,7\n\n10.04,9\n"), p, "PANALYTICAL");
   ASSERT_FALSE(diffpatt_error) << diffpatt_message.view();
-  EXPECT_EQ(p.npts, 2);
-  EXPECT_EQ(p.y[1], 7.0f);
+  EXPECT_EQ(p.npts, 3);
+  EXPECT_EQ(p.y[2], 9.0f);
+  EXPECT_TRUE(diffpatt_message.blank()) << diffpatt_message.view();
 }
 
 TEST(Regressions, XysigmaPointsJoinedOnOneLine) {

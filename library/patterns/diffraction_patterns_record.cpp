@@ -1,5 +1,6 @@
 // The pattern record, the open file and the reader dispatch.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -394,6 +395,33 @@ void set_range(diffraction_pattern& pat, std::span<const float, 3> r) {
   pat.xmax = r[2];
 }
 
+int first_point_not_finite(const diffraction_pattern& pat) {
+  const auto n = static_cast<std::size_t>(std::max(0, pat.npts));
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto bad = [i](const std::vector<float>& a) { return i < a.size() && !std::isfinite(a[i]); };
+    if (bad(pat.x) || bad(pat.y) || bad(pat.sigma)) return static_cast<int>(i + 1);
+  }
+  return 0;
+}
+
+bool refuse_not_finite(const pattern_file& f, diffraction_pattern& pat, std::size_t from) {
+  const int point = first_point_not_finite(pat);
+  if (point == 0) return false;
+  const std::string name(pat.file_name.trimmed());
+  std::size_t line = 0;
+  for (std::size_t k = from > 0 ? from - 1 : 0; k < f.lines.size() && line == 0; ++k)
+    if (line_holds_not_finite(f.lines[k])) line = k + 1;
+  if (line > 0)
+    fail(with_name(" Not a number of single precision (NaN, infinite or beyond 3.4E38) at line " +
+                       std::to_string(line) + " of ",
+                   name));
+  else
+    fail(with_name(" Point " + std::to_string(point) + " is not finite (its values grow beyond single precision) in ",
+                   name));
+  clear_for_read(pat);
+  return true;
+}
+
 }  // namespace diffpatt_detail
 
 // ==== DISPATCH ====
@@ -445,10 +473,10 @@ void scat_var_by_last_x(diffraction_pattern& pat) {
 
 }  // namespace
 
-void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::string_view mode) {
+namespace {
+void read_one(std::string_view filename, diffraction_pattern& pat, std::string_view mode, pattern_file& f) {
   init_err_diffpatt();
   const std::string_view name = trim_right(filename);
-  pattern_file f;
   if (!diffpatt_detail::open_named_file(name, f, " Error opening the file: ")) return;
   diffpatt_detail::clear_for_read(pat);
   pat.file_name = name;
@@ -512,6 +540,13 @@ void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::
   }
   label();
 }
+}  // namespace
+
+void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::string_view mode) {
+  pattern_file f;
+  read_one(filename, pat, mode, f);
+  if (!diffpatt_error) diffpatt_detail::refuse_not_finite(f, pat);
+}
 
 void read_pattern_mult(std::string_view filename, std::span<diffraction_pattern> pats, int expected_patterns,
                        std::string_view mode) {
@@ -526,6 +561,10 @@ void read_pattern_mult(std::string_view filename, std::span<diffraction_pattern>
   if (word == "ISIS") {
     for (diffraction_pattern& p : pats) diffpatt_detail::clear_for_read(p);
     read_pattern_isis_m(f, pats, expected_patterns);
+    for (diffraction_pattern& p : pats) {
+      if (!diffpatt_error && diffpatt_detail::refuse_not_finite(f, p))
+        for (diffraction_pattern& q : pats) diffpatt_detail::clear_for_read(q);
+    }
     for (diffraction_pattern& p : pats) {
       p.kind = "neutrons_tof";
       p.scat_var = "TOF";

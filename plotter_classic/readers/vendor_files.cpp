@@ -126,11 +126,11 @@ void data_rigaku_txt() {
     if (key == "Sample") {
       p.main_legend = macros::left_adjusted(value);
     } else if (key == "Start") {
-      header_value(value, p.thmin, "Error readind the \"Start\" field");
+      if (!header_value(value, p.thmin, "Error readind the \"Start\" field")) return;
     } else if (key == "Stop") {
-      header_value(value, p.thmax, "Error readind the \"Stop\" field");
+      if (!header_value(value, p.thmax, "Error readind the \"Stop\" field")) return;
     } else if (key == "Step") {
-      header_value(value, p.step, "Error readind the \"Step\" field");
+      if (!header_value(value, p.step, "Error readind the \"Step\" field")) return;
       data = true;
     }
   }
@@ -189,17 +189,21 @@ void data_rigaku_asc() {
       p.main_legend = macros::left_adjusted(value);
     } else if (key == "*WAVE_LENGTH1") {
       // The file's wavelength is the pattern's own: the default stays.
-      if (header_value(value, v, "Error readind the \"*WAVE_LENGTH1\" field")) p.longueur_d_onde(n) = v;
+      if (!header_value(value, v, "Error readind the \"*WAVE_LENGTH1\" field")) return;
+      p.longueur_d_onde(n) = v;
     } else if (key == "*WAVE_LENGTH2") {
-      header_value(value, v, "Error readind the \"*WAVE_LENGTH2\" field");
+      if (!header_value(value, v, "Error readind the \"*WAVE_LENGTH2\" field")) return;
     } else if (key == "*START") {
-      header_value(value, p.thmin, "Error readind the \"*START\" field");
+      if (!header_value(value, p.thmin, "Error readind the \"*START\" field")) return;
     } else if (key == "*STOP") {
-      header_value(value, p.thmax, "Error readind the \"*STOP\" field");
+      if (!header_value(value, p.thmax, "Error readind the \"*STOP\" field")) return;
     } else if (key == "*STEP") {
-      header_value(value, p.step, "Error readind the \"*STEP\" field");
+      if (!header_value(value, p.step, "Error readind the \"*STEP\" field")) return;
+      // The points are built from the start and the step.
+      if (!(p.step > 0.0f)) return report_read_error("! The step (*STEP) is zero or below !", line_number(1));
     } else if (key == "*COUNT") {
-      counted = header_value(value, p.npts_file, "Error readind the \"*COUNT\" field");
+      if (!header_value(value, p.npts_file, "Error readind the \"*COUNT\" field")) return;
+      counted = true;
       data = true;
     } else if (begins(t, "*END") || begins(t, "*EOF")) {
       data = true;
