@@ -669,3 +669,136 @@ TEST(Regressions, BextralValuesNoFieldCanHold) {
     EXPECT_NE(st->win.boxes.back().find(std::string("FILE AT ") + r.box), std::string::npos) << st->win.boxes.back();
   }
 }
+
+// ==== VALUES THAT READ BUT MEAN NOTHING: THE PATTERN READERS ====
+// A sound file of each format with one value made NaN, a number beyond
+// single precision, or its step made negative: every pattern reader of the
+// library and of Vexmira refuses it, naming the line, and loads nothing.
+
+namespace {
+
+using bad_files::value_kind;
+
+// A file of a format: its text with "{v}" for the value changed and "{s}"
+// for the step ("" when the format has none), their sound texts, and the
+// refusal of each kind ("" for the common one of a value that is not
+// finite, "-" when the kind does not apply); "{path}" in a message is the
+// file's path, "{line}" the line of the value.
+struct value_row {
+  const char* name;
+  const char* mode;  // the library's mode word, or Vexmira's format number
+  std::string ext;
+  std::string text;
+  std::string value, step;
+  std::string nan_message, beyond_message, step_message;
+};
+
+std::string replaced(std::string s, const std::string& key, const std::string& by) {
+  for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + by.size())) s.replace(at, key.size(), by);
+  return s;
+}
+
+std::string text_of(const value_row& r, const std::string& value, const std::string& step) {
+  return replaced(replaced(r.text, "{v}", value), "{s}", step);
+}
+
+int line_of_value(const value_row& r) {
+  const std::string t = text_of(r, "{v}", r.step);
+  return 1 + static_cast<int>(std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.find("{v}")), '\n'));
+}
+
+const std::string* message_of(const value_row& r, value_kind k) {
+  switch (k) {
+    case value_kind::nan: return &r.nan_message;
+    case value_kind::beyond_single: return &r.beyond_message;
+    case value_kind::negative_step: return r.step.empty() ? nullptr : &r.step_message;
+  }
+  return nullptr;
+}
+
+// The file of the kind, and its expected refusal; false when the kind does not apply.
+bool value_case(const value_row& r, value_kind k, const std::string& common, const std::string& path,
+                std::string& text, std::string& message) {
+  const std::string* m = message_of(r, k);
+  if (m == nullptr || *m == "-") return false;
+  text = k == value_kind::negative_step ? text_of(r, r.value, bad_files::value_of_kind(k, r.step))
+                                        : text_of(r, bad_files::value_of_kind(k, r.value), r.step);
+  message = replaced(replaced(m->empty() ? common : *m, "{path}", path), "{line}", std::to_string(line_of_value(r)));
+  return true;
+}
+
+std::vector<value_row> library_value_rows() {
+  std::string free_data = block_of_ten(11, 100), dmc_data = block_of_ten(20, 100), esd_data = block_of_ten(8, 100),
+              nls_data = block_of_ten(5, 1) + block_of_ten(5, 1);
+  free_data.replace(free_data.find("   101.0"), 8, "{v}");
+  dmc_data.replace(dmc_data.find("   101.0"), 8, "{v}");
+  esd_data.replace(esd_data.find("   102.0"), 8, "{v}");
+  nls_data.replace(nls_data.find("     2.0"), 8, "{v}");
+  const std::string step_at = " Error in Intensity file: a step of zero or below at line ";
+  const std::string csv_head =
+      "[Measurement conditions]\nTitle 1,Quartz\nK-Alpha1 wavelength,1.54060\nData angle range,10.0000,10.0400\n"
+      "Scan step size,0.02\n";
+  return {
+      {"free format", "", ".dat", "free title\n10.0 {s} 15.0\n" + free_data, "   101.0", "0.5", "", "", step_at + "2"},
+      {"XYSIGMA", "XYSIGMA", ".dat", "XYDATA\nTITLE t\nl3\nl4\nl5\nl6\n1.0 10 1\n1.2 {v} 1\n1.4 14 1\n", "12", "",
+       " Error reading X,Y, Sigma in profile DATA file: line 8 is not x y [sigma] of {path}", "", ""},
+      {"TIMEVARIABLE", "TIMEVARIABLE", ".dat",
+       "Time title\nl2\nl3\nl4\n10.0 {s} 12.0\n   1.0     100.0   2.0{v}   1.0      50.0\n", "     100.0", "1.0", "", "",
+       step_at + "5"},
+      {"GSAS ESD", "GSAS", ".gss", "ESD title\nBANK 1 4 1 CONST 202.500 {s} 0 0 ESD\n" + esd_data, "   102.0", "5.000",
+       "", "", " => Error in the input GSAS-file: the bank of line 2 gives a step of zero or below"},
+      {"J5C", "J5C", ".dat",
+       "J5C title\n" + std::string(16, ' ') + "{s}\n  10.000\n   1000    500\n 1   10. 1{v} 1   12.\n 0-1000.\n",
+       "   11.", "   0.500", "", "", step_at + "2"},
+      {"J5E", "J5E", ".dat",
+       "line1\nABC\nDEF\n" + ffmt("(f13.0,10x,f8.3,45x,a1)", 1000.0f, 10.0f, " ").substr(0, 76) + "{s}" +
+           ffmt("(3f9.3)", 0.0f, 0.0f, 0.0f) + "   3\n 1     10. 1{v} 1     12.\nend\n",
+       "     11.", "    0.100", "", "", step_at + "4"},
+      {"H73", "H73", ".dat",
+       "H73 title\nl2\nl3\n" + ffmt("(i6,1x,2i10,i5,2i10)", 3, 295, 296, 0, 1000, 500) + "      10.0{s}      11.0\n10 {v} 30\n",
+       "20", "       0.5", "", "", step_at + "5"},
+      {"DMC", "DMC", ".dat", "DMC title\nline 2\n10.0 {s} 11.9\n" + dmc_data, "   101.0", "0.1", "", "",
+       " Error reading 2theta_min,step,2theta_max (third line), check your instr parameter!"},
+      {"NLS", "NLS", ".dat", "! NLS title\n1.0 {s} 3.0\n" + nls_data, "     2.0", "0.5", "", "", step_at + "2"},
+      {"PANalytical CSV", "PANALYTICAL", ".csv",
+       csv_head + "No. of points,3\n[Scan points]\nAngle,Intensity\n10.00,5\n10.02,{v}\n10.04,7\n", "0", "", "", "", ""},
+      {"PANalytical UDF", "PANALYTICAL", ".udf",
+       "SampleIdent,x,/\nDataAngleRange, 10.0, 10.14,/\nScanStepSize, {s},/\nRawScan\n"
+       "     100,{v},     102,     103,     104,     105,     106,     107\n",
+       "     101", "0.02", "", "", step_at + "3"},
+      {"PANalytical JCP", "PANALYTICAL", ".jcp",
+       "JCP title\n##$WAVELENGTH ALPHA1=1.5406\n## FIRSTX=10.0\n## LASTX= 10.06\n## DELTAX={s}\n## NPOINTS=4\n"
+       "## XYDATA= X++<Y..Y>\n    10000      5000      {v}      5002      5003\n## END=\n",
+       "5001", "0.02", "", "", step_at + "5"},
+      {"PANalytical XRDML", "PANALYTICAL", ".xrdml",
+       "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10.0</startPosition>\n<endPosition>11.0</endPosition>\n"
+       "</positions>\n<intensities unit=\"counts\">  5 {v} 9  </intensities>\n",
+       "7", "", "", "", ""},
+      {"SOCABIM UXD", "SOCABIM", ".uxd", "_2THETA=10.0\n_STEPSIZE={s}\n_STEPCOUNT=8\n_COUNTS\n   1 {v}   3   4   5   6   7   8\n",
+       "  2", "0.02", "", "", step_at + "2"},
+  };
+}
+
+}  // namespace
+
+TEST(BadValues, TheLibraryPatternReadersRefuseThemAtTheirLine) {
+  for (const value_row& r : library_value_rows()) {
+    const std::string good = write_file("value_good" + r.ext, text_of(r, r.value, r.step));
+    diffraction_pattern p;
+    read_pattern_one(good, p, r.mode);
+    ASSERT_FALSE(diffpatt_error) << r.name << ": " << diffpatt_message.view();
+    ASSERT_GT(p.npts, 0) << r.name;
+    for (value_kind k : bad_files::value_kinds) {
+      const std::string path = (scratch() / ("value_" + std::to_string(static_cast<int>(k)) + r.ext)).string();
+      std::string text, message;
+      if (!value_case(r, k, " Not a number of single precision (NaN, infinite or beyond 3.4E38) at line {line} of {path}",
+                      path, text, message))
+        continue;
+      write_file(fs::path(path).filename().string(), text);
+      read_pattern_one(path, p, r.mode);
+      EXPECT_TRUE(diffpatt_error) << r.name << " accepts " << bad_files::name_of(k);
+      EXPECT_EQ(diffpatt_message.trimmed(), message) << r.name << ", " << bad_files::name_of(k);
+      EXPECT_TRUE(p.x.empty() && p.y.empty()) << r.name << " keeps points of " << bad_files::name_of(k);
+    }
+  }
+}

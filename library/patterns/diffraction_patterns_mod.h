@@ -95,7 +95,8 @@ inline void backspace_file(pattern_file& f) {
 // points, arrays, texts and header values are cleared first, so that a failed
 // read never shows the previous pattern under the new name (conv_coef, the
 // caller's conversion constants, is kept unless the file gives it). After a
-// failure the record holds what the reader set before it failed. A missing or unreadable file fails before the record is
+// failure the record holds what the reader set before it failed but no
+// point (npts 0, the arrays empty). A missing or unreadable file fails before the record is
 // touched. Mode words: "J5E", "J62", "NLS", "H73", "J5C", "J7E", "8R5", "H75",
 // "J5COLD", "J5EOLD", "OLDJ5C", "OLDJ7E", "DMC", "HRPT", "SOCABIM", "XYSIGMA",
 // "GSAS", "PANALYTICAL" (by extension .csv, .udf, .jcp, .xrdml), "TIMEVARIABLE";
@@ -223,6 +224,11 @@ bool allocate_points(diffraction_pattern& pat, std::string_view message);
 // of the first one becoming the title; false at end of file (the title may
 // then be set already).
 bool read_title_lines(pattern_file& f, int count, diffraction_pattern& pat);
+// True when the step of a constant-step pattern, read at line (1-based), is
+// above zero; otherwise raises " Error in Intensity file: a step of zero or
+// below at line <line>" (the points would run down past zero) and returns
+// false. A NaN step is refused too.
+bool step_above_zero(float step, std::size_t line);
 // xmin, step and xmax from the three values of a range line.
 void set_range(diffraction_pattern& pat, std::span<const float, 3> r);
 // The first point among 1..npts whose x, y or variance is not finite, 0 when

@@ -389,6 +389,12 @@ bool read_title_lines(pattern_file& f, int count, diffraction_pattern& pat) {
   return true;
 }
 
+bool step_above_zero(float step, std::size_t line) {
+  if (step > 0.0f) return true;
+  fail(" Error in Intensity file: a step of zero or below at line ", line);
+  return false;
+}
+
 void set_range(diffraction_pattern& pat, std::span<const float, 3> r) {
   pat.xmin = r[0];
   pat.step = r[1];
@@ -474,10 +480,11 @@ void scat_var_by_last_x(diffraction_pattern& pat) {
 }  // namespace
 
 namespace {
-void read_one(std::string_view filename, diffraction_pattern& pat, std::string_view mode, pattern_file& f) {
+// False when the file did not open (the record then untouched).
+bool read_one(std::string_view filename, diffraction_pattern& pat, std::string_view mode, pattern_file& f) {
   init_err_diffpatt();
   const std::string_view name = trim_right(filename);
-  if (!diffpatt_detail::open_named_file(name, f, " Error opening the file: ")) return;
+  if (!diffpatt_detail::open_named_file(name, f, " Error opening the file: ")) return false;
   diffpatt_detail::clear_for_read(pat);
   pat.file_name = name;
 
@@ -502,10 +509,10 @@ void read_one(std::string_view filename, diffraction_pattern& pat, std::string_v
     case reader_id::xysigma:
       if (row->reader == reader_id::free) read_pattern_free(f, pat);
       else read_pattern_xysigma(f, pat);
-      if (diffpatt_error) return;
+      if (diffpatt_error) return true;
       scat_var_by_last_x(pat);
       label();
-      return;
+      return true;
     case reader_id::panalytical: {
       label();
       std::string ext = u_case(path_extension(path_file_name(name)));
@@ -515,7 +522,7 @@ void read_one(std::string_view filename, diffraction_pattern& pat, std::string_v
       else if (ext == ".XRDML") read_pattern_panalytical_xrdml(f, pat);
       else
         fail(with_name(" Unknown extension of a PANalytical file (.csv, .udf, .jcp or .xrdml expected): ", name));
-      return;
+      return true;
     }
     case reader_id::gsas: {
       read_pattern_gsas(f, pat);
@@ -527,7 +534,7 @@ void read_one(std::string_view filename, diffraction_pattern& pat, std::string_v
         pat.kind = "unknown";
         pat.scat_var = "2theta";
       }
-      return;
+      return true;
     }
     case reader_id::j5e: read_pattern_j5e_j62(f, pat); break;
     case reader_id::nls: read_pattern_nls(f, pat); break;
@@ -539,13 +546,16 @@ void read_one(std::string_view filename, diffraction_pattern& pat, std::string_v
     case reader_id::timevar: read_pattern_time_variable(f, pat); break;
   }
   label();
+  return true;
 }
 }  // namespace
 
 void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::string_view mode) {
   pattern_file f;
-  read_one(filename, pat, mode, f);
+  if (!read_one(filename, pat, mode, f)) return;
   if (!diffpatt_error) diffpatt_detail::refuse_not_finite(f, pat);
+  // A refused file loads no point.
+  if (diffpatt_error) diffpatt_detail::shrink_to(pat, 0);
 }
 
 void read_pattern_mult(std::string_view filename, std::span<diffraction_pattern> pats, int expected_patterns,

@@ -180,6 +180,7 @@ void read_pattern_panalytical_udf(pattern_file& f, diffraction_pattern& pat) {
       }
     } else if (starts_with(line, "ScanStepSize,")) {
       value_of(columns(line, 14, end), pat.step);
+      if (!diffpatt_detail::step_above_zero(pat.step, f.next)) return;
       const float span = pat.step > 0 ? (pat.xmax - pat.xmin) / pat.step + 1.2f : 0.0f;
       pat.npts = diffpatt_detail::point_count(span);
       if (pat.npts <= 0) {
@@ -235,6 +236,7 @@ void read_pattern_panalytical_jcp(pattern_file& f, diffraction_pattern& pat) {
       if (!value_of(columns(line, 11, n), pat.xmax)) return fail(j);
     } else if (starts_with(line, "## DELTAX=")) {
       if (!value_of(columns(line, 11, n), pat.step)) return fail(j);
+      if (!diffpatt_detail::step_above_zero(pat.step, f.next)) return;
     } else if (starts_with(line, "## NPOINTS=")) {
       // The arrays are sized by the count before the data: a count after them
       // cannot change it.
@@ -396,7 +398,10 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
   // The points are built from the start and the step: one of zero or below
   // would run them down past zero.
   if (!(pat.step > 0.0f)) {
-    if (step_line > 0) return fail(" Error on Socabim UXD Intensity file: a step of zero or below at line ", step_line);
+    if (step_line > 0) {
+      diffpatt_detail::step_above_zero(pat.step, step_line);
+      return;
+    }
     return fail(" Error on Socabim UXD Intensity file: no _STEPSIZE line before the data");
   }
   const bool angle = kind != counts;
