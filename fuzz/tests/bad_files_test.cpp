@@ -25,8 +25,13 @@
 #include "indexing/dichotomy/bextral.h"
 #include "indexing/dichotomy/bxt_main.h"
 #include "kit/gui/resources.h"
+#include "kit/gui/script.h"
 #include "patterns/brenvik_instrm_data.h"
 #include "patterns/diffraction_patterns_mod.h"
+#include "plotter_classic/readers/readers.h"
+#include "plotter_classic/readers/readers_services.h"
+#include "plotter_classic/shell/state.h"
+#include "plotter_classic/shell/vexmira_params.h"
 #include "superstructure/muldex.h"
 #include "superstructure/zandrel_var.h"
 #include "symmetry/crystallographic_symmetry.h"
@@ -799,6 +804,115 @@ TEST(BadValues, TheLibraryPatternReadersRefuseThemAtTheirLine) {
       EXPECT_TRUE(diffpatt_error) << r.name << " accepts " << bad_files::name_of(k);
       EXPECT_EQ(diffpatt_message.trimmed(), message) << r.name << ", " << bad_files::name_of(k);
       EXPECT_TRUE(p.x.empty() && p.y.empty()) << r.name << " keeps points of " << bad_files::name_of(k);
+    }
+  }
+}
+
+namespace {
+
+// Vexmira's store made empty: 6 patterns of 100 points, a sigma column each,
+// loading as from the command line (no reading box).
+void empty_vexmira_store() {
+  auto& p = vexmira::vexmira_params;
+  vexmira::deallocate_arrays();
+  p = vexmira::params{};
+  p.Max_Patterns = 6;
+  p.Max_Points = 100;
+  vexmira::allocate_arrays();
+  p.sigY.allocate(p.Max_Points, p.Max_Patterns);
+  p.sigma.allocate(p.Max_Patterns);
+  p.raw_sigma.allocate(p.Max_Patterns);
+  p.command_line_loading = 1;
+  p.eps = 1.0e-6f;
+  p.mean_counters = 1.0f;
+}
+
+// Vexmira's read of the file through its dispatcher; read_ok.
+int vexmira_read(const std::string& path, int format) {
+  auto& p = vexmira::vexmira_params;
+  p.data_file_name = path;
+  p.data_file_format = format;
+  vexmira::readers::lecture_fichier();
+  vexmira::readers::close_unit(1);
+  return p.read_ok;
+}
+
+// Vexmira's readers: the mode is the format number; a message is the text of
+// the box ("\n Line n of the file" after it where the reader names the line).
+std::vector<value_row> vexmira_value_rows() {
+  std::string esd_data = block_of_ten(8, 100);
+  esd_data.replace(esd_data.find("   102.0"), 8, "{v}");
+  const std::string step_at = "! The step is zero or below !\n Line ", format_at = "! Erroneous format !\n Line ";
+  const std::string udf = "SampleIdent,my sample,/\nDataAngleRange, 10.0, 10.14,/\nScanStepSize, {s},/\nRawScan\n"
+                          "     100,{v},     102,     103,     104,     105,     106,     107\n";
+  return {
+      {"X,Y (format 1)", "1", ".dat", "1.0 10\n1.2 {v}\n1.4 14\n", "12", "", "Error reading X and Y data\n Line 2 of the file",
+       "Error reading X and Y data\n Line 2 of the file", ""},
+      {"instrument code 0", "2", ".dat", "10 {s} 11\n1 {v} 3\n", "2", "0.5", "", "", step_at + "1 of the file"},
+      {"GSAS ESD", "11", ".gss", "ESD title\nBANK 1 4 1 CONST 202.500 {s} 0 0 ESD\n" + esd_data, "   102.0", "5.000", "",
+       "", "! The BANK line (line 2) gives a step of zero or below !"},
+      {"ISIS", "14", ".dat", "ISIS\nBANK 1\n1000 1 0.1\n1010 {v} 0.2\nBANK 2\n2000 5 0.5\n2020 6 0.6\n", "2", "", "", "",
+       ""},
+      {"UXD", "9", ".uxd", "_START=10.0\n_STEPSIZE={s}\n_STEPCOUNT=8\n_COUNTS\n   1 {v}   3   4   5   6   7   8\n", "  2",
+       "0.02", "1 nan   3   4   5   6   7   8\n Line 5 of the file", "1 4E44   3   4   5   6   7   8\n Line 5 of the file",
+       "! The step (_STEPSIZE) is zero or below !\n Line 2 of the file"},
+      {"CPI", "12", ".cpi", "c\n10\n10.04\n{s}\nCu\n1.5\nSCANDATA\n1\n{v}\n3\n", "2", "0.02",
+       " ! Count 2 of 3 does not read !\n Line 9 of the file", " ! Count 2 of 3 does not read !\n Line 9 of the file",
+       step_at + "4 of the file"},
+      {"PANalytical UDF", "13", ".udf", udf, "     101", "0.02", format_at + "5 of the file", format_at + "5 of the file",
+       step_at + "3 of the file"},
+      {"PANalytical JCP", "13", ".jcp",
+       "## TITLE= jcp\n## FIRSTX= 10\n## LASTX=20\n## DELTAX= {s}\n## NPOINTS= 5\n## XYDATA= X++<Y..Y>\n"
+       "   10.000      1.000{v}      3.000      4.000      5.000\n## END=\n",
+       "      2.000", "0.5", format_at + "7 of the file", format_at + "7 of the file", step_at + "4 of the file"},
+      {"PANalytical CSV", "13", ".csv",
+       "Title 1,csv\nNo. of points, 3\n[Scan points]\nAngle,Intensity\n10.0,5\n10.5,{v}\n12.0,7\n", "6", "",
+       format_at + "6 of the file", format_at + "6 of the file", ""},
+      {"PANalytical XRDML", "13", ".xrdml",
+       "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10.0</startPosition>\n<endPosition>11.0</endPosition>\n"
+       "</positions>\n<intensities unit=\"counts\">5 {v} 9</intensities>\n",
+       "7", "", " ! The intensities do not read !\n Line 5 of the file",
+       " ! The intensities do not read !\n Line 5 of the file", ""},
+      {"Rigaku text", "15", ".txt", "Sample\tquartz\nStart\t5.00\nStep\t0.02\n5.00\t120\n5.02\t{v}\n5.04\t140\n", "130", "",
+       "Error reading Y data\n Line 5 of the file", "Error reading Y data\n Line 5 of the file", ""},
+      {"Rigaku ASC", "15", ".asc",
+       "*SAMPLE\t= corundum\n*START\t= 10.0\n*STOP\t= 10.5\n*STEP\t= {s}\n*COUNT\t= 6\n1,{v},3,4\n5, 6\n*END\n", "2", "0.1",
+       "Error reading Y data\n Line 6 of the file", "Error reading Y data\n Line 6 of the file",
+       "! The step (*STEP) is zero or below !\n Line 4 of the file"},
+      // A header value: the box of its line, and nothing loaded after it.
+      {"Rigaku ASC header", "15", ".asc",
+       "*SAMPLE\t= corundum\n*START\t= {v}\n*STOP\t= 10.5\n*STEP\t= 0.1\n*COUNT\t= 6\n1,2,3,4\n5, 6\n*END\n", "10.0", "",
+       "Error readind the \"*START\" field\n Line 2 of the file", "Error readind the \"*START\" field\n Line 2 of the file", ""},
+  };
+}
+
+}  // namespace
+
+TEST(BadValues, VexmiraRefusesThemAtTheirLineAndLoadsNothing) {
+  for (const value_row& r : vexmira_value_rows()) {
+    const int format = std::stoi(r.mode);
+    kit::model::script s;
+    empty_vexmira_store();
+    auto& p = vexmira::vexmira_params;
+    ASSERT_EQ(vexmira_read(write_file("vx_good" + r.ext, text_of(r, r.value, r.step)), format), 1) << r.name;
+    ASSERT_GE(p.nb_patterns, 1) << r.name;
+    EXPECT_TRUE(s.boxes().empty()) << r.name << ": " << s.boxes().front().request.text;
+    for (value_kind k : bad_files::value_kinds) {
+      const std::string path = (scratch() / ("vx_" + std::to_string(static_cast<int>(k)) + r.ext)).string();
+      std::string text, message;
+      if (!value_case(r, k, std::string(vexmira::readers::not_single_message) + "\n Line {line} of the file", path, text,
+                      message))
+        continue;
+      write_file(fs::path(path).filename().string(), text);
+      empty_vexmira_store();
+      s.answer(1);
+      EXPECT_EQ(vexmira_read(path, format), 0) << r.name << " accepts " << bad_files::name_of(k);
+      EXPECT_EQ(p.nb_patterns, 0) << r.name << " keeps a pattern of " << bad_files::name_of(k);
+      EXPECT_TRUE(s.done()) << r.name << ": no box for " << bad_files::name_of(k);
+      ASSERT_FALSE(s.boxes().empty());
+      EXPECT_EQ(s.boxes().back().request.text, message) << r.name << ", " << bad_files::name_of(k);
+      EXPECT_NE(s.boxes().back().request.title.find(path), std::string::npos)
+          << r.name << ", " << bad_files::name_of(k) << ": " << s.boxes().back().request.title;
     }
   }
 }

@@ -17,9 +17,9 @@ constexpr float tiny = 1.0e-5f;
 
 params& P() { return vexmira_params; }
 
-// A failure of the GSAS reader: box titled "GSAS data", the log text.
+// A failure of the GSAS reader: box titled "GSAS data" and the file, the log text.
 void gsas_failure(std::string_view text, std::string_view log_text) {
-  refuse_read_titled(text, "GSAS data", log_text);
+  refuse_read_titled(text, "GSAS data " + std::string(vexmira_params.data_file_name.trimmed()), log_text);
 }
 
 // The header fields of a BANK line (columns 5 on).
@@ -77,7 +77,8 @@ bool point_records(int N, std::vector<std::vector<float>*> out) {
     if (s != list_status::ok || first_not_finite(items) >= 0) {
       report_read_error(s == list_status::end_of_input ? " ! The file ends after " + std::to_string(i) + " of its " +
                                                              std::to_string(N) + " points !"
-                                                       : std::string(" ! Error reading the data values !"),
+                        : s == list_status::ok ? std::string(not_single_message)
+                                               : std::string(" ! Error reading the data values !"),
                         at);
       return false;
     }

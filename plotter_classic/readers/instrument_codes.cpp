@@ -37,6 +37,8 @@ bool end_above_start(std::string_view log_text) {
 // is cut with the warning.
 bool range_count(int& N, int least) {
   auto& p = P();
+  // The points are built from the start and the step (its line just read).
+  if (!(p.step > 0.0f)) return report_read_error(zero_step_message, line_number(1)), false;
   N = points_of_range(p.thmin, p.step, p.thmax);
   if (N < least) {
     refuse_read("! Problem with THmin, step & THmax !", "! Problem with THmin, step & THmax !");

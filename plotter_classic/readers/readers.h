@@ -58,6 +58,9 @@ std::string text_file_fault(std::string_view file_name, std::size_t max_line = l
 // infinite, or beyond 3.4E38 as read ("1e39").
 inline constexpr std::string_view not_single_message =
     "! A value is not a number of single precision (NaN, infinite or beyond 3.4E38) !";
+// The refusal of a step of zero or below where the points are built from the
+// start and the step: they would run down past zero.
+inline constexpr std::string_view zero_step_message = "! The step is zero or below !";
 // The first line (1-based, lines ended as read_unit_line ends them) of the
 // file holding such a value; 0 when none does.
 int line_of_value_not_finite(std::string_view file_name);

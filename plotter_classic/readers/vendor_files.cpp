@@ -57,6 +57,8 @@ void erroneous_format(int line) {
 // The point count of a start, a step and an end, at least two points.
 bool count_of_range(int& N) {
   auto& p = P();
+  // The points are built from the start and the step (its line just read).
+  if (!(p.step > 0.0f)) return report_read_error(zero_step_message, line_number(1)), false;
   N = points_of_range(p.thmin, p.step, p.thmax);
   if (N < 2) {
     refuse_read_titled("! Problem with THmin, step & THmax !", p.data_file_name.trimmed(),
@@ -329,6 +331,8 @@ void data_panalytical_jcp() {
       if (!header_value(from(10), p.thmax, "Error reading the \"## LASTX=\" line ")) return;
     } else if (begins(t, "## DELTAX=")) {
       if (!header_value(from(10), p.step, "Error reading the \"## DELTAX=\" line ")) return;
+      // The points are built from each record's X and the step.
+      if (!(p.step > 0.0f)) return report_read_error(zero_step_message, line_number(1));
     } else if (begins(t, "## NPOINTS=")) {
       if (!header_value(from(11), N, "Error reading the \"## NPOINTS=\" line ")) return;
       if (N < 0) N = 0;
