@@ -3,6 +3,9 @@
 // readers' growth and refusals are reached with short inputs.
 #pragma once
 
+#include <cmath>
+#include <cstdlib>
+
 #include "kit/gui/backend.h"
 #include "no_user.h"
 #include "plotter_classic/shell/state.h"
@@ -26,6 +29,18 @@ inline vexmira::params& vexmira_small_store() {
   p.raw_sigma.allocate(p.Max_Patterns);
   p.command_line_loading = 1;  // no reading box
   return p;
+}
+
+// A read that succeeded holds finite points only: X, Y and the sigmas of
+// the patterns it made (the dispatcher refuses any other).
+inline void abort_on_points_not_finite() {
+  auto& p = vexmira::vexmira_params;
+  if (p.read_ok != 1) return;
+  for (int n = 1; n <= p.nb_patterns && n <= p.X.columns(); ++n)
+    for (int i = 1; i <= p.nombre_de_points(n) && i <= p.X.rows(); ++i) {
+      if (!std::isfinite(p.X(i, n)) || !std::isfinite(p.Y(i, n))) std::abort();
+      if (p.sigY.columns() >= n && p.sigY.rows() >= i && !std::isfinite(p.sigY(i, n))) std::abort();
+    }
 }
 
 }  // namespace fuzz

@@ -916,3 +916,142 @@ TEST(BadValues, VexmiraRefusesThemAtTheirLineAndLoadsNothing) {
     }
   }
 }
+
+TEST(BadValues, TheWordsThatAreNoNumberOfSinglePrecision) {
+  const struct {
+    const char* line;
+    bool holds;
+  } rows[] = {
+      {"10 20 30", false}, {"", false},        {"nan", true},          {"1.0 NaN 3", true},  {"-inf", true},
+      {"Infinity", true},  {"1e39", true},     {"x 4E44", true},       {"1.0D39", true},     {"3.4e38", false},
+      {"1e-50", false},    {"nanometre", false}, {"1e39x", false},     {"<a>nan</a>", true}, {"x=1e39;", true},
+      {"5,-1e40", true},   {"3*nan", false},   {"\"inf\"", true},      {"(nan)", true},
+  };
+  for (const auto& r : rows) EXPECT_EQ(line_holds_not_finite(r.line), r.holds) << r.line;
+}
+
+TEST(BadValues, AWordOfTheTitleIsNoValue) {
+  // "inf" in a title is read as a title: only a point that is not finite
+  // makes the line searched, and the title is not a point.
+  diffraction_pattern p;
+  read_pattern_one(write_file("inf_title.dat", "XYDATA\nTITLE inf nan\nl3\nl4\nl5\nl6\n1.0 10 1\n1.2 12 1\n"), p, "XYSIGMA");
+  EXPECT_FALSE(diffpatt_error) << diffpatt_message.view();
+  EXPECT_EQ(p.npts, 2);
+}
+
+TEST(BadValues, BanksWithoutPointsOrOutsideTheirGeometry) {
+  const std::string esd = block_of_ten(8, 100);
+  const struct {
+    std::string text;
+    const char* mode;
+    std::string message;
+  } rows[] = {
+      {"t\nBANK 1\n1000 1 0.1\nBANK 2\n", "ISIS", " Error in Intensity file: the bank of line 4 holds no point"},
+      {"t\nBANK 1\n0 0 0\nBANK 2\n2000 5 0.5\n", "ISIS", " Error in Intensity file: the bank of line 2 holds no point"},
+      {"t\nBANK 1\nnan 1 0.1\n1000 2 0.1\n", "ISIS",
+       " Not a number of single precision (NaN, infinite or beyond 3.4E38) at line 3 of {path}"},
+      {"t\nBANK 1 4 1 CONST 17900 100 0 0 ESD\n" + esd, "GSAS",
+       " => Error in the input GSAS-file: point 3 of the bank of line 2 lies outside 2theta -180 to 180 degrees"},
+      {"t\nBANK 1 4 1 CONST -18100 100 0 0 ESD\n" + esd, "GSAS",
+       " => Error in the input GSAS-file: point 1 of the bank of line 2 lies outside 2theta -180 to 180 degrees"},
+      {"t\nBANK 1 2 2 SLOG 0 0 0 0 FXY\n-5 10\n10 10\n", "GSAS",
+       " => Error in the input GSAS-file: point 1 of the bank of line 2 has a negative time of flight"},
+      {"t\nBANK 1 4 1 CONST 202.5 0 0 0 ESD\n" + esd, "GSAS",
+       " => Error in the input GSAS-file: the bank of line 2 gives a step of zero or below"},
+  };
+  for (const auto& r : rows) {
+    const std::string path = write_file("bank.dat", r.text);
+    std::array<diffraction_pattern, 2> p;
+    if (std::string_view(r.mode) == "ISIS") read_pattern_mult(path, p, 2, r.mode);
+    else read_pattern_one(path, p[0], r.mode);
+    EXPECT_TRUE(diffpatt_error) << r.text;
+    EXPECT_EQ(diffpatt_message.trimmed(), replaced(r.message, "{path}", path)) << r.text;
+    EXPECT_TRUE(p[0].y.empty() && p[1].y.empty()) << r.text;
+  }
+  // The sound banks of the same files read.
+  std::array<diffraction_pattern, 2> p;
+  read_pattern_mult(write_file("banks.dat", "t\nBANK 1\n1000 1 0.1\nBANK 2\n2000 5 0.5\n"), p, 2, "ISIS");
+  ASSERT_FALSE(diffpatt_error) << diffpatt_message.view();
+  EXPECT_EQ(p[1].npts, 1);
+  read_pattern_one(write_file("edge.gss", "t\nBANK 1 4 1 CONST 17700 100 0 0 ESD\n" + esd), p[0], "GSAS");
+  EXPECT_FALSE(diffpatt_error) << diffpatt_message.view();
+  EXPECT_EQ(p[0].x[3], 180.0f);
+}
+
+TEST(BadValues, CsvPointsFewerThanAnnouncedAreSaid) {
+  const std::string head = "[Measurement conditions]\nNo. of points,3\n[Scan points]\nAngle,Intensity\n";
+  const std::string fewer = " Warning: the CSV-DATA file announces 3 points (No. of points) and holds ";
+  const struct {
+    std::string points;
+    int npts;
+    std::string message;  // the warning, or the error when npts is 0
+  } rows[] = {
+      {"10.00,5\n", 1, fewer + "1"},
+      {"10.00,5\n\n", 1, fewer + "1"},
+      {"10.00,5\n10.02,6\n\n[Comments]\n", 2, fewer + "2"},
+      {"10.00,5\n\n10.02,6\n\n\n10.04,7\n", 3, ""},
+      {"10.00,5\n10.02,6\n10.04,7\n10.06,8\n", 3, ""},
+      {"10.00,5\nxx\n", 0, " Error reading a profile CSV-DATA file: bad point at line 6"},
+  };
+  for (const auto& r : rows) {
+    diffraction_pattern p;
+    read_pattern_one(write_file("fewer.csv", head + r.points), p, "PANALYTICAL");
+    EXPECT_EQ(diffpatt_error, r.npts == 0) << r.points;
+    EXPECT_EQ(p.npts, r.npts) << r.points;
+    EXPECT_EQ(diffpatt_message.trimmed(), r.message) << r.points;
+  }
+}
+
+TEST(BadValues, VexmiraBanksOfNoPointAndBlankLinesBetweenBanks) {
+  const struct {
+    std::string text;
+    int banks;            // read, or 0 for a refusal
+    std::string box;      // its text
+  } rows[] = {
+      {"ISIS\nBANK 1\nnan 1 0.1\n1010 2 0.2\n", 0,
+       std::string(vexmira::readers::not_single_message) + "\n Line 3 of the file"},
+      {"ISIS\nBANK 1\n1000 1 0.1\nBANK 2\n", 0, "! Bank 2 (line 4) holds no point !"},
+      {"ISIS\nBANK 1\nBANK 2\n2000 5 0.5\n", 0, "! Bank 1 (line 2) holds no point !"},
+      {"ISIS\nBANK 1\n1000 1 0.1\n\nBANK 2\n\n2000 5 0.5\n2010 6 0.6\n", 2, ""},
+  };
+  for (const auto& r : rows) {
+    kit::model::script s;
+    empty_vexmira_store();
+    if (r.banks == 0) s.answer(1);
+    auto& p = vexmira::vexmira_params;
+    EXPECT_EQ(vexmira_read(write_file("isis.dat", r.text), 14), r.banks > 0 ? 1 : 0) << r.text;
+    EXPECT_EQ(p.nb_patterns, r.banks) << r.text;
+    EXPECT_TRUE(s.done()) << r.text;
+    if (r.banks == 0 && !s.boxes().empty()) EXPECT_EQ(s.boxes().back().request.text, r.box) << r.text;
+    if (r.banks == 2) EXPECT_EQ(p.nombre_de_points(2), 2);
+  }
+}
+
+TEST(BadValues, VexmiraStopsAtANulByteOrALineFarTooLong) {
+  using vexmira::readers::text_file_fault;
+  const struct {
+    std::string bytes;
+    std::string fault;
+  } rows[] = {
+      {"title\n1 2\n3 4\n", ""},
+      {std::string("ti\0tle\n1 2\n", 11), ""},  // an instrument's padded title
+      {std::string("title\n1 2\n3\0 4\n", 15), "! A NUL byte at line 3: a binary file, not a text pattern file !"},
+      {std::string("title\r1 2\r\n3\0", 13), "! A NUL byte at line 3: a binary file, not a text pattern file !"},
+      {"title\n1 2\n3 4 5 6 7 8\n", "! Line 3 is longer than 8 characters: no pattern file holds such a line !"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(text_file_fault(write_file("fault.dat", r.bytes), 8), r.fault) << r.bytes;
+  // A file of 2 GB of NUL bytes (sparse: no room taken) is refused at its
+  // first 16 MB, without its reading.
+  const fs::path big = scratch() / "sparse.dat";
+  { std::ofstream(big, std::ios::binary) << "title"; }
+  fs::resize_file(big, (2ull << 30) + 1);
+  kit::model::script s;
+  empty_vexmira_store();
+  s.answer(1);
+  EXPECT_EQ(vexmira_read(big.string(), 1), 0);
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(s.boxes()[0].request.text, "! Line 1 is longer than 16777216 characters: no pattern file holds such a line !");
+  EXPECT_EQ(s.boxes()[0].request.title, "ERROR in file " + big.string());
+  EXPECT_EQ(vexmira::vexmira_params.nb_patterns, 0);
+  fs::remove(big);
+}

@@ -111,7 +111,8 @@ void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::
 // Reads a file of several patterns into the array (mode "ISIS"); every element
 // gets the file name, and with "ISIS" the labels of format 14. "XYSIGMA" and
 // "GSAS" read nothing; another mode gives "Invalid Mode". Values that are not
-// finite are refused as by read_pattern_one, every record then cleared.
+// finite are refused as by read_pattern_one, every record then cleared; after
+// any refusal of the ISIS file no record holds a point.
 void read_pattern_mult(std::string_view filename, std::span<diffraction_pattern> pats, int expected_patterns,
                        std::string_view mode = {});
 

@@ -575,6 +575,9 @@ void read_pattern_mult(std::string_view filename, std::span<diffraction_pattern>
       if (!diffpatt_error && diffpatt_detail::refuse_not_finite(f, p))
         for (diffraction_pattern& q : pats) diffpatt_detail::clear_for_read(q);
     }
+    // A refused file loads no bank.
+    if (diffpatt_error)
+      for (diffraction_pattern& p : pats) diffpatt_detail::shrink_to(p, 0);
     for (diffraction_pattern& p : pats) {
       p.kind = "neutrons_tof";
       p.scat_var = "TOF";
