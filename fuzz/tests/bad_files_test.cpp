@@ -930,6 +930,31 @@ TEST(BadValues, TheWordsThatAreNoNumberOfSinglePrecision) {
   for (const auto& r : rows) EXPECT_EQ(line_holds_not_finite(r.line), r.holds) << r.line;
 }
 
+TEST(BadValues, TheLineOfTheValueOrItsPointIsNamedAndNothingKept) {
+  const struct {
+    std::string text;
+    std::string message;
+  } rows[] = {
+      {"1.0 4E44 1\n1.2 12 1\n", " Not a number of single precision (NaN, infinite or beyond 3.4E38) at line 1 of {path}"},
+      {"XYDATA\nTITLE t\nl3\nl4\nl5\nl6\n1.0 10 1\n1.2 12 3e20\n",
+       " Point 2 is not finite (its values grow beyond single precision) in {path}"},  // its variance
+  };
+  for (const auto& r : rows) {
+    const std::string path = write_file("line.xys", r.text);
+    diffraction_pattern p;
+    read_pattern_one(path, p, "XYSIGMA");
+    EXPECT_TRUE(diffpatt_error) << r.text;
+    EXPECT_EQ(diffpatt_message.trimmed(), replaced(r.message, "{path}", path)) << r.text;
+    EXPECT_EQ(p.npts, 0) << r.text;
+    EXPECT_TRUE(p.title.blank()) << p.title.view();
+  }
+  // Every bank of a refused ISIS file is cleared, the sound ones too.
+  std::array<diffraction_pattern, 2> banks;
+  read_pattern_mult(write_file("late.dat", "first\nBANK 1\n1000 1 0.1\nBANK 2\n2000 inf 0.5\n"), banks, 2, "ISIS");
+  EXPECT_TRUE(diffpatt_error);
+  EXPECT_TRUE(banks[0].title.blank() && banks[0].y.empty()) << banks[0].title.view();
+}
+
 TEST(BadValues, AWordOfTheTitleIsNoValue) {
   // "inf" in a title is read as a title: only a point that is not finite
   // makes the line searched, and the title is not a point.
