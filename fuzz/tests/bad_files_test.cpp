@@ -1038,6 +1038,10 @@ TEST(BadValues, VexmiraBanksOfNoPointAndBlankLinesBetweenBanks) {
       {"ISIS\nBANK 1\n1000 1 0.1\nBANK 2\n", 0, "! Bank 2 (line 4) holds no point !"},
       {"ISIS\nBANK 1\nBANK 2\n2000 5 0.5\n", 0, "! Bank 1 (line 2) holds no point !"},
       {"ISIS\nBANK 1\n1000 1 0.1\n\nBANK 2\n\n2000 5 0.5\n2010 6 0.6\n", 2, ""},
+      // Counts of 1e36 are read, and grow beyond single precision as the
+      // reader scales them by 1000: no line holds the value, its point is named.
+      {"ISIS\nBANK 1\n1000 1 0.1\n1010 1e36 0.1\n", 0,
+       "! Point 2 of the pattern is not finite (its values grow beyond single precision) !"},
   };
   for (const auto& r : rows) {
     kit::model::script s;
@@ -1062,9 +1066,22 @@ TEST(BadValues, VexmiraStopsAtANulByteOrALineFarTooLong) {
       {std::string("ti\0tle\n1 2\n", 11), ""},  // an instrument's padded title
       {std::string("title\n1 2\n3\0 4\n", 15), "! A NUL byte at line 3: a binary file, not a text pattern file !"},
       {std::string("title\r1 2\r\n3\0", 13), "! A NUL byte at line 3: a binary file, not a text pattern file !"},
+      {std::string("t\rx\ny\0", 7), "! A NUL byte at line 3: a binary file, not a text pattern file !"},
       {"title\n1 2\n3 4 5 6 7 8\n", "! Line 3 is longer than 8 characters: no pattern file holds such a line !"},
+      {"title\n12345678\n12345678", ""},
+      {"title\n12345678\r\n123456789", "! Line 3 is longer than 8 characters: no pattern file holds such a line !"},
   };
   for (const auto& r : rows) EXPECT_EQ(text_file_fault(write_file("fault.dat", r.bytes), 8), r.fault) << r.bytes;
+  // The line of a value that is not finite, counted as the readers count
+  // lines (CR LF, LF and a lone CR end one).
+  const struct {
+    std::string bytes;
+    int line;
+  } values[] = {
+      {"a\nb\n", 0}, {"a\r\nb nan\n", 2}, {"a\rb\r1e39\n", 3}, {"a\r\r\n\ninf", 3}, {"nan", 1}, {"a\r\rnan\n", 3},
+  };
+  for (const auto& v : values)
+    EXPECT_EQ(vexmira::readers::line_of_value_not_finite(write_file("value_line.dat", v.bytes)), v.line) << v.bytes;
   // A file of 2 GB of NUL bytes (sparse: no room taken) is refused at its
   // first 16 MB, without its reading.
   const fs::path big = scratch() / "sparse.dat";
