@@ -1042,6 +1042,8 @@ TEST(BadValues, VexmiraBanksOfNoPointAndBlankLinesBetweenBanks) {
       // reader scales them by 1000: no line holds the value, its point is named.
       {"ISIS\nBANK 1\n1000 1 0.1\n1010 1e36 0.1\n", 0,
        "! Point 2 of the pattern is not finite (its values grow beyond single precision) !"},
+      {"ISIS\nBANK 1\n1000 1 0.1\n1010 2 1e36\n", 0,
+       "! Point 2 of the pattern is not finite (its values grow beyond single precision) !"},  // its sigma
   };
   for (const auto& r : rows) {
     kit::model::script s;
