@@ -19,6 +19,7 @@
 
 #include "base/fortran_format.h"
 #include "fuzz/tests/bad_file_kinds.h"
+#include "fuzz/vexmira_store.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
 #include "base/units.h"
@@ -813,16 +814,7 @@ namespace {
 // Vexmira's store made empty: 6 patterns of 100 points, a sigma column each,
 // loading as from the command line (no reading box).
 void empty_vexmira_store() {
-  auto& p = vexmira::vexmira_params;
-  vexmira::deallocate_arrays();
-  p = vexmira::params{};
-  p.Max_Patterns = 6;
-  p.Max_Points = 100;
-  vexmira::allocate_arrays();
-  p.sigY.allocate(p.Max_Points, p.Max_Patterns);
-  p.sigma.allocate(p.Max_Patterns);
-  p.raw_sigma.allocate(p.Max_Patterns);
-  p.command_line_loading = 1;
+  auto& p = fuzz::empty_vexmira_store(6, 100, 6);
   p.eps = 1.0e-6f;
   p.mean_counters = 1.0f;
 }
