@@ -1008,7 +1008,11 @@ TEST(BadValues, CsvPointsFewerThanAnnouncedAreSaid) {
       {"10.00,5\n10.02,6\n\n[Comments]\n", 2, fewer + "2"},
       {"10.00,5\n\n10.02,6\n\n\n10.04,7\n", 3, ""},
       {"10.00,5\n10.02,6\n10.04,7\n10.06,8\n", 3, ""},
+      {"10.00,5\n\n[Comments]\n", 1, fewer + "1"},
       {"10.00,5\nxx\n", 0, " Error reading a profile CSV-DATA file: bad point at line 6"},
+      // A damaged point after the points that follow a blank line is a damaged point.
+      {"10.00,5\n\n10.02,6\nxx\n", 0, " Error reading a profile CSV-DATA file: bad point at line 8"},
+      {"\nxx\n", 0, " Error reading a profile CSV-DATA file: bad point at line 6"},
   };
   for (const auto& r : rows) {
     diffraction_pattern p;
