@@ -1095,3 +1095,25 @@ TEST(BadValues, VexmiraStopsAtANulByteOrALineFarTooLong) {
   EXPECT_EQ(vexmira::vexmira_params.nb_patterns, 0);
   fs::remove(big);
 }
+
+TEST(BadValues, VexmiraGsasStepsOfZeroOrBelow) {
+  const struct {
+    std::string text;
+    const char* box;
+  } rows[] = {
+      {"t\nBANK 1 2 1 CONST 1000 0 0 0 STD\n 1  10 1  20\n", "! The BANK line (line 2) gives a step of zero or below !"},
+      {"t\nBANK 1 2 1 CONST 1000 -5 0 0 ALT\n   32000 1.0000.1000   32160 2.0000.2000\n",
+       "! The BANK line (line 2) gives a step of zero or below !"},
+      {"t\nBANK 1 2 1 CONST 17900 100 0 0 FXY\n17900 10\n18100 10\n",
+       "! Point 2 of the bank of line 2 lies outside 2theta -180 to 180 degrees !"},
+  };
+  for (const auto& r : rows) {
+    kit::model::script s;
+    empty_vexmira_store();
+    s.answer(1);
+    EXPECT_EQ(vexmira_read(write_file("step.gss", r.text), 11), 0) << r.text;
+    EXPECT_EQ(vexmira::vexmira_params.nb_patterns, 0) << r.text;
+    ASSERT_EQ(s.boxes().size(), 1u) << r.text;
+    EXPECT_EQ(s.boxes()[0].request.text, r.box) << r.text;
+  }
+}
