@@ -1093,6 +1093,20 @@ TEST(BadValues, VexmiraStopsAtANulByteOrALineFarTooLong) {
   EXPECT_EQ(s.boxes()[0].request.text, "! Line 1 is longer than 16777216 characters: no pattern file holds such a line !");
   EXPECT_EQ(s.boxes()[0].request.title, "ERROR in file " + big.string());
   EXPECT_EQ(vexmira::vexmira_params.nb_patterns, 0);
+  // The profile, microstructure and CIF readers stop there too.
+  for (void (*read)() : {vexmira::readers::lecture_rietveld_file, vexmira::readers::lecture_mic_file,
+                         vexmira::readers::lecture_fichier_cif_profile_nb_pattern}) {
+    empty_vexmira_store();
+    s.answer(1);
+    vexmira::vexmira_params.data_file_name = big.string();
+    read();
+    vexmira::readers::close_unit(1);
+    EXPECT_EQ(vexmira::vexmira_params.read_ok, 0);
+    EXPECT_EQ(vexmira::vexmira_params.nb_patterns, 0);
+    EXPECT_EQ(s.boxes().back().request.text,
+              "! Line 1 is longer than 16777216 characters: no pattern file holds such a line !");
+  }
+  EXPECT_TRUE(s.done());
   fs::remove(big);
 }
 

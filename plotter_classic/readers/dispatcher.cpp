@@ -238,12 +238,7 @@ void lecture_fichier() {
   }
   // A file that is no text (a NUL byte, a line no record comes near) is
   // refused where that is met, before any reader takes it whole.
-  if (const std::string fault = text_file_fault(name); !fault.empty()) {
-    close_unit(1);
-    p.message_answer = kit::rw::message_box(fault, "ERROR in file " + name);
-    p.read_ok = 0;
-    return;
-  }
+  if (refuse_no_text_file(name)) return;
   int before = p.nb_patterns, before_shown = p.nb_patterns_shown;
   if (p.list_file_mode == 0) {
     if (p.keep_pattern_index == 0) {

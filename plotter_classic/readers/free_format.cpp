@@ -334,6 +334,16 @@ std::string text_file_fault(std::string_view file_name, std::size_t max_line) {
   return {};
 }
 
+bool refuse_no_text_file(std::string_view file_name) {
+  const std::string fault = text_file_fault(file_name);
+  if (fault.empty()) return false;
+  auto& p = vexmira_params;
+  close_unit(1);
+  p.message_answer = kit::rw::message_box(fault, "ERROR in file " + std::string(trim_right(file_name)));
+  p.read_ok = 0;
+  return true;
+}
+
 int line_of_value_not_finite(std::string_view file_name) {
   std::ifstream in(std::string(trim_right(file_name)), std::ios::binary);
   std::string raw;

@@ -54,6 +54,10 @@ constexpr std::size_t longest_line = 16u << 20;
 // (an instrument may pad its title with them) or a line of more than
 // max_line bytes. Empty when there is none, else the reason with its line.
 std::string text_file_fault(std::string_view file_name, std::size_t max_line = longest_line);
+// The refusal of such a file before its read: the fault in the box titled
+// "ERROR in file " and the file, read_ok 0, unit 1 closed; false when the
+// file has no such fault.
+bool refuse_no_text_file(std::string_view file_name);
 // The refusal of a value that is not a number of single precision: NaN,
 // infinite, or beyond 3.4E38 as read ("1e39").
 inline constexpr std::string_view not_single_message =
