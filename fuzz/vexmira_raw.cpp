@@ -4,7 +4,8 @@
 // the small store; the
 // multi-detector readers read unit 1 into a store of 75 patterns of 8
 // points, so that their cuts at the store's edges are reached. The counts
-// they leave must fit the store.
+// they leave must fit the store, and a data file read through the
+// dispatcher must hold finite points.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rd::lecture_fichier();
     rd::close_unit(1);
     if (p.read_ok == 0 && p.nb_patterns != 0) std::abort();
+    fuzz::abort_on_points_not_finite();
   } else {
     vexmira::deallocate_arrays();
     p.Max_Patterns = 75;

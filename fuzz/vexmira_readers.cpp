@@ -1,6 +1,6 @@
 // Fuzz target: Vexmira's data-file dispatcher on the instrument-code, GSAS
 // and vendor formats, on a small store; the counts the readers leave must fit
-// the store.
+// the store, and a read that succeeds must hold finite points.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vexmira::readers::close_unit(1);
   if (p.nb_patterns < 0 || p.nb_patterns > p.Max_Patterns) std::abort();
   if (p.read_ok == 0 && p.nb_patterns != before) std::abort();
+  fuzz::abort_on_points_not_finite();
   for (int n = 1; n <= p.Max_Patterns; ++n)
     if (p.nombre_de_points(n) < 0 || p.nombre_de_points(n) > p.X.rows()) std::abort();
   return 0;

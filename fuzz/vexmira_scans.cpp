@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (p.nb_patterns < 0 || p.nb_patterns > p.Max_Patterns) std::abort();
   if (static_cast<long long>(p.Max_Patterns) * p.Max_Points > 64000000LL) std::abort();
   if (p.read_ok == 0 && p.keep_pattern_index == 0 && p.nb_patterns != before) std::abort();
+  fuzz::abort_on_points_not_finite();
   for (int n = 1; n <= p.Max_Patterns; ++n)
     if (p.nombre_de_points(n) < 0 || p.nombre_de_points(n) > p.X.rows()) std::abort();
   if (p.read_ok == 1 && format == 56 && p.data_file_format == 56) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -180,6 +181,27 @@ inline std::set<std::string> entries(const fs::path& dir) {
   std::set<std::string> s;
   for (const auto& e : fs::recursive_directory_iterator(dir)) s.insert(fs::relative(e.path(), dir).string());
   return s;
+}
+
+// ---- Values that read but mean nothing: the kinds of the pattern readers ----
+// A file that reads whole, one value of it made one that no pattern can
+// mean. The pattern readers of the library and of Vexmira refuse each, at
+// its line, and load nothing.
+enum class value_kind { nan, beyond_single, negative_step };
+inline constexpr value_kind value_kinds[] = {value_kind::nan, value_kind::beyond_single, value_kind::negative_step};
+inline const char* name_of(value_kind k) {
+  static const char* const names[] = {"NaN in a value", "a number beyond single precision", "a negative step"};
+  return names[static_cast<int>(k)];
+}
+// The text put in place of one value of a sound file: "nan", "4E44" (beyond
+// 3.4E38 in single precision, finite in double), or the step with a minus
+// sign; right-justified to the width of the value it replaces, so that fixed
+// columns keep their places.
+inline std::string value_of_kind(value_kind k, const std::string& good) {
+  const std::size_t lead = std::min(good.find_first_not_of(' '), good.size());
+  std::string t = k == value_kind::nan ? "nan" : k == value_kind::beyond_single ? "4E44" : "-" + good.substr(lead);
+  if (t.size() < good.size()) t.insert(0, good.size() - t.size(), ' ');
+  return t;
 }
 
 }  // namespace bad_files

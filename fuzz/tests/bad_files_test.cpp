@@ -19,14 +19,20 @@
 
 #include "base/fortran_format.h"
 #include "fuzz/tests/bad_file_kinds.h"
+#include "fuzz/vexmira_store.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
 #include "base/units.h"
 #include "indexing/dichotomy/bextral.h"
 #include "indexing/dichotomy/bxt_main.h"
 #include "kit/gui/resources.h"
+#include "kit/gui/script.h"
 #include "patterns/brenvik_instrm_data.h"
 #include "patterns/diffraction_patterns_mod.h"
+#include "plotter_classic/readers/readers.h"
+#include "plotter_classic/readers/readers_services.h"
+#include "plotter_classic/shell/state.h"
+#include "plotter_classic/shell/vexmira_params.h"
 #include "superstructure/muldex.h"
 #include "superstructure/zandrel_var.h"
 #include "symmetry/crystallographic_symmetry.h"
@@ -543,12 +549,12 @@ TEST(Regressions, CsvPointsAnnouncedAndNoneRead) {
     EXPECT_TRUE(diffpatt_error) << rest.size();
     EXPECT_EQ(diffpatt_message.trimmed(), " Error reading a profile CSV-DATA file: no point after the \"[Scan points]\" line");
   }
-  // Blank lines before the first point are skipped; a blank line after the
-  // points ends them, and fewer points than announced are the points read.
+  // Blank lines before the first point and among the points are passed over.
   read_pattern_one(write_file("blank.csv", head + "\n10.00,5\n10.02,7\n\n10.04,9\n"), p, "PANALYTICAL");
   ASSERT_FALSE(diffpatt_error) << diffpatt_message.view();
-  EXPECT_EQ(p.npts, 2);
-  EXPECT_EQ(p.y[1], 7.0f);
+  EXPECT_EQ(p.npts, 3);
+  EXPECT_EQ(p.y[2], 9.0f);
+  EXPECT_TRUE(diffpatt_message.blank()) << diffpatt_message.view();
 }
 
 TEST(Regressions, XysigmaPointsJoinedOnOneLine) {
@@ -667,5 +673,461 @@ TEST(Regressions, BextralValuesNoFieldCanHold) {
     }
     ASSERT_FALSE(st->win.boxes.empty());
     EXPECT_NE(st->win.boxes.back().find(std::string("FILE AT ") + r.box), std::string::npos) << st->win.boxes.back();
+  }
+}
+
+// ==== VALUES THAT READ BUT MEAN NOTHING: THE PATTERN READERS ====
+// A sound file of each format with one value made NaN, a number beyond
+// single precision, or its step made negative: every pattern reader of the
+// library and of Vexmira refuses it, naming the line, and loads nothing.
+
+namespace {
+
+using bad_files::value_kind;
+
+// A file of a format: its text with "{v}" for the value changed and "{s}"
+// for the step ("" when the format has none), their sound texts, and the
+// refusal of each kind ("" for the common one of a value that is not
+// finite, "-" when the kind does not apply); "{path}" in a message is the
+// file's path, "{line}" the line of the value.
+struct value_row {
+  const char* name;
+  const char* mode;  // the library's mode word, or Vexmira's format number
+  std::string ext;
+  std::string text;
+  std::string value, step;
+  std::string nan_message, beyond_message, step_message;
+};
+
+std::string replaced(std::string s, const std::string& key, const std::string& by) {
+  for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + by.size())) s.replace(at, key.size(), by);
+  return s;
+}
+
+std::string text_of(const value_row& r, const std::string& value, const std::string& step) {
+  return replaced(replaced(r.text, "{v}", value), "{s}", step);
+}
+
+int line_of_value(const value_row& r) {
+  const std::string t = text_of(r, "{v}", r.step);
+  return 1 + static_cast<int>(std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.find("{v}")), '\n'));
+}
+
+const std::string* message_of(const value_row& r, value_kind k) {
+  switch (k) {
+    case value_kind::nan: return &r.nan_message;
+    case value_kind::beyond_single: return &r.beyond_message;
+    case value_kind::negative_step: return r.step.empty() ? nullptr : &r.step_message;
+  }
+  return nullptr;
+}
+
+// The file of the kind, and its expected refusal; false when the kind does not apply.
+bool value_case(const value_row& r, value_kind k, const std::string& common, const std::string& path,
+                std::string& text, std::string& message) {
+  const std::string* m = message_of(r, k);
+  if (m == nullptr || *m == "-") return false;
+  text = k == value_kind::negative_step ? text_of(r, r.value, bad_files::value_of_kind(k, r.step))
+                                        : text_of(r, bad_files::value_of_kind(k, r.value), r.step);
+  message = replaced(replaced(m->empty() ? common : *m, "{path}", path), "{line}", std::to_string(line_of_value(r)));
+  return true;
+}
+
+std::vector<value_row> library_value_rows() {
+  std::string free_data = block_of_ten(11, 100), dmc_data = block_of_ten(20, 100), esd_data = block_of_ten(8, 100),
+              nls_data = block_of_ten(5, 1) + block_of_ten(5, 1);
+  free_data.replace(free_data.find("   101.0"), 8, "{v}");
+  dmc_data.replace(dmc_data.find("   101.0"), 8, "{v}");
+  esd_data.replace(esd_data.find("   102.0"), 8, "{v}");
+  nls_data.replace(nls_data.find("     2.0"), 8, "{v}");
+  const std::string step_at = " Error in Intensity file: a step of zero or below at line ";
+  const std::string csv_head =
+      "[Measurement conditions]\nTitle 1,Quartz\nK-Alpha1 wavelength,1.54060\nData angle range,10.0000,10.0400\n"
+      "Scan step size,0.02\n";
+  return {
+      {"free format", "", ".dat", "free title\n10.0 {s} 15.0\n" + free_data, "   101.0", "0.5", "", "", step_at + "2"},
+      {"XYSIGMA", "XYSIGMA", ".dat", "XYDATA\nTITLE t\nl3\nl4\nl5\nl6\n1.0 10 1\n1.2 {v} 1\n1.4 14 1\n", "12", "",
+       " Error reading X,Y, Sigma in profile DATA file: line 8 is not x y [sigma] of {path}", "", ""},
+      {"TIMEVARIABLE", "TIMEVARIABLE", ".dat",
+       "Time title\nl2\nl3\nl4\n10.0 {s} 12.0\n   1.0     100.0   2.0{v}   1.0      50.0\n", "     100.0", "1.0", "", "",
+       step_at + "5"},
+      {"GSAS ESD", "GSAS", ".gss", "ESD title\nBANK 1 4 1 CONST 202.500 {s} 0 0 ESD\n" + esd_data, "   102.0", "5.000",
+       "", "", " => Error in the input GSAS-file: the bank of line 2 gives a step of zero or below"},
+      {"J5C", "J5C", ".dat",
+       "J5C title\n" + std::string(16, ' ') + "{s}\n  10.000\n   1000    500\n 1   10. 1{v} 1   12.\n 0-1000.\n",
+       "   11.", "   0.500", "", "", step_at + "2"},
+      {"J5E", "J5E", ".dat",
+       "line1\nABC\nDEF\n" + ffmt("(f13.0,10x,f8.3,45x,a1)", 1000.0f, 10.0f, " ").substr(0, 76) + "{s}" +
+           ffmt("(3f9.3)", 0.0f, 0.0f, 0.0f) + "   3\n 1     10. 1{v} 1     12.\nend\n",
+       "     11.", "    0.100", "", "", step_at + "4"},
+      {"H73", "H73", ".dat",
+       "H73 title\nl2\nl3\n" + ffmt("(i6,1x,2i10,i5,2i10)", 3, 295, 296, 0, 1000, 500) + "      10.0{s}      11.0\n10 {v} 30\n",
+       "20", "       0.5", "", "", step_at + "5"},
+      {"DMC", "DMC", ".dat", "DMC title\nline 2\n10.0 {s} 11.9\n" + dmc_data, "   101.0", "0.1", "", "",
+       " Error reading 2theta_min,step,2theta_max (third line), check your instr parameter!"},
+      {"NLS", "NLS", ".dat", "! NLS title\n1.0 {s} 3.0\n" + nls_data, "     2.0", "0.5", "", "", step_at + "2"},
+      {"PANalytical CSV", "PANALYTICAL", ".csv",
+       csv_head + "No. of points,3\n[Scan points]\nAngle,Intensity\n10.00,5\n10.02,{v}\n10.04,7\n", "0", "", "", "", ""},
+      {"PANalytical UDF", "PANALYTICAL", ".udf",
+       "SampleIdent,x,/\nDataAngleRange, 10.0, 10.14,/\nScanStepSize, {s},/\nRawScan\n"
+       "     100,{v},     102,     103,     104,     105,     106,     107\n",
+       "     101", "0.02", "", "", step_at + "3"},
+      {"PANalytical JCP", "PANALYTICAL", ".jcp",
+       "JCP title\n##$WAVELENGTH ALPHA1=1.5406\n## FIRSTX=10.0\n## LASTX= 10.06\n## DELTAX={s}\n## NPOINTS=4\n"
+       "## XYDATA= X++<Y..Y>\n    10000      5000      {v}      5002      5003\n## END=\n",
+       "5001", "0.02", "", "", step_at + "5"},
+      {"PANalytical XRDML", "PANALYTICAL", ".xrdml",
+       "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10.0</startPosition>\n<endPosition>11.0</endPosition>\n"
+       "</positions>\n<intensities unit=\"counts\">  5 {v} 9  </intensities>\n",
+       "7", "", "", "", ""},
+      {"SOCABIM UXD", "SOCABIM", ".uxd", "_2THETA=10.0\n_STEPSIZE={s}\n_STEPCOUNT=8\n_COUNTS\n   1 {v}   3   4   5   6   7   8\n",
+       "  2", "0.02", "", "", step_at + "2"},
+  };
+}
+
+}  // namespace
+
+TEST(BadValues, TheLibraryPatternReadersRefuseThemAtTheirLine) {
+  for (const value_row& r : library_value_rows()) {
+    const std::string good = write_file("value_good" + r.ext, text_of(r, r.value, r.step));
+    diffraction_pattern p;
+    read_pattern_one(good, p, r.mode);
+    ASSERT_FALSE(diffpatt_error) << r.name << ": " << diffpatt_message.view();
+    ASSERT_GT(p.npts, 0) << r.name;
+    for (value_kind k : bad_files::value_kinds) {
+      const std::string path = (scratch() / ("value_" + std::to_string(static_cast<int>(k)) + r.ext)).string();
+      std::string text, message;
+      if (!value_case(r, k, " Not a number of single precision (NaN, infinite or beyond 3.4E38) at line {line} of {path}",
+                      path, text, message))
+        continue;
+      write_file(fs::path(path).filename().string(), text);
+      read_pattern_one(path, p, r.mode);
+      EXPECT_TRUE(diffpatt_error) << r.name << " accepts " << bad_files::name_of(k);
+      EXPECT_EQ(diffpatt_message.trimmed(), message) << r.name << ", " << bad_files::name_of(k);
+      EXPECT_TRUE(p.x.empty() && p.y.empty()) << r.name << " keeps points of " << bad_files::name_of(k);
+    }
+  }
+}
+
+namespace {
+
+// Vexmira's store made empty: 6 patterns of 100 points, a sigma column each,
+// loading as from the command line (no reading box).
+void empty_vexmira_store() {
+  auto& p = fuzz::empty_vexmira_store(6, 100, 6);
+  p.eps = 1.0e-6f;
+  p.mean_counters = 1.0f;
+}
+
+// Vexmira's read of the file through its dispatcher; read_ok.
+int vexmira_read(const std::string& path, int format) {
+  auto& p = vexmira::vexmira_params;
+  p.data_file_name = path;
+  p.data_file_format = format;
+  vexmira::readers::lecture_fichier();
+  vexmira::readers::close_unit(1);
+  return p.read_ok;
+}
+
+// Vexmira's readers: the mode is the format number; a message is the text of
+// the box ("\n Line n of the file" after it where the reader names the line).
+std::vector<value_row> vexmira_value_rows() {
+  std::string esd_data = block_of_ten(8, 100);
+  esd_data.replace(esd_data.find("   102.0"), 8, "{v}");
+  const std::string step_at = "! The step is zero or below !\n Line ", format_at = "! Erroneous format !\n Line ";
+  const std::string udf = "SampleIdent,my sample,/\nDataAngleRange, 10.0, 10.14,/\nScanStepSize, {s},/\nRawScan\n"
+                          "     100,{v},     102,     103,     104,     105,     106,     107\n";
+  return {
+      {"X,Y (format 1)", "1", ".dat", "1.0 10\n1.2 {v}\n1.4 14\n", "12", "", "Error reading X and Y data\n Line 2 of the file",
+       "Error reading X and Y data\n Line 2 of the file", ""},
+      {"instrument code 0", "2", ".dat", "10 {s} 11\n1 {v} 3\n", "2", "0.5", "", "", step_at + "1 of the file"},
+      {"GSAS ESD", "11", ".gss", "ESD title\nBANK 1 4 1 CONST 202.500 {s} 0 0 ESD\n" + esd_data, "   102.0", "5.000", "",
+       "", "! The BANK line (line 2) gives a step of zero or below !"},
+      {"ISIS", "14", ".dat", "ISIS\nBANK 1\n1000 1 0.1\n1010 {v} 0.2\nBANK 2\n2000 5 0.5\n2020 6 0.6\n", "2", "", "", "",
+       ""},
+      {"UXD", "9", ".uxd", "_START=10.0\n_STEPSIZE={s}\n_STEPCOUNT=8\n_COUNTS\n   1 {v}   3   4   5   6   7   8\n", "  2",
+       "0.02", "1 nan   3   4   5   6   7   8\n Line 5 of the file", "1 4E44   3   4   5   6   7   8\n Line 5 of the file",
+       "! The step (_STEPSIZE) is zero or below !\n Line 2 of the file"},
+      {"CPI", "12", ".cpi", "c\n10\n10.04\n{s}\nCu\n1.5\nSCANDATA\n1\n{v}\n3\n", "2", "0.02",
+       " ! Count 2 of 3 does not read !\n Line 9 of the file", " ! Count 2 of 3 does not read !\n Line 9 of the file",
+       step_at + "4 of the file"},
+      {"PANalytical UDF", "13", ".udf", udf, "     101", "0.02", format_at + "5 of the file", format_at + "5 of the file",
+       step_at + "3 of the file"},
+      {"PANalytical JCP", "13", ".jcp",
+       "## TITLE= jcp\n## FIRSTX= 10\n## LASTX=20\n## DELTAX= {s}\n## NPOINTS= 5\n## XYDATA= X++<Y..Y>\n"
+       "   10.000      1.000{v}      3.000      4.000      5.000\n## END=\n",
+       "      2.000", "0.5", format_at + "7 of the file", format_at + "7 of the file", step_at + "4 of the file"},
+      {"PANalytical CSV", "13", ".csv",
+       "Title 1,csv\nNo. of points, 3\n[Scan points]\nAngle,Intensity\n10.0,5\n10.5,{v}\n12.0,7\n", "6", "",
+       format_at + "6 of the file", format_at + "6 of the file", ""},
+      {"PANalytical XRDML", "13", ".xrdml",
+       "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10.0</startPosition>\n<endPosition>11.0</endPosition>\n"
+       "</positions>\n<intensities unit=\"counts\">5 {v} 9</intensities>\n",
+       "7", "", " ! The intensities do not read !\n Line 5 of the file",
+       " ! The intensities do not read !\n Line 5 of the file", ""},
+      {"Rigaku text", "15", ".txt", "Sample\tquartz\nStart\t5.00\nStep\t0.02\n5.00\t120\n5.02\t{v}\n5.04\t140\n", "130", "",
+       "Error reading Y data\n Line 5 of the file", "Error reading Y data\n Line 5 of the file", ""},
+      {"Rigaku ASC", "15", ".asc",
+       "*SAMPLE\t= corundum\n*START\t= 10.0\n*STOP\t= 10.5\n*STEP\t= {s}\n*COUNT\t= 6\n1,{v},3,4\n5, 6\n*END\n", "2", "0.1",
+       "Error reading Y data\n Line 6 of the file", "Error reading Y data\n Line 6 of the file",
+       "! The step (*STEP) is zero or below !\n Line 4 of the file"},
+      // A header value: the box of its line, and nothing loaded after it.
+      {"Rigaku ASC header", "15", ".asc",
+       "*SAMPLE\t= corundum\n*START\t= {v}\n*STOP\t= 10.5\n*STEP\t= 0.1\n*COUNT\t= 6\n1,2,3,4\n5, 6\n*END\n", "10.0", "",
+       "Error readind the \"*START\" field\n Line 2 of the file", "Error readind the \"*START\" field\n Line 2 of the file", ""},
+  };
+}
+
+}  // namespace
+
+TEST(BadValues, VexmiraRefusesThemAtTheirLineAndLoadsNothing) {
+  for (const value_row& r : vexmira_value_rows()) {
+    const int format = std::stoi(r.mode);
+    kit::model::script s;
+    empty_vexmira_store();
+    auto& p = vexmira::vexmira_params;
+    ASSERT_EQ(vexmira_read(write_file("vx_good" + r.ext, text_of(r, r.value, r.step)), format), 1) << r.name;
+    ASSERT_GE(p.nb_patterns, 1) << r.name;
+    EXPECT_TRUE(s.boxes().empty()) << r.name << ": " << s.boxes().front().request.text;
+    for (value_kind k : bad_files::value_kinds) {
+      const std::string path = (scratch() / ("vx_" + std::to_string(static_cast<int>(k)) + r.ext)).string();
+      std::string text, message;
+      if (!value_case(r, k, std::string(vexmira::readers::not_single_message) + "\n Line {line} of the file", path, text,
+                      message))
+        continue;
+      write_file(fs::path(path).filename().string(), text);
+      empty_vexmira_store();
+      s.answer(1);
+      EXPECT_EQ(vexmira_read(path, format), 0) << r.name << " accepts " << bad_files::name_of(k);
+      EXPECT_EQ(p.nb_patterns, 0) << r.name << " keeps a pattern of " << bad_files::name_of(k);
+      EXPECT_TRUE(s.done()) << r.name << ": no box for " << bad_files::name_of(k);
+      ASSERT_FALSE(s.boxes().empty());
+      EXPECT_EQ(s.boxes().back().request.text, message) << r.name << ", " << bad_files::name_of(k);
+      EXPECT_NE(s.boxes().back().request.title.find(path), std::string::npos)
+          << r.name << ", " << bad_files::name_of(k) << ": " << s.boxes().back().request.title;
+    }
+  }
+}
+
+TEST(BadValues, TheWordsThatAreNoNumberOfSinglePrecision) {
+  const struct {
+    const char* line;
+    bool holds;
+  } rows[] = {
+      {"10 20 30", false}, {"", false},        {"nan", true},          {"1.0 NaN 3", true},  {"-inf", true},
+      {"Infinity", true},  {"1e39", true},     {"x 4E44", true},       {"1.0D39", true},     {"3.4e38", false},
+      {"1e-50", false},    {"nanometre", false}, {"1e39x", false},     {"<a>nan</a>", true}, {"x=1e39;", true},
+      {"5,-1e40", true},   {"3*nan", false},   {"\"inf\"", true},      {"(nan)", true},
+  };
+  for (const auto& r : rows) EXPECT_EQ(line_holds_not_finite(r.line), r.holds) << r.line;
+}
+
+TEST(BadValues, TheLineOfTheValueOrItsPointIsNamedAndNothingKept) {
+  const struct {
+    std::string text;
+    std::string message;
+  } rows[] = {
+      {"1.0 4E44 1\n1.2 12 1\n", " Not a number of single precision (NaN, infinite or beyond 3.4E38) at line 1 of {path}"},
+      {"XYDATA\nTITLE t\nl3\nl4\nl5\nl6\n1.0 10 1\n1.2 12 3e20\n",
+       " Point 2 is not finite (its values grow beyond single precision) in {path}"},  // its variance
+  };
+  for (const auto& r : rows) {
+    const std::string path = write_file("line.xys", r.text);
+    diffraction_pattern p;
+    read_pattern_one(path, p, "XYSIGMA");
+    EXPECT_TRUE(diffpatt_error) << r.text;
+    EXPECT_EQ(diffpatt_message.trimmed(), replaced(r.message, "{path}", path)) << r.text;
+    EXPECT_EQ(p.npts, 0) << r.text;
+    EXPECT_TRUE(p.title.blank()) << p.title.view();
+  }
+  // Every bank of a refused ISIS file is cleared, the sound ones too.
+  std::array<diffraction_pattern, 2> banks;
+  read_pattern_mult(write_file("late.dat", "first\nBANK 1\n1000 1 0.1\nBANK 2\n2000 inf 0.5\n"), banks, 2, "ISIS");
+  EXPECT_TRUE(diffpatt_error);
+  EXPECT_TRUE(banks[0].title.blank() && banks[0].y.empty()) << banks[0].title.view();
+}
+
+TEST(BadValues, AWordOfTheTitleIsNoValue) {
+  // "inf" in a title is read as a title: only a point that is not finite
+  // makes the line searched, and the title is not a point.
+  diffraction_pattern p;
+  read_pattern_one(write_file("inf_title.dat", "XYDATA\nTITLE inf nan\nl3\nl4\nl5\nl6\n1.0 10 1\n1.2 12 1\n"), p, "XYSIGMA");
+  EXPECT_FALSE(diffpatt_error) << diffpatt_message.view();
+  EXPECT_EQ(p.npts, 2);
+}
+
+TEST(BadValues, BanksWithoutPointsOrOutsideTheirGeometry) {
+  const std::string esd = block_of_ten(8, 100);
+  const struct {
+    std::string text;
+    const char* mode;
+    std::string message;
+  } rows[] = {
+      {"t\nBANK 1\n1000 1 0.1\nBANK 2\n", "ISIS", " Error in Intensity file: the bank of line 4 holds no point"},
+      {"t\nBANK 1\n0 0 0\nBANK 2\n2000 5 0.5\n", "ISIS", " Error in Intensity file: the bank of line 2 holds no point"},
+      {"t\nBANK 1\nnan 1 0.1\n1000 2 0.1\n", "ISIS",
+       " Not a number of single precision (NaN, infinite or beyond 3.4E38) at line 3 of {path}"},
+      {"t\nBANK 1 4 1 CONST 17900 100 0 0 ESD\n" + esd, "GSAS",
+       " => Error in the input GSAS-file: point 3 of the bank of line 2 lies outside 2theta -180 to 180 degrees"},
+      {"t\nBANK 1 4 1 CONST -18100 100 0 0 ESD\n" + esd, "GSAS",
+       " => Error in the input GSAS-file: point 1 of the bank of line 2 lies outside 2theta -180 to 180 degrees"},
+      {"t\nBANK 1 2 2 SLOG 0 0 0 0 FXY\n-5 10\n10 10\n", "GSAS",
+       " => Error in the input GSAS-file: point 1 of the bank of line 2 has a negative time of flight"},
+      {"t\nBANK 1 4 1 CONST 202.5 0 0 0 ESD\n" + esd, "GSAS",
+       " => Error in the input GSAS-file: the bank of line 2 gives a step of zero or below"},
+  };
+  for (const auto& r : rows) {
+    const std::string path = write_file("bank.dat", r.text);
+    std::array<diffraction_pattern, 2> p;
+    if (std::string_view(r.mode) == "ISIS") read_pattern_mult(path, p, 2, r.mode);
+    else read_pattern_one(path, p[0], r.mode);
+    EXPECT_TRUE(diffpatt_error) << r.text;
+    EXPECT_EQ(diffpatt_message.trimmed(), replaced(r.message, "{path}", path)) << r.text;
+    EXPECT_TRUE(p[0].y.empty() && p[1].y.empty()) << r.text;
+  }
+  // The sound banks of the same files read.
+  std::array<diffraction_pattern, 2> p;
+  read_pattern_mult(write_file("banks.dat", "t\nBANK 1\n1000 1 0.1\nBANK 2\n2000 5 0.5\n"), p, 2, "ISIS");
+  ASSERT_FALSE(diffpatt_error) << diffpatt_message.view();
+  EXPECT_EQ(p[1].npts, 1);
+  read_pattern_one(write_file("edge.gss", "t\nBANK 1 4 1 CONST 17700 100 0 0 ESD\n" + esd), p[0], "GSAS");
+  EXPECT_FALSE(diffpatt_error) << diffpatt_message.view();
+  EXPECT_EQ(p[0].x[3], 180.0f);
+}
+
+TEST(BadValues, CsvPointsFewerThanAnnouncedAreSaid) {
+  const std::string head = "[Measurement conditions]\nNo. of points,3\n[Scan points]\nAngle,Intensity\n";
+  const std::string fewer = " Warning: the CSV-DATA file announces 3 points (No. of points) and holds ";
+  const struct {
+    std::string points;
+    int npts;
+    std::string message;  // the warning, or the error when npts is 0
+  } rows[] = {
+      {"10.00,5\n", 1, fewer + "1"},
+      {"10.00,5\n\n", 1, fewer + "1"},
+      {"10.00,5\n10.02,6\n\n[Comments]\n", 2, fewer + "2"},
+      {"10.00,5\n\n10.02,6\n\n\n10.04,7\n", 3, ""},
+      {"10.00,5\n10.02,6\n10.04,7\n10.06,8\n", 3, ""},
+      {"10.00,5\n\n[Comments]\n", 1, fewer + "1"},
+      {"10.00,5\nxx\n", 0, " Error reading a profile CSV-DATA file: bad point at line 6"},
+      // A damaged point after the points that follow a blank line is a damaged point.
+      {"10.00,5\n\n10.02,6\nxx\n", 0, " Error reading a profile CSV-DATA file: bad point at line 8"},
+      {"\nxx\n", 0, " Error reading a profile CSV-DATA file: bad point at line 6"},
+  };
+  for (const auto& r : rows) {
+    diffraction_pattern p;
+    read_pattern_one(write_file("fewer.csv", head + r.points), p, "PANALYTICAL");
+    EXPECT_EQ(diffpatt_error, r.npts == 0) << r.points;
+    EXPECT_EQ(p.npts, r.npts) << r.points;
+    EXPECT_EQ(diffpatt_message.trimmed(), r.message) << r.points;
+  }
+}
+
+TEST(BadValues, VexmiraBanksOfNoPointAndBlankLinesBetweenBanks) {
+  const struct {
+    std::string text;
+    int banks;            // read, or 0 for a refusal
+    std::string box;      // its text
+  } rows[] = {
+      {"ISIS\nBANK 1\nnan 1 0.1\n1010 2 0.2\n", 0,
+       std::string(vexmira::readers::not_single_message) + "\n Line 3 of the file"},
+      {"ISIS\nBANK 1\n1000 1 0.1\nBANK 2\n", 0, "! Bank 2 (line 4) holds no point !"},
+      {"ISIS\nBANK 1\nBANK 2\n2000 5 0.5\n", 0, "! Bank 1 (line 2) holds no point !"},
+      {"ISIS\nBANK 1\n1000 1 0.1\n\nBANK 2\n\n2000 5 0.5\n2010 6 0.6\n", 2, ""},
+      // Counts of 1e36 are read, and grow beyond single precision as the
+      // reader scales them by 1000: no line holds the value, its point is named.
+      {"ISIS\nBANK 1\n1000 1 0.1\n1010 1e36 0.1\n", 0,
+       "! Point 2 of the pattern is not finite (its values grow beyond single precision) !"},
+      {"ISIS\nBANK 1\n1000 1 0.1\n1010 2 1e36\n", 0,
+       "! Point 2 of the pattern is not finite (its values grow beyond single precision) !"},  // its sigma
+  };
+  for (const auto& r : rows) {
+    kit::model::script s;
+    empty_vexmira_store();
+    if (r.banks == 0) s.answer(1);
+    auto& p = vexmira::vexmira_params;
+    EXPECT_EQ(vexmira_read(write_file("isis.dat", r.text), 14), r.banks > 0 ? 1 : 0) << r.text;
+    EXPECT_EQ(p.nb_patterns, r.banks) << r.text;
+    EXPECT_TRUE(s.done()) << r.text;
+    if (r.banks == 0 && !s.boxes().empty()) EXPECT_EQ(s.boxes().back().request.text, r.box) << r.text;
+    if (r.banks == 2) EXPECT_EQ(p.nombre_de_points(2), 2);
+  }
+}
+
+TEST(BadValues, VexmiraStopsAtANulByteOrALineFarTooLong) {
+  using vexmira::readers::text_file_fault;
+  const struct {
+    std::string bytes;
+    std::string fault;
+  } rows[] = {
+      {"title\n1 2\n3 4\n", ""},
+      {std::string("ti\0tle\n1 2\n", 11), ""},  // an instrument's padded title
+      {std::string("title\n1 2\n3\0 4\n", 15), "! A NUL byte at line 3: a binary file, not a text pattern file !"},
+      {std::string("title\r1 2\r\n3\0", 13), "! A NUL byte at line 3: a binary file, not a text pattern file !"},
+      {std::string("t\rx\ny\0", 7), "! A NUL byte at line 3: a binary file, not a text pattern file !"},
+      {"title\n1 2\n3 4 5 6 7 8\n", "! Line 3 is longer than 8 characters: no pattern file holds such a line !"},
+      {"title\n12345678\n12345678", ""},
+      {"title\n12345678\r\n123456789", "! Line 3 is longer than 8 characters: no pattern file holds such a line !"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(text_file_fault(write_file("fault.dat", r.bytes), 8), r.fault) << r.bytes;
+  // The line of a value that is not finite, counted as the readers count
+  // lines (CR LF, LF and a lone CR end one).
+  const struct {
+    std::string bytes;
+    int line;
+  } values[] = {
+      {"a\nb\n", 0}, {"a\r\nb nan\n", 2}, {"a\rb\r1e39\n", 3}, {"a\r\r\n\ninf", 3}, {"nan", 1}, {"a\r\rnan\n", 3},
+  };
+  for (const auto& v : values)
+    EXPECT_EQ(vexmira::readers::line_of_value_not_finite(write_file("value_line.dat", v.bytes)), v.line) << v.bytes;
+  // A file of 2 GB of NUL bytes (sparse: no room taken) is refused at its
+  // first 16 MB, without its reading.
+  const fs::path big = scratch() / "sparse.dat";
+  { std::ofstream(big, std::ios::binary) << "title"; }
+  fs::resize_file(big, (2ull << 30) + 1);
+  kit::model::script s;
+  empty_vexmira_store();
+  s.answer(1);
+  EXPECT_EQ(vexmira_read(big.string(), 1), 0);
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(s.boxes()[0].request.text, "! Line 1 is longer than 16777216 characters: no pattern file holds such a line !");
+  EXPECT_EQ(s.boxes()[0].request.title, "ERROR in file " + big.string());
+  EXPECT_EQ(vexmira::vexmira_params.nb_patterns, 0);
+  // The profile, microstructure and CIF readers stop there too.
+  for (void (*read)() : {vexmira::readers::lecture_rietveld_file, vexmira::readers::lecture_mic_file,
+                         vexmira::readers::lecture_fichier_cif_profile_nb_pattern}) {
+    empty_vexmira_store();
+    s.answer(1);
+    vexmira::vexmira_params.data_file_name = big.string();
+    read();
+    vexmira::readers::close_unit(1);
+    EXPECT_EQ(vexmira::vexmira_params.read_ok, 0);
+    EXPECT_EQ(vexmira::vexmira_params.nb_patterns, 0);
+    EXPECT_EQ(s.boxes().back().request.text,
+              "! Line 1 is longer than 16777216 characters: no pattern file holds such a line !");
+  }
+  EXPECT_TRUE(s.done());
+  fs::remove(big);
+}
+
+TEST(BadValues, VexmiraGsasStepsOfZeroOrBelow) {
+  const struct {
+    std::string text;
+    const char* box;
+  } rows[] = {
+      {"t\nBANK 1 2 1 CONST 1000 0 0 0 STD\n 1  10 1  20\n", "! The BANK line (line 2) gives a step of zero or below !"},
+      {"t\nBANK 1 2 1 CONST 1000 -5 0 0 ALT\n   32000 1.0000.1000   32160 2.0000.2000\n",
+       "! The BANK line (line 2) gives a step of zero or below !"},
+      {"t\nBANK 1 2 1 CONST 17900 100 0 0 FXY\n17900 10\n18100 10\n",
+       "! Point 2 of the bank of line 2 lies outside 2theta -180 to 180 degrees !"},
+  };
+  for (const auto& r : rows) {
+    kit::model::script s;
+    empty_vexmira_store();
+    s.answer(1);
+    EXPECT_EQ(vexmira_read(write_file("step.gss", r.text), 11), 0) << r.text;
+    EXPECT_EQ(vexmira::vexmira_params.nb_patterns, 0) << r.text;
+    ASSERT_EQ(s.boxes().size(), 1u) << r.text;
+    EXPECT_EQ(s.boxes()[0].request.text, r.box) << r.text;
   }
 }

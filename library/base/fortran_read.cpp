@@ -463,3 +463,23 @@ int first_not_finite(std::span<const ritem> items) {
   }
   return -1;
 }
+
+bool line_holds_not_finite(std::string_view line) {
+  const auto separator = [](char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=' || c == '"' || c == '\'' || c == '<' ||
+           c == '>' || c == '(' || c == ')' || c == '\f' || c == '\v';
+  };
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && separator(line[i])) ++i;
+    const std::size_t b = i;
+    while (i < line.size() && !separator(line[i])) ++i;
+    if (i == b) continue;
+    const std::string_view word = line.substr(b, i - b);
+    // A repeat count ("3*nan") or a slash is list syntax, not one value.
+    if (word.find_first_of("*/") != std::string_view::npos) continue;
+    float v[1] = {0};
+    if (read_list_reals(word, v) == list_status::ok && !std::isfinite(v[0])) return true;
+  }
+  return false;
+}

@@ -77,6 +77,12 @@ list_status read_list(std::string_view first_line, const line_source& more, std:
 // such, or out of range: "1E70" into a float), -1 when every one is finite.
 // Readers of numbers that must be values check their items with it.
 int first_not_finite(std::span<const ritem> items);
+// True when a line holds a word that reads as a real of single precision
+// that is NaN or infinite (as "nan", "inf" or beyond 3.4E38: "1e39"). Words
+// lie between blanks, tabs, commas, semicolons, "=", quotes, parentheses and
+// the "<" and ">" of markup; a word that does not read whole ("nanometre")
+// is no number. Readers that refuse such a value find its line with it.
+bool line_holds_not_finite(std::string_view line);
 
 // Convenience: list-directed read of n numbers from one text (no continuation).
 list_status read_list_ints(std::string_view text, std::span<int> out);

@@ -49,6 +49,7 @@ void read_pattern_free(pattern_file& f, diffraction_pattern& pat) {
   bool first = true;
   int bad_lines = 0;
   bool bank = false;
+  std::size_t range_line = 0;
   for (;;) {
     if (!next_line(f, line)) {
       fail(" End of file *.dat");
@@ -65,6 +66,7 @@ void read_pattern_free(pattern_file& f, diffraction_pattern& pat) {
         fail(msg_instr);
         return;
       }
+      if (!diffpatt_detail::step_above_zero(xs[1], f.next)) return;
       pat.npts = diffpatt_detail::point_count(nb[1]);
       pat.xmin = xs[0];
       pat.step = xs[1];
@@ -75,6 +77,7 @@ void read_pattern_free(pattern_file& f, diffraction_pattern& pat) {
     float v[3] = {0, 0, 0};
     if (read_text_values(line, v)) {
       set_range(pat, v);
+      range_line = f.next;
       break;
     }
     if (++bad_lines >= 8) {
@@ -83,6 +86,7 @@ void read_pattern_free(pattern_file& f, diffraction_pattern& pat) {
     }
   }
   if (!bank) {
+    if (!diffpatt_detail::step_above_zero(pat.step, range_line)) return;
     if (pat.step <= 1.0e-6f) {
       fail(msg_instr);
       return;
@@ -291,10 +295,11 @@ void read_pattern_time_variable(pattern_file& f, diffraction_pattern& pat) {
     return;
   }
   float range[3] = {0, 0, 0};
-  if (read_free_values(f, range) != 0 || range[1] <= 0) {
+  if (read_free_values(f, range) != 0) {
     fail(msg);
     return;
   }
+  if (!diffpatt_detail::step_above_zero(range[1], f.next)) return;
   set_range(pat, range);
   pat.npts = diffpatt_detail::point_count((pat.xmax - pat.xmin) / pat.step + 1.5f);
   if (!diffpatt_detail::file_holds(f, pat.npts) || !diffpatt_detail::allocate_points(pat, msg)) return;

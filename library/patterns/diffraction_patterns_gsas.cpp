@@ -83,6 +83,13 @@ void read_pattern_gsas(pattern_file& f, diffraction_pattern& pat) {
   const auto un = static_cast<std::size_t>(n);
   constexpr const char* msg_data = " => Error reading the data of the GSAS-file (truncated or not numbers)";
 
+  const std::string at_bank = "the bank of line " + std::to_string(bank_line);
+  // The points of a constant step are built from it: a step of zero or below
+  // would run them down past zero.
+  if ((dtype == "STD" || dtype == "ESD" || (dtype == "ALT" && cons)) && !(coef[1] > 0.0f)) {
+    fail(" => Error in the input GSAS-file: ", at_bank, " gives a step of zero or below");
+    return;
+  }
   if (dtype == "STD" || dtype == "ESD") {
     pat.const_step = true;
     pat.xmin = 0.01f * coef[0];
@@ -188,6 +195,18 @@ void read_pattern_gsas(pattern_file& f, diffraction_pattern& pat) {
     } else {
       pat.const_step = false;
       pat.step = n > 1 ? (pat.xmax - pat.xmin) / static_cast<float>(n - 1) : 0.0f;
+    }
+  }
+  // What the geometry allows: 2theta within -180 to 180 degrees, no negative
+  // time of flight.
+  const bool two_theta = pat.scat_var == "2theta";
+  for (int i = 0; i < pat.npts; ++i) {
+    const float x = pat.x[static_cast<std::size_t>(i)];
+    if (two_theta ? (x < -180.0f || x > 180.0f) : x < 0.0f) {
+      fail(" => Error in the input GSAS-file: point ", i + 1, " of ", at_bank,
+           two_theta ? " lies outside 2theta -180 to 180 degrees" : " has a negative time of flight");
+      shrink_to(pat, 0);
+      return;
     }
   }
   set_y_limits(pat);
@@ -315,6 +334,11 @@ void read_pattern_isis_m(pattern_file& f, std::span<diffraction_pattern> pats, i
     if (ralf && n == 0 && counts[static_cast<std::size_t>(k)] > 0) {
       fail(" Error in Intensity file: the bank of line ", static_cast<int>(bank_line),
            " gives no point (RALF needs two channels)");
+      return;
+    }
+    // A bank without a point would be shown as an empty frame.
+    if (n == 0) {
+      fail(" Error in Intensity file: the bank of line ", static_cast<int>(bank_line), " holds no point");
       return;
     }
     bank_line = next_bank_line;

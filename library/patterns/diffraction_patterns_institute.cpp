@@ -65,6 +65,7 @@ void read_pattern_j5c_j7e(pattern_file& f, diffraction_pattern& pat) {
     fail(msg_a);
     return;
   }
+  if (!diffpatt_detail::step_above_zero(step, 2)) return;
   pat.step = step;
   pat.xmin = xmin;
   pat.monitor = m1;
@@ -146,6 +147,7 @@ void read_pattern_j5e_j62(pattern_file& f, diffraction_pattern& pat) {
     fail(msg_a);
     return;
   }
+  if (!diffpatt_detail::step_above_zero(step, 4)) return;
   pat.monitor = monitor;
   pat.xmin = xmin;
   pat.step = step;
@@ -198,6 +200,7 @@ void read_pattern_h73(pattern_file& f, diffraction_pattern& pat) {
     fail(msg_a);
     return;
   }
+  if (!diffpatt_detail::step_above_zero(step, f.next)) return;
   pat.xmin = xmin;
   pat.step = step;
   pat.xmax = xmax;
@@ -298,10 +301,11 @@ void read_pattern_nls(pattern_file& f, diffraction_pattern& pat) {
     if (line.empty() || line[0] != '!') break;
   }
   float r[3] = {0, 0, 0};
-  if (!diffpatt_detail::read_text_values(line, r) || r[1] <= 0) {
+  if (!diffpatt_detail::read_text_values(line, r)) {
     fail(msg_a2);
     return;
   }
+  if (!diffpatt_detail::step_above_zero(r[1], f.next)) return;
   set_range(pat, r);
   const float span = (pat.xmax - pat.xmin) / pat.step + 1.5f;
   pat.npts = diffpatt_detail::point_count(span);

@@ -95,16 +95,24 @@ inline void backspace_file(pattern_file& f) {
 // points, arrays, texts and header values are cleared first, so that a failed
 // read never shows the previous pattern under the new name (conv_coef, the
 // caller's conversion constants, is kept unless the file gives it). After a
-// failure the record holds what the reader set before it failed. A missing or unreadable file fails before the record is
+// failure the record holds what the reader set before it failed but no
+// point (npts 0, the arrays empty). A missing or unreadable file fails before the record is
 // touched. Mode words: "J5E", "J62", "NLS", "H73", "J5C", "J7E", "8R5", "H75",
 // "J5COLD", "J5EOLD", "OLDJ5C", "OLDJ7E", "DMC", "HRPT", "SOCABIM", "XYSIGMA",
 // "GSAS", "PANALYTICAL" (by extension .csv, .udf, .jcp, .xrdml), "TIMEVARIABLE";
-// anything else (and no mode) reads the free format.
+// anything else (and no mode) reads the free format. A read whose points hold
+// a value that is not a finite number of single precision (NaN, an infinity, a
+// number beyond 3.4E38 or one that grew so) is refused, naming the line of the
+// value (or the point when no line holds one), and leaves the record cleared.
+// A read that succeeds may still leave a warning in diffpatt_message (the
+// error flag false): fewer points than the file announces, for one.
 void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::string_view mode = {});
 
 // Reads a file of several patterns into the array (mode "ISIS"); every element
 // gets the file name, and with "ISIS" the labels of format 14. "XYSIGMA" and
-// "GSAS" read nothing; another mode gives "Invalid Mode".
+// "GSAS" read nothing; another mode gives "Invalid Mode". Values that are not
+// finite are refused as by read_pattern_one, every record then cleared; after
+// any refusal of the ISIS file no record holds a point.
 void read_pattern_mult(std::string_view filename, std::span<diffraction_pattern> pats, int expected_patterns,
                        std::string_view mode = {});
 
@@ -217,8 +225,21 @@ bool allocate_points(diffraction_pattern& pat, std::string_view message);
 // of the first one becoming the title; false at end of file (the title may
 // then be set already).
 bool read_title_lines(pattern_file& f, int count, diffraction_pattern& pat);
+// True when the step of a constant-step pattern, read at line (1-based), is
+// above zero; otherwise raises " Error in Intensity file: a step of zero or
+// below at line <line>" (the points would run down past zero) and returns
+// false. A NaN step is refused too.
+bool step_above_zero(float step, std::size_t line);
 // xmin, step and xmax from the three values of a range line.
 void set_range(diffraction_pattern& pat, std::span<const float, 3> r);
+// The first point among 1..npts whose x, y or variance is not finite, 0 when
+// every one is.
+int first_point_not_finite(const diffraction_pattern& pat);
+// The refusal of a record read with such a point: the message names the line
+// of the file (from line `from`, 1-based) holding the value, else the point;
+// the record is cleared (conv_coef and the file name kept). False when every
+// point is finite. The line is the first that line_holds_not_finite finds.
+bool refuse_not_finite(const pattern_file& f, diffraction_pattern& pat, std::size_t from = 1);
 
 // Plain numbers read straight from a line. Each gives the very float that the
 // general readers (fortran_read) give for the same text, or returns false for

@@ -1,5 +1,6 @@
 // The pattern record, the open file and the reader dispatch.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -388,10 +389,43 @@ bool read_title_lines(pattern_file& f, int count, diffraction_pattern& pat) {
   return true;
 }
 
+bool step_above_zero(float step, std::size_t line) {
+  if (step > 0.0f) return true;
+  fail(" Error in Intensity file: a step of zero or below at line ", line);
+  return false;
+}
+
 void set_range(diffraction_pattern& pat, std::span<const float, 3> r) {
   pat.xmin = r[0];
   pat.step = r[1];
   pat.xmax = r[2];
+}
+
+int first_point_not_finite(const diffraction_pattern& pat) {
+  const auto n = static_cast<std::size_t>(std::max(0, pat.npts));
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto bad = [i](const std::vector<float>& a) { return i < a.size() && !std::isfinite(a[i]); };
+    if (bad(pat.x) || bad(pat.y) || bad(pat.sigma)) return static_cast<int>(i + 1);
+  }
+  return 0;
+}
+
+bool refuse_not_finite(const pattern_file& f, diffraction_pattern& pat, std::size_t from) {
+  const int point = first_point_not_finite(pat);
+  if (point == 0) return false;
+  const std::string name(pat.file_name.trimmed());
+  std::size_t line = 0;
+  for (std::size_t k = from > 0 ? from - 1 : 0; k < f.lines.size() && line == 0; ++k)
+    if (line_holds_not_finite(f.lines[k])) line = k + 1;
+  if (line > 0)
+    fail(with_name(" Not a number of single precision (NaN, infinite or beyond 3.4E38) at line " +
+                       std::to_string(line) + " of ",
+                   name));
+  else
+    fail(with_name(" Point " + std::to_string(point) + " is not finite (its values grow beyond single precision) in ",
+                   name));
+  clear_for_read(pat);
+  return true;
 }
 
 }  // namespace diffpatt_detail
@@ -445,11 +479,12 @@ void scat_var_by_last_x(diffraction_pattern& pat) {
 
 }  // namespace
 
-void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::string_view mode) {
+namespace {
+// False when the file did not open (the record then untouched).
+bool read_one(std::string_view filename, diffraction_pattern& pat, std::string_view mode, pattern_file& f) {
   init_err_diffpatt();
   const std::string_view name = trim_right(filename);
-  pattern_file f;
-  if (!diffpatt_detail::open_named_file(name, f, " Error opening the file: ")) return;
+  if (!diffpatt_detail::open_named_file(name, f, " Error opening the file: ")) return false;
   diffpatt_detail::clear_for_read(pat);
   pat.file_name = name;
 
@@ -474,10 +509,10 @@ void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::
     case reader_id::xysigma:
       if (row->reader == reader_id::free) read_pattern_free(f, pat);
       else read_pattern_xysigma(f, pat);
-      if (diffpatt_error) return;
+      if (diffpatt_error) return true;
       scat_var_by_last_x(pat);
       label();
-      return;
+      return true;
     case reader_id::panalytical: {
       label();
       std::string ext = u_case(path_extension(path_file_name(name)));
@@ -487,7 +522,7 @@ void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::
       else if (ext == ".XRDML") read_pattern_panalytical_xrdml(f, pat);
       else
         fail(with_name(" Unknown extension of a PANalytical file (.csv, .udf, .jcp or .xrdml expected): ", name));
-      return;
+      return true;
     }
     case reader_id::gsas: {
       read_pattern_gsas(f, pat);
@@ -499,7 +534,7 @@ void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::
         pat.kind = "unknown";
         pat.scat_var = "2theta";
       }
-      return;
+      return true;
     }
     case reader_id::j5e: read_pattern_j5e_j62(f, pat); break;
     case reader_id::nls: read_pattern_nls(f, pat); break;
@@ -511,6 +546,16 @@ void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::
     case reader_id::timevar: read_pattern_time_variable(f, pat); break;
   }
   label();
+  return true;
+}
+}  // namespace
+
+void read_pattern_one(std::string_view filename, diffraction_pattern& pat, std::string_view mode) {
+  pattern_file f;
+  if (!read_one(filename, pat, mode, f)) return;
+  if (!diffpatt_error) diffpatt_detail::refuse_not_finite(f, pat);
+  // A refused file loads no point.
+  if (diffpatt_error) diffpatt_detail::shrink_to(pat, 0);
 }
 
 void read_pattern_mult(std::string_view filename, std::span<diffraction_pattern> pats, int expected_patterns,
@@ -526,6 +571,13 @@ void read_pattern_mult(std::string_view filename, std::span<diffraction_pattern>
   if (word == "ISIS") {
     for (diffraction_pattern& p : pats) diffpatt_detail::clear_for_read(p);
     read_pattern_isis_m(f, pats, expected_patterns);
+    for (diffraction_pattern& p : pats) {
+      if (!diffpatt_error && diffpatt_detail::refuse_not_finite(f, p))
+        for (diffraction_pattern& q : pats) diffpatt_detail::clear_for_read(q);
+    }
+    // A refused file loads no bank.
+    if (diffpatt_error)
+      for (diffraction_pattern& p : pats) diffpatt_detail::shrink_to(p, 0);
     for (diffraction_pattern& p : pats) {
       p.kind = "neutrons_tof";
       p.scat_var = "TOF";

@@ -96,6 +96,7 @@ void read_pattern_panalytical_csv(pattern_file& f, diffraction_pattern& pat) {
   if (!diffpatt_detail::allocate_points(pat, " Error in (Csv)Intensity file, Number of points negative or zero!"))
     return;
   int k = 0;
+  bool after_blank = false;  // a blank line came after the last point read
   for (; k < pat.npts; ++k) {
     if (!next_line(f, line)) break;
     float xy[2] = {0, 0};
@@ -107,21 +108,23 @@ void read_pattern_panalytical_csv(pattern_file& f, diffraction_pattern& pat) {
       ok = read_text_values(line, xy);
     }
     if (!ok) {
-      // A blank line ends the points (blank lines before the first are
-      // skipped); anything else is a damaged point.
+      // Blank lines are passed over, among the points too; a line that is
+      // no point ends them after a blank line (what follows the data), and
+      // is a damaged point right after one.
       if (trim_both(line).empty()) {
-        if (k == 0) {
-          --k;
-          continue;
-        }
-        break;
+        after_blank = true;
+        --k;
+        continue;
       }
+      if (after_blank && k > 0) break;
       fail(" Error reading a profile CSV-DATA file: bad point at line ", f.next);
       return;
     }
+    after_blank = false;
     pat.x[static_cast<std::size_t>(k)] = xy[0];
     pat.y[static_cast<std::size_t>(k)] = xy[1];
   }
+  const int announced = pat.npts;
   shrink_to(pat, k);
   if (k == 0) {
     // The points announced are none of them there: no pattern.
@@ -135,6 +138,11 @@ void read_pattern_panalytical_csv(pattern_file& f, diffraction_pattern& pat) {
   }
   counting_variances(pat);
   set_y_limits(pat);
+  // The points read are the pattern; the user is told of those missing.
+  if (k < announced) {
+    diffpatt_message = " Warning: the CSV-DATA file announces " + std::to_string(announced) +
+                       " points (No. of points) and holds " + std::to_string(k);
+  }
 }
 
 // ==== PHILIPS/PANALYTICAL UDF ====
@@ -172,6 +180,7 @@ void read_pattern_panalytical_udf(pattern_file& f, diffraction_pattern& pat) {
       }
     } else if (starts_with(line, "ScanStepSize,")) {
       value_of(columns(line, 14, end), pat.step);
+      if (!diffpatt_detail::step_above_zero(pat.step, f.next)) return;
       const float span = pat.step > 0 ? (pat.xmax - pat.xmin) / pat.step + 1.2f : 0.0f;
       pat.npts = diffpatt_detail::point_count(span);
       if (pat.npts <= 0) {
@@ -227,6 +236,7 @@ void read_pattern_panalytical_jcp(pattern_file& f, diffraction_pattern& pat) {
       if (!value_of(columns(line, 11, n), pat.xmax)) return fail(j);
     } else if (starts_with(line, "## DELTAX=")) {
       if (!value_of(columns(line, 11, n), pat.step)) return fail(j);
+      if (!diffpatt_detail::step_above_zero(pat.step, f.next)) return;
     } else if (starts_with(line, "## NPOINTS=")) {
       // The arrays are sized by the count before the data: a count after them
       // cannot change it.
@@ -347,6 +357,7 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
   // The step time of this file only (0: not given).
   float step_time = 0;
   int step_count = 0;
+  std::size_t step_line = 0;
   std::string line;
   for (;;) {
     if (!next_line(f, line)) return fail(msg_m);
@@ -372,6 +383,7 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
       header_value(pat.xmin);
     } else if (starts_with(line, "_STEPSIZE=")) {
       header_value(pat.step);
+      step_line = f.next;
     } else if (starts_with(line, "_STEPTIME")) {
       header_value(step_time);
     } else if (starts_with(line, "_STEPCOUNT=")) {
@@ -382,6 +394,15 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
   }
   if (step_count <= 0 && !(pat.step > 1.0e-6f)) {
     return fail(" Error in Intensity file, Number of points negative or zero!");
+  }
+  // The points are built from the start and the step: one of zero or below
+  // would run them down past zero.
+  if (!(pat.step > 0.0f)) {
+    if (step_line > 0) {
+      diffpatt_detail::step_above_zero(pat.step, step_line);
+      return;
+    }
+    return fail(" Error on Socabim UXD Intensity file: no _STEPSIZE line before the data");
   }
   const bool angle = kind != counts;
   if (!next_line(f, line)) return fail(msg_i);

@@ -276,6 +276,7 @@ void lecture_fichier_cif_profile_nb_pattern() {
     report_read_error("Error reading CIF file", 0);
     return;
   }
+  if (refuse_no_text_file(p.data_file_name.trimmed())) return;
   if (!load()) return;
   auto& f = session();
   const ::cif_loop* ids = nullptr;

@@ -1,5 +1,6 @@
 // The format dispatcher of the data files and the axis legends.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -197,6 +198,32 @@ void name_detectors(const std::string& file) {
   }
 }
 
+// The points of patterns first..last that are not finite (a value read as
+// NaN or infinite, or one that grew so in the reader's sums): the read is
+// refused, naming the line of the value, or the point when no line holds one.
+// read_ok 0 then.
+void refuse_points_not_finite(int first, int last) {
+  auto& p = vexmira_params;
+  for (int k = first; k <= last; ++k) {
+    const int N = std::min(p.nombre_de_points(k), p.X.rows());
+    for (int i = 1; i <= N; ++i) {
+      const bool sigma = p.sigY.rows() >= i && p.sigY.columns() >= k && !std::isfinite(p.sigY(i, k));
+      const bool shared_sigma = k == last && p.sigY.rows() >= i && p.sigY.columns() >= 1 && !std::isfinite(p.sigY(i, 1));
+      if (std::isfinite(p.X(i, k)) && std::isfinite(p.Y(i, k)) && !sigma && !shared_sigma) continue;
+      const int line = line_of_value_not_finite(p.data_file_name.trimmed());
+      if (line > 0) {
+        report_read_error(not_single_message, line);
+      } else {
+        refuse_read("! Point " + std::to_string(i) + " of the pattern is not finite (its values grow beyond single "
+                        "precision) !",
+                    "! Problem: a point that is not finite !");
+      }
+      p.read_ok = 0;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void lecture_fichier() {
@@ -209,6 +236,9 @@ void lecture_fichier() {
     p.read_ok = 0;
     return;
   }
+  // A file that is no text (a NUL byte, a line no record comes near) is
+  // refused where that is met, before any reader takes it whole.
+  if (refuse_no_text_file(name)) return;
   int before = p.nb_patterns, before_shown = p.nb_patterns_shown;
   if (p.list_file_mode == 0) {
     if (p.keep_pattern_index == 0) {
@@ -256,6 +286,7 @@ void lecture_fichier() {
     p.read_ok = 1;
     read_2r9();
     close_unit(1);
+    if (p.read_ok == 1) refuse_points_not_finite(1, p.nb_patterns);
     if (p.read_ok == 1) {
       p.data_file_mode = 1;
       p.scan_2r9_mode = 1;
@@ -283,6 +314,8 @@ void lecture_fichier() {
                     std::string(p.data_file_name.trimmed()) + " !",
                 "! Problem: unknown data file format !");
   }
+  // Formats 51 to 53 make their patterns from 1 on.
+  if (p.read_ok == 1) refuse_points_not_finite(format >= 51 && format <= 53 ? 1 : n, p.nb_patterns);
   close_unit(1);
   if (p.read_ok == 0) {
     p.nb_patterns = before;

@@ -2,9 +2,11 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/fortran_read.h"
 #include "base/units.h"
@@ -301,6 +303,65 @@ bool read_unit_line_whole(int unit, std::string& line) {
   u.pending.pop_front();
   ++u.line_no;
   return true;
+}
+
+std::string text_file_fault(std::string_view file_name, std::size_t max_line) {
+  std::ifstream in(std::string(trim_right(file_name)), std::ios::binary);
+  if (!in) return {};
+  std::vector<char> piece(1u << 16);
+  long long line = 1;
+  std::size_t length = 0;  // of the line being read
+  bool cr = false;         // the last byte was a CR (a CR LF is one line end)
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    for (std::size_t k = 0; k < got; ++k) {
+      const char c = piece[k];
+      if (c == '\n' || c == '\r') {
+        if (!(c == '\n' && cr)) ++line;
+        cr = c == '\r';
+        length = 0;
+        continue;
+      }
+      cr = false;
+      if (c == '\0' && line > 1)
+        return "! A NUL byte at line " + std::to_string(line) + ": a binary file, not a text pattern file !";
+      if (++length > max_line)
+        return "! Line " + std::to_string(line) + " is longer than " + std::to_string(max_line) +
+               " characters: no pattern file holds such a line !";
+    }
+  }
+  return {};
+}
+
+bool refuse_no_text_file(std::string_view file_name) {
+  const std::string fault = text_file_fault(file_name);
+  if (fault.empty()) return false;
+  auto& p = vexmira_params;
+  close_unit(1);
+  p.message_answer = kit::rw::message_box(fault, "ERROR in file " + std::string(trim_right(file_name)));
+  p.read_ok = 0;
+  return true;
+}
+
+int line_of_value_not_finite(std::string_view file_name) {
+  std::ifstream in(std::string(trim_right(file_name)), std::ios::binary);
+  std::string raw;
+  int line = 0;
+  while (std::getline(in, raw)) {
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();  // CR LF
+    // Lone CRs end lines as read_unit_line takes them.
+    std::size_t from = 0;
+    for (;;) {
+      const auto cr = raw.find('\r', from);
+      ++line;
+      if (line_holds_not_finite(std::string_view(raw).substr(from, cr == std::string::npos ? cr : cr - from)))
+        return line;
+      if (cr == std::string::npos || cr + 1 == raw.size()) break;
+      from = cr + 1;
+    }
+  }
+  return 0;
 }
 
 bool reopen_unit(int unit, std::string_view file_name) {

@@ -17,9 +17,9 @@ constexpr float tiny = 1.0e-5f;
 
 params& P() { return vexmira_params; }
 
-// A failure of the GSAS reader: box titled "GSAS data", the log text.
+// A failure of the GSAS reader: box titled "GSAS data" and the file, the log text.
 void gsas_failure(std::string_view text, std::string_view log_text) {
-  refuse_read_titled(text, "GSAS data", log_text);
+  refuse_read_titled(text, "GSAS data " + std::string(vexmira_params.data_file_name.trimmed()), log_text);
 }
 
 // The header fields of a BANK line (columns 5 on).
@@ -77,7 +77,8 @@ bool point_records(int N, std::vector<std::vector<float>*> out) {
     if (s != list_status::ok || first_not_finite(items) >= 0) {
       report_read_error(s == list_status::end_of_input ? " ! The file ends after " + std::to_string(i) + " of its " +
                                                              std::to_string(N) + " points !"
-                                                       : std::string(" ! Error reading the data values !"),
+                        : s == list_status::ok ? std::string(not_single_message)
+                                               : std::string(" ! Error reading the data values !"),
                         at);
       return false;
     }
@@ -154,6 +155,14 @@ void read_gsas() {
       }
       return true;
     };
+    // The points of a constant step are built from it: a step of zero or
+    // below would run them down past zero.
+    auto step_refused = [&]() {
+      if (h.bcoef[1] > 0.0f) return false;
+      gsas_failure("! The BANK line (line " + std::to_string(header_line_no) + ") gives a step of zero or below !",
+                   "! Problem: a step of zero or below !");
+      return true;
+    };
     auto range_from_header = [&]() {
       p.thmin = h.bcoef[0] / d;
       p.step = h.bcoef[1] / d;
@@ -164,6 +173,7 @@ void read_gsas() {
       if (!cst)
         return gsas_failure(" => Only BINTYP=CONST is allowed for standard data",
                             "Problem: Only BINTYP=CONST is allowed for standard data");
+      if (t == "STD" && step_refused()) return;
       if (!kind_of_data()) return;
       range_from_header();
       if (t == "STD") {
@@ -200,7 +210,7 @@ void read_gsas() {
       if (!cst)
         return gsas_failure("=> Only BINTYP=CONST is allowed for ESD data",
                             "Problem: only BINTYP=CONST is allowed for ESD data");
-      if (!kind_of_data()) return;
+      if (step_refused() || !kind_of_data()) return;
       range_from_header();
       std::vector<float> y, s;
       if (!fixed_block("(10F8.0)", 5, N, {&y, &s})) return;
@@ -215,6 +225,7 @@ void read_gsas() {
       if (!ralf && !cst)
         return gsas_failure(" => Only BINTYP=RALF or CONST is allowed for ALT data",
                             "Problem: only BINTYP=RALF or CONST is allowed for ALT data");
+      if (!ralf && step_refused()) return;
       std::vector<float> x, y, s;
       if (!fixed_block("(4(F8.0,F7.4,F5.4))", 4, N, {&x, &y, &s})) return;
       for (int i = 1; i <= N; ++i) {
@@ -250,6 +261,18 @@ void read_gsas() {
     } else {
       const std::string text = " !! " + std::string(trim_right(t)) + " keyword not recognized by Vexmira !!";
       return gsas_failure(text, text);
+    }
+    // What the geometry allows: a 2theta bank within -180 to 180 degrees,
+    // no negative time of flight.
+    const bool two_theta = (t == "STD" || t == "ESD" || t == "FXY" || t == "FXYE") && p.gsas_kind == 1;
+    for (int i = 1; i <= N; ++i) {
+      const float x = p.X(i, n);
+      if (two_theta ? (x < -180.0f || x > 180.0f) : x < 0.0f) {
+        return gsas_failure("! Point " + std::to_string(i) + " of the bank of line " + std::to_string(header_line_no) +
+                                (two_theta ? " lies outside 2theta -180 to 180 degrees !"
+                                           : " has a negative time of flight !"),
+                            "! Problem: a bank outside what its geometry allows !");
+      }
     }
     p.raw_sigma(n) = 1;
     if (p.thmin > 180.0f) {

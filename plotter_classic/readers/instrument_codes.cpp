@@ -37,6 +37,8 @@ bool end_above_start(std::string_view log_text) {
 // is cut with the warning.
 bool range_count(int& N, int least) {
   auto& p = P();
+  // The points are built from the start and the step (its line just read).
+  if (!(p.step > 0.0f)) return report_read_error(zero_step_message, line_number(1)), false;
   N = points_of_range(p.thmin, p.step, p.thmax);
   if (N < least) {
     refuse_read("! Problem with THmin, step & THmax !", "! Problem with THmin, step & THmax !");
@@ -425,29 +427,42 @@ void lecture_fichier_instrm14() {
   if (!header_line(line, "Error reading line 1")) return;
   int b = 0, k = 0;
   bool ralf = false, warned = false;
+  int bank_line = 0;  // the BANK line of the bank being read
+  // A bank of no points would be shown as an empty frame: refused.
   auto close_bank = [&] {
     const int m = first + b - 1;
+    if (k == 0) {
+      refuse_read("! Bank " + std::to_string(b) + " (line " + std::to_string(bank_line) + ") holds no point !",
+                  "! Problem: a bank without points !");
+      return false;
+    }
     p.nombre_de_points(m) = k;
     p.ZQP_Format(m) = 14;
     p.raw_sigma(m) = 1;
     p.sigma(m) = 1;
     p.data_file_features(m).path = p.data_file_name.trimmed();
     p.data_file_features(m).format = p.data_file_format;
+    return true;
   };
   while (read_unit_line_whole(1, line)) {
     if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
     if (line.compare(0, 4, "BANK") == 0) {
-      if (b > 0) close_bank();
+      if (b > 0 && !close_bank()) return;
       if (first + b > p.Max_Patterns) return refuse_more_patterns("banks", p.data_file_name.trimmed());
       ++b;
       k = 0;
+      bank_line = line_number(1);
       if (line.find("RALF") != std::string::npos) ralf = true;
       continue;
     }
     if (b == 0) continue;  // lines before the first bank belong to none
+    if (trim_both(line).empty()) continue;  // a blank line ends no bank
     float x = 0, y = 0, s = 0;
     const ritem items[] = {x, y, s};
-    if (read_list(line, nullptr, items) != list_status::ok || first_not_finite(items) >= 0) break;
+    // A line that is no point ends the data; a value that is no number of
+    // single precision is refused where it stands.
+    if (read_list(line, nullptr, items) != list_status::ok) break;
+    if (first_not_finite(items) >= 0) return report_read_error(not_single_message, line_number(1));
     if (k == p.Max_Points) {
       if (!warned) increase_maxpoints();
       warned = true;
@@ -461,7 +476,7 @@ void lecture_fichier_instrm14() {
     p.sigY(k, m) = 1000.0f * s;
   }
   if (b == 0) return refuse_read("! No BANK line in the file !", "! Problem: no BANK line in the file !");
-  close_bank();
+  if (!close_bank()) return;
   if (ralf) {
     for (int m = first; m < first + b; ++m) {
       const int N = p.nombre_de_points(m);

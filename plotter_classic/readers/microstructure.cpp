@@ -166,6 +166,7 @@ void lecture_mic_file() {
     p.read_ok = 0;
     return;
   }
+  if (refuse_no_text_file(name)) return;
   if (p.list_file_mode == 0) {
     ++p.nb_patterns;
     ++p.nb_patterns_shown;

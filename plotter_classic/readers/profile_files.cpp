@@ -1131,6 +1131,8 @@ void lecture_rietveld_file() {
     p.read_ok = 0;
     return;
   }
+  // No text (a NUL byte, a line no record comes near): refused before the read.
+  if (refuse_no_text_file(name)) return;
   const int before = p.nb_patterns, before_shown = p.nb_patterns_shown;
   if (p.list_file_mode == 0) {
     p.nb_patterns += 1;

@@ -58,8 +58,12 @@ bool header_values(std::span<const ritem> items, std::string_view message) {
     return false;
   }
   const int first = line_number(1);
-  if (read_list(line, more_lines, items) != list_status::ok || first_not_finite(items) >= 0) {
+  if (read_list(line, more_lines, items) != list_status::ok) {
     report_read_error(message, first);
+    return false;
+  }
+  if (first_not_finite(items) >= 0) {
+    report_read_error(not_single_message, first);
     return false;
   }
   return true;
@@ -86,7 +90,7 @@ bool free_block(std::vector<float>& out, int n) {
       return false;
   }
   if (first_not_finite(items) >= 0) {
-    report_read_error(" ! Error reading the data values !", line_number(1));
+    report_read_error(not_single_message, line_number(1));
     return false;
   }
   return true;
@@ -108,8 +112,12 @@ bool fixed_block(std::string_view layout, int per_line, int n, std::vector<std::
     items.clear();
     for (int k = 0; k < here; ++k)
       for (std::size_t w = 0; w < width; ++w) items.emplace_back((*out[w])[static_cast<std::size_t>(first + k)]);
-    if (!read_layout(line, layout, items) || first_not_finite(items) >= 0) {
+    if (!read_layout(line, layout, items)) {
       report_read_error(" ! Error reading the data values !", line_number(1));
+      return false;
+    }
+    if (first_not_finite(items) >= 0) {
+      report_read_error(not_single_message, line_number(1));
       return false;
     }
   }

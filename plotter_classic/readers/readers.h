@@ -46,6 +46,28 @@ void close_unit(int unit);
 void unread_line(int unit, std::string line);
 // The number of lines the unit has delivered since it was opened.
 int line_number(int unit);
+// The longest line a pattern file may hold: no record of any format comes
+// near it (an XRDML scan on one line is some megabytes).
+constexpr std::size_t longest_line = 16u << 20;
+// The first fault that makes a file no text file of patterns, read in pieces
+// up to it (never the whole of a large file): a NUL byte after its first line
+// (an instrument may pad its title with them) or a line of more than
+// max_line bytes. Empty when there is none, else the reason with its line.
+std::string text_file_fault(std::string_view file_name, std::size_t max_line = longest_line);
+// The refusal of such a file before its read: the fault in the box titled
+// "ERROR in file " and the file, read_ok 0, unit 1 closed; false when the
+// file has no such fault.
+bool refuse_no_text_file(std::string_view file_name);
+// The refusal of a value that is not a number of single precision: NaN,
+// infinite, or beyond 3.4E38 as read ("1e39").
+inline constexpr std::string_view not_single_message =
+    "! A value is not a number of single precision (NaN, infinite or beyond 3.4E38) !";
+// The refusal of a step of zero or below where the points are built from the
+// start and the step: they would run down past zero.
+inline constexpr std::string_view zero_step_message = "! The step is zero or below !";
+// The first line (1-based, lines ended as read_unit_line ends them) of the
+// file holding such a value; 0 when none does.
+int line_of_value_not_finite(std::string_view file_name);
 // A read error of the file being read (data_file_name): the message in the
 // box titled "ERROR in file " and the file, "Line n of the file" after it
 // when line > 0; read_ok 0.

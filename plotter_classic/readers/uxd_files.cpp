@@ -59,7 +59,11 @@ void warn_maxpoints() {
   maxpoints_warned = true;
 }
 
-// The header line keys; false (refused) for a numeric value that is no number.
+// Why the last header line was refused when it is not its format: its box.
+std::string header_fault;
+
+// The header line keys; false (refused) for a numeric value that is no number
+// (and header_fault set for a value that reads but cannot be).
 bool header_key(std::string_view line, int n, float& step_time) {
   auto& p = vexmira_params;
   auto number = [&](float& out) {
@@ -102,7 +106,14 @@ bool header_key(std::string_view line, int n, float& step_time) {
   if (line.starts_with("_START")) return number(p.thmin);
   if (line.starts_with("_STEPSIZE")) {
     if (!number(v)) return false;
-    if (line.find('=') != std::string_view::npos && !trim_both(value_of(line)).empty()) p.step = v, p.step_size(n) = v;
+    if (line.find('=') != std::string_view::npos && !trim_both(value_of(line)).empty()) {
+      // The points are built from the start and the step.
+      if (!(v > 0.0f)) {
+        header_fault = "! The step (_STEPSIZE) is zero or below !";
+        return false;
+      }
+      p.step = v, p.step_size(n) = v;
+    }
     return true;
   }
   if (line.starts_with("_STEPTIME")) {
@@ -286,7 +297,9 @@ void data_socabim(std::string_view mode) {
     while (kind == section::none) {
       if (!read_unit_line_whole(1, line)) return erroneous_format();
       kind = data_key(line);
-      if (kind == section::none && !header_key(line, n, step_time)) return erroneous_format();
+      header_fault.clear();
+      if (kind == section::none && !header_key(line, n, step_time))
+        return header_fault.empty() ? erroneous_format() : report_read_error(header_fault, line_number(1));
     }
     if (kind == section::counts && line.find('=') != std::string::npos && !read_unit_line_whole(1, line))
       return erroneous_format();

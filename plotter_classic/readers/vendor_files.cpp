@@ -57,6 +57,8 @@ void erroneous_format(int line) {
 // The point count of a start, a step and an end, at least two points.
 bool count_of_range(int& N) {
   auto& p = P();
+  // The points are built from the start and the step (its line just read).
+  if (!(p.step > 0.0f)) return report_read_error(zero_step_message, line_number(1)), false;
   N = points_of_range(p.thmin, p.step, p.thmax);
   if (N < 2) {
     refuse_read_titled("! Problem with THmin, step & THmax !", p.data_file_name.trimmed(),
@@ -126,11 +128,11 @@ void data_rigaku_txt() {
     if (key == "Sample") {
       p.main_legend = macros::left_adjusted(value);
     } else if (key == "Start") {
-      header_value(value, p.thmin, "Error readind the \"Start\" field");
+      if (!header_value(value, p.thmin, "Error readind the \"Start\" field")) return;
     } else if (key == "Stop") {
-      header_value(value, p.thmax, "Error readind the \"Stop\" field");
+      if (!header_value(value, p.thmax, "Error readind the \"Stop\" field")) return;
     } else if (key == "Step") {
-      header_value(value, p.step, "Error readind the \"Step\" field");
+      if (!header_value(value, p.step, "Error readind the \"Step\" field")) return;
       data = true;
     }
   }
@@ -189,17 +191,21 @@ void data_rigaku_asc() {
       p.main_legend = macros::left_adjusted(value);
     } else if (key == "*WAVE_LENGTH1") {
       // The file's wavelength is the pattern's own: the default stays.
-      if (header_value(value, v, "Error readind the \"*WAVE_LENGTH1\" field")) p.longueur_d_onde(n) = v;
+      if (!header_value(value, v, "Error readind the \"*WAVE_LENGTH1\" field")) return;
+      p.longueur_d_onde(n) = v;
     } else if (key == "*WAVE_LENGTH2") {
-      header_value(value, v, "Error readind the \"*WAVE_LENGTH2\" field");
+      if (!header_value(value, v, "Error readind the \"*WAVE_LENGTH2\" field")) return;
     } else if (key == "*START") {
-      header_value(value, p.thmin, "Error readind the \"*START\" field");
+      if (!header_value(value, p.thmin, "Error readind the \"*START\" field")) return;
     } else if (key == "*STOP") {
-      header_value(value, p.thmax, "Error readind the \"*STOP\" field");
+      if (!header_value(value, p.thmax, "Error readind the \"*STOP\" field")) return;
     } else if (key == "*STEP") {
-      header_value(value, p.step, "Error readind the \"*STEP\" field");
+      if (!header_value(value, p.step, "Error readind the \"*STEP\" field")) return;
+      // The points are built from the start and the step.
+      if (!(p.step > 0.0f)) return report_read_error("! The step (*STEP) is zero or below !", line_number(1));
     } else if (key == "*COUNT") {
-      counted = header_value(value, p.npts_file, "Error readind the \"*COUNT\" field");
+      if (!header_value(value, p.npts_file, "Error readind the \"*COUNT\" field")) return;
+      counted = true;
       data = true;
     } else if (begins(t, "*END") || begins(t, "*EOF")) {
       data = true;
@@ -325,6 +331,8 @@ void data_panalytical_jcp() {
       if (!header_value(from(10), p.thmax, "Error reading the \"## LASTX=\" line ")) return;
     } else if (begins(t, "## DELTAX=")) {
       if (!header_value(from(10), p.step, "Error reading the \"## DELTAX=\" line ")) return;
+      // The points are built from each record's X and the step.
+      if (!(p.step > 0.0f)) return report_read_error(zero_step_message, line_number(1));
     } else if (begins(t, "## NPOINTS=")) {
       if (!header_value(from(11), N, "Error reading the \"## NPOINTS=\" line ")) return;
       if (N < 0) N = 0;

@@ -124,14 +124,14 @@ TEST_F(instrument_codes, RangeAndCountRefusals) {
   } rows[] = {
       {"10.0 0.05 10.0\n1 2 3\n", 2, "! THmin <= THmax !"},
       {"10.0 0.05 10.02\n1 2 3\n", 2, "! Problem with THmin, step & THmax !"},
-      {"10.0 0 20.0\n1 2 3\n", 2, "! Problem with THmin, step & THmax !"},
+      {"10.0 0 20.0\n1 2 3\n", 2, "! The step is zero or below !\n Line 1 of the file"},
       {"10.0 -0.5 5.0\n1 2 3\n", 2, "! THmin <= THmax !"},
       {"10.0 0.5 11.0\n1 2\n", 2, "The file ends before its 3 values"},
       {"10.0 0.5 11.0\n1 x 3\n", 2, "Error reading the data values"},
       {"x\ny\n", 2, "Error reading the \"2Theta_min step 2Theta_max\" line"},
       {"10 1 5\n", 3, "! THmin <= THmax !"},
       {"10 1 10.4\n", 3, "! Problem with THmin, step & THmax !"},
-      {"10 -1 5\n", 5, "! Problem with THmin, step & THmax !"},
+      {"10 -1 5\n", 5, "! The step is zero or below !\n Line 1 of the file"},
       {"10 0.1 10.04\n", 8, "! Problem with THmin, step & THmax !"},
       {"t\nl2\nl3\n     3      1.000     2.000    0    1000.0    1000.0\n10 1 5\n", 6, "! THmin <= THmax !"},
   };
@@ -573,8 +573,8 @@ TEST_F(instrument_codes, GsasRefusals) {
       {"BANK 1 0 1 CONST 1000 5 0 0 STD\n", "NCHAN = 0"},
       {"BANK 1 13 1 CONST 1000 5 0 0 STD\n 1  10 1  20\n", "The file ends after 10 of its 13 points", true},
       {"BANK 1 2 1 CONST 1000 5 0 0 FXY\n1000 1\n", "The file ends after 1 of its 2 points", true},
-      {"BANK 1 2 1 CONST 1000 5 0 0 FXYE\nnan 1 1\n1005 2 1\n", "Error reading the data values", true},
-      {"BANK 1 2 1 CONST 1000 5 0 0 FXYE\n1000 1 1\n1005 2 inf\n", "Error reading the data values", true},
+      {"BANK 1 2 1 CONST 1000 5 0 0 FXYE\nnan 1 1\n1005 2 1\n", "not a number of single precision", true},
+      {"BANK 1 2 1 CONST 1000 5 0 0 FXYE\n1000 1 1\n1005 2 inf\n", "not a number of single precision", true},
       {"BANK 1 2 1 RALF 3200 32 0 0 ALT\n    3200 2.00000.500    3200 4.00000.500\n", "have the same X: no bin width"},
       {"BANK 1 1 1 RALF 3200 32 0 0 ALT\n    3200 2.00000.500\n", "A RALF bank of one point"},
   };

@@ -512,6 +512,8 @@ TEST(PointCounts, ComputedCountsOutsideAnyPatternAreRefused) {
       {"! t\n0 1e-7 1e12\n", "NLS", "f.dat", " Error in Intensity file, Number of points negative or zero!"},
       {"0 1e-7 1e12\n", "J5COLD", "f.dat", " Error in Intensity file, Number of points negative or zero!"},
       {"t\n                -1e-30\n   10.000\n 1000.0  500.0\n", "J5C", "f.dat",
+       " Error in Intensity file: a step of zero or below at line 2"},
+      {"t\n                 1e-30\n   10.000\n 1000.0  500.0\n", "J5C", "f.dat",
        " Error in Intensity file, Number of points negative or zero!"},
       {"S,x,/\nDataAngleRange, 1e30, -1e30,/\nScanStepSize, 1e-30,/\nRawScan\n", "PANALYTICAL", "f.udf",
        " Error reading a profile UDF-DATA file: end of file"},

@@ -228,7 +228,8 @@ TEST(FreeFormat, RefusedHeaders) {
   const std::string ok = lines_of_values(30, 1, 1);
   const row rows[] = {
       {"t\n1 1 10\n" + ok, " Error in Intensity file, check your instr parameter!"},  // 10 points
-      {"t\n1 0 10\n" + ok, " Error in Intensity file, check your instr parameter!"},  // step 0
+      {"t\n1 0 10\n" + ok, " Error in Intensity file: a step of zero or below at line 2"},
+      {"t\n10 -0.5 1\n" + ok, " Error in Intensity file: a step of zero or below at line 2"},
       {"t\nA\nB\nC\nD\nE\nF\nG\n1 1 11\n" + ok, " Error on Intensity file, check your instr parameter"},
       {"t\n1 1 20\n1 2 3\n", " Error in Intensity file, check your instr parameter"},  // short data
       {"\n", " End of file *.dat"},  // (an empty file is refused as empty before)
