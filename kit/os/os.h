@@ -88,7 +88,9 @@ struct start_options {
   bool empty_input = false;  // standard input at its end at once (/dev/null): prompts
                              // and "press Enter" waits of a console program end at once
   // With wait: asked about every 100 ms; true ends the program (asked to end,
-  // then killed when it has not ended within 3 s) and waits for its end.
+  // then killed when it has not ended within 3 s) and waits for its end. Such
+  // a program leads a process group of its own, and the stop ends every
+  // process of that group: what it started ends with it.
   std::function<bool()> stop;
 };
 struct start_result {

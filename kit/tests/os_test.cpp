@@ -310,3 +310,52 @@ TEST(kit_os, a_stopped_wait_ends_the_program_even_when_it_ignores_the_request) {
   }
   fs::remove_all(dir);
 }
+
+namespace {
+// True while the process lives (a zombie waiting for its new parent does not).
+bool lives(long pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return false;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
+}
+long read_pid(const fs::path& p) {
+  std::ifstream in(p);
+  long pid = 0;
+  in >> pid;
+  return pid;
+}
+}  // namespace
+
+// A stopped program that started programs of its own: they end with it, also
+// one that ignores the request to end (killed with the rest of the run), and
+// the stopped program runs in a group of its own, not in ours.
+TEST(kit_os, a_stop_ends_what_the_stopped_program_started) {
+  const fs::path dir = scratch("stop_group");
+  struct stub {
+    const char* name;
+    const char* grandchild;
+  } stubs[] = {{"a sleep in the background", "sleep 60"},
+               {"a sleep that ignores the request", "(trap '' TERM; exec sleep 60)"}};
+  for (const stub& s : stubs) {
+    SCOPED_TRACE(s.name);
+    fs::remove(dir / "kid");
+    fs::remove(dir / "group");
+    os::start_options o;
+    o.wait = true;
+    o.dir = dir.string();
+    o.stop = [&] { return fs::exists(dir / "kid") && fs::file_size(dir / "kid") > 0; };
+    const std::string script = std::string(s.grandchild) +
+                               " & cut -d' ' -f5 /proc/$$/stat > group; echo $! > kid.tmp; mv kid.tmp kid; wait";
+    const os::start_result r = os::start({"/bin/sh", "-c", script}, o);
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.stopped);
+    const long kid = read_pid(dir / "kid");
+    ASSERT_GT(kid, 0);
+    EXPECT_FALSE(lives(kid));
+    const long group = read_pid(dir / "group");
+    EXPECT_NE(group, static_cast<long>(::getpgrp()));
+  }
+  fs::remove_all(dir);
+}
