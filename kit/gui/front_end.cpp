@@ -113,6 +113,7 @@ void open_running_box(const run_request& request) {
   stop.id = 2;
   stop.kind = res::control_kind::button;
   stop.text = "Stop";
+  stop.default_button = true;  // Return on the box presses it
   d.controls.push_back(stop);
   gui::define_dialog(d);
   gui::load_dialog(running_box);

@@ -45,10 +45,12 @@
 #include <QThread>
 #include <cstdio>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QWindow>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -1033,6 +1035,120 @@ TEST_F(kit_qt, an_outside_run_stops_from_its_box_and_the_close_box) {
   }
   while (gui::poll_message()) {
   }
+}
+
+namespace {
+// The top-level window (a QWindow, as the platform knows it) showing w, and
+// the point of w's centre in it.
+QWindow* window_of(QWidget* w) { return w->window()->windowHandle(); }
+QPoint centre_in_window(QWidget* w) { return w->mapTo(w->window(), w->rect().center()); }
+bool process_lives(long pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return false;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
+}
+}  // namespace
+
+// The running box under the user's own input, as the platform delivers it
+// (mouse and keys handed to the box's window, which passes them on): a click
+// on Stop, Return, and Tab then Space each end a program that sleeps, and
+// what that program started ends with it. A click on the main window's
+// canvas meanwhile waits for the run (it never reaches the program).
+TEST_F(kit_qt, the_running_box_stops_from_the_mouse_and_the_keys) {
+  namespace fe = kit::front_end;
+  kit_test::temp_folder dir;
+  gui::window_spec root;
+  root.title = "Front end";
+  gui::open_root(root);
+  QApplication::processEvents();
+  enum class way { click, enter, space };
+  const struct {
+    way how;
+    const char* name;
+  } ways[] = {{way::click, "a click on Stop"}, {way::enter, "Return"}, {way::space, "Tab, then Space"}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.name);
+    std::remove((dir / "kid").c_str());
+    auto* t = new QTimer;
+    bool pressed = false;
+    QObject::connect(t, &QTimer::timeout, [&, t] {
+      if (kit_test::read_file(dir / "kid").empty()) return;
+      t->stop();
+      t->deleteLater();
+      pressed = true;
+      QWidget* box = kit::qt::dialog_widget(fe::running_box);
+      ASSERT_TRUE(box && box->isVisible());
+      auto* stop = field<QPushButton>(fe::running_box, 2);
+      ASSERT_TRUE(stop);
+      QWidget* canvas = kit::qt::window_widget(0)->centralWidget();
+      QTest::mouseClick(window_of(canvas), Qt::LeftButton, Qt::NoModifier, centre_in_window(canvas));
+      switch (w.how) {
+        case way::click:
+          QTest::mouseClick(window_of(stop), Qt::LeftButton, Qt::NoModifier, centre_in_window(stop));
+          break;
+        case way::enter:
+          QTest::keyClick(window_of(stop), Qt::Key_Return);
+          break;
+        case way::space:
+          QTest::keyClick(window_of(stop), Qt::Key_Tab);
+          QTest::keyClick(window_of(stop), Qt::Key_Space);
+          break;
+      }
+    });
+    t->start(20);
+    // Input that never reached the box: the run is stopped from the kit after
+    // 10 s, for the test to go on.
+    bool waited_out = false;
+    QTimer::singleShot(10000, [&] {
+      waited_out = gui::stop_box() == fe::running_box;
+      if (waited_out) gui::user_button(fe::running_box, 2);
+    });
+    const fe::run_result r = fe::run_console_program(
+        {{"/bin/sh", "-c", "sleep 60 & echo $! > kid.tmp; mv kid.tmp kid; wait"}, dir.path(), 0, "Front end", {}});
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(waited_out);
+    const long kid = std::atol(kit_test::read_file(dir / "kid").c_str());
+    ASSERT_GT(kid, 0);
+    EXPECT_FALSE(process_lives(kid));
+    while (auto m = gui::poll_message()) EXPECT_NE(m->kind, gui::msg_kind::mouse_down);
+  }
+}
+
+// Long work on screen, the mouse as the platform delivers it: a click in a
+// text window's scroll bar moves the view meanwhile; a click on a dialog's
+// button waits for the work.
+TEST_F(kit_qt, a_scroll_bar_moves_under_the_mouse_during_long_work) {
+  const int win = root_and_text_window("Work", "Lines", true);
+  ASSERT_GT(win, 0);
+  for (int i = 0; i < 200; ++i) gui::editor_append(win, "line " + std::to_string(i) + "\r\n");
+  while (gui::poll_message()) {
+  }
+  ASSERT_TRUE(gui::load_dialog(dlg));
+  gui::show_dialog(dlg, gui::show_mode::modeless);
+  gui::pump();
+  auto* text = kit::qt::window_widget(win)->findChild<QPlainTextEdit*>();
+  ASSERT_TRUE(text);
+  QScrollBar* bar = text->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  bar->setValue(bar->maximum());  // the user looks at the end
+  const int end = bar->value();
+  QPushButton* button = nullptr;
+  for (auto* b : kit::qt::dialog_widget(dlg)->findChildren<QPushButton*>())
+    if (b->isVisible()) button = b;
+  ASSERT_TRUE(button);
+  QTimer::singleShot(0, [&] {
+    // In the bar's groove above its handle: a page back.
+    const QPoint above = bar->mapTo(bar->window(), QPoint(bar->width() / 2, bar->height() / 5));
+    QTest::mouseClick(window_of(bar), Qt::LeftButton, Qt::NoModifier, above);
+    QTest::mouseClick(window_of(button), Qt::LeftButton, Qt::NoModifier, centre_in_window(button));
+  });
+  for (int step = 0; step < 5; ++step) gui::pump();
+  EXPECT_LT(bar->value(), end);
+  while (auto m = gui::poll_message()) EXPECT_NE(m->kind, gui::msg_kind::button) << gui::describe(*m);
+  gui::unload_dialog(dlg);
 }
 
 // A box is as wide as its whole title needs in the window's frame.
