@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "editor/pendrask_initialize.h"
 #include "editor/pendrask_par_win.h"
 #include "job/quorvel_inout.h"
 #include "job/quorvel_params.h"
+#include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
@@ -78,6 +80,47 @@ TEST_F(runs, the_refinement_program_gets_the_job_code_and_the_data_argument) {
     EXPECT_TRUE(s.starts()[0].wait);
     EXPECT_TRUE(s.starts()[0].empty_input);
     EXPECT_EQ(ran_in, dir);
+  }
+}
+
+// The refinement run waits in the running box: Stop, or Yes to the close
+// box's question, ends it and puts the job's files back as they stood (a
+// listing it began is removed), with no question about re-loading; a run let
+// go asks it.
+TEST_F(runs, the_refinement_run_stops_from_the_running_box_and_puts_the_job_files_back) {
+  namespace fe = kit::front_end;
+  struct way {
+    const char* name;
+    std::function<void(kit::model::script&)> act;  // the user's steps during the run
+    bool stops;
+  };
+  const way ways[] = {
+      {"Stop", [](kit::model::script& s) { s.button(fe::running_box, 2).in_work(); }, true},
+      {"close box, Yes", [](kit::model::script& s) { s.close(0).in_work().answer(1, "Stop the running calculation?"); }, true},
+      {"nothing", [](kit::model::script& s) { s.answer(2, "Re-load PCR File?").answer(2, "modified by external program"); }, false},
+  };
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.name);
+    job_file("job", false);
+    kit::os::remove_file("job.out");
+    const std::string before = file_text("job.pcr");
+    std::string shown;
+    kit::model::script s;
+    s.program("quorvex", [&](const std::vector<std::string>&, const std::string& d) {
+      shown = gui::get_text(fe::running_box, 1001);
+      write_text(d + "/job.out", "half a listing");
+      write_text(d + "/job.pcr", "half a job");
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user acts here
+      return 0;
+    });
+    s.command(40013);
+    w.act(s);
+    s.command(40005);
+    EXPECT_EQ(run(s, {"job.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(shown, "Running quorvex: 0 s");
+    EXPECT_EQ(file_text("job.pcr"), w.stops ? before : "half a job");
+    EXPECT_EQ(kit::os::file_exists("job.out"), !w.stops);
   }
 }
 

@@ -157,7 +157,8 @@ run_result run_console_program(const run_request& request) {
   r.started = s.started;
   r.exit_code = s.exit_code;
   r.error = s.error;
-  if (!r.started) box(not_installed_text(request.argv[0], r.error), request.box_title, gui::box_icon::stop);
+  if (!r.started && !request.own_start_box)
+    box(not_installed_text(request.argv[0], r.error), request.box_title, gui::box_icon::stop);
   return r;
 }
 
