@@ -252,6 +252,24 @@ TEST_F(runs, the_built_in_editor_asks_before_it_writes_an_edited_file_back) {
 
 // The run saves the job first while no Save came after the last read; after a
 // Save it runs the file as saved (later edits in memory are not written).
+// The editor's window closed from outside while the editor waits on it (no
+// close box, no message of its own): the editor's loop ends, and the next
+// command reaches the main window.
+TEST_F(runs, the_built_in_editor_ends_when_its_window_is_closed_from_outside) {
+  job_file("abc", false);
+  write_text("abc.out", "this job\n");
+  kit::model::script s;
+  s.command(40025)
+      .then([] {
+        ASSERT_EQ(gui::windows().size(), 2u);
+        gui::close_window(gui::windows()[1]);
+      })
+      .command(40005);
+  EXPECT_EQ(run(s, {"abc.pcr"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_FALSE(gui::window_exists(0));
+}
+
 TEST_F(runs, the_run_saves_first_unless_a_save_came_after_the_read) {
   for (bool saved : {false, true}) {
     SCOPED_TRACE(saved ? "saved, then edited" : "edited after the read");

@@ -484,6 +484,14 @@ int open_child(const window_spec& spec) {
 void close_window(int win) {
   auto it = st().windows.find(win);
   if (it == st().windows.end()) return;
+  // Closed while the program waits for a message (from outside its loop):
+  // its close request follows, so that a loop waiting on the window ends.
+  if (st().waiting) {
+    msg m;
+    m.kind = msg_kind::close_request;
+    m.source = win;
+    post(m);
+  }
   close_children(win);
   const int client = it->second.spec.client_dialog;
   be().window_closed(win);

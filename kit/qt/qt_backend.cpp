@@ -446,8 +446,9 @@ class qt_backend : public gui::backend {
   void stopping() override {
     for (auto& [id, t] : timers) delete t;
     timers.clear();
-    for (auto& [h, w] : windows) delete w;
+    const std::map<int, main_window*> all = std::move(windows);
     windows.clear();
+    for (auto& [h, w] : all) delete w;
     for (auto& [id, v] : views) {
       delete v->window.data();
       delete v->content.data();
@@ -479,6 +480,14 @@ class qt_backend : public gui::backend {
     if (!r) return;
     auto* w = new main_window(win);
     windows[win] = w;
+    // A window destroyed behind the kit's back (not through window_closed):
+    // the kit closes it too, and a loop waiting on it learns of it.
+    QObject::connect(w, &QObject::destroyed, qApp, [this, win, w] {
+      auto it = windows.find(win);
+      if (it == windows.end() || it->second != w) return;
+      windows.erase(it);
+      gui::close_window(win);
+    });
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     if (r->spec.on_top) w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     w->setWindowTitle(to_q(r->spec.title));
@@ -528,8 +537,9 @@ class qt_backend : public gui::backend {
     // The dialogs that stood above the window outlive it (their views are the kit's).
     for (auto& [id, v] : views)
       if (v->window && v->window->parentWidget() == it->second) stand_alone(v->window);
-    delete it->second;  // an embedded client dialog goes with it; its view is rebuilt on use
+    main_window* w = it->second;
     windows.erase(it);
+    delete w;  // an embedded client dialog goes with it; its view is rebuilt on use
   }
 
   void window_changed(int win, gui::window_change what) override {

@@ -1151,6 +1151,29 @@ TEST_F(kit_qt, a_scroll_bar_moves_under_the_mouse_during_long_work) {
   gui::unload_dialog(dlg);
 }
 
+// A text window destroyed behind the kit's back while the program waits on
+// it: the kit closes it too, and the wait ends with its close request.
+TEST_F(kit_qt, a_window_destroyed_from_outside_ends_the_wait_on_it) {
+  const int win = root_and_text_window("Main", "Text", true);
+  ASSERT_GT(win, 0);
+  while (gui::poll_message()) {
+  }
+  QTimer::singleShot(0, [win] { delete kit::qt::window_widget(win); });
+  bool waited_out = false;
+  QTimer::singleShot(5000, [&] {
+    waited_out = true;
+    gui::user_expose(0);
+  });
+  gui::msg m;
+  do m = gui::wait_message();
+  while (gui::window_exists(win) && !waited_out);
+  EXPECT_FALSE(waited_out);
+  EXPECT_FALSE(gui::window_exists(win));
+  EXPECT_EQ(m.kind, gui::msg_kind::close_request);
+  EXPECT_EQ(m.source, win);
+  EXPECT_EQ(kit::qt::window_widget(win), nullptr);
+}
+
 // A box is as wide as its whole title needs in the window's frame.
 TEST_F(kit_qt, a_box_is_as_wide_as_its_title) {
   int width = 0, need = 0;
