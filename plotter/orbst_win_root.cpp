@@ -456,8 +456,14 @@ void command(int cmd) {
       gui::status_text(0, 1, "Background allocation: Delete point");
       break;
     // Ext. Applications
-    case 40128: start_program(g.console_program.view(), "", false, "console_program"); break;
-    case 40132: start_program(g.explorer_program.view(), "", false, "explorer_program"); break;
+    case 40128: {
+      // The terminal of the settings' console prefix, else the console program.
+      const std::vector<std::string> prefix = kit::os::split_command_line(g.console_prefix.trimmed());
+      if (!prefix.empty()) start_program(prefix[0], "", false, "console_prefix");
+      else start_program(g.console_program.view(), "", false, "console_program");
+      break;
+    }
+    case 40132: start_program(g.explorer_program.view(), kit::os::cwd(), false, "explorer_program"); break;
     case 40107:
       if (g.use_internal_editor != 0) open_editor_window("");
       else start_program(g.editor_program.view(), "", false, "editor_program");
