@@ -456,7 +456,8 @@ std::string clipboard_get();   // "" when it holds no text
 
 // HELP
 // Shows a help page (HTML or PDF): with the viewer program registered for its
-// extension, else the back end's own viewer.
+// extension, else the back end's own viewer. A viewer that cannot be started,
+// or that fails at once, gets a box naming it.
 void show_help(std::string_view path);
 // Caps Lock and Num Lock as the back end reads them (nullopt: it cannot).
 std::optional<lock_keys_state> lock_keys();

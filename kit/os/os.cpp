@@ -152,6 +152,17 @@ start_result real_start(const std::vector<std::string>& argv, const start_option
   }
   r.started = true;
   if (!o.wait) {
+    for (int waited = 0; waited < o.watch_ms; waited += 20) {
+      int st = 0;
+      const pid_t w = waitpid(pid, &st, WNOHANG);
+      if (w == pid) {
+        r.ended = true;
+        r.exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+      }
+      if (w < 0 && errno != EINTR) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     g_unwaited.push_back(pid);
     return r;
   }

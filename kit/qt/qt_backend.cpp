@@ -11,7 +11,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <functional>
@@ -774,8 +773,10 @@ class qt_backend : public gui::backend {
 
   // The desktop's viewer for the page; where there is none, our own window.
   void show_help(const std::string& path) override {
+    // The desktop's opener; one that fails at once (no program for the page
+    // is set) is named in a box, and the page is shown in our own window.
     const bool launcher = !own_help_only && !QStandardPaths::findExecutable("xdg-open").isEmpty();
-    if (launcher && QDesktopServices::openUrl(QUrl::fromLocalFile(to_q(path)))) return;
+    if (launcher && gui::start_help_viewer("xdg-open", path)) return;
     show_own_help(path);
   }
 

@@ -1174,6 +1174,42 @@ TEST_F(kit_qt, a_window_destroyed_from_outside_ends_the_wait_on_it) {
   EXPECT_EQ(kit::qt::window_widget(win), nullptr);
 }
 
+// Help with no viewer set goes to the desktop's opener; when that fails at
+// once (no program for the page on this desktop) a box names it, and the page
+// is shown in the program's own help window.
+TEST_F(kit_qt, help_whose_opener_fails_at_once_names_it_and_shows_the_page) {
+  kit_test::temp_folder dir;
+  kit_test::write_file(dir / "xdg-open", "#!/bin/sh\nexit 4\n");
+  std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
+  kit_test::write_file(dir / "manual.html", "<html><body><p>The manual.</p></body></html>");
+  const std::string path = kit::os::env("PATH");
+  kit::os::set_env("PATH", dir.path() + ":" + path);
+  kit::qt::use_own_help_viewer(false);
+  gui::window_spec root;
+  root.title = "Main";
+  gui::open_root(root);
+  QString said;
+  auto* t = new QTimer;
+  QObject::connect(t, &QTimer::timeout, [t, &said] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    said = box->text();
+    t->stop();
+    t->deleteLater();
+    box->button(QMessageBox::Ok)->click();
+  });
+  t->start(5);
+  gui::show_help(dir / "manual.html");
+  kit::os::set_env("PATH", path);
+  kit::qt::use_own_help_viewer(true);
+  EXPECT_EQ(said.toStdString(),
+            "The help viewer xdg-open could not show " + (dir / "manual.html") + ": it ended with exit status 4");
+  QWidget* help = kit::qt::help_viewer_window();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_NE(help->findChild<QTextBrowser*>()->toPlainText().indexOf("The manual."), -1);
+}
+
 // A box is as wide as its whole title needs in the window's frame.
 TEST_F(kit_qt, a_box_is_as_wide_as_its_title) {
   int width = 0, need = 0;
