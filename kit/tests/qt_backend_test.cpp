@@ -1201,7 +1201,7 @@ TEST_F(kit_qt, help_whose_opener_fails_at_once_names_it_and_shows_the_page) {
   t->start(5);
   gui::show_help(dir / "manual.html");
   kit::os::set_env("PATH", path);
-  kit::qt::use_own_help_viewer(true);
+  kit::qt::use_own_help_viewer(false);
   EXPECT_EQ(said.toStdString(),
             "The help viewer xdg-open could not show " + (dir / "manual.html") + ": it ended with exit status 4");
   QWidget* help = kit::qt::help_viewer_window();
