@@ -32,6 +32,7 @@
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
 #include "kit/tests/qt_layout_rules.h"
+#include "kit/tests/temp_folder.h"
 
 const kit::res::embedded& pendrask_resources();
 
@@ -258,9 +259,7 @@ TEST(pendrask_qt, the_refinement_run_shows_the_running_box_and_stops_from_it) {
   long kid = 0;
   kid_file >> kid;
   ASSERT_GT(kid, 0);
-  std::ifstream stat("/proc/" + std::to_string(kid) + "/stat");
-  std::string line;
-  const bool lives = std::getline(stat, line) && line.find(") Z") == std::string::npos;
+  const bool lives = kit_test::process_lives(kid);
   EXPECT_FALSE(lives);
   if (lives) ::kill(static_cast<pid_t>(kid), SIGKILL);
   kit::os::change_dir(home);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "kit/os/os.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 namespace os = kit::os;
@@ -312,14 +313,6 @@ TEST(kit_os, a_stopped_wait_ends_the_program_even_when_it_ignores_the_request) {
 }
 
 namespace {
-// True while the process lives (a zombie waiting for its new parent does not).
-bool lives(long pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(f, line)) return false;
-  const std::size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
-}
 long read_pid(const fs::path& p) {
   std::ifstream in(p);
   long pid = 0;
@@ -353,7 +346,7 @@ TEST(kit_os, a_stop_ends_what_the_stopped_program_started) {
     EXPECT_TRUE(r.stopped);
     const long kid = read_pid(dir / "kid");
     ASSERT_GT(kid, 0);
-    EXPECT_FALSE(lives(kid));
+    EXPECT_FALSE(kit_test::process_lives(kid));
     const long group = read_pid(dir / "group");
     EXPECT_NE(group, static_cast<long>(::getpgrp()));
   }

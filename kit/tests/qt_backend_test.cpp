@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QCloseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <QScreen>
 #include <QSlider>
@@ -1042,13 +1044,6 @@ namespace {
 // the point of w's centre in it.
 QWindow* window_of(QWidget* w) { return w->window()->windowHandle(); }
 QPoint centre_in_window(QWidget* w) { return w->mapTo(w->window(), w->rect().center()); }
-bool process_lives(long pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(f, line)) return false;
-  const std::size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
-}
 }  // namespace
 
 // The running box under the user's own input, as the platform delivers it
@@ -1112,7 +1107,7 @@ TEST_F(kit_qt, the_running_box_stops_from_the_mouse_and_the_keys) {
     EXPECT_FALSE(waited_out);
     const long kid = std::atol(kit_test::read_file(dir / "kid").c_str());
     ASSERT_GT(kid, 0);
-    EXPECT_FALSE(process_lives(kid));
+    EXPECT_FALSE(kit_test::process_lives(kid));
     while (auto m = gui::poll_message()) EXPECT_NE(m->kind, gui::msg_kind::mouse_down);
   }
 }
@@ -1148,6 +1143,31 @@ TEST_F(kit_qt, a_scroll_bar_moves_under_the_mouse_during_long_work) {
   for (int step = 0; step < 5; ++step) gui::pump();
   EXPECT_LT(bar->value(), end);
   while (auto m = gui::poll_message()) EXPECT_NE(m->kind, gui::msg_kind::button) << gui::describe(*m);
+  // The handle dragged with the button held, the pointer wandering off the
+  // window meanwhile: the bar follows it to the top.
+  const int before = bar->value();
+  QTimer::singleShot(0, [&] {
+    QStyleOptionSlider o;
+    o.initFrom(bar);
+    o.orientation = Qt::Vertical;
+    o.minimum = bar->minimum(), o.maximum = bar->maximum(), o.sliderPosition = bar->sliderPosition();
+    o.sliderValue = bar->value(), o.pageStep = bar->pageStep(), o.singleStep = bar->singleStep();
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, bar);
+    QWindow* window = window_of(bar);
+    const QPoint grip = bar->mapTo(bar->window(), handle.center());
+    const QPoint off(bar->window()->width() + 40, 0);  // right of the window, at its top
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(window, off);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, off);
+  });
+  for (int step = 0; step < 5; ++step) gui::pump();
+  EXPECT_EQ(bar->value(), bar->minimum()) << "from " << before;
+  // Page Down on the text window goes to the text view that has its focus,
+  // which moves about while the work goes on.
+  text->setFocus();
+  QTimer::singleShot(0, [&] { QTest::keyClick(window_of(text), Qt::Key_PageDown); });
+  for (int step = 0; step < 5; ++step) gui::pump();
+  EXPECT_GT(bar->value(), bar->minimum());
   gui::unload_dialog(dlg);
 }
 
