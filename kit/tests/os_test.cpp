@@ -352,3 +352,25 @@ TEST(kit_os, a_stop_ends_what_the_stopped_program_started) {
   }
   fs::remove_all(dir);
 }
+
+// A program started without waiting, watched for a moment: one that fails at
+// once says so with its exit status; one that goes on running has not ended.
+TEST(kit_os, a_watched_start_tells_a_program_that_fails_at_once) {
+  const struct {
+    const char* name;
+    std::vector<std::string> argv;
+    bool ended;
+    int exit_code;
+  } rows[] = {{"fails at once", {"/bin/sh", "-c", "exit 4"}, true, 4},
+              {"ends well at once", {"/bin/sh", "-c", "exit 0"}, true, 0},
+              {"goes on running", {"/bin/sh", "-c", "sleep 2"}, false, -1}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    os::start_options o;
+    o.watch_ms = r.ended ? 5000 : 200;
+    const os::start_result s = os::start(r.argv, o);
+    EXPECT_TRUE(s.started);
+    EXPECT_EQ(s.ended, r.ended);
+    EXPECT_EQ(s.exit_code, r.exit_code);
+  }
+}
