@@ -91,14 +91,18 @@ void show_file(const std::string& file) {
 }  // namespace
 
 namespace {
-// The box of a program that did not start: its name, the reason and (when one
-// names it) its setting.
-void not_started(const std::vector<std::string>& argv, std::string_view setting, const std::string& error) {
+// The box of a program that did not start, or that failed at once: its
+// name, the reason and (when one names it) its setting.
+void not_started(const std::vector<std::string>& argv, std::string_view setting, const std::string& error,
+                 int failed_with = 0) {
   const bool named = !argv.empty() && !argv[0].empty();
   const std::string reason = !named ? std::string("no program is named")
                              : error.empty() ? std::string("it was not found")
                                              : error;
-  std::string text = "The program " + (argv.empty() ? std::string() : argv[0]) + " could not be started: " + reason;
+  std::string text = failed_with != 0 ? "The program " + argv[0] + " ended at once with exit status " +
+                                            std::to_string(failed_with)
+                                      : "The program " + (argv.empty() ? std::string() : argv[0]) +
+                                            " could not be started: " + reason;
   if (!setting.empty())
     text += "\r\nIt is named by the setting \"" + std::string(setting) + "\" of " +
             (win.settings_file.empty() ? std::string("the settings") : win.settings_file);
@@ -114,7 +118,12 @@ bool start_program(const std::vector<std::string>& argv, bool wait, std::string_
     o.wait = wait;
     o.dir = dir;
     o.empty_input = empty_input;
+    o.watch_ms = wait ? 0 : 500;  // a program that fails at once is named too
     const kit::os::start_result r = kit::os::start(argv, o);
+    if (r.started && r.ended && r.exit_code > 0) {
+      not_started(argv, setting, {}, r.exit_code);
+      return false;
+    }
     if (r.started) return true;
     error = r.error;
   }

@@ -148,6 +148,24 @@ TEST_F(runs, absent_programs_are_each_shown_in_a_box) {
   }
 }
 
+// A program started without waiting that fails at once is named with its
+// exit status and its setting; one that keeps running (or ends well) says nothing.
+TEST_F(runs, a_tool_that_fails_at_once_is_named_with_its_status) {
+  write_text(dir + "/.pendrask_set", "  Tools Defined = mytool --x Text= My tool\n");
+  for (const int status : {0, 3}) {
+    SCOPED_TRACE(status);
+    kit::model::script s;
+    s.program("mytool", [status](const std::vector<std::string>&, const std::string&) { return status; });
+    s.command(40043);  // the first user tool
+    if (status != 0) s.answer(1, "The program mytool ended at once with exit status 3");
+    s.command(40005);
+    EXPECT_EQ(run(s), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(s.boxes().size(), status != 0 ? 1u : 0u);
+    if (status != 0) EXPECT_NE(s.boxes()[0].request.text.find("\"Tools\""), std::string::npos) << s.boxes()[0].request.text;
+  }
+}
+
 TEST_F(runs, run_of_a_never_saved_job_asks_for_its_name_first_and_cancel_stops) {
   kit::model::script s;
   s.program("quorvex", [](auto&, auto&) { return 0; });
