@@ -350,9 +350,14 @@ fe::run_result run_program(const kelvaro_job& j, const std::string& program) {
   gui::load_dialog(dlg_running);
   gui::put_colours(dlg_running, txt_running, 255, -1);
   gui::show_dialog(dlg_running, gui::show_mode::modeless);
-  // The running box's Stop ends the run; the last results stay as they were.
-  const fe::run_result r = fe::run_console_program(
-      {{trimmed(program), code}, kit::os::cwd(), 0, window_title, {code + ".bvs"}, dlg_running});
+  // The running box's Stop ends the run; the last results stay as they were:
+  // the valences, their summary and the restraints for the refinement.
+  const fe::run_result r = fe::run_console_program({{trimmed(program), code},
+                                                    kit::os::cwd(),
+                                                    0,
+                                                    window_title,
+                                                    {code + ".bvs", code + "_sum.bvs", "Talv_Restraints.tpcr"},
+                                                    dlg_running});
   gui::unload_dialog(dlg_running);
   gui::status_text(0, 1, "");
   return r;

@@ -12,6 +12,7 @@
 #include "job/quorvel_params.h"
 #include "job/read_pcr_mod.h"
 #include "kit/draw/hardcopy.h"
+#include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
 #include "text/io_messages.h"
@@ -331,8 +332,12 @@ void close_pcrfile() {
 bool confirm_drop_job() {
   if (!job_changed()) return true;
   const std::string code(job_code.trimmed());
-  question_message("Save the changes to " + (code.empty() ? std::string("the new job") : code) + "?");
-  if (gui::box_answer() != 1) return true;
+  // Yes saves first, No drops the edits, Cancel keeps the job (and the program) as it is.
+  switch (kit::front_end::ask_save_changes(code.empty() ? std::string("the new job") : code, "")) {
+    case kit::front_end::save_answer::no: return true;
+    case kit::front_end::save_answer::cancel: return false;
+    case kit::front_end::save_answer::yes: break;
+  }
   save_pcrfile();
   return !job_changed();  // cancelled or failed: the job is kept
 }

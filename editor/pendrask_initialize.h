@@ -78,7 +78,8 @@ std::string folder_of(std::string_view path);
 // library's message shown and the old file whole, when it cannot.
 bool write_job();
 // True when the job may be dropped: unchanged, or the user answered No, or
-// Yes and the Save went through.
+// Yes and the Save went through ("Save the changes to <code>?" with Yes, No
+// and Cancel; Cancel keeps the job).
 bool confirm_drop_job();
 // Where Print puts the printed file: <file>.ps beside it.
 std::string print_file_of(std::string_view path);

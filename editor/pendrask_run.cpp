@@ -13,6 +13,7 @@
 #include "editor/pendrask_par_win.h"
 #include "job/quorvel_inout.h"
 #include "job/quorvel_params.h"
+#include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
 #include "text/io_messages.h"
@@ -89,25 +90,44 @@ void show_file(const std::string& file) {
 
 }  // namespace
 
-bool start_program(const std::vector<std::string>& argv, bool wait, std::string_view setting,
-                   const std::string& dir, bool empty_input) {
-  std::string reason;
-  if (argv.empty() || argv[0].empty()) {
-    reason = "no program is named";
-  } else {
-    kit::os::start_options o;
-    o.wait = wait;
-    o.dir = dir;
-    o.empty_input = empty_input;
-    const kit::os::start_result r = kit::os::start(argv, o);
-    if (r.started) return true;
-    reason = r.error.empty() ? std::string("it was not found") : r.error;
-  }
-  std::string text = "The program " + (argv.empty() ? std::string() : argv[0]) + " could not be started: " + reason;
+namespace {
+// The box of a program that did not start, or that failed at once: its
+// name, the reason and (when one names it) its setting.
+void not_started(const std::vector<std::string>& argv, std::string_view setting, const std::string& error,
+                 int failed_with = 0) {
+  const bool named = !argv.empty() && !argv[0].empty();
+  const std::string reason = !named ? std::string("no program is named")
+                             : error.empty() ? std::string("it was not found")
+                                             : error;
+  std::string text = failed_with != 0 ? "The program " + argv[0] + " ended at once with exit status " +
+                                            std::to_string(failed_with)
+                                      : "The program " + (argv.empty() ? std::string() : argv[0]) +
+                                            " could not be started: " + reason;
   if (!setting.empty())
     text += "\r\nIt is named by the setting \"" + std::string(setting) + "\" of " +
             (win.settings_file.empty() ? std::string("the settings") : win.settings_file);
   error_message(text);
+}
+}  // namespace
+
+bool start_program(const std::vector<std::string>& argv, bool wait, std::string_view setting,
+                   const std::string& dir, bool empty_input) {
+  std::string error;
+  if (!argv.empty() && !argv[0].empty()) {
+    kit::os::start_options o;
+    o.wait = wait;
+    o.dir = dir;
+    o.empty_input = empty_input;
+    o.watch_ms = wait ? 0 : 500;  // a program that fails at once is named too
+    const kit::os::start_result r = kit::os::start(argv, o);
+    if (r.started && r.ended && r.exit_code > 0) {
+      not_started(argv, setting, {}, r.exit_code);
+      return false;
+    }
+    if (r.started) return true;
+    error = r.error;
+  }
+  not_started(argv, setting, error);
   return false;
 }
 
@@ -186,9 +206,28 @@ void run_quorv() {
   std::vector<std::string> argv = {win.Quorvel, base_name(code)};
   if (!data.empty()) argv.push_back(data);
   // A program that did not start is shown, with no question about re-loading.
-  // The editor waits for it with no console: a question the program would ask
-  // on its standard input meets the end of the input instead of blocking.
-  if (!start_program(argv, true, "Quorvel", place_of_job().folder, true)) return;
+  // The editor waits for it with no console (a question the program would ask
+  // on its standard input meets the end of the input instead of blocking), in
+  // the running box: Stop, or Yes to the close box's question, ends the run
+  // and puts the job's files back as they were, with nothing to re-load.
+  if (argv[0].empty()) {
+    not_started(argv, "Quorvel", {});
+    return;
+  }
+  const job_place place = place_of_job();
+  kit::front_end::run_request run;
+  run.argv = argv;
+  run.dir = place.folder;
+  if (const gui::window_rec* main = gui::window(0)) run.box_title = main->spec.title;
+  run.own_start_box = true;
+  for (const scan_entry& e : scan_table) run.results.push_back(place.folder + win.dir_sep + place.base + "." + std::string(e.ext));
+  for (const char* ext : {"prf", "new"}) run.results.push_back(place.folder + win.dir_sep + place.base + "." + ext);
+  const kit::front_end::run_result r = kit::front_end::run_console_program(run);
+  if (!r.started) {
+    not_started(argv, "Quorvel", r.error);
+    return;
+  }
+  if (r.stopped) return;
   question_message("Re-load PCR File?");
   if (gui::box_answer() == 1) read_pcrfile();
 }

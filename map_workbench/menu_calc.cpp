@@ -2,6 +2,7 @@
 #include "map_workbench/menu_calc.h"
 
 #include "kit/draw/draw.h"
+#include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
 #include "map_workbench/dunsolo_operations.h"
@@ -11,10 +12,6 @@
 namespace dunsolo {
 
 namespace gui = kit::gui;
-
-namespace {
-constexpr int dlg_busy = 107;
-}
 
 std::vector<std::string> dunsil_command() { return {"dunsil", job.inp_name}; }
 
@@ -27,26 +24,25 @@ void menu_c_dunsil() {
   j.run_done = 0;
   if (j.job_cancelled || j.job_error) return;
 
-  gui::set_cursor(0, gui::cursor_shape::busy);
+  // The run waits in the running box (its seconds, Stop, and the close box's
+  // question); a stop ends Dunsil and puts its listing and map back as they
+  // were before the run.
   gui::status_text(0, 1, "Dunsil Program is running...");
-  gui::load_dialog(dlg_busy);
-  gui::put_colours(dlg_busy, 1001, kit::draw::colour_of(255, 0, 0), -1);
-  gui::show_dialog(dlg_busy, gui::show_mode::modeless);
-
-  kit::os::start_options o;
-  o.wait = true;
-  o.hidden = true;
-  o.empty_input = true;  // a prompt of Dunsil's ends at once instead of waiting
-  o.dir = j.work_dir;
-  const kit::os::start_result r = kit::os::start(dunsil_command(), o);
-
-  gui::unload_dialog(dlg_busy);
+  kit::front_end::run_request run;
+  run.argv = dunsil_command();
+  run.dir = j.work_dir;
+  run.window = 0;
+  run.box_title = "Dunsil";
+  run.results = {job_path(dunsil_listing(j.inp_name)), job_path(dunsil_map(j.inp_name))};
+  run.own_start_box = true;
+  const kit::front_end::run_result r = kit::front_end::run_console_program(run);
   gui::status_text(0, 1, "");
-  gui::set_cursor(0, gui::cursor_shape::arrow);
 
   if (!r.started) {
     program_missing_box("dunsil");
     j.job_error = 1;
+  } else if (r.stopped) {
+    j.job_error = 1;  // the files are as they were: nothing new to show
   } else if (r.exit_code != 0 && r.exit_code != 2) {
     // Dunsil wrote what went wrong into its listing: it stays on offer, and
     // no map of an earlier run is taken for this one.

@@ -131,14 +131,24 @@ void run_quorvel(int& status) {
   argv.push_back(job);
   if (!data.empty()) argv.push_back(data);
   if (program.empty() || program[0] != 'w') argv.emplace_back("lprompt");
-  kit::os::start_options o;
-  o.wait = true;
-  o.dir = folder;
-  const kit::os::start_result started = kit::os::start(argv, o);
+  // The run waits in the running box; a stop puts the job's files back as
+  // they were and reads nothing.
+  kit::front_end::run_request run;
+  run.argv = argv;
+  run.dir = folder;
+  if (const gui::window_rec* main = gui::window(0)) run.box_title = main->spec.title;
+  for (const char* ext : {".prf", ".pcr", ".out", ".sum"}) {
+    std::string name = folder + sep() + job + ext;
+    if (auto f = find_file_any_case(name)) name = *f;
+    run.results.push_back(name);
+  }
+  run.own_start_box = true;
+  const kit::front_end::run_result started = kit::front_end::run_console_program(run);
   if (!started.started) {
     error_message(kit::front_end::not_installed_text(argv[0], started.error) + " (setting refinement_program)");
     return;
   }
+  if (started.stopped) return;
   std::string message;
   const int n = g.number_of_profiles + 1;
   if (n > MAX_PROFILES) {

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "kit/os/os.h"
 #include "plotter/orbst_tables.h"
@@ -94,8 +95,18 @@ void init_configure() {
   g.os_name = g.os_kind == 4 ? "UNIX" : g.os_kind == 6 ? "WIND" : "UNKN";
   if (g.os_name == "UNKN") stop_program("Fault: Unknown Operating System .");
   const bool unix_like = g.os_name == "UNIX";
+  // On Unix the outside programs named by default are those a desktop has
+  // (the settings file names others): the desktop's opener for folders, pages
+  // and documents, and its terminal.
+  constexpr std::pair<std::string_view, std::string_view> desktop_programs[] = {
+      {"explorer_program", "xdg-open"},       {"browser_program", "xdg-open"},
+      {"pdf_reader_program", "xdg-open"},     {"console_program", "x-terminal-emulator"},
+      {"console_prefix", "x-terminal-emulator -e"}};
   for (const program_row& r : program_rows) {
-    const std::string_view v = unix_like ? r.unix_value : r.windows_value;
+    std::string_view v = unix_like ? r.unix_value : r.windows_value;
+    if (unix_like)
+      for (const auto& [name, program] : desktop_programs)
+        if (r.name == name) v = program;
     const std::string_view n = r.name;
     if (n == "path_separator") g.path_separator = v;
     else if (n == "explorer_program") g.explorer_program = v;

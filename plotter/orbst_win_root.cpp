@@ -30,6 +30,16 @@ namespace vexmira2006 {
 namespace gui = kit::gui;
 
 namespace {
+// An outside run the program waits for: in the running box (its seconds, Stop
+// and the close box's question); the caller names a program that does not start.
+kit::front_end::run_result run_in_box(const std::vector<std::string>& argv) {
+  kit::front_end::run_request run;
+  run.argv = argv;
+  if (const gui::window_rec* main = gui::window(0)) run.box_title = main->spec.title;
+  run.own_start_box = true;
+  return kit::front_end::run_console_program(run);
+}
+
 
 auto& g = orbst_param_global;
 
@@ -194,9 +204,7 @@ void run_cyclic_command() {
   }
   std::vector<std::string> argv = {suite_program(g.refinement_program.trimmed())};
   argv.insert(argv.end(), words.begin(), words.end());
-  kit::os::start_options o;
-  o.wait = true;
-  const kit::os::start_result r = kit::os::start(argv, o);
+  const kit::front_end::run_result r = run_in_box(argv);
   if (!r.started)
     error_message(kit::front_end::not_installed_text(argv[0], r.error) + " (setting refinement_program)");
 }
@@ -448,8 +456,14 @@ void command(int cmd) {
       gui::status_text(0, 1, "Background allocation: Delete point");
       break;
     // Ext. Applications
-    case 40128: start_program(g.console_program.view(), "", false, "console_program"); break;
-    case 40132: start_program(g.explorer_program.view(), "", false, "explorer_program"); break;
+    case 40128: {
+      // The terminal of the settings' console prefix, else the console program.
+      const std::vector<std::string> prefix = kit::os::split_command_line(g.console_prefix.trimmed());
+      if (!prefix.empty()) start_program(prefix[0], "", false, "console_prefix");
+      else start_program(g.console_program.view(), "", false, "console_program");
+      break;
+    }
+    case 40132: start_program(g.explorer_program.view(), kit::os::cwd(), false, "explorer_program"); break;
     case 40107:
       if (g.use_internal_editor != 0) open_editor_window("");
       else start_program(g.editor_program.view(), "", false, "editor_program");
@@ -528,14 +542,20 @@ bool start_program(std::string_view program, std::string_view file, bool wait, s
   // The file is one argument (the command line's double quotes).
   const std::string f(trim_both(file));
   if (!f.empty()) argv.push_back(f);
-  kit::os::start_options o;
-  o.wait = wait;
-  const kit::os::start_result r = kit::os::start(argv, o);
+  kit::os::start_result r;
+  if (wait) {
+    const kit::front_end::run_result w = run_in_box(argv);
+    r.started = w.started;
+    r.error = w.error;
+    r.stopped = w.stopped;
+  } else {
+    r = kit::os::start(argv, {});
+  }
   if (!r.started) {
     error_message(kit::front_end::not_installed_text(argv[0], r.error) + " (setting " + std::string(setting) + ")");
     return false;
   }
-  return true;
+  return !r.stopped;
 }
 
 void shutdown_sequence() {

@@ -25,8 +25,9 @@ void shutdown_sequence();
 
 // The program start rule: program, a blank and the file (in double quotes
 // when it holds a blank), started from its argument vector; a program that
-// does not start gets a box naming it and the setting it comes from.
-// False when it did not start.
+// does not start gets a box naming it and the setting it comes from. A run
+// waited for waits in the running box. False when it did not start, or when
+// the user stopped it.
 bool start_program(std::string_view program, std::string_view file, bool wait, std::string_view setting);
 // A suite program: from the suite directory (QUORVEL) when it is there, else
 // beside this executable, else the suite directory's path (or the bare name).

@@ -323,6 +323,8 @@ void evento_menu(sorvanex_state& s, int command) {
       const auto chosen = gui::choose_file(r);
       if (!chosen) return;
       const sorvanex_state before = s;
+      const bool could_save = gui::command(cmd_save).enabled, could_print = gui::command(cmd_print).enabled,
+                 could_run = gui::command(cmd_run).enabled;
       init_variables(s);
       const std::size_t sep = chosen->find_last_of(std::string("/\\") + s.separator);
       s.work_dir = sep == std::string::npos ? kit::os::cwd() : chosen->substr(0, sep + 1);
@@ -335,13 +337,14 @@ void evento_menu(sorvanex_state& s, int command) {
         s.marks.mark(dlg_main);
         switch_items(true, true, true);
       } else {
-        // Nothing loaded in its place: the job, its folder and name as they were.
+        // Nothing loaded in its place: the job, its folder and name as they
+        // were, and what could be done with it.
         s.job = before.job;
         s.file_name = before.file_name;
         s.work_dir = before.work_dir;
         if (!s.work_dir.empty()) kit::os::change_dir(s.work_dir);
         show_status(s);
-        switch_items(false, false, false);
+        switch_items(could_save, could_print, could_run);
       }
       return;
     }

@@ -184,7 +184,7 @@ void load_settings(quorbar_parameters& p, const system_info& sys) {
   p.os_kind = win ? "WIND" : "UNIX";
   p.dir_separator = sys.dir_separator;
   p.suite_dir = sys.quorvel.empty() ? std::string() : with_separator(sys.quorvel, sys.dir_separator);
-  p.browser_program = win ? "C:\\Program Files\\Mozilla Firefox\\firefox.exe" : "mozilla";
+  p.browser_program = win ? "C:\\Program Files\\Mozilla Firefox\\firefox.exe" : "xdg-open";  // the desktop's opener
   p.console_prefix = win ? "cmd /t:0e /c " : "x-terminal-emulator -e ";
   p.settings_path = settings_place(sys, p.suite_dir);
   std::error_code ec;

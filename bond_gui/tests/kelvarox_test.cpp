@@ -487,6 +487,34 @@ TEST_F(kelvarox, run_saves_starts_kelvaro_with_the_code_and_shows_the_bvs_file) 
   EXPECT_EQ(fake.input, slurp(dir / "ab12.zkf"));
 }
 
+// A run stopped from the running box (its Stop, or Yes to the close box's
+// question) puts every result of the last run back as it was, and a result
+// the stopped run began where there was none is removed.
+TEST_F(kelvarox, a_stopped_run_puts_every_result_file_back) {
+  const std::vector<std::string> results = {"ab12.bvs", "ab12_sum.bvs", "Talv_Restraints.tpcr"};
+  for (const bool from_close_box : {false, true}) {
+    SCOPED_TRACE(from_close_box ? "close box" : "Stop");
+    write("ab12.bvs", "last valences\n");
+    write("ab12_sum.bvs", "last summary\n");
+    fs::remove(dir / "Talv_Restraints.tpcr");
+    s.program("kelvaro", [&](const std::vector<std::string>&, const std::string& d) {
+      for (const std::string& f : results) std::ofstream(fs::path(d) / f) << "half\n";
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user acts here
+      return 0;
+    });
+    type_job("ab12");
+    s.command(kp::cmd_run);
+    if (from_close_box) s.close(0).in_work().answer(1, "Stop the running calculation?");
+    else s.button(kp::dlg_running, 2).in_work();
+    s.answer(1, "was not written by this run (kelvaro was stopped)").close(0);
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(slurp(dir / "ab12.bvs"), "last valences\n");
+    EXPECT_EQ(slurp(dir / "ab12_sum.bvs"), "last summary\n");
+    EXPECT_FALSE(fs::exists(dir / "Talv_Restraints.tpcr"));
+  }
+}
+
 TEST_F(kelvarox, an_old_bvs_is_not_shown_after_a_run_that_did_not_write_it) {
   write("ab12.bvs", "an old result\n");
   fake_kelvaro fake;

@@ -300,12 +300,13 @@ TEST_F(files, edits_are_not_dropped_without_a_question) {
   struct row {
     const char* name;
     int command;
-    int answer;        // 1 Yes: saved first; 2 No: dropped
+    int answer;        // 1 Yes: saved first; 2 No: dropped; 3 Cancel: the job and the program stay
     bool edit;
   };
   const row rows[] = {
       {"exit, no edit", 40005, 0, false}, {"exit, yes", 40005, 1, true}, {"exit, no", 40012, 2, true},
       {"new, yes", 40006, 1, true},       {"open, no", 40007, 2, true},  {"template, no", 40018, 2, true},
+      {"exit, cancel", 40005, 3, true},   {"new, cancel", 40006, 3, true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -319,8 +320,12 @@ TEST_F(files, edits_are_not_dropped_without_a_question) {
     if (r.answer) s.answer(r.answer, "Save the changes to job?");
     if (r.command == 40007) s.cancel();
     if (r.command == 40018) s.button(213, 2);
-    if (r.command != 40005 && r.command != 40012) s.command(40005);
-    if (r.command == 40007 || r.command == 40018) s.answer(2, "Save the changes");  // asked again at Exit
+    if (r.answer == 3) s.then([] {
+      EXPECT_EQ(job.NCY, 42);
+      EXPECT_TRUE(kit::gui::window_exists(0));
+    });
+    if ((r.command != 40005 && r.command != 40012) || r.answer == 3) s.command(40005);
+    if (r.command == 40007 || r.command == 40018 || r.answer == 3) s.answer(2, "Save the changes");  // asked again at Exit
     EXPECT_EQ(run(s, {"job.pcr"}), 0);
     EXPECT_TRUE(s.done()) << s.steps_left();
     const saved_job back = read_pcr_file("job.pcr");

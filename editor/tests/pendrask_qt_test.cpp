@@ -4,9 +4,14 @@
 // filled from a job, their pictures left in pictures/ of the test's folder;
 // and (run on a 1280 x 1024 screen) the kit's layout rules over the dialogs.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QWindow>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -14,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,10 +27,12 @@
 #include "editor/pendrask_initialize.h"
 #include "job/quorvel_params.h"
 #include "kit/gui/backend.h"
+#include "kit/gui/front_end.h"
 #include "kit/os/os.h"
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
 #include "kit/tests/qt_layout_rules.h"
+#include "kit/tests/temp_folder.h"
 
 const kit::res::embedded& pendrask_resources();
 
@@ -187,6 +195,73 @@ TEST(pendrask_qt, the_profile_output_and_symmetry_dialogs_of_a_job_leave_their_p
   EXPECT_TRUE(output_shot);
   EXPECT_GT(fs::file_size(pictures / "pendrask_profile.png"), 1000u);
   EXPECT_GT(fs::file_size(pictures / "pendrask_output.png"), 1000u);
+  kit::os::change_dir(home);
+  fs::remove_all(dir);
+  kit::qt::uninstall();
+}
+
+// The refinement run on screen, stopped with the mouse: Tools > Quorvel shows
+// the running box while the program (a stub that starts a sleep of its own)
+// runs; a click on Stop, as the platform delivers it, ends the program and
+// what it started, the listing it began is removed, and no question about
+// re-loading comes.
+TEST(pendrask_qt, the_refinement_run_shows_the_running_box_and_stops_from_it) {
+  kit::qt::install(g_argc, g_argv);
+  namespace fs = std::filesystem;
+  namespace gui = kit::gui;
+  namespace fe = kit::front_end;
+  const fs::path example = fs::path(PENDRASK_EXAMPLE_DIR);
+  const fs::path dir = fs::temp_directory_path() / ("pendrask_qt_run_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const char* f : {"rutile.pcr", "rutile_xray.dat", "rutile_neutron.dat"})
+    fs::copy_file(example / f, dir / f, fs::copy_options::overwrite_existing);
+  const fs::path stub = dir / "quorvex_stub";
+  std::ofstream(stub) << "#!/bin/sh\necho 'half a listing' > \"$1.out\"\nsleep 60 &\necho $! > kid\nwait\n";
+  fs::permissions(stub, fs::perms::owner_all);
+  std::ofstream(dir / ".pendrask_set") << "  Quorvel = " << stub.string() << "\n";
+  const std::string home = kit::os::cwd();
+  kit::os::change_dir(dir.string());
+  kit::os::set_env("HOME", dir.string());
+  int stage = 0, polls = 0;
+  QString shown;
+  QStringList boxes;
+  std::function<void()> step = [&] {
+    ++polls;
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes << box->text();
+      box->buttons().last()->click();
+    } else if (stage == 0 && kit::qt::window_widget(0)) {
+      gui::user_command(0, 40013);
+      stage = 1;
+    } else if (stage == 1 && kit::qt::dialog_widget(fe::running_box) && fs::exists(dir / "kid") &&
+               fs::file_size(dir / "kid") > 0) {
+      QWidget* box = kit::qt::dialog_widget(fe::running_box);
+      shown = box->findChild<QLabel*>() ? box->findChild<QLabel*>()->text() : QString();
+      QPushButton* stop = box->findChild<QPushButton*>();
+      if (stop)
+        QTest::mouseClick(stop->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          stop->mapTo(stop->window(), stop->rect().center()));
+      stage = 2;
+    } else if ((stage == 2 && !kit::qt::dialog_widget(fe::running_box)) || polls > 4000) {
+      gui::user_command(0, 40005);
+      stage = 3;
+    }
+    if (stage < 3) QTimer::singleShot(5, step);
+  };
+  QTimer::singleShot(0, step);
+  EXPECT_EQ(pendrask::pendrask_program({"rutile.pcr"}), 0);
+  EXPECT_EQ(stage, 3);
+  EXPECT_LT(polls, 4000);
+  EXPECT_TRUE(shown.startsWith("Running quorvex_stub: ")) << shown.toStdString();
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+  EXPECT_FALSE(fs::exists(dir / "rutile.out"));
+  std::ifstream kid_file(dir / "kid");
+  long kid = 0;
+  kid_file >> kid;
+  ASSERT_GT(kid, 0);
+  const bool lives = kit_test::process_lives(kid);
+  EXPECT_FALSE(lives);
+  if (lives) ::kill(static_cast<pid_t>(kid), SIGKILL);
   kit::os::change_dir(home);
   fs::remove_all(dir);
   kit::qt::uninstall();

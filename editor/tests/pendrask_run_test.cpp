@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "editor/pendrask_initialize.h"
 #include "editor/pendrask_par_win.h"
 #include "job/quorvel_inout.h"
 #include "job/quorvel_params.h"
+#include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
@@ -81,6 +83,47 @@ TEST_F(runs, the_refinement_program_gets_the_job_code_and_the_data_argument) {
   }
 }
 
+// The refinement run waits in the running box: Stop, or Yes to the close
+// box's question, ends it and puts the job's files back as they stood (a
+// listing it began is removed), with no question about re-loading; a run let
+// go asks it.
+TEST_F(runs, the_refinement_run_stops_from_the_running_box_and_puts_the_job_files_back) {
+  namespace fe = kit::front_end;
+  struct way {
+    const char* name;
+    std::function<void(kit::model::script&)> act;  // the user's steps during the run
+    bool stops;
+  };
+  const way ways[] = {
+      {"Stop", [](kit::model::script& s) { s.button(fe::running_box, 2).in_work(); }, true},
+      {"close box, Yes", [](kit::model::script& s) { s.close(0).in_work().answer(1, "Stop the running calculation?"); }, true},
+      {"nothing", [](kit::model::script& s) { s.answer(2, "Re-load PCR File?").answer(2, "modified by external program"); }, false},
+  };
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.name);
+    job_file("job", false);
+    kit::os::remove_file("job.out");
+    const std::string before = file_text("job.pcr");
+    std::string shown;
+    kit::model::script s;
+    s.program("quorvex", [&](const std::vector<std::string>&, const std::string& d) {
+      shown = gui::get_text(fe::running_box, 1001);
+      write_text(d + "/job.out", "half a listing");
+      write_text(d + "/job.pcr", "half a job");
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user acts here
+      return 0;
+    });
+    s.command(40013);
+    w.act(s);
+    s.command(40005);
+    EXPECT_EQ(run(s, {"job.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(shown, "Running quorvex: 0 s");
+    EXPECT_EQ(file_text("job.pcr"), w.stops ? before : "half a job");
+    EXPECT_EQ(kit::os::file_exists("job.out"), !w.stops);
+  }
+}
+
 TEST_F(runs, a_refinement_program_that_does_not_start_is_named_with_its_setting_and_no_reload_is_asked) {
   job_file("job", false);
   write_text(dir + "/.pendrask_set", "  Quorvel = /nowhere/quorvex_missing\n");
@@ -102,6 +145,24 @@ TEST_F(runs, absent_programs_are_each_shown_in_a_box) {
     EXPECT_TRUE(s.done());
     ASSERT_EQ(s.boxes().size(), 1u);
     EXPECT_NE(s.boxes()[0].request.text.find(id == 40039 ? "irvantex" : "dunsolo"), std::string::npos);
+  }
+}
+
+// A program started without waiting that fails at once is named with its
+// exit status and its setting; one that keeps running (or ends well) says nothing.
+TEST_F(runs, a_tool_that_fails_at_once_is_named_with_its_status) {
+  write_text(dir + "/.pendrask_set", "  Tools Defined = mytool --x Text= My tool\n");
+  for (const int status : {0, 3}) {
+    SCOPED_TRACE(status);
+    kit::model::script s;
+    s.program("mytool", [status](const std::vector<std::string>&, const std::string&) { return status; });
+    s.command(40043);  // the first user tool
+    if (status != 0) s.answer(1, "The program mytool ended at once with exit status 3");
+    s.command(40005);
+    EXPECT_EQ(run(s), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(s.boxes().size(), status != 0 ? 1u : 0u);
+    if (status != 0) EXPECT_NE(s.boxes()[0].request.text.find("\"Tools\""), std::string::npos) << s.boxes()[0].request.text;
   }
 }
 
@@ -209,6 +270,24 @@ TEST_F(runs, the_built_in_editor_asks_before_it_writes_an_edited_file_back) {
 
 // The run saves the job first while no Save came after the last read; after a
 // Save it runs the file as saved (later edits in memory are not written).
+// The editor's window closed from outside while the editor waits on it (no
+// close box, no message of its own): the editor's loop ends, and the next
+// command reaches the main window.
+TEST_F(runs, the_built_in_editor_ends_when_its_window_is_closed_from_outside) {
+  job_file("abc", false);
+  write_text("abc.out", "this job\n");
+  kit::model::script s;
+  s.command(40025)
+      .then([] {
+        ASSERT_EQ(gui::windows().size(), 2u);
+        gui::close_window(gui::windows()[1]);
+      })
+      .command(40005);
+  EXPECT_EQ(run(s, {"abc.pcr"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_FALSE(gui::window_exists(0));
+}
+
 TEST_F(runs, the_run_saves_first_unless_a_save_came_after_the_read) {
   for (bool saved : {false, true}) {
     SCOPED_TRACE(saved ? "saved, then edited" : "edited after the read");

@@ -71,6 +71,11 @@ class backend {
   virtual int drag_distance() { return 4; }
 };
 
+// Starts a program that shows a help page and watches it for a moment: one
+// that cannot be started, or that fails at once, gets a box naming it and the
+// answer false.
+bool start_help_viewer(const std::string& program, const std::string& page);
+
 // USER ACTIONS (back ends only). Each updates the kit's records and queues the
 // message the program would see, if its kind is enabled.
 void post(const msg& m);   // queues as it is (kind enabled or not: checked here)

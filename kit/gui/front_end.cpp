@@ -113,6 +113,7 @@ void open_running_box(const run_request& request) {
   stop.id = 2;
   stop.kind = res::control_kind::button;
   stop.text = "Stop";
+  stop.default_button = true;  // Return on the box presses it
   d.controls.push_back(stop);
   gui::define_dialog(d);
   gui::load_dialog(running_box);
@@ -156,7 +157,8 @@ run_result run_console_program(const run_request& request) {
   r.started = s.started;
   r.exit_code = s.exit_code;
   r.error = s.error;
-  if (!r.started) box(not_installed_text(request.argv[0], r.error), request.box_title, gui::box_icon::stop);
+  if (!r.started && !request.own_start_box)
+    box(not_installed_text(request.argv[0], r.error), request.box_title, gui::box_icon::stop);
   return r;
 }
 

@@ -484,6 +484,14 @@ int open_child(const window_spec& spec) {
 void close_window(int win) {
   auto it = st().windows.find(win);
   if (it == st().windows.end()) return;
+  // Closed while the program waits for a message (from outside its loop):
+  // its close request follows, so that a loop waiting on the window ends.
+  if (st().waiting) {
+    msg m;
+    m.kind = msg_kind::close_request;
+    m.source = win;
+    post(m);
+  }
   close_children(win);
   const int client = it->second.spec.client_dialog;
   be().window_closed(win);
@@ -1374,10 +1382,25 @@ void show_help(std::string_view path) {
   const std::string ext = dot == std::string::npos ? std::string() : lower(p.substr(dot + 1));
   auto it = st().help_viewers.find(ext);
   if (it != st().help_viewers.end() && !it->second.empty()) {
-    os::start({it->second, p});
+    start_help_viewer(it->second, p);
     return;
   }
   be().show_help(p);
+}
+bool start_help_viewer(const std::string& program, const std::string& page) {
+  os::start_options o;
+  o.watch_ms = 500;
+  const os::start_result r = os::start({program, page}, o);
+  if (r.started && !(r.ended && r.exit_code != 0)) return true;
+  box_request b;
+  b.icon = box_icon::exclamation;
+  if (const window_rec* w = window(0)) b.title = w->spec.title;
+  b.text = !r.started ? "The help viewer " + program + " could not be started: " +
+                            (r.error.empty() ? std::string("it was not found") : r.error)
+                      : "The help viewer " + program + " could not show " + page + ": it ended with exit status " +
+                            std::to_string(r.exit_code);
+  message_box(b);
+  return false;
 }
 std::optional<lock_keys_state> lock_keys() { return be().lock_keys(); }
 void help_viewer(std::string_view extension, std::string_view program) {

@@ -161,7 +161,10 @@ struct window_rec {
 int open_root(const window_spec& spec);
 // Opens a child window; returns its handle (1..99), or -1 when all are in use.
 int open_child(const window_spec& spec);
-// Closes a window (closing the root closes every child); unknown handles are ignored.
+// Closes a window (closing the root closes every child); unknown handles are
+// ignored. A window closed while the program waits for a message (from
+// outside its own loop) leaves its close request in the queue, so that a
+// loop waiting on that window ends.
 void close_window(int win);
 bool window_exists(int win);
 const window_rec* window(int win);   // nullptr when not open
@@ -453,7 +456,8 @@ std::string clipboard_get();   // "" when it holds no text
 
 // HELP
 // Shows a help page (HTML or PDF): with the viewer program registered for its
-// extension, else the back end's own viewer.
+// extension, else the back end's own viewer. A viewer that cannot be started,
+// or that fails at once, gets a box naming it.
 void show_help(std::string_view path);
 // Caps Lock and Num Lock as the back end reads them (nullopt: it cannot).
 std::optional<lock_keys_state> lock_keys();

@@ -225,6 +225,9 @@ os::start_result model_backend::run_program(const std::vector<std::string>& argv
     r.stopped = o.stop && o.stop();
     r.exit_code = r.stopped ? -1 : code;
     os::call_wait_hook(os::wait_phase::end);
+  } else if (o.watch_ms > 0) {
+    r.ended = true;  // a fake has ended by the time it returns
+    r.exit_code = code;
   }
   return r;
 }

@@ -142,6 +142,7 @@ int open_window(const window_spec& spec, bool main) {
   w.height = r.height;
   w.status_bar = !spec.status.empty();
   w.icon = spec.icon;
+  w.on_top = spec.on_top;
   const int win = main ? gui::open_root(w) : gui::open_child(w);
   if (win < 0) return -1;
   auto& p = st().windows[win];

@@ -105,6 +105,7 @@ struct window_spec {
   std::function<void(int win)> paint;   // expose
   std::function<bool(int win)> close;   // close request: true lets the window close
   int icon = 0;                  // a bitmap of the resources as the window's icon; 0: the program's icon
+  bool on_top = false;           // stays in front of the other windows (a guide beside the dialogs it explains)
   // When set, captured at once for the events of mouse_mask (as capture_mouse_events).
   mouse_procedure mouse;
   int mouse_mask = mouse_text_mark;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -64,18 +65,48 @@ void reap_unwaited() {
   });
 }
 
+// True while a process of group pgid lives (one that has ended but is not yet
+// reaped by its new parent does not count).
+bool group_lives(pid_t pgid) {
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    std::ifstream f(it->path() / "stat");
+    std::string line;
+    if (!std::getline(f, line)) continue;
+    const std::size_t close = line.rfind(')');  // the command name may hold blanks
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0, pgrp = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &ppid, &pgrp) == 3 && pgrp == pgid &&
+        state != 'Z' && state != 'X')
+      return true;
+  }
+  return false;
+}
+
 // Asks a child to end, kills it when it has not within 3 s, and reaps it.
-void end_child(pid_t pid) {
-  ::kill(pid, SIGTERM);
+// A child that leads its own group: the same for every process of the group
+// (what it started), so that nothing of the run lives on.
+void end_child(pid_t pid, bool group) {
+  const pid_t target = group ? -pid : pid;
+  ::kill(target, SIGTERM);
   int st = 0;
+  bool reaped = false;
   for (int k = 0; k < 30; ++k) {
-    const pid_t w = waitpid(pid, &st, WNOHANG);
-    if (w == pid || (w < 0 && errno != EINTR)) return;
+    if (!reaped) {
+      const pid_t w = waitpid(pid, &st, WNOHANG);
+      reaped = w == pid || (w < 0 && errno != EINTR);
+    }
+    if (reaped && (!group || !group_lives(pid))) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  ::kill(pid, SIGKILL);
-  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  ::kill(target, SIGKILL);
+  while (!reaped && waitpid(pid, &st, 0) < 0 && errno == EINTR) {
   }
+  for (int k = 0; group && k < 20 && group_lives(pid); ++k)  // the others take the kill
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 start_result real_start(const std::vector<std::string>& argv, const start_options& o) {
@@ -102,8 +133,18 @@ start_result real_start(const std::vector<std::string>& argv, const start_option
       if (fs::is_regular_file(beside, ec) && ::access(beside.c_str(), X_OK) == 0) prog = beside;
     }
   }
+  // A run that may be stopped leads a process group of its own: a stop ends
+  // what it started too.
+  const bool own_group = o.wait && o.stop;
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (own_group) {
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
   pid_t pid = 0;
-  const int e = posix_spawnp(&pid, prog.c_str(), &fa, nullptr, cargv.data(), environ);
+  const int e = posix_spawnp(&pid, prog.c_str(), &fa, &attr, cargv.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
   if (e != 0) {
     r.error = std::strerror(e);
@@ -111,6 +152,17 @@ start_result real_start(const std::vector<std::string>& argv, const start_option
   }
   r.started = true;
   if (!o.wait) {
+    for (int waited = 0; waited < o.watch_ms; waited += 20) {
+      int st = 0;
+      const pid_t w = waitpid(pid, &st, WNOHANG);
+      if (w == pid) {
+        r.ended = true;
+        r.exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+      }
+      if (w < 0 && errno != EINTR) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     g_unwaited.push_back(pid);
     return r;
   }
@@ -125,7 +177,7 @@ start_result real_start(const std::vector<std::string>& argv, const start_option
     if (w < 0 && errno != EINTR) break;  // lost the child: count it ended
     call_wait_hook(wait_phase::tick);
     if (o.stop && o.stop()) {
-      end_child(pid);
+      end_child(pid, own_group);
       r.stopped = true;
       break;
     }

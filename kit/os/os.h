@@ -97,14 +97,20 @@ struct start_options {
   bool empty_input = false;  // standard input at its end at once (/dev/null): prompts
                              // and "press Enter" waits of a console program end at once
   // With wait: asked about every 100 ms; true ends the program (asked to end,
-  // then killed when it has not ended within 3 s) and waits for its end.
+  // then killed when it has not ended within 3 s) and waits for its end. Such
+  // a program leads a process group of its own, and the stop ends every
+  // process of that group: what it started ends with it.
   std::function<bool()> stop;
+  // Without wait: the call watches the program this long (milliseconds) and
+  // tells whether it ended meanwhile (a program that fails at once).
+  int watch_ms = 0;
 };
 struct start_result {
   bool started = false;  // false: the program could not be started (see error)
   int exit_code = -1;    // with wait: the exit status, or -1 when killed by a signal
   std::string error;
   bool stopped = false;  // ended by options.stop
+  bool ended = false;    // without wait: it ended within watch_ms, with exit_code
 };
 // Starts argv[0] with the arguments argv[1..]. Never through a shell. A bare
 // name (no separator) is looked for beside the running executable first, so the

@@ -11,7 +11,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <functional>
@@ -48,6 +47,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
@@ -269,8 +269,7 @@ class dialog_window : public QDialog {
 // During long work (the kit only pumps) the user may still look: the wheel,
 // scroll bars, and marking, copying and moving about in a text view that does
 // not take typing. Menus, tool bars, dialogs and typed text wait for the work.
-bool served_during_work(QObject* o, QEvent* e) {
-  QWidget* w = qobject_cast<QWidget*>(o);
+bool served_during_work(QWidget* w, QEvent* e) {
   if (gui::stop_box() != 0)  // its Stop button takes the mouse and keys
     if (QWidget* box = kit::qt::dialog_widget(gui::stop_box()); box && w && (box == w || box->isAncestorOf(w))) return true;
   for (QWidget* p = w; p; p = p->parentWidget())
@@ -300,31 +299,69 @@ bool served_during_work(QObject* o, QEvent* e) {
 }
 
 // Drops the user's input while the kit only repaints, but what lets the user
-// look at the work (served_during_work).
+// look at the work (served_during_work). The window system hands the mouse
+// and the keys to a top-level window (a QWindow, no widget) first, which
+// passes them on to one of its widgets: such an event is judged by that
+// widget, the one it goes to.
 class input_filter : public QObject {
  public:
   bool dropping = false;
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (dropping && !served_during_work(o, e)) {
-      switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-          return true;
-        default:
-          break;
-      }
+    if (dropping && is_input(e)) {
+      QWidget* w = qobject_cast<QWidget*>(o);
+      auto* window = w ? nullptr : qobject_cast<QWindow*>(o);
+      if (window) w = receiver_of(window, e);
+      const bool served = served_during_work(w, e);
+      if (window && served && e->type() == QEvent::MouseButtonPress) held_ = w;
+      if (window && e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->buttons() == Qt::NoButton)
+        held_ = nullptr;
+      if (!served) return true;
     }
     return QObject::eventFilter(o, e);
+  }
+
+ private:
+  QPointer<QWidget> held_;  // the widget a press went to, while its button is held
+
+  static bool is_input(const QEvent* e) {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Wheel:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The widget a top-level window passes the event on to: for the keys the
+  // one that has the keyboard focus, for the mouse the one that holds it (a
+  // press's widget, while its button is held) or else the one under the
+  // pointer; nullptr for a window that holds no widget.
+  QWidget* receiver_of(QWindow* window, QEvent* e) const {
+    QWidget* top = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->windowHandle() == window) top = t;
+    if (!top) return nullptr;
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease || e->type() == QEvent::ShortcutOverride) {
+      if (QWidget* g = QWidget::keyboardGrabber()) return g;
+      QWidget* f = top->focusWidget();
+      return f ? f : top;
+    }
+    if (!e->isSinglePointEvent()) return top;
+    if (QWidget* g = QWidget::mouseGrabber()) return g;
+    if (held_ && e->type() != QEvent::MouseButtonPress) return held_;
+    QWidget* under = top->childAt(static_cast<QSinglePointEvent*>(e)->position().toPoint());
+    return under ? under : top;
   }
 };
 
@@ -408,8 +445,9 @@ class qt_backend : public gui::backend {
   void stopping() override {
     for (auto& [id, t] : timers) delete t;
     timers.clear();
-    for (auto& [h, w] : windows) delete w;
+    const std::map<int, main_window*> all = std::move(windows);
     windows.clear();
+    for (auto& [h, w] : all) delete w;
     for (auto& [id, v] : views) {
       delete v->window.data();
       delete v->content.data();
@@ -441,6 +479,14 @@ class qt_backend : public gui::backend {
     if (!r) return;
     auto* w = new main_window(win);
     windows[win] = w;
+    // A window destroyed behind the kit's back (not through window_closed):
+    // the kit closes it too, and a loop waiting on it learns of it.
+    QObject::connect(w, &QObject::destroyed, qApp, [this, win, w] {
+      auto it = windows.find(win);
+      if (it == windows.end() || it->second != w) return;
+      windows.erase(it);
+      gui::close_window(win);
+    });
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     if (r->spec.on_top) w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     w->setWindowTitle(to_q(r->spec.title));
@@ -490,8 +536,9 @@ class qt_backend : public gui::backend {
     // The dialogs that stood above the window outlive it (their views are the kit's).
     for (auto& [id, v] : views)
       if (v->window && v->window->parentWidget() == it->second) stand_alone(v->window);
-    delete it->second;  // an embedded client dialog goes with it; its view is rebuilt on use
+    main_window* w = it->second;
     windows.erase(it);
+    delete w;  // an embedded client dialog goes with it; its view is rebuilt on use
   }
 
   void window_changed(int win, gui::window_change what) override {
@@ -726,8 +773,10 @@ class qt_backend : public gui::backend {
 
   // The desktop's viewer for the page; where there is none, our own window.
   void show_help(const std::string& path) override {
+    // The desktop's opener; one that fails at once (no program for the page
+    // is set) is named in a box, and the page is shown in our own window.
     const bool launcher = !own_help_only && !QStandardPaths::findExecutable("xdg-open").isEmpty();
-    if (launcher && QDesktopServices::openUrl(QUrl::fromLocalFile(to_q(path)))) return;
+    if (launcher && gui::start_help_viewer("xdg-open", path)) return;
     show_own_help(path);
   }
 

@@ -570,6 +570,36 @@ TEST_F(kit_gui, editors_and_help) {
   EXPECT_EQ(s.helps().size(), 1u);
 }
 
+// A help viewer that cannot be started, or that fails at once, is named in
+// a box; one that keeps running (or ends well) shows the page without one.
+TEST_F(kit_gui, a_help_viewer_that_fails_is_named_in_a_box) {
+  const struct {
+    const char* name;
+    int exit_code;      // of the fake viewer; -1: none installed
+    const char* box;    // "" none
+  } rows[] = {
+      {"shows the page", 0, ""},
+      {"fails at once", 4, "The help viewer viewer could not show /doc/manual.pdf: it ended with exit status 4"},
+      {"not installed", -1, "The help viewer not-installed-viewer could not be started: No such file or directory"},
+  };
+  gui::help_viewer("pdf", "viewer");
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::size_t boxes = s.boxes().size();
+    if (r.exit_code >= 0)
+      s.program("viewer", [&](const std::vector<std::string>&, const std::string&) { return r.exit_code; });
+    else
+      s.program("another", [](const std::vector<std::string>&, const std::string&) { return 0; });
+    if (*r.box) s.answer(1, r.box);
+    if (r.exit_code < 0) gui::help_viewer("pdf", "not-installed-viewer");
+    gui::show_help("/doc/manual.pdf");
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), boxes + (*r.box ? 1u : 0u));
+    if (*r.box) EXPECT_EQ(s.boxes().back().request.text, r.box);
+    EXPECT_TRUE(s.helps().empty());
+  }
+}
+
 TEST_F(kit_gui, mouse_positions_in_drawing_units) {
   gui::window_spec spec;
   spec.width = 600;

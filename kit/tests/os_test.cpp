@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "kit/os/os.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 namespace os = kit::os;
@@ -370,4 +371,67 @@ TEST(kit_os, a_stopped_wait_ends_the_program_even_when_it_ignores_the_request) {
     EXPECT_EQ(errno, ESRCH);  // ended and reaped
   }
   fs::remove_all(dir);
+}
+
+namespace {
+long read_pid(const fs::path& p) {
+  std::ifstream in(p);
+  long pid = 0;
+  in >> pid;
+  return pid;
+}
+}  // namespace
+
+// A stopped program that started programs of its own: they end with it, also
+// one that ignores the request to end (killed with the rest of the run), and
+// the stopped program runs in a group of its own, not in ours.
+TEST(kit_os, a_stop_ends_what_the_stopped_program_started) {
+  const fs::path dir = scratch("stop_group");
+  struct stub {
+    const char* name;
+    const char* grandchild;
+  } stubs[] = {{"a sleep in the background", "sleep 60"},
+               {"a sleep that ignores the request", "(trap '' TERM; exec sleep 60)"}};
+  for (const stub& s : stubs) {
+    SCOPED_TRACE(s.name);
+    fs::remove(dir / "kid");
+    fs::remove(dir / "group");
+    os::start_options o;
+    o.wait = true;
+    o.dir = dir.string();
+    o.stop = [&] { return fs::exists(dir / "kid") && fs::file_size(dir / "kid") > 0; };
+    const std::string script = std::string(s.grandchild) +
+                               " & cut -d' ' -f5 /proc/$$/stat > group; echo $! > kid.tmp; mv kid.tmp kid; wait";
+    const os::start_result r = os::start({"/bin/sh", "-c", script}, o);
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.stopped);
+    const long kid = read_pid(dir / "kid");
+    ASSERT_GT(kid, 0);
+    EXPECT_FALSE(kit_test::process_lives(kid));
+    const long group = read_pid(dir / "group");
+    EXPECT_NE(group, static_cast<long>(::getpgrp()));
+  }
+  fs::remove_all(dir);
+}
+
+// A program started without waiting, watched for a moment: one that fails at
+// once says so with its exit status; one that goes on running has not ended.
+TEST(kit_os, a_watched_start_tells_a_program_that_fails_at_once) {
+  const struct {
+    const char* name;
+    std::vector<std::string> argv;
+    bool ended;
+    int exit_code;
+  } rows[] = {{"fails at once", {"/bin/sh", "-c", "exit 4"}, true, 4},
+              {"ends well at once", {"/bin/sh", "-c", "exit 0"}, true, 0},
+              {"goes on running", {"/bin/sh", "-c", "sleep 2"}, false, -1}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    os::start_options o;
+    o.watch_ms = r.ended ? 5000 : 200;
+    const os::start_result s = os::start(r.argv, o);
+    EXPECT_TRUE(s.started);
+    EXPECT_EQ(s.ended, r.ended);
+    EXPECT_EQ(s.exit_code, r.exit_code);
+  }
 }

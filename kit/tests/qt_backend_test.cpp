@@ -35,6 +35,8 @@
 #include <QPushButton>
 #include <QCloseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <QScreen>
 #include <QSlider>
@@ -46,10 +48,12 @@
 #include <QThread>
 #include <cstdio>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QWindow>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -1087,6 +1091,197 @@ TEST_F(kit_qt, an_outside_run_stops_from_its_box_and_the_close_box) {
   }
   while (gui::poll_message()) {
   }
+}
+
+namespace {
+// The top-level window (a QWindow, as the platform knows it) showing w, and
+// the point of w's centre in it.
+QWindow* window_of(QWidget* w) { return w->window()->windowHandle(); }
+QPoint centre_in_window(QWidget* w) { return w->mapTo(w->window(), w->rect().center()); }
+}  // namespace
+
+// The running box under the user's own input, as the platform delivers it
+// (mouse and keys handed to the box's window, which passes them on): a click
+// on Stop, Return, and Tab then Space each end a program that sleeps, and
+// what that program started ends with it. A click on the main window's
+// canvas meanwhile waits for the run (it never reaches the program).
+TEST_F(kit_qt, the_running_box_stops_from_the_mouse_and_the_keys) {
+  namespace fe = kit::front_end;
+  kit_test::temp_folder dir;
+  gui::window_spec root;
+  root.title = "Front end";
+  gui::open_root(root);
+  QApplication::processEvents();
+  enum class way { click, enter, space };
+  const struct {
+    way how;
+    const char* name;
+  } ways[] = {{way::click, "a click on Stop"}, {way::enter, "Return"}, {way::space, "Tab, then Space"}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.name);
+    std::remove((dir / "kid").c_str());
+    auto* t = new QTimer;
+    bool pressed = false;
+    QObject::connect(t, &QTimer::timeout, [&, t] {
+      if (kit_test::read_file(dir / "kid").empty()) return;
+      t->stop();
+      t->deleteLater();
+      pressed = true;
+      QWidget* box = kit::qt::dialog_widget(fe::running_box);
+      ASSERT_TRUE(box && box->isVisible());
+      auto* stop = field<QPushButton>(fe::running_box, 2);
+      ASSERT_TRUE(stop);
+      QWidget* canvas = kit::qt::window_widget(0)->centralWidget();
+      QTest::mouseClick(window_of(canvas), Qt::LeftButton, Qt::NoModifier, centre_in_window(canvas));
+      switch (w.how) {
+        case way::click:
+          QTest::mouseClick(window_of(stop), Qt::LeftButton, Qt::NoModifier, centre_in_window(stop));
+          break;
+        case way::enter:
+          QTest::keyClick(window_of(stop), Qt::Key_Return);
+          break;
+        case way::space:
+          QTest::keyClick(window_of(stop), Qt::Key_Tab);
+          QTest::keyClick(window_of(stop), Qt::Key_Space);
+          break;
+      }
+    });
+    t->start(20);
+    // Input that never reached the box: the run is stopped from the kit after
+    // 10 s, for the test to go on.
+    bool waited_out = false;
+    QTimer::singleShot(10000, [&] {
+      waited_out = gui::stop_box() == fe::running_box;
+      if (waited_out) gui::user_button(fe::running_box, 2);
+    });
+    const fe::run_result r = fe::run_console_program(
+        {{"/bin/sh", "-c", "sleep 60 & echo $! > kid.tmp; mv kid.tmp kid; wait"}, dir.path(), 0, "Front end", {}});
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(waited_out);
+    const long kid = std::atol(kit_test::read_file(dir / "kid").c_str());
+    ASSERT_GT(kid, 0);
+    EXPECT_FALSE(kit_test::process_lives(kid));
+    while (auto m = gui::poll_message()) EXPECT_NE(m->kind, gui::msg_kind::mouse_down);
+  }
+}
+
+// Long work on screen, the mouse as the platform delivers it: a click in a
+// text window's scroll bar moves the view meanwhile; a click on a dialog's
+// button waits for the work.
+TEST_F(kit_qt, a_scroll_bar_moves_under_the_mouse_during_long_work) {
+  const int win = root_and_text_window("Work", "Lines", true);
+  ASSERT_GT(win, 0);
+  for (int i = 0; i < 200; ++i) gui::editor_append(win, "line " + std::to_string(i) + "\r\n");
+  while (gui::poll_message()) {
+  }
+  ASSERT_TRUE(gui::load_dialog(dlg));
+  gui::show_dialog(dlg, gui::show_mode::modeless);
+  gui::pump();
+  auto* text = kit::qt::window_widget(win)->findChild<QPlainTextEdit*>();
+  ASSERT_TRUE(text);
+  QScrollBar* bar = text->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  bar->setValue(bar->maximum());  // the user looks at the end
+  const int end = bar->value();
+  QPushButton* button = nullptr;
+  for (auto* b : kit::qt::dialog_widget(dlg)->findChildren<QPushButton*>())
+    if (b->isVisible()) button = b;
+  ASSERT_TRUE(button);
+  QTimer::singleShot(0, [&] {
+    // In the bar's groove above its handle: a page back.
+    const QPoint above = bar->mapTo(bar->window(), QPoint(bar->width() / 2, bar->height() / 5));
+    QTest::mouseClick(window_of(bar), Qt::LeftButton, Qt::NoModifier, above);
+    QTest::mouseClick(window_of(button), Qt::LeftButton, Qt::NoModifier, centre_in_window(button));
+  });
+  for (int step = 0; step < 5; ++step) gui::pump();
+  EXPECT_LT(bar->value(), end);
+  while (auto m = gui::poll_message()) EXPECT_NE(m->kind, gui::msg_kind::button) << gui::describe(*m);
+  // The handle dragged with the button held, the pointer wandering off the
+  // window meanwhile: the bar follows it to the top.
+  const int before = bar->value();
+  QTimer::singleShot(0, [&] {
+    QStyleOptionSlider o;
+    o.initFrom(bar);
+    o.orientation = Qt::Vertical;
+    o.minimum = bar->minimum(), o.maximum = bar->maximum(), o.sliderPosition = bar->sliderPosition();
+    o.sliderValue = bar->value(), o.pageStep = bar->pageStep(), o.singleStep = bar->singleStep();
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, bar);
+    QWindow* window = window_of(bar);
+    const QPoint grip = bar->mapTo(bar->window(), handle.center());
+    const QPoint off(bar->window()->width() + 40, 0);  // right of the window, at its top
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(window, off);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, off);
+  });
+  for (int step = 0; step < 5; ++step) gui::pump();
+  EXPECT_EQ(bar->value(), bar->minimum()) << "from " << before;
+  // Page Down on the text window goes to the text view that has its focus,
+  // which moves about while the work goes on.
+  text->setFocus();
+  QTimer::singleShot(0, [&] { QTest::keyClick(window_of(text), Qt::Key_PageDown); });
+  for (int step = 0; step < 5; ++step) gui::pump();
+  EXPECT_GT(bar->value(), bar->minimum());
+  gui::unload_dialog(dlg);
+}
+
+// A text window destroyed behind the kit's back while the program waits on
+// it: the kit closes it too, and the wait ends with its close request.
+TEST_F(kit_qt, a_window_destroyed_from_outside_ends_the_wait_on_it) {
+  const int win = root_and_text_window("Main", "Text", true);
+  ASSERT_GT(win, 0);
+  while (gui::poll_message()) {
+  }
+  QTimer::singleShot(0, [win] { delete kit::qt::window_widget(win); });
+  bool waited_out = false;
+  QTimer::singleShot(5000, [&] {
+    waited_out = true;
+    gui::user_expose(0);
+  });
+  gui::msg m;
+  do m = gui::wait_message();
+  while (gui::window_exists(win) && !waited_out);
+  EXPECT_FALSE(waited_out);
+  EXPECT_FALSE(gui::window_exists(win));
+  EXPECT_EQ(m.kind, gui::msg_kind::close_request);
+  EXPECT_EQ(m.source, win);
+  EXPECT_EQ(kit::qt::window_widget(win), nullptr);
+}
+
+// Help with no viewer set goes to the desktop's opener; when that fails at
+// once (no program for the page on this desktop) a box names it, and the page
+// is shown in the program's own help window.
+TEST_F(kit_qt, help_whose_opener_fails_at_once_names_it_and_shows_the_page) {
+  kit_test::temp_folder dir;
+  kit_test::write_file(dir / "xdg-open", "#!/bin/sh\nexit 4\n");
+  std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
+  kit_test::write_file(dir / "manual.html", "<html><body><p>The manual.</p></body></html>");
+  const std::string path = kit::os::env("PATH");
+  kit::os::set_env("PATH", dir.path() + ":" + path);
+  kit::qt::use_own_help_viewer(false);
+  gui::window_spec root;
+  root.title = "Main";
+  gui::open_root(root);
+  QString said;
+  auto* t = new QTimer;
+  QObject::connect(t, &QTimer::timeout, [t, &said] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    said = box->text();
+    t->stop();
+    t->deleteLater();
+    box->button(QMessageBox::Ok)->click();
+  });
+  t->start(5);
+  gui::show_help(dir / "manual.html");
+  kit::os::set_env("PATH", path);
+  kit::qt::use_own_help_viewer(false);
+  EXPECT_EQ(said.toStdString(),
+            "The help viewer xdg-open could not show " + (dir / "manual.html") + ": it ended with exit status 4");
+  QWidget* help = kit::qt::help_viewer_window();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_NE(help->findChild<QTextBrowser*>()->toPlainText().indexOf("The manual."), -1);
 }
 
 // A box is as wide as its whole title needs in the window's frame.

@@ -47,4 +47,14 @@ inline std::string read_file(const std::string& path) {
   return s.str();
 }
 
+// True while the process lives (one that has ended but is not yet reaped by
+// its parent does not count).
+inline bool process_lives(long pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return false;
+  const std::size_t close = line.rfind(')');  // the command name may hold blanks
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
+}
+
 }  // namespace kit_test

@@ -4,6 +4,7 @@
 // program); the listing viewer; the exit questions; help and About.
 #include "dunsolo_test_util.h"
 #include "kit/draw/draw.h"
+#include "kit/gui/front_end.h"
 #include "map_workbench/dunsolo.h"
 #include "map_workbench/menu_calc.h"
 
@@ -72,8 +73,9 @@ TEST_F(window_run, start_with_a_control_file_runs_dunsil_and_opens_the_plot) {
   script s;
   bool busy_seen = false;
   s.program("dunsil", [&](const std::vector<std::string>& argv, const std::string& d) {
-    busy_seen = gui::dialog(107) && gui::dialog(107)->shown && gui::dialog(107)->find(1001) &&
-                gui::dialog(107)->find(1001)->fg == kit::draw::colour_of(255, 0, 0) &&
+    const gui::dialog_rec* box = gui::dialog(kit::front_end::running_box);
+    busy_seen = box && box->shown && box->title == "Dunsil" &&
+                gui::get_text(kit::front_end::running_box, 1001) == "Running dunsil: 0 s" &&
                 gui::status_text(0, 1) == "Dunsil Program is running..." &&
                 gui::window(0)->cursor == gui::cursor_shape::busy;
     return fake_dunsil()(argv, d);
@@ -83,7 +85,7 @@ TEST_F(window_run, start_with_a_control_file_runs_dunsil_and_opens_the_plot) {
         EXPECT_TRUE(dunsolo::maps.map_loaded);
         EXPECT_TRUE(enabled(cmd::plot));
         EXPECT_TRUE(enabled(cmd::calc_output));
-        EXPECT_FALSE(gui::dialog_loaded(107));
+        EXPECT_FALSE(gui::dialog_loaded(kit::front_end::running_box));
         EXPECT_EQ(gui::status_text(0, 1), std::string(14, ' '));  // written by leaving the plot window
         EXPECT_EQ(gui::status_text(0, 2), "File: quartz.inp");
         EXPECT_EQ(gui::window(0)->cursor, gui::cursor_shape::arrow);
@@ -99,6 +101,33 @@ TEST_F(window_run, start_with_a_control_file_runs_dunsil_and_opens_the_plot) {
   EXPECT_EQ(s.starts()[0].dir, folder);
   EXPECT_TRUE(s.starts()[0].wait);
   EXPECT_TRUE(s.starts()[0].hidden);
+}
+
+// Dunsil stopped from the running box: its listing and map are as they were
+// before the run (a map it began where there was none is removed), and no
+// plot window opens on them.
+TEST_F(window_run, a_dunsil_run_stopped_from_its_box_leaves_the_earlier_files) {
+  const std::string folder = dir / "runs";
+  write_file(folder + "/quartz.inp", quartz_inp());
+  write_file(folder + "/quartz.fout", "earlier listing\n");
+  script s;
+  s.program("dunsil", [&](const std::vector<std::string>& argv, const std::string& d) {
+    fake_dunsil()(argv, d);
+    kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user acts here
+    return 0;
+  });
+  s.button(kit::front_end::running_box, 2).in_work();
+  s.then([&] {
+     EXPECT_FALSE(dunsolo::maps.map_loaded);
+     EXPECT_FALSE(gui::dialog_loaded(kit::front_end::running_box));
+     EXPECT_EQ(gui::window(0)->cursor, gui::cursor_shape::arrow);
+   })
+      .close(0);
+  EXPECT_EQ(dunsolo::run_dunsolo(folder + "/quartz.inp"), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_TRUE(s.boxes().empty());
+  EXPECT_EQ(read_file(folder + "/quartz.fout"), "earlier listing\n");
+  EXPECT_FALSE(fs::exists(folder + "/quartz.bin"));
 }
 
 TEST_F(window_run, start_with_a_map_opens_the_plot_without_a_run) {

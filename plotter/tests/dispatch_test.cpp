@@ -142,8 +142,8 @@ TEST_F(dispatch, programs_start_by_their_argument_vectors) {
   write_file(dir / "peaks.sat", "x");
   write_file(dir / "cell.bxr04", "x");
   script s;
-  for (const char* p : {"pendrask", "kelvarox", "dunsolo", "vistalon", "irvantex", "bextral", "konsole", "konqueror",
-                        "kwrite", "mozilla"})
+  for (const char* p : {"pendrask", "kelvarox", "dunsolo", "vistalon", "irvantex", "bextral", "x-terminal-emulator",
+                        "xdg-open", "kwrite", "xterm"})
     s.program(p, [](const std::vector<std::string>&, const std::string&) { return 0; });
   ready(1);
   g.last_pcr_file = job;
@@ -160,20 +160,22 @@ TEST_F(dispatch, programs_start_by_their_argument_vectors) {
       {40134, {dir / "dunsolo", base + ".inp"}},
       {40108, {dir / "vistalon", base + "1.zvt"}},
       {40142, {dir / "irvantex"}},
-      {40128, {"konsole"}},
-      {40132, {"konqueror"}},
+      {40128, {"x-terminal-emulator"}},        // the terminal of the console prefix
+      {40132, {"xdg-open", kit::os::cwd()}},  // the working folder
       {40107, {"kwrite"}},
       {40104, {"kwrite", job}},
       {40082, {"kwrite", dir / "docs/quorvel.ins"}},
-      {40084, {"mozilla", dir / "docs/zqp_frame.htm"}},
-      {40130, {"mozilla", g.home_page_address.str()}},
-      {40079, {"mozilla", g.downloads_address.str()}},
+      {40084, {"xdg-open", dir / "docs/zqp_frame.htm"}},
+      {40130, {"xdg-open", g.home_page_address.str()}},
+      {40079, {"xdg-open", g.downloads_address.str()}},
   };
   for (const start_case& c : cases) s.command(c.command);
   s.command(40160).pick_file(dir / "cell.bxr04");
   s.command(40178).pick_file(dir / "peaks.sat");
+  s.then([] { g.console_prefix = "xterm -e"; }).command(40128);  // a prefix of the settings names the terminal
   run(s);
-  ASSERT_EQ(s.starts().size(), cases.size() + 2);
+  ASSERT_EQ(s.starts().size(), cases.size() + 3);
+  EXPECT_EQ(s.starts()[cases.size() + 2].argv, (std::vector<std::string>{"xterm"}));
   for (std::size_t k = 0; k < cases.size(); ++k) {
     EXPECT_EQ(s.starts()[k].argv, cases[k].argv) << cases[k].command;
     EXPECT_FALSE(s.starts()[k].wait) << cases[k].command;
@@ -181,7 +183,7 @@ TEST_F(dispatch, programs_start_by_their_argument_vectors) {
   EXPECT_EQ(s.starts()[cases.size()].argv, (std::vector<std::string>{dir / "bextral", dir / "cell.bxr04"}));
   // The console prefix is split into its words before the program.
   EXPECT_EQ(s.starts()[cases.size() + 1].argv,
-            (std::vector<std::string>{"konsole", "-e", dir / "zandrel", dir / "peaks.sat"}));
+            (std::vector<std::string>{"x-terminal-emulator", "-e", dir / "zandrel", dir / "peaks.sat"}));
   EXPECT_EQ(s.choosers()[0].request.filters[0].patterns, "*.bxr04");
   EXPECT_EQ(s.choosers()[1].request.title, "Run ZANDREL program");
 }

@@ -308,7 +308,11 @@ TEST_F(modes, configuration_names_the_settings_file_from_the_version) {
   EXPECT_EQ(g.recent_list_file_name, "vexmira.mlf");
   EXPECT_EQ(g.os_name, "UNIX");
   EXPECT_EQ(g.path_separator, "/");
-  EXPECT_EQ(g.console_prefix, "konsole -e");
+  // The outside programs a desktop has; the settings file names others.
+  EXPECT_EQ(g.console_prefix, "x-terminal-emulator -e");
+  EXPECT_EQ(g.console_program, "x-terminal-emulator");
+  for (const auto* opener : {&g.explorer_program, &g.browser_program, &g.pdf_reader_program})
+    EXPECT_EQ(opener->trimmed(), "xdg-open");
   EXPECT_EQ(g.refinement_program, "wquorvex");
   EXPECT_EQ(g.kvector_program, "zandrel");
   for (const auto& e : g.recent_files) EXPECT_EQ(e, "-");

@@ -86,7 +86,7 @@ TEST_F(peak_files, free_list_names_profile_one_and_asks_before_overwriting) {
 TEST_F(peak_files, zandrel_input_from_its_dialog) {
   script s;
   ready();
-  s.program("konsole", [](const std::vector<std::string>&, const std::string&) { return 0; });
+  s.program("x-terminal-emulator", [](const std::vector<std::string>&, const std::string&) { return 0; });
   s.command(40096).command(40177).then([] {
     EXPECT_EQ(gui::get_text(164, 1565), "Si test");
     EXPECT_EQ(gui::get_text(164, 1566), "P");

@@ -3,6 +3,7 @@
 // mode's arguments from dialog 151.
 #include <sys/stat.h>
 
+#include "kit/gui/front_end.h"
 #include "plotter/orbst_dialogs.h"
 #include "plotter/orbst_main.h"
 #include "prf_fixtures.h"
@@ -76,6 +77,31 @@ TEST_F(runs, the_window_program_gets_the_job_and_its_data_file) {
   const auto& r = s.choosers().at(0).request;
   EXPECT_EQ(r.title, "Quorvel Program");
   EXPECT_EQ(r.filters.at(0).patterns, "*.pcr;*.new");
+}
+
+// The run waits in the running box; Stop ends it, the job's files are put
+// back as they were (a listing it began removed) and no profile is read.
+TEST_F(runs, a_run_stopped_from_the_running_box_puts_the_job_files_back_and_reads_nothing) {
+  write_file(dir / "w/job.pcr", control_lines);
+  write_file(dir / "w/job.dat", "x");
+  write_file(dir / "w/job.prf", profile_text("earlier"));
+  script s;
+  ready(1);
+  std::string shown;
+  s.program("wquorvex", [&](const std::vector<std::string>&, const std::string& d) {
+    shown = gui::get_text(kit::front_end::running_box, 1001);
+    write_file(d + "/job.prf", "half a profile");
+    write_file(d + "/job.out", "half a listing");
+    kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user acts here
+    return 0;
+  });
+  s.command(40135).pick_file(dir / "w/job.pcr").button(kit::front_end::running_box, 2).in_work();
+  s.then([&] { EXPECT_EQ(g.number_of_profiles, 1); });
+  run(s);
+  EXPECT_EQ(shown, "Running wquorvex: 0 s");
+  EXPECT_EQ(read_file(dir / "w/job.prf"), profile_text("earlier"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "w/job.out"));
+  EXPECT_TRUE(s.boxes().size() == 1u);  // the exit question only
 }
 
 TEST_F(runs, control_files_and_their_data_argument) {

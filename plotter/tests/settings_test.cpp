@@ -112,13 +112,13 @@ TEST_F(settings, lines_11_and_12_may_be_missing_or_name_another_program) {
   without.erase(without.begin() + 10, without.begin() + 12);
   write_file(dir / "a.set", joined(without));
   g.refinement_program = "wquorvex";
-  g.console_prefix = "konsole -e";
+  g.console_prefix = "x-terminal-emulator -e";
   int error = 1;
   std::string message;
   open_pref_file(dir / "a.set", error, message);
   EXPECT_EQ(error, 0) << message;
   EXPECT_EQ(g.refinement_program, "wquorvex");
-  EXPECT_EQ(g.console_prefix, "konsole -e");
+  EXPECT_EQ(g.console_prefix, "x-terminal-emulator -e");
   EXPECT_EQ(pref_file_text(), joined(l));
   // A refinement program that is not called "quorvex" is still the program,
   // and the lines after it keep their places.

@@ -151,9 +151,10 @@ void draw_patterns_over(int first, int last);
 // copied to the clipboard; its handle, 0 when none is free.
 int show_file(const std::string& path, const std::string& title, double left, double top, double width, double height);
 // An empty scrolling window of the same kind; its handle, 0 when none is free.
-// follow false: the view stays on the first line (a guide opens at its heading).
+// follow false: the view stays on the first line (a guide opens at its heading);
+// on_top: it stays in front of the other windows.
 int open_text_window(const std::string& title, double left, double top, double width, double height, int font = 0,
-                     bool follow = true);
+                     bool follow = true, bool on_top = false);
 // Destroys the window of a handle when it exists; the handle becomes 0.
 void close_window(int& handle);
 

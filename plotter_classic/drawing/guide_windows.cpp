@@ -46,9 +46,10 @@ int settings_window = 0;
 }  // namespace
 
 int open_text_window(const std::string& title, double left, double top, double width, double height, int font,
-                     bool follow) {
+                     bool follow, bool on_top) {
   kit::rw::window_spec w;
   w.follow = follow;
+  w.on_top = on_top;
   w.title = std::string(trim_right(title));
   w.left = left, w.top = top, w.width = width, w.height = height;
   w.font = font;
@@ -118,8 +119,9 @@ void vexmira_ins_text(std::string_view first_heading, std::string_view next_head
     return;
   }
   close_window(p.guide_window);
-  // In front, at its section's heading (not at the section's end).
-  p.guide_window = open_text_window("Vexmira.ins: " + path, 0.40, 0.05, 0.57, 0.40, 0, false);
+  // In front (of the main window and the dialog it explains), at its
+  // section's heading (not at the section's end).
+  p.guide_window = open_text_window("Vexmira.ins: " + path, 0.40, 0.05, 0.57, 0.40, 0, false, true);
   std::ifstream f(path, std::ios::binary);
   if (!f) {
     close_window(p.guide_window);

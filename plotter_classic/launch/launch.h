@@ -28,9 +28,13 @@ namespace vexmira::launch {
 inline constexpr const char* terminal_program = "x-terminal-emulator";
 
 // Starts argv in folder dir ("" the current one), waiting for its end when
-// wait is true. False, after the box "<program> is not installed or cannot be
-// started: <reason>" (caption "Vexmira"), when it does not start.
-bool start_program(const std::vector<std::string>& argv, const std::string& dir, bool wait);
+// wait is true: in the running box, whose Stop (or Yes to the close box's
+// question) ends the run and puts the results back as they were before it.
+// False, after the box "<program> is not installed or cannot be started:
+// <reason>" (caption "Vexmira"), when it does not start; false too when the
+// user stopped it.
+bool start_program(const std::vector<std::string>& argv, const std::string& dir, bool wait,
+                   const std::vector<std::string>& results = {});
 // The start kind of a program row: 'W' a window program, 'D' a console
 // program, ' ' anything else (the first character of its run mode).
 char start_kind(int row);
@@ -38,7 +42,7 @@ char start_kind(int row);
 // (get_dos_arguments; false when they were cancelled or refused) and runs in
 // a terminal in the working folder; the others start directly in the working
 // folder.
-bool start_row(int row, std::vector<std::string> argv, bool wait);
+bool start_row(int row, std::vector<std::string> argv, bool wait, const std::vector<std::string>& results = {});
 // The OK and Cancel buttons at the end of a dialog's items.
 void add_ok_cancel(std::vector<kit::rw::dialog_item>& items);
 // The rows of the named programs and of user program n.

@@ -217,7 +217,14 @@ void run_quorvel() {
   std::vector<std::string> argv{p.quorvel_program.str(), job};
   if (!argument.empty()) argv.push_back(argument);
   const kit::front_end::file_mark before = mark_profile(job);
-  if (!start_row(quorvel_row(), argv, true)) return;   // not started: nothing to read back
+  // A stopped run puts the job's files back as they were.
+  std::vector<std::string> results = {before.path};
+  for (const char* ext : {".pcr", ".out", ".sum"}) {
+    const std::string name = macros::join_path(wd, job + ext);
+    const std::string found = find_any_case(name);
+    results.push_back(found.empty() ? name : found);
+  }
+  if (!start_row(quorvel_row(), argv, true, results)) return;   // not started, or stopped: nothing to read back
 
   // This run's outcome decides the editor step: the profile read when it is
   // asked for, else the run itself.

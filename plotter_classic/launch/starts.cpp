@@ -42,14 +42,28 @@ void load(const std::string& file, int format, bool menus) {
 }
 }  // namespace
 
-bool start_program(const std::vector<std::string>& argv, const std::string& dir, bool wait) {
+bool start_program(const std::vector<std::string>& argv, const std::string& dir, bool wait,
+                   const std::vector<std::string>& results) {
   if (argv.empty() || argv[0].empty()) return false;
-  kit::os::start_options o;
-  o.wait = wait;
-  o.dir = dir;
-  const kit::os::start_result r = kit::os::start(argv, o);
-  if (r.started) return true;
-  box(kit::front_end::not_installed_text(argv[0], r.error), "Vexmira");
+  std::string error;
+  if (wait) {
+    kit::front_end::run_request run;
+    run.argv = argv;
+    run.dir = dir;
+    run.box_title = "Vexmira";
+    run.results = results;
+    run.own_start_box = true;
+    const kit::front_end::run_result r = kit::front_end::run_console_program(run);
+    if (r.started) return !r.stopped;
+    error = r.error;
+  } else {
+    kit::os::start_options o;
+    o.dir = dir;
+    const kit::os::start_result r = kit::os::start(argv, o);
+    if (r.started) return true;
+    error = r.error;
+  }
+  box(kit::front_end::not_installed_text(argv[0], error), "Vexmira");
   return false;
 }
 
@@ -61,14 +75,14 @@ char start_kind(int row) {
   return v.front() == 'W' || v.front() == 'D' ? v.front() : ' ';
 }
 
-bool start_row(int row, std::vector<std::string> argv, bool wait) {
+bool start_row(int row, std::vector<std::string> argv, bool wait, const std::vector<std::string>& results) {
   if (start_kind(row) == 'D') {
     fixed<text, 3> files;
     get_dos_arguments(row, argv, files);
     if (vexmira_params.dialog_ok == 0) return false;
     execute_dos_progr(argv);
   }
-  return start_program(argv, working_dir(), wait);
+  return start_program(argv, working_dir(), wait, results);
 }
 
 void add_ok_cancel(std::vector<kit::rw::dialog_item>& items) {

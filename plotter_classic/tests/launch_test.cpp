@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kit/draw/draw.h"
+#include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/realwin.h"
 #include "kit/gui/script.h"
@@ -274,6 +275,37 @@ TEST_F(launch, ARunThatWritesNoProfileShowsNoOldOneAndEditsNothing) {
   vx::rw_control(917);
   EXPECT_EQ(ran.size(), 1u);   // no editor after a failed run
   EXPECT_EQ(vexmira_params.nb_patterns, 0);
+}
+
+// The refinement run waits in the running box; its Stop ends the run, the
+// job's files are put back as they were (a listing the run began removed),
+// and neither the profile nor the editor step follows.
+TEST_F(launch, ARunStoppedFromTheRunningBoxPutsTheJobFilesBackAndReadsNothing) {
+  settings("[AFTER QUORVEL RUN]\nedit_pcr\n");
+  quorvel_env();
+  put(work / "job.pcr", "t\n0\n");
+  put(work / "job.dat", "x");
+  put(work / "job.PRF", small_prf());
+  std::string shown;
+  fake("wquorvex", [&](const argv_t&, const std::string& d) {
+    shown = kit::gui::get_text(kit::front_end::running_box, 1001);
+    put(fs::path(d) / "job.PRF", "half a profile");
+    put(fs::path(d) / "job.pcr", "half a job");
+    put(fs::path(d) / "job.out", "half a listing");
+    kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user acts here
+    return 0;
+  });
+  fake("kwrite");
+  s.pick_file(w("job.pcr")).button(kit::front_end::running_box, 2).in_work();
+  vx::rw_control(917);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(shown, "Running wquorvex: 0 s");
+  EXPECT_EQ(ran.size(), 1u);  // no editor after a stopped run
+  EXPECT_EQ(vexmira_params.nb_patterns, 0);
+  EXPECT_EQ(read_all(work / "job.PRF"), small_prf());
+  EXPECT_EQ(read_all(work / "job.pcr"), "t\n0\n");
+  EXPECT_FALSE(fs::exists(work / "job.out"));
+  EXPECT_TRUE(box_texts().empty());
 }
 
 TEST_F(launch, ARefinementProgramNotInstalledIsNamedAndNothingIsRead) {

@@ -399,6 +399,7 @@ TEST_F(plot_modes, TheContextHelpShowsOneSectionOfTheGuide) {
     dr::vexmira_ins_text(r.first, r.next);
     EXPECT_EQ(lines(p.guide_window), r.shown) << r.first;
     EXPECT_FALSE(kit::gui::window(p.guide_window)->view.follow);  // shown from its heading, not its end
+    EXPECT_TRUE(kit::gui::window(p.guide_window)->spec.on_top);   // in front of the dialog it explains
     int open = 0;   // one guide window at a time
     for (int h = 1; h < 64; ++h) open += kit::rw::window_exists(h) && title(h).rfind("Vexmira.ins: ", 0) == 0;
     EXPECT_EQ(open, 1);

@@ -175,7 +175,11 @@ TEST_F(sorvanex, the_menu_states_follow_the_table) {
       {"start with a control file", {"p21n.red"}, [](script&) {}, {true, true, true}},
       {"New", {"p21n.red"}, [](script& t) { t.command(di::cmd_new); }, {false, false, false}},
       {"Open, read", {}, [&](script& t) { t.command(di::cmd_open).pick_file((dir / "p21n.red").string()); }, {true, true, true}},
+      // A refused file leaves the job shown, and what can be done with it.
       {"Open, failed", {"p21n.red"},
+       [&](script& t) { t.command(di::cmd_open).pick_file((dir / "bad.red").string()).answer(1, "propagation vector"); },
+       {true, true, true}},
+      {"Open, failed, without a file", {},
        [&](script& t) { t.command(di::cmd_open).pick_file((dir / "bad.red").string()).answer(1, "propagation vector"); },
        {false, false, false}},
       {"Open, not confirmed", {"p21n.red"}, [](script& t) { t.command(di::cmd_open).cancel(); }, {true, true, true}},

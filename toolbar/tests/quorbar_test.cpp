@@ -88,7 +88,7 @@ TEST_F(quorbar, SettingsLinesIntoFields) {
       {"Editor =", &qp::quorbar_parameters::editor_program, ""},
       {"Editors = kate", &qp::quorbar_parameters::editor_program, "kate"},  // five letters decide
       {"editor = kate", &qp::quorbar_parameters::editor_program, ""},       // and their case
-      {"Browser =", &qp::quorbar_parameters::browser_program, "mozilla"},
+      {"Browser =", &qp::quorbar_parameters::browser_program, "xdg-open"},
       {"Browser = firefox", &qp::quorbar_parameters::browser_program, "firefox"},
       {"Prefix =   ", &qp::quorbar_parameters::console_prefix, "x-terminal-emulator -e "},
       {"Prefix = xterm -e", &qp::quorbar_parameters::console_prefix, "xterm -e"},
