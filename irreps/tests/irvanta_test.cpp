@@ -141,6 +141,19 @@ TEST(IrvantaFrontEnd, ReaderOnATableOfLines) {
   }
 }
 
+// Lines are read to their 80th column: what follows is not part of the line.
+TEST(IrvantaFrontEnd, ReadsEightyColumnsOfALine) {
+  std::string atom = "ATOM Fe Fe 0.1 0.2";
+  atom += std::string(76 - atom.size(), ' ') + "0.35" + "9";  // 0.35 ends in column 80
+  ASSERT_EQ(atom.size(), 81u);
+  ip::irvanta_parameters p;
+  std::string message;
+  ASSERT_TRUE(read_text("TITLE " + std::string(80, 'T') + "\n" + atom + "\n", p, message)) << message;
+  EXPECT_EQ(p.title, std::string(74, 'T'));
+  ASSERT_EQ(p.n_atoms, 1);
+  EXPECT_FLOAT_EQ(p.atoms[0].z, 0.35f);
+}
+
 TEST(IrvantaFrontEnd, SublatticesAndRefusals) {
   ip::irvanta_parameters p;
   std::string message;
@@ -558,6 +571,47 @@ TEST_F(IrvantaRun, BothReadersOnOneFileAndTheWriter) {
   EXPECT_EQ(sv::atom_label(1, 1), "Fe11_1");
   EXPECT_EQ(sv::atom_label(2, 2), "Fe12_2");
   EXPECT_EQ(sv::atom_label(1, 3), "O11_1");
+}
+
+// The window takes what its run takes and refuses what its run refuses,
+// naming the line: values of at most 1000 in size, in each column of an atom
+// or of a sublattice position, finite ones only.
+TEST_F(IrvantaRun, WindowAndRunTakeTheSamePositions) {
+  struct row {
+    std::string line;  // the third line, after the space group and k
+    bool taken;
+  };
+  std::vector<row> rows;
+  const char* const values[] = {"1000", "-1000", "1000.1", "-1000.1", "1e30", "nan"};
+  for (int column = 0; column < 3; ++column)
+    for (const char* v : values) {
+      std::string xyz[3] = {"0.1", "0.2", "0.3"};
+      xyz[column] = v;
+      const std::string numbers = xyz[0] + " " + xyz[1] + " " + xyz[2];
+      const bool taken = std::string(v) == "1000" || std::string(v) == "-1000";
+      rows.push_back({"ATOM Fe Fe " + numbers, taken});
+      rows.push_back({"SUBL Mn 1\nAt   " + numbers, taken});
+    }
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    write("bound.smb", "SPGR  P 1\nKVEC 0 0 0 GM\n" + r.line + "\n");
+    const run_result run_of = run("bound", nullptr, "bound.ivrs");
+    EXPECT_EQ(run_of.status, r.taken ? 0 : 1) << run_of.console;
+    ip::irvanta_parameters p;
+    std::string message;
+    const std::vector<std::string> lines = {"SPGR  P 1", "KVEC 0 0 0 GM", r.line.substr(0, r.line.find('\n')),
+                                            r.line.substr(r.line.find('\n') + 1)};
+    const bool sublattice = r.line.front() == 'S';
+    EXPECT_EQ(ip::read_smb_lines(sublattice ? lines : std::vector<std::string>(lines.begin(), lines.begin() + 3), p,
+                                 message),
+              r.taken)
+        << message;
+    if (r.taken) continue;
+    const std::string& bad = sublattice ? lines[3] : lines[2];
+    EXPECT_EQ(message, std::string(sublattice ? " => A position of the sublattice cannot be read (line 4: "
+                                              : " => The position of the atom cannot be read (line 3: ") +
+                           bad + ")");
+  }
 }
 
 // The irreps listing of P 1 21/c 1 at Y = (0,1/2,0), checked by hand: one
