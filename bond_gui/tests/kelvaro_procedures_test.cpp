@@ -411,4 +411,45 @@ TEST_F(kelvaro_files, a_cif_that_cannot_be_imported_writes_nothing) {
   }
 }
 
+// A CIF that reads with no atom, one whose reading fails after two atoms and
+// a keyword file that cannot take the place of the one named: the import
+// fails with its message, the job keeps what it held and no file is left
+// beside the one named, nor a temporary.
+TEST_F(kelvaro_files, a_failed_import_keeps_the_job_and_leaves_no_file) {
+  const std::string cif = small_cif;
+  // Dummy atoms only: read, none kept.
+  const std::string empty = cif.substr(0, cif.find("Sr1 Sr") - 1) + "\n_atom_site_calc_flag\n" +
+                            "Sr1 Sr 0.5 0.5 0.5 0.5 1 dum\nTi1 Ti 0 0 0 0.3 1 dum\n";
+  // The atoms read, then no symmetry.
+  std::string no_group = cif;
+  no_group.erase(no_group.find("_symmetry_space_group_name_H-M"), std::string("_symmetry_space_group_name_H-M 'P m -3 m'\n").size());
+  std::string late = cif;
+  late.replace(late.find("O1 O 0.5 0 0"), 12, "O1 O 0.5 x 0");
+  struct row {
+    const char* name;
+    std::string text, zkf, message;
+  };
+  fs::create_directories(dir / "taken.zkf" / "inside");
+  const row rows[] = {
+      {"no atom", empty, "out_zkf.zkf", kp::zero_atoms_text},
+      {"fails after the atoms", no_group, "out_zkf.zkf", " => No Space Group/No Symmetry information in this file"},
+      {"fails after two atoms", late, "out_zkf.zkf", " Line 19 of the CIF file in.cif: _atom_site_fract_y is not a number: x"},
+      {"a folder in the keyword file's place", cif, "taken.zkf", "The file taken.zkf cannot be written"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write("in.cif", r.text);
+    kp::kelvaro_job j;
+    j.job_title = "kept";
+    std::string message;
+    EXPECT_FALSE(kp::import_cif(j, "in.cif", "in.cif", r.zkf, message));
+    EXPECT_EQ(message, r.message);
+    EXPECT_EQ(j.job_title.str(), "kept");
+    EXPECT_EQ(j.atoms.natoms, 0);
+    EXPECT_EQ(j.job_lines.nlines, 0);
+    EXPECT_FALSE(fs::exists(r.zkf + ".tmp"));
+    EXPECT_EQ(fs::is_regular_file(r.zkf), false);
+  }
+}
+
 }  // namespace

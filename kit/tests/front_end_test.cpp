@@ -158,6 +158,11 @@ TEST_F(front_end, a_result_file_counts_as_written_only_when_it_changed) {
   write(f, "Other\n");
   fs::last_write_time(f, t);
   EXPECT_TRUE(fe::rewritten(m));
+  // The same bytes in another order (so of the same sum and XOR): written.
+  m = fe::mark_file(f.string());
+  write(f, "rehtO\n");
+  fs::last_write_time(f, t);
+  EXPECT_TRUE(fe::rewritten(m));
   // A file of one byte, changed in place.
   const fs::path one = dir / "one.out";
   write(one, "a");

@@ -321,4 +321,88 @@ TEST(peak_search, TheFirstCandidatesSharpnessAndTheShouldersMonotoneRun) {
   EXPECT_TRUE(run(flank, 0.02f, 4.0f, {20.5f}).empty());
 }
 
+// The same detection, on a derivative and a second derivative given point by
+// point (x = 1, 2, ..., y = 10 x).
+std::vector<float> peaks_of(const std::vector<float>& d1, const std::vector<float>& d2, float peak_threshold,
+                            float shoulder_threshold, const std::vector<float>& bx) {
+  const int N = static_cast<int>(d1.size());
+  std::vector<float> x, y;
+  for (int i = 1; i <= N; ++i) x.push_back(static_cast<float>(i)), y.push_back(10.0f * static_cast<float>(i));
+  std::vector<float> pos, in;
+  ps::new_recherche_de_pics(x.data(), y.data(), d1.data(), d2.data(), N, bx.data(), static_cast<int>(bx.size()),
+                            peak_threshold, shoulder_threshold, 100, pos, in);
+  return pos;
+}
+
+std::vector<float> rising(int n) {
+  std::vector<float> d2;
+  for (int i = 1; i <= n; ++i) d2.push_back(static_cast<float>(i));
+  return d2;
+}
+
+// The sharpest of the candidates sets the threshold wherever it stands: at
+// the first point a candidate can take (i = 2), at the last (N - 2); a fall
+// through zero at N - 1 is not a candidate.
+TEST(peak_search, TheSharpestCandidateAtEitherEndSetsTheThreshold) {
+  struct row {
+    const char* what;
+    std::vector<float> d1;
+    std::vector<float> want;  // with half the sharpest as threshold
+    std::size_t third;        // the number kept with a third of it
+  };
+  const row rows[] = {
+      // sharpness 5 + 5 at i = 2, 2 + 2 at i = 6
+      {"first", {0, 5, -5, -1, 1, 2, -2, -1, -0.5f, -0.3f}, {2.5f}, 2},
+      // 2 + 2 at i = 4, 5 + 5 at i = 8
+      {"last", {0, 0.5f, 1, 2, -2, -1, 0, 5, -5, -1}, {8.5f}, 2},
+      // 2 + 2 at i = 4; the fall from 5 to -5 at i = 9 counts for nothing
+      {"after the last", {0, 0.5f, 1, 2, -2, -1, -0.5f, -0.2f, 5, -5}, {4.5f}, 1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::vector<float> p = peaks_of(r.d1, rising(10), 0.5f, 1.0e30f, {});
+    ASSERT_EQ(p.size(), r.want.size());
+    for (std::size_t k = 0; k < p.size(); ++k) EXPECT_NEAR(p[k], r.want[k], 1e-6f);
+    // Under a third of the sharpest, the weaker candidate is kept too.
+    EXPECT_EQ(peaks_of(r.d1, rising(10), 0.3f, 1.0e30f, {}).size(), r.third);
+  }
+}
+
+// A shoulder on a rising flank: the slope falls to a positive minimum and
+// rises again, three strictly monotone steps each side. The fall is measured
+// from where the slope stops rising to the left (to the fourth point at the
+// most), and the shoulder stands where the second derivative stops rising
+// to the left (to the fourth point at the most).
+TEST(peak_search, ShouldersOnTheRisingFlank) {
+  // The slope falls from 6 to 1 at k = 18 over a noise of 1 (about x = 4.5).
+  std::vector<float> flank{6, 6, 6, 5, 6, 5.5f, 6, 6, 6, 6, 6, 6, 6, 5, 4, 3, 2, 1, 2, 3, 4, 1, 1, 1};
+  const int n = static_cast<int>(flank.size());
+  std::vector<float> falling_d2;
+  for (int i = 1; i <= n; ++i) falling_d2.push_back(static_cast<float>(n - i));
+  std::vector<float> p = peaks_of(flank, falling_d2, 0.02f, 4.0f, {4.5f});
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0], 18.0f, 1e-6f);
+  EXPECT_TRUE(peaks_of(flank, falling_d2, 0.02f, 5.0f, {4.5f}).empty());  // 5 is not above 5 x 1
+  // The second derivative rising over 16 .. 18: the shoulder at 16.
+  std::vector<float> bent = falling_d2;
+  bent[15] = 0, bent[16] = 1, bent[17] = 2;
+  p = peaks_of(flank, bent, 0.02f, 4.0f, {4.5f});
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0], 16.0f, 1e-6f);
+  // One equal pair in either run: none.
+  for (const int at : {15, 19}) {
+    std::vector<float> broken = flank;
+    broken[static_cast<std::size_t>(at)] = broken[static_cast<std::size_t>(at - 1)];
+    EXPECT_TRUE(peaks_of(broken, falling_d2, 0.02f, 4.0f, {4.5f}).empty()) << at;
+  }
+  // The slope rising to the left up to the third point: a fall of 9 - 1 = 8
+  // at k = 8 over a noise of 0.5 (about x = 20.5), the second derivative
+  // rising all the way: the shoulder at the third point.
+  const std::vector<float> early{1, 1, 9, 5, 4, 3, 2, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4.5f, 4, 4, 4};
+  p = peaks_of(early, rising(24), 0.02f, 10.0f, {20.5f});
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0], 3.0f, 1e-6f);
+  EXPECT_TRUE(peaks_of(early, rising(24), 0.02f, 16.0f, {20.5f}).empty());  // 8 is not above 16 x 0.5
+}
+
 }  // namespace
