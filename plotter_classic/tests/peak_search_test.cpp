@@ -358,9 +358,15 @@ TEST(peak_search, TheSharpestCandidateAtEitherEndSetsTheThreshold) {
       // 2 + 2 at i = 4; the fall from 5 to -5 at i = 9 counts for nothing
       {"after the last", {0, 0.5f, 1, 2, -2, -1, -0.5f, -0.2f, 5, -5}, {4.5f}, 1},
   };
+  // The rise before a candidate counts from where it starts: 4 + 1 at i = 5
+  // (the slope was 4 at i = 3), 2 + 2 at i = 8; at 0.9 of the sharpest only
+  // the first is kept.
+  std::vector<float> p = peaks_of({0, 1, 4, 2, 1, -1, -0.5f, 2, -2, -1}, rising(10), 0.9f, 1.0e30f, {});
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0], 5.5f, 1e-6f);
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    const std::vector<float> p = peaks_of(r.d1, rising(10), 0.5f, 1.0e30f, {});
+    p = peaks_of(r.d1, rising(10), 0.5f, 1.0e30f, {});
     ASSERT_EQ(p.size(), r.want.size());
     for (std::size_t k = 0; k < p.size(); ++k) EXPECT_NEAR(p[k], r.want[k], 1e-6f);
     // Under a third of the sharpest, the weaker candidate is kept too.
@@ -368,41 +374,69 @@ TEST(peak_search, TheSharpestCandidateAtEitherEndSetsTheThreshold) {
   }
 }
 
-// A shoulder on a rising flank: the slope falls to a positive minimum and
-// rises again, three strictly monotone steps each side. The fall is measured
-// from where the slope stops rising to the left (to the fourth point at the
-// most), and the shoulder stands where the second derivative stops rising
-// to the left (to the fourth point at the most).
-TEST(peak_search, ShouldersOnTheRisingFlank) {
-  // The slope falls from 6 to 1 at k = 18 over a noise of 1 (about x = 4.5).
-  std::vector<float> flank{6, 6, 6, 5, 6, 5.5f, 6, 6, 6, 6, 6, 6, 6, 5, 4, 3, 2, 1, 2, 3, 4, 1, 1, 1};
-  const int n = static_cast<int>(flank.size());
-  std::vector<float> falling_d2;
-  for (int i = 1; i <= n; ++i) falling_d2.push_back(static_cast<float>(n - i));
-  std::vector<float> p = peaks_of(flank, falling_d2, 0.02f, 4.0f, {4.5f});
-  ASSERT_EQ(p.size(), 1u);
-  EXPECT_NEAR(p[0], 18.0f, 1e-6f);
-  EXPECT_TRUE(peaks_of(flank, falling_d2, 0.02f, 5.0f, {4.5f}).empty());  // 5 is not above 5 x 1
-  // The second derivative rising over 16 .. 18: the shoulder at 16.
-  std::vector<float> bent = falling_d2;
-  bent[15] = 0, bent[16] = 1, bent[17] = 2;
-  p = peaks_of(flank, bent, 0.02f, 4.0f, {4.5f});
-  ASSERT_EQ(p.size(), 1u);
-  EXPECT_NEAR(p[0], 16.0f, 1e-6f);
-  // One equal pair in either run: none.
-  for (const int at : {15, 19}) {
-    std::vector<float> broken = flank;
-    broken[static_cast<std::size_t>(at)] = broken[static_cast<std::size_t>(at - 1)];
-    EXPECT_TRUE(peaks_of(broken, falling_d2, 0.02f, 4.0f, {4.5f}).empty()) << at;
+// Shoulders on either flank: the slope rises to a negative maximum on the
+// falling flank (falls to a positive minimum on the rising one) with three
+// strictly monotone steps each side, the sides of unequal steepness; the
+// fall is measured from k to where the slope stops falling away from the
+// peak's side (to the fourth point from the end at the most), over the
+// noise of the slope about the background point; the shoulder stands where
+// the second derivative, from k away from the peak, stops falling.
+TEST(peak_search, ShouldersOnEitherFlank) {
+  struct flank {
+    const char* what;
+    std::vector<float> d1, d2;
+    float bx;   // the noise, 0.5, about it
+    int k;      // the shoulder
+    float fall; // from k to the end of the run away from the peak
+  };
+  std::vector<float> up(24), down(24);
+  for (int i = 0; i < 24; ++i) up[static_cast<std::size_t>(i)] = static_cast<float>(i), down[static_cast<std::size_t>(i)] = static_cast<float>(24 - i);
+  const flank flanks[] = {
+      // -1.6 .. -1 in steps of 0.2, then down to -6, level, and -3 near the end
+      {"falling",
+       {-1, -1, -1, -1.6f, -1.4f, -1.2f, -1, -2, -3, -4, -5, -6, -6, -5.5f, -6, -6, -6, -6, -6, -5.8f, -6, -3, -1, -0.5f},
+       up, 16.5f, 7, 5},
+      // from 6 down to 1, then up to 7 in steps of 2; 3 near the start
+      {"rising", {0.5f, 1, 3, 6, 5.8f, 6, 6, 6, 6, 6, 5.5f, 6, 6, 5, 4, 3, 2, 1, 3, 5, 7, 7, 7, 7}, down, 8.5f, 18, 5},
+  };
+  for (const flank& f : flanks) {
+    SCOPED_TRACE(f.what);
+    const float above = f.fall / 0.5f - 0.5f;  // a threshold just under the fall over the noise
+    std::vector<float> p = peaks_of(f.d1, f.d2, 0.02f, above, {f.bx});
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NEAR(p[0], static_cast<float>(f.k), 1e-6f);
+    EXPECT_TRUE(peaks_of(f.d1, f.d2, 0.02f, f.fall / 0.5f, {f.bx}).empty());  // the fall is not above it
+    // At a threshold of 3 the fall, 5, is above 3 x 0.5; measured from the
+    // slope near the end of the stretch (a fall of 2) it would not be.
+    EXPECT_EQ(peaks_of(f.d1, f.d2, 0.02f, 3.0f, {f.bx}).size(), 1u);
+    // The second derivative falling over the two points beyond k (away from
+    // the peak): the shoulder two points away.
+    std::vector<float> bent = f.d2;
+    const int away = f.k < 12 ? 1 : -1;
+    for (int j = 0; j <= 2; ++j) bent[static_cast<std::size_t>(f.k - 1 + away * j)] = 0.5f - 0.1f * static_cast<float>(j);
+    p = peaks_of(f.d1, bent, 0.02f, above, {f.bx});
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NEAR(p[0], static_cast<float>(f.k + 2 * away), 1e-6f);
+    // One equal pair anywhere in the runs: none.
+    for (int a = f.k - 3; a <= f.k + 2; ++a) {
+      std::vector<float> broken = f.d1;
+      broken[static_cast<std::size_t>(a)] = broken[static_cast<std::size_t>(a - 1)];  // d1(a + 1) = d1(a)
+      EXPECT_TRUE(peaks_of(broken, f.d2, 0.02f, above, {f.bx}).empty()) << "d1(" << a + 1 << ") = d1(" << a << ")";
+    }
   }
   // The slope rising to the left up to the third point: a fall of 9 - 1 = 8
-  // at k = 8 over a noise of 0.5 (about x = 20.5), the second derivative
-  // rising all the way: the shoulder at the third point.
-  const std::vector<float> early{1, 1, 9, 5, 4, 3, 2, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4.5f, 4, 4, 4};
-  p = peaks_of(early, rising(24), 0.02f, 10.0f, {20.5f});
+  // at k = 8, the second derivative rising all the way: the shoulder at the
+  // third point. The noise, 0.5, lies in the seven points about the first
+  // past the background point (x = 20: points 18 to 24).
+  const std::vector<float> early{1, 1, 9, 5, 4, 3, 2, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4.5f};
+  std::vector<float> p = peaks_of(early, rising(24), 0.02f, 10.0f, {20.0f});
   ASSERT_EQ(p.size(), 1u);
   EXPECT_NEAR(p[0], 3.0f, 1e-6f);
-  EXPECT_TRUE(peaks_of(early, rising(24), 0.02f, 16.0f, {20.5f}).empty());  // 8 is not above 16 x 0.5
+  EXPECT_TRUE(peaks_of(early, rising(24), 0.02f, 16.0f, {20.0f}).empty());  // 8 is not above 16 x 0.5
+  // Seven points: the one stretch where a shoulder can stand.
+  p = peaks_of({-4, -3, -2, -1, -2, -3, -4}, rising(7), 0.02f, 0.2f, {2.5f});
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0], 4.0f, 1e-6f);
 }
 
 }  // namespace
