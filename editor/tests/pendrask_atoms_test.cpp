@@ -238,6 +238,49 @@ TEST_F(atoms_dialog, the_nuclear_dialog_shows_each_kind_of_atom_and_ok_keeps_the
   EXPECT_TRUE(helps[0].ends_with("/dialog_refphaatm1.htm")) << helps[0];
 }
 
+// A click in a code box paints the value left of it by the box: refined
+// when checked, fixed when not, the value's text kept; a value cell that
+// holds no number is left as it is, and a change in a value column paints
+// nothing.
+TEST_F(atoms_dialog, a_click_in_a_code_box_paints_the_value_beside_it) {
+  const auto fg = [](int col, int row) {
+    return gui::grid(nuc, g_atoms)->cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)].fg;
+  };
+  using pendrask::colour_fixed, pendrask::colour_refin;
+  run_on([] { set_phases({{atom("O1", "O", 0.1f, 0.5f, 0), atom("O2", "O", 0.2f, 0.6f, 0)}}); },
+         [&](script& s) {
+           s.then([&] {
+              EXPECT_EQ(fg(3, 1), colour_fixed);
+              EXPECT_FALSE(ticked(nuc, g_atoms, 4, 1));
+            })
+               .cell_check(nuc, g_atoms, 4, 1, true)
+               .then([&] {
+                 EXPECT_EQ(fg(3, 1), colour_refin);
+                 EXPECT_EQ(cell(nuc, g_atoms, 3, 1), "0.10000");
+                 EXPECT_TRUE(ticked(nuc, g_atoms, 4, 1));
+                 EXPECT_EQ(fg(3, 2), colour_fixed);
+               })
+               .cell_check(nuc, g_atoms, 4, 1, false)
+               .then([&] { EXPECT_EQ(fg(3, 1), colour_fixed); })
+               .cell_check(nuc, g_atoms, 6, 2, true)
+               .then([&] { EXPECT_EQ(fg(5, 2), colour_refin); })
+               .cell(nuc, g_atoms, 3, 2, "0.3")
+               .then([&] {
+                 EXPECT_EQ(fg(2, 2), -1);
+                 EXPECT_EQ(cell(nuc, g_atoms, 2, 2), "O");
+                 EXPECT_EQ(fg(3, 2), colour_fixed);
+               })
+               .cell(nuc, g_atoms, 7, 2, "abc")
+               .cell_check(nuc, g_atoms, 8, 2, true)
+               .then([&] {
+                 EXPECT_EQ(fg(7, 2), colour_fixed);
+                 EXPECT_EQ(cell(nuc, g_atoms, 7, 2), "abc");
+               })
+               .button(nuc, 2);
+         });
+  EXPECT_EQ(diff(), std::vector<std::string>{});
+}
+
 TEST_F(atoms_dialog, the_three_layouts_of_the_second_grid) {
   struct row {
     const char* what;

@@ -141,6 +141,22 @@ TEST(IrvantaFrontEnd, ReaderOnATableOfLines) {
   }
 }
 
+// A save whose temporary cannot take the file's place (a folder of that
+// name) fails with its message and leaves neither the folder changed nor a
+// temporary beside it.
+TEST(IrvantaFrontEnd, AFailedRenameLeavesNoTemporary) {
+  const auto folder = scratch("taken.smb");
+  std::filesystem::create_directories(folder / "inside");
+  ip::irvanta_parameters p;
+  p.title = "t";
+  std::string message;
+  EXPECT_FALSE(ip::save_smb_file(folder.string(), p, message));
+  EXPECT_EQ(message, " => The file " + folder.string() + " cannot be written");
+  EXPECT_FALSE(std::filesystem::exists(folder.string() + ".tmp"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
+  std::filesystem::remove_all(folder);
+}
+
 // Lines are read to their 80th column: what follows is not part of the line.
 TEST(IrvantaFrontEnd, ReadsEightyColumnsOfALine) {
   std::string atom = "ATOM Fe Fe 0.1 0.2";
