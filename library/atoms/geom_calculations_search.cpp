@@ -347,10 +347,17 @@ using grid_store_ptr = std::unique_ptr<grid_store>;
 
 // A thread's spare stores, and the most it keeps: a set grown beyond
 // spare_bytes (a search over millions of images) is freed at the end of its
-// search, and so is a second one.
+// search, and so is a second one. kept_limit: the bytes in force (negative:
+// spare_bytes).
 constexpr std::size_t spare_bytes = std::size_t{256} << 20;
 constexpr std::size_t spare_stores = 1;
 thread_local std::vector<grid_store_ptr> spare_grid_stores;
+std::atomic<long long> kept_limit{-1};
+
+std::size_t kept_limit_bytes() {
+  const long long limit = kept_limit.load(std::memory_order_relaxed);
+  return limit < 0 ? spare_bytes : static_cast<std::size_t>(limit);
+}
 
 grid_store_ptr take_grid_store() {
   if (spare_grid_stores.empty()) return std::make_unique<grid_store>();
@@ -360,7 +367,7 @@ grid_store_ptr take_grid_store() {
 }
 
 void give_back_grid_store(grid_store_ptr s) {
-  if (s && spare_grid_stores.size() < spare_stores && s->bytes() <= spare_bytes)
+  if (s && spare_grid_stores.size() < spare_stores && s->bytes() <= kept_limit_bytes())
     spare_grid_stores.push_back(std::move(s));
 }
 
@@ -413,8 +420,6 @@ class image_grid {
     direct_ = static_cast<long>(images_.size()) <= neighbour_search_direct_limit() && finite &&
               magnitude_ <= direct_magnitude && std::max({half[0], half[1], half[2]}) <= direct_half;
     if (!direct_) {
-      bimages_.swap(images_);
-      images_.clear();
       bin();
       return;
     }
@@ -512,11 +517,13 @@ class image_grid {
   }
 
   // The bins, built on first use. The binned images are a copy in bin order
-  // beside the images in the visiting order the direct way reads (moved
-  // there beforehand when there is no direct way).
+  // of the images in the visiting order: of the images themselves when there
+  // is no direct way (nothing reads them after), else of a copy in the
+  // store's staging, the direct way still reading them. Two sets of images
+  // at most, so that a store kept for the next search does not grow.
   void bin() const {
     binned_ = true;
-    if (direct_) bimages_ = images_;
+    if (direct_) store_->staging = images_;
     const std::array<double, 3>& half = half_;
     // Along the first two axes, bins of at least 1.7 box half-widths (a
     // centre visits 2 or 3 along each): with the pre-test eight or four
@@ -526,8 +533,7 @@ class image_grid {
     // whatever their number, so there they are a quarter of a half-width
     // (measured from 1.7 down to 1/8: a quarter was best), and the run
     // covers little more than the box.
-    std::vector<image>& images = store_->staging;
-    images.swap(bimages_);
+    std::vector<image>& images = direct_ ? store_->staging : images_;
     double want[3];
     for (int m = 0; m < 3; ++m) {
       const double w = std::max(half[static_cast<std::size_t>(m)], 1.0e-6);
@@ -1119,6 +1125,8 @@ int neighbour_search_direct_limit() {
 void set_neighbour_search_direct_limit(int images) { direct_limit.store(std::max(images, -1), std::memory_order_relaxed); }
 
 void set_neighbour_search_sse_kernels(bool sse_only) { sse_kernels_only.store(sse_only, std::memory_order_relaxed); }
+
+void set_neighbour_search_kept_limit(long long bytes) { kept_limit.store(std::max(bytes, -1LL), std::memory_order_relaxed); }
 
 std::size_t neighbour_search_kept_bytes() {
   std::size_t n = 0;

@@ -336,6 +336,47 @@ TEST(calc_dist_angle, work_arrays_kept_between_searches_leave_no_trace) {
   }
 }
 
+// The arrays a thread keeps: a second search of the same structure keeps no
+// more than the first (two sets of images, binned or visited directly and
+// binned for a centre far out); a store at the limit is kept, one a byte past
+// it is given back, and the next search, on fresh arrays, finds the same.
+TEST(calc_dist_angle, work_arrays_past_the_limit_are_given_back) {
+  struct restore_limits {
+    ~restore_limits() {
+      set_neighbour_search_kept_limit(-1);
+      set_neighbour_search_direct_limit(-1);
+    }
+  } restore;
+  const float dmax = 3.2f;
+  for (const int limit : {0, 1 << 30}) {
+    set_neighbour_search_direct_limit(limit);
+    for (const structure& st : structures()) {
+      SCOPED_TRACE(st.symbol + (limit == 0 ? " binned" : " direct where the box allows"));
+      auto g = group(st.symbol);
+      std::thread([&] {
+        const auto search = [&] {
+          calc_dist_angle(dmax, 0.0f, st.cell, *g, st.atoms);
+          return coord_info.Coord_Num;
+        };
+        set_neighbour_search_kept_limit(-1);
+        const std::vector<int> first = search();
+        const std::size_t kept = neighbour_search_kept_bytes();
+        ASSERT_GT(kept, 0u);
+        EXPECT_EQ(search(), first);
+        EXPECT_EQ(neighbour_search_kept_bytes(), kept);
+        set_neighbour_search_kept_limit(static_cast<long long>(kept));
+        EXPECT_EQ(search(), first);
+        EXPECT_EQ(neighbour_search_kept_bytes(), kept);
+        set_neighbour_search_kept_limit(static_cast<long long>(kept) - 1);
+        EXPECT_EQ(search(), first);
+        EXPECT_EQ(neighbour_search_kept_bytes(), 0u);
+        EXPECT_EQ(search(), first);
+        EXPECT_EQ(neighbour_search_kept_bytes(), 0u);
+      }).join();
+    }
+  }
+}
+
 TEST(calc_dist_angle, six_neighbours_in_translation_order_and_the_listing) {
   auto p1 = group("P 1");
   const crystal_cell k = cell(4, 4, 4);
