@@ -131,6 +131,7 @@ TEST(IrvantaFrontEnd, ReaderOnATableOfLines) {
       {"SUBL Mn 2\nAt   0.1 0.2 0.3\n", " => The file ends within the positions of the sublattice Mn (line 3)"},
       {"SUBL Mn x\n", " => The number of positions of the sublattice cannot be read (line 1: SUBL Mn x)"},
       {"SUBL Mn 2000000000\n", " => More than 48 positions in a sublattice (line 1: SUBL Mn 2000000000)"},
+      {"SUBL Fe123 1\nAt   0.1 0.2 0.3\n", " => The front end holds names of at most 4 characters: Fe123"},
       {"", " => No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
       {std::string("\xff\xfeT\0I\0T\0L\0E\0\n", 13), " => No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
   };
@@ -168,6 +169,26 @@ TEST(IrvantaFrontEnd, ReadsEightyColumnsOfALine) {
   EXPECT_EQ(p.title, std::string(74, 'T'));
   ASSERT_EQ(p.n_atoms, 1);
   EXPECT_FLOAT_EQ(p.atoms[0].z, 0.35f);
+}
+
+// A KVEC line of three numbers and no label keeps the k shown when each
+// number is at most 1000 in size, and is refused naming its line when one is
+// larger; a reading that succeeds leaves no message of an earlier one.
+TEST(IrvantaFrontEnd, KvecWithoutALabelWithinTheBound) {
+  for (int column = 0; column < 3; ++column)
+    for (const char* v : {"1000", "-1000", "1000.1"}) {
+      std::string numbers[3] = {"0", "0", "0"};
+      numbers[column] = v;
+      const std::string line = "KVEC " + numbers[0] + " " + numbers[1] + " " + numbers[2];
+      SCOPED_TRACE(line);
+      ip::irvanta_parameters p;
+      p.k = vec3f{{0.1f, 0.2f, 0.3f}};
+      std::string message = "an earlier message";
+      const bool taken = std::string(v) != "1000.1";
+      EXPECT_EQ(ip::read_smb_lines({"TITLE t", line}, p, message), taken);
+      EXPECT_EQ(message, taken ? "" : " => The propagation vector cannot be read (line 2: " + line + ")");
+      if (taken) EXPECT_FLOAT_EQ(p.k(column + 1), 0.1f * static_cast<float>(column + 1));
+    }
 }
 
 TEST(IrvantaFrontEnd, SublatticesAndRefusals) {

@@ -364,6 +364,27 @@ TEST(peak_search, TheSharpestCandidateAtEitherEndSetsTheThreshold) {
   std::vector<float> p = peaks_of({0, 1, 4, 2, 1, -1, -0.5f, 2, -2, -1}, rising(10), 0.9f, 1.0e30f, {});
   ASSERT_EQ(p.size(), 1u);
   EXPECT_NEAR(p[0], 5.5f, 1e-6f);
+  // The rise walked back to i = 2 (and no further), stopped by an equal
+  // slope; the fall walked on to i = N - 1 (and no further), stopped by an
+  // equal slope or by a rise two points on. A candidate at i = 5 (x 5.5)
+  // against another of sharpness 4 (x 3.5 or 8.5); the peaks kept at 0.75 of
+  // the sharpest and at 0.85.
+  const struct {
+    const char* what;
+    std::vector<float> d1;
+    std::vector<float> at_075, at_085;
+  } walks[] = {
+      {"rise to i = 2: 5 + 1", {9, 5, 4, 2, 1, -1, -0.5f, 2, -2, -1}, {5.5f}, {5.5f}},
+      {"rise stopped by an equal slope: 4 + 1", {9, 6, 4, 4, 1, -1, -0.5f, 2, -2, -1}, {5.5f, 8.5f}, {5.5f}},
+      {"fall to N - 1: 1 + 4", {0, 0.5f, 2, -2, 1, -1, -2, -3, -4, -9}, {3.5f, 5.5f}, {5.5f}},
+      {"fall stopped by an equal slope: 1 + 2", {0, 0.5f, 2, -2, 1, -1, -2, -2, -4, -9}, {3.5f}, {3.5f}},
+      {"fall stopped by a rise: 1 + 2", {0, 0.5f, 2, -2, 1, -1, -2, -1.5f, -9, -9}, {3.5f}, {3.5f}},
+  };
+  for (const auto& w : walks) {
+    SCOPED_TRACE(w.what);
+    EXPECT_EQ(peaks_of(w.d1, rising(10), 0.75f, 1.0e30f, {}), w.at_075);
+    EXPECT_EQ(peaks_of(w.d1, rising(10), 0.85f, 1.0e30f, {}), w.at_085);
+  }
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     p = peaks_of(r.d1, rising(10), 0.5f, 1.0e30f, {});
@@ -385,19 +406,22 @@ TEST(peak_search, ShouldersOnEitherFlank) {
   struct flank {
     const char* what;
     std::vector<float> d1, d2;
-    float bx;   // the noise, 0.5, about it
-    int k;      // the shoulder
-    float fall; // from k to the end of the run away from the peak
+    std::vector<float> d2_on;  // a second derivative falling on to the end of the stretch
+    float bx;                  // the noise, 0.5, about it
+    int k;                     // the shoulder
+    float fall;                // from k to the end of the run away from the peak
+    int end;                   // the last point the shoulder can move to
   };
   std::vector<float> up(24), down(24);
   for (int i = 0; i < 24; ++i) up[static_cast<std::size_t>(i)] = static_cast<float>(i), down[static_cast<std::size_t>(i)] = static_cast<float>(24 - i);
   const flank flanks[] = {
       // -1.6 .. -1 in steps of 0.2, then down to -6, level, and -3 near the end
       {"falling",
-       {-1, -1, -1, -1.6f, -1.4f, -1.2f, -1, -2, -3, -4, -5, -6, -6, -5.5f, -6, -6, -6, -6, -6, -5.8f, -6, -3, -1, -0.5f},
-       up, 16.5f, 7, 5},
-      // from 6 down to 1, then up to 7 in steps of 2; 3 near the start
-      {"rising", {0.5f, 1, 3, 6, 5.8f, 6, 6, 6, 6, 6, 5.5f, 6, 6, 5, 4, 3, 2, 1, 3, 5, 7, 7, 7, 7}, down, 8.5f, 18, 5},
+       {-1, -1, -1, -1.6f, -1.4f, -1.2f, -1, -2, -3, -4, -5, -5, -6, -5.5f, -6, -6, -6, -6, -6, -5.8f, -6, -3, -1, -0.5f},
+       up, down, 16.5f, 7, 5, 22},
+      // from 7 down to 1 (an equal pair on the way), then up to 7 in steps
+      // of 2; 1 near the start
+      {"rising", {1, 1, 6, 5.5f, 6, 6, 6, 6, 6, 7, 6, 6, 5, 4, 3, 2, 1, 3, 5, 7, 7, 7, 7, 7}, down, up, 5.5f, 17, 6, 3},
   };
   for (const flank& f : flanks) {
     SCOPED_TRACE(f.what);
@@ -413,16 +437,26 @@ TEST(peak_search, ShouldersOnEitherFlank) {
     // the peak): the shoulder two points away.
     std::vector<float> bent = f.d2;
     const int away = f.k < 12 ? 1 : -1;
-    for (int j = 0; j <= 2; ++j) bent[static_cast<std::size_t>(f.k - 1 + away * j)] = 0.5f - 0.1f * static_cast<float>(j);
+    for (int j = 0; j <= 2; ++j) bent[static_cast<std::size_t>(f.k - 1 + away * j)] = j == 2 ? 0.4f : 0.5f;  // an equal pair first
     p = peaks_of(f.d1, bent, 0.02f, above, {f.bx});
     ASSERT_EQ(p.size(), 1u);
     EXPECT_NEAR(p[0], static_cast<float>(f.k + 2 * away), 1e-6f);
-    // One equal pair anywhere in the runs: none.
+    p = peaks_of(f.d1, f.d2_on, 0.02f, above, {f.bx});
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NEAR(p[0], static_cast<float>(f.end), 1e-6f);
+    // One equal pair anywhere in the runs: none, whatever the threshold.
     for (int a = f.k - 3; a <= f.k + 2; ++a) {
       std::vector<float> broken = f.d1;
       broken[static_cast<std::size_t>(a)] = broken[static_cast<std::size_t>(a - 1)];  // d1(a + 1) = d1(a)
-      EXPECT_TRUE(peaks_of(broken, f.d2, 0.02f, above, {f.bx}).empty()) << "d1(" << a + 1 << ") = d1(" << a << ")";
+      EXPECT_TRUE(peaks_of(broken, f.d2, 0.02f, 1.0f, {f.bx}).empty()) << "d1(" << a + 1 << ") = d1(" << a << ")";
     }
+    // The slope at k of the wrong sign (0 at the top of the falling flank's
+    // run, at the bottom of the rising one's): none.
+    std::vector<float> zero = f.d1;
+    for (float& v : zero) v -= f.d1[static_cast<std::size_t>(f.k - 1)];
+    EXPECT_TRUE(peaks_of(zero, f.d2, 0.02f, 1.0f, {f.bx}).empty());
+    for (float& v : zero) v += f.d1[static_cast<std::size_t>(f.k - 1)] < 0 ? -0.5f : 0.5f;
+    EXPECT_EQ(peaks_of(zero, f.d2, 0.02f, 1.0f, {f.bx}).size(), 1u);
   }
   // The slope rising to the left up to the third point: a fall of 9 - 1 = 8
   // at k = 8, the second derivative rising all the way: the shoulder at the
@@ -433,8 +467,11 @@ TEST(peak_search, ShouldersOnEitherFlank) {
   ASSERT_EQ(p.size(), 1u);
   EXPECT_NEAR(p[0], 3.0f, 1e-6f);
   EXPECT_TRUE(peaks_of(early, rising(24), 0.02f, 16.0f, {20.0f}).empty());  // 8 is not above 16 x 0.5
-  // Seven points: the one stretch where a shoulder can stand.
+  // Seven points: the one stretch where a shoulder can stand, on either flank.
   p = peaks_of({-4, -3, -2, -1, -2, -3, -4}, rising(7), 0.02f, 0.2f, {2.5f});
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0], 4.0f, 1e-6f);
+  p = peaks_of({4, 3, 2, 1, 2, 3, 4}, {7, 6, 5, 4, 3, 2, 1}, 0.02f, 0.2f, {2.5f});
   ASSERT_EQ(p.size(), 1u);
   EXPECT_NEAR(p[0], 4.0f, 1e-6f);
 }

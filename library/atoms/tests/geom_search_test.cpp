@@ -367,6 +367,12 @@ TEST(calc_dist_angle, work_arrays_past_the_limit_are_given_back) {
         set_neighbour_search_kept_limit(static_cast<long long>(kept));
         EXPECT_EQ(search(), first);
         EXPECT_EQ(neighbour_search_kept_bytes(), kept);
+        set_neighbour_search_kept_limit(0);
+        EXPECT_EQ(search(), first);
+        EXPECT_EQ(neighbour_search_kept_bytes(), 0u);
+        set_neighbour_search_kept_limit(-1);
+        EXPECT_EQ(search(), first);
+        EXPECT_EQ(neighbour_search_kept_bytes(), kept);
         set_neighbour_search_kept_limit(static_cast<long long>(kept) - 1);
         EXPECT_EQ(search(), first);
         EXPECT_EQ(neighbour_search_kept_bytes(), 0u);
@@ -375,6 +381,37 @@ TEST(calc_dist_angle, work_arrays_past_the_limit_are_given_back) {
       }).join();
     }
   }
+}
+
+// A search over millions of images (14,000 sites in F d -3 m, 12 A^3 a
+// site) grows its arrays past the 256 MB a thread keeps: the thread gives
+// them back. Allowed more, it keeps them, at least two sets of the images
+// (nine numbers of 4 bytes each) and their Cartesian positions.
+TEST(calc_dist_angle, a_search_past_256_mb_gives_its_arrays_back) {
+  struct restore_limit {
+    ~restore_limit() { set_neighbour_search_kept_limit(-1); }
+  } restore;
+  auto g = group("F d -3 m");
+  const int n = 14000;
+  const float a = std::cbrt(12.0f * static_cast<float>(n) * static_cast<float>(g->multiplicity));
+  std::mt19937 gen(21);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  std::vector<atom_type> sites;
+  for (int k = 0; k < n; ++k) sites.push_back(atom("C" + std::to_string(k + 1), u(gen), u(gen), u(gen)));
+  const atom_list atoms = list_of(sites);
+  const crystal_cell c = cell(a, a, a);
+  std::thread([&] {
+    calc_dist_angle(3.0f, 0.0f, c, *g, atoms);
+    ASSERT_FALSE(err_geom) << err_geom_message.str();
+    const std::vector<int> first = coord_info.Coord_Num;
+    EXPECT_EQ(neighbour_search_kept_bytes(), 0u);
+    set_neighbour_search_kept_limit(1LL << 40);
+    calc_dist_angle(3.0f, 0.0f, c, *g, atoms);
+    EXPECT_EQ(coord_info.Coord_Num, first);
+    const std::size_t images = static_cast<std::size_t>(n) * static_cast<std::size_t>(g->multiplicity);
+    EXPECT_GT(neighbour_search_kept_bytes(), std::size_t{256} << 20);
+    EXPECT_GE(neighbour_search_kept_bytes(), images * (2 * 36 + 12));
+  }).join();
 }
 
 TEST(calc_dist_angle, six_neighbours_in_translation_order_and_the_listing) {
