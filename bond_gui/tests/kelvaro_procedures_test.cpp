@@ -2,6 +2,9 @@
 // program keywords, the shown DMAX and TOL), written back line by line through
 // a temporary, and a CIF imported into a new keyword file.
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -435,6 +438,7 @@ TEST_F(kelvaro_files, a_failed_import_keeps_the_job_and_leaves_no_file) {
       {"fails after the atoms", no_group, "out_zkf.zkf", " => No Space Group/No Symmetry information in this file"},
       {"fails after two atoms", late, "out_zkf.zkf", " Line 19 of the CIF file in.cif: _atom_site_fract_y is not a number: x"},
       {"a folder in the keyword file's place", cif, "taken.zkf", "The file taken.zkf cannot be written"},
+      {"a folder that does not exist", cif, "none/out_zkf.zkf", "The file none/out_zkf.zkf cannot be written"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -450,6 +454,46 @@ TEST_F(kelvaro_files, a_failed_import_keeps_the_job_and_leaves_no_file) {
     EXPECT_FALSE(fs::exists(r.zkf + ".tmp"));
     EXPECT_EQ(fs::is_regular_file(r.zkf), false);
   }
+}
+
+// The job takes what the import read: the cell, the group, the atoms (one
+// is enough) and the keyword file's lines.
+TEST_F(kelvaro_files, an_import_gives_the_job_its_structure) {
+  std::string one = small_cif;
+  one.erase(one.find("Ti1 Ti"));
+  write("one.cif", one);
+  kp::kelvaro_job j;
+  std::string message;
+  ASSERT_TRUE(kp::import_cif(j, "one.cif", "one.cif", "one_zkf.zkf", message)) << message;
+  EXPECT_EQ(j.atoms.natoms, 1);
+  EXPECT_EQ(j.atoms(1).label.str(), "Sr1");
+  EXPECT_NEAR(j.cell.cell_lengths(1), 3.905f, 1e-5f);
+  EXPECT_EQ(j.spg.multiplicity, 48);
+  EXPECT_GT(j.job_lines.nlines, 0);
+}
+
+// A keyword file whose writing fails at its end (a file-size limit, as a
+// full disk would): the import fails, the earlier file stays as it was and
+// no temporary is left.
+TEST_F(kelvaro_files, an_import_whose_writing_fails_keeps_the_earlier_file) {
+  write("abc.cif", small_cif);
+  write("abc_zkf.zkf", "the earlier file\n");
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 64;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  kp::kelvaro_job j;
+  std::string message;
+  const bool ok = kp::import_cif(j, "abc.cif", "abc.cif", "abc_zkf.zkf", message);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(message, "The file abc_zkf.zkf cannot be written");
+  EXPECT_EQ(slurp("abc_zkf.zkf"), "the earlier file\n");
+  EXPECT_FALSE(fs::exists("abc_zkf.zkf.tmp"));
+  EXPECT_EQ(j.atoms.natoms, 0);
 }
 
 }  // namespace
