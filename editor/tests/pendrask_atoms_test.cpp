@@ -290,14 +290,7 @@ TEST_F(atoms_dialog, the_refresh_takes_only_a_change_in_place_in_a_code_box) {
     return gui::grid(nuc, g_atoms)->cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)].fg;
   };
   const auto message = [](gui::msg_kind kind, int v2, gui::cell from, gui::cell to) {
-    gui::msg m;
-    m.kind = kind;
-    m.source = nuc;
-    m.v1 = g_atoms;
-    m.v2 = v2;
-    m.from = from;
-    m.to = to;
-    return m;
+    return gui::msg{.kind = kind, .source = nuc, .v1 = g_atoms, .v2 = v2, .from = from, .to = to};
   };
   using gui::msg_kind;
   using pendrask::colour_fixed, pendrask::colour_refin;
