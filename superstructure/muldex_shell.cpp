@@ -154,7 +154,7 @@ int muldex_program(muldex_io& io, std::string_view argument) {
   if (!unit_open(out_unit, result_temp, unit_mode::write)) {
     mess(" => Error creating the result file " + result_file);
     unit_close(in_unit);
-    return 0;
+    return 1;
   }
   const double start = io.cpu_seconds ? io.cpu_seconds() : 0.0;
 
@@ -187,14 +187,16 @@ int muldex_program(muldex_io& io, std::string_view argument) {
     mess(" => Invalid KV parameter!");
   clear_run_stop();  // a stop asked for ends this search only
   close_units();
-  if (!kit::os::rename_file(result_temp, result_path)) {
+  // Results that could not take the result file's place: lost, status 1.
+  const bool stored = kit::os::rename_file(result_temp, result_path);
+  if (!stored) {
     kit::os::remove_file(result_temp);
     mess(" => Error creating the result file " + result_file);
   }
-  if (!go_on) {
+  if (!go_on || !stored) {
     // A search that ended early: the user reads the window, then the program ends.
     if (io.read_line) io.read_line();
-    return 0;
+    return stored ? 0 : 1;
   }
 
   cpu_report(io, start);

@@ -106,10 +106,20 @@ TEST(muldex, a_result_file_that_cannot_be_written_ends_the_run) {
   fs::create_directories("sample.sup");  // a folder in the result file's place
   string_io s;
   muldex_io io = s.io();
-  muldex_program(io, "sample");
+  EXPECT_EQ(muldex_program(io, "sample"), 1);  // the results are lost: not a success
   EXPECT_EQ(s.shown.back(), " => Error creating the result file sample.sup");
   EXPECT_FALSE(unit_connected(10));
   EXPECT_FALSE(unit_connected(11));
+  // The temporary cannot be created (a folder of its name): the run does not
+  // start, status 1.
+  fs::remove("sample.sup");
+  fs::create_directories("sample.sup.tmp");
+  string_io t;
+  muldex_io tio = t.io();
+  EXPECT_EQ(muldex_program(tio, "sample"), 1);
+  EXPECT_EQ(t.shown.back(), " => Error creating the result file sample.sup");
+  EXPECT_FALSE(fs::exists("sample.sup"));
+  EXPECT_FALSE(unit_connected(10));
 }
 
 TEST(muldex, window_lines_of_a_text_of_several_lines) {
