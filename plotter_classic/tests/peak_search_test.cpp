@@ -331,6 +331,9 @@ std::vector<float> peaks_of(const std::vector<float>& d1, const std::vector<floa
   std::vector<float> pos, in;
   ps::new_recherche_de_pics(x.data(), y.data(), d1.data(), d2.data(), N, bx.data(), static_cast<int>(bx.size()),
                             peak_threshold, shoulder_threshold, 100, pos, in);
+  // Each peak's height is the pattern's at its place (between points, on the
+  // line through them): 10 x.
+  for (std::size_t k = 0; k < pos.size(); ++k) EXPECT_NEAR(in[k], 10.0f * pos[k], 1e-4f) << pos[k];
   return pos;
 }
 

@@ -821,6 +821,8 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
           // Every round explored one group, its own: each group once.
           EXPECT_GT(trials.one_group_rounds.load(), 0) << r.list;
           EXPECT_EQ(explored.load(), trials.one_group_rounds.load()) << r.list;
+          // A round hands out one group a thread: the others are left out.
+          EXPECT_LE(trials.left_out.load(), (threads - 1) * trials.one_group_rounds.load()) << r.list;
         }
       }
     }

@@ -8,6 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 #include <thread>
 #include <unistd.h>
 
@@ -383,6 +388,20 @@ TEST(calc_dist_angle, work_arrays_past_the_limit_are_given_back) {
   }
 }
 
+namespace {
+
+// The bytes the allocator holds for the program.
+long long allocated_bytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<long long>(m.uordblks + m.hblkhd);
+#endif
+}
+
+}  // namespace
+
 // A search over millions of images (14,000 sites in F d -3 m, 12 A^3 a
 // site) grows its arrays past the 256 MB a thread keeps: the thread gives
 // them back. Allowed more, it keeps them, at least two sets of the images
@@ -405,12 +424,17 @@ TEST(calc_dist_angle, a_search_past_256_mb_gives_its_arrays_back) {
     ASSERT_FALSE(err_geom) << err_geom_message.str();
     const std::vector<int> first = coord_info.Coord_Num;
     EXPECT_EQ(neighbour_search_kept_bytes(), 0u);
+    const long long before = allocated_bytes();
     set_neighbour_search_kept_limit(1LL << 40);
     calc_dist_angle(3.0f, 0.0f, c, *g, atoms);
     EXPECT_EQ(coord_info.Coord_Num, first);
     const std::size_t images = static_cast<std::size_t>(n) * static_cast<std::size_t>(g->multiplicity);
-    EXPECT_GT(neighbour_search_kept_bytes(), std::size_t{256} << 20);
-    EXPECT_GE(neighbour_search_kept_bytes(), images * (2 * 36 + 12));
+    const std::size_t kept = neighbour_search_kept_bytes();
+    EXPECT_GT(kept, std::size_t{256} << 20);
+    EXPECT_GE(kept, images * (2 * 36 + 12));
+    // The bytes said are those the allocator holds for them (within 1 %).
+    const double held = static_cast<double>(allocated_bytes() - before);
+    EXPECT_NEAR(static_cast<double>(kept), held, 0.01 * held);
   }).join();
 }
 
