@@ -110,6 +110,7 @@ TEST_F(spagorn_check, the_width_of_a_powder_line_is_the_sum_of_its_own_and_its_n
       {0.1f, 0.1f, 0.1f, 0.1f, 1.0f, 0},    // too close below
       {0.1f, 0.1f, 0.1f, 1.0f, 0.1f, 0},    // too close above
       {0.1f, 0.1f, 0.1f, 0.2f, 0.2f, 1},
+      {0.25f, 0.5f, 0.25f, 0.5f, 1.0f, 0},  // delta 0.5 exactly: the lower neighbour not clear
   };
   for (const auto& w : rows) {
     reflection_set three;
@@ -120,6 +121,11 @@ TEST_F(spagorn_check, the_width_of_a_powder_line_is_the_sum_of_its_own_and_its_n
     EXPECT_EQ(three.good[1], w.good) << w.lower << " " << w.own << " " << w.upper << " gaps " << w.gap_below << " "
                                      << w.gap_above;
   }
+  // One line alone is good.
+  reflection_set one;
+  one.push(vec3i{{1, 0, 0}}, 10.0f, 1.0f, 20.0f, 0.1f);
+  EXPECT_EQ(mark_good(one, true, 3.0f, 1.5f), 1);
+  EXPECT_EQ(one.good[0], 1);
 }
 
 TEST_F(spagorn_check, the_powder_listing_has_reflection_1_even_when_none_was_kept) {
