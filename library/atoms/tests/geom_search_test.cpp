@@ -9,7 +9,7 @@
 #include <fstream>
 #include <random>
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();  // the sanitizer's allocator
 #else
 #include <malloc.h>
 #endif
@@ -435,6 +435,28 @@ TEST(calc_dist_angle, a_search_past_256_mb_gives_its_arrays_back) {
     // The bytes said are those the allocator holds for them (within 1 %).
     const double held = static_cast<double>(allocated_bytes() - before);
     EXPECT_NEAR(static_cast<double>(kept), held, 0.01 * held);
+  }).join();
+  // So on a search visited directly, with a centre far out binned as well
+  // (60 sites of P 1, one of them cells away).
+  struct restore_direct {
+    ~restore_direct() { set_neighbour_search_direct_limit(-1); }
+  } direct;
+  set_neighbour_search_direct_limit(1 << 30);
+  const structure st = structures()[6];
+  ASSERT_EQ(st.symbol, "P 1");
+  auto p1 = group(st.symbol);
+  std::thread([&] {
+    set_neighbour_search_kept_limit(0);
+    calc_dist_angle(3.2f, 0.0f, st.cell, *p1, st.atoms);
+    const long long before = allocated_bytes();
+    set_neighbour_search_kept_limit(-1);
+    calc_dist_angle(3.2f, 0.0f, st.cell, *p1, st.atoms);
+    // The allocator holds the arrays and the store that holds them (a few
+    // hundred bytes).
+    const long long held = allocated_bytes() - before, kept = static_cast<long long>(neighbour_search_kept_bytes());
+    EXPECT_GT(kept, 0);
+    EXPECT_GE(held, kept);
+    EXPECT_LE(held - kept, 2048);
   }).join();
 }
 
