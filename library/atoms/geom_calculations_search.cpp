@@ -510,9 +510,12 @@ class image_grid {
     const std::size_t n = direct_form()(px_.data(), py_.data(), pz_.data(), count, x0.data(), m_,
                                         static_cast<float>(limit_of(x0)), kept_.data());
     room(n, true);
+    const image* const images = images_.data();
+    const float *const px = px_.data(), *const py = py_.data(), *const pz = pz_.data();
+    const int* const numbers = kept_.data();
     for (std::size_t k = 0; k < n; ++k) {
-      const auto q = static_cast<std::size_t>(kept_[k]);
-      fn(images_[q], vec3i{{nearest(x0[0] - px_[q]), nearest(x0[1] - py_[q]), nearest(x0[2] - pz_[q])}});
+      const auto q = static_cast<std::size_t>(numbers[k]);
+      fn(images[q], vec3i{{nearest(x0[0] - px[q]), nearest(x0[1] - py[q]), nearest(x0[2] - pz[q])}});
     }
   }
 
@@ -630,10 +633,14 @@ class image_grid {
       }
     }
     room(n, false);
+    // The arrays read through plain pointers: fn writes into the store's
+    // other vectors, which would make the compiler fetch these anew each time.
+    const image* const bimages = bimages_.data();
+    const int* const numbers = kept.data();
     std::size_t k = 0;
     for (const run& r : runs)
       for (; k < r.end; ++k) {
-        const image& im = bimages_[static_cast<std::size_t>(kept[k])];
+        const image& im = bimages[numbers[k]];
         fn(im, r.u - im.shift);
       }
   }

@@ -436,8 +436,10 @@ TEST(calc_dist_angle, a_search_past_256_mb_gives_its_arrays_back) {
     const double held = static_cast<double>(allocated_bytes() - before);
     EXPECT_NEAR(static_cast<double>(kept), held, 0.01 * held);
   }).join();
+#if defined(__SANITIZE_ADDRESS__)
   // So on a search visited directly, with a centre far out binned as well
-  // (60 sites of P 1, one of them cells away).
+  // (60 sites of P 1, one of them cells away): at a few kilobytes only the
+  // sanitizer's allocator, which counts the bytes asked for, tells exactly.
   struct restore_direct {
     ~restore_direct() { set_neighbour_search_direct_limit(-1); }
   } direct;
@@ -458,6 +460,7 @@ TEST(calc_dist_angle, a_search_past_256_mb_gives_its_arrays_back) {
     EXPECT_GE(held, kept);
     EXPECT_LE(held - kept, 2048);
   }).join();
+#endif
 }
 
 TEST(calc_dist_angle, six_neighbours_in_translation_order_and_the_listing) {
