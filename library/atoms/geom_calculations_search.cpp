@@ -609,6 +609,10 @@ class image_grid {
     std::vector<run>& runs = runs_;
     runs.clear();
     const scan_fn scan = scan_form();
+    // Read through plain pointers: runs and kept grow in the loop, which
+    // would make the compiler fetch these anew each time.
+    const int* const start = start_.data();
+    const float *const cx = cx_.data(), *const cy = cy_.data(), *const cz = cz_.data();
     std::size_t n = 0;
     long u1 = u1_0, w1 = lo[0] - u1_0 * nb_[0];
     for (long b1 = lo[0]; b1 <= hi[0]; ++b1, ++w1 == nb_[0] ? (w1 = 0, ++u1) : 0) {
@@ -618,8 +622,8 @@ class image_grid {
         long u3 = u3_0, w3 = w3_0;
         for (long b3 = lo[2]; b3 <= hi[2]; b3 = (u3 + 1) * nb_[2], ++u3, w3 = 0) {
           const long last = std::min(hi[2], (u3 + 1) * nb_[2] - 1);
-          const int q0 = start_[static_cast<std::size_t>(row + w3)];
-          const int q1 = start_[static_cast<std::size_t>(row + w3 + (last - b3) + 1)];
+          const int q0 = start[row + w3];
+          const int q1 = start[row + w3 + (last - b3) + 1];
           if (q0 == q1) continue;
           if (kept.size() < n + static_cast<std::size_t>(q1 - q0) + scan_pad)
             kept.resize(2 * (n + static_cast<std::size_t>(q1 - q0)) + 64);
@@ -627,7 +631,7 @@ class image_grid {
           const std::array<float, 3> p = cartesian(static_cast<double>(x0[0]) - static_cast<double>(u1),
                                                    static_cast<double>(x0[1]) - static_cast<double>(u2),
                                                    static_cast<double>(x0[2]) - static_cast<double>(u3));
-          n = scan(cx_.data(), cy_.data(), cz_.data(), q0, q1, p.data(), limit2, kept.data(), n);
+          n = scan(cx, cy, cz, q0, q1, p.data(), limit2, kept.data(), n);
           runs.push_back({vec3i{{static_cast<int>(u1), static_cast<int>(u2), static_cast<int>(u3)}}, n});
         }
       }
