@@ -328,6 +328,36 @@ BENCHMARK(BM_search_vs_gemmi)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// calc_dist_angle alone on the structures of BM_search_vs_gemmi, repeated:
+// the time of a search as a program repeating it sees it, with the work
+// arrays the thread keeps (a search whose arrays pass the limit the thread
+// keeps faults them in anew each time). Counters: the page faults of a
+// search and the bytes kept after it. Its peer is the same benchmark built
+// on another version of the search, run beside it.
+void BM_search_repeated(benchmark::State& state) {
+  const group_case& gc = group_cases[state.range(0)];
+  const int n = static_cast<int>(state.range(1));
+  auto g = std::make_unique<space_group>();
+  set_spacegroup(gc.symbol, *g);
+  crystal_cell cell;
+  atom_list atoms;
+  random_structure(gc, *g, n, cell, atoms);
+  const auto minor_faults = [] {
+    rusage r{};
+    getrusage(RUSAGE_THREAD, &r);
+    return static_cast<long>(r.ru_minflt);
+  };
+  calc_dist_angle(3.0f, 0.0f, cell, *g, atoms);  // the first search of the thread, outside the timing
+  const long f0 = minor_faults();
+  for (auto _ : state) calc_dist_angle(3.0f, 0.0f, cell, *g, atoms);
+  if (err_geom) state.SkipWithError(err_geom_message.str().c_str());
+  state.counters["faults"] = static_cast<double>(minor_faults() - f0) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_search_repeated)
+    ->ArgsProduct({{0, 1, 2, 3}, {100, 1000, 10000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The direct way against the bins (neighbour_search_direct_limit): the
 // same structures as BM_search_vs_gemmi in P 1 and P 2_1/c, sized by their
 // number of images (atoms times operators), each search made both ways in

@@ -230,10 +230,12 @@ bool import_cif(kelvaro_job& j, const std::string& cif_file, const std::string& 
     if (message.empty()) message = zero_atoms_text;
     return false;
   }
-  const std::string temp = zkf_file + ".tmp";
+  // Written to a temporary beside the keyword file, renamed over it once the
+  // whole text is out (a write that fails at the close, as on a full disk,
+  // leaves the earlier file and no temporary).
   int unit = -1;
   get_logunit(unit);
-  if (unit < 0 || !unit_open(unit, temp, unit_mode::write)) {
+  if (unit < 0 || !unit_open_staged(unit, zkf_file)) {
     message = failed_write(zkf_file);
     return false;
   }
@@ -241,11 +243,8 @@ bool import_cif(kelvaro_job& j, const std::string& cif_file, const std::string& 
   write_zkf(unit, cell, spg, atoms);
   ok = unit_write_line(unit, "DISTANCE") && ok;
   ok = unit_write_line(unit, "DMAX   3.200  0.000") && ok;
-  unit_close(unit);
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, zkf_file, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temp, ec);
+  if (!ok) unit_close(unit);  // the temporary goes with it
+  if (!ok || !unit_commit(unit)) {
     message = failed_write(zkf_file);
     return false;
   }

@@ -41,6 +41,9 @@ bool three_numbers(std::string_view text, vec3f& v) {
   return true;
 }
 
+// A value the program takes: a number of at most 1000 in size.
+bool sane(float x) { return std::isfinite(x) && std::fabs(x) <= 1000.0f; }
+
 std::string index_label(std::string_view name, int j) { return std::string(trim_right(name)) + "_" + std::to_string(j); }
 
 }  // namespace
@@ -161,7 +164,7 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
         const std::string& pos = lines[++i];
         std::array<float, 3> r{};
         if (pos.size() < 5 || read_list_reals(std::string_view(pos).substr(4), r) != list_status::ok ||
-            !std::isfinite(r[0]) || !std::isfinite(r[1]) || !std::isfinite(r[2]))
+            !sane(r[0]) || !sane(r[1]) || !sane(r[2]))
           return refuse(i, "A position of the sublattice cannot be read");
         if (!append(index_label(words[1], j), vec3f{{r[0], r[1], r[2]}})) return false;
       }

@@ -2,6 +2,9 @@
 // program keywords, the shown DMAX and TOL), written back line by line through
 // a temporary, and a CIF imported into a new keyword file.
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -434,6 +437,88 @@ TEST_F(kelvaro_files, a_cif_that_cannot_be_imported_writes_nothing) {
     EXPECT_FALSE(fs::exists("out_zkf.zkf"));
     EXPECT_FALSE(fs::exists("out_zkf.zkf.tmp"));
   }
+}
+
+// A CIF that reads with no atom, one whose reading fails after two atoms and
+// a keyword file that cannot take the place of the one named: the import
+// fails with its message, the job keeps what it held and no file is left
+// beside the one named, nor a temporary.
+TEST_F(kelvaro_files, a_failed_import_keeps_the_job_and_leaves_no_file) {
+  const std::string cif = small_cif;
+  // Dummy atoms only: read, none kept.
+  const std::string empty = cif.substr(0, cif.find("Sr1 Sr") - 1) + "\n_atom_site_calc_flag\n" +
+                            "Sr1 Sr 0.5 0.5 0.5 0.5 1 dum\nTi1 Ti 0 0 0 0.3 1 dum\n";
+  // The atoms read, then no symmetry.
+  std::string no_group = cif;
+  no_group.erase(no_group.find("_symmetry_space_group_name_H-M"), std::string("_symmetry_space_group_name_H-M 'P m -3 m'\n").size());
+  std::string late = cif;
+  late.replace(late.find("O1 O 0.5 0 0"), 12, "O1 O 0.5 x 0");
+  struct row {
+    const char* name;
+    std::string text, zkf, message;
+  };
+  fs::create_directories(dir / "taken.zkf" / "inside");
+  const row rows[] = {
+      {"no atom", empty, "out_zkf.zkf", kp::zero_atoms_text},
+      {"fails after the atoms", no_group, "out_zkf.zkf", " => No Space Group/No Symmetry information in this file"},
+      {"fails after two atoms", late, "out_zkf.zkf", " Line 19 of the CIF file in.cif: _atom_site_fract_y is not a number: x"},
+      {"a folder in the keyword file's place", cif, "taken.zkf", "The file taken.zkf cannot be written"},
+      {"a folder that does not exist", cif, "none/out_zkf.zkf", "The file none/out_zkf.zkf cannot be written"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write("in.cif", r.text);
+    kp::kelvaro_job j;
+    j.job_title = "kept";
+    std::string message;
+    EXPECT_FALSE(kp::import_cif(j, "in.cif", "in.cif", r.zkf, message));
+    EXPECT_EQ(message, r.message);
+    EXPECT_EQ(j.job_title.str(), "kept");
+    EXPECT_EQ(j.atoms.natoms, 0);
+    EXPECT_EQ(j.job_lines.nlines, 0);
+    EXPECT_FALSE(fs::exists(r.zkf + ".tmp"));
+    EXPECT_EQ(fs::is_regular_file(r.zkf), false);
+  }
+}
+
+// The job takes what the import read: the cell, the group, the atoms (one
+// is enough) and the keyword file's lines.
+TEST_F(kelvaro_files, an_import_gives_the_job_its_structure) {
+  std::string one = small_cif;
+  one.erase(one.find("Ti1 Ti"));
+  write("one.cif", one);
+  kp::kelvaro_job j;
+  std::string message;
+  ASSERT_TRUE(kp::import_cif(j, "one.cif", "one.cif", "one_zkf.zkf", message)) << message;
+  EXPECT_EQ(j.atoms.natoms, 1);
+  EXPECT_EQ(j.atoms(1).label.str(), "Sr1");
+  EXPECT_NEAR(j.cell.cell_lengths(1), 3.905f, 1e-5f);
+  EXPECT_EQ(j.spg.multiplicity, 48);
+  EXPECT_GT(j.job_lines.nlines, 0);
+}
+
+// A keyword file whose writing fails at its end (a file-size limit, as a
+// full disk would): the import fails, the earlier file stays as it was and
+// no temporary is left.
+TEST_F(kelvaro_files, an_import_whose_writing_fails_keeps_the_earlier_file) {
+  write("abc.cif", small_cif);
+  write("abc_zkf.zkf", "the earlier file\n");
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 64;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  kp::kelvaro_job j;
+  std::string message;
+  const bool ok = kp::import_cif(j, "abc.cif", "abc.cif", "abc_zkf.zkf", message);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(message, "The file abc_zkf.zkf cannot be written");
+  EXPECT_EQ(slurp("abc_zkf.zkf"), "the earlier file\n");
+  EXPECT_FALSE(fs::exists("abc_zkf.zkf.tmp"));
+  EXPECT_EQ(j.atoms.natoms, 0);
 }
 
 }  // namespace

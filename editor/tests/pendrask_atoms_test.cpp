@@ -238,6 +238,101 @@ TEST_F(atoms_dialog, the_nuclear_dialog_shows_each_kind_of_atom_and_ok_keeps_the
   EXPECT_TRUE(helps[0].ends_with("/dialog_refphaatm1.htm")) << helps[0];
 }
 
+// A click in a code box paints the value left of it by the box: refined
+// when checked, fixed when not, the value's text kept; a value cell that
+// holds no number is left as it is, and a change in a value column paints
+// nothing.
+TEST_F(atoms_dialog, a_click_in_a_code_box_paints_the_value_beside_it) {
+  const auto fg = [](int col, int row) {
+    return gui::grid(nuc, g_atoms)->cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)].fg;
+  };
+  using pendrask::colour_fixed, pendrask::colour_refin;
+  run_on([] { set_phases({{atom("O1", "O", 0.1f, 0.5f, 0), atom("O2", "O", 0.2f, 0.6f, 0)}}); },
+         [&](script& s) {
+           s.then([&] {
+              EXPECT_EQ(fg(3, 1), colour_fixed);
+              EXPECT_FALSE(ticked(nuc, g_atoms, 4, 1));
+            })
+               .cell_check(nuc, g_atoms, 4, 1, true)
+               .then([&] {
+                 EXPECT_EQ(fg(3, 1), colour_refin);
+                 EXPECT_EQ(cell(nuc, g_atoms, 3, 1), "0.10000");
+                 EXPECT_TRUE(ticked(nuc, g_atoms, 4, 1));
+                 EXPECT_EQ(fg(3, 2), colour_fixed);
+               })
+               .cell_check(nuc, g_atoms, 4, 1, false)
+               .then([&] { EXPECT_EQ(fg(3, 1), colour_fixed); })
+               .cell_check(nuc, g_atoms, 6, 2, true)
+               .then([&] { EXPECT_EQ(fg(5, 2), colour_refin); })
+               .cell(nuc, g_atoms, 3, 2, "0.3")
+               .then([&] {
+                 EXPECT_EQ(fg(2, 2), -1);
+                 EXPECT_EQ(cell(nuc, g_atoms, 2, 2), "O");
+                 EXPECT_EQ(fg(3, 2), colour_fixed);
+               })
+               .cell(nuc, g_atoms, 7, 2, "abc")
+               .cell_check(nuc, g_atoms, 8, 2, true)
+               .then([&] {
+                 EXPECT_EQ(fg(7, 2), colour_fixed);
+                 EXPECT_EQ(cell(nuc, g_atoms, 7, 2), "abc");
+               })
+               .button(nuc, 2);
+         });
+  EXPECT_EQ(diff(), std::vector<std::string>{});
+}
+
+// The refresh takes only a change made in place in one cell of a grid whose
+// column is a multiple of the boxes' spacing (from the second column on):
+// a move between cells, a message of another kind or between two fields,
+// and a first column leave the value's colour as it was.
+TEST_F(atoms_dialog, the_refresh_takes_only_a_change_in_place_in_a_code_box) {
+  const auto fg = [](int col, int row) {
+    return gui::grid(nuc, g_atoms)->cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)].fg;
+  };
+  const auto message = [](gui::msg_kind kind, int v2, gui::cell from, gui::cell to) {
+    return gui::msg{.kind = kind, .source = nuc, .v1 = g_atoms, .v2 = v2, .from = from, .to = to};
+  };
+  using gui::msg_kind;
+  using pendrask::colour_fixed, pendrask::colour_refin;
+  struct row {
+    const char* what;
+    gui::msg m;
+    int ncol;
+    bool painted;
+  };
+  const gui::cell box{4, 1};
+  const row rows[] = {
+      {"in place", message(msg_kind::field_changed, g_atoms, box, box), 2, true},
+      {"every column a box", message(msg_kind::field_changed, g_atoms, box, box), 1, true},
+      {"no spacing", message(msg_kind::field_changed, g_atoms, box, box), 0, false},
+      {"a move between cells", message(msg_kind::field_changed, g_atoms, gui::cell{4, 2}, box), 2, false},
+      {"between two fields", message(msg_kind::field_changed, g_ff, box, box), 2, false},
+      {"a button", message(msg_kind::button, g_atoms, box, box), 2, false},
+      {"not a multiple of the spacing", message(msg_kind::field_changed, g_atoms, gui::cell{4, 1}, gui::cell{4, 1}), 3,
+       false},
+  };
+  run_on([] { set_phases({{atom("O1", "O", 0.1f, 0.5f, 0)}}); },
+         [&](script& s) {
+           s.then([&] {
+              for (const row& r : rows) {
+                SCOPED_TRACE(r.what);
+                gui::cell_colours(nuc, g_atoms, 3, 1, colour_fixed, -1);
+                gui::put_cell_check(nuc, g_atoms, 4, 1, true);
+                pendrask::wgridactualizecode(nuc, r.m, r.ncol, "(f10.5)");
+                EXPECT_EQ(fg(3, 1), r.painted ? colour_refin : colour_fixed);
+              }
+              // The second column is a box's column, the first is none.
+              gui::put_cell_text(nuc, g_atoms, 1, 1, "0.5");
+              const gui::cell second{2, 1}, first{1, 1};
+              pendrask::wgridactualizecode(nuc, message(msg_kind::field_changed, g_atoms, first, first), 1, "(f10.5)");
+              EXPECT_EQ(fg(1, 1), -1);
+              pendrask::wgridactualizecode(nuc, message(msg_kind::field_changed, g_atoms, second, second), 2, "(f10.5)");
+              EXPECT_EQ(fg(1, 1), colour_fixed);  // the type column is no box: fixed
+            })
+               .button(nuc, 2);
+         });
+}
+
 TEST_F(atoms_dialog, the_three_layouts_of_the_second_grid) {
   struct row {
     const char* what;

@@ -81,9 +81,10 @@ std::pair<int, int> retest_after(const std::vector<long long>& order, long long 
 // whose subtrees below the third level were shared among the threads (none
 // while `give_up_at` is set: its rank is the group's), `dropped` the shared
 // third-level boxes that a candidate written before them made fail,
-// `left_out` the groups not started in a round that explores one group alone.
+// `left_out` the groups not started in a round that explores one group alone,
+// `one_group_rounds` those rounds.
 struct tri_trials {
-  std::atomic<long long> refined{0}, written{0}, given_up{0}, shared{0}, dropped{0}, left_out{0};
+  std::atomic<long long> refined{0}, written{0}, given_up{0}, shared{0}, dropped{0}, left_out{0}, one_group_rounds{0};
   long long give_up_at = 0;
 };
 extern tri_trials* tri_trial_count;

@@ -2052,6 +2052,7 @@ void run_batch(dichotomy_state& st, std::vector<level_box>& rows, tri_shared& sh
     cut.store(n);
     long long kept_ns = 0;
     long_seen.store(false);
+    if (one_group && detail::tri_trial_count) ++detail::tri_trial_count->one_group_rounds;
     parallel_ordered(
         n - start, chunk, slots,
         [&](long long first, long long last, int worker, int) {

@@ -131,6 +131,7 @@ TEST(IrvantaFrontEnd, ReaderOnATableOfLines) {
       {"SUBL Mn 2\nAt   0.1 0.2 0.3\n", " => The file ends within the positions of the sublattice Mn (line 3)"},
       {"SUBL Mn x\n", " => The number of positions of the sublattice cannot be read (line 1: SUBL Mn x)"},
       {"SUBL Mn 2000000000\n", " => More than 48 positions in a sublattice (line 1: SUBL Mn 2000000000)"},
+      {"SUBL Fe123 1\nAt   0.1 0.2 0.3\n", " => The front end holds names of at most 4 characters: Fe123"},
       {"", " => No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
       {std::string("\xff\xfeT\0I\0T\0L\0E\0\n", 13), " => No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
   };
@@ -139,6 +140,55 @@ TEST(IrvantaFrontEnd, ReaderOnATableOfLines) {
     EXPECT_FALSE(read_text(r.text, n, message)) << r.text;
     EXPECT_EQ(message, r.message) << r.text;
   }
+}
+
+// A save whose temporary cannot take the file's place (a folder of that
+// name) fails with its message and leaves neither the folder changed nor a
+// temporary beside it.
+TEST(IrvantaFrontEnd, AFailedRenameLeavesNoTemporary) {
+  const auto folder = scratch("taken.smb");
+  std::filesystem::create_directories(folder / "inside");
+  ip::irvanta_parameters p;
+  p.title = "t";
+  std::string message;
+  EXPECT_FALSE(ip::save_smb_file(folder.string(), p, message));
+  EXPECT_EQ(message, " => The file " + folder.string() + " cannot be written");
+  EXPECT_FALSE(std::filesystem::exists(folder.string() + ".tmp"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
+  std::filesystem::remove_all(folder);
+}
+
+// Lines are read to their 80th column: what follows is not part of the line.
+TEST(IrvantaFrontEnd, ReadsEightyColumnsOfALine) {
+  std::string atom = "ATOM Fe Fe 0.1 0.2";
+  atom += std::string(76 - atom.size(), ' ') + "0.35" + "9";  // 0.35 ends in column 80
+  ASSERT_EQ(atom.size(), 81u);
+  ip::irvanta_parameters p;
+  std::string message;
+  ASSERT_TRUE(read_text("TITLE " + std::string(80, 'T') + "\n" + atom + "\n", p, message)) << message;
+  EXPECT_EQ(p.title, std::string(74, 'T'));
+  ASSERT_EQ(p.n_atoms, 1);
+  EXPECT_FLOAT_EQ(p.atoms[0].z, 0.35f);
+}
+
+// A KVEC line of three numbers and no label keeps the k shown when each
+// number is at most 1000 in size, and is refused naming its line when one is
+// larger; a reading that succeeds leaves no message of an earlier one.
+TEST(IrvantaFrontEnd, KvecWithoutALabelWithinTheBound) {
+  for (int column = 0; column < 3; ++column)
+    for (const char* v : {"1000", "-1000", "1000.1"}) {
+      std::string numbers[3] = {"0", "0", "0"};
+      numbers[column] = v;
+      const std::string line = "KVEC " + numbers[0] + " " + numbers[1] + " " + numbers[2];
+      SCOPED_TRACE(line);
+      ip::irvanta_parameters p;
+      p.k = vec3f{{0.1f, 0.2f, 0.3f}};
+      std::string message = "an earlier message";
+      const bool taken = std::string(v) != "1000.1";
+      EXPECT_EQ(ip::read_smb_lines({"TITLE t", line}, p, message), taken);
+      EXPECT_EQ(message, taken ? "" : " => The propagation vector cannot be read (line 2: " + line + ")");
+      if (taken) EXPECT_FLOAT_EQ(p.k(column + 1), 0.1f * static_cast<float>(column + 1));
+    }
 }
 
 TEST(IrvantaFrontEnd, SublatticesAndRefusals) {
@@ -558,6 +608,47 @@ TEST_F(IrvantaRun, BothReadersOnOneFileAndTheWriter) {
   EXPECT_EQ(sv::atom_label(1, 1), "Fe11_1");
   EXPECT_EQ(sv::atom_label(2, 2), "Fe12_2");
   EXPECT_EQ(sv::atom_label(1, 3), "O11_1");
+}
+
+// The window takes what its run takes and refuses what its run refuses,
+// naming the line: values of at most 1000 in size, in each column of an atom
+// or of a sublattice position, finite ones only.
+TEST_F(IrvantaRun, WindowAndRunTakeTheSamePositions) {
+  struct row {
+    std::string line;  // the third line, after the space group and k
+    bool taken;
+  };
+  std::vector<row> rows;
+  const char* const values[] = {"1000", "-1000", "1000.1", "-1000.1", "1e30", "nan"};
+  for (int column = 0; column < 3; ++column)
+    for (const char* v : values) {
+      std::string xyz[3] = {"0.1", "0.2", "0.3"};
+      xyz[column] = v;
+      const std::string numbers = xyz[0] + " " + xyz[1] + " " + xyz[2];
+      const bool taken = std::string(v) == "1000" || std::string(v) == "-1000";
+      rows.push_back({"ATOM Fe Fe " + numbers, taken});
+      rows.push_back({"SUBL Mn 1\nAt   " + numbers, taken});
+    }
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    write("bound.smb", "SPGR  P 1\nKVEC 0 0 0 GM\n" + r.line + "\n");
+    const run_result run_of = run("bound", nullptr, "bound.ivrs");
+    EXPECT_EQ(run_of.status, r.taken ? 0 : 1) << run_of.console;
+    ip::irvanta_parameters p;
+    std::string message;
+    const std::vector<std::string> lines = {"SPGR  P 1", "KVEC 0 0 0 GM", r.line.substr(0, r.line.find('\n')),
+                                            r.line.substr(r.line.find('\n') + 1)};
+    const bool sublattice = r.line.front() == 'S';
+    EXPECT_EQ(ip::read_smb_lines(sublattice ? lines : std::vector<std::string>(lines.begin(), lines.begin() + 3), p,
+                                 message),
+              r.taken)
+        << message;
+    if (r.taken) continue;
+    const std::string& bad = sublattice ? lines[3] : lines[2];
+    EXPECT_EQ(message, std::string(sublattice ? " => A position of the sublattice cannot be read (line 4: "
+                                              : " => The position of the atom cannot be read (line 3: ") +
+                           bad + ")");
+  }
 }
 
 // The irreps listing of P 1 21/c 1 at Y = (0,1/2,0), checked by hand: one

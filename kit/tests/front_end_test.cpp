@@ -158,6 +158,11 @@ TEST_F(front_end, a_result_file_counts_as_written_only_when_it_changed) {
   write(f, "Other\n");
   fs::last_write_time(f, t);
   EXPECT_TRUE(fe::rewritten(m));
+  // The same bytes in another order (so of the same sum and XOR): written.
+  m = fe::mark_file(f.string());
+  write(f, "rehtO\n");
+  fs::last_write_time(f, t);
+  EXPECT_TRUE(fe::rewritten(m));
   // A file of one byte, changed in place.
   const fs::path one = dir / "one.out";
   write(one, "a");
@@ -166,6 +171,29 @@ TEST_F(front_end, a_result_file_counts_as_written_only_when_it_changed) {
   write(one, "b");
   fs::last_write_time(one, t1);
   EXPECT_TRUE(fe::rewritten(m));
+  // Only the file's own bytes count: marks of other files taken between
+  // leave a file's mark as it was, and a file of exactly one read's length
+  // (64 KiB) and one of a byte more mark and compare as any other.
+  const fs::path before = dir / "before.out", after = dir / "after.out", two = dir / "two.out";
+  write(before, std::string(100, 'y'));
+  write(after, std::string(100, 'z'));
+  write(two, "ab");
+  fe::mark_file(before.string());
+  const fe::file_mark short_mark = fe::mark_file(two.string());
+  fe::mark_file(after.string());
+  EXPECT_FALSE(fe::rewritten(short_mark));
+  for (const std::size_t size : {std::size_t{65536}, std::size_t{65537}}) {
+    const fs::path big = dir / "big.out";
+    std::string text(size, 'q');
+    write(big, text);
+    const auto tb = fs::last_write_time(big);
+    m = fe::mark_file(big.string());
+    EXPECT_FALSE(fe::rewritten(m)) << size;
+    text[size - 1] = 'r';
+    write(big, text);
+    fs::last_write_time(big, tb);
+    EXPECT_TRUE(fe::rewritten(m)) << size;
+  }
   // A run that did not start shows no second box.
   EXPECT_FALSE(fe::written_by_run(fe::mark_file((dir / "none").string()), fe::run_result{}, "p", "Box"));
   EXPECT_EQ(s.boxes().size(), 1u);

@@ -218,3 +218,7 @@ bool neighbour_search_runs_avx2();
 // The bytes of work arrays the searches keep on the calling thread for its
 // next search (none before its first).
 std::size_t neighbour_search_kept_bytes();
+// The most bytes of work arrays a thread keeps after a search (256 MB): a
+// search whose arrays grew beyond it gives them back. bytes >= 0 fixes the
+// limit, for the tests; bytes < 0 returns to the default.
+void set_neighbour_search_kept_limit(long long bytes);

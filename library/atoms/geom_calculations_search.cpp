@@ -347,10 +347,17 @@ using grid_store_ptr = std::unique_ptr<grid_store>;
 
 // A thread's spare stores, and the most it keeps: a set grown beyond
 // spare_bytes (a search over millions of images) is freed at the end of its
-// search, and so is a second one.
+// search, and so is a second one. kept_limit: the bytes in force (negative:
+// spare_bytes).
 constexpr std::size_t spare_bytes = std::size_t{256} << 20;
 constexpr std::size_t spare_stores = 1;
 thread_local std::vector<grid_store_ptr> spare_grid_stores;
+std::atomic<long long> kept_limit{-1};
+
+std::size_t kept_limit_bytes() {
+  const long long limit = kept_limit.load(std::memory_order_relaxed);
+  return limit < 0 ? spare_bytes : static_cast<std::size_t>(limit);
+}
 
 grid_store_ptr take_grid_store() {
   if (spare_grid_stores.empty()) return std::make_unique<grid_store>();
@@ -360,7 +367,7 @@ grid_store_ptr take_grid_store() {
 }
 
 void give_back_grid_store(grid_store_ptr s) {
-  if (s && spare_grid_stores.size() < spare_stores && s->bytes() <= spare_bytes)
+  if (s && spare_grid_stores.size() < spare_stores && s->bytes() <= kept_limit_bytes())
     spare_grid_stores.push_back(std::move(s));
 }
 
@@ -413,8 +420,6 @@ class image_grid {
     direct_ = static_cast<long>(images_.size()) <= neighbour_search_direct_limit() && finite &&
               magnitude_ <= direct_magnitude && std::max({half[0], half[1], half[2]}) <= direct_half;
     if (!direct_) {
-      bimages_.swap(images_);
-      images_.clear();
       bin();
       return;
     }
@@ -505,18 +510,23 @@ class image_grid {
     const std::size_t n = direct_form()(px_.data(), py_.data(), pz_.data(), count, x0.data(), m_,
                                         static_cast<float>(limit_of(x0)), kept_.data());
     room(n, true);
+    const image* const images = images_.data();
+    const float *const px = px_.data(), *const py = py_.data(), *const pz = pz_.data();
+    const int* const numbers = kept_.data();
     for (std::size_t k = 0; k < n; ++k) {
-      const auto q = static_cast<std::size_t>(kept_[k]);
-      fn(images_[q], vec3i{{nearest(x0[0] - px_[q]), nearest(x0[1] - py_[q]), nearest(x0[2] - pz_[q])}});
+      const auto q = static_cast<std::size_t>(numbers[k]);
+      fn(images[q], vec3i{{nearest(x0[0] - px[q]), nearest(x0[1] - py[q]), nearest(x0[2] - pz[q])}});
     }
   }
 
   // The bins, built on first use. The binned images are a copy in bin order
-  // beside the images in the visiting order the direct way reads (moved
-  // there beforehand when there is no direct way).
+  // of the images in the visiting order: of the images themselves when there
+  // is no direct way (nothing reads them after), else of a copy in the
+  // store's staging, the direct way still reading them. Two sets of images
+  // at most, so that a store kept for the next search does not grow.
   void bin() const {
     binned_ = true;
-    if (direct_) bimages_ = images_;
+    if (direct_) store_->staging = images_;
     const std::array<double, 3>& half = half_;
     // Along the first two axes, bins of at least 1.7 box half-widths (a
     // centre visits 2 or 3 along each): with the pre-test eight or four
@@ -526,8 +536,7 @@ class image_grid {
     // whatever their number, so there they are a quarter of a half-width
     // (measured from 1.7 down to 1/8: a quarter was best), and the run
     // covers little more than the box.
-    std::vector<image>& images = store_->staging;
-    images.swap(bimages_);
+    std::vector<image>& images = direct_ ? store_->staging : images_;
     double want[3];
     for (int m = 0; m < 3; ++m) {
       const double w = std::max(half[static_cast<std::size_t>(m)], 1.0e-6);
@@ -600,6 +609,10 @@ class image_grid {
     std::vector<run>& runs = runs_;
     runs.clear();
     const scan_fn scan = scan_form();
+    // Read through plain pointers: runs and kept grow in the loop, which
+    // would make the compiler fetch these anew each time.
+    const int* const start = start_.data();
+    const float *const cx = cx_.data(), *const cy = cy_.data(), *const cz = cz_.data();
     std::size_t n = 0;
     long u1 = u1_0, w1 = lo[0] - u1_0 * nb_[0];
     for (long b1 = lo[0]; b1 <= hi[0]; ++b1, ++w1 == nb_[0] ? (w1 = 0, ++u1) : 0) {
@@ -609,8 +622,8 @@ class image_grid {
         long u3 = u3_0, w3 = w3_0;
         for (long b3 = lo[2]; b3 <= hi[2]; b3 = (u3 + 1) * nb_[2], ++u3, w3 = 0) {
           const long last = std::min(hi[2], (u3 + 1) * nb_[2] - 1);
-          const int q0 = start_[static_cast<std::size_t>(row + w3)];
-          const int q1 = start_[static_cast<std::size_t>(row + w3 + (last - b3) + 1)];
+          const int q0 = start[row + w3];
+          const int q1 = start[row + w3 + (last - b3) + 1];
           if (q0 == q1) continue;
           if (kept.size() < n + static_cast<std::size_t>(q1 - q0) + scan_pad)
             kept.resize(2 * (n + static_cast<std::size_t>(q1 - q0)) + 64);
@@ -618,16 +631,20 @@ class image_grid {
           const std::array<float, 3> p = cartesian(static_cast<double>(x0[0]) - static_cast<double>(u1),
                                                    static_cast<double>(x0[1]) - static_cast<double>(u2),
                                                    static_cast<double>(x0[2]) - static_cast<double>(u3));
-          n = scan(cx_.data(), cy_.data(), cz_.data(), q0, q1, p.data(), limit2, kept.data(), n);
+          n = scan(cx, cy, cz, q0, q1, p.data(), limit2, kept.data(), n);
           runs.push_back({vec3i{{static_cast<int>(u1), static_cast<int>(u2), static_cast<int>(u3)}}, n});
         }
       }
     }
     room(n, false);
+    // The arrays read through plain pointers: fn writes into the store's
+    // other vectors, which would make the compiler fetch these anew each time.
+    const image* const bimages = bimages_.data();
+    const int* const numbers = kept.data();
     std::size_t k = 0;
     for (const run& r : runs)
       for (; k < r.end; ++k) {
-        const image& im = bimages_[static_cast<std::size_t>(kept[k])];
+        const image& im = bimages[numbers[k]];
         fn(im, r.u - im.shift);
       }
   }
@@ -1119,6 +1136,8 @@ int neighbour_search_direct_limit() {
 void set_neighbour_search_direct_limit(int images) { direct_limit.store(std::max(images, -1), std::memory_order_relaxed); }
 
 void set_neighbour_search_sse_kernels(bool sse_only) { sse_kernels_only.store(sse_only, std::memory_order_relaxed); }
+
+void set_neighbour_search_kept_limit(long long bytes) { kept_limit.store(std::max(bytes, -1LL), std::memory_order_relaxed); }
 
 std::size_t neighbour_search_kept_bytes() {
   std::size_t n = 0;

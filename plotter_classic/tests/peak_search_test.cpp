@@ -321,4 +321,162 @@ TEST(peak_search, TheFirstCandidatesSharpnessAndTheShouldersMonotoneRun) {
   EXPECT_TRUE(run(flank, 0.02f, 4.0f, {20.5f}).empty());
 }
 
+// The same detection, on a derivative and a second derivative given point by
+// point (x = 1, 2, ..., y = 10 x).
+std::vector<float> peaks_of(const std::vector<float>& d1, const std::vector<float>& d2, float peak_threshold,
+                            float shoulder_threshold, const std::vector<float>& bx) {
+  const int N = static_cast<int>(d1.size());
+  std::vector<float> x, y;
+  for (int i = 1; i <= N; ++i) x.push_back(static_cast<float>(i)), y.push_back(10.0f * static_cast<float>(i));
+  std::vector<float> pos, in;
+  ps::new_recherche_de_pics(x.data(), y.data(), d1.data(), d2.data(), N, bx.data(), static_cast<int>(bx.size()),
+                            peak_threshold, shoulder_threshold, 100, pos, in);
+  // Each peak's height is the pattern's at its place (between points, on the
+  // line through them): 10 x.
+  for (std::size_t k = 0; k < pos.size(); ++k) EXPECT_NEAR(in[k], 10.0f * pos[k], 1e-4f) << pos[k];
+  return pos;
+}
+
+std::vector<float> rising(int n) {
+  std::vector<float> d2;
+  for (int i = 1; i <= n; ++i) d2.push_back(static_cast<float>(i));
+  return d2;
+}
+
+// The sharpest of the candidates sets the threshold wherever it stands: at
+// the first point a candidate can take (i = 2), at the last (N - 2); a fall
+// through zero at N - 1 is not a candidate.
+TEST(peak_search, TheSharpestCandidateAtEitherEndSetsTheThreshold) {
+  struct row {
+    const char* what;
+    std::vector<float> d1;
+    std::vector<float> want;  // with half the sharpest as threshold
+    std::size_t third;        // the number kept with a third of it
+  };
+  const row rows[] = {
+      // sharpness 5 + 5 at i = 2, 2 + 2 at i = 6
+      {"first", {0, 5, -5, -1, 1, 2, -2, -1, -0.5f, -0.3f}, {2.5f}, 2},
+      // 2 + 2 at i = 4, 5 + 5 at i = 8
+      {"last", {0, 0.5f, 1, 2, -2, -1, 0, 5, -5, -1}, {8.5f}, 2},
+      // 2 + 2 at i = 4; the fall from 5 to -5 at i = 9 counts for nothing
+      {"after the last", {0, 0.5f, 1, 2, -2, -1, -0.5f, -0.2f, 5, -5}, {4.5f}, 1},
+  };
+  // The rise before a candidate counts from where it starts: 4 + 1 at i = 5
+  // (the slope was 4 at i = 3), 2 + 2 at i = 8; at 0.9 of the sharpest only
+  // the first is kept.
+  std::vector<float> p = peaks_of({0, 1, 4, 2, 1, -1, -0.5f, 2, -2, -1}, rising(10), 0.9f, 1.0e30f, {});
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0], 5.5f, 1e-6f);
+  // The rise walked back to i = 2 (and no further), stopped by an equal
+  // slope; the fall walked on to i = N - 1 (and no further), stopped by an
+  // equal slope or by a rise two points on. A candidate at i = 5 (x 5.5)
+  // against another of sharpness 4 (x 3.5 or 8.5); the peaks kept at 0.75 of
+  // the sharpest and at 0.85.
+  const struct {
+    const char* what;
+    std::vector<float> d1;
+    std::vector<float> at_075, at_085;
+  } walks[] = {
+      {"rise to i = 2: 5 + 1", {9, 5, 4, 2, 1, -1, -0.5f, 2, -2, -1}, {5.5f}, {5.5f}},
+      {"rise stopped by an equal slope: 4 + 1", {9, 6, 4, 4, 1, -1, -0.5f, 2, -2, -1}, {5.5f, 8.5f}, {5.5f}},
+      {"fall to N - 1: 1 + 4", {0, 0.5f, 2, -2, 1, -1, -2, -3, -4, -9}, {3.5f, 5.5f}, {5.5f}},
+      {"fall stopped by an equal slope: 1 + 2", {0, 0.5f, 2, -2, 1, -1, -2, -2, -4, -9}, {3.5f}, {3.5f}},
+      {"fall stopped by a rise: 1 + 2", {0, 0.5f, 2, -2, 1, -1, -2, -1.5f, -9, -9}, {3.5f}, {3.5f}},
+  };
+  for (const auto& w : walks) {
+    SCOPED_TRACE(w.what);
+    EXPECT_EQ(peaks_of(w.d1, rising(10), 0.75f, 1.0e30f, {}), w.at_075);
+    EXPECT_EQ(peaks_of(w.d1, rising(10), 0.85f, 1.0e30f, {}), w.at_085);
+  }
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    p = peaks_of(r.d1, rising(10), 0.5f, 1.0e30f, {});
+    ASSERT_EQ(p.size(), r.want.size());
+    for (std::size_t k = 0; k < p.size(); ++k) EXPECT_NEAR(p[k], r.want[k], 1e-6f);
+    // Under a third of the sharpest, the weaker candidate is kept too.
+    EXPECT_EQ(peaks_of(r.d1, rising(10), 0.3f, 1.0e30f, {}).size(), r.third);
+  }
+}
+
+// Shoulders on either flank: the slope rises to a negative maximum on the
+// falling flank (falls to a positive minimum on the rising one) with three
+// strictly monotone steps each side, the sides of unequal steepness; the
+// fall is measured from k to where the slope stops falling away from the
+// peak's side (to the fourth point from the end at the most), over the
+// noise of the slope about the background point; the shoulder stands where
+// the second derivative, from k away from the peak, stops falling.
+TEST(peak_search, ShouldersOnEitherFlank) {
+  struct flank {
+    const char* what;
+    std::vector<float> d1, d2;
+    std::vector<float> d2_on;  // a second derivative falling on to the end of the stretch
+    float bx;                  // the noise, 0.5, about it
+    int k;                     // the shoulder
+    float fall;                // from k to the end of the run away from the peak
+    int end;                   // the last point the shoulder can move to
+  };
+  std::vector<float> up(24), down(24);
+  for (int i = 0; i < 24; ++i) up[static_cast<std::size_t>(i)] = static_cast<float>(i), down[static_cast<std::size_t>(i)] = static_cast<float>(24 - i);
+  const flank flanks[] = {
+      // -1.6 .. -1 in steps of 0.2, then down to -6, level, and -3 near the end
+      {"falling",
+       {-1, -1, -1, -1.6f, -1.4f, -1.2f, -1, -2, -3, -4, -5, -5, -6, -5.5f, -6, -6, -6, -6, -6, -5.8f, -6, -3, -1, -0.5f},
+       up, down, 16.5f, 7, 5, 22},
+      // from 7 down to 1 (an equal pair on the way), then up to 7 in steps
+      // of 2; 1 near the start
+      {"rising", {1, 1, 6, 5.5f, 6, 6, 6, 6, 6, 7, 6, 6, 5, 4, 3, 2, 1, 3, 5, 7, 7, 7, 7, 7}, down, up, 5.5f, 17, 6, 3},
+  };
+  for (const flank& f : flanks) {
+    SCOPED_TRACE(f.what);
+    const float above = f.fall / 0.5f - 0.5f;  // a threshold just under the fall over the noise
+    std::vector<float> p = peaks_of(f.d1, f.d2, 0.02f, above, {f.bx});
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NEAR(p[0], static_cast<float>(f.k), 1e-6f);
+    EXPECT_TRUE(peaks_of(f.d1, f.d2, 0.02f, f.fall / 0.5f, {f.bx}).empty());  // the fall is not above it
+    // At a threshold of 3 the fall, 5, is above 3 x 0.5; measured from the
+    // slope near the end of the stretch (a fall of 2) it would not be.
+    EXPECT_EQ(peaks_of(f.d1, f.d2, 0.02f, 3.0f, {f.bx}).size(), 1u);
+    // The second derivative falling over the two points beyond k (away from
+    // the peak): the shoulder two points away.
+    std::vector<float> bent = f.d2;
+    const int away = f.k < 12 ? 1 : -1;
+    for (int j = 0; j <= 2; ++j) bent[static_cast<std::size_t>(f.k - 1 + away * j)] = j == 2 ? 0.4f : 0.5f;  // an equal pair first
+    p = peaks_of(f.d1, bent, 0.02f, above, {f.bx});
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NEAR(p[0], static_cast<float>(f.k + 2 * away), 1e-6f);
+    p = peaks_of(f.d1, f.d2_on, 0.02f, above, {f.bx});
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NEAR(p[0], static_cast<float>(f.end), 1e-6f);
+    // One equal pair anywhere in the runs: none, whatever the threshold.
+    for (int a = f.k - 3; a <= f.k + 2; ++a) {
+      std::vector<float> broken = f.d1;
+      broken[static_cast<std::size_t>(a)] = broken[static_cast<std::size_t>(a - 1)];  // d1(a + 1) = d1(a)
+      EXPECT_TRUE(peaks_of(broken, f.d2, 0.02f, 1.0f, {f.bx}).empty()) << "d1(" << a + 1 << ") = d1(" << a << ")";
+    }
+    // The slope at k of the wrong sign (0 at the top of the falling flank's
+    // run, at the bottom of the rising one's): none.
+    std::vector<float> zero = f.d1;
+    for (float& v : zero) v -= f.d1[static_cast<std::size_t>(f.k - 1)];
+    EXPECT_TRUE(peaks_of(zero, f.d2, 0.02f, 1.0f, {f.bx}).empty());
+    for (float& v : zero) v += f.d1[static_cast<std::size_t>(f.k - 1)] < 0 ? -0.5f : 0.5f;
+    EXPECT_EQ(peaks_of(zero, f.d2, 0.02f, 1.0f, {f.bx}).size(), 1u);
+  }
+  // The slope rising to the left up to the third point: a fall of 9 - 1 = 8
+  // at k = 8, the second derivative rising all the way: the shoulder at the
+  // third point. The noise, 0.5, lies in the seven points about the first
+  // past the background point (x = 20: points 18 to 24).
+  const std::vector<float> early{1, 1, 9, 5, 4, 3, 2, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4.5f};
+  std::vector<float> p = peaks_of(early, rising(24), 0.02f, 10.0f, {20.0f});
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0], 3.0f, 1e-6f);
+  EXPECT_TRUE(peaks_of(early, rising(24), 0.02f, 16.0f, {20.0f}).empty());  // 8 is not above 16 x 0.5
+  // Seven points: the one stretch where a shoulder can stand, on either flank.
+  p = peaks_of({-4, -3, -2, -1, -2, -3, -4}, rising(7), 0.02f, 0.2f, {2.5f});
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0], 4.0f, 1e-6f);
+  p = peaks_of({4, 3, 2, 1, 2, 3, 4}, {7, 6, 5, 4, 3, 2, 1}, 0.02f, 0.2f, {2.5f});
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0], 4.0f, 1e-6f);
+}
+
 }  // namespace

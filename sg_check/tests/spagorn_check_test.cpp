@@ -92,6 +92,42 @@ TEST_F(spagorn_check, good_powder_lines_stand_clear_of_both_neighbours) {
   }
 }
 
+// A powder line is good when it stands clear of both neighbours by the
+// third of n_fwhm times the sum of the three widths, the lower, its own and
+// the upper one: each width counts once, whichever it is, and the gaps below
+// and above are each measured.
+TEST_F(spagorn_check, the_width_of_a_powder_line_is_the_sum_of_its_own_and_its_neighbours) {
+  const struct {
+    float lower, own, upper;    // FWHM
+    float gap_below, gap_above;  // from the line to its neighbours
+    short good;
+  } rows[] = {
+      {0.1f, 0.1f, 0.1f, 0.5f, 0.5f, 1},    // delta 0.15
+      {0.9f, 0.05f, 0.05f, 0.5f, 0.5f, 0},  // delta 0.5: not clear of either
+      {0.05f, 0.9f, 0.05f, 0.5f, 0.5f, 0},
+      {0.05f, 0.05f, 0.9f, 0.5f, 0.5f, 0},
+      {0.3f, 0.3f, 0.3f, 0.5f, 0.5f, 1},    // delta 0.45
+      {0.1f, 0.1f, 0.1f, 0.1f, 1.0f, 0},    // too close below
+      {0.1f, 0.1f, 0.1f, 1.0f, 0.1f, 0},    // too close above
+      {0.1f, 0.1f, 0.1f, 0.2f, 0.2f, 1},
+      {0.25f, 0.5f, 0.25f, 0.5f, 1.0f, 0},  // delta 0.5 exactly: the lower neighbour not clear
+  };
+  for (const auto& w : rows) {
+    reflection_set three;
+    three.push(vec3i{{1, 0, 0}}, 10.0f, 1.0f, 20.0f - w.gap_below, w.lower);
+    three.push(vec3i{{1, 1, 0}}, 10.0f, 1.0f, 20.0f, w.own);
+    three.push(vec3i{{1, 1, 1}}, 10.0f, 1.0f, 20.0f + w.gap_above, w.upper);
+    EXPECT_EQ(mark_good(three, true, 3.0f, 1.5f), 1 + w.good);
+    EXPECT_EQ(three.good[1], w.good) << w.lower << " " << w.own << " " << w.upper << " gaps " << w.gap_below << " "
+                                     << w.gap_above;
+  }
+  // One line alone is good.
+  reflection_set one;
+  one.push(vec3i{{1, 0, 0}}, 10.0f, 1.0f, 20.0f, 0.1f);
+  EXPECT_EQ(mark_good(one, true, 3.0f, 1.5f), 1);
+  EXPECT_EQ(one.good[0], 1);
+}
+
 TEST_F(spagorn_check, the_powder_listing_has_reflection_1_even_when_none_was_kept) {
   const std::vector<std::string> l = reflection_listing(reflection_set{}, true);
   ASSERT_EQ(l.size(), 2u);

@@ -492,6 +492,13 @@ TEST(spagorn_control, keyword_rules_on_a_table_of_lines) {
          EXPECT_EQ(s.data_format, 2);
          EXPECT_TRUE(s.powder);
        }},
+      {{"CELL 5 6 7 80 100 110"}, kind::none, "", [](const program_state& s) {
+         EXPECT_EQ(s.cell_parameters, (std::array<float, 6>{5, 6, 7, 80, 100, 110}));
+       }},
+      {{"ANGM 55", "DFWH 2.5"}, kind::none, "", [](const program_state& s) {
+         EXPECT_FLOAT_EQ(s.max_angle, 55.0f);
+         EXPECT_FLOAT_EQ(s.n_fwhm, 2.5f);
+       }},
       {{"CELL 5,6,7,90,100,90"}, kind::none, "", [](const program_state& s) {
          EXPECT_FLOAT_EQ(s.cell_parameters[4], 100.0f);
        }},

@@ -110,6 +110,16 @@ TEST(muldex, a_result_file_that_cannot_be_written_ends_the_run) {
   EXPECT_EQ(s.shown.back(), " => The result file sample.sup cannot be written: Is a directory");
   EXPECT_FALSE(unit_connected(10));
   EXPECT_FALSE(unit_connected(11));
+  // The temporary cannot be created (a folder of its name): the run does not
+  // start, status 1.
+  fs::remove("sample.sup");
+  fs::create_directories("sample.sup.tmp");
+  string_io t;
+  muldex_io tio = t.io();
+  EXPECT_EQ(muldex_program(tio, "sample"), 1);
+  EXPECT_EQ(t.shown.back(), " => The result file sample.sup cannot be written: Is a directory");
+  EXPECT_FALSE(fs::exists("sample.sup"));
+  EXPECT_FALSE(unit_connected(10));
 }
 
 TEST(muldex, window_lines_of_a_text_of_several_lines) {
@@ -227,6 +237,46 @@ TEST(muldex, supercell_two_one_three_is_the_fom_best) {
   EXPECT_EQ(std::count(r.window.begin(), r.window.end(), "             CPU-hours  :           0.00"), 2);
   EXPECT_EQ(std::count(r.window.begin(), r.window.end(), "                  Total CPU-Time"), 2);
   EXPECT_EQ(r.window.back(), " ==> Results stored in the sample.sup file");
+}
+
+// The two blocks of observed and calculated values are those of the best
+// solution by R and of the best by F.O.M.: each observation beside its
+// closest reflection, their R summed from the block is the solution's, and
+// the R said for the best is the lowest of all.
+TEST(muldex, the_blocks_of_the_best_solutions) {
+  supercell_job j;
+  j.nobs = 8;
+  const auto r = run_lines(sat_lines(j));
+  const auto& res = supercell_var::result;
+  ASSERT_FALSE(res.store.empty());
+  float lowest = res.store[0].r;
+  for (const auto& c : res.store) lowest = std::min(lowest, c.r);
+  EXPECT_EQ(res.best_r, lowest);
+  EXPECT_EQ(res.store[static_cast<std::size_t>(res.r_best - 1)].r, lowest);
+  char said[64];
+  std::snprintf(said, sizeof said, " => Best solution for  R_factor = %8.4f", lowest);
+  EXPECT_TRUE(contains(r.sup, said)) << said;
+  const std::string head = "   h   k   l   2theta(obs) 2theta(cal)    Sobs        Scal        Diff";
+  std::vector<std::size_t> blocks;
+  for (std::size_t i = 0; i < r.sup.size(); ++i)
+    if (r.sup[i] == head) blocks.push_back(i);
+  ASSERT_EQ(blocks.size(), 2u);
+  const float want[2] = {lowest, res.store[static_cast<std::size_t>(res.fom_best - 1)].r};
+  for (int b = 0; b < 2; ++b) {
+    SCOPED_TRACE(b == 0 ? "best by R" : "best by F.O.M.");
+    double sum = 0;
+    for (int i = 1; i <= j.nobs; ++i) {
+      const std::string& l = r.sup[blocks[static_cast<std::size_t>(b)] + static_cast<std::size_t>(i)];
+      int h = 0, k = 0, m = 0;
+      float tobs = 0, tcal = 0, sobs = 0, scal = 0, diff = 0;
+      ASSERT_EQ(std::sscanf(l.c_str(), "%d %d %d %f %f %f %f %f", &h, &k, &m, &tobs, &tcal, &sobs, &scal, &diff), 8) << l;
+      EXPECT_FALSE(h == 0 && k == 0 && m == 0) << l;
+      EXPECT_NEAR(tcal, tobs, j.tol) << l;
+      EXPECT_NEAR(diff, sobs - scal, 2e-5f) << l;
+      sum += std::fabs(sobs - scal) / sobs;
+    }
+    EXPECT_NEAR(sum, want[b], 1e-3);
+  }
 }
 
 TEST(muldex, window_and_result_texts) {

@@ -105,8 +105,10 @@ TEST(muldex_window, vexmira_dir_is_never_created_and_early_ends_keep_it) {
     kit::rw::reset();
     kit::model::script s;
     s.cancel();
-    muldex_window_main("");
+    EXPECT_EQ(muldex_window_main(""), 0);  // no error: the user chose no file
     EXPECT_EQ(kit::rw::scroll_lines(0).back(), " => Warning! ... File not found!");
+    EXPECT_TRUE(s.done());
+    EXPECT_TRUE(s.boxes().empty());
   }
   EXPECT_EQ(read_file(d.path / "plotter" / "vexmira.dir"), std::vector<std::string>{"/old/place"});
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -132,6 +133,29 @@ TEST(BextralRun, NoSolutionAndFatalErrors) {
   // A missing input: status 1 and no file created.
   EXPECT_EQ(bextral_run(scratch("missing.bxr")), 1);
   EXPECT_FALSE(std::ifstream(scratch("missing.ind")).good());
+}
+
+// The argument is the input's path taken whole, relative to the current
+// folder (quoted, "\" as a separator or not): the results go beside the
+// input, none into the current folder.
+TEST(BextralRun, APathArgumentIsTakenWholeFromTheCurrentFolder) {
+  namespace fs = std::filesystem;
+  const fs::path dir = scratch("relative"), home = fs::current_path();
+  fs::create_directories(dir / "sub");
+  fs::current_path(dir);
+  for (const char* arg : {"sub/rel.bxr", "\"sub\\rel.bxr\""}) {
+    SCOPED_TRACE(arg);
+    write_file("sub/rel.bxr", "none\n6 2 1 0 0 0 0 0\n8 8 8 0 600 90 125\n1.540598 0 0 0\n0.01 5\n10.1\n13.37\n17.9\n23.3\n29.71\n31.07\n");
+    EXPECT_EQ(bextral_run(arg), 0);
+    EXPECT_NE(read_all("sub/rel.ucp").find("   . input  file: " + (dir / "sub" / "rel.bxr").string()), std::string::npos)
+        << read_all("sub/rel.ucp");
+    EXPECT_NE(read_all("sub/rel.ind").find("--- T O T A L   CALCULATION TIME :"), std::string::npos);
+    EXPECT_FALSE(fs::exists("rel.ind") || fs::exists("rel.ucp"));
+    fs::remove("sub/rel.ind");
+    fs::remove("sub/rel.ucp");
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
 }
 
 TEST(BextralRun, ZeroShiftEstimate) {

@@ -788,11 +788,14 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
       detail::tri_trial_count = &trials;
       const long long long_ns = detail::tri_long_group_ns;
       const double ratio = detail::tri_waste_ratio;
+      std::atomic<long long> explored{0};
       if (m.long_groups) {
         detail::tri_long_group_ns = 0;
         detail::tri_waste_ratio = -1;
+        detail::tri_groups_explored = &explored;
       }
       const auto many = run(threads, true);
+      detail::tri_groups_explored = nullptr;
       detail::tri_long_group_ns = long_ns;
       detail::tri_waste_ratio = ratio;
       detail::tri_trial_count = nullptr;
@@ -815,6 +818,11 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
         }
         if (m.long_groups) {
           EXPECT_GT(trials.left_out.load(), 0) << r.list;
+          // Every round explored one group, its own: each group once.
+          EXPECT_GT(trials.one_group_rounds.load(), 0) << r.list;
+          EXPECT_EQ(explored.load(), trials.one_group_rounds.load()) << r.list;
+          // A round hands out one group a thread: the others are left out.
+          EXPECT_LE(trials.left_out.load(), (threads - 1) * trials.one_group_rounds.load()) << r.list;
         }
       }
     }

@@ -8,6 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();  // the sanitizer's allocator
+#else
+#include <malloc.h>
+#endif
 #include <thread>
 #include <unistd.h>
 
@@ -334,6 +339,128 @@ TEST(calc_dist_angle, work_arrays_kept_between_searches_leave_no_trace) {
     for (const structure& st : all) search(st);
     EXPECT_EQ(neighbour_search_kept_bytes(), kept);
   }
+}
+
+// The arrays a thread keeps: a second search of the same structure keeps no
+// more than the first (two sets of images, binned or visited directly and
+// binned for a centre far out); a store at the limit is kept, one a byte past
+// it is given back, and the next search, on fresh arrays, finds the same.
+TEST(calc_dist_angle, work_arrays_past_the_limit_are_given_back) {
+  struct restore_limits {
+    ~restore_limits() {
+      set_neighbour_search_kept_limit(-1);
+      set_neighbour_search_direct_limit(-1);
+    }
+  } restore;
+  const float dmax = 3.2f;
+  for (const int limit : {0, 1 << 30}) {
+    set_neighbour_search_direct_limit(limit);
+    for (const structure& st : structures()) {
+      SCOPED_TRACE(st.symbol + (limit == 0 ? " binned" : " direct where the box allows"));
+      auto g = group(st.symbol);
+      std::thread([&] {
+        const auto search = [&] {
+          calc_dist_angle(dmax, 0.0f, st.cell, *g, st.atoms);
+          return coord_info.Coord_Num;
+        };
+        set_neighbour_search_kept_limit(-1);
+        const std::vector<int> first = search();
+        const std::size_t kept = neighbour_search_kept_bytes();
+        ASSERT_GT(kept, 0u);
+        EXPECT_EQ(search(), first);
+        EXPECT_EQ(neighbour_search_kept_bytes(), kept);
+        set_neighbour_search_kept_limit(static_cast<long long>(kept));
+        EXPECT_EQ(search(), first);
+        EXPECT_EQ(neighbour_search_kept_bytes(), kept);
+        set_neighbour_search_kept_limit(0);
+        EXPECT_EQ(search(), first);
+        EXPECT_EQ(neighbour_search_kept_bytes(), 0u);
+        set_neighbour_search_kept_limit(-1);
+        EXPECT_EQ(search(), first);
+        EXPECT_EQ(neighbour_search_kept_bytes(), kept);
+        set_neighbour_search_kept_limit(static_cast<long long>(kept) - 1);
+        EXPECT_EQ(search(), first);
+        EXPECT_EQ(neighbour_search_kept_bytes(), 0u);
+        EXPECT_EQ(search(), first);
+        EXPECT_EQ(neighbour_search_kept_bytes(), 0u);
+      }).join();
+    }
+  }
+}
+
+namespace {
+
+// The bytes the allocator holds for the program.
+long long allocated_bytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<long long>(m.uordblks + m.hblkhd);
+#endif
+}
+
+}  // namespace
+
+// A search over millions of images (14,000 sites in F d -3 m, 12 A^3 a
+// site) grows its arrays past the 256 MB a thread keeps: the thread gives
+// them back. Allowed more, it keeps them, at least two sets of the images
+// (nine numbers of 4 bytes each) and their Cartesian positions.
+TEST(calc_dist_angle, a_search_past_256_mb_gives_its_arrays_back) {
+  struct restore_limit {
+    ~restore_limit() { set_neighbour_search_kept_limit(-1); }
+  } restore;
+  auto g = group("F d -3 m");
+  const int n = 14000;
+  const float a = std::cbrt(12.0f * static_cast<float>(n) * static_cast<float>(g->multiplicity));
+  std::mt19937 gen(21);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  std::vector<atom_type> sites;
+  for (int k = 0; k < n; ++k) sites.push_back(atom("C" + std::to_string(k + 1), u(gen), u(gen), u(gen)));
+  const atom_list atoms = list_of(sites);
+  const crystal_cell c = cell(a, a, a);
+  std::thread([&] {
+    calc_dist_angle(3.0f, 0.0f, c, *g, atoms);
+    ASSERT_FALSE(err_geom) << err_geom_message.str();
+    const std::vector<int> first = coord_info.Coord_Num;
+    EXPECT_EQ(neighbour_search_kept_bytes(), 0u);
+    const long long before = allocated_bytes();
+    set_neighbour_search_kept_limit(1LL << 40);
+    calc_dist_angle(3.0f, 0.0f, c, *g, atoms);
+    EXPECT_EQ(coord_info.Coord_Num, first);
+    const std::size_t images = static_cast<std::size_t>(n) * static_cast<std::size_t>(g->multiplicity);
+    const std::size_t kept = neighbour_search_kept_bytes();
+    EXPECT_GT(kept, std::size_t{256} << 20);
+    EXPECT_GE(kept, images * (2 * 36 + 12));
+    // The bytes said are those the allocator holds for them (within 1 %).
+    const double held = static_cast<double>(allocated_bytes() - before);
+    EXPECT_NEAR(static_cast<double>(kept), held, 0.01 * held);
+  }).join();
+#if defined(__SANITIZE_ADDRESS__)
+  // So on a search visited directly, with a centre far out binned as well
+  // (60 sites of P 1, one of them cells away): at a few kilobytes only the
+  // sanitizer's allocator, which counts the bytes asked for, tells exactly.
+  struct restore_direct {
+    ~restore_direct() { set_neighbour_search_direct_limit(-1); }
+  } direct;
+  set_neighbour_search_direct_limit(1 << 30);
+  const structure st = structures()[6];
+  ASSERT_EQ(st.symbol, "P 1");
+  auto p1 = group(st.symbol);
+  std::thread([&] {
+    set_neighbour_search_kept_limit(0);
+    calc_dist_angle(3.2f, 0.0f, st.cell, *p1, st.atoms);
+    const long long before = allocated_bytes();
+    set_neighbour_search_kept_limit(-1);
+    calc_dist_angle(3.2f, 0.0f, st.cell, *p1, st.atoms);
+    // The allocator holds the arrays and the store that holds them (a few
+    // hundred bytes).
+    const long long held = allocated_bytes() - before, kept = static_cast<long long>(neighbour_search_kept_bytes());
+    EXPECT_GT(kept, 0);
+    EXPECT_GE(held, kept);
+    EXPECT_LE(held - kept, 2048);
+  }).join();
+#endif
 }
 
 TEST(calc_dist_angle, six_neighbours_in_translation_order_and_the_listing) {
