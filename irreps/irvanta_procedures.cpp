@@ -236,8 +236,9 @@ bool save_smb_file(const std::string& file, const irvanta_parameters& p, std::st
   ec.clear();
   std::filesystem::rename(temp, file, ec);
   if (ec) {
+    const int rename_error = ec.value();  // before the removal clears it
     std::filesystem::remove(temp, ec);
-    return refused(ec.value());
+    return refused(rename_error);
   }
   return true;
 }

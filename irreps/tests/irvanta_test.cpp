@@ -152,7 +152,7 @@ TEST(IrvantaFrontEnd, AFailedRenameLeavesNoTemporary) {
   p.title = "t";
   std::string message;
   EXPECT_FALSE(ip::save_smb_file(folder.string(), p, message));
-  EXPECT_EQ(message, " => The file " + folder.string() + " cannot be written");
+  EXPECT_EQ(message, " => The file " + folder.string() + " cannot be written (Is a directory)");
   EXPECT_FALSE(std::filesystem::exists(folder.string() + ".tmp"));
   EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
   std::filesystem::remove_all(folder);
