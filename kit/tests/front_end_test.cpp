@@ -171,6 +171,20 @@ TEST_F(front_end, a_result_file_counts_as_written_only_when_it_changed) {
   write(one, "b");
   fs::last_write_time(one, t1);
   EXPECT_TRUE(fe::rewritten(m));
+  // A listing of some hundred bytes whose first or second byte alone changed
+  // in place: the bytes that follow do not wash an early one out.
+  for (const std::size_t at : {std::size_t{0}, std::size_t{1}}) {
+    const fs::path lst = dir / "long.out";
+    std::string text;
+    for (int line = 0; text.size() < 400; ++line) text += " Cycle " + std::to_string(line) + "  R = 0.0412\n";
+    write(lst, text);
+    const auto tl = fs::last_write_time(lst);
+    m = fe::mark_file(lst.string());
+    text[at] = 'X';
+    write(lst, text);
+    fs::last_write_time(lst, tl);
+    EXPECT_TRUE(fe::rewritten(m)) << "byte " << at;
+  }
   // Only the file's own bytes count: marks of other files taken between
   // leave a file's mark as it was, and a file of exactly one read's length
   // (64 KiB) and one of a byte more mark and compare as any other.

@@ -222,3 +222,5 @@ std::size_t neighbour_search_kept_bytes();
 // search whose arrays grew beyond it gives them back. bytes >= 0 fixes the
 // limit, for the tests; bytes < 0 returns to the default.
 void set_neighbour_search_kept_limit(long long bytes);
+// The limit in force, in bytes.
+std::size_t neighbour_search_kept_limit();

@@ -1139,6 +1139,8 @@ void set_neighbour_search_sse_kernels(bool sse_only) { sse_kernels_only.store(ss
 
 void set_neighbour_search_kept_limit(long long bytes) { kept_limit.store(std::max(bytes, -1LL), std::memory_order_relaxed); }
 
+std::size_t neighbour_search_kept_limit() { return kept_limit_bytes(); }
+
 std::size_t neighbour_search_kept_bytes() {
   std::size_t n = 0;
   for (const grid_store_ptr& s : spare_grid_stores) n += s->bytes();

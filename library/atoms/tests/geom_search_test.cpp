@@ -388,6 +388,24 @@ TEST(calc_dist_angle, work_arrays_past_the_limit_are_given_back) {
   }
 }
 
+// A thread keeps at most 256 MiB of work arrays unless told otherwise; a
+// limit fixed holds until a negative one returns to that default.
+TEST(calc_dist_angle, a_thread_keeps_256_mib_of_work_arrays_by_default) {
+  struct restore_limit {
+    ~restore_limit() { set_neighbour_search_kept_limit(-1); }
+  } restore;
+  const std::size_t mib256 = std::size_t{256} << 20;
+  EXPECT_EQ(neighbour_search_kept_limit(), mib256);
+  const struct {
+    long long bytes;
+    std::size_t in_force;
+  } cases[] = {{0, 0}, {1, 1}, {static_cast<long long>(mib256) + 1, mib256 + 1}, {-1, mib256}, {1LL << 40, std::size_t{1} << 40}, {-7, mib256}};
+  for (const auto& c : cases) {
+    set_neighbour_search_kept_limit(c.bytes);
+    EXPECT_EQ(neighbour_search_kept_limit(), c.in_force) << c.bytes;
+  }
+}
+
 namespace {
 
 // The bytes the allocator holds for the program.
