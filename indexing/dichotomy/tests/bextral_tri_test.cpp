@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <tuple>
@@ -779,9 +780,12 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
     // thread, which passes over the first (the worker rejected it already);
     // last, every group counts as long and every round as wasteful: each
     // round explores one group, the threads sharing its subtrees, and the
-    // groups left out are explored in the rounds after it.
-    struct mode { int threads, give_up_at; bool long_groups; };
-    for (const mode& m : {mode{1, 0, false}, mode{7, 0, false}, mode{7, 2, false}, mode{7, 0, true}}) {
+    // groups left out are explored in the rounds after it. Every group long
+    // and a round wasteful once it threw work away, the rounds explore many
+    // groups until one throws work away, then one group each.
+    struct mode { int threads, give_up_at; bool long_groups; double waste_ratio; };
+    for (const mode& m : {mode{1, 0, false, 0}, mode{7, 0, false, 0}, mode{7, 2, false, 0}, mode{7, 0, true, -1},
+                          mode{7, 0, true, 0}}) {
       const int threads = m.threads, give_up_at = m.give_up_at;
       detail::tri_trials trials;
       trials.give_up_at = give_up_at;
@@ -789,9 +793,11 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
       const long long long_ns = detail::tri_long_group_ns;
       const double ratio = detail::tri_waste_ratio;
       std::atomic<long long> explored{0};
+      // Short groups: none counts as long, however slow the machine.
+      if (!m.long_groups) detail::tri_long_group_ns = std::numeric_limits<long long>::max();
       if (m.long_groups) {
         detail::tri_long_group_ns = 0;
-        detail::tri_waste_ratio = -1;
+        detail::tri_waste_ratio = m.waste_ratio;
         detail::tri_groups_explored = &explored;
       }
       const auto many = run(threads, true);
@@ -800,7 +806,8 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
       detail::tri_waste_ratio = ratio;
       detail::tri_trial_count = nullptr;
       EXPECT_EQ(std::get<0>(many), std::get<0>(one))
-          << r.list << " on " << threads << " threads, " << give_up_at << (m.long_groups ? ", long groups" : "");
+          << r.list << " on " << threads << " threads, " << give_up_at
+          << (m.long_groups ? ", long groups, waste ratio " + std::to_string(m.waste_ratio) : "");
       EXPECT_EQ(std::get<1>(many), std::get<1>(one)) << r.list;
       EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << r.list;
       EXPECT_EQ(std::get<3>(many), std::get<3>(one)) << r.list;
@@ -816,13 +823,23 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
         } else {
           EXPECT_GT(trials.given_up.load(), 0) << r.list;
         }
-        if (m.long_groups) {
+        if (!m.long_groups) {
+          // Short groups: no round is of one group, none is left out.
+          EXPECT_EQ(trials.one_group_rounds.load(), 0) << r.list;
+          EXPECT_EQ(trials.left_out.load(), 0) << r.list;
+        } else if (m.waste_ratio < 0) {
           EXPECT_GT(trials.left_out.load(), 0) << r.list;
           // Every round explored one group, its own: each group once.
           EXPECT_GT(trials.one_group_rounds.load(), 0) << r.list;
           EXPECT_EQ(explored.load(), trials.one_group_rounds.load()) << r.list;
           // A round hands out one group a thread: the others are left out.
           EXPECT_LE(trials.left_out.load(), (threads - 1) * trials.one_group_rounds.load()) << r.list;
+        } else {
+          // The first round explored more than one group; one threw work
+          // away, and the rounds after it were of one group each.
+          EXPECT_GT(trials.one_group_rounds.load(), 0) << r.list;
+          EXPECT_GT(trials.left_out.load(), 0) << r.list;
+          EXPECT_GT(explored.load(), trials.one_group_rounds.load()) << r.list;
         }
       }
     }
