@@ -397,6 +397,7 @@ class image_grid {
   image_grid(grid_store_ptr store, const std::vector<vec3f>& centring, const std::array<double, 3>& half,
              const crystal_cell& cell, float dmax)
       : store_(std::move(store)), centring_(centring), half_(half) {
+    exchange();
     for (int m = 0; m < 3; ++m)
       for (int k = 0; k < 3; ++k) orth_[m][k] = static_cast<double>(cell.Cr_Orth_cel(m + 1, k + 1));
     const double reach = static_cast<double>(std::max(dmax, 0.0f));
@@ -469,7 +470,10 @@ class image_grid {
 
   image_grid(const image_grid&) = delete;
   image_grid& operator=(const image_grid&) = delete;
-  ~image_grid() { give_back_grid_store(std::move(store_)); }
+  ~image_grid() {
+    exchange();
+    give_back_grid_store(std::move(store_));
+  }
 
   // The number of centring vectors.
   std::size_t centrings() const { return centring_.size(); }
@@ -649,14 +653,40 @@ class image_grid {
       }
   }
 
+  // Swaps the vectors of the grid with those of its store: at the start the
+  // grid takes the storage the thread kept, at its end gives it back.
+  void exchange() {
+    store_->images.swap(images_);
+    store_->px.swap(px_);
+    store_->py.swap(py_);
+    store_->pz.swap(pz_);
+    store_->bimages.swap(bimages_);
+    store_->start.swap(start_);
+    store_->cx.swap(cx_);
+    store_->cy.swap(cy_);
+    store_->cz.swap(cz_);
+    store_->buffer.swap(buffer_);
+    store_->roots.swap(roots_);
+    store_->xs.swap(xs_);
+    store_->ys.swap(ys_);
+    store_->zs.swap(zs_);
+    store_->pass.swap(pass_);
+    store_->sorted.swap(sorted_);
+    store_->kept.swap(kept_);
+    store_->runs.swap(runs_);
+  }
+
   std::array<float, 3> cartesian(double a, double b, double c) const {
     return {static_cast<float>(orth_[0][0] * a + orth_[0][1] * b + orth_[0][2] * c),
             static_cast<float>(orth_[1][0] * a + orth_[1][1] * b + orth_[1][2] * c),
             static_cast<float>(orth_[2][0] * a + orth_[2][1] * b + orth_[2][2] * c)};
   }
 
-  grid_store_ptr store_;  // the arrays below, but for centring_
-  std::vector<image>& images_ = store_->images;  // in the visiting order (the direct way)
+  // The thread's work arrays: between the grid's construction and its end
+  // the vectors below hold their storage (exchange), so that the loops read
+  // them as the grid's own members.
+  grid_store_ptr store_;
+  mutable std::vector<image> images_;  // in the visiting order (the direct way)
   std::vector<vec3f> centring_;
   std::array<double, 3> half_;
   double orth_[3][3] = {};
@@ -664,32 +694,32 @@ class image_grid {
   bool direct_ = false;
   // The direct way: the images' positions y + centring, and the
   // orthogonalisation matrix by rows.
-  std::vector<float>& px_ = store_->px;
-  std::vector<float>& py_ = store_->py;
-  std::vector<float>& pz_ = store_->pz;
+  std::vector<float> px_;
+  std::vector<float> py_;
+  std::vector<float> pz_;
   float m_[9] = {};
   // The binned way, built on first use: the images in bin order, the bins'
   // starts and the images' reduced positions in Cartesian, in bin order.
   mutable bool binned_ = false;
-  std::vector<image>& bimages_ = store_->bimages;
+  mutable std::vector<image> bimages_;
   mutable long nb_[3] = {1, 1, 1};
-  std::vector<int>& start_ = store_->start;
-  std::vector<float>& cx_ = store_->cx;
-  std::vector<float>& cy_ = store_->cy;
-  std::vector<float>& cz_ = store_->cz;
-  std::vector<candidate>& buffer_ = store_->buffer;
-  std::vector<float>& roots_ = store_->roots;
-  std::vector<float>& xs_ = store_->xs;
-  std::vector<float>& ys_ = store_->ys;
-  std::vector<float>& zs_ = store_->zs;
-  std::vector<std::uint8_t>& pass_ = store_->pass;
-  std::vector<candidate>& sorted_ = store_->sorted;
+  mutable std::vector<int> start_;
+  mutable std::vector<float> cx_;
+  mutable std::vector<float> cy_;
+  mutable std::vector<float> cz_;
+  mutable std::vector<candidate> buffer_;
+  mutable std::vector<float> roots_;
+  mutable std::vector<float> xs_;
+  mutable std::vector<float> ys_;
+  mutable std::vector<float> zs_;
+  mutable std::vector<std::uint8_t> pass_;
+  mutable std::vector<candidate> sorted_;
   // The scan's scratch, reused from centre to centre: the numbers of the
   // images that passed the pre-test, and per run its cell and the end of
   // its numbers.
   using run = grid_store::run;
-  std::vector<int>& kept_ = store_->kept;
-  std::vector<run>& runs_ = store_->runs;
+  mutable std::vector<int> kept_;
+  mutable std::vector<run> runs_;
 };
 
 // Half-widths of the box test |x1 - x0| * (1 / a*) <= dmax, in cell fractions.
