@@ -719,8 +719,9 @@ TEST(BextralTriclinic, FullListStoresNoMore) {
 // One thread and many
 
 // The workers write the cells of their own groups, which this thread takes
-// over in order; the listing, the .ucp, the window, the found-cell list and
-// the files saved at each solution are those of the walk on one thread.
+// over in order; the listing, the .ucp, the window, the found-cell list, the
+// files saved at each solution and the number of rows of boxes tested are
+// those of the walk on one thread.
 TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
   const auto set = load_set();
   struct row { const char* list; const char* error; };
@@ -771,7 +772,9 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
           EXPECT_TRUE(w->ind.empty() && w->ucp.empty() && w->win.lines.empty()) << r.list << ": a worker kept a result";
         }
       }
-      return std::make_tuple(st->ind, st->ucp, lines, found, saved.at);
+      // Every row of boxes was tested once, however the groups were shared
+      // out: none left unexplored, none counted twice.
+      return std::make_tuple(st->ind, st->ucp, lines, found, saved.at, st->win.tri_rows);
     };
     const auto one = run(1, false);
     EXPECT_GT(ucp_solutions(std::get<1>(one)).size(), 0u) << r.list;
@@ -812,6 +815,7 @@ TEST(BextralTriclinic, SameOutputForAnyNumberOfThreads) {
       EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << r.list;
       EXPECT_EQ(std::get<3>(many), std::get<3>(one)) << r.list;
       EXPECT_EQ(std::get<4>(many), std::get<4>(one)) << r.list << ": the files as saved";
+      EXPECT_EQ(std::get<5>(many), std::get<5>(one)) << r.list << ": the rows of boxes tested";
       if (threads > 1) {
         // The workers refined candidates themselves and wrote some in their groups.
         EXPECT_GT(trials.refined.load(), 0) << r.list;
