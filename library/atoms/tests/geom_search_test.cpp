@@ -455,29 +455,49 @@ TEST(calc_dist_angle, a_search_past_256_mb_gives_its_arrays_back) {
     EXPECT_NEAR(static_cast<double>(kept), held, 0.01 * held);
   }).join();
 #if defined(__SANITIZE_ADDRESS__)
-  // So on a search visited directly, with a centre far out binned as well
-  // (60 sites of P 1, one of them cells away): at a few kilobytes only the
-  // sanitizer's allocator, which counts the bytes asked for, tells exactly.
+  // So on small searches, visited directly and binned: at a few kilobytes
+  // only the sanitizer's allocator, which counts the bytes asked for, tells
+  // exactly. Beside the arrays the allocator holds the store that holds them,
+  // the same few hundred bytes for every search: every array is counted,
+  // whatever its size (60 sites of P 1 and 30 of P 2_1/c, under the 64
+  // candidates a centre's scratch starts with, and 300 of P 1 in a cube of
+  // 21 A within 9 A, some 100 a centre).
   struct restore_direct {
     ~restore_direct() { set_neighbour_search_direct_limit(-1); }
   } direct;
-  set_neighbour_search_direct_limit(1 << 30);
-  const structure st = structures()[6];
-  ASSERT_EQ(st.symbol, "P 1");
-  auto p1 = group(st.symbol);
-  std::thread([&] {
-    set_neighbour_search_kept_limit(0);
-    calc_dist_angle(3.2f, 0.0f, st.cell, *p1, st.atoms);
-    const long long before = allocated_bytes();
-    set_neighbour_search_kept_limit(-1);
-    calc_dist_angle(3.2f, 0.0f, st.cell, *p1, st.atoms);
-    // The allocator holds the arrays and the store that holds them (a few
-    // hundred bytes).
-    const long long held = allocated_bytes() - before, kept = static_cast<long long>(neighbour_search_kept_bytes());
-    EXPECT_GT(kept, 0);
-    EXPECT_GE(held, kept);
-    EXPECT_LE(held - kept, 2048);
-  }).join();
+  const auto held_beside = [](const structure& st, float dmax, int direct_limit) {
+    auto gs = group(st.symbol);
+    long long beside = -1;
+    std::thread([&] {
+      set_neighbour_search_direct_limit(direct_limit);
+      set_neighbour_search_kept_limit(0);
+      calc_dist_angle(dmax, 0.0f, st.cell, *gs, st.atoms);
+      const long long before = allocated_bytes();
+      set_neighbour_search_kept_limit(-1);
+      calc_dist_angle(dmax, 0.0f, st.cell, *gs, st.atoms);
+      const long long held = allocated_bytes() - before, kept = static_cast<long long>(neighbour_search_kept_bytes());
+      EXPECT_GT(kept, 0);
+      EXPECT_GE(held, kept);
+      EXPECT_LE(held - kept, 2048);
+      beside = held - kept;
+    }).join();
+    return beside;
+  };
+  const std::vector<structure> all = structures();
+  ASSERT_EQ(all[6].symbol, "P 1");
+  ASSERT_EQ(all[7].symbol, "P 1 21/c 1");
+  std::vector<atom_type> dense;
+  std::mt19937 draw(5);
+  std::uniform_real_distribution<float> at(0.0f, 1.0f);
+  for (int k = 0; k < 300; ++k) dense.push_back(atom("C" + std::to_string(k + 1), at(draw), at(draw), at(draw)));
+  const structure cube{"P 1", cell(21, 21, 21), list_of(dense)};
+  const long long beside = held_beside(all[6], 3.2f, 1 << 30);
+  for (const int limit : {1 << 30, 0}) {
+    SCOPED_TRACE(limit == 0 ? "binned" : "visited directly");
+    EXPECT_EQ(held_beside(all[6], 3.2f, limit), beside);
+    EXPECT_EQ(held_beside(all[7], 3.2f, limit), beside);
+    EXPECT_EQ(held_beside(cube, 9.0f, limit), beside);
+  }
 #endif
 }
 
