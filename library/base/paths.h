@@ -1,4 +1,4 @@
-// paths: file names as the suite's users write them, and whole text files.
+// paths: file names as the suite's users write them, and whole files read and written.
 //
 // Users' files come from Windows habits: "\" or "/" between folders, extensions
 // in either letter case, CR LF line ends (and lone CRs from older Macintosh

@@ -8,23 +8,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "base/units.h"
+#include "file_bytes.h"  // slurp, put
 
 namespace {
 
 std::string scratch(const char* name) { return "/tmp/units_open_" + std::to_string(getpid()) + "_" + name; }
-std::string slurp(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-void put(const std::string& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
 TEST(units_open, statuses_and_actions) {
   const std::string f = scratch("a");
