@@ -1,16 +1,13 @@
 // irvanta_procedures: the front end's reader and writer of the input file.
 #include "irreps/irvanta_procedures.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
+#include "base/paths.h"
 #include "base/units.h"
 #include "symmetry/crystallographic_symmetry.h"
 #include "symmetry/symmetry_tables.h"
@@ -214,33 +211,10 @@ bool save_smb_file(const std::string& file, const irvanta_parameters& p, std::st
       i = j;
     }
   }
-  const std::string temp = file + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  const auto refused = [&](int error) {
-    message = " => The file " + file + " cannot be written (" + std::strerror(error != 0 ? error : EIO) + ")";
-    return false;
-  };
-  if (f == nullptr) return refused(errno);
-  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size() && std::fflush(f) == 0;
-  int error = written ? 0 : errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!closed && written) error = errno;
-  std::error_code ec;
-  if (!written || !closed) {
-    std::filesystem::remove(temp, ec);
-    return refused(error);
-  }
-  // The file replaced keeps its permission bits.
-  const std::filesystem::file_status old = std::filesystem::status(file, ec);
-  if (!ec && std::filesystem::is_regular_file(old)) std::filesystem::permissions(temp, old.permissions(), ec);
-  ec.clear();
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    const int rename_error = ec.value();  // before the removal clears it
-    std::filesystem::remove(temp, ec);
-    return refused(rename_error);
-  }
-  return true;
+  const file_replacement r = replace_whole_file(file, out);
+  if (r.error == 0) return true;
+  message = " => The file " + file + " cannot be written (" + r.reason + ")";
+  return false;
 }
 
 }  // namespace irvanta_procedures

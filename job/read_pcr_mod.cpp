@@ -3,10 +3,7 @@
 #include "job/read_pcr_mod.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -16,6 +13,7 @@
 #include "base/fixed_text.h"
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
+#include "base/paths.h"
 #include "base/units.h"
 #include "job/instrumental_resolution.h"
 #include "job/quorvel_codes.h"
@@ -1175,37 +1173,11 @@ void write_pcr(int iscale, int idif) {
 }
 
 bool write_pcr_text(const std::string& target, const std::string& text) {
-  namespace fs = std::filesystem;
-  const std::string temporary = target + ".tmp";
+  const file_replacement r = replace_whole_file(target, text);
+  if (r.error == 0) return true;
   const std::string name = target.substr(0, 112);
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
-  if (out == nullptr) {
-    pcr_fail({"Error opening file: " + name + " (" + std::strerror(errno) + ")"});
-    return false;
-  }
-  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
-  int error = ok ? 0 : errno;
-  if (std::fclose(out) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  std::error_code ec;
-  if (ok) {
-    // The file replaced keeps its permission bits.
-    const fs::file_status old = fs::status(target, ec);
-    if (!ec && fs::is_regular_file(old)) fs::permissions(temporary, old.permissions(), ec);
-    ec.clear();
-    fs::rename(temporary, target, ec);
-    if (ec) {
-      ok = false;
-      error = ec.value();
-    }
-  }
-  if (!ok) {
-    fs::remove(temporary, ec);
-    pcr_fail({"Error writing file: " + name + " (" + std::strerror(error != 0 ? error : EIO) + ")"});
-  }
-  return ok;
+  pcr_fail({(r.temporary_made ? "Error writing file: " : "Error opening file: ") + name + " (" + r.reason + ")"});
+  return false;
 }
 
 void fuzz_control_file(const unsigned char* data, std::size_t size) {

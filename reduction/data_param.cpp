@@ -1,12 +1,8 @@
 #include "reduction/data_param.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
@@ -301,24 +297,10 @@ int write_sorvane_file(const std::string& file_name, const front_state& s) {
     if (s.domain_spg_known) line("TWIN_spg " + trimmed(s.domain_spg.view()));
     line("TWIN_end ");
   }
-  const std::string path = normal_path(file_name);
-  const std::string tmp = path + ".tmp";
-  const auto impossible = [&](int error) {
-    std::remove(tmp.c_str());
-    error_message("Save procedure was impossible for the Input Sorvane File! " + file_name + ": " +
-                  std::strerror(error != 0 ? error : EIO));
-    return -1;
-  };
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f || !(f << o) || !f.flush()) return impossible(errno);
-  }
-  // The file replaced keeps its permission bits.
-  std::error_code ec;
-  const std::filesystem::file_status old = std::filesystem::status(path, ec);
-  if (!ec && std::filesystem::is_regular_file(old)) std::filesystem::permissions(tmp, old.permissions(), ec);
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) return impossible(errno);
-  return 0;
+  const file_replacement r = replace_whole_file(normal_path(file_name), o);
+  if (r.error == 0) return 0;
+  error_message("Save procedure was impossible for the Input Sorvane File! " + file_name + ": " + r.reason);
+  return -1;
 }
 
 }  // namespace data_param

@@ -20,7 +20,7 @@
 #include <system_error>
 #include <thread>
 
-#include "base/paths.h"  // normal_path: "\" read as "/"
+#include "base/paths.h"  // normal_path: "\" read as "/"; replace_whole_file
 
 extern char** environ;
 
@@ -313,38 +313,9 @@ bool replace_file(std::string_view path, std::string_view content) {
 }
 
 bool replace_file(std::string_view path, std::string_view content, std::string& reason) {
-  const std::string target = native(path).string();
-  const std::string tmp = target + ".tmp";
-  const auto fail = [&](int error, bool made) {
-    reason = std::strerror(error);
-    if (made) ::unlink(tmp.c_str());
-    return false;
-  };
-  struct stat old {};
-  const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(errno, false);
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      return fail(error, true);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  // The old file's permission bits (a file kept private stays private).
-  if (existed && ::fchmod(fd, old.st_mode & 07777) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return fail(error, true);
-  }
-  if (::close(fd) != 0) return fail(errno, true);
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno, true);
-  reason.clear();
-  return true;
+  const file_replacement r = replace_whole_file(normal_path(path), content);
+  reason = r.reason;
+  return r.error == 0;
 }
 
 std::string write_refusal(std::string_view path) {

@@ -1,7 +1,12 @@
 #include "base/paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -140,4 +145,45 @@ std::optional<std::vector<std::string>> read_text_lines(std::string_view path) {
     all = s.str();
   }
   return split_lines(all);
+}
+
+file_replacement replace_whole_file(std::string_view path, std::string_view content) {
+  const std::string target(path);
+  const std::string temporary = target + ".tmp";
+  file_replacement r;
+  // The reason is taken before the temporary is removed: the removal may
+  // change errno.
+  const auto fail = [&](int error) {
+    r.error = error;
+    r.reason = std::strerror(error);
+    if (r.temporary_made) ::unlink(temporary.c_str());
+    return r;
+  };
+  struct stat old {};
+  const bool replaces = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return fail(errno);
+  r.temporary_made = true;
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      return fail(error);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // The old file's permission bits: a file kept private stays private.
+  if (replaces && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return fail(error);
+  }
+  // A failure that shows only at the close (a full disk on a network file
+  // system) keeps the old file too.
+  if (::close(fd) != 0) return fail(errno);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+  return r;
 }

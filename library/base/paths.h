@@ -1,4 +1,4 @@
-// paths: file names as the suite's users write them, and whole text files.
+// paths: file names as the suite's users write them, and whole files read and written.
 //
 // Users' files come from Windows habits: "\" or "/" between folders, extensions
 // in either letter case, CR LF line ends (and lone CRs from older Macintosh
@@ -39,3 +39,19 @@ std::vector<std::string> split_lines(std::string_view text);
 // NUL, another control character but tab, CR and form feed, or DEL), 0 when
 // every line is text: a binary file given in place of a text file.
 std::size_t first_binary_line(const std::vector<std::string>& lines);
+
+// Whole files written: what replace_whole_file did. error is 0 when the file
+// holds the content; otherwise the system's code (errno) and reason its text
+// ("No space left on device"). temporary_made tells whether the temporary
+// could be made at all: false when the failure was at its creation, before
+// anything was written.
+struct file_replacement {
+  int error = 0;
+  std::string reason;
+  bool temporary_made = false;
+};
+// Writes content as the whole file at path (taken as it is: no "\" turned):
+// into path + ".tmp" (a link there is not followed), which takes the
+// permission bits of the regular file it replaces, then renamed over path.
+// On failure the old file is as it was and no temporary of this call is left.
+file_replacement replace_whole_file(std::string_view path, std::string_view content);

@@ -287,6 +287,8 @@ bool unit_commit_set(const std::vector<int>& units) {
         ::unlink(i.keep.c_str());
         if (::link(i.path.c_str(), i.keep.c_str()) != 0) err = errno;
         i.had = err == 0;
+        // The result replaced keeps its permission bits (one kept private stays private).
+        if (err == 0 && S_ISREG(st.st_mode) && ::chmod(i.tmp.c_str(), st.st_mode & 07777) != 0) err = errno;
       }
     }
     if (err == 0 && std::rename(i.tmp.c_str(), i.path.c_str()) != 0) err = errno;

@@ -39,10 +39,11 @@ bool unit_open_file(int unit, const std::string& path, unit_status status, unit_
 // before it leaves an earlier file of that name as it was. False as
 // unit_open (unit_failure tells the file and the reason). unit_path gives path.
 bool unit_open_staged(int unit, const std::string& path);
-// Closes a staged unit and renames its temporary over its file. False (the
-// temporary removed, the file as it was) when a write, the close or the
-// rename fails; a unit that is not a staged one gives false and stays as it
-// was. unit_failure tells the file and the system's reason.
+// Closes a staged unit and renames its temporary over its file (an earlier
+// file there keeps its permission bits). False (the temporary removed, the
+// file as it was) when a write, the close or the rename fails; a unit that is
+// not a staged one gives false and stays as it was. unit_failure tells the
+// file and the system's reason.
 bool unit_commit(int unit);
 // The staged units of one result set, committed all or none: every one is
 // closed, and only when each was written whole are they renamed over their

@@ -2,9 +2,11 @@
 // formats, the menu states, the refusals, the saved control file, the twin
 // grid, the runs of Sorvane (faked, a stub and the real program), the viewer.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -257,6 +259,45 @@ TEST_F(sorvanex, a_read_only_control_file_is_shown_and_never_written_over) {
   EXPECT_EQ(fs::status(dir / "p21n.red").permissions(), fs::perms(0444));
   EXPECT_EQ(slurp(dir / "mine.red").substr(0, 12), "TITLE Edited");
   EXPECT_EQ(fs::status(dir / "mine.red").permissions(), fs::perms(0600));
+}
+
+// A Save onto a full disk (a file-size limit, its signal ignored): the write
+// fails, the box names the file and the system's reason, the earlier file
+// stays byte for byte with its mode and no temporary is left; the next Save
+// writes it.
+TEST_F(sorvanex, a_save_that_fails_at_its_write_keeps_the_earlier_file) {
+  copy_example(dir);
+  const std::string bytes = slurp(dir / "p21n.red");
+  ::chmod((dir / "p21n.red").c_str(), 0640);
+  rlimit was{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  s.then([] { EXPECT_EQ(gui::get_text(D, di::fld_spg), "P 21/n"); })
+      .type(D, di::fld_title, "Edited")
+      .then([&] {
+        rlimit small = was;
+        small.rlim_cur = 16;  // fewer bytes than the control file holds
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      })
+      .command(di::cmd_save)
+      .pick_file((dir / "p21n.red").string())
+      .answer(1, "Save procedure was impossible for the Input Sorvane File! p21n.red: File too large")
+      .then([&] {
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &was), 0);
+        EXPECT_EQ(slurp(dir / "p21n.red"), bytes);
+        EXPECT_EQ(fs::status(dir / "p21n.red").permissions(), fs::perms(0640));
+        EXPECT_FALSE(fs::exists(dir / "p21n.red.tmp"));
+      })
+      .command(di::cmd_save)
+      .pick_file((dir / "p21n.red").string())
+      .close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(slurp(dir / "p21n.red").substr(0, 12), "TITLE Edited");
+  EXPECT_EQ(fs::status(dir / "p21n.red").permissions(), fs::perms(0640));
 }
 
 TEST_F(sorvanex, refused_values_show_their_box_and_nothing_is_written) {

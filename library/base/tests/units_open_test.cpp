@@ -8,23 +8,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "base/units.h"
+#include "file_bytes.h"  // slurp, put
 
 namespace {
 
 std::string scratch(const char* name) { return "/tmp/units_open_" + std::to_string(getpid()) + "_" + name; }
-std::string slurp(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-void put(const std::string& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
 TEST(units_open, statuses_and_actions) {
   const std::string f = scratch("a");
@@ -142,6 +135,35 @@ TEST(units_open, a_staged_file_whose_writing_failed_never_replaces_the_earlier_o
     EXPECT_FALSE(leftovers(f));
   }
   std::signal(SIGXFSZ, old_handler);
+  std::remove(f.c_str());
+}
+
+// A result committed over an earlier one keeps the earlier file's permission
+// bits (one kept private stays private); a new result has the usual mode.
+TEST(units_open, a_committed_result_keeps_the_mode_of_the_file_it_replaces) {
+  const std::string f = scratch("mode");
+  const mode_t old_umask = ::umask(022);
+  const struct {
+    mode_t before;  // 0: no earlier file
+    mode_t after;
+  } cases[] = {{0600, 0600}, {0640, 0640}, {0755, 0755}, {0, 0644}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    std::remove(f.c_str());
+    if (c.before != 0) {
+      put(f, "earlier\n");
+      ASSERT_EQ(::chmod(f.c_str(), c.before), 0);
+    }
+    ASSERT_TRUE(unit_open_staged(41, f));
+    EXPECT_TRUE(unit_write_line(41, "new"));
+    EXPECT_TRUE(unit_commit(41)) << unit_failure().text();
+    EXPECT_EQ(slurp(f), "new\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.after);
+    EXPECT_FALSE(leftovers(f));
+  }
+  ::umask(old_umask);
   std::remove(f.c_str());
 }
 
