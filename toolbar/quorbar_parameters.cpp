@@ -312,12 +312,12 @@ void run_program(quorbar_parameters& p, std::string_view program, const std::vec
                  bool console, std::string_view setting) {
   const auto argv = launch_argv(p, program, arguments, console);
   if (argv.empty()) return;
-  os::start_options o;
-  o.wait = false;
-  const auto r = os::start(argv, o);
-  if (r.started) return;
+  // A program that fails at once is named as one that does not start.
+  const auto r = kit::front_end::launch_program(argv);
+  if (r.started && !r.failed) return;
   const bool by_prefix = console && !os::split_command_line(p.console_prefix).empty();
-  std::string text = kit::front_end::not_installed_text(argv[0], r.error);
+  std::string text = r.failed ? kit::front_end::failed_at_once_text(argv[0], r.exit_code)
+                              : kit::front_end::not_installed_text(argv[0], r.error);
   if (by_prefix)
     text += "\nIt is the terminal of the setting \"Prefix\" (" + trim(p.console_prefix) + ")";
   else if (!setting.empty())
