@@ -99,8 +99,7 @@ void not_started(const std::vector<std::string>& argv, std::string_view setting,
   const std::string reason = !named ? std::string("no program is named")
                              : error.empty() ? std::string("it was not found")
                                              : error;
-  std::string text = failed_with != 0 ? "The program " + argv[0] + " ended at once with exit status " +
-                                            std::to_string(failed_with)
+  std::string text = failed_with != 0 ? kit::front_end::failed_at_once_text(argv[0], failed_with)
                                       : "The program " + (argv.empty() ? std::string() : argv[0]) +
                                             " could not be started: " + reason;
   if (!setting.empty())
@@ -114,18 +113,24 @@ bool start_program(const std::vector<std::string>& argv, bool wait, std::string_
                    const std::string& dir, bool empty_input) {
   std::string error;
   if (!argv.empty() && !argv[0].empty()) {
-    kit::os::start_options o;
-    o.wait = wait;
-    o.dir = dir;
-    o.empty_input = empty_input;
-    o.watch_ms = wait ? 0 : 500;  // a program that fails at once is named too
-    const kit::os::start_result r = kit::os::start(argv, o);
-    if (r.started && r.ended && r.exit_code > 0) {
-      not_started(argv, setting, {}, r.exit_code);
-      return false;
+    if (!wait) {
+      // A program that fails at once is named too.
+      const kit::front_end::launch_result l = kit::front_end::launch_program(argv, dir, empty_input);
+      if (l.failed) {
+        not_started(argv, setting, {}, l.exit_code);
+        return false;
+      }
+      if (l.started) return true;
+      error = l.error;
+    } else {
+      kit::os::start_options o;
+      o.wait = true;
+      o.dir = dir;
+      o.empty_input = empty_input;
+      const kit::os::start_result r = kit::os::start(argv, o);
+      if (r.started) return true;
+      error = r.error;
     }
-    if (r.started) return true;
-    error = r.error;
   }
   not_started(argv, setting, error);
   return false;

@@ -278,7 +278,9 @@ fe::run_result run_program(const irvanta_parameters& p) {
   // it is never read in its place.
   const std::string argument = (p.code.blank() ? p.path.str() : p.code.str()) + ".smb";
   const std::string code = p.code.blank() ? p.path.str() : p.code.str();
-  return fe::run_console_program({{"irvanta", argument}, kit::os::cwd(), 0, window_title, {code + ".ivrs"}});
+  // A stop puts back every file the run replaces: the listing and the block for Quorvel.
+  return fe::run_console_program(
+      {{"irvanta", argument}, kit::os::cwd(), 0, window_title, {code + ".ivrs", code + ".zqp"}});
 }
 
 void view_editor(const irvanta_parameters& p, const std::string& ext) {

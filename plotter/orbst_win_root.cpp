@@ -542,20 +542,19 @@ bool start_program(std::string_view program, std::string_view file, bool wait, s
   // The file is one argument (the command line's double quotes).
   const std::string f(trim_both(file));
   if (!f.empty()) argv.push_back(f);
-  kit::os::start_result r;
   if (wait) {
     const kit::front_end::run_result w = run_in_box(argv);
-    r.started = w.started;
-    r.error = w.error;
-    r.stopped = w.stopped;
-  } else {
-    r = kit::os::start(argv, {});
+    if (!w.started)
+      error_message(kit::front_end::not_installed_text(argv[0], w.error) + " (setting " + std::string(setting) + ")");
+    return w.started && !w.stopped;
   }
-  if (!r.started) {
-    error_message(kit::front_end::not_installed_text(argv[0], r.error) + " (setting " + std::string(setting) + ")");
-    return false;
-  }
-  return !r.stopped;
+  // A program that fails at once is named too.
+  const kit::front_end::launch_result r = kit::front_end::launch_program(argv);
+  if (r.started && !r.failed) return true;
+  error_message((r.failed ? kit::front_end::failed_at_once_text(argv[0], r.exit_code)
+                          : kit::front_end::not_installed_text(argv[0], r.error)) +
+                " (setting " + std::string(setting) + ")");
+  return false;
 }
 
 void shutdown_sequence() {

@@ -158,7 +158,10 @@ void run(sorvanex_state& s) {
     return;
   }
   const fe::file_mark before = fe::mark_file(code + ".out");
-  const fe::run_result r = fe::run_console_program({{"sorvane", code}, kit::os::cwd(), 0, window_title, {code + ".out"}});
+  // A stop puts back every file the run replaces: the listing, the integrated
+  // and the rejected reflections.
+  const fe::run_result r = fe::run_console_program(
+      {{"sorvane", code}, kit::os::cwd(), 0, window_title, {code + ".out", code + ".int", code + ".rej"}});
   if (fe::written_by_run(before, r, "sorvane", window_title)) view_file_with_editor(code + ".out");
 }
 

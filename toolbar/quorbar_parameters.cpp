@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "base/paths.h"
+#include "base/utf8.h"
 #include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
 #include "text/io_messages.h"
@@ -83,24 +84,6 @@ quorbar_parameters& state() {
 namespace {
 system_info last_system;  // the system load_settings was given (save_settings builds the same place)
 
-void put_utf8(std::string& out, unsigned c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
-}
-
 // The settings file's text: UTF-16 of either byte order (as an editor of
 // Windows saves it, with its byte-order mark) in UTF-8; a UTF-8 mark dropped;
 // anything else as it stands.
@@ -122,7 +105,7 @@ std::string text_of_settings(const std::string& b) {
     } else if (c >= 0xd800 && c < 0xe000) {
       c = 0xfffd;  // half a pair
     }
-    put_utf8(out, c);
+    append_utf8(out, c);
   }
   return out;
 }
@@ -312,12 +295,12 @@ void run_program(quorbar_parameters& p, std::string_view program, const std::vec
                  bool console, std::string_view setting) {
   const auto argv = launch_argv(p, program, arguments, console);
   if (argv.empty()) return;
-  os::start_options o;
-  o.wait = false;
-  const auto r = os::start(argv, o);
-  if (r.started) return;
+  // A program that fails at once is named as one that does not start.
+  const auto r = kit::front_end::launch_program(argv);
+  if (r.started && !r.failed) return;
   const bool by_prefix = console && !os::split_command_line(p.console_prefix).empty();
-  std::string text = kit::front_end::not_installed_text(argv[0], r.error);
+  std::string text = r.failed ? kit::front_end::failed_at_once_text(argv[0], r.exit_code)
+                              : kit::front_end::not_installed_text(argv[0], r.error);
   if (by_prefix)
     text += "\nIt is the terminal of the setting \"Prefix\" (" + trim(p.console_prefix) + ")";
   else if (!setting.empty())

@@ -81,7 +81,9 @@ PROGRAMS = [
          keywords=[("ortho.bxr", n) for n in (2, 3, 4, 5)]),
     dict(name="plinnar", bin="plinnar_run", files=["tP_2_errors.inp"], args=["tP_2_errors.inp"],
          results=["tP_2_errors_plinnar.cry", "tP_2_errors_plinnar_cell.sum"],
-         listings=["tP_2_errors.out", "tP_2_errors.cnd"], work=[], long=None,
+         listings=["tP_2_errors.out", "tP_2_errors.cnd"], work=[],
+         # the problem two hundred times over, each with the triclinic test (CONTINUE=1 runs the next)
+         long=("tP_2_errors.inp", lambda t: t.replace("END*", "TRIC=1,CONTINUE=1,END*") * 200 + t, 0.5),
          keywords=[("tP_2_errors.inp", n) for n in (28, 29)]),
     dict(name="seraphy", bin="seraphy_run", files=["SERAPHY_INP.DAT"], args=["."],
          results=["SERAPHY_SUM.LST"], listings=["SERAPHY_OUT.LST", "SERAPHY_DOC.LST"], work=[], long=None,
@@ -200,10 +202,10 @@ def run_case(p, kind, line_no=None, edit=None, want=1, file=None):
         if kind == "sigint" and not running:
             faults.append("the run ended before the interrupt")
         if kind == "sigint":
-            if status not in (1, 130):
-                faults.append("exit status %d, not 1 or 130" % status)
-            if not re.search(r"interrupted", said, re.I):
-                faults.append("no line says the run was interrupted")
+            if status != 1:
+                faults.append("exit status %d, not 1" % status)
+            if " => Run interrupted: the files of earlier runs are kept" not in said:
+                faults.append("no line says the run was interrupted and the earlier files kept")
         elif status != want:
             faults.append("exit status %d, not %d" % (status, want))
         if kind in REASONS:

@@ -7,12 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fuzz/tests/bad_file_kinds.h"
 #include "irreps/irvantex.h"
+#include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
@@ -406,6 +409,35 @@ TEST_F(irvantex, a_listing_this_run_did_not_write_is_not_shown) {
   ASSERT_EQ(s.boxes().size(), 1u);
   EXPECT_EQ(s.boxes()[0].request.text, "The file ex.ivrs was not written by this run (irvanta ended with exit status 3)");
   EXPECT_EQ(s.boxes()[0].request.title, "Irvanta Gui Interface");
+}
+
+// A run stopped from the running box (its Stop, or Yes to the close box's
+// question) puts back every file Irvanta replaces, byte for byte: the listing
+// and the block for Quorvel.
+TEST_F(irvantex, a_stopped_run_puts_every_result_file_back) {
+  using namespace std::string_literals;
+  const std::map<std::string, std::string> earlier = {{"ex.ivrs", "last listing\r\n\x01\xff"},
+                                                      {"ex.zqp", "   last block\n\0tail"s}};
+  for (const bool from_close_box : {false, true}) {
+    SCOPED_TRACE(from_close_box ? "close box" : "Stop");
+    for (const auto& [name, text] : earlier) write(name, text);
+    s.program("irvanta", [&](const std::vector<std::string>&, const std::string& d) {
+      for (const auto& [name, text] : earlier) std::ofstream(fs::path(d) / name) << "half\n";
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user acts here
+      return 0;
+    });
+    type_input("ex");
+    s.command(ip::cmd_run);
+    if (from_close_box) s.close(0).in_work().answer(1, "Stop the running calculation?");
+    else s.button(kit::front_end::running_box, 2).in_work();
+    s.answer(1, "was not written by this run (irvanta was stopped)").close(0);
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    for (const auto& [name, text] : earlier) {
+      std::ifstream in(dir / name, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << name;
+    }
+  }
 }
 
 TEST_F(irvantex, irvanta_not_installed_gets_a_box_naming_it) {

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #include <map>
 
+#include "base/utf8.h"
 #include "kit/draw/raster.h"
 #include "kit/gui/gui.h"
 
@@ -183,19 +184,6 @@ std::vector<point> curve(const tstate& t, point c, double rx_user, double ratio,
     v.push_back({c.x + std::abs(rx_user) * std::cos(a), c.y + ry_user * std::sin(a) * (t.m.sense == axis::up ? 1 : -1)});
   }
   return v;
-}
-
-void append_utf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 }  // namespace

@@ -55,6 +55,27 @@ std::string not_installed_text(const std::string& program, const std::string& re
   return t;
 }
 
+launch_result launch_program(const std::vector<std::string>& argv, const std::string& dir, bool empty_input) {
+  launch_result l;
+  if (argv.empty() || argv[0].empty()) return l;
+  os::start_options o;
+  o.dir = dir;
+  o.empty_input = empty_input;
+  o.watch_ms = 500;
+  const os::start_result r = os::start(argv, o);
+  l.started = r.started;
+  l.error = r.error;
+  l.failed = r.started && r.ended && r.exit_code != 0;
+  l.exit_code = l.failed ? r.exit_code : 0;
+  return l;
+}
+
+std::string failed_at_once_text(const std::string& program, int exit_code) {
+  return "The program " + base_name(program) +
+         (exit_code < 0 ? std::string(" was ended at once by a signal")
+                        : " ended at once with exit status " + std::to_string(exit_code));
+}
+
 std::string running_text(const std::string& program, long seconds) {
   return "Running " + base_name(program) + ": " + std::to_string(seconds) + " s";
 }

@@ -56,6 +56,24 @@ std::string running_text(const std::string& program, long seconds);
 // The text of that box (the program's own name, without its folder).
 std::string not_installed_text(const std::string& program, const std::string& reason);
 
+// A program started without waiting for its end (an editor, a browser, another
+// window program), in the working directory given, then watched for half a
+// second: one that ends meanwhile with a status other than 0 failed at once
+// (failed, with its exit_code; -1 when a signal ended it). started = false,
+// with the reason in error, when it could not be started. empty_input: its
+// standard input at its end at once. No box: the caller names its own setting.
+struct launch_result {
+  bool started = false;
+  bool failed = false;
+  int exit_code = 0;
+  std::string error;
+};
+launch_result launch_program(const std::vector<std::string>& argv, const std::string& dir = {},
+                             bool empty_input = false);
+// "The program <program> ended at once with exit status <n>" (the program's own
+// name, without its folder; "was ended at once by a signal" for -1).
+std::string failed_at_once_text(const std::string& program, int exit_code);
+
 // A file as it stood before a run: whether it existed, its size, its time of
 // last change (to the file system's resolution) and a digest of its bytes.
 struct file_mark {

@@ -197,6 +197,26 @@ TEST_F(dispatch, a_program_not_installed_gets_a_box_naming_it_and_its_setting) {
   EXPECT_NE(s.boxes()[0].request.text.find("(setting pcr_editor_program)"), std::string::npos) << s.boxes()[0].request.text;
 }
 
+// A program started without waiting that fails at once is named with its exit
+// status and its setting; one that runs on (or ends well) gets no box.
+TEST_F(dispatch, a_program_that_fails_at_once_gets_a_box_naming_it_and_its_setting) {
+  for (const int status : {0, 3}) {
+    SCOPED_TRACE(status);
+    script s;
+    s.program("kwrite", [status](const std::vector<std::string>&, const std::string&) { return status; });
+    ready(1);
+    g.editor_program = "kwrite";
+    g.use_internal_editor = 0;
+    s.command(40107);
+    if (status != 0) s.answer(1, "The program kwrite ended at once with exit status 3");
+    run(s);
+    ASSERT_EQ(s.starts().size(), 1u);
+    ASSERT_EQ(s.boxes().size(), status != 0 ? 2u : 1u);  // and the question at the end
+    if (status != 0)
+      EXPECT_NE(s.boxes()[0].request.text.find("(setting editor_program)"), std::string::npos) << s.boxes()[0].request.text;
+  }
+}
+
 TEST_F(dispatch, the_editor_window_the_clipboard_and_about) {
   write_file(dir / "job.pcr", "COMM a job\r\n");
   script s;

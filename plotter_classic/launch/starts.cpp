@@ -57,9 +57,12 @@ bool start_program(const std::vector<std::string>& argv, const std::string& dir,
     if (r.started) return !r.stopped;
     error = r.error;
   } else {
-    kit::os::start_options o;
-    o.dir = dir;
-    const kit::os::start_result r = kit::os::start(argv, o);
+    // A program that fails at once is named too.
+    const kit::front_end::launch_result r = kit::front_end::launch_program(argv, dir);
+    if (r.failed) {
+      box(kit::front_end::failed_at_once_text(argv[0], r.exit_code), "Vexmira");
+      return false;
+    }
     if (r.started) return true;
     error = r.error;
   }

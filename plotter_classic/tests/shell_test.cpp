@@ -597,6 +597,20 @@ TEST_F(shell, AMissingProgramIsReportedByTheKit) {
   EXPECT_EQ(s.boxes().back().request.title, "Vexmira");
 }
 
+// A program started without waiting that fails at once is named with its exit
+// status; one that runs on (or ends well) gets no box.
+TEST_F(shell, AProgramThatFailsAtOnceIsReportedByTheKit) {
+  for (const int status : {0, 3}) {
+    SCOPED_TRACE(status);
+    s.program("tool", [status](const std::vector<std::string>&, const std::string&) { return status; });
+    const std::size_t before = s.boxes().size();
+    if (status != 0) s.answer(1, "The program tool ended at once with exit status 3");
+    vx::execute(1, "/opt/bin/tool");
+    ASSERT_EQ(s.boxes().size(), before + (status != 0 ? 1u : 0u));
+    if (status != 0) EXPECT_EQ(s.boxes().back().request.title, "Vexmira");
+  }
+}
+
 TEST_F(shell, EnvironmentBox) {
   auto& p = vexmira_params;
   kit::os::set_env("VEXMIRA", "/opt/suite/");

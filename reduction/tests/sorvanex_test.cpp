@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fuzz/tests/bad_file_kinds.h"
+#include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
@@ -527,6 +529,37 @@ TEST_F(sorvanex, an_out_file_this_run_did_not_write_is_not_shown_and_a_missing_p
   t.command(di::cmd_run).answer(1, "sorvane is not installed or cannot be started").close(0);
   EXPECT_EQ(run({"p21n.red"}), 0);
   EXPECT_TRUE(t.done());
+}
+
+// A run stopped from the running box (its Stop, or Yes to the close box's
+// question) puts back every file Sorvane replaces, byte for byte (the listing,
+// the integrated and the rejected reflections); one the stopped run began
+// where there was none is removed.
+TEST_F(sorvanex, a_stopped_run_puts_every_result_file_back) {
+  const std::vector<std::pair<std::string, std::string>> earlier = {{"p21n.out", "last listing\r\n\x01\xff"},
+                                                                    {"p21n.int", "   1   0   0  12.5\n"}};
+  for (const bool from_close_box : {false, true}) {
+    SCOPED_TRACE(from_close_box ? "close box" : "Stop");
+    copy_example(dir);
+    for (const auto& [name, text] : earlier) write(name, text);
+    fs::remove(dir / "p21n.rej");
+    s.program("sorvane", [&](const std::vector<std::string>&, const std::string& d) {
+      for (const char* ext : {".out", ".int", ".rej"}) std::ofstream(fs::path(d) / (std::string("p21n") + ext)) << "half\n";
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user acts here
+      return 0;
+    });
+    s.command(di::cmd_run);
+    if (from_close_box) s.close(0).in_work().answer(1, "Stop the running calculation?");
+    else s.button(kit::front_end::running_box, 2).in_work();
+    s.answer(1, "was not written by this run (sorvane was stopped)").close(0);
+    EXPECT_EQ(run({"p21n.red"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    for (const auto& [name, text] : earlier) {
+      std::ifstream in(dir / name, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "p21n.rej"));
+  }
 }
 
 TEST_F(sorvanex, a_code_with_a_blank_reaches_sorvane_as_one_argument) {

@@ -521,6 +521,28 @@ TEST_F(quorbar, ProgramsThatDoNotStart) {
   EXPECT_FALSE(s.starts().back().wait);
 }
 
+// A program started without waiting that fails at once is named with its
+// exit status and the setting that names it; one that runs on (or ends well)
+// gets no box.
+TEST_F(quorbar, ProgramsThatFailAtOnce) {
+  p.current_code = "";
+  p.editor_program = "gedit";
+  for (const int status : {0, 3}) {
+    SCOPED_TRACE(status);
+    for (const char* name : {"wquorvex", "gedit"})
+      s.program(name, [status](const argv_t&, const std::string&) { return status; });
+    const std::size_t before = s.boxes().size();
+    if (status != 0) s.answer(1, "The program wquorvex ended at once with exit status 3").answer(1, "The program gedit ended at once with exit status 3");
+    qp::program_command_run(p, 40104);  // wquorvex
+    qp::prog_editor(p, "ab12.pcr");
+    EXPECT_EQ(s.starts().back().argv, (argv_t{"gedit", "ab12.pcr"}));
+    ASSERT_EQ(s.boxes().size(), before + (status != 0 ? 2u : 0u));
+    if (status == 0) continue;
+    EXPECT_NE(s.boxes()[before].request.text.find("\"Quorvel\""), std::string::npos) << s.boxes()[before].request.text;
+    EXPECT_NE(s.boxes()[before + 1].request.text.find("\"Editor\""), std::string::npos);
+  }
+}
+
 // ------------------------------------------------------ working file, kinds
 
 TEST_F(quorbar, CommandLine) {
