@@ -68,10 +68,16 @@ inline constexpr std::string_view zero_step_message = "! The step is zero or bel
 // The first line (1-based, lines ended as read_unit_line ends them) of the
 // file holding such a value; 0 when none does.
 int line_of_value_not_finite(std::string_view file_name);
+// Whether that line of the file holds such a value.
+bool line_holds_value_not_finite(std::string_view file_name, int line);
 // A read error of the file being read (data_file_name): the message in the
 // box titled "ERROR in file " and the file, "Line n of the file" after it
-// when line > 0; read_ok 0.
+// when line > 0; read_ok 0. A line holding a value that is not a number of
+// single precision gives not_single_message in the message's place.
 void report_read_error(std::string_view message, int line);
+// For readers with a box of their own: when that line of the file being read
+// holds such a value, its refusal as report_read_error gives it, and true.
+bool refuse_value_not_finite(int line);
 
 // The fields of a reflection record (H_ref) by name.
 namespace ref {

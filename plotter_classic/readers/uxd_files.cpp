@@ -72,7 +72,11 @@ bool header_key(std::string_view line, int n, float& step_time) {
     if (trim_both(v).empty()) return true;
     float x = 0;
     const ritem items[] = {x};
-    if (read_list(v, nullptr, items) != list_status::ok || !std::isfinite(x)) return false;
+    if (read_list(v, nullptr, items) != list_status::ok) return false;
+    if (!std::isfinite(x)) {
+      header_fault = not_single_message;
+      return false;
+    }
     out = x;
     return true;
   };

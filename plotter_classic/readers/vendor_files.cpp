@@ -47,8 +47,10 @@ void clip_to_store(int& N) {
   }
 }
 
-// "! Erroneous format !" titled with the file, the line named after it.
+// "! Erroneous format !" titled with the file, the line named after it; a
+// line holding a value that is no number of single precision is refused so.
 void erroneous_format(int line) {
+  if (refuse_value_not_finite(line)) return;
   std::string text = "! Erroneous format !";
   if (line > 0) text += "\n Line " + std::to_string(line) + " of the file";
   refuse_read(text, "! Erroneous format !");
