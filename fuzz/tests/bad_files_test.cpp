@@ -1141,24 +1141,48 @@ TEST(BadValues, VexmiraStopsAtANulByteOrALineFarTooLong) {
   fs::remove(big);
 }
 
-TEST(BadValues, VexmiraGsasStepsOfZeroOrBelow) {
+TEST(BadValues, VexmiraStepsOfZeroOrBelowAndRangesOutsideTheirGeometry) {
+  const std::string xrdml = "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>{a}</startPosition>\n"
+                            "<endPosition>{b}</endPosition>\n</positions>\n<intensities unit=\"counts\">5 7 9</intensities>\n";
+  const std::string udf = "SampleIdent,s,/\nDataAngleRange, {a}, {b},/\nScanStepSize, 0.02,/\nRawScan\n"
+                          "     100,     101,     102,     103,     104,     105,     106,     107\n";
+  const auto range = [](std::string t, const char* a, const char* b) { return replaced(replaced(t, "{a}", a), "{b}", b); };
   const struct {
     std::string text;
-    const char* box;
+    int format;
+    const char* ext;
+    const char* box;  // "" for a file that reads
   } rows[] = {
-      {"t\nBANK 1 2 1 CONST 1000 0 0 0 STD\n 1  10 1  20\n", "! The BANK line (line 2) gives a step of zero or below !"},
-      {"t\nBANK 1 2 1 CONST 1000 -5 0 0 ALT\n   32000 1.0000.1000   32160 2.0000.2000\n",
+      {"t\nBANK 1 2 1 CONST 1000 0 0 0 STD\n 1  10 1  20\n", 11, ".gss",
        "! The BANK line (line 2) gives a step of zero or below !"},
-      {"t\nBANK 1 2 1 CONST 17900 100 0 0 FXY\n17900 10\n18100 10\n",
+      {"t\nBANK 1 2 1 CONST 1000 -5 0 0 ALT\n   32000 1.0000.1000   32160 2.0000.2000\n", 11, ".gss",
+       "! The BANK line (line 2) gives a step of zero or below !"},
+      {"t\nBANK 1 2 1 CONST 17900 100 0 0 FXY\n17900 10\n18100 10\n", 11, ".gss",
        "! Point 2 of the bank of line 2 lies outside 2theta -180 to 180 degrees !"},
+      // Scans whose 2theta range runs down or beyond what a diffractometer gives.
+      {range(xrdml, "11.0", "10.0"), 13, ".xrdml", "! The 2theta range ends before it starts !\n Line 3 of the file"},
+      {range(xrdml, "-190.0", "10.0"), 13, ".xrdml",
+       "! 2theta -190 lies outside -180 to 180 degrees !\n Line 2 of the file"},
+      {range(xrdml, "-180.0", "180.0"), 13, ".xrdml", ""},
+      {range(udf, "10.14", "10.0"), 13, ".udf", "! The 2theta range ends before it starts !\n Line 2 of the file"},
+      {range(udf, "170.0", "180.14"), 13, ".udf",
+       "! 2theta 180.14 lies outside -180 to 180 degrees !\n Line 2 of the file"},
+      {"_START=179.98\n_STEPSIZE=0.02\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd",
+       "! 2theta 180.02 lies outside -180 to 180 degrees !\n Line 2 of the file"},
+      {"_START=-181\n_STEPSIZE=0.02\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd",
+       "! 2theta -181 lies outside -180 to 180 degrees !\n Line 1 of the file"},
+      {"_START=179.0\n_STEPSIZE=0.5\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd", ""},
+      // A scan of the sample's angle is no 2theta scan.
+      {"_DRIVE='PHI'\n_START=300\n_STEPSIZE=1\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd", ""},
   };
   for (const auto& r : rows) {
     kit::model::script s;
     empty_vexmira_store();
-    s.answer(1);
-    EXPECT_EQ(vexmira_read(write_file("step.gss", r.text), 11), 0) << r.text;
-    EXPECT_EQ(vexmira::vexmira_params.nb_patterns, 0) << r.text;
-    ASSERT_EQ(s.boxes().size(), 1u) << r.text;
-    EXPECT_EQ(s.boxes()[0].request.text, r.box) << r.text;
+    const bool refused = *r.box != 0;
+    if (refused) s.answer(1);
+    EXPECT_EQ(vexmira_read(write_file(std::string("step") + r.ext, r.text), r.format), refused ? 0 : 1) << r.text;
+    EXPECT_EQ(vexmira::vexmira_params.nb_patterns, refused ? 0 : 1) << r.text;
+    ASSERT_EQ(s.boxes().size(), refused ? 1u : 0u) << r.text;
+    if (refused) EXPECT_EQ(s.boxes()[0].request.text, r.box) << r.text;
   }
 }

@@ -215,6 +215,12 @@ float plain_sigma(float y);
 // 1.5); 0 when the step is not above 0 or the count is no number or passes
 // the largest integer.
 int points_of_range(float start, float step, float end);
+// A scan's 2theta range, first (read at first_line) to last (at last_line):
+// false, refused at the line, when last lies before first ("! The 2theta
+// range ends before it starts !") or either outside -180 to 180 degrees, what
+// a diffractometer gives ("! 2theta x lies outside -180 to 180 degrees !").
+// NaN passes: the check of values that are not finite names it.
+bool two_theta_range_sound(float first, int first_line, float last, int last_line);
 // A reader's own refusal: the box titled with data_file_name (title given:
 // that one), the log copy, read_ok 0.
 void refuse_read(std::string_view text, std::string_view log_text);
