@@ -1015,10 +1015,19 @@ TEST(BadValues, BanksWithoutPointsOrOutsideTheirGeometry) {
   read_pattern_one(write_file("edge.gss", "t\nBANK 1 4 1 CONST 17700 100 0 0 ESD\n" + esd), p[0], "GSAS");
   EXPECT_FALSE(diffpatt_error) << diffpatt_message.view();
   EXPECT_EQ(p[0].x[3], 180.0f);
-  // Scans that end at 180 degrees, or start at -180, read.
-  read_pattern_one(write_file("edge.uxd", "_2THETA=179.0\n_STEPSIZE=0.5\n_COUNTS\n 1 2 3\n"), p[0], "SOCABIM");
-  EXPECT_FALSE(diffpatt_error) << diffpatt_message.view();
-  EXPECT_EQ(p[0].npts, 3);
+  // Scans that end at 180 degrees, or start at -180, read; a scan of one
+  // count there too.
+  const struct {
+    const char* uxd;
+    int npts;
+  } edges[] = {{"_2THETA=179.0\n_STEPSIZE=0.5\n_COUNTS\n 1 2 3\n", 3},
+               {"_2THETA=180\n_STEPSIZE=0.5\n_COUNTS\n 1\n", 1},
+               {"_2THETA=-180\n_STEPSIZE=0.5\n_COUNTS\n 1\n", 1}};
+  for (const auto& e : edges) {
+    read_pattern_one(write_file("edge.uxd", e.uxd), p[0], "SOCABIM");
+    EXPECT_FALSE(diffpatt_error) << e.uxd << diffpatt_message.view();
+    EXPECT_EQ(p[0].npts, e.npts) << e.uxd;
+  }
   read_pattern_one(write_file("edge.udf", "x,/\nDataAngleRange, -180.0, -179.0,/\nScanStepSize, 0.5,/\nRawScan\n"
                                           "     100,     101,     102\n"),
                    p[0], "PANALYTICAL");
@@ -1172,6 +1181,8 @@ TEST(BadValues, VexmiraStepsOfZeroOrBelowAndRangesOutsideTheirGeometry) {
       {"_START=-181\n_STEPSIZE=0.02\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd",
        "! 2theta -181 lies outside -180 to 180 degrees !\n Line 1 of the file"},
       {"_START=179.0\n_STEPSIZE=0.5\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd", ""},
+      {"_START=180\n_STEPSIZE=0.5\n_STEPCOUNT=1\n_COUNTS\n 1\n", 9, ".uxd", ""},  // one count
+      {"_START=-180\n_STEPSIZE=0.5\n_STEPCOUNT=1\n_COUNTS\n 1\n", 9, ".uxd", ""},
       // A scan of the sample's angle is no 2theta scan.
       {"_DRIVE='PHI'\n_START=300\n_STEPSIZE=1\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd", ""},
   };
