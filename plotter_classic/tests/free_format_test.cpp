@@ -234,6 +234,8 @@ TEST_F(free_format, ReadErrorsNameTheFileAndTheLine) {
       {"after comment lines", "a.dat", "! c\n# c\n1 4\n2 q\n", "Error reading X and Y data\n Line 4 of the file"},
       {"a NaN value", "a.dat", "1 4\n2 NaN\n",
        "! A value is not a number of single precision (NaN, infinite or beyond 3.4E38) !\n Line 2 of the file"},
+      {"an infinity on the first line", "a.dat", "1 inf\n2 9\n",
+       "! A value is not a number of single precision (NaN, infinite or beyond 3.4E38) !\n Line 1 of the file"},
       {"no points", "a.dat", "! only comments\n", "! No data points in the file !"},
       {"XYDATA without its lines", "a.dat", "XYDATA t\nl2\n", "Error reading comment line\n Line 3 of the file"},
       {"XYDATA without data", "a.dat", "XYDATA t\nl2\nl3\nl4\nl5\nl6\n! c\n", "! No data points in the file !"},
