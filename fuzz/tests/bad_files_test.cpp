@@ -1176,6 +1176,8 @@ TEST(BadValues, VexmiraStepsOfZeroOrBelowAndRangesOutsideTheirGeometry) {
       {range(udf, "10.14", "10.0"), 13, ".udf", "! The 2theta range ends before it starts !\n Line 2 of the file"},
       {range(udf, "170.0", "180.14"), 13, ".udf",
        "! 2theta 180.14 lies outside -180 to 180 degrees !\n Line 2 of the file"},
+      // A scan of the sample's angle is no 2theta scan; the next file's is.
+      {"_DRIVE='PHI'\n_START=300\n_STEPSIZE=1\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd", ""},
       {"_START=179.98\n_STEPSIZE=0.02\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd",
        "! 2theta 180.02 lies outside -180 to 180 degrees !\n Line 2 of the file"},
       {"_START=-181\n_STEPSIZE=0.02\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd",
@@ -1183,8 +1185,6 @@ TEST(BadValues, VexmiraStepsOfZeroOrBelowAndRangesOutsideTheirGeometry) {
       {"_START=179.0\n_STEPSIZE=0.5\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd", ""},
       {"_START=180\n_STEPSIZE=0.5\n_STEPCOUNT=1\n_COUNTS\n 1\n", 9, ".uxd", ""},  // one count
       {"_START=-180\n_STEPSIZE=0.5\n_STEPCOUNT=1\n_COUNTS\n 1\n", 9, ".uxd", ""},
-      // A scan of the sample's angle is no 2theta scan.
-      {"_DRIVE='PHI'\n_START=300\n_STEPSIZE=1\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd", ""},
   };
   for (const auto& r : rows) {
     kit::model::script s;
