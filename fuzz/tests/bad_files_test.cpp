@@ -860,6 +860,8 @@ std::vector<value_row> vexmira_value_rows() {
        "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10.0</startPosition>\n<endPosition>11.0</endPosition>\n"
        "</positions>\n<intensities unit=\"counts\">5 {v} 9</intensities>\n",
        "7", "", "", "", ""},
+      {"2R7 raw scan", "55", ".2r7", "instrument 2R7\nFILE 0042\na\nb\nc\nd\ne\nf\n1050 1 2 3 420\n1060 1 2 3 {v}\n",
+       "0", "", "", "", ""},
       // Header values: refused at their line as the points are.
       {"PANalytical XRDML start", "13", ".xrdml",
        "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>{v}</startPosition>\n<endPosition>11.0</endPosition>\n"
