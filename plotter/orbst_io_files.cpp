@@ -434,6 +434,9 @@ int load_data_profile(const std::string& full, const std::string& name, const st
     error_message("ERROR Opening file: " + name + cr + std::string(diffpatt_message.trimmed()));
     return -1;
   }
+  // A read that succeeds may leave a warning (fewer points than announced):
+  // told once the profile is kept.
+  const std::string warning(trim_both(diffpatt_message.view()));
   if (const std::string f = data_fault(b); !f.empty()) {
     error_message("ERROR Opening file: " + name + cr + f);
     return 0;
@@ -450,6 +453,7 @@ int load_data_profile(const std::string& full, const std::string& name, const st
     g.number_of_profiles = k - 1;
     return 0;
   }
+  if (!warning.empty()) warning_message("Opening file: " + name + cr + warning);
   return 1;
 }
 

@@ -763,8 +763,7 @@ std::vector<value_row> library_value_rows() {
       {"H73", "H73", ".dat",
        "H73 title\nl2\nl3\n" + ffmt("(i6,1x,2i10,i5,2i10)", 3, 295, 296, 0, 1000, 500) + "      10.0{s}      11.0\n10 {v} 30\n",
        "20", "       0.5", "", "", step_at + "5"},
-      {"DMC", "DMC", ".dat", "DMC title\nline 2\n10.0 {s} 11.9\n" + dmc_data, "   101.0", "0.1", "", "",
-       " Error reading 2theta_min,step,2theta_max (third line), check your instr parameter!"},
+      {"DMC", "DMC", ".dat", "DMC title\nline 2\n10.0 {s} 11.9\n" + dmc_data, "   101.0", "0.1", "", "", step_at + "3"},
       {"NLS", "NLS", ".dat", "! NLS title\n1.0 {s} 3.0\n" + nls_data, "     2.0", "0.5", "", "", step_at + "2"},
       {"PANalytical CSV", "PANALYTICAL", ".csv",
        csv_head + "No. of points,3\n[Scan points]\nAngle,Intensity\n10.00,5\n10.02,{v}\n10.04,7\n", "0", "", "", "", ""},
@@ -838,43 +837,48 @@ std::vector<value_row> vexmira_value_rows() {
   const std::string udf = "SampleIdent,my sample,/\nDataAngleRange, 10.0, 10.14,/\nScanStepSize, {s},/\nRawScan\n"
                           "     100,{v},     102,     103,     104,     105,     106,     107\n";
   return {
-      {"X,Y (format 1)", "1", ".dat", "1.0 10\n1.2 {v}\n1.4 14\n", "12", "", "Error reading X and Y data\n Line 2 of the file",
-       "Error reading X and Y data\n Line 2 of the file", ""},
+      {"X,Y (format 1)", "1", ".dat", "1.0 10\n1.2 {v}\n1.4 14\n", "12", "", "", "", ""},
       {"instrument code 0", "2", ".dat", "10 {s} 11\n1 {v} 3\n", "2", "0.5", "", "", step_at + "1 of the file"},
       {"GSAS ESD", "11", ".gss", "ESD title\nBANK 1 4 1 CONST 202.500 {s} 0 0 ESD\n" + esd_data, "   102.0", "5.000", "",
        "", "! The BANK line (line 2) gives a step of zero or below !"},
       {"ISIS", "14", ".dat", "ISIS\nBANK 1\n1000 1 0.1\n1010 {v} 0.2\nBANK 2\n2000 5 0.5\n2020 6 0.6\n", "2", "", "", "",
        ""},
       {"UXD", "9", ".uxd", "_START=10.0\n_STEPSIZE={s}\n_STEPCOUNT=8\n_COUNTS\n   1 {v}   3   4   5   6   7   8\n", "  2",
-       "0.02", "1 nan   3   4   5   6   7   8\n Line 5 of the file", "1 4E44   3   4   5   6   7   8\n Line 5 of the file",
+       "0.02", "", "",
        "! The step (_STEPSIZE) is zero or below !\n Line 2 of the file"},
-      {"CPI", "12", ".cpi", "c\n10\n10.04\n{s}\nCu\n1.5\nSCANDATA\n1\n{v}\n3\n", "2", "0.02",
-       " ! Count 2 of 3 does not read !\n Line 9 of the file", " ! Count 2 of 3 does not read !\n Line 9 of the file",
+      {"CPI", "12", ".cpi", "c\n10\n10.04\n{s}\nCu\n1.5\nSCANDATA\n1\n{v}\n3\n", "2", "0.02", "", "",
        step_at + "4 of the file"},
-      {"PANalytical UDF", "13", ".udf", udf, "     101", "0.02", format_at + "5 of the file", format_at + "5 of the file",
-       step_at + "3 of the file"},
+      {"PANalytical UDF", "13", ".udf", udf, "     101", "0.02", "", "", step_at + "3 of the file"},
       {"PANalytical JCP", "13", ".jcp",
        "## TITLE= jcp\n## FIRSTX= 10\n## LASTX=20\n## DELTAX= {s}\n## NPOINTS= 5\n## XYDATA= X++<Y..Y>\n"
        "   10.000      1.000{v}      3.000      4.000      5.000\n## END=\n",
-       "      2.000", "0.5", format_at + "7 of the file", format_at + "7 of the file", step_at + "4 of the file"},
+       "      2.000", "0.5", "", "", step_at + "4 of the file"},
       {"PANalytical CSV", "13", ".csv",
-       "Title 1,csv\nNo. of points, 3\n[Scan points]\nAngle,Intensity\n10.0,5\n10.5,{v}\n12.0,7\n", "6", "",
-       format_at + "6 of the file", format_at + "6 of the file", ""},
+       "Title 1,csv\nNo. of points, 3\n[Scan points]\nAngle,Intensity\n10.0,5\n10.5,{v}\n12.0,7\n", "6", "", "", "",
+       ""},
       {"PANalytical XRDML", "13", ".xrdml",
        "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10.0</startPosition>\n<endPosition>11.0</endPosition>\n"
        "</positions>\n<intensities unit=\"counts\">5 {v} 9</intensities>\n",
-       "7", "", " ! The intensities do not read !\n Line 5 of the file",
-       " ! The intensities do not read !\n Line 5 of the file", ""},
-      {"Rigaku text", "15", ".txt", "Sample\tquartz\nStart\t5.00\nStep\t0.02\n5.00\t120\n5.02\t{v}\n5.04\t140\n", "130", "",
-       "Error reading Y data\n Line 5 of the file", "Error reading Y data\n Line 5 of the file", ""},
+       "7", "", "", "", ""},
+      {"2R7 raw scan", "55", ".2r7", "instrument 2R7\nFILE 0042\na\nb\nc\nd\ne\nf\n1050 1 2 3 420\n1060 1 2 3 {v}\n",
+       "0", "", "", "", ""},
+      // Header values: refused at their line as the points are.
+      {"PANalytical XRDML start", "13", ".xrdml",
+       "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>{v}</startPosition>\n<endPosition>11.0</endPosition>\n"
+       "</positions>\n<intensities unit=\"counts\">5 7 9</intensities>\n",
+       "10.0", "", "", "", ""},
+      {"UXD start", "9", ".uxd", "_START={v}\n_STEPSIZE=0.02\n_STEPCOUNT=3\n_COUNTS\n   1   2   3\n", "10.0", "", "", "", ""},
+      {"GSAS BANK line", "11", ".gss", "ESD title\nBANK 1 4 1 CONST {v} 5.0 0 0 ESD\n" + esd_data, "202.5", "", "", "",
+       ""},
+      {"Rigaku text", "15", ".txt", "Sample\tquartz\nStart\t5.00\nStep\t0.02\n5.00\t120\n5.02\t{v}\n5.04\t140\n", "130", "", "", "",
+       ""},
       {"Rigaku ASC", "15", ".asc",
-       "*SAMPLE\t= corundum\n*START\t= 10.0\n*STOP\t= 10.5\n*STEP\t= {s}\n*COUNT\t= 6\n1,{v},3,4\n5, 6\n*END\n", "2", "0.1",
-       "Error reading Y data\n Line 6 of the file", "Error reading Y data\n Line 6 of the file",
+       "*SAMPLE\t= corundum\n*START\t= 10.0\n*STOP\t= 10.5\n*STEP\t= {s}\n*COUNT\t= 6\n1,{v},3,4\n5, 6\n*END\n", "2", "0.1", "", "",
        "! The step (*STEP) is zero or below !\n Line 4 of the file"},
-      // A header value: the box of its line, and nothing loaded after it.
+      // A header value: refused at its line, and nothing loaded after it.
       {"Rigaku ASC header", "15", ".asc",
-       "*SAMPLE\t= corundum\n*START\t= {v}\n*STOP\t= 10.5\n*STEP\t= 0.1\n*COUNT\t= 6\n1,2,3,4\n5, 6\n*END\n", "10.0", "",
-       "Error readind the \"*START\" field\n Line 2 of the file", "Error readind the \"*START\" field\n Line 2 of the file", ""},
+       "*SAMPLE\t= corundum\n*START\t= {v}\n*STOP\t= 10.5\n*STEP\t= 0.1\n*COUNT\t= 6\n1,2,3,4\n5, 6\n*END\n", "10.0", "", "", "",
+       ""},
   };
 }
 
@@ -975,12 +979,32 @@ TEST(BadValues, BanksWithoutPointsOrOutsideTheirGeometry) {
        " => Error in the input GSAS-file: point 1 of the bank of line 2 has a negative time of flight"},
       {"t\nBANK 1 4 1 CONST 202.5 0 0 0 ESD\n" + esd, "GSAS",
        " => Error in the input GSAS-file: the bank of line 2 gives a step of zero or below"},
+      // Scans whose 2theta range runs down or beyond what a diffractometer gives.
+      {"<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>11.0</startPosition>\n<endPosition>10.0</endPosition>\n"
+       "</positions>\n<intensities unit=\"counts\">5 7 9</intensities>\n",
+       "PANALYTICAL.xrdml", " Error in Intensity file: the 2theta range ends before it starts at line 3"},
+      {"<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>-190.0</startPosition>\n<endPosition>10.0</endPosition>\n"
+       "</positions>\n<intensities unit=\"counts\">5 7 9</intensities>\n",
+       "PANALYTICAL.xrdml", " Error in Intensity file: 2theta -190 lies outside -180 to 180 degrees at line 2"},
+      {"x,/\nDataAngleRange, 10.14, 10.0,/\nScanStepSize, 0.02,/\nRawScan\n     100,     101\n", "PANALYTICAL.udf",
+       " Error in Intensity file: the 2theta range ends before it starts at line 2"},
+      {"x,/\nDataAngleRange, 170.0, 180.14,/\nScanStepSize, 0.02,/\nRawScan\n     100,     101\n", "PANALYTICAL.udf",
+       " Error in Intensity file: 2theta 180.14 lies outside -180 to 180 degrees at line 2"},
+      {"_2THETA=179.98\n_STEPSIZE=0.02\n_COUNTS\n 1 2 3\n", "SOCABIM",
+       " Error in Intensity file: 2theta 180.02 lies outside -180 to 180 degrees at line 2"},
+      {"_2THETA=-181\n_STEPSIZE=0.02\n_COUNTS\n 1 2 3\n", "SOCABIM",
+       " Error in Intensity file: 2theta -181 lies outside -180 to 180 degrees at line 1"},
+      {"DMC title\nline 2\n10.0 0.1 x\n" + block_of_ten(20, 100), "DMC",
+       " Error reading 2theta_min,step,2theta_max at line 3, check your instr parameter!"},
   };
   for (const auto& r : rows) {
-    const std::string path = write_file("bank.dat", r.text);
+    // A mode may carry the extension its reader is chosen by ("PANALYTICAL.udf").
+    const std::string_view mode_ext = r.mode, mode = mode_ext.substr(0, mode_ext.find('.'));
+    const std::string ext = mode.size() < mode_ext.size() ? std::string(mode_ext.substr(mode.size())) : ".dat";
+    const std::string path = write_file("bank" + ext, r.text);
     std::array<diffraction_pattern, 2> p;
-    if (std::string_view(r.mode) == "ISIS") read_pattern_mult(path, p, 2, r.mode);
-    else read_pattern_one(path, p[0], r.mode);
+    if (mode == "ISIS") read_pattern_mult(path, p, 2, std::string(mode));
+    else read_pattern_one(path, p[0], std::string(mode));
     EXPECT_TRUE(diffpatt_error) << r.text;
     EXPECT_EQ(diffpatt_message.trimmed(), replaced(r.message, "{path}", path)) << r.text;
     EXPECT_TRUE(p[0].y.empty() && p[1].y.empty()) << r.text;
@@ -993,6 +1017,24 @@ TEST(BadValues, BanksWithoutPointsOrOutsideTheirGeometry) {
   read_pattern_one(write_file("edge.gss", "t\nBANK 1 4 1 CONST 17700 100 0 0 ESD\n" + esd), p[0], "GSAS");
   EXPECT_FALSE(diffpatt_error) << diffpatt_message.view();
   EXPECT_EQ(p[0].x[3], 180.0f);
+  // Scans that end at 180 degrees, or start at -180, read; a scan of one
+  // count there too.
+  const struct {
+    const char* uxd;
+    int npts;
+  } edges[] = {{"_2THETA=179.0\n_STEPSIZE=0.5\n_COUNTS\n 1 2 3\n", 3},
+               {"_2THETA=180\n_STEPSIZE=0.5\n_COUNTS\n 1\n", 1},
+               {"_2THETA=-180\n_STEPSIZE=0.5\n_COUNTS\n 1\n", 1}};
+  for (const auto& e : edges) {
+    read_pattern_one(write_file("edge.uxd", e.uxd), p[0], "SOCABIM");
+    EXPECT_FALSE(diffpatt_error) << e.uxd << diffpatt_message.view();
+    EXPECT_EQ(p[0].npts, e.npts) << e.uxd;
+  }
+  read_pattern_one(write_file("edge.udf", "x,/\nDataAngleRange, -180.0, -179.0,/\nScanStepSize, 0.5,/\nRawScan\n"
+                                          "     100,     101,     102\n"),
+                   p[0], "PANALYTICAL");
+  EXPECT_FALSE(diffpatt_error) << diffpatt_message.view();
+  EXPECT_EQ(p[0].npts, 3);
 }
 
 TEST(BadValues, CsvPointsFewerThanAnnouncedAreSaid) {
@@ -1110,24 +1152,50 @@ TEST(BadValues, VexmiraStopsAtANulByteOrALineFarTooLong) {
   fs::remove(big);
 }
 
-TEST(BadValues, VexmiraGsasStepsOfZeroOrBelow) {
+TEST(BadValues, VexmiraStepsOfZeroOrBelowAndRangesOutsideTheirGeometry) {
+  const std::string xrdml = "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>{a}</startPosition>\n"
+                            "<endPosition>{b}</endPosition>\n</positions>\n<intensities unit=\"counts\">5 7 9</intensities>\n";
+  const std::string udf = "SampleIdent,s,/\nDataAngleRange, {a}, {b},/\nScanStepSize, 0.02,/\nRawScan\n"
+                          "     100,     101,     102,     103,     104,     105,     106,     107\n";
+  const auto range = [](std::string t, const char* a, const char* b) { return replaced(replaced(t, "{a}", a), "{b}", b); };
   const struct {
     std::string text;
-    const char* box;
+    int format;
+    const char* ext;
+    const char* box;  // "" for a file that reads
   } rows[] = {
-      {"t\nBANK 1 2 1 CONST 1000 0 0 0 STD\n 1  10 1  20\n", "! The BANK line (line 2) gives a step of zero or below !"},
-      {"t\nBANK 1 2 1 CONST 1000 -5 0 0 ALT\n   32000 1.0000.1000   32160 2.0000.2000\n",
+      {"t\nBANK 1 2 1 CONST 1000 0 0 0 STD\n 1  10 1  20\n", 11, ".gss",
        "! The BANK line (line 2) gives a step of zero or below !"},
-      {"t\nBANK 1 2 1 CONST 17900 100 0 0 FXY\n17900 10\n18100 10\n",
+      {"t\nBANK 1 2 1 CONST 1000 -5 0 0 ALT\n   32000 1.0000.1000   32160 2.0000.2000\n", 11, ".gss",
+       "! The BANK line (line 2) gives a step of zero or below !"},
+      {"t\nBANK 1 2 1 CONST 17900 100 0 0 FXY\n17900 10\n18100 10\n", 11, ".gss",
        "! Point 2 of the bank of line 2 lies outside 2theta -180 to 180 degrees !"},
+      // Scans whose 2theta range runs down or beyond what a diffractometer gives.
+      {range(xrdml, "11.0", "10.0"), 13, ".xrdml", "! The 2theta range ends before it starts !\n Line 3 of the file"},
+      {range(xrdml, "-190.0", "10.0"), 13, ".xrdml",
+       "! 2theta -190 lies outside -180 to 180 degrees !\n Line 2 of the file"},
+      {range(xrdml, "-180.0", "180.0"), 13, ".xrdml", ""},
+      {range(udf, "10.14", "10.0"), 13, ".udf", "! The 2theta range ends before it starts !\n Line 2 of the file"},
+      {range(udf, "170.0", "180.14"), 13, ".udf",
+       "! 2theta 180.14 lies outside -180 to 180 degrees !\n Line 2 of the file"},
+      // A scan of the sample's angle is no 2theta scan; the next file's is.
+      {"_DRIVE='PHI'\n_START=300\n_STEPSIZE=1\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd", ""},
+      {"_START=179.98\n_STEPSIZE=0.02\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd",
+       "! 2theta 180.02 lies outside -180 to 180 degrees !\n Line 2 of the file"},
+      {"_START=-181\n_STEPSIZE=0.02\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd",
+       "! 2theta -181 lies outside -180 to 180 degrees !\n Line 1 of the file"},
+      {"_START=179.0\n_STEPSIZE=0.5\n_STEPCOUNT=3\n_COUNTS\n 1 2 3\n", 9, ".uxd", ""},
+      {"_START=180\n_STEPSIZE=0.5\n_STEPCOUNT=1\n_COUNTS\n 1\n", 9, ".uxd", ""},  // one count
+      {"_START=-180\n_STEPSIZE=0.5\n_STEPCOUNT=1\n_COUNTS\n 1\n", 9, ".uxd", ""},
   };
   for (const auto& r : rows) {
     kit::model::script s;
     empty_vexmira_store();
-    s.answer(1);
-    EXPECT_EQ(vexmira_read(write_file("step.gss", r.text), 11), 0) << r.text;
-    EXPECT_EQ(vexmira::vexmira_params.nb_patterns, 0) << r.text;
-    ASSERT_EQ(s.boxes().size(), 1u) << r.text;
-    EXPECT_EQ(s.boxes()[0].request.text, r.box) << r.text;
+    const bool refused = *r.box != 0;
+    if (refused) s.answer(1);
+    EXPECT_EQ(vexmira_read(write_file(std::string("step") + r.ext, r.text), r.format), refused ? 0 : 1) << r.text;
+    EXPECT_EQ(vexmira::vexmira_params.nb_patterns, refused ? 0 : 1) << r.text;
+    ASSERT_EQ(s.boxes().size(), refused ? 1u : 0u) << r.text;
+    if (refused) EXPECT_EQ(s.boxes()[0].request.text, r.box) << r.text;
   }
 }

@@ -237,10 +237,11 @@ void read_pattern_dmc(pattern_file& f, diffraction_pattern& pat) {
     return;
   }
   float r[3] = {0, 0, 0};
-  if (read_free_values(f, r) != 0 || r[1] <= 0) {
-    fail(" Error reading 2theta_min,step,2theta_max (third line), check your instr parameter!");
+  if (read_free_values(f, r) != 0) {
+    fail(" Error reading 2theta_min,step,2theta_max at line ", f.next, ", check your instr parameter!");
     return;
   }
+  if (!diffpatt_detail::step_above_zero(r[1], f.next)) return;
   set_range(pat, r);
   const float span = (pat.xmax - pat.xmin) / pat.step + 1.005f;
   pat.npts = diffpatt_detail::point_count(span);

@@ -230,6 +230,14 @@ bool read_title_lines(pattern_file& f, int count, diffraction_pattern& pat);
 // below at line <line>" (the points would run down past zero) and returns
 // false. A NaN step is refused too.
 bool step_above_zero(float step, std::size_t line);
+// True when a scan's 2theta range, first (read at first_line) to last (at
+// last_line), is one a diffractometer gives: last not before first, both
+// within -180 to 180 degrees. Otherwise raises " Error in Intensity file: the
+// 2theta range ends before it starts at line <last_line>" or " Error in
+// Intensity file: 2theta <value> lies outside -180 to 180 degrees at line
+// <line>" and returns false. NaN passes: the check of values that are not
+// finite names it.
+bool two_theta_range_sound(float first, std::size_t first_line, float last, std::size_t last_line);
 // xmin, step and xmax from the three values of a range line.
 void set_range(diffraction_pattern& pat, std::span<const float, 3> r);
 // The first point among 1..npts whose x, y or variance is not finite, 0 when

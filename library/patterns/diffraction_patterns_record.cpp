@@ -395,6 +395,20 @@ bool step_above_zero(float step, std::size_t line) {
   return false;
 }
 
+bool two_theta_range_sound(float first, std::size_t first_line, float last, std::size_t last_line) {
+  if (last < first) {
+    fail(" Error in Intensity file: the 2theta range ends before it starts at line ", last_line);
+    return false;
+  }
+  const bool first_out = first < -180.0f || first > 180.0f;
+  if (first_out || last < -180.0f || last > 180.0f) {
+    fail(" Error in Intensity file: 2theta ", first_out ? first : last, " lies outside -180 to 180 degrees at line ",
+         first_out ? first_line : last_line);
+    return false;
+  }
+  return true;
+}
+
 void set_range(diffraction_pattern& pat, std::span<const float, 3> r) {
   pat.xmin = r[0];
   pat.step = r[1];

@@ -154,6 +154,7 @@ void read_pattern_panalytical_udf(pattern_file& f, diffraction_pattern& pat) {
   constexpr const char* u = " Error reading a profile UDF-DATA file: end of file";
   std::string line;
   bool first = true;
+  std::size_t range_line = 0;
   for (;;) {
     if (!next_line(f, line)) {
       fail(u);
@@ -178,9 +179,11 @@ void read_pattern_panalytical_udf(pattern_file& f, diffraction_pattern& pat) {
         value_of(t.substr(0, c), pat.xmin);
         value_of(t.substr(c + 1), pat.xmax);
       }
+      range_line = f.next;
     } else if (starts_with(line, "ScanStepSize,")) {
       value_of(columns(line, 14, end), pat.step);
       if (!diffpatt_detail::step_above_zero(pat.step, f.next)) return;
+      if (!diffpatt_detail::two_theta_range_sound(pat.xmin, range_line, pat.xmax, range_line)) return;
       const float span = pat.step > 0 ? (pat.xmax - pat.xmin) / pat.step + 1.2f : 0.0f;
       pat.npts = diffpatt_detail::point_count(span);
       if (pat.npts <= 0) {
@@ -297,6 +300,7 @@ void read_pattern_panalytical_xrdml(pattern_file& f, diffraction_pattern& pat) {
   // The 2Theta range as its start and end, inside the 2Theta positions.
   const std::string_view file = pat.file_name.trimmed();
   bool have_start = false, have_end = false;
+  std::size_t start_line = 0, end_line = 0;
   while (!have_start || !have_end) {
     if (!next_line(f, line, whole)) return fail(x);
     if (line.find("<listPositions>") != std::string::npos)
@@ -304,16 +308,19 @@ void read_pattern_panalytical_xrdml(pattern_file& f, diffraction_pattern& pat) {
     if (between(line, "<startPosition>", "</startPosition>", t)) {
       value_of(t, pat.xmin);
       have_start = true;
+      start_line = f.next;
     }
     if (between(line, "<endPosition>", "</endPosition>", t)) {
       value_of(t, pat.xmax);
       have_end = true;
+      end_line = f.next;
     }
     if (line.find("</positions>") != std::string::npos && (!have_start || !have_end))
       return fail(with_name(" XRDML 2Theta positions without <startPosition> and <endPosition> (line " +
                                 std::to_string(f.next) + "): ",
                             file));
   }
+  if (!diffpatt_detail::two_theta_range_sound(pat.xmin, start_line, pat.xmax, end_line)) return;
   for (;;) {
     if (!next_line(f, line, whole)) return fail(x);
     if (line.find("<intensities unit=\"counts\">") != std::string::npos) {
@@ -357,7 +364,7 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
   // The step time of this file only (0: not given).
   float step_time = 0;
   int step_count = 0;
-  std::size_t step_line = 0;
+  std::size_t step_line = 0, start_line = 0;
   std::string line;
   for (;;) {
     if (!next_line(f, line)) return fail(msg_m);
@@ -381,6 +388,7 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
     }
     if (starts_with(line, "_2THETA=")) {
       header_value(pat.xmin);
+      start_line = f.next;
     } else if (starts_with(line, "_STEPSIZE=")) {
       header_value(pat.step);
       step_line = f.next;
@@ -474,10 +482,14 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
   // line, not the end of the range.
   if (step_count > 0 && bad_line > 0 && values.size() < limit)
     return fail(" Error on Socabim UXD Intensity file: bad value at line ", bad_line);
+  // The points run from the start by the step: the step's line is named when
+  // they run beyond what a diffractometer gives.
+  const float last = pat.xmin + static_cast<float>(values.size() - 1) * pat.step;
+  if (!diffpatt_detail::two_theta_range_sound(pat.xmin, start_line, last, step_line)) return;
   allocate_diffraction_pattern(pat, static_cast<int>(values.size()));
   if (diffpatt_error) return;
   std::copy(values.begin(), values.end(), pat.y.begin());
-  pat.xmax = pat.xmin + static_cast<float>(pat.npts - 1) * pat.step;
+  pat.xmax = last;
   for (int k = 0; k < pat.npts; ++k) {
     const auto u = static_cast<std::size_t>(k);
     // Counts per second: the variance of c/t is c/t^2 = rate/t; without a step

@@ -114,6 +114,42 @@ TEST_F(files, the_format_dialog_chooses_the_reader) {
   }
 }
 
+// A file that holds fewer points than it announces loads what it holds and
+// says so in a warning box naming the file; a whole one says nothing.
+TEST_F(files, a_file_of_fewer_points_than_announced_loads_with_a_warning) {
+  const std::string head = "[Measurement conditions]\nNo. of points,3\n[Scan points]\nAngle,Intensity\n";
+  const struct {
+    const char* file;
+    std::string points;
+    int npts;
+    std::string warning;  // "" for none
+  } cases[] = {
+      {"short.csv", "10.00,5\n10.02,6\n", 2,
+       "Opening file: short.csv\rWarning: the CSV-DATA file announces 3 points (No. of points) and holds 2"},
+      {"whole.csv", "10.00,5\n10.02,6\n10.04,7\n", 3, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    write_file(dir / c.file, head + c.points);
+    reset_orbst_param_global();
+    script s;
+    ready();
+    s.command(40014).pick_files({dir / c.file}).radio(104, 1012).button(104, 1);
+    if (!c.warning.empty()) s.answer(1, c.warning);
+    s.then([&] {
+      ASSERT_EQ(g.number_of_profiles, 1);
+      EXPECT_EQ(g.bas[0].npts, c.npts);
+      EXPECT_EQ(g.add[0].format_label.trimmed(), "PANALYTICAL");
+    });
+    run(s);
+    kit::gui::stop();
+    ASSERT_EQ(s.boxes().size(), c.warning.empty() ? 1u : 2u);  // and Exit's question
+    if (c.warning.empty()) continue;
+    EXPECT_EQ(s.boxes()[0].request.title, "Warning Message");
+    EXPECT_EQ(s.boxes()[0].request.text, c.warning);
+  }
+}
+
 TEST_F(files, a_failing_file_is_dropped_and_the_others_load) {
   write_file(dir / "good.dat", xy(5));
   write_file(dir / "down.dat", "20 1\n15 2\n12 3\n10 4\n11 5\n");

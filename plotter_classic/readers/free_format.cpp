@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <span>
 #include <string>
@@ -43,10 +44,18 @@ int line_number(int unit) { return units()[unit].line_no; }
 void report_read_error(std::string_view message, int line) {
   auto& p = vexmira_params;
   p.io_status = 1;
-  std::string text(message);
+  // A line that did not read because it holds a value that is no number of
+  // single precision is refused for that reason, whatever the reader's text.
+  std::string text(line_holds_value_not_finite(p.data_file_name.trimmed(), line) ? not_single_message : message);
   if (line > 0) text += "\n Line " + std::to_string(line) + " of the file";
   macros::gestion_des_erreurs(p.data_file_name.trimmed(), text);
   p.io_status = 0;
+}
+
+bool refuse_value_not_finite(int line) {
+  if (!line_holds_value_not_finite(vexmira_params.data_file_name.trimmed(), line)) return false;
+  report_read_error(not_single_message, line);
+  return true;
 }
 
 namespace {
@@ -344,24 +353,39 @@ bool refuse_no_text_file(std::string_view file_name) {
   return true;
 }
 
-int line_of_value_not_finite(std::string_view file_name) {
+namespace {
+
+// The first line from `from` to `to` (1-based, lines ended as read_unit_line
+// ends them) that holds a value not finite; 0 when none does.
+int line_not_finite_between(std::string_view file_name, int from, int to) {
   std::ifstream in(std::string(trim_right(file_name)), std::ios::binary);
   std::string raw;
   int line = 0;
-  while (std::getline(in, raw)) {
+  while (line < to && std::getline(in, raw)) {
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();  // CR LF
     // Lone CRs end lines as read_unit_line takes them.
-    std::size_t from = 0;
+    std::size_t at = 0;
     for (;;) {
-      const auto cr = raw.find('\r', from);
+      const auto cr = raw.find('\r', at);
       ++line;
-      if (line_holds_not_finite(std::string_view(raw).substr(from, cr == std::string::npos ? cr : cr - from)))
+      if (line >= from &&
+          line_holds_not_finite(std::string_view(raw).substr(at, cr == std::string::npos ? cr : cr - at)))
         return line;
-      if (cr == std::string::npos || cr + 1 == raw.size()) break;
-      from = cr + 1;
+      if (line >= to || cr == std::string::npos || cr + 1 == raw.size()) break;
+      at = cr + 1;
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int line_of_value_not_finite(std::string_view file_name) {
+  return line_not_finite_between(file_name, 1, std::numeric_limits<int>::max());
+}
+
+bool line_holds_value_not_finite(std::string_view file_name, int line) {
+  return line > 0 && line_not_finite_between(file_name, line, line) == line;
 }
 
 bool reopen_unit(int unit, std::string_view file_name) {

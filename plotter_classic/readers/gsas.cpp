@@ -127,6 +127,7 @@ void read_gsas() {
     p.data_file_features(n).name = "";
     bank_header h;
     if (!read_header(line, h)) {
+      if (refuse_value_not_finite(header_line_no)) return;
       return gsas_failure("! The BANK line (line " + std::to_string(header_line_no) + ") does not read !",
                           "! Problem: a BANK line does not read !");
     }

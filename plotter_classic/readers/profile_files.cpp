@@ -566,6 +566,7 @@ void prf_cristal() {
     const ritem items[] = {a, b, c, d, e, h, k, l};
     if (!read_layout(line, "(F12.5,4F12.2,3I4)", items) || first_not_finite(items) >= 0) {
       p.read_ok = 0;
+      if (refuse_value_not_finite(line_number(1))) return;
       p.message_answer = kit::rw::message_box("! Problem !\n Line " + std::to_string(line_number(1)) + " of the file",
                                               p.data_file_name.trimmed());
       if (p.log_file_on == 1) log_message("Problem to read PRF file for single crystal data");

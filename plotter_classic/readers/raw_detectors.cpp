@@ -33,6 +33,12 @@ void problem(const std::string& text, const std::string& log, const std::string&
   p.read_ok = 0;
 }
 
+// A record that does not read: a value that is no number of single precision
+// refused at its line (the last read), any other fault the box.
+void record_problem(const std::string& text, const std::string& log, const std::string& title) {
+  if (!refuse_value_not_finite(line_number(1))) problem(text, log, title);
+}
+
 // A step beyond the store: the warning once, the data cut there.
 bool room_for_step(int step) {
   if (step <= P().X.rows()) return true;
@@ -148,7 +154,7 @@ void read_qkd() {
     {
       const ritem items[] = {i, r, T[0], T[1], T[2], T[3], T[4], T[5], T[6]};
       if (read_list(line, more_lines, items) != list_status::ok || first_not_finite(items) >= 0)
-        return problem("! Problem !", " => Problem !", title);
+        return record_problem("! Problem !", " => Problem !", title);
     }
     if (T[0] > 360.0f)
       return problem("! Erroneous format: 2THETA > 360. !", " => Problem: ! Erroneous format: 2THETA > 360. !", title);
@@ -156,7 +162,7 @@ void read_qkd() {
     for (auto& v : counts) items.emplace_back(v);
     if (!read_unit_line_whole(1, line) || read_list(line, more_lines, items) != list_status::ok ||
         first_not_finite(items) >= 0)
-      return problem("! Problem !", " => Problem !", title);
+      return record_problem("! Problem !", " => Problem !", title);
     if (steps >= p.Max_Points || !room_for_step(steps + 1)) break;
     ++steps;
     for (int g = 1; g <= 7; ++g)
@@ -245,7 +251,7 @@ void read_2r7() {
     int a = 0, b = 0, c = 0;
     const ritem items[] = {t, a, b, c, y};
     if (read_list(line, {}, items) != list_status::ok || first_not_finite(items) >= 0)
-      return problem("! Problem !", " => ! Problem !", title);
+      return record_problem("! Problem !", " => ! Problem !", title);
     if (N >= p.Max_Points || N + 1 > p.X.rows()) break;
     ++N;
     p.X(N, n) = 0.01f * t;

@@ -2,6 +2,7 @@
 // refusals, header lines and the blocks of counts in free or fixed format.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "kit/gui/realwin.h"
@@ -21,6 +22,20 @@ int points_of_range(float start, float step, float end) {
   const float q = (end - start) / step + 1.5f;
   if (!std::isfinite(q) || q < 0.0f || q >= 2.0e9f) return 0;
   return static_cast<int>(q);
+}
+
+bool two_theta_range_sound(float first, int first_line, float last, int last_line) {
+  if (last < first) {
+    report_read_error("! The 2theta range ends before it starts !", last_line);
+    return false;
+  }
+  const bool first_out = first < -180.0f || first > 180.0f;
+  if (!first_out && last >= -180.0f && last <= 180.0f) return true;
+  char value[32];
+  std::snprintf(value, sizeof value, "%g", static_cast<double>(first_out ? first : last));
+  report_read_error("! 2theta " + std::string(value) + " lies outside -180 to 180 degrees !",
+                    first_out ? first_line : last_line);
+  return false;
 }
 
 void refuse_read_titled(std::string_view text, std::string_view title, std::string_view log_text) {

@@ -68,10 +68,16 @@ inline constexpr std::string_view zero_step_message = "! The step is zero or bel
 // The first line (1-based, lines ended as read_unit_line ends them) of the
 // file holding such a value; 0 when none does.
 int line_of_value_not_finite(std::string_view file_name);
+// Whether that line of the file holds such a value.
+bool line_holds_value_not_finite(std::string_view file_name, int line);
 // A read error of the file being read (data_file_name): the message in the
 // box titled "ERROR in file " and the file, "Line n of the file" after it
-// when line > 0; read_ok 0.
+// when line > 0; read_ok 0. A line holding a value that is not a number of
+// single precision gives not_single_message in the message's place.
 void report_read_error(std::string_view message, int line);
+// For readers with a box of their own: when that line of the file being read
+// holds such a value, its refusal as report_read_error gives it, and true.
+bool refuse_value_not_finite(int line);
 
 // The fields of a reflection record (H_ref) by name.
 namespace ref {
@@ -209,6 +215,12 @@ float plain_sigma(float y);
 // 1.5); 0 when the step is not above 0 or the count is no number or passes
 // the largest integer.
 int points_of_range(float start, float step, float end);
+// A scan's 2theta range, first (read at first_line) to last (at last_line):
+// false, refused at the line, when last lies before first ("! The 2theta
+// range ends before it starts !") or either outside -180 to 180 degrees, what
+// a diffractometer gives ("! 2theta x lies outside -180 to 180 degrees !").
+// NaN passes: the check of values that are not finite names it.
+bool two_theta_range_sound(float first, int first_line, float last, int last_line);
 // A reader's own refusal: the box titled with data_file_name (title given:
 // that one), the log copy, read_ok 0.
 void refuse_read(std::string_view text, std::string_view log_text);

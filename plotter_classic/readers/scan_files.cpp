@@ -68,7 +68,7 @@ int read_2r9_scan(int type, int n, const float reference[3]) {
       ok = read_list(line, nullptr, items) == list_status::ok && std::isfinite(count);
     }
     if (!ok) {
-      refuse_read("! Problem !", "! Problem !");
+      if (!refuse_value_not_finite(line_number(1))) refuse_read("! Problem !", "! Problem !");
       return -1;
     }
     if (type == 0) {

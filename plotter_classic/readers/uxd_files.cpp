@@ -62,6 +62,12 @@ void warn_maxpoints() {
 // Why the last header line was refused when it is not its format: its box.
 std::string header_fault;
 
+// The lines of the scan's start and step, and whether its drive is 2theta
+// (an angle of the sample, PHI or OMEGA, is no 2theta: its range is not
+// checked as one).
+int start_line = 0, step_line = 0;
+bool drive_two_theta = true;
+
 // The header line keys; false (refused) for a numeric value that is no number
 // (and header_fault set for a value that reads but cannot be).
 bool header_key(std::string_view line, int n, float& step_time) {
@@ -72,7 +78,11 @@ bool header_key(std::string_view line, int n, float& step_time) {
     if (trim_both(v).empty()) return true;
     float x = 0;
     const ritem items[] = {x};
-    if (read_list(v, nullptr, items) != list_status::ok || !std::isfinite(x)) return false;
+    if (read_list(v, nullptr, items) != list_status::ok) return false;
+    if (!std::isfinite(x)) {
+      header_fault = not_single_message;
+      return false;
+    }
     out = x;
     return true;
   };
@@ -91,6 +101,7 @@ bool header_key(std::string_view line, int n, float& step_time) {
       p.x_legend = phi ? "Phi (deg.)" : "Omega (deg.)";
       p.x_space = phi ? 8 : 6;
       p.data_2theta = 0, p.fixed_legends = 1, single_crystal_scans = 1;
+      drive_two_theta = false;
     }
     return true;
   }
@@ -236,6 +247,11 @@ scan_end read_section(section kind, int n, float step_time, bool single) {
                 "! Problem: a scan without data !");
     return scan_end::stop;
   }
+  // The points run from the start by the step: the step's line is named when
+  // they run beyond what a diffractometer gives.
+  if (end == scan_end::done && drive_two_theta &&
+      !two_theta_range_sound(p.thmin, start_line, p.thmin + static_cast<float>(m - 1) * p.step, step_line))
+    return scan_end::stop;
   p.nombre_de_points(n) = m;
   const float t = step_time;
   const bool own_column = p.sigma_arrays_on == 1 && p.sigY.columns() >= n && n > 1;
@@ -276,6 +292,8 @@ void data_socabim(std::string_view mode) {
   const bool single = mode == "single";
   float step_time = 0;
   maxpoints_warned = false;
+  start_line = step_line = 0;
+  drive_two_theta = true;
   const int first = p.nb_patterns;
   if (!single) {
     // The scans follow the patterns held, from the one the dispatcher counted;
@@ -298,6 +316,8 @@ void data_socabim(std::string_view mode) {
       if (!read_unit_line_whole(1, line)) return erroneous_format();
       kind = data_key(line);
       header_fault.clear();
+      if (line.starts_with("_START")) start_line = line_number(1);
+      if (line.starts_with("_STEPSIZE")) step_line = line_number(1);
       if (kind == section::none && !header_key(line, n, step_time))
         return header_fault.empty() ? erroneous_format() : report_read_error(header_fault, line_number(1));
     }

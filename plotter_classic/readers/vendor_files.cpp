@@ -47,8 +47,10 @@ void clip_to_store(int& N) {
   }
 }
 
-// "! Erroneous format !" titled with the file, the line named after it.
+// "! Erroneous format !" titled with the file, the line named after it; a
+// line holding a value that is no number of single precision is refused so.
 void erroneous_format(int line) {
+  if (refuse_value_not_finite(line)) return;
   std::string text = "! Erroneous format !";
   if (line > 0) text += "\n Line " + std::to_string(line) + " of the file";
   refuse_read(text, "! Erroneous format !");
@@ -245,7 +247,7 @@ void data_panalytical_udf() {
   auto& p = P();
   const int n = p.nb_patterns;
   std::string line;
-  int N = -1;
+  int N = -1, range_line = 0;
   bool have_range = false;
   for (;;) {
     if (!read_unit_line_whole(1, line)) return erroneous_format(0);
@@ -275,10 +277,11 @@ void data_panalytical_udf() {
           !header_value(range.substr(comma + 1), p.thmax, "Error reading the \"2Thmax\" value"))
         return;
       have_range = true;
+      range_line = line_number(1);
     } else if (begins(t, "ScanStepSize,")) {
       if (!header_value(value(13), p.step, "Error reading the \"ScanStepSize\" value")) return;
       if (!have_range) return erroneous_format(line_number(1));
-      if (!count_of_range(N)) return;
+      if (!two_theta_range_sound(p.thmin, range_line, p.thmax, range_line) || !count_of_range(N)) return;
     } else if (begins(t, "RawScan")) {
       break;
     }
@@ -442,7 +445,9 @@ void data_panalytical_xrdml() {
   };
   if (!find("<positions axis=\"2Theta\" unit=\"deg\">")) return;
   if (!find("<startPosition>") || !between("<startPosition>", "</startPosition>", p.thmin)) return;
+  const int start_line = line_number(1);
   if (!find("<endPosition>") || !between("<endPosition>", "</endPosition>", p.thmax)) return;
+  if (!two_theta_range_sound(p.thmin, start_line, p.thmax, line_number(1))) return;
   // The counts of the scan: <intensities> in the older layouts, <counts>
   // (the same list) in the newer ones, whichever comes first.
   std::string open = "<intensities unit=\"counts\">", close = "</intensities>";

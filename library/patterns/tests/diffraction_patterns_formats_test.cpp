@@ -516,7 +516,9 @@ TEST(PointCounts, ComputedCountsOutsideAnyPatternAreRefused) {
       {"t\n                 1e-30\n   10.000\n 1000.0  500.0\n", "J5C", "f.dat",
        " Error in Intensity file, Number of points negative or zero!"},
       {"S,x,/\nDataAngleRange, 1e30, -1e30,/\nScanStepSize, 1e-30,/\nRawScan\n", "PANALYTICAL", "f.udf",
-       " Error reading a profile UDF-DATA file: end of file"},
+       " Error in Intensity file: the 2theta range ends before it starts at line 2"},
+      {"S,x,/\nDataAngleRange, -1e30, 1e30,/\nScanStepSize, 1e-30,/\nRawScan\n", "PANALYTICAL", "f.udf",
+       " Error in Intensity file: 2theta -1e+30 lies outside -180 to 180 degrees at line 2"},
   };
   for (const auto& r : rows) {
     const diffraction_pattern p = read_text(r.text, r.mode, r.name);
