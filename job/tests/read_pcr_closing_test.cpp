@@ -709,8 +709,17 @@ TEST_F(closing, a_file_that_ends_inside_its_last_record_is_refused_at_its_line) 
          r.par(2) = 12;
        },
        "pairs of coefficient and parameter number", 4},
+      {"a linear restraint without coefficients", 0,
+       [] {
+         job.NLI = 1;
+         job.restraints(1).id = "Empty";
+         job.restraints(1).sigma = 1.0f;
+       },
+       "Identifier Count Value Sigma", 4},
       {"Cry 2 line", 2, [] { job.NCyclM = 3; }, "Nconfg Nsolu Num_Ref Nscalef", 4},
       {"Cry 3 swap line", 3, [] { job.ISwap = 1; }, "ISwap Var-Real/Imag", 2},
+      {"Cry 4 line without a UB matrix: its flag may be left out", 4, [] { job.phase(1).pat(1).Lambda = 0.7107f; },
+       "Lambda itypd ipow Polarp Polarm UB_mat", 5},
       {"Cry 4 UB row", 4,
        [] {
          job.ub_given = 1;
