@@ -672,6 +672,23 @@ TEST_F(closing, a_phase_of_a_job_without_a_powder_profile_is_written_as_it_is_re
 
 namespace {
 
+// Phase 1 given by basis functions (Isy -2), whose Cry 3 job carries switch
+// coefficients.
+void basis_function_phase() {
+  pcr_phase& ph = job.phase(1);
+  ph.Jbt = 1;
+  ph.Isy = -2;
+  ph.Nsym = 2;
+  ph.Cen = 1;
+  ph.Laue = 2;
+  ph.MagMat = -1;
+  ph.N_Bas = 1;
+  ph.real_imag(1) = 1;
+  const char* l[] = {"SYMM x,y,z", "BASR 1 0 0", "BASI 0 1 0", "SYMM -x,y,-z", "BASR -1 0 0", "BASI 0 -1 0"};
+  ph.n_op_lines = 6;
+  for (int i = 1; i <= 6; ++i) ph.op_lines(i) = l[i - 1];
+}
+
 // A file cut inside its last line: fixed columns read the missing fields as
 // blanks, so a record the file ends inside (no line end) without the fields
 // it must hold is refused at its line; one that holds them reads, and a whole
@@ -718,6 +735,20 @@ TEST_F(closing, a_file_that_ends_inside_its_last_record_is_refused_at_its_line) 
        "Identifier Count Value Sigma", 4},
       {"Cry 2 line", 2, [] { job.NCyclM = 3; }, "Nconfg Nsolu Num_Ref Nscalef", 4},
       {"Cry 3 swap line", 3, [] { job.ISwap = 1; }, "ISwap Var-Real/Imag", 2},
+      {"Cry 3 switch coefficients, two on the last line", 3,
+       [] {
+         basis_function_phase();
+         job.Var_Real_Imag = 2;
+         job.switch_flags(1) = job.switch_flags(2) = 1;
+       },
+       "switch coefficients (two a line)", 2},
+      {"Cry 3 switch coefficients, one on the last line", 3,
+       [] {
+         basis_function_phase();
+         job.Var_Real_Imag = 3;
+         job.switch_flags(3) = 1;
+       },
+       "switch coefficients (two a line)", 1},
       {"Cry 4 line without a UB matrix: its flag may be left out", 4, [] { job.phase(1).pat(1).Lambda = 0.7107f; },
        "Lambda itypd ipow Polarp Polarm UB_mat", 5},
       {"Cry 4 UB row", 4,
