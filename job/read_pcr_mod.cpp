@@ -220,8 +220,17 @@ pcr_fields templated_fields() {
   return pcr_fields{std::move(f.v), std::move(f.t)};
 }
 
-bool read_fields_line(std::string_view templ, std::string_view expected, pcr_fields& f) {
+bool read_fields_line(std::string_view templ, std::string_view expected, pcr_fields& f, int required) {
   if (!read_templated(templ, expected)) return false;
+  // Fields past the end of a line read as blanks, so a file cut inside its
+  // last line would read as a shorter record: a line the file ends inside,
+  // without its line end, must hold the fields its record requires.
+  if (findfmt_fields_read < required && !unit_line_ended(channel_pcr)) {
+    pcr_fail({" The file ends inside this line: it holds " + std::to_string(findfmt_fields_read) + " of the " +
+                  std::to_string(required) + " fields it must hold",
+              pcr_at_line(), std::string(" => Fields expected: ") + std::string(expected)});
+    return false;
+  }
   f = templated_fields();
   // A number no real holds (1e39) would be read as infinity.
   for (double x : f.v)

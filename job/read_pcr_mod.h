@@ -80,8 +80,10 @@ struct pcr_fields {
 };
 pcr_fields templated_fields();
 // A templated line into its values; false (the error state set) when it does
-// not fit.
-bool read_fields_line(std::string_view templ, std::string_view expected, pcr_fields& f);
+// not fit, or when the file ends inside it (no line end) before the first
+// `required` fields of its record (0: a record whose fields may all be left
+// out, as the blanks of a short line).
+bool read_fields_line(std::string_view templ, std::string_view expected, pcr_fields& f, int required = 0);
 // Reads the next line of channel 1 as it stands (keep characters kept),
 // copies it to the trace and counts it as read directly. False at the end of
 // the file.

@@ -258,7 +258,8 @@ void read_closing_sections() {
                               " refined parameters"));
       return;
     }
-    if (!read_fields_line("ifffi8", "Parameter Low High Step BoundCond Name", f)) return;
+    // Step, BoundCond and Name may be left out; the parameter and its limits not.
+    if (!read_fields_line("ifffi8", "Parameter Low High Step BoundCond Name", f, 3)) return;
     const int p = f.i(0);
     if (p < 1 || p > held) {
       fail_at_line(ffmt("(A,I6,A,I6)", " Limits for parameter", p, ": the parameters are numbered 1 to", N));
@@ -281,7 +282,7 @@ void read_closing_sections() {
   // 2. Cry 2.
   if (job.Cry == 2) {
     job.n_refined = largest;
-    if (!read_fields_line("iiii", "Nconfg Nsolu Num_Ref Nscalef", f)) return;
+    if (!read_fields_line("iiii", "Nconfg Nsolu Num_Ref Nscalef", f, 4)) return;
     job.NCyclM = f.i(0); job.Nsolu = f.i(1); job.Num_Ref = f.i(2); job.Nscalef = f.i(3);
   }
   // 3. Cry 3: simulated annealing.
@@ -291,9 +292,9 @@ void read_closing_sections() {
     job.T_ini = f.f(0); job.Anneal = f.f(1); job.Accept = f.f(2);
     job.NumTemps = f.i(3); job.NumThCyc = f.i(4); job.InitConf = f.i(5); job.Seed_Random = f.i(6);
     for (int j = 1; j <= 3; ++j) job.seed_copies(j) = job.Seed_Random;
-    if (!read_fields_line("iiiii", "NCyclM Nsolu Num_Ref Nscalef NAlgor", f)) return;
+    if (!read_fields_line("iiiii", "NCyclM Nsolu Num_Ref Nscalef NAlgor", f, 5)) return;
     job.NCyclM = f.i(0); job.Nsolu = f.i(1); job.Num_Ref = f.i(2); job.Nscalef = f.i(3); job.NAlgor = f.i(4);
-    if (!read_fields_line("iiiii", "ISwap Var-Real/Imag", f)) return;
+    if (!read_fields_line("iiiii", "ISwap Var-Real/Imag", f, 2)) return;
     job.ISwap = f.i(0);
     job.Var_Real_Imag = f.i(1);
     if (job.Var_Real_Imag > job.switch_flags.size()) {
@@ -304,14 +305,15 @@ void read_closing_sections() {
     // The coefficients are written two a line: as many lines are read.
     if (job.Var_Real_Imag != 0 && job.phase(1).Isy == -2)
       for (int j = 1; j <= job.Var_Real_Imag; j += 2) {
-        if (!read_fields_line("ii", "switch coefficients (two a line)", f)) return;
+        if (!read_fields_line("ii", "switch coefficients (two a line)", f, j + 1 <= job.Var_Real_Imag ? 2 : 1)) return;
         job.switch_flags(j) = f.i(0);
         if (j + 1 <= job.Var_Real_Imag) job.switch_flags(j + 1) = f.i(1);
       }
   }
   // 4. Cry 4: single-crystal calculations.
   if (job.Cry == 4) {
-    if (!read_fields_line("fiiffi", "Lambda itypd ipow Polarp Polarm UB_mat", f)) return;
+    // The UB_mat flag may be left out (no matrix); the five values before it not.
+    if (!read_fields_line("fiiffi", "Lambda itypd ipow Polarp Polarm UB_mat", f, 5)) return;
     pcr_phase_pattern& q = job.phase(1).pat(1);
     q.Lambda = f.f(0);
     job.itypd = f.i(1);
@@ -323,7 +325,7 @@ void read_closing_sections() {
     job.ub_given = 0;
     if (f.i(5) != 0) {
       for (int r = 1; r <= 3; ++r) {
-        if (!read_fields_line("fff", "UB(r,1) UB(r,2) UB(r,3)", f)) return;
+        if (!read_fields_line("fff", "UB(r,1) UB(r,2) UB(r,3)", f, 3)) return;
         for (int c = 1; c <= 3; ++c) job.UB(r, c) = f.f(static_cast<std::size_t>(c - 1));
       }
       job.ub_given = 1;
@@ -338,7 +340,7 @@ void read_closing_sections() {
                               max_restraints));
       return;
     }
-    if (!read_fields_line("8iff", "Identifier Count Value Sigma", f)) return;
+    if (!read_fields_line("8iff", "Identifier Count Value Sigma", f, 4)) return;
     linear_restraint& r = job.restraints(n);
     const int count = f.i(0);
     if (count < 0 || count > r.coef.size()) {
@@ -352,7 +354,9 @@ void read_closing_sections() {
     r.sigma = f.f(2);
     r.calc = 0.0f;  // the refinement program's value, not read
     if (count == 0) continue;  // no pairs are written for it either
-    if (!read_fields_line("fifififififififififi", "pairs of coefficient and parameter number", f)) return;
+    if (!read_fields_line("fifififififififififi", "pairs of coefficient and parameter number", f,
+                          std::min(2 * count, 20)))
+      return;
     for (int j = 1; j <= count; ++j) {
       r.coef(j) = f.f(static_cast<std::size_t>(2 * j - 2));
       r.par(j) = f.i(static_cast<std::size_t>(2 * j - 1));

@@ -109,11 +109,11 @@ std::vector<int> run(int first, int n) {
 
 // A values line and a codes line into the slots.
 bool read_pair(pcr_phase_pattern& pp, const std::vector<int>& slots, std::string_view tv, std::string_view tc,
-               std::string_view what) {
+               std::string_view what, int required = 0) {
   pcr_fields f;
-  if (!read_fields_line(tv, what, f)) return false;
+  if (!read_fields_line(tv, what, f, required)) return false;
   for (std::size_t j = 0; j < slots.size(); ++j) pp.profile_value(slots[j]) = f.f(j);
-  if (!read_fields_line(tc, std::string("codes of ") + std::string(what), f)) return false;
+  if (!read_fields_line(tc, std::string("codes of ") + std::string(what), f, required)) return false;
   for (std::size_t j = 0; j < slots.size(); ++j) pp.profile_code(slots[j]) = f.f(j);
   return true;
 }
@@ -548,7 +548,7 @@ bool read_block(int k, int p) {
       return false;
   }
   // D: the cell.
-  if (!read_fields_line("ffffff", "a b c alpha beta gamma", f)) return false;
+  if (!read_fields_line("ffffff", "a b c alpha beta gamma", f, 6)) return false;
   for (int j = 0; j < 6; ++j) pp.profile_value(6 + j) = f.f(static_cast<std::size_t>(j));
   if (!cell_spans_a_volume(pp.profile_value(6), pp.profile_value(7), pp.profile_value(8), pp.profile_value(9),
                            pp.profile_value(10), pp.profile_value(11))) {
@@ -562,24 +562,26 @@ bool read_block(int k, int p) {
     if (hash != std::string::npos) ph.cell_info = std::string(trim_right(pcr_line.substr(hash, 80)));
   }
   if (std::abs(ph.Jbt) == 3 && !hkl_file(k)(p).blank() && !check_cell_file(k, p)) return false;
-  if (!read_fields_line("ffffff", "codes of a b c alpha beta gamma", f)) return false;
+  if (!read_fields_line("ffffff", "codes of a b c alpha beta gamma", f, 6)) return false;
   for (int j = 0; j < 6; ++j) pp.profile_code(6 + j) = integrated ? 0.0f : f.f(static_cast<std::size_t>(j));
   // E, F, G.
   if (integrated) {
     if (!read_pair(pp, run(35, 5), "fffff", "fffff", "x-Lambda/2 and further values")) return false;
   } else if (r.Uni == 1) {
-    if (!read_pair(pp, {12, 13, 14, 35, 36, 37}, "ffffff", "ffffff", "Pref1 Pref2 alph0 beta0 alph1 beta1")) return false;
-    if (npr == 10 && !read_pair(pp, run(60, 4), "ffff", "ffff", "alph0t beta0t alph1t beta1t")) return false;
+    if (!read_pair(pp, {12, 13, 14, 35, 36, 37}, "ffffff", "ffffff", "Pref1 Pref2 alph0 beta0 alph1 beta1", 6))
+      return false;
+    if (npr == 10 && !read_pair(pp, run(60, 4), "ffff", "ffff", "alph0t beta0t alph1t beta1t", 4)) return false;
   } else if (npr == 7) {
+    // S_L and D_L may be left out (read as 0), the six before them not.
     if (!read_pair(pp, {12, 13, 14, 35, 36, 37, 41, 42}, "ffffffff", "ffffffff",
-                   "Pref1 Pref2 Asy1 Asy2 Asy3 Asy4 S_L D_L"))
+                   "Pref1 Pref2 Asy1 Asy2 Asy3 Asy4 S_L D_L", 6))
       return false;
   } else {
-    if (!read_pair(pp, {12, 13, 14, 35, 36, 37}, "ffffff", "ffffff", "Pref1 Pref2 Asy1 Asy2 Asy3 Asy4")) return false;
+    if (!read_pair(pp, {12, 13, 14, 35, 36, 37}, "ffffff", "ffffff", "Pref1 Pref2 Asy1 Asy2 Asy3 Asy4", 6)) return false;
   }
   // H.
   if (!integrated) {
-    if (pp.Ph_Shift != 0 && !read_pair(pp, {95, 96, 97}, "fff", "fff", "Zero_ph SyCos_ph SySin_ph")) return false;
+    if (pp.Ph_Shift != 0 && !read_pair(pp, {95, 96, 97}, "fff", "fff", "Zero_ph SyCos_ph SySin_ph", 3)) return false;
     if (r.Nor == 2 || r.Nor == 3) {
       if (!read_fields_line("ii", "naxes N_Int_steps", f)) return false;
       pp.naxes = f.i(0);
@@ -605,9 +607,9 @@ bool read_block(int k, int p) {
       pp.profile_value(12) = 1.0f;
     }
   }
-  if (r.Ratio_sign == 1 && !read_pair(pp, {43, 44, 45}, "fff", "fff", "U2 V2 W2")) return false;
+  if (r.Ratio_sign == 1 && !read_pair(pp, {43, 44, 45}, "fff", "fff", "U2 V2 W2", 3)) return false;
   if (npr == 4 || npr > 7) {
-    if (!read_fields_line("ffff", "value, code, value, code", f)) return false;
+    if (!read_fields_line("ffff", "value, code, value, code", f, 4)) return false;
     pp.profile_value(41) = f.f(0);
     pp.profile_code(41) = f.f(1);
     pp.profile_value(42) = f.f(2);

@@ -30,9 +30,6 @@ std::string_view after_blank(std::string_view line) {
   return p == std::string_view::npos ? std::string_view() : left_adjusted(line.substr(p + 1));
 }
 
-// The longest cell edge taken (angstroms): beyond any crystal's.
-constexpr float longest_cell_edge = 1.0e6f;
-
 bool reals(std::string_view text, std::span<float> out) {
   if (read_list_reals(text, out) != list_status::ok) return false;
   return std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); });

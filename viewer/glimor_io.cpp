@@ -381,6 +381,8 @@ std::string bad_statement(const line_t& l) {
   if ((k == "CELL" || k == "BOX") && !reals(v, 0, r)) return the("without six numbers");
   if (k == "CELL" && !cell_has_volume(r))
     return the("whose cell has no volume (edges above 0, angles between 0 and 180 degrees)");
+  if (k == "CELL" && std::any_of(r.begin(), r.begin() + 3, [](float e) { return e > longest_cell_edge; }))
+    return the("with an edge beyond 1000000 angstroms");
   // The box dialog's range: the lists repeat every object over each cell of the box.
   if (k == "BOX" && !std::all_of(r.begin(), r.end(), [](float x) { return std::fabs(x) <= 50; }))
     return the("with a limit beyond -50 to 50");
@@ -468,21 +470,23 @@ std::string read_zvt_file(std::string_view file_name, quaternion* q) {
     return refuse(" Error in the scene file " + name + ", line " + std::to_string(i + 1) + ": " + what);
   };
   bool any = false;
-  // The first run of GENR lines gives the group (later runs are not read).
+  // Each run of GENR lines is one set of operators, as the reader takes it:
+  // the first gives the group, a later one counts for nothing, and either
+  // must build a group.
   std::vector<std::string> generators;
   std::size_t generators_at = 0;
-  bool generators_seen = false;
   const auto generators_end = [&] {
-    if (generators_seen || generators.empty()) return true;
-    generators_seen = true;
-    return glimor_metrix::spacegroup_builds(" ", generators);
+    if (generators.empty()) return true;
+    const bool builds = glimor_metrix::spacegroup_builds(" ", generators);
+    generators.clear();
+    return builds;
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].find('\0') != std::string::npos) return at_line(i, "a NUL byte (not a text file)");
     const line_t l(lines[i]);
     if (l.comment() || l.key != "GENR") {
       if (!generators_end()) return at_line(generators_at, "a GENR run whose operators give no space group");
-    } else if (!generators_seen) {
+    } else {
       if (generators.empty()) generators_at = i;
       if (generators.size() < max_generators) generators.push_back(l.rest());
     }

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -612,9 +614,19 @@ TEST_F(files, every_kind_of_bad_control_file_is_refused_with_its_box) {
   const std::string at55 = "\r => Please check your input file at line:   55 !";
   const std::string no_volume =
       in + "The cell of phase  1 (pattern 1) has no volume: edges must be positive, angles between 0 and 180 degrees" + at55;
+  // The file ends inside a line (no line end) before the fields its record must hold.
+  const auto ends_inside = [&](const std::string& text, int held, int required, const std::string& fields) {
+    const int line = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    char at[64];
+    std::snprintf(at, sizeof at, "%4d", line);
+    return in + "The file ends inside this line: it holds " + std::to_string(held) + " of the " +
+           std::to_string(required) + " fields it must hold\r => Please check your input file at line: " + at +
+           " !\r => Fields expected: " + fields;
+  };
+  const std::string cut = bf::truncate_last_line(good);
   const struct {
     bf::kind kind;
-    std::string box;  // "" where the file reads (a cut last line reads as blanks in its columns)
+    std::string box;  // "" where the file reads
   } rows[] = {
       {bf::kind::empty, in + " Error reading the *.PCR at the first line"},
       {bf::kind::binary, "Error in the file bad.pcr, line 3: a NUL byte (not a text file)"},
@@ -623,7 +635,7 @@ TEST_F(files, every_kind_of_bad_control_file_is_refused_with_its_box) {
       {bf::kind::nul, "Error in the file bad.pcr, line 1: a NUL byte (not a text file)"},
       {bf::kind::missing, "The required input file wasn't found: bad.pcr"},
       {bf::kind::folder, "The required input file bad.pcr is a folder"},
-      {bf::kind::cut, ""},
+      {bf::kind::cut, ends_inside(cut, 4, 6, "codes of Pref1 Pref2 Asy1 Asy2 Asy3 Asy4 S_L D_L")},
       {bf::kind::nan, in + "FindFMT: invalid character in a numeric field !\r '" +
                           v.nan.substr(at, v.nan.find('\n', at) - at) + "'\r --------------------^" + at55 +
                           "\r => Fields expected: a b c alpha beta gamma"},
@@ -634,7 +646,7 @@ TEST_F(files, every_kind_of_bad_control_file_is_refused_with_its_box) {
       {bf::kind::no_volume, no_volume},
       {bf::kind::bad_group, in + "Wrong rotation order in Hall symbol: P 99/Q Z Z\r The space group of Phase:   1 cannot "
                                  "be built from its symbol\r => Please check your input file at line:   46 !"},
-      {bf::kind::cut_required, no_volume},  // the cell line cut: its angles read as blanks
+      {bf::kind::cut_required, ends_inside(v.cut_required, 3, 6, "a b c alpha beta gamma")},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(bf::name_of(r.kind));
@@ -675,6 +687,15 @@ TEST_F(files, every_kind_of_bad_control_file_is_refused_with_its_box) {
     auto after = bf::entries(dir);
     after.erase(".pendrask_set");  // the settings, written at every exit
     EXPECT_EQ(after, before) << "no file written";
+  }
+  // A whole file whose last line has no line end opens, as with it.
+  {
+    write_text(dir + "/bad.pcr", good.substr(0, good.size() - 1));
+    kit::model::script s;
+    s.then([] { EXPECT_EQ(std::string(job_code.trimmed()), "bad"); }).command(40005);
+    EXPECT_EQ(run(s, {"bad.pcr"}), 0);
+    EXPECT_TRUE(s.done());
+    EXPECT_TRUE(s.boxes().empty());
   }
   // A comment line of 4096 characters is a control file's; one more is not.
   for (const std::size_t length : {std::size_t{4096}, std::size_t{4097}}) {

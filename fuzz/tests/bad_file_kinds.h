@@ -1,7 +1,8 @@
 // The kinds of bad file a program meets, each made from a sound file of the
 // program: one table of kinds that the bad-file tests of every window program
 // walk, checking the box it shows, that nothing was loaded in its place and
-// that no file was written.
+// that no file was written, and whose kinds of value (NaN, beyond single
+// precision, a negative step) the walk of the pattern readers takes too.
 #pragma once
 #include <unistd.h>
 
@@ -29,8 +30,8 @@ enum class kind {
   cut,
   nan,
   count,
-  huge,          // a number a float cannot hold (1e39)
-  negative_step,
+  huge,          // a number a float cannot hold (1e39, 4E44)
+  negative_step, // a step of a pattern made negative
   no_volume,     // cell edges or angles that span nothing
   bad_group,     // a space-group symbol that builds no group
   cut_required,  // the file ends inside a line that it must hold (a cell, an atom, a title)
@@ -183,23 +184,19 @@ inline std::set<std::string> entries(const fs::path& dir) {
   return s;
 }
 
-// ---- Values that read but mean nothing: the kinds of the pattern readers ----
+// ---- Values that read but mean nothing, in the pattern readers ----
 // A file that reads whole, one value of it made one that no pattern can
-// mean. The pattern readers of the library and of Vexmira refuse each, at
-// its line, and load nothing.
-enum class value_kind { nan, beyond_single, negative_step };
-inline constexpr value_kind value_kinds[] = {value_kind::nan, value_kind::beyond_single, value_kind::negative_step};
-inline const char* name_of(value_kind k) {
-  static const char* const names[] = {"NaN in a value", "a number beyond single precision", "a negative step"};
-  return names[static_cast<int>(k)];
-}
+// mean (the kinds nan, huge and negative_step): the pattern readers of the
+// library and of Vexmira refuse each, at its line, and load nothing.
+inline bool is_value_kind(kind k) { return k == kind::nan || k == kind::huge || k == kind::negative_step; }
 // The text put in place of one value of a sound file: "nan", "4E44" (beyond
 // 3.4E38 in single precision, finite in double), or the step with a minus
 // sign; right-justified to the width of the value it replaces, so that fixed
 // columns keep their places.
-inline std::string value_of_kind(value_kind k, const std::string& good) {
+inline std::string value_of_kind(kind k, const std::string& good) {
+  if (!is_value_kind(k)) throw std::logic_error(std::string("bad_files::value_of_kind: not a value kind: ") + name_of(k));
   const std::size_t lead = std::min(good.find_first_not_of(' '), good.size());
-  std::string t = k == value_kind::nan ? "nan" : k == value_kind::beyond_single ? "4E44" : "-" + good.substr(lead);
+  std::string t = k == kind::nan ? "nan" : k == kind::huge ? "4E44" : "-" + good.substr(lead);
   if (t.size() < good.size()) t.insert(0, good.size() - t.size(), ' ');
   return t;
 }

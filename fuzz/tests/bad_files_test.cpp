@@ -683,8 +683,6 @@ TEST(Regressions, BextralValuesNoFieldCanHold) {
 
 namespace {
 
-using bad_files::value_kind;
-
 // A file of a format: its text with "{v}" for the value changed and "{s}"
 // for the step ("" when the format has none), their sound texts, and the
 // refusal of each kind ("" for the common one of a value that is not
@@ -713,21 +711,21 @@ int line_of_value(const value_row& r) {
   return 1 + static_cast<int>(std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.find("{v}")), '\n'));
 }
 
-const std::string* message_of(const value_row& r, value_kind k) {
+const std::string* message_of(const value_row& r, bad_files::kind k) {
   switch (k) {
-    case value_kind::nan: return &r.nan_message;
-    case value_kind::beyond_single: return &r.beyond_message;
-    case value_kind::negative_step: return r.step.empty() ? nullptr : &r.step_message;
+    case bad_files::kind::nan: return &r.nan_message;
+    case bad_files::kind::huge: return &r.beyond_message;
+    case bad_files::kind::negative_step: return r.step.empty() ? nullptr : &r.step_message;
+    default: return nullptr;  // not a kind of value
   }
-  return nullptr;
 }
 
 // The file of the kind, and its expected refusal; false when the kind does not apply.
-bool value_case(const value_row& r, value_kind k, const std::string& common, const std::string& path,
+bool value_case(const value_row& r, bad_files::kind k, const std::string& common, const std::string& path,
                 std::string& text, std::string& message) {
   const std::string* m = message_of(r, k);
   if (m == nullptr || *m == "-") return false;
-  text = k == value_kind::negative_step ? text_of(r, r.value, bad_files::value_of_kind(k, r.step))
+  text = k == bad_files::kind::negative_step ? text_of(r, r.value, bad_files::value_of_kind(k, r.step))
                                         : text_of(r, bad_files::value_of_kind(k, r.value), r.step);
   message = replaced(replaced(m->empty() ? common : *m, "{path}", path), "{line}", std::to_string(line_of_value(r)));
   return true;
@@ -793,7 +791,7 @@ TEST(BadValues, TheLibraryPatternReadersRefuseThemAtTheirLine) {
     read_pattern_one(good, p, r.mode);
     ASSERT_FALSE(diffpatt_error) << r.name << ": " << diffpatt_message.view();
     ASSERT_GT(p.npts, 0) << r.name;
-    for (value_kind k : bad_files::value_kinds) {
+    for (bad_files::kind k : bad_files::kinds) {
       const std::string path = (scratch() / ("value_" + std::to_string(static_cast<int>(k)) + r.ext)).string();
       std::string text, message;
       if (!value_case(r, k, " Not a number of single precision (NaN, infinite or beyond 3.4E38) at line {line} of {path}",
@@ -893,7 +891,7 @@ TEST(BadValues, VexmiraRefusesThemAtTheirLineAndLoadsNothing) {
     ASSERT_EQ(vexmira_read(write_file("vx_good" + r.ext, text_of(r, r.value, r.step)), format), 1) << r.name;
     ASSERT_GE(p.nb_patterns, 1) << r.name;
     EXPECT_TRUE(s.boxes().empty()) << r.name << ": " << s.boxes().front().request.text;
-    for (value_kind k : bad_files::value_kinds) {
+    for (bad_files::kind k : bad_files::kinds) {
       const std::string path = (scratch() / ("vx_" + std::to_string(static_cast<int>(k)) + r.ext)).string();
       std::string text, message;
       if (!value_case(r, k, std::string(vexmira::readers::not_single_message) + "\n Line {line} of the file", path, text,

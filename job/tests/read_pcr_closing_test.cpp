@@ -2,6 +2,7 @@
 // the labels resolved to atoms, the values the reader changes (sigma floors,
 // step signs, ranges clamped), the calculation-mode blocks and restraints as
 // written, and the files refused with their messages and lines.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -664,6 +665,134 @@ TEST_F(closing, a_phase_of_a_job_without_a_powder_profile_is_written_as_it_is_re
     ASSERT_NE(again.find(irf0), std::string::npos);
     again.replace(again.find(irf0), irf0.size(), irf4);
     EXPECT_EQ(write_text(), again);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Phase 1 given by basis functions (Isy -2), whose Cry 3 job carries switch
+// coefficients.
+void basis_function_phase() {
+  pcr_phase& ph = job.phase(1);
+  ph.Jbt = 1;
+  ph.Isy = -2;
+  ph.Nsym = 2;
+  ph.Cen = 1;
+  ph.Laue = 2;
+  ph.MagMat = -1;
+  ph.N_Bas = 1;
+  ph.real_imag(1) = 1;
+  const char* l[] = {"SYMM x,y,z", "BASR 1 0 0", "BASI 0 1 0", "SYMM -x,y,-z", "BASR -1 0 0", "BASI 0 -1 0"};
+  ph.n_op_lines = 6;
+  for (int i = 1; i <= 6; ++i) ph.op_lines(i) = l[i - 1];
+}
+
+// A file cut inside its last line: fixed columns read the missing fields as
+// blanks, so a record the file ends inside (no line end) without the fields
+// it must hold is refused at its line; one that holds them reads, and a whole
+// file whose last line has no line end reads as the same job.
+TEST_F(closing, a_file_that_ends_inside_its_last_record_is_refused_at_its_line) {
+  const struct {
+    const char* what;
+    int cry;
+    std::function<void()> setup;
+    const char* fields;  // the last record's fields, as the message names them
+    std::size_t required;
+  } rows[] = {
+      {"preferred orientation and asymmetry codes", 0, [] {}, "codes of Pref1 Pref2 Asy1 Asy2 Asy3 Asy4 S_L D_L", 6},
+      {"phase shift codes", 0, [] { job.phase(1).pat(1).Ph_Shift = 1; }, "codes of Zero_ph SyCos_ph SySin_ph", 3},
+      {"limits of a refined parameter", 0,
+       [] {
+         job.Nre = 1;
+         job.n_refined = 4;
+         job.w.ILI(1) = 4;
+         job.w.VLIM1(4) = 0.5f;
+         job.w.VLIM2(4) = 1.5f;
+         job.w.NAMPAR(4) = "Biso";
+       },
+       "Parameter Low High Step BoundCond Name", 3},
+      {"pairs of a linear restraint", 0,
+       [] {
+         job.NLI = 1;
+         linear_restraint& r = job.restraints(1);
+         r.id = "Sum";
+         r.ncoef = 2;
+         r.value = 1.0f;
+         r.sigma = 0.01f;
+         r.coef(1) = r.coef(2) = 0.5f;
+         r.par(1) = 1;
+         r.par(2) = 12;
+       },
+       "pairs of coefficient and parameter number", 4},
+      {"a linear restraint without coefficients", 0,
+       [] {
+         job.NLI = 1;
+         job.restraints(1).id = "Empty";
+         job.restraints(1).sigma = 1.0f;
+       },
+       "Identifier Count Value Sigma", 4},
+      {"Cry 2 line", 2, [] { job.NCyclM = 3; }, "Nconfg Nsolu Num_Ref Nscalef", 4},
+      {"Cry 3 swap line", 3, [] { job.ISwap = 1; }, "ISwap Var-Real/Imag", 2},
+      {"Cry 3 switch coefficients, two on the last line", 3,
+       [] {
+         basis_function_phase();
+         job.Var_Real_Imag = 2;
+         job.switch_flags(1) = job.switch_flags(2) = 1;
+       },
+       "switch coefficients (two a line)", 2},
+      {"Cry 3 switch coefficients, one on the last line", 3,
+       [] {
+         basis_function_phase();
+         job.Var_Real_Imag = 3;
+         job.switch_flags(3) = 1;
+       },
+       "switch coefficients (two a line)", 1},
+      {"Cry 4 line without a UB matrix: its flag may be left out", 4, [] { job.phase(1).pat(1).Lambda = 0.7107f; },
+       "Lambda itypd ipow Polarp Polarm UB_mat", 5},
+      {"Cry 4 UB row", 4,
+       [] {
+         job.ub_given = 1;
+         job.UB(3, 1) = 0.125f;
+         job.UB(3, 3) = 0.25f;
+       },
+       "UB(r,1) UB(r,2) UB(r,3)", 3},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    new_job(1, 1, r.cry);
+    r.setup();
+    const std::string good = write_text();
+    ASSERT_EQ(good.back(), '\n');
+    // Whole, without the last line end: the same job.
+    read_text(good.substr(0, good.size() - 1));
+    ASSERT_EQ(findfmt_error, 0) << messages();
+    EXPECT_EQ(write_text(), good);
+    const std::size_t start = good.rfind('\n', good.size() - 2) + 1;
+    const std::string last = good.substr(start, good.size() - 1 - start);
+    const int line = static_cast<int>(std::count(good.begin(), good.end(), '\n'));
+    ASSERT_GE(std::count(last.begin(), last.end(), ' '), 1) << last;
+    for (std::size_t cut = 1; cut < last.size(); ++cut) {
+      const std::string kept = last.substr(0, cut);
+      if (kept.find_first_not_of(' ') == std::string::npos) continue;  // no more than the line before
+      SCOPED_TRACE("the last line cut to '" + kept + "'");
+      std::size_t fields = 0;
+      for (std::size_t i = 0; i < kept.size(); ++i)
+        if (kept[i] != ' ' && (i == 0 || kept[i - 1] == ' ')) ++fields;
+      read_text(good.substr(0, start) + kept);
+      if (fields >= r.required) {
+        EXPECT_EQ(findfmt_error, 0) << messages();  // a cut inside a field the record may lack, or its last
+        continue;
+      }
+      EXPECT_EQ(findfmt_error, 100);
+      char at[64];
+      std::snprintf(at, sizeof at, "at line: %4d !", line);
+      EXPECT_EQ(messages(), " The file ends inside this line: it holds " + std::to_string(fields) + " of the " +
+                                std::to_string(r.required) + " fields it must hold\n => Please check your input file " +
+                                at + "\n => Fields expected: " + r.fields + "\n")
+          << messages();
+    }
   }
 }
 

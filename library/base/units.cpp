@@ -87,6 +87,7 @@ struct unit_file {
   int last = 0;  // last transfer: 0 none, 1 read, 2 write (a stream must be repositioned between the two)
   std::string staged;  // a staged unit: the temporary written, renamed over path by the commit
   int error = 0;       // the first failed write's errno (0: every write went through)
+  bool line_ended = true;  // the line last read ended with a line end (false: the file ends inside it)
 };
 
 // C streams open for update need a positioning call between reading and writing.
@@ -119,21 +120,27 @@ unit_table& table() {
 
 bool console_unit(int unit) { return unit == unit_stdout || unit == -1 || unit == unit_stdin || unit == unit_stderr; }
 
-// Reads one line from f without its line end (LF, CR LF or a lone CR).
-bool read_line_from(std::FILE* f, std::string& line) {
+// Reads one line from f without its line end (LF, CR LF or a lone CR);
+// ended tells whether one was there (false for a last line the file ends inside).
+bool read_line_from(std::FILE* f, std::string& line, bool* ended = nullptr) {
   line.clear();
   int c;
-  bool any = false;
+  bool any = false, end = false;
   while ((c = std::fgetc(f)) != EOF) {
     any = true;
-    if (c == '\n') break;
+    if (c == '\n') {
+      end = true;
+      break;
+    }
     if (c == '\r') {
       const int d = std::fgetc(f);
       if (d != '\n' && d != EOF) std::ungetc(d, f);
+      end = true;
       break;
     }
     line.push_back(static_cast<char>(c));
   }
+  if (ended != nullptr && any) *ended = end;
   return any;
 }
 
@@ -474,7 +481,13 @@ bool unit_read_line(int unit, std::string& line) {
   auto it = t.files.find(unit);
   if (it == t.files.end() || !it->second.can_read) return false;
   switch_direction(it->second, 1);
-  return read_line_from(it->second.f, line);
+  return read_line_from(it->second.f, line, &it->second.line_ended);
+}
+
+bool unit_line_ended(int unit) {
+  auto& t = table();
+  auto it = t.files.find(unit);
+  return it == t.files.end() || it->second.line_ended;
 }
 
 bool unit_backspace(int unit) {

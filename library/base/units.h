@@ -112,6 +112,10 @@ bool unit_write_line(int unit, std::string_view s);
 // Reads the next line, without its line end. False at end of file or when
 // the unit is not connected for reading.
 bool unit_read_line(int unit, std::string& line);
+// False when the line last read from the file unit is its last line and the
+// file ends inside it, without a line end (a file cut short, or one whose
+// last line simply has none); true otherwise, and for the console units.
+bool unit_line_ended(int unit);
 // Back to the start of a file unit (Fortran REWIND).
 void unit_rewind(int unit);
 // Steps back over the line last read (Fortran BACKSPACE): the next read

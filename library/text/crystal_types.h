@@ -63,6 +63,9 @@ void set_crystal_cell(const vec3f& lengths, const vec3f& angles, crystal_cell& c
 // that is the sum of the others: a volume of a thousandth of a b c or less);
 // finite values only.
 bool cell_has_volume(const std::array<float, 6>& cell);
+// The longest cell edge a window program takes (angstroms): beyond any
+// crystal's, so a longer one is a mistyped value.
+inline constexpr float longest_cell_edge = 1.0e6f;
 
 // Reciprocal lengths and angles and both volumes of a cell. The volume uses the
 // absolute value under the root; no check (set_crystal_cell rejects bad cells).

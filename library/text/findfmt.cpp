@@ -285,6 +285,7 @@ void string_detail::findfmt_core(int unit, std::string& data_line, std::size_t l
                                  std::string_view field_template, std::string& read_layout, int echo_unit,
                                  std::size_t layout_length) {
   findfmt_error = 0;
+  findfmt_fields_read = 0;
   ++findfmt_line_number;
   read_layout = "(";
   scan_state s{data_line, 0, 0, read_layout, std::max<std::size_t>(layout_length, 1)};
@@ -348,6 +349,7 @@ void string_detail::findfmt_core(int unit, std::string& data_line, std::size_t l
       fail(code_layout_full, s.c, data_line);
       return;
     }
+    ++findfmt_fields_read;
     if (s.c >= s.L) break;
   }
   // Fields the line does not reach read as one blank column each (zero or blank),

@@ -171,6 +171,9 @@ struct findfmt_message_type {
 inline thread_local int findfmt_error = 0;
 inline thread_local findfmt_message_type findfmt_message;
 inline thread_local int findfmt_line_number = 0;
+// The fields of the template that the last data line reached; those after
+// them were past its end and read as blanks.
+inline thread_local int findfmt_fields_read = 0;
 
 // Read status reported for a unit that is not connected (the Fortran runtime's
 // "bad unit" status).

@@ -178,9 +178,14 @@ TEST_F(scene_file, edge_cases_of_the_reader) {
          ASSERT_TRUE(mx::current_space_group);
          EXPECT_EQ(mx::current_space_group->multiplicity, 1);
        }},
-      {"a later run of GENR lines is not read, and not refused",
-       "CELL 5 5 5 90 90 90\nGENR x,y,z\nGENR -x,-y,-z\nATOM A1 Fe 0.1 0.2 0.3\nGENR x,y,8z\n",
+      {"a later run of GENR lines builds a group that counts for nothing: the first run gives it",
+       "CELL 5 5 5 90 90 90\nGENR x,y,z\nGENR -x,-y,-z\nATOM A1 Fe 0.1 0.2 0.3\nGENR x,y,z\nGENR -x,y,-z\nGENR x,-y,-z\n",
        [](const quaternion&) { EXPECT_EQ(mx::current_space_group->multiplicity, 2); }},
+      {"an edge of 1000000 angstroms is a cell", "CELL 1000000 5 5 90 90 90\nATOM A1 Fe 0.1 0.2 0.3\n",
+       [](const quaternion&) {
+         ASSERT_TRUE(mx::current_cell);
+         EXPECT_EQ(mx::current_cell->lengths[0], 1.0e6f);
+       }},
       {"a negative SCALE turns the arrows", "{\nMATOM Fe1 Fe 0 0 0 SCALE -1.5\nSKP 1 1 1 0 0 0 0 0 0\n}\n",
        [](const quaternion&) {
          ASSERT_EQ(mt::matom_count(), 1);
@@ -242,6 +247,14 @@ TEST_F(scene_file, a_file_that_does_not_read_is_refused_and_changes_nothing) {
       {"CELL 5 5 5 90 90 90\n! the group\nGENR x,y,z\nGENR x,y,8z\nATOM A1 Fe 0 0 0\n",
        at(3, "a GENR run whose operators give no space group")},
       {"GENR -x,-y,z\nGENR x,y,8z\n", at(1, "a GENR run whose operators give no space group")},
+      // Every run of GENR lines is read as a set, the later ones too.
+      {"CELL 5 5 5 90 90 90\nGENR x,y,z\nGENR -x,-y,-z\nATOM A1 Fe 0.1 0.2 0.3\nGENR x,y,8z\n",
+       at(5, "a GENR run whose operators give no space group")},
+      {"GENR x,y,z\n! a second set\nGENR -x,-y,-z\nGENR x,y,8z\nATOM A1 Fe 0 0 0\n",
+       at(3, "a GENR run whose operators give no space group")},
+      {"SPACEG P 21/c\nATOM A1 Fe 0 0 0\nGENR x,y,8z\n", at(3, "a GENR run whose operators give no space group")},
+      {"CELL 1e30 5 5 90 90 90\n", at(1, "a CELL line with an edge beyond 1000000 angstroms")},
+      {"CELL 5 5 1000001 90 90 90\n", at(1, "a CELL line with an edge beyond 1000000 angstroms")},
       // Option values that do not read: the defaults would stand in their
       // place, and the next save write them over what the file said.
       {"POLY Fe1 RADIUS abc\n", at(1, "a RADIUS option without a number of 0 or more")},

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -364,6 +365,42 @@ TEST(units_open, backspace) {
   ASSERT_TRUE(unit_read_line(41, l));
   EXPECT_EQ(l, "two");
   unit_close(41);
+  std::remove(f.c_str());
+}
+
+// Whether the line read last had its line end: false only for a last line
+// the file ends inside (what a file cut short, or written without its final
+// line end, leaves).
+TEST(units_open, a_last_line_without_its_line_end_is_told) {
+  const std::string f = scratch("ended");
+  const struct {
+    const char* text;
+    std::vector<bool> ended;  // after each line read
+  } rows[] = {
+      {"ab\ncd\n", {true, true}},     {"ab\ncd", {true, false}},       {"ab\r\ncd\r\n", {true, true}},
+      {"ab\rcd\r", {true, true}},     {"ab\r\ncd", {true, false}},    {"ab\n\n", {true, true}},
+      {"ab\n ", {true, false}},        {"ab", {false}},                 {"ab\r", {true}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(r.text)));
+    put(f, r.text);
+    ASSERT_TRUE(unit_open_file(41, f, unit_status::old_file, unit_action::read));
+    std::string l;
+    for (const bool ended : r.ended) {
+      ASSERT_TRUE(unit_read_line(41, l));
+      EXPECT_EQ(unit_line_ended(41), ended) << l;
+    }
+    EXPECT_FALSE(unit_read_line(41, l));
+    EXPECT_EQ(unit_line_ended(41), r.ended.back()) << "the end of the file changes nothing";
+    if (!r.ended.back()) {
+      unit_backspace(41);  // the last line again
+      ASSERT_TRUE(unit_read_line(41, l));
+      EXPECT_FALSE(unit_line_ended(41));
+    }
+    unit_close(41);
+  }
+  EXPECT_TRUE(unit_line_ended(41)) << "a unit not connected";
+  EXPECT_TRUE(unit_line_ended(unit_stdin));
   std::remove(f.c_str());
 }
 

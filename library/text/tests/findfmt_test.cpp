@@ -19,24 +19,25 @@ struct fmt_row {
   const char* line;
   int code;
   const char* layout;  // on code 0
+  int reached = -1;     // the fields the line reaches (the rest read as blanks), when given
 };
 
 TEST(Findfmt, TableOfLines) {
   const fmt_row rows[] = {
-      {"IIF", "  12 -3  4.5", 0, "(i4,i3,f5.0)"},
+      {"IIF", "  12 -3  4.5", 0, "(i4,i3,f5.0)", 3},
       {"II", "12-3", 0, "(i2,i2)"},
-      {"II", "1 2 3", 0, "(i1,i2)"},         // data after the template is ignored
-      {"IIII", "1 2", 0, "(i1,i2,i1,i1)"},   // missing fields read as zero
+      {"II", "1 2 3", 0, "(i1,i2)", 2},      // data after the template is ignored
+      {"IIII", "1 2", 0, "(i1,i2,i1,i1)", 2},  // missing fields read as zero
       {"F3", " 2.5  abc", 0, "(f4.0,tr2,a3)"},
       {"F", "1.E-3", 0, "(f5.0)"},
-      {"ff", "1.5-2.3", 0, "(f3.0,f4.0)"},
+      {"ff", "1.5-2.3", 0, "(f3.0,f4.0)", 2},
       {"F", "+1.5d+02", 0, "(f8.0)"},
       {"FI", "2.5e1 +7", 0, "(f5.0,i3)"},
       {"4", "abcdef", 0, "(a4)"},            // a text field cut at its size; the rest is ignored
       {"II", "1  \t2", 0, "(i1,i4)"},        // a tab after blanks separates too
       {"I", "\t1", 0, "(i2)"},
-      {"I2", "5", 0, "(i1,tr1,a2)"},
-      {"I3I", "1 xy 2", 0, "(i1,tr1,a2,i2)"},
+      {"I2", "5", 0, "(i1,tr1,a2)", 1},
+      {"I3I", "1 xy 2", 0, "(i1,tr1,a2,i2)", 3},
       {"II", "1\t2", 0, "(i1,i2)"},          // a tab that begins a field is a blank
       {"I", "1.5", 3, nullptr},
       {"I", ".5", 3, nullptr},
@@ -81,6 +82,7 @@ TEST(Findfmt, TableOfLines) {
     EXPECT_EQ(findfmt_error, r.code);
     if (r.code == 0) {
       EXPECT_EQ(layout, r.layout);
+      if (r.reached >= 0) EXPECT_EQ(findfmt_fields_read, r.reached);
     } else {
       EXPECT_GE(findfmt_message.line_count, 3);
     }
