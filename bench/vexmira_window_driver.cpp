@@ -14,7 +14,8 @@
 //
 // With VEXMIRA_WINDOW_PICTURES naming a folder, the plot's pixels of the
 // first round are written there once each is on the screen (open.png,
-// zoom.png, whole.png), so two builds' pictures can be compared.
+// zoom.png, whole.png; and the whole window after the zoom, its tool bars
+// with it, zoom_window.png), so two builds' pictures can be compared.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
       if (ms < 0) failed = true;
       zoom = std::min(zoom, ms);
       picture(r, "zoom.png");
+      if (pictures && r == 0 && !demo::save_window(win, std::string(pictures) + "/zoom_window.png")) failed = true;
       return true;
     });
     steps.push_back([&, r] {

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #include <map>
 
+#include "base/parallel_runner.h"
 #include "kit/draw/raster.h"
 #include "kit/gui/gui.h"
 
@@ -574,7 +575,12 @@ void markers(std::span<const point> at, int kind, double size) {
   p.device = points_for(at.size());
   p.user.resize(at.size());
   p.device.resize(at.size());
-  round_trip(t->m, at, p.device.data(), p.user.data());
+  // In chunks on the runner's threads: each point's values are its own.
+  const mapping& m = t->m;
+  parallel_for(static_cast<long long>(at.size()), 16384, [&](long long from, long long to, int) {
+    const auto a = static_cast<std::size_t>(from);
+    round_trip(m, at.subspan(a, static_cast<std::size_t>(to - from)), p.device.data() + a, p.user.data() + a);
+  });
   p.rings = st().spare_rings.take(at.size());
   p.rings.assign(at.size(), static_cast<int>(unit.size()));
   p.stamp = unit;

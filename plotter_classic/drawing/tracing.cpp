@@ -381,11 +381,22 @@ void trace_symboles(int n, int np, const point_span& inside, bool regions) {
   };
   const point_mapper at(n, np);
   float x = 0, y = 0;
-  for (int i = inside.first; i <= inside.last; ++i) {
-    if (!at(i, x, y)) continue;
-    const int c = regions && excluded(i, n) ? excluded_colour() : p.cur_colour;
-    if (c != run_pen) flush(), run_pen = c;
-    run.push_back({x, y});
+  if (inside.inside && !regions) {
+    // Every point in the frame, in the pattern's colour: one batch.
+    const std::size_t count = static_cast<std::size_t>(std::max(0, inside.last - inside.first + 1));
+    run.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      at(inside.first + static_cast<int>(k), x, y);
+      run[k] = {x, y};
+    }
+    if (count > 0) run_pen = p.cur_colour;
+  } else {
+    for (int i = inside.first; i <= inside.last; ++i) {
+      if (!at(i, x, y)) continue;
+      const int c = regions && excluded(i, n) ? excluded_colour() : p.cur_colour;
+      if (c != run_pen) flush(), run_pen = c;
+      run.push_back({x, y});
+    }
   }
   end_at_last_point(n, np);
   flush();
