@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/parallel_runner.h"
 #include "kit/draw/draw.h"
 #include "kit/draw/raster.h"
 #include "plotter_classic/drawing/drawing.h"
@@ -266,24 +267,51 @@ void trace_line(int n, const point_span& inside) {
   if (thin && s.inside && p.nb_excluded_regions <= 0 && s.last - s.first + 1 > 8) {
     // One run of one pen, every point in the frame: thinned as below, each
     // point's pixels taken from the pattern's columns when asked for.
-    // The pixels a block at a time (the thinning asks for each point once,
-    // in order), by the bulk conversion that gives to_pixels' values.
+    // Thinned in pieces on the runner's threads, each cut where a point's
+    // pixel column is not the one of the point before: a run of one column
+    // never spans two pieces, so the pieces keep the points one pass keeps.
+    // In a piece the pixels are taken a block at a time (the thinning asks
+    // for each point once, in order) by the bulk conversion, which gives
+    // to_pixels' values.
     const point_mapper at(n, np);
-    constexpr std::size_t block = 512;
-    float fx[block], fy[block];
-    double px[block], py[block];
-    std::size_t from = 0, to = 0;
     const std::size_t count = static_cast<std::size_t>(s.last - s.first + 1);
-    auto device = [&](std::size_t k) {
-      if (k >= to) {
-        from = k, to = std::min(count, k + block);
-        for (std::size_t j = from; j < to; ++j) at(s.first + static_cast<int>(j), fx[j - from], fy[j - from]);
-        d::to_pixels(m, fx, fy, to - from, px, py);
-      }
-      return d::point{px[k - from], py[k - from]};
+    auto pixel_x = [&](std::size_t k) {
+      float x = 0, y = 0;
+      at(s.first + static_cast<int>(k), x, y);
+      return d::to_pixels(m, d::point{x, y}).x;
     };
+    std::vector<std::size_t> cuts{0};
+    const std::size_t pieces = count >= 65536 ? static_cast<std::size_t>(std::clamp(2 * runner_threads(), 1, 64)) : 1;
+    for (std::size_t q = 1; q < pieces; ++q) {
+      std::size_t b = std::max(count * q / pieces, cuts.back() + 1);
+      const double column = std::floor(pixel_x(b - 1));
+      while (b < count && std::floor(pixel_x(b)) == column) ++b;
+      if (b >= count) break;
+      cuts.push_back(b);
+    }
+    cuts.push_back(count);
+    std::vector<std::vector<std::size_t>> kept_of(cuts.size() - 1);
+    parallel_for(static_cast<long long>(kept_of.size()), 1, [&](long long first_piece, long long past_piece, int) {
+      for (auto piece = static_cast<std::size_t>(first_piece); piece < static_cast<std::size_t>(past_piece); ++piece) {
+        constexpr std::size_t block = 512;
+        float fx[block], fy[block];
+        double px[block], py[block];
+        const std::size_t start = cuts[piece], length = cuts[piece + 1] - start;
+        std::size_t from = 0, to = 0;
+        auto device = [&](std::size_t k) {
+          if (k >= to) {
+            from = k, to = std::min(length, k + block);
+            for (std::size_t j = from; j < to; ++j) at(s.first + static_cast<int>(start + j), fx[j - from], fy[j - from]);
+            d::to_pixels(m, fx, fy, to - from, px, py);
+          }
+          return d::point{px[k - from], py[k - from]};
+        };
+        d::column_run_indices(length, device, kept_of[piece]);
+        for (std::size_t& k : kept_of[piece]) k += start;
+      }
+    });
     std::vector<std::size_t> keep;
-    d::column_run_indices(count, device, keep);
+    for (const auto& piece : kept_of) keep.insert(keep.end(), piece.begin(), piece.end());
     std::vector<d::point> kept;
     kept.reserve(keep.size());
     for (const std::size_t k : keep) {
