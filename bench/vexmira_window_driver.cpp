@@ -11,10 +11,16 @@
 //
 //   vexmira_window_driver <pattern file> <rounds>
 //   -> "window open_ms A zoom_ms B whole_ms C points N"
+//
+// With VEXMIRA_WINDOW_PICTURES naming a folder, the plot's pixels of the
+// first round are written there once each is on the screen (open.png,
+// zoom.png, whole.png; and the whole window after the zoom, its tool bars
+// with it, zoom_window.png), so two builds' pictures can be compared.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "kit/draw/draw.h"
 #include "kit/gui/backend.h"
@@ -50,9 +56,14 @@ int main(int argc, char** argv) {
     return kit::gui::waiting_for_input() && (mask & kit::rw::mouse_box_drag) != 0 &&
            kit::gui::messages_enabled(kit::gui::msg_kind::mouse_up);
   };
+  // The plot's pixels as the window's raster holds them, in the first round.
+  const char* pictures = std::getenv("VEXMIRA_WINDOW_PICTURES");
+  auto picture = [&](int round, const char* name) {
+    if (pictures && round == 0 && !d::save_png(d::pixels(d::window(win)), std::string(pictures) + "/" + name)) failed = true;
+  };
   std::vector<demo::step> steps;
   for (int r = 0; r < rounds; ++r) {
-    steps.push_back([&] {
+    steps.push_back([&, r] {
       // File > Open: the store emptied, the file read, the plot on the screen.
       t0 = std::chrono::steady_clock::now();
       p.nb_patterns = p.nb_patterns_shown = 0;
@@ -63,6 +74,7 @@ int main(int argc, char** argv) {
       kit::gui::pump();
       demo::on_screen(win);
       open = std::min(open, ms_since(t0));
+      picture(r, "open.png");
       return true;
     });
     steps.push_back([&] {
@@ -90,14 +102,16 @@ int main(int argc, char** argv) {
       demo::mouse(win, gui_mouse::mouse_up, 1, right, bottom);
       return true;
     });
-    steps.push_back([&] {
+    steps.push_back([&, r] {
       if (!kit::gui::waiting_for_input() || !(p.plot_x_max - p.plot_x_min < 2 * fifth)) return false;
       const double ms = ms_to_last_paint(win, t0, "vexmira_window_driver");
       if (ms < 0) failed = true;
       zoom = std::min(zoom, ms);
+      picture(r, "zoom.png");
+      if (pictures && r == 0 && !demo::save_window(win, std::string(pictures) + "/zoom_window.png")) failed = true;
       return true;
     });
-    steps.push_back([&] {
+    steps.push_back([&, r] {
       // Back to the whole pattern.
       t0 = std::chrono::steady_clock::now();
       vexmira::init_grad();
@@ -105,6 +119,7 @@ int main(int argc, char** argv) {
       kit::gui::pump();
       demo::on_screen(win);
       whole = std::min(whole, ms_since(t0));
+      picture(r, "whole.png");
       return true;
     });
   }

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #include <map>
 
+#include "base/parallel_runner.h"
 #include "base/utf8.h"
 #include "kit/draw/raster.h"
 #include "kit/gui/gui.h"
@@ -44,6 +45,39 @@ struct state {
   bool pal_set = false;
   raster* installed = nullptr;
   size page;                           // the hard-copy page while open (0 x 0: none)
+  // The points and ring sizes of the lists a clear emptied (large ones
+  // only), kept for the primitives drawn after it: the redraw of a large
+  // picture (a pattern of a million points) takes the pages of the one
+  // before instead of giving them back to the system and faulting new ones
+  // in. What a target's redraw did not take is given back at its next clear.
+  template <class T>
+  struct spare {
+    static constexpr std::size_t least = std::size_t{1} << 14;
+    std::vector<std::pair<int, std::vector<T>>> kept;  // by target
+    void keep(int id, std::vector<T>& v) {
+      if (v.capacity() < least) return;
+      v.clear();
+      kept.emplace_back(id, std::move(v));
+    }
+    // An empty vector with room for n: the smallest kept that holds them, or a new one.
+    std::vector<T> take(std::size_t n) {
+      auto best = kept.end();
+      if (n >= least)
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+          if (it->second.capacity() >= n && (best == kept.end() || it->second.capacity() < best->second.capacity()))
+            best = it;
+      std::vector<T> v;
+      if (best != kept.end()) {
+        v = std::move(best->second);
+        kept.erase(best);
+      } else {
+        v.reserve(n);
+      }
+      return v;
+    }
+  };
+  spare<point> spare_points;
+  spare<int> spare_rings;
 };
 state& st() {
   static state s;
@@ -58,6 +92,20 @@ state& st() {
   }
   return s;
 }
+
+// A list's large vectors kept for the next primitives, those of the
+// target's earlier clear left untaken given back.
+void keep_spare(int id, std::vector<primitive>& items) {
+  state& s = st();
+  std::erase_if(s.spare_points.kept, [id](const auto& e) { return e.first == id; });
+  std::erase_if(s.spare_rings.kept, [id](const auto& e) { return e.first == id; });
+  for (primitive& p : items) {
+    s.spare_points.keep(id, p.user);
+    s.spare_points.keep(id, p.device);
+    s.spare_rings.keep(id, p.rings);
+  }
+}
+std::vector<point> points_for(std::size_t n) { return st().spare_points.take(n); }
 
 int id_of(target t, bool make) {
   switch (t.kind) {
@@ -141,8 +189,10 @@ bool same_shape(const primitive& a, const primitive& b) { return a == b; }
 
 // p.device, when the caller has not made it already, from p.user.
 void emit(tstate& t, primitive p) {
-  if (p.device.empty())
+  if (p.device.empty() && !p.user.empty()) {
+    p.device = points_for(p.user.size());
     for (const point& u : p.user) p.device.push_back(to_pixels(t.m, u));
+  }
   p.exclusive_or = t.mode == plot_mode::exclusive_or;
   if (t.clip) p.clip = {t.m.ax1 * t.m.width, (1 - t.m.ay2) * t.m.height, t.m.ax2 * t.m.width, (1 - t.m.ay1) * t.m.height};
   current_raster().draw(st().sel_id, p);
@@ -304,7 +354,10 @@ void clear(rgb c) {
   p.user = {from_pixels(m, m.ax1 * m.width, (1 - m.ay2) * m.height), from_pixels(m, m.ax2 * m.width, (1 - m.ay1) * m.height)};
   const plot_mode keep = t->mode;
   t->mode = plot_mode::normal;
-  if (whole) t->list.items.clear();
+  if (whole) {
+    keep_spare(st().sel_id, t->list.items);
+    t->list.items.clear();
+  }
   emit(*t, std::move(p));
   t->mode = keep;
 }
@@ -329,6 +382,7 @@ void polyline(std::span<const point> pts) {
   tstate* t = cur();
   if (!t || pts.size() < 2) return;
   primitive p = base(*t, prim_kind::polyline);
+  p.user = points_for(pts.size());
   p.user.assign(pts.begin(), pts.end());
   emit(*t, std::move(p));
   t->cur = pts.back();
@@ -337,6 +391,7 @@ void polygon(std::span<const point> pts) {
   tstate* t = cur();
   if (!t || pts.size() < 3) return;
   primitive p = base(*t, prim_kind::polygon);
+  p.user = points_for(pts.size());
   p.user.assign(pts.begin(), pts.end());
   emit(*t, std::move(p));
 }
@@ -433,6 +488,33 @@ std::vector<point> marker_outline(point c, int kind, double r, int circle_sides 
 }
 }  // namespace
 
+namespace {
+// Each point's pixels (to_pixels) and the user position of those pixels
+// (from_pixels), the two coordinates of a point in one register: the two
+// functions' operations in their order, so the same values.
+void round_trip(const mapping& m, std::span<const point> at, point* device, point* user) {
+  const bool up = m.sense == axis::up;
+  const __m128d one = _mm_set1_pd(1);
+  const __m128d u1 = _mm_setr_pd(m.ux1, m.uy1), du = _mm_setr_pd(m.ux2 - m.ux1, m.uy2 - m.uy1);
+  const __m128d da = _mm_setr_pd(m.ax2 - m.ax1, m.ay2 - m.ay1);
+  // The area's edge each fraction starts from: x's left; y's lower edge
+  // (counted from the bottom) or its top (counted from the top).
+  const __m128d a1 = _mm_setr_pd(m.ax1, up ? m.ay1 : 1 - m.ay2);
+  const __m128d size = _mm_setr_pd(m.width, m.height);
+  const __m128d clamped = _mm_setr_pd(m.width > 1 ? m.width : 1, m.height > 1 ? m.height : 1);
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    const __m128d u = _mm_loadu_pd(&at[i].x);
+    const __m128d t = _mm_add_pd(a1, _mm_mul_pd(_mm_div_pd(_mm_sub_pd(u, u1), du), da));
+    const __m128d f = up ? _mm_move_sd(_mm_sub_pd(one, t), t) : t;  // y: from the top
+    const __m128d d = _mm_mul_pd(f, size);
+    _mm_storeu_pd(&device[i].x, d);
+    const __m128d g = _mm_div_pd(d, clamped);
+    const __m128d v = up ? _mm_move_sd(_mm_sub_pd(one, g), g) : g;  // y: from the bottom
+    _mm_storeu_pd(&user[i].x, _mm_add_pd(u1, _mm_mul_pd(_mm_div_pd(_mm_sub_pd(v, a1), da), du)));
+  }
+}
+}  // namespace
+
 void marker(point at, int kind, double size) {
   tstate* t = cur();
   if (!t || kind < 221 || kind > 229) return;
@@ -477,13 +559,17 @@ void markers(std::span<const point> at, int kind, double size) {
     unit_user.push_back({u.x - origin.x, u.y - origin.y});
   }
   // Kept as the centres and the one outline (expanded() lays them out).
-  p.user.reserve(at.size());
-  p.device.reserve(at.size());
-  for (const point& q : at) {
-    const point c = to_pixels(t->m, q);
-    p.device.push_back(c);
-    p.user.push_back(from_pixels(t->m, c.x, c.y));
-  }
+  p.user = points_for(at.size());
+  p.device = points_for(at.size());
+  p.user.resize(at.size());
+  p.device.resize(at.size());
+  // In chunks on the runner's threads: each point's values are its own.
+  const mapping& m = t->m;
+  parallel_for(static_cast<long long>(at.size()), 16384, [&](long long from, long long to, int) {
+    const auto a = static_cast<std::size_t>(from);
+    round_trip(m, at.subspan(a, static_cast<std::size_t>(to - from)), p.device.data() + a, p.user.data() + a);
+  });
+  p.rings = st().spare_rings.take(at.size());
   p.rings.assign(at.size(), static_cast<int>(unit.size()));
   p.stamp = unit;
   p.stamp_user = std::move(unit_user);
@@ -609,7 +695,12 @@ void rubber_band(int win, int x1, int y1, int x2, int y2) {
     return;
   }
   tstate* t = cur();
-  const tstate keep = *t;  // the program's state on this window
+  // The program's state on this window, all but its display list (a pattern's
+  // list may hold millions of points; the band's rectangle joins it or leaves
+  // it where it lies).
+  display_list list = std::move(t->list);
+  const tstate keep = *t;
+  t->list = std::move(list);
   t->m.ax1 = 0, t->m.ay1 = 0, t->m.ax2 = 1, t->m.ay2 = 1;
   t->m.ux1 = 0, t->m.uy1 = 0, t->m.ux2 = t->m.width, t->m.uy2 = t->m.height;
   t->m.sense = axis::down;
@@ -618,7 +709,7 @@ void rubber_band(int win, int x1, int y1, int x2, int y2) {
   t->pen_width = 1, t->pen_unit = width_unit::pixels, t->pen_dash = dash::solid;
   t->fill = fill_kind::outline;
   rect({x1 + 0.5, y1 + 0.5}, {x2 + 0.5, y2 + 0.5});
-  display_list list = std::move(t->list);
+  list = std::move(t->list);
   *t = keep;
   t->list = std::move(list);
   s.sel = keep_sel, s.sel_id = keep_id;
@@ -818,6 +909,8 @@ void put_image(const image& im, int px, int py) {
 
 void reset() {
   state& s = st();
+  s.spare_points.kept.clear();
+  s.spare_rings.kept.clear();
   for (const auto& [id, t] : s.targets) current_raster().drop(id);
   s.targets.clear();
   s.bitmaps.clear();

@@ -398,6 +398,19 @@ class ring_stamps {
       // Wholly inside the box: each span's bits shifted into one word or two.
       low = std::min(low, top + m.row1), high = std::max(high, top + m.row2);
       std::uint64_t* const base = cover + static_cast<std::size_t>(top - y1) * words;
+      if (!m.row_bits.empty()) {
+        // A mask of 64 columns or fewer: each row's spans as one word from
+        // its first column, shifted in once.
+        const long c = left + m.a;
+        const int sh = static_cast<int>(c & 63);
+        std::uint64_t* row = base + static_cast<std::size_t>(m.row1) * words + static_cast<std::size_t>(c >> 6);
+        for (const std::uint64_t bits : m.row_bits) {
+          row[0] |= bits << sh;
+          if (sh != 0 && (bits >> (64 - sh)) != 0) row[1] |= bits >> (64 - sh);
+          row += words;
+        }
+        return;
+      }
       for (const span& s : m.spans) {
         const long c = left + s.a;
         std::uint64_t* row = base + static_cast<std::size_t>(s.row) * words + static_cast<std::size_t>(c >> 6);
@@ -437,6 +450,8 @@ class ring_stamps {
     std::vector<span> spans;
     int row1 = 0, row2 = -1, a = 0, b = -1;  // the rows and columns lit
     bool narrow = true;                       // every span within 64 pixels
+    // Rows row1 .. row2 as bits from column a, when the columns lit are 64 or fewer.
+    std::vector<std::uint64_t> row_bits;
   };
   // The mask of a move of (dx, dy) pixels: the move to the nearest eighth,
   // split into whole pixels (ox, oy) and the phase.
@@ -482,6 +497,10 @@ class ring_stamps {
         m.narrow = m.narrow && n <= 64;
         c = e;
       }
+    if (m.row2 >= m.row1 && m.b - m.a < 64) {
+      m.row_bits.assign(static_cast<std::size_t>(m.row2 - m.row1 + 1), 0);
+      for (const span& sp : m.spans) m.row_bits[static_cast<std::size_t>(sp.row - m.row1)] |= sp.bits << (sp.a - m.a);
+    }
   }
   std::vector<point> ring_;
   int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;

@@ -102,8 +102,11 @@ void show_toolbar(int win) {
     r.tip = b.tip;
     t.buttons.push_back(r);
   }
+  // A window that shows the bar already is rebuilt by its definition alone.
+  const gui::window_rec* r = gui::window(win);
+  const bool shows = r && r->spec.toolbars == std::vector<int>{toolbar_base + win};
   gui::define_toolbar(std::move(t));
-  if (gui::window_exists(win)) gui::set_toolbars(win, {toolbar_base + win});
+  if (gui::window_exists(win) && !shows) gui::set_toolbars(win, {toolbar_base + win});
 }
 
 std::string two(int v) {
@@ -232,18 +235,19 @@ void set_toolbar(int win, const std::vector<tool_entry>& buttons) {
   show_toolbar(win);
 }
 
-void update_toolbar_item(int cmd, int state) {
+void update_toolbar_items(std::span<const int> cmds, int state) {
   if (state != tool_shown && state != tool_hidden) return;
   for (auto& [win, p] : st().windows) {
     bool changed = false;
     for (auto& b : p.toolbar)
-      if (!b.separator && b.cmd == cmd && b.hidden != (state == tool_hidden)) {
+      if (!b.separator && b.hidden != (state == tool_hidden) && std::find(cmds.begin(), cmds.end(), b.cmd) != cmds.end()) {
         b.hidden = state == tool_hidden;
         changed = true;
       }
     if (changed) show_toolbar(win);
   }
 }
+void update_toolbar_item(int cmd, int state) { update_toolbar_items(std::span<const int>(&cmd, 1), state); }
 
 void set_command_handler(std::function<bool(int)> handler) { st().handler = std::move(handler); }
 

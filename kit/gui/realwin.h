@@ -9,6 +9,7 @@
 #pragma once
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,8 @@ void update_menu_item(int cmd, int state);
 void set_toolbar(int win, const std::vector<tool_entry>& buttons);
 // Shows or hides the button of command cmd on every bar that has it.
 void update_toolbar_item(int cmd, int state);
+// The same for several commands at once, each bar shown again once.
+void update_toolbar_items(std::span<const int> cmds, int state);
 // The handler of commands that have no procedure of their own: returns true
 // when it handled the command (false lets the kit handle its own commands).
 void set_command_handler(std::function<bool(int cmd)> handler);

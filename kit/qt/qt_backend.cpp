@@ -224,12 +224,27 @@ class mark_filter : public QObject {
   int win_;
 };
 
+// What a tool button is built from: a button built from the same is the
+// one a new build makes.
+struct tool_key {
+  bool separator = false;
+  int id = 0, image = -1, bitmap = 0, strip = 0, size = 16;
+  std::string tip;  // the tip shown (the command's string when the button has none)
+  bool operator==(const tool_key&) const = default;
+};
+
 class main_window : public QMainWindow {
  public:
   explicit main_window(int handle) : handle(handle) {}
   int handle;
   std::multimap<int, QAction*> menu_actions, tool_actions;
   std::vector<QToolBar*> toolbars;
+  // Each bar's tool bar and its buttons in order, with what each was built from.
+  struct tool_row {
+    int toolbar = 0;
+    std::vector<std::pair<tool_key, QAction*>> buttons;
+  };
+  std::vector<tool_row> tool_rows;
   std::vector<QLabel*> status_labels;
   int opening_width = 0;
   QPointer<QPlainTextEdit> editor;
@@ -373,21 +388,45 @@ std::string crlf_to_lf(std::string s) {
   return r;
 }
 
+// A bitmap resource's picture, read once while its bytes stay the same
+// (a tool bar shown again reads the same pictures).
+const QImage& resource_image(const std::vector<std::uint8_t>& bytes, int bitmap) {
+  static std::map<int, std::pair<std::vector<std::uint8_t>, QImage>> read;
+  auto& [from, img] = read[bitmap];
+  if (from != bytes || (img.isNull() && !bytes.empty())) {
+    from = bytes;
+    img = QImage();
+    img.loadFromData(bytes.data(), static_cast<int>(bytes.size()));
+  }
+  return img;
+}
+
 QIcon tool_icon(const res::toolbar& tb, const res::tool_button& b) {
   const auto& bitmaps = gui::resources().bitmaps;
   QImage img;
   if (b.bitmap) {
     auto it = bitmaps.find(b.bitmap);
-    if (it != bitmaps.end()) img.loadFromData(it->second.bytes.data(), static_cast<int>(it->second.bytes.size()));
+    if (it != bitmaps.end()) img = resource_image(it->second.bytes, b.bitmap);
   } else if (tb.strip && b.image >= 0) {
     auto it = bitmaps.find(tb.strip);
-    if (it != bitmaps.end()) {
-      QImage strip;
-      strip.loadFromData(it->second.bytes.data(), static_cast<int>(it->second.bytes.size()));
-      img = strip.copy(b.image * tb.size, 0, tb.size, tb.size);
-    }
+    if (it != bitmaps.end()) img = resource_image(it->second.bytes, tb.strip).copy(b.image * tb.size, 0, tb.size, tb.size);
   }
   return img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img));
+}
+
+tool_key key_of(const res::toolbar& tb, const res::tool_button& b) {
+  tool_key k;
+  if (b.separator) {
+    k.separator = true;
+    return k;
+  }
+  k.id = b.id, k.image = b.image, k.bitmap = b.bitmap, k.strip = tb.strip, k.size = tb.size;
+  k.tip = b.tip;
+  if (k.tip.empty()) {
+    auto s = gui::resources().strings.find(b.id);
+    if (s != gui::resources().strings.end()) k.tip = s->second;
+  }
+  return k;
 }
 
 void apply_command(QAction* a, int id, bool menu) {
@@ -859,16 +898,79 @@ class qt_backend : public gui::backend {
     }
   }
 
+  // A tool button of key k for command k.id, put on bar before `before`
+  // (nullptr: at the end).
+  static QAction* tool_action(main_window& w, QToolBar* bar, const res::toolbar& tb, const res::tool_button& b,
+                              const tool_key& k, QAction* before) {
+    if (k.separator) return bar->insertSeparator(before);
+    auto* a = new QAction(tool_icon(tb, b), to_q(k.tip.empty() ? std::to_string(k.id) : k.tip), bar);
+    bar->insertAction(before, a);
+    a->setToolTip(to_q(k.tip));
+    const int id = k.id, h = w.handle;
+    QObject::connect(a, &QAction::triggered, a, [a, id, h] {
+      apply_command(a, id, false);
+      gui::user_command(h, id);
+    });
+    w.tool_actions.emplace(id, a);
+    apply_command(a, id, false);
+    return a;
+  }
+  static void drop_tool_action(main_window& w, QToolBar* bar, QAction* a) {
+    for (auto it = w.tool_actions.begin(); it != w.tool_actions.end();)
+      it = it->second == a ? w.tool_actions.erase(it) : std::next(it);
+    bar->removeAction(a);
+    delete a;
+  }
+
+  // The bars of the window: built anew, or, where each bar is the tool bar
+  // it was built from, redefined, brought to the new buttons in place (the
+  // buttons of the same definition kept, the others taken away or put in),
+  // so showing or hiding a few buttons does not rebuild the others.
   void build_toolbars(main_window& w) {
+    const gui::window_rec* r = gui::window(w.handle);
+    const auto& all = gui::resources().toolbars;
+    bool same_bars = r && !w.toolbars.empty() && w.toolbars.size() == r->spec.toolbars.size() &&
+                     w.tool_rows.size() == w.toolbars.size();
+    for (std::size_t row = 0; same_bars && row < w.tool_rows.size(); ++row)
+      same_bars = w.tool_rows[row].toolbar == r->spec.toolbars[row] && all.count(r->spec.toolbars[row]) != 0;
+    if (same_bars) {
+      for (std::size_t row = 0; row < w.tool_rows.size(); ++row) {
+        const res::toolbar& tb = all.at(r->spec.toolbars[row]);
+        QToolBar* bar = w.toolbars[row];
+        bar->setIconSize(QSize(tb.size, tb.size));
+        auto& held = w.tool_rows[row].buttons;
+        std::vector<std::pair<tool_key, QAction*>> now;
+        std::size_t k = 0;
+        for (const auto& b : tb.buttons) {
+          const tool_key key = key_of(tb, b);
+          std::size_t f = k;
+          while (f < held.size() && !(held[f].first == key)) ++f;
+          if (f < held.size()) {
+            for (; k < f; ++k) drop_tool_action(w, bar, held[k].second);
+            QAction* a = held[f].second;
+            if (!key.separator) {
+              a->setCheckable(false);  // as a new button starts
+              apply_command(a, key.id, false);
+            }
+            now.push_back(held[f]);
+            k = f + 1;
+          } else {
+            now.emplace_back(key, tool_action(w, bar, tb, b, key, k < held.size() ? held[k].second : nullptr));
+          }
+        }
+        for (; k < held.size(); ++k) drop_tool_action(w, bar, held[k].second);
+        held = std::move(now);
+      }
+      return;
+    }
     for (QToolBar* t : w.toolbars) {
       w.removeToolBar(t);
       delete t;
     }
     w.toolbars.clear();
+    w.tool_rows.clear();
     w.tool_actions.clear();
-    const gui::window_rec* r = gui::window(w.handle);
     if (!r) return;
-    const auto& all = gui::resources().toolbars;
     for (std::size_t row = 0; row < r->spec.toolbars.size(); ++row) {
       auto it = all.find(r->spec.toolbars[row]);
       if (it == all.end()) continue;
@@ -878,26 +980,13 @@ class qt_backend : public gui::backend {
       bar->setIconSize(QSize(tb.size, tb.size));
       bar->setMovable(false);
       w.toolbars.push_back(bar);
+      main_window::tool_row built;
+      built.toolbar = tb.id;
       for (const auto& b : tb.buttons) {
-        if (b.separator) {
-          bar->addSeparator();
-          continue;
-        }
-        std::string tip = b.tip;
-        if (tip.empty()) {
-          auto s = gui::resources().strings.find(b.id);
-          if (s != gui::resources().strings.end()) tip = s->second;
-        }
-        QAction* a = bar->addAction(tool_icon(tb, b), to_q(tip.empty() ? std::to_string(b.id) : tip));
-        a->setToolTip(to_q(tip));
-        const int id = b.id, h = w.handle;
-        QObject::connect(a, &QAction::triggered, a, [a, id, h] {
-          apply_command(a, id, false);
-          gui::user_command(h, id);
-        });
-        w.tool_actions.emplace(id, a);
-        apply_command(a, id, false);
+        const tool_key key = key_of(tb, b);
+        built.buttons.emplace_back(key, tool_action(w, bar, tb, b, key, nullptr));
       }
+      w.tool_rows.push_back(std::move(built));
     }
   }
 

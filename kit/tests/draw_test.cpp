@@ -525,6 +525,49 @@ TEST(fill_rings, moves_halfway_between_eighths_go_away_from_zero) {
 // from 16 markers on, filled one by one below, both inside a clip box); laid
 // out, its user positions follow its pixels, also once put into a window of
 // other units; its bounds are those of the laid-out outlines.
+// A batch's centres are each point's pixels and the user position of those
+// pixels, to the bit, in both senses of the units and on an area that is
+// part of the target, however many points (converted in chunks on the
+// runner's threads); a batch drawn again after a clear of the whole target
+// (which keeps the list's large vectors for reuse) is the same primitive.
+TEST_F(drawing, a_batch_of_markers_holds_each_points_own_pixels_and_user_position) {
+  struct row {
+    draw::axis sense;
+    double ax1, ay1, ax2, ay2;
+    std::size_t count;
+  } rows[] = {{draw::axis::up, 0, 0, 1, 1, 40000}, {draw::axis::down, 0, 0, 1, 1, 40000},
+              {draw::axis::up, 0.13, 0.21, 0.87, 0.93, 70001}, {draw::axis::down, 0.07, 0.11, 0.93, 0.79, 5}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(r.sense)) + " " + std::to_string(r.count));
+    std::vector<point> at;
+    for (std::size_t i = 0; i < r.count; ++i)
+      at.push_back({0.3 + 1.7e-5 * static_cast<double>(i), 0.2 + 0.5 * std::sin(0.001 * static_cast<double>(i))});
+    const int bmp = draw::bitmap_create(997, 613);
+    draw::select(draw::bitmap(bmp));
+    for (int round = 0; round < 2; ++round) {
+      draw::area(r.ax1, r.ay1, r.ax2, r.ay2);
+      ASSERT_TRUE(draw::units(-0.1, 1.3, 2.2, -0.4, r.sense));
+      draw::fill(draw::fill_kind::solid);
+      draw::markers(at, 228, 0.01);
+      const draw::mapping m = draw::current_mapping();
+      const draw::primitive& p = draw::recorded(draw::bitmap(bmp)).items.back();
+      ASSERT_TRUE(draw::is_marker_batch(p));
+      ASSERT_EQ(p.device.size(), r.count);
+      ASSERT_EQ(p.user.size(), r.count);
+      ASSERT_EQ(p.rings.size(), r.count);
+      std::size_t wrong = 0;
+      for (std::size_t i = 0; i < r.count; ++i) {
+        const point d = draw::to_pixels(m, at[i]), u = draw::from_pixels(m, d.x, d.y);
+        wrong += !(p.device[i] == d) || !(p.user[i] == u);
+      }
+      EXPECT_EQ(wrong, 0u) << "round " << round;
+      draw::area(0, 0, 1, 1);
+      draw::clear();
+    }
+    draw::bitmap_destroy(bmp);
+  }
+}
+
 TEST_F(drawing, a_batch_of_markers_is_its_outlines_laid_out) {
   unsigned seed = 3;
   auto next = [&seed] {

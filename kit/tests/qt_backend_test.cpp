@@ -707,6 +707,58 @@ TEST_F(kit_qt, realwin_scroll_window_popup_and_clipboard) {
   kit::rw::reset();
 }
 
+// Buttons of a tool bar hidden and shown again: the bar holds the buttons
+// shown, in order, the ones it kept are the same buttons (not built again),
+// and every button, kept or new, follows its command and sends it.
+TEST_F(kit_qt, tool_buttons_hidden_and_shown_again_keep_the_others) {
+  kit::rw::reset();
+  kit::rw::window_spec w;
+  w.title = "Tools";
+  for (int c = 2001; c <= 2006; ++c) w.toolbar.push_back({c, 0, false, false, "Tool " + std::to_string(c), {}});
+  w.toolbar.insert(w.toolbar.begin() + 3, {0, 0, true, false, "", {}});
+  ASSERT_EQ(kit::rw::create_main_window(w), 0);
+  QMainWindow* mw = kit::qt::window_widget(0);
+  ASSERT_NE(mw, nullptr);
+  auto actions = [mw] {
+    const auto bars = mw->findChildren<QToolBar*>();
+    return bars.size() == 1 ? bars.front()->actions() : QList<QAction*>{};
+  };
+  auto tips = [&] {
+    std::vector<std::string> v;
+    for (QAction* a : actions()) v.push_back(a->isSeparator() ? "|" : a->toolTip().toStdString());
+    return v;
+  };
+  const std::vector<std::string> all{"Tool 2001", "Tool 2002", "Tool 2003", "|", "Tool 2004", "Tool 2005", "Tool 2006"};
+  ASSERT_EQ(tips(), all);
+  const QList<QAction*> first = actions();
+  const int some[] = {2002, 2003, 2005};
+  kit::rw::update_toolbar_items(some, kit::rw::tool_hidden);
+  EXPECT_EQ(tips(), (std::vector<std::string>{"Tool 2001", "|", "Tool 2004", "Tool 2006"}));
+  ASSERT_EQ(actions().size(), 4);
+  for (const auto [now, then] : {std::pair{0, 0}, std::pair{1, 3}, std::pair{2, 4}, std::pair{3, 6}})
+    EXPECT_EQ(actions().at(now), first.at(then)) << now;
+  gui::command_enable(2002, false);  // a button taken away is no longer told
+  kit::rw::update_toolbar_items(some, kit::rw::tool_shown);
+  ASSERT_EQ(tips(), all);
+  for (const int kept : {0, 3, 4, 6}) EXPECT_EQ(actions().at(kept), first.at(kept)) << kept;
+  EXPECT_FALSE(actions().at(1)->isEnabled());  // shown again greyed, as its command is
+  gui::command_enable(2002, true);
+  gui::command_enable(2004, false);
+  EXPECT_TRUE(actions().at(1)->isEnabled());
+  EXPECT_FALSE(actions().at(4)->isEnabled());
+  gui::command_enable(2004, true);
+  while (gui::poll_message()) {
+  }
+  for (const auto [at, cmd] : {std::pair{1, 2002}, std::pair{6, 2006}}) {
+    actions().at(at)->trigger();
+    const auto m = gui::poll_message();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->kind, gui::msg_kind::command);
+    EXPECT_EQ(m->v1, cmd);
+  }
+  kit::rw::reset();
+}
+
 // Long work on screen: a procedure that pumps after each step. Its text window
 // shows each line as it is written and scrolls back with the wheel meanwhile
 // (the lines written later keep the place); a

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/parallel_runner.h"
 #include "kit/draw/draw.h"
 #include "kit/draw/raster.h"
 #include "plotter_classic/drawing/drawing.h"
@@ -98,6 +99,91 @@ bool map_point(int i, int n) {
   return x >= p.frame_left && x <= p.frame_right;
 }
 
+namespace {
+// map_point's positions of pattern n's points, read from its columns with
+// the frame and the scales taken once (the same operations, so the same
+// values), without setting the work position.
+class point_mapper {
+ public:
+  point_mapper(int n, int np) : n_(n) {
+    const auto& p = vexmira_params;
+    direct_ = np >= 1 && n >= 1 && n <= p.X.columns() && n <= p.Y.columns() && np <= p.X.rows() && np <= p.Y.rows();
+    if (direct_) xs_ = &p.X(1, n), ys_ = &p.Y(1, n);
+    left_ = p.frame_left, right_ = p.frame_right, top_ = p.frame_top, bottom_ = p.frame_bottom;
+    x0_ = p.axis_x_origin, y0_ = axis_y_origin, sx_ = p.x_scale, sy_ = p.y_scale;
+  }
+  // Point i's position (x, y) as map_point sets it; whether it is in the frame.
+  bool operator()(int i, float& x, float& y) const {
+    if (!direct_) {
+      const bool in = map_point(i, n_);
+      x = vexmira_params.pen_x, y = vexmira_params.pen_y;
+      return in;
+    }
+    x = left_ + (xs_[i - 1] - x0_) * sx_;
+    y = std::clamp(bottom_ - (ys_[i - 1] - y0_) * sy_, top_, bottom_);
+    return x >= left_ && x <= right_;
+  }
+  // The frame's x of point i.
+  float x_of(int i) const { return left_ + (xs_[i - 1] - x0_) * sx_; }
+  bool direct() const { return direct_; }
+  const float* xs() const { return xs_; }
+  float left() const { return left_; }
+  float right() const { return right_; }
+
+ private:
+  int n_;
+  bool direct_ = false;
+  const float* xs_ = nullptr;
+  const float* ys_ = nullptr;
+  float left_ = 0, right_ = 0, top_ = 0, bottom_ = 0, x0_ = 0, y0_ = 0, sx_ = 0, sy_ = 0;
+};
+
+// The points first .. last of a pattern (1-based; none when first > last).
+struct point_span {
+  int first = 1, last = 0;
+  bool inside = false;  // every point of the span lies in the frame
+};
+// The points of pattern n (1 .. np) that map_point can put inside the frame:
+// all of them, unless the pattern's X never falls and the scale is positive,
+// when map_point's x never falls either (a difference, a product by a
+// positive number and a sum each keep the order in single precision) and
+// the points inside are one run, found by bisection on that x.
+point_span frame_points(int n, int np) {
+  const auto& p = vexmira_params;
+  const point_span all{1, np};
+  const point_mapper at(n, np);
+  if (np < 2 || !at.direct() || !std::isfinite(p.x_scale) || !(p.x_scale > 0)) return all;
+  // Whether X never falls (nor is not a number), a block at a time with no
+  // branch inside one.
+  const float* xs = at.xs();
+  for (int from = 1; from < np; from += 4096) {
+    const int to = std::min(np, from + 4096);
+    bool rising = true;
+    for (int i = from; i < to; ++i) rising &= xs[i] >= xs[i - 1];
+    if (!rising) return all;
+  }
+  auto first_where = [&](auto holds) {
+    int lo = 1, hi = np + 1;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (holds(mid))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return lo;
+  };
+  const int first = first_where([&](int i) { return at.x_of(i) >= at.left(); });
+  const int past = first_where([&](int i) { return at.x_of(i) > at.right(); });
+  return {first, past - 1, true};
+}
+// A loop of map_point over a pattern leaves the work position at its last
+// point: so too a loop of point_mapper, or one over part of it.
+void end_at_last_point(int n, int np) {
+  if (np >= 1) map_point(np, n);
+}
+}  // namespace
+
 void trace_symbole(int marker, float size, int colour) {
   const auto& p = vexmira_params;
   const double h = 0.002 * size, w = 0.8 * h, x = p.pen_x, y = p.pen_y;
@@ -168,12 +254,79 @@ namespace {
 // The line of pattern n: segments between the in-frame points, each in the
 // pen chosen at its end point; a thin solid run goes to kit::draw as the
 // first, lowest, highest and last point of each pixel column.
-void trace_line(int n) {
+void trace_line(int n, const point_span& inside) {
   auto& p = vexmira_params;
   const int np = std::min(p.nombre_de_points(n), p.X.rows());
+  // The pen of a point depends on the points before it only where regions
+  // are excluded.
+  const point_span s = p.nb_excluded_regions > 0 ? point_span{1, np} : inside;
   const d::dash ds = dash_of(p.cur_style);
   const bool thin = ds == d::dash::solid && p.cur_pen_width <= 1;
   const d::mapping m = d::current_mapping();
+  const bool profile_difference = p.fmt_prf != 0 && p.profile_plot != 0 && n == 3;
+  if (thin && s.inside && p.nb_excluded_regions <= 0 && s.last - s.first + 1 > 8) {
+    // One run of one pen, every point in the frame: thinned as below, each
+    // point's pixels taken from the pattern's columns when asked for.
+    // Thinned in pieces on the runner's threads, each cut where a point's
+    // pixel column is not the one of the point before: a run of one column
+    // never spans two pieces, so the pieces keep the points one pass keeps.
+    // In a piece the pixels are taken a block at a time (the thinning asks
+    // for each point once, in order) by the bulk conversion, which gives
+    // to_pixels' values.
+    const point_mapper at(n, np);
+    const std::size_t count = static_cast<std::size_t>(s.last - s.first + 1);
+    auto pixel_x = [&](std::size_t k) {
+      float x = 0, y = 0;
+      at(s.first + static_cast<int>(k), x, y);
+      return d::to_pixels(m, d::point{x, y}).x;
+    };
+    std::vector<std::size_t> cuts{0};
+    const std::size_t pieces = count >= 65536 ? static_cast<std::size_t>(std::clamp(2 * runner_threads(), 1, 64)) : 1;
+    for (std::size_t q = 1; q < pieces; ++q) {
+      std::size_t b = std::max(count * q / pieces, cuts.back() + 1);
+      const double column = std::floor(pixel_x(b - 1));
+      while (b < count && std::floor(pixel_x(b)) == column) ++b;
+      if (b >= count) break;
+      cuts.push_back(b);
+    }
+    cuts.push_back(count);
+    std::vector<std::vector<std::size_t>> kept_of(cuts.size() - 1);
+    parallel_for(static_cast<long long>(kept_of.size()), 1, [&](long long first_piece, long long past_piece, int) {
+      for (auto piece = static_cast<std::size_t>(first_piece); piece < static_cast<std::size_t>(past_piece); ++piece) {
+        constexpr std::size_t block = 512;
+        float fx[block], fy[block];
+        double px[block], py[block];
+        const std::size_t start = cuts[piece], length = cuts[piece + 1] - start;
+        std::size_t from = 0, to = 0;
+        auto device = [&](std::size_t k) {
+          if (k >= to) {
+            from = k, to = std::min(length, k + block);
+            for (std::size_t j = from; j < to; ++j) at(s.first + static_cast<int>(start + j), fx[j - from], fy[j - from]);
+            d::to_pixels(m, fx, fy, to - from, px, py);
+          }
+          return d::point{px[k - from], py[k - from]};
+        };
+        d::column_run_indices(length, device, kept_of[piece]);
+        for (std::size_t& k : kept_of[piece]) k += start;
+      }
+    });
+    std::vector<std::size_t> keep;
+    for (const auto& piece : kept_of) keep.insert(keep.end(), piece.begin(), piece.end());
+    std::vector<d::point> kept;
+    kept.reserve(keep.size());
+    for (const std::size_t k : keep) {
+      float x = 0, y = 0;
+      at(s.first + static_cast<int>(k), x, y);
+      const d::point q = d::to_pixels(m, d::point{x, y});
+      kept.push_back(d::from_pixels(m, q.x, q.y));
+    }
+    if (profile_difference) p.difference_first_drawn = s.first, p.difference_last_drawn = s.last;
+    end_at_last_point(n, np);
+    d::colour(p.cur_colour);
+    d::pen(p.cur_pen_width, d::width_unit::pixels, ds);
+    d::polyline(kept);
+    return;
+  }
   std::vector<d::point> run;
   int run_colour = p.cur_colour;
   excluded_pen pen(p.cur_colour);
@@ -193,12 +346,13 @@ void trace_line(int n) {
       }
     }
   };
-  const bool profile_difference = p.fmt_prf != 0 && p.profile_plot != 0 && n == 3;
   bool any = false;
-  for (int i = 1; i <= np; ++i) {
+  const point_mapper at(n, np);
+  float x = 0, y = 0;
+  for (int i = s.first; i <= s.last; ++i) {
     const int pen_colour = pen.at(i, n);
-    if (!map_point(i, n)) continue;
-    const d::point q{p.pen_x, p.pen_y};
+    if (!at(i, x, y)) continue;
+    const d::point q{x, y};
     if (!any) {
       any = true;
       run_colour = pen_colour;
@@ -216,6 +370,7 @@ void trace_line(int n) {
     }
     if (profile_difference) p.difference_last_drawn = i;
   }
+  end_at_last_point(n, np);
   flush();
 }
 // The circles or squares (markers 4 to 7) of pattern n as trace_symbole
@@ -223,7 +378,7 @@ void trace_line(int n) {
 // as one batch of markers of the same size on the device: the filled ones
 // discs or squares of the point's colour, the open ones their outlines (a band
 // of the pen's width) in it.
-void trace_symboles(int n, int np, bool regions) {
+void trace_symboles(int n, int np, const point_span& inside, bool regions) {
   auto& p = vexmira_params;
   const int marker = p.cur_marker;
   const double h = 0.002 * p.cur_marker_size;
@@ -238,8 +393,11 @@ void trace_symboles(int n, int np, bool regions) {
   // of the pen's width inside its outline (228, 229), in the point's colour.
   const int kind = filled ? (marker <= 5 ? 222 : 221) : (marker <= 5 ? 228 : 229);
   const double size = 2 * half_px / m.height;
-  std::vector<d::point> run;
-  run.reserve(static_cast<std::size_t>(std::max(0, np)));
+  // Kept from one redraw to the next: a zoom reuses the pages of the whole
+  // pattern's batch.
+  static std::vector<d::point> run;
+  run.clear();
+  run.reserve(static_cast<std::size_t>(std::max(0, inside.last - inside.first + 1)));
   int run_pen = -1;
   auto flush = [&] {
     if (run.empty()) return;
@@ -249,12 +407,26 @@ void trace_symboles(int n, int np, bool regions) {
     d::markers(run, kind, size);
     run.clear();
   };
-  for (int i = 1; i <= np; ++i) {
-    if (!map_point(i, n)) continue;
-    const int c = regions && excluded(i, n) ? excluded_colour() : p.cur_colour;
-    if (c != run_pen) flush(), run_pen = c;
-    run.push_back({p.pen_x, p.pen_y});
+  const point_mapper at(n, np);
+  float x = 0, y = 0;
+  if (inside.inside && !regions) {
+    // Every point in the frame, in the pattern's colour: one batch.
+    const std::size_t count = static_cast<std::size_t>(std::max(0, inside.last - inside.first + 1));
+    run.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      at(inside.first + static_cast<int>(k), x, y);
+      run[k] = {x, y};
+    }
+    if (count > 0) run_pen = p.cur_colour;
+  } else {
+    for (int i = inside.first; i <= inside.last; ++i) {
+      if (!at(i, x, y)) continue;
+      const int c = regions && excluded(i, n) ? excluded_colour() : p.cur_colour;
+      if (c != run_pen) flush(), run_pen = c;
+      run.push_back({x, y});
+    }
   }
+  end_at_last_point(n, np);
   flush();
   d::fill_colour(p.plot_background_colour);
 }
@@ -283,9 +455,10 @@ void trace_des_points() {
     if (p.plot_hidden_parts == 0) gestion_parties_cachees(n);
     const int np = std::min(p.nombre_de_points(n), p.X.rows());
     const bool regions = p.nb_excluded_regions > 0;
+    const point_span inside = frame_points(n, np);
     if (std::fabs(p.cur_marker_size) > 1.0e-5f && p.cur_marker >= 4 && p.cur_marker <= 7) {
       d::pen(p.cur_pen_width, d::width_unit::pixels);
-      trace_symboles(n, np, regions);
+      trace_symboles(n, np, inside, regions);
     } else if (std::fabs(p.cur_marker_size) > 1.0e-5f && p.cur_marker >= 1 && p.cur_marker <= 8) {
       d::pen(p.cur_pen_width, d::width_unit::pixels);
       int current = -1;
@@ -297,7 +470,7 @@ void trace_des_points() {
       }
     }
     if (p.profile_plot != 0 && n == 3) p.difference_first_drawn = p.difference_last_drawn = 0;
-    if (p.cur_style >= 1 && p.cur_style <= 3) trace_line(n);
+    if (p.cur_style >= 1 && p.cur_style <= 3) trace_line(n, inside);
     if (p.cur_style == 4) {
       d::pen(p.cur_pen_width, d::width_unit::pixels);
       int current = -1;

@@ -1,6 +1,7 @@
 // Menu and tool-bar states: from the data held (modification_menus), without
 // data (redefinition_menus), and the three groups of powder buttons.
 #include <initializer_list>
+#include <vector>
 
 #include "plotter_classic/shell/shell.h"
 #include "plotter_classic/shell/vexmira_params.h"
@@ -22,8 +23,10 @@ void opener(int menu, const char* pos, int state) { set_opener_state(menu, pos, 
 constexpr int profile_fit_button = 612;
 void toggle(int& shown, int first, int last) {
   const int state = shown == 1 ? kit::rw::tool_hidden : kit::rw::tool_shown;
+  std::vector<int> cmds;
   for (const auto& t : menu_module.powder_tools)
-    if (!t.separator && t.cmd >= first && t.cmd <= last) set_tool_state(t.cmd, state);
+    if (!t.separator && t.cmd >= first && t.cmd <= last) cmds.push_back(t.cmd);
+  set_tool_states(cmds, state);
   shown = shown == 1 ? 0 : 1;
 }
 }  // namespace

@@ -2,6 +2,7 @@
 // start screen, the menu and tool-bar states, clearing and quitting, and the
 // start of other programs.
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,8 @@ void set_opener_state(int menu, std::string_view pos, int state);
 int opener_number(int menu, std::string_view pos);
 // A powder button's state (4 shown, 8 hidden) in its record and on the bar installed.
 void set_tool_state(int cmd, int state);
+// The same for several commands, the tool bar shown again once.
+void set_tool_states(std::span<const int> cmds, int state);
 // Menu item states as the kit shows them, powder button states as recorded.
 int menu_state(int cmd);
 int tool_state(int cmd);

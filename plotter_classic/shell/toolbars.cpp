@@ -1,4 +1,6 @@
 // The powder (48 buttons) and single-crystal (19 buttons) tool bars.
+#include <algorithm>
+#include <span>
 #include <string>
 
 #include "plotter_classic/shell/menu_tables.h"
@@ -56,11 +58,12 @@ void set_single_crystal_toolbar() {
   kit::rw::set_toolbar(menu_module.main_window, menu_module.single_crystal_tools);
 }
 
-void set_tool_state(int cmd, int state) {
+void set_tool_states(std::span<const int> cmds, int state) {
   for (auto& t : menu_module.powder_tools)
-    if (!t.separator && t.cmd == cmd) t.hidden = state == kit::rw::tool_hidden;
-  kit::rw::update_toolbar_item(cmd, state);
+    if (!t.separator && std::find(cmds.begin(), cmds.end(), t.cmd) != cmds.end()) t.hidden = state == kit::rw::tool_hidden;
+  kit::rw::update_toolbar_items(cmds, state);
 }
+void set_tool_state(int cmd, int state) { set_tool_states(std::span<const int>(&cmd, 1), state); }
 
 int tool_state(int cmd) {
   for (const auto& t : menu_module.powder_tools)

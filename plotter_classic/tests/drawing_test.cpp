@@ -806,6 +806,64 @@ TEST_F(drawing, ThePersonDragsABoxWithTheMouse) {
   EXPECT_NEAR(p.plot_x_max, 60, 1.0);
 }
 
+// A box dragged over a large pattern: the zoomed picture is the one the
+// same window draws again, and the one drawn where the points are walked
+// one by one (an excluded region beyond the data, or two points beyond the
+// box out of order, so X no longer rises): pixels and display lists.
+struct zoom_case {
+  const char* what;
+  int marker;
+  float size;
+  int style, hidden_parts;
+};
+class zoom_picture : public drawing, public ::testing::WithParamInterface<zoom_case> {};
+
+TEST_P(zoom_picture, IsTheSameDrawnAgainOrPointByPoint) {
+  auto& p = vexmira_params;
+  const zoom_case& r = GetParam();
+  constexpr int n = 150000;
+  vexmira_test::small_store(6, n, 6);
+  std::vector<float> xs = ramp(n, 5, 0.0004f), ys(n);
+  for (int i = 0; i < n; ++i)
+    ys[static_cast<std::size_t>(i)] =
+        200 + 80 * std::sin(0.9f * xs[static_cast<std::size_t>(i)]) + static_cast<float>((i * 7919) % 97);
+  load(1, xs, ys, r.marker, r.size, r.style, 16711680);
+  p.plot_hidden_parts = r.hidden_parts;
+  dr::dessin();
+  float l = 0, rt = 0, t = 0, b = 0;
+  dr::get_coord_pixel("X", 20, l);
+  dr::get_coord_pixel("X", 40, rt);
+  dr::get_coord_pixel("Y", 330, t);
+  dr::get_coord_pixel("Y", 150, b);
+  s.drag(main_win(), px(l), py(t), px(rt), py(b)).then([] { kit::rw::quit(); }).expose(main_win());
+  kit::rw::loop();
+  ASSERT_EQ(p.keep_plot_limits, 1);
+  const d::image zoomed = d::pixels(d::window(main_win()));
+  const d::display_list zoomed_list = list();
+  EXPECT_FALSE(of_colour(r.style == 0 ? d::prim_kind::polygon : d::prim_kind::polyline, 16711680).empty());
+  auto same = [&](const char* how) {
+    const d::image again = d::pixels(d::window(main_win()));
+    EXPECT_EQ(again.pixels, zoomed.pixels) << how;
+    EXPECT_TRUE(list().items == zoomed_list.items) << how;
+  };
+  dr::dessin();
+  same("drawn again");
+  p.nb_excluded_regions = 1;
+  p.angle_min_zone_exclue(1) = 500, p.angle_max_zone_exclue(1) = 600;
+  dr::dessin();
+  same("an excluded region beyond the data");
+  p.nb_excluded_regions = 0;
+  std::swap(p.X(n - 1, 1), p.X(n, 1));
+  dr::dessin();
+  same("X out of order beyond the box");
+}
+INSTANTIATE_TEST_SUITE_P(drawing, zoom_picture,
+                         ::testing::Values(zoom_case{"open circles and a line", 4, 1.5f, 1, 1},
+                                           zoom_case{"a line alone", 0, 0, 1, 1},
+                                           zoom_case{"filled circles alone", 5, 2, 0, 1},
+                                           zoom_case{"open squares and a line, hidden parts masked", 6, 1, 1, 0}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
 // The window shows the plot it holds on every expose: the plot is drawn
 // again only when the window's size is no longer the one it was drawn at.
 TEST_F(drawing, AnExposeAtTheSameSizeKeepsThePictureAndAResizeRedraws) {
