@@ -447,6 +447,11 @@ MENDS = {
     # a and b (-4m2).
     457: {"pg": 16},
     463: {"pg": 17},
+    # The bca setting of C c c m, Hall symbol "-B 2b 2b", is B b m b: its glide
+    # normal to a runs along b (a glide along a in a plane normal to a is no
+    # glide at all). The description wrote "B A M B", a symbol that names no
+    # group, so that the setting could be asked for by no symbol a file holds.
+    375: {"hm": "B B M B"},
 }
 
 # Wyckoff rows whose letters are mended here: the orbits are right, but pairs

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "symmetry/symmetry_tables.h"  // the settings of a number
 #include "text/string_utilities.h"  // number_lines, reading_lines, l_case
 
 namespace {
@@ -217,4 +218,23 @@ void readn_set_xtal_structure_molcr(std::string_view filename, molecular_crystal
   }
   deallocate_atom_list(temp_atoms);
   release_buffers();
+}
+
+std::string io_formats_detail::number_alone_warning(int line, const space_group& g) {
+  bool origins = false, axes = false;
+  for (int i = 1; i <= spgr_info_rows_count; ++i) {
+    const spgr_info_row& r = spgr_table_row(i);
+    if (r.number != g.number || r.setting_note.blank()) continue;
+    const char c = r.setting_note.view()[0];
+    origins = origins || c == '1';
+    axes = axes || c == 'R';
+  }
+  if (!origins && !axes) return std::string();
+  const std::string_view note = g.table_setting.trimmed();
+  const char used = note.empty() ? ' ' : note[0];
+  const std::string setting = origins ? (used == '1' ? "origin choice 1" : "origin choice 2")
+                                      : (used == 'R' ? "rhombohedral axes" : "hexagonal axes");
+  return "Line " + std::to_string(line) + ": the space group number " + std::to_string(g.number) +
+         " does not say its " + (origins ? "origin choice; " : "axes; ") + setting + " (" +
+         std::string(g.hm_symbol.trimmed()) + ") " + (origins ? "is" : "are") + " used";
 }

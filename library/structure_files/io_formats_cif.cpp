@@ -1219,9 +1219,14 @@ int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g, c
 namespace {
 
 // Builds the group from the symbol; false with the symmetry module's message.
-bool group_from_symbol(const std::string& symbol, space_group& g) {
+// A Hall item is read as a Hall symbol only: "P 2" is then P 1 1 2, not the
+// Hermann-Mauguin P 2 (P 1 2 1).
+bool group_from_symbol(const std::string& symbol, space_group& g, bool hall = false) {
   init_err_symm();
-  set_spacegroup(symbol, g);
+  if (hall)
+    set_spacegroup(symbol, g, "HAL");
+  else
+    set_spacegroup(symbol, g);
   return !symm_error && g.multiplicity > 0;
 }
 
@@ -1630,14 +1635,18 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   // without its axes in a cell of rhombohedral axes: the cell decides
   // (hexagonal axes would not fit it). An origin choice given to a group of
   // one origin ("P 21/c S") names that group.
-  auto build = [&](const std::string& symbol, bool is_hm, space_group& g, std::string& why) {
-    bool ok = group_from_symbol(symbol, g);
+  auto build = [&](const std::string& symbol, bool is_hm, space_group& g, std::string& why, bool is_hall = false) {
+    bool ok = group_from_symbol(symbol, g, is_hall);
     why = std::string(symm_error_message.trimmed());
     if (is_hm && ok && g.number == 0 && (symbol.ends_with(":1") || symbol.ends_with(":2")))
       ok = group_from_symbol(symbol.substr(0, symbol.size() - 2), g);
-    if (is_hm && (ok ? g.number == 0 && g.setting_text.view().starts_with("Generated from Hall")
-                     : why.find("Hall") != std::string::npos)) {
-      why = "no Hermann-Mauguin symbol";
+    // A setting suffix the tables do not know ("P 4/m m m :R") names no group;
+    // a symbol the Hermann-Mauguin rules refuse ("P 21/q") says why.
+    if (is_hm && (ok ? g.number == 0 && (g.setting_text.view().starts_with("Generated from Hall") ||
+                                         symbol.find(':') != std::string::npos)
+                     : why.find("Hall") != std::string::npos || symbol.find('/') != std::string::npos)) {
+      why = ok || why.find("Hall") != std::string::npos || why.empty() ? "no Hermann-Mauguin symbol"
+                                                                        : "no Hermann-Mauguin symbol (" + why + ")";
       return false;
     }
     if (ok && symbol.find(':') == std::string::npos && g.lattice_letter.trimmed() == "R" && rhombohedral_cell(cell) &&
@@ -1654,6 +1663,7 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
     std::string text;
     int line = 0;
     bool is_hm = false, is_number = false;
+    bool is_hall() const { return !is_hm && !is_number; }
   };
   std::vector<symbol_item> items;
   auto add_item = [&](const std::string& text, int line, bool is_hm, bool is_number) {
@@ -1674,7 +1684,7 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
     const symbol_item& it = items[k];
     if (it.is_number && !ops.empty()) continue;  // the operators come first
     std::string why;
-    sym_ok = build(it.text, it.is_hm, from_symbol, why);
+    sym_ok = build(it.text, it.is_hm, from_symbol, why, it.is_hall());
     if (sym_ok) {
       used_symbol = it.text;
       used_line = it.line;
@@ -1690,12 +1700,17 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
       failed_message = why;
     }
   }
+  // The number alone of a group of two origins or two sets of axes: the
+  // setting built is said.
+  if (sym_ok && used_item < items.size() && items[used_item].is_number)
+    if (std::string w = io_formats_detail::number_alone_warning(used_line, from_symbol); !w.empty())
+      io_formats_warnings.push_back(std::move(w));
   // The items after the one used that name another group.
   for (std::size_t k = used_item + 1; k < items.size(); ++k) {
     const symbol_item& it = items[k];
     auto other = std::make_unique<space_group>();
     std::string why;
-    if (!build(it.text, it.is_hm, *other, why)) continue;
+    if (!build(it.text, it.is_hm, *other, why, it.is_hall())) continue;
     const bool differs = it.is_number ? from_symbol.number > 0 && other->number != from_symbol.number
                                       : !same_group(*other, from_symbol);
     if (differs)

@@ -51,4 +51,10 @@ bool operators_of_finite_order(const std::vector<std::string>& ops, std::span<co
                                int* bad = nullptr);
 bool group_from_operators(const std::vector<std::string>& ops, space_group& g, std::span<const int> lines = {},
                           int* bad = nullptr);
+// The warning for a group given by its number alone when the number has two
+// origin choices or two sets of axes ("Line 3: the space group number 227
+// does not say its origin choice; origin choice 1 (F D -3 M:1) is used"):
+// the setting the reader built, g, is named. Blank for a number of one
+// setting.
+std::string number_alone_warning(int line, const space_group& g);
 }  // namespace io_formats_detail

@@ -375,6 +375,17 @@ void read_cell(std::string_view line, std::array<float, 6>& celda) {
 namespace {
 constexpr int phase_table_size = 21;
 constexpr int max_phase = phase_table_size - 1;
+
+// True when the Spgr text is one number, as the space-group constructor
+// takes it: the group's number alone.
+bool read_group_number(std::string_view text, int& number) {
+  std::array<float, 10> reals{};
+  std::array<int, 10> ints{};
+  int count = 0;
+  getnum(text, reals, ints, count);
+  number = ints[0];
+  return count == 1;
+}
 }  // namespace
 
 void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& cell, space_group& spg,
@@ -452,19 +463,29 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
     if (err_form) return name_key_line("Spgr");
     set_spacegroup(symbol.view(), spg);
   }
-  if (symm_error || spg.multiplicity <= 0) {
-    // Never a group of no operators: the line that names it is the error.
-    int line = n_ini;
+  auto spgr_line = [&]() {
     for (int k = n_ini; k <= std::min(n_end, n); ++k)
-      if (l_case(head_upper(left_adjusted(lines[static_cast<std::size_t>(k - 1)].view()), 4)) == "spgr") {
-        line = k;
-        break;
-      }
-    set_error(err_form, err_form_mess, " Line ", line, ": the space group ", symbol.trimmed(), " cannot be built:",
-              symm_error ? std::string(symm_error_message.trimmed()) : std::string(" no operators"));
+      if (l_case(head_upper(left_adjusted(lines[static_cast<std::size_t>(k - 1)].view()), 4)) == "spgr") return k;
+    return n_ini;
+  };
+  // A setting suffix the tables do not know ("P 4/m m m :R", "F d -3 m :3")
+  // names no group: the symbol alone would build one of another setting.
+  const bool unknown_setting = !symm_error && (spgr || ops.empty()) && spg.number == 0 &&
+                               symbol.view().find(':') != std::string_view::npos;
+  if (symm_error || spg.multiplicity <= 0 || unknown_setting) {
+    // Never a group of no operators: the line that names it is the error.
+    set_error(err_form, err_form_mess, " Line ", spgr_line(), ": the space group ", symbol.trimmed(), " cannot be built:",
+              symm_error       ? std::string(symm_error_message.trimmed())
+              : unknown_setting ? std::string(" the tables know no such setting of a group")
+                                : std::string(" no operators"));
     deallocate_atom_list(atoms);
     return;
   }
+  // The number alone of a group of two origins or two sets of axes: the
+  // table's first row of the number, which is said.
+  if (int number = 0; (spgr || ops.empty()) && read_group_number(symbol.view(), number))
+    if (std::string w = io_formats_detail::number_alone_warning(spgr_line(), spg); !w.empty())
+      io_formats_warnings.push_back(std::move(w));
   if (n_atom_lines == 0) return;
   read_file_atomlist(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, atoms);
   if (err_form) return;

@@ -13,7 +13,7 @@
 namespace {
 
 // Rows of the table that the Hermann-Mauguin rules put in another origin or
-// setting: P N M 21, P 21 N M, P M 21 N, B A M B, C 4 2 21, C -4 B 2, F -4 D 2.
+// setting: P N M 21, P 21 N M, P M 21 N, B B M B, C 4 2 21, C -4 B 2, F -4 D 2.
 constexpr int hall_built_rows[] = {211, 213, 215, 375, 429, 457, 463};
 
 // Generators (inversion and centring excluded) of a standard group by number.
@@ -47,11 +47,12 @@ int row_by_hm(const text<20>& work) {
 
 // A symbol outside the table that only the Hermann-Mauguin reading can mean:
 // one with an origin or axes choice ("R 3 2:H", "P N N N:2"; no Hall symbol
-// holds a colon) or with a "1" among its fields ("C 1 1 2"; Hall's notation
+// holds a colon), one with a plane after an axis ("P 4/m 21/m 2/m"; nor a
+// slash) or with a "1" among its fields ("C 1 1 2"; Hall's notation
 // has no use for a generator of order 1 beside others, and would take the
 // last "2" along a).
 bool hermann_mauguin_form(std::string_view work) {
-  if (work.find(':') != std::string_view::npos) return true;
+  if (work.find(':') != std::string_view::npos || work.find('/') != std::string_view::npos) return true;
   std::size_t i = 0;
   int field = 0;
   while (i < work.size()) {
@@ -200,35 +201,115 @@ std::string without_subscript_brackets(std::string_view symbol) {
   return s;
 }
 
-// The full symbol of an orthorhombic group of class mmm, spaced or compact
-// ("C 2/m 2/c 21/a", "P21/b21/c21/a", "C 2/c 2/c 2/e :1"), as its short
-// symbol, the planes alone ("C m c a", "P b c a", "C c c e :1"). Any other
-// symbol comes back unchanged.
-std::string short_of_full_orthorhombic(std::string_view symbol) {
+// The fields after the lattice letter of a Hermann-Mauguin symbol: its words,
+// or in a compact symbol ("F41/d-32/m", "P4/m2/m2/m", "P-312/m") an axis
+// ("4", "41", "-3", "2/m", "21/c") or a plane letter each. False when the
+// text is no symbol of that shape.
+bool hm_fields(std::string_view base, char& letter, std::vector<std::string>& fields) {
+  fields.clear();
+  std::size_t i = 0;
+  while (i < base.size() && base[i] == ' ') ++i;
+  if (i >= base.size() || std::string_view("PABCFIRpabcfir").find(base[i]) == std::string_view::npos) return false;
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(base[i])));
+  ++i;
+  const bool blanks = base.find(' ', i) != std::string_view::npos;
+  if (blanks) {
+    if (i < base.size() && base[i] != ' ') return false;
+    while (i < base.size()) {
+      while (i < base.size() && base[i] == ' ') ++i;
+      const std::size_t start = i;
+      while (i < base.size() && base[i] != ' ') ++i;
+      if (i > start) fields.emplace_back(base.substr(start, i - start));
+    }
+  } else {
+    auto digit = [&](std::size_t k) { return k < base.size() && base[k] >= '1' && base[k] <= '6'; };
+    while (i < base.size()) {
+      const std::size_t start = i;
+      if (base[i] == '-') {
+        if (!digit(i + 1)) return false;
+        i += 2;
+      } else if (digit(i)) {
+        ++i;
+        // A screw: a second digit below the first ("21", "42", "63"); a
+        // threefold axis is never written before a plane, so in "32/m" the
+        // 2 begins the next field.
+        if (digit(i) && base[i] < base[i - 1] && !(base[i - 1] == '3' && i + 1 < base.size() && base[i + 1] == '/')) ++i;
+        if (i + 1 < base.size() && base[i] == '/') i += 2;
+      } else if (std::isalpha(static_cast<unsigned char>(base[i]))) {
+        ++i;
+      } else {
+        return false;
+      }
+      fields.emplace_back(base.substr(start, i - start));
+    }
+  }
+  return !fields.empty() && fields.size() <= 3;
+}
+
+// The full Hermann-Mauguin symbol of a group, spaced or compact, with or
+// without its setting suffix ("C 2/m 2/c 21/a", "P 4/m 2/m 2/m",
+// "I 41/a 2/m 2/d", "P -3 1 2/m", "R -3 2/m :R", "P 63/m 2/m 2/c",
+// "F 41/d -3 2/m :1", "P 2/m -3", "F41/d-32/m"), as its short symbol
+// ("C m c a", "P 4/m m m", "I 41/a m d", "P -3 1 m", "R -3 m :R",
+// "P 63/m m c", "F d -3 m :1", "P m -3", "F d -3 m"): the axes written
+// before the planes of the symmetry directions are taken out, those of the
+// first direction only where the short symbol takes them out too (an
+// orthorhombic symbol, the first field of a cubic one; "P 4/m", "P 63/m"
+// and "P 21/c" keep theirs). A symbol the table knows as it is written (the
+// full monoclinic symbols "P 1 21/c 1") and one whose short form names no
+// row of the table come back unchanged.
+std::string short_of_full(std::string_view symbol) {
   const std::string s(trim_both(symbol));
   const std::size_t colon = s.find(':');
+  const std::string base(trim_both(std::string_view(s).substr(0, colon == std::string::npos ? s.size() : colon)));
   const std::string suffix = colon == std::string::npos ? std::string() : " " + s.substr(colon);
-  std::string packed;
-  for (const char c : s.substr(0, colon)) if (c != ' ') packed += c;
-  if (packed.empty() || std::string_view("PABCFIpabcfi").find(packed[0]) == std::string_view::npos) return s;
-  std::string out(1, packed[0]);
-  std::size_t i = 1;
-  for (int field = 0; field < 3; ++field) {
-    if (i >= packed.size() || packed[i] != '2') return s;
-    ++i;
-    if (i < packed.size() && packed[i] == '1') ++i;
-    if (i + 1 >= packed.size() || packed[i] != '/') return s;
-    const char plane = packed[i + 1];
-    if (std::string_view("abcdmneABCDMNE").find(plane) == std::string_view::npos) return s;
+  if (base.find('/') == std::string::npos || row_of_hm_text(base) > 0) return s;
+  char letter = 0;
+  std::vector<std::string> fields;
+  if (!hm_fields(base, letter, fields)) return s;
+  // The unique axis of a monoclinic symbol ("C 1 1 2/m") is its only field.
+  if (std::count(fields.begin(), fields.end(), "1") >= 2) return s;
+  const bool cubic = fields.size() >= 2 && (fields[1] == "3" || fields[1] == "-3");
+  auto axis_and_plane = [](const std::string& f, bool twofold_only) {
+    const std::size_t slash = f.find('/');
+    if (slash == std::string::npos || slash + 2 != f.size() || slash == 0 || slash > 2) return false;
+    if (std::string_view("abcdmneABCDMNE").find(f.back()) == std::string_view::npos) return false;
+    const std::string axis = f.substr(0, slash);
+    if (twofold_only) return axis == "2" || axis == "21";
+    return axis == "2" || axis == "21" || axis == "4" || axis == "41" || axis == "42" || axis == "43";
+  };
+  const bool orthorhombic =
+      fields.size() == 3 && std::all_of(fields.begin(), fields.end(), [&](const std::string& f) { return axis_and_plane(f, true); });
+  std::string out(1, letter);
+  bool changed = false;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    std::string f = fields[k];
+    if ((k > 0 || orthorhombic || cubic) && axis_and_plane(f, k > 0 && !cubic)) {
+      f = f.substr(f.find('/') + 1);
+      changed = true;
+    }
     out += ' ';
-    out += plane;
-    i += 2;
+    out += f;
   }
-  return i == packed.size() ? out + suffix : s;
+  if (!changed) return s;
+  // The older cubic short symbols without the bar ("P m 3 m") are rows too.
+  const std::string e_free = without_e_glide(out);
+  if (row_of_hm_text(e_free) <= 0) return s;
+  return out + suffix;
+}
+
+// The row that stood in the table under another name: "B A M B", a symbol
+// of no group, is B b m b; files written with the old name read as before.
+std::string renamed_row(std::string_view symbol) {
+  std::string s(symbol);
+  const std::size_t colon = s.find(':');
+  if (compact_of(std::string_view(s).substr(0, colon == std::string::npos ? s.size() : colon)) == "BAMB")
+    return "B B M B" + (colon == std::string::npos ? std::string() : s.substr(colon));
+  return s;
 }
 
 std::string table_form_of_symbol(std::string_view symbol) {
-  std::string s = without_e_glide(short_of_full_orthorhombic(without_subscript_brackets(symbol)));
+  std::string s = without_e_glide(short_of_full(renamed_row(without_subscript_brackets(symbol))));
   if (s.empty()) return s;
   const std::size_t colon = s.find(':');
   if (colon == std::string::npos) {
@@ -243,15 +324,26 @@ std::string table_form_of_symbol(std::string_view symbol) {
   const std::string suffix = u_case(std::string(trim_both(std::string_view(s).substr(colon + 1))));
   const int with = row_of_hm_text(base + ":" + suffix);
   if (with > 0) return std::string(spgr_table_row(with).hm.trimmed());
-  // Origin choice 2 and hexagonal axes are the table's rows without a suffix.
+  // Another choice of the row the symbol names: the row of the same number
+  // whose setting note is the named row's with the suffix for its first
+  // character ("P N N N" and ":1" give "P N N N:1", "C C C B" and ":1"
+  // "C C C B:1", "F D 3" and ":1" "F D -3:1", "R 3" and ":R" "R 3:R"); ":2"
+  // and ":H" are the table's rows without a suffix. An origin choice given
+  // to a group of one origin ("P 21/c :1") names that group.
   const int row = row_of_hm_text(base);
-  if (row > 0 && (suffix == "2" || suffix == "H")) {
+  if (row > 0 && suffix.size() == 1) {
     const spgr_info_row& named = spgr_table_row(row);
-    for (int i = 1; i <= spgr_info_rows_count; ++i) {
-      const spgr_info_row& r = spgr_table_row(i);
-      if (r.number == named.number && compact_of(r.hm.view()) == compact_of(named.hm.view()) &&
-          !r.setting_note.blank() && r.setting_note.view()[0] == suffix[0])
-        return std::string(r.hm.trimmed());
+    const std::string note(named.setting_note.trimmed());
+    const bool choices = !note.empty() && std::string_view("12HR").find(note[0]) != std::string_view::npos;
+    if (choices) {
+      const bool same_kind = (note[0] == '1' || note[0] == '2') == (suffix[0] == '1' || suffix[0] == '2');
+      const std::string want = suffix + note.substr(1);
+      for (int i = 1; same_kind && i <= spgr_info_rows_count; ++i) {
+        const spgr_info_row& r = spgr_table_row(i);
+        if (r.number == named.number && r.setting_note.trimmed() == want) return std::string(r.hm.trimmed());
+      }
+    } else if (suffix == "1" || suffix == "2") {
+      return std::string(named.hm.trimmed());
     }
   }
   // Not in the table: the colon joined to the symbol, as the interpreters read it.

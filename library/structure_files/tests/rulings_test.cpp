@@ -62,6 +62,17 @@ space_group group_of(const char* symbol) {
   return g;
 }
 
+// The group of a Hall symbol read as one.
+space_group hall_group(const char* symbol) {
+  space_group g;
+  set_spacegroup(symbol, g, "HAL");
+  return g;
+}
+
+const std::string rhombohedral_cell =
+    "data_t\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
+    "_cell_angle_alpha 80\n_cell_angle_beta 80\n_cell_angle_gamma 80\n";
+
 // The label, element and coordinates of atom i.
 void expect_atom(const read_result& r, int i, const char* label, const char* element, std::array<float, 3> x) {
   ASSERT_GE(r.atoms.natoms, i);
@@ -407,6 +418,111 @@ const std::vector<ruling>& rulings() {
        nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.number, 64); }},
       {"bracketed screw", "CIF", cif_cell + "_symmetry_space_group_name_H-M 'P2(1)/c'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
        nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.number, 14); }},
+      // 18. A symbol is read for what it is: a full symbol of any system as
+      // the group of its short symbol, a Hall item as a Hall symbol only.
+      {"full cubic symbol with its origin", "ZKF",
+       "Cell 8 8 8 90 90 90\nSpgr F 41/d -3 2/m :1\nAtom Fe1 Fe 0 0 0 0.5 1\n", nullptr, nullptr,
+       [](const read_result& r) {
+         EXPECT_EQ(r.spg.number, 227);
+         EXPECT_TRUE(spgr_equal(r.spg, group_of("F d -3 m :1")));
+         EXPECT_EQ(r.spg.centric_code, 0);  // origin choice 1: the centre off the origin
+         EXPECT_EQ(r.atoms(1).mult, 8);
+       }},
+      {"full tetragonal symbol", "ZKF", "Cell 5 5 7 90 90 90\nSpgr P 4/m 2/m 2/m\nAtom O1 O 0.1 0.2 0.3 0.5 1\n",
+       nullptr, nullptr, [](const read_result& r) {
+         EXPECT_EQ(r.spg.number, 123);
+         EXPECT_EQ(r.spg.multiplicity, 16);
+       }},
+      {"full symbol on rhombohedral axes", "CIF",
+       rhombohedral_cell + "_symmetry_space_group_name_H-M 'R -3 2/m :R'\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr,
+       nullptr, [](const read_result& r) {
+         EXPECT_EQ(r.spg.number, 166);
+         EXPECT_EQ(r.spg.multiplicity, 12);
+       }},
+      {"full trigonal symbol, compact", "CIF", hex_cell + "_symmetry_space_group_name_H-M 'P-312/m'\n" + xyz_loop +
+       "O1 0.1 0.2 0.3\n", nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.number, 162); }},
+      {"full hexagonal symbol", "ZKF", "Cell 5 5 7 90 90 120\nSpgr P 63/m 2/m 2/c\nAtom O1 O 0.1 0.2 0.3 0.5 1\n",
+       nullptr, nullptr, [](const read_result& r) {
+         EXPECT_EQ(r.spg.number, 194);
+         EXPECT_TRUE(spgr_equal(r.spg, group_of("P 63/m m c")));
+       }},
+      {"setting the tables do not know", "ZKF", "Cell 8 8 8 90 90 90\nSpgr F d -3 m :3\nAtom O1 O 0 0 0 0.5 1\n",
+       " Line 2: the space group F d -3 m :3 cannot be built: the tables know no such setting", nullptr},
+      {"setting the tables do not know, CIF", "CIF",
+       cif_cell5 + "_symmetry_space_group_name_H-M 'P 4/m m m :R'\n" + xyz_loop + "O1 0 0 0\n",
+       "cannot be built: no Hermann-Mauguin symbol", nullptr},
+      {"Hall P 2", "CIF", cif_cell + "_symmetry_space_group_name_Hall 'P 2'\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr,
+       nullptr, [](const read_result& r) {
+         EXPECT_TRUE(spgr_equal(r.spg, group_of("P 1 1 2")));
+         EXPECT_EQ(r.spg.op_texts[1].trimmed(), "-x,-y,z");
+       }},
+      {"Hall P 2 after a blank", "CIF", cif_cell + "_symmetry_space_group_name_Hall ' P 2'\n" + xyz_loop +
+       "O1 0.1 0.2 0.3\n", nullptr, nullptr,
+       [](const read_result& r) { EXPECT_TRUE(spgr_equal(r.spg, group_of("P 1 1 2"))); }},
+      {"Hall A 2, DDL2 name", "CIF", cif_cell + "_space_group.name_Hall 'A 2'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_TRUE(spgr_equal(r.spg, group_of("A 1 1 2"))); }},
+      {"Hall I 2", "CIF", cif_cell + "_symmetry_space_group_name_Hall 'I 2'\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr,
+       nullptr, [](const read_result& r) { EXPECT_TRUE(spgr_equal(r.spg, group_of("I 1 1 2"))); }},
+      {"Hall C 2", "CIF", cif_cell + "_space_group_name_Hall 'C 2'\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr,
+       nullptr, [](const read_result& r) {
+         EXPECT_TRUE(spgr_equal(r.spg, hall_group("C 2")));
+         EXPECT_FALSE(spgr_equal(r.spg, group_of("C 2")));  // the H-M C 2 is C 1 2 1
+       }},
+      {"Hall P 2 beside its H-M symbol", "CIF",
+       cif_cell + "_symmetry_space_group_name_H-M 'P 1 1 2'\n_symmetry_space_group_name_Hall 'P 2'\n" + xyz_loop +
+           "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_TRUE(spgr_equal(r.spg, group_of("P 1 1 2"))); }},
+      {"Hall P 2 beside P 1 2 1", "CIF",
+       cif_cell + "_symmetry_space_group_name_H-M 'P 1 2 1'\n_symmetry_space_group_name_Hall 'P 2'\n" + xyz_loop +
+           "O1 0.1 0.2 0.3\n",
+       nullptr, "Line 9: the space group P 2 is not the group P 1 2 1 of line 8; the group of line 8 is used"},
+      {"B b m b", "CIF", cif_cell + "_symmetry_space_group_name_H-M 'B b m b'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, nullptr, [](const read_result& r) {
+         EXPECT_EQ(r.spg.number, 66);
+         EXPECT_TRUE(spgr_equal(r.spg, hall_group("-B 2b 2b")));
+       }},
+      {"Bbmb", "ZKF", "Cell 5 6 7 90 90 90\nSpgr Bbmb\nAtom O1 O 0.1 0.2 0.3 0.5 1\n", nullptr, nullptr,
+       [](const read_result& r) { EXPECT_TRUE(spgr_equal(r.spg, hall_group("-B 2b 2b"))); }},
+      {"B A M B of older files", "ZKF", "Cell 5 6 7 90 90 90\nSpgr B A M B\nAtom O1 O 0.1 0.2 0.3 0.5 1\n", nullptr,
+       nullptr, [](const read_result& r) { EXPECT_TRUE(spgr_equal(r.spg, hall_group("-B 2b 2b"))); }},
+      // 19. The number alone of a group of two origins or two sets of axes:
+      // the keyword file keeps the table's first row, the CIF origin 2; the
+      // setting used is said. SHELX files give their operators, never a number.
+      {"number alone of two origins, keyword file", "ZKF", "Cell 8 8 8 90 90 90\nSpgr 227\nAtom Fe1 Fe 0 0 0 0.5 1\n",
+       nullptr, "Line 2: the space group number 227 does not say its origin choice; origin choice 1 (F D -3 M:1) is used",
+       [](const read_result& r) {
+         EXPECT_EQ(r.spg.centric_code, 0);
+         EXPECT_EQ(r.atoms(1).mult, 8);
+       }},
+      {"number alone of two origins, CIF", "CIF",
+       cubic_cell + "_symmetry_Int_Tables_number 227\n" + xyz_loop + "Fe1 0 0 0\n", nullptr,
+       "Line 8: the space group number 227 does not say its origin choice; origin choice 2 (F D -3 M) is used",
+       [](const read_result& r) {
+         EXPECT_EQ(r.spg.centric_code, 2);
+         EXPECT_EQ(r.atoms(1).mult, 16);
+       }},
+      {"number alone of an orthorhombic group of two origins, CIF", "CIF",
+       cif_cell + "_space_group_IT_number 48\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr,
+       "Line 8: the space group number 48 does not say its origin choice; origin choice 2 (P N N N) is used"},
+      {"number alone of two origins, keyword file, tetragonal", "ZKF",
+       "Cell 5 5 7 90 90 90\nSpgr 141\nAtom O1 O 0.1 0.2 0.3 0.5 1\n", nullptr,
+       "Line 2: the space group number 141 does not say its origin choice; origin choice 1 (I 41/A M D:1) is used"},
+      {"number alone of two sets of axes, keyword file", "ZKF",
+       "Cell 5 5 7 90 90 120\nSpgr 166\nAtom O1 O 0.1 0.2 0.3 0.5 1\n", nullptr,
+       "Line 2: the space group number 166 does not say its axes; hexagonal axes (R -3 M) are used"},
+      {"number alone of two sets of axes, CIF, hexagonal cell", "CIF",
+       hex_cell + "_symmetry_Int_Tables_number 166\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr,
+       "Line 8: the space group number 166 does not say its axes; hexagonal axes (R -3 M) are used"},
+      {"number alone of two sets of axes, CIF, rhombohedral cell", "CIF",
+       rhombohedral_cell + "_symmetry_Int_Tables_number 146\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr,
+       "Line 8: the space group number 146 does not say its axes; rhombohedral axes (R 3:R) are used",
+       [](const read_result& r) { EXPECT_EQ(r.spg.multiplicity, 3); }},
+      {"number alone of one setting", "ZKF", "Cell 5 6 7 90 100 90\nSpgr 14\nAtom O1 O 0.1 0.2 0.3 0.5 1\n", nullptr,
+       nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.number, 14); }},
+      {"number beside a symbol of two origins", "CIF",
+       cubic_cell + "_symmetry_space_group_name_H-M 'F d -3 m :1'\n_symmetry_Int_Tables_number 227\n" + xyz_loop +
+           "Fe1 0 0 0\n",
+       nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.centric_code, 0); }},
   };
   return table;
 }

@@ -240,6 +240,12 @@ def build_cases(tmp):
         info = sgtbx.space_group_info(number=number)
         hm = gemmi.find_spacegroup_by_number(number).hm
         cases.append(("hm%03d" % number, info, hm))
+    # The number alone: the first setting of the number, origin choice 1
+    # where there are two (cctbx's reference is origin 2), hexagonal axes.
+    for number in range(1, 231):
+        kinds = {s.extension() for s in sgtbx.space_group_symbol_iterator() if s.number() == number}
+        info = sgtbx.space_group_info(symbol="%d:1" % number if "1" in kinds else "%d" % number)
+        cases.append(("num%03d" % number, info, "%d" % number))
     files = {}
     for name, info, text in cases:
         body, cell, sig, atoms = structure(rng, info, text)
@@ -301,14 +307,43 @@ def check_read(path, case, d):
                 fail("%s: beta sigma %d %r != adptbx %r" % (al, k, got["us"][k], want["beta_sigma"][k]))
 
 
+def number_warning(info, line):
+    """The warning of a group given by its number alone, when the number has
+    two origin choices or two sets of axes: the setting built is named."""
+    number = info.type().number()
+    kinds = {s.extension() for s in sgtbx.space_group_symbol_iterator() if s.number() == number}
+    universal = str(info)  # "F d -3 m :1", "R -3 m :H"
+    table = universal.upper().replace(" :", ":")
+    if table.endswith((":2", ":H")):
+        table = table[:-2]  # the table's rows without a suffix
+    if kinds & {"1", "2"}:
+        return ["Line %d: the space group number %d does not say its origin choice; origin choice %s (%s) is used" %
+                (line, number, universal[-1], table)]
+    if kinds & {"H", "R"}:
+        return ["Line %d: the space group number %d does not say its axes; %s axes (%s) are used" %
+                (line, number, "rhombohedral" if universal.endswith("R") else "hexagonal", table)]
+    return []
+
+
 def mode_zkf(dump, tmp):
     files = build_cases(tmp)
     res = by_file(run(dump, ("read", list(files), ["1"])))
+    warned = 0
     for path, case in files.items():
         if path not in res:
             fail("%s: no answer" % case[0])
             continue
-        check_read(path, case, parse_read(res[path]))
+        d = parse_read(res[path])
+        check_read(path, case, d)
+        # The SPGR line is the third; only a number alone of two settings warns.
+        want = number_warning(case[1], 3) if case[0].startswith("num") else []
+        warned += bool(want)
+        if d.get("warnings", []) != want:
+            fail("%s: warnings %r, expected %r" % (case[0], d.get("warnings", []), want))
+    two = {s.number() for s in sgtbx.space_group_symbol_iterator() if s.extension() in ("1", "R")}
+    print("%d numbers alone warned of their setting" % warned)
+    if warned != len(two) or warned < 20:
+        fail("%d numbers alone warned, cctbx lists %d of two settings" % (warned, len(two)))
     return len(files)
 
 
@@ -651,8 +686,9 @@ def iotbx_check(path, d):
             fail("%s: iotbx biso %r != 8 pi^2 %r" % (al, got["biso"], sc.u_iso))
 
 
-def cif_read_all(dump, paths, clean=False, with_iotbx=False):
-    """Every file against cifcheck; clean: files written here, which give no warning."""
+def cif_read_all(dump, paths, clean=False, with_iotbx=False, expected=None):
+    """Every file against cifcheck; clean: files written here, which give no
+    warning but those of expected (path: the warnings, in order)."""
     res = by_file(run(dump, ("cif", paths, ["1"])))
     for p in paths:
         if p not in res:
@@ -660,8 +696,9 @@ def cif_read_all(dump, paths, clean=False, with_iotbx=False):
             continue
         try:
             d = parse_read(res[p])
-            if clean and d.get("warnings"):
-                fail("%s: warnings %r" % (os.path.basename(p), d["warnings"]))
+            if clean and d.get("warnings", []) != (expected or {}).get(p, []):
+                fail("%s: warnings %r, expected %r" % (os.path.basename(p), d.get("warnings", []),
+                                                      (expected or {}).get(p, [])))
             cif_check(p, d)
             if with_iotbx and "error" not in d:
                 iotbx_check(p, d)
@@ -723,8 +760,12 @@ def write_world(path, k, info, cell, atoms):
     suffixes with a blank ("F d -3 m :1"), compact symbols ("Fd-3m:1"), the
     number alone, operators only, atoms as single items; "+" signs, occupancy
     and type symbol "?", labels with brackets and primes, anisotropic atoms
-    without U_iso."""
+    without U_iso. Returns the warnings the reader must give: for the number
+    alone of a group of two origins or two sets of axes, the setting it
+    builds (cctbx's reference setting of the number, origin 2 or hexagonal
+    axes)."""
     layout = k % 5
+    warnings = []
     lines = ["data_world_%d" % k]
     for n, v in zip(["length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"], cell):
         lines.append("_cell_%s %s" % (n, "%.4f(3)" % v if n.startswith("length") else "%.3f" % v))
@@ -737,6 +778,7 @@ def write_world(path, k, info, cell, atoms):
         lines.append("_space_group_name_H-M_alt %s" % symbol.replace(" ", ""))
     elif layout == 2 and reference:
         lines.append("_space_group_IT_number %d" % number)
+        warnings += number_warning(info, len(lines))
     elif layout == 3:
         lines += ["loop_", "_space_group_symop_operation_xyz"] + \
                  ["'%s'" % op.as_xyz() for op in info.group().all_ops()]
@@ -774,6 +816,7 @@ def write_world(path, k, info, cell, atoms):
         lines += [" ".join([n] + ["%.6f" % v for v in a["uani"]]) for n, a in an]
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
+    return warnings
 
 
 def mode_cifworld(dump, tmp):
@@ -784,14 +827,16 @@ def mode_cifworld(dump, tmp):
         info = sgtbx.space_group_info(symbol)
         sub = [s for s in gen_structures_of(rng, [info])]
         structures += sub
-    paths = []
+    paths, expected = [], {}
     for k, (info, cell, atoms) in enumerate(structures):
         for variant in range(2):
             p = os.path.join(tmp, "world_%03d_%d.cif" % (k, variant))
             # Both variants in different layouts; one atom alone now and then.
-            write_world(p, 2 * k + variant, info, cell, atoms if variant == 0 or k % 4 else atoms[:1])
+            expected[p] = write_world(p, 2 * k + variant, info, cell, atoms if variant == 0 or k % 4 else atoms[:1])
             paths.append(p)
-    n = cif_read_all(dump, paths, clean=True, with_iotbx=True)
+    n = cif_read_all(dump, paths, clean=True, with_iotbx=True, expected=expected)
+    if sum(1 for w in expected.values() if w) < 2:
+        fail("only %d files give a number of two settings alone" % sum(1 for w in expected.values() if w))
     # iotbx builds no structure from a group given by its number alone; every
     # other layout written here it must build.
     print("iotbx.cif built %d files, refused %d" % (IOTBX["built"], IOTBX["refused"]))

@@ -52,7 +52,7 @@ TEST(space_group_constructor, routes_without_mode) {
 TEST(space_group_constructor, explicit_hms_mode_follows_the_rules_for_the_seven_rows) {
   // Without a mode these rows are built from their Hall symbols (another
   // origin than the rules give); an explicit HMS mode keeps the rules.
-  for (std::string_view symbol : {"P N M 21", "P 21 N M", "P M 21 N", "B A M B", "C 4 2 21", "C -4 B 2", "F -4 D 2"}) {
+  for (std::string_view symbol : {"P N M 21", "P 21 N M", "P M 21 N", "B B M B", "C 4 2 21", "C -4 B 2", "F -4 D 2"}) {
     SCOPED_TRACE(symbol);
     auto g = std::make_unique<space_group>();
     set_spacegroup(symbol, *g, "HMS");
@@ -165,6 +165,22 @@ TEST(space_group_constructor, setting_suffixes_with_blanks_and_compact_symbols) 
       {"I41/amd", "-I 4bd 2", "I 41/A M D"},         {"Fd-3m:1", "F 4d 2 3 -1d", "F D -3 M:1"},
       {"R-3m", "-R 3 2\"", "R -3 M"},                {"R-3m:R", "-P 3* 2", "R -3 M:R"},
       {"Ia3d", "-I 4bd 2c 3", "I A 3 D"},  // the table's last row
+      // Full symbols of every system, with their suffixes, spaced, compact
+      // and with bracketed screws: the rows of their short symbols.
+      {"F 41/d -3 2/m :1", "F 4d 2 3 -1d", "F D -3 M:1"}, {"F41/d-32/m", "-F 4vw 2vw 3", "F D -3 M"},
+      {"P 4/m 2/m 2/m", "-P 4 2", "P 4/M M M"},           {"P4/m2/m2/m", "-P 4 2", "P 4/M M M"},
+      {"I 41/a 2/m 2/d :1", "I 4bw 2bw -1bw", "I 41/A M D:1"}, {"P 4(2)/n 2/b 2/c", "-P 4ac 2b", "P 42/N B C"},
+      {"R -3 2/m :R", "-P 3* 2", "R -3 M:R"},             {"R -3 2/c", "-R 3 2\"c", "R -3 C"},
+      {"P -3 1 2/m", "-P 3 2", "P -3 1 M"},               {"P-32/m1", "-P 3 2\"", "P -3 M 1"},
+      {"P 63/m 2/m 2/c", "-P 6c 2c", "P 63/M M C"},       {"P 2/m -3", "-P 2 2 3", "P M -3"},
+      {"P 4/m 3 2/m", "-P 4 2 3", "P M 3 M"},             {"P4/m32/m", "-P 4 2 3", "P M 3 M"},
+      {"I 41/a -3 2/d", "-I 4bd 2c 3", "I A -3 D"},
+      // Other choices of a row named by its suffix, and a group of one origin.
+      {"F d 3 :1", "F 2 2 3 -1d", "F D -3:1"},            {"C c c b :1", "C 2 2 -1bc", "C C C B:1"},
+      {"P 21/c :1", "-P 2ybc", "P 21/C"},
+      // B b m b, the bca setting of C c c m, and the name the table gave it once.
+      {"B b m b", "-B 2b 2b", "B B M B"},                 {"Bbmb", "-B 2b 2b", "B B M B"},
+      {"B A M B", "-B 2b 2b", "B B M B"},
   };
   for (const c& k : cases) {
     SCOPED_TRACE(k.symbol);

@@ -32,6 +32,16 @@ cctbx.sgtbx.space_group(hall of the row).
            68, both origins of 68) by its e symbol, spaced, compact and in
            lower case, with its setting suffix: the group cctbx reads from
            the same text.
+  forms:   every setting of the table (its rows, as the dump lists them) in
+           each form a file writes it: the short symbol of the row, the full
+           symbol (derived here from cctbx's group: the axis, 2 or 21, 4 or
+           4x, along the normal of each plane; spaced, compact and with the
+           screws in brackets, with the row's setting suffix), the Hall
+           symbol as a Hall item is read (mode HAL; gemmi's operators of the
+           same text checked against cctbx's), and the number of the default
+           row: each must build the row's own group with its number. Prints
+           per form the symbols tried, wrong, refused and number 0; any of
+           the last three fails.
   closure: every group from random generating subsets of its operators (mode
            GEN, three seeds), and from its full operator list (mode FIX).
   wyckoff: the special positions of every group with a Wyckoff row: number of
@@ -781,9 +791,122 @@ def run_eglide(rows):
         problem("only %d settings had an e symbol that cctbx reads" % len(settings))
 
 
+def row_full_symbols(i, number, hm, group, by_hm):
+    """The full symbols of a row that differ from its short symbol, with the
+    row's setting suffix: orthorhombic groups of class mmm (a 2 where the
+    group has a pure twofold rotation along the axis, 21 where it has screws
+    only), the centrosymmetric tetragonal, trigonal, hexagonal and cubic
+    groups (full_symbols). A row with a suffix takes the full symbol of the
+    row without it (origin and axes do not change the symbol); monoclinic
+    rows are their own full symbols already, the short ones beside them."""
+    base, colon, suffix = hm.partition(":")
+    if colon and base in by_hm:
+        group = sgtbx.space_group(by_hm[base])
+    if not group.is_centric() or number < 16:
+        return []
+    fields = base.split()
+    if number <= 74:
+        twofolds = ((1, 0, 0, 0, -1, 0, 0, 0, -1), (-1, 0, 0, 0, 1, 0, 0, 0, -1), (-1, 0, 0, 0, -1, 0, 0, 0, 1))
+        axes = []
+        for k in range(3):
+            pure = any(tuple(op.r().num()) == twofolds[k] and Fraction(op.t().num()[k], op.t().den()) % 1 == 0
+                       for op in group.all_ops())
+            axes.append("2" if pure else "21")
+        out = [fields[0] + " " + " ".join(a + "/" + p.lower() for a, p in zip(axes, fields[1:]))]
+    else:
+        system = "tetragonal" if number <= 142 else "hexagonal" if number <= 194 else "cubic"
+        out = [" ".join(f[:1] + f[1:].lower() if "/" in f else f for f in symbol.split())
+               for symbol in full_symbols(fields, group, system)]
+        if not out:
+            problem("row %d %r: no full symbol derived" % (i, hm))
+    return [f + (" :" + suffix if colon else "") for f in out]
+
+
+def bracketed(symbol):
+    """The screws of a symbol with their subscripts in brackets ("P 4(2)/m")."""
+    return re.sub(r"(?<![0-9])([2-6])([1-5])(?![0-9])", r"\1(\2)", symbol)
+
+
+def run_forms(rows):
+    by_hm = {hm: hall for i, number, hm, hall, note in rows}
+    first = {}
+    for i, number, hm, hall, note in rows:
+        first.setdefault(number, (i, hall))
+    requests, meta = [], []
+
+    def want(form, request, label, ref, number):
+        requests.append(request)
+        meta.append((form, label, ref, number))
+
+    settings = set()
+    for i, number, hm, hall, note in rows:
+        ref = sgtbx.space_group(hall)
+        settings.add(frozenset(cell_set(ref)))
+        want("short", "build|-|%s|" % hm, "row %d %r" % (i, hm), ref, number)
+        for full in row_full_symbols(i, number, hm, ref, by_hm):
+            compact = full.replace(" ", "")
+            want("full", "build|-|%s|" % full, "row %d full %r" % (i, full), ref, number)
+            want("full compact", "build|-|%s|" % compact, "row %d full %r" % (i, compact), ref, number)
+            if bracketed(full) != full:
+                for text in (bracketed(full), bracketed(compact)):
+                    want("bracketed", "build|-|%s|" % text, "row %d full %r" % (i, text), ref, number)
+        if bracketed(hm) != hm:
+            for text in (bracketed(hm), bracketed(hm.replace(" ", ""))):
+                want("bracketed", "build|-|%s|" % text, "row %d %r" % (i, text), ref, number)
+        if cell_set(ref) != {key_of(sgtbx.rt_mx(op.triplet())) for op in gemmi.symops_from_hall(hall)}:
+            problem("row %d: gemmi and cctbx read the Hall symbol %r differently" % (i, hall))
+        want("hall", "build|HAL|%s|" % hall, "row %d Hall %r" % (i, hall), ref, number)
+    # The symbol cctbx writes for each setting of its list ("B b m b",
+    # "C c c a :1", "R -3 m :H"), a short symbol as a file holds it.
+    for sym in sgtbx.space_group_symbol_iterator():
+        text = sym.universal_hermann_mauguin()
+        want("cctbx", "build|-|%s|" % text, "cctbx's %r" % text, sgtbx.space_group(sym.hall()), sym.number())
+    for number in range(1, 231):
+        i = {13: 111, 15: 139}.get(number, first[number][0])
+        want("number", "build|-|%d|" % number, "number %d" % number, sgtbx.space_group(rows[i - 1][3]), number)
+    # A message of several lines is one answer.
+    answers = []
+    for line in ask(requests):
+        if answers and not line.startswith(("ok|", "err|")):
+            answers[-1] += " " + line
+        else:
+            answers.append(line)
+    if len(answers) != len(requests):
+        sys.exit("%d answers to %d requests" % (len(answers), len(requests)))
+    counts = {}
+    for (form, label, ref, number), line in zip(meta, answers):
+        c = counts.setdefault(form, [0, 0, 0, 0])
+        c[0] += 1
+        d, err = parse_build(line)
+        if d is None:
+            c[2] += 1
+            problem("%s: refused: %s" % (label, err))
+            continue
+        if our_set(d["ops"], label) != cell_set(ref):
+            c[1] += 1
+            problem("%s: another group than cctbx's %s (%d operators, cctbx %d)" %
+                    (label, ref.type().hall_symbol(), d["mult"], ref.order_z()))
+        if d["number"] == 0:
+            c[3] += 1
+            problem("%s: number 0" % label)
+        elif d["number"] != number:
+            c[1] += 1
+            problem("%s: number %d, expected %d" % (label, d["number"], number))
+    listed = [frozenset(cell_set(sgtbx.space_group(s.hall()))) for s in sgtbx.space_group_symbol_iterator()]
+    held = sum(1 for s in listed if s in settings)
+    print("%d settings in %d rows; %d of the %d settings of cctbx's list" % (len(settings), len(rows), held, len(listed)))
+    for form in ("short", "cctbx", "full", "full compact", "bracketed", "hall", "number"):
+        tried, wrong, refused, zero = counts.get(form, [0, 0, 0, 0])
+        print("%-12s %4d tried, %d wrong, %d refused, %d number 0" % (form, tried, wrong, refused, zero))
+    if held != 530 or len(listed) != 530:
+        problem("the table holds %d of the %d settings of cctbx" % (held, len(listed)))
+    if counts.get("full", [0])[0] < 200:
+        problem("only %d full symbols tried" % counts.get("full", [0])[0])
+
+
 rows = table_rows()
 {"keys": run_keys, "itc": run_itc, "hms": run_hms, "closure": run_closure, "names": run_names, "wyckoff": run_wyckoff,
- "eglide": run_eglide}[MODE](rows)
+ "eglide": run_eglide, "forms": run_forms}[MODE](rows)
 if problems:
     print("%d problems" % len(problems))
     for p in problems[:int(__import__("os").environ.get("NPROB", "20"))]:

@@ -117,7 +117,7 @@ TEST(SpaceGroupRows, BlocksOrderAndDefaultRows) {
 
 TEST(SpaceGroupRows, RowsThatReadersHold) {
   const std::pair<int, const char*> held[] = {{211, "P N M 21"}, {213, "P 21 N M"}, {215, "P M 21 N"},
-                                              {375, "B A M B"},  {429, "C 4 2 21"}, {457, "C -4 B 2"},
+                                              {375, "B B M B"},  {429, "C 4 2 21"}, {457, "C -4 B 2"},
                                               {463, "F -4 D 2"}, {1, "P 1"},       {612, "I A 3 D"}};
   for (auto [row, hm] : held) EXPECT_EQ(spgr_table_row(row).hm, hm) << row;
   EXPECT_EQ(spgr_table_row(1).asu, (std::array<int, 6>{0, 0, 0, 24, 24, 24}));
