@@ -7,8 +7,10 @@ Every structure is built here with cctbx (space group, Wyckoff positions,
 random cell of the group's crystal system, anisotropic values) and written as
 a keyword structure file in the temporary folder.
 
-zkf: each of cctbx's 530 settings, the group given by its Hall symbol, and the
-  230 reference settings by their Hermann-Mauguin symbol. The cell and its
+zkf: each of cctbx's 530 settings, the group given by its Hall symbol, the
+  230 reference settings by their Hermann-Mauguin symbol, and the 230 numbers
+  alone (the table's first setting: origin choice 1, hexagonal axes; the
+  warning naming it where the number has two). The cell and its
   reciprocal lengths and volume against gemmi.UnitCell; the group's operators
   as a set (rotation, translation mod 1) against
   sgtbx.space_group_info(symbol).group(); each atom's multiplicity against
@@ -32,6 +34,10 @@ cifworld: CIFs written here in the layouts other programs write (also
   cifgen, cifworld and shx: every file is also read, written as a keyword
   structure file and read back: the same operators, labels, elements,
   multiplicities, coordinates, occupancies and U to the printed precision.
+cifsymbols: every setting of cctbx's 530 as a CIF of its Hall item alone (the
+  three names in turn) and of its H-M item alone, and every number alone, with
+  the warning naming the setting of a number of two origins or two sets of
+  axes; compared with cifcheck below.
 cifpkg: the CIFs that Debian packages install (iotbx, smtbx, pyobjcryst), and
 cifreal: the real CIFs of ../shared/data/realfiles, read where they are,
   compared likewise.
@@ -532,7 +538,7 @@ def cif_expect(path):
                 symbol += " :R"
             group = sgtbx.space_group_info(symbol=symbol).group()
         elif hall is not None:
-            group = sgtbx.space_group("Hall: " + gemmi.cif.as_string(hall))
+            group = sgtbx.space_group_info(symbol="Hall: " + gemmi.cif.as_string(hall)).group()
         else:
             group = sgtbx.space_group_info(number=int(gemmi.cif.as_number(number))).group()
     st = gemmi.make_small_structure_from_block(blk)
@@ -843,6 +849,47 @@ def mode_cifworld(dump, tmp):
     if IOTBX["built"] < 0.75 * len(paths):
         fail("iotbx.cif built only %d of %d files" % (IOTBX["built"], len(paths)))
     zkf_roundtrip_check(dump, paths, "cif")
+    return n
+
+
+def mode_cifsymbols(dump, tmp):
+    """Every setting of cctbx's list (530) as a CIF whose one symbol item is
+    its Hall symbol (the three names of the Hall item in turn) and as one
+    whose item is its Hermann-Mauguin symbol as cctbx writes it ("C c c a :1",
+    "R 3 :R"); every number alone (230), with the warning of a number of two
+    settings. Each read against cifcheck (the group from cctbx's reading of the
+    same item); no other warning."""
+    rng = random.Random(146)
+    settings = list(sgtbx.space_group_symbol_iterator())
+    infos = [sgtbx.space_group_info(symbol="Hall: " + s.hall()) for s in settings]
+    numbers = [sgtbx.space_group_info(number=n) for n in range(1, 231)]
+    paths, expected = [], {}
+    hall_names = ("_symmetry_space_group_name_Hall", "_space_group_name_Hall", "_space_group.name_Hall")
+    items = []
+    for k, (sym, info) in enumerate(zip(settings, infos)):
+        items.append(("hall_%03d" % k, info, "%s '%s'" % (hall_names[k % 3], sym.hall().strip())))
+        items.append(("hm_%03d" % k, info, "_symmetry_space_group_name_H-M '%s'" % sym.universal_hermann_mauguin()))
+    for info in numbers:
+        items.append(("number_%03d" % info.type().number(), info, "_space_group_IT_number %d" % info.type().number()))
+    for (name, info, item), (_, cell, atoms) in zip(items, gen_structures_of(rng, [i[1] for i in items])):
+        lines = ["data_%s" % name]
+        for n, v in zip(["length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"], cell):
+            lines.append("_cell_%s %s" % (n, "%.4f" % v if n.startswith("length") else "%.3f" % v))
+        lines.append(item)
+        p = os.path.join(tmp, name + ".cif")
+        expected[p] = number_warning(info, len(lines)) if name.startswith("number") else []
+        lines += ["loop_"] + ["_atom_site_" + c for c in ("label", "type_symbol", "fract_x", "fract_y", "fract_z",
+                                                          "occupancy", "U_iso_or_equiv")]
+        lines += ["%s %s %.5f %.5f %.5f %.3f %.4f" % (a["label"], a["el"], a["x"][0], a["x"][1], a["x"][2], a["occ"],
+                                                      a["u"]) for a in atoms]
+        with open(p, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        paths.append(p)
+    n = cif_read_all(dump, paths, clean=True, expected=expected)
+    warned = sum(1 for w in expected.values() if w)
+    print("cifsymbols: %d files, %d numbers alone of two settings" % (len(paths), warned))
+    if len(settings) != 530 or warned < 20:
+        fail("%d settings, %d numbers of two settings" % (len(settings), warned))
     return n
 
 
@@ -1343,7 +1390,7 @@ def main():
     dump, mode = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
         n = {"zkf": mode_zkf, "roundtrip": mode_roundtrip, "job": mode_job, "cifgen": mode_cifgen,
-             "cifreal": mode_cifreal, "cifpkg": mode_cifpkg, "cifworld": mode_cifworld, "shx": mode_shx,
+             "cifreal": mode_cifreal, "cifpkg": mode_cifpkg, "cifworld": mode_cifworld, "cifsymbols": mode_cifsymbols, "shx": mode_shx,
              "shxtpl": mode_shxtpl, "ciftpl": mode_ciftpl, "sites": mode_sites}[mode](dump, tmp)
     print("%s: %d cases, %d failures" % (mode, n, len(FAILS)))
     return 1 if FAILS or n == 0 else 0
