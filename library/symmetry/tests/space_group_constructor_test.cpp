@@ -192,6 +192,12 @@ TEST(space_group_constructor, setting_suffixes_with_blanks_and_compact_symbols) 
     ASSERT_FALSE(symm_error) << symm_error_message.str();
     EXPECT_EQ(cell_ops(*g), cell_ops(*ref));
   }
+  // What only looks like a full symbol is not read as a short one: a sixfold
+  // axis before a cubic plane, a centred unique axis of no table row.
+  for (std::string_view symbol : {"P 6/m -3 2/m", "C 1 1 2/m"}) {
+    SCOPED_TRACE(symbol);
+    EXPECT_EQ(build(symbol)->number, 0);
+  }
   // Hall symbols and numbers are not taken for compact symbols.
   EXPECT_EQ(build("-P 2ybc")->number, 14);
   EXPECT_EQ(build("62")->number, 62);
