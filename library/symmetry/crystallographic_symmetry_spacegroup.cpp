@@ -331,6 +331,9 @@ std::string table_form_of_symbol(std::string_view symbol) {
   // and ":H" are the table's rows without a suffix. An origin choice given
   // to a group of one origin ("P 21/c :1") names that group.
   const int row = row_of_hm_text(base);
+  // The row's own setting note as a suffix ("P 1 21/c 1 :b1", "P b n m :cab").
+  if (row > 0 && suffix == u_case(std::string(spgr_table_row(row).setting_note.trimmed())))
+    return std::string(spgr_table_row(row).hm.trimmed());
   if (row > 0 && suffix.size() == 1) {
     const spgr_info_row& named = spgr_table_row(row);
     const std::string note(named.setting_note.trimmed());

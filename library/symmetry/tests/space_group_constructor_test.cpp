@@ -177,7 +177,8 @@ TEST(space_group_constructor, setting_suffixes_with_blanks_and_compact_symbols) 
       {"I 41/a -3 2/d", "-I 4bd 2c 3", "I A -3 D"},
       // Other choices of a row named by its suffix, and a group of one origin.
       {"F d 3 :1", "F 2 2 3 -1d", "F D -3:1"},            {"C c c b :1", "C 2 2 -1bc", "C C C B:1"},
-      {"P 21/c :1", "-P 2ybc", "P 21/C"},
+      {"P 21/c :1", "-P 2ybc", "P 21/C"},                 {"P 1 21/c 1 :b1", "-P 2ybc", "P 1 21/C 1"},
+      {"A 1 2/n 1:b2", "-A 2yac", "A 1 2/N 1"},
       // B b m b, the bca setting of C c c m, and the name the table gave it once.
       {"B b m b", "-B 2b 2b", "B B M B"},                 {"Bbmb", "-B 2b 2b", "B B M B"},
       {"B A M B", "-B 2b 2b", "B B M B"},
