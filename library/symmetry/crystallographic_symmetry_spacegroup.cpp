@@ -1,8 +1,11 @@
 // crystallographic_symmetry: the space-group constructor and the
 // multiplication table of a group.
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numerics/math_gen.h"  // modulo_lat
@@ -257,8 +260,10 @@ bool hm_fields(std::string_view base, char& letter, std::vector<std::string>& fi
 // orthorhombic symbol, the first field of a cubic one; "P 4/m", "P 63/m"
 // and "P 21/c" keep theirs). A symbol the table knows as it is written (the
 // full monoclinic symbols "P 1 21/c 1") and one whose short form names no
-// row of the table come back unchanged.
-std::string short_of_full(std::string_view symbol) {
+// row of the table come back unchanged. The axes taken out, with the field
+// each stood in (0 to 2), go to *axes when given.
+std::string short_of_full(std::string_view symbol, std::vector<std::pair<int, std::string>>* axes = nullptr) {
+  if (axes) axes->clear();
   const std::string s(trim_both(symbol));
   const std::size_t colon = s.find(':');
   const std::string base(trim_both(std::string_view(s).substr(0, colon == std::string::npos ? s.size() : colon)));
@@ -281,21 +286,83 @@ std::string short_of_full(std::string_view symbol) {
   const bool orthorhombic =
       fields.size() == 3 && std::all_of(fields.begin(), fields.end(), [&](const std::string& f) { return axis_and_plane(f, true); });
   std::string out(1, letter);
-  bool changed = false;
+  std::vector<std::pair<int, std::string>> taken;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     std::string f = fields[k];
     if ((k > 0 || orthorhombic || cubic) && axis_and_plane(f, k > 0 && !cubic)) {
+      taken.emplace_back(static_cast<int>(k), f.substr(0, f.find('/')));
       f = f.substr(f.find('/') + 1);
-      changed = true;
     }
     out += ' ';
     out += f;
   }
-  if (!changed) return s;
+  if (taken.empty()) return s;
   // The older cubic short symbols without the bar ("P m 3 m") are rows too.
   const std::string e_free = without_e_glide(out);
   if (row_of_hm_text(e_free) <= 0) return s;
+  if (axes) *axes = std::move(taken);
   return out + suffix;
+}
+
+// True when the group holds every axis that a full symbol writes before its
+// planes ("21" in "P 4/m 21/m 2/m" along a, "41" in "F 41/d -3 2/m" along
+// a): an operator of that rotation whose screw part, the mean of its
+// translation over the rotation's powers, is the axis's (a translation of
+// the lattice along the axis apart). Parallel axes of one direction may be
+// of two kinds (the twofold and 21 axes along [110] of a P cell), so every
+// lattice shift of an operator counts. Symbols on rhombohedral axes are not
+// checked.
+bool written_axes_hold(const std::vector<std::pair<int, std::string>>& axes, const space_group& g, bool rhombohedral) {
+  if (axes.empty() || rhombohedral || g.number < 16) return true;
+  const int n = g.number;
+  const int system = n <= 74 ? 0 : n <= 142 ? 1 : n <= 194 ? 2 : 3;  // orthorhombic, tetragonal, hexagonal, cubic
+  struct direction {
+    std::array<int, 9> rotation;
+    vec3f axis;
+  };
+  const direction a2{{1, 0, 0, 0, -1, 0, 0, 0, -1}, vec3f{{1, 0, 0}}};
+  const direction b2{{-1, 0, 0, 0, 1, 0, 0, 0, -1}, vec3f{{0, 1, 0}}};
+  const direction c2{{-1, 0, 0, 0, -1, 0, 0, 0, 1}, vec3f{{0, 0, 1}}};
+  const direction ab2{{0, 1, 0, 1, 0, 0, 0, 0, -1}, vec3f{{1, 1, 0}}};
+  const direction hex_a2{{1, -1, 0, 0, -1, 0, 0, 0, -1}, vec3f{{1, 0, 0}}};
+  const direction hex_ab2{{0, -1, 0, -1, 0, 0, 0, 0, -1}, vec3f{{1, -1, 0}}};
+  const direction a4{{1, 0, 0, 0, 0, -1, 0, 1, 0}, vec3f{{1, 0, 0}}};
+  for (const auto& [field, written] : axes) {
+    const int order = written[0] - '0';
+    const int screw = written.size() > 1 ? written[1] - '0' : 0;
+    const direction* d = nullptr;
+    if (system == 0) d = field == 0 ? &a2 : field == 1 ? &b2 : &c2;
+    else if (system == 1) d = field == 1 ? &a2 : &ab2;
+    else if (system == 2) d = field == 1 ? &hex_a2 : &hex_ab2;
+    else d = field == 0 ? (order == 4 ? &a4 : &a2) : &ab2;
+    const mat3i r = mat3i::from_rows(d->rotation);
+    const float want = static_cast<float>(screw) / static_cast<float>(order);
+    const float norm = d->axis[0] * d->axis[0] + d->axis[1] * d->axis[1] + d->axis[2] * d->axis[2];
+    bool found = false;
+    for (int k = 0; k < std::min(g.multiplicity, max_sym_ops) && !found; ++k) {
+      const sym_oper& op = g.ops[static_cast<std::size_t>(k)];
+      if (!(op.rotation == r)) continue;
+      for (int shift = 0; shift < 27 && !found; ++shift) {
+        vec3f cur{{op.translation[0] + static_cast<float>(shift % 3 - 1),
+                   op.translation[1] + static_cast<float>(shift / 3 % 3 - 1),
+                   op.translation[2] + static_cast<float>(shift / 9 - 1)}};
+        vec3f total{};
+        for (int p = 0; p < order; ++p) {
+          for (int i = 0; i < 3; ++i) total[i] += cur[i];
+          vec3f next{};
+          for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) next[i] += static_cast<float>(r(i + 1, j + 1)) * cur[j];
+          cur = next;
+        }
+        const float along = (total[0] * d->axis[0] + total[1] * d->axis[1] + total[2] * d->axis[2]) /
+                            (static_cast<float>(order) * norm);
+        const float off = along - want - std::round(along - want);
+        found = std::fabs(off) < 1.0e-3f;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
 }
 
 // The row that stood in the table under another name: "B A M B", a symbol
@@ -470,8 +537,14 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
   // A setting suffix written with blanks ("F d -3 m :1", "R -3 m :R") or a
   // compact symbol ("P21/c", "Fm-3m", "P6_3/mmc") names the table's row.
   const std::string table_symbol = table_form_of_symbol(symbol);
-  if (generators == nullptr && !(mode_text.has_value() && u_case(left_adjusted(*mode_text)).substr(0, 3) == "HAL"))
+  // A full symbol ("P 4/m 2/m 2/m") is read as its short one; the axes it
+  // writes before its planes must then be the group's.
+  std::vector<std::pair<int, std::string>> written_axes;
+  const std::string given(trim_both(symbol));
+  if (generators == nullptr && !(mode_text.has_value() && u_case(left_adjusted(*mode_text)).substr(0, 3) == "HAL")) {
+    short_of_full(renamed_row(without_subscript_brackets(symbol)), &written_axes);
     symbol = table_symbol;
+  }
   // The tables are made available to the callers; the build itself reads the
   // built-in rows, so refilling 150 KB of rows at every build (to undo a
   // caller's change to a row) is not needed.
@@ -665,6 +738,13 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
       }
     }
     g.multiplicity = static_cast<int>(total);
+  }
+  if (!written_axes_hold(written_axes, g, g.table_setting.view().starts_with("R"))) {
+    const std::string hm(g.hm_symbol.trimmed());
+    reset_record(g);  // no group is built
+    set_error(symm_error, symm_error_message, " The axes of the full symbol ", given, " are not those of its group ",
+              hm);
+    return;
   }
 
   for (int i = 0; i < std::min(g.multiplicity, max_sym_ops); ++i)

@@ -446,6 +446,8 @@ const std::vector<ruling>& rulings() {
          EXPECT_EQ(r.spg.number, 194);
          EXPECT_TRUE(spgr_equal(r.spg, group_of("P 63/m m c")));
        }},
+      {"full symbol of axes its group lacks", "ZKF", "Cell 5 5 7 90 90 90\nSpgr P 4/m 21/m 2/m\nAtom O1 O 0 0 0 0.5 1\n",
+       " Line 2: the space group P 4/m 21/m 2/m cannot be built: The axes of the full symbol", nullptr},
       {"setting the tables do not know", "ZKF", "Cell 8 8 8 90 90 90\nSpgr F d -3 m :3\nAtom O1 O 0 0 0 0.5 1\n",
        " Line 2: the space group F d -3 m :3 cannot be built: the tables know no such setting", nullptr},
       {"setting the tables do not know, CIF", "CIF",

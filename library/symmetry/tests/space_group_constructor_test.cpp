@@ -199,6 +199,12 @@ TEST(space_group_constructor, setting_suffixes_with_blanks_and_compact_symbols) 
     SCOPED_TRACE(symbol);
     EXPECT_EQ(build(symbol)->number, 0);
   }
+  // Both kinds of axis of one direction, where the group has both: the 41
+  // and 43 axes along a of F d -3 m, the 2 and 21 axes along [110] of
+  // P 4/m m m and along a of P 63/m m c.
+  EXPECT_EQ(build("F 43/d -3 2/m")->number, 227);
+  EXPECT_EQ(build("P 4/m 2/m 21/m")->number, 123);
+  EXPECT_EQ(build("P 63/m 21/m 2/c")->number, 194);
   // Hall symbols and numbers are not taken for compact symbols.
   EXPECT_EQ(build("-P 2ybc")->number, 14);
   EXPECT_EQ(build("62")->number, 62);
@@ -245,6 +251,12 @@ TEST(space_group_constructor, failures_report_their_message) {
       {"", "GEN", " Generators should be provided in GEN calling Set_SpaceGroup"},
       {"Q 1", "ITC", " Problems in SpaceGroup: Q 1 => the HM symbol or the number is incorrect"},
       {"P 5", std::nullopt, " Wrong rotation order in Hall symbol: P 5"},
+      // A full symbol must write the axes of its group.
+      {"P 4/m 21/m 2/m", std::nullopt, " The axes of the full symbol P 4/m 21/m 2/m are not those of its group P 4/M M M"},
+      {"P21/m21/m21/m", std::nullopt, " The axes of the full symbol P21/m21/m21/m are not those of its group P M M M"},
+      {"F 4/d -3 2/m :1", std::nullopt,
+       " The axes of the full symbol F 4/d -3 2/m :1 are not those of its group F D -3 M:1"},
+      {"P 42/m -3 2/m", std::nullopt, " The axes of the full symbol P 42/m -3 2/m are not those of its group P M -3 M"},
   };
   for (const c& k : cases) {
     SCOPED_TRACE(k.symbol);

@@ -822,6 +822,42 @@ def row_full_symbols(i, number, hm, group, by_hm):
     return [f + (" :" + suffix if colon else "") for f in out]
 
 
+ORTHO_TWOFOLD = {1: ("x,-y,-z", (1, 0, 0)), 2: ("-x,y,-z", (0, 1, 0)), 3: ("-x,-y,z", (0, 0, 1))}
+
+
+def other_axes(full, number, group):
+    """The full symbol with one written axis replaced by another of its order
+    ("P 4/m 21/m 2/m" for "P 4/m 2/m 2/m"), each with whether the group has
+    such an axis along that direction (cctbx's operators, every lattice shift:
+    screws); rows on rhombohedral axes are left out."""
+    base, colon, suffix = full.partition(":")
+    if suffix.strip() == "R":
+        return []
+    fields = base.split()
+    system = ("orthorhombic" if number <= 74 else "tetragonal" if number <= 142 else
+              "hexagonal" if number <= 194 else "cubic")
+    out = []
+    for f in range(1, len(fields)):
+        axis, slash, plane = fields[f].partition("/")
+        if not slash or (f == 1 and system in ("tetragonal", "hexagonal")):
+            continue  # the principal axis keeps its place in the short symbol
+        if system == "orthorhombic":
+            rtext, direction = ORTHO_TWOFOLD[f]
+        elif system == "cubic" and f == 1 and axis[0] == "4":
+            rtext, direction = FOURFOLD_A, (1, 0, 0)
+        else:
+            rtext, direction = TWOFOLD[(system, f)]
+        order = int(axis[0])
+        have = screws(group, rtext, order, direction)
+        for other in ([str(order)] + [str(order) + str(k) for k in range(1, order)]):
+            if other == axis:
+                continue
+            text = " ".join(fields[:f] + [other + "/" + plane] + fields[f + 1:]) + (colon + suffix if colon else "")
+            screw = Fraction(int(other[1:]) if len(other) > 1 else 0, order)
+            out.append((text, screw in have))
+    return out
+
+
 def bracketed(symbol):
     """The screws of a symbol with their subscripts in brackets ("P 4(2)/m")."""
     return re.sub(r"(?<![0-9])([2-6])([1-5])(?![0-9])", r"\1(\2)", symbol)
@@ -847,6 +883,12 @@ def run_forms(rows):
             compact = full.replace(" ", "")
             want("full", "build|-|%s|" % full, "row %d full %r" % (i, full), ref, number)
             want("full compact", "build|-|%s|" % compact, "row %d full %r" % (i, compact), ref, number)
+            for text, holds in other_axes(full, number, ref):
+                if holds:
+                    want("other axes", "build|-|%s|" % text, "row %d full %r" % (i, text), ref, number)
+                else:
+                    want("other axes", "build|-|%s|" % text, "row %d full %r (no such axis)" % (i, text), None,
+                         number)
             if bracketed(full) != full:
                 for text in (bracketed(full), bracketed(compact)):
                     want("bracketed", "build|-|%s|" % text, "row %d full %r" % (i, text), ref, number)
@@ -878,6 +920,11 @@ def run_forms(rows):
         c = counts.setdefault(form, [0, 0, 0, 0])
         c[0] += 1
         d, err = parse_build(line)
+        if ref is None:  # a symbol that writes an axis its group does not have
+            c[2 if d is None else 1] += 1
+            if d is not None:
+                problem("%s: accepted" % label)
+            continue
         if d is None:
             c[2] += 1
             problem("%s: refused: %s" % (label, err))
@@ -895,9 +942,12 @@ def run_forms(rows):
     listed = [frozenset(cell_set(sgtbx.space_group(s.hall()))) for s in sgtbx.space_group_symbol_iterator()]
     held = sum(1 for s in listed if s in settings)
     print("%d settings in %d rows; %d of the %d settings of cctbx's list" % (len(settings), len(rows), held, len(listed)))
-    for form in ("short", "cctbx", "full", "full compact", "bracketed", "hall", "number"):
+    for form in ("short", "cctbx", "full", "full compact", "bracketed", "hall", "number", "other axes"):
         tried, wrong, refused, zero = counts.get(form, [0, 0, 0, 0])
         print("%-12s %4d tried, %d wrong, %d refused, %d number 0" % (form, tried, wrong, refused, zero))
+    # Of the full symbols with another axis written, those naming an axis
+    # that the group lacks are refused (counted above as refused, rightly);
+    # the others build the group.
     if held != 530 or len(listed) != 530:
         problem("the table holds %d of the %d settings of cctbx" % (held, len(listed)))
     if counts.get("full", [0])[0] < 200:
