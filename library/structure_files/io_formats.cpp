@@ -2,6 +2,7 @@
 #include "structure_files/io_formats.h"
 #include "structure_files/io_formats_detail.h"
 
+#include <charconv>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -140,6 +141,17 @@ bool io_formats_detail::fresh_atom_list(int n, atom_list& atoms) {
 }
 
 std::string io_formats_detail::file_prefix() { return source_file.empty() ? std::string() : " " + source_file + ":"; }
+
+std::string io_formats_detail::cell_values_text(const std::array<float, 6>& c) {
+  std::string t;
+  for (const float v : c) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    if (!t.empty()) t += ' ';
+    t.append(buf, r.ptr);
+  }
+  return t;
+}
 
 std::string io_formats_detail::file_of_kind(std::string_view kind) {
   return std::string(kind) + " file" + (source_file.empty() ? std::string() : " " + source_file);

@@ -28,7 +28,7 @@ struct ruling {
   const char* name;
   const char* mode;     // "CIF", "SHX" or "ZKF"
   std::string text;     // the file
-  const char* error;    // a text of the message, nullptr: no error
+  const char* error;    // texts of the message ("a|b": both), nullptr: no error
   const char* warning;  // a text of one warning, nullptr: none expected
   std::function<void(const read_result&)> check = nullptr;
 };
@@ -407,8 +407,112 @@ const std::vector<ruling>& rulings() {
        nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.number, 64); }},
       {"bracketed screw", "CIF", cif_cell + "_symmetry_space_group_name_H-M 'P2(1)/c'\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
        nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.number, 14); }},
+      // 18. A cell that spans no volume is refused with its line, in every reader.
+      {"CIF cell 120 120 120", "CIF",
+       "data_t\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 120\n_cell_angle_beta 120\n"
+       "_cell_angle_gamma 120\n" + p1 + xyz_loop + "O1 0.1 0.2 0.3\n",
+       "Line 7 of the CIF file |.cif: the cell 5 6 7 120 120 120 spans no volume", nullptr},
+      {"CIF cell 179 1 90", "CIF",
+       "data_t\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 179\n_cell_angle_beta 1\n"
+       "_cell_angle_gamma 90\n" + p1 + xyz_loop + "O1 0.1 0.2 0.3\n",
+       "Line 7 of the CIF file |.cif: the cell 5 6 7 179 1 90 spans no volume", nullptr},
+      {"CIF cell c 1e-5", "CIF",
+       "data_t\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 1e-5\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+       "_cell_angle_gamma 90\n" + p1 + xyz_loop + "O1 0.1 0.2 0.3\n",
+       "Line 4 of the CIF file |.cif: the cell 5 6 1e-05 90 90 90 spans no volume", nullptr},
+      {"SHELX CELL 120 120 120", "SHX",
+       "TITL t\nCELL 0.71 10 10 10 120 120 120\nLATT -1\nSFAC C\nUNIT 1\nC1 1 0.1 0.2 0.3 11 0.02\nEND\n",
+       "Line 2 of the SHELX file |.res: the cell 10 10 10 120 120 120 spans no volume", nullptr},
+      {"keyword file Cell 179 1 90", "ZKF", "Title t\nCell 10 10 10 179 1 90\nSpgr P 1\nAtom O1 O 0.1 0.2 0.3 1 1\n",
+       "The cell 10 10 10 179 1 90 spans no volume|(line 2)", nullptr},
+      // 19. An atom that the file marks as one of its own images keeps its
+      // images: half occupied 0.084 A off the mirror of P 1 21/m 1 (4), on it
+      // (2); fully occupied off it, the 0.2 A rule (2); a negative disorder
+      // group 0.02 A off a two-fold of I a -3 (48), fully occupied (48),
+      // without the group (24).
+      {"half occupied near a mirror", "CIF",
+       "data_t\n_cell_length_a 7.5\n_cell_length_b 9.8\n_cell_length_c 6.2\n_cell_angle_alpha 90\n"
+       "_cell_angle_beta 105\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1 21/m 1'\n" + xyz_loop +
+           "_atom_site_occupancy\nH2B 0.1 0.25857 0.3 0.50\nH9 0.1 0.25 0.3 0.50\nH3 0.1 0.25857 0.3 1\n"
+           "H4 0.1 0.25857 0.3 0.6\n",
+       nullptr, nullptr, [](const read_result& r) {
+         ASSERT_EQ(r.atoms.natoms, 4);
+         EXPECT_EQ(r.atoms(1).mult, 4);
+         EXPECT_FLOAT_EQ(r.atoms(1).occ, 0.5f);
+         EXPECT_EQ(r.atoms(2).mult, 2);
+         EXPECT_EQ(r.atoms(3).mult, 2);
+         EXPECT_EQ(r.atoms(4).mult, 2);
+       }},
+      {"negative disorder group near a two-fold", "CIF",
+       "data_t\n_cell_length_a 15\n_cell_length_b 15\n_cell_length_c 15\n_cell_angle_alpha 90\n"
+       "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'I a -3'\n" + xyz_loop +
+           "_atom_site_occupancy\n_atom_site_disorder_group\nC20 0.1234 0.00133 0.25 0.25 -1\n"
+           "C21 0.1234 0.00133 0.25 1 -1\nC22 0.1234 0.00133 0.25 1 .\nC23 0.1234 0.00133 0.25 1 1\n",
+       nullptr, nullptr, [](const read_result& r) {
+         ASSERT_EQ(r.atoms.natoms, 4);
+         EXPECT_EQ(r.atoms(1).mult, 48);
+         EXPECT_FLOAT_EQ(r.atoms(1).occ, 0.25f);
+         EXPECT_EQ(r.atoms(2).mult, 48);
+         EXPECT_EQ(r.atoms(3).mult, 24);
+         EXPECT_EQ(r.atoms(4).mult, 24);
+       }},
+      {"PART -1 near a mirror", "SHX",
+       "TITL t\nCELL 0.71 7.5 9.8 6.2 90 105 90\nLATT 1\nSYMM -X, 1/2+Y, -Z\nSFAC H\nUNIT 4\nPART -1\n"
+       "H2B 1 0.1 0.25857 0.3 10.5 0.02\nPART 0\nH3 1 0.1 0.25857 0.3 10.5 0.02\nEND\n",
+       nullptr, nullptr, [](const read_result& r) {
+         ASSERT_EQ(r.atoms.natoms, 2);
+         EXPECT_EQ(r.atoms(1).mult, 4);
+         EXPECT_EQ(r.atoms(2).mult, 2);
+       }},
+      // 20. PART's sof goes to the atoms under it that give none of their own.
+      {"PART 1 41", "SHX",
+       shx_head + "SFAC C O\nUNIT 2 2\nFVAR 1.0 0.5 0.5 0.8906\nPART 1 41\nC1 1 0.1 0.2 0.3\nO1 2 0.2 0.3 0.4 11 0.02\n"
+                  "O2 2 0.25 0.3 0.4 21 0.02\nPART 0\nO3 2 0.3 0.3 0.4\nEND\n",
+       nullptr, nullptr, [](const read_result& r) {
+         ASSERT_EQ(r.atoms.natoms, 4);
+         EXPECT_FLOAT_EQ(r.atoms(1).occ, 0.8906f);
+         EXPECT_FLOAT_EQ(r.atoms(2).occ, 1.0f);
+         EXPECT_FLOAT_EQ(r.atoms(3).occ, 0.5f);
+         EXPECT_FLOAT_EQ(r.atoms(4).occ, 1.0f);
+       }},
+      // 21. What the readers pass over is said, with its line: an
+      // anisotropic line after a blank or comment line, a symbol item that
+      // does not read after one that built the group, an operator that does
+      // not read beside a symbol that builds the group.
+      {"anisotropic line after a comment", "ZKF",
+       "Title t\nCell 5 6 7 90 90 90\nSpgr P 1\nAtom O1 O 0.1 0.2 0.3 1 1\n! the tensor\n"
+       "U_ij 0.01 0.02 0.03 0 0 0\n",
+       nullptr, "Line 6: the anisotropic line (U_IJ) does not follow an atom line; it is ignored",
+       [](const read_result& r) { EXPECT_EQ(r.atoms(1).th_type.trimmed(), "isotr"); }},
+      {"anisotropic line after a blank line", "ZKF",
+       "Title t\nCell 5 6 7 90 90 90\nSpgr P 1\nAtom O1 O 0.1 0.2 0.3 1 1\n\nB_ij 0.01 0.02 0.03 0 0 0\n",
+       nullptr, "Line 6: the anisotropic line (B_IJ) does not follow an atom line; it is ignored"},
+      {"Hall item xyz after the H-M item", "CIF",
+       cif_cell + p1 + "_symmetry_space_group_name_Hall 'xyz'\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr,
+       "Line 9: the space group xyz does not read (", [](const read_result& r) { EXPECT_EQ(r.spg.number, 1); }},
+      {"operator typo beside the symbol", "CIF",
+       cif_cell + "_symmetry_space_group_name_H-M 'P 1 21/c 1'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n"
+                  "-x,y+1/2,-z+1/2\n-x,-y.-z\nx,-y+1/2,z+1/2\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, "Line 13: the operator does not read (", [](const read_result& r) {
+         EXPECT_EQ(r.spg.number, 14);
+         EXPECT_EQ(r.atoms(1).mult, 4);
+       }},
+      {"operator of infinite order beside the symbol", "CIF",
+       cif_cell5 + "_symmetry_space_group_name_H-M 'P 4'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\ny,x+y,z\n" +
+           xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, "Line 12: the operator does not read (", [](const read_result& r) { EXPECT_EQ(r.spg.number, 75); }},
   };
   return table;
+}
+
+std::vector<std::string> split_on(std::string_view t, char c) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = t.find(c, at);
+    out.emplace_back(t.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    if (end == std::string_view::npos) return out;
+    at = end + 1;
+  }
 }
 
 std::string extension(const char* mode) {
@@ -427,7 +531,7 @@ TEST(StructureFileRulings, TableOfSmallFiles) {
     const std::string m = message();
     if (r.error) {
       EXPECT_TRUE(err_form) << m;
-      EXPECT_NE(m.find(r.error), std::string::npos) << m;
+      for (const std::string& part : split_on(r.error, '|')) EXPECT_NE(m.find(part), std::string::npos) << m;
       continue;
     }
     if (err_form) {  // every row is tried: one that fails hides no other
