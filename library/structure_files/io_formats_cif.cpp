@@ -283,7 +283,10 @@ void cif_parse(std::span<const std::string> lines, int first, int last, cif_docu
           if (loop.values.size() == k && t.v.line > loop.values[0].line &&
               loop.values[k - 1].line == loop.values[0].line) {
             const std::size_t want = k * static_cast<std::size_t>(last - loop.values[0].line + 1);
-            if (!take_spare(loop.values, want)) loop.values.reserve(want);
+            if (!take_spare(loop.values, want)) {
+              loop.values.reserve(want);
+              io_formats_detail::prefault(loop.values.data() + k, (want - k) * sizeof(cif_value));
+            }
           }
           loop.values.push_back(std::move(t.v));
           if (!lex.next(t, doc.error, doc.error_line)) {

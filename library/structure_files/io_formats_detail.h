@@ -59,6 +59,10 @@ int site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& 
 // occupancy is at most 1/k of the k images merged.
 int atom_site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell, float occupancy,
                            bool own_images);
+// Asks the system for the pages of a block about to be filled at once, in
+// one call, where filling it would fault them in one by one (a large list
+// in a process that has read nothing yet). Nothing where the system cannot.
+void prefault(void* data, std::size_t bytes);
 // The list emptied with its room kept: a list read again (a program that
 // reloads its structure) does not claim its memory from the system anew.
 inline void empty_atom_list(atom_list& atoms) {

@@ -4,7 +4,9 @@
 // of other programs and formats, and the warnings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -634,4 +636,99 @@ TEST(StructureFileRulings, ShelxTemplateReadsBackAsItsGroup) {
     EXPECT_EQ(back.spg.multiplicity, c.multiplicity);
     EXPECT_TRUE(spgr_equal(back.spg, given));
   }
+}
+
+// The search for a site's symmetry takes shortcuts (the identity without a
+// test, a bound on the distance from the spacing of the lattice planes
+// before the shifts are tried): it gives what the plain search gives, every
+// operator tried at every shift, for points on, near and off the elements of
+// groups of every family in oblique and right-angled cells, at the readers'
+// distance and at the images' distance.
+TEST(StructureFileRulings, SiteMultiplicityIsThatOfThePlainSearch) {
+  // The plain search: the operators that bring the point within the distance
+  // of itself at any shift of -1, 0, 1 cells, with their products.
+  auto plain = [](const vec3f& x, const space_group& g, const crystal_cell& cell, float distance) {
+    const double limit = static_cast<double>(distance) * distance;
+    auto close = [&](const vec3f& y) {
+      for (int a = -1; a <= 1; ++a)
+        for (int b = -1; b <= 1; ++b)
+          for (int c = -1; c <= 1; ++c) {
+            double d[3];
+            for (int i = 0; i < 3; ++i) {
+              const double e = static_cast<double>(y[i]) - x[i];
+              d[i] = e - std::round(e) + (i == 0 ? a : i == 1 ? b : c);
+            }
+            double q = 0;
+            for (int i = 0; i < 3; ++i)
+              for (int j = 0; j < 3; ++j) q += d[i] * cell.GD(i + 1, j + 1) * d[j];
+            if (q < limit) return true;
+          }
+      return false;
+    };
+    std::vector<int> site;
+    for (int k = 0; k < g.multiplicity; ++k)
+      if (close(applyso(g.ops[static_cast<std::size_t>(k)], x))) site.push_back(k);
+    if (site.empty()) return g.multiplicity;
+    auto index_of = [&](const sym_oper& p) {
+      for (int k = 0; k < g.multiplicity; ++k) {
+        const sym_oper& q = g.ops[static_cast<std::size_t>(k)];
+        bool same = p.rotation == q.rotation;
+        for (int i = 0; i < 3 && same; ++i) {
+          const float t = p.translation[i] - q.translation[i];
+          same = std::fabs(t - std::round(t)) <= 1.0e-4f;
+        }
+        if (same) return k;
+      }
+      return -1;
+    };
+    for (std::size_t i = 0; i < site.size(); ++i)
+      for (std::size_t j = 0; j <= i; ++j)
+        for (const auto& [p, q] : {std::pair{site[i], site[j]}, std::pair{site[j], site[i]}}) {
+          const int k = index_of(sym_prod(g.ops[static_cast<std::size_t>(p)], g.ops[static_cast<std::size_t>(q)]));
+          if (k >= 0 && std::find(site.begin(), site.end(), k) == site.end()) site.push_back(k);
+        }
+    const int order = static_cast<int>(site.size());
+    return g.multiplicity % order == 0 ? g.multiplicity / order : g.multiplicity;
+  };
+  const char* const symbols[] = {"P 1",    "P -1",     "P 1 2/m 1", "C 1 2/c 1", "P 21/c",   "P m m m",  "F d d d",
+                                 "I 41/a", "P 4/m m m", "R -3 m",   "R -3 c:R", "P 63/m m c", "P m -3 m", "I a -3",
+                                 "F m -3 m", "F d -3 m", "P 6/m m m", "I 4/m m m"};
+  const std::array<float, 6> cells[] = {{7.1f, 8.3f, 9.7f, 90, 90, 90},     {7.1f, 8.3f, 9.7f, 90, 104.5f, 90},
+                                        {6.0f, 6.0f, 6.0f, 72, 72, 72},     {5.0f, 5.0f, 14.0f, 90, 90, 120},
+                                        {4.2f, 11.0f, 30.0f, 63, 117, 101}, {25.0f, 25.0f, 25.0f, 90, 90, 90}};
+  std::uint32_t seed = 12345;
+  auto uniform = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  int points = 0, special = 0;
+  for (const char* symbol : symbols) {
+    SCOPED_TRACE(symbol);
+    const space_group g = group_of(symbol);
+    ASSERT_GT(g.multiplicity, 0);
+    for (const auto& c : cells) {
+      crystal_cell cell;
+      set_crystal_cell(vec3f{{c[0], c[1], c[2]}}, vec3f{{c[3], c[4], c[5]}}, cell);
+      for (int n = 0; n < 24; ++n) {
+        vec3f x{{uniform(), uniform(), uniform()}};
+        // Half the points on an element (midway to an image of order two or
+        // more), then pushed off it by up to 0.3 A along a random direction.
+        if (n % 2 == 0) {
+          const sym_oper& op = g.ops[static_cast<std::size_t>(n / 2 % g.multiplicity)];
+          const vec3f y = applyso(op, x);
+          for (int i = 0; i < 3; ++i) x[i] = 0.5f * (x[i] + y[i] - std::round(y[i] - x[i]));
+          const float push = 0.3f * uniform() * static_cast<float>(n % 4) / 3.0f;
+          for (int i = 0; i < 3; ++i) x[i] += push * (uniform() - 0.5f) / c[static_cast<std::size_t>(i)];
+        }
+        for (const float distance : {io_formats_detail::site_distance, io_formats_detail::image_distance}) {
+          const int want = plain(x, g, cell, distance);
+          EXPECT_EQ(io_formats_detail::site_multiplicity(x, g, cell, distance), want)
+              << x[0] << " " << x[1] << " " << x[2] << " cell " << c[4] << " distance " << distance;
+          special += want < g.multiplicity ? 1 : 0;
+        }
+        ++points;
+      }
+    }
+  }
+  EXPECT_GT(special, points / 4);  // the points meet elements, not only general positions
 }
