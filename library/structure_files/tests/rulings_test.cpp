@@ -695,7 +695,8 @@ TEST(StructureFileRulings, SiteMultiplicityIsThatOfThePlainSearch) {
                                  "F m -3 m", "F d -3 m", "P 6/m m m", "I 4/m m m"};
   const std::array<float, 6> cells[] = {{7.1f, 8.3f, 9.7f, 90, 90, 90},     {7.1f, 8.3f, 9.7f, 90, 104.5f, 90},
                                         {6.0f, 6.0f, 6.0f, 72, 72, 72},     {5.0f, 5.0f, 14.0f, 90, 90, 120},
-                                        {4.2f, 11.0f, 30.0f, 63, 117, 101}, {25.0f, 25.0f, 25.0f, 90, 90, 90}};
+                                        {4.2f, 11.0f, 30.0f, 63, 117, 101}, {25.0f, 25.0f, 25.0f, 90, 90, 90},
+                                        {4.0f, 9.0f, 5.0f, 62, 90, 90}};
   std::uint32_t seed = 12345;
   auto uniform = [&seed]() {
     seed = seed * 1664525u + 1013904223u;
