@@ -477,6 +477,17 @@ const std::vector<ruling>& rulings() {
          EXPECT_FLOAT_EQ(r.atoms(3).occ, 0.5f);
          EXPECT_FLOAT_EQ(r.atoms(4).occ, 1.0f);
        }},
+      {"PART that does not read", "SHX",
+       "TITL t\nCELL 0.71 7.5 9.8 6.2 90 105 90\nLATT 1\nSYMM -X, 1/2+Y, -Z\nSFAC H\nUNIT 4\nFVAR 1 0.5\n"
+       "PART -1 21\nH1 1 0.1 0.25857 0.3\nPART one\nH2 1 0.1 0.25857 0.3\nEND\n",
+       nullptr, "Line 10: PART takes a whole part number and a sof; the atoms after it are read as in no part",
+       [](const read_result& r) {
+         ASSERT_EQ(r.atoms.natoms, 2);
+         EXPECT_EQ(r.atoms(1).mult, 4);
+         EXPECT_FLOAT_EQ(r.atoms(1).occ, 0.5f);
+         EXPECT_EQ(r.atoms(2).mult, 2);
+         EXPECT_FLOAT_EQ(r.atoms(2).occ, 1.0f);
+       }},
       // 21. What the readers pass over is said, with its line: an
       // anisotropic line after a blank or comment line, a symbol item that
       // does not read after one that built the group, an operator that does
