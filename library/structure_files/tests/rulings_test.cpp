@@ -422,6 +422,10 @@ const std::vector<ruling>& rulings() {
        "data_t\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 1e-5\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
        "_cell_angle_gamma 90\n" + p1 + xyz_loop + "O1 0.1 0.2 0.3\n",
        "Line 4 of the CIF file |.cif: the cell 5 6 1e-05 90 90 90 spans no volume", nullptr},
+      {"CIF cell a 0.1", "CIF",
+       "data_t\n_cell_length_a 0.1\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+       "_cell_angle_gamma 90\n" + p1 + xyz_loop + "O1 0.1 0.2 0.3\n",
+       "Line 2 of the CIF file |.cif: the cell 0.1 6 7 90 90 90 spans no volume", nullptr},
       {"SHELX CELL 120 120 120", "SHX",
        "TITL t\nCELL 0.71 10 10 10 120 120 120\nLATT -1\nSFAC C\nUNIT 1\nC1 1 0.1 0.2 0.3 11 0.02\nEND\n",
        "Line 2 of the SHELX file |.res: the cell 10 10 10 120 120 120 spans no volume", nullptr},
