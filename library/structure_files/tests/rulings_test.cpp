@@ -453,9 +453,13 @@ const std::vector<ruling>& rulings() {
        "data_t\n_cell_length_a 15\n_cell_length_b 15\n_cell_length_c 15\n_cell_angle_alpha 90\n"
        "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'I a -3'\n" + xyz_loop +
            "_atom_site_occupancy\n_atom_site_disorder_group\nC20 0.1234 0.00133 0.25 0.25 -1\n"
-           "C21 0.1234 0.00133 0.25 1 -1\nC22 0.1234 0.00133 0.25 1 .\nC23 0.1234 0.00133 0.25 1 1\n",
+           "C21 0.1234 0.00133 0.25 1 -1\nC22 0.1234 0.00133 0.25 1 .\nC23 0.1234 0.00133 0.25 1 1\n"
+           "C24 0.1234 0.00133 0.25 1 12\nC25 0.1234 0.00133 0.25 1 -0\nC26 0.1234 0.00133 0.25 1 -12\n",
        nullptr, nullptr, [](const read_result& r) {
-         ASSERT_EQ(r.atoms.natoms, 4);
+         ASSERT_EQ(r.atoms.natoms, 7);
+         EXPECT_EQ(r.atoms(5).mult, 24);
+         EXPECT_EQ(r.atoms(6).mult, 24);
+         EXPECT_EQ(r.atoms(7).mult, 48);
          EXPECT_EQ(r.atoms(1).mult, 48);
          EXPECT_FLOAT_EQ(r.atoms(1).occ, 0.25f);
          EXPECT_EQ(r.atoms(2).mult, 48);
