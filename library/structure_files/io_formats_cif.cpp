@@ -1803,10 +1803,9 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
     auto other = std::make_unique<space_group>();
     std::string why;
     if (!build(it.text, it.is_hm, *other, why)) {
-      if (!(it.is_number && !ops.empty()))
-        io_formats_warnings.push_back("Line " + std::to_string(it.line) + ": the space group " + it.text +
-                                      " does not read (" + why + "); the group of line " + std::to_string(used_line) +
-                                      " is used");
+      io_formats_warnings.push_back("Line " + std::to_string(it.line) + ": the space group " + it.text +
+                                    " does not read (" + why + "); the group of line " + std::to_string(used_line) +
+                                    " is used");
       continue;
     }
     const bool differs = it.is_number ? from_symbol.number > 0 && other->number != from_symbol.number
