@@ -6,7 +6,8 @@
 // front beside gemmi.cif.read + make_small_structure_from_block on the same
 // files (structure_files_peer.py --structure): the ratio to gemmi, and the
 // growth from 25,000 to 50,000 atoms (2 for a linear reader). Last,
-// isotropic CIFs of 1,000 to 64,000 atoms beside gemmi's structure reading.
+// isotropic CIFs of 1,000 to 64,000 atoms beside gemmi's structure reading,
+// and that of 16,000 atoms read once in a fresh process, both sides.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -254,9 +255,63 @@ void BM_cif_isotropic_structure(benchmark::State& state) {
 }
 BENCHMARK(BM_cif_isotropic_structure)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// One read of the file in this process, as a program that opens one file
+// does: "<seconds> <atoms>" on the standard output.
+int read_once(const char* path) {
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  const auto t0 = std::chrono::steady_clock::now();
+  readn_set_xtal_structure_split(path, cell, spg, atoms, "CIF");
+  const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("%.6f %d\n", t, err_form ? -1 : atoms.natoms);
+  return 0;
+}
+
+// The isotropic CIF of 16,000 atoms read once in a fresh process, ours (this
+// program started again) and gemmi's (the peer with --once), turn about:
+// ratio = ours / gemmi's, each the best of five processes. The first read
+// meets a cold heap: the pages of the atom list and of the file's lines.
+void BM_cif_isotropic_structure_fresh_process(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string path =
+      "/tmp/structure_files_bench_fresh_" + std::to_string(n) + "_" + std::to_string(getpid()) + ".cif";
+  std::ofstream(path, std::ios::binary) << iso_cif(n);
+  char self[4096] = {0};
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  double ours = 1e30, peer = 1e30;
+  int natoms = 0, peer_atoms = 0, peer_aniso = 0;
+  for (auto _ : state)
+    for (int round = 0; round < 5 && len > 0 && peer > 0 && ours > 0; ++round) {
+      std::string out;
+      double t = -1;
+      if (!run_program({std::string(self, static_cast<std::size_t>(len)), "--read-once", path}, out) ||
+          std::sscanf(out.c_str(), "%lf %d", &t, &natoms) != 2)
+        t = -1;
+      ours = t < 0 ? -1 : std::min(ours, t);
+      std::string pout;
+      double pt = -1;
+      const std::string script = std::string(SUITE_BENCH_DIR) + "/structure_files_peer.py";
+      if (!run_peer({script, "--structure", "--once", path}, pout) ||
+          std::sscanf(pout.c_str(), "%lf %d %d", &pt, &peer_atoms, &peer_aniso) != 3)
+        pt = -1;
+      peer = pt < 0 ? -1 : std::min(peer, pt);
+    }
+  std::remove(path.c_str());
+  state.counters["atoms"] = natoms;
+  state.counters["ours_s"] = ours;
+  state.counters["gemmi_s"] = peer;
+  state.counters["gemmi_atoms"] = peer_atoms;
+  state.counters["ratio"] = peer > 0 && ours > 0 ? ours / peer : -1;
+  if (peer < 0 || ours < 0) state.SetLabel(ours < 0 ? "our fresh process failed" : "gemmi peer failed");
+  else if (natoms != n || peer_atoms != n) state.SetLabel("the structure was not read whole");
+}
+BENCHMARK(BM_cif_isotropic_structure_fresh_process)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--read-once") return read_once(argv[2]);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::remove(cif_path().c_str());

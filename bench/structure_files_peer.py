@@ -2,16 +2,20 @@
 """Peer of structure_files_bench: the seconds gemmi.cif.read takes on a CIF
 (best of three), printed with the number of atom labels; with --structure,
 the seconds of gemmi.cif.read + gemmi.make_small_structure_from_block (best
-of three), printed with the number of sites and of anisotropic sites."""
+of three), printed with the number of sites and of anisotropic sites; with
+--once as well, the seconds of the first read in the process."""
 import sys
 import time
 
 import gemmi
 
-structure = sys.argv[1] == "--structure"
+structure = "--structure" in sys.argv[1:-1]
+# --once: the first read of this process only, as a program that opens one
+# file reads it.
+rounds = 1 if "--once" in sys.argv[1:-1] else 3
 path = sys.argv[-1]
 best = 1e30
-for _ in range(3):
+for _ in range(rounds):
     t0 = time.perf_counter()
     doc = gemmi.cif.read(path)
     if structure:

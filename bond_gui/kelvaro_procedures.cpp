@@ -98,7 +98,10 @@ bool read_zkf_file(kelvaro_job& j, const std::string& file, std::string& message
   atom_list atoms;
   file_list lines;
   readn_set_xtal_structure_split(file, cell, spg, atoms, "ZKF", std::nullopt, nullptr, &lines);
-  if (atoms.natoms <= 0 || err_form) {
+  // A cell the reader refuses for its volume is told as this program tells
+  // it, with its line, below.
+  const bool no_volume = err_form && err_form_mess.view().find("spans no volume") != std::string_view::npos;
+  if ((atoms.natoms <= 0 || err_form) && !no_volume) {
     message = err_form ? err_form_mess.str() : std::string();
     if (message.empty()) message = zero_atoms_text;
     return false;
@@ -108,7 +111,7 @@ bool read_zkf_file(kelvaro_job& j, const std::string& file, std::string& message
   // the job takes anything of the file.
   crystal_cell probe;
   set_crystal_cell(cell.cell_lengths, cell.cell_angles, probe);
-  const bool cell_builds = !crys_error && std::isfinite(probe.direct_volume) && probe.direct_volume > 0;
+  const bool cell_builds = !no_volume && !crys_error && std::isfinite(probe.direct_volume) && probe.direct_volume > 0;
   const bool ends_in_a_line = !file_ends_with_a_line_end(file);
   for (int i = 1; i <= lines.nlines; ++i) {
     const std::string_view line = lines(i).view();
@@ -127,6 +130,10 @@ bool read_zkf_file(kelvaro_job& j, const std::string& file, std::string& message
       message = refused;
       return false;
     }
+  }
+  if (no_volume) {
+    message = err_form_mess.str();
+    return false;
   }
   j.cell = cell;
   j.spg = spg;

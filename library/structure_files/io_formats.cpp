@@ -2,6 +2,10 @@
 #include "structure_files/io_formats.h"
 #include "structure_files/io_formats_detail.h"
 
+#include <sys/mman.h>
+
+#include <charconv>
+#include <cstdint>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -125,10 +129,28 @@ std::string mode_word(std::optional<std::string_view> mode) {
 
 }  // namespace
 
+void io_formats_detail::prefault(void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  constexpr std::size_t page = 4096, worth = 64 * page;
+  if (bytes < worth) return;
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t lo = (at + page - 1) / page * page, hi = (at + bytes) / page * page;
+  if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 bool io_formats_detail::fresh_atom_list(int n, atom_list& atoms) {
   empty_atom_list(atoms);
   try {
-    atoms.atom.resize(static_cast<std::size_t>(std::max(n, 0)));
+    const std::size_t want = static_cast<std::size_t>(std::max(n, 0));
+    if (atoms.atom.capacity() < want) {
+      atoms.atom.reserve(want);
+      prefault(atoms.atom.data(), want * sizeof(atom_type));
+    }
+    atoms.atom.resize(want);
   } catch (const std::bad_alloc&) {
     deallocate_atom_list(atoms);
     return false;
@@ -141,6 +163,17 @@ bool io_formats_detail::fresh_atom_list(int n, atom_list& atoms) {
 }
 
 std::string io_formats_detail::file_prefix() { return source_file.empty() ? std::string() : " " + source_file + ":"; }
+
+std::string io_formats_detail::cell_values_text(const std::array<float, 6>& c) {
+  std::string t;
+  for (const float v : c) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    if (!t.empty()) t += ' ';
+    t.append(buf, r.ptr);
+  }
+  return t;
+}
 
 std::string io_formats_detail::file_of_kind(std::string_view kind) {
   return std::string(kind) + " file" + (source_file.empty() ? std::string() : " " + source_file);

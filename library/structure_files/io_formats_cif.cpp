@@ -2,6 +2,7 @@
 // data block.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -282,7 +283,10 @@ void cif_parse(std::span<const std::string> lines, int first, int last, cif_docu
           if (loop.values.size() == k && t.v.line > loop.values[0].line &&
               loop.values[k - 1].line == loop.values[0].line) {
             const std::size_t want = k * static_cast<std::size_t>(last - loop.values[0].line + 1);
-            if (!take_spare(loop.values, want)) loop.values.reserve(want);
+            if (!take_spare(loop.values, want)) {
+              loop.values.reserve(want);
+              io_formats_detail::prefault(loop.values.data() + k, (want - k) * sizeof(cif_value));
+            }
           }
           loop.values.push_back(std::move(t.v));
           if (!lex.next(t, doc.error, doc.error_line)) {
@@ -507,6 +511,7 @@ int cif_cell(const cif_document& doc, int lo, int hi, std::array<float, 6>& cell
                                                             "_cell_length_c",    "_cell_angle_alpha",
                                                             "_cell_angle_beta",  "_cell_angle_gamma"};
   int line = 0;
+  std::array<int, 6> lines{};
   for (std::size_t k = 0; k < 6; ++k) {
     const found_value f = find_value(doc, lo, hi, {names[k]});
     float v = 0, s = 0;
@@ -518,9 +523,21 @@ int cif_cell(const cif_document& doc, int lo, int hi, std::array<float, 6>& cell
       }
       cell[k] = v;
       sigma[k] = s;
+      lines[k] = f.v->line;
       if (k == 5) line = f.line;
     }
     if (err_form) return 0;
+  }
+  // A cell of no volume (an edge too short, angles of axes in a plane) is
+  // named by the line of its short edge, else of its last angle.
+  if (!io_formats_detail::cell_spans_volume(cell)) {
+    int at = 0;
+    for (std::size_t k = 0; k < 3 && at == 0; ++k)
+      if (cell[k] < io_formats_detail::shortest_cell_edge) at = lines[k];
+    for (std::size_t k = 6; k-- > 3 && at == 0;) at = lines[k];
+    set_error(err_form, err_form_mess, " Line ", at, " of the ", io_formats_detail::file_of_kind("CIF"), ": the cell ",
+              io_formats_detail::cell_values_text(cell), " ", io_formats_detail::no_volume_text);
+    return 0;
   }
   return line;
 }
@@ -720,6 +737,7 @@ cif_loop items_as_loop(const cif_document& doc, int lo, int hi, std::string_view
 // What a read of the atom sites gives beside the atoms.
 struct atom_extras {
   std::vector<char> u_iso_given;  // per atom: a U or B iso value was in the file
+  std::vector<char> own_images;   // per atom: a negative disorder group (its images are atoms)
 };
 
 // Labels to atom numbers (from 1), open addressing on views of the labels,
@@ -816,6 +834,7 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
                       lp->column("_atom_site_fract_z")};
   const int c_occ = lp->column("_atom_site_occupancy"), c_u = lp->column("_atom_site_u_iso_or_equiv");
   const int c_b = lp->column("_atom_site_b_iso_or_equiv"), c_calc = lp->column("_atom_site_calc_flag");
+  const int c_group = lp->column("_atom_site_disorder_group");
   // A loop of names without values is a file cut inside them, not a
   // structure without atoms.
   if (lp->rows() == 0) {
@@ -834,7 +853,10 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
               ": no memory for the ", lp->rows(), " atoms of the loop");
     return 0;
   }
-  if (extras) extras->u_iso_given.assign(static_cast<std::size_t>(lp->rows()), 0);
+  if (extras) {
+    extras->u_iso_given.assign(static_cast<std::size_t>(lp->rows()), 0);
+    extras->own_images.assign(static_cast<std::size_t>(lp->rows()), 0);
+  }
   // Labels as the file writes them, for the anisotropic rows; labels cut to
   // the record's ten characters, to find two atoms made one by the cut.
   label_index by_label(static_cast<std::size_t>(lp->rows()));
@@ -929,6 +951,16 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
     }
     if (given && u < 0.0f) site_warning(line, label, "has a negative isotropic displacement value");
     if (extras) extras->u_iso_given[static_cast<std::size_t>(n - 1)] = given ? 1 : 0;
+    // A negative disorder group (SHELXL's PART -n): the atom's images about
+    // the element it is near are atoms of their own.
+    if (extras && c_group >= 0) {
+      const std::string_view t = trim_both(lp->at(r, c_group).text);
+      extras->own_images[static_cast<std::size_t>(n - 1)] =
+          t.size() > 1 && t[0] == '-' && std::isdigit(static_cast<unsigned char>(t[1])) &&
+                  t.find_first_not_of('0', 1) != std::string_view::npos
+              ? 1
+              : 0;
+    }
     a.u_eq = u;
     a.biso = eight_pi2 * u;
     a.biso_sigma = eight_pi2 * su;
@@ -937,7 +969,10 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
   if (n < atoms.natoms) {
     atoms.atom.resize(static_cast<std::size_t>(n));
     atoms.natoms = n;
-    if (extras) extras->u_iso_given.resize(static_cast<std::size_t>(n));
+    if (extras) {
+      extras->u_iso_given.resize(static_cast<std::size_t>(n));
+      extras->own_images.resize(static_cast<std::size_t>(n));
+    }
   }
   int line = lp->line;
   // The anisotropic loop: U, B or beta components, each record given to the
@@ -1161,25 +1196,55 @@ bool same_group(const space_group& a, const space_group& b) {
 }  // namespace
 
 // The number of distinct images of the point under the group's operators:
-// the operators that take the site closer than site_distance to itself (to a
+// the operators that take the site closer than the distance to itself (to a
 // copy of it one cell away) are its site symmetry, with every product of
 // them; the multiplicity is the group's over that of the site. A position
 // written with three or four decimals (0.333, 0.3333) lands on its special
-// position in any cell; split sites 0.3 A apart stay two.
-int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell) {
+// position in any cell; split sites 0.3 A apart stay two. With a fraction,
+// an image also counts as the site itself when every fractional difference
+// to it is within the fraction.
+int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell,
+                                         float distance, float fraction) {
   const mat3f& G = cell.GD;
-  const double limit = static_cast<double>(site_distance) * site_distance;
+  const double limit = static_cast<double>(distance) * distance;
   // A cell of right angles has its shortest lattice difference in the box of
   // half cells; an oblique one may have it one cell further.
   const bool oblique =
       std::fabs(G(1, 2)) + std::fabs(G(1, 3)) + std::fabs(G(2, 3)) > 1.0e-6f * (G(1, 1) + G(2, 2) + G(3, 3));
   const int reach = oblique ? 1 : 0;
+  // The spacing of the lattice planes normal to each axis, h_i = 1/sqrt(G^-1_ii):
+  // a difference of fractional component d_i (|d_i| <= 1/2) is at least
+  // |d_i| h_i long at every lattice shift, so an image whose bound is past
+  // the distance is far without the shifts being tried. No bound (0) for a
+  // metric that is no metric.
+  double spacing2[3] = {0, 0, 0};
+  {
+    double m[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) m[i][j] = G(i + 1, j + 1);
+    const double c0 = m[1][1] * m[2][2] - m[1][2] * m[2][1], c1 = m[0][0] * m[2][2] - m[0][2] * m[2][0],
+                 c2 = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+    const double det = m[0][0] * c0 - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (std::isfinite(det) && det > 0 && m[0][0] > 0 && c0 > 0 && c1 > 0 && c2 > 0) {
+      // A margin of a thousandth: the bound never rules out an image that
+      // the shifts, in their rounding, would find close.
+      spacing2[0] = det / c0 * 0.998;
+      spacing2[1] = det / c1 * 0.998;
+      spacing2[2] = det / c2 * 0.998;
+    }
+  }
   auto close = [&](const vec3f& y) {
     double d0[3];
+    bool within = fraction > 0, far = false;
     for (int i = 0; i < 3; ++i) {
       const double d = static_cast<double>(y[i]) - x[i];
       d0[i] = d - std::round(d);
+      within = within && std::fabs(d0[i]) <= fraction;
+      far = far || d0[i] * d0[i] * spacing2[i] >= limit;
     }
+    if (within) return true;
+    if (far) return false;
     for (int a = -reach; a <= reach; ++a)
       for (int b = -reach; b <= reach; ++b)
         for (int c = -reach; c <= reach; ++c) {
@@ -1199,11 +1264,27 @@ int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g, c
       if (same_op(p, g.ops[static_cast<std::size_t>(k)])) return k;
     return -1;
   };
+  // The identity takes a finite point onto itself exactly: it is of the site
+  // without a test.
+  const bool finite = std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]);
+  auto identity = [&](const sym_oper& op) {
+    return finite && op.rotation == mat3i::identity() && op.translation[0] == 0.0f && op.translation[1] == 0.0f &&
+           op.translation[2] == 0.0f;
+  };
   thread_local std::vector<int> site;  // the site symmetry, operator numbers
   site.clear();
-  for (int k = 0; k < n; ++k)
-    if (close(applyso(g.ops[static_cast<std::size_t>(k)], x))) site.push_back(k);
+  bool only_identity = true;
+  for (int k = 0; k < n; ++k) {
+    const sym_oper& op = g.ops[static_cast<std::size_t>(k)];
+    if (identity(op)) {
+      site.push_back(k);
+    } else if (close(applyso(op, x))) {
+      site.push_back(k);
+      only_identity = false;
+    }
+  }
   if (site.empty()) return n;  // no identity in the list: every image counts
+  if (only_identity && site.size() == 1) return n;  // a general position
   // The products of the operators found: an operator a little past the
   // distance may still belong to the site's group.
   for (std::size_t i = 0; i < site.size(); ++i)
@@ -1214,6 +1295,18 @@ int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g, c
       }
   const int order = static_cast<int>(site.size());
   return n % order == 0 ? n / order : n;
+}
+
+int io_formats_detail::atom_site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell,
+                                              float occupancy, bool own_images) {
+  const int m = site_multiplicity(x, g, cell);
+  if (m <= 0 || m >= g.multiplicity || !(own_images || occupancy >= 0.0f)) return m;
+  if (own_images) return std::max(m, site_multiplicity(x, g, cell, image_distance));
+  const int apart = site_multiplicity(x, g, cell, image_distance, image_fraction);
+  if (apart <= m) return m;
+  // k images merged that hold at most one atom between them: 1/k as
+  // written with two or three decimals (0.33, 0.17, 0.167).
+  return occupancy <= static_cast<float>(m) / static_cast<float>(apart) + 0.005f ? apart : m;
 }
 
 namespace {
@@ -1617,13 +1710,16 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
     set_error(err_form, err_form_mess, " => No Space Group/No Symmetry information in this file");
     return fail();
   }
-  // An operator that does not read, or is of infinite order, is an error
-  // whatever the symbol says; the message names the operator's own line.
+  // An operator that does not read, or is of infinite order: an error
+  // naming the operator's own line, unless a symbol item builds the group
+  // (a typo in one operator of a list the symbol gives whole), which is then
+  // used, with a warning naming that line.
+  int bad_op_line = 0;
+  std::string bad_op_message;
   if (int bad = -1; !io_formats_detail::operators_of_finite_order(ops, op_lines, &bad)) {
-    const int at = bad >= 0 && static_cast<std::size_t>(bad) < op_lines.size() ? op_lines[static_cast<std::size_t>(bad)]
-                                                                              : ops_line;
-    set_error(err_form, err_form_mess, " Line ", at, where, ":", symm_error_message);
-    return fail();
+    bad_op_line = bad >= 0 && static_cast<std::size_t>(bad) < op_lines.size() ? op_lines[static_cast<std::size_t>(bad)]
+                                                                             : ops_line;
+    bad_op_message = symm_error_message.str();
   }
   space_group from_symbol, from_ops;
   std::string failed_symbol, failed_message, used_symbol;
@@ -1705,12 +1801,28 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   if (sym_ok && used_item < items.size() && items[used_item].is_number)
     if (std::string w = io_formats_detail::number_alone_warning(used_line, from_symbol); !w.empty())
       io_formats_warnings.push_back(std::move(w));
-  // The items after the one used that name another group.
+  if (bad_op_line > 0) {
+    if (!sym_ok) {
+      set_error(err_form, err_form_mess, " Line ", bad_op_line, where, ":", bad_op_message);
+      return fail();
+    }
+    io_formats_warnings.push_back("Line " + std::to_string(bad_op_line) + ": the operator does not read (" +
+                                  std::string(trim_both(bad_op_message)) + "); the space group " + used_symbol +
+                                  " of line " + std::to_string(used_line) + " is used");
+    ops.clear();
+    op_lines.clear();
+  }
+  // The items after the one used that name another group, or none.
   for (std::size_t k = used_item + 1; k < items.size(); ++k) {
     const symbol_item& it = items[k];
     auto other = std::make_unique<space_group>();
     std::string why;
-    if (!build(it.text, it.is_hm, *other, why, it.is_hall())) continue;
+    if (!build(it.text, it.is_hm, *other, why, it.is_hall())) {
+      io_formats_warnings.push_back("Line " + std::to_string(it.line) + ": the space group " + it.text +
+                                    " does not read (" + why + "); the group of line " + std::to_string(used_line) +
+                                    " is used");
+      continue;
+    }
     const bool differs = it.is_number ? from_symbol.number > 0 && other->number != from_symbol.number
                                       : !same_group(*other, from_symbol);
     if (differs)
@@ -1772,7 +1884,8 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   }
   for (int i = 1; i <= atoms.natoms; ++i) {
     atom_type& a = atoms(i);
-    a.mult = site_multiplicity(a.x, spg, cell);
+    a.mult = io_formats_detail::atom_site_multiplicity(a.x, spg, cell, a.occ,
+                                                       extras.own_images[static_cast<std::size_t>(i - 1)] != 0);
     const float f = static_cast<float>(a.mult) / static_cast<float>(spg.multiplicity);
     a.occ *= f;
     a.occ_sigma *= f;

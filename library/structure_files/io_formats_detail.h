@@ -1,5 +1,6 @@
 // io_formats: services shared by the CIF and SHELX assemblies.
 #pragma once
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,9 +22,47 @@ std::string file_of_kind(std::string_view kind);
 // reader: coordinates written with three or four decimals land on their
 // special positions, and split sites 0.3 A apart stay apart.
 inline constexpr float site_distance = 0.2f;
+// A cell that spans a volume in every reader: cell_has_volume, and no edge
+// shorter than this (angstrom): no two atoms of a crystal, a lattice
+// translation apart, are closer. Angles of 0 stand for 90, as
+// set_crystal_cell takes them.
+inline constexpr float shortest_cell_edge = 0.5f;
+inline bool cell_spans_volume(std::array<float, 6> c) {
+  for (int k = 3; k < 6; ++k)
+    if (c[static_cast<std::size_t>(k)] == 0.0f) c[static_cast<std::size_t>(k)] = 90.0f;
+  return cell_has_volume(c) && c[0] >= shortest_cell_edge && c[1] >= shortest_cell_edge && c[2] >= shortest_cell_edge;
+}
+// What the readers say of a cell that does not (after "the cell ... " or
+// the cell's line).
+inline constexpr std::string_view no_volume_text =
+    "spans no volume (edges of 0.5 A or more, angles between 0 and 180 degrees, the axes not in a plane)";
+// The six values as a message shows them ("5 6 7 120 120 120").
+std::string cell_values_text(const std::array<float, 6>& c);
+// Images of an atom that the file marks as one of its own images (a negative
+// disorder group or PART, an occupancy of 1/k for k images the rule above
+// would merge) are atoms of their own: only images closer than this
+// (angstrom) are one, the rounding of coordinates written with four decimals.
+inline constexpr float image_distance = 0.01f;
+// An atom marked by its occupancy alone is also on its element when its
+// images differ by no more than this in each fractional coordinate: three
+// decimals' rounding (0.333 on a three-fold axis) in any cell.
+inline constexpr float image_fraction = 0.002f;
 // The number of distinct images of the point under the group's operators in
-// the cell: images closer than site_distance count as one.
-int site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell);
+// the cell: images closer than the distance count as one, and so do images
+// within the fraction (when above 0) in each fractional coordinate.
+int site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell, float distance = site_distance,
+                      float fraction = 0.0f);
+// The multiplicity of an atom of the occupancy given (below 0: the file's
+// occupancies say nothing of images, as SHELX sofs), marked or not by its
+// file as one of its own images: the images the site_distance rule merges
+// stay apart (within image_distance) for a marked atom, and for an atom whose
+// occupancy is at most 1/k of the k images merged.
+int atom_site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell, float occupancy,
+                           bool own_images);
+// Asks the system for the pages of a block about to be filled at once, in
+// one call, where filling it would fault them in one by one (a large list
+// in a process that has read nothing yet). Nothing where the system cannot.
+void prefault(void* data, std::size_t bytes);
 // The list emptied with its room kept: a list read again (a program that
 // reloads its structure) does not claim its memory from the system anew.
 inline void empty_atom_list(atom_list& atoms) {

@@ -337,14 +337,44 @@ void read_shx_fvar(std::span<const file_line> lines, int& n_ini, int n_end, int&
   }
 }
 
-void read_shx_atom(std::span<const file_line> lines, int& n_ini, int n_end, int n_fvar, std::span<const float> fvar,
-                   std::span<const std::string> elem, const crystal_cell& cell, atom_list& atoms) {
+namespace {
+
+// The atoms of lines n_ini..n_end; own_images (when given) gets, per atom,
+// whether it stands under a negative PART (its images are atoms of their own).
+void read_shx_atoms(std::span<const file_line> lines, int& n_ini, int n_end, int n_fvar, std::span<const float> fvar,
+                    std::span<const std::string> elem, const crystal_cell& cell, atom_list& atoms,
+                    std::vector<char>* own_images) {
   deallocate_atom_list(atoms);
+  if (own_images) own_images->clear();
   const std::vector<shx_instruction> list = instructions(lines, n_ini, n_end);
   std::vector<atom_type> found;
   int q_peaks = 0, first_q = 0;
+  // PART n sof: the part of the atoms that follow, and the sof code of those
+  // that give none of their own (11, fixed 1, without one).
+  int part = 0;
+  double part_sof = 11.0;
   for (const shx_instruction& s : list) {
     if (s.key == "HKLF" || s.key == "END") break;
+    if (s.key == "PART") {
+      std::vector<double> v(s.words.size() > 1 ? s.words.size() - 1 : 0);
+      bool ok = !v.empty() && v.size() <= 2;
+      for (std::size_t k = 0; ok && k < v.size(); ++k) {
+        float f = 0;
+        ok = number(s.words[k + 1], f, &v[k]);
+      }
+      // A PART that does not read: the atoms after it are in no part.
+      if (!ok || v[0] != std::trunc(v[0]) || std::fabs(v[0]) > 1.0e6) {
+        io_formats_warnings.push_back("Line " + std::to_string(s.line) +
+                                      ": PART takes a whole part number and a sof; the atoms after it are read "
+                                      "as in no part");
+        part = 0;
+        part_sof = 11.0;
+        continue;
+      }
+      part = static_cast<int>(v[0]);
+      part_sof = v.size() == 2 && part != 0 ? v[1] : 11.0;
+      continue;
+    }
     if (is_instruction(s.key)) continue;
     float sp = 0;
     // Not an instruction this library knows, and no species number: passed over.
@@ -386,7 +416,10 @@ void read_shx_atom(std::span<const file_line> lines, int& n_ini, int n_end, int 
     for (int k = 0; k < 3; ++k) ok = ok && decode(v[static_cast<std::size_t>(k + 1)], n_fvar, fvar, a.x[k]);
     a.occ = 1.0f;
     a.u_eq = 0.05f;
-    if (nw >= 6) ok = ok && decode(v[4], n_fvar, fvar, a.occ);
+    if (nw >= 6)
+      ok = ok && decode(v[4], n_fvar, fvar, a.occ);
+    else
+      ok = ok && decode(part_sof, n_fvar, fvar, a.occ);
     a.u_type = "u_ij";
     if (nw == 7 || nw == 8) {
       a.th_type = "isotr";
@@ -425,6 +458,7 @@ void read_shx_atom(std::span<const file_line> lines, int& n_ini, int n_end, int 
       a.biso = eight_pi2 * a.u_eq;
     }
     found.push_back(a);
+    if (own_images) own_images->push_back(part < 0 ? 1 : 0);
   }
   if (q_peaks > 0)
     io_formats_warnings.push_back("Line " + std::to_string(first_q) + ": " + std::to_string(q_peaks) +
@@ -434,6 +468,13 @@ void read_shx_atom(std::span<const file_line> lines, int& n_ini, int n_end, int 
   allocate_atom_list(static_cast<int>(found.size()), atoms);
   for (std::size_t k = 0; k < found.size(); ++k) atoms.atom[k] = found[k];
   atoms.natoms = static_cast<int>(found.size());
+}
+
+}  // namespace
+
+void read_shx_atom(std::span<const file_line> lines, int& n_ini, int n_end, int n_fvar, std::span<const float> fvar,
+                   std::span<const std::string> elem, const crystal_cell& cell, atom_list& atoms) {
+  read_shx_atoms(lines, n_ini, n_end, n_fvar, fvar, elem, cell, atoms, nullptr);
 }
 
 // ==== SHELX ASSEMBLY ====
@@ -464,6 +505,12 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
     }
     set_error(err_form, err_form_mess, " The ", io_formats_detail::file_of_kind("SHELX"),
               " has no CELL instruction with a wavelength and six cell values");
+    return;
+  }
+  if (!io_formats_detail::cell_spans_volume(c)) {
+    const shx_instruction* cell_ins = find(all, "CELL", 1);
+    line_error(cell_ins ? cell_ins->line : 0,
+               "the cell " + io_formats_detail::cell_values_text(c) + " " + std::string(io_formats_detail::no_volume_text));
     return;
   }
   const vec3f len{{c[0], c[1], c[2]}}, ang{{c[3], c[4], c[5]}}, slen{{s[0], s[1], s[2]}}, sang{{s[3], s[4], s[5]}};
@@ -514,13 +561,16 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
   read_shx_cont(lines, start, n, n_elem, elem);
   read_shx_fvar(lines, start, n, n_fvar, fvar);
   if (err_form) return;
-  read_shx_atom(lines, start, n, n_fvar, fvar, elem, cell, atoms);
+  std::vector<char> own_images;
+  read_shx_atoms(lines, start, n, n_fvar, fvar, elem, cell, atoms, &own_images);
   if (err_form) return;
   init_err_symm();
   for (int i = 1; i <= atoms.natoms; ++i) {
     atom_type& a = atoms(i);
-    // The sof already carries the site's multiplicity.
-    a.mult = io_formats_detail::site_multiplicity(a.x, spg, cell);
+    // The sof already carries the site's multiplicity (so it says nothing of
+    // images); an atom under a negative PART has its images as atoms.
+    a.mult = io_formats_detail::atom_site_multiplicity(a.x, spg, cell, -1.0f,
+                                                       own_images[static_cast<std::size_t>(i - 1)] != 0);
     if (a.th_type == "isotr") {
       a.biso = eight_pi2 * a.u_eq;
     } else if (a.th_type == "aniso") {

@@ -110,6 +110,11 @@ void read_file_cellt(std::span<const file_line> lines, int n_ini, int n_end, cry
   const vec3f len{{v[0], v[1], v[2]}}, ang{{v[3], v[4], v[5]}};
   const vec3f slen{{s[0], s[1], s[2]}}, sang{{s[3], s[4], s[5]}};
   set_crystal_cell(len, ang, cell, 'A', &slen, &sang);
+  // The cell stays set (a caller may show it); its line is added by the
+  // assembly.
+  if (const std::array<float, 6> c{v[0], v[1], v[2], v[3], v[4], v[5]}; !io_formats_detail::cell_spans_volume(c))
+    set_error(err_form, err_form_mess, " The cell ", io_formats_detail::cell_values_text(c), " ",
+              io_formats_detail::no_volume_text);
 }
 
 void read_file_cellc(std::span<const file_line> lines, int n_ini, int n_end, std::array<float, 6>& celda) {
@@ -236,7 +241,15 @@ void read_file_atomlist(std::span<const file_line> lines, int n_ini, int n_end, 
   atoms.natoms = 0;
   const int top = std::min(n_end, static_cast<int>(lines.size()));
   for (int i = std::max(n_ini, 1); i <= top; ++i) {
-    if (!is_atom_line(lines[static_cast<std::size_t>(i - 1)].view())) continue;
+    if (!is_atom_line(lines[static_cast<std::size_t>(i - 1)].view())) {
+      // An anisotropic line belongs to the atom line just above it; after a
+      // blank line, a comment or another line it is ignored, and said so.
+      if (const std::string_view kind = aniso_kind(lines[static_cast<std::size_t>(i - 1)].view());
+          !kind.empty() && (i == 1 || !is_atom_line(lines[static_cast<std::size_t>(i - 2)].view())))
+        io_formats_warnings.push_back("Line " + std::to_string(i) + ": the anisotropic line (" + u_case(kind) +
+                                      ") does not follow an atom line; it is ignored");
+      continue;
+    }
     if (static_cast<std::size_t>(atoms.natoms) >= atoms.atom.size()) {
       set_error(err_form, err_form_mess, " No room for the atom of line ", i, " in the atom list");
       return;

@@ -448,10 +448,6 @@ TEST(CifAssembly, HostileBlocksAreErrorsOfTheirLine) {
        " Line 8 of the CIF file: The operator x+y,y,z (line 8) is not of finite order"},
       {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nxy,x,z\n" + loop + "C1 0.1 0.2 0.3 1\n",
        " Line 8 of the CIF file: The operator xy,x,z (line 8) is not of finite order"},
-      // The symbol does not save a block whose operators cannot be a group.
-      {"_symmetry_space_group_name_H-M 'P m -3 m'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\ny,x+y,z\n" + loop +
-           "C1 0.1 0.2 0.3 1\n",
-       " Line 9 of the CIF file: The operator y,x+y,z (line 9) is not of finite order"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.body);

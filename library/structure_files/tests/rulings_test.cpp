@@ -4,7 +4,9 @@
 // of other programs and formats, and the warnings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -28,7 +30,7 @@ struct ruling {
   const char* name;
   const char* mode;     // "CIF", "SHX" or "ZKF"
   std::string text;     // the file
-  const char* error;    // a text of the message, nullptr: no error
+  const char* error;    // texts of the message ("a|b": both), nullptr: no error
   const char* warning;  // a text of one warning, nullptr: none expected
   std::function<void(const read_result&)> check = nullptr;
 };
@@ -525,8 +527,134 @@ const std::vector<ruling>& rulings() {
        cubic_cell + "_symmetry_space_group_name_H-M 'F d -3 m :1'\n_symmetry_Int_Tables_number 227\n" + xyz_loop +
            "Fe1 0 0 0\n",
        nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.centric_code, 0); }},
+      // 19. A cell that spans no volume is refused with its line, in every reader.
+      {"CIF cell 120 120 120", "CIF",
+       "data_t\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 120\n_cell_angle_beta 120\n"
+       "_cell_angle_gamma 120\n" + p1 + xyz_loop + "O1 0.1 0.2 0.3\n",
+       "Line 7 of the CIF file |.cif: the cell 5 6 7 120 120 120 spans no volume", nullptr},
+      {"CIF cell 179 1 90", "CIF",
+       "data_t\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 179\n_cell_angle_beta 1\n"
+       "_cell_angle_gamma 90\n" + p1 + xyz_loop + "O1 0.1 0.2 0.3\n",
+       "Line 7 of the CIF file |.cif: the cell 5 6 7 179 1 90 spans no volume", nullptr},
+      {"CIF cell c 1e-5", "CIF",
+       "data_t\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 1e-5\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+       "_cell_angle_gamma 90\n" + p1 + xyz_loop + "O1 0.1 0.2 0.3\n",
+       "Line 4 of the CIF file |.cif: the cell 5 6 1e-05 90 90 90 spans no volume", nullptr},
+      {"CIF cell a 0.1", "CIF",
+       "data_t\n_cell_length_a 0.1\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+       "_cell_angle_gamma 90\n" + p1 + xyz_loop + "O1 0.1 0.2 0.3\n",
+       "Line 2 of the CIF file |.cif: the cell 0.1 6 7 90 90 90 spans no volume", nullptr},
+      {"SHELX CELL 120 120 120", "SHX",
+       "TITL t\nCELL 0.71 10 10 10 120 120 120\nLATT -1\nSFAC C\nUNIT 1\nC1 1 0.1 0.2 0.3 11 0.02\nEND\n",
+       "Line 2 of the SHELX file |.res: the cell 10 10 10 120 120 120 spans no volume", nullptr},
+      {"keyword file Cell 179 1 90", "ZKF", "Title t\nCell 10 10 10 179 1 90\nSpgr P 1\nAtom O1 O 0.1 0.2 0.3 1 1\n",
+       "The cell 10 10 10 179 1 90 spans no volume|(line 2)", nullptr},
+      // 19. An atom that the file marks as one of its own images keeps its
+      // images: half occupied 0.084 A off the mirror of P 1 21/m 1 (4), on it
+      // (2); fully occupied off it, the 0.2 A rule (2); a negative disorder
+      // group 0.02 A off a two-fold of I a -3 (48), fully occupied (48),
+      // without the group (24).
+      {"half occupied near a mirror", "CIF",
+       "data_t\n_cell_length_a 7.5\n_cell_length_b 9.8\n_cell_length_c 6.2\n_cell_angle_alpha 90\n"
+       "_cell_angle_beta 105\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1 21/m 1'\n" + xyz_loop +
+           "_atom_site_occupancy\nH2B 0.1 0.25857 0.3 0.50\nH9 0.1 0.25 0.3 0.50\nH3 0.1 0.25857 0.3 1\n"
+           "H4 0.1 0.25857 0.3 0.6\n",
+       nullptr, nullptr, [](const read_result& r) {
+         ASSERT_EQ(r.atoms.natoms, 4);
+         EXPECT_EQ(r.atoms(1).mult, 4);
+         EXPECT_FLOAT_EQ(r.atoms(1).occ, 0.5f);
+         EXPECT_EQ(r.atoms(2).mult, 2);
+         EXPECT_EQ(r.atoms(3).mult, 2);
+         EXPECT_EQ(r.atoms(4).mult, 2);
+       }},
+      {"negative disorder group near a two-fold", "CIF",
+       "data_t\n_cell_length_a 15\n_cell_length_b 15\n_cell_length_c 15\n_cell_angle_alpha 90\n"
+       "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'I a -3'\n" + xyz_loop +
+           "_atom_site_occupancy\n_atom_site_disorder_group\nC20 0.1234 0.00133 0.25 0.25 -1\n"
+           "C21 0.1234 0.00133 0.25 1 -1\nC22 0.1234 0.00133 0.25 1 .\nC23 0.1234 0.00133 0.25 1 1\n"
+           "C24 0.1234 0.00133 0.25 1 12\nC25 0.1234 0.00133 0.25 1 -0\nC26 0.1234 0.00133 0.25 1 -12\n",
+       nullptr, nullptr, [](const read_result& r) {
+         ASSERT_EQ(r.atoms.natoms, 7);
+         EXPECT_EQ(r.atoms(5).mult, 24);
+         EXPECT_EQ(r.atoms(6).mult, 24);
+         EXPECT_EQ(r.atoms(7).mult, 48);
+         EXPECT_EQ(r.atoms(1).mult, 48);
+         EXPECT_FLOAT_EQ(r.atoms(1).occ, 0.25f);
+         EXPECT_EQ(r.atoms(2).mult, 48);
+         EXPECT_EQ(r.atoms(3).mult, 24);
+         EXPECT_EQ(r.atoms(4).mult, 24);
+       }},
+      {"PART -1 near a mirror", "SHX",
+       "TITL t\nCELL 0.71 7.5 9.8 6.2 90 105 90\nLATT 1\nSYMM -X, 1/2+Y, -Z\nSFAC H\nUNIT 4\nPART -1\n"
+       "H2B 1 0.1 0.25857 0.3 10.5 0.02\nPART 0\nH3 1 0.1 0.25857 0.3 10.5 0.02\nEND\n",
+       nullptr, nullptr, [](const read_result& r) {
+         ASSERT_EQ(r.atoms.natoms, 2);
+         EXPECT_EQ(r.atoms(1).mult, 4);
+         EXPECT_EQ(r.atoms(2).mult, 2);
+       }},
+      // 20. PART's sof goes to the atoms under it that give none of their own.
+      {"PART 1 41", "SHX",
+       shx_head + "SFAC C O\nUNIT 2 2\nFVAR 1.0 0.5 0.5 0.8906\nPART 1 41\nC1 1 0.1 0.2 0.3\nO1 2 0.2 0.3 0.4 11 0.02\n"
+                  "O2 2 0.25 0.3 0.4 21 0.02\nPART 0\nO3 2 0.3 0.3 0.4\nEND\n",
+       nullptr, nullptr, [](const read_result& r) {
+         ASSERT_EQ(r.atoms.natoms, 4);
+         EXPECT_FLOAT_EQ(r.atoms(1).occ, 0.8906f);
+         EXPECT_FLOAT_EQ(r.atoms(2).occ, 1.0f);
+         EXPECT_FLOAT_EQ(r.atoms(3).occ, 0.5f);
+         EXPECT_FLOAT_EQ(r.atoms(4).occ, 1.0f);
+       }},
+      {"PART that does not read", "SHX",
+       "TITL t\nCELL 0.71 7.5 9.8 6.2 90 105 90\nLATT 1\nSYMM -X, 1/2+Y, -Z\nSFAC H\nUNIT 4\nFVAR 1 0.5\n"
+       "PART -1 21\nH1 1 0.1 0.25857 0.3\nPART one\nH2 1 0.1 0.25857 0.3\nEND\n",
+       nullptr, "Line 10: PART takes a whole part number and a sof; the atoms after it are read as in no part",
+       [](const read_result& r) {
+         ASSERT_EQ(r.atoms.natoms, 2);
+         EXPECT_EQ(r.atoms(1).mult, 4);
+         EXPECT_FLOAT_EQ(r.atoms(1).occ, 0.5f);
+         EXPECT_EQ(r.atoms(2).mult, 2);
+         EXPECT_FLOAT_EQ(r.atoms(2).occ, 1.0f);
+       }},
+      // 21. What the readers pass over is said, with its line: an
+      // anisotropic line after a blank or comment line, a symbol item that
+      // does not read after one that built the group, an operator that does
+      // not read beside a symbol that builds the group.
+      {"anisotropic line after a comment", "ZKF",
+       "Title t\nCell 5 6 7 90 90 90\nSpgr P 1\nAtom O1 O 0.1 0.2 0.3 1 1\n! the tensor\n"
+       "U_ij 0.01 0.02 0.03 0 0 0\n",
+       nullptr, "Line 6: the anisotropic line (U_IJ) does not follow an atom line; it is ignored",
+       [](const read_result& r) { EXPECT_EQ(r.atoms(1).th_type.trimmed(), "isotr"); }},
+      {"anisotropic line after a blank line", "ZKF",
+       "Title t\nCell 5 6 7 90 90 90\nSpgr P 1\nAtom O1 O 0.1 0.2 0.3 1 1\n\nB_ij 0.01 0.02 0.03 0 0 0\n",
+       nullptr, "Line 6: the anisotropic line (B_IJ) does not follow an atom line; it is ignored"},
+      {"anisotropic line first in the file", "ZKF",
+       "U_ij 0.01 0.02 0.03 0 0 0\nCell 5 6 7 90 90 90\nSpgr P 1\nAtom O1 O 0.1 0.2 0.3 1 1\n", nullptr,
+       "Line 1: the anisotropic line (U_IJ) does not follow an atom line; it is ignored"},
+      {"Hall item xyz after the H-M item", "CIF",
+       cif_cell + p1 + "_symmetry_space_group_name_Hall 'xyz'\n" + xyz_loop + "O1 0.1 0.2 0.3\n", nullptr,
+       "Line 9: the space group xyz does not read (", [](const read_result& r) { EXPECT_EQ(r.spg.number, 1); }},
+      {"operator typo beside the symbol", "CIF",
+       cif_cell + "_symmetry_space_group_name_H-M 'P 1 21/c 1'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n"
+                  "-x,y+1/2,-z+1/2\n-x,-y.-z\nx,-y+1/2,z+1/2\n" + xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, "Line 13: the operator does not read (", [](const read_result& r) {
+         EXPECT_EQ(r.spg.number, 14);
+         EXPECT_EQ(r.atoms(1).mult, 4);
+       }},
+      {"operator of infinite order beside the symbol", "CIF",
+       cif_cell5 + "_symmetry_space_group_name_H-M 'P 4'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\ny,x+y,z\n" +
+           xyz_loop + "O1 0.1 0.2 0.3\n",
+       nullptr, "Line 12: the operator does not read (", [](const read_result& r) { EXPECT_EQ(r.spg.number, 75); }},
   };
   return table;
+}
+
+std::vector<std::string> split_on(std::string_view t, char c) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = t.find(c, at);
+    out.emplace_back(t.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    if (end == std::string_view::npos) return out;
+    at = end + 1;
+  }
 }
 
 std::string extension(const char* mode) {
@@ -545,7 +673,7 @@ TEST(StructureFileRulings, TableOfSmallFiles) {
     const std::string m = message();
     if (r.error) {
       EXPECT_TRUE(err_form) << m;
-      EXPECT_NE(m.find(r.error), std::string::npos) << m;
+      for (const std::string& part : split_on(r.error, '|')) EXPECT_NE(m.find(part), std::string::npos) << m;
       continue;
     }
     if (err_form) {  // every row is tried: one that fails hides no other
@@ -648,4 +776,100 @@ TEST(StructureFileRulings, ShelxTemplateReadsBackAsItsGroup) {
     EXPECT_EQ(back.spg.multiplicity, c.multiplicity);
     EXPECT_TRUE(spgr_equal(back.spg, given));
   }
+}
+
+// The search for a site's symmetry takes shortcuts (the identity without a
+// test, a bound on the distance from the spacing of the lattice planes
+// before the shifts are tried): it gives what the plain search gives, every
+// operator tried at every shift, for points on, near and off the elements of
+// groups of every family in oblique and right-angled cells, at the readers'
+// distance and at the images' distance.
+TEST(StructureFileRulings, SiteMultiplicityIsThatOfThePlainSearch) {
+  // The plain search: the operators that bring the point within the distance
+  // of itself at any shift of -1, 0, 1 cells, with their products.
+  auto plain = [](const vec3f& x, const space_group& g, const crystal_cell& cell, float distance) {
+    const double limit = static_cast<double>(distance) * distance;
+    auto close = [&](const vec3f& y) {
+      for (int a = -1; a <= 1; ++a)
+        for (int b = -1; b <= 1; ++b)
+          for (int c = -1; c <= 1; ++c) {
+            double d[3];
+            for (int i = 0; i < 3; ++i) {
+              const double e = static_cast<double>(y[i]) - x[i];
+              d[i] = e - std::round(e) + (i == 0 ? a : i == 1 ? b : c);
+            }
+            double q = 0;
+            for (int i = 0; i < 3; ++i)
+              for (int j = 0; j < 3; ++j) q += d[i] * cell.GD(i + 1, j + 1) * d[j];
+            if (q < limit) return true;
+          }
+      return false;
+    };
+    std::vector<int> site;
+    for (int k = 0; k < g.multiplicity; ++k)
+      if (close(applyso(g.ops[static_cast<std::size_t>(k)], x))) site.push_back(k);
+    if (site.empty()) return g.multiplicity;
+    auto index_of = [&](const sym_oper& p) {
+      for (int k = 0; k < g.multiplicity; ++k) {
+        const sym_oper& q = g.ops[static_cast<std::size_t>(k)];
+        bool same = p.rotation == q.rotation;
+        for (int i = 0; i < 3 && same; ++i) {
+          const float t = p.translation[i] - q.translation[i];
+          same = std::fabs(t - std::round(t)) <= 1.0e-4f;
+        }
+        if (same) return k;
+      }
+      return -1;
+    };
+    for (std::size_t i = 0; i < site.size(); ++i)
+      for (std::size_t j = 0; j <= i; ++j)
+        for (const auto& [p, q] : {std::pair{site[i], site[j]}, std::pair{site[j], site[i]}}) {
+          const int k = index_of(sym_prod(g.ops[static_cast<std::size_t>(p)], g.ops[static_cast<std::size_t>(q)]));
+          if (k >= 0 && std::find(site.begin(), site.end(), k) == site.end()) site.push_back(k);
+        }
+    const int order = static_cast<int>(site.size());
+    return g.multiplicity % order == 0 ? g.multiplicity / order : g.multiplicity;
+  };
+  const char* const symbols[] = {"P 1",    "P -1",     "P 1 2/m 1", "C 1 2/c 1", "P 21/c",   "P m m m",  "F d d d",
+                                 "I 41/a", "P 4/m m m", "R -3 m",   "R -3 c:R", "P 63/m m c", "P m -3 m", "I a -3",
+                                 "F m -3 m", "F d -3 m", "P 6/m m m", "I 4/m m m"};
+  const std::array<float, 6> cells[] = {{7.1f, 8.3f, 9.7f, 90, 90, 90},     {7.1f, 8.3f, 9.7f, 90, 104.5f, 90},
+                                        {6.0f, 6.0f, 6.0f, 72, 72, 72},     {5.0f, 5.0f, 14.0f, 90, 90, 120},
+                                        {4.2f, 11.0f, 30.0f, 63, 117, 101}, {25.0f, 25.0f, 25.0f, 90, 90, 90},
+                                        {4.0f, 9.0f, 5.0f, 62, 90, 90}};
+  std::uint32_t seed = 12345;
+  auto uniform = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  int points = 0, special = 0;
+  for (const char* symbol : symbols) {
+    SCOPED_TRACE(symbol);
+    const space_group g = group_of(symbol);
+    ASSERT_GT(g.multiplicity, 0);
+    for (const auto& c : cells) {
+      crystal_cell cell;
+      set_crystal_cell(vec3f{{c[0], c[1], c[2]}}, vec3f{{c[3], c[4], c[5]}}, cell);
+      for (int n = 0; n < 24; ++n) {
+        vec3f x{{uniform(), uniform(), uniform()}};
+        // Half the points on an element (midway to an image of order two or
+        // more), then pushed off it by up to 0.3 A along a random direction.
+        if (n % 2 == 0) {
+          const sym_oper& op = g.ops[static_cast<std::size_t>(n / 2 % g.multiplicity)];
+          const vec3f y = applyso(op, x);
+          for (int i = 0; i < 3; ++i) x[i] = 0.5f * (x[i] + y[i] - std::round(y[i] - x[i]));
+          const float push = 0.3f * uniform() * static_cast<float>(n % 4) / 3.0f;
+          for (int i = 0; i < 3; ++i) x[i] += push * (uniform() - 0.5f) / c[static_cast<std::size_t>(i)];
+        }
+        for (const float distance : {io_formats_detail::site_distance, io_formats_detail::image_distance}) {
+          const int want = plain(x, g, cell, distance);
+          EXPECT_EQ(io_formats_detail::site_multiplicity(x, g, cell, distance), want)
+              << x[0] << " " << x[1] << " " << x[2] << " cell " << c[4] << " distance " << distance;
+          special += want < g.multiplicity ? 1 : 0;
+        }
+        ++points;
+      }
+    }
+  }
+  EXPECT_GT(special, points / 4);  // the points meet elements, not only general positions
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks the keyword structure file readers and writer against cctbx and gemmi.
 
-usage: structure_files_oracle.py <structure_files_dump> zkf|roundtrip|job|cifgen|cifpkg|cifreal|cifworld|shx|sites|...
+usage: structure_files_oracle.py <structure_files_dump> zkf|roundtrip|job|cifgen|cifpkg|cifreal|cifworld|shx|sites|rulings|...
 
 Every structure is built here with cctbx (space group, Wyckoff positions,
 random cell of the group's crystal system, anisotropic values) and written as
@@ -63,6 +63,9 @@ sites: every Wyckoff position of twenty groups (settings, both origins, R on
   both axes) in a small and a large cell, written with three and four
   decimals, as CIF and keyword files: multiplicities against cctbx's site
   symmetry and gemmi's images in the cell (see mode_sites).
+rulings: cells of no volume in all three readers; atoms that their file
+  marks as their own images (disorder group -1, PART -1, occupancy 1/k)
+  against cctbx's site symmetry; PART n sof against cctbx.xray.structure.from_shelx.
 ciftpl: write_cif_template of kinds 0, 1 and 2 and write_cif_powder_profile
   parse with gemmi.cif.read_string and hold every name of their kind.
 job: pattern lines of every kind against sin(theta)/lambda, Q = 4 pi sin(theta)/lambda,
@@ -87,6 +90,23 @@ FAILS = []
 # The readers count as one the images of a site closer than this (angstrom):
 # cctbx's site symmetry is asked with the same distance.
 SITE_DISTANCE = 0.2
+
+
+# An atom that its file marks as one of its own images (a negative disorder
+# group or PART, or an occupancy of at most 1/k of the k images the distance
+# above would merge, as written with three decimals) keeps them: cctbx's
+# site symmetry asked at the rounding of four decimals.
+IMAGE_DISTANCE = 0.01
+
+
+def atom_multiplicity(uc, group, x, occ, own_images):
+    m = sgtbx.site_symmetry(uc, group, x, min_distance_sym_equiv=SITE_DISTANCE).multiplicity()
+    if m == group.order_z() or (occ is None and not own_images):
+        return m
+    apart = sgtbx.site_symmetry(uc, group, x, min_distance_sym_equiv=IMAGE_DISTANCE).multiplicity()
+    if own_images or (apart > m and occ <= m / apart + 0.005):
+        return max(m, apart)
+    return m
 
 
 def fail(msg):
@@ -551,7 +571,7 @@ def cif_expect(path):
     atoms = []
     for site in st.sites:
         x = [site.fract.x, site.fract.y, site.fract.z]
-        mult = sgtbx.site_symmetry(uc, group, x, min_distance_sym_equiv=SITE_DISTANCE).multiplicity()
+        mult = atom_multiplicity(uc, group, x, site.occ, site.disorder_group < 0)
         el = site.element.name
         if el == "X":
             # gemmi takes a type symbol "?" for no element; the label gives it.
@@ -1383,6 +1403,124 @@ def mode_ciftpl(dump, tmp):
     return n
 
 
+def no_volume_by_cctbx(cell):
+    """cctbx's word on a cell: it refuses it, or its volume is nothing beside
+    a b c, or an edge is shorter than any distance between two atoms."""
+    try:
+        uc = uctbx.unit_cell(cell)
+    except Exception:
+        return True
+    v = uc.volume()
+    return not (v == v) or v <= 1e-3 * cell[0] * cell[1] * cell[2] or min(cell[:3]) < 0.5
+
+
+CIF_HEAD = "data_t\n" + "".join("_cell_%s %s\n" % (n, "%s") for n in (
+    "length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"))
+
+
+def mode_rulings(dump, tmp):
+    """Cases of the readers' rulings against cctbx: cells of no volume in all
+    three readers; atoms that their file marks as their own images (a half
+    occupied H 0.084 A off the mirror of P 1 21/m 1; a C of disorder group -1,
+    occupancy 0.25, 0.02 A off a two-fold of I a -3; PART -1 in SHELX); and
+    PART n sof on the atoms that give no sof of their own."""
+    n = 0
+    # Cells of no volume: refused by every reader with the line of the cell.
+    cells = [((5, 6, 7, 120, 120, 120), "cif", 7), ((5, 6, 7, 179, 1, 90), "cif", 7),
+             ((5, 6, 1e-5, 90, 90, 90), "cif", 4), ((10, 10, 10, 120, 120, 120), "shx", 2),
+             ((10, 10, 10, 179, 1, 90), "zkf", 2)]
+    for k, (cell, fmt, line) in enumerate(cells):
+        if not no_volume_by_cctbx(cell):
+            fail("cctbx takes the cell %r" % (cell,))
+        text = " ".join("%g" % v for v in cell)
+        path = os.path.join(tmp, "flat%d.%s" % (k, {"cif": "cif", "shx": "ins", "zkf": "zkf"}[fmt]))
+        with open(path, "w") as f:
+            if fmt == "cif":
+                f.write(CIF_HEAD % cell + "_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n"
+                        "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nO1 0.1 0.2 0.3\n")
+            elif fmt == "shx":
+                f.write("TITL t\nCELL 0.71 %s\nLATT -1\nSFAC C\nUNIT 1\nC1 1 0.1 0.2 0.3 11 0.02\nHKLF 4\nEND\n" % text)
+            else:
+                f.write("Title t\nCell %s\nSpgr P 1\nAtom O1 O 0.1 0.2 0.3 1 1\n" % text)
+        args = {"cif": ("cif", [path], ["1"]), "shx": ("shx", [path], []), "zkf": ("read", [path], ["1"])}[fmt]
+        d = parse_read(by_file(run(dump, args)).get(path, []))
+        err = d.get("error", "")
+        if "spans no volume" not in err or ("Line %d " % line not in err and "(line %d)" % line not in err):
+            fail("%s %r: not refused with line %d: %r" % (fmt, cell, line, err))
+        n += 1
+    # Atoms marked as their own images: the multiplicity cctbx's site
+    # symmetry gives at the rounding of four decimals; the others at the
+    # readers' distance.
+    mono = (7.5, 9.8, 6.2, 90, 105, 90)
+    cubic = (15, 15, 15, 90, 90, 90)
+    cases = [
+        ("h2b.cif", mono, "P 1 21/m 1", [("H2B", (0.1, 0.25857, 0.3), 0.5, ".", 4),
+                                          ("H9", (0.1, 0.25, 0.3), 0.5, ".", 2),
+                                          ("H3", (0.1, 0.25857, 0.3), 1.0, ".", 2)]),
+        ("c20.cif", cubic, "I a -3", [("C20", (0.1234, 0.00133, 0.25), 0.25, "-1", 48),
+                                       ("C21", (0.1234, 0.00133, 0.25), 1.0, "-1", 48),
+                                       ("C22", (0.1234, 0.00133, 0.25), 1.0, "1", 24)]),
+    ]
+    for name, cell, symbol, atoms in cases:
+        path = os.path.join(tmp, name)
+        with open(path, "w") as f:
+            f.write(CIF_HEAD % cell + "_symmetry_space_group_name_H-M '%s'\nloop_\n_atom_site_label\n"
+                    "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_occupancy\n"
+                    "_atom_site_disorder_group\n" % symbol)
+            for label, x, occ, group, _ in atoms:
+                f.write("%s %.5f %.5f %.5f %.2f %s\n" % ((label,) + x + (occ, group)))
+        d = parse_read(by_file(run(dump, ("cif", [path], ["1"]))).get(path, []))
+        if "error" in d or len(d["atoms"]) != len(atoms):
+            fail("%s: %r" % (name, d.get("error")))
+            continue
+        g = sgtbx.space_group_info(symbol).group()
+        uc = uctbx.unit_cell(cell)
+        st = gemmi.make_small_structure_from_block(gemmi.cif.read(path).sole_block())
+        for got, site, (label, x, occ, group, want) in zip(d["atoms"], st.sites, atoms):
+            theirs = atom_multiplicity(uc, g, x, site.occ, site.disorder_group < 0)
+            if got["mult"] != theirs or theirs != want:
+                fail("%s %s: multiplicity %d, cctbx %d, ruled %d" % (name, label, got["mult"], theirs, want))
+            if not close(got["occ"], occ * theirs / g.order_z(), 1e-6):
+                fail("%s %s: occupancy %r != %r" % (name, label, got["occ"], occ * theirs / g.order_z()))
+            n += 1
+    # PART -1 in SHELX: cctbx's site symmetry at the rounding of four
+    # decimals, at the file's coordinates (from_shelx moves an atom near a
+    # special position onto it).
+    path = os.path.join(tmp, "part.ins")
+    with open(path, "w") as f:
+        f.write("TITL t\nCELL 0.71 7.5 9.8 6.2 90 105 90\nZERR 2 0 0 0 0 0 0\nLATT 1\nSYMM -X, 1/2+Y, -Z\n"
+                "SFAC H\nUNIT 4\nPART -1\nH2B 1 0.1 0.25857 0.3 10.5 0.02\nPART 0\n"
+                "H3 1 0.1 0.25857 0.3 10.5 0.02\nHKLF 4\nEND\n")
+    d = parse_read([l for l in by_file(run(dump, ("shx", [path], []))).get(path, []) if not l.startswith("zerr ")])
+    xs = xray.structure.from_shelx(filename=path)
+    g, uc = xs.space_group(), xs.unit_cell()
+    for got, sc, dist in zip(d.get("atoms", []), xs.scatterers(), (IMAGE_DISTANCE, SITE_DISTANCE)):
+        m = sgtbx.site_symmetry(uc, g, got["x"], min_distance_sym_equiv=dist).multiplicity()
+        if got["mult"] != m:
+            fail("part.ins %s: multiplicity %d != cctbx %d" % (sc.label, got["mult"], m))
+        n += 1
+    if [a["mult"] for a in d.get("atoms", [])] != [4, 2]:
+        fail("part.ins: multiplicities %r" % [a["mult"] for a in d.get("atoms", [])])
+    # PART 1 41: cctbx gives the PART's sof to every atom under it; the
+    # reader to those that give none of their own (cctbx needs one written:
+    # 11, which it replaces), and an atom's own sof it keeps (cctbx's of a
+    # PART without one).
+    body = "TITL t\nCELL 0.71 5 6 7 90 90 90\nZERR 2 0 0 0 0 0 0\nLATT -1\nSFAC C O\nUNIT 2 2\n" \
+           "FVAR 1.0 0.5 0.5 0.8906\n%s\nC1 1 0.1 0.2 0.3%s\nO1 2 0.2 0.3 0.4 21 0.02\nHKLF 4\nEND\n"
+    ours, part_sof, own_sof = (os.path.join(tmp, n_) for n_ in ("sof.ins", "sof_cctbx.ins", "own_cctbx.ins"))
+    for p_, part, c1 in ((ours, "PART 1 41", ""), (part_sof, "PART 1 41", " 11 0.02"), (own_sof, "PART 1", " 11 0.02")):
+        with open(p_, "w") as f:
+            f.write(body % (part, c1))
+    d = parse_read([l for l in by_file(run(dump, ("shx", [ours], []))).get(ours, []) if not l.startswith("zerr ")])
+    got = [a["occ"] for a in d.get("atoms", [])]
+    want = [xray.structure.from_shelx(filename=part_sof).scatterers()[0].occupancy,
+            xray.structure.from_shelx(filename=own_sof).scatterers()[1].occupancy]
+    if len(got) != 2 or not all(close(a, b, 1e-6) for a, b in zip(got, want)) or not close(want[0], 0.8906, 1e-6):
+        fail("PART 1 41: sofs %r, cctbx %r" % (got, want))
+    n += 2
+    return n
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -1390,8 +1528,9 @@ def main():
     dump, mode = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
         n = {"zkf": mode_zkf, "roundtrip": mode_roundtrip, "job": mode_job, "cifgen": mode_cifgen,
-             "cifreal": mode_cifreal, "cifpkg": mode_cifpkg, "cifworld": mode_cifworld, "cifsymbols": mode_cifsymbols, "shx": mode_shx,
-             "shxtpl": mode_shxtpl, "ciftpl": mode_ciftpl, "sites": mode_sites}[mode](dump, tmp)
+             "cifreal": mode_cifreal, "cifpkg": mode_cifpkg, "cifworld": mode_cifworld, "cifsymbols": mode_cifsymbols,
+             "shx": mode_shx, "shxtpl": mode_shxtpl, "ciftpl": mode_ciftpl, "sites": mode_sites,
+             "rulings": mode_rulings}[mode](dump, tmp)
     print("%s: %d cases, %d failures" % (mode, n, len(FAILS)))
     return 1 if FAILS or n == 0 else 0
 

@@ -269,10 +269,12 @@ TEST(ZkfMolecules, CountsAndFailures) {
   EXPECT_EQ(no_cell.mc.mol_count, 0);
   EXPECT_EQ(no_cell.mc.atm_count, 0);
 
-  // A cell whose c is 0 leaves the molecules' flags as read.
+  // A cell whose c is 0 spans no volume: refused with its line, no molecules.
   molcr_result flat = read_molcr("CELL 6 7 0 90 90 90\nSPGR P 1\n" + std::string(water_block));
-  ASSERT_EQ(flat.mc.mol_count, 1);
-  EXPECT_FALSE(flat.mc.Mol[0].In_Crystal);
+  EXPECT_TRUE(flat.failed);
+  EXPECT_NE(flat.error.find("The cell 6 7 0 90 90 90 spans no volume"), std::string::npos) << flat.error;
+  EXPECT_NE(flat.error.find("(line 1)"), std::string::npos) << flat.error;
+  EXPECT_EQ(flat.mc.mol_count, 0);
 }
 
 // ---- The entry points ----
