@@ -527,7 +527,7 @@ const std::vector<ruling>& rulings() {
        cubic_cell + "_symmetry_space_group_name_H-M 'F d -3 m :1'\n_symmetry_Int_Tables_number 227\n" + xyz_loop +
            "Fe1 0 0 0\n",
        nullptr, nullptr, [](const read_result& r) { EXPECT_EQ(r.spg.centric_code, 0); }},
-      // 19. A cell that spans no volume is refused with its line, in every reader.
+      // 20. A cell that spans no volume is refused with its line, in every reader.
       {"CIF cell 120 120 120", "CIF",
        "data_t\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 120\n_cell_angle_beta 120\n"
        "_cell_angle_gamma 120\n" + p1 + xyz_loop + "O1 0.1 0.2 0.3\n",
@@ -549,7 +549,7 @@ const std::vector<ruling>& rulings() {
        "Line 2 of the SHELX file |.res: the cell 10 10 10 120 120 120 spans no volume", nullptr},
       {"keyword file Cell 179 1 90", "ZKF", "Title t\nCell 10 10 10 179 1 90\nSpgr P 1\nAtom O1 O 0.1 0.2 0.3 1 1\n",
        "The cell 10 10 10 179 1 90 spans no volume|(line 2)", nullptr},
-      // 19. An atom that the file marks as one of its own images keeps its
+      // 21. An atom that the file marks as one of its own images keeps its
       // images: half occupied 0.084 A off the mirror of P 1 21/m 1 (4), on it
       // (2); fully occupied off it, the 0.2 A rule (2); a negative disorder
       // group 0.02 A off a two-fold of I a -3 (48), fully occupied (48),
@@ -592,7 +592,7 @@ const std::vector<ruling>& rulings() {
          EXPECT_EQ(r.atoms(1).mult, 4);
          EXPECT_EQ(r.atoms(2).mult, 2);
        }},
-      // 20. PART's sof goes to the atoms under it that give none of their own.
+      // 22. PART's sof goes to the atoms under it that give none of their own.
       {"PART 1 41", "SHX",
        shx_head + "SFAC C O\nUNIT 2 2\nFVAR 1.0 0.5 0.5 0.8906\nPART 1 41\nC1 1 0.1 0.2 0.3\nO1 2 0.2 0.3 0.4 11 0.02\n"
                   "O2 2 0.25 0.3 0.4 21 0.02\nPART 0\nO3 2 0.3 0.3 0.4\nEND\n",
@@ -614,7 +614,7 @@ const std::vector<ruling>& rulings() {
          EXPECT_EQ(r.atoms(2).mult, 2);
          EXPECT_FLOAT_EQ(r.atoms(2).occ, 1.0f);
        }},
-      // 21. What the readers pass over is said, with its line: an
+      // 23. What the readers pass over is said, with its line: an
       // anisotropic line after a blank or comment line, a symbol item that
       // does not read after one that built the group, an operator that does
       // not read beside a symbol that builds the group.
