@@ -143,6 +143,10 @@ peak_set current_peak_set() {
     const int n = slot <= p.X.columns() ? std::min(points_of(slot), p.X.rows()) : 0;
     for (int i = 1; i <= n; ++i) s.points.push_back({p.X(i, slot), 0.0f, 0.0f});
   }
+  // In the order of the pattern's angles: d falls as 2theta grows.
+  const bool falling = p.x_space == 3;
+  std::stable_sort(s.points.begin(), s.points.end(),
+                   [falling](const auto& a, const auto& b) { return falling ? a[0] > b[0] : a[0] < b[0]; });
   return s;
 }
 

@@ -2,6 +2,7 @@
 // trial-and-error (.inp), zone-search (.seraphy) and McMaille (_mcmy.dat)
 // indexing programs.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,9 +29,16 @@ std::string title_of(std::string_view s) {
 
 // The current pattern's wavelength, file name and instrument code.
 float& wavelength_of_pattern() { return vexmira_params.longueur_d_onde(vexmira_params.current_pattern); }
+// The data file's own name: the record's full name without its directory
+// (the name shown may be a bank's or a scan's title), the name shown when
+// no file stands behind the pattern.
 std::string pattern_file_name() {
   const auto& p = vexmira_params;
-  return trimmed(p.data_file_features(p.current_pattern).name.view());
+  const auto& r = p.data_file_features(p.current_pattern);
+  std::string file, dir;
+  macros::get_name_directory(trimmed(r.path.view()), file, dir);
+  file = trimmed(file);
+  return file.empty() ? trimmed(r.name.view()) : file;
 }
 int pattern_instrument() {
   const auto& p = vexmira_params;
@@ -52,16 +60,55 @@ void offer_edit_and_run(const std::string& file, const char* program, int slot, 
   p.message_answer = kit::rw::message_answer();
 }
 
+// A file of that name is replaced only when the user says so.
 bool created(const std::string& name, const std::string& content) {
   auto& p = vexmira_params;
+  if (kit::os::file_exists(name) &&
+      kit::rw::message_box(name + " already exists: replace it ?", "Vexmira", 4 + 32) != 6) {
+    p.message_answer = kit::rw::message_answer();
+    return false;
+  }
   if (!save_file_or_say(name, content)) return false;
   p.message_answer = kit::rw::message_box(name + " file has been created", "");
   return true;
 }
 
-std::string peak_lines(const peak_set& s, float shift = 0) {
+// Spacing types of the programs' inputs.
+enum spacing { theta = 1, two_theta = 2, d_spacing = 3, q_units = 4 };
+
+// A position of the plot's X space as the spacing type asks; the value as it
+// is when the plot is in that space already or the wavelength cannot tell.
+float as_spacing(float x, int type) {
+  const auto& p = vexmira_params;
+  const int space = p.x_space;
+  if ((space == 1 && type == two_theta) || (space == 3 && type == d_spacing)) return x;
+  if (angle_dispersive_data == 0 && space == 1) return x;
+  const float wave = vexmira_params.longueur_d_onde(p.current_pattern);
+  if (!(wave > 0) || !(x > 0)) return x;
+  constexpr float pi = 3.14159265f;
+  float d = 0;
+  switch (space) {
+    case 1: d = wave / (2.0f * std::sin(x * pi / 360.0f)); break;
+    case 2: d = 2.0f * pi / x; break;
+    case 3: d = x; break;
+    case 4: d = 1.0f / (2.0f * x); break;
+    case 5: d = 1.0f / x; break;
+    default: return x;
+  }
+  const float s = wave / (2.0f * d);
+  switch (type) {
+    case theta: return s < 1 ? std::asin(s) * 180.0f / pi : x;
+    case two_theta: return s < 1 ? 2.0f * std::asin(s) * 180.0f / pi : x;
+    case d_spacing: return d;
+    case q_units: return 1.0e4f / (d * d);
+    default: return x;
+  }
+}
+
+std::string peak_lines(const peak_set& s, int type, float shift = 0) {
   std::string out;
-  for (const auto& q : s.points) {
+  for (auto q : s.points) {
+    q[0] = as_spacing(q[0], type);
     if (s.isup == 2) out += ffmt("(3(2X,F12.5))", q[0] - shift, q[1], q[2]);
     else if (s.isup == 1) out += ffmt("(2(2X,F12.5))", q[0] - shift, q[1]);
     else out += ffmt("(2X,F12.5)", q[0] - shift);
@@ -110,8 +157,7 @@ void guide_text(std::string_view name) {
 
 std::string input_file_root(std::string_view name) {
   const std::string n = trimmed(name);
-  const std::size_t dot = n.rfind('.');
-  return dot == std::string::npos ? n : n.substr(0, dot);
+  return n.substr(0, n.find('.'));
 }
 
 void reset_indexing_inputs() {
@@ -208,7 +254,7 @@ void dialog_box_bextral() {
     b.ZERO_search = d.on(c_search) ? 1 : 0;
     b.ZERO_refinement = d.on(c_refine) ? 1 : 0;
     const std::string data = pattern_file_name();
-    name = data.substr(0, data.find('.')) + ".bxr04";
+    name = input_file_root(data) + ".bxr04";
     p.bextral_input_file = name;
     const std::string title = b.title.empty() || blank_text(b.title) ? " BEXTRAL input parameters: " : b.title;
     const kit::os::date_time t = kit::os::now();
@@ -228,7 +274,7 @@ void dialog_box_bextral() {
     const peak_set s = current_peak_set();
     out += ffmt("(2(1X,F8.3),4(1X,I3),20X,A)", b.EPS, b.FOM, b.N_IMP, b.ZERO_search, b.ZERO_refinement, s.isup,
                 "! EPS,FOM, N_IMP, ZERO_search, ZERO_refinement, ISUP");
-    out += peak_lines(s);
+    out += peak_lines(s, b.ITYPE);
     if (created(name, out)) p.dialog_ok = 1;
   }
   close_guide();
@@ -290,7 +336,7 @@ void dialog_box_plinnar() {
     out += ffmt("(A,I3)", "! INSTRM:", pattern_instrument());
     out += " " + trimmed(title) + "\n";
     // The zero shift is taken off angles; d-spacings go out as they are.
-    out += peak_lines(current_peak_set(), spacing_choice == 4 ? 0.0f : zero);
+    out += peak_lines(current_peak_set(), spacing_choice - 1, spacing_choice == 4 ? 0.0f : zero);
     out += " \n";
     out += ffmt("(2X,A,I1,A)", "CHOICE=", spacing_choice, ",");
     out += ffmt("(2X,A,F8.5,A)", "WAVE=", wave, ",");
@@ -341,7 +387,7 @@ void dialog_box_seraphy() {
     out += ffmt("(I1,A1,A1,I1,3I2,2F5.2,F10.5,I2,2I1,5I2)", 0, "0", " ", 4, 0, 0, 0, 3.0f, 4.5f, wave, 0, 0, 0, 3, 6,
                 6, 6, 0);
   out += ffmt("(4F10.5)", seraphy_zero, 4.0f, 14.0f, 0.0f);
-  for (const auto& q : current_peak_set().points) out += ffmt("(F10.5)", q[0]);
+  for (const auto& q : current_peak_set().points) out += ffmt("(F10.5)", as_spacing(q[0], two_theta));
   out += "0.0 \nEND\n";
   created(name, out);
 }

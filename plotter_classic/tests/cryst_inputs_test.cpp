@@ -222,7 +222,7 @@ TEST_F(cryst_inputs, TheTrialAndErrorFile) {
     const char* file;
     std::vector<std::string> want;   // the whole file
   } cases[] = {
-      {"2theta, defaults", "quartz.hr.dat", kind::searched, 1, 0, {}, "quartz.hr.inp",
+      {"2theta, defaults", "quartz.hr.dat", kind::searched, 1, 0, {}, "quartz.inp",
        {"! DATA FILE: quartz.hr.dat", "! INSTRM:  3", " Quartz at room temperature",
         "      11.00000     100.00000       1.00000", "      12.00000     200.00000       2.00000", " ", "  CHOICE=3,",
         "  WAVE= 1.54060,", "  MONO=125.00,", "  VOL=  1500.,", "  CEM=  20.,", "  MERIT=  10.,", "  END*"}},
@@ -230,12 +230,13 @@ TEST_F(cryst_inputs, TheTrialAndErrorFile) {
        {{1018, "0.05"}, {1011, "0"}, {1021, "-1"}, {1013, "0"}, {1002, ""}, {1016, "0"}}, "scan.inp",
        {"! DATA FILE: scan", "! INSTRM:  3", "  Plinnar input parameters:", "      10.95000     100.00000",
         "      11.95000     200.00000", " ", "  CHOICE=3,", "  WAVE= 1.54060,", "  VOL=  1500.,", "  CEM=  20.,", "  END*"}},
-      {"theta chosen, added peaks", ".hidden", kind::added, 1, 1004, {}, ".inp",
-       {"! DATA FILE: .hidden", "! INSTRM:  3", " Quartz at room temperature", "      11.00000", "      12.00000", " ",
+      {"theta chosen, added peaks: half the angles", ".hidden", kind::added, 1, 1004, {}, ".inp",
+       {"! DATA FILE: .hidden", "! INSTRM:  3", " Quartz at room temperature", "       5.50000", "       6.00000", " ",
         "  CHOICE=2,", "  WAVE= 1.54060,", "  MONO=125.00,", "  VOL=  1500.,", "  CEM=  20.,", "  MERIT=  10.,", "  END*"}},
-      {"d-spacings keep their positions", "quartz.scan.dat", kind::selected, 3, 0, {{1018, "0.05"}}, "quartz.scan.inp",
-       {"! DATA FILE: quartz.scan.dat", "! INSTRM:  3", " Quartz at room temperature", "      11.00000     100.00000",
-        "      12.00000     200.00000", " ", "  CHOICE=4,", "  WAVE= 1.54060,", "  MONO=125.00,", "  VOL=  1500.,",
+      {"d-spacings keep their positions, in the order of the angles", "quartz.scan.dat", kind::selected, 3, 0,
+       {{1018, "0.05"}}, "quartz.inp",
+       {"! DATA FILE: quartz.scan.dat", "! INSTRM:  3", " Quartz at room temperature", "      12.00000     200.00000",
+        "      11.00000     100.00000", " ", "  CHOICE=4,", "  WAVE= 1.54060,", "  MONO=125.00,", "  VOL=  1500.,",
         "  CEM=  20.,", "  MERIT=  10.,", "  END*"}},
   };
   for (const auto& c : cases) {
@@ -245,6 +246,7 @@ TEST_F(cryst_inputs, TheTrialAndErrorFile) {
     p.data_file_features(1).name = c.name;
     p.x_space = c.x_space;
     peaks(2, c.k);
+    std::filesystem::remove(dir / c.file);
     for (const auto& [ctl, t] : c.fields) s.type(dlg, ctl, t);
     if (c.radio != 0) s.radio(dlg, c.radio);
     s.button(dlg, 1).answer(1, std::string(c.file) + " file has been created").answer(2, "Edit PLINNAR").answer(2, "Run PLINNAR");
@@ -267,14 +269,15 @@ TEST_F(cryst_inputs, TrialAndErrorRefusals) {
   s.type(dlg, 1016, "0.8").type(dlg, 1018, "zero").radio(dlg, 1005).button(dlg, 1);
   ct::dialog_box_plinnar();
   EXPECT_FLOAT_EQ(p.longueur_d_onde(1), 0.8f);
-  EXPECT_FALSE(std::filesystem::exists(dir / "quartz.hr.inp"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "quartz.inp"));
   // Without a preset the spacing type of the last use is shown and goes out.
   p.x_space = 4;
   s.radio(dlg, 1006).button(dlg, 1).answer(1, "created").answer(2, "Edit").answer(2, "Run");
   ct::dialog_box_plinnar();
-  s.button(dlg, 1).answer(1, "created").answer(2, "Edit").answer(2, "Run");
+  s.button(dlg, 1).answer(1, "quartz.inp already exists: replace it ?").answer(1, "created").answer(2, "Edit")
+      .answer(2, "Run");
   ct::dialog_box_plinnar();
-  EXPECT_NE(read_all(dir / "quartz.hr.inp").find("  CHOICE=4,\n"), std::string::npos);
+  EXPECT_NE(read_all(dir / "quartz.inp").find("  CHOICE=4,\n"), std::string::npos);
   EXPECT_TRUE(s.done());
 }
 
@@ -283,13 +286,13 @@ TEST_F(cryst_inputs, TrialAndErrorRefusals) {
 TEST_F(cryst_inputs, TheZoneSearchFile) {
   auto& p = vexmira_params;
   peaks(2, kind::selected);
-  s.type(dlg, 1007, "0.02").button(dlg, 1).answer(1, "quartz.hr.seraphy file has been created");
+  s.type(dlg, 1007, "0.02").button(dlg, 1).answer(1, "quartz.seraphy file has been created");
   ct::dialog_box_seraphy();
-  EXPECT_EQ(lines_of(read_all(dir / "quartz.hr.seraphy")),
+  EXPECT_EQ(lines_of(read_all(dir / "quartz.seraphy")),
             (std::vector<std::string>{"NAME= Quartz at room temperature", "00 4 0 0 0 3.00 4.50   1.54060 000 3 6 6 6 0",
                                       "   0.02000   4.00000  14.00000   0.00000", "  11.00000", "  12.00000", "0.0 ",
                                       "END"}));
-  EXPECT_EQ(p.seraphy_input_file.trimmed(), "quartz.hr.seraphy");
+  EXPECT_EQ(p.seraphy_input_file.trimmed(), "quartz.seraphy");
   // The zero shift is kept; a wavelength of 0 gives the card "9"; a blank title.
   p.nb_patterns = 2;
   p.nombre_de_points(2) = 0;
@@ -298,18 +301,19 @@ TEST_F(cryst_inputs, TheZoneSearchFile) {
       .type(dlg, 1005, "0")
       .type(dlg, 1002, "")
       .button(dlg, 1)
+      .answer(1, "quartz.seraphy already exists: replace it ?")
       .answer(1, "created");
   ct::dialog_box_seraphy();
-  EXPECT_EQ(lines_of(read_all(dir / "quartz.hr.seraphy")),
+  EXPECT_EQ(lines_of(read_all(dir / "quartz.seraphy")),
             (std::vector<std::string>{"NAME=  Seraphy input parameters:", "9", "   0.02000   4.00000  14.00000   0.00000",
                                       "0.0 ", "END"}));
   // Cancel or a field that does not read: nothing.
-  std::filesystem::remove(dir / "quartz.hr.seraphy");
+  std::filesystem::remove(dir / "quartz.seraphy");
   s.button(dlg, 2);
   ct::dialog_box_seraphy();
   s.type(dlg, 1007, "").button(dlg, 1);
   ct::dialog_box_seraphy();
-  EXPECT_FALSE(std::filesystem::exists(dir / "quartz.hr.seraphy"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "quartz.seraphy"));
   EXPECT_TRUE(s.done());
 }
 
@@ -332,11 +336,12 @@ TEST_F(cryst_inputs, TheMcMailleFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     peaks(2, c.k);
+    std::filesystem::remove(dir / "quartz_mcmy.dat");
     for (const auto& [ctl, t] : c.fields) s.type(dlg, ctl, t);
-    s.button(dlg, 1).answer(1, "quartz.hr_mcmy.dat file has been created");
+    s.button(dlg, 1).answer(1, "quartz_mcmy.dat file has been created");
     ct::dialog_box_mcmaille();
     EXPECT_TRUE(s.done());
-    EXPECT_EQ(lines_of(read_all(dir / "quartz.hr_mcmy.dat")), c.want);
+    EXPECT_EQ(lines_of(read_all(dir / "quartz_mcmy.dat")), c.want);
   }
   EXPECT_FLOAT_EQ(vexmira_params.longueur_d_onde(1), 1.54056f);
   // Time-of-flight data, or an axis other than the measured one: refused.

@@ -167,12 +167,14 @@ TEST_F(graphics, PostScriptFromTheMenu) {
   EXPECT_EQ(l.back(), "%%EOF");
   // What the screen shows, on white paper: no page filled with the screen's
   // colour (it began at the half page's corner), the open circles filled
-  // with the plot's background and not outlined.
+  // with the plot's background and outlined in the pattern's colour: the
+  // 201 points and the legend's sample.
   EXPECT_FALSE(has_line(t, "     0.00   396.00 moveto"));
-  EXPECT_EQ(t.find("arc stroke"), std::string::npos);
-  std::size_t fills = 0;
+  std::size_t fills = 0, outlines = 0;
   for (std::size_t at = t.find("arc fill"); at != std::string::npos; at = t.find("arc fill", at + 1)) ++fills;
-  EXPECT_EQ(fills, 201u);
+  for (std::size_t at = t.find("arc stroke"); at != std::string::npos; at = t.find("arc stroke", at + 1)) ++outlines;
+  EXPECT_EQ(fills, 202u);
+  EXPECT_EQ(outlines, 202u);
   EXPECT_TRUE(has_line(t, "   130.00   456.00 moveto"));
   EXPECT_TRUE(has_line(t, "   130.00   732.00 lineto"));
   EXPECT_TRUE(has_line(t, "( Silicon)  show"));
@@ -320,11 +322,12 @@ TEST_F(graphics, PatternsMarkersAndBars) {
     std::size_t arcs, rlinetos, newpaths;
   };
   // The frame's fill is the one rectangle (4 rlineto) besides the squares;
-  // the open markers are filled with the plot's background, as on screen.
+  // the open markers are filled with the plot's background and outlined, as
+  // on screen. The legend's sample is one marker more, in a path of its own.
   const row rows[] = {
-      {4, 2.0f, 2, " 0.00 360.00  arc fill", 201, 4, 2},   // dashed: markers only
-      {5, 2.0f, 0, " 0.00 360.00  arc fill", 201, 4, 2},
-      {6, 1.0f, 0, " rlineto fill", 0, 4 + 201 * 4, 2},
+      {4, 2.0f, 2, " 0.00 360.00  arc stroke", 2 * 202, 4, 3},   // dashed: markers only
+      {5, 2.0f, 0, " 0.00 360.00  arc fill", 202, 4, 3},
+      {6, 1.0f, 0, " rlineto fill", 0, 4 + 202 * 8, 3},
       {4, 0.0f, 1, " lineto", 0, 4, 1},                        // size 0: no marker pair
   };
   for (const auto& r : rows) {
@@ -498,7 +501,8 @@ TEST_F(graphics, LegendPiecesMarkersAndLines) {
                        "/Times-Roman-Symbol-BoldItalic findfont 15.00 scalefont setfont\n( sec.\\51)  show\n"),
             std::string::npos);
   p.pattern_features(1) = {255, 1, 1.0f, 0, 2};
-  EXPECT_EQ(strokes(write("plus.EPS")) - strokes(plain), 201u * 2 + 1);
+  // Two strokes a plus and the path's end, for the points and the legend's sample.
+  EXPECT_EQ(strokes(write("plus.EPS")) - strokes(plain), 201u * 2 + 1 + 3);
   p.pattern_features(1) = {255, 0, 0.0f, 0, 2};
   p.PRF_attern_features(3).colour = 128 * 65536;
   p.zero_difference_on = 1;

@@ -805,7 +805,7 @@ TEST_F(handover_commands, LaunchingCommandsLogTheirLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     clear_log();
-    if (c.command == 924) s.answer(1, "Muldex is not installed");   // started at once
+    if (c.command == 924) s.answer(1, "muldex is not installed");   // started at once
     else s.cancel();
     vx::rw_control(c.command);
     EXPECT_TRUE(s.done());

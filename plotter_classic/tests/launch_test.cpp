@@ -1562,4 +1562,109 @@ class peaks_to_indexing : public real_programs {
 TEST_F(peaks_to_indexing, ACubicCell) { route(known_cells::cubic, 1011); }
 TEST_F(peaks_to_indexing, AnOrthorhombicCell) { route(known_cells::orthorhombic, 1014); }
 
+// The same route from the settings the suite ships, which name no indexing
+// program: each one is found by its own name beside the plotter (the build's
+// programs folder lies beside this test program as it lies beside the
+// plotter), then on PATH. The window programs wait for a person at their
+// end, so the start runs the console run of the same program from the same
+// folder on the same arguments.
+class shipped_settings : public launch {
+ protected:
+  std::vector<std::string> found;   // the program each start reached
+  void SetUp() override {
+    launch::SetUp();
+    vexmira_test::main_window_on_model(std::string(SUITE_SOURCE_DIR) + "/examples/vexmira/vexmira.set",
+                                       (dir / "vexmira.log").string());
+    kit::os::set_process_runner([this](const argv_t& a, const kit::os::start_options& o) {
+      ran.push_back({a, o.dir});
+      kit::os::start_result r;
+      const std::string program = where(a.at(0));
+      found.push_back(program);
+      if (program.empty()) {
+        r.error = "No such file or directory";
+        return r;
+      }
+      argv_t twin = a;
+      twin[0] = (fs::canonical(program).parent_path() / (fs::path(program).filename().string() + "_run")).string();
+      r.started = true;
+      r.exit_code = known_cells::run_real(twin, o.dir);
+      return r;
+    });
+  }
+  // A bare name as the start looks for it: beside the running program, then
+  // in the folders of PATH; a path as it is.
+  static std::string where(const std::string& name) {
+    if (name.find('/') != std::string::npos) return fs::exists(name) ? name : std::string();
+    const fs::path beside = fs::path(kit::os::executable_dir()) / name;
+    if (fs::exists(beside)) return beside.string();
+    std::istringstream path(kit::os::env("PATH"));
+    for (std::string d; std::getline(path, d, ':');)
+      if (!d.empty() && fs::exists(fs::path(d) / name)) return (fs::path(d) / name).string();
+    return {};
+  }
+  void expect_suite_program(std::size_t k, const char* name) {
+    ASSERT_GT(found.size(), k);
+    ASSERT_FALSE(found[k].empty()) << name;
+    EXPECT_TRUE(fs::equivalent(found[k], fs::path(VEXMIRA_SUITE_BIN) / name)) << found[k];
+  }
+  std::vector<fs::path> outputs(const std::string& ending) const {
+    std::vector<fs::path> v;
+    for (const auto& e : fs::directory_iterator(work)) {
+      const std::string n = e.path().filename().string();
+      if (n.size() >= ending.size() && n.compare(n.size() - ending.size(), ending.size(), ending) == 0)
+        v.push_back(e.path());
+    }
+    return v;
+  }
+};
+
+TEST_F(shipped_settings, PeaksToTheThreeIndexingProgramsByTheirOwnNames) {
+  auto& p = vexmira_params;
+  EXPECT_EQ(p.bextral_program.trimmed(), "bextral");
+  EXPECT_EQ(p.plinnar_program.trimmed(), "plinnar");
+  EXPECT_EQ(p.seraphy_program.trimmed(), "seraphy");
+  const known_cells::cell& cell = known_cells::cubic;
+  vx::deallocate_arrays();
+  vexmira_test::small_store(20, 10000, 20);
+  put(work / "cubic.xy", known_cells::pattern_text(cell));
+  fs::current_path(work);
+  s.radio(dlg, 1003).button(dlg, 1).pick_file(w("cubic.xy"));
+  ASSERT_EQ(vx::rw_control(101), 1);
+  s.button(dlg, 1).answer(1, "peaks have been found");
+  vx::rw_control(401);
+  ASSERT_TRUE(s.done());
+  ASSERT_GE(p.nb_selected_points, 20);
+  // Bextral from the question after its file.
+  s.check(dlg, 1011, true).button(dlg, 1).answer(1, "cubic.bxr04 file has been created").answer(2, "Edit")
+      .answer(1, "Run BEXTRAL ?");
+  vx::rw_control(410);
+  ASSERT_TRUE(s.done());
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].first, (argv_t{"bextral", "cubic.bxr04"}));
+  expect_suite_program(0, "bextral");
+  EXPECT_TRUE(known_cells::same_cell(known_cells::dichotomy_cell(w("cubic.ucp")), cell));
+  // Plinnar from its question.
+  s.button(dlg, 1).answer(1, "cubic.inp file has been created").answer(2, "Edit").answer(1, "Run PLINNAR ?");
+  vx::rw_control(411);
+  ASSERT_TRUE(s.done());
+  ASSERT_EQ(ran.size(), 2u);
+  EXPECT_EQ(ran[1].first, (argv_t{"plinnar", "cubic.inp"}));
+  expect_suite_program(1, "plinnar");
+  const auto cnd = outputs(".cnd");
+  ASSERT_EQ(cnd.size(), 1u);
+  EXPECT_TRUE(known_cells::same_cell(known_cells::trial_cell(cnd[0].string()), cell));
+  // Seraphy: its file, then Run Seraphy on it.
+  s.button(dlg, 1).answer(1, "cubic.seraphy file has been created");
+  vx::rw_control(412);
+  s.pick_file(w("cubic.seraphy"));
+  vx::rw_control(923);
+  ASSERT_TRUE(s.done());
+  ASSERT_EQ(ran.size(), 3u);
+  EXPECT_EQ(ran[2].first, (argv_t{"seraphy"}));
+  expect_suite_program(2, "seraphy");
+  const auto sum = outputs("SUM.LST");
+  ASSERT_EQ(sum.size(), 1u);
+  EXPECT_NE(read_all(sum[0]).find(fmt("%.3f", cell.a).substr(0, 4)), std::string::npos);
+}
+
 }  // namespace
