@@ -963,3 +963,85 @@ TEST_F(graphics, FilesForTheOracles) {
   EXPECT_TRUE(s.done());
 }
 }  // namespace
+
+namespace {
+// A profile file opened from File > Open Rietveld file into a store large
+// enough for it.
+class profile_export : public graphics {
+ protected:
+  void open_profile(const std::string& path = std::string(SUITE_SOURCE_DIR) + "/examples/vexmira/si_refined.prf") {
+    auto& p = vexmira_params;
+    vexmira_test::put(dir / "vexmira.set", "[SIGMA ARRAYS]\nY\n[DIMENSIONS OF ARRAYS]\n6 5000 2000\n");
+    vx::reinitialisation();
+    s.button(dlg, 1).pick_file(path);
+    ASSERT_EQ(vx::rw_control(103), 1);
+    ASSERT_EQ(p.fmt_prf, 1);
+    ASSERT_TRUE(s.done());
+  }
+};
+}  // namespace
+
+// The PostScript of a profile shows what the screen shows: every observed
+// point an open circle, filled with the paper's white and outlined in the
+// observed colour; the file name over the legend; each legend name with its
+// sample.
+TEST_F(profile_export, EveryObservedPointIsAVisibleOpenMarker) {
+  auto& p = vexmira_params;
+  open_profile();
+  const vexmira::plot_features obs = p.PRF_attern_features(1);
+  ASSERT_EQ(obs.marker, 4);   // the settings' open circle
+  s.radio(dlg, 1002).button(dlg, 1).pick_file((dir / "si").string()).answer(1, "created").button(dlg, 2);
+  vx::rw_control(130);
+  const std::string t = read_all(dir / "si.EPS");
+  const auto l = lines_of(t);
+  const std::string white = " 1.00 1.00 1.00  setrgbcolor";
+  std::size_t filled = 0, outlined = 0;
+  std::string colour;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (l[i].find("setrgbcolor") != std::string::npos) colour = l[i];
+    if (l[i].find("360.00  arc fill") != std::string::npos && colour == white) ++filled;
+    if (l[i].find("360.00  arc stroke") != std::string::npos) {
+      EXPECT_NE(colour, white) << i;   // the outline is seen on white paper
+      ++outlined;
+    }
+  }
+  // The observed points inside the plot, and the legend's sample.
+  int drawn = 0;
+  for (int i = 1; i <= p.nombre_de_points(1); ++i)
+    if (p.X(i, 1) >= p.plot_x_min && p.X(i, 1) <= p.plot_x_max) ++drawn;
+  EXPECT_GE(drawn, 4000);
+  EXPECT_EQ(outlined, static_cast<std::size_t>(drawn) + 1);
+  EXPECT_EQ(filled, outlined);
+  EXPECT_TRUE(has_line(t, "( si_refined.prf:)  show")) << "the heading";
+  EXPECT_FALSE(has_line(t, "( :)  show"));
+}
+
+// File > Reset, then a pattern opened: nothing of the profile is left, no
+// heading over the legend, no PR-/PR+ buttons on the tool bar.
+TEST_F(profile_export, ResetThenOpenShowsNothingOfTheEarlierProfile) {
+  auto& p = vexmira_params;
+  // Two profiles in the folder: PR- and PR+ step between them.
+  const std::string example = read_all(fs::path(SUITE_SOURCE_DIR) / "examples" / "vexmira" / "si_refined.prf");
+  vexmira_test::put(dir / "si_refined.prf", example);
+  vexmira_test::put(dir / "si_other.prf", example);
+  open_profile((dir / "si_refined.prf").string());
+  const auto& plot = [] { return kit::draw::recorded(kit::draw::window(vx::menu_module.main_window)); };
+  EXPECT_TRUE(plot().has_text("si_refined.prf:"));
+  EXPECT_EQ(vx::tool_state(2015), kit::rw::tool_shown);
+  vx::rw_control(125);
+  EXPECT_EQ(vx::tool_state(2015), kit::rw::tool_hidden);
+  EXPECT_EQ(vx::tool_state(2016), kit::rw::tool_hidden);
+  vexmira_test::put(dir / "a.xy", "10 100\n10.5 400\n11 0\n");
+  s.radio(dlg, 1003).button(dlg, 1).pick_file((dir / "a.xy").string());
+  ASSERT_EQ(vx::rw_control(101), 1);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(plot().has_text("a.xy"));
+  EXPECT_FALSE(plot().has_text("si_refined.prf:"));
+  EXPECT_EQ(p.profile_plot, 0);
+  EXPECT_EQ(vx::tool_state(2015), kit::rw::tool_hidden);
+  EXPECT_EQ(vx::tool_state(2016), kit::rw::tool_hidden);
+  // Its export has no heading either.
+  s.radio(dlg, 1002).button(dlg, 1).pick_file((dir / "a").string()).answer(1, "created").button(dlg, 2);
+  vx::rw_control(130);
+  EXPECT_EQ(read_all(dir / "a.EPS").find("si_refined"), std::string::npos);
+}
