@@ -120,7 +120,7 @@ std::string peak_lines(const peak_set& s, int type, float shift = 0) {
 struct bextral_values {
   bool first = true;
   int N = 0, ITYPE = 0;
-  int J[6] = {0, 0, 0, 0, 0, 0};
+  int J[6] = {1, 0, 0, 0, 0, 0};   // the systems tested: cubic until others are ticked
   float AMAX = 25, BMAX = 25, CMAX = 25, VOLMIN = 0, VOLMAX = 2500, BEMIN = 90, BEMAX = 125;
   float WAVE = 1.5406f, POIMOL = 0, DENS = 0, DELDEN = 0, EPS = 0, FOM = 10;
   int N_IMP = 0, ZERO_search = 0, ZERO_refinement = 0;
@@ -194,10 +194,11 @@ void dialog_box_bextral() {
   d.radio("3:  d-spacing in angstroms", shown == 3, false);
   d.radio("4:  Q specified in Q-units as E+04/d**2", shown == 4, false);
   d.label("* TESTED CRYSTAL SYMMETRY:");
+  // The systems the file will name, ticked: those of the last file written.
   const char* systems[6] = {"cubic", "tetragonal", "hexagonal", "orthorhombic", "monoclinic", "triclinic"};
   std::size_t c1 = 0;
   for (int i = 0; i < 6; ++i) {
-    const auto k = d.check(systems[i], false);
+    const auto k = d.check(systems[i], b.J[i] != 0);
     if (i == 0) c1 = k;
   }
   d.label("* UNIT CELL LIMITS:");
@@ -233,12 +234,20 @@ void dialog_box_bextral() {
         b.ITYPE = i + 1;
         break;
       }
+    int J[6];
     bool any = false;
     for (int i = 0; i < 6; ++i) {
-      b.J[i] = d.on(c1 + static_cast<std::size_t>(i)) ? 1 : 0;
-      any = any || b.J[i] != 0;
+      J[i] = d.on(c1 + static_cast<std::size_t>(i)) ? 1 : 0;
+      any = any || J[i] != 0;
     }
-    if (!any) b.J[0] = 1;
+    // No system ticked: nothing to search, nothing written.
+    if (!any) {
+      p.message_answer = kit::rw::message_box("! Tick at least one crystal symmetry to test !",
+                                              "Vexmira: BEXTRAL input file", 48);
+      close_guide();
+      return;
+    }
+    std::copy(J, J + 6, b.J);
     const std::pair<std::size_t, float*> reals[] = {
         {f_amax, &b.AMAX},   {f_bmax, &b.BMAX},   {f_cmax, &b.CMAX}, {f_volmin, &b.VOLMIN}, {f_volmax, &b.VOLMAX},
         {f_bemin, &b.BEMIN}, {f_bemax, &b.BEMAX}, {f_wave, &b.WAVE}, {f_mol, &b.POIMOL},    {f_dens, &b.DENS},

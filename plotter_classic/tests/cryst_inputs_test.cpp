@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,12 @@ TEST_F(cryst_inputs, DichotomyDialogEdgeCases) {
   } cases[] = {
       {"25 points: N shows 20, 25 lines", 25, kind::searched, 1, 1, {}, {}, {}, "quartz.bxr04",
        {" Quartz", "  20   2   1", "", "", "    0.030   10.000   0   0   1   2", "      11.00000     100.00000       1.00000"}, 25},
+      // The cubic system is shown ticked: ticking another tests both.
       {"N typed 12 with 7 points", 7, kind::added, 1, 1, {{1004, "12"}}, {}, {1014}, "quartz.bxr04",
-       {"", "   7   2   0   0   0   1   0   0", "", "", "    0.030   10.000   0   0   1   0", "      11.00000"}, 7},
+       {"", "   7   2   1   0   0   1   0   0", "", "", "    0.030   10.000   0   0   1   0", "      11.00000"}, 7},
+      {"the cubic system unticked for another", 4, kind::selected, 1, 1, {}, {}, {-1011, 1013}, "quartz.bxr04",
+       {"", "   4   2   0   0   1   0   0   0"}, 4},
+      {"no system ticked", 3, kind::selected, 1, 1, {}, {}, {-1011}, "", {}, 0},
       // No preset: the kit's group shows its first button on.
       {"sin(theta)/lambda: no preset", 4, kind::selected, 4, 1, {}, {}, {}, "quartz.bxr04", {"", "   4   1"}, 4},
       {"time of flight: no 2theta preset", 4, kind::selected, 1, 0, {}, {}, {}, "quartz.bxr04", {"", "   4   1"}, 4},
@@ -144,9 +149,11 @@ TEST_F(cryst_inputs, DichotomyDialogEdgeCases) {
     peaks(c.points, c.k);
     for (const auto& [ctl, t] : c.fields) s.type(dlg, ctl, t);
     for (int r : c.radios) s.radio(dlg, r);
-    for (int t : c.ticks) s.check(dlg, t, t != 1049);   // the refinement box starts ticked
+    // A negative number unticks; the refinement box starts ticked.
+    for (int t : c.ticks) s.check(dlg, std::abs(t), t > 0 && t != 1049);
     s.button(dlg, 1);
     if (std::string(c.what).rfind("impurities", 0) == 0) s.answer(1, "! Number of impurity lines = Number of peaks !");
+    if (std::string(c.what) == "no system ticked") s.answer(1, "! Tick at least one crystal symmetry to test !");
     if (*c.file) s.answer(1, "file has been created").answer(2, "Edit").answer(2, "Run");
     ct::dialog_box_bextral();
     EXPECT_TRUE(s.done());
