@@ -25,7 +25,13 @@ std::size_t dialog_builder::add(item::kind_t k, std::string caption, std::string
   return v.size() - 1;
 }
 
-std::size_t dialog_builder::number(float x) { return edit_text(macros::transf_variable_text_formate(x)); }
+// A number's field: room for the 20 characters any number takes, not for a
+// line of text.
+std::size_t dialog_builder::number(float x) {
+  const std::size_t k = edit_text(macros::transf_variable_text_formate(x));
+  v[k].length = 20;
+  return k;
+}
 
 std::size_t dialog_builder::radios(std::string group, const std::vector<std::string>& captions, int on) {
   add(item::group, std::move(group));

@@ -182,8 +182,11 @@ void dialog_box_bextral() {
   const bool two_theta = p.x_space == 1 && angle_dispersive_data != 0;
 
   dialog_builder d;
-  d.label("* TITLE:");
+  // The title on a line of its own above the columns: its long field does
+  // not widen the column of the numbers.
+  d.v[d.label("* TITLE:")].row = 1;
   const auto f_title = d.edit_text(title_of(main_title.view()));
+  d.v[f_title].row = 1;
   const auto f_n = d.field("* NUMBER OF LINES USED:", static_cast<float>(count > 20 ? 20 : count));
   d.label("* SPACING DATA TYPE:");
   // Without a preset the last accepted type is shown (a group of the kit
