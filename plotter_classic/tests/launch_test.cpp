@@ -68,6 +68,17 @@ std::string small_prf() {
 
 constexpr int dlg = kit::rw::first_dialog_id;
 
+// The files of a folder whose names end so.
+std::vector<fs::path> files_ending(const fs::path& dir, const std::string& ending) {
+  std::vector<fs::path> v;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (n.size() >= ending.size() && n.compare(n.size() - ending.size(), ending.size(), ending) == 0)
+      v.push_back(e.path());
+  }
+  return v;
+}
+
 class launch : public vexmira_test::folder_fixture {
  protected:
   kit::model::script s;
@@ -1438,15 +1449,7 @@ class real_programs : public launch {
     vx::cryst_tools::reset_cryst_tools();
   }
   // The files of the work folder that end so.
-  std::vector<fs::path> outputs(const std::string& ending) const {
-    std::vector<fs::path> v;
-    for (const auto& e : fs::directory_iterator(work)) {
-      const std::string n = e.path().filename().string();
-      if (n.size() >= ending.size() && n.compare(n.size() - ending.size(), ending.size(), ending) == 0)
-        v.push_back(e.path());
-    }
-    return v;
-  }
+  std::vector<fs::path> outputs(const std::string& ending) const { return files_ending(work, ending); }
 };
 
 TEST_F(real_programs, BextralFindsTheCellFromItsCommand) {
@@ -1609,15 +1612,7 @@ class shipped_settings : public launch {
     ASSERT_FALSE(found[k].empty()) << name;
     EXPECT_TRUE(fs::equivalent(found[k], fs::path(VEXMIRA_SUITE_BIN) / name)) << found[k];
   }
-  std::vector<fs::path> outputs(const std::string& ending) const {
-    std::vector<fs::path> v;
-    for (const auto& e : fs::directory_iterator(work)) {
-      const std::string n = e.path().filename().string();
-      if (n.size() >= ending.size() && n.compare(n.size() - ending.size(), ending.size(), ending) == 0)
-        v.push_back(e.path());
-    }
-    return v;
-  }
+  std::vector<fs::path> outputs(const std::string& ending) const { return files_ending(work, ending); }
   // The pattern of a known cell opened from File > Open and searched with
   // the thresholds as they are.
   void searched(const known_cells::cell& cell, const std::string& file) {
