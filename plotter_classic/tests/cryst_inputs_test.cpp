@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -166,6 +167,38 @@ TEST_F(cryst_inputs, DichotomyDialogEdgeCases) {
     ASSERT_EQ(l.size(), 9u + c.peak_lines);
     for (std::size_t i = 0; i < c.want.size(); ++i)
       EXPECT_EQ(l[4 + i].substr(0, c.want[i].size()), c.want[i]) << "line " << 5 + i;
+  }
+}
+
+// Positions of every X space go out as the spacing type ticked says: 2theta
+// (and d) of the same two lines from Q, d, sin(theta)/lambda and 1/d.
+TEST_F(cryst_inputs, PositionsGoOutInTheSpacingTypeTicked) {
+  auto& p = vexmira_params;
+  const double pi = 3.14159265358979, wave = 1.5406;
+  const double angles[2] = {20, 30};
+  for (int space = 1; space <= 5; ++space) {
+    for (const auto& [radio, itype] : {std::pair{1007, 2}, std::pair{1008, 3}}) {
+      SCOPED_TRACE(std::to_string(space) + " " + std::to_string(itype));
+      ct::reset_cryst_tools();
+      std::filesystem::remove(dir / "quartz.bxr04");
+      p.x_space = space;
+      peaks(2, kind::selected);
+      for (int i = 1; i <= 2; ++i) {
+        const double t = angles[i - 1], d = wave / (2 * std::sin(t * pi / 360));
+        const double v[6] = {0, t, 2 * pi / d, d, 1 / (2 * d), 1 / d};
+        p.select_point_X(i) = static_cast<float>(v[space]);
+      }
+      s.radio(dlg, radio).button(dlg, 1).answer(1, "created").answer(2, "Edit").answer(2, "Run");
+      ct::dialog_box_bextral();
+      EXPECT_TRUE(s.done());
+      const auto l = lines_of(read_all(dir / "quartz.bxr04"));
+      ASSERT_EQ(l.size(), 11u);
+      EXPECT_EQ(std::atoi(l[5].substr(4, 4).c_str()), itype);
+      for (int i = 0; i < 2; ++i) {
+        const double t = angles[i], want = itype == 2 ? t : wave / (2 * std::sin(t * pi / 360));
+        EXPECT_NEAR(std::stod(l[9 + static_cast<std::size_t>(i)]), want, 2e-3) << l[9 + static_cast<std::size_t>(i)];
+      }
+    }
   }
 }
 
