@@ -1618,6 +1618,7 @@ class shipped_settings : public launch {
   void searched(const known_cells::cell& cell, const std::string& file) {
     vx::deallocate_arrays();
     vexmira_test::small_store(20, 10000, 20);
+    vexmira_params.trace_pattern.fill(1);   // every slot shown, as at start-up
     put(work / file, known_cells::pattern_text(cell));
     fs::current_path(work);
     s.radio(dlg, 1003).button(dlg, 1).pick_file(w(file));
@@ -1819,15 +1820,7 @@ TEST_F(shipped_settings, PeaksToTheThreeIndexingProgramsByTheirOwnNames) {
   EXPECT_EQ(p.plinnar_program.trimmed(), "plinnar");
   EXPECT_EQ(p.seraphy_program.trimmed(), "seraphy");
   const known_cells::cell& cell = known_cells::cubic;
-  vx::deallocate_arrays();
-  vexmira_test::small_store(20, 10000, 20);
-  put(work / "cubic.xy", known_cells::pattern_text(cell));
-  fs::current_path(work);
-  s.radio(dlg, 1003).button(dlg, 1).pick_file(w("cubic.xy"));
-  ASSERT_EQ(vx::rw_control(101), 1);
-  s.button(dlg, 1).answer(1, "peaks have been found");
-  vx::rw_control(401);
-  ASSERT_TRUE(s.done());
+  searched(cell, "cubic.xy");
   ASSERT_GE(p.nb_selected_points, 20);
   // Bextral from the question after its file.
   s.check(dlg, 1011, true).button(dlg, 1).answer(1, "cubic.bxr04 file has been created").answer(2, "Edit")
