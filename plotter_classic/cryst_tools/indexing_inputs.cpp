@@ -52,11 +52,14 @@ void close_guide() {
   p.guide_window = 0;
 }
 
-// The two questions after a file was written.
+// The two questions after a file was written. The file lies in the current
+// folder and the programs start in the working folder: they get its whole
+// path.
 void offer_edit_and_run(const std::string& file, const char* program, int slot, std::string_view path) {
   auto& p = vexmira_params;
-  if (kit::rw::message_box(std::string("Edit ") + program + " input file ?", "", 4 + 32) == 6) edition_fichier(file);
-  if (kit::rw::message_box(std::string("Run ") + program + " ?", "", 4 + 32) != 7) execute(slot, trimmed(path), file);
+  const std::string whole = file.find('/') == std::string::npos ? macros::join_path(kit::os::cwd(), file) : file;
+  if (kit::rw::message_box(std::string("Edit ") + program + " input file ?", "", 4 + 32) == 6) edition_fichier(whole);
+  if (kit::rw::message_box(std::string("Run ") + program + " ?", "", 4 + 32) != 7) execute(slot, trimmed(path), whole);
   p.message_answer = kit::rw::message_answer();
 }
 

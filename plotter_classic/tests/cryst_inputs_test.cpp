@@ -226,7 +226,7 @@ TEST_F(cryst_inputs, DichotomyWavelengthNamesAndQuestions) {
   EXPECT_FLOAT_EQ(p.longueur_d_onde(1), 0.7093f);
   EXPECT_TRUE(std::filesystem::exists(dir / "scan.bxr04"));
   ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0].back(), "scan.bxr04");
+  EXPECT_EQ(started[0].back(), (dir / "scan.bxr04").string());
   // The accepted values are shown the next time: the limit typed above.
   s.then([] { EXPECT_EQ((*kit::rw::current_dialog_items())[33].text, "0.7093"); }).button(dlg, 2);
   ct::dialog_box_bextral();

@@ -1814,6 +1814,32 @@ TEST_F(shipped_settings, TwoGsasFilesOfOneFolderGiveTwoIndexingFiles) {
   EXPECT_TRUE(ran.empty());
 }
 
+// Vexmira started in one folder on a pattern of another (as from its command
+// line: no chooser moved the current folder): the file written in the
+// current folder is what the program, started in the pattern's folder, runs
+// on.
+TEST_F(shipped_settings, TheProgramFindsItsFileWhereverThePatternLies) {
+  auto& p = vexmira_params;
+  const known_cells::cell& cell = known_cells::cubic;
+  vx::deallocate_arrays();
+  vexmira_test::small_store(20, 10000, 20);
+  p.trace_pattern.fill(1);
+  fs::create_directories(work / "data");
+  put(work / "data" / "cubic.xy", known_cells::pattern_text(cell));
+  fs::current_path(work);
+  s.radio(dlg, 1003).button(dlg, 1).pick_file((work / "data" / "cubic.xy").string());
+  ASSERT_EQ(vx::rw_control(101), 1);
+  fs::current_path(work);
+  s.button(dlg, 1).answer(1, "peaks have been found");
+  vx::rw_control(401);
+  s.check(dlg, 1011, true).button(dlg, 1).answer(1, "created").answer(2, "Edit").answer(1, "Run BEXTRAL ?");
+  vx::rw_control(410);
+  ASSERT_TRUE(s.done());
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].second, (work / "data").string() + "/");
+  EXPECT_TRUE(known_cells::same_cell(known_cells::dichotomy_cell(w("cubic.ucp")), cell));
+}
+
 TEST_F(shipped_settings, PeaksToTheThreeIndexingProgramsByTheirOwnNames) {
   auto& p = vexmira_params;
   EXPECT_EQ(p.bextral_program.trimmed(), "bextral");
@@ -1828,7 +1854,7 @@ TEST_F(shipped_settings, PeaksToTheThreeIndexingProgramsByTheirOwnNames) {
   vx::rw_control(410);
   ASSERT_TRUE(s.done());
   ASSERT_EQ(ran.size(), 1u);
-  EXPECT_EQ(ran[0].first, (argv_t{"bextral", "cubic.bxr04"}));
+  EXPECT_EQ(ran[0].first, (argv_t{"bextral", w("cubic.bxr04")}));
   expect_suite_program(0, "bextral");
   EXPECT_TRUE(known_cells::same_cell(known_cells::dichotomy_cell(w("cubic.ucp")), cell));
   // Plinnar from its question.
@@ -1836,7 +1862,7 @@ TEST_F(shipped_settings, PeaksToTheThreeIndexingProgramsByTheirOwnNames) {
   vx::rw_control(411);
   ASSERT_TRUE(s.done());
   ASSERT_EQ(ran.size(), 2u);
-  EXPECT_EQ(ran[1].first, (argv_t{"plinnar", "cubic.inp"}));
+  EXPECT_EQ(ran[1].first, (argv_t{"plinnar", w("cubic.inp")}));
   expect_suite_program(1, "plinnar");
   const auto cnd = outputs(".cnd");
   ASSERT_EQ(cnd.size(), 1u);
