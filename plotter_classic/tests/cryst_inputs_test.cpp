@@ -686,7 +686,7 @@ TEST_F(cryst_inputs, TheMenuCommandsCheckThePeakSet) {
   peaks(3, kind::selected);
   s.button(dlg, 2);
   vexmira::rw_control(410);
-  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "quartz.hr_background.xy"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "quartz_background.xy"));   // named as quartz.bxr04
   // The tools: the volume dialog, cancelled.
   s.button(dlg, 2);
   EXPECT_EQ(vexmira::rw_control(1004), 1);
