@@ -254,7 +254,10 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
     if (vals.size() < need) return rd.fail();
     const float p = vals[0];
     const float e = own_errors ? vals[1] : 0;
-    const float extra2 = in.iextra != 0 && vals.size() > need + 1 ? vals[need + 1] : 0;
+    // The second extra value (a peak's background) is kept whenever the line
+    // carries it: the older plotter's files flag it, Vexmira-2006's write 0
+    // there and the three values all the same.
+    const float extra2 = vals.size() > need + 1 ? vals[need + 1] : 0;
     // Positions that no diffraction line can have.
     bool impossible = !(p > 0) || !std::isfinite(p) || !std::isfinite(e) || !std::isfinite(extra2);
     if (in.datatype == 1 && !(p < 90)) impossible = true;

@@ -118,6 +118,29 @@ int newest_child() {
 bool save_window(int win, const std::string& png) { return save(window_widget(win), png); }
 bool save_dialog(int dlg, const std::string& png) { return save(dialog_widget(dlg), png); }
 
+dialog_view dialog_on_screen(int dlg) {
+  dialog_view v;
+  QWidget* top = dialog_widget(dlg);
+  const gui::dialog_rec* d = gui::dialog(dlg);
+  if (!top || !d) return v;
+  const QRect frame = top->frameGeometry();
+  v.width = frame.width(), v.height = frame.height();
+  if (const QScreen* s = top->screen()) {
+    const QRect room = s->availableGeometry();
+    v.room_width = room.width(), v.room_height = room.height();
+  }
+  for (const auto& f : d->fields) {
+    QWidget* w = field_widget(dlg, f.spec.id);
+    if (!w || !w->isVisibleTo(top)) continue;
+    // What of the control the dialog's own area shows, its parents' clips
+    // (a scroll area's view) taken off.
+    const QRect seen = w->visibleRegion().boundingRect();
+    const QRect in_top(w->mapTo(top, QPoint(0, 0)), w->size());
+    if (seen.size() != w->size() || !top->rect().contains(in_top)) v.unseen.push_back(f.spec.id);
+  }
+  return v;
+}
+
 void mouse(int win, gui_mouse kind, int button, int px, int py) {
   QMainWindow* w = window_widget(win);
   if (!w || !w->centralWidget()) return;

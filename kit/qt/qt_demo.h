@@ -39,6 +39,14 @@ int newest_child();
 // a dialog; false when it is not on screen or the file cannot be written.
 bool save_window(int win, const std::string& png);
 bool save_dialog(int dlg, const std::string& png);
+// A dialog as the screen shows it: its frame's size, the screen's room, and
+// the controls (their numbers) not wholly seen without scrolling: outside
+// the dialog, cut by its edge or lying in a part scrolled away.
+struct dialog_view {
+  int width = 0, height = 0, room_width = 0, room_height = 0;
+  std::vector<int> unseen;
+};
+dialog_view dialog_on_screen(int dlg);
 
 // As the user would: a menu or tool-bar command of a window, a push button of
 // a dialog, the close box of a window.

@@ -8,6 +8,7 @@
 #include "plotter_classic/drawing/drawing_services.h"
 #include "plotter_classic/shell/dispatcher.h"
 #include "plotter_classic/shell/log.h"
+#include "plotter_classic/shell/macros.h"
 #include "plotter_classic/shell/shell.h"
 
 namespace vexmira::cryst_tools {
@@ -24,10 +25,15 @@ void refuse(const char* text) { vexmira_params.message_answer = kit::rw::message
 void copy_background() {
   auto& p = vexmira_params;
   if (p.current_pattern < 1 || p.current_pattern > p.data_file_features.size()) return;
+  // Named as the programs' input files are, after the data file's name up to
+  // its first "." (a dot of a folder's name does not count): the program
+  // finds it beside its input.
   const std::string path(p.data_file_features(p.current_pattern).path.trimmed());
-  const std::size_t dot = path.rfind('.');
+  std::string name, dir;
+  macros::get_name_directory(path, name, dir);
+  const std::size_t dot = name.find('.');
   if (dot == std::string::npos) return;
-  const std::string copy = path.substr(0, dot) + "_background.xy";
+  const std::string copy = dir + name.substr(0, dot) + "_background.xy";
   p.background_copy_file = copy;
   if (kit::os::copy_file("background.xy", copy) || !kit::os::file_exists("background.xy")) return;
   const std::string text = "! Problem to copy background.xy to " + copy + " !";

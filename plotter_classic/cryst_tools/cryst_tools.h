@@ -83,8 +83,8 @@ void definition_data();
 
 // ---- indexing inputs ----
 
-// The root of a data file name for the trial-and-error, zone-search and
-// McMaille files: the name up to its last ".", the whole trimmed name without one.
+// The root of a data file name for the files of the indexing programs: the
+// name up to its first ".", the whole trimmed name without one.
 std::string input_file_root(std::string_view name);
 // The values the four dialogs keep between calls back to their first use.
 void reset_indexing_inputs();

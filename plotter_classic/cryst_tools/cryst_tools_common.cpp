@@ -25,7 +25,13 @@ std::size_t dialog_builder::add(item::kind_t k, std::string caption, std::string
   return v.size() - 1;
 }
 
-std::size_t dialog_builder::number(float x) { return edit_text(macros::transf_variable_text_formate(x)); }
+// A number's field: room for the 20 characters any number takes, not for a
+// line of text.
+std::size_t dialog_builder::number(float x) {
+  const std::size_t k = edit_text(macros::transf_variable_text_formate(x));
+  v[k].length = 20;
+  return k;
+}
 
 std::size_t dialog_builder::radios(std::string group, const std::vector<std::string>& captions, int on) {
   add(item::group, std::move(group));
@@ -143,6 +149,10 @@ peak_set current_peak_set() {
     const int n = slot <= p.X.columns() ? std::min(points_of(slot), p.X.rows()) : 0;
     for (int i = 1; i <= n; ++i) s.points.push_back({p.X(i, slot), 0.0f, 0.0f});
   }
+  // In the order of the pattern's angles: d falls as 2theta grows.
+  const bool falling = p.x_space == 3;
+  std::stable_sort(s.points.begin(), s.points.end(),
+                   [falling](const auto& a, const auto& b) { return falling ? a[0] > b[0] : a[0] < b[0]; });
   return s;
 }
 

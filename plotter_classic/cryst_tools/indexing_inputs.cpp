@@ -2,6 +2,7 @@
 // trial-and-error (.inp), zone-search (.seraphy) and McMaille (_mcmy.dat)
 // indexing programs.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,9 +29,16 @@ std::string title_of(std::string_view s) {
 
 // The current pattern's wavelength, file name and instrument code.
 float& wavelength_of_pattern() { return vexmira_params.longueur_d_onde(vexmira_params.current_pattern); }
+// The data file's own name: the record's full name without its directory
+// (the name shown may be a bank's or a scan's title), the name shown when
+// no file stands behind the pattern.
 std::string pattern_file_name() {
   const auto& p = vexmira_params;
-  return trimmed(p.data_file_features(p.current_pattern).name.view());
+  const auto& r = p.data_file_features(p.current_pattern);
+  std::string file, dir;
+  macros::get_name_directory(trimmed(r.path.view()), file, dir);
+  file = trimmed(file);
+  return file.empty() ? trimmed(r.name.view()) : file;
 }
 int pattern_instrument() {
   const auto& p = vexmira_params;
@@ -44,24 +52,66 @@ void close_guide() {
   p.guide_window = 0;
 }
 
-// The two questions after a file was written.
+// The two questions after a file was written. The file lies in the current
+// folder and the programs start in the working folder: they get its whole
+// path.
 void offer_edit_and_run(const std::string& file, const char* program, int slot, std::string_view path) {
   auto& p = vexmira_params;
-  if (kit::rw::message_box(std::string("Edit ") + program + " input file ?", "", 4 + 32) == 6) edition_fichier(file);
-  if (kit::rw::message_box(std::string("Run ") + program + " ?", "", 4 + 32) != 7) execute(slot, trimmed(path), file);
+  const std::string whole = file.find('/') == std::string::npos ? macros::join_path(kit::os::cwd(), file) : file;
+  if (kit::rw::message_box(std::string("Edit ") + program + " input file ?", "", 4 + 32) == 6) edition_fichier(whole);
+  if (kit::rw::message_box(std::string("Run ") + program + " ?", "", 4 + 32) != 7) execute(slot, trimmed(path), whole);
   p.message_answer = kit::rw::message_answer();
 }
 
+// A file of that name is replaced only when the user says so.
 bool created(const std::string& name, const std::string& content) {
   auto& p = vexmira_params;
+  if (kit::os::file_exists(name) &&
+      kit::rw::message_box(name + " already exists: replace it ?", "Vexmira", 4 + 32) != 6) {
+    p.message_answer = kit::rw::message_answer();
+    return false;
+  }
   if (!save_file_or_say(name, content)) return false;
   p.message_answer = kit::rw::message_box(name + " file has been created", "");
   return true;
 }
 
-std::string peak_lines(const peak_set& s, float shift = 0) {
+// Spacing types of the programs' inputs.
+enum spacing { theta = 1, two_theta = 2, d_spacing = 3, q_units = 4 };
+
+// A position of the plot's X space as the spacing type asks; the value as it
+// is when the plot is in that space already or the wavelength cannot tell.
+float as_spacing(float x, int type) {
+  const auto& p = vexmira_params;
+  const int space = p.x_space;
+  if ((space == 1 && type == two_theta) || (space == 3 && type == d_spacing)) return x;
+  if (angle_dispersive_data == 0 && space == 1) return x;
+  const float wave = vexmira_params.longueur_d_onde(p.current_pattern);
+  if (!(wave > 0) || !(x > 0)) return x;
+  constexpr float pi = 3.14159265f;
+  float d = 0;
+  switch (space) {
+    case 1: d = wave / (2.0f * std::sin(x * pi / 360.0f)); break;
+    case 2: d = 2.0f * pi / x; break;
+    case 3: d = x; break;
+    case 4: d = 1.0f / (2.0f * x); break;
+    case 5: d = 1.0f / x; break;
+    default: return x;
+  }
+  const float s = wave / (2.0f * d);
+  switch (type) {
+    case theta: return s < 1 ? std::asin(s) * 180.0f / pi : x;
+    case two_theta: return s < 1 ? 2.0f * std::asin(s) * 180.0f / pi : x;
+    case d_spacing: return d;
+    case q_units: return 1.0e4f / (d * d);
+    default: return x;
+  }
+}
+
+std::string peak_lines(const peak_set& s, int type, float shift = 0) {
   std::string out;
-  for (const auto& q : s.points) {
+  for (auto q : s.points) {
+    q[0] = as_spacing(q[0], type);
     if (s.isup == 2) out += ffmt("(3(2X,F12.5))", q[0] - shift, q[1], q[2]);
     else if (s.isup == 1) out += ffmt("(2(2X,F12.5))", q[0] - shift, q[1]);
     else out += ffmt("(2X,F12.5)", q[0] - shift);
@@ -73,7 +123,7 @@ std::string peak_lines(const peak_set& s, float shift = 0) {
 struct bextral_values {
   bool first = true;
   int N = 0, ITYPE = 0;
-  int J[6] = {0, 0, 0, 0, 0, 0};
+  int J[6] = {1, 0, 0, 0, 0, 0};   // the systems tested: cubic until others are ticked
   float AMAX = 25, BMAX = 25, CMAX = 25, VOLMIN = 0, VOLMAX = 2500, BEMIN = 90, BEMAX = 125;
   float WAVE = 1.5406f, POIMOL = 0, DENS = 0, DELDEN = 0, EPS = 0, FOM = 10;
   int N_IMP = 0, ZERO_search = 0, ZERO_refinement = 0;
@@ -110,8 +160,7 @@ void guide_text(std::string_view name) {
 
 std::string input_file_root(std::string_view name) {
   const std::string n = trimmed(name);
-  const std::size_t dot = n.rfind('.');
-  return dot == std::string::npos ? n : n.substr(0, dot);
+  return n.substr(0, n.find('.'));
 }
 
 void reset_indexing_inputs() {
@@ -136,8 +185,11 @@ void dialog_box_bextral() {
   const bool two_theta = p.x_space == 1 && angle_dispersive_data != 0;
 
   dialog_builder d;
-  d.label("* TITLE:");
+  // The title on a line of its own above the columns: its long field does
+  // not widen the column of the numbers.
+  d.v[d.label("* TITLE:")].row = 1;
   const auto f_title = d.edit_text(title_of(main_title.view()));
+  d.v[f_title].row = 1;
   const auto f_n = d.field("* NUMBER OF LINES USED:", static_cast<float>(count > 20 ? 20 : count));
   d.label("* SPACING DATA TYPE:");
   // Without a preset the last accepted type is shown (a group of the kit
@@ -148,10 +200,11 @@ void dialog_box_bextral() {
   d.radio("3:  d-spacing in angstroms", shown == 3, false);
   d.radio("4:  Q specified in Q-units as E+04/d**2", shown == 4, false);
   d.label("* TESTED CRYSTAL SYMMETRY:");
+  // The systems the file will name, ticked: those of the last file written.
   const char* systems[6] = {"cubic", "tetragonal", "hexagonal", "orthorhombic", "monoclinic", "triclinic"};
   std::size_t c1 = 0;
   for (int i = 0; i < 6; ++i) {
-    const auto k = d.check(systems[i], false);
+    const auto k = d.check(systems[i], b.J[i] != 0);
     if (i == 0) c1 = k;
   }
   d.label("* UNIT CELL LIMITS:");
@@ -187,12 +240,20 @@ void dialog_box_bextral() {
         b.ITYPE = i + 1;
         break;
       }
+    int J[6];
     bool any = false;
     for (int i = 0; i < 6; ++i) {
-      b.J[i] = d.on(c1 + static_cast<std::size_t>(i)) ? 1 : 0;
-      any = any || b.J[i] != 0;
+      J[i] = d.on(c1 + static_cast<std::size_t>(i)) ? 1 : 0;
+      any = any || J[i] != 0;
     }
-    if (!any) b.J[0] = 1;
+    // No system ticked: nothing to search, nothing written.
+    if (!any) {
+      p.message_answer = kit::rw::message_box("! Tick at least one crystal symmetry to test !",
+                                              "Vexmira: BEXTRAL input file", 48);
+      close_guide();
+      return;
+    }
+    std::copy(J, J + 6, b.J);
     const std::pair<std::size_t, float*> reals[] = {
         {f_amax, &b.AMAX},   {f_bmax, &b.BMAX},   {f_cmax, &b.CMAX}, {f_volmin, &b.VOLMIN}, {f_volmax, &b.VOLMAX},
         {f_bemin, &b.BEMIN}, {f_bemax, &b.BEMAX}, {f_wave, &b.WAVE}, {f_mol, &b.POIMOL},    {f_dens, &b.DENS},
@@ -208,7 +269,7 @@ void dialog_box_bextral() {
     b.ZERO_search = d.on(c_search) ? 1 : 0;
     b.ZERO_refinement = d.on(c_refine) ? 1 : 0;
     const std::string data = pattern_file_name();
-    name = data.substr(0, data.find('.')) + ".bxr04";
+    name = input_file_root(data) + ".bxr04";
     p.bextral_input_file = name;
     const std::string title = b.title.empty() || blank_text(b.title) ? " BEXTRAL input parameters: " : b.title;
     const kit::os::date_time t = kit::os::now();
@@ -228,7 +289,7 @@ void dialog_box_bextral() {
     const peak_set s = current_peak_set();
     out += ffmt("(2(1X,F8.3),4(1X,I3),20X,A)", b.EPS, b.FOM, b.N_IMP, b.ZERO_search, b.ZERO_refinement, s.isup,
                 "! EPS,FOM, N_IMP, ZERO_search, ZERO_refinement, ISUP");
-    out += peak_lines(s);
+    out += peak_lines(s, b.ITYPE);
     if (created(name, out)) p.dialog_ok = 1;
   }
   close_guide();
@@ -290,7 +351,7 @@ void dialog_box_plinnar() {
     out += ffmt("(A,I3)", "! INSTRM:", pattern_instrument());
     out += " " + trimmed(title) + "\n";
     // The zero shift is taken off angles; d-spacings go out as they are.
-    out += peak_lines(current_peak_set(), spacing_choice == 4 ? 0.0f : zero);
+    out += peak_lines(current_peak_set(), spacing_choice - 1, spacing_choice == 4 ? 0.0f : zero);
     out += " \n";
     out += ffmt("(2X,A,I1,A)", "CHOICE=", spacing_choice, ",");
     out += ffmt("(2X,A,F8.5,A)", "WAVE=", wave, ",");
@@ -341,7 +402,7 @@ void dialog_box_seraphy() {
     out += ffmt("(I1,A1,A1,I1,3I2,2F5.2,F10.5,I2,2I1,5I2)", 0, "0", " ", 4, 0, 0, 0, 3.0f, 4.5f, wave, 0, 0, 0, 3, 6,
                 6, 6, 0);
   out += ffmt("(4F10.5)", seraphy_zero, 4.0f, 14.0f, 0.0f);
-  for (const auto& q : current_peak_set().points) out += ffmt("(F10.5)", q[0]);
+  for (const auto& q : current_peak_set().points) out += ffmt("(F10.5)", as_spacing(q[0], two_theta));
   out += "0.0 \nEND\n";
   created(name, out);
 }

@@ -408,23 +408,49 @@ void file_names() {
   if (p.write_file_names == 0) return;
   if (!hpgl) font("Times-Roman-Symbol", 1.1f);
   const float dx = hpgl ? 2200.0f : 110.0f;
-  if (p.profile_loaded != 0 || p.profile_plot != 0) {
-    if (!hpgl) colour_line(0);
+  // The heading the screen writes: the profile file's name, or the last
+  // file's for a fitter's or a multi-bank plot.
+  if (p.profile_plot != 0) {
+    if (!hpgl) colour_line(p.main_legend_colour);
     move_to(g.X1 - dx, g.Y1 - (hpgl ? 400 : 25));
-    show(trimmed(p.profile_file_name.view()) + ":");
-  } else if (p.osz_file_shown != 0) {
+    show(trimmed(p.prf_file_name.view()) + ":");
+  } else if (p.osz_file_shown != 0 || p.isis_data != 0) {
     if (!hpgl) colour_line(0);
     move_to(g.X1 - (hpgl ? 2200 : 150), g.Y1 - (hpgl ? 400 : 25));
-    show(trimmed(p.chosen_file_name.view()) + ":");
+    show(trimmed(p.last_file_name.view()) + ":");
   }
   float offset = 0;
+  const plot_features drawn = current;
+  const float unit = hpgl ? 20.0f : 1.0f;
   for (int n : drawing_loop()) {
     if (!traced(n)) continue;
+    const std::string name = trimmed(p.data_file_features(n).name.view());
+    if (name == "_") continue;   // the points of an edit under way
     if (!hpgl) colour_line(name_colour(n));
     offset += hpgl ? 250 : 10;
-    move_to(g.X1 - (hpgl ? 2000 : 100), g.Y1 - (hpgl ? 500 : 30) - offset);
-    show(trimmed(p.data_file_features(n).name.view()));
+    const float y = g.Y1 - (hpgl ? 500 : 30) - offset;
+    move_to(g.X1 - (hpgl ? 2000 : 100), y);
+    show(name);
+    // Its sample, as on the screen: the marker, and the line of a line style.
+    current = attributes(n);
+    if (!hpgl) {
+      width_line(0.5f * static_cast<float>(current.pen_width));
+      colour_line(current.colour);
+    }
+    pen_x = g.X1 - (hpgl ? 2000 : 100) - 15 * unit, pen_y = y + 3 * unit;
+    const bool marker = hpgl ? std::fabs(current.size) > 1.0e-5f : current.size > eps;
+    if (marker) {
+      if (!hpgl) line("newpath");
+      if (hpgl) trace_symbole_hp(current.marker, current.size, current.style);
+      else trace_symbole_ps(current.marker, current.size, current.style);
+      if (!hpgl) line("stroke");
+    }
+    if (current.style >= 1 && current.style <= 3) {
+      segment(pen_x - 8 * unit, pen_y, pen_x + 8 * unit, pen_y);
+      if (!hpgl) line("stroke");
+    }
   }
+  current = drawn;
 }
 
 int reflection_pattern() {
@@ -736,17 +762,20 @@ void trace_symbole_ps(int marker, float size, int) {
     case 2: cross(); break;
     case 3: plus(), cross(); break;
     // The open circle and square as the screen shows them: filled with the
-    // plot's background, without an outline (they hide what lies below).
+    // plot's background (they hide what lies below), outlined in the
+    // pattern's colour.
     case 4:
       colour_line(P().plot_background_colour);
       circle(" 0.00 360.00  arc fill");
       colour_line(current.colour);
+      circle(" 0.00 360.00  arc stroke");
       break;
     case 5: circle(" 0.00 360.00  arc fill"); break;
     case 6:
       colour_line(P().plot_background_colour);
       square(true);
       colour_line(current.colour);
+      square(false);
       break;
     case 7: square(true); break;
     case 8:

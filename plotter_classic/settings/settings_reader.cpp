@@ -672,6 +672,8 @@ void fonts(settings_text& s, params& p) {
 
 // [RUN PROGRAMS]. Every program keeps a slot of its own in `version`: the
 // named programs 1 to 10 in the order of the table, user program k slot 10 + k.
+// The suite's own programs default to their real names, which the start looks
+// for beside this program first and then on PATH; a path given is kept.
 struct named_program {
   const char* key;
   const char* key2;
@@ -683,12 +685,12 @@ const named_program named[10] = {
     {"QUORVEL", nullptr, &params::quorvel_program, "wquorvex", "Windows version"},
     {"ZQP_CONSOLE", nullptr, &params::zqp_console_program, "quorvex", "DOS version"},
     {"EDIT", "EDITOR", &params::editor_program, "notepad", "Windows version"},
-    {"BEXTRAL", nullptr, &params::bextral_program, "Bextral", "Windows version"},
-    {"MULDEX", nullptr, &params::muldex_program, "Muldex", "Windows version"},
-    {"PLINNAR", nullptr, &params::plinnar_program, "Plinnar", "Windows version"},
-    {"SERAPHY", nullptr, &params::seraphy_program, "Seraphy", "Windows version"},
-    {"PENDRASK", nullptr, &params::pendrask_program, "Pendrask", "Windows version"},
-    {nullptr, nullptr, &params::kelvarox_program, "Kelvarox", "Windows version"},
+    {"BEXTRAL", nullptr, &params::bextral_program, "bextral", "Windows version"},
+    {"MULDEX", nullptr, &params::muldex_program, "muldex", "Windows version"},
+    {"PLINNAR", nullptr, &params::plinnar_program, "plinnar", "Windows version"},
+    {"SERAPHY", nullptr, &params::seraphy_program, "seraphy", "Windows version"},
+    {"PENDRASK", nullptr, &params::pendrask_program, "pendrask", "Windows version"},
+    {nullptr, nullptr, &params::kelvarox_program, "kelvarox", "Windows version"},
     {nullptr, nullptr, &params::dunsolo_program, "dunsolo", "Windows version"},
 };
 

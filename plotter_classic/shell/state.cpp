@@ -327,7 +327,10 @@ void init_param() {
                  &p.single_peak_fit, &p.peak_list_shown, &p.background_points_shown, &p.peaks_searched,
                  &p.background_search_done, &p.reflection_text_file_read, &p.write_indices,
                  &p.write_indices_reflexion, &p.powder_toolbar_state, &p.hkl_buttons_shown,
-                 &p.prf_buttons_shown})
+                 &p.prf_buttons_shown, &p.profile_plot, &p.short_profile_plot, &p.prf_layout, &p.mic_hkl,
+                 &p.nb_prf_files, &p.prf_file_list, &p.current_multi_pattern, &p.multi_pattern,
+                 &p.nb_multi_patterns, &p.fmt_jana, &p.fmt_rietan, &p.isis_data, &p.reload_keep_limits,
+                 &p.auto_peak_list, &p.points_selected})
     *f = 0;
   p.write_file_names = 1;
   for (text* t : {&p.last_pattern_file, &p.last_profile_file, &p.last_raw_file, &p.irf_mode_file, &p.pdf_file,
@@ -335,7 +338,8 @@ void init_param() {
                   &p.tpl_file, &p.buffer_file, &p.background_copy_file, &p.peaks_file, &p.selected_points_file,
                   &p.sup_file, &p.multi_file, &p.zqpcyc_hkl_file, &p.pcr_file, &p.bextral_input_file,
                   &p.plinnar_input_file, &p.seraphy_input_file, &p.mcmaille_input_file, &p.pik_file,
-                  &p.seq_file, &p.zvt_file, &p.data_file_name, &p.current_data_file, &p.short_file_name})
+                  &p.seq_file, &p.zvt_file, &p.data_file_name, &p.current_data_file, &p.short_file_name,
+                  &p.prf_file_name, &p.last_file_name})
     *t = "";
   for (int i = 1; i <= 4; ++i) p.last_mic_files(i) = "";
   p.npatt = 0;
@@ -439,6 +443,10 @@ void reinitialisation() {
   general_status_bar();
   redefinition_menus();
   install_start_screen();
+  // The buttons of an earlier profile (PR-, PR+) and reflection list leave
+  // the bar with it.
+  const int earlier_file_buttons[] = {2013, 2014, 2015, 2016};
+  set_tool_states(earlier_file_buttons, kit::rw::tool_hidden);
   set_powder_toolbar();
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -118,8 +120,12 @@ TEST_F(cryst_inputs, DichotomyDialogEdgeCases) {
   } cases[] = {
       {"25 points: N shows 20, 25 lines", 25, kind::searched, 1, 1, {}, {}, {}, "quartz.bxr04",
        {" Quartz", "  20   2   1", "", "", "    0.030   10.000   0   0   1   2", "      11.00000     100.00000       1.00000"}, 25},
+      // The cubic system is shown ticked: ticking another tests both.
       {"N typed 12 with 7 points", 7, kind::added, 1, 1, {{1004, "12"}}, {}, {1014}, "quartz.bxr04",
-       {"", "   7   2   0   0   0   1   0   0", "", "", "    0.030   10.000   0   0   1   0", "      11.00000"}, 7},
+       {"", "   7   2   1   0   0   1   0   0", "", "", "    0.030   10.000   0   0   1   0", "      11.00000"}, 7},
+      {"the cubic system unticked for another", 4, kind::selected, 1, 1, {}, {}, {-1011, 1013}, "quartz.bxr04",
+       {"", "   4   2   0   0   1   0   0   0"}, 4},
+      {"no system ticked", 3, kind::selected, 1, 1, {}, {}, {-1011}, "", {}, 0},
       // No preset: the kit's group shows its first button on.
       {"sin(theta)/lambda: no preset", 4, kind::selected, 4, 1, {}, {}, {}, "quartz.bxr04", {"", "   4   1"}, 4},
       {"time of flight: no 2theta preset", 4, kind::selected, 1, 0, {}, {}, {}, "quartz.bxr04", {"", "   4   1"}, 4},
@@ -144,9 +150,11 @@ TEST_F(cryst_inputs, DichotomyDialogEdgeCases) {
     peaks(c.points, c.k);
     for (const auto& [ctl, t] : c.fields) s.type(dlg, ctl, t);
     for (int r : c.radios) s.radio(dlg, r);
-    for (int t : c.ticks) s.check(dlg, t, t != 1049);   // the refinement box starts ticked
+    // A negative number unticks; the refinement box starts ticked.
+    for (int t : c.ticks) s.check(dlg, std::abs(t), t > 0 && t != 1049);
     s.button(dlg, 1);
     if (std::string(c.what).rfind("impurities", 0) == 0) s.answer(1, "! Number of impurity lines = Number of peaks !");
+    if (std::string(c.what) == "no system ticked") s.answer(1, "! Tick at least one crystal symmetry to test !");
     if (*c.file) s.answer(1, "file has been created").answer(2, "Edit").answer(2, "Run");
     ct::dialog_box_bextral();
     EXPECT_TRUE(s.done());
@@ -159,6 +167,38 @@ TEST_F(cryst_inputs, DichotomyDialogEdgeCases) {
     ASSERT_EQ(l.size(), 9u + c.peak_lines);
     for (std::size_t i = 0; i < c.want.size(); ++i)
       EXPECT_EQ(l[4 + i].substr(0, c.want[i].size()), c.want[i]) << "line " << 5 + i;
+  }
+}
+
+// Positions of every X space go out as the spacing type ticked says: 2theta
+// (and d) of the same two lines from Q, d, sin(theta)/lambda and 1/d.
+TEST_F(cryst_inputs, PositionsGoOutInTheSpacingTypeTicked) {
+  auto& p = vexmira_params;
+  const double pi = 3.14159265358979, wave = 1.5406;
+  const double angles[2] = {20, 30};
+  for (int space = 1; space <= 5; ++space) {
+    for (const auto& [radio, itype] : {std::pair{1007, 2}, std::pair{1008, 3}}) {
+      SCOPED_TRACE(std::to_string(space) + " " + std::to_string(itype));
+      ct::reset_cryst_tools();
+      std::filesystem::remove(dir / "quartz.bxr04");
+      p.x_space = space;
+      peaks(2, kind::selected);
+      for (int i = 1; i <= 2; ++i) {
+        const double t = angles[i - 1], d = wave / (2 * std::sin(t * pi / 360));
+        const double v[6] = {0, t, 2 * pi / d, d, 1 / (2 * d), 1 / d};
+        p.select_point_X(i) = static_cast<float>(v[space]);
+      }
+      s.radio(dlg, radio).button(dlg, 1).answer(1, "created").answer(2, "Edit").answer(2, "Run");
+      ct::dialog_box_bextral();
+      EXPECT_TRUE(s.done());
+      const auto l = lines_of(read_all(dir / "quartz.bxr04"));
+      ASSERT_EQ(l.size(), 11u);
+      EXPECT_EQ(std::atoi(l[5].substr(4, 4).c_str()), itype);
+      for (int i = 0; i < 2; ++i) {
+        const double t = angles[i], want = itype == 2 ? t : wave / (2 * std::sin(t * pi / 360));
+        EXPECT_NEAR(std::stod(l[9 + static_cast<std::size_t>(i)]), want, 2e-3) << l[9 + static_cast<std::size_t>(i)];
+      }
+    }
   }
 }
 
@@ -186,7 +226,7 @@ TEST_F(cryst_inputs, DichotomyWavelengthNamesAndQuestions) {
   EXPECT_FLOAT_EQ(p.longueur_d_onde(1), 0.7093f);
   EXPECT_TRUE(std::filesystem::exists(dir / "scan.bxr04"));
   ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0].back(), "scan.bxr04");
+  EXPECT_EQ(started[0].back(), (dir / "scan.bxr04").string());
   // The accepted values are shown the next time: the limit typed above.
   s.then([] { EXPECT_EQ((*kit::rw::current_dialog_items())[33].text, "0.7093"); }).button(dlg, 2);
   ct::dialog_box_bextral();
@@ -222,7 +262,7 @@ TEST_F(cryst_inputs, TheTrialAndErrorFile) {
     const char* file;
     std::vector<std::string> want;   // the whole file
   } cases[] = {
-      {"2theta, defaults", "quartz.hr.dat", kind::searched, 1, 0, {}, "quartz.hr.inp",
+      {"2theta, defaults", "quartz.hr.dat", kind::searched, 1, 0, {}, "quartz.inp",
        {"! DATA FILE: quartz.hr.dat", "! INSTRM:  3", " Quartz at room temperature",
         "      11.00000     100.00000       1.00000", "      12.00000     200.00000       2.00000", " ", "  CHOICE=3,",
         "  WAVE= 1.54060,", "  MONO=125.00,", "  VOL=  1500.,", "  CEM=  20.,", "  MERIT=  10.,", "  END*"}},
@@ -230,12 +270,13 @@ TEST_F(cryst_inputs, TheTrialAndErrorFile) {
        {{1018, "0.05"}, {1011, "0"}, {1021, "-1"}, {1013, "0"}, {1002, ""}, {1016, "0"}}, "scan.inp",
        {"! DATA FILE: scan", "! INSTRM:  3", "  Plinnar input parameters:", "      10.95000     100.00000",
         "      11.95000     200.00000", " ", "  CHOICE=3,", "  WAVE= 1.54060,", "  VOL=  1500.,", "  CEM=  20.,", "  END*"}},
-      {"theta chosen, added peaks", ".hidden", kind::added, 1, 1004, {}, ".inp",
-       {"! DATA FILE: .hidden", "! INSTRM:  3", " Quartz at room temperature", "      11.00000", "      12.00000", " ",
+      {"theta chosen, added peaks: half the angles", ".hidden", kind::added, 1, 1004, {}, ".inp",
+       {"! DATA FILE: .hidden", "! INSTRM:  3", " Quartz at room temperature", "       5.50000", "       6.00000", " ",
         "  CHOICE=2,", "  WAVE= 1.54060,", "  MONO=125.00,", "  VOL=  1500.,", "  CEM=  20.,", "  MERIT=  10.,", "  END*"}},
-      {"d-spacings keep their positions", "quartz.scan.dat", kind::selected, 3, 0, {{1018, "0.05"}}, "quartz.scan.inp",
-       {"! DATA FILE: quartz.scan.dat", "! INSTRM:  3", " Quartz at room temperature", "      11.00000     100.00000",
-        "      12.00000     200.00000", " ", "  CHOICE=4,", "  WAVE= 1.54060,", "  MONO=125.00,", "  VOL=  1500.,",
+      {"d-spacings keep their positions, in the order of the angles", "quartz.scan.dat", kind::selected, 3, 0,
+       {{1018, "0.05"}}, "quartz.inp",
+       {"! DATA FILE: quartz.scan.dat", "! INSTRM:  3", " Quartz at room temperature", "      12.00000     200.00000",
+        "      11.00000     100.00000", " ", "  CHOICE=4,", "  WAVE= 1.54060,", "  MONO=125.00,", "  VOL=  1500.,",
         "  CEM=  20.,", "  MERIT=  10.,", "  END*"}},
   };
   for (const auto& c : cases) {
@@ -245,6 +286,7 @@ TEST_F(cryst_inputs, TheTrialAndErrorFile) {
     p.data_file_features(1).name = c.name;
     p.x_space = c.x_space;
     peaks(2, c.k);
+    std::filesystem::remove(dir / c.file);
     for (const auto& [ctl, t] : c.fields) s.type(dlg, ctl, t);
     if (c.radio != 0) s.radio(dlg, c.radio);
     s.button(dlg, 1).answer(1, std::string(c.file) + " file has been created").answer(2, "Edit PLINNAR").answer(2, "Run PLINNAR");
@@ -267,14 +309,15 @@ TEST_F(cryst_inputs, TrialAndErrorRefusals) {
   s.type(dlg, 1016, "0.8").type(dlg, 1018, "zero").radio(dlg, 1005).button(dlg, 1);
   ct::dialog_box_plinnar();
   EXPECT_FLOAT_EQ(p.longueur_d_onde(1), 0.8f);
-  EXPECT_FALSE(std::filesystem::exists(dir / "quartz.hr.inp"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "quartz.inp"));
   // Without a preset the spacing type of the last use is shown and goes out.
   p.x_space = 4;
   s.radio(dlg, 1006).button(dlg, 1).answer(1, "created").answer(2, "Edit").answer(2, "Run");
   ct::dialog_box_plinnar();
-  s.button(dlg, 1).answer(1, "created").answer(2, "Edit").answer(2, "Run");
+  s.button(dlg, 1).answer(1, "quartz.inp already exists: replace it ?").answer(1, "created").answer(2, "Edit")
+      .answer(2, "Run");
   ct::dialog_box_plinnar();
-  EXPECT_NE(read_all(dir / "quartz.hr.inp").find("  CHOICE=4,\n"), std::string::npos);
+  EXPECT_NE(read_all(dir / "quartz.inp").find("  CHOICE=4,\n"), std::string::npos);
   EXPECT_TRUE(s.done());
 }
 
@@ -283,13 +326,13 @@ TEST_F(cryst_inputs, TrialAndErrorRefusals) {
 TEST_F(cryst_inputs, TheZoneSearchFile) {
   auto& p = vexmira_params;
   peaks(2, kind::selected);
-  s.type(dlg, 1007, "0.02").button(dlg, 1).answer(1, "quartz.hr.seraphy file has been created");
+  s.type(dlg, 1007, "0.02").button(dlg, 1).answer(1, "quartz.seraphy file has been created");
   ct::dialog_box_seraphy();
-  EXPECT_EQ(lines_of(read_all(dir / "quartz.hr.seraphy")),
+  EXPECT_EQ(lines_of(read_all(dir / "quartz.seraphy")),
             (std::vector<std::string>{"NAME= Quartz at room temperature", "00 4 0 0 0 3.00 4.50   1.54060 000 3 6 6 6 0",
                                       "   0.02000   4.00000  14.00000   0.00000", "  11.00000", "  12.00000", "0.0 ",
                                       "END"}));
-  EXPECT_EQ(p.seraphy_input_file.trimmed(), "quartz.hr.seraphy");
+  EXPECT_EQ(p.seraphy_input_file.trimmed(), "quartz.seraphy");
   // The zero shift is kept; a wavelength of 0 gives the card "9"; a blank title.
   p.nb_patterns = 2;
   p.nombre_de_points(2) = 0;
@@ -298,18 +341,19 @@ TEST_F(cryst_inputs, TheZoneSearchFile) {
       .type(dlg, 1005, "0")
       .type(dlg, 1002, "")
       .button(dlg, 1)
+      .answer(1, "quartz.seraphy already exists: replace it ?")
       .answer(1, "created");
   ct::dialog_box_seraphy();
-  EXPECT_EQ(lines_of(read_all(dir / "quartz.hr.seraphy")),
+  EXPECT_EQ(lines_of(read_all(dir / "quartz.seraphy")),
             (std::vector<std::string>{"NAME=  Seraphy input parameters:", "9", "   0.02000   4.00000  14.00000   0.00000",
                                       "0.0 ", "END"}));
   // Cancel or a field that does not read: nothing.
-  std::filesystem::remove(dir / "quartz.hr.seraphy");
+  std::filesystem::remove(dir / "quartz.seraphy");
   s.button(dlg, 2);
   ct::dialog_box_seraphy();
   s.type(dlg, 1007, "").button(dlg, 1);
   ct::dialog_box_seraphy();
-  EXPECT_FALSE(std::filesystem::exists(dir / "quartz.hr.seraphy"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "quartz.seraphy"));
   EXPECT_TRUE(s.done());
 }
 
@@ -332,11 +376,12 @@ TEST_F(cryst_inputs, TheMcMailleFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     peaks(2, c.k);
+    std::filesystem::remove(dir / "quartz_mcmy.dat");
     for (const auto& [ctl, t] : c.fields) s.type(dlg, ctl, t);
-    s.button(dlg, 1).answer(1, "quartz.hr_mcmy.dat file has been created");
+    s.button(dlg, 1).answer(1, "quartz_mcmy.dat file has been created");
     ct::dialog_box_mcmaille();
     EXPECT_TRUE(s.done());
-    EXPECT_EQ(lines_of(read_all(dir / "quartz.hr_mcmy.dat")), c.want);
+    EXPECT_EQ(lines_of(read_all(dir / "quartz_mcmy.dat")), c.want);
   }
   EXPECT_FLOAT_EQ(vexmira_params.longueur_d_onde(1), 1.54056f);
   // Time-of-flight data, or an axis other than the measured one: refused.
@@ -641,7 +686,7 @@ TEST_F(cryst_inputs, TheMenuCommandsCheckThePeakSet) {
   peaks(3, kind::selected);
   s.button(dlg, 2);
   vexmira::rw_control(410);
-  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "quartz.hr_background.xy"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "quartz_background.xy"));   // named as quartz.bxr04
   // The tools: the volume dialog, cancelled.
   s.button(dlg, 2);
   EXPECT_EQ(vexmira::rw_control(1004), 1);

@@ -167,12 +167,14 @@ TEST_F(graphics, PostScriptFromTheMenu) {
   EXPECT_EQ(l.back(), "%%EOF");
   // What the screen shows, on white paper: no page filled with the screen's
   // colour (it began at the half page's corner), the open circles filled
-  // with the plot's background and not outlined.
+  // with the plot's background and outlined in the pattern's colour: the
+  // 201 points and the legend's sample.
   EXPECT_FALSE(has_line(t, "     0.00   396.00 moveto"));
-  EXPECT_EQ(t.find("arc stroke"), std::string::npos);
-  std::size_t fills = 0;
+  std::size_t fills = 0, outlines = 0;
   for (std::size_t at = t.find("arc fill"); at != std::string::npos; at = t.find("arc fill", at + 1)) ++fills;
-  EXPECT_EQ(fills, 201u);
+  for (std::size_t at = t.find("arc stroke"); at != std::string::npos; at = t.find("arc stroke", at + 1)) ++outlines;
+  EXPECT_EQ(fills, 202u);
+  EXPECT_EQ(outlines, 202u);
   EXPECT_TRUE(has_line(t, "   130.00   456.00 moveto"));
   EXPECT_TRUE(has_line(t, "   130.00   732.00 lineto"));
   EXPECT_TRUE(has_line(t, "( Silicon)  show"));
@@ -320,11 +322,12 @@ TEST_F(graphics, PatternsMarkersAndBars) {
     std::size_t arcs, rlinetos, newpaths;
   };
   // The frame's fill is the one rectangle (4 rlineto) besides the squares;
-  // the open markers are filled with the plot's background, as on screen.
+  // the open markers are filled with the plot's background and outlined, as
+  // on screen. The legend's sample is one marker more, in a path of its own.
   const row rows[] = {
-      {4, 2.0f, 2, " 0.00 360.00  arc fill", 201, 4, 2},   // dashed: markers only
-      {5, 2.0f, 0, " 0.00 360.00  arc fill", 201, 4, 2},
-      {6, 1.0f, 0, " rlineto fill", 0, 4 + 201 * 4, 2},
+      {4, 2.0f, 2, " 0.00 360.00  arc stroke", 2 * 202, 4, 3},   // dashed: markers only
+      {5, 2.0f, 0, " 0.00 360.00  arc fill", 202, 4, 3},
+      {6, 1.0f, 0, " rlineto fill", 0, 4 + 202 * 8, 3},
       {4, 0.0f, 1, " lineto", 0, 4, 1},                        // size 0: no marker pair
   };
   for (const auto& r : rows) {
@@ -498,7 +501,8 @@ TEST_F(graphics, LegendPiecesMarkersAndLines) {
                        "/Times-Roman-Symbol-BoldItalic findfont 15.00 scalefont setfont\n( sec.\\51)  show\n"),
             std::string::npos);
   p.pattern_features(1) = {255, 1, 1.0f, 0, 2};
-  EXPECT_EQ(strokes(write("plus.EPS")) - strokes(plain), 201u * 2 + 1);
+  // Two strokes a plus and the path's end, for the points and the legend's sample.
+  EXPECT_EQ(strokes(write("plus.EPS")) - strokes(plain), 201u * 2 + 1 + 3);
   p.pattern_features(1) = {255, 0, 0.0f, 0, 2};
   p.PRF_attern_features(3).colour = 128 * 65536;
   p.zero_difference_on = 1;
@@ -959,3 +963,85 @@ TEST_F(graphics, FilesForTheOracles) {
   EXPECT_TRUE(s.done());
 }
 }  // namespace
+
+namespace {
+// A profile file opened from File > Open Rietveld file into a store large
+// enough for it.
+class profile_export : public graphics {
+ protected:
+  void open_profile(const std::string& path = std::string(SUITE_SOURCE_DIR) + "/examples/vexmira/si_refined.prf") {
+    auto& p = vexmira_params;
+    vexmira_test::put(dir / "vexmira.set", "[SIGMA ARRAYS]\nY\n[DIMENSIONS OF ARRAYS]\n6 5000 2000\n");
+    vx::reinitialisation();
+    s.button(dlg, 1).pick_file(path);
+    ASSERT_EQ(vx::rw_control(103), 1);
+    ASSERT_EQ(p.fmt_prf, 1);
+    ASSERT_TRUE(s.done());
+  }
+};
+}  // namespace
+
+// The PostScript of a profile shows what the screen shows: every observed
+// point an open circle, filled with the paper's white and outlined in the
+// observed colour; the file name over the legend; each legend name with its
+// sample.
+TEST_F(profile_export, EveryObservedPointIsAVisibleOpenMarker) {
+  auto& p = vexmira_params;
+  open_profile();
+  const vexmira::plot_features obs = p.PRF_attern_features(1);
+  ASSERT_EQ(obs.marker, 4);   // the settings' open circle
+  s.radio(dlg, 1002).button(dlg, 1).pick_file((dir / "si").string()).answer(1, "created").button(dlg, 2);
+  vx::rw_control(130);
+  const std::string t = read_all(dir / "si.EPS");
+  const auto l = lines_of(t);
+  const std::string white = " 1.00 1.00 1.00  setrgbcolor";
+  std::size_t filled = 0, outlined = 0;
+  std::string colour;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (l[i].find("setrgbcolor") != std::string::npos) colour = l[i];
+    if (l[i].find("360.00  arc fill") != std::string::npos && colour == white) ++filled;
+    if (l[i].find("360.00  arc stroke") != std::string::npos) {
+      EXPECT_NE(colour, white) << i;   // the outline is seen on white paper
+      ++outlined;
+    }
+  }
+  // The observed points inside the plot, and the legend's sample.
+  int drawn = 0;
+  for (int i = 1; i <= p.nombre_de_points(1); ++i)
+    if (p.X(i, 1) >= p.plot_x_min && p.X(i, 1) <= p.plot_x_max) ++drawn;
+  EXPECT_GE(drawn, 4000);
+  EXPECT_EQ(outlined, static_cast<std::size_t>(drawn) + 1);
+  EXPECT_EQ(filled, outlined);
+  EXPECT_TRUE(has_line(t, "( si_refined.prf:)  show")) << "the heading";
+  EXPECT_FALSE(has_line(t, "( :)  show"));
+}
+
+// File > Reset, then a pattern opened: nothing of the profile is left, no
+// heading over the legend, no PR-/PR+ buttons on the tool bar.
+TEST_F(profile_export, ResetThenOpenShowsNothingOfTheEarlierProfile) {
+  auto& p = vexmira_params;
+  // Two profiles in the folder: PR- and PR+ step between them.
+  const std::string example = read_all(fs::path(SUITE_SOURCE_DIR) / "examples" / "vexmira" / "si_refined.prf");
+  vexmira_test::put(dir / "si_refined.prf", example);
+  vexmira_test::put(dir / "si_other.prf", example);
+  open_profile((dir / "si_refined.prf").string());
+  const auto& plot = [] { return kit::draw::recorded(kit::draw::window(vx::menu_module.main_window)); };
+  EXPECT_TRUE(plot().has_text("si_refined.prf:"));
+  EXPECT_EQ(vx::tool_state(2015), kit::rw::tool_shown);
+  vx::rw_control(125);
+  EXPECT_EQ(vx::tool_state(2015), kit::rw::tool_hidden);
+  EXPECT_EQ(vx::tool_state(2016), kit::rw::tool_hidden);
+  vexmira_test::put(dir / "a.xy", "10 100\n10.5 400\n11 0\n");
+  s.radio(dlg, 1003).button(dlg, 1).pick_file((dir / "a.xy").string());
+  ASSERT_EQ(vx::rw_control(101), 1);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(plot().has_text("a.xy"));
+  EXPECT_FALSE(plot().has_text("si_refined.prf:"));
+  EXPECT_EQ(p.profile_plot, 0);
+  EXPECT_EQ(vx::tool_state(2015), kit::rw::tool_hidden);
+  EXPECT_EQ(vx::tool_state(2016), kit::rw::tool_hidden);
+  // Its export has no heading either.
+  s.radio(dlg, 1002).button(dlg, 1).pick_file((dir / "a").string()).answer(1, "created").button(dlg, 2);
+  vx::rw_control(130);
+  EXPECT_EQ(read_all(dir / "a.EPS").find("si_refined"), std::string::npos);
+}

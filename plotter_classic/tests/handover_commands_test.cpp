@@ -805,13 +805,37 @@ TEST_F(handover_commands, LaunchingCommandsLogTheirLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     clear_log();
-    if (c.command == 924) s.answer(1, "Muldex is not installed");   // started at once
+    if (c.command == 924) s.answer(1, "muldex is not installed");   // started at once
     else s.cancel();
     vx::rw_control(c.command);
     EXPECT_TRUE(s.done());
     ASSERT_FALSE(log().empty());
     EXPECT_EQ(log().front(), c.line);
   }
+}
+
+// The background copy is named as the input files are: after the data
+// file's name up to its first "."; a dot in a folder's name does not count.
+TEST_F(handover_commands, TheBackgroundCopyIsNamedAsTheInputFiles) {
+  auto& p = vexmira_params;
+  vexmira_test::put(dir / "background.xy", "10 5\n20 6\n");
+  std::filesystem::create_directories(dir / "run.2026");
+  p.nb_selected_points = 3;
+  for (const auto& [data, copy] : {std::pair{"si.hr.xy", "si_background.xy"}, std::pair{"plain", ""}}) {
+    SCOPED_TRACE(data);
+    p.background_copy_file = "";
+    p.data_file_features(1).path = (dir / "run.2026" / data).string();
+    s.button(kit::rw::first_dialog_id, 2);
+    vx::rw_control(410);
+    EXPECT_TRUE(s.done());
+    if (*copy) {
+      EXPECT_EQ(p.background_copy_file.trimmed(), (dir / "run.2026" / copy).string());
+      EXPECT_EQ(vexmira_test::read_all(dir / "run.2026" / copy), "10 5\n20 6\n");
+    } else {
+      EXPECT_EQ(p.background_copy_file.trimmed(), "");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "run_background.xy"));
 }
 
 // A background copy beside the data file that fails is shown; the dialog follows.

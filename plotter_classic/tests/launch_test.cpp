@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fortran_format.h"
 #include "kit/draw/draw.h"
 #include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
@@ -26,6 +27,7 @@
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
 #include "plotter_classic/cryst_tools/cryst_tools.h"
+#include "plotter_classic/drawing/drawing.h"
 #include "plotter_classic/launch/launch.h"
 #include "plotter_classic/settings/settings.h"
 #include "plotter_classic/shell/dispatcher.h"
@@ -65,6 +67,17 @@ std::string small_prf() {
 }
 
 constexpr int dlg = kit::rw::first_dialog_id;
+
+// The files of a folder whose names end so.
+std::vector<fs::path> files_ending(const fs::path& dir, const std::string& ending) {
+  std::vector<fs::path> v;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (n.size() >= ending.size() && n.compare(n.size() - ending.size(), ending.size(), ending) == 0)
+      v.push_back(e.path());
+  }
+  return v;
+}
 
 class launch : public vexmira_test::folder_fixture {
  protected:
@@ -1436,15 +1449,7 @@ class real_programs : public launch {
     vx::cryst_tools::reset_cryst_tools();
   }
   // The files of the work folder that end so.
-  std::vector<fs::path> outputs(const std::string& ending) const {
-    std::vector<fs::path> v;
-    for (const auto& e : fs::directory_iterator(work)) {
-      const std::string n = e.path().filename().string();
-      if (n.size() >= ending.size() && n.compare(n.size() - ending.size(), ending.size(), ending) == 0)
-        v.push_back(e.path());
-    }
-    return v;
-  }
+  std::vector<fs::path> outputs(const std::string& ending) const { return files_ending(work, ending); }
 };
 
 TEST_F(real_programs, BextralFindsTheCellFromItsCommand) {
@@ -1561,5 +1566,319 @@ class peaks_to_indexing : public real_programs {
 
 TEST_F(peaks_to_indexing, ACubicCell) { route(known_cells::cubic, 1011); }
 TEST_F(peaks_to_indexing, AnOrthorhombicCell) { route(known_cells::orthorhombic, 1014); }
+
+// The same route from the settings the suite ships, which name no indexing
+// program: each one is found by its own name beside the plotter (the build's
+// programs folder lies beside this test program as it lies beside the
+// plotter), then on PATH. The window programs wait for a person at their
+// end, so the start runs the console run of the same program from the same
+// folder on the same arguments.
+class shipped_settings : public launch {
+ protected:
+  std::vector<std::string> found;   // the program each start reached
+  void SetUp() override {
+    launch::SetUp();
+    vexmira_test::main_window_on_model(std::string(SUITE_SOURCE_DIR) + "/examples/vexmira/vexmira.set",
+                                       (dir / "vexmira.log").string());
+    kit::os::set_process_runner([this](const argv_t& a, const kit::os::start_options& o) {
+      ran.push_back({a, o.dir});
+      kit::os::start_result r;
+      const std::string program = where(a.at(0));
+      found.push_back(program);
+      if (program.empty()) {
+        r.error = "No such file or directory";
+        return r;
+      }
+      argv_t twin = a;
+      twin[0] = (fs::canonical(program).parent_path() / (fs::path(program).filename().string() + "_run")).string();
+      r.started = true;
+      r.exit_code = known_cells::run_real(twin, o.dir);
+      return r;
+    });
+  }
+  // A bare name as the start looks for it: beside the running program, then
+  // in the folders of PATH; a path as it is.
+  static std::string where(const std::string& name) {
+    if (name.find('/') != std::string::npos) return fs::exists(name) ? name : std::string();
+    const fs::path beside = fs::path(kit::os::executable_dir()) / name;
+    if (fs::exists(beside)) return beside.string();
+    std::istringstream path(kit::os::env("PATH"));
+    for (std::string d; std::getline(path, d, ':');)
+      if (!d.empty() && fs::exists(fs::path(d) / name)) return (fs::path(d) / name).string();
+    return {};
+  }
+  void expect_suite_program(std::size_t k, const char* name) {
+    ASSERT_GT(found.size(), k);
+    ASSERT_FALSE(found[k].empty()) << name;
+    EXPECT_TRUE(fs::equivalent(found[k], fs::path(VEXMIRA_SUITE_BIN) / name)) << found[k];
+  }
+  std::vector<fs::path> outputs(const std::string& ending) const { return files_ending(work, ending); }
+  // The pattern of a known cell opened from File > Open and searched with
+  // the thresholds as they are.
+  void searched(const known_cells::cell& cell, const std::string& file) {
+    vx::deallocate_arrays();
+    vexmira_test::small_store(20, 10000, 20);
+    vexmira_params.trace_pattern.fill(1);   // every slot shown, as at start-up
+    put(work / file, known_cells::pattern_text(cell));
+    fs::current_path(work);
+    s.radio(dlg, 1003).button(dlg, 1).pick_file(w(file));
+    ASSERT_EQ(vx::rw_control(101), 1);
+    s.button(dlg, 1).answer(1, "peaks have been found");
+    vx::rw_control(401);
+    ASSERT_TRUE(s.done());
+  }
+  // A mouse event of the main window at data values (x, y).
+  static kit::rw::mouse_event at(int event, float x, float y) {
+    float fx = 0, fy = 0;
+    vx::drawing::get_coord_pixel("X", x, fx);
+    vx::drawing::get_coord_pixel("Y", y, fy);
+    const kit::draw::size sz = kit::draw::target_size(kit::draw::window(vx::menu_module.main_window));
+    kit::rw::mouse_event e;
+    e.event = event, e.win = vx::menu_module.main_window;
+    e.x1 = e.x2 = static_cast<int>(std::lround(fx * sz.width));
+    e.y1 = e.y2 = static_cast<int>(std::lround(fy * sz.height));
+    return e;
+  }
+  // The peak lines of every list written for another program or kept: Save
+  // peaks, the Bextral, Plinnar and Seraphy inputs (their own lines only).
+  std::vector<std::vector<std::string>> written_lists(const std::string& stem, const std::string& aps, bool again) {
+    auto replace = [&](const std::string& f) {
+      if (again) s.answer(1, f + " already exists: replace it ?");
+    };
+    s.pick_file(w(aps));
+    vx::rw_control(402);
+    s.button(dlg, 1);
+    replace(stem + ".bxr04");
+    s.answer(1, "created").answer(2, "Edit").answer(2, "Run");
+    vx::rw_control(410);
+    s.button(dlg, 1);
+    replace(stem + ".inp");
+    s.answer(1, "created").answer(2, "Edit").answer(2, "Run");
+    vx::rw_control(411);
+    s.button(dlg, 1);
+    replace(stem + ".seraphy");
+    s.answer(1, "created");
+    vx::rw_control(412);
+    EXPECT_TRUE(s.done());
+    auto numbers = [](const std::vector<std::string>& l, std::size_t from, std::size_t to) {
+      return std::vector<std::string>(l.begin() + static_cast<std::ptrdiff_t>(from),
+                                      l.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    const auto a = vexmira_test::lines_of(read_all(work / aps));
+    const auto b = vexmira_test::lines_of(read_all(work / (stem + ".bxr04")));
+    const auto i = vexmira_test::lines_of(read_all(work / (stem + ".inp")));
+    const auto z = vexmira_test::lines_of(read_all(work / (stem + ".seraphy")));
+    const auto blank = std::find(i.begin(), i.end(), " ");
+    return {numbers(a, 3, a.size()), numbers(b, 9, b.size()), numbers(i, 3, static_cast<std::size_t>(blank - i.begin())),
+            numbers(z, 3, z.size() - 2)};
+  }
+};
+
+// Remove on the first peak, then Add one between two others: every list
+// written afterwards lost that first row and gained the new one, the others
+// as they were.
+TEST_F(shipped_settings, TheListsWrittenAreTheListEditedOnScreen) {
+  auto& p = vexmira_params;
+  searched(known_cells::cubic, "cubic.xy");
+  const int n = p.nb_selected_points;
+  ASSERT_GE(n, 20);
+  const float first = p.position_pic(1), second = p.position_pic(2);
+  const auto before = written_lists("cubic", "before.aps", false);
+  vx::rw_control(416);
+  vx::drawing::remove_peaks_proc(at(kit::rw::mouse_left_click, first, 500));
+  vx::drawing::remove_peaks_proc(at(kit::rw::mouse_right_click, 0, 0));
+  EXPECT_EQ(p.nb_selected_points, n - 1);
+  EXPECT_EQ(p.position_pic(1), second);
+  // The results window lists what is left, from the second peak on.
+  const auto shown = kit::rw::scroll_lines(p.peaks_window);
+  ASSERT_GE(shown.size(), static_cast<std::size_t>(n));
+  const std::vector<std::string> last(shown.end() - (n - 1), shown.end());
+  EXPECT_NE(last[0].find(ffmt("(F12.5)", second).substr(0, 12)), std::string::npos) << last[0];
+  for (const auto& l : last) EXPECT_EQ(l.find(" 0.00000 "), std::string::npos) << l;
+  const float added = 0.5f * (p.position_pic(3) + p.position_pic(4));
+  vx::rw_control(415);
+  const float height = 0.5f * (vx::drawing::axis_y_origin + p.axis_y_end);
+  vx::drawing::add_peaks_proc(at(kit::rw::mouse_left_click, added, height));
+  vx::drawing::add_peaks_proc(at(kit::rw::mouse_right_click, 0, 0));
+  ASSERT_EQ(p.nb_selected_points, n);
+  const auto after = written_lists("cubic", "after.aps", true);
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    SCOPED_TRACE(k);
+    const auto& b = before[k];
+    const auto& a = after[k];
+    ASSERT_EQ(b.size(), static_cast<std::size_t>(n));
+    ASSERT_EQ(a.size(), static_cast<std::size_t>(n));
+    // Rows 2 to 4 before are rows 1 to 3 after; then the added one; then
+    // the rest as they were.
+    for (std::size_t r = 0; r < 3; ++r) EXPECT_EQ(a[r], b[r + 1]) << r;
+    EXPECT_NEAR(std::stof(a[3]), added, 0.05f) << a[3];
+    for (std::size_t r = 4; r < a.size(); ++r) EXPECT_EQ(a[r], b[r]) << r;
+  }
+  // The added peak carries its height and a background in the kept list.
+  const auto row = vexmira_test::lines_of(read_all(work / "after.aps"))[3 + 3];
+  float x = 0, y = 0, bg = 0;
+  std::istringstream(row) >> x >> y >> bg;
+  EXPECT_NEAR(y, height, 0.01f * height);
+  EXPECT_GT(bg, 50);
+}
+
+// X space > d: the file for Bextral says "3: d-spacing" and holds d values,
+// largest first, for a list searched over 2theta and for one searched in the
+// d view alike (one peak a line, none split); Bextral indexes them.
+TEST_F(shipped_settings, TheDViewWritesDSpacingsForBextral) {
+  auto& p = vexmira_params;
+  const known_cells::cell& cell = known_cells::cubic;
+  searched(cell, "cubic.xy");
+  const int n = p.nb_selected_points;
+  std::vector<float> want;   // the d of the peaks found over 2theta
+  for (int i = 1; i <= n; ++i)
+    want.push_back(static_cast<float>(known_cells::wavelength / (2 * std::sin(p.position_pic(i) * M_PI / 360))));
+  // As Enter wavelengths leaves them, the pattern's and the peaks'.
+  for (int i = 1; i <= p.nb_patterns; ++i) p.longueur_d_onde(i) = static_cast<float>(known_cells::wavelength);
+  vx::rw_control(504);
+  ASSERT_EQ(p.x_space, 3);
+  auto written = [&](bool again) {
+    s.then([] {
+       // The d-spacing type is the one on.
+       const auto& items = *kit::rw::current_dialog_items();
+       for (const auto& it : items)
+         if (it.kind == kit::rw::dialog_item::radio && it.caption.rfind("3:", 0) == 0) EXPECT_TRUE(it.on);
+     })
+        .check(dlg, 1011, true)
+        .button(dlg, 1);
+    if (again) s.answer(1, "cubic.bxr04 already exists: replace it ?");
+    s.answer(1, "created").answer(2, "Edit").answer(1, "Run BEXTRAL ?");
+    vx::rw_control(410);
+    EXPECT_TRUE(s.done());
+    const auto l = vexmira_test::lines_of(read_all(work / "cubic.bxr04"));
+    EXPECT_EQ(std::atoi(l.at(5).substr(4, 4).c_str()), 3) << l.at(5);   // ITYPE
+    std::vector<float> d;
+    for (std::size_t i = 9; i < l.size(); ++i) d.push_back(std::stof(l[i]));
+    EXPECT_TRUE(known_cells::same_cell(known_cells::dichotomy_cell(w("cubic.ucp")), cell));
+    return d;
+  };
+  const std::vector<float> from_angles = written(false);
+  ASSERT_EQ(from_angles.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(from_angles[i], want[i], 2e-4f) << i;
+  // Searched again in the d view: the same peaks, in the same order.
+  s.button(dlg, 1).answer(1, "peaks have been found");
+  vx::rw_control(401);
+  ASSERT_TRUE(s.done());
+  const std::vector<float> in_d = written(true);
+  ASSERT_EQ(in_d.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(in_d[i], want[i], 2e-3f * want[i]) << i;
+}
+
+// Two GSAS files of one folder, each a bank named BANK_1 inside: each gets
+// indexing files of its own name, and writing one again asks first.
+TEST_F(shipped_settings, TwoGsasFilesOfOneFolderGiveTwoIndexingFiles) {
+  auto& p = vexmira_params;
+  const known_cells::cell& cell = known_cells::cubic;
+  std::string fxye = "cubic pattern\nBANK 1 8001 8001 CONST 1000.0 1.0 0 0 FXYE\n";
+  {
+    std::istringstream in(known_cells::pattern_text(cell));
+    for (double x = 0, y = 0; in >> x >> y;) fxye += fmt("%10.2f %12.3f %10.3f\n", 100 * x, y, std::sqrt(y));
+  }
+  vx::deallocate_arrays();
+  vexmira_test::small_store(20, 10000, 20);
+  fs::current_path(work);
+  for (const char* stem : {"first", "second"}) {
+    SCOPED_TRACE(stem);
+    put(work / (std::string(stem) + ".fxye"), fxye);
+    if (p.nb_background_points != 0) s.answer(2, "Save background points ?");
+    if (p.nb_selected_points != 0) s.answer(2, "Save selected points ?");
+    vx::rw_control(125);   // File > Reset between the two
+    ASSERT_TRUE(s.done());
+    s.radio(dlg, 1013).button(dlg, 1).pick_file(w(std::string(stem) + ".fxye")).button(dlg, 1);
+    ASSERT_EQ(vx::rw_control(101), 1);
+    ASSERT_EQ(p.data_file_features(1).name.trimmed(), "BANK_1");
+    s.button(dlg, 1).answer(1, "peaks have been found");
+    vx::rw_control(401);
+    s.button(dlg, 1).answer(1, std::string(stem) + ".bxr04 file has been created").answer(2, "Edit").answer(2, "Run");
+    vx::rw_control(410);
+    s.button(dlg, 1).answer(1, std::string(stem) + ".inp file has been created").answer(2, "Edit").answer(2, "Run");
+    vx::rw_control(411);
+    ASSERT_TRUE(s.done());
+    EXPECT_EQ(vexmira_test::lines_of(read_all(work / (std::string(stem) + ".bxr04"))).at(2),
+              "! DATA FILE: " + std::string(stem) + ".fxye");
+  }
+  EXPECT_TRUE(fs::exists(work / "first.bxr04"));
+  EXPECT_TRUE(fs::exists(work / "first.inp"));
+  EXPECT_FALSE(fs::exists(work / "BANK_1.bxr04"));
+  // Once more for the second file, answered No: the file stays as it was.
+  const std::string kept = read_all(work / "second.bxr04");
+  s.button(dlg, 1).answer(2, "second.bxr04 already exists: replace it ?");
+  vx::rw_control(410);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(read_all(work / "second.bxr04"), kept);
+  EXPECT_TRUE(ran.empty());
+}
+
+// Vexmira started in one folder on a pattern of another (as from its command
+// line: no chooser moved the current folder): the file written in the
+// current folder is what the program, started in the pattern's folder, runs
+// on.
+TEST_F(shipped_settings, TheProgramFindsItsFileWhereverThePatternLies) {
+  auto& p = vexmira_params;
+  const known_cells::cell& cell = known_cells::cubic;
+  vx::deallocate_arrays();
+  vexmira_test::small_store(20, 10000, 20);
+  p.trace_pattern.fill(1);
+  fs::create_directories(work / "data");
+  put(work / "data" / "cubic.xy", known_cells::pattern_text(cell));
+  fs::current_path(work);
+  s.radio(dlg, 1003).button(dlg, 1).pick_file((work / "data" / "cubic.xy").string());
+  ASSERT_EQ(vx::rw_control(101), 1);
+  fs::current_path(work);
+  s.button(dlg, 1).answer(1, "peaks have been found");
+  vx::rw_control(401);
+  s.check(dlg, 1011, true).button(dlg, 1).answer(1, "created").answer(2, "Edit").answer(1, "Run BEXTRAL ?");
+  vx::rw_control(410);
+  ASSERT_TRUE(s.done());
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].second, (work / "data").string() + "/");
+  EXPECT_TRUE(known_cells::same_cell(known_cells::dichotomy_cell(w("cubic.ucp")), cell));
+}
+
+TEST_F(shipped_settings, PeaksToTheThreeIndexingProgramsByTheirOwnNames) {
+  auto& p = vexmira_params;
+  EXPECT_EQ(p.bextral_program.trimmed(), "bextral");
+  EXPECT_EQ(p.plinnar_program.trimmed(), "plinnar");
+  EXPECT_EQ(p.seraphy_program.trimmed(), "seraphy");
+  const known_cells::cell& cell = known_cells::cubic;
+  searched(cell, "cubic.xy");
+  ASSERT_GE(p.nb_selected_points, 20);
+  // Bextral from the question after its file.
+  s.check(dlg, 1011, true).button(dlg, 1).answer(1, "cubic.bxr04 file has been created").answer(2, "Edit")
+      .answer(1, "Run BEXTRAL ?");
+  vx::rw_control(410);
+  ASSERT_TRUE(s.done());
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].first, (argv_t{"bextral", w("cubic.bxr04")}));
+  expect_suite_program(0, "bextral");
+  EXPECT_TRUE(known_cells::same_cell(known_cells::dichotomy_cell(w("cubic.ucp")), cell));
+  // Plinnar from its question.
+  s.button(dlg, 1).answer(1, "cubic.inp file has been created").answer(2, "Edit").answer(1, "Run PLINNAR ?");
+  vx::rw_control(411);
+  ASSERT_TRUE(s.done());
+  ASSERT_EQ(ran.size(), 2u);
+  EXPECT_EQ(ran[1].first, (argv_t{"plinnar", w("cubic.inp")}));
+  expect_suite_program(1, "plinnar");
+  const auto cnd = outputs(".cnd");
+  ASSERT_EQ(cnd.size(), 1u);
+  EXPECT_TRUE(known_cells::same_cell(known_cells::trial_cell(cnd[0].string()), cell));
+  // Seraphy: its file, then Run Seraphy on it.
+  s.button(dlg, 1).answer(1, "cubic.seraphy file has been created");
+  vx::rw_control(412);
+  s.pick_file(w("cubic.seraphy"));
+  vx::rw_control(923);
+  ASSERT_TRUE(s.done());
+  ASSERT_EQ(ran.size(), 3u);
+  EXPECT_EQ(ran[2].first, (argv_t{"seraphy"}));
+  expect_suite_program(2, "seraphy");
+  const auto sum = outputs("SUM.LST");
+  ASSERT_EQ(sum.size(), 1u);
+  EXPECT_NE(read_all(sum[0]).find(fmt("%.3f", cell.a).substr(0, 4)), std::string::npos);
+}
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "plotter_classic/treatment/math.h"
@@ -480,3 +484,106 @@ TEST(peak_search, ShouldersOnEitherFlank) {
 }
 
 }  // namespace
+
+namespace {
+// The README's humped pattern: 11 peaks of 60 to 400 counts (FWHM 0.15,
+// eta 0.5) over a hump rising from 300 to 550 counts about 38 degrees and
+// falling back, 20 to 100 degrees in steps of 0.025, with Poisson noise of
+// the seeded draw.
+struct humped {
+  std::vector<float> x, y;
+  std::vector<float> centres;
+};
+humped humped_pattern(unsigned seed) {
+  const float c[11] = {24.3f, 29.8f, 33.1f, 38.0f, 41.6f, 47.2f, 53.9f, 61.5f, 69.4f, 78.8f, 91.2f};
+  const float a[11] = {400, 250, 180, 60, 300, 120, 220, 90, 160, 75, 110};
+  humped h;
+  h.centres.assign(c, c + 11);
+  std::mt19937 rng(seed);
+  for (int i = 0; i <= 3200; ++i) {
+    const float x = 20.0f + 0.025f * static_cast<float>(i);
+    const float t = (x - 38.0f) / 14.0f;
+    double y = 300.0 + 250.0 * std::exp(-0.5 * t * t);
+    for (int k = 0; k < 11; ++k) y += pv(x, c[k], a[k], 0.15f);
+    h.x.push_back(x);
+    h.y.push_back(static_cast<float>(std::poisson_distribution<int>(y)(rng)));
+  }
+  return h;
+}
+struct tally {
+  int found = 0, extra = 0;
+};
+tally count(const humped& h, const ps::result& r) {
+  tally t;
+  std::vector<bool> hit(h.centres.size(), false);
+  for (float pos : r.position) {
+    bool near = false;
+    for (std::size_t k = 0; k < h.centres.size(); ++k)
+      if (std::fabs(pos - h.centres[k]) < 0.1f) near = true, hit[k] = true;
+    if (!near) ++t.extra;
+  }
+  for (bool b : hit) t.found += b ? 1 : 0;
+  return t;
+}
+}  // namespace
+
+// The figures the README gives for the humped pattern, ten draws: the
+// defaults find most peaks among many maxima of the noise, the
+// high-background values (peak 0.1, background 0.2) find them nearly alone.
+TEST(peak_search, TheReadmesFiguresOnTheHumpedPattern) {
+  struct range {
+    int found_lo = 99, found_hi = 0, extra_lo = 9999, extra_hi = 0;
+    void add(const tally& t) {
+      found_lo = std::min(found_lo, t.found), found_hi = std::max(found_hi, t.found);
+      extra_lo = std::min(extra_lo, t.extra), extra_hi = std::max(extra_hi, t.extra);
+    }
+  };
+  range defaults, high[3];
+  const int passes[3] = {6, 8, 10};
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    const humped h = humped_pattern(seed);
+    const int n = static_cast<int>(h.x.size());
+    defaults.add(count(h, ps::search(h.x.data(), h.y.data(), n, ps::parameters{}, false)));
+    for (int k = 0; k < 3; ++k) {
+      ps::parameters q;
+      q.peak_threshold = 0.1f, q.background_threshold = 0.2f, q.nb_iterations_smoothing = passes[k];
+      high[k].add(count(h, ps::search(h.x.data(), h.y.data(), n, q, false)));
+    }
+  }
+  auto text = [](const range& r) {
+    char b[96];
+    std::snprintf(b, sizeof b, "%d-%d of 11, %d-%d extra", r.found_lo, r.found_hi, r.extra_lo, r.extra_hi);
+    return std::string(b);
+  };
+  // The automatic background: the points kept, and those on the hump (20 to 56).
+  struct kept {
+    int lo = 9999, hi = 0, hump_lo = 9999, hump_hi = 0;
+  } background[3];
+  const float bg_threshold[3] = {0.05f, 0.2f, 0.2f};
+  const int bg_passes[3] = {3, 3, 6};
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    const humped h = humped_pattern(seed);
+    for (int k = 0; k < 3; ++k) {
+      ps::parameters q;
+      q.background_threshold = bg_threshold[k], q.nb_iterations_smoothing = bg_passes[k];
+      const ps::result r = ps::search(h.x.data(), h.y.data(), static_cast<int>(h.x.size()), q, true);
+      const int all = static_cast<int>(r.bx.size());
+      const int hump = static_cast<int>(std::count_if(r.bx.begin(), r.bx.end(), [](float x) { return x <= 56; }));
+      background[k].lo = std::min(background[k].lo, all), background[k].hi = std::max(background[k].hi, all);
+      background[k].hump_lo = std::min(background[k].hump_lo, hump);
+      background[k].hump_hi = std::max(background[k].hump_hi, hump);
+    }
+  }
+  const int want[3][4] = {{10, 20, 2, 10}, {48, 55, 20, 24}, {54, 56, 23, 26}};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(background[k].lo, want[k][0]);
+    EXPECT_EQ(background[k].hi, want[k][1]);
+    EXPECT_EQ(background[k].hump_lo, want[k][2]);
+    EXPECT_EQ(background[k].hump_hi, want[k][3]);
+  }
+  EXPECT_EQ(text(defaults), "8-11 of 11, 92-217 extra");
+  EXPECT_EQ(text(high[0]), "9-11 of 11, 1-5 extra");
+  EXPECT_EQ(text(high[1]), "9-11 of 11, 1-4 extra");
+  EXPECT_EQ(text(high[2]), "9-11 of 11, 0-3 extra");
+}

@@ -379,7 +379,7 @@ TEST_F(settings, ProgramsAndApplications) {
   EXPECT_EQ(p.quorvel_program.trimmed(), "wquorvex");   // a .lnk path: the default
   EXPECT_EQ(p.version(p.program_slot(1)).trimmed(), "Windows version");
   EXPECT_EQ(p.editor_program.trimmed(), "/usr/bin/KWrite");   // quotes and ".exe" gone, case kept
-  EXPECT_EQ(p.bextral_program.trimmed(), "Bextral");          // no "!": no path
+  EXPECT_EQ(p.bextral_program.trimmed(), "bextral");          // no "!": the real name
   EXPECT_EQ(p.plinnar_program.trimmed(), "/opt/Plinnar/plinnar_run");
   EXPECT_EQ(p.nb_dos_arg(p.program_slot(6)), 2);
   EXPECT_EQ(p.nb_user_progr, 2);

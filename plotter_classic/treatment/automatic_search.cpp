@@ -165,6 +165,7 @@ void fitter_start_values(float x_first, float x_last, const std::vector<float>& 
 void automatic_search() {
   auto& p = P();
   const bool background_mode = p.background_search_done == 1;
+  p.auto_peak_list = 0;
   const int c = p.current_pattern;
   if (c < 1 || c > p.X.columns() || c > p.nombre_de_points.size()) return;
   std::vector<float> x, y;
@@ -174,7 +175,20 @@ void automatic_search() {
       y.push_back(p.Y(i, c));
     }
   const int n = static_cast<int>(x.size());
-  if (p.x_space == 3) math::classement_par_ordre_croissant(x.data(), y.data(), n);
+  // In the d view the search runs over the pattern's angles, where the
+  // points lie evenly and a peak keeps its width at every angle; what it
+  // finds goes back to d, in the order of the angles.
+  const float wave = c <= p.longueur_d_onde.size() ? p.longueur_d_onde(c) : 0.0f;
+  const bool d_view = p.x_space == 3 && p.data_2theta == 1 && wave > 0;
+  constexpr float deg = 180.0f / 3.14159265f;
+  auto to_angle = [&](float d) { return d > wave / 2 ? 2.0f * std::asin(wave / (2.0f * d)) * deg : 180.0f; };
+  auto to_d = [&](float t) { return t > 0 ? wave / (2.0f * std::sin(t / (2.0f * deg))) : 0.0f; };
+  if (d_view) {
+    for (float& v : x) v = to_angle(v);
+    math::classement_par_ordre_croissant(x.data(), y.data(), n);
+  } else if (p.x_space == 3) {
+    math::classement_par_ordre_croissant(x.data(), y.data(), n);
+  }
   // Fewer than five points leave the derivative windows no room: refused as
   // a range without enough background points.
   if (n < ps::minimum_points) {
@@ -188,7 +202,13 @@ void automatic_search() {
   q.background_threshold = p.background_threshold;
   q.nb_iterations_smoothing = p.nb_iterations_smoothing;
   q.peak_kind = p.peak_kind;
-  const ps::result r = ps::search(x.data(), y.data(), n, q, background_mode);
+  ps::result r = ps::search(x.data(), y.data(), n, q, background_mode);
+  float x_first = x.empty() ? 0.0f : x.front(), x_last = x.empty() ? 0.0f : x.back();
+  if (d_view) {
+    for (auto* v : {&r.bx, &r.position, &r.negative})
+      for (float& t : *v) t = to_d(t);
+    x_first = to_d(x_last), x_last = to_d(x.front());
+  }
   p.step = r.h;   // current_step
   const int nb_max = static_cast<int>(std::sqrt(static_cast<float>(n)));
   const int nb = static_cast<int>(r.bx.size());
@@ -247,6 +267,8 @@ void automatic_search() {
     rec.path = (std::string(p.working_directory.trimmed()) + "peak.aps").substr(0, 256);
     p.pattern_features_in_setting_file(s) = plot_features{green, 1, 0.0f, 4, p.pattern_features_in_setting_file(s).pen_width};
   }
+  // The peak list of the last pattern is the search's: the mouse edits it.
+  p.auto_peak_list = s != 0 ? 1 : 0;
   drawing::write_peaks_window(n_peaks);
   box(macros::line_of(ffmt("(I3,A)", n_peaks, " peaks have been found")), results_title);
   if (n_peaks > cw::max_peaks) {
@@ -255,7 +277,7 @@ void automatic_search() {
     set_tool_state(612, 8);
     return;
   }
-  fitter_start_values(x.front(), x.back(), r.bx, r.by, r.position, r.intensity, r.background, p.peak_kind);
+  fitter_start_values(x_first, x_last, r.bx, r.by, r.position, r.intensity, r.background, p.peak_kind);
   free_results();
   p.nb_selected_points = n_peaks;
 }

@@ -353,10 +353,24 @@ bool down_to_base(int from) {
 }
 }  // namespace
 
-bool convert_to_space(int target) {
+namespace {
+// The peak list and the selected points follow their pattern, the last one
+// (the slot the list is drawn from): after a change of space they hold what
+// the plot shows.
+void lists_follow_their_pattern() {
   auto& p = P();
-  const int from = p.x_space;
-  if (from == target) return true;
+  const int N = p.nb_patterns;
+  if (N < 1 || N > p.X.columns() || !loaded(N)) return;
+  const int n = count_of(N);
+  auto follow = [&](array<float>& a) {
+    for (int i = 1; i <= std::min(n, a.size()); ++i) a(i) = p.X(i, N);
+  };
+  const std::string_view name = trim_both(p.data_file_features(N).name.view());
+  if (p.peaks_searched != 0 && name == "peaks.aps") follow(p.position_pic);
+  else if (p.points_selected != 0 && name == "selected_points") follow(p.select_point_X);
+}
+
+bool convert_between(int from, int target) {
   if (target == 1) return from >= 2 && from <= 5 ? down_to_base(from) : true;
   if (from == 1) return up_from_base(target);
   // Between the derived spaces.
@@ -375,6 +389,15 @@ bool convert_to_space(int target) {
     case 54: return multiplication_x(0.5f);
   }
   return false;
+}
+}  // namespace
+
+bool convert_to_space(int target) {
+  const int from = P().x_space;
+  if (from == target) return true;
+  const bool done = convert_between(from, target);
+  if (done) lists_follow_their_pattern();
+  return done;
 }
 
 void x_space_command(int target) {

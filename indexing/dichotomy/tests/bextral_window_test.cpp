@@ -804,3 +804,51 @@ TEST(bextral_keep_alive, the_triclinic_stage_repaints_all_along_on_the_programs_
 }
 
 }  // namespace
+
+namespace {
+// The input as the plotters write it from a peak search: its two head lines,
+// the data file, the instrument, each line with its position, intensity and
+// background; the error line's last value is ISUP 2 (the older plotter) or
+// 0 (Vexmira-2006's "OPTIMIZE").
+std::string searched_input(int last_value) {
+  const auto t = bextral_test::two_thetas({5.4309, 5.4309, 5.4309, 90, 90, 90}, 1.5406, 21);
+  std::string s = "# Input file for BEXTRAL (created by Vexmira)\n# created by Vexmira: 27-12-2026  at 09:05:07\n"
+                  "! DATA FILE: cub.xy\n! INSTRM: 10\n  BEXTRAL input parameters:\n";
+  s += ffmt("(8(1X,I3),22X,A)", 20, 2, 1, 0, 0, 0, 0, 0, "! N,ITYPE,JC,JT,JH,JO,JM,JTR ");
+  s += " 25.0  25.0  25.0      0.0   2500.0  90.0 125.0      ! AMAX,BMAX,CMAX,VOLMIN,VOLMAX,BEMIN,BEMAX\n";
+  s += "  1.54060    0.000    0.000    0.000                  ! WAVE,POIMOL,DENS,DELDEN\n";
+  s += ffmt("(2(1X,F8.3),4(1X,I3),20X,A)", 0.03f, 10.0f, 0, 0, 1, last_value,
+            "! EPS,FOM, N_IMP, ZERO_search, ZERO_refinement, ISUP");
+  for (std::size_t i = 0; i < t.size(); ++i)
+    s += ffmt("(3(2X,F12.5))", static_cast<float>(t[i]), 1000.0f + 10.0f * static_cast<float>(i),
+              200.0f - 5.0f * static_cast<float>(i));
+  return s;
+}
+}  // namespace
+
+// The control file of a searched peak list: each peak's background, as the
+// input gives it, is a background point of the control file, whichever
+// plotter wrote the input.
+TEST_F(bextral_window, the_control_file_takes_the_backgrounds_of_the_input) {
+  for (int last_value : {2, 0}) {
+    SCOPED_TRACE(last_value);
+    rw::reset();
+    fs::remove(dir / "cub_1.pcr");
+    fs::remove(dir / "bextral.ini");
+    put(dir / "cub.bxr04", searched_input(last_value));
+    auto f = front();
+    s.button(dlg, 6).radio(dlg, 1002).button(dlg, 1);
+    bye();
+    EXPECT_EQ(run(*f, {"cub.bxr04"}), 0);
+    EXPECT_TRUE(s.done());
+    const auto p = lines_of(read_all(dir / "cub_1.pcr"));
+    const auto head = std::find(p.begin(), p.end(), "!  2Theta/TOF   Background");
+    ASSERT_NE(head, p.end());
+    const auto t = bextral_test::two_thetas({5.4309, 5.4309, 5.4309, 90, 90, 90}, 1.5406, 21);
+    ASSERT_LE(static_cast<std::size_t>(head - p.begin()) + 1 + t.size(), p.size());
+    for (std::size_t i = 0; i < t.size(); ++i)
+      EXPECT_EQ(*(head + 1 + static_cast<std::ptrdiff_t>(i)),
+                ffmt("(2F13.3)", static_cast<float>(t[i]), 200.0f - 5.0f * static_cast<float>(i)).substr(0, 26))
+          << i;
+  }
+}
