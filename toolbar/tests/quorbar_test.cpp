@@ -121,8 +121,8 @@ TEST_F(quorbar, ToolsLines) {
   EXPECT_EQ(p.user_tools[0].tool_command, "my tool");
   EXPECT_EQ(p.user_tools[0].tool_label, "My Label");
   EXPECT_EQ(p.user_tools[1].tool_command, "/opt/a/very-long-program-name --x");
-  EXPECT_EQ(p.user_tools[1].tool_label, "/opt/a/very-long-pro");
-  EXPECT_EQ(p.user_tools[1].tool_label.size(), 20u);
+  // A caption longer than the dialog's field is kept whole, never cut unseen.
+  EXPECT_EQ(p.user_tools[1].tool_label, "/opt/a/very-long-program-name --x");
   EXPECT_EQ(p.user_tools[3].tool_command, "d");
 }
 
@@ -358,11 +358,10 @@ TEST_F(quorbar, LinesWithoutAnEqualSignAreKept) {
   qp::load_settings(q, unix_sys(dir / "home"));
   EXPECT_EQ(q.kept_lines, p.kept_lines);
   ASSERT_TRUE(qp::save_settings(q, ""));
+  // Where the person wrote them, as they wrote them, once.
   const std::string text = slurp(file);
-  EXPECT_NE(text.find("! Lines without \"=\", kept as they stand\nEditor gedit\nmy own note\n \n"), std::string::npos)
-      << text;
+  EXPECT_EQ(text.substr(0, 45), "Editor gedit\nBrowser = firefox\n  my own note\n") << text;
   EXPECT_EQ(text.find("Editor gedit"), text.rfind("Editor gedit")) << "written once";
-  EXPECT_EQ(text.find("! Lines without"), text.rfind("! Lines without"));
   EXPECT_EQ(q.browser_program, "firefox");
   // A line given with its line end keeps no part of it.
   qp::settings_line(q, "one more note\r\n");
