@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -288,6 +289,52 @@ TEST_F(quorbar_window, AHandEditedSettingsFileKeepsEveryLine) {
     EXPECT_EQ(qp::quorbar_program({}, sys), 0);
     EXPECT_TRUE(s.done());
     EXPECT_EQ(slurp(file), file_text("/opt/quorvel/wquorvex", end));
+  }
+}
+
+// Programs changed in the dialog change their own lines: an edited one is
+// rewritten in place, a removed one is left out (a fifth that was passed over
+// then stays a note, so the file reads back as the dialog left it), an added
+// one goes after the last program line; the editor's line is rewritten where
+// it stands, the person's notes stay.
+TEST_F(quorbar_window, ProgramsChangedInTheDialogChangeTheirLinesAlone) {
+  const fs::path file = home / ".quorbar_set";
+  const int D = qp::dlg_settings;
+  struct row {
+    const char* name;
+    std::string before;
+    std::function<void(script&)> edit;
+    std::string after;  // the start of the file written
+    int tools;          // the programs it reads back as
+  };
+  const row rows[] = {
+      {"edit, remove",
+       "! mine\n  Editor = gedit\n  Tools Defined = mytool -a Text= One\n  Tools Defined = gedit Text= Two\n"
+       "  Tools Defined = term Text= Three\n  Tools Defined = run.sh Text= Four\n  Tools Defined = firefox Text= Fifth\n! end\n",
+       [](script& t) { t.type(qp::dlg_settings, 1014, "kate").type(qp::dlg_settings, 1020, "gedit --new").type(qp::dlg_settings, 1024, ""); },
+       "! mine\n  Editor = kate\n  Tools Defined = mytool -a Text= One\n  Tools Defined = gedit --new Text= Two\n"
+       "  Tools Defined = run.sh Text= Four\n!   Tools Defined = firefox Text= Fifth\n! end\n",
+       3},
+      {"add",
+       "Tools Defined = mytool Text= One\nTools Defined = gedit Text= Two\n! end\n",
+       [](script& t) { t.type(qp::dlg_settings, 1024, "term").type(qp::dlg_settings, 1027, "Three"); },
+       "Tools Defined = mytool Text= One\nTools Defined = gedit Text= Two\n  Tools Defined = term Text= Three\n! end\n",
+       3},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    touch(file, r.before);
+    s.command(40010);
+    r.edit(s);
+    s.button(D, 1).command(40009);
+    EXPECT_EQ(qp::quorbar_program({}, sys), 0);
+    EXPECT_TRUE(s.done());
+    const std::string saved = slurp(file);
+    EXPECT_EQ(saved.substr(0, r.after.size()), r.after) << saved;
+    qp::quorbar_parameters q;
+    qp::load_settings(q, sys);
+    EXPECT_EQ(q.n_tools, r.tools);
+    fs::current_path(dir / "jobs");
   }
 }
 
