@@ -245,6 +245,15 @@ void select_cif_file(kelvaro_job& j) {
   set_codes(named, *chosen);
   const std::string code = named.file_code.str();
   const std::string target = code + "_zkf.zkf";
+  // A keyword file the user made read-only is kept as it is: the import that
+  // would replace it says so and writes nothing.
+  if (const std::string why = kit::os::write_refusal(target); !why.empty()) {
+    error_message(why == "the file is read-only"
+                      ? "The file " + target + " is read-only: the CIF file is not imported"
+                      : "The file " + target + " cannot be written (" + why + "): the CIF file is not imported");
+    j.path_code.clear();
+    return;
+  }
   if (kit::os::file_exists(target) && !ask_replace(target)) {
     j.path_code.clear();
     return;

@@ -220,6 +220,7 @@ void was_modifypcr() {
 
 bool exit_program() {
   if (!confirm_drop_job()) return false;
+  if (!close_editors()) return false;
   save_settings();
   gui::close_window(0);
   win.exiting = true;
@@ -250,6 +251,10 @@ bool pendrask_start(const std::vector<std::string>& args) {
 
 bool pendrask_turn() {
   const gui::msg m = gui::wait_message();
+  if (editor_message(m)) {
+    if (!win.exiting) was_modifypcr();
+    return !win.exiting;
+  }
   switch (m.kind) {
     case gui::msg_kind::command:
       dispatch_command(m.v1);

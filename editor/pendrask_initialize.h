@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/gui/gui.h"
+
 namespace pendrask {
 
 // ==== THE PROGRAM ====
@@ -101,6 +103,12 @@ void run_quorv();
 void detect_quorvfiles();
 void view_editor(std::string_view ext);
 void view_temporal();
+// The built-in text editors open beside the main window: a message of one of
+// their windows is handled there (true); false for the others' messages.
+bool editor_message(const kit::gui::msg& m);
+// Closes every built-in editor, asking for each changed text; false when the
+// user chose to go on editing one.
+bool close_editors();
 // Starts a program (in dir, "" the current folder); when it does not start,
 // the box naming it, the reason and (when one names it) its setting. True
 // when it started. empty_input: the program's standard input is at its end.

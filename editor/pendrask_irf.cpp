@@ -574,8 +574,18 @@ void save_irf_file(const std::string& name) {
     if (!t) return;
     text += *t;
   }
+  // A file the user made read-only is read, never written over (as the job saves).
   const std::string path = irf_path(name);
-  if (!kit::os::replace_file(path, text)) error_message("The resolution file " + path + " cannot be written");
+  if (const std::string why = kit::os::write_refusal(path); !why.empty()) {
+    if (why == "the file is read-only")
+      error_message("The file " + path + " is read-only: the resolution file is not saved");
+    else
+      error_message("The resolution file is not saved: " + path + " cannot be written (" + why + ")");
+    return;
+  }
+  std::string reason;
+  if (!kit::os::replace_file(path, text, reason))
+    error_message("The resolution file " + path + " cannot be written: " + reason);
 }
 
 void irf_template() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "editor/pendrask_initialize.h"
 #include "editor/pendrask_job_io.h"
@@ -42,15 +43,32 @@ job_place place_of_job() {
   return {folder.empty() ? kit::os::cwd() : folder, base_name(code)};
 }
 
-// The kit's text editor on a file in a child window, until it is closed.
-// Closing a changed text asks whether to save it: Yes writes it back (a
-// failed write is shown and the window stays open), No closes and leaves the
-// file as it was, Cancel goes on editing.
-void builtin_editor(const std::string& file) {
+// The kit's text editors open in child windows. Each lives beside the main
+// window (whose menus and buttons go on working) until it is closed. Closing a
+// changed text asks whether to save it: Yes writes it back (a failed write is
+// shown and the window stays open), No closes and leaves the file as it was,
+// Cancel goes on editing. A file of our own shown this way is removed when its
+// window has gone, however it went.
+struct open_editor {
+  int window = -1;
+  std::string file;
+  std::string original;
+  bool remove_after = false;
+};
+std::vector<open_editor> editors;
+
+void forget(const open_editor& e) {
+  if (e.remove_after) kit::os::remove_file(e.file);
+}
+
+void builtin_editor(const std::string& file, bool remove_after = false) {
   gui::window_spec spec;
   spec.title = std::string(editor_title);
   const int w = gui::open_child(spec);
-  if (w < 0) return;
+  if (w < 0) {
+    if (remove_after) kit::os::remove_file(file);
+    return;
+  }
   gui::text_view v;
   v.read_only = false;
   v.file = file;
@@ -58,37 +76,69 @@ void builtin_editor(const std::string& file) {
     v.file.clear();
     gui::open_editor(w, v);
   }
-  const std::string original = gui::editor_text(w);
-  for (;;) {
-    const gui::msg m = gui::wait_message();
-    if (!gui::window_exists(w)) return;
-    if (m.kind != gui::msg_kind::close_request || m.source != w) continue;
-    if (file.empty() || gui::editor_text(w) == original) break;
-    gui::box_request q;
-    q.buttons = gui::box_buttons::yes_no_cancel;
-    q.icon = gui::box_icon::question;
-    q.text = "Save the changes to " + file + "?";
-    q.title = std::string(editor_title);
-    const int answer = gui::message_box(q);
-    if (answer == 2) break;
-    if (answer != 1) continue;
-    if (gui::editor_save(w)) break;
-    error_message("The file could not be written: " + file);
-  }
-  gui::close_window(w);
+  editors.push_back({w, file, gui::editor_text(w), remove_after});
 }
 
-void show_file(const std::string& file) {
+// The close of one editor: true when its window has closed.
+bool close_editor(const open_editor& e) {
+  if (!e.file.empty() && !e.remove_after && gui::editor_text(e.window) != e.original) {
+    for (;;) {
+      gui::box_request q;
+      q.buttons = gui::box_buttons::yes_no_cancel;
+      q.icon = gui::box_icon::question;
+      q.text = "Save the changes to " + e.file + "?";
+      q.title = std::string(editor_title);
+      const int answer = gui::message_box(q);
+      if (answer == 2) break;
+      if (answer != 1) return false;
+      if (gui::editor_save(e.window)) break;
+      error_message("The file could not be written: " + e.file);
+      return false;
+    }
+  }
+  gui::close_window(e.window);
+  return true;
+}
+
+void show_file(const std::string& file, bool remove_after = false) {
   if (!win.Editor.empty()) {
     std::vector<std::string> argv = {win.Editor};
     if (!file.empty()) argv.push_back(file);
     start_program(argv, true, "Editor");
+    if (remove_after) kit::os::remove_file(file);
   } else {
-    builtin_editor(file);
+    builtin_editor(file, remove_after);
   }
 }
 
 }  // namespace
+
+bool editor_message(const gui::msg& m) {
+  // Windows closed from outside (no close box, no message of their own).
+  std::erase_if(editors, [](const open_editor& e) {
+    if (gui::window_exists(e.window)) return false;
+    forget(e);
+    return true;
+  });
+  for (auto it = editors.begin(); it != editors.end(); ++it) {
+    if (m.source != it->window) continue;
+    if (m.kind == gui::msg_kind::close_request && close_editor(*it)) {
+      forget(*it);
+      editors.erase(it);
+    }
+    return true;
+  }
+  return false;
+}
+
+bool close_editors() {
+  while (!editors.empty()) {
+    if (gui::window_exists(editors.front().window) && !close_editor(editors.front())) return false;
+    forget(editors.front());
+    editors.erase(editors.begin());
+  }
+  return true;
+}
 
 namespace {
 // The box of a program that did not start, or that failed at once: its
@@ -188,9 +238,38 @@ void view_temporal() {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out << text;
   }
-  show_file(name);
-  kit::os::remove_file(name);
+  show_file(name, true);
 }
+
+namespace {
+// A file of our own in the temporary folder for what a run says ("" when none
+// can be made: the run's output then goes where the editor's goes).
+std::string said_file() {
+  std::string name = (std::filesystem::temp_directory_path() / "pendrask_run_XXXXXX").string();
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return {};
+  ::close(fd);
+  return name;
+}
+
+// The last lines of what a run said (at most 20 lines of at most 200
+// characters), its line ends as the boxes show them.
+std::string last_lines(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.size() > 200) line = line.substr(0, 200) + " ...";
+    lines.push_back(line);
+    if (lines.size() > 20) lines.erase(lines.begin());
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string out;
+  for (const std::string& l : lines) out += (out.empty() ? "" : "\r\n") + l;
+  return out;
+}
+}  // namespace
 
 void run_quorv() {
   // A job never saved is saved first (its Save dialog); Cancel stops the run.
@@ -227,12 +306,33 @@ void run_quorv() {
   run.own_start_box = true;
   for (const scan_entry& e : scan_table) run.results.push_back(place.folder + win.dir_sep + place.base + "." + std::string(e.ext));
   for (const char* ext : {"prf", "new"}) run.results.push_back(place.folder + win.dir_sep + place.base + "." + ext);
+  // What the program says on its standard output and error goes to a file of
+  // our own, shown when the run fails (the editor has no console to show it).
+  const std::string said = said_file();
+  run.output = said;
+  const std::string pcr = place.folder + win.dir_sep + place.base + ".pcr";
+  const kit::front_end::file_mark job_before = kit::front_end::mark_file(pcr);
   const kit::front_end::run_result r = kit::front_end::run_console_program(run);
+  const std::string message = said.empty() ? std::string() : last_lines(said);
+  if (!said.empty()) kit::os::remove_file(said);
   if (!r.started) {
     not_started(argv, "Quorvel", r.error);
     return;
   }
-  if (r.stopped) return;
+  if (r.stopped) {
+    // As the other front ends say: what is beside the job is not this run's.
+    error_message(kit::front_end::not_written_text(place.base + ".out", argv[0], -1));
+    return;
+  }
+  if (r.exit_code != 0) {
+    // A failed refinement is named with what it said; its job is offered
+    // again only when it rewrote it.
+    std::string text = base_name(argv[0]) + (r.exit_code > 0 ? " ended with exit status " + std::to_string(r.exit_code)
+                                                             : std::string(" was ended by a signal"));
+    text += message.empty() ? std::string(" and said nothing") : ":\r\n" + message;
+    error_message(text);
+    if (!kit::front_end::rewritten(job_before)) return;
+  }
   question_message("Re-load PCR File?");
   if (gui::box_answer() == 1) read_pcrfile();
 }

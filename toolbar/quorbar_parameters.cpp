@@ -117,20 +117,52 @@ std::string settings_place(const system_info& sys, const std::string& suite_dir)
   return trim(*sys.home) + sys.dir_separator + ".quorbar_set";
 }
 
-void settings_line(quorbar_parameters& p, std::string_view raw) {
+namespace {
+// The nine settings in the order of the file the save writes: the key, the
+// comment line before it, the field.
+struct setting_row {
+  const char* key;
+  const char* comment;
+  std::string quorbar_parameters::*field;
+};
+const setting_row setting_rows[9] = {
+    {"Editor", "! External ASCII Editor for Pendrask", &quorbar_parameters::editor_program},
+    {"Quorvel", "! Executable Quorvel program", &quorbar_parameters::refinement_program},
+    {"Vexmira", "! Executable Vexmira program", &quorbar_parameters::plotter_program},
+    {"Browser", "! Browser program version", &quorbar_parameters::browser_program},
+    {"PDFViewer", "! PDF Viewer program", &quorbar_parameters::pdf_viewer},
+    {"PSViewer", "! PS Viewer program version", &quorbar_parameters::ps_viewer},
+    {"Behaviour", "! Behaviour of the toolbar (Always on Top - onTop, or Expose)", &quorbar_parameters::behaviour},
+    {"Prefix", "! Prefix for launching console programs", &quorbar_parameters::console_prefix},
+    {"LastDirectory", "! Last Directory Worked", &quorbar_parameters::last_directory},
+};
+constexpr int last_directory_role = 8;
+
+std::string tool_line(const user_tool& t) {
+  return "  Tools Defined = " + trim(t.tool_command) + " Text= " + trim(t.tool_label);
+}
+// The value a setting is written with; the last directory with its separator,
+// so that the one read and the current one compare alike.
+std::string written_value(const quorbar_parameters& p, int role) {
+  const std::string v = trim(p.*(setting_rows[role].field));
+  return role == last_directory_role && !v.empty() ? with_separator(v, p.dir_separator) : v;
+}
+}  // namespace
+
+int settings_line(quorbar_parameters& p, std::string_view raw) {
   std::string line = left(raw);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-  if (line.empty() || line[0] == '!') return;
+  if (line.empty() || line[0] == '!') return -1;
   const auto eq = line.find('=');
   // No value in it: the setting keeps its value, the line its text (it was
   // written back as the setting left blank).
   if (eq == std::string::npos) {
-    if (trim(line).empty()) return;
+    if (trim(line).empty()) return -1;
     p.kept_lines.push_back(line);
-    return;
+    return -1;
   }
   const std::string key = line.substr(0, 5);
-  const std::string value = eq == std::string::npos ? std::string() : trim(line.substr(eq + 1));
+  const std::string value = trim(line.substr(eq + 1));
   if (key == "Edito") p.editor_program = value;
   else if (key == "Quorv") p.refinement_program = value;
   else if (key == "Vexmi") p.plotter_program = value;
@@ -140,24 +172,34 @@ void settings_line(quorbar_parameters& p, std::string_view raw) {
   else if (key == "Behav") { if (!value.empty()) p.behaviour = value; }
   else if (key == "Prefi") { if (!value.empty()) p.console_prefix = value; }
   else if (key == "Tools") {
-    if (p.n_tools >= 4 || eq == std::string::npos) return;
-    user_tool& t = p.user_tools[p.n_tools++];
+    if (p.n_tools >= 4) return -1;
+    const int k = p.n_tools++;
+    user_tool& t = p.user_tools[static_cast<std::size_t>(k)];
     const std::string rest = line.substr(eq + 1);
     const auto text = rest.find("Text=");
+    // The caption is kept whole: the menu shows it all, the dialog its first
+    // 20 characters (and keeps it whole while they are not edited).
     if (text != std::string::npos) {
       t.tool_command = trim(rest.substr(0, text));
-      t.tool_label = trim(rest.substr(text + 5)).substr(0, 20);
+      t.tool_label = trim(rest.substr(text + 5));
     } else {
       t.tool_command = trim(rest);
-      t.tool_label = t.tool_command.substr(0, 20);
+      t.tool_label = t.tool_command;
     }
+    return tool_role + k;
   } else if (key == "LastD") {
     p.last_directory = value;
-    if (value.empty()) return;
-    p.last_directory = with_separator(value, p.dir_separator);
-    if (os::change_dir(p.last_directory)) p.working_directory = p.last_directory;
-    else p.working_directory = with_separator(os::cwd(), p.dir_separator);
+    if (!value.empty()) {
+      p.last_directory = with_separator(value, p.dir_separator);
+      if (os::change_dir(p.last_directory)) p.working_directory = p.last_directory;
+      else p.working_directory = with_separator(os::cwd(), p.dir_separator);
+    }
+  } else {
+    return -1;
   }
+  for (int r = 0; r < 9; ++r)
+    if (key == std::string_view(setting_rows[r].key).substr(0, 5)) return r;
+  return -1;
 }
 
 void load_settings(quorbar_parameters& p, const system_info& sys) {
@@ -179,21 +221,98 @@ void load_settings(quorbar_parameters& p, const system_info& sys) {
     if (!in.is_open() || in.bad()) {
       p.settings_unread = "it cannot be opened";
     } else {
-      const std::vector<std::string> lines = split_lines(text_of_settings(bytes.str()));
+      const std::string text = text_of_settings(bytes.str());
+      const std::vector<std::string> lines = split_lines(text);
+      const std::size_t lf = text.find('\n');
+      p.crlf = lf != std::string::npos && lf > 0 && text[lf - 1] == '\r';
       const auto long_line = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.size() > 65536; });
       if (const std::size_t n = first_binary_line(lines); n > 0)
         p.settings_unread = "not a text file (line " + std::to_string(n) + ")";
       else if (long_line != lines.end())
         p.settings_unread = "a line longer than 65536 characters (line " + std::to_string(long_line - lines.begin() + 1) + ")";
-      else
-        for (const std::string& l : lines) settings_line(p, l);
+      else {
+        for (const std::string& l : lines) {
+          const int role = settings_line(p, l);
+          p.file_lines.push_back({l, role});
+        }
+        p.file_read = true;
+        for (int r = 0; r < 9; ++r) p.read_values[static_cast<std::size_t>(r)] = written_value(p, r);
+        p.read_tools = p.user_tools;
+        p.read_n_tools = p.n_tools;
+      }
     }
   }
   p.docs_dir = trim(p.suite_dir) + "docs" + p.dir_separator;
   if (!win && !p.pdf_viewer.empty() && gui::started()) gui::help_viewer("pdf", p.pdf_viewer);
 }
 
+namespace {
+// The settings file read, written again: see settings_lines.
+std::vector<std::string> edited_lines(const quorbar_parameters& p) {
+  std::vector<std::string> out;
+  std::array<int, 9> last{};
+  last.fill(-1);
+  int last_tool = -1;
+  for (std::size_t i = 0; i < p.file_lines.size(); ++i) {
+    const int role = p.file_lines[i].role;
+    if (role >= 0 && role < 9) last[static_cast<std::size_t>(role)] = static_cast<int>(i);
+    if (role >= tool_role) last_tool = static_cast<int>(i);
+  }
+  const auto changed = [&](int r) { return written_value(p, r) != p.read_values[static_cast<std::size_t>(r)]; };
+  const auto added_tools = [&] {
+    for (int k = p.read_n_tools; k < p.n_tools; ++k) out.push_back(tool_line(p.user_tools[static_cast<std::size_t>(k)]));
+  };
+  int live_tools = 0;  // the programs the lines written so far define
+  for (std::size_t i = 0; i < p.file_lines.size(); ++i) {
+    const settings_file_line& l = p.file_lines[i];
+    if (l.role >= 0 && l.role < 9) {
+      if (static_cast<int>(i) == last[static_cast<std::size_t>(l.role)] && changed(l.role))
+        out.push_back(std::string("  ") + setting_rows[l.role].key + " = " + trim(p.*(setting_rows[l.role].field)));
+      else
+        out.push_back(l.text);
+    } else if (l.role >= tool_role) {
+      const int k = l.role - tool_role;
+      if (k < p.n_tools) {
+        const user_tool& t = p.user_tools[static_cast<std::size_t>(k)];
+        out.push_back(t == p.read_tools[static_cast<std::size_t>(k)] ? l.text : tool_line(t));
+        ++live_tools;
+      }
+      if (static_cast<int>(i) == last_tool) {
+        added_tools();
+        live_tools = std::max(live_tools, p.n_tools);
+      }
+    } else {
+      // A program line the reader passed over (four came before it) would
+      // be read as one once a program above it is removed: it stays a note.
+      const std::string text = left(l.text);
+      const bool tools = text.compare(0, 5, "Tools") == 0 && text.find('=') != std::string::npos;
+      if (tools && live_tools < 4) {
+        out.push_back("! " + l.text);
+      } else {
+        out.push_back(l.text);
+        if (tools) ++live_tools;
+      }
+    }
+  }
+  const auto block = [&](int r) {
+    out.push_back(setting_rows[r].comment);
+    out.push_back(std::string("  ") + setting_rows[r].key + " = " + trim(p.*(setting_rows[r].field)));
+    out.push_back(" ");
+  };
+  for (int r = 0; r < last_directory_role; ++r)
+    if (last[static_cast<std::size_t>(r)] < 0) block(r);
+  if (last_tool < 0 && p.n_tools > 0) {
+    out.push_back("! External Programs");
+    added_tools();
+    out.push_back(" ");
+  }
+  if (last[last_directory_role] < 0) block(last_directory_role);
+  return out;
+}
+}  // namespace
+
 std::vector<std::string> settings_lines(const quorbar_parameters& p) {
+  if (p.file_read) return edited_lines(p);
   std::vector<std::string> out;
   auto setting = [&](const char* comment, const char* key, const std::string& value) {
     out.push_back(comment);
@@ -210,9 +329,7 @@ std::vector<std::string> settings_lines(const quorbar_parameters& p) {
   setting("! Prefix for launching console programs", "Prefix", p.console_prefix);
   if (p.n_tools > 0) {
     out.push_back("! External Programs");
-    for (int k = 0; k < p.n_tools; ++k)
-      out.push_back("  Tools Defined = " + trim(p.user_tools[k].tool_command) + " Text= " +
-                    trim(p.user_tools[k].tool_label));
+    for (int k = 0; k < p.n_tools; ++k) out.push_back(tool_line(p.user_tools[static_cast<std::size_t>(k)]));
     out.push_back(" ");
   }
   setting("! Last Directory Worked", "LastDirectory", p.last_directory);
@@ -233,7 +350,7 @@ bool save_settings(quorbar_parameters& p, std::string_view mode) {
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (out) {
-      for (const std::string& l : settings_lines(p)) out << l << '\n';
+      for (const std::string& l : settings_lines(p)) out << l << (p.crlf ? "\r\n" : "\n");
       out.flush();
       ok = static_cast<bool>(out);
     }

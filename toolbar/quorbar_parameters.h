@@ -35,8 +35,20 @@ struct system_info {
 system_info current_system();
 
 struct user_tool {
-  std::string tool_label;    // up to 20 characters
+  std::string tool_label;    // the caption (the dialog shows 20 characters; a longer one read is kept whole)
   std::string tool_command;  // up to 80 characters
+  bool operator==(const user_tool&) const = default;
+};
+
+// One line of the settings file as read, and what it set: one of the nine
+// settings (the save's order: Editor, Quorvel, Vexmira, Browser, PDFViewer,
+// PSViewer, Behaviour, Prefix, LastDirectory: 0 to 8), user program k
+// (tool_role + k), or nothing (a comment, a blank line, a key the tool bar does
+// not know, a fifth program), kept as the person wrote it.
+constexpr int tool_role = 100;
+struct settings_file_line {
+  std::string text;
+  int role = -1;
 };
 
 // The tool bar's state (one record, program-wide: `state()`).
@@ -55,6 +67,15 @@ struct quorbar_parameters {
   bool exit_requested = false;
   // Settings lines without "=", written back as they stand.
   std::vector<std::string> kept_lines;
+  // The settings file as read (when it was): its lines, what each set, the
+  // values it gave, and whether its lines ended in CR LF. The save writes
+  // these lines again, changing only the lines of values changed since.
+  bool file_read = false;
+  std::vector<settings_file_line> file_lines;
+  std::array<std::string, 9> read_values{};
+  std::array<user_tool, 4> read_tools{};
+  int read_n_tools = 0;
+  bool crlf = false;
   // Why the settings file could not be read ("" when it was, or there is
   // none): the defaults stand, and the file is replaced only after a question.
   std::string settings_unread;
@@ -76,10 +97,15 @@ std::string settings_place(const system_info& sys, const std::string& suite_dir)
 // directory at the current one (shown as it is).
 void load_settings(quorbar_parameters& p, const system_info& sys);
 // One line of the settings file into the record (the file reader's step); a
-// line without "=" sets nothing and is kept.
-void settings_line(quorbar_parameters& p, std::string_view line);
-// The lines save_settings writes (last_directory as it stands), the kept
-// lines last.
+// line without "=" sets nothing and is kept. Returns what the line set (see
+// settings_file_line), -1 for nothing.
+int settings_line(quorbar_parameters& p, std::string_view line);
+// The lines save_settings writes (last_directory as it stands). With no file
+// read: every setting in its block, the kept lines last. With a file read: its
+// lines as they stand but for those of the values changed since (written as
+// "  Key = value"), a program removed in the dialog left out, one added after
+// the last program line, and at the end a block for each setting the file had
+// no line for (so that every setting is in the file written).
 std::vector<std::string> settings_lines(const quorbar_parameters& p);
 // Sets last_directory to the current folder and writes the file (a temporary
 // beside it, then renamed over it). mode "dialog_box" tells where it went. A

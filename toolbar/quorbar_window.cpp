@@ -1,7 +1,9 @@
 // quorbar_parameters: the main window, its dispatcher, the help documents and
 // the two dialogs of the tool bar.
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <iterator>
 
 #include "kit/gui/gui.h"
 #include "text/io_messages.h"
@@ -84,12 +86,21 @@ void take_settings(quorbar_parameters& p) {
     p.*(r.field) = trim(gui::get_text(D, r.control));
   }
   if (!p.windows() && !p.pdf_viewer.empty()) gui::help_viewer("pdf", p.pdf_viewer);
+  // A caption longer than the field's 20 characters (written by hand in the
+  // settings file) stays whole while its row's field shows it unedited.
+  const std::array<user_tool, 4> before = p.user_tools;
+  const int n_before = p.n_tools;
   p.n_tools = 0;
   p.user_tools = {};
-  for (const auto& t : tool_rows) {
+  for (std::size_t k = 0; k < std::size(tool_rows); ++k) {
+    const auto& t = tool_rows[k];
     const std::string command = trim(gui::get_text(D, t.command));
     if (command.empty()) continue;
-    p.user_tools[p.n_tools++] = {trim(gui::get_text(D, t.label)).substr(0, 20), command};
+    std::string label = trim(gui::get_text(D, t.label)).substr(0, 20);
+    if (static_cast<int>(k) < n_before && before[k].tool_label.size() > 20 &&
+        label == trim(trim(before[k].tool_label).substr(0, 20)))
+      label = before[k].tool_label;
+    p.user_tools[static_cast<std::size_t>(p.n_tools++)] = {label, command};
   }
   refresh_tools(p);
   p.console_prefix = trim(gui::get_text(D, 1045));

@@ -385,6 +385,27 @@ TEST_F(kelvarox, import_writes_the_keyword_file_beside_the_cif_and_loads_it) {
   EXPECT_EQ(l.back(), "DMAX   3.200  0.000");
 }
 
+// An import over a keyword file the user made read-only (mode 444) is refused
+// before any question, as root too: the file keeps its bytes and mode, and the
+// job shown is not the CIF's.
+TEST_F(kelvarox, an_import_over_a_protected_keyword_file_is_refused) {
+  write("fe.cif", small_cif);
+  write("fe_zkf.zkf", ab12);
+  ::chmod((dir / "fe_zkf.zkf").c_str(), 0444);
+  s.command(kp::cmd_import)
+      .pick_file((dir / "fe.cif").string())
+      .answer(1, "The file fe_zkf.zkf is read-only: the CIF file is not imported")
+      .then([] { EXPECT_EQ(gui::get_text(D, kp::fld_code), ""); })
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(slurp(dir / "fe_zkf.zkf"), ab12);
+  EXPECT_EQ(fs::status(dir / "fe_zkf.zkf").permissions(), fs::perms(0444));
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find("fe_zkf.zkf."), std::string::npos) << e.path();
+}
+
 TEST_F(kelvarox, a_failed_import_loads_nothing_even_beside_a_job_of_the_same_name) {
   write("bad.cif", "data_bad\n_cell_length_a 3\n");
   write("bad.zkf", ab12);

@@ -506,6 +506,27 @@ TEST_F(irf_editor, save_refuses_and_leaves_the_file) {
     EXPECT_EQ(e.path().filename().string().find("keep.irf."), std::string::npos) << e.path();
 }
 
+// A resolution file the user made read-only (mode 444) loads and shows; Save
+// refuses it as the job saves refuse a protected job, as root too, and the
+// file keeps its bytes and its mode.
+TEST_F(irf_editor, a_protected_file_is_loaded_and_never_saved_over) {
+  write_text("kept.irf", cw_1);
+  std::filesystem::permissions("kept.irf", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+  edit([](script& s) {
+    s.type(dlg, name, "kept")
+        .button(dlg, load)
+        .type(dlg, title, "Changed title")
+        .button(dlg, save)
+        .answer(1, "The file kept.irf is read-only: the resolution file is not saved");
+  });
+  EXPECT_EQ(file_text("kept.irf"), cw_1);
+  EXPECT_EQ(std::filesystem::status("kept.irf").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().find("kept.irf."), std::string::npos) << e.path();
+}
+
 TEST_F(irf_editor, a_file_past_the_dialogs_limits_is_refused_naming_the_line) {
   std::string many = "Many ireso 4\n  61\n";
   std::string over = "Over ireso 4\n  2\n";

@@ -203,8 +203,8 @@ TEST(pendrask_qt, the_profile_output_and_symmetry_dialogs_of_a_job_leave_their_p
 // The refinement run on screen, stopped with the mouse: Tools > Quorvel shows
 // the running box while the program (a stub that starts a sleep of its own)
 // runs; a click on Stop, as the platform delivers it, ends the program and
-// what it started, the listing it began is removed, and no question about
-// re-loading comes.
+// what it started, the listing it began is removed, a box says the listing is
+// not this run's, and no question about re-loading comes.
 TEST(pendrask_qt, the_refinement_run_shows_the_running_box_and_stops_from_it) {
   kit::qt::install(g_argc, g_argv);
   namespace fs = std::filesystem;
@@ -253,7 +253,8 @@ TEST(pendrask_qt, the_refinement_run_shows_the_running_box_and_stops_from_it) {
   EXPECT_EQ(stage, 3);
   EXPECT_LT(polls, 4000);
   EXPECT_TRUE(shown.startsWith("Running quorvex_stub: ")) << shown.toStdString();
-  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+  // The one box: the listing beside the job is not this run's.
+  EXPECT_EQ(boxes.join(" | ").toStdString(), "The file rutile.out was not written by this run (quorvex_stub was stopped)");
   EXPECT_FALSE(fs::exists(dir / "rutile.out"));
   std::ifstream kid_file(dir / "kid");
   long kid = 0;

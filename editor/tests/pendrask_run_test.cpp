@@ -85,8 +85,8 @@ TEST_F(runs, the_refinement_program_gets_the_job_code_and_the_data_argument) {
 
 // The refinement run waits in the running box: Stop, or Yes to the close
 // box's question, ends it and puts the job's files back as they stood (a
-// listing it began is removed), with no question about re-loading; a run let
-// go asks it.
+// listing it began is removed), with no question about re-loading and a box
+// saying the listing is not this run's; a run let go asks it.
 TEST_F(runs, the_refinement_run_stops_from_the_running_box_and_puts_the_job_files_back) {
   namespace fe = kit::front_end;
   struct way {
@@ -95,8 +95,12 @@ TEST_F(runs, the_refinement_run_stops_from_the_running_box_and_puts_the_job_file
     bool stops;
   };
   const way ways[] = {
-      {"Stop", [](kit::model::script& s) { s.button(fe::running_box, 2).in_work(); }, true},
-      {"close box, Yes", [](kit::model::script& s) { s.close(0).in_work().answer(1, "Stop the running calculation?"); }, true},
+      {"Stop", [](kit::model::script& s) {
+         s.button(fe::running_box, 2).in_work().answer(1, "The file job.out was not written by this run (quorvex was stopped)");
+       }, true},
+      {"close box, Yes", [](kit::model::script& s) {
+         s.close(0).in_work().answer(1, "Stop the running calculation?").answer(1, "job.out was not written by this run");
+       }, true},
       {"nothing", [](kit::model::script& s) { s.answer(2, "Re-load PCR File?").answer(2, "modified by external program"); }, false},
   };
   for (const way& w : ways) {
@@ -121,6 +125,51 @@ TEST_F(runs, the_refinement_run_stops_from_the_running_box_and_puts_the_job_file
     EXPECT_EQ(shown, "Running quorvex: 0 s");
     EXPECT_EQ(file_text("job.pcr"), w.stops ? before : "half a job");
     EXPECT_EQ(kit::os::file_exists("job.out"), !w.stops);
+  }
+}
+
+// A refinement that fails is named with its status and what it said on its
+// standard output and error (the editor has no console); the job is offered
+// again only when the failed run rewrote it. A run that ends well says
+// nothing more than the question.
+TEST_F(runs, a_failed_refinement_is_named_with_its_status_and_what_it_said) {
+  struct row {
+    const char* name;
+    int status;
+    const char* said;
+    bool rewrites;
+    const char* box;  // "" no box
+  };
+  const row rows[] = {
+      {"fails at once", 3, "Quorvel: reading job.pcr\n => Error in line 12: no atoms\n", false,
+       "quorvex ended with exit status 3:\r\nQuorvel: reading job.pcr\r\n => Error in line 12: no atoms"},
+      {"fails after rewriting the job", 2, "cycle 1\ndiverged\n", true,
+       "quorvex ended with exit status 2:\r\ncycle 1\r\ndiverged"},
+      {"fails saying nothing", 1, "", false, "quorvex ended with exit status 1 and said nothing"},
+      {"ends well", 0, "Quorvel: 10 cycles\n", true, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    job_file("job", false);
+    const std::string before = file_text("job.pcr");
+    kit::model::script s;
+    std::string output;
+    s.program("quorvex", [&](const std::vector<std::string>&, const std::string& d) {
+      output = s.starts().back().output;
+      if (!output.empty()) write_text(output, r.said);
+      if (r.rewrites) write_text(d + "/job.pcr", before + "! rewritten\n");
+      return r.status;
+    });
+    s.command(40013);
+    if (*r.box) s.answer(1, r.box);
+    if (r.rewrites) s.answer(2, "Re-load PCR File?").answer(2, "modified by external program");
+    s.command(40005);
+    EXPECT_EQ(run(s, {"job.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    ASSERT_EQ(s.boxes().size(), (*r.box ? 1u : 0u) + (r.rewrites ? 2u : 0u));
+    if (*r.box) EXPECT_EQ(s.boxes()[0].request.text, r.box);
+    EXPECT_FALSE(output.empty());
+    EXPECT_FALSE(kit::os::file_exists(output)) << "the file of what it said is removed";
   }
 }
 
@@ -285,6 +334,32 @@ TEST_F(runs, the_built_in_editor_ends_when_its_window_is_closed_from_outside) {
       .command(40005);
   EXPECT_EQ(run(s, {"abc.pcr"}), 0);
   EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_FALSE(gui::window_exists(0));
+}
+
+// The built-in editor never holds the main window: with a text open, the
+// menus still work (a second text opens beside it), and Exit asks for the
+// changed text before the program ends. The job shown from memory is a file
+// of its own, removed once its window has gone.
+TEST_F(runs, the_built_in_editor_leaves_the_main_window_working) {
+  job_file("abc", false);
+  write_text("abc.out", "this job\n");
+  kit::model::script s;
+  std::string unsaved;
+  s.command(40025)
+      .then([] { gui::editor_put(gui::windows()[1], "this job, annotated\n"); })
+      .command(40025)
+      .then([] { EXPECT_EQ(gui::windows().size(), 3u); })
+      .close(2)
+      .then([] { EXPECT_EQ(gui::windows().size(), 2u); })
+      .command(40005)
+      .answer(3, "Save the changes to " + dir + "/abc.out?")  // Cancel: the program goes on
+      .then([] { EXPECT_EQ(gui::windows().size(), 2u); })
+      .command(40005)
+      .answer(1, "Save the changes to " + dir + "/abc.out?");
+  EXPECT_EQ(run(s, {"abc.pcr"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(file_text("abc.out"), "this job, annotated\n");
   EXPECT_FALSE(gui::window_exists(0));
 }
 

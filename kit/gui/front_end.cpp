@@ -153,6 +153,7 @@ run_result run_console_program(const run_request& request) {
   o.hidden = true;
   o.empty_input = true;
   o.dir = request.dir;
+  o.output = request.output;
   const bool has_window = gui::window_exists(request.window);
   const gui::cursor_shape before = has_window ? gui::window(request.window)->cursor : gui::cursor_shape::arrow;
   if (has_window) gui::set_cursor(request.window, gui::cursor_shape::busy);

@@ -35,6 +35,7 @@ struct run_request {
   std::vector<std::string> results;  // files the run writes: put back as they were when it is stopped
   int box = 0;                    // a dialog the caller shows meanwhile in place of the kit's box; its buttons stop
   bool own_start_box = false;     // a program that does not start: the caller says so in its own words (no kit box)
+  std::string output;             // a file for what the program writes on its standard output and error ("" none)
 };
 struct run_result {
   bool started = false;

@@ -209,6 +209,7 @@ os::start_result model_backend::run_program(const std::vector<std::string>& argv
   rec.wait = o.wait;
   rec.hidden = o.hidden;
   rec.empty_input = o.empty_input;
+  rec.output = o.output;
   os::start_result r;
   auto it = argv.empty() ? programs.end() : programs.find(program_key(argv[0]));
   if (it == programs.end()) {

@@ -39,6 +39,7 @@ struct start_record {
   std::vector<std::string> argv;
   std::string dir;
   bool wait = false, hidden = false, started = false, empty_input = false;
+  std::string output;  // the file its standard output and error go to ("" none)
 };
 using fake_program = std::function<int(const std::vector<std::string>& argv, const std::string& dir)>;
 

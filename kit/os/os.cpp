@@ -124,6 +124,11 @@ start_result real_start(const std::vector<std::string>& argv, const start_option
   std::string dir = o.dir.empty() ? std::string() : normal_path(o.dir);
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
   if (o.empty_input) posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  const std::string output = o.output.empty() ? std::string() : normal_path(o.output);
+  if (!output.empty()) {
+    posix_spawn_file_actions_addopen(&fa, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  }
   std::string prog = argv[0].find('\\') != std::string::npos ? normal_path(argv[0]) : argv[0];
   if (prog.find('/') == std::string::npos) {
     const std::string here = executable_dir();

@@ -104,6 +104,9 @@ struct start_options {
   // Without wait: the call watches the program this long (milliseconds) and
   // tells whether it ended meanwhile (a program that fails at once).
   int watch_ms = 0;
+  // Standard output and standard error into this file (made anew); "" keeps
+  // the caller's. A front end that has no console shows what a failed run said.
+  std::string output;
 };
 struct start_result {
   bool started = false;  // false: the program could not be started (see error)

@@ -121,8 +121,8 @@ TEST_F(quorbar, ToolsLines) {
   EXPECT_EQ(p.user_tools[0].tool_command, "my tool");
   EXPECT_EQ(p.user_tools[0].tool_label, "My Label");
   EXPECT_EQ(p.user_tools[1].tool_command, "/opt/a/very-long-program-name --x");
-  EXPECT_EQ(p.user_tools[1].tool_label, "/opt/a/very-long-pro");
-  EXPECT_EQ(p.user_tools[1].tool_label.size(), 20u);
+  // A caption longer than the dialog's field is kept whole, never cut unseen.
+  EXPECT_EQ(p.user_tools[1].tool_label, "/opt/a/very-long-program-name --x");
   EXPECT_EQ(p.user_tools[3].tool_command, "d");
 }
 
@@ -358,15 +358,68 @@ TEST_F(quorbar, LinesWithoutAnEqualSignAreKept) {
   qp::load_settings(q, unix_sys(dir / "home"));
   EXPECT_EQ(q.kept_lines, p.kept_lines);
   ASSERT_TRUE(qp::save_settings(q, ""));
+  // Where the person wrote them, as they wrote them, once.
   const std::string text = slurp(file);
-  EXPECT_NE(text.find("! Lines without \"=\", kept as they stand\nEditor gedit\nmy own note\n \n"), std::string::npos)
-      << text;
+  EXPECT_EQ(text.substr(0, 45), "Editor gedit\nBrowser = firefox\n  my own note\n") << text;
   EXPECT_EQ(text.find("Editor gedit"), text.rfind("Editor gedit")) << "written once";
-  EXPECT_EQ(text.find("! Lines without"), text.rfind("! Lines without"));
   EXPECT_EQ(q.browser_program, "firefox");
   // A line given with its line end keeps no part of it.
   qp::settings_line(q, "one more note\r\n");
   EXPECT_EQ(q.kept_lines.back(), "one more note");
+}
+
+// A file read that lacks settings gets each missing one in its block at the
+// end (the Part's order and layout: the eight settings, the programs, the last
+// directory), after the person's lines, which stay first; a setting or program
+// the file has, even on its first line, gets no second line.
+TEST_F(quorbar, SettingsAFileLacksAreAddedAtItsEnd) {
+  fs::create_directories(dir / "home");
+  const auto block = [](const char* comment, const std::string& key_line) {
+    return std::vector<std::string>{comment, key_line, " "};
+  };
+  const std::vector<std::vector<std::string>> blocks = {
+      block("! External ASCII Editor for Pendrask", "  Editor = "),
+      block("! Executable Quorvel program", "  Quorvel = wquorvex"),
+      block("! Executable Vexmira program", "  Vexmira = vexmira"),
+      block("! Browser program version", "  Browser = xdg-open"),
+      block("! PDF Viewer program", "  PDFViewer = "),
+      block("! PS Viewer program version", "  PSViewer = "),
+      block("! Behaviour of the toolbar (Always on Top - onTop, or Expose)", "  Behaviour = Expose"),
+      block("! Prefix for launching console programs", "  Prefix = x-terminal-emulator -e"),
+  };
+  const std::string here = kit::os::cwd();
+  const auto expect = [&](std::vector<std::string> head, int without, bool programs, bool last_dir) {
+    for (int b = 0; b < 8; ++b)
+      if (b != without) head.insert(head.end(), blocks[b].begin(), blocks[b].end());
+    if (programs) head.insert(head.end(), {"! External Programs", "  Tools Defined = t Text= T", " "});
+    if (last_dir) head.insert(head.end(), {"! Last Directory Worked", "  LastDirectory = " + here, " "});
+    return head;
+  };
+  struct row {
+    const char* name;
+    std::string file;
+    bool add_program;
+    std::vector<std::string> want;
+  };
+  const row rows[] = {
+      {"a setting on the first line", "Editor = gedit\n! mine\n", false,
+       expect({"Editor = gedit", "! mine"}, 0, false, true)},
+      {"a program added to a file with none", "Editor = gedit\n", true, expect({"Editor = gedit"}, 0, true, true)},
+      {"a program on the first line", "Tools Defined = t Text= T\n", false,
+       expect({"Tools Defined = t Text= T"}, -1, false, true)},
+      {"the last directory on the first line", "LastDirectory = " + here + "\n", false,
+       expect({"LastDirectory = " + here}, -1, false, false)},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    touch(dir / "home" / ".quorbar_set", r.file);
+    qp::quorbar_parameters q;
+    qp::load_settings(q, unix_sys(dir / "home"));
+    kit::os::change_dir(here);
+    if (r.add_program) q.user_tools[q.n_tools++] = {"T", "t"};
+    q.last_directory = here;
+    EXPECT_EQ(qp::settings_lines(q), r.want);
+  }
 }
 
 TEST_F(quorbar, LastDirectory) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -226,9 +227,114 @@ TEST_F(quorbar_window, EveryKindOfBadSettingsFile) {
       EXPECT_EQ(fs::is_directory(file), was_folder);
       if (!was_folder) EXPECT_EQ(slurp(file), before) << "not written over";
     } else {
-      EXPECT_NE(slurp(file).find("  Editor = " + r.editor + "\n"), std::string::npos);
+      // The person's line as they wrote it, or the setting's own line.
+      const std::string saved = slurp(file);
+      std::istringstream lines(saved);
+      bool found = false;
+      for (std::string l; std::getline(lines, l);)
+        found = found || l.substr(l.find_first_not_of(' ') == std::string::npos ? 0 : l.find_first_not_of(' ')) ==
+                             "Editor = " + r.editor;
+      EXPECT_TRUE(found) << saved;
     }
     fs::remove_all(file);
+  }
+}
+
+// A settings file the person edited by hand (a note of their own, a fifth
+// program, a misspelt key, a caption longer than the dialog's field) goes
+// through the program whole: left alone it is written back byte for byte (its
+// CR LF line ends too), and a value changed in the dialog changes that line
+// alone.
+TEST_F(quorbar_window, AHandEditedSettingsFileKeepsEveryLine) {
+  const std::string caption = "Refine with the long caption of mine";  // 36 characters
+  ASSERT_GT(caption.size(), 20u);
+  const auto file_text = [&](const std::string& quorvel, const char* end) {
+    const std::vector<std::string> lines = {
+        "! External ASCII Editor for Pendrask", "  Editor = gedit", " ",
+        "! my own note: the refinement program is the one in /opt", "  Quorvel = " + quorvel, " ",
+        "  Edtor = emacs", "! External Programs", "  Tools Defined = mytool -a Text= " + caption,
+        "  Tools Defined = gedit Text= Ed", "  Tools Defined = term Text= T", "  Tools Defined = run.sh Text= R",
+        "  Tools Defined = firefox Text= Fifth", " ", "! Executable Vexmira program", "  Vexmira = vexmira", " ",
+        "! Browser program version", "  Browser = firefox", " ", "! PDF Viewer program", "  PDFViewer = ", " ",
+        "! PS Viewer program version", "  PSViewer = ", " ",
+        "! Behaviour of the toolbar (Always on Top - onTop, or Expose)", "  Behaviour = Expose", " ",
+        "! Prefix for launching console programs", "  Prefix = term -e", " ", "! Last Directory Worked",
+        "  LastDirectory = " + (dir / "jobs").string(), " "};
+    std::string t;
+    for (const std::string& l : lines) t += l + end;
+    return t;
+  };
+  for (const char* end : {"\n", "\r\n"}) {
+    SCOPED_TRACE(end[0] == '\r' ? "CR LF" : "LF");
+    const fs::path file = home / ".quorbar_set";
+    const std::string original = file_text("wquorvex", end);
+    // Left alone: the same bytes.
+    touch(file, original);
+    s.then([&] {
+       EXPECT_EQ(p.n_tools, 4);
+       EXPECT_EQ(p.user_tools[0].tool_label, caption);
+       EXPECT_EQ(gui::command(qp::tool_items[0]).label, caption);
+     }).command(40009);
+    EXPECT_EQ(qp::quorbar_program({}, sys), 0);
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(slurp(file), original);
+    // One value changed in the settings dialog (its OK through the model's
+    // event path): that line alone; the caption shown cut in its field stays whole.
+    touch(file, original);
+    s.command(40010)
+        .then([&] { EXPECT_EQ(gui::get_text(qp::dlg_settings, 1019).substr(0, 20), caption.substr(0, 20)); })
+        .type(qp::dlg_settings, 1011, "/opt/quorvel/wquorvex")
+        .button(qp::dlg_settings, 1)
+        .command(40009);
+    EXPECT_EQ(qp::quorbar_program({}, sys), 0);
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(slurp(file), file_text("/opt/quorvel/wquorvex", end));
+  }
+}
+
+// Programs changed in the dialog change their own lines: an edited one is
+// rewritten in place, a removed one is left out (a fifth that was passed over
+// then stays a note, so the file reads back as the dialog left it), an added
+// one goes after the last program line; the editor's line is rewritten where
+// it stands, the person's notes stay.
+TEST_F(quorbar_window, ProgramsChangedInTheDialogChangeTheirLinesAlone) {
+  const fs::path file = home / ".quorbar_set";
+  const int D = qp::dlg_settings;
+  struct row {
+    const char* name;
+    std::string before;
+    std::function<void(script&)> edit;
+    std::string after;  // the start of the file written
+    int tools;          // the programs it reads back as
+  };
+  const row rows[] = {
+      {"edit, remove",
+       "! mine\n  Editor = gedit\n  Tools Defined = mytool -a Text= One\n  Tools Defined = gedit Text= Two\n"
+       "  Tools Defined = term Text= Three\n  Tools Defined = run.sh Text= Four\n  Tools Defined = firefox Text= Fifth\n! end\n",
+       [](script& t) { t.type(qp::dlg_settings, 1014, "kate").type(qp::dlg_settings, 1020, "gedit --new").type(qp::dlg_settings, 1024, ""); },
+       "! mine\n  Editor = kate\n  Tools Defined = mytool -a Text= One\n  Tools Defined = gedit --new Text= Two\n"
+       "  Tools Defined = run.sh Text= Four\n!   Tools Defined = firefox Text= Fifth\n! end\n",
+       3},
+      {"add",
+       "Tools Defined = mytool Text= One\nTools Defined = gedit Text= Two\n! end\n",
+       [](script& t) { t.type(qp::dlg_settings, 1024, "term").type(qp::dlg_settings, 1027, "Three"); },
+       "Tools Defined = mytool Text= One\nTools Defined = gedit Text= Two\n  Tools Defined = term Text= Three\n! end\n",
+       3},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    touch(file, r.before);
+    s.command(40010);
+    r.edit(s);
+    s.button(D, 1).command(40009);
+    EXPECT_EQ(qp::quorbar_program({}, sys), 0);
+    EXPECT_TRUE(s.done());
+    const std::string saved = slurp(file);
+    EXPECT_EQ(saved.substr(0, r.after.size()), r.after) << saved;
+    qp::quorbar_parameters q;
+    qp::load_settings(q, sys);
+    EXPECT_EQ(q.n_tools, r.tools);
+    fs::current_path(dir / "jobs");
   }
 }
 
