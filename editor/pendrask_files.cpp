@@ -64,6 +64,7 @@ std::string not_a_control_text(const std::string& path) {
   if (f == nullptr) return {};  // the opening says why
   std::string why;
   std::size_t line = 1, length = 0;
+  bool after_cr = false;  // the byte before was a CR: an LF after it ends no other line
   char buffer[1 << 16];
   for (std::size_t n; why.empty() && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -72,10 +73,15 @@ std::string not_a_control_text(const std::string& path) {
         why = "Error in the file " + path + ", line " + std::to_string(line) + ": a NUL byte (not a text file)";
         break;
       }
-      if (c == '\n') {
-        ++line;
+      // Lines end in LF, CR LF or a lone CR, as the reader takes them.
+      if (c == '\n' || c == '\r') {
+        if (!(c == '\n' && after_cr)) ++line;
+        after_cr = c == '\r';
         length = 0;
-      } else if (++length > longest_line) {
+        continue;
+      }
+      after_cr = false;
+      if (++length > longest_line) {
         why = "Line " + std::to_string(line) + " of the file " + path + " is longer than " +
               std::to_string(longest_line) + " characters, the most a control file holds";
         break;
