@@ -83,7 +83,12 @@ void data_cpi() {
   };
   if (!header_line(line, ": line 1 (comment)")) return;
   if (!value_line(p.thmin, ": line 2 (2Theta_min)") || !value_line(p.thmax, ": line3 (2Theta_max")) return;
-  if (!(p.thmax > p.thmin)) return refuse_read("! THmin <= THmax !", "Problem: ! THmin <= THmax !");
+  if (!(p.thmax > p.thmin)) {
+    char b[160];
+    std::snprintf(b, sizeof b, "! THmin <= THmax !\n Line %d of the file: THmin %g, THmax %g", line_number(1),
+                  static_cast<double>(p.thmin), static_cast<double>(p.thmax));
+    return refuse_read(b, "Problem: ! THmin <= THmax !");
+  }
   if (!value_line(p.step, ": line 4 (2theta_step)")) return;
   int N = 0;
   if (!count_of_range(N)) return;
