@@ -17,6 +17,7 @@
 #include "kit/os/os.h"
 #include "text/io_messages.h"
 #include "text/string_utilities.h"
+#include "base/paths.h"
 #include "base/units.h"
 
 namespace pendrask {
@@ -156,10 +157,11 @@ void read_pcrfile() {
   const std::string code(job_code.trimmed());
   if (code.empty()) return;
   if (!kit::os::file_exists(code + ".pcr")) {
-    std::error_code ec;
-    error_message(std::filesystem::is_directory(code + ".pcr", ec)
-                      ? "The required input file " + code + ".pcr is a folder"
-                      : "The required input file wasn't found: " + code + ".pcr");
+    // Told without opening it: a FIFO would hold the open up.
+    const std::string what = describe_non_regular_file(code + ".pcr");
+    error_message(what == "a folder"  ? "The required input file " + code + ".pcr is a folder"
+                  : !what.empty()     ? "The required input file " + code + ".pcr is " + what + ", not a file"
+                                      : "The required input file wasn't found: " + code + ".pcr");
     job_code = "";
     return;
   }

@@ -629,7 +629,8 @@ TEST_F(files, every_kind_of_bad_control_file_is_refused_with_its_box) {
     std::string box;  // "" where the file reads
   } rows[] = {
       {bf::kind::empty, in + " Error reading the *.PCR at the first line"},
-      {bf::kind::binary, "Error in the file bad.pcr, line 3: a NUL byte (not a text file)"},
+      // Its CR bytes end lines, as LF bytes do.
+      {bf::kind::binary, "Error in the file bad.pcr, line 4: a NUL byte (not a text file)"},
       {bf::kind::long_line, "Line 1 of the file bad.pcr is longer than 4096 characters, the most a control file holds"},
       {bf::kind::utf16, "Error in the file bad.pcr, line 1: a NUL byte (not a text file)"},
       {bf::kind::nul, "Error in the file bad.pcr, line 1: a NUL byte (not a text file)"},
@@ -831,6 +832,40 @@ TEST_F(example_job, weights_below_zero_or_summing_to_zero_are_refused_at_their_l
     after.erase(".pendrask_set");
     EXPECT_EQ(after, before) << "no file written";
   }
+}
+
+// A FIFO (nothing writes into it) and an endless device named as the job:
+// said for what they are, never opened; the job shown stays.
+TEST_F(example_job, a_fifo_or_a_device_is_said_for_what_it_is_and_never_opened) {
+  write_text(dir + "/shown.pcr", good);
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "device");
+    ASSERT_TRUE(fifo ? bad_files::put_fifo(dir + "/pipe.pcr") : bad_files::put_device(dir + "/pipe.pcr"));
+    const std::string box = std::string("The required input file pipe.pcr is ") +
+                            (fifo ? "a FIFO (named pipe)" : "a character device") + ", not a file";
+    std::filesystem::remove(dir + "/.pendrask_set");
+    const auto before = bad_files::entries(dir);
+    {
+      kit::model::script s;
+      s.answer(1, box).then([] { EXPECT_TRUE(job_code.blank()); }).command(40005);
+      EXPECT_EQ(run(s, {"pipe.pcr"}), 0);
+      EXPECT_TRUE(s.done());
+    }
+    {
+      kit::model::script s;
+      s.command(40007)
+          .pick_file(dir + "/pipe.pcr")
+          .answer(1, "pipe.pcr is")
+          .then([] { EXPECT_EQ(std::string(job_code.trimmed()), "shown"); })
+          .command(40005);
+      EXPECT_EQ(run(s, {"shown.pcr"}), 0);
+      EXPECT_TRUE(s.done());
+    }
+    auto after = bad_files::entries(dir);
+    after.erase(".pendrask_set");
+    EXPECT_EQ(after, before) << "no file written";
+  }
+  std::filesystem::remove(dir + "/pipe.pcr");
 }
 
 }  // namespace

@@ -576,19 +576,19 @@ TEST(Regressions, ZandrelInputWithoutAUsableCell) {
     std::string lines, message;
   } cases[] = {
       {"CELL -5 0 nan 90 90 90\nCWTOL 2.4 0.15\n",
-       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
-      {"CELL 5 5 5 90 90 90\nCWTOL 0 0.15\n", " => The wavelength (CWTOL) must be positive\n"},
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees (line 2)\n"},
+      {"CELL 5 5 5 90 90 90\nCWTOL 0 0.15\n", " => The wavelength (CWTOL) must be positive (line 3)\n"},
       {"CELL 5 5 5 90 190 90\nCWTOL 2.4 0.15\n",
-       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees (line 2)\n"},
       {"CELL 5 5 5 190 90 90\nCWTOL 2.4 0.15\n",
-       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees (line 2)\n"},
       {"CELL 5 -5 5 90 90 90\nCWTOL 2.4 0.15\n",
-       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees (line 2)\n"},
       {"CELL 5 5 2e6 90 90 90\nCWTOL 2.4 0.15\n",
-       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees (line 2)\n"},
       {"CELL 5 5 5 90 90 0\nCWTOL 2.4 0.15\n",
-       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
-      {"CELL 5 5 5 90 90 90\nTOFTOL 0 10\n", " => The constant DTT1 (TOFTOL) must be positive\n"},
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees (line 2)\n"},
+      {"CELL 5 5 5 90 90 90\nTOFTOL 0 10\n", " => The constant DTT1 (TOFTOL) must be positive (line 3)\n"},
   };
   for (const auto& c : cases) {
     std::string console, header;
@@ -597,6 +597,8 @@ TEST(Regressions, ZandrelInputWithoutAUsableCell) {
     unit_capture_stdout(nullptr);
     EXPECT_FALSE(ok) << c.lines;
     EXPECT_EQ(console, c.message) << c.lines;
+    // The program's closing line names it too.
+    EXPECT_EQ(zandrel_var::input_fault_line(), c.message.find("(line 2)") != std::string::npos ? 2 : 3) << c.lines;
   }
 }
 
@@ -1369,6 +1371,45 @@ TEST(CountsAndLayouts, VexmiraRalfBankOfOnePointAndRangesThatRunDown) {
     EXPECT_TRUE(s.done());
     ASSERT_EQ(s.boxes().size(), 1u) << r.text;
     EXPECT_EQ(s.boxes()[0].request.text, r.box) << r.text;
+  }
+}
+
+// A folder, a FIFO (nothing writes into it) and an endless device given as
+// a pattern file: said for what they are, never opened, nothing kept.
+TEST(CountsAndLayouts, APathThatIsNoFileIsSaidForWhatItIs) {
+  const struct {
+    const char* what;
+    std::function<bool(const fs::path&)> put;
+  } kinds[] = {
+      {"a folder", [](const fs::path& p) { return fs::create_directories(p); }},
+      {"a FIFO (named pipe)", bad_files::put_fifo},
+      {"a character device", bad_files::put_device},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.what);
+    const fs::path path = scratch() / "nofile.dat";
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    ASSERT_TRUE(k.put(path));
+    // Vexmira's reader, as its Open and its command line reach it.
+    kit::model::script s;
+    empty_vexmira_store();
+    const std::string box = "! " + path.string() + " is " + k.what + ", not a file !";
+    s.answer(1, box);
+    EXPECT_EQ(vexmira_read(path.string(), 1), 0);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), 1u);
+    EXPECT_EQ(s.boxes()[0].request.text, box);
+    EXPECT_EQ(vexmira::vexmira_params.nb_patterns, 0);
+    // The library's readers (Vexmira-2006's data files).
+    if (std::string(k.what) != "a folder") {
+      diffraction_pattern p;
+      read_pattern_one(path.string(), p, "");
+      EXPECT_TRUE(diffpatt_error);
+      EXPECT_EQ(diffpatt_message.trimmed(), " The file " + path.string() + " is " + k.what + ", not a pattern file");
+      EXPECT_EQ(p.npts, 0);
+    }
+    fs::remove_all(path, ec);
   }
 }
 

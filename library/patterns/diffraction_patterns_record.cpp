@@ -300,6 +300,12 @@ bool open_named_file(std::string_view name, pattern_file& f, std::string_view op
     fail(with_name(" The file ", name, " is a directory, not a pattern file"));
     return false;
   }
+  // A FIFO, a device or a socket is told for what it is, never opened (a
+  // FIFO would hold the open up).
+  if (const std::string what = describe_non_regular_file(name); !what.empty()) {
+    fail(with_name(" The file ", name, " is " + what + ", not a pattern file"));
+    return false;
+  }
   if (!file_exists(name)) {
     fail(with_name(" The file ", name, " doesn't exist"));
     return false;

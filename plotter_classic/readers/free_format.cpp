@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/fortran_read.h"
+#include "base/paths.h"
 #include "base/units.h"
 #include "kit/gui/realwin.h"
 #include "plotter_classic/readers/readers.h"
@@ -440,8 +441,20 @@ bool line_holds_value_not_finite(std::string_view file_name, int line) {
   return line > 0 && line_not_finite_between(file_name, line, line) == line;
 }
 
+bool refuse_not_a_file(std::string_view file_name) {
+  const std::string name(trim_right(file_name));
+  const std::string what = describe_non_regular_file(name);
+  if (what.empty()) return false;
+  auto& p = vexmira_params;
+  p.message_answer = kit::rw::message_box("! " + name + " is " + what + ", not a file !", "ERROR in file " + name);
+  p.read_ok = 0;
+  return true;
+}
+
 bool reopen_unit(int unit, std::string_view file_name) {
   units().erase(unit);
+  // A FIFO would hold the open up until something writes into it.
+  if (!describe_non_regular_file(trim_right(file_name)).empty()) return false;
   return unit_open_file(unit, std::string(trim_right(file_name)), unit_status::old_file, unit_action::read);
 }
 

@@ -1,6 +1,9 @@
 // The command line: the forms of its arguments, the format numbers by
 // extension, its refusals, and a file named on it drawn in the window.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -387,6 +390,29 @@ TEST_F(menu_commands, AListReplacesTheStoreOrLeavesItEmpty) {
   vx::rw_control(109);
   EXPECT_EQ(p.nb_patterns, 0);
   EXPECT_EQ(p.list_file_mode, 0);
+  EXPECT_TRUE(s.done());
+}
+
+// A folder, a FIFO or a device named as the data file is said for what it
+// is; the FIFO is never opened (nothing writes into it: the open would wait).
+TEST_F(command_line, AFolderAFifoOrADeviceIsNamedForWhatItIs) {
+  std::filesystem::create_directory(dir / "folder.xy");
+  ASSERT_EQ(::mkfifo((dir / "pipe.xy").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir / "device.xy");
+  const struct {
+    std::string word, what;
+  } rows[] = {{"folder.xy", "a folder"}, {"pipe.xy", "a FIFO (named pipe)"}, {"device.xy", "a character device"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.word);
+    const std::string path = (dir / r.word).string();
+    args({path});
+    const std::string text = "! " + path + " is " + r.what + ", not a file !";
+    s.answer(1, text);
+    vx::ligne_commande();
+    EXPECT_EQ(vexmira_params.command_line_loading, 0);
+    ASSERT_FALSE(s.boxes().empty());
+    EXPECT_EQ(s.boxes().back().request.text, text);
+  }
   EXPECT_TRUE(s.done());
 }
 
