@@ -197,6 +197,8 @@ def run_case(p, b, kind):
             faults.append("the console does not name " + b["file"])
         if told and line is not None and not re.search(r"(line|card)s?\s+%d\b" % line, said, re.I):
             faults.append("the console does not name line %d" % line)
+        if kind == "fifo" and "FIFO" not in said:
+            faults.append("the console does not say the file is a FIFO")
         if r.returncode == 1 and p.get("normal_end") and re.search(p["normal_end"], said):
             faults.append("a normal end said on status 1")
         if re.search(r"[\x00-\x08\x0e-\x1f\x7f-\x9f]", said):
