@@ -1374,6 +1374,23 @@ TEST(CountsAndLayouts, VexmiraRalfBankOfOnePointAndRangesThatRunDown) {
   }
 }
 
+// Vexmira's XRDML reader on a scan that stays at one 2theta: refused at the
+// line of its end, as the library refuses it.
+TEST(CountsAndLayouts, VexmiraXrdmlScanThatDoesNotMoveTwoTheta) {
+  for (const bool still : {true, false}) {
+    kit::model::script s;
+    empty_vexmira_store();
+    const std::string box = "! The 2Theta <startPosition> equals the <endPosition>: not a 2theta scan !\n Line 12 of the file";
+    if (still) s.answer(1, box);
+    EXPECT_EQ(vexmira_read(write_file("still.xrdml", xrdml_scan("20.0000", still ? "20.0000" : "20.0400", "5 7 9")), 13),
+              still ? 0 : 1);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), still ? 1u : 0u);
+    if (still) EXPECT_EQ(s.boxes()[0].request.text, box);
+    EXPECT_EQ(vexmira::vexmira_params.nb_patterns, still ? 0 : 1);
+  }
+}
+
 // A folder, a FIFO (nothing writes into it) and an endless device given as
 // a pattern file: said for what they are, never opened, nothing kept.
 TEST(CountsAndLayouts, APathThatIsNoFileIsSaidForWhatItIs) {

@@ -453,6 +453,11 @@ void data_panalytical_xrdml() {
   const int start_line = line_number(1);
   if (!find("<endPosition>") || !between("<endPosition>", "</endPosition>", p.thmax)) return;
   if (!two_theta_range_sound(p.thmin, start_line, p.thmax, line_number(1))) return;
+  // A scan that does not move 2theta (omega, a rocking curve) is no pattern:
+  // every count would lie at one angle.
+  if (p.thmin == p.thmax)
+    return report_read_error("! The 2Theta <startPosition> equals the <endPosition>: not a 2theta scan !",
+                             line_number(1));
   // The counts of the scan: <intensities> in the older layouts, <counts>
   // (the same list) in the newer ones, whichever comes first.
   std::string open = "<intensities unit=\"counts\">", close = "</intensities>";
