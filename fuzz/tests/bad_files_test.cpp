@@ -1320,6 +1320,8 @@ TEST(CountsAndLayouts, VexmiraColumnsThatDoNotFitTheirLinesAreRefusedAtTheLine) 
       {"10.0 5\n10.1 6\n10.2 7 8 9 10 11 12 13 14 15\n", "! 10 values on this line where the first data line holds 2: not a file of 2 columns !\n Line 3 of the file", 0},
       {"10.0 5\n10.1 6\n4500 7\n", "! The abscissa 4500 lies beyond 180 degrees in a 2theta file (its first is 10) !\n Line 3 of the file", 0},
       {"10.0 5 1\n10.1 6 1\n181 7 1\n", "! The abscissa 181 lies beyond 180 degrees in a 2theta file (its first is 10) !\n Line 3 of the file", 0},
+      // An abscissa that is no number is refused at its line.
+      {"10.0 5\nnan 6\n10.2 7\n", std::string(vexmira::readers::not_single_message) + "\n Line 2 of the file", 0},
       // Blank lines among the points and a time-of-flight file still read.
       {"10.0 5\n\n10.1 6\n10.2 7\n\n", "", 3},
       {"1000 5\n2000 6\n9000 7\n", "", 3},

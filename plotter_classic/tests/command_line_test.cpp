@@ -416,4 +416,24 @@ TEST_F(command_line, AFolderAFifoOrADeviceIsNamedForWhatItIs) {
   EXPECT_TRUE(s.done());
 }
 
+// A .dat by its bare name goes to the X,Y reader when the settings name no
+// format for it (the example settings): a file of another layout (a range
+// line, then counts ten a line) is refused at the line that does not fit,
+// never drawn as X-Y columns.
+TEST_F(command_line, ABareDatOfAnotherLayoutIsRefusedAtItsLine) {
+  auto& p = vexmira_params;
+  p.dat_command_line_format = 1;
+  std::string counts = "10.0 0.02 80.0\n";
+  for (int l = 0; l < 3; ++l) counts += " 4500 4400 4300 4200 4100 4000 3900 3800 3700 3600\n";
+  put(dir / "counts.dat", counts);
+  args({"counts.dat"});
+  s.answer(1, "! 10 values on this line where the first data line holds 3: not a file of 3 columns !\n Line 2 of the file");
+  vx::ligne_commande();
+  EXPECT_EQ(p.read_ok, 0);
+  EXPECT_EQ(p.nb_patterns, 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(s.boxes()[0].request.title, "ERROR in file counts.dat");
+}
+
 }  // namespace
