@@ -741,6 +741,27 @@ class example_job : public files {
     for (char c : text) out += c == '\n' ? end : std::string(1, c);
     return out;
   }
+  // The file chosen with Open over the job shown.pcr: its box (holding
+  // box_part), and the job shown stays as it was.
+  void opened_over_the_job_shown(const std::string& file, const std::string& box_part) {
+    kit::model::script s;
+    s.command(40007)
+        .pick_file(dir + "/" + file)
+        .answer(1, box_part)
+        .then([] {
+          EXPECT_EQ(std::string(job_code.trimmed()), "shown");
+          EXPECT_FLOAT_EQ(job.pattern(2).W_PAT, 0.5f);
+        })
+        .command(40005);
+    EXPECT_EQ(run(s, {"shown.pcr"}), 0);
+    EXPECT_TRUE(s.done());
+  }
+  // The folder's entries but the settings, written at every exit.
+  std::set<std::string> entries() const {
+    auto e = bad_files::entries(dir);
+    e.erase(".pendrask_set");
+    return e;
+  }
 };
 
 TEST_F(example_job, a_control_file_reads_alike_with_lf_cr_lf_or_lone_cr_line_ends) {
@@ -794,8 +815,7 @@ TEST_F(example_job, weights_below_zero_or_summing_to_zero_are_refused_at_their_l
     text = bad_files::with(text, "NPATT      2       1 1", "NPATT      2       " + r.flags);
     write_text(dir + "/job.pcr", text);
     write_text(dir + "/shown.pcr", good);
-    std::filesystem::remove(dir + "/.pendrask_set");
-    const auto before = bad_files::entries(dir);
+    const auto before = entries();
     {
       kit::model::script s;
       if (!r.box.empty()) s.answer(1, r.box);
@@ -814,23 +834,9 @@ TEST_F(example_job, weights_below_zero_or_summing_to_zero_are_refused_at_their_l
         EXPECT_EQ(s.boxes()[0].request.text, r.box);
       }
     }
-    if (!r.box.empty()) {
-      // Opened over a job shown, the refused file leaves that job as it was.
-      kit::model::script s;
-      s.command(40007)
-          .pick_file(dir + "/job.pcr")
-          .answer(1, "W_PAT")
-          .then([] {
-            EXPECT_EQ(std::string(job_code.trimmed()), "shown");
-            EXPECT_FLOAT_EQ(job.pattern(2).W_PAT, 0.5f);
-          })
-          .command(40005);
-      EXPECT_EQ(run(s, {"shown.pcr"}), 0);
-      EXPECT_TRUE(s.done());
-    }
-    auto after = bad_files::entries(dir);
-    after.erase(".pendrask_set");
-    EXPECT_EQ(after, before) << "no file written";
+    // Opened over a job shown, the refused file leaves that job as it was.
+    if (!r.box.empty()) opened_over_the_job_shown("job.pcr", "W_PAT");
+    EXPECT_EQ(entries(), before) << "no file written";
   }
 }
 
@@ -843,27 +849,13 @@ TEST_F(example_job, a_fifo_or_a_device_is_said_for_what_it_is_and_never_opened) 
     ASSERT_TRUE(fifo ? bad_files::put_fifo(dir + "/pipe.pcr") : bad_files::put_device(dir + "/pipe.pcr"));
     const std::string box = std::string("The required input file pipe.pcr is ") +
                             (fifo ? "a FIFO (named pipe)" : "a character device") + ", not a file";
-    std::filesystem::remove(dir + "/.pendrask_set");
-    const auto before = bad_files::entries(dir);
-    {
-      kit::model::script s;
-      s.answer(1, box).then([] { EXPECT_TRUE(job_code.blank()); }).command(40005);
-      EXPECT_EQ(run(s, {"pipe.pcr"}), 0);
-      EXPECT_TRUE(s.done());
-    }
-    {
-      kit::model::script s;
-      s.command(40007)
-          .pick_file(dir + "/pipe.pcr")
-          .answer(1, "pipe.pcr is")
-          .then([] { EXPECT_EQ(std::string(job_code.trimmed()), "shown"); })
-          .command(40005);
-      EXPECT_EQ(run(s, {"shown.pcr"}), 0);
-      EXPECT_TRUE(s.done());
-    }
-    auto after = bad_files::entries(dir);
-    after.erase(".pendrask_set");
-    EXPECT_EQ(after, before) << "no file written";
+    const auto before = entries();
+    kit::model::script s;
+    s.answer(1, box).then([] { EXPECT_TRUE(job_code.blank()); }).command(40005);
+    EXPECT_EQ(run(s, {"pipe.pcr"}), 0);
+    EXPECT_TRUE(s.done());
+    opened_over_the_job_shown("pipe.pcr", "pipe.pcr is");
+    EXPECT_EQ(entries(), before) << "no file written";
   }
   std::filesystem::remove(dir + "/pipe.pcr");
 }
