@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/paths.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
 #include "text/io_messages.h"
@@ -191,6 +192,10 @@ bool main_window(kelvaro_job& j) {
 void load_information(kelvaro_job& j) {
   if (j.path_code.blank()) return;
   const std::string path = j.path_code.str();
+  if (const std::string what = describe_non_regular_file(path + ".zkf"); !what.empty()) {
+    error_message("Operation Cancelled: " + path + ".zkf is " + what + ", not a file");
+    return;
+  }
   if (!kit::os::file_exists(path + ".zkf")) {
     error_message("Operation Cancelled: File does not exist");
     return;

@@ -17,6 +17,7 @@
 #include "kit/os/os.h"
 #include "text/io_messages.h"
 #include "text/string_utilities.h"
+#include "base/paths.h"
 #include "base/units.h"
 
 namespace pendrask {
@@ -64,6 +65,7 @@ std::string not_a_control_text(const std::string& path) {
   if (f == nullptr) return {};  // the opening says why
   std::string why;
   std::size_t line = 1, length = 0;
+  bool after_cr = false;  // the byte before was a CR: an LF after it ends no other line
   char buffer[1 << 16];
   for (std::size_t n; why.empty() && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -72,10 +74,15 @@ std::string not_a_control_text(const std::string& path) {
         why = "Error in the file " + path + ", line " + std::to_string(line) + ": a NUL byte (not a text file)";
         break;
       }
-      if (c == '\n') {
-        ++line;
+      // Lines end in LF, CR LF or a lone CR, as the reader takes them.
+      if (c == '\n' || c == '\r') {
+        if (!(c == '\n' && after_cr)) ++line;
+        after_cr = c == '\r';
         length = 0;
-      } else if (++length > longest_line) {
+        continue;
+      }
+      after_cr = false;
+      if (++length > longest_line) {
         why = "Line " + std::to_string(line) + " of the file " + path + " is longer than " +
               std::to_string(longest_line) + " characters, the most a control file holds";
         break;
@@ -150,10 +157,11 @@ void read_pcrfile() {
   const std::string code(job_code.trimmed());
   if (code.empty()) return;
   if (!kit::os::file_exists(code + ".pcr")) {
-    std::error_code ec;
-    error_message(std::filesystem::is_directory(code + ".pcr", ec)
-                      ? "The required input file " + code + ".pcr is a folder"
-                      : "The required input file wasn't found: " + code + ".pcr");
+    // Told without opening it: a FIFO would hold the open up.
+    const std::string what = describe_non_regular_file(code + ".pcr");
+    error_message(what == "a folder"  ? "The required input file " + code + ".pcr is a folder"
+                  : !what.empty()     ? "The required input file " + code + ".pcr is " + what + ", not a file"
+                                      : "The required input file wasn't found: " + code + ".pcr");
     job_code = "";
     return;
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -333,6 +334,31 @@ void read_job_title() {
       return;
     }
     if (read != list_status::ok) weights.assign(static_cast<std::size_t>(n), 1.0f);
+    // The weights are normalised by their sum over the refined patterns: a
+    // negative weight would turn into one above 1 and another below 0, a sum
+    // of 0 leaves nothing to normalise by.
+    double refined_sum = 0;
+    bool refined = false;
+    for (int p = 1; p <= n; ++p) {
+      const float wp = weights[static_cast<std::size_t>(p - 1)];
+      if (wp < 0.0f) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", static_cast<double>(wp));
+        pcr_fail({" The weight of pattern " + std::to_string(p) + " on the W_PAT line is " + value +
+                      ": the weights must be 0 or above",
+                  at_line(pcr_current_line())});
+        return;
+      }
+      if (flags[static_cast<std::size_t>(p - 1)] != 0) {
+        refined = true;
+        refined_sum += wp;
+      }
+    }
+    if (refined && !(refined_sum > 0)) {
+      pcr_fail({" The weights of the refined patterns on the W_PAT line sum to 0: nothing to normalise them by",
+                at_line(pcr_current_line())});
+      return;
+    }
     for (int p = 1; p <= n; ++p) job.pattern(p).W_PAT = weights[static_cast<std::size_t>(p - 1)];
   } else {
     job.single_pattern_form = 1;

@@ -1,6 +1,7 @@
 // dunsolo_map: obtaining the map of the job's file and loading it.
 #include <fstream>
 
+#include "base/paths.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
 #include "map_workbench/dunsolo_initialize.h"
@@ -20,6 +21,13 @@ namespace {
 void load_and_update_menu() {
   job_state& j = job;
   const std::string path = job_path(j.bin_name);
+  if (const std::string what = describe_non_regular_file(path); !what.empty()) {
+    error_message(path + " is " + what + ", not a file");
+    j.job_error = 1;
+    maps.map_loaded = false;
+    gui::command_enable(cmd::plot, false);
+    return;
+  }
   if (!kit::os::file_exists(path)) {
     error_message("Error opening the binary file");
     j.job_error = 1;

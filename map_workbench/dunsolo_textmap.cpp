@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/paths.h"
 #include "kit/os/os.h"
 #include "map_calc/dnslrecords.h"
 #include "map_workbench/dunsolo_operations.h"
@@ -219,11 +220,11 @@ template <class Parse>
 bool read_text_file(text_map& t, Parse parse) {
   job_state& j = job;
   const std::string path = job_path(j.asc_name);
-  std::error_code ec;
   std::ifstream in;
-  if (!std::filesystem::is_directory(path, ec)) in.open(path);
+  const std::string what = describe_non_regular_file(path);
+  if (what.empty()) in.open(path);  // a FIFO would hold the open up
   if (!in.is_open()) {
-    error_message("Opening the Ascii File " + path);
+    error_message(what.empty() ? "Opening the Ascii File " + path : path + " is " + what + ", not a file");
     j.job_error = 1;
     return false;
   }

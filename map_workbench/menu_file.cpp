@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/paths.h"
 #include "kit/draw/hardcopy.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
@@ -64,8 +65,10 @@ void file_validation() {
     j.inp_name = name;
     j.code_name = name.substr(0, name.find('.'));
   }
-  if (!kit::os::file_exists(job_path(j.inp_name))) {
-    error_message("Not Found the Input Control File: " + job_path(j.inp_name));
+  const std::string what = describe_non_regular_file(job_path(j.inp_name));
+  if (!what.empty() || !kit::os::file_exists(job_path(j.inp_name))) {
+    error_message(what.empty() ? "Not Found the Input Control File: " + job_path(j.inp_name)
+                               : job_path(j.inp_name) + " is " + what + ", not a file");
     j.inp_name.clear();
     j.code_name.clear();
     j.work_dir = kit::os::cwd();
@@ -135,9 +138,9 @@ void menu_f_open() {
   static const char* open_errors[4] = {"Error opening the input file", "Error opening the binary file",
                                        "Error opening the ASC file", "Error opening the MAP file"};
   const std::string& name = j.file_kind == 0 ? j.inp_name : j.file_kind == 1 ? j.bin_name : j.asc_name;
-  std::error_code ec;
   std::ifstream in;
-  if (!std::filesystem::is_directory(job_path(name), ec)) in.open(job_path(name), std::ios::binary);
+  // Only a file is opened: a FIFO would hold the open up.
+  if (describe_non_regular_file(job_path(name)).empty()) in.open(job_path(name), std::ios::binary);
   if (!in.is_open()) {
     error_message(std::string(open_errors[j.file_kind]) + ": " + job_path(name));
     j.job_error = 1;

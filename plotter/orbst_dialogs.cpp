@@ -167,7 +167,9 @@ void run_quorvel(int& status) {
     status = 0;
     return;
   }
-  error_message(message.rfind("ERROR 00", 0) == 0 ? "PRF File not found" : "Unknown PRF Format");
+  error_message(message.rfind("ERROR 00", 0) == 0                  ? "PRF File not found"
+                : message.find(", not a file") != std::string::npos ? message
+                                                                    : "Unknown PRF Format");
   status = 1;
 }
 

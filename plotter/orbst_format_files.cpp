@@ -646,6 +646,10 @@ void read_format_prf(std::string_view file_name, typebas& bas, typeadd& add, int
   flush_typebas(bas);
   flush_typeadd(add);
   const std::string name(trim_both(file_name));
+  if (const std::string what = describe_non_regular_file(name); !what.empty()) {
+    message = "ERROR: " + name + " is " + what + ", not a file";
+    return;
+  }
   if (!file_exists(name)) {
     message = "ERROR 00: File not found";
     return;
@@ -682,6 +686,10 @@ void read_format_prf(std::string_view file_name, typebas& bas, typeadd& add, int
 void read_format_rawdata_8r5(std::string_view file_name, int& counters, int& count, int& error, std::string& message) {
   error = 1;
   const std::string name(trim_both(file_name));
+  if (const std::string what = describe_non_regular_file(name); !what.empty()) {
+    message = "ERROR: " + name + " is " + what + ", not a file";
+    return;
+  }
   if (!file_exists(name)) {
     message = "ERROR 00: File not found";
     return;

@@ -608,6 +608,10 @@ void open_buf_file(std::string_view file_name) {
     if (!chosen) return;
     name = std::string(trim_both(*chosen));
   }
+  if (const std::string what = describe_non_regular_file(name); !what.empty()) {
+    error_message(name + " is " + what + ", not a file");
+    return;
+  }
   if (!file_exists(name)) {
     const int a = gui::message_box({gui::box_buttons::ok_cancel, gui::box_icon::exclamation, 1, "File not exist...",
                                     "File not exist"});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
 #include "base/fortran_read.h"
 #include "kit/os/os.h"
 #include "sg_check/spagorn_files.h"
@@ -124,6 +125,11 @@ void read_inputfile() {
   const std::string name = trimmed(par.control_file);
   std::vector<std::string> lines;
   std::error_code ec;
+  if (const std::string what = describe_non_regular_file(name); !what.empty()) {
+    error_message("Error opening the file: " + name + " is " + what + ", not a file");
+    par.error_flag = 1;
+    return;
+  }
   if (!kit::os::file_exists(name) || std::filesystem::is_directory(name, ec) || !spagorn::load_text_lines(name, lines)) {
     error_message("Error opening the file: " + name);
     par.error_flag = 1;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
 #include "base/fortran_format.h"
 #include "kit/os/os.h"
 #include "numerics/math_gen.h"
@@ -67,6 +68,10 @@ void spagorn_procedure() {
   std::string name = trim(par.hkl_file);
   if (!par.cif_selected && name.find('.') == std::string::npos) name += ".hkl";
   std::vector<std::string> lines;
+  if (const std::string what = describe_non_regular_file(name); !what.empty()) {
+    error_message("The reflection file " + name + " is " + what + ", not a file");
+    return;
+  }
   if (!kit::os::file_exists(name) || !load_text_lines(name, lines)) {
     error_message("Sorry, not found the reflection file " + name);
     return;

@@ -127,8 +127,21 @@ std::string header_text() {
 
 }  // namespace
 
+namespace {
+int fault_line = 0;  // the line of the input's fault, 0 when it has none
+}  // namespace
+
+int input_fault_line() { return fault_line; }
+
 bool read_inputfile(const std::string& input_file, std::string& header) {
   search_input& in = input;
+  fault_line = 0;
+  // A folder, a FIFO or a device is told for what it is, never opened (a
+  // FIFO would hold the open up).
+  if (const std::string what = describe_non_regular_file(normal_path(input_file)); !what.empty()) {
+    console(" => " + std::string(trim_right(input_file)) + " is " + what + ", not a file\n");
+    return false;
+  }
   int nlines = 0;
   number_lines(input_file, nlines);
   if (nlines == 0) {
@@ -143,9 +156,12 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
 
   in = search_input{};
   bool have_cell = false, have_list = false;
+  // The lines of the records whose values are checked once all are read.
+  int cell_line = 0, tolerance_line = 0, list_line = 0, range_line = 0, div_line = 0;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string line(trim_both(u_case(lines[n].view())));
     const std::string at_line = " (line " + std::to_string(n + 1) + ")";
+    fault_line = static_cast<int>(n + 1);  // the line a refusal in this loop names
     const std::size_t blank = line.find(' ');
     const std::string key = line.substr(0, blank);
     const std::string value = blank == std::string::npos ? std::string() : line.substr(blank + 1);
@@ -163,6 +179,7 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
         return false;
       }
       have_cell = true;
+      cell_line = static_cast<int>(n + 1);
     } else if (key == "CWTOL" || key == "TOFTOL") {
       const bool cw = key == "CWTOL";
       // The first number alone gives the default tolerance; a number that
@@ -178,6 +195,7 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
       in.tolerance = given == 2 ? v[1] : cw ? 0.3f : 20.0f;
       in.cw = cw;
       in.tof = !cw;
+      tolerance_line = static_cast<int>(n + 1);
     } else if (key == "NSOL") {
       // NSOL alone keeps 10 solutions; a count that does not read is an error.
       if (number_fields(value) == 0) {
@@ -208,11 +226,13 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
         console(" => Error reading the k-vectors range values" + at_line + "\n");
         return false;
       }
+      range_line = static_cast<int>(n + 1);
     } else if (key == "K_DIV") {
       if (!ints(value, in.k_div.data(), 3)) {
         console(" => Error reading number of divisions of k-vector ranges" + at_line + "\n");
         return false;
       }
+      div_line = static_cast<int>(n + 1);
     } else if (key == "2THETA_LIST" || key == "D*_LIST" || key == "D_LIST" || key == "TOF_LIST") {
       const list_kind kind = key == "2THETA_LIST" ? list_kind::two_theta
                              : key == "D*_LIST"   ? list_kind::dstar
@@ -238,16 +258,20 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
         std::string first(trim_both(l));
         first = first.substr(0, first.find_first_of(" ,"));
         if (!reals(first, &pos, 1)) {
-          console(" => Error reading the position in line " + std::to_string(n + 2 + static_cast<std::size_t>(i)) +
-                  " of the input file\n");
+          fault_line = static_cast<int>(n + 2 + static_cast<std::size_t>(i));
+          console(" => Error reading the position in line " + std::to_string(fault_line) + " of the input file\n");
           return false;
         }
         convert(kind, pos, i);
       }
       in.n_obs = count;
       have_list = true;
+      list_line = static_cast<int>(n + 1);
     }
   }
+  fault_line = 0;
+  // A value refused below names the line of its record.
+  const auto at = [](int line) { return line > 0 ? " (line " + std::to_string(line) + ")" : std::string(); };
   if (!have_cell) {
     console(" => No unit cell parameters have been provided!\n");
     return false;
@@ -260,38 +284,47 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
   for (int a = 0; a < 6; ++a) {
     const float v = in.cell[static_cast<std::size_t>(a)];
     if (!(a < 3 ? v > 0 && v < 1.0e6f : v > 0 && v < 180)) {
-      console(" => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n");
+      fault_line = cell_line;
+      console(" => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees" +
+              at(cell_line) + "\n");
       return false;
     }
   }
   if (in.cw && !(in.wavelength > 0 && std::isfinite(in.wavelength))) {
-    console(" => The wavelength (CWTOL) must be positive\n");
+    fault_line = tolerance_line;
+    console(" => The wavelength (CWTOL) must be positive" + at(tolerance_line) + "\n");
     return false;
   }
   if (in.tof && !(in.dtt1 > 0 && std::isfinite(in.dtt1))) {
-    console(" => The constant DTT1 (TOFTOL) must be positive\n");
+    fault_line = tolerance_line;
+    console(" => The constant DTT1 (TOFTOL) must be positive" + at(tolerance_line) + "\n");
     return false;
   }
   if (!(in.tolerance >= 0 && std::isfinite(in.tolerance))) {
-    console(" => The tolerance must be a positive number\n");
+    fault_line = tolerance_line;
+    console(" => The tolerance must be a positive number" + at(tolerance_line) + "\n");
     return false;
   }
   for (int i = 0; i < in.n_obs; ++i) {
     const auto u = static_cast<std::size_t>(i);
     if (!(in.dstar_obs[u] > 0 && std::isfinite(in.dstar_obs[u]) && std::isfinite(in.err[u]))) {
+      fault_line = list_line > 0 ? list_line + i + 1 : 0;
       console(" => Observation " + std::to_string(i + 1) +
-              " of the list gives no d-spacing: check its position and the wavelength\n");
+              " of the list gives no d-spacing: check its position and the wavelength" + at(fault_line) + "\n");
       return false;
     }
   }
   for (float k : in.k_range)
     if (!std::isfinite(k)) {
-      console(" => Error reading the k-vectors range values\n");
+      fault_line = range_line;
+      console(" => Error reading the k-vectors range values" + at(range_line) + "\n");
       return false;
     }
   for (int a = 0; a < 3; ++a)
     if (in.k_range[2 * a + 1] - in.k_range[2 * a] >= 1.0e-6f && in.k_div[a] <= 0 && !in.k_commensurate) {
-      console(" => The number of divisions of a k-vector range wider than 1.0E-6 must be positive\n");
+      fault_line = div_line > 0 ? div_line : range_line;
+      console(" => The number of divisions of a k-vector range wider than 1.0E-6 must be positive" + at(fault_line) +
+              "\n");
       return false;
     }
   float sum = 0;

@@ -62,7 +62,9 @@ int main(int argc, char** argv) {
   // The listing is opened only once the input has been read, so that a run
   // with a faulty input leaves the results of an earlier run in place.
   if (!zandrel_var::read_inputfile(input_file, header)) {
-    console(" => Some error has been found in the file " + input_file + "\n");
+    const int line = zandrel_var::input_fault_line();
+    console(" => Some error has been found in the file " + input_file +
+            (line > 0 ? ", line " + std::to_string(line) : std::string()) + "\n");
     return finish(1);
   }
   const int lun = unit_find_free(10);

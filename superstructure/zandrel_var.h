@@ -98,6 +98,9 @@ extern const std::array<std::array<float, 3>, 84> special_k_table;
 // text the listing starts with). On failure returns false, after writing its
 // message to the console; `input` is then incomplete.
 bool read_inputfile(const std::string& input_file, std::string& header);
+// The line of the fault that made read_inputfile refuse its input, 0 when
+// the fault is of no one line (no cell given, the file missing).
+int input_fault_line();
 
 // Runs the search on `input`, writing to the console (unit 6) and to the
 // listing unit. Returns false (with a message on both) when a limit is

@@ -462,6 +462,10 @@ std::string read_zvt_file(std::string_view file_name, quaternion* q) {
   };
   std::error_code ec;
   if (std::filesystem::is_directory(name, ec)) return refuse(" The scene file " + name + " is a folder");
+  // A FIFO or a device is told for what it is, never opened (a FIFO would
+  // hold the open up).
+  if (const std::string what = describe_non_regular_file(name); !what.empty())
+    return refuse(" The scene file " + name + " is " + what + ", not a file");
   // Lines end at LF, CR LF or a lone CR, as in every reader of the suite.
   auto text = read_text_lines(name);
   if (!text) return refuse(" Error opening the file " + name);

@@ -703,7 +703,7 @@ TEST_F(kelvarox, every_kind_of_bad_job_file_is_refused_with_its_box) {
       {bf::kind::utf16, "The file bad.zkf is UTF-16 text, which this reader does not read"},
       {bf::kind::nul, "The file bad.zkf is not a text file (line 5)"},
       {bf::kind::missing, "Operation Cancelled: File does not exist"},
-      {bf::kind::folder, "Operation Cancelled: File does not exist"},
+      {bf::kind::folder, "Operation Cancelled: bad.zkf is a folder, not a file"},
       {bf::kind::cut, "Error in the file bad.zkf: Error reading Coordinates of atom:O (line 11)"},
       {bf::kind::nan, "Error in the file bad.zkf: Error reading Coordinates of atom:O (line 11)"},
       {bf::kind::huge, "Error in the file bad.zkf: Error reading parameters of atom:Sr (line 4)"},
@@ -735,6 +735,24 @@ TEST_F(kelvarox, every_kind_of_bad_job_file_is_refused_with_its_box) {
     if (r.kind != bf::kind::missing && r.kind != bf::kind::folder) EXPECT_EQ(code, "") << "nor keeps the file's name";
     EXPECT_EQ(bf::entries(dir), before) << "no file written";
   }
+  // A FIFO (nothing writes into it) and an endless device: said for what they
+  // are, never opened.
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "device");
+    ASSERT_TRUE(fifo ? bf::put_fifo(dir / "bad.zkf") : bf::put_device(dir / "bad.zkf"));
+    const auto before = bf::entries(dir);
+    const std::string box = std::string("Operation Cancelled: bad.zkf is ") +
+                            (fifo ? "a FIFO (named pipe)" : "a character device") + ", not a file";
+    script t;
+    kp::job = kp::kelvaro_job{};
+    t.answer(1, box).close(0);
+    EXPECT_EQ(kp::kelvarox_program({"bad.zkf"}), 0);
+    EXPECT_TRUE(t.done());
+    ASSERT_EQ(t.boxes().size(), 1u);
+    EXPECT_EQ(t.boxes()[0].request.text, box);
+    EXPECT_EQ(bf::entries(dir), before) << "no file written";
+  }
+  std::filesystem::remove(dir / "bad.zkf");
 }
 
 }  // namespace

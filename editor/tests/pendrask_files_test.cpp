@@ -629,7 +629,8 @@ TEST_F(files, every_kind_of_bad_control_file_is_refused_with_its_box) {
     std::string box;  // "" where the file reads
   } rows[] = {
       {bf::kind::empty, in + " Error reading the *.PCR at the first line"},
-      {bf::kind::binary, "Error in the file bad.pcr, line 3: a NUL byte (not a text file)"},
+      // Its CR bytes end lines, as LF bytes do.
+      {bf::kind::binary, "Error in the file bad.pcr, line 4: a NUL byte (not a text file)"},
       {bf::kind::long_line, "Line 1 of the file bad.pcr is longer than 4096 characters, the most a control file holds"},
       {bf::kind::utf16, "Error in the file bad.pcr, line 1: a NUL byte (not a text file)"},
       {bf::kind::nul, "Error in the file bad.pcr, line 1: a NUL byte (not a text file)"},
@@ -717,6 +718,146 @@ TEST_F(files, every_kind_of_bad_control_file_is_refused_with_its_box) {
   EXPECT_EQ(run(s, {"bad.pcr"}), 0);
   EXPECT_TRUE(s.done());
   std::filesystem::remove(dir + "/bad.pcr");
+}
+
+}  // namespace
+
+// ---- Line ends and the weights of the patterns ----
+
+namespace {
+
+class example_job : public files {
+ protected:
+  std::string good;
+  void SetUp() override {
+    files::SetUp();
+    const std::string ex = std::string(SUITE_SOURCE_DIR) + "/examples/pendrask/";
+    for (const char* f : {"rutile_neutron.dat", "rutile_xray.dat"}) write_text(dir + "/" + f, file_text(ex + f));
+    good = file_text(ex + "rutile.pcr");
+    ASSERT_NE(good.find("W_PAT   0.500 0.500\n"), std::string::npos);
+  }
+  static std::string line_ends(const std::string& text, const std::string& end) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? end : std::string(1, c);
+    return out;
+  }
+  // The file chosen with Open over the job shown.pcr: its box (holding
+  // box_part), and the job shown stays as it was.
+  void opened_over_the_job_shown(const std::string& file, const std::string& box_part) {
+    kit::model::script s;
+    s.command(40007)
+        .pick_file(dir + "/" + file)
+        .answer(1, box_part)
+        .then([] {
+          EXPECT_EQ(std::string(job_code.trimmed()), "shown");
+          EXPECT_FLOAT_EQ(job.pattern(2).W_PAT, 0.5f);
+        })
+        .command(40005);
+    EXPECT_EQ(run(s, {"shown.pcr"}), 0);
+    EXPECT_TRUE(s.done());
+  }
+  // The folder's entries but the settings, written at every exit.
+  std::set<std::string> entries() const {
+    auto e = bad_files::entries(dir);
+    e.erase(".pendrask_set");
+    return e;
+  }
+};
+
+TEST_F(example_job, a_control_file_reads_alike_with_lf_cr_lf_or_lone_cr_line_ends) {
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(end == "\r" ? "CR" : end == "\n" ? "LF" : "CR LF");
+    write_text(dir + "/job.pcr", line_ends(good, end));
+    kit::model::script s;
+    s.then([] {
+       EXPECT_EQ(std::string(job_code.trimmed()), "job");
+       EXPECT_EQ(job.NPATT, 2);
+       EXPECT_FLOAT_EQ(job.pattern(1).W_PAT, 0.5f);
+       EXPECT_FLOAT_EQ(job.pattern(2).W_PAT, 0.5f);
+       EXPECT_EQ(std::string(job.title.trimmed()), "Rutile TiO2: X-ray and neutron patterns");
+     })
+        .command(40005);
+    EXPECT_EQ(run(s, {"job.pcr"}), 0);
+    EXPECT_TRUE(s.done());
+    EXPECT_TRUE(s.boxes().empty()) << s.boxes()[0].request.text;
+  }
+  // A lone-CR file still has lines: one of them too long is named by its number.
+  write_text(dir + "/job.pcr", line_ends(bad_files::with(good, "W_PAT   0.500 0.500\n", "W_PAT   0.500 0.500\n!" +
+                                                                std::string(5000, 'c') + "\n"),
+                                         "\r"));
+  kit::model::script s;
+  s.answer(1, "Line 4 of the file job.pcr is longer than 4096 characters").command(40005);
+  EXPECT_EQ(run(s, {"job.pcr"}), 0);
+  EXPECT_TRUE(s.done());
+}
+
+TEST_F(example_job, weights_below_zero_or_summing_to_zero_are_refused_at_their_line) {
+  const std::string in = "Error in the file job.pcr:\r ";
+  const std::string at3 = "\r => Please check your input file at line:    3 !";
+  const struct {
+    std::string w_pat, flags;
+    std::string box;  // "" where the file reads
+    float w1, w2;
+  } rows[] = {
+      {"W_PAT   0.600 -0.400", "1 1", in + "The weight of pattern 2 on the W_PAT line is -0.4: the weights must be 0 or above" + at3},
+      {"W_PAT  -0.500 1.500", "1 1", in + "The weight of pattern 1 on the W_PAT line is -0.5: the weights must be 0 or above" + at3},
+      {"W_PAT   0.500 -0.500", "1 1", in + "The weight of pattern 2 on the W_PAT line is -0.5: the weights must be 0 or above" + at3},
+      {"W_PAT   0.000 0.000", "1 1", in + "The weights of the refined patterns on the W_PAT line sum to 0: nothing to normalise them by" + at3},
+      // Only the refined patterns count in the sum.
+      {"W_PAT   0.000 0.700", "1 0", in + "The weights of the refined patterns on the W_PAT line sum to 0: nothing to normalise them by" + at3},
+      {"W_PAT   0.300 0.000", "1 0", "", 1.0f, 0.0f},
+      {"W_PAT   0.000 0.400", "1 1", "", 0.0f, 1.0f},
+      {"W_PAT   0.600 0.200", "1 1", "", 0.75f, 0.25f},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.w_pat + " flags " + r.flags);
+    std::string text = bad_files::with(good, "W_PAT   0.500 0.500", r.w_pat);
+    text = bad_files::with(text, "NPATT      2       1 1", "NPATT      2       " + r.flags);
+    write_text(dir + "/job.pcr", text);
+    write_text(dir + "/shown.pcr", good);
+    const auto before = entries();
+    {
+      kit::model::script s;
+      if (!r.box.empty()) s.answer(1, r.box);
+      s.then([&] {
+         EXPECT_EQ(job_code.blank(), !r.box.empty());
+         if (r.box.empty()) {
+           EXPECT_FLOAT_EQ(job.pattern(1).W_PAT, r.w1);
+           EXPECT_FLOAT_EQ(job.pattern(2).W_PAT, r.w2);
+         }
+       })
+          .command(40005);
+      EXPECT_EQ(run(s, {"job.pcr"}), 0);
+      EXPECT_TRUE(s.done());
+      ASSERT_EQ(s.boxes().size(), r.box.empty() ? 0u : 1u);
+      if (!r.box.empty()) {
+        EXPECT_EQ(s.boxes()[0].request.text, r.box);
+      }
+    }
+    // Opened over a job shown, the refused file leaves that job as it was.
+    if (!r.box.empty()) opened_over_the_job_shown("job.pcr", "W_PAT");
+    EXPECT_EQ(entries(), before) << "no file written";
+  }
+}
+
+// A FIFO (nothing writes into it) and an endless device named as the job:
+// said for what they are, never opened; the job shown stays.
+TEST_F(example_job, a_fifo_or_a_device_is_said_for_what_it_is_and_never_opened) {
+  write_text(dir + "/shown.pcr", good);
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "device");
+    ASSERT_TRUE(fifo ? bad_files::put_fifo(dir + "/pipe.pcr") : bad_files::put_device(dir + "/pipe.pcr"));
+    const std::string box = std::string("The required input file pipe.pcr is ") +
+                            (fifo ? "a FIFO (named pipe)" : "a character device") + ", not a file";
+    const auto before = entries();
+    kit::model::script s;
+    s.answer(1, box).then([] { EXPECT_TRUE(job_code.blank()); }).command(40005);
+    EXPECT_EQ(run(s, {"pipe.pcr"}), 0);
+    EXPECT_TRUE(s.done());
+    opened_over_the_job_shown("pipe.pcr", "pipe.pcr is");
+    EXPECT_EQ(entries(), before) << "no file written";
+  }
+  std::filesystem::remove(dir + "/pipe.pcr");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // that no file was written, and whose kinds of value (NaN, beyond single
 // precision, a negative step) the walk of the pattern readers takes too.
 #pragma once
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -199,6 +200,22 @@ inline std::string value_of_kind(kind k, const std::string& good) {
   std::string t = k == kind::nan ? "nan" : k == kind::huge ? "4E44" : "-" + good.substr(lead);
   if (t.size() < good.size()) t.insert(0, good.size() - t.size(), ' ');
   return t;
+}
+
+// ---- Paths where a file is asked for and none stands ----
+// A FIFO (nothing writes into it: a program that opens it waits for ever)
+// and an endless device (a link to /dev/zero: a program that reads it whole
+// never ends). Programs tell them for what they are, without their opening.
+inline bool put_fifo(const fs::path& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  return ::mkfifo(path.c_str(), 0600) == 0;
+}
+inline bool put_device(const fs::path& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  fs::create_symlink("/dev/zero", path, ec);
+  return !ec;
 }
 
 }  // namespace bad_files

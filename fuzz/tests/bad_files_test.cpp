@@ -576,19 +576,19 @@ TEST(Regressions, ZandrelInputWithoutAUsableCell) {
     std::string lines, message;
   } cases[] = {
       {"CELL -5 0 nan 90 90 90\nCWTOL 2.4 0.15\n",
-       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
-      {"CELL 5 5 5 90 90 90\nCWTOL 0 0.15\n", " => The wavelength (CWTOL) must be positive\n"},
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees (line 2)\n"},
+      {"CELL 5 5 5 90 90 90\nCWTOL 0 0.15\n", " => The wavelength (CWTOL) must be positive (line 3)\n"},
       {"CELL 5 5 5 90 190 90\nCWTOL 2.4 0.15\n",
-       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees (line 2)\n"},
       {"CELL 5 5 5 190 90 90\nCWTOL 2.4 0.15\n",
-       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees (line 2)\n"},
       {"CELL 5 -5 5 90 90 90\nCWTOL 2.4 0.15\n",
-       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees (line 2)\n"},
       {"CELL 5 5 2e6 90 90 90\nCWTOL 2.4 0.15\n",
-       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees (line 2)\n"},
       {"CELL 5 5 5 90 90 0\nCWTOL 2.4 0.15\n",
-       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees\n"},
-      {"CELL 5 5 5 90 90 90\nTOFTOL 0 10\n", " => The constant DTT1 (TOFTOL) must be positive\n"},
+       " => Invalid unit cell parameters: lengths must be positive, angles between 0 and 180 degrees (line 2)\n"},
+      {"CELL 5 5 5 90 90 90\nTOFTOL 0 10\n", " => The constant DTT1 (TOFTOL) must be positive (line 3)\n"},
   };
   for (const auto& c : cases) {
     std::string console, header;
@@ -597,6 +597,8 @@ TEST(Regressions, ZandrelInputWithoutAUsableCell) {
     unit_capture_stdout(nullptr);
     EXPECT_FALSE(ok) << c.lines;
     EXPECT_EQ(console, c.message) << c.lines;
+    // The program's closing line names it too.
+    EXPECT_EQ(zandrel_var::input_fault_line(), c.message.find("(line 2)") != std::string::npos ? 2 : 3) << c.lines;
   }
 }
 
@@ -1047,7 +1049,7 @@ TEST(BadValues, CsvPointsFewerThanAnnouncedAreSaid) {
       {"10.00,5\n\n", 1, fewer + "1"},
       {"10.00,5\n10.02,6\n\n[Comments]\n", 2, fewer + "2"},
       {"10.00,5\n\n10.02,6\n\n\n10.04,7\n", 3, ""},
-      {"10.00,5\n10.02,6\n10.04,7\n10.06,8\n", 3, ""},
+      {"10.00,5\n10.02,6\n10.04,7\n10.06,8\n", 3, " Warning: the CSV-DATA file announces 3 points (No. of points) and holds 4: the first 3 are read"},
       {"10.00,5\n\n[Comments]\n", 1, fewer + "1"},
       {"10.00,5\nxx\n", 0, " Error reading a profile CSV-DATA file: bad point at line 6"},
       // A damaged point after the points that follow a blank line is a damaged point.
@@ -1197,3 +1199,237 @@ TEST(BadValues, VexmiraStepsOfZeroOrBelowAndRangesOutsideTheirGeometry) {
     if (refused) EXPECT_EQ(s.boxes()[0].request.text, r.box) << r.text;
   }
 }
+
+// ==== COUNTS THAT DISAGREE WITH THE FILE, AND A FILE OF ANOTHER LAYOUT ====
+
+namespace {
+
+TEST(CountsAndLayouts, UxdStepCountAgainstTheCountsHeldIsSaidWithBothNumbers) {
+  const std::string head = "_2THETA=10\n_STEPSIZE=0.02\n_STEPCOUNT={n}\n_COUNTS\n";
+  const struct {
+    const char* announced;
+    std::string counts;
+    int npts;
+    std::string warning;
+  } rows[] = {
+      {"5", " 1 2 3\n", 3, " Warning: the UXD file announces 5 points (_STEPCOUNT) and holds 3"},
+      {"2", " 1 2 3\n", 2, " Warning: the UXD file announces 2 points (_STEPCOUNT) and holds 3: the first 2 are read"},
+      {"2", " 1\n 2\n 3\n 4\n", 2, " Warning: the UXD file announces 2 points (_STEPCOUNT) and holds 4: the first 2 are read"},
+      {"3", " 1 2 3\n", 3, ""},
+      {"3", " 1 2 3\n; the next range\n_2THETA=20\n_COUNTS\n 7 8\n", 3, ""},
+  };
+  for (const auto& r : rows) {
+    diffraction_pattern p;
+    read_pattern_one(write_file("count.uxd", replaced(head, "{n}", r.announced) + r.counts), p, "SOCABIM");
+    EXPECT_FALSE(diffpatt_error) << r.counts;
+    EXPECT_EQ(p.npts, r.npts) << r.counts;
+    EXPECT_EQ(diffpatt_message.trimmed(), r.warning) << r.counts;
+    if (p.npts > 1) EXPECT_FLOAT_EQ(p.y[1], 2.0f);
+  }
+}
+
+TEST(CountsAndLayouts, CsvOfMorePointsThanAnnouncedIsSaidWithBothNumbers) {
+  const std::string head = "[Measurement conditions]\nNo. of points,2\n[Scan points]\nAngle,Intensity\n";
+  const struct {
+    std::string points;
+    int npts;
+    std::string warning;
+  } rows[] = {
+      {"10.00,5\n10.02,6\n10.04,7\n", 2,
+       " Warning: the CSV-DATA file announces 2 points (No. of points) and holds 3: the first 2 are read"},
+      {"10.00,5\n10.02,6\n\n10.04,7\n10.06,8\n", 2,
+       " Warning: the CSV-DATA file announces 2 points (No. of points) and holds 4: the first 2 are read"},
+      {"10.00,5\n10.02,6\n\n[Comments]\n10.04,7\n", 2, ""},
+      {"10.00,5\n10.02,6\n", 2, ""},
+  };
+  for (const auto& r : rows) {
+    diffraction_pattern p;
+    read_pattern_one(write_file("more.csv", head + r.points), p, "PANALYTICAL");
+    EXPECT_FALSE(diffpatt_error) << r.points;
+    EXPECT_EQ(p.npts, r.npts) << r.points;
+    EXPECT_EQ(diffpatt_message.trimmed(), r.warning) << r.points;
+  }
+}
+
+std::string xrdml_scan(const std::string& start, const std::string& end, const std::string& counts,
+                       const std::string& sample = "quartz") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xrdMeasurements>\n<sample type=\"To be analyzed\">\n<id>s1</id>\n"
+         "<name>" + sample + "</name>\n</sample>\n<xrdMeasurement measurementType=\"Scan\">\n"
+         "<scan appendNumber=\"0\" mode=\"Continuous\" scanAxis=\"2Theta\">\n<dataPoints>\n"
+         "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>" + start + "</startPosition>\n"
+         "<endPosition>" + end + "</endPosition>\n</positions>\n<positions axis=\"Omega\" unit=\"deg\">\n"
+         "<commonPosition>4.0000</commonPosition>\n</positions>\n<intensities unit=\"counts\">" + counts +
+         "</intensities>\n</dataPoints>\n</scan>\n</xrdMeasurement>\n</xrdMeasurements>\n";
+}
+
+TEST(CountsAndLayouts, XrdmlScanThatDoesNotMoveTwoThetaIsRefused) {
+  const struct {
+    std::string text;
+    std::string error;  // "" for a file that reads
+  } rows[] = {
+      {xrdml_scan("20.0000", "20.0000", "5 7 9"),
+       " XRDML scan whose 2Theta <startPosition> equals its <endPosition> (lines 11 and 12): not a 2theta scan, in {path}"},
+      {xrdml_scan("20.0000", "20.0400", "5 7 9"), ""},
+      // A count that is no number is named at the counts' line, not at a sample name "nan".
+      {xrdml_scan("20.0000", "20.0400", "5 nan 9", "nan"),
+       " Not a number of single precision (NaN, infinite or beyond 3.4E38) at line 17 of {path}"},
+      {xrdml_scan("inf", "20.0400", "5 7 9", "inf"),
+       " Not a number of single precision (NaN, infinite or beyond 3.4E38) at line 11 of {path}"},
+  };
+  for (const auto& r : rows) {
+    const std::string path = write_file("scan.xrdml", r.text);
+    diffraction_pattern p;
+    read_pattern_one(path, p, "PANALYTICAL");
+    EXPECT_EQ(diffpatt_error, !r.error.empty()) << r.text;
+    EXPECT_EQ(p.npts, r.error.empty() ? 3 : 0);
+    if (!r.error.empty()) EXPECT_EQ(diffpatt_message.trimmed(), replaced(r.error, "{path}", path));
+  }
+}
+
+TEST(CountsAndLayouts, TheLineOfAValueNotFiniteIsItsPointsNotAWordOfAComment) {
+  const struct {
+    std::string text;
+    const char* mode;
+    int line;
+  } rows[] = {
+      {"XYDATA\nTITLE inf nan\nl3\nl4\nl5\nl6\n1.0 10 1\n1.2 4E44 1\n", "XYSIGMA", 8},
+      {"XYDATA\nTITLE t\n! sample: 1e39\nl4\nl5\nl6\n1.0 10 1\n1.2 12 1\n1.4 1e39 1\n", "XYSIGMA", 9},
+  };
+  for (const auto& r : rows) {
+    const std::string path = write_file("comment.dat", r.text);
+    diffraction_pattern p;
+    read_pattern_one(path, p, r.mode);
+    EXPECT_TRUE(diffpatt_error) << r.text;
+    EXPECT_EQ(diffpatt_message.trimmed(), " Not a number of single precision (NaN, infinite or beyond 3.4E38) at line " +
+                                              std::to_string(r.line) + " of " + path)
+        << r.text;
+  }
+}
+
+// Vexmira's X,Y reader on files of other layouts: refused at the line that
+// does not fit, nothing kept.
+TEST(CountsAndLayouts, VexmiraColumnsThatDoNotFitTheirLinesAreRefusedAtTheLine) {
+  std::string instrm0 = "10.0 0.02 80.0\n";  // a range line, then counts ten a line
+  for (int l = 0; l < 3; ++l) instrm0 += " 4500 4400 4300 4200 4100 4000 3900 3800 3700 3600\n";
+  const struct {
+    std::string text;
+    std::string box;  // "" for a file that reads
+    int points;
+  } rows[] = {
+      {instrm0, "! 10 values on this line where the first data line holds 3: not a file of 3 columns !\n Line 2 of the file", 0},
+      {"10.0 5\n10.1 6\n10.2 7 8 9 10 11 12 13 14 15\n", "! 10 values on this line where the first data line holds 2: not a file of 2 columns !\n Line 3 of the file", 0},
+      {"10.0 5\n10.1 6\n4500 7\n", "! The abscissa 4500 lies beyond 180 degrees in a 2theta file (its first is 10) !\n Line 3 of the file", 0},
+      {"10.0 5 1\n10.1 6 1\n181 7 1\n", "! The abscissa 181 lies beyond 180 degrees in a 2theta file (its first is 10) !\n Line 3 of the file", 0},
+      // An abscissa that is no number is refused at its line.
+      {"10.0 5\nnan 6\n10.2 7\n", std::string(vexmira::readers::not_single_message) + "\n Line 2 of the file", 0},
+      // Blank lines among the points and a time-of-flight file still read.
+      {"10.0 5\n\n10.1 6\n10.2 7\n\n", "", 3},
+      {"1000 5\n2000 6\n9000 7\n", "", 3},
+      {"10.0 5 1\n10.1 6 1\n", "", 2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    kit::model::script s;
+    empty_vexmira_store();
+    const bool refused = !r.box.empty();
+    if (refused) s.answer(1);
+    EXPECT_EQ(vexmira_read(write_file("bare.dat", r.text), 1), refused ? 0 : 1) << r.text;
+    EXPECT_TRUE(s.done()) << r.text;
+    ASSERT_EQ(s.boxes().size(), refused ? 1u : 0u) << r.text;
+    if (refused) {
+      EXPECT_EQ(s.boxes()[0].request.text, r.box) << r.text;
+      EXPECT_EQ(vexmira::vexmira_params.nb_patterns, 0) << r.text;
+    } else {
+      EXPECT_EQ(vexmira::vexmira_params.nombre_de_points(1), r.points) << r.text;
+    }
+  }
+}
+
+TEST(CountsAndLayouts, VexmiraRalfBankOfOnePointAndRangesThatRunDown) {
+  {
+    kit::model::script s;
+    empty_vexmira_store();
+    s.answer(1, "! Bank 2 holds one point: a RALF bank needs two for the width of its counts !");
+    EXPECT_EQ(vexmira_read(write_file("ralf.dat", "ISIS\nBANK 1 RALF\n1000 1 0.1\n1010 2 0.1\nBANK 2 RALF\n2000 5 0.5\n"), 14), 0);
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(vexmira::vexmira_params.nb_patterns, 0);
+  }
+  // A range that runs down names its line and its values.
+  const struct {
+    std::string text;
+    int format;
+    std::string box;
+  } rows[] = {
+      {"10.0 -0.5 5.0\n1 2 3\n", 2, "! THmin <= THmax !\n Line 1 of the file: THmin 10, step -0.5, THmax 5"},
+      {"t\nl2\nl3\n     3      1.000     2.000    0    1000.0    1000.0\n10 -1 5\n", 6,
+       "! THmin <= THmax !\n Line 5 of the file: THmin 10, step -1, THmax 5"},
+      {"10.0 nan 5.0\n1 2 3\n", 2, std::string(vexmira::readers::not_single_message) + "\n Line 1 of the file"},
+  };
+  for (const auto& r : rows) {
+    kit::model::script s;
+    empty_vexmira_store();
+    s.answer(1);
+    EXPECT_EQ(vexmira_read(write_file("down.dat", r.text), r.format), 0) << r.text;
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), 1u) << r.text;
+    EXPECT_EQ(s.boxes()[0].request.text, r.box) << r.text;
+  }
+}
+
+// Vexmira's XRDML reader on a scan that stays at one 2theta: refused at the
+// line of its end, as the library refuses it.
+TEST(CountsAndLayouts, VexmiraXrdmlScanThatDoesNotMoveTwoTheta) {
+  for (const bool still : {true, false}) {
+    kit::model::script s;
+    empty_vexmira_store();
+    const std::string box = "! The 2Theta <startPosition> equals the <endPosition>: not a 2theta scan !\n Line 12 of the file";
+    if (still) s.answer(1, box);
+    EXPECT_EQ(vexmira_read(write_file("still.xrdml", xrdml_scan("20.0000", still ? "20.0000" : "20.0400", "5 7 9")), 13),
+              still ? 0 : 1);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), still ? 1u : 0u);
+    if (still) EXPECT_EQ(s.boxes()[0].request.text, box);
+    EXPECT_EQ(vexmira::vexmira_params.nb_patterns, still ? 0 : 1);
+  }
+}
+
+// A folder, a FIFO (nothing writes into it) and an endless device given as
+// a pattern file: said for what they are, never opened, nothing kept.
+TEST(CountsAndLayouts, APathThatIsNoFileIsSaidForWhatItIs) {
+  const struct {
+    const char* what;
+    std::function<bool(const fs::path&)> put;
+  } kinds[] = {
+      {"a folder", [](const fs::path& p) { return fs::create_directories(p); }},
+      {"a FIFO (named pipe)", bad_files::put_fifo},
+      {"a character device", bad_files::put_device},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.what);
+    const fs::path path = scratch() / "nofile.dat";
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    ASSERT_TRUE(k.put(path));
+    // Vexmira's reader, as its Open and its command line reach it.
+    kit::model::script s;
+    empty_vexmira_store();
+    const std::string box = "! " + path.string() + " is " + k.what + ", not a file !";
+    s.answer(1, box);
+    EXPECT_EQ(vexmira_read(path.string(), 1), 0);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), 1u);
+    EXPECT_EQ(s.boxes()[0].request.text, box);
+    EXPECT_EQ(vexmira::vexmira_params.nb_patterns, 0);
+    // The library's readers (Vexmira-2006's data files).
+    if (std::string(k.what) != "a folder") {
+      diffraction_pattern p;
+      read_pattern_one(path.string(), p, "");
+      EXPECT_TRUE(diffpatt_error);
+      EXPECT_EQ(diffpatt_message.trimmed(), " The file " + path.string() + " is " + k.what + ", not a pattern file");
+      EXPECT_EQ(p.npts, 0);
+    }
+    fs::remove_all(path, ec);
+  }
+}
+
+}  // namespace

@@ -1,8 +1,8 @@
 """Every console program on a broken copy of its example, one kind of break at
 a time, on its main file and on its second files (or the second part of a
 one-file input): a missing file, a file cut in the middle of a line, a letter
-in a number, a count the file does not hold, an empty file, a folder given as
-the file. Each case checks the exit status (0 the whole job done, 2 finished
+in a number, a count the file does not hold, an empty file, a folder (or a FIFO)
+given as the file. Each case checks the exit status (0 the whole job done, 2 finished
 with input lost and said, 1 an error), that the console alone names the file
 (and the line where there is one), that a run ended by its input (status 1)
 leaves every result file of an earlier run byte for byte as it was, and that
@@ -109,6 +109,17 @@ PROGRAMS = [
                  brk("SERAPHY_INP.DAT", dict(cut=1, letter=1), letter_line=2, cut_line=2)]),
 ]
 
+# Values that read but that no search can use, refused at the line of their
+# record; a FIFO given as the input, told for what it is without its opening
+# (nothing writes into it: an open would wait for ever).
+PROGRAMS += [
+    dict(name="zandrel", bin="zandrel", files=["mnwo4.sat"], args=["mnwo4.sat"],
+         results=[], listings=["mnwo4.kup"],
+         breaks=[brk("mnwo4.sat", dict(count=1), count=(4, lambda l: l.replace("4.830", "-4.830"))),
+                 brk("mnwo4.sat", dict(count=1), count=(5, lambda l: l.replace("2.4000", "-2.4000"))),
+                 brk("mnwo4.sat", dict(fifo=1))]),
+]
+
 # Cases whose behaviour is still to be mended: run and shown, not failed.
 OPEN = set()
 
@@ -157,6 +168,9 @@ def run_case(p, b, kind):
         elif kind == "folder":
             os.remove(main)
             os.mkdir(main)
+        elif kind == "fifo":
+            os.remove(main)
+            os.mkfifo(main)
         elif kind == "cut":
             line = cut_file(main, b["cut_line"])
         elif kind == "letter":
@@ -183,6 +197,8 @@ def run_case(p, b, kind):
             faults.append("the console does not name " + b["file"])
         if told and line is not None and not re.search(r"(line|card)s?\s+%d\b" % line, said, re.I):
             faults.append("the console does not name line %d" % line)
+        if kind == "fifo" and "FIFO" not in said:
+            faults.append("the console does not say the file is a FIFO")
         if r.returncode == 1 and p.get("normal_end") and re.search(p["normal_end"], said):
             faults.append("a normal end said on status 1")
         if re.search(r"[\x00-\x08\x0e-\x1f\x7f-\x9f]", said):

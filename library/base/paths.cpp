@@ -71,6 +71,18 @@ bool file_exists(std::string_view path) {
   return fs::is_regular_file(fs::path(normal_path(path)), ec);
 }
 
+std::string describe_non_regular_file(std::string_view path) {
+  struct stat st {};
+  if (path.empty() || ::stat(normal_path(path).c_str(), &st) != 0) return {};
+  if (S_ISREG(st.st_mode)) return {};
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO (named pipe)";
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "not a regular file";
+}
+
 std::optional<std::string> find_file_any_case(std::string_view path) {
   const std::string p = normal_path(path);
   if (file_exists(p)) return p;

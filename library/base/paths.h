@@ -23,6 +23,11 @@ std::string path_extension(std::string_view path);
 std::string path_join(std::string_view folder, std::string_view name);
 // True when a file (not a folder) exists at the path.
 bool file_exists(std::string_view path);
+// What stands at the path when it is no regular file: "a folder", "a FIFO
+// (named pipe)", "a character device", "a block device", "a socket"; "" for
+// a regular file (a link is followed) or when nothing is there. Found without
+// opening it, so a FIFO never holds the caller up.
+std::string describe_non_regular_file(std::string_view path);
 
 // Finds the file at path whatever the letter case of its file name ("job.PRF"
 // finds "job.prf" or "JOB.Prf"); the exact name wins when it exists. Returns the

@@ -300,6 +300,12 @@ bool open_named_file(std::string_view name, pattern_file& f, std::string_view op
     fail(with_name(" The file ", name, " is a directory, not a pattern file"));
     return false;
   }
+  // A FIFO, a device or a socket is told for what it is, never opened (a
+  // FIFO would hold the open up).
+  if (const std::string what = describe_non_regular_file(name); !what.empty()) {
+    fail(with_name(" The file ", name, " is " + what + ", not a pattern file"));
+    return false;
+  }
   if (!file_exists(name)) {
     fail(with_name(" The file ", name, " doesn't exist"));
     return false;
@@ -424,11 +430,40 @@ int first_point_not_finite(const diffraction_pattern& pat) {
   return 0;
 }
 
+namespace {
+
+// True when a word that is not finite stands among numbers only, from the
+// line's start (words between blanks, tabs, commas and semicolons; markup
+// tags, "<...>", are no words): a value of a data line, not a word of a
+// comment, a title or a sample's name.
+bool value_not_finite(std::string_view line) {
+  std::string plain;
+  bool in_tag = false;
+  for (char c : line) {
+    if (c == '<') in_tag = true;
+    if (!in_tag) plain += c == ',' || c == ';' || c == '\t' ? ' ' : c;
+    if (c == '>') in_tag = false, plain += ' ';
+  }
+  for (const std::string& w : split_words(plain)) {
+    float v[1] = {0};
+    if (read_list_reals(w, v) != list_status::ok) return false;
+    if (!std::isfinite(v[0])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool refuse_not_finite(const pattern_file& f, diffraction_pattern& pat, std::size_t from) {
   const int point = first_point_not_finite(pat);
   if (point == 0) return false;
   const std::string name(pat.file_name.trimmed());
+  // The line of the bad value: first the lines where it stands among
+  // numbers; a word "nan" or "inf" after other words (a comment, a title) is
+  // taken only when no such line holds one.
   std::size_t line = 0;
+  for (std::size_t k = from > 0 ? from - 1 : 0; k < f.lines.size() && line == 0; ++k)
+    if (value_not_finite(f.lines[k])) line = k + 1;
   for (std::size_t k = from > 0 ? from - 1 : 0; k < f.lines.size() && line == 0; ++k)
     if (line_holds_not_finite(f.lines[k])) line = k + 1;
   if (line > 0)

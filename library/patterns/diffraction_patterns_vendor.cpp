@@ -1,4 +1,5 @@
 // PANalytical (CSV, UDF, JCAMP-DX, XRDML) and SOCABIM UXD readers.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -125,6 +126,19 @@ void read_pattern_panalytical_csv(pattern_file& f, diffraction_pattern& pat) {
     pat.y[static_cast<std::size_t>(k)] = xy[1];
   }
   const int announced = pat.npts;
+  // Point lines past the count announced: counted for the warning, not kept.
+  int beyond = 0;
+  if (k == announced) {
+    while (next_line(f, line)) {
+      float xy[2] = {0, 0};
+      const std::size_t c = line.find(',');
+      const bool point = c != std::string::npos ? value_of(std::string_view(line).substr(0, c), xy[0]) &&
+                                                      value_of(std::string_view(line).substr(c + 1), xy[1])
+                                                : read_text_values(line, xy);
+      if (point) ++beyond;
+      else if (!trim_both(line).empty()) break;  // what follows the points
+    }
+  }
   shrink_to(pat, k);
   if (k == 0) {
     // The points announced are none of them there: no pattern.
@@ -139,9 +153,11 @@ void read_pattern_panalytical_csv(pattern_file& f, diffraction_pattern& pat) {
   counting_variances(pat);
   set_y_limits(pat);
   // The points read are the pattern; the user is told of those missing.
-  if (k < announced) {
-    diffpatt_message = " Warning: the CSV-DATA file announces " + std::to_string(announced) +
-                       " points (No. of points) and holds " + std::to_string(k);
+  if (k < announced || beyond > 0) {
+    std::string w = " Warning: the CSV-DATA file announces " + std::to_string(announced) +
+                    " points (No. of points) and holds " + std::to_string(k + beyond);
+    if (beyond > 0) w += ": the first " + std::to_string(k) + " are read";
+    diffpatt_message = w;
   }
 }
 
@@ -320,7 +336,21 @@ void read_pattern_panalytical_xrdml(pattern_file& f, diffraction_pattern& pat) {
                                 std::to_string(f.next) + "): ",
                             file));
   }
+  const auto not_single = [&](std::size_t at) {
+    fail(with_name(" Not a number of single precision (NaN, infinite or beyond 3.4E38) at line " + std::to_string(at) +
+                       " of ",
+                   file));
+  };
+  if (!std::isfinite(pat.xmin)) return not_single(start_line);
+  if (!std::isfinite(pat.xmax)) return not_single(end_line);
   if (!diffpatt_detail::two_theta_range_sound(pat.xmin, start_line, pat.xmax, end_line)) return;
+  // A scan that does not move 2theta (omega, a rocking curve) gives no
+  // pattern: every count would lie at one angle.
+  if (pat.xmin == pat.xmax)
+    return fail(with_name(" XRDML scan whose 2Theta <startPosition> equals its <endPosition> (lines " +
+                              std::to_string(start_line) + " and " + std::to_string(end_line) +
+                              "): not a 2theta scan, in ",
+                          file));
   for (;;) {
     if (!next_line(f, line, whole)) return fail(x);
     if (line.find("<intensities unit=\"counts\">") != std::string::npos) {
@@ -347,6 +377,10 @@ void read_pattern_panalytical_xrdml(pattern_file& f, diffraction_pattern& pat) {
   if (diffpatt_detail::plain_list(t, pat.y) != static_cast<std::size_t>(n) &&
       read_list_reals(t, pat.y) != list_status::ok)
     return fail(x);
+  // The counts are one line: a count that is no number of single precision
+  // is named there (not at a sample name or comment holding a word "nan").
+  if (std::any_of(pat.y.begin(), pat.y.begin() + n, [](float v) { return !std::isfinite(v); }))
+    return not_single(f.next);
   pat.const_step = true;
   grid(pat);
   counting_variances(pat);
@@ -427,9 +461,10 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
   backspace_file(f);
 
   // Values of the first range; with a point count in the header no more
-  // than that many are kept.
+  // than that many are kept, the others counted for the warning.
   std::vector<float> values;
-  const std::size_t limit = step_count > 0 ? static_cast<std::size_t>(step_count) : std::string::npos;
+  const std::size_t announced = step_count > 0 ? static_cast<std::size_t>(step_count) : std::string::npos;
+  const std::size_t limit = std::string::npos;
   bool done = false;
   std::size_t bad_line = 0;  // the line that ended the values when it is not one of them
   while (!done && values.size() < limit && next_line(f, line)) {
@@ -480,8 +515,19 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
   if (values.empty()) return fail(" Error in Intensity file, Number of points negative or zero!");
   // The header's count not reached because a line is not values: a damaged
   // line, not the end of the range.
-  if (step_count > 0 && bad_line > 0 && values.size() < limit)
+  if (step_count > 0 && bad_line > 0 && values.size() < announced)
     return fail(" Error on Socabim UXD Intensity file: bad value at line ", bad_line);
+  // A count that the data do not meet is said with both numbers; the points
+  // past it are not read.
+  std::string count_warning;
+  if (step_count > 0 && values.size() != announced) {
+    count_warning = " Warning: the UXD file announces " + std::to_string(step_count) + " points (_STEPCOUNT) and holds " +
+                    std::to_string(values.size());
+    if (values.size() > announced) {
+      count_warning += ": the first " + std::to_string(step_count) + " are read";
+      values.resize(announced);
+    }
+  }
   // The points run from the start by the step: the step's line is named when
   // they run beyond what a diffractometer gives.
   const float last = pat.xmin + static_cast<float>(values.size() - 1) * pat.step;
@@ -500,4 +546,5 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
   }
   grid(pat);
   set_y_limits(pat);
+  if (!count_warning.empty()) diffpatt_message = count_warning;
 }

@@ -1,5 +1,6 @@
 // io_formats: the error state and the two whole-file entry points.
 #include "structure_files/io_formats.h"
+#include "base/paths.h"
 #include "structure_files/io_formats_detail.h"
 
 #include <sys/mman.h>
@@ -35,6 +36,13 @@ bool load_file(std::string_view filename, file_list* file_lines, bool fixed = tr
   const std::string name(trim_right(filename));
   const std::string shown = name.substr(0, std::min<std::size_t>(name.size(), 141));
   init_err_string();  // a fault left by an earlier reading is not this file's
+  // A FIFO or a device is told for what it is before anything opens it (a
+  // FIFO would hold the open up).
+  if (const std::string what = describe_non_regular_file(name); !what.empty() && what != "a folder") {
+    set_error(err_form, err_form_mess, shown, " is " + what + ", not a file");
+    init_err_string();
+    return false;
+  }
   // The file is read once, whole.
   std::vector<std::string> raw;
   string_detail::load_lines(name, -1, raw);

@@ -1551,7 +1551,7 @@ TEST_F(plot_window, every_kind_of_bad_text_map_is_refused_with_its_box) {
        job.job_error = 0;
        dunsolo::map2bin();
        EXPECT_EQ(job.job_error, 1);
-     }).answer(1, "Opening the Ascii File " + (dir / "maps/folder.map"));
+     }).answer(1, (dir / "maps/folder.map") + " is a folder, not a file");
     run(s);
     EXPECT_FALSE(fs::exists(dir / "maps/folder.bin"));
   }
@@ -1567,8 +1567,8 @@ TEST_F(plot_window, every_kind_of_bad_text_map_is_refused_with_its_box) {
       if (k == bf::kind::cut && std::string(f.ext) == "map") continue;
       if (!bf::put(k, bad, f.good, f.v)) continue;
       const std::string want =
-          k == bf::kind::missing || k == bf::kind::folder
-              ? "Not Found the Input Control File: " + bad.string()
+          k == bf::kind::missing ? "Not Found the Input Control File: " + bad.string()
+          : k == bf::kind::folder ? bad.string() + " is a folder, not a file"
               : boxes.at(std::string(f.ext) + " " + bf::name_of(k)) + " of " + bad.string();
       // The folder file the program keeps at its exit is no result.
       const auto files = [&] {
@@ -1603,6 +1603,38 @@ TEST_F(plot_window, every_kind_of_bad_text_map_is_refused_with_its_box) {
       }
       EXPECT_EQ(files(), before) << "no file written";
       EXPECT_EQ(read_file(dir / "maps/bad.bin"), old_bin);
+    }
+  }
+  // A FIFO (nothing writes into it) and an endless device chosen as a map or
+  // named as the job: said for what they are, never opened, nothing written.
+  for (const char* ext : {"map", "inp"}) {
+    for (const bool fifo : {true, false}) {
+      SCOPED_TRACE(std::string(ext) + (fifo ? ": FIFO" : ": device"));
+      const fs::path bad = dir / (std::string("maps/pipe.") + ext);
+      ASSERT_TRUE(fifo ? bf::put_fifo(bad) : bf::put_device(bad));
+      const std::string want = bad.string() + " is " + (fifo ? "a FIFO (named pipe)" : "a character device") + ", not a file";
+      const auto files = [&] {
+        auto e = bf::entries(dir.path());
+        e.erase(".dunsolo_dir");
+        return e;
+      };
+      const auto before = files();
+      script s;
+      s.command(pc::exit)
+          .command(dunsolo::cmd::file_open)
+          .pick_file(bad)
+          .answer(1, want)
+          .then([&] {
+            EXPECT_EQ(job.job_error, 1);
+            EXPECT_FALSE(maps.map_loaded);
+          })
+          .close(0);
+      EXPECT_EQ(dunsolo::run_dunsolo(map_path), 0);
+      EXPECT_TRUE(s.done()) << s.steps_left() << " steps left";
+      ASSERT_EQ(s.boxes().size(), 1u);
+      EXPECT_EQ(s.boxes()[0].request.text, want);
+      EXPECT_EQ(files(), before) << "no file written";
+      fs::remove(bad);
     }
   }
 }

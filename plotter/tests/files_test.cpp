@@ -1,6 +1,8 @@
 // The file commands: data files chosen several at once with their format,
 // the profile file with the overwrite question, the raw 8R5 file with its
 // efficiency question, and the list files read and written.
+#include <sys/stat.h>
+
 #include <cctype>
 
 #include "plotter/orbst_format_files.h"
@@ -510,13 +512,14 @@ TEST_F(files, a_missing_or_unreadable_list_file) {
   s.command(40015).pick_file(dir / "gone.buf").answer(2, "File not exist...").then([&] {
     EXPECT_EQ(g.recent_files, recent_before);
   });
-  // A folder of that name: OK goes on, and the reading fails.
+  // A folder or a FIFO of that name is said for what it is, and nothing is
+  // read nor kept in the recent list (the FIFO is never opened).
   fs::create_directories(dir / "folder.buf");
-  s.command(40015).pick_file(dir / "folder.buf").answer(1, "File not exist...").radio(104, 1010).button(104, 1)
-      .answer(1, "Unable to read buffer file")
+  ASSERT_EQ(::mkfifo((dir / "pipe.buf").c_str(), 0600), 0);
+  s.command(40015).pick_file(dir / "folder.buf").answer(1, (dir / "folder.buf") + " is a folder, not a file")
+      .command(40015).pick_file(dir / "pipe.buf").answer(1, (dir / "pipe.buf") + " is a FIFO (named pipe), not a file")
       .then([&] {
-        // Named in the recent list although it could not be read.
-        EXPECT_EQ(g.recent_files[0].trimmed(), dir / "folder.buf");
+        EXPECT_EQ(g.recent_files, recent_before);
         EXPECT_EQ(g.number_of_profiles, 0);
       });
   run(s);

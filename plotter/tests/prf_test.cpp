@@ -1,6 +1,8 @@
 // The profile file reader: the column layout in both arrangements, the block
 // and single-crystal layouts, the corrections of X, the phase markers, the
 // reflection codes and labels, every message, and files cut short.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -543,7 +545,12 @@ TEST_F(prf, every_message_with_a_file_that_gives_it) {
   fs::create_directories(dir / "folder.prf");
   read_format_prf(dir / "folder.prf", b, a, error, message);
   EXPECT_EQ(error, 1);
-  EXPECT_TRUE(message == "Error open file" || message == "ERROR 00: File not found") << message;
+  EXPECT_EQ(message, "ERROR: " + (dir / "folder.prf") + " is a folder, not a file");
+  // A FIFO is told for what it is, never opened (nothing writes into it).
+  ASSERT_EQ(::mkfifo((dir / "pipe.prf").c_str(), 0600), 0);
+  read_format_prf(dir / "pipe.prf", b, a, error, message);
+  EXPECT_EQ(error, 1);
+  EXPECT_EQ(message, "ERROR: " + (dir / "pipe.prf") + " is a FIFO (named pipe), not a file");
 }
 
 TEST_F(prf, a_point_that_is_not_a_number_is_refused_at_its_line) {

@@ -231,6 +231,7 @@ void lecture_fichier() {
   p.data_file_name = macros::left_adjusted(p.data_file_name.view());
   const std::string name = p.data_file_name.str();
   close_unit(1);
+  if (refuse_not_a_file(name)) return;
   if (!reopen_unit(1, name)) {
     p.message_answer = kit::rw::message_box("! ERROR OPENING THE " + name + " FILE !", "");
     p.read_ok = 0;
@@ -425,6 +426,7 @@ void lecture_fichier_tampon() {
   auto& p = vexmira_params;
   const std::string name = p.data_file_name.str();
   close_unit(1);
+  if (refuse_not_a_file(name)) return;
   if (!reopen_unit(1, name)) {
     p.message_answer = kit::rw::message_box("! ERROR OPENING THE " + name + " FILE !", "");
     p.read_ok = 0;

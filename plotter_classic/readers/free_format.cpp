@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/fortran_read.h"
+#include "base/paths.h"
 #include "base/units.h"
 #include "kit/gui/realwin.h"
 #include "plotter_classic/readers/readers.h"
@@ -214,6 +215,18 @@ bool more_data() {
   return false;
 }
 
+// The number of values on a line (words between blanks, tabs and commas).
+int values_on(std::string_view line) {
+  int n = 0;
+  bool in = false;
+  for (char ch : line) {
+    const bool sep = ch == ' ' || ch == '\t' || ch == ',';
+    if (!sep && !in) ++n;
+    in = !sep;
+  }
+  return n;
+}
+
 // The column files: c = 1 (Y), 2 (X Y), 3 (X Y sigma), more (X and m Y).
 void column_layout(int n, int c, std::string first) {
   auto& p = vexmira_params;
@@ -234,13 +247,53 @@ void column_layout(int n, int c, std::string first) {
   }
   unread_line(1, std::move(first));
   int count = 0;
+  // One point a line: a line of columns (c >= 2) holds as many values as the
+  // first data line; other numbers are no point of these columns (the counts
+  // of a file of another layout, ten a line after its range line).
+  std::vector<float> more_values(values.size() + 1);
+  std::vector<ritem> more_items;
+  for (auto& v : more_values) more_items.emplace_back(v);
+  // A first abscissa of 2 theta (180 degrees or less, no time of flight)
+  // makes every abscissa one.
+  const bool two_theta = c >= 2 && p.data_in_tof == 0;
+  float first_x = 0;
   for (;;) {
     int at = 0;
-    const got g = read_values(items, at);
+    got g = got::end;
+    if (c >= 2) {
+      std::string line;
+      while (read_unit_line(1, line) && trim_both(line).empty()) {
+      }
+      if (!trim_both(line).empty()) {
+        at = line_number(1);
+        // More values than the columns: no point of this file. Fewer: the
+        // point goes on on the next line, as a free-format read takes it.
+        if (read_list(line, nullptr, more_items) == list_status::ok)
+          return read_error("! " + std::to_string(values_on(line)) + " values on this line where the first data line holds " +
+                                std::to_string(c) + ": not a file of " + std::to_string(c) + " columns !",
+                            at);
+        const line_source next = [](std::string& l) { return read_unit_line(1, l); };
+        const list_status st = read_list(line, next, items);
+        g = st == list_status::end_of_input ? got::end
+            : st == list_status::bad_value || first_not_finite(items) >= 0 ? got::bad
+                                                                            : got::values;
+      }
+    } else {
+      g = read_values(items, at);
+    }
     if (g == got::end) break;
     if (g == got::bad) {
       read_error(count == 0 && c == 1 ? "Error reading X and Y data" : error, at);
       return;
+    }
+    if (two_theta) {
+      if (count == 0) first_x = values[0];
+      if (first_x <= 180.0f && values[0] > 180.0f) {
+        char b[160];
+        std::snprintf(b, sizeof b, "! The abscissa %g lies beyond 180 degrees in a 2theta file (its first is %g) !",
+                      static_cast<double>(values[0]), static_cast<double>(first_x));
+        return read_error(b, at);
+      }
     }
     const float x = c == 1 ? static_cast<float>(count + 1) : values[0];
     if (c > 1 && count > 0 && std::fabs(x - p.X(count, n)) < same_x) continue;
@@ -388,8 +441,20 @@ bool line_holds_value_not_finite(std::string_view file_name, int line) {
   return line > 0 && line_not_finite_between(file_name, line, line) == line;
 }
 
+bool refuse_not_a_file(std::string_view file_name) {
+  const std::string name(trim_right(file_name));
+  const std::string what = describe_non_regular_file(name);
+  if (what.empty()) return false;
+  auto& p = vexmira_params;
+  p.message_answer = kit::rw::message_box("! " + name + " is " + what + ", not a file !", "ERROR in file " + name);
+  p.read_ok = 0;
+  return true;
+}
+
 bool reopen_unit(int unit, std::string_view file_name) {
   units().erase(unit);
+  // A FIFO would hold the open up until something writes into it.
+  if (!describe_non_regular_file(trim_right(file_name)).empty()) return false;
   return unit_open_file(unit, std::string(trim_right(file_name)), unit_status::old_file, unit_action::read);
 }
 

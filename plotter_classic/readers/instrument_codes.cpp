@@ -27,9 +27,18 @@ bool range_values(std::string_view message) {
   return header_values(items, message);
 }
 
+// THmin, step and THmax as read, for the box of their line.
+std::string range_read() {
+  char b[160];
+  std::snprintf(b, sizeof b, "THmin %g, step %g, THmax %g", static_cast<double>(P().thmin),
+                static_cast<double>(P().step), static_cast<double>(P().thmax));
+  return b;
+}
+
+// The line just read holds the range: its box names the line and the values.
 bool end_above_start(std::string_view log_text) {
   if (P().thmax > P().thmin) return true;
-  refuse_read("! THmin <= THmax !", log_text);
+  refuse_read("! THmin <= THmax !\n Line " + std::to_string(line_number(1)) + " of the file: " + range_read(), log_text);
   return false;
 }
 
@@ -123,7 +132,10 @@ void lecture_fichier_instrm0() {
       return refuse_read_titled(message, "ERROR in file " + std::string(p.data_file_name.trimmed()), "");
     }
     const ritem items[] = {p.thmin, p.step, p.thmax};
-    if (read_list(line, nullptr, items) != list_status::ok || first_not_finite(items) >= 0) continue;
+    if (read_list(line, nullptr, items) != list_status::ok) continue;
+    // A range line whose start, step or end is no number gives no range:
+    // refused at its line, not passed over for the counts after it.
+    if (first_not_finite(items) >= 0) return report_read_error(not_single_message, line_number(1));
     // The words are counted over the whole line: a title holding a double
     // quote still follows the three values.
     if (runs_of_blanks(line) > 3) {
@@ -480,6 +492,14 @@ void lecture_fichier_instrm14() {
   if (ralf) {
     for (int m = first; m < first + b; ++m) {
       const int N = p.nombre_de_points(m);
+      // The counts become rates over the width to the next point: a bank of
+      // one point has no width and would be kept with no point.
+      if (N < 2) {
+        refuse_read("! Bank " + std::to_string(m - first + 1) +
+                        " holds one point: a RALF bank needs two for the width of its counts !",
+                    "! Problem: a bank without points !");
+        return;
+      }
       for (int i = 1; i < N; ++i) {
         const float w = p.X(i + 1, m) - p.X(i, m);
         if (!(w != 0.0f) || !std::isfinite(1.0f / w)) {

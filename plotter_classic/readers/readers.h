@@ -58,6 +58,10 @@ std::string text_file_fault(std::string_view file_name, std::size_t max_line = l
 // "ERROR in file " and the file, read_ok 0, unit 1 closed; false when the
 // file has no such fault.
 bool refuse_no_text_file(std::string_view file_name);
+// The refusal of a path where no regular file stands (a folder, a FIFO, a
+// device), before anything opens it: the box "! <name> is a folder, not a
+// file !", read_ok 0; false when the path is a file or nothing is there.
+bool refuse_not_a_file(std::string_view file_name);
 // The refusal of a value that is not a number of single precision: NaN,
 // infinite, or beyond 3.4E38 as read ("1e39").
 inline constexpr std::string_view not_single_message =

@@ -83,7 +83,12 @@ void data_cpi() {
   };
   if (!header_line(line, ": line 1 (comment)")) return;
   if (!value_line(p.thmin, ": line 2 (2Theta_min)") || !value_line(p.thmax, ": line3 (2Theta_max")) return;
-  if (!(p.thmax > p.thmin)) return refuse_read("! THmin <= THmax !", "Problem: ! THmin <= THmax !");
+  if (!(p.thmax > p.thmin)) {
+    char b[160];
+    std::snprintf(b, sizeof b, "! THmin <= THmax !\n Line %d of the file: THmin %g, THmax %g", line_number(1),
+                  static_cast<double>(p.thmin), static_cast<double>(p.thmax));
+    return refuse_read(b, "Problem: ! THmin <= THmax !");
+  }
   if (!value_line(p.step, ": line 4 (2theta_step)")) return;
   int N = 0;
   if (!count_of_range(N)) return;
@@ -448,6 +453,11 @@ void data_panalytical_xrdml() {
   const int start_line = line_number(1);
   if (!find("<endPosition>") || !between("<endPosition>", "</endPosition>", p.thmax)) return;
   if (!two_theta_range_sound(p.thmin, start_line, p.thmax, line_number(1))) return;
+  // A scan that does not move 2theta (omega, a rocking curve) is no pattern:
+  // every count would lie at one angle.
+  if (p.thmin == p.thmax)
+    return report_read_error("! The 2Theta <startPosition> equals the <endPosition>: not a 2theta scan !",
+                             line_number(1));
   // The counts of the scan: <intensities> in the older layouts, <counts>
   // (the same list) in the newer ones, whichever comes first.
   std::string open = "<intensities unit=\"counts\">", close = "</intensities>";

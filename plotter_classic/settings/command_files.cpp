@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/paths.h"
 #include "base/fortran_read.h"
 #include "kit/gui/realwin.h"
 #include "kit/os/os.h"
@@ -42,8 +43,12 @@ void prepare_pattern() {
 void run_command_file(std::string_view name) {
   auto& p = vexmira_params;
   const std::string file(trim_both(name));
+  // Told before it is opened: a FIFO would hold the open up.
+  if (const std::string what = describe_non_regular_file(file); !what.empty())
+    return box("! " + file + " is " + what + ", not a command file !", "Vexmira");
+  if (!kit::os::file_exists(file)) return box("! " + file + " command file does not exist !", "Vexmira");
   std::ifstream in(file, std::ios::binary);
-  if (!kit::os::file_exists(file) || !in) return box("! " + file + " command file does not exist !", "Vexmira");
+  if (!in) return box("! " + file + " command file does not exist !", "Vexmira");
   std::string line;
   bool pattern_read = false;
   while (std::getline(in, line)) {
@@ -64,6 +69,8 @@ void run_command_file(std::string_view name) {
       int ok = 0;
       test_format(format, ok);
       if (ok == 0) return box("! Erroneous Vexmira format number !");
+      if (const std::string what = describe_non_regular_file(data); !what.empty())
+        return box("! " + data + " is " + what + ", not a file !", "WARNING:");
       if (!kit::os::file_exists(data)) return box(" ==> " + data + " does not exist in the current directory", "WARNING:");
       const int before = p.nb_patterns;
       int error = 0;

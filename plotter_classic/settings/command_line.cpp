@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
 #include "kit/gui/realwin.h"
 #include "kit/os/os.h"
 #include "plotter_classic/drawing/drawing_services.h"
@@ -197,6 +198,10 @@ void ligne_commande() {
   const std::string file(p.data_file_name.trimmed());
   if (file.find('.') == std::string::npos) {
     box("! No extension in the data file name !");
+    return give_up();
+  }
+  if (const std::string what = describe_non_regular_file(file); !what.empty()) {
+    box("! " + file + " is " + what + ", not a file !", "WARNING:");
     return give_up();
   }
   if (!kit::os::file_exists(file)) {

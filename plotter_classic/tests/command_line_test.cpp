@@ -1,6 +1,9 @@
 // The command line: the forms of its arguments, the format numbers by
 // extension, its refusals, and a file named on it drawn in the window.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -388,6 +391,49 @@ TEST_F(menu_commands, AListReplacesTheStoreOrLeavesItEmpty) {
   EXPECT_EQ(p.nb_patterns, 0);
   EXPECT_EQ(p.list_file_mode, 0);
   EXPECT_TRUE(s.done());
+}
+
+// A folder, a FIFO or a device named as the data file is said for what it
+// is; the FIFO is never opened (nothing writes into it: the open would wait).
+TEST_F(command_line, AFolderAFifoOrADeviceIsNamedForWhatItIs) {
+  std::filesystem::create_directory(dir / "folder.xy");
+  ASSERT_EQ(::mkfifo((dir / "pipe.xy").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir / "device.xy");
+  const struct {
+    std::string word, what;
+  } rows[] = {{"folder.xy", "a folder"}, {"pipe.xy", "a FIFO (named pipe)"}, {"device.xy", "a character device"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.word);
+    const std::string path = (dir / r.word).string();
+    args({path});
+    const std::string text = "! " + path + " is " + r.what + ", not a file !";
+    s.answer(1, text);
+    vx::ligne_commande();
+    EXPECT_EQ(vexmira_params.command_line_loading, 0);
+    ASSERT_FALSE(s.boxes().empty());
+    EXPECT_EQ(s.boxes().back().request.text, text);
+  }
+  EXPECT_TRUE(s.done());
+}
+
+// A .dat by its bare name goes to the X,Y reader when the settings name no
+// format for it (the example settings): a file of another layout (a range
+// line, then counts ten a line) is refused at the line that does not fit,
+// never drawn as X-Y columns.
+TEST_F(command_line, ABareDatOfAnotherLayoutIsRefusedAtItsLine) {
+  auto& p = vexmira_params;
+  p.dat_command_line_format = 1;
+  std::string counts = "10.0 0.02 80.0\n";
+  for (int l = 0; l < 3; ++l) counts += " 4500 4400 4300 4200 4100 4000 3900 3800 3700 3600\n";
+  put(dir / "counts.dat", counts);
+  args({"counts.dat"});
+  s.answer(1, "! 10 values on this line where the first data line holds 3: not a file of 3 columns !\n Line 2 of the file");
+  vx::ligne_commande();
+  EXPECT_EQ(p.read_ok, 0);
+  EXPECT_EQ(p.nb_patterns, 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(s.boxes()[0].request.title, "ERROR in file counts.dat");
 }
 
 }  // namespace

@@ -661,6 +661,28 @@ TEST_F(spagorn_shell, every_kind_of_bad_control_file_ends_the_program_with_its_b
     EXPECT_EQ(s.boxes()[0].request.text.substr(0, r.box.size()), r.box);
     EXPECT_EQ(bf::entries(dir), before) << "no file written";
   }
+  // A folder, a FIFO (nothing writes into it) and an endless device: said for
+  // what they are, never opened.
+  for (const char* what : {"a folder", "a FIFO (named pipe)", "a character device"}) {
+    SCOPED_TRACE(what);
+    const std::string w = what;
+    std::error_code ec;
+    std::filesystem::remove_all(dir / "job.zkf", ec);
+    ASSERT_TRUE(w == "a folder" ? std::filesystem::create_directory(dir / "job.zkf")
+                : w == "a character device" ? bf::put_device(dir / "job.zkf")
+                                            : bf::put_fifo(dir / "job.zkf"));
+    const auto before = bf::entries(dir);
+    kit::os::change_dir(dir.string());
+    const std::string box = "Error opening the file: job.zkf is " + w + ", not a file";
+    script s;
+    s.answer(1, box);
+    EXPECT_EQ(run_spagorn({"job"}, [] { EXPECT_FALSE(gui::dialog_loaded(d)); }), 1);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), 1u);
+    EXPECT_EQ(s.boxes()[0].request.text, box);
+    EXPECT_EQ(bf::entries(dir), before) << "no file written";
+  }
+  std::filesystem::remove_all(dir / "job.zkf");
 }
 
 // A control file whose cell spans nothing (the kind "a cell of no volume"

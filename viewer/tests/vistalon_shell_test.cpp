@@ -326,6 +326,31 @@ TEST_F(shell, every_kind_of_bad_scene_file_is_refused_with_its_box) {
     EXPECT_EQ(bf::entries(dir), before) << "no file written";
     EXPECT_NE(slurp(scene).find("ATOM Fe1"), std::string::npos);
   }
+  // A FIFO (nothing writes into it) and an endless device are said for what
+  // they are, never opened: on the command line and chosen with Open.
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "device");
+    ASSERT_TRUE(fifo ? bf::put_fifo(bad) : bf::put_device(bad));
+    const std::string box =
+        "The scene file " + bad + " is " + (fifo ? "a FIFO (named pipe)" : "a character device") + ", not a file";
+    const auto before = bf::entries(dir);
+    starts_empty_with_its_box(bad, box);
+    wv::scene_file_name = scene;
+    kit::model::script s;
+    s.advance(2000)
+        .command(40003)
+        .pick_file(bad)
+        .answer(1, box)
+        .then([&] {
+          EXPECT_EQ(glimor_atom_tree::atom_count(), 1);
+          EXPECT_EQ(wv::scene_file_name, scene);
+        })
+        .command(40007);
+    EXPECT_EQ(wv::vistalon_program(), 0);
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(bf::entries(dir), before) << "no file written";
+  }
+  std::filesystem::remove(bad);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -158,5 +160,24 @@ TEST(paths, lines_split_at_every_line_end) {
     unit_feed_stdin(nullptr);
     EXPECT_EQ(got, (lines{"TITLE", "1 2", "3 4"})) << "console: " << text;
   }
+  fs::remove_all(d);
+}
+
+TEST(paths, what_stands_where_a_file_is_asked_for) {
+  const fs::path d = scratch_dir("describe");
+  std::ofstream(d / "file.txt") << "x\n";
+  fs::create_directory(d / "folder");
+  ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(d / "file.txt", d / "link");
+  fs::create_symlink(d / "folder", d / "link_to_folder");
+  EXPECT_EQ(describe_non_regular_file((d / "file.txt").string()), "");
+  EXPECT_EQ(describe_non_regular_file((d / "link").string()), "");
+  EXPECT_EQ(describe_non_regular_file((d / "missing").string()), "");
+  EXPECT_EQ(describe_non_regular_file(""), "");
+  EXPECT_EQ(describe_non_regular_file((d / "folder").string()), "a folder");
+  EXPECT_EQ(describe_non_regular_file((d / "link_to_folder").string()), "a folder");
+  // Told without opening it: a FIFO with no writer would hold an open up.
+  EXPECT_EQ(describe_non_regular_file((d / "pipe").string()), "a FIFO (named pipe)");
+  EXPECT_EQ(describe_non_regular_file("/dev/null"), "a character device");
   fs::remove_all(d);
 }

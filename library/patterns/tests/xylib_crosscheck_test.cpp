@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <xylib/xylib.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "patterns/diffraction_patterns_mod.h"
@@ -99,6 +104,96 @@ TEST(XylibCrossSigma, ThirdColumnIsDeviation) {
   for (int i = 0; i < pat.npts; ++i)
     EXPECT_NEAR(std::sqrt(pat.sigma[static_cast<std::size_t>(i)]), xylib_get_data(b, 3, i), 1e-6);
   xylib_free_dataset(ds);
+}
+
+}  // namespace
+
+namespace {
+
+std::string scratch_file(const std::string& name, const std::string& text) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("xylib_cross_" + std::to_string(::getpid()) + "_" + name)).string();
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  return path;
+}
+
+std::string xrdml_scan(const std::string& start, const std::string& end) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/1.5\">\n"
+         "<xrdMeasurement measurementType=\"Scan\">\n<scan appendNumber=\"0\" mode=\"Continuous\" scanAxis=\"Omega\">\n"
+         "<dataPoints>\n<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>" + start + "</startPosition>\n"
+         "<endPosition>" + end + "</endPosition>\n</positions>\n<positions axis=\"Omega\" unit=\"deg\">\n"
+         "<startPosition>10.0</startPosition>\n<endPosition>11.0</endPosition>\n</positions>\n"
+         "<intensities unit=\"counts\">5 7 9</intensities>\n</dataPoints>\n</scan>\n</xrdMeasurement>\n</xrdMeasurements>\n";
+}
+
+// A scan whose 2Theta stays at one angle (an omega or rocking-curve scan):
+// xylib gives every count at that one angle, no 2theta pattern, and we
+// refuse it; the same scan moving 2Theta both read alike.
+TEST(XylibCrossRefusals, XrdmlScanThatDoesNotMoveTwoTheta) {
+  const std::string still = scratch_file("still.xrdml", xrdml_scan("20.0000", "20.0000"));
+  const xy_points one_angle = xylib_read(still, "xrdml");
+  if (one_angle.ok) {
+    ASSERT_EQ(one_angle.x.size(), 3u);
+    EXPECT_EQ(one_angle.x.front(), one_angle.x.back()) << "xylib's abscissae of a scan that stays at one 2theta";
+  }
+  diffraction_pattern pat;
+  read_pattern_one(still, pat, "PANALYTICAL");
+  EXPECT_TRUE(diffpatt_error);
+  EXPECT_EQ(pat.npts, 0);
+
+  const std::string moving = scratch_file("moving.xrdml", xrdml_scan("20.0000", "20.0400"));
+  const xy_points ref = xylib_read(moving, "xrdml");
+  ASSERT_TRUE(ref.ok);
+  read_pattern_one(moving, pat, "PANALYTICAL");
+  ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();
+  ASSERT_EQ(pat.npts, static_cast<int>(ref.x.size()));
+  for (int i = 0; i < pat.npts; ++i) {
+    EXPECT_NEAR(pat.x[static_cast<std::size_t>(i)], ref.x[static_cast<std::size_t>(i)], 1e-5);
+    EXPECT_EQ(pat.y[static_cast<std::size_t>(i)], ref.y[static_cast<std::size_t>(i)]);
+  }
+  std::filesystem::remove(still);
+  std::filesystem::remove(moving);
+}
+
+// A UXD range whose _STEPCOUNT disagrees with the counts it holds: the
+// counts both readers keep, and our warning naming both numbers.
+TEST(XylibCrossRefusals, UxdStepCountAgainstTheCounts) {
+  const struct {
+    int announced, held;
+  } rows[] = {{5, 3}, {2, 3}, {3, 3}};
+  for (const auto& r : rows) {
+    std::string text = "_FILEVERSION=1\n; (Data for Range number 1)\n_DRIVE='COUPLED'\n_STEPTIME=2.000000\n"
+                       "_STEPSIZE=0.020000\n_2THETA=10.000000\n_STEPCOUNT=" +
+                       std::to_string(r.announced) + "\n_2THETACOUNTS\n";
+    for (int k = 1; k <= r.held; ++k)
+      text += "   " + std::to_string(10.0 + 0.02 * (k - 1)) + "   " + std::to_string(100 + k) + "\n";
+    const std::string path = scratch_file("count.uxd", text);
+    const xy_points ref = xylib_read(path, "uxd");
+    diffraction_pattern pat;
+    read_pattern_one(path, pat, "SOCABIM");
+    ASSERT_FALSE(diffpatt_error) << diffpatt_message.trimmed();
+    const int kept = std::min(r.announced, r.held);
+    EXPECT_EQ(pat.npts, kept);
+    ASSERT_TRUE(ref.ok) << r.announced << " announced, " << r.held << " held";
+    // xylib keeps every count held; ours are the first of them (no more
+    // than announced), on the same grid.
+    ASSERT_EQ(static_cast<int>(ref.x.size()), r.held);
+    for (int i = 0; i < kept; ++i) {
+      EXPECT_NEAR(pat.x[static_cast<std::size_t>(i)], ref.x[static_cast<std::size_t>(i)], 1e-4);
+      EXPECT_EQ(pat.y[static_cast<std::size_t>(i)], ref.y[static_cast<std::size_t>(i)]);
+    }
+    const std::string said(diffpatt_message.trimmed());
+    if (r.announced == r.held) {
+      EXPECT_TRUE(said.empty()) << said;
+    } else {
+      EXPECT_NE(said.find("announces " + std::to_string(r.announced) + " points (_STEPCOUNT) and holds " +
+                          std::to_string(r.held)),
+                std::string::npos)
+          << said;
+    }
+    std::filesystem::remove(path);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The assembly of a keyword structure file (phases, cell, group, atoms), the
 // molecule blocks and the two whole-file entry points.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -307,6 +309,15 @@ TEST(ZkfFront, MissingAndEmptyFiles) {
   readn_set_xtal_structure_split(folder, cell, spg, atoms);
   EXPECT_EQ(message(), folder + " is a folder, not a file");
   std::filesystem::remove(folder);
+  // A FIFO (nothing writes into it) is said to be one, never opened.
+  const std::string fifo = ::testing::TempDir() + "zkf_front_fifo_" + std::to_string(::getpid()) + ".zkf";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  readn_set_xtal_structure_split(fifo, cell, spg, atoms, std::nullopt, std::nullopt, nullptr, &fl);
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(message(), fifo + " is a FIFO (named pipe), not a file");
+  EXPECT_EQ(atoms.natoms, 0);
+  std::filesystem::remove(fifo);
   // A long name: the message is cut at 150 characters.
   const std::string name = "/nonexistent/" + std::string(147, 'x');
   ASSERT_EQ(name.size(), 160u);
