@@ -709,8 +709,8 @@ TEST_F(kelvarox, every_kind_of_bad_job_file_is_refused_with_its_box) {
       {bf::kind::huge, "Error in the file bad.zkf: Error reading parameters of atom:Sr (line 4)"},
       {bf::kind::no_volume, "The cell (line 2 of bad.zkf) spans no volume: edges must be positive, angles between 0 "
                             "and 180 degrees: Cell   0 0 0 90 90 90"},
-      {bf::kind::bad_group, "Error in the file bad.zkf: Line 3: the space group P 99/q z z cannot be built: Wrong "
-                            "rotation order in Hall symbol: P 99/Q Z Z"},
+      {bf::kind::bad_group, "Error in the file bad.zkf: Line 3: the space group P 99/q z z cannot be built: The "
+                            "symbol: 9 is not allowed"},
       {bf::kind::cut_required, "The file bad.zkf ends inside the atom line 4 (no line end after it, fewer than the "
                                "seven items of an atom): Atom Sr  Sr   0.5 0.5 0.5 0.5"},
   };

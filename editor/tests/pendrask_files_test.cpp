@@ -645,7 +645,7 @@ TEST_F(files, every_kind_of_bad_control_file_is_refused_with_its_box) {
       {bf::kind::huge, in + "A number on this line is beyond single precision" + at55 +
                            "\r => Fields expected: a b c alpha beta gamma"},
       {bf::kind::no_volume, no_volume},
-      {bf::kind::bad_group, in + "Wrong rotation order in Hall symbol: P 99/Q Z Z\r The space group of Phase:   1 cannot "
+      {bf::kind::bad_group, in + "The symbol: 9 is not allowed\r The space group of Phase:   1 cannot "
                                  "be built from its symbol\r => Please check your input file at line:   46 !"},
       {bf::kind::cut_required, ends_inside(v.cut_required, 3, 6, "a b c alpha beta gamma")},
   };

@@ -268,7 +268,11 @@ void column_layout(int n, int c, std::string first) {
         at = line_number(1);
         // More values than the columns: no point of this file. Fewer: the
         // point goes on on the next line, as a free-format read takes it.
-        if (read_list(line, nullptr, more_items) == list_status::ok)
+        // (A value given to the last item: nulls, a "/" and words after the
+        // values give it none.)
+        constexpr float unread = std::numeric_limits<float>::lowest();
+        more_values.back() = unread;
+        if (read_list(line, nullptr, more_items) == list_status::ok && more_values.back() != unread)
           return read_error("! " + std::to_string(values_on(line)) + " values on this line where the first data line holds " +
                                 std::to_string(c) + ": not a file of " + std::to_string(c) + " columns !",
                             at);

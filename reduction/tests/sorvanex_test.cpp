@@ -315,7 +315,7 @@ TEST_F(sorvanex, refused_values_show_their_box_and_nothing_is_written) {
       {"cell edge of 2e9", [](script& t) { t.type(D, di::fld_cell, "2e9 5 5 90 90 90"); },
        "Bad Cell Parameters were introduced!"},
       {"space group", [](script& t) { t.type(D, di::fld_spg, "P 99/q z z"); },
-       "The space group P 99/q z z cannot be built: Wrong rotation order in Hall symbol: P 99/Q Z Z"},
+       "The space group P 99/q z z cannot be built: The symbol: 9 is not allowed"},
       {"matrix", [](script& t) { t.type(D, di::fld_trans, "1 0 0 0 1 0 0 0"); }, "Incorrect Transformation Matrix!!"},
       {"k", [](script& t) { t.type(D, di::fld_kvec, "0.5 0"); }, "Incorrect Propagation Vector!"},
       {"twin matrix", [](script& t) { t.cell(D, di::grid_domains, 1, 2, "1 0 0"); }, "Bad TWIN Matrix parameters! (Domain 2)"},
@@ -742,8 +742,8 @@ TEST_F(sorvanex, every_kind_of_bad_control_file_is_refused_with_its_box) {
       {bf::kind::nan, "Error reading the value of WAVE in line 6 of the file bad.red"},
       {bf::kind::huge, "Error reading the value of CELL in line 5 of the file bad.red"},
       {bf::kind::no_volume, "Bad cell parameters in line 5 of the file bad.red"},
-      {bf::kind::bad_group, "The space group P 99/q z z in line 7 of the file bad.red cannot be built: Wrong rotation "
-                            "order in Hall symbol: P 99/Q Z Z"},
+      {bf::kind::bad_group, "The space group P 99/q z z in line 7 of the file bad.red cannot be built: The symbol: 9 is not "
+                            "allowed"},
       // Cut inside the comment before the cell: the console program's check.
       {bf::kind::cut_required, "UNIT CELL not GIVEN! Modify your input file. (bad.red)"},
   };
