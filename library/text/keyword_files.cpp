@@ -151,6 +151,7 @@ bool zkf_keyword_known(std::string_view word) {
 
 std::vector<int> unknown_zkf_keyword_lines(std::span<const std::string> lines) {
   std::vector<int> out;
+  bool blocks = false;  // a molecule block, or a block of free atoms, has begun
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string l = lines[i];
     for (char& c : l)
@@ -158,9 +159,14 @@ std::vector<int> unknown_zkf_keyword_lines(std::span<const std::string> lines) {
     const std::size_t bang = l.find('!');
     if (bang != std::string::npos) l.resize(bang);
     const std::vector<std::string> w = split_words(l);
+    if (!w.empty()) {
+      const std::string key = u_case(w[0]);
+      if (key.compare(0, 4, "MOLE") == 0 || (key.compare(0, 4, "ATOM") == 0 && w.size() == 2 && is_number_word(w[1])))
+        blocks = true;
+    }
     if (w.empty() || w[0][0] == '#' || !starts_with_letter(w[0]) || zkf_keyword_known(w[0])) continue;
     // An atom of a molecule or free-atom block: label, symbol, three numbers.
-    if (w.size() >= 5 && !is_number_word(w[1]) && is_number_word(w[2]) && is_number_word(w[3]) &&
+    if (blocks && w.size() >= 5 && !is_number_word(w[1]) && is_number_word(w[2]) && is_number_word(w[3]) &&
         is_number_word(w[4]))
       continue;
     out.push_back(static_cast<int>(i + 1));

@@ -341,7 +341,8 @@ bool zkf_keyword_known(std::string_view word);
 // The 1-based numbers of the lines whose keyword no program reads: lines that
 // are not blank, not comments ("!" or "#" first) and do not start with a
 // number, passing over the atom lines of molecule blocks and of free-atom
-// blocks (a label, a symbol, then three numbers).
+// blocks (a label, a symbol, then three numbers, once a MOLE line or an ATOM
+// line with a count has begun such blocks).
 std::vector<int> unknown_zkf_keyword_lines(std::span<const std::string> lines);
 // "Line 7 of the file x.zkf: Ato is no keyword of the file (passed over): Ato O1 O 0.1 0.2 0.3"
 std::string unknown_keyword_text(std::string_view file, int line, std::string_view text);
