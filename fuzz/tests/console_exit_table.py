@@ -115,7 +115,7 @@ PROGRAMS = [
 def edited(file, want, line, edit, names=None):
     b = brk(file, dict(edit=want))
     b["edit"] = (line, edit)
-    b["edit_names"] = names or line
+    b["edit_names"] = line if names is None else names  # 0: a message of the whole file, no line
     return b
 
 
@@ -130,6 +130,11 @@ PROGRAMS += [
              # the file cut inside the first block's last atom line: two coordinates
              # of three, refused (no atom at z = 0)
              brk("rigid_bodies.zkf", dict(cut=1), cut_line=13)]),
+    dict(name="sorvane", bin="sorvane", files=["p21n.red", "p21n.hkl"], args=["p21n"],
+         results=["p21n.int", "p21n.rej"], listings=["p21n.out"],
+         # no space group: the SPGR line blank, or gone (Sorvanex refuses both alike)
+         breaks=[edited("p21n.red", 1, 7, lambda l: "SPGR", names=0),
+                 edited("p21n.red", 1, 7, lambda l: "! " + l, names=0)]),
 ]
 
 # Cases whose behaviour is still to be mended: run and shown, not failed.
@@ -190,7 +195,7 @@ def run_case(p, b, kind):
         elif kind == "edit":
             line, edit = b["edit"]
             text[line - 1] = edit(text[line - 1])
-            line = b["edit_names"]
+            line = b["edit_names"] or None
             with open(main, "wb") as f:
                 f.write("\n".join(text).encode("latin-1"))
         elif kind == "count":
