@@ -55,11 +55,17 @@ bool read_smb_file(int unit, irvanta_parameters& p, std::string& message) {
   std::vector<std::string> lines;
   std::string raw;
   while (unit_read_line(unit, raw)) lines.push_back(raw);
-  return read_smb_lines(lines, p, message);
+  const bool ended = unit_line_ended(unit);
+  if (!read_smb_lines(lines, p, message)) return false;
+  // A last line without its line end may be a file cut inside it (its last
+  // value cut into another): read, and said.
+  if (!ended && !lines.empty()) p.warning = unended_last_line(unit_path(unit), lines.size());
+  return true;
 }
 
 bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p, std::string& message) {
   message.clear();
+  p.warning.clear();
   std::vector<std::string> lines;
   for (const std::string& l : input) lines.push_back(l.substr(0, std::min<std::size_t>(80, l.size())));
   // A line the program itself would refuse: the reading stops there.
@@ -67,7 +73,7 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
     message = std::string(" => ") + why + " (line " + std::to_string(i + 1) + ": " + left_adjusted(lines[i]) + ")";
     return false;
   };
-  bool any_keyword = false;
+  bool any_keyword = false, kvec_given = false;
   auto append = [&](std::string_view name, const vec3f& x) {
     if (p.n_atoms >= max_front_atoms) {
       message = " => The front end holds at most 10 atoms: the file has more";
@@ -108,6 +114,7 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
         }
       }
     } else if (key == "KVEC") {
+      kvec_given = true;
       const std::string rest = after_first_word(line);
       const std::vector<std::string> words = split_words(rest);
       if (words.empty()) return refuse(i, "The propagation vector cannot be read");
@@ -169,6 +176,12 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
   }
   if (!any_keyword) {
     message = " => No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)";
+    return false;
+  }
+  // The program analyses nothing without a propagation vector (a file cut
+  // before its KVEC line): k = 0 0 0 is not shown in its place.
+  if (!kvec_given) {
+    message = " => Calculation of IRreps omitted ... no KVEC keyword given!";
     return false;
   }
   return true;

@@ -165,7 +165,7 @@ TEST(IrvantaFrontEnd, ReadsEightyColumnsOfALine) {
   ASSERT_EQ(atom.size(), 81u);
   ip::irvanta_parameters p;
   std::string message;
-  ASSERT_TRUE(read_text("TITLE " + std::string(80, 'T') + "\n" + atom + "\n", p, message)) << message;
+  ASSERT_TRUE(read_text("TITLE " + std::string(80, 'T') + "\nKVEC 0 0 0 GM\n" + atom + "\n", p, message)) << message;
   EXPECT_EQ(p.title, std::string(74, 'T'));
   ASSERT_EQ(p.n_atoms, 1);
   EXPECT_FLOAT_EQ(p.atoms[0].z, 0.35f);
@@ -194,7 +194,7 @@ TEST(IrvantaFrontEnd, KvecWithoutALabelWithinTheBound) {
 TEST(IrvantaFrontEnd, SublatticesAndRefusals) {
   ip::irvanta_parameters p;
   std::string message;
-  ASSERT_TRUE(read_text("SUBL Fe 3\nAt   0.1 0.2 0.3\nAt   0.9 0.8 0.7\nAt   0.5 0.5 0.5\n", p, message));
+  ASSERT_TRUE(read_text("KVEC 0 0 0 GM\nSUBL Fe 3\nAt   0.1 0.2 0.3\nAt   0.9 0.8 0.7\nAt   0.5 0.5 0.5\n", p, message));
   EXPECT_EQ(p.sublattice_mode, 1);
   ASSERT_EQ(p.n_atoms, 3);
   EXPECT_EQ(p.atoms[0].name, "Fe_1");

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "fuzz/tests/bad_file_kinds.h"
+#include "base/units.h"
+#include "irreps/irvanta_procedures.h"
 #include "irreps/irvantex.h"
 #include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
@@ -675,6 +677,47 @@ TEST_F(irvantex, every_kind_of_bad_input_file_is_refused_with_its_box) {
     }
     EXPECT_EQ(bad_files::entries(dir), before) << "no file written";
   }
+}
+
+// ---- Files cut short ----
+
+// A file cut before its KVEC line is refused with Irvanta's own words: no
+// k = 0 0 0 is shown in its place, the program starts empty, nothing is written.
+TEST_F(irvantex, a_file_cut_before_its_kvec_line_is_refused_as_irvanta_refuses_it) {
+  const std::string good = example_smb();
+  write("cut.smb", good.substr(0, good.find("KVEC")));
+  const auto before = bad_files::entries(dir);
+  std::string shown;
+  s.answer(1, "Error in the file cut.smb:\n => Calculation of IRreps omitted ... no KVEC keyword given!")
+      .then([&] { shown = gui::get_text(D, ip::fld_title); })
+      .close(0);
+  EXPECT_EQ(run({"cut.smb"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(shown, "") << "the program starts empty";
+  EXPECT_EQ(bad_files::entries(dir), before) << "no file written";
+}
+
+// Every byte cut of the example's input file that falls inside a line is
+// refused, or read with the warning that its last line has no line end.
+TEST_F(irvantex, every_cut_of_the_example_input_is_refused_or_warned_of) {
+  const std::string whole = example_smb();
+  int refused = 0, warned = 0;
+  for (std::size_t n = 1; n < whole.size(); ++n) {
+    if (whole[n - 1] == '\n') continue;  // a cut between lines leaves whole lines
+    SCOPED_TRACE(whole.substr(0, n));
+    write("cut.smb", whole.substr(0, n));
+    const int unit = unit_find_free(10);
+    ASSERT_TRUE(unit_open(unit, (dir / "cut.smb").string(), unit_mode::read));
+    ip::irvanta_parameters p;
+    std::string message;
+    const bool read = ip::read_smb_file(unit, p, message);
+    unit_close(unit);
+    if (!read) ++refused;
+    else if (p.warning.find("cut.smb, has no line end") != std::string::npos) ++warned;
+    else ADD_FAILURE() << "opened short";
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(warned, 0);
 }
 
 }  // namespace
