@@ -122,6 +122,10 @@ bool read_scene(bool with_view, const std::string& name) {
     box(std::string(trim_both(wrong)), "Error Message");
     return false;
   }
+  // Read, with what the reader passed over or found cut short said.
+  std::string warned;
+  for (const std::string& w : glimor_io::read_warnings) warned += (warned.empty() ? "" : "\n") + w;
+  if (!warned.empty()) box(warned, "Warning Message");
   scene_file_name = name;
   view_quaternion = q;
   read_version = look(scene_file_name);

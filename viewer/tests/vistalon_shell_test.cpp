@@ -328,4 +328,56 @@ TEST_F(shell, every_kind_of_bad_scene_file_is_refused_with_its_box) {
   }
 }
 
+// ---- Lines no statement, files cut short ----
+
+// A misspelt statement (ATO, CEL) is passed over by the reader: the box warns
+// of each with the file and its line, the scene of the other lines is read,
+// and no file is written.
+TEST_F(shell, a_misspelt_statement_is_warned_of_and_the_rest_read) {
+  const std::string bad = (dir / "typo.zvt").string();
+  write(bad, "CELL 5 5 5 90 90 90\nCEL 6 6 6 90 90 90\nATOM Fe1 Fe 0.5 0.5 0.5\nATO Fe2 Fe 0 0 0\n");
+  const auto before = bad_files::entries(dir);
+  wv::scene_file_name = bad;
+  kit::model::script s;
+  s.advance(2000)
+      .answer(1, "Line 2 of the file " + bad + ": CEL is no statement of a scene file (passed over): CEL 6 6 6 90 90 "
+                 "90\nLine 4 of the file " + bad + ": ATO is no statement of a scene file (passed over): ATO Fe2 Fe 0 0 0")
+      .then([&] {
+        EXPECT_EQ(glimor_atom_tree::atom_count(), 1);
+        EXPECT_EQ(wv::scene_file_name, bad);
+      })
+      .command(40007);
+  EXPECT_EQ(wv::vistalon_program(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(bad_files::entries(dir), before) << "no file written";
+}
+
+// Every byte cut of the example scene files is refused, or read with the
+// warning that the file may be cut short: inside a line (its last line has
+// no line end) or, between lines, inside the magnetic block.
+TEST_F(shell, every_cut_of_the_example_scene_files_is_refused_or_warned_of) {
+  for (const char* example : {"rutile.zvt", "magnetic.zvt"}) {
+    SCOPED_TRACE(example);
+    const std::string whole = slurp(std::string(SUITE_SOURCE_DIR) + "/examples/vistalon/" + example);
+    const std::size_t block = whole.find("{"), block_end = whole.find("}");
+    const std::string cut = (dir / "cut.zvt").string();
+    int refused = 0, warned = 0;
+    for (std::size_t n = 1; n < whole.size(); ++n) {
+      const bool between_lines = whole[n - 1] == '\n';
+      if (between_lines && !(block != std::string::npos && n > block && n <= block_end)) continue;
+      SCOPED_TRACE(whole.substr(0, n));
+      write(cut, whole.substr(0, n));
+      glimor_io::read_warnings.clear();
+      if (!glimor_io::read_zvt_file(cut).empty()) ++refused;
+      else if (!glimor_io::read_warnings.empty() &&
+               glimor_io::read_warnings.back().find(between_lines ? "is not closed" : "has no line end") !=
+                   std::string::npos)
+        ++warned;
+      else ADD_FAILURE() << "opened short";
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(warned, 0);
+  }
+}
+
 }  // namespace
