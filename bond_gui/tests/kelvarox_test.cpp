@@ -728,7 +728,7 @@ TEST_F(kelvarox, a_misspelt_keyword_is_warned_of_and_kept_through_save) {
   std::string job = ab12;
   job.insert(job.find("Atom Ti"), "Ato  Ba   0.5 0.5 0.5 0.50 1.0\n! the person's note\n");
   job.insert(job.find("TOL"), "DMA 2.5 90\nSYST C\n");
-  write("ab12.zkf", job);
+  ASSERT_TRUE(bad_files::put(bad_files::kind::misspelt, dir / "ab12.zkf", ab12, bad_files::variants{.misspelt = job}));
   s.answer(1, "Line 5 of the file ab12.zkf: Ato is no keyword of the file (passed over): Ato  Ba   0.5 0.5 0.5 0.50 "
               "1.0; Save keeps the line as written\nLine 13 of the file ab12.zkf: DMA is no keyword of the file "
               "(passed over): DMA 2.5 90; Save keeps the line as written")

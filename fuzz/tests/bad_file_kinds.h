@@ -35,11 +35,12 @@ enum class kind {
   no_volume,     // cell edges or angles that span nothing
   bad_group,     // a space-group symbol that builds no group
   cut_required,  // the file ends inside a line that it must hold (a cell, an atom, a title)
+  misspelt,      // a keyword misspelt (Ato, CEL, DMA, MOL): a line no program of the suite reads
 };
 inline constexpr kind kinds[] = {kind::empty,         kind::binary,    kind::long_line, kind::utf16,
                                  kind::nul,           kind::missing,   kind::folder,    kind::cut,
                                  kind::nan,           kind::count,     kind::huge,      kind::negative_step,
-                                 kind::no_volume,     kind::bad_group, kind::cut_required};
+                                 kind::no_volume,     kind::bad_group, kind::cut_required, kind::misspelt};
 inline const char* name_of(kind k) {
   static const char* const names[] = {"empty",
                                       "4 KiB of random bytes",
@@ -55,7 +56,8 @@ inline const char* name_of(kind k) {
                                       "a negative step",
                                       "a cell of no volume",
                                       "a space group that does not build",
-                                      "cut inside a line of a required record"};
+                                      "cut inside a line of a required record",
+                                      "a misspelt keyword"};
   static_assert(std::size(names) == std::size(kinds));
   return names[static_cast<int>(k)];
 }
@@ -135,6 +137,9 @@ inline const fs::path& long_line_file() {
 struct variants {
   std::string nul, nan, count;
   std::string huge, negative_step, no_volume, bad_group, cut_required;
+  // A line whose keyword is misspelt: warned of (file and line) and passed
+  // over, the rest read; a window program keeps the line through its Save.
+  std::string misspelt;
 
   // The text of kind k; nullptr for a kind made from the sound file alone.
   const std::string* of(kind k) const {
@@ -147,6 +152,7 @@ struct variants {
       case kind::no_volume: return &no_volume;
       case kind::bad_group: return &bad_group;
       case kind::cut_required: return &cut_required;
+      case kind::misspelt: return &misspelt;
       default: return nullptr;
     }
   }

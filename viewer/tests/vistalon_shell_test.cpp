@@ -335,7 +335,10 @@ TEST_F(shell, every_kind_of_bad_scene_file_is_refused_with_its_box) {
 // and no file is written.
 TEST_F(shell, a_misspelt_statement_is_warned_of_and_the_rest_read) {
   const std::string bad = (dir / "typo.zvt").string();
-  write(bad, "CELL 5 5 5 90 90 90\nCEL 6 6 6 90 90 90\nATOM Fe1 Fe 0.5 0.5 0.5\nATO Fe2 Fe 0 0 0\n");
+  const std::string good = "CELL 5 5 5 90 90 90\nATOM Fe1 Fe 0.5 0.5 0.5\n";
+  ASSERT_TRUE(bad_files::put(bad_files::kind::misspelt, bad, good,
+                             bad_files::variants{.misspelt = "CELL 5 5 5 90 90 90\nCEL 6 6 6 90 90 90\nATOM Fe1 Fe 0.5 "
+                                                             "0.5 0.5\nATO Fe2 Fe 0 0 0\n"}));
   const auto before = bad_files::entries(dir);
   wv::scene_file_name = bad;
   kit::model::script s;
