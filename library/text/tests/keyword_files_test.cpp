@@ -286,8 +286,12 @@ TEST(ZkfKeywords, TheLinesNoProgramReads) {
       "  0.25 0.30 0.40 0 0 0 P NONE",      // 20 numbers
       "O1 O 0.3",                           // 21 not an atom line: two numbers short
       "\tSpg\tP 1",                         // 22 misspelt, after a tab
+      "mOL 5 x F",                          // 23 misspelt, a small letter first
   };
-  EXPECT_EQ(unknown_zkf_keyword_lines(lines), (std::vector<int>{5, 6, 10, 17, 21, 22}));
+  EXPECT_EQ(unknown_zkf_keyword_lines(lines), (std::vector<int>{5, 6, 10, 17, 21, 22, 23}));
+  // A block of free atoms ("ATOM" and a count) begins atom lines too.
+  EXPECT_EQ(unknown_zkf_keyword_lines(std::vector<std::string>{"O1 O 0.1 0.2 0.3", "ATOM 1", "O1 O 0.1 0.2 0.3"}),
+            (std::vector<int>{1}));
   for (const char* w : {"Atom", "atoms", "cell", "CEL", "MOLEX", "molecule", "Xyz_Frame", "U_ij", "TOLERANCE", "HKL_1"})
     EXPECT_TRUE(zkf_keyword_known(w)) << w;
   for (const char* w : {"Ato", "ATO", "CE", "DMA", "MOL", "Spg", "XYZ", "FOO"}) EXPECT_FALSE(zkf_keyword_known(w)) << w;
