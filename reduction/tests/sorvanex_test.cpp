@@ -800,6 +800,15 @@ TEST_F(sorvanex, save_keeps_the_lines_it_does_not_write_byte_for_byte) {
   want.replace(0, want.find('\n'), "TITLE Edited");
   want += "SCALE    1.000\n";  // the dialog's scale, which the file did not give, goes at the end
   EXPECT_EQ(slurp(dir / "p21n.red"), want);
+
+  // A comment before the TITLE line stays, whatever the title becomes.
+  const std::string noted = "! the first note\nTITLE old\nINPFIL p21n.hkl\nCELL 5 5 5 90 90 90\nSPGR P 1\n";
+  write("noted.red", noted);
+  script t;
+  t.type(D, di::fld_title, "new").command(di::cmd_save).pick_file((dir / "noted.red").string()).close(0);
+  EXPECT_EQ(run({"noted.red"}), 0);
+  EXPECT_TRUE(t.done());
+  EXPECT_EQ(slurp(dir / "noted.red").substr(0, 33), "! the first note\nTITLE new\nINPFIL");
 }
 
 // A control file without a space group (no SPGR line, or a blank one) is
