@@ -48,6 +48,11 @@ std::string read_zvt_file(std::string_view file_name, quaternion* q = nullptr);
 // over), a magnetic block that the file ends inside, a last line without its
 // line end (a file that may be cut short inside it).
 inline std::vector<std::string> read_warnings;
+// The lines of the file last read that the reader passed over (their first
+// word no statement or option), as written: the writer writes them again at
+// the end of the file, so that a Save never drops a line the person wrote.
+// Emptied with the scene.
+inline std::vector<std::string> passed_over_lines;
 // Writes the scene to a temporary beside the file and renames it over the
 // file, so a failed write leaves the old file whole. Failure sets io_error
 // and io_message; success leaves them as they were.

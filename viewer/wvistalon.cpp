@@ -168,6 +168,7 @@ void close_scene() {
   glimor_matom_tree::empty_matom_list();
   glimor_poly_tree::empty_poly_list();
   glimor_matom_tree::erase_magnetic_phase();
+  glimor_io::passed_over_lines.clear();
   scene_file_name.clear();
   changed = false;
   set_all_fields();

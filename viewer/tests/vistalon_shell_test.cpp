@@ -343,8 +343,9 @@ TEST_F(shell, a_misspelt_statement_is_warned_of_and_the_rest_read) {
   wv::scene_file_name = bad;
   kit::model::script s;
   s.advance(2000)
-      .answer(1, "Line 2 of the file " + bad + ": CEL is no statement of a scene file (passed over): CEL 6 6 6 90 90 "
-                 "90\nLine 4 of the file " + bad + ": ATO is no statement of a scene file (passed over): ATO Fe2 Fe 0 0 0")
+      .answer(1, "Line 2 of the file " + bad + ": CEL is no statement of a scene file (passed over; Save keeps it): CEL "
+                 "6 6 6 90 90 90\nLine 4 of the file " + bad + ": ATO is no statement of a scene file (passed over; Save "
+                 "keeps it): ATO Fe2 Fe 0 0 0")
       .then([&] {
         EXPECT_EQ(glimor_atom_tree::atom_count(), 1);
         EXPECT_EQ(wv::scene_file_name, bad);
@@ -353,6 +354,15 @@ TEST_F(shell, a_misspelt_statement_is_warned_of_and_the_rest_read) {
   EXPECT_EQ(wv::vistalon_program(), 0);
   EXPECT_TRUE(s.done());
   EXPECT_EQ(bad_files::entries(dir), before) << "no file written";
+  // Save writes the scene and, at its end, the lines passed over as written;
+  // read again, they are warned of again and the scene is the same.
+  kit::model::script t;
+  t.advance(2000).answer(1, "CEL is no statement").command(40004).command(40007);
+  EXPECT_EQ(wv::vistalon_program(), 0);
+  EXPECT_TRUE(t.done());
+  const std::string saved = slurp(bad);
+  EXPECT_NE(saved.find("\nCEL 6 6 6 90 90 90\nATO Fe2 Fe 0 0 0\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("ATOM Fe1"), std::string::npos) << saved;
 }
 
 // Every byte cut of the example scene files is refused, or read with the
