@@ -1386,10 +1386,14 @@ TEST(text_maps, ascii_maps_and_values_beyond_single_precision) {
       {head + "0 0 1\n0.5 0 2\n",
        "Reading the ASCII map: one row of points, a section holds two at least: the file ends, line 5"},
       {" Title: t\n Cell: 2e9 5 5 90 90 90\n0 0 1\n", "A cell edge beyond 1000000 angstroms in the ASCII map, line 2"},
+      {" Title: t\n Cell: 5 1000001 5 90 90 90\n0 0 1\n", "A cell edge beyond 1000000 angstroms in the ASCII map, line 2"},
+      {" Title: t\n Cell: 5 5 2e9 90 90 90\n0 0 1\n", "A cell edge beyond 1000000 angstroms in the ASCII map, line 2"},
       {head + "0 0 1\n0 0.5 2\n0.5 0 3\n0.5 0.7 4\n", "Reading the ASCII map (rows of unequal length), line 6"},
       {head + "0 0 1\n0 0.5 2\n0.5 0 3\n0.5 0.5 4\n0.5 0.9 4\n", "Reading the ASCII map (rows of unequal length), line 7"},
   };
   for (const row& r : rows) EXPECT_EQ(ascii(r.text), r.message) << r.text;
+  // An edge of 1000000 angstroms is the longest a cell has.
+  EXPECT_EQ(ascii(" Title: t\n Cell: 1000000 1000000 1000000 90 90 90\n0 0 1\n0 0.5 2\n0.5 0 3\n0.5 0.5 4\n"), "");
   // A text map's value that overflows single precision is refused at its line
   // (it became infinite and every level NaN).
   dunsolo::text_map t;

@@ -383,14 +383,20 @@ TEST_F(shell, every_cut_of_the_example_scene_files_is_refused_or_warned_of) {
       glimor_io::read_warnings.clear();
       if (!glimor_io::read_zvt_file(cut).empty()) ++refused;
       else if (!glimor_io::read_warnings.empty() &&
-               glimor_io::read_warnings.back().find(between_lines ? "is not closed" : "has no line end") !=
-                   std::string::npos)
+               glimor_io::read_warnings.back().find(between_lines ? "opened at line 8 of the file " + cut + " is not closed"
+                                                                  : "has no line end") != std::string::npos)
         ++warned;
       else ADD_FAILURE() << "opened short";
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(warned, 0);
   }
+  // A block opened on the first line and never closed.
+  write((dir / "open.zvt").string(), "{\nLATTICE P\n");
+  EXPECT_EQ(glimor_io::read_zvt_file((dir / "open.zvt").string()), "");
+  EXPECT_EQ(glimor_io::read_warnings,
+            std::vector<std::string>{"The magnetic block opened at line 1 of the file " + (dir / "open.zvt").string() +
+                                     " is not closed: the file may be cut short inside it"});
 }
 
 }  // namespace
