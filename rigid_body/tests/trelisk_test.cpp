@@ -540,6 +540,10 @@ TEST_F(Trelisk, AMisspeltKeywordIsSaidWithItsLineAndTheRunEndsTwo) {
   EXPECT_NE(r.console.find(" =>   2 line(s) of the input passed over"), std::string::npos) << r.console;
   EXPECT_NE(r.console.find(" => Number of molecules read:  1"), std::string::npos) << r.console;
   EXPECT_EQ(count_of(r.output, spherical), 1);
+  // One line passed over is enough.
+  std::string one = whole.str();
+  one.replace(one.find("Spgr"), 4, "Spg");
+  EXPECT_EQ(run({write("one.zkf", one)}).status, 2);
 }
 
 // The file cut inside the last atom line of a block: two coordinates of the
