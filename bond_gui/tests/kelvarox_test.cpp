@@ -766,18 +766,17 @@ TEST_F(kelvarox, every_cut_of_the_example_job_is_refused_or_warned_of) {
   const std::string whole = slurp(dir / "srtio3_zkf.zkf");
   ASSERT_TRUE(kp::read_zkf_file(j, "srtio3_zkf.zkf", message)) << message;
   EXPECT_TRUE(j.warnings.empty());
-  int refused = 0, warned = 0;
-  for (std::size_t n = 1; n < whole.size(); ++n) {
-    if (whole[n - 1] == '\n') continue;  // a cut between lines leaves whole lines
-    SCOPED_TRACE(whole.substr(0, n));
-    write("cut.zkf", whole.substr(0, n));
+  const auto t = bad_files::sweep_cuts(whole, [&](const std::string& cut, bool) {
+    write("cut.zkf", cut);
     kp::kelvaro_job c;
-    if (!kp::read_zkf_file(c, "cut.zkf", message)) ++refused;
-    else if (!c.warnings.empty() && c.warnings.back().find("cut.zkf, has no line end") != std::string::npos) ++warned;
-    else ADD_FAILURE() << "opened short";
-  }
-  EXPECT_GT(refused, 0);
-  EXPECT_GT(warned, 0);
+    if (!kp::read_zkf_file(c, "cut.zkf", message)) return bad_files::cut_outcome::refused;
+    return !c.warnings.empty() && c.warnings.back().find("cut.zkf, has no line end") != std::string::npos
+               ? bad_files::cut_outcome::warned
+               : bad_files::cut_outcome::opened;
+  });
+  EXPECT_EQ(t.opened, std::vector<std::string>{}) << "opened short";
+  EXPECT_GT(t.refused, 0);
+  EXPECT_GT(t.warned, 0);
 }
 
 }  // namespace

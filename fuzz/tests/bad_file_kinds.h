@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bad_files {
 
@@ -188,6 +189,38 @@ inline std::set<std::string> entries(const fs::path& dir) {
   std::set<std::string> s;
   for (const auto& e : fs::recursive_directory_iterator(dir)) s.insert(fs::relative(e.path(), dir).string());
   return s;
+}
+
+// ---- Byte cuts of a sound file ----
+// What a reader made of a file cut short: refused, read with the warning that
+// it may be cut short, or read as if it were whole.
+enum class cut_outcome { refused, warned, opened };
+struct cut_tally {
+  int refused = 0, warned = 0;
+  std::vector<std::string> opened;  // the cuts read as if whole
+};
+// Every cut of the sound text that ends inside a line (its last byte no line
+// end), and the cuts between lines for which between(length) is true (a
+// record of several lines, cut after one of them), handed to read(cut,
+// between_lines); the outcomes counted.
+template <class Read, class Between>
+cut_tally sweep_cuts(const std::string& whole, Read read, Between between) {
+  cut_tally t;
+  for (std::size_t n = 1; n < whole.size(); ++n) {
+    const bool between_lines = whole[n - 1] == '\n';
+    if (between_lines && !between(n)) continue;
+    const std::string cut = whole.substr(0, n);
+    switch (read(cut, between_lines)) {
+      case cut_outcome::refused: ++t.refused; break;
+      case cut_outcome::warned: ++t.warned; break;
+      case cut_outcome::opened: t.opened.push_back(cut); break;
+    }
+  }
+  return t;
+}
+template <class Read>
+cut_tally sweep_cuts(const std::string& whole, Read read) {
+  return sweep_cuts(whole, read, [](std::size_t) { return false; });
 }
 
 // ---- Values that read but mean nothing, in the pattern readers ----

@@ -192,16 +192,10 @@ def run_case(p, b, kind):
             text[line - 1] = put_letter(text[line - 1])
             with open(main, "wb") as f:
                 f.write("\n".join(text).encode("latin-1"))
-        elif kind == "edit":
-            line, edit = b["edit"]
+        elif kind in ("count", "edit"):
+            line, edit = b[kind]
             text[line - 1] = edit(text[line - 1])
-            line = b["edit_names"] or None
-            with open(main, "wb") as f:
-                f.write("\n".join(text).encode("latin-1"))
-        elif kind == "count":
-            line, edit = b["count"]
-            text[line - 1] = edit(text[line - 1])
-            line = b["count_names"] or line
+            line = (b["edit_names"] or None) if kind == "edit" else (b["count_names"] or line)
             with open(main, "wb") as f:
                 f.write("\n".join(text).encode("latin-1"))
         r = subprocess.run([os.path.join(BIN, p["bin"])] + p["args"], cwd=work, stdin=subprocess.DEVNULL,

@@ -701,23 +701,21 @@ TEST_F(irvantex, a_file_cut_before_its_kvec_line_is_refused_as_irvanta_refuses_i
 // refused, or read with the warning that its last line has no line end.
 TEST_F(irvantex, every_cut_of_the_example_input_is_refused_or_warned_of) {
   const std::string whole = example_smb();
-  int refused = 0, warned = 0;
-  for (std::size_t n = 1; n < whole.size(); ++n) {
-    if (whole[n - 1] == '\n') continue;  // a cut between lines leaves whole lines
-    SCOPED_TRACE(whole.substr(0, n));
-    write("cut.smb", whole.substr(0, n));
+  const auto t = bad_files::sweep_cuts(whole, [&](const std::string& cut, bool) {
+    write("cut.smb", cut);
     const int unit = unit_find_free(10);
-    ASSERT_TRUE(unit_open(unit, (dir / "cut.smb").string(), unit_mode::read));
+    EXPECT_TRUE(unit_open(unit, (dir / "cut.smb").string(), unit_mode::read));
     ip::irvanta_parameters p;
     std::string message;
     const bool read = ip::read_smb_file(unit, p, message);
     unit_close(unit);
-    if (!read) ++refused;
-    else if (p.warning.find("cut.smb, has no line end") != std::string::npos) ++warned;
-    else ADD_FAILURE() << "opened short";
-  }
-  EXPECT_GT(refused, 0);
-  EXPECT_GT(warned, 0);
+    if (!read) return bad_files::cut_outcome::refused;
+    return p.warning.find("cut.smb, has no line end") != std::string::npos ? bad_files::cut_outcome::warned
+                                                                             : bad_files::cut_outcome::opened;
+  });
+  EXPECT_EQ(t.opened, std::vector<std::string>{}) << "opened short";
+  EXPECT_GT(t.refused, 0);
+  EXPECT_GT(t.warned, 0);
 }
 
 }  // namespace

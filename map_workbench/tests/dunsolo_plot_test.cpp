@@ -1628,6 +1628,7 @@ TEST_F(plot_window, every_kind_of_bad_text_map_is_refused_with_its_box) {
 // the warning that its last line has no line end; a cut between the lines of
 // the first column leaves a map of one column, refused.
 TEST(text_maps, every_cut_of_a_text_map_is_refused_or_warned_of) {
+  namespace bf = bad_files;
   std::string ascii = " Title: cut\n Cell:     4.5940    4.5940    2.9590    90.000    90.000    90.000\n"
                       " Section: layer Z 1 of 17, fractions x/a and y/b\n";
   for (int i = 0; i <= 4; ++i)
@@ -1649,19 +1650,18 @@ TEST(text_maps, every_cut_of_a_text_map_is_refused_or_warned_of) {
     std::istringstream whole(f.whole);
     ASSERT_EQ(f.parse(whole, m), "");
     EXPECT_EQ(m.warning, "");
-    int refused = 0, warned = 0;
-    for (std::size_t n = 1; n < f.whole.size(); ++n) {
-      const bool between_lines = f.whole[n - 1] == '\n';
-      const bool in_first_column = f.parse == dunsolo::parse_ascii_map && n < first_column_end;
-      if (between_lines && !in_first_column) continue;
-      SCOPED_TRACE(f.whole.substr(0, n));
-      std::istringstream in(f.whole.substr(0, n));
-      dunsolo::text_map c;
-      if (!f.parse(in, c).empty()) ++refused;
-      else if (!between_lines && c.warning.find("has no line end") != std::string::npos) ++warned;
-      else ADD_FAILURE() << "opened short: " << c.ngrid[0] << " x " << c.ngrid[1] << " x " << c.ngrid[2];
-    }
-    EXPECT_GT(refused, 0);
-    EXPECT_GT(warned, 0);
+    const auto t = bf::sweep_cuts(
+        f.whole,
+        [&](const std::string& cut, bool between_lines) {
+          std::istringstream in(cut);
+          dunsolo::text_map c;
+          if (!f.parse(in, c).empty()) return bf::cut_outcome::refused;
+          return !between_lines && c.warning.find("has no line end") != std::string::npos ? bf::cut_outcome::warned
+                                                                                          : bf::cut_outcome::opened;
+        },
+        [&](std::size_t n) { return f.parse == dunsolo::parse_ascii_map && n < first_column_end; });
+    EXPECT_EQ(t.opened, std::vector<std::string>{}) << "opened short";
+    EXPECT_GT(t.refused, 0);
+    EXPECT_GT(t.warned, 0);
   }
 }

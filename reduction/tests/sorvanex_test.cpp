@@ -840,21 +840,19 @@ TEST_F(sorvanex, a_control_file_without_a_space_group_is_refused) {
 TEST_F(sorvanex, every_cut_of_the_example_control_file_is_refused_or_warned_of) {
   copy_example(dir);
   const std::string whole = slurp(dir / "p21n.red");
-  int refused = 0, warned = 0;
-  for (std::size_t n = 1; n < whole.size(); ++n) {
-    if (whole[n - 1] == '\n') continue;  // a cut between lines leaves whole lines
-    SCOPED_TRACE(whole.substr(0, n));
-    write("cut.red", whole.substr(0, n));
-    script t;
-    t.answer(1);
+  const auto t = bad_files::sweep_cuts(whole, [&](const std::string& cut, bool) {
+    write("cut.red", cut);
+    script boxes;
+    boxes.answer(1);  // the box of a refusal
     data_param::front_state st;
-    const int r = data_param::read_sorvane_file("cut.red", st);
-    if (r != 0) ++refused;
-    else if (!st.warnings.empty() && st.warnings.back().find("cut.red, has no line end") != std::string::npos) ++warned;
-    else ADD_FAILURE() << "opened short";
-  }
-  EXPECT_GT(refused, 0);
-  EXPECT_GT(warned, 0);
+    if (data_param::read_sorvane_file("cut.red", st) != 0) return bad_files::cut_outcome::refused;
+    return !st.warnings.empty() && st.warnings.back().find("cut.red, has no line end") != std::string::npos
+               ? bad_files::cut_outcome::warned
+               : bad_files::cut_outcome::opened;
+  });
+  EXPECT_EQ(t.opened, std::vector<std::string>{}) << "opened short";
+  EXPECT_GT(t.refused, 0);
+  EXPECT_GT(t.warned, 0);
 }
 
 }  // namespace

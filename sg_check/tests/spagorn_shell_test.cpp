@@ -723,20 +723,18 @@ TEST_F(spagorn_shell, every_cut_of_the_example_control_file_is_refused_or_warned
   std::stringstream in;
   in << f.rdbuf();
   const std::string whole = in.str();
-  int refused = 0, warned = 0;
-  for (std::size_t n = 1; n < whole.size(); ++n) {
-    if (whole[n - 1] == '\n') continue;  // a cut between lines leaves whole lines
-    SCOPED_TRACE(whole.substr(0, n));
-    write("cut.zkf", whole.substr(0, n));
+  const auto t = bad_files::sweep_cuts(whole, [&](const std::string& cut, bool) {
+    write("cut.zkf", cut);
     program_state st;
     std::string warning;
-    const control_problem p = read_control_file((dir / "cut.zkf").string(), st, warning);
-    if (p.kind != control_problem::none) ++refused;
-    else if (warning.find("cut.zkf, has no line end") != std::string::npos) ++warned;
-    else ADD_FAILURE() << "opened short";
-  }
-  EXPECT_GT(refused, 0);
-  EXPECT_GT(warned, 0);
+    if (read_control_file((dir / "cut.zkf").string(), st, warning).kind != control_problem::none)
+      return bad_files::cut_outcome::refused;
+    return warning.find("cut.zkf, has no line end") != std::string::npos ? bad_files::cut_outcome::warned
+                                                                           : bad_files::cut_outcome::opened;
+  });
+  EXPECT_EQ(t.opened, std::vector<std::string>{}) << "opened short";
+  EXPECT_GT(t.refused, 0);
+  EXPECT_GT(t.warned, 0);
 }
 
 }  // namespace

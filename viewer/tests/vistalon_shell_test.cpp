@@ -374,22 +374,22 @@ TEST_F(shell, every_cut_of_the_example_scene_files_is_refused_or_warned_of) {
     const std::string whole = slurp(std::string(SUITE_SOURCE_DIR) + "/examples/vistalon/" + example);
     const std::size_t block = whole.find("{"), block_end = whole.find("}");
     const std::string cut = (dir / "cut.zvt").string();
-    int refused = 0, warned = 0;
-    for (std::size_t n = 1; n < whole.size(); ++n) {
-      const bool between_lines = whole[n - 1] == '\n';
-      if (between_lines && !(block != std::string::npos && n > block && n <= block_end)) continue;
-      SCOPED_TRACE(whole.substr(0, n));
-      write(cut, whole.substr(0, n));
-      glimor_io::read_warnings.clear();
-      if (!glimor_io::read_zvt_file(cut).empty()) ++refused;
-      else if (!glimor_io::read_warnings.empty() &&
-               glimor_io::read_warnings.back().find(between_lines ? "opened at line 8 of the file " + cut + " is not closed"
-                                                                  : "has no line end") != std::string::npos)
-        ++warned;
-      else ADD_FAILURE() << "opened short";
-    }
-    EXPECT_GT(refused, 0);
-    EXPECT_GT(warned, 0);
+    const auto t = bad_files::sweep_cuts(
+        whole,
+        [&](const std::string& text, bool between_lines) {
+          write(cut, text);
+          glimor_io::read_warnings.clear();
+          if (!glimor_io::read_zvt_file(cut).empty()) return bad_files::cut_outcome::refused;
+          const std::string said = between_lines ? "opened at line 8 of the file " + cut + " is not closed"
+                                                 : "has no line end";
+          return !glimor_io::read_warnings.empty() && glimor_io::read_warnings.back().find(said) != std::string::npos
+                     ? bad_files::cut_outcome::warned
+                     : bad_files::cut_outcome::opened;
+        },
+        [&](std::size_t n) { return block != std::string::npos && n > block && n <= block_end; });
+    EXPECT_EQ(t.opened, std::vector<std::string>{}) << "opened short";
+    EXPECT_GT(t.refused, 0);
+    EXPECT_GT(t.warned, 0);
   }
   // A block opened on the first line and never closed.
   write((dir / "open.zvt").string(), "{\nLATTICE P\n");
