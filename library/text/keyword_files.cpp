@@ -118,9 +118,10 @@ namespace {
 // word is one of them when it begins with it (the readers compare the first
 // four or five characters, Trelisk's cell line the first three).
 constexpr std::string_view zkf_keywords[] = {
-    // the library: structure, wavelength and ranges, phases, job and molecule blocks
+    // the library: structure (a group without a symbol as its Symm operators),
+    // wavelength and ranges, phases, job and molecule blocks
     "CELL", "SPGR", "SUBG", "ATOM", "U_IJ", "B_IJ", "BETA", "WAVE", "RNGSL", "TRANS", "PHASE_", "TITL", "NPATT",
-    "PATT_", "CMDL", "MOLE", "XYZ_FRAME",
+    "PATT_", "CMDL", "MOLE", "XYZ_FRAME", "SYMM",
     // Spagorn's control keywords
     "FILE", "SYST", "CENT", "THRE", "NSIG", "HKL_", "LAMB", "POWD", "ANGM", "DFWH",
     // Kelvarox's bond-valence job

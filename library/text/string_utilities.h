@@ -328,7 +328,7 @@ void read_key_valuest(const R& lines, int& first, int last, std::string_view key
 
 // ---- Keywords of the keyword structure file (.zkf) ----
 // The file is shared by the suite's programs: the library reads the structure
-// (CELL, SPGR, ATOM and its U lines, WAVE, the phase, job and molecule
+// (CELL, SPGR or Symm, ATOM and its U lines, WAVE, the phase, job and molecule
 // blocks), Spagorn its control keywords, Kelvarox those of the bond-valence
 // job, Trelisk its cell line "CEL". A line whose first word starts with a
 // letter and begins with none of these keywords is read by no program: a

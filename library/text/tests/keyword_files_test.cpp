@@ -292,7 +292,7 @@ TEST(ZkfKeywords, TheLinesNoProgramReads) {
   // A block of free atoms ("ATOM" and a count) begins atom lines too.
   EXPECT_EQ(unknown_zkf_keyword_lines(std::vector<std::string>{"O1 O 0.1 0.2 0.3", "ATOM 1", "O1 O 0.1 0.2 0.3"}),
             (std::vector<int>{1}));
-  for (const char* w : {"Atom", "atoms", "cell", "CEL", "MOLEX", "molecule", "Xyz_Frame", "U_ij", "TOLERANCE", "HKL_1"})
+  for (const char* w : {"Atom", "atoms", "cell", "CEL", "MOLEX", "molecule", "Xyz_Frame", "U_ij", "TOLERANCE", "HKL_1", "Symm"})
     EXPECT_TRUE(zkf_keyword_known(w)) << w;
   for (const char* w : {"Ato", "ATO", "CE", "DMA", "MOL", "Spg", "XYZ", "FOO"}) EXPECT_FALSE(zkf_keyword_known(w)) << w;
   EXPECT_EQ(unknown_keyword_text("x.zkf", 5, "  Ato  Ba 0.5  "),
