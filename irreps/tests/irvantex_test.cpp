@@ -615,7 +615,7 @@ TEST_F(irvantex, every_kind_of_bad_input_file_is_refused_with_its_box) {
   const std::string good = example_smb();
   const std::string title = "MnP, Pnma, magnetic Mn on 4c, k = 0";
   bf::variants v{std::string("TITLE t\nKVEC   0.0000  0.0\0" "000  0.0000 GM\n", 39),
-                 "TITLE t\nKVEC   0.0000  nan  0.0000 GM\n", "TITLE t\nKVEC 0 0 0 GM\nSUBL Mn 2000000000\n"};
+                 "TITLE t\nKVEC   0.0000  nan  0.0000 GM\n", "SPGR P 1\nKVEC 0 0 0 GM\nSUBL Mn 2000000000\n"};
   v.huge = "TITLE t\nKVEC   0.0000  1e39  0.0000 GM\n";
   v.bad_group = bf::with(good, "P n m a", "P 99/q z z");
   v.cut_required = bf::cut_inside(good, "KVEC");
