@@ -11,6 +11,7 @@
 
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
+#include "base/paths.h"
 #include "base/units.h"
 #include "text/string_utilities.h"
 
@@ -69,6 +70,23 @@ bool file_ends_with_a_line_end(const std::string& file) {
   }
   std::fclose(f);
   return ends;
+}
+
+// The comment lines the front end writes itself (read again, they are not
+// kept: they would double at each save).
+constexpr const char* own_comments[] = {"!   Unit cell parameters:  a, b, c, Alpha, Beta, Gamma", "!     Space Group",
+                                        "!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]",
+                                        "!   Kelvaro instructions"};
+
+// Whether the front end takes the line into a field of the job (by the first
+// four letters of its upper-cased copy), or writes it itself.
+bool taken_by_the_job(std::string_view line) {
+  const std::string key = u_case(line.substr(0, std::min<std::size_t>(4, line.size())));
+  for (const char* k : {"DIST", "REST", "BVPA", "DMAX", "TOL ", "TITL", "CELL", "SPGR", "ATOM"})
+    if (key == k) return true;
+  for (const char* c : own_comments)
+    if (trim_right(line) == c) return true;
+  return false;
 }
 
 }  // namespace
@@ -135,6 +153,21 @@ bool read_zkf_file(kelvaro_job& j, const std::string& file, std::string& message
     message = err_form_mess.str();
     return false;
   }
+  // The lines as written (the library's copy is cut at 132 characters): those
+  // the job has no field for are kept for Save, those whose keyword no
+  // program reads are warned of.
+  std::vector<std::string> raw = read_text_lines(file).value_or(std::vector<std::string>());
+  j.kept_lines.clear();
+  j.warnings.clear();
+  int atoms_before = 0;
+  for (const std::string& l : raw) {
+    if (u_case(l.substr(0, std::min<std::size_t>(4, l.size()))) == "ATOM") ++atoms_before;
+    else if (!taken_by_the_job(l)) j.kept_lines.emplace_back(atoms_before, l);
+  }
+  for (int k : unknown_zkf_keyword_lines(raw))
+    j.warnings.push_back(unknown_keyword_text(file, k, raw[static_cast<std::size_t>(k - 1)]) +
+                         "; Save keeps the line as written");
+  if (ends_in_a_line && !raw.empty()) j.warnings.push_back(unended_last_line(file, raw.size()));
   j.cell = cell;
   j.spg = spg;
   j.atoms = std::move(atoms);
@@ -178,9 +211,20 @@ std::vector<std::string> zkf_lines(const kelvaro_job& j) {
   out.push_back("!     Space Group");
   out.push_back("Spgr  " + j.spg_text.str());
   const std::size_t n_atoms = std::min(j.atom_lines.size(), static_cast<std::size_t>(std::max(j.n_atoms, 0)));
+  // The lines kept from the file read: each after the atom it followed there,
+  // or after the last atom when the job holds fewer now.
+  const auto kept_after = [&](std::size_t atoms_before, bool last) {
+    for (const auto& [k, line] : j.kept_lines)
+      if (static_cast<std::size_t>(k) == atoms_before || (last && static_cast<std::size_t>(k) > atoms_before))
+        out.push_back(line);
+  };
+  kept_after(0, n_atoms == 0);
   if (j.n_atoms > 0) {
     out.push_back("!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]");
-    for (std::size_t i = 0; i < n_atoms; ++i) out.push_back("Atom " + j.atom_lines[i].str());
+    for (std::size_t i = 0; i < n_atoms; ++i) {
+      out.push_back("Atom " + j.atom_lines[i].str());
+      kept_after(i + 1, i + 1 == n_atoms);
+    }
   }
   out.push_back("!   Kelvaro instructions ");
   if (j.distance_flag) out.push_back("DISTANCE ");

@@ -14,6 +14,7 @@
 //   save_zkf_file(job, "ab12.zkf", message);      // a temporary, then renamed
 #pragma once
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,14 @@ struct kelvaro_job {
   int n_bvpar = 0;
   std::vector<text<80>> bvpar_lines;
   bool input_error = false;
+  // The lines of the file read that the job has no field for (comments,
+  // keywords of other programs, lines whose keyword no program reads), as
+  // written, each with the number of atom lines before it: Save writes each
+  // again after that atom, so that no line the person wrote is lost.
+  std::vector<std::pair<int, std::string>> kept_lines;
+  // What the last read warned of: lines whose keyword no program of the
+  // suite reads (passed over, kept), a last line without its line end.
+  std::vector<std::string> warnings;
   // What the library read from the last file.
   crystal_cell cell;
   space_group spg;

@@ -213,6 +213,10 @@ void load_information(kelvaro_job& j) {
     init_values(j);
     j.file_code.clear();
     j.path_code.clear();
+  } else if (!j.warnings.empty()) {
+    std::string text;
+    for (const std::string& w : j.warnings) text += (text.empty() ? "" : "\n") + w;
+    warning_message(text);
   }
   fill_dialog(j);
   marks.mark(dlg_main);

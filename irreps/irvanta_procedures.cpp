@@ -55,11 +55,17 @@ bool read_smb_file(int unit, irvanta_parameters& p, std::string& message) {
   std::vector<std::string> lines;
   std::string raw;
   while (unit_read_line(unit, raw)) lines.push_back(raw);
-  return read_smb_lines(lines, p, message);
+  const bool ended = unit_line_ended(unit);
+  if (!read_smb_lines(lines, p, message)) return false;
+  // A last line without its line end may be a file cut inside it (its last
+  // value cut into another): read, and said.
+  if (!ended && !lines.empty()) p.warning = unended_last_line(unit_path(unit), lines.size());
+  return true;
 }
 
 bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p, std::string& message) {
   message.clear();
+  p.warning.clear();
   std::vector<std::string> lines;
   for (const std::string& l : input) lines.push_back(l.substr(0, std::min<std::size_t>(80, l.size())));
   // A line the program itself would refuse: the reading stops there.
@@ -67,7 +73,7 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
     message = std::string(" => ") + why + " (line " + std::to_string(i + 1) + ": " + left_adjusted(lines[i]) + ")";
     return false;
   };
-  bool any_keyword = false;
+  bool any_keyword = false, kvec_given = false, group_given = false;
   auto append = [&](std::string_view name, const vec3f& x) {
     if (p.n_atoms >= max_front_atoms) {
       message = " => The front end holds at most 10 atoms: the file has more";
@@ -93,6 +99,7 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
     if (key == "TITL") {
       p.title = after_first_word(line);
     } else if (key == "SPGR" || key == "GEN ") {
+      group_given = true;
       p.symmetry = after_first_word(line);
       // A symbol that builds no group, as the program builds it (the
       // generators of a standard symbol, else the symbol itself): the program
@@ -108,6 +115,7 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
         }
       }
     } else if (key == "KVEC") {
+      kvec_given = true;
       const std::string rest = after_first_word(line);
       const std::vector<std::string> words = split_words(rest);
       if (words.empty()) return refuse(i, "The propagation vector cannot be read");
@@ -115,17 +123,24 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
       vec3f k;
       const bool labelled = three_numbers(std::string_view(rest).substr(0, last), k);
       // Three numbers without the label word read for the program: k is kept.
+      const char* no_group = "No information on space group is given, please provide SPGR/GEN before KVEC !";
       if (!labelled && three_numbers(rest, k) && std::fabs(k(1)) <= 1000 && std::fabs(k(2)) <= 1000 &&
-          std::fabs(k(3)) <= 1000)
+          std::fabs(k(3)) <= 1000) {
+        if (!group_given) return refuse(i, no_group);
         continue;
+      }
       if (!labelled || !(std::fabs(k(1)) <= 1000 && std::fabs(k(2)) <= 1000 && std::fabs(k(3)) <= 1000))
         return refuse(i, "The propagation vector cannot be read");
+      // As the program reads it: the group of k is that of the lines before.
+      if (!group_given) return refuse(i, no_group);
       p.k = k;
       p.zone_label = words.back().substr(0, 2);
     } else if (key == "BASI") {
       p.polar = line.find("AXIAL") == std::string::npos ? 1 : 0;
       p.cell_option = line.find("CEL") == std::string::npos ? 0 : 1;
     } else if (key == "ATOM") {
+      // As the program reads it: the atoms of a propagation vector given before.
+      if (!kvec_given) return refuse(i, "ATOM given before the first KVEC");
       p.sublattice_mode = 0;
       const std::vector<std::string> words = split_words(line);
       if (words.size() < 3) return refuse(i, "The position of the atom cannot be read");
@@ -139,6 +154,7 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
         return refuse(i, "The position of the atom cannot be read");
       if (!append(words[1], x)) return false;
     } else if (key == "SUBL") {
+      if (!kvec_given) return refuse(i, "SUBL given before the first KVEC");
       p.sublattice_mode = 1;
       const std::vector<std::string> words = split_words(line);
       std::array<int, 1> n{};
@@ -169,6 +185,12 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
   }
   if (!any_keyword) {
     message = " => No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)";
+    return false;
+  }
+  // The program analyses nothing without a propagation vector (a file cut
+  // before its KVEC line): k = 0 0 0 is not shown in its place.
+  if (!kvec_given) {
+    message = " => Calculation of IRreps omitted ... no KVEC keyword given!";
     return false;
   }
   return true;

@@ -38,6 +38,8 @@ struct irvanta_parameters {
   vec3f k{};
   std::array<front_atom, max_front_atoms> atoms{};
   int n_atoms = 0;
+  // What the last read warned of (a last line without its line end), "" when nothing.
+  std::string warning;
 };
 
 inline irvanta_parameters parameters;
@@ -50,6 +52,7 @@ void init_values(irvanta_parameters& p);
 // or sublattice position that does not read (NaN and values beyond 1000
 // included), a sublattice count that does not read or exceeds 48, a file that
 // ends within a sublattice, a file without any keyword (empty, binary). So is
+// a file without a KVEC line, an ATOM or SUBL line before the first KVEC. So is
 // a file the front end cannot hold (more than ten atoms, a name or a
 // sublattice label of more than four characters): false, with the reason in
 // message, and p holds what was read before.

@@ -143,6 +143,7 @@ bool load_information(irvanta_parameters& p, const irvanta_parameters& before) {
   const bool whole = read_smb_file(unit, p, message);
   unit_close(unit);
   if (!whole) return refuse("Error in the file " + file + ":\n" + message);
+  if (!p.warning.empty()) warning_message(p.warning);
   fill_dialog(p);
   marks.mark(dlg_main);
   return true;

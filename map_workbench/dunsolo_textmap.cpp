@@ -79,13 +79,25 @@ struct text_lines {
   std::istream& in;
   std::string l;
   long line = 0;
+  bool ended = true;  // the line last read had its line end
   bool next() {
     if (!std::getline(in, l)) return false;
     ++line;
+    ended = !in.eof();
     if (!l.empty() && l.back() == '\r') l.pop_back();
     return true;
   }
+  // The warning of a map read whole whose last line has no line end.
+  std::string unended() const {
+    return ended ? std::string()
+                 : "Line " + std::to_string(line) + ", the last line of the map, has no line end: the file may be cut short inside it";
+  }
 };
+
+// The edges a cell of the suite can have.
+bool edges_within_bound(const std::array<float, 6>& c) {
+  return c[0] <= longest_cell_edge && c[1] <= longest_cell_edge && c[2] <= longest_cell_edge;
+}
 
 }  // namespace
 
@@ -108,6 +120,7 @@ std::string parse_text_map(std::istream& in, text_map& out) {
     std::copy(v.begin(), v.begin() + 6, out.cell.begin());
     if (!cell_has_volume(out.cell))
       return at_line("A cell of no volume in the MAP File (edges above 0, angles between 0 and 180 degrees)", line);
+    if (!edges_within_bound(out.cell)) return at_line("A cell edge beyond 1000000 angstroms in the MAP File", line);
   }
   // Nine integers in free form, on one line or more.
   std::array<long, 9> g{};
@@ -150,6 +163,7 @@ std::string parse_text_map(std::istream& in, text_map& out) {
       }
     }
   }
+  out.warning = lines.unended();
   return {};
 }
 
@@ -234,6 +248,7 @@ bool read_text_file(text_map& t, Parse parse) {
     j.job_error = 1;
     return false;
   }
+  if (!t.warning.empty()) warning_message(t.warning + ": " + path);
   return true;
 }
 
@@ -265,6 +280,7 @@ std::string parse_ascii_map(std::istream& in, text_map& out) {
   std::copy(v.begin(), v.end(), out.cell.begin());
   if (!cell_has_volume(out.cell))
     return at_line("A cell of no volume in the ASCII map (edges above 0, angles between 0 and 180 degrees)", line);
+  if (!edges_within_bound(out.cell)) return at_line("A cell edge beyond 1000000 angstroms in the ASCII map", line);
   // The points: the horizontal coordinate outer, the vertical inner.
   std::vector<float> h, vv;
   bool have = next();
@@ -288,6 +304,12 @@ std::string parse_ascii_map(std::istream& in, text_map& out) {
       return at_line("Reading the ASCII map (rows of unequal length)", first + static_cast<long>(k));
   if (out.rho.size() % nv != 0) return at_line("Reading the ASCII map: the file ends within a row", line + 1);
   std::size_t nh = out.rho.size() / nv;
+  // A section is two points wide each way: one column is a file cut inside
+  // its first column (or a file of no section).
+  if (nh < 2 || nv < 2)
+    return at_line(nh < 2 ? "Reading the ASCII map: one column of points, a section holds two at least: the file ends"
+                          : "Reading the ASCII map: one row of points, a section holds two at least: the file ends",
+                   line + 1);
   // The export repeats the first row and column at the far edge of the cell.
   const bool wrap_h = nh > 1 && std::fabs(h.back() - h.front() - 1.0f) < 1e-3f;
   const bool wrap_v = nv > 1 && std::fabs(vv[nv - 1] - vv[0] - 1.0f) < 1e-3f;
@@ -297,6 +319,7 @@ std::string parse_ascii_map(std::istream& in, text_map& out) {
     for (std::size_t j = 0; j < mv; ++j) rho[i + mh * j] = out.rho[i * nv + j];
   out.rho = std::move(rho);
   out.ngrid = {static_cast<int>(mh), static_cast<int>(mv), 1};
+  out.warning = lines.unended();
   return {};
 }
 

@@ -29,7 +29,8 @@ void load_binary_map(const std::string& path, bool with_peaks);
 void convert_text_map(int kind);
 // A text map ("MAP format") as read: title, cell, grid and density (x
 // fastest). parse_text_map gives "" or the message of what is wrong, naming
-// the line: the cell line without exactly six numbers, a grid dimension below
+// the line: the cell line without exactly six numbers (or with an edge beyond
+// 1000000 angstroms), a grid dimension below
 // 1 or a grid over 2^31 - 1 points, a value field that is not a number, or
 // the file ending before the last layer is full. Fields without a decimal
 // point carry four implied decimals; blank fields are 0.
@@ -38,6 +39,9 @@ struct text_map {
   std::array<float, 6> cell{};
   std::array<int, 3> ngrid{};
   std::vector<float> rho;
+  // What a map that reads is read with (its last line without a line end:
+  // the file may be cut inside its last value), "" when nothing.
+  std::string warning;
 };
 std::string parse_text_map(std::istream& in, text_map& out);
 // Converts the text map asc_name into the binary map bin_name (version
@@ -50,7 +54,9 @@ void map2bin();
 // vertical coordinate and density, the horizontal outer) read as a map of one
 // layer: the rows and columns the export repeats at the far edge of the cell
 // are dropped. "" or the message naming the line; every value is a finite
-// number of single precision.
+// number of single precision, the cell's edges at most 1000000 angstroms, and
+// the section two points wide at least each way (a file cut inside its first
+// column holds one).
 std::string parse_ascii_map(std::istream& in, text_map& out);
 // The ASCII import: converts the ASCII map asc_name into the binary map
 // bin_name as map2bin does a text map (the binary map beside it is replaced,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
@@ -112,6 +113,10 @@ std::string matrix_text(const char* layout, const mat3f& m, bool trim_left = tru
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::pair<std::string, std::string>> units_of(const front_state& s);
+}
 
 void init_variables(front_state& s) { s = front_state{}; }
 
@@ -241,8 +246,23 @@ int read_sorvane_file(const std::string& file_name, front_state& state) {
     error_message("UNIT CELL not GIVEN! Modify your input file. (" + file_name + ")");
     return -1;
   }
-  state = s;
+  // The console program builds the group of the file before anything else.
+  if (s.spg.blank()) {
+    error_message(no_group_text(file_name));
+    return -1;
+  }
+  // A last line without its line end may be a file cut short inside it (its
+  // last value cut into another value): read, but said.
+  s.warnings.clear();
+  if (!lines->empty() && !file_ends_with_line_end(path)) s.warnings.push_back(unended_last_line(file_name, lines->size()));
+  s.source_lines = std::move(*lines);
+  s.source_units = units_of(s);
+  state = std::move(s);
   return 0;
+}
+
+std::string no_group_text(std::string_view file_name) {
+  return "No space group: the file " + std::string(file_name) + " has no SPGR line, or a blank one";
 }
 
 std::string cell_refusal(const std::array<float, 6>& c) {
@@ -261,11 +281,19 @@ std::string group_refusal(std::string_view symbol) {
   return symm_error ? std::string(trim_both(symm_error_message.view())) : std::string();
 }
 
-int write_sorvane_file(const std::string& file_name, const front_state& s) {
+namespace {
+
+// The lines the writer writes for the state, one entry a keyword (its first
+// word), the twin block one entry.
+std::vector<std::pair<std::string, std::string>> units_of(const front_state& s) {
   // Numbers kept apart: a value too wide for its field is written whole with
   // a blank before it, so that the reader takes back what the job holds.
-  std::string o;
-  auto line = [&](const std::string& l) { o += l + "\n"; };
+  std::vector<std::pair<std::string, std::string>> u;
+  auto line = [&](const std::string& l) {
+    const std::string key = l.substr(0, l.find(' '));
+    if (!u.empty() && u.back().first == "TWIN" && key.rfind("TWIN_", 0) == 0) u.back().second += l + "\n";
+    else u.emplace_back(key, l + "\n");
+  };
   line("TITLE " + trimmed(s.title.view()));
   line("INPFIL " + trimmed(s.reflection_file.view()));
   line("OUTFIL " + trimmed(s.code.view()));
@@ -293,6 +321,71 @@ int write_sorvane_file(const std::string& file_name, const front_state& s) {
     line("TWIN_mac " + trimmed(s.machine.view()));
     if (s.domain_spg_known) line("TWIN_spg " + trimmed(s.domain_spg.view()));
     line("TWIN_end ");
+  }
+  return u;
+}
+
+// The writer's keyword of a line of a control file, as the reader takes it
+// (by its first five letters); "TWIN" for the lines of the twin block, "" for
+// a line the writer does not write (a comment, a keyword of no reader).
+std::string unit_of_line(std::string_view raw, bool first, bool& in_twin) {
+  const std::string_view line = left_adjusted(raw);
+  if (line.empty() || line[0] == '!') return {};
+  const std::string key = u_case(padded(line, 5));
+  if (in_twin) {
+    if (key.rfind("TWIN_", 0) == 0) {
+      if (u_case(line.substr(0, std::min<std::size_t>(8, line.size()))) == "TWIN_END") in_twin = false;
+      return "TWIN";
+    }
+    in_twin = false;
+  }
+  static constexpr std::pair<std::string_view, std::string_view> keys[] = {
+      {"TITLE", "TITLE"}, {"INPFI", "INPFIL"}, {"OUTFI", "OUTFIL"}, {"KVEC ", "KVEC"},   {"TRANS", "TRANSF"},
+      {"SCALE", "SCALE"}, {"SPGR ", "SPGR"},   {"EPSIL", "EPSIL"},  {"NFRDL", "NFRDL"},  {"CELL ", "CELL"},
+      {"WAVE ", "WAVE"},  {"HKL_T", "HKL_T"},  {"WARN ", "WARN"},   {"POWDE", "POWDER"}, {"DOMAI", "DOMAIN"},
+      {"TWIN ", "TWIN"}};
+  for (const auto& [k, unit] : keys)
+    if (key == k) {
+      if (unit == "TWIN") in_twin = true;
+      return std::string(unit);
+    }
+  // The first line that is no keyword line is the title.
+  return first && std::none_of(line.begin(), line.end(), [](char c) { return c >= 0 && c < ' ' && c != '\t'; })
+             ? "TITLE"
+             : std::string();
+}
+
+}  // namespace
+
+int write_sorvane_file(const std::string& file_name, const front_state& s) {
+  const auto units = units_of(s);
+  std::string o;
+  if (s.source_lines.empty()) {
+    for (const auto& [key, text] : units) o += text;
+  } else {
+    // The file read, line by line: what the writer does not write stays; a
+    // keyword whose values did not change keeps its lines as they were; one
+    // that changed takes the writer's line in the place of its first line.
+    const auto find = [](const std::vector<std::pair<std::string, std::string>>& v, const std::string& key) {
+      const auto it = std::find_if(v.begin(), v.end(), [&](const auto& e) { return e.first == key; });
+      return it == v.end() ? std::optional<std::string>() : std::optional<std::string>(it->second);
+    };
+    std::vector<std::string> placed;
+    bool in_twin = false;
+    for (std::size_t i = 0; i < s.source_lines.size(); ++i) {
+      const std::string& l = s.source_lines[i];
+      const std::string key = unit_of_line(l, i == 0, in_twin);
+      const auto now = find(units, key);
+      if (key.empty() || (now && now == find(s.source_units, key))) {
+        o += l + "\n";
+        if (!key.empty()) placed.push_back(key);
+      } else if (now && std::find(placed.begin(), placed.end(), key) == placed.end()) {
+        o += *now;
+        placed.push_back(key);
+      }
+    }
+    for (const auto& [key, text] : units)
+      if (std::find(placed.begin(), placed.end(), key) == placed.end()) o += text;
   }
   const file_replacement r = replace_whole_file(normal_path(file_name), o);
   if (r.error == 0) return 0;

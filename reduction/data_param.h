@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/fixed_text.h"
@@ -46,6 +47,15 @@ struct front_state {
   bool ub_known = false;
   mat3f ub_trf{};
   bool ub_trf_known = false;
+  // The file as read: its lines, and the lines the writer would have written
+  // for its values then (one entry a keyword, the twin block whole). Save
+  // keeps every line it does not write itself (comments, keywords of no
+  // reader) and every line whose values did not change, byte for byte.
+  std::vector<std::string> source_lines;
+  std::vector<std::pair<std::string, std::string>> source_units;
+  // What the last read warned of (a last line without its line end): the
+  // window shows it in a box.
+  std::vector<std::string> warnings;
 };
 
 // Every value blank or zero, Friedel law obeyed, kind 0, no flags.
@@ -67,6 +77,10 @@ std::string group_refusal(std::string_view symbol);
 // Reads the twin block from line i (the line after "TWIN") up to "TWIN_end" or
 // the end; i is left on the last line read. 0, or -1 after an error box.
 int read_twinlaw(const std::vector<std::string>& lines, std::size_t& i, front_state& s);
+
+// What the console program and Sorvanex say of a control file without a
+// space group (no SPGR line, or a blank one).
+std::string no_group_text(std::string_view file_name);
 
 // Writes the state as a control file (through a temporary file renamed over the
 // old one). 0 on success, -1 after "Save procedure was impossible for the

@@ -96,6 +96,13 @@ void domain_step(int n, int m) {
 
 bool may_drop_edits(sorvanex_state& s);
 
+// The box of what the read warned of (a last line without its line end).
+void warn_of_the_read(const sorvanex_state& s) {
+  std::string text;
+  for (const std::string& w : s.job.warnings) text += (text.empty() ? "" : "\n") + w;
+  if (!text.empty()) warning_message(text);
+}
+
 // Save: the dialog read, a file chosen, the control file written.
 bool save(sorvanex_state& s) {
   read_dialog_info(s);
@@ -336,6 +343,7 @@ void evento_menu(sorvanex_state& s, int command) {
       s.job.code = code_of(s.file_name);
       show_status(s);
       if (data_param::read_sorvane_file(s.file_name, s.job) == 0) {
+        warn_of_the_read(s);
         write_dialog_info(s);
         s.marks.mark(dlg_main);
         switch_items(true, true, true);
@@ -425,6 +433,7 @@ bool main_procedure(sorvanex_state& s) {
   if (!s.file_name.empty()) {
     s.job.code = code_of(s.file_name);
     if (data_param::read_sorvane_file(s.file_name, s.job) != 0) return false;  // after its box
+    warn_of_the_read(s);
     write_dialog_info(s);
     switch_items(true, true, true);
   }

@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "base/units.h"
 #include "numerics/math_gen.h"
+#include "reduction/data_param.h"
 #include "reduction/sorvane_job.h"
 #include "reduction/sorvane_merge.h"
 #include "reduction/sorvane_observations.h"
@@ -231,6 +232,10 @@ int sorvane_run(const std::string& argument) {
   if (!job.control_mode)
     job.spg_symbol = left_adjusted(ask(" => Give the symbol (H-M,Hall,number) of the space group: "));
   unit_write(out, ffmt("(/,A)", " => Input Space Group Symbol: " + std::string(job.spg_symbol.trimmed())));
+  if (job.control_mode && job.spg_symbol.trimmed().empty()) {
+    console(" => " + data_param::no_group_text(job.control_file) + "\n");
+    return stop();
+  }
   set_spacegroup(job.spg_symbol.trimmed(), job.group);
   if (job.group.num_ops < 1) {
     console(" => The space group " + std::string(job.spg_symbol.trimmed()) + " cannot be built\n");

@@ -18,6 +18,7 @@
 #include "base/paths.h"
 #include "base/units.h"
 #include "text/command_line.h"
+#include "text/string_utilities.h"
 
 namespace mol_param {
 
@@ -26,6 +27,7 @@ namespace {
 int in_unit = -1;
 int out_unit = -1;
 int refused_molecules = 0;  // conversions refused: their blocks are not written
+int lines_passed_over = 0;  // lines whose keyword no program reads (said on the console)
 int blocks_written = 0;     // molecules whose rigid-body blocks were written
 
 constexpr std::size_t line_length = 132;
@@ -286,7 +288,7 @@ void reset_state() {
   cell = crystal_cell{};
   for (molecule* m : {&molF, &molc, &moln, &molz}) init_molecule(*m);
   in_unit = out_unit = -1;
-  refused_molecules = blocks_written = 0;
+  refused_molecules = blocks_written = lines_passed_over = 0;
 }
 
 void derive_file_names(std::string& input, std::string& output) {
@@ -418,6 +420,15 @@ bool load_data() {
     return false;
   }
   molecule_count = 0;
+  // A line whose keyword no program of the suite reads (a misspelt MOLE, CEL
+  // or ATOM) is passed over, as the readers do, but said: a molecule whose
+  // header is misspelt would otherwise be lost without a word.
+  if (const auto lines = read_text_lines(name)) {
+    for (int k : unknown_zkf_keyword_lines(*lines)) {
+      console(" => Warning: " + unknown_keyword_text(name, k, (*lines)[static_cast<std::size_t>(k - 1)]) + "\n");
+      ++lines_passed_over;
+    }
+  }
   for (;;) {
     if (molecule_count == max_molecules) {
       molecule extra;
@@ -614,9 +625,11 @@ int run_trelisk() {
   }
   if (refused_molecules > 0)
     console(ffmt("(A,I2,A)", " => ", refused_molecules, " molecules without their rigid-body blocks"));
+  if (lines_passed_over > 0)
+    console(ffmt("(A,I3,A)", " => ", lines_passed_over, " line(s) of the input passed over: see the warnings above"));
   if (!close_files()) return 1;
   console(" => Program finished ... see output file: " + out_name + "\n");
-  return refused_molecules > 0 ? 2 : 0;
+  return refused_molecules > 0 || lines_passed_over > 0 ? 2 : 0;
 }
 
 int fuzz_trelisk_input(std::string_view text) {

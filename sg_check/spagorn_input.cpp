@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/paths.h"
 #include "base/fortran_read.h"
+#include "base/paths.h"
 #include "kit/os/os.h"
 #include "sg_check/spagorn_files.h"
 #include "sg_check/spagorn_param.h"
@@ -121,26 +121,34 @@ control_problem read_control_lines(const std::vector<std::string>& lines, const 
   return {};
 }
 
-void read_inputfile() {
-  const std::string name = trimmed(par.control_file);
+control_problem read_control_file(const std::string& name, program_state& st, std::string& warning) {
+  warning.clear();
   std::vector<std::string> lines;
   std::error_code ec;
-  if (const std::string what = describe_non_regular_file(name); !what.empty()) {
-    error_message("Error opening the file: " + name + " is " + what + ", not a file");
-    par.error_flag = 1;
-    return;
-  }
-  if (!kit::os::file_exists(name) || std::filesystem::is_directory(name, ec) || !spagorn::load_text_lines(name, lines)) {
-    error_message("Error opening the file: " + name);
-    par.error_flag = 1;
-    return;
-  }
-  control_problem p = read_control_lines(lines, name, par);
+  if (const std::string what = describe_non_regular_file(name); !what.empty())
+    return {control_problem::error, "Error opening the file: " + name + " is " + what + ", not a file"};
+  if (!kit::os::file_exists(name) || std::filesystem::is_directory(name, ec) || !spagorn::load_text_lines(name, lines))
+    return {control_problem::error, "Error opening the file: " + name};
+  control_problem p = read_control_lines(lines, name, st);
   // A file of one line without its line end holds no complete line: a file
   // cut in its first line (its title) would preset nothing it was meant to.
   if (p.kind == control_problem::none && lines.size() == 1 && !ends_with_a_line_end(name))
     p = {control_problem::error, "The file " + name + " ends inside its first line (no line end): the file is cut"};
-  if (p.kind == control_problem::none) return;
+  // A longer one is read, and said: its last value may be cut into another,
+  // the fields of the lines after it left at their start values.
+  else if (p.kind == control_problem::none && !ends_with_a_line_end(name))
+    warning = unended_last_line(name, lines.size());
+  return p;
+}
+
+void read_inputfile() {
+  const std::string name = trimmed(par.control_file);
+  std::string warning;
+  const control_problem p = read_control_file(name, par, warning);
+  if (p.kind == control_problem::none) {
+    if (!warning.empty()) warning_message(warning);
+    return;
+  }
   if (p.kind == control_problem::error) error_message(p.text);
   else stop_message(p.text);
   par.error_flag = 1;

@@ -58,6 +58,10 @@ struct control_problem {
 // Applies the keyword lines of the control file `name` to a state; shows nothing.
 control_problem read_control_lines(const std::vector<std::string>& lines, const std::string& name,
                                    program_state& st);
+// The control file `name` read into st as read_inputfile reads it; shows
+// nothing. warning receives what a file that reads is read with: its last
+// line without a line end (a file that may be cut short inside it).
+control_problem read_control_file(const std::string& name, program_state& st, std::string& warning);
 void write_dialog();
 void read_dialog();
 void spagorn_procedure();

@@ -474,6 +474,8 @@ std::string read_zvt_file(std::string_view file_name, quaternion* q) {
     return refuse(" Error in the scene file " + name + ", line " + std::to_string(i + 1) + ": " + what);
   };
   bool any = false;
+  std::vector<std::string> warnings, passed_over;
+  std::size_t block_at = 0;  // the line of the "{" still open (from 1), 0 when none
   // Each run of GENR lines is one set of operators, as the reader takes it:
   // the first gives the group, a later one counts for nothing, and either
   // must build a group.
@@ -498,9 +500,28 @@ std::string read_zvt_file(std::string_view file_name, quaternion* q) {
     if (bad.empty()) bad = bad_option(l);
     if (!bad.empty()) return at_line(i, bad);
     any = any || (!l.comment() && !l.key.empty());
+    if (l.key == "{") block_at = i + 1;
+    if (l.key == "}") block_at = 0;
+    // A first word that is neither a statement nor an option (a misspelt
+    // ATOM or CELL, a keyword cut short) is passed over by the reader: said.
+    static const char* const options[] = {"COLOR", "RADIUS", "NODISPLAY", "MULTIPLE", "GROUP",
+                                          "SCALE", "EDGE",   "EDGECOL",   "ARROW_DISP"};
+    if (!l.comment() && l.key.empty() && !l.upper_words.empty() &&
+        std::find(std::begin(options), std::end(options), l.upper_words[0]) == std::end(options)) {
+      warnings.push_back("Line " + std::to_string(i + 1) + " of the file " + name + ": " + l.words[0] +
+                         " is no statement of a scene file (passed over; Save keeps it): " +
+                         std::string(trim_both(l.text)));
+      passed_over.push_back(lines[i]);
+    }
   }
   if (!generators_end()) return at_line(generators_at, "a GENR run whose operators give no space group");
   if (!any) return refuse(" The file " + name + " holds no statement of a scene file");
+  if (block_at > 0)
+    warnings.push_back("The magnetic block opened at line " + std::to_string(block_at) + " of the file " + name +
+                       " is not closed: the file may be cut short inside it");
+  if (!lines.empty() && !file_ends_with_line_end(name)) warnings.push_back(unended_last_line(name, lines.size()));
+  read_warnings = std::move(warnings);
+  passed_over_lines = std::move(passed_over);
 
   glimor_objects_definition::arrow_start = -0.5f;
   glimor_metrix::define_spacegroup("P 1");
@@ -563,6 +584,7 @@ void write_zvt_file(std::string_view file_name, const quaternion& q) {
   glimor_matom_tree::write_magnetic_structure(out);
   glimor_poly_tree::write_poly_list(out);
   if (glimor_objects_definition::arrow_start == 0.0f) out << "ARROW_DISP\n";
+  for (const std::string& l : passed_over_lines) out << l << "\n";
 
   namespace fs = std::filesystem;
   fs::path target(name);

@@ -13,6 +13,7 @@
 #pragma once
 #include <optional>
 #include <set>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,16 @@ inline std::set<std::string> files_in_edit;
 // Lines end at LF, CR LF or a lone CR. The message is also set in io_error
 // and io_message; "" on success.
 std::string read_zvt_file(std::string_view file_name, quaternion* q = nullptr);
+// What the last read that succeeded warned of, naming the file and the line:
+// a line whose first word is no statement or option of a scene file (passed
+// over), a magnetic block that the file ends inside, a last line without its
+// line end (a file that may be cut short inside it).
+inline std::vector<std::string> read_warnings;
+// The lines of the file last read that the reader passed over (their first
+// word no statement or option), as written: the writer writes them again at
+// the end of the file, so that a Save never drops a line the person wrote.
+// Emptied with the scene.
+inline std::vector<std::string> passed_over_lines;
 // Writes the scene to a temporary beside the file and renames it over the
 // file, so a failed write leaves the old file whole. Failure sets io_error
 // and io_message; success leaves them as they were.

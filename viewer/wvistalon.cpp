@@ -122,6 +122,10 @@ bool read_scene(bool with_view, const std::string& name) {
     box(std::string(trim_both(wrong)), "Error Message");
     return false;
   }
+  // Read, with what the reader passed over or found cut short said.
+  std::string warned;
+  for (const std::string& w : glimor_io::read_warnings) warned += (warned.empty() ? "" : "\n") + w;
+  if (!warned.empty()) box(warned, "Warning Message");
   scene_file_name = name;
   view_quaternion = q;
   read_version = look(scene_file_name);
@@ -164,6 +168,7 @@ void close_scene() {
   glimor_matom_tree::empty_matom_list();
   glimor_poly_tree::empty_poly_list();
   glimor_matom_tree::erase_magnetic_phase();
+  glimor_io::passed_over_lines.clear();
   scene_file_name.clear();
   changed = false;
   set_all_fields();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -753,6 +754,68 @@ TEST_F(kelvarox, every_kind_of_bad_job_file_is_refused_with_its_box) {
     EXPECT_EQ(bf::entries(dir), before) << "no file written";
   }
   std::filesystem::remove(dir / "bad.zkf");
+}
+
+// ---- Lines no program reads, and files cut short ----
+
+// A misspelt keyword (Ato for Atom, DMA for DMAX) is read by no program of the
+// suite: the box warns of it with the file and the line, the job reads as
+// before, and Save keeps the line (as every line the job has no field for)
+// where it stood; a keyword of another program (Spagorn's SYST) is kept
+// without a word.
+TEST_F(kelvarox, a_misspelt_keyword_is_warned_of_and_kept_through_save) {
+  std::string job = ab12;
+  job.insert(job.find("Atom Ti"), "Ato  Ba   0.5 0.5 0.5 0.50 1.0\n! the person's note\n");
+  job.insert(job.find("TOL"), "DMA 2.5 90\nSYST C\n");
+  ASSERT_TRUE(bad_files::put(bad_files::kind::misspelt, dir / "ab12.zkf", ab12, bad_files::variants{.misspelt = job}));
+  s.answer(1, "Line 5 of the file ab12.zkf: Ato is no keyword of the file (passed over): Ato  Ba   0.5 0.5 0.5 0.50 "
+              "1.0; Save keeps the line as written\nLine 13 of the file ab12.zkf: DMA is no keyword of the file "
+              "(passed over): DMA 2.5 90; Save keeps the line as written")
+      .then([] {
+        EXPECT_EQ(gui::get_integer(D, kp::fld_n_atoms), 3);
+        EXPECT_EQ(gui::get_text(D, kp::fld_dmax), " 3.100 11.000");
+      })
+      .command(kp::cmd_save)
+      .close(0);
+  EXPECT_EQ(run({"ab12.zkf"}), 0);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(s.boxes().size(), 1u);
+  const auto l = lines_of(slurp(dir / "ab12.zkf"));
+  const auto at = [&](const std::string& line) { return std::find(l.begin(), l.end(), line) - l.begin(); };
+  for (const char* kept : {"Ato  Ba   0.5 0.5 0.5 0.50 1.0", "! the person's note", "DMA 2.5 90", "SYST C"})
+    EXPECT_LT(at(kept), static_cast<long>(l.size())) << kept << " lost by Save";
+  // The lines after the first atom stay after it; the file read again gives the same job and file.
+  EXPECT_EQ(at("Ato  Ba   0.5 0.5 0.5 0.50 1.0"), at("Atom Sr  Sr   0.5 0.5 0.5 0.50 1.0") + 1);
+  kp::kelvaro_job a;
+  std::string message;
+  ASSERT_TRUE(kp::read_zkf_file(a, "ab12.zkf", message)) << message;
+  EXPECT_EQ(a.warnings.size(), 2u);
+  EXPECT_EQ(kp::zkf_lines(a), l) << "a second save writes the same file";
+}
+
+// Every byte cut of the example's job (the keyword file Import writes from
+// examples/kelvarox/srtio3.cif) that falls inside a line is refused or warned
+// of: the last line has lost its line end, whatever it held.
+TEST_F(kelvarox, every_cut_of_the_example_job_is_refused_or_warned_of) {
+  std::string message;
+  kp::kelvaro_job j;
+  ASSERT_TRUE(kp::import_cif(j, std::string(SUITE_SOURCE_DIR) + "/examples/kelvarox/srtio3.cif", "srtio3.cif",
+                             "srtio3_zkf.zkf", message))
+      << message;
+  const std::string whole = slurp(dir / "srtio3_zkf.zkf");
+  ASSERT_TRUE(kp::read_zkf_file(j, "srtio3_zkf.zkf", message)) << message;
+  EXPECT_TRUE(j.warnings.empty());
+  const auto t = bad_files::sweep_cuts(whole, [&](const std::string& cut, bool) {
+    write("cut.zkf", cut);
+    kp::kelvaro_job c;
+    if (!kp::read_zkf_file(c, "cut.zkf", message)) return bad_files::cut_outcome::refused;
+    return !c.warnings.empty() && c.warnings.back().find("cut.zkf, has no line end") != std::string::npos
+               ? bad_files::cut_outcome::warned
+               : bad_files::cut_outcome::opened;
+  });
+  EXPECT_EQ(t.opened, std::vector<std::string>{}) << "opened short";
+  EXPECT_GT(t.refused, 0);
+  EXPECT_GT(t.warned, 0);
 }
 
 }  // namespace

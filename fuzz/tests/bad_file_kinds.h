@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bad_files {
 
@@ -36,11 +37,12 @@ enum class kind {
   no_volume,     // cell edges or angles that span nothing
   bad_group,     // a space-group symbol that builds no group
   cut_required,  // the file ends inside a line that it must hold (a cell, an atom, a title)
+  misspelt,      // a keyword misspelt (Ato, CEL, DMA, MOL): a line no program of the suite reads
 };
 inline constexpr kind kinds[] = {kind::empty,         kind::binary,    kind::long_line, kind::utf16,
                                  kind::nul,           kind::missing,   kind::folder,    kind::cut,
                                  kind::nan,           kind::count,     kind::huge,      kind::negative_step,
-                                 kind::no_volume,     kind::bad_group, kind::cut_required};
+                                 kind::no_volume,     kind::bad_group, kind::cut_required, kind::misspelt};
 inline const char* name_of(kind k) {
   static const char* const names[] = {"empty",
                                       "4 KiB of random bytes",
@@ -56,7 +58,8 @@ inline const char* name_of(kind k) {
                                       "a negative step",
                                       "a cell of no volume",
                                       "a space group that does not build",
-                                      "cut inside a line of a required record"};
+                                      "cut inside a line of a required record",
+                                      "a misspelt keyword"};
   static_assert(std::size(names) == std::size(kinds));
   return names[static_cast<int>(k)];
 }
@@ -136,6 +139,9 @@ inline const fs::path& long_line_file() {
 struct variants {
   std::string nul, nan, count;
   std::string huge, negative_step, no_volume, bad_group, cut_required;
+  // A line whose keyword is misspelt: warned of (file and line) and passed
+  // over, the rest read; a window program keeps the line through its Save.
+  std::string misspelt;
 
   // The text of kind k; nullptr for a kind made from the sound file alone.
   const std::string* of(kind k) const {
@@ -148,6 +154,7 @@ struct variants {
       case kind::no_volume: return &no_volume;
       case kind::bad_group: return &bad_group;
       case kind::cut_required: return &cut_required;
+      case kind::misspelt: return &misspelt;
       default: return nullptr;
     }
   }
@@ -183,6 +190,38 @@ inline std::set<std::string> entries(const fs::path& dir) {
   std::set<std::string> s;
   for (const auto& e : fs::recursive_directory_iterator(dir)) s.insert(fs::relative(e.path(), dir).string());
   return s;
+}
+
+// ---- Byte cuts of a sound file ----
+// What a reader made of a file cut short: refused, read with the warning that
+// it may be cut short, or read as if it were whole.
+enum class cut_outcome { refused, warned, opened };
+struct cut_tally {
+  int refused = 0, warned = 0;
+  std::vector<std::string> opened;  // the cuts read as if whole
+};
+// Every cut of the sound text that ends inside a line (its last byte no line
+// end), and the cuts between lines for which between(length) is true (a
+// record of several lines, cut after one of them), handed to read(cut,
+// between_lines); the outcomes counted.
+template <class Read, class Between>
+cut_tally sweep_cuts(const std::string& whole, Read read, Between between) {
+  cut_tally t;
+  for (std::size_t n = 1; n < whole.size(); ++n) {
+    const bool between_lines = whole[n - 1] == '\n';
+    if (between_lines && !between(n)) continue;
+    const std::string cut = whole.substr(0, n);
+    switch (read(cut, between_lines)) {
+      case cut_outcome::refused: ++t.refused; break;
+      case cut_outcome::warned: ++t.warned; break;
+      case cut_outcome::opened: t.opened.push_back(cut); break;
+    }
+  }
+  return t;
+}
+template <class Read>
+cut_tally sweep_cuts(const std::string& whole, Read read) {
+  return sweep_cuts(whole, read, [](std::size_t) { return false; });
 }
 
 // ---- Values that read but mean nothing, in the pattern readers ----

@@ -27,6 +27,7 @@
 #include "indexing/dichotomy/bxt_main.h"
 #include "kit/gui/resources.h"
 #include "kit/gui/script.h"
+#include "molecules/molecular_crystals.h"
 #include "patterns/brenvik_instrm_data.h"
 #include "patterns/diffraction_patterns_mod.h"
 #include "plotter_classic/readers/readers.h"
@@ -1433,3 +1434,25 @@ TEST(CountsAndLayouts, APathThatIsNoFileIsSaidForWhatItIs) {
 }
 
 }  // namespace
+// ==== KEYWORD FILES CUT SHORT OR MISSPELT ====
+
+// A molecule block cut inside its last atom line: the atom's coordinates cut
+// to two are refused, never an atom at z = 0 (or at the origin); and the
+// lines of such a file whose keyword no program reads are found, the keywords
+// of the suite's other programs not.
+TEST(Regressions, AMoleculeCutInsideItsLastAtomLine) {
+  const std::string block = "MOLE 2 pair F\nC1 C 0.1 0.2 0.3\nC2 C 0.4 0.5 0.6\n";
+  for (const auto& [cut, reads] : std::vector<std::pair<std::string, bool>>{
+           {block, true}, {block.substr(0, block.size() - 5), false}, {block.substr(0, block.find("C2") + 9), false},
+           {block.substr(0, block.find("C2") + 4), false}}) {
+    SCOPED_TRACE(cut);
+    const std::vector<std::string> lines = split_lines(cut);
+    int first = 1;
+    molecule m;
+    read_molecule_in_var(lines, first, static_cast<int>(lines.size()), m);
+    EXPECT_EQ(!molec_error, reads) << molec_error_text.view();
+  }
+  const std::vector<std::string> misspelt = {"Cell 5 5 5 90 90 90", "CEL 5 5 5 90 90 90", "SYST M", "DMAX 3 0",
+                                             "MOL 2 pair F",        "Ato O1 O 0 0 0",     "DMA 3 0"};
+  EXPECT_EQ(unknown_zkf_keyword_lines(misspelt), (std::vector<int>{5, 6, 7}));
+}

@@ -120,6 +120,34 @@ PROGRAMS += [
                  brk("mnwo4.sat", dict(fifo=1))]),
 ]
 
+# ---- Misspelt keywords and records cut short of their fields ----
+# edit: a line changed by hand (a misspelt keyword), the line the console must
+# name; a cut inside a record's last line, which reads as a shorter record.
+def edited(file, want, line, edit, names=None):
+    b = brk(file, dict(edit=want))
+    b["edit"] = (line, edit)
+    b["edit_names"] = line if names is None else names  # 0: a message of the whole file, no line
+    return b
+
+
+PROGRAMS += [
+    dict(name="trelisk", bin="trelisk", files=["rigid_bodies.zkf"], args=["rigid_bodies.zkf"],
+         results=["rigid_bodies.tpcr"], listings=[],
+         breaks=[
+             # the second block's header misspelt: one molecule of two, said (2)
+             edited("rigid_bodies.zkf", 2, 19, lambda l: l.replace("MOLEX", "MOL")),
+             # an atom line misspelt as a keyword line of no program
+             edited("rigid_bodies.zkf", 2, 4, lambda l: l.replace("Spgr", "Spg")),
+             # the file cut inside the first block's last atom line: two coordinates
+             # of three, refused (no atom at z = 0)
+             brk("rigid_bodies.zkf", dict(cut=1), cut_line=13)]),
+    dict(name="sorvane", bin="sorvane", files=["p21n.red", "p21n.hkl"], args=["p21n"],
+         results=["p21n.int", "p21n.rej"], listings=["p21n.out"],
+         # no space group: the SPGR line blank, or gone (Sorvanex refuses both alike)
+         breaks=[edited("p21n.red", 1, 7, lambda l: "SPGR", names=0),
+                 edited("p21n.red", 1, 7, lambda l: "! " + l, names=0)]),
+]
+
 # Cases whose behaviour is still to be mended: run and shown, not failed.
 OPEN = set()
 
@@ -178,10 +206,10 @@ def run_case(p, b, kind):
             text[line - 1] = put_letter(text[line - 1])
             with open(main, "wb") as f:
                 f.write("\n".join(text).encode("latin-1"))
-        elif kind == "count":
-            line, edit = b["count"]
+        elif kind in ("count", "edit"):
+            line, edit = b[kind]
             text[line - 1] = edit(text[line - 1])
-            line = b["count_names"] or line
+            line = (b["edit_names"] or None) if kind == "edit" else (b["count_names"] or line)
             with open(main, "wb") as f:
                 f.write("\n".join(text).encode("latin-1"))
         r = subprocess.run([os.path.join(BIN, p["bin"])] + p["args"], cwd=work, stdin=subprocess.DEVNULL,
@@ -192,7 +220,7 @@ def run_case(p, b, kind):
         if r.returncode != want:
             faults.append("exit status %d, not %d" % (r.returncode, want))
         # a warning of a count that the file does not hold names them too
-        told = r.returncode != 0 or kind == "count"
+        told = r.returncode != 0 or kind in ("count", "edit")
         if told and b["file"] not in said:
             faults.append("the console does not name " + b["file"])
         if told and line is not None and not re.search(r"(line|card)s?\s+%d\b" % line, said, re.I):

@@ -109,12 +109,13 @@ TEST(IrvantaFrontEnd, ReaderOnATableOfLines) {
 
   ip::irvanta_parameters q;
   q.k = vec3f{{0.1f, 0.2f, 0.3f}};
-  ASSERT_TRUE(read_text("KVEC 0.5 0 0.5\nBASIR AXIAL CEL\nGEN x,y,z;-x,-y,-z\n", q, message));
+  ASSERT_TRUE(read_text("GEN x,y,z;-x,-y,-z\nKVEC 0.5 0 0.5\nBASIR AXIAL CEL\n", q, message));
   EXPECT_FLOAT_EQ(q.k(1), 0.1f);  // no label word: k kept
   EXPECT_EQ(q.polar, 0);
   EXPECT_EQ(q.cell_option, 1);
   EXPECT_EQ(q.symmetry, "x,y,z;-x,-y,-z");
 
+  const std::string k0 = "SPGR P 1\nKVEC 0 0 0 GM\n";
   // What the program refuses is refused, naming the line: NaN or infinity
   // is never taken as a value, nor is a line skipped (a save would lose it).
   const struct {
@@ -124,14 +125,21 @@ TEST(IrvantaFrontEnd, ReaderOnATableOfLines) {
       {"TITLE t\nKVEC nan 0 0.5 X\n", " => The propagation vector cannot be read (line 2: KVEC nan 0 0.5 X)"},
       {"KVEC 0.5 0\n", " => The propagation vector cannot be read (line 1: KVEC 0.5 0)"},
       {"KVEC 2000000000 0 0 X\n", " => The propagation vector cannot be read (line 1: KVEC 2000000000 0 0 X)"},
-      {"ATOM O1 O1 0.1 0.2\n", " => The position of the atom cannot be read (line 1: ATOM O1 O1 0.1 0.2)"},
-      {"ATOM Fe1 Fe1 0.1 inf 0.3\n", " => The position of the atom cannot be read (line 1: ATOM Fe1 Fe1 0.1 inf 0.3)"},
-      {"SUBL Mn 2\nAt   0.1 0.2 0.3\nAt   nan 0 0\n",
-       " => A position of the sublattice cannot be read (line 3: At   nan 0 0)"},
-      {"SUBL Mn 2\nAt   0.1 0.2 0.3\n", " => The file ends within the positions of the sublattice Mn (line 3)"},
-      {"SUBL Mn x\n", " => The number of positions of the sublattice cannot be read (line 1: SUBL Mn x)"},
-      {"SUBL Mn 2000000000\n", " => More than 48 positions in a sublattice (line 1: SUBL Mn 2000000000)"},
-      {"SUBL Fe123 1\nAt   0.1 0.2 0.3\n", " => The front end holds names of at most 4 characters: Fe123"},
+      {k0 + "ATOM O1 O1 0.1 0.2\n", " => The position of the atom cannot be read (line 3: ATOM O1 O1 0.1 0.2)"},
+      {k0 + "ATOM Fe1 Fe1 0.1 inf 0.3\n", " => The position of the atom cannot be read (line 3: ATOM Fe1 Fe1 0.1 inf 0.3)"},
+      {k0 + "SUBL Mn 2\nAt   0.1 0.2 0.3\nAt   nan 0 0\n",
+       " => A position of the sublattice cannot be read (line 5: At   nan 0 0)"},
+      {k0 + "SUBL Mn 2\nAt   0.1 0.2 0.3\n", " => The file ends within the positions of the sublattice Mn (line 5)"},
+      {k0 + "SUBL Mn x\n", " => The number of positions of the sublattice cannot be read (line 3: SUBL Mn x)"},
+      {k0 + "SUBL Mn 2000000000\n", " => More than 48 positions in a sublattice (line 3: SUBL Mn 2000000000)"},
+      {k0 + "SUBL Fe123 1\nAt   0.1 0.2 0.3\n", " => The front end holds names of at most 4 characters: Fe123"},
+      // The order Irvanta reads them in: the group, then k, then the atoms of k.
+      {"KVEC 0 0 0 GM\n",
+       " => No information on space group is given, please provide SPGR/GEN before KVEC ! (line 1: KVEC 0 0 0 GM)"},
+      {"TITLE t\nKVEC 0.5 0 0\n",
+       " => No information on space group is given, please provide SPGR/GEN before KVEC ! (line 2: KVEC 0.5 0 0)"},
+      {"SPGR P 1\nATOM Fe Fe 0 0 0\nKVEC 0 0 0 GM\n", " => ATOM given before the first KVEC (line 2: ATOM Fe Fe 0 0 0)"},
+      {"SPGR P 1\nSUBL Fe 1\nAt   0 0 0\n", " => SUBL given before the first KVEC (line 2: SUBL Fe 1)"},
       {"", " => No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
       {std::string("\xff\xfeT\0I\0T\0L\0E\0\n", 13), " => No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
   };
@@ -165,7 +173,8 @@ TEST(IrvantaFrontEnd, ReadsEightyColumnsOfALine) {
   ASSERT_EQ(atom.size(), 81u);
   ip::irvanta_parameters p;
   std::string message;
-  ASSERT_TRUE(read_text("TITLE " + std::string(80, 'T') + "\n" + atom + "\n", p, message)) << message;
+  ASSERT_TRUE(read_text("TITLE " + std::string(80, 'T') + "\nSPGR P 1\nKVEC 0 0 0 GM\n" + atom + "\n", p, message))
+      << message;
   EXPECT_EQ(p.title, std::string(74, 'T'));
   ASSERT_EQ(p.n_atoms, 1);
   EXPECT_FLOAT_EQ(p.atoms[0].z, 0.35f);
@@ -185,7 +194,7 @@ TEST(IrvantaFrontEnd, KvecWithoutALabelWithinTheBound) {
       p.k = vec3f{{0.1f, 0.2f, 0.3f}};
       std::string message = "an earlier message";
       const bool taken = std::string(v) != "1000.1";
-      EXPECT_EQ(ip::read_smb_lines({"TITLE t", line}, p, message), taken);
+      EXPECT_EQ(ip::read_smb_lines({"SPGR P 1", line}, p, message), taken);
       EXPECT_EQ(message, taken ? "" : " => The propagation vector cannot be read (line 2: " + line + ")");
       if (taken) EXPECT_FLOAT_EQ(p.k(column + 1), 0.1f * static_cast<float>(column + 1));
     }
@@ -194,7 +203,8 @@ TEST(IrvantaFrontEnd, KvecWithoutALabelWithinTheBound) {
 TEST(IrvantaFrontEnd, SublatticesAndRefusals) {
   ip::irvanta_parameters p;
   std::string message;
-  ASSERT_TRUE(read_text("SUBL Fe 3\nAt   0.1 0.2 0.3\nAt   0.9 0.8 0.7\nAt   0.5 0.5 0.5\n", p, message));
+  ASSERT_TRUE(read_text("SPGR P 1\nKVEC 0 0 0 GM\nSUBL Fe 3\nAt   0.1 0.2 0.3\nAt   0.9 0.8 0.7\nAt   0.5 0.5 0.5\n", p,
+                        message));
   EXPECT_EQ(p.sublattice_mode, 1);
   ASSERT_EQ(p.n_atoms, 3);
   EXPECT_EQ(p.atoms[0].name, "Fe_1");
@@ -203,15 +213,17 @@ TEST(IrvantaFrontEnd, SublatticesAndRefusals) {
 
   ip::irvanta_parameters big;
   std::string many;
+  many = "SPGR P 1\nKVEC 0 0 0 GM\n";
   for (int i = 1; i <= 11; ++i) many += "ATOM A" + std::to_string(i % 10) + " X 0.1 0.2 0.3\n";
   EXPECT_FALSE(read_text(many, big, message));
   EXPECT_NE(message.find("at most 10 atoms"), std::string::npos);
 
   ip::irvanta_parameters longname;
-  EXPECT_FALSE(read_text("ATOM Fe123 Fe123 0.1 0.2 0.3\n", longname, message));
+  EXPECT_FALSE(read_text("SPGR P 1\nKVEC 0 0 0 GM\nATOM Fe123 Fe123 0.1 0.2 0.3\n", longname, message));
   EXPECT_NE(message.find("at most 4 characters: Fe123"), std::string::npos);
   ip::irvanta_parameters longlabel;
-  EXPECT_FALSE(read_text("SUBL Fe1 1\nAt   0.1 0.2 0.3\n", longlabel, message));  // Fe1_1
+  EXPECT_FALSE(read_text("SPGR P 1\nKVEC 0 0 0 GM\nSUBL Fe1 1\nAt   0.1 0.2 0.3\n", longlabel, message));  // Fe1_1
+  EXPECT_NE(message.find("at most 4 characters"), std::string::npos) << message;
 }
 
 // Values wider than their fields (a k vector of -999.5, coordinates up to

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "fuzz/tests/bad_file_kinds.h"
+#include "base/units.h"
+#include "irreps/irvanta_procedures.h"
 #include "irreps/irvantex.h"
 #include "kit/gui/front_end.h"
 #include "kit/gui/gui.h"
@@ -613,7 +615,7 @@ TEST_F(irvantex, every_kind_of_bad_input_file_is_refused_with_its_box) {
   const std::string good = example_smb();
   const std::string title = "MnP, Pnma, magnetic Mn on 4c, k = 0";
   bf::variants v{std::string("TITLE t\nKVEC   0.0000  0.0\0" "000  0.0000 GM\n", 39),
-                 "TITLE t\nKVEC   0.0000  nan  0.0000 GM\n", "TITLE t\nKVEC 0 0 0 GM\nSUBL Mn 2000000000\n"};
+                 "TITLE t\nKVEC   0.0000  nan  0.0000 GM\n", "SPGR P 1\nKVEC 0 0 0 GM\nSUBL Mn 2000000000\n"};
   v.huge = "TITLE t\nKVEC   0.0000  1e39  0.0000 GM\n";
   v.bad_group = bf::with(good, "P n m a", "P 99/q z z");
   v.cut_required = bf::cut_inside(good, "KVEC");
@@ -675,6 +677,45 @@ TEST_F(irvantex, every_kind_of_bad_input_file_is_refused_with_its_box) {
     }
     EXPECT_EQ(bad_files::entries(dir), before) << "no file written";
   }
+}
+
+// ---- Files cut short ----
+
+// A file cut before its KVEC line is refused with Irvanta's own words: no
+// k = 0 0 0 is shown in its place, the program starts empty, nothing is written.
+TEST_F(irvantex, a_file_cut_before_its_kvec_line_is_refused_as_irvanta_refuses_it) {
+  const std::string good = example_smb();
+  write("cut.smb", good.substr(0, good.find("KVEC")));
+  const auto before = bad_files::entries(dir);
+  std::string shown;
+  s.answer(1, "Error in the file cut.smb:\n => Calculation of IRreps omitted ... no KVEC keyword given!")
+      .then([&] { shown = gui::get_text(D, ip::fld_title); })
+      .close(0);
+  EXPECT_EQ(run({"cut.smb"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(shown, "") << "the program starts empty";
+  EXPECT_EQ(bad_files::entries(dir), before) << "no file written";
+}
+
+// Every byte cut of the example's input file that falls inside a line is
+// refused, or read with the warning that its last line has no line end.
+TEST_F(irvantex, every_cut_of_the_example_input_is_refused_or_warned_of) {
+  const std::string whole = example_smb();
+  const auto t = bad_files::sweep_cuts(whole, [&](const std::string& cut, bool) {
+    write("cut.smb", cut);
+    const int unit = unit_find_free(10);
+    EXPECT_TRUE(unit_open(unit, (dir / "cut.smb").string(), unit_mode::read));
+    ip::irvanta_parameters p;
+    std::string message;
+    const bool read = ip::read_smb_file(unit, p, message);
+    unit_close(unit);
+    if (!read) return bad_files::cut_outcome::refused;
+    return p.warning.find("cut.smb, has no line end") != std::string::npos ? bad_files::cut_outcome::warned
+                                                                             : bad_files::cut_outcome::opened;
+  });
+  EXPECT_EQ(t.opened, std::vector<std::string>{}) << "opened short";
+  EXPECT_GT(t.refused, 0);
+  EXPECT_GT(t.warned, 0);
 }
 
 }  // namespace

@@ -159,6 +159,21 @@ std::optional<std::vector<std::string>> read_text_lines(std::string_view path) {
   return split_lines(all);
 }
 
+bool file_ends_with_line_end(std::string_view path) {
+  std::error_code ec;
+  if (fs::is_directory(normal_path(path), ec)) return true;
+  std::ifstream in(normal_path(path), std::ios::binary | std::ios::ate);
+  if (!in || in.tellg() <= 0) return true;
+  in.seekg(-1, std::ios::end);
+  const int c = in.get();
+  return c == '\n' || c == '\r';
+}
+
+std::string unended_last_line(std::string_view path, std::size_t line) {
+  return "Line " + std::to_string(line) + ", the last line of the file " + std::string(path) +
+         ", has no line end: the file may be cut short inside it";
+}
+
 file_replacement replace_whole_file(std::string_view path, std::string_view content) {
   const std::string target(path);
   const std::string temporary = target + ".tmp";

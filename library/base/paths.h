@@ -38,6 +38,13 @@ std::optional<std::string> find_file_any_case(std::string_view path);
 // lone CR; a last line without a line end counts). Nothing when the file
 // cannot be read or is a folder.
 std::optional<std::vector<std::string>> read_text_lines(std::string_view path);
+// False when the file's last line has no line end (a file cut short in a
+// transfer, or one whose last line was simply written without one); true for
+// an empty file, one whose last byte is LF or CR, and one that cannot be read.
+bool file_ends_with_line_end(std::string_view path);
+// The words said of such a file: "Line 9, the last line of the file x.zkf,
+// has no line end: the file may be cut short inside it".
+std::string unended_last_line(std::string_view path, std::size_t line);
 // Splits a text into lines the same way.
 std::vector<std::string> split_lines(std::string_view text);
 // The number (from 1) of the first line holding a byte that no text holds (a

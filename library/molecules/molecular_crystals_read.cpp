@@ -255,6 +255,15 @@ void read_molecule(line_source& src, const messages& msg, molecule& m) {
     if (v.count >= 9) return molec_fail("Error reading the atoms in the molecule: ", name);
     if (v.bad) return molec_fail("Error reading the atoms in the molecule: ", name, ", not a number in: ", rest);
     const int nv = v.count;
+    // An atom has its three coordinates (of a Z-matrix: the distance, bond
+    // angle and torsion that its place in the list gives it, none for the
+    // first atom, the distance for the second, two for the third): a line cut
+    // short, as in a file cut inside its last atom line, would put the atom
+    // at the origin.
+    const int needed = zmatrix ? std::min(i - 1, 3) : 3;
+    if (nv < needed)
+      return molec_fail("Error reading the atoms in the molecule: ", name, ", fewer than ", needed,
+                        " coordinates for atom ", i, " in: ", line);
     m.I_coor[a] = vec3f{{v.real(1), v.real(2), v.real(3)}};
     const int k4 = v.integer(4), k5 = v.integer(5), k6 = v.integer(6);
     m.Conn[a] = vec3i{{k4, k5, k6}};

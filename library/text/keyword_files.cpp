@@ -1,5 +1,6 @@
 // keyword_files: whole text files loaded into arrays of lines and searched by
 // keyword.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -109,4 +110,73 @@ void string_detail::read_key_strval_numbers(std::string& text, std::span<float> 
     std::fill(reals.begin(), reals.end(), 0.0f);
     std::fill(ints.begin(), ints.end(), 0);
   }
+}
+
+namespace {
+
+// The keywords a program of the suite reads from a keyword structure file: a
+// word is one of them when it begins with it (the readers compare the first
+// four or five characters, Trelisk's cell line the first three).
+constexpr std::string_view zkf_keywords[] = {
+    // the library: structure (a group without a symbol as its Symm operators),
+    // wavelength and ranges, phases, job and molecule blocks
+    "CELL", "SPGR", "SUBG", "ATOM", "U_IJ", "B_IJ", "BETA", "WAVE", "RNGSL", "TRANS", "PHASE_", "TITL", "NPATT",
+    "PATT_", "CMDL", "MOLE", "XYZ_FRAME", "SYMM",
+    // Spagorn's control keywords
+    "FILE", "SYST", "CENT", "THRE", "NSIG", "HKL_", "LAMB", "POWD", "ANGM", "DFWH",
+    // Kelvarox's bond-valence job
+    "DIST", "REST", "BVPA", "DMAX", "TOL",
+    // Trelisk's cell line
+    "CEL"};
+
+bool starts_with_letter(std::string_view w) {
+  return !w.empty() && ((w[0] >= 'A' && w[0] <= 'Z') || (w[0] >= 'a' && w[0] <= 'z'));
+}
+
+bool is_number_word(std::string_view w) {
+  if (w.empty()) return false;
+  std::string t(w);
+  char* end = nullptr;
+  std::strtod(t.c_str(), &end);
+  return end != t.c_str() && *end == '\0';
+}
+
+}  // namespace
+
+bool zkf_keyword_known(std::string_view word) {
+  const std::string up = u_case(word);
+  for (std::string_view k : zkf_keywords)
+    if (up.size() >= k.size() && std::string_view(up).substr(0, k.size()) == k) return true;
+  return false;
+}
+
+std::vector<int> unknown_zkf_keyword_lines(std::span<const std::string> lines) {
+  std::vector<int> out;
+  bool blocks = false;  // a molecule block, or a block of free atoms, has begun
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string l = lines[i];
+    for (char& c : l)
+      if (c == '\t' || c == '\r') c = ' ';
+    const std::size_t bang = l.find('!');
+    if (bang != std::string::npos) l.resize(bang);
+    const std::vector<std::string> w = split_words(l);
+    if (!w.empty()) {
+      const std::string key = u_case(w[0]);
+      if (key.compare(0, 4, "MOLE") == 0 || (key.compare(0, 4, "ATOM") == 0 && w.size() == 2 && is_number_word(w[1])))
+        blocks = true;
+    }
+    if (w.empty() || w[0][0] == '#' || !starts_with_letter(w[0]) || zkf_keyword_known(w[0])) continue;
+    // An atom of a molecule or free-atom block: label, symbol, three numbers.
+    if (blocks && w.size() >= 5 && !is_number_word(w[1]) && is_number_word(w[2]) && is_number_word(w[3]) &&
+        is_number_word(w[4]))
+      continue;
+    out.push_back(static_cast<int>(i + 1));
+  }
+  return out;
+}
+
+std::string unknown_keyword_text(std::string_view file, int line, std::string_view text) {
+  const std::vector<std::string> w = split_words(text);
+  return "Line " + std::to_string(line) + " of the file " + std::string(file) + ": " + (w.empty() ? "" : w[0]) +
+         " is no keyword of the file (passed over): " + std::string(trim_both(text));
 }

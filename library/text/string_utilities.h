@@ -326,6 +326,27 @@ void read_key_valuest(const R& lines, int& first, int last, std::string_view key
   if (!string_error) first = k;
 }
 
+// ---- Keywords of the keyword structure file (.zkf) ----
+// The file is shared by the suite's programs: the library reads the structure
+// (CELL, SPGR or Symm, ATOM and its U lines, WAVE, the phase, job and molecule
+// blocks), Spagorn its control keywords, Kelvarox those of the bond-valence
+// job, Trelisk its cell line "CEL". A line whose first word starts with a
+// letter and begins with none of these keywords is read by no program: a
+// misspelt keyword (Ato, CEL in place of CELL for every program but Trelisk,
+// DMA, MOL), which each program reports and passes over.
+
+// True when the word begins with a keyword that a program of the suite reads
+// from a keyword structure file (compared without regard to case).
+bool zkf_keyword_known(std::string_view word);
+// The 1-based numbers of the lines whose keyword no program reads: lines that
+// are not blank, not comments ("!" or "#" first) and do not start with a
+// number, passing over the atom lines of molecule blocks and of free-atom
+// blocks (a label, a symbol, then three numbers, once a MOLE line or an ATOM
+// line with a count has begun such blocks).
+std::vector<int> unknown_zkf_keyword_lines(std::span<const std::string> lines);
+// "Line 7 of the file x.zkf: Ato is no keyword of the file (passed over): Ato O1 O 0.1 0.2 0.3"
+std::string unknown_keyword_text(std::string_view file, int line, std::string_view text);
+
 // ==== NUMBERS WRITTEN AS TEXT ====
 
 // The value with its deviation in parentheses, one blank in front unless it

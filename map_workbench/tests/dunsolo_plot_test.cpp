@@ -1249,6 +1249,7 @@ TEST(text_maps, values_grids_and_their_refusals) {
       {"x\nt\n5 6 7 90 90 90\n2147483647 2 1 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
       {"x\nt\n5 6 7 90 90 90\n1 2 2147483647 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
       {"x\nt\n5 6 7 90 90 90 1\n1 1 1 0 0 0 0 0 0\n1.0\n", "Not found the Cell Parameters in the MAP File!, line 3"},
+      {"x\nt\n2e9 6 7 90 90 90\n1 1 1 0 0 0 0 0 0\n1.0\n", "A cell edge beyond 1000000 angstroms in the MAP File, line 3"},
       {"x\nt\n5 6 7 90 90 90\n0 1 1 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
       {"x\nt\n5 6 7 90 90 90\n2048 2048\n1024 0 0 0 0 0 0\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 5"},
       {"x\nt\n5 6 7 90 90 90\n2 1 1 0 0 0 0 0 x\n", "Opening the Ascii File in MAP format (Grid Dimensions), line 4"},
@@ -1363,8 +1364,10 @@ TEST(text_maps, ascii_maps_and_values_beyond_single_precision) {
   EXPECT_EQ(m.ngrid, (std::array<int, 3>{3, 2, 1}));
   EXPECT_EQ(m.rho, (std::vector<float>{0, 1, 2, 10, 11, 12}));
   // A section that does not reach the far edge is kept whole.
-  EXPECT_EQ(ascii(head + "    0.1000    0.2000    1.0\n    0.1000    0.3000    2.0\n"), "");
-  EXPECT_EQ(m.ngrid, (std::array<int, 3>{1, 2, 1}));
+  EXPECT_EQ(ascii(head + "    0.1000    0.2000    1.0\n    0.1000    0.3000    2.0\n"
+                         "    0.2000    0.2000    3.0\n    0.2000    0.3000    4.0\n"),
+            "");
+  EXPECT_EQ(m.ngrid, (std::array<int, 3>{2, 2, 1}));
   struct row {
     std::string text, message;
   };
@@ -1377,10 +1380,20 @@ TEST(text_maps, ascii_maps_and_values_beyond_single_precision) {
       {head + "0 0 1\n0 0.5 nan\n", "Reading the ASCII map (a point that is not three numbers), line 4"},
       {head + "0 0 1\n0 0.5 1.5E+42\n", "Reading the ASCII map (a point that is not three numbers), line 4"},
       {head + "0 0 1\n0 0.5 2\n0.5 0 3\n", "Reading the ASCII map: the file ends within a row, line 6"},
+      // One column (a file cut inside its first), or one row: no section.
+      {head + "0 0 1\n0 0.5 2\n",
+       "Reading the ASCII map: one column of points, a section holds two at least: the file ends, line 5"},
+      {head + "0 0 1\n0.5 0 2\n",
+       "Reading the ASCII map: one row of points, a section holds two at least: the file ends, line 5"},
+      {" Title: t\n Cell: 2e9 5 5 90 90 90\n0 0 1\n", "A cell edge beyond 1000000 angstroms in the ASCII map, line 2"},
+      {" Title: t\n Cell: 5 1000001 5 90 90 90\n0 0 1\n", "A cell edge beyond 1000000 angstroms in the ASCII map, line 2"},
+      {" Title: t\n Cell: 5 5 2e9 90 90 90\n0 0 1\n", "A cell edge beyond 1000000 angstroms in the ASCII map, line 2"},
       {head + "0 0 1\n0 0.5 2\n0.5 0 3\n0.5 0.7 4\n", "Reading the ASCII map (rows of unequal length), line 6"},
       {head + "0 0 1\n0 0.5 2\n0.5 0 3\n0.5 0.5 4\n0.5 0.9 4\n", "Reading the ASCII map (rows of unequal length), line 7"},
   };
   for (const row& r : rows) EXPECT_EQ(ascii(r.text), r.message) << r.text;
+  // An edge of 1000000 angstroms is the longest a cell has.
+  EXPECT_EQ(ascii(" Title: t\n Cell: 1000000 1000000 1000000 90 90 90\n0 0 1\n0 0.5 2\n0.5 0 3\n0.5 0.5 4\n"), "");
   // A text map's value that overflows single precision is refused at its line
   // (it became infinite and every level NaN).
   dunsolo::text_map t;
@@ -1636,5 +1649,51 @@ TEST_F(plot_window, every_kind_of_bad_text_map_is_refused_with_its_box) {
       EXPECT_EQ(files(), before) << "no file written";
       fs::remove(bad);
     }
+  }
+}
+
+// ---- Text maps cut short ----
+
+// Every byte cut of a text map (MAP format) and of an ASCII map in the
+// layout the plot window exports (a 5 x 5 section over the whole cell, the
+// first row and column repeated at the far edge) is refused, or read with
+// the warning that its last line has no line end; a cut between the lines of
+// the first column leaves a map of one column, refused.
+TEST(text_maps, every_cut_of_a_text_map_is_refused_or_warned_of) {
+  namespace bf = bad_files;
+  std::string ascii = " Title: cut\n Cell:     4.5940    4.5940    2.9590    90.000    90.000    90.000\n"
+                      " Section: layer Z 1 of 17, fractions x/a and y/b\n";
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j) {
+      char l[64];
+      std::snprintf(l, sizeof l, "%10.4f%10.4f   %15.3f\n", i / 4.0, j / 4.0, 100.0 * ((i % 4) + 1) + 7.25 * (j % 4));
+      ascii += l;
+    }
+  const std::size_t first_column_end = ascii.find("    0.2500    0.0000");
+  const struct {
+    const char* name;
+    std::string whole;
+    std::string (*parse)(std::istream&, dunsolo::text_map&);
+  } maps[] = {{"MAP format", text_map_file(4, 5, 2), dunsolo::parse_text_map},
+              {"ASCII map", ascii, dunsolo::parse_ascii_map}};
+  for (const auto& f : maps) {
+    SCOPED_TRACE(f.name);
+    dunsolo::text_map m;
+    std::istringstream whole(f.whole);
+    ASSERT_EQ(f.parse(whole, m), "");
+    EXPECT_EQ(m.warning, "");
+    const auto t = bf::sweep_cuts(
+        f.whole,
+        [&](const std::string& cut, bool between_lines) {
+          std::istringstream in(cut);
+          dunsolo::text_map c;
+          if (!f.parse(in, c).empty()) return bf::cut_outcome::refused;
+          return !between_lines && c.warning.find("has no line end") != std::string::npos ? bf::cut_outcome::warned
+                                                                                          : bf::cut_outcome::opened;
+        },
+        [&](std::size_t n) { return f.parse == dunsolo::parse_ascii_map && n < first_column_end; });
+    EXPECT_EQ(t.opened, std::vector<std::string>{}) << "opened short";
+    EXPECT_GT(t.refused, 0);
+    EXPECT_GT(t.warned, 0);
   }
 }

@@ -294,6 +294,7 @@ TEST(SorvaneFrontEnd, ExtremeValuesReadBackEqual) {
     s.title = "extremes";
     s.code = "job1";
     s.reflection_file = "data.hkl";
+    s.spg = "P 1";
     s.cell = {5, 5, 5, 90, 90, 90};
     s.cell_known = s.lambda_known = s.trans_known = s.scale_known = s.epsil_known = s.warn_known = true;
     s.lambda = 1.5f;
@@ -347,7 +348,7 @@ TEST(SorvaneFrontEnd, CellsTheConsoleProgramWouldRefuse) {
   for (int kind = 0; kind <= 8; ++kind) {
     SCOPED_TRACE(kind);
     data_param::front_state s;
-    const std::string path = write_file("nocell.red", "TITLE x\nHKL_T " + std::to_string(kind) + "\n");
+    const std::string path = write_file("nocell.red", "TITLE x\nSPGR P 1\nHKL_T " + std::to_string(kind) + "\n");
     const bool needs = kind == 0 || kind == 1 || kind == 7 || kind == 8;
     EXPECT_EQ(data_param::read_sorvane_file(path, s), needs ? -1 : 0);
   }

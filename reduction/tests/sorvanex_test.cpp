@@ -56,6 +56,7 @@ const char* const twin_red =
     "INPFIL run1.hkl\n"
     "OUTFIL run1\n"
     "CELL 5.0 5.0 5.0 90 90 90\n"
+    "SPGR P 1\n"
     "HKL_T 1\n"
     "TRANSF 1 2 3 0 1 4 5 6 0\n"
     "POWDER\n"
@@ -377,13 +378,16 @@ TEST_F(sorvanex, a_twin_file_fills_the_twin_fields_and_saves_back_the_same_job) 
             "TITLE twinned\n"
             "INPFIL run1.hkl\n"
             "OUTFIL copy\n"
-            "CELL 5.000000    5.000000    5.000000     90.0000     90.0000     90.0000\n"
-            "HKL_T    1\n"
-            "TRANSF 1.0000      2.0000      3.0000      0.0000      1.0000      4.0000      5.0000      6.0000      0.0000\n"
-            "SCALE    1.000\n"
-            "POWDER \n"
-            "KVEC       0.5000      0.0000      0.0000\n"
-            "DOMAIN \n"
+            // The lines whose values did not change stay as the file had them;
+            // the twin block, changed, is written again in its place, and a
+            // value the file did not give goes at the end.
+            "CELL 5.0 5.0 5.0 90 90 90\n"
+            "SPGR P 1\n"
+            "HKL_T 1\n"
+            "TRANSF 1 2 3 0 1 4 5 6 0\n"
+            "POWDER\n"
+            "KVEC 0.5 0 0\n"
+            "DOMAIN\n"
             "TWIN \n"
             "TWIN_nam merohedral\n"
             "TWIN_typ    2\n"
@@ -393,7 +397,8 @@ TEST_F(sorvanex, a_twin_file_fills_the_twin_fields_and_saves_back_the_same_job) 
             "TWIN_ubm       0.1000      0.0000      0.0000      0.0000      0.1000      0.0000      0.0000      0.0000      0.1000\n"
             "TWIN_mac D19\n"
             "TWIN_spg P 4\n"
-            "TWIN_end \n");
+            "TWIN_end \n"
+            "SCALE    1.000\n");
 }
 
 TEST_F(sorvanex, new_leaves_nothing_of_the_last_job_in_the_dialog) {
@@ -563,7 +568,7 @@ TEST_F(sorvanex, a_stopped_run_puts_every_result_file_back) {
 }
 
 TEST_F(sorvanex, a_code_with_a_blank_reaches_sorvane_as_one_argument) {
-  write("run 1.red", "TITLE blank in the code\nINPFIL run1.hkl\nOUTFIL run 1\nCELL 5 5 5 90 90 90\n");
+  write("run 1.red", "TITLE blank in the code\nINPFIL run1.hkl\nOUTFIL run 1\nCELL 5 5 5 90 90 90\nSPGR P 1\n");
   fake_sorvane fake;
   s.program("sorvane", std::ref(fake));
   s.command(di::cmd_run).close(1).close(0);
@@ -575,7 +580,7 @@ TEST_F(sorvanex, a_code_with_a_blank_reaches_sorvane_as_one_argument) {
 }
 
 TEST_F(sorvanex, run_with_a_blank_code_starts_nothing) {
-  write("blank.red", "OUTFIL \nCELL 5 5 5 90 90 90\n");
+  write("blank.red", "OUTFIL \nCELL 5 5 5 90 90 90\nSPGR P 1\n");
   s.command(di::cmd_run).answer(1, "The input file passed to Sorvane program was empty!").close(0);
   EXPECT_EQ(run({"blank.red"}), 0);
   EXPECT_TRUE(s.done());
@@ -776,6 +781,78 @@ TEST_F(sorvanex, every_kind_of_bad_control_file_is_refused_with_its_box) {
     }
     EXPECT_EQ(bf::entries(dir), before) << "no file written";
   }
+}
+
+// ---- Hand-written lines, a job without its group, files cut short ----
+
+// Save keeps every line of the file it read that it does not write itself
+// (the person's comment, a keyword of no reader) and every line whose values
+// did not change, byte for byte: only the title typed is new.
+TEST_F(sorvanex, save_keeps_the_lines_it_does_not_write_byte_for_byte) {
+  copy_example(dir);
+  std::string red = slurp(dir / "p21n.red");
+  red += "! the person's last note\nFOO a keyword of no reader\n";
+  write("p21n.red", red);
+  s.type(D, di::fld_title, "Edited").command(di::cmd_save).pick_file((dir / "p21n.red").string()).close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(s.done());
+  std::string want = red;
+  want.replace(0, want.find('\n'), "TITLE Edited");
+  want += "SCALE    1.000\n";  // the dialog's scale, which the file did not give, goes at the end
+  EXPECT_EQ(slurp(dir / "p21n.red"), want);
+
+  // A comment before the TITLE line stays, whatever the title becomes.
+  const std::string noted = "! the first note\nTITLE old\nINPFIL p21n.hkl\nCELL 5 5 5 90 90 90\nSPGR P 1\n";
+  write("noted.red", noted);
+  script t;
+  t.type(D, di::fld_title, "new").command(di::cmd_save).pick_file((dir / "noted.red").string()).close(0);
+  EXPECT_EQ(run({"noted.red"}), 0);
+  EXPECT_TRUE(t.done());
+  EXPECT_EQ(slurp(dir / "noted.red").substr(0, 33), "! the first note\nTITLE new\nINPFIL");
+}
+
+// A control file without a space group (no SPGR line, or a blank one) is
+// refused as the console program refuses it, with its words; the job shown
+// stays and nothing is written.
+TEST_F(sorvanex, a_control_file_without_a_space_group_is_refused) {
+  copy_example(dir);
+  const std::string good = slurp(dir / "p21n.red");
+  for (const std::string& bad : {bad_files::with(good, "SPGR P 21/n\n", ""), bad_files::with(good, "SPGR P 21/n", "SPGR ")}) {
+    SCOPED_TRACE(bad);
+    write("nogroup.red", bad);
+    const auto before = bad_files::entries(dir);
+    script t;
+    std::string shown;
+    t.command(di::cmd_open)
+        .pick_file((dir / "nogroup.red").string())
+        .answer(1, "No space group: the file nogroup.red has no SPGR line, or a blank one")
+        .then([&] { shown = gui::get_text(D, di::fld_spg); })
+        .close(0);
+    EXPECT_EQ(run({"p21n.red"}), 0);
+    EXPECT_TRUE(t.done());
+    EXPECT_EQ(shown, "P 21/n") << "the job shown before stays";
+    EXPECT_EQ(bad_files::entries(dir), before) << "no file written";
+  }
+}
+
+// Every byte cut of the example's control file that falls inside a line is
+// refused, or read with the box that says its last line has no line end.
+TEST_F(sorvanex, every_cut_of_the_example_control_file_is_refused_or_warned_of) {
+  copy_example(dir);
+  const std::string whole = slurp(dir / "p21n.red");
+  const auto t = bad_files::sweep_cuts(whole, [&](const std::string& cut, bool) {
+    write("cut.red", cut);
+    script boxes;
+    boxes.answer(1);  // the box of a refusal
+    data_param::front_state st;
+    if (data_param::read_sorvane_file("cut.red", st) != 0) return bad_files::cut_outcome::refused;
+    return !st.warnings.empty() && st.warnings.back().find("cut.red, has no line end") != std::string::npos
+               ? bad_files::cut_outcome::warned
+               : bad_files::cut_outcome::opened;
+  });
+  EXPECT_EQ(t.opened, std::vector<std::string>{}) << "opened short";
+  EXPECT_GT(t.refused, 0);
+  EXPECT_GT(t.warned, 0);
 }
 
 }  // namespace

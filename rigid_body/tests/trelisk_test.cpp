@@ -514,6 +514,55 @@ TEST_F(Trelisk, ConnectivitySharedByAllForms) {
   EXPECT_NE(z[4].substr(0, 4), "C2  ");  // C2 moved after C3, its bonded partner
 }
 
+// ---- Misspelt keywords and atom lines cut short ----
+
+// A misspelt header (MOL for MOLEX) loses its molecule: the console names the
+// line and the file, the molecule before it is converted, and the status is 2;
+// a misspelt keyword of no molecule (Spg) is said the same way.
+TEST_F(Trelisk, AMisspeltKeywordIsSaidWithItsLineAndTheRunEndsTwo) {
+  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/examples/trelisk/rigid_bodies.zkf");
+  std::stringstream whole;
+  whole << f.rdbuf();
+  std::string text = whole.str();
+  text.replace(text.find("MOLEX 12"), 5, "MOL");
+  text.replace(text.find("Spgr"), 4, "Spg");
+  const std::string in = write("typo.zkf", text);
+  const auto r = run({in});
+  EXPECT_EQ(r.status, 2) << r.console;
+  EXPECT_NE(r.console.find(" => Warning: Line 4 of the file " + in + ": Spg is no keyword of the file (passed over): "
+                           "Spg   P 21/c\n"),
+            std::string::npos)
+      << r.console;
+  EXPECT_NE(r.console.find(" => Warning: Line 19 of the file " + in + ": MOL is no keyword of the file (passed over): "
+                           "MOL 12 Benzene Z\n"),
+            std::string::npos)
+      << r.console;
+  EXPECT_NE(r.console.find(" =>   2 line(s) of the input passed over"), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find(" => Number of molecules read:  1"), std::string::npos) << r.console;
+  EXPECT_EQ(count_of(r.output, spherical), 1);
+  // One line passed over is enough.
+  std::string one = whole.str();
+  one.replace(one.find("Spgr"), 4, "Spg");
+  EXPECT_EQ(run({write("one.zkf", one)}).status, 2);
+}
+
+// The file cut inside the last atom line of a block: two coordinates of the
+// atom's three are refused, naming the line, and the earlier output stays.
+TEST_F(Trelisk, AFileCutInsideAnAtomLineIsRefusedNamingTheLine) {
+  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/examples/trelisk/rigid_bodies.zkf");
+  std::stringstream whole;
+  whole << f.rdbuf();
+  const std::string text = whole.str();
+  const std::string in = write("cut.zkf", text.substr(0, text.find("O4   O     0.12676   0.0188") + 27));
+  write("cut.tpcr", "earlier result\n");
+  const auto r = run({in});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find("fewer than 3 coordinates for atom 5 in: O4   O     0.12676   0.0188"), std::string::npos)
+      << r.console;
+  EXPECT_NE(r.console.find("the line that does not read is line 13"), std::string::npos) << r.console;
+  EXPECT_EQ(r.output, "earlier result\n");
+}
+
 TEST(TreliskFuzzEntry, RunsOnAnyText) {
   EXPECT_EQ(mol_param::fuzz_trelisk_input(cubic + zmol("z", frame1)), 1);
   EXPECT_EQ(mol_param::fuzz_trelisk_input("MOLE -1 x Q\nXYZ_Frame nan 0 0 0 0 0 0 0 0\n"), 0);

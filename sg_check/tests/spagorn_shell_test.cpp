@@ -715,4 +715,48 @@ TEST_F(spagorn_shell, a_cell_of_no_volume_ends_the_program_with_its_box) {
   }
 }
 
+// ---- Files cut short ----
+
+// A control file whose last line has no line end (the example cut inside
+// its cell's last value, which reads as another) opens with
+// the box that says so, the dialog shown with what was read.
+TEST_F(spagorn_shell, a_last_line_without_its_line_end_is_warned_of_and_the_dialog_shown) {
+  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/examples/spagorn/p21c.zkf", std::ios::binary);
+  std::stringstream whole;
+  whole << f.rdbuf();
+  // "CELL 7.31 5.12 12.94 90.0 97.4 9": gamma cut into another angle
+  const std::string cut = whole.str().substr(0, whole.str().find("97.4 90") + 6);
+  write("job.zkf", cut);
+  const auto before = bad_files::entries(dir);
+  kit::os::change_dir(dir.string());
+  script s;
+  s.answer(1, "Line 9, the last line of the file job.zkf, has no line end: the file may be cut short inside it")
+      .then([] { EXPECT_EQ(gui::get_text(d, fld_title), "Made-up molecular crystal, P 21/c, 0.85 A data from cctbx"); })
+      .button(d, btn_exit);
+  EXPECT_EQ(run_spagorn({"job"}), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(bad_files::entries(dir), before) << "no file written";
+}
+
+// Every byte cut of the example control file that falls inside a line is
+// refused, or read with the warning that its last line has no line end.
+TEST_F(spagorn_shell, every_cut_of_the_example_control_file_is_refused_or_warned_of) {
+  std::ifstream f(std::string(SUITE_SOURCE_DIR) + "/examples/spagorn/p21c.zkf", std::ios::binary);
+  std::stringstream in;
+  in << f.rdbuf();
+  const std::string whole = in.str();
+  const auto t = bad_files::sweep_cuts(whole, [&](const std::string& cut, bool) {
+    write("cut.zkf", cut);
+    program_state st;
+    std::string warning;
+    if (read_control_file((dir / "cut.zkf").string(), st, warning).kind != control_problem::none)
+      return bad_files::cut_outcome::refused;
+    return warning.find("cut.zkf, has no line end") != std::string::npos ? bad_files::cut_outcome::warned
+                                                                           : bad_files::cut_outcome::opened;
+  });
+  EXPECT_EQ(t.opened, std::vector<std::string>{}) << "opened short";
+  EXPECT_GT(t.refused, 0);
+  EXPECT_GT(t.warned, 0);
+}
+
 }  // namespace

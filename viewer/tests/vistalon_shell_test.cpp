@@ -353,4 +353,75 @@ TEST_F(shell, every_kind_of_bad_scene_file_is_refused_with_its_box) {
   std::filesystem::remove(bad);
 }
 
+// ---- Lines no statement, files cut short ----
+
+// A misspelt statement (ATO, CEL) is passed over by the reader: the box warns
+// of each with the file and its line, the scene of the other lines is read,
+// and no file is written.
+TEST_F(shell, a_misspelt_statement_is_warned_of_and_the_rest_read) {
+  const std::string bad = (dir / "typo.zvt").string();
+  const std::string good = "CELL 5 5 5 90 90 90\nATOM Fe1 Fe 0.5 0.5 0.5\n";
+  ASSERT_TRUE(bad_files::put(bad_files::kind::misspelt, bad, good,
+                             bad_files::variants{.misspelt = "CELL 5 5 5 90 90 90\nCEL 6 6 6 90 90 90\nATOM Fe1 Fe 0.5 "
+                                                             "0.5 0.5\nATO Fe2 Fe 0 0 0\n"}));
+  const auto before = bad_files::entries(dir);
+  wv::scene_file_name = bad;
+  kit::model::script s;
+  s.advance(2000)
+      .answer(1, "Line 2 of the file " + bad + ": CEL is no statement of a scene file (passed over; Save keeps it): CEL "
+                 "6 6 6 90 90 90\nLine 4 of the file " + bad + ": ATO is no statement of a scene file (passed over; Save "
+                 "keeps it): ATO Fe2 Fe 0 0 0")
+      .then([&] {
+        EXPECT_EQ(glimor_atom_tree::atom_count(), 1);
+        EXPECT_EQ(wv::scene_file_name, bad);
+      })
+      .command(40007);
+  EXPECT_EQ(wv::vistalon_program(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(bad_files::entries(dir), before) << "no file written";
+  // Save writes the scene and, at its end, the lines passed over as written;
+  // read again, they are warned of again and the scene is the same.
+  kit::model::script t;
+  t.advance(2000).answer(1, "CEL is no statement").command(40004).command(40007);
+  EXPECT_EQ(wv::vistalon_program(), 0);
+  EXPECT_TRUE(t.done());
+  const std::string saved = slurp(bad);
+  EXPECT_NE(saved.find("\nCEL 6 6 6 90 90 90\nATO Fe2 Fe 0 0 0\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("ATOM Fe1"), std::string::npos) << saved;
+}
+
+// Every byte cut of the example scene files is refused, or read with the
+// warning that the file may be cut short: inside a line (its last line has
+// no line end) or, between lines, inside the magnetic block.
+TEST_F(shell, every_cut_of_the_example_scene_files_is_refused_or_warned_of) {
+  for (const char* example : {"rutile.zvt", "magnetic.zvt"}) {
+    SCOPED_TRACE(example);
+    const std::string whole = slurp(std::string(SUITE_SOURCE_DIR) + "/examples/vistalon/" + example);
+    const std::size_t block = whole.find("{"), block_end = whole.find("}");
+    const std::string cut = (dir / "cut.zvt").string();
+    const auto t = bad_files::sweep_cuts(
+        whole,
+        [&](const std::string& text, bool between_lines) {
+          write(cut, text);
+          glimor_io::read_warnings.clear();
+          if (!glimor_io::read_zvt_file(cut).empty()) return bad_files::cut_outcome::refused;
+          const std::string said = between_lines ? "opened at line 8 of the file " + cut + " is not closed"
+                                                 : "has no line end";
+          return !glimor_io::read_warnings.empty() && glimor_io::read_warnings.back().find(said) != std::string::npos
+                     ? bad_files::cut_outcome::warned
+                     : bad_files::cut_outcome::opened;
+        },
+        [&](std::size_t n) { return block != std::string::npos && n > block && n <= block_end; });
+    EXPECT_EQ(t.opened, std::vector<std::string>{}) << "opened short";
+    EXPECT_GT(t.refused, 0);
+    EXPECT_GT(t.warned, 0);
+  }
+  // A block opened on the first line and never closed.
+  write((dir / "open.zvt").string(), "{\nLATTICE P\n");
+  EXPECT_EQ(glimor_io::read_zvt_file((dir / "open.zvt").string()), "");
+  EXPECT_EQ(glimor_io::read_warnings,
+            std::vector<std::string>{"The magnetic block opened at line 1 of the file " + (dir / "open.zvt").string() +
+                                     " is not closed: the file may be cut short inside it"});
+}
+
 }  // namespace

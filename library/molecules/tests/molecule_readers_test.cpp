@@ -204,7 +204,19 @@ TEST(MoleculeReaders, AtomLines) {
       {head + "C1 C 0.25\t0.1 0.3\n", nullptr},  // a tab separates numbers as a blank does
       {head + "\n", "Error reading the atoms in the molecule: m, blank line for atom 1"},
       {head + "! only a comment\nC1 C 1 2 3 ! trailing words\n", nullptr},
-      {head + "C1 C\n", nullptr},
+      // Three coordinates at least: a line cut short is no atom at the origin.
+      {head + "C1 C\n", "Error reading the atoms in the molecule: m, fewer than 3 coordinates for atom 1 in: C1 C"},
+      {head + "C1 C 1 2\n",
+       "Error reading the atoms in the molecule: m, fewer than 3 coordinates for atom 1 in: C1 C 1 2"},
+      {head + "C1 C 1 2 ! z\n",
+       "Error reading the atoms in the molecule: m, fewer than 3 coordinates for atom 1 in: C1 C 1 2"},
+      {head + "C1 C 1 2 0.\n", nullptr},
+      // A Z-matrix atom has the values its place gives it: none for the
+      // first, a distance for the second, two for the third, three after.
+      {"MOLE 4 z Z\nA1 C\nA2 C 1.5\nA3 C 1.5 109 0 2 1\nA4 C 1.5 109\n",
+       "Error reading the atoms in the molecule: z, fewer than 3 coordinates for atom 4 in: A4 C 1.5 109"},
+      {"MOLE 3 z Z\nA1 C\nA2 C 1.5\nA3 C 1.5\n",
+       "Error reading the atoms in the molecule: z, fewer than 2 coordinates for atom 3 in: A3 C 1.5"},
       // A header count above the atoms given: the keyword line after them is
       // no atom, whatever numbers it carries.
       {head + "XYZ_Frame  0.35 0.20 0.43  0.30 0.01 0.18  0.21 0.11\n",
@@ -222,16 +234,14 @@ TEST(MoleculeReaders, AtomLines) {
     if (k.msg) {
       EXPECT_EQ(r.file_error, k.msg);
       EXPECT_EQ(r.var_error, k.msg);
-      EXPECT_EQ(r.var.N_Atoms, 1);  // the header was read: the arrays exist
+      EXPECT_GE(r.var.N_Atoms, 1);  // the header was read: the arrays exist
     }
   }
-  both r = read_both(head + "C1 C\n");
-  EXPECT_EQ(r.var.I_coor[0], vec3f{});
+  both r = read_both(head + "C1 C 1 2 3\n");
+  EXPECT_EQ(r.var.I_coor[0], (vec3f{{1, 2, 3}}));
   EXPECT_EQ(r.var.Conn[0], vec3i{});
   EXPECT_EQ(r.var.biso[0], 0.5f);
   EXPECT_EQ(r.var.occ[0], 1.0f);
-  r = read_both(head + "C1 C 1 2\n");
-  EXPECT_EQ(r.var.I_coor[0], (vec3f{{1, 2, 0}}));
 }
 
 TEST(MoleculeReaders, ZMatrixConnectivity) {
@@ -464,7 +474,8 @@ TEST(FreeAtoms, ZeroCountAndRoom) {
 
 TEST(FuzzEntry, Runs) {
   EXPECT_EQ(fuzz_molecule_readers(molex_block), 1);
-  EXPECT_EQ(fuzz_molecule_readers("MOLE 1 a C\nC C 1 2 3\nMOLE 1 b C\nC C 1\n"), 2);
+  EXPECT_EQ(fuzz_molecule_readers("MOLE 1 a C\nC C 1 2 3\nMOLE 1 b C\nC C 1 0 0\n"), 2);
+  EXPECT_EQ(fuzz_molecule_readers("MOLE 1 a C\nC C 1 2 3\nMOLE 1 b C\nC C 1\n"), 1);
   EXPECT_EQ(fuzz_molecule_readers(""), 0);
   EXPECT_EQ(fuzz_molecule_readers("MOLE 5 a C\nC C 1 2 3\n"), 0);
 }

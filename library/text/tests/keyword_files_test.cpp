@@ -264,4 +264,39 @@ TEST(ReadKeyStrval, FirstWordAndNumbers) {
   EXPECT_FALSE(string_error);
 }
 
+// The lines of a keyword structure file that no program of the suite reads:
+// misspelt keywords; never the keywords of another program sharing the file,
+// comments, numbers, nor the atom lines of molecule and free-atom blocks.
+TEST(ZkfKeywords, TheLinesNoProgramReads) {
+  const std::vector<std::string> lines = {
+      "Title  Sulfate",                     // 1 the library (TITL)
+      "CELL 7.5 9.1 6.8 90 102 90",         // 2
+      "CEL 7.5 9.1 6.8 90 102 90",          // 3 Trelisk's cell line
+      "Spgr P 21/c",                        // 4
+      "Ato  Ba   0.5 0.5 0.5 0.5 1",        // 5 misspelt, atom-like before any block
+      "ATO Ba1 Ba 0.5 0.5 0.5",             // 6 misspelt
+      "! MOL 5 commented",                  // 7 a comment
+      "# another comment",                  // 8
+      "",                                   // 9
+      "DMA 3.0 10",                         // 10 misspelt DMAX
+      "DMAX 3.0 10", "TOL 20", "SYST M", "BVPARM Sr+2 O-2 2.1 0.37", "DISTANCE", "xyz_frame 0 0 0",  // 11-16
+      "MOL 5 Sulfate F",                    // 17 misspelt MOLE
+      "MOLE 5 Sulfate F",                   // 18
+      "S1   S     0.21500   0.11200   0.30800  0 0 0  0.80 1.0",  // 19 an atom of the block
+      "  0.25 0.30 0.40 0 0 0 P NONE",      // 20 numbers
+      "O1 O 0.3",                           // 21 not an atom line: two numbers short
+      "\tSpg\tP 1",                         // 22 misspelt, after a tab
+      "mOL 5 x F",                          // 23 misspelt, a small letter first
+  };
+  EXPECT_EQ(unknown_zkf_keyword_lines(lines), (std::vector<int>{5, 6, 10, 17, 21, 22, 23}));
+  // A block of free atoms ("ATOM" and a count) begins atom lines too.
+  EXPECT_EQ(unknown_zkf_keyword_lines(std::vector<std::string>{"O1 O 0.1 0.2 0.3", "ATOM 1", "O1 O 0.1 0.2 0.3"}),
+            (std::vector<int>{1}));
+  for (const char* w : {"Atom", "atoms", "cell", "CEL", "MOLEX", "molecule", "Xyz_Frame", "U_ij", "TOLERANCE", "HKL_1", "Symm"})
+    EXPECT_TRUE(zkf_keyword_known(w)) << w;
+  for (const char* w : {"Ato", "ATO", "CE", "DMA", "MOL", "Spg", "XYZ", "FOO"}) EXPECT_FALSE(zkf_keyword_known(w)) << w;
+  EXPECT_EQ(unknown_keyword_text("x.zkf", 5, "  Ato  Ba 0.5  "),
+            "Line 5 of the file x.zkf: Ato is no keyword of the file (passed over): Ato  Ba 0.5");
+}
+
 }  // namespace
