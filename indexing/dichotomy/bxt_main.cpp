@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <span>
 #include <vector>
@@ -293,6 +294,39 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
     mess(w, in.notes.back());
   }
   j.nfirst = c.nlines;
+
+  // A search needs more observed lines than its cell has parameters: with
+  // too few, nearly every box of every level indexes them all, and the boxes
+  // kept grow past any memory and time. Each system asked for needs its
+  // parameters plus two lines, plus the lines tolerated unindexed and one for
+  // a zero-point shift refined with the cell.
+  {
+    struct need {
+      int flag;
+      const char* name;
+      int npar;
+    };
+    const need needs[] = {{in.flagcub, "CUBIC", 1},        {in.flagtet, "TETRAGONAL", 2}, {in.flaghex, "HEXAGONAL", 2},
+                          {in.flagort, "ORTHORHOMBIC", 3}, {in.flagmon, "MONOCLINIC", 4}, {in.flagtri, "TRICLINIC", 6}};
+    const need* most = nullptr;
+    int wanted = 0;
+    for (const need& n : needs) {
+      const int k = n.npar + 2 + std::abs(in.nimp) + (j.izeroref == 1 ? 1 : 0);
+      if (n.flag != 0 && k > wanted) {
+        wanted = k;
+        most = &n;
+      }
+    }
+    if (most != nullptr && c.nlines < wanted) {
+      const std::string m = " ! THE " + std::string(most->name) + " SEARCH NEEDS AT LEAST " + std::to_string(wanted) +
+                            " OBSERVED LINES; " + path + " GIVES " + std::to_string(c.nlines) + " (N, line " +
+                            std::to_string(count_line) + ") !";
+      write_ind(st, m);
+      mess(w, m);
+      stop_box(w);
+      return false;
+    }
+  }
 
   const float wave = in.wave;
   if (!own_errors) {

@@ -9,6 +9,10 @@
 #include "base/parallel_runner.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -223,8 +227,22 @@ struct pool {
   void worker_loop(int index);
 };
 
+// Under an address-space limit (ulimit -v, a batch system's memory limit)
+// every thread's own malloc arena would reserve its 64 MB of addresses, and
+// fifteen threads would take most of a 1 GB limit before the work asks for
+// any: the threads then share two arenas.
+void fit_arenas_to_address_limit() {
+#if defined(__GLIBC__)
+  rlimit l{};
+  if (::getrlimit(RLIMIT_AS, &l) == 0 && l.rlim_cur != RLIM_INFINITY) ::mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 pool& the_pool() {
-  static pool p;
+  static pool p = [] {
+    fit_arenas_to_address_limit();
+    return pool{};
+  }();
   return p;
 }
 
