@@ -15,7 +15,11 @@ are no error, each with the results of an earlier run beside it:
   radiation, every system searched): status 2, the warning on the console,
   and the 30 solutions found in the .ucp;
 - Bextral on two and three observed lines under a memory limit of 1 GB:
-  refused at once, the console saying how many lines the search needs.
+  the searches the lines are too few for are left out at once (status 2, or
+  1 when no search asked for can run), the console saying how many lines each
+  needs; and
+  the monoclinic search alone on the cubic cell under that limit, which keeps
+  most of its boxes (its records of them stay within a budget).
 
 Each case also checks that no temporary, kept copy or lock file is left.
 
@@ -57,7 +61,7 @@ PROGRAMS = {
     "bextral": dict(bin="bextral_run", files=["ortho.bxr"], args=["ortho.bxr"],
                     results=["ortho.ucp", "ortho_bextral_cell.sum", "ortho_1.cry", "ortho_2.cry"],
                     listings=["ortho.ind"], work=[],
-                    times=r"input  file|output file"),  # the paths of the run's folder
+                    times=r"input  file|output file|BEXTRALC "),  # the run's folder, the date
 }
 
 LEFT = re.compile(r"\.keep\d*$|\.tmp$|\.new$|\.LCK$|keep\d+$")
@@ -68,9 +72,10 @@ def sanitized(program):
         return b"__asan_init" in f.read()
 
 
-def fcc_mo_job():
+def fcc_mo_job(flags="1 1 1 1 1 1"):
     """A face-centred cubic cell (a = 4.05 A) with Mo radiation, twenty lines,
-    every system searched: the lower systems find more than thirty cells."""
+    every system searched (or those of flags): the lower systems find more
+    than thirty cells."""
     lines = set()
     for h in range(12):
         for k in range(h + 1):
@@ -79,7 +84,7 @@ def fcc_mo_job():
                     lines.add(round(4.05 / math.sqrt(h * h + k * k + l * l), 6))
     wave = 0.70930
     tth = [2 * math.degrees(math.asin(wave / (2 * d))) for d in sorted(lines, reverse=True) if wave / (2 * d) < 1]
-    text = "FCC a=4.05 Mo\n20 2 1 1 1 1 1 1\n25 25 25 0 2500 90 125\n%.5f 0 0 0\n0.030 10 ! eps, min M(20)\n" % wave
+    text = "FCC a=4.05 Mo\n20 2 %s\n25 25 25 0 2500 90 125\n%.5f 0 0 0\n0.030 10 ! eps, min M(20)\n" % (flags, wave)
     return text + "".join("  %.4f\n" % t for t in tth[:20])
 
 
@@ -273,19 +278,30 @@ def case_lumbrix_no_solution():
         shutil.rmtree(work, ignore_errors=True)
 
 
-def case_bextral_thirty():
-    """Bextral stopped at its 31st solution keeps the 30 found."""
+def one_gigabyte(work, p, name):
+    """The run under a memory limit of 1 GB: the address space, or in a
+    sanitizer build the sanitizer's own limit of resident memory."""
+    if sanitized(name):
+        env = dict(ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":hard_rss_limit_mb=1000").lstrip(":"))
+        return run(work, p, None, env)
+    return run(work, p, ("as", 1000000))
+
+
+def case_bextral_thirty(flags="1 1 1 1 1 1", limited=False):
+    """Bextral stopped at its 31st solution keeps the 30 found; limited: under
+    a memory limit of 1 GB (the monoclinic search alone keeps far more boxes
+    than it can record at once)."""
     p = dict(PROGRAMS["bextral"], args=["fcc.bxr"], results=["fcc.ucp", "fcc_bextral_cell.sum", "fcc_1.cry"],
              listings=["fcc.ind"])
     work = tempfile.mkdtemp(prefix="limit_table_bextral_thirty_")
     try:
         with open(os.path.join(work, "fcc.bxr"), "w") as f:
-            f.write(fcc_mo_job())
+            f.write(fcc_mo_job(flags))
         for o in p["results"] + p["listings"]:
             with open(os.path.join(work, o), "wb") as f:
                 f.write(EARLIER)
         before = os.listdir(work)
-        status, said = run(work, p)
+        status, said = one_gigabyte(work, p, "bextral") if limited else run(work, p)
         faults = []
         if status != 2:
             faults.append("exit status %d, not 2" % status)
@@ -315,7 +331,8 @@ def case_bextral_thirty():
 
 
 def case_bextral_short(n):
-    """Bextral on n observed lines under a memory limit of 1 GB: refused at once."""
+    """Bextral on n observed lines under a memory limit of 1 GB: the searches
+    that need more are left out at once."""
     p = PROGRAMS["bextral"]
     work = tempfile.mkdtemp(prefix="limit_table_bextral_%d_lines_" % n)
     try:
@@ -325,22 +342,22 @@ def case_bextral_short(n):
             with open(os.path.join(work, o), "wb") as f:
                 f.write(EARLIER)
         before = os.listdir(work)
-        if sanitized("bextral"):
-            env = dict(ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":hard_rss_limit_mb=1000").lstrip(":"))
-            status, said = run(work, p, None, env)
-        else:
-            status, said = run(work, p, ("as", 1000000))
+        status, said = one_gigabyte(work, p, "bextral")
         faults = []
-        if status != 1:
-            faults.append("exit status %d, not 1" % status)
-        m = re.search(r"NEEDS AT LEAST (\d+) OBSERVED LINES", said)
-        if not m:
+        # The cubic search needs three lines: with fewer no search asked for
+        # can run (an error); else the others are left out, said (status 2).
+        want = 1 if n < 3 else 2
+        if status != want:
+            faults.append("exit status %d, not %d" % (status, want))
+        needs = [int(k) for k in re.findall(r"NEEDS AT LEAST (\d+) OBSERVED LINES", said)]
+        if not needs:
             faults.append("the console does not say how many observed lines the search needs")
-        elif int(m.group(1)) <= n:
-            faults.append("the lines needed (%s) are no more than the %d given" % (m.group(1), n))
+        elif min(needs) <= n:
+            faults.append("the lines needed (%d) are no more than the %d given" % (min(needs), n))
         if "ortho.bxr" not in said:
             faults.append("the console does not name ortho.bxr")
-        earlier_kept(work, p, faults)
+        if want == 1:
+            earlier_kept(work, p, faults)
         left = left_behind(work, p, before)
         if left:
             faults.append("left beside the results: " + ", ".join(left))
@@ -363,6 +380,7 @@ def cases():
         "lumbrix", ("P21C.CDR", lambda t: edit_cdr(t, "&CONTROL GRID=0.04 /")), 100000)
     yield "lumbrix", "no solution", case_lumbrix_no_solution
     yield "bextral", "31st solution", case_bextral_thirty
+    yield "bextral", "31st, mono, 1 GB", lambda: case_bextral_thirty("0 0 0 0 1 0", True)
     yield "bextral", "two lines", lambda: case_bextral_short(2)
     yield "bextral", "three lines", lambda: case_bextral_short(3)
 

@@ -294,6 +294,8 @@ int bextral_program(bextral_front& f, const std::vector<std::string>& args) {
   // Stopped at the 31st solution: the listing and the .ucp hold the 30 found.
   if (fatal && w.solutions_limit) return f.results_written ? 2 : 1;
   if (fatal) return 1;
+  // A search left out for want of lines (said as the input was read).
+  if (f.results_written && w.searches_left_out > 0) return 2;
   return f.results_written ? 0 : 1;
 }
 
@@ -330,9 +332,12 @@ int bextral_run(const std::string& path, bool show_lines) {
     unit_drop_earlier();
   else
     unit_restore_earlier();
-  if (whole && status == 2)
+  if (whole && status == 2 && f->st->win.solutions_limit)
     std::printf(" => The search was stopped at its 31st solution: %s.ucp and %s.ind hold the 30 solutions found\n",
                 base_path(*f).c_str(), base_path(*f).c_str());
+  else if (whole && status == 2)
+    std::printf(" => %d of the searches asked for were left out: the input has too few observed lines for them\n",
+                f->st->win.searches_left_out);
   return whole ? status : 1;
 }
 
