@@ -330,6 +330,35 @@ def case_bextral_thirty(flags="1 1 1 1 1 1", limited=False):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def case_bextral_ortho_bounded():
+    """The orthorhombic search alone on the cubic cell under a memory limit of
+    1 GB: most boxes index the lines, and their records stay within budget."""
+    p = dict(PROGRAMS["bextral"], args=["fcc.bxr"], results=["fcc.ucp", "fcc_bextral_cell.sum", "fcc_1.cry"],
+             listings=["fcc.ind"])
+    work = tempfile.mkdtemp(prefix="limit_table_bextral_ortho_")
+    try:
+        with open(os.path.join(work, "fcc.bxr"), "w") as f:
+            f.write(fcc_mo_job("0 0 0 1 0 0"))
+        before = os.listdir(work)
+        status, said = one_gigabyte(work, p, "bextral")
+        faults = []
+        if status != 0:
+            faults.append("exit status %d, not 0" % status)
+        ucp = os.path.join(work, "fcc.ucp")
+        rows = [r for r in open(ucp, encoding="latin-1").read().split("\n")[6:] if r.strip()] \
+            if os.path.isfile(ucp) else []
+        # A cell of the cubic lattice as an orthorhombic one: a = 4.05 A and
+        # the face diagonals' halves, 2.8638 A.
+        if not any(re.match(r"\s*4\.0500\s+2\.863\d\s+2\.863\d\s", r) for r in rows):
+            faults.append("fcc.ucp does not hold the cell 4.05 x 2.864 x 2.864")
+        left = left_behind(work, p, before)
+        if left:
+            faults.append("left beside the results: " + ", ".join(left))
+        return faults, said
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def case_bextral_short(n):
     """Bextral on n observed lines under a memory limit of 1 GB: the searches
     that need more are left out at once."""
@@ -381,6 +410,7 @@ def cases():
     yield "lumbrix", "no solution", case_lumbrix_no_solution
     yield "bextral", "31st solution", case_bextral_thirty
     yield "bextral", "31st, mono, 1 GB", lambda: case_bextral_thirty("0 0 0 0 1 0", True)
+    yield "bextral", "ortho, 1 GB", case_bextral_ortho_bounded
     yield "bextral", "two lines", lambda: case_bextral_short(2)
     yield "bextral", "three lines", lambda: case_bextral_short(3)
 

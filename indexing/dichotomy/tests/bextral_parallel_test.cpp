@@ -91,9 +91,10 @@ TEST(BextralParallel, SameOutputForAnyNumberOfThreads) {
       EXPECT_EQ(many.ucp, one.ucp) << r.list;
       EXPECT_EQ(many.window, one.window) << r.list;
     }
-    // Records past their budget (every row, or some rows, of a chunk): those
-    // rows are searched by the replay itself, with the same output.
-    if (r.search == 5) {
+    // Records past their budget (every row, or some rows, of a chunk) in the
+    // orthorhombic and monoclinic searches: those rows are searched by the
+    // replay itself, with the same output.
+    if (r.search >= 4) {
       for (std::size_t budget : {std::size_t{1}, std::size_t{20000}}) {
         const std::size_t kept = parallel::chunk_record_budget();
         parallel::chunk_record_budget() = budget;
