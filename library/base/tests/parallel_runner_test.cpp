@@ -520,11 +520,14 @@ TEST(parallel_runner, an_exception_of_a_chunk_or_a_merge_comes_out_on_the_caller
     const serial_limit limit(w.serial_limit);
     for (const char* thrower : {"work", "merge", "item"}) {
       std::vector<long long> merged;
+      std::atomic<long long> last_begun{-1};
       bool caught = false;
       try {
         parallel_ordered(
             200, 1, 8,
             [&](long long first, long long, int, int) {
+              for (long long seen = last_begun.load(); first > seen && !last_begun.compare_exchange_weak(seen, first);) {
+              }
               if (std::string(thrower) == "work" && first == 37) throw std::bad_alloc();
               if (std::string(thrower) == "item" && first == 37)
                 share_work(16, [](long long item, int) {
@@ -540,6 +543,9 @@ TEST(parallel_runner, an_exception_of_a_chunk_or_a_merge_comes_out_on_the_caller
         caught = true;
       }
       EXPECT_TRUE(caught) << w.name << ", " << thrower;
+      // No chunk is begun once the failure is known: before it, the slots let
+      // chunks up to 37 + 8 - 1 begin at most.
+      EXPECT_LT(last_begun.load(), 37 + 8) << w.name << ", " << thrower;
       ASSERT_EQ(merged.size(), 37u) << w.name << ", " << thrower;
       for (long long c = 0; c < 37; ++c) EXPECT_EQ(merged[static_cast<std::size_t>(c)], c);
       // Unordered runs too.
