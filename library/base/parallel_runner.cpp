@@ -214,9 +214,7 @@ struct pool {
       try {
         threads.reserve(static_cast<std::size_t>(workers));
         threads.emplace_back([this, index] { worker_loop(index); });
-      } catch (const std::system_error&) {
-        refused = true;
-      } catch (const std::bad_alloc&) {
+      } catch (const std::exception&) {  // std::system_error, or std::bad_alloc for its state
         refused = true;
       }
     }
