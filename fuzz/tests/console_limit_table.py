@@ -157,10 +157,21 @@ def reference(name, cache={}):
     return cache[name]
 
 
-def left_behind(work, p, before):
-    """Temporaries, kept copies, lock and work files a run left."""
+def put_earlier(work, p):
+    """The results and listings of an earlier run beside the job; returns the
+    folder's names before the run."""
+    for o in p["results"] + p["listings"]:
+        with open(os.path.join(work, o), "wb") as f:
+            f.write(EARLIER)
+    return os.listdir(work)
+
+
+def left_behind(work, p, before, faults):
+    """Temporaries, kept copies, lock and work files a run left, as a fault."""
     allowed = set(before) | set(p["listings"]) | set(p["results"]) | set(p["work"])
-    return sorted(n for n in os.listdir(work) if n not in allowed or LEFT.search(n))
+    left = sorted(n for n in os.listdir(work) if n not in allowed or LEFT.search(n))
+    if left:
+        faults.append("left beside the results: " + ", ".join(left))
 
 
 def earlier_kept(work, p, faults):
@@ -183,10 +194,7 @@ def case_limit(name, kind):
     work = tempfile.mkdtemp(prefix="limit_table_%s_%s_" % (name, kind))
     try:
         set_up(work, p, name)
-        for o in p["results"] + p["listings"]:
-            with open(os.path.join(work, o), "wb") as f:
-                f.write(EARLIER)
-        before = os.listdir(work)
+        before = put_earlier(work, p)
         status, said = run(work, p, ("as", 100000) if kind == "as" else ("nproc", 4))
         faults = []
         if status != 0:
@@ -201,9 +209,7 @@ def case_limit(name, kind):
                     faults.append(o + " differs from the run on one thread")
             elif os.path.isfile(q) and status == 0:
                 faults.append(o + ": an earlier result the run did not write is left")
-        left = left_behind(work, p, before)
-        if left:
-            faults.append("left beside the results: " + ", ".join(left))
+        left_behind(work, p, before, faults)
         return faults, said
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -223,10 +229,7 @@ def case_no_memory(name, edit, limit, size=None):
         text = change(open(path, encoding="latin-1").read())
         with open(path, "w", encoding="latin-1") as f:
             f.write(text)
-        for o in p["results"] + p["listings"]:
-            with open(os.path.join(work, o), "wb") as f:
-                f.write(EARLIER)
-        before = os.listdir(work)
+        before = put_earlier(work, p)
         status, said = run(work, p, ("as", limit) if limit else None)
         faults = []
         if status != 1:
@@ -236,9 +239,7 @@ def case_no_memory(name, edit, limit, size=None):
         if size and size not in said:
             faults.append("the console does not give the size " + size)
         earlier_kept(work, p, faults)
-        left = left_behind(work, p, before)
-        if left:
-            faults.append("left beside the results: " + ", ".join(left))
+        left_behind(work, p, before, faults)
         return faults, said
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -270,9 +271,7 @@ def case_lumbrix_no_solution():
             q = os.path.join(work, o)
             if not os.path.isfile(q) or open(q, "rb").read() != data:
                 faults.append(o + " of the solving run " + ("removed" if not os.path.isfile(q) else "changed"))
-        left = left_behind(work, p, before)
-        if left:
-            faults.append("left beside the results: " + ", ".join(left))
+        left_behind(work, p, before, faults)
         return faults, said
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -297,10 +296,7 @@ def case_bextral_thirty(flags="1 1 1 1 1 1", limited=False):
     try:
         with open(os.path.join(work, "fcc.bxr"), "w") as f:
             f.write(fcc_mo_job(flags))
-        for o in p["results"] + p["listings"]:
-            with open(os.path.join(work, o), "wb") as f:
-                f.write(EARLIER)
-        before = os.listdir(work)
+        before = put_earlier(work, p)
         status, said = one_gigabyte(work, p, "bextral") if limited else run(work, p)
         faults = []
         if status != 2:
@@ -322,9 +318,7 @@ def case_bextral_thirty(flags="1 1 1 1 1 1", limited=False):
         for o in ("fcc_bextral_cell.sum", "fcc_1.cry"):
             if os.path.isfile(os.path.join(work, o)):
                 faults.append(o + " of the earlier run left beside the new solutions")
-        left = left_behind(work, p, before)
-        if left:
-            faults.append("left beside the results: " + ", ".join(left))
+        left_behind(work, p, before, faults)
         return faults, said
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -351,9 +345,7 @@ def case_bextral_ortho_bounded():
         # the face diagonals' halves, 2.8638 A.
         if not any(re.match(r"\s*4\.0500\s+2\.863\d\s+2\.863\d\s", r) for r in rows):
             faults.append("fcc.ucp does not hold the cell 4.05 x 2.864 x 2.864")
-        left = left_behind(work, p, before)
-        if left:
-            faults.append("left beside the results: " + ", ".join(left))
+        left_behind(work, p, before, faults)
         return faults, said
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -367,10 +359,7 @@ def case_bextral_short(n):
     try:
         with open(os.path.join(work, "ortho.bxr"), "w") as f:
             f.write(short_job(n))
-        for o in p["results"] + p["listings"]:
-            with open(os.path.join(work, o), "wb") as f:
-                f.write(EARLIER)
-        before = os.listdir(work)
+        before = put_earlier(work, p)
         status, said = one_gigabyte(work, p, "bextral")
         faults = []
         # The cubic search needs three lines: with fewer no search asked for
@@ -387,9 +376,7 @@ def case_bextral_short(n):
             faults.append("the console does not name ortho.bxr")
         if want == 1:
             earlier_kept(work, p, faults)
-        left = left_behind(work, p, before)
-        if left:
-            faults.append("left beside the results: " + ", ".join(left))
+        left_behind(work, p, before, faults)
         return faults, said
     finally:
         shutil.rmtree(work, ignore_errors=True)

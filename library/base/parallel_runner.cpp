@@ -78,6 +78,19 @@ thread_local int pool_worker = -1;
 // The worker index the code running on this thread was given (its scratch):
 // that of its chunk or shared item, 0 outside the pool and in nested runs.
 thread_local int scratch_worker = 0;
+// The first exception of a job or of a share; later ones are dropped.
+struct first_error {
+  std::mutex lock;
+  std::exception_ptr error;
+  std::atomic<bool> failed{false};
+  void record() {
+    std::lock_guard<std::mutex> g(lock);
+    if (!error) error = std::current_exception();
+    failed.store(true, std::memory_order_release);
+  }
+  bool seen() const { return failed.load(std::memory_order_acquire); }
+};
+
 // Items shared from inside a chunk (share_items).
 struct share {
   void (*work)(void*, long long, int) = nullptr;
@@ -88,20 +101,13 @@ struct share {
   std::atomic<bool> open{true};    // items may be left to take
   // The first exception of an item; the items not begun after it are passed
   // over, and share_items throws it again.
-  std::mutex error_lock;
-  std::exception_ptr error;
-  std::atomic<bool> failed{false};
-  void fail() {
-    std::lock_guard<std::mutex> g(error_lock);
-    if (!error) error = std::current_exception();
-    failed.store(true, std::memory_order_release);
-  }
+  first_error err;
   void run(long long item, int worker) {
-    if (failed.load(std::memory_order_acquire)) return;
+    if (err.seen()) return;
     try {
       work(ctx, item, worker);
     } catch (...) {
-      fail();
+      err.record();
     }
   }
 };
@@ -116,14 +122,7 @@ struct job {
   // The first exception of a chunk or a merge: no chunk is begun after it and
   // none merged after the one that threw; the calling thread throws it again
   // once every worker has left the job.
-  std::mutex error_lock;
-  std::exception_ptr error;
-  std::atomic<bool> failed{false};
-  void fail() {
-    std::lock_guard<std::mutex> g(error_lock);
-    if (!error) error = std::current_exception();
-    failed.store(true, std::memory_order_release);
-  }
+  first_error err;
 };
 
 struct pool {
@@ -258,13 +257,13 @@ void run_chunk(job& j, long long c, int worker) {
   }
   // A chunk left out on a stop request, or after a chunk that threw, is done
   // without its work (2).
-  bool left_out = (t.stoppable && stop_asked.load()) || j.failed.load(std::memory_order_acquire);
+  bool left_out = (t.stoppable && stop_asked.load()) || j.err.seen();
   pool_worker = scratch_worker = worker;
   if (!left_out) {
     try {
       t.work(t.work_ctx, first, last, worker, slot);
     } catch (...) {
-      j.fail();
+      j.err.record();
       left_out = true;
     }
   }
@@ -412,7 +411,7 @@ void share_items(long long count, void (*work)(void*, long long, int), void* ctx
     if (s.done.load(std::memory_order_acquire) >= count) break;
     p.events.wait(e, std::memory_order_acquire);
   }
-  if (s.error) std::rethrow_exception(s.error);
+  if (s.err.error) std::rethrow_exception(s.err.error);
 }
 
 void run_task(const runner_task& task) {
@@ -461,8 +460,8 @@ void run_task(const runner_task& task) {
   j.next.store(begun, std::memory_order_relaxed);
   j.merged.store(begun, std::memory_order_relaxed);
   j.finished.store(begun, std::memory_order_relaxed);  // chunks run before the pool joined
-  j.failed.store(false, std::memory_order_relaxed);
-  j.error = nullptr;
+  j.err.failed.store(false, std::memory_order_relaxed);
+  j.err.error = nullptr;
   if (t.merge) {
     j.done = std::make_unique<std::atomic<unsigned char>[]>(static_cast<std::size_t>(chunks));
     for (long long c = 0; c < chunks; ++c) j.done[c].store(c < begun ? 1 : 0, std::memory_order_relaxed);
@@ -487,7 +486,7 @@ void run_task(const runner_task& task) {
           try {
             t.merge(t.merge_ctx, first, std::min(t.count, first + t.chunk), static_cast<int>(merged % t.slots));
           } catch (...) {
-            j.fail();
+            j.err.record();
             cut = true;
           }
         }
@@ -541,9 +540,9 @@ void run_task(const runner_task& task) {
   }
   j.task = nullptr;
   j.done.reset();
-  if (j.error) {
-    const std::exception_ptr e = j.error;
-    j.error = nullptr;
+  if (j.err.error) {
+    const std::exception_ptr e = j.err.error;
+    j.err.error = nullptr;
     std::rethrow_exception(e);
   }
 }
