@@ -4,10 +4,13 @@
 // sum x exp(-i ...) = conj(sum conj(x) exp(+i ...)).
 #include "direct_methods/lumbrix_grid.h"
 
+#include "base/memory_guard.h"
 #include "direct_methods/lumbrix_geometry.h"
 #include "numerics/fft_harm.h"
 
+#include <complex>
 #include <cstdlib>
+#include <string>
 
 namespace lumbrix {
 
@@ -41,7 +44,9 @@ bool make_grid(coef_grid& g, int nx, int ny, int nz) {
   g.NX = nx;
   g.NY = ny;
   g.NZ = nz;
-  g.c.assign(static_cast<std::size_t>(nx) * ny * nz, {0.0f, 0.0f});
+  assign_or_throw(g.c, static_cast<std::size_t>(nx) * ny * nz, std::complex<float>(0.0f, 0.0f),
+                  "the map grid (" + std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz) +
+                      " points)");
   return true;
 }
 

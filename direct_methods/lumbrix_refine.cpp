@@ -3,6 +3,7 @@
 
 #include "base/fortran_format.h"
 #include "base/units.h"
+#include "base/memory_guard.h"
 #include "direct_methods/lumbrix_files.h"
 #include "direct_methods/lumbrix_centre.h"
 #include "direct_methods/lumbrix_grid.h"
@@ -164,7 +165,8 @@ bool refsc(const std::string& code, float seed, float& cc, int& ncycle, int /*se
   const std::size_t points = g.c.size();
   std::array<float, 4> h{};
   ncycle = 1;
-  std::vector<float> ro(points);
+  std::vector<float> ro;
+  assign_or_throw(ro, points, 0.0f, "the density map (" + std::to_string(points) + " points)");
   // New phase of reflection i from the transform in the grid; G^2 returned.
   const auto take_phase = [&](std::size_t i) {
     const auto w = wrapped(g, eref.IHR[i], eref.IKR[i], eref.ILR[i]);

@@ -8,6 +8,7 @@
 
 #include "base/fortran_format.h"
 #include "base/units.h"
+#include "base/memory_guard.h"
 #include "direct_methods/lumbrix_centre.h"
 #include "direct_methods/lumbrix_epow.h"
 #include "direct_methods/lumbrix_files.h"
@@ -255,7 +256,8 @@ bool refpw(const std::string& code, float seed, float& cc, int& ncycle, int /*se
 
   const long double dv = 2.0L / (static_cast<long double>(nx) * ny * nz);
   const std::size_t points = g.c.size();
-  std::vector<float> ro(points);
+  std::vector<float> ro;
+  assign_or_throw(ro, points, 0.0f, "the density map (" + std::to_string(points) + " points)");
   std::array<float, 4> h{};
   ncycle = 1;
   const int cycles = powd.NFOCUS + ftag.NCICLE;

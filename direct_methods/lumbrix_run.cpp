@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "base/fortran_format.h"
+#include "base/memory_guard.h"
 #include "base/paths.h"
 #include "base/units.h"
 #include "direct_methods/lumbrix_cdrplot.h"
@@ -371,8 +372,10 @@ bool solution_output(const std::string& job, const set_result& found) {
 
 namespace {
 
-// The run after the lock is taken; returns 0 or 1 and leaves the listing closed.
-int run_locked(const std::string& job, const std::tm& start) {
+// The run after the lock is taken; returns 0 or 1 and leaves the listing
+// closed; solved tells whether a set was a solution.
+int run_locked(const std::string& job, const std::tm& start, bool& solved) {
+  solved = false;
   auto refuse = [&]() {
     const std::string message(lumbrix_error_message.trimmed());
     console(ffmt("(A)", " => " + message));
@@ -430,6 +433,7 @@ int run_locked(const std::string& job, const std::tm& start) {
     set_result found;
     if (!set_loop(job, found)) return refuse();
     if (found.solved && !solution_output(job, found)) return refuse();
+    solved = found.solved;
   }
   // Every path of the run ends with the copy of the control file.
   if (!cdrplot(job)) return refuse();
@@ -484,11 +488,31 @@ int lumbrix_run(std::string job) {
   unit_remove_on_interrupt(lock_name);
   for (const char* f : work_files) unit_remove_on_interrupt(f);
   for (const char* ext : result_ext) unit_remove_on_interrupt(job + ext + ".new");
-  const int status = run_locked(job, start);
-  if (status == 0)
+  // An earlier solution is replaced only by a run that finds one: a run
+  // without a solution leaves the earlier set (.PKS and .ZVT with the .FAS
+  // and .MAP beside them) as it was, and says so.
+  const bool earlier_solution = file_exists(job + ".PKS");
+  bool solved = false;
+  int status = 1;
+  try {
+    status = run_locked(job, start, solved);
+  } catch (const std::bad_alloc& e) {
+    console(ffmt("(A)", memory_failure_line(e)));
+    if (lpt_unit > 0) {
+      lpt(ffmt("(/,1X,78('*'),/,A,/,1X,78('*'))", memory_failure_line(e)));
+      unit_close(lpt_unit);
+      lpt_unit = 0;
+    }
+    status = 1;
+  }
+  if (status == 0 && (solved || !earlier_solution)) {
     unit_drop_earlier();
-  else
+  } else {
     unit_restore_earlier();
+    if (status == 0)
+      console(ffmt("(A)", " => No solution: no set reached R < RVMIN; the earlier solution is kept (" + job +
+                              ".PKS and " + job + ".ZVT, with " + job + ".FAS and " + job + ".MAP, as they were)"));
+  }
   neteja(2, job);
   for (const char* ext : result_ext) unit_keep_on_interrupt(job + ext + ".new");
   for (const char* f : work_files) unit_keep_on_interrupt(f);

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "base/memory_guard.h"
 #include "base/parallel_runner.h"
 #include "maps/maps_calculations.h"
 #include "map_calc/dnslparametros.h"
@@ -124,13 +125,21 @@ void do_fft() {
   // More points than an index of the transform can address are refused as
   // memory that cannot be had.
   constexpr std::size_t max_points = std::size_t{1} << 31;
+  const std::string grid = std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz) + " points";
+  // In the listing and on the console: a run that cannot have its map says so where it was started.
+  auto no_memory = [&](const char* array, double bytes) {
+    const std::string m =
+        std::string(array) + " (" + grid + "): " + memory_size_text(bytes) + " cannot be allocated";
+    error_message(m, lun_out);
+    error_message(m);
+    err_dnsl = true;
+  };
   try {
     if (n > max_points) throw std::bad_alloc();
     rho.assign(n, 0.0f);
   } catch (const std::bad_alloc&) {
     rho.clear();
-    error_message("Allocating memory for RHO array", lun_out);
-    err_dnsl = true;
+    no_memory("Allocating memory for RHO array", static_cast<double>(n) * sizeof(float));
     return;
   }
   // The coefficients of one half of reciprocal space, l = 0 .. nz/2 (the
@@ -144,8 +153,10 @@ void do_fft() {
     w.assign(row_len * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nl), complex_sp(0, 0));
     z_store.reset(new float[n]);
   } catch (const std::bad_alloc&) {
-    error_message("Allocating memory for Re[RHO]", lun_out);
-    err_dnsl = true;
+    rho.clear();
+    no_memory("Allocating memory for Re[RHO]",
+              static_cast<double>(row_len * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nl)) *
+                      sizeof(complex_sp) + static_cast<double>(n) * sizeof(float));
     return;
   }
 

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "base/memory_guard.h"
 #include "base/paths.h"
 #include "base/units.h"
 #include "maps/maps_calculations.h"
@@ -57,7 +58,10 @@ void searching_peaks() {
   try {
     table.assign(static_cast<std::size_t>(npeaks_req) * 4, 0.0f);
   } catch (const std::bad_alloc&) {
-    error_message("Allocating memory for PEAKS", lun_out);
+    const std::string m = "Allocating memory for PEAKS: " +
+                          memory_size_text(static_cast<double>(npeaks_req) * 4 * sizeof(float)) + " cannot be allocated";
+    error_message(m, lun_out);
+    error_message(m);
     err_dnsl = true;
     return;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/fortran_format.h"
+#include "base/memory_guard.h"
 #include "base/paths.h"
 #include "base/units.h"
 #include "superstructure/zandrel_files.h"
@@ -32,11 +33,7 @@ int finish(int status) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  init_command_line(argc, argv);
-  unit_catch_interrupts();
+int run() {
   text<250> arg;
   int length = 0, status = 0;
   if (command_argument_count() >= 1) get_command_argument(1, arg, &length, &status);
@@ -90,4 +87,16 @@ int main(int argc, char** argv) {
     return finish(1);
   }
   return finish(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  init_command_line(argc, argv);
+  unit_catch_interrupts();
+  try {
+    return run();
+  } catch (const std::bad_alloc& e) {
+    return finish(memory_failure_end(e));
+  }
 }

@@ -729,14 +729,20 @@ def check_set_loop(tmp):
     if "SET NUMBER =  1" not in r.stdout or "  FOURIER RECYCLING:" not in r.stdout or "ITER= 1  R[%]=" not in r.stdout:
         fail("run: console lines of the set loop: %s" % r.stdout[-500:])
     # No set recycled (CC below CCTLV): four rows, seeds 0.2 .. 0.8, R 10000 in
-    # both columns, NITER 0; no peak file or scene (the start of the run took
-    # the earlier ones away, so none is left looking like this run's).
+    # both columns, NITER 0; no peaks listed, and the solution of the run
+    # before (its peak file and scene) left as it was, the console saying so.
+    solved = {n: open(os.path.join(d, n), "rb").read() for n in ("P21C.PKS", "P21C.ZVT")}
     r, lpt = run_with("&CONTROL NSET=4, CCTLV=2.0 /")
     rows = listing_rows(lpt)
     if [row[7] for row in rows] != [0.2, 0.4, 0.6, 0.8] or any(row[2:4] != (10000.0, 10000.0) or row[6] != 0 for row in rows):
         fail("run: sets that are not recycled: %s" % rows)
-    if os.path.exists(os.path.join(d, "P21C.PKS")) or os.path.exists(os.path.join(d, "P21C.ZVT")) or "PEAK SEARCH:" in lpt:
-        fail("run: a run without a solution left a peak file or a scene, or listed peaks")
+    if "PEAK SEARCH:" in lpt:
+        fail("run: a run without a solution listed peaks")
+    if any(not os.path.exists(os.path.join(d, n)) or open(os.path.join(d, n), "rb").read() != data
+           for n, data in solved.items()):
+        fail("run: a run without a solution did not leave the earlier peak file and scene as they were")
+    if "No solution" not in r.stdout:
+        fail("run: a run without a solution does not say so: %s" % r.stdout[-300:])
     # IRVOUT=1 stops the recycling at the first R below RVMIN and writes the map.
     r, lpt = run_with("&CONTROL IRVOUT=1, NMAP=0 /")
     rows = listing_rows(lpt)

@@ -987,6 +987,9 @@ void too_many_solutions(dichotomy_state& st) {
   write_ind(st, fline("(8X,'--------')"));
   write_ind(st, fline("(10X,'* ',A)", "D. Louer and M. Louer, J. Appl. Cryst. 5 (1972) 271-275."));
   write_ind(st, fline("(10X,'* ',A)", "A. Boultif and D. Louer, J. Appl. Cryst. 24 (1991) 987-993."));
+  // A stop of the search, not an error: the solutions found so far are the
+  // run's results.
+  st.win.solutions_limit = true;
   stop_box(st.win);
 }
 

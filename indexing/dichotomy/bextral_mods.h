@@ -41,6 +41,8 @@ struct windows_module {
   int box_answer = 0;
   int end_boxes = 0;                     // end boxes shown
   bool stopped = false;                  // the run has ended (fatal error or end box)
+  bool solutions_limit = false;          // ended at its 31st solution: the 30 found stand
+  int searches_left_out = 0;             // asked for, but the input has too few lines for them
 
   // The triclinic stage's clock: the time limit of bextral.ini (s, 0: none),
   // the deadline of the current stage, the next progress line, the first-level

@@ -259,6 +259,47 @@ struct mono_search {
   }
 };
 
+// One row of the first level, the (beta, A, B) box of indices ib, ia, ibb with
+// its C intervals, searched to the last level with the hand-over of every
+// candidate: the sequential search row by row, and the replay of a row whose
+// records outgrew their budget. False when the row's A is past the limit
+// (every later A of this beta is too).
+bool mono_row(mono_search& s, float astart, int ia, float bstart, int ibb, float cstart, int nc, float beta1) {
+  auto& st = s.st;
+  auto& c = st.c;
+  const float beta2 = beta1 + s.dbeta[1];
+  const float a1 = astart + static_cast<float>(ia) * c.dstep[1];
+  if (a1 / std::sin(beta1) >= st.mono.monolim) return false;
+  const float a2 = a1 + c.dstep[1];
+  mono_limits(st, a2, c.hmax5, c.hmax, c.hmaxall);
+  const float b1 = bstart + static_cast<float>(ibb) * c.dstep[1], b2 = b1 + c.dstep[1];
+  if (!(a2 / std::sin(beta2) >= st.amaxdd.dlim1 || b2 >= st.amaxdd.dlim1)) return true;
+  mono_limits(st, b2, c.kmax5, c.kmax, c.kmaxall);
+  for (int ic = 0; ic <= nc && !run_stopped(st); ++ic) {
+    const float c1 = cstart + static_cast<float>(ic) * c.dstep[1];
+    if (c1 >= a2) break;
+    if (s.near(a1, b1, c1, beta1)) continue;
+    const float c2 = c1 + c.dstep[1];
+    if (s.extension_skip(a2, b2, c2)) continue;
+    const float v1 = a1 * b1 * c1 / std::sin(beta1);
+    if (v1 > c.volmax || v1 > c.vshhigh) break;
+    if (a2 * b2 * c2 / std::sin(beta2) < c.vshlow) continue;
+    mono_limits(st, c2, c.lmax5, c.lmax, c.lmaxall);
+    s.qb1 = s.q(b2);
+    s.qb2 = s.q(b1);
+    modhkl(st, s.box(a1, a2, c1, c2, beta1, beta2), 1);
+    if (st.baf.nunind[1] == c.nimp1) continue;
+    bool rejected_box = false;
+    for (int j = n5_of(c) + 1; j <= st.jcount.nfirst && !rejected_box; ++j)
+      if (st.baf.ncand[j][1] == 0 && ++st.baf.nunind[1] == c.nimp1) rejected_box = true;
+    if (rejected_box) continue;
+    if (s.repeated_triples_reject(1)) continue;
+    ++s.counters[1];
+    s.halves(2, beta1, a1, b1, c1);
+  }
+  return true;
+}
+
 }  // namespace
 
 void detail::monoc1_sequential(dichotomy_state& st, float astart, int na, int nb, float cstart, int nc, float betahi,
@@ -277,39 +318,10 @@ void detail::monoc1_sequential(dichotomy_state& st, float astart, int na, int nb
     write_ind(st, ffmt("(3X,'ANGLE RANGE SCANNED :',2X,'BETA MIN=',F7.3,' Deg.  BETA MAX=',F7.3,' Deg.')",
                        beta1 * c.rtod, beta2 * c.rtod));
     write_texte_format_4(st.win, beta1 * c.rtod, beta2 * c.rtod);
-    for (int ia = 0; ia <= na && !run_stopped(st); ++ia) {
-      const float a1 = astart + static_cast<float>(ia) * c.dstep[1];
-      if (a1 / std::sin(beta1) >= st.mono.monolim) break;
-      const float a2 = a1 + c.dstep[1];
-      mono_limits(st, a2, c.hmax5, c.hmax, c.hmaxall);
-      for (int ibb = 0; ibb <= nb && !run_stopped(st); ++ibb) {
-        const float b1 = bstart + static_cast<float>(ibb) * c.dstep[1], b2 = b1 + c.dstep[1];
-        if (!(a2 / std::sin(beta2) >= st.amaxdd.dlim1 || b2 >= st.amaxdd.dlim1)) continue;
-        mono_limits(st, b2, c.kmax5, c.kmax, c.kmaxall);
-        for (int ic = 0; ic <= nc && !run_stopped(st); ++ic) {
-          const float c1 = cstart + static_cast<float>(ic) * c.dstep[1];
-          if (c1 >= a2) break;
-          if (s.near(a1, b1, c1, beta1)) continue;
-          const float c2 = c1 + c.dstep[1];
-          if (s.extension_skip(a2, b2, c2)) continue;
-          const float v1 = a1 * b1 * c1 / std::sin(beta1);
-          if (v1 > c.volmax || v1 > c.vshhigh) break;
-          if (a2 * b2 * c2 / std::sin(beta2) < c.vshlow) continue;
-          mono_limits(st, c2, c.lmax5, c.lmax, c.lmaxall);
-          s.qb1 = s.q(b2);
-          s.qb2 = s.q(b1);
-          modhkl(st, s.box(a1, a2, c1, c2, beta1, beta2), 1);
-          if (st.baf.nunind[1] == c.nimp1) continue;
-          bool rejected_box = false;
-          for (int j = n5_of(c) + 1; j <= st.jcount.nfirst && !rejected_box; ++j)
-            if (st.baf.ncand[j][1] == 0 && ++st.baf.nunind[1] == c.nimp1) rejected_box = true;
-          if (rejected_box) continue;
-          if (s.repeated_triples_reject(1)) continue;
-          ++s.counters[1];
-          s.halves(2, beta1, a1, b1, c1);
-        }
-      }
-    }
+    bool a_left = true;
+    for (int ia = 0; ia <= na && a_left && !run_stopped(st); ++ia)
+      for (int ibb = 0; ibb <= nb && a_left && !run_stopped(st); ++ibb)
+        a_left = mono_row(s, astart, ia, bstart, ibb, cstart, nc, beta1);
   }
   if (run_stopped(st)) return;
   write_ind(st, std::string(16, ' ') + "ITERATION NUMBER AT EACH DICHOTOMY LEVEL :");
@@ -361,10 +373,13 @@ struct mono_explorer {
             n.e[3] = beta1;
             if (level < 7) {
               rec.nodes.push_back(n);
+              if (!rec.room()) return;  // the replay searches this row itself
               halves(level + 1, beta1, a1, b1, c1, rec);
+              if (rec.overflow) return;
             } else {
               parallel::record_leaf(s.st, rec, n);
               rec.nodes.push_back(n);
+              if (!rec.room()) return;
             }
           }
         }
@@ -431,7 +446,9 @@ void monoc1(dichotomy_state& st, float astart, int na, int nb, float cstart, int
           n.e[2] = c1;
           n.e[3] = beta1;
           rec.nodes.push_back(n);
+          if (!rec.room()) return;
           x.halves(2, beta1, a1, b1, c1, rec);
+          if (rec.overflow) return;
         }
       },
       [&](long long row, row_record& rec) {
@@ -446,6 +463,13 @@ void monoc1(dichotomy_state& st, float astart, int na, int nb, float cstart, int
                                beta1 * c.rtod, beta2 * c.rtod));
             write_texte_format_4(st.win, beta1 * c.rtod, beta2 * c.rtod);
           }
+        }
+        if (rec.overflow) {
+          // Records past their budget: this row searched here, as in sequence.
+          const float beta1 = betalo + static_cast<float>(ib) * seq.dbeta[1];
+          const int ia = static_cast<int>((row % per_beta) / (nb + 1)), ibb = static_cast<int>(row % (nb + 1));
+          if (beta1 < betahi - 1.0e-12f) mono_row(seq, astart, ia, bstart, ibb, cstart, nc, beta1);
+          return;
         }
         int skip = 0, box = -1;
         for (const rec_node& n : rec.nodes) {
@@ -467,7 +491,8 @@ void monoc1(dichotomy_state& st, float astart, int na, int nb, float cstart, int
           parallel::load_leaf(st, rec.leaves[static_cast<std::size_t>(n.leaf)]);
           seq.hand_over(n.e[3], n.e[0], n.e[1], n.e[2]);
         }
-      });
+      },
+      true);
   if (run_stopped(st)) return;
   write_ind(st, std::string(16, ' ') + "ITERATION NUMBER AT EACH DICHOTOMY LEVEL :");
   write_ind(st, ffmt("(12X,7I8)", seq.counters[1], seq.counters[2], seq.counters[3], seq.counters[4],

@@ -40,7 +40,27 @@ struct row_record {
   std::vector<rec_node> nodes;
   std::vector<rec_leaf> leaves;
   std::vector<std::array<int, 9>> limits;  // index limits of each first-level box of the row
+  // The records' memory. A search whose records may outgrow memory (few lines
+  // index almost every box) stops recording once `bytes` passes `budget` and
+  // sets `overflow`; its replay then searches the row itself, as a sequential
+  // search would, on the calling thread (same results, memory bounded).
+  std::size_t bytes = 0;
+  std::size_t budget = 0;  // 0: no bound
+  bool overflow = false;
+  // Counts a node recorded; false (overflow set) when the budget is spent.
+  bool room(std::size_t more = sizeof(rec_node)) {
+    bytes += more;
+    if (budget != 0 && bytes > budget) overflow = true;
+    return !overflow;
+  }
 };
+
+// The records a chunk of rows may hold in all (bytes); a chunk that would
+// hold more leaves its last rows to the replay. Tests make it small.
+inline std::size_t& chunk_record_budget() {
+  static std::size_t b = std::size_t{4} << 20;
+  return b;
+}
 
 inline void save_limits(const dichotomy_common_t& c, std::array<int, 9>& l) {
   l = {c.hmax5, c.hmax, c.hmaxall, c.kmax5, c.kmax, c.kmaxall, c.lmax5, c.lmax, c.lmaxall};
@@ -63,6 +83,7 @@ inline void record_leaf(const dichotomy_state& ws, row_record& r, rec_node& n) {
       for (int q = 1; q <= 3; ++q) leaf.hkl.push_back(ws.baf.hklc[j][m][7][q]);
   }
   n.leaf = static_cast<int>(r.leaves.size());
+  r.room(sizeof(rec_leaf) + (leaf.ncand.size() + leaf.hkl.size()) * sizeof(int));
   r.leaves.push_back(std::move(leaf));
 }
 
@@ -124,8 +145,10 @@ struct calling_thread_repaints {
 // Explores rows 0..rows-1 on the runner (explore(ws, row, record)) and replays
 // them in order on this thread (replay(row, record)). One search at a time:
 // the searches run on the program's one thread.
+// `bounded`: the search keeps to the records' budget (see row_record) and
+// its replay searches a row left to it (record.overflow) itself.
 template <class Explore, class Replay>
-void run_rows(dichotomy_state& st, long long rows, Explore&& explore, Replay&& replay) {
+void run_rows(dichotomy_state& st, long long rows, Explore&& explore, Replay&& replay, bool bounded = false) {
   if (rows <= 0) return;
   const int threads = runner_threads();
   const std::vector<dichotomy_state*> ws = worker_states(st, threads);
@@ -140,9 +163,23 @@ void run_rows(dichotomy_state& st, long long rows, Explore&& explore, Replay&& r
       [&](long long first, long long last, int worker, int slot) {
         auto& v = recs[static_cast<std::size_t>(slot)];
         v.assign(static_cast<std::size_t>(last - first), row_record{});
+        const std::size_t budget = bounded ? chunk_record_budget() : 0;
+        std::size_t used = 0;
+        bool full = false;  // a row overflowed: the rows after it are the replay's too
         for (long long r = first; r < last; ++r) {
+          row_record& rec = v[static_cast<std::size_t>(r - first)];
+          if (full) {
+            rec.overflow = true;
+            continue;
+          }
+          rec.budget = budget == 0 ? 0 : budget > used ? budget - used : 1;
           keep_alive(ws[static_cast<std::size_t>(worker)]->win);  // worker 0: the calling thread
-          explore(*ws[static_cast<std::size_t>(worker)], r, v[static_cast<std::size_t>(r - first)]);
+          explore(*ws[static_cast<std::size_t>(worker)], r, rec);
+          if (rec.overflow) {
+            rec = row_record{};
+            rec.overflow = full = true;
+          }
+          used += rec.bytes;
         }
       },
       [&](long long first, long long last, int slot) {

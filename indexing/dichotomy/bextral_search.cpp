@@ -392,34 +392,48 @@ struct ortho_search {
 };
 }  // namespace
 
+namespace {
+
+// One row of the first level, the (a, b) pair of indices i, j with its c
+// intervals, searched to the last level with the hand-over of every
+// candidate: the sequential search row by row, and the replay of a row whose
+// records outgrew their budget. False when the row's b is past a (every later
+// b of this a is too).
+bool ortho_row(ortho_search& s, float astart, float bstart, float cstart, int i, int j, int nc) {
+  auto& st = s.st;
+  auto& c = st.c;
+  const float a1 = astart + static_cast<float>(i - 1) * c.dstep[1], a2 = a1 + c.dstep[1];
+  const float b1 = bstart + static_cast<float>(j - 1) * c.dstep[1];
+  if (b1 > a2) return false;
+  const float b2 = b1 + c.dstep[1];
+  index_limits(c.hmax5, c.hmax, c.hmaxall, st, a2);
+  index_limits(c.kmax5, c.kmax, c.kmaxall, st, b2);
+  const i64 qa1 = qcoef(c.qscale, a1), qa2 = qcoef(c.qscale, a2);
+  const i64 qb1 = qcoef(c.qscale, b1), qb2 = qcoef(c.qscale, b2);
+  for (int k = 1; k <= nc && !run_stopped(st); ++k) {
+    const float c1 = cstart + static_cast<float>(k - 1) * c.dstep[1], c2 = c1 + c.dstep[1];
+    if (c1 > b2) break;
+    if (a1 * b1 * c1 > c.volmax || a1 * b1 * c1 > c.vshhigh) break;
+    if (a2 * b2 * c2 < c.vshlow) continue;
+    index_limits(c.lmax5, c.lmax, c.lmaxall, st, c2);
+    ordhkl(st, qa1, qa2, qb1, qb2, qcoef(c.qscale, c1), qcoef(c.qscale, c2), 1);
+    if (st.baf.nunind[1] == c.nimp1) continue;
+    if (!count_rest(st)) continue;
+    ++s.counters[1];
+    s.halves(2, a1, b1, c1);
+  }
+  return true;
+}
+
+}  // namespace
+
 void detail::orthor_sequential(dichotomy_state& st, float astart, float bstart, float cstart, int na, int nb, int nc) {
   auto& c = st.c;
   ortho_search s{st};
   c.cpar[1] = c.cpar[2] = c.cpar[3] = 1000;
-  for (int i = 1; i <= na && !run_stopped(st); ++i) {
-    const float a1 = astart + static_cast<float>(i - 1) * c.dstep[1], a2 = a1 + c.dstep[1];
-    index_limits(c.hmax5, c.hmax, c.hmaxall, st, a2);
-    const i64 qa1 = qcoef(c.qscale, a1), qa2 = qcoef(c.qscale, a2);
-    for (int j = 1; j <= nb && !run_stopped(st); ++j) {
-      const float b1 = bstart + static_cast<float>(j - 1) * c.dstep[1];
-      if (b1 > a2) break;
-      const float b2 = b1 + c.dstep[1];
-      index_limits(c.kmax5, c.kmax, c.kmaxall, st, b2);
-      const i64 qb1 = qcoef(c.qscale, b1), qb2 = qcoef(c.qscale, b2);
-      for (int k = 1; k <= nc && !run_stopped(st); ++k) {
-        const float c1 = cstart + static_cast<float>(k - 1) * c.dstep[1], c2 = c1 + c.dstep[1];
-        if (c1 > b2) break;
-        if (a1 * b1 * c1 > c.volmax || a1 * b1 * c1 > c.vshhigh) break;
-        if (a2 * b2 * c2 < c.vshlow) continue;
-        index_limits(c.lmax5, c.lmax, c.lmaxall, st, c2);
-        ordhkl(st, qa1, qa2, qb1, qb2, qcoef(c.qscale, c1), qcoef(c.qscale, c2), 1);
-        if (st.baf.nunind[1] == c.nimp1) continue;
-        if (!count_rest(st)) continue;
-        ++s.counters[1];
-        s.halves(2, a1, b1, c1);
-      }
-    }
-  }
+  for (int i = 1; i <= na && !run_stopped(st); ++i)
+    for (int j = 1; j <= nb && !run_stopped(st); ++j)
+      if (!ortho_row(s, astart, bstart, cstart, i, j, nc)) break;
   if (!run_stopped(st)) iteration_report(st, s.counters);
 }
 
@@ -646,10 +660,13 @@ void explore_ortho(dichotomy_state& ws, int level, float pa, float pb, float pc,
         n.e[2] = cc;
         if (level < 7) {
           rec.nodes.push_back(n);
+          if (!rec.room()) return;  // the replay searches this row itself
           explore_ortho(ws, level + 1, a, b, cc, rec);
+          if (rec.overflow) return;
         } else {
           parallel::record_leaf(ws, rec, n);
           rec.nodes.push_back(n);
+          if (!rec.room()) return;
         }
       }
     }
@@ -660,7 +677,8 @@ void explore_ortho(dichotomy_state& ws, int level, float pa, float pb, float pc,
 
 void orthor(dichotomy_state& st, float astart, float bstart, float cstart, int na, int nb, int nc) {
   auto& c = st.c;
-  int counters[8]{};
+  ortho_search seq{st};  // the rows the replay searches itself
+  int (&counters)[8] = seq.counters;
   c.cpar[1] = c.cpar[2] = c.cpar[3] = 1000;
   const long long rows = static_cast<long long>(std::max(na, 0)) * std::max(nb, 0);
   parallel::run_rows(
@@ -693,10 +711,17 @@ void orthor(dichotomy_state& st, float astart, float bstart, float cstart, int n
           n.e[1] = b1;
           n.e[2] = c1;
           rec.nodes.push_back(n);
+          if (!rec.room()) return;
           explore_ortho(ws, 2, a1, b1, c1, rec);
+          if (rec.overflow) return;
         }
       },
-      [&](long long, row_record& rec) {
+      [&](long long row, row_record& rec) {
+        if (rec.overflow) {
+          // Records past their budget: this row searched here, as in sequence.
+          ortho_row(seq, astart, bstart, cstart, static_cast<int>(row / nb) + 1, static_cast<int>(row % nb) + 1, nc);
+          return;
+        }
         int skip = 0, box = -1;
         for (const rec_node& n : rec.nodes) {
           if (run_stopped(st)) return;
@@ -730,7 +755,8 @@ void orthor(dichotomy_state& st, float astart, float bstart, float cstart, int n
             accepted_separator(st);
           }
         }
-      });
+      },
+      true);
   if (!run_stopped(st)) iteration_report(st, counters);
 }
 

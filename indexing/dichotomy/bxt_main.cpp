@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <span>
 #include <vector>
@@ -296,6 +297,46 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
     mess(w, in.notes.back());
   }
   j.nfirst = c.nlines;
+
+  // A search needs more observed lines than its cell has parameters: with
+  // too few, nearly every box of every level indexes them all, and the boxes
+  // kept grow past any memory and time. Each system asked for needs its
+  // parameters plus two lines, plus the lines tolerated unindexed and one for
+  // a zero-point shift refined with the cell. A search the lines are too few
+  // for is left out, said; an input too short for every search asked for is
+  // refused.
+  {
+    struct need {
+      int& flag;
+      const char* name;
+      int npar;
+    };
+    const need needs[] = {{in.flagcub, "CUBIC", 1},        {in.flagtet, "TETRAGONAL", 2}, {in.flaghex, "HEXAGONAL", 2},
+                          {in.flagort, "ORTHORHOMBIC", 3}, {in.flagmon, "MONOCLINIC", 4}, {in.flagtri, "TRICLINIC", 6}};
+    int asked_searches = 0, left_out = 0;
+    for (const need& n : needs) {
+      if (n.flag == 0) continue;
+      ++asked_searches;
+      const int wanted = n.npar + 2 + std::abs(in.nimp) + (j.izeroref == 1 ? 1 : 0);
+      if (c.nlines >= wanted) continue;
+      n.flag = 0;
+      ++left_out;
+      const std::string m = " ! THE " + std::string(n.name) + " SEARCH NEEDS AT LEAST " + std::to_string(wanted) +
+                            " OBSERVED LINES; " + path + " GIVES " + std::to_string(c.nlines) + " (N, line " +
+                            std::to_string(count_line) + "): IT IS LEFT OUT !";
+      in.notes.push_back(m);
+      mess(w, m);
+    }
+    w.searches_left_out = left_out;
+    if (asked_searches > 0 && left_out == asked_searches) {
+      for (const std::string& m : in.notes) write_ind(st, m);
+      const std::string m = " ! NO SEARCH ASKED FOR CAN RUN ON " + std::to_string(c.nlines) + " OBSERVED LINES !";
+      write_ind(st, m);
+      mess(w, m);
+      stop_box(w);
+      return false;
+    }
+  }
 
   const float wave = in.wave;
   if (!own_errors) {

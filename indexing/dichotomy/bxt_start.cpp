@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/fixed_text.h"
+#include "base/memory_guard.h"
 #include "base/parallel_runner.h"  // clear_run_stop: a stop asked for ends one run
 #include "base/paths.h"
 #include "base/units.h"
@@ -290,7 +291,11 @@ int bextral_program(bextral_front& f, const std::vector<std::string>& args) {
   const bool fatal = w.stopped;  // a fatal error: its box and the end box were shown
   if (!fatal) end_of_the_run(f);
   clear_run_stop();  // a stop asked for ends this run only
+  // Stopped at the 31st solution: the listing and the .ucp hold the 30 found.
+  if (fatal && w.solutions_limit) return f.results_written ? 2 : 1;
   if (fatal) return 1;
+  // A search left out for want of lines (said as the input was read).
+  if (f.results_written && w.searches_left_out > 0) return 2;
   return f.results_written ? 0 : 1;
 }
 
@@ -316,13 +321,24 @@ int bextral_run(const std::string& path, bool show_lines) {
         return 1;
       }
   }
-  const int status = bextral_program(*f, {path});
-  const bool whole = status == 0 && f->sv.write_failures == 0;
+  int status = 1;
+  try {
+    status = bextral_program(*f, {path});
+  } catch (const std::bad_alloc& e) {
+    return memory_failure_end(e);
+  }
+  const bool whole = (status == 0 || status == 2) && f->sv.write_failures == 0;
   if (whole)
     unit_drop_earlier();
   else
     unit_restore_earlier();
-  return whole ? 0 : 1;
+  if (whole && status == 2 && f->st->win.solutions_limit)
+    std::printf(" => The search was stopped at its 31st solution: %s.ucp and %s.ind hold the 30 solutions found\n",
+                base_path(*f).c_str(), base_path(*f).c_str());
+  else if (whole && status == 2)
+    std::printf(" => %d of the searches asked for were left out: the input has too few observed lines for them\n",
+                f->st->win.searches_left_out);
+  return whole ? status : 1;
 }
 
 }  // namespace bextral

@@ -9,6 +9,10 @@
 #include "base/parallel_runner.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +20,11 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -71,6 +78,19 @@ thread_local int pool_worker = -1;
 // The worker index the code running on this thread was given (its scratch):
 // that of its chunk or shared item, 0 outside the pool and in nested runs.
 thread_local int scratch_worker = 0;
+// The first exception of a job or of a share; later ones are dropped.
+struct first_error {
+  std::mutex lock;
+  std::exception_ptr error;
+  std::atomic<bool> failed{false};
+  void record() {
+    std::lock_guard<std::mutex> g(lock);
+    if (!error) error = std::current_exception();
+    failed.store(true, std::memory_order_release);
+  }
+  bool seen() const { return failed.load(std::memory_order_acquire); }
+};
+
 // Items shared from inside a chunk (share_items).
 struct share {
   void (*work)(void*, long long, int) = nullptr;
@@ -79,6 +99,17 @@ struct share {
   std::atomic<long long> next{0};  // next item to take
   std::atomic<long long> done{0};  // items finished
   std::atomic<bool> open{true};    // items may be left to take
+  // The first exception of an item; the items not begun after it are passed
+  // over, and share_items throws it again.
+  first_error err;
+  void run(long long item, int worker) {
+    if (err.seen()) return;
+    try {
+      work(ctx, item, worker);
+    } catch (...) {
+      err.record();
+    }
+  }
 };
 
 struct job {
@@ -88,6 +119,10 @@ struct job {
   std::atomic<long long> merged{0};          // chunks merged (ordered jobs)
   std::unique_ptr<std::atomic<unsigned char>[]> done;  // per chunk, ordered jobs
   std::atomic<long long> finished{0};        // chunks done (wakes the merger)
+  // The first exception of a chunk or a merge: no chunk is begun after it and
+  // none merged after the one that threw; the calling thread throws it again
+  // once every worker has left the job.
+  first_error err;
 };
 
 struct pool {
@@ -133,7 +168,7 @@ struct pool {
     const int outer = pool_worker, outer_scratch = scratch_worker;
     pool_worker = -1;
     scratch_worker = worker;
-    taken->work(taken->ctx, item, worker);
+    taken->run(item, worker);
     pool_worker = outer;
     scratch_worker = outer_scratch;
     taken->done.fetch_add(1, std::memory_order_acq_rel);  // the share's last use here
@@ -166,19 +201,45 @@ struct pool {
     if (idle) busy.unlock();
   }
 
-  void ensure(int workers) {
+  // Starts workers up to `workers` and returns how many there are. A thread
+  // the system refuses (a process limit below the CPU count, an address-space
+  // limit too small for another stack, memory short) leaves the pool at what
+  // it has, for the rest of the program: a run then uses fewer threads, down
+  // to the calling thread alone, with the same results.
+  int ensure(int workers) {
     std::lock_guard<std::mutex> g(grow);
-    while (static_cast<int>(threads.size()) < workers) {
+    while (!refused && static_cast<int>(threads.size()) < workers) {
       const int index = static_cast<int>(threads.size()) + 1;
-      threads.emplace_back([this, index] { worker_loop(index); });
+      try {
+        threads.reserve(static_cast<std::size_t>(workers));
+        threads.emplace_back([this, index] { worker_loop(index); });
+      } catch (const std::exception&) {  // std::system_error, or std::bad_alloc for its state
+        refused = true;
+      }
     }
+    return static_cast<int>(threads.size());
   }
+  bool refused = false;  // a worker could not be made: the pool grows no more
 
   void worker_loop(int index);
 };
 
+// Under an address-space limit (ulimit -v, a batch system's memory limit)
+// every thread's own malloc arena would reserve its 64 MB of addresses, and
+// fifteen threads would take most of a 1 GB limit before the work asks for
+// any: the threads then share two arenas.
+void fit_arenas_to_address_limit() {
+#if defined(__GLIBC__)
+  rlimit l{};
+  if (::getrlimit(RLIMIT_AS, &l) == 0 && l.rlim_cur != RLIM_INFINITY) ::mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 pool& the_pool() {
-  static pool p;
+  static pool p = [] {
+    fit_arenas_to_address_limit();
+    return pool{};
+  }();
   return p;
 }
 
@@ -194,10 +255,18 @@ void run_chunk(job& j, long long c, int worker) {
     const long long need = c - t.slots + 1;
     p.wait_helping(worker, [&] { return j.merged.load(std::memory_order_acquire) >= need; });
   }
-  // A chunk left out on a stop request is done without its work (2).
-  const bool left_out = t.stoppable && stop_asked.load();
+  // A chunk left out on a stop request, or after a chunk that threw, is done
+  // without its work (2).
+  bool left_out = (t.stoppable && stop_asked.load()) || j.err.seen();
   pool_worker = scratch_worker = worker;
-  if (!left_out) t.work(t.work_ctx, first, last, worker, slot);
+  if (!left_out) {
+    try {
+      t.work(t.work_ctx, first, last, worker, slot);
+    } catch (...) {
+      j.err.record();
+      left_out = true;
+    }
+  }
   pool_worker = -1;
   scratch_worker = 0;
   if (t.merge) j.done[c].store(left_out ? 2 : 1, std::memory_order_release);
@@ -326,7 +395,7 @@ void share_items(long long count, void (*work)(void*, long long, int), void* ctx
   pool_worker = -1;  // an item shares nothing of its own
   for (long long i = s.next.fetch_add(1, std::memory_order_acq_rel); i < count;
        i = s.next.fetch_add(1, std::memory_order_acq_rel)) {
-    work(ctx, i, worker);
+    s.run(i, worker);
     s.done.fetch_add(1, std::memory_order_acq_rel);
   }
   pool_worker = worker;
@@ -342,6 +411,7 @@ void share_items(long long count, void (*work)(void*, long long, int), void* ctx
     if (s.done.load(std::memory_order_acquire) >= count) break;
     p.events.wait(e, std::memory_order_acquire);
   }
+  if (s.err.error) std::rethrow_exception(s.err.error);
 }
 
 void run_task(const runner_task& task) {
@@ -365,9 +435,11 @@ void run_task(const runner_task& task) {
   long long begun = 0;
   const long long limit = runner_serial_limit_ns();
   if (limit > 0 && chunks > t.threads && !t.long_chunks) {
-    inside_worker = true;
+    struct inline_here {
+      inline_here() { inside_worker = true; }
+      ~inline_here() { inside_worker = false; }
+    } here;
     begun = run_sequential(t, 0, limit);
-    inside_worker = false;
     if (begun == chunks) return;
   }
   if (!p.busy.try_lock()) {
@@ -375,7 +447,12 @@ void run_task(const runner_task& task) {
     return;
   }
   std::lock_guard<std::mutex> hold(p.busy, std::adopt_lock);
-  p.ensure(t.threads - 1);
+  // The workers that could be made (the calling thread is the first).
+  t.threads = std::min(t.threads, p.ensure(t.threads - 1) + 1);
+  if (t.threads <= 1) {
+    run_sequential(t, begun);
+    return;
+  }
 
   job& j = p.current;
   j.task = &t;
@@ -383,6 +460,8 @@ void run_task(const runner_task& task) {
   j.next.store(begun, std::memory_order_relaxed);
   j.merged.store(begun, std::memory_order_relaxed);
   j.finished.store(begun, std::memory_order_relaxed);  // chunks run before the pool joined
+  j.err.failed.store(false, std::memory_order_relaxed);
+  j.err.error = nullptr;
   if (t.merge) {
     j.done = std::make_unique<std::atomic<unsigned char>[]>(static_cast<std::size_t>(chunks));
     for (long long c = 0; c < chunks; ++c) j.done[c].store(c < begun ? 1 : 0, std::memory_order_relaxed);
@@ -403,7 +482,14 @@ void run_task(const runner_task& task) {
       while (merged < chunks && j.done[merged].load(std::memory_order_acquire)) {
         const long long first = merged * t.chunk;
         cut = cut || j.done[merged].load(std::memory_order_acquire) == 2;
-        if (!cut) t.merge(t.merge_ctx, first, std::min(t.count, first + t.chunk), static_cast<int>(merged % t.slots));
+        if (!cut) {
+          try {
+            t.merge(t.merge_ctx, first, std::min(t.count, first + t.chunk), static_cast<int>(merged % t.slots));
+          } catch (...) {
+            j.err.record();
+            cut = true;
+          }
+        }
         ++merged;
         j.merged.store(merged, std::memory_order_release);
         p.bump();
@@ -454,4 +540,9 @@ void run_task(const runner_task& task) {
   }
   j.task = nullptr;
   j.done.reset();
+  if (j.err.error) {
+    const std::exception_ptr e = j.err.error;
+    j.err.error = nullptr;
+    std::rethrow_exception(e);
+  }
 }

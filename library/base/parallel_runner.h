@@ -27,12 +27,22 @@
 // set_runner_threads fixes the count from inside the program; every call may
 // also ask for its own count (argument `threads`, 0 meaning the current one).
 //
-// Rules for the work function: it must not throw; it may use the worker index
-// (0 .. threads-1) to pick per-thread scratch. Errors that it raises in the
-// thread_local error state of a module land on the thread that ran it: report
-// failures through the result slots, or check inputs before the run. A
-// parallel call made from inside a work function, or while another thread
-// holds the pool, runs sequentially on its own thread (same results).
+// Threads that cannot be made. A worker thread the system refuses (a process
+// limit below the CPU count, an address-space limit too small for one more
+// stack) is no error: the pool keeps the workers it has and every run uses
+// those, down to the calling thread alone, with the same results.
+//
+// Rules for the work function: it may use the worker index (0 .. threads-1)
+// to pick per-thread scratch. Errors that it raises in the thread_local error
+// state of a module land on the thread that ran it: report failures through
+// the result slots, or check inputs before the run. An exception (memory that
+// cannot be had) ends the run instead: no chunk is begun after it and no
+// chunk merged from the one that threw on, and once every thread has left the
+// run the first such exception is thrown again on the calling thread; the
+// same holds for an exception of merge, and of a shared item (thrown again by
+// share_work). A parallel call made from inside a work function, or while
+// another thread holds the pool, runs sequentially on its own thread (same
+// results).
 #pragma once
 #include <type_traits>
 #include <utility>

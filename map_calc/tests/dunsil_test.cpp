@@ -461,10 +461,15 @@ TEST_F(Dunsil, FilesThatCannotBeCreated) {
     EXPECT_TRUE(contains(text, " **** ERROR: Opening the Binary File nowhere/map")) << text;
     EXPECT_TRUE(contains(text, ": No such file or directory\n")) << text;
   }
-  // A map larger than memory can hold is refused before it is tried.
+  // A map larger than memory can hold is refused before it is tried: in the
+  // listing and on the console, with its points and size.
   write("job.inp", std::string(kBaseInp) + "grid 1048576 1048576 8\nend\n");
-  EXPECT_EQ(run({"job.inp"}), 1);
-  EXPECT_TRUE(contains(read("job.fout"), " **** ERROR: Allocating memory for RHO array\n"));
+  console.clear();
+  EXPECT_EQ(run({"job.inp"}, &console), 1);
+  for (const std::string& text : {console, read("job.fout")})
+    EXPECT_TRUE(contains(text, " **** ERROR: Allocating memory for RHO array (1048576 x 1048576 x 8 points): "
+                               "32.0 TB (35184372088832 bytes) cannot be allocated\n"))
+        << text;
   write("job.inp", std::string(kBaseInp) + "grid 1048577 8 8\nend\n");
   EXPECT_EQ(run({"job.inp"}), 1);
   EXPECT_TRUE(contains(read("job.fout"), " **** ERROR: In Grid values (job.inp, line 6)\n"));

@@ -102,8 +102,11 @@ TEST(BextralInput, ErrorLineForms) {
   for (const row& w : rows) {
     const std::string extra = w.extra ? " 1 0.5\n" : "\n";
     std::string obs;
-    for (const char* p : {"20.0", "28.5", "35.1", "40.8", "45.9"}) obs += std::string(p) + extra;
-    auto r = read_text(std::string("t\n") + body + w.line + "\n" + obs);
+    // Nine lines: enough for every search with two lines tolerated unindexed
+    // and the zero-point shift refined.
+    for (const char* p : {"20.0", "28.5", "35.1", "40.8", "45.9", "51.2", "55.7", "60.3", "64.9"})
+      obs += std::string(p) + extra;
+    auto r = read_text(std::string("t\n9") + (body + 1) + w.line + "\n" + obs);
     EXPECT_EQ(r.ok, w.ok) << w.line;
     if (!w.ok) {
       ASSERT_EQ(r.st->win.boxes.size(), 1u) << w.line;
@@ -211,4 +214,58 @@ TEST(BextralInput, AFileCutInsideItsLastLine) {
   EXPECT_FALSE(cut.ok);
   ASSERT_EQ(cut.st->win.boxes.size(), 1u);
   EXPECT_NE(cut.st->win.boxes[0].find("read.bxr FILE AT LINE 10!"), std::string::npos) << cut.st->win.boxes[0];
+}
+
+// Each search needs its cell's parameters plus two lines, plus the lines
+// tolerated unindexed and one for a zero-point shift refined with the cell: a
+// search the lines are too few for is left out, said with the number it
+// needs; an input too short for every search asked for is refused.
+TEST(BextralInput, ASearchTheLinesAreTooFewForIsLeftOut) {
+  struct row {
+    const char* flags;
+    const char* error_line;
+    int lines;
+    const char* kept;  // the flags left, cub tet hex ort mon tri
+    bool ok;
+    int needs;  // the number the first message names (0: no message)
+  };
+  const row rows[] = {
+      {"1 1 1 1 1 0", "0 0", 6, "1 1 1 1 1 0", true, 0},
+      {"1 1 1 1 1 0", "0 0", 5, "1 1 1 1 0 0", true, 6},
+      {"0 0 0 1 0 0", "0 0", 4, "0 0 0 0 0 0", false, 5},
+      {"0 0 0 1 0 0", "0 0", 5, "0 0 0 1 0 0", true, 0},
+      {"0 0 0 0 0 1", "0 0", 7, "0 0 0 0 0 0", false, 8},
+      {"0 0 0 0 0 1", "0 0", 8, "0 0 0 0 0 1", true, 0},
+      {"1 0 0 0 0 0", "0 0", 2, "0 0 0 0 0 0", false, 3},
+      {"1 1 0 0 0 0", "0 0", 3, "1 0 0 0 0 0", true, 4},
+      // two lines tolerated unindexed; a zero-point shift refined
+      {"0 0 0 1 0 0", "0 0 -2 0 0", 6, "0 0 0 0 0 0", false, 7},
+      {"0 0 0 1 0 0", "0 0 -2 0 0", 7, "0 0 0 1 0 0", true, 0},
+      {"0 0 0 1 0 0", "0 0 0 0 1", 5, "0 0 0 0 0 0", false, 6},
+  };
+  const char* positions[] = {"20.0", "28.5", "35.1", "40.8", "45.9", "51.2", "55.7", "60.3", "64.9"};
+  for (const row& r : rows) {
+    std::string text = "t\n" + std::to_string(r.lines) + " 2 " + r.flags + "\n0 0 0 0 0 0 0\n0 0 0 0\n" + r.error_line + "\n";
+    for (int i = 0; i < r.lines; ++i) text += std::string(positions[i]) + "\n";
+    auto got = read_text(text);
+    const std::string what = std::string(r.flags) + " on " + std::to_string(r.lines) + " lines, " + r.error_line;
+    EXPECT_EQ(got.ok, r.ok) << what;
+    const bxr_input& in = got.in;
+    char kept[32];
+    std::snprintf(kept, sizeof kept, "%d %d %d %d %d %d", in.flagcub != 0, in.flagtet != 0, in.flaghex != 0,
+                  in.flagort != 0, in.flagmon != 0, in.flagtri != 0);
+    if (r.ok) EXPECT_EQ(std::string(kept), r.kept) << what;
+    std::string said;
+    for (const std::string& l : got.st->win.lines) said += l + "\n";
+    const std::size_t at = said.find("SEARCH NEEDS AT LEAST ");
+    if (r.needs == 0) {
+      EXPECT_EQ(at, std::string::npos) << what << ":\n" << said;
+      EXPECT_EQ(got.st->win.searches_left_out, 0) << what;
+    } else {
+      ASSERT_NE(at, std::string::npos) << what << ":\n" << said;
+      EXPECT_EQ(std::atoi(said.c_str() + at + 22), r.needs) << what;
+      EXPECT_NE(said.find("GIVES " + std::to_string(r.lines) + " (N, line 2)"), std::string::npos) << what;
+      if (!r.ok) EXPECT_NE(said.find("NO SEARCH ASKED FOR CAN RUN"), std::string::npos) << what;
+    }
+  }
 }

@@ -468,8 +468,11 @@ def check_run():
         runs += 1
         other = expected_other.get(L["name"])
         if other == "stop":
-            if r.returncode != 1 or "IS GREATER THAN 30" not in r.stdout:
+            # A stop of the search, not an error: status 2, the 30 solutions found kept.
+            if r.returncode != 2 or "IS GREATER THAN 30" not in r.stdout:
                 fail("%s: expected the stop after 30 solutions" % L["name"])
+            elif len([l for l in open(bxr[:-4] + ".ucp").read().split("\n")[6:] if l.strip()]) != 30:
+                fail("%s: the stop after 30 solutions did not keep them in the .ucp" % L["name"])
             continue
         if r.returncode != 0:
             fail("%s: the run ended with status %d" % (L["name"], r.returncode))

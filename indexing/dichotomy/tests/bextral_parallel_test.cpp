@@ -5,6 +5,7 @@
 
 #include "base/parallel_runner.h"
 #include "indexing/dichotomy/bextral_detail.h"
+#include "indexing/dichotomy/bextral_parallel.h"
 #include "indexing/dichotomy/tests/bextral_test_util.h"
 
 using namespace bextral;
@@ -89,6 +90,20 @@ TEST(BextralParallel, SameOutputForAnyNumberOfThreads) {
       EXPECT_EQ(many.ind, one.ind) << r.list << " on " << threads << " threads";
       EXPECT_EQ(many.ucp, one.ucp) << r.list;
       EXPECT_EQ(many.window, one.window) << r.list;
+    }
+    // Records past their budget (every row, or some rows, of a chunk) in the
+    // orthorhombic and monoclinic searches: those rows are searched by the
+    // replay itself, with the same output.
+    if (r.search >= 4) {
+      for (std::size_t budget : {std::size_t{1}, std::size_t{20000}}) {
+        const std::size_t kept = parallel::chunk_record_budget();
+        parallel::chunk_record_budget() = budget;
+        const outcome bounded = run_with(p, r.error, volmax, 7, search(true));
+        parallel::chunk_record_budget() = kept;
+        EXPECT_EQ(bounded.ind, one.ind) << r.list << " with records of " << budget << " bytes";
+        EXPECT_EQ(bounded.ucp, one.ucp) << r.list;
+        EXPECT_EQ(bounded.window, one.window) << r.list;
+      }
     }
     // The run found something to compare.
     EXPECT_GT(ucp_solutions(one.ucp).size(), 0u) << r.list;

@@ -135,11 +135,14 @@ inline void fill_level7(bextral::dichotomy_state& st, int system, const cell& x)
 }
 
 // A state read from a .BXR of the 2-theta lines given, the first n searched.
+// The tests call the searches and the refinement themselves: the input asks
+// for no search, so that a list too short for one (as the refinement's own
+// cases of two lines) is read.
 inline std::unique_ptr<bextral::dichotomy_state> state_for_lines(const std::vector<double>& tth, int n,
                                                                 const std::string& error_line, double wave = 1.540598) {
   auto st = bextral::new_dichotomy_state();
   const std::string path = scratch("in.bxr");
-  write_file(path, bxr_text(tth, n, "1 1 1 1 1 0", error_line, wave));
+  write_file(path, bxr_text(tth, n, "0 0 0 0 0 0", error_line, wave));
   bextral::bxr_input in;
   if (!bextral::read_input(*st, path, in)) return nullptr;
   std::remove(path.c_str());

@@ -506,3 +506,66 @@ TEST(parallel_runner, shared_items_run_inline_where_nobody_can_help) {
       4);
   EXPECT_EQ(failures.load(), 0) << "from inside an item";
 }
+
+// A chunk, a merge or a shared item that throws (memory that cannot be had)
+// ends the run: the exception comes out on the calling thread, nothing is
+// merged from the failing chunk on, and the pool runs the next run whole.
+TEST(parallel_runner, an_exception_of_a_chunk_or_a_merge_comes_out_on_the_caller) {
+  struct where {
+    const char* name;
+    long long serial_limit;
+    int threads;
+  };
+  for (const where w : {where{"pool at once", 0, 4}, where{"caller first", 1LL << 60, 4}, where{"one thread", 0, 1}}) {
+    const serial_limit limit(w.serial_limit);
+    for (const char* thrower : {"work", "merge", "item"}) {
+      std::vector<long long> merged;
+      std::atomic<long long> last_begun{-1};
+      bool caught = false;
+      try {
+        parallel_ordered(
+            200, 1, 8,
+            [&](long long first, long long, int, int) {
+              for (long long seen = last_begun.load(); first > seen && !last_begun.compare_exchange_weak(seen, first);) {
+              }
+              if (std::string(thrower) == "work" && first == 37) throw std::bad_alloc();
+              if (std::string(thrower) == "item" && first == 37)
+                share_work(16, [](long long item, int) {
+                  if (item == 5) throw std::bad_alloc();
+                });
+            },
+            [&](long long first, long long, int) {
+              if (std::string(thrower) == "merge" && first == 37) throw std::bad_alloc();
+              merged.push_back(first);
+            },
+            w.threads);
+      } catch (const std::bad_alloc&) {
+        caught = true;
+      }
+      EXPECT_TRUE(caught) << w.name << ", " << thrower;
+      // No chunk is begun once the failure is known: before it, the slots let
+      // chunks up to 37 + 8 - 1 begin at most.
+      EXPECT_LT(last_begun.load(), 37 + 8) << w.name << ", " << thrower;
+      ASSERT_EQ(merged.size(), 37u) << w.name << ", " << thrower;
+      for (long long c = 0; c < 37; ++c) EXPECT_EQ(merged[static_cast<std::size_t>(c)], c);
+      // Unordered runs too.
+      caught = false;
+      try {
+        parallel_for(
+            200, 1, [&](long long first, long long, int) {
+              if (first == 101) throw std::bad_alloc();
+            },
+            w.threads);
+      } catch (const std::bad_alloc&) {
+        caught = true;
+      }
+      EXPECT_TRUE(caught) << w.name << ", unordered";
+      // The pool is whole again.
+      std::vector<std::atomic<int>> seen(500);
+      parallel_for(500, 3, [&](long long first, long long last, int) {
+        for (long long i = first; i < last; ++i) seen[static_cast<std::size_t>(i)].fetch_add(1);
+      }, w.threads);
+      for (auto& s : seen) EXPECT_EQ(s.load(), 1) << w.name << ", " << thrower << ": the run after";
+    }
+  }
+}
