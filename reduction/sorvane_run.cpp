@@ -45,7 +45,8 @@ struct result_files {
       names[f] = normal_path(code + ext[f]);
       units[f] = unit_find_free(20);
       if (units[f] < 0 || !unit_open_staged(units[f], names[f])) {
-        console(" => The file " + names[f] + " cannot be written: " + unit_failure().reason + "\n");
+        // The file in the way: the result, or its temporary when that is what cannot be made.
+        console(" => The file " + unit_failure().path + " cannot be written: " + unit_failure().reason + "\n");
         units[f] = -1;
         discard();
         return false;
@@ -283,6 +284,7 @@ int sorvane_run(const std::string& argument) {
   console("           Reflex  file: " + code + ".int\n");
   console("           Reject  file: " + code + ".rej\n");
   console("\n");
+  unit_run_ended(0);  // committed: Ctrl-C at the prompt changes nothing
   console("  => Press <cr> to finish ....");
   unit_flush(unit_stdout);
   std::string line;

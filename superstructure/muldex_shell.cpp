@@ -208,11 +208,10 @@ int muldex_program(muldex_io& io, std::string_view argument) {
 
   if (file_exists(normal_path(dir_file))) {
     const std::string path = normal_path(dir_file);
-    const std::string temp = path + ".tmp";
-    if (unit_open(out_unit, temp, unit_mode::write)) {
+    // Through a temporary of this run's own, renamed over it whole.
+    if (unit_open_staged(out_unit, path)) {
       unit_write(out_unit, std::string(trim_right(work_directory)) + "\n");
-      unit_close(out_unit);
-      if (!kit::os::rename_file(temp, path)) kit::os::remove_file(temp);
+      unit_commit(out_unit);
     }
   }
   return 0;

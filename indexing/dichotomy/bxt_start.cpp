@@ -309,6 +309,14 @@ int bextral_run(const std::string& path, bool show_lines) {
     std::vector<std::string> results{dir + stem + ".ucp", dir + stem + "_bextral_cell.sum"};
     for (const std::string& n : kit::os::list(dir.empty() ? "." : dir, stem + "_*.cry;" + stem + "_*.pcr"))
       results.push_back(dir + n);
+    // The CRY and PCR files this run may write beyond those of the earlier
+    // one (the search keeps at most 30 solutions): written into the run's
+    // temporaries too, so that a run that stops leaves none of its own.
+    for (int n = 1; n <= 30; ++n)
+      for (const char* ext : {".cry", ".pcr"}) {
+        const std::string r = dir + stem + "_" + std::to_string(n) + ext;
+        if (std::find(results.begin(), results.end(), r) == results.end()) results.push_back(r);
+      }
     for (const std::string& r : results)
       if (!unit_keep_earlier(r)) {
         std::printf(" ! The result file %s cannot be replaced: %s\n", r.c_str(), unit_failure().reason.c_str());
@@ -317,11 +325,14 @@ int bextral_run(const std::string& path, bool show_lines) {
       }
   }
   const int status = bextral_program(*f, {path});
-  const bool whole = status == 0 && f->sv.write_failures == 0;
-  if (whole)
-    unit_drop_earlier();
-  else
+  bool whole = status == 0 && f->sv.write_failures == 0;
+  if (whole && !unit_drop_earlier()) {
+    std::printf(" ! The result file %s cannot be written: %s; the files of earlier runs are kept\n",
+                unit_failure().path.c_str(), unit_failure().reason.c_str());
+    whole = false;
+  } else if (!whole) {
     unit_restore_earlier();
+  }
   return whole ? 0 : 1;
 }
 

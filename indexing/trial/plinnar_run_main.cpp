@@ -59,11 +59,14 @@ int main(int argc, char** argv) {
   front.end_dialog = [&end_shown] { end_shown = true; };
   const auto end = plinnar::plinnar_program(front, std::string(arg.trimmed()));
   // A result file that could not be written (its box said which) is an error too.
-  const bool normal = end == plinnar::plinnar_end::normal && fe.services.write_failures == 0;
-  if (normal)
-    unit_drop_earlier();
-  else
+  bool normal = end == plinnar::plinnar_end::normal && fe.services.write_failures == 0;
+  if (normal && !unit_drop_earlier()) {
+    std::printf("Plinnar: the result file %s cannot be written: %s; the files of earlier runs are kept\n",
+                unit_failure().path.c_str(), unit_failure().reason.c_str());
+    normal = false;
+  } else if (!normal) {
     unit_restore_earlier();
+  }
   if (end_shown) std::puts(normal ? "Normal end of Plinnar" : "Plinnar stopped on an error");
   std::fflush(stdout);
   return normal ? 0 : 1;
