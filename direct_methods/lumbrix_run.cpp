@@ -108,13 +108,14 @@ bool neteja(int mode, const std::string& job) {
     std::remove((job + ".LPT").c_str());
     for (const char* f : {"LUMXASI.HKL", "LUMXEXT.HKL", "LUMXASI.POW"}) std::remove(f);
   }
-  // The results of an earlier run are set aside only once this run's input
-  // has been read whole: a run that stops on its input leaves them as they were.
+  // The results are named to the units only once this run's input has been
+  // read whole; from then on the run writes them into its own temporaries.
   if (mode == 3) {
     for (const char* ext : result_ext)
       if (!unit_keep_earlier(job + ext)) {
         unit_restore_earlier();
-        set_error(lumbrix_error, lumbrix_error_message, "Cannot set aside the earlier result ", job, ext, ": ",
+        // The result, or its temporary when that is what is in the way.
+        set_error(lumbrix_error, lumbrix_error_message, "Cannot write the result ", unit_failure().path, ": ",
                   unit_failure().reason);
         return false;
       }
@@ -519,7 +520,7 @@ int lumbrix_run(std::string job) {
     return 1;
   }
   // Ctrl-C: the work files, their temporaries and the lock go; the results
-  // of an earlier run come back.
+  // of an earlier run stay as they are.
   unit_remove_on_interrupt(lock_name);
   for (const char* f : work_files) unit_remove_on_interrupt(f);
   for (const char* ext : result_ext) unit_remove_on_interrupt(job + ext + ".new");

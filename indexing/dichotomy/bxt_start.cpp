@@ -298,10 +298,10 @@ int bextral_run(const std::string& path, bool show_lines) {
   auto f = new_bextral_front();
   f->interactive = false;
   f->show_lines = show_lines;
-  // The result files of an earlier run (condensed results, cell summary, CRY
-  // and PCR files) are set aside while this one runs, and come back unless it
-  // ends with every file written: the set is replaced all or none, and
-  // Ctrl-C leaves it as it was.
+  // The result files (condensed results, cell summary, CRY and PCR files) are
+  // written into temporaries of this run while it works and replace those of
+  // an earlier run only when it ends with every file written: the set is
+  // replaced all or none, and however the run is stopped it stays as it was.
   if (!trim_both(path).empty()) {
     std::string name, dir;
     get_name_directory(argument_path(path), name, dir);
@@ -319,7 +319,8 @@ int bextral_run(const std::string& path, bool show_lines) {
       }
     for (const std::string& r : results)
       if (!unit_keep_earlier(r)) {
-        std::printf(" ! The result file %s cannot be replaced: %s\n", r.c_str(), unit_failure().reason.c_str());
+        std::printf(" ! The result file %s cannot be replaced: %s\n", unit_failure().path.c_str(),
+                    unit_failure().reason.c_str());
         unit_restore_earlier();
         return 1;
       }

@@ -33,13 +33,15 @@ int main(int argc, char** argv) {
   text<1024> arg;
   int length = 0, status = 0;
   get_command_argument(1, arg, &length, &status);
-  // The result files of an earlier run are set aside while this one runs,
-  // and come back unless it ends normally with every file written: the set
-  // is replaced all or none, and Ctrl-C leaves it as it was.
+  // The result files are written into temporaries of this run while it
+  // works and replace those of an earlier run only when it ends normally with
+  // every file written: the set is replaced all or none, and however the run
+  // is stopped it stays as it was.
   const plinnar::run_names names = plinnar::result_names(std::string(arg.trimmed()));
   for (const std::string& path : {names.cry_path, names.prefix + "_plinnar_cell.sum", names.pcr_path, names.expo_path})
     if (!unit_keep_earlier(path)) {
-      std::printf("Plinnar: the result file %s cannot be replaced: %s\n", path.c_str(), unit_failure().reason.c_str());
+      std::printf("Plinnar: the result file %s cannot be replaced: %s\n", unit_failure().path.c_str(),
+                  unit_failure().reason.c_str());
       unit_restore_earlier();
       return 1;
     }

@@ -148,16 +148,19 @@ std::optional<std::vector<std::string>> read_text_lines(std::string_view path) {
     if (got == 0) break;
     const std::size_t from = all.size();
     all.append(piece.data(), got);
-    for (std::size_t i = from; i < all.size(); ++i)
+    bool too_long = false;
+    for (std::size_t i = from; i < all.size() && !too_long; ++i)
       if (all[i] == '\n' || all[i] == '\r') {
+        too_long = i - line_start > longest;
+        if (too_long) break;
         if (!(all[i] == '\n' && i > 0 && all[i - 1] == '\r')) ++lines_seen;
         line_start = i + 1;
       }
-    if (all.size() - line_start > longest) {
+    // (A window program's readers say such a line in their own words.)
+    if ((too_long || all.size() - line_start > longest) && unit_run_is_console()) {
       const std::string why = "line " + std::to_string(lines_seen + 1) + " is longer than " +
                               std::to_string(longest) + " characters: no line of an input";
-      if (unit_run_is_console()) unit_end_run("The file " + std::string(path) + " cannot be read: " + why);
-      return std::nullopt;
+      unit_end_run("The file " + std::string(path) + " cannot be read: " + why);
     }
   }
   if (in.bad()) return std::nullopt;

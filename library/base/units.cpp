@@ -302,8 +302,8 @@ bool read_line_from(std::FILE* f, std::string& line, bool* ended = nullptr, bool
       end = true;
       break;
     }
-    if (line.size() >= longest_line) {
-      if (too_long != nullptr) *too_long = true;
+    if (too_long != nullptr && line.size() >= longest_line) {
+      *too_long = true;
       line.clear();
       return false;
     }
@@ -653,6 +653,9 @@ unit_fault unit_failure() { return last_fault(); }
 
 void unit_catch_interrupts() {
   console_run.store(1);
+  // The console line by line, into a pipe too: what a run has said is out
+  // when it says it, and a closed pipe is found while the run works.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   struct sigaction sa {};
   sa.sa_handler = on_interrupt;
   sigemptyset(&sa.sa_mask);
@@ -856,16 +859,17 @@ bool unit_read_line(int unit, std::string& line) {
   auto it = t.files.find(unit);
   if (it == t.files.end() || !it->second.can_read) return false;
   switch_direction(it->second, 1);
+  // A console run stops at a line longer than any input's (a window
+  // program's readers say such a line in their own words).
   bool too_long = false;
-  const bool got = read_line_from(it->second.f, line, &it->second.line_ended, &too_long);
+  const bool got =
+      read_line_from(it->second.f, line, &it->second.line_ended, console_run.load() != 0 ? &too_long : nullptr);
   ++it->second.line_no;
   if (too_long) {
     // No record of any input is so long: the reading stops (memory bounded).
     const std::string why = "line " + std::to_string(it->second.line_no) + " is longer than " +
                             std::to_string(longest_line) + " characters: no line of an input";
-    last_fault() = unit_fault{it->second.path, why};
-    if (console_run.load() != 0) unit_end_run("The file " + it->second.path + " cannot be read: " + why);
-    return false;
+    unit_end_run("The file " + it->second.path + " cannot be read: " + why);
   }
   return got;
 }

@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/paths.h"
 #include "base/units.h"
 #include "file_bytes.h"  // slurp, put
 
@@ -430,36 +432,19 @@ TEST(units_open, an_input_that_is_no_regular_file_is_refused_unopened) {
   std::remove(fifo.c_str());
 }
 
-// A line far longer than any record: the reading stops there, naming the
-// file and the line, without reading the rest (memory stays bounded); a
-// console run ends with that said, its earlier results kept.
-TEST(units_open, a_line_longer_than_any_record_stops_the_reading) {
-  const std::string f = scratch("long"), result = scratch("long_result");
-  {
-    std::ofstream o(f, std::ios::binary);
-    o << "first\n" << std::string((std::size_t{1} << 20) + 10, 'x') << "\nthird\n";
-  }
-  std::string line;
-  ASSERT_TRUE(unit_open(41, f, unit_mode::read));
-  EXPECT_TRUE(unit_read_line(41, line));
-  EXPECT_FALSE(unit_read_line(41, line));
-  EXPECT_EQ(unit_failure().path, f);
-  EXPECT_NE(unit_failure().reason.find("line 2 is longer than 1048576"), std::string::npos) << unit_failure().reason;
-  unit_close(41);
-  put(result, "earlier\n");
+// Runs body in a child as a console program (unit_catch_interrupts called),
+// its console into a pipe; returns its exit status (-1 when it did not exit)
+// and what it said.
+std::pair<int, std::string> console_child(void (*body)(const std::string&, const std::string&), const std::string& a,
+                                          const std::string& b) {
   int out[2];
-  ASSERT_EQ(::pipe(out), 0);
+  if (::pipe(out) != 0) return {-1, ""};
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
     ::dup2(out[1], STDOUT_FILENO);
     unit_catch_interrupts();
-    if (!unit_open_staged(42, result) || !unit_write_line(42, "half") || !unit_open(41, f, unit_mode::read))
-      ::_exit(3);
-    std::string l;
-    while (unit_read_line(41, l)) {
-    }
-    ::_exit(4);  // not reached: the long line ends the run
+    body(a, b);
+    ::_exit(4);
   }
   ::close(out[1]);
   std::string said;
@@ -467,12 +452,41 @@ TEST(units_open, a_line_longer_than_any_record_stops_the_reading) {
   for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
   ::close(out[0]);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(said.find("The file " + f + " cannot be read: line 2 is longer"), std::string::npos) << said;
-  EXPECT_EQ(slurp(result), "earlier\n");
-  EXPECT_FALSE(leftovers(result));
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+}
+
+// A line far longer than any record, in a console run: the run ends there,
+// naming the file and the line, without reading the rest (memory stays
+// bounded), its earlier results kept; through a unit and through
+// read_text_lines alike.
+TEST(units_open, a_line_longer_than_any_record_ends_a_console_run) {
+  const std::string f = scratch("long"), result = scratch("long_result");
+  {
+    std::ofstream o(f, std::ios::binary);
+    o << "first\n" << std::string((std::size_t{1} << 20) + 10, 'x') << "\nthird\n";
+  }
+  void (*const readers[])(const std::string&, const std::string&) = {
+      [](const std::string& input, const std::string& res) {
+        if (!unit_open_staged(42, res) || !unit_write_line(42, "half") || !unit_open(41, input, unit_mode::read))
+          ::_exit(3);
+        std::string l;
+        while (unit_read_line(41, l)) {
+        }
+      },
+      [](const std::string& input, const std::string& res) {
+        if (!unit_open_staged(42, res) || !unit_write_line(42, "half")) ::_exit(3);
+        read_text_lines(input);
+      }};
+  for (const auto reader : readers) {
+    put(result, "earlier\n");
+    const auto [status, said] = console_child(reader, f, result);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find("The file " + f + " cannot be read: line 2 is longer than 1048576"), std::string::npos)
+        << said;
+    EXPECT_EQ(slurp(result), "earlier\n");
+    EXPECT_FALSE(leftovers(result));
+  }
   std::remove(f.c_str());
   std::remove(result.c_str());
 }
@@ -534,26 +548,13 @@ TEST(units_open, an_interrupted_run_keeps_the_earlier_files_and_removes_its_own)
 TEST(units_open, an_interrupt_after_the_run_ended_keeps_its_status) {
   for (const int settled : {0, 1}) {
     SCOPED_TRACE(settled);
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      unit_catch_interrupts();
-      unit_run_ended(settled);
-      ::raise(SIGINT);
-      ::_exit(4);
-    }
-    ::close(out[1]);
-    std::string said;
-    char buf[256];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), settled);
+    const auto [status, said] = console_child(
+        [](const std::string& code, const std::string&) {
+          unit_run_ended(std::stoi(code));
+          ::raise(SIGINT);
+        },
+        std::to_string(settled), "");
+    EXPECT_EQ(status, settled);
     EXPECT_EQ(said.find("Run interrupted"), std::string::npos) << said;
   }
 }
