@@ -146,6 +146,11 @@ def left_beside(work, before=()):
     return sorted(n for n in os.listdir(work) if LEFT.search(n) and n not in before)
 
 
+def nothing_left(*folders):
+    left = [n for f in folders for n in left_beside(f)]
+    return ["left beside the results: " + ", ".join(left)] if left else []
+
+
 def prepare(p, edits=None):
     work = tempfile.mkdtemp(prefix="end_table_%s_" % p["name"])
     copy_example(p, work, quick(p) if edits is None else edits)
@@ -243,8 +248,7 @@ def case_signal(p, sig):
                 faults.append("exit status %d, not 1" % status)
             if INTERRUPTED not in said:
                 faults.append("no line says the run was interrupted and the earlier files kept")
-            if left_beside(work):
-                faults.append("left beside the results: " + ", ".join(left_beside(work)))
+            faults += nothing_left(work)
         return faults, said
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -269,8 +273,7 @@ def case_pipe(p):
                 faults.append("exit status %d, not 1" % status)
             if INTERRUPTED.strip() not in err:
                 faults.append("the error stream does not say the run was interrupted and the earlier files kept")
-        if left_beside(work):
-            faults.append("left beside the results: " + ", ".join(left_beside(work)))
+        faults += nothing_left(work)
         return faults, err
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -295,8 +298,7 @@ def case_file_size(p):
             if "File too large" not in said:
                 faults.append("the console does not say File too large")
             faults += names_hold(p, work, [], new=False)
-        if left_beside(work):
-            faults.append("left beside the results: " + ", ".join(left_beside(work)))
+        faults += nothing_left(work)
         return faults, said
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -331,8 +333,7 @@ def case_no_links(p):
             if status != 0:
                 faults.append("run %d ends %d, not 0" % (k, status))
             faults += ["run %d: %s" % (k, f) for f in names_hold(p, work, [ref], earlier=False)]
-        if left_beside(work):
-            faults.append("left beside the results: " + ", ".join(left_beside(work)))
+        faults += nothing_left(work)
         return faults, ("FAT image\n" if mounted else "stand-in without hard links\n") + said
     finally:
         if mounted:
@@ -362,8 +363,7 @@ def case_twice(p):
         if all(status != 0 for status, _ in ends):
             faults.append("neither run did the job")
         faults += names_hold(p, work, [ref], earlier=False)
-        if left_beside(work):
-            faults.append("left beside the results: " + ", ".join(left_beside(work)))
+        faults += nothing_left(work)
         return faults, said
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -387,8 +387,7 @@ def case_link(p):
         if normalised(open(target, "rb").read(), work) != ref[o]:
             faults.append("the link's target does not hold the new " + o)
         faults += names_hold(p, work, [ref], earlier=False)
-        if left_beside(work) or left_beside(shared):
-            faults.append("left beside the results: " + ", ".join(left_beside(work) + left_beside(shared)))
+        faults += nothing_left(work, shared)
         return faults, said
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -416,8 +415,7 @@ def case_input(p, file, kind):
         if not line:
             faults.append("no console line names %s and says it is a %s" % (file, what))
         faults += names_hold(p, work, [], new=False)
-        if left_beside(work):
-            faults.append("left beside the results: " + ", ".join(left_beside(work)))
+        faults += nothing_left(work)
         return faults, said
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -450,8 +448,7 @@ def case_same_names():
                 data = normalised(open(os.path.join(work, o), "rb").read(), work)
                 if not any(r.get(o) == data for r in refs):
                     faults.append("try %d: %s is neither job's whole file" % (attempt + 1, o))
-            if left_beside(work):
-                faults.append("left beside the results: " + ", ".join(left_beside(work)))
+            faults += nothing_left(work)
         finally:
             shutil.rmtree(work, ignore_errors=True)
     return faults, said
@@ -478,8 +475,7 @@ def case_prompt(p):
         if "Run interrupted" in said:
             faults.append("the console says the run was interrupted")
         faults += names_hold(p, work, [ref], earlier=False)
-        if left_beside(work):
-            faults.append("left beside the results: " + ", ".join(left_beside(work)))
+        faults += nothing_left(work)
         return faults, said
     finally:
         shutil.rmtree(work, ignore_errors=True)

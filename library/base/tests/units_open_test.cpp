@@ -496,42 +496,31 @@ TEST(units_open, a_line_longer_than_any_record_ends_a_console_run) {
 // and the run's lock file go, status 1, and the console says the run was
 // interrupted.
 TEST(units_open, an_interrupted_run_keeps_the_earlier_files_and_removes_its_own) {
-  const std::string f = scratch("sigint"), lock = scratch("sigint.lck"), kept = scratch("sigint_kept");
+  const std::string f = scratch("sigint"), lock = f + ".lck", kept = f + "_kept";
   for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
     SCOPED_TRACE(sig);
     put(f, "earlier\n");
     put(lock, "");
     put(kept, "earlier kept\n");
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      unit_catch_interrupts();
-      // Many results committed before: each commit gives its slot back.
-      for (int k = 0; k < 200; ++k) {
-        if (!unit_open_staged(43, f + ".many") || !unit_commit(43)) ::_exit(3);
-      }
-      std::remove((f + ".many").c_str());
-      unit_remove_on_interrupt(lock);
-      if (!unit_keep_earlier(kept) || !unit_open_staged(42, kept) || !unit_write_line(42, "new") || !unit_commit(42))
-        ::_exit(3);
-      if (!unit_open_staged(41, f)) ::_exit(3);
-      unit_write_line(41, "half");
-      unit_flush(41);
-      ::raise(sig);
-      ::_exit(4);  // not reached
-    }
-    ::close(out[1]);
-    std::string said;
-    char buf[256];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const auto [status, said] = console_child(
+        [](const std::string& file, const std::string& sig_text) {
+          const std::string lock_file = file + ".lck", kept_file = file + "_kept";
+          // Many results committed before: each commit gives its slot back.
+          for (int k = 0; k < 200; ++k) {
+            if (!unit_open_staged(43, file + ".many") || !unit_commit(43)) ::_exit(3);
+          }
+          std::remove((file + ".many").c_str());
+          unit_remove_on_interrupt(lock_file);
+          if (!unit_keep_earlier(kept_file) || !unit_open_staged(42, kept_file) || !unit_write_line(42, "new") ||
+              !unit_commit(42))
+            ::_exit(3);
+          if (!unit_open_staged(41, file)) ::_exit(3);
+          unit_write_line(41, "half");
+          unit_flush(41);
+          ::raise(std::stoi(sig_text));
+        },
+        f, std::to_string(sig));
+    EXPECT_EQ(status, 1);
     EXPECT_NE(said.find("Run interrupted"), std::string::npos) << said;
     EXPECT_EQ(slurp(f), "earlier\n");
     EXPECT_FALSE(leftovers(f));
