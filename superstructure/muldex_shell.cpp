@@ -153,7 +153,12 @@ int muldex_program(muldex_io& io, std::string_view argument) {
   const std::string result_path = normal_path(result_file);
   // A result that cannot be written: the file and the reason, and status 1.
   const auto not_written = [&] {
-    const std::string text = "The result file " + result_file + " cannot be written: " + unit_failure().reason;
+    // The result, or its temporary when that is what is in the way.
+    const std::string& failed = unit_failure().path;
+    const std::string shown = failed.size() > result_path.size() && failed.compare(0, result_path.size(), result_path) == 0
+                                  ? result_file + failed.substr(result_path.size())
+                                  : result_file;
+    const std::string text = "The result file " + shown + " cannot be written: " + unit_failure().reason;
     mess(" => " + text);
     return refuse(text);
   };

@@ -700,6 +700,10 @@ bool unit_keep_earlier(const std::string& path) {
     return false;
   }
   clear_stale(target);
+  // A file at the temporary's name bears this process's number: left by an
+  // earlier process that had the same one (numbers come round again).
+  struct stat old {};
+  if (::lstat(tmp.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::unlink(tmp.c_str());
   // The folder must take the run's temporary: tried now, before the run works.
   errno = 0;
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
