@@ -149,6 +149,22 @@ TEST(units_open, a_staged_file_whose_writing_failed_never_replaces_the_earlier_o
   std::remove(f.c_str());
 }
 
+// One name staged by two units at once: a temporary each, each committed whole.
+TEST(units_open, one_name_staged_twice_at_once_gets_a_temporary_each) {
+  const std::string f = scratch("twice");
+  put(f, "earlier\n");
+  ASSERT_TRUE(unit_open_staged(41, f));
+  ASSERT_TRUE(unit_open_staged(42, f));
+  unit_write_line(41, "first");
+  unit_write_line(42, "second");
+  EXPECT_TRUE(unit_commit(41));
+  EXPECT_EQ(slurp(f), "first\n");
+  EXPECT_TRUE(unit_commit(42)) << unit_failure().text();
+  EXPECT_EQ(slurp(f), "second\n");
+  EXPECT_FALSE(leftovers(f));
+  std::remove(f.c_str());
+}
+
 // A result committed over an earlier one keeps the earlier file's permission
 // bits (one kept private stays private); a new result has the usual mode.
 TEST(units_open, a_committed_result_keeps_the_mode_of_the_file_it_replaces) {
@@ -332,6 +348,14 @@ TEST(units_open, a_folder_at_the_temporarys_name_is_named_as_the_file_in_the_way
   EXPECT_EQ(unit_failure().path, tmp);
   EXPECT_EQ(slurp(f), "earlier\n");
   ::rmdir(tmp.c_str());
+  // A file there bears this process's number: an earlier process's that had
+  // it; it is no temporary of this run and is not in the way.
+  put(tmp, "of an earlier process\n");
+  ASSERT_TRUE(unit_keep_earlier(f)) << unit_failure().text();
+  EXPECT_FALSE(unit_open(41, f, unit_mode::read));  // the run's own file: none yet
+  unit_restore_earlier();
+  EXPECT_FALSE(leftovers(f));
+  EXPECT_EQ(slurp(f), "earlier\n");
   std::remove(f.c_str());
 }
 
@@ -517,6 +541,8 @@ TEST(units_open, an_interrupted_run_keeps_the_earlier_files_and_removes_its_own)
           if (!unit_open_staged(41, file)) ::_exit(3);
           unit_write_line(41, "half");
           unit_flush(41);
+          // A temporary of the kept result's temporary, as a run writes one.
+          std::ofstream(unit_result_name(kept_file) + ".new") << "half\n";
           ::raise(std::stoi(sig_text));
         },
         f, std::to_string(sig));
