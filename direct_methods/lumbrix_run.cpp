@@ -533,12 +533,13 @@ int lumbrix_run(std::string job) {
   } else if (status != 0) {
     unit_restore_earlier();
   }
+  // Settled: an interrupt from here on (Ctrl-C at the prompt) keeps it.
+  unit_run_ended(status);
   neteja(2, job);
   for (const char* ext : result_ext) unit_keep_on_interrupt(job + ext + ".new");
   for (const char* f : work_files) unit_keep_on_interrupt(f);
   unit_keep_on_interrupt(lock_name);
   unlock_directory(lock);
-  unit_run_ended(status);
   wait_for_enter();
   return status;
 }

@@ -277,6 +277,9 @@ int sorvane_run(const std::string& argument) {
     console(" => The results of earlier runs are kept\n");
     return stop();
   }
+  // Committed: an interrupt from here on (a closed pipe, Ctrl-C at the
+  // prompt) changes neither the status nor the message.
+  unit_run_ended(0);
   // Step 20.
   const std::string code(job.output_code.trimmed());
   console(" => Program finished O.K.!, look in output files!\n");
@@ -284,7 +287,6 @@ int sorvane_run(const std::string& argument) {
   console("           Reflex  file: " + code + ".int\n");
   console("           Reject  file: " + code + ".rej\n");
   console("\n");
-  unit_run_ended(0);  // committed: Ctrl-C at the prompt changes nothing
   console("  => Press <cr> to finish ....");
   unit_flush(unit_stdout);
   std::string line;

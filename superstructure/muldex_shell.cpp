@@ -201,6 +201,8 @@ int muldex_program(muldex_io& io, std::string_view argument) {
   clear_run_stop();  // a stop asked for ends this search only
   unit_close(in_unit);
   if (!unit_commit(out_unit)) return not_written();
+  // Committed: an interrupt from here on changes neither status nor message.
+  unit_run_ended(0);
   if (!go_on) {
     // A search that ended early: the user reads the window, then the program ends.
     if (io.read_line) io.read_line();

@@ -334,6 +334,7 @@ int bextral_run(const std::string& path, bool show_lines) {
   } else if (!whole) {
     unit_restore_earlier();
   }
+  unit_run_ended(whole ? 0 : 1);
   return whole ? 0 : 1;
 }
 

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   } else if (!normal) {
     unit_restore_earlier();
   }
+  unit_run_ended(normal ? 0 : 1);  // settled: the closing lines cannot change it
   if (end_shown) std::puts(normal ? "Normal end of Plinnar" : "Plinnar stopped on an error");
   std::fflush(stdout);
   return normal ? 0 : 1;

@@ -241,6 +241,8 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
     st.ended_early = true;
   }
   if (!read_whole) mess(st, " THE CONDENSED RESULTS (SERAPHY_SUM.LST) ARE NOT WRITTEN");
+  // Settled: an interrupt from here on (at the closing prompt) keeps it.
+  unit_run_ended(st.skipped_problems > 0 || st.ended_early ? 1 : 0);
   if (st.end_prompt) {
     mess(st, "");
     mess(st, " Please press RETURN or ENTER to end the program");
