@@ -615,6 +615,8 @@ int run_trelisk() {
   if (refused_molecules > 0)
     console(ffmt("(A,I2,A)", " => ", refused_molecules, " molecules without their rigid-body blocks"));
   if (!close_files()) return 1;
+  // Committed: an interrupt from here on changes neither status nor message.
+  unit_run_ended(refused_molecules > 0 ? 2 : 0);
   console(" => Program finished ... see output file: " + out_name + "\n");
   return refused_molecules > 0 ? 2 : 0;
 }
