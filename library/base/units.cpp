@@ -742,6 +742,15 @@ void unit_restore_earlier() {
     }
 }
 
+void unit_restore_earlier(const std::string& path) {
+  kept_slot* k = kept_of(path);
+  if (k == nullptr) return;
+  ::unlink(k->tmp);
+  ::unlink(k->tmp_new);
+  k->state.store(0);
+  kept_count.fetch_sub(1);
+}
+
 bool unit_drop_earlier() {
   std::vector<commit_item> items;
   for (auto& k : kept)

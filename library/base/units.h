@@ -117,6 +117,10 @@ std::string unit_result_name(const std::string& path);
 // The run failed: every result named to unit_keep_earlier keeps its earlier
 // file; the run's temporaries are removed.
 void unit_restore_earlier();
+// One result of the set keeps its earlier file whatever becomes of the others
+// (the run has no new one for it: a search that found no solution); the
+// run's temporary of it is removed. Nothing for a name not kept.
+void unit_restore_earlier(const std::string& path);
 // The run succeeded: its results replace the earlier ones, all or none, one
 // rename each (as unit_commit_set). False (unit_failure tells the file and
 // the reason; every name then holds its earlier file) when that fails.

@@ -289,11 +289,20 @@ TEST(units_open, kept_results_are_replaced_only_when_the_run_succeeds) {
     EXPECT_FALSE(leftovers(a));
     EXPECT_FALSE(leftovers(b));
   }
-  // A name the successful run wrote nothing to loses its earlier file.
+  // A name the successful run wrote nothing to loses its earlier file, unless
+  // the run says it keeps it (no new one for it).
   put(b, "earlier b\n");
+  put(a, "earlier a\n");
+  ASSERT_TRUE(unit_keep_earlier(a));
   ASSERT_TRUE(unit_keep_earlier(b));
+  ASSERT_TRUE(unit_open_staged(41, a));
+  unit_write_line(41, "half a");
+  ASSERT_TRUE(unit_commit(41));
+  unit_restore_earlier(a);
   EXPECT_TRUE(unit_drop_earlier());
+  EXPECT_EQ(slurp(a), "earlier a\n");
   EXPECT_FALSE(std::ifstream(b).good());
+  EXPECT_FALSE(leftovers(a));
   // The slots are given back: many runs in one process name results.
   for (int k = 0; k < 300; ++k) {
     ASSERT_TRUE(unit_keep_earlier(a)) << k;
