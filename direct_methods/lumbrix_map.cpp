@@ -1,6 +1,8 @@
 // The map step: .FAS to FOU.TMP.
 #include "direct_methods/lumbrix_map.h"
 
+#include "base/units.h"
+
 #include "base/fortran_read.h"
 #include "direct_methods/lumbrix_files.h"
 #include "direct_methods/lumbrix_grid.h"
@@ -34,7 +36,7 @@ bool fft3d(const std::string& code, const std::string& fou_path) {
   srch.NZ = nz;
 
   const std::string fas = trim(code) + ".FAS";
-  std::ifstream in(fas);
+  std::ifstream in(unit_result_name(fas));  // this run's phase file, not yet in place
   if (!in) {
     set_error(lumbrix_error, lumbrix_error_message, " Cannot open the phase file ", fas);
     return false;

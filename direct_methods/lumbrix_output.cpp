@@ -1,5 +1,7 @@
 // The E-map file.
 #include "direct_methods/lumbrix_output.h"
+
+#include "base/units.h"
 #include "direct_methods/lumbrix_files.h"
 
 #include <cstdio>
@@ -22,7 +24,7 @@ std::string trim(const std::string& s) {
 
 bool output(const std::string& code, const std::string& fou_path) {
   const int nx = srch.NX, ny = srch.NY, nz = srch.NZ;
-  const std::string path = trim(code) + ".MAP", tmp = path + ".new";
+  const std::string path = trim(code) + ".MAP", dest = unit_result_name(path), tmp = dest + ".new";
   std::string title = " E-MAP FROM LUMBRIX";
   title.resize(80, ' ');
   std::string text = ffmt("(A4,3A1,A3)", "$$GA", "X", "Y", "Z", "  A");
@@ -55,7 +57,7 @@ bool output(const std::string& code, const std::string& fou_path) {
     written = put(ffmt("(8G10.4)", core));
   }
   in.reset();
-  if (read && written) written = std::fclose(out.release()) == 0 && std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (read && written) written = std::fclose(out.release()) == 0 && std::rename(tmp.c_str(), dest.c_str()) == 0;
   if (!read || !written) {
     const std::string why = write_reason();
     out.reset();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -108,13 +109,14 @@ bool neteja(int mode, const std::string& job) {
     std::remove((job + ".LPT").c_str());
     for (const char* f : {"LUMXASI.HKL", "LUMXEXT.HKL", "LUMXASI.POW"}) std::remove(f);
   }
-  // The results of an earlier run are set aside only once this run's input
-  // has been read whole: a run that stops on its input leaves them as they were.
+  // The results are named to the units only once this run's input has been
+  // read whole; from then on the run writes them into its own temporaries.
   if (mode == 3) {
     for (const char* ext : result_ext)
       if (!unit_keep_earlier(job + ext)) {
         unit_restore_earlier();
-        set_error(lumbrix_error, lumbrix_error_message, "Cannot set aside the earlier result ", job, ext, ": ",
+        // The result, or its temporary when that is what is in the way.
+        set_error(lumbrix_error, lumbrix_error_message, "Cannot write the result ", unit_failure().path, ": ",
                   unit_failure().reason);
         return false;
       }
@@ -123,6 +125,26 @@ bool neteja(int mode, const std::string& job) {
   for (const char* f : {"E.TMP", "ESORT.TMP", "RO.TMP", "SOL.TMP", "FOU.TMP", "PKS.TMP"}) std::remove(f);
   return true;
 }
+
+namespace {
+
+// The process number written in the lock file (0: none).
+long lock_holder(int fd) {
+  char buf[32] = {};
+  const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+  if (n <= 0) return 0;
+  return std::strtol(buf, nullptr, 10);
+}
+
+long lock_holder() {
+  const int fd = ::open(lock_name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const long pid = lock_holder(fd);
+  ::close(fd);
+  return pid;
+}
+
+}  // namespace
 
 directory_lock lock_directory(int* error) {
   directory_lock lock;
@@ -142,6 +164,20 @@ directory_lock lock_directory(int* error) {
     struct stat a {}, b {};
     if (::fstat(fd, &a) == 0 && ::stat(lock_name, &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
       lock.fd = fd;
+      // A process number in it: the lock of a run that was stopped (a kill
+      // the run could not answer), whose work files are left too.
+      const long stale = lock_holder(fd);
+      if (stale > 0) {
+        console(ffmt("(A)", " => " + std::string(lock_name) + " was left by a run that was stopped (process " +
+                                std::to_string(stale) + "): taken over"));
+        for (const char* f : work_files)
+          if (::unlink(f) == 0) console(ffmt("(A)", " => Removed " + std::string(f) + ", left by that run"));
+      }
+      // This run's process number, for a second run to name.
+      const std::string pid = std::to_string(::getpid()) + "\n";
+      if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
+      }
       return lock;
     }
     ::close(fd);
@@ -477,14 +513,18 @@ int lumbrix_run(std::string job) {
     if (lock_error != 0)
       console(ffmt("(A)", " => The lock file " + std::string(lock_name) + " cannot be created in this directory: " +
                               std::strerror(lock_error) + "; nothing was changed"));
-    else
+    else {
+      const long holder = lock_holder();
       console(ffmt("(A)", " => Another Lumbrix run is working in this directory (" + std::string(lock_name) +
-                              " is locked); nothing was changed"));
+                              " is locked" + (holder > 0 ? " by process " + std::to_string(holder) : "") +
+                              "); nothing was changed"));
+    }
+    unit_run_ended(1);
     wait_for_enter();
     return 1;
   }
   // Ctrl-C: the work files, their temporaries and the lock go; the results
-  // of an earlier run come back.
+  // of an earlier run stay as they are.
   unit_remove_on_interrupt(lock_name);
   for (const char* f : work_files) unit_remove_on_interrupt(f);
   for (const char* ext : result_ext) unit_remove_on_interrupt(job + ext + ".new");
@@ -506,13 +546,20 @@ int lumbrix_run(std::string job) {
     status = 1;
   }
   if (status == 0 && (solved || !earlier_solution)) {
-    unit_drop_earlier();
+    if (!unit_drop_earlier()) {
+      // The results could not be put in place: every name keeps its earlier file.
+      console(ffmt("(A)", " => The result " + unit_failure().path + " cannot be written: " + unit_failure().reason +
+                              "; the files of earlier runs are kept"));
+      status = 1;
+    }
   } else {
     unit_restore_earlier();
     if (status == 0)
       console(ffmt("(A)", " => No solution: no set reached R < RVMIN; the earlier solution is kept (" + job +
                               ".PKS and " + job + ".ZVT, with " + job + ".FAS and " + job + ".MAP, as they were)"));
   }
+  // Settled: an interrupt from here on (Ctrl-C at the prompt) keeps it.
+  unit_run_ended(status);
   neteja(2, job);
   for (const char* ext : result_ext) unit_keep_on_interrupt(job + ext + ".new");
   for (const char* f : work_files) unit_keep_on_interrupt(f);

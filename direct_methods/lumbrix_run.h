@@ -9,11 +9,11 @@ namespace lumbrix {
 
 // Removes the listing and the work files (mode 1, at the start) or the work
 // files only (mode 2, at the end). Mode 3, once the input has been read
-// whole, sets the results of an earlier run aside: the run's own results
-// take their places as it goes, and the earlier ones come back when the run
-// fails or is interrupted (lumbrix_run puts them back or drops them at its
-// end); false (the error set) when one cannot be set aside. Missing files are
-// no error.
+// whole, names the results of the run's set: the run writes them into
+// temporaries of its own as it goes, the earlier files staying at their names
+// until lumbrix_run commits the set at its end (or drops the temporaries when
+// the run fails or is interrupted); false (the error set) when a result's
+// folder cannot take its temporary. Missing files are no error.
 bool neteja(int mode, const std::string& job);
 
 // Holds the lock of the working directory for as long as it lives: a second

@@ -443,6 +443,7 @@ int run_irvanta(std::string_view argument) {
     console(" => The file " + block + " cannot be written: " + unit_failure().reason);
     return finish(1);
   }
+  unit_run_ended(0);  // committed: an interrupt from here on changes nothing
   console(" => Normal End ... Results in file: " + listing);
   return finish(0);
 }

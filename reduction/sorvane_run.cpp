@@ -46,7 +46,8 @@ struct result_files {
       names[f] = normal_path(code + ext[f]);
       units[f] = unit_find_free(20);
       if (units[f] < 0 || !unit_open_staged(units[f], names[f])) {
-        console(" => The file " + names[f] + " cannot be written: " + unit_failure().reason + "\n");
+        // The file in the way: the result, or its temporary when that is what cannot be made.
+        console(" => The file " + unit_failure().path + " cannot be written: " + unit_failure().reason + "\n");
         units[f] = -1;
         discard();
         return false;
@@ -281,6 +282,9 @@ int sorvane_run(const std::string& argument) {
     console(" => The results of earlier runs are kept\n");
     return stop();
   }
+  // Committed: an interrupt from here on (a closed pipe, Ctrl-C at the
+  // prompt) changes neither the status nor the message.
+  unit_run_ended(0);
   // Step 20.
   const std::string code(job.output_code.trimmed());
   console(" => Program finished O.K.!, look in output files!\n");

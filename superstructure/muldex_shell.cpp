@@ -153,7 +153,12 @@ int muldex_program(muldex_io& io, std::string_view argument) {
   const std::string result_path = normal_path(result_file);
   // A result that cannot be written: the file and the reason, and status 1.
   const auto not_written = [&] {
-    const std::string text = "The result file " + result_file + " cannot be written: " + unit_failure().reason;
+    // The result, or its temporary when that is what is in the way.
+    const std::string& failed = unit_failure().path;
+    const std::string shown = failed.size() > result_path.size() && failed.compare(0, result_path.size(), result_path) == 0
+                                  ? result_file + failed.substr(result_path.size())
+                                  : result_file;
+    const std::string text = "The result file " + shown + " cannot be written: " + unit_failure().reason;
     mess(" => " + text);
     return refuse(text);
   };
@@ -196,6 +201,8 @@ int muldex_program(muldex_io& io, std::string_view argument) {
   clear_run_stop();  // a stop asked for ends this search only
   unit_close(in_unit);
   if (!unit_commit(out_unit)) return not_written();
+  // Committed: an interrupt from here on changes neither status nor message.
+  unit_run_ended(0);
   if (!go_on) {
     // A search that ended early: the user reads the window, then the program ends.
     if (io.read_line) io.read_line();
@@ -208,11 +215,10 @@ int muldex_program(muldex_io& io, std::string_view argument) {
 
   if (file_exists(normal_path(dir_file))) {
     const std::string path = normal_path(dir_file);
-    const std::string temp = path + ".tmp";
-    if (unit_open(out_unit, temp, unit_mode::write)) {
+    // Through a temporary of this run's own, renamed over it whole.
+    if (unit_open_staged(out_unit, path)) {
       unit_write(out_unit, std::string(trim_right(work_directory)) + "\n");
-      unit_close(out_unit);
-      if (!kit::os::rename_file(temp, path)) kit::os::remove_file(temp);
+      unit_commit(out_unit);
     }
   }
   return 0;

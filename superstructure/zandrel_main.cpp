@@ -26,6 +26,7 @@ std::string ask(const std::string& prompt) {
 // Ends the run: waits for Enter, or ends at once at the end of input; the
 // exit status is 0 for a whole run, 1 for a run stopped by an error.
 int finish(int status) {
+  unit_run_ended(status);  // Ctrl-C at the prompt changes nothing of the run
   console(ffmt("(/,A)", " => Press <enter> to finish "));
   unit_flush(unit_stdout);
   std::string line;
@@ -67,7 +68,8 @@ int run() {
   const int lun = unit_find_free(10);
   // The listing is the run's result: written beside it and renamed over it at the end.
   if (lun < 0 || !unit_open_staged(lun, normal_path(listing_file))) {
-    console(" => Error opening the output file: " + listing_file + ": " + unit_failure().reason + "\n");
+    // The file in the way: the listing, or its temporary when that is what cannot be made.
+    console(" => Error opening the output file: " + unit_failure().path + ": " + unit_failure().reason + "\n");
     console(" => Some error has been found \n");
     return finish(1);
   }

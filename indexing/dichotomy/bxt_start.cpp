@@ -303,10 +303,10 @@ int bextral_run(const std::string& path, bool show_lines) {
   auto f = new_bextral_front();
   f->interactive = false;
   f->show_lines = show_lines;
-  // The result files of an earlier run (condensed results, cell summary, CRY
-  // and PCR files) are set aside while this one runs, and come back unless it
-  // ends with every file written: the set is replaced all or none, and
-  // Ctrl-C leaves it as it was.
+  // The result files (condensed results, cell summary, CRY and PCR files) are
+  // written into temporaries of this run while it works and replace those of
+  // an earlier run only when it ends with every file written: the set is
+  // replaced all or none, and however the run is stopped it stays as it was.
   if (!trim_both(path).empty()) {
     std::string name, dir;
     get_name_directory(argument_path(path), name, dir);
@@ -314,9 +314,18 @@ int bextral_run(const std::string& path, bool show_lines) {
     std::vector<std::string> results{dir + stem + ".ucp", dir + stem + "_bextral_cell.sum"};
     for (const std::string& n : kit::os::list(dir.empty() ? "." : dir, stem + "_*.cry;" + stem + "_*.pcr"))
       results.push_back(dir + n);
+    // The CRY and PCR files this run may write beyond those of the earlier
+    // one (the search keeps at most 30 solutions): written into the run's
+    // temporaries too, so that a run that stops leaves none of its own.
+    for (int n = 1; n <= 30; ++n)
+      for (const char* ext : {".cry", ".pcr"}) {
+        const std::string r = dir + stem + "_" + std::to_string(n) + ext;
+        if (std::find(results.begin(), results.end(), r) == results.end()) results.push_back(r);
+      }
     for (const std::string& r : results)
       if (!unit_keep_earlier(r)) {
-        std::printf(" ! The result file %s cannot be replaced: %s\n", r.c_str(), unit_failure().reason.c_str());
+        std::printf(" ! The result file %s cannot be replaced: %s\n", unit_failure().path.c_str(),
+                    unit_failure().reason.c_str());
         unit_restore_earlier();
         return 1;
       }
@@ -327,18 +336,23 @@ int bextral_run(const std::string& path, bool show_lines) {
   } catch (const std::bad_alloc& e) {
     return memory_failure_end(e);
   }
-  const bool whole = (status == 0 || status == 2) && f->sv.write_failures == 0;
-  if (whole)
-    unit_drop_earlier();
-  else
+  bool whole = (status == 0 || status == 2) && f->sv.write_failures == 0;
+  if (whole && !unit_drop_earlier()) {
+    std::printf(" ! The result file %s cannot be written: %s; the files of earlier runs are kept\n",
+                unit_failure().path.c_str(), unit_failure().reason.c_str());
+    whole = false;
+  } else if (!whole) {
     unit_restore_earlier();
+  }
   if (whole && status == 2 && f->st->win.solutions_limit)
     std::printf(" => The search was stopped at its 31st solution: %s.ucp and %s.ind hold the 30 solutions found\n",
                 base_path(*f).c_str(), base_path(*f).c_str());
   else if (whole && status == 2)
     std::printf(" => %d of the searches asked for were left out: the input has too few observed lines for them\n",
                 f->st->win.searches_left_out);
-  return whole ? status : 1;
+  const int end = whole ? status : 1;
+  unit_run_ended(end);
+  return end;
 }
 
 }  // namespace bextral

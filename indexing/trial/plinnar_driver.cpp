@@ -246,9 +246,12 @@ plinnar_end plinnar_program(plinnar_front& front, const std::optional<std::strin
                                                                                      names.input_path.size())));
   run.in.path = names.input_path;
   {
-    std::ifstream f(names.input_path, std::ios::binary);
+    // A named pipe or a device is refused unopened (the console says which).
+    const bool regular = unit_input_file(names.input_path);
+    std::ifstream f;
+    if (regular) f.open(names.input_path, std::ios::binary);
     std::error_code ec;
-    if (!f || std::filesystem::is_directory(names.input_path, ec)) {
+    if (!regular || !f || std::filesystem::is_directory(names.input_path, ec)) {
       const std::string text = "ERROR OPENING Plinnar INPUT FILE: " + names.input_path;
       io.boxes.push_back(text);
       if (front.box) front.box(text, "Plinnar");

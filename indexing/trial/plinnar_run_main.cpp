@@ -33,13 +33,15 @@ int main(int argc, char** argv) {
   text<1024> arg;
   int length = 0, status = 0;
   get_command_argument(1, arg, &length, &status);
-  // The result files of an earlier run are set aside while this one runs,
-  // and come back unless it ends normally with every file written: the set
-  // is replaced all or none, and Ctrl-C leaves it as it was.
+  // The result files are written into temporaries of this run while it
+  // works and replace those of an earlier run only when it ends normally with
+  // every file written: the set is replaced all or none, and however the run
+  // is stopped it stays as it was.
   const plinnar::run_names names = plinnar::result_names(std::string(arg.trimmed()));
   for (const std::string& path : {names.cry_path, names.prefix + "_plinnar_cell.sum", names.pcr_path, names.expo_path})
     if (!unit_keep_earlier(path)) {
-      std::printf("Plinnar: the result file %s cannot be replaced: %s\n", path.c_str(), unit_failure().reason.c_str());
+      std::printf("Plinnar: the result file %s cannot be replaced: %s\n", unit_failure().path.c_str(),
+                  unit_failure().reason.c_str());
       unit_restore_earlier();
       return 1;
     }
@@ -59,11 +61,15 @@ int main(int argc, char** argv) {
   front.end_dialog = [&end_shown] { end_shown = true; };
   const auto end = plinnar::plinnar_program(front, std::string(arg.trimmed()));
   // A result file that could not be written (its box said which) is an error too.
-  const bool normal = end == plinnar::plinnar_end::normal && fe.services.write_failures == 0;
-  if (normal)
-    unit_drop_earlier();
-  else
+  bool normal = end == plinnar::plinnar_end::normal && fe.services.write_failures == 0;
+  if (normal && !unit_drop_earlier()) {
+    std::printf("Plinnar: the result file %s cannot be written: %s; the files of earlier runs are kept\n",
+                unit_failure().path.c_str(), unit_failure().reason.c_str());
+    normal = false;
+  } else if (!normal) {
     unit_restore_earlier();
+  }
+  unit_run_ended(normal ? 0 : 1);  // settled: the closing lines cannot change it
   if (end_shown) std::puts(normal ? "Normal end of Plinnar" : "Plinnar stopped on an error");
   std::fflush(stdout);
   return normal ? 0 : 1;

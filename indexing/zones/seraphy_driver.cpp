@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/parallel_runner.h"
+#include "base/paths.h"
 #include "base/units.h"
 #include "indexing/zones/seraphy.h"
 
@@ -47,6 +48,8 @@ std::string find_case_insensitive(const std::string& dir, const std::string& nam
   std::error_code ec;
   const fs::path exact = fs::path(dir) / name;
   if (fs::is_regular_file(exact, ec)) return exact.string();
+  // A named pipe or a device of that name: said (file_exists), never read.
+  if (!file_exists(exact.string()) && fs::exists(exact, ec) && !fs::is_directory(exact, ec)) return {};
   auto lower = [](std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -107,7 +110,8 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
   // The input, whatever the letter case of its name.
   const std::string input = find_case_insensitive(dir, "SERAPHY_INP.DAT");
   std::ifstream in;
-  if (!input.empty()) in.open(input, std::ios::binary);
+  // A named pipe or a device in its place is refused unopened (said on the console).
+  if (!input.empty() && unit_input_file(input)) in.open(input, std::ios::binary);
   if (input.empty() || !in.is_open() || !in) {
     // The message names the file looked for, or the folder that has its name.
     // The folder looked in is named in full, the current one too.
@@ -237,6 +241,8 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
     st.ended_early = true;
   }
   if (!read_whole) mess(st, " THE CONDENSED RESULTS (SERAPHY_SUM.LST) ARE NOT WRITTEN");
+  // Settled: an interrupt from here on (at the closing prompt) keeps it.
+  unit_run_ended(st.skipped_problems > 0 || st.ended_early ? 1 : 0);
   if (st.end_prompt) {
     mess(st, "");
     mess(st, " Please press RETURN or ENTER to end the program");

@@ -1,5 +1,7 @@
 #include "base/paths.h"
 
+#include "base/units.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,7 +70,12 @@ std::string path_join(std::string_view folder, std::string_view name) {
 
 bool file_exists(std::string_view path) {
   std::error_code ec;
-  return fs::is_regular_file(fs::path(normal_path(path)), ec);
+  const fs::path p(normal_path(path));
+  if (fs::is_regular_file(p, ec)) return true;
+  // A named pipe or a device where a file is looked for: a console run says
+  // what it is, rather than only that no file is there.
+  if (fs::exists(p, ec) && !fs::is_directory(p, ec)) unit_input_file(p.string());
+  return false;
 }
 
 std::string describe_non_regular_file(std::string_view path) {
@@ -135,27 +142,40 @@ std::size_t first_binary_line(const std::vector<std::string>& lines) {
 }
 
 std::optional<std::vector<std::string>> read_text_lines(std::string_view path) {
-  // A folder opens as a stream here, and tells a size of 2^63 - 1.
-  std::error_code ec;
-  if (fs::is_directory(normal_path(path), ec)) return std::nullopt;
-  std::ifstream in(normal_path(path), std::ios::binary | std::ios::ate);
+  // A result of the run's set is read where the run writes it; a folder, a
+  // named pipe or a device is no text file (and would read without end).
+  const std::string name = unit_result_name(normal_path(path));
+  if (!unit_input_file(name)) return std::nullopt;
+  std::ifstream in(name, std::ios::binary);
   if (!in) return std::nullopt;
+  // Read in pieces: a line longer than any line of an input stops the
+  // reading there, before the rest of the file is read.
+  constexpr std::size_t longest = std::size_t{1} << 20;
   std::string all;
-  const std::streamoff size = in.tellg();
-  if (size > 0) {
-    all.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    in.read(all.data(), size);
-    if (in.gcount() != size) return std::nullopt;
-  } else {
-    // No size known (a pipe, a special file): read it to its end.
-    in.clear();
-    in.seekg(0);
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    all = s.str();
+  std::size_t line_start = 0, lines_seen = 0;
+  std::vector<char> piece(1 << 16);
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    const std::size_t from = all.size();
+    all.append(piece.data(), got);
+    bool too_long = false;
+    for (std::size_t i = from; i < all.size() && !too_long; ++i)
+      if (all[i] == '\n' || all[i] == '\r') {
+        too_long = i - line_start > longest;
+        if (too_long) break;
+        if (!(all[i] == '\n' && i > 0 && all[i - 1] == '\r')) ++lines_seen;
+        line_start = i + 1;
+      }
+    // (A window program's readers say such a line in their own words.)
+    if ((too_long || all.size() - line_start > longest) && unit_run_is_console()) {
+      const std::string why = "line " + std::to_string(lines_seen + 1) + " is longer than " +
+                              std::to_string(longest) + " characters: no line of an input";
+      unit_end_run("The file " + std::string(path) + " cannot be read: " + why);
+    }
   }
+  if (in.bad()) return std::nullopt;
   return split_lines(all);
 }
 

@@ -5,10 +5,15 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,16 +28,28 @@ struct interrupt_slot {
   char path[4096] = {};
 };
 interrupt_slot slots[interrupt_slots];
-// The earlier files set aside by unit_keep_earlier: put back by an interrupt.
-constexpr int kept_slots = 16;
+// The results named by unit_keep_earlier: the run writes each into a
+// temporary of its own beside the file the name stands for (a link's target),
+// and only unit_drop_earlier renames them into place. An interrupt removes
+// the temporaries; the names are never touched before the commit.
+constexpr int kept_slots = 128;
 struct kept_slot {
   std::atomic<int> state{0};  // 0 free, 1 being filled, 2 ready
-  char path[4096] = {};
-  char aside[4096] = {};      // empty: there was no earlier file
+  char key[4096] = {};        // the name, its folder made absolute (for lookups)
+  char path[4096] = {};       // the name as the run gave it (for messages)
+  char target[4096] = {};     // the file the name stands for (a link followed)
+  char tmp[4096] = {};        // the run's temporary beside target
+  char tmp_new[4096] = {};    // tmp + ".new": a temporary of the temporary
 };
 kept_slot kept[kept_slots];
+std::atomic<int> kept_count{0};
 std::atomic<int> committing{0};       // result sets being renamed into place
 std::atomic<int> pending_signal{0};   // a signal that came meanwhile
+std::atomic<int> console_run{0};      // unit_catch_interrupts was called
+std::atomic<int> ended_status{-1};    // unit_run_ended: the run's settled status
+
+// Lines longer than this are no line of any input the suite reads.
+constexpr std::size_t longest_line = std::size_t{1} << 20;
 
 void remember(const std::string& path) {
   if (path.size() >= sizeof(slots[0].path)) return;
@@ -54,20 +71,38 @@ void forget(const std::string& path) {
     }
 }
 
-void put_back(kept_slot& k) {
-  if (k.aside[0] != '\0')
-    ::rename(k.aside, k.path);
-  else
-    ::unlink(k.path);
+void say_line(int fd, const char* text, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, text, n);
+    if (w <= 0) return;
+    text += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+// Removes every temporary and work file of the run (signal-safe).
+void remove_own_files() {
+  for (auto& k : kept)
+    if (k.state.load() == 2) {
+      ::unlink(k.tmp);
+      ::unlink(k.tmp_new);
+    }
+  for (auto& s : slots)
+    if (s.state.load() == 2) ::unlink(s.path);
 }
 
 [[noreturn]] void end_interrupted() {
-  for (auto& k : kept)
-    if (k.state.load() == 2) put_back(k);
-  for (auto& s : slots)
-    if (s.state.load() == 2) ::unlink(s.path);
+  remove_own_files();
+  // A run whose status is settled (its results committed) ends with it.
+  const int settled = ended_status.load();
+  if (settled >= 0) {
+    say_line(STDOUT_FILENO, "\n", 1);
+    ::_exit(settled);
+  }
   static const char said[] = "\n => Run interrupted: the files of earlier runs are kept\n";
-  [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, said, sizeof said - 1);
+  // A closed pipe or terminal: the line goes to the error stream instead.
+  const ssize_t n = ::write(STDOUT_FILENO, said, sizeof said - 1);
+  if (n != static_cast<ssize_t>(sizeof said - 1)) say_line(STDERR_FILENO, said + 1, sizeof said - 2);
   ::_exit(1);
 }
 
@@ -79,16 +114,144 @@ extern "C" void on_interrupt(int sig) {
   end_interrupted();
 }
 
+// The folder part of a path with its "/" ("" for a bare name) and the name.
+std::string folder_of(const std::string& p) {
+  const auto s = p.find_last_of('/');
+  return s == std::string::npos ? std::string() : p.substr(0, s + 1);
+}
+std::string name_of(const std::string& p) {
+  const auto s = p.find_last_of('/');
+  return s == std::string::npos ? p : p.substr(s + 1);
+}
+
+// The file a result name stands for: a symbolic link followed to its target
+// (which need not exist yet), so that a result linked elsewhere stays a link.
+std::string resolve_link(const std::string& path) {
+  std::string p = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    char buf[4096];
+    const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return p;
+    std::string t(buf, static_cast<std::size_t>(n));
+    p = t.front() == '/' ? t : folder_of(p) + t;
+  }
+  return p;
+}
+
+// A name with its folder made absolute: two spellings of one result meet.
+std::string key_of(const std::string& path) {
+  const std::string folder = folder_of(path);
+  char* real = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string key = std::string(real) + "/" + name_of(path);
+  std::free(real);
+  return key;
+}
+
+kept_slot* kept_of(const std::string& path) {
+  if (kept_count.load() == 0 || path.empty()) return nullptr;
+  const std::string key = key_of(path);
+  for (auto& k : kept)
+    if (k.state.load() == 2 && key == k.key) return &k;
+  return nullptr;
+}
+
+bool process_alive(long pid) {
+  if (pid <= 0) return false;
+  if (pid == static_cast<long>(::getpid())) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+// Digits at the start of s (the process number of a temporary), -1 when none.
+long leading_number(const std::string& s, std::size_t& used) {
+  used = 0;
+  long v = 0;
+  while (used < s.size() && used < 12 && s[used] >= '0' && s[used] <= '9') v = v * 10 + (s[used++] - '0');
+  return used == 0 ? -1 : v;
+}
+
+void say_stale(const std::string& text) {
+  unit_write(unit_stdout, " => " + text + "\n");
+  unit_flush(unit_stdout);
+}
+
+// What a run stopped by a kill left beside a result: its temporaries
+// (NAME.tmpPID, NAME.tmpPID.new, and NAME.tmp of older versions), the copies
+// of a commit (NAME.backPID) and the earlier files older versions set aside
+// (NAME.keepPID, put back at NAME). Only files of processes that are gone.
+void clear_stale(const std::string& target) {
+  static std::mutex guard;
+  static std::set<std::string> cleared;
+  const std::string folder = folder_of(target), base = name_of(target);
+  {
+    std::lock_guard<std::mutex> g(guard);
+    if (!cleared.insert(key_of(target)).second) return;
+  }
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n.size() > base.size() + 1 && n.compare(0, base.size() + 1, base + ".") == 0) names.push_back(n);
+  }
+  ::closedir(d);
+  for (const std::string& n : names) {
+    const std::string rest = n.substr(base.size() + 1);
+    const std::string full = folder + n;
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::size_t used = 0;
+    long pid = -1;
+    bool put_back = false;
+    if (rest == "tmp") {
+      pid = 0;  // an older version's temporary: no process named
+    } else {
+      for (const char* kind : {"tmp", "back", "keep"}) {
+        const std::size_t k = std::strlen(kind);
+        if (rest.compare(0, k, kind) != 0) continue;
+        pid = leading_number(rest.substr(k), used);
+        const std::size_t after = k + used;
+        // NAME.tmpPID may carry a further suffix (its own temporary).
+        if (pid < 0 || (after < rest.size() && (std::strcmp(kind, "tmp") != 0 || rest[after] != '.'))) pid = -1;
+        put_back = std::strcmp(kind, "keep") == 0;
+        break;
+      }
+      if (pid < 0 || process_alive(pid)) continue;
+    }
+    const std::string who = pid > 0 ? " (process " + std::to_string(pid) + ")" : "";
+    if (put_back) {
+      if (::rename(full.c_str(), target.c_str()) == 0)
+        say_stale("The earlier " + target + " set aside as " + full + " by a run that was stopped" + who +
+                  " is back in its place");
+    } else if (::unlink(full.c_str()) == 0) {
+      say_stale("Removed " + full + ", left by a run that was stopped" + who);
+    }
+  }
+}
+
 struct unit_file {
   std::FILE* f = nullptr;
   std::string path;
   bool can_read = true;
   bool can_write = false;
   int last = 0;  // last transfer: 0 none, 1 read, 2 write (a stream must be repositioned between the two)
-  std::string staged;  // a staged unit: the temporary written, renamed over path by the commit
+  std::string staged;  // a staged unit: the temporary written, renamed over dest by the commit
+  std::string dest;    // where the commit puts it: the file path stands for (or the run's temporary of a kept result)
+  long line_no = 0;    // lines read so far (for a line too long to be one)
   int error = 0;       // the first failed write's errno (0: every write went through)
   bool line_ended = true;  // the line last read ended with a line end (false: the file ends inside it)
 };
+
+unit_file connected(std::FILE* f, const std::string& path, bool rd, bool wr) {
+  unit_file u;
+  u.f = f;
+  u.path = path;
+  u.can_read = rd;
+  u.can_write = wr;
+  return u;
+}
 
 // C streams open for update need a positioning call between reading and writing.
 void switch_direction(unit_file& u, int direction) {
@@ -121,8 +284,9 @@ unit_table& table() {
 bool console_unit(int unit) { return unit == unit_stdout || unit == -1 || unit == unit_stdin || unit == unit_stderr; }
 
 // Reads one line from f without its line end (LF, CR LF or a lone CR);
-// ended tells whether one was there (false for a last line the file ends inside).
-bool read_line_from(std::FILE* f, std::string& line, bool* ended = nullptr) {
+// ended tells whether one was there (false for a last line the file ends
+// inside). A line longer than longest_line stops the reading: too_long is set.
+bool read_line_from(std::FILE* f, std::string& line, bool* ended = nullptr, bool* too_long = nullptr) {
   line.clear();
   int c;
   bool any = false, end = false;
@@ -137,6 +301,11 @@ bool read_line_from(std::FILE* f, std::string& line, bool* ended = nullptr) {
       if (d != '\n' && d != EOF) std::ungetc(d, f);
       end = true;
       break;
+    }
+    if (too_long != nullptr && line.size() >= longest_line) {
+      *too_long = true;
+      line.clear();
+      return false;
     }
     line.push_back(static_cast<char>(c));
   }
@@ -168,14 +337,62 @@ bool is_folder_path(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// What a path is when it is there but no regular file ("" for a regular file
+// or none at all).
+const char* not_a_file(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+  if (S_ISDIR(st.st_mode)) return "Is a directory";
+  if (S_ISFIFO(st.st_mode)) return "Is a named pipe (FIFO), not a file";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "Is a device, not a file";
+  if (S_ISSOCK(st.st_mode)) return "Is a socket, not a file";
+  return "Is not a regular file";
+}
+
+// An input refused before it is opened (a pipe would wait for a writer, a
+// device never ends): the fault tells it, and a console run says it.
+bool refuse_input(const std::string& path, const char* what) {
+  last_fault() = unit_fault{path, what};
+  static std::mutex guard;
+  static std::set<std::string> said;  // each said once
+  if (console_run.load() != 0 && std::strcmp(what, "Is a directory") != 0) {
+    bool first = false;
+    {
+      std::lock_guard<std::mutex> g(guard);
+      first = said.insert(path).second;
+    }
+    if (first) say_stale("The input " + path + " is not read: " + what);
+  }
+  return false;
+}
+
+// The file that path names as the run sees it: a result named to
+// unit_keep_earlier is the run's temporary until the commit.
+std::string seen_as(const std::string& path) {
+  const kept_slot* k = kept_of(path);
+  return k != nullptr ? std::string(k->tmp) : path;
+}
+
 }  // namespace
+
+std::string unit_result_name(const std::string& path) { return seen_as(path); }
+
+bool unit_input_file(const std::string& path) {
+  const char* what = not_a_file(seen_as(path));
+  return *what == '\0' || refuse_input(path, what);
+}
 
 bool unit_open(int unit, const std::string& path, unit_mode mode) {
   if (unit < 1 || unit > unit_max || console_unit(unit)) return false;
   unit_close(unit);
+  const std::string real = seen_as(path);
+  if (mode == unit_mode::read) {
+    const char* what = not_a_file(real);
+    if (*what != '\0') return refuse_input(path, what);
+  }
   const char* m = mode == unit_mode::read ? "rb" : mode == unit_mode::write ? "wb" : "ab";
   errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), m);
+  std::FILE* f = std::fopen(real.c_str(), m);
   if (!f) {
     set_fault(path, errno);
     return false;
@@ -186,33 +403,38 @@ bool unit_open(int unit, const std::string& path, unit_mode mode) {
     set_fault(path, EISDIR);
     return false;
   }
-  table().files[unit] = unit_file{f, path, mode == unit_mode::read, mode != unit_mode::read, 0, {}, 0};
+  unit_file u = connected(f, path, mode == unit_mode::read, mode != unit_mode::read);
+  table().files[unit] = std::move(u);
   return true;
 }
 
 bool unit_open_file(int unit, const std::string& path, unit_status status, unit_action action, bool append) {
   if (unit < 1 || unit > unit_max || console_unit(unit)) return false;
   unit_close(unit);
-  std::FILE* probe = std::fopen(path.c_str(), "rb");
-  const bool exists = probe != nullptr;
-  if (probe) std::fclose(probe);
+  const std::string real = seen_as(path);
+  const bool rd = action != unit_action::write;
+  const bool wr = action != unit_action::read;
+  if (rd) {
+    const char* what = not_a_file(real);
+    if (*what != '\0') return refuse_input(path, what);
+  }
+  struct stat probe {};
+  const bool exists = ::stat(real.c_str(), &probe) == 0;
   if (status == unit_status::old_file && !exists) {
     set_fault(path, ENOENT);
     return false;
   }
   const bool create = status == unit_status::replace || !exists;
-  const bool rd = action != unit_action::write;
-  const bool wr = action != unit_action::read;
   std::FILE* f = nullptr;
   errno = 0;
   if (create) {
-    f = std::fopen(path.c_str(), rd ? "w+b" : "wb");
+    f = std::fopen(real.c_str(), rd ? "w+b" : "wb");
   } else if (wr && append && !rd) {
-    f = std::fopen(path.c_str(), "ab");
+    f = std::fopen(real.c_str(), "ab");
   } else if (wr) {
-    f = std::fopen(path.c_str(), "r+b");  // existing file, kept as it is
+    f = std::fopen(real.c_str(), "r+b");  // existing file, kept as it is
   } else {
-    f = std::fopen(path.c_str(), "rb");
+    f = std::fopen(real.c_str(), "rb");
   }
   if (!f) {
     set_fault(path, errno);
@@ -224,30 +446,170 @@ bool unit_open_file(int unit, const std::string& path, unit_status status, unit_
     return false;
   }
   if (append) std::fseek(f, 0, SEEK_END);
-  table().files[unit] = unit_file{f, path, rd, wr, 0, {}, 0};
+  unit_file u = connected(f, path, rd, wr);
+  table().files[unit] = std::move(u);
   return true;
 }
 
 bool unit_open_staged(int unit, const std::string& path) {
-  const std::string tmp = path + ".tmp";
+  if (unit < 1 || unit > unit_max || console_unit(unit)) return false;
   last_fault() = {};
+  // A result kept by unit_keep_earlier goes into the run's temporary of it;
+  // any other into the file its name stands for (a link's target).
+  const kept_slot* k = kept_of(path);
+  const std::string dest = k != nullptr ? std::string(k->tmp) : resolve_link(path);
   // A folder where the result goes is refused before anything is written.
-  if (is_folder_path(path)) {
+  if (k == nullptr && is_folder_path(dest)) {
     set_fault(path, EISDIR);
     return false;
   }
-  if (!unit_open(unit, tmp, unit_mode::write)) {
-    last_fault().path = path;  // the result's name, the temporary's reason
+  if (k == nullptr) clear_stale(dest);
+  std::string tmp = k != nullptr ? std::string(k->tmp_new) : dest + ".tmp" + std::to_string(::getpid());
+  // The same file staged twice at once by this process: a temporary each.
+  for (int n = 2;; ++n) {
+    bool used = false;
+    for (const auto& [u, f] : table().files)
+      if (u != unit && f.staged == tmp) used = true;
+    if (!used) break;
+    tmp = (k != nullptr ? std::string(k->tmp_new) : dest + ".tmp" + std::to_string(::getpid())) + "." +
+          std::to_string(n);
+  }
+  unit_close(unit);
+  errno = 0;
+  // The temporary is the run's own: a link found there is not followed.
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (f == nullptr) {
+    // Something at the temporary's name (a folder, a link): the message
+    // names the temporary, the file in the way; else the result.
+    const int e = errno == ELOOP ? EEXIST : errno;
+    struct stat st {};
+    set_fault(::lstat(tmp.c_str(), &st) == 0 ? tmp : path, e);
+    if (fd >= 0) ::close(fd);
     return false;
   }
-  unit_file& u = table().files[unit];
+  unit_file u = connected(f, path, false, true);
   u.staged = tmp;
-  u.path = path;
+  u.dest = dest;
+  table().files[unit] = std::move(u);
   remember(tmp);
   return true;
 }
 
 bool unit_commit(int unit) { return unit_commit_set({unit}); }
+
+namespace {
+
+// One file of a result set being put in place.
+struct commit_item {
+  std::string tmp;    // the new file (when there is one; else the name loses its file)
+  std::string dest;   // where it goes
+  std::string path;   // the name said in messages
+  bool present = true;
+  int how = 0;        // 0 not placed, 1 exchanged, 2 renamed over a file, 3 renamed to a new name, 4 removed
+};
+
+// The folders of a set locked for the time of the commit: two runs that
+// commit sets into one folder do so one after the other, never interleaved.
+struct folder_locks {
+  std::vector<int> fds;
+  explicit folder_locks(const std::vector<commit_item>& items) {
+    std::set<std::string> folders;
+    for (const auto& i : items) {
+      const std::string f = folder_of(i.dest);
+      char* real = ::realpath(f.empty() ? "." : f.c_str(), nullptr);
+      folders.insert(real != nullptr ? std::string(real) : f);
+      std::free(real);
+    }
+    for (const std::string& f : folders) {
+      const int fd = ::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) continue;
+      ::flock(fd, LOCK_EX);  // best effort: a file system without locks still commits
+      fds.push_back(fd);
+    }
+  }
+  ~folder_locks() {
+    for (const int fd : fds) ::close(fd);
+  }
+};
+
+bool exchange(const std::string& a, const std::string& b) {
+#ifdef RENAME_EXCHANGE
+  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+#else
+  errno = EINVAL;
+  return false;
+#endif
+}
+
+// Puts every item in place, all or none: each by one rename, so that every
+// name holds its earlier file whole or its new one whole at each instant.
+// Where the file system can exchange two names, the earlier file goes to the
+// temporary's name and comes back if a later item fails; where it cannot
+// (FAT, exFAT), the items are checked first and then renamed. No hard link
+// is made. Returns 0 or the errno of the first failure (bad: its name).
+int commit_items(std::vector<commit_item>& items, std::string& bad) {
+  folder_locks locks(items);
+  int err = 0;
+  committing.fetch_add(1);
+  // Checked first: nothing is replaced when a name cannot take its file.
+  for (auto& i : items) {
+    if (is_folder_path(i.dest)) {
+      err = EISDIR;
+      bad = i.path;
+      break;
+    }
+  }
+  for (auto& i : items) {
+    if (err != 0) break;
+    struct stat st {};
+    const bool had = ::lstat(i.dest.c_str(), &st) == 0;
+    if (!i.present) {
+      if (!had) continue;
+      // The name loses its file: moved to the temporary's name until the set is in.
+      if (::rename(i.dest.c_str(), i.tmp.c_str()) != 0) {
+        err = errno;
+        bad = i.path;
+        break;
+      }
+      i.how = 4;
+      continue;
+    }
+    // The result replaced keeps its permission bits (one kept private stays
+    // private); a file system without them has none to keep.
+    if (had && S_ISREG(st.st_mode) && ::chmod(i.tmp.c_str(), st.st_mode & 07777) != 0 && errno != EPERM &&
+        errno != ENOTSUP) {
+      err = errno;
+      bad = i.path;
+      break;
+    }
+    if (had && exchange(i.tmp, i.dest)) {
+      i.how = 1;
+    } else if (::rename(i.tmp.c_str(), i.dest.c_str()) == 0) {
+      i.how = had ? 2 : 3;
+    } else {
+      err = errno;
+      bad = i.path;
+      break;
+    }
+  }
+  const bool undo = err != 0 || pending_signal.load() != 0;
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    commit_item& i = *it;
+    if (undo) {
+      if (i.how == 1) exchange(i.tmp, i.dest);
+      if (i.how == 3) ::rename(i.dest.c_str(), i.tmp.c_str());
+      if (i.how == 4) ::rename(i.tmp.c_str(), i.dest.c_str());
+    }
+    if (i.how != 2 && !(undo && i.how == 4)) ::unlink(i.tmp.c_str());
+    if (i.how == 2 && undo) ::unlink(i.tmp.c_str());
+  }
+  committing.fetch_sub(1);
+  if (pending_signal.load() != 0) end_interrupted();
+  return err;
+}
+
+}  // namespace
 
 bool unit_commit_set(const std::vector<int>& units) {
   auto& t = table();
@@ -259,11 +621,7 @@ bool unit_commit_set(const std::vector<int>& units) {
       return false;
     }
   }
-  struct item {
-    std::string tmp, path, keep;
-    bool had = false, placed = false;
-  };
-  std::vector<item> items;
+  std::vector<commit_item> items;
   int err = 0;
   std::string bad;
   // Every temporary closed; each must have been written whole.
@@ -276,50 +634,17 @@ bool unit_commit_set(const std::vector<int>& units) {
     if (e == 0 && std::ferror(u.f) != 0) e = EIO;
     errno = 0;
     if (std::fclose(u.f) != 0 && e == 0) e = errno != 0 ? errno : EIO;
-    items.push_back(item{u.staged, u.path, u.path + ".back" + std::to_string(::getpid())});
+    items.push_back(commit_item{u.staged, u.dest, u.path});
     if (e != 0 && err == 0) {
       err = e;
       bad = u.path;
     }
   }
-  committing.fetch_add(1);
-  for (auto& i : items) {
-    if (err != 0) break;
-    struct stat st {};
-    if (::stat(i.path.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) {
-        err = EISDIR;
-      } else {
-        // The earlier file stays in place under a second name until the set is in.
-        ::unlink(i.keep.c_str());
-        if (::link(i.path.c_str(), i.keep.c_str()) != 0) err = errno;
-        i.had = err == 0;
-        // The result replaced keeps its permission bits (one kept private stays private).
-        if (err == 0 && S_ISREG(st.st_mode) && ::chmod(i.tmp.c_str(), st.st_mode & 07777) != 0) err = errno;
-      }
-    }
-    if (err == 0 && std::rename(i.tmp.c_str(), i.path.c_str()) != 0) err = errno;
-    if (err != 0) {
-      bad = i.path;
-      break;
-    }
-    i.placed = true;
-  }
-  const bool undo = err != 0 || pending_signal.load() != 0;
-  for (auto& i : items) {
-    if (undo && i.placed) {
-      if (i.had)
-        std::rename(i.keep.c_str(), i.path.c_str());
-      else
-        ::unlink(i.path.c_str());
-    } else if (i.had) {
-      ::unlink(i.keep.c_str());
-    }
-    if (!i.placed || undo) ::unlink(i.tmp.c_str());
+  if (err == 0) err = commit_items(items, bad);
+  for (const auto& i : items) {
+    if (err != 0) ::unlink(i.tmp.c_str());
     forget(i.tmp);
   }
-  committing.fetch_sub(1);
-  if (pending_signal.load() != 0) end_interrupted();
   if (err != 0) set_fault(bad, err);
   return err == 0;
 }
@@ -327,38 +652,80 @@ bool unit_commit_set(const std::vector<int>& units) {
 unit_fault unit_failure() { return last_fault(); }
 
 void unit_catch_interrupts() {
+  console_run.store(1);
+  // The console line by line, into a pipe too: what a run has said is out
+  // when it says it, and a closed pipe is found while the run works.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   struct sigaction sa {};
   sa.sa_handler = on_interrupt;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  // Ctrl-C, a kill, a closed terminal or ssh link, Ctrl-\ and a closed pipe
+  // all end a run the same way.
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&sa.sa_mask, sig);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &sa, nullptr);
+  // A file-size limit makes the write fail (and the run say which file)
+  // rather than end the process.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
+
+void unit_end_run(const std::string& text) {
+  std::fflush(stdout);
+  const std::string line = "\n => " + text + "\n";
+  say_line(STDOUT_FILENO, line.data(), line.size());
+  remove_own_files();
+  ::_exit(1);
+}
+
+bool unit_run_is_console() { return console_run.load() != 0; }
+
+void unit_run_ended(int status) { ended_status.store(status < 0 ? 1 : status); }
 
 void unit_remove_on_interrupt(const std::string& path) { remember(path); }
 
 void unit_keep_on_interrupt(const std::string& path) { forget(path); }
 
 bool unit_keep_earlier(const std::string& path) {
-  if (path.size() + 32 >= sizeof(kept[0].path)) {
+  last_fault() = {};
+  if (kept_of(path) != nullptr) return true;
+  const std::string target = resolve_link(path);
+  const std::string key = key_of(path);
+  const std::string tmp = target + ".tmp" + std::to_string(::getpid());
+  if (key.size() + 32 >= sizeof(kept[0].key) || tmp.size() + 8 >= sizeof(kept[0].tmp) ||
+      path.size() >= sizeof(kept[0].path)) {
     set_fault(path, ENAMETOOLONG);
     return false;
   }
+  if (is_folder_path(target)) {
+    set_fault(path, EISDIR);
+    return false;
+  }
+  clear_stale(target);
+  // A file at the temporary's name bears this process's number: left by an
+  // earlier process that had the same one (numbers come round again).
+  struct stat old {};
+  if (::lstat(tmp.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::unlink(tmp.c_str());
+  // The folder must take the run's temporary: tried now, before the run works.
+  errno = 0;
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int e = errno;
+    struct stat st {};
+    set_fault(::lstat(tmp.c_str(), &st) == 0 ? tmp : path, e);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(tmp.c_str());
   for (auto& k : kept) {
     int free_slot = 0;
     if (!k.state.compare_exchange_strong(free_slot, 1)) continue;
+    std::memcpy(k.key, key.c_str(), key.size() + 1);
     std::memcpy(k.path, path.c_str(), path.size() + 1);
-    k.aside[0] = '\0';
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-      const std::string aside = path + ".keep" + std::to_string(::getpid());
-      if (S_ISDIR(st.st_mode) || std::rename(path.c_str(), aside.c_str()) != 0) {
-        set_fault(path, S_ISDIR(st.st_mode) ? EISDIR : errno);
-        k.state.store(0);
-        return false;
-      }
-      std::memcpy(k.aside, aside.c_str(), aside.size() + 1);
-    }
+    std::memcpy(k.target, target.c_str(), target.size() + 1);
+    std::memcpy(k.tmp, tmp.c_str(), tmp.size() + 1);
+    const std::string tmp_new = tmp + ".new";
+    std::memcpy(k.tmp_new, tmp_new.c_str(), tmp_new.size() + 1);
     k.state.store(2);
+    kept_count.fetch_add(1);
     return true;
   }
   set_fault(path, EMFILE);
@@ -368,17 +735,41 @@ bool unit_keep_earlier(const std::string& path) {
 void unit_restore_earlier() {
   for (auto& k : kept)
     if (k.state.load() == 2) {
-      put_back(k);
+      ::unlink(k.tmp);
+      ::unlink(k.tmp_new);
       k.state.store(0);
+      kept_count.fetch_sub(1);
     }
 }
 
-void unit_drop_earlier() {
+void unit_restore_earlier(const std::string& path) {
+  kept_slot* k = kept_of(path);
+  if (k == nullptr) return;
+  ::unlink(k->tmp);
+  ::unlink(k->tmp_new);
+  k->state.store(0);
+  kept_count.fetch_sub(1);
+}
+
+bool unit_drop_earlier() {
+  std::vector<commit_item> items;
   for (auto& k : kept)
     if (k.state.load() == 2) {
-      if (k.aside[0] != '\0') ::unlink(k.aside);
-      k.state.store(0);
+      ::unlink(k.tmp_new);
+      struct stat st {};
+      const bool present = ::lstat(k.tmp, &st) == 0;
+      items.push_back(commit_item{k.tmp, k.target, k.path, present});
     }
+  std::string bad;
+  const int err = items.empty() ? 0 : commit_items(items, bad);
+  for (auto& k : kept)
+    if (k.state.load() == 2) {
+      ::unlink(k.tmp);
+      k.state.store(0);
+      kept_count.fetch_sub(1);
+    }
+  if (err != 0) set_fault(bad, err);
+  return err == 0;
 }
 
 bool unit_written(int unit) {
@@ -481,7 +872,19 @@ bool unit_read_line(int unit, std::string& line) {
   auto it = t.files.find(unit);
   if (it == t.files.end() || !it->second.can_read) return false;
   switch_direction(it->second, 1);
-  return read_line_from(it->second.f, line, &it->second.line_ended);
+  // A console run stops at a line longer than any input's (a window
+  // program's readers say such a line in their own words).
+  bool too_long = false;
+  const bool got =
+      read_line_from(it->second.f, line, &it->second.line_ended, console_run.load() != 0 ? &too_long : nullptr);
+  ++it->second.line_no;
+  if (too_long) {
+    // No record of any input is so long: the reading stops (memory bounded).
+    const std::string why = "line " + std::to_string(it->second.line_no) + " is longer than " +
+                            std::to_string(longest_line) + " characters: no line of an input";
+    unit_end_run("The file " + it->second.path + " cannot be read: " + why);
+  }
+  return got;
 }
 
 bool unit_line_ended(int unit) {
@@ -499,6 +902,7 @@ bool unit_backspace(int unit) {
   it->second.last = 0;
   const long pos = std::ftell(f);
   if (pos <= 0) return true;
+  if (it->second.line_no > 0) --it->second.line_no;
   auto at = [f](long i) {
     std::fseek(f, i, SEEK_SET);
     return std::fgetc(f);
@@ -528,6 +932,7 @@ void unit_rewind(int unit) {
   if (it != t.files.end()) {
     std::rewind(it->second.f);
     it->second.last = 0;
+    it->second.line_no = 0;
   }
 }
 

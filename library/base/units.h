@@ -27,17 +27,26 @@ enum class unit_action { read, write, readwrite };
 
 // Connects unit (1..499, not 0, 5 or 6) to the file at path. A unit already
 // connected is closed first. Returns false when the file cannot be opened or
-// is a folder.
+// is a folder; for reading, also when the path is no regular file (a named
+// pipe, a device: refused before it is opened, so that nothing waits or reads
+// without end). A result named to unit_keep_earlier is opened as the run's
+// temporary of it.
 bool unit_open(int unit, const std::string& path, unit_mode mode);
 // Connects unit to path with a status, an action and a position. A unit already
 // connected is closed first. Returns false when the file cannot be opened so
-// (missing with old, a folder, no permission); the unit is then not connected.
+// (missing with old, a folder, no permission, no regular file to read); the
+// unit is then not connected.
 bool unit_open_file(int unit, const std::string& path, unit_status status, unit_action action,
                     bool append = false);
-// Connects unit for writing to a temporary beside path (path + ".tmp"): the
-// file at path is replaced only by unit_commit, so that a run that stops
-// before it leaves an earlier file of that name as it was. False as
-// unit_open (unit_failure tells the file and the reason). unit_path gives path.
+// Connects unit for writing to a temporary of this process beside the file
+// path stands for (PATH.tmpPID; a symbolic link at path is followed, so that
+// the link stays and its target gets the result): the file is replaced only
+// by unit_commit, so that a run that stops before it, however it stops,
+// leaves an earlier file of that name as it was. Temporaries and copies left
+// beside it by runs whose process is gone are removed first, with a console
+// line naming each. False as unit_open (unit_failure tells the file, the
+// temporary when it is the temporary that cannot be made, and the reason).
+// unit_path gives path.
 bool unit_open_staged(int unit, const std::string& path);
 // Closes a staged unit and renames its temporary over its file (an earlier
 // file there keeps its permission bits). False (the temporary removed, the
@@ -47,45 +56,82 @@ bool unit_open_staged(int unit, const std::string& path);
 bool unit_commit(int unit);
 // The staged units of one result set, committed all or none: every one is
 // closed, and only when each was written whole are they renamed over their
-// files; when one rename fails, the files already replaced get their earlier
-// contents back (or are removed when there was none). Every temporary is
+// files, one rename each, so that every name holds its earlier file whole or
+// its new one whole at each instant; when one rename fails, the files already
+// replaced get their earlier contents back (or are removed when there was
+// none). No hard link is made (FAT and exFAT have none). Two processes
+// committing into one folder do so one after the other. Every temporary is
 // removed whatever the outcome. False when a unit is not staged (the others
 // are then left as they were).
 bool unit_commit_set(const std::vector<int>& units);
 // Why the last open, staged open or commit of this thread failed: the file
-// (for a staged unit the result's own name, not its temporary) and the
-// system's reason ("No space left on device", "Permission denied", "Is a
-// directory").
+// (for a staged unit the result's own name, or its temporary when that is
+// what cannot be made) and the system's reason ("No space left on device",
+// "Permission denied", "Is a directory", "Is a named pipe (FIFO), not a file").
 struct unit_fault {
   std::string path, reason;
   std::string text() const { return path + ": " + reason; }
 };
 unit_fault unit_failure();
 
-// Ctrl-C and termination. Once called, SIGINT and SIGTERM end the program
+// The end of a console run. Once called, SIGINT, SIGTERM, SIGHUP (a closed
+// terminal), SIGQUIT (Ctrl-\) and SIGPIPE (a closed pipe) end the program
 // with status 1 after removing every staged temporary still open and every
 // file named to unit_remove_on_interrupt, and writing
 //   " => Run interrupted: the files of earlier runs are kept"
-// on the console; the result files of earlier runs stay as they were. A
-// signal that comes while a result set is being renamed into place puts the
-// earlier files back before the program ends.
+// on the console (on the error stream when the console is gone); the result
+// files of earlier runs stay as they were. A signal that comes while a result
+// set is being renamed into place puts the earlier files back before the
+// program ends. A file-size limit makes writes fail (SIGXFSZ ignored), so
+// that the run says which file could not be written. Inputs refused as no
+// regular file are said on the console.
 void unit_catch_interrupts();
+// The run's status is settled (its results committed, or kept as they were):
+// an interrupt from now on (at a closing prompt) ends the program with this
+// status and without the line of an interrupted run.
+void unit_run_ended(int status);
+// True once unit_catch_interrupts was called (a console run).
+bool unit_run_is_console();
+// Ends a console run at once with status 1: the line " => text", every
+// temporary and work file of the run removed, the earlier results as they
+// were. For an input that cannot be read to its end.
+[[noreturn]] void unit_end_run(const std::string& text);
 // Work or lock files of a run, removed when the run is interrupted (at most
-// 64 paths at a time; longer paths than 4095 bytes are not kept).
+// 128 paths at a time; longer paths than 4095 bytes are not kept).
 void unit_remove_on_interrupt(const std::string& path);
-// For a run that rewrites its results where they lie as it goes: the file at
-// path (when there is one) is set aside under a name beside it, and
-// unit_restore_earlier puts it back, over whatever the run wrote there (a
-// path that had no file loses the run's). An interrupt restores them too.
-// False (unit_failure tells why) when the file cannot be set aside.
+// Names a result of the run's set: on failure it keeps its earlier contents.
+// For a run that rewrites its results as it goes: the name is never touched
+// while the run works; every open of it through the units (and
+// read_text_lines, and unit_result_name) reaches a temporary of this process
+// instead (PATH.tmpPID beside the file a link at path stands for), which
+// starts absent. unit_drop_earlier renames the temporaries into place (a name
+// the run wrote nothing to loses its file); unit_restore_earlier or any end
+// of the process before it leaves every name as it was. Files left beside it
+// by runs whose process is gone are removed first (an earlier file an older
+// version set aside is put back). False (unit_failure tells why) when the
+// name is a folder or the folder cannot take the temporary.
 bool unit_keep_earlier(const std::string& path);
-// Puts back every file kept by unit_keep_earlier (a run that failed).
+// The file to write (or read back) for path: the run's temporary of a result
+// named to unit_keep_earlier, path itself for any other.
+std::string unit_result_name(const std::string& path);
+// The run failed: every result named to unit_keep_earlier keeps its earlier
+// file; the run's temporaries are removed.
 void unit_restore_earlier();
-// Removes the kept files: the run's results stand.
-void unit_drop_earlier();
+// One result of the set keeps its earlier file whatever becomes of the others
+// (the run has no new one for it: a search that found no solution); the
+// run's temporary of it is removed. Nothing for a name not kept.
+void unit_restore_earlier(const std::string& path);
+// The run succeeded: its results replace the earlier ones, all or none, one
+// rename each (as unit_commit_set). False (unit_failure tells the file and
+// the reason; every name then holds its earlier file) when that fails.
+bool unit_drop_earlier();
 // The path is no longer removed on an interrupt (the run has removed it or
 // kept it on purpose).
 void unit_keep_on_interrupt(const std::string& path);
+// True when path is a regular file or nothing at all; false for a folder, a
+// named pipe, a device or a socket (unit_failure tells which; a console run
+// says it). For inputs a program opens by its own means.
+bool unit_input_file(const std::string& path);
 
 // Flushes a unit; false when a write to it failed so far (unit_failure tells
 // the file and the reason). True for the console and unconnected units.
@@ -110,7 +156,10 @@ bool unit_write(int unit, std::string_view s);
 // Writes s followed by a line end.
 bool unit_write_line(int unit, std::string_view s);
 // Reads the next line, without its line end. False at end of file or when
-// the unit is not connected for reading.
+// the unit is not connected for reading. In a console run (after
+// unit_catch_interrupts) a line longer than 1 MiB, no line of any input,
+// ends the run there with the file and the line said (unit_end_run), before
+// the rest is read.
 bool unit_read_line(int unit, std::string& line);
 // False when the line last read from the file unit is its last line and the
 // file ends inside it, without a line end (a file cut short, or one whose

@@ -5,6 +5,8 @@
 
 #include "base/parallel_runner.h"
 
+#include <unistd.h>
+
 #include <numeric>
 #include <random>
 #include <set>
@@ -111,13 +113,14 @@ TEST(muldex, a_result_file_that_cannot_be_written_ends_the_run) {
   EXPECT_FALSE(unit_connected(10));
   EXPECT_FALSE(unit_connected(11));
   // The temporary cannot be created (a folder of its name): the run does not
-  // start, status 1.
+  // start, status 1, and the message names the temporary, the file in the way.
   fs::remove("sample.sup");
-  fs::create_directories("sample.sup.tmp");
+  const std::string tmp = "sample.sup.tmp" + std::to_string(::getpid());
+  fs::create_directories(tmp);
   string_io t;
   muldex_io tio = t.io();
   EXPECT_EQ(muldex_program(tio, "sample"), 1);
-  EXPECT_EQ(t.shown.back(), " => The result file sample.sup cannot be written: Is a directory");
+  EXPECT_EQ(t.shown.back(), " => The result file " + tmp + " cannot be written: Is a directory");
   EXPECT_FALSE(fs::exists("sample.sup"));
   EXPECT_FALSE(unit_connected(10));
 }

@@ -622,8 +622,9 @@ def check_laue():
 def check_kept():
     """Solutions kept as found: a run of a small cubic cell (cctbx lines, Cu) whose
     triclinic stage is long; once the window shows the triclinic title, every solution of
-    the higher systems is in the .ucp and the .ind on disk; the run is then killed, and the
-    files still hold them."""
+    the higher systems is in the listing .ind and in the run's own temporary of the .ucp
+    (the .ucp itself is replaced only when the run ends whole); the run is then killed:
+    the listing still holds them, and no .ucp of the killed run is in place."""
     sym = crystal.symmetry(unit_cell=(2.87, 2.87, 2.87, 90, 90, 90), space_group_symbol="P m -3 m")
     wave = 1.540598
     ms = miller.build_set(sym, anomalous_flag=False, d_min=wave / (2 * math.sin(math.radians(70))))
@@ -642,7 +643,7 @@ def check_kept():
             reached = True
             break
     def solutions():
-        ucp = open(bxr[:-4] + ".ucp").read().split("\n")
+        ucp = open(bxr[:-4] + ".ucp.tmp%d" % p.pid).read().split("\n")
         return [l for l in ucp[6:] if len(l) == 122], open(bxr[:-4] + ".ind").read()
     if not reached:
         fail("kept: the run ended before its triclinic stage (status %s)" % p.wait())
@@ -656,8 +657,10 @@ def check_kept():
     if ind.count("=====") == 0 and "CELL VOLUME" not in ind and "M(" not in ind:
         fail("kept: the .ind holds no solution report")
     after, ind2 = solutions()
-    if after != sols:
-        fail("kept: the .ucp changed when the run was killed")
+    if after != sols or ind2 != ind:
+        fail("kept: the files changed when the run was killed")
+    if os.path.exists(bxr[:-4] + ".ucp"):
+        fail("kept: the killed run's .ucp is in place")
     print("kept: %d solutions in the .ucp as the triclinic stage began (run still going: %s)" % (len(sols), running))
 
 

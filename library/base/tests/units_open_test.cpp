@@ -1,5 +1,6 @@
 // Opening units with a status, an action and a position; stepping back a line.
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,12 +8,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/paths.h"
 #include "base/units.h"
 #include "file_bytes.h"  // slurp, put
 
@@ -51,7 +55,7 @@ TEST(units_open, statuses_and_actions) {
 }
 
 TEST(units_open, a_staged_file_replaces_the_old_one_only_at_its_commit) {
-  const std::string f = scratch("staged"), tmp = f + ".tmp";
+  const std::string f = scratch("staged"), tmp = f + ".tmp" + std::to_string(getpid());
   put(f, "earlier\n");
   // Closed without a commit (a run stopped on its input): the earlier file
   // stays, no temporary is left.
@@ -101,9 +105,15 @@ TEST(units_open, a_staged_file_replaces_the_old_one_only_at_its_commit) {
   EXPECT_FALSE(unit_commit(41));
 }
 
-// The temporary or the kept earlier copy of a result left beside it.
+// A temporary, a copy or an earlier file set aside, left beside a result.
 bool leftovers(const std::string& f) {
-  return std::ifstream(f + ".tmp").good() || std::ifstream(f + ".back" + std::to_string(getpid())).good();
+  const std::string folder = f.substr(0, f.rfind('/') + 1), name = f.substr(f.rfind('/') + 1);
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string n = e.path().filename().string();
+    for (const char* kind : {".tmp", ".back", ".keep"})
+      if (n.rfind(name + kind, 0) == 0) return true;
+  }
+  return false;
 }
 
 // A write that really fails: past a file-size limit (its signal ignored), the
@@ -136,6 +146,22 @@ TEST(units_open, a_staged_file_whose_writing_failed_never_replaces_the_earlier_o
     EXPECT_FALSE(leftovers(f));
   }
   std::signal(SIGXFSZ, old_handler);
+  std::remove(f.c_str());
+}
+
+// One name staged by two units at once: a temporary each, each committed whole.
+TEST(units_open, one_name_staged_twice_at_once_gets_a_temporary_each) {
+  const std::string f = scratch("twice");
+  put(f, "earlier\n");
+  ASSERT_TRUE(unit_open_staged(41, f));
+  ASSERT_TRUE(unit_open_staged(42, f));
+  unit_write_line(41, "first");
+  unit_write_line(42, "second");
+  EXPECT_TRUE(unit_commit(41));
+  EXPECT_EQ(slurp(f), "first\n");
+  EXPECT_TRUE(unit_commit(42)) << unit_failure().text();
+  EXPECT_EQ(slurp(f), "second\n");
+  EXPECT_FALSE(leftovers(f));
   std::remove(f.c_str());
 }
 
@@ -218,53 +244,74 @@ TEST(units_open, a_result_set_is_replaced_all_or_none) {
   std::remove(b.c_str());
 }
 
-// A run that rewrites its results as it goes: the earlier files are set
-// aside and come back when the run fails, over whatever it committed there
-// (a path that had none loses the run's file); a run that succeeds keeps its own.
-TEST(units_open, earlier_files_set_aside_come_back_unless_the_run_succeeds) {
+// A run that rewrites its results as it goes: the names are never touched
+// while it works (its writes and reads reach temporaries of its own); they
+// take the run's files only when it succeeds (a name it wrote nothing to
+// then loses its file), and keep the earlier ones when it fails.
+TEST(units_open, kept_results_are_replaced_only_when_the_run_succeeds) {
   const std::string a = scratch("aside_a"), b = scratch("aside_b");
-  const std::string a_aside = a + ".keep" + std::to_string(getpid());
   for (const bool succeeds : {false, true}) {
     SCOPED_TRACE(succeeds);
     put(a, "earlier a\n");
     std::remove(b.c_str());
     ASSERT_TRUE(unit_keep_earlier(a));
     ASSERT_TRUE(unit_keep_earlier(b));
-    EXPECT_FALSE(std::ifstream(a).good());
+    // The run sees no file of its own yet; the names hold the earlier ones.
+    EXPECT_FALSE(unit_open(41, a, unit_mode::read));
+    EXPECT_EQ(slurp(a), "earlier a\n");
     for (const std::string& f : {a, b}) {
       ASSERT_TRUE(unit_open_staged(41, f));
       unit_write_line(41, "new");
       ASSERT_TRUE(unit_commit(41));
     }
+    // Written progressively too, and read back as the run wrote it.
+    ASSERT_TRUE(unit_open(41, a, unit_mode::append));
+    unit_write_line(41, "more");
+    unit_close(41);
+    std::string line;
+    ASSERT_TRUE(unit_open(41, a, unit_mode::read));
+    ASSERT_TRUE(unit_read_line(41, line));
+    EXPECT_EQ(line, "new");
+    unit_close(41);
+    EXPECT_EQ(slurp(a), "earlier a\n");
+    EXPECT_FALSE(std::ifstream(b).good());
+    EXPECT_EQ(unit_result_name(a), a + ".tmp" + std::to_string(getpid()));
     if (succeeds) {
-      unit_drop_earlier();
-      EXPECT_EQ(slurp(a), "new\n");
+      EXPECT_TRUE(unit_drop_earlier());
+      EXPECT_EQ(slurp(a), "new\nmore\n");
       EXPECT_EQ(slurp(b), "new\n");
     } else {
       unit_restore_earlier();
       EXPECT_EQ(slurp(a), "earlier a\n");
       EXPECT_FALSE(std::ifstream(b).good());
     }
-    EXPECT_FALSE(std::ifstream(a_aside).good());
+    EXPECT_EQ(unit_result_name(a), a);
     EXPECT_FALSE(leftovers(a));
+    EXPECT_FALSE(leftovers(b));
   }
-  // A slot that held an earlier file serves a path without one: the run's
-  // file there is removed, not kept.
-  std::remove(b.c_str());
+  // A name the successful run wrote nothing to loses its earlier file, unless
+  // the run says it keeps it (no new one for it).
+  put(b, "earlier b\n");
+  put(a, "earlier a\n");
+  ASSERT_TRUE(unit_keep_earlier(a));
   ASSERT_TRUE(unit_keep_earlier(b));
-  ASSERT_TRUE(unit_open_staged(41, b));
+  ASSERT_TRUE(unit_open_staged(41, a));
+  unit_write_line(41, "half a");
   ASSERT_TRUE(unit_commit(41));
-  unit_restore_earlier();
+  unit_restore_earlier(a);
+  EXPECT_TRUE(unit_drop_earlier());
+  EXPECT_EQ(slurp(a), "earlier a\n");
   EXPECT_FALSE(std::ifstream(b).good());
-  // The slots are given back: many runs in one process set files aside.
-  for (int k = 0; k < 40; ++k) {
+  EXPECT_FALSE(leftovers(a));
+  // The slots are given back: many runs in one process name results.
+  for (int k = 0; k < 300; ++k) {
     ASSERT_TRUE(unit_keep_earlier(a)) << k;
     if (k % 2)
       unit_drop_earlier();
     else
       unit_restore_earlier();
   }
-  // A folder in the result's place cannot be set aside.
+  // A folder in the result's place is refused.
   std::remove(b.c_str());
   ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
   EXPECT_FALSE(unit_keep_earlier(b));
@@ -273,56 +320,267 @@ TEST(units_open, earlier_files_set_aside_come_back_unless_the_run_succeeds) {
   std::remove(a.c_str());
 }
 
+// A result that is a symbolic link (results linked into a shared folder)
+// stays a link: its target gets the new file, the link is not replaced.
+TEST(units_open, a_result_that_is_a_link_stays_a_link_and_its_target_gets_the_result) {
+  const std::string target = scratch("link_target"), link = scratch("link");
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept);
+    put(target, "earlier\n");
+    std::remove(link.c_str());
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    if (kept) ASSERT_TRUE(unit_keep_earlier(link));
+    ASSERT_TRUE(unit_open_staged(41, link));
+    unit_write_line(41, "new");
+    ASSERT_TRUE(unit_commit(41));
+    if (kept) ASSERT_TRUE(unit_drop_earlier());
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(slurp(target), "new\n");
+    EXPECT_FALSE(leftovers(target));
+    EXPECT_FALSE(leftovers(link));
+  }
+  std::remove(link.c_str());
+  std::remove(target.c_str());
+}
+
+// Something at the temporary's own name: the message names the temporary.
+TEST(units_open, a_folder_at_the_temporarys_name_is_named_as_the_file_in_the_way) {
+  const std::string f = scratch("tmp_in_way"), tmp = f + ".tmp" + std::to_string(getpid());
+  put(f, "earlier\n");
+  ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0);
+  EXPECT_FALSE(unit_open_staged(41, f));
+  EXPECT_EQ(unit_failure().path, tmp);
+  EXPECT_EQ(unit_failure().reason, std::strerror(EISDIR));
+  EXPECT_FALSE(unit_keep_earlier(f));
+  EXPECT_EQ(unit_failure().path, tmp);
+  EXPECT_EQ(slurp(f), "earlier\n");
+  ::rmdir(tmp.c_str());
+  // A file there bears this process's number: an earlier process's that had
+  // it; it is no temporary of this run and is not in the way.
+  put(tmp, "of an earlier process\n");
+  ASSERT_TRUE(unit_keep_earlier(f)) << unit_failure().text();
+  EXPECT_FALSE(unit_open(41, f, unit_mode::read));  // the run's own file: none yet
+  unit_restore_earlier();
+  EXPECT_FALSE(leftovers(f));
+  EXPECT_EQ(slurp(f), "earlier\n");
+  std::remove(f.c_str());
+}
+
+// A pid that no process has now: a child that has ended.
+pid_t gone_pid() {
+  const pid_t c = ::fork();
+  if (c == 0) ::_exit(0);
+  int st = 0;
+  ::waitpid(c, &st, 0);
+  return c;
+}
+
+// A run killed outright (SIGKILL: no handler runs) in the middle of its work
+// and in the middle of writing: every name keeps its earlier file whole. The
+// next run removes what the killed one left (and puts back an earlier file
+// an older version had set aside), saying so, and is not blocked by it.
+TEST(units_open, what_a_killed_run_left_is_removed_by_the_next_and_the_names_hold_earlier_files) {
+  const std::string f = scratch("killed"), kept = scratch("killed_kept"), old = scratch("killed_old");
+  put(f, "earlier\n");
+  put(kept, "earlier kept\n");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    unit_catch_interrupts();
+    if (!unit_keep_earlier(kept) || !unit_open(42, kept, unit_mode::write) || !unit_write_line(42, "half kept"))
+      ::_exit(3);
+    unit_flush(42);
+    if (!unit_open_staged(41, f) || !unit_write_line(41, "half")) ::_exit(3);
+    unit_flush(41);
+    [[maybe_unused]] const ssize_t n = ::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(4);
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(slurp(f), "earlier\n");
+  EXPECT_EQ(slurp(kept), "earlier kept\n");
+  EXPECT_TRUE(leftovers(f));
+  EXPECT_TRUE(leftovers(kept));
+  // An older version's way: the earlier file set aside, the name holding half a file.
+  const std::string aside = old + ".keep" + std::to_string(gone_pid());
+  put(aside, "earlier old\n");
+  put(old, "half of an old run\n");
+  std::string console;
+  unit_capture_stdout(&console);
+  ASSERT_TRUE(unit_open_staged(41, f));
+  unit_write_line(41, "new");
+  EXPECT_TRUE(unit_commit(41));
+  ASSERT_TRUE(unit_keep_earlier(kept));
+  ASSERT_TRUE(unit_keep_earlier(old));
+  unit_restore_earlier();
+  unit_capture_stdout(nullptr);
+  EXPECT_EQ(slurp(f), "new\n");
+  EXPECT_EQ(slurp(kept), "earlier kept\n");
+  EXPECT_EQ(slurp(old), "earlier old\n");
+  EXPECT_FALSE(leftovers(f));
+  EXPECT_FALSE(leftovers(kept));
+  EXPECT_FALSE(leftovers(old));
+  const std::string pid = std::to_string(child);
+  EXPECT_NE(console.find("Removed " + f + ".tmp" + pid + ", left by a run that was stopped (process " + pid + ")"),
+            std::string::npos)
+      << console;
+  EXPECT_NE(console.find("Removed " + kept + ".tmp" + pid), std::string::npos) << console;
+  EXPECT_NE(console.find(aside), std::string::npos) << console;
+  for (const std::string& x : {f, kept, old}) std::remove(x.c_str());
+}
+
+// Inputs that are no regular file: refused before they are opened, so that
+// a pipe without a writer does not wait and a device is not read without end.
+TEST(units_open, an_input_that_is_no_regular_file_is_refused_unopened) {
+  const std::string fifo = scratch("fifo");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {{fifo, "Is a named pipe (FIFO), not a file"}, {"/dev/zero", "Is a device, not a file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_FALSE(unit_open(41, c.path, unit_mode::read));
+    EXPECT_EQ(unit_failure().path, c.path);
+    EXPECT_EQ(unit_failure().reason, c.reason);
+    EXPECT_FALSE(unit_open_file(41, c.path, unit_status::old_file, unit_action::read));
+    EXPECT_EQ(unit_failure().reason, c.reason);
+    EXPECT_FALSE(unit_open_file(41, c.path, unit_status::unknown, unit_action::readwrite));
+    EXPECT_FALSE(unit_connected(41));
+    EXPECT_FALSE(unit_input_file(c.path));
+    EXPECT_EQ(unit_failure().reason, c.reason);
+  }
+  EXPECT_TRUE(unit_input_file(scratch("none_such")));
+  std::remove(fifo.c_str());
+}
+
+// Runs body in a child as a console program (unit_catch_interrupts called),
+// its console into a pipe; returns its exit status (-1 when it did not exit)
+// and what it said.
+std::pair<int, std::string> console_child(void (*body)(const std::string&, const std::string&), const std::string& a,
+                                          const std::string& b) {
+  int out[2];
+  if (::pipe(out) != 0) return {-1, ""};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    unit_catch_interrupts();
+    body(a, b);
+    ::_exit(4);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+}
+
+// A line far longer than any record, in a console run: the run ends there,
+// naming the file and the line, without reading the rest (memory stays
+// bounded), its earlier results kept; through a unit and through
+// read_text_lines alike.
+TEST(units_open, a_line_longer_than_any_record_ends_a_console_run) {
+  const std::string f = scratch("long"), result = scratch("long_result");
+  {
+    std::ofstream o(f, std::ios::binary);
+    o << "first\n" << std::string((std::size_t{1} << 20) + 10, 'x') << "\nthird\n";
+  }
+  void (*const readers[])(const std::string&, const std::string&) = {
+      [](const std::string& input, const std::string& res) {
+        if (!unit_open_staged(42, res) || !unit_write_line(42, "half") || !unit_open(41, input, unit_mode::read))
+          ::_exit(3);
+        std::string l;
+        while (unit_read_line(41, l)) {
+        }
+      },
+      [](const std::string& input, const std::string& res) {
+        if (!unit_open_staged(42, res) || !unit_write_line(42, "half")) ::_exit(3);
+        read_text_lines(input);
+      }};
+  for (const auto reader : readers) {
+    put(result, "earlier\n");
+    const auto [status, said] = console_child(reader, f, result);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find("The file " + f + " cannot be read: line 2 is longer than 1048576"), std::string::npos)
+        << said;
+    EXPECT_EQ(slurp(result), "earlier\n");
+    EXPECT_FALSE(leftovers(result));
+  }
+  std::remove(f.c_str());
+  std::remove(result.c_str());
+}
+
 // Ctrl-C in the middle of a run (in a child, as a program is): the earlier
 // file stays, a file the run set aside and rewrote comes back, the temporary
 // and the run's lock file go, status 1, and the console says the run was
 // interrupted.
 TEST(units_open, an_interrupted_run_keeps_the_earlier_files_and_removes_its_own) {
-  const std::string f = scratch("sigint"), lock = scratch("sigint.lck"), kept = scratch("sigint_kept");
-  for (const int sig : {SIGINT, SIGTERM}) {
+  const std::string f = scratch("sigint"), lock = f + ".lck", kept = f + "_kept";
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
     SCOPED_TRACE(sig);
     put(f, "earlier\n");
     put(lock, "");
     put(kept, "earlier kept\n");
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      unit_catch_interrupts();
-      // Many results committed before: each commit gives its slot back.
-      for (int k = 0; k < 200; ++k) {
-        if (!unit_open_staged(43, f + ".many") || !unit_commit(43)) ::_exit(3);
-      }
-      std::remove((f + ".many").c_str());
-      unit_remove_on_interrupt(lock);
-      if (!unit_keep_earlier(kept) || !unit_open_staged(42, kept) || !unit_write_line(42, "new") || !unit_commit(42))
-        ::_exit(3);
-      if (!unit_open_staged(41, f)) ::_exit(3);
-      unit_write_line(41, "half");
-      unit_flush(41);
-      ::raise(sig);
-      ::_exit(4);  // not reached
-    }
-    ::close(out[1]);
-    std::string said;
-    char buf[256];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const auto [status, said] = console_child(
+        [](const std::string& file, const std::string& sig_text) {
+          const std::string lock_file = file + ".lck", kept_file = file + "_kept";
+          // Many results committed before: each commit gives its slot back.
+          for (int k = 0; k < 200; ++k) {
+            if (!unit_open_staged(43, file + ".many") || !unit_commit(43)) ::_exit(3);
+          }
+          std::remove((file + ".many").c_str());
+          unit_remove_on_interrupt(lock_file);
+          if (!unit_keep_earlier(kept_file) || !unit_open_staged(42, kept_file) || !unit_write_line(42, "new") ||
+              !unit_commit(42))
+            ::_exit(3);
+          if (!unit_open_staged(41, file)) ::_exit(3);
+          unit_write_line(41, "half");
+          unit_flush(41);
+          // A temporary of the kept result's temporary, as a run writes one.
+          std::ofstream(unit_result_name(kept_file) + ".new") << "half\n";
+          ::raise(std::stoi(sig_text));
+        },
+        f, std::to_string(sig));
+    EXPECT_EQ(status, 1);
     EXPECT_NE(said.find("Run interrupted"), std::string::npos) << said;
     EXPECT_EQ(slurp(f), "earlier\n");
     EXPECT_FALSE(leftovers(f));
     EXPECT_FALSE(std::ifstream(lock).good());
     EXPECT_EQ(slurp(kept), "earlier kept\n");
-    EXPECT_FALSE(std::ifstream(kept + ".keep" + std::to_string(child)).good());
+    EXPECT_FALSE(leftovers(kept));
   }
   std::remove(f.c_str());
   std::remove(kept.c_str());
+}
+
+// Ctrl-C at the closing prompt of a run whose results are in place: the
+// run's own status, and no line saying the earlier files are kept.
+TEST(units_open, an_interrupt_after_the_run_ended_keeps_its_status) {
+  for (const int settled : {0, 1}) {
+    SCOPED_TRACE(settled);
+    const auto [status, said] = console_child(
+        [](const std::string& code, const std::string&) {
+          unit_run_ended(std::stoi(code));
+          ::raise(SIGINT);
+        },
+        std::to_string(settled), "");
+    EXPECT_EQ(status, settled);
+    EXPECT_EQ(said.find("Run interrupted"), std::string::npos) << said;
+  }
 }
 
 TEST(units_open, backspace) {
