@@ -467,11 +467,13 @@ TEST_F(kelvarox, run_saves_starts_kelvaro_with_the_code_and_shows_the_bvs_file) 
         EXPECT_EQ(gui::status_text(0, 1), "");
         EXPECT_FALSE(gui::dialog_loaded(kp::dlg_running));
       })
-      .command(kp::cmd_new)  // ignored while the editor is open, as is a close of the main window
-      .close(0)
-      .then([] { EXPECT_EQ(gui::windows().size(), 2u); })
+      .command(kp::cmd_new)  // the main window works while the valences are open
+      .then([] {
+        EXPECT_EQ(gui::get_text(D, kp::fld_code), "");
+        EXPECT_EQ(gui::windows().size(), 2u);
+      })
       .close(1)
-      .then([] { EXPECT_EQ(gui::get_text(D, kp::fld_code), "ab12"); })
+      .then([] { EXPECT_EQ(gui::windows().size(), 1u); })
       .close(0);
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(s.done());

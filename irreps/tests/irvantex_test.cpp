@@ -380,9 +380,13 @@ TEST_F(irvantex, run_saves_starts_irvanta_on_the_smb_by_name_and_shows_the_listi
         EXPECT_NE(w->view.text.find("listing of this run"), std::string::npos);
         EXPECT_EQ(gui::window(0)->cursor, gui::cursor_shape::arrow);
       })
-      .command(ip::cmd_new)  // ignored while the editor is open
+      .command(ip::cmd_new)  // the main window works while the listing is open
+      .then([] {
+        EXPECT_EQ(gui::get_text(D, ip::fld_code), "");
+        EXPECT_EQ(gui::windows().size(), 2u);
+      })
       .close(1)
-      .then([] { EXPECT_EQ(gui::get_text(D, ip::fld_code), "ex"); })
+      .then([] { EXPECT_EQ(gui::windows().size(), 1u); })
       .close(0);
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(s.done());

@@ -49,6 +49,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "kit/os/os.h"
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
 #include "kit/qt/qt_text.h"
@@ -464,6 +465,9 @@ class qt_backend : public gui::backend {
   std::map<int, std::unique_ptr<dialog_view>> views;
   std::map<int, QTimer*> timers;
   input_filter filter;
+  // Programs started without waiting are reaped within a quarter second of
+  // their end, and the kit's loop wakes to tell one that failed.
+  QTimer* reaper = nullptr;
 
   gui::size screen() override {
     const QScreen* s = QGuiApplication::primaryScreen();
@@ -473,6 +477,11 @@ class qt_backend : public gui::backend {
 
   void started() override {
     qApp->installEventFilter(&filter);
+    if (!reaper) {
+      reaper = new QTimer;
+      QObject::connect(reaper, &QTimer::timeout, [] { kit::os::reap_ended(false); });
+    }
+    reaper->start(250);
     // The program's icon on every window it opens (none: Qt's default).
     QPixmap icon;
     const auto& res = gui::resources();
@@ -482,6 +491,7 @@ class qt_backend : public gui::backend {
   }
 
   void stopping() override {
+    if (reaper) reaper->stop();
     for (auto& [id, t] : timers) delete t;
     timers.clear();
     const std::map<int, main_window*> all = std::move(windows);

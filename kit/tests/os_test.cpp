@@ -10,7 +10,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 #include "kit/os/os.h"
 #include "temp_folder.h"
@@ -412,6 +415,79 @@ TEST(kit_os, a_stop_ends_what_the_stopped_program_started) {
     EXPECT_NE(group, static_cast<long>(::getpgrp()));
   }
   fs::remove_all(dir);
+}
+
+// The user's stop asked while the program ends (the question open, the
+// answer after its end): a finished run with its own exit status.
+TEST(kit_os, a_program_that_ends_while_the_stop_is_asked_is_a_finished_run) {
+  const fs::path d = scratch("ended_meanwhile");
+  const gate held(d / "held");
+  os::start_options o;
+  o.wait = true;
+  o.dir = d.string();
+  int asked = 0;
+  o.stop = [&] {
+    ++asked;
+    if (!held.release()) return false;
+    const long pid = read_pid(d / "pid");
+    for (int i = 0; i < 60000 && kit_test::process_lives(pid); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;  // Yes, given when it had ended
+  };
+  const os::start_result r = os::start({"/bin/sh", "-c", "echo $$ > pid; cat held > /dev/null; exit 7"}, o);
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.stopped);
+  EXPECT_EQ(r.exit_code, 7);
+  EXPECT_EQ(asked, 1);
+  fs::remove_all(d);
+}
+
+// Programs started without waiting are reaped once they end, by the next
+// call of reap_ended or by any wait meanwhile: no zombie is left. Their
+// ends are told (on_end, with the exit status) only when asked for.
+TEST(kit_os, programs_started_without_waiting_are_reaped_when_they_end) {
+  const fs::path d = scratch("reaped");
+  std::vector<int> told;
+  std::vector<std::unique_ptr<gate>> gates;
+  for (int i = 0; i < 3; ++i) {
+    gates.push_back(std::make_unique<gate>(d / ("g" + std::to_string(i))));
+    os::start_options o;
+    o.on_end = [&told](int code) { told.push_back(code); };
+    ASSERT_TRUE(os::start({"/bin/sh", "-c", "cat " + gates.back()->path() + " > /dev/null; exit " + std::to_string(i + 2)}, o)
+                    .started);
+  }
+  for (const auto& g : gates) EXPECT_TRUE(g->release());
+  for (int i = 0; i < 60000 && kit_test::zombie_children().size() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(kit_test::zombie_children().size(), 3u);
+  EXPECT_EQ(os::reap_ended(false), 3);
+  EXPECT_TRUE(kit_test::zombie_children().empty());
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(os::reap_ended(), 0);
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(os::reap_ended(), 0);
+  EXPECT_EQ(told.size(), 3u);  // told once
+  // One that ends during another's wait is reaped by that wait.
+  const gate last(d / "last");
+  os::start_options here;
+  here.dir = d.string();
+  ASSERT_TRUE(os::start({"/bin/sh", "-c", "echo $$ > lastpid.tmp; mv lastpid.tmp lastpid; exec cat " + last.path()}, here).started);
+  os::start_options w;
+  w.wait = true;
+  w.dir = d.string();
+  bool released = false;
+  w.stop = [&] {
+    if (!released) released = last.release();
+    const long pid = fs::exists(d / "lastpid") ? read_pid(d / "lastpid") : 0;
+    if (released && pid > 0 && !kit_test::process_lives(pid)) write(d / "go", "");  // ended, a zombie or reaped
+    return false;
+  };
+  const os::start_result r = os::start({"/bin/sh", "-c", "while [ ! -e go ]; do sleep 0.01; done"}, w);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(kit_test::zombie_children().empty());
+  fs::remove_all(d);
 }
 
 // A program started without waiting, watched for a moment: one that fails at

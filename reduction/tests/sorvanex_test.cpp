@@ -494,12 +494,14 @@ TEST_F(sorvanex, run_starts_sorvane_on_the_saved_file_and_shows_the_new_out_file
   gui::window_rec viewer;
   s.command(di::cmd_run)
       .then([&] { viewer = *gui::window(gui::windows().back()); })
-      .command(di::cmd_new)  // ignored while the viewer is open
+      .command(di::cmd_view_rej)  // the main window works while the listing is open
+      .then([&] {
+        ASSERT_EQ(gui::windows().size(), 3u);
+        EXPECT_EQ(gui::window(gui::windows().back())->view.file, "p21n.rej");
+      })
+      .close(2)
       .close(1)
-      .then([] { EXPECT_EQ(gui::get_text(D, di::fld_code), "p21n"); })
-      .command(di::cmd_view_rej)
-      .then([&] { EXPECT_EQ(gui::window(gui::windows().back())->view.file, "p21n.rej"); })
-      .close(1)
+      .then([] { EXPECT_EQ(gui::windows().size(), 1u); })
       .close(0);
   EXPECT_EQ(run({"p21n.red"}), 0);
   EXPECT_TRUE(s.done());
