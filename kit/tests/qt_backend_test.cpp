@@ -1277,6 +1277,224 @@ TEST_F(kit_qt, a_scroll_bar_moves_under_the_mouse_during_long_work) {
   gui::unload_dialog(dlg);
 }
 
+// Long work, the user's own input as the platform delivers it: what only
+// lets him look is served, nothing else. A click on a dialog's check box
+// waits for the work, also while a stop box is up (only that box's buttons
+// take the mouse), also a double click after the press and release of a
+// scroll bar (the bar lets the mouse go with the button); typing into a
+// text view that takes typing waits too. Outside the work the click checks.
+TEST_F(kit_qt, long_work_serves_what_lets_the_user_look_and_nothing_else) {
+  gui::window_spec root;
+  root.title = "Work";
+  gui::open_root(root);
+  gui::window_spec w;
+  w.title = "Editor";
+  w.width = 300, w.height = 120;
+  const int win = gui::open_child(w);
+  gui::text_view v;
+  v.open = true;
+  v.read_only = false;
+  for (int i = 0; i < 200; ++i) v.text += "line " + std::to_string(i) + "\r\n";
+  ASSERT_TRUE(win > 0 && gui::open_editor(win, v));
+  while (gui::poll_message()) {
+  }
+  ASSERT_TRUE(gui::load_dialog(dlg));
+  gui::show_dialog(dlg, gui::show_mode::modeless);
+  ASSERT_TRUE(gui::load_dialog(120));  // stands for a running box
+  gui::show_dialog(120, gui::show_mode::modeless);
+  gui::pump();
+  auto* text = kit::qt::window_widget(win)->findChild<QPlainTextEdit*>();
+  auto* check = field<QCheckBox>(dlg, 1005);
+  ASSERT_TRUE(text && check);
+  ASSERT_FALSE(text->isReadOnly());
+  QScrollBar* bar = text->verticalScrollBar();
+  const QPoint on_box = check->mapTo(check->window(), QPoint(8, check->height() / 2));  // its indicator
+  const QString before = text->toPlainText();
+  const bool checked = check->isChecked();
+  const struct {
+    const char* name;
+    std::function<void()> act;
+  } rows[] = {
+      {"a click on the check box",
+       [&] { QTest::mouseClick(window_of(check), Qt::LeftButton, Qt::NoModifier, on_box); }},
+      {"the same while a stop box is up",
+       [&] {
+         gui::set_stop_box(120);
+         QTest::mouseClick(window_of(check), Qt::LeftButton, Qt::NoModifier, on_box);
+       }},
+      {"a double click on it after a click in a scroll bar",
+       [&] {
+         const QPoint in_bar = bar->mapTo(bar->window(), QPoint(bar->width() / 2, bar->height() / 2));
+         QTest::mouseClick(window_of(bar), Qt::LeftButton, Qt::NoModifier, in_bar);
+         QTest::mouseDClick(window_of(check), Qt::LeftButton, Qt::NoModifier, on_box);
+       }},
+      {"typing into the text view",
+       [&] {
+         text->setFocus();
+         for (const char c : {'x', 'y', 'z'}) QTest::keyClick(window_of(text), c);
+       }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    QTimer::singleShot(0, r.act);
+    for (int step = 0; step < 5; ++step) gui::pump();
+    gui::set_stop_box(0);
+    EXPECT_EQ(check->isChecked(), checked);
+    EXPECT_EQ(text->toPlainText(), before);
+  }
+  while (gui::poll_message()) {
+  }
+  QTest::mouseClick(window_of(check), Qt::LeftButton, Qt::NoModifier, on_box);
+  QApplication::processEvents();
+  EXPECT_NE(check->isChecked(), checked);  // outside the work the same click is taken
+  gui::unload_dialog(120);
+  gui::unload_dialog(dlg);
+}
+
+// An outside run that ends while "Stop the running calculation?" is open,
+// the user answering Yes after its end: a finished run. Its listing stays,
+// no copy of the earlier one is left, and a box says it had ended.
+TEST_F(kit_qt, an_outside_run_that_ends_while_the_stop_is_asked_is_a_finished_run) {
+  namespace fe = kit::front_end;
+  kit_test::temp_folder dir;
+  gui::window_spec root;
+  root.title = "Front end";
+  gui::open_root(root);
+  kit_test::write_file(dir / "job.out", "earlier listing\n");
+  std::string asked, told;
+  auto* t = new QTimer;
+  QObject::connect(t, &QTimer::timeout, [&, t] {
+    if (kit_test::read_file(dir / "pid").empty()) return;
+    if (asked.empty()) {
+      asked = "?";
+      QCoreApplication::postEvent(kit::qt::window_widget(0), new QCloseEvent);
+      return;
+    }
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (asked == "?") {
+      asked = box->text().toStdString();
+      // The run ends while the question is open; Yes comes after.
+      kit_test::write_file(dir / "go", "");
+      const long pid = std::atol(kit_test::read_file(dir / "pid").c_str());
+      for (int i = 0; i < 60000 && kit_test::process_lives(pid); ++i) QThread::msleep(1);
+      box->button(QMessageBox::Yes)->click();
+      return;
+    }
+    told = box->text().toStdString();
+    t->stop();
+    t->deleteLater();
+    box->button(QMessageBox::Ok)->click();
+  });
+  t->start(10);
+  const fe::run_result r = fe::run_console_program(
+      {{"/bin/sh", "-c",
+        "echo $$ > pid; while [ ! -e go ]; do sleep 0.01; done; echo finished listing > job.out"},
+       dir.path(), 0, "Front end", {dir / "job.out"}});
+  EXPECT_EQ(asked, "Stop the running calculation?");
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.stopped);
+  EXPECT_TRUE(r.ended_before_stop);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(told, "sh had ended before the stop (exit status 0): its results are kept");
+  EXPECT_EQ(kit_test::read_file(dir / "job.out"), "finished listing\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "job.out.kept"));
+  while (gui::poll_message()) {
+  }
+}
+
+namespace {
+// Runs the program's event loop until done() or a minute has gone.
+void loop_until(const std::function<bool()>& done) {
+  bool out = false;
+  QTimer::singleShot(60000, [&] { out = true; gui::user_expose(0); });
+  auto* t = new QTimer;
+  QObject::connect(t, &QTimer::timeout, [&] { if (done()) gui::user_expose(0); });
+  t->start(10);
+  while (!out && !done()) gui::wait_message();
+  delete t;
+}
+}  // namespace
+
+// A program started without waiting that fails after the watch (a desktop
+// opener that finds no viewer may take seconds): named in a box from the
+// event loop, for a help page and for any launched program.
+TEST_F(kit_qt, a_program_that_fails_after_the_watch_is_named_from_the_event_loop) {
+  namespace fe = kit::front_end;
+  kit_test::temp_folder dir;
+  gui::window_spec root;
+  root.title = "Front end";
+  gui::open_root(root);
+  const std::string opener = dir / "late-opener";
+  kit_test::write_file(opener, "#!/bin/sh\ncat \"$(dirname \"$0\")/gate\" > /dev/null\nexit 4\n");
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  const struct {
+    const char* name;
+    std::function<void()> start;
+    std::string text;
+  } rows[] = {
+      {"a help page",
+       [&] {
+         gui::help_viewer("htm", opener);
+         gui::show_help("page.htm");
+       },
+       "The help viewer " + opener + " could not show page.htm: it ended with exit status 4"},
+      {"a launched program", [&] { EXPECT_TRUE(fe::launch_program({opener}).started); },
+       "The program late-opener failed: it ended with exit status 4"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ::mkfifo((dir / "gate").c_str(), 0600);
+    r.start();  // past its watch: it waits on the gate
+    std::string told;
+    auto* t = new QTimer;
+    QObject::connect(t, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        told = box->text().toStdString();
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    t->start(10);
+    const int fd = ::open((dir / "gate").c_str(), O_WRONLY);  // its end: the opener fails
+    ::close(fd);
+    loop_until([&] { return !told.empty(); });
+    delete t;
+    EXPECT_EQ(told, r.text);
+    std::remove((dir / "gate").c_str());
+  }
+}
+
+// Programs started without waiting that end are reaped while the program
+// waits for the user: none is a zombie a second after its end.
+TEST_F(kit_qt, no_program_started_without_waiting_outlives_its_end_by_a_second) {
+  namespace fe = kit::front_end;
+  kit_test::temp_folder dir;
+  gui::open_root({});
+  std::vector<std::string> gates;
+  for (int i = 0; i < 3; ++i) {
+    gates.push_back(dir / ("gate" + std::to_string(i)));
+    ::mkfifo(gates.back().c_str(), 0600);
+    const std::string n = std::to_string(i);
+    EXPECT_TRUE(fe::launch_program({"/bin/sh", "-c", "echo $$ > pid" + n + "; cat gate" + n + " > /dev/null"}, dir.path())
+                    .started);
+  }
+  std::vector<long> pids;
+  for (int i = 0; i < 3; ++i) {
+    const int fd = ::open(gates[static_cast<std::size_t>(i)].c_str(), O_WRONLY);  // waits for its reader
+    ::close(fd);
+    pids.push_back(std::atol(kit_test::read_file(dir / ("pid" + std::to_string(i))).c_str()));
+  }
+  // Their end, then a second of the event loop.
+  std::chrono::steady_clock::time_point ended{};
+  loop_until([&] {
+    for (long p : pids)
+      if (kit_test::process_lives(p)) return false;
+    if (ended == std::chrono::steady_clock::time_point{}) ended = std::chrono::steady_clock::now();
+    return std::chrono::steady_clock::now() - ended >= std::chrono::seconds(1);
+  });
+  EXPECT_EQ(kit_test::zombie_children(), std::vector<long>{});
+}
+
 // A text window destroyed behind the kit's back while the program waits on
 // it: the kit closes it too, and the wait ends with its close request.
 TEST_F(kit_qt, a_window_destroyed_from_outside_ends_the_wait_on_it) {
