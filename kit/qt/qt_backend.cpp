@@ -42,6 +42,7 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -291,9 +292,12 @@ bool served_during_work(QWidget* w, QEvent* e) {
   for (QWidget* p = w; p; p = p->parentWidget())
     if (qobject_cast<QScrollBar*>(p)) return true;
   if (e->type() == QEvent::Wheel) {
-    // The wheel scrolls what scrolls; on a field it would change the value.
+    // The wheel scrolls what scrolls; on a field it would change the value,
+    // on a tab bar the page (also in a dialog that scrolls).
     for (QWidget* p = w; p; p = p->parentWidget()) {
-      if (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSlider*>(p)) return false;
+      if (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSlider*>(p) ||
+          qobject_cast<QTabBar*>(p))
+        return false;
       if (qobject_cast<QAbstractScrollArea*>(p)) return true;
     }
     return false;

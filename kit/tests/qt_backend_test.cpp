@@ -35,6 +35,10 @@
 #include <QPushButton>
 #include <QCloseEvent>
 #include <QScrollBar>
+#include <QClipboard>
+#include <QVBoxLayout>
+#include <QSpinBox>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
@@ -1277,12 +1281,27 @@ TEST_F(kit_qt, a_scroll_bar_moves_under_the_mouse_during_long_work) {
   gui::unload_dialog(dlg);
 }
 
+namespace {
+// A turn of the wheel as the platform delivers it: to the top-level window
+// under the pointer, at the centre of w.
+void wheel_over(QWidget* w, int delta = 120) {
+  const QPointF at = w->mapTo(w->window(), QPointF(w->width() / 2.0, w->height() / 2.0));
+  QCoreApplication::postEvent(window_of(w), new QWheelEvent(at, w->mapToGlobal(QPointF(w->width() / 2.0, w->height() / 2.0)),
+                                                         QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                                                         Qt::NoScrollPhase, false));
+}
+}  // namespace
+
 // Long work, the user's own input as the platform delivers it: what only
 // lets him look is served, nothing else. A click on a dialog's check box
 // waits for the work, also while a stop box is up (only that box's buttons
 // take the mouse), also a double click after the press and release of a
-// scroll bar (the bar lets the mouse go with the button); typing into a
-// text view that takes typing waits too. Outside the work the click checks.
+// scroll bar; the wheel on a field waits, also after a click in a scroll bar
+// or a key in a text view (neither holds the mouse afterwards), also on a
+// field in a scrolled area, and on a tab bar; typing into a text view that
+// takes typing waits too. The wheel on the text view scrolls it, and Ctrl+C
+// there copies what is marked. Outside the work the click checks and the
+// wheel turns the fields.
 TEST_F(kit_qt, long_work_serves_what_lets_the_user_look_and_nothing_else) {
   gui::window_spec root;
   root.title = "Work";
@@ -1294,8 +1313,8 @@ TEST_F(kit_qt, long_work_serves_what_lets_the_user_look_and_nothing_else) {
   gui::text_view v;
   v.open = true;
   v.read_only = false;
-  for (int i = 0; i < 200; ++i) v.text += "line " + std::to_string(i) + "\r\n";
   ASSERT_TRUE(win > 0 && gui::open_editor(win, v));
+  for (int i = 0; i < 200; ++i) gui::editor_append(win, "line " + std::to_string(i) + "\r\n");
   while (gui::poll_message()) {
   }
   ASSERT_TRUE(gui::load_dialog(dlg));
@@ -1311,6 +1330,27 @@ TEST_F(kit_qt, long_work_serves_what_lets_the_user_look_and_nothing_else) {
   const QPoint on_box = check->mapTo(check->window(), QPoint(8, check->height() / 2));  // its indicator
   const QString before = text->toPlainText();
   const bool checked = check->isChecked();
+  auto* spin = field<QAbstractSpinBox>(dlg, 1003);
+  auto* tabs = field<QTabWidget>(dlg, 1013);
+  ASSERT_TRUE(spin && tabs);
+  gui::put_integer(dlg, 1003, 5);
+  const std::string spun = gui::get_text(dlg, 1003);
+  const int page = tabs->currentIndex();
+  // Fields in a scrolled area, as a dialog larger than the screen shows them.
+  QScrollArea scrolled;
+  auto* inside = new QWidget;
+  auto* column = new QVBoxLayout(inside);
+  auto* box_spin = new QSpinBox;
+  auto* box_combo = new QComboBox;
+  box_combo->addItems({"a", "b", "c"});
+  column->addWidget(box_spin);
+  column->addWidget(box_combo);
+  scrolled.setWidget(inside);
+  scrolled.show();
+  const auto scrolled_values = [&] { return std::to_string(box_spin->value()) + "," + std::to_string(box_combo->currentIndex()); };
+  const std::string scrolled_before = scrolled_values();
+  QTest::qWaitForWindowExposed(&scrolled);
+
   const struct {
     const char* name;
     std::function<void()> act;
@@ -1333,6 +1373,26 @@ TEST_F(kit_qt, long_work_serves_what_lets_the_user_look_and_nothing_else) {
          text->setFocus();
          for (const char c : {'x', 'y', 'z'}) QTest::keyClick(window_of(text), c);
        }},
+      {"the wheel on a field",
+       [&] { wheel_over(spin); }},
+      {"the wheel on a field after a click in a scroll bar",
+       [&] {
+         const QPoint in_bar = bar->mapTo(bar->window(), QPoint(bar->width() / 2, bar->height() / 2));
+         QTest::mouseClick(window_of(bar), Qt::LeftButton, Qt::NoModifier, in_bar);
+         wheel_over(spin);
+       }},
+      {"the wheel on a field after a key in the text view",
+       [&] {
+         text->setFocus();
+         QTest::keyClick(window_of(text), Qt::Key_Down);
+         wheel_over(spin);
+       }},
+      {"the wheel on fields in a scrolled area",
+       [&] {
+         wheel_over(box_spin);
+         wheel_over(box_combo, -120);
+       }},
+      {"the wheel on a tab bar", [&] { wheel_over(tabs->tabBar(), -120); }},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -1341,13 +1401,61 @@ TEST_F(kit_qt, long_work_serves_what_lets_the_user_look_and_nothing_else) {
     gui::set_stop_box(0);
     EXPECT_EQ(check->isChecked(), checked);
     EXPECT_EQ(text->toPlainText(), before);
+    EXPECT_EQ(gui::get_text(dlg, 1003), spun);
+    EXPECT_EQ(spin->text().toStdString(), spun);
+    EXPECT_EQ(tabs->currentIndex(), page);
+    EXPECT_EQ(scrolled_values(), scrolled_before);
   }
+  // What lets the user look: the wheel on the text view, and Ctrl+C.
+  text->setFocus();
+  text->moveCursor(QTextCursor::Start);
+  text->moveCursor(QTextCursor::Down, QTextCursor::KeepAnchor);  // "line 0" marked
+  QGuiApplication::clipboard()->setText("nothing");
+  const int at = bar->value();
+  QTimer::singleShot(0, [&] {
+    wheel_over(text->viewport(), -240);
+    QTest::keyClick(window_of(text), Qt::Key_C, Qt::ControlModifier);
+  });
+  for (int step = 0; step < 5; ++step) gui::pump();
+  EXPECT_GT(bar->value(), at);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "line 0\n");
   while (gui::poll_message()) {
   }
+  // Outside the work the same wheel turns the fields.
+  wheel_over(box_combo, -120);
+  wheel_over(tabs->tabBar(), -120);
+  QApplication::processEvents();
+  EXPECT_NE(scrolled_values(), scrolled_before);
+  EXPECT_NE(tabs->currentIndex(), page);
   QTest::mouseClick(window_of(check), Qt::LeftButton, Qt::NoModifier, on_box);
   QApplication::processEvents();
   EXPECT_NE(check->isChecked(), checked);  // outside the work the same click is taken
   gui::unload_dialog(120);
+  gui::unload_dialog(dlg);
+}
+
+// The program's first input, before any long work has come (a ctest of its
+// own runs it first in its process): a click on a dialog's button reaches it.
+TEST_F(kit_qt, a_click_before_any_long_work_reaches_the_program) {
+  gui::open_root({});
+  ASSERT_TRUE(gui::load_dialog(dlg));
+  gui::show_dialog(dlg, gui::show_mode::modeless);
+  QPushButton* ok = nullptr;
+  for (auto* b : kit::qt::dialog_widget(dlg)->findChildren<QPushButton*>())
+    if (b->text() == "OK") ok = b;
+  ASSERT_TRUE(ok);
+  QTest::qWaitForWindowExposed(ok->window());
+  QTimer::singleShot(0, [&] { QTest::mouseClick(window_of(ok), Qt::LeftButton, Qt::NoModifier, centre_in_window(ok)); });
+  bool waited_out = false;
+  QTimer::singleShot(10000, [&] {
+    waited_out = true;
+    gui::user_expose(0);
+  });
+  gui::msg m;
+  do m = gui::wait_message();
+  while (m.kind != gui::msg_kind::button && !waited_out);
+  EXPECT_EQ(m.kind, gui::msg_kind::button);
+  EXPECT_EQ(m.v1, 1);
   gui::unload_dialog(dlg);
 }
 
