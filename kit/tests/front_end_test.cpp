@@ -331,6 +331,37 @@ TEST_F(front_end, a_text_window_leaves_the_main_window_working) {
   EXPECT_EQ(gui::windows().size(), 1u);
 }
 
+// A program started without waiting: watched for a moment, so that one that
+// fails at once is told with its exit status (no box: the caller names its
+// setting), one that ends well or goes on is no failure, and one that cannot
+// start gives the reason. Started in its folder, with its input as asked.
+TEST_F(front_end, a_launched_program_that_fails_at_once_is_told) {
+  s.program("fails", [](const std::vector<std::string>&, const std::string&) { return 3; });
+  s.program("ends", [](const std::vector<std::string>&, const std::string&) { return 0; });
+  const struct {
+    const char* program;
+    bool started, failed;
+    int exit_code;
+  } rows[] = {{"fails", true, true, 3}, {"ends", true, false, 0}, {"/opt/none/missing", false, false, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.program);
+    const fe::launch_result l = fe::launch_program({r.program, "page"}, dir.string(), true);
+    EXPECT_EQ(l.started, r.started);
+    EXPECT_EQ(l.failed, r.failed);
+    EXPECT_EQ(l.exit_code, r.exit_code);
+    EXPECT_EQ(l.error.empty(), r.started);
+    ASSERT_FALSE(s.starts().empty());
+    EXPECT_EQ(s.starts().back().dir, dir.string());
+    EXPECT_FALSE(s.starts().back().wait);
+    EXPECT_TRUE(s.starts().back().empty_input);
+  }
+  EXPECT_FALSE(fe::launch_program({}).started);
+  EXPECT_TRUE(s.boxes().empty());
+  EXPECT_EQ(fe::failed_at_once_text("/usr/bin/xdg-open", 4), "The program xdg-open ended at once with exit status 4");
+  EXPECT_EQ(fe::failed_at_once_text("viewer", -1), "The program viewer was ended at once by a signal");
+  EXPECT_EQ(fe::failed_late_text("/usr/bin/xdg-open", 2), "The program xdg-open failed: it ended with exit status 2");
+}
+
 TEST_F(front_end, a_result_file_counts_as_written_only_when_it_changed) {
   const fs::path f = dir / "job.out";
   const fe::run_result ok{true, 0, ""};
