@@ -456,6 +456,8 @@ TEST(kit_os, programs_started_without_waiting_are_reaped_when_they_end) {
     ASSERT_TRUE(os::start({"/bin/sh", "-c", "cat " + gates.back()->path() + " > /dev/null; exit " + std::to_string(i + 2)}, o)
                     .started);
   }
+  EXPECT_EQ(os::reap_ended(), 0);  // running: kept for later
+  EXPECT_TRUE(told.empty());
   for (const auto& g : gates) EXPECT_TRUE(g->release());
   for (int i = 0; i < 60000 && kit_test::zombie_children().size() < 3; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

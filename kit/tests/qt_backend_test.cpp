@@ -1534,24 +1534,26 @@ TEST_F(kit_qt, a_program_that_fails_after_the_watch_is_named_from_the_event_loop
   root.title = "Front end";
   gui::open_root(root);
   const std::string opener = dir / "late-opener";
-  kit_test::write_file(opener, "#!/bin/sh\ncat \"$(dirname \"$0\")/gate\" > /dev/null\nexit 4\n");
+  kit_test::write_file(opener, "#!/bin/sh\nhere=$(dirname \"$0\")\ncat \"$here/gate\" > /dev/null\nexit $(cat \"$here/status\")\n");
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   const struct {
     const char* name;
+    const char* status;
     std::function<void()> start;
     std::string text;
   } rows[] = {
-      {"a help page",
+      {"a help page", "4",
        [&] {
          gui::help_viewer("htm", opener);
          gui::show_help("page.htm");
        },
        "The help viewer " + opener + " could not show page.htm: it ended with exit status 4"},
-      {"a launched program", [&] { EXPECT_TRUE(fe::launch_program({opener}).started); },
-       "The program late-opener failed: it ended with exit status 4"},
+      {"a launched program", "1", [&] { EXPECT_TRUE(fe::launch_program({opener}).started); },
+       "The program late-opener failed: it ended with exit status 1"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
+    kit_test::write_file(dir / "status", r.status);
     ::mkfifo((dir / "gate").c_str(), 0600);
     r.start();  // past its watch: it waits on the gate
     std::string told;
