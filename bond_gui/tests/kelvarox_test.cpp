@@ -3,8 +3,6 @@
 // CIF import, the runs of Kelvaro (faked, a stub script on PATH, none
 // installed) and the editor windows.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -529,27 +527,19 @@ TEST_F(kelvarox, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_vale
   const std::string valences(200000, 'V');
   for (const bool read_only : {false, true}) {
     SCOPED_TRACE(read_only ? "remounted read-only" : "filled");
-    kit_test::small_disk disk(1 << 20);
-    if (read_only && !disk.ok()) {
+    kit_test::full_disk disk(dir.string());
+    if (read_only && !disk.mounted()) {
       std::printf("no right to mount a file system here: the read-only case not tried\n");
       continue;
     }
-    const fs::path d = disk.ok() ? fs::path(disk.path()) : dir;
+    const fs::path d = disk.folder();
     fs::current_path(d);
     kit_test::write_file((d / "ab12.bvs").string(), valences);
     kit_test::write_file((d / "ab12_sum.bvs").string(), "last summary\n");
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    const auto handler = ::signal(SIGXFSZ, SIG_IGN);
     s.program("kelvaro", [&](const std::vector<std::string>&, const std::string& at) {
-      if (!disk.ok()) {
-        rlimit small = old;
-        small.rlim_cur = 65536;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-      }
       kit_test::write_file((fs::path(at) / "ab12_sum.bvs").string(), "cut");
-      kit_test::fill_file((fs::path(at) / "ab12.bvs").string());
-      if (read_only) EXPECT_TRUE(disk.read_only());
+      disk.fill((fs::path(at) / "ab12.bvs").string());
+      if (read_only) EXPECT_TRUE(disk.freeze());
       kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
       return 0;
     });
@@ -560,12 +550,10 @@ TEST_F(kelvarox, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_vale
     else
       s.answer(1, "The file ab12.bvs was not written by this run (kelvaro was stopped)");
     s.then([&] {
-       ::setrlimit(RLIMIT_FSIZE, &old);
+       disk.release();
        EXPECT_EQ(gui::windows().size(), 1u);  // no valences shown
-       if (read_only) EXPECT_TRUE(disk.writable());
      }).close(0);
     EXPECT_EQ(run(), 0);
-    ::signal(SIGXFSZ, handler);
     EXPECT_TRUE(s.done()) << s.steps_left();
     if (read_only) {
       const std::string& text = s.boxes().back().request.text;

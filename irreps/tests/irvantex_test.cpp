@@ -2,8 +2,6 @@
 // after a fill, the refusals, the saved files, the runs of Irvanta (faked, a
 // stub script and the real program) and the editor windows.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -456,27 +454,19 @@ TEST_F(irvantex, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_list
   const std::string listing(200000, 'L');
   for (const bool read_only : {false, true}) {
     SCOPED_TRACE(read_only ? "remounted read-only" : "filled");
-    kit_test::small_disk disk(1 << 20);
-    if (read_only && !disk.ok()) {
+    kit_test::full_disk disk(dir.string());
+    if (read_only && !disk.mounted()) {
       std::printf("no right to mount a file system here: the read-only case not tried\n");
       continue;
     }
-    const fs::path d = disk.ok() ? fs::path(disk.path()) : dir;
+    const fs::path d = disk.folder();
     fs::current_path(d);
     kit_test::write_file((d / "ex.ivrs").string(), listing);
     kit_test::write_file((d / "ex.zqp").string(), "last block\n");
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    const auto handler = ::signal(SIGXFSZ, SIG_IGN);
     s.program("irvanta", [&](const std::vector<std::string>&, const std::string& at) {
-      if (!disk.ok()) {
-        rlimit small = old;
-        small.rlim_cur = 65536;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-      }
-      kit_test::fill_file((fs::path(at) / "ex.ivrs").string());
+      disk.fill((fs::path(at) / "ex.ivrs").string());
       kit_test::write_file((fs::path(at) / "ex.zqp").string(), "15 bytes block\n");
-      if (read_only) EXPECT_TRUE(disk.read_only());
+      if (read_only) EXPECT_TRUE(disk.freeze());
       kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
       return 0;
     });
@@ -487,12 +477,10 @@ TEST_F(irvantex, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_list
     else
       s.answer(1, "The file ex.ivrs was not written by this run (irvanta was stopped)");
     s.then([&] {
-       ::setrlimit(RLIMIT_FSIZE, &old);
+       disk.release();
        EXPECT_EQ(gui::windows().size(), 1u);  // no listing shown
-       if (read_only) EXPECT_TRUE(disk.writable());
      }).close(0);
     EXPECT_EQ(run(), 0);
-    ::signal(SIGXFSZ, handler);
     EXPECT_TRUE(s.done()) << s.steps_left();
     if (read_only) {
       const std::string& text = s.boxes().back().request.text;

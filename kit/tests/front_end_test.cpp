@@ -154,24 +154,16 @@ std::vector<std::string> names_in(const fs::path& d) {
 // no box beyond the one that says the listing was not written.
 TEST_F(front_end, a_stop_puts_back_the_earlier_files_when_the_stopped_run_filled_the_disk) {
   gui::open_root({});
-  kit_test::small_disk disk(1 << 20);
-  const fs::path d = disk.ok() ? fs::path(disk.path()) : dir;
+  kit_test::full_disk disk(dir.string());
+  const fs::path d = disk.folder();
   const fs::path out = d / "mnp.ivrs", blk = d / "mnp.zqp", fresh = d / "mnp.new";
   const std::string earlier(200000, 'e');  // more than the limit lets be written
   write(out, earlier);
   write(blk, "earlier block\n");
   const auto t = fs::last_write_time(out) - std::chrono::hours(2);
   fs::last_write_time(out, t);
-  rlimit old{};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  const auto handler = ::signal(SIGXFSZ, SIG_IGN);
   s.program("irvanta", [&](const std::vector<std::string>&, const std::string&) {
-    if (!disk.ok()) {
-      rlimit small = old;
-      small.rlim_cur = 65536;
-      ::setrlimit(RLIMIT_FSIZE, &small);  // stays for the put back
-    }
-    EXPECT_GT(kit_test::fill_file(out.string()), 0);
+    EXPECT_GT(disk.fill(out.string()), 0);  // a limit stays for the put back
     write(blk, "15 bytes block\n");
     write(fresh, "x");
     kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
@@ -182,8 +174,7 @@ TEST_F(front_end, a_stop_puts_back_the_earlier_files_when_the_stopped_run_filled
   const fe::run_result r =
       fe::run_console_program({{"irvanta", "mnp.smb"}, d.string(), 0, "Box", {out.string(), blk.string(), fresh.string()}});
   const bool shown = fe::written_by_run(before, r, "irvanta", "Box");
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, handler);
+  disk.release();
   EXPECT_TRUE(r.stopped);
   EXPECT_FALSE(shown);
   EXPECT_TRUE(r.not_put_back.empty());

@@ -2,7 +2,9 @@
 // system's temporary folder, removed at the end (the current directory is
 // restored too), and whole files written and read.
 #pragma once
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -101,6 +103,46 @@ inline long fill_file(const std::string& path) {
   std::fclose(f);
   return n;
 }
+
+// The disk of a run that is stopped: a small file system of its own where
+// the test may mount one, else the fallback folder with a file-size limit on
+// what the run writes. fill() writes a file until the disk (or the limit)
+// refuses more; freeze() remounts it read-only (false where it cannot);
+// release() lifts the limit and makes it writable again, as the end does.
+class full_disk {
+ public:
+  explicit full_disk(const std::string& fallback) : disk_(1 << 20), folder_(disk_.ok() ? disk_.path() : fallback) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    handler_ = ::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~full_disk() {
+    release();
+    ::signal(SIGXFSZ, handler_);
+  }
+  full_disk(const full_disk&) = delete;
+  full_disk& operator=(const full_disk&) = delete;
+  bool mounted() const { return disk_.ok(); }
+  const std::string& folder() const { return folder_; }
+  long fill(const std::string& path) const {
+    if (!disk_.ok()) {
+      rlimit small = old_;
+      small.rlim_cur = 65536;
+      ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    return fill_file(path);
+  }
+  bool freeze() const { return disk_.ok() && disk_.read_only(); }
+  void release() const {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    if (disk_.ok()) disk_.writable();
+  }
+
+ private:
+  small_disk disk_;
+  std::string folder_;
+  rlimit old_{};
+  void (*handler_)(int) = nullptr;
+};
 
 // The children of this process that have ended and are not yet reaped.
 inline std::vector<long> zombie_children() {

@@ -575,28 +575,20 @@ TEST_F(sorvanex, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_list
   const std::string listing(200000, 'L');
   for (const bool read_only : {false, true}) {
     SCOPED_TRACE(read_only ? "remounted read-only" : "filled");
-    kit_test::small_disk disk(1 << 20);
-    if (read_only && !disk.ok()) {
+    kit_test::full_disk disk(dir.string());
+    if (read_only && !disk.mounted()) {
       std::printf("no right to mount a file system here: the read-only case not tried\n");
       continue;
     }
-    const fs::path d = disk.ok() ? fs::path(disk.path()) : dir;
+    const fs::path d = disk.folder();
     copy_example(d);
     fs::current_path(d);
     kit_test::write_file((d / "p21n.out").string(), listing);
     fs::remove(d / "p21n.rej");
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    const auto handler = ::signal(SIGXFSZ, SIG_IGN);
     s.program("sorvane", [&](const std::vector<std::string>&, const std::string& at) {
-      if (!disk.ok()) {
-        rlimit small = old;
-        small.rlim_cur = 65536;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-      }
       kit_test::write_file((fs::path(at) / "p21n.rej").string(), "cut");
-      kit_test::fill_file((fs::path(at) / "p21n.out").string());
-      if (read_only) EXPECT_TRUE(disk.read_only());
+      disk.fill((fs::path(at) / "p21n.out").string());
+      if (read_only) EXPECT_TRUE(disk.freeze());
       kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
       return 0;
     });
@@ -606,12 +598,10 @@ TEST_F(sorvanex, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_list
     else
       s.answer(1, "The file p21n.out was not written by this run (sorvane was stopped)");
     s.then([&] {
-       ::setrlimit(RLIMIT_FSIZE, &old);
+       disk.release();
        EXPECT_EQ(gui::windows().size(), 1u);  // no listing shown
-       if (read_only) EXPECT_TRUE(disk.writable());
      }).close(0);
     EXPECT_EQ(run({"p21n.red"}), 0);
-    ::signal(SIGXFSZ, handler);
     EXPECT_TRUE(s.done()) << s.steps_left();
     if (read_only) {
       const std::string& text = s.boxes().back().request.text;
