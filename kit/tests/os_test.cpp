@@ -197,6 +197,14 @@ TEST(kit_os, programs_start_from_an_argument_vector) {
   EXPECT_TRUE(fs::exists(d / "a;touch b"));
   EXPECT_FALSE(fs::exists(d / "b"));
   EXPECT_EQ(os::start({"false"}, o).exit_code, 1);
+  // A program named with "\" between its folders (a Windows habit) is found.
+  fs::create_directories(d / "sub");
+  write(d / "sub" / "mark.sh", "#!/bin/sh\necho ran > marked\n");
+  fs::permissions(d / "sub" / "mark.sh", fs::perms::owner_all);
+  r = os::start({d.string() + "\\sub\\mark.sh"}, o);
+  EXPECT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(fs::exists(d / "marked"));
 
   // The hook keeps being called while waiting: the program ends only when
   // the hook has been called twice.
@@ -212,8 +220,8 @@ TEST(kit_os, programs_start_from_an_argument_vector) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(let_go);
   EXPECT_GE(ticks, 2);
-  EXPECT_EQ(begins, 3);
-  EXPECT_EQ(ends, 3);
+  EXPECT_EQ(begins, 4);
+  EXPECT_EQ(ends, 4);
 
   r = os::start({"no-such-program-kit-test"}, o);
   EXPECT_FALSE(r.started);
