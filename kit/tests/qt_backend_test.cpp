@@ -1108,8 +1108,11 @@ TEST_F(kit_qt, an_outside_run_stops_from_its_box_and_the_close_box) {
     // When the child has begun its files: the user's stop.
     auto* t = new QTimer;
     bool pressed = false;
+    std::chrono::steady_clock::time_point began;
     QObject::connect(t, &QTimer::timeout, [&, t] {
-      if (kit_test::read_file(dir / "pid").empty()) return;
+      // The child has begun its files, and the box has counted a few times.
+      if (kit_test::read_file(dir / "pid").empty() || std::chrono::steady_clock::now() - began < std::chrono::milliseconds(400))
+        return;
       t->stop();
       t->deleteLater();
       pressed = true;
@@ -1124,11 +1127,17 @@ TEST_F(kit_qt, an_outside_run_stops_from_its_box_and_the_close_box) {
         auto* stop = field<QPushButton>(fe::running_box, 2);
         ASSERT_TRUE(stop);
         EXPECT_EQ(stop->text(), "Stop");
-        EXPECT_TRUE(field<QLabel>(fe::running_box, 1001)->text().startsWith("Running sh: "));
+        // The seconds the run has gone: no more than the test has waited.
+        const QString label = field<QLabel>(fe::running_box, 1001)->text();
+        EXPECT_TRUE(label.startsWith("Running sh: ")) << label.toStdString();
+        const long waited = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count());
+        EXPECT_LE(label.section(' ', 2, 2).toLong(), waited + 1) << label.toStdString();
         click_at_centre(stop);
       }
     });
     t->start(20);
+    began = std::chrono::steady_clock::now();
     const fe::run_result r = fe::run_console_program(
         {{"/bin/sh", "-c", "echo half > job.out; echo x > job.sum; echo $$ > pid; exec sleep 60"},
          dir.path(), 0, "Front end", {dir / "job.out", dir / "job.sum"}});
