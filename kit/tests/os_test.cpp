@@ -520,4 +520,16 @@ TEST(kit_os, a_watched_start_tells_a_program_that_fails_at_once) {
     EXPECT_EQ(s.ended, r.ended);
     EXPECT_EQ(s.exit_code, r.exit_code);
   }
+  // One that ends within the watch but not at once (it waits on a gate the
+  // test opens from another thread): told too.
+  const fs::path d = scratch("watched");
+  const gate held(d / "held");
+  std::thread opener([&] { EXPECT_TRUE(held.release()); });
+  os::start_options o;
+  o.watch_ms = 60000;
+  const os::start_result s = os::start({"/bin/sh", "-c", "cat " + held.path() + " > /dev/null; exit 5"}, o);
+  opener.join();
+  EXPECT_TRUE(s.ended);
+  EXPECT_EQ(s.exit_code, 5);
+  fs::remove_all(d);
 }
