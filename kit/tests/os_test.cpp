@@ -450,6 +450,30 @@ TEST(kit_os, a_program_that_ends_while_the_stop_is_asked_is_a_finished_run) {
   fs::remove_all(d);
 }
 
+// A wait asks its stop only of a program it has not reaped yet (one that
+// has ended is done with: no stop, no signal to its number, which the system
+// may give to another process).
+TEST(kit_os, a_wait_asks_no_stop_of_a_program_it_has_reaped) {
+  const fs::path d = scratch("no_stop_after_end");
+  const gate held(d / "held");
+  os::start_options o;
+  o.wait = true;
+  o.dir = d.string();
+  bool released = false, asked_after_reap = false;
+  o.stop = [&] {
+    const long pid = fs::exists(d / "pid") ? read_pid(d / "pid") : 0;
+    if (pid > 0 && !fs::exists("/proc/" + std::to_string(pid))) asked_after_reap = true;
+    if (pid > 0 && !released) released = held.release();
+    return false;
+  };
+  const os::start_result r =
+      os::start({"/bin/sh", "-c", "echo $$ > pid.tmp; mv pid.tmp pid; cat held > /dev/null; exit 3"}, o);
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_TRUE(released);
+  EXPECT_FALSE(asked_after_reap);
+  fs::remove_all(d);
+}
+
 // Programs started without waiting are reaped once they end, by the next
 // call of reap_ended or by any wait meanwhile: no zombie is left. Their
 // ends are told (on_end, with the exit status) only when asked for.
