@@ -378,7 +378,9 @@ bool view_file(const std::string& title, const std::string& file) {
   // The file's earlier window, still open: replaced, so the view shows it as it is now.
   static std::map<std::string, int> shown;
   if (auto it = shown.find(file); it != shown.end()) {
-    if (gui::window_exists(it->second) && gui::closes_on_request(it->second)) gui::close_window(it->second);
+    // Still that window (its number may have gone to another since).
+    const gui::window_rec* w = gui::window(it->second);
+    if (w && gui::closes_on_request(it->second) && w->view.file == file) gui::close_window(it->second);
     shown.erase(it);
   }
   const int child = gui::open_child(spec);

@@ -320,6 +320,13 @@ TEST_F(front_end, a_text_window_leaves_the_main_window_working) {
   EXPECT_EQ(gui::windows().size(), 1u);
   EXPECT_FALSE(fe::view_file("Viewer", (dir / "none.out").string()));
   EXPECT_EQ(gui::windows().size(), 1u);
+  // The closed window's number now shows another file: showing the first
+  // file again leaves that window open.
+  const fs::path other = dir / "job.sum";
+  write(other, "summary\n");
+  EXPECT_TRUE(fe::view_file("Viewer", other.string()));
+  EXPECT_TRUE(fe::view_file("Viewer", f.string()));
+  EXPECT_EQ(gui::windows().size(), 3u);
 }
 
 // A program started without waiting: watched for a moment, so that one that
