@@ -1415,7 +1415,19 @@ TEST_F(kit_qt, long_work_serves_what_lets_the_user_look_and_nothing_else) {
     EXPECT_EQ(tabs->currentIndex(), page);
     EXPECT_EQ(scrolled_values(), scrolled_before);
   }
-  // What lets the user look: the wheel on the text view, and Ctrl+C.
+  // What lets the user look: marking with the mouse, the wheel on the text
+  // view, and Ctrl+C.
+  text->moveCursor(QTextCursor::Start);
+  QTimer::singleShot(0, [&] {
+    QWidget* port = text->viewport();
+    const QPoint from = port->mapTo(port->window(), QPoint(4, 4));
+    const QPoint to = port->mapTo(port->window(), QPoint(port->width() / 2, port->height() / 2));
+    QTest::mousePress(window_of(port), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(window_of(port), to);
+    QTest::mouseRelease(window_of(port), Qt::LeftButton, Qt::NoModifier, to);
+  });
+  for (int step = 0; step < 5; ++step) gui::pump();
+  EXPECT_TRUE(text->textCursor().hasSelection());
   text->setFocus();
   text->moveCursor(QTextCursor::Start);
   text->moveCursor(QTextCursor::Down, QTextCursor::KeepAnchor);  // "line 0" marked
